@@ -1,0 +1,3 @@
+#include "engine/main.h"
+
+int WinMain(const char* /*cmdLine*/) { return 0; }
