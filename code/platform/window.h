@@ -1,0 +1,80 @@
+// The window and its events: one top-level window through SDL2.
+//
+// Without a display the video layer falls back to SDL's offscreen driver, so the program and the
+// tests run headless; `plat_HasDisplay` tells which one is in use.
+#pragma once
+
+#include <cstdint>
+
+struct PlatWindow;
+
+// Starts SDL's video and event subsystems once. Tries the configured driver first and, when that
+// fails (no display), the offscreen driver. Returns false when no video driver can start at all.
+bool plat_VideoStart();
+void plat_VideoStop();
+// True when a real display is in use (not the offscreen driver).
+bool plat_HasDisplay();
+// Size of the desktop (the current mode of the first display); 640x480 when unknown.
+void plat_DesktopSize(int* width, int* height);
+
+enum : uint32_t {
+    PLAT_WINDOW_HIDDEN = 1u << 0,
+    PLAT_WINDOW_FULLSCREEN = 1u << 1,
+    PLAT_WINDOW_RESIZABLE = 1u << 2,
+};
+
+// Creates the window with a client area of w x h at (x, y) on the desktop. The window is always
+// OpenGL-capable, so the graphics device can attach a context to it.
+PlatWindow* plat_WindowCreate(const char* title, int x, int y, int w, int h, uint32_t flags);
+void plat_WindowDestroy(PlatWindow* win);
+void plat_WindowSetTitle(PlatWindow* win, const char* title);
+void plat_WindowSetClientSize(PlatWindow* win, int w, int h);
+void plat_WindowSetPosition(PlatWindow* win, int x, int y);
+void plat_WindowSetFullscreen(PlatWindow* win, bool fullscreen);
+void plat_WindowShow(PlatWindow* win);
+void plat_WindowRaise(PlatWindow* win);
+void plat_WindowClientSize(const PlatWindow* win, int* w, int* h);
+
+// Events, already translated into the program's terms: keys carry Windows virtual-key codes.
+enum PlatEventType : int {
+    PLAT_EV_NONE = 0,
+    PLAT_EV_QUIT,          // the process was asked to end (SIGINT, SIGTERM, last window gone)
+    PLAT_EV_CLOSE,         // the window's close button
+    PLAT_EV_KEYDOWN,
+    PLAT_EV_KEYUP,
+    PLAT_EV_CHAR,          // one character of typed text (Latin-1 when it fits, else '?')
+    PLAT_EV_MOUSEMOVE,
+    PLAT_EV_MOUSEDOWN,
+    PLAT_EV_MOUSEUP,
+    PLAT_EV_WHEEL,
+    PLAT_EV_FOCUS_GAINED,
+    PLAT_EV_FOCUS_LOST,
+    PLAT_EV_MINIMIZED,
+    PLAT_EV_RESTORED,
+    PLAT_EV_EXPOSED,
+    PLAT_EV_RESIZED,
+};
+
+struct PlatEvent {
+    PlatEventType type = PLAT_EV_NONE;
+    int vk = 0;            // keys: Windows virtual-key code (0 when the key has none)
+    int scancode = 0;      // keys: SDL scancode
+    bool repeat = false;   // keys: auto-repeat
+    bool extended = false; // keys: the extended-key bit of the key data
+    unsigned ch = 0;       // PLAT_EV_CHAR
+    int x = 0, y = 0;      // mouse position in client pixels; PLAT_EV_RESIZED: new size
+    int dx = 0, dy = 0;    // mouse motion
+    int button = 0;        // 1 left, 2 middle, 3 right
+    int wheel = 0;         // wheel steps, positive away from the user
+};
+
+// Takes the next waiting event; false when none is waiting.
+bool plat_PollEvent(PlatEvent* ev);
+// Queues a quit event (used by signal handlers and tests).
+void plat_PushQuit();
+
+// SDL scancode to Windows virtual-key code; 0 for keys that have none.
+int plat_VkFromScancode(int sdlScancode);
+// True for keys whose key data carries the extended-key bit (right Ctrl and Alt, the arrows and
+// the block above them, keypad Enter and Divide, the Windows keys).
+bool plat_ScancodeIsExtended(int sdlScancode);

@@ -1,0 +1,176 @@
+#include "platform/window_sdl_local.h"
+
+#include <cstdio>
+#include <cstring>
+
+struct PlatWindow {
+    SDL_Window* sdl = nullptr;
+};
+
+static bool g_videoUp = false;
+static bool g_hasDisplay = false;
+
+bool plat_VideoStart() {
+    if (g_videoUp) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+        const char* drv = SDL_GetCurrentVideoDriver();
+        g_hasDisplay = drv && std::strcmp(drv, "offscreen") != 0 && std::strcmp(drv, "dummy") != 0;
+        g_videoUp = true;
+        return true;
+    }
+    // No display: fall back to the offscreen driver (a GL context on the software renderer).
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+        g_hasDisplay = false;
+        g_videoUp = true;
+        return true;
+    }
+    std::fprintf(stderr, "video: %s\n", SDL_GetError());
+    return false;
+}
+
+void plat_VideoStop() {
+    if (!g_videoUp) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    g_videoUp = false;
+    g_hasDisplay = false;
+}
+
+bool plat_HasDisplay() { return g_hasDisplay; }
+
+void plat_DesktopSize(int* width, int* height) {
+    SDL_DisplayMode mode;
+    if (g_videoUp && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+        *width = mode.w;
+        *height = mode.h;
+    } else {
+        *width = 640;
+        *height = 480;
+    }
+}
+
+PlatWindow* plat_WindowCreate(const char* title, int x, int y, int w, int h, uint32_t flags) {
+    if (!plat_VideoStart()) return nullptr;
+    Uint32 sdlFlags = SDL_WINDOW_OPENGL;
+    if (flags & PLAT_WINDOW_HIDDEN) sdlFlags |= SDL_WINDOW_HIDDEN;
+    if (flags & PLAT_WINDOW_FULLSCREEN) sdlFlags |= SDL_WINDOW_FULLSCREEN;
+    if (flags & PLAT_WINDOW_RESIZABLE) sdlFlags |= SDL_WINDOW_RESIZABLE;
+    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x, y, w, h, sdlFlags);
+    if (!sdl) {
+        std::fprintf(stderr, "video: cannot create window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    PlatWindow* win = new PlatWindow;
+    win->sdl = sdl;
+    return win;
+}
+
+void plat_WindowDestroy(PlatWindow* win) {
+    if (!win) return;
+    if (win->sdl) SDL_DestroyWindow(win->sdl);
+    delete win;
+}
+
+SDL_Window* plat_WindowSdl(PlatWindow* win) { return win ? win->sdl : nullptr; }
+
+void plat_WindowSetTitle(PlatWindow* win, const char* title) {
+    if (win) SDL_SetWindowTitle(win->sdl, title ? title : "");
+}
+void plat_WindowSetClientSize(PlatWindow* win, int w, int h) {
+    if (win) SDL_SetWindowSize(win->sdl, w, h);
+}
+void plat_WindowSetPosition(PlatWindow* win, int x, int y) {
+    if (win) SDL_SetWindowPosition(win->sdl, x, y);
+}
+void plat_WindowSetFullscreen(PlatWindow* win, bool fullscreen) {
+    if (win) SDL_SetWindowFullscreen(win->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+}
+void plat_WindowShow(PlatWindow* win) {
+    if (win) SDL_ShowWindow(win->sdl);
+}
+void plat_WindowRaise(PlatWindow* win) {
+    if (win) SDL_RaiseWindow(win->sdl);
+}
+void plat_WindowClientSize(const PlatWindow* win, int* w, int* h) {
+    if (win) {
+        SDL_GetWindowSize(win->sdl, w, h);
+    } else {
+        *w = 0;
+        *h = 0;
+    }
+}
+
+static void fillKey(PlatEvent* ev, const SDL_KeyboardEvent& k) {
+    ev->scancode = k.keysym.scancode;
+    ev->vk = plat_VkFromScancode(k.keysym.scancode);
+    ev->repeat = k.repeat != 0;
+    ev->extended = plat_ScancodeIsExtended(k.keysym.scancode);
+}
+
+// Decodes the first character of a UTF-8 text event.
+static unsigned firstChar(const char* s) {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(s);
+    if (u[0] < 0x80) return u[0];
+    if ((u[0] & 0xE0) == 0xC0 && (u[1] & 0xC0) == 0x80) {
+        unsigned c = ((u[0] & 0x1Fu) << 6) | (u[1] & 0x3Fu);
+        return c < 0x100 ? c : '?';
+    }
+    return '?';
+}
+
+bool plat_PollEvent(PlatEvent* ev) {
+    if (!g_videoUp) return false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        *ev = PlatEvent{};
+        switch (e.type) {
+        case SDL_QUIT: ev->type = PLAT_EV_QUIT; return true;
+        case SDL_KEYDOWN: ev->type = PLAT_EV_KEYDOWN; fillKey(ev, e.key); return true;
+        case SDL_KEYUP: ev->type = PLAT_EV_KEYUP; fillKey(ev, e.key); return true;
+        case SDL_TEXTINPUT:
+            ev->type = PLAT_EV_CHAR;
+            ev->ch = firstChar(e.text.text);
+            return true;
+        case SDL_MOUSEMOTION:
+            ev->type = PLAT_EV_MOUSEMOVE;
+            ev->x = e.motion.x; ev->y = e.motion.y; ev->dx = e.motion.xrel; ev->dy = e.motion.yrel;
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            ev->type = e.type == SDL_MOUSEBUTTONDOWN ? PLAT_EV_MOUSEDOWN : PLAT_EV_MOUSEUP;
+            ev->x = e.button.x; ev->y = e.button.y;
+            ev->button = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                       : e.button.button == SDL_BUTTON_RIGHT ? 3 : e.button.button;
+            return true;
+        case SDL_MOUSEWHEEL:
+            ev->type = PLAT_EV_WHEEL;
+            ev->wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            return true;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: ev->type = PLAT_EV_CLOSE; return true;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: ev->type = PLAT_EV_FOCUS_GAINED; return true;
+            case SDL_WINDOWEVENT_FOCUS_LOST: ev->type = PLAT_EV_FOCUS_LOST; return true;
+            case SDL_WINDOWEVENT_MINIMIZED: ev->type = PLAT_EV_MINIMIZED; return true;
+            case SDL_WINDOWEVENT_RESTORED: ev->type = PLAT_EV_RESTORED; return true;
+            case SDL_WINDOWEVENT_EXPOSED: ev->type = PLAT_EV_EXPOSED; return true;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                ev->type = PLAT_EV_RESIZED;
+                ev->x = e.window.data1; ev->y = e.window.data2;
+                return true;
+            default: break;
+            }
+            break;
+        default: break;
+        }
+    }
+    return false;
+}
+
+void plat_PushQuit() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
