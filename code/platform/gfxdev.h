@@ -543,3 +543,8 @@ void gfx_SetDefaultBackend(GfxBackend backend);
 GfxBackend gfx_DefaultBackend();
 // Makes the driver of a backend; none when the backend cannot start.
 GfxDriver* gfx_CreateDriver(GfxBackend backend);
+
+// The GL adapter reports every feature the graphics layer can use (transformed and lit vertices,
+// vertex and pixel programs, cube maps, four texture stages). A filter set here edits that report
+// before anyone sees it, so tests and settings can force the simpler paths; none removes it.
+void gfx_SetCapsFilter(void (*filter)(GfxDeviceCaps* caps));
