@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct PlatWindow;
 
@@ -87,6 +88,18 @@ enum GfxFormat : uint32_t {
     GFXFMT_UYVY = 0x59565955u,
     GFXFMT_YUY2 = 0x32595559u,
 };
+
+// Render states that hold floats carry their bits.
+inline uint32_t gfx_FloatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+inline float gfx_BitsFloat(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
 
 // Bytes per pixel of an uncompressed colour format; 0 for formats without a plain pixel layout.
 uint32_t gfx_FormatBytes(uint32_t format);

@@ -190,17 +190,6 @@ private:
     void Unbind(GfxObject* object);
 };
 
-inline uint32_t gfx_FloatBits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-inline float gfx_BitsFloat(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
 // Backends' driver factories.
 GfxDriver* gfxnull_CreateDriver();
 GfxDriver* gfxgl_CreateDriver();
