@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <GL/glcorearb.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -65,47 +66,39 @@ Scene& TheScene() {
     return scene;
 }
 
-// Through the layer: per draw, the material's cached states, its permutation, its texture.
-void BM_LayerDraws(benchmark::State& state) {
-    Scene& s = TheScene();
-    if (!s.ok) {
-        state.SkipWithError("no GL device");
-        return;
-    }
+// Through the layer: per draw, the material's cached states, its permutation, its texture. The
+// frame ends by reading a pixel back, which waits for the drawing.
+void LayerFrame(Scene& s) {
     GfxDevice* d = ghw_GetDevice();
     GhwDevice& dev = ghw_Device();
     d->SetVertexShader(kFvf);
     Vertex v[4];
-    for (auto _ : state) {
-        ghw_BeginScene();
-        for (int i = 0; i < kDraws; ++i) {
-            int m = i & 1;
-            dev.desired.zTest = 1;
-            dev.desired.zWrite = 1;
-            dev.desired.filter[0] = 1;
-            dev.desired.textureFactor = ghw_TextureFactor();
-            dev.FlushStates();
-            ghw_ApplyPermutation(s.perms[m]->rec);
-            d->SetTexture(0, s.textures[m]);
-            Quad(i, v);
-            d->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, v, sizeof(Vertex));
-        }
-        ghw_EndScene();
-        GfxSurface* rt = nullptr;  // waits for the frame, like glFinish
-        d->GetRenderTarget(&rt);
-        GfxSurface* img = nullptr;
-        d->CreateImageSurface(1, 1, rt->format, &img);
-        GfxRect r{0, 0, 1, 1};
-        d->CopyRects(rt, &r, 1, img, nullptr);
-        d->Release(img);
-        d->Release(rt);
+    ghw_BeginScene();
+    for (int i = 0; i < kDraws; ++i) {
+        int m = i & 1;
+        dev.desired.zTest = 1;
+        dev.desired.zWrite = 1;
+        dev.desired.filter[0] = 1;
+        dev.desired.textureFactor = ghw_TextureFactor();
+        dev.FlushStates();
+        ghw_ApplyPermutation(s.perms[m]->rec);
+        d->SetTexture(0, s.textures[m]);
+        Quad(i, v);
+        d->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, v, sizeof(Vertex));
     }
-    state.SetItemsProcessed(state.iterations() * kDraws);
+    ghw_EndScene();
+    GfxSurface *rt = nullptr, *img = nullptr;
+    d->GetRenderTarget(&rt);
+    d->CreateImageSurface(1, 1, rt->format, &img);
+    GfxRect r{0, 0, 1, 1};
+    d->CopyRects(rt, &r, 1, img, nullptr);
+    d->Release(img);
+    d->Release(rt);
 }
-BENCHMARK(BM_LayerDraws)->Unit(benchmark::kMillisecond);
 
-// The same draws with GL calls written by hand: one program, the texture, the blend state, the
-// vertices, the draw.
+
+// The same draws with GL calls written by hand into a target of the same kind (colour and
+// depth): one program, the texture, the blend state, the vertices, the draw.
 struct Direct {
 #define FN(type, name) type name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));
     FN(PFNGLCREATESHADERPROC, CreateShader) FN(PFNGLSHADERSOURCEPROC, ShaderSource)
@@ -120,9 +113,11 @@ struct Direct {
     FN(PFNGLBLENDFUNCPROC, BlendFunc) FN(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)
     FN(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer) FN(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)
     FN(PFNGLVIEWPORTPROC, Viewport) FN(PFNGLFINISHPROC, Finish) FN(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation)
-    FN(PFNGLDEPTHFUNCPROC, DepthFunc)
+    FN(PFNGLDEPTHFUNCPROC, DepthFunc) FN(PFNGLDEPTHMASKPROC, DepthMask)
+    FN(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers) FN(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)
+    FN(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage) FN(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)
 #undef FN
-    GLuint program = 0, vao = 0, vbo = 0, fbo = 0, target = 0, tex[2] = {};
+    GLuint program = 0, vao = 0, vbo = 0, fbo = 0, target = 0, depth = 0, tex[2] = {};
 
     void Setup() {
         const char* vs =
@@ -161,46 +156,71 @@ struct Direct {
         GenFramebuffers(1, &fbo);
         BindFramebuffer(GL_FRAMEBUFFER, fbo);
         FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        GenRenderbuffers(1, &depth);
+        BindRenderbuffer(GL_RENDERBUFFER, depth);
+        RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSize, kSize);
+        FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
     }
 };
 
-void BM_DirectGlDraws(benchmark::State& state) {
-    if (!TheScene().ok) {
+void DirectFrame(Direct& gl) {
+    Vertex v[4];
+    gl.BindFramebuffer(GL_FRAMEBUFFER, gl.fbo);
+    gl.Viewport(0, 0, kSize, kSize);
+    gl.UseProgram(gl.program);
+    gl.BindVertexArray(gl.vao);
+    gl.BindBuffer(GL_ARRAY_BUFFER, gl.vbo);
+    gl.Enable(GL_DEPTH_TEST);  // the layer's materials test and write depth
+    gl.DepthFunc(GL_LEQUAL);
+    gl.DepthMask(GL_TRUE);
+    for (int i = 0; i < kDraws; ++i) {
+        int m = i & 1;
+        gl.BindTexture(GL_TEXTURE_2D, gl.tex[m]);
+        if (m) {
+            gl.Enable(GL_BLEND);
+            gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            gl.Disable(GL_BLEND);
+        }
+        Quad(i, v);
+        gl.BufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
+        gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+        gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(16));
+        gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(24));
+        for (GLuint a = 0; a < 3; ++a) gl.EnableVertexAttribArray(a);
+        gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+    gl.Finish();
+}
+
+// Frames of both kinds in turn, so that both see the same machine load; the counters give the
+// time of one frame of each and their ratio.
+void BM_LayerAgainstDirectGl(benchmark::State& state) {
+    Scene& s = TheScene();
+    if (!s.ok) {
         state.SkipWithError("no GL device");
         return;
     }
     static Direct gl;
     static bool ready = false;
     if (!ready) gl.Setup(), ready = true;
-    Vertex v[4];
+    LayerFrame(s);  // programs compiled, caches warm
+    DirectFrame(gl);
+    double layer = 0, direct = 0;
     for (auto _ : state) {
-        gl.BindFramebuffer(GL_FRAMEBUFFER, gl.fbo);
-        gl.Viewport(0, 0, kSize, kSize);
-        gl.UseProgram(gl.program);
-        gl.BindVertexArray(gl.vao);
-        gl.BindBuffer(GL_ARRAY_BUFFER, gl.vbo);
-        gl.Disable(GL_DEPTH_TEST);
-        for (int i = 0; i < kDraws; ++i) {
-            int m = i & 1;
-            gl.BindTexture(GL_TEXTURE_2D, gl.tex[m]);
-            if (m) {
-                gl.Enable(GL_BLEND);
-                gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            } else {
-                gl.Disable(GL_BLEND);
-            }
-            Quad(i, v);
-            gl.BufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
-            gl.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
-            gl.VertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(16));
-            gl.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(24));
-            for (GLuint a = 0; a < 3; ++a) gl.EnableVertexAttribArray(a);
-            gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        }
-        gl.Finish();
+        auto t0 = std::chrono::steady_clock::now();
+        LayerFrame(s);
+        auto t1 = std::chrono::steady_clock::now();
+        DirectFrame(gl);
+        auto t2 = std::chrono::steady_clock::now();
+        layer += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        direct += std::chrono::duration<double, std::milli>(t2 - t1).count();
     }
-    state.SetItemsProcessed(state.iterations() * kDraws);
+    double n = double(state.iterations());
+    state.counters["layer_ms"] = layer / n;
+    state.counters["direct_ms"] = direct / n;
+    state.counters["ratio"] = direct > 0 ? layer / direct : 0;
 }
-BENCHMARK(BM_DirectGlDraws)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerAgainstDirectGl)->Unit(benchmark::kMillisecond);
 
 }  // namespace
