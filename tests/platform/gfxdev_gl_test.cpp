@@ -309,3 +309,60 @@ TEST_F(GlDevice, DrawsReadingPastTheirBuffersAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GlDevice, VertexAndPixelProgramsOfOurOwn) {
+    const GfxVertexElement decl[] = {{0, GFXVSDT_FLOAT3}, {1, GFXVSDT_D3DCOLOR}};
+    GfxShaderProgram vs{"void gfx_vs() { o_pos = vec4(v0.xyz * c[0].x, 1.0); o_diffuse = v1; }"};
+    GfxShaderProgram ps{"vec4 gfx_ps() { return v_diffuse * pc[0]; }"};
+    uint32_t vh = 0, ph = 0;
+    ASSERT_EQ(GFX_OK, dev_->CreateVertexShader(decl, 2, &vs, &vh));
+    ASSERT_EQ(GFX_OK, dev_->CreatePixelShader(&ps, &ph));
+    EXPECT_EQ(1u, vh & 1);  // told apart from vertex formats
+    dev_->SetVertexShader(vh);
+    dev_->SetPixelShader(ph);
+    const float scale[4] = {2.0f, 0, 0, 0}, tint[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    dev_->SetVertexShaderConstant(0, scale, 1);
+    dev_->SetPixelShaderConstant(0, tint, 1);
+    struct V {
+        float x, y, z;
+        uint32_t c;
+    } quad[4] = {{-0.5f, 0.5f, 0.5f, 0xFFFFFFFFu}, {0.5f, 0.5f, 0.5f, 0xFFFFFFFFu},
+                 {-0.5f, -0.5f, 0.5f, 0xFFFFFFFFu}, {0.5f, -0.5f, 0.5f, 0xFFFFFFFFu}};
+    ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, quad, sizeof(V)));
+    EXPECT_TRUE(Near(0xFF8000, Pixel(1, 1)));    // scaled by 2: the whole target
+    EXPECT_TRUE(Near(0xFF8000, Pixel(14, 14)));
+    const float rangeTooFar[4] = {};
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->SetVertexShaderConstant(95, rangeTooFar, 2));
+    EXPECT_EQ(GFX_OK, dev_->DeletePixelShader(ph));
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->SetPixelShader(ph));
+}
+
+TEST_F(GlDevice, DirectionalLightOnTransformedVertices) {
+    struct V {
+        float x, y, z, nx, ny, nz;
+        float u, v;
+    } quad[4] = {{-1, 1, 1, 0, 0, -1, 0, 0}, {1, 1, 1, 0, 0, -1, 0, 0}, {-1, -1, 1, 0, 0, -1, 0, 0},
+                 {1, -1, 1, 0, 0, -1, 0, 0}};
+    dev_->SetVertexShader(GFXFVF_XYZ | GFXFVF_NORMAL | GFXFVF_TEX1);
+    dev_->SetRenderState(GFXRS_LIGHTING, 1);
+    dev_->SetRenderState(GFXRS_AMBIENT, 0xFF202020u);
+    GfxMaterial m{};
+    m.diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
+    m.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    dev_->SetMaterial(m);
+    GfxLight l{};
+    l.type = GFXLIGHT_DIRECTIONAL;
+    l.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    l.direction = {0.0f, 0.0f, 1.0f};  // straight onto the quad, which faces the viewer
+    dev_->SetLight(0, l);
+    dev_->LightEnable(0, true);
+    ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, quad, sizeof(V)));
+    EXPECT_TRUE(Near(0xFFA060, Pixel(8, 8)));  // ambient 0x20 + diffuse (1, 0.5, 0.25), clamped
+    dev_->LightEnable(0, false);
+    ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, quad, sizeof(V)));
+    EXPECT_TRUE(Near(0x202020, Pixel(8, 8)));
+}
+
+}  // namespace
