@@ -437,7 +437,12 @@ void audio_MgrInit() {
     {
         std::lock_guard<std::mutex> hold(g.lock);
         for (int i = AUDIO_CHANNELS - 1; i >= 0; --i) stopNow(i);
-        for (int i = AUDIO_CHANNELS - 1; i >= 0; --i) setCurrent(i, g.ch[i].loop);
+        // Silence current and nothing queued: the stops' queued silence would otherwise hold back
+        // the first sound queued after the start by the length of the silent sound.
+        for (int i = AUDIO_CHANNELS - 1; i >= 0; --i) {
+            setCurrent(i, g.ch[i].loop);
+            g.ch[i].readIdx = g.ch[i].writeIdx = 0;
+        }
     }
     audio_SetOutputFormat();
     g.running = true;
