@@ -208,6 +208,7 @@ int reverb_ParseText(const char* text, int32_t size, const char* fileName, Rever
 
 int audio_ParseReverb() {
     static const char kFile[] = "reverb.def";
+    std::fill(g_presets, g_presets + AUDIO_REVERB_PRESETS, ReverbPreset{});
     int32_t size = 0;
     char* text = audio_LoadReverb(kFile, &size);
     if (!text) return 0;

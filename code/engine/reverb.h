@@ -15,9 +15,9 @@ struct ReverbRing {
     int16_t frame[4096][2];
 };
 
-// Parses "reverb.def" from the working folder into the presets; a missing file keeps them.
-// 0 on success or no file, -1 (with the error message reported and the presets unchanged) when
-// the file is bad.
+// Sets the presets from "reverb.def" in the working folder over the built-in values. 0 on
+// success or when there is no file; -1 (error message reported, all presets built in) when the
+// file is bad.
 int audio_ParseReverb();
 // Parses a reverb definition text; on an error the message is written to `error` and -1 returned
 // with `presets` unchanged.
