@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -271,11 +272,11 @@ struct Lanes<false> {
     static constexpr int list[] = {FL, FR, LF, S2};
 };
 
-// The channel's next sound when the current one has ended: the queue's head, else the loop.
-// False when sounds of no length keep ending within this frame.
-bool advance(int channel) {
+// Moves a channel whose sound has ended (position at 0 or above) to its next sound: the queue's
+// head, else the loop sound, positioned on its first sample. False when sounds of no length keep
+// ending within this frame.
+bool nextSound(int channel) {
     Channel& c = g.ch[channel];
-    c.position += c.step;
     for (int restarts = 0; c.position >= 0; ++restarts) {
         if (restarts == kMaxRestartsPerFrame) return false;
         Slot next = c.loop;
@@ -339,18 +340,44 @@ void finishFrame(int32_t acc[8], const ReverbPreset& preset, uint8_t* out) {
     g.frameCounter = n + 1;
 }
 
+constexpr uint32_t kBlockFrames = 256;
+constexpr int32_t kNotMixed = INT32_MIN;
+
+// Adds one channel into a block of frame accumulators; the channel's tap means go to
+// `tapMeans` when given (the speech envelope follows channel 0).
+template <bool Six>
+void mixChannel(int channel, int32_t (*acc)[8], uint32_t frames, int32_t* tapMeans) {
+    Channel& c = g.ch[channel];
+    int32_t gain[8];
+    std::copy(c.gain, c.gain + 8, gain);
+    for (uint32_t f = 0; f < frames; ++f) {
+        c.position += c.step;
+        if (c.position >= 0) {
+            if (!nextSound(channel)) continue;
+            std::copy(c.gain, c.gain + 8, gain);
+        }
+        const int32_t s = readTaps(c);
+        for (int lane : Lanes<Six>::list) acc[f][lane] = sat16(acc[f][lane] + ((gain[lane] * s) >> 16));
+        if (tapMeans) tapMeans[f] = s;
+    }
+}
+
+// Channels are mixed one after the other over a block of frames; every frame still sums them
+// in channel order, so the saturation falls as if frame by frame.
 template <bool Six>
 void mixFrames(uint8_t* out, uint32_t frames, const bool busy[AUDIO_CHANNELS], const ReverbPreset& preset) {
-    for (uint32_t f = 0; f < frames; ++f, out += Six ? 12 : 4) {
-        int32_t acc[8] = {};
-        for (int channel = 0; channel < AUDIO_CHANNELS; ++channel) {
-            if (!busy[channel] || !advance(channel)) continue;
-            const Channel& c = g.ch[channel];
-            const int32_t s = readTaps(c);
-            for (int lane : Lanes<Six>::list) acc[lane] = sat16(acc[lane] + ((c.gain[lane] * s) >> 16));
-            if (channel == 0 && s > g.envelope) g.envelope += 16;
+    int32_t acc[kBlockFrames][8];
+    int32_t speech[kBlockFrames];
+    for (uint32_t done = 0; done < frames; done += kBlockFrames) {
+        const uint32_t n = std::min(kBlockFrames, frames - done);
+        std::memset(acc, 0, sizeof acc);
+        std::fill(speech, speech + n, kNotMixed);
+        for (int channel = 0; channel < AUDIO_CHANNELS; ++channel)
+            if (busy[channel]) mixChannel<Six>(channel, acc, n, channel == 0 ? speech : nullptr);
+        for (uint32_t f = 0; f < n; ++f, out += Six ? 12 : 4) {
+            if (speech[f] != kNotMixed && speech[f] > g.envelope) g.envelope += 16;
+            finishFrame<Six>(acc[f], preset, out);
         }
-        finishFrame<Six>(acc, preset, out);
     }
 }
 
