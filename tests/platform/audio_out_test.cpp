@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/audio_out.h"
@@ -43,8 +44,9 @@ TEST(AudioOutNull, CursorFollowsTheClockAndLocksSplitAtTheRingEnd) {
     plat_AudioOutNullSetClock(nullptr);
 }
 
-// With SDL_AUDIODRIVER=dummy the device consumes the ring in real time.
+// With SDL's dummy driver the device consumes the ring in real time.
 TEST(AudioOutSdl, DevicePlaysTheRing) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // the test environment's choice when it is passed through
     const AudioOutBackend* b = plat_AudioOutSdl();
     AudioOutDevice* dev = b->open(22050, 2, 131072);
     if (!dev) GTEST_SKIP() << "no sound driver";
