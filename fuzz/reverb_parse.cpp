@@ -1,4 +1,6 @@
 // Reverb definition texts of any content: parsed or refused with a message, never overrun.
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/reverb.h"

@@ -1,4 +1,6 @@
 // Sound file images of any content: converted or refused, never read or written out of bounds.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/audio.h"

@@ -114,7 +114,7 @@ bool walkWav(const uint8_t* img, size_t size, WavChunks* wav) {
     if (size < 12 || std::memcmp(img + 8, "WAVE", 4) != 0) return false;
     size_t off = 12;
     for (uint32_t n = 0; n < kMaxChunks; ++n) {
-        if (size - off < 8) return false;
+        if (off > size || size - off < 8) return false;  // a list head may have stepped past the end
         const uint8_t* c = img + off;
         const uint32_t csize = get_u32le(c + 4);
         const size_t body = size - off - 8;

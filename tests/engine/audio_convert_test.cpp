@@ -107,6 +107,7 @@ TEST(SoundConvert, ChunkWalk) {
         {"data as the thirteenth chunk", tooMany, false},
         {"fmt shorter than 16 bytes", {fixtures::wavChunk("fmt ", Bytes(14, 1)), data}, false},
         {"no chunks", {}, false},
+        {"list head cut at the end", {fmt, Bytes{'L', 'I', 'S', 'T', 4, 0, 0, 0}}, false},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
