@@ -229,29 +229,32 @@ uint8_t* convertSamp(uint8_t* img, size_t size, bool* known) {
     return img;
 }
 
+// The image as a sound by its first four bytes; `*known` false when it is none we read.
+uint8_t* convertImage(uint8_t* img, size_t size, const char* name, bool* known) {
+    *known = size >= kAud1Head;
+    if (!*known) return nullptr;
+    if (std::memcmp(img, "AUD1", 4) == 0) {
+        *known = soundBytes(aud1_Count(img), aud1_Wide(img)) <= size;
+        return *known ? img : nullptr;
+    }
+    if (std::memcmp(img, "SAMP", 4) == 0) return convertSamp(img, size, known);
+    if (std::memcmp(img, "RIFF", 4) == 0) return convertWav(img, size, name, known);
+    *known = false;
+    return nullptr;
+}
+
 }  // namespace
 
 Aud1Sound* audio_ConvertSoundImage(void* image, int32_t size, const char* name) {
+    if (!image) return nullptr;
+    if (!name) name = "";
     uint8_t* img = static_cast<uint8_t*>(image);
-    if (!img) return nullptr;
-    const size_t n = size > 0 ? static_cast<size_t>(size) : 0;
-    bool known = n >= kAud1Head;
-    uint8_t* sound = nullptr;
-    if (!known) {
-    } else if (std::memcmp(img, "AUD1", 4) == 0) {
-        known = soundBytes(aud1_Count(img), aud1_Wide(img)) <= n;
-        sound = known ? img : nullptr;
-    } else if (std::memcmp(img, "SAMP", 4) == 0) {
-        sound = convertSamp(img, n, &known);
-    } else if (std::memcmp(img, "RIFF", 4) == 0) {
-        sound = convertWav(img, n, name ? name : "", &known);
-    } else {
-        known = false;
-    }
+    bool known = false;
+    uint8_t* sound = convertImage(img, size > 0 ? static_cast<size_t>(size) : 0, name, &known);
     if (!known) {
         mem_Free(img);
         char text[300];
-        str_Format(text, sizeof text, "AUDIOMGR: Unknown Sound File %s", name ? name : "");
+        str_Format(text, sizeof text, "AUDIOMGR: Unknown Sound File %s", name);
         audio_ReportError(text);
     }
     return reinterpret_cast<Aud1Sound*>(sound);
