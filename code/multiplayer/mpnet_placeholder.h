@@ -1,0 +1,21 @@
+// What the network layer needs of the multiplayer layer and of the game settings before those
+// modules exist. Placeholder: the multiplayer and front-end work replaces these calls.
+#pragma once
+
+#include <cstdint>
+
+// The three process-wide game-kind flags (single player 0,1,1; client 1,0,1; listen host 1,1,1;
+// dedicated server 1,1,0).
+void mpnet_SetGameKind(int networked, int host, int localPlayer);
+int mpnet_IsNetworked();
+int mpnet_IsHost();
+int mpnet_HasLocalPlayer();
+
+// The host's "lanmode" setting.
+void mpnet_SetLanMode(int lanMode);
+int mpnet_LanMode();
+
+// The server's record of an in-use player with this network id, or null.
+using MpnetPlayerLookup = void* (*)(uint32_t networkId);
+void mpnet_SetPlayerLookup(MpnetPlayerLookup lookup);
+void* mpnet_FindPlayerByNetId(uint32_t networkId);
