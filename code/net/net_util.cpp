@@ -22,7 +22,7 @@
 uint16_t net_PackCompact16(int32_t value) {
     uint32_t sign = value < 0 ? 1u : 0u;
     uint32_t m = sign ? ~static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    if (m == 0) return static_cast<uint16_t>(sign | 1u);
+    if (m == 0) return static_cast<uint16_t>(sign);
     int b = 31 - __builtin_clz(m);
     uint32_t s = b < 15 ? 1u : static_cast<uint32_t>(b - 15) | 1u;
     return static_cast<uint16_t>(((m >> s) & 0xFFF0u) | (s & 0xEu) | sign);
