@@ -12,9 +12,15 @@ constexpr unsigned kSilenceMs = 1000;
 
 PacketEnd::PacketEnd(const MsgHandler* table, void* context, SendFn send)
     : conn_(std::make_unique<MsgConnection>()), context_(context), send_(std::move(send)) {
-    msg_InitConnection(conn_.get());
     msg_InitPendingLists(&store_);
+    reset();
     msg_BuildHandlerIndex(&index_, &indexLength_, table);
+}
+
+void PacketEnd::reset() {
+    msg_InitConnection(conn_.get());
+    msg_FreePendingLists(&store_);
+    gap_ = false;
 }
 
 PacketEnd::~PacketEnd() {

@@ -25,6 +25,9 @@ public:
     PacketEnd(const PacketEnd&) = delete;
     PacketEnd& operator=(const PacketEnd&) = delete;
 
+    // Back to a fresh connection with an empty store.
+    void reset();
+
     MsgConnection* connection() { return conn_.get(); }
     const PendingStore& store() const { return store_; }
 
