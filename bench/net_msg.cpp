@@ -67,29 +67,27 @@ std::vector<int32_t> sampleValues() {
     return v;
 }
 
-void BM_PackCompact16(benchmark::State& state) {
-    auto values = sampleValues();
-    std::vector<uint16_t> out(values.size());
+// Converts every input each iteration; one item is one value converted.
+template <typename In, typename Out, typename Convert>
+void convertAll(benchmark::State& state, const std::vector<In>& in, Convert convert) {
+    std::vector<Out> out(in.size());
     for (auto _ : state) {
-        for (size_t i = 0; i < values.size(); ++i) out[i] = net_PackCompact16(values[i]);
+        for (size_t i = 0; i < in.size(); ++i) out[i] = convert(in[i]);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(in.size()));
+}
+
+void BM_PackCompact16(benchmark::State& state) {
+    convertAll<int32_t, uint16_t>(state, sampleValues(), net_PackCompact16);
 }
 BENCHMARK(BM_PackCompact16);
 
 void BM_UnpackCompact16(benchmark::State& state) {
-    auto values = sampleValues();
-    std::vector<uint16_t> packed(values.size());
-    for (size_t i = 0; i < values.size(); ++i) packed[i] = net_PackCompact16(values[i]);
-    std::vector<int32_t> out(values.size());
-    for (auto _ : state) {
-        for (size_t i = 0; i < packed.size(); ++i) out[i] = net_UnpackCompact16(packed[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(packed.size()));
+    std::vector<uint16_t> packed;
+    for (int32_t v : sampleValues()) packed.push_back(net_PackCompact16(v));
+    convertAll<uint16_t, int32_t>(state, packed, net_UnpackCompact16);
 }
 BENCHMARK(BM_UnpackCompact16);
 
