@@ -25,7 +25,7 @@ const MsgHandler kServerTable[] = {{kRequest, "", onRequest}, {0, nullptr, nullp
 const MsgHandler kClientTable[] = {{kReply, "", onReply}, {0, nullptr, nullptr}};
 
 void BM_LoopbackRoundTrip(benchmark::State& state) {
-    mpnet_SetGameKind(0, 1, 1);
+    mpnet_SetGameKind(0, 1);
     g_netApi.localPlayerId = g_netApi.hostPlayerId = 0;
     msg_ClearLoopback(&g_loopbackToServer);
     msg_ClearLoopback(&g_loopbackToClient);
@@ -53,7 +53,7 @@ void BM_LoopbackRoundTrip(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     state.counters["messages/s"] = benchmark::Counter(2.0 * state.iterations(), benchmark::Counter::kIsRate);
     mpnet_SetPlayerLookup(nullptr);
-    mpnet_SetGameKind(0, 0, 0);
+    mpnet_SetGameKind(0, 0);
 }
 BENCHMARK(BM_LoopbackRoundTrip);
 

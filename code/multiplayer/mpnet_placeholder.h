@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
-// The three process-wide game-kind flags (single player 0,1,1; client 1,0,1; listen host 1,1,1;
-// dedicated server 1,1,0).
-void mpnet_SetGameKind(int networked, int host, int localPlayer);
+// The game-kind flags the network layer reads: networked (0 in single play) and host (1 in
+// single play, on a listen host and on a dedicated server).
+void mpnet_SetGameKind(int networked, int host);
 int mpnet_IsNetworked();
 int mpnet_IsHost();
-int mpnet_HasLocalPlayer();
 
 // The host's "lanmode" setting.
 void mpnet_SetLanMode(int lanMode);

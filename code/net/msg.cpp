@@ -124,7 +124,9 @@ int msg_Queue(MsgConnection* c, int type, uint32_t sendFlags, int16_t lifetime, 
     n->sendFlags = sendFlags;
     n->lifetime = lifetime;
 
+    // A length without a payload sends zeros, never the bytes of the node's previous message.
     if (length > 0 && payload) std::memcpy(n->payload, payload, static_cast<size_t>(length));
+    else if (length > 0) std::memset(n->payload, 0, static_cast<size_t>(length));
     c->hasQueued = 1;
     return 0;
 }

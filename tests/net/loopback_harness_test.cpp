@@ -111,7 +111,7 @@ TEST(LoopbackHarness, ReliableMessagesArriveOnceAndInOrderOverAnImpairedLink) {
         SCOPED_TRACE(imp.name);
         g_now = 1000;
         msg_SetClock(fakeClock);
-        mpnet_SetGameKind(0, 1, 1);  // single play: the host's client and server in one process
+        mpnet_SetGameKind(0, 1);  // single play: the host's client and server in one process
         g_netApi.localPlayerId = g_netApi.hostPlayerId = 0;
         msg_ClearLoopback(&g_loopbackToServer);
         msg_ClearLoopback(&g_loopbackToClient);
@@ -167,6 +167,6 @@ TEST(LoopbackHarness, ReliableMessagesArriveOnceAndInOrderOverAnImpairedLink) {
         EXPECT_EQ(0, server.connection()->overflowed);
         msg_SetClock(nullptr);
         mpnet_SetPlayerLookup(nullptr);
-        mpnet_SetGameKind(0, 0, 0);
+        mpnet_SetGameKind(0, 0);
     }
 }

@@ -206,3 +206,17 @@ TEST(MsgQueue, CountersLatchAndReset) {
     EXPECT_EQ(1, k.lastReceivedPackets);
     EXPECT_EQ(1, k.receivedPackets);
 }
+
+TEST(MsgQueue, LengthWithoutPayloadNeverResendsAnOldMessagesBytes) {
+    Conn c;
+    const uint8_t secret[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+    ASSERT_EQ(0, msg_Queue(c.get(), 1, 1, 0, secret, 4));
+    MsgNode* n = c->queue.first;
+    msg_ReleaseNode(&n);
+    // Drain the free list up to the node just released, which is now last.
+    for (int i = 0; i < MSG_NODE_COUNT - 1; ++i) ASSERT_EQ(0, msg_Queue(c.get(), 2, 1, 0, nullptr, 0));
+    ASSERT_EQ(0, msg_Queue(c.get(), 3, 1, 0, nullptr, 4));
+    MsgNode* reused = c->queue.last;
+    ASSERT_EQ(3, reused->type);
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0}), std::vector<uint8_t>(reused->payload, reused->payload + 4));
+}

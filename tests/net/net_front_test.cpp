@@ -87,7 +87,7 @@ protected:
         net_Shutdown(&g_netApi);
         net_RegisterDriver(NET_DRIVER_SOCKETS, nullptr);
         net_RegisterDriver(NET_DRIVER_DIRECTPLAY, nullptr);
-        mpnet_SetGameKind(0, 0, 0);
+        mpnet_SetGameKind(0, 0);
         mpnet_SetPlayerLookup(nullptr);
     }
 };
@@ -159,7 +159,7 @@ TEST_F(NetFront, SelectionInitialisesForwardsAndShutsTheOldDriverDown) {
     // The network frame calls the service only in a networked game.
     g_fake.calls.clear();
     net_NetworkFrame();
-    mpnet_SetGameKind(1, 0, 1);
+    mpnet_SetGameKind(1, 0);
     net_NetworkFrame();
     EXPECT_EQ(std::vector<std::string>{"service"}, g_fake.calls);
 
@@ -196,7 +196,7 @@ TEST_F(NetFront, FailedInitialisationOrMissingDriverReportsFailure) {
 
 TEST_F(NetFront, HostRoutesItsOwnTrafficThroughTheLoopbackQueues) {
     ASSERT_EQ(0, net_SelectDriver(NET_DRIVER_SOCKETS));
-    mpnet_SetGameKind(1, 1, 1);
+    mpnet_SetGameKind(1, 1);
     g_netApi.localPlayerId = g_netApi.hostPlayerId = 77;
     static int hostRecord, remoteRecord;
     mpnet_SetPlayerLookup([](uint32_t id) -> void* {
@@ -239,7 +239,7 @@ TEST_F(NetFront, HostRoutesItsOwnTrafficThroughTheLoopbackQueues) {
 
 TEST_F(NetFront, ServerRefusesUnknownSendersAndOversizePackets) {
     ASSERT_EQ(0, net_SelectDriver(NET_DRIVER_SOCKETS));
-    mpnet_SetGameKind(1, 1, 0);
+    mpnet_SetGameKind(1, 1);
     static int record;
     mpnet_SetPlayerLookup([](uint32_t id) -> void* { return id == 5 ? &record : nullptr; });
     g_fake.inbox = {{1, 2}, std::vector<uint8_t>(20, 7), {3}};
@@ -258,7 +258,7 @@ TEST_F(NetFront, ServerRefusesUnknownSendersAndOversizePackets) {
 
 TEST_F(NetFront, NetworkedClientUsesTheDriver) {
     ASSERT_EQ(0, net_SelectDriver(NET_DRIVER_SOCKETS));
-    mpnet_SetGameKind(1, 0, 1);
+    mpnet_SetGameKind(1, 0);
     const uint8_t up[] = {1, 2, 3};
     EXPECT_EQ(0, msg_ClientSend(up, 3));
     g_fake.sendResult = 1;
@@ -417,12 +417,12 @@ TEST(NetCounterDisplay, DrawsOnlyWhenNetworkedAndSwitchedOn) {
     msg_DrawNetCounters();            // not networked, switch off
     net_SetBadPacketsDisplay(1);
     msg_DrawNetCounters();            // not networked
-    mpnet_SetGameKind(1, 0, 1);
+    mpnet_SetGameKind(1, 0);
     msg_DrawNetCounters();
     ASSERT_EQ(1u, drawn.size());
     EXPECT_EQ("128,384 S: 12    C:3", drawn[0]);
     net_SetBadPacketsDisplay(0);
-    mpnet_SetGameKind(0, 0, 0);
+    mpnet_SetGameKind(0, 0);
     msg_SetDrawTextHook(nullptr);
     g_netApi.unknownHostPackets = g_netApi.unknownClientPackets = 0;
 }

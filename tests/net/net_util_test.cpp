@@ -85,13 +85,13 @@ TEST(ConnectionSpeeds, SendIntervalByConnectionType) {
         {3, 1, 1, 6, 2}, {9, 0, 0, 1, 1}, {-1, 1, 1, 1, 1},
     };
     for (const Case& k : cases) {
-        mpnet_SetGameKind(1, k.host, 1);
+        mpnet_SetGameKind(1, k.host);
         mpnet_SetLanMode(k.lanMode);
         int second = -9;
         EXPECT_EQ(k.interval, net_GetConnectionRate(k.type, &second)) << k.type;
         EXPECT_EQ(k.second, second) << k.type;
     }
-    mpnet_SetGameKind(0, 0, 0);
+    mpnet_SetGameKind(0, 0);
     mpnet_SetLanMode(0);
 }
 
