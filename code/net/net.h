@@ -145,7 +145,9 @@ void net_SetIdleCallback(NetApiState* net, NetIdleFn idle);
 // the named allocation list.
 void net_Shutdown(NetApiState* net);
 
-// ---- Front calls (the driver's result, or the default named when no driver is selected) ------
+// ---- Front calls -----------------------------------------------------------------------------
+// Each answers the driver's result; with no driver (or an empty slot) the default named here,
+// 0 where none is named.
 
 void net_Service();
 int net_Open(const char* address);                    // default 1
@@ -186,6 +188,7 @@ NetAPISession* net_AddSession(NetApiState* net, const char* name, const uint8_t 
                               int currentPlayers, int maxPlayers, const uint32_t userWords[4],
                               int* count);
 void net_RemoveSession(NetAPISession* session);
+// The record with that instance id, or null; hold the session lock while using it.
 NetAPISession* net_FindSession(const uint8_t instanceId[16]);
 void net_ClearSessions();
 
