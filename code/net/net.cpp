@@ -56,19 +56,19 @@ int net_SelectDriver(int kind) {
     return 0;
 }
 
-void net_SetApplicationGuid(NetApiState* net, const uint8_t* guid) {
-    if (guid) std::memcpy(net->applicationId, guid, sizeof net->applicationId);
-    else std::memset(net->applicationId, 0, sizeof net->applicationId);
+void net_SetApplicationGuid(const uint8_t* guid) {
+    if (guid) std::memcpy(g_netApi.applicationId, guid, sizeof g_netApi.applicationId);
+    else std::memset(g_netApi.applicationId, 0, sizeof g_netApi.applicationId);
 }
 
-void net_SetIdleCallback(NetApiState* net, NetIdleFn idle) { net->idle = idle; }
+void net_SetPumpCallback(NetIdleFn pump) { g_netApi.idle = pump; }
 
 static void net_FreeAllBlocks();
 
-void net_Shutdown(NetApiState* net) {
-    if (net->initialised) net_CallVoid(&NetApiDriver::shutdown);
+void net_Shutdown() {
+    if (g_netApi.initialised) net_CallVoid(&NetApiDriver::shutdown);
     net_ClearSessions();
-    net->initialised = 0;
+    g_netApi.initialised = 0;
     s_current = nullptr;
     net_FreeAllBlocks();
 }
@@ -382,10 +382,9 @@ int msg_ParsePlayerData(const void* data, int length, NetPlayerData* out) {
 
 // ---- Counter display ---------------------------------------------------------------------------
 
-static int s_showCounters;
+int32_t msg_ShowCounters = 0;
 static NetDrawTextFn s_drawText;
 
-void net_SetBadPacketsDisplay(int on) { s_showCounters = on; }
 void msg_SetDrawTextHook(NetDrawTextFn draw) { s_drawText = draw; }
 
 void msg_FormatNetCounters(char* dst, int capacity) {
@@ -395,7 +394,7 @@ void msg_FormatNetCounters(char* dst, int capacity) {
 }
 
 void msg_DrawNetCounters() {
-    if (!mpnet_IsNetworked() || !s_showCounters || !s_drawText) return;
+    if (!mpnet_IsNetworked() || !msg_ShowCounters || !s_drawText) return;
     char text[64];
     msg_FormatNetCounters(text, sizeof text);
     s_drawText(128, 384, text);

@@ -73,7 +73,8 @@ const NetApiDriver* net_CurrentDriver();
 
 // ---- Shared state ----------------------------------------------------------------------------
 
-using NetIdleFn = void (*)(int code, int retry);
+// The message pump the drivers call between send retries; its result is not used.
+using NetIdleFn = int (*)();
 using NetPlayerAddedFn = void (*)(uint32_t player, const void* userData, int length);
 using NetPlayerRemovedFn = void (*)(uint32_t player, const void* message, int length);
 using NetSessionLostFn = void (*)(int code);
@@ -138,12 +139,12 @@ extern NetApiState g_netApi;
 
 // Stores the 16-byte id of the program's network games (null clears it). Every driver
 // selection clears it again, so sessions of every copy of the game match.
-void net_SetApplicationGuid(NetApiState* net, const uint8_t* guid);
-// The callback the drivers call between send retries (cleared by every driver selection).
-void net_SetIdleCallback(NetApiState* net, NetIdleFn idle);
+void net_SetApplicationGuid(const uint8_t* guid);
+// The message pump the drivers call between send retries (cleared by every driver selection).
+void net_SetPumpCallback(NetIdleFn pump);
 // Shuts the current driver down, clears the session list and frees every remaining block of
 // the named allocation list.
-void net_Shutdown(NetApiState* net);
+void net_Shutdown();
 
 // ---- Front calls -----------------------------------------------------------------------------
 // Each answers the driver's result; with no driver (or an empty slot) the default named here,
@@ -242,7 +243,8 @@ int msg_ParsePlayerData(const void* data, int length, NetPlayerData* out);
 
 // ---- Counter display -------------------------------------------------------------------------
 
-void net_SetBadPacketsDisplay(int on);
+// 1 after "/BADPACKETS": msg_DrawNetCounters shows the counters.
+extern int32_t msg_ShowCounters;
 // The counter text "S: %ld    C:%ld" of the host and client unknown-packet counters.
 void msg_FormatNetCounters(char* dst, int capacity);
 // The 2D text call of the graphics layer (virtual 1024x768 screen).

@@ -84,7 +84,7 @@ protected:
         msg_ClearLoopback(&g_loopbackToClient);
     }
     void TearDown() override {
-        net_Shutdown(&g_netApi);
+        net_Shutdown();
         net_RegisterDriver(NET_DRIVER_SOCKETS, nullptr);
         net_RegisterDriver(NET_DRIVER_DIRECTPLAY, nullptr);
         mpnet_SetGameKind(0, 0);
@@ -164,7 +164,9 @@ TEST_F(NetFront, SelectionInitialisesForwardsAndShutsTheOldDriverDown) {
     EXPECT_EQ(std::vector<std::string>{"service"}, g_fake.calls);
 
     // Selecting again shuts the old driver down and clears the shared state.
-    net_SetApplicationGuid(&g_netApi, kIdA);
+    net_SetApplicationGuid(kIdA);
+    net_SetPumpCallback([] { return 0; });
+    ASSERT_EQ(1, g_netApi.applicationId[0]);
     g_netApi.unknownHostPackets = 4;
     net_AddSession(&g_netApi, "s", kIdA, kIdA, 0, 1, 8, nullptr, nullptr);
     g_fake.calls.clear();
@@ -174,6 +176,7 @@ TEST_F(NetFront, SelectionInitialisesForwardsAndShutsTheOldDriverDown) {
     EXPECT_EQ(0, g_netApi.unknownHostPackets);
     EXPECT_EQ(0, g_netApi.sessionCount);
     EXPECT_EQ(0, g_netApi.applicationId[0]);
+    EXPECT_EQ(nullptr, g_netApi.idle);
 }
 
 TEST_F(NetFront, FailedInitialisationOrMissingDriverReportsFailure) {
@@ -190,7 +193,7 @@ TEST_F(NetFront, FailedInitialisationOrMissingDriverReportsFailure) {
     g_fake.initResult = 1;
     net_SelectDriver(NET_DRIVER_SOCKETS);
     g_fake.calls.clear();
-    net_Shutdown(&g_netApi);
+    net_Shutdown();
     EXPECT_TRUE(g_fake.calls.empty());
 }
 
@@ -349,7 +352,7 @@ TEST_F(NetFront, NamedAllocationsFromSeveralThreads) {
     net_Free(z);
     net_Free(nullptr);
     EXPECT_EQ(before + 1, net_AllocCount());
-    net_Shutdown(&g_netApi);  // frees what is left
+    net_Shutdown();  // frees what is left
     EXPECT_EQ(0, net_AllocCount());
 }
 
@@ -415,13 +418,13 @@ TEST(NetCounterDisplay, DrawsOnlyWhenNetworkedAndSwitchedOn) {
     g_netApi.unknownHostPackets = 12;
     g_netApi.unknownClientPackets = 3;
     msg_DrawNetCounters();            // not networked, switch off
-    net_SetBadPacketsDisplay(1);
+    msg_ShowCounters = 1;
     msg_DrawNetCounters();            // not networked
     mpnet_SetGameKind(1, 0);
     msg_DrawNetCounters();
     ASSERT_EQ(1u, drawn.size());
     EXPECT_EQ("128,384 S: 12    C:3", drawn[0]);
-    net_SetBadPacketsDisplay(0);
+    msg_ShowCounters = 0;
     mpnet_SetGameKind(0, 0);
     msg_SetDrawTextHook(nullptr);
     g_netApi.unknownHostPackets = g_netApi.unknownClientPackets = 0;
