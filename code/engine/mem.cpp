@@ -61,7 +61,9 @@ uintptr_t addr(const MemBlock* b) { return reinterpret_cast<uintptr_t>(b); }
 
 // ---- search tree over the free blocks (a treap keyed by address, priority from the address) ----
 
-uint32_t priority(const MemBlock* b) { return static_cast<uint32_t>(((addr(b) >> 5) * 0x9E3779B97F4A7C15ull) >> 32); }
+uint32_t hashPriority(const MemBlock* b) {
+    return static_cast<uint32_t>(((addr(b) >> 5) * 0x9E3779B97F4A7C15ull) >> 32);
+}
 int32_t subMax(const MemBlock* t) { return t ? t->maxSize : -1; }
 void pull(MemBlock* t) { t->maxSize = std::max({t->size, subMax(t->left), subMax(t->right)}); }
 
@@ -82,7 +84,7 @@ void treeSplit(MemBlock* t, uintptr_t key, MemBlock*& lo, MemBlock*& hi) {
 
 MemBlock* treeJoin(MemBlock* lo, MemBlock* hi) {
     if (!lo || !hi) return lo ? lo : hi;
-    if (priority(lo) > priority(hi)) {
+    if (lo->priority > hi->priority) {
         lo->right = treeJoin(lo->right, hi);
         pull(lo);
         return lo;
@@ -93,7 +95,7 @@ MemBlock* treeJoin(MemBlock* lo, MemBlock* hi) {
 }
 
 MemBlock* treeInsert(MemBlock* t, MemBlock* b) {
-    if (!t || priority(b) > priority(t)) {
+    if (!t || b->priority > t->priority) {
         treeSplit(t, addr(b), b->left, b->right);
         pull(b);
         return b;
@@ -112,6 +114,23 @@ MemBlock* treeErase(MemBlock* t, MemBlock* b) {
         t->left = treeErase(t->left, b);
     else
         t->right = treeErase(t->right, b);
+    pull(t);
+    return t;
+}
+
+// Puts `newer` in old's place; it must fall between the same neighbours in address order.
+MemBlock* treeReplace(MemBlock* t, MemBlock* old, MemBlock* newer) {
+    if (t == old) {
+        newer->left = old->left;
+        newer->right = old->right;
+        newer->priority = old->priority;
+        pull(newer);
+        return newer;
+    }
+    if (addr(old) < addr(t))
+        t->left = treeReplace(t->left, old, newer);
+    else
+        t->right = treeReplace(t->right, old, newer);
     pull(t);
     return t;
 }
@@ -176,6 +195,7 @@ void freeInsert(fastmemmanager* h, MemBlock* b) {
     b->listNext = before ? before->listNext : h->freeFirst;
     (before ? before->listNext : h->freeFirst) = b;
     (b->listNext ? b->listNext->listPrev : h->freeLast) = b;
+    b->priority = hashPriority(b);
     h->freeTree = treeInsert(h->freeTree, b);
     h->freeBlocks++;
     h->freeBytes += b->size;
@@ -187,6 +207,16 @@ void freeRemove(fastmemmanager* h, MemBlock* b) {
     h->freeTree = treeErase(h->freeTree, b);
     h->freeBlocks--;
     h->freeBytes -= b->size;
+}
+
+// The rest of a split free block takes the block's place on the free list and in the tree.
+void freeReplace(fastmemmanager* h, MemBlock* old, MemBlock* rest) {
+    rest->listPrev = old->listPrev;
+    rest->listNext = old->listNext;
+    (old->listPrev ? old->listPrev->listNext : h->freeFirst) = rest;
+    (old->listNext ? old->listNext->listPrev : h->freeLast) = rest;
+    h->freeTree = treeReplace(h->freeTree, old, rest);
+    h->freeBytes -= old->size + kH;  // old's size is already what it keeps
 }
 
 // Takes b's address-order successor out of the chain; its header becomes b's data.
@@ -215,19 +245,21 @@ MemBlock* splitTail(fastmemmanager* h, MemBlock* b, int32_t keep) {
     return rest;
 }
 
-// Frees a block that is off both lists: onto the free list, merged with free neighbours.
+// Frees a block that is off both lists: merged into a free neighbour below, or onto the free
+// list at its address position, then merged with a free neighbour above.
 void release(fastmemmanager* h, MemBlock* b) {
     b->name = nullptr;
     poison(dataOf(b), static_cast<size_t>(b->size));
-    freeInsert(h, b);
+    bool grown = false;
     if (b->prev && isFree(b->prev)) {
         MemBlock* lower = b->prev;
-        freeRemove(h, b);
         absorbNext(h, lower);
         h->freeBytes += kH + b->size;
         poison(b, kH);
         b = lower;
-        treeRefresh(h->freeTree, b);
+        grown = true;
+    } else {
+        freeInsert(h, b);
     }
     if (b->next && isFree(b->next)) {
         MemBlock* upper = b->next;
@@ -235,8 +267,9 @@ void release(fastmemmanager* h, MemBlock* b) {
         absorbNext(h, b);
         h->freeBytes += kH + upper->size;
         poison(upper, kH);
-        treeRefresh(h->freeTree, b);
+        grown = true;
     }
+    if (grown) treeRefresh(h->freeTree, b);
 }
 
 int64_t roundUp(int64_t n, int64_t to) { return (n + to - 1) / to * to; }
@@ -312,8 +345,10 @@ void* mem_FastAlloc(fastmemmanager* h, int64_t size, const char* name, int32_t i
     if (rounded > h->regionSize) return nullptr;
     MemBlock* b = treeFirstFit(h->freeTree, static_cast<int32_t>(rounded));
     if (!b) return nullptr;
-    freeRemove(h, b);
-    if (b->size - rounded - kH > 0) freeInsert(h, splitTail(h, b, static_cast<int32_t>(rounded)));
+    if (b->size - rounded - kH > 0)
+        freeReplace(h, b, splitTail(h, b, static_cast<int32_t>(rounded)));
+    else
+        freeRemove(h, b);
     b->name = name ? name : "";
     b->id = id ? id : h->defaultId;
     usedAppend(h, b);

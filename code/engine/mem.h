@@ -30,6 +30,7 @@ struct MemBlock {
     MemBlock* left;
     MemBlock* right;
     int32_t maxSize;     // largest free block in this subtree
+    uint32_t priority;   // tree balance: a parent's priority is never below its children's
 };
 static_assert(sizeof(MemBlock) <= static_cast<size_t>(kMemHeaderSize));
 

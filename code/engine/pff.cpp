@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kLookupSize = 32;
 constexpr int kRecordFields = 16;  // flags, offset, length, unused word
 
 void reject(const char* path, const char* why) { std::fprintf(stderr, "pff_Open: %s: %s\n", path, why); }
@@ -23,26 +22,55 @@ void upperCase(char* s) {
         if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
 }
 
-// Upper-cased lookup key without trailing blanks (never below one character); false when the
-// name cannot be held by the key buffer.
-bool makeKey(const char* name, char (&key)[kLookupSize]) {
+// Upper-cased lookup key without trailing blanks (never below one character), NUL-padded like
+// the names in the table; false when no stored name can be that long.
+bool makeKey(const char* name, char (&key)[kPffNameSize]) {
     size_t n = std::strlen(name);
     while (n > 1 && name[n - 1] == ' ') --n;
     if (n >= sizeof key) return false;
+    std::memset(key, 0, sizeof key);
     std::memcpy(key, name, n);
-    key[n] = '\0';
     upperCase(key);
     return true;
 }
 
+uint64_t word(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
+// Stored names are NUL-padded to the full field, so comparing whole fields as big-endian words
+// gives the same unsigned byte order as comparing the texts, with no search for the terminator.
+int compareFields(const char* a, const char* b) {
+    static_assert(kPffNameSize == 20);
+    uint64_t x = word(a), y = word(b);
+    if (x == y) x = word(a + 8), y = word(b + 8);
+    if (x == y) x = word(a + 12), y = word(b + 12);  // bytes 16..19 (12..15 are equal by now)
+    return x < y ? -1 : x > y;
+}
+
+// Binary search without unpredictable branches; both possible next probes are fetched early,
+// so the table's cache misses overlap.
+const PffEntry* lowerBound(const PffEntry* base, size_t n, const char* key) {
+    if (n == 0) return base;
+    while (n > 1) {
+        size_t half = n / 2;
+        __builtin_prefetch(&base[half / 2]);
+        __builtin_prefetch(&base[half + half / 2]);
+        base = compareFields(base[half].name, key) < 0 ? base + half : base;
+        n -= half;
+    }
+    return base + (compareFields(base->name, key) < 0);
+}
+
 PffEntry* lookup(const char* name, PffArchive* a) {
-    char key[kLookupSize];
+    char key[kPffNameSize];
     PffEntry* hit = nullptr;
     if (name && makeKey(name, key)) {
-        PffEntry* end = a->entries + a->header[2];
-        PffEntry* e = std::lower_bound(a->entries, end, key,
-                                       [](const PffEntry& x, const char* k) { return pff_CompareName(k, &x) > 0; });
-        if (e != end && pff_CompareName(key, e) == 0) hit = e;
+        const size_t count = a->header[2];
+        const PffEntry* e = lowerBound(a->entries, count, key);
+        if (e != a->entries + count && compareFields(e->name, key) == 0) hit = a->entries + (e - a->entries);
     }
     a->notFound = hit == nullptr;
     a->current = hit;
@@ -112,8 +140,9 @@ PffEntry decodeRecord(const uint8_t* r, uint32_t recordLength) {
     e.offset = get_u32le(r + 4);
     e.length = get_u32le(r + 8);
     e.reserved = get_u32le(r + 12);
-    std::memcpy(e.name, r + kRecordFields, std::min<size_t>(recordLength - kRecordFields, kPffNameSize));
-    e.name[kPffNameSize - 1] = '\0';
+    std::memcpy(e.name, r + kRecordFields, std::min<size_t>(recordLength - kRecordFields, kPffNameSize - 1));
+    size_t len = std::strlen(e.name);
+    std::memset(e.name + len, 0, kPffNameSize - len);
     upperCase(e.name);
     return e;
 }
@@ -225,7 +254,7 @@ int32_t pff_EntrySize(const char* name, PffArchive* a) {
     return static_cast<int32_t>(e->length);
 }
 
-int pff_CompareEntries(const PffEntry* a, const PffEntry* b) { return std::strcmp(a->name, b->name); }
+int pff_CompareEntries(const PffEntry* a, const PffEntry* b) { return compareFields(a->name, b->name); }
 
 int pff_CompareName(const char* name, const PffEntry* entry) { return std::strcmp(name, entry->name); }
 

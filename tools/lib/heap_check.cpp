@@ -16,6 +16,8 @@ long checkTree(const MemBlock* t, const MemBlock* lo, const MemBlock* hi, std::s
     if (t->left) expect = std::max(expect, t->left->maxSize);
     if (t->right) expect = std::max(expect, t->right->maxSize);
     if (t->maxSize != expect) return why = "free tree maximum wrong", -1;
+    for (const MemBlock* child : {t->left, t->right})
+        if (child && child->priority > t->priority) return why = "free tree priorities out of order", -1;
     long l = checkTree(t->left, lo, t, why);
     long r = l < 0 ? -1 : checkTree(t->right, t, hi, why);
     return r < 0 ? -1 : l + r + 1;
