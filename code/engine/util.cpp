@@ -178,9 +178,11 @@ void util_SetExtension(char* name, size_t capacity, const char* extension) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// CRC-32/MPEG-2, eight bytes a step: table k holds the CRC effect of a byte followed by k zero bytes.
+// CRC-32/MPEG-2, sixteen bytes a step: table k holds the CRC effect of a byte followed by k zero
+// bytes, so the sixteen table lookups of a step are independent of each other.
 
-using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+constexpr int kCrcSlices = 16;
+using CrcTables = std::array<std::array<uint32_t, 256>, kCrcSlices>;
 
 static constexpr CrcTables makeCrcTables() {
     CrcTables t{};
@@ -189,25 +191,33 @@ static constexpr CrcTables makeCrcTables() {
         for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
         t[0][b] = crc;
     }
-    for (int k = 1; k < 8; ++k)
+    for (int k = 1; k < kCrcSlices; ++k)
         for (uint32_t b = 0; b < 256; ++b) t[k][b] = (t[k - 1][b] << 8) ^ t[0][t[k - 1][b] >> 24];
     return t;
 }
 static constexpr CrcTables kCrc = makeCrcTables();
 
-static inline uint32_t getU32be(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+static inline uint64_t getU64be(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+}
+
+// The four lookups of one big-endian word whose first byte is followed by `after` more bytes.
+// The XORs are grouped in pairs so the lookups do not wait on one long chain.
+static inline uint32_t crcWord(uint32_t w, int after) {
+    return (kCrc[after + 3][w >> 24] ^ kCrc[after + 2][(w >> 16) & 0xFF]) ^
+           (kCrc[after + 1][(w >> 8) & 0xFF] ^ kCrc[after][w & 0xFF]);
 }
 
 uint32_t util_Crc32Continue(const void* data, int32_t length, uint32_t crc) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if (!p || length <= 0) return crc;
-    for (; length >= 8; p += 8, length -= 8) {
-        uint32_t a = crc ^ getU32be(p);
-        uint32_t b = getU32be(p + 4);
-        crc = kCrc[7][a >> 24] ^ kCrc[6][(a >> 16) & 0xFF] ^ kCrc[5][(a >> 8) & 0xFF] ^ kCrc[4][a & 0xFF] ^
-              kCrc[3][b >> 24] ^ kCrc[2][(b >> 16) & 0xFF] ^ kCrc[1][(b >> 8) & 0xFF] ^ kCrc[0][b & 0xFF];
+    for (; length >= kCrcSlices; p += kCrcSlices, length -= kCrcSlices) {
+        const uint64_t first = getU64be(p), second = getU64be(p + 8);
+        // The second eight bytes do not depend on the running CRC.
+        const uint32_t tail = crcWord(static_cast<uint32_t>(second >> 32), 4) ^ crcWord(static_cast<uint32_t>(second), 0);
+        crc = (crcWord(crc ^ static_cast<uint32_t>(first >> 32), 12) ^ crcWord(static_cast<uint32_t>(first), 8)) ^ tail;
     }
     for (; length > 0; ++p, --length) crc = (crc << 8) ^ kCrc[0][(crc >> 24) ^ *p];
     return crc;
