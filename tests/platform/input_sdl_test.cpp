@@ -29,26 +29,27 @@ std::vector<PlatEvent> drain() {
     return out;
 }
 
+// One 640 x 480 window for the whole test program, as the game has. It is kept to the end:
+// destroying the last GL window unloads the software GL driver, and the leak checker cannot
+// place what that driver leaves behind.
 class Headless : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(plat_VideoStart());
-        win = plat_WindowCreate("input", 0, 0, 640, 480, 0);
+        static PlatWindow* const window = plat_VideoStart() ? plat_WindowCreate("input", 0, 0, 640, 480, 0) : nullptr;
+        win = window;
         ASSERT_NE(nullptr, win);
         drain();
     }
     void TearDown() override {
         sys_SetMouseHandler(nullptr);
         sys_SetMouseWindow(nullptr);
-        plat_WindowDestroy(win);
-        plat_VideoStop();
     }
     PlatWindow* win = nullptr;
 };
 
 TEST(Keymap, ScancodesGiveVirtualKeys) {
     struct Case {
-        SDL_Scancode sc;
+        int sc;
         int vk;
         bool extended;
     };
@@ -70,7 +71,7 @@ TEST(Keymap, ScancodesGiveVirtualKeys) {
         {SDL_SCANCODE_PRINTSCREEN, 0x2C, true}, {SDL_SCANCODE_LGUI, 0x5B, true},
         {SDL_SCANCODE_APPLICATION, 0x5D, true}, {SDL_SCANCODE_AUDIOPLAY, 0xB3, true},
         {SDL_SCANCODE_UNKNOWN, 0, false},    {SDL_SCANCODE_KP_00, 0, false},
-        {static_cast<SDL_Scancode>(-1), 0, false}, {static_cast<SDL_Scancode>(SDL_NUM_SCANCODES), 0, false},
+        {-1, 0, false}, {SDL_NUM_SCANCODES, 0, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.vk, plat_VkFromScancode(c.sc)) << c.sc;
