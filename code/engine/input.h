@@ -130,7 +130,7 @@ struct InputDevice {
     int32_t z, slider1;
     uint32_t hats[4];   // hundredths of degrees, 0xFFFF centred
     uint32_t buttons[4];
-    PlatJoy* device;
+    PlatJoy* device;    // the opened controller; multimedia joysticks are the same devices
     int32_t centringOffset;  // multimedia joysticks: 0x8000 minus the r axis read at detection
 };
 
