@@ -80,12 +80,17 @@ constexpr uint8_t kKeypadNavigation[11] = {0x23, 0x28, 0x22, 0x25, 0x0C, 0x27, 0
 
 uint16_t entry(int sc) { return sc >= 0 && sc < SDL_NUM_SCANCODES ? kTable[sc] : 0; }
 
-SDL_Keymod lockMod(int vk) {
+struct LockKey {
+    SDL_Keymod mod;
+    SDL_Scancode sc;
+};
+
+LockKey lockKey(int vk) {
     switch (vk) {
-    case 0x14: return KMOD_CAPS;
-    case 0x90: return KMOD_NUM;
-    case 0x91: return KMOD_SCROLL;
-    default: return KMOD_NONE;
+    case 0x14: return {KMOD_CAPS, SDL_SCANCODE_CAPSLOCK};
+    case 0x90: return {KMOD_NUM, SDL_SCANCODE_NUMLOCKCLEAR};
+    case 0x91: return {KMOD_SCROLL, SDL_SCANCODE_SCROLLLOCK};
+    default: return {KMOD_NONE, SDL_SCANCODE_UNKNOWN};
     }
 }
 
@@ -110,16 +115,18 @@ int plat_VkFromKey(int sc, bool numLock) {
     return kKeypadNavigation[sc - SDL_SCANCODE_KP_1];
 }
 
-bool plat_LockKeyOn(int vk) { return (SDL_GetModState() & lockMod(vk)) != 0; }
+bool plat_LockKeyOn(int vk) {
+    LockKey k = lockKey(vk);
+    if (k.mod == KMOD_NONE) return false;
+    return (SDL_GetModState() & k.mod) != 0 || SDL_GetKeyboardState(nullptr)[k.sc] != 0;
+}
 
 void plat_SetLockKey(int vk, bool on) {
-    SDL_Keymod mod = lockMod(vk);
-    if (mod == KMOD_NONE) return;
+    LockKey k = lockKey(vk);
+    if (k.mod == KMOD_NONE) return;
     SDL_Keymod state = SDL_GetModState();
-    SDL_SetModState(static_cast<SDL_Keymod>(on ? state | mod : state & ~mod));
+    SDL_SetModState(static_cast<SDL_Keymod>(on ? state | k.mod : state & ~k.mod));
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
-    SDL_Scancode sc = vk == 0x14 ? SDL_SCANCODE_CAPSLOCK
-                    : vk == 0x90 ? SDL_SCANCODE_NUMLOCKCLEAR : SDL_SCANCODE_SCROLLLOCK;
-    pushKey(SDL_KEYDOWN, sc);
-    pushKey(SDL_KEYUP, sc);
+    pushKey(SDL_KEYDOWN, k.sc);
+    pushKey(SDL_KEYUP, k.sc);
 }

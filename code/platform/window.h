@@ -93,6 +93,7 @@ bool plat_ScancodeIsExtended(int sdlScancode);
 
 // Lock keys (virtual keys 0x14 Caps Lock, 0x90 Num Lock, 0x91 Scroll Lock). Their state is kept
 // by the program, starting from the keyboard's and following the lock keys as they are pressed.
+// True while the lock is on or its key is held down.
 bool plat_LockKeyOn(int vk);
 // Sets a lock key's state and queues a press and a release of that key, as a real key would.
 void plat_SetLockKey(int vk, bool on);
