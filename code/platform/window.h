@@ -81,6 +81,10 @@ void plat_PushQuit();
 bool plat_PollMouseEvent(PlatEvent* ev);
 // Puts the mouse cursor at a point of the window's client area.
 void plat_WindowWarpMouse(PlatWindow* win, int x, int y);
+// Relative mouse mode: the cursor is hidden and held in the window, and motion keeps coming at
+// the edges. Where the system does not let a program move the cursor, this is what makes
+// warping work. False when the mode cannot be set.
+bool plat_MouseSetRelative(bool on);
 
 // SDL scancode to Windows virtual-key code; 0 for keys that have none.
 int plat_VkFromScancode(int sdlScancode);

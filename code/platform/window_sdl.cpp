@@ -211,6 +211,10 @@ void plat_WindowWarpMouse(PlatWindow* win, int x, int y) {
     if (win) SDL_WarpMouseInWindow(win->sdl, x, y);
 }
 
+bool plat_MouseSetRelative(bool on) {
+    return g_videoUp && SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0;
+}
+
 void plat_PushQuit() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
     SDL_Event e;
