@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/bytes.h"
+#include "engine/ffb.h"
 #include "engine/mem.h"
 #include "platform/joy.h"
 #include "platform/window.h"
@@ -295,7 +296,9 @@ InputDevice* input_CreateDevice(int kind, const char* name, const char* productN
     return d;
 }
 
+// Force feedback lives on these devices, so it goes first.
 void input_FreeDevices() {
+    ffb_Release();
     input_SelectDevice(nullptr);
     while (input_Devices.head) destroyDevice(input_Devices.head);
 }

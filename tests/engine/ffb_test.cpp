@@ -159,6 +159,19 @@ TEST_F(Feedback, InitNeedsAForceFeedbackController) {
     EXPECT_TRUE(plat_JoyRecorder().calls.empty()) << "every effect call returns at once";
 }
 
+TEST_F(Feedback, ReleasingTheControllersReleasesTheEffects) {
+    initEffects();
+    input_ReleaseDirectInput();
+    int destroyed = 0;
+    for (const JoyRecordCall& c : plat_JoyRecorder().calls) destroyed += c.kind == JOYREC_DESTROY;
+    EXPECT_EQ(5, destroyed);
+    EXPECT_EQ(0, plat_JoyRecorder().openHandles);
+    plat_JoyRecorder().calls.clear();
+    ffb_Play(100, 0, 1000, 1);
+    ffb_OnActivate(0);
+    EXPECT_TRUE(plat_JoyRecorder().calls.empty());
+}
+
 TEST_F(Feedback, PlaySendsTheKickAndTheShake) {
     initEffects();
     ffb_Play(30000, 40000, 100000, 1);
