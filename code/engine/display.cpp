@@ -92,8 +92,10 @@ int32_t main_SetVideoMode(int32_t code) {
     if (!main_ResolutionSize(code, &width, &height)) code = 4;
     MainDisplay& d = g_display;
     int32_t depthMode = d.depthOverride ? d.depthOverride : d.colourDepth;
-    if (ghw_CreateDevice(nullptr, d.window, d.adapter, width, height, 1, d.windowed, depthMode, d.antialias) != 0)
+    if (ghw_CreateDevice(nullptr, d.window, d.adapter, width, height, 1, d.windowed, depthMode, d.antialias) != 0) {
+        ErrorBox("GHWINIT_ERR");  // the caller ends start-up; nothing may run without a device
         return 0;
+    }
     if (d.windowed) {
         int32_t dw, dh, ww, wh, x, y;
         plat_DesktopSize(&dw, &dh);

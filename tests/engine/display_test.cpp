@@ -87,6 +87,7 @@ TEST_F(Display, SetVideoModeMakesTheDeviceAndPublishesItsSize) {
     // A failed device creation is reported, and the size stays as it was.
     gfxnull_Config().createDevice = [](uint32_t) { return GFX_ERR_NOTAVAILABLE; };
     EXPECT_EQ(0, main_SetVideoMode(6));
+    EXPECT_EQ("INIT3DHWDEVICELIST|GHWINIT_ERR", g_box);
     EXPECT_EQ(640, main_Display().width);
     EXPECT_EQ(nullptr, ghw_GetDevice());
 }

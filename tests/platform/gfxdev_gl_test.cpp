@@ -366,3 +366,70 @@ TEST_F(GlDevice, DirectionalLightOnTransformedVertices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GlDevice, ResetResizesAndPresentShowsTheFrame) {
+    GfxPresentParams pp{};
+    pp.backBufferWidth = 8;
+    pp.backBufferHeight = 4;
+    pp.backBufferFormat = GFXFMT_R5G6B5;
+    pp.deviceWindow = window_;
+    pp.windowed = 1;
+    pp.enableAutoDepthStencil = 1;
+    pp.autoDepthStencilFormat = GFXFMT_D16;
+    ASSERT_EQ(GFX_OK, dev_->Reset(pp));
+    GfxSurface* rt = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->GetRenderTarget(&rt));
+    EXPECT_EQ(8u, rt->width);
+    EXPECT_EQ(uint32_t(GFXFMT_R5G6B5), rt->format);
+    dev_->Clear(0, nullptr, GFXCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
+    GfxSurface* copy = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->CreateImageSurface(8, 4, GFXFMT_R5G6B5, &copy));
+    ASSERT_EQ(GFX_OK, dev_->CopyRects(rt, nullptr, 0, copy, nullptr));
+    GfxLockedRect lr{};
+    ASSERT_EQ(GFX_OK, dev_->LockRect(copy, &lr, nullptr, GFXLOCK_READONLY));
+    uint16_t first;
+    std::memcpy(&first, lr.bits, 2);
+    EXPECT_EQ(0xF800, first);  // red in 5:6:5
+    dev_->UnlockRect(copy);
+    dev_->Release(copy);
+    dev_->Release(rt);
+    EXPECT_EQ(GFX_OK, dev_->Present(nullptr));
+}
+
+TEST_F(GlDevice, CubeFacesAndGeneratedCoordinates) {
+    // A cube map whose +Z face is green and others red, looked up along camera-space position
+    // (every pixel of the quad lies ahead, at +Z).
+    GfxTexture* cube = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->CreateCubeTexture(2, 1, 0, GFXFMT_X8R8G8B8, GFXPOOL_MANAGED, &cube));
+    for (uint32_t face = 0; face < 6; ++face) {
+        GfxSurface* s = nullptr;
+        ASSERT_EQ(GFX_OK, dev_->GetCubeMapSurface(cube, face, 0, &s));
+        GfxLockedRect lr{};
+        dev_->LockRect(s, &lr, nullptr, 0);
+        uint32_t c = face == GFXCUBE_POSITIVE_Z ? 0xFF00FF00u : 0xFFFF0000u;
+        for (int p = 0; p < 4; ++p) std::memcpy(static_cast<uint8_t*>(lr.bits) + p * 4, &c, 4);
+        dev_->UnlockRect(s);
+        dev_->Release(s);
+    }
+    GfxSurface* none = nullptr;
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->GetCubeMapSurface(cube, 6, 0, &none));
+    EXPECT_EQ(nullptr, none);
+    dev_->SetTexture(0, cube);
+    dev_->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_TEXTURE);
+    dev_->SetTextureStageState(0, GFXTSS_TEXCOORDINDEX, GFXTSS_TCI_CAMERASPACEPOSITION);
+    dev_->SetTextureStageState(0, GFXTSS_TEXTURETRANSFORMFLAGS, GFXTTFF_COUNT3);
+    GfxMatrix identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    dev_->SetTransform(GFXTS_TEXTURE0, identity);
+    GfxMatrix proj = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.5f, 1}, {0, 0, 0, 0}}};
+    dev_->SetTransform(GFXTS_PROJECTION, proj);
+    dev_->SetVertexShader(kL);
+    LVertex q[4] = {{-5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+                    {-5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}};
+    ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, q, sizeof(LVertex)));
+    EXPECT_EQ(0x00FF00u, Pixel(8, 8));
+    dev_->Release(cube);
+}
+
+}  // namespace
