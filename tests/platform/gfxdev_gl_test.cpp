@@ -34,16 +34,7 @@ protected:
         ASSERT_NE(nullptr, window_);
         driver_ = gfx_CreateDriver(GFX_BACKEND_GL);
         ASSERT_NE(nullptr, driver_) << "no GL 3.3 context on this machine";
-        GfxPresentParams pp{};
-        pp.backBufferWidth = W;
-        pp.backBufferHeight = H;
-        pp.backBufferFormat = GFXFMT_X8R8G8B8;
-        pp.backBufferCount = 1;
-        pp.swapEffect = GFXSWAPEFFECT_COPY;
-        pp.deviceWindow = window_;
-        pp.windowed = 1;
-        pp.enableAutoDepthStencil = 1;
-        pp.autoDepthStencilFormat = GFXFMT_D24S8;
+        GfxPresentParams pp = Params(W, H, GFXFMT_X8R8G8B8, GFXFMT_D24S8);
         ASSERT_EQ(GFX_OK, driver_->CreateDevice(0, window_, GFXCREATE_MIXED_VERTEXPROCESSING, &pp, &dev_));
         dev_->SetRenderState(GFXRS_LIGHTING, 0);
         dev_->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
@@ -53,6 +44,20 @@ protected:
         dev_->SetTextureStageState(0, GFXTSS_ALPHAARG1, GFXTA_DIFFUSE);
         dev_->SetVertexShader(kTL);
         ASSERT_EQ(GFX_OK, dev_->Clear(0, nullptr, GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0));
+    }
+    // A windowed back buffer with a depth surface.
+    GfxPresentParams Params(uint32_t w, uint32_t h, uint32_t format, uint32_t depth) const {
+        GfxPresentParams pp{};
+        pp.backBufferWidth = w;
+        pp.backBufferHeight = h;
+        pp.backBufferFormat = format;
+        pp.backBufferCount = 1;
+        pp.swapEffect = GFXSWAPEFFECT_COPY;
+        pp.deviceWindow = window_;
+        pp.windowed = 1;
+        pp.enableAutoDepthStencil = 1;
+        pp.autoDepthStencilFormat = depth;
+        return pp;
     }
     void TearDown() override {
         delete dev_;
@@ -88,6 +93,17 @@ protected:
         TLVertex v[4] = {{x0, y0, z, 1, diffuse, specular, 0, 0, 0, 0}, {x1, y0, z, 1, diffuse, specular, 1, 0, 1, 0},
                          {x0, y1, z, 1, diffuse, specular, 0, 1, 0, 1}, {x1, y1, z, 1, diffuse, specular, 1, 1, 1, 1}};
         ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex)));
+    }
+
+    // A white square filling the target at eye depth 5, through a projection that divides by
+    // depth (w = z) and keeps z / w at 0.1.
+    void QuadAhead() {
+        GfxMatrix proj = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.1f, 1}, {0, 0, 0, 0}}};
+        dev_->SetTransform(GFXTS_PROJECTION, proj);
+        dev_->SetVertexShader(kL);
+        LVertex q[4] = {{-5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+                        {-5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}};
+        ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, q, sizeof(LVertex)));
     }
 
     GfxTexture* SolidTexture(uint32_t argb) {
@@ -252,12 +268,7 @@ TEST_F(GlDevice, FogFromSpecularAlphaAndFromDistance) {
     uint32_t endBits;
     std::memcpy(&endBits, &end, 4);
     dev_->SetRenderState(GFXRS_FOGEND, endBits);
-    GfxMatrix proj = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.1f, 1}, {0, 0, 0, 0}}};
-    dev_->SetTransform(GFXTS_PROJECTION, proj);
-    dev_->SetVertexShader(kL);
-    LVertex q[4] = {{-5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
-                    {-5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}};
-    ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, q, sizeof(LVertex)));
+    QuadAhead();
     EXPECT_TRUE(Near(0x8080FF, Pixel(8, 8)));
 }
 
@@ -370,15 +381,7 @@ TEST_F(GlDevice, DirectionalLightOnTransformedVertices) {
 namespace {
 
 TEST_F(GlDevice, ResetResizesAndPresentShowsTheFrame) {
-    GfxPresentParams pp{};
-    pp.backBufferWidth = 8;
-    pp.backBufferHeight = 4;
-    pp.backBufferFormat = GFXFMT_R5G6B5;
-    pp.deviceWindow = window_;
-    pp.windowed = 1;
-    pp.enableAutoDepthStencil = 1;
-    pp.autoDepthStencilFormat = GFXFMT_D16;
-    ASSERT_EQ(GFX_OK, dev_->Reset(pp));
+    ASSERT_EQ(GFX_OK, dev_->Reset(Params(8, 4, GFXFMT_R5G6B5, GFXFMT_D16)));
     GfxSurface* rt = nullptr;
     ASSERT_EQ(GFX_OK, dev_->GetRenderTarget(&rt));
     EXPECT_EQ(8u, rt->width);
@@ -422,12 +425,7 @@ TEST_F(GlDevice, CubeFacesAndGeneratedCoordinates) {
     dev_->SetTextureStageState(0, GFXTSS_TEXTURETRANSFORMFLAGS, GFXTTFF_COUNT3);
     GfxMatrix identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     dev_->SetTransform(GFXTS_TEXTURE0, identity);
-    GfxMatrix proj = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.5f, 1}, {0, 0, 0, 0}}};
-    dev_->SetTransform(GFXTS_PROJECTION, proj);
-    dev_->SetVertexShader(kL);
-    LVertex q[4] = {{-5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
-                    {-5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}};
-    ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, q, sizeof(LVertex)));
+    QuadAhead();
     EXPECT_EQ(0x00FF00u, Pixel(8, 8));
     dev_->Release(cube);
 }
