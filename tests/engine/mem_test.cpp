@@ -232,6 +232,18 @@ TEST_F(Heap, HeapWithoutMemoryRefusesEveryAllocation) {
     EXPECT_EQ(-1, mem_FastInit(nullptr, 100, 0, "x"));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer a heap block is guarded like a malloc block.
+TEST_F(Heap, SanitizerCatchesOverrunsAndUseAfterFree) {
+    make(1 << 16);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    char* p = static_cast<char*>(alloc(10));
+    EXPECT_DEATH(p[10] = 1, "use-after-poison");
+    mem_FastFree(p);
+    EXPECT_DEATH(p[0] = 1, "use-after-poison");
+}
+#endif
+
 // The front end's three heaps and current heap.
 
 TEST(MemFrontEnd, SysAndTempHeapsServeOnlyOnceMade) {
