@@ -224,6 +224,16 @@ TEST_F(Heap, SetIdAndSetNameChangeTheHeader) {
     mem_FastFree(p);
 }
 
+TEST_F(Heap, HugeRequestsFailCleanly) {
+    make(4096);
+    void* p = alloc(10);
+    for (int64_t huge : {int64_t{4096}, int64_t{INT32_MAX}, INT64_MAX}) {
+        EXPECT_EQ(nullptr, alloc(huge)) << huge;
+        EXPECT_EQ(nullptr, mem_FastRealloc(p, huge)) << huge;
+    }
+    mem_FastFree(p);
+}
+
 TEST_F(Heap, HeapWithoutMemoryRefusesEveryAllocation) {
     make(0);
     EXPECT_EQ(nullptr, heap.region);
