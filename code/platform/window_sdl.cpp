@@ -91,6 +91,15 @@ void plat_WindowShow(PlatWindow* win) {
 void plat_WindowRaise(PlatWindow* win) {
     if (win) SDL_RaiseWindow(win->sdl);
 }
+void plat_WindowMinimize(PlatWindow* win) {
+    if (win) SDL_MinimizeWindow(win->sdl);
+}
+void plat_WindowRestore(PlatWindow* win) {
+    if (win) SDL_RestoreWindow(win->sdl);
+}
+void plat_ShowCursor(bool show) {
+    if (g_videoUp) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
 void plat_WindowClientSize(const PlatWindow* win, int* w, int* h) {
     if (win) {
         SDL_GetWindowSize(win->sdl, w, h);
