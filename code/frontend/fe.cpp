@@ -31,12 +31,16 @@ void fe_Stop() {}
 void profile_Read() {}
 int fe_LoadAutoRestart(const char* fileName) { return file_Exists(fileName); }
 
+// The program is to end: the window was destroyed (also before the destroy hook existed), or the
+// destroy hook asked for it.
+bool fe_QuitRequested() { return mission_State == 2 || sys_State.quit; }
+
 void fe_MainMenuInit() { menu_SetLoaded(true); }
 
 // Keeps the window open until it is closed: the destroy hook then asks the program to quit.
 int fe_MainMenuPump() {
     pump_messages();
-    if (mission_State != 2) return 0;
+    if (!fe_QuitRequested()) return 0;
     loop_SetNextState(nullptr);
     return 1;
 }
@@ -48,7 +52,7 @@ void fe_PreMenuInit() {}
 
 // No network session can be made yet: back to the main menu.
 int fe_PreMenuPump() {
-    loop_SetNextState(mission_State == 2 ? nullptr : &fe_MainMenu);
+    loop_SetNextState(fe_QuitRequested() ? nullptr : &fe_MainMenu);
     return 1;
 }
 
@@ -56,6 +60,6 @@ void fe_PostMenuInit() { std::remove("autores.bin"); }
 
 int fe_PostMenuPump() {
     const LoopState* next = fe_AutoRestart ? &fe_PreMenu : &fe_MainMenu;
-    loop_SetNextState(mission_State == 2 ? nullptr : next);
+    loop_SetNextState(fe_QuitRequested() ? nullptr : next);
     return 1;
 }

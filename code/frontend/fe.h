@@ -45,6 +45,9 @@ void profile_Read();
 // Reads "autores.bin" back; non-zero on success, 0 when missing or incomplete.
 int fe_LoadAutoRestart(const char* fileName);
 
+// True when the program is to end: the front-end and game states then name no next state.
+bool fe_QuitRequested();
+
 void fe_MainMenuInit();
 int fe_MainMenuPump();
 void fe_MainMenuRender();

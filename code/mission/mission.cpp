@@ -22,7 +22,7 @@ void mission_InitLoop() { mission_DrawnFrames = 0; }
 int mission_Frame() {
     pump_messages();
     // No mission runs yet: the game is over at once, unless the program is quitting.
-    loop_SetNextState(mission_State == 2 ? nullptr : &fe_PostMenu);
+    loop_SetNextState(fe_QuitRequested() ? nullptr : &fe_PostMenu);
     return 1;
 }
 

@@ -33,5 +33,7 @@ bool fileExists(const std::string& path);
 
 // The build folder (where the program and tools are), from the test environment.
 std::string buildDir();
+// The source folder (for the project's scripts).
+std::string sourceDir();
 
 }  // namespace testutil
