@@ -533,8 +533,9 @@ enum { ATTR_POS = 0, ATTR_BETA, ATTR_NORMAL, ATTR_DIFFUSE, ATTR_SPECULAR, ATTR_T
 
 class GlDevice final : public GfxDeviceBase {
 public:
-    GlDevice(const GfxPresentParams& params, SDL_Window* window, SDL_GLContext context, const GlFuncs& gl)
-        : GfxDeviceBase(params), window_(window), context_(context), gl_(gl) {
+    GlDevice(const GfxPresentParams& params, SDL_Window* home, SDL_Window* window, SDL_GLContext context,
+             const GlFuncs& gl)
+        : GfxDeviceBase(params), home_(home), window_(window), context_(context), gl_(gl) {
         gl_.GenVertexArrays(1, &vao_);
         gl_.BindVertexArray(vao_);
         gl_.GenBuffers(1, &streamVbo_);
@@ -555,12 +556,15 @@ public:
         gl_.DeleteBuffers(1, &streamIbo_);
         gl_.DeleteSamplers(GFX_MAX_STAGES, samplers_);
         gl_.DeleteVertexArrays(1, &vao_);
+        SDL_GL_MakeCurrent(nullptr, nullptr);
         SDL_GL_DeleteContext(context_);
+        SDL_DestroyWindow(home_);
     }
 
     GfxResult TestCooperativeLevel() override { return GFX_OK; }
 
     GfxResult Reset(const GfxPresentParams& params) override {
+        if (SDL_Window* w = plat_WindowSdl(params.deviceWindow)) window_ = w;
         DropTargetsGl();
         ResetTargets(params);
         ResetStates();
@@ -571,8 +575,7 @@ public:
 
     GfxResult Present(PlatWindow* overrideWindow) override {
         SDL_Window* target = overrideWindow ? plat_WindowSdl(overrideWindow) : window_;
-        if (!target) return GFX_ERR_INVALIDCALL;
-        if (target != window_ && SDL_GL_MakeCurrent(target, context_) != 0) return GFX_ERR_INVALIDCALL;
+        if (!target || SDL_GL_MakeCurrent(target, context_) != 0) return GFX_ERR_INVALIDCALL;
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(target, &w, &h);
         BindTarget(backBuffer_, nullptr);
@@ -584,7 +587,7 @@ public:
                             GL_COLOR_BUFFER_BIT, GL_LINEAR);
         SDL_GL_SwapWindow(target);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        if (target != window_) SDL_GL_MakeCurrent(window_, context_);
+        SDL_GL_MakeCurrent(home_, context_);
         return GFX_OK;
     }
 
@@ -1287,6 +1290,9 @@ private:
         return true;
     }
 
+    // The context lives on a hidden window of its own, so that it outlives the window it
+    // presents into; it is made current on that window only while presenting.
+    SDL_Window* home_;
     SDL_Window* window_;
     SDL_GLContext context_;
     GlFuncs gl_;
@@ -1403,18 +1409,17 @@ public:
         }
         if (params->backBufferWidth > maxTexture_ || params->backBufferHeight > maxTexture_) return GFX_ERR_NOTAVAILABLE;
         SetContextAttributes();
-        SDL_GLContext c = SDL_GL_CreateContext(w);
-        if (!c) {
-            std::fprintf(stderr, "gfx: cannot create a GL 3.3 context: %s\n", SDL_GetError());
-            return GFX_ERR_NOTAVAILABLE;
-        }
+        SDL_Window* home = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_GLContext c = home ? SDL_GL_CreateContext(home) : nullptr;
         GlFuncs gl;
-        if (SDL_GL_MakeCurrent(w, c) != 0 || !gl.Load()) {
-            SDL_GL_DeleteContext(c);
+        if (!c || SDL_GL_MakeCurrent(home, c) != 0 || !gl.Load()) {
+            std::fprintf(stderr, "gfx: cannot create a GL 3.3 context: %s\n", SDL_GetError());
+            if (c) SDL_GL_DeleteContext(c);
+            if (home) SDL_DestroyWindow(home);
             return GFX_ERR_NOTAVAILABLE;
         }
         SDL_GL_SetSwapInterval(params->presentationInterval == GFXPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-        *out = new GlDevice(*params, w, c, gl);
+        *out = new GlDevice(*params, home, w, c, gl);
         return GFX_OK;
     }
 
