@@ -248,7 +248,7 @@ protected:
         testutil::writeFile("resource.pff", "x");
         // The video mode needs a main window; the null graphics device draws nothing.
         gfx_SetDefaultBackend(GFX_BACKEND_NULL);
-        sys_State.window = plat_WindowCreate("main", 0, 0, 64, 48, PLAT_WINDOW_HIDDEN);
+        if (!sys_State.window) sys_State.window = plat_WindowCreate("main", 0, 0, 64, 48, PLAT_WINDOW_HIDDEN);
     }
     void TearDown() override {
         plat_WindowDestroy(sys_State.window);
