@@ -25,12 +25,6 @@
 #include "engine/mem.h"
 #include "engine/util_local.h"
 
-struct TextSection {
-    const char* name;
-    uint32_t firstKey;
-    uint32_t keyCount;
-};
-
 TextBank* text_ErrorBank = nullptr;
 TextBank* text_GameBank = nullptr;
 TextBank* text_KeyHelpBank = nullptr;
