@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/cfglabel.h"
+#include "engine/mem.h"
 #include "input_file.h"
 
 static void walk(CfgLabelFile* file) {
@@ -23,6 +24,12 @@ static void walk(CfgLabelFile* file) {
             }
         }
     }
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    mem_InitTemp();
+    mem_InitSys();
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
