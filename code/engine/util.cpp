@@ -30,7 +30,8 @@ int32_t util_LoadWhole(const char* path, int32_t extra, const char* name, uint8_
     if (n < 0 || n > INT32_MAX - extra) return 1;
     uint8_t* p = static_cast<uint8_t*>(allocate(static_cast<size_t>(n) + extra, name));
     if (!p) return 2;
-    if (file_RawLoaderEx(path, p) != n) {
+    // A bounded read: a file that grew since it was sized cannot overrun the block.
+    if (n > 0 && file_RawLoadBlockEx(path, p, 0, n) != n) {
         mem_Free(p);
         return 1;
     }
