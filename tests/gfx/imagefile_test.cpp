@@ -303,3 +303,141 @@ TEST(ImageRaw, ReadsWholeFile) {
     EXPECT_EQ(IMAGE_NOT_FOUND, image_ReadRaw(&rec, "gone.bin"));
     image_Free(&rec);
 }
+
+namespace {
+
+// One DXT1 colour block: end points c0, c1 and sixteen 2-bit indices, by default pixel i using
+// index i % 4.
+std::vector<uint8_t> dxt1Block(uint16_t c0, uint16_t c1, uint8_t indexByte = 0xE4) {
+    std::vector<uint8_t> b(8);
+    put_u16le(&b[0], c0);
+    put_u16le(&b[2], c1);
+    for (int i = 4; i < 8; ++i) b[i] = indexByte;
+    return b;
+}
+std::vector<uint8_t> solidBlock(uint16_t c) { return dxt1Block(c, c, 0); }
+
+std::vector<uint8_t> cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct DdsResult {
+    int result;
+    DecodedImage image;
+    ~DdsResult() { image_FreeDecoded(&image); }
+};
+
+}  // namespace
+
+TEST(ImageDds, DecodesDxtBlocks) {
+    const uint32_t red = 0xFFFF0000, blue = 0xFF0000FF;
+    struct Case {
+        const char* what;
+        const char* code;
+        std::vector<uint8_t> block;
+        uint32_t expect[4];  // pixels 0 to 3 (pixel i uses colour index i % 4)
+        uint32_t alpha[4];   // alpha of pixels 0, 5, 10, 15
+    };
+    std::vector<uint8_t> dxt3Alpha(8);  // pixel k: alpha nibble k
+    for (int i = 0; i < 8; ++i) dxt3Alpha[i] = static_cast<uint8_t>((2 * i) | ((2 * i + 1) << 4));
+    // Alpha 255..0: pixels 0..3 use alpha indices 0, 1, 2, 3; the rest index 0.
+    const std::vector<uint8_t> dxt5Eight = {255, 0, 0x88, 0x06, 0, 0, 0, 0};
+    // Alpha 10..20: pixel 0 index 6 (alpha 0), pixel 1 index 7 (alpha 255), the rest index 0.
+    const std::vector<uint8_t> dxt5Six = {10, 20, 6 | (7 << 3), 0, 0, 0, 0, 0};
+    const Case cases[] = {
+        {"DXT1 four colours", "DXT1", dxt1Block(0xF800, 0x001F), {red, blue, 0xFFAA0055, 0xFF5500AA},
+         {255, 255, 255, 255}},
+        {"DXT1 three colours and transparent", "DXT1", dxt1Block(0x001F, 0xF800),
+         {blue, red, 0xFF7F007F, 0x00000000}, {255, 255, 255, 0}},
+        {"DXT3 four-bit alpha, always four colours", "DXT3", cat(dxt3Alpha, dxt1Block(0x001F, 0xF800)),
+         {0x000000FF, 0x11FF0000, 0x225500AA, 0x33AA0055}, {0, 85, 170, 255}},
+        {"DXT5 eight-step alpha", "DXT5", cat(dxt5Eight, dxt1Block(0xF800, 0x001F)),
+         {red, 0x000000FF, 0xDAAA0055, 0xB65500AA}, {255, 255, 255, 255}},
+        {"DXT5 six-step alpha with 0 and 255", "DXT5", cat(dxt5Six, dxt1Block(0xF800, 0x001F)),
+         {0x00FF0000, blue, 0x0AAA0055, 0x0A5500AA}, {0, 10, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = fixtures::makeDds(c.code, 4, 4, 1, c.block);
+        DdsResult d;
+        d.result = image_DecodeDDS(&d.image, file.data(), file.size(), 0);
+        ASSERT_EQ(IMAGE_OK, d.result) << c.what;
+        ASSERT_EQ(1, d.image.levels) << c.what;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(c.expect[i], d.image.pixels[i]) << c.what << " pixel " << i;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(c.alpha[i], d.image.pixels[i * 5] >> 24) << c.what << " pixel " << i * 5;
+    }
+}
+
+TEST(ImageDds, MipChainEdgesAndUncompressed) {
+    // 5 x 3 DXT1, 3 levels (5x3, 2x1, 1x1): blocks at the right edge are cut to the picture.
+    std::vector<uint8_t> payload = cat(solidBlock(0xF800), solidBlock(0x001F));
+    payload = cat(payload, cat(solidBlock(0x07E0), solidBlock(0xFFFF)));
+    std::vector<uint8_t> file = fixtures::makeDds("DXT1", 5, 3, 3, payload);
+    DdsResult d;
+    ASSERT_EQ(IMAGE_OK, image_DecodeDDS(&d.image, file.data(), file.size(), 0));
+    ASSERT_EQ(3, d.image.levels);
+    EXPECT_EQ(0xFFFF0000u, d.image.pixels[3]);
+    EXPECT_EQ(0xFF0000FFu, d.image.pixels[4]);
+    EXPECT_EQ(0xFF0000FFu, d.image.pixels[2 * 5 + 4]);
+    EXPECT_EQ(15u + 2u + 1u, image_ChainPixels(5, 3, 3));
+    EXPECT_EQ(0xFF00FF00u, image_LevelPixels(d.image, 1)[1]);
+    EXPECT_EQ(0xFFFFFFFFu, image_LevelPixels(d.image, 2)[0]);
+
+    DdsResult one;
+    ASSERT_EQ(IMAGE_OK, image_DecodeDDS(&one.image, file.data(), file.size(), 1));
+    EXPECT_EQ(1, one.image.levels);
+
+    // Uncompressed A8R8G8B8: bytes blue, green, red, alpha.
+    std::vector<uint8_t> argbFile = fixtures::makeDds("", 2, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8});
+    DdsResult u;
+    ASSERT_EQ(IMAGE_OK, image_DecodeDDS(&u.image, argbFile.data(), argbFile.size(), 0));
+    EXPECT_EQ(0x04030201u, u.image.pixels[0]);
+    EXPECT_EQ(0x08070605u, u.image.pixels[1]);
+}
+
+TEST(ImageDds, HostileFilesAreErrors) {
+    std::vector<uint8_t> good = fixtures::makeDds("DXT5", 8, 8, 4, std::vector<uint8_t>(fixtures::dxtChainBytes(8, 8, 4, 16)));
+    auto with = [&](size_t offset, uint32_t value) {
+        std::vector<uint8_t> f = good;
+        put_u32le(&f[offset], value);
+        return f;
+    };
+    std::vector<uint8_t> truncatedChain(good.begin(), good.end() - 1);
+    std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 100);
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"bad magic", with(0, 0x12345678)},
+        {"bad header size", with(4, 100)},
+        {"zero width", with(16, 0)},
+        {"huge height", with(12, 0x7FFFFFFF)},
+        {"unknown four-character code", with(84, 0x30315844)},
+        {"volume texture", with(112, 0x200000)},
+        {"last mip level cut short", truncatedChain},
+        {"header cut short", headerOnly},
+        {"larger than the data", with(16, 1024)},
+    };
+    for (const auto& [what, file] : cases) {
+        DdsResult d;
+        EXPECT_EQ(IMAGE_BAD_FILE, image_DecodeDDS(&d.image, file.data(), file.size(), 0)) << what;
+        EXPECT_EQ(nullptr, d.image.pixels) << what;
+    }
+    // A mip count beyond the full chain is cut to the chain.
+    std::vector<uint8_t> many = with(28, 30);
+    DdsResult d;
+    ASSERT_EQ(IMAGE_OK, image_DecodeDDS(&d.image, many.data(), many.size(), 0));
+    EXPECT_EQ(4, d.image.levels);
+}
+
+TEST(ImageDds, ReadDdsGivesLevelZero) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(putFile("t.dds", fixtures::makeDds("DXT1", 4, 4, 1, solidBlock(0x07E0))));
+    ImageRec rec;
+    image_Clear(&rec);
+    str_Copy(rec.name, sizeof rec.name, "keep");
+    ASSERT_EQ(IMAGE_OK, image_ReadDDS(&rec, "t.dds"));
+    EXPECT_STREQ("keep", rec.name);
+    EXPECT_EQ(16, rec.pixelCount);
+    EXPECT_EQ(0xFF00FF00u, rec.pixels[15]);
+    EXPECT_EQ(IMAGE_NOT_FOUND, image_ReadDDS(&rec, "none.dds"));
+    EXPECT_EQ(nullptr, rec.pixels);
+    image_Free(&rec);
+}
