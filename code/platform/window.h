@@ -16,6 +16,8 @@ void plat_VideoStop();
 bool plat_HasDisplay();
 // Size of the desktop (the current mode of the first display); 640x480 when unknown.
 void plat_DesktopSize(int* width, int* height);
+// Colour depth of the desktop as the program counts it: 16 for 16-bit modes, else 32.
+int plat_DesktopBitsPerPixel();
 
 enum : uint32_t {
     PLAT_WINDOW_HIDDEN = 1u << 0,

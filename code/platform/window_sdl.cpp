@@ -49,6 +49,14 @@ void plat_DesktopSize(int* width, int* height) {
     }
 }
 
+int plat_DesktopBitsPerPixel() {
+    SDL_DisplayMode mode;
+    if (g_videoUp && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.format != 0 &&
+        SDL_BITSPERPIXEL(mode.format) <= 16)
+        return 16;
+    return 32;
+}
+
 PlatWindow* plat_WindowCreate(const char* title, int x, int y, int w, int h, uint32_t flags) {
     if (!plat_VideoStart()) return nullptr;
     Uint32 sdlFlags = SDL_WINDOW_OPENGL;

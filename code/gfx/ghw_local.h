@@ -1,0 +1,24 @@
+// Inside the graphics device layer only.
+#pragma once
+
+#include "gfx/ghw.h"
+
+// The object Parts' services, as handed over (every member may be none).
+const GhwObjectHooks& ghw_Hooks();
+// Writes a formatted line to the log.
+void ghw_Logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Fills the layer's capability record for the device in use.
+void ghw_StoreCurrentCaps(const GhwCaps& caps);
+// The combination table of a depth mode (rows and count); none for a mode outside 1, 2, 3, 16, 32.
+struct GhwCombination {
+    uint32_t display, backBuffer, depth;
+    int32_t stencilBits;
+    bool windowOk;
+};
+const GhwCombination* ghw_Combinations(int32_t depthMode, int32_t* count);
+// Whether a combination row passes the three format checks of an adapter.
+bool ghw_CombinationWorks(uint32_t adapter, const GhwCombination& row, bool windowed);
+// The texture stages the device has (`maxTextures` of the capability record).
+int32_t ghw_MaxTextures();
+// Writes the first stage states of device creation and of the reset path.
+void ghw_ApplyDeviceDefaults(bool withAnisotropy);

@@ -1,0 +1,1268 @@
+// The OpenGL 3.3 core backend of the graphics device, through SDL2 (a window, or headless on the
+// offscreen driver).
+//
+// How the classic device model maps onto GL:
+//   - Every colour target, the back buffer included, is a GL texture drawn through one frame
+//     buffer object with y flipped, so row 0 of every target is its top row: targets sampled as
+//     textures, read back or copied need no turning. `Present` blits the back buffer into the
+//     window the right way up.
+//   - Clip-space depth 0..1 is remapped to GL's -1..1 in the vertex program (z' = 2z - w) and the
+//     viewport's MinZ..MaxZ becomes the depth range.
+//   - Pre-transformed vertices have their pixel centres on integers: they are moved by half a
+//     pixel to GL's centres.
+//   - Fixed-function transform, lighting, fog, texture-coordinate generation and the four-stage
+//     texture combiner are GLSL programs generated from the state that affects them, and cached
+//     by that state.
+#include "platform/gfxdev_local.h"
+
+#include <SDL.h>
+#include <GL/glcorearb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+
+#include "platform/window_sdl_local.h"
+
+namespace {
+
+void (*g_capsFilter)(GfxDeviceCaps*) = nullptr;
+
+// ---- GL entry points, loaded through SDL once a context is current
+#define GL_FUNCS(X)                                                                                 \
+    X(PFNGLGETSTRINGPROC, GetString) X(PFNGLGETINTEGERVPROC, GetIntegerv)                            \
+    X(PFNGLENABLEPROC, Enable) X(PFNGLDISABLEPROC, Disable) X(PFNGLVIEWPORTPROC, Viewport)            \
+    X(PFNGLDEPTHRANGEPROC, DepthRange) X(PFNGLSCISSORPROC, Scissor) X(PFNGLCLEARPROC, Clear)          \
+    X(PFNGLCLEARCOLORPROC, ClearColor) X(PFNGLCLEARDEPTHPROC, ClearDepth)                            \
+    X(PFNGLCLEARSTENCILPROC, ClearStencil) X(PFNGLCOLORMASKPROC, ColorMask)                          \
+    X(PFNGLDEPTHMASKPROC, DepthMask) X(PFNGLSTENCILMASKPROC, StencilMask)                            \
+    X(PFNGLDEPTHFUNCPROC, DepthFunc) X(PFNGLBLENDFUNCPROC, BlendFunc) X(PFNGLCULLFACEPROC, CullFace) \
+    X(PFNGLSTENCILFUNCPROC, StencilFunc) X(PFNGLSTENCILOPPROC, StencilOp)                            \
+    X(PFNGLPIXELSTOREIPROC, PixelStorei) X(PFNGLREADPIXELSPROC, ReadPixels)                          \
+    X(PFNGLGENTEXTURESPROC, GenTextures) X(PFNGLDELETETEXTURESPROC, DeleteTextures)                  \
+    X(PFNGLBINDTEXTUREPROC, BindTexture) X(PFNGLTEXIMAGE2DPROC, TexImage2D)                          \
+    X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D) X(PFNGLTEXPARAMETERIPROC, TexParameteri)                \
+    X(PFNGLACTIVETEXTUREPROC, ActiveTexture) X(PFNGLGENSAMPLERSPROC, GenSamplers)                    \
+    X(PFNGLBINDSAMPLERPROC, BindSampler) X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)            \
+    X(PFNGLSAMPLERPARAMETERFPROC, SamplerParameterf) X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)      \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers) X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)  \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer) X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D) \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)                                     \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                                       \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer) X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)      \
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers) X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer) \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage) X(PFNGLGENBUFFERSPROC, GenBuffers)          \
+    X(PFNGLDELETEBUFFERSPROC, DeleteBuffers) X(PFNGLBINDBUFFERPROC, BindBuffer)                      \
+    X(PFNGLBUFFERDATAPROC, BufferData) X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                      \
+    X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays) X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)  \
+    X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray) X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer) \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                                     \
+    X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)                                   \
+    X(PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f) X(PFNGLDRAWARRAYSPROC, DrawArrays)                    \
+    X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex) X(PFNGLCREATESHADERPROC, CreateShader) \
+    X(PFNGLSHADERSOURCEPROC, ShaderSource) X(PFNGLCOMPILESHADERPROC, CompileShader)                  \
+    X(PFNGLGETSHADERIVPROC, GetShaderiv) X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog)              \
+    X(PFNGLDELETESHADERPROC, DeleteShader) X(PFNGLCREATEPROGRAMPROC, CreateProgram)                  \
+    X(PFNGLATTACHSHADERPROC, AttachShader) X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation)        \
+    X(PFNGLLINKPROGRAMPROC, LinkProgram) X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                      \
+    X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog) X(PFNGLDELETEPROGRAMPROC, DeleteProgram)        \
+    X(PFNGLUSEPROGRAMPROC, UseProgram) X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)            \
+    X(PFNGLUNIFORM1IPROC, Uniform1i) X(PFNGLUNIFORM1FPROC, Uniform1f) X(PFNGLUNIFORM4FVPROC, Uniform4fv) \
+    X(PFNGLUNIFORM1IVPROC, Uniform1iv) X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                \
+    X(PFNGLFINISHPROC, Finish)
+
+struct GlFuncs {
+#define GL_DECLARE(type, name) type name = nullptr;
+    GL_FUNCS(GL_DECLARE)
+#undef GL_DECLARE
+    bool Load() {
+        bool ok = true;
+#define GL_LOAD(type, name) \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name)); \
+    ok = ok && name;
+        GL_FUNCS(GL_LOAD)
+#undef GL_LOAD
+        return ok;
+    }
+};
+
+void SetContextAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+}
+
+// ---- formats
+
+struct GlFormat {
+    GLenum internal, format, type;
+    GLint swizzle[4];  // GL_RED.. or GL_ZERO/GL_ONE
+};
+
+bool GlFormatOf(uint32_t format, GlFormat* out) {
+    const GLint rgba[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    const GLint rgb1[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ONE};
+    auto set = [&](GLenum i, GLenum f, GLenum t, const GLint* sw) {
+        *out = {i, f, t, {sw[0], sw[1], sw[2], sw[3]}};
+        return true;
+    };
+    static const GLint lum[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+    static const GLint alpha[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
+    static const GLint lumAlpha[4] = {GL_RED, GL_RED, GL_RED, GL_GREEN};
+    switch (format) {
+    case GFXFMT_A8R8G8B8: return set(GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rgba);
+    case GFXFMT_X8R8G8B8: return set(GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rgb1);
+    case GFXFMT_R5G6B5: return set(GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, rgb1);
+    case GFXFMT_A1R5G5B5: return set(GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, rgba);
+    case GFXFMT_X1R5G5B5: return set(GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, rgb1);
+    case GFXFMT_A4R4G4B4: return set(GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, rgba);
+    case GFXFMT_X4R4G4B4: return set(GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, rgb1);
+    case GFXFMT_L8: return set(GL_R8, GL_RED, GL_UNSIGNED_BYTE, lum);
+    case GFXFMT_A8: return set(GL_R8, GL_RED, GL_UNSIGNED_BYTE, alpha);
+    case GFXFMT_A8L8: return set(GL_RG8, GL_RG, GL_UNSIGNED_BYTE, lumAlpha);
+    default: return false;
+    }
+}
+
+bool IsDepthFormat(uint32_t f) {
+    return f == GFXFMT_D16 || f == GFXFMT_D15S1 || f == GFXFMT_D24S8 || f == GFXFMT_D24X8 ||
+           f == GFXFMT_D24X4S4 || f == GFXFMT_D32 || f == GFXFMT_D16_LOCKABLE;
+}
+bool IsDisplayFormat(uint32_t f) {
+    return f == GFXFMT_X8R8G8B8 || f == GFXFMT_R5G6B5 || f == GFXFMT_X1R5G5B5 || f == GFXFMT_X4R4G4B4;
+}
+bool IsBackBufferFormat(uint32_t f) {
+    return IsDisplayFormat(f) || f == GFXFMT_A8R8G8B8 || f == GFXFMT_A1R5G5B5 || f == GFXFMT_A4R4G4B4;
+}
+
+// ---- program keys
+
+struct StageKey {
+    uint8_t colorOp, colorArg0, colorArg1, colorArg2;
+    uint8_t alphaOp, alphaArg0, alphaArg1, alphaArg2;
+    uint8_t resultTemp, sampler;  // sampler: 0 none, 1 2D, 2 cube
+    uint8_t texIndex, tciMode, ttff, pad;
+};
+
+struct ProgramKey {
+    uint32_t vertexShader;  // fvf, or a program handle (odd)
+    uint32_t pixelShader;
+    uint8_t lighting, specular, fog, fogTable, fogVertex, rangeFog, alphaFunc, blend;
+    uint8_t diffuseSrc, ambientSrc, specularSrc, emissiveSrc, colorVertex, normalize, pad[2];
+    StageKey stages[GFX_MAX_STAGES];
+    bool operator==(const ProgramKey& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+struct ProgramKeyHash {
+    size_t operator()(const ProgramKey& k) const {
+        const auto* p = reinterpret_cast<const uint8_t*>(&k);
+        uint64_t h = 1469598103934665603ull;
+        for (size_t i = 0; i < sizeof k; ++i) h = (h ^ p[i]) * 1099511628211ull;
+        return size_t(h);
+    }
+};
+
+struct GlProgram {
+    GLuint program = 0;
+    GLint uWorld[2], uView, uProj, uTexMat[GFX_MAX_STAGES], uViewport, uTFactor, uFogColor, uFogParams,
+        uAlphaRef, uAmbient, uMaterial, uLightCount, uLights, uConst, uPsConst;
+};
+
+const int kMaxGlLights = 8;
+
+// ---- GLSL generation
+
+std::string ArgExpr(uint32_t arg) {
+    std::string s;
+    switch (arg & GFXTA_SELECTMASK) {
+    case GFXTA_DIFFUSE: s = "v_diffuse"; break;
+    case GFXTA_CURRENT: s = "cur"; break;
+    case GFXTA_TEXTURE: s = "tex"; break;
+    case GFXTA_TFACTOR: s = "u_tfactor"; break;
+    case GFXTA_SPECULAR: s = "v_specular"; break;
+    case GFXTA_TEMP: s = "temp"; break;
+    default: s = "vec4(0.0)"; break;
+    }
+    if (arg & GFXTA_ALPHAREPLICATE) s = "vec4(" + s + ".a)";
+    if (arg & GFXTA_COMPLEMENT) s = "(vec4(1.0) - " + s + ")";
+    return s;
+}
+
+// One stage operation on the arguments a1, a2, a0 (vec4); empty for an operation the combiner
+// does not have.
+std::string OpExpr(uint32_t op) {
+    switch (op) {
+    case GFXTOP_SELECTARG1: return "a1";
+    case GFXTOP_SELECTARG2: return "a2";
+    case GFXTOP_MODULATE: return "a1 * a2";
+    case GFXTOP_MODULATE2X: return "a1 * a2 * 2.0";
+    case GFXTOP_MODULATE4X: return "a1 * a2 * 4.0";
+    case GFXTOP_ADD: return "a1 + a2";
+    case GFXTOP_ADDSIGNED: return "a1 + a2 - 0.5";
+    case GFXTOP_ADDSIGNED2X: return "(a1 + a2 - 0.5) * 2.0";
+    case GFXTOP_SUBTRACT: return "a1 - a2";
+    case GFXTOP_ADDSMOOTH: return "a1 + a2 - a1 * a2";
+    case GFXTOP_BLENDDIFFUSEALPHA: return "mix(a2, a1, v_diffuse.a)";
+    case GFXTOP_BLENDTEXTUREALPHA: return "mix(a2, a1, tex.a)";
+    case GFXTOP_BLENDFACTORALPHA: return "mix(a2, a1, u_tfactor.a)";
+    case GFXTOP_BLENDTEXTUREALPHAPM: return "a1 + a2 * (1.0 - tex.a)";
+    case GFXTOP_BLENDCURRENTALPHA: return "mix(a2, a1, cur.a)";
+    case GFXTOP_PREMODULATE: return "a1";
+    case GFXTOP_MODULATEALPHA_ADDCOLOR: return "a1 + a1.a * a2";
+    case GFXTOP_MODULATECOLOR_ADDALPHA: return "a1 * a2 + a1.a";
+    case GFXTOP_MODULATEINVALPHA_ADDCOLOR: return "(1.0 - a1.a) * a2 + a1";
+    case GFXTOP_MODULATEINVCOLOR_ADDALPHA: return "(vec4(1.0) - a1) * a2 + a1.a";
+    case GFXTOP_DOTPRODUCT3: return "vec4(4.0 * dot(a1.rgb - 0.5, a2.rgb - 0.5))";
+    case GFXTOP_MULTIPLYADD: return "a0 + a1 * a2";
+    case GFXTOP_LERP: return "mix(a2, a1, a0)";
+    default: return "";
+    }
+}
+
+std::string CompareExpr(uint32_t func, const char* a, const char* b) {
+    const char* op;
+    switch (func) {
+    case GFXCMP_NEVER: return "false";
+    case GFXCMP_LESS: op = "<"; break;
+    case GFXCMP_EQUAL: op = "=="; break;
+    case GFXCMP_LESSEQUAL: op = "<="; break;
+    case GFXCMP_GREATER: op = ">"; break;
+    case GFXCMP_NOTEQUAL: op = "!="; break;
+    case GFXCMP_GREATEREQUAL: op = ">="; break;
+    default: return "true";
+    }
+    return std::string(a) + " " + op + " " + b;
+}
+
+const char* kCommonVaryings =
+    "vec4 v_diffuse; vec4 v_specular; vec4 v_tex[4]; float v_fog; float v_fogdist;\n";
+
+std::string VertexSource(const ProgramKey& k, const VertexProgram* custom) {
+    std::string s = "#version 330 core\n";
+    s += "uniform mat4 u_world[2]; uniform mat4 u_view; uniform mat4 u_proj; uniform mat4 u_texmat[4];\n"
+         "uniform vec4 u_viewport; uniform vec4 u_fogparams; uniform vec4 u_ambient;\n"
+         "uniform vec4 u_material[5]; uniform int u_lightcount; uniform vec4 u_lights[40];\n"
+         "uniform vec4 c[96];\n";
+    s += std::string("out Vary { ") + kCommonVaryings + "} o;\n";
+    if (custom) {
+        for (int r = 0; r < 16; ++r) s += "in vec4 v" + std::to_string(r) + ";\n";
+        s += "vec4 o_pos; vec4 o_diffuse; vec4 o_specular; vec4 o_tex[4]; float o_fog;\n";
+        s += custom->glsl + "\n";
+        s += "void main() {\n o_pos = vec4(0.0); o_diffuse = vec4(0.0); o_specular = vec4(0.0);\n"
+             " for (int i = 0; i < 4; ++i) o_tex[i] = vec4(0.0);\n o_fog = 1.0;\n gfx_vs();\n"
+             " o.v_diffuse = clamp(o_diffuse, 0.0, 1.0); o.v_specular = clamp(o_specular, 0.0, 1.0);\n"
+             " for (int i = 0; i < 4; ++i) o.v_tex[i] = o_tex[i];\n"
+             " o.v_fog = clamp(o_fog, 0.0, 1.0); o.v_fogdist = o_pos.w;\n"
+             " gl_Position = vec4(o_pos.x, -o_pos.y, 2.0 * o_pos.z - o_pos.w, o_pos.w);\n}\n";
+        return s;
+    }
+    uint32_t fvf = k.vertexShader;
+    bool rhw = (fvf & GFXFVF_POSITION_MASK) == GFXFVF_XYZRHW;
+    uint32_t betas = 0;
+    switch (fvf & GFXFVF_POSITION_MASK) {
+    case GFXFVF_XYZB1: betas = 1; break;
+    case GFXFVF_XYZB2: betas = 2; break;
+    case GFXFVF_XYZB3: betas = 3; break;
+    }
+    uint32_t sets = (fvf & GFXFVF_TEXCOUNT_MASK) >> GFXFVF_TEXCOUNT_SHIFT;
+    s += "in vec4 a_pos; in vec4 a_beta; in vec3 a_normal; in vec4 a_diffuse; in vec4 a_specular;\n"
+         "in vec2 a_tex0; in vec2 a_tex1; in vec2 a_tex2; in vec2 a_tex3;\n";
+    s += "void main() {\n";
+    s += std::string(" vec4 diffuse = ") + ((fvf & GFXFVF_DIFFUSE) ? "a_diffuse" : "vec4(1.0)") + ";\n";
+    s += std::string(" vec4 specular = ") + ((fvf & GFXFVF_SPECULAR) ? "a_specular" : "vec4(0.0)") + ";\n";
+    s += " vec2 sets[4] = vec2[4](a_tex0, a_tex1, a_tex2, a_tex3);\n";
+    if (rhw) {
+        // Pixel centres on integers: move half a pixel onto GL's centres, then undo the divide.
+        s += " float w = a_pos.w != 0.0 ? 1.0 / a_pos.w : 1.0;\n"
+             " vec2 ndc = (a_pos.xy + 0.5 - u_viewport.xy) / u_viewport.zw * 2.0 - 1.0;\n"
+             " gl_Position = vec4(ndc * w, (2.0 * a_pos.z - 1.0) * w, w);\n"
+             " vec3 eye = vec3(0.0); vec3 normal = vec3(0.0);\n"
+             " o.v_fogdist = w;\n o.v_fog = specular.a;\n";
+    } else {
+        s += " vec4 pos = vec4(a_pos.xyz, 1.0);\n";
+        if (betas > 0 && k.blend) {
+            s += " vec4 wp = pos * u_world[0] * a_beta.x + pos * u_world[1] * (1.0 - a_beta.x);\n"
+                 " vec3 wn = (vec4(a_normal, 0.0) * u_world[0]).xyz * a_beta.x +"
+                 " (vec4(a_normal, 0.0) * u_world[1]).xyz * (1.0 - a_beta.x);\n";
+        } else {
+            s += " vec4 wp = pos * u_world[0];\n vec3 wn = (vec4(a_normal, 0.0) * u_world[0]).xyz;\n";
+        }
+        s += " vec4 ep = wp * u_view;\n vec3 eye = ep.xyz;\n";
+        s += std::string(" vec3 normal = ") + ((fvf & GFXFVF_NORMAL) ? "(vec4(wn, 0.0) * u_view).xyz" : "vec3(0.0)") + ";\n";
+        if (k.normalize) s += " if (dot(normal, normal) > 0.0) normal = normalize(normal);\n";
+        s += " vec4 cp = ep * u_proj;\n"
+             " gl_Position = vec4(cp.x, -cp.y, 2.0 * cp.z - cp.w, cp.w);\n";
+        s += k.rangeFog ? " o.v_fogdist = length(eye);\n" : " o.v_fogdist = eye.z;\n";
+        // Vertex fog: u_fogparams = start, end, density.
+        switch (k.fogVertex) {
+        case GFXFOG_LINEAR:
+            s += " o.v_fog = clamp((u_fogparams.y - o.v_fogdist) / (u_fogparams.y - u_fogparams.x), 0.0, 1.0);\n";
+            break;
+        case GFXFOG_EXP: s += " o.v_fog = exp(-o.v_fogdist * u_fogparams.z);\n"; break;
+        case GFXFOG_EXP2: s += " o.v_fog = exp(-pow(o.v_fogdist * u_fogparams.z, 2.0));\n"; break;
+        default: s += " o.v_fog = specular.a;\n"; break;
+        }
+        if (k.lighting) {
+            // u_material: diffuse, ambient, specular, emissive, (power); u_lights: 5 per light:
+            // diffuse, specular, ambient, position (w: type), direction (w: range) and attenuation
+            // packed in the ambient's alpha... see LightUniforms.
+            auto src = [&](uint8_t which, const char* mat) {
+                if (!k.colorVertex || which == GFXMCS_MATERIAL) return std::string(mat);
+                if (which == GFXMCS_COLOR1 && (fvf & GFXFVF_DIFFUSE)) return std::string("diffuse");
+                if (which == GFXMCS_COLOR2 && (fvf & GFXFVF_SPECULAR)) return std::string("specular");
+                return std::string(mat);
+            };
+            s += " vec4 mDiffuse = " + src(k.diffuseSrc, "u_material[0]") + ";\n";
+            s += " vec4 mAmbient = " + src(k.ambientSrc, "u_material[1]") + ";\n";
+            s += " vec4 mSpecular = " + src(k.specularSrc, "u_material[2]") + ";\n";
+            s += " vec4 mEmissive = " + src(k.emissiveSrc, "u_material[3]") + ";\n";
+            s += " vec3 dsum = vec3(0.0); vec3 ssum = vec3(0.0); vec3 asum = vec3(0.0);\n"
+                 " for (int i = 0; i < u_lightcount; ++i) {\n"
+                 "  vec4 ld = u_lights[i*5]; vec4 ls = u_lights[i*5+1]; vec4 la = u_lights[i*5+2];\n"
+                 "  vec4 lp = u_lights[i*5+3]; vec4 lx = u_lights[i*5+4];\n"
+                 "  vec3 L; float att = 1.0;\n"
+                 "  if (lp.w > 2.5) { L = -lx.xyz; } else {\n"
+                 "   vec3 d = lp.xyz - eye; float dist = length(d); L = dist > 0.0 ? d / dist : vec3(0.0);\n"
+                 "   float denom = la.w + ls.w * dist + ld.w * dist * dist;\n"
+                 "   att = (dist > lx.w) ? 0.0 : (denom > 0.0 ? 1.0 / denom : 1.0);\n"
+                 "  }\n"
+                 "  asum += la.rgb * att;\n"
+                 "  float nl = max(dot(normal, L), 0.0);\n"
+                 "  dsum += ld.rgb * nl * att;\n";
+            if (k.specular)
+                s += "  vec3 H = normalize(L - normalize(eye));\n"
+                     "  if (nl > 0.0) ssum += ls.rgb * pow(max(dot(normal, H), 0.0), u_material[4].x) * att;\n";
+            s += " }\n"
+                 " diffuse = vec4(mEmissive.rgb + mAmbient.rgb * (u_ambient.rgb + asum) + mDiffuse.rgb * dsum,"
+                 " mDiffuse.a);\n"
+                 " specular = vec4(mSpecular.rgb * ssum, specular.a);\n";
+        }
+    }
+    s += " o.v_diffuse = clamp(diffuse, 0.0, 1.0);\n o.v_specular = clamp(specular, 0.0, 1.0);\n";
+    // Texture coordinates by stage: the coordinate source, then the texture matrix.
+    for (int i = 0; i < GFX_MAX_STAGES; ++i) {
+        const StageKey& st = k.stages[i];
+        std::string n = std::to_string(i);
+        std::string src;
+        switch (uint32_t(st.tciMode) << 16) {
+        case GFXTSS_TCI_CAMERASPACEPOSITION: src = "vec4(eye, 1.0)"; break;
+        case GFXTSS_TCI_CAMERASPACENORMAL: src = "vec4(normal, 1.0)"; break;
+        case GFXTSS_TCI_CAMERASPACEREFLECTIONVECTOR:
+            src = "vec4(reflect(dot(eye, eye) > 0.0 ? normalize(eye) : vec3(0.0, 0.0, 1.0), normal), 1.0)";
+            break;
+        default:
+            src = st.texIndex < sets ? "vec4(sets[" + std::to_string(st.texIndex) + "], 1.0, 0.0)" : "vec4(0.0, 0.0, 1.0, 0.0)";
+            break;
+        }
+        uint32_t count = st.ttff & 0x0F;
+        bool projected = (st.ttff & (GFXTTFF_PROJECTED >> 4)) != 0;
+        if (count == 0) {
+            s += " o.v_tex[" + n + "] = vec4(" + src + ".xyz, 1.0);\n";
+        } else {
+            s += " { vec4 t = " + src + " * u_texmat[" + n + "];\n";
+            if (projected) {
+                const char* q = count == 2 ? "t.y" : count == 3 ? "t.z" : "t.w";
+                s += std::string("   o.v_tex[") + n + "] = vec4(t.xyz, " + q + "); }\n";
+            } else {
+                s += "   o.v_tex[" + n + "] = vec4(t.xyz, 1.0); }\n";
+            }
+        }
+    }
+    s += "}\n";
+    return s;
+}
+
+std::string FragmentSource(const ProgramKey& k, const std::string* customPs) {
+    std::string s = "#version 330 core\n";
+    s += std::string("in Vary { ") + kCommonVaryings + "} o;\n";
+    s += "#define v_diffuse o.v_diffuse\n#define v_specular o.v_specular\n#define v_tex o.v_tex\n";
+    s += "uniform vec4 u_tfactor; uniform vec4 u_fogcolor; uniform vec4 u_fogparams; uniform float u_alpharef;\n"
+         "uniform vec4 pc[8];\n";
+    for (int i = 0; i < GFX_MAX_STAGES; ++i)
+        s += std::string("uniform ") + (k.stages[i].sampler == 2 ? "samplerCube" : "sampler2D") + " t" +
+             std::to_string(i) + ";\n";
+    s += "out vec4 fragColor;\n";
+    auto sample = [&](int i) {
+        std::string n = std::to_string(i);
+        const StageKey& st = k.stages[i];
+        if (st.sampler == 0) return std::string("vec4(1.0)");
+        if (st.sampler == 2) return "texture(t" + n + ", v_tex[" + n + "].xyz)";
+        return "texture(t" + n + ", v_tex[" + n + "].xy / v_tex[" + n + "].w)";
+    };
+    if (customPs) {
+        s += *customPs + "\n";
+        s += "void main() {\n vec4 cur = gfx_ps();\n";
+    } else {
+        s += "void main() {\n vec4 cur = v_diffuse; vec4 temp = vec4(0.0); vec4 tex; vec4 a0, a1, a2, r;\n";
+        for (int i = 0; i < GFX_MAX_STAGES; ++i) {
+            const StageKey& st = k.stages[i];
+            std::string colorOp = OpExpr(st.colorOp);
+            if (colorOp.empty()) break;  // DISABLE (and anything unknown) ends the cascade
+            s += " tex = " + sample(i) + ";\n";
+            s += " a0 = " + ArgExpr(st.colorArg0) + "; a1 = " + ArgExpr(st.colorArg1) +
+                 "; a2 = " + ArgExpr(st.colorArg2) + ";\n";
+            s += " r.rgb = clamp((" + colorOp + ").rgb, 0.0, 1.0);\n";
+            std::string alphaOp = OpExpr(st.alphaOp);
+            if (st.colorOp == GFXTOP_DOTPRODUCT3) {
+                s += " r.a = r.r;\n";
+            } else if (alphaOp.empty()) {
+                s += " r.a = cur.a;\n";
+            } else {
+                s += " a0 = " + ArgExpr(st.alphaArg0) + "; a1 = " +
+                     ArgExpr(st.alphaArg1) + "; a2 = " + ArgExpr(st.alphaArg2) + ";\n";
+                s += " r.a = clamp((" + alphaOp + ").a, 0.0, 1.0);\n";
+            }
+            s += st.resultTemp ? " temp = r;\n" : " cur = r;\n";
+        }
+    }
+    if (k.specular) s += " cur.rgb = clamp(cur.rgb + v_specular.rgb, 0.0, 1.0);\n";
+    if (k.alphaFunc != GFXCMP_ALWAYS)
+        s += " if (!(" + CompareExpr(k.alphaFunc, "floor(cur.a * 255.0 + 0.5)", "u_alpharef") + ")) discard;\n";
+    if (k.fog) {
+        switch (k.fogTable) {
+        case GFXFOG_LINEAR:
+            s += " float f = clamp((u_fogparams.y - o.v_fogdist) / (u_fogparams.y - u_fogparams.x), 0.0, 1.0);\n";
+            break;
+        case GFXFOG_EXP: s += " float f = exp(-o.v_fogdist * u_fogparams.z);\n"; break;
+        case GFXFOG_EXP2: s += " float f = exp(-pow(o.v_fogdist * u_fogparams.z, 2.0));\n"; break;
+        default: s += " float f = o.v_fog;\n"; break;
+        }
+        s += " cur.rgb = mix(u_fogcolor.rgb, cur.rgb, clamp(f, 0.0, 1.0));\n";
+    }
+    s += " fragColor = cur;\n}\n";
+    return s;
+}
+
+// ---- GL state mapping
+
+GLenum GlBlend(uint32_t b) {
+    switch (b) {
+    case GFXBLEND_ZERO: return GL_ZERO;
+    case GFXBLEND_ONE: return GL_ONE;
+    case GFXBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case GFXBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case GFXBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case GFXBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case GFXBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case GFXBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case GFXBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case GFXBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case GFXBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+    }
+}
+
+GLenum GlCompare(uint32_t c) {
+    switch (c) {
+    case GFXCMP_NEVER: return GL_NEVER;
+    case GFXCMP_LESS: return GL_LESS;
+    case GFXCMP_EQUAL: return GL_EQUAL;
+    case GFXCMP_LESSEQUAL: return GL_LEQUAL;
+    case GFXCMP_GREATER: return GL_GREATER;
+    case GFXCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case GFXCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+GLenum GlStencilOp(uint32_t o) {
+    switch (o) {
+    case GFXSTENCILOP_ZERO: return GL_ZERO;
+    case GFXSTENCILOP_REPLACE: return GL_REPLACE;
+    case GFXSTENCILOP_INCRSAT: return GL_INCR;
+    case GFXSTENCILOP_DECRSAT: return GL_DECR;
+    case GFXSTENCILOP_INVERT: return GL_INVERT;
+    case GFXSTENCILOP_INCR: return GL_INCR_WRAP;
+    case GFXSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
+GLenum GlPrimitive(uint32_t t) {
+    switch (t) {
+    case GFXPT_POINTLIST: return GL_POINTS;
+    case GFXPT_LINELIST: return GL_LINES;
+    case GFXPT_LINESTRIP: return GL_LINE_STRIP;
+    case GFXPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case GFXPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+    }
+}
+
+void ColorToVec(uint32_t argb, float out[4]) {
+    out[0] = float((argb >> 16) & 0xFF) / 255.0f;
+    out[1] = float((argb >> 8) & 0xFF) / 255.0f;
+    out[2] = float(argb & 0xFF) / 255.0f;
+    out[3] = float(argb >> 24) / 255.0f;
+}
+
+// Attribute locations of the fixed-function vertex program; a custom program's register n uses
+// location n.
+enum { ATTR_POS = 0, ATTR_BETA, ATTR_NORMAL, ATTR_DIFFUSE, ATTR_SPECULAR, ATTR_TEX0 };
+
+// ---- the device
+
+class GlDevice final : public GfxDeviceBase {
+public:
+    GlDevice(const GfxPresentParams& params, SDL_Window* window, SDL_GLContext context, const GlFuncs& gl)
+        : GfxDeviceBase(params), window_(window), context_(context), gl_(gl) {
+        gl_.GenVertexArrays(1, &vao_);
+        gl_.BindVertexArray(vao_);
+        gl_.GenBuffers(1, &streamVbo_);
+        gl_.GenBuffers(1, &streamIbo_);
+        gl_.GenFramebuffers(1, &fbo_);
+        gl_.GenSamplers(GFX_MAX_STAGES, samplers_);
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        MakeTargetsGl();
+    }
+
+    ~GlDevice() override {
+        for (auto& [key, p] : programs_) gl_.DeleteProgram(p.program);
+        DropTargetsGl();
+        gl_.DeleteFramebuffers(1, &fbo_);
+        gl_.DeleteBuffers(1, &streamVbo_);
+        gl_.DeleteBuffers(1, &streamIbo_);
+        gl_.DeleteSamplers(GFX_MAX_STAGES, samplers_);
+        gl_.DeleteVertexArrays(1, &vao_);
+        SDL_GL_DeleteContext(context_);
+    }
+
+    GfxResult TestCooperativeLevel() override { return GFX_OK; }
+
+    GfxResult Reset(const GfxPresentParams& params) override {
+        DropTargetsGl();
+        ResetTargets(params);
+        ResetStates();
+        MakeTargetsGl();
+        return GFX_OK;
+    }
+
+    GfxResult Present(PlatWindow* overrideWindow) override {
+        SDL_Window* target = overrideWindow ? plat_WindowSdl(overrideWindow) : window_;
+        if (!target) return GFX_ERR_INVALIDCALL;
+        if (target != window_ && SDL_GL_MakeCurrent(target, context_) != 0) return GFX_ERR_INVALIDCALL;
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(target, &w, &h);
+        BindTarget(backBuffer_, nullptr);
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl_.Disable(GL_SCISSOR_TEST);
+        // Row 0 of the back buffer is the top of the picture: turn it over into the window.
+        gl_.BlitFramebuffer(0, 0, GLint(backBuffer_->width), GLint(backBuffer_->height), 0, h, w, 0,
+                            GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        SDL_GL_SwapWindow(target);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        if (target != window_) SDL_GL_MakeCurrent(window_, context_);
+        return GFX_OK;
+    }
+
+    void SetGammaRamp(uint32_t flags, const GfxGammaRamp& ramp) override {
+        GfxDeviceBase::SetGammaRamp(flags, ramp);
+        SDL_SetWindowGammaRamp(window_, ramp.red, ramp.green, ramp.blue);  // best effort
+    }
+
+    GfxResult Clear(uint32_t count, const GfxRect* rects, uint32_t flags, uint32_t color, float z,
+                    uint32_t stencil) override {
+        BindTarget(colorTarget_, depthTarget_);
+        GLbitfield mask = 0;
+        if (flags & GFXCLEAR_TARGET) {
+            float c[4];
+            ColorToVec(color, c);
+            gl_.ClearColor(c[0], c[1], c[2], c[3]);
+            gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            mask |= GL_COLOR_BUFFER_BIT;
+        }
+        if ((flags & GFXCLEAR_ZBUFFER) && depthTarget_) {
+            gl_.ClearDepth(std::clamp(z, 0.0f, 1.0f));
+            gl_.DepthMask(GL_TRUE);
+            mask |= GL_DEPTH_BUFFER_BIT;
+        }
+        if ((flags & GFXCLEAR_STENCIL) && depthTarget_) {
+            gl_.ClearStencil(GLint(stencil & 0xFF));
+            gl_.StencilMask(0xFF);
+            mask |= GL_STENCIL_BUFFER_BIT;
+        }
+        if (!mask) return GFX_OK;
+        gl_.Enable(GL_SCISSOR_TEST);
+        GfxRect vp{int32_t(viewport_.x), int32_t(viewport_.y), int32_t(viewport_.x + viewport_.width),
+                   int32_t(viewport_.y + viewport_.height)};
+        if (!rects) count = 1;
+        for (uint32_t i = 0; i < count; ++i) {
+            GfxRect r = rects ? rects[i] : vp;
+            r.left = std::max(r.left, vp.left);
+            r.top = std::max(r.top, vp.top);
+            r.right = std::min(r.right, vp.right);
+            r.bottom = std::min(r.bottom, vp.bottom);
+            if (r.left >= r.right || r.top >= r.bottom) continue;
+            gl_.Scissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            gl_.Clear(mask);
+        }
+        gl_.Disable(GL_SCISSOR_TEST);
+        return GFX_OK;
+    }
+
+    GfxResult ValidateDevice(uint32_t* passes) override {
+        if (passes) *passes = 1;
+        for (uint32_t i = 0; i < GFX_MAX_STAGES; ++i) {
+            uint32_t op = stageStates_[i][GFXTSS_COLOROP];
+            if (op == GFXTOP_DISABLE) break;
+            if (OpExpr(op).empty()) return GFX_ERR_UNSUPPORTEDCOLOROPERATION;
+            uint32_t aop = stageStates_[i][GFXTSS_ALPHAOP];
+            if (aop != GFXTOP_DISABLE && OpExpr(aop).empty()) return GFX_ERR_UNSUPPORTEDALPHAOPERATION;
+        }
+        return GFX_OK;
+    }
+
+    GfxResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primCount) override {
+        if (!CheckVertexRange(type, startVertex, primCount)) return GFX_ERR_INVALIDCALL;
+        if (!PrepareDraw(stream_->glName, streamStride_)) return GFX_ERR_INVALIDCALL;
+        gl_.DrawArrays(GlPrimitive(type), GLint(startVertex), GLsizei(gfx_PrimitiveVertexCount(type, primCount)));
+        return GFX_OK;
+    }
+
+    GfxResult DrawIndexedPrimitive(uint32_t type, uint32_t, uint32_t, uint32_t startIndex,
+                                   uint32_t primCount) override {
+        if (!CheckIndexedRange(type, startIndex, primCount)) return GFX_ERR_INVALIDCALL;
+        if (!PrepareDraw(stream_->glName, streamStride_)) return GFX_ERR_INVALIDCALL;
+        gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->glName);
+        bool wide = indices_->format == GFXFMT_INDEX32;
+        gl_.DrawElementsBaseVertex(GlPrimitive(type), GLsizei(gfx_PrimitiveVertexCount(type, primCount)),
+                                   wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                   reinterpret_cast<void*>(uintptr_t(startIndex) * (wide ? 4 : 2)), GLint(baseVertex_));
+        return GFX_OK;
+    }
+
+    GfxResult DrawPrimitiveUP(uint32_t type, uint32_t primCount, const void* vertices, uint32_t stride) override {
+        uint32_t n = gfx_PrimitiveVertexCount(type, primCount);
+        if (!vertices || stride == 0 || n == 0) return GFX_ERR_INVALIDCALL;
+        StreamVertices(vertices, size_t(n) * stride);
+        if (!PrepareDraw(streamVbo_, stride)) return GFX_ERR_INVALIDCALL;
+        gl_.DrawArrays(GlPrimitive(type), 0, GLsizei(n));
+        return GFX_OK;
+    }
+
+    GfxResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertices, uint32_t primCount,
+                                     const void* indices, uint32_t indexFormat, const void* vertices,
+                                     uint32_t stride) override {
+        uint32_t n = gfx_PrimitiveVertexCount(type, primCount);
+        uint32_t isize = indexFormat == GFXFMT_INDEX32 ? 4 : 2;
+        uint64_t vertexCount = uint64_t(minIndex) + numVertices;
+        if (!indices || !vertices || stride == 0 || n == 0 || vertexCount == 0 ||
+            !gfx_IndicesFit(static_cast<const uint8_t*>(indices), n, isize, vertexCount, 0))
+            return GFX_ERR_INVALIDCALL;
+        StreamVertices(vertices, size_t(vertexCount) * stride);
+        if (!PrepareDraw(streamVbo_, stride)) return GFX_ERR_INVALIDCALL;
+        gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIbo_);
+        gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(n) * isize), indices, GL_STREAM_DRAW);
+        gl_.DrawElementsBaseVertex(GlPrimitive(type), GLsizei(n), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                   nullptr, 0);
+        return GFX_OK;
+    }
+
+protected:
+    void TextureCreated(MemTexture* tex) override {
+        GlFormat f;
+        if (!GlFormatOf(tex->format, &f)) return;  // kept in memory only (palettes, compressed)
+        GLenum target = tex->cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+        gl_.GenTextures(1, &tex->glName);
+        gl_.BindTexture(target, tex->glName);
+        gl_.TexParameteri(target, GL_TEXTURE_MAX_LEVEL, GLint(tex->levels - 1));
+        const GLenum swz[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A};
+        for (int i = 0; i < 4; ++i) gl_.TexParameteri(target, swz[i], f.swizzle[i]);
+        for (MemSurface* s : tex->surfaces)
+            gl_.TexImage2D(FaceTarget(s), GLint(s->level), GLint(f.internal), GLsizei(s->width), GLsizei(s->height), 0,
+                           f.format, f.type, nullptr);
+    }
+
+    void SurfaceChanged(MemSurface* s, const GfxRect& r) override {
+        GLuint name = SurfaceTexture(s);
+        GlFormat f;
+        if (!name || !GlFormatOf(s->format, &f)) return;
+        uint32_t bpp = gfx_FormatBytes(s->format);
+        gl_.BindTexture(s->container && static_cast<MemTexture*>(s->container)->cube ? GL_TEXTURE_CUBE_MAP
+                                                                                    : GL_TEXTURE_2D,
+                        name);
+        gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, GLint(s->pitch / bpp));
+        gl_.TexSubImage2D(FaceTarget(s), GLint(s->level), r.left, r.top, r.right - r.left, r.bottom - r.top, f.format,
+                          f.type, &s->bytes[size_t(r.top) * s->pitch + size_t(r.left) * bpp]);
+        gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+
+    void VertexBufferChanged(MemVertexBuffer* vb) override { UploadBuffer(GL_ARRAY_BUFFER, &vb->glName, vb->bytes); }
+    void IndexBufferChanged(MemIndexBuffer* ib) override {
+        UploadBuffer(GL_ELEMENT_ARRAY_BUFFER, &ib->glName, ib->bytes);
+    }
+
+    void ObjectDestroyed(GfxObject* object) override {
+        switch (object->kind) {
+        case GFXOBJ_TEXTURE:
+        case GFXOBJ_CUBETEXTURE: {
+            auto* t = static_cast<MemTexture*>(object);
+            for (MemSurface* s : t->surfaces) ForgetAttachment(s);
+            if (t->glName) gl_.DeleteTextures(1, &t->glName);
+            break;
+        }
+        case GFXOBJ_SURFACE: {
+            auto* s = static_cast<MemSurface*>(object);
+            ForgetAttachment(s);
+            if (s->glName) gl_.DeleteRenderbuffers(1, &s->glName);
+            break;
+        }
+        case GFXOBJ_VERTEXBUFFER:
+            gl_.DeleteBuffers(1, &static_cast<MemVertexBuffer*>(object)->glName);
+            break;
+        case GFXOBJ_INDEXBUFFER:
+            gl_.DeleteBuffers(1, &static_cast<MemIndexBuffer*>(object)->glName);
+            break;
+        }
+    }
+
+    // A colour target's pixels live in GL: read them into the surface's memory before a lock or
+    // a copy looks at it.
+    void PrepareRead(MemSurface* s) override {
+        if (!(s->usage & GFXUSAGE_RENDERTARGET)) return;
+        GlFormat f;
+        if (!GlFormatOf(s->format, &f) || !SurfaceTexture(s)) return;
+        BindTarget(s, nullptr);
+        gl_.PixelStorei(GL_PACK_ROW_LENGTH, GLint(s->pitch / gfx_FormatBytes(s->format)));
+        gl_.ReadPixels(0, 0, GLsizei(s->width), GLsizei(s->height), f.format, f.type, s->bytes.data());
+        gl_.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    }
+
+private:
+    static GLenum FaceTarget(const MemSurface* s) {
+        auto* tex = static_cast<const MemTexture*>(s->container);
+        return tex && tex->cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s->face : GL_TEXTURE_2D;
+    }
+    static GLuint SurfaceTexture(const MemSurface* s) {
+        return s->container ? static_cast<const MemTexture*>(s->container)->glName : s->glName;
+    }
+
+    void UploadBuffer(GLenum target, uint32_t* name, const std::vector<uint8_t>& bytes) {
+        if (!*name) gl_.GenBuffers(1, name);
+        gl_.BindBuffer(target, *name);
+        gl_.BufferData(target, GLsizeiptr(bytes.size()), bytes.data(), GL_DYNAMIC_DRAW);
+    }
+
+    void StreamVertices(const void* data, size_t size) {
+        gl_.BindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+        gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(size), data, GL_STREAM_DRAW);
+    }
+
+    // The back buffer and its depth surface are a texture and a renderbuffer.
+    void MakeTargetsGl() {
+        GlFormat f;
+        if (!GlFormatOf(backBuffer_->format, &f)) GlFormatOf(GFXFMT_X8R8G8B8, &f);
+        gl_.GenTextures(1, &backBuffer_->glName);
+        gl_.BindTexture(GL_TEXTURE_2D, backBuffer_->glName);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), GLsizei(backBuffer_->width), GLsizei(backBuffer_->height), 0,
+                       f.format, f.type, nullptr);
+        attachedColor_ = attachedDepth_ = nullptr;
+        attachedValid_ = false;
+    }
+
+    void DropTargetsGl() {
+        if (backBuffer_ && backBuffer_->glName) gl_.DeleteTextures(1, &backBuffer_->glName);
+        if (autoDepth_ && autoDepth_->glName) gl_.DeleteRenderbuffers(1, &autoDepth_->glName);
+        attachedValid_ = false;
+    }
+
+    void ForgetAttachment(const MemSurface* s) {
+        if (attachedColor_ == s || attachedDepth_ == s) attachedValid_ = false;
+    }
+
+    void BindTarget(MemSurface* color, MemSurface* depth) {
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        if (attachedValid_ && color == attachedColor_ && depth == attachedDepth_) return;
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, FaceTarget(color), SurfaceTexture(color),
+                                 GLint(color->level));
+        GLuint rb = 0;
+        if (depth && depth->width >= color->width && depth->height >= color->height) {
+            if (!depth->glName) {
+                gl_.GenRenderbuffers(1, &depth->glName);
+                gl_.BindRenderbuffer(GL_RENDERBUFFER, depth->glName);
+                gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(depth->width),
+                                        GLsizei(depth->height));
+            }
+            rb = depth->glName;
+        }
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+        attachedColor_ = color;
+        attachedDepth_ = depth;
+        attachedValid_ = true;
+        hasDepth_ = rb != 0;
+    }
+
+    ProgramKey MakeKey() const {
+        ProgramKey k;
+        std::memset(&k, 0, sizeof k);
+        const uint32_t* rs = renderStates_;
+        k.vertexShader = vertexShader_;
+        k.pixelShader = pixelShader_;
+        bool rhw = !(vertexShader_ & 1) && (vertexShader_ & GFXFVF_POSITION_MASK) == GFXFVF_XYZRHW;
+        k.lighting = !rhw && !(vertexShader_ & 1) && rs[GFXRS_LIGHTING] != 0;
+        k.specular = rs[GFXRS_SPECULARENABLE] != 0;
+        k.fog = rs[GFXRS_FOGENABLE] != 0;
+        k.fogTable = k.fog ? uint8_t(rs[GFXRS_FOGTABLEMODE]) : 0;
+        k.fogVertex = k.fog && !k.fogTable ? uint8_t(rs[GFXRS_FOGVERTEXMODE]) : 0;
+        k.rangeFog = k.fogVertex && rs[GFXRS_RANGEFOGENABLE];
+        k.alphaFunc = rs[GFXRS_ALPHATESTENABLE] ? uint8_t(rs[GFXRS_ALPHAFUNC]) : uint8_t(GFXCMP_ALWAYS);
+        k.blend = rs[GFXRS_VERTEXBLEND] != GFXVBF_DISABLE;
+        if (k.lighting) {
+            k.colorVertex = rs[GFXRS_COLORVERTEX] != 0;
+            k.diffuseSrc = uint8_t(rs[GFXRS_DIFFUSEMATERIALSOURCE]);
+            k.ambientSrc = uint8_t(rs[GFXRS_AMBIENTMATERIALSOURCE]);
+            k.specularSrc = uint8_t(rs[GFXRS_SPECULARMATERIALSOURCE]);
+            k.emissiveSrc = uint8_t(rs[GFXRS_EMISSIVEMATERIALSOURCE]);
+            k.normalize = rs[GFXRS_NORMALIZENORMALS] != 0;
+        }
+        for (int i = 0; i < GFX_MAX_STAGES; ++i) {
+            const uint32_t* t = stageStates_[i];
+            StageKey& s = k.stages[i];
+            s.colorOp = uint8_t(t[GFXTSS_COLOROP]);
+            s.colorArg0 = uint8_t(t[GFXTSS_COLORARG0]);
+            s.colorArg1 = uint8_t(t[GFXTSS_COLORARG1]);
+            s.colorArg2 = uint8_t(t[GFXTSS_COLORARG2]);
+            s.alphaOp = uint8_t(t[GFXTSS_ALPHAOP]);
+            s.alphaArg0 = uint8_t(t[GFXTSS_ALPHAARG0]);
+            s.alphaArg1 = uint8_t(t[GFXTSS_ALPHAARG1]);
+            s.alphaArg2 = uint8_t(t[GFXTSS_ALPHAARG2]);
+            s.resultTemp = t[GFXTSS_RESULTARG] == GFXTA_TEMP;
+            const MemTexture* tex = textures_[i];
+            s.sampler = !tex || !tex->glName ? 0 : tex->cube ? 2 : 1;
+            s.texIndex = uint8_t(t[GFXTSS_TEXCOORDINDEX] & 0xFFFF);
+            s.tciMode = uint8_t(t[GFXTSS_TEXCOORDINDEX] >> 16);
+            s.ttff = uint8_t((t[GFXTSS_TEXTURETRANSFORMFLAGS] & 0xFF) | ((t[GFXTSS_TEXTURETRANSFORMFLAGS] & GFXTTFF_PROJECTED) >> 4));
+        }
+        return k;
+    }
+
+    GLuint Compile(GLenum type, const std::string& src) {
+        GLuint sh = gl_.CreateShader(type);
+        const char* p = src.c_str();
+        gl_.ShaderSource(sh, 1, &p, nullptr);
+        gl_.CompileShader(sh);
+        GLint ok = 0;
+        gl_.GetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024];
+            gl_.GetShaderInfoLog(sh, sizeof log, nullptr, log);
+            std::fprintf(stderr, "gfx: shader compile failed: %s\n", log);
+            gl_.DeleteShader(sh);
+            return 0;
+        }
+        return sh;
+    }
+
+    const GlProgram* ProgramFor(const ProgramKey& key) {
+        auto it = programs_.find(key);
+        if (it != programs_.end()) return it->second.program ? &it->second : nullptr;
+        GlProgram& p = programs_[key];
+        const VertexProgram* vp = (key.vertexShader & 1) ? &vertexPrograms_[key.vertexShader / 2] : nullptr;
+        const std::string* ps = key.pixelShader ? &pixelPrograms_[key.pixelShader - 1] : nullptr;
+        GLuint vs = Compile(GL_VERTEX_SHADER, VertexSource(key, vp));
+        GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSource(key, ps));
+        if (!vs || !fs) {
+            if (vs) gl_.DeleteShader(vs);
+            if (fs) gl_.DeleteShader(fs);
+            return nullptr;
+        }
+        GLuint prog = gl_.CreateProgram();
+        gl_.AttachShader(prog, vs);
+        gl_.AttachShader(prog, fs);
+        if (vp) {
+            for (int r = 0; r < 16; ++r) gl_.BindAttribLocation(prog, GLuint(r), ("v" + std::to_string(r)).c_str());
+        } else {
+            const char* names[] = {"a_pos", "a_beta", "a_normal", "a_diffuse", "a_specular", "a_tex0", "a_tex1", "a_tex2", "a_tex3"};
+            for (GLuint i = 0; i < 9; ++i) gl_.BindAttribLocation(prog, i, names[i]);
+        }
+        gl_.LinkProgram(prog);
+        gl_.DeleteShader(vs);
+        gl_.DeleteShader(fs);
+        GLint ok = 0;
+        gl_.GetProgramiv(prog, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[1024];
+            gl_.GetProgramInfoLog(prog, sizeof log, nullptr, log);
+            std::fprintf(stderr, "gfx: program link failed: %s\n", log);
+            gl_.DeleteProgram(prog);
+            return nullptr;
+        }
+        p.program = prog;
+        auto loc = [&](const char* n) { return gl_.GetUniformLocation(prog, n); };
+        p.uWorld[0] = loc("u_world[0]");
+        p.uWorld[1] = loc("u_world[1]");
+        p.uView = loc("u_view");
+        p.uProj = loc("u_proj");
+        for (int i = 0; i < GFX_MAX_STAGES; ++i) p.uTexMat[i] = loc(("u_texmat[" + std::to_string(i) + "]").c_str());
+        p.uViewport = loc("u_viewport");
+        p.uTFactor = loc("u_tfactor");
+        p.uFogColor = loc("u_fogcolor");
+        p.uFogParams = loc("u_fogparams");
+        p.uAlphaRef = loc("u_alpharef");
+        p.uAmbient = loc("u_ambient");
+        p.uMaterial = loc("u_material");
+        p.uLightCount = loc("u_lightcount");
+        p.uLights = loc("u_lights");
+        p.uConst = loc("c");
+        p.uPsConst = loc("pc");
+        gl_.UseProgram(prog);
+        for (int i = 0; i < GFX_MAX_STAGES; ++i) gl_.Uniform1i(loc(("t" + std::to_string(i)).c_str()), i);
+        currentProgram_ = nullptr;
+        return &p;
+    }
+
+    void SetUniforms(const GlProgram& p) {
+        const uint32_t* rs = renderStates_;
+        // Row-vector matrices go up as they are (row-major, hence "transpose"); the programs
+        // multiply "vector * matrix".
+        gl_.UniformMatrix4fv(p.uWorld[0], 1, GL_TRUE, &transforms_[GFXTS_WORLD].m[0][0]);
+        gl_.UniformMatrix4fv(p.uWorld[1], 1, GL_TRUE, &transforms_[GFXTS_WORLD + 1].m[0][0]);
+        gl_.UniformMatrix4fv(p.uView, 1, GL_TRUE, &transforms_[GFXTS_VIEW].m[0][0]);
+        gl_.UniformMatrix4fv(p.uProj, 1, GL_TRUE, &transforms_[GFXTS_PROJECTION].m[0][0]);
+        for (int i = 0; i < GFX_MAX_STAGES; ++i)
+            gl_.UniformMatrix4fv(p.uTexMat[i], 1, GL_TRUE, &transforms_[GFXTS_TEXTURE0 + i].m[0][0]);
+        float v[4] = {float(viewport_.x), float(viewport_.y), float(viewport_.width), float(viewport_.height)};
+        gl_.Uniform4fv(p.uViewport, 1, v);
+        ColorToVec(rs[GFXRS_TEXTUREFACTOR], v);
+        gl_.Uniform4fv(p.uTFactor, 1, v);
+        ColorToVec(rs[GFXRS_FOGCOLOR], v);
+        gl_.Uniform4fv(p.uFogColor, 1, v);
+        float fog[4] = {gfx_BitsFloat(rs[GFXRS_FOGSTART]), gfx_BitsFloat(rs[GFXRS_FOGEND]),
+                        gfx_BitsFloat(rs[GFXRS_FOGDENSITY]), 0.0f};
+        gl_.Uniform4fv(p.uFogParams, 1, fog);
+        gl_.Uniform1f(p.uAlphaRef, float(rs[GFXRS_ALPHAREF] & 0xFF));
+        if (p.uLightCount >= 0) SetLightUniforms(p);
+        if (p.uConst >= 0) gl_.Uniform4fv(p.uConst, GFX_MAX_VS_CONSTANTS, &vsConst_[0][0]);
+        if (p.uPsConst >= 0) gl_.Uniform4fv(p.uPsConst, GFX_MAX_PS_CONSTANTS, &psConst_[0][0]);
+    }
+
+    // Lights go to the program in camera space, five vec4 each: diffuse (w: attenuation 2),
+    // specular (w: attenuation 1), ambient (w: attenuation 0), position (w: type), direction
+    // (w: range).
+    void SetLightUniforms(const GlProgram& p) {
+        float ambient[4];
+        ColorToVec(renderStates_[GFXRS_AMBIENT], ambient);
+        gl_.Uniform4fv(p.uAmbient, 1, ambient);
+        const GfxMaterial& m = material_;
+        float mat[20] = {m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a, m.ambient.r, m.ambient.g,
+                         m.ambient.b, m.ambient.a, m.specular.r, m.specular.g, m.specular.b, m.specular.a,
+                         m.emissive.r, m.emissive.g, m.emissive.b, m.emissive.a, m.power, 0, 0, 0};
+        gl_.Uniform4fv(p.uMaterial, 5, mat);
+        float data[kMaxGlLights * 20];
+        int n = 0;
+        const GfxMatrix& view = transforms_[GFXTS_VIEW];
+        for (int i = 0; i < kMaxLights && n < kMaxGlLights; ++i) {
+            if (!lightOn_[i]) continue;
+            const GfxLight& l = lights_[i];
+            float* d = &data[n * 20];
+            GfxVector pos = l.position, dir = l.direction;
+            float px = pos.x * view.m[0][0] + pos.y * view.m[1][0] + pos.z * view.m[2][0] + view.m[3][0];
+            float py = pos.x * view.m[0][1] + pos.y * view.m[1][1] + pos.z * view.m[2][1] + view.m[3][1];
+            float pz = pos.x * view.m[0][2] + pos.y * view.m[1][2] + pos.z * view.m[2][2] + view.m[3][2];
+            float dx = dir.x * view.m[0][0] + dir.y * view.m[1][0] + dir.z * view.m[2][0];
+            float dy = dir.x * view.m[0][1] + dir.y * view.m[1][1] + dir.z * view.m[2][1];
+            float dz = dir.x * view.m[0][2] + dir.y * view.m[1][2] + dir.z * view.m[2][2];
+            float len = std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (len > 0) dx /= len, dy /= len, dz /= len;
+            float vals[20] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, l.attenuation2, l.specular.r, l.specular.g,
+                              l.specular.b, l.attenuation1, l.ambient.r, l.ambient.g, l.ambient.b, l.attenuation0,
+                              px, py, pz, float(l.type), dx, dy, dz, l.range};
+            std::memcpy(d, vals, sizeof vals);
+            ++n;
+        }
+        gl_.Uniform1i(p.uLightCount, n);
+        if (n) gl_.Uniform4fv(p.uLights, n * 5, data);
+    }
+
+    void SetAttributes(GLuint vbo, uint32_t stride) {
+        gl_.BindBuffer(GL_ARRAY_BUFFER, vbo);
+        for (GLuint i = 0; i < 16; ++i) gl_.DisableVertexAttribArray(i);
+        auto attr = [&](GLuint loc, GLint n, GLenum type, GLboolean norm, size_t offset) {
+            gl_.EnableVertexAttribArray(loc);
+            gl_.VertexAttribPointer(loc, n, type, norm, GLsizei(stride), reinterpret_cast<void*>(offset));
+        };
+        if (vertexShader_ & 1) {
+            const VertexProgram& vp = vertexPrograms_[vertexShader_ / 2];
+            size_t off = 0;
+            for (const GfxVertexElement& e : vp.elements) {
+                static const GLint kCount[] = {1, 2, 3, 4, 4, 4};
+                static const uint32_t kBytes[] = {4, 8, 12, 16, 4, 4};
+                if (e.type == GFXVSDT_D3DCOLOR) attr(e.reg, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, off);
+                else if (e.type == GFXVSDT_UBYTE4) attr(e.reg, 4, GL_UNSIGNED_BYTE, GL_FALSE, off);
+                else attr(e.reg, kCount[e.type], GL_FLOAT, GL_FALSE, off);
+                off += kBytes[e.type];
+            }
+            return;
+        }
+        uint32_t fvf = vertexShader_;
+        size_t off = 0;
+        switch (fvf & GFXFVF_POSITION_MASK) {
+        case GFXFVF_XYZRHW: attr(ATTR_POS, 4, GL_FLOAT, GL_FALSE, 0); off = 16; break;
+        case GFXFVF_XYZ: attr(ATTR_POS, 3, GL_FLOAT, GL_FALSE, 0); off = 12; break;
+        default: {
+            GLint betas = GLint(((fvf & GFXFVF_POSITION_MASK) - GFXFVF_XYZB1) / 2 + 1);
+            attr(ATTR_POS, 3, GL_FLOAT, GL_FALSE, 0);
+            attr(ATTR_BETA, betas, GL_FLOAT, GL_FALSE, 12);
+            off = 12 + size_t(betas) * 4;
+        }
+        }
+        if (fvf & GFXFVF_NORMAL) attr(ATTR_NORMAL, 3, GL_FLOAT, GL_FALSE, off), off += 12;
+        if (fvf & GFXFVF_DIFFUSE) attr(ATTR_DIFFUSE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, off), off += 4;
+        if (fvf & GFXFVF_SPECULAR) attr(ATTR_SPECULAR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, off), off += 4;
+        uint32_t sets = (fvf & GFXFVF_TEXCOUNT_MASK) >> GFXFVF_TEXCOUNT_SHIFT;
+        for (uint32_t i = 0; i < sets && i < 4; ++i) attr(ATTR_TEX0 + i, 2, GL_FLOAT, GL_FALSE, off), off += 8;
+    }
+
+    void ApplyFixedState() {
+        const uint32_t* rs = renderStates_;
+        bool depthOn = hasDepth_ && rs[GFXRS_ZENABLE] != GFXZB_FALSE;
+        if (depthOn) {
+            gl_.Enable(GL_DEPTH_TEST);
+            gl_.DepthFunc(GlCompare(rs[GFXRS_ZFUNC]));
+            gl_.DepthMask(rs[GFXRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+        } else {
+            gl_.Disable(GL_DEPTH_TEST);
+        }
+        if (rs[GFXRS_ALPHABLENDENABLE]) {
+            gl_.Enable(GL_BLEND);
+            gl_.BlendFunc(GlBlend(rs[GFXRS_SRCBLEND]), GlBlend(rs[GFXRS_DESTBLEND]));
+        } else {
+            gl_.Disable(GL_BLEND);
+        }
+        // Targets are drawn with y turned over, which turns the winding over too: the device's
+        // clockwise faces are GL's counter-clockwise ones.
+        switch (rs[GFXRS_CULLMODE]) {
+        case GFXCULL_CW: gl_.Enable(GL_CULL_FACE); gl_.CullFace(GL_FRONT); break;
+        case GFXCULL_CCW: gl_.Enable(GL_CULL_FACE); gl_.CullFace(GL_BACK); break;
+        default: gl_.Disable(GL_CULL_FACE); break;
+        }
+        if (hasDepth_ && rs[GFXRS_STENCILENABLE]) {
+            gl_.Enable(GL_STENCIL_TEST);
+            gl_.StencilFunc(GlCompare(rs[GFXRS_STENCILFUNC]), GLint(rs[GFXRS_STENCILREF] & 0xFF),
+                            rs[GFXRS_STENCILMASK]);
+            gl_.StencilOp(GlStencilOp(rs[GFXRS_STENCILFAIL]), GlStencilOp(rs[GFXRS_STENCILZFAIL]),
+                          GlStencilOp(rs[GFXRS_STENCILPASS]));
+            gl_.StencilMask(rs[GFXRS_STENCILWRITEMASK]);
+        } else {
+            gl_.Disable(GL_STENCIL_TEST);
+        }
+        uint32_t cw = rs[GFXRS_COLORWRITEENABLE];
+        gl_.ColorMask(cw & 4 ? GL_TRUE : GL_FALSE, cw & 2 ? GL_TRUE : GL_FALSE, cw & 1 ? GL_TRUE : GL_FALSE,
+                      cw & 8 ? GL_TRUE : GL_FALSE);
+        gl_.Viewport(GLint(viewport_.x), GLint(viewport_.y), GLsizei(viewport_.width), GLsizei(viewport_.height));
+        bool rhw = !(vertexShader_ & 1) && (vertexShader_ & GFXFVF_POSITION_MASK) == GFXFVF_XYZRHW;
+        // Pre-transformed depth is final; transformed depth lands in the viewport's range.
+        gl_.DepthRange(rhw ? 0.0 : viewport_.minZ, rhw ? 1.0 : viewport_.maxZ);
+    }
+
+    void BindTextures() {
+        for (uint32_t i = 0; i < GFX_MAX_STAGES; ++i) {
+            const MemTexture* t = textures_[i];
+            gl_.ActiveTexture(GL_TEXTURE0 + i);
+            gl_.BindTexture(GL_TEXTURE_2D, t && !t->cube ? t->glName : 0);
+            gl_.BindTexture(GL_TEXTURE_CUBE_MAP, t && t->cube ? t->glName : 0);
+            const uint32_t* st = stageStates_[i];
+            GLuint smp = samplers_[i];
+            bool linearMin = st[GFXTSS_MINFILTER] >= GFXTEXF_LINEAR, linearMag = st[GFXTSS_MAGFILTER] >= GFXTEXF_LINEAR;
+            GLint minf;
+            if (st[GFXTSS_MIPFILTER] == GFXTEXF_NONE || !t || t->levels < 2) minf = linearMin ? GL_LINEAR : GL_NEAREST;
+            else if (st[GFXTSS_MIPFILTER] == GFXTEXF_POINT) minf = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+            else minf = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+            gl_.SamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, minf);
+            gl_.SamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
+            auto wrap = [](uint32_t a) -> GLint {
+                switch (a) {
+                case GFXTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+                case GFXTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+                case GFXTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+                default: return GL_REPEAT;
+                }
+            };
+            gl_.SamplerParameteri(smp, GL_TEXTURE_WRAP_S, wrap(st[GFXTSS_ADDRESSU]));
+            gl_.SamplerParameteri(smp, GL_TEXTURE_WRAP_T, wrap(st[GFXTSS_ADDRESSV]));
+            gl_.SamplerParameteri(smp, GL_TEXTURE_WRAP_R, wrap(st[GFXTSS_ADDRESSW]));
+            gl_.SamplerParameterf(smp, GL_TEXTURE_MIN_LOD, float(st[GFXTSS_MAXMIPLEVEL]));
+            gl_.SamplerParameterf(smp, GL_TEXTURE_LOD_BIAS, gfx_BitsFloat(st[GFXTSS_MIPMAPLODBIAS]));
+            gl_.BindSampler(i, smp);
+        }
+    }
+
+    bool PrepareDraw(GLuint vbo, uint32_t stride) {
+        if (!vertexShader_ || (!(vertexShader_ & 1) && gfx_FvfStride(vertexShader_) == 0)) return false;
+        if (!(vertexShader_ & 1) && stride < gfx_FvfStride(vertexShader_)) return false;
+        if ((vertexShader_ & 1) && stride < vertexPrograms_[vertexShader_ / 2].stride) return false;
+        BindTarget(colorTarget_, depthTarget_);
+        const GlProgram* p = ProgramFor(MakeKey());
+        if (!p) return false;
+        if (p != currentProgram_) {
+            gl_.UseProgram(p->program);
+            currentProgram_ = p;
+        }
+        SetUniforms(*p);
+        ApplyFixedState();
+        BindTextures();
+        SetAttributes(vbo, stride);
+        return true;
+    }
+
+    SDL_Window* window_;
+    SDL_GLContext context_;
+    GlFuncs gl_;
+    GLuint vao_ = 0, streamVbo_ = 0, streamIbo_ = 0, fbo_ = 0;
+    GLuint samplers_[GFX_MAX_STAGES]{};
+    const MemSurface* attachedColor_ = nullptr;
+    const MemSurface* attachedDepth_ = nullptr;
+    bool attachedValid_ = false;
+    bool hasDepth_ = false;
+    const GlProgram* currentProgram_ = nullptr;
+    std::unordered_map<ProgramKey, GlProgram, ProgramKeyHash> programs_;
+};
+
+// ---- the driver: one adapter, the GL implementation the context reports
+
+class GlDriver final : public GfxDriver {
+public:
+    bool Probe() {
+        if (!plat_VideoStart()) return false;
+        SetContextAttributes();
+        SDL_Window* w = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!w) return false;
+        SDL_GLContext c = SDL_GL_CreateContext(w);
+        bool ok = false;
+        if (c) {
+            GlFuncs gl;
+            if (gl.Load()) {
+                FillIdentifier(gl);
+                ok = true;
+            }
+            SDL_GL_DeleteContext(c);
+        }
+        SDL_DestroyWindow(w);
+        return ok;
+    }
+
+    uint32_t GetAdapterCount() override { return 1; }
+
+    GfxResult GetAdapterIdentifier(uint32_t adapter, uint32_t flags, GfxAdapterIdentifier* out) override {
+        if (adapter != 0 || !out) return GFX_ERR_INVALIDCALL;
+        *out = id_;
+        if (flags & GFXENUM_NO_WHQL_LEVEL) out->whqlLevel = 0;
+        return GFX_OK;
+    }
+
+    GfxResult GetDeviceCaps(uint32_t adapter, GfxDeviceCaps* out) override {
+        if (adapter != 0 || !out) return GFX_ERR_INVALIDCALL;
+        GfxDeviceCaps c{};
+        c.caps2 = GFXCAPS2_FULLSCREENGAMMA;
+        c.devCaps = GFXDEVCAPS_DRAWPRIMTLVERTEX | GFXDEVCAPS_DRAWPRIMITIVES2 | GFXDEVCAPS_DRAWPRIMITIVES2EX |
+                    GFXDEVCAPS_HWTRANSFORMANDLIGHT;
+        c.rasterCaps = GFXPRASTERCAPS_FOGVERTEX | GFXPRASTERCAPS_FOGTABLE | GFXPRASTERCAPS_FOGRANGE |
+                       GFXPRASTERCAPS_WFOG;
+        c.textureCaps = GFXPTEXTURECAPS_CUBEMAP;
+        c.textureOpCaps = (1u << GFXTOP_LERP) - 1;
+        c.maxTextureWidth = c.maxTextureHeight = maxTexture_;
+        c.maxTextureAspectRatio = 8;
+        c.maxTextureBlendStages = c.maxSimultaneousTextures = GFX_MAX_STAGES;
+        c.maxActiveLights = kMaxGlLights;
+        c.maxVertexBlendMatrices = 2;
+        c.maxStreams = 1;
+        c.vertexShaderVersion = GFXVS_VERSION_1_1;
+        c.maxVertexShaderConst = GFX_MAX_VS_CONSTANTS;
+        c.pixelShaderVersion = GFXPS_VERSION_1_1;
+        if (g_capsFilter) g_capsFilter(&c);
+        *out = c;
+        return GFX_OK;
+    }
+
+    GfxResult CheckDeviceType(uint32_t adapter, uint32_t display, uint32_t back, bool) override {
+        if (adapter != 0) return GFX_ERR_INVALIDCALL;
+        return IsDisplayFormat(display) && IsBackBufferFormat(back) ? GFX_OK : GFX_ERR_NOTAVAILABLE;
+    }
+
+    GfxResult CheckDeviceFormat(uint32_t adapter, uint32_t, uint32_t usage, uint32_t, uint32_t format) override {
+        if (adapter != 0) return GFX_ERR_INVALIDCALL;
+        if (usage & GFXUSAGE_DEPTHSTENCIL) return IsDepthFormat(format) ? GFX_OK : GFX_ERR_NOTAVAILABLE;
+        GlFormat f;
+        return GlFormatOf(format, &f) ? GFX_OK : GFX_ERR_NOTAVAILABLE;
+    }
+
+    GfxResult CheckDepthStencilMatch(uint32_t adapter, uint32_t, uint32_t back, uint32_t depth) override {
+        if (adapter != 0) return GFX_ERR_INVALIDCALL;
+        return IsBackBufferFormat(back) && IsDepthFormat(depth) ? GFX_OK : GFX_ERR_NOTAVAILABLE;
+    }
+
+    GfxResult CheckDeviceMultiSampleType(uint32_t adapter, uint32_t, bool, uint32_t) override {
+        return adapter != 0 ? GFX_ERR_INVALIDCALL : GFX_ERR_NOTAVAILABLE;
+    }
+
+    GfxResult CreateDevice(uint32_t adapter, PlatWindow* focus, uint32_t, GfxPresentParams* params,
+                           GfxDevice** out) override {
+        if (!out || !params || adapter != 0) return GFX_ERR_INVALIDCALL;
+        *out = nullptr;
+        if (!params->deviceWindow) params->deviceWindow = focus;
+        SDL_Window* w = plat_WindowSdl(params->deviceWindow);
+        if (!w) return GFX_ERR_INVALIDCALL;
+        if (params->backBufferWidth == 0 || params->backBufferHeight == 0) {
+            int cw = 0, ch = 0;
+            SDL_GetWindowSize(w, &cw, &ch);
+            params->backBufferWidth = uint32_t(std::max(cw, 1));
+            params->backBufferHeight = uint32_t(std::max(ch, 1));
+        }
+        if (params->backBufferWidth > maxTexture_ || params->backBufferHeight > maxTexture_) return GFX_ERR_NOTAVAILABLE;
+        SetContextAttributes();
+        SDL_GLContext c = SDL_GL_CreateContext(w);
+        if (!c) {
+            std::fprintf(stderr, "gfx: cannot create a GL 3.3 context: %s\n", SDL_GetError());
+            return GFX_ERR_NOTAVAILABLE;
+        }
+        GlFuncs gl;
+        if (SDL_GL_MakeCurrent(w, c) != 0 || !gl.Load()) {
+            SDL_GL_DeleteContext(c);
+            return GFX_ERR_NOTAVAILABLE;
+        }
+        SDL_GL_SetSwapInterval(params->presentationInterval == GFXPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+        *out = new GlDevice(*params, w, c, gl);
+        return GFX_OK;
+    }
+
+private:
+    void FillIdentifier(const GlFuncs& gl) {
+        auto str = [&](GLenum e) {
+            const GLubyte* s = gl.GetString(e);
+            return s ? reinterpret_cast<const char*>(s) : "";
+        };
+        std::snprintf(id_.description, sizeof id_.description, "%s", str(GL_RENDERER));
+        std::snprintf(id_.driver, sizeof id_.driver, "%s (%s)", str(GL_VENDOR), str(GL_VERSION));
+        GLint maxTex = 0;
+        gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
+        maxTexture_ = uint32_t(std::clamp(maxTex, 256, 8192));
+        // A stable identity for the adapter: a hash of what it calls itself.
+        uint64_t h = 1469598103934665603ull;
+        for (const char* p = id_.description; *p; ++p) h = (h ^ uint8_t(*p)) * 1099511628211ull;
+        for (const char* p = id_.driver; *p; ++p) h = (h ^ uint8_t(*p)) * 1099511628211ull;
+        id_.deviceIdentifier.data1 = uint32_t(h);
+        id_.deviceIdentifier.data2 = uint16_t(h >> 32);
+        id_.deviceIdentifier.data3 = uint16_t(h >> 48);
+        for (int i = 0; i < 8; ++i) id_.deviceIdentifier.data4[i] = uint8_t(h >> (i * 8));
+        id_.driverVersion = 0;
+        id_.whqlLevel = 0;
+    }
+
+    GfxAdapterIdentifier id_{};
+    uint32_t maxTexture_ = 2048;
+};
+
+}  // namespace
+
+void gfx_SetCapsFilter(void (*filter)(GfxDeviceCaps* caps)) { g_capsFilter = filter; }
+
+GfxDriver* gfxgl_CreateDriver() {
+    auto* d = new GlDriver;
+    if (d->Probe()) return d;
+    delete d;
+    return nullptr;
+}

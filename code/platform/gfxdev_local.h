@@ -1,0 +1,195 @@
+// Inside the graphics device only: the state and resource keeping that both backends share.
+//
+// `GfxDeviceBase` holds every state the device was given (so the Get calls answer from it), and
+// keeps the bytes of every surface and buffer in memory. A backend adds what it must do with
+// them: the null device records calls, the GL device mirrors resources into GL objects and
+// draws.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gfxdev.h"
+#include "platform/gfxdev_null.h"
+
+struct MemTexture;
+
+struct MemSurface : GfxSurface {
+    std::vector<uint8_t> bytes;
+    uint32_t pitch = 0;
+    bool locked = false;
+    GfxRect lockRect{};
+    uint32_t glName = 0;  // GL backend: renderbuffer of a depth surface or a back buffer
+};
+
+struct MemTexture : GfxTexture {
+    bool cube = false;
+    std::vector<MemSurface*> surfaces;  // face-major: face * levels + level
+    uint32_t glName = 0;
+    using GfxTexture::GfxTexture;
+    ~MemTexture() override {
+        for (MemSurface* s : surfaces) delete s;
+    }
+};
+
+struct MemVertexBuffer : GfxVertexBuffer {
+    std::vector<uint8_t> bytes;
+    bool locked = false;
+    uint32_t glName = 0;
+};
+
+struct MemIndexBuffer : GfxIndexBuffer {
+    std::vector<uint8_t> bytes;
+    bool locked = false;
+    uint32_t glName = 0;
+};
+
+// Bytes of one row and of the whole of a width x height surface; false for a format that has no
+// memory layout here.
+bool gfx_SurfaceLayout(uint32_t format, uint32_t width, uint32_t height, uint32_t* pitch, size_t* size);
+
+// True when every one of `count` indices (2 or 4 bytes each), plus the base vertex, names a vertex
+// below `vertexCount`.
+bool gfx_IndicesFit(const uint8_t* indices, uint32_t count, uint32_t indexSize, uint64_t vertexCount,
+                    uint32_t baseVertex);
+
+struct VertexProgram {
+    bool used = false;
+    std::vector<GfxVertexElement> elements;
+    std::string glsl;
+    uint32_t stride = 0;
+};
+
+class GfxDeviceBase : public GfxDevice {
+public:
+    explicit GfxDeviceBase(const GfxPresentParams& params);
+    ~GfxDeviceBase() override;
+
+    uint32_t GetAvailableTextureMem() override { return textureMemory_; }
+    void SetGammaRamp(uint32_t flags, const GfxGammaRamp& ramp) override;
+    void Release(GfxObject* object) override;
+
+    GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                            uint32_t pool, GfxTexture** out) override;
+    GfxResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                                GfxTexture** out) override;
+    GfxResult CreateImageSurface(uint32_t width, uint32_t height, uint32_t format, GfxSurface** out) override;
+    GfxResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                                        GfxSurface** out) override;
+    GfxResult GetSurfaceLevel(GfxTexture* texture, uint32_t level, GfxSurface** out) override;
+    GfxResult GetCubeMapSurface(GfxTexture* cube, uint32_t face, uint32_t level, GfxSurface** out) override;
+    GfxResult LockRect(GfxSurface* surface, GfxLockedRect* out, const GfxRect* rect, uint32_t flags) override;
+    GfxResult UnlockRect(GfxSurface* surface) override;
+    GfxResult CopyRects(GfxSurface* src, const GfxRect* rects, uint32_t count, GfxSurface* dst,
+                        const GfxPoint* points) override;
+
+    GfxResult GetRenderTarget(GfxSurface** out) override;
+    GfxResult GetDepthStencilSurface(GfxSurface** out) override;
+    GfxResult SetRenderTarget(GfxSurface* color, GfxSurface* depth) override;
+    GfxResult SetViewport(const GfxViewport& viewport) override;
+    GfxResult GetViewport(GfxViewport* out) override;
+
+    GfxResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                 GfxVertexBuffer** out) override;
+    GfxResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                                GfxIndexBuffer** out) override;
+    GfxResult LockVertexBuffer(GfxVertexBuffer* vb, uint32_t offset, uint32_t size, void** data,
+                               uint32_t flags) override;
+    GfxResult UnlockVertexBuffer(GfxVertexBuffer* vb) override;
+    GfxResult LockIndexBuffer(GfxIndexBuffer* ib, uint32_t offset, uint32_t size, void** data,
+                              uint32_t flags) override;
+    GfxResult UnlockIndexBuffer(GfxIndexBuffer* ib) override;
+    GfxResult SetStreamSource(uint32_t stream, GfxVertexBuffer* vb, uint32_t stride) override;
+    GfxResult SetIndices(GfxIndexBuffer* ib, uint32_t baseVertex) override;
+
+    GfxResult SetRenderState(uint32_t state, uint32_t value) override;
+    uint32_t GetRenderState(uint32_t state) override;
+    GfxResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
+    uint32_t GetTextureStageState(uint32_t stage, uint32_t type) override;
+    GfxResult SetTexture(uint32_t stage, GfxTexture* texture) override;
+    GfxResult SetTransform(uint32_t type, const GfxMatrix& matrix) override;
+    GfxResult GetTransform(uint32_t type, GfxMatrix* out) override;
+    GfxResult SetLight(uint32_t index, const GfxLight& light) override;
+    GfxResult LightEnable(uint32_t index, bool enable) override;
+    GfxResult SetMaterial(const GfxMaterial& material) override;
+
+    GfxResult CreateVertexShader(const GfxVertexElement* elements, uint32_t count, const GfxShaderProgram* program,
+                                 uint32_t* handle) override;
+    GfxResult DeleteVertexShader(uint32_t handle) override;
+    GfxResult SetVertexShader(uint32_t fvfOrHandle) override;
+    GfxResult SetVertexShaderConstant(uint32_t reg, const float* data, uint32_t count) override;
+    GfxResult CreatePixelShader(const GfxShaderProgram* program, uint32_t* handle) override;
+    GfxResult DeletePixelShader(uint32_t handle) override;
+    GfxResult SetPixelShader(uint32_t handle) override;
+    GfxResult SetPixelShaderConstant(uint32_t reg, const float* data, uint32_t count) override;
+
+    GfxResult BeginScene() override;
+    GfxResult EndScene() override;
+
+    // Shared by the null device's recording and its tests.
+    std::vector<GfxCall> calls;
+    GfxGammaRamp gamma{};
+    int liveObjects = 0;
+
+protected:
+    static constexpr int kMaxLights = 16;
+    static constexpr int kMaxTransforms = 260;
+
+    // Hooks for the backend; the defaults do nothing.
+    virtual void OnCall(const GfxCall&) {}
+    virtual void SurfaceChanged(MemSurface*, const GfxRect&) {}
+    virtual void VertexBufferChanged(MemVertexBuffer*) {}
+    virtual void IndexBufferChanged(MemIndexBuffer*) {}
+    virtual void TextureCreated(MemTexture*) {}
+    virtual void ObjectDestroyed(GfxObject*) {}
+    // Brings a surface's memory up to date before it is read (the GL backend reads render targets
+    // back from GL).
+    virtual void PrepareRead(MemSurface*) {}
+
+    // Checks a draw's vertex range against the bound buffers; false when it would read outside.
+    void Record(GfxCallOp op, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {
+        OnCall(GfxCall{op, a, b, c, d});
+    }
+    bool CheckVertexRange(uint32_t type, uint32_t startVertex, uint32_t primCount) const;
+    bool CheckIndexedRange(uint32_t type, uint32_t startIndex, uint32_t primCount) const;
+    bool MakeSurfaceMemory(MemSurface* s, uint32_t width, uint32_t height, uint32_t format);
+    void ResetStates();
+    void ResetTargets(const GfxPresentParams& params);
+    void FreeTargets();
+
+    GfxPresentParams params_{};
+    uint32_t textureMemory_ = 64u << 20;
+    uint32_t renderStates_[GFXRS_COUNT]{};
+    uint32_t stageStates_[GFX_MAX_STAGES][GFXTSS_COUNT]{};
+    MemTexture* textures_[GFX_MAX_STAGES]{};
+    GfxMatrix transforms_[kMaxTransforms]{};
+    GfxLight lights_[kMaxLights]{};
+    bool lightOn_[kMaxLights]{};
+    GfxMaterial material_{};
+    GfxViewport viewport_{};
+    MemSurface* backBuffer_ = nullptr;
+    MemSurface* autoDepth_ = nullptr;
+    MemSurface* colorTarget_ = nullptr;
+    MemSurface* depthTarget_ = nullptr;
+    MemVertexBuffer* stream_ = nullptr;
+    uint32_t streamStride_ = 0;
+    MemIndexBuffer* indices_ = nullptr;
+    uint32_t baseVertex_ = 0;
+    uint32_t vertexShader_ = 0;
+    uint32_t pixelShader_ = 0;
+    std::vector<VertexProgram> vertexPrograms_;  // handle = index * 2 + 1
+    std::vector<std::string> pixelPrograms_;     // handle = index + 1; empty = deleted
+    float vsConst_[GFX_MAX_VS_CONSTANTS][4]{};
+    float psConst_[GFX_MAX_PS_CONSTANTS][4]{};
+    bool inScene_ = false;
+
+private:
+    GfxResult MakeTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                          uint32_t pool, bool cube, GfxTexture** out);
+    void Unbind(GfxObject* object);
+};
+
+// Backends' driver factories.
+GfxDriver* gfxnull_CreateDriver();
+GfxDriver* gfxgl_CreateDriver();

@@ -1,0 +1,311 @@
+// Pixel tests of the GL device on the headless backend: what lands in the target for the states
+// the graphics layer uses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/gfxdev.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr uint32_t W = 16, H = 16;
+
+struct TLVertex {  // XYZRHW | DIFFUSE | SPECULAR | TEX2
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+    float u0, v0, u1, v1;
+};
+constexpr uint32_t kTL = GFXFVF_XYZRHW | GFXFVF_DIFFUSE | GFXFVF_SPECULAR | GFXFVF_TEX2;
+
+struct LVertex {  // XYZ | DIFFUSE | SPECULAR | TEX2
+    float x, y, z;
+    uint32_t diffuse, specular;
+    float u0, v0, u1, v1;
+};
+constexpr uint32_t kL = GFXFVF_XYZ | GFXFVF_DIFFUSE | GFXFVF_SPECULAR | GFXFVF_TEX2;
+
+class GlDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(plat_VideoStart());
+        window_ = plat_WindowCreate("gfx", 0, 0, W, H, PLAT_WINDOW_HIDDEN);
+        ASSERT_NE(nullptr, window_);
+        driver_ = gfx_CreateDriver(GFX_BACKEND_GL);
+        ASSERT_NE(nullptr, driver_) << "no GL 3.3 context on this machine";
+        GfxPresentParams pp{};
+        pp.backBufferWidth = W;
+        pp.backBufferHeight = H;
+        pp.backBufferFormat = GFXFMT_X8R8G8B8;
+        pp.backBufferCount = 1;
+        pp.swapEffect = GFXSWAPEFFECT_COPY;
+        pp.deviceWindow = window_;
+        pp.windowed = 1;
+        pp.enableAutoDepthStencil = 1;
+        pp.autoDepthStencilFormat = GFXFMT_D24S8;
+        ASSERT_EQ(GFX_OK, driver_->CreateDevice(0, window_, GFXCREATE_MIXED_VERTEXPROCESSING, &pp, &dev_));
+        dev_->SetRenderState(GFXRS_LIGHTING, 0);
+        dev_->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+        dev_->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
+        dev_->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
+        dev_->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
+        dev_->SetTextureStageState(0, GFXTSS_ALPHAARG1, GFXTA_DIFFUSE);
+        dev_->SetVertexShader(kTL);
+        ASSERT_EQ(GFX_OK, dev_->Clear(0, nullptr, GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0));
+    }
+    void TearDown() override {
+        delete dev_;
+        delete driver_;
+        plat_WindowDestroy(window_);
+    }
+
+    // Pixels of a colour surface as A8R8G8B8 words, row 0 first.
+    std::vector<uint32_t> Read(GfxSurface* target) {
+        GfxSurface* copy = nullptr;
+        EXPECT_EQ(GFX_OK, dev_->CreateImageSurface(target->width, target->height, target->format, &copy));
+        EXPECT_EQ(GFX_OK, dev_->CopyRects(target, nullptr, 0, copy, nullptr));
+        GfxLockedRect lr{};
+        EXPECT_EQ(GFX_OK, dev_->LockRect(copy, &lr, nullptr, GFXLOCK_READONLY));
+        std::vector<uint32_t> px(size_t(target->width) * target->height);
+        for (uint32_t y = 0; y < target->height; ++y)
+            std::memcpy(&px[y * target->width], static_cast<uint8_t*>(lr.bits) + size_t(y) * lr.pitch, target->width * 4);
+        dev_->UnlockRect(copy);
+        dev_->Release(copy);
+        return px;
+    }
+    std::vector<uint32_t> ReadBack() {
+        GfxSurface* rt = nullptr;
+        EXPECT_EQ(GFX_OK, dev_->GetRenderTarget(&rt));
+        std::vector<uint32_t> px = Read(rt);
+        dev_->Release(rt);
+        return px;
+    }
+    uint32_t Pixel(int x, int y) { return ReadBack()[size_t(y) * W + x] & 0xFFFFFF; }
+
+    // A pre-transformed rectangle from (x0, y0) to (x1, y1), as a triangle strip.
+    void Rect(float x0, float y0, float x1, float y1, uint32_t diffuse, float z = 0.5f, uint32_t specular = 0xFF000000u) {
+        TLVertex v[4] = {{x0, y0, z, 1, diffuse, specular, 0, 0, 0, 0}, {x1, y0, z, 1, diffuse, specular, 1, 0, 1, 0},
+                         {x0, y1, z, 1, diffuse, specular, 0, 1, 0, 1}, {x1, y1, z, 1, diffuse, specular, 1, 1, 1, 1}};
+        ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex)));
+    }
+
+    GfxTexture* SolidTexture(uint32_t argb) {
+        GfxTexture* t = nullptr;
+        EXPECT_EQ(GFX_OK, dev_->CreateTexture(1, 1, 1, 0, GFXFMT_A8R8G8B8, GFXPOOL_MANAGED, &t));
+        GfxSurface* s = nullptr;
+        dev_->GetSurfaceLevel(t, 0, &s);
+        GfxLockedRect lr{};
+        dev_->LockRect(s, &lr, nullptr, 0);
+        std::memcpy(lr.bits, &argb, 4);
+        dev_->UnlockRect(s);
+        dev_->Release(s);
+        return t;
+    }
+
+    PlatWindow* window_ = nullptr;
+    GfxDriver* driver_ = nullptr;
+    GfxDevice* dev_ = nullptr;
+};
+
+// Within 2 of each channel (8-bit rounding of the software rasteriser).
+::testing::AssertionResult Near(uint32_t expected, uint32_t actual) {
+    for (int sh = 0; sh < 24; sh += 8) {
+        int e = int((expected >> sh) & 0xFF), a = int((actual >> sh) & 0xFF);
+        if (std::abs(e - a) > 2)
+            return ::testing::AssertionFailure() << std::hex << "expected " << expected << " got " << actual;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(GlDevice, PretransformedRectCoversPixelsWithCentresInside) {
+    Rect(2, 3, 6, 5, 0xFFFFFFFFu);
+    std::vector<uint32_t> px = ReadBack();
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x) {
+            bool inside = x >= 2 && x < 6 && y >= 3 && y < 5;
+            EXPECT_EQ(inside ? 0xFFFFFFu : 0u, px[y * W + x] & 0xFFFFFF) << x << "," << y;
+        }
+}
+
+TEST_F(GlDevice, CombinerOperations) {
+    // diffuse 0x804020 (alpha 0x40), texture 0x2080FF (alpha 0xC0), factor 0x406080 (alpha 0x80)
+    GfxTexture* tex = SolidTexture(0xC02080FFu);
+    dev_->SetTexture(0, tex);
+    dev_->SetRenderState(GFXRS_TEXTUREFACTOR, 0x80406080u);
+    struct Case {
+        uint32_t op, arg1, arg2, arg0;
+        uint32_t expected;
+    } cases[] = {
+        {GFXTOP_SELECTARG1, GFXTA_TEXTURE, 0, 0, 0x2080FF},
+        {GFXTOP_SELECTARG2, 0, GFXTA_TFACTOR, 0, 0x406080},
+        {GFXTOP_MODULATE, GFXTA_TEXTURE, GFXTA_DIFFUSE, 0, 0x102020},
+        {GFXTOP_MODULATE2X, GFXTA_TEXTURE, GFXTA_DIFFUSE, 0, 0x204040},
+        {GFXTOP_ADD, GFXTA_DIFFUSE, GFXTA_TFACTOR, 0, 0xC0A0A0},
+        {GFXTOP_SUBTRACT, GFXTA_DIFFUSE, GFXTA_TFACTOR, 0, 0x400000},
+        {GFXTOP_SELECTARG1, GFXTA_TEXTURE | GFXTA_ALPHAREPLICATE, 0, 0, 0xC0C0C0},
+        {GFXTOP_SELECTARG1, GFXTA_TFACTOR | GFXTA_COMPLEMENT, 0, 0, 0xBF9F7F},
+        {GFXTOP_DOTPRODUCT3, GFXTA_DIFFUSE, GFXTA_DIFFUSE, 0, 0xCECECE},
+        {GFXTOP_BLENDTEXTUREALPHA, GFXTA_TEXTURE, GFXTA_DIFFUSE, 0, 0x3870C8},
+        {GFXTOP_LERP, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTA_TFACTOR, 0x685890},
+        {GFXTOP_MULTIPLYADD, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTA_TFACTOR, 0x5080A0},
+    };
+    for (const Case& c : cases) {
+        dev_->SetTextureStageState(0, GFXTSS_COLOROP, c.op);
+        dev_->SetTextureStageState(0, GFXTSS_COLORARG1, c.arg1);
+        dev_->SetTextureStageState(0, GFXTSS_COLORARG2, c.arg2);
+        dev_->SetTextureStageState(0, GFXTSS_COLORARG0, c.arg0);
+        Rect(0, 0, W, H, 0x40804020u);
+        EXPECT_TRUE(Near(c.expected, Pixel(5, 5))) << "op " << c.op;
+    }
+    dev_->Release(tex);
+}
+
+TEST_F(GlDevice, SecondStageTakesCurrentAndTemp) {
+    GfxTexture* tex = SolidTexture(0xFF808080u);
+    dev_->SetTexture(1, tex);
+    // Stage 0 writes the diffuse colour to the temporary register; stage 1 modulates the texture
+    // with it.
+    dev_->SetTextureStageState(0, GFXTSS_RESULTARG, GFXTA_TEMP);
+    dev_->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_MODULATE);
+    dev_->SetTextureStageState(1, GFXTSS_COLORARG1, GFXTA_TEXTURE);
+    dev_->SetTextureStageState(1, GFXTSS_COLORARG2, GFXTA_TEMP);
+    dev_->SetTextureStageState(1, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
+    dev_->SetTextureStageState(1, GFXTSS_ALPHAARG1, GFXTA_DIFFUSE);
+    Rect(0, 0, W, H, 0xFFFF8000u);
+    EXPECT_TRUE(Near(0x804000, Pixel(1, 1)));
+    dev_->Release(tex);
+}
+
+TEST_F(GlDevice, BlendFactors) {
+    struct Case {
+        uint32_t src, dst;
+        uint32_t expected;  // source 0x80 40 C0 20 (alpha 0x80) over a target of 0x204080
+    } cases[] = {
+        {GFXBLEND_ONE, GFXBLEND_ZERO, 0x40C020},
+        {GFXBLEND_ONE, GFXBLEND_ONE, 0x60FFA0},
+        {GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA, 0x308050},
+        {GFXBLEND_ZERO, GFXBLEND_SRCCOLOR, 0x083010},
+        {GFXBLEND_DESTCOLOR, GFXBLEND_ONE, 0x287090},
+        {GFXBLEND_ZERO, GFXBLEND_INVSRCALPHA, 0x102040},
+        {GFXBLEND_SRCCOLOR, GFXBLEND_ZERO, 0x109004},
+    };
+    dev_->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
+    for (const Case& c : cases) {
+        dev_->Clear(0, nullptr, GFXCLEAR_TARGET, 0xFF204080u, 1.0f, 0);
+        dev_->SetRenderState(GFXRS_SRCBLEND, c.src);
+        dev_->SetRenderState(GFXRS_DESTBLEND, c.dst);
+        Rect(0, 0, W, H, 0x8040C020u);
+        EXPECT_TRUE(Near(c.expected, Pixel(3, 3))) << c.src << "/" << c.dst;
+    }
+}
+
+TEST_F(GlDevice, AlphaTestComparesEightBitAlphaWithReference) {
+    dev_->SetRenderState(GFXRS_ALPHATESTENABLE, 1);
+    dev_->SetRenderState(GFXRS_ALPHAREF, 128);
+    dev_->SetRenderState(GFXRS_ALPHAFUNC, GFXCMP_GREATER);
+    Rect(0, 0, 8, H, 0x80FFFFFFu);   // alpha 128: not greater, dropped
+    Rect(8, 0, W, H, 0x81FFFFFFu);   // alpha 129: drawn
+    EXPECT_EQ(0u, Pixel(2, 2));
+    EXPECT_EQ(0xFFFFFFu, Pixel(12, 2));
+}
+
+TEST_F(GlDevice, DepthTestKeepsNearerSurface) {
+    dev_->SetRenderState(GFXRS_ZENABLE, 1);
+    dev_->SetRenderState(GFXRS_ZFUNC, GFXCMP_LESSEQUAL);
+    Rect(0, 0, W, H, 0xFFFF0000u, 0.25f);
+    Rect(0, 0, W, H, 0xFF00FF00u, 0.75f);
+    EXPECT_EQ(0xFF0000u, Pixel(4, 4));
+    dev_->SetRenderState(GFXRS_ZWRITEENABLE, 0);
+    Rect(0, 0, W, H, 0xFF0000FFu, 0.1f);  // drawn, but the depth stays 0.25
+    Rect(0, 0, W, H, 0xFF00FF00u, 0.2f);  // passes only because 0.1 was not written
+    EXPECT_EQ(0x00FF00u, Pixel(4, 4));
+}
+
+TEST_F(GlDevice, CullingFollowsScreenWinding) {
+    // Clockwise on screen (y down): (0,0) (16,0) (0,16).
+    TLVertex cw[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {16, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+                      {0, 16, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0, 0, 0}};
+    struct Case {
+        uint32_t cull;
+        bool drawn;
+    } cases[] = {{GFXCULL_NONE, true}, {GFXCULL_CCW, true}, {GFXCULL_CW, false}};
+    for (const Case& c : cases) {
+        dev_->Clear(0, nullptr, GFXCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        dev_->SetRenderState(GFXRS_CULLMODE, c.cull);
+        ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLELIST, 1, cw, sizeof(TLVertex)));
+        EXPECT_EQ(c.drawn ? 0xFFFFFFu : 0u, Pixel(2, 2)) << "cull " << c.cull;
+    }
+}
+
+TEST_F(GlDevice, FogFromSpecularAlphaAndFromDistance) {
+    dev_->SetRenderState(GFXRS_FOGENABLE, 1);
+    dev_->SetRenderState(GFXRS_FOGCOLOR, 0xFF0000FFu);
+    // Pre-transformed: the fog factor is the specular alpha (0x40 of the vertex colour remains).
+    Rect(0, 0, W, H, 0xFFFFFFFFu, 0.5f, 0x40000000u);
+    EXPECT_TRUE(Near(0x4040FF, Pixel(1, 1)));
+
+    // Transformed, linear table fog from 0 to 10 at eye depth 5: half fog.
+    dev_->SetRenderState(GFXRS_FOGTABLEMODE, GFXFOG_LINEAR);
+    dev_->SetRenderState(GFXRS_FOGSTART, 0x00000000u);
+    float end = 10.0f;
+    uint32_t endBits;
+    std::memcpy(&endBits, &end, 4);
+    dev_->SetRenderState(GFXRS_FOGEND, endBits);
+    GfxMatrix proj = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.1f, 1}, {0, 0, 0, 0}}};
+    dev_->SetTransform(GFXTS_PROJECTION, proj);
+    dev_->SetVertexShader(kL);
+    LVertex q[4] = {{-5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+                    {-5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}};
+    ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, q, sizeof(LVertex)));
+    EXPECT_TRUE(Near(0x8080FF, Pixel(8, 8)));
+}
+
+TEST_F(GlDevice, RenderTargetSampledAfterwardsIsUpright) {
+    GfxTexture* target = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->CreateTexture(8, 8, 1, GFXUSAGE_RENDERTARGET, GFXFMT_A8R8G8B8, GFXPOOL_DEFAULT, &target));
+    GfxSurface *surface = nullptr, *back = nullptr, *depth = nullptr;
+    dev_->GetSurfaceLevel(target, 0, &surface);
+    dev_->GetRenderTarget(&back);
+    dev_->GetDepthStencilSurface(&depth);
+    ASSERT_EQ(GFX_OK, dev_->SetRenderTarget(surface, nullptr));
+    dev_->Clear(0, nullptr, GFXCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);  // bottom half green
+    Rect(0, 0, 8, 4, 0xFFFF0000u);                                     // top half red
+    std::vector<uint32_t> inTarget = Read(surface);
+    EXPECT_EQ(0xFFFF0000u, inTarget[0]);
+    EXPECT_EQ(0xFF00FF00u, inTarget[7 * 8]);
+
+    ASSERT_EQ(GFX_OK, dev_->SetRenderTarget(back, depth));
+    dev_->SetTexture(0, target);
+    dev_->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_TEXTURE);
+    Rect(0, 0, W, H, 0xFFFFFFFFu);
+    EXPECT_EQ(0xFF0000u, Pixel(8, 2));
+    EXPECT_EQ(0x00FF00u, Pixel(8, 13));
+    dev_->Release(depth);
+    dev_->Release(back);
+    dev_->Release(surface);
+    dev_->Release(target);
+}
+
+TEST_F(GlDevice, DrawsReadingPastTheirBuffersAreRefused) {
+    GfxVertexBuffer* vb = nullptr;
+    GfxIndexBuffer* ib = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->CreateVertexBuffer(4 * sizeof(TLVertex), GFXUSAGE_WRITEONLY, kTL, GFXPOOL_MANAGED, &vb));
+    ASSERT_EQ(GFX_OK, dev_->CreateIndexBuffer(6 * 2, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_MANAGED, &ib));
+    void* p = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->LockIndexBuffer(ib, 0, 0, &p, 0));
+    const uint16_t idx[6] = {0, 1, 2, 2, 1, 4};  // index 4 is past the four vertices
+    std::memcpy(p, idx, sizeof idx);
+    dev_->UnlockIndexBuffer(ib);
+    dev_->SetStreamSource(0, vb, sizeof(TLVertex));
+    dev_->SetIndices(ib, 0);
+    EXPECT_EQ(GFX_OK, dev_->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 4, 0, 1));
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 4, 0, 2));
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 4, 3, 2));
+    EXPECT_EQ(GFX_OK, dev_->DrawPrimitive(GFXPT_TRIANGLESTRIP, 0, 2));
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->DrawPrimitive(GFXPT_TRIANGLESTRIP, 1, 2));
+    dev_->Release(ib);
+    dev_->Release(vb);
+}
+
+}  // namespace
