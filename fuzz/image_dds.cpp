@@ -5,7 +5,8 @@
 #include "gfx/imagefile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    for (int levels : {0, 1}) {
+    const int levelChoices[2] = {0, 1};
+    for (int levels : levelChoices) {
         DecodedImage dec;
         image_DecodeDDS(&dec, data, size, levels);
         image_FreeDecoded(&dec);
