@@ -153,6 +153,7 @@ TEST_F(Textures, UseStampsCountOncePerFrame) {
     Start(GFX_BACKEND_NULL);
     uint32_t px[4] = {};
     GTexture* t = ghw_TextureCreateFromPixels("t", px, 2, 2, 0, 0);
+    ghw_Present();  // a fresh frame: the per-frame totals start at 0
     t->MarkUsed(ghw_FrameCounter() + 1);
     t->MarkUsed(ghw_FrameCounter() + 1);
     EXPECT_EQ(16u, ghw_GetMemStat(2));
