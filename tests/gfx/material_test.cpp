@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx/draw2d.h"
 #include "gfx/texture.h"
 #include "objects_fixture.h"
 
@@ -155,4 +156,26 @@ TEST(MaterialsWithoutDevice, CreationGivesNone) {
     EXPECT_EQ(nullptr, ghw_GetDevice());
     EXPECT_EQ(nullptr, ghw_MaterialCreate(nullptr, 0x221));
     EXPECT_EQ(nullptr, ghw_MaterialCreateSysPlain(0, 0x221));
+}
+
+TEST_F(Materials, InterfaceTableSlots) {
+    Start(GFX_BACKEND_NULL);
+    Ghw table;
+    int keep = 0;
+    for (void*& s : table.slot) s = &keep;
+    ASSERT_EQ(0, ghw_GetInterface(&table, GHW_INTERFACE_VERSION));
+    const std::pair<int, void*> filled[] = {
+        {15, reinterpret_cast<void*>(&ghw_TextureCreateFromFile)}, {20, reinterpret_cast<void*>(&ghw_TextureFree)},
+        {21, reinterpret_cast<void*>(&ghw_MaterialCreate)},        {23, reinterpret_cast<void*>(&ghw_MaterialCreate2)},
+        {25, reinterpret_cast<void*>(&ghw_MaterialSelect)},        {29, reinterpret_cast<void*>(&ghw_SetDrawColor)},
+        {39, reinterpret_cast<void*>(&ghw_DrawLine)},              {42, reinterpret_cast<void*>(&ghw_DrawPrimitive)},
+        {44, reinterpret_cast<void*>(&ghw_DrawTexturedRect)},
+    };
+    for (auto [slot, fn] : filled) EXPECT_EQ(fn, table.slot[slot]) << "slot " << slot;
+    for (int slot = 0; slot < GHW_INTERFACE_SLOTS; ++slot) {
+        bool unfilled = slot == 13 || slot == 22 || slot == 24;
+        EXPECT_EQ(unfilled, table.slot[slot] == &keep) << "slot " << slot;
+    }
+    auto select = reinterpret_cast<int32_t (*)(GMaterial*, uint32_t)>(table.slot[25]);
+    EXPECT_EQ(GHW_ERR_BADHANDLE, select(nullptr, 0));
 }
