@@ -24,8 +24,7 @@ protected:
         gfxnull_ResetConfig();
         if (adapter) adapter(gfxnull_Config().adapters.at(0));
         ghw_InstallObjectHooks();
-        ASSERT_TRUE(plat_VideoStart());
-        window = plat_WindowCreate("gfx", 0, 0, width, height, PLAT_WINDOW_HIDDEN);
+        window = SharedWindow();
         ASSERT_NE(nullptr, window);
         ASSERT_EQ(0, ghw_Init());
         ASSERT_EQ(0, ghw_CreateDevice(nullptr, window, 0, width, height, 1, 1, 3, 0));
@@ -36,8 +35,13 @@ protected:
             ghw_DestroyDevice();
             ghw_Shutdown();
         }
-        if (window) plat_WindowDestroy(window);
         gfxnull_ResetConfig();
+    }
+    // One hidden window for the whole test program: the device sizes it, and making a window per
+    // test would only repeat the platform's start-up work.
+    static PlatWindow* SharedWindow() {
+        static PlatWindow* shared = plat_VideoStart() ? plat_WindowCreate("gfx", 0, 0, 64, 48, PLAT_WINDOW_HIDDEN) : nullptr;
+        return shared;
     }
     std::vector<GfxCall> Calls() const { return *gfxnull_Calls(ghw_GetDevice()); }
     void ClearCalls() const { gfxnull_ClearCalls(ghw_GetDevice()); }
