@@ -1,11 +1,102 @@
-// Small utilities shared by every subsystem.
-// (Start-up placeholder: only the CRC exists so far.)
+// Small utilities shared by every subsystem: the definition-file reader and its tokenizer, the
+// light scrambling of text files, file-name extensions, CRC-32, a hexadecimal parser, the system
+// query, a record sort, the argument filler and the GUID text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// CRC-32/MPEG-2 of a buffer.
+// The words of one line. Words 0 to 2 always point at a text (the empty text beyond the count);
+// all words point into the tokenizer's own buffer, which the next tokenize call overwrites.
+constexpr int kTokenMaxWords = 30;
+constexpr int kTokenMaxLine = 1000;
+struct TokenLine {
+    int32_t count;
+    const char* word[kTokenMaxWords];
+};
+
+// Called for every line with words (line numbers from 1); a non-zero result stops the reading and
+// becomes the reader's result. After the last line it is called once more with a null line and the
+// number one past the last line; that result is the reader's result.
+using LineCallback = int32_t (*)(const TokenLine* line, int32_t lineNumber);
+
+// Reads a definition file through the file layer. Seed 0: never scrambled; otherwise a file that
+// begins with the scrambled mark is restored with that seed first. Result: 0 or the first non-zero
+// callback result; 1 when the file is missing or has no size; 2 when there is no memory.
+int32_t util_ReadTextFile(const char* path, LineCallback callback, uint32_t seed);
+// The same over a plain disk file read as text (no scrambled form); 1 when it cannot be opened.
+int32_t util_ReadTextFileStdio(const char* path, LineCallback callback);
+// Cuts a line into at most 30 words: blanks, tabs and commas separate, double quotes group,
+// "//" and ";" start a comment; the 30th word runs to the end of the line. Null gives no words.
+TokenLine util_Tokenize(const char* text);
+// Restores a scrambled body in place; returns the key after the last byte (0 for no data).
+uint32_t util_Descramble(void* data, int32_t length, uint32_t seed);
+
+// 1 when the name's tail from its first "." equals the extension (given with its dot) in any case;
+// both null give 1, one null 0.
+int util_HasExtension(const char* name, const char* extension);
+// Replaces everything after the name's first "." by the extension (given without dot), or appends
+// "." and the extension; the result is cut to fit the buffer of `capacity` characters.
+void util_SetExtension(char* name, size_t capacity, const char* extension);
+
+// CRC-32/MPEG-2: polynomial 0x04C11DB7 most significant bit first, initial value all ones, no
+// final inversion.
 uint32_t util_Crc32(const void* data, int32_t length);
-// Continues a CRC over a further piece.
+// Continues a CRC from a running value: Crc32Continue(b, n, Crc32(a, m)) is the CRC of a then b.
 uint32_t util_Crc32Continue(const void* data, int32_t length, uint32_t crc);
+
+// Hexadecimal number after optional blanks and "0x"; 0 for any malformed text.
+uint32_t util_ParseHex(const char* text);
+
+// Processor, memory and operating-system facts, zeroed and filled by sysinfo_Query.
+struct SysInfoRecord {
+    char vendor[48];
+    int32_t processorType;
+    int32_t family;
+    int32_t model;
+    int32_t stepping;
+    int32_t mmx;
+    int32_t amd3DNow;
+    int32_t simd;
+    int32_t serialNumber;
+    int32_t cacheKnown;
+    int32_t l1DataCacheKb;
+    int32_t l1CodeCacheKb;
+    int32_t l2CacheKb;
+    int32_t processors;
+    uint32_t totalPhysical;
+    uint32_t availablePhysical;
+    uint32_t totalPageFile;
+    uint32_t availablePageFile;
+    int32_t osPlatform;
+    int32_t osMajor;
+    int32_t osMinor;
+    int32_t osBuild;
+    char servicePack[128];
+};
+void sysinfo_Query(SysInfoRecord* info);
+
+// Orders `count` records of `size` bytes ascending by compare(a, b, user); when `paired` is given,
+// its element i (of `pairedSize` bytes) moves with record i. Not stable. 0 when a size exceeds 64.
+using SortCompare = int (*)(const void* a, const void* b, void* user);
+int util_SortRecords(void* records, void* paired, int32_t count, int32_t size, int32_t pairedSize,
+                     SortCompare compare, void* user);
+
+// Copies the template, replacing "$A".."$Z" by argument 0..25 (when below the count) and dropping
+// "$" with any other character; the text lives in a buffer of 4,096 characters that the next call
+// overwrites, and is cut to fit.
+const char* util_ExpandArgs(const char* templ, const char* const* args, int32_t count);
+
+struct UtilGuid {
+    uint32_t data1;
+    uint16_t data2;
+    uint16_t data3;
+    uint8_t data4[8];
+};
+// "XXXXXXXX-XXXX-XXXX-XXXXXXXXXXXXXXXX" in a buffer that the next call overwrites.
+const char* util_GuidToText(const UtilGuid* guid);
+
+// The common failure-line entry point; error logging is off, so it writes nothing.
+int util_ErrLog(const char* message);
+// An empty hook for callback slots that must hold something.
+void util_NoOpHook(void* object, void* data);

@@ -189,6 +189,7 @@ int32_t GhwDevice::Init() {
         Log("Error: ZEdu has already been initted\n");
         return GHW_ERR_ALREADYINIT;
     }
+    ghw_ForgetValidatedAdapter();
     osKind = 0;  // not one of the Windows versions the log names
     Log("DXVersion: DirectX 8.1 detected\n");
     m_pD3D = gfx_CreateDriver(gfx_DefaultBackend());
@@ -492,7 +493,7 @@ void ghw_SetGamma(float gamma) {
     double p[256], m = 0;
     for (int i = 0; i < 256; ++i) m = std::max(m, p[i] = std::pow(double(i), double(gamma)));
     for (int i = 0; i < 256; ++i) {
-        double v = 65535.0 / m * p[i];
+        double v = p[i] / m * 65535.0;
         g_ramp.red[i] = g_ramp.green[i] = g_ramp.blue[i] = uint16_t(std::min(v, 65535.0));
     }
     if (g_dev.device) g_dev.device->SetGammaRamp(GFXSGR_NO_CALIBRATION, g_ramp);

@@ -468,6 +468,8 @@ int32_t ghw_GetAdapterCaps(uint32_t adapter, GhwCaps* caps) {
 
 // ---- display modes
 
+void ghw_ForgetValidatedAdapter() { g_lastValidatedAdapter = 0xFFFFFFFFu; }
+
 int32_t GhwDevice::ValidateDisplayMode(uint32_t a, int32_t width, int32_t height, int32_t depthMode) {
     if (!m_pD3D) return GHW_ERR_NOTINIT;
     if (a != g_lastValidatedAdapter) {

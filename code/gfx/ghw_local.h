@@ -22,3 +22,5 @@ bool ghw_CombinationWorks(uint32_t adapter, const GhwCombination& row, bool wind
 int32_t ghw_MaxTextures();
 // Writes the first stage states of device creation and of the reset path.
 void ghw_ApplyDeviceDefaults(bool withAnisotropy);
+// Drops the adapter identifier that display-mode tests keep between calls.
+void ghw_ForgetValidatedAdapter();

@@ -67,16 +67,39 @@ struct PlatEvent {
     int x = 0, y = 0;      // mouse position in client pixels; PLAT_EV_RESIZED: new size
     int dx = 0, dy = 0;    // mouse motion
     int button = 0;        // 1 left, 2 middle, 3 right
-    int wheel = 0;         // wheel steps, positive away from the user
+    int clicks = 0;        // mouse buttons: 1 single click, 2 double click, ...
+    int wheel = 0;         // wheel rotation, 120 per notch (less on smooth wheels), positive away
+                           // from the user
+    // Mouse events: the Windows key-state word after the event (1 left, 2 right, 4 Shift,
+    // 8 Ctrl, 0x10 middle).
+    unsigned keyState = 0;
 };
 
 // Takes the next waiting event; false when none is waiting.
 bool plat_PollEvent(PlatEvent* ev);
 // Queues a quit event (used by signal handlers and tests).
 void plat_PushQuit();
+// Takes the next waiting mouse movement or button event, leaving every other event queued.
+bool plat_PollMouseEvent(PlatEvent* ev);
+// Puts the mouse cursor at a point of the window's client area.
+void plat_WindowWarpMouse(PlatWindow* win, int x, int y);
+// Relative mouse mode: the cursor is hidden and held in the window, and motion keeps coming at
+// the edges. Where the system does not let a program move the cursor, this is what makes
+// warping work. False when the mode cannot be set.
+bool plat_MouseSetRelative(bool on);
 
 // SDL scancode to Windows virtual-key code; 0 for keys that have none.
 int plat_VkFromScancode(int sdlScancode);
+// The same for a key press with Num Lock on or off: without it the keypad gives the keys
+// printed under its digits (Home, Up, ..., Insert, Delete).
+int plat_VkFromKey(int sdlScancode, bool numLock);
 // True for keys whose key data carries the extended-key bit (right Ctrl and Alt, the arrows and
 // the block above them, keypad Enter and Divide, the Windows keys).
 bool plat_ScancodeIsExtended(int sdlScancode);
+
+// Lock keys (virtual keys 0x14 Caps Lock, 0x90 Num Lock, 0x91 Scroll Lock). Their state is kept
+// by the program, starting from the keyboard's and following the lock keys as they are pressed.
+// True while the lock is on or its key is held down.
+bool plat_LockKeyOn(int vk);
+// Sets a lock key's state and queues a press and a release of that key, as a real key would.
+void plat_SetLockKey(int vk, bool on);

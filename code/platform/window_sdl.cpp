@@ -110,7 +110,7 @@ void plat_WindowClientSize(const PlatWindow* win, int* w, int* h) {
 
 static void fillKey(PlatEvent* ev, const SDL_KeyboardEvent& k) {
     ev->scancode = k.keysym.scancode;
-    ev->vk = plat_VkFromScancode(k.keysym.scancode);
+    ev->vk = plat_VkFromKey(k.keysym.scancode, (SDL_GetModState() & KMOD_NUM) != 0);
     ev->repeat = k.repeat != 0;
     ev->extended = plat_ScancodeIsExtended(k.keysym.scancode);
 }
@@ -126,53 +126,101 @@ static unsigned firstChar(const char* s) {
     return '?';
 }
 
+// Mouse buttons held, as SDL's button mask; kept from the events themselves so that a queued
+// event reports the state as it stood when it happened.
+static Uint32 g_mouseHeld = 0;
+
+static unsigned mouseKeyState() {
+    SDL_Keymod mods = SDL_GetModState();
+    return ((g_mouseHeld & SDL_BUTTON_LMASK) ? 0x01u : 0) | ((g_mouseHeld & SDL_BUTTON_RMASK) ? 0x02u : 0) |
+           ((mods & KMOD_SHIFT) ? 0x04u : 0) | ((mods & KMOD_CTRL) ? 0x08u : 0) |
+           ((g_mouseHeld & SDL_BUTTON_MMASK) ? 0x10u : 0);
+}
+
+static void fillButton(PlatEvent* ev, const SDL_MouseButtonEvent& b) {
+    ev->type = b.type == SDL_MOUSEBUTTONDOWN ? PLAT_EV_MOUSEDOWN : PLAT_EV_MOUSEUP;
+    if (b.type == SDL_MOUSEBUTTONDOWN) g_mouseHeld |= SDL_BUTTON(b.button);
+    else g_mouseHeld &= ~SDL_BUTTON(b.button);
+    ev->x = b.x;
+    ev->y = b.y;
+    ev->button = b.button == SDL_BUTTON_LEFT ? 1 : b.button == SDL_BUTTON_MIDDLE ? 2
+               : b.button == SDL_BUTTON_RIGHT ? 3 : b.button;
+    ev->clicks = b.clicks;
+    ev->keyState = mouseKeyState();
+}
+
+static void fillWheel(PlatEvent* ev, const SDL_MouseWheelEvent& w) {
+    ev->type = PLAT_EV_WHEEL;
+    int delta = w.preciseY != 0.0f ? static_cast<int>(SDL_lroundf(w.preciseY * 120.0f)) : w.y * 120;
+    ev->wheel = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -delta : delta;
+    ev->keyState = mouseKeyState();
+}
+
+static bool translateWindowEvent(PlatEvent* ev, const SDL_WindowEvent& w) {
+    switch (w.event) {
+    case SDL_WINDOWEVENT_CLOSE: ev->type = PLAT_EV_CLOSE; return true;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: ev->type = PLAT_EV_FOCUS_GAINED; return true;
+    case SDL_WINDOWEVENT_FOCUS_LOST: ev->type = PLAT_EV_FOCUS_LOST; return true;
+    case SDL_WINDOWEVENT_MINIMIZED: ev->type = PLAT_EV_MINIMIZED; return true;
+    case SDL_WINDOWEVENT_RESTORED: ev->type = PLAT_EV_RESTORED; return true;
+    case SDL_WINDOWEVENT_EXPOSED: ev->type = PLAT_EV_EXPOSED; return true;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        ev->type = PLAT_EV_RESIZED;
+        ev->x = w.data1;
+        ev->y = w.data2;
+        return true;
+    default: return false;
+    }
+}
+
+// Turns one SDL event into the program's form; false for events the program does not use.
+static bool translate(const SDL_Event& e, PlatEvent* ev) {
+    *ev = PlatEvent{};
+    switch (e.type) {
+    case SDL_QUIT: ev->type = PLAT_EV_QUIT; return true;
+    case SDL_KEYDOWN: ev->type = PLAT_EV_KEYDOWN; fillKey(ev, e.key); return true;
+    case SDL_KEYUP: ev->type = PLAT_EV_KEYUP; fillKey(ev, e.key); return true;
+    case SDL_TEXTINPUT:
+        ev->type = PLAT_EV_CHAR;
+        ev->ch = firstChar(e.text.text);
+        return true;
+    case SDL_MOUSEMOTION:
+        ev->type = PLAT_EV_MOUSEMOVE;
+        ev->x = e.motion.x; ev->y = e.motion.y; ev->dx = e.motion.xrel; ev->dy = e.motion.yrel;
+        g_mouseHeld = e.motion.state;
+        ev->keyState = mouseKeyState();
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: fillButton(ev, e.button); return true;
+    case SDL_MOUSEWHEEL: fillWheel(ev, e.wheel); return true;
+    case SDL_WINDOWEVENT: return translateWindowEvent(ev, e.window);
+    default: return false;
+    }
+}
+
 bool plat_PollEvent(PlatEvent* ev) {
     if (!g_videoUp) return false;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        *ev = PlatEvent{};
-        switch (e.type) {
-        case SDL_QUIT: ev->type = PLAT_EV_QUIT; return true;
-        case SDL_KEYDOWN: ev->type = PLAT_EV_KEYDOWN; fillKey(ev, e.key); return true;
-        case SDL_KEYUP: ev->type = PLAT_EV_KEYUP; fillKey(ev, e.key); return true;
-        case SDL_TEXTINPUT:
-            ev->type = PLAT_EV_CHAR;
-            ev->ch = firstChar(e.text.text);
-            return true;
-        case SDL_MOUSEMOTION:
-            ev->type = PLAT_EV_MOUSEMOVE;
-            ev->x = e.motion.x; ev->y = e.motion.y; ev->dx = e.motion.xrel; ev->dy = e.motion.yrel;
-            return true;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            ev->type = e.type == SDL_MOUSEBUTTONDOWN ? PLAT_EV_MOUSEDOWN : PLAT_EV_MOUSEUP;
-            ev->x = e.button.x; ev->y = e.button.y;
-            ev->button = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2
-                       : e.button.button == SDL_BUTTON_RIGHT ? 3 : e.button.button;
-            return true;
-        case SDL_MOUSEWHEEL:
-            ev->type = PLAT_EV_WHEEL;
-            ev->wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-            return true;
-        case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-            case SDL_WINDOWEVENT_CLOSE: ev->type = PLAT_EV_CLOSE; return true;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: ev->type = PLAT_EV_FOCUS_GAINED; return true;
-            case SDL_WINDOWEVENT_FOCUS_LOST: ev->type = PLAT_EV_FOCUS_LOST; return true;
-            case SDL_WINDOWEVENT_MINIMIZED: ev->type = PLAT_EV_MINIMIZED; return true;
-            case SDL_WINDOWEVENT_RESTORED: ev->type = PLAT_EV_RESTORED; return true;
-            case SDL_WINDOWEVENT_EXPOSED: ev->type = PLAT_EV_EXPOSED; return true;
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                ev->type = PLAT_EV_RESIZED;
-                ev->x = e.window.data1; ev->y = e.window.data2;
-                return true;
-            default: break;
-            }
-            break;
-        default: break;
-        }
-    }
+    while (SDL_PollEvent(&e))
+        if (translate(e, ev)) return true;
     return false;
+}
+
+bool plat_PollMouseEvent(PlatEvent* ev) {
+    if (!g_videoUp) return false;
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP) == 1)
+        if (translate(e, ev)) return true;
+    return false;
+}
+
+void plat_WindowWarpMouse(PlatWindow* win, int x, int y) {
+    if (win) SDL_WarpMouseInWindow(win->sdl, x, y);
+}
+
+bool plat_MouseSetRelative(bool on) {
+    return g_videoUp && SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0;
 }
 
 void plat_PushQuit() {

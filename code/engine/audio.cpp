@@ -1,0 +1,196 @@
+// Sound output and the game-code face of the mixer.
+//
+// The output is a looping ring of 131072 bytes (rounded down to whole frames) of 16-bit frames at
+// 22050 Hz that the timer thread keeps filled a fifth of a second ahead of the play cursor. When
+// the device cannot be opened the program runs silent for the rest of the run: every play call
+// still works and returns handles.
+#include "engine/audio.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "engine/audio_local.h"
+#include "engine/file.h"
+#include "engine/mem.h"
+#include "engine/mixer.h"
+#include "engine/sys.h"
+#include "platform/audio_out.h"
+
+namespace {
+
+enum Mode { MODE_SILENT = 0, MODE_BUFFER = 2 };
+
+// Guarded by `lock`: the refill on the timer thread only tries it and skips the tick when the
+// main thread is opening or closing the output (or a refill is still running).
+struct Output {
+    std::mutex lock;
+    const AudioOutBackend* backend = nullptr;
+    int mode = MODE_BUFFER;
+    int channels = 2;
+    AudioOutDevice* dev = nullptr;
+    uint32_t ringBytes = 0;
+    uint32_t frameBytes = 4;
+    uint32_t writeOffset = 0;
+    std::atomic<bool> active{false};
+    std::atomic<bool> started{false};
+};
+
+Output g_out;
+
+const AudioOutBackend* backend() {
+    if (!g_out.backend) g_out.backend = plat_AudioOutSdl();
+    return g_out.backend;
+}
+
+void releaseLocked() {
+    g_out.active = false;
+    if (g_out.dev) backend()->close(g_out.dev);
+    g_out.dev = nullptr;
+}
+
+void startLocked() {
+    releaseLocked();
+    if (g_out.mode == MODE_SILENT) return;
+    g_out.frameBytes = 2u * static_cast<uint32_t>(g_out.channels);
+    g_out.ringBytes = AUDIO_BUFFER_BYTES - AUDIO_BUFFER_BYTES % g_out.frameBytes;
+    g_out.dev = backend()->open(AUDIO_OUTPUT_RATE, g_out.channels, g_out.ringBytes);
+    if (!g_out.dev) {
+        g_out.mode = MODE_SILENT;
+        return;
+    }
+    g_out.writeOffset = 0;
+    g_out.active = true;
+}
+
+// Fills both regions of a lock; the second only when the first was filled whole, so the
+// written data always stays contiguous. Returns the bytes written.
+uint32_t mixRegions(const AudioOutRegion regions[2]) {
+    uint32_t written = 0;
+    for (int i = 0; i < 2 && regions[i].bytes > 0; ++i) {
+        const uint32_t n = audio_Mix(regions[i].data, regions[i].bytes);
+        written += n;
+        if (n < regions[i].bytes) break;
+    }
+    return written;
+}
+
+MixRegisters registers(int pan, int volume, int send, uint32_t rate) {
+    const uint8_t vol = static_cast<uint8_t>(volume);
+    return MixRegisters{rate, static_cast<uint8_t>(pan), vol, vol, static_cast<uint8_t>(send)};
+}
+
+}  // namespace
+
+void audio_ProgramError(const char* text) {
+    std::fprintf(stderr, "Program Error: %s\n", text);
+    sys_FatalExit();
+}
+
+void audio_ReportError(const char* text) {
+    size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(n), text);
+}
+
+void audio_SetOutputBackend(const AudioOutBackend* b) {
+    std::lock_guard<std::mutex> hold(g_out.lock);
+    releaseLocked();
+    g_out.backend = b;
+    g_out.mode = MODE_BUFFER;
+}
+
+AudioOutDevice* audio_OutputDevice() {
+    std::lock_guard<std::mutex> hold(g_out.lock);
+    return g_out.dev;
+}
+
+void audio_DSoundStart(int channels) {
+    std::lock_guard<std::mutex> hold(g_out.lock);
+    g_out.channels = channels;
+    if (!g_out.active) startLocked();
+}
+
+void audio_DSoundRelease() {
+    std::lock_guard<std::mutex> hold(g_out.lock);
+    releaseLocked();
+}
+
+void audio_DSoundRestart() {
+    std::lock_guard<std::mutex> hold(g_out.lock);
+    if (g_out.active) startLocked();
+}
+
+void audio_TimerRefill() {
+    std::unique_lock<std::mutex> hold(g_out.lock, std::try_to_lock);
+    if (!hold.owns_lock() || !g_out.active) return;
+    const AudioOutBackend* b = backend();
+    uint32_t play = 0;
+    if (!b->playCursor(g_out.dev, &play)) {
+        startLocked();
+        return;
+    }
+    const uint32_t ring = g_out.ringBytes;
+    const uint32_t queued = g_out.writeOffset >= play ? g_out.writeOffset - play : g_out.writeOffset + ring - play;
+    const uint32_t target = std::min<uint32_t>(g_out.frameBytes * AUDIO_OUTPUT_RATE / 5, ring);
+    if (queued >= target) return;
+    const uint32_t n = (target - queued) & ~15u;
+    if (n < target / 32) return;
+    AudioOutRegion regions[2];
+    if (!b->lock(g_out.dev, g_out.writeOffset, n, regions)) return;
+    g_out.writeOffset = (g_out.writeOffset + mixRegions(regions)) % ring;
+    b->unlock(g_out.dev);
+}
+
+void audio_Start() {
+    audio_MgrInit();
+    g_out.started = true;
+}
+
+void audio_Stop() {
+    audio_DSoundRelease();
+    g_out.started = false;
+}
+
+int audio_IsStarted() { return g_out.started ? 1 : 0; }
+
+ChannelHandle audio_Play(int channel, const Aud1Sound* sound, int pan, int volume, int send, uint32_t rate) {
+    return audio_PlayChannel(channel, sound, registers(pan, volume, send, rate));
+}
+
+ChannelHandle audio_PlayAuto(const Aud1Sound* sound, int pan, int volume, int send, uint32_t rate) {
+    return audio_PickChannel(sound, registers(pan, volume, send, rate));
+}
+
+ChannelHandle audio_PlayLooped(const Aud1Sound* sound, int pan, int volume, int send, uint32_t rate, int channel) {
+    return audio_PlayChannelLooped(channel, sound, registers(pan, volume, send, rate));
+}
+
+ChannelHandle audio_SetChannel(ChannelHandle handle, int pan, int volume, int send, uint32_t rate) {
+    return audio_UpdateChannel(handle, registers(pan, volume, send, rate));
+}
+
+ChannelHandle audio_StopChannel(ChannelHandle handle) { return audio_StopHandle(handle); }
+
+ChannelHandle audio_IsPlaying(ChannelHandle handle) { return audio_CheckHandle(handle) >= 0 ? handle : 0; }
+
+void audio_StopAll() { audio_StopAllNow(); }
+
+void audio_SetMusicVolume(int volume) { audio_SetStreamVolume(std::min(volume, 255)); }
+
+char* audio_LoadReverb(const char* path, int32_t* size) {
+    *size = 0;
+    if (!file_Exists(path)) return nullptr;
+    const int32_t n = file_FileSizeEx(path);
+    if (n < 0) return nullptr;
+    char* text = static_cast<char*>(mem_AllocNamed(static_cast<size_t>(n), 0, 0, "Reverb"));
+    if (!text) return nullptr;
+    if (file_RawLoaderEx(path, text) != n) {
+        mem_Free(text);
+        return nullptr;
+    }
+    *size = n;
+    return text;
+}

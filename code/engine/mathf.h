@@ -1,0 +1,69 @@
+// Float matrices at the renderer boundary, quaternions and 3x3 rotations.
+//
+// Float matrices are row-major and used with row vectors (v' = v M, translation in row 4), in the
+// renderer's axes: X = -y, Y = z, Z = x of the game frame, lengths divided by 65536.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/math.h"
+
+struct MatrixF {
+    float m[4][4];  // m[r][c] is element (r + 1, c + 1)
+};
+struct Matrix3F {
+    float m[9];  // row-major
+};
+struct Vec3F {
+    float x, y, z;
+};
+struct QuatF {
+    float x, y, z, w;
+};
+
+void math_FixToD3DMatrix(MatrixF* out, const FixMatrix* fix);
+// Words 12 to 15 of the result are 0; elements are truncated toward zero.
+void math_D3DToFixMatrix(FixMatrix* out, const MatrixF* m);
+void math_FixToD3DVector(Vec3F* out, const FixVec* v);
+void math_D3DToFixVector(FixVec* out, const Vec3F* v);
+
+void math_IdentityF(MatrixF* m);
+void math_TranslationF(MatrixF* m, float x, float y, float z);
+void math_RotationXF(MatrixF* m, float radians);
+void math_RotationYF(MatrixF* m, float radians);
+void math_RotationZF(MatrixF* m, float radians);
+// From a 10.22 cosine and sine: axis 0, 1 or 2; any other axis gives the identity.
+void math_AxisRotationF(MatrixF* m, int axis, int32_t c, int32_t s);
+// a b for affine matrices (fourth column (0, 0, 0, 1)).
+MatrixF math_MultiplyF(const MatrixF* a, const MatrixF* b);
+// Inverse of an affine matrix; a singular one gives a zero rotation and translation.
+MatrixF math_InvertF(const MatrixF* m);
+// The placement as a float matrix (the float twin of math_MatrixFromPosition).
+void math_ObjectMatrixF(MatrixF* m, const PosRecord* pos);
+void math_ObjectMatrixScaledF(MatrixF* m, const PosRecord* pos, int32_t scale);
+// The placement's rotation about its own position.
+void math_ObjectViewMatrixF(MatrixF* m, const PosRecord* pos);
+// Columns right, up and the normalised direction.
+MatrixF math_LookMatrixF(const Vec3F* direction);
+// A 16.16 point through the matrix (its translation row taken as 16.16), truncated toward zero.
+void math_TransformPointF(const MatrixF* m, const int32_t p[3], int32_t out[3]);
+void math_TransformVec4F(const MatrixF* m, const Vec3F* p, float out[4]);
+void math_GetAxisX(const MatrixF* m, Vec3F* out);
+void math_GetAxisY(const MatrixF* m, Vec3F* out);
+void math_GetAxisZ(const MatrixF* m, Vec3F* out);
+void math_GetTranslation(const MatrixF* m, Vec3F* out);
+
+// All four components 0 (which math_QuatToMatrix turns into the identity).
+void math_QuatClear(QuatF* q);
+void math_QuatToMatrix(const QuatF* q, Matrix3F* out);
+void math_MatrixToQuat(const Matrix3F* m, QuatF* out);
+// From a (t = 0) to b (t = 1) along the shorter arc; nearly equal rotations blend linearly.
+void math_QuatSlerp(const QuatF* a, const QuatF* b, float t, QuatF* out);
+// out = a b; out must be a third matrix.
+void math_Multiply3F(const Matrix3F* a, const Matrix3F* b, Matrix3F* out);
+void math_Matrix3FromEulerDeg(Matrix3F* out, float a, float b, float c);
+// Any out may be null; b and c are computed only when asked for.
+void math_Matrix3ToEulerDeg(const Matrix3F* m, float* a, float* b, float* c);
+// out may be m.
+void math_Transpose3F(const Matrix3F* m, Matrix3F* out);
+void math_Matrix3To4F(const Matrix3F* m, MatrixF* out);

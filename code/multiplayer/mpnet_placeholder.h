@@ -1,0 +1,20 @@
+// What the network layer needs of the multiplayer layer and of the game settings before those
+// modules exist. Placeholder: the multiplayer and front-end work replaces these calls.
+#pragma once
+
+#include <cstdint>
+
+// The game-kind flags the network layer reads: networked (0 in single play) and host (1 in
+// single play, on a listen host and on a dedicated server).
+void mpnet_SetGameKind(int networked, int host);
+int mpnet_IsNetworked();
+int mpnet_IsHost();
+
+// The host's "lanmode" setting.
+void mpnet_SetLanMode(int lanMode);
+int mpnet_LanMode();
+
+// The server's record of an in-use player with this network id, or null.
+using MpnetPlayerLookup = void* (*)(uint32_t networkId);
+void mpnet_SetPlayerLookup(MpnetPlayerLookup lookup);
+void* mpnet_FindPlayerByNetId(uint32_t networkId);

@@ -1,0 +1,18 @@
+// Disk files by integer handle: the shape of the file layer's open/read/seek/close calls.
+// Paths are host paths; the file layer resolves game names before it calls these.
+#pragma once
+
+#include <cstdint>
+
+// Opens an existing file for reading; handle or -1.
+int plat_FileOpenRead(const char* path);
+// Creates (or truncates) a file for reading and writing; handle or -1.
+int plat_FileCreate(const char* path);
+// Reads up to count bytes, retrying short reads until the end of the file; bytes read or -1.
+int32_t plat_FileRead(int handle, void* buffer, int32_t count);
+// Writes count bytes; bytes written or -1.
+int32_t plat_FileWrite(int handle, const void* buffer, int32_t count);
+// Moves the file position (origin 0 start, 1 current, 2 end); new position or -1.
+int64_t plat_FileSeek(int handle, int64_t offset, int origin);
+// 0, or -1 for a bad handle.
+int plat_FileClose(int handle);

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/audio_out.h"
+
+namespace {
+unsigned g_ms = 0;
+}
+
+TEST(AudioOutNull, CursorFollowsTheClockAndLocksSplitAtTheRingEnd) {
+    g_ms = 100;
+    plat_AudioOutNullSetClock([] { return g_ms; });
+    const AudioOutBackend* b = plat_AudioOutNull();
+    AudioOutDevice* dev = b->open(22050, 6, 120);  // ten frames of twelve bytes
+    ASSERT_NE(nullptr, dev);
+    uint32_t at = 1;
+    const struct {
+        unsigned ms;
+        uint32_t cursor;
+    } steps[] = {{0, 0}, {1, 22 * 12 % 120}, {2, 44 * 12 % 120}, {1000, 22050 % 10 * 12}};
+    for (const auto& s : steps) {
+        g_ms = 100 + s.ms;
+        ASSERT_TRUE(b->playCursor(dev, &at));
+        EXPECT_EQ(s.cursor, at) << s.ms;
+    }
+    AudioOutRegion r[2];
+    ASSERT_TRUE(b->lock(dev, 96, 48, r));
+    EXPECT_EQ(24u, r[0].bytes);
+    EXPECT_EQ(24u, r[1].bytes);
+    EXPECT_EQ(r[0].data - 96, r[1].data);
+    EXPECT_EQ(0, r[1].data[0]);  // opened silent
+    b->unlock(dev);
+    ASSERT_TRUE(b->lock(dev, 0, 120, r));
+    EXPECT_EQ(120u, r[0].bytes);
+    EXPECT_EQ(0u, r[1].bytes);
+    b->unlock(dev);
+    EXPECT_FALSE(b->lock(dev, 120, 1, r));
+    EXPECT_FALSE(b->lock(dev, 0, 121, r));
+    b->close(dev);
+    EXPECT_EQ(nullptr, b->open(22050, 2, 0));
+    plat_AudioOutNullSetClock(nullptr);
+}
+
+// With SDL's dummy driver the device consumes the ring in real time.
+TEST(AudioOutSdl, DevicePlaysTheRing) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);  // the test environment's choice when it is passed through
+    const AudioOutBackend* b = plat_AudioOutSdl();
+    AudioOutDevice* dev = b->open(22050, 2, 131072);
+    if (!dev) GTEST_SKIP() << "no sound driver";
+    uint32_t first = 0, later = 0;
+    ASSERT_TRUE(b->playCursor(dev, &first));
+    for (int i = 0; i < 200 && later == first; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(b->playCursor(dev, &later));
+    }
+    EXPECT_NE(first, later);
+    EXPECT_EQ(0u, later % 4);
+    AudioOutRegion r[2];
+    ASSERT_TRUE(b->lock(dev, 131000, 100, r));
+    EXPECT_EQ(72u, r[0].bytes);
+    EXPECT_EQ(28u, r[1].bytes);
+    b->unlock(dev);
+    b->close(dev);
+}

@@ -1,0 +1,254 @@
+// Mouse, keys and a controller fed through SDL, as the running program gets them, and read back
+// through the engine's input calls.
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "engine/input.h"
+#include "platform/joy.h"
+#include "platform/window.h"
+
+namespace {
+
+void push(const SDL_Event& e) { ASSERT_EQ(1, SDL_PushEvent(const_cast<SDL_Event*>(&e))); }
+
+void pushKey(Uint32 type, SDL_Scancode sc) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = sc;
+    push(e);
+}
+
+std::vector<PlatEvent> drain() {
+    std::vector<PlatEvent> out;
+    PlatEvent ev;
+    while (plat_PollEvent(&ev)) out.push_back(ev);
+    return out;
+}
+
+// One 640 x 480 window for the whole test program, as the game has. It is kept to the end:
+// destroying the last GL window unloads the software GL driver, and the leak checker cannot
+// place what that driver leaves behind.
+class Headless : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static PlatWindow* const window = plat_VideoStart() ? plat_WindowCreate("input", 0, 0, 640, 480, 0) : nullptr;
+        win = window;
+        ASSERT_NE(nullptr, win);
+        drain();
+    }
+    void TearDown() override {
+        sys_SetMouseHandler(nullptr);
+        sys_SetMouseWindow(nullptr);
+    }
+    PlatWindow* win = nullptr;
+};
+
+TEST(Keymap, ScancodesGiveVirtualKeys) {
+    struct Case {
+        int sc;
+        int vk;
+        bool extended;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_A, 'A', false},        {SDL_SCANCODE_Z, 'Z', false},
+        {SDL_SCANCODE_0, '0', false},        {SDL_SCANCODE_9, '9', false},
+        {SDL_SCANCODE_F1, 0x70, false},      {SDL_SCANCODE_F12, 0x7B, false},
+        {SDL_SCANCODE_F13, 0x7C, false},     {SDL_SCANCODE_F24, 0x87, false},
+        {SDL_SCANCODE_RETURN, 0x0D, false},  {SDL_SCANCODE_KP_ENTER, 0x0D, true},
+        {SDL_SCANCODE_LCTRL, 0x11, false},   {SDL_SCANCODE_RCTRL, 0x11, true},
+        {SDL_SCANCODE_RSHIFT, 0x10, false},  {SDL_SCANCODE_RALT, 0x12, true},
+        {SDL_SCANCODE_GRAVE, 0xC0, false},   {SDL_SCANCODE_SEMICOLON, 0xBA, false},
+        {SDL_SCANCODE_SLASH, 0xBF, false},   {SDL_SCANCODE_NONUSBACKSLASH, 0xE2, false},
+        {SDL_SCANCODE_KP_7, 0x67, false},    {SDL_SCANCODE_KP_0, 0x60, false},
+        {SDL_SCANCODE_KP_DIVIDE, 0x6F, true}, {SDL_SCANCODE_KP_PERIOD, 0x6E, false},
+        {SDL_SCANCODE_DELETE, 0x2E, true},   {SDL_SCANCODE_PAGEDOWN, 0x22, true},
+        {SDL_SCANCODE_CAPSLOCK, 0x14, false}, {SDL_SCANCODE_NUMLOCKCLEAR, 0x90, true},
+        {SDL_SCANCODE_SCROLLLOCK, 0x91, false}, {SDL_SCANCODE_PAUSE, 0x13, false},
+        {SDL_SCANCODE_PRINTSCREEN, 0x2C, true}, {SDL_SCANCODE_LGUI, 0x5B, true},
+        {SDL_SCANCODE_APPLICATION, 0x5D, true}, {SDL_SCANCODE_AUDIOPLAY, 0xB3, true},
+        {SDL_SCANCODE_UNKNOWN, 0, false},    {SDL_SCANCODE_KP_00, 0, false},
+        {-1, 0, false}, {SDL_NUM_SCANCODES, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.vk, plat_VkFromScancode(c.sc)) << c.sc;
+        EXPECT_EQ(c.extended, plat_ScancodeIsExtended(c.sc)) << c.sc;
+    }
+    const std::pair<SDL_Scancode, int> keypad[] = {
+        {SDL_SCANCODE_KP_1, 0x23}, {SDL_SCANCODE_KP_5, 0x0C}, {SDL_SCANCODE_KP_8, 0x26},
+        {SDL_SCANCODE_KP_0, 0x2D}, {SDL_SCANCODE_KP_PERIOD, 0x2E}, {SDL_SCANCODE_KP_PLUS, 0x6B},
+    };
+    for (auto [sc, vk] : keypad) {
+        EXPECT_EQ(vk, plat_VkFromKey(sc, false)) << sc;
+        EXPECT_EQ(plat_VkFromScancode(sc), plat_VkFromKey(sc, true)) << sc;
+    }
+}
+
+TEST_F(Headless, KeysArriveAsVirtualKeys) {
+    input_SetNumLock(1);
+    drain();
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER);
+    pushKey(SDL_KEYUP, SDL_SCANCODE_KP_4);
+    std::vector<PlatEvent> evs = drain();
+    input_SetNumLock(0);  // queues its own press and release
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_KP_4);
+    for (const PlatEvent& e : drain()) evs.push_back(e);
+    ASSERT_EQ(5u, evs.size());
+    EXPECT_EQ(PLAT_EV_KEYDOWN, evs[0].type);
+    EXPECT_EQ(0x0D, evs[0].vk);
+    EXPECT_TRUE(evs[0].extended);
+    EXPECT_EQ(PLAT_EV_KEYUP, evs[1].type);
+    EXPECT_EQ(0x64, evs[1].vk);
+    EXPECT_EQ(PLAT_EV_KEYDOWN, evs[2].type);
+    EXPECT_EQ(0x90, evs[2].vk);
+    EXPECT_EQ(PLAT_EV_KEYUP, evs[3].type);
+    EXPECT_EQ(0x90, evs[3].vk);
+    EXPECT_EQ(0x25, evs[4].vk) << "keypad 4 with Num Lock off";
+}
+
+TEST_F(Headless, LockKeyInTheWantedStateSendsNothing) {
+    input_CapsLockOff();
+    drain();
+    input_CapsLockOff();
+    EXPECT_TRUE(drain().empty());
+    input_SetLockKey(VK_LOCK_CAPS, 1);
+    EXPECT_EQ(1, input_IsCapsLockOn());
+    std::vector<PlatEvent> evs = drain();
+    ASSERT_EQ(2u, evs.size());
+    EXPECT_EQ(PLAT_EV_KEYDOWN, evs[0].type);
+    EXPECT_EQ(VK_LOCK_CAPS, evs[0].vk);
+    EXPECT_EQ(PLAT_EV_KEYUP, evs[1].type);
+    input_CapsLockOff();
+}
+
+std::vector<std::pair<int, uint32_t>> g_events;
+int recordEvent(int event, uint32_t keyState) {
+    g_events.push_back({event, keyState});
+    return 0;
+}
+
+TEST_F(Headless, ReadMouseMoveDispatchesAndRecentres) {
+    sys_SetMouseWindow(win);
+    sys_SetMouseHandler(recordEvent);
+    g_events.clear();
+    sys_CenterCursor();
+    EXPECT_EQ(320, sys_Mouse.x);
+    EXPECT_EQ(240, sys_Mouse.y);
+    sys_ReadMouseMove();
+
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_B);  // not a mouse message: stays queued
+    SDL_Event b{};
+    b.type = SDL_MOUSEBUTTONDOWN;
+    b.button.button = SDL_BUTTON_LEFT;
+    b.button.clicks = 2;
+    b.button.x = 100;
+    b.button.y = 50;
+    push(b);
+    b.type = SDL_MOUSEBUTTONUP;
+    push(b);
+    g_events.clear();
+    plat_WindowWarpMouse(win, 330, 235);
+
+    EXPECT_EQ(-5, sys_ReadMouseMove());
+    EXPECT_EQ(10, sys_Mouse.dx);
+    EXPECT_EQ(-5, sys_Mouse.dy);
+    EXPECT_EQ(320, sys_Mouse.x);
+    EXPECT_EQ(240, sys_Mouse.y);
+    // The last read's recentring arrives as a move, then the messages in order; the double click
+    // arrives as its own message.
+    const std::vector<std::pair<int, uint32_t>> want = {
+        {MOUSE_EV_MOVE, 0}, {0x203, 1}, {MOUSE_EV_LUP, 0}, {MOUSE_EV_MOVE, 0}};
+    EXPECT_EQ(want, g_events);
+
+    std::vector<PlatEvent> rest = drain();
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(PLAT_EV_KEYDOWN, rest[0].type);
+    EXPECT_EQ('B', rest[0].vk);
+}
+
+TEST_F(Headless, WheelAndButtonsBecomeMouseMessages) {
+    SDL_Event w{};
+    w.type = SDL_MOUSEWHEEL;
+    w.wheel.y = 1;
+    w.wheel.preciseY = 0.5f;  // a smooth wheel: half a notch
+    push(w);
+    push(w);
+    w.wheel.y = -1;
+    w.wheel.preciseY = -1.0f;
+    w.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    push(w);
+    SDL_Event b{};
+    b.type = SDL_MOUSEBUTTONDOWN;
+    b.button.button = SDL_BUTTON_RIGHT;
+    b.button.clicks = 1;
+    b.button.x = -3;
+    b.button.y = 7;
+    push(b);
+    b.button.button = SDL_BUTTON_X1;
+    push(b);
+
+    std::vector<MouseMessage> msgs;
+    for (const PlatEvent& e : drain()) {
+        MouseMessage m;
+        if (sys_MouseMessage(e, &m)) msgs.push_back(m);
+    }
+    ASSERT_EQ(4u, msgs.size()) << "the extra button has no message";
+    for (int i = 0; i < 3; i++) EXPECT_EQ(MOUSEMSG_WHEEL, msgs[i].message);
+    EXPECT_EQ(60u << 16, msgs[0].keyState);
+    EXPECT_EQ(120u << 16, msgs[2].keyState) << "a flipped wheel turns the other way";
+    EXPECT_EQ(MOUSEMSG_RBUTTONDOWN, msgs[3].message);
+    EXPECT_EQ(2u, msgs[3].keyState);
+    EXPECT_EQ(0x0007FFFDu, msgs[3].position);
+
+    sys_SetMouseHandler(recordEvent);
+    g_events.clear();
+    for (const MouseMessage& m : msgs) sys_DispatchMouse(m.keyState, m.position, m.message, 0);
+    ASSERT_EQ(3u, g_events.size());
+    EXPECT_EQ(MOUSE_EV_WHEEL_UP, g_events[0].first);
+    EXPECT_EQ(MOUSE_EV_WHEEL_UP, g_events[1].first);
+    EXPECT_EQ(MOUSE_EV_RDOWN, g_events[2].first);
+}
+
+TEST(SdlController, VirtualStickIsPolledIntoJoyState) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_JOYSTICK));
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 6, 12, 1);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    ASSERT_NE(nullptr, stick);
+
+    plat_JoyUse(plat_JoyBackendSdl());
+    input_InitDirectInput(nullptr, nullptr);
+    InputDevice* d = input_Selected.device;
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ(INPUT_KIND_DIRECT, d->kind);
+    EXPECT_EQ(1, input_Selected.usable);
+    EXPECT_EQ(1, input_Selected.rudder) << "the sixth axis";
+    EXPECT_EQ(0, input_Selected.slider);
+    EXPECT_EQ(1, input_Selected.hat[0]);
+    EXPECT_EQ(0, input_Selected.hat[1]);
+
+    SDL_JoystickSetVirtualAxis(stick, 0, -32768);
+    SDL_JoystickSetVirtualAxis(stick, 1, 32767);
+    SDL_JoystickSetVirtualAxis(stick, 5, 0);
+    SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_LEFTDOWN);
+    SDL_JoystickSetVirtualButton(stick, 11, SDL_PRESSED);
+    input_PollDevices();
+    EXPECT_EQ(0xFC01, input_Joy.axis[0]);
+    EXPECT_EQ(1023, input_Joy.axis[1]);
+    EXPECT_EQ(0, input_Joy.axis[3]);
+    EXPECT_EQ(22500u, d->hats[0]);
+    EXPECT_EQ(0x6u, input_Joy.current[4] & 0xF) << "down and left";
+    EXPECT_EQ(1u << 11, input_Joy.current[0]);
+
+    input_ReleaseDirectInput();
+    plat_JoyUse(nullptr);
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+}  // namespace

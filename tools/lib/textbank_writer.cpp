@@ -1,0 +1,110 @@
+#include "textbank_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/bytes.h"
+#include "engine/scramble.h"
+#include "engine/util.h"
+
+namespace fixtures {
+
+static void appendWord(std::vector<uint8_t>& out, uint32_t v) {
+    const size_t at = out.size();
+    out.resize(at + 4);
+    put_u32le(out.data() + at, v);
+}
+
+static void appendText(std::vector<uint8_t>& out, const std::string& s) {
+    out.insert(out.end(), s.begin(), s.end());
+    out.push_back(0);
+}
+
+std::vector<uint8_t> buildTextBank(const std::vector<TextBankSection>& sections) {
+    std::vector<uint8_t> texts;
+    std::vector<uint32_t> textOffsets;
+    for (const auto& section : sections)
+        for (const auto& [key, text] : section.keys) {
+            textOffsets.push_back(static_cast<uint32_t>(texts.size()));
+            appendText(texts, text);
+        }
+
+    std::vector<uint8_t> out;
+    appendWord(out, 0);
+    appendWord(out, 0);  // section table offset, set below
+    appendWord(out, 0);
+    appendWord(out, static_cast<uint32_t>(textOffsets.size()));
+    for (uint32_t offset : textOffsets) {
+        appendWord(out, offset);
+        out.resize(out.size() + 12);
+    }
+    out.insert(out.end(), texts.begin(), texts.end());
+
+    const size_t table = out.size();
+    put_u32le(out.data() + 4, static_cast<uint32_t>(table));
+    appendWord(out, static_cast<uint32_t>(sections.size()));
+    const size_t records = out.size();
+    out.resize(records + 8 * sections.size());
+    for (const auto& section : sections) appendText(out, section.name);
+    for (size_t s = 0; s < sections.size(); ++s) {
+        put_u32le(out.data() + records + 8 * s, static_cast<uint32_t>(out.size() - (table + 4)));
+        put_u32le(out.data() + records + 8 * s + 4, static_cast<uint32_t>(sections[s].keys.size()));
+        for (const auto& entry : sections[s].keys) appendText(out, entry.first);
+    }
+    return out;
+}
+
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool writeTextBank(const std::string& path, const std::vector<TextBankSection>& sections) {
+    return writeBytes(path, buildTextBank(sections));
+}
+
+bool writeStartupTextBanks(const std::string& folder) {
+    const std::vector<TextBankSection> errors = {
+        {"MP Errors",
+         {{"PING_TOO_LOW", "Your connection is too fast for this server."},
+          {"PING_TOO_HIGH", "Your connection is too slow for this server."},
+          {"BBONLY", "This server only accepts broadband players."}}},
+    };
+    const std::vector<TextBankSection> game = {
+        {"Vidtest",
+         {{"INIT3DHWDEVICELIST", "Graphics Device"},
+          {"GHWINIT_ERR", "No usable 3D graphics device was found."},
+          {"GHWINIT_ERR_D3DVERSION", "The 3D graphics driver is too old."}}},
+        {"Team Names",
+         {{"TEAM000", "None"}, {"TEAM001", "Blue"}, {"TEAM002", "Red"}, {"TEAM003", "Green"}, {"TEAM004", "Gold"}}},
+        {"TimeOfDay",
+         {{"DAWN", "Dawn"}, {"DAY", "Day"}, {"DUSK", "Dusk"}, {"NIGHT", "Night"}, {"UNKNOWN", "Unknown"}}},
+        {"Misc", {{"STRMISC_ENTERCMD", "Command:"}}},
+        {"Overlays",
+         {{"VIRAVIV_WNDTITLE_LOADOUT", "Loadout"},
+          {"VIRAVIV_ARMORY_NOKEY", "Bind a key to the loadout menu to change weapons here."},
+          {"VIRAVIV_ARMORY_INFO", "Press %s to change weapons."}}},
+    };
+    const std::vector<TextBankSection> keyHelp = {
+        {"Keys", {{"KEY", "Key"}, {"SPACE", "Space"}, {"ENTER", "Enter"}, {"ESCAPE", "Esc"}}},
+    };
+    return writeTextBank(folder + "/gameerr.bin", errors) && writeTextBank(folder + "/gametext.bin", game) &&
+           writeTextBank(folder + "/keyhelp.bin", keyHelp);
+}
+
+// util_Descramble reverses the body and then XORs it with the key stream; scrambling is the XOR
+// first and the reversal after: reverse, descramble (reverse back and XOR), reverse.
+std::vector<uint8_t> scrambleText(const std::string& text, uint32_t seed) {
+    std::vector<uint8_t> body(text.begin(), text.end());
+    std::reverse(body.begin(), body.end());
+    util_Descramble(body.data(), static_cast<int32_t>(body.size()), seed);
+    std::reverse(body.begin(), body.end());
+    std::vector<uint8_t> out(kScrambleMark, kScrambleMark + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+}  // namespace fixtures

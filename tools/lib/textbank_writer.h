@@ -1,0 +1,30 @@
+// Writers of text banks and scrambled definition files, for tests and the sample data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fixtures {
+
+struct TextBankSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> keys;  // key, text
+};
+
+// A text bank image: strings numbered in section order, key by key.
+std::vector<uint8_t> buildTextBank(const std::vector<TextBankSection>& sections);
+bool writeTextBank(const std::string& path, const std::vector<TextBankSection>& sections);
+
+// Writes "gameerr.bin", "gametext.bin" and "keyhelp.bin" with the texts the program looks up at
+// start-up and in its menus into the folder.
+bool writeStartupTextBanks(const std::string& folder);
+
+// A scrambled text file: the mark, then the text scrambled so that util_ReadTextFile with the same
+// seed restores it.
+std::vector<uint8_t> scrambleText(const std::string& text, uint32_t seed);
+
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace fixtures
