@@ -32,9 +32,8 @@ enum ImageResult : int {
 constexpr int IMAGE_MAX_SIDE = 32767;
 constexpr int64_t IMAGE_MAX_PIXELS = int64_t{1} << 25;
 
-// A decoded picture. `pixels` holds width x height 32-bit values 0xAARRGGBB, rows from the top,
-// from the main heap and owned by the record (for image_ReadRaw: the file's bytes).
-struct ImageRec {
+// The fields every picture record begins with.
+struct ImageInfo {
     char name[16];
     int32_t pixelCount;
     uint32_t flags;
@@ -44,21 +43,17 @@ struct ImageRec {
     int16_t height;
     int16_t log2Width;
     int16_t log2Height;
+};
+
+// A decoded picture. `pixels` holds width x height 32-bit values 0xAARRGGBB, rows from the top,
+// from the main heap and owned by the record (for image_ReadRaw: the file's bytes).
+struct ImageRec : ImageInfo {
     uint32_t* pixels;
 };
 
 // A paletted picture: `pixels` holds one colour-index byte per pixel, followed in the same
 // allocation by the palette, 256 entries of (blue, green, red, 0) that `palette` points at.
-struct ImageRec8 {
-    char name[16];
-    int32_t pixelCount;
-    uint32_t flags;
-    int32_t xMask;
-    int32_t yMask;
-    int16_t width;
-    int16_t height;
-    int16_t log2Width;
-    int16_t log2Height;
+struct ImageRec8 : ImageInfo {
     uint8_t* pixels;
     uint8_t* palette;
 };

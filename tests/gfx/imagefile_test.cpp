@@ -24,25 +24,17 @@ struct Decoded {
     int width, height;
 };
 
-Decoded decodeTga(const std::vector<uint8_t>& file) {
+Decoded decodeWith(int (*decode)(ImageRec*, const uint8_t*, size_t), const std::vector<uint8_t>& file) {
     ImageRec rec;
     image_Clear(&rec);
-    int r = image_DecodeTGA(&rec, file.data(), file.size());
+    int r = decode(&rec, file.data(), file.size());
     Decoded d{r, {}, rec.width, rec.height};
     if (rec.pixels) d.pixels.assign(rec.pixels, rec.pixels + rec.pixelCount);
     image_Free(&rec);
     return d;
 }
-
-Decoded decodePcx(const std::vector<uint8_t>& file) {
-    ImageRec rec;
-    image_Clear(&rec);
-    int r = image_DecodePCX(&rec, file.data(), file.size());
-    Decoded d{r, {}, rec.width, rec.height};
-    if (rec.pixels) d.pixels.assign(rec.pixels, rec.pixels + rec.pixelCount);
-    image_Free(&rec);
-    return d;
-}
+Decoded decodeTga(const std::vector<uint8_t>& file) { return decodeWith(image_DecodeTGA, file); }
+Decoded decodePcx(const std::vector<uint8_t>& file) { return decodeWith(image_DecodePCX, file); }
 
 bool putFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     return testutil::writeFile(name, bytes.data(), bytes.size());

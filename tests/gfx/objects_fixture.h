@@ -35,6 +35,7 @@ protected:
             ghw_DestroyDevice();
             ghw_Shutdown();
         }
+        ghw_SetObjectHooks(GhwObjectHooks{});  // leave the layer as the next test expects it
         gfxnull_ResetConfig();
     }
     // One hidden window for the whole test program: the device sizes it, and making a window per
