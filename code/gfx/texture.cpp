@@ -19,8 +19,7 @@
 namespace {
 
 GTexture* g_list = nullptr;
-int32_t g_maxWidth = 0;  // 0 until a device gives its limit
-int32_t g_maxHeight = 0;
+int32_t g_maxWidth = 0;  // 0 until a device gives its limit; it limits both directions
 uint32_t g_totalBytes = 0;
 uint32_t g_frameOnceBytes = 0;
 uint32_t g_frameAllBytes = 0;
@@ -302,16 +301,7 @@ void GTexture::InitFromMemory(const void* data, int32_t size, uint32_t f) {
         if (!ghw_Device().SupportsDxt()) format = PixelFormat(f);
     }
     if (skip > 0 && skip + 1 >= img.levels) {
-        width = img.width;
-        height = img.height;
-        const uint32_t* fitted = FitToMax(img.pixels, f);
-        DecodedImage reduced{width, height, 1, nullptr};
-        reduced.pixels = static_cast<uint32_t*>(mem_AllocNamed(static_cast<size_t>(width) * height * 4, 0, 0, "TEXTURE"));
-        if (reduced.pixels) std::memcpy(reduced.pixels, fitted, static_cast<size_t>(width) * height * 4);
-        if (fitted != img.pixels) mem_Free(const_cast<uint32_t*>(fitted));
-        image_FreeDecoded(&img);
-        if (!reduced.pixels) return;
-        img = reduced;
+        if (!ReduceImage(&img, f)) return;
         skip = 0;
     }
     width = std::max(img.width >> skip, 1);
@@ -326,6 +316,20 @@ void GTexture::InitFromMemory(const void* data, int32_t size, uint32_t f) {
         uploadChain(texture, img, skip);
     }
     image_FreeDecoded(&img);
+}
+
+bool GTexture::ReduceImage(DecodedImage* img, uint32_t f) {
+    width = img->width;
+    height = img->height;
+    const uint32_t* fitted = FitToMax(img->pixels, f);
+    size_t bytesFitted = static_cast<size_t>(width) * height * 4;
+    auto* copy = static_cast<uint32_t*>(mem_AllocNamed(bytesFitted, 0, 0, "TEXTURE REDUCTION"));
+    if (copy) std::memcpy(copy, fitted, bytesFitted);
+    if (fitted != img->pixels) mem_Free(const_cast<uint32_t*>(fitted));
+    image_FreeDecoded(img);
+    if (!copy) return false;
+    *img = DecodedImage{width, height, 1, copy};
+    return true;
 }
 
 void GTexture::Update(const uint32_t* pixels) {
@@ -455,10 +459,7 @@ void ghw_TextureFreeAll() {
     g_totalBytes = 0;
 }
 
-void ghw_TextureSetLimits(int32_t maxWidth, int32_t maxHeight) {
-    g_maxWidth = maxWidth;
-    g_maxHeight = maxHeight;
-}
+void ghw_TextureSetLimits(int32_t maxWidth, int32_t) { g_maxWidth = maxWidth; }
 
 uint32_t ghw_TextureBytes(int32_t which) {
     switch (which) {

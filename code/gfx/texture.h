@@ -58,6 +58,9 @@ public:
     // copy from the main heap that the caller frees.
     const uint32_t* FitToMax(const uint32_t* pixels, uint32_t flags);
 
+    // Replaces a decoded image (freed) by its first level fitted like pixels; false without memory.
+    bool ReduceImage(struct DecodedImage* image, uint32_t flags);
+
     // Mip levels of a pixel or indexed texture of this size (0 = full chain).
     static int32_t MipCount(int32_t width, int32_t height, uint32_t flags);
     // Device format of a pixel texture.
@@ -87,7 +90,7 @@ void ghw_TextureFreeAll();
 
 // Whether a pointer is a live texture.
 bool ghw_TextureValid(const GTexture* texture);
-// The registry's size limit, given at device creation.
+// The registry's size limit, given at device creation; the width limits both directions.
 void ghw_TextureSetLimits(int32_t maxWidth, int32_t maxHeight);
 // Counters: 1 total texture bytes, 2 bytes bound this frame counting each texture once,
 // 3 bytes bound this frame counting every binding.

@@ -190,6 +190,14 @@ TEST_F(Textures, DdsImagesKeepTheirChainAndSkipLevels) {
     EXPECT_EQ(3u, half->texture->levels);
     EXPECT_EQ(0xFF00FF00u, levelPixels(half, 0)[0]) << "level 1 of the file is the new level 0";
     EXPECT_EQ(64, half->bytes);
+    // A file without a chain to skip into is reduced from its only level, and gets a full chain.
+    std::vector<uint8_t> single = fixtures::makeDds("DXT1", 8, 8, 1, std::vector<uint8_t>(payload.begin(), payload.begin() + 32));
+    GTexture* reduced = ghw_TextureCreateFromFileInMemory("reduced", single.data(), int32_t(single.size()), 0,
+                                                          GTEX_OWN_FORMAT | GTEX_HALVE);
+    ASSERT_NE(nullptr, reduced);
+    EXPECT_EQ(4, reduced->width);
+    EXPECT_EQ(3u, reduced->texture->levels);
+    EXPECT_EQ(0xFFFF0000u, levelPixels(reduced, 2)[0]);
     GTexture* readBack = ghw_TextureCreateFromFileInMemory("DXTTEMP", file.data(), int32_t(file.size()), 0,
                                                            GTEX_OWN_FORMAT | GTEX_READBACK);
     ASSERT_NE(nullptr, readBack);
