@@ -334,9 +334,9 @@ int32_t ghw_DrawTexturedRect(const float* t, const float* s) {
     int32_t start = 0;
     void* data = nullptr;
     if (!dev || g_vb.Lock(4, &start, &data) != 0) return 0;
-    const uint32_t spec = 0xFF000000u;
-    GScreenVertex v[4] = {screenVertex(s[0], s[1], t[0], t[1], spec), screenVertex(s[2], s[1], t[2], t[1], spec),
-                          screenVertex(s[0], s[3], t[0], t[3], spec), screenVertex(s[2], s[3], t[2], t[3], spec)};
+    const uint32_t specular = 0xFF000000u;
+    GScreenVertex v[4] = {screenVertex(s[0], s[1], t[0], t[1], specular), screenVertex(s[2], s[1], t[2], t[1], specular),
+                          screenVertex(s[0], s[3], t[0], t[3], specular), screenVertex(s[2], s[3], t[2], t[3], specular)};
     std::memcpy(data, v, sizeof v);
     g_vb.Unlock();
     bindScreenStream(dev);

@@ -13,8 +13,8 @@
 
 using fixtures::makePcx;
 using fixtures::makeTga;
-using fixtures::PcxSpec;
-using fixtures::TgaSpec;
+using fixtures::PcxLayout;
+using fixtures::TgaLayout;
 
 namespace {
 
@@ -52,7 +52,7 @@ std::vector<uint8_t> greyPalette() {
 TEST(ImageTga, DecodesEachTypeBottomRowsFirst) {
     struct Case {
         const char* what;
-        TgaSpec spec;
+        TgaLayout layout;
         std::vector<uint32_t> expect;  // top row first
     };
     const Case cases[] = {
@@ -80,9 +80,9 @@ TEST(ImageTga, DecodesEachTypeBottomRowsFirst) {
          {0xFF020202, 0xFF010101}},
     };
     for (const Case& c : cases) {
-        Decoded d = decodeTga(makeTga(c.spec));
+        Decoded d = decodeTga(makeTga(c.layout));
         EXPECT_EQ(IMAGE_OK, d.result) << c.what;
-        EXPECT_EQ(c.spec.width, d.width) << c.what;
+        EXPECT_EQ(c.layout.width, d.width) << c.what;
         EXPECT_EQ(c.expect, d.pixels) << c.what;
     }
 }
@@ -128,13 +128,13 @@ TEST(ImageTga, ReadFromFileStoresStemAndReportsMissingFile) {
 
 TEST(ImagePcx, DecodesRunsPlanesAndPalette) {
     // 24-bit, width 3 (bytes per line 4): red plane with a run of 0xC5 written as C1 C5.
-    PcxSpec rgb{8, 0, 0, 2, 0, 3, 4, {0xC1, 0xC5, 0x10, 0x20, 0x00, 0xC4, 0x33, 1, 2, 3, 0}, {}};
+    PcxLayout rgb{8, 0, 0, 2, 0, 3, 4, {0xC1, 0xC5, 0x10, 0x20, 0x00, 0xC4, 0x33, 1, 2, 3, 0}, {}};
     Decoded d = decodePcx(makePcx(rgb));
     ASSERT_EQ(IMAGE_OK, d.result);
     EXPECT_EQ((std::vector<uint32_t>{0xFFC53301, 0xFF103302, 0xFF203303}), d.pixels);
 
     // Paletted, width 3, height 2, bytes per line 4: indices beyond the width are dropped.
-    PcxSpec pal{8, 0, 0, 2, 1, 1, 4, {1, 2, 3, 99, 0xC4, 7}, greyPalette()};
+    PcxLayout pal{8, 0, 0, 2, 1, 1, 4, {1, 2, 3, 99, 0xC4, 7}, greyPalette()};
     pal.palette[7 * 3] = 0xAA;
     d = decodePcx(makePcx(pal));
     ASSERT_EQ(IMAGE_OK, d.result);
@@ -143,22 +143,22 @@ TEST(ImagePcx, DecodesRunsPlanesAndPalette) {
 }
 
 TEST(ImagePcx, BadFilesAreErrors) {
-    PcxSpec fourBits{4, 0, 0, 1, 0, 1, 2, {1, 2}, greyPalette()};
-    PcxSpec truncated{8, 0, 0, 1, 1, 3, 2, {1, 2, 3, 4, 5}, {}};
-    PcxSpec runPastEnd{8, 0, 0, 1, 0, 3, 2, {0xC6}, {}};
-    PcxSpec narrowLines{8, 0, 0, 7, 0, 1, 4, std::vector<uint8_t>(8), greyPalette()};
-    PcxSpec twoPlanes{8, 0, 0, 1, 0, 2, 2, std::vector<uint8_t>(4), greyPalette()};
-    PcxSpec noPalette{8, 0, 0, 1, 0, 1, 2, {1, 2}, {}};
-    PcxSpec inverted{8, 5, 0, 1, 0, 3, 2, std::vector<uint8_t>(6), {}};
-    PcxSpec huge{8, 0, 0, 3999, 3999, 3, 4000, std::vector<uint8_t>(64, 0xFF), {}};
-    const std::pair<const char*, PcxSpec*> cases[] = {
+    PcxLayout fourBits{4, 0, 0, 1, 0, 1, 2, {1, 2}, greyPalette()};
+    PcxLayout truncated{8, 0, 0, 1, 1, 3, 2, {1, 2, 3, 4, 5}, {}};
+    PcxLayout runPastEnd{8, 0, 0, 1, 0, 3, 2, {0xC6}, {}};
+    PcxLayout narrowLines{8, 0, 0, 7, 0, 1, 4, std::vector<uint8_t>(8), greyPalette()};
+    PcxLayout twoPlanes{8, 0, 0, 1, 0, 2, 2, std::vector<uint8_t>(4), greyPalette()};
+    PcxLayout noPalette{8, 0, 0, 1, 0, 1, 2, {1, 2}, {}};
+    PcxLayout inverted{8, 5, 0, 1, 0, 3, 2, std::vector<uint8_t>(6), {}};
+    PcxLayout huge{8, 0, 0, 3999, 3999, 3, 4000, std::vector<uint8_t>(64, 0xFF), {}};
+    const std::pair<const char*, PcxLayout*> cases[] = {
         {"truncated scan lines", &truncated}, {"run count without its byte", &runPastEnd},
         {"bytes per line below the width", &narrowLines}, {"two planes", &twoPlanes},
         {"no room for the palette", &noPalette}, {"xmax below xmin", &inverted},
         {"header far larger than the data", &huge},
     };
-    for (auto& [what, spec] : cases) {
-        Decoded d = decodePcx(makePcx(*spec));
+    for (auto& [what, layout] : cases) {
+        Decoded d = decodePcx(makePcx(*layout));
         EXPECT_EQ(IMAGE_BAD_FILE, d.result) << what;
         EXPECT_TRUE(d.pixels.empty()) << what;
     }

@@ -7,7 +7,7 @@
 
 namespace fixtures {
 
-std::vector<uint8_t> makeTga(const TgaSpec& s) {
+std::vector<uint8_t> makeTga(const TgaLayout& s) {
     std::vector<uint8_t> f(18, 0);
     f[0] = static_cast<uint8_t>(s.id.size());
     f[1] = s.map.empty() ? 0 : 1;
@@ -25,7 +25,7 @@ std::vector<uint8_t> makeTga(const TgaSpec& s) {
     return f;
 }
 
-std::vector<uint8_t> makePcx(const PcxSpec& s) {
+std::vector<uint8_t> makePcx(const PcxLayout& s) {
     std::vector<uint8_t> f(128, 0);
     f[0] = 10;
     f[1] = 5;

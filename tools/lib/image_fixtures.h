@@ -9,7 +9,7 @@
 namespace fixtures {
 
 // A TGA file: header fields as given, then the identifier, the colour map and `data` verbatim.
-struct TgaSpec {
+struct TgaLayout {
     int type = 2;
     int width = 1;
     int height = 1;
@@ -20,11 +20,11 @@ struct TgaSpec {
     std::vector<uint8_t> map;     // raw map entries
     std::vector<uint8_t> data;    // raw pixel data, rows as the file stores them
 };
-std::vector<uint8_t> makeTga(const TgaSpec& spec);
+std::vector<uint8_t> makeTga(const TgaLayout& layout);
 
 // A PCX file with the given header fields and already encoded scan-line data; `palette` (768
 // bytes of red, green, blue) is appended after a 0x0C marker when not empty.
-struct PcxSpec {
+struct PcxLayout {
     int bits = 8;
     int xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     int planes = 1;
@@ -32,7 +32,7 @@ struct PcxSpec {
     std::vector<uint8_t> data;
     std::vector<uint8_t> palette;
 };
-std::vector<uint8_t> makePcx(const PcxSpec& spec);
+std::vector<uint8_t> makePcx(const PcxLayout& layout);
 
 // Run-length encodes bytes the simplest valid way: every byte as a one-byte run pair.
 std::vector<uint8_t> pcxRunPairs(const std::vector<uint8_t>& bytes);
