@@ -50,9 +50,8 @@ std::string readText(const std::string& path) {
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
-std::string buildDir() {
-    const char* b = std::getenv("BRANNOCH_BIN");
-    return b ? b : ".";
-}
+std::string buildDir() { return BRANNOCH_BUILD_DIR; }
+
+std::string sourceDir() { return BRANNOCH_SOURCE_DIR; }
 
 }  // namespace testutil

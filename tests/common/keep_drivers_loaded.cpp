@@ -1,0 +1,9 @@
+// Sanitizer builds of the tests keep every shared library loaded until the process ends.
+//
+// SDL unloads the system GL and EGL drivers when a test closes its window; LeakSanitizer checks at
+// exit, and by then it can no longer name the frames of the drivers' own one-off allocations, so
+// the suppressions for system libraries (.ci/lsan.supp) cannot match them. Defining dlclose here
+// takes precedence over the C library's for every library in the process.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int dlclose(void*) { return 0; }
+#endif
