@@ -41,7 +41,7 @@ static void fillInterface(Ghw* table) {
 }
 
 void ghw_InstallObjectHooks() {
-    GhwObjectHooks h = ghw_Hooks();
+    GhwObjectHooks h = ghw_ObjectHooks();
     h.freeAllMaterials = ghw_MaterialFreeAll;
     h.freeAllTextures = ghw_TextureFreeAll;
     h.create2DBuffers = ghw_Create2DBuffers;
