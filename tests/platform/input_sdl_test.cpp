@@ -29,20 +29,20 @@ std::vector<PlatEvent> drain() {
     return out;
 }
 
-// One 640 x 480 window for the whole test program, as the game has. It is kept to the end:
-// destroying the last GL window unloads the software GL driver, and the leak checker cannot
-// place what that driver leaves behind.
+// A 640 x 480 window, as the game has.
 class Headless : public ::testing::Test {
 protected:
     void SetUp() override {
-        static PlatWindow* const window = plat_VideoStart() ? plat_WindowCreate("input", 0, 0, 640, 480, 0) : nullptr;
-        win = window;
+        ASSERT_TRUE(plat_VideoStart());
+        win = plat_WindowCreate("input", 0, 0, 640, 480, 0);
         ASSERT_NE(nullptr, win);
         drain();
     }
     void TearDown() override {
         sys_SetMouseHandler(nullptr);
         sys_SetMouseWindow(nullptr);
+        plat_WindowDestroy(win);
+        plat_VideoStop();
     }
     PlatWindow* win = nullptr;
 };
