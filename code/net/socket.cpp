@@ -75,7 +75,11 @@ void socket_SetBuiltinCompressor(const SocketCompressor* c) { s.builtin = c; }
 
 int socket_EncodeShort(const void* payload, int length, uint8_t* out, int capacity) {
     if (length <= 0 || capacity < kSocketShortHeader || length > capacity - kSocketShortHeader) return -1;
-    put_u32le(out, framePayload(payload, length, out + kSocketShortHeader));
+    const uint32_t check = framePayload(payload, length, out + kSocketShortHeader);
+    // A zero check word would read as a long header, and payloads this short have no second
+    // reading: the long form carries them.
+    if (check == 0 && length < kSocketExchangeBytes) return socket_EncodeLong(payload, length, 0, out, capacity);
+    put_u32le(out, check);
     return length + kSocketShortHeader;
 }
 

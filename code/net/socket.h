@@ -72,7 +72,8 @@ uint32_t socket_Resolve(const char* name, int allowHostNames);
 // ---- Framing (pure; used by the calls above, the fuzzers and the tests) ----------------------
 
 // Writes the short-form datagram of a payload (1 or more bytes) into out; its length, or -1 when
-// it does not fit.
+// it does not fit. A payload under 32 bytes whose CRC is 0 goes in the long form, the one form
+// in which it reads back.
 int socket_EncodeShort(const void* payload, int length, uint8_t* out, int capacity);
 // The same in the long form with the compressed flag.
 int socket_EncodeLong(const void* payload, int length, int compressed, uint8_t* out, int capacity);

@@ -76,6 +76,18 @@ TEST(DatagramFraming, EvenPayloadWithZeroFirstWordReadsThroughTheShortRetry) {
     EXPECT_EQ(compressed, 0);
 }
 
+TEST(DatagramFraming, ShortPayloadWithZeroCrcTravelsInTheLongForm) {
+    const std::vector<uint8_t> p = {0xFF, 0xFF, 0xFF, 0xFF};
+    ASSERT_EQ(util_Crc32(p.data(), 4), 0u);
+    std::vector<uint8_t> d(16);
+    ASSERT_EQ(socket_EncodeShort(p.data(), 4, d.data(), 16), 16);
+    EXPECT_EQ(get_u32le(d.data()), 0u);
+    EXPECT_EQ(d[9], 12);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(decode(d, out, 4), 0);
+    EXPECT_EQ(out, p);
+}
+
 TEST(DatagramFraming, LongFormCarriesTheCompressedFlag) {
     for (int flag : {0, 1}) {
         auto p = pattern(50);
