@@ -31,11 +31,14 @@ static int fakeGetBuffer(UdpSocket*, int, int* bytes) {
 }
 static int fakeSendTo(UdpSocket*, const void* data, int length, uint32_t address, uint16_t port) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    FakeUdp::get().sent.push_back({std::vector<uint8_t>(p, p + length), address, port});
+    FakeUdp& f = FakeUdp::get();
+    std::lock_guard<std::mutex> hold(f.lock);
+    f.sent.push_back({std::vector<uint8_t>(p, p + length), address, port});
     return UDP_OK;
 }
 static int fakeReceiveFrom(UdpSocket*, void* buffer, int capacity, int* length, uint32_t* address, uint16_t* port) {
     FakeUdp& f = FakeUdp::get();
+    std::lock_guard<std::mutex> hold(f.lock);
     *length = 0;
     *address = 0;
     *port = 0;
@@ -51,6 +54,7 @@ static int fakeReceiveFrom(UdpSocket*, void* buffer, int capacity, int* length, 
 }
 static int fakePending(UdpSocket*) {
     FakeUdp& f = FakeUdp::get();
+    std::lock_guard<std::mutex> hold(f.lock);
     return f.inbound.empty() ? 0 : static_cast<int>(f.inbound.front().bytes.size());
 }
 static int fakeClose(UdpSocket* s) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 struct FakeDatagram {
@@ -22,10 +23,25 @@ struct FakeUdp {
     bool allBusy = false;
     uint16_t boundPort = 0;
 
+    std::mutex lock;   // the session threads send and receive too
+
     static FakeUdp& get();
     static const UdpBackend* backend();
-    void reset() { *this = FakeUdp{}; }
+    void reset() {
+        std::lock_guard<std::mutex> hold(lock);
+        sent.clear();
+        inbound.clear();
+        bindAttempts.clear();
+        busyPorts = 0;
+        allBusy = false;
+        boundPort = 0;
+    }
     void push(std::vector<uint8_t> bytes, uint32_t address, uint16_t port) {
+        std::lock_guard<std::mutex> hold(lock);
         inbound.push_back({std::move(bytes), address, port});
+    }
+    std::vector<FakeDatagram> sentCopy() {
+        std::lock_guard<std::mutex> hold(lock);
+        return sent;
     }
 };
