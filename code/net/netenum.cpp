@@ -124,13 +124,7 @@ void reportEntries() {
 void enumThread() {
     sendEnumRequests();
     for (int round = 1; !s_enum.stop.load(); ++round) {
-        uint32_t address = 0;
-        uint16_t port = 0;
-        for (int n = 0; n < 4096; ++n) {
-            const int length = netsock_TakeDatagram(&address, &port);
-            if (length == 0) break;
-            if (length > 0) collectAnswer(g_ns.sysBuffer, length, address, port);
-        }
+        netsock_ForEachDatagram(collectAnswer);
         if (round % kEnumRepeatRounds == 0) sendEnumRequests();
         sleepWhileRunning(s_enum.stop, kEnumRoundMs);
         if (!s_enum.stop.load()) reportEntries();
@@ -172,13 +166,7 @@ void takeConnectAnswer(const uint8_t* data, int length, uint32_t address, uint16
 
 void connectThread() {
     while (!s_connect.stop.load()) {
-        uint32_t address = 0;
-        uint16_t port = 0;
-        for (int n = 0; n < 4096 && !s_connect.stop.load(); ++n) {
-            const int length = netsock_TakeDatagram(&address, &port);
-            if (length == 0) break;
-            if (length > 0) takeConnectAnswer(g_ns.sysBuffer, length, address, port);
-        }
+        netsock_ForEachDatagram(takeConnectAnswer, &s_connect.stop);
         if (s_connect.stop.load()) break;
         sendConnectRequest();
         sleepWhileRunning(s_connect.stop, kConnectRoundMs);

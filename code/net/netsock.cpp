@@ -251,6 +251,31 @@ int netsock_TakeDatagram(uint32_t* address, uint16_t* port) {
     return length;
 }
 
+void netsock_ForEachDatagram(NetSockDatagramFn handle, const std::atomic<int>* stop) {
+    for (int i = 0; i < kNetQueSize && !(stop && stop->load()); ++i) {
+        uint32_t address = 0;
+        uint16_t port = 0;
+        const int length = netsock_TakeDatagram(&address, &port);
+        if (length == 0) break;
+        if (length > 0) handle(g_ns.sysBuffer, length, address, port);
+    }
+}
+
+int netsock_QueueUserData(uint16_t type, uint32_t word, const void* payload, int length, uint32_t address,
+                          uint16_t port) {
+    if (!payload || length <= 0 || length > kNetSockBufferSize - kNetSockUserOverhead - kSocketLongHeader)
+        return NETSOCK_BAD_ARGUMENT;
+    uint8_t* m = g_ns.userBuffer;
+    const int total = length + kNetSockUserOverhead;
+    netsock_Header(m, type, total);
+    put_u32le(m + 4, word);
+    std::memset(m + 8, 0, 4);
+    std::memcpy(m + kNetSockUserHeader, payload, static_cast<size_t>(length));
+    std::memset(m + kNetSockUserHeader + length, 0, 4);
+    netsock_QuePut(&g_ns.send, m, total, address, port, 0);
+    return NETSOCK_OK;
+}
+
 // ---- Life cycle --------------------------------------------------------------------------------
 
 int netsock_Init() {

@@ -131,21 +131,19 @@ void netsock_ClientDispatch(const uint8_t* data, int length) {
     }
 }
 
+// Datagrams from anyone but the host are ignored; each one from the host restarts the silence count.
+static void netsock_ClientTake(const uint8_t* data, int length, uint32_t address, uint16_t port) {
+    if (address != g_ns.hostAddress || port != g_ns.hostPort) {
+        ++g_nsStats.packetsIgnored;
+        return;
+    }
+    g_ns.silentSeconds = 0;
+    netsock_ClientDispatch(data, length);
+}
+
 void netsock_ClientPump() {
     if (!netsock_IsClient() || !g_ns.queuesLive) return;
-    for (int i = 0; i < 4096; ++i) {
-        uint32_t address = 0;
-        uint16_t port = 0;
-        const int length = netsock_TakeDatagram(&address, &port);
-        if (length == 0) break;
-        if (length < 0) continue;
-        if (address != g_ns.hostAddress || port != g_ns.hostPort) {
-            ++g_nsStats.packetsIgnored;
-            continue;
-        }
-        g_ns.silentSeconds = 0;
-        netsock_ClientDispatch(g_ns.sysBuffer, length);
-    }
+    netsock_ForEachDatagram(netsock_ClientTake);
     netsock_ClientService();
 }
 
@@ -224,16 +222,7 @@ int netsock_SendToHost(const void* payload, int length) {
     if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
     if (!g_ns.sessionActive) return NETSOCK_NO_SESSION;
     if (g_ns.mode != NETSOCK_MODE_CLIENT) return NETSOCK_NOT_CLIENT;
-    if (!payload || length <= 0 || length > kNetSockBufferSize - kNetSockUserOverhead - kSocketLongHeader)
-        return NETSOCK_BAD_ARGUMENT;
-    uint8_t* m = g_ns.userBuffer;
-    const int total = length + kNetSockUserOverhead;
-    netsock_Header(m, NSP_TO_HOST, total);
-    put_u32le(m + 4, g_ns.connectionKey);
-    std::memset(m + 8, 0, 4);
-    std::memcpy(m + kNetSockUserHeader, payload, static_cast<size_t>(length));
-    std::memset(m + kNetSockUserHeader + length, 0, 4);
-    netsock_QuePut(&g_ns.send, m, total, 0, 0, 0);
+    const int rc = netsock_QueueUserData(NSP_TO_HOST, g_ns.connectionKey, payload, length, 0, 0);
     netsock_ClientService();
-    return NETSOCK_OK;
+    return rc;
 }

@@ -351,14 +351,7 @@ int netsock_HostDestroyPlayer(uint32_t playerId) {
 
 void netsock_HostPump() {
     if (!netsock_IsHosting() || !g_ns.queuesLive) return;
-    // Bounded, so a flood cannot hold the main thread; the rest waits for the next pump.
-    for (int i = 0; i < 4096; ++i) {
-        uint32_t address = 0;
-        uint16_t port = 0;
-        const int length = netsock_TakeDatagram(&address, &port);
-        if (length == 0) break;
-        if (length > 0) netsock_HostDispatch(g_ns.sysBuffer, length, address, port);
-    }
+    netsock_ForEachDatagram(netsock_HostDispatch);
     netsock_HostService();
 }
 
@@ -397,21 +390,12 @@ int netsock_SendToPlayer(const void* payload, int length, uint32_t playerId) {
     if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
     if (!g_ns.sessionActive) return NETSOCK_NO_SESSION;
     if (g_ns.mode != NETSOCK_MODE_HOST) return NETSOCK_NOT_HOST;
-    if (!payload || length <= 0 || length > kNetSockBufferSize - kNetSockUserOverhead - kSocketLongHeader)
-        return NETSOCK_BAD_ARGUMENT;
     NetSockPlayer* p = findPlayer(playerId);
     if (!p || p->connection < 0) return NETSOCK_NO_PLAYER;
     const NetSockConnection& c = g_ns.connections[p->connection];
-    uint8_t* m = g_ns.userBuffer;
-    const int total = length + kNetSockUserOverhead;
-    netsock_Header(m, NSP_TO_CLIENT, total);
-    put_u32le(m + 4, c.clientId);
-    std::memset(m + 8, 0, 4);
-    std::memcpy(m + kNetSockUserHeader, payload, static_cast<size_t>(length));
-    std::memset(m + kNetSockUserHeader + length, 0, 4);
-    netsock_QuePut(&g_ns.send, m, total, c.address, c.port, 0);
+    const int rc = netsock_QueueUserData(NSP_TO_CLIENT, c.clientId, payload, length, c.address, c.port);
     netsock_HostService();
-    return NETSOCK_OK;
+    return rc;
 }
 
 int netsock_GetPlayerInfo(uint32_t playerId, NetSockPlayerDesc* out) {

@@ -127,6 +127,13 @@ int netsock_Header(uint8_t* out, uint16_t type, int length);
 // Takes one datagram into the system buffer: its length (0 when none waits, -1 for a dropped
 // one, counted), sender and port.
 int netsock_TakeDatagram(uint32_t* address, uint16_t* port);
+// Takes every waiting datagram (at most 4096, so a flood cannot hold the caller) and hands each
+// readable one to the handler; stops early once *stop is set.
+using NetSockDatagramFn = void (*)(const uint8_t* data, int length, uint32_t address, uint16_t port);
+void netsock_ForEachDatagram(NetSockDatagramFn handle, const std::atomic<int>* stop = nullptr);
+// Builds a user-data packet (0x1080 or 0x1081) around the payload and puts it on the send queue.
+int netsock_QueueUserData(uint16_t type, uint32_t word, const void* payload, int length, uint32_t address,
+                          uint16_t port);
 // 1 when a reply to an address that has not joined may go out now.
 int netsock_ReplyAllowed(uint32_t address);
 // Starts the client session after an accepted join (called by the connect thread).

@@ -2,6 +2,7 @@
 // receives come from a queue the test fills, binds can be made to fail.
 #pragma once
 
+#include "engine/bytes.h"
 #include "platform/udp.h"
 
 #include <cstdint>
@@ -44,4 +45,21 @@ struct FakeUdp {
         std::lock_guard<std::mutex> hold(lock);
         return sent;
     }
+};
+
+// A session packet of the given type and length, zero-filled after its header.
+inline std::vector<uint8_t> sessionPacket(uint16_t type, int length) {
+    std::vector<uint8_t> p(static_cast<size_t>(length), 0);
+    put_u16le(p.data(), type);
+    put_u16le(p.data() + 2, static_cast<uint16_t>(length));
+    return p;
+}
+
+// A millisecond clock that the test moves by hand.
+struct ManualClock {
+    static unsigned& now() {
+        static unsigned value;
+        return value;
+    }
+    static unsigned read() { return now(); }
 };

@@ -23,15 +23,8 @@ namespace {
 const uint32_t kHost = 0x0200007F;
 const uint16_t kHostPort = 3874;
 
-unsigned g_now;
-unsigned fakeClock() { return g_now; }
-
-std::vector<uint8_t> packet(uint16_t type, int length) {
-    std::vector<uint8_t> p(static_cast<size_t>(length), 0);
-    put_u16le(p.data(), type);
-    put_u16le(p.data() + 2, static_cast<uint16_t>(length));
-    return p;
-}
+unsigned& g_now = ManualClock::now();
+const auto packet = sessionPacket;
 
 void push(const std::vector<uint8_t>& p, uint32_t address = kHost, uint16_t port = kHostPort) {
     std::vector<uint8_t> d(p.size() + 12);
@@ -60,7 +53,7 @@ protected:
         FakeUdp::get().reset();
         socket_SetBackend(FakeUdp::backend());
         g_now = 5000000;
-        netsock_SetClock(fakeClock);
+        netsock_SetClock(ManualClock::read);
         g_nsStats = NetSockStats{};
     }
     void TearDown() override {

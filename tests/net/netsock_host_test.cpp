@@ -19,15 +19,8 @@ const uint32_t kClientA = 0x0A00007F;   // 127.0.0.10
 const uint32_t kClientB = 0x0B00007F;
 const uint8_t kApp[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-unsigned g_now;
-unsigned fakeClock() { return g_now; }
-
-std::vector<uint8_t> packet(uint16_t type, int length) {
-    std::vector<uint8_t> p(static_cast<size_t>(length), 0);
-    put_u16le(p.data(), type);
-    put_u16le(p.data() + 2, static_cast<uint16_t>(length));
-    return p;
-}
+unsigned& g_now = ManualClock::now();
+const auto packet = sessionPacket;
 
 std::vector<uint8_t> connectRequest(uint32_t clientId, const char* password, const uint8_t* app = kApp) {
     auto p = packet(NSP_CONNECT, 88);
@@ -70,7 +63,7 @@ protected:
         FakeUdp::get().reset();
         socket_SetBackend(FakeUdp::backend());
         g_now = 1000000;
-        netsock_SetClock(fakeClock);
+        netsock_SetClock(ManualClock::read);
         netsock_SetReplyLimits(1000000, 1000000);
         g_nsStats = NetSockStats{};
     }
