@@ -47,11 +47,13 @@ struct FakeUdp {
     }
 };
 
-// A session packet of the given type and length, zero-filled after its header.
+// A session packet of the given type and length, zero-filled after its header (cut short when
+// the length is under the header's 4 bytes).
 inline std::vector<uint8_t> sessionPacket(uint16_t type, int length) {
-    std::vector<uint8_t> p(static_cast<size_t>(length), 0);
+    std::vector<uint8_t> p(static_cast<size_t>(length < 4 ? 4 : length), 0);
     put_u16le(p.data(), type);
     put_u16le(p.data() + 2, static_cast<uint16_t>(length));
+    p.resize(static_cast<size_t>(length));
     return p;
 }
 
