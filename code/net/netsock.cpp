@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <thread>
 
 NetSockState g_ns;
 NetSockStats g_nsStats;
@@ -103,7 +102,6 @@ void netsock_SetPrivilegedBlock(uint32_t address, uint32_t mask, uint16_t port) 
     s_privileged = {address & mask, mask, port};
 }
 
-int netsock_IsPrivileged(uint32_t address, uint16_t port);
 int netsock_IsPrivileged(uint32_t address, uint16_t port) {
     return s_privileged.mask != 0 && (address & s_privileged.mask) == s_privileged.address &&
            port == s_privileged.port;

@@ -11,9 +11,6 @@
 #include <cstring>
 #include <thread>
 
-int netsock_HostCreatePlayer(uint32_t* playerId, const NetSockPlayerDesc* desc, int ownPlayer);
-int netsock_HostDestroyPlayer(uint32_t playerId);
-
 namespace {
 
 constexpr int kCreateResend = 1000;      // service calls between resends of 0x1030

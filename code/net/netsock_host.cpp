@@ -5,12 +5,9 @@
 #include "net/netsock_local.h"
 #include "net/socket.h"
 #include "engine/bytes.h"
-#include "platform/udp.h"
 
 #include <cstdio>
 #include <cstring>
-
-int netsock_IsPrivileged(uint32_t address, uint16_t port);
 
 namespace {
 
@@ -332,7 +329,6 @@ void netsock_HostClose() {
     g_ns.mode = 0;
 }
 
-int netsock_HostCreatePlayer(uint32_t* playerId, const NetSockPlayerDesc* desc, int ownPlayer);
 int netsock_HostCreatePlayer(uint32_t* playerId, const NetSockPlayerDesc* desc, int ownPlayer) {
     NetSockPlayer* p = createPlayer(desc, -1);
     if (!p) return NETSOCK_JOIN_REFUSED;
@@ -341,7 +337,6 @@ int netsock_HostCreatePlayer(uint32_t* playerId, const NetSockPlayerDesc* desc, 
     return NETSOCK_OK;
 }
 
-int netsock_HostDestroyPlayer(uint32_t playerId);
 int netsock_HostDestroyPlayer(uint32_t playerId) {
     NetSockPlayer* p = findPlayer(playerId);
     if (!p) return NETSOCK_NO_PLAYER;

@@ -138,6 +138,10 @@ int netsock_QueueUserData(uint16_t type, uint32_t word, const void* payload, int
 int netsock_ReplyAllowed(uint32_t address);
 // Starts the client session after an accepted join (called by the connect thread).
 int netsock_StartClient(uint32_t hostAddress, uint16_t hostPort, uint32_t key, uint32_t hostPlayerId);
+// 1 when the address and port belong to the configured privileged block.
+int netsock_IsPrivileged(uint32_t address, uint16_t port);
+int netsock_HostCreatePlayer(uint32_t* playerId, const NetSockPlayerDesc* desc, int ownPlayer);
+int netsock_HostDestroyPlayer(uint32_t playerId);
 void netsock_HostDispatch(const uint8_t* data, int length, uint32_t address, uint16_t port);
 void netsock_ClientDispatch(const uint8_t* data, int length);
 void netsock_HostClose();
