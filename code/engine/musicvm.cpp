@@ -264,7 +264,6 @@ private:
     uint32_t opStart_ = 0;
     bool fault_ = false;
     bool moved_ = false;
-    bool inTable_ = false;
     int sp_ = 0;
     int csp_ = 0;
     int32_t vals_[MUSIC_STACK_CELLS];
