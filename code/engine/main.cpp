@@ -1,3 +1,646 @@
 #include "engine/main.h"
 
-int WinMain(const char* /*cmdLine*/) { return 0; }
+#include <cctype>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "character/charattr.h"
+#include "engine/bytes.h"
+#include "engine/file.h"
+#include "engine/loop.h"
+#include "engine/sys.h"
+#include "frontend/fe.h"
+#include "hud/hud.h"
+#include "mission/mission.h"
+#include "multiplayer/client.h"
+#include "multiplayer/score.h"
+#include "multiplayer/server.h"
+#include "net/net.h"
+#include "net/netsvc.h"
+#include "particles/pfx.h"
+#include "platform/crash.h"
+#include "platform/keydevice.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "render/noop.h"
+#include "weapons/loadout.h"
+#include "world/dcb.h"
+
+char main_VersionShort[16];
+char main_VersionLong[16];
+char main_MapStem[16];
+const uint32_t main_VersionNumber = 0x01050005;
+
+int32_t main_LooseFirst = 0;
+int32_t main_NoReload = 0;
+int32_t main_Windowed = 0;
+int32_t main_ShadowMap = 0;
+int32_t main_Adapter = 0;
+int32_t main_VidTest = 0;
+int32_t main_ColorDepth = 0;
+
+char main_PackList[kPackSlots][16] = {"", "exp4.pff", "exp3.pff", "exp2.pff", "exp1.pff", "localres.pff", "resource.pff"};
+char main_AssetFolder[4];
+char main_CodeText[4];
+uint32_t main_CodeWord = 0;
+int32_t main_KeySetFlag = 0;
+int32_t main_FfbEnabled = 1;
+int32_t main_SettingsRead = 0;
+
+static std::string g_commandLine;
+static int32_t g_numLockAtStart = 0;
+static MainStepHook g_stepHook = nullptr;
+static const char kTitle[] = "Brannoch, ";
+// The program's network games are told apart by this identifier.
+static const uint8_t kApplicationGuid[16] = {0x6b, 0x51, 0x2e, 0x93, 0x0c, 0x4f, 0x4a, 0xd1,
+                                             0x9e, 0x27, 0x55, 0xb8, 0x13, 0xc6, 0x70, 0x3a};
+
+// --- Calls into modules that are not in the program yet -----------------------------------------
+// Each is the one-line stand-in of its module's call, so that the order around it is real.
+
+// The system information that the command line, the swap-file warning and "/sys" read.
+struct SysInfoStandIn {
+    int32_t platform, major, minor;
+    char servicePack[64];
+    int32_t cpus;
+    char vendor[16];
+    int32_t type, family, model, stepping;
+    int32_t hasCache, l1Code, l1Data, l2;
+    int32_t mmx, amd3dNow, simd;
+    uint64_t physTotal, physAvail, pageTotal, pageAvail;
+};
+static int standin_SysinfoQuery(SysInfoStandIn* info) { *info = SysInfoStandIn{}; return 0; }  // wired when sysinfo lands
+static int standin_MemInit() { return 1; }                   // wired when mem lands
+static int standin_MemInitTemp() { return 1; }               // wired when mem lands
+static int standin_MemInitSys() { return 1; }                // wired when mem lands
+static int standin_MathInitSinTable() { return 1; }          // wired when math lands
+static int standin_FileInit() { return 1; }                  // wired when file lands
+static int standin_FileSetLooseFirst() { return 1; }         // wired when file lands
+static void standin_FileSetOpenLog() {}                      // wired when file lands
+static int standin_InputInitDirectInput() { return 1; }      // wired when input lands
+static int standin_InputIsNumLockOn() { return 0; }          // wired when input lands
+static int standin_InputSetNumLock() { return 1; }           // wired when input lands
+static int standin_InputScrollLockOff() { return 1; }        // wired when input lands
+static int standin_InputCapsLockOff() { return 1; }          // wired when input lands
+static int standin_InputReleaseDirectInput() { return 1; }   // wired when input lands
+static void standin_CenterCursor() {}                        // wired when input lands
+static int standin_FfbInit() { return 0; }                   // wired when ffb lands
+static int standin_FfbOpenSharedBlock() { return 1; }        // wired when ffb lands
+static int standin_FfbReset() { return 1; }                  // wired when ffb lands
+static int standin_FfbCloseSharedBlock() { return 1; }       // wired when ffb lands
+static int standin_FfbRelease() { return 1; }                // wired when ffb lands
+static int standin_TextLoadBank(const char* name) { return file_Exists(name); }  // wired when text lands
+static int standin_EnumDevices() { return 1; }               // wired when display lands
+static int standin_SetVideoMode() { sys_State.windowed = 1; return 1; }  // wired when display lands
+static int standin_GhwDestroyDevice() { return 1; }          // wired when ghw lands
+static int standin_GhwShutdown() { return 1; }               // wired when ghw lands
+static void standin_GhwEndSceneAndDestroy() {}               // wired when ghw lands
+static int standin_FontInit() { return 1; }                  // wired when font lands
+static int standin_WsndStartValues() { return 1; }           // wired when world sound lands
+static int standin_AudioStart() { return 1; }                // wired when audio lands
+static int standin_AudioStopAll() { return 1; }              // wired when audio lands
+static int standin_AudioStop() { return 1; }                 // wired when audio lands
+static int standin_MusicStop() { return 1; }                 // wired when music lands
+// Pack files: an archive is its path while the pack-file module is not in the program.
+struct PackStandIn {
+    std::string path;
+};
+static PackStandIn* standin_PffOpen(const char* path) { return file_Exists(path) ? new PackStandIn{path} : nullptr; }  // wired when pff lands
+static void standin_PffClose(PackStandIn* pack) { delete pack; }  // wired when pff lands
+static void standin_FileMountArchive(int, PackStandIn*) {}       // wired when file lands
+
+static PackStandIn* g_packs[kPackSlots];
+
+// --- Steps ------------------------------------------------------------------------------------------
+
+// Runs one named start-up or shutdown step; the step hook sees it first and may fail it.
+static int step(const char* name, int (*fn)()) {
+    if (g_stepHook && !g_stepHook(name)) return 0;
+    return fn();
+}
+
+void main_SetStepHook(MainStepHook hook) { g_stepHook = hook; }
+
+void main_SetCommandLine(const char* text) { g_commandLine = text ? text : ""; }
+const char* main_GetCommandLine() { return g_commandLine.c_str(); }
+
+// --- Boxes ------------------------------------------------------------------------------------------
+
+int main_MessageBox(PlatWindow* window, const char* text, const char* caption, int type) {
+    sys_ForceShowCursor();
+    const int r = plat_MessageBox(window, caption, text, type);
+    sys_HideCursor();
+    return r;
+}
+
+void main_DebugBox(const char* caption, const char* text) {
+    main_MessageBox(sys_State.window, text ? text : "NULL", caption ? caption : "NULL", PLAT_MB_OK);
+}
+
+void main_EarlyError(int line) {
+    char text[1024] = {};
+    FILE* f = std::fopen("earlyerr.txt", "rt");
+    if (!f) {
+        str_Copy(text, sizeof text, "Error: Unable to open EARLYERR.TXT");
+    } else {
+        bool found = false;
+        for (int n = 1; n <= line && std::fgets(text, sizeof text, f); ++n) found = n == line;
+        std::fclose(f);
+        if (found) {
+            text[std::strcspn(text, "\r\n")] = '\0';
+        } else {
+            str_Format(text, sizeof text, "Error: EARLYERR.TXT has no line %d", line);
+        }
+    }
+    main_MessageBox(sys_State.window, text, "", PLAT_MB_OK);
+}
+
+void main_ShowHelp() {
+    char text[512];
+    str_Format(text, sizeof text, "%s\n%s\n%s\n%s\n%s\n%s\n%s",
+               "/d             - Read resources form directory instead of pff.",
+               "/r             - Record demo (single player only)", "/p filename    - Playback demo.",
+               "/l             - Turn on error log.", "/s             - Turn on save scores mode.",
+               "/vt\t\t\t- record tgas of playback./sys           - Get system information.",
+               "/?             - Show this list.");
+    main_MessageBox(sys_State.window, text, "Command Line Parameters", PLAT_MB_OK);
+}
+
+void main_ShowSysInfo() {
+    SysInfoStandIn s;
+    standin_SysinfoQuery(&s);
+    char l[10][128];
+    if (s.platform == 1) {
+        str_Format(l[0], sizeof l[0], "OS: Windows %i.%i, %s", s.major, s.minor, s.servicePack);
+    } else if (s.platform == 2) {
+        str_Format(l[0], sizeof l[0], "OS: NT %i.%i, %s", s.major, s.minor, s.servicePack);
+    } else {
+        str_Format(l[0], sizeof l[0], "OS: %i.%i, %s", s.major, s.minor, s.servicePack);
+    }
+    str_Format(l[1], sizeof l[1], "Num CPU's: %i", s.cpus);
+    str_Format(l[2], sizeof l[2], "CPU Vendor: %s", s.vendor);
+    str_Format(l[3], sizeof l[3], "CPU type/family/model/stepping: %i/%i/%i/%i", s.type, s.family, s.model, s.stepping);
+    if (s.hasCache) {
+        str_Format(l[4], sizeof l[4], "L1 chip cache: %iK/%iK (code/data)\nL2 chip cache: %iK", s.l1Code, s.l1Data, s.l2);
+    } else {
+        str_Copy(l[4], sizeof l[4], "chip cache: unknown");
+    }
+    str_Format(l[5], sizeof l[5], "MMX/3DNow/SIMD: %i/%i/%i", s.mmx, s.amd3dNow, s.simd);
+    str_Format(l[6], sizeof l[6], "Physical Mem: %iK", static_cast<int>(s.physTotal >> 10));
+    str_Format(l[7], sizeof l[7], "  Available: %iK", static_cast<int>(s.physAvail >> 10));
+    str_Format(l[8], sizeof l[8], "Page File Mem: %iK", static_cast<int>(s.pageTotal >> 10));
+    str_Format(l[9], sizeof l[9], "  Available: %iK", static_cast<int>(s.pageAvail >> 10));
+    char text[1400];
+    str_Format(text, sizeof text, "%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s", l[0], l[1], l[2], l[3], l[4], l[5], l[6],
+               l[7], l[8], l[9]);
+    main_MessageBox(sys_State.window, text, "System Information", PLAT_MB_OK);
+}
+
+// --- Start-up errors ----------------------------------------------------------------------------------
+
+struct StartupError {
+    int32_t code;
+    const char* name;
+    char detail[64];
+};
+static StartupError g_startupErrors[kMaxStartupErrors];
+static int g_startupErrorCount = 0;
+
+void main_AddStartupError(int32_t code, const char* name, const char* detail) {
+    if (g_startupErrorCount >= kMaxStartupErrors) return;
+    StartupError& e = g_startupErrors[g_startupErrorCount++];
+    e.code = code;
+    e.name = name;
+    str_Copy(e.detail, sizeof e.detail, detail ? detail : "");
+}
+
+int main_GetStartupErrorCount() { return g_startupErrorCount; }
+
+void main_ClearStartupErrors() { g_startupErrorCount = 0; }
+
+const char* main_GetStartupErrorText(int n) {
+    static char text[256];
+    if (n < 0 || n >= g_startupErrorCount) return nullptr;
+    static const char* const kCodes[] = {"", "Memory allocation failed", "Critical file not found",
+                                         "Too much memory allocated"};
+    const StartupError& e = g_startupErrors[n];
+    const char* code = e.code >= 1 && e.code <= 3 ? kCodes[e.code] : "";
+    const char* name = e.name ? e.name : "";
+    if (e.detail[0]) {
+        str_Format(text, sizeof text, "%s: %s - '%s'", name, code, e.detail);
+    } else {
+        str_Format(text, sizeof text, "%s: %s", name, code);
+    }
+    return text;
+}
+
+// --- Command line ----------------------------------------------------------------------------------
+
+// Splits a line as the definition files are split: blanks, tabs and commas separate, double
+// quotes group, "//" or ";" outside quotes ends the line; at most 30 words of the first 1,000
+// characters.
+static int standin_Tokenize(const char* line, char* buffer, size_t bufferSize, char** words, int maxWords) {  // wired when util lands
+    str_Copy(buffer, bufferSize < 1001 ? bufferSize : 1001, line);
+    int count = 0;
+    char* p = buffer;
+    while (*p && count < maxWords) {
+        while (*p == ' ' || *p == '\t' || *p == ',') ++p;
+        if (!*p || *p == ';' || (p[0] == '/' && p[1] == '/')) break;
+        char* out = p;
+        words[count++] = out;
+        bool quoted = false;
+        while (*p && (quoted || (*p != ' ' && *p != '\t' && *p != ',' && *p != ';' && !(p[0] == '/' && p[1] == '/')))) {
+            if (*p == '"') quoted = !quoted; else *out++ = *p;
+            ++p;
+        }
+        const char next = *p;
+        *out = '\0';
+        if (next == ' ' || next == '\t' || next == ',') ++p;
+        if (next == ';' || next == '/') break;
+    }
+    return count;
+}
+
+static int sw_LooseFirst() { main_LooseFirst = 1; return 1; }
+static int sw_Frisk() { standin_FileSetOpenLog(); return 1; }
+static int sw_NoReload() { main_NoReload = 1; return 1; }
+static int sw_Windowed() { main_Windowed = 1; return 1; }
+static int sw_AutoRestart() { fe_AutoRestart = 1; return 1; }
+static int sw_BadPackets() { msg_ShowCounters = 1; return 1; }
+static int sw_PuntLog() {
+    std::remove("_PUNT.TXT");
+    server_PuntLogOn = 1;
+    server_LogPunt(nullptr, "START", "");
+    return 1;
+}
+static int sw_ShadowMap() { main_ShadowMap = 1; return 1; }
+static int sw_SaveScores() { ovl_SaveScores = 1; return 1; }
+static int sw_Sys() { main_ShowSysInfo(); return 0; }
+static int sw_Help() { main_ShowHelp(); return 0; }
+static int sw_SecondAdapter() { main_Adapter = 1; return 1; }
+static int sw_NoParticles() { pfx_Disabled = 1; return 1; }
+static int sw_VidTest() { main_VidTest = 1; return 1; }
+static int sw_NoHud() { hud_SetMode(0); return 1; }
+static int sw_StackTrace() { sys_StackTraceOn = 1; return 1; }
+static int sw_NoStackTrace() { sys_StackTraceOn = 0; return 1; }
+static int sw_LoadBar() { loadscr_ShowBar = 1; return 1; }
+static int sw_Colour16() { main_ColorDepth = 16; return 1; }
+
+// The switches in the order every word is compared with them; a null effect marks "/mod", which
+// takes the next word as its value.
+static const struct {
+    const char* name;
+    int (*effect)();  // 0 ends the program
+} kSwitches[] = {
+    {"/D", sw_LooseFirst}, {"/FRISK", sw_Frisk}, {"/mod", nullptr}, {"/noreload", sw_NoReload},
+    {"/w", sw_Windowed}, {"/autorestart", sw_AutoRestart}, {"/BADPACKETS", sw_BadPackets},
+    {"/PUNT.TXT", sw_PuntLog}, {"/shadowmap", sw_ShadowMap}, {"/S", sw_SaveScores}, {"/sys", sw_Sys},
+    {"/?", sw_Help}, {"/2", sw_SecondAdapter}, {"/NOPARTICLES", sw_NoParticles}, {"/VIDTEST", sw_VidTest},
+    {"/NOHUD", sw_NoHud}, {"/STACKTRACE", sw_StackTrace}, {"/NOSTACKTRACE", sw_NoStackTrace},
+    {"/LOADBAR", sw_LoadBar}, {"/16", sw_Colour16},
+};
+
+static void setModName(const char* name) {
+    if (std::strlen(name) >= 12) return;
+    str_Format(main_PackList[0], sizeof main_PackList[0], "%s.pff", name);
+    str_Copy(server_ModName, sizeof server_ModName, name);
+}
+
+// Compares every word after the program path with the switch table; 0 when a switch ends the
+// program.
+static int applySwitches() {
+    char buffer[1001];
+    char* words[30];
+    const int count = standin_Tokenize(main_GetCommandLine(), buffer, sizeof buffer, words, 30);
+    for (int i = 1; i < count; ++i) {
+        const char* word = words[i];
+        for (const auto& sw : kSwitches) {
+            if (strcasecmp(word, sw.name) != 0) continue;
+            if (sw.effect) {
+                if (!sw.effect()) return 0;
+            } else if (i + 1 < count) {
+                word = words[++i];
+                setModName(word);
+            }
+        }
+    }
+    return 1;
+}
+
+int main_ParseCommandLine() {
+    net_SetPumpCallback(pump_messages);
+    net_SetApplicationGuid(kApplicationGuid);
+    g_numLockAtStart = standin_InputIsNumLockOn();
+    standin_InputSetNumLock();
+    if (!applySwitches()) return 0;
+    sys_State.tempHeapSize = 0x200000;
+    sys_State.sysHeapSize = 0x100000;
+    sys_State.mainHeapSize = 0x20000000;
+    sys_State.title = kTitle;
+    str_Format(main_VersionShort, sizeof main_VersionShort, "V%i.%i.%i", 1, 5, 0);
+    str_Format(main_VersionLong, sizeof main_VersionLong, "V%i.%i.%i.%i", 1, 5, 0, 5);
+    str_Format(main_MapStem, sizeof main_MapStem, "%s%i_%i_%i_%i", "R", 1, 5, 0, 5);
+    sys_State.version = main_VersionLong;
+    sys_State.mapStem = main_MapStem;
+    mission_ShutdownFlag = 0;
+    loop_CaptureStep = 2;
+    SysInfoStandIn info;
+    if (standin_SysinfoQuery(&info)) {
+        cfg_MemoryMB = static_cast<int32_t>((info.physTotal + 786432) >> 20);
+        if (!info.mmx) main_EarlyError(1);
+    }
+    return 1;
+}
+
+// --- Files read at start-up ----------------------------------------------------------------------------
+
+// Reads up to `count` bytes of a disk file into `out`; the number read, 0 when it is missing.
+static size_t readFileHead(const char* path, void* out, size_t count) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    const size_t n = std::fread(out, 1, count, f);
+    std::fclose(f);
+    return n;
+}
+
+void main_ReadCodeFile(char* buffer, size_t size) {
+    if (!buffer || size == 0) return;
+    std::memset(buffer, 0, size);
+    char path[64];
+    str_Format(path, sizeof path, "%s\\%s\\%s", main_AssetFolder, "kqamr", "CC.BIN");
+    char code[3] = {};
+    readFileHead(path, code, 2);
+    str_Copy(buffer, size, code);
+}
+
+static int readAssetAndCodeFiles() {
+    std::memset(main_AssetFolder, 0, sizeof main_AssetFolder);
+    readFileHead("assets.cd", main_AssetFolder, 2);
+    main_ReadCodeFile(main_CodeText, sizeof main_CodeText);
+    uint8_t head[8] = {};
+    main_CodeWord = readFileHead("CC.BIN", head, sizeof head) == sizeof head ? get_u32le(head + 4) : 0;
+    return 1;
+}
+
+int main_OpenPackFiles(const char* assetPath) {
+    int opened = 0;
+    for (int i = 0; i < kPackSlots; ++i) {
+        g_packs[i] = nullptr;
+        const char* name = main_PackList[i];
+        if (!name[0]) continue;
+        char path[160];
+        PackStandIn* pack = standin_PffOpen(name);
+        if (!pack) {
+            str_Format(path, sizeof path, "%s\\%s", "MOD", name);
+            pack = standin_PffOpen(path);
+        }
+        if (!pack) {
+            str_Format(path, sizeof path, "%s\\%s", assetPath ? assetPath : "", name);
+            pack = standin_PffOpen(path);
+        }
+        if (!pack) continue;
+        g_packs[i] = pack;
+        standin_FileMountArchive(i, pack);
+        ++opened;
+    }
+    return opened ? 0 : 1;
+}
+
+static int closePackFiles() {
+    for (PackStandIn*& pack : g_packs) {
+        if (pack) standin_PffClose(pack);
+        pack = nullptr;
+    }
+    return 1;
+}
+
+// --- Hooks and keyboard device ---------------------------------------------------------------------------
+
+void main_OnDestroy() { mission_State = 2; }
+
+void main_OnCrash() {
+    sys_ShowCursor();
+    plat_MessageBox(sys_State.window, "Program Error", "SYSDUMP.TXT saved", PLAT_MB_OK);
+    sys_HideCursor();
+}
+
+int main_KeyDeviceAccept() { return 1; }
+
+int main_KeyDeviceReport(int a, int b, int c) {
+    if ((a & 0xFF) == 1 && (b & 0xFF) == 14 && (c & 0xFF) == 1) main_KeySetFlag = 1;
+    return RegisterClient(0) ? 1 : 0;
+}
+
+static int startKeyDevice() {
+    main_KeySetFlag = 0;
+    if (InitDll(main_KeyDeviceAccept, main_KeyDeviceReport, main_KeyDeviceAccept) && RegisterClient(1) &&
+        !GetActiveCover())
+        RegisterClient(0);
+    return 1;
+}
+
+[[noreturn]] void main_ProgramError(const char* text) {
+    standin_GhwEndSceneAndDestroy();
+    plat_MessageBox(sys_State.window, "Program Error", text, PLAT_MB_OK);
+    sys_FatalExit();
+}
+
+[[noreturn]] void main_MixerProgramError(const char* text) { main_ProgramError(text); }
+
+// --- Initialisation -----------------------------------------------------------------------------------
+
+static int warnShortSwapFile() {
+    SysInfoStandIn info;
+    if (standin_SysinfoQuery(&info) && (info.pageAvail & 0xFFF00000u) < 0x8C00000u)
+        main_MessageBox(nullptr,
+                        "Warning:  Your Windows Virtual Memory swap file is less than the minimum recommended size of "
+                        "140Mb\r\nYou may have to reduce video detail settings in the game in order to play the "
+                        "game.\r\nPlease refer to the README.TXT for more information.",
+                        "Brannoch", PLAT_MB_OK);
+    return 1;
+}
+
+static int openPackFilesOrExit() {
+    char assetPath[16];
+    str_Format(assetPath, sizeof assetPath, "%s\\%s", main_AssetFolder, "kqamr");
+    if (main_OpenPackFiles(assetPath) == 0) return 1;
+    main_EarlyError(4);
+    sys_FatalExit();
+}
+
+static int loadTextBanks() {
+    if (!standin_TextLoadBank("gameerr.bin")) main_EarlyError(5);
+    standin_TextLoadBank("gametext.bin");
+    standin_TextLoadBank("keyhelp.bin");
+    return 1;
+}
+
+static int readSettings() {
+    cfg_Read();
+    main_SettingsRead = 1;
+    return 1;
+}
+
+static int setHooks() {
+    sys_SetDestroyHook(main_OnDestroy);
+    sys_SetCrashHook(main_OnCrash);
+    sys_SetStopHook(render_NoOp);
+    return 1;
+}
+
+int main_Init(const char*) {
+    if (!step("mem_Init", standin_MemInit)) {
+        main_EarlyError(3);
+        return 0;
+    }
+    step("mem_InitTemp", standin_MemInitTemp);
+    step("mem_InitSys", standin_MemInitSys);
+    step("math_InitSinTable", standin_MathInitSinTable);
+    step("input_ResetKeyboard", [] { input_ResetKeyboard(); return 1; });
+    step("file_Init", standin_FileInit);
+    step("input_InitDirectInput", standin_InputInitDirectInput);
+    if (step("ffb_Init", standin_FfbInit) == -1) main_FfbEnabled = 0;
+    step("ffb_OpenSharedBlock", standin_FfbOpenSharedBlock);
+    step("keyboard device", startKeyDevice);
+    step("pump_messages", [] { pump_messages(); return 1; });
+    step("server_Start", [] { server_Start(); return 1; });
+    step("client_Start", [] { client_Start(); return 1; });
+    step("objdraw_InitFixedMatrix1", [] { objdraw_InitFixedMatrix1(); return 1; });
+    step("objdraw_InitFixedMatrix2", [] { objdraw_InitFixedMatrix2(); return 1; });
+    step("assets.cd and CC.BIN", readAssetAndCodeFiles);
+    step("cmd_SortTable", [] { cmd_SortTable(); return 1; });
+    sys_State.screenSaverBlock = 1;
+    step("main_OpenPackFiles", openPackFilesOrExit);
+    if (main_LooseFirst) step("file_SetLooseFirst", standin_FileSetLooseFirst);
+    step("text_LoadBank", loadTextBanks);
+    step("keymap_Init", [] { keymap_Init(main_KeySetFlag); return 1; });
+    step("netsvc_ReadGatewayOverride", [] { netsvc_ReadGatewayOverride(); return 1; });
+    step("loadout_LoadWeaponDefs", [] { loadout_LoadWeaponDefs(); return 1; });
+    step("cfg_Read", readSettings);
+    step("swap-file warning", warnShortSwapFile);
+    if (!step("main_EnumDevices", standin_EnumDevices)) return 0;
+    if (main_VidTest || vidtest_MatchDevice()) {
+        if (!step("vidtest_Run", vidtest_Run)) return 0;
+    }
+    step("cfg_BuildResolutionList", [] { cfg_BuildResolutionList(); return 1; });
+    step("world-sound start values", standin_WsndStartValues);
+    step("itemdef_Load", [] { itemdef_Load("items.def", 0); return 1; });
+    step("itemdef_LoadNames", [] { itemdef_LoadNames(nullptr); return 1; });
+    step("itemdef_LoadHitPointFile", [] { itemdef_LoadHitPointFile("hparmdta.csv", 0); return 1; });
+    step("font_Init", standin_FontInit);
+    step("itemdef_BindClasses", [] { itemdef_BindClasses(); return 1; });
+    step("server_LoadTeamNames", [] { server_LoadTeamNames(); return 1; });
+    step("hooks", setHooks);
+    step("main_SetVideoMode", standin_SetVideoMode);
+    step("sys_HideCursor", [] { sys_HideCursor(); return 1; });
+    step("audio_Start", standin_AudioStart);
+    step("input_ScrollLockOff", standin_InputScrollLockOff);
+    return 1;
+}
+
+// --- Shutdown -------------------------------------------------------------------------------------------
+
+static int settle() {
+    sys_Sleep(100);
+    return 1;
+}
+
+void main_Shutdown() {
+    sys_SetDestroyHook(nullptr);
+    step("powerup_FreeDefs", [] { powerup_FreeDefs(); return 1; });
+    step("ammodef_FreeAll", [] { ammodef_FreeAll(); return 1; });
+    step("audio_StopAll", standin_AudioStopAll);
+    step("music_Stop", standin_MusicStop);
+    settle();
+    // The timer thread refills the sound output: it is stopped and joined before the output goes.
+    step("sys_StopTimer", [] { sys_StopTimer(); return 1; });
+    step("audio_Stop", standin_AudioStop);
+    settle();
+    step("pfx_Shutdown", [] { pfx_Shutdown(); return 1; });
+    step("ffb_Reset", standin_FfbReset);
+    step("ffb_CloseSharedBlock", standin_FfbCloseSharedBlock);
+    step("ffb_Release", standin_FfbRelease);
+    step("input_ReleaseDirectInput", standin_InputReleaseDirectInput);
+    step("ghw_DestroyDevice", standin_GhwDestroyDevice);
+    step("ghw_Shutdown", standin_GhwShutdown);
+    step("pump_messages", [] { pump_messages(); return 1; });
+    settle();
+    step("net_Shutdown", [] { net_Shutdown(); return 1; });
+    step("server_WriteBannedFile", [] { server_WriteBannedFile(); return 1; });
+    step("sys_ShowCursor", [] { sys_ShowCursor(); return 1; });
+    mission_ShutdownFlag = 1;
+    std::remove("lstartup.htm");
+    step("input_ScrollLockOff", standin_InputScrollLockOff);
+    step("input_SetNumLock", standin_InputSetNumLock);
+    step("input_CapsLockOff", standin_InputCapsLockOff);
+    step("pff_Close", closePackFiles);
+}
+
+// --- Game sequence and entry ------------------------------------------------------------------------------
+
+static const LoopState* firstState() {
+    if (!fe_AutoRestart || !file_Exists("autores.bin")) return &fe_MainMenu;
+    step("fe_Restart", [] { fe_Restart(); return 1; });
+    step("profile_Read", [] { profile_Read(); return 1; });
+    if (!step("fe_LoadAutoRestart", [] { return fe_LoadAutoRestart("autores.bin"); })) return &fe_MainMenu;
+    fe_GameCounter = 0;
+    step("mission_StartServer", [] { mission_StartServer(); return 1; });
+    step("fe_Stop", [] { fe_Stop(); return 1; });
+    return &fe_PreMenu;
+}
+
+void main_GameMain(char* cmdLine) {
+    step("score_LoadTable", [] { score_LoadTable(); return 1; });
+    step("dcb_AllocArrays", dcb_AllocArrays);
+    sys_SetDumpFile("SYSDUMP.TXT");
+    for (char* p = cmdLine; p && *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    main_SettingsRead = 0;
+    if (main_Init(cmdLine) == 1) {
+        step("charattr_Load", [] { charattr_Load(); return 1; });
+        const LoopState* first = firstState();
+        step(first == &fe_PreMenu ? "loop_Run PreMenu" : "loop_Run MainMenu", [] { return 1; });
+        loop_Run(first);
+    }
+    // Settings that were never read are not written over the player's file.
+    if (main_SettingsRead) step("cfg_Write", [] { cfg_Write(); return 1; });
+    main_Shutdown();
+    step("dcb_FreeArrays", [] { dcb_FreeArrays(); return 1; });
+    step("score_FreeTable", [] { score_FreeTable(); return 1; });
+}
+
+int WinMain(const char* cmdLine) {
+    int entryMarker = 0;
+    sys_SetStackBase(&entryMarker);
+    sys_State = SysState{};
+    sys_State.windowStyle = 0x16CA0000u;
+    str_Copy(sys_State.className, sizeof sys_State.className, "QXGAMECLASS");
+    main_SetCommandLine(cmdLine);
+    if (!main_ParseCommandLine()) return 0;
+    if (!sys_CreateMainWindow(nullptr, 1)) return 0;
+    sys_Timer = TimerState{};
+    sys_State.active = 1;
+    sys_Timer.tickStep = 1;
+    standin_CenterCursor();
+    sys_Timer.startTime = sys_TickCount();
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    sys_State.dumpFile = nullptr;
+    sys_State.dumpEnabled = 1;
+    sys_State.timerPeriod = 33;
+    sys_StartTimer();
+    plat_CrashInstall(sys_ExceptionFilter);
+    std::string line = main_GetCommandLine();
+    main_GameMain(line.data());
+    sys_StopTimer();
+    plat_CrashRemove();
+    int result = 0;
+    if (sys_State.window) {
+        sys_PostMessage(SYSMSG_CLOSE, 0, 0);
+        result = sys_WaitForQuit();
+    }
+    plat_VideoStop();
+    return result;
+}

@@ -1,6 +1,88 @@
-// Program start-up and shutdown.
+// Program start-up and shutdown: the entry point, the command line, the game sequence, the
+// ordered initialisation and shutdown, and the error reporting around them.
 #pragma once
 
-// The game's entry point: parses the command line, opens the window, runs the game, shuts down.
-// Returns the process exit code.
+#include <cstddef>
+#include <cstdint>
+
+struct PlatWindow;
+
+// The game's entry point: `cmdLine` is the whole process command line, program path first.
+// Returns the final message's parameter, or 0 when start-up stopped early.
 int WinMain(const char* cmdLine);
+
+// The process command line as the parser reads it.
+void main_SetCommandLine(const char* text);
+const char* main_GetCommandLine();
+
+// 0 when the program must end at once ("/sys", "/?"), else 1.
+int main_ParseCommandLine();
+// Everything between window creation and timer stop. Upper-cases `cmdLine` in place.
+void main_GameMain(char* cmdLine);
+// 1 when the game can run, 0 when it cannot (the main loop is then skipped).
+int main_Init(const char* cmdLine);
+// Releases what main_Init started; every step tolerates what was never started.
+void main_Shutdown();
+// Opens and mounts the pack list: 0 when at least one pack file opened, 1 when none did.
+int main_OpenPackFiles(const char* assetPath);
+
+[[noreturn]] void main_ProgramError(const char* text);
+[[noreturn]] void main_MixerProgramError(const char* text);
+// A message box with the cursor shown for its duration.
+int main_MessageBox(PlatWindow* window, const char* text, const char* caption, int type);
+// An OK box on the main window; a missing caption or text shows as "NULL".
+void main_DebugBox(const char* caption, const char* text);
+// Line `line` (from 1) of "earlyerr.txt" in an OK box with an empty caption.
+void main_EarlyError(int line);
+
+enum : int32_t {
+    STARTUP_MEMORY_FAILED = 1,     // "Memory allocation failed"
+    STARTUP_FILE_NOT_FOUND = 2,    // "Critical file not found"
+    STARTUP_TOO_MUCH_MEMORY = 3,   // "Too much memory allocated"
+};
+constexpr int kMaxStartupErrors = 64;
+void main_AddStartupError(int32_t code, const char* name, const char* detail);
+int main_GetStartupErrorCount();
+// Entry n as "%s: %s - '%s'" or "%s: %s" in one static buffer; null when n is out of range.
+const char* main_GetStartupErrorText(int n);
+void main_ClearStartupErrors();
+
+void main_ShowSysInfo();
+void main_ShowHelp();
+// Up to two characters of "CC.BIN" in the product folder, NUL-terminated, bounded by size.
+void main_ReadCodeFile(char* buffer, size_t size);
+
+void main_OnDestroy();
+void main_OnCrash();
+int main_KeyDeviceAccept();
+int main_KeyDeviceReport(int a, int b, int c);
+
+// Version: V1.5.0 (short), V1.5.0.5 (long), R1_5_0_5 (map-file stem), 0x01050005 (number).
+extern char main_VersionShort[16];
+extern char main_VersionLong[16];
+extern char main_MapStem[16];
+extern const uint32_t main_VersionNumber;
+
+// Command-line flags, 0 until their switch is seen.
+extern int32_t main_LooseFirst;   // "/D"
+extern int32_t main_NoReload;     // "/noreload"
+extern int32_t main_Windowed;     // "/w"
+extern int32_t main_ShadowMap;    // "/shadowmap"
+extern int32_t main_Adapter;      // "/2": 1
+extern int32_t main_VidTest;      // "/VIDTEST"
+extern int32_t main_ColorDepth;   // "/16": 16
+
+constexpr int kPackSlots = 7;
+// Pack list: slot 0 is the "/mod" pack (empty otherwise); lower slots are searched first.
+extern char main_PackList[kPackSlots][16];
+extern char main_AssetFolder[4];     // from "assets.cd"
+extern char main_CodeText[4];        // from "CC.BIN" in the product folder
+extern uint32_t main_CodeWord;       // second word of "CC.BIN" in the working folder
+extern int32_t main_KeySetFlag;      // the keyboard device reported its key set
+extern int32_t main_FfbEnabled;      // cleared when force feedback cannot start
+extern int32_t main_SettingsRead;    // the settings file was read this run
+
+// Sees every named start-up and shutdown step before it runs; answering 0 makes that step fail
+// as if its module had failed. Tests use it to record and break the order.
+using MainStepHook = int (*)(const char* step);
+void main_SetStepHook(MainStepHook hook);

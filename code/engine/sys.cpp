@@ -1,11 +1,383 @@
 #include "engine/sys.h"
 
-#include <cstdio>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
-void sys_FatalExit() { std::exit(-1); }
+#include "engine/bytes.h"
+#include "platform/msgbox.h"
+#include "platform/platform.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+
+SysState sys_State;
+TimerState sys_Timer;
+KeyboardState sys_Keyboard;
+int32_t sys_AppActive = 1;
+int32_t sys_MinimizeOnDeactivate = 1;
+int32_t sys_StackTraceOn = 1;
+
+// Calls into modules that are not in the program yet.
+static void standin_AudioStop() {}                      // wired when audio lands
+static void standin_AudioTimerRefill() {}               // wired when audio lands
+static void standin_AudioRestart() {}                   // wired when audio lands
+static void standin_FfbOnActivate(int) {}               // wired when ffb lands
+static void standin_ReleaseMouseListeners() {}          // wired when input lands
+static void standin_DispatchMouse(uintptr_t, intptr_t, uint32_t, int) {}  // wired when input lands
+static void standin_MemDumpToFile(const char*) {}       // wired when mem lands
+
+// --- Clock ----------------------------------------------------------------------------------------
+
+static void realSleep(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+static unsigned (*g_now)() = plat_Milliseconds;
+static void (*g_sleep)(unsigned) = realSleep;
+
+unsigned sys_TickCount() { return g_now(); }
+void sys_Sleep(unsigned ms) { g_sleep(ms); }
+void sys_SetClock(unsigned (*now)(), void (*sleep)(unsigned)) {
+    g_now = now ? now : plat_Milliseconds;
+    g_sleep = sleep ? sleep : realSleep;
+}
+
+// --- Window and messages ------------------------------------------------------------------------
+
+struct PostedMessage {
+    uint32_t msg;
+    uintptr_t wParam;
+    intptr_t lParam;
+};
+struct PostedCall {
+    void (*fn)(intptr_t);
+    intptr_t arg;
+};
+static std::mutex g_queueLock;
+static std::deque<PostedMessage> g_messages;
+static std::deque<PostedCall> g_calls;
+static uintptr_t g_mouseButtons = 0;  // button word of the client-area mouse messages
+static uintptr_t g_ncButtons = 0;     // button word of the non-client mouse messages
+static int g_cursorCount = 0;
+static PlatTimer* g_timer = nullptr;
+
+int sys_CreateMainWindow(void* instance, int /*showCommand*/) {
+    char caption[128];
+    str_Format(caption, sizeof caption, "%s %s", sys_State.title ? sys_State.title : "",
+               sys_State.version ? sys_State.version : "");
+    if (!plat_VideoStart()) return 0;
+    int deskW = 0, deskH = 0;
+    plat_DesktopSize(&deskW, &deskH);
+    sys_State.instance = instance;
+    sys_State.window = plat_WindowCreate(caption, deskW / 2 - 320, deskH / 2 - 240, 639, 479, 0);
+    if (!sys_State.window) return 0;
+    plat_WindowShow(sys_State.window);
+    plat_WindowRaise(sys_State.window);
+    return 1;
+}
+
+void sys_DestroyWindow() {
+    PlatWindow* win = sys_State.window;
+    if (!win) return;
+    sys_WindowProc(win, SYSMSG_DESTROY, 0, 0);
+    sys_State.window = nullptr;
+    plat_WindowDestroy(win);
+}
+
+void sys_PostMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    std::lock_guard<std::mutex> hold(g_queueLock);
+    g_messages.push_back({msg, wParam, lParam});
+}
+
+void sys_PostCall(void (*fn)(intptr_t), intptr_t arg) {
+    if (!fn) return;
+    {
+        std::lock_guard<std::mutex> hold(g_queueLock);
+        g_calls.push_back({fn, arg});
+    }
+    sys_PostMessage(SYSMSG_USER, 0, 0);
+}
+
+static void runPostedCalls() {
+    for (;;) {
+        PostedCall call;
+        {
+            std::lock_guard<std::mutex> hold(g_queueLock);
+            if (g_calls.empty()) return;
+            call = g_calls.front();
+            g_calls.pop_front();
+        }
+        call.fn(call.arg);
+    }
+}
+
+void sys_KillTimer() {
+    if (!sys_Timer.running) return;
+    plat_TimerStop(g_timer);
+    g_timer = nullptr;
+    sys_Timer.running = 0;
+}
+
+static void setActive(int32_t value) { std::atomic_ref<int32_t>(sys_State.active).store(value); }
+
+static intptr_t onSysCommand(uintptr_t wParam) {
+    switch (wParam & 0xFFF0) {
+    case SYSCMD_KEYMENU: return 0;     // Alt alone opens no menu
+    case SYSCMD_SCREENSAVE: return 0;  // refused while blocked; there is no saver to start otherwise
+    case SYSCMD_MINIMIZE: plat_WindowMinimize(sys_State.window); return 0;
+    case SYSCMD_RESTORE: plat_WindowRestore(sys_State.window); return 0;
+    default: return 0;
+    }
+}
+
+intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    if (sys_State.messageHook) {
+        const intptr_t r = sys_State.messageHook(win, msg, wParam, lParam);
+        if (r) return r;
+    }
+    switch (msg) {
+    case SYSMSG_DESTROY:
+        // The timer thread refills the sound output: it stops before the output goes.
+        sys_KillTimer();
+        standin_AudioStop();
+        if (sys_State.destroyHook) sys_State.destroyHook();
+        sys_State.quit = 1;
+        standin_ReleaseMouseListeners();
+        sys_PostMessage(SYSMSG_QUIT, 0, 0);
+        return 0;
+    case SYSMSG_ACTIVATE: standin_FfbOnActivate(wParam == 0 ? 1 : 0); return 0;
+    case SYSMSG_SETFOCUS: input_ClearKeyTable(); setActive(1); return 0;
+    case SYSMSG_KILLFOCUS: input_ClearKeyTable(); setActive(0); return 0;
+    case SYSMSG_CLOSE:
+        sys_MinimizeOnDeactivate = 0;
+        sys_DestroyWindow();
+        return 0;
+    case SYSMSG_ERASEBKGND: return 1;
+    case SYSMSG_ACTIVATEAPP:
+        if (wParam) {
+            if (!sys_State.windowed) sys_WindowProc(win, SYSMSG_SYSCOMMAND, SYSCMD_RESTORE, 0);
+            sys_AppActive = 1;
+            standin_AudioRestart();
+        } else {
+            if (!sys_State.windowed && sys_MinimizeOnDeactivate)
+                sys_WindowProc(win, SYSMSG_SYSCOMMAND, SYSCMD_MINIMIZE, 0);
+            sys_AppActive = 0;
+        }
+        return 0;
+    case SYSMSG_NCLBUTTONDOWN: case SYSMSG_NCLBUTTONUP: case SYSMSG_NCRBUTTONDOWN:
+    case SYSMSG_NCRBUTTONUP: case SYSMSG_NCMBUTTONDOWN: case SYSMSG_NCMBUTTONUP: {
+        const uintptr_t bit = msg <= SYSMSG_NCLBUTTONUP ? 0x1 : msg <= SYSMSG_NCRBUTTONUP ? 0x2 : 0x10;
+        const bool down = msg == SYSMSG_NCLBUTTONDOWN || msg == SYSMSG_NCRBUTTONDOWN || msg == SYSMSG_NCMBUTTONDOWN;
+        g_ncButtons = down ? (g_ncButtons | bit) : (g_ncButtons & ~bit);
+        standin_DispatchMouse(g_ncButtons, lParam, msg, 0);
+        return 0;
+    }
+    case SYSMSG_KEYDOWN: case SYSMSG_SYSKEYDOWN:
+        input_OnKeyDown(static_cast<int>(wParam), static_cast<uint32_t>(lParam));
+        return 0;
+    case SYSMSG_KEYUP: case SYSMSG_SYSKEYUP:
+        input_OnKeyUp(static_cast<int>(wParam), static_cast<uint32_t>(lParam));
+        return 0;
+    case SYSMSG_CHAR: input_OnChar(static_cast<int>(wParam)); return 0;
+    case SYSMSG_COMMAND: return 0;
+    case SYSMSG_SYSCOMMAND: return onSysCommand(wParam);
+    case SYSMSG_MOUSEMOVE: case SYSMSG_LBUTTONDOWN: case SYSMSG_LBUTTONUP: case SYSMSG_RBUTTONDOWN:
+    case SYSMSG_RBUTTONUP: case SYSMSG_MBUTTONDOWN: case SYSMSG_MBUTTONUP:
+        standin_DispatchMouse(wParam, lParam, msg, 1);
+        return 0;
+    case SYSMSG_MOUSEWHEEL: standin_DispatchMouse(wParam, lParam, msg, 0); return 0;
+    case SYSMSG_USER: runPostedCalls(); return 0;
+    default: return 0;
+    }
+}
+
+static intptr_t mousePos(const PlatEvent& ev) {
+    return static_cast<intptr_t>((static_cast<uint32_t>(ev.y & 0xFFFF) << 16) | static_cast<uint32_t>(ev.x & 0xFFFF));
+}
+
+// Turns one platform event into the window messages the program handles.
+static void postEvent(const PlatEvent& ev) {
+    static const uint32_t kDown[] = {0, SYSMSG_LBUTTONDOWN, SYSMSG_MBUTTONDOWN, SYSMSG_RBUTTONDOWN};
+    static const uint32_t kUp[] = {0, SYSMSG_LBUTTONUP, SYSMSG_MBUTTONUP, SYSMSG_RBUTTONUP};
+    static const uintptr_t kButtonBit[] = {0, 0x1, 0x10, 0x2};
+    switch (ev.type) {
+    case PLAT_EV_QUIT:  // SIGINT, SIGTERM: close the window like its close button
+    case PLAT_EV_CLOSE: sys_PostMessage(SYSMSG_CLOSE, 0, 0); break;
+    case PLAT_EV_KEYDOWN:
+    case PLAT_EV_KEYUP: {
+        if (!ev.vk) break;
+        const bool down = ev.type == PLAT_EV_KEYDOWN;
+        const bool sys = ev.vk == VK_MENU_KEY || ev.vk == VK_F10_KEY || sys_Keyboard.down[VK_MENU_KEY];
+        uint32_t data = 1;
+        if (ev.extended) data |= SYS_KEYDATA_EXTENDED;
+        if (ev.repeat || !down) data |= SYS_KEYDATA_REPEAT;
+        const uint32_t msg = down ? (sys ? SYSMSG_SYSKEYDOWN : SYSMSG_KEYDOWN) : (sys ? SYSMSG_SYSKEYUP : SYSMSG_KEYUP);
+        sys_PostMessage(msg, static_cast<uintptr_t>(ev.vk), static_cast<intptr_t>(data));
+        break;
+    }
+    case PLAT_EV_CHAR: sys_PostMessage(SYSMSG_CHAR, ev.ch, 0); break;
+    case PLAT_EV_MOUSEMOVE: sys_PostMessage(SYSMSG_MOUSEMOVE, g_mouseButtons, mousePos(ev)); break;
+    case PLAT_EV_MOUSEDOWN:
+    case PLAT_EV_MOUSEUP:
+        if (ev.button < 1 || ev.button > 3) break;
+        if (ev.type == PLAT_EV_MOUSEDOWN) {
+            g_mouseButtons |= kButtonBit[ev.button];
+            sys_PostMessage(kDown[ev.button], g_mouseButtons, mousePos(ev));
+        } else {
+            g_mouseButtons &= ~kButtonBit[ev.button];
+            sys_PostMessage(kUp[ev.button], g_mouseButtons, mousePos(ev));
+        }
+        break;
+    case PLAT_EV_WHEEL:
+        sys_PostMessage(SYSMSG_MOUSEWHEEL, (static_cast<uintptr_t>(static_cast<uint16_t>(ev.wheel * 120)) << 16) | g_mouseButtons,
+                        mousePos(ev));
+        break;
+    case PLAT_EV_FOCUS_GAINED:
+        sys_PostMessage(SYSMSG_ACTIVATEAPP, 1, 0);
+        sys_PostMessage(SYSMSG_ACTIVATE, 1, 0);
+        sys_PostMessage(SYSMSG_SETFOCUS, 0, 0);
+        break;
+    case PLAT_EV_FOCUS_LOST:
+        sys_PostMessage(SYSMSG_ACTIVATE, 0, 0);
+        sys_PostMessage(SYSMSG_KILLFOCUS, 0, 0);
+        sys_PostMessage(SYSMSG_ACTIVATEAPP, 0, 0);
+        break;
+    default: break;
+    }
+}
+
+static bool takeMessage(PostedMessage* out) {
+    std::lock_guard<std::mutex> hold(g_queueLock);
+    if (g_messages.empty()) return false;
+    *out = g_messages.front();
+    g_messages.pop_front();
+    return true;
+}
+
+int pump_messages() {
+    PlatEvent ev;
+    while (plat_PollEvent(&ev)) postEvent(ev);
+    PostedMessage m;
+    while (takeMessage(&m)) {
+        if (m.msg == SYSMSG_QUIT) return 1;
+        sys_WindowProc(sys_State.window, m.msg, m.wParam, m.lParam);
+    }
+    return 0;
+}
+
+int sys_WaitForQuit() {
+    for (;;) {
+        PlatEvent ev;
+        while (plat_PollEvent(&ev)) postEvent(ev);
+        PostedMessage m;
+        if (!takeMessage(&m)) {
+            sys_Sleep(1);
+            continue;
+        }
+        if (m.msg == SYSMSG_QUIT) return static_cast<int>(m.wParam);
+        sys_WindowProc(sys_State.window, m.msg, m.wParam, m.lParam);
+    }
+}
+
+// --- Timer ----------------------------------------------------------------------------------------
+
+void sys_TimerCallback(void*) {
+    if (!std::atomic_ref<int32_t>(sys_State.active).load()) return;
+    std::atomic_ref<int32_t>(sys_Timer.tickCounter).fetch_add(sys_Timer.tickStep);
+    standin_AudioTimerRefill();
+}
+
+int32_t sys_GetTickCounter() { return std::atomic_ref<int32_t>(sys_Timer.tickCounter).load(); }
+
+void sys_StartTimer() {
+    if (sys_Timer.running) return;
+    sys_Timer.period = 1;
+    const unsigned period = sys_State.timerPeriod > 0 ? static_cast<unsigned>(sys_State.timerPeriod) : 25u;
+    g_timer = plat_TimerStart(period, sys_TimerCallback, nullptr);
+    sys_Timer.id = g_timer ? 1 : 0;
+    sys_Timer.running = g_timer ? 1 : 0;
+}
+
+void sys_StopTimer() {
+    if (sys_State.stopHook) sys_State.stopHook();
+    sys_KillTimer();
+}
+
+// --- Cursor ---------------------------------------------------------------------------------------
+
+static void showCursor(bool show) {
+    g_cursorCount += show ? 1 : -1;
+    plat_ShowCursor(g_cursorCount >= 0);
+}
+void sys_ShowCursor() { showCursor(true); }
+void sys_HideCursor() {
+    while (g_cursorCount >= 0) showCursor(false);
+}
+void sys_ForceShowCursor() {
+    while (g_cursorCount < 0) showCursor(true);
+}
+int sys_CursorCount() { return g_cursorCount; }
+
+// --- Fatal exits and hooks --------------------------------------------------------------------------
+
+void sys_FatalExit() {
+    standin_MemDumpToFile("_audovr.txt");
+    sys_DestroyWindow();
+    std::exit(-1);
+}
 
 void sys_SoftwareError(const char* text) {
-    std::fprintf(stderr, "Software Error: %s\n", text ? text : "");
+    sys_ForceShowCursor();
+    plat_MessageBox(sys_State.window, "Software Error", text, PLAT_MB_OK);
     sys_FatalExit();
 }
+
+void sys_SetDumpFile(const char* name) { sys_State.dumpFile = name; }
+void sys_EnableDump(int flag) { sys_State.dumpEnabled = flag; }
+void sys_SetDestroyHook(SysHook fn) { sys_State.destroyHook = fn; }
+void sys_SetCrashHook(SysHook fn) { sys_State.crashHook = fn; }
+void sys_SetStopHook(SysHook fn) { sys_State.stopHook = fn; }
+SysMessageHook sys_SetMessageHook(SysMessageHook fn) {
+    SysMessageHook old = sys_State.messageHook;
+    sys_State.messageHook = fn;
+    return old;
+}
+
+// --- Keyboard queue ------------------------------------------------------------------------------------
+
+void input_OnKeyDown(int key, uint32_t keyData) {
+    KeyboardState& k = sys_Keyboard;
+    k.down[key & 0xFF] = 1;
+    KeyEntry* e = &k.queue[k.writePos];
+    k.writePos = (k.writePos + 1) % 128;
+    k.last = e;
+    uint16_t flags = 0;
+    if (k.down[VK_CONTROL_KEY]) flags |= KEY_FLAG_CTRL;
+    if (k.down[VK_SHIFT_KEY]) flags |= KEY_FLAG_SHIFT;
+    if (keyData & SYS_KEYDATA_EXTENDED) flags |= KEY_FLAG_EXTENDED;
+    if (keyData & SYS_KEYDATA_REPEAT) flags |= KEY_FLAG_REPEAT;
+    *e = KeyEntry{static_cast<uint8_t>(key & 0xFF), 0, flags};
+}
+
+void input_OnKeyUp(int key, uint32_t) { sys_Keyboard.down[key & 0xFF] = 0; }
+
+void input_OnChar(int character) {
+    if (sys_Keyboard.last) sys_Keyboard.last->character = static_cast<uint8_t>(character & 0xFF);
+}
+
+uint32_t input_GetKey() {
+    KeyboardState& k = sys_Keyboard;
+    if (k.readPos == k.writePos) return 0;
+    const KeyEntry& e = k.queue[k.readPos];
+    k.readPos = (k.readPos + 1) % 128;
+    return static_cast<uint32_t>(e.key) | (static_cast<uint32_t>(e.character) << 8) | (static_cast<uint32_t>(e.flags) << 16);
+}
+
+void input_FlushKeys() {
+    sys_Keyboard.readPos = 0;
+    sys_Keyboard.writePos = 0;
+}
+
+void input_ClearKeyTable() { std::memset(sys_Keyboard.down, 0, sizeof sys_Keyboard.down); }
+
+void input_ResetKeyboard() { sys_Keyboard = KeyboardState{}; }

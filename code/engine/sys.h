@@ -1,8 +1,215 @@
-// System manager: the system record, the window, the timer, the fatal exit and the crash report.
-// (Start-up placeholder: only the fatal paths exist so far.)
+// System manager: the system record, the main window and its message handling, the 33 ms timer,
+// the counted cursor, the keyboard queue, the fatal exit and the crash report "SYSDUMP.TXT".
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/crash.h"
+
+struct PlatWindow;
+
+// Window messages, numbered as the program's code and callers know them.
+enum : uint32_t {
+    SYSMSG_DESTROY = 0x0002,
+    SYSMSG_ACTIVATE = 0x0006,
+    SYSMSG_SETFOCUS = 0x0007,
+    SYSMSG_KILLFOCUS = 0x0008,
+    SYSMSG_CLOSE = 0x0010,
+    SYSMSG_QUIT = 0x0012,
+    SYSMSG_ERASEBKGND = 0x0014,
+    SYSMSG_ACTIVATEAPP = 0x001C,
+    SYSMSG_NCLBUTTONDOWN = 0x00A1,
+    SYSMSG_NCLBUTTONUP = 0x00A2,
+    SYSMSG_NCRBUTTONDOWN = 0x00A4,
+    SYSMSG_NCRBUTTONUP = 0x00A5,
+    SYSMSG_NCMBUTTONDOWN = 0x00A7,
+    SYSMSG_NCMBUTTONUP = 0x00A8,
+    SYSMSG_KEYDOWN = 0x0100,
+    SYSMSG_KEYUP = 0x0101,
+    SYSMSG_CHAR = 0x0102,
+    SYSMSG_SYSKEYDOWN = 0x0104,
+    SYSMSG_SYSKEYUP = 0x0105,
+    SYSMSG_COMMAND = 0x0111,
+    SYSMSG_SYSCOMMAND = 0x0112,
+    SYSMSG_MOUSEMOVE = 0x0200,
+    SYSMSG_LBUTTONDOWN = 0x0201,
+    SYSMSG_LBUTTONUP = 0x0202,
+    SYSMSG_RBUTTONDOWN = 0x0204,
+    SYSMSG_RBUTTONUP = 0x0205,
+    SYSMSG_MBUTTONDOWN = 0x0207,
+    SYSMSG_MBUTTONUP = 0x0208,
+    SYSMSG_MOUSEWHEEL = 0x020A,
+    SYSMSG_USER = 0x0400,
+};
+// System commands (wParam of SYSMSG_SYSCOMMAND, low 4 bits masked off).
+enum : uint32_t {
+    SYSCMD_MINIMIZE = 0xF020,
+    SYSCMD_KEYMENU = 0xF100,
+    SYSCMD_RESTORE = 0xF120,
+    SYSCMD_SCREENSAVE = 0xF140,
+};
+// Key data bits of SYSMSG_KEYDOWN / SYSMSG_KEYUP.
+enum : uint32_t { SYS_KEYDATA_EXTENDED = 1u << 24, SYS_KEYDATA_REPEAT = 1u << 30 };
+// Virtual keys the system manager itself looks at.
+enum : int { VK_SHIFT_KEY = 0x10, VK_CONTROL_KEY = 0x11, VK_MENU_KEY = 0x12, VK_F10_KEY = 0x79 };
+
+using SysHook = void (*)();
+using SysMessageHook = intptr_t (*)(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+
+// The one system record; every message box takes its window from it.
+struct SysState {
+    const char* title = nullptr;    // "Brannoch, "
+    const char* version = nullptr;  // long version text
+    int32_t timerPeriod = 0;        // ms between timer events
+    uint32_t mainHeapSize = 0;
+    uint32_t tempHeapSize = 0;
+    uint32_t sysHeapSize = 0;
+    PlatWindow* window = nullptr;
+    void* instance = nullptr;
+    int32_t active = 0;  // 1 while the window has the focus; read by the timer thread
+    int32_t width = 0, height = 0;
+    int32_t windowed = 0;
+    int32_t screenSaverBlock = 0;
+    int32_t dumpEnabled = 0;
+    const char* mapStem = nullptr;  // named in the crash report
+    const char* dumpFile = nullptr; // none means "SYSDUMP.TXT"
+    int32_t quit = 0;
+    SysHook destroyHook = nullptr;
+    SysHook crashHook = nullptr;
+    SysHook stopHook = nullptr;
+    SysMessageHook messageHook = nullptr;
+    uint32_t windowStyle = 0;
+    char className[32] = {};
+};
+extern SysState sys_State;
+
+// The multimedia timer. The tick counter is written by the timer thread only.
+struct TimerState {
+    uint32_t id = 0;
+    uint32_t period = 0;
+    int32_t tickCounter = 0;
+    int32_t tickStep = 0;
+    int32_t running = 0;
+    uint32_t startTime = 0;
+};
+extern TimerState sys_Timer;
+// Read from the main thread: one count per 33 ms while the window was active.
+int32_t sys_GetTickCounter();
+
+// 1 at start; 0 while another application is active.
+extern int32_t sys_AppActive;
+// 1 at start; 0 once the window received SYSMSG_CLOSE.
+extern int32_t sys_MinimizeOnDeactivate;
+// The crash report's stack-trace flag (1 at start).
+extern int32_t sys_StackTraceOn;
+
+// --- Clock: milliseconds and sleeping, replaceable by tests -------------------------------------
+unsigned sys_TickCount();
+void sys_Sleep(unsigned ms);
+// Null functions restore the real clock.
+void sys_SetClock(unsigned (*now)(), void (*sleep)(unsigned ms));
+
+// --- Window and messages ------------------------------------------------------------------------
+// Creates the main window: caption "title version", client area 639 x 479 with its origin at the
+// desktop centre less (320, 240). 1 on success, 0 when no window can be made.
+int sys_CreateMainWindow(void* instance, int showCommand);
+// Sends SYSMSG_DESTROY to the window procedure and closes the window.
+void sys_DestroyWindow();
+intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+// Queues a message for the window procedure (any thread).
+void sys_PostMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+// Runs fn(arg) on the main thread from the message pump (any thread). The calls are kept in an
+// internal queue: no function address ever travels inside a message.
+void sys_PostCall(void (*fn)(intptr_t), intptr_t arg);
+// Dispatches every waiting event and message; non-zero as soon as SYSMSG_QUIT is taken.
+int pump_messages();
+// Dispatches messages until SYSMSG_QUIT and returns its parameter.
+int sys_WaitForQuit();
+
+// --- Timer ----------------------------------------------------------------------------------------
+// Starts the periodic timer with the record's period (25 ms when the period is 0).
+void sys_StartTimer();
+// Stop hook, then stops and joins the timer thread when it runs.
+void sys_StopTimer();
+// Stops and joins the timer thread when it runs, without the stop hook.
+void sys_KillTimer();
+void sys_TimerCallback(void* user);
+
+// --- Cursor ---------------------------------------------------------------------------------------
+void sys_ShowCursor();
+void sys_HideCursor();
+void sys_ForceShowCursor();
+// The cursor's display count (visible while not negative).
+int sys_CursorCount();
+
+// --- Fatal exits and hooks -------------------------------------------------------------------------
 // Heap lists to "_audovr.txt", window destroyed, process ends with exit code -1.
 [[noreturn]] void sys_FatalExit();
 // "Software Error" box with the text, then sys_FatalExit.
 [[noreturn]] void sys_SoftwareError(const char* text);
+void sys_SetDumpFile(const char* name);
+void sys_EnableDump(int flag);
+void sys_SetDestroyHook(SysHook fn);
+void sys_SetCrashHook(SysHook fn);
+void sys_SetStopHook(SysHook fn);
+SysMessageHook sys_SetMessageHook(SysMessageHook fn);
+
+// --- Crash report ------------------------------------------------------------------------------------
+// The stack position at the program's entry: the report dumps the stack up to it.
+void sys_SetStackBase(const void* position);
+// The crash filter: writes the report for the first fault only, then runs the crash hook.
+void sys_ExceptionFilter(const PlatCrashInfo* info);
+// Writes the crash report to `file` ("SYSDUMP.TXT" when null).
+void sys_DumpException(const PlatCrashInfo* info, const char* file);
+// The named stack walk of `count` stack words from `sp`, symbols from the program's map file.
+void sys_StackTrace(FILE* out, uint64_t sp, long count, uint64_t ip);
+// A whole disk file in a new malloc block one byte longer, NUL-terminated; null on any failure.
+char* sys_LoadWholeFile(const char* path, long* size);
+
+struct MapSymbolTable;
+struct MapSymbol {
+    MapSymbol* prev = nullptr;
+    MapSymbol* next = nullptr;
+    MapSymbolTable* owner = nullptr;
+    char* name = nullptr;
+    uint64_t address = 0;
+    char* object = nullptr;
+};
+struct MapSymbolTable {
+    char* name = nullptr;
+    char* module = nullptr;
+    MapSymbol* first = nullptr;
+    MapSymbol* last = nullptr;
+    long count = 0;
+};
+// Parses a map file's text into a new table; null when an allocation fails.
+MapSymbolTable* sys_MapParse(const char* path, const char* text);
+void sys_MapFree(MapSymbolTable* table);
+// The symbol nearest below or at the address, when it lies less than 0x4000 bytes below it.
+const MapSymbol* sys_MapFind(const MapSymbolTable* table, uint64_t address);
+
+// --- Keyboard queue ------------------------------------------------------------------------------------
+struct KeyEntry {
+    uint8_t key = 0;
+    uint8_t character = 0;
+    uint16_t flags = 0;
+};
+enum : uint16_t { KEY_FLAG_REPEAT = 0x80, KEY_FLAG_EXTENDED = 0x100, KEY_FLAG_SHIFT = 0x200, KEY_FLAG_CTRL = 0x800 };
+struct KeyboardState {
+    int32_t readPos = 0;
+    int32_t writePos = 0;
+    uint8_t down[512] = {};
+    KeyEntry* last = nullptr;
+    KeyEntry queue[128] = {};
+};
+extern KeyboardState sys_Keyboard;
+
+void input_OnKeyDown(int key, uint32_t keyData);
+void input_OnKeyUp(int key, uint32_t keyData);
+void input_OnChar(int character);
+// Next typed key as key | character << 8 | flags << 16; 0 when the queue is empty.
+uint32_t input_GetKey();
+void input_FlushKeys();
+void input_ClearKeyTable();
+void input_ResetKeyboard();

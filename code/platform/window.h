@@ -36,6 +36,10 @@ void plat_WindowSetFullscreen(PlatWindow* win, bool fullscreen);
 void plat_WindowShow(PlatWindow* win);
 void plat_WindowRaise(PlatWindow* win);
 void plat_WindowClientSize(const PlatWindow* win, int* w, int* h);
+void plat_WindowMinimize(PlatWindow* win);
+void plat_WindowRestore(PlatWindow* win);
+// Shows or hides the mouse cursor over the program's windows.
+void plat_ShowCursor(bool show);
 
 // Events, already translated into the program's terms: keys carry Windows virtual-key codes.
 enum PlatEventType : int {

@@ -1,5 +1,8 @@
 #include "platform/window_sdl_local.h"
 
+#include <signal.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -9,9 +12,29 @@ struct PlatWindow {
 
 static bool g_videoUp = false;
 static bool g_hasDisplay = false;
+static std::atomic<bool> g_quitSignal{false};
+
+static void onQuitSignal(int) { g_quitSignal = true; }
+
+// SIGINT and SIGTERM ask the program to quit through the event queue, also when the process was
+// started with them ignored or blocked (as a background job or under a test runner).
+static void catchQuitSignals() {
+    struct sigaction sa{};
+    sa.sa_handler = onQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
 
 bool plat_VideoStart() {
     if (g_videoUp) return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    catchQuitSignals();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
         const char* drv = SDL_GetCurrentVideoDriver();
         g_hasDisplay = drv && std::strcmp(drv, "offscreen") != 0 && std::strcmp(drv, "dummy") != 0;
@@ -98,6 +121,15 @@ void plat_WindowShow(PlatWindow* win) {
 }
 void plat_WindowRaise(PlatWindow* win) {
     if (win) SDL_RaiseWindow(win->sdl);
+}
+void plat_WindowMinimize(PlatWindow* win) {
+    if (win) SDL_MinimizeWindow(win->sdl);
+}
+void plat_WindowRestore(PlatWindow* win) {
+    if (win) SDL_RestoreWindow(win->sdl);
+}
+void plat_ShowCursor(bool show) {
+    if (g_videoUp) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 void plat_WindowClientSize(const PlatWindow* win, int* w, int* h) {
     if (win) {
@@ -200,6 +232,11 @@ static bool translate(const SDL_Event& e, PlatEvent* ev) {
 
 bool plat_PollEvent(PlatEvent* ev) {
     if (!g_videoUp) return false;
+    if (g_quitSignal.exchange(false)) {
+        *ev = PlatEvent{};
+        ev->type = PLAT_EV_QUIT;
+        return true;
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e))
         if (translate(e, ev)) return true;

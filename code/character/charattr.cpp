@@ -1,0 +1,4 @@
+#include "character/charattr.h"
+
+void charattr_Load() {}
+void cmd_SortTable() {}

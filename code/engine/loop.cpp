@@ -1,0 +1,207 @@
+#include "engine/loop.h"
+
+#include <strings.h>
+
+#include "character/rec.h"
+#include "engine/bytes.h"
+#include "engine/sys.h"
+#include "frontend/menu.h"
+#include "multiplayer/server.h"
+
+LoopTiming loop_Timing;
+int32_t loop_BackArgument = 0;
+int32_t loop_CaptureStep = 0;
+
+static const LoopState* g_current = nullptr;
+static const LoopState* g_pending = nullptr;
+static LoopState g_history[kLoopHistorySize];
+static int g_historyIndex = 0;
+
+static void standin_MenuMusicPump() {}  // wired when the music player lands
+
+constexpr uint32_t kUnitsPerMs = 16;
+constexpr uint32_t kStepUnits = 64;     // 4 ms
+constexpr uint32_t kFrameUnits = 256;   // 16 ms: one frame period
+constexpr uint32_t kMaxUnits = 8000;    // 500 ms
+constexpr int kMaxSleeps = 500;
+constexpr uint32_t kStatsWindow = 32000;  // 2 s
+
+// A history copy: every field but the tick callback.
+static LoopState historyCopy(const LoopState& s) {
+    LoopState c = s;
+    c.tick = nullptr;
+    return c;
+}
+
+static void historyAppend(const LoopState& s) {
+    if (g_historyIndex < kLoopHistorySize - 1) ++g_historyIndex;
+    g_history[g_historyIndex] = historyCopy(s);
+}
+
+static void smooth() {
+    LoopTiming& t = loop_Timing;
+    if (t.smoothed) t.accumulated = (7 * t.smoothed + t.accumulated + 4) >> 3;
+    t.smoothed = t.accumulated;
+    if (rec_Playing && (rec_CaptureFlags & 2)) t.accumulated = static_cast<uint32_t>(loop_CaptureStep) * kFrameUnits;
+}
+
+// Adds the time since `start` and moves `start` to now.
+static void accumulate(unsigned* start) {
+    const unsigned now = sys_TickCount();
+    loop_Timing.accumulated += (now - *start) * kUnitsPerMs;
+    *start = now;
+}
+
+static void resetStats() {
+    LoopStats& s = loop_Timing.stats;
+    s.passes = 0;
+    s.timeSum = 0;
+    s.smallest = kStatsWindow;
+    s.largest = 1;
+}
+
+static void countPass() {
+    LoopStats& s = loop_Timing.stats;
+    const uint32_t a = loop_Timing.accumulated;
+    ++s.passes;
+    s.timeSum += a;
+    if (a < s.smallest) s.smallest = a;
+    if (a > s.largest) s.largest = a;
+    if (s.timeSum >= kStatsWindow) {
+        s.passesPerSecond = static_cast<int32_t>(static_cast<uint32_t>(s.passes) * 16000u / s.timeSum);
+        resetStats();
+    }
+}
+
+static int32_t countFramesDue() {
+    const int32_t steps = static_cast<int32_t>(loop_Timing.accumulated / kStepUnits);
+    int32_t due = 0;
+    for (int32_t k = 0; k < steps; ++k)
+        if (((loop_Timing.stepCounter + k) & 3) == 0) ++due;
+    return due;
+}
+
+// One pass: measure, smooth, throttle, run the due steps, draw. Returns the last frame result.
+static int runPass(const LoopState* s, unsigned* start, int frameResult) {
+    LoopTiming& t = loop_Timing;
+    accumulate(start);
+    const unsigned passBegin = *start;
+    if (t.accumulated > kMaxUnits) t.accumulated = kMaxUnits;
+    smooth();
+    t.throttle = (menu_IsLoaded() || (server_IsHost && server_IsNetworked)) ? 1 : 0;
+    for (int waits = 0; t.accumulated < static_cast<uint32_t>(t.throttle) * kFrameUnits && waits < kMaxSleeps; ++waits) {
+        sys_Sleep(1);
+        accumulate(start);
+    }
+    smooth();
+    countPass();
+    if (!s->frame) return 1;
+    t.framesDue = countFramesDue();
+    t.firstFrame = 1;
+    while (t.accumulated >= kStepUnits && frameResult == 0) {
+        t.stepClock += 4;
+        t.accumulated -= kStepUnits;
+        t.lastSteps = t.accumulated < kFrameUnits ? 1 : 0;
+        if ((t.stepCounter & 3) == 0) {
+            frameResult = s->frame();
+            t.firstFrame = 0;
+        }
+        if (s->tick) s->tick();
+        ++t.stepCounter;
+    }
+    if (!g_pending) {
+        if (frameResult == 0 && s->draw) {
+            t.drawReset = 0;
+            s->draw();
+            if (t.drawReset) *start = sys_TickCount();
+        }
+        standin_MenuMusicPump();
+    }
+    t.totalTime += static_cast<int32_t>(sys_TickCount() - passBegin);
+    return frameResult;
+}
+
+static void runState(const LoopState* s) {
+    LoopTiming& t = loop_Timing;
+    if (s->init) {
+        s->init();
+        t.stepCounter = 0;
+        t.smoothed = 0;
+        t.throttle = 0;
+        t.stats = LoopStats{};
+        t.accumulated = kUnitsPerMs;
+    }
+    unsigned start = sys_TickCount();
+    int frameResult = 0;
+    while ((frameResult = runPass(s, &start, frameResult)) == 0) {
+    }
+    if (s->exit) s->exit();
+}
+
+void loop_Run(const LoopState* state) {
+    g_historyIndex = 0;
+    g_pending = nullptr;
+    g_current = state;
+    if (state) g_history[0] = historyCopy(*state);
+    loop_Timing.accumulated = kUnitsPerMs;
+    while (g_current) {
+        runState(g_current);
+        g_current = g_pending;
+        g_pending = nullptr;
+    }
+}
+
+void loop_SetNextState(const LoopState* state) {
+    input_FlushKeys();
+    g_pending = state;
+    if (state) historyAppend(*state);
+}
+
+const LoopState* loop_GetNextState() { return g_pending; }
+
+const LoopState* loop_BackTo(const char* menu) {
+    if (menu) {
+        int k = g_historyIndex;
+        for (int i = 0; i <= g_historyIndex; ++i) {
+            if (strcasecmp(g_history[i].menu, menu) == 0) {
+                k = i;
+                break;
+            }
+        }
+        g_historyIndex = k > 0 ? k - 1 : 0;
+        g_pending = nullptr;
+    } else if (g_historyIndex > 0) {
+        --g_historyIndex;
+        g_pending = nullptr;
+    }
+    return nullptr;
+}
+
+void loop_ChangeMenu(const char* menu) {
+    menu_DeactivateScreen(g_history[g_historyIndex].menu);
+    LoopState copy = g_current ? *g_current : LoopState{};
+    str_Copy(copy.menu, sizeof copy.menu, menu ? menu : "");
+    loop_SetNextState(&copy);
+    g_pending = nullptr;
+    menu_ActivateScreen(g_history[g_historyIndex].menu, 0);
+    menu_PlayNewScreenSound();
+}
+
+void loop_BackToMenu(const char* menu) {
+    menu_DeactivateScreen(g_history[g_historyIndex].menu);
+    loop_BackTo(menu);
+    menu_ActivateScreen(g_history[g_historyIndex].menu, loop_BackArgument);
+    menu_PlayNewScreenSound();
+}
+
+int32_t loop_TakeTotalTime() {
+    const int32_t total = loop_Timing.totalTime;
+    loop_Timing.totalTime = 0;
+    return total;
+}
+
+const LoopState* loop_HistoryEntry(int index) {
+    return index >= 0 && index < kLoopHistorySize ? &g_history[index] : nullptr;
+}
+int loop_HistoryIndex() { return g_historyIndex; }
+const LoopState* loop_CurrentState() { return g_current; }

@@ -1,0 +1,65 @@
+#include "frontend/fe.h"
+
+#include <cstdio>
+
+#include "engine/file.h"
+#include "engine/loop.h"
+#include "engine/sys.h"
+#include "frontend/menu.h"
+#include "mission/mission.h"
+#include "render/noop.h"
+
+const LoopState fe_MainMenu = {"MainMenu", fe_MainMenuInit, fe_MainMenuPump, nullptr,
+                               fe_MainMenuRender, fe_MainMenuExit, "startup"};
+const LoopState fe_PreMenu = {"PreMenu", fe_PreMenuInit, fe_PreMenuPump, nullptr, render_NoOp, render_NoOp, ""};
+const LoopState fe_PostMenu = {"Post Menu", fe_PostMenuInit, fe_PostMenuPump, nullptr, nullptr, nullptr, "no menu"};
+
+GameSettings cfg_Settings;
+int32_t cfg_MemoryMB = 0;
+int32_t fe_AutoRestart = 0;
+int32_t fe_GameCounter = 0;
+int32_t profile_Current = 0;
+
+void cfg_Read() { cfg_Settings = GameSettings{32, 0, 0, 0, 0}; }
+void cfg_Write() {}
+void cfg_BuildResolutionList() {}
+void keymap_Init(int) {}
+int vidtest_MatchDevice() { return 0; }
+int vidtest_Run() { return 1; }
+void fe_Restart() {}
+void fe_Stop() {}
+void profile_Read() {}
+int fe_LoadAutoRestart(const char* fileName) { return file_Exists(fileName); }
+
+// The program is to end: the window was destroyed (also before the destroy hook existed), or the
+// destroy hook asked for it.
+bool fe_QuitRequested() { return mission_State == 2 || sys_State.quit; }
+
+void fe_MainMenuInit() { menu_SetLoaded(true); }
+
+// Keeps the window open until it is closed: the destroy hook then asks the program to quit.
+int fe_MainMenuPump() {
+    pump_messages();
+    if (!fe_QuitRequested()) return 0;
+    loop_SetNextState(nullptr);
+    return 1;
+}
+
+void fe_MainMenuRender() {}
+void fe_MainMenuExit() {}
+
+void fe_PreMenuInit() {}
+
+// No network session can be made yet: back to the main menu.
+int fe_PreMenuPump() {
+    loop_SetNextState(fe_QuitRequested() ? nullptr : &fe_MainMenu);
+    return 1;
+}
+
+void fe_PostMenuInit() { std::remove("autores.bin"); }
+
+int fe_PostMenuPump() {
+    const LoopState* next = fe_AutoRestart ? &fe_PreMenu : &fe_MainMenu;
+    loop_SetNextState(fe_QuitRequested() ? nullptr : next);
+    return 1;
+}

@@ -1,0 +1,58 @@
+// The front end: its loop states, the settings and the profile calls start-up uses.
+// (Placeholder until the front end exists: "MainMenu" keeps the window open until it is
+// closed, "PreMenu" and "Post Menu" pass on at once.)
+#pragma once
+
+#include <cstdint>
+
+struct LoopState;
+
+extern const LoopState fe_MainMenu;  // "MainMenu"
+extern const LoopState fe_PreMenu;   // "PreMenu"
+extern const LoopState fe_PostMenu;  // "Post Menu"
+
+// The settings of "kqv.cfg" that start-up reads.
+struct GameSettings {
+    int32_t colorDepth;
+    int32_t antialiasMode;
+    int32_t resolution;
+    int32_t soundOutputMode;
+    int32_t deviceNo;
+};
+extern GameSettings cfg_Settings;
+// Physical memory in MB, stored by the command line; the settings defaults read it.
+extern int32_t cfg_MemoryMB;
+
+void cfg_Read();
+void cfg_Write();
+void cfg_BuildResolutionList();
+// Loads the key bindings ("zboard.key" when the keyboard device reported its key set).
+void keymap_Init(int keySetFlag);
+// Non-zero when the configured 3D device does not match the device list.
+int vidtest_MatchDevice();
+// Runs the video test; 0 when the game cannot run.
+int vidtest_Run();
+
+// 1 after "/autorestart".
+extern int32_t fe_AutoRestart;
+// Games hosted since the last reset (starthosting resets it).
+extern int32_t fe_GameCounter;
+// The current player record's index.
+extern int32_t profile_Current;
+void fe_Restart();
+void fe_Stop();
+void profile_Read();
+// Reads "autores.bin" back; non-zero on success, 0 when missing or incomplete.
+int fe_LoadAutoRestart(const char* fileName);
+
+// True when the program is to end: the front-end and game states then name no next state.
+bool fe_QuitRequested();
+
+void fe_MainMenuInit();
+int fe_MainMenuPump();
+void fe_MainMenuRender();
+void fe_MainMenuExit();
+void fe_PreMenuInit();
+int fe_PreMenuPump();
+void fe_PostMenuInit();
+int fe_PostMenuPump();

@@ -1,0 +1,7 @@
+#include "hud/hud.h"
+
+static uint32_t g_mode = 0xFFFFFFFFu;
+int32_t ovl_SaveScores = 0;
+
+void hud_SetMode(uint32_t modeBits) { g_mode = modeBits; }
+uint32_t hud_GetMode() { return g_mode; }

@@ -1,0 +1,10 @@
+// HUD and overlays: what the command line sets. (Placeholder until the HUD exists.)
+#pragma once
+
+#include <cstdint>
+
+// The HUD's element bits; "/NOHUD" sets 0 (no HUD elements).
+void hud_SetMode(uint32_t modeBits);
+uint32_t hud_GetMode();
+// 1 after "/S": the score overlay writes its statistics file once at the end of a game.
+extern int32_t ovl_SaveScores;

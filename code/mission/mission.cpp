@@ -1,0 +1,33 @@
+#include "mission/mission.h"
+
+#include "engine/loop.h"
+#include "engine/sys.h"
+#include "frontend/fe.h"
+#include "multiplayer/server.h"
+
+int32_t mission_State = 0;
+int32_t mission_ShutdownFlag = 0;
+int32_t loadscr_ShowBar = 0;
+int32_t mission_DrawnFrames = 0;
+
+const LoopState mission_GameLoop = {"Game Loop", mission_InitLoop, mission_Frame, mission_Tick,
+                                    mission_Draw, Vudavo_Clear, "no menu"};
+
+void mission_StartServer() {
+    server_IsHost = 1;
+}
+
+void mission_InitLoop() { mission_DrawnFrames = 0; }
+
+int mission_Frame() {
+    pump_messages();
+    // No mission runs yet: the game is over at once, unless the program is quitting.
+    loop_SetNextState(fe_QuitRequested() ? nullptr : &fe_PostMenu);
+    return 1;
+}
+
+void mission_Tick() {}
+
+void mission_Draw() { ++mission_DrawnFrames; }
+
+void Vudavo_Clear() {}

@@ -1,0 +1,29 @@
+// Mission flow: the "Game Loop" state and the values start-up and shutdown use.
+// (Placeholder until the mission flow exists: the state runs no mission and passes on to
+// "Post Menu".)
+#pragma once
+
+#include <cstdint>
+
+struct LoopState;
+
+// The program's request word tested by the loop states; 2 means: quit the program.
+extern int32_t mission_State;
+// Set to 1 by main_Shutdown; the mission frame tests it.
+extern int32_t mission_ShutdownFlag;
+// 1 after "/LOADBAR": the loading screen draws its progress bar.
+extern int32_t loadscr_ShowBar;
+// Frames drawn by the game loop.
+extern int32_t mission_DrawnFrames;
+
+extern const LoopState mission_GameLoop;  // "Game Loop"
+
+// Resets the mission and game counters and starts the server module as host.
+void mission_StartServer();
+
+// The callbacks of "Game Loop".
+void mission_InitLoop();
+int mission_Frame();
+void mission_Tick();
+void mission_Draw();
+void Vudavo_Clear();

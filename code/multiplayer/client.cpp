@@ -1,0 +1,5 @@
+#include "multiplayer/client.h"
+
+int32_t client_HasLocalPlayer = 1;
+
+void client_Start() {}

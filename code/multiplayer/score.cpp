@@ -1,0 +1,4 @@
+#include "multiplayer/score.h"
+
+void score_LoadTable() {}
+void score_FreeTable() {}

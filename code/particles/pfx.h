@@ -1,0 +1,11 @@
+// Particle effects: what start-up and shutdown use of them.
+// (Placeholder until the particle system exists.)
+#pragma once
+
+#include <cstdint>
+
+// 1 after "/NOPARTICLES": no definitions load and no effect starts.
+extern uint8_t pfx_Disabled;
+
+// Deletes the particle manager and everything it holds; safe when nothing was made.
+void pfx_Shutdown();

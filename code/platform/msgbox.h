@@ -1,0 +1,13 @@
+// Message boxes. A box is always mirrored to standard error as "caption: text"; it is shown on
+// screen only when a real display is up, so a headless run never blocks on one.
+#pragma once
+
+struct PlatWindow;
+
+enum : int {
+    PLAT_MB_OK = 0,   // the only button style the program uses
+    PLAT_IDOK = 1,    // the answer of an OK box
+};
+
+// Shows the box (owned by `owner` when given) and returns the button pressed.
+int plat_MessageBox(PlatWindow* owner, const char* caption, const char* text, int type);

@@ -1,0 +1,3 @@
+#include "render/noop.h"
+
+void render_NoOp() {}

@@ -1,0 +1,5 @@
+#include "weapons/loadout.h"
+
+void loadout_LoadWeaponDefs() {}
+void powerup_FreeDefs() {}
+void ammodef_FreeAll() {}

@@ -1,0 +1,277 @@
+#include "engine/loop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "character/rec.h"
+#include "engine/sys.h"
+#include "frontend/menu.h"
+#include "multiplayer/server.h"
+
+namespace {
+
+// The loop's clock: it moves only when a callback or a sleep moves it.
+unsigned g_now = 0;
+int g_sleeps = 0;
+bool g_sleepAdvances = true;
+unsigned fakeNow() { return g_now; }
+void fakeSleep(unsigned ms) {
+    ++g_sleeps;
+    if (g_sleepAdvances) g_now += ms;
+}
+
+// What one scripted state saw, pass by pass. Each draw moves the clock by the script's next
+// value; once the script is over the next frame call ends the loop (the clock then moves 64 ms a
+// pass, so that a frame call comes).
+struct Script {
+    std::vector<unsigned> elapsedAfterDraw;
+    int inits = 0, exits = 0;
+    std::vector<std::pair<int, int>> perPass;  // ticks and frame calls of each scripted pass
+    int passTicks = 0, passFrames = 0;
+    int sleepsAtFirstDraw = -1;
+};
+Script g_script;
+
+bool scriptOver() { return g_script.perPass.size() >= g_script.elapsedAfterDraw.size(); }
+void scriptInit() { ++g_script.inits; }
+int scriptFrame() {
+    ++g_script.passFrames;
+    if (!scriptOver()) return 0;
+    loop_SetNextState(nullptr);
+    return 1;
+}
+void scriptTick() { ++g_script.passTicks; }
+void scriptDraw() {
+    if (g_script.sleepsAtFirstDraw < 0) g_script.sleepsAtFirstDraw = g_sleeps;
+    if (scriptOver()) {
+        g_now += 64;
+        return;
+    }
+    g_now += g_script.elapsedAfterDraw[g_script.perPass.size()];
+    g_script.perPass.emplace_back(g_script.passTicks, g_script.passFrames);
+    g_script.passTicks = g_script.passFrames = 0;
+}
+void scriptExit() { ++g_script.exits; }
+
+const LoopState kScripted = {"Scripted", scriptInit, scriptFrame, scriptTick, scriptDraw, scriptExit, "scripted"};
+
+class LoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_now = 1000;
+        g_sleeps = 0;
+        g_sleepAdvances = true;
+        g_script = Script{};
+        sys_SetClock(fakeNow, fakeSleep);
+        rec_Playing = 0;
+        rec_CaptureFlags = 0;
+        loop_CaptureStep = 2;
+        menu_SetLoaded(false);
+        server_IsHost = server_IsNetworked = 0;
+    }
+    void TearDown() override {
+        sys_SetClock(nullptr, nullptr);
+        menu_SetLoaded(false);
+        server_IsHost = server_IsNetworked = 0;
+        rec_Playing = rec_CaptureFlags = 0;
+    }
+};
+
+TEST_F(LoopTest, StepsAndFramesFollowTheSmoothedElapsedTime) {
+    // 40 ms between passes: the smoothing (7 x old + new + 4) / 8 brings the step count up
+    // gradually; remainders below 64 units carry into the next pass; a frame every 4th step.
+    g_script.elapsedAfterDraw = std::vector<unsigned>(12, 40);
+    loop_Run(&kScripted);
+    const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 1}, {5, 1},
+                                                       {5, 1}, {6, 2}, {7, 2}, {7, 1}, {7, 2}, {8, 2}};
+    EXPECT_EQ(expected, g_script.perPass);
+    EXPECT_EQ(1, g_script.inits);
+    EXPECT_EQ(1, g_script.exits);
+    EXPECT_EQ(0, g_sleeps);
+}
+
+TEST_F(LoopTest, ElapsedTimeIsCappedAtHalfASecond) {
+    // 1000 ms = 16,000 units is cut to 8,000 before smoothing: (7 x 16 + 8000 + 4) >> 3 = 1014,
+    // which is 15 steps (without the cap it would be 31).
+    g_script.elapsedAfterDraw = {1000, 0};
+    loop_Run(&kScripted);
+    ASSERT_EQ(2u, g_script.perPass.size());
+    EXPECT_EQ(std::make_pair(15, 4), g_script.perPass[1]);
+}
+
+TEST_F(LoopTest, CapturedPlaybackAdvancesEightStepsEveryPass) {
+    rec_Playing = 1;
+    rec_CaptureFlags = 2;
+    g_script.elapsedAfterDraw = {0, 3, 500, 7};
+    loop_Run(&kScripted);
+    const std::vector<std::pair<int, int>> expected = {{8, 2}, {8, 2}, {8, 2}, {8, 2}};
+    EXPECT_EQ(expected, g_script.perPass);
+}
+
+TEST_F(LoopTest, ThrottledPassSleepsUntilOneFramePeriod) {
+    struct Case {
+        bool menu, host, networked, clockMoves;
+        int expectedSleeps;
+    } cases[] = {
+        {true, false, false, true, 15},    // 16 units + 15 x 16 = 256
+        {false, true, true, true, 15},     // a networked host throttles too
+        {false, true, false, true, 0},     // a host that is not networked does not
+        {false, false, false, true, 0},
+        {true, false, false, false, 500},  // a clock that stands still: at most 500 sleeps
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        menu_SetLoaded(c.menu);
+        server_IsHost = c.host;
+        server_IsNetworked = c.networked;
+        g_sleepAdvances = c.clockMoves;
+        g_script.elapsedAfterDraw = {0};
+        loop_Run(&kScripted);
+        EXPECT_EQ(c.expectedSleeps, g_script.sleepsAtFirstDraw) << c.menu << c.host << c.networked << c.clockMoves;
+    }
+}
+
+// A frame call that ends the state still lets its step's tick run, and no draw follows.
+int g_endTicks = 0, g_endDraws = 0;
+int endAtOnce() {
+    loop_SetNextState(nullptr);
+    return 1;
+}
+void countTick() { ++g_endTicks; }
+void countDraw() { ++g_endDraws; }
+
+TEST_F(LoopTest, FrameResultEndsTheStateAfterThatStepsTick) {
+    rec_Playing = 1;
+    rec_CaptureFlags = 2;  // guarantees steps in the first pass
+    g_endTicks = g_endDraws = 0;
+    const LoopState s = {"End", scriptInit, endAtOnce, countTick, countDraw, nullptr, ""};
+    loop_Run(&s);
+    EXPECT_EQ(1, g_endTicks);
+    EXPECT_EQ(0, g_endDraws);
+    EXPECT_EQ(nullptr, loop_CurrentState());
+}
+
+std::vector<std::string> g_events;
+const LoopState* g_after = nullptr;
+void aInit() {
+    g_events.push_back("A init");
+    loop_SetNextState(g_after);
+}
+void aExit() { g_events.push_back("A exit"); }
+void bInit() { g_events.push_back("B init"); }
+int bFrame() {
+    g_events.push_back("B frame");
+    return endAtOnce();
+}
+void bExit() { g_events.push_back("B exit"); }
+
+TEST_F(LoopTest, StateWithoutFrameCallbackPassesStraightToThePendingState) {
+    const LoopState b = {"B", bInit, bFrame, nullptr, nullptr, bExit, "b"};
+    const LoopState a = {"A", aInit, nullptr, nullptr, nullptr, aExit, "a"};
+    g_events.clear();
+    g_after = &b;
+    rec_Playing = 1;
+    rec_CaptureFlags = 2;  // steps in every pass
+    loop_Run(&a);
+    const std::vector<std::string> expected = {"A init", "A exit", "B init", "B frame", "B exit"};
+    EXPECT_EQ(expected, g_events);
+}
+
+// Fills the history from inside a running state, then checks the back navigation.
+LoopState g_menus[60];
+int historyFrame() {
+    for (int i = 0; i < 60; ++i) {
+        g_menus[i] = LoopState{"H", nullptr, historyFrame, nullptr, nullptr, nullptr, ""};
+        snprintf(g_menus[i].menu, sizeof g_menus[i].menu, "m%d", i + 1);
+        loop_SetNextState(&g_menus[i]);
+    }
+    loop_SetNextState(nullptr);
+    return 1;
+}
+
+TEST_F(LoopTest, HistoryKeepsFiftyEntriesAndBackToMovesTheIndexOnly) {
+    const LoopState h = {"H", nullptr, historyFrame, scriptTick, nullptr, nullptr, "start"};
+    rec_Playing = 1;
+    rec_CaptureFlags = 2;
+    loop_Run(&h);
+    // Entry 0 is the first state; entries 1..48 the first 48 calls; the 49th call and every
+    // later one overwrite entry 49.
+    EXPECT_EQ(49, loop_HistoryIndex());
+    EXPECT_STREQ("start", loop_HistoryEntry(0)->menu);
+    EXPECT_EQ(nullptr, loop_HistoryEntry(0)->tick);  // history copies carry no tick callback
+    EXPECT_STREQ("m48", loop_HistoryEntry(48)->menu);
+    EXPECT_STREQ("m60", loop_HistoryEntry(49)->menu);
+
+    struct Case {
+        const char* menu;
+        int indexBefore;
+        int indexAfter;
+    } cases[] = {
+        {"M10", 49, 9},     // found at 10 (any letter case): the index goes to the entry before it
+        {"start", 20, 0},   // found at 0: stays 0
+        {"nowhere", 30, 29},  // not in the history: one back from the current entry
+        {"m40", 20, 19},    // only entries up to the current index count
+        {nullptr, 5, 4},
+        {nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        loop_Run(&h);
+        while (loop_HistoryIndex() > c.indexBefore) loop_BackTo(nullptr);
+        ASSERT_EQ(c.indexBefore, loop_HistoryIndex());
+        EXPECT_EQ(nullptr, loop_BackTo(c.menu));
+        EXPECT_EQ(c.indexAfter, loop_HistoryIndex()) << (c.menu ? c.menu : "(none)");
+        EXPECT_EQ(nullptr, loop_GetNextState());
+    }
+}
+
+int g_changeFrames = 0;
+int changeMenuFrame() {
+    if (g_changeFrames++ == 0) {
+        loop_ChangeMenu("options");
+        return 0;
+    }
+    return endAtOnce();
+}
+
+TEST_F(LoopTest, ChangeMenuKeepsTheStateAndAddsOneHistoryEntry) {
+    g_changeFrames = 0;
+    const LoopState m = {"Menu", nullptr, changeMenuFrame, nullptr, nullptr, nullptr, "startup"};
+    // Two frame calls in the first pass: the first changes the menu, the second ends the loop.
+    rec_Playing = 1;
+    rec_CaptureFlags = 2;
+    loop_Run(&m);
+    EXPECT_EQ(2, g_changeFrames);  // the state kept running after the change
+    EXPECT_EQ(1, loop_HistoryIndex());
+    EXPECT_STREQ("options", loop_HistoryEntry(1)->menu);
+    EXPECT_STREQ("Menu", loop_HistoryEntry(1)->name);
+    EXPECT_STREQ("options", menu_ActiveScreen());
+    loop_BackToMenu("options");
+    EXPECT_EQ(0, loop_HistoryIndex());
+    EXPECT_STREQ("startup", menu_ActiveScreen());
+}
+
+TEST_F(LoopTest, SetNextStateFlushesTheKeyQueue) {
+    input_ResetKeyboard();
+    input_OnKeyDown('A', 0);
+    loop_SetNextState(nullptr);
+    EXPECT_EQ(0u, input_GetKey());
+}
+
+TEST_F(LoopTest, PassesPerSecondAndTotalTime) {
+    // Passes 20 ms apart: the time sum counts each pass's accumulated units, carried remainders
+    // included, so the 32,000-unit window closes at pass 106 with a sum of 32,016:
+    // 106 x 16,000 / 32,016 = 52 passes a second.
+    g_script.elapsedAfterDraw = std::vector<unsigned>(110, 20);
+    loop_TakeTotalTime();
+    loop_Run(&kScripted);
+    EXPECT_EQ(52, loop_Timing.stats.passesPerSecond);
+    // The clock moves only inside draw callbacks, whose time counts towards the pass.
+    const int32_t total = loop_TakeTotalTime();
+    EXPECT_EQ(0, (total - 110 * 20) % 64);
+    EXPECT_GE(total, 110 * 20);
+    EXPECT_EQ(0, loop_TakeTotalTime());
+}
+
+}  // namespace

@@ -1,0 +1,410 @@
+#include "engine/main.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/sys.h"
+#include "frontend/fe.h"
+#include "hud/hud.h"
+#include "mission/mission.h"
+#include "multiplayer/server.h"
+#include "net/net.h"
+#include "particles/pfx.h"
+#include "scratch.h"
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+const char kEarlyErr[] = "line one\r\nline two\r\nline three\r\nline four\r\nline five\r\n";
+
+// Every switch flag back to its start value.
+void resetFlags() {
+    main_LooseFirst = main_NoReload = main_Windowed = main_ShadowMap = 0;
+    main_Adapter = main_VidTest = main_ColorDepth = 0;
+    main_PackList[0][0] = '\0';
+    server_ModName[0] = '\0';
+    fe_AutoRestart = 0;
+    msg_ShowCounters = 0;
+    server_PuntLogOn = 0;
+    ovl_SaveScores = 0;
+    pfx_Disabled = 0;
+    hud_SetMode(0xFFFFFFFFu);
+    sys_StackTraceOn = 1;
+    loadscr_ShowBar = 0;
+}
+
+int parse(const char* line) {
+    resetFlags();
+    main_SetCommandLine(line);
+    return main_ParseCommandLine();
+}
+
+TEST(CommandLine, SwitchTable) {
+    struct Case {
+        const char* line;
+        const char* expected;  // the flags that are set, in a fixed order
+    } cases[] = {
+        {"prog", ""},
+        {"prog /D /w /nohud", "D w NOHUD"},
+        {"prog /NOHUD /W /d", "D w NOHUD"},  // any letter case
+        {"/nohud /w", "w"},                  // word 0 is the program path
+        {"prog /noreload /autorestart /BADPACKETS /shadowmap /S /2 /NOPARTICLES /VIDTEST /LOADBAR /16",
+         "noreload autorestart BADPACKETS shadowmap S 2 NOPARTICLES VIDTEST LOADBAR 16"},
+        {"prog /NOSTACKTRACE", "NOSTACKTRACE"},
+        {"prog /NOSTACKTRACE /STACKTRACE", ""},
+        {"prog /w ; /nohud", "w"},       // ";" ends the line
+        {"prog /w // /nohud", "w"},      // so does "//"
+        {"prog /w,/nohud", "w NOHUD"},   // commas separate
+        {"prog \"/nohud\"", "NOHUD"},    // quotes group and are removed
+        {"prog /mod ctf", "mod=ctf"},
+        {"prog /mod abcdefghijkl /w", "w"},  // 12 characters: consumed, nothing changes
+        {"prog /mod abcdefghijk", "mod=abcdefghijk"},
+        {"prog /mod", ""},
+        // The switches after "/mod" in the table are compared with its value word.
+        {"prog /mod /w", "w mod=/w"},
+        {"prog /mod /D", "mod=/D"},  // "/D" comes before "/mod" in the table
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(1, parse(c.line)) << c.line;
+        std::vector<std::string> set;
+        if (main_LooseFirst) set.push_back("D");
+        if (main_NoReload) set.push_back("noreload");
+        if (main_Windowed) set.push_back("w");
+        if (fe_AutoRestart) set.push_back("autorestart");
+        if (msg_ShowCounters) set.push_back("BADPACKETS");
+        if (main_ShadowMap) set.push_back("shadowmap");
+        if (ovl_SaveScores) set.push_back("S");
+        if (main_Adapter == 1) set.push_back("2");
+        if (pfx_Disabled) set.push_back("NOPARTICLES");
+        if (main_VidTest) set.push_back("VIDTEST");
+        if (hud_GetMode() == 0) set.push_back("NOHUD");
+        if (!sys_StackTraceOn) set.push_back("NOSTACKTRACE");
+        if (loadscr_ShowBar) set.push_back("LOADBAR");
+        if (main_ColorDepth == 16) set.push_back("16");
+        if (main_PackList[0][0]) {
+            EXPECT_EQ(std::string(server_ModName) + ".pff", main_PackList[0]) << c.line;
+            set.push_back(std::string("mod=") + server_ModName);
+        }
+        std::string joined;
+        for (const std::string& s : set) joined += (joined.empty() ? "" : " ") + s;
+        EXPECT_EQ(c.expected, joined) << c.line;
+    }
+    resetFlags();
+}
+
+TEST(CommandLine, FillsVersionTitleAndHeapSizes) {
+    ASSERT_EQ(1, parse("prog"));
+    EXPECT_STREQ("Brannoch, ", sys_State.title);
+    EXPECT_STREQ("V1.5.0.5", sys_State.version);
+    EXPECT_STREQ("R1_5_0_5", sys_State.mapStem);
+    EXPECT_STREQ("V1.5.0", main_VersionShort);
+    EXPECT_EQ(0x01050005u, main_VersionNumber);
+    EXPECT_EQ(0x20000000u, sys_State.mainHeapSize);
+    EXPECT_EQ(0x200000u, sys_State.tempHeapSize);
+    EXPECT_EQ(0x100000u, sys_State.sysHeapSize);
+}
+
+TEST(CommandLine, HelpAndSystemBoxesEndTheProgram) {
+    CaptureStderr();
+    EXPECT_EQ(0, parse("prog /?"));
+    EXPECT_EQ("Command Line Parameters: "
+              "/d             - Read resources form directory instead of pff.\n"
+              "/r             - Record demo (single player only)\n"
+              "/p filename    - Playback demo.\n"
+              "/l             - Turn on error log.\n"
+              "/s             - Turn on save scores mode.\n"
+              "/vt\t\t\t- record tgas of playback./sys           - Get system information.\n"
+              "/?             - Show this list.\n",
+              GetCapturedStderr());
+
+    CaptureStderr();
+    EXPECT_EQ(0, parse("prog /sys /?"));
+    const std::string out = GetCapturedStderr();
+    EXPECT_EQ(0u, out.find("System Information: OS: ")) << out;
+    EXPECT_NE(std::string::npos, out.find("\nNum CPU's: "));
+    EXPECT_NE(std::string::npos, out.find("\nPage File Mem: "));
+    EXPECT_EQ(std::string::npos, out.find("Command Line Parameters"));  // only the first box
+}
+
+TEST(CommandLine, PuntLogStartsAfresh) {
+    testutil::ScratchDir dir;
+    testutil::writeFile("_PUNT.TXT", "old line\r\n");
+    ASSERT_EQ(1, parse("prog /PUNT.TXT"));
+    const std::string text = testutil::readText("_PUNT.TXT");
+    EXPECT_EQ(std::string::npos, text.find("old line"));
+    ASSERT_GE(text.size(), 14u);
+    EXPECT_EQ(" : START : \r\n", text.substr(text.size() - 13)) << text;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(text[text.size() - 14])));  // ctime form, line break cut
+    resetFlags();
+}
+
+TEST(StartupErrors, ListFormatsAndDropsBeyondSixtyFour) {
+    main_ClearStartupErrors();
+    main_AddStartupError(STARTUP_MEMORY_FAILED, "trn_Load", "terrain.pol");
+    main_AddStartupError(STARTUP_FILE_NOT_FOUND, "mission", nullptr);
+    main_AddStartupError(STARTUP_TOO_MUCH_MEMORY, "heap", "");
+    EXPECT_STREQ("trn_Load: Memory allocation failed - 'terrain.pol'", main_GetStartupErrorText(0));
+    EXPECT_STREQ("mission: Critical file not found", main_GetStartupErrorText(1));
+    EXPECT_STREQ("heap: Too much memory allocated", main_GetStartupErrorText(2));
+    EXPECT_EQ(nullptr, main_GetStartupErrorText(3));
+    EXPECT_EQ(nullptr, main_GetStartupErrorText(-1));
+    const std::string longDetail(100, 'x');
+    for (int i = 0; i < 70; ++i) main_AddStartupError(STARTUP_MEMORY_FAILED, "m", longDetail.c_str());
+    EXPECT_EQ(64, main_GetStartupErrorCount());
+    EXPECT_EQ("m: Memory allocation failed - '" + std::string(63, 'x') + "'", main_GetStartupErrorText(63));
+    main_ClearStartupErrors();
+}
+
+TEST(KeyboardDevice, ReportRaisesTheKeySetFlagOnOneFourteenOne) {
+    struct Case {
+        int a, b, c, flag;
+    } cases[] = {{1, 14, 1, 1}, {0x301, 0x70E, 0x101, 1}, {1, 14, 2, 0}, {2, 14, 1, 0}};
+    EXPECT_EQ(1, main_KeyDeviceAccept());
+    for (const Case& k : cases) {
+        main_KeySetFlag = 0;
+        EXPECT_EQ(0, main_KeyDeviceReport(k.a, k.b, k.c));  // no device: registration fails
+        EXPECT_EQ(k.flag, main_KeySetFlag) << k.a << " " << k.b << " " << k.c;
+    }
+    main_KeySetFlag = 0;
+}
+
+TEST(EarlyError, ShowsTheLineOrSaysWhatIsMissing) {
+    struct Case {
+        const char* file;  // null: no "earlyerr.txt"
+        int line;
+        const char* shown;
+    } cases[] = {
+        {kEarlyErr, 3, ": line three\n"},
+        {kEarlyErr, 1, ": line one\n"},
+        {nullptr, 3, ": Error: Unable to open EARLYERR.TXT\n"},
+        {"only\n", 4, ": Error: EARLYERR.TXT has no line 4\n"},  // never an unfilled buffer
+        {"", 1, ": Error: EARLYERR.TXT has no line 1\n"},
+    };
+    for (const Case& c : cases) {
+        testutil::ScratchDir dir;
+        if (c.file) testutil::writeFile("earlyerr.txt", c.file);
+        CaptureStderr();
+        main_EarlyError(c.line);
+        EXPECT_EQ(c.shown, GetCapturedStderr());
+    }
+}
+
+TEST(PackFiles, OpensTheListAndReportsWhenNoneOpened) {
+    struct Case {
+        std::vector<std::string> files;
+        const char* mod;
+        int result;
+    } cases[] = {
+        {{}, "", 1},
+        {{"resource.pff"}, "", 0},
+        {{"ctf.pff"}, "ctf.pff", 0},
+        {{"other.pff"}, "", 1},
+    };
+    for (const Case& c : cases) {
+        testutil::ScratchDir dir;
+        for (const std::string& f : c.files) testutil::writeFile(f, "x");
+        snprintf(main_PackList[0], sizeof main_PackList[0], "%s", c.mod);
+        EXPECT_EQ(c.result, main_OpenPackFiles("\\kqamr"));
+        main_Shutdown();  // closes what opened
+    }
+    main_PackList[0][0] = '\0';
+}
+
+// --- Start-up and shutdown orders ---------------------------------------------------------------
+
+std::vector<std::string> g_trace;
+std::string g_failing;
+int recordStep(const char* name) {
+    g_trace.push_back(name);
+    return g_failing != name;
+}
+
+// A clock that moves a millisecond at every reading, so that every loop state gets its steps.
+unsigned g_now = 0;
+unsigned fakeNow() { return ++g_now; }
+void fakeSleep(unsigned ms) { g_now += ms; }
+
+class StartupOrder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetFlags();
+        g_trace.clear();
+        g_failing.clear();
+        main_SetStepHook(recordStep);
+        sys_SetClock(fakeNow, fakeSleep);
+        mission_State = 2;  // the first loop state ends at once
+        testutil::writeFile("earlyerr.txt", kEarlyErr);
+        testutil::writeFile("resource.pff", "x");
+    }
+    void TearDown() override {
+        main_SetStepHook(nullptr);
+        sys_SetClock(nullptr, nullptr);
+        mission_State = 0;
+        resetFlags();
+    }
+    std::string run() {
+        char line[] = "prog";
+        CaptureStderr();
+        main_GameMain(line);
+        return GetCapturedStderr();
+    }
+    testutil::ScratchDir dir_;
+};
+
+const std::vector<std::string> kInitOrder = {
+    "mem_Init", "mem_InitTemp", "mem_InitSys", "math_InitSinTable", "input_ResetKeyboard", "file_Init",
+    "input_InitDirectInput", "ffb_Init", "ffb_OpenSharedBlock", "keyboard device", "pump_messages",
+    "server_Start", "client_Start", "objdraw_InitFixedMatrix1", "objdraw_InitFixedMatrix2",
+    "assets.cd and CC.BIN", "cmd_SortTable", "main_OpenPackFiles", "text_LoadBank", "keymap_Init",
+    "netsvc_ReadGatewayOverride", "loadout_LoadWeaponDefs", "cfg_Read", "swap-file warning",
+    "main_EnumDevices", "cfg_BuildResolutionList", "world-sound start values", "itemdef_Load",
+    "itemdef_LoadNames", "itemdef_LoadHitPointFile", "font_Init", "itemdef_BindClasses",
+    "server_LoadTeamNames", "hooks", "main_SetVideoMode", "sys_HideCursor", "audio_Start",
+    "input_ScrollLockOff"};
+const std::vector<std::string> kShutdownOrder = {
+    "powerup_FreeDefs", "ammodef_FreeAll", "audio_StopAll", "music_Stop", "sys_StopTimer", "audio_Stop",
+    "pfx_Shutdown", "ffb_Reset", "ffb_CloseSharedBlock", "ffb_Release", "input_ReleaseDirectInput",
+    "ghw_DestroyDevice", "ghw_Shutdown", "pump_messages", "net_Shutdown", "server_WriteBannedFile",
+    "sys_ShowCursor", "input_ScrollLockOff", "input_SetNumLock", "input_CapsLockOff", "pff_Close"};
+
+std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+TEST_F(StartupOrder, FullRunInitialisesRunsTheLoopAndShutsDownInOrder) {
+    const std::string out = run();
+    const auto expected = concat({{"score_LoadTable", "dcb_AllocArrays"}, kInitOrder,
+                                  {"charattr_Load", "loop_Run MainMenu", "cfg_Write"}, kShutdownOrder,
+                                  {"dcb_FreeArrays", "score_FreeTable"}});
+    EXPECT_EQ(expected, g_trace);
+    EXPECT_STREQ("SYSDUMP.TXT", sys_State.dumpFile);
+    EXPECT_EQ(1, mission_ShutdownFlag);
+    EXPECT_EQ(nullptr, sys_State.destroyHook);  // cleared first by the shutdown
+    EXPECT_NE(std::string::npos, out.find(": line five\n"));  // no "gameerr.bin" yet
+}
+
+TEST_F(StartupOrder, LooseFilesSwitchAndVideoTestAddTheirSteps) {
+    resetFlags();
+    main_LooseFirst = 1;
+    main_VidTest = 1;
+    run();
+    auto at = [](const char* name) { return std::find(g_trace.begin(), g_trace.end(), name) - g_trace.begin(); };
+    EXPECT_EQ(at("main_OpenPackFiles") + 1, at("file_SetLooseFirst"));
+    EXPECT_EQ(at("main_EnumDevices") + 1, at("vidtest_Run"));
+}
+
+TEST_F(StartupOrder, FailingStepsEndInitialisationButShutdownStillRuns) {
+    struct Case {
+        const char* failing;
+        bool vidTest;
+        const char* lastInitStep;
+        bool settingsWritten;
+        const char* shown;
+    } cases[] = {
+        {"mem_Init", false, "mem_Init", false, ": line three\n"},
+        {"main_EnumDevices", false, "main_EnumDevices", true, nullptr},
+        {"vidtest_Run", true, "vidtest_Run", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        main_VidTest = c.vidTest;
+        g_failing = c.failing;
+        const std::string out = run();
+        const auto last = std::find(g_trace.begin(), g_trace.end(), c.lastInitStep);
+        ASSERT_NE(g_trace.end(), last) << c.failing;
+        std::vector<std::string> after(last + 1, g_trace.end());
+        const auto expected = concat({c.settingsWritten ? std::vector<std::string>{"cfg_Write"} : std::vector<std::string>{},
+                                      kShutdownOrder, {"dcb_FreeArrays", "score_FreeTable"}});
+        EXPECT_EQ(expected, after) << c.failing;
+        if (c.shown) {
+            EXPECT_NE(std::string::npos, out.find(c.shown)) << out;
+        }
+    }
+}
+
+TEST_F(StartupOrder, AutoRestartResumesInPreMenuOnlyWithItsFile) {
+    fe_AutoRestart = 1;
+    run();
+    EXPECT_NE(g_trace.end(), std::find(g_trace.begin(), g_trace.end(), "loop_Run MainMenu"));
+
+    g_trace.clear();
+    testutil::writeFile("autores.bin", "x");
+    fe_AutoRestart = 1;
+    run();
+    const auto from = std::find(g_trace.begin(), g_trace.end(), "charattr_Load");
+    ASSERT_NE(g_trace.end(), from);
+    const std::vector<std::string> expected = {"charattr_Load", "fe_Restart", "profile_Read", "fe_LoadAutoRestart",
+                                               "mission_StartServer", "fe_Stop", "loop_Run PreMenu"};
+    EXPECT_EQ(expected, std::vector<std::string>(from, from + 7));
+}
+
+// --- The program itself ------------------------------------------------------------------------------
+
+// Runs the built program in the working folder; returns its exit status, or -1.
+int runProgram(const std::vector<std::string>& args, int termAfterMs, std::string* err) {
+    const std::string program = testutil::buildDir() + "/brannoch";
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFd[1], 2);
+        close(pipeFd[0]);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipeFd[1]);
+    if (termAfterMs > 0) {
+        usleep(static_cast<useconds_t>(termAfterMs) * 1000);
+        kill(pid, SIGTERM);
+    }
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipeFd[0], buf, sizeof buf)) > 0) err->append(buf, static_cast<size_t>(n));
+    close(pipeFd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Program, HelpAndSystemBoxesExitZeroWithoutAWindow) {
+    testutil::ScratchDir dir;
+    std::string err;
+    EXPECT_EQ(0, runProgram({"/?"}, 0, &err));
+    EXPECT_EQ(0u, err.find("Command Line Parameters: /d ")) << err;
+    err.clear();
+    EXPECT_EQ(0, runProgram({"/SYS"}, 0, &err));
+    EXPECT_EQ(0u, err.find("System Information: ")) << err;
+}
+
+TEST(Program, RunsHeadlessUntilTerminatedAndEndsCleanly) {
+    testutil::ScratchDir dir;
+    testutil::writeFile("earlyerr.txt", kEarlyErr);
+    testutil::writeFile("resource.pff", "x");
+    std::string err;
+    EXPECT_EQ(0, runProgram({"/w"}, 700, &err)) << err;
+}
+
+TEST(Program, NoPackFileEndsWithTheEarlyErrorAndExitCodeMinusOne) {
+    testutil::ScratchDir dir;
+    testutil::writeFile("earlyerr.txt", kEarlyErr);
+    std::string err;
+    EXPECT_EQ(255, runProgram({"/w"}, 0, &err));
+    EXPECT_NE(std::string::npos, err.find(": line four\n")) << err;
+}
+
+}  // namespace
