@@ -11,6 +11,7 @@
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/loop.h"
+#include "engine/music.h"
 #include "engine/sys.h"
 #include "frontend/fe.h"
 #include "hud/hud.h"
@@ -103,7 +104,6 @@ static int standin_WsndStartValues() { return 1; }           // wired when world
 static int standin_AudioStart() { return 1; }                // wired when audio lands
 static int standin_AudioStopAll() { return 1; }              // wired when audio lands
 static int standin_AudioStop() { return 1; }                 // wired when audio lands
-static int standin_MusicStop() { return 1; }                 // wired when music lands
 // Pack files: an archive is its path while the pack-file module is not in the program.
 struct PackStandIn {
     std::string path;
@@ -553,7 +553,7 @@ void main_Shutdown() {
     step("powerup_FreeDefs", [] { powerup_FreeDefs(); return 1; });
     step("ammodef_FreeAll", [] { ammodef_FreeAll(); return 1; });
     step("audio_StopAll", standin_AudioStopAll);
-    step("music_Stop", standin_MusicStop);
+    step("music_Stop", [] { music_Stop(); return 1; });
     settle();
     // The timer thread refills the sound output: it is stopped and joined before the output goes.
     step("sys_StopTimer", [] { sys_StopTimer(); return 1; });

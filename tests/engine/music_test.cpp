@@ -234,6 +234,28 @@ TEST_F(MusicPlayer, EightBitChunksPassTheirCountAndShifts) {
     EXPECT_EQ(2u, out.volumes.size());
 }
 
+// The sample data's menu music: random calm segments while variable 0 is 0, the third after.
+TEST_F(MusicPlayer, MenuMusicAdaptsToItsVariable) {
+    const fixtures::Bytes bank = fixtures::menuMusicBank();
+    const fixtures::Bytes script = fixtures::menuMusicScript();
+    testutil::writeFile(dir_.file("MENUMUS.SBF"), bank.data(), bank.size());
+    testutil::writeFile(dir_.file("MENUMUS.BIN"), script.data(), script.size());
+    ASSERT_EQ(1, music_Start("MENUMUS.SBF", "MENUMUS.BIN", "kqvmusic"));
+    ASSERT_EQ(3, music_SegmentCount());
+    bool seen[3] = {};
+    for (int i = 0; i < 60; ++i) {
+        music_Stream();
+        seen[music_CurrentSegment()] = true;
+        EXPECT_GE(music_TargetVolume(), 160 << 16);
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && !seen[2]);
+    music_SetVariable(0, 1);
+    for (int i = 0; i < 5; ++i) music_Stream();
+    EXPECT_EQ(2, music_CurrentSegment());
+    EXPECT_EQ(255 << 16, music_TargetVolume());
+    EXPECT_EQ((std::vector<int>(out.frames.end() - 4, out.frames.end())), (std::vector<int>(4, 4068)));
+}
+
 // The whole path on the mixer: the bank's ADPCM blocks fill the stream queue up to its limit.
 TEST_F(MusicPlayer, StreamsIntoTheMixer) {
     music_SetStreamOut(nullptr);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/bytes.h"
+#include "wav_writer.h"
 
 namespace fixtures {
 
@@ -148,6 +149,57 @@ Bytes scriptFile(const ScriptFileSpec& spec) {
     patchU32(out, 24, static_cast<uint32_t>(out.size()));
     out.resize(out.size() + 4 * spec.imports.size());
     return out;
+}
+
+}  // namespace fixtures
+
+namespace fixtures {
+
+namespace {
+
+constexpr int32_t kMenuChunkFrames = 4068;
+constexpr int32_t kMenuChunks = 4;
+
+// Four chunks of a square tone, each chunk four whole stereo ADPCM blocks.
+Bytes toneSegment(int period) {
+    Bytes out;
+    for (int chunk = 0; chunk < kMenuChunks; ++chunk) {
+        std::vector<int16_t> samples(kMenuChunkFrames);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = (i / size_t(period)) % 2 ? 3000 : -3000;
+        const Bytes blocks = imaEncodeStereo(samples, samples);
+        out.insert(out.end(), blocks.begin(), blocks.end());
+    }
+    return out;
+}
+
+}  // namespace
+
+Bytes menuMusicBank() {
+    std::vector<SbfSegmentSpec> segments;
+    for (int period : {100, 50, 25}) {
+        Bytes data = toneSegment(period);
+        const int32_t chunk = static_cast<int32_t>(data.size() / kMenuChunks);
+        segments.push_back(SbfSegmentSpec{std::move(data), chunk, kMenuChunks * kMenuChunkFrames});
+    }
+    return sbfBank(2, segments);
+}
+
+Bytes menuMusicScript() {
+    enum : uint8_t { kRandom, kFade, kSetVolume };
+    ScriptCode c;
+    c.label("loop").op(3).u8(0).jump(49, "calm");
+    c.push(255).op(64).u8(kSetVolume).op(15).op(62).u8(2).jump(48, "loop");
+    c.label("calm").push(160).push(255).op(64).u8(kRandom).op(64).u8(kFade).op(15);
+    c.push(0).push(1).op(64).u8(kRandom).op(8).u8(4).op(15).op(3).u8(4);
+    c.op(53).u8(2).u8(0).u8(2).u8(9).op(62).u8(0).op(62).u8(1);
+    c.jump(48, "loop");
+    ScriptBlockSpec block;
+    block.name = "kqvmusic";
+    block.varBytes = 16;
+    block.localBytes = 0;
+    block.code = c;
+    block.states = {"start"};
+    return scriptFile({{block}, {"GGRnd", "GSDV", "GSV"}});
 }
 
 }  // namespace fixtures

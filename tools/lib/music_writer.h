@@ -77,3 +77,14 @@ constexpr uint32_t kScriptBlockHead = 72;
 uint32_t scriptCodeBase(const ScriptBlockSpec& block);
 
 }  // namespace fixtures
+
+namespace fixtures {
+
+// The sample data's menu music. The bank "MENUMUS.SBF" holds three ADPCM segments of four chunks
+// (a low, a middle and a high tone). The script "MENUMUS.BIN", block "kqvmusic", plays segment 0
+// or 1 at random, each fading to a random volume from 160 to 255, while variable 0 is 0, and
+// segment 2 at full volume while it is not.
+Bytes menuMusicBank();
+Bytes menuMusicScript();
+
+}  // namespace fixtures
