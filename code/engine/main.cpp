@@ -9,6 +9,7 @@
 
 #include "character/charattr.h"
 #include "engine/bytes.h"
+#include "engine/display.h"
 #include "engine/file.h"
 #include "engine/loop.h"
 #include "engine/music.h"
@@ -94,11 +95,6 @@ static int standin_FfbReset() { return 1; }                  // wired when ffb l
 static int standin_FfbCloseSharedBlock() { return 1; }       // wired when ffb lands
 static int standin_FfbRelease() { return 1; }                // wired when ffb lands
 static int standin_TextLoadBank(const char* name) { return file_Exists(name); }  // wired when text lands
-static int standin_EnumDevices() { return 1; }               // wired when display lands
-static int standin_SetVideoMode() { sys_State.windowed = 1; return 1; }  // wired when display lands
-static int standin_GhwDestroyDevice() { return 1; }          // wired when ghw lands
-static int standin_GhwShutdown() { return 1; }               // wired when ghw lands
-static void standin_GhwEndSceneAndDestroy() {}               // wired when ghw lands
 static int standin_FontInit() { return 1; }                  // wired when font lands
 static int standin_WsndStartValues() { return 1; }           // wired when world sound lands
 static int standin_AudioStart() { return 1; }                // wired when audio lands
@@ -113,6 +109,33 @@ static void standin_PffClose(PackStandIn* pack) { delete pack; }  // wired when 
 static void standin_FileMountArchive(int, PackStandIn*) {}       // wired when file lands
 
 static PackStandIn* g_packs[kPackSlots];
+
+// --- Display -------------------------------------------------------------------------------------------
+
+// The device list, for the main window and the adapter of the command line.
+static int enumDevices() {
+    MainDisplay& d = main_Display();
+    d.window = sys_State.window;
+    d.adapter = uint32_t(main_Adapter);
+    d.windowed = main_Windowed;
+    return main_EnumDevices();
+}
+
+// The device at the configured resolution; the settings' adapter only when it is listed. Without
+// a device start-up cannot go on.
+static int setVideoMode() {
+    MainDisplay& d = main_Display();
+    if (!main_Adapter && cfg_Settings.deviceNo > 0 && cfg_Settings.deviceNo < main_DeviceList().count)
+        d.adapter = uint32_t(cfg_Settings.deviceNo);
+    if (ghw_DepthFormatName(cfg_Settings.colorDepth)[0] != '<') d.colourDepth = cfg_Settings.colorDepth;
+    d.depthOverride = main_ColorDepth;
+    d.antialias = cfg_Settings.antialiasMode;
+    if (!main_SetVideoMode(cfg_Settings.resolution)) return 0;
+    sys_State.windowed = d.windowed;
+    sys_State.width = d.width;
+    sys_State.height = d.height;
+    return 1;
+}
 
 // --- Steps ------------------------------------------------------------------------------------------
 
@@ -443,7 +466,8 @@ static int startKeyDevice() {
 }
 
 [[noreturn]] void main_ProgramError(const char* text) {
-    standin_GhwEndSceneAndDestroy();
+    if (ghw_SceneOpen()) ghw_EndScene();
+    ghw_DestroyDevice();
     plat_MessageBox(sys_State.window, "Program Error", text, PLAT_MB_OK);
     sys_FatalExit();
 }
@@ -521,7 +545,7 @@ int main_Init(const char*) {
     step("loadout_LoadWeaponDefs", [] { loadout_LoadWeaponDefs(); return 1; });
     step("cfg_Read", readSettings);
     step("swap-file warning", warnShortSwapFile);
-    if (!step("main_EnumDevices", standin_EnumDevices)) return 0;
+    if (!step("main_EnumDevices", enumDevices)) return 0;
     if (main_VidTest || vidtest_MatchDevice()) {
         if (!step("vidtest_Run", vidtest_Run)) return 0;
     }
@@ -534,7 +558,7 @@ int main_Init(const char*) {
     step("itemdef_BindClasses", [] { itemdef_BindClasses(); return 1; });
     step("server_LoadTeamNames", [] { server_LoadTeamNames(); return 1; });
     step("hooks", setHooks);
-    step("main_SetVideoMode", standin_SetVideoMode);
+    if (!step("main_SetVideoMode", setVideoMode)) return 0;
     step("sys_HideCursor", [] { sys_HideCursor(); return 1; });
     step("audio_Start", standin_AudioStart);
     step("input_ScrollLockOff", standin_InputScrollLockOff);
@@ -564,8 +588,8 @@ void main_Shutdown() {
     step("ffb_CloseSharedBlock", standin_FfbCloseSharedBlock);
     step("ffb_Release", standin_FfbRelease);
     step("input_ReleaseDirectInput", standin_InputReleaseDirectInput);
-    step("ghw_DestroyDevice", standin_GhwDestroyDevice);
-    step("ghw_Shutdown", standin_GhwShutdown);
+    step("ghw_DestroyDevice", [] { return ghw_DestroyDevice() == 0 ? 1 : 0; });
+    step("ghw_Shutdown", [] { ghw_Shutdown(); return 1; });
     step("pump_messages", [] { pump_messages(); return 1; });
     settle();
     step("net_Shutdown", [] { net_Shutdown(); return 1; });
