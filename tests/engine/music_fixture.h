@@ -16,7 +16,7 @@ namespace musictest {
 // Loads a script image from a heap copy; the current script or null.
 inline MusicScript* load(const fixtures::Bytes& image) {
     void* block = mem_AllocNamed(image.size() ? image.size() : 1, 0, 0, "test script");
-    std::memcpy(block, image.data(), image.size());
+    if (!image.empty()) std::memcpy(block, image.data(), image.size());
     return music_LoadScriptImage(block, static_cast<int32_t>(image.size()));
 }
 
