@@ -13,6 +13,7 @@
 #include "engine/file.h"
 #include "engine/loop.h"
 #include "engine/music.h"
+#include "engine/wsnd.h"
 #include "engine/sys.h"
 #include "frontend/fe.h"
 #include "hud/hud.h"
@@ -96,7 +97,6 @@ static int standin_FfbCloseSharedBlock() { return 1; }       // wired when ffb l
 static int standin_FfbRelease() { return 1; }                // wired when ffb lands
 static int standin_TextLoadBank(const char* name) { return file_Exists(name); }  // wired when text lands
 static int standin_FontInit() { return 1; }                  // wired when font lands
-static int standin_WsndStartValues() { return 1; }           // wired when world sound lands
 static int standin_AudioStart() { return 1; }                // wired when audio lands
 static int standin_AudioStopAll() { return 1; }              // wired when audio lands
 static int standin_AudioStop() { return 1; }                 // wired when audio lands
@@ -550,7 +550,7 @@ int main_Init(const char*) {
         if (!step("vidtest_Run", vidtest_Run)) return 0;
     }
     step("cfg_BuildResolutionList", [] { cfg_BuildResolutionList(); return 1; });
-    step("world-sound start values", standin_WsndStartValues);
+    step("world-sound start values", [] { wsnd_ResetVolumes(); return 1; });
     step("itemdef_Load", [] { itemdef_Load("items.def", 0); return 1; });
     step("itemdef_LoadNames", [] { itemdef_LoadNames(nullptr); return 1; });
     step("itemdef_LoadHitPointFile", [] { itemdef_LoadHitPointFile("hparmdta.csv", 0); return 1; });
