@@ -14,6 +14,8 @@
 #include "engine/file.h"
 #include "engine/input.h"
 #include "engine/loop.h"
+#include "engine/music.h"
+#include "engine/wsnd.h"
 #include "engine/sys.h"
 #include "frontend/fe.h"
 #include "hud/hud.h"
@@ -84,11 +86,9 @@ static int standin_FileSetLooseFirst() { return 1; }         // wired when file 
 static void standin_FileSetOpenLog() {}                      // wired when file lands
 static int standin_TextLoadBank(const char* name) { return file_Exists(name); }  // wired when text lands
 static int standin_FontInit() { return 1; }                  // wired when font lands
-static int standin_WsndStartValues() { return 1; }           // wired when world sound lands
 static int standin_AudioStart() { return 1; }                // wired when audio lands
 static int standin_AudioStopAll() { return 1; }              // wired when audio lands
 static int standin_AudioStop() { return 1; }                 // wired when audio lands
-static int standin_MusicStop() { return 1; }                 // wired when music lands
 // Pack files: an archive is its path while the pack-file module is not in the program.
 struct PackStandIn {
     std::string path;
@@ -539,7 +539,7 @@ int main_Init(const char*) {
         if (!step("vidtest_Run", vidtest_Run)) return 0;
     }
     step("cfg_BuildResolutionList", [] { cfg_BuildResolutionList(); return 1; });
-    step("world-sound start values", standin_WsndStartValues);
+    step("world-sound start values", [] { wsnd_ResetVolumes(); return 1; });
     step("itemdef_Load", [] { itemdef_Load("items.def", 0); return 1; });
     step("itemdef_LoadNames", [] { itemdef_LoadNames(nullptr); return 1; });
     step("itemdef_LoadHitPointFile", [] { itemdef_LoadHitPointFile("hparmdta.csv", 0); return 1; });
@@ -566,7 +566,7 @@ void main_Shutdown() {
     step("powerup_FreeDefs", [] { powerup_FreeDefs(); return 1; });
     step("ammodef_FreeAll", [] { ammodef_FreeAll(); return 1; });
     step("audio_StopAll", standin_AudioStopAll);
-    step("music_Stop", standin_MusicStop);
+    step("music_Stop", [] { music_Stop(); return 1; });
     settle();
     // The timer thread refills the sound output: it is stopped and joined before the output goes.
     step("sys_StopTimer", [] { sys_StopTimer(); return 1; });
