@@ -10,8 +10,12 @@
 #include "character/charattr.h"
 #include "engine/bytes.h"
 #include "engine/display.h"
+#include "engine/ffb.h"
 #include "engine/file.h"
+#include "engine/input.h"
 #include "engine/loop.h"
+#include "engine/music.h"
+#include "engine/wsnd.h"
 #include "engine/sys.h"
 #include "frontend/fe.h"
 #include "hud/hud.h"
@@ -48,7 +52,6 @@ char main_AssetFolder[4];
 char main_CodeText[4];
 uint32_t main_CodeWord = 0;
 int32_t main_KeySetFlag = 0;
-int32_t main_FfbEnabled = 1;
 int32_t main_SettingsRead = 0;
 
 static std::string g_commandLine;
@@ -81,25 +84,11 @@ static int standin_MathInitSinTable() { return 1; }          // wired when math 
 static int standin_FileInit() { return 1; }                  // wired when file lands
 static int standin_FileSetLooseFirst() { return 1; }         // wired when file lands
 static void standin_FileSetOpenLog() {}                      // wired when file lands
-static int standin_InputInitDirectInput() { return 1; }      // wired when input lands
-static int standin_InputIsNumLockOn() { return 0; }          // wired when input lands
-static int standin_InputSetNumLock() { return 1; }           // wired when input lands
-static int standin_InputScrollLockOff() { return 1; }        // wired when input lands
-static int standin_InputCapsLockOff() { return 1; }          // wired when input lands
-static int standin_InputReleaseDirectInput() { return 1; }   // wired when input lands
-static void standin_CenterCursor() {}                        // wired when input lands
-static int standin_FfbInit() { return 0; }                   // wired when ffb lands
-static int standin_FfbOpenSharedBlock() { return 1; }        // wired when ffb lands
-static int standin_FfbReset() { return 1; }                  // wired when ffb lands
-static int standin_FfbCloseSharedBlock() { return 1; }       // wired when ffb lands
-static int standin_FfbRelease() { return 1; }                // wired when ffb lands
 static int standin_TextLoadBank(const char* name) { return file_Exists(name); }  // wired when text lands
 static int standin_FontInit() { return 1; }                  // wired when font lands
-static int standin_WsndStartValues() { return 1; }           // wired when world sound lands
 static int standin_AudioStart() { return 1; }                // wired when audio lands
 static int standin_AudioStopAll() { return 1; }              // wired when audio lands
 static int standin_AudioStop() { return 1; }                 // wired when audio lands
-static int standin_MusicStop() { return 1; }                 // wired when music lands
 // Pack files: an archive is its path while the pack-file module is not in the program.
 struct PackStandIn {
     std::string path;
@@ -356,8 +345,8 @@ static int applySwitches() {
 int main_ParseCommandLine() {
     net_SetPumpCallback(pump_messages);
     net_SetApplicationGuid(kApplicationGuid);
-    g_numLockAtStart = standin_InputIsNumLockOn();
-    standin_InputSetNumLock();
+    g_numLockAtStart = input_IsNumLockOn();
+    input_SetNumLock(1);
     if (!applySwitches()) return 0;
     sys_State.tempHeapSize = 0x200000;
     sys_State.sysHeapSize = 0x100000;
@@ -525,9 +514,9 @@ int main_Init(const char*) {
     step("math_InitSinTable", standin_MathInitSinTable);
     step("input_ResetKeyboard", [] { input_ResetKeyboard(); return 1; });
     step("file_Init", standin_FileInit);
-    step("input_InitDirectInput", standin_InputInitDirectInput);
-    if (step("ffb_Init", standin_FfbInit) == -1) main_FfbEnabled = 0;
-    step("ffb_OpenSharedBlock", standin_FfbOpenSharedBlock);
+    step("input_InitDirectInput", [] { return input_InitDirectInput(nullptr, sys_State.window); });
+    if (step("ffb_Init", ffb_Init) == -1) ffb_Switch = 0;
+    step("ffb_OpenSharedBlock", [] { ffb_OpenSharedBlock(); return 1; });
     step("keyboard device", startKeyDevice);
     step("pump_messages", [] { pump_messages(); return 1; });
     step("server_Start", [] { server_Start(); return 1; });
@@ -550,7 +539,7 @@ int main_Init(const char*) {
         if (!step("vidtest_Run", vidtest_Run)) return 0;
     }
     step("cfg_BuildResolutionList", [] { cfg_BuildResolutionList(); return 1; });
-    step("world-sound start values", standin_WsndStartValues);
+    step("world-sound start values", [] { wsnd_ResetVolumes(); return 1; });
     step("itemdef_Load", [] { itemdef_Load("items.def", 0); return 1; });
     step("itemdef_LoadNames", [] { itemdef_LoadNames(nullptr); return 1; });
     step("itemdef_LoadHitPointFile", [] { itemdef_LoadHitPointFile("hparmdta.csv", 0); return 1; });
@@ -561,7 +550,7 @@ int main_Init(const char*) {
     if (!step("main_SetVideoMode", setVideoMode)) return 0;
     step("sys_HideCursor", [] { sys_HideCursor(); return 1; });
     step("audio_Start", standin_AudioStart);
-    step("input_ScrollLockOff", standin_InputScrollLockOff);
+    step("input_ScrollLockOff", [] { input_ScrollLockOff(); return 1; });
     return 1;
 }
 
@@ -577,17 +566,17 @@ void main_Shutdown() {
     step("powerup_FreeDefs", [] { powerup_FreeDefs(); return 1; });
     step("ammodef_FreeAll", [] { ammodef_FreeAll(); return 1; });
     step("audio_StopAll", standin_AudioStopAll);
-    step("music_Stop", standin_MusicStop);
+    step("music_Stop", [] { music_Stop(); return 1; });
     settle();
     // The timer thread refills the sound output: it is stopped and joined before the output goes.
     step("sys_StopTimer", [] { sys_StopTimer(); return 1; });
     step("audio_Stop", standin_AudioStop);
     settle();
     step("pfx_Shutdown", [] { pfx_Shutdown(); return 1; });
-    step("ffb_Reset", standin_FfbReset);
-    step("ffb_CloseSharedBlock", standin_FfbCloseSharedBlock);
-    step("ffb_Release", standin_FfbRelease);
-    step("input_ReleaseDirectInput", standin_InputReleaseDirectInput);
+    step("ffb_Reset", [] { ffb_Reset(); return 1; });
+    step("ffb_CloseSharedBlock", [] { ffb_CloseSharedBlock(); return 1; });
+    step("ffb_Release", [] { ffb_Release(); return 1; });
+    step("input_ReleaseDirectInput", [] { input_ReleaseDirectInput(); return 1; });
     step("ghw_DestroyDevice", [] { return ghw_DestroyDevice() == 0 ? 1 : 0; });
     step("ghw_Shutdown", [] { ghw_Shutdown(); return 1; });
     step("pump_messages", [] { pump_messages(); return 1; });
@@ -597,9 +586,9 @@ void main_Shutdown() {
     step("sys_ShowCursor", [] { sys_ShowCursor(); return 1; });
     mission_ShutdownFlag = 1;
     std::remove("lstartup.htm");
-    step("input_ScrollLockOff", standin_InputScrollLockOff);
-    step("input_SetNumLock", standin_InputSetNumLock);
-    step("input_CapsLockOff", standin_InputCapsLockOff);
+    step("input_ScrollLockOff", [] { input_ScrollLockOff(); return 1; });
+    step("input_SetNumLock", [] { input_SetNumLock(g_numLockAtStart); return 1; });
+    step("input_CapsLockOff", [] { input_CapsLockOff(); return 1; });
     step("pff_Close", closePackFiles);
 }
 
@@ -647,7 +636,7 @@ int WinMain(const char* cmdLine) {
     sys_Timer = TimerState{};
     sys_State.active = 1;
     sys_Timer.tickStep = 1;
-    standin_CenterCursor();
+    sys_CenterCursor();
     sys_Timer.startTime = sys_TickCount();
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
