@@ -8,16 +8,27 @@
 #include <strings.h>
 
 #include "character/charattr.h"
+#include "engine/audio.h"
 #include "engine/bytes.h"
+#include "engine/containers.h"
+#include "engine/ffb.h"
 #include "engine/file.h"
+#include "engine/input.h"
 #include "engine/loop.h"
+#include "engine/math.h"
+#include "engine/mem.h"
+#include "engine/pff.h"
 #include "engine/sys.h"
+#include "engine/text.h"
+#include "engine/util.h"
+#include "gfx/ghw.h"
 #include "frontend/fe.h"
 #include "hud/hud.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
+#include "net/net.h"
 #include "net/netsvc.h"
 #include "particles/pfx.h"
 #include "platform/crash.h"
@@ -60,58 +71,13 @@ static const uint8_t kApplicationGuid[16] = {0x6b, 0x51, 0x2e, 0x93, 0x0c, 0x4f,
 // --- Calls into modules that are not in the program yet -----------------------------------------
 // Each is the one-line stand-in of its module's call, so that the order around it is real.
 
-// The system information that the command line, the swap-file warning and "/sys" read.
-struct SysInfoStandIn {
-    int32_t platform, major, minor;
-    char servicePack[64];
-    int32_t cpus;
-    char vendor[16];
-    int32_t type, family, model, stepping;
-    int32_t hasCache, l1Code, l1Data, l2;
-    int32_t mmx, amd3dNow, simd;
-    uint64_t physTotal, physAvail, pageTotal, pageAvail;
-};
-static int standin_SysinfoQuery(SysInfoStandIn* info) { *info = SysInfoStandIn{}; return 0; }  // wired when sysinfo lands
-static int standin_MemInit() { return 1; }                   // wired when mem lands
-static int standin_MemInitTemp() { return 1; }               // wired when mem lands
-static int standin_MemInitSys() { return 1; }                // wired when mem lands
-static int standin_MathInitSinTable() { return 1; }          // wired when math lands
-static int standin_FileInit() { return 1; }                  // wired when file lands
-static int standin_FileSetLooseFirst() { return 1; }         // wired when file lands
-static void standin_FileSetOpenLog() {}                      // wired when file lands
-static int standin_InputInitDirectInput() { return 1; }      // wired when input lands
-static int standin_InputIsNumLockOn() { return 0; }          // wired when input lands
-static int standin_InputSetNumLock() { return 1; }           // wired when input lands
-static int standin_InputScrollLockOff() { return 1; }        // wired when input lands
-static int standin_InputCapsLockOff() { return 1; }          // wired when input lands
-static int standin_InputReleaseDirectInput() { return 1; }   // wired when input lands
-static void standin_CenterCursor() {}                        // wired when input lands
-static int standin_FfbInit() { return 0; }                   // wired when ffb lands
-static int standin_FfbOpenSharedBlock() { return 1; }        // wired when ffb lands
-static int standin_FfbReset() { return 1; }                  // wired when ffb lands
-static int standin_FfbCloseSharedBlock() { return 1; }       // wired when ffb lands
-static int standin_FfbRelease() { return 1; }                // wired when ffb lands
-static int standin_TextLoadBank(const char* name) { return file_Exists(name); }  // wired when text lands
 static int standin_EnumDevices() { return 1; }               // wired when display lands
 static int standin_SetVideoMode() { sys_State.windowed = 1; return 1; }  // wired when display lands
-static int standin_GhwDestroyDevice() { return 1; }          // wired when ghw lands
-static int standin_GhwShutdown() { return 1; }               // wired when ghw lands
-static void standin_GhwEndSceneAndDestroy() {}               // wired when ghw lands
 static int standin_FontInit() { return 1; }                  // wired when font lands
 static int standin_WsndStartValues() { return 1; }           // wired when world sound lands
-static int standin_AudioStart() { return 1; }                // wired when audio lands
-static int standin_AudioStopAll() { return 1; }              // wired when audio lands
-static int standin_AudioStop() { return 1; }                 // wired when audio lands
 static int standin_MusicStop() { return 1; }                 // wired when music lands
-// Pack files: an archive is its path while the pack-file module is not in the program.
-struct PackStandIn {
-    std::string path;
-};
-static PackStandIn* standin_PffOpen(const char* path) { return file_Exists(path) ? new PackStandIn{path} : nullptr; }  // wired when pff lands
-static void standin_PffClose(PackStandIn* pack) { delete pack; }  // wired when pff lands
-static void standin_FileMountArchive(int, PackStandIn*) {}       // wired when file lands
 
-static PackStandIn* g_packs[kPackSlots];
+static PffArchive* g_packs[kPackSlots];
 
 // --- Steps ------------------------------------------------------------------------------------------
 
@@ -169,29 +135,31 @@ void main_ShowHelp() {
 }
 
 void main_ShowSysInfo() {
-    SysInfoStandIn s;
-    standin_SysinfoQuery(&s);
-    char l[10][128];
-    if (s.platform == 1) {
-        str_Format(l[0], sizeof l[0], "OS: Windows %i.%i, %s", s.major, s.minor, s.servicePack);
-    } else if (s.platform == 2) {
-        str_Format(l[0], sizeof l[0], "OS: NT %i.%i, %s", s.major, s.minor, s.servicePack);
+    SysInfoRecord s{};
+    sysinfo_Query(&s);
+    char l[10][160];
+    if (s.osPlatform == 1) {
+        str_Format(l[0], sizeof l[0], "OS: Windows %i.%i, %s", s.osMajor, s.osMinor, s.servicePack);
+    } else if (s.osPlatform == 2) {
+        str_Format(l[0], sizeof l[0], "OS: NT %i.%i, %s", s.osMajor, s.osMinor, s.servicePack);
     } else {
-        str_Format(l[0], sizeof l[0], "OS: %i.%i, %s", s.major, s.minor, s.servicePack);
+        str_Format(l[0], sizeof l[0], "OS: %i.%i, %s", s.osMajor, s.osMinor, s.servicePack);
     }
-    str_Format(l[1], sizeof l[1], "Num CPU's: %i", s.cpus);
+    str_Format(l[1], sizeof l[1], "Num CPU's: %i", s.processors);
     str_Format(l[2], sizeof l[2], "CPU Vendor: %s", s.vendor);
-    str_Format(l[3], sizeof l[3], "CPU type/family/model/stepping: %i/%i/%i/%i", s.type, s.family, s.model, s.stepping);
-    if (s.hasCache) {
-        str_Format(l[4], sizeof l[4], "L1 chip cache: %iK/%iK (code/data)\nL2 chip cache: %iK", s.l1Code, s.l1Data, s.l2);
+    str_Format(l[3], sizeof l[3], "CPU type/family/model/stepping: %i/%i/%i/%i", s.processorType, s.family, s.model,
+               s.stepping);
+    if (s.cacheKnown) {
+        str_Format(l[4], sizeof l[4], "L1 chip cache: %iK/%iK (code/data)\nL2 chip cache: %iK", s.l1CodeCacheKb,
+                   s.l1DataCacheKb, s.l2CacheKb);
     } else {
         str_Copy(l[4], sizeof l[4], "chip cache: unknown");
     }
-    str_Format(l[5], sizeof l[5], "MMX/3DNow/SIMD: %i/%i/%i", s.mmx, s.amd3dNow, s.simd);
-    str_Format(l[6], sizeof l[6], "Physical Mem: %iK", static_cast<int>(s.physTotal >> 10));
-    str_Format(l[7], sizeof l[7], "  Available: %iK", static_cast<int>(s.physAvail >> 10));
-    str_Format(l[8], sizeof l[8], "Page File Mem: %iK", static_cast<int>(s.pageTotal >> 10));
-    str_Format(l[9], sizeof l[9], "  Available: %iK", static_cast<int>(s.pageAvail >> 10));
+    str_Format(l[5], sizeof l[5], "MMX/3DNow/SIMD: %i/%i/%i", s.mmx, s.amd3DNow, s.simd);
+    str_Format(l[6], sizeof l[6], "Physical Mem: %iK", static_cast<int>(s.totalPhysical >> 10));
+    str_Format(l[7], sizeof l[7], "  Available: %iK", static_cast<int>(s.availablePhysical >> 10));
+    str_Format(l[8], sizeof l[8], "Page File Mem: %iK", static_cast<int>(s.totalPageFile >> 10));
+    str_Format(l[9], sizeof l[9], "  Available: %iK", static_cast<int>(s.availablePageFile >> 10));
     char text[1400];
     str_Format(text, sizeof text, "%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s", l[0], l[1], l[2], l[3], l[4], l[5], l[6],
                l[7], l[8], l[9]);
@@ -238,33 +206,8 @@ const char* main_GetStartupErrorText(int n) {
 
 // --- Command line ----------------------------------------------------------------------------------
 
-// Splits a line as the definition files are split: blanks, tabs and commas separate, double
-// quotes group, "//" or ";" outside quotes ends the line; at most 30 words of the first 1,000
-// characters.
-static int standin_Tokenize(const char* line, char* buffer, size_t bufferSize, char** words, int maxWords) {  // wired when util lands
-    str_Copy(buffer, bufferSize < 1001 ? bufferSize : 1001, line);
-    int count = 0;
-    char* p = buffer;
-    while (*p && count < maxWords) {
-        while (*p == ' ' || *p == '\t' || *p == ',') ++p;
-        if (!*p || *p == ';' || (p[0] == '/' && p[1] == '/')) break;
-        char* out = p;
-        words[count++] = out;
-        bool quoted = false;
-        while (*p && (quoted || (*p != ' ' && *p != '\t' && *p != ',' && *p != ';' && !(p[0] == '/' && p[1] == '/')))) {
-            if (*p == '"') quoted = !quoted; else *out++ = *p;
-            ++p;
-        }
-        const char next = *p;
-        *out = '\0';
-        if (next == ' ' || next == '\t' || next == ',') ++p;
-        if (next == ';' || next == '/') break;
-    }
-    return count;
-}
-
 static int sw_LooseFirst() { main_LooseFirst = 1; return 1; }
-static int sw_Frisk() { standin_FileSetOpenLog(); return 1; }
+static int sw_Frisk() { file_SetOpenLog(1); return 1; }
 static int sw_NoReload() { main_NoReload = 1; return 1; }
 static int sw_Windowed() { main_Windowed = 1; return 1; }
 static int sw_AutoRestart() { fe_AutoRestart = 1; return 1; }
@@ -311,17 +254,16 @@ static void setModName(const char* name) {
 // Compares every word after the program path with the switch table; 0 when a switch ends the
 // program.
 static int applySwitches() {
-    char buffer[1001];
-    char* words[30];
-    const int count = standin_Tokenize(main_GetCommandLine(), buffer, sizeof buffer, words, 30);
+    const TokenLine words = util_Tokenize(main_GetCommandLine());
+    const int count = words.count;
     for (int i = 1; i < count; ++i) {
-        const char* word = words[i];
+        const char* word = words.word[i];
         for (const auto& sw : kSwitches) {
             if (strcasecmp(word, sw.name) != 0) continue;
             if (sw.effect) {
                 if (!sw.effect()) return 0;
             } else if (i + 1 < count) {
-                word = words[++i];
+                word = words.word[++i];
                 setModName(word);
             }
         }
@@ -332,8 +274,8 @@ static int applySwitches() {
 int main_ParseCommandLine() {
     net_SetPumpCallback(pump_messages);
     net_SetApplicationGuid(kApplicationGuid);
-    g_numLockAtStart = standin_InputIsNumLockOn();
-    standin_InputSetNumLock();
+    g_numLockAtStart = input_IsNumLockOn();
+    input_SetNumLock(1);
     if (!applySwitches()) return 0;
     sys_State.tempHeapSize = 0x200000;
     sys_State.sysHeapSize = 0x100000;
@@ -346,11 +288,10 @@ int main_ParseCommandLine() {
     sys_State.mapStem = main_MapStem;
     mission_ShutdownFlag = 0;
     loop_CaptureStep = 2;
-    SysInfoStandIn info;
-    if (standin_SysinfoQuery(&info)) {
-        cfg_MemoryMB = static_cast<int32_t>((info.physTotal + 786432) >> 20);
-        if (!info.mmx) main_EarlyError(1);
-    }
+    SysInfoRecord info{};
+    sysinfo_Query(&info);
+    cfg_MemoryMB = static_cast<int32_t>((static_cast<uint64_t>(info.totalPhysical) + 786432) >> 20);
+    if (!info.mmx) main_EarlyError(1);
     return 1;
 }
 
@@ -372,7 +313,7 @@ void main_ReadCodeFile(char* buffer, size_t size) {
     str_Format(path, sizeof path, "%s\\%s\\%s", main_AssetFolder, "kqamr", "CC.BIN");
     char code[3] = {};
     readFileHead(path, code, 2);
-    str_Copy(buffer, size, code);
+    util_StrCopy(buffer, code, static_cast<int32_t>(size));
 }
 
 static int readAssetAndCodeFiles() {
@@ -391,27 +332,29 @@ int main_OpenPackFiles(const char* assetPath) {
         const char* name = main_PackList[i];
         if (!name[0]) continue;
         char path[160];
-        PackStandIn* pack = standin_PffOpen(name);
+        PffArchive* pack = pff_Open(name);
         if (!pack) {
             str_Format(path, sizeof path, "%s\\%s", "MOD", name);
-            pack = standin_PffOpen(path);
+            pack = pff_Open(path);
         }
         if (!pack) {
             str_Format(path, sizeof path, "%s\\%s", assetPath ? assetPath : "", name);
-            pack = standin_PffOpen(path);
+            pack = pff_Open(path);
         }
         if (!pack) continue;
         g_packs[i] = pack;
-        standin_FileMountArchive(i, pack);
+        file_MountArchive(i, pack);
         ++opened;
     }
     return opened ? 0 : 1;
 }
 
 static int closePackFiles() {
-    for (PackStandIn*& pack : g_packs) {
-        if (pack) standin_PffClose(pack);
-        pack = nullptr;
+    for (int i = 0; i < kPackSlots; ++i) {
+        if (!g_packs[i]) continue;
+        file_MountArchive(i, nullptr);
+        pff_Close(g_packs[i]);
+        g_packs[i] = nullptr;
     }
     return 1;
 }
@@ -442,7 +385,8 @@ static int startKeyDevice() {
 }
 
 [[noreturn]] void main_ProgramError(const char* text) {
-    standin_GhwEndSceneAndDestroy();
+    ghw_EndScene();
+    ghw_DestroyDevice();
     plat_MessageBox(sys_State.window, "Program Error", text, PLAT_MB_OK);
     sys_FatalExit();
 }
@@ -452,8 +396,9 @@ static int startKeyDevice() {
 // --- Initialisation -----------------------------------------------------------------------------------
 
 static int warnShortSwapFile() {
-    SysInfoStandIn info;
-    if (standin_SysinfoQuery(&info) && (info.pageAvail & 0xFFF00000u) < 0x8C00000u)
+    SysInfoRecord info{};
+    sysinfo_Query(&info);
+    if ((info.availablePageFile & 0xFFF00000u) < 0x8C00000u)
         main_MessageBox(nullptr,
                         "Warning:  Your Windows Virtual Memory swap file is less than the minimum recommended size of "
                         "140Mb\r\nYou may have to reduce video detail settings in the game in order to play the "
@@ -471,9 +416,10 @@ static int openPackFilesOrExit() {
 }
 
 static int loadTextBanks() {
-    if (!standin_TextLoadBank("gameerr.bin")) main_EarlyError(5);
-    standin_TextLoadBank("gametext.bin");
-    standin_TextLoadBank("keyhelp.bin");
+    text_ErrorBank = text_LoadBank("gameerr.bin", 4096);
+    if (!text_ErrorBank) main_EarlyError(5);
+    text_GameBank = text_LoadBank("gametext.bin", 4096);
+    text_KeyHelpBank = text_LoadBank("keyhelp.bin", 4096);
     return 1;
 }
 
@@ -491,18 +437,21 @@ static int setHooks() {
 }
 
 int main_Init(const char*) {
-    if (!step("mem_Init", standin_MemInit)) {
+    if (!step("mem_Init", [] {
+            mem_SetHeapSizes(sys_State.mainHeapSize, sys_State.tempHeapSize, sys_State.sysHeapSize);
+            return mem_Init() == 0 ? 1 : 0;
+        })) {
         main_EarlyError(3);
         return 0;
     }
-    step("mem_InitTemp", standin_MemInitTemp);
-    step("mem_InitSys", standin_MemInitSys);
-    step("math_InitSinTable", standin_MathInitSinTable);
+    step("mem_InitTemp", [] { return mem_InitTemp() == 0 ? 1 : 0; });
+    step("mem_InitSys", [] { return mem_InitSys() == 0 ? 1 : 0; });
+    step("math_InitSinTable", [] { math_InitSinTable(); return 1; });
     step("input_ResetKeyboard", [] { input_ResetKeyboard(); return 1; });
-    step("file_Init", standin_FileInit);
-    step("input_InitDirectInput", standin_InputInitDirectInput);
-    if (step("ffb_Init", standin_FfbInit) == -1) main_FfbEnabled = 0;
-    step("ffb_OpenSharedBlock", standin_FfbOpenSharedBlock);
+    step("file_Init", [] { file_Init(); return 1; });
+    step("input_InitDirectInput", [] { return input_InitDirectInput(sys_State.instance, sys_State.window); });
+    if (step("ffb_Init", ffb_Init) == -1) main_FfbEnabled = 0;
+    step("ffb_OpenSharedBlock", [] { ffb_OpenSharedBlock(); return 1; });
     step("keyboard device", startKeyDevice);
     step("pump_messages", [] { pump_messages(); return 1; });
     step("server_Start", [] { server_Start(); return 1; });
@@ -513,7 +462,7 @@ int main_Init(const char*) {
     step("cmd_SortTable", [] { cmd_SortTable(); return 1; });
     sys_State.screenSaverBlock = 1;
     step("main_OpenPackFiles", openPackFilesOrExit);
-    if (main_LooseFirst) step("file_SetLooseFirst", standin_FileSetLooseFirst);
+    if (main_LooseFirst) step("file_SetLooseFirst", [] { return file_SetLooseFirst(1); });
     step("text_LoadBank", loadTextBanks);
     step("keymap_Init", [] { keymap_Init(main_KeySetFlag); return 1; });
     step("netsvc_ReadGatewayOverride", [] { netsvc_ReadGatewayOverride(); return 1; });
@@ -535,8 +484,8 @@ int main_Init(const char*) {
     step("hooks", setHooks);
     step("main_SetVideoMode", standin_SetVideoMode);
     step("sys_HideCursor", [] { sys_HideCursor(); return 1; });
-    step("audio_Start", standin_AudioStart);
-    step("input_ScrollLockOff", standin_InputScrollLockOff);
+    step("audio_Start", [] { audio_Start(); return 1; });
+    step("input_ScrollLockOff", [] { input_ScrollLockOff(); return 1; });
     return 1;
 }
 
@@ -551,20 +500,20 @@ void main_Shutdown() {
     sys_SetDestroyHook(nullptr);
     step("powerup_FreeDefs", [] { powerup_FreeDefs(); return 1; });
     step("ammodef_FreeAll", [] { ammodef_FreeAll(); return 1; });
-    step("audio_StopAll", standin_AudioStopAll);
+    step("audio_StopAll", [] { audio_StopAll(); return 1; });
     step("music_Stop", standin_MusicStop);
     settle();
     // The timer thread refills the sound output: it is stopped and joined before the output goes.
     step("sys_StopTimer", [] { sys_StopTimer(); return 1; });
-    step("audio_Stop", standin_AudioStop);
+    step("audio_Stop", [] { audio_Stop(); return 1; });
     settle();
     step("pfx_Shutdown", [] { pfx_Shutdown(); return 1; });
-    step("ffb_Reset", standin_FfbReset);
-    step("ffb_CloseSharedBlock", standin_FfbCloseSharedBlock);
-    step("ffb_Release", standin_FfbRelease);
-    step("input_ReleaseDirectInput", standin_InputReleaseDirectInput);
-    step("ghw_DestroyDevice", standin_GhwDestroyDevice);
-    step("ghw_Shutdown", standin_GhwShutdown);
+    step("ffb_Reset", [] { ffb_Reset(); return 1; });
+    step("ffb_CloseSharedBlock", [] { ffb_CloseSharedBlock(); return 1; });
+    step("ffb_Release", [] { ffb_Release(); return 1; });
+    step("input_ReleaseDirectInput", [] { input_ReleaseDirectInput(); return 1; });
+    step("ghw_DestroyDevice", ghw_DestroyDevice);
+    step("ghw_Shutdown", ghw_Shutdown);
     step("pump_messages", [] { pump_messages(); return 1; });
     settle();
     step("net_Shutdown", [] { net_Shutdown(); return 1; });
@@ -572,16 +521,16 @@ void main_Shutdown() {
     step("sys_ShowCursor", [] { sys_ShowCursor(); return 1; });
     mission_ShutdownFlag = 1;
     std::remove("lstartup.htm");
-    step("input_ScrollLockOff", standin_InputScrollLockOff);
-    step("input_SetNumLock", standin_InputSetNumLock);
-    step("input_CapsLockOff", standin_InputCapsLockOff);
+    step("input_ScrollLockOff", [] { input_ScrollLockOff(); return 1; });
+    step("input_SetNumLock", [] { input_SetNumLock(g_numLockAtStart); return 1; });
+    step("input_CapsLockOff", [] { input_CapsLockOff(); return 1; });
     step("pff_Close", closePackFiles);
 }
 
 // --- Game sequence and entry ------------------------------------------------------------------------------
 
 static const LoopState* firstState() {
-    if (!fe_AutoRestart || !file_Exists("autores.bin")) return &fe_MainMenu;
+    if (!fe_AutoRestart || !file_ExistsOnDisk("autores.bin")) return &fe_MainMenu;
     step("fe_Restart", [] { fe_Restart(); return 1; });
     step("profile_Read", [] { profile_Read(); return 1; });
     if (!step("fe_LoadAutoRestart", [] { return fe_LoadAutoRestart("autores.bin"); })) return &fe_MainMenu;
@@ -613,6 +562,7 @@ void main_GameMain(char* cmdLine) {
 int WinMain(const char* cmdLine) {
     int entryMarker = 0;
     sys_SetStackBase(&entryMarker);
+    plat_CatchQuitSignals();  // a headless run ends with SIGINT or SIGTERM
     sys_State = SysState{};
     sys_State.windowStyle = 0x16CA0000u;
     str_Copy(sys_State.className, sizeof sys_State.className, "QXGAMECLASS");
@@ -622,7 +572,7 @@ int WinMain(const char* cmdLine) {
     sys_Timer = TimerState{};
     sys_State.active = 1;
     sys_Timer.tickStep = 1;
-    standin_CenterCursor();
+    sys_CenterCursor();
     sys_Timer.startTime = sys_TickCount();
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");

@@ -7,7 +7,11 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/audio.h"
 #include "engine/bytes.h"
+#include "engine/ffb.h"
+#include "engine/input.h"
+#include "engine/mem.h"
 #include "platform/msgbox.h"
 #include "platform/platform.h"
 #include "platform/timer.h"
@@ -19,15 +23,6 @@ KeyboardState sys_Keyboard;
 int32_t sys_AppActive = 1;
 int32_t sys_MinimizeOnDeactivate = 1;
 int32_t sys_StackTraceOn = 1;
-
-// Calls into modules that are not in the program yet.
-static void standin_AudioStop() {}                      // wired when audio lands
-static void standin_AudioTimerRefill() {}               // wired when audio lands
-static void standin_AudioRestart() {}                   // wired when audio lands
-static void standin_FfbOnActivate(int) {}               // wired when ffb lands
-static void standin_ReleaseMouseListeners() {}          // wired when input lands
-static void standin_DispatchMouse(uintptr_t, intptr_t, uint32_t, int) {}  // wired when input lands
-static void standin_MemDumpToFile(const char*) {}       // wired when mem lands
 
 // --- Clock ----------------------------------------------------------------------------------------
 
@@ -56,7 +51,6 @@ struct PostedCall {
 static std::mutex g_queueLock;
 static std::deque<PostedMessage> g_messages;
 static std::deque<PostedCall> g_calls;
-static uintptr_t g_mouseButtons = 0;  // button word of the client-area mouse messages
 static uintptr_t g_ncButtons = 0;     // button word of the non-client mouse messages
 static int g_cursorCount = 0;
 static PlatTimer* g_timer = nullptr;
@@ -71,6 +65,7 @@ int sys_CreateMainWindow(void* instance, int /*showCommand*/) {
     sys_State.instance = instance;
     sys_State.window = plat_WindowCreate(caption, deskW / 2 - 320, deskH / 2 - 240, 639, 479, 0);
     if (!sys_State.window) return 0;
+    sys_SetMouseWindow(sys_State.window);
     plat_WindowShow(sys_State.window);
     plat_WindowRaise(sys_State.window);
     return 1;
@@ -139,13 +134,13 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
     case SYSMSG_DESTROY:
         // The timer thread refills the sound output: it stops before the output goes.
         sys_KillTimer();
-        standin_AudioStop();
+        audio_Stop();
         if (sys_State.destroyHook) sys_State.destroyHook();
         sys_State.quit = 1;
-        standin_ReleaseMouseListeners();
+        sys_SetMouseHandler(nullptr);
         sys_PostMessage(SYSMSG_QUIT, 0, 0);
         return 0;
-    case SYSMSG_ACTIVATE: standin_FfbOnActivate(wParam == 0 ? 1 : 0); return 0;
+    case SYSMSG_ACTIVATE: ffb_OnActivate(wParam == 0 ? 1 : 0); return 0;
     case SYSMSG_SETFOCUS: input_ClearKeyTable(); setActive(1); return 0;
     case SYSMSG_KILLFOCUS: input_ClearKeyTable(); setActive(0); return 0;
     case SYSMSG_CLOSE:
@@ -157,7 +152,7 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
         if (wParam) {
             if (!sys_State.windowed) sys_WindowProc(win, SYSMSG_SYSCOMMAND, SYSCMD_RESTORE, 0);
             sys_AppActive = 1;
-            standin_AudioRestart();
+            audio_DSoundRestart();
         } else {
             if (!sys_State.windowed && sys_MinimizeOnDeactivate)
                 sys_WindowProc(win, SYSMSG_SYSCOMMAND, SYSCMD_MINIMIZE, 0);
@@ -169,7 +164,7 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
         const uintptr_t bit = msg <= SYSMSG_NCLBUTTONUP ? 0x1 : msg <= SYSMSG_NCRBUTTONUP ? 0x2 : 0x10;
         const bool down = msg == SYSMSG_NCLBUTTONDOWN || msg == SYSMSG_NCRBUTTONDOWN || msg == SYSMSG_NCMBUTTONDOWN;
         g_ncButtons = down ? (g_ncButtons | bit) : (g_ncButtons & ~bit);
-        standin_DispatchMouse(g_ncButtons, lParam, msg, 0);
+        sys_DispatchMouse(static_cast<uint32_t>(g_ncButtons), static_cast<uint32_t>(lParam), msg, 0);
         return 0;
     }
     case SYSMSG_KEYDOWN: case SYSMSG_SYSKEYDOWN:
@@ -183,23 +178,23 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
     case SYSMSG_SYSCOMMAND: return onSysCommand(wParam);
     case SYSMSG_MOUSEMOVE: case SYSMSG_LBUTTONDOWN: case SYSMSG_LBUTTONUP: case SYSMSG_RBUTTONDOWN:
     case SYSMSG_RBUTTONUP: case SYSMSG_MBUTTONDOWN: case SYSMSG_MBUTTONUP:
-        standin_DispatchMouse(wParam, lParam, msg, 1);
+        sys_DispatchMouse(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam), msg, 1);
         return 0;
-    case SYSMSG_MOUSEWHEEL: standin_DispatchMouse(wParam, lParam, msg, 0); return 0;
+    case SYSMSG_MOUSEWHEEL:
+        sys_DispatchMouse(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam), msg, 0);
+        return 0;
     case SYSMSG_USER: runPostedCalls(); return 0;
     default: return 0;
     }
 }
 
-static intptr_t mousePos(const PlatEvent& ev) {
-    return static_cast<intptr_t>((static_cast<uint32_t>(ev.y & 0xFFFF) << 16) | static_cast<uint32_t>(ev.x & 0xFFFF));
-}
-
 // Turns one platform event into the window messages the program handles.
 static void postEvent(const PlatEvent& ev) {
-    static const uint32_t kDown[] = {0, SYSMSG_LBUTTONDOWN, SYSMSG_MBUTTONDOWN, SYSMSG_RBUTTONDOWN};
-    static const uint32_t kUp[] = {0, SYSMSG_LBUTTONUP, SYSMSG_MBUTTONUP, SYSMSG_RBUTTONUP};
-    static const uintptr_t kButtonBit[] = {0, 0x1, 0x10, 0x2};
+    MouseMessage mouse;
+    if (sys_MouseMessage(ev, &mouse)) {
+        sys_PostMessage(mouse.message, mouse.keyState, static_cast<intptr_t>(mouse.position));
+        return;
+    }
     switch (ev.type) {
     case PLAT_EV_QUIT:  // SIGINT, SIGTERM: close the window like its close button
     case PLAT_EV_CLOSE: sys_PostMessage(SYSMSG_CLOSE, 0, 0); break;
@@ -216,22 +211,6 @@ static void postEvent(const PlatEvent& ev) {
         break;
     }
     case PLAT_EV_CHAR: sys_PostMessage(SYSMSG_CHAR, ev.ch, 0); break;
-    case PLAT_EV_MOUSEMOVE: sys_PostMessage(SYSMSG_MOUSEMOVE, g_mouseButtons, mousePos(ev)); break;
-    case PLAT_EV_MOUSEDOWN:
-    case PLAT_EV_MOUSEUP:
-        if (ev.button < 1 || ev.button > 3) break;
-        if (ev.type == PLAT_EV_MOUSEDOWN) {
-            g_mouseButtons |= kButtonBit[ev.button];
-            sys_PostMessage(kDown[ev.button], g_mouseButtons, mousePos(ev));
-        } else {
-            g_mouseButtons &= ~kButtonBit[ev.button];
-            sys_PostMessage(kUp[ev.button], g_mouseButtons, mousePos(ev));
-        }
-        break;
-    case PLAT_EV_WHEEL:
-        sys_PostMessage(SYSMSG_MOUSEWHEEL, (static_cast<uintptr_t>(static_cast<uint16_t>(ev.wheel * 120)) << 16) | g_mouseButtons,
-                        mousePos(ev));
-        break;
     case PLAT_EV_FOCUS_GAINED:
         sys_PostMessage(SYSMSG_ACTIVATEAPP, 1, 0);
         sys_PostMessage(SYSMSG_ACTIVATE, 1, 0);
@@ -284,7 +263,7 @@ int sys_WaitForQuit() {
 void sys_TimerCallback(void*) {
     if (!std::atomic_ref<int32_t>(sys_State.active).load()) return;
     std::atomic_ref<int32_t>(sys_Timer.tickCounter).fetch_add(sys_Timer.tickStep);
-    standin_AudioTimerRefill();
+    audio_TimerRefill();
 }
 
 int32_t sys_GetTickCounter() { return std::atomic_ref<int32_t>(sys_Timer.tickCounter).load(); }
@@ -321,7 +300,7 @@ int sys_CursorCount() { return g_cursorCount; }
 // --- Fatal exits and hooks --------------------------------------------------------------------------
 
 void sys_FatalExit() {
-    standin_MemDumpToFile("_audovr.txt");
+    mem_DumpToFile("_audovr.txt");
     sys_DestroyWindow();
     std::exit(-1);
 }

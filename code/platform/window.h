@@ -81,6 +81,9 @@ struct PlatEvent {
 
 // Takes the next waiting event; false when none is waiting.
 bool plat_PollEvent(PlatEvent* ev);
+// From now on SIGINT and SIGTERM become a PLAT_EV_QUIT event (taken once video is up), also when
+// the process was started with them ignored or blocked. plat_VideoStart does it too.
+void plat_CatchQuitSignals();
 // Queues a quit event (used by signal handlers and tests).
 void plat_PushQuit();
 // Takes the next waiting mouse movement or button event, leaving every other event queued.

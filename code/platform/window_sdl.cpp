@@ -18,7 +18,7 @@ static void onQuitSignal(int) { g_quitSignal = true; }
 
 // SIGINT and SIGTERM ask the program to quit through the event queue, also when the process was
 // started with them ignored or blocked (as a background job or under a test runner).
-static void catchQuitSignals() {
+void plat_CatchQuitSignals() {
     struct sigaction sa{};
     sa.sa_handler = onQuitSignal;
     sigemptyset(&sa.sa_mask);
@@ -34,7 +34,7 @@ static void catchQuitSignals() {
 bool plat_VideoStart() {
     if (g_videoUp) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    catchQuitSignals();
+    plat_CatchQuitSignals();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
         const char* drv = SDL_GetCurrentVideoDriver();
         g_hasDisplay = drv && std::strcmp(drv, "offscreen") != 0 && std::strcmp(drv, "dummy") != 0;

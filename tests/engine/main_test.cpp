@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/mem.h"
 #include "engine/sys.h"
 #include "frontend/fe.h"
 #include "hud/hud.h"
 #include "mission/mission.h"
 #include "multiplayer/server.h"
+#include "net/net.h"
 #include "net/netsvc.h"
 #include "particles/pfx.h"
+#include "pff_writer.h"
 #include "scratch.h"
 
 namespace {
@@ -199,6 +202,7 @@ TEST(EarlyError, ShowsTheLineOrSaysWhatIsMissing) {
 }
 
 TEST(PackFiles, OpensTheListAndReportsWhenNoneOpened) {
+    ASSERT_EQ(0, mem_InitSys());  // pack records live in "SYSMEM"
     struct Case {
         std::vector<std::string> files;
         const char* mod;
@@ -211,7 +215,7 @@ TEST(PackFiles, OpensTheListAndReportsWhenNoneOpened) {
     };
     for (const Case& c : cases) {
         testutil::ScratchDir dir;
-        for (const std::string& f : c.files) testutil::writeFile(f, "x");
+        for (const std::string& f : c.files) fixtures::pff_WriteFile(f, {});
         snprintf(main_PackList[0], sizeof main_PackList[0], "%s", c.mod);
         EXPECT_EQ(c.result, main_OpenPackFiles("\\kqamr"));
         main_Shutdown();  // closes what opened
@@ -243,7 +247,7 @@ protected:
         sys_SetClock(fakeNow, fakeSleep);
         mission_State = 2;  // the first loop state ends at once
         testutil::writeFile("earlyerr.txt", kEarlyErr);
-        testutil::writeFile("resource.pff", "x");
+        fixtures::pff_WriteFile("resource.pff", {});
     }
     void TearDown() override {
         main_SetStepHook(nullptr);
@@ -394,7 +398,7 @@ TEST(Program, HelpAndSystemBoxesExitZeroWithoutAWindow) {
 TEST(Program, RunsHeadlessUntilTerminatedAndEndsCleanly) {
     testutil::ScratchDir dir;
     testutil::writeFile("earlyerr.txt", kEarlyErr);
-    testutil::writeFile("resource.pff", "x");
+    fixtures::pff_WriteFile("resource.pff", {});
     std::string err;
     EXPECT_EQ(0, runProgram({"/w"}, 700, &err)) << err;
 }
