@@ -159,10 +159,10 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
             sys_AppActive = 0;
         }
         return 0;
-    case SYSMSG_NCLBUTTONDOWN: case SYSMSG_NCLBUTTONUP: case SYSMSG_NCRBUTTONDOWN:
-    case SYSMSG_NCRBUTTONUP: case SYSMSG_NCMBUTTONDOWN: case SYSMSG_NCMBUTTONUP: {
-        const uintptr_t bit = msg <= SYSMSG_NCLBUTTONUP ? 0x1 : msg <= SYSMSG_NCRBUTTONUP ? 0x2 : 0x10;
-        const bool down = msg == SYSMSG_NCLBUTTONDOWN || msg == SYSMSG_NCRBUTTONDOWN || msg == SYSMSG_NCMBUTTONDOWN;
+    case MOUSEMSG_NCLBUTTONDOWN: case MOUSEMSG_NCLBUTTONUP: case MOUSEMSG_NCRBUTTONDOWN:
+    case MOUSEMSG_NCRBUTTONUP: case MOUSEMSG_NCMBUTTONDOWN: case MOUSEMSG_NCMBUTTONUP: {
+        const uintptr_t bit = msg <= MOUSEMSG_NCLBUTTONUP ? 0x1 : msg <= MOUSEMSG_NCRBUTTONUP ? 0x2 : 0x10;
+        const bool down = msg == MOUSEMSG_NCLBUTTONDOWN || msg == MOUSEMSG_NCRBUTTONDOWN || msg == MOUSEMSG_NCMBUTTONDOWN;
         g_ncButtons = down ? (g_ncButtons | bit) : (g_ncButtons & ~bit);
         sys_DispatchMouse(static_cast<uint32_t>(g_ncButtons), static_cast<uint32_t>(lParam), msg, 0);
         return 0;
@@ -176,11 +176,11 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
     case SYSMSG_CHAR: input_OnChar(static_cast<int>(wParam)); return 0;
     case SYSMSG_COMMAND: return 0;
     case SYSMSG_SYSCOMMAND: return onSysCommand(wParam);
-    case SYSMSG_MOUSEMOVE: case SYSMSG_LBUTTONDOWN: case SYSMSG_LBUTTONUP: case SYSMSG_RBUTTONDOWN:
-    case SYSMSG_RBUTTONUP: case SYSMSG_MBUTTONDOWN: case SYSMSG_MBUTTONUP:
+    case MOUSEMSG_MOVE: case MOUSEMSG_LBUTTONDOWN: case MOUSEMSG_LBUTTONUP: case MOUSEMSG_RBUTTONDOWN:
+    case MOUSEMSG_RBUTTONUP: case MOUSEMSG_MBUTTONDOWN: case MOUSEMSG_MBUTTONUP:
         sys_DispatchMouse(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam), msg, 1);
         return 0;
-    case SYSMSG_MOUSEWHEEL:
+    case MOUSEMSG_WHEEL:
         sys_DispatchMouse(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam), msg, 0);
         return 0;
     case SYSMSG_USER: runPostedCalls(); return 0;
