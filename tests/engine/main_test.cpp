@@ -362,6 +362,10 @@ int runProgram(const std::vector<std::string>& args, int termAfterMs, std::strin
     if (pipe(pipeFd) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
+        // Under the sanitizers the program's leak check at exit cannot name the frames of the GL
+        // drivers SDL has unloaded by then; these tests are about exit codes and messages.
+        setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         dup2(pipeFd[1], 2);
         close(pipeFd[0]);
         std::vector<char*> argv;
