@@ -182,7 +182,7 @@ void audio_SetMusicVolume(int volume) { audio_SetStreamVolume(std::min(volume, 2
 
 char* audio_LoadReverb(const char* path, int32_t* size) {
     *size = 0;
-    if (!file_Exists(path)) return nullptr;
+    if (!file_ExistsOnDisk(path)) return nullptr;
     const int32_t n = file_FileSizeEx(path);
     if (n < 0) return nullptr;
     char* text = static_cast<char*>(mem_AllocNamed(static_cast<size_t>(n), 0, 0, "Reverb"));

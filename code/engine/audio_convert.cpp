@@ -170,9 +170,10 @@ uint64_t adpcmCapacity(uint32_t bytes) {
     return n;
 }
 
-// Mono IMA ADPCM into a new 16-bit sound named `name`; the image is freed either way.
-uint8_t* convertAdpcm(uint8_t* img, const WavChunks& wav, uint32_t step, uint32_t count, const char* name) {
-    uint8_t* s = static_cast<uint8_t*>(mem_AllocNamed(soundBytes(count, true), 0, 0, name));
+// Mono IMA ADPCM into a new 16-bit sound; the image is freed either way. The block's name is a
+// fixed text: heap blocks keep a pointer to their name, and a caller's path may not live as long.
+uint8_t* convertAdpcm(uint8_t* img, const WavChunks& wav, uint32_t step, uint32_t count) {
+    uint8_t* s = static_cast<uint8_t*>(mem_AllocNamed(soundBytes(count, true), 0, 0, "AudioWav"));
     if (s) {
         const uint8_t* data = img + wav.dataOffset;
         uint8_t* out = s + kAud1Head;
@@ -196,7 +197,7 @@ uint8_t* convertAdpcm(uint8_t* img, const WavChunks& wav, uint32_t step, uint32_
 }
 
 // The converted sound, or null when the image is not one we read (`*known` false) or memory ran out.
-uint8_t* convertWav(uint8_t* img, size_t size, const char* name, bool* known) {
+uint8_t* convertWav(uint8_t* img, size_t size, bool* known) {
     WavChunks wav;
     uint32_t step = 0;
     *known = walkWav(img, size, &wav) && stepFromRate(get_u32le(wav.fmt + 4), &step);
@@ -208,7 +209,7 @@ uint8_t* convertWav(uint8_t* img, size_t size, const char* name, bool* known) {
         case 4: {
             const uint32_t count = wav.fact ? get_u32le(wav.fact) : 0;
             *known = mono && wav.fact && count <= adpcmCapacity(wav.dataSize);
-            return *known ? convertAdpcm(img, wav, step, count, name) : nullptr;
+            return *known ? convertAdpcm(img, wav, step, count) : nullptr;
         }
         default: *known = false; return nullptr;
     }
@@ -229,29 +230,32 @@ uint8_t* convertSamp(uint8_t* img, size_t size, bool* known) {
     return img;
 }
 
+// The image as a sound by its first four bytes; `*known` false when it is none we read.
+uint8_t* convertImage(uint8_t* img, size_t size, bool* known) {
+    *known = size >= kAud1Head;
+    if (!*known) return nullptr;
+    if (std::memcmp(img, "AUD1", 4) == 0) {
+        *known = soundBytes(aud1_Count(img), aud1_Wide(img)) <= size;
+        return *known ? img : nullptr;
+    }
+    if (std::memcmp(img, "SAMP", 4) == 0) return convertSamp(img, size, known);
+    if (std::memcmp(img, "RIFF", 4) == 0) return convertWav(img, size, known);
+    *known = false;
+    return nullptr;
+}
+
 }  // namespace
 
 Aud1Sound* audio_ConvertSoundImage(void* image, int32_t size, const char* name) {
+    if (!image) return nullptr;
+    if (!name) name = "";
     uint8_t* img = static_cast<uint8_t*>(image);
-    if (!img) return nullptr;
-    const size_t n = size > 0 ? static_cast<size_t>(size) : 0;
-    bool known = n >= kAud1Head;
-    uint8_t* sound = nullptr;
-    if (!known) {
-    } else if (std::memcmp(img, "AUD1", 4) == 0) {
-        known = soundBytes(aud1_Count(img), aud1_Wide(img)) <= n;
-        sound = known ? img : nullptr;
-    } else if (std::memcmp(img, "SAMP", 4) == 0) {
-        sound = convertSamp(img, n, &known);
-    } else if (std::memcmp(img, "RIFF", 4) == 0) {
-        sound = convertWav(img, n, name ? name : "", &known);
-    } else {
-        known = false;
-    }
+    bool known = false;
+    uint8_t* sound = convertImage(img, size > 0 ? static_cast<size_t>(size) : 0, &known);
     if (!known) {
         mem_Free(img);
         char text[300];
-        str_Format(text, sizeof text, "AUDIOMGR: Unknown Sound File %s", name ? name : "");
+        str_Format(text, sizeof text, "AUDIOMGR: Unknown Sound File %s", name);
         audio_ReportError(text);
     }
     return reinterpret_cast<Aud1Sound*>(sound);

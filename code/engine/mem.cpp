@@ -340,7 +340,7 @@ int mem_FastDestroy(fastmemmanager* h) {
 
 void* mem_FastAlloc(fastmemmanager* h, int64_t size, const char* name, int32_t id) {
     if (!h) return nullptr;
-    int64_t asked = std::max<int64_t>(size, 1);
+    int64_t asked = std::clamp<int64_t>(size, 1, INT32_MAX);
     int64_t rounded = roundUp(asked, 64);
     if (rounded > h->regionSize) return nullptr;
     MemBlock* b = treeFirstFit(h->freeTree, static_cast<int32_t>(rounded));
@@ -369,9 +369,10 @@ void* mem_FastRealloc(void* p, int64_t size) {
     MemBlock* b = headerOf(p);
     fastmemmanager* h = b->heap;
     if (isFree(b)) return nullptr;
-    int64_t n = roundUp(std::max<int64_t>(size, 0), 32);
+    size = std::clamp<int64_t>(size, 0, INT32_MAX);
+    int64_t n = roundUp(size, 32);
     if (n <= b->size) {
-        unpoison(p, static_cast<size_t>(std::max<int64_t>(size, 0)));
+        unpoison(p, static_cast<size_t>(size));
         return p;
     }
     MemBlock* next = b->next;

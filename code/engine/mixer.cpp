@@ -111,13 +111,16 @@ void fillKeyed(PanRows& rows, int colA, int colB, const PanKey* keys, int n) {
         const PanKey& hi = keys[k + 1];
         const double r0 = std::hypot(lo.a, lo.b), r1 = std::hypot(hi.a, hi.b);
         const double t0 = std::atan2(lo.b, lo.a), t1 = std::atan2(hi.b, hi.a);
-        for (int p = lo.pan; p <= hi.pan; ++p) {
+        for (int p = lo.pan + 1; p < hi.pan; ++p) {
             const double f = static_cast<double>(p - lo.pan) / (hi.pan - lo.pan);
             const double r = r0 + (r1 - r0) * f, t = t0 + (t1 - t0) * f;
-            rows[p][colA] = panByte(p == hi.pan ? hi.a : std::lround(r * std::cos(t)));
-            rows[p][colB] = panByte(p == hi.pan ? hi.b : std::lround(r * std::sin(t)));
-            if (p == lo.pan) rows[p][colA] = panByte(lo.a), rows[p][colB] = panByte(lo.b);
+            rows[p][colA] = panByte(std::lround(r * std::cos(t)));
+            rows[p][colB] = panByte(std::lround(r * std::sin(t)));
         }
+    }
+    for (int k = 0; k < n; ++k) {
+        rows[keys[k].pan][colA] = panByte(keys[k].a);
+        rows[keys[k].pan][colB] = panByte(keys[k].b);
     }
 }
 

@@ -2,9 +2,19 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-int plat_FileOpenRead(const char* path) { return path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1; }
+// Folders open for reading on this system but are not files.
+int plat_FileOpenRead(const char* path) {
+    int h = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    struct stat st;
+    if (h >= 0 && (::fstat(h, &st) != 0 || S_ISDIR(st.st_mode))) {
+        ::close(h);
+        return -1;
+    }
+    return h;
+}
 
 int plat_FileCreate(const char* path) {
     return path ? ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;

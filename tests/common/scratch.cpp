@@ -50,21 +50,8 @@ std::string readText(const std::string& path) {
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
-std::string buildDir() {
-    const char* b = std::getenv("BRANNOCH_BIN");
-    return b ? b : BRANNOCH_BIN_DIR;
-}
+std::string buildDir() { return BRANNOCH_BUILD_DIR; }
 
-std::string sourceDir() {
-    const char* s = std::getenv("BRANNOCH_SRC");
-    return s ? s : BRANNOCH_SRC_DIR;
-}
-
-// Tests run headless unless the environment chose drivers.
-static const bool g_headless = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    return true;
-}();
+std::string sourceDir() { return BRANNOCH_SOURCE_DIR; }
 
 }  // namespace testutil

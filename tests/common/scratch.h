@@ -31,9 +31,8 @@ std::vector<uint8_t> readFile(const std::string& path);
 std::string readText(const std::string& path);
 bool fileExists(const std::string& path);
 
-// The build folder (where the program and tools are), from the test environment.
+// The build folder (where the program and tools are) and the source folder.
 std::string buildDir();
-// The source folder (for the project's scripts).
 std::string sourceDir();
 
 }  // namespace testutil

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/mem.h"
 #include "engine/pff.h"
 #include "pff_writer.h"
@@ -135,6 +137,8 @@ TEST_F(Files, DiskOnlyCallsAndCreate) {
     EXPECT_EQ(0, file_ExistsOnDisk("inpack"));
     EXPECT_EQ(1, file_State.notFound);
     EXPECT_EQ(1, file_ExistsOnDisk("A.PFF"));
+    std::filesystem::create_directory("folder");
+    EXPECT_EQ(0, file_ExistsOnDisk("folder"));
     int h = file_Create("Made.txt");
     ASSERT_GE(h, 0);
     EXPECT_EQ(5, file_Write("hello", 5));

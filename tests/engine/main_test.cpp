@@ -17,7 +17,6 @@
 #include "mission/mission.h"
 #include "multiplayer/server.h"
 #include "net/net.h"
-#include "net/netsvc.h"
 #include "particles/pfx.h"
 #include "pff_writer.h"
 #include "scratch.h"

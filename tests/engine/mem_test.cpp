@@ -224,6 +224,16 @@ TEST_F(Heap, SetIdAndSetNameChangeTheHeader) {
     mem_FastFree(p);
 }
 
+TEST_F(Heap, HugeRequestsFailCleanly) {
+    make(4096);
+    void* p = alloc(10);
+    for (int64_t huge : {int64_t{4096}, int64_t{INT32_MAX}, INT64_MAX}) {
+        EXPECT_EQ(nullptr, alloc(huge)) << huge;
+        EXPECT_EQ(nullptr, mem_FastRealloc(p, huge)) << huge;
+    }
+    mem_FastFree(p);
+}
+
 TEST_F(Heap, HeapWithoutMemoryRefusesEveryAllocation) {
     make(0);
     EXPECT_EQ(nullptr, heap.region);
@@ -231,6 +241,18 @@ TEST_F(Heap, HeapWithoutMemoryRefusesEveryAllocation) {
     EXPECT_EQ(nullptr, alloc(1));
     EXPECT_EQ(-1, mem_FastInit(nullptr, 100, 0, "x"));
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer a heap block is guarded like a malloc block.
+TEST_F(Heap, SanitizerCatchesOverrunsAndUseAfterFree) {
+    make(1 << 16);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    char* p = static_cast<char*>(alloc(10));
+    EXPECT_DEATH(p[10] = 1, "use-after-poison");
+    mem_FastFree(p);
+    EXPECT_DEATH(p[0] = 1, "use-after-poison");
+}
+#endif
 
 // The front end's three heaps and current heap.
 

@@ -354,19 +354,26 @@ TEST(MixerFatal, BadChannelAndNotASound) {
     mem_Free(s);
 }
 
-// The timer thread mixes while the main thread starts, changes, stops and frees sounds: the lock
-// hand-over leaves no torn register and no read of a freed sound (run under the sanitizers).
+// The timer thread refills and mixes while the main thread starts, changes, stops and frees
+// sounds and restarts the output: the lock hand-over leaves no torn register and no read of a
+// freed sound (run under the sanitizers).
 TEST(MixerThreads, MainThreadChangesWhileTheTimerMixes) {
     startMixer();
     std::atomic<bool> stop{false};
     std::thread timer([&] {
         std::vector<uint8_t> buf(4 * 256);
         while (!stop) {
+            audio_TimerRefill();
             audio_Mix(buf.data(), static_cast<uint32_t>(buf.size()));
             audio_SpeechLevel1();
         }
     });
     for (int i = 0; i < 2000; ++i) {
+        if (i % 500 == 250) {
+            audio_Stop();
+            audio_Start();
+        }
+        if (i % 500 == 499) audio_DSoundRestart();
         Aud1Sound* s = dcSound(static_cast<int16_t>(i), 64 + i % 300);
         const ChannelHandle h = audio_PlayAuto(s, i & 255, 200, 50, 0x8000 + i * 64);
         audio_Play(i % 10, s, 0, 100, 0, 0x10000);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "engine/reverb.h"
@@ -144,6 +146,16 @@ TEST(ReverbMixer, FileIsReadAtStartAndPresetIndexIsClamped) {
     EXPECT_NE(dry, tail(19));
     EXPECT_EQ(tail(19), tail(25));
     EXPECT_EQ(dry, tail(-3));
+    // With every channel idle the echoes go on: the output is the reverb tail alone.
+    startMixer();
+    audio_SetReverbPreset(1);
+    audio_Play(12, s, 0, 255, 255, 0x10000);
+    mix(1000);
+    audio_StopAll();
+    const std::vector<int16_t> idle = mix(2000);
+    int loudest = 0;
+    for (size_t f = 500; f < 2000; ++f) loudest = std::max(loudest, std::abs(idle[2 * f]));
+    EXPECT_GT(loudest, 100);
     mem_Free(s);
 }
 
