@@ -233,9 +233,13 @@ static bool takeMessage(PostedMessage* out) {
     return true;
 }
 
-int pump_messages() {
+static void takeEvents() {
     PlatEvent ev;
     while (plat_PollEvent(&ev)) postEvent(ev);
+}
+
+int pump_messages() {
+    takeEvents();
     PostedMessage m;
     while (takeMessage(&m)) {
         if (m.msg == SYSMSG_QUIT) return 1;
@@ -246,8 +250,7 @@ int pump_messages() {
 
 int sys_WaitForQuit() {
     for (;;) {
-        PlatEvent ev;
-        while (plat_PollEvent(&ev)) postEvent(ev);
+        takeEvents();
         PostedMessage m;
         if (!takeMessage(&m)) {
             sys_Sleep(1);
