@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,15 @@ TEST_F(StartupOrder, AutoRestartResumesInPreMenuOnlyWithItsFile) {
 
 // --- The program itself ------------------------------------------------------------------------------
 
+// True when the process has a handler installed for the signal.
+bool catchesSignal(pid_t pid, int sig) {
+    const std::string status = testutil::readText("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("SigCgt:");
+    if (at == std::string::npos) return false;
+    const unsigned long long mask = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+    return (mask >> (sig - 1)) & 1;
+}
+
 // Runs the built program in the working folder; returns its exit status, or -1.
 int runProgram(const std::vector<std::string>& args, int termAfterMs, std::string* err) {
     const std::string program = testutil::buildDir() + "/brannoch";
@@ -376,6 +386,8 @@ int runProgram(const std::vector<std::string>& args, int termAfterMs, std::strin
     }
     close(pipeFd[1]);
     if (termAfterMs > 0) {
+        // SIGTERM goes once the program catches it (a slow start must not meet the default action).
+        for (int i = 0; i < 1000 && !catchesSignal(pid, SIGTERM); ++i) usleep(10 * 1000);
         usleep(static_cast<useconds_t>(termAfterMs) * 1000);
         kill(pid, SIGTERM);
     }
@@ -403,7 +415,7 @@ TEST(Program, RunsHeadlessUntilTerminatedAndEndsCleanly) {
     testutil::writeFile("earlyerr.txt", kEarlyErr);
     fixtures::pff_WriteFile("resource.pff", {});
     std::string err;
-    EXPECT_EQ(0, runProgram({"/w"}, 700, &err)) << err;
+    EXPECT_EQ(0, runProgram({"/w"}, 300, &err)) << err;
 }
 
 TEST(Program, NoPackFileEndsWithTheEarlyErrorAndExitCodeMinusOne) {
