@@ -38,10 +38,11 @@ constexpr uint32_t kHeaderSize = 20;
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 bool isLabelChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
 
+// Arrays and string buffers are named tables of "SYSMEM".
 template <typename T>
 T* allocArray(size_t count, const char* name) {
     if (count == 0) return nullptr;
-    void* p = mem_AllocNamed(sizeof(T) * count, 0, 0, name);
+    void* p = mem_AllocSys(sizeof(T) * count, name);
     if (p) std::memset(p, 0, sizeof(T) * count);
     return static_cast<T*>(p);
 }
@@ -412,13 +413,22 @@ int32_t cfglabel_ClassifyValue(const char* token) {
 int cfglabel_Open(const char* path, CfgLabelFile* file) {
     if (!file) return 0;
     std::memset(file, 0, sizeof *file);
+    if (!path) return 0;
+    // The image comes from "TEMPMEM" with a line feed and a 0 added, then a copy of the path that
+    // names the block for as long as it lives.
+    const size_t pathBytes = std::strlen(path) + 1;
+    if (pathBytes > INT32_MAX - 2) return 0;
     uint8_t* block;
     int32_t size;
-    if (util_LoadWhole(path, 2, "CFGLABEL FILE", &block, &size) != 0) return 0;
+    const int32_t extra = static_cast<int32_t>(pathBytes) + 2;
+    if (util_LoadWhole(path, extra, nullptr, &block, &size, [](size_t n, const char*) { return mem_AllocTemp(n); }) != 0)
+        return 0;
     if (size == 0) {
         mem_Free(block);
         return 0;
     }
+    std::memcpy(block + size + 2, path, pathBytes);
+    mem_SetName(block, reinterpret_cast<const char*>(block + size + 2));
     file->text = reinterpret_cast<char*>(block);
     file->size = size;
     file->text[size] = '\n';

@@ -12,6 +12,7 @@
 #include "engine/bytes.h"
 #include "engine/containers.h"
 #include "engine/ffb.h"
+#include "engine/display.h"
 #include "engine/file.h"
 #include "engine/input.h"
 #include "engine/loop.h"
@@ -71,13 +72,38 @@ static const uint8_t kApplicationGuid[16] = {0x6b, 0x51, 0x2e, 0x93, 0x0c, 0x4f,
 // --- Calls into modules that are not in the program yet -----------------------------------------
 // Each is the one-line stand-in of its module's call, so that the order around it is real.
 
-static int standin_EnumDevices() { return 1; }               // wired when display lands
-static int standin_SetVideoMode() { sys_State.windowed = 1; return 1; }  // wired when display lands
 static int standin_FontInit() { return 1; }                  // wired when font lands
 static int standin_WsndStartValues() { return 1; }           // wired when world sound lands
 static int standin_MusicStop() { return 1; }                 // wired when music lands
 
 static PffArchive* g_packs[kPackSlots];
+
+// --- Display -------------------------------------------------------------------------------------------
+
+// The device list, for the main window and the adapter of the command line.
+static int enumDevices() {
+    MainDisplay& d = main_Display();
+    d.window = sys_State.window;
+    d.adapter = uint32_t(main_Adapter);
+    d.windowed = main_Windowed;
+    return main_EnumDevices();
+}
+
+// The device at the configured resolution; the settings' adapter only when it is listed. Without
+// a device start-up cannot go on.
+static int setVideoMode() {
+    MainDisplay& d = main_Display();
+    if (!main_Adapter && cfg_Settings.deviceNo > 0 && cfg_Settings.deviceNo < main_DeviceList().count)
+        d.adapter = uint32_t(cfg_Settings.deviceNo);
+    if (ghw_DepthFormatName(cfg_Settings.colorDepth)[0] != '<') d.colourDepth = cfg_Settings.colorDepth;
+    d.depthOverride = main_ColorDepth;
+    d.antialias = cfg_Settings.antialiasMode;
+    if (!main_SetVideoMode(cfg_Settings.resolution)) return 0;
+    sys_State.windowed = d.windowed;
+    sys_State.width = d.width;
+    sys_State.height = d.height;
+    return 1;
+}
 
 // --- Steps ------------------------------------------------------------------------------------------
 
@@ -385,7 +411,7 @@ static int startKeyDevice() {
 }
 
 [[noreturn]] void main_ProgramError(const char* text) {
-    ghw_EndScene();
+    if (ghw_SceneOpen()) ghw_EndScene();
     ghw_DestroyDevice();
     plat_MessageBox(sys_State.window, "Program Error", text, PLAT_MB_OK);
     sys_FatalExit();
@@ -469,7 +495,7 @@ int main_Init(const char*) {
     step("loadout_LoadWeaponDefs", [] { loadout_LoadWeaponDefs(); return 1; });
     step("cfg_Read", readSettings);
     step("swap-file warning", warnShortSwapFile);
-    if (!step("main_EnumDevices", standin_EnumDevices)) return 0;
+    if (!step("main_EnumDevices", enumDevices)) return 0;
     if (main_VidTest || vidtest_MatchDevice()) {
         if (!step("vidtest_Run", vidtest_Run)) return 0;
     }
@@ -482,7 +508,7 @@ int main_Init(const char*) {
     step("itemdef_BindClasses", [] { itemdef_BindClasses(); return 1; });
     step("server_LoadTeamNames", [] { server_LoadTeamNames(); return 1; });
     step("hooks", setHooks);
-    step("main_SetVideoMode", standin_SetVideoMode);
+    if (!step("main_SetVideoMode", setVideoMode)) return 0;
     step("sys_HideCursor", [] { sys_HideCursor(); return 1; });
     step("audio_Start", [] { audio_Start(); return 1; });
     step("input_ScrollLockOff", [] { input_ScrollLockOff(); return 1; });
@@ -512,8 +538,8 @@ void main_Shutdown() {
     step("ffb_CloseSharedBlock", [] { ffb_CloseSharedBlock(); return 1; });
     step("ffb_Release", [] { ffb_Release(); return 1; });
     step("input_ReleaseDirectInput", [] { input_ReleaseDirectInput(); return 1; });
-    step("ghw_DestroyDevice", ghw_DestroyDevice);
-    step("ghw_Shutdown", ghw_Shutdown);
+    step("ghw_DestroyDevice", [] { return ghw_DestroyDevice() == 0 ? 1 : 0; });
+    step("ghw_Shutdown", [] { ghw_Shutdown(); return 1; });
     step("pump_messages", [] { pump_messages(); return 1; });
     settle();
     step("net_Shutdown", [] { net_Shutdown(); return 1; });

@@ -45,7 +45,11 @@ void math_SinCosFast(uint32_t angle, int32_t* sine, int32_t* cosine);
 // largest + middle * 11/32 + smallest / 4.
 int32_t math_FastDistance(int32_t a, int32_t b, int32_t c);
 
-// 16-bit pseudo-random numbers, each generator on its own state (all 0 at start).
+// 16-bit pseudo-random numbers, each generator on its own state (all 0 at start). Mission start
+// seeds generators 1, 4 and 2, in that order, with these values; generator 3 runs on.
+constexpr uint32_t kRand1MissionSeed = 0x3C6EF372u;
+constexpr uint32_t kRand4MissionSeed = 0x10101010u;
+constexpr uint32_t kRand2MissionSeed = 0x5ADEADA5u;
 uint32_t math_Rand1();
 uint32_t math_Rand2();
 uint32_t math_Rand3();

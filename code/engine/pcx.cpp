@@ -18,7 +18,9 @@
 
 #include "engine/bytes.h"
 #include "engine/mem.h"
+#include "engine/sys.h"
 #include "engine/util_local.h"
+#include "platform/msgbox.h"
 
 PcxImageInfo pcx_Info;
 
@@ -27,6 +29,14 @@ constexpr size_t kPcxHeader = 128;
 constexpr size_t kPaletteBytes = 768;
 constexpr size_t kBmpInfoAt = 14;
 constexpr size_t kBmpTableAt = 54;
+
+// The result block; when it cannot be had the player is told, as the water code then falls back
+// to a plain texture.
+uint8_t* allocPixels() {
+    auto* pixels = static_cast<uint8_t*>(mem_AllocNamed(static_cast<size_t>(pcx_Info.size), 0, 0, "PCX Image"));
+    if (!pixels) plat_MessageBox(sys_State.window, "Pcx loadimage", "No Mem", PLAT_MB_OK);
+    return pixels;
+}
 
 // Pixel data size, or 0 when the image is empty or too large for the block sizes we use.
 int32_t pixelBytes(uint64_t width, uint64_t height, uint64_t bits) {
@@ -64,7 +74,7 @@ uint8_t* loadPcx(const uint8_t* file, size_t fileSize) {
     const size_t dataSize = fileSize - kPcxHeader - kPaletteBytes;
     // Every two data bytes give at most 63 indices: a larger image cannot come from this file.
     if (static_cast<uint64_t>(pcx_Info.size) > (dataSize / 2 + 1) * 63) return nullptr;
-    auto* pixels = static_cast<uint8_t*>(mem_AllocNamed(static_cast<size_t>(pcx_Info.size), 0, 0, "PCX Image"));
+    uint8_t* pixels = allocPixels();
     if (!pixels) return nullptr;
     if (!decodeRuns(file + kPcxHeader, dataSize, pixels, static_cast<size_t>(pcx_Info.size))) {
         mem_Free(pixels);
@@ -78,7 +88,7 @@ uint8_t* loadBmp(const uint8_t* file, size_t fileSize) {
     if (!bmp_ReadHeader(file, fileSize) || pcx_Info.size == 0 || !bmp_ReadPalette(file, fileSize)) return nullptr;
     const uint64_t dataAt = kBmpTableAt + bmpTableBytes(file);
     if (dataAt + static_cast<uint64_t>(pcx_Info.size) > fileSize) return nullptr;
-    auto* pixels = static_cast<uint8_t*>(mem_AllocNamed(static_cast<size_t>(pcx_Info.size), 0, 0, "PCX Image"));
+    uint8_t* pixels = allocPixels();
     if (!pixels) return nullptr;
     std::memcpy(pixels, file + dataAt, static_cast<size_t>(pcx_Info.size));
     pcx_FlipRows(pixels, static_cast<uint32_t>(pcx_Info.width * static_cast<uint64_t>(pcx_Info.outputBits) / 8),

@@ -25,12 +25,6 @@
 #include "engine/mem.h"
 #include "engine/util_local.h"
 
-struct TextSection {
-    const char* name;
-    uint32_t firstKey;
-    uint32_t keyCount;
-};
-
 TextBank* text_ErrorBank = nullptr;
 TextBank* text_GameBank = nullptr;
 TextBank* text_KeyHelpBank = nullptr;
@@ -94,7 +88,7 @@ struct BankWalk {
 
 }  // namespace
 
-TextBank* text_LoadBank(const char* path, int32_t /*id*/) {
+TextBank* text_LoadBank(const char* path, int32_t id) {
     uint8_t* file;
     int32_t size;
     if (util_LoadWhole(path, 1, nullptr, &file, &size) != 0) return nullptr;
@@ -109,7 +103,7 @@ TextBank* text_LoadBank(const char* path, int32_t /*id*/) {
     const size_t keysAt = sectionsAt + sizeof(TextSection) * check.sectionCount;
     const size_t entriesAt = keysAt + sizeof(const char*) * check.keyCount;
     const size_t imageAt = entriesAt + sizeof(TextEntry) * check.count;
-    uint8_t* block = static_cast<uint8_t*>(mem_AllocNamed(imageAt + size + 1, 16, 0, "TEXTMGR Resource"));
+    uint8_t* block = static_cast<uint8_t*>(mem_AllocEx(imageAt + size + 1, 16, 0, "TEXTMGR Resource", id));
     if (!block) {
         mem_Free(file);
         return nullptr;

@@ -9,7 +9,12 @@ struct TextEntry {
     const char* key;
 };
 
-struct TextSection;
+// A section: its name and its keys, which are keys firstKey to firstKey + keyCount - 1 of the bank.
+struct TextSection {
+    const char* name;
+    uint32_t firstKey;
+    uint32_t keyCount;
+};
 
 // A loaded, validated bank. The whole bank (this record, its tables and the file image) is one
 // block: its owner frees it with mem_Free.

@@ -18,15 +18,20 @@
 // ---------------------------------------------------------------------------------------------
 // Shared loader helpers
 
-int32_t util_LoadWhole(const char* path, int32_t extra, const char* name, uint8_t** block, int32_t* size) {
+void* util_AllocCurrent(size_t size, const char* name) {
+    return name ? mem_AllocNamed(size, 16, 0, name) : mem_Alloc(size, 16);
+}
+
+int32_t util_LoadWhole(const char* path, int32_t extra, const char* name, uint8_t** block, int32_t* size,
+                       LoadAllocator allocate) {
     *block = nullptr;
     *size = 0;
     int32_t n = file_FileSizeEx(path);
     if (n < 0 || n > INT32_MAX - extra) return 1;
-    uint8_t* p = static_cast<uint8_t*>(name ? mem_AllocNamed(static_cast<size_t>(n) + extra, 16, 0, name)
-                                            : mem_Alloc(static_cast<size_t>(n) + extra, 16));
+    uint8_t* p = static_cast<uint8_t*>(allocate(static_cast<size_t>(n) + extra, name));
     if (!p) return 2;
-    if (file_RawLoaderEx(path, p) != n) {
+    // A bounded read: a file that grew since it was sized cannot overrun the block.
+    if (n > 0 && file_RawLoadBlockEx(path, p, 0, n) != n) {
         mem_Free(p);
         return 1;
     }

@@ -4,11 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 
+// Takes a block for util_LoadWhole: the block, or null when there is no memory.
+using LoadAllocator = void* (*)(size_t size, const char* name);
+// A block of the current heap, named when a name is given.
+void* util_AllocCurrent(size_t size, const char* name);
+
 // Loads the whole file through the file layer into a new block of size + extra bytes named `name`;
 // the extra bytes are zeroed. Result: 0 with *block and *size set; 1 when the file is missing,
 // unreadable, too large for the extra bytes, or changed size during the read; 2 when no memory.
 // An empty file is loaded like any other.
-int32_t util_LoadWhole(const char* path, int32_t extra, const char* name, uint8_t** block, int32_t* size);
+int32_t util_LoadWhole(const char* path, int32_t extra, const char* name, uint8_t** block, int32_t* size,
+                       LoadAllocator allocate = util_AllocCurrent);
 
 // ASCII letters compared without regard to case; 1 when equal.
 int util_EqualNoCase(const char* a, const char* b);

@@ -8,6 +8,7 @@
 
 #include "cfglabel_writer.h"
 #include "engine/bytes.h"
+#include "engine/mem.h"
 #include "scratch.h"
 #include "textbank_writer.h"
 
@@ -33,6 +34,11 @@ const char kLabels[] =
 struct LabelFixture : ::testing::Test {
     testutil::ScratchDir dir;
     CfgLabelFile file{};
+    // The file image comes from "TEMPMEM" and the tables from "SYSMEM".
+    void SetUp() override {
+        ASSERT_TRUE(mem_TempHeap.region || mem_InitTemp() == 0);
+        ASSERT_TRUE(mem_SysHeap.region || mem_InitSys() == 0);
+    }
     void TearDown() override { cfglabel_Close(&file); }
     void open(const std::string& text) {
         testutil::writeFile("labels.def", text);
@@ -54,6 +60,9 @@ TEST(CfgLabelClassify, Tokens) {
 
 TEST_F(LabelFixture, LabelsAreUpperCaseRunsFoundInAnyCase) {
     open(kLabels);
+    const MemBlock* image = reinterpret_cast<const MemBlock*>(reinterpret_cast<const uint8_t*>(file.text) - kMemHeaderSize);
+    EXPECT_EQ(&mem_TempHeap, image->heap);
+    EXPECT_STREQ("labels.def", image->name);
     EXPECT_EQ(2, file.labelCount);
     EXPECT_STREQ("character1", file.labels[0].name);
     EXPECT_EQ(1, cfglabel_FindLabel("Character1", &file));

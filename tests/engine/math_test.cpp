@@ -74,16 +74,17 @@ TEST_F(MathTest, RandomGeneratorsStepIndependently) {
     for (uint32_t v : fromZero) EXPECT_EQ(v, math_Rand1());
     // Generator 3 is untouched by the others and cannot be reseeded.
     const uint32_t third = math_Rand3();
-    math_SeedRand2(0x5ADEADA5u);
-    math_SeedRand4(0x10101010u);
+    math_SeedRand1(kRand1MissionSeed);
+    math_SeedRand4(kRand4MissionSeed);
+    math_SeedRand2(kRand2MissionSeed);
     math_Rand2();
     math_Rand4();
     math_SeedRand1(0);
     EXPECT_EQ(1u, math_Rand1());
     EXPECT_NE(third, math_Rand3());
-    math_SeedRand2(0x5ADEADA5u);
+    math_SeedRand2(kRand2MissionSeed);
     const uint32_t a = math_Rand2();
-    math_SeedRand2(0x5ADEADA5u);
+    math_SeedRand2(kRand2MissionSeed);
     EXPECT_EQ(a, math_Rand2());
     EXPECT_LE(a, 0xFFFFu);
 }

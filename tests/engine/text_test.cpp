@@ -44,6 +44,9 @@ TEST_F(BankFixture, FindsKeysInAnyCaseInTheFirstSectionOfAName) {
     TextBank* bank = load(fixtures::buildTextBank(kSections));
     ASSERT_NE(nullptr, bank);
     EXPECT_EQ(4u, text_GetCount(bank));
+    const MemBlock* block = reinterpret_cast<const MemBlock*>(reinterpret_cast<const uint8_t*>(bank) - kMemHeaderSize);
+    EXPECT_STREQ("TEXTMGR Resource", block->name);
+    EXPECT_EQ(4096, block->id);
     const struct {
         const char* section;
         const char* key;
