@@ -616,6 +616,7 @@ int WinMain(const char* cmdLine) {
         sys_PostMessage(SYSMSG_CLOSE, 0, 0);
         result = sys_WaitForQuit();
     }
+    sys_ReleaseClosedWindow();
     plat_VideoStop();
     return result;
 }

@@ -71,12 +71,23 @@ int sys_CreateMainWindow(void* instance, int /*showCommand*/) {
     return 1;
 }
 
+// A destroyed window disappears at once, but its platform window lives on hidden until the program
+// ends: the graphics device made on it is released later by the shutdown.
+static PlatWindow* g_closedWindow = nullptr;
+
 void sys_DestroyWindow() {
     PlatWindow* win = sys_State.window;
     if (!win) return;
     sys_WindowProc(win, SYSMSG_DESTROY, 0, 0);
     sys_State.window = nullptr;
-    plat_WindowDestroy(win);
+    plat_WindowHide(win);
+    plat_WindowDestroy(g_closedWindow);
+    g_closedWindow = win;
+}
+
+void sys_ReleaseClosedWindow() {
+    plat_WindowDestroy(g_closedWindow);
+    g_closedWindow = nullptr;
 }
 
 void sys_PostMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {

@@ -101,8 +101,10 @@ void sys_SetClock(unsigned (*now)(), void (*sleep)(unsigned ms));
 // Creates the main window: caption "title version", client area 639 x 479 with its origin at the
 // desktop centre less (320, 240). 1 on success, 0 when no window can be made.
 int sys_CreateMainWindow(void* instance, int showCommand);
-// Sends SYSMSG_DESTROY to the window procedure and closes the window.
+// Sends SYSMSG_DESTROY to the window procedure and closes the window (its platform window stays,
+// hidden, until sys_ReleaseClosedWindow, so that a device made on it can still be released).
 void sys_DestroyWindow();
+void sys_ReleaseClosedWindow();
 intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 // Queues a message for the window procedure (any thread).
 void sys_PostMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);

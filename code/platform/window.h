@@ -34,6 +34,7 @@ void plat_WindowSetClientSize(PlatWindow* win, int w, int h);
 void plat_WindowSetPosition(PlatWindow* win, int x, int y);
 void plat_WindowSetFullscreen(PlatWindow* win, bool fullscreen);
 void plat_WindowShow(PlatWindow* win);
+void plat_WindowHide(PlatWindow* win);
 void plat_WindowRaise(PlatWindow* win);
 void plat_WindowClientSize(const PlatWindow* win, int* w, int* h);
 void plat_WindowMinimize(PlatWindow* win);

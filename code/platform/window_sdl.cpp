@@ -119,6 +119,9 @@ void plat_WindowSetFullscreen(PlatWindow* win, bool fullscreen) {
 void plat_WindowShow(PlatWindow* win) {
     if (win) SDL_ShowWindow(win->sdl);
 }
+void plat_WindowHide(PlatWindow* win) {
+    if (win) SDL_HideWindow(win->sdl);
+}
 void plat_WindowRaise(PlatWindow* win) {
     if (win) SDL_RaiseWindow(win->sdl);
 }
