@@ -328,6 +328,7 @@ TEST_F(StartupOrder, FailingStepsEndInitialisationButShutdownStillRuns) {
         {"vidtest_Run", true, "vidtest_Run", true, nullptr},
     };
     for (const Case& c : cases) {
+        TearDown();
         SetUp();
         main_VidTest = c.vidTest;
         g_failing = c.failing;
