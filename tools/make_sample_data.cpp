@@ -1,7 +1,8 @@
 // Writes the small data set the program needs to start into the folder named on the command line:
 // "earlyerr.txt" (the messages shown before the text banks exist) and the pack file "resource.pff"
-// holding the start-up text banks "gameerr.bin", "gametext.bin" and "keyhelp.bin" (with a pack
-// file mounted, game data is read from the packs only).
+// holding the start-up text banks "gameerr.bin", "gametext.bin" and "keyhelp.bin" and the menu
+// music "MENUMUS.SBF" with its script "MENUMUS.BIN" (with a pack file mounted, game data is read
+// from the packs only; the music is also left loose beside it).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "music_writer.h"
 #include "pff_writer.h"
 #include "textbank_writer.h"
 
@@ -42,7 +44,11 @@ int main(int argc, char** argv) {
         ok = ok && in.good() && !entries.back().data.empty();
         std::filesystem::remove(dir / name, ec);
     }
-    ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries);
+    entries.push_back({"MENUMUS.SBF", fixtures::menuMusicBank(), false});
+    entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
+    ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
+         fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
+         fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript());
     if (!ok) {
         std::fprintf(stderr, "make_sample_data: cannot write into %s\n", argv[1]);
         return 1;

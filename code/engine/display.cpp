@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gfx/ghw_objects.h"
 #include "platform/window.h"
 
 namespace {
@@ -45,6 +46,8 @@ void main_SetErrorBox(void (*show)(const char*, const char*)) { g_errorBox = sho
 
 int32_t main_EnumDevices() {
     std::memset(&g_devices, 0, sizeof g_devices);
+    // Textures, materials and the 2D buffers join the device's object handling before any device exists.
+    ghw_InstallObjectHooks();
     int32_t code = ghw_Init();
     if (code != 0) {
         ErrorBox(code == GHW_ERR_NODX81 ? "GHWINIT_ERR_D3DVERSION" : "GHWINIT_ERR");

@@ -1,4 +1,5 @@
 #include "engine/ffb.h"
+#include "engine/math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -229,15 +230,6 @@ void ffb_Reset() {
     ffb_StopAll();
 }
 
-// Nearest entry of the 1024-step sine table in 10.22 fixed point (entry i = sin(i * 2pi / 1024)
-// * 2^22 truncated). Kept here until the math module offers it.
-static void sinCosFast(uint32_t angle, int32_t* s, int32_t* c) {
-    constexpr double kStep = 6.283185307179586476925286766559 / 1024.0;
-    uint32_t i = (angle + 0x200000u) >> 22;
-    *s = static_cast<int32_t>(std::sin(i * kStep) * 4194304.0);
-    *c = static_cast<int32_t>(std::sin((i + 256) * kStep) * 4194304.0);
-}
-
 static int32_t saturate32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
@@ -247,7 +239,7 @@ static int32_t saturate32(int64_t v) {
 // wide and saturated, so that large hits keep their direction instead of wrapping round.
 static void playKick(uint32_t direction, int32_t magnitude, int32_t durationUs, bool shake) {
     int32_t s, c;
-    sinCosFast(direction, &s, &c);
+    math_SinCosFast(direction, &s, &c);
     int64_t k = saturate32(int64_t{magnitude} * 65536);
     ffb_Play(saturate32((s * k) >> 22), saturate32((c * k) >> 22), durationUs, shake ? 1 : 0);
 }

@@ -13,12 +13,15 @@
 #include "engine/containers.h"
 #include "engine/ffb.h"
 #include "engine/display.h"
+#include "engine/ffb.h"
 #include "engine/file.h"
 #include "engine/input.h"
 #include "engine/loop.h"
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
+#include "engine/music.h"
+#include "engine/wsnd.h"
 #include "engine/sys.h"
 #include "engine/text.h"
 #include "engine/util.h"
@@ -58,7 +61,6 @@ char main_AssetFolder[4];
 char main_CodeText[4];
 uint32_t main_CodeWord = 0;
 int32_t main_KeySetFlag = 0;
-int32_t main_FfbEnabled = 1;
 int32_t main_SettingsRead = 0;
 
 static std::string g_commandLine;
@@ -73,8 +75,6 @@ static const uint8_t kApplicationGuid[16] = {0x6b, 0x51, 0x2e, 0x93, 0x0c, 0x4f,
 // Each is the one-line stand-in of its module's call, so that the order around it is real.
 
 static int standin_FontInit() { return 1; }                  // wired when font lands
-static int standin_WsndStartValues() { return 1; }           // wired when world sound lands
-static int standin_MusicStop() { return 1; }                 // wired when music lands
 
 static PffArchive* g_packs[kPackSlots];
 
@@ -476,7 +476,7 @@ int main_Init(const char*) {
     step("input_ResetKeyboard", [] { input_ResetKeyboard(); return 1; });
     step("file_Init", [] { file_Init(); return 1; });
     step("input_InitDirectInput", [] { return input_InitDirectInput(sys_State.instance, sys_State.window); });
-    if (step("ffb_Init", ffb_Init) == -1) main_FfbEnabled = 0;
+    if (step("ffb_Init", ffb_Init) == -1) ffb_Switch = 0;
     step("ffb_OpenSharedBlock", [] { ffb_OpenSharedBlock(); return 1; });
     step("keyboard device", startKeyDevice);
     step("pump_messages", [] { pump_messages(); return 1; });
@@ -500,7 +500,7 @@ int main_Init(const char*) {
         if (!step("vidtest_Run", vidtest_Run)) return 0;
     }
     step("cfg_BuildResolutionList", [] { cfg_BuildResolutionList(); return 1; });
-    step("world-sound start values", standin_WsndStartValues);
+    step("world-sound start values", [] { wsnd_ResetVolumes(); return 1; });
     step("itemdef_Load", [] { itemdef_Load("items.def", 0); return 1; });
     step("itemdef_LoadNames", [] { itemdef_LoadNames(nullptr); return 1; });
     step("itemdef_LoadHitPointFile", [] { itemdef_LoadHitPointFile("hparmdta.csv", 0); return 1; });
@@ -527,7 +527,7 @@ void main_Shutdown() {
     step("powerup_FreeDefs", [] { powerup_FreeDefs(); return 1; });
     step("ammodef_FreeAll", [] { ammodef_FreeAll(); return 1; });
     step("audio_StopAll", [] { audio_StopAll(); return 1; });
-    step("music_Stop", standin_MusicStop);
+    step("music_Stop", [] { music_Stop(); return 1; });
     settle();
     // The timer thread refills the sound output: it is stopped and joined before the output goes.
     step("sys_StopTimer", [] { sys_StopTimer(); return 1; });

@@ -65,7 +65,6 @@ int sys_CreateMainWindow(void* instance, int /*showCommand*/) {
     sys_State.instance = instance;
     sys_State.window = plat_WindowCreate(caption, deskW / 2 - 320, deskH / 2 - 240, 639, 479, 0);
     if (!sys_State.window) return 0;
-    sys_SetMouseWindow(sys_State.window);
     plat_WindowShow(sys_State.window);
     plat_WindowRaise(sys_State.window);
     return 1;
@@ -136,6 +135,10 @@ static intptr_t onSysCommand(uintptr_t wParam) {
     }
 }
 
+static void dispatchMouse(uintptr_t wParam, intptr_t lParam, uint32_t msg, int positionValid) {
+    sys_DispatchMouse(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam), msg, positionValid);
+}
+
 intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     if (sys_State.messageHook) {
         const intptr_t r = sys_State.messageHook(win, msg, wParam, lParam);
@@ -175,7 +178,7 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
         const uintptr_t bit = msg <= MOUSEMSG_NCLBUTTONUP ? 0x1 : msg <= MOUSEMSG_NCRBUTTONUP ? 0x2 : 0x10;
         const bool down = msg == MOUSEMSG_NCLBUTTONDOWN || msg == MOUSEMSG_NCRBUTTONDOWN || msg == MOUSEMSG_NCMBUTTONDOWN;
         g_ncButtons = down ? (g_ncButtons | bit) : (g_ncButtons & ~bit);
-        sys_DispatchMouse(static_cast<uint32_t>(g_ncButtons), static_cast<uint32_t>(lParam), msg, 0);
+        dispatchMouse(g_ncButtons, lParam, msg, 0);
         return 0;
     }
     case SYSMSG_KEYDOWN: case SYSMSG_SYSKEYDOWN:
@@ -189,11 +192,9 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
     case SYSMSG_SYSCOMMAND: return onSysCommand(wParam);
     case MOUSEMSG_MOVE: case MOUSEMSG_LBUTTONDOWN: case MOUSEMSG_LBUTTONUP: case MOUSEMSG_RBUTTONDOWN:
     case MOUSEMSG_RBUTTONUP: case MOUSEMSG_MBUTTONDOWN: case MOUSEMSG_MBUTTONUP:
-        sys_DispatchMouse(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam), msg, 1);
+        dispatchMouse(wParam, lParam, msg, 1);
         return 0;
-    case MOUSEMSG_WHEEL:
-        sys_DispatchMouse(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam), msg, 0);
-        return 0;
+    case MOUSEMSG_WHEEL: dispatchMouse(wParam, lParam, msg, 0); return 0;
     case SYSMSG_USER: runPostedCalls(); return 0;
     default: return 0;
     }

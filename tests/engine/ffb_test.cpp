@@ -1,4 +1,5 @@
 #include "engine/ffb.h"
+#include "engine/math.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -74,6 +75,7 @@ TEST(FfbEventRecord, LayoutIsFieldByField) {
 class Feedback : public ::testing::Test {
 protected:
     void SetUp() override {
+        math_InitSinTable();  // start-up builds it before force feedback starts
         plat_JoyRecorder() = {};
         plat_JoyUse(plat_JoyBackendRecord());
         JoyRecordDevice d;

@@ -1,0 +1,561 @@
+// Music script machine.
+//
+// Script file (little-endian; offsets count from the file start):
+//   0  "SCR0"            4 not used          8 block count        12 offset of the block table
+//   16 import count      20 offset of names  24 offset of the import slots (not read: the
+//                                               bound natives are kept beside the image)
+//   block table: block count x 4-byte block offsets
+//   import names: per import a signed length byte (distance to the next entry, at least 2) and
+//   the NUL-terminated native name within that distance
+// Block (offsets count from the block's start):
+//   0  not used (8)      8 name (16, NUL-terminated)   24 variable bytes   28 local bytes
+//   32 code base         36 state table     40 state count      44 start state
+//   48 pointer table     52 pointer count   56 not used (offset) 60 parameter area in the locals
+//   64 event entry (0 = none)               68 not used (offset)
+//   state table: 4-byte entry offsets, 0 = no such state; pointer table: 4-byte offsets
+//
+// Positions are file offsets held beside the image; every fetch checks that the position lies
+// between the block's start and the end of the file. The data block holds the variables and,
+// right after them, the locals; script addresses are byte offsets into it.
+#include "engine/musicvm.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/bytes.h"
+#include "engine/file.h"
+#include "engine/mem.h"
+
+namespace {
+
+constexpr uint32_t kFileHead = 28;
+constexpr uint32_t kBlockHead = 72;
+constexpr int32_t kMaxAreaBytes = 65536;
+constexpr int kSliceSteps = 32;
+constexpr uint8_t kOpTable = 53;
+
+}  // namespace
+
+struct MusicBlock {
+    uint32_t start = 0;
+    char name[16] = {};
+    int32_t varSize = 0;
+    int32_t localSize = 0;
+    uint32_t codeBase = 0;
+    std::vector<uint32_t> states;  // positions, 0 = no such state
+    int32_t startState = 0;
+    std::vector<uint32_t> pointers;  // block offsets
+    uint32_t paramOffset = 0;
+    uint32_t eventEntry = 0;  // position, 0 = none
+};
+
+struct MusicScript {
+    uint8_t* image = nullptr;
+    uint32_t size = 0;
+    std::vector<MusicBlock> blocks;
+    std::vector<MusicNativeFn> imports;
+};
+
+namespace {
+
+struct MusicInstance {
+    const MusicBlock* block = nullptr;
+    uint8_t* data = nullptr;  // "Script Data Block"
+    uint32_t dataSize = 0;
+    uint32_t position = 0;
+    int32_t state = 0;
+    uint8_t event = 0;
+    bool ended = false;
+};
+
+struct VmState {
+    const MusicNative* natives = nullptr;
+    int nativeCount = 0;
+    MusicScript* script = nullptr;
+    MusicInstance inst;
+    bool haveInstance = false;
+};
+VmState g;
+
+// ---- Loading ----
+
+// base + offset as a position inside the image, or 0.
+uint32_t fixUp(const MusicScript& s, uint32_t base, uint32_t offset) {
+    const uint64_t p = uint64_t(base) + offset;
+    return p < s.size ? static_cast<uint32_t>(p) : 0;
+}
+
+bool tableFits(const MusicScript& s, uint32_t at, uint32_t count) {
+    return at != 0 && uint64_t(at) + uint64_t(count) * 4 <= s.size;
+}
+
+bool areaSizeOk(int32_t bytes) { return bytes >= 0 && bytes <= kMaxAreaBytes; }
+
+// Reads `count` fixed-up offsets at `table`; zero entries stay zero when `keepZero`.
+bool readTable(const MusicScript& s, uint32_t block, uint32_t table, uint32_t count, bool keepZero,
+               std::vector<uint32_t>& out) {
+    if (count == 0) return true;
+    if (!tableFits(s, table, count)) return false;
+    out.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t off = get_u32le(s.image + table + 4 * i);
+        if (off == 0 && keepZero) continue;
+        if ((out[i] = fixUp(s, block, off)) == 0) return false;
+    }
+    return true;
+}
+
+bool parseBlock(const MusicScript& s, uint32_t start, MusicBlock& b) {
+    if (start < kFileHead || uint64_t(start) + kBlockHead > s.size) return false;
+    const uint8_t* h = s.image + start;
+    b.start = start;
+    std::memcpy(b.name, h + 8, sizeof b.name - 1);
+    b.varSize = get_i32le(h + 24);
+    b.localSize = get_i32le(h + 28);
+    b.codeBase = fixUp(s, start, get_u32le(h + 32));
+    b.startState = get_i32le(h + 44);
+    b.paramOffset = get_u32le(h + 60);
+    const uint32_t event = get_u32le(h + 64);
+    b.eventEntry = event ? fixUp(s, start, event) : 0;
+    const uint32_t stateTable = fixUp(s, start, get_u32le(h + 36));
+    const uint32_t pointerTable = fixUp(s, start, get_u32le(h + 48));
+    std::vector<uint32_t> pointers;
+    if (!areaSizeOk(b.varSize) || !areaSizeOk(b.localSize) || b.codeBase == 0 || (event && !b.eventEntry) ||
+        !readTable(s, start, stateTable, get_u32le(h + 40), true, b.states) ||
+        !readTable(s, start, pointerTable, get_u32le(h + 52), false, pointers))
+        return false;
+    for (uint32_t p : pointers) b.pointers.push_back(p - start);
+    return true;
+}
+
+MusicNativeFn findNative(const char* name) {
+    for (int i = 0; i < g.nativeCount; ++i)
+        if (std::strncmp(g.natives[i].name, name, sizeof g.natives[i].name) == 0) return g.natives[i].fn;
+    return nullptr;
+}
+
+bool bindImports(MusicScript& s, uint32_t count, uint32_t names) {
+    uint32_t at = names;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (at < kFileHead || at >= s.size) return false;
+        const int length = static_cast<int8_t>(s.image[at]);
+        if (length < 2 || uint64_t(at) + uint32_t(length) > s.size) return false;
+        const char* name = reinterpret_cast<const char*>(s.image + at + 1);
+        if (!std::memchr(name, 0, uint32_t(length) - 1)) return false;
+        s.imports.push_back(findNative(name));
+        at += uint32_t(length);
+    }
+    return true;
+}
+
+bool parseScript(MusicScript& s) {
+    if (s.size < kFileHead || std::memcmp(s.image, "SCR0", 4) != 0) return false;
+    const uint32_t blockCount = get_u32le(s.image + 8);
+    const uint32_t blockTable = get_u32le(s.image + 12);
+    if (blockCount && !tableFits(s, blockTable, blockCount)) return false;
+    s.blocks.resize(blockCount);
+    for (uint32_t i = 0; i < blockCount; ++i)
+        if (!parseBlock(s, get_u32le(s.image + blockTable + 4 * i), s.blocks[i])) return false;
+    return bindImports(s, get_u32le(s.image + 16), get_u32le(s.image + 20));
+}
+
+void freeInstance() {
+    if (g.haveInstance) mem_Free(g.inst.data);
+    g.inst = MusicInstance{};
+    g.haveInstance = false;
+}
+
+// ---- The machine ----
+
+enum class Flow { Next, EndSlice, EndScript };
+
+int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) + uint32_t(b)); }
+int32_t wrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) - uint32_t(b)); }
+int32_t wrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) * uint32_t(b)); }
+// Division and remainder by 0 give 0; the most negative value divided by -1 wraps to itself.
+int32_t safeDiv(int32_t a, int32_t b) { return b == 0 ? 0 : (b == -1 ? wrapSub(0, a) : a / b); }
+int32_t safeRem(int32_t a, int32_t b) { return (b == 0 || b == -1) ? 0 : a % b; }
+// Shift counts outside 0..31 shift every bit out.
+int32_t shiftLeft(int32_t a, int32_t b) { return uint32_t(b) < 32 ? static_cast<int32_t>(uint32_t(a) << b) : 0; }
+int32_t shiftRight(int32_t a, int32_t b) { return uint32_t(b) < 32 ? a >> b : (a < 0 ? -1 : 0); }
+int32_t truth(bool v) { return v ? -1 : 0; }
+
+class Machine {
+public:
+    Machine(MusicScript& s, MusicInstance& in) : s_(s), in_(in), b_(*in.block) {}
+
+    MusicSliceResult run();
+
+private:
+    bool fail(const char* what) {
+        if (!fault_) std::fprintf(stderr, "MUSIC: script %s at offset %u\n", what, unsigned(opStart_));
+        fault_ = true;
+        return false;
+    }
+    bool fetchable(uint32_t n) {
+        return pos_ >= b_.start && uint64_t(pos_) + n <= s_.size ? true : fail("runs outside its block");
+    }
+    uint8_t u8() { return fetchable(1) ? s_.image[pos_++] : 0; }
+    uint16_t u16() {
+        if (!fetchable(2)) return 0;
+        pos_ += 2;
+        return get_u16le(s_.image + pos_ - 2);
+    }
+    uint32_t u32() {
+        if (!fetchable(4)) return 0;
+        pos_ += 4;
+        return get_u32le(s_.image + pos_ - 4);
+    }
+    void push(int32_t v) {
+        if (sp_ == MUSIC_STACK_CELLS) {
+            fail("overflows its value stack");
+            return;
+        }
+        vals_[sp_++] = v;
+    }
+    int32_t pop() {
+        if (sp_ == 0) return fail("pops an empty value stack"), 0;
+        return vals_[--sp_];
+    }
+    void binary(int32_t (*f)(int32_t, int32_t)) {
+        const int32_t b = pop();
+        const int32_t a = pop();
+        push(f(a, b));
+    }
+    void unary(int32_t (*f)(int32_t)) { push(f(pop())); }
+    void goTo(uint32_t position) {
+        pos_ = position;
+        moved_ = true;
+    }
+    void jumpIf(bool take, uint32_t t) {
+        if (take) goTo(b_.codeBase + t);
+    }
+    // Data block bytes [address, address + n), null when not all inside it.
+    uint8_t* data(uint32_t address, uint32_t n) {
+        if (uint64_t(address) + n > in_.dataSize) return fail("addresses outside its data"), nullptr;
+        return in_.data + address;
+    }
+    uint32_t local(uint32_t off) const { return uint32_t(b_.varSize) + off; }
+    void pushWord(uint32_t address) {
+        if (const uint8_t* p = data(address, 4)) push(get_i32le(p));
+    }
+    void popWord(uint32_t address) {
+        const int32_t v = pop();
+        if (uint8_t* p = data(address, 4)) put_i32le(p, v);
+    }
+    void addByte(uint32_t address, int delta) {
+        if (uint8_t* p = data(address, 1)) *p = static_cast<uint8_t>(*p + delta);
+    }
+    void copyWords(uint32_t dest, uint32_t bytes);
+    void popParameters(uint32_t count);
+    Flow enterState(int32_t state);
+    Flow callNative(uint8_t slot);
+    Flow table();
+    Flow exec(uint8_t op);
+
+    MusicScript& s_;
+    MusicInstance& in_;
+    const MusicBlock& b_;
+    uint32_t pos_ = 0;
+    uint32_t opStart_ = 0;
+    bool fault_ = false;
+    bool moved_ = false;
+    int sp_ = 0;
+    int csp_ = 0;
+    int32_t vals_[MUSIC_STACK_CELLS];
+    uint32_t calls_[MUSIC_STACK_CELLS];
+};
+
+// Copies `bytes` (whole words, the last first) from a popped address to `dest`.
+void Machine::copyWords(uint32_t dest, uint32_t bytes) {
+    const uint32_t src = static_cast<uint32_t>(pop());
+    const uint32_t words = bytes / 4;
+    uint8_t* from = data(src, words * 4);
+    uint8_t* to = data(dest, words * 4);
+    if (!from || !to) return;
+    for (uint32_t w = words; w-- > 0;) std::memmove(to + 4 * w, from + 4 * w, 4);
+}
+
+// Pops `count` cells into the parameter area, the first pushed at its start.
+void Machine::popParameters(uint32_t count) {
+    const uint32_t area = local(b_.paramOffset);
+    for (uint32_t i = count; i-- > 0 && !fault_;) popWord(area + 4 * i);
+}
+
+Flow Machine::enterState(int32_t state) {
+    if (state < 0 || uint32_t(state) >= b_.states.size() || b_.states[uint32_t(state)] == 0)
+        return fail("enters a state it does not have"), Flow::EndSlice;
+    in_.state = state;
+    goTo(b_.states[uint32_t(state)]);
+    return Flow::EndSlice;
+}
+
+Flow Machine::callNative(uint8_t slot) {
+    const MusicNativeFn fn = slot < s_.imports.size() ? s_.imports[slot] : nullptr;
+    push(fn ? fn(sp_ ? &vals_[sp_ - 1] : vals_, sp_) : 0);
+    return Flow::Next;
+}
+
+// Instruction 53: runs the one instruction of the entry the popped value selects.
+Flow Machine::table() {
+    const uint32_t count = u8();
+    u8();
+    const uint32_t size = u8();
+    const uint32_t length = u8();
+    const uint32_t after = opStart_ + length;
+    const uint32_t v = static_cast<uint32_t>(pop());
+    Flow flow = Flow::Next;
+    moved_ = false;
+    if (v < count && !fault_) {
+        pos_ += v * size;
+        const uint8_t op = u8();
+        if (op == kOpTable) return fail("nests a table instruction"), Flow::EndSlice;
+        if (op != 0 && !fault_) flow = exec(op);
+    }
+    if (!moved_) pos_ = after;
+    return flow;
+}
+
+Flow Machine::exec(uint8_t op) {
+    switch (op) {
+    case 0: case 13: case 14: case 31: case 38: case 39: case 44: case 45: case 46: case 47:
+    case 54: case 55: case 60:
+        break;
+    case 1: push(u8()); break;
+    case 2: push(static_cast<int32_t>(u32())); break;
+    case 3: pushWord(u8()); break;
+    case 4: pushWord(local(u8())); break;
+    case 5: push(u8()); u8(); break;
+    case 6: push(static_cast<int32_t>(local(u8()))); u8(); break;
+    case 7: {
+        const uint8_t i = u8();
+        if (i >= b_.pointers.size()) return fail("reads a pointer it does not have"), Flow::EndSlice;
+        push(static_cast<int32_t>(b_.pointers[i]));
+        break;
+    }
+    case 8: popWord(u8()); break;
+    case 9: popWord(local(u8())); break;
+    case 10: case 11: {
+        const uint8_t off = u8();
+        const uint8_t size = u8();
+        copyWords(op == 10 ? off : local(off), size);
+        break;
+    }
+    case 12: push(0); break;  // the instance is addressed as the start of its data block
+    case 15: sp_ = 0; break;
+    case 16: binary(wrapAdd); break;
+    case 17: binary(wrapSub); break;
+    case 18: binary(wrapMul); break;
+    case 19: binary(safeDiv); break;
+    case 20: binary(safeRem); break;
+    case 21: binary([](int32_t a, int32_t b) { return truth(a && b); }); break;
+    case 22: binary([](int32_t a, int32_t b) { return truth(a || b); }); break;
+    case 23: binary([](int32_t a, int32_t b) { return a & b; }); break;
+    case 24: binary([](int32_t a, int32_t b) { return a | b; }); break;
+    case 25: binary([](int32_t a, int32_t b) { return a ^ b; }); break;
+    case 26: unary([](int32_t a) { return wrapSub(0, a); }); break;
+    case 27: unary([](int32_t a) { return ~a; }); break;
+    case 28: binary(shiftLeft); break;
+    case 29: binary(shiftRight); break;
+    case 30: unary([](int32_t a) { return truth(a == 0); }); break;
+    case 32: binary([](int32_t a, int32_t b) { return truth(a == b); }); break;
+    case 33: binary([](int32_t a, int32_t b) { return truth(a != b); }); break;
+    case 34: binary([](int32_t a, int32_t b) { return truth(a >= b); }); break;
+    case 35: binary([](int32_t a, int32_t b) { return truth(a <= b); }); break;
+    case 36: binary([](int32_t a, int32_t b) { return truth(a > b); }); break;
+    case 37: binary([](int32_t a, int32_t b) { return truth(a < b); }); break;
+    case 40: addByte(u8(), 1); break;
+    case 41: addByte(u8(), -1); break;
+    case 42: addByte(local(u8()), 1); break;
+    case 43: addByte(local(u8()), -1); break;
+    case 48: goTo(b_.codeBase + u32()); break;
+    case 49: { const uint32_t t = u32(); jumpIf(pop() == 0, t); break; }
+    case 50: { const uint32_t t = u32(); jumpIf(pop() != 0, t); break; }
+    case 51: u8(); push(0); break;
+    case 52: {
+        const uint32_t t = u32();
+        if (csp_ == MUSIC_STACK_CELLS) return fail("overflows its call stack"), Flow::EndSlice;
+        calls_[csp_++] = pos_;
+        goTo(b_.start + t);
+        break;
+    }
+    case kOpTable: return table();
+    case 56: popParameters(u8()); break;
+    case 57:
+        if (csp_ == 0) return Flow::EndScript;
+        goTo(calls_[--csp_]);
+        break;
+    case 58: return Flow::EndSlice;
+    case 59: return enterState(u8());
+    case 61: music_PlaySegment(u16()); return Flow::EndSlice;
+    case 62: music_PlaySegment(u8()); return Flow::EndSlice;
+    case 63: return enterState(b_.startState);
+    case 64: return callNative(u8());
+    default: return fail("holds an unknown instruction"), Flow::EndSlice;
+    }
+    return Flow::Next;
+}
+
+MusicSliceResult Machine::run() {
+    pos_ = in_.position;
+    if (in_.event) {
+        const uint8_t event = in_.event;
+        in_.event = 0;
+        if (b_.eventEntry) {
+            calls_[csp_++] = pos_;
+            push(event);
+            push(0);
+            pos_ = b_.eventEntry;
+        }
+    }
+    int counted = 0;
+    for (int steps = 0; steps < MUSIC_SLICE_LIMIT; ++steps) {
+        opStart_ = pos_;
+        const uint8_t op = u8();
+        const Flow flow = fault_ ? Flow::EndSlice : exec(op);
+        if (fault_) break;
+        if (flow == Flow::EndScript) {
+            in_.ended = true;
+            return MUSIC_SLICE_ENDED;
+        }
+        if (flow == Flow::EndSlice || (++counted >= kSliceSteps && sp_ == 0)) break;
+    }
+    if (fault_) {
+        in_.ended = true;
+        return MUSIC_SLICE_FAULT;
+    }
+    in_.position = pos_;
+    return MUSIC_SLICE_DONE;
+}
+
+MusicInstance* runningInstance() { return g.haveInstance && !g.inst.ended ? &g.inst : nullptr; }
+
+}  // namespace
+
+void music_RegisterNatives(const MusicNative* table, int count) {
+    g.natives = table;
+    g.nativeCount = table ? count : 0;
+}
+
+MusicScript* music_LoadScriptImage(void* image, int32_t size) {
+    music_FreeScript();
+    if (!image) return nullptr;
+    MusicScript* s = new (std::nothrow) MusicScript;
+    if (!s || size < 0) {
+        delete s;
+        mem_Free(image);
+        return nullptr;
+    }
+    s->image = static_cast<uint8_t*>(image);
+    s->size = static_cast<uint32_t>(size);
+    if (!parseScript(*s)) {
+        std::fprintf(stderr, "MUSIC: not a valid music script\n");
+        mem_Free(image);
+        delete s;
+        return nullptr;
+    }
+    return g.script = s;
+}
+
+MusicScript* music_LoadScript(const char* path) {
+    music_FreeScript();
+    if (!path || !file_Exists(path)) return nullptr;
+    const int32_t size = file_FileSizeEx(path);
+    void* image = size >= 0 ? file_LoadFileEx(path) : nullptr;
+    return image ? music_LoadScriptImage(image, size) : nullptr;
+}
+
+void music_FreeScript() {
+    freeInstance();
+    if (!g.script) return;
+    mem_Free(g.script->image);
+    delete g.script;
+    g.script = nullptr;
+}
+
+void music_BeginScript(const char* blockName) {
+    freeInstance();
+    if (!g.script || g.script->blocks.empty()) return;
+    const MusicBlock* block = &g.script->blocks[0];
+    for (const MusicBlock& b : g.script->blocks)
+        if (blockName && std::strcmp(b.name, blockName) == 0) {
+            block = &b;
+            break;
+        }
+    MusicInstance& in = g.inst;
+    in.block = block;
+    in.dataSize = uint32_t(block->varSize) + uint32_t(block->localSize);
+    in.data = static_cast<uint8_t*>(mem_AllocNamed(in.dataSize ? in.dataSize : 4, 0, 0, "Script Data Block"));
+    if (!in.data) return;
+    std::memset(in.data, 0, in.dataSize);
+    g.haveInstance = true;
+    in.state = block->startState;
+    const bool haveStart = in.state >= 0 && uint32_t(in.state) < block->states.size();
+    in.position = haveStart ? block->states[uint32_t(in.state)] : 0;
+}
+
+void music_EndScript() { freeInstance(); }
+
+int music_ScriptRunning() { return runningInstance() ? 1 : 0; }
+
+MusicSliceResult music_RunSlice() {
+    MusicInstance* in = runningInstance();
+    if (!in) return MUSIC_SLICE_ENDED;
+    Machine m(*g.script, *in);
+    return m.run();
+}
+
+MusicSliceResult music_RaiseEvent(int event) {
+    MusicInstance* in = runningInstance();
+    if (!in || event < 1 || event > 255) return MUSIC_SLICE_ENDED;
+    in->event = static_cast<uint8_t>(event);
+    return music_RunSlice();
+}
+
+int32_t* music_ScriptVarAddress(int n) {
+    if (!g.haveInstance || n < 0 || int64_t(n) * 4 + 4 > g.inst.block->varSize) return nullptr;
+    return reinterpret_cast<int32_t*>(g.inst.data + 4 * n);
+}
+
+void music_SetScriptVar(int n, int32_t value) {
+    if (int32_t* p = music_ScriptVarAddress(n)) put_i32le(p, value);
+}
+
+int32_t music_ScriptVarBytes() { return g.haveInstance ? g.inst.block->varSize : 0; }
+
+uint8_t* music_ScriptData(int32_t address, int32_t bytes) {
+    if (!g.haveInstance || address < 0 || bytes < 0 || uint64_t(address) + uint32_t(bytes) > g.inst.dataSize)
+        return nullptr;
+    return g.inst.data + address;
+}
+
+int32_t music_ScriptState() { return g.haveInstance ? g.inst.state : -1; }
+
+int32_t music_ScriptPosition() {
+    return g.haveInstance ? static_cast<int32_t>(g.inst.position - g.inst.block->start) : -1;
+}
+
+int music_SaveScriptState(uint8_t record[MUSIC_SAVE_BYTES]) {
+    std::memset(record, 0, MUSIC_SAVE_BYTES);
+    if (!g.haveInstance) return 0;
+    const int n = std::min(g.inst.block->varSize / 4, int32_t(MUSIC_SAVE_VARS));
+    put_i32le(record, MUSIC_SAVE_BYTES);
+    put_i32le(record + 4, n);
+    std::memcpy(record + 8, g.inst.data, size_t(n) * 4);
+    put_i32le(record + 136, music_ScriptPosition());
+    put_i32le(record + 140, g.inst.state);
+    return 1;
+}
+
+int music_RestoreScriptState(const uint8_t record[MUSIC_SAVE_BYTES]) {
+    if (!runningInstance() || get_i32le(record) != MUSIC_SAVE_BYTES) return 0;
+    const int32_t n = std::clamp(get_i32le(record + 4), 0, std::min(g.inst.block->varSize / 4, int32_t(MUSIC_SAVE_VARS)));
+    std::memcpy(g.inst.data, record + 8, size_t(n) * 4);
+    g.inst.position = g.inst.block->start + get_u32le(record + 136);
+    g.inst.state = get_i32le(record + 140);
+    return 1;
+}

@@ -1,0 +1,116 @@
+// World sound: the mission's sounds placed around the listener (the camera). One-shots are
+// range-checked, occluded, panned and possibly delayed by the speed of sound; looping emitters
+// that game code refreshes every frame compete for the six loop channels 4 to 9 with Doppler
+// pitch; a radio queue, delayed sounds and cooldowns pace the rest. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/sndtrig.h"
+
+struct DCB;
+
+enum : int {
+    WSND_EMITTERS = 511,
+    WSND_LOOP_SLOTS = 6,
+    WSND_FIRST_LOOP_CHANNEL = 4,
+    WSND_CANDIDATES = 64,
+    WSND_RADIO_QUEUE = 8,
+    WSND_DELAYED = 128,
+    WSND_COOLDOWNS = 32,
+    WSND_NAMED_SOUNDS = 136,
+};
+
+// What world sound asks of the object world and the mission. Until those exist a stand-in
+// answers: mission frame 0, no listener object, every line of sight clear, objects exist.
+struct WsndWorld {
+    uint32_t (*missionFrame)();
+    const DCB* (*listenerObject)();
+    // True for the listener object and its two linked objects (carrier and seat).
+    bool (*isListenerGroup)(const DCB* object);
+    // 0 when the terrain cuts the line from `from` to `to` (`to` lowered by heightOffset).
+    int (*lineOfSight)(const DCB* listener, const DCB* source, const int32_t from[3], const int32_t to[3], int32_t heightOffset);
+    bool (*objectExists)(const DCB* object);
+    int32_t (*objectIndex)(const DCB* object);
+    const int32_t* (*objectPosition)(const DCB* object);
+    bool (*paused)();
+};
+// Null restores the stand-in.
+void wsnd_SetWorld(const WsndWorld* world);
+
+struct LoopEmitter {
+    SndTrigSet* set;  // null = free
+    const DCB* object;
+    int32_t pos[3];
+    int32_t vel[3];
+    uint32_t rate;
+    uint16_t level;  // high byte = volume
+    uint16_t hold;
+    int8_t key;
+    uint8_t state;  // bit 7: refreshed or held since the last mix
+    uint8_t layer;
+    uint8_t unused;
+};
+
+struct WsndListener {
+    int32_t pos[3];
+    uint32_t heading;
+    uint32_t pitch;
+};
+
+// The enable flag raised by the mission set-up.
+void wsnd_SetEnabled(int enabled);
+// Effects and voice volumes (0..255) from the player's settings; loop master volume.
+void wsnd_SetVolumes(int effects, int voice);
+void wsnd_SetLoopVolume(int volume);
+void wsnd_ResetVolumes();
+void wsnd_MuteEffects();
+void wsnd_UnmuteEffects();
+int wsnd_EffectsVolume();
+
+int wsnd_PlayAt(SndTrigSet* set, const int32_t* pos);
+int wsnd_PlayAtVolume(SndTrigSet* set, const int32_t* pos, int volume);
+int wsnd_PlayFrom(SndTrigSet* set, const int32_t* pos, const DCB* source);
+int wsnd_PlayPositional(SndTrigSet* set, const int32_t* pos, const DCB* source, int volume);
+int wsnd_PlayDistant(SndTrigSet* set, const int32_t* pos, const DCB* source);
+void wsnd_PlayDelayed(SndTrigSet* set, const int32_t* pos, int countdown, int flags);
+int wsnd_PlayRelative(SndTrigSet* set, const int32_t* pos);
+int wsnd_PlayPanned(SndTrigSet* set, int32_t distance, int pan);
+int wsnd_Play2D(SndTrigSet* set);
+
+// The set value that clears the radio queue.
+extern SndTrigSet* const WSND_RADIO_CLEAR;
+void wsnd_QueueRadio(const DCB* object, SndTrigSet* set);
+
+void wsnd_AddLoopEmitter(const DCB* object, SndTrigSet* set, const int32_t* pos, int key, int hold, uint32_t rate,
+                         uint16_t level, const int32_t* velocity);
+void wsnd_RemoveObject(const DCB* object);
+void wsnd_MixLoops(uint32_t frame);
+// Doppler pitch for a listener and an emitter (positions and per-frame velocities in 16.16).
+uint32_t wsnd_Doppler(uint32_t rate, const int32_t listener[3], const int32_t listenerVel[3], const int32_t emitter[3],
+                      const int32_t emitterVel[3]);
+
+int wsnd_AddCooldown(SndTrigSet* set, int frames);
+void wsnd_TickCooldowns();
+void wsnd_TickDelayed();
+
+int32_t wsnd_GetRange(const SndTrigSet* set);
+void wsnd_MapRange(int32_t* out, int32_t value, int32_t low, int32_t high, int32_t outLow, int32_t outHigh);
+
+void wsnd_SetListener(const WsndListener* listener);
+const int32_t* wsnd_ListenerVelocity();
+// Pan byte of a position around the listener (no source test).
+int wsnd_Pan(const int32_t* pos, int32_t nearLimit);
+
+void wsnd_InitBanks(const char* pathA, const char* pathB);
+SndTrigBank* wsnd_BankA();
+SndTrigBank* wsnd_BankB();
+// The set pointer of named sound i (null when no bank has it), and the name.
+SndTrigSet* wsnd_NamedSet(int i);
+const char* wsnd_SoundName(int i);
+void wsnd_StopAll();
+void wsnd_Flush();
+void wsnd_Clear();
+
+// Loop slot s (channel s + 4): its handle, 0 when empty.
+ChannelHandle wsnd_LoopSlot(int s);
