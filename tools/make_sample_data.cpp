@@ -1,14 +1,18 @@
 // Writes the small data set the program needs to start into the folder named on the command line:
-// "earlyerr.txt" (the messages shown before the text banks exist) and "resource.pff", a pack file
-// with no entries (a 20-byte header: header length 20, an unused word, entry count 0, entry record
-// length 36, entry table offset 20), and the menu music "MENUMUS.SBF" with its script "MENUMUS.BIN".
+// "earlyerr.txt" (the messages shown before the text banks exist) and the pack file "resource.pff"
+// holding the start-up text banks "gameerr.bin", "gametext.bin" and "keyhelp.bin" and the menu
+// music "MENUMUS.SBF" with its script "MENUMUS.BIN" (with a pack file mounted, game data is read
+// from the packs only; the music is also left loose beside it).
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "engine/bytes.h"
 #include "music_writer.h"
+#include "pff_writer.h"
+#include "textbank_writer.h"
 
 static const char kEarlyErrors[] =
     "This processor lacks the MMX instruction set; the game may run slowly.\r\n"
@@ -16,17 +20,6 @@ static const char kEarlyErrors[] =
     "There is not enough memory to create the game's main heap.\r\n"
     "No game data pack file could be opened. Check that the game data is installed.\r\n"
     "The error text bank GAMEERR.BIN is missing.\r\n";
-
-static bool writeFile(const std::filesystem::path& path, const void* data, size_t size) {
-    FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
-static bool writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    return writeFile(path, bytes.data(), bytes.size());
-}
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -40,15 +33,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_sample_data: cannot create %s: %s\n", argv[1], ec.message().c_str());
         return 1;
     }
-    uint8_t pack[20];
-    put_u32le(pack + 0, 20);
-    put_u32le(pack + 4, 0);
-    put_u32le(pack + 8, 0);
-    put_u32le(pack + 12, 36);
-    put_u32le(pack + 16, 20);
-    if (!writeFile(dir / "earlyerr.txt", kEarlyErrors, sizeof kEarlyErrors - 1) ||
-        !writeFile(dir / "resource.pff", pack, sizeof pack) || !writeBytes(dir / "MENUMUS.SBF", fixtures::menuMusicBank()) ||
-        !writeBytes(dir / "MENUMUS.BIN", fixtures::menuMusicScript())) {
+    const std::string text(kEarlyErrors);
+    bool ok = fixtures::writeBytes((dir / "earlyerr.txt").string(), std::vector<uint8_t>(text.begin(), text.end())) &&
+              fixtures::writeStartupTextBanks(dir.string());
+    // The banks move from loose files into the pack.
+    std::vector<fixtures::PffWriterEntry> entries;
+    for (const char* name : {"gameerr.bin", "gametext.bin", "keyhelp.bin"}) {
+        std::ifstream in(dir / name, std::ios::binary);
+        entries.push_back({name, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), false});
+        ok = ok && in.good() && !entries.back().data.empty();
+        std::filesystem::remove(dir / name, ec);
+    }
+    entries.push_back({"MENUMUS.SBF", fixtures::menuMusicBank(), false});
+    entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
+    ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
+         fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
+         fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript());
+    if (!ok) {
         std::fprintf(stderr, "make_sample_data: cannot write into %s\n", argv[1]);
         return 1;
     }

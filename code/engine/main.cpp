@@ -8,15 +8,24 @@
 #include <strings.h>
 
 #include "character/charattr.h"
+#include "engine/audio.h"
 #include "engine/bytes.h"
+#include "engine/containers.h"
+#include "engine/ffb.h"
 #include "engine/display.h"
 #include "engine/ffb.h"
 #include "engine/file.h"
 #include "engine/input.h"
 #include "engine/loop.h"
+#include "engine/math.h"
+#include "engine/mem.h"
+#include "engine/pff.h"
 #include "engine/music.h"
 #include "engine/wsnd.h"
 #include "engine/sys.h"
+#include "engine/text.h"
+#include "engine/util.h"
+#include "gfx/ghw.h"
 #include "frontend/fe.h"
 #include "hud/hud.h"
 #include "mission/mission.h"
@@ -65,39 +74,9 @@ static const uint8_t kApplicationGuid[16] = {0x6b, 0x51, 0x2e, 0x93, 0x0c, 0x4f,
 // --- Calls into modules that are not in the program yet -----------------------------------------
 // Each is the one-line stand-in of its module's call, so that the order around it is real.
 
-// The system information that the command line, the swap-file warning and "/sys" read.
-struct SysInfoStandIn {
-    int32_t platform, major, minor;
-    char servicePack[64];
-    int32_t cpus;
-    char vendor[16];
-    int32_t type, family, model, stepping;
-    int32_t hasCache, l1Code, l1Data, l2;
-    int32_t mmx, amd3dNow, simd;
-    uint64_t physTotal, physAvail, pageTotal, pageAvail;
-};
-static int standin_SysinfoQuery(SysInfoStandIn* info) { *info = SysInfoStandIn{}; return 0; }  // wired when sysinfo lands
-static int standin_MemInit() { return 1; }                   // wired when mem lands
-static int standin_MemInitTemp() { return 1; }               // wired when mem lands
-static int standin_MemInitSys() { return 1; }                // wired when mem lands
-static int standin_MathInitSinTable() { return 1; }          // wired when math lands
-static int standin_FileInit() { return 1; }                  // wired when file lands
-static int standin_FileSetLooseFirst() { return 1; }         // wired when file lands
-static void standin_FileSetOpenLog() {}                      // wired when file lands
-static int standin_TextLoadBank(const char* name) { return file_Exists(name); }  // wired when text lands
 static int standin_FontInit() { return 1; }                  // wired when font lands
-static int standin_AudioStart() { return 1; }                // wired when audio lands
-static int standin_AudioStopAll() { return 1; }              // wired when audio lands
-static int standin_AudioStop() { return 1; }                 // wired when audio lands
-// Pack files: an archive is its path while the pack-file module is not in the program.
-struct PackStandIn {
-    std::string path;
-};
-static PackStandIn* standin_PffOpen(const char* path) { return file_Exists(path) ? new PackStandIn{path} : nullptr; }  // wired when pff lands
-static void standin_PffClose(PackStandIn* pack) { delete pack; }  // wired when pff lands
-static void standin_FileMountArchive(int, PackStandIn*) {}       // wired when file lands
 
-static PackStandIn* g_packs[kPackSlots];
+static PffArchive* g_packs[kPackSlots];
 
 // --- Display -------------------------------------------------------------------------------------------
 
@@ -182,29 +161,31 @@ void main_ShowHelp() {
 }
 
 void main_ShowSysInfo() {
-    SysInfoStandIn s;
-    standin_SysinfoQuery(&s);
-    char l[10][128];
-    if (s.platform == 1) {
-        str_Format(l[0], sizeof l[0], "OS: Windows %i.%i, %s", s.major, s.minor, s.servicePack);
-    } else if (s.platform == 2) {
-        str_Format(l[0], sizeof l[0], "OS: NT %i.%i, %s", s.major, s.minor, s.servicePack);
+    SysInfoRecord s{};
+    sysinfo_Query(&s);
+    char l[10][160];
+    if (s.osPlatform == 1) {
+        str_Format(l[0], sizeof l[0], "OS: Windows %i.%i, %s", s.osMajor, s.osMinor, s.servicePack);
+    } else if (s.osPlatform == 2) {
+        str_Format(l[0], sizeof l[0], "OS: NT %i.%i, %s", s.osMajor, s.osMinor, s.servicePack);
     } else {
-        str_Format(l[0], sizeof l[0], "OS: %i.%i, %s", s.major, s.minor, s.servicePack);
+        str_Format(l[0], sizeof l[0], "OS: %i.%i, %s", s.osMajor, s.osMinor, s.servicePack);
     }
-    str_Format(l[1], sizeof l[1], "Num CPU's: %i", s.cpus);
+    str_Format(l[1], sizeof l[1], "Num CPU's: %i", s.processors);
     str_Format(l[2], sizeof l[2], "CPU Vendor: %s", s.vendor);
-    str_Format(l[3], sizeof l[3], "CPU type/family/model/stepping: %i/%i/%i/%i", s.type, s.family, s.model, s.stepping);
-    if (s.hasCache) {
-        str_Format(l[4], sizeof l[4], "L1 chip cache: %iK/%iK (code/data)\nL2 chip cache: %iK", s.l1Code, s.l1Data, s.l2);
+    str_Format(l[3], sizeof l[3], "CPU type/family/model/stepping: %i/%i/%i/%i", s.processorType, s.family, s.model,
+               s.stepping);
+    if (s.cacheKnown) {
+        str_Format(l[4], sizeof l[4], "L1 chip cache: %iK/%iK (code/data)\nL2 chip cache: %iK", s.l1CodeCacheKb,
+                   s.l1DataCacheKb, s.l2CacheKb);
     } else {
         str_Copy(l[4], sizeof l[4], "chip cache: unknown");
     }
-    str_Format(l[5], sizeof l[5], "MMX/3DNow/SIMD: %i/%i/%i", s.mmx, s.amd3dNow, s.simd);
-    str_Format(l[6], sizeof l[6], "Physical Mem: %iK", static_cast<int>(s.physTotal >> 10));
-    str_Format(l[7], sizeof l[7], "  Available: %iK", static_cast<int>(s.physAvail >> 10));
-    str_Format(l[8], sizeof l[8], "Page File Mem: %iK", static_cast<int>(s.pageTotal >> 10));
-    str_Format(l[9], sizeof l[9], "  Available: %iK", static_cast<int>(s.pageAvail >> 10));
+    str_Format(l[5], sizeof l[5], "MMX/3DNow/SIMD: %i/%i/%i", s.mmx, s.amd3DNow, s.simd);
+    str_Format(l[6], sizeof l[6], "Physical Mem: %iK", static_cast<int>(s.totalPhysical >> 10));
+    str_Format(l[7], sizeof l[7], "  Available: %iK", static_cast<int>(s.availablePhysical >> 10));
+    str_Format(l[8], sizeof l[8], "Page File Mem: %iK", static_cast<int>(s.totalPageFile >> 10));
+    str_Format(l[9], sizeof l[9], "  Available: %iK", static_cast<int>(s.availablePageFile >> 10));
     char text[1400];
     str_Format(text, sizeof text, "%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s", l[0], l[1], l[2], l[3], l[4], l[5], l[6],
                l[7], l[8], l[9]);
@@ -251,33 +232,8 @@ const char* main_GetStartupErrorText(int n) {
 
 // --- Command line ----------------------------------------------------------------------------------
 
-// Splits a line as the definition files are split: blanks, tabs and commas separate, double
-// quotes group, "//" or ";" outside quotes ends the line; at most 30 words of the first 1,000
-// characters.
-static int standin_Tokenize(const char* line, char* buffer, size_t bufferSize, char** words, int maxWords) {  // wired when util lands
-    str_Copy(buffer, bufferSize < 1001 ? bufferSize : 1001, line);
-    int count = 0;
-    char* p = buffer;
-    while (*p && count < maxWords) {
-        while (*p == ' ' || *p == '\t' || *p == ',') ++p;
-        if (!*p || *p == ';' || (p[0] == '/' && p[1] == '/')) break;
-        char* out = p;
-        words[count++] = out;
-        bool quoted = false;
-        while (*p && (quoted || (*p != ' ' && *p != '\t' && *p != ',' && *p != ';' && !(p[0] == '/' && p[1] == '/')))) {
-            if (*p == '"') quoted = !quoted; else *out++ = *p;
-            ++p;
-        }
-        const char next = *p;
-        *out = '\0';
-        if (next == ' ' || next == '\t' || next == ',') ++p;
-        if (next == ';' || next == '/') break;
-    }
-    return count;
-}
-
 static int sw_LooseFirst() { main_LooseFirst = 1; return 1; }
-static int sw_Frisk() { standin_FileSetOpenLog(); return 1; }
+static int sw_Frisk() { file_SetOpenLog(1); return 1; }
 static int sw_NoReload() { main_NoReload = 1; return 1; }
 static int sw_Windowed() { main_Windowed = 1; return 1; }
 static int sw_AutoRestart() { fe_AutoRestart = 1; return 1; }
@@ -324,17 +280,16 @@ static void setModName(const char* name) {
 // Compares every word after the program path with the switch table; 0 when a switch ends the
 // program.
 static int applySwitches() {
-    char buffer[1001];
-    char* words[30];
-    const int count = standin_Tokenize(main_GetCommandLine(), buffer, sizeof buffer, words, 30);
+    const TokenLine words = util_Tokenize(main_GetCommandLine());
+    const int count = words.count;
     for (int i = 1; i < count; ++i) {
-        const char* word = words[i];
+        const char* word = words.word[i];
         for (const auto& sw : kSwitches) {
             if (strcasecmp(word, sw.name) != 0) continue;
             if (sw.effect) {
                 if (!sw.effect()) return 0;
             } else if (i + 1 < count) {
-                word = words[++i];
+                word = words.word[++i];
                 setModName(word);
             }
         }
@@ -359,11 +314,10 @@ int main_ParseCommandLine() {
     sys_State.mapStem = main_MapStem;
     mission_ShutdownFlag = 0;
     loop_CaptureStep = 2;
-    SysInfoStandIn info;
-    if (standin_SysinfoQuery(&info)) {
-        cfg_MemoryMB = static_cast<int32_t>((info.physTotal + 786432) >> 20);
-        if (!info.mmx) main_EarlyError(1);
-    }
+    SysInfoRecord info{};
+    sysinfo_Query(&info);
+    cfg_MemoryMB = static_cast<int32_t>((static_cast<uint64_t>(info.totalPhysical) + 786432) >> 20);
+    if (!info.mmx) main_EarlyError(1);
     return 1;
 }
 
@@ -385,7 +339,7 @@ void main_ReadCodeFile(char* buffer, size_t size) {
     str_Format(path, sizeof path, "%s\\%s\\%s", main_AssetFolder, "kqamr", "CC.BIN");
     char code[3] = {};
     readFileHead(path, code, 2);
-    str_Copy(buffer, size, code);
+    util_StrCopy(buffer, code, static_cast<int32_t>(size));
 }
 
 static int readAssetAndCodeFiles() {
@@ -404,27 +358,29 @@ int main_OpenPackFiles(const char* assetPath) {
         const char* name = main_PackList[i];
         if (!name[0]) continue;
         char path[160];
-        PackStandIn* pack = standin_PffOpen(name);
+        PffArchive* pack = pff_Open(name);
         if (!pack) {
             str_Format(path, sizeof path, "%s\\%s", "MOD", name);
-            pack = standin_PffOpen(path);
+            pack = pff_Open(path);
         }
         if (!pack) {
             str_Format(path, sizeof path, "%s\\%s", assetPath ? assetPath : "", name);
-            pack = standin_PffOpen(path);
+            pack = pff_Open(path);
         }
         if (!pack) continue;
         g_packs[i] = pack;
-        standin_FileMountArchive(i, pack);
+        file_MountArchive(i, pack);
         ++opened;
     }
     return opened ? 0 : 1;
 }
 
 static int closePackFiles() {
-    for (PackStandIn*& pack : g_packs) {
-        if (pack) standin_PffClose(pack);
-        pack = nullptr;
+    for (int i = 0; i < kPackSlots; ++i) {
+        if (!g_packs[i]) continue;
+        file_MountArchive(i, nullptr);
+        pff_Close(g_packs[i]);
+        g_packs[i] = nullptr;
     }
     return 1;
 }
@@ -466,8 +422,9 @@ static int startKeyDevice() {
 // --- Initialisation -----------------------------------------------------------------------------------
 
 static int warnShortSwapFile() {
-    SysInfoStandIn info;
-    if (standin_SysinfoQuery(&info) && (info.pageAvail & 0xFFF00000u) < 0x8C00000u)
+    SysInfoRecord info{};
+    sysinfo_Query(&info);
+    if ((info.availablePageFile & 0xFFF00000u) < 0x8C00000u)
         main_MessageBox(nullptr,
                         "Warning:  Your Windows Virtual Memory swap file is less than the minimum recommended size of "
                         "140Mb\r\nYou may have to reduce video detail settings in the game in order to play the "
@@ -485,9 +442,10 @@ static int openPackFilesOrExit() {
 }
 
 static int loadTextBanks() {
-    if (!standin_TextLoadBank("gameerr.bin")) main_EarlyError(5);
-    standin_TextLoadBank("gametext.bin");
-    standin_TextLoadBank("keyhelp.bin");
+    text_ErrorBank = text_LoadBank("gameerr.bin", 4096);
+    if (!text_ErrorBank) main_EarlyError(5);
+    text_GameBank = text_LoadBank("gametext.bin", 4096);
+    text_KeyHelpBank = text_LoadBank("keyhelp.bin", 4096);
     return 1;
 }
 
@@ -505,16 +463,19 @@ static int setHooks() {
 }
 
 int main_Init(const char*) {
-    if (!step("mem_Init", standin_MemInit)) {
+    if (!step("mem_Init", [] {
+            mem_SetHeapSizes(sys_State.mainHeapSize, sys_State.tempHeapSize, sys_State.sysHeapSize);
+            return mem_Init() == 0 ? 1 : 0;
+        })) {
         main_EarlyError(3);
         return 0;
     }
-    step("mem_InitTemp", standin_MemInitTemp);
-    step("mem_InitSys", standin_MemInitSys);
-    step("math_InitSinTable", standin_MathInitSinTable);
+    step("mem_InitTemp", [] { return mem_InitTemp() == 0 ? 1 : 0; });
+    step("mem_InitSys", [] { return mem_InitSys() == 0 ? 1 : 0; });
+    step("math_InitSinTable", [] { math_InitSinTable(); return 1; });
     step("input_ResetKeyboard", [] { input_ResetKeyboard(); return 1; });
-    step("file_Init", standin_FileInit);
-    step("input_InitDirectInput", [] { return input_InitDirectInput(nullptr, sys_State.window); });
+    step("file_Init", [] { file_Init(); return 1; });
+    step("input_InitDirectInput", [] { return input_InitDirectInput(sys_State.instance, sys_State.window); });
     if (step("ffb_Init", ffb_Init) == -1) ffb_Switch = 0;
     step("ffb_OpenSharedBlock", [] { ffb_OpenSharedBlock(); return 1; });
     step("keyboard device", startKeyDevice);
@@ -527,7 +488,7 @@ int main_Init(const char*) {
     step("cmd_SortTable", [] { cmd_SortTable(); return 1; });
     sys_State.screenSaverBlock = 1;
     step("main_OpenPackFiles", openPackFilesOrExit);
-    if (main_LooseFirst) step("file_SetLooseFirst", standin_FileSetLooseFirst);
+    if (main_LooseFirst) step("file_SetLooseFirst", [] { return file_SetLooseFirst(1); });
     step("text_LoadBank", loadTextBanks);
     step("keymap_Init", [] { keymap_Init(main_KeySetFlag); return 1; });
     step("netsvc_ReadGatewayOverride", [] { netsvc_ReadGatewayOverride(); return 1; });
@@ -549,7 +510,7 @@ int main_Init(const char*) {
     step("hooks", setHooks);
     if (!step("main_SetVideoMode", setVideoMode)) return 0;
     step("sys_HideCursor", [] { sys_HideCursor(); return 1; });
-    step("audio_Start", standin_AudioStart);
+    step("audio_Start", [] { audio_Start(); return 1; });
     step("input_ScrollLockOff", [] { input_ScrollLockOff(); return 1; });
     return 1;
 }
@@ -565,12 +526,12 @@ void main_Shutdown() {
     sys_SetDestroyHook(nullptr);
     step("powerup_FreeDefs", [] { powerup_FreeDefs(); return 1; });
     step("ammodef_FreeAll", [] { ammodef_FreeAll(); return 1; });
-    step("audio_StopAll", standin_AudioStopAll);
+    step("audio_StopAll", [] { audio_StopAll(); return 1; });
     step("music_Stop", [] { music_Stop(); return 1; });
     settle();
     // The timer thread refills the sound output: it is stopped and joined before the output goes.
     step("sys_StopTimer", [] { sys_StopTimer(); return 1; });
-    step("audio_Stop", standin_AudioStop);
+    step("audio_Stop", [] { audio_Stop(); return 1; });
     settle();
     step("pfx_Shutdown", [] { pfx_Shutdown(); return 1; });
     step("ffb_Reset", [] { ffb_Reset(); return 1; });
@@ -595,7 +556,7 @@ void main_Shutdown() {
 // --- Game sequence and entry ------------------------------------------------------------------------------
 
 static const LoopState* firstState() {
-    if (!fe_AutoRestart || !file_Exists("autores.bin")) return &fe_MainMenu;
+    if (!fe_AutoRestart || !file_ExistsOnDisk("autores.bin")) return &fe_MainMenu;
     step("fe_Restart", [] { fe_Restart(); return 1; });
     step("profile_Read", [] { profile_Read(); return 1; });
     if (!step("fe_LoadAutoRestart", [] { return fe_LoadAutoRestart("autores.bin"); })) return &fe_MainMenu;
@@ -627,6 +588,7 @@ void main_GameMain(char* cmdLine) {
 int WinMain(const char* cmdLine) {
     int entryMarker = 0;
     sys_SetStackBase(&entryMarker);
+    plat_CatchQuitSignals();  // a headless run ends with SIGINT or SIGTERM
     sys_State = SysState{};
     sys_State.windowStyle = 0x16CA0000u;
     str_Copy(sys_State.className, sizeof sys_State.className, "QXGAMECLASS");
@@ -654,6 +616,7 @@ int WinMain(const char* cmdLine) {
         sys_PostMessage(SYSMSG_CLOSE, 0, 0);
         result = sys_WaitForQuit();
     }
+    sys_ReleaseClosedWindow();
     plat_VideoStop();
     return result;
 }

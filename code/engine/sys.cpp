@@ -7,9 +7,11 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/audio.h"
 #include "engine/bytes.h"
 #include "engine/ffb.h"
 #include "engine/input.h"
+#include "engine/mem.h"
 #include "platform/msgbox.h"
 #include "platform/platform.h"
 #include "platform/timer.h"
@@ -21,12 +23,6 @@ KeyboardState sys_Keyboard;
 int32_t sys_AppActive = 1;
 int32_t sys_MinimizeOnDeactivate = 1;
 int32_t sys_StackTraceOn = 1;
-
-// Calls into modules that are not in the program yet.
-static void standin_AudioStop() {}                      // wired when audio lands
-static void standin_AudioTimerRefill() {}               // wired when audio lands
-static void standin_AudioRestart() {}                   // wired when audio lands
-static void standin_MemDumpToFile(const char*) {}       // wired when mem lands
 
 // --- Clock ----------------------------------------------------------------------------------------
 
@@ -74,12 +70,23 @@ int sys_CreateMainWindow(void* instance, int /*showCommand*/) {
     return 1;
 }
 
+// A destroyed window disappears at once, but its platform window lives on hidden until the program
+// ends: the graphics device made on it is released later by the shutdown.
+static PlatWindow* g_closedWindow = nullptr;
+
 void sys_DestroyWindow() {
     PlatWindow* win = sys_State.window;
     if (!win) return;
     sys_WindowProc(win, SYSMSG_DESTROY, 0, 0);
     sys_State.window = nullptr;
-    plat_WindowDestroy(win);
+    plat_WindowHide(win);
+    plat_WindowDestroy(g_closedWindow);
+    g_closedWindow = win;
+}
+
+void sys_ReleaseClosedWindow() {
+    plat_WindowDestroy(g_closedWindow);
+    g_closedWindow = nullptr;
 }
 
 void sys_PostMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
@@ -141,7 +148,7 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
     case SYSMSG_DESTROY:
         // The timer thread refills the sound output: it stops before the output goes.
         sys_KillTimer();
-        standin_AudioStop();
+        audio_Stop();
         if (sys_State.destroyHook) sys_State.destroyHook();
         sys_State.quit = 1;
         sys_SetMouseHandler(nullptr);
@@ -159,17 +166,17 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
         if (wParam) {
             if (!sys_State.windowed) sys_WindowProc(win, SYSMSG_SYSCOMMAND, SYSCMD_RESTORE, 0);
             sys_AppActive = 1;
-            standin_AudioRestart();
+            audio_DSoundRestart();
         } else {
             if (!sys_State.windowed && sys_MinimizeOnDeactivate)
                 sys_WindowProc(win, SYSMSG_SYSCOMMAND, SYSCMD_MINIMIZE, 0);
             sys_AppActive = 0;
         }
         return 0;
-    case SYSMSG_NCLBUTTONDOWN: case SYSMSG_NCLBUTTONUP: case SYSMSG_NCRBUTTONDOWN:
-    case SYSMSG_NCRBUTTONUP: case SYSMSG_NCMBUTTONDOWN: case SYSMSG_NCMBUTTONUP: {
-        const uintptr_t bit = msg <= SYSMSG_NCLBUTTONUP ? 0x1 : msg <= SYSMSG_NCRBUTTONUP ? 0x2 : 0x10;
-        const bool down = msg == SYSMSG_NCLBUTTONDOWN || msg == SYSMSG_NCRBUTTONDOWN || msg == SYSMSG_NCMBUTTONDOWN;
+    case MOUSEMSG_NCLBUTTONDOWN: case MOUSEMSG_NCLBUTTONUP: case MOUSEMSG_NCRBUTTONDOWN:
+    case MOUSEMSG_NCRBUTTONUP: case MOUSEMSG_NCMBUTTONDOWN: case MOUSEMSG_NCMBUTTONUP: {
+        const uintptr_t bit = msg <= MOUSEMSG_NCLBUTTONUP ? 0x1 : msg <= MOUSEMSG_NCRBUTTONUP ? 0x2 : 0x10;
+        const bool down = msg == MOUSEMSG_NCLBUTTONDOWN || msg == MOUSEMSG_NCRBUTTONDOWN || msg == MOUSEMSG_NCMBUTTONDOWN;
         g_ncButtons = down ? (g_ncButtons | bit) : (g_ncButtons & ~bit);
         dispatchMouse(g_ncButtons, lParam, msg, 0);
         return 0;
@@ -183,11 +190,11 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
     case SYSMSG_CHAR: input_OnChar(static_cast<int>(wParam)); return 0;
     case SYSMSG_COMMAND: return 0;
     case SYSMSG_SYSCOMMAND: return onSysCommand(wParam);
-    case SYSMSG_MOUSEMOVE: case SYSMSG_LBUTTONDOWN: case SYSMSG_LBUTTONUP: case SYSMSG_RBUTTONDOWN:
-    case SYSMSG_RBUTTONUP: case SYSMSG_MBUTTONDOWN: case SYSMSG_MBUTTONUP:
+    case MOUSEMSG_MOVE: case MOUSEMSG_LBUTTONDOWN: case MOUSEMSG_LBUTTONUP: case MOUSEMSG_RBUTTONDOWN:
+    case MOUSEMSG_RBUTTONUP: case MOUSEMSG_MBUTTONDOWN: case MOUSEMSG_MBUTTONUP:
         dispatchMouse(wParam, lParam, msg, 1);
         return 0;
-    case SYSMSG_MOUSEWHEEL: dispatchMouse(wParam, lParam, msg, 0); return 0;
+    case MOUSEMSG_WHEEL: dispatchMouse(wParam, lParam, msg, 0); return 0;
     case SYSMSG_USER: runPostedCalls(); return 0;
     default: return 0;
     }
@@ -195,6 +202,11 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
 
 // Turns one platform event into the window messages the program handles.
 static void postEvent(const PlatEvent& ev) {
+    MouseMessage mouse;
+    if (sys_MouseMessage(ev, &mouse)) {
+        sys_PostMessage(mouse.message, mouse.keyState, static_cast<intptr_t>(mouse.position));
+        return;
+    }
     switch (ev.type) {
     case PLAT_EV_QUIT:  // SIGINT, SIGTERM: close the window like its close button
     case PLAT_EV_CLOSE: sys_PostMessage(SYSMSG_CLOSE, 0, 0); break;
@@ -211,14 +223,6 @@ static void postEvent(const PlatEvent& ev) {
         break;
     }
     case PLAT_EV_CHAR: sys_PostMessage(SYSMSG_CHAR, ev.ch, 0); break;
-    case PLAT_EV_MOUSEMOVE:
-    case PLAT_EV_MOUSEDOWN:
-    case PLAT_EV_MOUSEUP:
-    case PLAT_EV_WHEEL: {
-        MouseMessage m;
-        if (sys_MouseMessage(ev, &m)) sys_PostMessage(m.message, m.keyState, static_cast<intptr_t>(m.position));
-        break;
-    }
     case PLAT_EV_FOCUS_GAINED:
         sys_PostMessage(SYSMSG_ACTIVATEAPP, 1, 0);
         sys_PostMessage(SYSMSG_ACTIVATE, 1, 0);
@@ -241,9 +245,13 @@ static bool takeMessage(PostedMessage* out) {
     return true;
 }
 
-int pump_messages() {
+static void takeEvents() {
     PlatEvent ev;
     while (plat_PollEvent(&ev)) postEvent(ev);
+}
+
+int pump_messages() {
+    takeEvents();
     PostedMessage m;
     while (takeMessage(&m)) {
         if (m.msg == SYSMSG_QUIT) return 1;
@@ -254,8 +262,7 @@ int pump_messages() {
 
 int sys_WaitForQuit() {
     for (;;) {
-        PlatEvent ev;
-        while (plat_PollEvent(&ev)) postEvent(ev);
+        takeEvents();
         PostedMessage m;
         if (!takeMessage(&m)) {
             sys_Sleep(1);
@@ -271,7 +278,7 @@ int sys_WaitForQuit() {
 void sys_TimerCallback(void*) {
     if (!std::atomic_ref<int32_t>(sys_State.active).load()) return;
     std::atomic_ref<int32_t>(sys_Timer.tickCounter).fetch_add(sys_Timer.tickStep);
-    standin_AudioTimerRefill();
+    audio_TimerRefill();
 }
 
 int32_t sys_GetTickCounter() { return std::atomic_ref<int32_t>(sys_Timer.tickCounter).load(); }
@@ -308,7 +315,7 @@ int sys_CursorCount() { return g_cursorCount; }
 // --- Fatal exits and hooks --------------------------------------------------------------------------
 
 void sys_FatalExit() {
-    standin_MemDumpToFile("_audovr.txt");
+    mem_DumpToFile("_audovr.txt");
     sys_DestroyWindow();
     std::exit(-1);
 }

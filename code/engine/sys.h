@@ -9,7 +9,8 @@
 
 struct PlatWindow;
 
-// Window messages, numbered as the program's code and callers know them.
+// Window messages, numbered as the program's code and callers know them (the mouse messages are
+// the MOUSEMSG_ values of input.h).
 enum : uint32_t {
     SYSMSG_DESTROY = 0x0002,
     SYSMSG_ACTIVATE = 0x0006,
@@ -19,12 +20,6 @@ enum : uint32_t {
     SYSMSG_QUIT = 0x0012,
     SYSMSG_ERASEBKGND = 0x0014,
     SYSMSG_ACTIVATEAPP = 0x001C,
-    SYSMSG_NCLBUTTONDOWN = 0x00A1,
-    SYSMSG_NCLBUTTONUP = 0x00A2,
-    SYSMSG_NCRBUTTONDOWN = 0x00A4,
-    SYSMSG_NCRBUTTONUP = 0x00A5,
-    SYSMSG_NCMBUTTONDOWN = 0x00A7,
-    SYSMSG_NCMBUTTONUP = 0x00A8,
     SYSMSG_KEYDOWN = 0x0100,
     SYSMSG_KEYUP = 0x0101,
     SYSMSG_CHAR = 0x0102,
@@ -32,14 +27,6 @@ enum : uint32_t {
     SYSMSG_SYSKEYUP = 0x0105,
     SYSMSG_COMMAND = 0x0111,
     SYSMSG_SYSCOMMAND = 0x0112,
-    SYSMSG_MOUSEMOVE = 0x0200,
-    SYSMSG_LBUTTONDOWN = 0x0201,
-    SYSMSG_LBUTTONUP = 0x0202,
-    SYSMSG_RBUTTONDOWN = 0x0204,
-    SYSMSG_RBUTTONUP = 0x0205,
-    SYSMSG_MBUTTONDOWN = 0x0207,
-    SYSMSG_MBUTTONUP = 0x0208,
-    SYSMSG_MOUSEWHEEL = 0x020A,
     SYSMSG_USER = 0x0400,
 };
 // System commands (wParam of SYSMSG_SYSCOMMAND, low 4 bits masked off).
@@ -114,8 +101,10 @@ void sys_SetClock(unsigned (*now)(), void (*sleep)(unsigned ms));
 // Creates the main window: caption "title version", client area 639 x 479 with its origin at the
 // desktop centre less (320, 240). 1 on success, 0 when no window can be made.
 int sys_CreateMainWindow(void* instance, int showCommand);
-// Sends SYSMSG_DESTROY to the window procedure and closes the window.
+// Sends SYSMSG_DESTROY to the window procedure and closes the window (its platform window stays,
+// hidden, until sys_ReleaseClosedWindow, so that a device made on it can still be released).
 void sys_DestroyWindow();
+void sys_ReleaseClosedWindow();
 intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 // Queues a message for the window procedure (any thread).
 void sys_PostMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);

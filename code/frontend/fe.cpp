@@ -29,7 +29,7 @@ int vidtest_Run() { return 1; }
 void fe_Restart() {}
 void fe_Stop() {}
 void profile_Read() {}
-int fe_LoadAutoRestart(const char* fileName) { return file_Exists(fileName); }
+int fe_LoadAutoRestart(const char* fileName) { return file_ExistsOnDisk(fileName); }
 
 // The program is to end: the window was destroyed (also before the destroy hook existed), or the
 // destroy hook asked for it.

@@ -34,6 +34,7 @@ void plat_WindowSetClientSize(PlatWindow* win, int w, int h);
 void plat_WindowSetPosition(PlatWindow* win, int x, int y);
 void plat_WindowSetFullscreen(PlatWindow* win, bool fullscreen);
 void plat_WindowShow(PlatWindow* win);
+void plat_WindowHide(PlatWindow* win);
 void plat_WindowRaise(PlatWindow* win);
 void plat_WindowClientSize(const PlatWindow* win, int* w, int* h);
 void plat_WindowMinimize(PlatWindow* win);
@@ -80,6 +81,9 @@ struct PlatEvent {
 
 // Takes the next waiting event; false when none is waiting.
 bool plat_PollEvent(PlatEvent* ev);
+// From now on SIGINT and SIGTERM become a PLAT_EV_QUIT event (taken once video is up), also when
+// the process was started with them ignored or blocked. plat_VideoStart does it too.
+void plat_CatchQuitSignals();
 // Queues a quit event (used by signal handlers and tests).
 void plat_PushQuit();
 // Takes the next waiting mouse movement or button event, leaving every other event queued.

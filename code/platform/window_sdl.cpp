@@ -18,7 +18,7 @@ static void onQuitSignal(int) { g_quitSignal = true; }
 
 // SIGINT and SIGTERM ask the program to quit through the event queue, also when the process was
 // started with them ignored or blocked (as a background job or under a test runner).
-static void catchQuitSignals() {
+void plat_CatchQuitSignals() {
     struct sigaction sa{};
     sa.sa_handler = onQuitSignal;
     sigemptyset(&sa.sa_mask);
@@ -34,7 +34,7 @@ static void catchQuitSignals() {
 bool plat_VideoStart() {
     if (g_videoUp) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    catchQuitSignals();
+    plat_CatchQuitSignals();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
         const char* drv = SDL_GetCurrentVideoDriver();
         g_hasDisplay = drv && std::strcmp(drv, "offscreen") != 0 && std::strcmp(drv, "dummy") != 0;
@@ -118,6 +118,9 @@ void plat_WindowSetFullscreen(PlatWindow* win, bool fullscreen) {
 }
 void plat_WindowShow(PlatWindow* win) {
     if (win) SDL_ShowWindow(win->sdl);
+}
+void plat_WindowHide(PlatWindow* win) {
+    if (win) SDL_HideWindow(win->sdl);
 }
 void plat_WindowRaise(PlatWindow* win) {
     if (win) SDL_RaiseWindow(win->sdl);

@@ -1,13 +1,13 @@
 #include "world/dcb.h"
 
-#include "engine/mem.h"
+#include <cstdlib>
 
 DcbArrays dcb_Arrays;
 
 int dcb_AllocArrays() {
-    DCB* block = static_cast<DCB*>(mem_AllocNamed(sizeof(DCB) * DCB_TOTAL, 0, 0, "DCB ARRAYS"));
+    // Made before the heaps exist, so the block comes from the C library, zeroed: every slot free.
+    DCB* block = static_cast<DCB*>(std::calloc(DCB_TOTAL, sizeof(DCB)));
     if (!block) return 0;
-    for (int i = 0; i < DCB_TOTAL; ++i) block[i] = DCB{};
     dcb_Arrays = DcbArrays{};
     dcb_Arrays.people = block;
     dcb_Arrays.items = dcb_Arrays.people + DCB_PEOPLE;
@@ -18,7 +18,7 @@ int dcb_AllocArrays() {
 }
 
 void dcb_FreeArrays() {
-    if (dcb_Arrays.people) mem_Free(dcb_Arrays.people);
+    std::free(dcb_Arrays.people);
     dcb_Arrays = DcbArrays{};
 }
 

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "engine/mem.h"
 #include "engine/sys.h"
 #include "frontend/fe.h"
 #include "hud/hud.h"
@@ -17,6 +19,7 @@
 #include "multiplayer/server.h"
 #include "net/net.h"
 #include "particles/pfx.h"
+#include "pff_writer.h"
 #include "platform/gfxdev.h"
 #include "platform/window.h"
 #include "scratch.h"
@@ -201,6 +204,7 @@ TEST(EarlyError, ShowsTheLineOrSaysWhatIsMissing) {
 }
 
 TEST(PackFiles, OpensTheListAndReportsWhenNoneOpened) {
+    ASSERT_EQ(0, mem_InitSys());  // pack records live in "SYSMEM"
     struct Case {
         std::vector<std::string> files;
         const char* mod;
@@ -213,7 +217,7 @@ TEST(PackFiles, OpensTheListAndReportsWhenNoneOpened) {
     };
     for (const Case& c : cases) {
         testutil::ScratchDir dir;
-        for (const std::string& f : c.files) testutil::writeFile(f, "x");
+        for (const std::string& f : c.files) fixtures::pff_WriteFile(f, {});
         snprintf(main_PackList[0], sizeof main_PackList[0], "%s", c.mod);
         EXPECT_EQ(c.result, main_OpenPackFiles("\\kqamr"));
         main_Shutdown();  // closes what opened
@@ -245,7 +249,7 @@ protected:
         sys_SetClock(fakeNow, fakeSleep);
         mission_State = 2;  // the first loop state ends at once
         testutil::writeFile("earlyerr.txt", kEarlyErr);
-        testutil::writeFile("resource.pff", "x");
+        fixtures::pff_WriteFile("resource.pff", {});
         // The video mode needs a main window; the null graphics device draws nothing.
         gfx_SetDefaultBackend(GFX_BACKEND_NULL);
         if (!sys_State.window) sys_State.window = plat_WindowCreate("main", 0, 0, 64, 48, PLAT_WINDOW_HIDDEN);
@@ -324,6 +328,7 @@ TEST_F(StartupOrder, FailingStepsEndInitialisationButShutdownStillRuns) {
         {"vidtest_Run", true, "vidtest_Run", true, nullptr},
     };
     for (const Case& c : cases) {
+        TearDown();
         SetUp();
         main_VidTest = c.vidTest;
         g_failing = c.failing;
@@ -358,6 +363,15 @@ TEST_F(StartupOrder, AutoRestartResumesInPreMenuOnlyWithItsFile) {
 
 // --- The program itself ------------------------------------------------------------------------------
 
+// True when the process has a handler installed for the signal.
+bool catchesSignal(pid_t pid, int sig) {
+    const std::string status = testutil::readText("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("SigCgt:");
+    if (at == std::string::npos) return false;
+    const unsigned long long mask = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+    return (mask >> (sig - 1)) & 1;
+}
+
 // Runs the built program in the working folder; returns its exit status, or -1.
 int runProgram(const std::vector<std::string>& args, int termAfterMs, std::string* err) {
     const std::string program = testutil::buildDir() + "/brannoch";
@@ -365,6 +379,10 @@ int runProgram(const std::vector<std::string>& args, int termAfterMs, std::strin
     if (pipe(pipeFd) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
+        // Under the sanitizers the program's leak check at exit cannot name the frames of the GL
+        // drivers SDL has unloaded by then; these tests are about exit codes and messages.
+        setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         dup2(pipeFd[1], 2);
         close(pipeFd[0]);
         std::vector<char*> argv;
@@ -376,6 +394,8 @@ int runProgram(const std::vector<std::string>& args, int termAfterMs, std::strin
     }
     close(pipeFd[1]);
     if (termAfterMs > 0) {
+        // SIGTERM goes once the program catches it (a slow start must not meet the default action).
+        for (int i = 0; i < 1000 && !catchesSignal(pid, SIGTERM); ++i) usleep(10 * 1000);
         usleep(static_cast<useconds_t>(termAfterMs) * 1000);
         kill(pid, SIGTERM);
     }
@@ -401,9 +421,9 @@ TEST(Program, HelpAndSystemBoxesExitZeroWithoutAWindow) {
 TEST(Program, RunsHeadlessUntilTerminatedAndEndsCleanly) {
     testutil::ScratchDir dir;
     testutil::writeFile("earlyerr.txt", kEarlyErr);
-    testutil::writeFile("resource.pff", "x");
+    fixtures::pff_WriteFile("resource.pff", {});
     std::string err;
-    EXPECT_EQ(0, runProgram({"/w"}, 700, &err)) << err;
+    EXPECT_EQ(0, runProgram({"/w"}, 300, &err)) << err;
 }
 
 TEST(Program, NoPackFileEndsWithTheEarlyErrorAndExitCodeMinusOne) {

@@ -53,9 +53,9 @@ TEST_F(KeyboardQueue, HeldKeyRepeatsWithTheRepeatFlag) {
     EXPECT_EQ(static_cast<uint32_t>('W'), input_GetKey());
     EXPECT_EQ('W' | (0x80u << 16), input_GetKey());
     EXPECT_EQ('W' | (0x80u << 16), input_GetKey());
-    EXPECT_EQ(1, sys_Keyboard.down['W']);
+    EXPECT_EQ(1, sys_Keyboard.down[static_cast<int>('W')]);
     keyUp('W');
-    EXPECT_EQ(0, sys_Keyboard.down['W']);
+    EXPECT_EQ(0, sys_Keyboard.down[static_cast<int>('W')]);
 }
 
 TEST_F(KeyboardQueue, HundredTwentyEightUnreadPressesReadAsEmpty) {
