@@ -1,6 +1,7 @@
 // Message layer figures: a reliable 64-byte message's round trip between a host's client and
 // server through the loopback queues, and the compact 16-bit number form.
 #include "multiplayer/mpnet_placeholder.h"
+#include "multiplayer/server.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "packet_end.h"
@@ -25,7 +26,8 @@ const MsgHandler kServerTable[] = {{kRequest, "", onRequest}, {0, nullptr, nullp
 const MsgHandler kClientTable[] = {{kReply, "", onReply}, {0, nullptr, nullptr}};
 
 void BM_LoopbackRoundTrip(benchmark::State& state) {
-    mpnet_SetGameKind(0, 1);
+    server_IsNetworked = 0;
+    server_IsHost = 1;
     g_netApi.localPlayerId = g_netApi.hostPlayerId = 0;
     msg_ClearLoopback(&g_loopbackToServer);
     msg_ClearLoopback(&g_loopbackToClient);
@@ -53,7 +55,8 @@ void BM_LoopbackRoundTrip(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     state.counters["messages/s"] = benchmark::Counter(2.0 * state.iterations(), benchmark::Counter::kIsRate);
     mpnet_SetPlayerLookup(nullptr);
-    mpnet_SetGameKind(0, 0);
+    server_IsNetworked = 0;
+    server_IsHost = 0;
 }
 BENCHMARK(BM_LoopbackRoundTrip);
 

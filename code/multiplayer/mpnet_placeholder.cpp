@@ -1,14 +1,7 @@
 #include "multiplayer/mpnet_placeholder.h"
 
-static int s_networked = 0, s_host = 0, s_lanMode = 0;
+static int s_lanMode = 0;
 static MpnetPlayerLookup s_lookup = nullptr;
-
-void mpnet_SetGameKind(int networked, int host) {
-    s_networked = networked;
-    s_host = host;
-}
-int mpnet_IsNetworked() { return s_networked; }
-int mpnet_IsHost() { return s_host; }
 
 void mpnet_SetLanMode(int lanMode) { s_lanMode = lanMode; }
 int mpnet_LanMode() { return s_lanMode; }

@@ -4,12 +4,6 @@
 
 #include <cstdint>
 
-// The game-kind flags the network layer reads: networked (0 in single play) and host (1 in
-// single play, on a listen host and on a dedicated server).
-void mpnet_SetGameKind(int networked, int host);
-int mpnet_IsNetworked();
-int mpnet_IsHost();
-
 // The host's "lanmode" setting.
 void mpnet_SetLanMode(int lanMode);
 int mpnet_LanMode();

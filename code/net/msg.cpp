@@ -240,7 +240,8 @@ int msg_BuildHandlerIndex(const MsgHandler*** index, int* indexLength, const Msg
     }
     const MsgHandler** array = *index;
     if (!array || length != *indexLength) {
-        array = static_cast<const MsgHandler**>(mem_Alloc(sizeof(MsgHandler*) * length, 0));
+        size_t bytes = sizeof(MsgHandler*) * static_cast<size_t>(length);
+        array = static_cast<const MsgHandler**>(mem_AllocNamed(bytes, 0, 0, "MsgHandlerIndex"));
         if (!array) return -1;
     }
     std::memset(array, 0, sizeof(MsgHandler*) * length);

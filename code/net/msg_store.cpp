@@ -63,7 +63,8 @@ StoredPacket* msg_StorePending(PendingStore* s, uint32_t lastInOrder, uint32_t s
     if (s->count >= MSG_PENDING_MAX_COUNT) return nullptr;
     if (!msg_SeqAfter(sequence, lastInOrder) || sequence - lastInOrder > MSG_PENDING_MAX_AHEAD)
         return nullptr;
-    auto* p = static_cast<StoredPacket*>(mem_Alloc(sizeof(StoredPacket) + length, 0));
+    size_t bytes = sizeof(StoredPacket) + static_cast<size_t>(length);
+    auto* p = static_cast<StoredPacket*>(mem_AllocNamed(bytes, 0, 0, "StoredPacket"));
     if (!p) return nullptr;
     p->owner = s;
     p->prev = s->last;

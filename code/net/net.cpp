@@ -10,6 +10,7 @@
 
 #include "engine/bytes.h"
 #include "multiplayer/mpnet_placeholder.h"
+#include "multiplayer/server.h"
 #include "net/msg.h"
 
 #include <cstdlib>
@@ -136,7 +137,7 @@ int net_GetPlayerAddress(uint32_t player, uint32_t* address, int* port) {
 }
 
 void net_NetworkFrame() {
-    if (mpnet_IsNetworked()) net_Service();
+    if (server_IsNetworked) net_Service();
 }
 
 // ---- Named allocation list ---------------------------------------------------------------------
@@ -287,7 +288,7 @@ void net_ClearSessions() {
 // ---- Packet routing ----------------------------------------------------------------------------
 
 int msg_ClientSend(const void* packet, int length) {
-    if (mpnet_IsHost()) return msg_LoopbackPut(&g_loopbackToServer, packet, length);
+    if (server_IsHost) return msg_LoopbackPut(&g_loopbackToServer, packet, length);
     return net_SendToHost(packet, length) == 0 ? 0 : -1;
 }
 
@@ -310,7 +311,7 @@ static int net_ReceiveInto(void* buffer, int capacity, int* length, uint32_t* se
 int msg_ClientReceive(void* buffer, int capacity, int* length, uint32_t* sender, int* source) {
     int n = 0, rc, from = NET_SOURCE_NETWORK;
     uint32_t who = 0;
-    if (mpnet_IsHost() || !mpnet_IsNetworked()) {
+    if (server_IsHost || !server_IsNetworked) {
         rc = msg_LoopbackGet(&g_loopbackToClient, buffer, capacity, &n);
         from = NET_SOURCE_LOOPBACK;
     } else {
@@ -327,7 +328,7 @@ int msg_ServerReceive(void** player, void* buffer, int capacity, int* length, in
     int n = 0, from = NET_SOURCE_LOOPBACK;
     uint32_t who = g_netApi.localPlayerId;
     int rc = msg_LoopbackGet(&g_loopbackToServer, buffer, capacity, &n);
-    if (rc == -2 && mpnet_IsNetworked()) {
+    if (rc == -2 && server_IsNetworked) {
         rc = net_ReceiveInto(buffer, capacity, &n, &who);
         from = NET_SOURCE_NETWORK;
     }
@@ -394,7 +395,7 @@ void msg_FormatNetCounters(char* dst, int capacity) {
 }
 
 void msg_DrawNetCounters() {
-    if (!mpnet_IsNetworked() || !msg_ShowCounters || !s_drawText) return;
+    if (!server_IsNetworked || !msg_ShowCounters || !s_drawText) return;
     char text[64];
     msg_FormatNetCounters(text, sizeof text);
     s_drawText(128, 384, text);

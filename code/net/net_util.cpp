@@ -12,6 +12,7 @@
 
 #include "engine/bytes.h"
 #include "multiplayer/mpnet_placeholder.h"
+#include "multiplayer/server.h"
 
 #include <algorithm>
 #include <cctype>
@@ -67,7 +68,7 @@ int net_GetConnectionRate(int connectionType, int* second) {
     case 0: tuning = 0; break;
     case 1: case 4: case 5: case 6: interval = 12; tuning = 1; break;
     case 2:
-        if (!mpnet_IsHost()) { interval = 6; tuning = 2; }
+        if (!server_IsHost) { interval = 6; tuning = 2; }
         else if (mpnet_LanMode() == 1) { interval = 12; tuning = 1; }
         else if (mpnet_LanMode() == 2) { interval = 6; tuning = 2; }
         else { interval = 3; tuning = 4; }

@@ -2,6 +2,7 @@
 // the loopback queues of the network front, with loss, reordering and duplicates injected between
 // the queues and the receivers. Every reliable message must arrive exactly once and in order.
 #include "multiplayer/mpnet_placeholder.h"
+#include "multiplayer/server.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "packet_end.h"
@@ -111,7 +112,8 @@ TEST(LoopbackHarness, ReliableMessagesArriveOnceAndInOrderOverAnImpairedLink) {
         SCOPED_TRACE(imp.name);
         g_now = 1000;
         msg_SetClock(fakeClock);
-        mpnet_SetGameKind(0, 1);  // single play: the host's client and server in one process
+        server_IsNetworked = 0;  // single play: the host's client and server in one process
+        server_IsHost = 1;
         g_netApi.localPlayerId = g_netApi.hostPlayerId = 0;
         msg_ClearLoopback(&g_loopbackToServer);
         msg_ClearLoopback(&g_loopbackToClient);
@@ -167,6 +169,7 @@ TEST(LoopbackHarness, ReliableMessagesArriveOnceAndInOrderOverAnImpairedLink) {
         EXPECT_EQ(0, server.connection()->overflowed);
         msg_SetClock(nullptr);
         mpnet_SetPlayerLookup(nullptr);
-        mpnet_SetGameKind(0, 0);
+        server_IsNetworked = 0;
+        server_IsHost = 0;
     }
 }

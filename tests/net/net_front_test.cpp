@@ -1,6 +1,7 @@
 // The network front: driver selection and forwarding, packet routing, the session list, the
 // named allocation list, the player data block and the counter display.
 #include "multiplayer/mpnet_placeholder.h"
+#include "multiplayer/server.h"
 #include "net/msg.h"
 #include "net/net.h"
 
@@ -87,7 +88,8 @@ protected:
         net_Shutdown();
         net_RegisterDriver(NET_DRIVER_SOCKETS, nullptr);
         net_RegisterDriver(NET_DRIVER_DIRECTPLAY, nullptr);
-        mpnet_SetGameKind(0, 0);
+        server_IsNetworked = 0;
+        server_IsHost = 0;
         mpnet_SetPlayerLookup(nullptr);
     }
 };
@@ -159,7 +161,8 @@ TEST_F(NetFront, SelectionInitialisesForwardsAndShutsTheOldDriverDown) {
     // The network frame calls the service only in a networked game.
     g_fake.calls.clear();
     net_NetworkFrame();
-    mpnet_SetGameKind(1, 0);
+    server_IsNetworked = 1;
+    server_IsHost = 0;
     net_NetworkFrame();
     EXPECT_EQ(std::vector<std::string>{"service"}, g_fake.calls);
 
@@ -199,7 +202,8 @@ TEST_F(NetFront, FailedInitialisationOrMissingDriverReportsFailure) {
 
 TEST_F(NetFront, HostRoutesItsOwnTrafficThroughTheLoopbackQueues) {
     ASSERT_EQ(0, net_SelectDriver(NET_DRIVER_SOCKETS));
-    mpnet_SetGameKind(1, 1);
+    server_IsNetworked = 1;
+    server_IsHost = 1;
     g_netApi.localPlayerId = g_netApi.hostPlayerId = 77;
     static int hostRecord, remoteRecord;
     mpnet_SetPlayerLookup([](uint32_t id) -> void* {
@@ -242,7 +246,8 @@ TEST_F(NetFront, HostRoutesItsOwnTrafficThroughTheLoopbackQueues) {
 
 TEST_F(NetFront, ServerRefusesUnknownSendersAndOversizePackets) {
     ASSERT_EQ(0, net_SelectDriver(NET_DRIVER_SOCKETS));
-    mpnet_SetGameKind(1, 1);
+    server_IsNetworked = 1;
+    server_IsHost = 1;
     static int record;
     mpnet_SetPlayerLookup([](uint32_t id) -> void* { return id == 5 ? &record : nullptr; });
     g_fake.inbox = {{1, 2}, std::vector<uint8_t>(20, 7), {3}};
@@ -261,7 +266,8 @@ TEST_F(NetFront, ServerRefusesUnknownSendersAndOversizePackets) {
 
 TEST_F(NetFront, NetworkedClientUsesTheDriver) {
     ASSERT_EQ(0, net_SelectDriver(NET_DRIVER_SOCKETS));
-    mpnet_SetGameKind(1, 0);
+    server_IsNetworked = 1;
+    server_IsHost = 0;
     const uint8_t up[] = {1, 2, 3};
     EXPECT_EQ(0, msg_ClientSend(up, 3));
     g_fake.sendResult = 1;
@@ -420,12 +426,14 @@ TEST(NetCounterDisplay, DrawsOnlyWhenNetworkedAndSwitchedOn) {
     msg_DrawNetCounters();            // not networked, switch off
     msg_ShowCounters = 1;
     msg_DrawNetCounters();            // not networked
-    mpnet_SetGameKind(1, 0);
+    server_IsNetworked = 1;
+    server_IsHost = 0;
     msg_DrawNetCounters();
     ASSERT_EQ(1u, drawn.size());
     EXPECT_EQ("128,384 S: 12    C:3", drawn[0]);
     msg_ShowCounters = 0;
-    mpnet_SetGameKind(0, 0);
+    server_IsNetworked = 0;
+    server_IsHost = 0;
     msg_SetDrawTextHook(nullptr);
     g_netApi.unknownHostPackets = g_netApi.unknownClientPackets = 0;
 }

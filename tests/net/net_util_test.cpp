@@ -1,5 +1,6 @@
 // Compact numbers, connection speed tables, the word splitter and the log-file helpers.
 #include "multiplayer/mpnet_placeholder.h"
+#include "multiplayer/server.h"
 #include "net/msg.h"
 
 #include "scratch.h"
@@ -85,13 +86,15 @@ TEST(ConnectionSpeeds, SendIntervalByConnectionType) {
         {3, 1, 1, 6, 2}, {9, 0, 0, 1, 1}, {-1, 1, 1, 1, 1},
     };
     for (const Case& k : cases) {
-        mpnet_SetGameKind(1, k.host);
+        server_IsNetworked = 1;
+        server_IsHost = k.host;
         mpnet_SetLanMode(k.lanMode);
         int second = -9;
         EXPECT_EQ(k.interval, net_GetConnectionRate(k.type, &second)) << k.type;
         EXPECT_EQ(k.second, second) << k.type;
     }
-    mpnet_SetGameKind(0, 0);
+    server_IsNetworked = 0;
+    server_IsHost = 0;
     mpnet_SetLanMode(0);
 }
 

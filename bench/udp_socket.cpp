@@ -1,0 +1,67 @@
+// Datagram layer on loopback: 200-byte payloads sent and received with the checksum framing,
+// beside a bare sendto/recvfrom loop of the same datagram size. Both sides run on one core.
+#include "net/socket.h"
+#include "platform/udp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+const uint32_t kLocalhost = 0x0100007F;
+constexpr int kPayload = 200;
+constexpr int kBatch = 32;   // datagrams in flight per round, well inside the receive buffer
+
+void BM_FramedLoopback(benchmark::State& state) {
+    socket_SetBackend(plat_UdpPosix());
+    uint16_t port = 0;
+    if (socket_Init(SOCKET_MODE_CLIENT, &port, 0) != 0) {
+        state.SkipWithError("socket");
+        return;
+    }
+    socket_SetRemotePort(port);
+    std::vector<uint8_t> payload(kPayload, 0x5A), in(2048);
+    int64_t moved = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) socket_SendShort(payload.data(), kPayload, kLocalhost);
+        for (int got = 0, tries = 0; got < kBatch && tries < 1000000; ++tries) {
+            uint32_t addr = 0;
+            uint16_t from = 0;
+            int n = 0;
+            if (socket_Receive(in.data(), static_cast<int>(in.size()), &addr, &from, &n) == 0 && n == kPayload) ++got;
+        }
+        moved += kBatch;
+    }
+    state.SetItemsProcessed(moved);
+    socket_Close();
+}
+BENCHMARK(BM_FramedLoopback)->UseRealTime();
+
+void BM_BareLoopback(benchmark::State& state) {
+    const UdpBackend* b = plat_UdpPosix();
+    UdpSocket* s = nullptr;
+    if (b->open(&s) != UDP_OK || b->bind(s, 0) != UDP_OK) {
+        state.SkipWithError("socket");
+        return;
+    }
+    b->setBufferSize(s, UDP_BUFFER_RECEIVE, 65536);
+    const uint16_t port = b->localPort(s);
+    std::vector<uint8_t> datagram(kPayload + 4, 0x5A), in(70000);
+    int64_t moved = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) b->sendTo(s, datagram.data(), static_cast<int>(datagram.size()), kLocalhost, port);
+        for (int got = 0, tries = 0; got < kBatch && tries < 1000000; ++tries) {
+            uint32_t addr = 0;
+            uint16_t from = 0;
+            int n = 0;
+            if (b->receiveFrom(s, in.data(), static_cast<int>(in.size()), &n, &addr, &from) == UDP_OK) ++got;
+        }
+        moved += kBatch;
+    }
+    state.SetItemsProcessed(moved);
+    b->close(s);
+}
+BENCHMARK(BM_BareLoopback)->UseRealTime();
+
+}  // namespace

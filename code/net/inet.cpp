@@ -1,0 +1,259 @@
+// The socket driver (network front kind 2).
+#include "net/inet.h"
+
+#include "engine/bytes.h"
+#include "net/netsock_local.h"
+#include "net/socket.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kMessageBufferSize = 32 * 1024;
+
+struct InetState {
+    uint8_t* buffer = nullptr;
+    int currentPlayers = 0;
+    uint32_t removedPlayer = 0;
+    char playerName[128] = {};
+} s_inet;
+
+int inetOpenTcpip(const char* address) {
+    if (netsock_Open(address) != NETSOCK_OK) return 1;
+    g_netApi.connectionKind = NET_KIND_TCPIP;
+    return 0;
+}
+
+void inetCloseKind() {
+    if (g_netApi.connectionKind != NET_KIND_NONE) netsock_Close();
+    g_netApi.connectionKind = NET_KIND_NONE;
+}
+
+int inetEnumSessions() {
+    netsock_StartEnum(inet_EnumCallback, &g_netApi, g_netApi.applicationId);
+    return 0;
+}
+
+void inetStopEnum() { netsock_StopEnum(); }
+void inetCloseSession() { netsock_CloseSession(); }
+
+int inetCreatePlayer(const char* name, int ownPlayer, const void* data, int length) {
+    if (length < 0 || (length > 0 && !data)) return 1;
+    NetSockPlayerDesc desc{};
+    str_Copy(desc.name, sizeof desc.name, name ? name : "");
+    desc.userData = data;
+    desc.userLength = static_cast<uint32_t>(length);
+    uint32_t id = 0;
+    if (netsock_CreatePlayer(&id, &desc, ownPlayer) != NETSOCK_OK) return 1;
+    g_netApi.localPlayerId = id;
+    if (ownPlayer) g_netApi.hostPlayerId = id;
+    return 0;
+}
+
+void inetDestroyPlayer() { netsock_DestroyPlayer(g_netApi.localPlayerId); }
+int inetCountMessages() { return 0; }
+int inetSendToAll(const void*, int) { return 0; }
+int inetSetPlayerName(const char*) { return 0; }
+
+const char* inetPlayerName(uint32_t player) {
+    NetSockPlayerDesc desc;
+    if (netsock_GetPlayerInfo(player, &desc) != NETSOCK_OK) return nullptr;
+    str_Copy(s_inet.playerName, sizeof s_inet.playerName, desc.name);
+    return s_inet.playerName;
+}
+
+int inetWaitHostId(int) {
+    uint32_t id = 0;
+    if (netsock_GetHostPlayerId(&id) != NETSOCK_OK) return -2;
+    g_netApi.hostPlayerId = id;
+    return 0;
+}
+
+void inetCancelJoin() { netsock_StopConnect(); }
+
+int inetSetPorts(int remotePort, int localPort) {
+    return netsock_SetPorts(static_cast<uint16_t>(localPort), static_cast<uint16_t>(remotePort)) == NETSOCK_OK ? 0 : 1;
+}
+
+int inetSetHostMode(int option) { return netsock_SetHostMode(option) == NETSOCK_OK ? 0 : 1; }
+
+int inetGetLocalPort(int* port) {
+    if (!g_ns.initialised) return 1;
+    if (!port) return 2;
+    uint16_t p = 0;
+    netsock_GetLocalPort(&p);
+    *port = p;
+    return 0;
+}
+
+int inetSetCompression(int option) { return netsock_SetCompression(option); }
+
+int inetPlayerAddressPort(uint32_t player, uint32_t* address, int* port) {
+    uint32_t a = 0;
+    uint16_t p = 0;
+    const int rc = netsock_GetPlayerAddress(player, address ? &a : nullptr, port ? &p : nullptr);
+    if (address) *address = a;
+    if (port) *port = p;
+    if (rc == NETSOCK_OK) return 0;
+    return rc == NETSOCK_NO_PLAYER ? 4 : 1;
+}
+
+int inetPlayerAddress(uint32_t player, uint32_t* address) {
+    int port = 0;
+    return inetPlayerAddressPort(player, address, &port);
+}
+
+int inetSendRaw(const void* data, int length, uint32_t address, int port) {
+    return netsock_SendRaw(data, length, address, static_cast<uint16_t>(port));
+}
+
+int inetTickActivity() { return netsock_TickActivity(); }
+
+void inetService() {
+    if (netsock_IsHosting()) netsock_HostAge();
+}
+
+// Handles a system message (sender 0) of the session protocol.
+void handleSystem(const uint8_t* m, int length) {
+    if (length < 4) return;
+    const uint16_t type = get_u16le(m);
+    const uint32_t word = length >= 8 ? get_u32le(m + 4) : 0;
+    switch (type) {
+    case NSP_PLAYER_ADDED: {
+        ++s_inet.currentPlayers;
+        ++g_netApi.playersAdded;
+        NetSockPlayerDesc desc{};
+        if (netsock_GetPlayerInfo(word, &desc) == NETSOCK_OK) {
+            g_netApi.addedUserData = desc.userData;
+            g_netApi.addedUserDataLength = static_cast<int32_t>(desc.userLength);
+        }
+        if (g_netApi.playerAdded) g_netApi.playerAdded(word, desc.userData, static_cast<int>(desc.userLength));
+        break;
+    }
+    case NSP_PLAYER_REMOVED:
+        if (!netsock_IsHosting()) break;
+        s_inet.removedPlayer = word;
+        if (s_inet.currentPlayers > 0) --s_inet.currentPlayers;
+        if (g_netApi.playerRemoved) g_netApi.playerRemoved(word, m, length);
+        break;
+    case NSP_SESSION_LOST:
+        if (g_netApi.hostLost) g_netApi.hostLost(m, length);
+        break;
+    case NSP_HOST_SILENT:
+        if (g_netApi.hostSilent) g_netApi.hostSilent(static_cast<int>(word));
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+int inet_Init() {
+    if (netsock_Init() != NETSOCK_OK) {
+        netsock_Shutdown();
+        return 1;
+    }
+    net_Free(s_inet.buffer);
+    s_inet = InetState{};
+    s_inet.buffer = static_cast<uint8_t*>(net_Alloc(kMessageBufferSize, NET_ALLOC_ZERO, "MessageBuffer (inet_Init)"));
+    if (!s_inet.buffer) {
+        netsock_Shutdown();
+        return 1;
+    }
+    return 0;
+}
+
+void inet_Shutdown() {
+    netsock_Shutdown();
+    net_Free(s_inet.buffer);
+    s_inet.buffer = nullptr;
+}
+
+int inet_JoinSession(NetAPISession* session, const char* password) {
+    if (!g_ns.initialised || !session) return -1;
+    netsock_StopEnum();
+    NetSockSessionDesc join{};
+    join.size = kNetSockDescSize;
+    std::memcpy(join.instanceId, session->instanceId, 16);
+    std::memcpy(join.applicationId, g_netApi.applicationId, 16);
+    str_Copy(join.password, sizeof join.password, password ? password : "");
+    switch (netsock_ClientConnect(&join)) {
+    case NETSOCK_OK: return 0;
+    case NETSOCK_JOIN_PENDING: return 1;
+    case NETSOCK_WRONG_PASSWORD: return -2;
+    case NETSOCK_JOIN_REFUSED: return -3;
+    default: return -1;
+    }
+}
+
+int inet_HostSession(const char* name, int, int maxPlayers, const char* password, const uint32_t userWords[4]) {
+    if (maxPlayers < 1) return -1;
+    NetSockSessionDesc desc{};
+    desc.size = kNetSockDescSize;
+    desc.flags = kNetSockFlagsHost;
+    desc.maxPlayers = static_cast<uint32_t>(maxPlayers);
+    str_Copy(desc.name, sizeof desc.name, name ? name : "");
+    str_Copy(desc.password, sizeof desc.password, password ? password : "");
+    std::memcpy(desc.applicationId, g_netApi.applicationId, 16);
+    if (userWords) std::memcpy(desc.userWords, userWords, sizeof desc.userWords);
+    if (netsock_HostOpen(&desc) != NETSOCK_OK) return -1;
+    s_inet.currentPlayers = 0;
+    return 0;
+}
+
+void inet_EnumCallback(const NetSockSessionDesc* desc, void* context) {
+    NetApiState* net = static_cast<NetApiState*>(context);
+    if (!desc || !net || std::memcmp(desc->applicationId, net->applicationId, 16) != 0) return;
+    net_LockSessions();
+    if (!net_FindSession(desc->instanceId)) {
+        int count = 0;
+        net_AddSession(net, desc->name, desc->instanceId, desc->applicationId, (desc->flags & kNetSockFlagPassword) ? 1 : 0,
+                       static_cast<int>(desc->currentPlayers), static_cast<int>(desc->maxPlayers), desc->userWords, &count);
+    }
+    net_UnlockSessions();
+}
+
+const uint8_t* inet_Receive(int* length, uint32_t* sender) {
+    *length = 0;
+    *sender = 0;
+    if (!s_inet.buffer) return nullptr;
+    // Bounded: the receive queue holds at most 4096 messages.
+    for (int i = 0; i <= 4096; ++i) {
+        int n = kMessageBufferSize;
+        uint32_t from = 0;
+        const int rc = netsock_Receive(s_inet.buffer, &n, &from);
+        if (rc == NETSOCK_BAD_ARGUMENT) continue;   // too large for the buffer: dropped
+        if (rc != NETSOCK_OK) return nullptr;
+        if (from == 0) {
+            handleSystem(s_inet.buffer, n);
+            continue;
+        }
+        *length = n;
+        *sender = from;
+        return s_inet.buffer;
+    }
+    return nullptr;
+}
+
+int inet_SendToHost(const void* data, int length) {
+    if (!g_ns.initialised) return 0;
+    return netsock_SendToHost(data, length) == NETSOCK_OK ? 0 : 1;
+}
+
+int inet_SendToPlayer(uint32_t player, const void* data, int length) {
+    if (!g_ns.initialised) return 0;
+    return netsock_SendToPlayer(data, length, player) == NETSOCK_OK ? 0 : 1;
+}
+
+int inet_CurrentPlayers() { return s_inet.currentPlayers; }
+
+const NetApiDriver* inet_Driver() {
+    static const NetApiDriver driver = {
+        inet_Init, inet_Shutdown, inetOpenTcpip, nullptr, nullptr, nullptr, inetCloseKind, inetEnumSessions,
+        inetStopEnum, inet_JoinSession, inet_HostSession, inetCloseSession, inetCreatePlayer, inetDestroyPlayer,
+        inetCountMessages, inet_Receive, inet_SendToHost, inet_SendToHost, inet_SendToPlayer, inet_SendToPlayer,
+        inetSendToAll, inetPlayerName, inetSetPlayerName, inetWaitHostId, inetCancelJoin, inetSetPorts,
+        inetSetHostMode, inetGetLocalPort, inetSetCompression, inetPlayerAddress, inetSendRaw, inetTickActivity,
+        inetPlayerAddressPort, inetService};
+    return &driver;
+}

@@ -1,0 +1,268 @@
+// The two worker threads of the session protocol that run while no session is active: the
+// enumeration thread, which asks for sessions and collects the answers, and the connect thread,
+// which repeats a connect request until the chosen host answers.
+//
+// Relay request (48-byte payload, short header), sent to the relay before enumerating when the
+// network front has set its relay fields:
+//   +0 u32 0  +4 u16 0x40  +6 u16 game server port  +8 u32 game server address  +12 u32 key
+//   +16 32 bytes 0
+#include "net/net.h"
+#include "net/netsock.h"
+#include "net/netsock_local.h"
+#include "net/socket.h"
+#include "engine/bytes.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr int kEnumEntries = 32;
+constexpr int kEnumPorts = 16;
+constexpr int kEnumRepeatRounds = 101;
+constexpr int kEnumRoundMs = 20;
+constexpr int kConnectRoundMs = 1000;
+
+struct EnumEntry {
+    uint32_t address;
+    uint16_t port;
+    NetSockSessionDesc desc;
+    int inUse;
+    int reported;
+};
+
+struct EnumState {
+    EnumEntry* table = nullptr;
+    std::mutex lock;   // the table, between the thread and StartEnum/ClientConnect
+    NetSockEnumCallback callback = nullptr;
+    void* context = nullptr;
+    uint8_t filter[16] = {};
+    std::thread thread;
+    std::atomic<int> running{0};
+    std::atomic<int> stop{0};
+} s_enum;
+
+struct ConnectState {
+    NetSockSessionDesc join{};
+    uint32_t clientId = 0;
+    uint32_t hostAddress = 0;
+    uint16_t hostPort = 0;
+    std::thread thread;
+    std::atomic<int> started{0};
+    std::atomic<int> stop{0};
+    std::atomic<int> result{NETSOCK_JOIN_PENDING};
+} s_connect;
+
+void sleepWhileRunning(const std::atomic<int>& stop, int ms) {
+    for (int waited = 0; waited < ms && !stop.load(); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms - waited < 10 ? ms - waited : 10));
+}
+
+void sendRelayRequest() {
+    if (!g_netApi.relayEnabled) return;
+    uint8_t m[48] = {};
+    put_u16le(m + 4, 0x40);
+    put_u16le(m + 6, static_cast<uint16_t>(g_netApi.gameServerPort));
+    put_u32le(m + 8, g_netApi.gameServerAddress);
+    put_u32le(m + 12, g_netApi.relayKey);
+    socket_SendShortTo(m, 48, g_netApi.relayAddress, static_cast<uint16_t>(g_netApi.relayPort));
+}
+
+void sendEnumRequests() {
+    sendRelayRequest();
+    uint8_t m[24];
+    netsock_Header(m, NSP_ENUM_REQUEST, 24);
+    std::memcpy(m + 4, s_enum.filter, 16);
+    put_u32le(m + 20, kNetSockVersion);
+    const int ports = g_ns.address == kNetSockBroadcast ? kEnumPorts : 1;
+    uint16_t port = g_ns.remotePort;
+    for (int i = 0; i < ports; ++i, port = static_cast<uint16_t>(port + kSocketPortStep))
+        socket_SendShortTo(m, 24, g_ns.address, port);
+}
+
+void collectAnswer(const uint8_t* data, int length, uint32_t address, uint16_t port) {
+    NetSockPacket p;
+    if (netsock_ParsePacket(data, length, &p) != 0 || p.type != NSP_ENUM_ANSWER ||
+        std::memcmp(p.applicationId, s_enum.filter, 16) != 0) {
+        ++g_nsStats.packetsIgnored;
+        return;
+    }
+    std::lock_guard<std::mutex> hold(s_enum.lock);
+    EnumEntry* slot = nullptr;
+    for (int i = 0; i < kEnumEntries && !slot; ++i) {
+        EnumEntry& e = s_enum.table[i];
+        if (e.inUse && e.address == address && e.port == port) slot = &e;
+    }
+    for (int i = 0; i < kEnumEntries && !slot; ++i)
+        if (!s_enum.table[i].inUse) slot = &s_enum.table[i];
+    if (!slot) return;   // a 33rd session is not collected
+    slot->address = address;
+    slot->port = port;
+    netsock_UnpackDesc(p.description, &slot->desc);
+    static const uint8_t zero[16] = {};
+    if (std::memcmp(slot->desc.instanceId, zero, 16) == 0) {
+        put_u32le(slot->desc.instanceId, address);
+        put_u32le(slot->desc.instanceId + 4, port);
+    }
+    slot->inUse = 1;
+    slot->reported = 0;
+}
+
+void reportEntries() {
+    std::lock_guard<std::mutex> hold(s_enum.lock);
+    for (int i = 0; i < kEnumEntries; ++i) {
+        EnumEntry& e = s_enum.table[i];
+        if (!e.inUse) continue;
+        s_enum.callback(&e.desc, s_enum.context);
+        e.reported = 1;
+    }
+}
+
+void enumThread() {
+    sendEnumRequests();
+    for (int round = 1; !s_enum.stop.load(); ++round) {
+        netsock_ForEachDatagram(collectAnswer);
+        if (round % kEnumRepeatRounds == 0) sendEnumRequests();
+        sleepWhileRunning(s_enum.stop, kEnumRoundMs);
+        if (!s_enum.stop.load()) reportEntries();
+    }
+    s_enum.running = 0;
+}
+
+void sendConnectRequest() {
+    uint8_t m[88];
+    netsock_Header(m, NSP_CONNECT, 88);
+    std::memcpy(m + 4, s_connect.join.applicationId, 16);
+    put_u32le(m + 20, s_connect.clientId);
+    std::memset(m + 24, 0, 64);
+    std::memcpy(m + 24, s_connect.join.password, strnlen(s_connect.join.password, 63));
+    socket_SendShortTo(m, 88, s_connect.hostAddress, s_connect.hostPort);
+}
+
+// Handles one datagram: a connect answer from the chosen host that echoes our id ends the join.
+void takeConnectAnswer(const uint8_t* data, int length, uint32_t address, uint16_t port) {
+    NetSockPacket p;
+    if (address != s_connect.hostAddress || port != s_connect.hostPort ||
+        netsock_ParsePacket(data, length, &p) != 0 || p.type != NSP_CONNECT_ANSWER ||
+        p.clientId != s_connect.clientId) {
+        ++g_nsStats.packetsIgnored;
+        return;
+    }
+    int result = NETSOCK_REFUSED_OTHER;
+    if (p.result == 1) {
+        g_ns.clientId = s_connect.clientId;
+        result = netsock_StartClient(address, port, p.key, p.playerId);
+    } else if (p.result == 2) {
+        result = p.reason == NSR_WRONG_PASSWORD ? NETSOCK_WRONG_PASSWORD
+                 : p.reason == NSR_CLOSED       ? NETSOCK_JOIN_REFUSED
+                                                : NETSOCK_REFUSED_OTHER;
+    }
+    s_connect.result = result;
+    s_connect.stop = 1;
+}
+
+void connectThread() {
+    while (!s_connect.stop.load()) {
+        netsock_ForEachDatagram(takeConnectAnswer, &s_connect.stop);
+        if (s_connect.stop.load()) break;
+        sendConnectRequest();
+        sleepWhileRunning(s_connect.stop, kConnectRoundMs);
+    }
+}
+
+void joinConnectThread() {
+    if (s_connect.thread.joinable()) s_connect.thread.join();
+    s_connect.started = 0;
+}
+
+}  // namespace
+
+void netsock_EnumInit() {
+    if (!s_enum.table)
+        s_enum.table = static_cast<EnumEntry*>(net_Alloc(kEnumEntries * static_cast<int>(sizeof(EnumEntry)),
+                                                         NET_ALLOC_ZERO, "NetSock.enumthread.SessionBuffer"));
+}
+
+void netsock_EnumFree() {
+    netsock_StopEnum();
+    netsock_StopConnect();
+    net_Free(s_enum.table);
+    s_enum.table = nullptr;
+}
+
+int netsock_StartEnum(NetSockEnumCallback callback, void* context, const uint8_t applicationId[16]) {
+    if (!g_ns.initialised || !s_enum.table) return NETSOCK_NOT_INITIALISED;
+    if (!socket_IsOpen()) return NETSOCK_SOCKET_NOT_OPEN;
+    if (!callback) return NETSOCK_BAD_ARGUMENT;
+    if (g_ns.sessionActive) return NETSOCK_SESSION_ACTIVE;
+    if (s_enum.running.load()) {
+        reportEntries();
+        return NETSOCK_ENUM_RUNNING;
+    }
+    netsock_StopConnect();
+    if (s_enum.thread.joinable()) s_enum.thread.join();
+    s_enum.callback = callback;
+    s_enum.context = context;
+    if (applicationId) std::memcpy(s_enum.filter, applicationId, 16);
+    else std::memset(s_enum.filter, 0, 16);
+    {
+        std::lock_guard<std::mutex> hold(s_enum.lock);
+        std::memset(static_cast<void*>(s_enum.table), 0, kEnumEntries * sizeof(EnumEntry));
+    }
+    s_enum.stop = 0;
+    s_enum.running = 1;
+    s_enum.thread = std::thread(enumThread);
+    return NETSOCK_OK;
+}
+
+int netsock_StopEnum() {
+    if (!s_enum.thread.joinable()) return NETSOCK_NO_ENUM;
+    s_enum.stop = 1;
+    s_enum.thread.join();
+    s_enum.running = 0;
+    return NETSOCK_OK;
+}
+
+int netsock_ClientConnect(const NetSockSessionDesc* join) {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!socket_IsOpen()) return NETSOCK_SOCKET_NOT_OPEN;
+    if (!join) return NETSOCK_BAD_ARGUMENT;
+    if (join->size != kNetSockDescSize) return NETSOCK_BAD_DESCRIPTION;
+    if (s_connect.started.load()) {
+        const int result = s_connect.result.load();
+        if (result != NETSOCK_JOIN_PENDING) joinConnectThread();
+        return result;
+    }
+    if (g_ns.sessionActive) return NETSOCK_SESSION_ACTIVE;
+    netsock_StopEnum();
+    s_connect.join = *join;
+    s_connect.join.password[sizeof s_connect.join.password - 1] = '\0';
+    {
+        std::lock_guard<std::mutex> hold(s_enum.lock);
+        const EnumEntry* found = nullptr;
+        for (int i = 0; i < kEnumEntries && !found; ++i) {
+            const EnumEntry& e = s_enum.table[i];
+            if (e.inUse && std::memcmp(e.desc.instanceId, join->instanceId, 16) == 0) found = &e;
+        }
+        if (!found) return NETSOCK_NOT_IN_TABLE;
+        s_connect.hostAddress = found->address;
+        s_connect.hostPort = found->port;
+    }
+    s_connect.clientId = netsock_Random();
+    if (socket_Reopen() != 0) return NETSOCK_SOCKET_FAILED;
+    s_connect.stop = 0;
+    s_connect.result = NETSOCK_JOIN_PENDING;
+    s_connect.started = 1;
+    s_connect.thread = std::thread(connectThread);
+    return NETSOCK_JOIN_PENDING;
+}
+
+int netsock_StopConnect() {
+    if (!s_connect.started.load()) return NETSOCK_OK;
+    s_connect.stop = 1;
+    joinConnectThread();
+    return NETSOCK_OK;
+}

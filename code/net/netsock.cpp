@@ -1,0 +1,404 @@
+// The session protocol's common part: state, option files, message queues, opening and closing
+// the socket, the operations that serve host and client alike, and the reply limits.
+#include "net/netsock.h"
+
+#include "engine/bytes.h"
+#include "net/net.h"
+#include "net/netsock_local.h"
+#include "net/socket.h"
+#include "platform/platform.h"
+#include "platform/udp.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+NetSockState g_ns;
+NetSockStats g_nsStats;
+
+namespace {
+
+unsigned (*s_clock)() = nullptr;
+
+struct Privileged {
+    uint32_t address = 0, mask = 0;
+    uint16_t port = 0;
+} s_privileged;
+
+// Replies to addresses that have not joined: a budget per second overall and per address (a
+// small table of recent addresses; a collision shares a slot, which only errs on the strict side).
+struct ReplyLimits {
+    int overall = 64;
+    int perAddress = 4;
+    unsigned second = 0;
+    int used = 0;
+    uint32_t address[64] = {};
+    int count[64] = {};
+} s_limits;
+
+constexpr int kDefaultTimeout = 120;
+
+// First `cap` - 1 characters of a small option file, or false when it is missing.
+bool readOption(const char* name, char* text, size_t cap) {
+    std::FILE* f = std::fopen(name, "rb");
+    if (!f) return false;
+    size_t n = std::fread(text, 1, cap - 1, f);
+    text[n] = '\0';
+    std::fclose(f);
+    return true;
+}
+
+bool optionExists(const char* name) {
+    std::FILE* f = std::fopen(name, "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
+bool sameWord(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) != *b) return false;
+    return *a == *b;
+}
+
+// "_nstmout.txt": "0", "NEVER" or "NONE" switch the time-out off; a number of 0 or more replaces
+// it; anything else keeps the default.
+int readTimeout() {
+    char text[512];
+    if (!readOption("_nstmout.txt", text, sizeof text)) return kDefaultTimeout;
+    char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    size_t len = std::strlen(p);
+    while (len > 0 && std::isspace(static_cast<unsigned char>(p[len - 1]))) p[--len] = '\0';
+    if (sameWord(p, "NEVER") || sameWord(p, "NONE")) return 0;
+    char* end = nullptr;
+    long v = std::strtol(p, &end, 10);
+    if (end == p || v < 0) return kDefaultTimeout;
+    return v > 0x7FFFFFFF / 2 ? 0x7FFFFFFF / 2 : static_cast<int>(v);
+}
+
+// "LOSEPCKT.NFO": the first line is the loss mask.
+uint32_t readLossMask() {
+    char text[64];
+    if (!readOption("LOSEPCKT.NFO", text, sizeof text)) return 0;
+    long long v = std::strtoll(text, nullptr, 0);
+    return static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+unsigned netsock_Now() { return s_clock ? s_clock() : plat_Milliseconds(); }
+void netsock_SetClock(unsigned (*clockMs)()) { s_clock = clockMs; }
+
+// Keys, ids and session randoms that a peer must not guess.
+uint32_t netsock_Random() {
+    uint32_t v = 0;
+    if (!plat_RandomBytes(&v, sizeof v)) v = static_cast<uint32_t>(std::time(nullptr)) ^ netsock_Now();
+    return v ? v : 1;
+}
+
+void netsock_SetPrivilegedBlock(uint32_t address, uint32_t mask, uint16_t port) {
+    s_privileged = {address & mask, mask, port};
+}
+
+int netsock_IsPrivileged(uint32_t address, uint16_t port);
+int netsock_IsPrivileged(uint32_t address, uint16_t port) {
+    return s_privileged.mask != 0 && (address & s_privileged.mask) == s_privileged.address &&
+           port == s_privileged.port;
+}
+
+void netsock_SetReplyLimits(int overall, int perAddress) {
+    s_limits = ReplyLimits{};
+    s_limits.overall = overall;
+    s_limits.perAddress = perAddress;
+}
+
+int netsock_ReplyAllowed(uint32_t address) {
+    const unsigned second = netsock_Now() / 1000;
+    if (second != s_limits.second) {
+        s_limits.second = second;
+        s_limits.used = 0;
+        std::memset(s_limits.count, 0, sizeof s_limits.count);
+    }
+    const uint32_t slot = (address * 2654435761u) >> 26;
+    if (s_limits.used >= s_limits.overall ||
+        (s_limits.address[slot] == address && s_limits.count[slot] >= s_limits.perAddress)) {
+        ++g_nsStats.repliesLimited;
+        return 0;
+    }
+    if (s_limits.address[slot] != address) {
+        s_limits.address[slot] = address;
+        s_limits.count[slot] = 0;
+    }
+    ++s_limits.count[slot];
+    ++s_limits.used;
+    return 1;
+}
+
+const NetSockStats* netsock_Stats() { return &g_nsStats; }
+int netsock_IsHosting() { return g_ns.sessionActive && g_ns.mode == NETSOCK_MODE_HOST; }
+int netsock_IsClient() { return g_ns.sessionActive && g_ns.mode == NETSOCK_MODE_CLIENT; }
+int netsock_SessionActive() { return g_ns.sessionActive; }
+int netsock_Timeout() { return g_ns.timeout; }
+int netsock_CurrentPlayers() { return static_cast<int>(g_ns.desc.currentPlayers); }
+
+// ---- Queues ------------------------------------------------------------------------------------
+
+int netsock_QueOpen(NetQue* q) {
+    std::lock_guard<std::mutex> hold(q->lock);
+    q->ring = static_cast<NetQueEntry*>(net_Alloc(kNetQueSize * static_cast<int>(sizeof(NetQueEntry)),
+                                                  NET_ALLOC_ZERO, "que->QueBuffer"));
+    q->read = q->write = q->count = 0;
+    return q->ring != nullptr;
+}
+
+void netsock_QueClose(NetQue* q) {
+    std::lock_guard<std::mutex> hold(q->lock);
+    if (!q->ring) return;
+    for (int i = 0; i < kNetQueSize; ++i) net_Free(q->ring[i].data);
+    net_Free(q->ring);
+    q->ring = nullptr;
+    q->read = q->write = q->count = 0;
+}
+
+int netsock_QuePut(NetQue* q, const void* data, int length, uint32_t value, uint32_t value2, int lowPriority) {
+    std::lock_guard<std::mutex> hold(q->lock);
+    if (!q->ring || length <= 0) return 0;
+    if (q->count >= kNetQueLimit || (lowPriority && q->count >= kNetQueLowLimit)) return 0;
+    NetQueEntry& e = q->ring[q->write];
+    net_Free(e.data);
+    e.data = static_cast<uint8_t*>(net_Alloc(length, 0, "entry->buffer"));
+    if (!e.data) return 0;
+    std::memcpy(e.data, data, static_cast<size_t>(length));
+    e.length = length;
+    e.value = value;
+    e.value2 = value2;
+    q->write = (q->write + 1) % kNetQueSize;
+    ++q->count;
+    return 1;
+}
+
+int netsock_QueTake(NetQue* q, void* dst, int room, int* length, uint32_t* value, uint32_t* value2) {
+    std::lock_guard<std::mutex> hold(q->lock);
+    *length = 0;
+    if (!q->ring || q->read == q->write) return 0;
+    NetQueEntry& e = q->ring[q->read];
+    const int fits = e.length <= room;
+    if (fits) {
+        std::memcpy(dst, e.data, static_cast<size_t>(e.length));
+        *length = e.length;
+        if (value) *value = e.value;
+        if (value2) *value2 = e.value2;
+    }
+    net_Free(e.data);
+    e.data = nullptr;
+    q->read = (q->read + 1) % kNetQueSize;
+    --q->count;
+    return fits ? 1 : -1;
+}
+
+int netsock_StartSessionQueues() {
+    if (!netsock_QueOpen(&g_ns.receive) || !netsock_QueOpen(&g_ns.send)) {
+        netsock_StopSessionQueues();
+        return 0;
+    }
+    g_ns.lossMask = readLossMask();
+    g_ns.lossSeed = static_cast<uint32_t>(std::time(nullptr));
+    g_ns.lastSecond = netsock_Now();
+    g_ns.queuesLive = 1;
+    return 1;
+}
+
+void netsock_StopSessionQueues() {
+    g_ns.queuesLive = 0;
+    netsock_QueClose(&g_ns.receive);
+    netsock_QueClose(&g_ns.send);
+}
+
+int netsock_Header(uint8_t* out, uint16_t type, int length) {
+    put_u16le(out, type);
+    put_u16le(out + 2, static_cast<uint16_t>(length));
+    return length;
+}
+
+void netsock_PutSystem(uint16_t type, int withWord, uint32_t word, int lowPriority) {
+    uint8_t m[8];
+    netsock_Header(m, type, withWord ? 8 : 4);
+    put_u32le(m + 4, word);
+    if (!netsock_QuePut(&g_ns.receive, m, withWord ? 8 : 4, 0, 0, lowPriority)) ++g_nsStats.queueRefused;
+}
+
+// The loss rule of "LOSEPCKT.NFO": drop when the mask shares a bit with the random number >> 4.
+static bool netsock_LoseDatagram() {
+    if (g_ns.lossMask == 0) return false;
+    g_ns.lossSeed = g_ns.lossSeed * 214013u + 2531011u;
+    return (g_ns.lossMask & ((g_ns.lossSeed >> 16) >> 4)) != 0;
+}
+
+int netsock_TakeDatagram(uint32_t* address, uint16_t* port) {
+    int length = 0;
+    int rc = socket_Receive(g_ns.sysBuffer, kNetSockBufferSize, address, port, &length);
+    if (rc != 0) {
+        ++g_nsStats.datagramsBad;
+        return -1;
+    }
+    if (length > 0 && netsock_LoseDatagram()) {
+        ++g_nsStats.datagramsLost;
+        return -1;
+    }
+    return length;
+}
+
+void netsock_ForEachDatagram(NetSockDatagramFn handle, const std::atomic<int>* stop) {
+    for (int i = 0; i < kNetQueSize && !(stop && stop->load()); ++i) {
+        uint32_t address = 0;
+        uint16_t port = 0;
+        const int length = netsock_TakeDatagram(&address, &port);
+        if (length == 0) break;
+        if (length > 0) handle(g_ns.sysBuffer, length, address, port);
+    }
+}
+
+int netsock_QueueUserData(uint16_t type, uint32_t word, const void* payload, int length, uint32_t address,
+                          uint16_t port) {
+    if (!payload || length <= 0 || length > kNetSockBufferSize - kNetSockUserOverhead - kSocketLongHeader)
+        return NETSOCK_BAD_ARGUMENT;
+    uint8_t* m = g_ns.userBuffer;
+    const int total = length + kNetSockUserOverhead;
+    netsock_Header(m, type, total);
+    put_u32le(m + 4, word);
+    std::memset(m + 8, 0, 4);
+    std::memcpy(m + kNetSockUserHeader, payload, static_cast<size_t>(length));
+    std::memset(m + kNetSockUserHeader + length, 0, 4);
+    netsock_QuePut(&g_ns.send, m, total, address, port, 0);
+    return NETSOCK_OK;
+}
+
+// ---- Life cycle --------------------------------------------------------------------------------
+
+int netsock_Init() {
+    if (!g_ns.initialised) {
+        g_ns.timeout = readTimeout();
+        g_ns.invisible = optionExists("_nsinv.txt");
+        g_ns.noJoin = optionExists("_nsnoj.txt");
+        g_ns.sysBuffer = static_cast<uint8_t*>(net_Alloc(kNetSockBufferSize, NET_ALLOC_ZERO, "NetSock.sys_buffer"));
+        g_ns.userBuffer = static_cast<uint8_t*>(net_Alloc(kNetSockBufferSize, NET_ALLOC_ZERO, "NetSock.user_buffer"));
+        netsock_EnumInit();
+        g_ns.ownPlayer = -1;
+        g_ns.initialised = 1;
+        if (!g_ns.sysBuffer || !g_ns.userBuffer) {
+            netsock_Shutdown();
+            return NETSOCK_NO_MEMORY;
+        }
+    }
+    g_ns.localPort = g_ns.remotePort = kNetSockDefaultPort;
+    return NETSOCK_OK;
+}
+
+int netsock_Open(const char* address) {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    netsock_StopEnum();
+    str_Copy(g_ns.addressText, sizeof g_ns.addressText, address ? address : "");
+    g_ns.address = address ? socket_Resolve(address, 1) : 0;
+    if (!socket_IsOpen()) {
+        uint16_t port = g_ns.localPort;
+        if (socket_Init(g_ns.hostMode ? SOCKET_MODE_HOST : SOCKET_MODE_CLIENT, &port, g_ns.remotePort) != 0) {
+            socket_Close();
+            return NETSOCK_SOCKET_FAILED;
+        }
+        g_ns.localPort = port;
+        // Without a compressor the game runs uncompressed.
+        socket_LoadCompressor(nullptr);
+    }
+    return NETSOCK_OK;
+}
+
+int netsock_Close() {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (g_ns.sessionActive) netsock_CloseSession();
+    netsock_StopEnum();
+    netsock_StopConnect();
+    socket_Close();
+    return NETSOCK_OK;
+}
+
+int netsock_Shutdown() {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    netsock_Close();
+    net_Free(g_ns.sysBuffer);
+    net_Free(g_ns.userBuffer);
+    netsock_EnumFree();
+    g_ns.sysBuffer = g_ns.userBuffer = nullptr;
+    g_ns.initialised = 0;
+    return NETSOCK_OK;
+}
+
+int netsock_SetPorts(uint16_t localPort, uint16_t remotePort) {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    g_ns.localPort = localPort;
+    g_ns.remotePort = remotePort;
+    if (socket_IsOpen()) socket_SetRemotePort(remotePort);
+    return NETSOCK_OK;
+}
+
+int netsock_SetHostMode(int option) {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    g_ns.hostMode = option;
+    return NETSOCK_OK;
+}
+
+int netsock_GetLocalPort(uint16_t* port) {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!port) return NETSOCK_BAD_ARGUMENT;
+    *port = socket_IsOpen() ? socket_LocalPort() : g_ns.localPort;
+    return NETSOCK_OK;
+}
+
+int netsock_SetCompression(int option) {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    g_ns.compression = option;
+    return NETSOCK_OK;
+}
+
+int netsock_CloseSession() {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!g_ns.sessionActive) return NETSOCK_NO_SESSION;
+    if (g_ns.mode == NETSOCK_MODE_HOST) netsock_HostClose();
+    else netsock_ClientClose();
+    return NETSOCK_OK;
+}
+
+int netsock_Receive(void* destination, int* length, uint32_t* sender) {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!destination || !length || !sender) return NETSOCK_BAD_ARGUMENT;
+    const int room = *length;
+    *length = 0;
+    *sender = 0;
+    if (!g_ns.sessionActive) return NETSOCK_NO_SESSION;
+    if (g_ns.mode == NETSOCK_MODE_HOST) netsock_HostPump();
+    else netsock_ClientPump();
+    int rc = netsock_QueTake(&g_ns.receive, destination, room, length, sender, nullptr);
+    if (rc < 0) return NETSOCK_BAD_ARGUMENT;
+    return rc ? NETSOCK_OK : NETSOCK_NOTHING;
+}
+
+int netsock_SendRaw(const void* payload, int length, uint32_t address, uint16_t port) {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!socket_IsOpen()) return NETSOCK_SOCKET_NOT_OPEN;
+    return socket_SendShortTo(payload, length, address, port);
+}
+
+int netsock_GetHostPlayerId(uint32_t* playerId) {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!playerId) return NETSOCK_BAD_ARGUMENT;
+    if (!g_ns.sessionActive) return NETSOCK_NO_SESSION;
+    if (g_ns.mode == NETSOCK_MODE_HOST) {
+        if (g_ns.ownPlayer < 0) return NETSOCK_NO_PLAYER;
+        *playerId = g_ns.players[g_ns.ownPlayer].id;
+    } else {
+        *playerId = g_ns.hostPlayerId;
+    }
+    return NETSOCK_OK;
+}

@@ -1,0 +1,456 @@
+// The host side of the session protocol: the session, its connection and player tables, the
+// dispatch of client packets, the send queue and the ageing of silent connections.
+#include "net/net.h"
+#include "net/netsock.h"
+#include "net/netsock_local.h"
+#include "net/socket.h"
+#include "engine/bytes.h"
+#include "platform/udp.h"
+
+#include <cstdio>
+#include <cstring>
+
+int netsock_IsPrivileged(uint32_t address, uint16_t port);
+
+namespace {
+
+constexpr uint32_t kNoPlayer = 0xFFFFFFFFu;
+
+// Puts an answer on the send queue.
+void sendTo(const uint8_t* packet, int length, uint32_t address, uint16_t port) {
+    netsock_QuePut(&g_ns.send, packet, length, address, port, 0);
+}
+
+NetSockConnection* findConnection(uint32_t address, uint16_t port) {
+    for (int i = 1; i < g_ns.maxPlayers; ++i) {
+        NetSockConnection& c = g_ns.connections[i];
+        if (c.inUse && c.address == address && c.port == port) return &c;
+    }
+    return nullptr;
+}
+
+int connectionIndex(const NetSockConnection* c) { return static_cast<int>(c - g_ns.connections); }
+
+NetSockPlayer* playerOn(int connection) {
+    for (int i = 0; i < g_ns.maxPlayers; ++i)
+        if (g_ns.players[i].inUse && g_ns.players[i].connection == connection) return &g_ns.players[i];
+    return nullptr;
+}
+
+NetSockPlayer* findPlayer(uint32_t id) {
+    if (!g_ns.players || id < kNetSockPlayerIdBase) return nullptr;
+    const uint32_t slot = id - kNetSockPlayerIdBase;
+    if (slot >= static_cast<uint32_t>(g_ns.maxPlayers) || !g_ns.players[slot].inUse) return nullptr;
+    return &g_ns.players[slot];
+}
+
+void removePlayer(NetSockPlayer* p) {
+    netsock_PutSystem(NSP_PLAYER_REMOVED, 1, p->id, 1);
+    net_Free(const_cast<void*>(p->desc.userData));
+    if (p->connection >= 0) g_ns.connections[p->connection].hasPlayer = 0;
+    if (g_ns.ownPlayer == static_cast<int>(p->id - kNetSockPlayerIdBase)) g_ns.ownPlayer = -1;
+    *p = NetSockPlayer{};
+    p->connection = -1;
+    if (g_ns.desc.currentPlayers > 0) --g_ns.desc.currentPlayers;
+}
+
+void dropConnection(NetSockConnection* c) {
+    const int index = connectionIndex(c);
+    for (int i = 0; i < g_ns.maxPlayers; ++i)
+        if (g_ns.players[i].inUse && g_ns.players[i].connection == index) removePlayer(&g_ns.players[i]);
+    *c = NetSockConnection{};
+}
+
+// Creates a player in the first free slot; null when the table is full or memory runs out.
+NetSockPlayer* createPlayer(const NetSockPlayerDesc* desc, int connection) {
+    for (int i = 0; i < g_ns.maxPlayers; ++i) {
+        NetSockPlayer& p = g_ns.players[i];
+        if (p.inUse) continue;
+        void* copy = nullptr;
+        if (desc->userLength > 0) {
+            if (!desc->userData || desc->userLength > kNetSockBufferSize) return nullptr;
+            copy = net_Alloc(static_cast<int>(desc->userLength), 0, "player->Data.UserBuffer");
+            if (!copy) return nullptr;
+            std::memcpy(copy, desc->userData, desc->userLength);
+        }
+        p = NetSockPlayer{};
+        p.desc = *desc;
+        p.desc.name[sizeof p.desc.name - 1] = '\0';
+        p.desc.customerId[sizeof p.desc.customerId - 1] = '\0';
+        p.desc.userData = copy;
+        p.inUse = 1;
+        p.id = kNetSockPlayerIdBase + static_cast<uint32_t>(i);
+        p.connection = connection;
+        if (connection >= 0) {
+            NetSockConnection& c = g_ns.connections[connection];
+            c.hasPlayer = 1;
+            p.remote = c.remote = 1;
+            if (p.desc.customerId[0] == '\0')
+                std::snprintf(p.desc.customerId, sizeof p.desc.customerId, "%08x:%04x", c.address, c.port);
+        }
+        ++g_ns.desc.currentPlayers;
+        return &p;
+    }
+    return nullptr;
+}
+
+void answerConnect(uint32_t address, uint16_t port, uint32_t clientId, int reason, uint32_t key) {
+    uint8_t m[20];
+    netsock_Header(m, NSP_CONNECT_ANSWER, 20);
+    put_u32le(m + 4, clientId);
+    put_u16le(m + 8, reason ? 2 : 1);
+    put_u16le(m + 10, static_cast<uint16_t>(reason));
+    put_u32le(m + 12, reason ? 0 : key);
+    put_u32le(m + 16, g_ns.ownPlayer >= 0 ? g_ns.players[g_ns.ownPlayer].id : kNoPlayer);
+    sendTo(m, 20, address, port);
+}
+
+// Refusals and enumeration answers go to addresses that have not joined: they are rate-limited.
+void refuseConnect(uint32_t address, uint16_t port, uint32_t clientId, int reason) {
+    if (netsock_ReplyAllowed(address)) answerConnect(address, port, clientId, reason, 0);
+}
+
+void answerWord(uint16_t type, uint32_t first, uint32_t second, uint32_t address, uint16_t port) {
+    uint8_t m[12];
+    netsock_Header(m, type, 12);
+    put_u32le(m + 4, first);
+    put_u32le(m + 8, second);
+    sendTo(m, 12, address, port);
+}
+
+void onEnumRequest(const NetSockPacket& p, uint32_t address, uint16_t port) {
+    if (g_ns.invisible || p.version != kNetSockVersion ||
+        std::memcmp(p.applicationId, g_ns.desc.applicationId, 16) != 0) {
+        ++g_nsStats.packetsIgnored;
+        return;
+    }
+    if (!netsock_ReplyAllowed(address)) return;
+    uint8_t m[284];
+    netsock_Header(m, NSP_ENUM_ANSWER, 284);
+    std::memcpy(m + 4, g_ns.desc.applicationId, 16);
+    put_u32le(m + 20, kNetSockVersion);
+    NetSockSessionDesc open = g_ns.desc;
+    std::memset(open.password, 0, sizeof open.password);
+    netsock_PackDesc(&open, m + 24);
+    put_u32le(m + 280, g_ns.sessionRandom);
+    sendTo(m, 284, address, port);
+}
+
+NetSockConnection* takeConnectionSlot(uint32_t address, uint16_t port) {
+    for (int i = 1; i < g_ns.maxPlayers; ++i)
+        if (!g_ns.connections[i].inUse) return &g_ns.connections[i];
+    if (g_ns.maxPlayers < 2 || !netsock_IsPrivileged(address, port)) return nullptr;
+    NetSockConnection* evicted = &g_ns.connections[1];
+    answerWord(NSP_DISCONNECT_ANSWER, evicted->clientId, 0, evicted->address, evicted->port);
+    dropConnection(evicted);
+    return evicted;
+}
+
+void onConnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
+    if (std::memcmp(p.applicationId, g_ns.desc.applicationId, 16) != 0)
+        return refuseConnect(address, port, p.clientId, NSR_WRONG_APPLICATION);
+    if (g_ns.desc.password[0] && std::strcmp(p.password, g_ns.desc.password) != 0)
+        return refuseConnect(address, port, p.clientId, NSR_WRONG_PASSWORD);
+    if (g_ns.noJoin) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
+    if (NetSockConnection* c = findConnection(address, port)) {
+        if (c->clientId == p.clientId) answerConnect(address, port, c->clientId, 0, c->key);
+        else ++g_nsStats.packetsIgnored;
+        return;
+    }
+    NetSockConnection* c = takeConnectionSlot(address, port);
+    if (!c) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
+    *c = NetSockConnection{};
+    c->inUse = 1;
+    c->address = address;
+    c->port = port;
+    c->clientId = p.clientId;
+    c->key = netsock_Random();
+    answerConnect(address, port, c->clientId, 0, c->key);
+}
+
+// The connection of a keyed request, or null (counted as ignored).
+NetSockConnection* keyedConnection(const NetSockPacket& p, uint32_t address, uint16_t port) {
+    NetSockConnection* c = findConnection(address, port);
+    if (c && c->key == p.key) return c;
+    ++g_nsStats.packetsIgnored;
+    return nullptr;
+}
+
+void onCreatePlayer(const NetSockPacket& p, uint32_t address, uint16_t port) {
+    uint8_t m[16];
+    netsock_Header(m, NSP_CREATE_ANSWER, 16);
+    put_u32le(m + 4, 1);
+    put_u32le(m + 8, kNoPlayer);
+    put_u32le(m + 12, 0);
+    NetSockConnection* c = keyedConnection(p, address, port);
+    if (!c) {
+        if (netsock_ReplyAllowed(address)) sendTo(m, 16, address, port);
+        return;
+    }
+    NetSockPlayer* player = playerOn(connectionIndex(c));
+    if (!player) {
+        player = createPlayer(&p.player, connectionIndex(c));
+        if (player) netsock_PutSystem(NSP_PLAYER_ADDED, 1, player->id, 0);
+    }
+    if (player) {
+        put_u32le(m + 4, 0);
+        put_u32le(m + 8, player->id);
+        put_u32le(m + 12, c->clientId);
+    }
+    sendTo(m, 16, address, port);
+}
+
+void onDestroyPlayer(const NetSockPacket& p, uint32_t address, uint16_t port) {
+    NetSockConnection* c = keyedConnection(p, address, port);
+    if (!c) return;
+    NetSockPlayer* player = playerOn(connectionIndex(c));
+    const bool match = player && player->id == p.playerId;
+    if (match) removePlayer(player);
+    answerWord(NSP_DESTROY_ANSWER, c->clientId, match ? 0 : 1, address, port);
+}
+
+void onDisconnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
+    NetSockConnection* c = findConnection(address, port);
+    if (!c) {
+        if (netsock_ReplyAllowed(address)) answerWord(NSP_DISCONNECT_ANSWER, 0, 1, address, port);
+        return;
+    }
+    if (c->key != p.key) {
+        ++g_nsStats.packetsIgnored;
+        return;
+    }
+    const uint32_t clientId = c->clientId;
+    dropConnection(c);
+    answerWord(NSP_DISCONNECT_ANSWER, clientId, 0, address, port);
+}
+
+// Answers the sender, never an address named in the payload.
+void onProbe(const NetSockPacket& p, uint32_t address, uint16_t port) {
+    if (!g_netApi.probeAnswering || p.key != g_netApi.probeKey) {
+        ++g_nsStats.packetsIgnored;
+        return;
+    }
+    if (!netsock_ReplyAllowed(address)) return;
+    uint8_t m[4];
+    sendTo(m, netsock_Header(m, NSP_PROBE_ANSWER, 4), address, port);
+}
+
+void onUserData(const NetSockPacket& p, uint32_t address, uint16_t port) {
+    NetSockConnection* c = keyedConnection(p, address, port);
+    if (!c) return;
+    c->silentSeconds = 0;
+    NetSockPlayer* player = playerOn(connectionIndex(c));
+    if (!player) {
+        ++g_nsStats.packetsIgnored;
+        return;
+    }
+    ++player->packetsReceived;
+    if (!netsock_QuePut(&g_ns.receive, p.payload, p.payloadLength, player->id, 0, 1)) ++g_nsStats.queueRefused;
+}
+
+void freeTables() {
+    if (g_ns.players)
+        for (int i = 0; i < g_ns.maxPlayers; ++i) net_Free(const_cast<void*>(g_ns.players[i].desc.userData));
+    net_Free(g_ns.players);
+    net_Free(g_ns.connections);
+    g_ns.players = nullptr;
+    g_ns.connections = nullptr;
+    g_ns.maxPlayers = 0;
+}
+
+}  // namespace
+
+void netsock_HostDispatch(const uint8_t* data, int length, uint32_t address, uint16_t port) {
+    NetSockPacket p;
+    if (netsock_ParsePacket(data, length, &p) != 0) {
+        ++g_nsStats.packetsBad;
+        ++g_netApi.unknownHostPackets;
+        return;
+    }
+    switch (p.type) {
+    case NSP_ENUM_REQUEST: onEnumRequest(p, address, port); break;
+    case NSP_CONNECT: onConnect(p, address, port); break;
+    case NSP_CREATE_PLAYER: onCreatePlayer(p, address, port); break;
+    case NSP_DESTROY_PLAYER: onDestroyPlayer(p, address, port); break;
+    case NSP_DISCONNECT: onDisconnect(p, address, port); break;
+    case NSP_PROBE: onProbe(p, address, port); break;
+    case NSP_TO_HOST: onUserData(p, address, port); break;
+    case NSP_LATENCY: break;
+    default:
+        ++g_nsStats.packetsBad;
+        ++g_netApi.unknownHostPackets;
+        break;
+    }
+}
+
+int netsock_HostOpen(const NetSockSessionDesc* desc) {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!desc) return NETSOCK_BAD_ARGUMENT;
+    if (!socket_IsOpen()) return NETSOCK_SOCKET_NOT_OPEN;
+    if (g_ns.sessionActive) return NETSOCK_SESSION_ACTIVE;
+    if (desc->size != kNetSockDescSize) return NETSOCK_BAD_DESCRIPTION;
+    if (desc->maxPlayers < 1 || desc->maxPlayers > 1024) return NETSOCK_BAD_ARGUMENT;
+    netsock_StopEnum();
+    g_ns.desc = *desc;
+    g_ns.desc.name[sizeof g_ns.desc.name - 1] = '\0';
+    g_ns.desc.password[sizeof g_ns.desc.password - 1] = '\0';
+    g_ns.desc.currentPlayers = 0;
+    if (g_ns.desc.password[0]) g_ns.desc.flags |= kNetSockFlagPassword;
+    g_ns.maxPlayers = static_cast<int>(desc->maxPlayers);
+    g_ns.players = static_cast<NetSockPlayer*>(net_Alloc(g_ns.maxPlayers * static_cast<int>(sizeof(NetSockPlayer)),
+                                                         NET_ALLOC_ZERO, "NetSock.serverthread.netsockplayerarray"));
+    g_ns.connections = static_cast<NetSockConnection*>(
+        net_Alloc(g_ns.maxPlayers * static_cast<int>(sizeof(NetSockConnection)), NET_ALLOC_ZERO,
+                  "NetSock.serverthread.netsockconnectionarray"));
+    if (!g_ns.players || !g_ns.connections || !netsock_StartSessionQueues()) {
+        freeTables();
+        return NETSOCK_NO_MEMORY;
+    }
+    for (int i = 0; i < g_ns.maxPlayers; ++i) g_ns.players[i].connection = -1;
+    g_ns.sessionRandom = netsock_Random();
+    g_ns.connections[0].inUse = 1;
+    g_ns.connections[0].address = kNetSockBroadcast;
+    g_ns.connections[0].port = 0xFFFF;
+    g_ns.ownPlayer = -1;
+    g_ns.mode = NETSOCK_MODE_HOST;
+    g_ns.sessionActive = 1;
+    return NETSOCK_OK;
+}
+
+void netsock_HostClose() {
+    for (int i = 1; i < g_ns.maxPlayers; ++i) {
+        const NetSockConnection& c = g_ns.connections[i];
+        if (c.inUse && c.hasPlayer) {
+            uint8_t m[4];
+            socket_SendShortTo(m, netsock_Header(m, NSP_SESSION_LOST, 4), c.address, c.port);
+        }
+    }
+    netsock_StopSessionQueues();
+    freeTables();
+    g_ns.ownPlayer = -1;
+    g_ns.sessionActive = 0;
+    g_ns.mode = 0;
+}
+
+int netsock_HostCreatePlayer(uint32_t* playerId, const NetSockPlayerDesc* desc, int ownPlayer);
+int netsock_HostCreatePlayer(uint32_t* playerId, const NetSockPlayerDesc* desc, int ownPlayer) {
+    NetSockPlayer* p = createPlayer(desc, -1);
+    if (!p) return NETSOCK_JOIN_REFUSED;
+    if (ownPlayer) g_ns.ownPlayer = static_cast<int>(p->id - kNetSockPlayerIdBase);
+    *playerId = p->id;
+    return NETSOCK_OK;
+}
+
+int netsock_HostDestroyPlayer(uint32_t playerId);
+int netsock_HostDestroyPlayer(uint32_t playerId) {
+    NetSockPlayer* p = findPlayer(playerId);
+    if (!p) return NETSOCK_NO_PLAYER;
+    removePlayer(p);
+    return NETSOCK_OK;
+}
+
+void netsock_HostPump() {
+    if (!netsock_IsHosting() || !g_ns.queuesLive) return;
+    netsock_ForEachDatagram(netsock_HostDispatch);
+    netsock_HostService();
+}
+
+void netsock_HostService() {
+    if (!netsock_IsHosting() || !g_ns.queuesLive) return;
+    int length = 0;
+    uint32_t address = 0, port = 0;
+    while (netsock_QueTake(&g_ns.send, g_ns.userBuffer, kNetSockBufferSize, &length, &address, &port) != 0) {
+        if (length <= 0) continue;
+        if (!g_ns.compression ||
+            socket_SendCompressedTo(g_ns.userBuffer, length, address, static_cast<uint16_t>(port)) == SOCKET_NO_COMPRESSOR)
+            socket_SendShortTo(g_ns.userBuffer, length, address, static_cast<uint16_t>(port));
+    }
+    netsock_HostAge();
+}
+
+void netsock_HostAge() {
+    if (!netsock_IsHosting()) return;
+    const unsigned now = netsock_Now();
+    // At most one minute of catching up per call, so a clock jump cannot stall the frame.
+    for (int n = 0; now - g_ns.lastSecond >= 1000 && n < 60; ++n) {
+        g_ns.lastSecond += 1000;
+        for (int i = 1; i < g_ns.maxPlayers; ++i) {
+            NetSockConnection& c = g_ns.connections[i];
+            if (!c.inUse) continue;
+            ++c.silentSeconds;
+            if (g_ns.timeout != 0 && c.silentSeconds > g_ns.timeout) dropConnection(&c);
+        }
+        for (int i = 0; i < g_ns.maxPlayers; ++i)
+            if (g_ns.players[i].inUse && g_ns.players[i].remote) ++g_ns.players[i].secondsAlive;
+    }
+    if (now - g_ns.lastSecond >= 1000) g_ns.lastSecond = now;
+}
+
+int netsock_SendToPlayer(const void* payload, int length, uint32_t playerId) {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!g_ns.sessionActive) return NETSOCK_NO_SESSION;
+    if (g_ns.mode != NETSOCK_MODE_HOST) return NETSOCK_NOT_HOST;
+    NetSockPlayer* p = findPlayer(playerId);
+    if (!p || p->connection < 0) return NETSOCK_NO_PLAYER;
+    const NetSockConnection& c = g_ns.connections[p->connection];
+    const int rc = netsock_QueueUserData(NSP_TO_CLIENT, c.clientId, payload, length, c.address, c.port);
+    netsock_HostService();
+    return rc;
+}
+
+int netsock_GetPlayerInfo(uint32_t playerId, NetSockPlayerDesc* out) {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!g_ns.sessionActive) return NETSOCK_NO_SESSION;
+    if (g_ns.mode != NETSOCK_MODE_HOST) return NETSOCK_NOT_HOST;
+    NetSockPlayer* p = findPlayer(playerId);
+    if (!p) return NETSOCK_NO_PLAYER;
+    if (out) *out = p->desc;
+    return NETSOCK_OK;
+}
+
+// "netdump.txt": one line per connection and per player in use (never a password).
+static void netsock_WriteDump() {
+    std::FILE* f = std::fopen("netdump.txt", "w");
+    if (!f) return;
+    std::fprintf(f, "NetSock: host %d, players %u of %u, time-out %d\n", g_ns.mode == NETSOCK_MODE_HOST,
+                 g_ns.desc.currentPlayers, g_ns.desc.maxPlayers, g_ns.timeout);
+    for (int i = 0; i < g_ns.maxPlayers; ++i) {
+        const NetSockConnection& c = g_ns.connections[i];
+        if (c.inUse)
+            std::fprintf(f, "connection %d: address %08x port %u silent %d player %d\n", i, c.address, c.port,
+                         c.silentSeconds, c.hasPlayer);
+    }
+    for (int i = 0; i < g_ns.maxPlayers; ++i) {
+        const NetSockPlayer& p = g_ns.players[i];
+        if (p.inUse)
+            std::fprintf(f, "player %08x: \"%s\" connection %d alive %d packets %d activity %d\n", p.id, p.desc.name,
+                         p.connection, p.secondsAlive, p.packetsReceived, p.activityTicks);
+    }
+    std::fclose(f);
+}
+
+int netsock_GetPlayerAddress(uint32_t playerId, uint32_t* address, uint16_t* port) {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (playerId == kNoPlayer && !address && netsock_IsHosting()) netsock_WriteDump();
+    if (!address || !port) return NETSOCK_BAD_ARGUMENT;
+    *address = 0;
+    *port = 0;
+    if (!g_ns.sessionActive) return NETSOCK_NO_SESSION;
+    if (g_ns.mode != NETSOCK_MODE_HOST) return NETSOCK_NOT_HOST;
+    NetSockPlayer* p = findPlayer(playerId);
+    if (!p || p->connection < 0) return NETSOCK_NO_PLAYER;
+    *address = g_ns.connections[p->connection].address;
+    *port = g_ns.connections[p->connection].port;
+    return NETSOCK_OK;
+}
+
+int netsock_TickActivity() {
+    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!socket_IsOpen()) return NETSOCK_SOCKET_NOT_OPEN;
+    if (!netsock_IsHosting()) return NETSOCK_OK;
+    for (int i = 0; i < g_ns.maxPlayers; ++i) {
+        NetSockPlayer& p = g_ns.players[i];
+        if (p.inUse && p.remote && p.connection >= 0 && g_ns.connections[p.connection].inUse) ++p.activityTicks;
+    }
+    return NETSOCK_OK;
+}

@@ -1,0 +1,146 @@
+// State shared by the session protocol's files (netsock*.cpp, netenum.cpp).
+#pragma once
+
+#include "net/netsock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+constexpr int kNetQueSize = 4096;
+constexpr int kNetQueLowLimit = 2048;    // low-priority puts refused from here
+constexpr int kNetQueLimit = 4086;       // every put refused from here
+
+struct NetQueEntry {
+    uint8_t* data;
+    int length;
+    uint32_t value;    // address when sending; sender player id when receiving (0 system)
+    uint32_t value2;   // port when sending
+};
+
+// A ring of copied messages, safe between the main thread and the worker threads.
+struct NetQue {
+    NetQueEntry* ring;
+    int read;
+    int write;
+    int count;
+    std::mutex lock;
+};
+
+struct NetSockPlayer {
+    NetSockPlayerDesc desc;   // userData points at the entry's own copy
+    int remote;
+    int inUse;
+    uint32_t id;
+    int connection;           // index in the connection table, -1 for none
+    int secondsAlive;
+    int packetsReceived;
+    int activityTicks;
+};
+
+struct NetSockConnection {
+    int inUse;
+    uint32_t address;         // 0xFFFFFFFF for the host's own pseudo-connection
+    int silentSeconds;
+    int hasPlayer;
+    int remote;
+    uint16_t port;
+    uint32_t clientId;
+    uint32_t key;
+};
+
+enum { NETSOCK_MODE_HOST = 1, NETSOCK_MODE_CLIENT = 2 };
+
+// A client request awaiting its answer: resent by the client service, given up after a bound.
+struct NetSockRequest {
+    int active;
+    uint16_t answer;          // the packet type that ends it
+    uint8_t* packet;
+    int length;
+    int period;               // service calls between resends
+    int calls;
+    int done;
+    uint32_t result;
+    uint32_t playerId;
+};
+
+struct NetSockState {
+    int initialised;
+    char addressText[32];
+    uint32_t address;
+    int sessionActive;
+    NetSockSessionDesc desc;
+    int mode;
+    uint32_t hostAddress;
+    uint16_t hostPort;
+    uint8_t* sysBuffer;
+    uint8_t* userBuffer;
+    uint16_t localPort;
+    uint16_t remotePort;
+    int hostMode;
+    int compression;
+    uint32_t clientId;
+    uint32_t connectionKey;
+    uint32_t hostPlayerId;
+    int ownPlayer;            // host: index of its own player, -1 for none
+    uint32_t sessionRandom;
+    // option files
+    int timeout;
+    int invisible;
+    int noJoin;
+    uint32_t lossMask;
+    uint32_t lossSeed;
+    // host tables
+    NetSockPlayer* players;
+    NetSockConnection* connections;
+    int maxPlayers;
+    // queues (host and client alike)
+    NetQue receive;
+    NetQue send;
+    int queuesLive;
+    unsigned lastSecond;
+    // client
+    int lost;
+    int silentSeconds;
+    uint32_t requestNumber;
+    NetSockRequest request;
+};
+
+extern NetSockState g_ns;
+extern NetSockStats g_nsStats;
+
+unsigned netsock_Now();
+uint32_t netsock_Random();
+int netsock_QueOpen(NetQue* q);
+void netsock_QueClose(NetQue* q);
+// 1 when stored; 0 when refused (empty message or the queue is full for its priority).
+int netsock_QuePut(NetQue* q, const void* data, int length, uint32_t value, uint32_t value2, int lowPriority);
+// 1 with a message, 0 when empty, -1 when the message was larger than the room (dropped).
+int netsock_QueTake(NetQue* q, void* dst, int room, int* length, uint32_t* value, uint32_t* value2);
+// Starts the queues, the loss rule and the clock of a new session.
+int netsock_StartSessionQueues();
+void netsock_StopSessionQueues();
+// Puts a 4- or 8-byte system message (type and an optional word) into the receive queue.
+void netsock_PutSystem(uint16_t type, int withWord, uint32_t word, int lowPriority);
+// Writes the 4-byte header of a packet and answers the buffer's length.
+int netsock_Header(uint8_t* out, uint16_t type, int length);
+// Takes one datagram into the system buffer: its length (0 when none waits, -1 for a dropped
+// one, counted), sender and port.
+int netsock_TakeDatagram(uint32_t* address, uint16_t* port);
+// Takes every waiting datagram (at most 4096, so a flood cannot hold the caller) and hands each
+// readable one to the handler; stops early once *stop is set.
+using NetSockDatagramFn = void (*)(const uint8_t* data, int length, uint32_t address, uint16_t port);
+void netsock_ForEachDatagram(NetSockDatagramFn handle, const std::atomic<int>* stop = nullptr);
+// Builds a user-data packet (0x1080 or 0x1081) around the payload and puts it on the send queue.
+int netsock_QueueUserData(uint16_t type, uint32_t word, const void* payload, int length, uint32_t address,
+                          uint16_t port);
+// 1 when a reply to an address that has not joined may go out now.
+int netsock_ReplyAllowed(uint32_t address);
+// Starts the client session after an accepted join (called by the connect thread).
+int netsock_StartClient(uint32_t hostAddress, uint16_t hostPort, uint32_t key, uint32_t hostPlayerId);
+void netsock_HostDispatch(const uint8_t* data, int length, uint32_t address, uint16_t port);
+void netsock_ClientDispatch(const uint8_t* data, int length);
+void netsock_HostClose();
+void netsock_ClientClose();
+void netsock_EnumInit();
+void netsock_EnumFree();

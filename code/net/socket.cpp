@@ -1,0 +1,301 @@
+// The UDP datagram layer.
+//
+// Datagram layout (little-endian words), two forms told apart by the first word:
+//   short form, first word not 0:  +0 u32 check word; +4 payload
+//   long form, first word 0:       +0 u32 0; +4 u32 check word; +8 u8 flags (bit 0 compressed);
+//                                  +9 u8 header length, always 12; +10 u16 0; +12 payload
+// The check word is the CRC-32 (util_Crc32) of the payload as sent. For payloads of 32 bytes or
+// more the check word instead carries bit 0 of payload bytes 0..31 (bit i from byte i), and those
+// bits of the payload carry bit i of the CRC. A short-form datagram whose first 32 payload bytes
+// are all even therefore starts with a zero word; the receiver, when a long-form reading fails,
+// reads the datagram again as such a short form.
+#include "net/socket.h"
+
+#include "engine/bytes.h"
+#include "engine/util.h"
+#include "net/net.h"
+#include "platform/udp.h"
+
+#include <cstring>
+
+namespace {
+
+struct SocketState {
+    const UdpBackend* backend = nullptr;
+    UdpSocket* sock = nullptr;
+    int mode = 0;
+    uint16_t localPort = 0;
+    uint16_t remotePort = 0;
+    uint8_t* buffer = nullptr;   // every send is assembled and every receive lands here
+    int bufferSize = 0;
+    const SocketCompressor* builtin = nullptr;
+    const SocketCompressor* compressor = nullptr;   // loaded
+    uint8_t* scratch = nullptr;
+};
+
+SocketState s;
+
+const UdpBackend* backend() {
+    if (!s.backend) s.backend = plat_UdpPosix();
+    return s.backend;
+}
+
+// Moves bit 0 of payload bytes 0..31 into a word and puts bit i of `bits` in their place;
+// returns the displaced bits.
+uint32_t exchangeLowBits(uint8_t* p, uint32_t bits) {
+    uint32_t displaced = 0;
+    for (int i = 0; i < kSocketExchangeBytes; ++i) {
+        displaced |= static_cast<uint32_t>(p[i] & 1u) << i;
+        p[i] = static_cast<uint8_t>((p[i] & ~1u) | ((bits >> i) & 1u));
+    }
+    return displaced;
+}
+
+// Copies the payload behind the header and returns the check word for it.
+uint32_t framePayload(const void* payload, int length, uint8_t* dst) {
+    std::memcpy(dst, payload, static_cast<size_t>(length));
+    uint32_t crc = util_Crc32(dst, length);
+    if (length < kSocketExchangeBytes) return crc;
+    return exchangeLowBits(dst, crc);
+}
+
+// Reads a payload framed with `check`: copies it into dst restoring the exchanged bits, and
+// tells whether the CRC matches.
+bool unframePayload(const uint8_t* src, int length, uint32_t check, uint8_t* dst) {
+    std::memcpy(dst, src, static_cast<size_t>(length));
+    uint32_t expected = check;
+    if (length >= kSocketExchangeBytes) expected = exchangeLowBits(dst, check);
+    return util_Crc32(dst, length) == expected;
+}
+
+}  // namespace
+
+void socket_SetBackend(const UdpBackend* b) { s.backend = b; }
+void socket_SetBuiltinCompressor(const SocketCompressor* c) { s.builtin = c; }
+
+int socket_EncodeShort(const void* payload, int length, uint8_t* out, int capacity) {
+    if (length <= 0 || capacity < kSocketShortHeader || length > capacity - kSocketShortHeader) return -1;
+    const uint32_t check = framePayload(payload, length, out + kSocketShortHeader);
+    // A zero check word would read as a long header, and payloads this short have no second
+    // reading: the long form carries them.
+    if (check == 0 && length < kSocketExchangeBytes) return socket_EncodeLong(payload, length, 0, out, capacity);
+    put_u32le(out, check);
+    return length + kSocketShortHeader;
+}
+
+int socket_EncodeLong(const void* payload, int length, int compressed, uint8_t* out, int capacity) {
+    if (length <= 0 || capacity < kSocketLongHeader || length > capacity - kSocketLongHeader) return -1;
+    put_u32le(out, 0);
+    put_u32le(out + 4, framePayload(payload, length, out + kSocketLongHeader));
+    out[8] = compressed ? 1 : 0;
+    out[9] = kSocketLongHeader;
+    put_u16le(out + 10, 0);
+    return length + kSocketLongHeader;
+}
+
+int socket_Decode(const uint8_t* d, int length, uint8_t* dst, int capacity, int* payloadLength, int* compressed) {
+    *payloadLength = 0;
+    *compressed = 0;
+    if (!d || length <= kSocketShortHeader) return UDP_EFAULT;
+    const uint32_t first = get_u32le(d);
+    if (first != 0) {
+        const int n = length - kSocketShortHeader;
+        if (n > capacity) return UDP_EMSGSIZE;
+        if (!unframePayload(d + kSocketShortHeader, n, first, dst)) return UDP_EFAULT;
+        *payloadLength = n;
+        return 0;
+    }
+    if (length > kSocketLongHeader && d[9] == kSocketLongHeader) {
+        const int n = length - kSocketLongHeader;
+        if (n > capacity) return UDP_EMSGSIZE;
+        if (unframePayload(d + kSocketLongHeader, n, get_u32le(d + 4), dst)) {
+            *payloadLength = n;
+            *compressed = d[8] & 1;
+            return 0;
+        }
+    }
+    // A short form whose displaced low bits were all 0.
+    const int n = length - kSocketShortHeader;
+    if (n < kSocketExchangeBytes) return UDP_EFAULT;
+    if (n > capacity) return UDP_EMSGSIZE;
+    if (!unframePayload(d + kSocketShortHeader, n, 0, dst)) return UDP_EFAULT;
+    *payloadLength = n;
+    return 0;
+}
+
+int socket_Open(int mode, uint16_t* port) {
+    const UdpBackend* b = backend();
+    UdpSocket* sock = nullptr;
+    if (b->open(&sock) != UDP_OK) return 1;
+    int rc = UDP_EADDRINUSE;
+    if (mode != SOCKET_MODE_CLIENT) {
+        uint16_t p = *port;
+        for (int i = 0; i < kSocketHostPortTries && rc == UDP_EADDRINUSE; ++i, p = static_cast<uint16_t>(p + kSocketPortStep)) {
+            rc = b->bind(sock, p);
+            if (rc == UDP_OK) *port = p;
+        }
+    } else if (*port != 0) {
+        rc = b->bind(sock, *port);
+    } else {
+        for (int i = 0; i < kSocketClientPortTries && rc != UDP_OK; ++i) {
+            uint16_t r = 0;
+            if (!plat_RandomBytes(&r, sizeof r)) break;
+            uint16_t p = static_cast<uint16_t>(0x8000u | (r & 0x7FFFu));
+            rc = b->bind(sock, p);
+            if (rc == UDP_OK) *port = p;
+        }
+    }
+    if (rc != UDP_OK) {
+        b->close(sock);
+        return 1;
+    }
+    s.sock = sock;
+    return 0;
+}
+
+int socket_CommonInit() {
+    const UdpBackend* b = backend();
+    int rc = b->setBufferSize(s.sock, UDP_BUFFER_RECEIVE, 65536);
+    if (rc == UDP_OK) rc = b->setBroadcast(s.sock);
+    if (rc == UDP_OK && s.localPort != 0) rc = b->setBufferSize(s.sock, UDP_BUFFER_SEND, 65536);
+    int rcv = 0, snd = 0;
+    if (rc == UDP_OK) rc = b->getBufferSize(s.sock, UDP_BUFFER_RECEIVE, &rcv);
+    if (rc == UDP_OK) rc = b->getBufferSize(s.sock, UDP_BUFFER_SEND, &snd);
+    if (rc != UDP_OK) return rc;
+    // A datagram never exceeds 64 KB, whatever the system reports for its buffers.
+    int size = (rcv > snd ? rcv : snd);
+    if (size <= 0 || size > 65536) size = 65536;
+    size += kSocketLongHeader;
+    net_Free(s.buffer);
+    s.buffer = static_cast<uint8_t*>(net_Alloc(size, 0, "local_buffer (socket_CommonInit)"));
+    s.bufferSize = s.buffer ? size : 0;
+    return s.buffer ? 0 : UDP_EFAULT;
+}
+
+int socket_Init(int mode, uint16_t* localPort, uint16_t remotePort) {
+    if (s.sock) socket_Close();
+    if (socket_Open(mode, localPort) != 0) return UDP_ENOTSOCK;
+    s.mode = mode;
+    s.localPort = *localPort;
+    s.remotePort = remotePort;
+    return socket_CommonInit();
+}
+
+int socket_Reopen() {
+    if (s.localPort == 0 || !s.sock) return 0;
+    int rc = backend()->close(s.sock);
+    s.sock = nullptr;
+    if (rc != UDP_OK) return rc;
+    uint16_t port = s.localPort;
+    return socket_Open(s.mode, &port) == 0 ? 0 : UDP_ENOTSOCK;
+}
+
+int socket_Close() {
+    if (s.sock) {
+        int rc = backend()->close(s.sock);
+        s.sock = nullptr;
+        if (rc != UDP_OK) return rc;
+    }
+    net_Free(s.buffer);
+    net_Free(s.scratch);
+    s.buffer = s.scratch = nullptr;
+    s.bufferSize = 0;
+    s.compressor = nullptr;
+    s.localPort = 0;
+    return 0;
+}
+
+int socket_IsOpen() { return s.sock != nullptr; }
+uint16_t socket_LocalPort() { return s.localPort; }
+uint16_t socket_RemotePort() { return s.remotePort; }
+void socket_SetRemotePort(uint16_t port) { s.remotePort = port; }
+
+static int socket_SendFrame(int framed, uint32_t address, uint16_t port) {
+    if (framed < 0) return UDP_EMSGSIZE;
+    return backend()->sendTo(s.sock, s.buffer, framed, address, port);
+}
+
+int socket_SendShortTo(const void* payload, int length, uint32_t address, uint16_t port) {
+    if (length <= 0) return 0;
+    if (!s.sock || !s.buffer) return UDP_ENOTSOCK;
+    return socket_SendFrame(socket_EncodeShort(payload, length, s.buffer, s.bufferSize), address, port);
+}
+
+int socket_SendShort(const void* payload, int length, uint32_t address) {
+    return socket_SendShortTo(payload, length, address, s.remotePort);
+}
+
+static int socket_SendLongTo(const void* payload, int length, uint32_t address, uint16_t port, int compressed) {
+    if (length <= 0) return 0;
+    if (!s.sock || !s.buffer) return UDP_ENOTSOCK;
+    return socket_SendFrame(socket_EncodeLong(payload, length, compressed, s.buffer, s.bufferSize), address, port);
+}
+
+int socket_SendLong(const void* payload, int length, uint32_t address, int compressed) {
+    return socket_SendLongTo(payload, length, address, s.remotePort, compressed);
+}
+
+int socket_SendCompressedTo(const void* payload, int length, uint32_t address, uint16_t port) {
+    if (!s.compressor || !s.scratch) return SOCKET_NO_COMPRESSOR;
+    if (length <= 0) return 0;
+    const uint32_t bits = s.compressor->compress(payload, length, s.scratch, kSocketScratchSize);
+    const uint32_t bytes = bits / 8 + (bits % 8 ? 1 : 0);
+    if (bytes > 0 && bytes <= static_cast<uint32_t>(kSocketScratchSize) &&
+        bytes + kSocketLongHeader < static_cast<uint32_t>(length) + kSocketShortHeader)
+        return socket_SendLongTo(s.scratch, static_cast<int>(bytes), address, port, 1);
+    return socket_SendShortTo(payload, length, address, port);
+}
+
+int socket_SendCompressed(const void* payload, int length, uint32_t address) {
+    return socket_SendCompressedTo(payload, length, address, s.remotePort);
+}
+
+int socket_Receive(void* destination, int capacity, uint32_t* address, uint16_t* port, int* length) {
+    *address = 0;
+    *port = 0;
+    *length = 0;
+    if (!s.sock || !s.buffer) return UDP_ENOTSOCK;
+    int got = 0;
+    uint32_t from = 0;
+    uint16_t fromPort = 0;
+    int rc = backend()->receiveFrom(s.sock, s.buffer, s.bufferSize, &got, &from, &fromPort);
+    if (rc == UDP_EWOULDBLOCK) return 0;
+    if (rc != UDP_OK) return rc;
+    uint8_t* dst = static_cast<uint8_t*>(destination);
+    int n = 0, compressed = 0;
+    rc = socket_Decode(s.buffer, got, dst, capacity, &n, &compressed);
+    if (rc != 0) return rc;
+    if (compressed) {
+        if (!s.compressor || !s.scratch) return SOCKET_NO_COMPRESSOR;
+        n = s.compressor->expand(dst, n, s.scratch, kSocketScratchSize);
+        if (n <= 0) return UDP_EFAULT;
+        if (n > capacity) return UDP_EMSGSIZE;
+        std::memcpy(dst, s.scratch, static_cast<size_t>(n));
+    }
+    *address = from;
+    *port = fromPort;
+    *length = n;
+    return 0;
+}
+
+int socket_PendingBytes() { return s.sock ? backend()->pendingBytes(s.sock) : 0; }
+
+int socket_LoadCompressor(const char*) {
+    s.compressor = nullptr;
+    if (!s.builtin) return SOCKET_NO_PLUGIN_FILE;
+    if (!s.builtin->compress || !s.builtin->expand) return SOCKET_PLUGIN_EXPORT;
+    if (!s.scratch) s.scratch = static_cast<uint8_t*>(net_Alloc(kSocketScratchSize, 0, "compression scratch"));
+    if (!s.scratch) return SOCKET_PLUGIN_LOAD;
+    if (s.builtin->init) s.builtin->init();
+    s.compressor = s.builtin;
+    return 0;
+}
+
+uint32_t socket_Resolve(const char* name, int allowHostNames) {
+    if (!name) return 0;
+    // Digits and dots only, so no case to ignore.
+    if (std::strcmp(name, "255.255.255.255") == 0) return 0xFFFFFFFFu;
+    uint32_t addr = 0;
+    if (plat_UdpParseDotted(name, &addr)) return addr;
+    return allowHostNames ? backend()->lookupHost(name) : 0;
+}

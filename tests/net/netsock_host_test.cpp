@@ -1,0 +1,455 @@
+// The session protocol's host side, driven packet by packet over the scripted socket backend.
+#include "net/net.h"
+#include "net/netsock.h"
+#include "net/netsock_local.h"
+#include "net/socket.h"
+
+#include "engine/bytes.h"
+#include "fake_udp.h"
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const uint32_t kClientA = 0x0A00007F;   // 127.0.0.10
+const uint32_t kClientB = 0x0B00007F;
+const uint8_t kApp[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+unsigned& g_now = ManualClock::now();
+const auto packet = sessionPacket;
+
+std::vector<uint8_t> connectRequest(uint32_t clientId, const char* password, const uint8_t* app = kApp) {
+    auto p = packet(NSP_CONNECT, 88);
+    std::memcpy(p.data() + 4, app, 16);
+    put_u32le(p.data() + 20, clientId);
+    std::memcpy(p.data() + 24, password, std::strlen(password));
+    return p;
+}
+
+std::vector<uint8_t> userData(uint32_t key, int n) {
+    auto p = packet(NSP_TO_HOST, n + 16);
+    put_u32le(p.data() + 4, key);
+    for (int i = 0; i < n; ++i) p[static_cast<size_t>(12 + i)] = static_cast<uint8_t>(i);
+    return p;
+}
+
+std::vector<uint8_t> createRequest(uint32_t key, const char* name, const char* customer = "") {
+    const int n = 5;
+    auto p = packet(NSP_CREATE_PLAYER, 164 + n);
+    put_u32le(p.data() + 4, key);
+    std::memcpy(p.data() + 12, name, std::strlen(name));
+    put_u32le(p.data() + 12 + 132, n);
+    std::memcpy(p.data() + 12 + 136, customer, std::strlen(customer));
+    std::memcpy(p.data() + 164, "HELLO", 5);
+    return p;
+}
+
+struct Answer {
+    NetSockPacket p;
+    uint32_t address;
+    uint16_t port;
+    std::vector<uint8_t> bytes;
+};
+
+class HostSession : public ::testing::Test {
+protected:
+    testutil::ScratchDir dir;
+
+    void SetUp() override {
+        FakeUdp::get().reset();
+        socket_SetBackend(FakeUdp::backend());
+        g_now = 1000000;
+        netsock_SetClock(ManualClock::read);
+        netsock_SetReplyLimits(1000000, 1000000);
+        g_nsStats = NetSockStats{};
+    }
+    void TearDown() override {
+        netsock_Shutdown();
+        netsock_SetPrivilegedBlock(0, 0, 0);
+        netsock_SetClock(nullptr);
+        socket_SetBackend(nullptr);
+        g_netApi = NetApiState{};
+    }
+
+    void host(const char* password = "secret", int maxPlayers = 4) {
+        ASSERT_EQ(netsock_Init(), NETSOCK_OK);
+        ASSERT_EQ(netsock_SetHostMode(1), NETSOCK_OK);
+        ASSERT_EQ(netsock_Open("127.0.0.1"), NETSOCK_OK);
+        NetSockSessionDesc d{};
+        d.size = kNetSockDescSize;
+        d.flags = kNetSockFlagsHost;
+        d.maxPlayers = static_cast<uint32_t>(maxPlayers);
+        std::strcpy(d.name, "Test game");
+        std::strcpy(d.password, password);
+        std::memcpy(d.applicationId, kApp, 16);
+        ASSERT_EQ(netsock_HostOpen(&d), NETSOCK_OK);
+    }
+
+    // Delivers session packets and runs the host's pump and service; returns what it sent.
+    std::vector<Answer> deliver(const std::vector<uint8_t>& p, uint32_t address = kClientA, uint16_t port = 5000) {
+        std::vector<uint8_t> d(p.size() + 4);
+        socket_EncodeShort(p.data(), static_cast<int>(p.size()), d.data(), static_cast<int>(d.size()));
+        FakeUdp::get().push(d, address, port);
+        return pump();
+    }
+    std::vector<Answer> pump() {
+        FakeUdp& f = FakeUdp::get();
+        f.sent.clear();
+        netsock_HostPump();
+        std::vector<Answer> out;
+        for (const FakeDatagram& s : f.sent) {
+            Answer a{};
+            a.bytes.resize(s.bytes.size());
+            int n = 0, c = 0;
+            EXPECT_EQ(socket_Decode(s.bytes.data(), static_cast<int>(s.bytes.size()), a.bytes.data(),
+                                    static_cast<int>(a.bytes.size()), &n, &c), 0);
+            a.bytes.resize(static_cast<size_t>(n));
+            EXPECT_EQ(netsock_ParsePacket(a.bytes.data(), n, &a.p), 0);
+            a.address = s.address;
+            a.port = s.port;
+            out.push_back(std::move(a));
+        }
+        return out;
+    }
+    // Joins and returns the connection key.
+    uint32_t join(uint32_t address, uint16_t port, uint32_t clientId) {
+        auto a = deliver(connectRequest(clientId, "secret"), address, port);
+        EXPECT_EQ(a.size(), 1u);
+        if (a.empty()) return 0;
+        EXPECT_EQ(a[0].p.result, 1u);
+        return a[0].p.key;
+    }
+    // Takes every queued message: (sender, bytes).
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> drain() {
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> out;
+        uint8_t buf[70000];
+        for (;;) {
+            int n = sizeof buf;
+            uint32_t from = 0;
+            if (netsock_Receive(buf, &n, &from) != NETSOCK_OK) break;
+            out.push_back({from, std::vector<uint8_t>(buf, buf + n)});
+        }
+        return out;
+    }
+    static uint16_t typeOf(const std::vector<uint8_t>& m) { return get_u16le(m.data()); }
+};
+
+TEST_F(HostSession, ConnectRequestsAreRefusedWithTheirReason) {
+    struct Case {
+        const char* name;
+        bool noJoinFile;
+        const uint8_t* app;
+        const char* password;
+        uint32_t reason;
+    };
+    const uint8_t otherApp[16] = {9};
+    const Case cases[] = {
+        {"wrong application", false, otherApp, "secret", NSR_WRONG_APPLICATION},
+        {"wrong password", false, kApp, "Secret", NSR_WRONG_PASSWORD},
+        {"joining closed", true, kApp, "secret", NSR_CLOSED},
+    };
+    for (const Case& c : cases) {
+        if (c.noJoinFile) testutil::writeFile("_nsnoj.txt", "");
+        host();
+        auto a = deliver(connectRequest(77, c.password, c.app));
+        ASSERT_EQ(a.size(), 1u) << c.name;
+        EXPECT_EQ(a[0].p.type, NSP_CONNECT_ANSWER);
+        EXPECT_EQ(a[0].p.clientId, 77u);
+        EXPECT_EQ(a[0].p.result, 2u) << c.name;
+        EXPECT_EQ(a[0].p.reason, c.reason) << c.name;
+        EXPECT_EQ(a[0].p.key, 0u);
+        EXPECT_EQ(a[0].address, kClientA);
+        EXPECT_EQ(a[0].port, 5000);
+        netsock_Shutdown();
+    }
+}
+
+TEST_F(HostSession, RepeatedConnectGetsTheSameAcceptAndAnotherIdGetsNothing) {
+    host();
+    const uint32_t key = join(kClientA, 5000, 77);
+    EXPECT_NE(key, 0u);
+    auto again = deliver(connectRequest(77, "secret"));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].p.key, key);
+    EXPECT_TRUE(deliver(connectRequest(78, "secret")).empty());
+    EXPECT_EQ(again[0].p.playerId, 0xFFFFFFFFu);   // the host has no player of its own yet
+}
+
+TEST_F(HostSession, FullSessionRefusesAndOnlyTheConfiguredBlockMayEvictSlotOne) {
+    host("secret", 2);   // slot 0 is the host's own; one connection
+    join(kClientA, 5000, 1);
+    auto full = deliver(connectRequest(2, "secret"), kClientB, 5001);
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_EQ(full[0].p.reason, static_cast<uint32_t>(NSR_CLOSED));
+
+    netsock_SetPrivilegedBlock(0x0000007F, 0x000000FF, 5001);   // 127.x.x.x from port 5001
+    auto a = deliver(connectRequest(2, "secret"), kClientB, 5001);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].p.type, NSP_DISCONNECT_ANSWER);
+    EXPECT_EQ(a[0].address, kClientA);
+    EXPECT_EQ(a[0].p.clientId, 1u);
+    EXPECT_EQ(a[1].p.result, 1u);
+    EXPECT_EQ(a[1].address, kClientB);
+}
+
+TEST_F(HostSession, PlayersAreCreatedOnlyWithTheConnectionKey) {
+    host();
+    const uint32_t key = join(kClientA, 5000, 77);
+    auto refused = deliver(createRequest(key + 1, "Mallory"));
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].p.result, 1u);
+    EXPECT_EQ(refused[0].p.playerId, 0xFFFFFFFFu);
+    EXPECT_EQ(refused[0].p.clientId, 0u);
+
+    auto made = deliver(createRequest(key, "Alice"));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].p.result, 0u);
+    EXPECT_EQ(made[0].p.playerId, kNetSockPlayerIdBase);
+    EXPECT_EQ(made[0].p.clientId, 77u);
+    auto again = deliver(createRequest(key, "Alice"));
+    EXPECT_EQ(again[0].p.playerId, kNetSockPlayerIdBase);
+
+    NetSockPlayerDesc info{};
+    ASSERT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, &info), NETSOCK_OK);
+    EXPECT_STREQ(info.name, "Alice");
+    EXPECT_STREQ(info.customerId, "0a00007f:1388");
+    ASSERT_EQ(info.userLength, 5u);
+    EXPECT_EQ(std::memcmp(info.userData, "HELLO", 5), 0);
+    EXPECT_EQ(netsock_CurrentPlayers(), 1);
+
+    auto messages = drain();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, 0u);
+    EXPECT_EQ(typeOf(messages[0].second), NSP_PLAYER_ADDED);
+    EXPECT_EQ(get_u32le(messages[0].second.data() + 4), kNetSockPlayerIdBase);
+}
+
+TEST_F(HostSession, UserDataIsTakenOnlyWithTheRightKey) {
+    host();
+    const uint32_t key = join(kClientA, 5000, 77);
+    deliver(createRequest(key, "Alice"));
+    drain();
+    auto good = userData(key, 100);
+    EXPECT_EQ(get_u16le(good.data() + 2), 116);
+    deliver(userData(key ^ 0x5A5A, 100));
+    deliver(userData(key, 100), kClientA, 5001);   // the right key from another port
+    deliver(good);
+    auto messages = drain();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, kNetSockPlayerIdBase);
+    EXPECT_EQ(messages[0].second, std::vector<uint8_t>(good.begin() + 12, good.end() - 4));
+    EXPECT_EQ(netsock_Stats()->packetsIgnored, 2);
+
+    // A destination too small for the message drops it with an error.
+    deliver(good);
+    uint8_t small[50];
+    int n = sizeof small;
+    uint32_t from = 0;
+    EXPECT_EQ(netsock_Receive(small, &n, &from), NETSOCK_BAD_ARGUMENT);
+    EXPECT_EQ(netsock_Receive(small, &n, &from), NETSOCK_NOTHING);
+}
+
+TEST_F(HostSession, SilentConnectionsAreDroppedAfterTheTimeOut) {
+    struct Case {
+        const char* file;   // "_nstmout.txt" contents, null for none
+        int seconds;
+        bool dropped;
+    } cases[] = {{nullptr, 120, false}, {nullptr, 121, true}, {"never", 1000, false}, {"NONE\r\n", 1000, false},
+                 {"5", 6, true}, {"-3", 121, true}};
+    for (const Case& c : cases) {
+        if (c.file) testutil::writeFile("_nstmout.txt", c.file);
+        host();
+        const uint32_t key = join(kClientA, 5000, 77);
+        deliver(createRequest(key, "Alice"));
+        drain();
+        for (int s = 0; s < c.seconds; ++s) {
+            g_now += 1000;
+            netsock_HostService();
+        }
+        auto messages = drain();
+        EXPECT_EQ(messages.size(), c.dropped ? 1u : 0u) << (c.file ? c.file : "default") << " " << c.seconds;
+        if (c.dropped && !messages.empty()) {
+            EXPECT_EQ(typeOf(messages[0].second), NSP_PLAYER_REMOVED);
+        }
+        uint32_t address = 0;
+        uint16_t port = 0;
+        EXPECT_EQ(netsock_GetPlayerAddress(kNetSockPlayerIdBase, &address, &port) == NETSOCK_OK, !c.dropped);
+        netsock_Shutdown();
+        std::remove("_nstmout.txt");
+    }
+}
+
+TEST_F(HostSession, FullReceiveQueueDropsUserDataButKeepsPlayerNotices) {
+    host();
+    const uint32_t key = join(kClientA, 5000, 77);
+    deliver(createRequest(key, "Alice"));   // one message: player added
+    for (int i = 0; i < 2047; ++i) deliver(userData(key, 8));
+    EXPECT_EQ(netsock_Stats()->queueRefused, 0);
+    deliver(userData(key, 8));
+    EXPECT_EQ(netsock_Stats()->queueRefused, 1);
+    const uint32_t keyB = join(kClientB, 5000, 78);
+    deliver(createRequest(keyB, "Bob"), kClientB, 5000);
+    auto messages = drain();
+    ASSERT_EQ(messages.size(), 2049u);
+    EXPECT_EQ(typeOf(messages.back().second), NSP_PLAYER_ADDED);
+}
+
+TEST_F(HostSession, StatusProbeAnswersTheSenderOnly) {
+    host();
+    g_netApi.probeAnswering = 1;
+    g_netApi.probeKey = 0xC0FFEE;
+    auto probe = packet(NSP_PROBE, 48);
+    put_u32le(probe.data() + 4, 0x01020304);   // a third party's address
+    put_u16le(probe.data() + 8, 9999);
+    put_u32le(probe.data() + 12, 0xC0FFEE);
+    auto a = deliver(probe, kClientB, 6000);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].p.type, NSP_PROBE_ANSWER);
+    EXPECT_EQ(a[0].address, kClientB);
+    EXPECT_EQ(a[0].port, 6000);
+    put_u32le(probe.data() + 12, 0xC0FFEF);
+    EXPECT_TRUE(deliver(probe, kClientB, 6000).empty());
+}
+
+TEST_F(HostSession, EnumerationAnswersHideThePasswordAndAreRateLimited) {
+    host();
+    netsock_SetReplyLimits(100, 2);
+    auto request = packet(NSP_ENUM_REQUEST, 24);
+    std::memcpy(request.data() + 4, kApp, 16);
+    put_u32le(request.data() + 20, kNetSockVersion);
+    auto a = deliver(request);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(a[0].p.type, NSP_ENUM_ANSWER);
+    NetSockSessionDesc d{};
+    netsock_UnpackDesc(a[0].p.description, &d);
+    EXPECT_STREQ(d.name, "Test game");
+    EXPECT_STREQ(d.password, "");
+    EXPECT_EQ(d.flags, kNetSockFlagsHost | kNetSockFlagPassword);
+    EXPECT_EQ(d.maxPlayers, 4u);
+    EXPECT_EQ(deliver(request).size(), 1u);
+    EXPECT_TRUE(deliver(request).empty());
+    EXPECT_EQ(deliver(request, kClientB).size(), 1u);
+    g_now += 1000;
+    EXPECT_EQ(deliver(request).size(), 1u);
+    EXPECT_EQ(netsock_Stats()->repliesLimited, 1);
+    put_u32le(request.data() + 20, 0x10003);
+    EXPECT_TRUE(deliver(request).empty());
+}
+
+TEST_F(HostSession, InvisibleSessionAnswersNoEnumeration) {
+    testutil::writeFile("_nsinv.txt", "");
+    host();
+    auto request = packet(NSP_ENUM_REQUEST, 24);
+    std::memcpy(request.data() + 4, kApp, 16);
+    put_u32le(request.data() + 20, kNetSockVersion);
+    EXPECT_TRUE(deliver(request).empty());
+}
+
+TEST_F(HostSession, LossMaskOfZeroDropsNothing) {
+    struct Case {
+        const char* mask;
+        bool drops;
+    } cases[] = {{"0\n", false}, {"0xFFFFFFFF\n", true}};
+    for (const Case& c : cases) {
+        testutil::writeFile("LOSEPCKT.NFO", c.mask);
+        g_nsStats = NetSockStats{};
+        host();
+        for (int i = 0; i < 50; ++i) deliver(connectRequest(77, "secret"));
+        EXPECT_EQ(netsock_Stats()->datagramsLost > 0, c.drops) << c.mask;
+        netsock_Shutdown();
+    }
+}
+
+TEST_F(HostSession, DestroyAndDisconnectNeedTheKey) {
+    host();
+    const uint32_t key = join(kClientA, 5000, 77);
+    deliver(createRequest(key, "Alice"));
+    auto destroy = packet(NSP_DESTROY_PLAYER, 12);
+    put_u32le(destroy.data() + 4, key);
+    put_u32le(destroy.data() + 8, kNetSockPlayerIdBase + 1);
+    auto a = deliver(destroy);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].p.result, 1u);
+    put_u32le(destroy.data() + 8, kNetSockPlayerIdBase);
+    a = deliver(destroy);
+    EXPECT_EQ(a[0].p.result, 0u);
+    EXPECT_EQ(a[0].p.clientId, 77u);
+
+    auto disconnect = packet(NSP_DISCONNECT, 8);
+    put_u32le(disconnect.data() + 4, key + 1);
+    EXPECT_TRUE(deliver(disconnect).empty());
+    a = deliver(disconnect, kClientB);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].p.result, 1u);
+    put_u32le(disconnect.data() + 4, key);
+    a = deliver(disconnect);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].p.result, 0u);
+    EXPECT_EQ(a[0].p.clientId, 77u);
+}
+
+TEST_F(HostSession, MalformedPacketsAreCountedAndDropped) {
+    host();
+    const uint32_t key = join(kClientA, 5000, 77);
+    auto longField = userData(key, 10);
+    put_u16le(longField.data() + 2, 27);
+    auto shortConnect = connectRequest(1, "secret");
+    shortConnect.resize(60);
+    put_u16le(shortConnect.data() + 2, 60);
+    auto create = createRequest(key, "Alice");
+    put_u32le(create.data() + 12 + 132, 6);   // user-data length past the packet
+    const std::vector<uint8_t> cases[] = {longField, shortConnect, create, packet(0x2222, 8), packet(NSP_PLAYER_ADDED, 8),
+                                          {0x10, 0x10}};
+    for (const auto& c : cases) EXPECT_TRUE(deliver(c).empty());
+    EXPECT_EQ(netsock_Stats()->packetsBad, 6);
+    EXPECT_EQ(g_netApi.unknownHostPackets, 6);
+    EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(HostSession, DumpListsSlotsWithoutThePassword) {
+    host("secret");
+    const uint32_t key = join(kClientA, 5000, 77);
+    deliver(createRequest(key, "Alice"));
+    uint32_t address = 0;
+    uint16_t port = 0;
+    EXPECT_EQ(netsock_GetPlayerAddress(0xFFFFFFFFu, nullptr, nullptr), NETSOCK_BAD_ARGUMENT);
+    const std::string dump = testutil::readText("netdump.txt");
+    EXPECT_NE(dump.find("Alice"), std::string::npos);
+    EXPECT_EQ(dump.find("secret"), std::string::npos);
+    ASSERT_EQ(netsock_GetPlayerAddress(kNetSockPlayerIdBase, &address, &port), NETSOCK_OK);
+    EXPECT_EQ(address, kClientA);
+    EXPECT_EQ(port, 5000);
+}
+
+TEST(SessionPackets, LayoutSizes) {
+    NetSockSessionDesc d{};
+    d.size = 256;
+    std::strcpy(d.name, "n");
+    d.userWords[3] = 0xAABBCCDD;
+    uint8_t out[kNetSockDescSize];
+    netsock_PackDesc(&d, out);
+    EXPECT_EQ(get_u32le(out + 252), 0xAABBCCDDu);
+    EXPECT_EQ(out[16], 'n');
+    // Every fixed-length type is refused one byte short and one byte long.
+    const struct {
+        uint16_t type;
+        int length;
+    } sizes[] = {{0x1010, 24}, {0x1011, 284}, {0x1012, 8}, {0x1020, 88}, {0x1021, 20}, {0x1031, 16}, {0x1032, 12},
+                 {0x1033, 12}, {0x1040, 8}, {0x1041, 12}, {0x1052, 4}, {0x1071, 48}, {0x1072, 4}};
+    for (const auto& s : sizes) {
+        NetSockPacket p;
+        for (int delta : {-1, 0, 1}) {
+            auto b = packet(s.type, s.length + delta);
+            EXPECT_EQ(netsock_ParsePacket(b.data(), static_cast<int>(b.size()), &p), delta == 0 ? 0 : -1) << s.type;
+        }
+    }
+    auto user = packet(NSP_TO_CLIENT, 15);
+    NetSockPacket p;
+    EXPECT_EQ(netsock_ParsePacket(user.data(), 15, &p), -1);
+}
+
+}  // namespace
