@@ -8,6 +8,7 @@
 #include "engine/bytes.h"
 #include "engine/ffb.h"
 #include "engine/mem.h"
+#include "engine/sys.h"
 #include "platform/joy.h"
 #include "platform/window.h"
 
@@ -17,8 +18,6 @@ JoyState input_Joy;
 InputDeviceList input_Devices;
 
 // ======== Mouse
-
-static PlatWindow* s_mouseWindow = nullptr;
 
 static int mouseEventCode(uint32_t message) {
     switch (message) {
@@ -37,11 +36,12 @@ static uint32_t packPosition(int x, int y) {
     return static_cast<uint16_t>(x) | (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
 }
 
-// Button events as messages: {down, double click, up} for the left, middle and right button.
-static const uint32_t kButtonMessages[3][3] = {
-    {MOUSEMSG_LBUTTONDOWN, MOUSEMSG_LBUTTONDBLCLK, MOUSEMSG_LBUTTONUP},
-    {MOUSEMSG_MBUTTONDOWN, MOUSEMSG_MBUTTONDBLCLK, MOUSEMSG_MBUTTONUP},
-    {MOUSEMSG_RBUTTONDOWN, MOUSEMSG_RBUTTONDBLCLK, MOUSEMSG_RBUTTONUP},
+// Button events as messages: {down, up} for the left, middle and right button. The window class
+// asks for no double clicks, so every click is a plain down.
+static const uint32_t kButtonMessages[3][2] = {
+    {MOUSEMSG_LBUTTONDOWN, MOUSEMSG_LBUTTONUP},
+    {MOUSEMSG_MBUTTONDOWN, MOUSEMSG_MBUTTONUP},
+    {MOUSEMSG_RBUTTONDOWN, MOUSEMSG_RBUTTONUP},
 };
 
 bool sys_MouseMessage(const PlatEvent& ev, MouseMessage* out) {
@@ -50,13 +50,10 @@ bool sys_MouseMessage(const PlatEvent& ev, MouseMessage* out) {
     switch (ev.type) {
     case PLAT_EV_MOUSEMOVE: out->message = MOUSEMSG_MOVE; return true;
     case PLAT_EV_MOUSEDOWN:
-    case PLAT_EV_MOUSEUP: {
+    case PLAT_EV_MOUSEUP:
         if (ev.button < 1 || ev.button > 3) return false;
-        // Every second click of a run is a double click, as the window class asks for them.
-        bool dbl = ev.type == PLAT_EV_MOUSEDOWN && ev.clicks >= 2 && ev.clicks % 2 == 0;
-        out->message = kButtonMessages[ev.button - 1][ev.type == PLAT_EV_MOUSEUP ? 2 : dbl ? 1 : 0];
+        out->message = kButtonMessages[ev.button - 1][ev.type == PLAT_EV_MOUSEUP ? 1 : 0];
         return true;
-    }
     case PLAT_EV_WHEEL:
         out->keyState = (static_cast<uint32_t>(static_cast<uint16_t>(ev.wheel)) << 16) | (ev.keyState & 0xFFFF);
         out->message = MOUSEMSG_WHEEL;
@@ -129,14 +126,12 @@ void sys_DispatchMouse(uint32_t keyState, uint32_t position, uint32_t message, i
     }
 }
 
-void sys_SetMouseWindow(PlatWindow* window) { s_mouseWindow = window; }
-
 void sys_CenterCursor() {
     int w = 0, h = 0;
-    plat_WindowClientSize(s_mouseWindow, &w, &h);
+    plat_WindowClientSize(sys_State.window, &w, &h);
     sys_Mouse.x = w / 2;
     sys_Mouse.y = h / 2;
-    plat_WindowWarpMouse(s_mouseWindow, sys_Mouse.x, sys_Mouse.y);
+    plat_WindowWarpMouse(sys_State.window, sys_Mouse.x, sys_Mouse.y);
 }
 
 int32_t sys_ReadMouseMove() {
@@ -145,7 +140,7 @@ int32_t sys_ReadMouseMove() {
     MouseMessage m;
     while (plat_PollMouseEvent(&ev))
         if (sys_MouseMessage(ev, &m)) sys_DispatchMouse(m.keyState, m.position, m.message, 1);
-    plat_WindowWarpMouse(s_mouseWindow, CX, CY);
+    plat_WindowWarpMouse(sys_State.window, CX, CY);
     sys_Mouse.dx = sys_Mouse.x - CX;
     sys_Mouse.dy = sys_Mouse.y - CY;
     sys_Mouse.x = CX;

@@ -79,9 +79,8 @@ MouseListener* sys_SetMouseHandler(MouseListener listener);
 void sys_AddMouseHandler(MouseListener listener, uint32_t* slot);
 // Records the message's position (when valid) and key state and calls the listeners.
 void sys_DispatchMouse(uint32_t keyState, uint32_t position, uint32_t message, int positionValid);
-// The window whose client area the cursor calls address (the main window).
-void sys_SetMouseWindow(PlatWindow* window);
-// Puts the cursor at the centre of the client area and takes that point as the position.
+// Puts the cursor at the centre of the main window's client area and takes that point as the
+// position.
 void sys_CenterCursor();
 // Dispatches the pending mouse messages, brings the cursor back to client point (320, 240) and
 // keeps the movement from there in dx, dy. Returns dy.

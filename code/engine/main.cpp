@@ -9,7 +9,10 @@
 
 #include "character/charattr.h"
 #include "engine/bytes.h"
+#include "engine/display.h"
+#include "engine/ffb.h"
 #include "engine/file.h"
+#include "engine/input.h"
 #include "engine/loop.h"
 #include "engine/sys.h"
 #include "frontend/fe.h"
@@ -47,7 +50,6 @@ char main_AssetFolder[4];
 char main_CodeText[4];
 uint32_t main_CodeWord = 0;
 int32_t main_KeySetFlag = 0;
-int32_t main_FfbEnabled = 1;
 int32_t main_SettingsRead = 0;
 
 static std::string g_commandLine;
@@ -80,24 +82,7 @@ static int standin_MathInitSinTable() { return 1; }          // wired when math 
 static int standin_FileInit() { return 1; }                  // wired when file lands
 static int standin_FileSetLooseFirst() { return 1; }         // wired when file lands
 static void standin_FileSetOpenLog() {}                      // wired when file lands
-static int standin_InputInitDirectInput() { return 1; }      // wired when input lands
-static int standin_InputIsNumLockOn() { return 0; }          // wired when input lands
-static int standin_InputSetNumLock() { return 1; }           // wired when input lands
-static int standin_InputScrollLockOff() { return 1; }        // wired when input lands
-static int standin_InputCapsLockOff() { return 1; }          // wired when input lands
-static int standin_InputReleaseDirectInput() { return 1; }   // wired when input lands
-static void standin_CenterCursor() {}                        // wired when input lands
-static int standin_FfbInit() { return 0; }                   // wired when ffb lands
-static int standin_FfbOpenSharedBlock() { return 1; }        // wired when ffb lands
-static int standin_FfbReset() { return 1; }                  // wired when ffb lands
-static int standin_FfbCloseSharedBlock() { return 1; }       // wired when ffb lands
-static int standin_FfbRelease() { return 1; }                // wired when ffb lands
 static int standin_TextLoadBank(const char* name) { return file_Exists(name); }  // wired when text lands
-static int standin_EnumDevices() { return 1; }               // wired when display lands
-static int standin_SetVideoMode() { sys_State.windowed = 1; return 1; }  // wired when display lands
-static int standin_GhwDestroyDevice() { return 1; }          // wired when ghw lands
-static int standin_GhwShutdown() { return 1; }               // wired when ghw lands
-static void standin_GhwEndSceneAndDestroy() {}               // wired when ghw lands
 static int standin_FontInit() { return 1; }                  // wired when font lands
 static int standin_WsndStartValues() { return 1; }           // wired when world sound lands
 static int standin_AudioStart() { return 1; }                // wired when audio lands
@@ -113,6 +98,33 @@ static void standin_PffClose(PackStandIn* pack) { delete pack; }  // wired when 
 static void standin_FileMountArchive(int, PackStandIn*) {}       // wired when file lands
 
 static PackStandIn* g_packs[kPackSlots];
+
+// --- Display -------------------------------------------------------------------------------------------
+
+// The device list, for the main window and the adapter of the command line.
+static int enumDevices() {
+    MainDisplay& d = main_Display();
+    d.window = sys_State.window;
+    d.adapter = uint32_t(main_Adapter);
+    d.windowed = main_Windowed;
+    return main_EnumDevices();
+}
+
+// The device at the configured resolution; the settings' adapter only when it is listed. Without
+// a device start-up cannot go on.
+static int setVideoMode() {
+    MainDisplay& d = main_Display();
+    if (!main_Adapter && cfg_Settings.deviceNo > 0 && cfg_Settings.deviceNo < main_DeviceList().count)
+        d.adapter = uint32_t(cfg_Settings.deviceNo);
+    if (ghw_DepthFormatName(cfg_Settings.colorDepth)[0] != '<') d.colourDepth = cfg_Settings.colorDepth;
+    d.depthOverride = main_ColorDepth;
+    d.antialias = cfg_Settings.antialiasMode;
+    if (!main_SetVideoMode(cfg_Settings.resolution)) return 0;
+    sys_State.windowed = d.windowed;
+    sys_State.width = d.width;
+    sys_State.height = d.height;
+    return 1;
+}
 
 // --- Steps ------------------------------------------------------------------------------------------
 
@@ -333,8 +345,8 @@ static int applySwitches() {
 int main_ParseCommandLine() {
     net_SetPumpCallback(pump_messages);
     net_SetApplicationGuid(kApplicationGuid);
-    g_numLockAtStart = standin_InputIsNumLockOn();
-    standin_InputSetNumLock();
+    g_numLockAtStart = input_IsNumLockOn();
+    input_SetNumLock(1);
     if (!applySwitches()) return 0;
     sys_State.tempHeapSize = 0x200000;
     sys_State.sysHeapSize = 0x100000;
@@ -443,7 +455,8 @@ static int startKeyDevice() {
 }
 
 [[noreturn]] void main_ProgramError(const char* text) {
-    standin_GhwEndSceneAndDestroy();
+    if (ghw_SceneOpen()) ghw_EndScene();
+    ghw_DestroyDevice();
     plat_MessageBox(sys_State.window, "Program Error", text, PLAT_MB_OK);
     sys_FatalExit();
 }
@@ -501,9 +514,9 @@ int main_Init(const char*) {
     step("math_InitSinTable", standin_MathInitSinTable);
     step("input_ResetKeyboard", [] { input_ResetKeyboard(); return 1; });
     step("file_Init", standin_FileInit);
-    step("input_InitDirectInput", standin_InputInitDirectInput);
-    if (step("ffb_Init", standin_FfbInit) == -1) main_FfbEnabled = 0;
-    step("ffb_OpenSharedBlock", standin_FfbOpenSharedBlock);
+    step("input_InitDirectInput", [] { return input_InitDirectInput(nullptr, sys_State.window); });
+    if (step("ffb_Init", ffb_Init) == -1) ffb_Switch = 0;
+    step("ffb_OpenSharedBlock", [] { ffb_OpenSharedBlock(); return 1; });
     step("keyboard device", startKeyDevice);
     step("pump_messages", [] { pump_messages(); return 1; });
     step("server_Start", [] { server_Start(); return 1; });
@@ -521,7 +534,7 @@ int main_Init(const char*) {
     step("loadout_LoadWeaponDefs", [] { loadout_LoadWeaponDefs(); return 1; });
     step("cfg_Read", readSettings);
     step("swap-file warning", warnShortSwapFile);
-    if (!step("main_EnumDevices", standin_EnumDevices)) return 0;
+    if (!step("main_EnumDevices", enumDevices)) return 0;
     if (main_VidTest || vidtest_MatchDevice()) {
         if (!step("vidtest_Run", vidtest_Run)) return 0;
     }
@@ -534,10 +547,10 @@ int main_Init(const char*) {
     step("itemdef_BindClasses", [] { itemdef_BindClasses(); return 1; });
     step("server_LoadTeamNames", [] { server_LoadTeamNames(); return 1; });
     step("hooks", setHooks);
-    step("main_SetVideoMode", standin_SetVideoMode);
+    if (!step("main_SetVideoMode", setVideoMode)) return 0;
     step("sys_HideCursor", [] { sys_HideCursor(); return 1; });
     step("audio_Start", standin_AudioStart);
-    step("input_ScrollLockOff", standin_InputScrollLockOff);
+    step("input_ScrollLockOff", [] { input_ScrollLockOff(); return 1; });
     return 1;
 }
 
@@ -560,12 +573,12 @@ void main_Shutdown() {
     step("audio_Stop", standin_AudioStop);
     settle();
     step("pfx_Shutdown", [] { pfx_Shutdown(); return 1; });
-    step("ffb_Reset", standin_FfbReset);
-    step("ffb_CloseSharedBlock", standin_FfbCloseSharedBlock);
-    step("ffb_Release", standin_FfbRelease);
-    step("input_ReleaseDirectInput", standin_InputReleaseDirectInput);
-    step("ghw_DestroyDevice", standin_GhwDestroyDevice);
-    step("ghw_Shutdown", standin_GhwShutdown);
+    step("ffb_Reset", [] { ffb_Reset(); return 1; });
+    step("ffb_CloseSharedBlock", [] { ffb_CloseSharedBlock(); return 1; });
+    step("ffb_Release", [] { ffb_Release(); return 1; });
+    step("input_ReleaseDirectInput", [] { input_ReleaseDirectInput(); return 1; });
+    step("ghw_DestroyDevice", [] { return ghw_DestroyDevice() == 0 ? 1 : 0; });
+    step("ghw_Shutdown", [] { ghw_Shutdown(); return 1; });
     step("pump_messages", [] { pump_messages(); return 1; });
     settle();
     step("net_Shutdown", [] { net_Shutdown(); return 1; });
@@ -573,9 +586,9 @@ void main_Shutdown() {
     step("sys_ShowCursor", [] { sys_ShowCursor(); return 1; });
     mission_ShutdownFlag = 1;
     std::remove("lstartup.htm");
-    step("input_ScrollLockOff", standin_InputScrollLockOff);
-    step("input_SetNumLock", standin_InputSetNumLock);
-    step("input_CapsLockOff", standin_InputCapsLockOff);
+    step("input_ScrollLockOff", [] { input_ScrollLockOff(); return 1; });
+    step("input_SetNumLock", [] { input_SetNumLock(g_numLockAtStart); return 1; });
+    step("input_CapsLockOff", [] { input_CapsLockOff(); return 1; });
     step("pff_Close", closePackFiles);
 }
 
@@ -623,7 +636,7 @@ int WinMain(const char* cmdLine) {
     sys_Timer = TimerState{};
     sys_State.active = 1;
     sys_Timer.tickStep = 1;
-    standin_CenterCursor();
+    sys_CenterCursor();
     sys_Timer.startTime = sys_TickCount();
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");

@@ -79,7 +79,6 @@ extern char main_AssetFolder[4];     // from "assets.cd"
 extern char main_CodeText[4];        // from "CC.BIN" in the product folder
 extern uint32_t main_CodeWord;       // second word of "CC.BIN" in the working folder
 extern int32_t main_KeySetFlag;      // the keyboard device reported its key set
-extern int32_t main_FfbEnabled;      // cleared when force feedback cannot start
 extern int32_t main_SettingsRead;    // the settings file was read this run
 
 // Sees every named start-up and shutdown step before it runs; answering 0 makes that step fail

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "engine/bytes.h"
+#include "engine/ffb.h"
+#include "engine/input.h"
 #include "platform/msgbox.h"
 #include "platform/platform.h"
 #include "platform/timer.h"
@@ -24,9 +26,6 @@ int32_t sys_StackTraceOn = 1;
 static void standin_AudioStop() {}                      // wired when audio lands
 static void standin_AudioTimerRefill() {}               // wired when audio lands
 static void standin_AudioRestart() {}                   // wired when audio lands
-static void standin_FfbOnActivate(int) {}               // wired when ffb lands
-static void standin_ReleaseMouseListeners() {}          // wired when input lands
-static void standin_DispatchMouse(uintptr_t, intptr_t, uint32_t, int) {}  // wired when input lands
 static void standin_MemDumpToFile(const char*) {}       // wired when mem lands
 
 // --- Clock ----------------------------------------------------------------------------------------
@@ -56,7 +55,6 @@ struct PostedCall {
 static std::mutex g_queueLock;
 static std::deque<PostedMessage> g_messages;
 static std::deque<PostedCall> g_calls;
-static uintptr_t g_mouseButtons = 0;  // button word of the client-area mouse messages
 static uintptr_t g_ncButtons = 0;     // button word of the non-client mouse messages
 static int g_cursorCount = 0;
 static PlatTimer* g_timer = nullptr;
@@ -130,6 +128,10 @@ static intptr_t onSysCommand(uintptr_t wParam) {
     }
 }
 
+static void dispatchMouse(uintptr_t wParam, intptr_t lParam, uint32_t msg, int positionValid) {
+    sys_DispatchMouse(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam), msg, positionValid);
+}
+
 intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     if (sys_State.messageHook) {
         const intptr_t r = sys_State.messageHook(win, msg, wParam, lParam);
@@ -142,10 +144,10 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
         standin_AudioStop();
         if (sys_State.destroyHook) sys_State.destroyHook();
         sys_State.quit = 1;
-        standin_ReleaseMouseListeners();
+        sys_SetMouseHandler(nullptr);
         sys_PostMessage(SYSMSG_QUIT, 0, 0);
         return 0;
-    case SYSMSG_ACTIVATE: standin_FfbOnActivate(wParam == 0 ? 1 : 0); return 0;
+    case SYSMSG_ACTIVATE: ffb_OnActivate(wParam == 0 ? 1 : 0); return 0;
     case SYSMSG_SETFOCUS: input_ClearKeyTable(); setActive(1); return 0;
     case SYSMSG_KILLFOCUS: input_ClearKeyTable(); setActive(0); return 0;
     case SYSMSG_CLOSE:
@@ -169,7 +171,7 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
         const uintptr_t bit = msg <= SYSMSG_NCLBUTTONUP ? 0x1 : msg <= SYSMSG_NCRBUTTONUP ? 0x2 : 0x10;
         const bool down = msg == SYSMSG_NCLBUTTONDOWN || msg == SYSMSG_NCRBUTTONDOWN || msg == SYSMSG_NCMBUTTONDOWN;
         g_ncButtons = down ? (g_ncButtons | bit) : (g_ncButtons & ~bit);
-        standin_DispatchMouse(g_ncButtons, lParam, msg, 0);
+        dispatchMouse(g_ncButtons, lParam, msg, 0);
         return 0;
     }
     case SYSMSG_KEYDOWN: case SYSMSG_SYSKEYDOWN:
@@ -183,23 +185,16 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
     case SYSMSG_SYSCOMMAND: return onSysCommand(wParam);
     case SYSMSG_MOUSEMOVE: case SYSMSG_LBUTTONDOWN: case SYSMSG_LBUTTONUP: case SYSMSG_RBUTTONDOWN:
     case SYSMSG_RBUTTONUP: case SYSMSG_MBUTTONDOWN: case SYSMSG_MBUTTONUP:
-        standin_DispatchMouse(wParam, lParam, msg, 1);
+        dispatchMouse(wParam, lParam, msg, 1);
         return 0;
-    case SYSMSG_MOUSEWHEEL: standin_DispatchMouse(wParam, lParam, msg, 0); return 0;
+    case SYSMSG_MOUSEWHEEL: dispatchMouse(wParam, lParam, msg, 0); return 0;
     case SYSMSG_USER: runPostedCalls(); return 0;
     default: return 0;
     }
 }
 
-static intptr_t mousePos(const PlatEvent& ev) {
-    return static_cast<intptr_t>((static_cast<uint32_t>(ev.y & 0xFFFF) << 16) | static_cast<uint32_t>(ev.x & 0xFFFF));
-}
-
 // Turns one platform event into the window messages the program handles.
 static void postEvent(const PlatEvent& ev) {
-    static const uint32_t kDown[] = {0, SYSMSG_LBUTTONDOWN, SYSMSG_MBUTTONDOWN, SYSMSG_RBUTTONDOWN};
-    static const uint32_t kUp[] = {0, SYSMSG_LBUTTONUP, SYSMSG_MBUTTONUP, SYSMSG_RBUTTONUP};
-    static const uintptr_t kButtonBit[] = {0, 0x1, 0x10, 0x2};
     switch (ev.type) {
     case PLAT_EV_QUIT:  // SIGINT, SIGTERM: close the window like its close button
     case PLAT_EV_CLOSE: sys_PostMessage(SYSMSG_CLOSE, 0, 0); break;
@@ -216,22 +211,14 @@ static void postEvent(const PlatEvent& ev) {
         break;
     }
     case PLAT_EV_CHAR: sys_PostMessage(SYSMSG_CHAR, ev.ch, 0); break;
-    case PLAT_EV_MOUSEMOVE: sys_PostMessage(SYSMSG_MOUSEMOVE, g_mouseButtons, mousePos(ev)); break;
+    case PLAT_EV_MOUSEMOVE:
     case PLAT_EV_MOUSEDOWN:
     case PLAT_EV_MOUSEUP:
-        if (ev.button < 1 || ev.button > 3) break;
-        if (ev.type == PLAT_EV_MOUSEDOWN) {
-            g_mouseButtons |= kButtonBit[ev.button];
-            sys_PostMessage(kDown[ev.button], g_mouseButtons, mousePos(ev));
-        } else {
-            g_mouseButtons &= ~kButtonBit[ev.button];
-            sys_PostMessage(kUp[ev.button], g_mouseButtons, mousePos(ev));
-        }
+    case PLAT_EV_WHEEL: {
+        MouseMessage m;
+        if (sys_MouseMessage(ev, &m)) sys_PostMessage(m.message, m.keyState, static_cast<intptr_t>(m.position));
         break;
-    case PLAT_EV_WHEEL:
-        sys_PostMessage(SYSMSG_MOUSEWHEEL, (static_cast<uintptr_t>(static_cast<uint16_t>(ev.wheel * 120)) << 16) | g_mouseButtons,
-                        mousePos(ev));
-        break;
+    }
     case PLAT_EV_FOCUS_GAINED:
         sys_PostMessage(SYSMSG_ACTIVATEAPP, 1, 0);
         sys_PostMessage(SYSMSG_ACTIVATE, 1, 0);

@@ -160,7 +160,7 @@ void ghw_ReportLeaks() {
 GhwDevice& ghw_Device() { return g_dev; }
 const GhwCaps& ghw_CurrentCaps() { return g_caps; }
 void ghw_StoreCurrentCaps(const GhwCaps& caps) { g_caps = caps; }
-const GhwObjectHooks& ghw_Hooks() { return g_hooks; }
+const GhwObjectHooks& ghw_ObjectHooks() { return g_hooks; }
 void ghw_SetObjectHooks(const GhwObjectHooks& hooks) { g_hooks = hooks; }
 void ghw_SetMessageBox(void (*show)(const char*, const char*)) { g_messageBox = show ? show : DefaultMessageBox; }
 GfxDevice* ghw_GetDevice() { return g_dev.device; }

@@ -177,6 +177,7 @@ struct GhwObjectHooks {
     void (*fillInterface)(struct Ghw* table);  // fills the slots of the object Parts
 };
 void ghw_SetObjectHooks(const GhwObjectHooks& hooks);
+const GhwObjectHooks& ghw_ObjectHooks();
 
 // ---- the interface table (49 slots, version 3)
 enum { GHW_INTERFACE_VERSION = 3, GHW_INTERFACE_SLOTS = 49 };

@@ -3,8 +3,6 @@
 
 #include "gfx/ghw.h"
 
-// The object Parts' services, as handed over (every member may be none).
-const GhwObjectHooks& ghw_Hooks();
 // Writes a formatted line to the log.
 void ghw_Logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Fills the layer's capability record for the device in use.

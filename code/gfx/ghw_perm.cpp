@@ -263,7 +263,7 @@ void ghw_ApplyPermutation(const GPermRecord& rec) {
 }
 
 void ghw_ResetPermutationState() {
-    if (ghw_Hooks().clearSystemTextures) ghw_Hooks().clearSystemTextures();
+    if (ghw_ObjectHooks().clearSystemTextures) ghw_ObjectHooks().clearSystemTextures();
     GPermRecord rec{};
     rec.w[W_COUNT] = 1;
     rec.w[W_SRC] = GFXBLEND_ONE;

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <initializer_list>
 #include <unordered_map>
 
 #include "platform/window_sdl_local.h"
@@ -165,6 +166,7 @@ struct ProgramKeyHash {
 
 struct GlProgram {
     GLuint program = 0;
+    uint64_t uniformVersion = 0;  // the device's uniform version this program last received
     GLint uWorld[2], uView, uProj, uTexMat[GFX_MAX_STAGES], uViewport, uTFactor, uFogColor, uFogParams,
         uAlphaRef, uAmbient, uMaterial, uLightCount, uLights, uConst, uPsConst;
 };
@@ -235,8 +237,15 @@ std::string CompareExpr(uint32_t func, const char* a, const char* b) {
     return std::string(a) + " " + op + " " + b;
 }
 
-const char* kCommonVaryings =
-    "vec4 v_diffuse; vec4 v_specular; vec4 v_tex[4]; float v_fog; float v_fogdist;\n";
+// The values passed from vertex to fragment program, as separate variables so that the linker
+// drops the ones a fragment program does not read.
+std::string Varyings(const char* direction) {
+    std::string s;
+    for (const char* v : {"vec4 v_diffuse", "vec4 v_specular", "vec4 v_tex0", "vec4 v_tex1", "vec4 v_tex2", "vec4 v_tex3",
+                          "float v_fog", "float v_fogdist"})
+        s += std::string(direction) + " " + v + ";\n";
+    return s;
+}
 
 std::string VertexSource(const ProgramKey& k, const VertexProgram* custom) {
     std::string s = "#version 330 core\n";
@@ -244,16 +253,16 @@ std::string VertexSource(const ProgramKey& k, const VertexProgram* custom) {
          "uniform vec4 u_viewport; uniform vec4 u_fogparams; uniform vec4 u_ambient;\n"
          "uniform vec4 u_material[5]; uniform int u_lightcount; uniform vec4 u_lights[40];\n"
          "uniform vec4 c[96];\n";
-    s += std::string("out Vary { ") + kCommonVaryings + "} o;\n";
+    s += Varyings("out");
     if (custom) {
         for (int r = 0; r < 16; ++r) s += "in vec4 v" + std::to_string(r) + ";\n";
         s += "vec4 o_pos; vec4 o_diffuse; vec4 o_specular; vec4 o_tex[4]; float o_fog;\n";
         s += custom->glsl + "\n";
         s += "void main() {\n o_pos = vec4(0.0); o_diffuse = vec4(0.0); o_specular = vec4(0.0);\n"
              " for (int i = 0; i < 4; ++i) o_tex[i] = vec4(0.0);\n o_fog = 1.0;\n gfx_vs();\n"
-             " o.v_diffuse = clamp(o_diffuse, 0.0, 1.0); o.v_specular = clamp(o_specular, 0.0, 1.0);\n"
-             " for (int i = 0; i < 4; ++i) o.v_tex[i] = o_tex[i];\n"
-             " o.v_fog = clamp(o_fog, 0.0, 1.0); o.v_fogdist = o_pos.w;\n"
+             " v_diffuse = clamp(o_diffuse, 0.0, 1.0); v_specular = clamp(o_specular, 0.0, 1.0);\n"
+             " v_tex0 = o_tex[0]; v_tex1 = o_tex[1]; v_tex2 = o_tex[2]; v_tex3 = o_tex[3];\n"
+             " v_fog = clamp(o_fog, 0.0, 1.0); v_fogdist = o_pos.w;\n"
              " gl_Position = vec4(o_pos.x, -o_pos.y, 2.0 * o_pos.z - o_pos.w, o_pos.w);\n}\n";
         return s;
     }
@@ -278,7 +287,7 @@ std::string VertexSource(const ProgramKey& k, const VertexProgram* custom) {
              " vec2 ndc = (a_pos.xy + 0.5 - u_viewport.xy) / u_viewport.zw * 2.0 - 1.0;\n"
              " gl_Position = vec4(ndc * w, (2.0 * a_pos.z - 1.0) * w, w);\n"
              " vec3 eye = vec3(0.0); vec3 normal = vec3(0.0);\n"
-             " o.v_fogdist = w;\n o.v_fog = specular.a;\n";
+             " v_fogdist = w;\n v_fog = specular.a;\n";
     } else {
         s += " vec4 pos = vec4(a_pos.xyz, 1.0);\n";
         if (betas > 0 && k.blend) {
@@ -293,15 +302,15 @@ std::string VertexSource(const ProgramKey& k, const VertexProgram* custom) {
         if (k.normalize) s += " if (dot(normal, normal) > 0.0) normal = normalize(normal);\n";
         s += " vec4 cp = ep * u_proj;\n"
              " gl_Position = vec4(cp.x, -cp.y, 2.0 * cp.z - cp.w, cp.w);\n";
-        s += k.rangeFog ? " o.v_fogdist = length(eye);\n" : " o.v_fogdist = eye.z;\n";
+        s += k.rangeFog ? " v_fogdist = length(eye);\n" : " v_fogdist = eye.z;\n";
         // Vertex fog: u_fogparams = start, end, density.
         switch (k.fogVertex) {
         case GFXFOG_LINEAR:
-            s += " o.v_fog = clamp((u_fogparams.y - o.v_fogdist) / (u_fogparams.y - u_fogparams.x), 0.0, 1.0);\n";
+            s += " v_fog = clamp((u_fogparams.y - v_fogdist) / (u_fogparams.y - u_fogparams.x), 0.0, 1.0);\n";
             break;
-        case GFXFOG_EXP: s += " o.v_fog = exp(-o.v_fogdist * u_fogparams.z);\n"; break;
-        case GFXFOG_EXP2: s += " o.v_fog = exp(-pow(o.v_fogdist * u_fogparams.z, 2.0));\n"; break;
-        default: s += " o.v_fog = specular.a;\n"; break;
+        case GFXFOG_EXP: s += " v_fog = exp(-v_fogdist * u_fogparams.z);\n"; break;
+        case GFXFOG_EXP2: s += " v_fog = exp(-pow(v_fogdist * u_fogparams.z, 2.0));\n"; break;
+        default: s += " v_fog = specular.a;\n"; break;
         }
         if (k.lighting) {
             // u_material: diffuse, ambient, specular, emissive, (power); u_lights: 5 per light:
@@ -339,10 +348,11 @@ std::string VertexSource(const ProgramKey& k, const VertexProgram* custom) {
                  " specular = vec4(mSpecular.rgb * ssum, specular.a);\n";
         }
     }
-    s += " o.v_diffuse = clamp(diffuse, 0.0, 1.0);\n o.v_specular = clamp(specular, 0.0, 1.0);\n";
+    s += " v_diffuse = clamp(diffuse, 0.0, 1.0);\n v_specular = clamp(specular, 0.0, 1.0);\n";
     // Texture coordinates by stage: the coordinate source, then the texture matrix.
     for (int i = 0; i < GFX_MAX_STAGES; ++i) {
         const StageKey& st = k.stages[i];
+        if (!k.pixelShader && !st.sampler) continue;  // no program reads these coordinates
         std::string n = std::to_string(i);
         std::string src;
         switch (uint32_t(st.tciMode) << 16) {
@@ -358,14 +368,14 @@ std::string VertexSource(const ProgramKey& k, const VertexProgram* custom) {
         uint32_t count = st.ttff & 0x0F;
         bool projected = (st.ttff & (GFXTTFF_PROJECTED >> 4)) != 0;
         if (count == 0) {
-            s += " o.v_tex[" + n + "] = vec4(" + src + ".xyz, 1.0);\n";
+            s += " v_tex" + n + " = vec4(" + src + ".xyz, 1.0);\n";
         } else {
             s += " { vec4 t = " + src + " * u_texmat[" + n + "];\n";
             if (projected) {
                 const char* q = count == 2 ? "t.y" : count == 3 ? "t.z" : "t.w";
-                s += std::string("   o.v_tex[") + n + "] = vec4(t.xyz, " + q + "); }\n";
+                s += "   v_tex" + n + " = vec4(t.xyz, " + q + "); }\n";
             } else {
-                s += "   o.v_tex[" + n + "] = vec4(t.xyz, 1.0); }\n";
+                s += "   v_tex" + n + " = vec4(t.xyz, 1.0); }\n";
             }
         }
     }
@@ -375,8 +385,7 @@ std::string VertexSource(const ProgramKey& k, const VertexProgram* custom) {
 
 std::string FragmentSource(const ProgramKey& k, const std::string* customPs) {
     std::string s = "#version 330 core\n";
-    s += std::string("in Vary { ") + kCommonVaryings + "} o;\n";
-    s += "#define v_diffuse o.v_diffuse\n#define v_specular o.v_specular\n#define v_tex o.v_tex\n";
+    s += Varyings("in");
     s += "uniform vec4 u_tfactor; uniform vec4 u_fogcolor; uniform vec4 u_fogparams; uniform float u_alpharef;\n"
          "uniform vec4 pc[8];\n";
     for (int i = 0; i < GFX_MAX_STAGES; ++i)
@@ -387,12 +396,13 @@ std::string FragmentSource(const ProgramKey& k, const std::string* customPs) {
         std::string n = std::to_string(i);
         const StageKey& st = k.stages[i];
         if (st.sampler == 0) return std::string("vec4(1.0)");
-        if (st.sampler == 2) return "texture(t" + n + ", v_tex[" + n + "].xyz)";
-        return "texture(t" + n + ", v_tex[" + n + "].xy / v_tex[" + n + "].w)";
+        if (st.sampler == 2) return "texture(t" + n + ", v_tex" + n + ".xyz)";
+        return "texture(t" + n + ", v_tex" + n + ".xy / v_tex" + n + ".w)";
     };
     if (customPs) {
-        s += *customPs + "\n";
-        s += "void main() {\n vec4 cur = gfx_ps();\n";
+        s += "vec4 v_tex[4];\n" + *customPs + "\n";
+        s += "void main() {\n v_tex[0] = v_tex0; v_tex[1] = v_tex1; v_tex[2] = v_tex2; v_tex[3] = v_tex3;\n"
+             " vec4 cur = gfx_ps();\n";
     } else {
         s += "void main() {\n vec4 cur = v_diffuse; vec4 temp = vec4(0.0); vec4 tex; vec4 a0, a1, a2, r;\n";
         for (int i = 0; i < GFX_MAX_STAGES; ++i) {
@@ -422,11 +432,11 @@ std::string FragmentSource(const ProgramKey& k, const std::string* customPs) {
     if (k.fog) {
         switch (k.fogTable) {
         case GFXFOG_LINEAR:
-            s += " float f = clamp((u_fogparams.y - o.v_fogdist) / (u_fogparams.y - u_fogparams.x), 0.0, 1.0);\n";
+            s += " float f = clamp((u_fogparams.y - v_fogdist) / (u_fogparams.y - u_fogparams.x), 0.0, 1.0);\n";
             break;
-        case GFXFOG_EXP: s += " float f = exp(-o.v_fogdist * u_fogparams.z);\n"; break;
-        case GFXFOG_EXP2: s += " float f = exp(-pow(o.v_fogdist * u_fogparams.z, 2.0));\n"; break;
-        default: s += " float f = o.v_fog;\n"; break;
+        case GFXFOG_EXP: s += " float f = exp(-v_fogdist * u_fogparams.z);\n"; break;
+        case GFXFOG_EXP2: s += " float f = exp(-pow(v_fogdist * u_fogparams.z, 2.0));\n"; break;
+        default: s += " float f = v_fog;\n"; break;
         }
         s += " cur.rgb = mix(u_fogcolor.rgb, cur.rgb, clamp(f, 0.0, 1.0));\n";
     }
@@ -497,6 +507,24 @@ void ColorToVec(uint32_t argb, float out[4]) {
     out[3] = float(argb >> 24) / 255.0f;
 }
 
+// What a render-state change invalidates: the program choice, the values handed to programs,
+// or GL's fixed state.
+enum StateUse { USE_KEY = 1, USE_UNIFORM = 2, USE_FIXED = 4 };
+int StateUses(uint32_t state) {
+    switch (state) {
+    case GFXRS_TEXTUREFACTOR: case GFXRS_FOGCOLOR: case GFXRS_FOGSTART: case GFXRS_FOGEND: case GFXRS_FOGDENSITY:
+    case GFXRS_ALPHAREF: case GFXRS_AMBIENT:
+        return USE_UNIFORM;
+    case GFXRS_ZENABLE: case GFXRS_ZWRITEENABLE: case GFXRS_ZFUNC: case GFXRS_ALPHABLENDENABLE: case GFXRS_SRCBLEND:
+    case GFXRS_DESTBLEND: case GFXRS_CULLMODE: case GFXRS_STENCILENABLE: case GFXRS_STENCILFAIL:
+    case GFXRS_STENCILZFAIL: case GFXRS_STENCILPASS: case GFXRS_STENCILFUNC: case GFXRS_STENCILREF:
+    case GFXRS_STENCILMASK: case GFXRS_STENCILWRITEMASK: case GFXRS_COLORWRITEENABLE:
+        return USE_FIXED;
+    default:
+        return USE_KEY;
+    }
+}
+
 // Attribute locations of the fixed-function vertex program; a custom program's register n uses
 // location n.
 enum { ATTR_POS = 0, ATTR_BETA, ATTR_NORMAL, ATTR_DIFFUSE, ATTR_SPECULAR, ATTR_TEX0 };
@@ -516,6 +544,7 @@ public:
         gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
         MakeTargetsGl();
+        Invalidate();
     }
 
     ~GlDevice() override {
@@ -536,6 +565,7 @@ public:
         ResetTargets(params);
         ResetStates();
         MakeTargetsGl();
+        Invalidate();
         return GFX_OK;
     }
 
@@ -563,8 +593,75 @@ public:
         SDL_SetWindowGammaRamp(window_, ramp.red, ramp.green, ramp.blue);  // best effort
     }
 
+    // State setters: unchanged values cost nothing; changed ones mark what must be handed to GL
+    // again at the next draw.
+    GfxResult SetRenderState(uint32_t state, uint32_t value) override {
+        if (state < GFXRS_COUNT && renderStates_[state] == value) return GFX_OK;
+        GfxResult r = GfxDeviceBase::SetRenderState(state, value);
+        int use = StateUses(state);
+        keyDirty_ |= (use & USE_KEY) != 0;
+        fixedDirty_ |= (use & USE_FIXED) != 0;
+        if (use & USE_UNIFORM) ++uniformVersion_;
+        return r;
+    }
+    GfxResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override {
+        if (stage < GFX_MAX_STAGES && type < GFXTSS_COUNT && stageStates_[stage][type] == value) return GFX_OK;
+        keyDirty_ = true;
+        return GfxDeviceBase::SetTextureStageState(stage, type, value);
+    }
+    GfxResult SetTexture(uint32_t stage, GfxTexture* texture) override {
+        if (stage < GFX_MAX_STAGES && SamplerKind(textures_[stage]) != SamplerKind(static_cast<MemTexture*>(texture)))
+            keyDirty_ = true;
+        return GfxDeviceBase::SetTexture(stage, texture);
+    }
+    GfxResult SetVertexShader(uint32_t fvfOrHandle) override {
+        keyDirty_ = attribsDirty_ = fixedDirty_ = true;
+        return GfxDeviceBase::SetVertexShader(fvfOrHandle);
+    }
+    GfxResult SetPixelShader(uint32_t handle) override {
+        keyDirty_ = true;
+        return GfxDeviceBase::SetPixelShader(handle);
+    }
+    GfxResult SetTransform(uint32_t type, const GfxMatrix& matrix) override {
+        ++uniformVersion_;
+        return GfxDeviceBase::SetTransform(type, matrix);
+    }
+    GfxResult SetLight(uint32_t index, const GfxLight& light) override {
+        ++uniformVersion_;
+        return GfxDeviceBase::SetLight(index, light);
+    }
+    GfxResult LightEnable(uint32_t index, bool enable) override {
+        ++uniformVersion_;
+        return GfxDeviceBase::LightEnable(index, enable);
+    }
+    GfxResult SetMaterial(const GfxMaterial& material) override {
+        ++uniformVersion_;
+        return GfxDeviceBase::SetMaterial(material);
+    }
+    GfxResult SetVertexShaderConstant(uint32_t reg, const float* data, uint32_t count) override {
+        ++uniformVersion_;
+        return GfxDeviceBase::SetVertexShaderConstant(reg, data, count);
+    }
+    GfxResult SetPixelShaderConstant(uint32_t reg, const float* data, uint32_t count) override {
+        ++uniformVersion_;
+        return GfxDeviceBase::SetPixelShaderConstant(reg, data, count);
+    }
+    GfxResult SetViewport(const GfxViewport& viewport) override {
+        ++uniformVersion_;
+        fixedDirty_ = true;
+        return GfxDeviceBase::SetViewport(viewport);
+    }
+    GfxResult SetRenderTarget(GfxSurface* color, GfxSurface* depth) override {
+        ++uniformVersion_;
+        fixedDirty_ = true;
+        return GfxDeviceBase::SetRenderTarget(color, depth);
+    }
+
     GfxResult Clear(uint32_t count, const GfxRect* rects, uint32_t flags, uint32_t color, float z,
                     uint32_t stencil) override {
+        // The clear changes the write masks.
+        fixedDirty_ = true;
+        fixedKnown_[FG_DEPTH] = fixedKnown_[FG_STENCIL] = fixedKnown_[FG_COLORMASK] = false;
         BindTarget(colorTarget_, depthTarget_);
         GLbitfield mask = 0;
         if (flags & GFXCLEAR_TARGET) {
@@ -617,6 +714,7 @@ public:
 
     GfxResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primCount) override {
         if (!CheckVertexRange(type, startVertex, primCount)) return GFX_ERR_INVALIDCALL;
+        if (!stream_->glName) VertexBufferChanged(stream_);
         if (!PrepareDraw(stream_->glName, streamStride_)) return GFX_ERR_INVALIDCALL;
         gl_.DrawArrays(GlPrimitive(type), GLint(startVertex), GLsizei(gfx_PrimitiveVertexCount(type, primCount)));
         return GFX_OK;
@@ -625,6 +723,8 @@ public:
     GfxResult DrawIndexedPrimitive(uint32_t type, uint32_t, uint32_t, uint32_t startIndex,
                                    uint32_t primCount) override {
         if (!CheckIndexedRange(type, startIndex, primCount)) return GFX_ERR_INVALIDCALL;
+        if (!stream_->glName) VertexBufferChanged(stream_);
+        if (!indices_->glName) IndexBufferChanged(indices_);
         if (!PrepareDraw(stream_->glName, streamStride_)) return GFX_ERR_INVALIDCALL;
         gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->glName);
         bool wide = indices_->format == GFXFMT_INDEX32;
@@ -674,6 +774,7 @@ protected:
         for (MemSurface* s : tex->surfaces)
             gl_.TexImage2D(FaceTarget(s), GLint(s->level), GLint(f.internal), GLsizei(s->width), GLsizei(s->height), 0,
                            f.format, f.type, nullptr);
+        ForgetTextureBindings();
     }
 
     void SurfaceChanged(MemSurface* s, const GfxRect& r) override {
@@ -688,6 +789,7 @@ protected:
         gl_.TexSubImage2D(FaceTarget(s), GLint(s->level), r.left, r.top, r.right - r.left, r.bottom - r.top, f.format,
                           f.type, &s->bytes[size_t(r.top) * s->pitch + size_t(r.left) * bpp]);
         gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        ForgetTextureBindings();
     }
 
     void VertexBufferChanged(MemVertexBuffer* vb) override { UploadBuffer(GL_ARRAY_BUFFER, &vb->glName, vb->bytes); }
@@ -712,11 +814,13 @@ protected:
         }
         case GFXOBJ_VERTEXBUFFER:
             gl_.DeleteBuffers(1, &static_cast<MemVertexBuffer*>(object)->glName);
+            attribsDirty_ = true;
             break;
         case GFXOBJ_INDEXBUFFER:
             gl_.DeleteBuffers(1, &static_cast<MemIndexBuffer*>(object)->glName);
             break;
         }
+        ForgetTextureBindings();
     }
 
     // A colour target's pixels live in GL: read them into the surface's memory before a lock or
@@ -732,6 +836,9 @@ protected:
     }
 
 private:
+    // How a program samples a stage's texture: 0 not at all, 1 in 2D, 2 as a cube.
+    static uint8_t SamplerKind(const MemTexture* t) { return !t || !t->glName ? 0 : t->cube ? 2 : 1; }
+
     static GLenum FaceTarget(const MemSurface* s) {
         auto* tex = static_cast<const MemTexture*>(s->container);
         return tex && tex->cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + s->face : GL_TEXTURE_2D;
@@ -762,6 +869,7 @@ private:
                        f.format, f.type, nullptr);
         attachedColor_ = attachedDepth_ = nullptr;
         attachedValid_ = false;
+        ForgetTextureBindings();
     }
 
     void DropTargetsGl() {
@@ -775,8 +883,8 @@ private:
     }
 
     void BindTarget(MemSurface* color, MemSurface* depth) {
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
         if (attachedValid_ && color == attachedColor_ && depth == attachedDepth_) return;
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
         gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, FaceTarget(color), SurfaceTexture(color),
                                  GLint(color->level));
         GLuint rb = 0;
@@ -794,6 +902,7 @@ private:
         attachedDepth_ = depth;
         attachedValid_ = true;
         hasDepth_ = rb != 0;
+        fixedDirty_ = true;  // depth and stencil tests follow the depth surface
     }
 
     ProgramKey MakeKey() const {
@@ -832,7 +941,7 @@ private:
             s.alphaArg2 = uint8_t(t[GFXTSS_ALPHAARG2]);
             s.resultTemp = t[GFXTSS_RESULTARG] == GFXTA_TEMP;
             const MemTexture* tex = textures_[i];
-            s.sampler = !tex || !tex->glName ? 0 : tex->cube ? 2 : 1;
+            s.sampler = SamplerKind(tex);
             s.texIndex = uint8_t(t[GFXTSS_TEXCOORDINDEX] & 0xFFFF);
             s.tciMode = uint8_t(t[GFXTSS_TEXCOORDINDEX] >> 16);
             s.ttff = uint8_t((t[GFXTSS_TEXTURETRANSFORMFLAGS] & 0xFF) | ((t[GFXTSS_TEXTURETRANSFORMFLAGS] & GFXTTFF_PROJECTED) >> 4));
@@ -857,7 +966,7 @@ private:
         return sh;
     }
 
-    const GlProgram* ProgramFor(const ProgramKey& key) {
+    GlProgram* ProgramFor(const ProgramKey& key) {
         auto it = programs_.find(key);
         if (it != programs_.end()) return it->second.program ? &it->second : nullptr;
         GlProgram& p = programs_[key];
@@ -1017,59 +1126,115 @@ private:
         for (uint32_t i = 0; i < sets && i < 4; ++i) attr(ATTR_TEX0 + i, 2, GL_FLOAT, GL_FALSE, off), off += 8;
     }
 
+    // Whether a group of fixed GL state differs from what GL was last given; remembers it.
+    enum FixedGroup { FG_DEPTH, FG_BLEND, FG_CULL, FG_STENCIL, FG_COLORMASK, FG_VIEWPORT, FG_COUNT };
+    bool Changed(FixedGroup g, std::initializer_list<uint32_t> values) {
+        uint32_t* last = fixedLast_[g];
+        if (fixedKnown_[g] && std::equal(values.begin(), values.end(), last)) return false;
+        std::copy(values.begin(), values.end(), last);
+        fixedKnown_[g] = true;
+        return true;
+    }
+
     void ApplyFixedState() {
         const uint32_t* rs = renderStates_;
         bool depthOn = hasDepth_ && rs[GFXRS_ZENABLE] != GFXZB_FALSE;
-        if (depthOn) {
-            gl_.Enable(GL_DEPTH_TEST);
-            gl_.DepthFunc(GlCompare(rs[GFXRS_ZFUNC]));
-            gl_.DepthMask(rs[GFXRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-        } else {
-            gl_.Disable(GL_DEPTH_TEST);
+        if (Changed(FG_DEPTH, {depthOn, rs[GFXRS_ZFUNC], rs[GFXRS_ZWRITEENABLE] != 0})) {
+            if (depthOn) {
+                gl_.Enable(GL_DEPTH_TEST);
+                gl_.DepthFunc(GlCompare(rs[GFXRS_ZFUNC]));
+                gl_.DepthMask(rs[GFXRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+            } else {
+                gl_.Disable(GL_DEPTH_TEST);
+            }
         }
-        if (rs[GFXRS_ALPHABLENDENABLE]) {
-            gl_.Enable(GL_BLEND);
-            gl_.BlendFunc(GlBlend(rs[GFXRS_SRCBLEND]), GlBlend(rs[GFXRS_DESTBLEND]));
-        } else {
-            gl_.Disable(GL_BLEND);
+        bool blend = rs[GFXRS_ALPHABLENDENABLE] != 0;
+        if (Changed(FG_BLEND, {blend, blend ? rs[GFXRS_SRCBLEND] : 0, blend ? rs[GFXRS_DESTBLEND] : 0})) {
+            if (blend) {
+                gl_.Enable(GL_BLEND);
+                gl_.BlendFunc(GlBlend(rs[GFXRS_SRCBLEND]), GlBlend(rs[GFXRS_DESTBLEND]));
+            } else {
+                gl_.Disable(GL_BLEND);
+            }
         }
         // Targets are drawn with y turned over, which turns the winding over too: the device's
         // clockwise faces are GL's counter-clockwise ones.
-        switch (rs[GFXRS_CULLMODE]) {
-        case GFXCULL_CW: gl_.Enable(GL_CULL_FACE); gl_.CullFace(GL_FRONT); break;
-        case GFXCULL_CCW: gl_.Enable(GL_CULL_FACE); gl_.CullFace(GL_BACK); break;
-        default: gl_.Disable(GL_CULL_FACE); break;
+        if (Changed(FG_CULL, {rs[GFXRS_CULLMODE]})) {
+            switch (rs[GFXRS_CULLMODE]) {
+            case GFXCULL_CW: gl_.Enable(GL_CULL_FACE); gl_.CullFace(GL_FRONT); break;
+            case GFXCULL_CCW: gl_.Enable(GL_CULL_FACE); gl_.CullFace(GL_BACK); break;
+            default: gl_.Disable(GL_CULL_FACE); break;
+            }
         }
-        if (hasDepth_ && rs[GFXRS_STENCILENABLE]) {
-            gl_.Enable(GL_STENCIL_TEST);
-            gl_.StencilFunc(GlCompare(rs[GFXRS_STENCILFUNC]), GLint(rs[GFXRS_STENCILREF] & 0xFF),
-                            rs[GFXRS_STENCILMASK]);
-            gl_.StencilOp(GlStencilOp(rs[GFXRS_STENCILFAIL]), GlStencilOp(rs[GFXRS_STENCILZFAIL]),
-                          GlStencilOp(rs[GFXRS_STENCILPASS]));
-            gl_.StencilMask(rs[GFXRS_STENCILWRITEMASK]);
-        } else {
-            gl_.Disable(GL_STENCIL_TEST);
+        bool stencil = hasDepth_ && rs[GFXRS_STENCILENABLE];
+        if (Changed(FG_STENCIL, {stencil, rs[GFXRS_STENCILFUNC], rs[GFXRS_STENCILREF], rs[GFXRS_STENCILMASK],
+                                 rs[GFXRS_STENCILFAIL], rs[GFXRS_STENCILZFAIL], rs[GFXRS_STENCILPASS],
+                                 rs[GFXRS_STENCILWRITEMASK]})) {
+            if (stencil) {
+                gl_.Enable(GL_STENCIL_TEST);
+                gl_.StencilFunc(GlCompare(rs[GFXRS_STENCILFUNC]), GLint(rs[GFXRS_STENCILREF] & 0xFF),
+                                rs[GFXRS_STENCILMASK]);
+                gl_.StencilOp(GlStencilOp(rs[GFXRS_STENCILFAIL]), GlStencilOp(rs[GFXRS_STENCILZFAIL]),
+                              GlStencilOp(rs[GFXRS_STENCILPASS]));
+                gl_.StencilMask(rs[GFXRS_STENCILWRITEMASK]);
+            } else {
+                gl_.Disable(GL_STENCIL_TEST);
+            }
         }
         uint32_t cw = rs[GFXRS_COLORWRITEENABLE];
-        gl_.ColorMask(cw & 4 ? GL_TRUE : GL_FALSE, cw & 2 ? GL_TRUE : GL_FALSE, cw & 1 ? GL_TRUE : GL_FALSE,
-                      cw & 8 ? GL_TRUE : GL_FALSE);
-        gl_.Viewport(GLint(viewport_.x), GLint(viewport_.y), GLsizei(viewport_.width), GLsizei(viewport_.height));
+        if (Changed(FG_COLORMASK, {cw}))
+            gl_.ColorMask(cw & 4 ? GL_TRUE : GL_FALSE, cw & 2 ? GL_TRUE : GL_FALSE, cw & 1 ? GL_TRUE : GL_FALSE,
+                          cw & 8 ? GL_TRUE : GL_FALSE);
         bool rhw = !(vertexShader_ & 1) && (vertexShader_ & GFXFVF_POSITION_MASK) == GFXFVF_XYZRHW;
         // Pre-transformed depth is final; transformed depth lands in the viewport's range.
-        gl_.DepthRange(rhw ? 0.0 : viewport_.minZ, rhw ? 1.0 : viewport_.maxZ);
+        float minZ = rhw ? 0.0f : viewport_.minZ, maxZ = rhw ? 1.0f : viewport_.maxZ;
+        if (Changed(FG_VIEWPORT, {viewport_.x, viewport_.y, viewport_.width, viewport_.height, gfx_FloatBits(minZ),
+                                  gfx_FloatBits(maxZ)})) {
+            gl_.Viewport(GLint(viewport_.x), GLint(viewport_.y), GLsizei(viewport_.width), GLsizei(viewport_.height));
+            gl_.DepthRange(minZ, maxZ);
+        }
     }
 
+    void ForgetTextureBindings() {
+        for (auto& unit : boundTex_) unit[0] = unit[1] = ~0u;
+        for (bool& v : samplerValid_) v = false;
+    }
+
+    void Invalidate() {
+        ForgetTextureBindings();
+        for (bool& k : fixedKnown_) k = false;
+        keyDirty_ = fixedDirty_ = attribsDirty_ = true;
+        ++uniformVersion_;
+        currentProgram_ = nullptr;
+    }
+
+    // Binds each stage's texture and sampler settings, touching GL only where they changed.
     void BindTextures() {
         for (uint32_t i = 0; i < GFX_MAX_STAGES; ++i) {
             const MemTexture* t = textures_[i];
-            gl_.ActiveTexture(GL_TEXTURE0 + i);
-            gl_.BindTexture(GL_TEXTURE_2D, t && !t->cube ? t->glName : 0);
-            gl_.BindTexture(GL_TEXTURE_CUBE_MAP, t && t->cube ? t->glName : 0);
+            GLuint tex2d = t && !t->cube ? t->glName : 0, cube = t && t->cube ? t->glName : 0;
+            if (boundTex_[i][0] != tex2d || boundTex_[i][1] != cube) {
+                gl_.ActiveTexture(GL_TEXTURE0 + i);
+                if (boundTex_[i][0] != tex2d) gl_.BindTexture(GL_TEXTURE_2D, tex2d);
+                if (boundTex_[i][1] != cube) gl_.BindTexture(GL_TEXTURE_CUBE_MAP, cube);
+                boundTex_[i][0] = tex2d;
+                boundTex_[i][1] = cube;
+            }
             const uint32_t* st = stageStates_[i];
+            bool mipmapped = t && t->levels > 1;
+            const uint32_t wanted[8] = {st[GFXTSS_MINFILTER], st[GFXTSS_MAGFILTER], st[GFXTSS_MIPFILTER], mipmapped,
+                                        st[GFXTSS_ADDRESSU],  st[GFXTSS_ADDRESSV],  st[GFXTSS_ADDRESSW],
+                                        st[GFXTSS_MAXMIPLEVEL]};
+            if (samplerValid_[i] && std::memcmp(wanted, samplerState_[i], sizeof wanted) == 0 &&
+                samplerBias_[i] == st[GFXTSS_MIPMAPLODBIAS])
+                continue;
+            std::memcpy(samplerState_[i], wanted, sizeof wanted);
+            samplerBias_[i] = st[GFXTSS_MIPMAPLODBIAS];
+            samplerValid_[i] = true;
             GLuint smp = samplers_[i];
             bool linearMin = st[GFXTSS_MINFILTER] >= GFXTEXF_LINEAR, linearMag = st[GFXTSS_MAGFILTER] >= GFXTEXF_LINEAR;
             GLint minf;
-            if (st[GFXTSS_MIPFILTER] == GFXTEXF_NONE || !t || t->levels < 2) minf = linearMin ? GL_LINEAR : GL_NEAREST;
+            if (st[GFXTSS_MIPFILTER] == GFXTEXF_NONE || !mipmapped) minf = linearMin ? GL_LINEAR : GL_NEAREST;
             else if (st[GFXTSS_MIPFILTER] == GFXTEXF_POINT) minf = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
             else minf = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
             gl_.SamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, minf);
@@ -1087,7 +1252,6 @@ private:
             gl_.SamplerParameteri(smp, GL_TEXTURE_WRAP_R, wrap(st[GFXTSS_ADDRESSW]));
             gl_.SamplerParameterf(smp, GL_TEXTURE_MIN_LOD, float(st[GFXTSS_MAXMIPLEVEL]));
             gl_.SamplerParameterf(smp, GL_TEXTURE_LOD_BIAS, gfx_BitsFloat(st[GFXTSS_MIPMAPLODBIAS]));
-            gl_.BindSampler(i, smp);
         }
     }
 
@@ -1096,16 +1260,30 @@ private:
         if (!(vertexShader_ & 1) && stride < gfx_FvfStride(vertexShader_)) return false;
         if ((vertexShader_ & 1) && stride < vertexPrograms_[vertexShader_ / 2].stride) return false;
         BindTarget(colorTarget_, depthTarget_);
-        const GlProgram* p = ProgramFor(MakeKey());
-        if (!p) return false;
-        if (p != currentProgram_) {
-            gl_.UseProgram(p->program);
-            currentProgram_ = p;
+        if (keyDirty_ || !currentProgram_) {
+            GlProgram* p = ProgramFor(MakeKey());
+            if (!p) return false;
+            if (p != currentProgram_) {
+                gl_.UseProgram(p->program);
+                currentProgram_ = p;
+            }
+            keyDirty_ = false;
         }
-        SetUniforms(*p);
-        ApplyFixedState();
+        if (currentProgram_->uniformVersion != uniformVersion_) {
+            SetUniforms(*currentProgram_);
+            currentProgram_->uniformVersion = uniformVersion_;
+        }
+        if (fixedDirty_) {
+            ApplyFixedState();
+            fixedDirty_ = false;
+        }
         BindTextures();
-        SetAttributes(vbo, stride);
+        if (attribsDirty_ || vbo != attribVbo_ || stride != attribStride_) {
+            SetAttributes(vbo, stride);
+            attribVbo_ = vbo;
+            attribStride_ = stride;
+            attribsDirty_ = false;
+        }
         return true;
     }
 
@@ -1118,7 +1296,18 @@ private:
     const MemSurface* attachedDepth_ = nullptr;
     bool attachedValid_ = false;
     bool hasDepth_ = false;
-    const GlProgram* currentProgram_ = nullptr;
+    // What GL was last given, so that unchanged state costs no GL call.
+    GlProgram* currentProgram_ = nullptr;
+    bool keyDirty_ = true, fixedDirty_ = true, attribsDirty_ = true;
+    uint32_t fixedLast_[FG_COUNT][8]{};
+    bool fixedKnown_[FG_COUNT]{};
+    uint64_t uniformVersion_ = 1;
+    GLuint boundTex_[GFX_MAX_STAGES][2];
+    uint32_t samplerState_[GFX_MAX_STAGES][8]{};
+    uint32_t samplerBias_[GFX_MAX_STAGES]{};
+    bool samplerValid_[GFX_MAX_STAGES]{};
+    GLuint attribVbo_ = 0;
+    uint32_t attribStride_ = 0;
     std::unordered_map<ProgramKey, GlProgram, ProgramKeyHash> programs_;
 };
 

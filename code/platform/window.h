@@ -71,7 +71,6 @@ struct PlatEvent {
     int x = 0, y = 0;      // mouse position in client pixels; PLAT_EV_RESIZED: new size
     int dx = 0, dy = 0;    // mouse motion
     int button = 0;        // 1 left, 2 middle, 3 right
-    int clicks = 0;        // mouse buttons: 1 single click, 2 double click, ...
     int wheel = 0;         // wheel rotation, 120 per notch (less on smooth wheels), positive away
                            // from the user
     // Mouse events: the Windows key-state word after the event (1 left, 2 right, 4 Shift,

@@ -177,7 +177,6 @@ static void fillButton(PlatEvent* ev, const SDL_MouseButtonEvent& b) {
     ev->y = b.y;
     ev->button = b.button == SDL_BUTTON_LEFT ? 1 : b.button == SDL_BUTTON_MIDDLE ? 2
                : b.button == SDL_BUTTON_RIGHT ? 3 : b.button;
-    ev->clicks = b.clicks;
     ev->keyState = mouseKeyState();
 }
 

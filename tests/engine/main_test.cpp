@@ -17,6 +17,8 @@
 #include "multiplayer/server.h"
 #include "net/net.h"
 #include "particles/pfx.h"
+#include "platform/gfxdev.h"
+#include "platform/window.h"
 #include "scratch.h"
 
 namespace {
@@ -244,8 +246,13 @@ protected:
         mission_State = 2;  // the first loop state ends at once
         testutil::writeFile("earlyerr.txt", kEarlyErr);
         testutil::writeFile("resource.pff", "x");
+        // The video mode needs a main window; the null graphics device draws nothing.
+        gfx_SetDefaultBackend(GFX_BACKEND_NULL);
+        sys_State.window = plat_WindowCreate("main", 0, 0, 64, 48, PLAT_WINDOW_HIDDEN);
     }
     void TearDown() override {
+        plat_WindowDestroy(sys_State.window);
+        sys_State.window = nullptr;
         main_SetStepHook(nullptr);
         sys_SetClock(nullptr, nullptr);
         mission_State = 0;

@@ -34,16 +34,7 @@ protected:
         ASSERT_NE(nullptr, window_);
         driver_ = gfx_CreateDriver(GFX_BACKEND_GL);
         ASSERT_NE(nullptr, driver_) << "no GL 3.3 context on this machine";
-        GfxPresentParams pp{};
-        pp.backBufferWidth = W;
-        pp.backBufferHeight = H;
-        pp.backBufferFormat = GFXFMT_X8R8G8B8;
-        pp.backBufferCount = 1;
-        pp.swapEffect = GFXSWAPEFFECT_COPY;
-        pp.deviceWindow = window_;
-        pp.windowed = 1;
-        pp.enableAutoDepthStencil = 1;
-        pp.autoDepthStencilFormat = GFXFMT_D24S8;
+        GfxPresentParams pp = Params(W, H, GFXFMT_X8R8G8B8, GFXFMT_D24S8);
         ASSERT_EQ(GFX_OK, driver_->CreateDevice(0, window_, GFXCREATE_MIXED_VERTEXPROCESSING, &pp, &dev_));
         dev_->SetRenderState(GFXRS_LIGHTING, 0);
         dev_->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
@@ -53,6 +44,20 @@ protected:
         dev_->SetTextureStageState(0, GFXTSS_ALPHAARG1, GFXTA_DIFFUSE);
         dev_->SetVertexShader(kTL);
         ASSERT_EQ(GFX_OK, dev_->Clear(0, nullptr, GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0));
+    }
+    // A windowed back buffer with a depth surface.
+    GfxPresentParams Params(uint32_t w, uint32_t h, uint32_t format, uint32_t depth) const {
+        GfxPresentParams pp{};
+        pp.backBufferWidth = w;
+        pp.backBufferHeight = h;
+        pp.backBufferFormat = format;
+        pp.backBufferCount = 1;
+        pp.swapEffect = GFXSWAPEFFECT_COPY;
+        pp.deviceWindow = window_;
+        pp.windowed = 1;
+        pp.enableAutoDepthStencil = 1;
+        pp.autoDepthStencilFormat = depth;
+        return pp;
     }
     void TearDown() override {
         delete dev_;
@@ -88,6 +93,17 @@ protected:
         TLVertex v[4] = {{x0, y0, z, 1, diffuse, specular, 0, 0, 0, 0}, {x1, y0, z, 1, diffuse, specular, 1, 0, 1, 0},
                          {x0, y1, z, 1, diffuse, specular, 0, 1, 0, 1}, {x1, y1, z, 1, diffuse, specular, 1, 1, 1, 1}};
         ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex)));
+    }
+
+    // A white square filling the target at eye depth 5, through a projection that divides by
+    // depth (w = z) and keeps z / w at 0.1.
+    void QuadAhead() {
+        GfxMatrix proj = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.1f, 1}, {0, 0, 0, 0}}};
+        dev_->SetTransform(GFXTS_PROJECTION, proj);
+        dev_->SetVertexShader(kL);
+        LVertex q[4] = {{-5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+                        {-5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}};
+        ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, q, sizeof(LVertex)));
     }
 
     GfxTexture* SolidTexture(uint32_t argb) {
@@ -252,12 +268,7 @@ TEST_F(GlDevice, FogFromSpecularAlphaAndFromDistance) {
     uint32_t endBits;
     std::memcpy(&endBits, &end, 4);
     dev_->SetRenderState(GFXRS_FOGEND, endBits);
-    GfxMatrix proj = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.1f, 1}, {0, 0, 0, 0}}};
-    dev_->SetTransform(GFXTS_PROJECTION, proj);
-    dev_->SetVertexShader(kL);
-    LVertex q[4] = {{-5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
-                    {-5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}};
-    ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, q, sizeof(LVertex)));
+    QuadAhead();
     EXPECT_TRUE(Near(0x8080FF, Pixel(8, 8)));
 }
 
@@ -306,6 +317,117 @@ TEST_F(GlDevice, DrawsReadingPastTheirBuffersAreRefused) {
     EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->DrawPrimitive(GFXPT_TRIANGLESTRIP, 1, 2));
     dev_->Release(ib);
     dev_->Release(vb);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GlDevice, VertexAndPixelProgramsOfOurOwn) {
+    const GfxVertexElement decl[] = {{0, GFXVSDT_FLOAT3}, {1, GFXVSDT_D3DCOLOR}};
+    GfxShaderProgram vs{"void gfx_vs() { o_pos = vec4(v0.xyz * c[0].x, 1.0); o_diffuse = v1; }"};
+    GfxShaderProgram ps{"vec4 gfx_ps() { return v_diffuse * pc[0]; }"};
+    uint32_t vh = 0, ph = 0;
+    ASSERT_EQ(GFX_OK, dev_->CreateVertexShader(decl, 2, &vs, &vh));
+    ASSERT_EQ(GFX_OK, dev_->CreatePixelShader(&ps, &ph));
+    EXPECT_EQ(1u, vh & 1);  // told apart from vertex formats
+    dev_->SetVertexShader(vh);
+    dev_->SetPixelShader(ph);
+    const float scale[4] = {2.0f, 0, 0, 0}, tint[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    dev_->SetVertexShaderConstant(0, scale, 1);
+    dev_->SetPixelShaderConstant(0, tint, 1);
+    struct V {
+        float x, y, z;
+        uint32_t c;
+    } quad[4] = {{-0.5f, 0.5f, 0.5f, 0xFFFFFFFFu}, {0.5f, 0.5f, 0.5f, 0xFFFFFFFFu},
+                 {-0.5f, -0.5f, 0.5f, 0xFFFFFFFFu}, {0.5f, -0.5f, 0.5f, 0xFFFFFFFFu}};
+    ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, quad, sizeof(V)));
+    EXPECT_TRUE(Near(0xFF8000, Pixel(1, 1)));    // scaled by 2: the whole target
+    EXPECT_TRUE(Near(0xFF8000, Pixel(14, 14)));
+    const float rangeTooFar[4] = {};
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->SetVertexShaderConstant(95, rangeTooFar, 2));
+    EXPECT_EQ(GFX_OK, dev_->DeletePixelShader(ph));
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->SetPixelShader(ph));
+}
+
+TEST_F(GlDevice, DirectionalLightOnTransformedVertices) {
+    struct V {
+        float x, y, z, nx, ny, nz;
+        float u, v;
+    } quad[4] = {{-1, 1, 1, 0, 0, -1, 0, 0}, {1, 1, 1, 0, 0, -1, 0, 0}, {-1, -1, 1, 0, 0, -1, 0, 0},
+                 {1, -1, 1, 0, 0, -1, 0, 0}};
+    dev_->SetVertexShader(GFXFVF_XYZ | GFXFVF_NORMAL | GFXFVF_TEX1);
+    dev_->SetRenderState(GFXRS_LIGHTING, 1);
+    dev_->SetRenderState(GFXRS_AMBIENT, 0xFF202020u);
+    GfxMaterial m{};
+    m.diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
+    m.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    dev_->SetMaterial(m);
+    GfxLight l{};
+    l.type = GFXLIGHT_DIRECTIONAL;
+    l.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    l.direction = {0.0f, 0.0f, 1.0f};  // straight onto the quad, which faces the viewer
+    dev_->SetLight(0, l);
+    dev_->LightEnable(0, true);
+    ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, quad, sizeof(V)));
+    EXPECT_TRUE(Near(0xFFA060, Pixel(8, 8)));  // ambient 0x20 + diffuse (1, 0.5, 0.25), clamped
+    dev_->LightEnable(0, false);
+    ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, quad, sizeof(V)));
+    EXPECT_TRUE(Near(0x202020, Pixel(8, 8)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GlDevice, ResetResizesAndPresentShowsTheFrame) {
+    ASSERT_EQ(GFX_OK, dev_->Reset(Params(8, 4, GFXFMT_R5G6B5, GFXFMT_D16)));
+    GfxSurface* rt = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->GetRenderTarget(&rt));
+    EXPECT_EQ(8u, rt->width);
+    EXPECT_EQ(uint32_t(GFXFMT_R5G6B5), rt->format);
+    dev_->Clear(0, nullptr, GFXCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
+    GfxSurface* copy = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->CreateImageSurface(8, 4, GFXFMT_R5G6B5, &copy));
+    ASSERT_EQ(GFX_OK, dev_->CopyRects(rt, nullptr, 0, copy, nullptr));
+    GfxLockedRect lr{};
+    ASSERT_EQ(GFX_OK, dev_->LockRect(copy, &lr, nullptr, GFXLOCK_READONLY));
+    uint16_t first;
+    std::memcpy(&first, lr.bits, 2);
+    EXPECT_EQ(0xF800, first);  // red in 5:6:5
+    dev_->UnlockRect(copy);
+    dev_->Release(copy);
+    dev_->Release(rt);
+    EXPECT_EQ(GFX_OK, dev_->Present(nullptr));
+}
+
+TEST_F(GlDevice, CubeFacesAndGeneratedCoordinates) {
+    // A cube map whose +Z face is green and others red, looked up along camera-space position
+    // (every pixel of the quad lies ahead, at +Z).
+    GfxTexture* cube = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->CreateCubeTexture(2, 1, 0, GFXFMT_X8R8G8B8, GFXPOOL_MANAGED, &cube));
+    for (uint32_t face = 0; face < 6; ++face) {
+        GfxSurface* s = nullptr;
+        ASSERT_EQ(GFX_OK, dev_->GetCubeMapSurface(cube, face, 0, &s));
+        GfxLockedRect lr{};
+        dev_->LockRect(s, &lr, nullptr, 0);
+        uint32_t c = face == GFXCUBE_POSITIVE_Z ? 0xFF00FF00u : 0xFFFF0000u;
+        for (int p = 0; p < 4; ++p) std::memcpy(static_cast<uint8_t*>(lr.bits) + p * 4, &c, 4);
+        dev_->UnlockRect(s);
+        dev_->Release(s);
+    }
+    GfxSurface* none = nullptr;
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->GetCubeMapSurface(cube, 6, 0, &none));
+    EXPECT_EQ(nullptr, none);
+    dev_->SetTexture(0, cube);
+    dev_->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_TEXTURE);
+    dev_->SetTextureStageState(0, GFXTSS_TEXCOORDINDEX, GFXTSS_TCI_CAMERASPACEPOSITION);
+    dev_->SetTextureStageState(0, GFXTSS_TEXTURETRANSFORMFLAGS, GFXTTFF_COUNT3);
+    GfxMatrix identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    dev_->SetTransform(GFXTS_TEXTURE0, identity);
+    QuadAhead();
+    EXPECT_EQ(0x00FF00u, Pixel(8, 8));
+    dev_->Release(cube);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/input.h"
+#include "engine/sys.h"
 #include "platform/joy.h"
 #include "platform/window.h"
 
@@ -29,20 +30,20 @@ std::vector<PlatEvent> drain() {
     return out;
 }
 
-// One 640 x 480 window for the whole test program, as the game has. It is kept to the end:
-// destroying the last GL window unloads the software GL driver, and the leak checker cannot
-// place what that driver leaves behind.
+// A 640 x 480 window, as the game has.
 class Headless : public ::testing::Test {
 protected:
     void SetUp() override {
-        static PlatWindow* const window = plat_VideoStart() ? plat_WindowCreate("input", 0, 0, 640, 480, 0) : nullptr;
-        win = window;
+        ASSERT_TRUE(plat_VideoStart());
+        win = plat_WindowCreate("input", 0, 0, 640, 480, 0);
         ASSERT_NE(nullptr, win);
         drain();
     }
     void TearDown() override {
         sys_SetMouseHandler(nullptr);
-        sys_SetMouseWindow(nullptr);
+        sys_State.window = nullptr;
+        plat_WindowDestroy(win);
+        plat_VideoStop();
     }
     PlatWindow* win = nullptr;
 };
@@ -131,7 +132,7 @@ int recordEvent(int event, uint32_t keyState) {
 }
 
 TEST_F(Headless, ReadMouseMoveDispatchesAndRecentres) {
-    sys_SetMouseWindow(win);
+    sys_State.window = win;
     sys_SetMouseHandler(recordEvent);
     g_events.clear();
     sys_CenterCursor();
@@ -157,10 +158,10 @@ TEST_F(Headless, ReadMouseMoveDispatchesAndRecentres) {
     EXPECT_EQ(-5, sys_Mouse.dy);
     EXPECT_EQ(320, sys_Mouse.x);
     EXPECT_EQ(240, sys_Mouse.y);
-    // The last read's recentring arrives as a move, then the messages in order; the double click
-    // arrives as its own message.
+    // The last read's recentring arrives as a move, then the messages in order; a second click
+    // is a plain press, as the window asks for no double clicks.
     const std::vector<std::pair<int, uint32_t>> want = {
-        {MOUSE_EV_MOVE, 0}, {0x203, 1}, {MOUSE_EV_LUP, 0}, {MOUSE_EV_MOVE, 0}};
+        {MOUSE_EV_MOVE, 0}, {MOUSE_EV_LDOWN, 1}, {MOUSE_EV_LUP, 0}, {MOUSE_EV_MOVE, 0}};
     EXPECT_EQ(want, g_events);
 
     std::vector<PlatEvent> rest = drain();
@@ -210,6 +211,47 @@ TEST_F(Headless, WheelAndButtonsBecomeMouseMessages) {
     EXPECT_EQ(MOUSE_EV_WHEEL_UP, g_events[0].first);
     EXPECT_EQ(MOUSE_EV_WHEEL_UP, g_events[1].first);
     EXPECT_EQ(MOUSE_EV_RDOWN, g_events[2].first);
+}
+
+TEST(WindowProcedure, EventsReachTheKeyQueueAndTheListeners) {
+    input_ResetKeyboard();
+    ASSERT_EQ(1, sys_CreateMainWindow(nullptr, 1));
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;  // no buttons held, whatever earlier tests pressed
+    push(m);
+    drain();
+    sys_SetMouseHandler(recordEvent);
+    g_events.clear();
+
+    pushKey(SDL_KEYDOWN, SDL_SCANCODE_B);
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    t.text.text[0] = 'b';
+    push(t);
+    SDL_Event b{};
+    b.type = SDL_MOUSEBUTTONDOWN;
+    b.button.button = SDL_BUTTON_LEFT;
+    b.button.x = 100;
+    b.button.y = 50;
+    push(b);
+    SDL_Event w{};
+    w.type = SDL_MOUSEWHEEL;
+    w.wheel.y = -1;
+    w.wheel.preciseY = -1.0f;
+    push(w);
+    pump_messages();
+
+    EXPECT_EQ('B' | ('b' << 8), static_cast<int>(input_GetKey()));
+    EXPECT_EQ(0u, input_GetKey());
+    const std::vector<std::pair<int, uint32_t>> want = {{MOUSE_EV_LDOWN, 1}, {MOUSE_EV_WHEEL_DOWN, 0xFF880001u}};
+    EXPECT_EQ(want, g_events);
+    EXPECT_EQ(100, sys_Mouse.x);
+    EXPECT_EQ(50, sys_Mouse.y);
+
+    sys_DestroyWindow();  // releases the listener table
+    EXPECT_EQ(nullptr, sys_Mouse.listeners);
+    EXPECT_EQ(0u, sys_Mouse.listenerCount);
+    plat_VideoStop();
 }
 
 TEST(SdlController, VirtualStickIsPolledIntoJoyState) {

@@ -1,0 +1,123 @@
+// The null graphics device: it keeps bytes, checks every range it is given and can be lost.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/gfxdev_null.h"
+
+namespace {
+
+class NullDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gfxnull_ResetConfig();
+        driver_ = gfx_CreateDriver(GFX_BACKEND_NULL);
+        GfxPresentParams pp{};
+        pp.backBufferWidth = 8;
+        pp.backBufferHeight = 4;
+        pp.backBufferFormat = GFXFMT_X8R8G8B8;
+        pp.enableAutoDepthStencil = 1;
+        pp.autoDepthStencilFormat = GFXFMT_D24S8;
+        ASSERT_EQ(GFX_OK, driver_->CreateDevice(0, nullptr, 0, &pp, &dev_));
+    }
+    void TearDown() override {
+        EXPECT_EQ(0, gfxnull_LiveObjects(dev_));  // every test releases what it made
+        delete dev_;
+        delete driver_;
+    }
+    GfxDriver* driver_ = nullptr;
+    GfxDevice* dev_ = nullptr;
+};
+
+TEST_F(NullDevice, TextureLevelsKeepTheirBytes) {
+    GfxTexture* t = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->CreateTexture(8, 2, 0, 0, GFXFMT_A4R4G4B4, GFXPOOL_MANAGED, &t));
+    EXPECT_EQ(4u, t->levels);  // 8x2, 4x1, 2x1, 1x1
+    GfxSurface* s = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->GetSurfaceLevel(t, 1, &s));
+    EXPECT_EQ(4u, s->width);
+    EXPECT_EQ(1u, s->height);
+    GfxLockedRect lr{};
+    ASSERT_EQ(GFX_OK, dev_->LockRect(s, &lr, nullptr, 0));
+    EXPECT_EQ(8, lr.pitch);
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->LockRect(s, &lr, nullptr, 0));  // already locked
+    std::memcpy(lr.bits, "ABCDEFGH", 8);
+    dev_->UnlockRect(s);
+    GfxRect r{2, 0, 4, 1};
+    ASSERT_EQ(GFX_OK, dev_->LockRect(s, &lr, &r, GFXLOCK_READONLY));
+    EXPECT_EQ(0, std::memcmp(lr.bits, "EFGH", 4));
+    dev_->UnlockRect(s);
+    dev_->Release(s);
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->GetSurfaceLevel(t, 4, &s));
+    EXPECT_EQ(nullptr, s);
+    dev_->Release(t);
+}
+
+TEST_F(NullDevice, RectanglesOutsideASurfaceAreRefused) {
+    GfxSurface *a = nullptr, *b = nullptr, *c = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->CreateImageSurface(4, 4, GFXFMT_A8R8G8B8, &a));
+    ASSERT_EQ(GFX_OK, dev_->CreateImageSurface(2, 2, GFXFMT_A8R8G8B8, &b));
+    ASSERT_EQ(GFX_OK, dev_->CreateImageSurface(4, 4, GFXFMT_R5G6B5, &c));
+    GfxLockedRect lr{};
+    const GfxRect bad[] = {{-1, 0, 2, 2}, {0, 0, 5, 1}, {2, 2, 2, 3}, {3, 1, 1, 2}};
+    for (const GfxRect& r : bad) EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->LockRect(a, &lr, &r, 0));
+    GfxRect inside{1, 1, 3, 3};
+    GfxPoint origin{0, 0}, tooFar{1, 1};
+    EXPECT_EQ(GFX_OK, dev_->CopyRects(a, &inside, 1, b, &origin));
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->CopyRects(a, &inside, 1, b, &tooFar));
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->CopyRects(a, nullptr, 0, b, nullptr));  // 4x4 into 2x2
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->CopyRects(a, nullptr, 0, c, nullptr));  // formats differ
+    GfxSurface* empty = nullptr;
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->CreateImageSurface(0, 4, GFXFMT_A8R8G8B8, &empty));
+    EXPECT_EQ(nullptr, empty);
+    for (GfxSurface* s : {a, b, c}) dev_->Release(s);
+}
+
+TEST_F(NullDevice, BuffersAndDrawRanges) {
+    GfxVertexBuffer* vb = nullptr;
+    GfxIndexBuffer* ib = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->CreateVertexBuffer(3 * 40, GFXUSAGE_WRITEONLY, 0x2C4, GFXPOOL_DEFAULT, &vb));
+    ASSERT_EQ(GFX_OK, dev_->CreateIndexBuffer(8, 0, GFXFMT_INDEX16, GFXPOOL_DEFAULT, &ib));
+    void* p = nullptr;
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->LockVertexBuffer(vb, 100, 40, &p, 0));
+    ASSERT_EQ(GFX_OK, dev_->LockIndexBuffer(ib, 0, 0, &p, GFXLOCK_DISCARD));
+    const uint16_t idx[4] = {0, 1, 2, 3};
+    std::memcpy(p, idx, sizeof idx);
+    dev_->UnlockIndexBuffer(ib);
+    dev_->SetStreamSource(0, vb, 40);
+    dev_->SetIndices(ib, 0);
+    EXPECT_EQ(GFX_OK, dev_->DrawPrimitive(GFXPT_TRIANGLELIST, 0, 1));
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->DrawPrimitive(GFXPT_TRIANGLELIST, 1, 1));
+    EXPECT_EQ(GFX_OK, dev_->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 3, 0, 1));
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 3, 1, 1));  // index 3
+    dev_->SetIndices(ib, 1);  // the base vertex moves index 2 past the end
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 3, 0, 1));
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->DrawPrimitive(99, 0, 1));
+    const uint16_t far[3] = {0, 1, 7};
+    uint8_t verts[3 * 40] = {};
+    EXPECT_EQ(GFX_ERR_INVALIDCALL,
+              dev_->DrawIndexedPrimitiveUP(GFXPT_TRIANGLELIST, 0, 3, 1, far, GFXFMT_INDEX16, verts, 40));
+    dev_->Release(ib);  // releasing a bound buffer unbinds it
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 3, 0, 1));
+    dev_->Release(vb);
+}
+
+TEST_F(NullDevice, LossAndResetAreInjected) {
+    EXPECT_EQ(GFX_OK, dev_->TestCooperativeLevel());
+    gfxnull_SetCooperativeLevel(dev_, GFX_ERR_DEVICELOST);
+    EXPECT_EQ(GFX_ERR_DEVICELOST, dev_->TestCooperativeLevel());
+    GfxPresentParams pp{};
+    pp.backBufferWidth = 16;
+    pp.backBufferHeight = 16;
+    EXPECT_EQ(GFX_ERR_DEVICELOST, dev_->Reset(pp));
+    gfxnull_SetCooperativeLevel(dev_, GFX_ERR_DEVICENOTRESET);
+    dev_->SetRenderState(GFXRS_LIGHTING, 0);
+    EXPECT_EQ(GFX_OK, dev_->Reset(pp));
+    EXPECT_EQ(GFX_OK, dev_->TestCooperativeLevel());
+    EXPECT_EQ(1u, dev_->GetRenderState(GFXRS_LIGHTING));  // states start over
+    GfxViewport v{};
+    dev_->GetViewport(&v);
+    EXPECT_EQ(16u, v.width);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "image_fixtures.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/bytes.h"
+
+namespace fixtures {
+
+std::vector<uint8_t> makeTga(const TgaLayout& s) {
+    std::vector<uint8_t> f(18, 0);
+    f[0] = static_cast<uint8_t>(s.id.size());
+    f[1] = s.map.empty() ? 0 : 1;
+    f[2] = static_cast<uint8_t>(s.type);
+    int entryBytes = (s.mapBits + 7) / 8;
+    put_u16le(&f[5], static_cast<uint16_t>(entryBytes ? s.map.size() / entryBytes : 0));
+    f[7] = static_cast<uint8_t>(s.mapBits);
+    put_u16le(&f[12], static_cast<uint16_t>(s.width));
+    put_u16le(&f[14], static_cast<uint16_t>(s.height));
+    f[16] = static_cast<uint8_t>(s.bits);
+    f[17] = static_cast<uint8_t>(s.descriptor);
+    f.insert(f.end(), s.id.begin(), s.id.end());
+    f.insert(f.end(), s.map.begin(), s.map.end());
+    f.insert(f.end(), s.data.begin(), s.data.end());
+    return f;
+}
+
+std::vector<uint8_t> makePcx(const PcxLayout& s) {
+    std::vector<uint8_t> f(128, 0);
+    f[0] = 10;
+    f[1] = 5;
+    f[2] = 1;
+    f[3] = static_cast<uint8_t>(s.bits);
+    put_u16le(&f[4], static_cast<uint16_t>(s.xmin));
+    put_u16le(&f[6], static_cast<uint16_t>(s.ymin));
+    put_u16le(&f[8], static_cast<uint16_t>(s.xmax));
+    put_u16le(&f[10], static_cast<uint16_t>(s.ymax));
+    f[65] = static_cast<uint8_t>(s.planes);
+    put_u16le(&f[66], static_cast<uint16_t>(s.bytesPerLine));
+    put_u16le(&f[68], 1);
+    f.insert(f.end(), s.data.begin(), s.data.end());
+    if (!s.palette.empty()) {
+        f.push_back(0x0C);
+        f.insert(f.end(), s.palette.begin(), s.palette.end());
+    }
+    return f;
+}
+
+std::vector<uint8_t> pcxRunPairs(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> out;
+    for (uint8_t b : bytes) {
+        out.push_back(0xC1);
+        out.push_back(b);
+    }
+    return out;
+}
+
+std::vector<uint8_t> makeDds(const char* fourcc, int width, int height, int mipCount,
+                             const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> f(128, 0);
+    std::memcpy(&f[0], "DDS ", 4);
+    put_u32le(&f[4], 124);
+    put_u32le(&f[8], 0x1007 | (mipCount > 1 ? 0x20000 : 0));
+    put_u32le(&f[12], static_cast<uint32_t>(height));
+    put_u32le(&f[16], static_cast<uint32_t>(width));
+    put_u32le(&f[28], static_cast<uint32_t>(mipCount));
+    put_u32le(&f[76], 32);
+    if (fourcc && *fourcc) {
+        put_u32le(&f[80], 0x4);
+        std::memcpy(&f[84], fourcc, 4);
+    } else {
+        put_u32le(&f[80], 0x41);
+        put_u32le(&f[88], 32);
+        put_u32le(&f[92], 0x00FF0000);
+        put_u32le(&f[96], 0x0000FF00);
+        put_u32le(&f[100], 0x000000FF);
+        put_u32le(&f[104], 0xFF000000);
+    }
+    put_u32le(&f[108], 0x1000);
+    f.insert(f.end(), payload.begin(), payload.end());
+    return f;
+}
+
+size_t dxtChainBytes(int width, int height, int levels, int blockBytes) {
+    size_t n = 0;
+    for (int i = 0; i < levels; ++i) {
+        int w = std::max(width >> i, 1), h = std::max(height >> i, 1);
+        n += static_cast<size_t>((w + 3) / 4) * ((h + 3) / 4) * blockBytes;
+    }
+    return n;
+}
+
+std::vector<uint8_t> noiseBytes(size_t count, uint32_t seed) {
+    std::vector<uint8_t> out(count);
+    for (auto& b : out) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    return out;
+}
+
+}  // namespace fixtures

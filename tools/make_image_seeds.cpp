@@ -1,0 +1,34 @@
+// Writes the small seed corpus of the image fuzz targets: make_image_seeds <fuzz/corpus folder>.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "image_fixtures.h"
+
+using namespace fixtures;
+
+static bool put(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_image_seeds <corpus folder>\n");
+        return 2;
+    }
+    std::string root = argv[1];
+    std::vector<uint8_t> grey(768);
+    for (int i = 0; i < 768; ++i) grey[i] = static_cast<uint8_t>(i / 3);
+    bool ok = put(root + "/image_tga/rgb24", makeTga({2, 2, 2, 24, 0, 0, {}, {}, noiseBytes(12, 1)})) &&
+              put(root + "/image_tga/mapped", makeTga({1, 2, 1, 8, 0, 24, {'i'}, noiseBytes(6, 2), {0, 1}})) &&
+              put(root + "/image_tga/rle32", makeTga({10, 4, 1, 32, 0x20, 0, {}, {}, {0x82, 1, 2, 3, 4, 0x00, 5, 6, 7, 8}})) &&
+              put(root + "/image_pcx/rgb", makePcx({8, 0, 0, 2, 1, 3, 4, pcxRunPairs(noiseBytes(24, 3)), {}})) &&
+              put(root + "/image_pcx/paletted", makePcx({8, 0, 0, 3, 1, 1, 4, {0xC4, 1, 2, 3, 4, 5}, grey})) &&
+              put(root + "/image_dds/dxt1", makeDds("DXT1", 8, 4, 2, noiseBytes(dxtChainBytes(8, 4, 2, 8), 4))) &&
+              put(root + "/image_dds/dxt5", makeDds("DXT5", 4, 4, 3, noiseBytes(dxtChainBytes(4, 4, 3, 16), 5))) &&
+              put(root + "/image_dds/argb", makeDds("", 2, 2, 1, noiseBytes(16, 6)));
+    return ok ? 0 : 1;
+}
