@@ -321,7 +321,7 @@ int32_t gate_ParseReply(const char* reply, const char* name, int32_t kind, void*
 
 static Scr16 gateState(const char* key, bool* reverse) {
     uint32_t k = scr_KeySum(key, kGateKeyAddend, kGateNoKey) & 0xFFFF;
-    *reverse = !((k & 1) && (kGateMultiplier & 1));
+    *reverse = ((k & kGateMultiplier) & 1) == 0;  // unless both are odd
     return scr16_Start(k, kGateMultiplier);
 }
 
