@@ -1,5 +1,49 @@
-// Online-service start-up: the gateway override file.
+// Online-service start-up and the gateway query whose answers the server's listing and status
+// reports use.
 #pragma once
 
-// Reads the optional gateway override file "gt.ssc".
+#include <cstdint>
+
+// Where the gateway is and what the game calls itself. The gateway host is a setting with no
+// built-in address: with none set, queries fail.
+struct GatewaySettings {
+    char host[64];
+    uint16_t port;          // 7597
+    char gameId[32];
+    int32_t idOverridden;   // 1 after "gt.ssc" supplied the game identifier
+    int32_t resendMs;       // 2000
+    int32_t timeoutMs;      // 20000
+    // Stored by the command-line stage; empty / 0 when not given.
+    char hostOverride[64];
+    uint16_t portOverride;
+    char gameIdOverride[32];
+};
+extern GatewaySettings netsvc_Gateway;
+
+// What the gateway answered, kept for the server.
+struct GatewayResults {
+    uint32_t postAddress;   // network order
+    uint16_t postPort;
+    char cus[32];
+    char pvt[32];
+    char label[32];         // cus without a game password, else pvt
+    char monitorHost[32];
+    uint16_t monitorPort;
+    char monitorLabel[32];
+    uint32_t monitorAddress;  // resolved; 0 until all three monitor values are present
+};
+extern GatewayResults netsvc_Results;
+
+// Where the "lkgate: " lines go (the error log unless replaced).
+extern int (*netsvc_Log)(const char* line);
+
+// Runs one gateway query and fills the results; 0, or -1 after one "lkgate: " error-log line.
+int32_t netsvc_QueryGateway(int32_t hasPassword);
+// Reads the optional gateway override file "gt.ssc" and applies the command-line overrides.
 void netsvc_ReadGatewayOverride();
+// Restores the text of an override file; its length, or -1 when the file does not check out.
+int32_t netsvc_UnscrambleOverride(const char* file, int32_t fileLength, const char* key, char* output,
+                                  int32_t capacity);
+// The service's side of the above (for the tools that write "gt.ssc"); letters, or -1 when they
+// do not fit.
+int32_t netsvc_ScrambleOverride(const char* text, const char* key, char* output, int32_t capacity);
