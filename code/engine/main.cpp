@@ -32,6 +32,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
+#include "net/inet.h"
 #include "net/net.h"
 #include "net/netsvc.h"
 #include "particles/pfx.h"
@@ -298,6 +299,7 @@ static int applySwitches() {
 }
 
 int main_ParseCommandLine() {
+    net_RegisterDriver(NET_DRIVER_SOCKETS, inet_Driver());
     net_SetPumpCallback(pump_messages);
     net_SetApplicationGuid(kApplicationGuid);
     g_numLockAtStart = input_IsNumLockOn();

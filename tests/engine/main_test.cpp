@@ -423,7 +423,7 @@ TEST(Program, RunsHeadlessUntilTerminatedAndEndsCleanly) {
     testutil::writeFile("earlyerr.txt", kEarlyErr);
     fixtures::pff_WriteFile("resource.pff", {});
     std::string err;
-    EXPECT_EQ(0, runProgram({"/w"}, 300, &err)) << err;
+    EXPECT_EQ(0, runProgram({"/w"}, 2000, &err)) << err;  // time for a slow start-up under the sanitizers
 }
 
 TEST(Program, NoPackFileEndsWithTheEarlyErrorAndExitCodeMinusOne) {

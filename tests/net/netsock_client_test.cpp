@@ -142,7 +142,7 @@ TEST_F(ClientSide, CreatePlayerCarriesTheCustomerIdAndMapsTheAnswer) {
         put_u32le(answer.data() + 12, c.clientId);
         push(answer);
         NetSockPlayerDesc d{};
-        std::strcpy(d.name, "Alice");
+        str_Copy(d.name, sizeof d.name, "Alice");
         d.userData = "ud";
         d.userLength = 2;
         uint32_t id = 0;
@@ -188,7 +188,7 @@ std::vector<uint8_t> enumAnswer(const char* name, const uint8_t* instance) {
     d.size = 256;
     d.maxPlayers = 8;
     d.currentPlayers = 2;
-    std::strcpy(d.name, name);
+    str_Copy(d.name, sizeof d.name, name);
     if (instance) std::memcpy(d.instanceId, instance, 16);
     netsock_PackDesc(&d, a.data() + 24);
     return a;
@@ -248,7 +248,7 @@ TEST_F(ClientSide, JoinPollsUntilTheHostAnswersAndMapsRefusals) {
         join.instanceId[0] = 9;
         EXPECT_EQ(netsock_ClientConnect(&join), NETSOCK_NOT_IN_TABLE);
         std::memcpy(join.instanceId, instance, 16);
-        std::strcpy(join.password, "pw");
+        str_Copy(join.password, sizeof join.password, "pw");
         ASSERT_EQ(netsock_ClientConnect(&join), NETSOCK_JOIN_PENDING);
         // Wait for the connect request to learn the client id, then answer from the host.
         uint32_t clientId = 0;

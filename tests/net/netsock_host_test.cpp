@@ -83,8 +83,8 @@ protected:
         d.size = kNetSockDescSize;
         d.flags = kNetSockFlagsHost;
         d.maxPlayers = static_cast<uint32_t>(maxPlayers);
-        std::strcpy(d.name, "Test game");
-        std::strcpy(d.password, password);
+        str_Copy(d.name, sizeof d.name, "Test game");
+        str_Copy(d.password, sizeof d.password, password);
         std::memcpy(d.applicationId, kApp, 16);
         ASSERT_EQ(netsock_HostOpen(&d), NETSOCK_OK);
     }
@@ -428,7 +428,7 @@ TEST_F(HostSession, DumpListsSlotsWithoutThePassword) {
 TEST(SessionPackets, LayoutSizes) {
     NetSockSessionDesc d{};
     d.size = 256;
-    std::strcpy(d.name, "n");
+    str_Copy(d.name, sizeof d.name, "n");
     d.userWords[3] = 0xAABBCCDD;
     uint8_t out[kNetSockDescSize];
     netsock_PackDesc(&d, out);
