@@ -274,21 +274,16 @@ GfxResult GfxDeviceBase::CreateCubeTexture(uint32_t edge, uint32_t levels, uint3
 }
 
 GfxResult GfxDeviceBase::CreateImageSurface(uint32_t width, uint32_t height, uint32_t format, GfxSurface** out) {
-    if (!out) return GFX_ERR_INVALIDCALL;
-    *out = nullptr;
-    auto* s = new MemSurface;
-    if (!MakeSurfaceMemory(s, width, height, format)) {
-        delete s;
-        return GFX_ERR_INVALIDCALL;
-    }
-    s->pool = GFXPOOL_SYSTEMMEM;
-    ++liveObjects;
-    *out = s;
-    return GFX_OK;
+    return NewMemSurface(width, height, format, GFXPOOL_SYSTEMMEM, 0, out);
 }
 
 GfxResult GfxDeviceBase::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t,
                                                    GfxSurface** out) {
+    return NewMemSurface(width, height, format, GFXPOOL_DEFAULT, GFXUSAGE_DEPTHSTENCIL, out);
+}
+
+GfxResult GfxDeviceBase::NewMemSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
+                                       uint32_t usage, GfxSurface** out) {
     if (!out) return GFX_ERR_INVALIDCALL;
     *out = nullptr;
     auto* s = new MemSurface;
@@ -296,7 +291,8 @@ GfxResult GfxDeviceBase::CreateDepthStencilSurface(uint32_t width, uint32_t heig
         delete s;
         return GFX_ERR_INVALIDCALL;
     }
-    s->usage = GFXUSAGE_DEPTHSTENCIL;
+    s->pool = pool;
+    s->usage = usage;
     ++liveObjects;
     *out = s;
     return GFX_OK;

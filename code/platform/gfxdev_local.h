@@ -154,6 +154,9 @@ protected:
     bool CheckVertexRange(uint32_t type, uint32_t startVertex, uint32_t primCount) const;
     bool CheckIndexedRange(uint32_t type, uint32_t startIndex, uint32_t primCount) const;
     bool MakeSurfaceMemory(MemSurface* s, uint32_t width, uint32_t height, uint32_t format);
+    // A surface held in memory, counted as a live object.
+    GfxResult NewMemSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool, uint32_t usage,
+                            GfxSurface** out);
     void ResetStates();
     void ResetTargets(const GfxPresentParams& params);
     void FreeTargets();
