@@ -388,3 +388,21 @@ TEST(MixerThreads, MainThreadChangesWhileTheTimerMixes) {
     stop = true;
     timer.join();
 }
+
+TEST(MixerStream, BuffersQueuedAfterAStopAreHeard) {
+    startMixer();
+    audio_SetMusicVolume(255);
+    std::vector<uint8_t> pcm(2 * 2000);
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = i % 2 ? 128 : 178;
+    audio_StreamPcm8(pcm.data(), static_cast<int32_t>(pcm.size()), 0, 0);
+    mix(100);
+    audio_StopStream();
+    mix(10);
+    for (int i = 0; i < 6; ++i) audio_StreamPcm8(pcm.data(), static_cast<int32_t>(pcm.size()), 0, 0);
+    const std::vector<int16_t> out = mix(12000);
+    int firstLoud = -1;
+    for (size_t f = 0; f < out.size() / 2 && firstLoud < 0; ++f)
+        if (out[2 * f] > 1000) firstLoud = static_cast<int>(f);
+    EXPECT_GE(firstLoud, 0);
+    EXPECT_LT(firstLoud, 64);
+}
