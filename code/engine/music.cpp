@@ -187,7 +187,7 @@ void music_SelectSegment(int n) {
     p.chunkSize = s.chunkSize;
     p.bytesLeft = s.dataSize;
     p.framesLeft = s.frames;
-    if (s.chunkSize <= 0 || s.chunkSize > MUSIC_READ_BUFFER || s.dataSize <= 0 ||
+    if (s.chunkSize <= 0 || s.chunkSize > MUSIC_READ_BUFFER || s.dataSize <= 0 || s.frames < 0 ||
         plat_FileSeek(p.file, s.dataOffset, 0) != int64_t(s.dataOffset))
         return emptySegment();
     const int32_t chunks = std::max(1, s.dataSize / s.chunkSize);
@@ -233,7 +233,7 @@ int music_Stream() {
     p.out->volume(((p.master >> 16) * (p.volume >> 16)) >> 8);
     queueChunk(bytes);
     p.bytesLeft -= p.chunkSize;
-    p.framesLeft -= MUSIC_CHUNK_FRAMES;
+    p.framesLeft = std::max(0, p.framesLeft - MUSIC_CHUNK_FRAMES);
     p.volume = std::clamp(p.volume + p.step, 0, kFullVolume);
     return 0;
 }

@@ -122,6 +122,13 @@ TEST_F(MusicPlayer, AdpcmChunksCarryTheFramesLeft) {
     EXPECT_EQ(10u, out.frames.size());
 }
 
+TEST_F(MusicPlayer, SegmentWithANegativeFrameCountPlaysNothing) {
+    ASSERT_EQ(1, start(fixtures::sbfBank(2, {segment(3, 4096, -2147483616)}), playForever(0)));
+    music_Update();
+    EXPECT_TRUE(out.frames.empty());
+    EXPECT_EQ(0, music_BytesLeft());
+}
+
 TEST_F(MusicPlayer, FadeReachesTheTargetWithTheLastChunk) {
     ScriptCode c;
     c.push(0).op(64).u8(kGsdv).op(15).op(62).u8(0);
