@@ -64,9 +64,9 @@ protected:
         music_SetStreamOut(nullptr);
     }
     // Writes the bank and a one-block script and starts them.
-    int start(const fixtures::Bytes& bank, const ScriptCode& code, const fixtures::ScriptBlockSpec* spec = nullptr) {
+    int start(const fixtures::Bytes& bank, const ScriptCode& code, const fixtures::ScriptBlockSpec* layout = nullptr) {
         testutil::writeFile(dir_.file("MUSIC.SBF"), bank.data(), bank.size());
-        const fixtures::Bytes script = fixtures::scriptFile({{spec ? *spec : block(code)}, kImports});
+        const fixtures::Bytes script = fixtures::scriptFile({{layout ? *layout : block(code)}, kImports});
         testutil::writeFile(dir_.file("MUSIC.BIN"), script.data(), script.size());
         return music_Start("music.sbf", "MUSIC.BIN", "kqvmusic");
     }
@@ -192,11 +192,11 @@ TEST_F(MusicPlayer, SegmentChoiceEventsAndVariables) {
     c.op(62).u8(9);                              // past the end: segment 0
     c.op(58).op(62).u8(1).op(58);                // a chunk size beyond the read buffer: empty
     c.label("event").op(64).u8(kGfb).op(8).u8(0).op(8).u8(4).op(8).u8(8).op(57);
-    fixtures::ScriptBlockSpec spec = block(c);
-    spec.eventLabel = "event";
+    fixtures::ScriptBlockSpec layout = block(c);
+    layout.eventLabel = "event";
     const fixtures::Bytes bank = fixtures::sbfBank(2, {segment(4, 1024, 4 * 4068), segment(1, 5000, 4068)});
     EXPECT_EQ(nullptr, music_VariableAddress(0));
-    ASSERT_EQ(1, start(bank, c, &spec));
+    ASSERT_EQ(1, start(bank, c, &layout));
     music_Stream();
     EXPECT_EQ(0, music_CurrentSegment());
     EXPECT_EQ(4096, music_BytesLeft());

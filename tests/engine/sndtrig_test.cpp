@@ -42,15 +42,15 @@ protected:
     }
     void writeBytes(const std::string& name, const fixtures::Bytes& b) { testutil::writeFile(dir_.file(name), b.data(), b.size()); }
     // Writes the bank and loads it; the load's result.
-    int load(const SndTrigBankSpec& spec) {
+    int load(const SndTrigBankSpec& layout) {
         sndtrig_Free(&bank_);
-        writeBytes("test.bnk", fixtures::sndtrigBank(spec));
+        writeBytes("test.bnk", fixtures::sndtrigBank(layout));
         return sndtrig_Load("test.bnk", &bank_);
     }
     static SndTrigBankSpec threeSounds() {
-        SndTrigBankSpec spec;
-        spec.sounds = {{"Alpha", 7, "a.wav", {}}, {"Beta", 8, "b.wav", {}}, {"Gamma", 9, "c.wav", {}}};
-        return spec;
+        SndTrigBankSpec layout;
+        layout.sounds = {{"Alpha", 7, "a.wav", {}}, {"Beta", 8, "b.wav", {}}, {"Gamma", 9, "c.wav", {}}};
+        return layout;
     }
     // Rates tell members apart: member i has pitch (i + 1) x 1.0.
     static SndTrigLayerSpec layer(uint32_t flags, int members) {
@@ -81,13 +81,13 @@ TEST(SndTrigAttenuate, FallsWithTheSquareOfDistance) {
 }
 
 TEST_F(SndTrig, LookupsAndThreeLayersOnAnIdleMixer) {
-    SndTrigBankSpec spec = threeSounds();
-    spec.triggers = 2;
+    SndTrigBankSpec layout = threeSounds();
+    layout.triggers = 2;
     SndTrigSetSpec set{"Door_Open", 0x10000, 0, 500, 0, {layer(6, 1), layer(6, 1), layer(6, 1)}};
     set.layers[1].members[0].sound = 1;
     set.layers[2].members[0].sound = 2;
-    spec.sets = {set};
-    ASSERT_EQ(1, load(spec));
+    layout.sets = {set};
+    ASSERT_EQ(1, load(layout));
     EXPECT_EQ(1, sndtrig_Load("test.bnk", &bank_));  // already loaded
     EXPECT_EQ(nullptr, sndtrig_FindSet("door_close", &bank_));
     SndTrigSet* s = sndtrig_FindSet("DOOR_OPEN", &bank_);
@@ -110,10 +110,10 @@ TEST_F(SndTrig, LookupsAndThreeLayersOnAnIdleMixer) {
 }
 
 TEST_F(SndTrig, ViewCategoriesFollowTheMask) {
-    SndTrigBankSpec spec = threeSounds();
-    spec.sets = {{"a", 0x10000, 0, 0, 0, {layer(0x02 | SNDTRIG_PAN, 1)}},
+    SndTrigBankSpec layout = threeSounds();
+    layout.sets = {{"a", 0x10000, 0, 0, 0, {layer(0x02 | SNDTRIG_PAN, 1)}},
                  {"b", 0x10000, 0, 0, 1, {layer(0x06 | SNDTRIG_VIEW_BIT, 1), layer(0x06, 1)}}};
-    ASSERT_EQ(1, load(spec));
+    ASSERT_EQ(1, load(layout));
     EXPECT_EQ(6, sndtrig_SetFlagMask(4));
     EXPECT_EQ(0, sndtrig_PlaySetByName("a", &params_, &bank_));
     EXPECT_EQ(4, sndtrig_SetFlagMask(2));
@@ -128,9 +128,9 @@ TEST_F(SndTrig, ViewCategoriesFollowTheMask) {
 }
 
 TEST_F(SndTrig, SequentialAndRunLayers) {
-    SndTrigBankSpec spec = threeSounds();
-    spec.sets = {{"seq", 0x10000, 0, 0, 0, {layer(6 | SNDTRIG_IN_ORDER, 3)}}, {"run", 0x10000, 0, 0, 0, {layer(6 | SNDTRIG_RUNS, 4)}}};
-    ASSERT_EQ(1, load(spec));
+    SndTrigBankSpec layout = threeSounds();
+    layout.sets = {{"seq", 0x10000, 0, 0, 0, {layer(6 | SNDTRIG_IN_ORDER, 3)}}, {"run", 0x10000, 0, 0, 0, {layer(6 | SNDTRIG_RUNS, 4)}}};
+    ASSERT_EQ(1, load(layout));
     std::vector<int> order;
     for (int i = 0; i < 5; ++i) {
         sndtrig_PlaySetByName("seq", &params_, &bank_);
@@ -160,13 +160,13 @@ TEST_F(SndTrig, SequentialAndRunLayers) {
 }
 
 TEST_F(SndTrig, DistanceRateAndVolume) {
-    SndTrigBankSpec spec = threeSounds();
+    SndTrigBankSpec layout = threeSounds();
     SndTrigLayerSpec near = layer(6, 1);
     near.range = 100;
     near.inner = 10;
     near.members[0] = {0, 0x20000, 0, 200, 180};
-    spec.sets = {{"near", 0x18000, 0, 0, 0, {near}}, {"flat", 0x10000, 0, 0, 0, {layer(6, 1)}}};
-    ASSERT_EQ(1, load(spec));
+    layout.sets = {{"near", 0x18000, 0, 0, 0, {near}}, {"flat", 0x10000, 0, 0, 0, {layer(6, 1)}}};
+    ASSERT_EQ(1, load(layout));
     struct Case {
         int32_t distance;
         int32_t volume;
@@ -207,17 +207,17 @@ TEST_F(SndTrig, DistanceRateAndVolume) {
 }
 
 TEST_F(SndTrig, OlderFormImagesPreloadAndSoundIndexes) {
-    SndTrigBankSpec spec;
-    spec.newer = false;
-    spec.sounds = {{"One", 1, "", fixtures::wavPcm16(std::vector<int16_t>(32, 500), 1, 22050)},
+    SndTrigBankSpec layout;
+    layout.newer = false;
+    layout.sounds = {{"One", 1, "", fixtures::wavPcm16(std::vector<int16_t>(32, 500), 1, 22050)},
                    {"Empty", 2, "", {}},
                    {"Two", 3, "", fixtures::wavPcm16(std::vector<int16_t>(32, -500), 1, 22050)}};
     SndTrigLayerSpec pre = layer(6 | SNDTRIG_PRELOAD, 1);
     pre.members[0].sound = 2;
     SndTrigLayerSpec past = layer(6, 1);
     past.members[0].sound = 99;  // past the count: sound 0
-    spec.sets = {{"pre", 0x10000, 0, 0, 0, {pre}}, {"past", 0x10000, 0, 0, 0, {past}}};
-    ASSERT_EQ(1, load(spec));
+    layout.sets = {{"pre", 0x10000, 0, 0, 0, {pre}}, {"past", 0x10000, 0, 0, 0, {past}}};
+    ASSERT_EQ(1, load(layout));
     EXPECT_EQ(1, bank_.sounds[2].loaded);  // preloaded at bank load
     EXPECT_EQ(0, bank_.sounds[0].loaded);
     EXPECT_EQ(nullptr, sndtrig_FindSound("empty", &bank_));  // no data: absent
@@ -240,10 +240,10 @@ TEST_F(SndTrig, OlderFormImagesPreloadAndSoundIndexes) {
 }
 
 TEST_F(SndTrig, MalformedBanksAreRefusedAndLeaveTheRecordCleared) {
-    SndTrigBankSpec spec = threeSounds();
-    spec.sets = {{"Long_name_of_24_letters!", 0x10000, 0, 0, 0, {layer(6, 2)}}};
-    const fixtures::Bytes good = fixtures::sndtrigBank(spec);
-    const uint32_t setsHeader = fixtures::sndtrigSetsHeaderAt(spec);
+    SndTrigBankSpec layout = threeSounds();
+    layout.sets = {{"Long_name_of_24_letters!", 0x10000, 0, 0, 0, {layer(6, 2)}}};
+    const fixtures::Bytes good = fixtures::sndtrigBank(layout);
+    const uint32_t setsHeader = fixtures::sndtrigSetsHeaderAt(layout);
     const uint32_t set = setsHeader + 12;
     const uint32_t layerAt = get_u32le(good.data() + set + 40);
     struct Case {

@@ -78,8 +78,8 @@ protected:
         sndtrig_Free(wsnd_BankB());
         wsnd_SetWorld(nullptr);
     }
-    void write(const char* name, const SndTrigBankSpec& spec) {
-        const fixtures::Bytes b = fixtures::sndtrigBank(spec);
+    void write(const char* name, const SndTrigBankSpec& layout) {
+        const fixtures::Bytes b = fixtures::sndtrigBank(layout);
         testutil::writeFile(dir_.file(name), b.data(), b.size());
     }
     SndTrigSet* set(const char* name) { return sndtrig_FindSet(name, wsnd_BankA()); }

@@ -121,14 +121,14 @@ Bytes blockBytes(const ScriptBlockSpec& b, const std::vector<std::pair<size_t, u
 
 }  // namespace
 
-Bytes scriptFile(const ScriptFileSpec& spec) {
+Bytes scriptFile(const ScriptFileSpec& layout) {
     Bytes out(kScriptHead);
     std::memcpy(out.data(), "SCR0", 4);
-    patchU32(out, 8, static_cast<uint32_t>(spec.blocks.size()));
+    patchU32(out, 8, static_cast<uint32_t>(layout.blocks.size()));
     patchU32(out, 12, kScriptHead);
-    out.resize(kScriptHead + 4 * spec.blocks.size());
-    for (size_t i = 0; i < spec.blocks.size(); ++i) {
-        const ScriptBlockSpec& b = spec.blocks[i];
+    out.resize(kScriptHead + 4 * layout.blocks.size());
+    for (size_t i = 0; i < layout.blocks.size(); ++i) {
+        const ScriptBlockSpec& b = layout.blocks[i];
         std::vector<std::pair<size_t, uint32_t>> patches;
         for (const auto& f : b.code.fixups_) {
             const int32_t at = b.code.at(f.label);
@@ -139,15 +139,15 @@ Bytes scriptFile(const ScriptFileSpec& spec) {
         const Bytes block = blockBytes(b, patches);
         out.insert(out.end(), block.begin(), block.end());
     }
-    patchU32(out, 16, static_cast<uint32_t>(spec.imports.size()));
+    patchU32(out, 16, static_cast<uint32_t>(layout.imports.size()));
     patchU32(out, 20, static_cast<uint32_t>(out.size()));
-    for (const std::string& name : spec.imports) {
+    for (const std::string& name : layout.imports) {
         out.push_back(static_cast<uint8_t>(name.size() + 2));
         out.insert(out.end(), name.begin(), name.end());
         out.push_back(0);
     }
     patchU32(out, 24, static_cast<uint32_t>(out.size()));
-    out.resize(out.size() + 4 * spec.imports.size());
+    out.resize(out.size() + 4 * layout.imports.size());
     return out;
 }
 

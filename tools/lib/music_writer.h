@@ -70,7 +70,7 @@ struct ScriptFileSpec {
 };
 
 // Header, block table, blocks (header, state table, pointer table, code), import names, slots.
-Bytes scriptFile(const ScriptFileSpec& spec);
+Bytes scriptFile(const ScriptFileSpec& layout);
 
 // The block header's size and where the code of a block begins, from the block start.
 constexpr uint32_t kScriptBlockHead = 72;

@@ -20,35 +20,35 @@ void putName(uint8_t* at, const std::string& name, size_t room) { std::memcpy(at
 
 }  // namespace
 
-uint32_t sndtrigSetsHeaderAt(const SndTrigBankSpec& spec) {
-    return kSndTrigHeader + kSound * uint32_t(spec.sounds.size()) + kTrigger * spec.triggers;
+uint32_t sndtrigSetsHeaderAt(const SndTrigBankSpec& layout) {
+    return kSndTrigHeader + kSound * uint32_t(layout.sounds.size()) + kTrigger * layout.triggers;
 }
 
-Bytes sndtrigBank(const SndTrigBankSpec& spec) {
-    const uint32_t setsHeader = sndtrigSetsHeaderAt(spec);
+Bytes sndtrigBank(const SndTrigBankSpec& layout) {
+    const uint32_t setsHeader = sndtrigSetsHeaderAt(layout);
     const uint32_t sets = setsHeader + kSetsHeader;
-    uint32_t layers = sets + kSet * uint32_t(spec.sets.size());
+    uint32_t layers = sets + kSet * uint32_t(layout.sets.size());
     uint32_t members = layers;
-    for (const auto& s : spec.sets) members += kLayer * uint32_t(s.layers.size());
+    for (const auto& s : layout.sets) members += kLayer * uint32_t(s.layers.size());
     uint32_t tail = members;
-    for (const auto& s : spec.sets)
+    for (const auto& s : layout.sets)
         for (const auto& l : s.layers) tail += kMember * uint32_t(l.members.size());
 
     Bytes out(tail);
     uint8_t* b = out.data();
     put_u32le(b, kSndTrigHeader);
-    std::memcpy(b + 4, spec.newer ? "1FWL" : "OLD0", 4);
-    put_u32le(b + 8, uint32_t(spec.sounds.size()));
-    put_u32le(b + 12, spec.triggers);
-    put_u32le(b + 16, spec.sets.empty() ? 0 : setsHeader);
-    put_u32le(b + 20, spec.newer ? tail : 0);
-    if (!spec.sets.empty()) {
+    std::memcpy(b + 4, layout.newer ? "1FWL" : "OLD0", 4);
+    put_u32le(b + 8, uint32_t(layout.sounds.size()));
+    put_u32le(b + 12, layout.triggers);
+    put_u32le(b + 16, layout.sets.empty() ? 0 : setsHeader);
+    put_u32le(b + 20, layout.newer ? tail : 0);
+    if (!layout.sets.empty()) {
         put_u32le(b + setsHeader, kSetsHeader);
-        put_u32le(b + setsHeader + 4, uint32_t(spec.sets.size()));
+        put_u32le(b + setsHeader + 4, uint32_t(layout.sets.size()));
         put_u32le(b + setsHeader + 8, sets);
     }
-    for (size_t i = 0; i < spec.sets.size(); ++i) {
-        const SndTrigSetSpec& s = spec.sets[i];
+    for (size_t i = 0; i < layout.sets.size(); ++i) {
+        const SndTrigSetSpec& s = layout.sets[i];
         uint8_t* r = b + sets + kSet * i;
         putName(r + 4, s.name, 24);
         put_i32le(r + 28, s.pitchBase);
@@ -79,12 +79,12 @@ Bytes sndtrigBank(const SndTrigBankSpec& spec) {
             }
         }
     }
-    for (size_t i = 0; i < spec.sounds.size(); ++i) {
-        const SndTrigSoundSpec& s = spec.sounds[i];
+    for (size_t i = 0; i < layout.sounds.size(); ++i) {
+        const SndTrigSoundSpec& s = layout.sounds[i];
         uint8_t* r = out.data() + kSndTrigHeader + kSound * i;
         putName(r, s.name, 24);
         r[33] = s.id;
-        if (spec.newer) {
+        if (layout.newer) {
             const size_t at = out.size();
             out.resize(at + kPath);
             putName(out.data() + at, s.path, kPath);

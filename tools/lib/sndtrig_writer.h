@@ -50,10 +50,10 @@ struct SndTrigBankSpec {
 
 // Header (24 bytes), sounds, triggers, sets header, sets, layers, members, then the path table
 // (newer form) or the sound images (older form).
-Bytes sndtrigBank(const SndTrigBankSpec& spec);
+Bytes sndtrigBank(const SndTrigBankSpec& layout);
 
 // Offsets inside a bank made by sndtrigBank, for tests that damage one field.
 constexpr uint32_t kSndTrigHeader = 24;
-uint32_t sndtrigSetsHeaderAt(const SndTrigBankSpec& spec);
+uint32_t sndtrigSetsHeaderAt(const SndTrigBankSpec& layout);
 
 }  // namespace fixtures
