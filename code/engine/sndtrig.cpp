@@ -270,7 +270,11 @@ SndTrigMember* chooseMember(const SndTrigSet& set, SndTrigLayer& l) {
 // The middle 32 bits of a 16.16 product.
 uint32_t mulFixed(uint32_t a, uint32_t b) { return static_cast<uint32_t>((uint64_t(a) * b) >> 16); }
 
-int32_t pitch(int32_t base, int32_t range) { return base + static_cast<int32_t>((int64_t(range) * draw()) >> 8); }
+// Base plus a random share of the range, wrapping in 32 bits as the rate words do (bank values are
+// outside input and may be anything).
+int32_t pitch(int32_t base, int32_t range) {
+    return static_cast<int32_t>(uint32_t(base) + uint32_t((int64_t(range) * draw()) >> 8));
+}
 
 uint32_t pitchProduct(const SndTrigSet& set, const SndTrigMember& mb) {
     const int32_t setPitch = pitch(set.pitchBase, set.pitchRange);
