@@ -6,6 +6,7 @@
 
 #include "gfx/ghw.h"
 #include "gfx_fixture.h"
+#include "recorded_calls.h"
 
 namespace {
 
@@ -24,17 +25,9 @@ protected:
         return n;
     }
     // The last value written to a render state, or -1 when none was written.
-    int64_t Written(uint32_t state) const {
-        int64_t v = -1;
-        for (const GfxCall& c : Calls())
-            if (c.op == GFXCALL_RENDERSTATE && c.a == state) v = c.b;
-        return v;
-    }
+    int64_t Written(uint32_t state) const { return gfxtest::lastRenderState(Calls(), state); }
     int64_t WrittenStage(uint32_t stage, uint32_t type) const {
-        int64_t v = -1;
-        for (const GfxCall& c : Calls())
-            if (c.op == GFXCALL_STAGESTATE && c.a == stage && c.b == type) v = c.c;
-        return v;
+        return gfxtest::lastStageState(Calls(), stage, type);
     }
     void Clear() { gfxnull_ClearCalls(ghw_GetDevice()); }
 };

@@ -11,6 +11,7 @@
 #include "gfx/ghw_objects.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
+#include "recorded_calls.h"
 #include "scratch.h"
 
 namespace gfxtest {
@@ -47,17 +48,9 @@ protected:
     std::vector<GfxCall> Calls() const { return *gfxnull_Calls(ghw_GetDevice()); }
     void ClearCalls() const { gfxnull_ClearCalls(ghw_GetDevice()); }
     // The value last written to a render state, or -1 when none was.
-    int64_t LastRenderState(uint32_t state) const {
-        int64_t v = -1;
-        for (const GfxCall& c : Calls())
-            if (c.op == GFXCALL_RENDERSTATE && c.a == state) v = c.b;
-        return v;
-    }
+    int64_t LastRenderState(uint32_t state) const { return gfxtest::lastRenderState(Calls(), state); }
     int64_t LastStageState(uint32_t stage, uint32_t type) const {
-        int64_t v = -1;
-        for (const GfxCall& c : Calls())
-            if (c.op == GFXCALL_STAGESTATE && c.a == stage && c.b == type) v = c.c;
-        return v;
+        return gfxtest::lastStageState(Calls(), stage, type);
     }
 
     testutil::ScratchDir dir;
