@@ -108,20 +108,15 @@ int dpOpenIpx() {
     return openKind(a, NET_KIND_IPX);
 }
 
-// Lists a session found by enumeration unless it belongs to another application or is listed.
+// Every session found is offered to the front's list; enumeration goes on.
 int enumCallback(const PeerSessionDesc* d, void* context) {
-    auto* net = static_cast<NetApiState*>(context);
-    if (!d || !net || std::memcmp(d->applicationId, net->applicationId, 16) != 0) return 1;
+    if (!d) return 1;
     char name[sizeof d->name + 1];
     std::memcpy(name, d->name, sizeof d->name);
     name[sizeof d->name] = '\0';   // a peer's name need not be terminated
-    net_LockSessions();
-    if (!net_FindSession(d->instanceId)) {
-        int count = 0;
-        net_AddSession(net, name, d->instanceId, d->applicationId, (d->flags & PEER_SESSION_PASSWORD_REQUIRED) ? 1 : 0,
-                       static_cast<int>(d->currentPlayers), static_cast<int>(d->maxPlayers), d->user, &count);
-    }
-    net_UnlockSessions();
+    net_ListFoundSession(static_cast<NetApiState*>(context), name, d->instanceId, d->applicationId,
+                         (d->flags & PEER_SESSION_PASSWORD_REQUIRED) ? 1 : 0, static_cast<int>(d->currentPlayers),
+                         static_cast<int>(d->maxPlayers), d->user);
     return 1;
 }
 
@@ -247,8 +242,6 @@ void handleSystem(const uint8_t* bytes, int length) {
     if (!dplay_ParseSystem(bytes, length, &m)) return;
     switch (m.type) {
     case PEER_SYS_PLAYER_ADDED:
-        g_netApi.addedUserData = m.data;
-        g_netApi.addedUserDataLength = m.dataLength;
         if (s_dp.hosting) {
             uint8_t greeting[kDplayGreetingSize];
             put_u32le(greeting, kDplayGreeting);
@@ -256,8 +249,7 @@ void handleSystem(const uint8_t* bytes, int length) {
             sendFromLocal(m.player, PEER_SEND_GUARANTEED, greeting, kDplayGreetingSize);
         }
         ++s_dp.currentPlayers;
-        ++g_netApi.playersAdded;
-        if (g_netApi.playerAdded) g_netApi.playerAdded(m.player, m.data, m.dataLength);
+        net_NotePlayerAdded(m.player, m.data, m.dataLength);
         break;
     case PEER_SYS_PLAYER_REMOVED:
         if (s_dp.hosting) {
