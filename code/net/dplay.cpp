@@ -31,7 +31,7 @@ struct DplayState {
 const PeerLinkBackend* s_backend = nullptr;
 
 const PeerLinkBackend* layer() {
-    if (!s_backend) s_backend = plat_PeerLinkNone();
+    if (!s_backend) s_backend = plat_PeerLinkUdp();
     return s_backend;
 }
 

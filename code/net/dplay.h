@@ -17,7 +17,7 @@ constexpr int32_t kDplaySendRetries = 2048;
 
 // The driver table; start-up registers it with net_RegisterDriver(NET_DRIVER_DIRECTPLAY, ...).
 const NetApiDriver* dplay_Driver();
-// The peer session layer (the absent one unless set; chosen once at start-up, or by a test).
+// The peer session layer (the UDP one unless set; chosen once at start-up, or by a test).
 void dplay_SetBackend(const PeerLinkBackend* backend);
 // Players counted by the driver from the player-added and player-removed messages.
 int dplay_CurrentPlayers();

@@ -4,9 +4,10 @@
 // sends (optionally guaranteed) between players, and a per-player message queue that also carries
 // system messages about players joining and leaving.
 //
-// A backend is a table of calls chosen once at start-up. The only backend built here reports the
-// facility absent (no lobby can be created), which the driver handles as a failed initialisation;
-// the socket driver serves every game mode instead.
+// A backend is a table of calls chosen once at start-up. The UDP backend carries TCP/IP sessions
+// over our datagram sockets (the other connection kinds answer as absent); the none backend
+// reports the whole facility absent (no lobby can be created), which the driver handles as a
+// failed initialisation.
 //
 // System messages (sender PEER_ID_SYSTEM) are byte records, little-endian:
 //   +0  u32 type (PEER_SYS_*)
@@ -118,3 +119,25 @@ struct PeerLinkBackend {
 
 // The backend that reports peer sessions absent.
 const PeerLinkBackend* plat_PeerLinkNone();
+
+// The backend over UDP (TCP/IP connections only). Each session object runs a worker thread that
+// answers its peers, resends and keeps the link alive; the calls above lock it.
+const PeerLinkBackend* plat_PeerLinkUdp();
+
+// Ports, timings and a loss hook of the UDP backend; a session object copies them when made.
+struct PeerUdpSettings {
+    uint16_t basePort;      // a host binds the first free of basePort + k * 4096 (16 tries)
+    uint32_t keepAliveMs;   // a link silent for this long on our side gets a keep-alive
+    uint32_t timeoutMs;     // a peer silent for this long is gone
+    uint32_t resendMs;      // unacknowledged guaranteed datagrams go again after this long
+    uint32_t waitMs;        // the longest a call waits for an answer (join, player creation)
+    // Answers true to lose a datagram about to leave (tests of loss); null loses nothing.
+    bool (*drop)(uint16_t fromPort, uint16_t toPort, const uint8_t* datagram, int length, void* context);
+    void* dropContext;
+};
+PeerUdpSettings plat_PeerLinkUdpDefaults();
+void plat_PeerLinkUdpConfigure(const PeerUdpSettings& settings);
+// Datagrams of any UDP session dropped as malformed or from a stranger since start-up.
+uint32_t plat_PeerLinkUdpBadDatagrams();
+// Reads a datagram of the UDP backend's wire format: its type, or 0 when it is malformed.
+int plat_PeerLinkUdpReadDatagram(const uint8_t* bytes, int length);

@@ -1,0 +1,1040 @@
+// Peer sessions over UDP datagrams (TCP/IP connections only).
+//
+// A host binds a known port and keeps the session; clients talk only to the host, which relays
+// between players (client-server). Every datagram starts with a 4-byte head, little-endian:
+//   +0 u16 magic 0x7E55   +2 u8 version 1   +3 u8 type
+// Types and their bodies:
+//   1 enumeration request (128 bytes): +4 application id[16], +20 zeros up to 128 bytes, so that
+//     the answer is never larger than the question.
+//   2 enumeration answer (128 bytes): +4 u32 session flags, +8 instance id[16], +24 application
+//     id[16], +40 u32 max players, +44 u32 current players, +48 name[64], +112 u32 user[4]. The
+//     password never travels in an answer.
+//   3 join request (88 bytes): +4 u32 nonce, +8 instance id[16], +24 password[64].
+//   4 join answer (16 bytes): +4 u32 the request's nonce, +8 u32 result (PEER_OK,
+//     PEER_INVALID_PASSWORD, PEER_NO_NEW_PLAYERS, PEER_NO_SESSION), +12 u32 link id.
+// The rest travel on a joined link: +4 u32 link id, +8 u32 sequence (0: not guaranteed), then
+//   5 data: +12 u32 from player, +16 u32 to player, +20 u32 length n, +24 n bytes (n <= 32768).
+//   6 acknowledgement (12 bytes): the sequence acknowledged.
+//   7 keep-alive (12 bytes).
+//   8 player: +12 u32 nonce, +16 u32 player id, +20 u32 flags (1: announce it), +24 u32 name
+//     length a, +28 u32 user data length b, +32 a name bytes, b user data bytes (a, b <= 4096).
+//     From a client it asks for a new player (id 0); from the host it describes one (id 0 with
+//     the asker's nonce: refused).
+//   9 player removed (16 bytes): +12 u32 player id; from a client, it destroys its own player.
+//  10 player name: +12 u32 player id, +16 u32 length a, +20 a name bytes (a <= 4096).
+//  11 leaving (12 bytes).
+// The total length must equal what the fields say. Guaranteed datagrams of a link carry the
+// sequence 1, 2, 3...; the receiver takes only the next one expected (acknowledging it and any
+// older duplicate) and drops later ones, which the sender resends until acknowledged, so each
+// arrives once and in order.
+#include "platform/peerlink.h"
+#include "platform/platform.h"
+#include "platform/udp.h"
+
+#include "engine/bytes.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kMagic = 0x7E55;
+constexpr uint8_t kVersion = 1;
+enum : uint8_t {
+    T_ENUM_REQUEST = 1, T_ENUM_ANSWER, T_JOIN_REQUEST, T_JOIN_ANSWER, T_DATA, T_ACK, T_KEEPALIVE, T_PLAYER,
+    T_REMOVED, T_NAME, T_LEAVE, T_LAST = T_LEAVE
+};
+constexpr int kHead = 4;
+constexpr int kLinkHead = 12;
+constexpr int kEnumSize = 128;
+constexpr int kJoinRequestSize = 88;
+constexpr int kJoinAnswerSize = 16;
+constexpr int kDataHead = 24;
+constexpr int kPlayerHead = 32;
+constexpr int kNameHead = 20;
+constexpr uint32_t kMaxMessage = 32768;
+constexpr uint32_t kMaxName = 4096;
+constexpr uint32_t kMaxUserData = 4096;
+constexpr int kMaxDatagram = kDataHead + static_cast<int>(kMaxMessage);
+constexpr size_t kSendQueueMax = 256;    // unacknowledged guaranteed datagrams per link
+constexpr size_t kInboxMax = 4096;       // messages waiting per local player
+constexpr size_t kFoundMax = 64;         // sessions remembered by an enumeration
+constexpr int kPumpMax = 4096;           // datagrams read per worker round
+constexpr int kPortTries = 16;
+constexpr uint16_t kPortStep = 4096;
+constexpr int kAnswersPerSecond = 64;    // enumeration and join answers to strangers
+constexpr uint32_t kBroadcast = 0xFFFFFFFFu;
+
+constexpr PeerUdpSettings kDefaults = {3878, 1000, 15000, 200, 3000, nullptr, nullptr};
+PeerUdpSettings s_settings = kDefaults;
+std::atomic<uint32_t> s_bad{0};
+
+// One datagram read with every length checked; pointers point into the bytes read.
+struct Datagram {
+    uint8_t type = 0;
+    uint32_t link = 0, seq = 0;
+    const uint8_t* id16 = nullptr;   // application id (enumeration request) or instance id (join)
+    const uint8_t* password = nullptr;
+    PeerSessionDesc desc{};
+    uint32_t nonce = 0, result = 0, player = 0, from = 0, to = 0, flags = 0;
+    const uint8_t* name = nullptr;
+    uint32_t nameLength = 0;
+    const uint8_t* data = nullptr;
+    uint32_t dataLength = 0;
+};
+
+// Reads n bytes that the fields say follow; false when they run past the end or past the limit.
+bool takeBytes(ByteReader& r, uint32_t n, uint32_t limit, const uint8_t** out) {
+    if (n > limit || !r.need(n)) return false;
+    *out = r.data + r.pos;
+    r.pos += n;
+    return true;
+}
+
+bool readBody(ByteReader& r, Datagram& d) {
+    switch (d.type) {
+    case T_ENUM_REQUEST:
+        if (!takeBytes(r, 16, 16, &d.id16) || r.remaining() != kEnumSize - 20) return false;
+        r.pos = r.size;   // padding
+        return true;
+    case T_ENUM_ANSWER: {
+        const uint8_t *instance, *app, *name;
+        d.desc.flags = r.u32();
+        if (!takeBytes(r, 16, 16, &instance) || !takeBytes(r, 16, 16, &app)) return false;
+        d.desc.maxPlayers = r.u32();
+        d.desc.currentPlayers = r.u32();
+        if (!takeBytes(r, 64, 64, &name)) return false;
+        for (uint32_t& w : d.desc.user) w = r.u32();
+        std::memcpy(d.desc.instanceId, instance, 16);
+        std::memcpy(d.desc.applicationId, app, 16);
+        std::memcpy(d.desc.name, name, 64);
+        d.desc.name[63] = '\0';
+        return r.ok();
+    }
+    case T_JOIN_REQUEST: d.nonce = r.u32(); return takeBytes(r, 16, 16, &d.id16) && takeBytes(r, 64, 64, &d.password);
+    case T_JOIN_ANSWER:
+        d.nonce = r.u32();
+        d.result = r.u32();
+        d.link = r.u32();
+        return r.ok();
+    default: break;
+    }
+    d.link = r.u32();
+    d.seq = r.u32();
+    switch (d.type) {
+    case T_DATA:
+        d.from = r.u32();
+        d.to = r.u32();
+        d.dataLength = r.u32();
+        return r.ok() && takeBytes(r, d.dataLength, kMaxMessage, &d.data);
+    case T_PLAYER: {
+        d.nonce = r.u32();
+        d.player = r.u32();
+        d.flags = r.u32();
+        d.nameLength = r.u32();
+        d.dataLength = r.u32();
+        return r.ok() && takeBytes(r, d.nameLength, kMaxName, &d.name) && takeBytes(r, d.dataLength, kMaxUserData, &d.data);
+    }
+    case T_REMOVED: d.player = r.u32(); return r.ok();
+    case T_NAME:
+        d.player = r.u32();
+        d.nameLength = r.u32();
+        return r.ok() && takeBytes(r, d.nameLength, kMaxName, &d.name);
+    default: return r.ok();   // acknowledgement, keep-alive, leaving: the link head alone
+    }
+}
+
+bool readDatagram(const uint8_t* bytes, int length, Datagram& d) {
+    if (!bytes || length < kHead) return false;
+    ByteReader r(bytes, static_cast<size_t>(length));
+    const uint16_t magic = r.u16();
+    const uint8_t version = r.u8();
+    d.type = r.u8();
+    if (magic != kMagic || version != kVersion || d.type < T_ENUM_REQUEST || d.type > T_LAST) return false;
+    return readBody(r, d) && r.ok() && r.remaining() == 0;
+}
+
+// Writes a datagram field by field.
+struct Writer {
+    std::vector<uint8_t> bytes;
+    Writer() = default;   // a body without a head
+    explicit Writer(uint8_t type) {
+        u16(kMagic);
+        bytes.push_back(kVersion);
+        bytes.push_back(type);
+    }
+    Writer& u16(uint16_t v) {
+        bytes.resize(bytes.size() + 2);
+        put_u16le(bytes.data() + bytes.size() - 2, v);
+        return *this;
+    }
+    Writer& u32(uint32_t v) {
+        bytes.resize(bytes.size() + 4);
+        put_u32le(bytes.data() + bytes.size() - 4, v);
+        return *this;
+    }
+    Writer& raw(const void* p, size_t n) {
+        if (n) bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+        return *this;
+    }
+};
+
+unsigned now() { return plat_Milliseconds(); }
+
+struct Message {
+    uint32_t from;
+    std::vector<uint8_t> bytes;
+};
+
+struct Player {
+    std::string name;
+    std::vector<uint8_t> data;
+    uint32_t owner = 0;    // link id of the member that owns it; 0 on the host for its own players
+    bool local = false;
+    std::deque<Message> inbox;   // local players only
+};
+
+struct Pending {
+    uint32_t seq;
+    std::vector<uint8_t> bytes;
+    unsigned sentAt;
+};
+
+// A joined peer: the host's link to a member, or a client's link to its host.
+struct Link {
+    uint32_t id = 0, address = 0, joinNonce = 0;
+    uint16_t port = 0;
+    uint32_t nextSeq = 1, expected = 1;
+    std::deque<Pending> unacked;
+    unsigned heardAt = 0, sentAt = 0;
+};
+
+struct Found {
+    PeerSessionDesc desc;
+    uint32_t address;
+    uint16_t port;
+};
+
+enum class Role { Idle, Hosting, Joined, Lost };
+enum class Join { None, Waiting, Done };
+
+}  // namespace
+
+struct PeerLobby {
+    int unused = 0;
+};
+
+struct PeerSession {
+    std::mutex lock;
+    std::thread worker;
+    std::atomic<bool> stop{false};
+    PeerUdpSettings cfg = s_settings;
+    const UdpBackend* udp = plat_UdpPosix();
+    UdpSocket* sock = nullptr;
+    bool connected = false;
+    char hostText[256] = {};
+    Role role = Role::Idle;
+    PeerSessionDesc desc{};           // hosting: with its password
+    std::vector<Link> members;        // hosting
+    Link host;                        // joined
+    std::map<uint32_t, Player> players;
+    std::map<uint32_t, uint32_t> created;   // nonce -> id answered to our player requests
+    bool enumerating = false;
+    uint8_t enumApp[16] = {};
+    uint32_t enumFlags = 0;
+    unsigned enumSentAt = 0, enumStartedAt = 0;
+    std::vector<Found> found;
+    Join join = Join::None;
+    uint8_t joinInstance[16] = {};
+    uint32_t joinNonce = 0, joinResult = PEER_FAILED;
+    unsigned joinStartedAt = 0, joinSentAt = 0;
+    Found joinTarget{};
+    unsigned answerWindowAt = 0;
+    int answersInWindow = 0;
+};
+
+namespace {
+
+uint32_t randomWord() {
+    uint32_t v = 0;
+    while (v == 0)
+        if (!plat_RandomBytes(&v, sizeof v)) return 0;
+    return v;
+}
+
+void bad() { s_bad.fetch_add(1, std::memory_order_relaxed); }
+
+void sendTo(PeerSession* s, uint32_t address, uint16_t port, const std::vector<uint8_t>& bytes) {
+    if (!s->sock) return;
+    const int n = static_cast<int>(bytes.size());
+    if (s->cfg.drop && s->cfg.drop(s->udp->localPort(s->sock), port, bytes.data(), n, s->cfg.dropContext)) return;
+    s->udp->sendTo(s->sock, bytes.data(), n, address, port);
+}
+
+// A datagram on a link: the link head, then the body; guaranteed ones wait for their
+// acknowledgement. False when the link's send queue is full.
+bool sendOnLink(PeerSession* s, Link& link, uint8_t type, const std::vector<uint8_t>& body, bool guaranteed) {
+    if (guaranteed && link.unacked.size() >= kSendQueueMax) return false;
+    Writer w(type);
+    w.u32(link.id).u32(guaranteed ? link.nextSeq : 0).raw(body.data(), body.size());
+    if (guaranteed) link.unacked.push_back({link.nextSeq++, w.bytes, now()});
+    link.sentAt = now();
+    sendTo(s, link.address, link.port, w.bytes);
+    return true;
+}
+
+std::vector<uint8_t> dataBody(uint32_t from, uint32_t to, const void* data, uint32_t n) {
+    Writer w;
+    w.u32(from).u32(to).u32(n).raw(data, n);
+    return w.bytes;
+}
+
+std::vector<uint8_t> playerBody(uint32_t nonce, uint32_t id, uint32_t flags, const std::string& name,
+                                const std::vector<uint8_t>& data) {
+    Writer w;
+    w.u32(nonce).u32(id).u32(flags).u32(static_cast<uint32_t>(name.size())).u32(static_cast<uint32_t>(data.size()));
+    w.raw(name.data(), name.size()).raw(data.data(), data.size());
+    return w.bytes;
+}
+
+std::vector<uint8_t> wordBody(uint32_t v) {
+    std::vector<uint8_t> b(4);
+    put_u32le(b.data(), v);
+    return b;
+}
+
+std::vector<uint8_t> nameBody(uint32_t id, const std::string& name) {
+    Writer w;
+    w.u32(id).u32(static_cast<uint32_t>(name.size())).raw(name.data(), name.size());
+    return w.bytes;
+}
+
+std::vector<uint8_t> systemMessage(uint32_t type, uint32_t player, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> m(kPeerSysHead + data.size());
+    put_u32le(m.data(), type);
+    put_u32le(m.data() + 4, player);
+    put_u32le(m.data() + 8, static_cast<uint32_t>(data.size()));
+    if (!data.empty()) std::memcpy(m.data() + kPeerSysHead, data.data(), data.size());
+    return m;
+}
+
+// Queues a message for a local player; false when its inbox is full.
+bool deliver(Player& p, uint32_t from, const uint8_t* bytes, uint32_t n) {
+    if (!p.local || p.inbox.size() >= kInboxMax) return false;
+    p.inbox.push_back({from, std::vector<uint8_t>(bytes, bytes + n)});
+    return true;
+}
+
+// Tells every local player but `except` about a player added, removed or the session lost.
+void tellLocals(PeerSession* s, uint32_t type, uint32_t player, const std::vector<uint8_t>& data, uint32_t except) {
+    const std::vector<uint8_t> m = systemMessage(type, player, data);
+    for (auto& [id, p] : s->players)
+        if (p.local && id != except) deliver(p, PEER_ID_SYSTEM, m.data(), static_cast<uint32_t>(m.size()));
+}
+
+Link* memberByLink(PeerSession* s, uint32_t id) {
+    for (Link& m : s->members)
+        if (m.id == id) return &m;
+    return nullptr;
+}
+
+uint32_t newPlayerId(PeerSession* s) {
+    for (;;) {
+        const uint32_t id = randomWord();
+        if (id == 0) return 0;
+        if (!s->players.count(id)) return id;
+    }
+}
+
+int countPlayers(const PeerSession* s) { return static_cast<int>(s->players.size()); }
+
+// Players plus members that have none yet: a new member counts as a player to come.
+int seatsTaken(const PeerSession* s) {
+    int taken = countPlayers(s);
+    for (const Link& m : s->members) {
+        bool owns = false;
+        for (const auto& [id, p] : s->players) owns = owns || p.owner == m.id;
+        taken += owns ? 0 : 1;
+    }
+    return taken;
+}
+
+// Host: sends a datagram to every member but `except`.
+void toMembers(PeerSession* s, uint8_t type, const std::vector<uint8_t>& body, uint32_t except) {
+    for (Link& m : s->members)
+        if (m.id != except) sendOnLink(s, m, type, body, true);
+}
+
+// Host: a new player joins the session and everybody hears of it.
+void hostAddPlayer(PeerSession* s, uint32_t id, Player p, uint32_t creator, uint32_t nonce) {
+    const std::vector<uint8_t> announce = playerBody(0, id, 1, p.name, p.data);
+    toMembers(s, T_PLAYER, announce, creator);
+    if (Link* c = memberByLink(s, creator)) sendOnLink(s, *c, T_PLAYER, playerBody(nonce, id, 0, p.name, p.data), true);
+    tellLocals(s, PEER_SYS_PLAYER_ADDED, id, p.data, id);
+    s->players[id] = std::move(p);
+}
+
+void hostRemovePlayer(PeerSession* s, uint32_t id) {
+    s->players.erase(id);
+    toMembers(s, T_REMOVED, wordBody(id), 0);
+    tellLocals(s, PEER_SYS_PLAYER_REMOVED, id, {}, 0);
+}
+
+void hostDropMember(PeerSession* s, uint32_t linkId) {
+    std::vector<uint32_t> gone;
+    for (const auto& [id, p] : s->players)
+        if (p.owner == linkId) gone.push_back(id);
+    for (size_t i = 0; i < s->members.size(); ++i)
+        if (s->members[i].id == linkId) s->members.erase(s->members.begin() + static_cast<long>(i));
+    for (uint32_t id : gone) hostRemovePlayer(s, id);
+}
+
+void loseSession(PeerSession* s) {
+    if (s->role != Role::Joined) return;
+    s->role = Role::Lost;
+    s->host = Link{};
+    tellLocals(s, PEER_SYS_SESSION_LOST, 0, {}, 0);
+}
+
+// Enumeration and join answers to strangers are limited overall, so the host cannot be used
+// to flood a third party.
+bool answerAllowed(PeerSession* s) {
+    if (now() - s->answerWindowAt >= 1000) {
+        s->answerWindowAt = now();
+        s->answersInWindow = 0;
+    }
+    return s->answersInWindow++ < kAnswersPerSecond;
+}
+
+void hostEnumRequest(PeerSession* s, const Datagram& d, uint32_t address, uint16_t port) {
+    if (std::memcmp(d.id16, s->desc.applicationId, 16) != 0 || !answerAllowed(s)) return;
+    Writer w(T_ENUM_ANSWER);
+    w.u32(s->desc.flags).raw(s->desc.instanceId, 16).raw(s->desc.applicationId, 16);
+    w.u32(s->desc.maxPlayers).u32(static_cast<uint32_t>(countPlayers(s))).raw(s->desc.name, 64);
+    for (uint32_t v : s->desc.user) w.u32(v);
+    sendTo(s, address, port, w.bytes);
+}
+
+void hostJoinRequest(PeerSession* s, const Datagram& d, uint32_t address, uint16_t port) {
+    uint32_t result = PEER_OK, linkId = 0;
+    Link* again = nullptr;
+    for (Link& m : s->members)
+        if (m.address == address && m.port == port) again = &m;
+    const bool rejoin = again != nullptr;
+    if (rejoin && again->joinNonce == d.nonce) {
+        linkId = again->id;   // our answer was lost: the same one again
+    } else if (std::memcmp(d.id16, s->desc.instanceId, 16) != 0) {
+        result = PEER_NO_SESSION;
+    } else if (strncmp(reinterpret_cast<const char*>(d.password), s->desc.password, 64) != 0) {
+        result = PEER_INVALID_PASSWORD;
+    } else if (seatsTaken(s) - (rejoin ? 1 : 0) >= static_cast<int>(s->desc.maxPlayers)) {
+        result = PEER_NO_NEW_PLAYERS;
+    } else if ((linkId = randomWord()) == 0) {
+        result = PEER_FAILED;
+    } else {
+        if (rejoin) hostDropMember(s, again->id);
+        Link m;
+        m.id = linkId;
+        m.address = address;
+        m.port = port;
+        m.joinNonce = d.nonce;
+        m.heardAt = m.sentAt = now();
+        s->members.push_back(m);
+        for (const auto& [id, p] : s->players)   // the players already there, quietly
+            sendOnLink(s, s->members.back(), T_PLAYER, playerBody(0, id, 0, p.name, p.data), true);
+    }
+    if (!rejoin && result != PEER_OK && !answerAllowed(s)) return;
+    Writer w(T_JOIN_ANSWER);
+    w.u32(d.nonce).u32(result).u32(linkId);
+    sendTo(s, address, port, w.bytes);
+}
+
+std::string nameOf(const uint8_t* bytes, uint32_t n) {
+    const char* c = reinterpret_cast<const char*>(bytes);
+    return std::string(c, strnlen(c, n));
+}
+
+// Host: a message from `from` to a player or to all; false when it cannot be taken now (a full
+// inbox or send queue), so a guaranteed one is not acknowledged and comes again.
+bool hostRoute(PeerSession* s, uint32_t fromLink, uint32_t from, uint32_t to, const uint8_t* data, uint32_t n,
+               bool guaranteed) {
+    const std::vector<uint8_t> body = dataBody(from, to, data, n);
+    if (to != PEER_ID_ALL_PLAYERS) {
+        auto it = s->players.find(to);
+        if (it == s->players.end()) return true;   // gone already: nothing to do
+        if (it->second.local) return deliver(it->second, from, data, n);
+        Link* m = memberByLink(s, it->second.owner);
+        return !m || m->id == fromLink || sendOnLink(s, *m, T_DATA, body, guaranteed);
+    }
+    for (auto& [id, p] : s->players)
+        if (p.local && id != from) deliver(p, from, data, n);
+    for (Link& m : s->members)
+        if (m.id != fromLink) sendOnLink(s, m, T_DATA, body, guaranteed);
+    return true;
+}
+
+bool ownedBy(PeerSession* s, uint32_t player, uint32_t linkId) {
+    auto it = s->players.find(player);
+    return it != s->players.end() && !it->second.local && it->second.owner == linkId;
+}
+
+// Host: a datagram on a member's link. False when it could not be taken now.
+bool hostLinked(PeerSession* s, Link& m, const Datagram& d) {
+    switch (d.type) {
+    case T_DATA:
+        if (!ownedBy(s, d.from, m.id)) return bad(), true;   // nobody speaks for another's player
+        return hostRoute(s, m.id, d.from, d.to, d.data, d.dataLength, d.seq != 0);
+    case T_PLAYER: {
+        uint32_t id = countPlayers(s) < static_cast<int>(s->desc.maxPlayers) ? newPlayerId(s) : 0;
+        if (id == 0) return sendOnLink(s, m, T_PLAYER, playerBody(d.nonce, 0, 0, "", {}), true);
+        Player p;
+        p.name = nameOf(d.name, d.nameLength);
+        p.data.assign(d.data, d.data + d.dataLength);
+        p.owner = m.id;
+        hostAddPlayer(s, id, std::move(p), m.id, d.nonce);
+        return true;
+    }
+    case T_REMOVED:
+        if (ownedBy(s, d.player, m.id)) hostRemovePlayer(s, d.player);
+        return true;
+    case T_NAME:
+        if (!ownedBy(s, d.player, m.id)) return true;
+        s->players[d.player].name = nameOf(d.name, d.nameLength);
+        toMembers(s, T_NAME, nameBody(d.player, s->players[d.player].name), m.id);
+        return true;
+    case T_LEAVE: hostDropMember(s, m.id); return true;
+    default: return bad(), true;
+    }
+}
+
+// Client: a datagram on the host's link.
+bool clientLinked(PeerSession* s, const Datagram& d) {
+    switch (d.type) {
+    case T_DATA: {
+        if (d.to == PEER_ID_ALL_PLAYERS) {
+            for (auto& [id, p] : s->players)
+                if (p.local && id != d.from) deliver(p, d.from, d.data, d.dataLength);
+            return true;
+        }
+        auto it = s->players.find(d.to);
+        return it == s->players.end() || !it->second.local || deliver(it->second, d.from, d.data, d.dataLength);
+    }
+    case T_PLAYER: {
+        if (d.nonce) {
+            s->created[d.nonce] = d.player;
+            if (d.player == 0) return true;
+        }
+        Player& p = s->players[d.player];
+        p.name = nameOf(d.name, d.nameLength);
+        p.data.assign(d.data, d.data + d.dataLength);
+        p.local = d.nonce != 0;
+        if (d.flags & 1) tellLocals(s, PEER_SYS_PLAYER_ADDED, d.player, p.data, d.player);
+        return true;
+    }
+    case T_REMOVED:
+        s->players.erase(d.player);
+        tellLocals(s, PEER_SYS_PLAYER_REMOVED, d.player, {}, 0);
+        return true;
+    case T_NAME: {
+        auto it = s->players.find(d.player);
+        if (it != s->players.end()) it->second.name = nameOf(d.name, d.nameLength);
+        return true;
+    }
+    case T_LEAVE: loseSession(s); return true;
+    default: return bad(), true;
+    }
+}
+
+void sendAck(PeerSession* s, Link& link, uint32_t seq) {
+    Writer w(T_ACK);
+    w.u32(link.id).u32(seq);
+    link.sentAt = now();
+    sendTo(s, link.address, link.port, w.bytes);
+}
+
+// A datagram on a link: acknowledgements and ordering, then its work.
+void onLink(PeerSession* s, Link& link, const Datagram& d, bool hosting) {
+    link.heardAt = now();
+    if (d.type == T_ACK) {
+        while (!link.unacked.empty() && link.unacked.front().seq <= d.seq) link.unacked.pop_front();
+        return;
+    }
+    if (d.type == T_KEEPALIVE) return;
+    if (d.seq != 0) {
+        if (d.seq > link.expected) return;   // a later one: it comes again after the gap is filled
+        if (d.seq == link.expected) {
+            const uint32_t linkId = link.id;
+            if (!(hosting ? hostLinked(s, link, d) : clientLinked(s, d))) return;
+            Link* still = hosting ? memberByLink(s, linkId) : (s->role == Role::Joined ? &s->host : nullptr);
+            if (!still) return;
+            ++still->expected;
+            sendAck(s, *still, d.seq);
+            return;
+        }
+        sendAck(s, link, d.seq);   // a duplicate: acknowledged again, not taken
+        return;
+    }
+    hosting ? hostLinked(s, link, d) : clientLinked(s, d);
+}
+
+void onEnumAnswer(PeerSession* s, const Datagram& d, uint32_t address, uint16_t port) {
+    const PeerSessionDesc& x = d.desc;
+    if (!s->enumerating || std::memcmp(x.applicationId, s->enumApp, 16) != 0) return;
+    if ((s->enumFlags & PEER_ENUM_AVAILABLE) && x.currentPlayers >= x.maxPlayers) return;
+    if (!(s->enumFlags & PEER_ENUM_PASSWORD_REQUIRED) && (x.flags & PEER_SESSION_PASSWORD_REQUIRED)) return;
+    for (Found& f : s->found)
+        if (std::memcmp(f.desc.instanceId, x.instanceId, 16) == 0) {
+            f = {x, address, port};
+            return;
+        }
+    if (s->found.size() < kFoundMax) s->found.push_back({x, address, port});
+}
+
+void onJoinAnswer(PeerSession* s, const Datagram& d, uint32_t address, uint16_t port) {
+    if (s->join != Join::Waiting || d.nonce != s->joinNonce || address != s->joinTarget.address ||
+        port != s->joinTarget.port)
+        return bad();
+    s->join = Join::Done;
+    s->joinResult = d.result == PEER_OK && d.link == 0 ? uint32_t{PEER_FAILED} : d.result;
+    if (s->joinResult != PEER_OK) return;
+    s->role = Role::Joined;
+    s->host = Link{};
+    s->host.id = d.link;
+    s->host.address = address;
+    s->host.port = port;
+    s->host.heardAt = s->host.sentAt = now();
+}
+
+void onDatagram(PeerSession* s, const uint8_t* bytes, int n, uint32_t address, uint16_t port) {
+    Datagram d;
+    if (!readDatagram(bytes, n, d)) return bad();
+    const bool hosting = s->role == Role::Hosting;
+    switch (d.type) {
+    case T_ENUM_REQUEST: if (hosting) hostEnumRequest(s, d, address, port); return;
+    case T_ENUM_ANSWER: onEnumAnswer(s, d, address, port); return;
+    case T_JOIN_REQUEST: if (hosting) hostJoinRequest(s, d, address, port); return;
+    case T_JOIN_ANSWER: onJoinAnswer(s, d, address, port); return;
+    default: break;
+    }
+    Link* link = hosting ? memberByLink(s, d.link) : (s->role == Role::Joined ? &s->host : nullptr);
+    if (!link || link->id != d.link || link->address != address || link->port != port) return bad();
+    onLink(s, *link, d, hosting);
+}
+
+void pump(PeerSession* s) {
+    if (!s->sock) return;
+    static thread_local std::vector<uint8_t> buffer(kMaxDatagram + 1);
+    for (int i = 0; i < kPumpMax; ++i) {
+        int n = 0;
+        uint32_t address = 0;
+        uint16_t port = 0;
+        const int rc = s->udp->receiveFrom(s->sock, buffer.data(), static_cast<int>(buffer.size()), &n, &address, &port);
+        if (rc == UDP_EWOULDBLOCK) return;
+        if (rc != UDP_OK) {
+            if (rc == UDP_EMSGSIZE) bad();
+            continue;
+        }
+        onDatagram(s, buffer.data(), n, address, port);
+    }
+}
+
+// Resends, keep-alives and time-outs of one link; false when the peer has gone silent.
+bool serviceLink(PeerSession* s, Link& link) {
+    const unsigned t = now();
+    if (t - link.heardAt >= s->cfg.timeoutMs) return false;
+    for (Pending& p : link.unacked)
+        if (t - p.sentAt >= s->cfg.resendMs) {
+            p.sentAt = t;
+            sendTo(s, link.address, link.port, p.bytes);
+        }
+    if (t - link.sentAt >= s->cfg.keepAliveMs) sendOnLink(s, link, T_KEEPALIVE, {}, false);
+    return true;
+}
+
+void sendEnumRequests(PeerSession* s);
+void sendJoinRequest(PeerSession* s);
+
+void service(PeerSession* s) {
+    if (s->role == Role::Hosting) {
+        std::vector<uint32_t> silent;
+        for (Link& m : s->members)
+            if (!serviceLink(s, m)) silent.push_back(m.id);
+        for (uint32_t id : silent) hostDropMember(s, id);
+    } else if (s->role == Role::Joined && !serviceLink(s, s->host)) {
+        loseSession(s);
+    }
+    if (s->enumerating && now() - s->enumSentAt >= 1000) sendEnumRequests(s);
+    if (s->join == Join::Waiting && now() - s->joinStartedAt >= s->cfg.waitMs) {
+        s->join = Join::Done;   // no answer in time
+        s->joinResult = PEER_FAILED;
+    }
+    if (s->join == Join::Waiting && now() - s->joinSentAt >= s->cfg.resendMs) sendJoinRequest(s);
+}
+
+void workerLoop(PeerSession* s) {
+    while (!s->stop.load()) {
+        {
+            std::lock_guard<std::mutex> hold(s->lock);
+            pump(s);
+            service(s);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Waits, unlocked, until `done` holds or `ms` has passed; answers `done`.
+template <typename Done>
+bool waitFor(std::unique_lock<std::mutex>& held, uint32_t ms, Done done) {
+    const unsigned start = now();
+    while (!done()) {
+        if (now() - start >= ms) return false;
+        held.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held.lock();
+    }
+    return true;
+}
+
+void closeSocket(PeerSession* s) {
+    if (s->sock) s->udp->close(s->sock);
+    s->sock = nullptr;
+}
+
+bool openSocket(PeerSession* s, uint16_t port) {
+    closeSocket(s);
+    if (s->udp->open(&s->sock) != UDP_OK) return false;
+    if (s->udp->bind(s->sock, port) == UDP_OK) {
+        s->udp->setBroadcast(s->sock);
+        return true;
+    }
+    closeSocket(s);
+    return false;
+}
+
+// Where enumeration and joins go: the host text's address, or everyone on the local network.
+uint32_t targetAddress(PeerSession* s) {
+    if (!s->hostText[0]) return kBroadcast;
+    uint32_t address = 0;
+    return plat_UdpParseDotted(s->hostText, &address) ? address : s->udp->lookupHost(s->hostText);
+}
+
+// Asks on every port a host may have bound.
+void sendEnumRequests(PeerSession* s) {
+    s->enumSentAt = now();
+    const uint32_t address = targetAddress(s);
+    if (!address) return;
+    Writer w(T_ENUM_REQUEST);
+    w.raw(s->enumApp, 16);
+    w.bytes.resize(kEnumSize, 0);
+    for (int k = 0; k < kPortTries; ++k) {
+        const uint32_t port = s->cfg.basePort + static_cast<uint32_t>(k) * kPortStep;
+        if (port > 65535) break;
+        sendTo(s, address, static_cast<uint16_t>(port), w.bytes);
+    }
+}
+
+void sendJoinRequest(PeerSession* s) {
+    Writer w(T_JOIN_REQUEST);
+    w.u32(s->joinNonce).raw(s->joinInstance, 16).raw(s->desc.password, 64);
+    s->joinSentAt = now();
+    sendTo(s, s->joinTarget.address, s->joinTarget.port, w.bytes);
+}
+
+void leave(PeerSession* s) {
+    if (s->role == Role::Hosting)
+        for (Link& m : s->members) sendOnLink(s, m, T_LEAVE, {}, false);
+    if (s->role == Role::Joined) sendOnLink(s, s->host, T_LEAVE, {}, false);
+    s->role = Role::Idle;
+    s->members.clear();
+    s->host = Link{};
+    s->players.clear();
+    s->created.clear();
+    s->join = Join::None;
+}
+
+// ---- The backend's calls ----
+
+int32_t udpCreateLobby(PeerLobby** out) {
+    if (!out) return PEER_FAILED;
+    *out = new (std::nothrow) PeerLobby;
+    return *out ? PEER_OK : PEER_FAILED;
+}
+
+void udpReleaseLobby(PeerLobby* lobby) { delete lobby; }
+
+int32_t udpFirstModem(PeerLobby*, char* name, int32_t capacity) {
+    if (name && capacity > 0) name[0] = '\0';
+    return PEER_OK;
+}
+
+int32_t udpCreateSession(PeerSession** out) {
+    if (!out) return PEER_FAILED;
+    *out = new (std::nothrow) PeerSession;
+    if (!*out) return PEER_FAILED;
+    PeerSession* s = *out;
+    s->worker = std::thread(workerLoop, s);
+    return PEER_OK;
+}
+
+void udpReleaseSession(PeerSession* s) {
+    if (!s) return;
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        leave(s);
+    }
+    s->stop = true;
+    s->worker.join();
+    closeSocket(s);
+    delete s;
+}
+
+int32_t udpInitializeConnection(PeerSession* s, const PeerAddress* address) {
+    if (!s || !address) return PEER_FAILED;
+    if (address->provider != PEER_TCPIP) return PEER_UNAVAILABLE;
+    std::lock_guard<std::mutex> hold(s->lock);
+    leave(s);
+    str_Copy(s->hostText, sizeof s->hostText, address->inet);
+    s->connected = openSocket(s, 0);
+    return s->connected ? PEER_OK : PEER_FAILED;
+}
+
+int32_t udpEnumSessions(PeerSession* s, const PeerSessionDesc* filter, uint32_t timeoutMs, uint32_t flags,
+                        PeerEnumFn callback, void* context) {
+    if (!s || !filter || !callback) return PEER_FAILED;
+    std::unique_lock<std::mutex> held(s->lock);
+    if (!s->connected) return PEER_NO_SESSION;
+    if (flags & PEER_ENUM_STOP_ASYNC) {
+        s->enumerating = false;
+        return PEER_OK;
+    }
+    const bool fresh = !s->enumerating || std::memcmp(s->enumApp, filter->applicationId, 16) != 0;
+    if (fresh) {
+        s->found.clear();
+        std::memcpy(s->enumApp, filter->applicationId, 16);
+        s->enumerating = true;
+        s->enumStartedAt = now();
+        sendEnumRequests(s);
+    }
+    s->enumFlags = flags;
+    if (!(flags & PEER_ENUM_ASYNC)) {
+        const uint32_t wait = timeoutMs ? timeoutMs : s->cfg.waitMs;
+        if (flags & PEER_ENUM_RETURN_STATUS) {
+            if (now() - s->enumStartedAt < wait) return PEER_CONNECTING;
+        } else {
+            waitFor(held, wait, [] { return false; });
+        }
+        s->enumerating = false;
+    }
+    const std::vector<Found> found = s->found;
+    held.unlock();   // the callback may call back into the layer
+    for (const Found& f : found)
+        if (!callback(&f.desc, context)) break;
+    return PEER_OK;
+}
+
+int32_t openJoin(PeerSession* s, std::unique_lock<std::mutex>& held, const PeerSessionDesc* d, uint32_t flags) {
+    if (s->role == Role::Joined) return PEER_OK;
+    if (s->role == Role::Hosting) return PEER_FAILED;
+    const bool same = s->join != Join::None && std::memcmp(s->joinInstance, d->instanceId, 16) == 0;
+    if (!same) {
+        const Found* target = nullptr;
+        for (const Found& f : s->found)
+            if (std::memcmp(f.desc.instanceId, d->instanceId, 16) == 0) target = &f;
+        if (!target) return PEER_NO_SESSION;
+        s->joinTarget = *target;
+        std::memcpy(s->joinInstance, d->instanceId, 16);
+        std::memset(s->desc.password, 0, sizeof s->desc.password);
+        str_Copy(s->desc.password, sizeof s->desc.password, d->password);
+        s->joinNonce = randomWord();
+        s->joinStartedAt = now();
+        s->join = Join::Waiting;
+        sendJoinRequest(s);
+    }
+    if (!(flags & PEER_OPEN_RETURN_STATUS)) waitFor(held, s->cfg.waitMs, [s] { return s->join == Join::Done; });
+    if (s->join == Join::Waiting) return PEER_CONNECTING;
+    s->join = Join::None;
+    std::memset(s->desc.password, 0, sizeof s->desc.password);
+    return static_cast<int32_t>(s->joinResult);
+}
+
+int32_t openHost(PeerSession* s, const PeerSessionDesc* d) {
+    if (s->role != Role::Idle && s->role != Role::Lost) return PEER_FAILED;
+    if (d->maxPlayers < 1) return PEER_FAILED;
+    leave(s);
+    bool bound = false;
+    for (int k = 0; k < kPortTries && !bound; ++k) {
+        const uint32_t port = s->cfg.basePort + static_cast<uint32_t>(k) * kPortStep;
+        if (port == 0 || port > 65535) break;
+        bound = openSocket(s, static_cast<uint16_t>(port));
+    }
+    if (!bound) {
+        s->connected = openSocket(s, 0);
+        return PEER_FAILED;
+    }
+    s->desc = *d;
+    s->desc.name[sizeof s->desc.name - 1] = '\0';
+    s->desc.password[sizeof s->desc.password - 1] = '\0';
+    s->desc.flags &= ~uint32_t{PEER_SESSION_PASSWORD_REQUIRED};
+    if (s->desc.password[0]) s->desc.flags |= PEER_SESSION_PASSWORD_REQUIRED;
+    s->desc.currentPlayers = 0;
+    if (!plat_RandomBytes(s->desc.instanceId, 16)) return PEER_FAILED;
+    s->role = Role::Hosting;
+    return PEER_OK;
+}
+
+int32_t udpOpen(PeerSession* s, const PeerSessionDesc* d, uint32_t flags) {
+    if (!s || !d) return PEER_FAILED;
+    std::unique_lock<std::mutex> held(s->lock);
+    if (!s->connected) return PEER_NO_SESSION;
+    if (flags & PEER_OPEN_CREATE) return openHost(s, d);
+    if (flags & PEER_OPEN_JOIN) return openJoin(s, held, d, flags);
+    return PEER_FAILED;
+}
+
+int32_t udpClose(PeerSession* s) {
+    if (!s) return PEER_FAILED;
+    std::lock_guard<std::mutex> hold(s->lock);
+    leave(s);
+    return PEER_OK;
+}
+
+bool inSession(const PeerSession* s) { return s->role == Role::Hosting || s->role == Role::Joined; }
+
+int32_t udpCreatePlayer(PeerSession* s, uint32_t* id, const char* name, const void* data, int32_t length,
+                        uint32_t) {
+    if (!s || !id || length < 0 || static_cast<uint32_t>(length) > kMaxUserData || (length > 0 && !data))
+        return PEER_FAILED;
+    *id = 0;
+    const std::string text = name ? std::string(name, strnlen(name, kMaxName + 1)) : std::string();
+    if (text.size() > kMaxName) return PEER_FAILED;
+    std::unique_lock<std::mutex> held(s->lock);
+    if (!inSession(s)) return PEER_NO_SESSION;
+    Player p;
+    p.name = text;
+    p.data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
+    p.local = true;
+    if (s->role == Role::Hosting) {
+        if (countPlayers(s) >= static_cast<int>(s->desc.maxPlayers)) return PEER_NO_NEW_PLAYERS;
+        const uint32_t newId = newPlayerId(s);
+        if (!newId) return PEER_FAILED;
+        hostAddPlayer(s, newId, std::move(p), 0, 0);
+        *id = newId;
+        return PEER_OK;
+    }
+    const uint32_t nonce = randomWord();
+    if (!nonce || !sendOnLink(s, s->host, T_PLAYER, playerBody(nonce, 0, 0, p.name, p.data), true)) return PEER_BUSY;
+    if (!waitFor(held, s->cfg.waitMs, [s, nonce] { return s->created.count(nonce) != 0; })) return PEER_FAILED;
+    *id = s->created[nonce];
+    s->created.erase(nonce);
+    return *id ? PEER_OK : PEER_NO_NEW_PLAYERS;
+}
+
+Player* localPlayer(PeerSession* s, uint32_t id) {
+    auto it = s->players.find(id);
+    return it != s->players.end() && it->second.local ? &it->second : nullptr;
+}
+
+int32_t udpDestroyPlayer(PeerSession* s, uint32_t id) {
+    if (!s) return PEER_FAILED;
+    std::lock_guard<std::mutex> hold(s->lock);
+    if (!localPlayer(s, id)) return PEER_FAILED;
+    if (s->role == Role::Hosting) {
+        hostRemovePlayer(s, id);
+        return PEER_OK;
+    }
+    if (s->role == Role::Joined && !sendOnLink(s, s->host, T_REMOVED, wordBody(id), true)) return PEER_BUSY;
+    s->players.erase(id);
+    return PEER_OK;
+}
+
+int32_t udpMessageCount(PeerSession* s, uint32_t player, int32_t* count) {
+    if (!s || !count) return PEER_FAILED;
+    std::lock_guard<std::mutex> hold(s->lock);
+    const Player* p = localPlayer(s, player);
+    *count = p ? static_cast<int32_t>(p->inbox.size()) : 0;
+    return p ? PEER_OK : PEER_FAILED;
+}
+
+int32_t udpReceive(PeerSession* s, uint32_t player, uint32_t, uint32_t* from, void* buffer, int32_t* length) {
+    if (!s || !from || !length || *length < 0) return PEER_FAILED;
+    std::lock_guard<std::mutex> hold(s->lock);
+    Player* p = localPlayer(s, player);
+    if (!p || p->inbox.empty()) return PEER_FAILED;
+    Message m = std::move(p->inbox.front());
+    p->inbox.pop_front();
+    const int32_t n = static_cast<int32_t>(m.bytes.size());
+    if (n > *length || (n > 0 && !buffer)) {
+        *length = n;
+        return PEER_BUFFER_TOO_SMALL;
+    }
+    if (n > 0) std::memcpy(buffer, m.bytes.data(), m.bytes.size());
+    *from = m.from;
+    *length = n;
+    return PEER_OK;
+}
+
+int32_t udpSend(PeerSession* s, uint32_t from, uint32_t to, uint32_t flags, const void* data, int32_t length) {
+    if (!s || length < 0 || static_cast<uint32_t>(length) > kMaxMessage || (length > 0 && !data)) return PEER_FAILED;
+    std::lock_guard<std::mutex> hold(s->lock);
+    if (!inSession(s)) return PEER_NO_SESSION;
+    if (!localPlayer(s, from)) return PEER_FAILED;
+    const bool guaranteed = (flags & PEER_SEND_GUARANTEED) != 0;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const uint32_t n = static_cast<uint32_t>(length);
+    if (s->role == Role::Hosting) return hostRoute(s, 0, from, to, bytes, n, guaranteed) ? PEER_OK : PEER_BUSY;
+    return sendOnLink(s, s->host, T_DATA, dataBody(from, to, bytes, n), guaranteed) ? PEER_OK : PEER_BUSY;
+}
+
+int32_t udpPlayerName(PeerSession* s, uint32_t id, char* buffer, int32_t* size) {
+    if (!s || !size) return PEER_FAILED;
+    std::lock_guard<std::mutex> hold(s->lock);
+    auto it = s->players.find(id);
+    if (it == s->players.end()) return PEER_FAILED;
+    const int32_t need = static_cast<int32_t>(it->second.name.size() + 1);
+    if (!buffer || *size < need) {
+        *size = need;
+        return PEER_BUFFER_TOO_SMALL;
+    }
+    std::memcpy(buffer, it->second.name.c_str(), static_cast<size_t>(need));
+    *size = need;
+    return PEER_OK;
+}
+
+int32_t udpSetPlayerName(PeerSession* s, uint32_t id, const char* name) {
+    if (!s || !name || strnlen(name, kMaxName + 1) > kMaxName) return PEER_FAILED;
+    std::lock_guard<std::mutex> hold(s->lock);
+    Player* p = localPlayer(s, id);
+    if (!p) return PEER_FAILED;
+    p->name = name;
+    const std::vector<uint8_t> body = nameBody(id, p->name);
+    if (s->role == Role::Hosting) toMembers(s, T_NAME, body, 0);
+    if (s->role == Role::Joined && !sendOnLink(s, s->host, T_NAME, body, true)) return PEER_BUSY;
+    return PEER_OK;
+}
+
+}  // namespace
+
+const PeerLinkBackend* plat_PeerLinkUdp() {
+    static const PeerLinkBackend backend = {
+        "udp",          udpCreateLobby, udpReleaseLobby, udpFirstModem,     udpCreateSession, udpReleaseSession,
+        udpInitializeConnection, udpEnumSessions, udpOpen, udpClose, udpCreatePlayer, udpDestroyPlayer,
+        udpMessageCount, udpReceive,     udpSend,         udpPlayerName,     udpSetPlayerName};
+    return &backend;
+}
+
+PeerUdpSettings plat_PeerLinkUdpDefaults() { return kDefaults; }
+void plat_PeerLinkUdpConfigure(const PeerUdpSettings& settings) { s_settings = settings; }
+uint32_t plat_PeerLinkUdpBadDatagrams() { return s_bad.load(); }
+
+int plat_PeerLinkUdpReadDatagram(const uint8_t* bytes, int length) {
+    Datagram d;
+    return readDatagram(bytes, length, d) ? d.type : 0;
+}

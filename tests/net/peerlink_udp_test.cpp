@@ -1,0 +1,454 @@
+// The UDP peer-session backend on 127.0.0.1: a host and clients in one process, each session
+// object with its own socket and worker thread, and the second network driver over it.
+#include "engine/bytes.h"
+#include "engine/sys.h"
+#include "net/dplay.h"
+#include "net/net.h"
+#include "platform/peerlink.h"
+#include "platform/udp.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const PeerLinkBackend* B() { return plat_PeerLinkUdp(); }
+
+// Loss injected on the way out: every datagram from a silenced port, and every n-th one of all.
+struct Loss {
+    std::atomic<uint16_t> silenced{0};
+    std::atomic<int> everyNth{0};
+    std::atomic<int> counter{0};
+    std::atomic<uint16_t> lastJoiner{0};   // the port of the last join request seen
+} g_loss;
+
+bool dropHook(uint16_t fromPort, uint16_t, const uint8_t* datagram, int length, void*) {
+    if (length > 3 && datagram[3] == 3) g_loss.lastJoiner = fromPort;
+    if (fromPort != 0 && fromPort == g_loss.silenced.load()) return true;
+    const int n = g_loss.everyNth.load();
+    return n > 0 && ++g_loss.counter % n == 0;
+}
+
+struct Received {
+    uint32_t from;
+    std::vector<uint8_t> bytes;
+};
+
+// Polls a local player's queue until `want` messages came or two seconds passed.
+std::vector<Received> receiveSome(PeerSession* s, uint32_t player, size_t want, unsigned ms = 2000) {
+    std::vector<Received> got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (got.size() < want && std::chrono::steady_clock::now() < until) {
+        int32_t count = 0;
+        if (B()->messageCount(s, player, &count) == PEER_OK && count > 0) {
+            std::vector<uint8_t> buffer(40000);
+            int32_t n = static_cast<int32_t>(buffer.size());
+            uint32_t from = 99;
+            ASSERT_EQ(PEER_OK, B()->receive(s, player, PEER_RECEIVE_TO_PLAYER, &from, buffer.data(), &n)), got;
+            buffer.resize(static_cast<size_t>(n));
+            got.push_back({from, buffer});
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    return got;
+}
+
+// The system messages among what a player received, as (type, player) pairs.
+std::vector<std::pair<uint32_t, uint32_t>> systemEvents(const std::vector<Received>& got) {
+    std::vector<std::pair<uint32_t, uint32_t>> events;
+    for (const Received& r : got)
+        if (r.from == PEER_ID_SYSTEM && r.bytes.size() >= 8)
+            events.push_back({get_u32le(r.bytes.data()), get_u32le(r.bytes.data() + 4)});
+    return events;
+}
+
+class PeerUdp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uint16_t r = 0;
+        ASSERT_TRUE(plat_RandomBytes(&r, sizeof r));
+        ASSERT_TRUE(plat_RandomBytes(app, sizeof app));
+        PeerUdpSettings cfg = plat_PeerLinkUdpDefaults();
+        cfg.basePort = basePort = static_cast<uint16_t>(1024 + r % 3000);   // tests run side by side
+        cfg.keepAliveMs = 50;
+        cfg.timeoutMs = 1500;
+        cfg.resendMs = 30;
+        cfg.drop = dropHook;
+        plat_PeerLinkUdpConfigure(cfg);
+        g_loss.silenced = 0;
+        g_loss.everyNth = 0;
+    }
+    void TearDown() override {
+        for (PeerSession* s : sessions) B()->releaseSession(s);
+        plat_PeerLinkUdpConfigure(plat_PeerLinkUdpDefaults());
+    }
+    PeerSession* session() {
+        PeerSession* s = nullptr;
+        EXPECT_EQ(PEER_OK, B()->createSession(&s));
+        PeerAddress a{};
+        a.provider = PEER_TCPIP;
+        str_Copy(a.inet, sizeof a.inet, "127.0.0.1");
+        EXPECT_EQ(PEER_OK, B()->initializeConnection(s, &a));
+        sessions.push_back(s);
+        return s;
+    }
+    PeerSession* host(uint32_t maxPlayers, const char* password = "") {
+        PeerSession* s = session();
+        PeerSessionDesc d{};
+        d.flags = PEER_SESSION_KEEPALIVE | PEER_SESSION_CLIENT_SERVER;
+        std::memcpy(d.applicationId, app, 16);
+        str_Copy(d.name, sizeof d.name, "Base");
+        str_Copy(d.password, sizeof d.password, password);
+        d.maxPlayers = maxPlayers;
+        d.user[2] = 77;
+        EXPECT_EQ(PEER_OK, B()->open(s, &d, PEER_OPEN_CREATE));
+        return s;
+    }
+    std::vector<PeerSessionDesc> enumerate(PeerSession* s, const uint8_t* application, uint32_t flags) {
+        PeerSessionDesc filter{};
+        std::memcpy(filter.applicationId, application, 16);
+        std::vector<PeerSessionDesc> found;
+        EXPECT_EQ(PEER_OK, B()->enumSessions(s, &filter, 300, flags, [](const PeerSessionDesc* d, void* c) {
+            static_cast<std::vector<PeerSessionDesc>*>(c)->push_back(*d);
+            return 1;
+        }, &found));
+        return found;
+    }
+    // Enumerates and joins the one session of our application: the layer's answer.
+    int32_t join(PeerSession* s, const char* password) {
+        const std::vector<PeerSessionDesc> found = enumerate(s, app, PEER_ENUM_PASSWORD_REQUIRED);
+        if (found.size() != 1) return -1;
+        PeerSessionDesc d = found[0];
+        str_Copy(d.password, sizeof d.password, password);
+        return B()->open(s, &d, PEER_OPEN_JOIN);
+    }
+    uint32_t player(PeerSession* s, const char* name, const std::string& data = "") {
+        uint32_t id = 0;
+        EXPECT_EQ(PEER_OK, B()->createPlayer(s, &id, name, data.data(), static_cast<int32_t>(data.size()), 0));
+        EXPECT_NE(0u, id);
+        return id;
+    }
+    std::string nameOf(PeerSession* s, uint32_t id) {
+        char buffer[64] = {};
+        int32_t size = sizeof buffer;
+        return B()->playerName(s, id, buffer, &size) == PEER_OK ? buffer : "?";
+    }
+    uint8_t app[16] = {};
+    uint16_t basePort = 0;
+    std::vector<PeerSession*> sessions;
+};
+
+}  // namespace
+
+TEST_F(PeerUdp, EnumerationFindsTheHostsOfTheApplicationWithTheirDescription) {
+    host(4);
+    PeerSession* locked = host(4, "pw");
+    PeerSession* c = session();
+    const std::vector<PeerSessionDesc> open = enumerate(c, app, 0);
+    ASSERT_EQ(1u, open.size());
+    EXPECT_STREQ("Base", open[0].name);
+    EXPECT_EQ(4u, open[0].maxPlayers);
+    EXPECT_EQ(0u, open[0].currentPlayers);
+    EXPECT_EQ(77u, open[0].user[2]);
+    EXPECT_EQ(0u, open[0].flags & PEER_SESSION_PASSWORD_REQUIRED);
+    EXPECT_STREQ("", open[0].password);
+
+    const std::vector<PeerSessionDesc> all = enumerate(c, app, PEER_ENUM_PASSWORD_REQUIRED);
+    ASSERT_EQ(2u, all.size());
+    EXPECT_NE(0, std::memcmp(all[0].instanceId, all[1].instanceId, 16));
+    int locks = 0;
+    for (const PeerSessionDesc& d : all) {
+        locks += (d.flags & PEER_SESSION_PASSWORD_REQUIRED) ? 1 : 0;
+        EXPECT_STREQ("", d.password);   // never sent
+    }
+    EXPECT_EQ(1, locks);
+
+    uint8_t other[16];
+    std::memcpy(other, app, 16);
+    other[15] ^= 1;
+    EXPECT_TRUE(enumerate(c, other, PEER_ENUM_PASSWORD_REQUIRED).empty());
+
+    // A full session is left out of an enumeration of available ones.
+    uint32_t id = 0;
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(PEER_OK, B()->createPlayer(locked, &id, "p", nullptr, 0, 0));
+    EXPECT_EQ(PEER_NO_NEW_PLAYERS, B()->createPlayer(locked, &id, "p", nullptr, 0, 0));
+    EXPECT_EQ(1u, enumerate(c, app, PEER_ENUM_PASSWORD_REQUIRED | PEER_ENUM_AVAILABLE).size());
+
+    // Other connection kinds are absent; the lobby knows no modem.
+    PeerAddress ipx{};
+    ipx.provider = PEER_IPX;
+    EXPECT_EQ(PEER_UNAVAILABLE, B()->initializeConnection(c, &ipx));
+    PeerLobby* lobby = nullptr;
+    ASSERT_EQ(PEER_OK, B()->createLobby(&lobby));
+    char modem[8] = "x";
+    EXPECT_EQ(PEER_OK, B()->firstModem(lobby, modem, sizeof modem));
+    EXPECT_STREQ("", modem);
+    B()->releaseLobby(lobby);
+}
+
+TEST_F(PeerUdp, JoinChecksThePasswordAndTheRoomLeft) {
+    PeerSession* h = host(2, "secret");
+    player(h, "Ranger");
+    PeerSession* a = session();
+    PeerSession* b = session();
+    EXPECT_EQ(PEER_INVALID_PASSWORD, join(a, "wrong"));
+    EXPECT_EQ(PEER_INVALID_PASSWORD, join(a, ""));
+    EXPECT_EQ(PEER_OK, join(a, "secret"));
+    EXPECT_EQ(PEER_NO_NEW_PLAYERS, join(b, "secret"));   // the joined member takes the last seat
+    player(a, "Medic");
+    uint32_t id = 0;
+    EXPECT_EQ(PEER_NO_SESSION, B()->createPlayer(b, &id, "late", nullptr, 0, 0));
+
+    // Joining a session nobody enumerated fails at once.
+    PeerSessionDesc unknown{};
+    unknown.instanceId[0] = 1;
+    EXPECT_EQ(PEER_NO_SESSION, B()->open(b, &unknown, PEER_OPEN_JOIN));
+}
+
+TEST_F(PeerUdp, EveryMemberHearsOfPlayersComingAndGoing) {
+    PeerSession* h = host(8);
+    const uint32_t ranger = player(h, "Ranger");
+    PeerSession* a = session();
+    PeerSession* b = session();
+    ASSERT_EQ(PEER_OK, join(a, ""));
+    const uint32_t medic = player(a, "Medic", "abc");
+    ASSERT_EQ(PEER_OK, join(b, ""));
+    const uint32_t gunner = player(b, "Gunner");
+    EXPECT_NE(medic, gunner);
+
+    const std::vector<Received> atHost = receiveSome(h, ranger, 2);
+    ASSERT_EQ(2u, atHost.size());
+    ASSERT_EQ(kPeerSysHead + 3u, atHost[0].bytes.size());
+    EXPECT_EQ("abc", std::string(atHost[0].bytes.begin() + kPeerSysHead, atHost[0].bytes.end()));
+    using E = std::pair<uint32_t, uint32_t>;
+    EXPECT_EQ((std::vector<E>{{PEER_SYS_PLAYER_ADDED, medic}, {PEER_SYS_PLAYER_ADDED, gunner}}), systemEvents(atHost));
+    EXPECT_EQ((std::vector<E>{{PEER_SYS_PLAYER_ADDED, gunner}}), systemEvents(receiveSome(a, medic, 1)));
+    // Players already there are known by name to a new member, without a message.
+    EXPECT_EQ("Medic", nameOf(b, medic));
+    EXPECT_EQ("Ranger", nameOf(b, ranger));
+
+    ASSERT_EQ(PEER_OK, B()->setPlayerName(a, medic, "Doc"));
+    ASSERT_EQ(PEER_OK, B()->destroyPlayer(b, gunner));
+    EXPECT_EQ((std::vector<E>{{PEER_SYS_PLAYER_REMOVED, gunner}}), systemEvents(receiveSome(h, ranger, 1)));
+    EXPECT_EQ((std::vector<E>{{PEER_SYS_PLAYER_REMOVED, gunner}}), systemEvents(receiveSome(a, medic, 1)));
+    EXPECT_EQ("Doc", nameOf(h, medic));
+    EXPECT_EQ(PEER_FAILED, B()->destroyPlayer(a, ranger));   // not its own
+    EXPECT_EQ(PEER_FAILED, B()->send(a, ranger, medic, 0, "x", 1));
+}
+
+TEST_F(PeerUdp, GuaranteedMessagesArriveOnceAndInOrderThroughALossyHost) {
+    PeerSession* h = host(8);
+    const uint32_t ranger = player(h, "Ranger");
+    PeerSession* a = session();
+    PeerSession* b = session();
+    ASSERT_EQ(PEER_OK, join(a, ""));
+    const uint32_t medic = player(a, "Medic");
+    ASSERT_EQ(PEER_OK, join(b, ""));
+    const uint32_t gunner = player(b, "Gunner");
+    receiveSome(a, medic, 1);   // gunner added
+    receiveSome(h, ranger, 2);
+
+    g_loss.everyNth = 3;
+    constexpr int kCount = 60;
+    for (int i = 0; i < kCount; ++i) {
+        uint8_t m[4];
+        put_u32le(m, static_cast<uint32_t>(i));
+        ASSERT_EQ(PEER_OK, B()->send(a, medic, gunner, PEER_SEND_GUARANTEED, m, 4));
+        ASSERT_EQ(PEER_OK, B()->send(h, ranger, medic, PEER_SEND_GUARANTEED, m, 4));
+    }
+    for (auto [s, p, from] : {std::tuple{b, gunner, medic}, std::tuple{a, medic, ranger}}) {
+        const std::vector<Received> got = receiveSome(s, p, kCount, 4000);
+        ASSERT_EQ(size_t{kCount}, got.size());
+        EXPECT_TRUE(receiveSome(s, p, 1, 200).empty());   // no duplicate follows
+        for (int i = 0; i < kCount; ++i) {
+            EXPECT_EQ(from, got[i].from);
+            ASSERT_EQ(4u, got[i].bytes.size());
+            EXPECT_EQ(static_cast<uint32_t>(i), get_u32le(got[i].bytes.data()));
+        }
+    }
+    // A message to all reaches every other player once.
+    g_loss.everyNth = 0;
+    ASSERT_EQ(PEER_OK, B()->send(h, ranger, PEER_ID_ALL_PLAYERS, PEER_SEND_GUARANTEED, "all", 3));
+    for (auto [s, p] : {std::pair{a, medic}, std::pair{b, gunner}}) EXPECT_EQ(1u, receiveSome(s, p, 2, 300).size());
+    EXPECT_TRUE(receiveSome(h, ranger, 1, 100).empty());
+
+    // With the host unreachable the send queue fills and the layer says busy.
+    g_loss.everyNth = 1;
+    int32_t rc = PEER_OK;
+    for (int i = 0; i < 1000 && rc == PEER_OK; ++i) rc = B()->send(a, medic, ranger, PEER_SEND_GUARANTEED, "z", 1);
+    EXPECT_EQ(PEER_BUSY, rc);
+    EXPECT_EQ(PEER_FAILED, B()->send(a, medic, ranger, 0, std::vector<uint8_t>(32769).data(), 32769));
+}
+
+TEST_F(PeerUdp, SilentMembersAreRemovedAndAGoneHostLosesTheSession) {
+    using E = std::pair<uint32_t, uint32_t>;
+    for (bool hostLeaves : {true, false}) {
+        SCOPED_TRACE(hostLeaves);
+        g_loss.silenced = 0;
+        PeerSession* h = host(8);
+        const uint32_t ranger = player(h, "Ranger");
+        PeerSession* a = session();
+        PeerSession* b = session();
+        ASSERT_EQ(PEER_OK, join(a, ""));
+        const uint32_t medic = player(a, "Medic");
+        ASSERT_EQ(PEER_OK, join(b, ""));
+        const uint32_t gunner = player(b, "Gunner");
+        receiveSome(h, ranger, 2);
+        receiveSome(a, medic, 1);
+
+        // b falls silent: the host drops it and tells the others its player left.
+        g_loss.silenced = g_loss.lastJoiner.load();
+        EXPECT_EQ((std::vector<E>{{PEER_SYS_PLAYER_REMOVED, gunner}}), systemEvents(receiveSome(h, ranger, 1, 3000)));
+        EXPECT_EQ((std::vector<E>{{PEER_SYS_PLAYER_REMOVED, gunner}}), systemEvents(receiveSome(a, medic, 1, 3000)));
+
+        if (hostLeaves) {
+            B()->releaseSession(h);
+            sessions.erase(std::find(sessions.begin(), sessions.end(), h));
+        } else {
+            g_loss.everyNth = 1;   // nothing gets through any more
+        }
+        EXPECT_EQ((std::vector<E>{{PEER_SYS_SESSION_LOST, 0}}), systemEvents(receiveSome(a, medic, 1, 3000)));
+        EXPECT_EQ(PEER_NO_SESSION, B()->send(a, medic, ranger, 0, "x", 1));
+        g_loss.everyNth = 0;
+    }
+}
+
+TEST(PeerUdpWire, DatagramsAreReadOnlyWhenEveryLengthAgrees) {
+    auto head = [](uint8_t type, size_t size) {
+        std::vector<uint8_t> d(size);
+        put_u16le(d.data(), 0x7E55);
+        d[2] = 1;
+        d[3] = type;
+        return d;
+    };
+    auto data = [&](uint32_t claimed, size_t actual) {
+        std::vector<uint8_t> d = head(5, 24 + actual);
+        put_u32le(d.data() + 20, claimed);
+        return d;
+    };
+    auto playerRecord = [&](uint32_t nameLength, uint32_t dataLength, size_t actual) {
+        std::vector<uint8_t> d = head(8, 32 + actual);
+        put_u32le(d.data() + 24, nameLength);
+        put_u32le(d.data() + 28, dataLength);
+        return d;
+    };
+    std::vector<uint8_t> badMagic = head(1, 128), badVersion = head(1, 128);
+    badMagic[0] ^= 1;
+    badVersion[2] = 2;
+    const struct {
+        std::vector<uint8_t> bytes;
+        int type;
+    } cases[] = {
+        {head(1, 128), 1}, {head(1, 127), 0}, {head(1, 129), 0}, {badMagic, 0}, {badVersion, 0},
+        {head(12, 12), 0}, {head(0, 12), 0}, {head(2, 128), 2}, {head(2, 127), 0}, {head(3, 88), 3},
+        {head(3, 87), 0}, {head(4, 16), 4}, {head(4, 17), 0}, {data(5, 5), 5}, {data(6, 5), 0},
+        {data(4, 5), 0}, {data(0xFFFFFFFF, 5), 0}, {data(32768, 32768), 5}, {data(32769, 32769), 0},
+        {head(6, 12), 6}, {head(7, 12), 7}, {head(7, 11), 0}, {head(11, 12), 11}, {head(9, 16), 9},
+        {head(9, 15), 0}, {playerRecord(3, 4, 7), 8}, {playerRecord(3, 4, 8), 0}, {playerRecord(3, 5, 7), 0},
+        {playerRecord(4097, 0, 4097), 0}, {playerRecord(0, 4097, 4097), 0}, {playerRecord(0xFFFFFFFF, 8, 7), 0},
+        {head(10, 20), 10}, {head(10, 19), 0}, {{0x55, 0x7E, 1}, 0},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(k.type, plat_PeerLinkUdpReadDatagram(k.bytes.data(), static_cast<int>(k.bytes.size())))
+            << k.bytes.size() << " type " << int(k.bytes.size() > 3 ? k.bytes[3] : 0);
+    EXPECT_EQ(0, plat_PeerLinkUdpReadDatagram(nullptr, 4));
+}
+
+TEST_F(PeerUdp, StrangersDatagramsAreDroppedAndCounted) {
+    PeerSession* h = host(8);
+    const uint32_t ranger = player(h, "Ranger");
+    PeerSession* a = session();
+    ASSERT_EQ(PEER_OK, join(a, ""));
+    const uint32_t medic = player(a, "Medic");
+    receiveSome(h, ranger, 1);
+
+    const UdpBackend* udp = plat_UdpPosix();
+    UdpSocket* sock = nullptr;
+    ASSERT_EQ(UDP_OK, udp->open(&sock));
+    ASSERT_EQ(UDP_OK, udp->bind(sock, 0));
+    uint32_t loopback = 0;
+    ASSERT_TRUE(plat_UdpParseDotted("127.0.0.1", &loopback));
+    const uint32_t before = plat_PeerLinkUdpBadDatagrams();
+    // Garbage, and a well-formed data datagram on a link this socket never joined.
+    std::vector<uint8_t> forged(24 + 2);
+    put_u16le(forged.data(), 0x7E55);
+    forged[2] = 1;
+    forged[3] = 5;
+    put_u32le(forged.data() + 12, ranger);
+    put_u32le(forged.data() + 16, ranger);
+    put_u32le(forged.data() + 20, 2);
+    const std::vector<uint8_t> garbage = {1, 2, 3, 4, 5};
+    for (const auto& d : {garbage, forged})
+        for (int k = 0; k < 16; ++k)
+            udp->sendTo(sock, d.data(), static_cast<int>(d.size()), loopback,
+                        basePort);
+    udp->close(sock);
+    EXPECT_TRUE(receiveSome(h, ranger, 1, 200).empty());
+    EXPECT_GE(plat_PeerLinkUdpBadDatagrams() - before, 32u);
+    ASSERT_EQ(PEER_OK, B()->send(a, medic, ranger, 0, "ok", 2));   // the session goes on
+    EXPECT_EQ(1u, receiveSome(h, ranger, 1).size());
+}
+
+TEST_F(PeerUdp, TheDriverHostsNothingButEnumeratesJoinsSendsAndReceivesOverUdp) {
+    PeerSession* h = host(8);
+    const uint32_t ranger = player(h, "Ranger");
+
+    dplay_SetBackend(plat_PeerLinkUdp());
+    net_RegisterDriver(NET_DRIVER_DIRECTPLAY, dplay_Driver());
+    ASSERT_EQ(0, net_SelectDriver(NET_DRIVER_DIRECTPLAY));
+    net_SetApplicationGuid(app);
+    ASSERT_EQ(0, net_Open("127.0.0.1"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (g_netApi.sessionCount == 0 && std::chrono::steady_clock::now() < until) {
+        ASSERT_GE(net_EnumSessions(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    dplay_Driver()->stopEnum();
+    ASSERT_EQ(1, g_netApi.sessionCount);
+    EXPECT_STREQ("Base", g_netApi.sessionFirst->name);
+    int rc = 1;
+    while (rc == 1) rc = net_JoinSession(g_netApi.sessionFirst, "");
+    ASSERT_EQ(0, rc);
+    ASSERT_EQ(0, net_CreatePlayer("Medic", 0, "abc", 3));
+    const uint32_t medic = g_netApi.localPlayerId;
+
+    // The host greets the new player, as a hosting driver does.
+    const std::vector<Received> added = receiveSome(h, ranger, 1);
+    ASSERT_EQ(1u, added.size());
+    uint8_t greeting[kDplayGreetingSize];
+    put_u32le(greeting, kDplayGreeting);
+    put_u32le(greeting + 4, ranger);
+    ASSERT_EQ(PEER_OK, B()->send(h, ranger, medic, PEER_SEND_GUARANTEED, greeting, sizeof greeting));
+    ASSERT_EQ(0, net_WaitHostId(3));
+    EXPECT_EQ(ranger, g_netApi.hostPlayerId);
+    EXPECT_STREQ("Ranger", net_PlayerName(ranger));
+
+    ASSERT_EQ(0, dplay_Driver()->sendToHostGuaranteed("ping", 4));
+    const std::vector<Received> atHost = receiveSome(h, ranger, 1);
+    ASSERT_EQ(1u, atHost.size());
+    EXPECT_EQ(medic, atHost[0].from);
+    EXPECT_EQ("ping", std::string(atHost[0].bytes.begin(), atHost[0].bytes.end()));
+
+    ASSERT_EQ(PEER_OK, B()->send(h, ranger, medic, 0, "pong", 4));
+    const uint8_t* m = nullptr;
+    int n = 0;
+    uint32_t from = 0;
+    for (int i = 0; i < 2000 && !m; ++i) {
+        m = net_Receive(&n, &from);
+        if (!m) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ("pong", std::string(reinterpret_cast<const char*>(m), static_cast<size_t>(n)));
+    EXPECT_EQ(ranger, from);
+
+    net_Shutdown();
+    net_RegisterDriver(NET_DRIVER_DIRECTPLAY, nullptr);
+    dplay_SetBackend(nullptr);
+}
