@@ -53,13 +53,8 @@ enum : uint8_t {
     T_REMOVED, T_NAME, T_LEAVE, T_LAST = T_LEAVE
 };
 constexpr int kHead = 4;
-constexpr int kLinkHead = 12;
 constexpr int kEnumSize = 128;
-constexpr int kJoinRequestSize = 88;
-constexpr int kJoinAnswerSize = 16;
 constexpr int kDataHead = 24;
-constexpr int kPlayerHead = 32;
-constexpr int kNameHead = 20;
 constexpr uint32_t kMaxMessage = 32768;
 constexpr uint32_t kMaxName = 4096;
 constexpr uint32_t kMaxUserData = 4096;

@@ -110,8 +110,7 @@ TEST(CommandLine, SwitchTable) {
 }
 
 // The command-line stage stores the developer gateway file as the overrides that the start-up
-// gateway step applies, and registers both network drivers (the peer-session one reports its
-// facility absent here).
+// gateway step applies, and registers both network drivers (the peer-session one over UDP).
 TEST(CommandLine, DeveloperGatewayAndNetworkDrivers) {
     const GatewaySettings saved = netsvc_Gateway;
     testutil::ScratchDir dir;
@@ -121,7 +120,7 @@ TEST(CommandLine, DeveloperGatewayAndNetworkDrivers) {
     EXPECT_STREQ("127.0.0.9", netsvc_Gateway.host);
     EXPECT_EQ(7001, netsvc_Gateway.port);
     netsvc_Gateway = saved;
-    EXPECT_EQ(1, net_SelectDriver(NET_DRIVER_DIRECTPLAY));
+    EXPECT_EQ(0, net_SelectDriver(NET_DRIVER_DIRECTPLAY));
     net_Shutdown();
 }
 

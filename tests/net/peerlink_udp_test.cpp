@@ -396,7 +396,7 @@ TEST_F(PeerUdp, StrangersDatagramsAreDroppedAndCounted) {
     EXPECT_EQ(1u, receiveSome(h, ranger, 1).size());
 }
 
-TEST_F(PeerUdp, TheDriverHostsNothingButEnumeratesJoinsSendsAndReceivesOverUdp) {
+TEST_F(PeerUdp, TheDriverEnumeratesJoinsSendsAndReceivesOverUdp) {
     PeerSession* h = host(8);
     const uint32_t ranger = player(h, "Ranger");
 
