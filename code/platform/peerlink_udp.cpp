@@ -67,6 +67,7 @@ constexpr int kPortTries = 16;
 constexpr uint16_t kPortStep = 4096;
 constexpr int kAnswersPerSecond = 64;    // enumeration and join answers to strangers
 constexpr uint32_t kBroadcast = 0xFFFFFFFFu;
+constexpr uint32_t kAwaiting = 0xFFFFFFFFu;   // a player request not answered yet
 
 constexpr PeerUdpSettings kDefaults = {3878, 1000, 15000, 200, 3000, nullptr, nullptr};
 PeerUdpSettings s_settings = kDefaults;
@@ -241,7 +242,7 @@ struct PeerSession {
     std::vector<Link> members;        // hosting
     Link host;                        // joined
     std::map<uint32_t, Player> players;
-    std::map<uint32_t, uint32_t> created;   // nonce -> id answered to our player requests
+    std::map<uint32_t, uint32_t> created;   // nonce -> id answered (or kAwaiting) to our player requests
     bool enumerating = false;
     uint8_t enumApp[16] = {};
     uint32_t enumFlags = 0;
@@ -328,6 +329,19 @@ bool deliver(Player& p, uint32_t from, const uint8_t* bytes, uint32_t n) {
     return true;
 }
 
+// Queues a message for the local players it is for (the one addressed, or all but its sender);
+// false, with nothing queued, when one of their inboxes is full.
+bool deliverLocal(PeerSession* s, uint32_t from, uint32_t to, const uint8_t* data, uint32_t n) {
+    auto wanted = [from, to](uint32_t id, const Player& p) {
+        return p.local && (to == PEER_ID_ALL_PLAYERS ? id != from : id == to);
+    };
+    for (const auto& [id, p] : s->players)
+        if (wanted(id, p) && p.inbox.size() >= kInboxMax) return false;
+    for (auto& [id, p] : s->players)
+        if (wanted(id, p)) deliver(p, from, data, n);
+    return true;
+}
+
 // Tells every local player but `except` about a player added, removed or the session lost.
 void tellLocals(PeerSession* s, uint32_t type, uint32_t player, const std::vector<uint8_t>& data, uint32_t except) {
     const std::vector<uint8_t> m = systemMessage(type, player, data);
@@ -387,8 +401,7 @@ void hostDropMember(PeerSession* s, uint32_t linkId) {
     std::vector<uint32_t> gone;
     for (const auto& [id, p] : s->players)
         if (p.owner == linkId) gone.push_back(id);
-    for (size_t i = 0; i < s->members.size(); ++i)
-        if (s->members[i].id == linkId) s->members.erase(s->members.begin() + static_cast<long>(i));
+    std::erase_if(s->members, [linkId](const Link& m) { return m.id == linkId; });
     for (uint32_t id : gone) hostRemovePlayer(s, id);
 }
 
@@ -465,12 +478,13 @@ bool hostRoute(PeerSession* s, uint32_t fromLink, uint32_t from, uint32_t to, co
     if (to != PEER_ID_ALL_PLAYERS) {
         auto it = s->players.find(to);
         if (it == s->players.end()) return true;   // gone already: nothing to do
-        if (it->second.local) return deliver(it->second, from, data, n);
+        if (it->second.local) return deliverLocal(s, from, to, data, n);
         Link* m = memberByLink(s, it->second.owner);
         return !m || m->id == fromLink || sendOnLink(s, *m, T_DATA, body, guaranteed);
     }
-    for (auto& [id, p] : s->players)
-        if (p.local && id != from) deliver(p, from, data, n);
+    for (const Link& m : s->members)   // all or none
+        if (guaranteed && m.id != fromLink && m.unacked.size() >= kSendQueueMax) return false;
+    if (!deliverLocal(s, from, to, data, n)) return false;
     for (Link& m : s->members)
         if (m.id != fromLink) sendOnLink(s, m, T_DATA, body, guaranteed);
     return true;
@@ -513,18 +527,12 @@ bool hostLinked(PeerSession* s, Link& m, const Datagram& d) {
 // Client: a datagram on the host's link.
 bool clientLinked(PeerSession* s, const Datagram& d) {
     switch (d.type) {
-    case T_DATA: {
-        if (d.to == PEER_ID_ALL_PLAYERS) {
-            for (auto& [id, p] : s->players)
-                if (p.local && id != d.from) deliver(p, d.from, d.data, d.dataLength);
-            return true;
-        }
-        auto it = s->players.find(d.to);
-        return it == s->players.end() || !it->second.local || deliver(it->second, d.from, d.data, d.dataLength);
-    }
+    case T_DATA: return deliverLocal(s, d.from, d.to, d.data, d.dataLength);
     case T_PLAYER: {
-        if (d.nonce) {
-            s->created[d.nonce] = d.player;
+        if (d.nonce) {   // the answer to one of our requests, or nothing
+            auto asked = s->created.find(d.nonce);
+            if (asked == s->created.end() || asked->second != kAwaiting) return true;
+            asked->second = d.player;
             if (d.player == 0) return true;
         }
         Player& p = s->players[d.player];
@@ -594,9 +602,8 @@ void onEnumAnswer(PeerSession* s, const Datagram& d, uint32_t address, uint16_t 
 }
 
 void onJoinAnswer(PeerSession* s, const Datagram& d, uint32_t address, uint16_t port) {
-    if (s->join != Join::Waiting || d.nonce != s->joinNonce || address != s->joinTarget.address ||
-        port != s->joinTarget.port)
-        return bad();
+    if (s->join != Join::Waiting) return;   // a late copy
+    if (d.nonce != s->joinNonce || address != s->joinTarget.address || port != s->joinTarget.port) return bad();
     s->join = Join::Done;
     s->joinResult = d.result == PEER_OK && d.link == 0 ? uint32_t{PEER_FAILED} : d.result;
     if (s->joinResult != PEER_OK) return;
@@ -925,11 +932,20 @@ int32_t udpCreatePlayer(PeerSession* s, uint32_t* id, const char* name, const vo
         return PEER_OK;
     }
     const uint32_t nonce = randomWord();
-    if (!nonce || !sendOnLink(s, s->host, T_PLAYER, playerBody(nonce, 0, 0, p.name, p.data), true)) return PEER_BUSY;
-    if (!waitFor(held, s->cfg.waitMs, [s, nonce] { return s->created.count(nonce) != 0; })) return PEER_FAILED;
-    *id = s->created[nonce];
+    if (!nonce || s->created.count(nonce)) return PEER_FAILED;
+    if (!sendOnLink(s, s->host, T_PLAYER, playerBody(nonce, 0, 0, p.name, p.data), true)) return PEER_BUSY;
+    s->created[nonce] = kAwaiting;
+    auto answer = [s, nonce] {
+        const auto it = s->created.find(nonce);
+        return it != s->created.end() ? it->second : kAwaiting;
+    };
+    waitFor(held, s->cfg.waitMs, [s, &answer] { return s->role != Role::Joined || answer() != kAwaiting; });
+    const uint32_t got = answer();
     s->created.erase(nonce);
-    return *id ? PEER_OK : PEER_NO_NEW_PLAYERS;
+    if (s->role != Role::Joined) return PEER_NO_SESSION;
+    if (got == kAwaiting) return PEER_FAILED;
+    *id = got;
+    return got ? PEER_OK : PEER_NO_NEW_PLAYERS;
 }
 
 Player* localPlayer(PeerSession* s, uint32_t id) {

@@ -69,6 +69,11 @@ std::vector<std::pair<uint32_t, uint32_t>> systemEvents(const std::vector<Receiv
     return events;
 }
 
+int collect(const PeerSessionDesc* d, void* found) {
+    static_cast<std::vector<PeerSessionDesc>*>(found)->push_back(*d);
+    return 1;
+}
+
 class PeerUdp : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,10 +120,7 @@ protected:
         PeerSessionDesc filter{};
         std::memcpy(filter.applicationId, application, 16);
         std::vector<PeerSessionDesc> found;
-        EXPECT_EQ(PEER_OK, B()->enumSessions(s, &filter, 300, flags, [](const PeerSessionDesc* d, void* c) {
-            static_cast<std::vector<PeerSessionDesc>*>(c)->push_back(*d);
-            return 1;
-        }, &found));
+        EXPECT_EQ(PEER_OK, B()->enumSessions(s, &filter, 300, flags, collect, &found));
         return found;
     }
     // Enumerates and joins the one session of our application: the layer's answer.
@@ -174,6 +176,16 @@ TEST_F(PeerUdp, EnumerationFindsTheHostsOfTheApplicationWithTheirDescription) {
     std::memcpy(other, app, 16);
     other[15] ^= 1;
     EXPECT_TRUE(enumerate(c, other, PEER_ENUM_PASSWORD_REQUIRED).empty());
+
+    // Asked not to wait, it answers that it is still looking, then gives what it found.
+    PeerSessionDesc filter{};
+    std::memcpy(filter.applicationId, app, 16);
+    std::vector<PeerSessionDesc> found;
+    EXPECT_EQ(PEER_CONNECTING, B()->enumSessions(c, &filter, 200, PEER_ENUM_RETURN_STATUS, collect, &found));
+    EXPECT_TRUE(found.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(PEER_OK, B()->enumSessions(c, &filter, 200, PEER_ENUM_RETURN_STATUS, collect, &found));
+    EXPECT_EQ(1u, found.size());
 
     // A full session is left out of an enumeration of available ones.
     uint32_t id = 0;
