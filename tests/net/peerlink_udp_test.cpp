@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -137,6 +139,26 @@ protected:
         EXPECT_NE(0u, id);
         return id;
     }
+    // A host with its player and two joined members with one player each, the players-added
+    // messages taken.
+    struct Trio {
+        PeerSession *h, *a, *b;
+        uint32_t ranger, medic, gunner;
+    };
+    Trio trio() {
+        Trio t{};
+        t.h = host(8);
+        t.ranger = player(t.h, "Ranger");
+        t.a = session();
+        t.b = session();
+        EXPECT_EQ(PEER_OK, join(t.a, ""));
+        t.medic = player(t.a, "Medic");
+        EXPECT_EQ(PEER_OK, join(t.b, ""));
+        t.gunner = player(t.b, "Gunner");
+        EXPECT_EQ(2u, receiveSome(t.h, t.ranger, 2).size());
+        EXPECT_EQ(1u, receiveSome(t.a, t.medic, 1).size());
+        return t;
+    }
     std::string nameOf(PeerSession* s, uint32_t id) {
         char buffer[64] = {};
         int32_t size = sizeof buffer;
@@ -256,16 +278,7 @@ TEST_F(PeerUdp, EveryMemberHearsOfPlayersComingAndGoing) {
 }
 
 TEST_F(PeerUdp, GuaranteedMessagesArriveOnceAndInOrderThroughALossyHost) {
-    PeerSession* h = host(8);
-    const uint32_t ranger = player(h, "Ranger");
-    PeerSession* a = session();
-    PeerSession* b = session();
-    ASSERT_EQ(PEER_OK, join(a, ""));
-    const uint32_t medic = player(a, "Medic");
-    ASSERT_EQ(PEER_OK, join(b, ""));
-    const uint32_t gunner = player(b, "Gunner");
-    receiveSome(a, medic, 1);   // gunner added
-    receiveSome(h, ranger, 2);
+    const auto [h, a, b, ranger, medic, gunner] = trio();
 
     g_loss.everyNth = 3;
     constexpr int kCount = 60;
@@ -304,16 +317,7 @@ TEST_F(PeerUdp, SilentMembersAreRemovedAndAGoneHostLosesTheSession) {
     for (bool hostLeaves : {true, false}) {
         SCOPED_TRACE(hostLeaves);
         g_loss.silenced = 0;
-        PeerSession* h = host(8);
-        const uint32_t ranger = player(h, "Ranger");
-        PeerSession* a = session();
-        PeerSession* b = session();
-        ASSERT_EQ(PEER_OK, join(a, ""));
-        const uint32_t medic = player(a, "Medic");
-        ASSERT_EQ(PEER_OK, join(b, ""));
-        const uint32_t gunner = player(b, "Gunner");
-        receiveSome(h, ranger, 2);
-        receiveSome(a, medic, 1);
+        const auto [h, a, b, ranger, medic, gunner] = trio();
 
         // b falls silent: the host drops it and tells the others its player left.
         g_loss.silenced = g_loss.lastJoiner.load();
