@@ -845,6 +845,7 @@ int32_t udpEnumSessions(PeerSession* s, const PeerSessionDesc* filter, uint32_t 
 int32_t openJoin(PeerSession* s, std::unique_lock<std::mutex>& held, const PeerSessionDesc* d, uint32_t flags) {
     if (s->role == Role::Joined) return PEER_OK;
     if (s->role == Role::Hosting) return PEER_FAILED;
+    if (s->role == Role::Lost) leave(s);   // what was left of the lost session goes
     const bool same = s->join != Join::None && std::memcmp(s->joinInstance, d->instanceId, 16) == 0;
     if (!same) {
         const Found* target = nullptr;
