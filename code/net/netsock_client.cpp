@@ -97,11 +97,9 @@ int netsock_StartClient(uint32_t hostAddress, uint16_t hostPort, uint32_t key, u
 
 void netsock_ClientDispatch(const uint8_t* data, int length) {
     NetSockPacket p;
-    if (netsock_ParsePacket(data, length, &p) != 0) {
-        ++g_nsStats.packetsBad;
-        ++g_netApi.unknownClientPackets;
-        return;
-    }
+    const int parsed = netsock_ParsePacket(data, length, &p);
+    if (parsed != 0)
+        return netsock_DropPacket(data, length, parsed, g_ns.hostAddress, g_ns.hostPort, &g_netApi.unknownClientPackets);
     switch (p.type) {
     case NSP_CREATE_ANSWER:
     case NSP_DESTROY_ANSWER:
@@ -121,10 +119,7 @@ void netsock_ClientDispatch(const uint8_t* data, int length) {
     case NSP_CONNECT_ANSWER:
     case NSP_PROBE:
     case NSP_PROBE_ANSWER: break;
-    default:
-        ++g_nsStats.packetsBad;
-        ++g_netApi.unknownClientPackets;
-        break;
+    default: netsock_DropPacket(data, length, 0, g_ns.hostAddress, g_ns.hostPort, &g_netApi.unknownClientPackets); break;
     }
 }
 

@@ -259,11 +259,8 @@ void freeTables() {
 
 void netsock_HostDispatch(const uint8_t* data, int length, uint32_t address, uint16_t port) {
     NetSockPacket p;
-    if (netsock_ParsePacket(data, length, &p) != 0) {
-        ++g_nsStats.packetsBad;
-        ++g_netApi.unknownHostPackets;
-        return;
-    }
+    const int parsed = netsock_ParsePacket(data, length, &p);
+    if (parsed != 0) return netsock_DropPacket(data, length, parsed, address, port, &g_netApi.unknownHostPackets);
     switch (p.type) {
     case NSP_ENUM_REQUEST: onEnumRequest(p, address, port); break;
     case NSP_CONNECT: onConnect(p, address, port); break;
@@ -273,10 +270,7 @@ void netsock_HostDispatch(const uint8_t* data, int length, uint32_t address, uin
     case NSP_PROBE: onProbe(p, address, port); break;
     case NSP_TO_HOST: onUserData(p, address, port); break;
     case NSP_LATENCY: break;
-    default:
-        ++g_nsStats.packetsBad;
-        ++g_netApi.unknownHostPackets;
-        break;
+    default: netsock_DropPacket(data, length, 0, address, port, &g_netApi.unknownHostPackets); break;
     }
 }
 

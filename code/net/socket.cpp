@@ -31,6 +31,8 @@ struct SocketState {
     const SocketCompressor* builtin = nullptr;
     const SocketCompressor* compressor = nullptr;   // loaded
     uint8_t* scratch = nullptr;
+    uint32_t lastAddress = 0;   // sender of the last datagram taken
+    uint16_t lastPort = 0;
 };
 
 SocketState s;
@@ -259,6 +261,8 @@ int socket_Receive(void* destination, int capacity, uint32_t* address, uint16_t*
     uint32_t from = 0;
     uint16_t fromPort = 0;
     int rc = backend()->receiveFrom(s.sock, s.buffer, s.bufferSize, &got, &from, &fromPort);
+    s.lastAddress = from;
+    s.lastPort = fromPort;
     if (rc == UDP_EWOULDBLOCK) return 0;
     if (rc != UDP_OK) return rc;
     uint8_t* dst = static_cast<uint8_t*>(destination);
@@ -276,6 +280,11 @@ int socket_Receive(void* destination, int capacity, uint32_t* address, uint16_t*
     *port = fromPort;
     *length = n;
     return 0;
+}
+
+void socket_LastSender(uint32_t* address, uint16_t* port) {
+    *address = s.lastAddress;
+    *port = s.lastPort;
 }
 
 int socket_PendingBytes() { return s.sock ? backend()->pendingBytes(s.sock) : 0; }

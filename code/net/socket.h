@@ -63,6 +63,9 @@ int socket_SendCompressedTo(const void* payload, int length, uint32_t address, u
 // One datagram off the socket. 0 with length 0 when none waits; a dropped datagram gives its
 // error code with every output 0, and the next call takes the next datagram.
 int socket_Receive(void* destination, int capacity, uint32_t* address, uint16_t* port, int* length);
+// The sender of the last datagram taken off the socket, whether it was read or dropped (0 when
+// none was), so a caller can name the source of a bad one.
+void socket_LastSender(uint32_t* address, uint16_t* port);
 int socket_PendingBytes();
 int socket_LoadCompressor(const char* fileName);
 // -1 (0xFFFFFFFF) for "255.255.255.255", the value of a dotted address, a host-name lookup when

@@ -45,8 +45,8 @@ struct UdpBackend {
     int (*getBufferSize)(UdpSocket* sock, int which, int* bytes);
     int (*sendTo)(UdpSocket* sock, const void* data, int length, uint32_t address, uint16_t port);
     // Takes one datagram: 0 with its length (0 is a datagram of no bytes), sender address and
-    // port; UDP_EWOULDBLOCK when none waits; UDP_EMSGSIZE when it was longer than the capacity
-    // (the datagram is consumed).
+    // port; UDP_EWOULDBLOCK when none waits; UDP_EMSGSIZE with the sender (and length 0) when it
+    // was longer than the capacity (the datagram is consumed).
     int (*receiveFrom)(UdpSocket* sock, void* buffer, int capacity, int* length, uint32_t* address,
                        uint16_t* port);
     // Bytes of the next waiting datagram (0 when none or on error).

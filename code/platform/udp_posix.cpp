@@ -102,10 +102,10 @@ static int posixReceiveFrom(UdpSocket* s, void* buffer, int capacity, int* lengt
     ssize_t n = recvfrom(s->fd, buffer, static_cast<size_t>(capacity), MSG_TRUNC,
                          reinterpret_cast<sockaddr*>(&a), &alen);
     if (n < 0) return udpError(errno);
-    if (n > capacity) return UDP_EMSGSIZE;
-    *length = static_cast<int>(n);
     *address = a.sin_addr.s_addr;
     *port = ntohs(a.sin_port);
+    if (n > capacity) return UDP_EMSGSIZE;
+    *length = static_cast<int>(n);
     return UDP_OK;
 }
 
