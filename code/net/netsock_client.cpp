@@ -143,7 +143,8 @@ void netsock_ClientService() {
     if (!netsock_IsClient() || !g_ns.queuesLive) return;
     int length = 0;
     while (netsock_QueTake(&g_ns.send, g_ns.userBuffer, kNetSockBufferSize, &length, nullptr, nullptr) != 0)
-        if (length > 0) sendToHost(g_ns.userBuffer, length);
+        if (length > 0) socket_QueueShortTo(g_ns.userBuffer, length, g_ns.hostAddress, g_ns.hostPort);
+    socket_Flush();
     NetSockRequest& r = g_ns.request;
     if (r.active && !r.done && ++r.calls % r.period == 0) sendToHost(r.packet, r.length);
     const unsigned now = netsock_Now();

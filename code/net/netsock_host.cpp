@@ -313,9 +313,10 @@ void netsock_HostClose() {
         const NetSockConnection& c = g_ns.connections[i];
         if (c.inUse && c.hasPlayer) {
             uint8_t m[4];
-            socket_SendShortTo(m, netsock_Header(m, NSP_SESSION_LOST, 4), c.address, c.port);
+            socket_QueueShortTo(m, netsock_Header(m, NSP_SESSION_LOST, 4), c.address, c.port);
         }
     }
+    socket_Flush();
     netsock_StopSessionQueues();
     freeTables();
     g_ns.ownPlayer = -1;
@@ -351,9 +352,10 @@ void netsock_HostService() {
     while (netsock_QueTake(&g_ns.send, g_ns.userBuffer, kNetSockBufferSize, &length, &address, &port) != 0) {
         if (length <= 0) continue;
         if (!g_ns.compression ||
-            socket_SendCompressedTo(g_ns.userBuffer, length, address, static_cast<uint16_t>(port)) == SOCKET_NO_COMPRESSOR)
-            socket_SendShortTo(g_ns.userBuffer, length, address, static_cast<uint16_t>(port));
+            socket_QueueCompressedTo(g_ns.userBuffer, length, address, static_cast<uint16_t>(port)) == SOCKET_NO_COMPRESSOR)
+            socket_QueueShortTo(g_ns.userBuffer, length, address, static_cast<uint16_t>(port));
     }
+    socket_Flush();
     netsock_HostAge();
 }
 
