@@ -115,6 +115,9 @@ void answerWord(uint16_t type, uint32_t first, uint32_t second, uint32_t address
     sendTo(m, 12, address, port);
 }
 
+// An enumeration request carries nothing that a third party could not forge, so it never drops
+// the player of a joined address: a stale connection ends by its time-out or by the client's
+// keyed disconnect.
 void onEnumRequest(const NetSockPacket& p, uint32_t address, uint16_t port) {
     if (g_ns.invisible || p.version != kNetSockVersion ||
         std::memcmp(p.applicationId, g_ns.desc.applicationId, 16) != 0) {

@@ -333,12 +333,18 @@ TEST_F(HostSession, StatusProbeAnswersTheSenderOnly) {
 
 TEST_F(HostSession, EnumerationAnswersHideThePasswordAndAreRateLimited) {
     host();
+    const uint32_t key = join(kClientA, 5000, 77);
+    deliver(createRequest(key, "Alice"));
+    drain();
     netsock_SetReplyLimits(100, 2);
     auto request = packet(NSP_ENUM_REQUEST, 24);
     std::memcpy(request.data() + 4, kApp, 16);
     put_u32le(request.data() + 20, kNetSockVersion);
     auto a = deliver(request);
     ASSERT_EQ(a.size(), 1u);
+    // A request from a joined address, which anyone could forge, leaves its player in place.
+    EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
+    EXPECT_TRUE(drain().empty());
     ASSERT_EQ(a[0].p.type, NSP_ENUM_ANSWER);
     NetSockSessionDesc d{};
     netsock_UnpackDesc(a[0].p.description, &d);
