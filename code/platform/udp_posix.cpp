@@ -111,26 +111,37 @@ static int posixReceiveFrom(UdpSocket* s, void* buffer, int capacity, int* lengt
     return UDP_OK;
 }
 
-constexpr int kBatchMax = 64;
+// The system's message headers for up to 64 datagrams of a batch, each pointing at its
+// datagram's bytes and at its own address slot.
+struct MessageBatch {
+    static constexpr int kMax = 64;
+    mmsghdr m[kMax];
+    iovec io[kMax];
+    sockaddr_in names[kMax];
 
-static int posixSendMany(UdpSocket* s, const UdpDatagram* list, int count) {
-    int first = UDP_OK;
-    while (count > 0) {
-        const int n = count < kBatchMax ? count : kBatchMax;
-        mmsghdr m[kBatchMax];
-        iovec io[kBatchMax];
-        sockaddr_in to[kBatchMax];
+    // Links the first n datagrams of the list; false when a length is negative.
+    bool link(const UdpDatagram* list, int n) {
         for (int i = 0; i < n; ++i) {
-            if (list[i].length < 0) return UDP_EINVAL;
-            to[i] = toSockaddr(list[i].address, list[i].port);
+            if (list[i].length < 0) return false;
             io[i] = {list[i].data, static_cast<size_t>(list[i].length)};
             m[i] = {};
-            m[i].msg_hdr.msg_name = &to[i];
-            m[i].msg_hdr.msg_namelen = sizeof to[i];
+            m[i].msg_hdr.msg_name = &names[i];
+            m[i].msg_hdr.msg_namelen = sizeof names[i];
             m[i].msg_hdr.msg_iov = &io[i];
             m[i].msg_hdr.msg_iovlen = 1;
         }
-        int sent = sendmmsg(s->fd, m, static_cast<unsigned>(n), 0);
+        return true;
+    }
+};
+
+static int posixSendMany(UdpSocket* s, const UdpDatagram* list, int count) {
+    int first = UDP_OK;
+    MessageBatch b;
+    while (count > 0) {
+        const int n = count < MessageBatch::kMax ? count : MessageBatch::kMax;
+        if (!b.link(list, n)) return UDP_EINVAL;
+        for (int i = 0; i < n; ++i) b.names[i] = toSockaddr(list[i].address, list[i].port);
+        int sent = sendmmsg(s->fd, b.m, static_cast<unsigned>(n), 0);
         if (sent < 0 && errno == EINTR) continue;
         if (sent <= 0) {   // the first of the list failed: note it and go on after it
             if (first == UDP_OK) first = sent < 0 ? udpError(errno) : UDP_EOTHER;
@@ -144,28 +155,17 @@ static int posixSendMany(UdpSocket* s, const UdpDatagram* list, int count) {
 
 static int posixReceiveMany(UdpSocket* s, UdpDatagram* list, int count, int* received) {
     *received = 0;
-    const int n = count < kBatchMax ? count : kBatchMax;
-    if (n <= 0) return UDP_EINVAL;
-    mmsghdr m[kBatchMax];
-    iovec io[kBatchMax];
-    sockaddr_in from[kBatchMax];
-    for (int i = 0; i < n; ++i) {
-        if (list[i].length < 0) return UDP_EINVAL;
-        io[i] = {list[i].data, static_cast<size_t>(list[i].length)};
-        m[i] = {};
-        m[i].msg_hdr.msg_name = &from[i];
-        m[i].msg_hdr.msg_namelen = sizeof from[i];
-        m[i].msg_hdr.msg_iov = &io[i];
-        m[i].msg_hdr.msg_iovlen = 1;
-    }
-    const int got = recvmmsg(s->fd, m, static_cast<unsigned>(n), MSG_DONTWAIT, nullptr);
+    const int n = count < MessageBatch::kMax ? count : MessageBatch::kMax;
+    MessageBatch b;
+    if (n <= 0 || !b.link(list, n)) return UDP_EINVAL;
+    const int got = recvmmsg(s->fd, b.m, static_cast<unsigned>(n), MSG_DONTWAIT, nullptr);
     if (got < 0) return udpError(errno);
     for (int i = 0; i < got; ++i) {
         UdpDatagram& d = list[i];
-        d.address = from[i].sin_addr.s_addr;
-        d.port = ntohs(from[i].sin_port);
-        d.error = (m[i].msg_hdr.msg_flags & MSG_TRUNC) ? UDP_EMSGSIZE : UDP_OK;
-        d.length = d.error == UDP_OK ? static_cast<int>(m[i].msg_len) : 0;
+        d.address = b.names[i].sin_addr.s_addr;
+        d.port = ntohs(b.names[i].sin_port);
+        d.error = (b.m[i].msg_hdr.msg_flags & MSG_TRUNC) ? UDP_EMSGSIZE : UDP_OK;
+        d.length = d.error == UDP_OK ? static_cast<int>(b.m[i].msg_len) : 0;
     }
     *received = got;
     return got > 0 ? UDP_OK : UDP_EWOULDBLOCK;
