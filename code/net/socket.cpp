@@ -35,6 +35,7 @@ struct SocketState {
     int outgoingUsed = 0;
     UdpDatagram queued[kSocketBatch] = {};
     int queuedCount = 0;
+    int sendError = 0;   // the first error of a flush that a full batch forced, for the next flush
     uint8_t* slots = nullptr;
     UdpDatagram got[kSocketBatch] = {};
     int gotCount = 0;
@@ -184,7 +185,7 @@ int socket_CommonInit() {
     s.bufferSize = s.buffer ? size : 0;
     s.outgoing = s.buffer;
     s.slots = s.buffer ? s.buffer + 2 * size : nullptr;
-    s.outgoingUsed = s.queuedCount = s.gotCount = s.gotNext = 0;
+    s.outgoingUsed = s.queuedCount = s.sendError = s.gotCount = s.gotNext = 0;
     return s.buffer ? 0 : UDP_EFAULT;
 }
 
@@ -216,7 +217,7 @@ int socket_Close() {
     net_Free(s.buffer);
     net_Free(s.scratch);
     s.buffer = s.outgoing = s.slots = s.scratch = nullptr;
-    s.bufferSize = s.outgoingUsed = s.queuedCount = s.gotCount = s.gotNext = 0;
+    s.bufferSize = s.outgoingUsed = s.queuedCount = s.sendError = s.gotCount = s.gotNext = 0;
     s.compressor = nullptr;
     s.localPort = 0;
     return 0;
@@ -235,7 +236,10 @@ static int socket_QueueFrame(int length, int header, uint32_t address, uint16_t 
     if (!s.sock || !s.buffer) return UDP_ENOTSOCK;
     if (length > s.bufferSize - header) return UDP_EMSGSIZE;
     const int room = 2 * s.bufferSize;
-    if (s.queuedCount == kSocketBatch || s.outgoingUsed + length + kSocketLongHeader > room) socket_Flush();
+    if (s.queuedCount == kSocketBatch || s.outgoingUsed + length + kSocketLongHeader > room) {
+        const int rc = socket_Flush();
+        if (s.sendError == 0) s.sendError = rc;
+    }
     uint8_t* at = s.outgoing + s.outgoingUsed;
     const int framed = encode(at, room - s.outgoingUsed);
     if (framed < 0) return UDP_EMSGSIZE;
@@ -271,11 +275,13 @@ int socket_QueueCompressedTo(const void* payload, int length, uint32_t address, 
 }
 
 int socket_Flush() {
-    if (s.queuedCount == 0) return 0;
+    int rc = s.sendError;
+    s.sendError = 0;
+    if (s.queuedCount == 0) return rc;
     const UdpBackend* b = backend();
-    int rc = 0;
     if (b->sendMany) {
-        rc = b->sendMany(s.sock, s.queued, s.queuedCount);
+        const int r = b->sendMany(s.sock, s.queued, s.queuedCount);
+        if (rc == 0) rc = r;
     } else {
         for (int i = 0; i < s.queuedCount; ++i) {
             const UdpDatagram& d = s.queued[i];

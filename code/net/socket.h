@@ -57,7 +57,8 @@ void socket_SetRemotePort(uint16_t port);
 
 // Sends go out in batches: the Queue calls frame a datagram behind those already queued (sending
 // the batch first when it is full) and socket_Flush sends the batch with one system call; the
-// Send calls queue and flush at once. A send error surfaces from the flush that sends it.
+// Send calls queue and flush at once. A send error surfaces from the next explicit flush (or
+// Send call).
 constexpr int kSocketBatch = 16;
 int socket_QueueShortTo(const void* payload, int length, uint32_t address, uint16_t port);
 int socket_QueueCompressedTo(const void* payload, int length, uint32_t address, uint16_t port);
