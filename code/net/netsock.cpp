@@ -1,5 +1,6 @@
 // The session protocol's common part: state, option files, message queues, opening and closing
-// the socket, the operations that serve host and client alike, and the reply limits.
+// the socket, the operations that serve host and client alike, the loss rule, and the limits on
+// replies to strangers and on lines about bad packets.
 #include "net/netsock.h"
 
 #include "engine/bytes.h"
