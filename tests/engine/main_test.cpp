@@ -407,8 +407,10 @@ bool catchesSignal(pid_t pid, int sig) {
     return (mask >> (sig - 1)) & 1;
 }
 
-// Runs the built program in the working folder; returns its exit status, or -1.
-int runProgram(const std::vector<std::string>& args, int termAfterMs, std::string* err) {
+// Runs the built program in the working folder, with `env` added to its environment; returns its
+// exit status, or -1.
+int runProgram(const std::vector<std::string>& args, int termAfterMs, std::string* err,
+               const std::vector<std::pair<std::string, std::string>>& env = {}) {
     const std::string program = testutil::buildDir() + "/brannoch";
     int pipeFd[2];
     if (pipe(pipeFd) != 0) return -1;
@@ -418,6 +420,7 @@ int runProgram(const std::vector<std::string>& args, int termAfterMs, std::strin
         // drivers SDL has unloaded by then; these tests are about exit codes and messages.
         setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         dup2(pipeFd[1], 2);
         close(pipeFd[0]);
         std::vector<char*> argv;
@@ -459,6 +462,19 @@ TEST(Program, RunsHeadlessUntilTerminatedAndEndsCleanly) {
     fixtures::pff_WriteFile("resource.pff", {});
     std::string err;
     EXPECT_EQ(0, runProgram({"/w"}, 2000, &err)) << err;  // time for a slow start-up under the sanitizers
+}
+
+// SDL's disk driver stands in for a sound card: the sample data's menu music reaches the device.
+TEST(Program, SampleDataMakesASound) {
+    testutil::ScratchDir dir;
+    ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path()).c_str()));
+    const std::string heard = dir.file("heard.raw");
+    std::string err;
+    EXPECT_EQ(0, runProgram({"/w"}, 5000, &err, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", heard}})) << err;
+    const std::vector<uint8_t> out = testutil::readFile(heard);
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < out.size(); i += 2) loud += std::abs(int16_t(out[i] | out[i + 1] << 8)) > 100;
+    EXPECT_GT(loud, 22050u) << out.size() << " bytes written";  // at least half a second of stereo
 }
 
 TEST(Program, NoPackFileEndsWithTheEarlyErrorAndExitCodeMinusOne) {
