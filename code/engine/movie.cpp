@@ -40,8 +40,11 @@ GMaterial* g_material = nullptr;
 // alpha operation and arguments 0..2, colour operation and arguments 0..2.
 GPermRecord movieRecord() {
     GPermRecord rec{};
-    const int32_t words[] = {1,           GFXBLEND_ONE,      GFXBLEND_ZERO,     0, GFXTOP_SELECTARG2, 0, GFXTA_TEXTURE,
-                             GFXTA_DIFFUSE, GFXTOP_SELECTARG1, 0, GFXTA_TEXTURE, GFXTA_DIFFUSE};
+    const int32_t words[] = {
+        1, GFXBLEND_ONE, GFXBLEND_ZERO, 0,                        // one stage, no blending
+        GFXTOP_SELECTARG2, 0, GFXTA_TEXTURE, GFXTA_DIFFUSE,  // alpha
+        GFXTOP_SELECTARG1, 0, GFXTA_TEXTURE, GFXTA_DIFFUSE,  // colour
+    };
     std::memcpy(rec.w, words, sizeof words);
     return rec;
 }
