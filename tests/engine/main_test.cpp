@@ -13,6 +13,7 @@
 
 #include "engine/mem.h"
 #include "engine/sys.h"
+#include "engine/text.h"
 #include "frontend/fe.h"
 #include "hud/hud.h"
 #include "mission/mission.h"
@@ -23,6 +24,7 @@
 #include "platform/gfxdev.h"
 #include "platform/window.h"
 #include "scratch.h"
+#include "textbank_writer.h"
 
 namespace {
 
@@ -303,6 +305,22 @@ TEST_F(StartupOrder, FullRunInitialisesRunsTheLoopAndShutsDownInOrder) {
     EXPECT_EQ(1, mission_ShutdownFlag);
     EXPECT_EQ(nullptr, sys_State.destroyHook);  // cleared first by the shutdown
     EXPECT_NE(std::string::npos, out.find(": line five\n"));  // no "gameerr.bin" yet
+}
+
+TEST_F(StartupOrder, LoadsTheThreeTextBanksFromThePackFile) {
+    ASSERT_TRUE(fixtures::writeStartupTextBanks("."));
+    std::vector<fixtures::PffWriterEntry> banks;
+    for (const char* name : {"gameerr.bin", "gametext.bin", "keyhelp.bin"})
+        banks.push_back({name, testutil::readFile(name)});
+    ASSERT_TRUE(fixtures::pff_WriteFile("resource.pff", banks));
+    const std::string out = run();
+    EXPECT_EQ(std::string::npos, out.find(": line five\n")) << out;
+    ASSERT_NE(nullptr, text_ErrorBank);
+    ASSERT_NE(nullptr, text_GameBank);
+    ASSERT_NE(nullptr, text_KeyHelpBank);
+    EXPECT_NE(nullptr, text_Find(text_ErrorBank, "MP Errors", "BBONLY"));
+    EXPECT_STREQ("Blue", text_Get("Team Names", "TEAM001"));
+    EXPECT_STREQ("Esc", text_GetKeyHelp("Keys", "ESCAPE", "?"));
 }
 
 TEST_F(StartupOrder, LooseFilesSwitchAndVideoTestAddTheirSteps) {
