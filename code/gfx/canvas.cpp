@@ -15,7 +15,6 @@ Canvas2D draw2d_Screen = {640, 480, 0, 0, 639, 479};
 namespace {
 
 constexpr int kVirtualWidth = 1024, kVirtualHeight = 768;
-constexpr int kMaxClipPasses = 4;
 
 struct Bounds {
     int32_t left, top, right, bottom;
@@ -32,13 +31,15 @@ int outcode(const Bounds& b, int32_t x, int32_t y) {
 // Moves (x, y) along the line towards (ox, oy) until `x` reaches `to`; the same with the axes
 // swapped when called with y values first.
 void moveEnd(int32_t& x, int32_t& y, int32_t ox, int32_t oy, int32_t to) {
-    y = int32_t(y + int64_t(to - x) * (int64_t(oy) - y) / (int64_t(ox) - x));
+    y = int32_t(y + (int64_t(to) - x) * (int64_t(oy) - y) / (int64_t(ox) - x));
     x = to;
 }
 
-// One pass of the clipper: cuts at the x bounds, then at the y bounds. False when the line lies
-// wholly outside.
-bool clipPass(const Bounds& b, Segment& s) {
+// Clips a line to the bounds in one pass: ends outside the x bounds move onto them along the
+// line, then ends outside the y bounds. Each move lands between the two ends, so ends already
+// inside a bound stay inside it. False when the line lies wholly outside.
+bool clip(const Bounds& b, Segment& s) {
+    if (outcode(b, s.x1, s.y1) & outcode(b, s.x2, s.y2)) return false;
     const bool left1 = s.x1 < b.left, left2 = s.x2 < b.left, right1 = s.x1 > b.right, right2 = s.x2 > b.right;
     if (left1 != left2) left1 ? moveEnd(s.x1, s.y1, s.x2, s.y2, b.left) : moveEnd(s.x2, s.y2, s.x1, s.y1, b.left);
     if (right1 != right2) right1 ? moveEnd(s.x1, s.y1, s.x2, s.y2, b.right) : moveEnd(s.x2, s.y2, s.x1, s.y1, b.right);
@@ -48,19 +49,6 @@ bool clipPass(const Bounds& b, Segment& s) {
     if ((s.y1 > b.bottom) != (s.y2 > b.bottom))
         s.y1 > b.bottom ? moveEnd(s.y1, s.x1, s.y2, s.x2, b.bottom) : moveEnd(s.y2, s.x2, s.y1, s.x1, b.bottom);
     return true;
-}
-
-// Clips a line to the bounds. One pass settles every line that crosses the rectangle; a line
-// that passes a corner outside it needs a second pass to be found invisible, and one pass may
-// leave an end a pixel outside by rounding, so passes repeat until both ends are inside.
-bool clip(const Bounds& b, Segment& s) {
-    for (int pass = 0; pass < kMaxClipPasses; ++pass) {
-        const int c1 = outcode(b, s.x1, s.y1), c2 = outcode(b, s.x2, s.y2);
-        if (c1 & c2) return false;
-        if (c1 == 0 && c2 == 0) return true;
-        if (!clipPass(b, s)) return false;
-    }
-    return outcode(b, s.x1, s.y1) == 0 && outcode(b, s.x2, s.y2) == 0;
 }
 
 Bounds clipBounds(const Canvas2D* c) { return Bounds{c->clipLeft, c->clipTop, c->clipRight, c->clipBottom}; }
@@ -90,7 +78,8 @@ void polyline(const Canvas2D* canvas, const int32_t (*points)[2], int count, uin
         draw2d_Line(canvas, points[i - 1][0], points[i - 1][1], 0, points[i][0], points[i][1], 0, color);
 }
 
-// The lines of a filled rectangle from `first` to `last` (inclusive) across its longer side.
+// The lines that fill a rectangle: one along its longer side for every row or column across it,
+// leaving out `inset` of them at each edge.
 void fillLines(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t inset,
                uint32_t color) {
     if (std::abs(y1 - y2) < std::abs(x1 - x2)) {
