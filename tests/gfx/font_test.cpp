@@ -12,6 +12,7 @@
 #include "font_writer.h"
 #include "gfx/font.h"
 #include "objects_fixture.h"
+#include "platform/sysfont.h"
 
 namespace {
 
@@ -287,6 +288,54 @@ TEST_F(Fonts, WrapTextBreaksAtTheLastSpaceThatFits) {
     FontHandle none{nullptr, 1, 1};
     char text[] = "AB CD";
     EXPECT_EQ(0, font_WrapText(&none, text, 10, 0));
+}
+
+TEST_F(Fonts, InstalledFacesRenderIntoGlyphPages) {
+    GFont* f = ghw_FontCreate();
+    made.push_back(f);
+    if (f->CreateFromSystemFont("DejaVu Sans", 12, GFONT_RENDER_KEEP) != 0) GTEST_SKIP() << "no installed face";
+    EXPECT_STREQ("DejaVu Sans", f->name);
+    EXPECT_EQ(24, f->pointSize);
+    ASSERT_GE(f->pageCount, 1);
+    for (int ch = 32; ch <= 255; ++ch) {
+        const GGlyph& g = f->glyphs[ch - 32];
+        if ((ch >= 127 && ch <= 129) || ch == 255) {
+            EXPECT_EQ(0.0f, g.right) << ch;  // never rendered: the record stays as it was
+            continue;
+        }
+        EXPECT_TRUE(g.page >= 0 && g.page < f->pageCount) << ch;
+        EXPECT_TRUE(g.left >= 0 && g.left < g.right && g.right <= 1 && g.top >= 0 && g.top < g.bottom && g.bottom <= 1)
+            << ch;
+    }
+    // The H is drawn white; its coverage is in the alpha.
+    const GGlyph& h = f->glyphs['H' - 32];
+    const uint32_t* page = f->renderedPages[h.page];
+    ASSERT_NE(nullptr, page);
+    uint32_t strongest = 0;
+    for (int y = int(h.top * 256); y < int(h.bottom * 256); ++y)
+        for (int x = int(h.left * 256); x < int(h.right * 256); ++x)
+            if ((page[y * 256 + x] >> 24) > (strongest >> 24)) strongest = page[y * 256 + x];
+    EXPECT_GT(strongest >> 24, 0xC0u);
+    EXPECT_EQ(0xFFFFFFu, strongest & 0xFFFFFF);
+
+    struct Case {
+        int32_t size;
+        uint32_t flags;
+        int32_t spacing;
+    };
+    const Case cases[] = {{32, 0, 0}, {32, GFONT_RENDER_ITALIC, -2}, {12, GFONT_RENDER_OUTLINE, -3},
+                          {32, GFONT_RENDER_ITALIC | GFONT_RENDER_OUTLINE | GFONT_RENDER_THICK, -5}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(0, f->CreateFromSystemFont("DejaVu Sans", c.size, c.flags)) << c.flags;
+        EXPECT_EQ(c.spacing, f->spacing) << c.flags;
+        EXPECT_EQ(nullptr, f->renderedPages[0]) << c.flags;
+    }
+
+    ghw_FontSetSystemBackend(plat_SysFontNull());
+    EXPECT_EQ(GFONT_E_FAIL, f->CreateFromSystemFont("DejaVu Sans", 12, 0));
+    EXPECT_EQ(0, f->pageCount);
+    ghw_FontSetSystemBackend(nullptr);
+    EXPECT_EQ(GFONT_E_FAIL, f->CreateFromSystemFont("DejaVu Sans", 0, 0));
 }
 
 // Wrapped boxes drawn by the processor into a 200x120 buffer: the rows where glyphs landed.
