@@ -1,9 +1,11 @@
 // Sound output and the game-code face of the mixer.
 //
 // The output is a looping ring of 131072 bytes (rounded down to whole frames) of 16-bit frames at
-// 22050 Hz that the timer thread keeps filled a fifth of a second ahead of the play cursor. When
-// the device cannot be opened the program runs silent for the rest of the run: every play call
-// still works and returns handles.
+// 22050 Hz that the timer thread keeps filled a fifth of a second ahead of the play cursor. It
+// opens only while the main window is active; a start that finds the window inactive leaves the
+// opening to the window's next activation. When the device cannot be opened the program runs
+// silent for the rest of the run: every play call still works and returns handles. A device that
+// opens but cannot be given its ring ends the program.
 #include "engine/audio.h"
 
 #include <algorithm>
@@ -23,6 +25,8 @@ namespace {
 
 enum Mode { MODE_SILENT = 0, MODE_BUFFER = 2 };
 
+constexpr const char* kBufferError = "DirectSound unable to Create Secondary buffer";
+
 // Guarded by `lock`: the refill on the timer thread only tries it and skips the tick when the
 // main thread is opening or closing the output (or a refill is still running).
 struct Output {
@@ -35,6 +39,7 @@ struct Output {
     uint32_t frameBytes = 4;
     uint32_t writeOffset = 0;
     std::atomic<bool> active{false};
+    bool waiting = false;  // a start found the window inactive: its activation opens the output
     std::atomic<bool> started{false};
 };
 
@@ -45,25 +50,44 @@ const AudioOutBackend* backend() {
     return g_out.backend;
 }
 
+using Hold = std::unique_lock<std::mutex>;
+
 void releaseLocked() {
     g_out.active = false;
+    g_out.waiting = false;
     if (g_out.dev) backend()->close(g_out.dev);
     g_out.dev = nullptr;
 }
 
-void startLocked() {
+// Opens the device and gives it its ring. No device: silent for the rest of the run. False when
+// the device opened but its ring could not be made (the output is closed again).
+bool tryStartLocked() {
     releaseLocked();
-    if (g_out.mode == MODE_SILENT) return;
+    if (g_out.mode == MODE_SILENT) return true;
     g_out.frameBytes = 2u * static_cast<uint32_t>(g_out.channels);
     g_out.ringBytes = AUDIO_BUFFER_BYTES - AUDIO_BUFFER_BYTES % g_out.frameBytes;
-    g_out.dev = backend()->open(AUDIO_OUTPUT_RATE, g_out.channels, g_out.ringBytes);
+    g_out.dev = backend()->open(AUDIO_OUTPUT_RATE, g_out.channels);
     if (!g_out.dev) {
         g_out.mode = MODE_SILENT;
-        return;
+        return true;
+    }
+    if (!backend()->createBuffer(g_out.dev, g_out.ringBytes)) {
+        releaseLocked();
+        return false;
     }
     g_out.writeOffset = 0;
     g_out.active = true;
+    return true;
 }
+
+// A ring that cannot be made is fatal; the lock goes first, as the fatal path closes the output.
+void startLocked(Hold& hold) {
+    if (tryStartLocked()) return;
+    hold.unlock();
+    sys_SoftwareError(kBufferError);
+}
+
+bool windowActive() { return std::atomic_ref<int32_t>(sys_State.active).load() != 0; }
 
 // Fills both regions of a lock; the second only when the first was filled whole, so the
 // written data always stays contiguous. Returns the bytes written.
@@ -108,9 +132,13 @@ AudioOutDevice* audio_OutputDevice() {
 }
 
 void audio_DSoundStart(int channels) {
-    std::lock_guard<std::mutex> hold(g_out.lock);
+    Hold hold(g_out.lock);
     g_out.channels = channels;
-    if (!g_out.active) startLocked();
+    if (g_out.active) return;
+    if (windowActive())
+        startLocked(hold);
+    else
+        g_out.waiting = true;
 }
 
 void audio_DSoundRelease() {
@@ -119,17 +147,17 @@ void audio_DSoundRelease() {
 }
 
 void audio_DSoundRestart() {
-    std::lock_guard<std::mutex> hold(g_out.lock);
-    if (g_out.active) startLocked();
+    Hold hold(g_out.lock);
+    if (g_out.active || g_out.waiting) startLocked(hold);
 }
 
 void audio_TimerRefill() {
-    std::unique_lock<std::mutex> hold(g_out.lock, std::try_to_lock);
+    Hold hold(g_out.lock, std::try_to_lock);
     if (!hold.owns_lock() || !g_out.active) return;
     const AudioOutBackend* b = backend();
     uint32_t play = 0;
     if (!b->playCursor(g_out.dev, &play)) {
-        startLocked();
+        startLocked(hold);
         return;
     }
     const uint32_t ring = g_out.ringBytes;

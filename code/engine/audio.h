@@ -24,8 +24,8 @@ enum : int {
     AUDIO_REVERB_PRESETS = 20,
 };
 
-// Output state: mixer reset, every channel silenced, output opened; `audio_Stop` closes the
-// output and keeps the mixer state.
+// Output state: mixer reset, every channel silenced, output opened when the main window is active
+// (else at its next activation); `audio_Stop` closes the output and keeps the mixer state.
 void audio_Start();
 void audio_Stop();
 // 1 between `audio_Start` and `audio_Stop` (the music player asks before it opens a bank).
@@ -57,8 +57,8 @@ char* audio_LoadReverb(const char* path, int32_t* size);
 
 // Timer-thread refill of the output ring; returns at once when another refill is running.
 void audio_TimerRefill();
-// Closes and reopens the output when it is open (window activation, a device that stops
-// answering).
+// Closes and reopens the output when it is open, or opens it when the last start found the main
+// window inactive (window activation, a device that stops answering).
 void audio_DSoundRestart();
 void audio_DSoundRelease();
 // Output backend, chosen once before the first `audio_Start`; the SDL backend by default.

@@ -81,76 +81,103 @@ size_t formatValue(const CfgValue& v, char* out, size_t cap) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Record building shared by both forms: a first run only counts, a second one fills the arrays.
+// Record building shared by both forms: a first run only counts (into the file's counts and
+// string sizes), a second one fills the arrays through the file's fill positions.
 
 struct Builder {
     CfgLabelFile* file;
     bool fill = false;
-    int32_t labels = 0, elements = 0, values = 0;
-    size_t stringBytes = 0;
     CfgLabel* label = nullptr;  // the open label (fill run)
     int32_t labelElements = 0;
     bool labelOpen = false;
 
-    // Keeps a copy of the text in the strings buffer (text form); counts its bytes on the first run.
-    const char* keep(const char* s, size_t n, bool lower) {
-        char* out = fill ? file->strings + stringBytes : nullptr;
-        stringBytes += n + 1;
-        if (!out) return nullptr;
+    // Keeps a copy of the text at a string buffer's fill position (text form); counts its bytes
+    // on the first run.
+    const char* keep(char*& at, int32_t& bytes, const char* s, size_t n, bool lower) const {
+        if (!fill) {
+            bytes += static_cast<int32_t>(n + 1);
+            return nullptr;
+        }
+        char* out = at;
         for (size_t i = 0; i < n; ++i) out[i] = lower ? util_LowerAscii(s[i]) : s[i];
         out[n] = '\0';
+        at += n + 1;
         return out;
+    }
+    const char* keepLabelName(const char* s, size_t n) const {
+        return keep(file->labelNameFill, file->labelNameBytes, s, n, true);
+    }
+    const char* keepElementName(const char* s, size_t n) const {
+        return keep(file->elementNameFill, file->elementNameBytes, s, n, false);
+    }
+    const char* keepTextValue(const char* s, size_t n) const {
+        return keep(file->textValueFill, file->textValueBytes, s, n, false);
     }
 
     void openLabel(const char* name, int32_t lineIndex, const char* lineText) {
         closeLabel();
         labelOpen = true;
-        if (fill) {
-            label = &file->labels[labels];
-            *label = {name, lineIndex, lineText, 0, nullptr, nullptr, nullptr};
+        if (!fill) {
+            ++file->labelCount;
+            return;
         }
-        ++labels;
+        label = label ? label + 1 : file->labels;
+        *label = {name, lineIndex, lineText, 0, nullptr, nullptr, nullptr};
     }
 
     void addElement(const char* name, int32_t lineIndex, const char* lineText) {
-        if (fill) {
-            CfgElement* e = &file->elements[elements];
-            *e = {name, lineIndex, lineText, 0, nullptr};
-            if (labelElements == 0) label->elements = label->cursor = e;
-            ++label->elementCount;
-        }
-        ++elements;
         ++labelElements;
+        if (!fill) {
+            ++file->elementRecords;
+            return;
+        }
+        CfgElement* e = file->elementFill++;
+        *e = {name, lineIndex, lineText, 0, nullptr};
+        if (!label->elements) label->elements = label->cursor = e;
+        ++label->elementCount;
     }
 
     void addValue(int32_t type, int32_t bits, const char* text) {
-        if (fill) {
-            CfgElement* e = &file->elements[elements - 1];
-            CfgValue* v = &file->values[values];
-            *v = {bits, text, label->name, e->name, type};
-            if (e->valueCount++ == 0) e->values = v;
+        if (!fill) {
+            ++file->valueCount;
+            return;
         }
-        ++values;
+        CfgElement* e = file->elementFill - 1;
+        CfgValue* v = file->valueFill++;
+        *v = {bits, text, label->name, e->name, type};
+        if (e->valueCount++ == 0) e->values = v;
     }
 
-    // A label with elements owns one more, empty, element record.
+    // A label with elements owns one more, empty (zeroed), element record.
     void closeLabel() {
-        if (labelOpen && labelElements > 0) ++elements;
+        if (labelOpen && labelElements > 0) {
+            if (fill) ++file->elementFill;
+            else ++file->elementRecords;
+        }
         labelOpen = false;
         labelElements = 0;
     }
 
-    bool allocate(const char* labelsName, const char* elementsName, const char* valuesName, const char* stringsName) {
-        file->labelCount = labels;
-        file->elementRecords = elements;
-        file->valueCount = values;
-        file->labels = allocArray<CfgLabel>(static_cast<size_t>(labels), labelsName);
-        file->elements = allocArray<CfgElement>(static_cast<size_t>(elements), elementsName);
-        file->values = allocArray<CfgValue>(static_cast<size_t>(values), valuesName);
-        file->strings = stringsName ? allocArray<char>(stringBytes, stringsName) : nullptr;
-        const bool ok = (file->labels || !labels) && (file->elements || !elements) && (file->values || !values) &&
-                        (file->strings || !stringsName || !stringBytes);
-        *this = Builder{file, true};
+    // Takes the arrays (and, named, the string buffers) for what the first run counted and turns
+    // to filling; false without memory.
+    struct Names {
+        const char *labels, *elements, *values, *labelNames, *elementNames, *textValues;
+    };
+    bool allocate(const Names& names) {
+        CfgLabelFile* f = file;
+        f->labels = allocArray<CfgLabel>(static_cast<size_t>(f->labelCount), names.labels);
+        f->elements = f->elementFill = allocArray<CfgElement>(static_cast<size_t>(f->elementRecords), names.elements);
+        f->values = f->valueFill = allocArray<CfgValue>(static_cast<size_t>(f->valueCount), names.values);
+        bool ok = (f->labels || !f->labelCount) && (f->elements || !f->elementRecords) && (f->values || !f->valueCount);
+        if (names.labelNames) {
+            f->labelNames = f->labelNameFill = allocArray<char>(static_cast<size_t>(f->labelNameBytes), names.labelNames);
+            f->elementNames = f->elementNameFill =
+                allocArray<char>(static_cast<size_t>(f->elementNameBytes), names.elementNames);
+            f->textValues = f->textValueFill = allocArray<char>(static_cast<size_t>(f->textValueBytes), names.textValues);
+            ok = ok && (f->labelNames || !f->labelNameBytes) && (f->elementNames || !f->elementNameBytes) &&
+                 (f->textValues || !f->textValueBytes);
+        }
+        *this = Builder{f, true};
         return ok;
     }
 };
@@ -191,7 +218,7 @@ void addValues(Builder& b, const char* values, size_t length) {
         } else if (kind == kCfgFloat) {
             b.addValue(kCfgFloat, floatToBits(std::strtof(token, nullptr)), nullptr);
         } else {
-            b.addValue(kCfgString, 0, b.keep(values + start, n, false));
+            b.addValue(kCfgString, 0, b.keepTextValue(values + start, n));
         }
     }
 }
@@ -207,16 +234,19 @@ void parseElement(Builder& b, const char* line, int32_t lineIndex) {
     while (first < last && line[first] == ' ') ++first;
     while (last > first && line[last - 1] == ' ') --last;
     if (first == last) return;  // a name of blanks names nothing
-    b.addElement(b.keep(line + first, last - first, false), lineIndex, line);
+    b.addElement(b.keepElementName(line + first, last - first), lineIndex, line);
     addValues(b, values, valuesLength);
 }
 
 void parseLines(Builder& b, const char* text, const char* end) {
-    int32_t index = 0;
-    for (const char* line = text; line < end; line += std::strlen(line) + 1, ++index) {
+    CfgLabelFile* f = b.file;
+    f->lineIndex = 0;
+    for (f->lineText = text; f->lineText < end; f->lineText += std::strlen(f->lineText) + 1, ++f->lineIndex) {
+        const char* line = f->lineText;
+        const int32_t index = static_cast<int32_t>(f->lineIndex);
         if (size_t n = labelNameLength(line)) {
             const char* next = line + std::strlen(line) + 1;
-            b.openLabel(b.keep(line + 1, n, true), index + 1, next < end ? next : nullptr);
+            b.openLabel(b.keepLabelName(line + 1, n), index + 1, next < end ? next : nullptr);
         } else if (endsLabel(line)) {
             b.closeLabel();
         } else if (b.labelOpen) {
@@ -244,7 +274,9 @@ bool parseText(CfgLabelFile* f) {
     const char* end = text + size + 1;
     Builder b{f};
     parseLines(b, text, end);
-    if (!b.allocate("config labels", "element structs", "data structs", "data strings")) return false;
+    if (!b.allocate({"config labels", "element structs", "data structs", "label strings", "element strings",
+                     "data strings"}))
+        return false;
     parseLines(b, text, end);
     return true;
 }
@@ -339,7 +371,7 @@ bool parseCompiled(CfgLabelFile* f) {
     Compiled c{image, static_cast<uint32_t>(tableAt), static_cast<uint32_t>(tableEnd), get_u32le(image + 12)};
     bool ok = c.indexStrings();
     Builder b{f};
-    ok = ok && c.walk(b) && b.allocate("config labels", "config elements", "config elements", nullptr) && c.walk(b);
+    ok = ok && c.walk(b) && b.allocate({"config labels", "config elements", "config elements", nullptr, nullptr, nullptr}) && c.walk(b);
     mem_Free(c.strings);
     return ok;
 }
@@ -449,7 +481,9 @@ int cfglabel_Close(CfgLabelFile* file) {
     mem_Free(file->labels);
     mem_Free(file->elements);
     mem_Free(file->values);
-    mem_Free(file->strings);
+    mem_Free(file->textValues);
+    mem_Free(file->labelNames);
+    mem_Free(file->elementNames);
     std::memset(file, 0, sizeof *file);
     return 1;
 }

@@ -40,19 +40,32 @@ struct CfgLabel {
 };
 
 struct CfgLabelFile {
-    char* text;             // the file image with a line feed and a 0 added
-    int32_t size;
+    char* text;               // the file image with a line feed and a 0 added
+    int32_t size;             // file size in bytes
+    const char* lineText;     // parse cursor: the current line (text form)
     uint32_t lineCount;
+    const char* lastLine;     // the line the last raw-text lookup read (no getter reads raw text)
+    uint32_t lineIndex;       // parse cursor: index of the current line (text form)
     int32_t labelCount;
     int32_t parsed;
-    int32_t compiled;       // 1 when the file began with "CBIN"
-    CfgLabel* current;      // the label made current by cfglabel_FindLabel
+    CfgLabel* current;        // the label made current by cfglabel_FindLabel
     CfgLabel* labels;
-    int32_t elementRecords; // all element records, the empty closing ones included
+    int32_t elementRecords;   // all element records, the empty closing ones included
     int32_t valueCount;
+    int32_t labelNameBytes;   // sizes of the three string buffers (text form)
+    int32_t elementNameBytes;
+    int32_t textValueBytes;
     CfgElement* elements;
+    CfgElement* elementFill;  // fill positions while the records are built
     CfgValue* values;
-    char* strings;          // text form: label names, element names and text values
+    CfgValue* valueFill;
+    char* textValues;         // text form: the texts of text values, ...
+    char* textValueFill;
+    char* labelNames;         // ... the label names (lower case) ...
+    char* labelNameFill;
+    char* elementNames;       // ... and the element names
+    char* elementNameFill;
+    int32_t compiled;         // 1 when the file began with "CBIN"
 };
 
 // Loads and parses the file; 0 when it is missing, unreadable or malformed.

@@ -5,6 +5,8 @@
 #include "character/rec.h"
 #include "engine/bytes.h"
 #include "engine/sys.h"
+#include "engine/music.h"
+#include "frontend/fe.h"
 #include "frontend/menu.h"
 #include "multiplayer/server.h"
 
@@ -16,8 +18,6 @@ static const LoopState* g_current = nullptr;
 static const LoopState* g_pending = nullptr;
 static LoopState g_history[kLoopHistorySize];
 static int g_historyIndex = 0;
-
-static void standin_MenuMusicPump() {}  // wired when the music player lands
 
 constexpr uint32_t kUnitsPerMs = 16;
 constexpr uint32_t kStepUnits = 64;     // 4 ms
@@ -115,7 +115,7 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
             s->draw();
             if (t.drawReset) *start = sys_TickCount();
         }
-        standin_MenuMusicPump();
+        if (fe_MenuMusicOn) music_Update();
     }
     t.totalTime += static_cast<int32_t>(sys_TickCount() - passBegin);
     return frameResult;

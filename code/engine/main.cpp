@@ -19,6 +19,7 @@
 #include "engine/loop.h"
 #include "engine/math.h"
 #include "engine/mem.h"
+#include "engine/mixer.h"
 #include "engine/pff.h"
 #include "engine/music.h"
 #include "engine/wsnd.h"
@@ -519,7 +520,11 @@ int main_Init(const char*) {
     step("hooks", setHooks);
     if (!step("main_SetVideoMode", setVideoMode)) return 0;
     step("sys_HideCursor", [] { sys_HideCursor(); return 1; });
-    step("audio_Start", [] { audio_Start(); return 1; });
+    step("audio_Start", [] {
+        audio_SetOutputChannels(cfg_Settings.soundOutputMode);
+        audio_Start();
+        return 1;
+    });
     step("input_ScrollLockOff", [] { input_ScrollLockOff(); return 1; });
     return 1;
 }

@@ -21,6 +21,7 @@
 fastmemmanager mem_MainHeap;
 fastmemmanager mem_SysHeap;
 fastmemmanager mem_TempHeap;
+int32_t mem_DetailLevel = 0;
 
 namespace {
 

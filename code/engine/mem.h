@@ -58,6 +58,10 @@ extern fastmemmanager mem_MainHeap;
 extern fastmemmanager mem_SysHeap;
 extern fastmemmanager mem_TempHeap;
 
+// The memory manager's detail setting: above 1, loaders name their blocks after the files they
+// hold, so that the heap lists tell which file a block came from. 0 unless switched on.
+extern int32_t mem_DetailLevel;
+
 // Core operations on a given heap.
 int mem_FastInit(fastmemmanager* heap, int64_t size, int32_t defaultId, const char* name);
 int mem_FastDestroy(fastmemmanager* heap);

@@ -29,6 +29,7 @@ constexpr size_t kPcxHeader = 128;
 constexpr size_t kPaletteBytes = 768;
 constexpr size_t kBmpInfoAt = 14;
 constexpr size_t kBmpTableAt = 54;
+constexpr size_t kNameBytes = 32;
 
 // The result block; when it cannot be had the player is told, as the water code then falls back
 // to a plain texture.
@@ -67,6 +68,17 @@ bool decodeRuns(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) 
         o += count;
     }
     return true;
+}
+
+// With a detailed memory manager the result block is named "<<< " and the path (cut to fit the
+// 32-byte name block "PCX NAME"). The name block stays for the rest of the run, since the caller
+// frees the result block without knowing of it.
+void nameAfterFile(uint8_t* pixels, const char* path) {
+    if (mem_DetailLevel <= 1) return;
+    auto* name = static_cast<char*>(mem_AllocNamed(kNameBytes, 0, 0, "PCX NAME"));
+    if (!name) return;
+    str_Format(name, kNameBytes, "<<< %s", path);
+    mem_SetName(pixels, name);
 }
 
 uint8_t* loadPcx(const uint8_t* file, size_t fileSize) {
@@ -164,5 +176,6 @@ uint8_t* pcx_Load(const char* path) {
         default: break;
     }
     mem_Free(file);
+    if (pixels) nameAfterFile(pixels, path);
     return pixels;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/mem.h"
@@ -482,3 +483,9 @@ const char* util_GuidToText(const UtilGuid* guid) {
 int util_ErrLog(const char*) { return 0; }
 
 void util_NoOpHook(void*, void*) {}
+
+const FixVec* util_AimPoint(DCB* object, int32_t offsetA, int32_t offsetB) {
+    return player_AimPoint(object, offsetA, offsetB, kAimPointDistance);
+}
+
+int32_t util_FillHudObjectInfo(HudObjectInfo* info, DCB* object) { return player_FillHudObjectInfo(info, object); }

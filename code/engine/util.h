@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+struct DCB;
+struct FixVec;
+struct HudObjectInfo;
+
 // The words of one line. Words 0 to 2 always point at a text (the empty text beyond the count);
 // all words point into the tokenizer's own buffer, which the next tokenize call overwrites.
 constexpr int kTokenMaxWords = 30;
@@ -100,3 +104,11 @@ const char* util_GuidToText(const UtilGuid* guid);
 int util_ErrLog(const char* message);
 // An empty hook for callback slots that must hold something.
 void util_NoOpHook(void* object, void* data);
+
+// Forwarders to the characters for callers in other subsystems. The aim point of the object's eye
+// at 750.0 (16.16), the two angle offsets added to its view; static storage, overwritten by the
+// next call.
+constexpr int32_t kAimPointDistance = 750 * 65536;
+const FixVec* util_AimPoint(DCB* object, int32_t offsetA, int32_t offsetB);
+// The HUD's information record for the object; the characters' result, unchanged.
+int32_t util_FillHudObjectInfo(HudObjectInfo* info, DCB* object);

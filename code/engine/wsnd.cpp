@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/math.h"
 
@@ -21,6 +22,14 @@ constexpr int32_t kDistantLimit = 0x1DFFFF;
 constexpr int32_t kVelocityGuard = 105704;
 constexpr uint32_t kRadioFirstGap = 186;
 constexpr uint32_t kRadioNextGap = 124;
+constexpr int kObjectLoopHold = 10;
+// Dialogs: the mission's file (or the default one) with the dialog extension, timed at 62
+// frames a second; subtitles go to the message area in the default colour for 930 ticks.
+constexpr const char* kDefaultDialogFile = "default";
+constexpr const char* kDialogExtension = ".dlg";
+constexpr int kDialogSpeechRate = 62;
+constexpr int32_t kSubtitleColour = -1;
+constexpr int32_t kSubtitleTime = 930;
 
 const char* const kNames[WSND_NAMED_SOUNDS] = {
     "TAVORK_BAY_OPEN", "TAVORK_BAY_CLOSE", "TAVORK_GEAR_DOWN", "TAVORK_GEAR_UP", "EFAMS_OFF", "GS_20MMTAIL",
@@ -110,6 +119,38 @@ struct State {
 State s;
 
 const WsndWorld& world() { return *s.world; }
+
+// Calls an optional service of the world when it is there.
+template <class Fn, class... Args>
+void callIf(Fn fn, Args... args) {
+    if (fn) fn(args...);
+}
+
+// The dialog file's path: the name with its extension replaced; false when it does not fit.
+bool dialogPath(char* out, size_t cap) {
+    const char* named = world().dialogFile ? world().dialogFile() : nullptr;
+    const char* name = named && named[0] ? named : kDefaultDialogFile;
+    size_t stem = std::strlen(name);
+    for (size_t i = stem; i-- > 0 && name[i] != '\\' && name[i] != '/';)
+        if (name[i] == '.') {
+            stem = i;
+            break;
+        }
+    if (stem + std::strlen(kDialogExtension) >= cap) return false;
+    std::memcpy(out, name, stem);
+    out[stem] = '\0';
+    str_Append(out, cap, kDialogExtension);
+    return true;
+}
+
+void loadDialogs() {
+    char path[260];
+    if (!dialogPath(path, sizeof path) || !file_Exists(path)) return;
+    callIf(world().dlgLoad, path);
+    callIf(world().dlgSetSpeechRate, kDialogSpeechRate);
+    callIf(world().dlgSetPlayFilter, wsnd_DialogFilter);
+    callIf(world().dlgSetSubtitleCallback, wsnd_DialogSubtitle);
+}
 
 struct Offset {
     int32_t d[3];
@@ -404,6 +445,12 @@ void wsnd_AddLoopEmitter(const DCB* object, SndTrigSet* set, const int32_t* pos,
     }
 }
 
+void wsnd_ObjectLoop(const DCB* object, int key, uint32_t rate) {
+    SndTrigSet* set = object && world().objectLoopSet ? world().objectLoopSet(object) : nullptr;
+    if (!set) return wsnd_RemoveObject(object);
+    wsnd_AddLoopEmitter(object, set, world().objectPosition(object), key, kObjectLoopHold, rate, 0xFFFF, nullptr);
+}
+
 void wsnd_RemoveObject(const DCB* object) { removeEmitters(object, true, 0); }
 
 void wsnd_MixLoops(uint32_t frame) {
@@ -503,6 +550,7 @@ void wsnd_InitBanks(const char* pathA, const char* pathB) {
     s.mixFrame = 0;
     sndtrig_Load(pathA, &s.bankA);
     if (pathB && file_Exists(pathB)) sndtrig_Load(pathB, &s.bankB);
+    loadDialogs();
     for (int i = 0; i < WSND_NAMED_SOUNDS; ++i) {
         SndTrigSet* set = sndtrig_FindSet(kNames[i], &s.bankB);
         s.named[i] = set ? set : sndtrig_FindSet(kNames[i], &s.bankA);
@@ -510,6 +558,28 @@ void wsnd_InitBanks(const char* pathA, const char* pathB) {
     s.radioCount = 0;
     s.radioFrame = 0;
     std::fill(std::begin(s.delayed), std::end(s.delayed), Delayed{});
+}
+
+void wsnd_BindSounds() { callIf(world().bindWeaponSounds); }
+
+void wsnd_StartDialog(int n) {
+    if (n == 0 || !world().dlgStart) return;
+    char name[16];
+    str_Format(name, sizeof name, "dlg%03i", n);
+    world().dlgStart(name);
+}
+
+int wsnd_DialogFilter(DlgLinePlay* line) {
+    if (s.voice == 0) return 0;
+    const int volume = line->volume ? std::clamp(line->volume, 0, 255) : 255;
+    line->pan = 0;
+    line->rate = 0x10000;
+    line->volume = (volume * s.voice) >> 8;
+    return 1;
+}
+
+void wsnd_DialogSubtitle(const char* text) {
+    if (text && text[0]) callIf(world().consoleMessage, text, kSubtitleColour, kSubtitleTime);
 }
 
 SndTrigBank* wsnd_BankA() { return &s.bankA; }
@@ -523,12 +593,17 @@ void wsnd_StopAll() {
 }
 
 void wsnd_Flush() {
+    callIf(world().dlgReset);
     audio_StopAll();
     clearLoops();
+    callIf(world().dlgPurgeFinished);
     sndtrig_UnloadSamples(&s.bankA);
     sndtrig_UnloadSamples(&s.bankB);
 }
 
-void wsnd_Clear() { wsnd_Flush(); }
+void wsnd_Clear() {
+    wsnd_Flush();
+    callIf(world().dlgUnload);
+}
 
 ChannelHandle wsnd_LoopSlot(int i) { return i >= 0 && i < WSND_LOOP_SLOTS ? s.slots[i].handle : 0; }

@@ -21,8 +21,20 @@ enum : int {
     WSND_NAMED_SOUNDS = 136,
 };
 
-// What world sound asks of the object world and the mission. Until those exist a stand-in
-// answers: mission frame 0, no listener object, every line of sight clear, objects exist.
+// The play values of a dialog line that the dialog manager hands its play filter.
+struct DlgLinePlay {
+    int32_t pan;
+    int32_t volume;  // 0 counts as 255
+    uint32_t rate;
+};
+// Returns 0 to refuse the line (no voice, no subtitle).
+using DlgPlayFilter = int (*)(DlgLinePlay* line);
+using DlgSubtitleHook = void (*)(const char* text);
+
+// What world sound asks of the object world, the weapons, the player's console and the mission
+// with its dialog manager. Until those exist a stand-in answers: mission frame 0, no listener
+// object, every line of sight clear, objects exist. The services after `paused` may be left null:
+// world sound then calls nothing and takes the answer as none.
 struct WsndWorld {
     uint32_t (*missionFrame)();
     const DCB* (*listenerObject)();
@@ -34,6 +46,24 @@ struct WsndWorld {
     int32_t (*objectIndex)(const DCB* object);
     const int32_t* (*objectPosition)(const DCB* object);
     bool (*paused)();
+    // The loop sound set of the object's item definition; null when it has none or the object's
+    // loop-enable word is 0.
+    SndTrigSet* (*objectLoopSet)(const DCB* object) = nullptr;
+    // The weapon and ammunition definitions resolve their sound sets.
+    void (*bindWeaponSounds)() = nullptr;
+    // The game message area: text, colour, display time.
+    void (*consoleMessage)(const char* text, int32_t colour, int32_t time) = nullptr;
+    // The mission's dialog file name; null or empty when the mission names none.
+    const char* (*dialogFile)() = nullptr;
+    // The dialog manager.
+    int (*dlgLoad)(const char* path) = nullptr;
+    void (*dlgUnload)() = nullptr;
+    void (*dlgReset)() = nullptr;
+    void (*dlgPurgeFinished)() = nullptr;
+    int (*dlgStart)(const char* name) = nullptr;
+    void (*dlgSetSpeechRate)(int rate) = nullptr;
+    void (*dlgSetPlayFilter)(DlgPlayFilter filter) = nullptr;
+    void (*dlgSetSubtitleCallback)(DlgSubtitleHook hook) = nullptr;
 };
 // Null restores the stand-in.
 void wsnd_SetWorld(const WsndWorld* world);
@@ -84,6 +114,9 @@ void wsnd_QueueRadio(const DCB* object, SndTrigSet* set);
 
 void wsnd_AddLoopEmitter(const DCB* object, SndTrigSet* set, const int32_t* pos, int key, int hold, uint32_t rate,
                          uint16_t level, const int32_t* velocity);
+// The object's own loop from its item definition (hold 10, full level, no velocity); an object
+// without one has all its loop entries removed.
+void wsnd_ObjectLoop(const DCB* object, int key, uint32_t rate);
 void wsnd_RemoveObject(const DCB* object);
 void wsnd_MixLoops(uint32_t frame);
 // Doppler pitch for a listener and an emitter (positions and per-frame velocities in 16.16).
@@ -102,13 +135,24 @@ const int32_t* wsnd_ListenerVelocity();
 // Pan byte of a position around the listener (no source test).
 int wsnd_Pan(const int32_t* pos, int32_t nearLimit);
 
+// Mission start: both banks, the named sounds and, when the mission's dialog file (or the default
+// one) exists, the dialogs with their play filter and subtitles.
 void wsnd_InitBanks(const char* pathA, const char* pathB);
+// Mission start: the weapon and ammunition definitions resolve their sound sets.
+void wsnd_BindSounds();
+// Starts dialog "dlg%03i" of n; 0 starts nothing.
+void wsnd_StartDialog(int n);
+// The dialog hooks world sound installs: the voice volume decides each line's level.
+int wsnd_DialogFilter(DlgLinePlay* line);
+void wsnd_DialogSubtitle(const char* text);
 SndTrigBank* wsnd_BankA();
 SndTrigBank* wsnd_BankB();
 // The set pointer of named sound i (null when no bank has it), and the name.
 SndTrigSet* wsnd_NamedSet(int i);
 const char* wsnd_SoundName(int i);
 void wsnd_StopAll();
+// Mission restart: dialogs reset, channels stopped, loops cleared, finished voices purged, both
+// banks' samples unloaded. `wsnd_Clear` (mission end) also unloads the dialog file.
 void wsnd_Flush();
 void wsnd_Clear();
 

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "engine/audio.h"
 #include "engine/file.h"
 #include "engine/loop.h"
+#include "engine/music.h"
 #include "engine/sys.h"
 #include "frontend/menu.h"
 #include "mission/mission.h"
@@ -19,23 +21,42 @@ int32_t cfg_MemoryMB = 0;
 int32_t fe_AutoRestart = 0;
 int32_t fe_GameCounter = 0;
 int32_t profile_Current = 0;
+int32_t fe_MenuMusicOn = 0;
 
-void cfg_Read() { cfg_Settings = GameSettings{32, 0, 0, 0, 0}; }
+void cfg_Read() { cfg_Settings = GameSettings{32, 0, 0, 2, 0, 192}; }
 void cfg_Write() {}
 void cfg_BuildResolutionList() {}
 void keymap_Init(int) {}
 int vidtest_MatchDevice() { return 0; }
 int vidtest_Run() { return 1; }
 void fe_Restart() {}
-void fe_Stop() {}
+void fe_Stop() {
+    audio_StopAll();
+    fe_StopMenuMusic();
+}
 void profile_Read() {}
 int fe_LoadAutoRestart(const char* fileName) { return file_ExistsOnDisk(fileName); }
+
+void fe_PlayMenuMusic() {
+    if (fe_MenuMusicOn) return;
+    music_Start("MENUMUS.SBF", "MENUMUS.BIN", "kqvmusic");
+    music_SetVolume(cfg_Settings.musicVolume);
+    fe_MenuMusicOn = 1;
+}
+
+void fe_StopMenuMusic() {
+    music_Stop();
+    fe_MenuMusicOn = 0;
+}
 
 // The program is to end: the window was destroyed (also before the destroy hook existed), or the
 // destroy hook asked for it.
 bool fe_QuitRequested() { return mission_State == 2 || sys_State.quit; }
 
-void fe_MainMenuInit() { menu_SetLoaded(true); }
+void fe_MainMenuInit() {
+    menu_SetLoaded(true);
+    fe_PlayMenuMusic();
+}
 
 // Keeps the window open until it is closed: the destroy hook then asks the program to quit.
 int fe_MainMenuPump() {
@@ -46,9 +67,9 @@ int fe_MainMenuPump() {
 }
 
 void fe_MainMenuRender() {}
-void fe_MainMenuExit() {}
+void fe_MainMenuExit() { fe_Stop(); }
 
-void fe_PreMenuInit() {}
+void fe_PreMenuInit() { fe_StopMenuMusic(); }
 
 // No network session can be made yet: back to the main menu.
 int fe_PreMenuPump() {

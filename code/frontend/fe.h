@@ -11,13 +11,14 @@ extern const LoopState fe_MainMenu;  // "MainMenu"
 extern const LoopState fe_PreMenu;   // "PreMenu"
 extern const LoopState fe_PostMenu;  // "Post Menu"
 
-// The settings of "kqv.cfg" that start-up reads.
+// The settings of "kqv.cfg" that start-up and the sound read.
 struct GameSettings {
     int32_t colorDepth;
     int32_t antialiasMode;
     int32_t resolution;
-    int32_t soundOutputMode;
+    int32_t soundOutputMode;  // "audio_channels": 2 or 6 output channels
     int32_t deviceNo;
+    int32_t musicVolume;  // "music_volume", 0..255
 };
 extern GameSettings cfg_Settings;
 // Physical memory in MB, stored by the command line; the settings defaults read it.
@@ -44,6 +45,12 @@ void fe_Stop();
 void profile_Read();
 // Reads "autores.bin" back; non-zero on success, 0 when missing or incomplete.
 int fe_LoadAutoRestart(const char* fileName);
+
+// The menu music "MENUMUS.SBF" with "MENUMUS.BIN", block "kqvmusic", at the settings' music
+// volume. The flag is 1 while it plays; the loop runner then keeps its stream fed.
+extern int32_t fe_MenuMusicOn;
+void fe_PlayMenuMusic();
+void fe_StopMenuMusic();
 
 // True when the program is to end: the front-end and game states then name no next state.
 bool fe_QuitRequested();

@@ -82,11 +82,16 @@ void GMaterial::SetBlend2(uint32_t blendWord, int32_t key) {
     permutation = ghw_FindPermutation2(blendWord, key);
 }
 
-void GMaterial::SetCustom(const GPermRecord& record, uint32_t blendWord) {
+int32_t GMaterial::SetCustom(const GPermRecord& record, uint32_t blendWord) {
     blend = blendWord;
     second = -1;
     BindTextures();
+    const int32_t entries = ghw_PermutationCount();
     permutation = ghw_FindPermutationCustom(record);
+    if (!permutation) return -1;
+    if (ghw_PermutationCount() > entries) return entries;  // appended: its index
+    ghw_ApplyPermutation(permutation->rec);
+    return 0;
 }
 
 void GMaterial::SetSysTextures(int32_t s0, int32_t s1, int32_t s2, int32_t s3) {

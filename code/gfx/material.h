@@ -40,7 +40,9 @@ public:
 
     void SetBlend(uint32_t blendWord);
     void SetBlend2(uint32_t blendWord, int32_t key);
-    void SetCustom(const GPermRecord& record, uint32_t blendWord);
+    // The cache entry of the record: when it is already there it is applied and the result is 0;
+    // otherwise the result is the index of the new entry, or -1 with the cache full (no permutation).
+    int32_t SetCustom(const GPermRecord& record, uint32_t blendWord);
     void SetSysTextures(int32_t slot0, int32_t slot1, int32_t slot2, int32_t slot3);
     void SetTexture(int32_t stage, GTexture* texture);
     void SetTexGen(int32_t stage, int32_t mode, int32_t matrix);

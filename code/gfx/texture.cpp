@@ -3,7 +3,9 @@
 //
 // Image files are decoded by our own decoders (gfx/imagefile.h) into 32-bit pixels, so a file
 // texture holds A8R8G8B8 texels whatever the file stored; its byte count is width x height x 4
-// as for every texture.
+// as for every texture. File images get device textures of power-of-two sides (rounded up, within
+// the size limit) with the picture unscaled at the top left and transparent black around it; the
+// texture's width and height stay the picture's own.
 #include "gfx/texture.h"
 
 #include <algorithm>
@@ -73,38 +75,47 @@ uint32_t unpackTexel(uint32_t format, const uint8_t* row, int x) {
     }
 }
 
+int texelBytes(uint32_t format) { return format == GFXFMT_R5G6B5 || format == GFXFMT_A4R4G4B4 ? 2 : 4; }
+
+// Writes w x h pixels into a texture level at its top left: cropped to the level, the rest of the
+// level transparent black.
 bool writeLevel(GfxDevice* dev, GfxTexture* tex, uint32_t level, const uint32_t* px, int w, int h) {
     GfxSurface* s = nullptr;
     if (dev->GetSurfaceLevel(tex, level, &s) != GFX_OK || !s) return false;
     GfxLockedRect lr{};
-    bool ok = s->width == static_cast<uint32_t>(w) && s->height == static_cast<uint32_t>(h) &&
-              dev->LockRect(s, &lr, nullptr, 0) == GFX_OK;
+    const bool ok = dev->LockRect(s, &lr, nullptr, 0) == GFX_OK;
     if (ok) {
-        for (int y = 0; y < h; ++y)
-            packRow(tex->format, px + static_cast<size_t>(y) * w, w, static_cast<uint8_t*>(lr.bits) + static_cast<size_t>(y) * lr.pitch);
+        const int lw = static_cast<int>(s->width), lh = static_cast<int>(s->height);
+        for (int y = 0; y < lh; ++y) {
+            uint8_t* row = static_cast<uint8_t*>(lr.bits) + static_cast<size_t>(y) * lr.pitch;
+            std::memset(row, 0, static_cast<size_t>(lw) * texelBytes(tex->format));
+            if (y < h) packRow(tex->format, px + static_cast<size_t>(y) * w, std::min(w, lw), row);
+        }
         dev->UnlockRect(s);
     }
     dev->Release(s);
     return ok;
 }
 
-// Fills every level of a texture: level i from level `first + i` of the source chain while the
-// chain has it, then each further level box-filtered from the one before.
+// Fills every level of a texture from a source chain: texture level i from source level
+// first + i. Source levels that the chain lacks are box-filtered from the level before.
 bool uploadChain(GfxTexture* tex, const DecodedImage& src, int first) {
     GfxDevice* dev = ghw_GetDevice();
-    int w = std::max(src.width >> first, 1), h = std::max(src.height >> first, 1);
+    int w = src.width, h = src.height;
     std::vector<uint32_t> made;
-    const uint32_t* cur = nullptr;
-    for (uint32_t i = 0; i < tex->levels; ++i) {
-        int srcLevel = first + static_cast<int>(i);
-        if (i > 0) {
-            made = halve(cur, w, h);
+    const uint32_t* cur = src.pixels;
+    for (int k = 0; k < first + static_cast<int>(tex->levels); ++k) {
+        if (k > 0) {
+            if (k < src.levels) {
+                cur = image_LevelPixels(src, k);
+            } else {
+                made = halve(cur, w, h);
+                cur = made.data();
+            }
             w = std::max(w / 2, 1);
             h = std::max(h / 2, 1);
-            cur = made.data();
         }
-        if (srcLevel < src.levels) cur = image_LevelPixels(src, srcLevel);
-        if (!writeLevel(dev, tex, i, cur, w, h)) return false;
+        if (k >= first && !writeLevel(dev, tex, static_cast<uint32_t>(k - first), cur, w, h)) return false;
     }
     return true;
 }
@@ -143,6 +154,45 @@ int stepsToFit(int w, int h, int limit, int steps) {
         ++steps;
     }
     return steps;
+}
+
+// The largest power of two that is at most `limit`, or the smallest one at or above n below that.
+int pow2Within(int n, int limit) {
+    int p = 1;
+    while (p < n && p <= limit / 2) p *= 2;
+    return p;
+}
+
+// Levels of a full chain down to 1 x 1.
+int fullChainLevels(int w, int h) {
+    int levels = 1;
+    for (int side = std::max(w, h); side > 1; side /= 2) ++levels;
+    return levels;
+}
+
+// An image as the image-file loader of the device layer places it: a texture of the next power-of-
+// two size (within the limit, in both directions) with the image at its top left, cropped at the
+// limit, the rest transparent black. An image that already has such a size is used
+// as it is, its own chain included; a placed copy keeps level 0 only and lives in `store`.
+DecodedImage placeOnPowerOfTwo(const DecodedImage& img, int limit, std::vector<uint32_t>* store) {
+    const int w = pow2Within(img.width, limit), h = pow2Within(img.height, limit);
+    if (w == img.width && h == img.height) return img;
+    store->assign(static_cast<size_t>(w) * h, 0);
+    const int cw = std::min(w, img.width);
+    for (int y = 0; y < std::min(h, img.height); ++y)
+        std::memcpy(store->data() + static_cast<size_t>(y) * w, img.pixels + static_cast<size_t>(y) * img.width,
+                    static_cast<size_t>(cw) * 4);
+    return DecodedImage{w, h, 1, store->data()};
+}
+
+// The loader's texture of an image with its default sizes: the placed image with `levels` levels
+// (0 = full chain).
+GfxTexture* loadPlaced(const DecodedImage& img, int levels, uint32_t pool) {
+    std::vector<uint32_t> store;
+    const DecodedImage placed = placeOnPowerOfTwo(img, GTexture::SizeLimit(g_maxWidth, 0), &store);
+    GfxTexture* tex = createDeviceTexture(placed.width, placed.height, levels, GFXFMT_A8R8G8B8, pool);
+    if (tex) uploadChain(tex, placed, 0);
+    return tex;
 }
 
 bool loadFile(const char* path, std::vector<uint8_t>* out) {
@@ -266,70 +316,61 @@ void GTexture::InitFromFile(const char* file, uint32_t f) {
     DecodedImage img;
     if (!loadFile(file, &data) || image_DecodeFile(&img, data.data(), data.size(), 0) != IMAGE_OK) return;
     levels = fileLevels(f);
-    texture = createDeviceTexture(img.width, img.height, levels, GFXFMT_A8R8G8B8, GFXPOOL_MANAGED);
-    width = img.width;
-    height = img.height;
-    bytes = width * height * 4;
-    g_totalBytes += static_cast<uint32_t>(bytes);
-    if (texture) {
-        ghw_MemAdd(1, bytes);
-        uploadChain(texture, img, 0);
-    }
+    texture = loadPlaced(img, levels, GFXPOOL_MANAGED);
+    SetImageSize(img.width, img.height, 0);
     image_FreeDecoded(&img);
 }
 
 void GTexture::InitFromMemory(const void* data, int32_t size, uint32_t f) {
     if ((f & GTEX_DEFERRED) || !data || size < 0) return;
     levels = fileLevels(f);
+    const bool ownChain = (f & GTEX_OWN_FORMAT) && !(f & GTEX_READBACK);
+    const bool dxt = ghw_Device().SupportsDxt();
+    const int halving = ownChain ? halvingSteps(f) : 0;
     DecodedImage img;
-    int r = image_DecodeFile(&img, static_cast<const uint8_t*>(data), static_cast<size_t>(size), 0);
-    bool ownChain = (f & GTEX_OWN_FORMAT) && !(f & GTEX_READBACK);
+    const int r = image_DecodeFile(&img, static_cast<const uint8_t*>(data), static_cast<size_t>(size), 0);
     if (r != IMAGE_OK) {
-        if (ownChain)
+        // Only the loads that go through a system-memory copy report the failure.
+        if (ownChain && (!dxt || halving > 0))
             ghw_Logf("GTexture::InitFromMemory failed during D3DX call (%08x) line %ld\n", static_cast<unsigned>(r),
-                     ghw_Device().SupportsDxt() ? 711L : 641L);
+                     dxt ? 711L : 641L);
         return;
     }
     int skip = 0;
-    uint32_t pool = GFXPOOL_SYSTEMMEM;
-    uint32_t format = GFXFMT_A8R8G8B8;
-    if (ownChain) {
-        // The file's chain, less the levels that the halving flags and the size limit skip. A
-        // chain too short for the skip is reduced from its first level instead.
-        pool = GFXPOOL_MANAGED;
-        skip = stepsToFit(img.width, img.height, SizeLimit(g_maxWidth, f), halvingSteps(f));
-        if (!ghw_Device().SupportsDxt()) format = PixelFormat(f);
-    }
-    if (skip > 0 && skip + 1 >= img.levels) {
-        if (!ReduceImage(&img, f)) return;
-        skip = 0;
-    }
-    width = std::max(img.width >> skip, 1);
-    height = std::max(img.height >> skip, 1);
-    int chainLevels = ownChain ? img.levels - skip : levels;
-    if (ownChain && img.levels == 1) chainLevels = 0;  // a single picture gets a full chain
-    texture = createDeviceTexture(width, height, chainLevels, format, pool);
-    bytes = width * height * 4;
-    g_totalBytes += static_cast<uint32_t>(bytes);
-    if (texture) {
-        ghw_MemAdd(1, bytes);
-        uploadChain(texture, img, skip);
-    }
+    if (!ownChain) texture = loadPlaced(img, levels, GFXPOOL_SYSTEMMEM);
+    else if (!dxt || halving > 0) texture = LoadSkipping(img, f, halving, dxt, &skip);
+    else texture = loadPlaced(img, 0, GFXPOOL_MANAGED);
+    SetImageSize(img.width, img.height, skip);
     image_FreeDecoded(&img);
 }
 
-bool GTexture::ReduceImage(DecodedImage* img, uint32_t f) {
-    width = img->width;
-    height = img->height;
-    const uint32_t* fitted = FitToMax(img->pixels, f);
-    size_t bytesFitted = static_cast<size_t>(width) * height * 4;
-    auto* copy = static_cast<uint32_t*>(mem_AllocNamed(bytesFitted, 0, 0, "TEXTURE REDUCTION"));
-    if (copy) std::memcpy(copy, fitted, bytesFitted);
-    if (fitted != img->pixels) mem_Free(const_cast<uint32_t*>(fitted));
-    image_FreeDecoded(img);
-    if (!copy) return false;
-    *img = DecodedImage{width, height, 1, copy};
-    return true;
+GfxTexture* GTexture::LoadSkipping(const DecodedImage& img, uint32_t f, int halving, bool dxt, int* skip) {
+    // The whole chain is loaded first (in system memory, where the device's limit does not apply).
+    std::vector<uint32_t> store;
+    const DecodedImage placed = placeOnPowerOfTwo(img, IMAGE_MAX_SIDE, &store);
+    const int chain = fullChainLevels(placed.width, placed.height);
+    int e = stepsToFit(img.width, img.height, SizeLimit(g_maxWidth, f), halving);
+    if (dxt && e + 1 >= chain) {  // too short a chain to skip into: the image as it is
+        *skip = 0;
+        return loadPlaced(img, 0, GFXPOOL_MANAGED);
+    }
+    // A chain shorter than the skip keeps at least its last level; a picture whose sides are not
+    // powers of two has fewer levels than the chain it was placed in.
+    e = std::min(e, chain - 1);
+    *skip = e;
+    const int w = std::max(img.width >> e, 1), h = std::max(img.height >> e, 1);
+    GfxTexture* tex = createDeviceTexture(w, h, std::min(chain - e, fullChainLevels(w, h)),
+                                          dxt ? GFXFMT_A8R8G8B8 : PixelFormat(f), GFXPOOL_MANAGED);
+    if (tex) uploadChain(tex, placed, e);
+    return tex;
+}
+
+void GTexture::SetImageSize(int32_t imageWidth, int32_t imageHeight, int skip) {
+    width = std::max(imageWidth >> skip, 1);
+    height = std::max(imageHeight >> skip, 1);
+    bytes = width * height * 4;
+    g_totalBytes += static_cast<uint32_t>(bytes);
+    if (texture) ghw_MemAdd(1, bytes);
 }
 
 void GTexture::Update(const uint32_t* pixels) {
@@ -346,10 +387,12 @@ static bool readLevelInto(GfxTexture* tex, int32_t level, int w, int h, uint32_t
     GfxLockedRect lr{};
     bool ok = dev->LockRect(s, &lr, nullptr, GFXLOCK_READONLY) == GFX_OK;
     if (ok) {
-        int cw = std::min<int>(w, static_cast<int>(s->width)), ch = std::min<int>(h, static_cast<int>(s->height));
-        for (int y = 0; y < ch; ++y) {
-            const uint8_t* row = static_cast<const uint8_t*>(lr.bits) + static_cast<size_t>(y) * lr.pitch;
-            for (int x = 0; x < cw; ++x) pixels[static_cast<size_t>(y) * w + x] = unpackTexel(tex->format, row, x);
+        // Pixels beyond the level (a picture cropped at the size limit) read as transparent black.
+        const int lw = static_cast<int>(s->width), lh = static_cast<int>(s->height);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = y < lh ? static_cast<const uint8_t*>(lr.bits) + static_cast<size_t>(y) * lr.pitch : nullptr;
+            for (int x = 0; x < w; ++x)
+                pixels[static_cast<size_t>(y) * w + x] = row && x < lw ? unpackTexel(tex->format, row, x) : 0;
         }
         dev->UnlockRect(s);
     }

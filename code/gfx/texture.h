@@ -58,8 +58,11 @@ public:
     // copy from the main heap that the caller frees.
     const uint32_t* FitToMax(const uint32_t* pixels, uint32_t flags);
 
-    // Replaces a decoded image (freed) by its first level fitted like pixels; false without memory.
-    bool ReduceImage(struct DecodedImage* image, uint32_t flags);
+    // A memory image in its own chain, less the levels that the halving steps and the size limit
+    // skip (the skip count is stored in *skip); the device texture or none.
+    GfxTexture* LoadSkipping(const struct DecodedImage& image, uint32_t flags, int halving, bool dxt, int* skip);
+    // Width and height of an image less `skip` halvings, its byte count and the counters.
+    void SetImageSize(int32_t imageWidth, int32_t imageHeight, int skip);
 
     // Mip levels of a pixel or indexed texture of this size (0 = full chain).
     static int32_t MipCount(int32_t width, int32_t height, uint32_t flags);

@@ -1,6 +1,7 @@
 #include "mission/mission.h"
 
 #include "engine/loop.h"
+#include "engine/music.h"
 #include "engine/sys.h"
 #include "frontend/fe.h"
 #include "multiplayer/server.h"
@@ -28,6 +29,9 @@ int mission_Frame() {
 
 void mission_Tick() {}
 
-void mission_Draw() { ++mission_DrawnFrames; }
+void mission_Draw() {
+    music_Update();
+    ++mission_DrawnFrames;
+}
 
 void Vudavo_Clear() {}

@@ -18,10 +18,12 @@ struct AudioOutRegion {
 
 struct AudioOutBackend {
     const char* name;
-    // Opens the device for signed 16-bit frames of `channels` samples at `rate` Hz over a ring of
-    // `ringBytes` (a whole number of frames), zero-filled and already playing from offset 0.
-    // Null when the device cannot be opened.
-    AudioOutDevice* (*open)(int rate, int channels, uint32_t ringBytes);
+    // Opens the device for signed 16-bit frames of `channels` samples at `rate` Hz; it plays
+    // nothing until it has its ring. Null when there is no device to open.
+    AudioOutDevice* (*open)(int rate, int channels);
+    // Gives the open device its ring of `ringBytes` (a whole number of frames), zero-filled, and
+    // starts playing it in a loop from offset 0. False when the ring cannot be made.
+    bool (*createBuffer)(AudioOutDevice* dev, uint32_t ringBytes);
     void (*close)(AudioOutDevice* dev);
     // Byte offset of the frame the device plays next (always whole frames); false when the
     // device no longer answers.

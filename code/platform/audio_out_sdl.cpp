@@ -4,33 +4,39 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "platform/audio_out.h"
 
 struct AudioOutDevice {
     SDL_AudioDeviceID id = 0;
-    std::vector<uint8_t> ring;
+    std::unique_ptr<uint8_t[]> ring;  // set before the device is unpaused
+    uint32_t ringBytes = 0;
     uint32_t cursor = 0;  // guarded by the device's callback lock
 };
 
 // Copies the ring from the play cursor into the device's stream, wrapping at the ring's end.
 static void SDLCALL sdlFill(void* user, Uint8* stream, int len) {
     AudioOutDevice* dev = static_cast<AudioOutDevice*>(user);
-    const uint32_t size = static_cast<uint32_t>(dev->ring.size());
+    const uint32_t size = dev->ringBytes;
     uint32_t left = static_cast<uint32_t>(len);
+    if (size == 0) {
+        std::memset(stream, 0, left);
+        return;
+    }
     while (left > 0) {
         uint32_t n = size - dev->cursor < left ? size - dev->cursor : left;
-        std::memcpy(stream, dev->ring.data() + dev->cursor, n);
+        std::memcpy(stream, dev->ring.get() + dev->cursor, n);
         stream += n;
         left -= n;
         dev->cursor = (dev->cursor + n) % size;
     }
 }
 
-static AudioOutDevice* sdlOpen(int rate, int channels, uint32_t ringBytes) {
-    if (rate <= 0 || channels <= 0 || ringBytes == 0) return nullptr;
+// The device opens paused: SDL feeds it silence until the ring exists.
+static AudioOutDevice* sdlOpen(int rate, int channels) {
+    if (rate <= 0 || channels <= 0) return nullptr;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "audio: %s\n", SDL_GetError());
         return nullptr;
@@ -40,7 +46,6 @@ static AudioOutDevice* sdlOpen(int rate, int channels, uint32_t ringBytes) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    dev->ring.assign(ringBytes, 0);
     SDL_AudioSpec want;
     SDL_zero(want);
     want.freq = rate;
@@ -57,8 +62,20 @@ static AudioOutDevice* sdlOpen(int rate, int channels, uint32_t ringBytes) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    SDL_PauseAudioDevice(dev->id, 0);
     return dev;
+}
+
+static bool sdlCreateBuffer(AudioOutDevice* dev, uint32_t ringBytes) {
+    if (ringBytes == 0) return false;
+    uint8_t* ring = new (std::nothrow) uint8_t[ringBytes]();
+    if (!ring) return false;
+    SDL_LockAudioDevice(dev->id);
+    dev->ring.reset(ring);
+    dev->ringBytes = ringBytes;
+    dev->cursor = 0;
+    SDL_UnlockAudioDevice(dev->id);
+    SDL_PauseAudioDevice(dev->id, 0);
+    return true;
 }
 
 static void sdlClose(AudioOutDevice* dev) {
@@ -76,8 +93,7 @@ static bool sdlPlayCursor(AudioOutDevice* dev, uint32_t* offset) {
 }
 
 static bool sdlLock(AudioOutDevice* dev, uint32_t offset, uint32_t bytes, AudioOutRegion regions[2]) {
-    if (!plat_AudioOutSplit(dev->ring.data(), static_cast<uint32_t>(dev->ring.size()), offset, bytes, regions))
-        return false;
+    if (!plat_AudioOutSplit(dev->ring.get(), dev->ringBytes, offset, bytes, regions)) return false;
     SDL_LockAudioDevice(dev->id);
     return true;
 }
@@ -85,6 +101,7 @@ static bool sdlLock(AudioOutDevice* dev, uint32_t offset, uint32_t bytes, AudioO
 static void sdlUnlock(AudioOutDevice* dev) { SDL_UnlockAudioDevice(dev->id); }
 
 const AudioOutBackend* plat_AudioOutSdl() {
-    static const AudioOutBackend backend = {"sdl", sdlOpen, sdlClose, sdlPlayCursor, sdlLock, sdlUnlock};
+    static const AudioOutBackend backend = {"sdl",         sdlOpen, sdlCreateBuffer, sdlClose,
+                                            sdlPlayCursor, sdlLock, sdlUnlock};
     return &backend;
 }

@@ -422,17 +422,26 @@ static GfxResult LockBuffer(Buffer* b, uint32_t offset, uint32_t size, void** da
     return GFX_OK;
 }
 
+// Buffers live in system memory; the backend copies them to the device when they are unlocked.
+static constexpr uint32_t kMaxBufferBytes = 256u << 20;
+
+template <class Buffer>
+static Buffer* NewMemBuffer(uint32_t length, uint32_t usage, uint32_t pool) {
+    auto* b = new Buffer;
+    b->length = length;
+    b->usage = usage;
+    b->pool = pool;
+    b->bytes.assign(length, 0);
+    return b;
+}
+
 GfxResult GfxDeviceBase::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
                                             GfxVertexBuffer** out) {
     if (!out) return GFX_ERR_INVALIDCALL;
     *out = nullptr;
-    if (length == 0 || length > (256u << 20)) return GFX_ERR_INVALIDCALL;
-    auto* vb = new MemVertexBuffer;
-    vb->length = length;
-    vb->usage = usage;
+    if (length == 0 || length > kMaxBufferBytes) return GFX_ERR_INVALIDCALL;
+    auto* vb = NewMemBuffer<MemVertexBuffer>(length, usage, pool);
     vb->fvf = fvf;
-    vb->pool = pool;
-    vb->bytes.assign(length, 0);
     ++liveObjects;
     *out = vb;
     return GFX_OK;
@@ -442,14 +451,10 @@ GfxResult GfxDeviceBase::CreateIndexBuffer(uint32_t length, uint32_t usage, uint
                                            GfxIndexBuffer** out) {
     if (!out) return GFX_ERR_INVALIDCALL;
     *out = nullptr;
-    if (length == 0 || length > (256u << 20) || (format != GFXFMT_INDEX16 && format != GFXFMT_INDEX32))
+    if (length == 0 || length > kMaxBufferBytes || (format != GFXFMT_INDEX16 && format != GFXFMT_INDEX32))
         return GFX_ERR_INVALIDCALL;
-    auto* ib = new MemIndexBuffer;
-    ib->length = length;
-    ib->usage = usage;
+    auto* ib = NewMemBuffer<MemIndexBuffer>(length, usage, pool);
     ib->format = format;
-    ib->pool = pool;
-    ib->bytes.assign(length, 0);
     ++liveObjects;
     *out = ib;
     return GFX_OK;

@@ -9,23 +9,27 @@ namespace {
 
 unsigned g_clockMs = 0;
 
-// The null backend with a settable clock, counting opens and able to refuse them or stop
-// answering for its play cursor.
+// The null backend with a settable clock, counting opens and able to refuse them, refuse the
+// ring, or stop answering for its play cursor.
 struct Recorder {
     int opens = 0, closes = 0, lastChannels = 0;
     uint32_t lastRing = 0;
     bool refuseOpen = false;
+    bool refuseBuffer = false;
     bool cursorFails = false;
 } g_rec;
 
 const AudioOutBackend* recorder() {
     static const AudioOutBackend b = {
         "recorder",
-        [](int rate, int channels, uint32_t ring) -> AudioOutDevice* {
+        [](int rate, int channels) -> AudioOutDevice* {
             ++g_rec.opens;
             g_rec.lastChannels = channels;
+            return g_rec.refuseOpen ? nullptr : plat_AudioOutNull()->open(rate, channels);
+        },
+        [](AudioOutDevice* d, uint32_t ring) {
             g_rec.lastRing = ring;
-            return g_rec.refuseOpen ? nullptr : plat_AudioOutNull()->open(rate, channels, ring);
+            return !g_rec.refuseBuffer && plat_AudioOutNull()->createBuffer(d, ring);
         },
         [](AudioOutDevice* d) {
             ++g_rec.closes;
@@ -45,6 +49,7 @@ protected:
         g_clockMs = 1000;
         plat_AudioOutNullSetClock([] { return g_clockMs; });
         audio_SetOutputBackend(recorder());
+        sys_State.active = 1;
     }
     void TearDown() override {
         audio_StopAll();
@@ -155,6 +160,38 @@ TEST_F(AudioOutput, ChannelToggleRestartsWithTheNewFrameSize) {
     }
     EXPECT_EQ(3, g_rec.opens);
     EXPECT_EQ(2, g_rec.closes);
+}
+
+// The output opens for an active window only; a start that finds it inactive leaves the opening
+// to the window's activation, and a stop cancels that.
+TEST_F(AudioOutput, StartWaitsForTheWindowToBecomeActive) {
+    sys_State.active = 0;
+    start(2);
+    EXPECT_EQ(1, audio_IsStarted());
+    EXPECT_EQ(0, g_rec.opens);
+    Aud1Sound* s = dcSound(8000, 60000);
+    EXPECT_NE(0u, audio_PlayLooped(s, 0, 255, 0, 0x10000, 4));
+    audio_TimerRefill();
+    EXPECT_EQ(nullptr, audio_OutputDevice());
+    // The activation message comes before the focus.
+    audio_DSoundRestart();
+    sys_State.active = 1;
+    EXPECT_EQ(1, g_rec.opens);
+    audio_TimerRefill();
+    EXPECT_EQ(17632u, writtenUpTo());
+    audio_StopAll();
+    audio_Stop();
+    sys_State.active = 0;
+    start(2);
+    audio_Stop();
+    audio_DSoundRestart();
+    EXPECT_EQ(1, g_rec.opens);
+    mem_Free(s);
+}
+
+TEST_F(AudioOutput, RingThatCannotBeMadeEndsTheProgram) {
+    g_rec.refuseBuffer = true;
+    EXPECT_EXIT(start(2), testing::ExitedWithCode(255), "Software Error: DirectSound unable to Create Secondary buffer");
 }
 
 TEST_F(AudioOutput, RestartOnlyWhenOpenAndAfterALostCursor) {

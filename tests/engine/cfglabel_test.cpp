@@ -75,6 +75,52 @@ TEST_F(LabelFixture, LabelsAreUpperCaseRunsFoundInAnyCase) {
     EXPECT_EQ(3 + 1 + 4 + 1, file.elementRecords);
 }
 
+// The heap block that holds a table.
+const MemBlock* blockOf(const void* data) {
+    return reinterpret_cast<const MemBlock*>(static_cast<const uint8_t*>(data) - kMemHeaderSize);
+}
+
+TEST_F(LabelFixture, TablesAndStringBuffersAreNamedSysmemBlocksSizedExactly) {
+    open(kLabels);
+    const struct {
+        const void* table;
+        const char* name;
+    } tables[] = {
+        {file.labels, "config labels"},        {file.labelNames, "label strings"},
+        {file.elements, "element structs"},    {file.elementNames, "element strings"},
+        {file.values, "data structs"},         {file.textValues, "data strings"},
+    };
+    for (const auto& t : tables) {
+        ASSERT_NE(nullptr, t.table) << t.name;
+        EXPECT_EQ(&mem_SysHeap, blockOf(t.table)->heap) << t.name;
+        EXPECT_STREQ(t.name, blockOf(t.table)->name);
+    }
+    // "character1", "character2"; NAME, RECOIL twice, MIXED, BIG, STOP, AFTER; the text values
+    // Rifleman, abc, +-1, 1e5 and 1.5e3: each with its terminator.
+    EXPECT_EQ(11 + 11, file.labelNameBytes);
+    EXPECT_EQ(5 + 7 + 7 + 6 + 4 + 5 + 6, file.elementNameBytes);
+    EXPECT_EQ(9 + 4 + 4 + 4 + 6, file.textValueBytes);
+    // Building filled every record and every byte.
+    EXPECT_EQ(file.labelNames + file.labelNameBytes, file.labelNameFill);
+    EXPECT_EQ(file.elementNames + file.elementNameBytes, file.elementNameFill);
+    EXPECT_EQ(file.textValues + file.textValueBytes, file.textValueFill);
+    EXPECT_EQ(file.elements + file.elementRecords, file.elementFill);
+    EXPECT_EQ(file.values + file.valueCount, file.valueFill);
+    EXPECT_EQ(1, file.parsed);
+
+    // The compiled form keeps its names and texts in the file image.
+    ASSERT_TRUE(fixtures::writeCompiledLabels("labels.def", "labels.cbn", 7));
+    CfgLabelFile compiled{};
+    ASSERT_EQ(1, cfglabel_Open("labels.cbn", &compiled));
+    EXPECT_STREQ("config labels", blockOf(compiled.labels)->name);
+    EXPECT_STREQ("config elements", blockOf(compiled.elements)->name);
+    EXPECT_STREQ("config elements", blockOf(compiled.values)->name);
+    EXPECT_EQ(nullptr, compiled.labelNames);
+    EXPECT_EQ(nullptr, compiled.textValues);
+    EXPECT_EQ(compiled.values + compiled.valueCount, compiled.valueFill);
+    cfglabel_Close(&compiled);
+}
+
 TEST_F(LabelFixture, ElementValuesAndOutputRules) {
     open(kLabels);
     ASSERT_EQ(1, cfglabel_FindLabel("CHARACTER1", &file));

@@ -13,6 +13,7 @@
 
 #include "engine/mem.h"
 #include "engine/sys.h"
+#include "engine/text.h"
 #include "font_writer.h"
 #include "frontend/fe.h"
 #include "gfx/canvas.h"
@@ -28,6 +29,7 @@
 #include "platform/gfxdev.h"
 #include "platform/window.h"
 #include "scratch.h"
+#include "textbank_writer.h"
 
 namespace {
 
@@ -339,6 +341,22 @@ TEST_F(StartupOrder, StartUpEmptiesTheSharedFontsSizesTheCanvasAndHooksTheNetCou
     font_Free(&font_Shared[FONT_TEXT]);
     ghw_DestroyDevice();
     ghw_Shutdown();
+}
+
+TEST_F(StartupOrder, LoadsTheThreeTextBanksFromThePackFile) {
+    ASSERT_TRUE(fixtures::writeStartupTextBanks("."));
+    std::vector<fixtures::PffWriterEntry> banks;
+    for (const char* name : {"gameerr.bin", "gametext.bin", "keyhelp.bin"})
+        banks.push_back({name, testutil::readFile(name)});
+    ASSERT_TRUE(fixtures::pff_WriteFile("resource.pff", banks));
+    const std::string out = run();
+    EXPECT_EQ(std::string::npos, out.find(": line five\n")) << out;
+    ASSERT_NE(nullptr, text_ErrorBank);
+    ASSERT_NE(nullptr, text_GameBank);
+    ASSERT_NE(nullptr, text_KeyHelpBank);
+    EXPECT_NE(nullptr, text_Find(text_ErrorBank, "MP Errors", "BBONLY"));
+    EXPECT_STREQ("Blue", text_Get("Team Names", "TEAM001"));
+    EXPECT_STREQ("Esc", text_GetKeyHelp("Keys", "ESCAPE", "?"));
 }
 
 TEST_F(StartupOrder, LooseFilesSwitchAndVideoTestAddTheirSteps) {

@@ -52,6 +52,38 @@ TEST_F(PcxFixture, LoadsAWholeImageWithItsPalette) {
     EXPECT_EQ(0, std::memcmp(testPalette().data(), pcx_Info.palette, 768));
 }
 
+TEST_F(PcxFixture, DetailedMemoryNamesTheBlockAfterTheFile) {
+    const Bytes file = fixtures::buildPcx(4, 2, Bytes(8, 1), testPalette());
+    const struct {
+        int32_t detail;
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {0, "image.pcx", "PCX Image"},
+        {1, "image.pcx", "PCX Image"},
+        {2, "image.pcx", "<<< image.pcx"},
+        {2, "a_rather_long_picture_name_here.pcx", "<<< a_rather_long_picture_name_"},  // cut to 31
+    };
+    auto header = [](const void* data) {
+        return reinterpret_cast<const MemBlock*>(static_cast<const uint8_t*>(data) - kMemHeaderSize);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::writeBytes(c.path, file);
+        mem_DetailLevel = c.detail;
+        uint8_t* block = pcx_Load(c.path);
+        mem_DetailLevel = 0;
+        ASSERT_NE(nullptr, block);
+        const char* name = header(block)->name;
+        EXPECT_STREQ(c.name, name);
+        if (c.detail > 1) {
+            EXPECT_STREQ("PCX NAME", header(name)->name);
+            mem_Free(const_cast<char*>(name));
+        }
+        mem_Free(block);
+    }
+}
+
 TEST_F(PcxFixture, RunsStopAtBothEnds) {
     const struct {
         const char* what;

@@ -8,13 +8,15 @@
 #include "engine/audio.h"
 #include "engine/mem.h"
 #include "engine/mixer.h"
+#include "engine/sys.h"
 #include "platform/audio_out.h"
 #include "wav_writer.h"
 
 namespace soundtest {
 
-// Fresh mixer state with `channels` outputs on the null backend.
+// Fresh mixer state with `channels` outputs on the null backend, opened for an active window.
 inline void startMixer(int channels = 2) {
+    sys_State.active = 1;
     audio_SetOutputBackend(plat_AudioOutNull());
     audio_SetOutputChannels(channels);
     audio_Start();

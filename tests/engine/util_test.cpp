@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/bytes.h"
+#include "engine/math.h"
 #include "engine/scramble.h"
 #include "scratch.h"
 #include "textbank_writer.h"
@@ -332,6 +333,13 @@ TEST(Util, ErrLogWritesNothing) {
     testutil::ScratchDir dir;
     EXPECT_EQ(0, util_ErrLog("failure"));
     EXPECT_FALSE(testutil::fileExists("_errlog.txt"));
+}
+
+TEST(Util, AimPointAsksTheCharactersForThePointAt750) {
+    EXPECT_EQ(49152000, kAimPointDistance);
+    const FixVec* point = util_AimPoint(nullptr, 0, 0);
+    ASSERT_NE(nullptr, point);
+    EXPECT_EQ(kAimPointDistance, point->x);  // the stand-in puts the point straight ahead
 }
 
 }  // namespace

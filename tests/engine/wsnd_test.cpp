@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,15 +19,24 @@ namespace {
 
 constexpr int32_t kUnit = 65536;
 
-// A scriptable world: a frame counter, a listener object, blocked lines of sight.
+// A scriptable world: a frame counter, a listener object, blocked lines of sight, object loop
+// sets, the mission's dialog file name, and a log of the calls to the dialog manager, the console
+// and the weapon definitions.
 struct FakeWorld {
     uint32_t frame = 1;
     const DCB* listener = nullptr;
     int blockedTests = 0;  // how many of the two line-of-sight tests the terrain cuts
     int32_t listenerPos[3] = {};
     DCB objects[8] = {};
+    SndTrigSet* loopSets[8] = {};
+    const char* dialogFile = nullptr;
+    std::vector<std::string> log;
+    DlgPlayFilter filter = nullptr;
+    DlgSubtitleHook subtitle = nullptr;
 };
 FakeWorld fw;
+
+void logCall(const std::string& what) { fw.log.push_back(what); }
 
 const WsndWorld kFake = {
     [] { return fw.frame; },
@@ -39,6 +49,26 @@ const WsndWorld kFake = {
     [](const DCB* o) { return int32_t(o - fw.objects); },
     [](const DCB*) { return static_cast<const int32_t*>(fw.listenerPos); },
     [] { return false; },
+    [](const DCB* o) { return fw.loopSets[o - fw.objects]; },
+    [] { logCall("bind"); },
+    [](const char* text, int32_t colour, int32_t time) {
+        logCall(std::string("console ") + text + " " + std::to_string(colour) + " " + std::to_string(time));
+    },
+    [] { return fw.dialogFile; },
+    [](const char* path) {
+        logCall(std::string("load ") + path);
+        return 1;
+    },
+    [] { logCall("unload"); },
+    [] { logCall("reset"); },
+    [] { logCall("purge"); },
+    [](const char* name) {
+        logCall(std::string("start ") + name);
+        return 1;
+    },
+    [](int rate) { logCall("rate " + std::to_string(rate)); },
+    [](DlgPlayFilter f) { fw.filter = f; },
+    [](DlgSubtitleHook h) { fw.subtitle = h; },
 };
 
 bool played() { return sndtrig_Played()[0].sample != nullptr; }
@@ -312,6 +342,101 @@ TEST_F(WorldSound, BanksNamesAndVolumes) {
     EXPECT_EQ(255, wsnd_EffectsVolume());
     wsnd_UnmuteEffects();
     EXPECT_EQ(255, wsnd_EffectsVolume());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldSound, DialogFileLoadsWithItsHooks) {
+    std::filesystem::create_directories(dir_.file("maps.v2"));
+    for (const char* f : {"m01.dlg", "default.dlg", "maps.v2/m02.dlg"}) testutil::writeFile(dir_.file(f), "DLG0");
+    const struct {
+        const char* missionNames;
+        const char* loaded;  // null: no dialogs, no hooks
+    } cases[] = {
+        {"m01.bms", "m01.dlg"},
+        {"m01", "m01.dlg"},
+        {nullptr, "default.dlg"},
+        {"", "default.dlg"},
+        {"maps.v2/m02", "maps.v2/m02.dlg"},  // the extension belongs to the last name only
+        {"m03.bms", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missionNames ? c.missionNames : "(none)");
+        fw.dialogFile = c.missionNames;
+        fw.log.clear();
+        fw.filter = nullptr;
+        fw.subtitle = nullptr;
+        wsnd_InitBanks("A.LWF", "B.LWF");
+        if (!c.loaded) {
+            EXPECT_TRUE(fw.log.empty());
+            EXPECT_EQ(nullptr, fw.filter);
+            continue;
+        }
+        EXPECT_EQ((std::vector<std::string>{std::string("load ") + c.loaded, "rate 62"}), fw.log);
+        EXPECT_EQ(&wsnd_DialogFilter, fw.filter);
+        EXPECT_EQ(&wsnd_DialogSubtitle, fw.subtitle);
+    }
+}
+
+TEST_F(WorldSound, DialogLinesTakeTheVoiceVolumeAndSubtitlesGoToTheConsole) {
+    const struct {
+        int voice, lineVolume;
+        int accepted, volume;
+    } cases[] = {
+        {0, 200, 0, 200},    // voices off: refused, untouched
+        {200, 0, 1, 199},    // a line volume of 0 counts as 255
+        {200, 128, 1, 100},
+        {255, 255, 1, 254},
+    };
+    for (const auto& c : cases) {
+        wsnd_SetVolumes(255, c.voice);
+        DlgLinePlay line{77, c.lineVolume, 0x8000};
+        EXPECT_EQ(c.accepted, wsnd_DialogFilter(&line)) << c.voice;
+        EXPECT_EQ(c.volume, line.volume) << c.voice;
+        EXPECT_EQ(c.accepted ? 0 : 77, line.pan);
+        EXPECT_EQ(c.accepted ? 0x10000u : 0x8000u, line.rate);
+    }
+    fw.log.clear();
+    wsnd_DialogSubtitle(nullptr);
+    wsnd_DialogSubtitle("");
+    wsnd_DialogSubtitle("Move out");
+    EXPECT_EQ((std::vector<std::string>{"console Move out -1 930"}), fw.log);
+}
+
+TEST_F(WorldSound, DialogStartsFlushClearAndBinding) {
+    fw.log.clear();
+    wsnd_StartDialog(7);
+    wsnd_StartDialog(0);
+    wsnd_StartDialog(1234);
+    wsnd_BindSounds();
+    EXPECT_EQ((std::vector<std::string>{"start dlg007", "start dlg1234", "bind"}), fw.log);
+    fw.log.clear();
+    wsnd_Flush();
+    EXPECT_EQ((std::vector<std::string>{"reset", "purge"}), fw.log);
+    fw.log.clear();
+    wsnd_Clear();
+    EXPECT_EQ((std::vector<std::string>{"reset", "purge", "unload"}), fw.log);
+}
+
+TEST_F(WorldSound, ObjectLoopFollowsItsItemDefinition) {
+    fw.loopSets[3] = set("BOOM");
+    wsnd_ObjectLoop(&fw.objects[3], 2, 0x18000);
+    wsnd_MixLoops(1);
+    const ChannelHandle h = wsnd_LoopSlot(0);
+    EXPECT_EQ(uint32_t(WSND_FIRST_LOOP_CHANNEL), h & 63);
+    EXPECT_NE(0u, audio_IsPlaying(h));
+    // Held for 10 frames without a refresh.
+    wsnd_MixLoops(11);
+    EXPECT_EQ(h, wsnd_LoopSlot(0));
+    // Its loop switched off: every entry of the object goes at once.
+    wsnd_ObjectLoop(&fw.objects[3], 2, 0x18000);
+    fw.loopSets[3] = nullptr;
+    wsnd_ObjectLoop(&fw.objects[3], 5, 0x10000);
+    wsnd_MixLoops(12);
+    EXPECT_EQ(0u, wsnd_LoopSlot(0));
+    EXPECT_EQ(0u, audio_IsPlaying(h));
 }
 
 }  // namespace

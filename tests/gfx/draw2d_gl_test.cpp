@@ -38,7 +38,8 @@ protected:
         GMaterial* m = ghw_MaterialCreate(t, OPAQUE_TEXTURE);
         ASSERT_NE(nullptr, m);
         ghw_MaterialSelect(m, 0x700000);
-        const float uv[4] = {0, 0, 1, 1};
+        // A picture from an image file fills only the top left of its power-of-two device texture.
+        const float uv[4] = {0, 0, float(t->width) / float(t->texture->width), float(t->height) / float(t->texture->height)};
         // Pixel centres lie on integers: the rectangle starts half a pixel up and left.
         const float screen[4] = {-0.5f, -0.5f, t->width - 0.5f, t->height - 0.5f};
         ghw_DrawTexturedRect(uv, screen);

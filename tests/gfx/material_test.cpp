@@ -152,6 +152,37 @@ TEST_F(Materials, SystemSlotsCustomRecordsAndFreeing) {
     EXPECT_EQ(0, ghw_PermutationCount());
 }
 
+TEST_F(Materials, SetCustomGivesTheNewIndexOrAppliesAKnownRecord) {
+    Start(GFX_BACKEND_NULL);
+    GMaterial* m = ghw_MaterialCreate(nullptr, 0x221);
+    const int32_t before = ghw_PermutationCount();
+    GPermRecord rec{};
+    rec.w[0] = 1;
+    rec.w[4] = GFXTOP_SELECTARG2;  // stage 0 alpha operation
+    EXPECT_EQ(before, m->SetCustom(rec, 0x700000)) << "a new record answers with its entry's index";
+    EXPECT_EQ(-1, m->second);
+    EXPECT_EQ(0x700000u, m->blend);
+    GPermutation* entry = m->permutation;
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(-1, entry->key);
+
+    ClearCalls();
+    GMaterial* again = ghw_MaterialCreate(nullptr, 0x221);
+    EXPECT_EQ(0, again->SetCustom(rec, 0)) << "a known record is applied";
+    EXPECT_EQ(entry, again->permutation);
+    EXPECT_EQ(GFXTOP_SELECTARG2, LastStageState(0, GFXTSS_ALPHAOP));
+
+    for (int32_t i = ghw_PermutationCount(); i < GPERM_CACHE_MAX; ++i) {
+        GPermRecord filler{};
+        filler.w[39] = i + 1;
+        ASSERT_NE(nullptr, ghw_FindPermutationCustom(filler));
+    }
+    GPermRecord other{};
+    other.w[0] = 2;
+    EXPECT_EQ(-1, again->SetCustom(other, 0)) << "a full cache leaves the material without a permutation";
+    EXPECT_EQ(nullptr, again->permutation);
+}
+
 TEST(MaterialsWithoutDevice, CreationGivesNone) {
     EXPECT_EQ(nullptr, ghw_GetDevice());
     EXPECT_EQ(nullptr, ghw_MaterialCreate(nullptr, 0x221));

@@ -30,6 +30,34 @@ std::vector<uint32_t> blockPicture(int w, int h) {
     return px;
 }
 
+// A top-down 32-bit TGA of one colour.
+std::vector<uint8_t> solidTga(int w, int h, uint32_t colour) {
+    fixtures::TgaLayout layout;
+    layout.width = w;
+    layout.height = h;
+    layout.descriptor = 0x20;
+    for (int i = 0; i < w * h; ++i)
+        for (int b = 0; b < 32; b += 8) layout.data.push_back(static_cast<uint8_t>(colour >> b));
+    return fixtures::makeTga(layout);
+}
+
+// Every texel of a device level as stored (A8R8G8B8), rows packed.
+std::vector<uint32_t> deviceLevel(GfxTexture* tex, uint32_t level) {
+    GfxDevice* dev = ghw_GetDevice();
+    GfxSurface* s = nullptr;
+    std::vector<uint32_t> out;
+    if (dev->GetSurfaceLevel(tex, level, &s) != GFX_OK) return out;
+    GfxLockedRect lr{};
+    if (dev->LockRect(s, &lr, nullptr, GFXLOCK_READONLY) == GFX_OK) {
+        for (uint32_t y = 0; y < s->height; ++y)
+            for (uint32_t x = 0; x < s->width; ++x)
+                out.push_back(get_u32le(static_cast<const uint8_t*>(lr.bits) + y * lr.pitch + 4 * x));
+        dev->UnlockRect(s);
+    }
+    dev->Release(s);
+    return out;
+}
+
 }  // namespace
 
 TEST(TextureRules, MipCountsAndLimits) {
@@ -208,20 +236,105 @@ TEST_F(Textures, UndecodableImagesAreRefused) {
     Start(GFX_BACKEND_NULL);
     const char junk[] = "not a picture at all";
     EXPECT_EQ(nullptr, ghw_TextureCreateFromFileInMemory("junk", junk, sizeof junk, 0, 0));
-    EXPECT_EQ(nullptr, ghw_TextureCreateFromFileInMemory("junk", junk, sizeof junk, 0, GTEX_OWN_FORMAT));
-    EXPECT_EQ(0, ghw_LiveCount(GHW_KIND_TEXTURE));
-    std::string log = testutil::readText(dir.file("ghw.txt"));
-    std::string line = std::string("GTexture::InitFromMemory failed during D3DX call (00000004) line ") +
-                       (ghw_Device().SupportsDxt() ? "711" : "641");
-    EXPECT_EQ(1u, [&] {
+    // Only the loads through a system-memory copy log the failure, with the line of their call.
+    const struct {
+        int dxt;
+        uint32_t flags;
+        const char* line;  // null: nothing logged
+    } cases[] = {
+        {0, GTEX_OWN_FORMAT, "641"},
+        {1, GTEX_OWN_FORMAT | GTEX_HALVE, "711"},
+        {1, GTEX_OWN_FORMAT, nullptr},
+        {0, GTEX_OWN_FORMAT | GTEX_READBACK, nullptr},
+    };
+    const std::string message = "GTexture::InitFromMemory failed during D3DX call (00000004) line ";
+    auto count = [&] {
+        const std::string log = testutil::readText(dir.file("ghw.txt"));
         size_t n = 0;
-        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        for (size_t at = log.find(message); at != std::string::npos; at = log.find(message, at + 1)) ++n;
         return n;
-    }());
+    };
+    for (const auto& c : cases) {
+        ghw_Device().dxt = c.dxt;
+        const size_t before = count();
+        EXPECT_EQ(nullptr, ghw_TextureCreateFromFileInMemory("junk", junk, sizeof junk, 0, c.flags));
+        const std::string log = testutil::readText(dir.file("ghw.txt"));
+        EXPECT_EQ(c.line ? before + 1 : before, count()) << c.flags;
+        if (c.line) {
+            EXPECT_NE(std::string::npos, log.find(message + c.line)) << c.flags;
+        }
+    }
+    EXPECT_EQ(0, ghw_LiveCount(GHW_KIND_TEXTURE));
     // A missing file leaves a texture without a device texture in the list.
     GTexture* missing = ghw_TextureCreateFromFile("nowhere.tga", 0, 0);
     ASSERT_NE(nullptr, missing);
     EXPECT_EQ(nullptr, missing->texture);
     uint32_t px[1];
     EXPECT_EQ(GHW_ERR_FAILED, ghw_TextureGetPixels(missing, px, 0));
+}
+
+TEST_F(Textures, ImageFilesGetPowerOfTwoSidesWithThePictureAtTheTopLeft) {
+    Start(GFX_BACKEND_NULL, 64, 48, [](GfxNullAdapter& a) { a.caps.maxTextureWidth = a.caps.maxTextureHeight = 8; });
+    const uint32_t c = 0x80402010;
+    struct Case {
+        const char* name;
+        int w, h;
+        bool fromFile;
+        uint32_t flags;
+        int deviceW, deviceH;  // the device texture
+        int levels;            // its levels
+        int sizeW, sizeH;      // the texture's own size
+    };
+    const Case cases[] = {
+        {"odd.tga", 3, 5, true, 0, 4, 8, 4, 3, 5},
+        {"exact.tga", 8, 4, true, GTEX_ONE_LEVEL, 8, 4, 1, 8, 4},
+        {"cropped.tga", 9, 3, true, 0, 8, 4, 4, 9, 3},
+        {"memory", 3, 5, false, 0, 4, 8, 4, 3, 5},
+        {"own chain halved", 6, 6, false, GTEX_OWN_FORMAT | GTEX_HALVE, 3, 3, 2, 3, 3},
+        {"own chain limited", 32, 32, false, GTEX_OWN_FORMAT | GTEX_HALVE, 8, 8, 4, 8, 8},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::vector<uint8_t> tga = solidTga(k.w, k.h, c);
+        GTexture* t;
+        if (k.fromFile) {
+            testutil::writeFile(k.name, tga.data(), tga.size());
+            t = ghw_TextureCreateFromFile(k.name, 0, k.flags);
+        } else {
+            t = ghw_TextureCreateFromFileInMemory(k.name, tga.data(), int32_t(tga.size()), 0, k.flags);
+        }
+        ASSERT_NE(nullptr, t);
+        ASSERT_NE(nullptr, t->texture);
+        EXPECT_EQ(uint32_t(k.deviceW), t->texture->width);
+        EXPECT_EQ(uint32_t(k.deviceH), t->texture->height);
+        EXPECT_EQ(uint32_t(k.levels), t->texture->levels);
+        EXPECT_EQ(k.sizeW, t->width);
+        EXPECT_EQ(k.sizeH, t->height);
+        EXPECT_EQ(k.sizeW * k.sizeH * 4, t->bytes);
+        // The picture is not scaled: its own texels, transparent black around them.
+        const std::vector<uint32_t> level0 = deviceLevel(t->texture, 0);
+        for (int y = 0; y < k.deviceH; ++y)
+            for (int x = 0; x < k.deviceW; ++x)
+                EXPECT_EQ(x < k.sizeW && y < k.sizeH ? c : 0u, level0[size_t(y) * k.deviceW + x]) << x << "," << y;
+        const std::vector<uint32_t> read = levelPixels(t, 0);
+        EXPECT_EQ(k.deviceW < k.sizeW ? 0u : c, read.back()) << "texels cut off at the limit read as black";
+    }
+}
+
+TEST_F(Textures, ShortOwnChainsKeepALevel) {
+    Start(GFX_BACKEND_NULL);
+    const std::vector<uint8_t> tga = solidTga(2, 2, 0xFF00FF00);
+    for (int dxt : {0, 1}) {
+        SCOPED_TRACE(dxt);
+        ghw_TextureFreeAll();
+        ghw_Device().dxt = dxt;
+        GTexture* t = ghw_TextureCreateFromFileInMemory("tiny", tga.data(), int32_t(tga.size()), 0,
+                                                        GTEX_OWN_FORMAT | GTEX_HALVE2);
+        ASSERT_NE(nullptr, t);
+        ASSERT_NE(nullptr, t->texture);
+        // With compressed textures the picture loads as it is; without, the last level is kept.
+        EXPECT_EQ(dxt ? 2 : 1, t->width);
+        EXPECT_EQ(dxt ? 2u : 1u, t->texture->levels);
+        EXPECT_EQ(0xFF00FF00u, levelPixels(t, 0)[0]);
+    }
 }

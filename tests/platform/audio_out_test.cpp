@@ -14,9 +14,15 @@ TEST(AudioOutNull, CursorFollowsTheClockAndLocksSplitAtTheRingEnd) {
     g_ms = 100;
     plat_AudioOutNullSetClock([] { return g_ms; });
     const AudioOutBackend* b = plat_AudioOutNull();
-    AudioOutDevice* dev = b->open(22050, 6, 120);  // ten frames of twelve bytes
+    AudioOutDevice* dev = b->open(22050, 6);
     ASSERT_NE(nullptr, dev);
+    AudioOutRegion r[2];
     uint32_t at = 1;
+    EXPECT_FALSE(b->playCursor(dev, &at));  // no ring yet
+    EXPECT_FALSE(b->lock(dev, 0, 12, r));
+    EXPECT_FALSE(b->createBuffer(dev, 0));
+    EXPECT_FALSE(b->createBuffer(dev, 100));  // not whole frames
+    ASSERT_TRUE(b->createBuffer(dev, 120));  // ten frames of twelve bytes
     const struct {
         unsigned ms;
         uint32_t cursor;
@@ -26,7 +32,6 @@ TEST(AudioOutNull, CursorFollowsTheClockAndLocksSplitAtTheRingEnd) {
         ASSERT_TRUE(b->playCursor(dev, &at));
         EXPECT_EQ(s.cursor, at) << s.ms;
     }
-    AudioOutRegion r[2];
     ASSERT_TRUE(b->lock(dev, 96, 48, r));
     EXPECT_EQ(24u, r[0].bytes);
     EXPECT_EQ(24u, r[1].bytes);
@@ -40,7 +45,7 @@ TEST(AudioOutNull, CursorFollowsTheClockAndLocksSplitAtTheRingEnd) {
     EXPECT_FALSE(b->lock(dev, 120, 1, r));
     EXPECT_FALSE(b->lock(dev, 0, 121, r));
     b->close(dev);
-    EXPECT_EQ(nullptr, b->open(22050, 2, 0));
+    EXPECT_EQ(nullptr, b->open(22050, 0));
     plat_AudioOutNullSetClock(nullptr);
 }
 
@@ -48,8 +53,9 @@ TEST(AudioOutNull, CursorFollowsTheClockAndLocksSplitAtTheRingEnd) {
 TEST(AudioOutSdl, DevicePlaysTheRing) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // the test environment's choice when it is passed through
     const AudioOutBackend* b = plat_AudioOutSdl();
-    AudioOutDevice* dev = b->open(22050, 2, 131072);
+    AudioOutDevice* dev = b->open(22050, 2);
     if (!dev) GTEST_SKIP() << "no sound driver";
+    ASSERT_TRUE(b->createBuffer(dev, 131072));
     uint32_t first = 0, later = 0;
     ASSERT_TRUE(b->playCursor(dev, &first));
     for (int i = 0; i < 200 && later == first; ++i) {

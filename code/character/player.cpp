@@ -1,0 +1,13 @@
+#include "character/player.h"
+
+#include "engine/math.h"
+
+// Stand-in: objects have no eye pose yet, so the point lies straight ahead of the origin.
+const FixVec* player_AimPoint(DCB*, int32_t, int32_t, int32_t distance) {
+    static FixVec point;
+    point = {distance, 0, 0};
+    return &point;
+}
+
+// Stand-in: there is nothing to describe yet; nothing is filled.
+int32_t player_FillHudObjectInfo(HudObjectInfo*, DCB*) { return 0; }

@@ -1,0 +1,17 @@
+// The local player's queries that the engine forwards to other subsystems.
+// (Placeholder until the characters exist: the stand-ins below keep the signatures callers use.)
+#pragma once
+
+#include <cstdint>
+
+struct DCB;
+struct FixVec;
+struct HudObjectInfo;
+
+// The point at `distance` (16.16) from the object's eye along its view, the two angle offsets
+// added to the first two angles of its eye pose, cut short at the water surface and (unless the
+// object's flag 0x10 is set) at the terrain. The point lives in static storage that the next
+// call overwrites.
+const FixVec* player_AimPoint(DCB* object, int32_t offsetA, int32_t offsetB, int32_t distance);
+// Fills the HUD's information record for the object; the result is the caller's to pass on.
+int32_t player_FillHudObjectInfo(HudObjectInfo* info, DCB* object);
