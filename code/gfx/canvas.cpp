@@ -196,7 +196,7 @@ void draw2d_Diamond(const Canvas2D* canvas, int32_t x, int32_t y, int32_t, int32
 }
 
 void draw2d_Octagon(const Canvas2D* canvas, int32_t x, int32_t y, int32_t, int32_t d, uint32_t color) {
-    const int32_t f = (d * 45) >> 6;
+    const int32_t f = int32_t((int64_t(d) * 45) >> 6);
     const int32_t p[9][2] = {{x - d, y}, {x - f, y + f}, {x, y + d}, {x + f, y + f}, {x + d, y},
                              {x + f, y - f}, {x, y - d}, {x - f, y - f}, {x - d, y}};
     polyline(canvas, p, 9, color);

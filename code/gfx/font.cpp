@@ -12,6 +12,7 @@
 // Every glyph's page and rectangle must lie inside the pages the file holds.
 #include "gfx/font.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -43,6 +44,8 @@ const char* fileProblem(const uint8_t* b, size_t size) {
     if (get_u32le(b + 4) == 0) return "design width 0";
     const int32_t pages = get_i32le(b + 8);
     if (pages < 0 || pages > GFONT_MAX_PAGES) return "page count outside 0 to 16";
+    const int32_t spacing = get_i32le(b + 12);
+    if (spacing < -GFONT_PAGE_SIDE || spacing > GFONT_PAGE_SIDE) return "spacing outside -256 to 256";
     if ((size - kHeaderBytes) / kPageBytes < size_t(pages)) return "file shorter than its pages";
     for (int i = 0; i < GFONT_GLYPHS; ++i) {
         const uint8_t* g = b + 32 + i * kGlyphBytes;
@@ -52,6 +55,12 @@ const char* fileProblem(const uint8_t* b, size_t size) {
             return "glyph rectangle outside its page";
     }
     return nullptr;
+}
+
+// A measure or pen position as a whole number, held inside the 32-bit range.
+int32_t toInt(float v) {
+    if (!(v > -2147483520.0f)) return INT32_MIN;
+    return v < 2147483520.0f ? int32_t(v) : INT32_MAX;
 }
 
 uint32_t packFlags(const FontStyle& s) {
@@ -220,7 +229,7 @@ FontStyle layout(const GFont& f, const char* text, float x, float y, float xScal
             const GGlyph& g = glyphOf(f, ch);
             const float width = sx * (g.right - g.left) * GFONT_PAGE_SIDE;
             onGlyph(g, pen, row, width, sy, style);
-            pen = std::floor(sx * float(f.spacing - 1) + width + pen + 0.5f);
+            pen = std::floor(sx * (float(f.spacing) - 1.0f) + width + pen + 0.5f);
         }
         if (!*lineEnd) return style;
         y += lineHeight(f) * sy;
@@ -285,7 +294,7 @@ int32_t font_LineWidth(const GFont& f, const char* text, const char* end, const 
     float widest = 0;
     int32_t lines = 0;
     measure(f, text, end, style, &widest, &lines);
-    return int32_t(widest * f.scale);
+    return toInt(widest * f.scale);
 }
 
 namespace {
@@ -406,9 +415,9 @@ int32_t GFont::GetCharSize(int32_t ch, int32_t* width, int32_t* height) const {
             *width = *height = 0;
             return -1;
         }
-        *width = int32_t(std::floor(scale * advance(*this, c) + 0.5f));
+        *width = toInt(std::floor(scale * advance(*this, c) + 0.5f));
     }
-    *height = int32_t(lineHeight(*this) * scale);
+    *height = toInt(lineHeight(*this) * scale);
     return 0;
 }
 
@@ -421,8 +430,8 @@ int32_t GFont::GetTextExtent(const char* text, int32_t* width, int32_t* height, 
     float widest = 0;
     int32_t lines = 0;
     measure(*this, text, text + std::strlen(text), startStyle(*this, 0, 0, style), &widest, &lines);
-    *width = int32_t(widest * scale);
-    *height = int32_t(float(lines) * lineHeight(*this) * scale);
+    *width = toInt(widest * scale);
+    *height = toInt(float(lines) * lineHeight(*this) * scale);
     return 0;
 }
 
@@ -464,7 +473,7 @@ int32_t ghw_FontDrawText(GFont* font, float x, float y, uint32_t color, const ch
 int32_t GFont::DrawTextTabbed(float x, float y, uint32_t color, const char* text, uint32_t flags, FontStyle* style) {
     const FontStyle start = startStyle(*this, color, flags, style);
     if (!text) return -1;
-    auto put = [&](int32_t px, int32_t py, auto&& value) {
+    auto put = [&](int64_t px, int64_t py, auto&& value) {
         if (targetBuffer && px >= 0 && py >= 0 && px < targetPitch && py < targetRows) {
             uint32_t& d = targetBuffer[size_t(py) * size_t(targetPitch) + size_t(px)];
             d = value(d);
@@ -479,12 +488,12 @@ int32_t GFont::DrawTextTabbed(float x, float y, uint32_t color, const char* text
                          const int32_t cols = int32_t((g.right - g.left) * GFONT_PAGE_SIDE);
                          const int32_t rows = int32_t((g.bottom - g.top) * GFONT_PAGE_SIDE) + 1;
                          const int32_t sx = int32_t(g.left * GFONT_PAGE_SIDE), sy = int32_t(g.top * GFONT_PAGE_SIDE);
-                         const int32_t px = int32_t(pen), py = int32_t(row);
+                         const int32_t px = toInt(pen), py = toInt(row);
                          for (int copy = 0; copy <= (s.bold ? 1 : 0); ++copy)
                              for (int32_t r = 0; r < rows && sy + r < GFONT_PAGE_SIDE; ++r)
                                  for (int32_t c = 0; c < cols && sx + c < GFONT_PAGE_SIDE; ++c) {
                                      const uint32_t texel = src[size_t(sy + r) * GFONT_PAGE_SIDE + size_t(sx + c)];
-                                     put(px + c + copy, py + r, [&](uint32_t d) {
+                                     put(int64_t(px) + c + copy, int64_t(py) + r, [&](uint32_t d) {
                                          const uint32_t a = texel >> 24;
                                          uint32_t out = 0;
                                          for (int shift = 0; shift < 24; shift += 8)
@@ -496,7 +505,7 @@ int32_t GFont::DrawTextTabbed(float x, float y, uint32_t color, const char* text
                                  }
                          if (s.underline)
                              for (int32_t c = 0; c < cols; ++c)
-                                 put(px + c, py + rows - 1, [&](uint32_t) { return s.color; });
+                                 put(int64_t(px) + c, int64_t(py) + rows - 1, [&](uint32_t) { return s.color; });
                      });
     }
     storeStyle(*this, pageCount ? end : start, style);

@@ -104,16 +104,17 @@ void ghw_FontSetSystemBackend(const SysFontBackend* b) { g_backend = b; }
 int32_t GFont::CreateFromSystemFont(const char* face, int32_t size, uint32_t flags) {
     FreePages();
     str_Copy(name, sizeof name, face ? face : "");
+    // Glyphs are drawn at twice the size; no character may be taller than the sheet.
+    if (size < 1 || size > kSheet * 72 / 96 / 2) return GFONT_E_FAIL;
     pointSize = 2 * size;
     styleFlags = flags;
     scale = 1.0f;
     spacing = (flags & GFONT_RENDER_OUTLINE) ? -3 : 0;
     if (flags & GFONT_RENDER_ITALIC) spacing -= size / 16;
     // Character height in pixels at 96 dots per inch, rounded as the system's MulDiv rounds.
-    const int64_t pixelHeight = (int64_t(pointSize) * 96 + 36) / 72;
-    if (size < 1 || pixelHeight > kSheet) return GFONT_E_FAIL;
+    const int pixelHeight = (pointSize * 96 + 36) / 72;
     const SysFontBackend& sys = backend();
-    SysFont* font = sys.create(face, int(pixelHeight), flags & GFONT_RENDER_BOLD, flags & GFONT_RENDER_ITALIC);
+    SysFont* font = sys.create(face, pixelHeight, flags & GFONT_RENDER_BOLD, flags & GFONT_RENDER_ITALIC);
     if (!font) return GFONT_E_FAIL;
 
     Sheet sheet(size_t(kSheet) * kSheet, 0);

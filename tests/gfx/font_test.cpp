@@ -88,6 +88,7 @@ TEST_F(Fonts, DamagedFontFilesAreRefusedAndLeaveTheFontEmpty) {
         {"header cut short", [](auto& b) { b.resize(4000); }},
         {"design width 0", [](auto& b) { put_u32le(&b[4], 0); }},
         {"17 pages", [](auto& b) { put_i32le(&b[8], 17); }},
+        {"spacing wider than a page", [](auto& b) { put_i32le(&b[12], 257); }},
         {"negative page count", [](auto& b) { put_i32le(&b[8], -1); }},
         {"second page missing", [](auto& b) { put_i32le(&b[8], 2); }},
         {"last page cut short", [](auto& b) { b.pop_back(); }},
