@@ -72,8 +72,11 @@ TEST_F(Fonts, FontFilesLoadAsWritten) {
     ASSERT_NE(nullptr, f->filePages[1]);
     EXPECT_EQ(0, std::memcmp(layout.pages[1].data(), f->filePages[1], 262144));
     EXPECT_EQ(nullptr, f->filePages[2]);
-    EXPECT_EQ(0, f->FreePages());
+    EXPECT_EQ(0, ghw_FontFreePages(f));
     EXPECT_EQ(nullptr, f->pageTextures[0]);
+    EXPECT_EQ(GHW_ERR_BADHANDLE, ghw_FontFree(reinterpret_cast<GFont*>(&layout)));
+    EXPECT_EQ(GHW_ERR_BADHANDLE, ghw_FontFreePages(nullptr));
+    EXPECT_EQ(0, ghw_FontFree(nullptr));
 }
 
 TEST_F(Fonts, DamagedFontFilesAreRefusedAndLeaveTheFontEmpty) {
