@@ -35,6 +35,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
+#include "net/dplay.h"
 #include "net/inet.h"
 #include "net/net.h"
 #include "net/netsvc.h"
@@ -308,11 +309,13 @@ static int applySwitches() {
 
 int main_ParseCommandLine() {
     net_RegisterDriver(NET_DRIVER_SOCKETS, inet_Driver());
+    net_RegisterDriver(NET_DRIVER_DIRECTPLAY, dplay_Driver());
     net_SetPumpCallback(pump_messages);
     net_SetApplicationGuid(kApplicationGuid);
     g_numLockAtStart = input_IsNumLockOn();
     input_SetNumLock(1);
     if (!applySwitches()) return 0;
+    netsvc_ReadDeveloperGateway();
     sys_State.tempHeapSize = 0x200000;
     sys_State.sysHeapSize = 0x100000;
     sys_State.mainHeapSize = 0x20000000;

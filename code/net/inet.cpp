@@ -121,13 +121,9 @@ void handleSystem(const uint8_t* m, int length) {
     switch (type) {
     case NSP_PLAYER_ADDED: {
         ++s_inet.currentPlayers;
-        ++g_netApi.playersAdded;
         NetSockPlayerDesc desc{};
-        if (netsock_GetPlayerInfo(word, &desc) == NETSOCK_OK) {
-            g_netApi.addedUserData = desc.userData;
-            g_netApi.addedUserDataLength = static_cast<int32_t>(desc.userLength);
-        }
-        if (g_netApi.playerAdded) g_netApi.playerAdded(word, desc.userData, static_cast<int>(desc.userLength));
+        netsock_GetPlayerInfo(word, &desc);
+        net_NotePlayerAdded(word, desc.userData, static_cast<int>(desc.userLength));
         break;
     }
     case NSP_PLAYER_REMOVED:
@@ -202,15 +198,10 @@ int inet_HostSession(const char* name, int, int maxPlayers, const char* password
 }
 
 void inet_EnumCallback(const NetSockSessionDesc* desc, void* context) {
-    NetApiState* net = static_cast<NetApiState*>(context);
-    if (!desc || !net || std::memcmp(desc->applicationId, net->applicationId, 16) != 0) return;
-    net_LockSessions();
-    if (!net_FindSession(desc->instanceId)) {
-        int count = 0;
-        net_AddSession(net, desc->name, desc->instanceId, desc->applicationId, (desc->flags & kNetSockFlagPassword) ? 1 : 0,
-                       static_cast<int>(desc->currentPlayers), static_cast<int>(desc->maxPlayers), desc->userWords, &count);
-    }
-    net_UnlockSessions();
+    if (!desc) return;
+    net_ListFoundSession(static_cast<NetApiState*>(context), desc->name, desc->instanceId, desc->applicationId,
+                         (desc->flags & kNetSockFlagPassword) ? 1 : 0, static_cast<int>(desc->currentPlayers),
+                         static_cast<int>(desc->maxPlayers), desc->userWords);
 }
 
 const uint8_t* inet_Receive(int* length, uint32_t* sender) {

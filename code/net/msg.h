@@ -233,6 +233,9 @@ int net_SplitArgs(const char* text, char* buffer, int bufferSize, char** words, 
 int net_StrEqualNoCase(const char* a, const char* b);
 // 1 when the name is an existing file that is not a folder.
 int net_FileExists(const char* name);
+// The first cap - 1 bytes of a small option file in the working folder, terminated; 0 when the
+// file is missing (or cap is 0), else 1.
+int net_ReadOptionFile(const char* name, char* text, size_t cap);
 // Appends the line (cut to 2045 characters) and CR LF, creating the file when missing.
 void net_AppendLogLine(const char* fileName, const char* line);
 

@@ -64,6 +64,13 @@ void net_SetApplicationGuid(const uint8_t* guid) {
 
 void net_SetPumpCallback(NetIdleFn pump) { g_netApi.idle = pump; }
 
+void net_NotePlayerAdded(uint32_t player, const void* userData, int length) {
+    g_netApi.addedUserData = userData;
+    g_netApi.addedUserDataLength = userData ? length : 0;
+    ++g_netApi.playersAdded;
+    if (g_netApi.playerAdded) g_netApi.playerAdded(player, userData, g_netApi.addedUserDataLength);
+}
+
 static void net_FreeAllBlocks();
 
 void net_Shutdown() {
@@ -258,6 +265,17 @@ NetAPISession* net_AddSession(NetApiState* net, const char* name, const uint8_t 
     net_RenumberSessions(net);
     if (count) *count = net->sessionCount;
     return s;
+}
+
+void net_ListFoundSession(NetApiState* net, const char* name, const uint8_t instanceId[16],
+                          const uint8_t applicationId[16], int passwordRequired, int currentPlayers,
+                          int maxPlayers, const uint32_t userWords[4]) {
+    if (!net || std::memcmp(applicationId, net->applicationId, 16) != 0) return;
+    std::lock_guard<std::recursive_mutex> hold(s_sessionLock);
+    int count = 0;
+    if (!net_FindSession(instanceId))
+        net_AddSession(net, name, instanceId, applicationId, passwordRequired, currentPlayers, maxPlayers, userWords,
+                       &count);
 }
 
 void net_RemoveSession(NetAPISession* s) {

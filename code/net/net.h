@@ -142,6 +142,9 @@ extern NetApiState g_netApi;
 void net_SetApplicationGuid(const uint8_t* guid);
 // The message pump the drivers call between send retries (cleared by every driver selection).
 void net_SetPumpCallback(NetIdleFn pump);
+// A driver's record of a player joining: the user data becomes the newest player's (null when
+// there is none), the added-player count grows and the player-added callback runs.
+void net_NotePlayerAdded(uint32_t player, const void* userData, int length);
 // Shuts the current driver down, clears the session list and frees every remaining block of
 // the named allocation list.
 void net_Shutdown();
@@ -188,6 +191,11 @@ NetAPISession* net_AddSession(NetApiState* net, const char* name, const uint8_t 
                               const uint8_t applicationId[16], int passwordRequired,
                               int currentPlayers, int maxPlayers, const uint32_t userWords[4],
                               int* count);
+// A session found by enumeration, as both drivers list it: ignored when its application id is not
+// the state's or its instance id is listed already (a listed session keeps its first counts).
+void net_ListFoundSession(NetApiState* net, const char* name, const uint8_t instanceId[16],
+                          const uint8_t applicationId[16], int passwordRequired, int currentPlayers,
+                          int maxPlayers, const uint32_t userWords[4]);
 void net_RemoveSession(NetAPISession* session);
 // The record with that instance id, or null; hold the session lock while using it.
 NetAPISession* net_FindSession(const uint8_t instanceId[16]);

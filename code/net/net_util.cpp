@@ -139,6 +139,16 @@ int net_FileExists(const char* name) {
     return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st) ? 1 : 0;
 }
 
+int net_ReadOptionFile(const char* name, char* text, size_t cap) {
+    if (!name || !text || cap == 0) return 0;
+    std::FILE* f = std::fopen(name, "rb");
+    if (!f) return 0;
+    size_t n = std::fread(text, 1, cap - 1, f);
+    text[n] = '\0';
+    std::fclose(f);
+    return 1;
+}
+
 void net_AppendLogLine(const char* fileName, const char* line) {
     FILE* f = nullptr;
     if (net_OpenLogFile(fileName, &f, NET_LOG_APPEND) != 0) return;

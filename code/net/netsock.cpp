@@ -3,6 +3,7 @@
 #include "net/netsock.h"
 
 #include "engine/bytes.h"
+#include "net/msg.h"
 #include "net/net.h"
 #include "net/netsock_local.h"
 #include "net/socket.h"
@@ -40,16 +41,6 @@ struct ReplyLimits {
 
 constexpr int kDefaultTimeout = 120;
 
-// First `cap` - 1 characters of a small option file, or false when it is missing.
-bool readOption(const char* name, char* text, size_t cap) {
-    std::FILE* f = std::fopen(name, "rb");
-    if (!f) return false;
-    size_t n = std::fread(text, 1, cap - 1, f);
-    text[n] = '\0';
-    std::fclose(f);
-    return true;
-}
-
 bool optionExists(const char* name) {
     std::FILE* f = std::fopen(name, "rb");
     if (f) std::fclose(f);
@@ -66,7 +57,7 @@ bool sameWord(const char* a, const char* b) {
 // it; anything else keeps the default.
 int readTimeout() {
     char text[512];
-    if (!readOption("_nstmout.txt", text, sizeof text)) return kDefaultTimeout;
+    if (!net_ReadOptionFile("_nstmout.txt", text, sizeof text)) return kDefaultTimeout;
     char* p = text;
     while (std::isspace(static_cast<unsigned char>(*p))) ++p;
     size_t len = std::strlen(p);
@@ -81,7 +72,7 @@ int readTimeout() {
 // "LOSEPCKT.NFO": the first line is the loss mask.
 uint32_t readLossMask() {
     char text[64];
-    if (!readOption("LOSEPCKT.NFO", text, sizeof text)) return 0;
+    if (!net_ReadOptionFile("LOSEPCKT.NFO", text, sizeof text)) return 0;
     long long v = std::strtoll(text, nullptr, 0);
     return static_cast<uint32_t>(v);
 }

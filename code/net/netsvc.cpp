@@ -19,6 +19,7 @@
 #include "engine/sys.h"
 #include "engine/util.h"
 #include "net/gate.h"
+#include "net/msg.h"
 
 GatewaySettings netsvc_Gateway = {"", kGatePort, "QRVX-MP", 0, kGateResendMs, kGateTimeoutMs, "", 0, ""};
 GatewayResults netsvc_Results = {};
@@ -27,6 +28,7 @@ int (*netsvc_Log)(const char* line) = util_ErrLog;
 namespace {
 
 constexpr const char* kOverrideFile = "gt.ssc";
+constexpr const char* kDeveloperFile = "_devlark.txt";
 constexpr const char* kOverrideKey = "QRV:GT:SSCX";
 constexpr int32_t kOverrideFileMax = 8191;
 constexpr int32_t kOverrideTextMax = 2047;
@@ -227,4 +229,31 @@ void netsvc_ReadGatewayOverride() {
     if (g.hostOverride[0]) str_Copy(g.host, sizeof g.host, g.hostOverride);
     if (g.portOverride) g.port = g.portOverride;
     if (g.gameIdOverride[0]) str_Copy(g.gameId, sizeof g.gameId, g.gameIdOverride);
+}
+
+// A port 1 to 65535 written in one of the reply's number forms (the whole word), else 0.
+static uint16_t portWord(const char* word) {
+    uint32_t value = 0;
+    int32_t used = 0;
+    if (!gate_ParseNumber(word, &value, &used) || word[used] != '\0' || value == 0 || value > 65535) return 0;
+    return static_cast<uint16_t>(value);
+}
+
+int32_t netsvc_ReadDeveloperGateway() {
+    char text[512], buffer[512];
+    if (!net_ReadOptionFile(kDeveloperFile, text, sizeof text)) return 1;
+    text[std::strcspn(text, "\r\n")] = '\0';
+    char* word[3] = {};
+    const int count = net_SplitArgs(text, buffer, sizeof buffer, word, 3);
+    GatewaySettings& g = netsvc_Gateway;
+    const uint16_t port = count > 1 ? portWord(word[1]) : 0;
+    if (count < 1 || std::strlen(word[0]) >= sizeof g.hostOverride || (count > 1 && port == 0) ||
+        (count > 2 && std::strlen(word[2]) >= sizeof g.gameIdOverride)) {
+        logLine("bad \"_devlark.txt\" ignored");
+        return -1;
+    }
+    str_Copy(g.hostOverride, sizeof g.hostOverride, word[0]);
+    g.portOverride = port;
+    if (count > 2) str_Copy(g.gameIdOverride, sizeof g.gameIdOverride, word[2]);
+    return 0;
 }

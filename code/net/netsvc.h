@@ -41,6 +41,11 @@ extern int (*netsvc_Log)(const char* line);
 int32_t netsvc_QueryGateway(int32_t hasPassword);
 // Reads the optional gateway override file "gt.ssc" and applies the command-line overrides.
 void netsvc_ReadGatewayOverride();
+// The command-line stage's developer gateway: when the working folder holds "_devlark.txt", its
+// first line "<host> [<port> [<game id>]]" is stored as the gateway overrides. 0 when stored, 1
+// when there is no file, -1 (after one "lkgate: " line, nothing stored) when a word is too long
+// or the port is not 1 to 65535.
+int32_t netsvc_ReadDeveloperGateway();
 // Restores the text of an override file; its length, or -1 when the file does not check out.
 int32_t netsvc_UnscrambleOverride(const char* file, int32_t fileLength, const char* key, char* output,
                                   int32_t capacity);

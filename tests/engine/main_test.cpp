@@ -24,6 +24,7 @@
 #include "mission/mission.h"
 #include "multiplayer/server.h"
 #include "net/net.h"
+#include "net/netsvc.h"
 #include "particles/pfx.h"
 #include "pff_writer.h"
 #include "platform/gfxdev.h"
@@ -111,6 +112,22 @@ TEST(CommandLine, SwitchTable) {
         EXPECT_EQ(c.expected, joined) << c.line;
     }
     resetFlags();
+}
+
+// The command-line stage stores the developer gateway file as the overrides that the start-up
+// gateway step applies, and registers both network drivers (the peer-session one reports its
+// facility absent here).
+TEST(CommandLine, DeveloperGatewayAndNetworkDrivers) {
+    const GatewaySettings saved = netsvc_Gateway;
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::writeFile(dir.file("_devlark.txt"), "127.0.0.9 7001\r\n"));
+    ASSERT_EQ(1, parse("prog"));
+    netsvc_ReadGatewayOverride();
+    EXPECT_STREQ("127.0.0.9", netsvc_Gateway.host);
+    EXPECT_EQ(7001, netsvc_Gateway.port);
+    netsvc_Gateway = saved;
+    EXPECT_EQ(1, net_SelectDriver(NET_DRIVER_DIRECTPLAY));
+    net_Shutdown();
 }
 
 TEST(CommandLine, FillsVersionTitleAndHeapSizes) {

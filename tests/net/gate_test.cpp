@@ -4,6 +4,7 @@
 #include "net/gate.h"
 #include "net/netsvc.h"
 #include "net/socket.h"
+#include "online_service.h"
 #include "platform/udp.h"
 
 #include "scratch.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -51,10 +53,10 @@ private:
     void run(std::chrono::milliseconds lifetime) {
         const UdpBackend* b = plat_UdpPosix();
         const auto end = std::chrono::steady_clock::now() + lifetime;
-        std::vector<uint8_t> datagram(65536), payload(65536);
+        std::vector<uint8_t> datagram(65536), answer(65536);
         int seen = 0;
         while (!stop_ && std::chrono::steady_clock::now() < end && seen < 50) {
-            int got = 0, length = 0, compressed = 0;
+            int got = 0;
             uint32_t from = 0;
             uint16_t fromPort = 0;
             if (b->receiveFrom(sock_, datagram.data(), 65536, &got, &from, &fromPort) != UDP_OK) {
@@ -62,14 +64,12 @@ private:
                 continue;
             }
             ++seen;
-            if (socket_Decode(datagram.data(), got, payload.data(), 65535, &length, &compressed) != 0) continue;
-            gate_Unscramble(payload.data(), length, kGateKeyDefault);
-            lastRequest_ = std::string(reinterpret_cast<char*>(payload.data()), static_cast<size_t>(length));
+            std::string request;
+            int framed = svc_AnswerGateway(datagram.data(), got, reply_, answer.data(), 65536, &request);
+            if (framed < 0) continue;
+            lastRequest_ = request;
             ++requests_;
-            std::vector<uint8_t> answer(reply_.begin(), reply_.end());
-            gate_Scramble(answer.data(), static_cast<int32_t>(answer.size()), kGateKeyDefault);
-            int framed = socket_EncodeShort(answer.data(), static_cast<int>(answer.size()), datagram.data(), 65536);
-            b->sendTo(other_ ? other_ : sock_, datagram.data(), framed, from, fromPort);
+            b->sendTo(other_ ? other_ : sock_, answer.data(), framed, from, fromPort);
         }
     }
 
@@ -170,7 +170,7 @@ TEST_F(GatewayFixture, FakeGatewayAnswersAndTheResultsAreFilled) {
     FakeGateway gateway(kReply, false);
     netsvc_Gateway.port = gateway.port();
     ASSERT_EQ(0, netsvc_QueryGateway(0));
-    EXPECT_EQ(std::string("QRVX-MP") + '\0', gateway.lastRequest());
+    EXPECT_EQ("QRVX-MP", gateway.lastRequest());
     const GatewayResults& r = netsvc_Results;
     EXPECT_EQ(0x0200007Fu, r.postAddress);
     EXPECT_EQ(8080, r.postPort);
@@ -277,5 +277,48 @@ TEST(GatewayOverride, ReadsGtSscAndAppliesCommandLineOverrides) {
     EXPECT_STREQ("gw.example.test", netsvc_Gateway.host);
     EXPECT_EQ(7000, netsvc_Gateway.port);
     EXPECT_STREQ("CMDID", netsvc_Gateway.gameId);
+    netsvc_Gateway = saved;
+}
+
+TEST(GatewayOverride, DeveloperFileStoresTheOverrides) {
+    const GatewaySettings saved = netsvc_Gateway;
+    testutil::ScratchDir dir;
+    g_log.clear();
+    netsvc_Log = captureLog;
+    struct Case {
+        const char* file;   // null: no file
+        int32_t result;
+        const char* host;
+        uint16_t port;
+        const char* gameId;
+    };
+    const std::string longHost(64, 'h');
+    const std::string longId = "gw 80 " + std::string(32, 'i');
+    const Case cases[] = {
+        {nullptr, 1, "", 0, ""},
+        {"gw.example.test\r\n", 0, "gw.example.test", 0, ""},
+        {"127.0.0.1 7600 DEVGAME\nnext line ignored 1\n", 0, "127.0.0.1", 7600, "DEVGAME"},
+        {"\"dev host\" $1DB0", 0, "dev host", 7600, ""},
+        {"gw 0", -1, "", 0, ""},
+        {"gw 65536", -1, "", 0, ""},
+        {"gw 80x", -1, "", 0, ""},
+        {longHost.c_str(), -1, "", 0, ""},
+        {longId.c_str(), -1, "", 0, ""},
+        {"", -1, "", 0, ""},
+    };
+    for (const Case& k : cases) {
+        netsvc_Gateway = saved;
+        g_log.clear();
+        std::remove("_devlark.txt");
+        if (k.file) {
+            ASSERT_TRUE(testutil::writeFile(dir.file("_devlark.txt"), k.file));
+        }
+        EXPECT_EQ(k.result, netsvc_ReadDeveloperGateway()) << (k.file ? k.file : "none");
+        EXPECT_STREQ(k.host, netsvc_Gateway.hostOverride);
+        EXPECT_EQ(k.port, netsvc_Gateway.portOverride);
+        EXPECT_STREQ(k.gameId, netsvc_Gateway.gameIdOverride);
+        EXPECT_EQ(k.result < 0 ? 1u : 0u, g_log.size());
+    }
+    EXPECT_EQ("lkgate: bad \"_devlark.txt\" ignored", g_log.at(0));
     netsvc_Gateway = saved;
 }

@@ -2,30 +2,13 @@
 #include "net/pcid.h"
 
 #include "engine/bytes.h"
+#include "online_service.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-namespace {
-
-// What the online service hands a client: PCID + CRC, scrambled with a listing key, as letters.
-std::string servicePubPcid(const std::string& pcid, long key) {
-    std::vector<uint8_t> bytes(pcid.begin(), pcid.end());
-    bytes.resize(pcid.size() + 4);
-    put_u32le(bytes.data() + pcid.size(), pcid_Crc32(bytes.data(), static_cast<int32_t>(pcid.size())));
-    pcid_Scramble(bytes.data(), static_cast<int32_t>(bytes.size()), std::to_string(key).c_str());
-    std::string letters;
-    for (uint8_t b : bytes) {
-        letters += static_cast<char>('A' + (b & 15));
-        letters += static_cast<char>('A' + (b >> 4));
-    }
-    return letters;
-}
-
-}  // namespace
 
 TEST(Pcid, DecodeNibbles) {
     struct Case {
@@ -55,13 +38,13 @@ TEST(Pcid, VerifyFindsTheKeyWhoseCheckWordMatches) {
         int32_t result;
         const char* pcid;
     };
-    std::string tampered = servicePubPcid("ABCD1234", 777);
+    std::string tampered = svc_IssuePubPcid("ABCD1234", 777);
     tampered[0] = tampered[0] == 'A' ? 'B' : 'A';
     const Case cases[] = {
-        {servicePubPcid("ABCD1234", 777), 0, "ABCD1234"},
-        {servicePubPcid("NEG", -42), 0, "NEG"},
-        {servicePubPcid("0123456789ABCDEFXYZ", 12345), 0, "0123456789ABCDE"},  // 15 at most
-        {servicePubPcid("ABCD1234", 778), -1, ""},                              // no listing key
+        {svc_IssuePubPcid("ABCD1234", 777), 0, "ABCD1234"},
+        {svc_IssuePubPcid("NEG", -42), 0, "NEG"},
+        {svc_IssuePubPcid("0123456789ABCDEFXYZ", 12345), 0, "0123456789ABCDE"},  // 15 at most
+        {svc_IssuePubPcid("ABCD1234", 778), -1, ""},                              // no listing key
         {tampered, -1, ""},
         {"ABQ", -1, ""},
         {"AAAAAAAA", -1, ""},  // only a check word
@@ -73,7 +56,7 @@ TEST(Pcid, VerifyFindsTheKeyWhoseCheckWordMatches) {
         EXPECT_STREQ(k.pcid, pcid) << k.pubpcid;
     }
     char small[4];
-    EXPECT_EQ(0, pcid_Verify(servicePubPcid("ABCD1234", 777).c_str(), keys, 3, small, sizeof small));
+    EXPECT_EQ(0, pcid_Verify(svc_IssuePubPcid("ABCD1234", 777).c_str(), keys, 3, small, sizeof small));
     EXPECT_STREQ("ABC", small);
 }
 

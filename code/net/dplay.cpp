@@ -1,0 +1,363 @@
+// The peer-session driver (network front kind 1).
+//
+// Every layer failure becomes the slot's result code; nothing is shown to the user. The host
+// greeting and the layer's system messages are read with their lengths checked, since a network
+// backend passes peer bytes through.
+#include "net/dplay.h"
+
+#include "engine/bytes.h"
+#include "engine/sys.h"
+#include "platform/peerlink.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kNameBufferMax = 4096;   // a longer player name is refused
+constexpr int kReceiveRounds = 4096;   // system messages handled per receive call at most
+
+struct DplayState {
+    PeerLobby* lobby = nullptr;
+    PeerSession* session = nullptr;
+    uint8_t* buffer = nullptr;
+    char modem[128] = {};
+    int hosting = 0;
+    int currentPlayers = 0;
+    uint32_t removedPlayer = 0;
+    char playerName[128] = {};
+} s_dp;
+
+const PeerLinkBackend* s_backend = nullptr;
+
+const PeerLinkBackend* layer() {
+    if (!s_backend) s_backend = plat_PeerLinkNone();
+    return s_backend;
+}
+
+void releaseAll() {
+    if (s_dp.session) layer()->releaseSession(s_dp.session);
+    if (s_dp.lobby) layer()->releaseLobby(s_dp.lobby);
+    net_Free(s_dp.buffer);
+    s_dp = DplayState{};
+}
+
+int dpInit() {
+    releaseAll();
+    if (layer()->createLobby(&s_dp.lobby) != PEER_OK || !s_dp.lobby ||
+        layer()->createSession(&s_dp.session) != PEER_OK || !s_dp.session ||
+        !(s_dp.buffer = static_cast<uint8_t*>(net_Alloc(kDplayBufferSize, NET_ALLOC_ZERO, "MessageBuffer")))) {
+        releaseAll();
+        return 1;
+    }
+    return 0;
+}
+
+void dpShutdown() { releaseAll(); }
+
+// Replaces the session object, which drops the connection kind; a failure releases everything.
+void dpCloseKind() {
+    if (g_netApi.connectionKind != NET_KIND_NONE && s_dp.session) {
+        layer()->releaseSession(s_dp.session);
+        s_dp.session = nullptr;
+        s_dp.hosting = 0;
+        if (layer()->createSession(&s_dp.session) != PEER_OK || !s_dp.session) releaseAll();
+    }
+    g_netApi.connectionKind = NET_KIND_NONE;
+}
+
+// Opens a connection kind at the address: 0, or 1 when the layer refuses it.
+int openKind(const PeerAddress& address, int kind) {
+    dpCloseKind();
+    if (!s_dp.session || layer()->initializeConnection(s_dp.session, &address) != PEER_OK) return 1;
+    g_netApi.connectionKind = kind;
+    return 0;
+}
+
+int dpOpenTcpip(const char* text) {
+    PeerAddress a{};
+    a.provider = PEER_TCPIP;
+    str_Copy(a.inet, sizeof a.inet, text ? text : "");
+    return openKind(a, NET_KIND_TCPIP);
+}
+
+int dpOpenModem(const char* phone) {
+    PeerAddress a{};
+    a.provider = PEER_MODEM;
+    if (s_dp.lobby && layer()->firstModem(s_dp.lobby, s_dp.modem, sizeof s_dp.modem) != PEER_OK) s_dp.modem[0] = 0;
+    str_Copy(a.modem, sizeof a.modem, s_dp.modem);
+    str_Copy(a.phone, sizeof a.phone, phone ? phone : "");
+    return openKind(a, NET_KIND_MODEM);
+}
+
+int dpOpenSerial(const NetSerialSettings* settings) {
+    if (!settings) return 1;
+    PeerAddress a{};
+    a.provider = PEER_SERIAL;
+    a.comPort[0] = settings->port;
+    a.comPort[1] = settings->baudRate;
+    a.comPort[2] = settings->stopBits;
+    a.comPort[3] = settings->parity;
+    a.comPort[4] = settings->flowControl;
+    return openKind(a, NET_KIND_SERIAL);
+}
+
+int dpOpenIpx() {
+    PeerAddress a{};
+    a.provider = PEER_IPX;
+    return openKind(a, NET_KIND_IPX);
+}
+
+// Every session found is offered to the front's list; enumeration goes on.
+int enumCallback(const PeerSessionDesc* d, void* context) {
+    if (!d) return 1;
+    char name[sizeof d->name + 1];
+    std::memcpy(name, d->name, sizeof d->name);
+    name[sizeof d->name] = '\0';   // a peer's name need not be terminated
+    net_ListFoundSession(static_cast<NetApiState*>(context), name, d->instanceId, d->applicationId,
+                         (d->flags & PEER_SESSION_PASSWORD_REQUIRED) ? 1 : 0, static_cast<int>(d->currentPlayers),
+                         static_cast<int>(d->maxPlayers), d->user);
+    return 1;
+}
+
+int enumerate(uint32_t extraFlags) {
+    if (!s_dp.session) return -1;
+    PeerSessionDesc filter{};
+    std::memcpy(filter.applicationId, g_netApi.applicationId, 16);
+    const uint32_t flags = PEER_ENUM_AVAILABLE | PEER_ENUM_ASYNC | PEER_ENUM_PASSWORD_REQUIRED |
+                           PEER_ENUM_RETURN_STATUS | extraFlags;
+    switch (layer()->enumSessions(s_dp.session, &filter, 0, flags, enumCallback, &g_netApi)) {
+    case PEER_OK: return 0;
+    case PEER_CONNECTING: return 1;
+    default: return -1;
+    }
+}
+
+int dpEnumSessions() { return enumerate(0); }
+void dpStopEnum() { enumerate(PEER_ENUM_STOP_ASYNC); }
+
+int dpJoinSession(NetAPISession* session, const char* password) {
+    if (!session || !s_dp.session) return -1;
+    PeerSessionDesc d{};
+    std::memcpy(d.instanceId, session->instanceId, 16);
+    std::memcpy(d.applicationId, g_netApi.applicationId, 16);
+    if (password && *password) str_Copy(d.password, sizeof d.password, password);
+    switch (layer()->open(s_dp.session, &d, PEER_OPEN_JOIN | PEER_OPEN_RETURN_STATUS)) {
+    case PEER_OK: return 0;
+    case PEER_CONNECTING: return 1;
+    case PEER_INVALID_PASSWORD: return -2;
+    case PEER_NO_NEW_PLAYERS: return -3;
+    default: return -1;
+    }
+}
+
+int dpHostSession(const char* name, int, int maxPlayers, const char* password, const uint32_t userWords[4]) {
+    if (!s_dp.session || maxPlayers < 1) return -1;
+    PeerSessionDesc d{};
+    d.flags = PEER_SESSION_KEEPALIVE | PEER_SESSION_CLIENT_SERVER;
+    std::memcpy(d.applicationId, g_netApi.applicationId, 16);
+    str_Copy(d.name, sizeof d.name, name ? name : "");
+    if (password && *password) str_Copy(d.password, sizeof d.password, password);
+    d.maxPlayers = static_cast<uint32_t>(maxPlayers);
+    if (userWords) std::memcpy(d.user, userWords, sizeof d.user);
+    switch (layer()->open(s_dp.session, &d, PEER_OPEN_CREATE)) {
+    case PEER_OK:
+        s_dp.hosting = 1;
+        s_dp.currentPlayers = 0;
+        return 0;
+    case PEER_INVALID_PASSWORD: return -2;
+    case PEER_CONNECTING: return 1;
+    default: return -1;
+    }
+}
+
+void dpCloseSession() {
+    if (s_dp.session) layer()->close(s_dp.session);
+    s_dp.hosting = 0;
+}
+
+int dpCreatePlayer(const char* name, int ownPlayer, const void* data, int length) {
+    if (!s_dp.session || length < 0 || (length > 0 && !data)) return 1;
+    uint32_t id = 0;
+    const int32_t rc = layer()->createPlayer(s_dp.session, &id, name ? name : "", data, length,
+                                             ownPlayer ? uint32_t{PEER_PLAYER_SERVER} : 0u);
+    if (rc != PEER_OK && rc != PEER_ACCESS_DENIED) return 1;
+    g_netApi.localPlayerId = id;
+    if (ownPlayer) g_netApi.hostPlayerId = id;
+    return 0;
+}
+
+void dpDestroyPlayer() {
+    if (s_dp.session) layer()->destroyPlayer(s_dp.session, g_netApi.localPlayerId);
+}
+
+int dpCountMessages() {
+    int32_t count = 0;
+    if (!s_dp.session || layer()->messageCount(s_dp.session, g_netApi.localPlayerId, &count) != PEER_OK) return 0;
+    return count > 0 ? count : 0;
+}
+
+// Sends from the local player, retrying while the layer is busy: 0, 1 failure, 2 still busy.
+int sendFromLocal(uint32_t to, uint32_t flags, const void* data, int length) {
+    if (!s_dp.session || length < 0 || (length > 0 && !data)) return 1;
+    for (int retry = 0;; ++retry) {
+        const int32_t rc = layer()->send(s_dp.session, g_netApi.localPlayerId, to, flags, data, length);
+        if (rc == PEER_OK) return 0;
+        if (rc != PEER_BUSY) return 1;
+        if (retry == kDplaySendRetries) return 2;
+        if (g_netApi.idle) g_netApi.idle();
+    }
+}
+
+int dpSendToHost(const void* d, int n) { return sendFromLocal(g_netApi.hostPlayerId, 0, d, n); }
+int dpSendToHostGuaranteed(const void* d, int n) {
+    return sendFromLocal(g_netApi.hostPlayerId, PEER_SEND_GUARANTEED, d, n);
+}
+int dpSendToPlayer(uint32_t p, const void* d, int n) { return sendFromLocal(p, 0, d, n); }
+int dpSendToPlayerGuaranteed(uint32_t p, const void* d, int n) { return sendFromLocal(p, PEER_SEND_GUARANTEED, d, n); }
+int dpSendToAll(const void* d, int n) { return sendFromLocal(PEER_ID_ALL_PLAYERS, 0, d, n); }
+
+// Asks the size first, then fetches the name into a buffer of that size.
+const char* dpPlayerName(uint32_t player) {
+    int32_t size = 0;
+    if (!s_dp.session || layer()->playerName(s_dp.session, player, nullptr, &size) != PEER_BUFFER_TOO_SMALL ||
+        size <= 0 || size > kNameBufferMax)
+        return nullptr;
+    auto* name = static_cast<char*>(net_Alloc(size + 1, NET_ALLOC_ZERO, "DPNAME"));
+    if (!name) return nullptr;
+    int32_t got = size;
+    const bool ok = layer()->playerName(s_dp.session, player, name, &got) == PEER_OK;
+    if (ok) str_Copy(s_dp.playerName, sizeof s_dp.playerName, name);   // the extra byte keeps it terminated
+    net_Free(name);
+    return ok ? s_dp.playerName : nullptr;
+}
+
+int dpSetPlayerName(const char* name) {
+    if (!s_dp.session) return 1;
+    return layer()->setPlayerName(s_dp.session, g_netApi.localPlayerId, name ? name : "") == PEER_OK ? 0 : 1;
+}
+
+void handleSystem(const uint8_t* bytes, int length) {
+    DplaySystemMessage m;
+    if (!dplay_ParseSystem(bytes, length, &m)) return;
+    switch (m.type) {
+    case PEER_SYS_PLAYER_ADDED:
+        if (s_dp.hosting) {
+            uint8_t greeting[kDplayGreetingSize];
+            put_u32le(greeting, kDplayGreeting);
+            put_u32le(greeting + 4, g_netApi.hostPlayerId);
+            sendFromLocal(m.player, PEER_SEND_GUARANTEED, greeting, kDplayGreetingSize);
+        }
+        ++s_dp.currentPlayers;
+        net_NotePlayerAdded(m.player, m.data, m.dataLength);
+        break;
+    case PEER_SYS_PLAYER_REMOVED:
+        if (s_dp.hosting) {
+            s_dp.removedPlayer = m.player;
+            if (s_dp.currentPlayers > 0) --s_dp.currentPlayers;
+            if (g_netApi.playerRemoved) g_netApi.playerRemoved(m.player, bytes, length);
+        } else if (m.player == g_netApi.hostPlayerId && g_netApi.hostLost) {
+            g_netApi.hostLost(bytes, length);
+        }
+        break;
+    case PEER_SYS_SESSION_LOST:
+        if (g_netApi.sessionLostEvent) g_netApi.sessionLostEvent(0);
+        break;
+    default: break;
+    }
+}
+
+const uint8_t* dpReceive(int* length, uint32_t* sender) {
+    *length = 0;
+    *sender = 0;
+    if (!s_dp.session || !s_dp.buffer) return nullptr;
+    for (int round = 0; round < kReceiveRounds && dpCountMessages() > 0; ++round) {
+        int32_t n = kDplayBufferSize;
+        uint32_t from = 0;
+        if (layer()->receive(s_dp.session, g_netApi.localPlayerId, PEER_RECEIVE_TO_PLAYER, &from, s_dp.buffer, &n) !=
+                PEER_OK ||
+            n < 0 || n > kDplayBufferSize)
+            return nullptr;
+        if (from != PEER_ID_SYSTEM) {
+            *length = n;
+            *sender = from;
+            return s_dp.buffer;
+        }
+        handleSystem(s_dp.buffer, n);
+    }
+    return nullptr;
+}
+
+// Waits for the host greeting. The greeting only counts from the player it names, so another
+// player cannot pose as the host.
+int dpWaitHostId(int seconds) {
+    g_netApi.hostPlayerId = 0;
+    const unsigned start = sys_TickCount();
+    const unsigned limit = static_cast<unsigned>(std::clamp(seconds, 0, 86400)) * 1000u;
+    while (sys_TickCount() - start < limit) {
+        if (g_netApi.idle) g_netApi.idle();
+        int n = 0;
+        uint32_t from = 0, host = 0;
+        const uint8_t* m = net_Receive(&n, &from);
+        if (m && dplay_ParseGreeting(m, n, &host) && host != 0 && host == from) {
+            g_netApi.hostPlayerId = host;
+            return 0;
+        }
+        if (!m) sys_Sleep(1);
+    }
+    return -2;
+}
+
+void dpNothing() {}
+int dpZero() { return 0; }
+int dpZeroInt(int) { return 0; }
+int dpZeroPorts(int, int) { return 0; }
+int dpZeroLocalPort(int*) { return 0; }
+int dpZeroRaw(const void*, int, uint32_t, int) { return 0; }
+
+int dpPlayerAddress(uint32_t, uint32_t* address) {
+    if (address) *address = 0;
+    return 0;
+}
+
+int dpPlayerAddressPort(uint32_t, uint32_t* address, int* port) {
+    if (address) *address = 0;
+    if (port) *port = 0;
+    return 0;
+}
+
+}  // namespace
+
+bool dplay_ParseSystem(const uint8_t* bytes, int32_t length, DplaySystemMessage* out) {
+    if (!bytes || !out || length < 4) return false;
+    *out = DplaySystemMessage{get_u32le(bytes), 0, nullptr, 0};
+    if (out->type == PEER_SYS_SESSION_LOST) return true;
+    if (length < 8) return false;
+    out->player = get_u32le(bytes + 4);
+    if (out->type != PEER_SYS_PLAYER_ADDED) return true;
+    if (length < kPeerSysHead) return false;
+    const uint32_t n = get_u32le(bytes + 8);
+    if (n > static_cast<uint32_t>(length - kPeerSysHead)) return false;
+    out->dataLength = static_cast<int32_t>(n);
+    out->data = n ? bytes + kPeerSysHead : nullptr;
+    return true;
+}
+
+bool dplay_ParseGreeting(const uint8_t* bytes, int32_t length, uint32_t* hostId) {
+    if (!bytes || length < kDplayGreetingSize || get_u32le(bytes) != kDplayGreeting) return false;
+    if (hostId) *hostId = get_u32le(bytes + 4);
+    return true;
+}
+
+void dplay_SetBackend(const PeerLinkBackend* backend) { s_backend = backend; }
+int dplay_CurrentPlayers() { return s_dp.currentPlayers; }
+
+const NetApiDriver* dplay_Driver() {
+    static const NetApiDriver driver = {
+        dpInit, dpShutdown, dpOpenTcpip, dpOpenModem, dpOpenSerial, dpOpenIpx, dpCloseKind, dpEnumSessions,
+        dpStopEnum, dpJoinSession, dpHostSession, dpCloseSession, dpCreatePlayer, dpDestroyPlayer,
+        dpCountMessages, dpReceive, dpSendToHost, dpSendToHostGuaranteed, dpSendToPlayer, dpSendToPlayerGuaranteed,
+        dpSendToAll, dpPlayerName, dpSetPlayerName, dpWaitHostId, dpNothing, dpZeroPorts, dpZeroInt,
+        dpZeroLocalPort, dpZeroInt, dpPlayerAddress, dpZeroRaw, dpZero, dpPlayerAddressPort, dpNothing};
+    return &driver;
+}
