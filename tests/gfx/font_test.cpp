@@ -159,6 +159,7 @@ TEST_F(Fonts, ExtentsFollowTagsTabsAndLines) {
         {"<B", 20, 12},               // no closing bracket: both are characters
         {"\x7f\x80\x81\x01\r", 0, 12},  // take no room
         {"A\tB", 74, 12},             // the tab moves 10 to 64
+        {"A\t\tB", 138, 12},         // and 64 to 128
         {"<T32>A\tB", 42, 12},
         {"", 0, 12},
     };
