@@ -14,7 +14,12 @@
 #include "engine/mem.h"
 #include "engine/sys.h"
 #include "engine/text.h"
+#include "font_writer.h"
 #include "frontend/fe.h"
+#include "gfx/canvas.h"
+#include "gfx/font.h"
+#include "gfx/ghw.h"
+#include "platform/gfxdev_null.h"
 #include "hud/hud.h"
 #include "mission/mission.h"
 #include "multiplayer/server.h"
@@ -322,6 +327,37 @@ TEST_F(StartupOrder, FullRunInitialisesRunsTheLoopAndShutsDownInOrder) {
     EXPECT_EQ(1, mission_ShutdownFlag);
     EXPECT_EQ(nullptr, sys_State.destroyHook);  // cleared first by the shutdown
     EXPECT_NE(std::string::npos, out.find(": line five\n"));  // no "gameerr.bin" yet
+}
+
+TEST_F(StartupOrder, StartUpEmptiesTheSharedFontsSizesTheCanvasAndHooksTheNetCounters) {
+    for (FontHandle& h : font_Shared) h = FontHandle{nullptr, 2, 2};
+    run();
+    for (const FontHandle& h : font_Shared) EXPECT_EQ(0.0f, h.xScale);
+    EXPECT_EQ(640, draw2d_Screen.width);
+    EXPECT_EQ(479, draw2d_Screen.clipBottom);
+
+    // The counters draw in the text font through the canvas.
+    ASSERT_EQ(0, ghw_Init());
+    ASSERT_EQ(0, ghw_CreateDevice(nullptr, sys_State.window, 0, 640, 480, 1, 1, 3, 0));
+    const std::vector<uint8_t> file = fixtures::makeFont(fixtures::blockFont(8, 12));
+    GFont* font = ghw_FontCreate();
+    ASSERT_EQ(0, ghw_FontLoad(font, file.data(), file.size()));
+    font_Shared[FONT_TEXT] = FontHandle{font, 1, 1};
+    server_IsNetworked = 1;
+    msg_ShowCounters = 1;
+    ghw_BeginScene();
+    gfxnull_ClearCalls(ghw_GetDevice());
+    msg_DrawNetCounters();
+    ghw_EndScene();
+    server_IsNetworked = 0;
+    msg_ShowCounters = 0;
+    bool drew = false;
+    for (const GfxCall& c : *gfxnull_Calls(ghw_GetDevice())) drew = drew || c.op == GFXCALL_DRAW;
+    EXPECT_TRUE(drew);
+    EXPECT_EQ(0xFF7F7F7Fu, font->lastStyle[0]);  // white, halved for the glyph material
+    font_Free(&font_Shared[FONT_TEXT]);
+    ghw_DestroyDevice();
+    ghw_Shutdown();
 }
 
 TEST_F(StartupOrder, LoadsTheThreeTextBanksFromThePackFile) {
