@@ -1,5 +1,6 @@
 // Datagram layer on loopback: 200-byte payloads sent and received with the checksum framing,
-// beside a bare sendto/recvfrom loop of the same datagram size. Both sides run on one core.
+// sent one call each and in flushed batches, beside a bare sendto/recvfrom loop of the same
+// datagram size. Both sides run on one core.
 #include "net/socket.h"
 #include "platform/udp.h"
 
@@ -13,7 +14,9 @@ const uint32_t kLocalhost = 0x0100007F;
 constexpr int kPayload = 200;
 constexpr int kBatch = 32;   // datagrams in flight per round, well inside the receive buffer
 
-void BM_FramedLoopback(benchmark::State& state) {
+// Sends with `send` (one call per datagram, then `flush`), receives through socket_Receive.
+template <class Send, class Flush>
+void framedLoopback(benchmark::State& state, Send send, Flush flush) {
     socket_SetBackend(plat_UdpPosix());
     uint16_t port = 0;
     if (socket_Init(SOCKET_MODE_CLIENT, &port, 0) != 0) {
@@ -24,7 +27,8 @@ void BM_FramedLoopback(benchmark::State& state) {
     std::vector<uint8_t> payload(kPayload, 0x5A), in(2048);
     int64_t moved = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) socket_SendShort(payload.data(), kPayload, kLocalhost);
+        for (int i = 0; i < kBatch; ++i) send(payload.data(), port);
+        flush();
         for (int got = 0, tries = 0; got < kBatch && tries < 1000000; ++tries) {
             uint32_t addr = 0;
             uint16_t from = 0;
@@ -36,7 +40,19 @@ void BM_FramedLoopback(benchmark::State& state) {
     state.SetItemsProcessed(moved);
     socket_Close();
 }
+
+// Each datagram sent at once, as the session's replies go.
+void BM_FramedLoopback(benchmark::State& state) {
+    framedLoopback(state, [](const uint8_t* p, uint16_t) { socket_SendShort(p, kPayload, kLocalhost); }, [] {});
+}
 BENCHMARK(BM_FramedLoopback)->UseRealTime();
+
+// Datagrams queued and flushed together, as the session's send queues are drained.
+void BM_FramedBatchLoopback(benchmark::State& state) {
+    framedLoopback(state, [](const uint8_t* p, uint16_t port) { socket_QueueShortTo(p, kPayload, kLocalhost, port); },
+                   [] { socket_Flush(); });
+}
+BENCHMARK(BM_FramedBatchLoopback)->UseRealTime();
 
 void BM_BareLoopback(benchmark::State& state) {
     const UdpBackend* b = plat_UdpPosix();

@@ -1,9 +1,11 @@
-// Writes the small seed corpus of the image fuzz targets: make_image_seeds <fuzz/corpus folder>.
+// Writes the small seed corpus of the image and movie fuzz targets:
+// make_image_seeds <fuzz/corpus folder>.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "image_fixtures.h"
+#include "movie_writer.h"
 
 using namespace fixtures;
 
@@ -29,6 +31,8 @@ int main(int argc, char** argv) {
               put(root + "/image_pcx/paletted", makePcx({8, 0, 0, 3, 1, 1, 4, {0xC4, 1, 2, 3, 4, 5}, grey})) &&
               put(root + "/image_dds/dxt1", makeDds("DXT1", 8, 4, 2, noiseBytes(dxtChainBytes(8, 4, 2, 8), 4))) &&
               put(root + "/image_dds/dxt5", makeDds("DXT5", 4, 4, 3, noiseBytes(dxtChainBytes(4, 4, 3, 16), 5))) &&
-              put(root + "/image_dds/argb", makeDds("", 2, 2, 1, noiseBytes(16, 6)));
+              put(root + "/image_dds/argb", makeDds("", 2, 2, 1, noiseBytes(16, 6))) &&
+              put(root + "/movie_container/two_frames", makeMovie(3, 2, 15, solidFrames(3, 2, {0xFF0000, 0x00FF00}))) &&
+              put(root + "/movie_container/one_pixel", makeMovie(1, 1, 240, {{0x123456}}));
     return ok ? 0 : 1;
 }

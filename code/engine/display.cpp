@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gfx/canvas.h"
 #include "gfx/ghw_objects.h"
 #include "platform/window.h"
 
@@ -112,6 +113,9 @@ int32_t main_SetVideoMode(int32_t code) {
     d.resolutionCode = code;
     d.width = width;
     d.height = height;
+    draw2d_Screen.width = width;
+    draw2d_Screen.height = height;
+    draw2d_ResetClip(&draw2d_Screen);
     return 1;
 }
 

@@ -26,6 +26,8 @@
 #include "engine/sys.h"
 #include "engine/text.h"
 #include "engine/util.h"
+#include "gfx/canvas.h"
+#include "gfx/font.h"
 #include "gfx/ghw.h"
 #include "frontend/fe.h"
 #include "hud/hud.h"
@@ -74,11 +76,6 @@ static const char kTitle[] = "Brannoch, ";
 static const uint8_t kApplicationGuid[16] = {0x6b, 0x51, 0x2e, 0x93, 0x0c, 0x4f, 0x4a, 0xd1,
                                              0x9e, 0x27, 0x55, 0xb8, 0x13, 0xc6, 0x70, 0x3a};
 
-// --- Calls into modules that are not in the program yet -----------------------------------------
-// Each is the one-line stand-in of its module's call, so that the order around it is real.
-
-static int standin_FontInit() { return 1; }                  // wired when font lands
-
 static PffArchive* g_packs[kPackSlots];
 
 // --- Display -------------------------------------------------------------------------------------------
@@ -109,6 +106,16 @@ static int setVideoMode() {
 }
 
 // --- Steps ------------------------------------------------------------------------------------------
+
+// The four shared font handles start empty (the mission loads them); the network counters draw in
+// the text font on the screen canvas.
+static int initFonts() {
+    for (FontHandle& h : font_Shared) font_Init(&h);
+    msg_SetDrawTextHook([](int x, int y, const char* text) {
+        draw2d_TextV(&draw2d_Screen, x, y, 0, text, &font_Shared[FONT_TEXT], 0xFFFFFFFFu, DRAW2D_LEFT);
+    });
+    return 1;
+}
 
 // Runs one named start-up or shutdown step; the step hook sees it first and may fail it.
 static int step(const char* name, int (*fn)()) {
@@ -510,7 +517,7 @@ int main_Init(const char*) {
     step("itemdef_Load", [] { itemdef_Load("items.def", 0); return 1; });
     step("itemdef_LoadNames", [] { itemdef_LoadNames(nullptr); return 1; });
     step("itemdef_LoadHitPointFile", [] { itemdef_LoadHitPointFile("hparmdta.csv", 0); return 1; });
-    step("font_Init", standin_FontInit);
+    step("font_Init", initFonts);
     step("itemdef_BindClasses", [] { itemdef_BindClasses(); return 1; });
     step("server_LoadTeamNames", [] { server_LoadTeamNames(); return 1; });
     step("hooks", setHooks);

@@ -224,6 +224,7 @@ void ghw_SetDrawColor(uint32_t color) { g_drawColor = color; }
 void ghw_SetClearColor(uint32_t color) { g_clearColor = color; }
 void ghw_SetClearDepth(float depth) { g_clearDepth = depth; }
 void ghw_SetDrawDepth(float z) { g_drawDepth = z; }
+float ghw_DrawDepth() { return g_drawDepth; }
 
 GMaterial* ghw_SetDrawMaterial(GMaterial* material) {
     GMaterial* old = g_drawMaterial;

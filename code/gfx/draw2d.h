@@ -71,6 +71,7 @@ void ghw_SetDrawColor(uint32_t color);
 void ghw_SetClearColor(uint32_t color);
 void ghw_SetClearDepth(float depth);
 void ghw_SetDrawDepth(float z);
+float ghw_DrawDepth();
 GMaterial* ghw_SetDrawMaterial(GMaterial* material);
 // Clears a rectangle (left, top, right, bottom) or the whole target; flags bit 0 colour, bit 1 depth.
 void ghw_Clear(const int32_t* rect, uint32_t flags);

@@ -163,6 +163,10 @@ void ghw_StoreCurrentCaps(const GhwCaps& caps) { g_caps = caps; }
 const GhwObjectHooks& ghw_ObjectHooks() { return g_hooks; }
 void ghw_SetObjectHooks(const GhwObjectHooks& hooks) { g_hooks = hooks; }
 void ghw_SetMessageBox(void (*show)(const char*, const char*)) { g_messageBox = show ? show : DefaultMessageBox; }
+void ghw_ShowMessage(const char* caption, const char* text) {
+    if (g_dev.device && !g_dev.present.windowed) ResetAndRestore();
+    g_messageBox(caption, text);
+}
 GfxDevice* ghw_GetDevice() { return g_dev.device; }
 uint32_t ghw_GetAdapterCount() { return g_dev.adapterCount; }
 const char* ghw_GetAdapterName(uint32_t adapter) { return g_dev.GetAdapterName(adapter); }

@@ -234,6 +234,8 @@ uint32_t ghw_MeasureCpuClock();
 void ghw_SetCpuClock(uint32_t hz);
 // How message boxes of the layer are shown (caption, text); the default writes them to stderr.
 void ghw_SetMessageBox(void (*show)(const char* caption, const char* text));
+// Shows a box of the layer; a full-screen device is reset first so that the box can be seen.
+void ghw_ShowMessage(const char* caption, const char* text);
 
 // ---- render-state cache, fog, small states
 void ghw_SetFogColor(uint32_t color);

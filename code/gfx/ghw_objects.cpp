@@ -2,6 +2,7 @@
 
 #include "gfx/draw2d.h"
 #include "gfx/ghw_local.h"
+#include "gfx/image.h"
 #include "gfx/material.h"
 #include "gfx/texture.h"
 
@@ -42,6 +43,8 @@ static void fillInterface(Ghw* table) {
 
 void ghw_InstallObjectHooks() {
     GhwObjectHooks h = ghw_ObjectHooks();
+    h.freeAllImages = ghw_ImageFreeAll;
+    h.logImages = ghw_LogImages;
     h.freeAllMaterials = ghw_MaterialFreeAll;
     h.freeAllTextures = ghw_TextureFreeAll;
     h.create2DBuffers = ghw_Create2DBuffers;

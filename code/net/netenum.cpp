@@ -61,8 +61,14 @@ void sleepWhileRunning(const std::atomic<int>& stop, int ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms - waited < 10 ? ms - waited : 10));
 }
 
+bool validPort(int32_t port) { return port > 0 && port <= 0xFFFF; }
+
+// The relay fields come from the online service: a request goes out only when they name a real
+// relay and a real game server (never a broadcast, never port 0).
 void sendRelayRequest() {
-    if (!g_netApi.relayEnabled) return;
+    if (!g_netApi.relayEnabled || g_netApi.relayAddress == 0 || g_netApi.relayAddress == kNetSockBroadcast ||
+        !validPort(g_netApi.relayPort) || g_netApi.gameServerAddress == 0 || !validPort(g_netApi.gameServerPort))
+        return;
     uint8_t m[48] = {};
     put_u16le(m + 4, 0x40);
     put_u16le(m + 6, static_cast<uint16_t>(g_netApi.gameServerPort));

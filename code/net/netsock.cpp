@@ -1,5 +1,6 @@
 // The session protocol's common part: state, option files, message queues, opening and closing
-// the socket, the operations that serve host and client alike, and the reply limits.
+// the socket, the operations that serve host and client alike, the loss rule, and the limits on
+// replies to strangers and on lines about bad packets.
 #include "net/netsock.h"
 
 #include "engine/bytes.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 NetSockState g_ns;
 NetSockStats g_nsStats;
@@ -28,16 +30,51 @@ struct Privileged {
     uint16_t port = 0;
 } s_privileged;
 
-// Replies to addresses that have not joined: a budget per second overall and per address (a
-// small table of recent addresses; a collision shares a slot, which only errs on the strict side).
-struct ReplyLimits {
-    int overall = 64;
-    int perAddress = 4;
+// A budget of events per second, overall and per address. Addresses are counted in 64 buckets;
+// addresses that share a bucket share its budget, which only errs on the strict side.
+struct RateLimit {
+    int overall;
+    int perAddress;
     unsigned second = 0;
     int used = 0;
-    uint32_t address[64] = {};
+    int held = 0;   // events refused in the current second
     int count[64] = {};
-} s_limits;
+};
+
+// True when one more event from the address fits the current second's budget. A new second
+// reports through *heldBefore how many events the one before it refused.
+bool rateAllow(RateLimit& r, uint32_t address, int* heldBefore = nullptr) {
+    const unsigned second = netsock_Now() / 1000;
+    if (second != r.second) {
+        if (heldBefore) *heldBefore = r.held;
+        r.second = second;
+        r.used = r.held = 0;
+        std::memset(r.count, 0, sizeof r.count);
+    }
+    int& count = r.count[(address * 2654435761u) >> 26];
+    if (r.used >= r.overall || count >= r.perAddress) {
+        ++r.held;
+        return false;
+    }
+    ++count;
+    ++r.used;
+    return true;
+}
+
+// Replies to addresses that have not joined.
+RateLimit s_replies{64, 4};
+
+// Lines about bad packets. The worker threads drop bad datagrams too, hence the lock.
+RateLimit s_badLines{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress};
+std::mutex s_badLock;
+
+int logToStderr(const char* line) {
+    std::fprintf(stderr, "%s\n", line);
+    return 0;
+}
+int (*s_log)(const char* line) = logToStderr;
+
+uint32_t (*s_lossRandom)() = nullptr;
 
 constexpr int kDefaultTimeout = 120;
 
@@ -98,32 +135,46 @@ int netsock_IsPrivileged(uint32_t address, uint16_t port) {
            port == s_privileged.port;
 }
 
-void netsock_SetReplyLimits(int overall, int perAddress) {
-    s_limits = ReplyLimits{};
-    s_limits.overall = overall;
-    s_limits.perAddress = perAddress;
-}
+void netsock_SetReplyLimits(int overall, int perAddress) { s_replies = RateLimit{overall, perAddress}; }
 
 int netsock_ReplyAllowed(uint32_t address) {
-    const unsigned second = netsock_Now() / 1000;
-    if (second != s_limits.second) {
-        s_limits.second = second;
-        s_limits.used = 0;
-        std::memset(s_limits.count, 0, sizeof s_limits.count);
+    if (rateAllow(s_replies, address)) return 1;
+    ++g_nsStats.repliesLimited;
+    return 0;
+}
+
+void netsock_SetLog(int (*log)(const char* line)) {
+    std::lock_guard<std::mutex> hold(s_badLock);
+    s_log = log ? log : logToStderr;
+    s_badLines = RateLimit{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress};
+}
+
+void netsock_LogBad(uint32_t address, uint16_t port, const char* reason) {
+    std::lock_guard<std::mutex> hold(s_badLock);
+    int held = 0;
+    const bool allowed = rateAllow(s_badLines, address, &held);
+    char line[128];
+    if (held > 0) {
+        str_Format(line, sizeof line, "netsock: %d more bad packets not logged", held);
+        s_log(line);
     }
-    const uint32_t slot = (address * 2654435761u) >> 26;
-    if (s_limits.used >= s_limits.overall ||
-        (s_limits.address[slot] == address && s_limits.count[slot] >= s_limits.perAddress)) {
-        ++g_nsStats.repliesLimited;
-        return 0;
-    }
-    if (s_limits.address[slot] != address) {
-        s_limits.address[slot] = address;
-        s_limits.count[slot] = 0;
-    }
-    ++s_limits.count[slot];
-    ++s_limits.used;
-    return 1;
+    if (!allowed) return;
+    char from[16];
+    plat_UdpFormatAddress(address, from, sizeof from);
+    str_Format(line, sizeof line, "netsock: bad packet from %s:%u: %s", from, port, reason);
+    s_log(line);
+}
+
+void netsock_DropPacket(const uint8_t* data, int length, int parsed, uint32_t address, uint16_t port,
+                        int32_t* unknownCounter) {
+    ++g_nsStats.packetsBad;
+    ++*unknownCounter;
+    char reason[64];
+    if (length < 4) str_Format(reason, sizeof reason, "%d bytes, shorter than a header", length);
+    else if (parsed > 0) str_Format(reason, sizeof reason, "unknown type 0x%04x", get_u16le(data));
+    else if (parsed < 0) str_Format(reason, sizeof reason, "type 0x%04x malformed (%d bytes)", get_u16le(data), length);
+    else str_Format(reason, sizeof reason, "type 0x%04x not expected here", get_u16le(data));
+    netsock_LogBad(address, port, reason);
 }
 
 const NetSockStats* netsock_Stats() { return &g_nsStats; }
@@ -219,11 +270,30 @@ void netsock_PutSystem(uint16_t type, int withWord, uint32_t word, int lowPriori
     if (!netsock_QuePut(&g_ns.receive, m, withWord ? 8 : 4, 0, 0, lowPriority)) ++g_nsStats.queueRefused;
 }
 
-// The loss rule of "LOSEPCKT.NFO": drop when the mask shares a bit with the random number >> 4.
-static bool netsock_LoseDatagram() {
-    if (g_ns.lossMask == 0) return false;
+void netsock_SetLossRandom(uint32_t (*random)()) { s_lossRandom = random; }
+
+// The built-in generator of the loss rule: 15-bit numbers from a congruential sequence seeded at
+// the session's start.
+static uint32_t netsock_LossRandom() {
     g_ns.lossSeed = g_ns.lossSeed * 214013u + 2531011u;
-    return (g_ns.lossMask & ((g_ns.lossSeed >> 16) >> 4)) != 0;
+    return (g_ns.lossSeed >> 16) & 0x7FFFu;
+}
+
+// The loss rule of "LOSEPCKT.NFO", in a session only: drop when the mask shares a bit with the
+// random number >> 4, so a mask of 0 drops nothing.
+static bool netsock_LoseDatagram() {
+    if (g_ns.lossMask == 0 || !g_ns.queuesLive) return false;
+    const uint32_t random = s_lossRandom ? s_lossRandom() : netsock_LossRandom();
+    return (g_ns.lossMask & (random >> 4)) != 0;
+}
+
+static const char* netsock_DatagramFault(int rc) {
+    switch (rc) {
+    case UDP_EFAULT: return "checksum or header does not check out";
+    case UDP_EMSGSIZE: return "datagram too large";
+    case SOCKET_NO_COMPRESSOR: return "compressed, and no compressor";
+    default: return "socket error";
+    }
 }
 
 int netsock_TakeDatagram(uint32_t* address, uint16_t* port) {
@@ -231,6 +301,12 @@ int netsock_TakeDatagram(uint32_t* address, uint16_t* port) {
     int rc = socket_Receive(g_ns.sysBuffer, kNetSockBufferSize, address, port, &length);
     if (rc != 0) {
         ++g_nsStats.datagramsBad;
+        uint32_t from = 0;
+        uint16_t fromPort = 0;
+        socket_LastSender(&from, &fromPort);
+        char reason[64];
+        str_Format(reason, sizeof reason, "%s (%d)", netsock_DatagramFault(rc), rc);
+        netsock_LogBad(from, fromPort, reason);
         return -1;
     }
     if (length > 0 && netsock_LoseDatagram()) {

@@ -181,6 +181,16 @@ void netsock_SetPrivilegedBlock(uint32_t address, uint32_t mask, uint16_t port);
 // refusals) go out per second, overall and per address.
 void netsock_SetReplyLimits(int overall, int perAddress);
 
+// Bad packets are logged, at most this many lines per second overall and per sender address,
+// plus one line a second saying how many went unlogged.
+constexpr int kNetSockBadLinesPerSecond = 10;
+constexpr int kNetSockBadLinesPerAddress = 2;
+// Where those lines go (null: standard error).
+void netsock_SetLog(int (*log)(const char* line));
+// The random source of the "LOSEPCKT.NFO" loss rule (null: the built-in generator, seeded with the
+// time of day at each session start).
+void netsock_SetLossRandom(uint32_t (*random)());
+
 struct NetSockStats {
     int32_t datagramsBad;     // refused by the datagram layer (checksum, size, compression)
     int32_t packetsBad;       // unknown type or a layout that does not check out

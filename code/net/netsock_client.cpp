@@ -97,11 +97,9 @@ int netsock_StartClient(uint32_t hostAddress, uint16_t hostPort, uint32_t key, u
 
 void netsock_ClientDispatch(const uint8_t* data, int length) {
     NetSockPacket p;
-    if (netsock_ParsePacket(data, length, &p) != 0) {
-        ++g_nsStats.packetsBad;
-        ++g_netApi.unknownClientPackets;
-        return;
-    }
+    const int parsed = netsock_ParsePacket(data, length, &p);
+    if (parsed != 0)
+        return netsock_DropPacket(data, length, parsed, g_ns.hostAddress, g_ns.hostPort, &g_netApi.unknownClientPackets);
     switch (p.type) {
     case NSP_CREATE_ANSWER:
     case NSP_DESTROY_ANSWER:
@@ -121,10 +119,7 @@ void netsock_ClientDispatch(const uint8_t* data, int length) {
     case NSP_CONNECT_ANSWER:
     case NSP_PROBE:
     case NSP_PROBE_ANSWER: break;
-    default:
-        ++g_nsStats.packetsBad;
-        ++g_netApi.unknownClientPackets;
-        break;
+    default: netsock_DropPacket(data, length, 0, g_ns.hostAddress, g_ns.hostPort, &g_netApi.unknownClientPackets); break;
     }
 }
 
@@ -148,7 +143,8 @@ void netsock_ClientService() {
     if (!netsock_IsClient() || !g_ns.queuesLive) return;
     int length = 0;
     while (netsock_QueTake(&g_ns.send, g_ns.userBuffer, kNetSockBufferSize, &length, nullptr, nullptr) != 0)
-        if (length > 0) sendToHost(g_ns.userBuffer, length);
+        if (length > 0) socket_QueueShortTo(g_ns.userBuffer, length, g_ns.hostAddress, g_ns.hostPort);
+    socket_Flush();
     NetSockRequest& r = g_ns.request;
     if (r.active && !r.done && ++r.calls % r.period == 0) sendToHost(r.packet, r.length);
     const unsigned now = netsock_Now();

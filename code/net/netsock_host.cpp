@@ -115,6 +115,9 @@ void answerWord(uint16_t type, uint32_t first, uint32_t second, uint32_t address
     sendTo(m, 12, address, port);
 }
 
+// An enumeration request carries nothing that a third party could not forge, so it never drops
+// the player of a joined address: a stale connection ends by its time-out or by the client's
+// keyed disconnect.
 void onEnumRequest(const NetSockPacket& p, uint32_t address, uint16_t port) {
     if (g_ns.invisible || p.version != kNetSockVersion ||
         std::memcmp(p.applicationId, g_ns.desc.applicationId, 16) != 0) {
@@ -259,11 +262,8 @@ void freeTables() {
 
 void netsock_HostDispatch(const uint8_t* data, int length, uint32_t address, uint16_t port) {
     NetSockPacket p;
-    if (netsock_ParsePacket(data, length, &p) != 0) {
-        ++g_nsStats.packetsBad;
-        ++g_netApi.unknownHostPackets;
-        return;
-    }
+    const int parsed = netsock_ParsePacket(data, length, &p);
+    if (parsed != 0) return netsock_DropPacket(data, length, parsed, address, port, &g_netApi.unknownHostPackets);
     switch (p.type) {
     case NSP_ENUM_REQUEST: onEnumRequest(p, address, port); break;
     case NSP_CONNECT: onConnect(p, address, port); break;
@@ -273,10 +273,7 @@ void netsock_HostDispatch(const uint8_t* data, int length, uint32_t address, uin
     case NSP_PROBE: onProbe(p, address, port); break;
     case NSP_TO_HOST: onUserData(p, address, port); break;
     case NSP_LATENCY: break;
-    default:
-        ++g_nsStats.packetsBad;
-        ++g_netApi.unknownHostPackets;
-        break;
+    default: netsock_DropPacket(data, length, 0, address, port, &g_netApi.unknownHostPackets); break;
     }
 }
 
@@ -319,9 +316,10 @@ void netsock_HostClose() {
         const NetSockConnection& c = g_ns.connections[i];
         if (c.inUse && c.hasPlayer) {
             uint8_t m[4];
-            socket_SendShortTo(m, netsock_Header(m, NSP_SESSION_LOST, 4), c.address, c.port);
+            socket_QueueShortTo(m, netsock_Header(m, NSP_SESSION_LOST, 4), c.address, c.port);
         }
     }
+    socket_Flush();
     netsock_StopSessionQueues();
     freeTables();
     g_ns.ownPlayer = -1;
@@ -357,9 +355,10 @@ void netsock_HostService() {
     while (netsock_QueTake(&g_ns.send, g_ns.userBuffer, kNetSockBufferSize, &length, &address, &port) != 0) {
         if (length <= 0) continue;
         if (!g_ns.compression ||
-            socket_SendCompressedTo(g_ns.userBuffer, length, address, static_cast<uint16_t>(port)) == SOCKET_NO_COMPRESSOR)
-            socket_SendShortTo(g_ns.userBuffer, length, address, static_cast<uint16_t>(port));
+            socket_QueueCompressedTo(g_ns.userBuffer, length, address, static_cast<uint16_t>(port)) == SOCKET_NO_COMPRESSOR)
+            socket_QueueShortTo(g_ns.userBuffer, length, address, static_cast<uint16_t>(port));
     }
+    socket_Flush();
     netsock_HostAge();
 }
 

@@ -20,17 +20,31 @@
 
 namespace {
 
+// Datagrams travel in batches, one system call for many: the receive batch holds datagrams taken
+// off the socket together and handed out one by one; the send batch holds framed datagrams packed
+// one behind the other until a flush sends them together.
 struct SocketState {
     const UdpBackend* backend = nullptr;
     UdpSocket* sock = nullptr;
     int mode = 0;
     uint16_t localPort = 0;
     uint16_t remotePort = 0;
-    uint8_t* buffer = nullptr;   // every send is assembled and every receive lands here
-    int bufferSize = 0;
+    int bufferSize = 0;          // the largest datagram, header included
+    uint8_t* buffer = nullptr;   // send batch: 2 x bufferSize; receive batch: kSocketBatch x bufferSize
+    uint8_t* outgoing = nullptr;
+    int outgoingUsed = 0;
+    UdpDatagram queued[kSocketBatch] = {};
+    int queuedCount = 0;
+    int sendError = 0;   // the first error of a flush that a full batch forced, for the next flush
+    uint8_t* slots = nullptr;
+    UdpDatagram got[kSocketBatch] = {};
+    int gotCount = 0;
+    int gotNext = 0;
     const SocketCompressor* builtin = nullptr;
     const SocketCompressor* compressor = nullptr;   // loaded
     uint8_t* scratch = nullptr;
+    uint32_t lastAddress = 0;   // sender of the last datagram taken
+    uint16_t lastPort = 0;
 };
 
 SocketState s;
@@ -167,8 +181,11 @@ int socket_CommonInit() {
     if (size <= 0 || size > 65536) size = 65536;
     size += kSocketLongHeader;
     net_Free(s.buffer);
-    s.buffer = static_cast<uint8_t*>(net_Alloc(size, 0, "local_buffer (socket_CommonInit)"));
+    s.buffer = static_cast<uint8_t*>(net_Alloc(size * (2 + kSocketBatch), 0, "local_buffer (socket_CommonInit)"));
     s.bufferSize = s.buffer ? size : 0;
+    s.outgoing = s.buffer;
+    s.slots = s.buffer ? s.buffer + 2 * size : nullptr;
+    s.outgoingUsed = s.queuedCount = s.sendError = s.gotCount = s.gotNext = 0;
     return s.buffer ? 0 : UDP_EFAULT;
 }
 
@@ -183,6 +200,7 @@ int socket_Init(int mode, uint16_t* localPort, uint16_t remotePort) {
 
 int socket_Reopen() {
     if (s.localPort == 0 || !s.sock) return 0;
+    s.gotCount = s.gotNext = 0;   // what waited on the old socket goes with it
     int rc = backend()->close(s.sock);
     s.sock = nullptr;
     if (rc != UDP_OK) return rc;
@@ -198,8 +216,8 @@ int socket_Close() {
     }
     net_Free(s.buffer);
     net_Free(s.scratch);
-    s.buffer = s.scratch = nullptr;
-    s.bufferSize = 0;
+    s.buffer = s.outgoing = s.slots = s.scratch = nullptr;
+    s.bufferSize = s.outgoingUsed = s.queuedCount = s.sendError = s.gotCount = s.gotNext = 0;
     s.compressor = nullptr;
     s.localPort = 0;
     return 0;
@@ -210,44 +228,103 @@ uint16_t socket_LocalPort() { return s.localPort; }
 uint16_t socket_RemotePort() { return s.remotePort; }
 void socket_SetRemotePort(uint16_t port) { s.remotePort = port; }
 
-static int socket_SendFrame(int framed, uint32_t address, uint16_t port) {
+// Frames one datagram behind the queued ones with `encode` (out, capacity -> length or -1); sends
+// the batch first when it is full or the frame might not fit behind it.
+template <class Encode>
+static int socket_QueueFrame(int length, int header, uint32_t address, uint16_t port, Encode encode) {
+    if (length <= 0) return 0;
+    if (!s.sock || !s.buffer) return UDP_ENOTSOCK;
+    if (length > s.bufferSize - header) return UDP_EMSGSIZE;
+    const int room = 2 * s.bufferSize;
+    if (s.queuedCount == kSocketBatch || s.outgoingUsed + length + kSocketLongHeader > room) {
+        const int rc = socket_Flush();
+        if (s.sendError == 0) s.sendError = rc;
+    }
+    uint8_t* at = s.outgoing + s.outgoingUsed;
+    const int framed = encode(at, room - s.outgoingUsed);
     if (framed < 0) return UDP_EMSGSIZE;
-    return backend()->sendTo(s.sock, s.buffer, framed, address, port);
+    s.queued[s.queuedCount++] = {at, framed, address, port, 0};
+    s.outgoingUsed += framed;
+    return 0;
 }
 
-int socket_SendShortTo(const void* payload, int length, uint32_t address, uint16_t port) {
-    if (length <= 0) return 0;
-    if (!s.sock || !s.buffer) return UDP_ENOTSOCK;
-    return socket_SendFrame(socket_EncodeShort(payload, length, s.buffer, s.bufferSize), address, port);
+static int socket_QueueLongTo(const void* payload, int length, uint32_t address, uint16_t port, int compressed) {
+    return socket_QueueFrame(length, kSocketLongHeader, address, port, [&](uint8_t* out, int capacity) {
+        return socket_EncodeLong(payload, length, compressed, out, capacity);
+    });
 }
 
-int socket_SendShort(const void* payload, int length, uint32_t address) {
-    return socket_SendShortTo(payload, length, address, s.remotePort);
+// An immediate send: the queued datagram and any before it go out now.
+static int socket_SendNow(int queued) { return queued != 0 ? queued : socket_Flush(); }
+
+int socket_QueueShortTo(const void* payload, int length, uint32_t address, uint16_t port) {
+    return socket_QueueFrame(length, kSocketShortHeader, address, port, [&](uint8_t* out, int capacity) {
+        return socket_EncodeShort(payload, length, out, capacity);
+    });
 }
 
-static int socket_SendLongTo(const void* payload, int length, uint32_t address, uint16_t port, int compressed) {
-    if (length <= 0) return 0;
-    if (!s.sock || !s.buffer) return UDP_ENOTSOCK;
-    return socket_SendFrame(socket_EncodeLong(payload, length, compressed, s.buffer, s.bufferSize), address, port);
-}
-
-int socket_SendLong(const void* payload, int length, uint32_t address, int compressed) {
-    return socket_SendLongTo(payload, length, address, s.remotePort, compressed);
-}
-
-int socket_SendCompressedTo(const void* payload, int length, uint32_t address, uint16_t port) {
+int socket_QueueCompressedTo(const void* payload, int length, uint32_t address, uint16_t port) {
     if (!s.compressor || !s.scratch) return SOCKET_NO_COMPRESSOR;
     if (length <= 0) return 0;
     const uint32_t bits = s.compressor->compress(payload, length, s.scratch, kSocketScratchSize);
     const uint32_t bytes = bits / 8 + (bits % 8 ? 1 : 0);
     if (bytes > 0 && bytes <= static_cast<uint32_t>(kSocketScratchSize) &&
         bytes + kSocketLongHeader < static_cast<uint32_t>(length) + kSocketShortHeader)
-        return socket_SendLongTo(s.scratch, static_cast<int>(bytes), address, port, 1);
-    return socket_SendShortTo(payload, length, address, port);
+        return socket_QueueLongTo(s.scratch, static_cast<int>(bytes), address, port, 1);
+    return socket_QueueShortTo(payload, length, address, port);
+}
+
+int socket_Flush() {
+    int rc = s.sendError;
+    s.sendError = 0;
+    if (s.queuedCount == 0) return rc;
+    const UdpBackend* b = backend();
+    if (b->sendMany) {
+        const int r = b->sendMany(s.sock, s.queued, s.queuedCount);
+        if (rc == 0) rc = r;
+    } else {
+        for (int i = 0; i < s.queuedCount; ++i) {
+            const UdpDatagram& d = s.queued[i];
+            const int r = b->sendTo(s.sock, d.data, d.length, d.address, d.port);
+            if (rc == 0) rc = r;
+        }
+    }
+    s.queuedCount = s.outgoingUsed = 0;
+    return rc;
+}
+
+int socket_SendShortTo(const void* payload, int length, uint32_t address, uint16_t port) {
+    return socket_SendNow(socket_QueueShortTo(payload, length, address, port));
+}
+
+int socket_SendShort(const void* payload, int length, uint32_t address) {
+    return socket_SendShortTo(payload, length, address, s.remotePort);
+}
+
+int socket_SendLong(const void* payload, int length, uint32_t address, int compressed) {
+    return socket_SendNow(socket_QueueLongTo(payload, length, address, s.remotePort, compressed));
+}
+
+int socket_SendCompressedTo(const void* payload, int length, uint32_t address, uint16_t port) {
+    return socket_SendNow(socket_QueueCompressedTo(payload, length, address, port));
 }
 
 int socket_SendCompressed(const void* payload, int length, uint32_t address) {
     return socket_SendCompressedTo(payload, length, address, s.remotePort);
+}
+
+// Refills the receive batch from the socket: UDP_OK with at least one datagram, else the
+// socket's answer (UDP_EWOULDBLOCK when none waits).
+static int socket_FillBatch() {
+    const UdpBackend* b = backend();
+    s.gotNext = s.gotCount = 0;
+    for (int i = 0; i < kSocketBatch; ++i) s.got[i] = {s.slots + i * s.bufferSize, s.bufferSize, 0, 0, UDP_OK};
+    if (b->receiveMany) return b->receiveMany(s.sock, s.got, kSocketBatch, &s.gotCount);
+    UdpDatagram& d = s.got[0];
+    d.error = b->receiveFrom(s.sock, d.data, s.bufferSize, &d.length, &d.address, &d.port);
+    if (d.error != UDP_OK && d.error != UDP_EMSGSIZE) return d.error;   // a datagram too long is still one
+    s.gotCount = 1;
+    return UDP_OK;
 }
 
 int socket_Receive(void* destination, int capacity, uint32_t* address, uint16_t* port, int* length) {
@@ -255,15 +332,20 @@ int socket_Receive(void* destination, int capacity, uint32_t* address, uint16_t*
     *port = 0;
     *length = 0;
     if (!s.sock || !s.buffer) return UDP_ENOTSOCK;
-    int got = 0;
-    uint32_t from = 0;
-    uint16_t fromPort = 0;
-    int rc = backend()->receiveFrom(s.sock, s.buffer, s.bufferSize, &got, &from, &fromPort);
-    if (rc == UDP_EWOULDBLOCK) return 0;
-    if (rc != UDP_OK) return rc;
+    s.lastAddress = 0;
+    s.lastPort = 0;
+    if (s.gotNext == s.gotCount) {
+        const int rc = socket_FillBatch();
+        if (rc == UDP_EWOULDBLOCK) return 0;
+        if (rc != UDP_OK) return rc;
+    }
+    const UdpDatagram& d = s.got[s.gotNext++];
+    s.lastAddress = d.address;
+    s.lastPort = d.port;
+    if (d.error != UDP_OK) return d.error;
     uint8_t* dst = static_cast<uint8_t*>(destination);
     int n = 0, compressed = 0;
-    rc = socket_Decode(s.buffer, got, dst, capacity, &n, &compressed);
+    int rc = socket_Decode(d.data, d.length, dst, capacity, &n, &compressed);
     if (rc != 0) return rc;
     if (compressed) {
         if (!s.compressor || !s.scratch) return SOCKET_NO_COMPRESSOR;
@@ -272,13 +354,21 @@ int socket_Receive(void* destination, int capacity, uint32_t* address, uint16_t*
         if (n > capacity) return UDP_EMSGSIZE;
         std::memcpy(dst, s.scratch, static_cast<size_t>(n));
     }
-    *address = from;
-    *port = fromPort;
+    *address = d.address;
+    *port = d.port;
     *length = n;
     return 0;
 }
 
-int socket_PendingBytes() { return s.sock ? backend()->pendingBytes(s.sock) : 0; }
+void socket_LastSender(uint32_t* address, uint16_t* port) {
+    *address = s.lastAddress;
+    *port = s.lastPort;
+}
+
+int socket_PendingBytes() {
+    if (s.gotNext < s.gotCount) return s.got[s.gotNext].length;
+    return s.sock ? backend()->pendingBytes(s.sock) : 0;
+}
 
 int socket_LoadCompressor(const char*) {
     s.compressor = nullptr;

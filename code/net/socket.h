@@ -55,14 +55,26 @@ uint16_t socket_LocalPort();
 uint16_t socket_RemotePort();
 void socket_SetRemotePort(uint16_t port);
 
+// Sends go out in batches: the Queue calls frame a datagram behind those already queued (sending
+// the batch first when it is full) and socket_Flush sends the batch with one system call; the
+// Send calls queue and flush at once. A send error surfaces from the next explicit flush (or
+// Send call).
+constexpr int kSocketBatch = 16;
+int socket_QueueShortTo(const void* payload, int length, uint32_t address, uint16_t port);
+int socket_QueueCompressedTo(const void* payload, int length, uint32_t address, uint16_t port);
+int socket_Flush();
 int socket_SendShort(const void* payload, int length, uint32_t address);
 int socket_SendShortTo(const void* payload, int length, uint32_t address, uint16_t port);
 int socket_SendLong(const void* payload, int length, uint32_t address, int compressed);
 int socket_SendCompressed(const void* payload, int length, uint32_t address);
 int socket_SendCompressedTo(const void* payload, int length, uint32_t address, uint16_t port);
-// One datagram off the socket. 0 with length 0 when none waits; a dropped datagram gives its
+// One datagram off the socket (taken in batches of up to kSocketBatch, handed out in order). 0
+// with length 0 when none waits; a dropped datagram gives its
 // error code with every output 0, and the next call takes the next datagram.
 int socket_Receive(void* destination, int capacity, uint32_t* address, uint16_t* port, int* length);
+// The sender of the last datagram taken off the socket, whether it was read or dropped (0 when
+// none was), so a caller can name the source of a bad one.
+void socket_LastSender(uint32_t* address, uint16_t* port);
 int socket_PendingBytes();
 int socket_LoadCompressor(const char* fileName);
 // -1 (0xFFFFFFFF) for "255.255.255.255", the value of a dotted address, a host-name lookup when

@@ -31,6 +31,17 @@ enum { UDP_BUFFER_RECEIVE = 0, UDP_BUFFER_SEND = 1 };
 
 struct UdpSocket;
 
+// One datagram of a batch. Sending: data, length, address and port are given. Receiving: data and
+// length give the slot and its capacity on entry; on return length, address and port are the
+// datagram's and error is UDP_OK, or UDP_EMSGSIZE when it was longer than the slot.
+struct UdpDatagram {
+    uint8_t* data;
+    int length;
+    uint32_t address;
+    uint16_t port;
+    int error;
+};
+
 struct UdpBackend {
     const char* name;
     // A new non-blocking datagram socket, not yet bound.
@@ -45,8 +56,8 @@ struct UdpBackend {
     int (*getBufferSize)(UdpSocket* sock, int which, int* bytes);
     int (*sendTo)(UdpSocket* sock, const void* data, int length, uint32_t address, uint16_t port);
     // Takes one datagram: 0 with its length (0 is a datagram of no bytes), sender address and
-    // port; UDP_EWOULDBLOCK when none waits; UDP_EMSGSIZE when it was longer than the capacity
-    // (the datagram is consumed).
+    // port; UDP_EWOULDBLOCK when none waits; UDP_EMSGSIZE with the sender (and length 0) when it
+    // was longer than the capacity (the datagram is consumed).
     int (*receiveFrom)(UdpSocket* sock, void* buffer, int capacity, int* length, uint32_t* address,
                        uint16_t* port);
     // Bytes of the next waiting datagram (0 when none or on error).
@@ -54,6 +65,13 @@ struct UdpBackend {
     int (*close)(UdpSocket* sock);
     // The first IPv4 address of a host name, 0 when it cannot be resolved.
     uint32_t (*lookupHost)(const char* name);
+    // Batches, for backends whose system takes many datagrams in one call (null: the caller
+    // loops over sendTo and receiveFrom). sendMany sends the list in order and answers the first
+    // error (the datagrams after a failed one are still sent). receiveMany fills up to count
+    // slots with waiting datagrams: UDP_OK with *received > 0, or the error (UDP_EWOULDBLOCK
+    // when none waits) with *received 0.
+    int (*sendMany)(UdpSocket* sock, const UdpDatagram* list, int count);
+    int (*receiveMany)(UdpSocket* sock, UdpDatagram* list, int count, int* received);
 };
 
 const UdpBackend* plat_UdpPosix();

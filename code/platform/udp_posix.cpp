@@ -49,12 +49,17 @@ static int posixOpen(UdpSocket** out) {
     return UDP_OK;
 }
 
-static int posixBind(UdpSocket* s, uint16_t port) {
+static sockaddr_in toSockaddr(uint32_t address, uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    return bind(s->fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 ? UDP_OK : udpError(errno);
+    a.sin_addr.s_addr = address;
+    return a;
+}
+
+static int posixBind(UdpSocket* s, uint16_t port) {
+    const sockaddr_in a = toSockaddr(htonl(INADDR_ANY), port);
+    return bind(s->fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 ? UDP_OK : udpError(errno);
 }
 
 static uint16_t posixLocalPort(UdpSocket* s) {
@@ -83,11 +88,8 @@ static int posixGetBufferSize(UdpSocket* s, int which, int* bytes) {
 
 static int posixSendTo(UdpSocket* s, const void* data, int length, uint32_t address, uint16_t port) {
     if (length < 0) return UDP_EINVAL;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = address;
-    ssize_t n = sendto(s->fd, data, static_cast<size_t>(length), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    const sockaddr_in a = toSockaddr(address, port);
+    ssize_t n = sendto(s->fd, data, static_cast<size_t>(length), 0, reinterpret_cast<const sockaddr*>(&a), sizeof a);
     return n < 0 ? udpError(errno) : UDP_OK;
 }
 
@@ -102,11 +104,71 @@ static int posixReceiveFrom(UdpSocket* s, void* buffer, int capacity, int* lengt
     ssize_t n = recvfrom(s->fd, buffer, static_cast<size_t>(capacity), MSG_TRUNC,
                          reinterpret_cast<sockaddr*>(&a), &alen);
     if (n < 0) return udpError(errno);
-    if (n > capacity) return UDP_EMSGSIZE;
-    *length = static_cast<int>(n);
     *address = a.sin_addr.s_addr;
     *port = ntohs(a.sin_port);
+    if (n > capacity) return UDP_EMSGSIZE;
+    *length = static_cast<int>(n);
     return UDP_OK;
+}
+
+// The system's message headers for up to 64 datagrams of a batch, each pointing at its
+// datagram's bytes and at its own address slot.
+struct MessageBatch {
+    static constexpr int kMax = 64;
+    mmsghdr m[kMax];
+    iovec io[kMax];
+    sockaddr_in names[kMax];
+
+    // Links the first n datagrams of the list; false when a length is negative.
+    bool link(const UdpDatagram* list, int n) {
+        for (int i = 0; i < n; ++i) {
+            if (list[i].length < 0) return false;
+            io[i] = {list[i].data, static_cast<size_t>(list[i].length)};
+            m[i] = {};
+            m[i].msg_hdr.msg_name = &names[i];
+            m[i].msg_hdr.msg_namelen = sizeof names[i];
+            m[i].msg_hdr.msg_iov = &io[i];
+            m[i].msg_hdr.msg_iovlen = 1;
+        }
+        return true;
+    }
+};
+
+static int posixSendMany(UdpSocket* s, const UdpDatagram* list, int count) {
+    int first = UDP_OK;
+    MessageBatch b;
+    while (count > 0) {
+        const int n = count < MessageBatch::kMax ? count : MessageBatch::kMax;
+        if (!b.link(list, n)) return UDP_EINVAL;
+        for (int i = 0; i < n; ++i) b.names[i] = toSockaddr(list[i].address, list[i].port);
+        int sent = sendmmsg(s->fd, b.m, static_cast<unsigned>(n), 0);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) {   // the first of the list failed: note it and go on after it
+            if (first == UDP_OK) first = sent < 0 ? udpError(errno) : UDP_EOTHER;
+            sent = 1;
+        }
+        list += sent;
+        count -= sent;
+    }
+    return first;
+}
+
+static int posixReceiveMany(UdpSocket* s, UdpDatagram* list, int count, int* received) {
+    *received = 0;
+    const int n = count < MessageBatch::kMax ? count : MessageBatch::kMax;
+    MessageBatch b;
+    if (n <= 0 || !b.link(list, n)) return UDP_EINVAL;
+    const int got = recvmmsg(s->fd, b.m, static_cast<unsigned>(n), MSG_DONTWAIT, nullptr);
+    if (got < 0) return udpError(errno);
+    for (int i = 0; i < got; ++i) {
+        UdpDatagram& d = list[i];
+        d.address = b.names[i].sin_addr.s_addr;
+        d.port = ntohs(b.names[i].sin_port);
+        d.error = (b.m[i].msg_hdr.msg_flags & MSG_TRUNC) ? UDP_EMSGSIZE : UDP_OK;
+        d.length = d.error == UDP_OK ? static_cast<int>(b.m[i].msg_len) : 0;
+    }
+    *received = got;
+    return got > 0 ? UDP_OK : UDP_EWOULDBLOCK;
 }
 
 static int posixPendingBytes(UdpSocket* s) {
@@ -136,7 +198,8 @@ static uint32_t posixLookupHost(const char* name) {
 const UdpBackend* plat_UdpPosix() {
     static const UdpBackend backend = {"posix", posixOpen, posixBind, posixLocalPort, posixSetBroadcast,
                                        posixSetBufferSize, posixGetBufferSize, posixSendTo, posixReceiveFrom,
-                                       posixPendingBytes, posixClose, posixLookupHost};
+                                       posixPendingBytes, posixClose, posixLookupHost,
+                                       posixSendMany, posixReceiveMany};
     return &backend;
 }
 

@@ -14,7 +14,12 @@
 #include "engine/mem.h"
 #include "engine/sys.h"
 #include "engine/text.h"
+#include "font_writer.h"
 #include "frontend/fe.h"
+#include "gfx/canvas.h"
+#include "gfx/font.h"
+#include "gfx/ghw.h"
+#include "platform/gfxdev_null.h"
 #include "hud/hud.h"
 #include "mission/mission.h"
 #include "multiplayer/server.h"
@@ -323,6 +328,37 @@ TEST_F(StartupOrder, FullRunInitialisesRunsTheLoopAndShutsDownInOrder) {
     EXPECT_NE(std::string::npos, out.find(": line five\n"));  // no "gameerr.bin" yet
 }
 
+TEST_F(StartupOrder, StartUpEmptiesTheSharedFontsSizesTheCanvasAndHooksTheNetCounters) {
+    for (FontHandle& h : font_Shared) h = FontHandle{nullptr, 2, 2};
+    run();
+    for (const FontHandle& h : font_Shared) EXPECT_EQ(0.0f, h.xScale);
+    EXPECT_EQ(640, draw2d_Screen.width);
+    EXPECT_EQ(479, draw2d_Screen.clipBottom);
+
+    // The counters draw in the text font through the canvas.
+    ASSERT_EQ(0, ghw_Init());
+    ASSERT_EQ(0, ghw_CreateDevice(nullptr, sys_State.window, 0, 640, 480, 1, 1, 3, 0));
+    const std::vector<uint8_t> file = fixtures::makeFont(fixtures::blockFont(8, 12));
+    GFont* font = ghw_FontCreate();
+    ASSERT_EQ(0, ghw_FontLoad(font, file.data(), file.size()));
+    font_Shared[FONT_TEXT] = FontHandle{font, 1, 1};
+    server_IsNetworked = 1;
+    msg_ShowCounters = 1;
+    ghw_BeginScene();
+    gfxnull_ClearCalls(ghw_GetDevice());
+    msg_DrawNetCounters();
+    ghw_EndScene();
+    server_IsNetworked = 0;
+    msg_ShowCounters = 0;
+    bool drew = false;
+    for (const GfxCall& c : *gfxnull_Calls(ghw_GetDevice())) drew = drew || c.op == GFXCALL_DRAW;
+    EXPECT_TRUE(drew);
+    EXPECT_EQ(0xFF7F7F7Fu, font->lastStyle[0]);  // white, halved for the glyph material
+    font_Free(&font_Shared[FONT_TEXT]);
+    ghw_DestroyDevice();
+    ghw_Shutdown();
+}
+
 TEST_F(StartupOrder, LoadsTheThreeTextBanksFromThePackFile) {
     ASSERT_TRUE(fixtures::writeStartupTextBanks("."));
     std::vector<fixtures::PffWriterEntry> banks;
@@ -406,8 +442,10 @@ bool catchesSignal(pid_t pid, int sig) {
     return (mask >> (sig - 1)) & 1;
 }
 
-// Runs the built program in the working folder; returns its exit status, or -1.
-int runProgram(const std::vector<std::string>& args, int termAfterMs, std::string* err) {
+// Runs the built program in the working folder, with `env` added to its environment; returns its
+// exit status, or -1.
+int runProgram(const std::vector<std::string>& args, int termAfterMs, std::string* err,
+               const std::vector<std::pair<std::string, std::string>>& env = {}) {
     const std::string program = testutil::buildDir() + "/brannoch";
     int pipeFd[2];
     if (pipe(pipeFd) != 0) return -1;
@@ -417,6 +455,7 @@ int runProgram(const std::vector<std::string>& args, int termAfterMs, std::strin
         // drivers SDL has unloaded by then; these tests are about exit codes and messages.
         setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         dup2(pipeFd[1], 2);
         close(pipeFd[0]);
         std::vector<char*> argv;
@@ -458,6 +497,19 @@ TEST(Program, RunsHeadlessUntilTerminatedAndEndsCleanly) {
     fixtures::pff_WriteFile("resource.pff", {});
     std::string err;
     EXPECT_EQ(0, runProgram({"/w"}, 2000, &err)) << err;  // time for a slow start-up under the sanitizers
+}
+
+// SDL's disk driver stands in for a sound card: the sample data's menu music reaches the device.
+TEST(Program, SampleDataMakesASound) {
+    testutil::ScratchDir dir;
+    ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path()).c_str()));
+    const std::string heard = dir.file("heard.raw");
+    std::string err;
+    EXPECT_EQ(0, runProgram({"/w"}, 5000, &err, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", heard}})) << err;
+    const std::vector<uint8_t> out = testutil::readFile(heard);
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < out.size(); i += 2) loud += std::abs(int16_t(out[i] | out[i + 1] << 8)) > 100;
+    EXPECT_GT(loud, 22050u) << out.size() << " bytes written";  // at least half a second of stereo
 }
 
 TEST(Program, NoPackFileEndsWithTheEarlyErrorAndExitCodeMinusOne) {

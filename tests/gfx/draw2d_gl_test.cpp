@@ -21,18 +21,6 @@ class Pixels : public gfxtest::LayerTest {
 protected:
     void SetUp() override { Start(GFX_BACKEND_GL, SW, SH); }
 
-    void Begin() {
-        ASSERT_EQ(0, ghw_BeginScene());
-        ghw_SetClearColor(0xFF000000);
-        ghw_Clear(nullptr, 3);
-    }
-    // The back buffer as 0x00RRGGBB words, row 0 at the top.
-    std::vector<uint32_t> Snapshot() {
-        ghw_EndScene();
-        std::vector<uint32_t> px(SW * SH, 0xDEADBEEF);
-        EXPECT_EQ(0, ghw_GetSnapshot(nullptr, px.data(), SW * SH, 1));
-        return px;
-    }
     // Draws a texture 1:1 with its top-left texel at screen (0, 0).
     void DrawTexture(GTexture* t) {
         GMaterial* m = ghw_MaterialCreate(t, OPAQUE_TEXTURE);
@@ -120,14 +108,14 @@ TEST_F(Pixels, ImageMagickPicturesDrawAsTexturedRectangles) {
             want.assign(size_t(w) * h, 0);
             ASSERT_EQ(0, ghw_TextureGetPixels(t, want.data(), 0));
         }
-        Begin();
+        BeginCleared();
         DrawTexture(t);
-        EXPECT_EQ(rgbOnly(want), corner(Snapshot(), w, h)) << c.file;
+        EXPECT_EQ(rgbOnly(want), corner(EndAndSnapshot(), w, h)) << c.file;
     }
 }
 
 TEST_F(Pixels, LinesAndClippedTriangles) {
-    Begin();
+    BeginCleared();
     ghw_SetDrawColor(0xFF00FF00);
     ghw_MoveToXY(2, 20);
     ghw_LineToXY(12, 20);  // a horizontal line: pixels 2 to 11 of row 20
@@ -147,7 +135,7 @@ TEST_F(Pixels, LinesAndClippedTriangles) {
     for (int i = 3; i < count; ++i) v[i].x -= 0.5f, v[i].y -= 0.5f;
     ghw_MaterialSelect(ghw_GetSysMaterial(1), 0x700000);
     ASSERT_EQ(0, ghw_DrawIndexedPrimitive(GFXPT_TRIANGLEFAN, v, count, fan, n));
-    std::vector<uint32_t> shot = Snapshot();
+    std::vector<uint32_t> shot = EndAndSnapshot();
     for (int y = 0; y < SH; ++y)
         for (int x = 0; x < SW; ++x) {
             uint32_t want = 0;

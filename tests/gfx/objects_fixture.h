@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "gfx/draw2d.h"
 #include "gfx/ghw.h"
 #include "gfx/ghw_objects.h"
 #include "platform/gfxdev_null.h"
@@ -30,6 +31,8 @@ protected:
         ASSERT_EQ(0, ghw_Init());
         ASSERT_EQ(0, ghw_CreateDevice(nullptr, window, 0, width, height, 1, 1, 3, 0));
         started = true;
+        screenWidth = width;
+        screenHeight = height;
     }
     void TearDown() override {
         if (started) {
@@ -46,6 +49,19 @@ protected:
         return shared;
     }
     std::vector<GfxCall> Calls() const { return *gfxnull_Calls(ghw_GetDevice()); }
+    // Opens a scene on a cleared back buffer.
+    void BeginCleared(uint32_t color = 0xFF000000) {
+        ASSERT_EQ(0, ghw_BeginScene());
+        ghw_SetClearColor(color);
+        ghw_Clear(nullptr, 3);
+    }
+    // Ends the scene; the back buffer as 0x00RRGGBB words, row 0 at the top.
+    std::vector<uint32_t> EndAndSnapshot() {
+        ghw_EndScene();
+        std::vector<uint32_t> px(size_t(screenWidth) * screenHeight, 0xDEADBEEF);
+        EXPECT_EQ(0, ghw_GetSnapshot(nullptr, px.data(), int32_t(px.size()), 1));
+        return px;
+    }
     void ClearCalls() const { gfxnull_ClearCalls(ghw_GetDevice()); }
     // The value last written to a render state, or -1 when none was.
     int64_t LastRenderState(uint32_t state) const { return gfxtest::lastRenderState(Calls(), state); }
@@ -56,6 +72,7 @@ protected:
     testutil::ScratchDir dir;
     PlatWindow* window = nullptr;
     bool started = false;
+    int screenWidth = 0, screenHeight = 0;
 };
 
 }  // namespace gfxtest

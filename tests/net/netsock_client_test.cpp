@@ -60,6 +60,7 @@ protected:
         netsock_Shutdown();
         netsock_SetClock(nullptr);
         socket_SetBackend(nullptr);
+        g_netApi = NetApiState{};
     }
     void open(const char* address = "127.0.0.2") {
         ASSERT_EQ(netsock_Init(), NETSOCK_OK);
@@ -226,6 +227,59 @@ TEST_F(ClientSide, BroadcastEnumerationCoversSixteenPortsAndStoresEachHostOnce) 
     ASSERT_EQ(ports.size(), 16u);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(ports[static_cast<size_t>(i)], static_cast<uint16_t>(3874 + 4096 * i));
     EXPECT_EQ(ports.back(), 65314);
+}
+
+TEST_F(ClientSide, RelayRequestGoesToTheRelayBeforeEnumerationOnlyWithSoundFields) {
+    const uint32_t kRelay = 0x0900000A, kServer = 0x0300000A;
+    struct Case {
+        const char* name;
+        int32_t enabled;
+        uint32_t relay;
+        int32_t relayPort;
+        uint32_t server;
+        int32_t serverPort;
+        bool sent;
+    } cases[] = {
+        {"set", 1, kRelay, 27900, kServer, 17479, true},
+        {"not enabled", 0, kRelay, 27900, kServer, 17479, false},
+        {"no relay address", 1, 0, 27900, kServer, 17479, false},
+        {"broadcast relay", 1, kNetSockBroadcast, 27900, kServer, 17479, false},
+        {"relay port 0", 1, kRelay, 0, kServer, 17479, false},
+        {"relay port past 16 bits", 1, kRelay, 0x10000 + 27900, kServer, 17479, false},
+        {"negative server port", 1, kRelay, 27900, kServer, -1, false},
+        {"no server address", 1, kRelay, 27900, 0, 17479, false},
+    };
+    for (const Case& c : cases) {
+        FakeUdp::get().reset();
+        open();
+        g_netApi.relayEnabled = c.enabled;
+        g_netApi.relayKey = 0xFEEDBEEF;
+        g_netApi.relayAddress = c.relay;
+        g_netApi.relayPort = c.relayPort;
+        g_netApi.gameServerAddress = c.server;
+        g_netApi.gameServerPort = c.serverPort;
+        ASSERT_EQ(netsock_StartEnum(remember, nullptr, nullptr), NETSOCK_OK);
+        ASSERT_EQ(netsock_StopEnum(), NETSOCK_OK);
+        const auto sent = FakeUdp::get().sentCopy();
+        const auto packets = sentPackets();
+        ASSERT_EQ(packets.size(), c.sent ? 2u : 1u) << c.name;
+        EXPECT_EQ(get_u16le(packets.back().data()), NSP_ENUM_REQUEST) << c.name;
+        EXPECT_EQ(sent.back().address, 0x0200007Fu);   // the enumeration still goes to the game address
+        if (c.sent) {
+            const std::vector<uint8_t>& r = packets[0];
+            ASSERT_EQ(r.size(), 48u);
+            EXPECT_EQ(get_u32le(r.data()), 0u);
+            EXPECT_EQ(get_u16le(r.data() + 4), 0x40);
+            EXPECT_EQ(get_u16le(r.data() + 6), 17479);
+            EXPECT_EQ(get_u32le(r.data() + 8), kServer);
+            EXPECT_EQ(get_u32le(r.data() + 12), 0xFEEDBEEFu);
+            EXPECT_EQ(std::vector<uint8_t>(r.begin() + 16, r.end()), std::vector<uint8_t>(32, 0));
+            EXPECT_EQ(sent[0].address, kRelay);
+            EXPECT_EQ(sent[0].port, 27900);
+            EXPECT_EQ(sent[0].bytes.size(), 52u);   // behind the short header
+        }
+        netsock_Shutdown();
+    }
 }
 
 TEST_F(ClientSide, JoinPollsUntilTheHostAnswersAndMapsRefusals) {

@@ -3,6 +3,7 @@
 #include "net/netsock.h"
 #include "net/netsock_local.h"
 #include "net/socket.h"
+#include "platform/udp.h"
 
 #include "engine/bytes.h"
 #include "fake_udp.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,6 +51,15 @@ std::vector<uint8_t> createRequest(uint32_t key, const char* name, const char* c
     return p;
 }
 
+std::vector<std::string> g_lines;
+int captureLine(const char* line) {
+    g_lines.push_back(line);
+    return 0;
+}
+
+uint32_t g_random;
+uint32_t fixedRandom() { return g_random; }
+
 struct Answer {
     NetSockPacket p;
     uint32_t address;
@@ -65,10 +77,14 @@ protected:
         g_now = 1000000;
         netsock_SetClock(ManualClock::read);
         netsock_SetReplyLimits(1000000, 1000000);
+        netsock_SetLog(captureLine);
+        g_lines.clear();
         g_nsStats = NetSockStats{};
     }
     void TearDown() override {
         netsock_Shutdown();
+        netsock_SetLog(nullptr);
+        netsock_SetLossRandom(nullptr);
         netsock_SetPrivilegedBlock(0, 0, 0);
         netsock_SetClock(nullptr);
         socket_SetBackend(nullptr);
@@ -317,12 +333,18 @@ TEST_F(HostSession, StatusProbeAnswersTheSenderOnly) {
 
 TEST_F(HostSession, EnumerationAnswersHideThePasswordAndAreRateLimited) {
     host();
+    const uint32_t key = join(kClientA, 5000, 77);
+    deliver(createRequest(key, "Alice"));
+    drain();
     netsock_SetReplyLimits(100, 2);
     auto request = packet(NSP_ENUM_REQUEST, 24);
     std::memcpy(request.data() + 4, kApp, 16);
     put_u32le(request.data() + 20, kNetSockVersion);
     auto a = deliver(request);
     ASSERT_EQ(a.size(), 1u);
+    // A request from a joined address, which anyone could forge, leaves its player in place.
+    EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
+    EXPECT_TRUE(drain().empty());
     ASSERT_EQ(a[0].p.type, NSP_ENUM_ANSWER);
     NetSockSessionDesc d{};
     netsock_UnpackDesc(a[0].p.description, &d);
@@ -349,17 +371,33 @@ TEST_F(HostSession, InvisibleSessionAnswersNoEnumeration) {
     EXPECT_TRUE(deliver(request).empty());
 }
 
-TEST_F(HostSession, LossMaskOfZeroDropsNothing) {
+TEST_F(HostSession, LossRuleDropsWhenTheMaskMeetsTheRandomNumberShiftedBy4) {
     struct Case {
-        const char* mask;
-        bool drops;
-    } cases[] = {{"0\n", false}, {"0xFFFFFFFF\n", true}};
+        const char* file;   // "LOSEPCKT.NFO", null for none
+        uint32_t random;
+        bool dropped;
+    } cases[] = {{nullptr, 0xFFFFFFFF, false}, {"0\n", 0xFFFFFFFF, false}, {"1\n", 0x10, true},
+                 {"1\n", 0x0F, false},         {"0x100", 0x1000, true},    {"0x100", 0x0FF0, false},
+                 {"6\r\n", 0x20, true},       {"6", 0x10, false}};
+    netsock_SetLossRandom(fixedRandom);
     for (const Case& c : cases) {
-        testutil::writeFile("LOSEPCKT.NFO", c.mask);
+        if (c.file) testutil::writeFile("LOSEPCKT.NFO", c.file);
+        g_random = c.random;
+        g_nsStats = NetSockStats{};
+        host();
+        EXPECT_EQ(deliver(connectRequest(77, "secret")).empty(), c.dropped) << (c.file ? c.file : "none") << c.random;
+        EXPECT_EQ(netsock_Stats()->datagramsLost, c.dropped ? 1 : 0);
+        netsock_Shutdown();
+        std::remove("LOSEPCKT.NFO");
+    }
+    // The built-in generator: a full mask drops nearly every datagram, a zero mask none.
+    netsock_SetLossRandom(nullptr);
+    for (const char* mask : {"0xFFFFFFFF", "0"}) {
+        testutil::writeFile("LOSEPCKT.NFO", mask);
         g_nsStats = NetSockStats{};
         host();
         for (int i = 0; i < 50; ++i) deliver(connectRequest(77, "secret"));
-        EXPECT_EQ(netsock_Stats()->datagramsLost > 0, c.drops) << c.mask;
+        EXPECT_EQ(netsock_Stats()->datagramsLost > 40, mask[0] != '0' || mask[1] == 'x') << mask;
         netsock_Shutdown();
     }
 }
@@ -408,6 +446,64 @@ TEST_F(HostSession, MalformedPacketsAreCountedAndDropped) {
     EXPECT_EQ(netsock_Stats()->packetsBad, 6);
     EXPECT_EQ(g_netApi.unknownHostPackets, 6);
     EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(HostSession, FloodOfBadDatagramsIsCountedExactlyAndLoggedWithinBudget) {
+    host();
+    const uint32_t key = join(kClientA, 5000, 77);
+    const uint32_t senders[] = {kClientA, kClientB, 0x0C00007F, 0x0D00007F, 0x0E00007F, 0x0F00007F, 0x1000007F};
+    int bad = 0, unknown = 0, malformed = 0;
+    std::vector<uint8_t> d(64);
+    for (int i = 0; i < 3000; ++i) {
+        const uint32_t from = i < 500 ? kClientA : senders[i % 7];   // one sender alone first
+        switch (i % 3) {
+        case 0: {   // a checksum that does not check out
+            auto p = userData(key, 20);
+            socket_EncodeShort(p.data(), 36, d.data(), 64);
+            d[10] ^= 0x40;
+            FakeUdp::get().push(std::vector<uint8_t>(d.begin(), d.begin() + 40), from, 5000);
+            ++bad;
+            break;
+        }
+        case 1:
+            deliver(packet(static_cast<uint16_t>(0x3000 + i), 8), from);
+            ++unknown;
+            break;
+        default: {
+            auto p = userData(key, 20);
+            put_u16le(p.data() + 2, 35);   // the length field disagrees
+            deliver(p, from);
+            ++malformed;
+            break;
+        }
+        }
+    }
+    pump();
+    EXPECT_EQ(netsock_Stats()->datagramsBad, bad);
+    EXPECT_EQ(netsock_Stats()->packetsBad, unknown + malformed);
+    EXPECT_EQ(g_netApi.unknownHostPackets, unknown + malformed);
+    // One second's budget, at most 2 lines per sender, each naming the sender and the reason.
+    ASSERT_EQ(g_lines.size(), static_cast<size_t>(kNetSockBadLinesPerSecond));
+    EXPECT_EQ(g_lines[0], "netsock: bad packet from 127.0.0.10:5000: checksum or header does not check out (10014)");
+    EXPECT_EQ(g_lines[1], "netsock: bad packet from 127.0.0.10:5000: unknown type 0x3001");
+    EXPECT_EQ(g_lines[2], "netsock: bad packet from 127.0.0.13:5000: type 0x1080 malformed (36 bytes)");
+    for (const uint32_t from : senders) {
+        char text[32];
+        plat_UdpFormatAddress(from, text, sizeof text);
+        int n = 0;
+        for (const std::string& line : g_lines) n += line.find(std::string(text) + ":") != std::string::npos;
+        EXPECT_LE(n, kNetSockBadLinesPerAddress) << text;
+    }
+    // The next second first says how many went unlogged.
+    g_now += 1000;
+    deliver(packet(0x3FFF, 8));
+    ASSERT_EQ(g_lines.size(), static_cast<size_t>(kNetSockBadLinesPerSecond) + 2);
+    EXPECT_EQ(g_lines[10], "netsock: " + std::to_string(3000 - kNetSockBadLinesPerSecond) + " more bad packets not logged");
+    EXPECT_EQ(g_lines[11], "netsock: bad packet from 127.0.0.10:5000: unknown type 0x3fff");
+    // The session is untouched: the joined client still sends user data.
+    deliver(createRequest(key, "Alice"));
+    deliver(userData(key, 4));
+    EXPECT_EQ(drain().size(), 2u);
 }
 
 TEST_F(HostSession, DumpListsSlotsWithoutThePassword) {

@@ -277,6 +277,90 @@ TEST_F(FakeSocket, ReceiveDropsBadDatagramsAndTakesTheNext) {
     EXPECT_EQ(socket_Receive(dst, 39, &addr, &from, &len), UDP_EMSGSIZE);
 }
 
+TEST_F(FakeSocket, QueuedSendsGoOutInOrderWhenTheBatchFillsAndOnFlush) {
+    uint16_t port = 3874;
+    ASSERT_EQ(socket_Init(SOCKET_MODE_HOST, &port, 3874), 0);
+    FakeUdp& f = FakeUdp::get();
+    struct Step {
+        int length;     // payload bytes queued
+        size_t sent;    // datagrams out after the call
+    };
+    // Two 60000-byte frames fill most of the batch's bytes; the third sends them first. With it
+    // and 15 small ones the batch's slots are full; the next small one sends those 16 first.
+    std::vector<Step> steps = {{60000, 0}, {60000, 0}, {60000, 2}};
+    for (int i = 0; i < 16; ++i) steps.push_back({10 + i, 2});
+    steps.back().sent = 2 + kSocketBatch;
+    std::vector<std::vector<uint8_t>> payloads;
+    for (const Step& st : steps) {
+        payloads.push_back(pattern(st.length, 5, static_cast<uint8_t>(payloads.size())));
+        ASSERT_EQ(socket_QueueShortTo(payloads.back().data(), st.length, kLocalhost, 6000), 0);
+        EXPECT_EQ(f.sent.size(), st.sent) << payloads.size();
+    }
+    const std::vector<uint8_t> tooBig(65536 + kSocketLongHeader - kSocketShortHeader + 1);
+    EXPECT_EQ(socket_QueueShortTo(tooBig.data(), static_cast<int>(tooBig.size()), kLocalhost, 6000), UDP_EMSGSIZE);
+    EXPECT_EQ(socket_Flush(), 0);
+    EXPECT_EQ(socket_Flush(), 0);   // nothing left
+    ASSERT_EQ(f.sent.size(), payloads.size());
+    for (size_t i = 0; i < payloads.size(); ++i) {
+        std::vector<uint8_t> out;
+        ASSERT_EQ(decode(f.sent[i].bytes, out, 65536), 0) << i;
+        EXPECT_EQ(out, payloads[i]) << i;
+        EXPECT_EQ(f.sent[i].port, 6000);
+    }
+    // An immediate send takes anything queued before it along.
+    socket_QueueShortTo(payloads[3].data(), 10, kLocalhost, 6001);
+    EXPECT_EQ(socket_SendShortTo(payloads[4].data(), 11, kLocalhost, 6002), 0);
+    ASSERT_EQ(f.sent.size(), payloads.size() + 2);
+    EXPECT_EQ(f.sent[payloads.size()].port, 6001);
+}
+
+TEST(DatagramSocketLoopback, BatchesKeepOrderSendersAndBadDatagramsApart) {
+    socket_SetBackend(plat_UdpPosix());
+    uint16_t port = 0;
+    ASSERT_EQ(socket_Init(SOCKET_MODE_CLIENT, &port, 0), 0);
+    const UdpBackend* b = plat_UdpPosix();
+    UdpSocket* other = nullptr;
+    ASSERT_EQ(b->open(&other), UDP_OK);
+    ASSERT_EQ(b->bind(other, 0), UDP_OK);
+    const uint16_t otherPort = b->localPort(other);
+    // 40 good datagrams of growing size, with a zero-length one and a garbled one from another
+    // socket among them.
+    for (int i = 0; i < 40; ++i) {
+        auto p = pattern(1 + 5 * i, 3, static_cast<uint8_t>(i));
+        ASSERT_EQ(socket_QueueShortTo(p.data(), static_cast<int>(p.size()), kLocalhost, port), 0);
+        if (i == 20) {
+            ASSERT_EQ(socket_Flush(), 0);
+            ASSERT_EQ(b->sendTo(other, "", 0, kLocalhost, port), UDP_OK);
+            ASSERT_EQ(b->sendTo(other, "\x01\x02\x03\x04\x05\x06", 6, kLocalhost, port), UDP_OK);
+        }
+    }
+    ASSERT_EQ(socket_Flush(), 0);
+    uint8_t dst[256];
+    int good = 0, bad = 0;
+    for (int tries = 0; tries < 100000 && good + bad < 42; ++tries) {
+        uint32_t addr = 0;
+        uint16_t from = 0;
+        int len = 0;
+        const int rc = socket_Receive(dst, sizeof dst, &addr, &from, &len);
+        if (rc != 0) {
+            EXPECT_EQ(rc, UDP_EFAULT);
+            socket_LastSender(&addr, &from);
+            EXPECT_EQ(from, otherPort);
+            EXPECT_EQ(good, 21);   // they arrive where they were sent
+            ++bad;
+        } else if (len > 0) {
+            EXPECT_EQ(from, port);
+            EXPECT_EQ(std::vector<uint8_t>(dst, dst + len), pattern(1 + 5 * good, 3, static_cast<uint8_t>(good)));
+            ++good;
+        }
+    }
+    EXPECT_EQ(good, 40);
+    EXPECT_EQ(bad, 2);
+    b->close(other);
+    EXPECT_EQ(socket_Close(), 0);
+    socket_SetBackend(nullptr);
+}
+
 TEST(DatagramSocketLoopback, SendAndReceiveOn127001) {
     socket_SetBackend(plat_UdpPosix());
     uint16_t port = 0;   // any free port

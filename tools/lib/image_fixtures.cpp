@@ -25,6 +25,18 @@ std::vector<uint8_t> makeTga(const TgaLayout& s) {
     return f;
 }
 
+std::vector<uint8_t> makeTgaArgb(int width, int height, const std::vector<uint32_t>& pixels) {
+    TgaLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.descriptor = 0x08;  // 8 alpha bits, rows from the bottom
+    layout.data.resize(pixels.size() * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            put_u32le(&layout.data[4 * (size_t(height - 1 - y) * width + x)], pixels[size_t(y) * width + x]);
+    return makeTga(layout);
+}
+
 std::vector<uint8_t> makePcx(const PcxLayout& s) {
     std::vector<uint8_t> f(128, 0);
     f[0] = 10;

@@ -21,6 +21,9 @@ struct TgaLayout {
     std::vector<uint8_t> data;    // raw pixel data, rows as the file stores them
 };
 std::vector<uint8_t> makeTga(const TgaLayout& layout);
+// A 32-bit TGA of 0xAARRGGBB pixels given top row first, stored bottom row first (the usual
+// origin, which every TGA reader of the program places the same way).
+std::vector<uint8_t> makeTgaArgb(int width, int height, const std::vector<uint32_t>& pixels);
 
 // A PCX file with the given header fields and already encoded scan-line data; `palette` (768
 // bytes of red, green, blue) is appended after a 0x0C marker when not empty.

@@ -1,0 +1,4 @@
+#include "gfx/light.h"
+
+void light_ReleaseDevice() {}
+void light_RestoreDevice() {}
