@@ -344,7 +344,7 @@ TEST_F(Fonts, InstalledFacesRenderIntoGlyphPages) {
 }
 
 // Wrapped boxes drawn by the processor into a 200x120 buffer: the rows where glyphs landed.
-class Boxes : public Fonts {
+class TextBoxes : public Fonts {
 protected:
     void SetUp() override {
         Fonts::SetUp();
@@ -379,7 +379,7 @@ protected:
     std::vector<uint32_t> pixels = std::vector<uint32_t>(200 * 120, 0);
 };
 
-TEST_F(Boxes, TextIsBlendedIntoThePixelBuffer) {
+TEST_F(TextBoxes, TextIsBlendedIntoThePixelBuffer) {
     std::fill(pixels.begin(), pixels.end(), 0x00204060u);
     font->DrawTextTabbed(3, 4, 0xFFFFFFFF, "A", 0, nullptr);
     EXPECT_EQ(0x00FDFDFDu, pixels[4 * 200 + 3]);       // white over the background
@@ -392,7 +392,7 @@ TEST_F(Boxes, TextIsBlendedIntoThePixelBuffer) {
     EXPECT_EQ(0x00204060u, pixels[119 * 200 + 194]);
 }
 
-TEST_F(Boxes, LinesWrapBreakAndStopAsTheBoxAllows) {
+TEST_F(TextBoxes, LinesWrapBreakAndStopAsTheBoxAllows) {
     using Lines = std::vector<std::pair<int, int>>;
     EXPECT_EQ(0, Box("AB CD", 200, 120, 0, 0));
     EXPECT_EQ((Lines{{0, 0}}), this->Lines());
@@ -416,7 +416,7 @@ TEST_F(Boxes, LinesWrapBreakAndStopAsTheBoxAllows) {
     EXPECT_TRUE(this->Lines().empty());
 }
 
-TEST_F(Boxes, LinesAlignAndIndentByTabWidths) {
+TEST_F(TextBoxes, LinesAlignAndIndentByTabWidths) {
     using Lines = std::vector<std::pair<int, int>>;
     font->SetTabSize(16);
     EXPECT_EQ(0, Box("AB", 100, 120, FONT_BOX_CENTER, 0));
