@@ -41,6 +41,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -245,7 +246,7 @@ struct PeerSession {
     std::map<uint32_t, uint32_t> created;   // nonce -> id answered (or kAwaiting) to our player requests
     bool enumerating = false;
     uint8_t enumApp[16] = {};
-    uint32_t enumFlags = 0;
+    uint32_t enumFlags = 0, enumAddress = 0;
     unsigned enumSentAt = 0, enumStartedAt = 0;
     std::vector<Found> found;
     Join join = Join::None;
@@ -731,7 +732,7 @@ uint32_t targetAddress(PeerSession* s) {
 // Asks on every port a host may have bound.
 void sendEnumRequests(PeerSession* s) {
     s->enumSentAt = now();
-    const uint32_t address = targetAddress(s);
+    const uint32_t address = s->enumAddress;
     if (!address) return;
     Writer w(T_ENUM_REQUEST);
     w.raw(s->enumApp, 16);
@@ -781,8 +782,13 @@ int32_t udpCreateSession(PeerSession** out) {
     if (!out) return PEER_FAILED;
     *out = new (std::nothrow) PeerSession;
     if (!*out) return PEER_FAILED;
-    PeerSession* s = *out;
-    s->worker = std::thread(workerLoop, s);
+    try {
+        (*out)->worker = std::thread(workerLoop, *out);
+    } catch (const std::system_error&) {   // no thread to be had
+        delete *out;
+        *out = nullptr;
+        return PEER_FAILED;
+    }
     return PEER_OK;
 }
 
@@ -823,6 +829,7 @@ int32_t udpEnumSessions(PeerSession* s, const PeerSessionDesc* filter, uint32_t 
         std::memcpy(s->enumApp, filter->applicationId, 16);
         s->enumerating = true;
         s->enumStartedAt = now();
+        s->enumAddress = targetAddress(s);   // looked up once, not on the worker's every round
         sendEnumRequests(s);
     }
     s->enumFlags = flags;
