@@ -126,7 +126,7 @@ const PeerLinkBackend* plat_PeerLinkUdp();
 
 // Ports, timings and a loss hook of the UDP backend; a session object copies them when made.
 struct PeerUdpSettings {
-    uint16_t basePort;      // a host binds the first free of basePort + k * 4096 (16 tries)
+    uint16_t basePort;      // 3878: a host binds the first free of basePort + k * 4096 (16 tries)
     uint32_t keepAliveMs;   // a link silent for this long on our side gets a keep-alive
     uint32_t timeoutMs;     // a peer silent for this long is gone
     uint32_t resendMs;      // unacknowledged guaranteed datagrams go again after this long
