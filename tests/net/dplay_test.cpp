@@ -1,5 +1,5 @@
-// The peer-session driver: its 34 slots run against an in-process fake of the peer session layer
-// (the platform has no such layer, so the real backend reports it absent).
+// The peer-session driver: its 34 slots run against an in-process fake of the peer session layer,
+// which can give every answer the driver handles (the UDP layer has tests of its own).
 #include "engine/bytes.h"
 #include "engine/sys.h"
 #include "net/dplay.h"
