@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -444,8 +446,11 @@ bool catchesSignal(pid_t pid, int sig) {
 
 // Runs the built program in the working folder, with `env` added to its environment; returns its
 // exit status, or -1.
+// Runs the program; with `termAfterMs` it gets SIGTERM after that time, or as soon as `stopEarly`
+// answers true.
 int runProgram(const std::vector<std::string>& args, int termAfterMs, std::string* err,
-               const std::vector<std::pair<std::string, std::string>>& env = {}) {
+               const std::vector<std::pair<std::string, std::string>>& env = {},
+               const std::function<bool()>& stopEarly = nullptr) {
     const std::string program = testutil::buildDir() + "/brannoch";
     int pipeFd[2];
     if (pipe(pipeFd) != 0) return -1;
@@ -469,7 +474,8 @@ int runProgram(const std::vector<std::string>& args, int termAfterMs, std::strin
     if (termAfterMs > 0) {
         // SIGTERM goes once the program catches it (a slow start must not meet the default action).
         for (int i = 0; i < 1000 && !catchesSignal(pid, SIGTERM); ++i) usleep(10 * 1000);
-        usleep(static_cast<useconds_t>(termAfterMs) * 1000);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(termAfterMs);
+        while (std::chrono::steady_clock::now() < deadline && !(stopEarly && stopEarly())) usleep(20 * 1000);
         kill(pid, SIGTERM);
     }
     char buf[4096];
@@ -504,12 +510,19 @@ TEST(Program, SampleDataMakesASound) {
     testutil::ScratchDir dir;
     ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path()).c_str()));
     const std::string heard = dir.file("heard.raw");
+    const auto loudSamples = [&heard] {
+        const std::vector<uint8_t> out = testutil::readFile(heard);
+        size_t loud = 0;
+        for (size_t i = 0; i + 1 < out.size(); i += 2) loud += std::abs(int16_t(out[i] | out[i + 1] << 8)) > 100;
+        return loud;
+    };
+    const size_t halfSecond = 22050;  // of stereo samples
     std::string err;
-    EXPECT_EQ(0, runProgram({"/w"}, 5000, &err, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", heard}})) << err;
-    const std::vector<uint8_t> out = testutil::readFile(heard);
-    size_t loud = 0;
-    for (size_t i = 0; i + 1 < out.size(); i += 2) loud += std::abs(int16_t(out[i] | out[i + 1] << 8)) > 100;
-    EXPECT_GT(loud, 22050u) << out.size() << " bytes written";  // at least half a second of stereo
+    // A slow start (sanitizers, a loaded machine) only makes the wait longer.
+    EXPECT_EQ(0, runProgram({"/w"}, 60000, &err, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", heard}},
+                            [&] { return loudSamples() > halfSecond; }))
+        << err;
+    EXPECT_GT(loudSamples(), halfSecond);
 }
 
 TEST(Program, NoPackFileEndsWithTheEarlyErrorAndExitCodeMinusOne) {
