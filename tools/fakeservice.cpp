@@ -128,8 +128,10 @@ int main(int argc, char** argv) {
     bool issued = false, deleted = false;
     while (!deleted && Clock::now() < end) {
         answerGateway(gateway, reply);
-        readReports(monitor);
+        // Listings before reports: a report sent before the DELETE record is already waiting
+        // when the DELETE is read, so it is not lost when the loop ends.
         deleted = readListings(post, argv[2], &issued);
+        readReports(monitor);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     say("done");
