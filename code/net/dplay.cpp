@@ -7,6 +7,7 @@
 
 #include "engine/bytes.h"
 #include "engine/sys.h"
+#include "net/netsock.h"
 #include "platform/peerlink.h"
 
 #include <algorithm>
@@ -42,8 +43,13 @@ void releaseAll() {
     s_dp = DplayState{};
 }
 
+void logBadDatagram(uint32_t address, uint16_t port, const char* reason) {
+    netsock_LogBad("dplay", address, port, reason);
+}
+
 int dpInit() {
     releaseAll();
+    plat_PeerLinkUdpOnBadDatagram(logBadDatagram);
     if (layer()->createLobby(&s_dp.lobby) != PEER_OK || !s_dp.lobby ||
         layer()->createSession(&s_dp.session) != PEER_OK || !s_dp.session ||
         !(s_dp.buffer = static_cast<uint8_t*>(net_Alloc(kDplayBufferSize, NET_ALLOC_ZERO, "MessageBuffer")))) {

@@ -149,19 +149,19 @@ void netsock_SetLog(int (*log)(const char* line)) {
     s_badLines = RateLimit{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress};
 }
 
-void netsock_LogBad(uint32_t address, uint16_t port, const char* reason) {
+void netsock_LogBad(const char* layer, uint32_t address, uint16_t port, const char* reason) {
     std::lock_guard<std::mutex> hold(s_badLock);
     int held = 0;
     const bool allowed = rateAllow(s_badLines, address, &held);
     char line[128];
     if (held > 0) {
-        str_Format(line, sizeof line, "netsock: %d more bad packets not logged", held);
+        str_Format(line, sizeof line, "%s: %d more bad packets not logged", layer, held);
         s_log(line);
     }
     if (!allowed) return;
     char from[16];
     plat_UdpFormatAddress(address, from, sizeof from);
-    str_Format(line, sizeof line, "netsock: bad packet from %s:%u: %s", from, port, reason);
+    str_Format(line, sizeof line, "%s: bad packet from %s:%u: %s", layer, from, port, reason);
     s_log(line);
 }
 
@@ -174,7 +174,7 @@ void netsock_DropPacket(const uint8_t* data, int length, int parsed, uint32_t ad
     else if (parsed > 0) str_Format(reason, sizeof reason, "unknown type 0x%04x", get_u16le(data));
     else if (parsed < 0) str_Format(reason, sizeof reason, "type 0x%04x malformed (%d bytes)", get_u16le(data), length);
     else str_Format(reason, sizeof reason, "type 0x%04x not expected here", get_u16le(data));
-    netsock_LogBad(address, port, reason);
+    netsock_LogBad("netsock", address, port, reason);
 }
 
 const NetSockStats* netsock_Stats() { return &g_nsStats; }
@@ -306,7 +306,7 @@ int netsock_TakeDatagram(uint32_t* address, uint16_t* port) {
         socket_LastSender(&from, &fromPort);
         char reason[64];
         str_Format(reason, sizeof reason, "%s (%d)", netsock_DatagramFault(rc), rc);
-        netsock_LogBad(from, fromPort, reason);
+        netsock_LogBad("netsock", from, fromPort, reason);
         return -1;
     }
     if (length > 0 && netsock_LoseDatagram()) {

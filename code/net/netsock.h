@@ -187,6 +187,9 @@ constexpr int kNetSockBadLinesPerSecond = 10;
 constexpr int kNetSockBadLinesPerAddress = 2;
 // Where those lines go (null: standard error).
 void netsock_SetLog(int (*log)(const char* line));
+// Logs a bad packet from the address within that budget, the line led by the name of the layer
+// that dropped it ("netsock", "dplay").
+void netsock_LogBad(const char* layer, uint32_t address, uint16_t port, const char* reason);
 // The random source of the "LOSEPCKT.NFO" loss rule (null: the built-in generator, seeded with the
 // time of day at each session start).
 void netsock_SetLossRandom(uint32_t (*random)());

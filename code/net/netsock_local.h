@@ -134,8 +134,6 @@ void netsock_ForEachDatagram(NetSockDatagramFn handle, const std::atomic<int>* s
 // Builds a user-data packet (0x1080 or 0x1081) around the payload and puts it on the send queue.
 int netsock_QueueUserData(uint16_t type, uint32_t word, const void* payload, int length, uint32_t address,
                           uint16_t port);
-// Logs a bad packet from the address, within the line budget.
-void netsock_LogBad(uint32_t address, uint16_t port, const char* reason);
 // Counts (packetsBad and the front's unknown-packet counter) and logs a session packet the
 // dispatcher cannot take; `parsed` is netsock_ParsePacket's answer.
 void netsock_DropPacket(const uint8_t* data, int length, int parsed, uint32_t address, uint16_t port,

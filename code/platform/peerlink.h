@@ -139,5 +139,9 @@ PeerUdpSettings plat_PeerLinkUdpDefaults();
 void plat_PeerLinkUdpConfigure(const PeerUdpSettings& settings);
 // Datagrams of any UDP session dropped as malformed or from a stranger since start-up.
 uint32_t plat_PeerLinkUdpBadDatagrams();
+// Where the UDP backend reports each datagram it drops, with its sender and the reason (null:
+// counted only). Called on a session's worker thread with the session locked: note and return.
+using PeerBadDatagramFn = void (*)(uint32_t address, uint16_t port, const char* reason);
+void plat_PeerLinkUdpOnBadDatagram(PeerBadDatagramFn report);
 // Reads a datagram of the UDP backend's wire format: its type, or 0 when it is malformed.
 int plat_PeerLinkUdpReadDatagram(const uint8_t* bytes, int length);

@@ -73,6 +73,7 @@ constexpr uint32_t kAwaiting = 0xFFFFFFFFu;   // a player request not answered y
 constexpr PeerUdpSettings kDefaults = {3878, 1000, 15000, 200, 3000, nullptr, nullptr};
 PeerUdpSettings s_settings = kDefaults;
 std::atomic<uint32_t> s_bad{0};
+std::atomic<PeerBadDatagramFn> s_badReport{nullptr};
 
 // One datagram read with every length checked; pointers point into the bytes read.
 struct Datagram {
@@ -267,7 +268,10 @@ uint32_t randomWord() {
     return v;
 }
 
-void bad() { s_bad.fetch_add(1, std::memory_order_relaxed); }
+void bad(uint32_t address, uint16_t port, const char* reason) {
+    s_bad.fetch_add(1, std::memory_order_relaxed);
+    if (PeerBadDatagramFn report = s_badReport.load()) report(address, port, reason);
+}
 
 void sendTo(PeerSession* s, uint32_t address, uint16_t port, const std::vector<uint8_t>& bytes) {
     if (!s->sock) return;
@@ -500,7 +504,8 @@ bool ownedBy(PeerSession* s, uint32_t player, uint32_t linkId) {
 bool hostLinked(PeerSession* s, Link& m, const Datagram& d) {
     switch (d.type) {
     case T_DATA:
-        if (!ownedBy(s, d.from, m.id)) return bad(), true;   // nobody speaks for another's player
+        if (!ownedBy(s, d.from, m.id))   // nobody speaks for another's player
+            return bad(m.address, m.port, "data from a player the member does not own"), true;
         return hostRoute(s, m.id, d.from, d.to, d.data, d.dataLength, d.seq != 0);
     case T_PLAYER: {
         uint32_t id = countPlayers(s) < static_cast<int>(s->desc.maxPlayers) ? newPlayerId(s) : 0;
@@ -521,7 +526,7 @@ bool hostLinked(PeerSession* s, Link& m, const Datagram& d) {
         toMembers(s, T_NAME, nameBody(d.player, s->players[d.player].name), m.id);
         return true;
     case T_LEAVE: hostDropMember(s, m.id); return true;
-    default: return bad(), true;
+    default: return bad(m.address, m.port, "not a member's datagram"), true;
     }
 }
 
@@ -553,7 +558,7 @@ bool clientLinked(PeerSession* s, const Datagram& d) {
         return true;
     }
     case T_LEAVE: loseSession(s); return true;
-    default: return bad(), true;
+    default: return bad(s->host.address, s->host.port, "not a host's datagram"), true;
     }
 }
 
@@ -604,7 +609,8 @@ void onEnumAnswer(PeerSession* s, const Datagram& d, uint32_t address, uint16_t 
 
 void onJoinAnswer(PeerSession* s, const Datagram& d, uint32_t address, uint16_t port) {
     if (s->join != Join::Waiting) return;   // a late copy
-    if (d.nonce != s->joinNonce || address != s->joinTarget.address || port != s->joinTarget.port) return bad();
+    if (d.nonce != s->joinNonce || address != s->joinTarget.address || port != s->joinTarget.port)
+        return bad(address, port, "join answer from elsewhere");
     s->join = Join::Done;
     s->joinResult = d.result == PEER_OK && d.link == 0 ? uint32_t{PEER_FAILED} : d.result;
     if (s->joinResult != PEER_OK) return;
@@ -618,7 +624,7 @@ void onJoinAnswer(PeerSession* s, const Datagram& d, uint32_t address, uint16_t 
 
 void onDatagram(PeerSession* s, const uint8_t* bytes, int n, uint32_t address, uint16_t port) {
     Datagram d;
-    if (!readDatagram(bytes, n, d)) return bad();
+    if (!readDatagram(bytes, n, d)) return bad(address, port, "malformed");
     const bool hosting = s->role == Role::Hosting;
     switch (d.type) {
     case T_ENUM_REQUEST: if (hosting) hostEnumRequest(s, d, address, port); return;
@@ -628,7 +634,8 @@ void onDatagram(PeerSession* s, const uint8_t* bytes, int n, uint32_t address, u
     default: break;
     }
     Link* link = hosting ? memberByLink(s, d.link) : (s->role == Role::Joined ? &s->host : nullptr);
-    if (!link || link->id != d.link || link->address != address || link->port != port) return bad();
+    if (!link || link->id != d.link || link->address != address || link->port != port)
+        return bad(address, port, "no link of ours");
     onLink(s, *link, d, hosting);
 }
 
@@ -642,7 +649,7 @@ void pump(PeerSession* s) {
         const int rc = s->udp->receiveFrom(s->sock, buffer.data(), static_cast<int>(buffer.size()), &n, &address, &port);
         if (rc == UDP_EWOULDBLOCK) return;
         if (rc != UDP_OK) {
-            if (rc == UDP_EMSGSIZE) bad();
+            if (rc == UDP_EMSGSIZE) bad(address, port, "too large");
             continue;
         }
         onDatagram(s, buffer.data(), n, address, port);
@@ -1052,6 +1059,7 @@ const PeerLinkBackend* plat_PeerLinkUdp() {
 PeerUdpSettings plat_PeerLinkUdpDefaults() { return kDefaults; }
 void plat_PeerLinkUdpConfigure(const PeerUdpSettings& settings) { s_settings = settings; }
 uint32_t plat_PeerLinkUdpBadDatagrams() { return s_bad.load(); }
+void plat_PeerLinkUdpOnBadDatagram(PeerBadDatagramFn report) { s_badReport.store(report); }
 
 int plat_PeerLinkUdpReadDatagram(const uint8_t* bytes, int length) {
     Datagram d;

@@ -4,6 +4,7 @@
 #include "engine/sys.h"
 #include "net/dplay.h"
 #include "net/net.h"
+#include "net/netsock.h"
 #include "platform/peerlink.h"
 #include "platform/udp.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -377,7 +379,24 @@ TEST(PeerUdpWire, DatagramsAreReadOnlyWhenEveryLengthAgrees) {
     EXPECT_EQ(0, plat_PeerLinkUdpReadDatagram(nullptr, 4));
 }
 
-TEST_F(PeerUdp, StrangersDatagramsAreDroppedAndCounted) {
+// Lines and reports about dropped datagrams; the sessions' worker threads write them.
+std::mutex g_droppedLock;
+std::vector<std::string> g_dropped;
+void noteDropped(uint32_t, uint16_t port, const char* reason) {
+    std::lock_guard<std::mutex> hold(g_droppedLock);
+    g_dropped.push_back(std::to_string(port) + " " + reason);
+}
+int noteLine(const char* line) {
+    std::lock_guard<std::mutex> hold(g_droppedLock);
+    g_dropped.emplace_back(line);
+    return 0;
+}
+bool noted(const std::string& text) {
+    std::lock_guard<std::mutex> hold(g_droppedLock);
+    return std::find(g_dropped.begin(), g_dropped.end(), text) != g_dropped.end();
+}
+
+TEST_F(PeerUdp, StrangersDatagramsAreDroppedCountedAndReported) {
     PeerSession* h = host(8);
     const uint32_t ranger = player(h, "Ranger");
     PeerSession* a = session();
@@ -391,6 +410,9 @@ TEST_F(PeerUdp, StrangersDatagramsAreDroppedAndCounted) {
     ASSERT_EQ(UDP_OK, udp->bind(sock, 0));
     uint32_t loopback = 0;
     ASSERT_TRUE(plat_UdpParseDotted("127.0.0.1", &loopback));
+    const std::string stranger = std::to_string(udp->localPort(sock));
+    g_dropped.clear();
+    plat_PeerLinkUdpOnBadDatagram(noteDropped);
     const uint32_t before = plat_PeerLinkUdpBadDatagrams();
     // Garbage, and a well-formed data datagram on a link this socket never joined.
     std::vector<uint8_t> forged(24 + 2);
@@ -408,6 +430,9 @@ TEST_F(PeerUdp, StrangersDatagramsAreDroppedAndCounted) {
     udp->close(sock);
     EXPECT_TRUE(receiveSome(h, ranger, 1, 200).empty());
     EXPECT_GE(plat_PeerLinkUdpBadDatagrams() - before, 32u);
+    EXPECT_TRUE(noted(stranger + " malformed"));
+    EXPECT_TRUE(noted(stranger + " no link of ours"));
+    plat_PeerLinkUdpOnBadDatagram(nullptr);
     ASSERT_EQ(PEER_OK, B()->send(a, medic, ranger, 0, "ok", 2));   // the session goes on
     EXPECT_EQ(1u, receiveSome(h, ranger, 1).size());
 }
@@ -463,6 +488,24 @@ TEST_F(PeerUdp, TheDriverEnumeratesJoinsSendsAndReceivesOverUdp) {
     ASSERT_NE(nullptr, m);
     EXPECT_EQ("pong", std::string(reinterpret_cast<const char*>(m), static_cast<size_t>(n)));
     EXPECT_EQ(ranger, from);
+
+    // The driver logs what the layer drops, within the network log's budget.
+    g_dropped.clear();
+    netsock_SetLog(noteLine);
+    UdpSocket* sock = nullptr;
+    ASSERT_EQ(UDP_OK, plat_UdpPosix()->open(&sock));
+    ASSERT_EQ(UDP_OK, plat_UdpPosix()->bind(sock, 0));
+    const std::string line = "dplay: bad packet from 127.0.0.1:" + std::to_string(plat_UdpPosix()->localPort(sock)) +
+                             ": malformed";
+    uint32_t loopback = 0;
+    ASSERT_TRUE(plat_UdpParseDotted("127.0.0.1", &loopback));
+    const uint8_t garbage[3] = {1, 2, 3};
+    plat_UdpPosix()->sendTo(sock, garbage, sizeof garbage, loopback, basePort);
+    plat_UdpPosix()->close(sock);
+    for (int i = 0; i < 200 && !noted(line); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(noted(line));
+    netsock_SetLog(nullptr);
+    plat_PeerLinkUdpOnBadDatagram(nullptr);
 
     net_Shutdown();
     net_RegisterDriver(NET_DRIVER_DIRECTPLAY, nullptr);
