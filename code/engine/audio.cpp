@@ -80,11 +80,13 @@ bool tryStartLocked() {
     return true;
 }
 
+void bufferError(intptr_t) { sys_SoftwareError(kBufferError); }
+
 // A ring that cannot be made is fatal; the lock goes first, as the fatal path closes the output.
 void startLocked(Hold& hold) {
     if (tryStartLocked()) return;
     hold.unlock();
-    sys_SoftwareError(kBufferError);
+    bufferError(0);
 }
 
 bool windowActive() { return std::atomic_ref<int32_t>(sys_State.active).load() != 0; }
@@ -157,7 +159,8 @@ void audio_TimerRefill() {
     const AudioOutBackend* b = backend();
     uint32_t play = 0;
     if (!b->playCursor(g_out.dev, &play)) {
-        startLocked(hold);
+        // The fatal path ends the program, which only the main thread may do: it is posted there.
+        if (!tryStartLocked()) sys_PostCall(bufferError, 0);
         return;
     }
     const uint32_t ring = g_out.ringBytes;

@@ -187,7 +187,7 @@ int32_t movie_Play(const char* path) {
     PlatMovie* m = movie_State.movie;
     for (;;) {
         pump_messages();
-        sys_Sleep(0);
+        sys_Sleep(1);
         if (sys_State.quit || keyStops()) break;
         if (plat_MovieWait(m, sys_TickCount()) || ghw_CheckDevice() != 0) continue;
         showFrame();

@@ -145,8 +145,8 @@ bool dialogPath(char* out, size_t cap) {
 
 void loadDialogs() {
     char path[260];
-    if (!dialogPath(path, sizeof path) || !file_Exists(path)) return;
-    callIf(world().dlgLoad, path);
+    if (!world().dlgLoad || !dialogPath(path, sizeof path) || !file_Exists(path)) return;
+    world().dlgLoad(path);
     callIf(world().dlgSetSpeechRate, kDialogSpeechRate);
     callIf(world().dlgSetPlayFilter, wsnd_DialogFilter);
     callIf(world().dlgSetSubtitleCallback, wsnd_DialogSubtitle);
@@ -446,7 +446,8 @@ void wsnd_AddLoopEmitter(const DCB* object, SndTrigSet* set, const int32_t* pos,
 }
 
 void wsnd_ObjectLoop(const DCB* object, int key, uint32_t rate) {
-    SndTrigSet* set = object && world().objectLoopSet ? world().objectLoopSet(object) : nullptr;
+    if (!object) return;   // no object: nothing of its to loop or stop (position-only loops stay)
+    SndTrigSet* set = world().objectLoopSet ? world().objectLoopSet(object) : nullptr;
     if (!set) return wsnd_RemoveObject(object);
     wsnd_AddLoopEmitter(object, set, world().objectPosition(object), key, kObjectLoopHold, rate, 0xFFFF, nullptr);
 }

@@ -311,12 +311,15 @@ void storeStyle(GFont& f, const FontStyle& s, FontStyle* out) {
 // ---- GFont
 
 bool GFont::ParseTag(const char* text, int32_t* pos, FontStyle* style) {
-    return text && pos && style && parseTagIn(text, text + std::strlen(text), pos, style);
+    if (!text || !pos || !style) return false;
+    const size_t length = std::strlen(text);
+    return *pos >= 0 && size_t(*pos) < length && parseTagIn(text, text + length, pos, style);
 }
 
 GFont::GFont() : head(GHW_KIND_FONT), next(g_fonts) { g_fonts = this; }
 
 GFont::~GFont() {
+    FreePages();
     for (GFont** p = &g_fonts; *p; p = &(*p)->next)
         if (*p == this) {
             *p = next;

@@ -1,11 +1,10 @@
 // Font handles: loading, drawing by alignment, measuring, word wrapping and wrapped text boxes.
 #include <cstring>
 
-#include "engine/file.h"
-#include "engine/mem.h"
 #include "gfx/canvas.h"
 #include "gfx/font.h"
 #include "gfx/font_local.h"
+#include "gfx/ghw_local.h"
 
 FontHandle font_Shared[FONT_SHARED_COUNT];
 
@@ -114,10 +113,8 @@ void font_Init(FontHandle* handle) { *handle = FontHandle{nullptr, 0.0f, 0.0f}; 
 
 FontHandle* font_Load(const char* path, FontHandle* handle, int32_t size) {
     GFont* font = ghw_FontCreate();
-    const int32_t bytes = file_FileSizeEx(path);
-    void* image = bytes > 0 ? file_LoadFileEx(path) : nullptr;
-    const bool loaded = font && image && font->LoadFromMemory(image, size_t(bytes)) == 0;
-    if (image) mem_Free(image);
+    std::vector<uint8_t> image;
+    const bool loaded = font && ghw_LoadFile(path, &image) && font->LoadFromMemory(image.data(), image.size()) == 0;
     if (!loaded) {
         if (font) ghw_FontFree(font);
         font = nullptr;

@@ -1,7 +1,13 @@
 // Inside the graphics device layer only.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "gfx/ghw.h"
+
+// The whole of a file (loose or in a pack) in *out; false when it is missing or unreadable.
+bool ghw_LoadFile(const char* path, std::vector<uint8_t>* out);
 
 // Writes a formatted line to the log.
 void ghw_Logf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -195,15 +195,6 @@ GfxTexture* loadPlaced(const DecodedImage& img, int levels, uint32_t pool) {
     return tex;
 }
 
-bool loadFile(const char* path, std::vector<uint8_t>* out) {
-    int32_t size = file_FileSizeEx(path);
-    if (size < 0) return false;
-    out->resize(static_cast<size_t>(size) + 1);
-    if (file_RawLoaderEx(path, out->data()) != size) return false;
-    out->resize(static_cast<size_t>(size));
-    return true;
-}
-
 GTexture* findByName(const char* name) {
     for (GTexture* t = g_list; t; t = t->next)
         if (std::strcmp(t->name, name) == 0) return t;
@@ -211,6 +202,15 @@ GTexture* findByName(const char* name) {
 }
 
 }  // namespace
+
+bool ghw_LoadFile(const char* path, std::vector<uint8_t>* out) {
+    int32_t size = file_FileSizeEx(path);
+    if (size < 0) return false;
+    out->resize(static_cast<size_t>(size) + 1);
+    if (file_RawLoaderEx(path, out->data()) != size) return false;
+    out->resize(static_cast<size_t>(size));
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -314,7 +314,7 @@ void GTexture::InitFromFile(const char* file, uint32_t f) {
     if (f & GTEX_DEFERRED) return;
     std::vector<uint8_t> data;
     DecodedImage img;
-    if (!loadFile(file, &data) || image_DecodeFile(&img, data.data(), data.size(), 0) != IMAGE_OK) return;
+    if (!ghw_LoadFile(file, &data) || image_DecodeFile(&img, data.data(), data.size(), 0) != IMAGE_OK) return;
     levels = fileLevels(f);
     texture = loadPlaced(img, levels, GFXPOOL_MANAGED);
     SetImageSize(img.width, img.height, 0);

@@ -248,14 +248,16 @@ void handleSystem(const uint8_t* bytes, int length) {
     if (!dplay_ParseSystem(bytes, length, &m)) return;
     switch (m.type) {
     case PEER_SYS_PLAYER_ADDED:
+        // Noted first: the user data lies in the receive buffer, which a send that waits for
+        // room (and pumps messages meanwhile) may refill.
+        ++s_dp.currentPlayers;
+        net_NotePlayerAdded(m.player, m.data, m.dataLength);
         if (s_dp.hosting) {
             uint8_t greeting[kDplayGreetingSize];
             put_u32le(greeting, kDplayGreeting);
             put_u32le(greeting + 4, g_netApi.hostPlayerId);
             sendFromLocal(m.player, PEER_SEND_GUARANTEED, greeting, kDplayGreetingSize);
         }
-        ++s_dp.currentPlayers;
-        net_NotePlayerAdded(m.player, m.data, m.dataLength);
         break;
     case PEER_SYS_PLAYER_REMOVED:
         if (s_dp.hosting) {

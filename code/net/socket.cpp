@@ -200,6 +200,7 @@ int socket_Init(int mode, uint16_t* localPort, uint16_t remotePort) {
 
 int socket_Reopen() {
     if (s.localPort == 0 || !s.sock) return 0;
+    socket_Flush();               // what was queued leaves by the old socket
     s.gotCount = s.gotNext = 0;   // what waited on the old socket goes with it
     int rc = backend()->close(s.sock);
     s.sock = nullptr;
@@ -278,6 +279,10 @@ int socket_Flush() {
     int rc = s.sendError;
     s.sendError = 0;
     if (s.queuedCount == 0) return rc;
+    if (!s.sock) {   // a reopen that failed: nothing can leave
+        s.queuedCount = s.outgoingUsed = 0;
+        return UDP_ENOTSOCK;
+    }
     const UdpBackend* b = backend();
     if (b->sendMany) {
         const int r = b->sendMany(s.sock, s.queued, s.queuedCount);

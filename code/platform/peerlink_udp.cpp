@@ -281,14 +281,16 @@ void sendTo(PeerSession* s, uint32_t address, uint16_t port, const std::vector<u
 }
 
 // A datagram on a link: the link head, then the body; guaranteed ones wait for their
-// acknowledgement. False when the link's send queue is full.
+// acknowledgement. Players' data waits for room in the link's send queue (false when it is
+// full); the session's own notices (players, names) always go, so that every member keeps the
+// same player table.
 bool sendOnLink(PeerSession* s, Link& link, uint8_t type, const std::vector<uint8_t>& body, bool guaranteed) {
-    if (guaranteed && link.unacked.size() >= kSendQueueMax) return false;
+    if (type == T_DATA && guaranteed && link.unacked.size() >= kSendQueueMax) return false;
     Writer w(type);
     w.u32(link.id).u32(guaranteed ? link.nextSeq : 0).raw(body.data(), body.size());
-    if (guaranteed) link.unacked.push_back({link.nextSeq++, w.bytes, now()});
     link.sentAt = now();
     sendTo(s, link.address, link.port, w.bytes);
+    if (guaranteed) link.unacked.push_back({link.nextSeq++, std::move(w.bytes), link.sentAt});
     return true;
 }
 
@@ -537,7 +539,12 @@ bool clientLinked(PeerSession* s, const Datagram& d) {
     case T_PLAYER: {
         if (d.nonce) {   // the answer to one of our requests, or nothing
             auto asked = s->created.find(d.nonce);
-            if (asked == s->created.end() || asked->second != kAwaiting) return true;
+            if (asked == s->created.end() || asked->second != kAwaiting) {
+                // A late answer to a request that timed out: the player made for it goes again,
+                // or it would hold a place in the session with nobody behind it.
+                if (d.player) sendOnLink(s, s->host, T_REMOVED, wordBody(d.player), true);
+                return true;
+            }
             asked->second = d.player;
             if (d.player == 0) return true;
         }
@@ -856,8 +863,17 @@ int32_t udpEnumSessions(PeerSession* s, const PeerSessionDesc* filter, uint32_t 
     return PEER_OK;
 }
 
+// The join is over: its state and the password it carried are forgotten.
+void endJoin(PeerSession* s) {
+    s->join = Join::None;
+    std::memset(s->desc.password, 0, sizeof s->desc.password);
+}
+
 int32_t openJoin(PeerSession* s, std::unique_lock<std::mutex>& held, const PeerSessionDesc* d, uint32_t flags) {
-    if (s->role == Role::Joined) return PEER_OK;
+    if (s->role == Role::Joined) {   // the answer came in between two polls
+        endJoin(s);
+        return PEER_OK;
+    }
     if (s->role == Role::Hosting) return PEER_FAILED;
     if (s->role == Role::Lost) leave(s);   // what was left of the lost session goes
     const bool same = s->join != Join::None && std::memcmp(s->joinInstance, d->instanceId, 16) == 0;
@@ -877,8 +893,7 @@ int32_t openJoin(PeerSession* s, std::unique_lock<std::mutex>& held, const PeerS
     }
     if (!(flags & PEER_OPEN_RETURN_STATUS)) waitFor(held, s->cfg.waitMs, [s] { return s->join == Join::Done; });
     if (s->join == Join::Waiting) return PEER_CONNECTING;
-    s->join = Join::None;
-    std::memset(s->desc.password, 0, sizeof s->desc.password);
+    endJoin(s);
     return static_cast<int32_t>(s->joinResult);
 }
 

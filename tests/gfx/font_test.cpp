@@ -143,6 +143,13 @@ TEST(FontTags, ParseTagChangesTheStyleOrNothing) {
         EXPECT_EQ(c.end, pos) << c.text;
         EXPECT_EQ(0, std::memcmp(&c.want, &s, sizeof s)) << c.text;
     }
+    // A position outside the text parses nothing and reads nothing past it.
+    for (int32_t outside : {-1, 3, 1000}) {
+        FontStyle s = start;
+        int32_t pos = outside;
+        EXPECT_FALSE(GFont::ParseTag("<B>", &pos, &s)) << outside;
+        EXPECT_EQ(outside, pos);
+    }
 }
 
 TEST_F(Fonts, ExtentsFollowTagsTabsAndLines) {
