@@ -26,6 +26,7 @@ const MsgHandler kServerTable[] = {{kRequest, "", onRequest}, {0, nullptr, nullp
 const MsgHandler kClientTable[] = {{kReply, "", onReply}, {0, nullptr, nullptr}};
 
 void BM_LoopbackRoundTrip(benchmark::State& state) {
+    mpnet_InstallNetHooks();  // as start-up does
     server_IsNetworked = 0;
     server_IsHost = 1;
     g_netApi.localPlayerId = g_netApi.hostPlayerId = 0;

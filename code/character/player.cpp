@@ -1,6 +1,7 @@
 #include "character/player.h"
 
 #include "engine/math.h"
+#include "engine/util.h"
 
 // Stand-in: objects have no eye pose yet, so the point lies straight ahead of the origin.
 const FixVec* player_AimPoint(DCB*, int32_t, int32_t, int32_t distance) {
@@ -11,3 +12,8 @@ const FixVec* player_AimPoint(DCB*, int32_t, int32_t, int32_t distance) {
 
 // Stand-in: there is nothing to describe yet; nothing is filled.
 int32_t player_FillHudObjectInfo(HudObjectInfo*, DCB*) { return 0; }
+
+void player_InstallUtilHooks() {
+    const UtilPlayerHooks hooks{player_AimPoint, player_FillHudObjectInfo};
+    util_SetPlayerHooks(&hooks);
+}

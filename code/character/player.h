@@ -15,3 +15,7 @@ struct HudObjectInfo;
 const FixVec* player_AimPoint(DCB* object, int32_t offsetA, int32_t offsetB, int32_t distance);
 // Fills the HUD's information record for the object; the result is the caller's to pass on.
 int32_t player_FillHudObjectInfo(HudObjectInfo* info, DCB* object);
+
+// Hands the two answers above to the engine's forwarders (util_AimPoint, util_FillHudObjectInfo);
+// start-up calls it.
+void player_InstallUtilHooks();

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <thread>
 
-#include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/mem.h"
@@ -484,8 +483,15 @@ int util_ErrLog(const char*) { return 0; }
 
 void util_NoOpHook(void*, void*) {}
 
+static UtilPlayerHooks s_playerHooks{};
+
+void util_SetPlayerHooks(const UtilPlayerHooks* hooks) { s_playerHooks = hooks ? *hooks : UtilPlayerHooks{}; }
+
 const FixVec* util_AimPoint(DCB* object, int32_t offsetA, int32_t offsetB) {
-    return player_AimPoint(object, offsetA, offsetB, kAimPointDistance);
+    if (!s_playerHooks.aimPoint) return nullptr;
+    return s_playerHooks.aimPoint(object, offsetA, offsetB, kAimPointDistance);
 }
 
-int32_t util_FillHudObjectInfo(HudObjectInfo* info, DCB* object) { return player_FillHudObjectInfo(info, object); }
+int32_t util_FillHudObjectInfo(HudObjectInfo* info, DCB* object) {
+    return s_playerHooks.fillHudObjectInfo ? s_playerHooks.fillHudObjectInfo(info, object) : 0;
+}

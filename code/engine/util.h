@@ -105,10 +105,19 @@ int util_ErrLog(const char* message);
 // An empty hook for callback slots that must hold something.
 void util_NoOpHook(void* object, void* data);
 
-// Forwarders to the characters for callers in other subsystems. The aim point of the object's eye
-// at 750.0 (16.16), the two angle offsets added to its view; static storage, overwritten by the
-// next call.
+// Forwarders to the characters for callers in other subsystems. The characters install their
+// answers at start-up (util_SetPlayerHooks); until then the forwarders answer "nothing".
+struct UtilPlayerHooks {
+    const FixVec* (*aimPoint)(DCB* object, int32_t offsetA, int32_t offsetB, int32_t distance);
+    int32_t (*fillHudObjectInfo)(HudObjectInfo* info, DCB* object);
+};
+// Null removes them. The record is copied.
+void util_SetPlayerHooks(const UtilPlayerHooks* hooks);
+
+// The aim point of the object's eye at 750.0 (16.16), the two angle offsets added to its view;
+// static storage, overwritten by the next call. Null until the characters are installed.
 constexpr int32_t kAimPointDistance = 750 * 65536;
 const FixVec* util_AimPoint(DCB* object, int32_t offsetA, int32_t offsetB);
-// The HUD's information record for the object; the characters' result, unchanged.
+// The HUD's information record for the object; the characters' result, unchanged (0, nothing
+// filled, until they are installed).
 int32_t util_FillHudObjectInfo(HudObjectInfo* info, DCB* object);

@@ -4,7 +4,7 @@
 
 #include "engine/audio.h"
 #include "engine/file.h"
-#include "engine/loop.h"
+#include "program/loop.h"
 #include "engine/music.h"
 #include "engine/sys.h"
 #include "frontend/menu.h"

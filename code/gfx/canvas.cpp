@@ -8,7 +8,6 @@
 #include "gfx/draw2d.h"
 #include "gfx/font.h"
 #include "gfx/material.h"
-#include "render/noop.h"
 
 Canvas2D draw2d_Screen = {640, 480, 0, 0, 639, 479};
 
@@ -122,7 +121,6 @@ void draw2d_SetClip(Canvas2D* canvas, int32_t left, int32_t top, int32_t right, 
     canvas->clipTop = top;
     canvas->clipRight = right;
     canvas->clipBottom = bottom;
-    render_NoOp();
 }
 
 void draw2d_Line(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t, int32_t x2, int32_t y2, int32_t,

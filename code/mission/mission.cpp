@@ -1,6 +1,6 @@
 #include "mission/mission.h"
 
-#include "engine/loop.h"
+#include "program/loop.h"
 #include "engine/music.h"
 #include "engine/sys.h"
 #include "frontend/fe.h"

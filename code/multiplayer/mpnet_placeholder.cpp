@@ -1,5 +1,8 @@
 #include "multiplayer/mpnet_placeholder.h"
 
+#include "multiplayer/server.h"
+#include "net/net.h"
+
 static int s_lanMode = 0;
 static MpnetPlayerLookup s_lookup = nullptr;
 
@@ -8,3 +11,12 @@ int mpnet_LanMode() { return s_lanMode; }
 
 void mpnet_SetPlayerLookup(MpnetPlayerLookup lookup) { s_lookup = lookup; }
 void* mpnet_FindPlayerByNetId(uint32_t networkId) { return s_lookup ? s_lookup(networkId) : nullptr; }
+
+void mpnet_InstallNetHooks() {
+    NetGameHooks hooks{};
+    hooks.isHost = [] { return int(server_IsHost); };
+    hooks.isNetworked = [] { return int(server_IsNetworked); };
+    hooks.lanMode = mpnet_LanMode;
+    hooks.findPlayer = mpnet_FindPlayerByNetId;
+    net_SetGameHooks(&hooks);
+}

@@ -12,3 +12,7 @@ int mpnet_LanMode();
 using MpnetPlayerLookup = void* (*)(uint32_t networkId);
 void mpnet_SetPlayerLookup(MpnetPlayerLookup lookup);
 void* mpnet_FindPlayerByNetId(uint32_t networkId);
+
+// Hands the network front the game's answers (hosting, networked, LAN mode, player records);
+// start-up calls it before the network is used.
+void mpnet_InstallNetHooks();

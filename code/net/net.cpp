@@ -9,8 +9,6 @@
 #include "net/net.h"
 
 #include "engine/bytes.h"
-#include "multiplayer/mpnet_placeholder.h"
-#include "multiplayer/server.h"
 #include "net/msg.h"
 
 #include <cstdlib>
@@ -144,7 +142,19 @@ int net_GetPlayerAddress(uint32_t player, uint32_t* address, int* port) {
 }
 
 void net_NetworkFrame() {
-    if (server_IsNetworked) net_Service();
+    if (net_GameIsNetworked()) net_Service();
+}
+
+// ---- The game's answers ------------------------------------------------------------------------
+
+static NetGameHooks s_gameHooks{};
+
+void net_SetGameHooks(const NetGameHooks* hooks) { s_gameHooks = hooks ? *hooks : NetGameHooks{}; }
+int net_GameIsHost() { return s_gameHooks.isHost ? s_gameHooks.isHost() : 0; }
+int net_GameIsNetworked() { return s_gameHooks.isNetworked ? s_gameHooks.isNetworked() : 0; }
+int net_GameLanMode() { return s_gameHooks.lanMode ? s_gameHooks.lanMode() : 0; }
+void* net_GameFindPlayer(uint32_t networkId) {
+    return s_gameHooks.findPlayer ? s_gameHooks.findPlayer(networkId) : nullptr;
 }
 
 // ---- Named allocation list ---------------------------------------------------------------------
@@ -306,7 +316,7 @@ void net_ClearSessions() {
 // ---- Packet routing ----------------------------------------------------------------------------
 
 int msg_ClientSend(const void* packet, int length) {
-    if (server_IsHost) return msg_LoopbackPut(&g_loopbackToServer, packet, length);
+    if (net_GameIsHost()) return msg_LoopbackPut(&g_loopbackToServer, packet, length);
     return net_SendToHost(packet, length) == 0 ? 0 : -1;
 }
 
@@ -329,7 +339,7 @@ static int net_ReceiveInto(void* buffer, int capacity, int* length, uint32_t* se
 int msg_ClientReceive(void* buffer, int capacity, int* length, uint32_t* sender, int* source) {
     int n = 0, rc, from = NET_SOURCE_NETWORK;
     uint32_t who = 0;
-    if (server_IsHost || !server_IsNetworked) {
+    if (net_GameIsHost() || !net_GameIsNetworked()) {
         rc = msg_LoopbackGet(&g_loopbackToClient, buffer, capacity, &n);
         from = NET_SOURCE_LOOPBACK;
     } else {
@@ -346,14 +356,14 @@ int msg_ServerReceive(void** player, void* buffer, int capacity, int* length, in
     int n = 0, from = NET_SOURCE_LOOPBACK;
     uint32_t who = g_netApi.localPlayerId;
     int rc = msg_LoopbackGet(&g_loopbackToServer, buffer, capacity, &n);
-    if (rc == -2 && server_IsNetworked) {
+    if (rc == -2 && net_GameIsNetworked()) {
         rc = net_ReceiveInto(buffer, capacity, &n, &who);
         from = NET_SOURCE_NETWORK;
     }
     if (rc == -2) return -2;
     if (length) *length = n;
     if (source) *source = from;
-    void* record = rc == 0 ? mpnet_FindPlayerByNetId(who) : nullptr;
+    void* record = rc == 0 ? net_GameFindPlayer(who) : nullptr;
     if (player) *player = record;
     return record ? 0 : -1;
 }
@@ -413,7 +423,7 @@ void msg_FormatNetCounters(char* dst, int capacity) {
 }
 
 void msg_DrawNetCounters() {
-    if (!server_IsNetworked || !msg_ShowCounters || !s_drawText) return;
+    if (!net_GameIsNetworked() || !msg_ShowCounters || !s_drawText) return;
     char text[64];
     msg_FormatNetCounters(text, sizeof text);
     s_drawText(128, 384, text);

@@ -73,6 +73,22 @@ const NetApiDriver* net_CurrentDriver();
 
 // ---- Shared state ----------------------------------------------------------------------------
 
+// What the front asks of the multiplayer game: whether this program hosts, whether the game runs
+// over the network, the host's "lanmode" setting and the server's record of a player. The
+// multiplayer layer installs it at start-up; until then every answer is "nothing" (not hosting,
+// not networked, LAN mode 0, no record). Null removes it; the record is copied.
+struct NetGameHooks {
+    int (*isHost)();
+    int (*isNetworked)();
+    int (*lanMode)();
+    void* (*findPlayer)(uint32_t networkId);
+};
+void net_SetGameHooks(const NetGameHooks* hooks);
+// The installed answers, or "nothing".
+int net_GameIsHost();
+int net_GameIsNetworked();
+int net_GameLanMode();
+void* net_GameFindPlayer(uint32_t networkId);
 // The message pump the drivers call between send retries; its result is not used.
 using NetIdleFn = int (*)();
 using NetPlayerAddedFn = void (*)(uint32_t player, const void* userData, int length);

@@ -9,10 +9,9 @@
 // The magnitude of a negative value is its one's complement, so -1 to -32 read back as -1 and
 // 0 to 31 as 0: the low s + 4 bits are lost.
 #include "net/msg.h"
+#include "net/net.h"
 
 #include "engine/bytes.h"
-#include "multiplayer/mpnet_placeholder.h"
-#include "multiplayer/server.h"
 
 #include <algorithm>
 #include <cctype>
@@ -68,9 +67,9 @@ int net_GetConnectionRate(int connectionType, int* second) {
     case 0: tuning = 0; break;
     case 1: case 4: case 5: case 6: interval = 12; tuning = 1; break;
     case 2:
-        if (!server_IsHost) { interval = 6; tuning = 2; }
-        else if (mpnet_LanMode() == 1) { interval = 12; tuning = 1; }
-        else if (mpnet_LanMode() == 2) { interval = 6; tuning = 2; }
+        if (!net_GameIsHost()) { interval = 6; tuning = 2; }
+        else if (net_GameLanMode() == 1) { interval = 12; tuning = 1; }
+        else if (net_GameLanMode() == 2) { interval = 6; tuning = 2; }
         else { interval = 3; tuning = 4; }
         break;
     case 3: interval = 6; tuning = 2; break;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/bytes.h"
+#include "platform/bytes.h"
 #include "platform/joy.h"
 
 struct PlatJoy {

@@ -17,7 +17,7 @@
 #include <memory>
 #include <new>
 
-#include "engine/bytes.h"
+#include "platform/bytes.h"
 #include "platform/diskfile.h"
 
 namespace {

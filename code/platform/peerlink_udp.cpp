@@ -31,7 +31,7 @@
 #include "platform/platform.h"
 #include "platform/udp.h"
 
-#include "engine/bytes.h"
+#include "platform/bytes.h"
 
 #include <atomic>
 #include <chrono>

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "engine/bytes.h"
+#include "platform/bytes.h"
 
 struct PlatShm {
     char path[256];

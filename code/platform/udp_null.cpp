@@ -1,15 +1,13 @@
 // Null UDP backend: a socket that binds to any port, swallows every datagram sent and never
 // has one to deliver.
 #include "platform/udp.h"
+#include "platform/udp_local.h"
 
 #include <new>
 
-struct UdpSocket {
-    uint16_t port;
-};
 
 static int nullOpen(UdpSocket** out) {
-    *out = new (std::nothrow) UdpSocket{0};
+    *out = new (std::nothrow) UdpSocket{-1, 0};
     return *out ? UDP_OK : UDP_ENOBUFS;
 }
 static int nullBind(UdpSocket* s, uint16_t port) {

@@ -1,5 +1,6 @@
 // POSIX UDP backend.
 #include "platform/udp.h"
+#include "platform/udp_local.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -14,9 +15,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-struct UdpSocket {
-    int fd;
-};
 
 static int udpError(int err) {
     switch (err) {
@@ -40,7 +38,7 @@ static int posixOpen(UdpSocket** out) {
     *out = nullptr;
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return udpError(errno);
-    UdpSocket* s = new (std::nothrow) UdpSocket{fd};
+    UdpSocket* s = new (std::nothrow) UdpSocket{fd, 0};
     if (!s) {
         ::close(fd);
         return UDP_ENOBUFS;

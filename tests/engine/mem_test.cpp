@@ -242,7 +242,14 @@ TEST_F(Heap, HeapWithoutMemoryRefusesEveryAllocation) {
     EXPECT_EQ(-1, mem_FastInit(nullptr, 100, 0, "x"));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)  // gcc
+#define MEM_TEST_ASAN 1
+#elif defined(__has_feature)     // clang
+#if __has_feature(address_sanitizer)
+#define MEM_TEST_ASAN 1
+#endif
+#endif
+#if defined(MEM_TEST_ASAN)
 // Under AddressSanitizer a heap block is guarded like a malloc block.
 TEST_F(Heap, SanitizerCatchesOverrunsAndUseAfterFree) {
     make(1 << 16);

@@ -335,11 +335,29 @@ TEST(Util, ErrLogWritesNothing) {
     EXPECT_FALSE(testutil::fileExists("_errlog.txt"));
 }
 
-TEST(Util, AimPointAsksTheCharactersForThePointAt750) {
+TEST(Util, AimPointAndObjectInfoAnswerNothingUntilTheCharactersAreInstalled) {
     EXPECT_EQ(49152000, kAimPointDistance);
-    const FixVec* point = util_AimPoint(nullptr, 0, 0);
-    ASSERT_NE(nullptr, point);
-    EXPECT_EQ(kAimPointDistance, point->x);  // the stand-in puts the point straight ahead
+    util_SetPlayerHooks(nullptr);
+    EXPECT_EQ(nullptr, util_AimPoint(nullptr, 1, 2));
+    EXPECT_EQ(0, util_FillHudObjectInfo(nullptr, nullptr));
+
+    // Installed, the forwarders pass the offsets on with the distance 750 and return the answers.
+    static int32_t seen[3];
+    static FixVec point{};
+    UtilPlayerHooks hooks{};
+    hooks.aimPoint = [](DCB*, int32_t a, int32_t b, int32_t distance) -> const FixVec* {
+        seen[0] = a, seen[1] = b, seen[2] = distance;
+        return &point;
+    };
+    hooks.fillHudObjectInfo = [](HudObjectInfo*, DCB*) -> int32_t { return 7; };
+    util_SetPlayerHooks(&hooks);
+    EXPECT_EQ(&point, util_AimPoint(nullptr, 1, 2));
+    EXPECT_EQ(1, seen[0]);
+    EXPECT_EQ(2, seen[1]);
+    EXPECT_EQ(kAimPointDistance, seen[2]);
+    EXPECT_EQ(7, util_FillHudObjectInfo(nullptr, nullptr));
+    util_SetPlayerHooks(nullptr);
+    EXPECT_EQ(nullptr, util_AimPoint(nullptr, 1, 2));
 }
 
 }  // namespace

@@ -10,10 +10,14 @@
 #include "scratch.h"
 #include "sndtrig_writer.h"
 #include "sound_fixture.h"
-#include "world/dcb.h"
 
 using fixtures::SndTrigBankSpec;
 using fixtures::SndTrigLayerSpec;
+
+// World sound sees game objects only through pointers; the test makes records of its own.
+struct DCB {
+    int32_t slot;
+};
 
 namespace {
 

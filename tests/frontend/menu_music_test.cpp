@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/audio.h"
-#include "engine/loop.h"
+#include "program/loop.h"
 #include "engine/mixer.h"
 #include "engine/music.h"
 #include "engine/sys.h"

@@ -1,8 +1,7 @@
 // A host's client and server exchange framed, dispatched reliable and unreliable messages through
 // the loopback queues of the network front, with loss, reordering and duplicates injected between
 // the queues and the receivers. Every reliable message must arrive exactly once and in order.
-#include "multiplayer/mpnet_placeholder.h"
-#include "multiplayer/server.h"
+#include "fake_game.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "packet_end.h"
@@ -112,8 +111,8 @@ TEST(LoopbackHarness, ReliableMessagesArriveOnceAndInOrderOverAnImpairedLink) {
         SCOPED_TRACE(imp.name);
         g_now = 1000;
         msg_SetClock(fakeClock);
-        server_IsNetworked = 0;  // single play: the host's client and server in one process
-        server_IsHost = 1;
+        fakegame::isNetworked = 0;  // single play: the host's client and server in one process
+        fakegame::isHost = 1;
         g_netApi.localPlayerId = g_netApi.hostPlayerId = 0;
         msg_ClearLoopback(&g_loopbackToServer);
         msg_ClearLoopback(&g_loopbackToClient);
@@ -122,7 +121,7 @@ TEST(LoopbackHarness, ReliableMessagesArriveOnceAndInOrderOverAnImpairedLink) {
         PacketEnd client(kTable, &atClient, [](const uint8_t* p, int n) { return msg_ClientSend(p, n); });
         PacketEnd server(kTable, &atServer, [](const uint8_t* p, int n) { return msg_ServerSend(0, p, n); });
         g_serverEnd = &server;
-        mpnet_SetPlayerLookup([](uint32_t id) -> void* { return id == 0 ? g_serverEnd : nullptr; });
+        fakegame::setPlayerLookup([](uint32_t id) -> void* { return id == 0 ? g_serverEnd : nullptr; });
 
         std::mt19937 rng(imp.seed);
         Wire up, down;
@@ -168,8 +167,8 @@ TEST(LoopbackHarness, ReliableMessagesArriveOnceAndInOrderOverAnImpairedLink) {
         EXPECT_EQ(0, client.connection()->overflowed);
         EXPECT_EQ(0, server.connection()->overflowed);
         msg_SetClock(nullptr);
-        mpnet_SetPlayerLookup(nullptr);
-        server_IsNetworked = 0;
-        server_IsHost = 0;
+        fakegame::setPlayerLookup(nullptr);
+        fakegame::isNetworked = 0;
+        fakegame::isHost = 0;
     }
 }

@@ -1,7 +1,6 @@
 // The network front: driver selection and forwarding, packet routing, the session list, the
 // named allocation list, the player data block and the counter display.
-#include "multiplayer/mpnet_placeholder.h"
-#include "multiplayer/server.h"
+#include "fake_game.h"
 #include "net/msg.h"
 #include "net/net.h"
 
@@ -88,9 +87,9 @@ protected:
         net_Shutdown();
         net_RegisterDriver(NET_DRIVER_SOCKETS, nullptr);
         net_RegisterDriver(NET_DRIVER_DIRECTPLAY, nullptr);
-        server_IsNetworked = 0;
-        server_IsHost = 0;
-        mpnet_SetPlayerLookup(nullptr);
+        fakegame::isNetworked = 0;
+        fakegame::isHost = 0;
+        fakegame::setPlayerLookup(nullptr);
     }
 };
 
@@ -161,8 +160,8 @@ TEST_F(NetFront, SelectionInitialisesForwardsAndShutsTheOldDriverDown) {
     // The network frame calls the service only in a networked game.
     g_fake.calls.clear();
     net_NetworkFrame();
-    server_IsNetworked = 1;
-    server_IsHost = 0;
+    fakegame::isNetworked = 1;
+    fakegame::isHost = 0;
     net_NetworkFrame();
     EXPECT_EQ(std::vector<std::string>{"service"}, g_fake.calls);
 
@@ -202,11 +201,11 @@ TEST_F(NetFront, FailedInitialisationOrMissingDriverReportsFailure) {
 
 TEST_F(NetFront, HostRoutesItsOwnTrafficThroughTheLoopbackQueues) {
     ASSERT_EQ(0, net_SelectDriver(NET_DRIVER_SOCKETS));
-    server_IsNetworked = 1;
-    server_IsHost = 1;
+    fakegame::isNetworked = 1;
+    fakegame::isHost = 1;
     g_netApi.localPlayerId = g_netApi.hostPlayerId = 77;
     static int hostRecord, remoteRecord;
-    mpnet_SetPlayerLookup([](uint32_t id) -> void* {
+    fakegame::setPlayerLookup([](uint32_t id) -> void* {
         return id == 77 ? &hostRecord : id == 5 ? &remoteRecord : nullptr;
     });
 
@@ -246,10 +245,10 @@ TEST_F(NetFront, HostRoutesItsOwnTrafficThroughTheLoopbackQueues) {
 
 TEST_F(NetFront, ServerRefusesUnknownSendersAndOversizePackets) {
     ASSERT_EQ(0, net_SelectDriver(NET_DRIVER_SOCKETS));
-    server_IsNetworked = 1;
-    server_IsHost = 1;
+    fakegame::isNetworked = 1;
+    fakegame::isHost = 1;
     static int record;
-    mpnet_SetPlayerLookup([](uint32_t id) -> void* { return id == 5 ? &record : nullptr; });
+    fakegame::setPlayerLookup([](uint32_t id) -> void* { return id == 5 ? &record : nullptr; });
     g_fake.inbox = {{1, 2}, std::vector<uint8_t>(20, 7), {3}};
     g_fake.inboxSender = 6;
     void* player = &record;
@@ -266,8 +265,8 @@ TEST_F(NetFront, ServerRefusesUnknownSendersAndOversizePackets) {
 
 TEST_F(NetFront, NetworkedClientUsesTheDriver) {
     ASSERT_EQ(0, net_SelectDriver(NET_DRIVER_SOCKETS));
-    server_IsNetworked = 1;
-    server_IsHost = 0;
+    fakegame::isNetworked = 1;
+    fakegame::isHost = 0;
     const uint8_t up[] = {1, 2, 3};
     EXPECT_EQ(0, msg_ClientSend(up, 3));
     g_fake.sendResult = 1;
@@ -426,14 +425,14 @@ TEST(NetCounterDisplay, DrawsOnlyWhenNetworkedAndSwitchedOn) {
     msg_DrawNetCounters();            // not networked, switch off
     msg_ShowCounters = 1;
     msg_DrawNetCounters();            // not networked
-    server_IsNetworked = 1;
-    server_IsHost = 0;
+    fakegame::isNetworked = 1;
+    fakegame::isHost = 0;
     msg_DrawNetCounters();
     ASSERT_EQ(1u, drawn.size());
     EXPECT_EQ("128,384 S: 12    C:3", drawn[0]);
     msg_ShowCounters = 0;
-    server_IsNetworked = 0;
-    server_IsHost = 0;
+    fakegame::isNetworked = 0;
+    fakegame::isHost = 0;
     msg_SetDrawTextHook(nullptr);
     g_netApi.unknownHostPackets = g_netApi.unknownClientPackets = 0;
 }

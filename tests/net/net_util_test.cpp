@@ -1,6 +1,5 @@
 // Compact numbers, connection speed tables, the word splitter and the log-file helpers.
-#include "multiplayer/mpnet_placeholder.h"
-#include "multiplayer/server.h"
+#include "fake_game.h"
 #include "net/msg.h"
 
 #include "scratch.h"
@@ -86,16 +85,16 @@ TEST(ConnectionSpeeds, SendIntervalByConnectionType) {
         {3, 1, 1, 6, 2}, {9, 0, 0, 1, 1}, {-1, 1, 1, 1, 1},
     };
     for (const Case& k : cases) {
-        server_IsNetworked = 1;
-        server_IsHost = k.host;
-        mpnet_SetLanMode(k.lanMode);
+        fakegame::isNetworked = 1;
+        fakegame::isHost = k.host;
+        fakegame::setLanMode(k.lanMode);
         int second = -9;
         EXPECT_EQ(k.interval, net_GetConnectionRate(k.type, &second)) << k.type;
         EXPECT_EQ(k.second, second) << k.type;
     }
-    server_IsNetworked = 0;
-    server_IsHost = 0;
-    mpnet_SetLanMode(0);
+    fakegame::isNetworked = 0;
+    fakegame::isHost = 0;
+    fakegame::setLanMode(0);
 }
 
 TEST(SplitArgs, WordsQuotesAndCapacity) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/bytes.h"
+#include "platform/bytes.h"
 #include "movie_writer.h"
 #include "scratch.h"
 

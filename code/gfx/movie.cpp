@@ -1,5 +1,5 @@
 // Full-screen movie playback through the decoder seam and one dynamic texture.
-#include "engine/movie.h"
+#include "gfx/movie.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,8 @@
-#include "engine/loop.h"
+#include "program/loop.h"
 
 #include <strings.h>
+
+#include <algorithm>
 
 #include "character/rec.h"
 #include "engine/bytes.h"
@@ -23,7 +25,7 @@ constexpr uint32_t kUnitsPerMs = 16;
 constexpr uint32_t kStepUnits = 64;     // 4 ms
 constexpr uint32_t kFrameUnits = 256;   // 16 ms: one frame period
 constexpr uint32_t kMaxUnits = 8000;    // 500 ms
-constexpr int kMaxSleeps = 500;
+constexpr unsigned kMaxSleepMs = 500;  // the most a pass waits for its frame period
 constexpr uint32_t kStatsWindow = 32000;  // 2 s
 
 // A history copy: every field but the tick callback.
@@ -89,8 +91,14 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
     if (t.accumulated > kMaxUnits) t.accumulated = kMaxUnits;
     smooth();
     t.throttle = (menu_IsLoaded() || (server_IsHost && server_IsNetworked)) ? 1 : 0;
-    for (int waits = 0; t.accumulated < static_cast<uint32_t>(t.throttle) * kFrameUnits && waits < kMaxSleeps; ++waits) {
-        sys_Sleep(1);
+    // A throttled pass waits for one frame period, in one sleep for the whole missing time (the
+    // clock may wake it early: it then sleeps again for what is left), at most 500 ms in all.
+    const uint32_t due = static_cast<uint32_t>(t.throttle) * kFrameUnits;
+    for (unsigned slept = 0; t.accumulated < due && slept < kMaxSleepMs;) {
+        const unsigned missing = (due - t.accumulated + kUnitsPerMs - 1) / kUnitsPerMs;
+        const unsigned ms = std::min(missing, kMaxSleepMs - slept);
+        sys_Sleep(ms);
+        slept += ms;
         accumulate(start);
     }
     smooth();
@@ -179,9 +187,11 @@ const LoopState* loop_BackTo(const char* menu) {
 
 void loop_ChangeMenu(const char* menu) {
     menu_DeactivateScreen(g_history[g_historyIndex].menu);
+    // The current state under the new menu goes into the history by value; nothing is pending.
     LoopState copy = g_current ? *g_current : LoopState{};
     str_Copy(copy.menu, sizeof copy.menu, menu ? menu : "");
-    loop_SetNextState(&copy);
+    input_FlushKeys();
+    historyAppend(copy);
     g_pending = nullptr;
     menu_ActivateScreen(g_history[g_historyIndex].menu, 0);
     menu_PlayNewScreenSound();

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/display.h"
+#include "gfx/display.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
 #include "scratch.h"

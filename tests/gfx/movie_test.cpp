@@ -1,6 +1,6 @@
 // Movie playback: texture sizing and formats, the black first frame, skipped movies, the keys and
 // quit flag that stop a movie, device loss while playing, and the frames on the GL device.
-#include "engine/movie.h"
+#include "gfx/movie.h"
 
 #include <gtest/gtest.h>
 

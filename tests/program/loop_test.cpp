@@ -1,4 +1,4 @@
-#include "engine/loop.h"
+#include "program/loop.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,12 @@ namespace {
 // The loop's clock: it moves only when a callback or a sleep moves it.
 unsigned g_now = 0;
 int g_sleeps = 0;
+unsigned g_sleptMs = 0;
 bool g_sleepAdvances = true;
 unsigned fakeNow() { return g_now; }
 void fakeSleep(unsigned ms) {
     ++g_sleeps;
+    g_sleptMs += ms;
     if (g_sleepAdvances) g_now += ms;
 }
 
@@ -31,6 +33,7 @@ struct Script {
     std::vector<std::pair<int, int>> perPass;  // ticks and frame calls of each scripted pass
     int passTicks = 0, passFrames = 0;
     int sleepsAtFirstDraw = -1;
+    unsigned sleptMsAtFirstDraw = 0;
 };
 Script g_script;
 
@@ -44,7 +47,10 @@ int scriptFrame() {
 }
 void scriptTick() { ++g_script.passTicks; }
 void scriptDraw() {
-    if (g_script.sleepsAtFirstDraw < 0) g_script.sleepsAtFirstDraw = g_sleeps;
+    if (g_script.sleepsAtFirstDraw < 0) {
+        g_script.sleepsAtFirstDraw = g_sleeps;
+        g_script.sleptMsAtFirstDraw = g_sleptMs;
+    }
     if (scriptOver()) {
         g_now += 64;
         return;
@@ -62,6 +68,7 @@ protected:
     void SetUp() override {
         g_now = 1000;
         g_sleeps = 0;
+        g_sleptMs = 0;
         g_sleepAdvances = true;
         g_script = Script{};
         sys_SetClock(fakeNow, fakeSleep);
@@ -110,16 +117,17 @@ TEST_F(LoopTest, CapturedPlaybackAdvancesEightStepsEveryPass) {
     EXPECT_EQ(expected, g_script.perPass);
 }
 
-TEST_F(LoopTest, ThrottledPassSleepsUntilOneFramePeriod) {
+TEST_F(LoopTest, ThrottledPassSleepsUntilOneFramePeriodInOneCall) {
     struct Case {
         bool menu, host, networked, clockMoves;
         int expectedSleeps;
+        unsigned expectedMs;  // asked for in all
     } cases[] = {
-        {true, false, false, true, 15},    // 16 units + 15 x 16 = 256
-        {false, true, true, true, 15},     // a networked host throttles too
-        {false, true, false, true, 0},     // a host that is not networked does not
-        {false, false, false, true, 0},
-        {true, false, false, false, 500},  // a clock that stands still: at most 500 sleeps
+        {true, false, false, true, 1, 15},     // 16 units + 15 ms x 16 = 256: one sleep for all of it
+        {false, true, true, true, 1, 15},      // a networked host throttles too
+        {false, true, false, true, 0, 0},      // a host that is not networked does not
+        {false, false, false, true, 0, 0},
+        {true, false, false, false, 34, 500},  // a clock that stands still: at most 500 ms in all
     };
     for (const Case& c : cases) {
         SetUp();
@@ -130,6 +138,7 @@ TEST_F(LoopTest, ThrottledPassSleepsUntilOneFramePeriod) {
         g_script.elapsedAfterDraw = {0};
         loop_Run(&kScripted);
         EXPECT_EQ(c.expectedSleeps, g_script.sleepsAtFirstDraw) << c.menu << c.host << c.networked << c.clockMoves;
+        EXPECT_EQ(c.expectedMs, g_script.sleptMsAtFirstDraw) << c.menu << c.host << c.networked << c.clockMoves;
     }
 }
 
@@ -227,9 +236,13 @@ TEST_F(LoopTest, HistoryKeepsFiftyEntriesAndBackToMovesTheIndexOnly) {
 }
 
 int g_changeFrames = 0;
+const LoopState* g_pendingAfterChange = reinterpret_cast<const LoopState*>(1);
+void noTick() {}
 int changeMenuFrame() {
     if (g_changeFrames++ == 0) {
+        loop_SetNextState(nullptr);  // a change asked for earlier is dropped by the menu change
         loop_ChangeMenu("options");
+        g_pendingAfterChange = loop_GetNextState();
         return 0;
     }
     return endAtOnce();
@@ -237,7 +250,8 @@ int changeMenuFrame() {
 
 TEST_F(LoopTest, ChangeMenuKeepsTheStateAndAddsOneHistoryEntry) {
     g_changeFrames = 0;
-    const LoopState m = {"Menu", nullptr, changeMenuFrame, nullptr, nullptr, nullptr, "startup"};
+    g_pendingAfterChange = reinterpret_cast<const LoopState*>(1);
+    const LoopState m = {"Menu", nullptr, changeMenuFrame, noTick, nullptr, nullptr, "startup"};
     // Two frame calls in the first pass: the first changes the menu, the second ends the loop.
     rec_Playing = 1;
     rec_CaptureFlags = 2;
@@ -246,6 +260,11 @@ TEST_F(LoopTest, ChangeMenuKeepsTheStateAndAddsOneHistoryEntry) {
     EXPECT_EQ(1, loop_HistoryIndex());
     EXPECT_STREQ("options", loop_HistoryEntry(1)->menu);
     EXPECT_STREQ("Menu", loop_HistoryEntry(1)->name);
+    // The entry is a copy of the state under the new menu (no tick, as every history copy), and
+    // the change leaves nothing pending.
+    EXPECT_EQ(&changeMenuFrame, loop_HistoryEntry(1)->frame);
+    EXPECT_EQ(nullptr, loop_HistoryEntry(1)->tick);
+    EXPECT_EQ(nullptr, g_pendingAfterChange);
     EXPECT_STREQ("options", menu_ActiveScreen());
     loop_BackToMenu("options");
     EXPECT_EQ(0, loop_HistoryIndex());

@@ -82,6 +82,9 @@ extern int32_t main_KeySetFlag;      // the keyboard device reported its key set
 extern int32_t main_SettingsRead;    // the settings file was read this run
 
 // Sees every named start-up and shutdown step before it runs; answering 0 makes that step fail
-// as if its module had failed. Tests use it to record and break the order.
-using MainStepHook = int (*)(const char* step);
+// as if its module had failed. `args` holds the step's arguments as text where they matter (file
+// names, seeds, banks; "" otherwise): strings as they are, signed numbers in decimal, unsigned
+// ones as 0x%08X, pointers as 0x%llx or "null", separated by one blank. Tests use it to record
+// and break the order.
+using MainStepHook = int (*)(const char* step, const char* args);
 void main_SetStepHook(MainStepHook hook);

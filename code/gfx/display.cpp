@@ -1,4 +1,4 @@
-#include "engine/display.h"
+#include "gfx/display.h"
 
 #include <cstdio>
 #include <cstring>

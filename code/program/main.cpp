@@ -1,10 +1,11 @@
-#include "engine/main.h"
+#include "program/main.h"
 
 #include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <strings.h>
 
 #include "character/charattr.h"
@@ -12,27 +13,29 @@
 #include "engine/bytes.h"
 #include "engine/containers.h"
 #include "engine/ffb.h"
-#include "engine/display.h"
-#include "engine/ffb.h"
 #include "engine/file.h"
 #include "engine/input.h"
-#include "engine/loop.h"
+#include "program/loop.h"
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/mixer.h"
 #include "engine/pff.h"
+#include "engine/scramble.h"
 #include "engine/music.h"
 #include "engine/wsnd.h"
 #include "engine/sys.h"
 #include "engine/text.h"
 #include "engine/util.h"
+#include "character/player.h"
 #include "gfx/canvas.h"
+#include "gfx/display.h"
 #include "gfx/font.h"
 #include "gfx/ghw.h"
 #include "frontend/fe.h"
 #include "hud/hud.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
+#include "multiplayer/mpnet_placeholder.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
 #include "net/dplay.h"
@@ -119,8 +122,43 @@ static int initFonts() {
 
 // Runs one named start-up or shutdown step; the step hook sees it first and may fail it.
 static int step(const char* name, int (*fn)()) {
-    if (g_stepHook && !g_stepHook(name)) return 0;
+    if (g_stepHook && !g_stepHook(name, "")) return 0;
     return fn();
+}
+
+// One argument as the step hook sees it (see main_SetStepHook).
+template <class A>
+static void appendArg(std::string& out, const A& a) {
+    char text[32];
+    if constexpr (std::is_convertible_v<A, const char*>) {
+        const char* str = a;
+        out += str ? str : "null";
+        return;
+    } else if constexpr (std::is_pointer_v<A>) {
+        if (!a) {
+            out += "null";
+            return;
+        }
+        str_Format(text, sizeof text, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(a)));
+    } else if constexpr (std::is_unsigned_v<A>) {
+        str_Format(text, sizeof text, "0x%08X", static_cast<unsigned>(a));
+    } else {
+        str_Format(text, sizeof text, "%lld", static_cast<long long>(a));
+    }
+    out += text;
+}
+
+// Runs a step that is one call whose arguments matter: the step hook sees the arguments actually
+// passed, so a test of the order also checks them. When the hook fails the step the call is
+// skipped and the result is the type's empty value.
+template <class R, class... P, class... A>
+static R stepCall(const char* name, R (*fn)(P...), const A&... args) {
+    if (g_stepHook) {
+        std::string text;
+        ((text += text.empty() ? "" : " ", appendArg(text, args)), ...);
+        if (!g_stepHook(name, text.c_str())) return R();
+    }
+    return fn(args...);
 }
 
 void main_SetStepHook(MainStepHook hook) { g_stepHook = hook; }
@@ -454,12 +492,11 @@ static int openPackFilesOrExit() {
     sys_FatalExit();
 }
 
-static int loadTextBanks() {
-    text_ErrorBank = text_LoadBank("gameerr.bin", 4096);
+static void loadTextBanks() {
+    text_ErrorBank = stepCall("text_LoadBank", text_LoadBank, "gameerr.bin", 4096);
     if (!text_ErrorBank) main_EarlyError(5);
-    text_GameBank = text_LoadBank("gametext.bin", 4096);
-    text_KeyHelpBank = text_LoadBank("keyhelp.bin", 4096);
-    return 1;
+    text_GameBank = stepCall("text_LoadBank", text_LoadBank, "gametext.bin", 4096);
+    text_KeyHelpBank = stepCall("text_LoadBank", text_LoadBank, "keyhelp.bin", 4096);
 }
 
 static int readSettings() {
@@ -472,6 +509,9 @@ static int setHooks() {
     sys_SetDestroyHook(main_OnDestroy);
     sys_SetCrashHook(main_OnCrash);
     sys_SetStopHook(render_NoOp);
+    // The foundation reaches the game only through these; until now they answered "nothing".
+    player_InstallUtilHooks();
+    mpnet_InstallNetHooks();
     return 1;
 }
 
@@ -502,7 +542,7 @@ int main_Init(const char*) {
     sys_State.screenSaverBlock = 1;
     step("main_OpenPackFiles", openPackFilesOrExit);
     if (main_LooseFirst) step("file_SetLooseFirst", [] { return file_SetLooseFirst(1); });
-    step("text_LoadBank", loadTextBanks);
+    loadTextBanks();
     step("keymap_Init", [] { keymap_Init(main_KeySetFlag); return 1; });
     step("netsvc_ReadGatewayOverride", [] { netsvc_ReadGatewayOverride(); return 1; });
     step("loadout_LoadWeaponDefs", [] { loadout_LoadWeaponDefs(); return 1; });
@@ -514,9 +554,10 @@ int main_Init(const char*) {
     }
     step("cfg_BuildResolutionList", [] { cfg_BuildResolutionList(); return 1; });
     step("world-sound start values", [] { wsnd_ResetVolumes(); return 1; });
-    step("itemdef_Load", [] { itemdef_Load("items.def", 0); return 1; });
-    step("itemdef_LoadNames", [] { itemdef_LoadNames(nullptr); return 1; });
-    step("itemdef_LoadHitPointFile", [] { itemdef_LoadHitPointFile("hparmdta.csv", 0); return 1; });
+    // Stand-ins until the item definitions exist; the calls are the ones the real loaders take.
+    stepCall("itemdef_Load", itemdef_Load, "items.def", kScrambleDefinitionSeed);
+    stepCall("itemdef_LoadNames", itemdef_LoadNames, static_cast<const void*>(text_GameBank));
+    stepCall("itemdef_LoadHitPointFile", itemdef_LoadHitPointFile, "hparmdta.csv", 0u);
     step("font_Init", initFonts);
     step("itemdef_BindClasses", [] { itemdef_BindClasses(); return 1; });
     step("server_LoadTeamNames", [] { server_LoadTeamNames(); return 1; });

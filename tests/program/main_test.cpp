@@ -1,4 +1,4 @@
-#include "engine/main.h"
+#include "program/main.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/mem.h"
+#include "engine/scramble.h"
 #include "engine/sys.h"
 #include "engine/text.h"
 #include "font_writer.h"
@@ -254,9 +257,21 @@ TEST(PackFiles, OpensTheListAndReportsWhenNoneOpened) {
 
 std::vector<std::string> g_trace;
 std::string g_failing;
-int recordStep(const char* name) {
-    g_trace.push_back(name);
+// Records each step as its name, followed by its arguments where they matter.
+int recordStep(const char* name, const char* args) {
+    g_trace.push_back(args[0] ? std::string(name) + " " + args : std::string(name));
     return g_failing != name;
+}
+
+std::string hex32(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", v);
+    return text;
+}
+std::string pointerText(const void* p) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+    return p ? text : "null";
 }
 
 // A clock that moves a millisecond at every reading, so that every loop state gets its steps.
@@ -300,10 +315,14 @@ const std::vector<std::string> kInitOrder = {
     "mem_Init", "mem_InitTemp", "mem_InitSys", "math_InitSinTable", "input_ResetKeyboard", "file_Init",
     "input_InitDirectInput", "ffb_Init", "ffb_OpenSharedBlock", "keyboard device", "pump_messages",
     "server_Start", "client_Start", "objdraw_InitFixedMatrix1", "objdraw_InitFixedMatrix2",
-    "assets.cd and CC.BIN", "cmd_SortTable", "main_OpenPackFiles", "text_LoadBank", "keymap_Init",
+    "assets.cd and CC.BIN", "cmd_SortTable", "main_OpenPackFiles", "text_LoadBank gameerr.bin 4096",
+    "text_LoadBank gametext.bin 4096", "text_LoadBank keyhelp.bin 4096", "keymap_Init",
     "netsvc_ReadGatewayOverride", "loadout_LoadWeaponDefs", "cfg_Read", "swap-file warning",
-    "main_EnumDevices", "cfg_BuildResolutionList", "world-sound start values", "itemdef_Load",
-    "itemdef_LoadNames", "itemdef_LoadHitPointFile", "font_Init", "itemdef_BindClasses",
+    "main_EnumDevices", "cfg_BuildResolutionList", "world-sound start values",
+    // The definitions are read with the definition files' seed; names come from the game text bank
+    // (none in this run: its check with a bank is below).
+    "itemdef_Load items.def " + hex32(kScrambleDefinitionSeed), "itemdef_LoadNames null",
+    "itemdef_LoadHitPointFile hparmdta.csv 0x00000000", "font_Init", "itemdef_BindClasses",
     "server_LoadTeamNames", "hooks", "main_SetVideoMode", "sys_HideCursor", "audio_Start",
     "input_ScrollLockOff"};
 const std::vector<std::string> kShutdownOrder = {
@@ -375,6 +394,8 @@ TEST_F(StartupOrder, LoadsTheThreeTextBanksFromThePackFile) {
     EXPECT_NE(nullptr, text_Find(text_ErrorBank, "MP Errors", "BBONLY"));
     EXPECT_STREQ("Blue", text_Get("Team Names", "TEAM001"));
     EXPECT_STREQ("Esc", text_GetKeyHelp("Keys", "ESCAPE", "?"));
+    // The item names are read from the game text bank, not another one.
+    EXPECT_NE(g_trace.end(), std::find(g_trace.begin(), g_trace.end(), "itemdef_LoadNames " + pointerText(text_GameBank)));
 }
 
 TEST_F(StartupOrder, LooseFilesSwitchAndVideoTestAddTheirSteps) {

@@ -1,0 +1,169 @@
+// Little-endian field access and bounded text helpers shared by the whole program.
+//
+// Every record that lives in a file, travels on the network or feeds a checksum is read and
+// written field by field through these helpers, never by copying or casting a struct: the file
+// records are packed and unaligned, and the 64-bit build has different struct sizes.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+inline uint16_t get_u16le(const void* p) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+inline uint32_t get_u32le(const void* p) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+inline int16_t get_i16le(const void* p) { return static_cast<int16_t>(get_u16le(p)); }
+inline int32_t get_i32le(const void* p) { return static_cast<int32_t>(get_u32le(p)); }
+inline float get_f32le(const void* p) {
+    uint32_t u = get_u32le(p);
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+inline void put_u16le(void* p, uint16_t v) {
+    uint8_t* b = static_cast<uint8_t*>(p);
+    b[0] = static_cast<uint8_t>(v);
+    b[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void put_u32le(void* p, uint32_t v) {
+    uint8_t* b = static_cast<uint8_t*>(p);
+    b[0] = static_cast<uint8_t>(v);
+    b[1] = static_cast<uint8_t>(v >> 8);
+    b[2] = static_cast<uint8_t>(v >> 16);
+    b[3] = static_cast<uint8_t>(v >> 24);
+}
+inline void put_i16le(void* p, int16_t v) { put_u16le(p, static_cast<uint16_t>(v)); }
+inline void put_i32le(void* p, int32_t v) { put_u32le(p, static_cast<uint32_t>(v)); }
+inline void put_f32le(void* p, float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    put_u32le(p, u);
+}
+
+// A cursor over untrusted bytes. Every read checks the remaining length; a short read sets
+// `failed`, yields zero and leaves the cursor at the end, so a parser can read a whole record
+// and test `ok()` once.
+struct ByteReader {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+    bool failed = false;
+
+    ByteReader() = default;
+    ByteReader(const void* d, size_t n) : data(static_cast<const uint8_t*>(d)), size(n) {}
+
+    bool ok() const { return !failed; }
+    size_t remaining() const { return size - pos; }
+    bool need(size_t n) {
+        if (failed || n > size - pos) {
+            failed = true;
+            pos = size;
+            return false;
+        }
+        return true;
+    }
+    uint8_t u8() { return need(1) ? data[pos++] : 0; }
+    uint16_t u16() {
+        if (!need(2)) return 0;
+        uint16_t v = get_u16le(data + pos);
+        pos += 2;
+        return v;
+    }
+    uint32_t u32() {
+        if (!need(4)) return 0;
+        uint32_t v = get_u32le(data + pos);
+        pos += 4;
+        return v;
+    }
+    int16_t i16() { return static_cast<int16_t>(u16()); }
+    int32_t i32() { return static_cast<int32_t>(u32()); }
+    float f32() {
+        uint32_t u = u32();
+        float f;
+        std::memcpy(&f, &u, sizeof f);
+        return f;
+    }
+    // Copies n bytes out; on a short buffer the destination is zero-filled.
+    bool bytes(void* dst, size_t n) {
+        if (!need(n)) {
+            std::memset(dst, 0, n);
+            return false;
+        }
+        std::memcpy(dst, data + pos, n);
+        pos += n;
+        return true;
+    }
+    // Borrows n bytes in place; null on a short buffer.
+    const uint8_t* take(size_t n) {
+        if (!need(n)) return nullptr;
+        const uint8_t* p = data + pos;
+        pos += n;
+        return p;
+    }
+    bool skip(size_t n) { return take(n) != nullptr || n == 0; }
+    // Reads a fixed-size text field of n bytes into dst (capacity cap), always terminated.
+    bool text(char* dst, size_t cap, size_t n) {
+        const uint8_t* p = take(n);
+        if (cap == 0) return p != nullptr;
+        if (!p) {
+            dst[0] = '\0';
+            return false;
+        }
+        size_t len = 0;
+        while (len < n && len + 1 < cap && p[len] != 0) ++len;
+        std::memcpy(dst, p, len);
+        dst[len] = '\0';
+        return true;
+    }
+};
+
+// Bounded formatting: always terminates, never writes past cap, returns the length written.
+inline size_t str_Format(char* dst, size_t cap, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+inline size_t str_VFormat(char* dst, size_t cap, const char* fmt, va_list ap) {
+    if (cap == 0) return 0;
+    int n = std::vsnprintf(dst, cap, fmt, ap);
+    if (n < 0) {
+        dst[0] = '\0';
+        return 0;
+    }
+    return static_cast<size_t>(n) < cap ? static_cast<size_t>(n) : cap - 1;
+}
+inline size_t str_Format(char* dst, size_t cap, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    size_t n = str_VFormat(dst, cap, fmt, ap);
+    va_end(ap);
+    return n;
+}
+
+// Bounded copy: copies at most cap-1 characters and always terminates. Returns the length copied.
+inline size_t str_Copy(char* dst, size_t cap, const char* src) {
+    if (cap == 0) return 0;
+    size_t n = 0;
+    if (src)
+        while (n + 1 < cap && src[n]) ++n;
+    std::memcpy(dst, src ? src : "", n);
+    dst[n] = '\0';
+    return n;
+}
+
+// Bounded append: appends while room remains and always terminates. Returns the new length.
+inline size_t str_Append(char* dst, size_t cap, const char* src) {
+    if (cap == 0) return 0;
+    size_t len = strnlen(dst, cap);
+    if (len >= cap) {
+        dst[cap - 1] = '\0';
+        return cap - 1;
+    }
+    return len + str_Copy(dst + len, cap - len, src);
+}

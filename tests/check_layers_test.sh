@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The include check fails, naming file and line, on each kind of planted violation, and passes on
+# a tree that obeys the layers.
+set -uo pipefail
+check=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail=0
+
+# A clean tree: each layer including only what is below it, the game using the loop runner.
+mk() { mkdir -p "$(dirname "$tmp/$1")"; printf '%s\n' "${@:2}" > "$tmp/$1"; }
+mk code/platform/a.cpp '#include <SDL.h>' '#include <sys/socket.h>' '#include "platform/a.h"'
+mk code/engine/b.cpp '#include "platform/a.h"' '#include "engine/b.h"' '#include <vector>'
+mk code/gfx/c.cpp '#include "engine/b.h"' '#include "platform/a.h"'
+mk code/net/d.cpp '#include "engine/b.h"'
+mk code/world/e.cpp '#include "character/x.h"' '#include "gfx/c.h"' '#include "program/loop.h"'
+mk code/program/f.cpp '#include "world/e.h"' '#include "net/d.h"'
+out=$("$check" "$tmp") || { echo "clean tree refused:"; echo "$out"; fail=1; }
+
+# Each planted violation (file, line, include) must be reported as file:line.
+while IFS='|' read -r file line text; do
+  mk "$file" '// planted' "$text"
+  out=$("$check" "$tmp"); rc=$?
+  if [ "$rc" -eq 0 ] || ! grep -q "^$file:$line: " <<<"$out"; then
+    echo "not reported: $file:$line: $text (rc=$rc)"; echo "$out"; fail=1
+  fi
+  rm "$tmp/$file"
+done <<'CASES'
+code/platform/p.cpp|2|#include "engine/b.h"
+code/engine/q.h|2|#include "gfx/c.h"
+code/engine/r.cpp|2|#include "character/x.h"
+code/gfx/s.cpp|2|#include "net/d.h"
+code/net/t.cpp|2|  #  include "gfx/c.h"
+code/net/u.cpp|2|#include "multiplayer/server.h"
+code/world/v.cpp|2|#include "program/main.h"
+code/world/w.cpp|2|#include <GL/gl.h>
+code/hud/x.cpp|2|#include <ft2build.h>
+code/engine/y.cpp|2|#include <arpa/inet.h>
+code/gfx/z.cpp|2|#include <png.h>
+code/newthing/n.cpp|1|#include "engine/b.h"
+CASES
+exit $fail
