@@ -316,6 +316,11 @@ uint8_t* model_ReadOccluders(ModelNode* node, ModelInput& in);
 void model_FreeRenderModel(RenderModel* rm);
 void model_FreeCollision(CollisionModel* cm);
 
+// An occluder's flatness from its largest distances from the centre in the x-y, x-z and y-z
+// planes and its radius: the y-z value when smallest, else the x-z value when smallest, else the
+// x-y value, divided by the radius (0 for radius 0).
+float model_OccluderFlatness(float xy, float xz, float yz, float radius);
+
 // The volume hidden by an occluder, in world space (planes {a, b, c, d}, a·x + b·y + c·z + d = 0):
 // side planes through the eye and each silhouette edge, cap planes of the faces that look away.
 // `matrix` maps model rows to world (row vectors). `side` holds OCC_MAX_EDGES planes and `cap`

@@ -114,9 +114,7 @@ void measureOccluder(Occluder& o) {
         yz2 = std::fmax(yz2, dy * dy + dz * dz);
     }
     o.radius = std::sqrt(r2);
-    const float xy = std::sqrt(xy2), xz = std::sqrt(xz2), yz = std::sqrt(yz2);
-    const float planar = (yz < xz && yz < xy) ? yz : (xz < xy && xz < yz) ? xz : xy;
-    o.flatness = o.radius > 0 ? planar / o.radius : 0.0f;
+    o.flatness = model_OccluderFlatness(std::sqrt(xy2), std::sqrt(xz2), std::sqrt(yz2), o.radius);
     for (int k = 0; k < 3; ++k) put_f32le(o.raw + 4 + 4 * k, o.centre[k]);
     put_f32le(o.raw + 16, o.radius);
     put_f32le(o.raw + 44, o.flatness);
@@ -130,6 +128,11 @@ inline void rotate(const float m[16], const float* n, float out[3]) {
 }
 
 }  // namespace
+
+float model_OccluderFlatness(float xy, float xz, float yz, float radius) {
+    const float planar = (yz < xz && yz < xy) ? yz : (xz < xy && xz < yz) ? xz : xy;
+    return radius > 0 ? planar / radius : 0.0f;
+}
 
 CollisionModel* model_ReadCollision(ModelNode* node, ModelInput& in) {
     auto* cm = new (std::nothrow) CollisionModel{};
