@@ -40,6 +40,11 @@
 #include "gfx/model.h"
 
 #include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/bytes.h"
 #include "engine/file.h"
@@ -57,7 +62,7 @@ namespace {
 
 int32_t gColorVariant = 0;
 
-constexpr int kChunkVertices = 512;
+constexpr int kChunkVertices = 4096;
 
 struct VertexForm {
     const char* heapName;
@@ -72,33 +77,81 @@ VertexForm vertexForm(int32_t kind) {
     }
 }
 
-// Reads and converts the vertex records; false on a short file or a 'P' bone index above 15.
+#if defined(__SSE2__)
+inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#endif
+
+// Converts n file records of one kind to their memory form and adds the converted bytes to *sum;
+// false on a 'P' bone index above 15.
+template <int32_t Kind>
+bool convertVertices(const uint8_t* src, uint8_t* out, int32_t n, uint32_t* sum) {
+    constexpr int32_t fileSize = Kind == MODEL_KIND_SEGMENTED ? 44 : Kind == MODEL_KIND_SKINNED_OLD ? 48 : 60;
+    constexpr int32_t memSize = fileSize - 4;
+    constexpr int32_t head = Kind == MODEL_KIND_SEGMENTED ? 24 : Kind == MODEL_KIND_SKINNED_OLD ? 28 : 40;
+#if defined(__SSE2__)
+    if constexpr (Kind != MODEL_KIND_SKINNED_OLD) {
+        // The kept bytes pass through registers once: stored, and summed with psadbw.
+        const __m128i zero = _mm_setzero_si128();
+        __m128i acc = zero;
+        for (int32_t i = 0; i < n; ++i, src += fileSize, out += memSize) {
+            if constexpr (Kind == MODEL_KIND_SKINNED) {
+                uint32_t bones;
+                std::memcpy(&bones, src + 24, 4);
+                if (bones & 0xF0F0F0F0u) return false;
+            }
+            const __m128i a = load16(src);
+            const __m128i tail = load16(src + head - 8);  // the last 8 head bytes, then 8 dropped or kept
+            const __m128i b = Kind == MODEL_KIND_SKINNED ? load16(src + 16) : zero;
+            const __m128i last8 = _mm_srli_si128(_mm_slli_si128(tail, 8), 8);  // low 8 bytes only
+            const __m128i d = load16(src + head + 4);
+            store16(out, a);
+            if constexpr (Kind == MODEL_KIND_SKINNED) store16(out + 16, b);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + head - 8), last8);
+            store16(out + head, d);
+            acc = _mm_add_epi64(acc, _mm_add_epi64(_mm_add_epi64(_mm_sad_epu8(a, zero), _mm_sad_epu8(b, zero)),
+                                                   _mm_add_epi64(_mm_sad_epu8(last8, zero), _mm_sad_epu8(d, zero))));
+        }
+        alignas(16) uint64_t lanes[2];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+        *sum += static_cast<uint32_t>(lanes[0] + lanes[1]);
+        return true;
+    }
+#endif
+    uint8_t* first = out;
+    for (int32_t i = 0; i < n; ++i, src += fileSize, out += memSize) {
+        if constexpr (Kind == MODEL_KIND_SKINNED) {
+            uint32_t bones;
+            std::memcpy(&bones, src + 24, 4);
+            if (bones & 0xF0F0F0F0u) return false;
+        }
+        std::memcpy(out, src, head);
+        std::memcpy(out + head, src + head + 4, 16);
+    }
+    *sum += static_cast<uint32_t>(model_ByteSum(first, out - first));
+    return true;
+}
+
+// Reads and converts the vertex records in chunks and sums the converted bytes; false on a short
+// file or a 'P' bone index above 15.
 bool readVertices(ModelNode* node, ModelInput& in, const VertexForm& form) {
-    uint8_t chunk[kChunkVertices * 60];
+    static std::vector<uint8_t> chunk(size_t(kChunkVertices) * 60);  // reused: main thread only
     uint8_t* out = node->vertices;
+    uint32_t sum = 0;
     for (int32_t done = 0; done < node->vertexCount;) {
         const int32_t n = node->vertexCount - done < kChunkVertices ? node->vertexCount - done : kChunkVertices;
-        if (!in.read(chunk, int64_t(n) * form.fileSize)) return false;
-        const uint8_t* src = chunk;
-        for (int32_t i = 0; i < n; ++i, src += form.fileSize, out += form.memSize) {
-            switch (node->kind) {
-            case MODEL_KIND_SEGMENTED:
-                std::memcpy(out, src, 24);
-                std::memcpy(out + 24, src + 28, 16);
-                break;
-            case MODEL_KIND_SKINNED_OLD:
-                std::memcpy(out, src, 28);
-                std::memcpy(out + 28, src + 32, 16);
-                break;
-            default:
-                if ((src[24] | src[25] | src[26] | src[27]) > 15) return false;
-                std::memcpy(out, src, 40);
-                std::memcpy(out + 40, src + 44, 16);
-                break;
-            }
+        if (!in.read(chunk.data(), int64_t(n) * form.fileSize)) return false;
+        bool ok = true;
+        switch (node->kind) {
+        case MODEL_KIND_SEGMENTED: ok = convertVertices<MODEL_KIND_SEGMENTED>(chunk.data(), out, n, &sum); break;
+        case MODEL_KIND_SKINNED_OLD: ok = convertVertices<MODEL_KIND_SKINNED_OLD>(chunk.data(), out, n, &sum); break;
+        default: ok = convertVertices<MODEL_KIND_SKINNED>(chunk.data(), out, n, &sum); break;
         }
+        if (!ok) return false;
+        out += int64_t(n) * form.memSize;
         done += n;
     }
+    node->checksumVertices = static_cast<int32_t>(sum);
     return true;
 }
 
@@ -290,7 +343,6 @@ bool readBody(ModelNode* node, ModelInput& in) {
         node->vertexCount = vertices;
         if (!readVertices(node, in, form)) return false;
     }
-    node->checksumVertices = model_ByteSum(node->vertices, int64_t(node->vertexCount) * form.memSize);
     node->binding.vertices = node->vertices;
 
     // levels of detail
@@ -348,6 +400,97 @@ int32_t readAndFinish(ModelNode* node, ModelInput& in, bool fromFile) {
 }
 
 }  // namespace
+
+namespace {
+constexpr int64_t kReadAhead = 32768;
+uint8_t gReadAhead[kReadAhead];  // main thread only
+}  // namespace
+
+bool ModelInput::read(void* dst, int64_t n) {
+    if (n < 0 || n > remaining()) return false;
+    if (mem) {
+        if (n) std::memcpy(dst, mem + pos, static_cast<size_t>(n));
+        pos += n;
+        return true;
+    }
+    auto* out = static_cast<uint8_t*>(dst);
+    while (n > 0) {
+        if (pos >= bufStart && pos < bufStart + bufLen) {
+            const int64_t take = n < bufStart + bufLen - pos ? n : bufStart + bufLen - pos;
+            std::memcpy(out, gReadAhead + (pos - bufStart), static_cast<size_t>(take));
+            out += take;
+            pos += take;
+            n -= take;
+            continue;
+        }
+        // here pos == bufStart + bufLen, the file's own position
+        if (n >= kReadAhead) {
+            if (file_ReadEx(out, static_cast<int32_t>(n)) != n) return false;
+            pos += n;
+            bufStart = pos;
+            bufLen = 0;
+            return true;
+        }
+        const int64_t len = remaining() < kReadAhead ? remaining() : kReadAhead;
+        if (file_ReadEx(gReadAhead, static_cast<int32_t>(len)) != len) return false;
+        bufStart = pos;
+        bufLen = len;
+    }
+    return true;
+}
+
+bool ModelInput::skip(int64_t n) {
+    if (n < 0 || n > remaining()) return false;
+    pos += n;
+    if (mem || pos <= bufStart + bufLen) return true;
+    if (file_SeekEx(static_cast<int32_t>(pos), 0) != pos) return false;
+    bufStart = pos;
+    bufLen = 0;
+    return true;
+}
+
+int32_t model_ByteSum(const uint8_t* p, int64_t n) {
+    uint64_t sum = 0;
+    int64_t i = 0;
+#if defined(__SSE2__)
+    // 16 bytes a step: the sum of absolute differences against zero adds them into two lanes.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+    auto sad = [&](int64_t at) { return _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), zero); };
+    for (; i + 64 <= n; i += 64) {
+        a0 = _mm_add_epi64(a0, sad(i));
+        a1 = _mm_add_epi64(a1, sad(i + 16));
+        a2 = _mm_add_epi64(a2, sad(i + 32));
+        a3 = _mm_add_epi64(a3, sad(i + 48));
+    }
+    for (; i + 16 <= n; i += 16) a0 = _mm_add_epi64(a0, sad(i));
+    alignas(16) uint64_t lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(_mm_add_epi64(a0, a1), _mm_add_epi64(a2, a3)));
+    sum = lanes[0] + lanes[1];
+#endif
+    for (; i < n; ++i) sum += p[i];
+    return static_cast<int32_t>(static_cast<uint32_t>(sum));
+}
+
+int32_t model_MaxIndex(const uint8_t* p, int32_t n) {
+    int32_t i = 0;
+    uint16_t best = 0;
+#if defined(__SSE2__)
+    // Signed 16-bit maxima of the indices with their top bit flipped, eight at a step.
+    const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    __m128i acc = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    for (; i + 8 <= n; i += 8)
+        acc = _mm_max_epi16(acc, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i)), flip));
+    alignas(16) uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(acc, flip));
+    for (uint16_t v : lanes) best = v > best ? v : best;
+#endif
+    for (; i < n; ++i) {
+        const uint16_t v = model_BatchIndex(p, i);
+        best = v > best ? v : best;
+    }
+    return best;
+}
 
 void* model_HeapAlloc(int64_t bytes, const char* name) {
     if (bytes <= 0 || bytes > INT32_MAX) return nullptr;

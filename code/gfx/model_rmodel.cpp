@@ -61,8 +61,7 @@ bool takeBatch(Walk& w, IndexBatch& b, bool skinned, bool oldSkin, const RenderM
     // Drawing offsets the indices by the batch's first vertex; both stay inside the model.
     const int64_t first = get_i32le(b.head + 16);
     if (first < 0) return false;
-    for (int32_t i = 0; i < b.indexCount; ++i)
-        if (first + model_BatchIndex(b.indices, i) >= node->vertexCount) return false;
+    if (b.indexCount && first + model_MaxIndex(b.indices, b.indexCount) >= node->vertexCount) return false;
     if (!skinned) return true;
     if (oldSkin) {
         const uint8_t bone0 = static_cast<uint8_t>(get_i32le(b.head + 24));
@@ -207,8 +206,7 @@ bool layOut(ModelNode* node, RenderModel* rm) {
         if (!x.indices && x.indexCount) return false;
         const int32_t mesh = get_i32le(x.head + 48);
         if (mesh < 0 || mesh >= rm->meshCount) return false;
-        for (int32_t i = 0; i < x.indexCount; ++i)
-            if (model_BatchIndex(x.indices, i) >= node->vertexCount) return false;
+        if (x.indexCount && model_MaxIndex(x.indices, x.indexCount) >= node->vertexCount) return false;
         x.mesh = &rm->meshes[mesh];
         x.binding = &node->binding;
     }

@@ -147,4 +147,10 @@ MdlFile mdl_SampleBox(float h, const std::string& textureName);
 // batch with the three bones; texture record "name" with id 1.
 MdlFile mdl_SampleSkinned(const std::string& textureName);
 
+// A 'P' model that uses every block: points, two textures, a collision part with a volume,
+// 72 vertices, two skinned levels with bone records (a register channel at 36), an extra batch
+// and an overlay, three register bindings ("LOD_FADE_IN", "nosuch", "door_03"), a matrix, two
+// light points, a tangent stream and a cube occluder.
+MdlFile mdl_SampleRich();
+
 }  // namespace fixtures
