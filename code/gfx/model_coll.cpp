@@ -217,16 +217,20 @@ uint8_t* model_ReadOccluders(ModelNode* node, ModelInput& in) {
 
 void model_OccluderPlanes(const Occluder* o, const float m[16], const float eye[3], float side[][4],
                           int32_t* sideCount, float cap[][4], int32_t* capCount) {
+    // Faces and edges name vertices 0 to 255: those are moved to world space once.
+    float world[256][3];
+    const int32_t used = o->vertexCount < 256 ? o->vertexCount : 256;
+    for (int32_t i = 0; i < used; ++i) toWorld(m, o->vertices + i * 3, world[i]);
     // Cap entries (face numbers) and silhouette edges, in fixed local lists.
     int32_t caps[OCC_MAX_CAPS];
-    uint16_t capPlane[OCC_MAX_CAPS];
+    uint8_t capPlane[OCC_MAX_CAPS];
     uint16_t edges[OCC_MAX_EDGES];
     int32_t nc = 0, ne = 0;
     bool capFull = false, edgeFull = false;
     for (int32_t f = 0; f < o->faceCount; ++f) {
         const uint8_t* face = o->faces + f * OCC_FACE_SIZE;
-        float w[3], n[3];
-        toWorld(m, o->vertices + face[0] * 3, w);
+        const float* w = world[face[0]];
+        float n[3];
         rotate(m, o->planes + face[3] * 4, n);
         const float facing = n[0] * (w[0] - eye[0]) + n[1] * (w[1] - eye[1]) + n[2] * (w[2] - eye[2]);
         if (facing > 0) {
@@ -255,9 +259,9 @@ void model_OccluderPlanes(const Occluder* o, const float m[16], const float eye[
         }
     }
     for (int32_t i = 0; i < ne; ++i) {
-        float a[3], b[3], e[3], r[3], n[3];
-        toWorld(m, o->vertices + (edges[i] & 0xFF) * 3, a);
-        toWorld(m, o->vertices + ((edges[i] >> 8) & 0x7F) * 3, b);
+        const float* a = world[edges[i] & 0xFF];
+        const float* b = world[(edges[i] >> 8) & 0x7F];
+        float e[3], r[3], n[3];
         for (int k = 0; k < 3; ++k) {
             e[k] = b[k] - a[k];
             r[k] = eye[k] - a[k];
@@ -277,8 +281,8 @@ void model_OccluderPlanes(const Occluder* o, const float m[16], const float eye[
     }
     for (int32_t i = 0; i < nc; ++i) {
         const uint8_t* face = o->faces + caps[i] * OCC_FACE_SIZE;
-        float w[3], n[3];
-        toWorld(m, o->vertices + face[0] * 3, w);
+        const float* w = world[face[0]];
+        float n[3];
         rotate(m, o->planes + face[3] * 4, n);
         cap[i][0] = n[0];
         cap[i][1] = n[1];

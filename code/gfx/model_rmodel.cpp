@@ -141,11 +141,11 @@ bool layOut(ModelNode* node, RenderModel* rm) {
     if (rm->leadCount == 0) rm->leads = nullptr;
     rm->segmentStore.resize(size_t(rm->segmentCount));
     rm->segments = rm->segmentCount ? rm->segmentStore.data() : nullptr;
-    for (int32_t s = 0; s < rm->segmentCount; ++s) {
-        rm->segments[s] = ModelSegment{segs + s * RMODEL_SEGMENT_SIZE, nullptr, 0, &node->binding};
-    }
-
     const bool skinned = (rm->layoutFlags & RMODEL_SKINNED) != 0;
+    // Segments of the rigid layout, or the skin head, point at the model's binding.
+    for (int32_t s = 0; s < rm->segmentCount; ++s)
+        rm->segments[s] = ModelSegment{segs + s * RMODEL_SEGMENT_SIZE, nullptr, 0, skinned ? nullptr : &node->binding};
+
     const bool oldSkin = skinned && node->kind != MODEL_KIND_SKINNED;
     if (skinned) {
         uint8_t* skin = w.take(1, RMODEL_SKINHEAD_SIZE);

@@ -2,11 +2,13 @@
 // register bindings, render-model layout and numbering, the decided paths and hostile files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/mem.h"
+#include "engine/pff.h"
 #include "gfx/ctrlreg.h"
 #include "model_fixture.h"
 #include "scratch.h"
@@ -414,4 +416,37 @@ TEST_F(ModelRead, OldLightPointsAreSkipped) {
     ASSERT_EQ(0, Read(fixtures::mdl_Write(f), &n));
     EXPECT_EQ(nullptr, n->lightPoints);
     EXPECT_EQ(1, n->occluderCount) << "the blocks after it are still in place";
+}
+
+TEST_F(ModelRead, SampleDataHoldsTheTwoModels) {
+    testutil::ScratchDir dir;
+    const std::string builder = testutil::buildDir() + "/tools/make_sample_data " + dir.path() + " >/dev/null";
+    ASSERT_EQ(0, std::system(builder.c_str()));
+    file_Init();
+    if (!mem_SysHeap.region) {
+        ASSERT_EQ(0, mem_InitSys());  // pack records live on the "SYSMEM" heap
+    }
+    PffArchive* pack = pff_Open(dir.file("resource.pff").c_str());
+    ASSERT_NE(nullptr, pack);
+    file_MountArchive(0, pack);
+    EXPECT_EQ(1, file_Exists("SAMPLEBOX.TGA"));
+    EXPECT_EQ(1, file_Exists("SAMPLESKIN.TGA"));
+    Node box = NewNode("samplebox"), skin = NewNode("sampleskin");
+    EXPECT_EQ(0, model_ReadFile(box.get(), "SAMPLEBOX.3DI"));
+    EXPECT_EQ(0, model_ReadFile(skin.get(), "sampleskin.3di"));
+    file_MountArchive(0, nullptr);
+    pff_Close(pack);
+    file_Init();
+
+    EXPECT_EQ(MODEL_KIND_SEGMENTED, box->kind);
+    EXPECT_EQ(2, box->renderModelCount);
+    ASSERT_EQ(1, box->collision->partCount);
+    EXPECT_EQ(1, box->collision->parts[0].volumeCount);
+    EXPECT_EQ(1, box->occluderCount);
+    EXPECT_STREQ("SAMPLEBOX.TGA", reinterpret_cast<const char*>(box->renderModels[0]->meshes[0].texture));
+    EXPECT_EQ(MODEL_KIND_SKINNED, skin->kind);
+    ASSERT_EQ(1, skin->renderModelCount);
+    EXPECT_EQ(3, skin->renderModels[0]->segmentCount);
+    EXPECT_EQ(3, skin->renderModels[0]->skin->groups[0].list[0][0].boneCount);
+    EXPECT_STREQ("SAMPLESKIN.TGA", reinterpret_cast<const char*>(skin->renderModels[0]->meshes[0].texture));
 }
