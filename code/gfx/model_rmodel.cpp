@@ -68,7 +68,7 @@ bool takeBatch(Walk& w, IndexBatch& b, bool skinned, bool oldSkin, const RenderM
         const uint8_t bone1 = static_cast<uint8_t>(get_i32le(b.head + 28));
         b.head[24] = bone0;
         b.head[25] = bone1;
-        put_i32le(b.head + 20, get_i32le(b.head + 20) + 1);
+        put_u32le(b.head + 20, get_u32le(b.head + 20) + 1u);  // wraps like the stored word
         b.head[47] = 2;
     }
     b.vertexCount = get_i32le(b.head + 20);
