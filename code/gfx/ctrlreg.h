@@ -1,0 +1,18 @@
+// Control registers: 70 named 32-bit values that game code writes before it draws a model and
+// that model files name to drive their animated parts (texture channels, colours, bones).
+#pragma once
+
+#include <cstdint>
+
+enum : int32_t { MODEL_CTRLREG_COUNT = 70, MODEL_CTRLREG_NAME_SIZE = 32 };
+
+// The register values, by index.
+extern int32_t model_CtrlRegs[MODEL_CTRLREG_COUNT];
+// The names in index order, each in a 32-character field; an empty name ends the table.
+extern const char model_CtrlRegNames[MODEL_CTRLREG_COUNT + 1][MODEL_CTRLREG_NAME_SIZE];
+
+// The index of a register name, compared without regard to letter case; 0 when the name is not in
+// the table (0 is also the index of "LOD_FRAC") or is none.
+int32_t model_CtrlRegIndex(const char* name);
+// Sets all 70 register values to 0.
+void model_CtrlRegReset();

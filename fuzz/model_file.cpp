@@ -1,0 +1,56 @@
+// Whole ".3DI" files from memory: refused, or read, then packed into the vertex-buffer pools of
+// the null device and their occluder volumes computed, so whatever passes the reader's checks is
+// safe to use. The last byte picks the device capabilities the reader and the pools see.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "gfx/ghw.h"
+#include "gfx/model.h"
+#include "gfx/model_pool.h"
+#include "platform/gfxdev_null.h"
+#include "platform/window.h"
+
+namespace {
+
+bool startDevice() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    gfx_SetDefaultBackend(GFX_BACKEND_NULL);
+    if (!plat_VideoStart()) return false;
+    PlatWindow* window = plat_WindowCreate("fuzz", 0, 0, 64, 48, PLAT_WINDOW_HIDDEN);
+    return window && ghw_Init() == 0 && ghw_CreateDevice(nullptr, window, 0, 64, 48, 1, 1, 3, 0) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = startDevice();
+    if (!ready || size > (1u << 20)) return 0;
+    const uint8_t caps = size ? data[size - 1] : 0;
+    model_Caps = {caps & 1, (caps >> 1) & 1, (caps >> 2) & 1, (caps >> 3) & 1};
+    model_SetColorVariant((caps >> 4) % 3);
+    ModelNode* node = new ModelNode{};
+    if (model_ReadMemory(node, data, size) == 0) {
+        model_List = node;
+        model_BuildPools();
+        model_CreateSkinBuffers();
+        model_ReleaseBuffers();
+        model_List = nullptr;
+        static float side[OCC_MAX_EDGES][4], cap[OCC_MAX_CAPS][4];
+        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+        const float eyes[2][3] = {{5, 0.5f, 0.25f}, {-3, 7, 1}};
+        for (int32_t i = 0; i < node->occluderCount; ++i)
+            for (const auto& eye : eyes) {
+                int32_t sides = 0, caps = 0;
+                model_OccluderPlanes(&node->occluders[i], m, eye, side, &sides, cap, &caps);
+                if (sides < 0 || sides > OCC_MAX_EDGES || caps < 0 || caps > OCC_MAX_CAPS) std::abort();
+            }
+        int32_t count = 0;
+        if (model_WriteIndices(node, nullptr, &count) != node->indexTotal) std::abort();
+    }
+    model_ReleaseNode(node);
+    delete node;
+    model_MaxSkinVertices = 0;
+    model_MaxSkinIndices = 0;
+    return 0;
+}

@@ -1,0 +1,38 @@
+// The control-register table: names by index, case-blind lookup, reset.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "gfx/ctrlreg.h"
+
+TEST(CtrlReg, NamesAndLookup) {
+    struct Case {
+        const char* name;
+        int32_t index;
+    } cases[] = {
+        {"LOD_FRAC", 0},           {"nosuch", 0},          {"", 0},
+        {"lod_fade_in", 1},        {"LOD_FADE_OUT", 2},    {"ORG_GUNPITCH", 14},
+        {"DOOR_00", 15},           {"door_15", 30},        {"UPL_INTENSITY", 31},
+        {"PARTICLE_RGB", 37},      {"HELO_REAR_GEAR", 38}, {"HELO_GUNPITCH", 52},
+        {"EWEAP_GUNPITCH", 54},    {"VEHICLE_GUNPITCH", 61}, {"OBJECT_DESTROY", 62},
+        {"OBJECT_DESTROY05", 67},  {"VEHICLE_SPECIAL1", 68}, {"Vehicle_Special2", 69},
+        {"LOD_FRAC ", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.index, model_CtrlRegIndex(c.name)) << c.name;
+    EXPECT_EQ(0, model_CtrlRegIndex(nullptr));
+    std::set<std::string> names;
+    for (int i = 0; i < MODEL_CTRLREG_COUNT; ++i) {
+        ASSERT_NE('\0', model_CtrlRegNames[i][0]) << i;
+        names.insert(model_CtrlRegNames[i]);
+        EXPECT_EQ(i, model_CtrlRegIndex(model_CtrlRegNames[i])) << model_CtrlRegNames[i];
+    }
+    EXPECT_EQ(70u, names.size());
+    EXPECT_EQ('\0', model_CtrlRegNames[MODEL_CTRLREG_COUNT][0]) << "an empty name ends the table";
+}
+
+TEST(CtrlReg, ResetZeroesEveryValue) {
+    for (int i = 0; i < MODEL_CTRLREG_COUNT; ++i) model_CtrlRegs[i] = i + 1;
+    model_CtrlRegReset();
+    for (int i = 0; i < MODEL_CTRLREG_COUNT; ++i) EXPECT_EQ(0, model_CtrlRegs[i]) << i;
+}

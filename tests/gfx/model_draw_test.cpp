@@ -1,0 +1,164 @@
+// The sample box packed into its pool and drawn straight from its binding: pixels on the headless
+// GL device, the same draws recorded by the null device, and the pool's buffers byte for byte.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/bytes.h"
+#include "gfx/material.h"
+#include "gfx/model_pool.h"
+#include "gfx/texture.h"
+#include "model_fixture.h"
+#include "objects_fixture.h"
+#include "sample_models.h"
+
+using namespace modeltest;
+
+namespace {
+
+constexpr int SW = 64, SH = 48;
+constexpr uint32_t OPAQUE_TEXTURE = 0x430;
+
+struct Draw {
+    uint32_t baseVertex, startIndex, primCount;
+};
+
+class ModelDraw : public gfxtest::LayerTest, public ::testing::WithParamInterface<GfxBackend> {
+protected:
+    void SetUp() override {
+        ResetModelState();
+        Start(GetParam(), SW, SH);
+        node = NewNode("samplebox");
+        ASSERT_EQ(0, model_ReadMemory(node.get(), bytes.data(), bytes.size()));
+        model_List = node.get();
+        model_BuildPools();
+    }
+    void TearDown() override {
+        model_ReleaseBuffers();
+        model_List = nullptr;
+        node.reset();
+        gfxtest::LayerTest::TearDown();
+    }
+
+    // Draws level 0 of the model: every batch of each segment's first group, from the binding.
+    std::vector<Draw> DrawLevel0(GTexture* texture) {
+        GfxDevice* dev = ghw_GetDevice();
+        GMaterial* material = ghw_MaterialCreate(texture, OPAQUE_TEXTURE);
+        EXPECT_NE(nullptr, material);
+        ghw_MaterialSelect(material, 0x700000);
+        GfxMatrix world{}, view{}, proj{};
+        for (int i = 0; i < 4; ++i) world.m[i][i] = view.m[i][i] = 1;
+        view.m[3][2] = 5;  // the camera 5 units in front of the box, looking along +z
+        const float zn = 1, zf = 100, ys = 1 / std::tan(0.5236f), xs = ys * SH / SW;
+        proj.m[0][0] = xs;
+        proj.m[1][1] = ys;
+        proj.m[2][2] = zf / (zf - zn);
+        proj.m[2][3] = 1;
+        proj.m[3][2] = -zn * zf / (zf - zn);
+        dev->SetTransform(GFXTS_WORLD, world);
+        dev->SetTransform(GFXTS_VIEW, view);
+        dev->SetTransform(GFXTS_PROJECTION, proj);
+        dev->SetRenderState(GFXRS_LIGHTING, 0);
+        dev->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+        if (GetParam() == GFX_BACKEND_NULL) ClearCalls();  // keep only the model's own calls
+        const VBSlot& slot = node->binding.slot[0];
+        dev->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
+        dev->SetVertexShader(node->binding.format);
+        std::vector<Draw> draws;
+        const RenderModel* rm = node->renderModels[0];
+        for (int32_t s = 0; s < rm->segmentCount; ++s) {
+            const BatchGroup& g = rm->segments[s].groups[0];
+            for (int k = 0; k < 2; ++k)
+                for (int32_t b = 0; b < g.count[k]; ++b) {
+                    const IndexBatch& batch = g.list[k][b];
+                    const Draw d = {uint32_t(slot.baseVertex + get_i32le(batch.head + 16)),
+                                    uint32_t(slot.firstIndex + batch.firstIndex), uint32_t(batch.indexCount / 3)};
+                    dev->SetIndices(slot.ib, d.baseVertex);
+                    dev->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, uint32_t(get_i32le(batch.head + 20) + 1), d.startIndex,
+                                              d.primCount);
+                    draws.push_back(d);
+                }
+        }
+        return draws;
+    }
+
+    const std::vector<uint8_t> bytes = fixtures::mdl_Write(fixtures::mdl_SampleBox(1.0f, "SAMPLEBOX.TGA"));
+    Node node;
+};
+
+}  // namespace
+
+TEST_P(ModelDraw, PoolBuffersHoldTheConvertedModel) {
+    const VBSlot& slot = node->binding.slot[0];
+    ASSERT_NE(nullptr, slot.vb);
+    ASSERT_EQ(1u, model_BufferPairs().size());
+    EXPECT_EQ(32, slot.stride);
+    EXPECT_EQ(0x112u, node->binding.format);
+    EXPECT_EQ(0, slot.software);
+    EXPECT_EQ(0, slot.baseVertex);
+    EXPECT_EQ(0, slot.firstIndex);
+    EXPECT_EQ(0, std::memcmp(&node->binding.slot[0], &node->binding.slot[1], sizeof(VBSlot))) << "modes (2, 2)";
+    EXPECT_EQ(GFXUSAGE_WRITEONLY, slot.vb->usage);
+    EXPECT_EQ(uint32_t(GFXPOOL_DEFAULT), slot.vb->pool);
+
+    GfxDevice* dev = ghw_GetDevice();
+    void* v = nullptr;
+    void* i = nullptr;
+    ASSERT_EQ(GFX_OK, dev->LockVertexBuffer(slot.vb, 0, 0, &v, GFXLOCK_READONLY));
+    std::vector<uint8_t> want;
+    for (int32_t k = 0; k < node->vertexCount; ++k) want.insert(want.end(), node->vertices + k * 40, node->vertices + k * 40 + 32);
+    EXPECT_EQ(want, std::vector<uint8_t>(static_cast<uint8_t*>(v), static_cast<uint8_t*>(v) + want.size()));
+    EXPECT_EQ(want.size(), size_t(slot.vb->length));
+    dev->UnlockVertexBuffer(slot.vb);
+    ASSERT_EQ(GFX_OK, dev->LockIndexBuffer(slot.ib, 0, 0, &i, GFXLOCK_READONLY));
+    std::vector<uint8_t> indices;
+    for (int32_t l = 0; l < node->renderModelCount; ++l)
+        for (const IndexBatch& b : node->renderModels[l]->batchStore) indices.insert(indices.end(), b.indices, b.indices + 2 * b.indexCount);
+    ASSERT_EQ(size_t(72 * 2), indices.size());
+    EXPECT_EQ(indices, std::vector<uint8_t>(static_cast<uint8_t*>(i), static_cast<uint8_t*>(i) + indices.size()));
+    dev->UnlockIndexBuffer(slot.ib);
+}
+
+TEST_P(ModelDraw, Level0BatchesDrawTheBox) {
+    GTexture* t = ghw_TextureCreateFromPixels("SAMPLEBOX.TGA", std::vector<uint32_t>(64, fixtures::kSampleBoxColor).data(),
+                                              8, 8, 1, GTEX_POINT);
+    ASSERT_NE(nullptr, t);
+    BeginCleared(0xFF000000);
+    const std::vector<Draw> draws = DrawLevel0(t);
+    const std::vector<GfxCall> calls = GetParam() == GFX_BACKEND_NULL ? Calls() : std::vector<GfxCall>{};
+    const std::vector<uint32_t> px = EndAndSnapshot();
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_EQ(12u, draws[0].primCount);
+    if (GetParam() == GFX_BACKEND_NULL) {
+        // the null device recorded the stream, the indices' base vertex and each draw
+        std::vector<GfxCall> got;
+        for (const GfxCall& c : calls)
+            if (c.op == GFXCALL_STREAMSOURCE || c.op == GFXCALL_INDICES || c.op == GFXCALL_DRAW) got.push_back(c);
+        ASSERT_EQ(1 + 2 * draws.size(), got.size());
+        EXPECT_EQ(32u, got[0].b);
+        for (size_t k = 0; k < draws.size(); ++k) {
+            EXPECT_EQ(draws[k].baseVertex, got[1 + 2 * k].a);
+            EXPECT_EQ(uint32_t(GFXPT_TRIANGLELIST), got[2 + 2 * k].a);
+            EXPECT_EQ(draws[k].primCount, got[2 + 2 * k].b);
+        }
+        return;
+    }
+    // The front face spans about x 21.6..42.4 and y 13.6..34.4 on a 64 x 48 target.
+    const uint32_t colour = fixtures::kSampleBoxColor & 0xFFFFFF;
+    int inside = 0, outside = 0;
+    for (int y = 0; y < SH; ++y)
+        for (int x = 0; x < SW; ++x) {
+            const uint32_t p = px[size_t(y) * SW + x];
+            if (x >= 23 && x <= 41 && y >= 15 && y <= 33) inside += p == colour;
+            if (x < 20 || x > 44 || y < 12 || y > 36) outside += p == 0;
+        }
+    EXPECT_EQ(19 * 19, inside);
+    EXPECT_EQ(SW * SH - 25 * 25, outside);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ModelDraw, ::testing::Values(GFX_BACKEND_GL, GFX_BACKEND_NULL),
+                         [](const ::testing::TestParamInfo<GfxBackend>& info) {
+                             return std::string(info.param == GFX_BACKEND_GL ? "GL" : "Null");
+                         });

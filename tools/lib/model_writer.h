@@ -1,0 +1,156 @@
+// Writer of ".3DI" model files from a description, for the tests, the fuzz seeds and the sample
+// data: every block of the format and both batch layouts (rigid per-segment groups and the
+// skinned head), with the offsets of the parts written so that a test can spoil one field.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+// One index batch. Rigid batches have a 40-byte head, skinned ones a 48-byte head.
+struct MdlBatch {
+    int32_t mesh = 0;
+    std::vector<uint16_t> indices;
+    int32_t firstVertex = 0;     // head offset 16: drawing adds it to the base vertex
+    int32_t vertexRange = 0;     // head offset 20: rigid, highest index; skinned, vertex count
+    uint8_t strip = 0;           // head offset 12
+    std::vector<uint8_t> bones;  // skinned: bone numbers at 24, their count at 47
+    bool oldBones = false;       // old 'S' data: the first two bones as two i32 at 24 and 28
+};
+
+struct MdlGroup {
+    std::vector<MdlBatch> lists[2];
+};
+
+struct MdlMesh {
+    uint32_t flags = 0;                // 16
+    int16_t scaled = 0;                // 20
+    uint8_t variantCount = 0, variantSlot = 0;
+    uint8_t variants[3][3] = {};       // 31: R, G, B of variants 0..2
+    uint8_t variantTextures[3] = {};   // 40
+    uint8_t texture2 = 0;              // 43
+    uint8_t effect = 0;                // 50
+    uint8_t textureMode = 0;           // 56
+    uint8_t textureMode2 = 0;          // 57
+    uint8_t alpha = 255;               // 58
+    uint8_t companion = 0;             // 61
+    std::array<uint8_t, 2> channel[4] = {};  // (kind, register) pairs at 80, 88, 96, 108
+};
+
+struct MdlExtra {
+    int32_t mesh = 0;
+    std::vector<uint16_t> indices;
+};
+
+struct MdlRenderModel {
+    int32_t leadCount = 0;
+    bool skinned = false;                 // one skin head instead of per-segment groups
+    int32_t segmentCount = 1;
+    std::vector<std::vector<MdlGroup>> segmentGroups;  // rigid: per segment
+    std::vector<MdlGroup> skinGroups;     // skinned
+    std::vector<MdlMesh> meshes;
+    std::vector<std::array<uint8_t, 92>> bones;  // present when not empty (one per segment)
+    std::vector<MdlExtra> extras;
+    std::vector<int32_t> overlays;        // mesh index of each overlay
+};
+
+struct MdlVolume {
+    int32_t type = 0;
+    std::array<int32_t, 6> box{};         // min x, max x, min y, max y, min z, max z (16.16)
+    int32_t planes = 0;
+};
+struct MdlPart {
+    int32_t points = 0, polygons = 0, normals = 0;
+    std::array<int32_t, 6> box{};
+    std::vector<MdlVolume> volumes;
+};
+struct MdlCollision {
+    std::array<int32_t, 6> box{};
+    std::vector<MdlPart> parts;
+    int32_t rec12 = 0;
+};
+
+struct MdlOccluder {
+    std::vector<std::array<float, 3>> vertices;
+    std::vector<std::array<float, 4>> planes;
+    struct Face {
+        uint8_t vertex, plane;
+        uint16_t edges[3];
+    };
+    std::vector<Face> faces;
+};
+
+struct MdlTexture {
+    std::string name, second;
+    int16_t id = 0;
+    int16_t flags = 0;
+};
+
+struct MdlPoint {
+    int32_t x = 0, y = 0, z = 0;
+    int32_t bone = 0;
+    std::string name;
+};
+
+struct MdlFile {
+    char kind = 'M';
+    uint8_t version = 2;
+    int32_t limit = 0;
+    std::vector<MdlPoint> points;
+    std::vector<MdlTexture> textures;
+    MdlCollision collision;
+    // Vertices in their memory form (40, 44 or 56 bytes by kind); the writer adds the dropped
+    // file bytes (filled with `padByte`).
+    std::vector<std::vector<uint8_t>> vertices;
+    uint8_t padByte = 0xEE;
+    std::vector<MdlRenderModel> levels;
+    std::vector<std::string> ctrlRegs;
+    std::vector<std::array<float, 16>> matrices;
+    bool lightPoints = false;
+    int32_t lightVersion = 256;
+    std::vector<std::array<uint8_t, 2>> lightChannels;  // one light point per entry
+    bool tangents = false;
+    int32_t tangentSizeWord = 0;          // 0: vertex count x 24
+    std::vector<uint8_t> tangentData;     // written as given (vertex count x 24 when empty)
+    std::vector<MdlOccluder> occluders;
+};
+
+// Where the writer put things (byte offsets in the file).
+struct MdlOffsets {
+    size_t vertices = 0;
+    size_t collisionHead = 0, collisionData = 0;
+    std::vector<size_t> levelHead, levelData;
+    std::vector<std::vector<size_t>> batchHeads;  // per level, in numbering order
+    std::vector<std::vector<size_t>> meshes;      // per level
+    size_t ctrlRegs = 0, lightPoints = 0, tangents = 0, occluders = 0;
+};
+
+std::vector<uint8_t> mdl_Write(const MdlFile& file, MdlOffsets* offsets = nullptr);
+
+// Memory-form vertices: 'M' (40 bytes) and 'P' (56 bytes).
+std::vector<uint8_t> mdl_VertexM(const float pos[3], const float normal[3], float u, float v);
+std::vector<uint8_t> mdl_VertexP(const float pos[3], const float weights[3], const uint8_t bones[4],
+                                 const float normal[3], float u, float v);
+
+// A cube of edge 2·h around the origin as an occluder of 12 triangles whose two triangles per
+// side share one plane (index = side) and whose edges carry their direction bit.
+MdlOccluder mdl_CubeOccluder(float h);
+
+// A box model ('M') of half-size h with 24 vertices (4 per side, uv 0..1), one segment and two
+// levels: level 0 draws the 12 triangles with mesh 0 (texture id 1), level 1 the same triangles as
+// two batches. Texture record "name" with id 1; a collision part with one volume; the cube occluder.
+MdlFile mdl_SampleBox(float h, const std::string& textureName);
+// A palette-skinned model ('P') of three bones: three stacked boxes, one per bone, one skinned
+// batch with the three bones; texture record "name" with id 1.
+MdlFile mdl_SampleSkinned(const std::string& textureName);
+
+// A 'P' model that uses every block: points, two textures, a collision part with a volume,
+// 72 vertices, two skinned levels with bone records (a register channel at 36), an extra batch
+// and an overlay, three register bindings ("LOD_FADE_IN", "nosuch", "door_03"), a matrix, two
+// light points, a tangent stream and a cube occluder.
+MdlFile mdl_SampleRich();
+
+}  // namespace fixtures

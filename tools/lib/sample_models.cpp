@@ -1,0 +1,16 @@
+// The sample models (see sample_models.h).
+#include "sample_models.h"
+
+#include "image_fixtures.h"
+#include "model_writer.h"
+
+namespace fixtures {
+
+void sample_AddModels(std::vector<PffWriterEntry>& entries) {
+    entries.push_back({"SAMPLEBOX.3DI", mdl_Write(mdl_SampleBox(1.0f, "SAMPLEBOX.TGA")), false});
+    entries.push_back({"SAMPLEBOX.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSampleBoxColor)), false});
+    entries.push_back({"SAMPLESKIN.3DI", mdl_Write(mdl_SampleSkinned("SAMPLESKIN.TGA")), false});
+    entries.push_back({"SAMPLESKIN.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSampleSkinColor)), false});
+}
+
+}  // namespace fixtures

@@ -1,0 +1,32 @@
+// Writes the seed corpus of the model-file fuzz target: make_model_seeds <corpus folder>.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model_writer.h"
+
+static bool write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_model_seeds <corpus folder>\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    fixtures::MdlFile old = fixtures::mdl_SampleSkinned("OLD.TGA");
+    old.kind = 'S';
+    for (auto& v : old.vertices) v.resize(44);
+    old.levels[0].skinGroups[0].lists[0][0].oldBones = true;
+    old.levels[0].skinGroups[0].lists[0][0].bones = {0, 2};
+    const bool ok = write(dir + "/box.3di", fixtures::mdl_Write(fixtures::mdl_SampleBox(1.0f, "BOX.TGA"))) &&
+                    write(dir + "/skin.3di", fixtures::mdl_Write(fixtures::mdl_SampleSkinned("SKIN.TGA"))) &&
+                    write(dir + "/rich.3di", fixtures::mdl_Write(fixtures::mdl_SampleRich())) &&
+                    write(dir + "/old.3di", fixtures::mdl_Write(old));
+    if (!ok) std::fprintf(stderr, "make_model_seeds: cannot write into %s\n", argv[1]);
+    return ok ? 0 : 1;
+}
