@@ -17,6 +17,7 @@
 
 #include "engine/bytes.h"
 #include "engine/file.h"
+#include "engine/mem.h"
 #include "mission/mission_env.h"
 #include "render/env.h"
 #include "render/trn.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "trn_probe: cannot enter %s\n", map.parent_path().c_str());
         return 1;
     }
+    mem_SetHeapSizes(64u << 20, 8u << 20, 8u << 20);
     file_Init();
     str_Copy(mission_Name, sizeof mission_Name, stem.c_str());
     trn_LoadConfig(stem.c_str(), stem.c_str());

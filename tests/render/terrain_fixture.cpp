@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/util.h"
 
@@ -11,7 +12,10 @@ namespace terrain_fixture {
 namespace {
 // The maps need more than the main heap's fallback size; set before the first allocation.
 struct Heaps {
-    Heaps() { mem_SetHeapSizes(160u << 20, 16u << 20, 16u << 20); }
+    Heaps() {
+        mem_SetHeapSizes(160u << 20, 16u << 20, 16u << 20);
+        math_InitSinTable();
+    }
 } heaps;
 }  // namespace
 
