@@ -9,14 +9,15 @@
 // -y without overflow for y = INT32_MIN.
 inline int32_t trn_Neg(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
 
-// The sector-map entry (0..4) for a point given by x and -y: clamped or wrapped per axis.
+// The sector-map entry (0..4) for a point given by x and -y: clamped or wrapped per axis. The
+// origin is kept within +-2^24 by the map load, so the sums stay in 32 bits.
 inline int32_t trn_SectorEntryN(int32_t x, int32_t ny) {
-    int64_t sx = static_cast<int64_t>(x >> 25) - trn_Map.originX;
-    int64_t sy = static_cast<int64_t>(ny >> 25) - trn_Map.originY;
-    if (trn_Map.wrapMaskX == 0) sx &= 15;
-    else sx = sx < 0 ? 0 : (sx > 15 ? 15 : sx);
-    if (trn_Map.wrapMaskY == 0) sy &= 15;
-    else sy = sy < 0 ? 0 : (sy > 15 ? 15 : sy);
+    int32_t sx = (x >> 25) - trn_Map.originX;
+    int32_t sy = (ny >> 25) - trn_Map.originY;
+    if (sx & trn_Map.wrapMaskX) sx = sx < 0 ? 0 : 15;
+    else sx &= 15;
+    if (sy & trn_Map.wrapMaskY) sy = sy < 0 ? 0 : 15;
+    else sy &= 15;
     return trn_Map.sectors[sy][sx];
 }
 inline int32_t trn_SectorEntry(int32_t x, int32_t y) { return trn_SectorEntryN(x, trn_Neg(y)); }

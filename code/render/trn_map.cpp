@@ -694,8 +694,8 @@ int trn_LoadMapData(const TerrainSettings& s) {
             int32_t e = s.sectors[r][c];
             trn_Map.sectors[r][c] = (e >= 0 && e <= 4) ? e : 0;
         }
-    trn_Map.originX = s.originX;
-    trn_Map.originY = s.originY;
+    trn_Map.originX = std::clamp(s.originX, -(1 << 24), 1 << 24);
+    trn_Map.originY = std::clamp(s.originY, -(1 << 24), 1 << 24);
     trn_Map.wrapMaskX = s.wrapX ? 0 : -16;
     trn_Map.wrapMaskY = s.wrapY ? 0 : -16;
     trn_Map.scale = s.scale;

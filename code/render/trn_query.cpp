@@ -30,7 +30,10 @@ inline uint64_t blend(uint32_t s00, uint32_t s01, uint32_t s10, uint32_t s11, ui
 // The bilinear 16.16 height of a 1024 x 1024 u16 table at a point inside sector entry e.
 inline int32_t smoothAt(const uint16_t* table, int32_t e, int32_t x, int32_t ny) {
     TrnCell c = trn_CellOfN(e, x, ny);
-    int32_t c1 = trn_NextCol(c.row, c.col, 1), r1 = trn_NextRow(c.row, c.col, 1);
+    int32_t c1 = c.col + 1, r1 = c.row + 1;
+    // Only a quadrant's last row or column needs the lock rule.
+    if ((c.col & 511) == 511) c1 = trn_NextCol(c.row, c.col, 1);
+    if ((c.row & 511) == 511) r1 = trn_NextRow(c.row, c.col, 1);
     auto t = [table](int32_t r, int32_t col) -> uint32_t { return table[size_t(r) * TRN_MAP_SIZE + col]; };
     uint64_t v = blend(t(c.row, c.col), t(c.row, c1), t(r1, c.col), t(r1, c1), uint32_t(x) & 0xFFFF, uint32_t(ny) & 0xFFFF);
     return static_cast<int32_t>(v >> 24);
@@ -53,10 +56,18 @@ int32_t trn_GetHeight(int32_t x, int32_t y) {
 }
 
 int32_t trn_GetHeightSmooth(int32_t x, int32_t y) {
+    // The most used query: the quadrant's first sample by table, and the lock rule only on a
+    // quadrant's last row or column.
+    static constexpr int32_t kBase[5] = {0, 0, 512 * TRN_MAP_SIZE, 512, 512 * TRN_MAP_SIZE + 512};
+    const uint16_t* d = trn_Map.depth;
     int32_t ny = trn_Neg(y);
     int32_t e = trn_SectorEntryN(x, ny);
-    if (!e || !trn_Map.depth) return 0;
-    return smoothAt(trn_Map.depth, e, x, ny);
+    if (!e || !d) return 0;
+    int32_t row = (ny >> 16) & 511, col = (x >> 16) & 511;
+    if (row == 511 || col == 511) return smoothAt(d, e, x, ny);
+    const uint16_t* p = d + kBase[e] + row * TRN_MAP_SIZE + col;
+    uint64_t v = blend(p[0], p[1], p[TRN_MAP_SIZE], p[TRN_MAP_SIZE + 1], uint32_t(x) & 0xFFFF, uint32_t(ny) & 0xFFFF);
+    return static_cast<int32_t>(v >> 24);
 }
 
 int32_t trn_GetHeightMap(int32_t column, int32_t row) {
