@@ -315,7 +315,7 @@ void env_TickColorRecord(EnvColorRecord* r, uint32_t tint) {
         int64_t m = std::llabs(int64_t(r->maxStep[i]));
         change = std::clamp(change, -m, m);
         r->accum[i] = static_cast<int32_t>(r->accum[i] + change);
-        int32_t c = std::clamp((r->accum[i] + 0x80000) >> 20, 0, 255);
+        int32_t c = static_cast<int32_t>(std::clamp<int64_t>((int64_t(r->accum[i]) + 0x80000) >> 20, 0, 255));
         c = std::min(c + channel(r->flashAdd, i), 255);
         if (i < 3) c = std::clamp(c * channel(tint, i) / 64 * factor / 16, 0, 255);
         out |= uint32_t(c) << (8 * i);
@@ -342,8 +342,10 @@ void env_Weather() {
     EnvState& s = env_State;
     // 1-2: noise and flicker.
     int64_t n = noiseStep();
-    int64_t level = (((n * n) >> 8) + 15 * int64_t(g_flickerLevel)) * s.flickerAmplitude >> 12;
-    g_flickerLevel = static_cast<int32_t>(std::clamp<int64_t>(level, INT32_MIN, INT32_MAX));
+    // A restored record may hold any amplitude: the level is kept within 32 bits.
+    __int128 wide = (__int128((n * n) >> 8) + 15 * __int128(g_flickerLevel)) * s.flickerAmplitude;
+    int64_t level = static_cast<int64_t>(std::clamp<__int128>(wide >> 12, INT32_MIN, INT32_MAX));
+    g_flickerLevel = static_cast<int32_t>(level);
     int32_t prev = s.flickerIndex & 255;
     s.flickerIndex = (s.flickerIndex + 1) & 255;
     int32_t value = static_cast<int32_t>(std::max<int64_t>(0, 0xFFFF - 2 * level));
@@ -351,7 +353,7 @@ void env_Weather() {
     int64_t smooth = (int64_t(s.flickerSmooth[prev]) * 31 + value) / 32;
     s.flickerSmooth[s.flickerIndex] = static_cast<int32_t>(std::clamp<int64_t>(smooth, 0, 0xFFFF));
     // 3: darkening.
-    s.darkening = std::max(0, s.darkening - s.darkeningDecay);
+    s.darkening = static_cast<int32_t>(std::clamp<int64_t>(int64_t(s.darkening) - s.darkeningDecay, 0, INT32_MAX));
     // 4: quake.
     if (s.quakeTicks > 0) {
         world_QuakeObjects(noiseStep);
