@@ -46,7 +46,6 @@ protected:
 TEST_P(EnvFog, SampleFogColourAndRange) {
     LoadSampleEnvironment();
     BeginCleared();
-    ClearCalls();
     env_ApplyChanges();
     DrawFarQuad();
     std::vector<uint32_t> shot = EndAndSnapshot();
