@@ -39,6 +39,9 @@ inline int32_t smoothAt(const uint16_t* table, int32_t e, int32_t x, int32_t ny)
     return static_cast<int32_t>(v >> 24);
 }
 
+// The lock-rule path of the smooth height, kept out of the hot path.
+__attribute__((noinline, cold)) int32_t smoothAtEdge(int32_t e, int32_t x, int32_t ny) { return smoothAt(trn_Map.depth, e, x, ny); }
+
 // The step vector of the last march that hit, kept for the refinement (x, -y, z).
 int64_t g_step[3] = {0, 0, 0};
 
@@ -62,9 +65,11 @@ int32_t trn_GetHeightSmooth(int32_t x, int32_t y) {
     const uint16_t* d = trn_Map.depth;
     int32_t ny = trn_Neg(y);
     int32_t e = trn_SectorEntryN(x, ny);
-    if (!e || !d) return 0;
+    if (!e || !d) [[unlikely]]
+        return 0;
     int32_t row = (ny >> 16) & 511, col = (x >> 16) & 511;
-    if (row == 511 || col == 511) return smoothAt(d, e, x, ny);
+    if (row == 511 || col == 511) [[unlikely]]
+        return smoothAtEdge(e, x, ny);
     const uint16_t* p = d + kBase[e] + row * TRN_MAP_SIZE + col;
     uint64_t v = blend(p[0], p[1], p[TRN_MAP_SIZE], p[TRN_MAP_SIZE + 1], uint32_t(x) & 0xFFFF, uint32_t(ny) & 0xFFFF);
     return static_cast<int32_t>(v >> 24);
