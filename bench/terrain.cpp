@@ -4,6 +4,7 @@
 // unit of the same segments, and trn_BuildShadowMap for the whole map.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -98,6 +99,28 @@ void BM_PlainBilinear(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(m.xs.size()));
 }
 BENCHMARK(BM_PlainBilinear);
+
+// Both lookups alternated within each iteration over the same points, so that the machine's load
+// falls on both alike; the counter is the time of the query over the time of the reference.
+void BM_SmoothOverPlainRatio(benchmark::State& state) {
+    Map& m = map();
+    const uint16_t* d = trn_Map.depth;
+    double query = 0, plain = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        int64_t a = 0, b = 0;
+        for (size_t i = 0; i < m.xs.size(); ++i) a += trn_GetHeightSmooth(m.xs[i], m.ys[i]);
+        auto t1 = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < m.xs.size(); ++i) b += plainBilinear(d, m.xs[i], m.ys[i]);
+        auto t2 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        query += std::chrono::duration<double>(t1 - t0).count();
+        plain += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["ratio"] = plain > 0 ? query / plain : 0;
+}
+BENCHMARK(BM_SmoothOverPlainRatio);
 
 void BM_TrnLineOfSight200(benchmark::State& state) {
     Map& m = map();

@@ -2,6 +2,7 @@
 // quadrant lock rule. Kept inline: the height and segment queries run them per sample.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "render/trn.h"
@@ -12,12 +13,12 @@ inline int32_t trn_Neg(int32_t v) { return static_cast<int32_t>(0u - static_cast
 // The sector-map entry (0..4) for a point given by x and -y: clamped or wrapped per axis. The
 // origin is kept within +-2^24 by the map load, so the sums stay in 32 bits.
 inline int32_t trn_SectorEntryN(int32_t x, int32_t ny) {
+    // Both forms are computed and one is selected, so the lookup runs without branches.
     int32_t sx = (x >> 25) - trn_Map.originX;
     int32_t sy = (ny >> 25) - trn_Map.originY;
-    if (sx & trn_Map.wrapMaskX) sx = sx < 0 ? 0 : 15;
-    else sx &= 15;
-    if (sy & trn_Map.wrapMaskY) sy = sy < 0 ? 0 : 15;
-    else sy &= 15;
+    int32_t cx = std::clamp(sx, 0, 15), cy = std::clamp(sy, 0, 15);
+    sx = trn_Map.wrapMaskX ? cx : (sx & 15);
+    sy = trn_Map.wrapMaskY ? cy : (sy & 15);
     return trn_Map.sectors[sy][sx];
 }
 inline int32_t trn_SectorEntry(int32_t x, int32_t y) { return trn_SectorEntryN(x, trn_Neg(y)); }

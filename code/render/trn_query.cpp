@@ -59,9 +59,8 @@ int32_t trn_GetHeight(int32_t x, int32_t y) {
 }
 
 int32_t trn_GetHeightSmooth(int32_t x, int32_t y) {
-    // The most used query: the quadrant's first sample by table, and the lock rule only on a
-    // quadrant's last row or column.
-    static constexpr int32_t kBase[5] = {0, 0, 512 * TRN_MAP_SIZE, 512, 512 * TRN_MAP_SIZE + 512};
+    // The most used query: the quadrant's first sample computed from the entry (no second table
+    // load on the way to the samples), and the lock rule only on a quadrant's last row or column.
     const uint16_t* d = trn_Map.depth;
     int32_t ny = trn_Neg(y);
     int32_t e = trn_SectorEntryN(x, ny);
@@ -70,7 +69,8 @@ int32_t trn_GetHeightSmooth(int32_t x, int32_t y) {
     int32_t row = (ny >> 16) & 511, col = (x >> 16) & 511;
     if (row == 511 || col == 511) [[unlikely]]
         return smoothAtEdge(e, x, ny);
-    const uint16_t* p = d + kBase[e] + row * TRN_MAP_SIZE + col;
+    const int32_t q = e - 1;
+    const uint16_t* p = d + ((q & 1) << 19) + ((q & 2) << 8) + row * TRN_MAP_SIZE + col;
     uint64_t v = blend(p[0], p[1], p[TRN_MAP_SIZE], p[TRN_MAP_SIZE + 1], uint32_t(x) & 0xFFFF, uint32_t(ny) & 0xFFFF);
     return static_cast<int32_t>(v >> 24);
 }
