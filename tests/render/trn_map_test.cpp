@@ -301,3 +301,20 @@ TEST(TerrainTiles, PeerChunksAreCheckedAndABadOneChangesNothing) {
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(size, 0);
 }
+
+TEST(TerrainSettings, LoadConfigReadsBothFilesAndTakesTheMissionTileStrip) {
+    testutil::ScratchDir dir;
+    file_Init();
+    ASSERT_TRUE(fixtures::sample_AddTerrain(dir.path()));
+    str_Copy(mission_TileStripName, sizeof mission_TileStripName, "desert.tga");
+    trn_LoadConfig("sample", "sample");
+    mission_TileStripName[0] = '\0';
+    EXPECT_STREQ(trn_Settings.tileStrip, "desert.TGA");
+    EXPECT_STREQ(trn_Settings.tileStripSurface, "desert.TSD");
+    EXPECT_STREQ(trn_Settings.depthMap, "sample.dep");
+    EXPECT_EQ(trn_Settings.foliageCount, 1);
+    EXPECT_EQ(trn_Settings.sectors[15][15], 1);  // one sector line, one value: the whole map
+    EXPECT_EQ(env_State.waterHeight, 0x50000);   // from the environment file
+    EXPECT_EQ(env_State.fog.fileValue, 0x8090A0u);
+    EXPECT_EQ(env_TimeOfDay, 2);
+}
