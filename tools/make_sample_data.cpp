@@ -13,6 +13,7 @@
 #include "music_writer.h"
 #include "pff_writer.h"
 #include "sample_models.h"
+#include "terrain_writer.h"
 #include "textbank_writer.h"
 
 static const char kEarlyErrors[] =
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
     fixtures::sample_AddModels(entries);
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
-         fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript());
+         fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
+         fixtures::sample_AddTerrain(dir.string());
     if (!ok) {
         std::fprintf(stderr, "make_sample_data: cannot write into %s\n", argv[1]);
         return 1;

@@ -3,3 +3,9 @@
 uint8_t pfx_Disabled = 0;
 
 void pfx_Shutdown() {}
+
+PfxStockEffects pfx_StockEffects{};
+
+int32_t pfx_SpawnAt(DCB*, int32_t, const int32_t*, int32_t) { return 0; }
+void pfx_MoveEffect(int32_t, const int32_t*, int32_t) {}
+void pfx_ReleaseEffect(int32_t) {}

@@ -9,3 +9,18 @@ extern uint8_t pfx_Disabled;
 
 // Deletes the particle manager and everything it holds; safe when nothing was made.
 void pfx_Shutdown();
+
+// ---- live effects started by the world environment (placeholders until the particle system: no
+// stock effect is known, so nothing is ever started) ----
+struct DCB;
+
+// The stock effect handles looked up by name when the definitions load; 0 or below: missing.
+struct PfxStockEffects {
+    int32_t rwDust, rwWater, rwSnow, rwGrass, rwSand;
+};
+extern PfxStockEffects pfx_StockEffects;
+
+// A new live effect of a stock effect at a 16.16 position; 0 when none started.
+int32_t pfx_SpawnAt(DCB* owner, int32_t zero, const int32_t position[3], int32_t stockEffect);
+void pfx_MoveEffect(int32_t effect, const int32_t position[3], int32_t zero);
+void pfx_ReleaseEffect(int32_t effect);

@@ -1,0 +1,4 @@
+#include "character/cmd.h"
+
+int32_t cmd_Flags[2] = {0, 0};
+int32_t cam_Shake = 0;

@@ -1,0 +1,10 @@
+// The detail and game options of the settings that the terrain and the downwash read.
+// (Placeholder until the settings file is read: the defaults below.)
+#pragma once
+
+#include <cstdint>
+
+extern int32_t cfg_TerrainDetail;  // 0..3
+extern int32_t cfg_ShadowCount;    // object shadows; 0 = off
+extern int32_t cfg_Foliage;        // 0 off, 1 on
+extern int32_t cfg_Downwash;       // the rotor downwash dust, drift and blow run while not 0

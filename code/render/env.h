@@ -1,0 +1,137 @@
+// The mission's environment: light, sky, fog and water settings with fading colour records, the
+// weather tick (lightning, quakes, flicker), the rotor downwash volumes and the wind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/util.h"
+
+struct DCB;
+struct FixMatrix;
+
+// A fading colour (48 bytes saved): packed 0xAARRGGBB values, 12.20 channel accumulators and the
+// largest change per tick, channels in the order blue, green, red, alpha.
+struct EnvColorRecord {
+    uint32_t target;
+    uint32_t current;
+    uint32_t flashAdd;
+    uint32_t fileValue;
+    int32_t accum[4];
+    int32_t maxStep[4];
+};
+constexpr int ENV_COLOR_RECORD_SIZE = 48;
+
+constexpr int ENV_NAME_SIZE = 16;
+constexpr int ENV_FLICKER = 256;
+constexpr int ENV_STATE_SIZE = 2764;
+
+struct EnvState {
+    char cloudMap1[ENV_NAME_SIZE];
+    char cloudMap2[ENV_NAME_SIZE];
+    char sunModel[ENV_NAME_SIZE];
+    char glareModel[ENV_NAME_SIZE];
+    char starModel[ENV_NAME_SIZE];
+    int32_t sunSlope;
+    int32_t waterHeight;    // 16.16
+    int32_t waterOpacity;   // 16.16
+    uint32_t lightningColour;
+    EnvColorRecord ceiling, cloud, floor, fog, skyFog, sun, sky, ambient, groundTint, gainTint;
+    uint32_t sunLightA, sunLightB;
+    uint32_t terrainColour;
+    uint32_t terrainInverse;
+    uint32_t vertexColour;
+    uint32_t waterColour;
+    uint32_t murkColour;
+    int32_t fogType;
+    int32_t skyScroll;
+    int32_t fogDistance, fogDistanceTarget, fogDistanceStep;  // 16.16
+    int32_t sunFade, sunFadeTarget, sunFadeStep;              // 16.16 percent
+    int32_t sunFadeDefault;
+    int32_t fov, fovTarget;                                   // 16.16 degrees
+    int32_t domeHeight, domeHeightTarget;
+    int32_t skySpeed, skySpeedTarget;
+    int32_t fogDistanceDefault;
+    int32_t quakeTicks;
+    int32_t darkening, darkeningDecay;
+    int32_t nearFlash, farFlash;
+    int32_t flickerAmplitude;
+    uint32_t noiseState;
+    int32_t flickerIndex;
+    int32_t flicker[ENV_FLICKER];
+    int32_t flickerSmooth[ENV_FLICKER];
+    int32_t fogLevel;        // 16.16
+    int32_t fovDefault;      // 16.16
+    int32_t skyHeight;       // 16.16
+    int32_t skySpeedFile;    // value x 1024
+};
+
+extern EnvState env_State;
+// 0 unset, 1 "dawn", 2 "day", 3 "dusk", 4 "night".
+extern int32_t env_TimeOfDay;
+
+void env_SetDefaults();
+// Reads "<settings>.trn" and then "<environment>.env", offering each line to `first` before the
+// environment keywords. 0, or -1 when a file is missing or unreadable.
+int32_t env_Load(const char* settingsName, const char* environmentName, LineCallback first);
+int32_t env_ParseLine(const TokenLine* line, int32_t lineNumber);
+void env_ResetColors();
+void env_StartMission();
+void env_InitColorRecord(EnvColorRecord* record);
+void env_StartColorFade(EnvColorRecord* record, int32_t ticks);
+// The script's "sunfade" (percent, seconds).
+void env_SunFade(int32_t percent, int32_t seconds);
+void env_TickColorRecord(EnvColorRecord* record, uint32_t tint);
+void env_ApplyChanges();
+void env_Weather();
+// The point where the segment crosses the water plane, when it does; 1 then, else 0 (out unchanged).
+int env_ClipToWaterLevel(const int32_t start[3], const int32_t end[3], int32_t out[3]);
+// The record in its saved byte layout (ENV_STATE_SIZE bytes).
+void env_SaveState(uint8_t* destination);
+// 0, or -1 when fewer than ENV_STATE_SIZE bytes are given (the record then stays as it was).
+int env_LoadState(const uint8_t* source, size_t size);
+
+// ---- rotor downwash ----
+
+constexpr int ENV_DOWNWASH_VOLUMES = 128;
+constexpr int32_t ENV_DOWNWASH_ACTIVE = 8192;
+
+struct DownwashVolume {
+    DCB* owner;
+    int32_t lastUpdate;
+    int32_t boxMin[3], boxMax[3];
+    int32_t position[3];
+    int32_t placement[16];
+    int32_t dustRadius;
+    int32_t radius;
+    int32_t outerRadius;
+    int32_t margin;
+    int32_t strength;
+    int32_t dustEffect;
+    int32_t dustEffectKind;
+};
+
+extern DownwashVolume env_Downwash[ENV_DOWNWASH_VOLUMES];
+extern int32_t env_DownwashCount;
+extern int32_t env_DownwashBusy;
+
+void env_ResetDownwash();
+// The new volume's handle, or 0 when the table is full.
+int32_t env_AddDownwash(DCB* owner, int32_t dustRadius, int32_t radius, int32_t strength);
+void env_UpdateDownwash(int32_t handle, DCB* owner, const FixMatrix* placement, int32_t margin, int32_t strength);
+void env_TickDownwash();
+int32_t env_GetDownwashForce(const int32_t point[3], int32_t* strength, int32_t direction[3]);
+void env_DownwashDrift(int32_t handle, int32_t position[3], int32_t velocity[3]);
+void env_DownwashBlow(int32_t handle, int32_t position[3], int32_t velocity[3], int32_t* magnitude);
+int32_t env_FindDownwashAt(const int32_t point[3]);
+DownwashVolume* env_FindNearestDownwash(const int32_t point[3], int32_t radius);
+
+// ---- wind and precipitation ----
+
+extern int32_t env_Wind[3];  // 16.16 units per tick
+void env_SetWind(int32_t degrees, int32_t kmh);
+void env_RandomizeWind();
+void env_SetPrecipitation(int32_t mode);
+void env_UpdateWind(int32_t x, int32_t y, int32_t z);
+void env_ClearPrecipitation();
+extern int32_t env_PrecipitationMode;

@@ -1,0 +1,49 @@
+// Helpers the terrain modules share: the sector lookup and the depth-sample addressing with the
+// quadrant lock rule. Kept inline: the height and segment queries run them per sample.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "render/trn.h"
+
+// -y without overflow for y = INT32_MIN.
+inline int32_t trn_Neg(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
+
+// The sector-map entry (0..4) for a point given by x and -y: clamped or wrapped per axis. The
+// origin is kept within +-2^24 by the map load, so the sums stay in 32 bits.
+inline int32_t trn_SectorEntryN(int32_t x, int32_t ny) {
+    // Both forms are computed and one is selected, so the lookup runs without branches.
+    int32_t sx = (x >> 25) - trn_Map.originX;
+    int32_t sy = (ny >> 25) - trn_Map.originY;
+    int32_t cx = std::clamp(sx, 0, 15), cy = std::clamp(sy, 0, 15);
+    sx = trn_Map.wrapMaskX ? cx : (sx & 15);
+    sy = trn_Map.wrapMaskY ? cy : (sy & 15);
+    return trn_Map.sectors[sy][sx];
+}
+inline int32_t trn_SectorEntry(int32_t x, int32_t y) { return trn_SectorEntryN(x, trn_Neg(y)); }
+
+// Depth-map row and column of a world point inside a sector showing quadrant entry e (1..4).
+struct TrnCell {
+    int32_t row, col;
+};
+inline TrnCell trn_CellOfN(int32_t entry, int32_t x, int32_t ny) {
+    int32_t q = entry - 1;
+    return {((q & 1) << 9) + ((ny >> 16) & 511), ((q & 2) << 8) + ((x >> 16) & 511)};
+}
+inline TrnCell trn_CellOf(int32_t entry, int32_t x, int32_t y) { return trn_CellOfN(entry, x, trn_Neg(y)); }
+
+// The lock pair index of the quadrant holding (row, col): top-left, top-right, bottom-left,
+// bottom-right.
+inline int trn_LockIndex(int32_t row, int32_t col) { return ((row >> 9) & 1) * 2 + ((col >> 9) & 1); }
+
+// Column `col + d` by the neighbour rule: within the quadrant when its x lock is set, else on
+// across quadrants, wrapping at 1024.
+inline int32_t trn_NextCol(int32_t row, int32_t col, int32_t d) {
+    if (trn_Map.lock[trn_LockIndex(row, col)][0]) return (col & 512) + ((col + d) & 511);
+    return (col + d) & 1023;
+}
+inline int32_t trn_NextRow(int32_t row, int32_t col, int32_t d) {
+    if (trn_Map.lock[trn_LockIndex(row, col)][1]) return (row & 512) + ((row + d) & 511);
+    return (row + d) & 1023;
+}

@@ -1,0 +1,18 @@
+// Entries of the terrain drawing, the quadtree, the water, the sky and the object shadows that the
+// terrain data and queries call. (Placeholders until those modules exist: they draw and keep
+// nothing.)
+#pragma once
+
+#include <cstdint>
+
+void trn_BuildQuadtree(int32_t size, int32_t smallestPatch, int32_t originX, int32_t originY);
+void trn_FreeQuadtree();
+void trn_ScorchForEvent(int32_t x, int32_t y, int32_t eventKind);
+void trn_ScorchSizedForEvent(int32_t x, int32_t y, int32_t eventKind, int32_t halfSize);
+void trn_InvalidateRect(const int32_t low[2], const int32_t high[2]);
+void trn_ResetDecals();
+void trn_SetFoliageEntries();
+void shadow_SetupTerrain();
+void water_AddWake(int32_t x, int32_t y, float strength);
+void sky_SetDomeHeight(float height);
+void sky_SetCloudMap2(const char* name);

@@ -1,0 +1,3 @@
+#include "world/world_env.h"
+
+void world_QuakeObjects(uint32_t (*)()) {}

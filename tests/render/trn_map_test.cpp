@@ -1,0 +1,320 @@
+// Terrain settings, the map data built from them and the multiplayer tile data.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/bytes.h"
+#include "engine/file.h"
+#include "engine/main.h"
+#include "engine/util.h"
+#include "image8_writer.h"
+#include "mission/mission_env.h"
+#include "render/env.h"
+#include "render/trn.h"
+#include "scratch.h"
+#include "terrain_fixture.h"
+#include "terrain_writer.h"
+#include "textbank_writer.h"
+
+using namespace terrain_fixture;
+
+namespace {
+
+std::vector<std::vector<int>> sectorRows() {
+    std::vector<std::vector<int>> rows(16, std::vector<int>(16));
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) rows[r][c] = trn_Settings.sectors[r][c];
+    return rows;
+}
+
+}  // namespace
+
+TEST(TerrainSettings, SectorMapFillsByRepeatOrByLastValue) {
+    const int pattern[2][2] = {{1, 3}, {2, 4}};
+    for (int wrap : {0, 1}) {
+        std::string w = std::to_string(wrap);
+        parseSettings("polytrn_wrapx " + w + "\npolytrn_wrapy " + w +
+                      "\npolytrn_sectorcount 2\npolytrn_sectors 1 3\npolytrn_sectors 2 4\n");
+        trn_FillSectorMap(&trn_Settings);
+        auto rows = sectorRows();
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c) {
+                // Without wrap the last read row and column repeat; with it the 2 x 2 block tiles.
+                int sr = wrap ? r % 2 : std::min(r, 1), sc = wrap ? c % 2 : std::min(c, 1);
+                EXPECT_EQ(rows[r][c], pattern[sr][sc]) << "wrap " << wrap << " row " << r << " col " << c;
+            }
+    }
+}
+
+TEST(TerrainSettings, ValidationMessagesInOrder) {
+    const std::string names = "polytrn_colormap c.tga\npolytrn_detailmap d.tga\npolytrn_polydata p.pcd\n";
+    struct Case {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"", "!Polytrn Color Map not specified"},
+        {"polytrn_colormap c.tga\n", "!Polytrn Detail Map not specified"},
+        {"polytrn_colormap c.tga\npolytrn_detailmap d.tga\n", "!Polytrn PolyData not specified"},
+        {names + "polytrn_sectorcount 1\n" + std::string(17 * 0, ' ') +
+             "polytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\n"
+             "polytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\n"
+             "polytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\n",
+         "!Polytrn Sectors exceed 16 lines"},
+        {names + "polytrn_sectorcount 32\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\n",
+         "!Polytrn Sector Count exceeds 16"},
+        {names + "polytrn_sectorcount 2\npolytrn_sectors 1 1\npolytrn_sectors 1 1\npolytrn_sectors 1 1\n",
+         "!Polytrn Sector linecount not power of 2"},
+        {names + "polytrn_sectorcount 3\npolytrn_sectors 1 1 1\n", "!Polytrn Sector Count not power of 2"},
+        {names + "polytrn_sectorcount 1\n", "!Polytrn Sector linecount not power of 2"},  // no lines at all
+        {names + "polytrn_sectorcount 0\npolytrn_sectors 1\n", "!Polytrn Sector Count not power of 2"},
+        {names + "polytrn_sectorcount 2\npolytrn_sectors 1 1\npolytrn_sectors 1 1\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        parseSettings(c.text);
+        const char* got = trn_ValidateSettings(trn_Settings);
+        if (c.message) EXPECT_STREQ(got, c.message) << c.text;
+        else EXPECT_EQ(got, nullptr) << got;
+    }
+}
+
+TEST(TerrainSettings, KeywordsFoliageBlocksAndShortLines) {
+    parseSettings(
+        "POLYTRN_TILESTRIP strip.tga\npolytrn_sectorcount 4\npolytrn_sectors 2 3\n"
+        "foliage\ngraphic tree.3di\nmatch 1 2 3 4 5 6\nattrib none forceon\nstampdown_radius 1.5\ncolor_lower 7\nend\n"
+        "foliage\nend\nfoliage\nend\nfoliage\nend\n"
+        "foliage\ngraphic fifth.3di\npolytrn_scale 99\nend\npolytrn_scale 64\nlock_topright 1 0\n" +
+        std::string("polytrn_depthmap ") + std::string(300, 'x') + "\n");
+    const TerrainSettings& s = trn_Settings;
+    EXPECT_STREQ(s.tileStrip, "strip.tga");
+    EXPECT_STREQ(s.tileStripSurface, "strip.TSD");
+    EXPECT_EQ(s.sectors[0][0], 2);
+    EXPECT_EQ(s.sectors[0][1], 3);
+    EXPECT_EQ(s.sectors[0][2], 0);  // missing words read as 0
+    EXPECT_EQ(s.foliageCount, 4);
+    EXPECT_STREQ(s.foliage[0].graphic, "tree.3di");
+    EXPECT_EQ(std::vector<uint8_t>(s.foliage[0].match, s.foliage[0].match + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(s.foliage[0].attrib, 1);
+    EXPECT_EQ(s.foliage[0].stampdownRadius, 0x18000);
+    EXPECT_EQ(s.foliage[0].colorLower, 7);
+    EXPECT_EQ(s.scale, 64);  // the fifth block's line was skipped, the later key read
+    EXPECT_EQ(s.lock[1][0], 1);
+    EXPECT_EQ(std::strlen(s.depthMap), size_t{TRN_NAME_SIZE - 1});
+}
+
+TEST(TerrainSettings, SurfaceLines) {
+    struct Case {
+        const char* line;
+        int index;
+        int expect;
+    } cases[] = {{"INDEX_12 TSD_SNOW", 12, 3}, {"index_12 tsd_flesh", 12, 19}, {"INDEX_12 SNOWY", 12, 0},
+                 {"INDEX_255 TSD_MUD", 255, 9}, {"INDEX_256 TSD_MUD", 0, 0}, {"INDEX_x TSD_MUD", 0, 0}};
+    for (const Case& c : cases) {
+        std::memset(trn_Map.surface, 0, sizeof trn_Map.surface);
+        TokenLine t = util_Tokenize(c.line);
+        trn_ParseSurfaceLine(&t, 1);
+        EXPECT_EQ(trn_Map.surface[c.index], c.expect) << c.line;
+        int nonzero = 0;
+        for (uint8_t v : trn_Map.surface) nonzero += v != 0;
+        EXPECT_EQ(nonzero, c.expect ? 1 : 0) << c.line;
+    }
+}
+
+TEST(TerrainMap, DepthPyramidAndScale) {
+    testutil::ScratchDir dir;
+    file_Init();
+    clearMap();
+    fixtures::writeBytes("flat.dep", std::vector<uint8_t>(1024 * 1024, 100));
+    ASSERT_EQ(trn_LoadDepthMap("flat.dep", 128), 0);
+    trn_Map.sectors[0][0] = 1;
+    trn_Map.wrapMaskX = trn_Map.wrapMaskY = -16;
+    EXPECT_EQ(trn_GetHeight(0x20000, -0x20000), 3276800);
+    EXPECT_EQ(trn_GetHeight(0x1F40000, -0x1F40000), 3276800);  // row and column 500 keep the raw value
+    ASSERT_EQ(trn_BuildHeightPyramid(), 0);
+    EXPECT_EQ(trn_PyramidCell(0, 0, 0)[0], 100);  // 12800 >> 7
+    EXPECT_EQ(trn_PyramidCell(0, 0, 0)[1], 100);
+    // Bytes of 255 at the largest scale saturate the pyramid instead of wrapping.
+    clearMap();
+    fixtures::writeBytes("high.dep", std::vector<uint8_t>(1024 * 1024, 255));
+    TerrainSettings s{};
+    std::strcpy(s.depthMap, "high.dep");
+    s.scale = 1000;
+    s.sectorCount = s.sectorLines = 1;
+    s.sectors[0][0] = 1;
+    s.wrapX = s.wrapY = 0;
+    ASSERT_EQ(trn_LoadMapData(s), 0);
+    EXPECT_EQ(trn_Map.scale, TRN_MAX_SCALE);
+    EXPECT_EQ(trn_GetHeight(0x100000, -0x100000), 65535 << 8);
+    EXPECT_EQ(trn_PyramidCell(9, 3, 3)[1], 255);
+    EXPECT_EQ(trn_PyramidCell(0, 0, 0)[0], 255);
+    clearMap();
+}
+
+TEST(TerrainMap, WaterOverrideFromMissionLevel) {
+    env_SetDefaults();
+    clearMap();
+    uint32_t level = 10;
+    trn_Load((level | 0xFFFF0000u) << 15, 0);
+    EXPECT_EQ(env_State.waterHeight, 0x50000);
+    clearMap();
+}
+
+TEST(TerrainMap, CharAndFoliagePicturesMustBeSquarePowersOfTwo) {
+    testutil::ScratchDir dir;
+    file_Init();
+    clearMap();
+    std::vector<uint8_t> pal(768, 0);
+    struct Case {
+        int w, h;
+        bool ok;
+    } cases[] = {{256, 256, true}, {1024, 1024, true}, {256, 128, false}, {96, 96, false}, {2048, 2048, false}};
+    for (const Case& c : cases) {
+        fixtures::writeBytes("c.pcx", fixtures::buildPcx8(c.w, c.h, std::vector<uint8_t>(size_t(c.w) * c.h, 5), pal));
+        EXPECT_EQ(trn_LoadCharMap("c.pcx"), c.ok ? 0 : -1) << c.w << "x" << c.h;
+        EXPECT_EQ(trn_Map.charWidth, c.ok ? c.w : 0);
+    }
+    EXPECT_EQ(trn_Log2Width(1024), 10);
+    EXPECT_EQ(trn_Log2Width(256), 8);
+    EXPECT_EQ(trn_Log2Width(1), 0);
+    // Foliage values become kind masks: kinds 0 and 2 both match value 5, kind 1 has no graphic.
+    parseSettings("foliage\ngraphic a\nmatch 5\nend\nfoliage\nmatch 5\nend\nfoliage\ngraphic c\nmatch 9 5\nend\n");
+    fixtures::writeBytes("f.pcx", fixtures::buildPcx8(4, 4, std::vector<uint8_t>{5, 0, 9, 7, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, pal));
+    ASSERT_EQ(trn_LoadFoliageMap("f.pcx"), 0);
+    EXPECT_EQ(trn_Map.foliageMap[0], 0b101);
+    EXPECT_EQ(trn_Map.foliageMap[1], 0);
+    EXPECT_EQ(trn_Map.foliageMap[2], 0b100);
+    EXPECT_EQ(trn_Map.foliageMap[3], 0);
+    clearMap();
+}
+
+TEST(TerrainMap, ShadowMapComputedWrittenAndReadBack) {
+    testutil::ScratchDir dir;
+    file_Init();
+    makeFlatMap(0);
+    // A wall of 100 units at column 500: its shadow falls on the columns after it (along +x).
+    for (int r = 0; r < 1024; ++r) setSample(r, 500, 25600);
+    main_ShadowMap = 1;
+    ASSERT_EQ(trn_BuildShadowMap("m.smp"), 0);
+    main_ShadowMap = 0;
+    EXPECT_EQ(trn_Map.shadow[10 * 1024 + 499], 0);
+    EXPECT_GT(trn_Map.shadow[10 * 1024 + 501], 24000);
+    EXPECT_GT(trn_Map.shadow[10 * 1024 + 520], 17000);
+    EXPECT_GT(trn_Map.shadow[10 * 1024 + 520], trn_Map.shadow[10 * 1024 + 600]);
+    std::vector<uint16_t> computed(trn_Map.shadow, trn_Map.shadow + 1024 * 1024);
+    ASSERT_TRUE(testutil::fileExists("m.smp"));
+    ASSERT_EQ(trn_BuildShadowMap("m.smp"), 0);  // read back: 128 x grey
+    for (int c : {499, 510, 520, 600}) EXPECT_EQ(trn_Map.shadow[10 * 1024 + c], computed[10 * 1024 + c] / 128 * 128) << c;
+    // A picture of the wrong size is an error and leaves no shadow map.
+    fixtures::writeBytes("bad.smp", fixtures::buildGreyPcx24(512, 512, std::vector<uint8_t>(512 * 512, 9)));
+    EXPECT_EQ(trn_BuildShadowMap("bad.smp"), -1);
+    EXPECT_EQ(trn_Map.shadow, nullptr);
+    clearMap();
+}
+
+TEST(TerrainTiles, FileCountsCheckedAgainstTheFile) {
+    clearMap();
+    std::vector<uint8_t> til = fixtures::buildTil({{1, 2, 3, 4}, {5, 6, 7, 0}});
+    EXPECT_EQ(trn_SetMpTileData(til.data(), til.size()), 0);
+    EXPECT_EQ(trn_Map.tiles.count, 2);
+    EXPECT_EQ(trn_TileRecord(trn_Map.tiles, 1).tile, 7);
+    std::vector<uint8_t> shortFile(til.begin(), til.end() - 1);
+    EXPECT_EQ(trn_SetMpTileData(shortFile.data(), shortFile.size()), -1);
+    put_u32le(&til[4], 0x80000000u);
+    EXPECT_EQ(trn_SetMpTileData(til.data(), til.size()), -1);
+    til[0] = 'X';
+    EXPECT_EQ(trn_SetMpTileData(til.data(), til.size()), -1);
+    EXPECT_EQ(trn_Map.tiles.count, 2);  // the good data stays
+    clearMap();
+}
+
+TEST(TerrainTiles, ThreeRecordChunkBytesAndRoundTrip) {
+    clearMap();
+    std::vector<uint8_t> til = fixtures::buildTil({{0x10000, 0x20000, 1, 0}, {0x30000, 0x40000, 2, 1}, {0x50000, 0x60000, 3, 6}});
+    ASSERT_EQ(trn_SetMpTileData(til.data(), til.size()), 0);
+    std::vector<uint8_t> chunk(4 + 16 + 3 * 12);
+    int32_t cursor = 0, written = 0;
+    ASSERT_EQ(trn_PackMpTileData(chunk.data(), int32_t(chunk.size()), &cursor, &written), 0);
+    EXPECT_EQ(written, 56);
+    EXPECT_EQ(cursor, 3);
+    std::vector<uint8_t> expect = {0xFF, 0xFF, 3, 0, '0', 'l', 'i', 't', 3, 0, 0, 0, 52, 0, 0, 0, 0, 0, 0, 0};
+    expect.insert(expect.end(), til.begin() + 16, til.end());
+    EXPECT_EQ(chunk, expect);
+    EXPECT_EQ(trn_PackMpTileData(chunk.data(), int32_t(chunk.size()), &cursor, &written), 1);  // done
+    EXPECT_EQ(written, 0);
+
+    // The client side: a header chunk then the records in two small chunks.
+    clearMap();
+    ASSERT_EQ(trn_UnpackMpTileData(chunk.data(), chunk.size()), 0);
+    EXPECT_EQ(trn_Map.tiles.count, 3);
+    EXPECT_EQ(trn_Map.tiles.loaded, 3);
+    EXPECT_EQ(std::memcmp(trn_Map.tiles.block + 16, til.data() + 16, 36), 0);
+    clearMap();
+}
+
+TEST(TerrainTiles, PeerChunksAreCheckedAndABadOneChangesNothing) {
+    clearMap();
+    std::vector<uint8_t> header = {0xFF, 0xFF, 0, 0, '0', 'l', 'i', 't', 2, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(trn_UnpackMpTileData(header.data(), header.size()), 0);
+    std::vector<uint8_t> good = {1, 0, 2, 0};
+    good.resize(4 + 12, 0xAB);
+    auto chunk = [](int16_t first, int16_t end, size_t records) {
+        std::vector<uint8_t> c(4 + 12 * records, 0x11);
+        put_i16le(c.data(), first);
+        put_i16le(c.data() + 2, end);
+        return c;
+    };
+    std::vector<uint8_t> hugeHeader = header;
+    put_u32le(&hugeHeader[8], 262145);
+    std::vector<uint8_t> badMagic = header;
+    badMagic[4] = 'X';
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } bad[] = {
+        {"end beyond count", chunk(0, 3, 3)},
+        {"end before first", chunk(2, 1, 0)},
+        {"first below -1", chunk(-2, 1, 3)},
+        {"too short for its records", [&] {
+             auto c = chunk(0, 2, 2);
+             c.pop_back();
+             return c;
+         }()},
+        {"no prefix", {1, 0}},
+        {"count above the bound", hugeHeader},
+        {"magic", badMagic},
+        {"header cut short", std::vector<uint8_t>(header.begin(), header.begin() + 10)},
+    };
+    for (const Case& c : bad) {
+        std::vector<uint8_t> before(trn_Map.tiles.block, trn_Map.tiles.block + 16 + 24);
+        EXPECT_EQ(trn_UnpackMpTileData(c.bytes.data(), c.bytes.size()), 1) << c.what;
+        EXPECT_EQ(trn_Map.tiles.count, 2) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(trn_Map.tiles.block, trn_Map.tiles.block + 40), before) << c.what;
+    }
+    EXPECT_EQ(trn_UnpackMpTileData(good.data(), good.size()), 0);
+    EXPECT_EQ(trn_Map.tiles.block[16 + 12], 0xAB);
+    EXPECT_EQ(trn_Map.tiles.loaded, 2);
+    clearMap();
+    EXPECT_EQ(trn_UnpackMpTileData(good.data(), good.size()), 1);  // no header received yet
+    void* p = &good;
+    int32_t size = 5;
+    trn_GetMpTileData(&p, &size);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(size, 0);
+}
+
+TEST(TerrainSettings, LoadConfigReadsBothFilesAndTakesTheMissionTileStrip) {
+    testutil::ScratchDir dir;
+    file_Init();
+    ASSERT_TRUE(fixtures::sample_AddTerrain(dir.path()));
+    str_Copy(mission_TileStripName, sizeof mission_TileStripName, "desert.tga");
+    trn_LoadConfig("sample", "sample");
+    mission_TileStripName[0] = '\0';
+    EXPECT_STREQ(trn_Settings.tileStrip, "desert.TGA");
+    EXPECT_STREQ(trn_Settings.tileStripSurface, "desert.TSD");
+    EXPECT_STREQ(trn_Settings.depthMap, "sample.dep");
+    EXPECT_EQ(trn_Settings.foliageCount, 1);
+    EXPECT_EQ(trn_Settings.sectors[15][15], 1);  // one sector line, one value: the whole map
+    EXPECT_EQ(env_State.waterHeight, 0x50000);   // from the environment file
+    EXPECT_EQ(env_State.fog.fileValue, 0x8090A0u);
+    EXPECT_EQ(env_TimeOfDay, 2);
+}
