@@ -116,7 +116,8 @@ struct NetSockPacket {
     char password[64];                // 0x1020
     uint32_t result;                  // 0x1021 (16-bit), 0x1031, 0x1033, 0x1041
     uint32_t reason;                  // 0x1021
-    uint32_t key;                     // connection key: 0x1021, 0x1030, 0x1032, 0x1040, 0x1080; probe key 0x1071
+    uint32_t key;                     // connection key: 0x1021, 0x1030, 0x1032, 0x1040, 0x1052, 0x1080; probe key 0x1071
+    int hasKey;                       // 0x1052: the 8-byte form, which carries the key
     uint32_t playerId;                // 0x1021 host player, 0x1031, 0x1032, 0x1050, 0x1051
     uint32_t requestNumber;           // 0x1030
     NetSockPlayerDesc player;         // 0x1030 (userData points at the packet's user data)

@@ -315,8 +315,10 @@ void netsock_HostClose() {
     for (int i = 1; i < g_ns.maxPlayers; ++i) {
         const NetSockConnection& c = g_ns.connections[i];
         if (c.inUse && c.hasPlayer) {
-            uint8_t m[4];
-            socket_QueueShortTo(m, netsock_Header(m, NSP_SESSION_LOST, 4), c.address, c.port);
+            uint8_t m[8];
+            netsock_Header(m, NSP_SESSION_LOST, 8);
+            put_u32le(m + 4, c.key);   // the proof that the host, not a stranger, ends the session
+            socket_QueueShortTo(m, 8, c.address, c.port);
         }
     }
     socket_Flush();

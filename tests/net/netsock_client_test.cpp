@@ -104,6 +104,32 @@ TEST_F(ClientSide, SilentHostIsReportedEvery15SecondsThenLost) {
     EXPECT_EQ(lostAt, 121);
 }
 
+// A "session lost" from the host's address ends the session only with our connection key; the
+// bare form and a wrong key leave it to the silence time-out.
+TEST_F(ClientSide, SessionLostNeedsTheConnectionKey) {
+    joined();
+    auto lostCount = [this] {
+        int n = 0;
+        for (const auto& m : drain()) n += get_u16le(m.data()) == NSP_SESSION_LOST;
+        return n;
+    };
+    auto keyed = [](uint32_t key) {
+        auto m = packet(NSP_SESSION_LOST, 8);
+        put_u32le(m.data() + 4, key);
+        return m;
+    };
+    push(packet(NSP_SESSION_LOST, 4));
+    push(keyed(0x1235));
+    EXPECT_EQ(lostCount(), 0);
+    EXPECT_EQ(netsock_Stats()->packetsIgnored, 2);
+    auto userData = packet(NSP_TO_CLIENT, 16 + 1);
+    put_u32le(userData.data() + 4, 0xABCD);
+    push(userData);
+    EXPECT_EQ(drain().size(), 1u);   // the session still carries data
+    push(keyed(0x1234));
+    EXPECT_EQ(lostCount(), 1);
+}
+
 TEST_F(ClientSide, UserDataFromTheHostNeedsOurIdAndTheHostsAddress) {
     joined();
     auto m = packet(NSP_TO_CLIENT, 16 + 3);

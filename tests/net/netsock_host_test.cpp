@@ -242,6 +242,21 @@ TEST_F(HostSession, PlayersAreCreatedOnlyWithTheConnectionKey) {
     EXPECT_EQ(messages[0].first, 0u);
     EXPECT_EQ(typeOf(messages[0].second), NSP_PLAYER_ADDED);
     EXPECT_EQ(get_u32le(messages[0].second.data() + 4), kNetSockPlayerIdBase);
+
+    // Closing tells the player's client, with its key as the proof that the host sent it.
+    FakeUdp::get().sent.clear();
+    ASSERT_EQ(netsock_CloseSession(), NETSOCK_OK);
+    const auto sent = FakeUdp::get().sentCopy();
+    ASSERT_EQ(sent.size(), 1u);
+    uint8_t lost[16];
+    int n = 0, c = 0;
+    ASSERT_EQ(socket_Decode(sent[0].bytes.data(), static_cast<int>(sent[0].bytes.size()), lost, sizeof lost, &n, &c), 0);
+    NetSockPacket p;
+    ASSERT_EQ(netsock_ParsePacket(lost, n, &p), 0);
+    EXPECT_EQ(p.type, NSP_SESSION_LOST);
+    EXPECT_EQ(p.hasKey, 1);
+    EXPECT_EQ(p.key, key);
+    EXPECT_EQ(sent[0].address, kClientA);
 }
 
 TEST_F(HostSession, UserDataIsTakenOnlyWithTheRightKey) {
@@ -535,7 +550,7 @@ TEST(SessionPackets, LayoutSizes) {
         uint16_t type;
         int length;
     } sizes[] = {{0x1010, 24}, {0x1011, 284}, {0x1012, 8}, {0x1020, 88}, {0x1021, 20}, {0x1031, 16}, {0x1032, 12},
-                 {0x1033, 12}, {0x1040, 8}, {0x1041, 12}, {0x1052, 4}, {0x1071, 48}, {0x1072, 4}};
+                 {0x1033, 12}, {0x1040, 8}, {0x1041, 12}, {0x1052, 4}, {0x1052, 8}, {0x1071, 48}, {0x1072, 4}};
     for (const auto& s : sizes) {
         NetSockPacket p;
         for (int delta : {-1, 0, 1}) {
