@@ -47,7 +47,15 @@ struct NetSockConnection {
     uint16_t port;
     uint32_t clientId;
     uint32_t key;
+    int pending;              // accepted, no player created yet
+    unsigned acceptedAt;      // when the join was accepted (ms)
+    uint32_t acceptOrder;     // joins accepted before it, so the oldest is known within a millisecond
 };
+
+// Half-open joins: an accepted join that has created no player within this time frees its slot,
+// and one source address holds at most this many of them.
+constexpr unsigned kNetSockPendingMs = 5000;
+constexpr int kNetSockPendingPerAddress = 2;
 
 enum { NETSOCK_MODE_HOST = 1, NETSOCK_MODE_CLIENT = 2 };
 

@@ -197,7 +197,7 @@ TEST_F(HostSession, RepeatedConnectGetsTheSameAcceptAndAnotherIdGetsNothing) {
 
 TEST_F(HostSession, FullSessionRefusesAndOnlyTheConfiguredBlockMayEvictSlotOne) {
     host("secret", 2);   // slot 0 is the host's own; one connection
-    join(kClientA, 5000, 1);
+    deliver(createRequest(join(kClientA, 5000, 1), "Alice"));
     auto full = deliver(connectRequest(2, "secret"), kClientB, 5001);
     ASSERT_EQ(full.size(), 1u);
     EXPECT_EQ(full[0].p.reason, static_cast<uint32_t>(NSR_CLOSED));
@@ -210,6 +210,48 @@ TEST_F(HostSession, FullSessionRefusesAndOnlyTheConfiguredBlockMayEvictSlotOne) 
     EXPECT_EQ(a[0].p.clientId, 1u);
     EXPECT_EQ(a[1].p.result, 1u);
     EXPECT_EQ(a[1].address, kClientB);
+}
+
+// Joins that never create their player (forged ones, whose sender never sees the key) cannot
+// lock a session: a client that completes at once still gets in, one address holds at most two
+// of them, and each frees its slot after 5 seconds.
+TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
+    host("", 8);   // seven connections
+    for (uint32_t i = 0; i < 40; ++i)
+        deliver(connectRequest(1000 + i, ""), 0x0000007F | ((i + 1) << 16), static_cast<uint16_t>(6000 + i));
+    auto inUse = [] {
+        int n = 0;
+        for (int i = 1; i < g_ns.maxPlayers; ++i) n += g_ns.connections[i].inUse;
+        return n;
+    };
+    EXPECT_EQ(inUse(), 7);
+
+    const uint32_t key = join(kClientA, 5000, 77);
+    auto made = deliver(createRequest(key, "Alice"));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].p.result, 0u);
+    // A player's connection is never taken by a later join.
+    for (uint32_t i = 0; i < 40; ++i)
+        deliver(connectRequest(2000 + i, ""), 0x0000007F | ((i + 1) << 16), static_cast<uint16_t>(7000 + i));
+    EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
+
+    // A third half-open join from one address is refused.
+    deliver(connectRequest(1, ""), kClientB, 5001);
+    deliver(connectRequest(2, ""), kClientB, 5002);
+    auto third = deliver(connectRequest(3, ""), kClientB, 5003);
+    ASSERT_EQ(third.size(), 1u);
+    EXPECT_EQ(third[0].p.result, 2u);
+    EXPECT_EQ(third[0].p.reason, static_cast<uint32_t>(NSR_CLOSED));
+
+    for (int s = 0; s < 4; ++s) {
+        g_now += 1000;
+        netsock_HostService();
+    }
+    EXPECT_EQ(inUse(), 7);
+    g_now += 1000;
+    netsock_HostService();
+    EXPECT_EQ(inUse(), 1);   // only the connection with a player is left
+    EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
 }
 
 TEST_F(HostSession, PlayersAreCreatedOnlyWithTheConnectionKey) {
