@@ -179,8 +179,12 @@ void netsock_SetClock(unsigned (*clockMs)());
 // when the session is full. A mask of 0 (the default) names no block.
 void netsock_SetPrivilegedBlock(uint32_t address, uint32_t mask, uint16_t port);
 // How many replies to addresses that have not joined (enumeration answers, probe answers,
-// refusals) go out per second, overall and per address.
-void netsock_SetReplyLimits(int overall, int perAddress);
+// refusals) go out per second: overall, per address and per /24 block of addresses. The overall
+// cap is many blocks' worth, so a flood from one block (or a few) cannot spend it for everyone.
+constexpr int kNetSockRepliesPerSecond = 1024;
+constexpr int kNetSockRepliesPerAddress = 4;
+constexpr int kNetSockRepliesPerBlock = 16;
+void netsock_SetReplyLimits(int overall, int perAddress, int perBlock);
 
 // Bad packets are logged, at most this many lines per second overall and per sender address,
 // plus one line a second saying how many went unlogged.

@@ -76,7 +76,7 @@ protected:
         socket_SetBackend(FakeUdp::backend());
         g_now = 1000000;
         netsock_SetClock(ManualClock::read);
-        netsock_SetReplyLimits(1000000, 1000000);
+        netsock_SetReplyLimits(1000000, 1000000, 1000000);
         netsock_SetLog(captureLine);
         g_lines.clear();
         g_nsStats = NetSockStats{};
@@ -393,7 +393,7 @@ TEST_F(HostSession, EnumerationAnswersHideThePasswordAndAreRateLimited) {
     const uint32_t key = join(kClientA, 5000, 77);
     deliver(createRequest(key, "Alice"));
     drain();
-    netsock_SetReplyLimits(100, 2);
+    netsock_SetReplyLimits(100, 2, 100);
     auto request = packet(NSP_ENUM_REQUEST, 24);
     std::memcpy(request.data() + 4, kApp, 16);
     put_u32le(request.data() + 20, kNetSockVersion);
@@ -417,6 +417,37 @@ TEST_F(HostSession, EnumerationAnswersHideThePasswordAndAreRateLimited) {
     EXPECT_EQ(netsock_Stats()->repliesLimited, 1);
     put_u32le(request.data() + 20, 0x10003);
     EXPECT_TRUE(deliver(request).empty());
+}
+
+// A forged flood of enumeration requests from many addresses spends the budgets of its own
+// /24 blocks, not the session's visibility to everyone else.
+TEST_F(HostSession, EnumerationFloodFromManyAddressesLeavesOthersAnswered) {
+    host();
+    netsock_SetReplyLimits(kNetSockRepliesPerSecond, kNetSockRepliesPerAddress, kNetSockRepliesPerBlock);
+    auto request = packet(NSP_ENUM_REQUEST, 24);
+    std::memcpy(request.data() + 4, kApp, 16);
+    put_u32le(request.data() + 20, kNetSockVersion);
+    std::vector<uint8_t> framed(request.size() + 4);
+    socket_EncodeShort(request.data(), static_cast<int>(request.size()), framed.data(), static_cast<int>(framed.size()));
+    // 127.0.b.h for 20 blocks of 100 hosts, each asking twice (4000 requests: one pump takes them).
+    for (uint32_t b = 0; b < 20; ++b)
+        for (uint32_t h = 1; h <= 100; ++h)
+            for (int twice = 0; twice < 2; ++twice) FakeUdp::get().push(framed, 0x7F | (b << 16) | (h << 24), 4000);
+    const auto flood = pump();
+    EXPECT_EQ(flood.size(), 20u * kNetSockRepliesPerBlock);
+    for (uint32_t b = 0; b < 20; ++b) {
+        size_t n = 0;
+        for (const Answer& a : flood) n += ((a.address >> 16) & 0xFF) == b;
+        EXPECT_EQ(n, static_cast<size_t>(kNetSockRepliesPerBlock)) << b;
+    }
+    // Someone outside the flooded blocks is still answered; one address is still held to its limit.
+    const uint32_t real = 0x7F | (200u << 16) | (5u << 24);
+    for (int i = 0; i < kNetSockRepliesPerAddress; ++i) {
+        auto a = deliver(request, real, 4001);
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_EQ(a[0].p.type, NSP_ENUM_ANSWER);
+    }
+    EXPECT_TRUE(deliver(request, real, 4001).empty());
 }
 
 TEST_F(HostSession, InvisibleSessionAnswersNoEnumeration) {
