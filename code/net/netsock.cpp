@@ -19,7 +19,7 @@
 #include <mutex>
 
 NetSockState g_ns;
-NetSockStats g_nsStats;
+NetSockCounters g_nsStats;
 
 namespace {
 
@@ -220,7 +220,17 @@ void netsock_DropPacket(const uint8_t* data, int length, int parsed, uint32_t ad
     netsock_LogBad("netsock", address, port, reason);
 }
 
-const NetSockStats* netsock_Stats() { return &g_nsStats; }
+NetSockStats netsock_Stats() {
+    const NetSockCounters& c = g_nsStats;
+    return {c.datagramsBad.load(), c.packetsBad.load(), c.packetsIgnored.load(),
+            c.datagramsLost.load(), c.queueRefused.load(), c.repliesLimited.load()};
+}
+
+void netsock_ResetStats() {
+    for (std::atomic<int32_t>* c : {&g_nsStats.datagramsBad, &g_nsStats.packetsBad, &g_nsStats.packetsIgnored,
+                                    &g_nsStats.datagramsLost, &g_nsStats.queueRefused, &g_nsStats.repliesLimited})
+        c->store(0);
+}
 int netsock_IsHosting() { return g_ns.sessionActive && g_ns.mode == NETSOCK_MODE_HOST; }
 int netsock_IsClient() { return g_ns.sessionActive && g_ns.mode == NETSOCK_MODE_CLIENT; }
 int netsock_SessionActive() { return g_ns.sessionActive; }

@@ -199,6 +199,8 @@ void netsock_LogBad(const char* layer, uint32_t address, uint16_t port, const ch
 // time of day at each session start).
 void netsock_SetLossRandom(uint32_t (*random)());
 
+// The session protocol's counters. The enumeration and connect threads count too, so the
+// counters are kept atomic and read here as one snapshot.
 struct NetSockStats {
     int32_t datagramsBad;     // refused by the datagram layer (checksum, size, compression)
     int32_t packetsBad;       // unknown type or a layout that does not check out
@@ -207,7 +209,8 @@ struct NetSockStats {
     int32_t queueRefused;     // messages a full receive queue refused
     int32_t repliesLimited;   // replies held back by the reply limits
 };
-const NetSockStats* netsock_Stats();
+NetSockStats netsock_Stats();
+void netsock_ResetStats();
 
 int netsock_IsHosting();
 int netsock_IsClient();

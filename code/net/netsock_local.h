@@ -115,7 +115,16 @@ struct NetSockState {
 };
 
 extern NetSockState g_ns;
-extern NetSockStats g_nsStats;
+// The counters behind netsock_Stats, written by the main thread and the worker threads.
+struct NetSockCounters {
+    std::atomic<int32_t> datagramsBad{0};
+    std::atomic<int32_t> packetsBad{0};
+    std::atomic<int32_t> packetsIgnored{0};
+    std::atomic<int32_t> datagramsLost{0};
+    std::atomic<int32_t> queueRefused{0};
+    std::atomic<int32_t> repliesLimited{0};
+};
+extern NetSockCounters g_nsStats;
 
 unsigned netsock_Now();
 uint32_t netsock_Random();

@@ -54,7 +54,7 @@ protected:
         socket_SetBackend(FakeUdp::backend());
         g_now = 5000000;
         netsock_SetClock(ManualClock::read);
-        g_nsStats = NetSockStats{};
+        netsock_ResetStats();
     }
     void TearDown() override {
         netsock_Shutdown();
@@ -121,7 +121,7 @@ TEST_F(ClientSide, SessionLostNeedsTheConnectionKey) {
     push(packet(NSP_SESSION_LOST, 4));
     push(keyed(0x1235));
     EXPECT_EQ(lostCount(), 0);
-    EXPECT_EQ(netsock_Stats()->packetsIgnored, 2);
+    EXPECT_EQ(netsock_Stats().packetsIgnored, 2);
     auto userData = packet(NSP_TO_CLIENT, 16 + 1);
     put_u32le(userData.data() + 4, 0xABCD);
     push(userData);
@@ -144,7 +144,7 @@ TEST_F(ClientSide, UserDataFromTheHostNeedsOurIdAndTheHostsAddress) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], (std::vector<uint8_t>{'a', 'b', 'c'}));
     EXPECT_EQ(senders[0], 0x10000u);
-    EXPECT_EQ(netsock_Stats()->packetsIgnored, 2);
+    EXPECT_EQ(netsock_Stats().packetsIgnored, 2);
 
     ASSERT_EQ(netsock_SendToHost("xyz", 3), NETSOCK_OK);
     auto sent = sentPackets();

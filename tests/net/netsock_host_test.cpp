@@ -79,7 +79,7 @@ protected:
         netsock_SetReplyLimits(1000000, 1000000, 1000000);
         netsock_SetLog(captureLine);
         g_lines.clear();
-        g_nsStats = NetSockStats{};
+        netsock_ResetStats();
     }
     void TearDown() override {
         netsock_Shutdown();
@@ -315,7 +315,7 @@ TEST_F(HostSession, UserDataIsTakenOnlyWithTheRightKey) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, kNetSockPlayerIdBase);
     EXPECT_EQ(messages[0].second, std::vector<uint8_t>(good.begin() + 12, good.end() - 4));
-    EXPECT_EQ(netsock_Stats()->packetsIgnored, 2);
+    EXPECT_EQ(netsock_Stats().packetsIgnored, 2);
 
     // A destination too small for the message drops it with an error.
     deliver(good);
@@ -361,9 +361,9 @@ TEST_F(HostSession, FullReceiveQueueDropsUserDataButKeepsPlayerNotices) {
     const uint32_t key = join(kClientA, 5000, 77);
     deliver(createRequest(key, "Alice"));   // one message: player added
     for (int i = 0; i < 2047; ++i) deliver(userData(key, 8));
-    EXPECT_EQ(netsock_Stats()->queueRefused, 0);
+    EXPECT_EQ(netsock_Stats().queueRefused, 0);
     deliver(userData(key, 8));
-    EXPECT_EQ(netsock_Stats()->queueRefused, 1);
+    EXPECT_EQ(netsock_Stats().queueRefused, 1);
     const uint32_t keyB = join(kClientB, 5000, 78);
     deliver(createRequest(keyB, "Bob"), kClientB, 5000);
     auto messages = drain();
@@ -414,7 +414,7 @@ TEST_F(HostSession, EnumerationAnswersHideThePasswordAndAreRateLimited) {
     EXPECT_EQ(deliver(request, kClientB).size(), 1u);
     g_now += 1000;
     EXPECT_EQ(deliver(request).size(), 1u);
-    EXPECT_EQ(netsock_Stats()->repliesLimited, 1);
+    EXPECT_EQ(netsock_Stats().repliesLimited, 1);
     put_u32le(request.data() + 20, 0x10003);
     EXPECT_TRUE(deliver(request).empty());
 }
@@ -471,10 +471,10 @@ TEST_F(HostSession, LossRuleDropsWhenTheMaskMeetsTheRandomNumberShiftedBy4) {
     for (const Case& c : cases) {
         if (c.file) testutil::writeFile("LOSEPCKT.NFO", c.file);
         g_random = c.random;
-        g_nsStats = NetSockStats{};
+        netsock_ResetStats();
         host();
         EXPECT_EQ(deliver(connectRequest(77, "secret")).empty(), c.dropped) << (c.file ? c.file : "none") << c.random;
-        EXPECT_EQ(netsock_Stats()->datagramsLost, c.dropped ? 1 : 0);
+        EXPECT_EQ(netsock_Stats().datagramsLost, c.dropped ? 1 : 0);
         netsock_Shutdown();
         std::remove("LOSEPCKT.NFO");
     }
@@ -482,10 +482,10 @@ TEST_F(HostSession, LossRuleDropsWhenTheMaskMeetsTheRandomNumberShiftedBy4) {
     netsock_SetLossRandom(nullptr);
     for (const char* mask : {"0xFFFFFFFF", "0"}) {
         testutil::writeFile("LOSEPCKT.NFO", mask);
-        g_nsStats = NetSockStats{};
+        netsock_ResetStats();
         host();
         for (int i = 0; i < 50; ++i) deliver(connectRequest(77, "secret"));
-        EXPECT_EQ(netsock_Stats()->datagramsLost > 40, mask[0] != '0' || mask[1] == 'x') << mask;
+        EXPECT_EQ(netsock_Stats().datagramsLost > 40, mask[0] != '0' || mask[1] == 'x') << mask;
         netsock_Shutdown();
     }
 }
@@ -531,7 +531,7 @@ TEST_F(HostSession, MalformedPacketsAreCountedAndDropped) {
     const std::vector<uint8_t> cases[] = {longField, shortConnect, create, packet(0x2222, 8), packet(NSP_PLAYER_ADDED, 8),
                                           {0x10, 0x10}};
     for (const auto& c : cases) EXPECT_TRUE(deliver(c).empty());
-    EXPECT_EQ(netsock_Stats()->packetsBad, 6);
+    EXPECT_EQ(netsock_Stats().packetsBad, 6);
     EXPECT_EQ(g_netApi.unknownHostPackets, 6);
     EXPECT_TRUE(drain().empty());
 }
@@ -567,8 +567,8 @@ TEST_F(HostSession, FloodOfBadDatagramsIsCountedExactlyAndLoggedWithinBudget) {
         }
     }
     pump();
-    EXPECT_EQ(netsock_Stats()->datagramsBad, bad);
-    EXPECT_EQ(netsock_Stats()->packetsBad, unknown + malformed);
+    EXPECT_EQ(netsock_Stats().datagramsBad, bad);
+    EXPECT_EQ(netsock_Stats().packetsBad, unknown + malformed);
     EXPECT_EQ(g_netApi.unknownHostPackets, unknown + malformed);
     // One second's budget, at most 2 lines per sender, each naming the sender and the reason.
     ASSERT_EQ(g_lines.size(), static_cast<size_t>(kNetSockBadLinesPerSecond));
