@@ -290,6 +290,27 @@ int netsock_ClientConnect(const NetSockSessionDesc* join) {
     return NETSOCK_JOIN_PENDING;
 }
 
+void netsock_EnumFeed(const uint8_t applicationId[16], NetSockEnumCallback callback, void* context,
+                      const uint8_t* data, int length, uint32_t address, uint16_t port) {
+    if (!s_enum.table || s_enum.thread.joinable() || !callback) return;
+    std::memcpy(s_enum.filter, applicationId, 16);
+    s_enum.callback = callback;
+    s_enum.context = context;
+    collectAnswer(data, length, address, port);
+    reportEntries();
+}
+
+int netsock_ConnectFeed(uint32_t clientId, uint32_t hostAddress, uint16_t hostPort, const uint8_t* data, int length,
+                        uint32_t address, uint16_t port) {
+    if (s_connect.started.load()) return NETSOCK_JOIN_PENDING;
+    s_connect.clientId = clientId;
+    s_connect.hostAddress = hostAddress;
+    s_connect.hostPort = hostPort;
+    s_connect.result = NETSOCK_JOIN_PENDING;
+    takeConnectAnswer(data, length, address, port);
+    return s_connect.result.load();
+}
+
 int netsock_StopConnect() {
     if (!s_connect.started.load()) return NETSOCK_OK;
     s_connect.stop = 1;

@@ -169,3 +169,11 @@ void netsock_HostClose();
 void netsock_ClientClose();
 void netsock_EnumInit();
 void netsock_EnumFree();
+// Test seams of the worker threads' answer handlers (while neither thread runs): one datagram to
+// the enumeration's collector under the given filter, then every collected session to the
+// callback; and one datagram to the connect thread's handler for a join of the given id and host,
+// answering the join's result (NETSOCK_OK for an accepted join, whose session is not started).
+void netsock_EnumFeed(const uint8_t applicationId[16], NetSockEnumCallback callback, void* context,
+                      const uint8_t* data, int length, uint32_t address, uint16_t port);
+int netsock_ConnectFeed(uint32_t clientId, uint32_t hostAddress, uint16_t hostPort, const uint8_t* data, int length,
+                        uint32_t address, uint16_t port);
