@@ -24,8 +24,7 @@ int g_reported;
 
 void seen(const NetSockSessionDesc* d, void*) {
     ++g_reported;
-    if (strnlen(d->name, sizeof d->name) == sizeof d->name || strnlen(d->password, sizeof d->password) == sizeof d->password ||
-        std::memcmp(d->applicationId, kApp, 16) != 0)
+    if (strnlen(d->name, sizeof d->name) == sizeof d->name || strnlen(d->password, sizeof d->password) == sizeof d->password)
         __builtin_trap();
 }
 

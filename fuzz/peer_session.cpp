@@ -67,6 +67,7 @@ struct Side {
 };
 
 struct Run {
+    Run(const uint8_t* d, size_t n) : data(d), size(n) {}
     const uint8_t* data;
     size_t size, at = 0;
     Wire wire;
@@ -223,7 +224,7 @@ struct Run {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 16384) return 0;
     g_clock = 1000000;
-    Run run{data, size};
+    Run run(data, size);
     if (run.start()) {
         run.check();
         for (int steps = 0; run.more() && steps < 2000; ++steps) {
