@@ -148,8 +148,8 @@ struct Run {
                           static_cast<int32_t>(arg.size())); break;
         case 3: B()->destroyPlayer(side.s, some); break;
         default:
+            static std::vector<uint8_t> buffer(40000);
             for (uint32_t id : side.mine) {
-                std::vector<uint8_t> buffer(40000);
                 for (int i = 0; i < 64; ++i) {
                     uint32_t from = 0;
                     int32_t n = static_cast<int32_t>(buffer.size());
