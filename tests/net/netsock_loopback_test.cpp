@@ -70,7 +70,7 @@ TEST(SessionProcesses, HostEnumerateJoinWithPasswordAndExchangeUserData) {
     const uint16_t port = freePort();
     ASSERT_NE(port, 0);
     Peer host, good, bad;
-    host.start("host " + std::to_string(port) + " secret 5");
+    host.start("host " + std::to_string(port) + " secret 20");   // ends once its player has left
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     good.start("client " + std::to_string(port) + " secret 2");
     bad.start("client " + std::to_string(port) + " wrong 1");
