@@ -255,6 +255,25 @@ TEST_F(ClientSide, BroadcastEnumerationCoversSixteenPortsAndStoresEachHostOnce) 
     EXPECT_EQ(ports.back(), 65314);
 }
 
+// The enumeration thread counts what it ignores while the main thread reads the counters and
+// changes the ports and relay fields (the ThreadSanitizer build checks that nothing is shared
+// unguarded).
+TEST_F(ClientSide, EnumerationThreadCountsWhileTheMainThreadReadsAndChangesSettings) {
+    open("127.0.0.2");
+    constexpr int kJunk = 500;
+    for (int i = 0; i < kJunk; ++i) push(packet(NSP_LATENCY, 8), kHost, static_cast<uint16_t>(9000 + i));
+    ASSERT_EQ(netsock_StartEnum(remember, nullptr, nullptr), NETSOCK_OK);
+    int seen = 0;
+    for (int i = 0; i < 20000 && seen < kJunk; ++i) {
+        seen = netsock_Stats().packetsIgnored;
+        ASSERT_EQ(netsock_SetPorts(static_cast<uint16_t>(4000 + i % 7), static_cast<uint16_t>(5000 + i % 5)), NETSOCK_OK);
+        g_netApi.relayPort = 27900 + i % 3;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(netsock_StopEnum(), NETSOCK_OK);
+    EXPECT_EQ(netsock_Stats().packetsIgnored, kJunk);
+}
+
 TEST_F(ClientSide, RelayRequestGoesToTheRelayBeforeEnumerationOnlyWithSoundFields) {
     const uint32_t kRelay = 0x0900000A, kServer = 0x0300000A;
     struct Case {
