@@ -223,6 +223,10 @@ TEST_F(GatewayFixture, ReplyFromAnotherSenderIsIgnoredAndTheQueryTimesOut) {
     EXPECT_EQ(-1, netsvc_QueryGateway(0));
     ASSERT_EQ(1u, g_log.size());
     EXPECT_EQ("lkgate: timeout!", g_log[0]);
+    // The fake counts what it has read; under load it may still be reading the last requests.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (gateway.requests() < 4 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(gateway.requests(), 4);  // resent about every interval
     EXPECT_LE(gateway.requests(), 7);
 }
