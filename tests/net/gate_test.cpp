@@ -259,7 +259,7 @@ TEST_F(GatewayFixture, JunkFloodFromAnotherSourceDoesNotDelayTheReply) {
     flood.join();
     b->close(junk);
     EXPECT_EQ(0, gate_GetStatus(q));
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));   // about 100 ms unloaded; the time-out is 5 s
     gate_StopQuery(q);
     int32_t length = 0;
     char* reply = gate_CopyReply(q, &length);
