@@ -1,6 +1,8 @@
 // Datagram layer on loopback: 200-byte payloads sent and received with the checksum framing,
-// sent one call each and in flushed batches, beside a bare sendto/recvfrom loop of the same
-// datagram size. Both sides run on one core.
+// sent one call each and in flushed batches, beside bare loops of the same datagram size: one
+// sendto/recvfrom per datagram, and the same batched system calls the layer makes (a send batch
+// of the whole round, receives of kSocketBatch at a time), so that the framing's own cost shows
+// against the latter. Both sides run on one core.
 #include "net/socket.h"
 #include "platform/udp.h"
 
@@ -79,5 +81,33 @@ void BM_BareLoopback(benchmark::State& state) {
     b->close(s);
 }
 BENCHMARK(BM_BareLoopback)->UseRealTime();
+
+// The reference of the batched framed loop: the backend's batch calls, no framing.
+void BM_BareBatchLoopback(benchmark::State& state) {
+    const UdpBackend* b = plat_UdpPosix();
+    UdpSocket* s = nullptr;
+    if (!b->sendMany || !b->receiveMany || b->open(&s) != UDP_OK || b->bind(s, 0) != UDP_OK) {
+        state.SkipWithError("socket");
+        return;
+    }
+    b->setBufferSize(s, UDP_BUFFER_RECEIVE, 65536);
+    const uint16_t port = b->localPort(s);
+    std::vector<uint8_t> datagram(kPayload + 4, 0x5A), in(static_cast<size_t>(kSocketBatch) * 2048);
+    UdpDatagram out[kBatch], slots[kSocketBatch];
+    for (UdpDatagram& d : out) d = {datagram.data(), static_cast<int>(datagram.size()), kLocalhost, port, 0};
+    int64_t moved = 0;
+    for (auto _ : state) {
+        b->sendMany(s, out, kBatch);
+        for (int got = 0, tries = 0; got < kBatch && tries < 1000000; ++tries) {
+            for (int i = 0; i < kSocketBatch; ++i) slots[i] = {in.data() + i * 2048, 2048, 0, 0, 0};
+            int received = 0;
+            if (b->receiveMany(s, slots, kSocketBatch, &received) == UDP_OK) got += received;
+        }
+        moved += kBatch;
+    }
+    state.SetItemsProcessed(moved);
+    b->close(s);
+}
+BENCHMARK(BM_BareBatchLoopback)->UseRealTime();
 
 }  // namespace

@@ -6,7 +6,8 @@
 //       sends a numbered message every 20 ms for <seconds>, counting the host's echoes.
 //       Prints "join <result>" and, after a join, "done sent=<n> echoed=<n> lost=<0|1>".
 //   netpeer host <port> <password> <seconds>
-//       hosts a session and echoes every user message to its sender for <seconds>.
+//       hosts a session and echoes every user message to its sender, for <seconds> at most: it
+//       ends earlier once every player that joined has left.
 //       Prints "port <bound port>" once open and "done players=<n> echoed=<n>".
 #include "net/inet.h"
 #include "net/net.h"
@@ -22,15 +23,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 int g_lost = 0;
 int g_added = 0;
+int g_removed = 0;
 
 void onHostLost(const void*, int) { g_lost = 1; }
 void onPlayerAdded(uint32_t, const void*, int) { ++g_added; }
+void onPlayerRemoved(uint32_t, const void*, int) { ++g_removed; }
 
 bool setUp(int localPort, int remotePort, int hostMode) {
     net_RegisterDriver(NET_DRIVER_SOCKETS, inet_Driver());
     if (net_SelectDriver(NET_DRIVER_SOCKETS) != 0) return false;
     g_netApi.hostLost = onHostLost;
     g_netApi.playerAdded = onPlayerAdded;
+    g_netApi.playerRemoved = onPlayerRemoved;
     net_SetPorts(remotePort, localPort);
     net_SetOption(hostMode);
     return net_Open("127.0.0.1") == 0;
@@ -111,7 +115,7 @@ int runHost(int port, const char* password, double seconds) {
     std::fflush(stdout);
     int echoed = 0;
     const auto start = Clock::now();
-    while (secondsSince(start) < seconds) {
+    while (secondsSince(start) < seconds && !(g_added > 0 && g_removed >= g_added)) {
         int length = 0;
         uint32_t sender = 0;
         while (const uint8_t* m = net_Receive(&length, &sender))

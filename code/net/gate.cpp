@@ -123,23 +123,46 @@ static void sendRequest(GateQuery* q, uint32_t address) {
     if (framed > 0) backend()->sendTo(q->sock, q->datagram, framed, address, q->port);
 }
 
-// One waiting datagram from the gateway, unscrambled into the reply; false when none checks out.
-static bool receiveReply(GateQuery* q, uint32_t address) {
+// Datagrams read per wake at most, so that a flood cannot keep the thread from its resends, its
+// time-out and its stop request.
+constexpr int32_t kGateReadsPerWake = 4096;
+// The longest the thread waits on its socket before looking at the stop request again.
+constexpr int32_t kGateWaitSliceMs = 50;
+
+// One datagram from the gateway, unscrambled into the reply: 1 when it checks out, 0 for one
+// that does not (from elsewhere, malformed), -1 when none waits.
+static int receiveReply(GateQuery* q, uint32_t address) {
     int got = 0, payload = 0, compressed = 0;
     uint32_t from = 0;
     uint16_t fromPort = 0;
-    if (backend()->receiveFrom(q->sock, q->datagram, kGateReplyCapacity, &got, &from, &fromPort) != UDP_OK)
-        return false;
-    if (from != address || fromPort != q->port) return false;
+    const int rc = backend()->receiveFrom(q->sock, q->datagram, kGateReplyCapacity, &got, &from, &fromPort);
+    if (rc == UDP_EWOULDBLOCK) return -1;
+    if (rc != UDP_OK) return 0;
+    if (from != address || fromPort != q->port) return 0;
     if (socket_Decode(q->datagram, got, q->reply, kGateReplyCapacity - 1, &payload, &compressed) != 0 ||
         compressed)
-        return false;
+        return 0;
     gate_Unscramble(q->reply, payload, kGateKeyDefault);
     q->reply[payload] = 0;
     std::lock_guard<std::mutex> lock(q->mutex);
     q->replyLength = payload + 1;
     q->status = 0;
-    return true;
+    return 1;
+}
+
+// Reads until the socket is empty (or the bound): true once the reply came.
+static bool drainReplies(GateQuery* q, uint32_t address) {
+    for (int32_t i = 0; i < kGateReadsPerWake; ++i) {
+        const int r = receiveReply(q, address);
+        if (r != 0) return r > 0;
+    }
+    return false;
+}
+
+// Sleeps until a datagram arrives or ms pass (a plain sleep when the backend cannot wait).
+static void waitForDatagram(GateQuery* q, int32_t ms) {
+    if (backend()->waitReadable) backend()->waitReadable(q->sock, ms);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int32_t>(ms, 10)));
 }
 
 static void queryThread(GateQuery* q) {
@@ -163,8 +186,14 @@ static void queryThread(GateQuery* q) {
             sent = true;
             lastSend = now;
         }
-        if (address && receiveReply(q, address)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (address && drainReplies(q, address)) break;
+        // Until the next resend or the time-out, whichever is first, in slices.
+        const auto since = [](Clock::time_point t) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+        };
+        int64_t ms = std::min<int64_t>(kGateWaitSliceMs, q->timeoutMs - since(start));
+        if (address) ms = std::min<int64_t>(ms, q->resendMs - since(lastSend));
+        waitForDatagram(q, static_cast<int32_t>(std::max<int64_t>(ms, 1)));
     }
     std::lock_guard<std::mutex> lock(q->mutex);
     q->running = 0;

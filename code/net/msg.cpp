@@ -132,12 +132,12 @@ int msg_Queue(MsgConnection* c, int type, uint32_t sendFlags, int16_t lifetime, 
 }
 
 int msg_ReleaseAcked(MsgConnection* c, uint32_t ack) {
-    if (msg_SeqAfter(ack, c->lastSequenceSent)) return -1;
+    if (!msg_SeqAtOrBefore(ack, c->lastSequenceSent)) return -1;
     int freed = 0;
     MsgNode* n = c->queue.first;
     while (n) {
         MsgNode* next = n->next;
-        if (n->sequence != 0 && !msg_SeqAfter(n->sequence, ack)) {
+        if (n->sequence != 0 && msg_SeqAtOrBefore(n->sequence, ack)) {
             msg_ReleaseNode(&n);
             ++freed;
         }

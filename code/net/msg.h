@@ -45,11 +45,15 @@ constexpr int16_t MSG_LIFETIME_RELIABLE = -1;
 constexpr unsigned MSG_RECEIVE_TIMEOUT_MS = 10000;
 
 // Sequence numbers wrap at 2^32: `a` is after `b` when the distance from b to a, taken modulo
-// 2^32, is in the first half of the circle.
+// 2^32, is in the first half of the circle. Two sequences exactly 2^31 apart are neither after
+// nor before each other: callers that need an order refuse such a pair.
 inline bool msg_SeqAfter(uint32_t a, uint32_t b) {
     uint32_t d = a - b;
     return d != 0 && d < 0x80000000u;
 }
+
+// True when `a` is `b` or before it; false when after it or exactly half the circle away.
+inline bool msg_SeqAtOrBefore(uint32_t a, uint32_t b) { return a == b || msg_SeqAfter(b, a); }
 
 // ---- Traffic counters ------------------------------------------------------------------------
 

@@ -34,8 +34,19 @@ struct EnumEntry {
     int reported;
 };
 
+// Where the enumeration asks: copied from the main thread's state when it starts, so the thread
+// never reads what the main thread may change meanwhile.
+struct EnumTarget {
+    uint32_t address = 0;
+    uint16_t remotePort = 0;
+    int32_t relayEnabled = 0;
+    uint32_t relayAddress = 0, gameServerAddress = 0, relayKey = 0;
+    int32_t relayPort = 0, gameServerPort = 0;
+};
+
 struct EnumState {
     EnumEntry* table = nullptr;
+    EnumTarget target;
     std::mutex lock;   // the table, between the thread and StartEnum/ClientConnect
     NetSockEnumCallback callback = nullptr;
     void* context = nullptr;
@@ -45,11 +56,15 @@ struct EnumState {
     std::atomic<int> stop{0};
 } s_enum;
 
+// The connect thread only reads the answer: the client session is started by the main thread
+// when it polls the result, so the thread never writes the session state the main thread reads.
 struct ConnectState {
     NetSockSessionDesc join{};
     uint32_t clientId = 0;
     uint32_t hostAddress = 0;
     uint16_t hostPort = 0;
+    uint32_t key = 0;            // of an accepted join, published by `result`
+    uint32_t hostPlayerId = 0;
     std::thread thread;
     std::atomic<int> started{0};
     std::atomic<int> stop{0};
@@ -66,15 +81,16 @@ bool validPort(int32_t port) { return port > 0 && port <= 0xFFFF; }
 // The relay fields come from the online service: a request goes out only when they name a real
 // relay and a real game server (never a broadcast, never port 0).
 void sendRelayRequest() {
-    if (!g_netApi.relayEnabled || g_netApi.relayAddress == 0 || g_netApi.relayAddress == kNetSockBroadcast ||
-        !validPort(g_netApi.relayPort) || g_netApi.gameServerAddress == 0 || !validPort(g_netApi.gameServerPort))
+    const EnumTarget& t = s_enum.target;
+    if (!t.relayEnabled || t.relayAddress == 0 || t.relayAddress == kNetSockBroadcast || !validPort(t.relayPort) ||
+        t.gameServerAddress == 0 || !validPort(t.gameServerPort))
         return;
     uint8_t m[48] = {};
     put_u16le(m + 4, 0x40);
-    put_u16le(m + 6, static_cast<uint16_t>(g_netApi.gameServerPort));
-    put_u32le(m + 8, g_netApi.gameServerAddress);
-    put_u32le(m + 12, g_netApi.relayKey);
-    socket_SendShortTo(m, 48, g_netApi.relayAddress, static_cast<uint16_t>(g_netApi.relayPort));
+    put_u16le(m + 6, static_cast<uint16_t>(t.gameServerPort));
+    put_u32le(m + 8, t.gameServerAddress);
+    put_u32le(m + 12, t.relayKey);
+    socket_SendShortTo(m, 48, t.relayAddress, static_cast<uint16_t>(t.relayPort));
 }
 
 void sendEnumRequests() {
@@ -83,10 +99,11 @@ void sendEnumRequests() {
     netsock_Header(m, NSP_ENUM_REQUEST, 24);
     std::memcpy(m + 4, s_enum.filter, 16);
     put_u32le(m + 20, kNetSockVersion);
-    const int ports = g_ns.address == kNetSockBroadcast ? kEnumPorts : 1;
-    uint16_t port = g_ns.remotePort;
+    const EnumTarget& t = s_enum.target;
+    const int ports = t.address == kNetSockBroadcast ? kEnumPorts : 1;
+    uint16_t port = t.remotePort;
     for (int i = 0; i < ports; ++i, port = static_cast<uint16_t>(port + kSocketPortStep))
-        socket_SendShortTo(m, 24, g_ns.address, port);
+        socket_SendShortTo(m, 24, t.address, port);
 }
 
 void collectAnswer(const uint8_t* data, int length, uint32_t address, uint16_t port) {
@@ -159,8 +176,9 @@ void takeConnectAnswer(const uint8_t* data, int length, uint32_t address, uint16
     }
     int result = NETSOCK_REFUSED_OTHER;
     if (p.result == 1) {
-        g_ns.clientId = s_connect.clientId;
-        result = netsock_StartClient(address, port, p.key, p.playerId);
+        s_connect.key = p.key;
+        s_connect.hostPlayerId = p.playerId;
+        result = NETSOCK_OK;
     } else if (p.result == 2) {
         result = p.reason == NSR_WRONG_PASSWORD ? NETSOCK_WRONG_PASSWORD
                  : p.reason == NSR_CLOSED       ? NETSOCK_JOIN_REFUSED
@@ -212,6 +230,9 @@ int netsock_StartEnum(NetSockEnumCallback callback, void* context, const uint8_t
     if (s_enum.thread.joinable()) s_enum.thread.join();
     s_enum.callback = callback;
     s_enum.context = context;
+    s_enum.target = EnumTarget{g_ns.address, g_ns.remotePort, g_netApi.relayEnabled, g_netApi.relayAddress,
+                               g_netApi.gameServerAddress, g_netApi.relayKey, g_netApi.relayPort,
+                               g_netApi.gameServerPort};
     if (applicationId) std::memcpy(s_enum.filter, applicationId, 16);
     else std::memset(s_enum.filter, 0, 16);
     {
@@ -239,8 +260,11 @@ int netsock_ClientConnect(const NetSockSessionDesc* join) {
     if (join->size != kNetSockDescSize) return NETSOCK_BAD_DESCRIPTION;
     if (s_connect.started.load()) {
         const int result = s_connect.result.load();
-        if (result != NETSOCK_JOIN_PENDING) joinConnectThread();
-        return result;
+        if (result == NETSOCK_JOIN_PENDING) return result;
+        joinConnectThread();
+        if (result != NETSOCK_OK) return result;
+        g_ns.clientId = s_connect.clientId;
+        return netsock_StartClient(s_connect.hostAddress, s_connect.hostPort, s_connect.key, s_connect.hostPlayerId);
     }
     if (g_ns.sessionActive) return NETSOCK_SESSION_ACTIVE;
     netsock_StopEnum();
@@ -264,6 +288,27 @@ int netsock_ClientConnect(const NetSockSessionDesc* join) {
     s_connect.started = 1;
     s_connect.thread = std::thread(connectThread);
     return NETSOCK_JOIN_PENDING;
+}
+
+void netsock_EnumFeed(const uint8_t applicationId[16], NetSockEnumCallback callback, void* context,
+                      const uint8_t* data, int length, uint32_t address, uint16_t port) {
+    if (!s_enum.table || s_enum.thread.joinable() || !callback) return;
+    std::memcpy(s_enum.filter, applicationId, 16);
+    s_enum.callback = callback;
+    s_enum.context = context;
+    collectAnswer(data, length, address, port);
+    reportEntries();
+}
+
+int netsock_ConnectFeed(uint32_t clientId, uint32_t hostAddress, uint16_t hostPort, const uint8_t* data, int length,
+                        uint32_t address, uint16_t port) {
+    if (s_connect.started.load()) return NETSOCK_JOIN_PENDING;
+    s_connect.clientId = clientId;
+    s_connect.hostAddress = hostAddress;
+    s_connect.hostPort = hostPort;
+    s_connect.result = NETSOCK_JOIN_PENDING;
+    takeConnectAnswer(data, length, address, port);
+    return s_connect.result.load();
 }
 
 int netsock_StopConnect() {

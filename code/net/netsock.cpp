@@ -19,7 +19,7 @@
 #include <mutex>
 
 NetSockState g_ns;
-NetSockStats g_nsStats;
+NetSockCounters g_nsStats;
 
 namespace {
 
@@ -30,15 +30,48 @@ struct Privileged {
     uint16_t port = 0;
 } s_privileged;
 
-// A budget of events per second, overall and per address. Addresses are counted in 64 buckets;
-// addresses that share a bucket share its budget, which only errs on the strict side.
+// Spreads every input bit over the whole word (the finaliser of a well-known 32-bit hash), so
+// addresses that differ in any byte land in unrelated places.
+uint32_t mixBits(uint32_t v) {
+    v ^= v >> 16;
+    v *= 0x85EBCA6Bu;
+    v ^= v >> 13;
+    v *= 0xC2B2AE35u;
+    return v ^ (v >> 16);
+}
+
+// Counts per key (an address or a block) within one second: an open-addressed table, exact
+// until it is full; keys that find no place share one overflow count, which only errs on the
+// strict side.
+template <int N>
+struct KeyCounts {
+    uint32_t key[N];
+    int count[N];
+    int overflow;
+    void clear() {
+        std::memset(count, 0, sizeof count);
+        overflow = 0;
+    }
+    int& of(uint32_t k) {
+        for (uint32_t i = mixBits(k), probe = 0; probe < 32; ++probe, ++i) {
+            const uint32_t slot = i % N;
+            if (count[slot] == 0) key[slot] = k;
+            if (key[slot] == k) return count[slot];
+        }
+        return overflow;
+    }
+};
+
+// A budget of events per second: overall, per address and per /24 block of addresses.
 struct RateLimit {
     int overall;
     int perAddress;
+    int perBlock;
     unsigned second = 0;
     int used = 0;
     int held = 0;   // events refused in the current second
-    int count[64] = {};
+    KeyCounts<2048> addresses{};
+    KeyCounts<512> blocks{};
 };
 
 // True when one more event from the address fits the current second's budget. A new second
@@ -49,23 +82,31 @@ bool rateAllow(RateLimit& r, uint32_t address, int* heldBefore = nullptr) {
         if (heldBefore) *heldBefore = r.held;
         r.second = second;
         r.used = r.held = 0;
-        std::memset(r.count, 0, sizeof r.count);
+        r.addresses.clear();
+        r.blocks.clear();
     }
-    int& count = r.count[(address * 2654435761u) >> 26];
-    if (r.used >= r.overall || count >= r.perAddress) {
+    if (r.used >= r.overall) {
+        ++r.held;
+        return false;
+    }
+    // Addresses are in network order: the first three bytes in memory are the block.
+    int& count = r.addresses.of(address);
+    int& blockCount = r.blocks.of(address & 0x00FFFFFFu);
+    if (count >= r.perAddress || blockCount >= r.perBlock) {
         ++r.held;
         return false;
     }
     ++count;
+    ++blockCount;
     ++r.used;
     return true;
 }
 
 // Replies to addresses that have not joined.
-RateLimit s_replies{64, 4};
+RateLimit s_replies{kNetSockRepliesPerSecond, kNetSockRepliesPerAddress, kNetSockRepliesPerBlock};
 
 // Lines about bad packets. The worker threads drop bad datagrams too, hence the lock.
-RateLimit s_badLines{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress};
+RateLimit s_badLines{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress, kNetSockBadLinesPerSecond};
 std::mutex s_badLock;
 
 int logToStderr(const char* line) {
@@ -135,7 +176,9 @@ int netsock_IsPrivileged(uint32_t address, uint16_t port) {
            port == s_privileged.port;
 }
 
-void netsock_SetReplyLimits(int overall, int perAddress) { s_replies = RateLimit{overall, perAddress}; }
+void netsock_SetReplyLimits(int overall, int perAddress, int perBlock) {
+    s_replies = RateLimit{overall, perAddress, perBlock};
+}
 
 int netsock_ReplyAllowed(uint32_t address) {
     if (rateAllow(s_replies, address)) return 1;
@@ -146,7 +189,7 @@ int netsock_ReplyAllowed(uint32_t address) {
 void netsock_SetLog(int (*log)(const char* line)) {
     std::lock_guard<std::mutex> hold(s_badLock);
     s_log = log ? log : logToStderr;
-    s_badLines = RateLimit{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress};
+    s_badLines = RateLimit{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress, kNetSockBadLinesPerSecond};
 }
 
 void netsock_LogBad(const char* layer, uint32_t address, uint16_t port, const char* reason) {
@@ -177,7 +220,17 @@ void netsock_DropPacket(const uint8_t* data, int length, int parsed, uint32_t ad
     netsock_LogBad("netsock", address, port, reason);
 }
 
-const NetSockStats* netsock_Stats() { return &g_nsStats; }
+NetSockStats netsock_Stats() {
+    const NetSockCounters& c = g_nsStats;
+    return {c.datagramsBad.load(), c.packetsBad.load(), c.packetsIgnored.load(),
+            c.datagramsLost.load(), c.queueRefused.load(), c.repliesLimited.load()};
+}
+
+void netsock_ResetStats() {
+    for (std::atomic<int32_t>* c : {&g_nsStats.datagramsBad, &g_nsStats.packetsBad, &g_nsStats.packetsIgnored,
+                                    &g_nsStats.datagramsLost, &g_nsStats.queueRefused, &g_nsStats.repliesLimited})
+        c->store(0);
+}
 int netsock_IsHosting() { return g_ns.sessionActive && g_ns.mode == NETSOCK_MODE_HOST; }
 int netsock_IsClient() { return g_ns.sessionActive && g_ns.mode == NETSOCK_MODE_CLIENT; }
 int netsock_SessionActive() { return g_ns.sessionActive; }

@@ -116,7 +116,8 @@ struct NetSockPacket {
     char password[64];                // 0x1020
     uint32_t result;                  // 0x1021 (16-bit), 0x1031, 0x1033, 0x1041
     uint32_t reason;                  // 0x1021
-    uint32_t key;                     // connection key: 0x1021, 0x1030, 0x1032, 0x1040, 0x1080; probe key 0x1071
+    uint32_t key;                     // connection key: 0x1021, 0x1030, 0x1032, 0x1040, 0x1052, 0x1080; probe key 0x1071
+    int hasKey;                       // 0x1052: the 8-byte form, which carries the key
     uint32_t playerId;                // 0x1021 host player, 0x1031, 0x1032, 0x1050, 0x1051
     uint32_t requestNumber;           // 0x1030
     NetSockPlayerDesc player;         // 0x1030 (userData points at the packet's user data)
@@ -178,8 +179,12 @@ void netsock_SetClock(unsigned (*clockMs)());
 // when the session is full. A mask of 0 (the default) names no block.
 void netsock_SetPrivilegedBlock(uint32_t address, uint32_t mask, uint16_t port);
 // How many replies to addresses that have not joined (enumeration answers, probe answers,
-// refusals) go out per second, overall and per address.
-void netsock_SetReplyLimits(int overall, int perAddress);
+// refusals) go out per second: overall, per address and per /24 block of addresses. The overall
+// cap is many blocks' worth, so a flood from one block (or a few) cannot spend it for everyone.
+constexpr int kNetSockRepliesPerSecond = 1024;
+constexpr int kNetSockRepliesPerAddress = 4;
+constexpr int kNetSockRepliesPerBlock = 16;
+void netsock_SetReplyLimits(int overall, int perAddress, int perBlock);
 
 // Bad packets are logged, at most this many lines per second overall and per sender address,
 // plus one line a second saying how many went unlogged.
@@ -194,6 +199,8 @@ void netsock_LogBad(const char* layer, uint32_t address, uint16_t port, const ch
 // time of day at each session start).
 void netsock_SetLossRandom(uint32_t (*random)());
 
+// The session protocol's counters. The enumeration and connect threads count too, so the
+// counters are kept atomic and read here as one snapshot.
 struct NetSockStats {
     int32_t datagramsBad;     // refused by the datagram layer (checksum, size, compression)
     int32_t packetsBad;       // unknown type or a layout that does not check out
@@ -202,7 +209,8 @@ struct NetSockStats {
     int32_t queueRefused;     // messages a full receive queue refused
     int32_t repliesLimited;   // replies held back by the reply limits
 };
-const NetSockStats* netsock_Stats();
+NetSockStats netsock_Stats();
+void netsock_ResetStats();
 
 int netsock_IsHosting();
 int netsock_IsClient();

@@ -105,6 +105,13 @@ void netsock_ClientDispatch(const uint8_t* data, int length) {
     case NSP_DESTROY_ANSWER:
     case NSP_DISCONNECT_ANSWER: onAnswer(p); break;
     case NSP_SESSION_LOST:
+        // Only the host knows our connection key. Without it the notice is a hint that anyone
+        // who knows the host's address could forge: the session stays until the host's silence
+        // outlasts the time-out.
+        if (!p.hasKey || p.key != g_ns.connectionKey) {
+            ++g_nsStats.packetsIgnored;
+            break;
+        }
         if (!g_ns.lost) sessionLost();
         break;
     case NSP_TO_CLIENT:

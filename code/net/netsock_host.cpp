@@ -136,9 +136,29 @@ void onEnumRequest(const NetSockPacket& p, uint32_t address, uint16_t port) {
     sendTo(m, 284, address, port);
 }
 
+int pendingFrom(uint32_t address) {
+    int n = 0;
+    for (int i = 1; i < g_ns.maxPlayers; ++i) {
+        const NetSockConnection& c = g_ns.connections[i];
+        n += c.inUse && c.pending && c.address == address;
+    }
+    return n;
+}
+
+// A slot for a new join: a free one; else the oldest half-open join's, so that joins nobody
+// completes (forged ones) can never keep a client that completes at once out of a full session;
+// else, for the configured privileged block, slot 1.
 NetSockConnection* takeConnectionSlot(uint32_t address, uint16_t port) {
-    for (int i = 1; i < g_ns.maxPlayers; ++i)
-        if (!g_ns.connections[i].inUse) return &g_ns.connections[i];
+    NetSockConnection* oldest = nullptr;
+    for (int i = 1; i < g_ns.maxPlayers; ++i) {
+        NetSockConnection& c = g_ns.connections[i];
+        if (!c.inUse) return &c;
+        if (c.pending && (!oldest || static_cast<int32_t>(c.acceptOrder - oldest->acceptOrder) < 0)) oldest = &c;
+    }
+    if (oldest) {
+        dropConnection(oldest);
+        return oldest;
+    }
     if (g_ns.maxPlayers < 2 || !netsock_IsPrivileged(address, port)) return nullptr;
     NetSockConnection* evicted = &g_ns.connections[1];
     answerWord(NSP_DISCONNECT_ANSWER, evicted->clientId, 0, evicted->address, evicted->port);
@@ -157,6 +177,7 @@ void onConnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
         else ++g_nsStats.packetsIgnored;
         return;
     }
+    if (pendingFrom(address) >= kNetSockPendingPerAddress) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
     NetSockConnection* c = takeConnectionSlot(address, port);
     if (!c) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
     *c = NetSockConnection{};
@@ -165,6 +186,10 @@ void onConnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
     c->port = port;
     c->clientId = p.clientId;
     c->key = netsock_Random();
+    c->pending = 1;
+    c->acceptedAt = netsock_Now();
+    static uint32_t s_accepted = 0;
+    c->acceptOrder = ++s_accepted;
     answerConnect(address, port, c->clientId, 0, c->key);
 }
 
@@ -190,7 +215,10 @@ void onCreatePlayer(const NetSockPacket& p, uint32_t address, uint16_t port) {
     NetSockPlayer* player = playerOn(connectionIndex(c));
     if (!player) {
         player = createPlayer(&p.player, connectionIndex(c));
-        if (player) netsock_PutSystem(NSP_PLAYER_ADDED, 1, player->id, 0);
+        if (player) {
+            c->pending = 0;
+            netsock_PutSystem(NSP_PLAYER_ADDED, 1, player->id, 0);
+        }
     }
     if (player) {
         put_u32le(m + 4, 0);
@@ -315,8 +343,10 @@ void netsock_HostClose() {
     for (int i = 1; i < g_ns.maxPlayers; ++i) {
         const NetSockConnection& c = g_ns.connections[i];
         if (c.inUse && c.hasPlayer) {
-            uint8_t m[4];
-            socket_QueueShortTo(m, netsock_Header(m, NSP_SESSION_LOST, 4), c.address, c.port);
+            uint8_t m[8];
+            netsock_Header(m, NSP_SESSION_LOST, 8);
+            put_u32le(m + 4, c.key);   // the proof that the host, not a stranger, ends the session
+            socket_QueueShortTo(m, 8, c.address, c.port);
         }
     }
     socket_Flush();
@@ -372,7 +402,8 @@ void netsock_HostAge() {
             NetSockConnection& c = g_ns.connections[i];
             if (!c.inUse) continue;
             ++c.silentSeconds;
-            if (g_ns.timeout != 0 && c.silentSeconds > g_ns.timeout) dropConnection(&c);
+            const bool halfOpen = c.pending && now - c.acceptedAt >= kNetSockPendingMs;
+            if (halfOpen || (g_ns.timeout != 0 && c.silentSeconds > g_ns.timeout)) dropConnection(&c);
         }
         for (int i = 0; i < g_ns.maxPlayers; ++i)
             if (g_ns.players[i].inUse && g_ns.players[i].remote) ++g_ns.players[i].secondsAlive;

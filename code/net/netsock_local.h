@@ -47,7 +47,15 @@ struct NetSockConnection {
     uint16_t port;
     uint32_t clientId;
     uint32_t key;
+    int pending;              // accepted, no player created yet
+    unsigned acceptedAt;      // when the join was accepted (ms)
+    uint32_t acceptOrder;     // joins accepted before it, so the oldest is known within a millisecond
 };
+
+// Half-open joins: an accepted join that has created no player within this time frees its slot,
+// and one source address holds at most this many of them.
+constexpr unsigned kNetSockPendingMs = 5000;
+constexpr int kNetSockPendingPerAddress = 2;
 
 enum { NETSOCK_MODE_HOST = 1, NETSOCK_MODE_CLIENT = 2 };
 
@@ -107,7 +115,16 @@ struct NetSockState {
 };
 
 extern NetSockState g_ns;
-extern NetSockStats g_nsStats;
+// The counters behind netsock_Stats, written by the main thread and the worker threads.
+struct NetSockCounters {
+    std::atomic<int32_t> datagramsBad{0};
+    std::atomic<int32_t> packetsBad{0};
+    std::atomic<int32_t> packetsIgnored{0};
+    std::atomic<int32_t> datagramsLost{0};
+    std::atomic<int32_t> queueRefused{0};
+    std::atomic<int32_t> repliesLimited{0};
+};
+extern NetSockCounters g_nsStats;
 
 unsigned netsock_Now();
 uint32_t netsock_Random();
@@ -152,3 +169,11 @@ void netsock_HostClose();
 void netsock_ClientClose();
 void netsock_EnumInit();
 void netsock_EnumFree();
+// Test seams of the worker threads' answer handlers (while neither thread runs): one datagram to
+// the enumeration's collector under the given filter, then every collected session to the
+// callback; and one datagram to the connect thread's handler for a join of the given id and host,
+// answering the join's result (NETSOCK_OK for an accepted join, whose session is not started).
+void netsock_EnumFeed(const uint8_t applicationId[16], NetSockEnumCallback callback, void* context,
+                      const uint8_t* data, int length, uint32_t address, uint16_t port);
+int netsock_ConnectFeed(uint32_t clientId, uint32_t hostAddress, uint16_t hostPort, const uint8_t* data, int length,
+                        uint32_t address, uint16_t port);

@@ -18,7 +18,8 @@
 //   0x1041  12  +4 u32 client random id  +8 u32 result (0 done, 1 unknown)
 //   0x1050   8  +4 u32 player id (player added; in-process)
 //   0x1051   8  +4 u32 player id (player removed; in-process)
-//   0x1052   4  session lost
+//   0x1052 4/8 session lost; from the host +4 u32 the connection key of the client it goes to
+//               (the bare 4-byte form is the in-process message, and from the network a hint only)
 //   0x1053   8  +4 u32 silent seconds (in-process)
 //   0x1071  48  +4 u32 reply address  +8 u16 reply port  +12 u32 probe key  +16 reserved
 //   0x1072   4  probe answer
@@ -85,7 +86,8 @@ static int layoutLength(uint16_t type, bool* variable) {
     case NSP_CREATE_ANSWER: return 16;
     case NSP_DESTROY_PLAYER: case NSP_DESTROY_ANSWER: case NSP_DISCONNECT_ANSWER: return 12;
     case NSP_DISCONNECT: case NSP_PLAYER_ADDED: case NSP_PLAYER_REMOVED: case NSP_HOST_SILENT: return 8;
-    case NSP_SESSION_LOST: case NSP_PROBE_ANSWER: return 4;
+    case NSP_SESSION_LOST: *variable = true; return 4;
+    case NSP_PROBE_ANSWER: return 4;
     case NSP_PROBE: return 48;
     case NSP_TO_HOST: case NSP_TO_CLIENT: *variable = true; return kNetSockUserOverhead;
     default: return 0;
@@ -150,6 +152,11 @@ int netsock_ParsePacket(const uint8_t* data, int length, NetSockPacket* p) {
         p->result = get_u32le(b + 4);
         break;
     case NSP_DISCONNECT: p->key = get_u32le(b); break;
+    case NSP_SESSION_LOST:
+        if (length != 4 && length != 8) return -1;
+        p->hasKey = length == 8;
+        p->key = p->hasKey ? get_u32le(b) : 0;
+        break;
     case NSP_PLAYER_ADDED:
     case NSP_PLAYER_REMOVED: p->playerId = get_u32le(b); break;
     case NSP_HOST_SILENT: p->seconds = get_u32le(b); break;

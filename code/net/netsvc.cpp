@@ -212,18 +212,23 @@ int32_t netsvc_ScrambleOverride(const char* text, const char* key, char* output,
     return static_cast<int32_t>(data.size() * 2);
 }
 
+int32_t netsvc_ApplyOverrideFile(const char* file, int32_t size) {
+    if (!file || size <= 0 || size > kOverrideFileMax) return -1;
+    char text[kOverrideTextMax + 1];
+    if (netsvc_UnscrambleOverride(file, size, kOverrideKey, text, sizeof text) < 0) return -1;
+    GatewaySettings& g = netsvc_Gateway;
+    str_Copy(g.gameId, sizeof g.gameId, text);
+    g.idOverridden = 1;
+    return 0;
+}
+
 void netsvc_ReadGatewayOverride() {
     GatewaySettings& g = netsvc_Gateway;
     int previous = file_SetLooseFirst(1);
     int32_t size = file_FileSizeEx(kOverrideFile);
     if (size > 0 && size <= kOverrideFileMax) {
         std::vector<char> file(static_cast<size_t>(size));
-        char text[kOverrideTextMax + 1];
-        if (file_RawLoaderEx(kOverrideFile, file.data()) == size &&
-            netsvc_UnscrambleOverride(file.data(), size, kOverrideKey, text, sizeof text) >= 0) {
-            str_Copy(g.gameId, sizeof g.gameId, text);
-            g.idOverridden = 1;
-        }
+        if (file_RawLoaderEx(kOverrideFile, file.data()) == size) netsvc_ApplyOverrideFile(file.data(), size);
     }
     file_SetLooseFirst(previous);
     if (g.hostOverride[0]) str_Copy(g.host, sizeof g.host, g.hostOverride);
@@ -240,8 +245,17 @@ static uint16_t portWord(const char* word) {
 }
 
 int32_t netsvc_ReadDeveloperGateway() {
-    char text[512], buffer[512];
+    char text[512];
     if (!net_ReadOptionFile(kDeveloperFile, text, sizeof text)) return 1;
+    return netsvc_ParseDeveloperGateway(text, static_cast<int32_t>(strnlen(text, sizeof text)));
+}
+
+int32_t netsvc_ParseDeveloperGateway(const char* bytes, int32_t length) {
+    if (!bytes || length < 0) return -1;
+    char text[512], buffer[512];
+    const size_t n = std::min<size_t>(static_cast<size_t>(length), sizeof text - 1);
+    std::memcpy(text, bytes, n);
+    text[n] = '\0';
     text[std::strcspn(text, "\r\n")] = '\0';
     char* word[3] = {};
     const int count = net_SplitArgs(text, buffer, sizeof buffer, word, 3);

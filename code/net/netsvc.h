@@ -46,6 +46,11 @@ void netsvc_ReadGatewayOverride();
 // when there is no file, -1 (after one "lkgate: " line, nothing stored) when a word is too long
 // or the port is not 1 to 65535.
 int32_t netsvc_ReadDeveloperGateway();
+// The same from the file's bytes (its first 511 are read; a zero byte ends the text).
+int32_t netsvc_ParseDeveloperGateway(const char* bytes, int32_t length);
+// Applies the bytes of an override file: the game identifier it holds replaces the built-in one.
+// 0 when applied; -1 (nothing changed) when it is empty, over 8191 bytes or does not check out.
+int32_t netsvc_ApplyOverrideFile(const char* file, int32_t size);
 // Restores the text of an override file; its length, or -1 when the file does not check out.
 int32_t netsvc_UnscrambleOverride(const char* file, int32_t fileLength, const char* key, char* output,
                                   int32_t capacity);

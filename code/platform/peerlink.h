@@ -18,6 +18,7 @@
 // length before use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct PeerLobby;
@@ -145,3 +146,28 @@ using PeerBadDatagramFn = void (*)(uint32_t address, uint16_t port, const char* 
 void plat_PeerLinkUdpOnBadDatagram(PeerBadDatagramFn report);
 // Reads a datagram of the UDP backend's wire format: its type, or 0 when it is malformed.
 int plat_PeerLinkUdpReadDatagram(const uint8_t* bytes, int length);
+
+// ---- Test seam of the UDP backend: a session with no socket and no worker thread ----
+// Its datagrams go to the sink; time is read from the clock; datagrams arrive through Feed and a
+// worker round (resends, keep-alives, time-outs) runs through Service. The backend's calls work
+// on it as on any session (call waits answer at once). Released with the backend's
+// releaseSession.
+using PeerUdpSink = void (*)(void* context, uint32_t address, uint16_t port, const uint8_t* bytes, int length);
+PeerSession* plat_PeerLinkUdpDetached(const PeerUdpSettings& settings, PeerUdpSink sink, void* context,
+                                      unsigned (*clock)());
+void plat_PeerLinkUdpFeed(PeerSession* session, const uint8_t* bytes, int length, uint32_t address, uint16_t port);
+void plat_PeerLinkUdpService(PeerSession* session);
+// What a session holds, for checks of its consistency and its memory.
+struct PeerUdpCensus {
+    int hosting, joined;
+    int players, localPlayers, members;
+    int maxPlayers;              // hosting: the session's
+    int orphans;                 // hosting: remote players whose member is gone
+    size_t unacked, unackedBytes;          // over every link
+    size_t mostUnacked, mostUnackedBytes;  // the fullest link's
+    bool bytesAgree;             // each link's byte count matches its queue
+    size_t inbox, inboxBytes;    // over every local player
+    size_t mostInbox, mostInboxBytes;
+    size_t pendingCreates;       // player requests awaiting their answer
+};
+PeerUdpCensus plat_PeerLinkUdpCensus(PeerSession* session);

@@ -9,7 +9,9 @@
 //   2 enumeration answer (128 bytes): +4 u32 session flags, +8 instance id[16], +24 application
 //     id[16], +40 u32 max players, +44 u32 current players, +48 name[64], +112 u32 user[4]. The
 //     password never travels in an answer.
-//   3 join request (88 bytes): +4 u32 nonce, +8 instance id[16], +24 password[64].
+//   3 join request (92 bytes): +4 u32 nonce, +8 instance id[16], +24 password[64], +88 u32 the
+//     link id the host gave this address and port at its last join (0 for none): the proof that
+//     a rejoin comes from the member itself. A request of 88 bytes (no proof) is read as proof 0.
 //   4 join answer (16 bytes): +4 u32 the request's nonce, +8 u32 result (PEER_OK,
 //     PEER_INVALID_PASSWORD, PEER_NO_NEW_PLAYERS, PEER_NO_SESSION), +12 u32 link id.
 // The rest travel on a joined link: +4 u32 link id, +8 u32 sequence (0: not guaranteed), then
@@ -33,6 +35,7 @@
 
 #include "platform/bytes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -60,8 +63,20 @@ constexpr uint32_t kMaxMessage = 32768;
 constexpr uint32_t kMaxName = 4096;
 constexpr uint32_t kMaxUserData = 4096;
 constexpr int kMaxDatagram = kDataHead + static_cast<int>(kMaxMessage);
-constexpr size_t kSendQueueMax = 256;    // unacknowledged guaranteed datagrams per link
+constexpr size_t kSendQueueMax = 256;    // unacknowledged guaranteed data datagrams per link
+constexpr size_t kSendBytesMax = 2u << 20;   // ... and their bytes
+// Everything unacknowledged on a link, notices about players and names included. A peer past
+// either bound has stopped acknowledging: the host drops such a member, a client loses its host.
+constexpr size_t kLinkQueueMax = 1024;
+constexpr size_t kLinkBytesMax = 4u << 20;
+constexpr int kResendBurst = 32;         // oldest unacknowledged datagrams resent per link per round
 constexpr size_t kInboxMax = 4096;       // messages waiting per local player
+constexpr size_t kInboxBytesMax = 4u << 20;   // ... and their bytes
+// System messages may pass the inbox bounds by this much, so a flood of data never hides players
+// coming and going.
+constexpr size_t kInboxSystemReserve = 256;
+constexpr size_t kInboxSystemBytes = 1u << 20;
+constexpr size_t kClientPlayersMax = 1024;   // players a client keeps, whatever its host says
 constexpr size_t kFoundMax = 64;         // sessions remembered by an enumeration
 constexpr int kPumpMax = 4096;           // datagrams read per worker round
 constexpr int kPortTries = 16;
@@ -82,7 +97,7 @@ struct Datagram {
     const uint8_t* id16 = nullptr;   // application id (enumeration request) or instance id (join)
     const uint8_t* password = nullptr;
     PeerSessionDesc desc{};
-    uint32_t nonce = 0, result = 0, player = 0, from = 0, to = 0, flags = 0;
+    uint32_t nonce = 0, result = 0, player = 0, from = 0, to = 0, flags = 0, proof = 0;
     const uint8_t* name = nullptr;
     uint32_t nameLength = 0;
     const uint8_t* data = nullptr;
@@ -117,7 +132,11 @@ bool readBody(ByteReader& r, Datagram& d) {
         d.desc.name[63] = '\0';
         return r.ok();
     }
-    case T_JOIN_REQUEST: d.nonce = r.u32(); return takeBytes(r, 16, 16, &d.id16) && takeBytes(r, 64, 64, &d.password);
+    case T_JOIN_REQUEST:
+        d.nonce = r.u32();
+        if (!takeBytes(r, 16, 16, &d.id16) || !takeBytes(r, 64, 64, &d.password)) return false;
+        if (r.remaining() == 4) d.proof = r.u32();
+        return r.ok();
     case T_JOIN_ANSWER:
         d.nonce = r.u32();
         d.result = r.u32();
@@ -185,8 +204,6 @@ struct Writer {
     }
 };
 
-unsigned now() { return plat_Milliseconds(); }
-
 struct Message {
     uint32_t from;
     std::vector<uint8_t> bytes;
@@ -198,6 +215,7 @@ struct Player {
     uint32_t owner = 0;    // link id of the member that owns it; 0 on the host for its own players
     bool local = false;
     std::deque<Message> inbox;   // local players only
+    size_t inboxBytes = 0;
 };
 
 struct Pending {
@@ -212,6 +230,8 @@ struct Link {
     uint16_t port = 0;
     uint32_t nextSeq = 1, expected = 1;
     std::deque<Pending> unacked;
+    size_t unackedBytes = 0;
+    bool overflow = false;       // past the queue bounds: to be dropped
     unsigned heardAt = 0, sentAt = 0;
 };
 
@@ -257,9 +277,19 @@ struct PeerSession {
     Found joinTarget{};
     unsigned answerWindowAt = 0;
     int answersInWindow = 0;
+    // The last link this session had as a member: its id proves a rejoin from the same place.
+    uint32_t lastLinkId = 0, lastLinkAddress = 0;
+    uint16_t lastLinkPort = 0;
+    // Detached (tests and fuzzing): no socket, no worker; sends go to the sink, time to the clock.
+    bool detached = false;
+    PeerUdpSink sink = nullptr;
+    void* sinkContext = nullptr;
+    unsigned (*clock)() = nullptr;
 };
 
 namespace {
+
+unsigned now(const PeerSession* s) { return s->clock ? s->clock() : plat_Milliseconds(); }
 
 uint32_t randomWord() {
     uint32_t v = 0;
@@ -274,23 +304,39 @@ void bad(uint32_t address, uint16_t port, const char* reason) {
 }
 
 void sendTo(PeerSession* s, uint32_t address, uint16_t port, const std::vector<uint8_t>& bytes) {
-    if (!s->sock) return;
     const int n = static_cast<int>(bytes.size());
+    if (s->detached) {
+        if (s->sink) s->sink(s->sinkContext, address, port, bytes.data(), n);
+        return;
+    }
+    if (!s->sock) return;
     if (s->cfg.drop && s->cfg.drop(s->udp->localPort(s->sock), port, bytes.data(), n, s->cfg.dropContext)) return;
     s->udp->sendTo(s->sock, bytes.data(), n, address, port);
 }
 
 // A datagram on a link: the link head, then the body; guaranteed ones wait for their
 // acknowledgement. Players' data waits for room in the link's send queue (false when it is
-// full); the session's own notices (players, names) always go, so that every member keeps the
-// same player table.
+// full). The session's own notices (players, names) go while the link's whole queue is within
+// its bounds, so that every member keeps the same player table; a link past them is marked to be
+// dropped (false), for a member that acknowledges nothing must not grow the host without end.
 bool sendOnLink(PeerSession* s, Link& link, uint8_t type, const std::vector<uint8_t>& body, bool guaranteed) {
-    if (type == T_DATA && guaranteed && link.unacked.size() >= kSendQueueMax) return false;
+    if (link.overflow) return false;
+    const size_t size = kHead + 8 + body.size();
+    if (guaranteed && type == T_DATA &&
+        (link.unacked.size() >= kSendQueueMax || link.unackedBytes + size > kSendBytesMax))
+        return false;
+    if (guaranteed && (link.unacked.size() >= kLinkQueueMax || link.unackedBytes + size > kLinkBytesMax)) {
+        link.overflow = true;
+        return false;
+    }
     Writer w(type);
     w.u32(link.id).u32(guaranteed ? link.nextSeq : 0).raw(body.data(), body.size());
-    link.sentAt = now();
+    link.sentAt = now(s);
     sendTo(s, link.address, link.port, w.bytes);
-    if (guaranteed) link.unacked.push_back({link.nextSeq++, std::move(w.bytes), link.sentAt});
+    if (guaranteed) {
+        link.unackedBytes += w.bytes.size();
+        link.unacked.push_back({link.nextSeq++, std::move(w.bytes), link.sentAt});
+    }
     return true;
 }
 
@@ -329,10 +375,20 @@ std::vector<uint8_t> systemMessage(uint32_t type, uint32_t player, const std::ve
     return m;
 }
 
+// True when the player's inbox has room for n more bytes of data (system messages have a
+// reserve beyond the bounds).
+bool inboxRoom(const Player& p, uint32_t from, uint32_t n) {
+    const bool system = from == PEER_ID_SYSTEM;
+    const size_t most = kInboxMax + (system ? kInboxSystemReserve : 0);
+    const size_t bytes = kInboxBytesMax + (system ? kInboxSystemBytes : 0);
+    return p.inbox.size() < most && p.inboxBytes + n <= bytes;
+}
+
 // Queues a message for a local player; false when its inbox is full.
 bool deliver(Player& p, uint32_t from, const uint8_t* bytes, uint32_t n) {
-    if (!p.local || p.inbox.size() >= kInboxMax) return false;
+    if (!p.local || !inboxRoom(p, from, n)) return false;
     p.inbox.push_back({from, std::vector<uint8_t>(bytes, bytes + n)});
+    p.inboxBytes += n;
     return true;
 }
 
@@ -343,7 +399,7 @@ bool deliverLocal(PeerSession* s, uint32_t from, uint32_t to, const uint8_t* dat
         return p.local && (to == PEER_ID_ALL_PLAYERS ? id != from : id == to);
     };
     for (const auto& [id, p] : s->players)
-        if (wanted(id, p) && p.inbox.size() >= kInboxMax) return false;
+        if (wanted(id, p) && !inboxRoom(p, from, n)) return false;
     for (auto& [id, p] : s->players)
         if (wanted(id, p)) deliver(p, from, data, n);
     return true;
@@ -415,6 +471,9 @@ void hostDropMember(PeerSession* s, uint32_t linkId) {
 void loseSession(PeerSession* s) {
     if (s->role != Role::Joined) return;
     s->role = Role::Lost;
+    s->lastLinkId = s->host.id;
+    s->lastLinkAddress = s->host.address;
+    s->lastLinkPort = s->host.port;
     s->host = Link{};
     tellLocals(s, PEER_SYS_SESSION_LOST, 0, {}, 0);
 }
@@ -422,8 +481,8 @@ void loseSession(PeerSession* s) {
 // Enumeration and join answers to strangers are limited overall, so the host cannot be used
 // to flood a third party.
 bool answerAllowed(PeerSession* s) {
-    if (now() - s->answerWindowAt >= 1000) {
-        s->answerWindowAt = now();
+    if (now(s) - s->answerWindowAt >= 1000) {
+        s->answerWindowAt = now(s);
         s->answersInWindow = 0;
     }
     return s->answersInWindow++ < kAnswersPerSecond;
@@ -438,6 +497,9 @@ void hostEnumRequest(PeerSession* s, const Datagram& d, uint32_t address, uint16
     sendTo(s, address, port, w.bytes);
 }
 
+// A join from the address and port of a live member replaces that member only with the proof
+// that it is the member (the link id the host gave it); anyone else who knows the address must
+// wait until the member leaves or falls silent past its time-out.
 void hostJoinRequest(PeerSession* s, const Datagram& d, uint32_t address, uint16_t port) {
     uint32_t result = PEER_OK, linkId = 0;
     Link* again = nullptr;
@@ -446,6 +508,8 @@ void hostJoinRequest(PeerSession* s, const Datagram& d, uint32_t address, uint16
     const bool rejoin = again != nullptr;
     if (rejoin && again->joinNonce == d.nonce) {
         linkId = again->id;   // our answer was lost: the same one again
+    } else if (rejoin && d.proof != again->id) {
+        return bad(address, port, "join from a member's address without its link");
     } else if (std::memcmp(d.id16, s->desc.instanceId, 16) != 0) {
         result = PEER_NO_SESSION;
     } else if (strncmp(reinterpret_cast<const char*>(d.password), s->desc.password, 64) != 0) {
@@ -461,7 +525,7 @@ void hostJoinRequest(PeerSession* s, const Datagram& d, uint32_t address, uint16
         m.address = address;
         m.port = port;
         m.joinNonce = d.nonce;
-        m.heardAt = m.sentAt = now();
+        m.heardAt = m.sentAt = now(s);
         s->members.push_back(m);
         for (const auto& [id, p] : s->players)   // the players already there, quietly
             sendOnLink(s, s->members.back(), T_PLAYER, playerBody(0, id, 0, p.name, p.data), true);
@@ -548,6 +612,9 @@ bool clientLinked(PeerSession* s, const Datagram& d) {
             asked->second = d.player;
             if (d.player == 0) return true;
         }
+        if (d.player == PEER_ID_SYSTEM) return bad(s->host.address, s->host.port, "player id 0"), true;
+        if (!s->players.count(d.player) && s->players.size() >= kClientPlayersMax)
+            return bad(s->host.address, s->host.port, "more players than a session holds"), true;
         Player& p = s->players[d.player];
         p.name = nameOf(d.name, d.nameLength);
         p.data.assign(d.data, d.data + d.dataLength);
@@ -572,15 +639,18 @@ bool clientLinked(PeerSession* s, const Datagram& d) {
 void sendAck(PeerSession* s, Link& link, uint32_t seq) {
     Writer w(T_ACK);
     w.u32(link.id).u32(seq);
-    link.sentAt = now();
+    link.sentAt = now(s);
     sendTo(s, link.address, link.port, w.bytes);
 }
 
 // A datagram on a link: acknowledgements and ordering, then its work.
 void onLink(PeerSession* s, Link& link, const Datagram& d, bool hosting) {
-    link.heardAt = now();
+    link.heardAt = now(s);
     if (d.type == T_ACK) {
-        while (!link.unacked.empty() && link.unacked.front().seq <= d.seq) link.unacked.pop_front();
+        while (!link.unacked.empty() && link.unacked.front().seq <= d.seq) {
+            link.unackedBytes -= link.unacked.front().bytes.size();
+            link.unacked.pop_front();
+        }
         return;
     }
     if (d.type == T_KEEPALIVE) return;
@@ -626,7 +696,7 @@ void onJoinAnswer(PeerSession* s, const Datagram& d, uint32_t address, uint16_t 
     s->host.id = d.link;
     s->host.address = address;
     s->host.port = port;
-    s->host.heardAt = s->host.sentAt = now();
+    s->host.heardAt = s->host.sentAt = now(s);
 }
 
 void onDatagram(PeerSession* s, const uint8_t* bytes, int n, uint32_t address, uint16_t port) {
@@ -664,14 +734,19 @@ void pump(PeerSession* s) {
 }
 
 // Resends, keep-alives and time-outs of one link; false when the peer has gone silent.
+// Only the oldest few are resent each round: the peer takes nothing past the first gap anyway.
 bool serviceLink(PeerSession* s, Link& link) {
-    const unsigned t = now();
-    if (t - link.heardAt >= s->cfg.timeoutMs) return false;
-    for (Pending& p : link.unacked)
+    const unsigned t = now(s);
+    if (link.overflow || t - link.heardAt >= s->cfg.timeoutMs) return false;
+    int resent = 0;
+    for (Pending& p : link.unacked) {
+        if (resent == kResendBurst) break;
         if (t - p.sentAt >= s->cfg.resendMs) {
             p.sentAt = t;
             sendTo(s, link.address, link.port, p.bytes);
+            ++resent;
         }
+    }
     if (t - link.sentAt >= s->cfg.keepAliveMs) sendOnLink(s, link, T_KEEPALIVE, {}, false);
     return true;
 }
@@ -688,12 +763,12 @@ void service(PeerSession* s) {
     } else if (s->role == Role::Joined && !serviceLink(s, s->host)) {
         loseSession(s);
     }
-    if (s->enumerating && now() - s->enumSentAt >= 1000) sendEnumRequests(s);
-    if (s->join == Join::Waiting && now() - s->joinStartedAt >= s->cfg.waitMs) {
+    if (s->enumerating && now(s) - s->enumSentAt >= 1000) sendEnumRequests(s);
+    if (s->join == Join::Waiting && now(s) - s->joinStartedAt >= s->cfg.waitMs) {
         s->join = Join::Done;   // no answer in time
         s->joinResult = PEER_FAILED;
     }
-    if (s->join == Join::Waiting && now() - s->joinSentAt >= s->cfg.resendMs) sendJoinRequest(s);
+    if (s->join == Join::Waiting && now(s) - s->joinSentAt >= s->cfg.resendMs) sendJoinRequest(s);
 }
 
 void workerLoop(PeerSession* s) {
@@ -707,12 +782,14 @@ void workerLoop(PeerSession* s) {
     }
 }
 
-// Waits, unlocked, until `done` holds or `ms` has passed; answers `done`.
+// Waits, unlocked, until `done` holds or `ms` has passed; answers `done`. A detached session has
+// nobody to change anything while it waits: it answers at once.
 template <typename Done>
-bool waitFor(std::unique_lock<std::mutex>& held, uint32_t ms, Done done) {
-    const unsigned start = now();
+bool waitFor(PeerSession* s, std::unique_lock<std::mutex>& held, uint32_t ms, Done done) {
+    if (s->detached) return done();
+    const unsigned start = now(s);
     while (!done()) {
-        if (now() - start >= ms) return false;
+        if (now(s) - start >= ms) return false;
         held.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         held.lock();
@@ -726,6 +803,7 @@ void closeSocket(PeerSession* s) {
 }
 
 bool openSocket(PeerSession* s, uint16_t port) {
+    if (s->detached) return true;
     closeSocket(s);
     if (s->udp->open(&s->sock) != UDP_OK) return false;
     if (s->udp->bind(s->sock, port) == UDP_OK) {
@@ -745,7 +823,7 @@ uint32_t targetAddress(PeerSession* s) {
 
 // Asks on every port a host may have bound.
 void sendEnumRequests(PeerSession* s) {
-    s->enumSentAt = now();
+    s->enumSentAt = now(s);
     const uint32_t address = s->enumAddress;
     if (!address) return;
     Writer w(T_ENUM_REQUEST);
@@ -759,16 +837,22 @@ void sendEnumRequests(PeerSession* s) {
 }
 
 void sendJoinRequest(PeerSession* s) {
+    const bool sameHost = s->lastLinkAddress == s->joinTarget.address && s->lastLinkPort == s->joinTarget.port;
     Writer w(T_JOIN_REQUEST);
-    w.u32(s->joinNonce).raw(s->joinInstance, 16).raw(s->desc.password, 64);
-    s->joinSentAt = now();
+    w.u32(s->joinNonce).raw(s->joinInstance, 16).raw(s->desc.password, 64).u32(sameHost ? s->lastLinkId : 0);
+    s->joinSentAt = now(s);
     sendTo(s, s->joinTarget.address, s->joinTarget.port, w.bytes);
 }
 
 void leave(PeerSession* s) {
     if (s->role == Role::Hosting)
         for (Link& m : s->members) sendOnLink(s, m, T_LEAVE, {}, false);
-    if (s->role == Role::Joined) sendOnLink(s, s->host, T_LEAVE, {}, false);
+    if (s->role == Role::Joined) {
+        sendOnLink(s, s->host, T_LEAVE, {}, false);
+        s->lastLinkId = s->host.id;
+        s->lastLinkAddress = s->host.address;
+        s->lastLinkPort = s->host.port;
+    }
     s->role = Role::Idle;
     s->members.clear();
     s->host = Link{};
@@ -813,7 +897,7 @@ void udpReleaseSession(PeerSession* s) {
         leave(s);
     }
     s->stop = true;
-    s->worker.join();
+    if (s->worker.joinable()) s->worker.join();
     closeSocket(s);
     delete s;
 }
@@ -842,7 +926,7 @@ int32_t udpEnumSessions(PeerSession* s, const PeerSessionDesc* filter, uint32_t 
         s->found.clear();
         std::memcpy(s->enumApp, filter->applicationId, 16);
         s->enumerating = true;
-        s->enumStartedAt = now();
+        s->enumStartedAt = now(s);
         s->enumAddress = targetAddress(s);   // looked up once, not on the worker's every round
         sendEnumRequests(s);
     }
@@ -850,9 +934,9 @@ int32_t udpEnumSessions(PeerSession* s, const PeerSessionDesc* filter, uint32_t 
     if (!(flags & PEER_ENUM_ASYNC)) {
         const uint32_t wait = timeoutMs ? timeoutMs : s->cfg.waitMs;
         if (flags & PEER_ENUM_RETURN_STATUS) {
-            if (now() - s->enumStartedAt < wait) return PEER_CONNECTING;
+            if (now(s) - s->enumStartedAt < wait) return PEER_CONNECTING;
         } else {
-            waitFor(held, wait, [] { return false; });
+            waitFor(s, held, wait, [] { return false; });
         }
         s->enumerating = false;
     }
@@ -887,11 +971,11 @@ int32_t openJoin(PeerSession* s, std::unique_lock<std::mutex>& held, const PeerS
         std::memset(s->desc.password, 0, sizeof s->desc.password);
         str_Copy(s->desc.password, sizeof s->desc.password, d->password);
         s->joinNonce = randomWord();
-        s->joinStartedAt = now();
+        s->joinStartedAt = now(s);
         s->join = Join::Waiting;
         sendJoinRequest(s);
     }
-    if (!(flags & PEER_OPEN_RETURN_STATUS)) waitFor(held, s->cfg.waitMs, [s] { return s->join == Join::Done; });
+    if (!(flags & PEER_OPEN_RETURN_STATUS)) waitFor(s, held, s->cfg.waitMs, [s] { return s->join == Join::Done; });
     if (s->join == Join::Waiting) return PEER_CONNECTING;
     endJoin(s);
     return static_cast<int32_t>(s->joinResult);
@@ -969,7 +1053,7 @@ int32_t udpCreatePlayer(PeerSession* s, uint32_t* id, const char* name, const vo
         const auto it = s->created.find(nonce);
         return it != s->created.end() ? it->second : kAwaiting;
     };
-    waitFor(held, s->cfg.waitMs, [s, &answer] { return s->role != Role::Joined || answer() != kAwaiting; });
+    waitFor(s, held, s->cfg.waitMs, [s, &answer] { return s->role != Role::Joined || answer() != kAwaiting; });
     const uint32_t got = answer();
     s->created.erase(nonce);
     if (s->role != Role::Joined) return PEER_NO_SESSION;
@@ -1011,6 +1095,7 @@ int32_t udpReceive(PeerSession* s, uint32_t player, uint32_t, uint32_t* from, vo
     if (!p || p->inbox.empty()) return PEER_FAILED;
     Message m = std::move(p->inbox.front());
     p->inbox.pop_front();
+    p->inboxBytes -= m.bytes.size();
     const int32_t n = static_cast<int32_t>(m.bytes.size());
     if (n > *length || (n > 0 && !buffer)) {
         *length = n;
@@ -1079,4 +1164,64 @@ void plat_PeerLinkUdpOnBadDatagram(PeerBadDatagramFn report) { s_badReport.store
 int plat_PeerLinkUdpReadDatagram(const uint8_t* bytes, int length) {
     Datagram d;
     return readDatagram(bytes, length, d) ? d.type : 0;
+}
+
+PeerSession* plat_PeerLinkUdpDetached(const PeerUdpSettings& settings, PeerUdpSink sink, void* context,
+                                      unsigned (*clock)()) {
+    PeerSession* s = new (std::nothrow) PeerSession;
+    if (!s) return nullptr;
+    s->cfg = settings;
+    s->detached = true;
+    s->sink = sink;
+    s->sinkContext = context;
+    s->clock = clock;
+    return s;
+}
+
+void plat_PeerLinkUdpFeed(PeerSession* s, const uint8_t* bytes, int length, uint32_t address, uint16_t port) {
+    if (!s) return;
+    std::lock_guard<std::mutex> hold(s->lock);
+    onDatagram(s, bytes, length, address, port);
+}
+
+void plat_PeerLinkUdpService(PeerSession* s) {
+    if (!s) return;
+    std::lock_guard<std::mutex> hold(s->lock);
+    service(s);
+}
+
+PeerUdpCensus plat_PeerLinkUdpCensus(PeerSession* s) {
+    PeerUdpCensus c{};
+    if (!s) return c;
+    std::lock_guard<std::mutex> hold(s->lock);
+    c.hosting = s->role == Role::Hosting;
+    c.joined = s->role == Role::Joined;
+    c.players = countPlayers(s);
+    c.members = static_cast<int>(s->members.size());
+    c.maxPlayers = c.hosting ? static_cast<int>(s->desc.maxPlayers) : 0;
+    c.bytesAgree = true;
+    auto countLink = [&c](const Link& l) {
+        size_t bytes = 0;
+        for (const Pending& p : l.unacked) bytes += p.bytes.size();
+        c.bytesAgree = c.bytesAgree && bytes == l.unackedBytes;
+        c.unacked += l.unacked.size();
+        c.unackedBytes += bytes;
+        c.mostUnacked = std::max(c.mostUnacked, l.unacked.size());
+        c.mostUnackedBytes = std::max(c.mostUnackedBytes, bytes);
+    };
+    for (const Link& m : s->members) countLink(m);
+    if (c.joined) countLink(s->host);
+    for (const auto& [id, p] : s->players) {
+        if (p.local) ++c.localPlayers;
+        if (c.hosting && !p.local && !memberByLink(s, p.owner)) ++c.orphans;
+        size_t bytes = 0;
+        for (const Message& m : p.inbox) bytes += m.bytes.size();
+        c.bytesAgree = c.bytesAgree && bytes == p.inboxBytes;
+        c.inbox += p.inbox.size();
+        c.inboxBytes += bytes;
+        c.mostInbox = std::max(c.mostInbox, p.inbox.size());
+        c.mostInboxBytes = std::max(c.mostInboxBytes, bytes);
+    }
+    for (const auto& [nonce, id] : s->created) c.pendingCreates += id == kAwaiting;
+    return c;
 }

@@ -72,6 +72,10 @@ struct UdpBackend {
     // when none waits) with *received 0.
     int (*sendMany)(UdpSocket* sock, const UdpDatagram* list, int count);
     int (*receiveMany)(UdpSocket* sock, UdpDatagram* list, int count, int* received);
+    // Waits up to timeoutMs for a datagram to read: 1 when one waits, 0 when the time ran out
+    // (or a signal cut the wait short), else an error. Null: the backend cannot wait, and the
+    // caller sleeps between reads instead.
+    int (*waitReadable)(UdpSocket* sock, int timeoutMs);
 };
 
 const UdpBackend* plat_UdpPosix();

@@ -40,6 +40,6 @@ static uint32_t nullLookupHost(const char*) { return 0; }
 const UdpBackend* plat_UdpNull() {
     static const UdpBackend backend = {"null", nullOpen, nullBind, nullLocalPort, nullSetBroadcast,
                                        nullSetBufferSize, nullGetBufferSize, nullSendTo, nullReceiveFrom,
-                                       nullPendingBytes, nullClose, nullLookupHost, nullptr, nullptr};
+                                       nullPendingBytes, nullClose, nullLookupHost, nullptr, nullptr, nullptr};
     return &backend;
 }

@@ -10,6 +10,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <new>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -169,6 +170,13 @@ static int posixReceiveMany(UdpSocket* s, UdpDatagram* list, int count, int* rec
     return got > 0 ? UDP_OK : UDP_EWOULDBLOCK;
 }
 
+static int posixWaitReadable(UdpSocket* s, int timeoutMs) {
+    pollfd p{s->fd, POLLIN, 0};
+    const int n = poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    if (n < 0) return errno == EINTR ? 0 : udpError(errno);
+    return n > 0 ? 1 : 0;
+}
+
 static int posixPendingBytes(UdpSocket* s) {
     int n = 0;
     return ioctl(s->fd, FIONREAD, &n) == 0 && n > 0 ? n : 0;
@@ -197,7 +205,7 @@ const UdpBackend* plat_UdpPosix() {
     static const UdpBackend backend = {"posix", posixOpen, posixBind, posixLocalPort, posixSetBroadcast,
                                        posixSetBufferSize, posixGetBufferSize, posixSendTo, posixReceiveFrom,
                                        posixPendingBytes, posixClose, posixLookupHost,
-                                       posixSendMany, posixReceiveMany};
+                                       posixSendMany, posixReceiveMany, posixWaitReadable};
     return &backend;
 }
 

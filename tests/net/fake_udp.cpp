@@ -65,6 +65,7 @@ static uint32_t fakeLookup(const char*) { return 0; }
 
 const UdpBackend* FakeUdp::backend() {
     static const UdpBackend b = {"fake", fakeOpen, fakeBind, fakeLocalPort, fakeOk, fakeSetBuffer, fakeGetBuffer,
-                                 fakeSendTo, fakeReceiveFrom, fakePending, fakeClose, fakeLookup, nullptr, nullptr};
+                                 fakeSendTo, fakeReceiveFrom, fakePending, fakeClose, fakeLookup, nullptr, nullptr,
+                                 nullptr};
     return &b;
 }

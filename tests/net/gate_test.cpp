@@ -1,6 +1,7 @@
 // Gateway queries: number and reply parsing, the scrambler, the query against a fake gateway on
 // 127.0.0.1, and the "gt.ssc" override.
 #include "engine/bytes.h"
+#include "engine/mem.h"
 #include "net/gate.h"
 #include "net/netsvc.h"
 #include "net/socket.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,7 +49,10 @@ public:
     }
     uint16_t port() const { return port_; }
     int requests() const { return requests_; }
-    std::string lastRequest() const { return lastRequest_; }
+    std::string lastRequest() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return lastRequest_;
+    }
 
 private:
     void run(std::chrono::milliseconds lifetime) {
@@ -67,7 +72,10 @@ private:
             std::string request;
             int framed = svc_AnswerGateway(datagram.data(), got, reply_, answer.data(), 65536, &request);
             if (framed < 0) continue;
-            lastRequest_ = request;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                lastRequest_ = request;
+            }
             ++requests_;
             b->sendTo(other_ ? other_ : sock_, answer.data(), framed, from, fromPort);
         }
@@ -79,6 +87,7 @@ private:
     uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
+    mutable std::mutex lock_;   // lastRequest_ is written by the gateway's thread, read by the test's
     std::string lastRequest_;
     std::thread thread_;
 };
@@ -214,8 +223,50 @@ TEST_F(GatewayFixture, ReplyFromAnotherSenderIsIgnoredAndTheQueryTimesOut) {
     EXPECT_EQ(-1, netsvc_QueryGateway(0));
     ASSERT_EQ(1u, g_log.size());
     EXPECT_EQ("lkgate: timeout!", g_log[0]);
+    // The fake counts what it has read; under load it may still be reading the last requests.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (gateway.requests() < 4 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(gateway.requests(), 4);  // resent about every interval
     EXPECT_LE(gateway.requests(), 7);
+}
+
+// Junk from another source arrives far faster than one datagram per 10 ms: the query drains its
+// socket on every wake, so the gateway's reply is read at once instead of after the junk queued
+// before it (or never, once the junk fills the socket's buffer).
+TEST_F(GatewayFixture, JunkFloodFromAnotherSourceDoesNotDelayTheReply) {
+    FakeGateway gateway(kReply, false);
+    GateQuery* q = gate_CreateQuery("127.0.0.1", gateway.port(), "QRVX-MP", 200, 5000, kGateFirstLocalPort);
+    ASSERT_NE(nullptr, q);
+    const UdpBackend* b = plat_UdpPosix();
+    UdpSocket* junk = nullptr;
+    ASSERT_EQ(UDP_OK, b->open(&junk));
+    ASSERT_EQ(UDP_OK, b->bind(junk, 0));
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        const std::vector<uint8_t> bytes(200, 0x5A);
+        while (flooding) {
+            for (int i = 0; i < 64; ++i) b->sendTo(junk, bytes.data(), 200, kLoopback, gate_LocalPort(q));
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));   // the socket's buffer is full of junk
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, gate_StartQuery(q));
+    while (gate_GetStatus(q) == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto took = std::chrono::steady_clock::now() - start;
+    flooding = false;
+    flood.join();
+    b->close(junk);
+    EXPECT_EQ(0, gate_GetStatus(q));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));   // about 100 ms unloaded; the time-out is 5 s
+    gate_StopQuery(q);
+    int32_t length = 0;
+    char* reply = gate_CopyReply(q, &length);
+    ASSERT_NE(nullptr, reply);
+    EXPECT_EQ(0, std::strcmp(reply, kReply));
+    mem_Free(reply);
+    gate_DestroyQuery(q);
 }
 
 TEST_F(GatewayFixture, NoGatewayHostFailsWithTheCreationLine) {

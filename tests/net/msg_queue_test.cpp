@@ -115,22 +115,33 @@ TEST(MsgQueue, FullPoolReusesTheFirstUnreliableNodeWithTheSmallestLifetime) {
 }
 
 TEST(MsgQueue, ReleaseAckedFreesSentNodesUpToTheAcknowledgement) {
-    Conn c;
-    for (int i = 0; i < 8; ++i) ASSERT_EQ(0, msg_Queue(c.get(), i, 3, -1, nullptr, 0));
-    // Nodes 0..5 went out in packets 1..6; 6 and 7 are unsent.
-    MsgNode* n = c->queue.first;
-    for (uint32_t seq = 1; seq <= 6; ++seq, n = n->next) n->sequence = seq;
-    c->lastSequenceSent = 6;
-
-    EXPECT_EQ(0, msg_ReleaseAcked(c.get(), 0));
-    EXPECT_EQ(5, msg_ReleaseAcked(c.get(), 5));
-    EXPECT_EQ(3, c->queue.count);
-    EXPECT_EQ(6u, c->queue.first->sequence);
-    EXPECT_EQ(0u, c->queue.last->sequence);
-    // An acknowledgement of a packet never sent frees nothing.
-    EXPECT_EQ(-1, msg_ReleaseAcked(c.get(), 7));
-    EXPECT_EQ(3, c->queue.count);
-    EXPECT_EQ(1, msg_ReleaseAcked(c.get(), 6));
+    // Nodes 0..5 went out in packets 1..6; 6 and 7 are unsent. Each case starts afresh.
+    struct Case {
+        uint32_t ack;
+        int freed;       // the call's answer
+        int left;        // nodes still queued
+    } const cases[] = {
+        {0, 0, 8},
+        {5, 5, 3},
+        {6, 6, 2},
+        {7, -1, 8},            // never sent
+        {0x80000005u, -1, 8},  // exactly 2^31 ahead of packet 5: neither ahead nor behind
+        {0x80000006u, -1, 8},  // exactly 2^31 from the last sent
+        {0x80000007u, 0, 8},   // just past half the circle: behind every packet sent
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.ack);
+        Conn c;
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(0, msg_Queue(c.get(), i, 3, -1, nullptr, 0));
+        MsgNode* n = c->queue.first;
+        for (uint32_t seq = 1; seq <= 6; ++seq, n = n->next) n->sequence = seq;
+        c->lastSequenceSent = 6;
+        EXPECT_EQ(k.freed, msg_ReleaseAcked(c.get(), k.ack));
+        EXPECT_EQ(k.left, c->queue.count);
+        if (k.left == 3) {
+            EXPECT_EQ(6u, c->queue.first->sequence);
+        }
+    }
 }
 
 TEST(MsgQueue, SequencesCompareAcrossTheWrap) {
@@ -138,6 +149,8 @@ TEST(MsgQueue, SequencesCompareAcrossTheWrap) {
     EXPECT_FALSE(msg_SeqAfter(0xFFFFFFF0u, 5));
     EXPECT_TRUE(msg_SeqAfter(0x80000001u, 0x7FFFFFFFu));  // no signed-overflow trap at 2^31
     EXPECT_FALSE(msg_SeqAfter(7, 7));
+    EXPECT_FALSE(msg_SeqAfter(0x80000005u, 5));  // exactly half the circle: no order either way
+    EXPECT_FALSE(msg_SeqAfter(5, 0x80000005u));
 
     Conn c;
     for (int i = 0; i < 3; ++i) ASSERT_EQ(0, msg_Queue(c.get(), i, 3, -1, nullptr, 0));

@@ -54,7 +54,7 @@ protected:
         socket_SetBackend(FakeUdp::backend());
         g_now = 5000000;
         netsock_SetClock(ManualClock::read);
-        g_nsStats = NetSockStats{};
+        netsock_ResetStats();
     }
     void TearDown() override {
         netsock_Shutdown();
@@ -104,6 +104,32 @@ TEST_F(ClientSide, SilentHostIsReportedEvery15SecondsThenLost) {
     EXPECT_EQ(lostAt, 121);
 }
 
+// A "session lost" from the host's address ends the session only with our connection key; the
+// bare form and a wrong key leave it to the silence time-out.
+TEST_F(ClientSide, SessionLostNeedsTheConnectionKey) {
+    joined();
+    auto lostCount = [this] {
+        int n = 0;
+        for (const auto& m : drain()) n += get_u16le(m.data()) == NSP_SESSION_LOST;
+        return n;
+    };
+    auto keyed = [](uint32_t key) {
+        auto m = packet(NSP_SESSION_LOST, 8);
+        put_u32le(m.data() + 4, key);
+        return m;
+    };
+    push(packet(NSP_SESSION_LOST, 4));
+    push(keyed(0x1235));
+    EXPECT_EQ(lostCount(), 0);
+    EXPECT_EQ(netsock_Stats().packetsIgnored, 2);
+    auto userData = packet(NSP_TO_CLIENT, 16 + 1);
+    put_u32le(userData.data() + 4, 0xABCD);
+    push(userData);
+    EXPECT_EQ(drain().size(), 1u);   // the session still carries data
+    push(keyed(0x1234));
+    EXPECT_EQ(lostCount(), 1);
+}
+
 TEST_F(ClientSide, UserDataFromTheHostNeedsOurIdAndTheHostsAddress) {
     joined();
     auto m = packet(NSP_TO_CLIENT, 16 + 3);
@@ -118,7 +144,7 @@ TEST_F(ClientSide, UserDataFromTheHostNeedsOurIdAndTheHostsAddress) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], (std::vector<uint8_t>{'a', 'b', 'c'}));
     EXPECT_EQ(senders[0], 0x10000u);
-    EXPECT_EQ(netsock_Stats()->packetsIgnored, 2);
+    EXPECT_EQ(netsock_Stats().packetsIgnored, 2);
 
     ASSERT_EQ(netsock_SendToHost("xyz", 3), NETSOCK_OK);
     auto sent = sentPackets();
@@ -227,6 +253,25 @@ TEST_F(ClientSide, BroadcastEnumerationCoversSixteenPortsAndStoresEachHostOnce) 
     ASSERT_EQ(ports.size(), 16u);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(ports[static_cast<size_t>(i)], static_cast<uint16_t>(3874 + 4096 * i));
     EXPECT_EQ(ports.back(), 65314);
+}
+
+// The enumeration thread counts what it ignores while the main thread reads the counters and
+// changes the ports and relay fields (the ThreadSanitizer build checks that nothing is shared
+// unguarded).
+TEST_F(ClientSide, EnumerationThreadCountsWhileTheMainThreadReadsAndChangesSettings) {
+    open("127.0.0.2");
+    constexpr int kJunk = 500;
+    for (int i = 0; i < kJunk; ++i) push(packet(NSP_LATENCY, 8), kHost, static_cast<uint16_t>(9000 + i));
+    ASSERT_EQ(netsock_StartEnum(remember, nullptr, nullptr), NETSOCK_OK);
+    int seen = 0;
+    for (int i = 0; i < 20000 && seen < kJunk; ++i) {
+        seen = netsock_Stats().packetsIgnored;
+        ASSERT_EQ(netsock_SetPorts(static_cast<uint16_t>(4000 + i % 7), static_cast<uint16_t>(5000 + i % 5)), NETSOCK_OK);
+        g_netApi.relayPort = 27900 + i % 3;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(netsock_StopEnum(), NETSOCK_OK);
+    EXPECT_EQ(netsock_Stats().packetsIgnored, kJunk);
 }
 
 TEST_F(ClientSide, RelayRequestGoesToTheRelayBeforeEnumerationOnlyWithSoundFields) {

@@ -76,10 +76,10 @@ protected:
         socket_SetBackend(FakeUdp::backend());
         g_now = 1000000;
         netsock_SetClock(ManualClock::read);
-        netsock_SetReplyLimits(1000000, 1000000);
+        netsock_SetReplyLimits(1000000, 1000000, 1000000);
         netsock_SetLog(captureLine);
         g_lines.clear();
-        g_nsStats = NetSockStats{};
+        netsock_ResetStats();
     }
     void TearDown() override {
         netsock_Shutdown();
@@ -197,7 +197,7 @@ TEST_F(HostSession, RepeatedConnectGetsTheSameAcceptAndAnotherIdGetsNothing) {
 
 TEST_F(HostSession, FullSessionRefusesAndOnlyTheConfiguredBlockMayEvictSlotOne) {
     host("secret", 2);   // slot 0 is the host's own; one connection
-    join(kClientA, 5000, 1);
+    deliver(createRequest(join(kClientA, 5000, 1), "Alice"));
     auto full = deliver(connectRequest(2, "secret"), kClientB, 5001);
     ASSERT_EQ(full.size(), 1u);
     EXPECT_EQ(full[0].p.reason, static_cast<uint32_t>(NSR_CLOSED));
@@ -210,6 +210,48 @@ TEST_F(HostSession, FullSessionRefusesAndOnlyTheConfiguredBlockMayEvictSlotOne) 
     EXPECT_EQ(a[0].p.clientId, 1u);
     EXPECT_EQ(a[1].p.result, 1u);
     EXPECT_EQ(a[1].address, kClientB);
+}
+
+// Joins that never create their player (forged ones, whose sender never sees the key) cannot
+// lock a session: a client that completes at once still gets in, one address holds at most two
+// of them, and each frees its slot after 5 seconds.
+TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
+    host("", 8);   // seven connections
+    for (uint32_t i = 0; i < 40; ++i)
+        deliver(connectRequest(1000 + i, ""), 0x0000007F | ((i + 1) << 16), static_cast<uint16_t>(6000 + i));
+    auto inUse = [] {
+        int n = 0;
+        for (int i = 1; i < g_ns.maxPlayers; ++i) n += g_ns.connections[i].inUse;
+        return n;
+    };
+    EXPECT_EQ(inUse(), 7);
+
+    const uint32_t key = join(kClientA, 5000, 77);
+    auto made = deliver(createRequest(key, "Alice"));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].p.result, 0u);
+    // A player's connection is never taken by a later join.
+    for (uint32_t i = 0; i < 40; ++i)
+        deliver(connectRequest(2000 + i, ""), 0x0000007F | ((i + 1) << 16), static_cast<uint16_t>(7000 + i));
+    EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
+
+    // A third half-open join from one address is refused.
+    deliver(connectRequest(1, ""), kClientB, 5001);
+    deliver(connectRequest(2, ""), kClientB, 5002);
+    auto third = deliver(connectRequest(3, ""), kClientB, 5003);
+    ASSERT_EQ(third.size(), 1u);
+    EXPECT_EQ(third[0].p.result, 2u);
+    EXPECT_EQ(third[0].p.reason, static_cast<uint32_t>(NSR_CLOSED));
+
+    for (int s = 0; s < 4; ++s) {
+        g_now += 1000;
+        netsock_HostService();
+    }
+    EXPECT_EQ(inUse(), 7);
+    g_now += 1000;
+    netsock_HostService();
+    EXPECT_EQ(inUse(), 1);   // only the connection with a player is left
+    EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
 }
 
 TEST_F(HostSession, PlayersAreCreatedOnlyWithTheConnectionKey) {
@@ -242,6 +284,21 @@ TEST_F(HostSession, PlayersAreCreatedOnlyWithTheConnectionKey) {
     EXPECT_EQ(messages[0].first, 0u);
     EXPECT_EQ(typeOf(messages[0].second), NSP_PLAYER_ADDED);
     EXPECT_EQ(get_u32le(messages[0].second.data() + 4), kNetSockPlayerIdBase);
+
+    // Closing tells the player's client, with its key as the proof that the host sent it.
+    FakeUdp::get().sent.clear();
+    ASSERT_EQ(netsock_CloseSession(), NETSOCK_OK);
+    const auto sent = FakeUdp::get().sentCopy();
+    ASSERT_EQ(sent.size(), 1u);
+    uint8_t lost[16];
+    int n = 0, c = 0;
+    ASSERT_EQ(socket_Decode(sent[0].bytes.data(), static_cast<int>(sent[0].bytes.size()), lost, sizeof lost, &n, &c), 0);
+    NetSockPacket p;
+    ASSERT_EQ(netsock_ParsePacket(lost, n, &p), 0);
+    EXPECT_EQ(p.type, NSP_SESSION_LOST);
+    EXPECT_EQ(p.hasKey, 1);
+    EXPECT_EQ(p.key, key);
+    EXPECT_EQ(sent[0].address, kClientA);
 }
 
 TEST_F(HostSession, UserDataIsTakenOnlyWithTheRightKey) {
@@ -258,7 +315,7 @@ TEST_F(HostSession, UserDataIsTakenOnlyWithTheRightKey) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, kNetSockPlayerIdBase);
     EXPECT_EQ(messages[0].second, std::vector<uint8_t>(good.begin() + 12, good.end() - 4));
-    EXPECT_EQ(netsock_Stats()->packetsIgnored, 2);
+    EXPECT_EQ(netsock_Stats().packetsIgnored, 2);
 
     // A destination too small for the message drops it with an error.
     deliver(good);
@@ -304,9 +361,9 @@ TEST_F(HostSession, FullReceiveQueueDropsUserDataButKeepsPlayerNotices) {
     const uint32_t key = join(kClientA, 5000, 77);
     deliver(createRequest(key, "Alice"));   // one message: player added
     for (int i = 0; i < 2047; ++i) deliver(userData(key, 8));
-    EXPECT_EQ(netsock_Stats()->queueRefused, 0);
+    EXPECT_EQ(netsock_Stats().queueRefused, 0);
     deliver(userData(key, 8));
-    EXPECT_EQ(netsock_Stats()->queueRefused, 1);
+    EXPECT_EQ(netsock_Stats().queueRefused, 1);
     const uint32_t keyB = join(kClientB, 5000, 78);
     deliver(createRequest(keyB, "Bob"), kClientB, 5000);
     auto messages = drain();
@@ -336,7 +393,7 @@ TEST_F(HostSession, EnumerationAnswersHideThePasswordAndAreRateLimited) {
     const uint32_t key = join(kClientA, 5000, 77);
     deliver(createRequest(key, "Alice"));
     drain();
-    netsock_SetReplyLimits(100, 2);
+    netsock_SetReplyLimits(100, 2, 100);
     auto request = packet(NSP_ENUM_REQUEST, 24);
     std::memcpy(request.data() + 4, kApp, 16);
     put_u32le(request.data() + 20, kNetSockVersion);
@@ -357,9 +414,40 @@ TEST_F(HostSession, EnumerationAnswersHideThePasswordAndAreRateLimited) {
     EXPECT_EQ(deliver(request, kClientB).size(), 1u);
     g_now += 1000;
     EXPECT_EQ(deliver(request).size(), 1u);
-    EXPECT_EQ(netsock_Stats()->repliesLimited, 1);
+    EXPECT_EQ(netsock_Stats().repliesLimited, 1);
     put_u32le(request.data() + 20, 0x10003);
     EXPECT_TRUE(deliver(request).empty());
+}
+
+// A forged flood of enumeration requests from many addresses spends the budgets of its own
+// /24 blocks, not the session's visibility to everyone else.
+TEST_F(HostSession, EnumerationFloodFromManyAddressesLeavesOthersAnswered) {
+    host();
+    netsock_SetReplyLimits(kNetSockRepliesPerSecond, kNetSockRepliesPerAddress, kNetSockRepliesPerBlock);
+    auto request = packet(NSP_ENUM_REQUEST, 24);
+    std::memcpy(request.data() + 4, kApp, 16);
+    put_u32le(request.data() + 20, kNetSockVersion);
+    std::vector<uint8_t> framed(request.size() + 4);
+    socket_EncodeShort(request.data(), static_cast<int>(request.size()), framed.data(), static_cast<int>(framed.size()));
+    // 127.0.b.h for 20 blocks of 100 hosts, each asking twice (4000 requests: one pump takes them).
+    for (uint32_t b = 0; b < 20; ++b)
+        for (uint32_t h = 1; h <= 100; ++h)
+            for (int twice = 0; twice < 2; ++twice) FakeUdp::get().push(framed, 0x7F | (b << 16) | (h << 24), 4000);
+    const auto flood = pump();
+    EXPECT_EQ(flood.size(), 20u * kNetSockRepliesPerBlock);
+    for (uint32_t b = 0; b < 20; ++b) {
+        size_t n = 0;
+        for (const Answer& a : flood) n += ((a.address >> 16) & 0xFF) == b;
+        EXPECT_EQ(n, static_cast<size_t>(kNetSockRepliesPerBlock)) << b;
+    }
+    // Someone outside the flooded blocks is still answered; one address is still held to its limit.
+    const uint32_t real = 0x7F | (200u << 16) | (5u << 24);
+    for (int i = 0; i < kNetSockRepliesPerAddress; ++i) {
+        auto a = deliver(request, real, 4001);
+        ASSERT_EQ(a.size(), 1u);
+        EXPECT_EQ(a[0].p.type, NSP_ENUM_ANSWER);
+    }
+    EXPECT_TRUE(deliver(request, real, 4001).empty());
 }
 
 TEST_F(HostSession, InvisibleSessionAnswersNoEnumeration) {
@@ -383,10 +471,10 @@ TEST_F(HostSession, LossRuleDropsWhenTheMaskMeetsTheRandomNumberShiftedBy4) {
     for (const Case& c : cases) {
         if (c.file) testutil::writeFile("LOSEPCKT.NFO", c.file);
         g_random = c.random;
-        g_nsStats = NetSockStats{};
+        netsock_ResetStats();
         host();
         EXPECT_EQ(deliver(connectRequest(77, "secret")).empty(), c.dropped) << (c.file ? c.file : "none") << c.random;
-        EXPECT_EQ(netsock_Stats()->datagramsLost, c.dropped ? 1 : 0);
+        EXPECT_EQ(netsock_Stats().datagramsLost, c.dropped ? 1 : 0);
         netsock_Shutdown();
         std::remove("LOSEPCKT.NFO");
     }
@@ -394,10 +482,10 @@ TEST_F(HostSession, LossRuleDropsWhenTheMaskMeetsTheRandomNumberShiftedBy4) {
     netsock_SetLossRandom(nullptr);
     for (const char* mask : {"0xFFFFFFFF", "0"}) {
         testutil::writeFile("LOSEPCKT.NFO", mask);
-        g_nsStats = NetSockStats{};
+        netsock_ResetStats();
         host();
         for (int i = 0; i < 50; ++i) deliver(connectRequest(77, "secret"));
-        EXPECT_EQ(netsock_Stats()->datagramsLost > 40, mask[0] != '0' || mask[1] == 'x') << mask;
+        EXPECT_EQ(netsock_Stats().datagramsLost > 40, mask[0] != '0' || mask[1] == 'x') << mask;
         netsock_Shutdown();
     }
 }
@@ -443,7 +531,7 @@ TEST_F(HostSession, MalformedPacketsAreCountedAndDropped) {
     const std::vector<uint8_t> cases[] = {longField, shortConnect, create, packet(0x2222, 8), packet(NSP_PLAYER_ADDED, 8),
                                           {0x10, 0x10}};
     for (const auto& c : cases) EXPECT_TRUE(deliver(c).empty());
-    EXPECT_EQ(netsock_Stats()->packetsBad, 6);
+    EXPECT_EQ(netsock_Stats().packetsBad, 6);
     EXPECT_EQ(g_netApi.unknownHostPackets, 6);
     EXPECT_TRUE(drain().empty());
 }
@@ -479,8 +567,8 @@ TEST_F(HostSession, FloodOfBadDatagramsIsCountedExactlyAndLoggedWithinBudget) {
         }
     }
     pump();
-    EXPECT_EQ(netsock_Stats()->datagramsBad, bad);
-    EXPECT_EQ(netsock_Stats()->packetsBad, unknown + malformed);
+    EXPECT_EQ(netsock_Stats().datagramsBad, bad);
+    EXPECT_EQ(netsock_Stats().packetsBad, unknown + malformed);
     EXPECT_EQ(g_netApi.unknownHostPackets, unknown + malformed);
     // One second's budget, at most 2 lines per sender, each naming the sender and the reason.
     ASSERT_EQ(g_lines.size(), static_cast<size_t>(kNetSockBadLinesPerSecond));
@@ -535,7 +623,7 @@ TEST(SessionPackets, LayoutSizes) {
         uint16_t type;
         int length;
     } sizes[] = {{0x1010, 24}, {0x1011, 284}, {0x1012, 8}, {0x1020, 88}, {0x1021, 20}, {0x1031, 16}, {0x1032, 12},
-                 {0x1033, 12}, {0x1040, 8}, {0x1041, 12}, {0x1052, 4}, {0x1071, 48}, {0x1072, 4}};
+                 {0x1033, 12}, {0x1040, 8}, {0x1041, 12}, {0x1052, 4}, {0x1052, 8}, {0x1071, 48}, {0x1072, 4}};
     for (const auto& s : sizes) {
         NetSockPacket p;
         for (int delta : {-1, 0, 1}) {

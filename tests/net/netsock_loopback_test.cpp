@@ -70,7 +70,7 @@ TEST(SessionProcesses, HostEnumerateJoinWithPasswordAndExchangeUserData) {
     const uint16_t port = freePort();
     ASSERT_NE(port, 0);
     Peer host, good, bad;
-    host.start("host " + std::to_string(port) + " secret 5");
+    host.start("host " + std::to_string(port) + " secret 20");   // ends once its player has left
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     good.start("client " + std::to_string(port) + " secret 2");
     bad.start("client " + std::to_string(port) + " wrong 1");
@@ -156,7 +156,7 @@ TEST(SessionProcesses, MalformedFloodDropsNoClientAndCountsEveryBadDatagram) {
     UdpSocket* attacker = nullptr;
     ASSERT_EQ(udp->open(&attacker), UDP_OK);
     ASSERT_EQ(udp->bind(attacker, 0), UDP_OK);
-    const NetSockStats before = *netsock_Stats();
+    const NetSockStats before = netsock_Stats();
     const int unknownBefore = g_netApi.unknownHostPackets;
     std::mt19937 rng(20261214);
     constexpr int kTotal = 100000, kBurst = 50;
@@ -179,7 +179,7 @@ TEST(SessionProcesses, MalformedFloodDropsNoClientAndCountsEveryBadDatagram) {
     }
     a.wait();
     b.wait();
-    const NetSockStats& after = *netsock_Stats();
+    const NetSockStats& after = netsock_Stats();
     EXPECT_EQ(after.datagramsBad - before.datagramsBad, sentByKind[0]);
     EXPECT_EQ(after.packetsBad - before.packetsBad, sentByKind[1] + sentByKind[2]);
     EXPECT_EQ(g_netApi.unknownHostPackets - unknownBefore, sentByKind[1] + sentByKind[2]);

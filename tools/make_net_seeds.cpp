@@ -1,0 +1,108 @@
+// Writes the seed corpora of the network fuzz targets that drive state machines and files from
+// memory: make_net_seeds <fuzz/corpus folder>. Session packets come from the protocol's own
+// packers, the override file from the service's scrambler, the event lists of the peer-session
+// target from its input layout (see fuzz/peer_session.cpp).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/bytes.h"
+#include "net/netsock.h"
+#include "net/netsvc.h"
+#include "textbank_writer.h"
+
+namespace {
+
+const uint8_t kApp[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+std::vector<uint8_t> sessionPacket(uint16_t type, int length) {
+    std::vector<uint8_t> p(static_cast<size_t>(length));
+    put_u16le(p.data(), type);
+    put_u16le(p.data() + 2, static_cast<uint16_t>(length));
+    return p;
+}
+
+// One record of the answers target: u16 length, source (0 the chosen host), the packet.
+void record(std::vector<uint8_t>& out, const std::vector<uint8_t>& packet, uint8_t source = 0) {
+    out.push_back(static_cast<uint8_t>(packet.size()));
+    out.push_back(static_cast<uint8_t>(packet.size() >> 8));
+    out.push_back(source);
+    out.insert(out.end(), packet.begin(), packet.end());
+}
+
+std::vector<uint8_t> enumAnswer(const char* name) {
+    auto p = sessionPacket(NSP_ENUM_ANSWER, 284);
+    std::memcpy(p.data() + 4, kApp, 16);
+    put_u32le(p.data() + 20, kNetSockVersion);
+    NetSockSessionDesc d{};
+    d.size = kNetSockDescSize;
+    d.flags = kNetSockFlagsHost;
+    d.maxPlayers = 8;
+    str_Copy(d.name, sizeof d.name, name);
+    std::memcpy(d.applicationId, kApp, 16);
+    netsock_PackDesc(&d, p.data() + 24);
+    return p;
+}
+
+std::vector<uint8_t> connectAnswer(uint16_t result, uint16_t reason) {
+    auto p = sessionPacket(NSP_CONNECT_ANSWER, 20);
+    put_u32le(p.data() + 4, 0xC0FFEE);
+    put_u16le(p.data() + 8, result);
+    put_u16le(p.data() + 10, reason);
+    put_u32le(p.data() + 12, result == 1 ? 0x1234 : 0);
+    put_u32le(p.data() + 16, 0x10000);
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_net_seeds <corpus folder>\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    bool ok = true;
+    auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        ok = fixtures::writeBytes(dir + "/" + name, bytes) && ok;
+    };
+
+    std::vector<uint8_t> answers;
+    record(answers, enumAnswer("First"));
+    record(answers, enumAnswer("Second"), 1);
+    record(answers, connectAnswer(2, 1));
+    write("netsock_answers/enum_then_refused", answers);
+    answers.clear();
+    record(answers, connectAnswer(1, 0));
+    write("netsock_answers/accepted", answers);
+
+    char letters[256];
+    if (netsvc_ScrambleOverride("MYGAME", "QRV:GT:SSCX", letters, sizeof letters) > 0) {
+        std::vector<uint8_t> file = {0};
+        file.insert(file.end(), letters, letters + std::strlen(letters));
+        write("gateway_files/override", file);
+    }
+    const std::string developer = "\x01gw.example.test 0x1DAD \"MY GAME\"\r\n";
+    write("gateway_files/developer", std::vector<uint8_t>(developer.begin(), developer.end()));
+
+    // Peer sessions: 4 players at most; the member makes a player, both sides talk, time passes,
+    // datagrams go both ways, then the member renames and the host reads.
+    const std::vector<uint8_t> talk = {3,
+                                       10, 0, 1, 'M', 'e', 'd', 'c',   // member: create "Medc"
+                                       0, 1, 0, 1,                     // deliver both ways
+                                       11, 0, 1, 'R', 'n', 'g', 'r',   // host: create "Rngr"
+                                       1, 1, 1,
+                                       10, 57, 2, 'h', 'e', 'l', 'l', 'o', '!', '!', '!',   // member: send to all, guaranteed
+                                       0, 0, 0, 1, 1,
+                                       9, 20, 0, 1,                    // time passes, resends
+                                       10, 1, 1, 'N', 'e', 'w', '!', 0, 1,
+                                       11, 4, 0};                      // host reads its inbox
+    write("peer_session/talk", talk);
+    const std::vector<uint8_t> linked = {8, 7, 2, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                         7, 7, 9, 1, 9, 0, 0, 0,      // out-of-order player request
+                                         9, 255, 9, 255, 0, 1};
+    write("peer_session/linked", linked);
+    if (!ok) std::fprintf(stderr, "make_net_seeds: cannot write into %s\n", argv[1]);
+    return ok ? 0 : 1;
+}
