@@ -139,11 +139,23 @@ Pcx8 readMatchingPcx8(const char* path, const Image& color, ImageRec8* out) {
     return Pcx8::ok;
 }
 
+// The encoded normal of the height differences (R - L, D - U) at a scale.
+uint32_t encodeNormal(int dx, int dy, float scale) {
+    const float nx = -scale * float(dx), ny = scale * float(dy);
+    const float k = 1.0f / std::sqrt(nx * nx + ny * ny + 4.0f);
+    auto channel = [](float v) { return uint32_t(std::clamp((v + 1.0f) * 127.5f, 0.0f, 255.0f)); };
+    return channel(nx * k) << 16 | channel(-ny * k) << 8 | channel(2.0f * k);
+}
+
 // The normal map of the heights in the low bytes (blue) of the pixels, in place; the alpha stays.
-// Neighbours wrap around by masking, so the sides should be powers of two.
+// Neighbours wrap around by masking, so the sides should be powers of two. A large picture
+// remembers the encoding of each pair of differences (at most 511 x 511 of them) instead of
+// working it out for every pixel.
 void toNormalMap(uint32_t* px, int w, int h, float scale) {
     std::vector<uint8_t> height(size_t(w) * h);
     for (size_t i = 0; i < height.size(); ++i) height[i] = uint8_t(px[i]);
+    std::vector<uint32_t> memo;  // 0: not worked out yet (an encoded normal always has blue >= 127)
+    if (height.size() >= 65536) memo.assign(511 * 511, 0);
     const int xm = w - 1, ym = h - 1;
     for (int y = 0; y < h; ++y) {
         const uint8_t* up = &height[size_t((y - 1) & ym) * w];
@@ -151,11 +163,17 @@ void toNormalMap(uint32_t* px, int w, int h, float scale) {
         const uint8_t* row = &height[size_t(y) * w];
         uint32_t* out = px + size_t(y) * w;
         for (int x = 0; x < w; ++x) {
-            const float nx = -scale * float(int(row[(x + 1) & xm]) - int(row[(x - 1) & xm]));
-            const float ny = scale * float(int(down[x]) - int(up[x]));
-            const float k = 1.0f / std::sqrt(nx * nx + ny * ny + 4.0f);
-            auto channel = [](float v) { return uint32_t(std::clamp((v + 1.0f) * 127.5f, 0.0f, 255.0f)); };
-            out[x] = (out[x] & 0xFF000000u) | channel(nx * k) << 16 | channel(-ny * k) << 8 | channel(2.0f * k);
+            const int dx = int(row[(x + 1) & xm]) - int(row[(x - 1) & xm]);
+            const int dy = int(down[x]) - int(up[x]);
+            uint32_t n;
+            if (memo.empty()) {
+                n = encodeNormal(dx, dy, scale);
+            } else {
+                uint32_t& m = memo[size_t(dx + 255) * 511 + size_t(dy + 255)];
+                if (!m) m = encodeNormal(dx, dy, scale);
+                n = m;
+            }
+            out[x] = (out[x] & 0xFF000000u) | n;
         }
     }
 }
@@ -193,13 +211,11 @@ GTexture* r3d_LoadTextureBright(const char* name, int32_t mip, uint32_t flags) {
     const std::string path = upper(name);
     Image img;
     if (!readImage(path, false, &img)) return nullptr;
+    uint32_t twice[256];
+    for (uint32_t c = 0; c < 256; ++c) twice[c] = c >= 128 ? 255u : c * 2;
     for (size_t i = 0; i < img.count(); ++i) {
-        uint32_t p = img.rec.pixels[i], out = p & 0xFF000000u;
-        for (int s = 0; s < 24; s += 8) {
-            const uint32_t c = p >> s & 255;
-            out |= (c >= 128 ? 255u : c * 2) << s;
-        }
-        img.rec.pixels[i] = out;
+        const uint32_t p = img.rec.pixels[i];
+        img.rec.pixels[i] = (p & 0xFF000000u) | twice[p >> 16 & 255] << 16 | twice[p >> 8 & 255] << 8 | twice[p & 255];
     }
     return createFromPixels(key, img, mip, has(path, ".TGA") ? flags | R3D_TEX_TGA : flags, false);
 }
