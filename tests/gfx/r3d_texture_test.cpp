@@ -226,6 +226,21 @@ TEST_F(TextureLoading, BumpFromAlphaHeightsPreparedMapsAndPcxHeights) {
     EXPECT_EQ(nullptr, r3d_LoadBumpTextureAlpha("w.pcx", nullptr, 1, 0, 0.01f)) << "the height file is required";
 }
 
+TEST_F(TextureLoading, SampleDataModelTextures) {
+    std::vector<fixtures::PffWriterEntry> entries;
+    fixtures::sample_AddRenderTextures(&entries);
+    for (const auto& e : entries) put(e.name, e.data);
+    GTexture* crate = r3d_LoadTexture("crate.tga", 0, 0);
+    ASSERT_NE(nullptr, crate);
+    EXPECT_EQ(R3D_TEX_DDS, crate->flags) << "its replacement";
+    GTexture* bump = r3d_LoadBumpTexture("crate_h.pcx", 0, 0, 0.05f);
+    ASSERT_NE(nullptr, bump);
+    EXPECT_EQ(16, bump->width);
+    GTexture* soldier = r3d_LoadBumpTextureAlpha("soldier.tga", nullptr, 0, 0, 0.05f);
+    ASSERT_NE(nullptr, soldier);
+    EXPECT_EQ(0xFF7F7FFFu, pixels(soldier)[0]) << "the prepared map";
+}
+
 TEST_F(TextureLoading, SystemTextures) {
     const int32_t materials = ghw_LiveCount(GHW_KIND_MATERIAL);
     r3d_BuildSysTextures();
