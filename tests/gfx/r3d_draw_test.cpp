@@ -28,11 +28,6 @@ protected:
         r3d_MissionInit(1000.0f);
         r3d_SetViewport(0, 0, W, H);
         dev = ghw_GetDevice();
-        // Colour straight from the diffuse output, nothing else in the way.
-        for (auto [state, value] : {std::pair{GFXRS_LIGHTING, 0u}, {GFXRS_CULLMODE, GFXCULL_NONE}, {GFXRS_ZENABLE, 0u},
-                                    {GFXRS_ALPHABLENDENABLE, 0u}, {GFXRS_ALPHATESTENABLE, 0u}, {GFXRS_FOGENABLE, 0u},
-                                    {GFXRS_SPECULARENABLE, 0u}, {GFXRS_FOGTABLEMODE, 0u}})
-            dev->SetRenderState(state, value);
         dev->SetTexture(0, nullptr);
         dev->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
         dev->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
@@ -41,6 +36,19 @@ protected:
         dev->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_DISABLE);
         dev->SetTextureStageState(1, GFXTSS_ALPHAOP, GFXTOP_DISABLE);
     }
+    // Opens a scene and sets the states the draws want: the scene's first flush writes the
+    // layer's own state block, so they follow it. Nothing in the way of the colour (which
+    // SetUp takes straight from the diffuse output); fog when asked for, towards black.
+    void Begin() {
+        BeginCleared();
+        for (auto [state, value] : {std::pair{GFXRS_LIGHTING, 0u}, {GFXRS_CULLMODE, GFXCULL_NONE}, {GFXRS_ZENABLE, 0u},
+                                    {GFXRS_ALPHABLENDENABLE, 0u}, {GFXRS_ALPHATESTENABLE, 0u}, {GFXRS_FOGENABLE, 0u},
+                                    {GFXRS_SPECULARENABLE, 0u}, {GFXRS_FOGTABLEMODE, 0u}})
+            dev->SetRenderState(state, value);
+        dev->SetRenderState(GFXRS_FOGENABLE, fog);
+        dev->SetRenderState(GFXRS_FOGCOLOR, 0);
+    }
+    bool fog = false;
     bool gl() const { return GetParam() == GFX_BACKEND_GL; }
     uint32_t At(const std::vector<uint32_t>& shot, int x, int y) const { return shot[size_t(y) * W + x] & 0xFFFFFF; }
     void SetC(uint32_t reg, float x, float y, float z, float w) {
@@ -82,7 +90,7 @@ TEST_P(Drawing, QuadPlacedByCameraAndWorldMatrixCoversItsProjection) {
     const MatrixF world = translateScale(1.0f, 0.0f, 0.0f, 10.0f);
     r3d_SetWorldMatrix(&world);
     dev->SetVertexShader(GFXFVF_XYZ | GFXFVF_DIFFUSE);
-    BeginCleared();
+    Begin();
     ASSERT_EQ(GFX_OK, dev->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, kQuad, sizeof(ColorVertex)));
     const std::vector<uint32_t> shot = EndAndSnapshot();
     if (!gl()) {
@@ -121,7 +129,7 @@ TEST_P(Drawing, FogTypeThreeTurnsFarThingsIntoTheFogColour) {
     for (const Case& c : {Case{10.0f, 0xFF8000}, Case{62.5f, 0x773B88}, Case{200.0f, 0x0000FF}}) {
         const MatrixF world = translateScale(c.z / 10.0f, 0.0f, 0.0f, c.z);  // the same size on screen
         r3d_SetWorldMatrix(&world);
-        BeginCleared();  // the scene's first flush writes the layer's own fog switch
+        Begin();
         r3d_ResetFogMode();
         dev->SetRenderState(GFXRS_FOGENABLE, 1);
         dev->SetRenderState(GFXRS_FOGCOLOR, 0xFF0000FF);
@@ -186,7 +194,7 @@ protected:
         return Draw(q, sizeof q[0]);
     }
     uint32_t Draw(const void* quad, uint32_t stride, int x = W / 2, int y = H / 2) {
-        BeginCleared();
+        Begin();
         EXPECT_EQ(GFX_OK, dev->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, quad, stride));
         const std::vector<uint32_t> shot = EndAndSnapshot();
         return At(shot, x, y);
@@ -194,12 +202,15 @@ protected:
 };
 
 TEST_P(Programs, TheFortyEightHandlesAndTheirForms) {
-    int made = 0, software = 0;
-    for (const GfxCall& c : Calls())
-        if (c.op == GFXCALL_CREATEVS) ++made, software += int(c.d);
     if (!gl()) {
-        EXPECT_EQ(48, made);
-        EXPECT_EQ(0, software) << "hardware transform and programs: every handle for hardware";
+        std::vector<uint32_t> forms;
+        for (const GfxCall& c : Calls())
+            if (c.op == GFXCALL_CREATEVS) forms.push_back(c.d);
+        ASSERT_EQ(48u, forms.size());
+        // Hardware transform and programs: every program for hardware; the skinned layouts
+        // for hardware only with indexed blending too.
+        const uint32_t skinnedLayouts = shader_Caps().paletteSkinning ? 0u : 1u;
+        for (size_t i = 0; i < forms.size(); ++i) EXPECT_EQ(i >= 46 ? skinnedLayouts : 0u, forms[i]) << i;
     }
     for (uint32_t h : shader_Handles.rigid) EXPECT_NE(0u, h);
     for (int k = 0; k < SHADER_SKINNED; ++k) {
@@ -265,10 +276,9 @@ TEST_P(Programs, SwitchedOffFeaturesChooseSoftwareFormsAndNoPixelPrograms) {
         for (const GfxCall& c : Calls())
             if (c.op == GFXCALL_CREATEVS) forms.push_back(c.d);
         ASSERT_EQ(48u, forms.size());
-        for (int i = 0; i < 48; ++i) {
-            const bool declaration = i == 17 || i >= 46;  // the rigid and the two skinned layouts
-            EXPECT_EQ(declaration ? 0u : 1u, forms[size_t(i)]) << i;
-        }
+        // Software programs; the layouts follow hardware transform (and indexed blending).
+        const uint32_t skinnedLayouts = shader_Caps().paletteSkinning ? 0u : 1u;
+        for (int i = 0; i < 48; ++i) EXPECT_EQ(i == 17 ? 0u : i >= 46 ? skinnedLayouts : 1u, forms[size_t(i)]) << i;
         int createPs = 0;
         for (const GfxCall& c : Calls()) createPs += c.op == GFXCALL_CREATEPS;
         EXPECT_EQ(0, createPs);
@@ -294,14 +304,16 @@ TEST_P(Programs, VertexProgramsGiveWhatTheirFormulasGive) {
         {"R1 sun along the normal", 0, 0.5f, {0, 0, -1}, {{16, {0, 0, 1, 0.8f}}}, false, 0x8080FF},
         {"R1 sun along the tangent", 0, 0.5f, {0, 0, -1}, {{16, {1, 0, 0, 0.8f}}}, false, 0x008080},
         {"R8 sun in object space, x mirrored", 7, 0.5f, {0, 0, -1}, {{16, {1, 0, 0, 0.8f}}}, false, 0xFF8080},
-        {"R10 attenuation 1/d at distance 2", 9, 0.1f, {0, 0, -1}, {{21, {0, 0, -1.9f, 0.5f}}, {23, {0, 1, 0, 0}}}, false, 0x808080},
-        {"R17 facing straight on", 16, 0.1f, {0, 0, -1}, {{17, {0, 0, -5, 1}}}, false, 0xFFFFFF},
-        {"R17 facing at 60 degrees", 16, 0.1f, {0, s, -0.5f}, {{17, {0, 0, -5, 1}}}, false, 0x404040},
+        // Vertex programs light the corners, (+-1, +-1) off the axis, and the colour is spread
+        // between them: the light 2 in front lies sqrt 6 from each corner.
+        {"R10 attenuation 1/d", 9, 0.1f, {0, 0, -1}, {{21, {0, 0, -1.9f, 0.5f}}, {23, {0, 1, 0, 0}}}, false, 0x686868},
+        {"R10 attenuation 1/d^2", 9, 0.1f, {0, 0, -1}, {{21, {0, 0, -1.9f, 0.5f}}, {23, {0, 0, 1, 0}}}, false, 0x2B2B2B},
+        {"R17 facing straight on (the far camera)", 16, 0.1f, {0, 0, -1}, {{17, {0, 0, -500, 1}}}, false, 0xFFFFFF},
+        {"R17 facing at 60 degrees", 16, 0.1f, {0, s, -0.5f}, {{17, {0, 0, -500, 1}}}, false, 0x404040},
     };
     for (const Case& c : cases) {
         for (const auto& [reg, v] : c.constants) SetC(reg, v[0], v[1], v[2], v[3]);
-        dev->SetRenderState(GFXRS_FOGENABLE, c.fog);
-        dev->SetRenderState(GFXRS_FOGCOLOR, 0);
+        fog = c.fog;
         ClearCalls();
         const uint32_t got = DrawRigid(shader_Handles.rigid[c.program], c.z, c.normal);
         if (gl()) {
@@ -321,6 +333,7 @@ TEST_P(Programs, VertexProgramsGiveWhatTheirFormulasGive) {
         }
         SetC(20, 0, 0, 1, 0);
     }
+    fog = false;
 }
 
 TEST_P(Programs, SkinnedProgramsFollowTheirBones) {
