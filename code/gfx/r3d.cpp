@@ -547,6 +547,7 @@ void r3d_MissionInit(float farPlane) {
     g_cam.nearPlane = nearPlane;
     g_cam.farPlane = far;
     for (MatrixF& m : r3d_DepthVP) m = MatrixF{};
+    g_lightData = R3dLightData{};
     ghw_texMatrices[0] = ghw_texMatrices[1] = toGfx(identity());
     r3d_ColorSrc[0] = {0.0f, 0.0f, 0.0f, 0.0f};
     r3d_ColorSrc[1] = {1.0f, 1.0f, 1.0f, 1.0f};
