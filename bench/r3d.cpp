@@ -76,7 +76,7 @@ void BM_VariantLoadsAgainstPlainLoad(benchmark::State& state) {
         state.SkipWithError("no device");
         return;
     }
-    for (int i = 0; i < 3; ++i) timeLoad(plain), timeLoad(bright), timeLoad(bump);  // warm
+    for (int i = 0; i < 10; ++i) timeLoad(plain), timeLoad(bright), timeLoad(bump);  // warm
     double p = 0, b = 0, n = 0;
     for (auto _ : state) {
         p += timeLoad(plain);
