@@ -6,6 +6,7 @@
 
 #include "image_fixtures.h"
 #include "movie_writer.h"
+#include "render_textures.h"
 
 using namespace fixtures;
 
@@ -14,6 +15,15 @@ static bool put(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (!f) return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// A ".dds" as the texture loaders find it beside a TGA of the same stem: the sample data's.
+static std::vector<uint8_t> replacementDds() {
+    std::vector<PffWriterEntry> entries;
+    sample_AddRenderTextures(&entries);
+    for (const PffWriterEntry& e : entries)
+        if (e.name.size() > 4 && e.name.compare(e.name.size() - 4, 4, ".dds") == 0) return e.data;
+    return {};
 }
 
 int main(int argc, char** argv) {
@@ -32,6 +42,7 @@ int main(int argc, char** argv) {
               put(root + "/image_dds/dxt1", makeDds("DXT1", 8, 4, 2, noiseBytes(dxtChainBytes(8, 4, 2, 8), 4))) &&
               put(root + "/image_dds/dxt5", makeDds("DXT5", 4, 4, 3, noiseBytes(dxtChainBytes(4, 4, 3, 16), 5))) &&
               put(root + "/image_dds/argb", makeDds("", 2, 2, 1, noiseBytes(16, 6))) &&
+              put(root + "/image_dds/replacement", replacementDds()) &&
               put(root + "/movie_container/two_frames", makeMovie(3, 2, 15, solidFrames(3, 2, {0xFF0000, 0x00FF00}))) &&
               put(root + "/movie_container/one_pixel", makeMovie(1, 1, 240, {{0x123456}}));
     return ok ? 0 : 1;

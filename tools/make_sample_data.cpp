@@ -12,6 +12,7 @@
 
 #include "music_writer.h"
 #include "pff_writer.h"
+#include "render_textures.h"
 #include "sample_models.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     entries.push_back({"MENUMUS.SBF", fixtures::menuMusicBank(), false});
     entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
     fixtures::sample_AddModels(entries);
+    fixtures::sample_AddRenderTextures(&entries);
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&

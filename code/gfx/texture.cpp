@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/bytes.h"
@@ -21,6 +24,18 @@
 namespace {
 
 GTexture* g_list = nullptr;
+
+// The list by name, so that a lookup costs one hash whatever the number of textures (the model
+// loaders ask for every mesh's textures by name). Each name maps to the newest texture of that
+// name, the one a walk of the list would meet first.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+std::unordered_map<std::string, GTexture*, NameHash, std::equal_to<>>& byName() {
+    static std::unordered_map<std::string, GTexture*, NameHash, std::equal_to<>> index;
+    return index;
+}
 int32_t g_maxWidth = 0;  // 0 until a device gives its limit; it limits both directions
 uint32_t g_totalBytes = 0;
 uint32_t g_frameOnceBytes = 0;
@@ -196,9 +211,9 @@ GfxTexture* loadPlaced(const DecodedImage& img, int levels, uint32_t pool) {
 }
 
 GTexture* findByName(const char* name) {
-    for (GTexture* t = g_list; t; t = t->next)
-        if (std::strcmp(t->name, name) == 0) return t;
-    return nullptr;
+    auto& index = byName();
+    auto it = index.find(std::string_view(name));
+    return it == index.end() ? nullptr : it->second;
 }
 
 }  // namespace
@@ -218,6 +233,7 @@ GTexture::GTexture(const char* textureName) : head(GHW_KIND_TEXTURE) {
     str_Copy(name, sizeof name, textureName);
     next = g_list;
     g_list = this;
+    byName()[std::string(name)] = this;
 }
 
 GTexture::~GTexture() {
@@ -231,6 +247,15 @@ GTexture::~GTexture() {
             *p = next;
             break;
         }
+    auto& index = byName();
+    if (auto it = index.find(std::string_view(name)); it != index.end() && it->second == this) {
+        // An older texture of the same name, if any, is found again.
+        GTexture* older = nullptr;
+        for (GTexture* t = g_list; t && !older; t = t->next)
+            if (std::strcmp(t->name, name) == 0) older = t;
+        if (older) it->second = older;
+        else index.erase(it);
+    }
 }
 
 int32_t GTexture::SizeLimit(int32_t registryMax, uint32_t f) {

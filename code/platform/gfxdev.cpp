@@ -547,6 +547,18 @@ GfxResult GfxDeviceBase::SetLight(uint32_t index, const GfxLight& light) {
     return GFX_OK;
 }
 
+GfxResult GfxDeviceBase::GetLight(uint32_t index, GfxLight* out) {
+    if (index >= kMaxLights || !out) return GFX_ERR_INVALIDCALL;
+    *out = lights_[index];
+    return GFX_OK;
+}
+
+GfxResult GfxDeviceBase::GetLightEnable(uint32_t index, bool* out) {
+    if (index >= kMaxLights || !out) return GFX_ERR_INVALIDCALL;
+    *out = lightOn_[index];
+    return GFX_OK;
+}
+
 GfxResult GfxDeviceBase::LightEnable(uint32_t index, bool enable) {
     if (index >= kMaxLights) return GFX_ERR_INVALIDCALL;
     lightOn_[index] = enable;
@@ -572,8 +584,11 @@ GfxResult GfxDeviceBase::CreateVertexShader(const GfxVertexElement* elements, ui
         p.elements.push_back(elements[i]);
     }
     if (program && program->glsl) p.glsl = program->glsl;
+    p.software = renderStates_[GFXRS_SOFTWAREVERTEXPROCESSING] != 0;
+    const uint32_t stride = p.stride, software = p.software;
     vertexPrograms_.push_back(std::move(p));
     *handle = uint32_t(vertexPrograms_.size() - 1) * 2 + 1;
+    Record(GFXCALL_CREATEVS, *handle, count, stride, software);
     return GFX_OK;
 }
 
@@ -601,10 +616,17 @@ GfxResult GfxDeviceBase::SetVertexShaderConstant(uint32_t reg, const float* data
     return GFX_OK;
 }
 
+GfxResult GfxDeviceBase::GetVertexShaderConstant(uint32_t reg, float* data, uint32_t count) {
+    if (!data || reg > GFX_MAX_VS_CONSTANTS || count > GFX_MAX_VS_CONSTANTS - reg) return GFX_ERR_INVALIDCALL;
+    std::memcpy(data, vsConst_[reg], size_t(count) * 16);
+    return GFX_OK;
+}
+
 GfxResult GfxDeviceBase::CreatePixelShader(const GfxShaderProgram* program, uint32_t* handle) {
     if (!program || !program->glsl || !*program->glsl || !handle) return GFX_ERR_INVALIDCALL;
     pixelPrograms_.emplace_back(program->glsl);
     *handle = uint32_t(pixelPrograms_.size());
+    Record(GFXCALL_CREATEPS, *handle);
     return GFX_OK;
 }
 
@@ -625,6 +647,12 @@ GfxResult GfxDeviceBase::SetPixelShader(uint32_t handle) {
 GfxResult GfxDeviceBase::SetPixelShaderConstant(uint32_t reg, const float* data, uint32_t count) {
     if (!data || reg > GFX_MAX_PS_CONSTANTS || count > GFX_MAX_PS_CONSTANTS - reg) return GFX_ERR_INVALIDCALL;
     std::memcpy(psConst_[reg], data, size_t(count) * 16);
+    return GFX_OK;
+}
+
+GfxResult GfxDeviceBase::GetPixelShaderConstant(uint32_t reg, float* data, uint32_t count) {
+    if (!data || reg > GFX_MAX_PS_CONSTANTS || count > GFX_MAX_PS_CONSTANTS - reg) return GFX_ERR_INVALIDCALL;
+    std::memcpy(data, psConst_[reg], size_t(count) * 16);
     return GFX_OK;
 }
 

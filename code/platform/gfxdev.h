@@ -499,21 +499,27 @@ public:
     virtual GfxResult SetTransform(uint32_t type, const GfxMatrix& matrix) = 0;
     virtual GfxResult GetTransform(uint32_t type, GfxMatrix* out) = 0;
     virtual GfxResult SetLight(uint32_t index, const GfxLight& light) = 0;
+    virtual GfxResult GetLight(uint32_t index, GfxLight* out) = 0;
     virtual GfxResult LightEnable(uint32_t index, bool enable) = 0;
+    virtual GfxResult GetLightEnable(uint32_t index, bool* out) = 0;
     virtual GfxResult SetMaterial(const GfxMaterial& material) = 0;
     // Whether the current stage and blend setup can be drawn, and in how many passes.
     virtual GfxResult ValidateDevice(uint32_t* passes) = 0;
 
-    // Shaders. `SetVertexShader` takes a vertex format (even) or a program handle (odd).
+    // Shaders. `SetVertexShader` takes a vertex format (even) or a program handle (odd). A vertex
+    // program made while GFXRS_SOFTWAREVERTEXPROCESSING is on is a software program (both
+    // backends run it alike). A declaration without a program text only names the vertex layout.
     virtual GfxResult CreateVertexShader(const GfxVertexElement* elements, uint32_t count,
                                          const GfxShaderProgram* program, uint32_t* handle) = 0;
     virtual GfxResult DeleteVertexShader(uint32_t handle) = 0;
     virtual GfxResult SetVertexShader(uint32_t fvfOrHandle) = 0;
     virtual GfxResult SetVertexShaderConstant(uint32_t reg, const float* data, uint32_t count) = 0;
+    virtual GfxResult GetVertexShaderConstant(uint32_t reg, float* data, uint32_t count) = 0;
     virtual GfxResult CreatePixelShader(const GfxShaderProgram* program, uint32_t* handle) = 0;
     virtual GfxResult DeletePixelShader(uint32_t handle) = 0;
     virtual GfxResult SetPixelShader(uint32_t handle) = 0;  // 0: the texture-stage combiner
     virtual GfxResult SetPixelShaderConstant(uint32_t reg, const float* data, uint32_t count) = 0;
+    virtual GfxResult GetPixelShaderConstant(uint32_t reg, float* data, uint32_t count) = 0;
 
     // Drawing.
     virtual GfxResult BeginScene() = 0;

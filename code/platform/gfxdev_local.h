@@ -59,6 +59,7 @@ struct VertexProgram {
     std::vector<GfxVertexElement> elements;
     std::string glsl;
     uint32_t stride = 0;
+    bool software = false;  // made while software vertex processing was on
 };
 
 class GfxDeviceBase : public GfxDevice {
@@ -111,7 +112,9 @@ public:
     GfxResult SetTransform(uint32_t type, const GfxMatrix& matrix) override;
     GfxResult GetTransform(uint32_t type, GfxMatrix* out) override;
     GfxResult SetLight(uint32_t index, const GfxLight& light) override;
+    GfxResult GetLight(uint32_t index, GfxLight* out) override;
     GfxResult LightEnable(uint32_t index, bool enable) override;
+    GfxResult GetLightEnable(uint32_t index, bool* out) override;
     GfxResult SetMaterial(const GfxMaterial& material) override;
 
     GfxResult CreateVertexShader(const GfxVertexElement* elements, uint32_t count, const GfxShaderProgram* program,
@@ -119,10 +122,12 @@ public:
     GfxResult DeleteVertexShader(uint32_t handle) override;
     GfxResult SetVertexShader(uint32_t fvfOrHandle) override;
     GfxResult SetVertexShaderConstant(uint32_t reg, const float* data, uint32_t count) override;
+    GfxResult GetVertexShaderConstant(uint32_t reg, float* data, uint32_t count) override;
     GfxResult CreatePixelShader(const GfxShaderProgram* program, uint32_t* handle) override;
     GfxResult DeletePixelShader(uint32_t handle) override;
     GfxResult SetPixelShader(uint32_t handle) override;
     GfxResult SetPixelShaderConstant(uint32_t reg, const float* data, uint32_t count) override;
+    GfxResult GetPixelShaderConstant(uint32_t reg, float* data, uint32_t count) override;
 
     GfxResult BeginScene() override;
     GfxResult EndScene() override;

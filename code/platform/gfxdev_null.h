@@ -59,6 +59,8 @@ enum GfxCallOp : uint32_t {
     GFXCALL_PRESENT,
     GFXCALL_RESET,             // a width, b height
     GFXCALL_GAMMA,             // a red[255]
+    GFXCALL_CREATEVS,          // a handle, b element count, c stride, d 1 for a software program
+    GFXCALL_CREATEPS,          // a handle
 };
 struct GfxCall {
     GfxCallOp op;

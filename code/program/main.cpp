@@ -43,6 +43,8 @@
 #include "net/net.h"
 #include "net/netsvc.h"
 #include "particles/pfx.h"
+#include "particles/pfx_device.h"
+#include "render/device_steps.h"
 #include "platform/crash.h"
 #include "platform/keydevice.h"
 #include "platform/msgbox.h"
@@ -528,6 +530,8 @@ int main_Init(const char*) {
     step("math_InitSinTable", [] { math_InitSinTable(); return 1; });
     step("input_ResetKeyboard", [] { input_ResetKeyboard(); return 1; });
     step("file_Init", [] { file_Init(); return 1; });
+    render_InstallDeviceHooks();  // the render core's device callbacks reach the world renderers
+    pfx_InstallDeviceHooks();
     step("input_InitDirectInput", [] { return input_InitDirectInput(sys_State.instance, sys_State.window); });
     if (step("ffb_Init", ffb_Init) == -1) ffb_Switch = 0;
     step("ffb_OpenSharedBlock", [] { ffb_OpenSharedBlock(); return 1; });

@@ -344,8 +344,14 @@ TEST_F(GlDevice, VertexAndPixelProgramsOfOurOwn) {
     ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, quad, sizeof(V)));
     EXPECT_TRUE(Near(0xFF8000, Pixel(1, 1)));    // scaled by 2: the whole target
     EXPECT_TRUE(Near(0xFF8000, Pixel(14, 14)));
+    float back[4] = {};
+    ASSERT_EQ(GFX_OK, dev_->GetVertexShaderConstant(0, back, 1));
+    EXPECT_EQ(2.0f, back[0]);
+    ASSERT_EQ(GFX_OK, dev_->GetPixelShaderConstant(0, back, 1));
+    EXPECT_EQ(0.5f, back[1]);
     const float rangeTooFar[4] = {};
     EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->SetVertexShaderConstant(95, rangeTooFar, 2));
+    EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->GetPixelShaderConstant(7, back, 2));
     EXPECT_EQ(GFX_OK, dev_->DeletePixelShader(ph));
     EXPECT_EQ(GFX_ERR_INVALIDCALL, dev_->SetPixelShader(ph));
 }
@@ -369,6 +375,12 @@ TEST_F(GlDevice, DirectionalLightOnTransformedVertices) {
     l.direction = {0.0f, 0.0f, 1.0f};  // straight onto the quad, which faces the viewer
     dev_->SetLight(0, l);
     dev_->LightEnable(0, true);
+    GfxLight got{};
+    bool on = false;
+    ASSERT_EQ(GFX_OK, dev_->GetLight(0, &got));
+    ASSERT_EQ(GFX_OK, dev_->GetLightEnable(0, &on));
+    EXPECT_EQ(1.0f, got.direction.z);
+    EXPECT_TRUE(on);
     ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, quad, sizeof(V)));
     EXPECT_TRUE(Near(0xFFA060, Pixel(8, 8)));  // ambient 0x20 + diffuse (1, 0.5, 0.25), clamped
     dev_->LightEnable(0, false);

@@ -1,0 +1,3 @@
+#include "gfx/envcube.h"
+
+void r3d_RestoreEnvCubes() {}

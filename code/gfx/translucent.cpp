@@ -1,0 +1,3 @@
+#include "gfx/translucent.h"
+
+void r3d_ClearTranslucent() {}

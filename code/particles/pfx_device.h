@@ -1,0 +1,9 @@
+// The particle renderer's device objects around a device reset.
+// (Stand-ins until the particle renderer exists: nothing to release or make yet.)
+#pragma once
+
+void pfx_ReleaseGfx();
+void pfx_InitGfx();
+
+// Puts the two steps into the render core's hook record; called once at start-up.
+void pfx_InstallDeviceHooks();

@@ -1,0 +1,38 @@
+#include "render/device_steps.h"
+
+#include "gfx/r3d.h"
+
+void sky_ReleaseDomeBuffers() {}
+void sky_CreateDomeBuffers() {}
+void water_ReleaseDynamicBuffer() {}
+void water_CreateDynamicBuffer() {}
+void water_ReleaseWakeMesh() {}
+void water_BuildWakeMesh() {}
+void shadow_ReleaseGridBuffers() {}
+void shadow_DeviceRestored() {}
+void scar_ReleaseBuffers() {}
+void scar_CreateBuffers() {}
+void trn_DeviceLost() {}
+void trn_DeviceRestored() {}
+void trn_ResetEnvCubeFaces() {}
+void optics_ReleaseTargets() {}
+void optics_CreateTargets() {}
+
+void render_InstallDeviceHooks() {
+    R3dDeviceHooks& h = r3d_DeviceHooks();
+    h.skyReleaseDomeBuffers = sky_ReleaseDomeBuffers;
+    h.waterReleaseDynamicBuffer = water_ReleaseDynamicBuffer;
+    h.shadowReleaseGridBuffers = shadow_ReleaseGridBuffers;
+    h.wakeReleaseMesh = water_ReleaseWakeMesh;
+    h.scarReleaseBuffers = scar_ReleaseBuffers;
+    h.trnDeviceLost = trn_DeviceLost;
+    h.opticsReleaseTargets = optics_ReleaseTargets;
+    h.opticsCreateTargets = optics_CreateTargets;
+    h.trnDeviceRestored = trn_DeviceRestored;
+    h.scarCreateBuffers = scar_CreateBuffers;
+    h.waterBuildWakeMesh = water_BuildWakeMesh;
+    h.shadowDeviceRestored = shadow_DeviceRestored;
+    h.waterCreateDynamicBuffer = water_CreateDynamicBuffer;
+    h.skyCreateDomeBuffers = sky_CreateDomeBuffers;
+    h.trnResetEnvCubeFaces = trn_ResetEnvCubeFaces;
+}
