@@ -11,3 +11,9 @@ const FixVec* player_AimPoint(DCB*, int32_t, int32_t, int32_t distance) {
 
 // Stand-in: there is nothing to describe yet; nothing is filled.
 int32_t player_FillHudObjectInfo(HudObjectInfo*, DCB*) { return 0; }
+
+DCB* player_Object = nullptr;
+DCB* player_ViewObject = nullptr;
+int32_t player_TroopCommand(DCB*, int32_t, int32_t, int32_t, int32_t) { return 0; }
+void player_TroopFrame(DCB*) {}
+int32_t player_GetView(DCB*, PosRecord*) { return 0; }

@@ -15,3 +15,14 @@ struct HudObjectInfo;
 const FixVec* player_AimPoint(DCB* object, int32_t offsetA, int32_t offsetB, int32_t distance);
 // Fills the HUD's information record for the object; the result is the caller's to pass on.
 int32_t player_FillHudObjectInfo(HudObjectInfo* info, DCB* object);
+
+struct PosRecord;
+// The local player's object (null when there is none) and the object its view is attached to
+// (the object it rides), null when none.
+extern DCB* player_Object;
+extern DCB* player_ViewObject;
+// The troop input class: one game command for the controlled person, the per-frame input, and
+// the eye pose (non-zero when written).
+int32_t player_TroopCommand(DCB* object, int32_t command, int32_t param1, int32_t param2, int32_t param3);
+void player_TroopFrame(DCB* object);
+int32_t player_GetView(DCB* object, PosRecord* eye);

@@ -24,6 +24,7 @@
 #include "engine/music.h"
 #include "engine/wsnd.h"
 #include "engine/sys.h"
+#include "engine/scramble.h"
 #include "engine/text.h"
 #include "engine/util.h"
 #include "gfx/canvas.h"
@@ -514,9 +515,9 @@ int main_Init(const char*) {
     }
     step("cfg_BuildResolutionList", [] { cfg_BuildResolutionList(); return 1; });
     step("world-sound start values", [] { wsnd_ResetVolumes(); return 1; });
-    step("itemdef_Load", [] { itemdef_Load("items.def", 0); return 1; });
-    step("itemdef_LoadNames", [] { itemdef_LoadNames(nullptr); return 1; });
-    step("itemdef_LoadHitPointFile", [] { itemdef_LoadHitPointFile("hparmdta.csv", 0); return 1; });
+    step("itemdef_Load", [] { itemdef_Load("items.def", kScrambleDefinitionSeed); return 1; });
+    step("itemdef_LoadNames", [] { itemdef_LoadNames(text_GameBank); return 1; });
+    step("itemdef_LoadHitPointFile", [] { itemdef_LoadHitPointFile("hparmdta.csv", kScrambleDefinitionSeed); return 1; });
     step("font_Init", initFonts);
     step("itemdef_BindClasses", [] { itemdef_BindClasses(); return 1; });
     step("server_LoadTeamNames", [] { server_LoadTeamNames(); return 1; });

@@ -9,3 +9,9 @@ extern uint8_t pfx_Disabled;
 
 // Deletes the particle manager and everything it holds; safe when nothing was made.
 void pfx_Shutdown();
+
+struct DCB;
+// Stops the live effect bound to the object and clears its effect field.
+void pfx_StopObjectEffect(DCB* object);
+// The 1-based handle of a named effect; 0 when no effect of that name is loaded.
+int32_t pfx_FindEffect(const char* name);

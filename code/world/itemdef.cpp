@@ -1,0 +1,700 @@
+// Item definitions: the table, the reader of "items.def" / "*.nsi" and "hparmdta.csv", display
+// names, class binding, lookups, sound resolution and the consistency value.
+//
+// Definition files ("items.def", may be scrambled; "*.nsi", plain) are lines of words read by the
+// shared line reader (blanks, tabs and commas separate; lines starting with "/" are skipped).
+// Keywords compare without regard to case. A block is
+//     begin <name>
+//     <key> <values...>
+//     end
+// Lines outside a block are ignored; an unknown key inside a block stops the file. Numbers use the
+// C conversions (a missing value reads as 0). "hparmdta.csv" lines are
+//     <item id + 1000000>, <hit points>, <armour 1>, <armour 2>, <score>
+// and a line whose first value reads as 0 (a header) is skipped.
+#include "world/itemdef.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/ai.h"
+#include "character/player.h"
+#include "engine/containers.h"
+#include "engine/main.h"
+#include "engine/sndtrig.h"
+#include "engine/text.h"
+#include "engine/util.h"
+#include "engine/wsnd.h"
+#include "particles/pfx.h"
+#include "render/noop.h"
+#include "world/dcb.h"
+#include "world/debris.h"
+
+namespace {
+
+constexpr int32_t kInitialCapacity = 1000;
+constexpr int32_t kGrowStep = 50;
+constexpr int32_t kElementSlots = 38400;
+
+// Definitions live in chunks that are never moved or freed while the table lives: the first holds
+// the initial 1,000 records, every later one the 50 records of one growth step.
+struct Table {
+    std::vector<std::unique_ptr<ItemDef[]>> chunks;
+    std::vector<int32_t> chunkStart;  // index of each chunk's first record
+    int32_t count = 0;
+    int32_t capacity = 0;
+} g_table;
+
+struct Parser {
+    int32_t current = -1;
+    bool open = false;
+} g_parser;
+
+int32_t g_elementSlots = 0;
+
+void addChunk(int32_t records) {
+    g_table.chunks.push_back(std::make_unique<ItemDef[]>(static_cast<size_t>(records)));  // zeroed
+    g_table.chunkStart.push_back(g_table.capacity);
+    g_table.capacity += records;
+}
+
+void startTable() {
+    if (g_table.capacity == 0) addChunk(kInitialCapacity);
+}
+
+void logLine(const char* format, const char* text, int32_t a, int32_t b) {
+    char line[256];
+    if (text)
+        std::snprintf(line, sizeof line, format, text, a);
+    else
+        std::snprintf(line, sizeof line, format, a, b);
+    util_ErrLog(line);
+}
+
+// Appends one zeroed record, adding a growth step of room first when the new count would reach
+// the capacity. Existing records never move.
+ItemDef* appendRecord() {
+    startTable();
+    if (g_table.count + 1 >= g_table.capacity) {
+        addChunk(kGrowStep);
+        logLine("Items: item memory expanded, allocated %i, used %i", nullptr, g_table.capacity, g_table.count);
+    }
+    ItemDef* def = itemdef_Get(g_table.count++);
+    *def = ItemDef{};
+    return def;
+}
+
+// Bounded, terminated copy into a fixed text field.
+template <size_t N>
+void copyText(char (&field)[N], const char* text) {
+    util_StrCopy(field, text ? text : "", static_cast<int32_t>(N));
+}
+
+const char* arg(const TokenLine* line, int32_t i) { return i < line->count ? line->word[i] : ""; }
+
+// The C integer conversion, kept inside 32 bits.
+int32_t toInt(const char* text) {
+    const long long v = std::strtoll(text, nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+double toDouble(const char* text) {
+    const double v = std::strtod(text, nullptr);
+    return std::isfinite(v) ? v : 0.0;
+}
+// Truncation toward zero, kept inside 32 bits (NaN reads as 0).
+int32_t truncInt(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+float toFloat(const char* text) {
+    const double v = toDouble(text);
+    return static_cast<float>(std::clamp(v, -3.0e38, 3.0e38));
+}
+
+struct TextKey {
+    const char* key;
+    size_t offset;
+    size_t size;
+};
+#define ITEM_TEXT(key, member) {key, offsetof(ItemDef, member), sizeof(ItemDef::member)}
+#define ITEM_TEXT_AT(key, member, i) \
+    {key, offsetof(ItemDef, member) + (i) * sizeof(ItemDef::member[0]), sizeof(ItemDef::member[0])}
+const TextKey kTextKeys[] = {
+    ITEM_TEXT("graphic", graphic),
+    ITEM_TEXT("husk", husk),
+    ITEM_TEXT("huskfinal", huskfinal),
+    ITEM_TEXT("graphicenemy", graphicenemy),
+    ITEM_TEXT("huskshadow", huskshadow),
+    ITEM_TEXT("anim_def", anim_def),
+    ITEM_TEXT("virtualdisplay", virtualdisplay),
+    ITEM_TEXT("textid", textid),
+    ITEM_TEXT("ups_pfx", ups_pfx),
+    ITEM_TEXT("sounddeath", sounddeath),
+    ITEM_TEXT("primary_weapon", primary_weapon),
+    ITEM_TEXT_AT("ammo_closeattack", ammo, 0),
+    ITEM_TEXT_AT("ammo_marker3", ammo, 1),
+    ITEM_TEXT_AT("ammo_easyrocket", ammo, 2),
+    ITEM_TEXT_AT("ammo_advancedrocket", ammo, 3),
+    ITEM_TEXT_AT("launchups_closeattack", launch, 0),
+    ITEM_TEXT_AT("launchups_rocket", launch, 1),
+    ITEM_TEXT_AT("launchups_marker3", launch, 2),
+    ITEM_TEXT_AT("interrupt_sound_id", interruptSound, 0),
+    ITEM_TEXT_AT("interrupt_sound_id2", interruptSound, 1),
+    ITEM_TEXT("particledeath", particledeath),
+    ITEM_TEXT("particlefinale", particlefinale),
+    ITEM_TEXT("particlefire", particlefire),
+    ITEM_TEXT("particleother", particleother),
+    ITEM_TEXT("particlespawn", particlespawn),
+    ITEM_TEXT_AT("SSNightDead", stepSounds, 0),
+    ITEM_TEXT_AT("SSFallDead", stepSounds, 1),
+    ITEM_TEXT_AT("SSFallAlive", stepSounds, 2),
+    ITEM_TEXT_AT("SSLFootGND", stepSounds, 3),
+    ITEM_TEXT_AT("SSRFootGND", stepSounds, 4),
+    ITEM_TEXT_AT("SSLFootOBJ", stepSounds, 5),
+    ITEM_TEXT_AT("SSRFootOBJ", stepSounds, 6),
+    ITEM_TEXT_AT("SSFootWater", stepSounds, 7),
+    ITEM_TEXT_AT("SSAudio1", stepSounds, 8),
+    ITEM_TEXT_AT("SSAudio2", stepSounds, 9),
+    ITEM_TEXT_AT("SSAudio3", stepSounds, 10),
+    ITEM_TEXT_AT("SSAudio4", stepSounds, 11),
+    ITEM_TEXT_AT("SSAudio5", stepSounds, 12),
+    ITEM_TEXT_AT("SSAudio6", stepSounds, 13),
+    ITEM_TEXT("ai_function", ai_function),
+    ITEM_TEXT("move_function", move_function),
+    ITEM_TEXT("disk_function", disk_function),
+    ITEM_TEXT("input_function", input_function),
+    ITEM_TEXT("sid", sid),
+};
+#undef ITEM_TEXT
+#undef ITEM_TEXT_AT
+
+struct AttributeWord {
+    const char* word;
+    uint32_t flag;
+};
+const AttributeWord kAttributes[] = {
+    {"Movecb", ITEMATTR_MOVECB},         {"Powerup", ITEMATTR_POWERUP},
+    {"NoMoveShoot", ITEMATTR_NOMOVESHOOT}, {"NoTool", ITEMATTR_NOTOOL},
+    {"Snap", ITEMATTR_SNAP},             {"EWeap", ITEMATTR_EWEAP},
+    {"PlayerControl", ITEMATTR_PLAYERCONTROL}, {"Door", ITEMATTR_DOOR},
+    {"NoTarget", ITEMATTR_NOTARGET},     {"Landable", ITEMATTR_LANDABLE},
+    {"Missile", ITEMATTR_MISSILE},       {"Tire", ITEMATTR_TIRE},
+    {"FastRope", ITEMATTR_FASTROPE},     {"Takeable", ITEMATTR_TAKEABLE},
+    {"Easy", ITEMATTR_EASY},             {"S&D", ITEMATTR_SND},
+    {"4Team", ITEMATTR_4TEAM},           {"ChangeTeam", ITEMATTR_CHANGETEAM},
+    {"SpawnPoint", ITEMATTR_SPAWNPOINT}, {"Armory", ITEMATTR_ARMORY},
+    {"Aidata", ITEMATTR_AIDATA},         {"PFoil", ITEMATTR_PFOIL},
+    {"LeaveCorpse", ITEMATTR_LEAVECORPSE}, {"NoDismember", ITEMATTR_NODISMEMBER},
+    {"NoWeapon", ITEMATTR_NOWEAPON},     {"Reflect", ITEMATTR_REFLECT},
+    {"NoShadow", ITEMATTR_NOSHADOW},     {"Concave", ITEMATTR_CONCAVE},
+    {"NoScar", ITEMATTR_NOSCAR},         {"NoHud", ITEMATTR_NOHUD},
+    {"NoDie", ITEMATTR_NODIE},
+};
+
+struct CategoryWord {
+    const char* word;
+    int32_t category;
+};
+const CategoryWord kCategories[] = {
+    {"person", ITEM_PERSON}, {"vehicle", ITEM_VEHICLE},   {"building", ITEM_BUILDING},
+    {"decoration", ITEM_DECORATION}, {"foliage", ITEM_DECORATION}, {"powerup", ITEM_OBJECT},
+    {"marker", ITEM_MARKER}, {"object", ITEM_OBJECT},     {"effect", ITEM_EFFECT},
+};
+
+// "foliagedebris" words and the stock effects they stand for, in kind order 1-8.
+const char* const kFoliageWords[8] = {"cactdeb", "palmdeb", "scrbdeb", "banadeb",
+                                      "pinedeb", "cblsdeb", "spindeb", "mrshdeb"};
+const char* const kFoliageEffects[8] = {"Effect_pover_cact", "Effect_pover_palm", "Effect_pover_scrb",
+                                        "Effect_pover_bana", "Effect_pover_pine", "Effect_pover_cbls",
+                                        "Effect_pover_spin", "Effect_pover_mrsh"};
+
+const char* const kIgnoredKeys[] = {"random_size", "max_attack_dist", "max_engagement_dist", "min_engagement_dist",
+                                    "fire_timer"};
+
+bool is(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+void setDoorAttribute(ItemDef* def) { def->attributes |= ITEMATTR_DOOR; }
+
+// "door_type" / "door_dir": the i-th value (from 1) sets bit i when non-zero; at most 30 values.
+uint32_t doorBits(const TokenLine* line) {
+    uint32_t bits = 0;
+    for (int32_t i = 1; i < line->count && i <= kItemDoorMax; ++i)
+        if (toInt(line->word[i]) != 0) bits |= 1u << i;
+    return bits;
+}
+
+void parseAttributes(ItemDef* def, const TokenLine* line) {
+    for (int32_t i = 1; i < line->count; ++i) {
+        const char* word = line->word[i];
+        if (is(word, "Parent")) {
+            def->parentFlag = 1;
+            continue;
+        }
+        for (const AttributeWord& a : kAttributes) {
+            if (!is(word, a.word)) continue;
+            def->attributes |= a.flag;
+            if (a.flag == ITEMATTR_DOOR && def->kind.doors.numDoors == 0) def->kind.doors.numDoors = 1;
+            break;
+        }
+    }
+}
+
+// Applies one key line to the open definition; false for an unknown key.
+bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber) {
+    const char* key = line->word[0];
+    const char* v1 = arg(line, 1);
+
+    for (const TextKey& t : kTextKeys) {
+        if (!is(key, t.key)) continue;
+        util_StrCopy(reinterpret_cast<char*>(def) + t.offset, v1, static_cast<int32_t>(t.size));
+        return true;
+    }
+    for (const char* ignored : kIgnoredKeys)
+        if (is(key, ignored)) return true;
+
+    if (is(key, "id")) {
+        def->id = static_cast<int32_t>(static_cast<int64_t>(toInt(v1)) - kItemIdOffset);
+    } else if (is(key, "type")) {
+        for (const CategoryWord& c : kCategories)
+            if (is(v1, c.word)) def->category = c.category;
+    } else if (is(key, "attrib:")) {
+        parseAttributes(def, line);
+    } else if (is(key, "default_aip")) {
+        def->attributes |= ITEMATTR_AIDATA;
+    } else if (is(key, "render_function")) {
+        // Four characters, no terminator: the visual code is packed from them.
+        std::memset(def->render_function, 0, sizeof def->render_function);
+        for (size_t i = 0; i < sizeof def->render_function && v1[i]; ++i) def->render_function[i] = v1[i];
+    } else if (is(key, "shadow")) {
+        copyText(def->shadow, v1);
+        for (int i = 0; i < 4; ++i) def->shadowValues[i] = toFloat(arg(line, 2 + i));
+    } else if (is(key, "particlefx")) {
+        copyText(def->particlefx, v1);
+        copyText(def->particlefx2, arg(line, 2));
+    } else if (is(key, "soundloop")) {
+        for (auto& slot : def->soundloop)
+            if (!slot[0]) {
+                copyText(slot, v1);
+                break;
+            }
+    } else if (is(key, "addeweap")) {
+        for (int i = 0; i < kItemAddWeaps; ++i)
+            if (!def->addeweapPoints[i][0] && def->addeweapIds[i] == 0) {
+                copyText(def->addeweapPoints[i], v1);
+                def->addeweapIds[i] = static_cast<int32_t>(static_cast<int64_t>(toInt(arg(line, 2))) - kItemIdOffset);
+                break;
+            }
+    } else if (is(key, "deathfx")) {
+        for (ItemDeathFx& fx : def->deathfx)
+            if (!fx.used) {
+                fx.used = 1;
+                copyText(fx.first, v1);
+                copyText(fx.second, arg(line, 2));
+                fx.chance = static_cast<float>(toFloat(arg(line, 3)) * 0.01);
+                break;
+            }
+    } else if (is(key, "hp")) {
+        def->hp = static_cast<int16_t>(toInt(v1));
+    } else if (is(key, "mana")) {
+        def->mana = static_cast<int16_t>(toInt(v1));
+    } else if (is(key, "score")) {
+        def->score = static_cast<int16_t>(toInt(v1));
+    } else if (is(key, "reverb")) {
+        def->reverb = static_cast<int16_t>(toInt(v1));
+    } else if (is(key, "music")) {
+        def->music = static_cast<int16_t>(toInt(v1));
+    } else if (is(key, "armor")) {
+        def->armor1 = static_cast<int16_t>(toInt(v1));
+        def->armor2 = line->count > 2 ? static_cast<int16_t>(toInt(line->word[2])) : def->armor1;
+    } else if (is(key, "heatsig")) {
+        def->heatsig = static_cast<int16_t>(toInt(v1));
+    } else if (is(key, "radarsig")) {
+        def->radarsig = static_cast<int16_t>(toInt(v1));
+    } else if (is(key, "kz")) {
+        def->kz = toFloat(v1);
+    } else if (is(key, "unit_type")) {
+        def->unit_type = static_cast<uint8_t>(toInt(v1));
+    } else if (is(key, "destroy_timing")) {
+        for (int i = 0; i < 3; ++i) def->destroy_timing[i] = truncInt(toDouble(arg(line, 1 + i)) * 62.0);
+    } else if (is(key, "debris_scale")) {
+        def->debris_scale = toFloat(v1);
+    } else if (is(key, "scale")) {
+        def->scale = truncInt(toDouble(v1) * 65536.0);
+    } else if (is(key, "husk_sub_parts")) {
+        def->huskSubPartCount = static_cast<uint8_t>(toInt(v1));
+    } else if (is(key, "husk_sub_part_types")) {
+        for (int32_t i = 1; i < line->count && i <= 16; ++i) {
+            const char* word = line->word[i];
+            const char* cut = std::strchr(word, '_');
+            if (!cut) continue;
+            const long part = std::strtol(word, nullptr, 10);
+            if (part < 1 || part > 16) continue;
+            def->huskSubPartTypes[part - 1] = static_cast<uint8_t>(debris_FindClass(cut + 1));
+        }
+    } else if (is(key, "husk_swap_at_sec")) {
+        def->husk_swap_at_sec = static_cast<float>(toDouble(v1) * 62.0);
+        if (def->husk_swap_at_sec == 0.0f) def->husk_swap_at_sec = 1.0f;
+    } else if (is(key, "husk_swap_at")) {
+        if (def->husk_swap_at_sec != 0.0f)
+            def->husk_swap_at = static_cast<float>(toDouble(v1) * 62.0);
+        else
+            def->husk_swap_at = static_cast<float>(toInt(v1) * 0.01);
+    } else if (is(key, "foliagedebris")) {
+        // The handle is resolved with the stock effects (itemdef_ResolveFoliageDebris).
+        for (int i = 0; i < 8; ++i)
+            if (is(v1, kFoliageWords[i])) {
+                def->foliageDebrisKind = static_cast<uint8_t>(i + 1);
+                def->foliagedebris = pfx_FindEffect(kFoliageEffects[i]);
+            }
+    } else if (is(key, "num_doors")) {
+        def->kind.doors.numDoors = static_cast<uint8_t>(std::clamp(toInt(v1), 0, kItemDoorMax));
+        setDoorAttribute(def);
+    } else if (is(key, "first_door")) {
+        const int64_t first = static_cast<int64_t>(toInt(v1)) - 1;
+        def->kind.doors.firstDoor = static_cast<uint8_t>(std::clamp<int64_t>(first, 0, kItemDoorMax));
+        setDoorAttribute(def);
+    } else if (is(key, "door_type")) {
+        def->kind.doors.doorType = doorBits(line);
+    } else if (is(key, "door_dir")) {
+        def->kind.doors.doorDir = doorBits(line);
+    } else if (is(key, "open_rate")) {
+        const double rate = toDouble(v1);
+        if (rate == 0.0) {
+            logLine("Items: \"%s\" open_rate 0 on line %i, opening in one step", def->name, lineNumber, 0);
+            def->kind.doors.openRate = 65536;
+        } else {
+            def->kind.doors.openRate = truncInt(65536.0 / (rate * 62.0));
+        }
+    } else if (is(key, "max_angle")) {
+        const double raw = toDouble(v1) / 360.0 * 4294967295.0;
+        const double bounded = std::clamp(raw, -9.0e18, 9.0e18);
+        def->kind.doors.maxAngle = static_cast<uint32_t>(static_cast<int64_t>(bounded));
+    } else if (is(key, "rotor_parts")) {
+        ItemHeloValues& h = def->kind.helo;
+        h.rotor1 = static_cast<uint8_t>(toInt(arg(line, 1)));
+        h.rotor2 = static_cast<uint8_t>(toInt(arg(line, 2)));
+        h.rotor3 = static_cast<uint8_t>(toInt(arg(line, 3)));
+        h.rotor4 = static_cast<uint8_t>(toInt(arg(line, 4)));
+    } else if (is(key, "aux_parts")) {
+        ItemHeloValues& h = def->kind.helo;
+        h.aux1 = static_cast<uint8_t>(toInt(arg(line, 1)));
+        h.aux2 = static_cast<uint8_t>(toInt(arg(line, 2)));
+        h.aux3 = static_cast<uint8_t>(toInt(arg(line, 3)));
+        h.aux4 = static_cast<uint8_t>(toInt(arg(line, 4)));
+    } else if (is(key, "sqb_rate")) {
+        const double rate = toDouble(v1);
+        if (rate == 0.0) {
+            logLine("Items: \"%s\" sqb_rate 0 on line %i, firing every step", def->name, lineNumber, 0);
+            def->kind.squib.rate = 1;
+        } else {
+            def->kind.squib.rate = truncInt(62.0 / rate);
+        }
+    } else if (is(key, "sqb_distance")) {
+        def->kind.squib.distance = truncInt(toDouble(v1) * 65536.0);
+    } else if (is(key, "sqb_error")) {
+        def->kind.squib.error = truncInt(toDouble(v1) * 65536.0);
+    } else if (is(key, "powerupdef")) {
+        copyText(def->kind.powerup.name, v1);
+        def->attributes |= ITEMATTR_POWERUP;
+    } else if (is(key, "basetime")) {
+        def->kind.timed.baseTime = truncInt(toDouble(v1) * 62.0);
+    } else if (is(key, "addtime")) {
+        def->kind.timed.addTime = truncInt(toDouble(v1) * 62.0);
+    } else if (is(key, "phrase_set")) {
+        def->kind.person.phraseSet = toInt(v1);
+    } else if (is(key, "clipsize")) {
+        def->kind.person.clipSize = toInt(v1);
+    } else if (is(key, "deathtime")) {
+        const int64_t seconds = toInt(v1);
+        def->kind.person.deathTime =
+            seconds == 0 ? 558 : static_cast<int32_t>(std::clamp<int64_t>(seconds * 62 + 62, INT32_MIN, INT32_MAX));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t itemdef_Count() { return g_table.count; }
+
+ItemDef* itemdef_Get(int32_t index) {
+    if (index < 0 || index >= g_table.count) return nullptr;
+    if (index < kInitialCapacity) return &g_table.chunks[0][static_cast<size_t>(index)];
+    const size_t chunk = 1 + static_cast<size_t>((index - kInitialCapacity) / kGrowStep);
+    return &g_table.chunks[chunk][static_cast<size_t>(index - g_table.chunkStart[chunk])];
+}
+
+void itemdef_FreeAll() {
+    g_table = Table{};
+    g_parser = Parser{};
+    itemdef_SquadMarkerIndex = -1;
+}
+
+ItemDef* itemdef_Grow() { return appendRecord(); }
+
+void itemdef_ResetParser() { g_parser = Parser{}; }
+
+int32_t itemdef_ParseKeyword(const TokenLine* line, int32_t lineNumber) {
+    if (!line) {
+        g_parser = Parser{};
+        return 0;
+    }
+    if (line->count <= 0) return 0;
+    const char* key = line->word[0];
+    if (is(key, "begin")) {
+        ItemDef* def = appendRecord();
+        g_parser.current = g_table.count - 1;
+        g_parser.open = true;
+        util_StrCopy(def->name, arg(line, 1), 31);  // at most 30 characters
+        return 0;
+    }
+    if (!g_parser.open) return 0;
+    if (is(key, "end")) {
+        g_parser.open = false;
+        return 0;
+    }
+    ItemDef* def = itemdef_Get(g_parser.current);
+    if (!def) return 1;
+    if (applyKey(def, line, lineNumber)) return 0;
+    logLine("Items: unknown key \"%s\" on line %i; the rest of the file is not read", key, lineNumber, 0);
+    g_parser = Parser{};
+    return 1;
+}
+
+int itemdef_Load(const char* fileName, uint32_t seed) {
+    startTable();
+    if (main_LooseFirst) {
+        // Every "*.nsi" of the working folder, by name, before the main file.
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".nsi") == 0) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            itemdef_ResetParser();
+            util_ReadTextFile(name.c_str(), itemdef_ParseKeyword, 0);
+        }
+    }
+    itemdef_ResetParser();
+    util_ReadTextFile(fileName, itemdef_ParseKeyword, seed);
+    itemdef_ResetParser();
+    return 1;
+}
+
+void itemdef_LoadNames(const TextBank* bank) {
+    if (!bank) return;
+    for (int32_t i = 0; i < g_table.count; ++i) {
+        ItemDef* def = itemdef_Get(i);
+        char key[24];
+        std::snprintf(key, sizeof key, "STR_ITM%04i", def->id);
+        const TextEntry* entry = text_Find(bank, "Item Names", key);
+        if (entry && entry->text) copyText(def->name, entry->text);
+    }
+}
+
+int32_t itemdef_LoadHitPoints(const TokenLine* line, int32_t) {
+    if (!line || line->count <= 0) return 0;
+    const int64_t fileId = toInt(line->word[0]);
+    if (fileId == 0) return 0;  // a header line
+    const int64_t id = fileId - kItemHitPointIdOffset;
+    if (id < INT32_MIN || id > INT32_MAX) return 0;
+    const int32_t index = itemdef_FindById(static_cast<int32_t>(id));
+    ItemDef* def = itemdef_Get(index);
+    if (!def || def->id != id) return 0;
+    def->hp = static_cast<int16_t>(toInt(arg(line, 1)));
+    def->armor1 = static_cast<int16_t>(toInt(arg(line, 2)));
+    def->armor2 = static_cast<int16_t>(toInt(arg(line, 3)));
+    def->score = static_cast<int16_t>(toInt(arg(line, 4)));
+    return 0;
+}
+
+int itemdef_LoadHitPointFile(const char* fileName, uint32_t seed) {
+    return util_ReadTextFile(fileName, itemdef_LoadHitPoints, seed) == 0 ? 1 : 0;
+}
+
+const InputClass itemdef_VehicleInputs[] = {
+    {"pilot", gunship_PilotCommand, static_cast<InputFrameFn>(render_NoOp), gunship_GetView},
+};
+const int32_t itemdef_VehicleInputCount = sizeof itemdef_VehicleInputs / sizeof itemdef_VehicleInputs[0];
+
+const InputClass itemdef_PersonInputs[] = {
+    {"null", wpn_std_null, wpn_std_null, player_GetView},
+    {"troop", player_TroopCommand, player_TroopFrame, player_GetView},
+};
+const int32_t itemdef_PersonInputCount = sizeof itemdef_PersonInputs / sizeof itemdef_PersonInputs[0];
+
+void itemdef_BindInputClass(const char* name, ItemDef* def) {
+    if (!def) return;
+    if (!name) name = "";
+    const InputClass* row = &itemdef_VehicleInputs[0];
+    bool found = false;
+    for (int32_t i = 0; i < itemdef_VehicleInputCount && !found; ++i)
+        if (strncasecmp(itemdef_VehicleInputs[i].tag, name, sizeof itemdef_VehicleInputs[i].tag) == 0) {
+            row = &itemdef_VehicleInputs[i];
+            found = true;
+        }
+    for (int32_t i = 0; i < itemdef_PersonInputCount && !found; ++i)
+        if (strncasecmp(itemdef_PersonInputs[i].tag, name, sizeof itemdef_PersonInputs[i].tag) == 0) {
+            row = &itemdef_PersonInputs[i];
+            found = true;
+        }
+    def->inputCommand = row->command;
+    def->inputFrame = row->frame;
+    def->inputView = row->view;
+}
+
+void itemdef_BindClasses() {
+    for (int32_t i = 0; i < g_table.count; ++i) {
+        ItemDef* def = itemdef_Get(i);
+        class_BindItemDef(def->ai_function[0] ? def->ai_function : "Null", def);
+        if (def->render_function[0]) {
+            uint32_t packed = 0;
+            for (int c = 0; c < 4; ++c) packed |= uint32_t(uint8_t(def->render_function[c])) << (24 - 8 * c);
+            objdraw_FindVisualClass(packed, &def->draw, &def->second);
+        } else {
+            def->draw = nullptr;
+            def->second = nullptr;
+        }
+        think_BindItemDef(def->move_function[0] ? def->move_function : "Null", def);
+        itemdef_BindInputClass(def->input_function[0] ? def->input_function : "Null", def);
+    }
+}
+
+int32_t itemdef_FindById(int32_t id) {
+    for (int32_t i = 0; i < g_table.count; ++i)
+        if (itemdef_Get(i)->id == id) return i;
+    return 0;
+}
+
+int32_t itemdef_FindByName(const char* name) {
+    if (!name) return -1;
+    for (int32_t i = 0; i < g_table.count; ++i)
+        if (strncasecmp(itemdef_Get(i)->name, name, sizeof(ItemDef::name)) == 0) return i;
+    return -1;
+}
+
+int32_t itemdef_SquadMarkerIndex = -1;
+
+void itemdef_EnableSquadMarker() {
+    const int32_t index = itemdef_FindById(1904);
+    dcb_EnableItemType(index);
+    itemdef_SquadMarkerIndex = index;
+}
+
+void itemdef_PreloadFixed() {
+    for (int32_t id : {4500, 4501, 4502, 4503, 4504, 4402, 4403}) dcb_EnableItemType(itemdef_FindById(id));
+    gunship_LoadCtrl();
+    farp_EnableTypes();
+}
+
+void itemdef_ClearRuntime() {
+    for (int32_t i = 0; i < g_table.count; ++i) {
+        ItemDef* def = itemdef_Get(i);
+        for (ModelNode*& m : def->models) m = nullptr;
+        def->runtimeWord = 0;
+    }
+}
+
+static SndTrigSet* findSoundSet(const char* name) {
+    if (!name[0]) return nullptr;
+    SndTrigSet* set = wsnd_BankA() ? sndtrig_FindSet(name, wsnd_BankA()) : nullptr;
+    if (!set && wsnd_BankB()) set = sndtrig_FindSet(name, wsnd_BankB());
+    return set;
+}
+
+void itemdef_ResolveSounds() {
+    for (int32_t i = 0; i < g_table.count; ++i) {
+        ItemDef* def = itemdef_Get(i);
+        for (int s = 0; s < kItemSoundLoops; ++s) def->soundloopSets[s] = findSoundSet(def->soundloop[s]);
+        def->soundSets[0] = findSoundSet(def->interruptSound[0]);
+        def->soundSets[1] = findSoundSet(def->interruptSound[1]);
+        def->soundSets[2] = findSoundSet(def->sounddeath);
+        for (int s = 0; s < kItemStepSounds; ++s) def->soundSets[3 + s] = findSoundSet(def->stepSounds[s]);
+    }
+}
+
+void itemdef_ResolveFoliageDebris() {
+    for (int32_t i = 0; i < g_table.count; ++i) {
+        ItemDef* def = itemdef_Get(i);
+        if (def->foliageDebrisKind >= 1 && def->foliageDebrisKind <= 8)
+            def->foliagedebris = pfx_FindEffect(kFoliageEffects[def->foliageDebrisKind - 1]);
+    }
+}
+
+static uint32_t firstWord(const char* text, size_t size) {
+    uint8_t b[4] = {};
+    std::memcpy(b, text, std::min<size_t>(4, size));
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+uint32_t itemdef_Checksum(uint32_t start) {
+    uint32_t sum = start;
+    for (int32_t i = 0; i < g_table.count; ++i) {
+        const ItemDef* d = itemdef_Get(i);
+        sum += static_cast<uint32_t>(truncInt(d->debris_scale));
+        sum += static_cast<uint32_t>(truncInt(d->kz));
+        sum += static_cast<uint16_t>(d->radarsig);
+        sum += static_cast<uint16_t>(d->heatsig);
+        sum += static_cast<uint32_t>(static_cast<int32_t>(d->hp));
+        sum += d->unit_type;
+        sum += static_cast<uint32_t>(d->scale);
+        sum += static_cast<uint32_t>(d->effectLifetime);
+        sum += static_cast<uint32_t>(d->foliagedebris);
+        sum += firstWord(d->name, sizeof d->name);
+        sum += firstWord(d->sid, sizeof d->sid);
+        sum += static_cast<uint32_t>(d->id);
+        sum += d->attributes;
+        for (const char* t : {d->graphic, d->husk, d->huskfinal, d->graphicenemy, d->shadow, d->huskshadow, d->anim_def,
+                              d->virtualdisplay})
+            sum += firstWord(t, 16);
+        sum += firstWord(d->ai_function, 8);
+        sum += firstWord(d->render_function, 4);
+        sum += firstWord(d->move_function, 8);
+        sum += firstWord(d->disk_function, 8);
+        sum += firstWord(d->input_function, 8);
+        for (const char* t : {d->particlefx, d->particledeath, d->particlefire, d->particleother, d->particlefinale,
+                              d->particlespawn})
+            sum += firstWord(t, 32);
+        sum += firstWord(d->sounddeath, 24);
+        sum += firstWord(d->primary_weapon, 32);
+        for (const auto& s : d->stepSounds) sum += firstWord(s, 24);
+    }
+    return sum;
+}
+
+int32_t itemdef_AllocElementSlot() {
+    if (g_elementSlots >= kElementSlots) return -1;
+    return g_elementSlots++;
+}
+
+void itemdef_ResetElementSlots() { g_elementSlots = 0; }
+
+void itemdef_BindToObject(DCB* object) {
+    if (!object || object->def_index <= 0 || object->def_index >= g_table.count) return;
+    ItemDef* def = itemdef_Get(object->def_index);
+    object->def = def;
+    object->event = def->event;
+    object->think = def->think;
+    object->model = def->models[0];
+    object->model_dead = def->models[1];
+    object->model_husk_final = def->models[2];
+    object->destroy_timing = def->destroy_timing[0];
+    object->hit_points = def->hp;
+    object->meter2 = def->mana;
+    object->live = 1;
+    if (def->spawn && def->spawn != itemdef_BindToObject) def->spawn(object);
+}
