@@ -12,6 +12,7 @@
 
 #include "music_writer.h"
 #include "pff_writer.h"
+#include "sample_items.h"
 #include "textbank_writer.h"
 
 static const char kEarlyErrors[] =
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
         std::filesystem::remove(dir / name, ec);
     }
     entries.push_back({"MENUMUS.SBF", fixtures::menuMusicBank(), false});
+    fixtures::sample_AddItemDefs(entries);
     entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&

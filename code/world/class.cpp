@@ -80,7 +80,8 @@ const DiskClass class_DiskClasses[] = {
 };
 const int32_t class_DiskClassCount = sizeof class_DiskClasses / sizeof class_DiskClasses[0];
 
-static const ObjectClass* findObjectClass(const char* tag) {
+const ObjectClass* class_FindObjectClass(const char* tag) {
+    if (!tag) tag = "";
     for (int32_t i = 0; i < class_VehicleClassCount; ++i)
         if (strncasecmp(class_VehicleClasses[i].tag, tag, sizeof class_VehicleClasses[i].tag) == 0)
             return &class_VehicleClasses[i];
@@ -92,7 +93,7 @@ static const ObjectClass* findObjectClass(const char* tag) {
 
 void class_BindItemDef(const char* tag, ItemDef* def) {
     if (!def) return;
-    const ObjectClass* row = findObjectClass(tag ? tag : "");
+    const ObjectClass* row = class_FindObjectClass(tag);
     def->event = row->event;
     def->spawn = row->spawn;
     def->query = row->query;

@@ -104,6 +104,12 @@ extern const int32_t class_DiskClassCount;
 // 0x676E7263); a name shorter than four characters packs its terminator and stops.
 uint32_t objdraw_PackCode(const char* name);
 
+// The rows the binders choose for a tag (the default row when none matches); never null.
+const ObjectClass* class_FindObjectClass(const char* tag);
+const ThinkClass* think_FindClass(const char* tag);
+const InputClass* itemdef_FindInputClass(const char* name);
+const VisualClass* objdraw_FindVisualRow(uint32_t code);
+
 // Copies event, spawn, query and netstate of the first vehicle class, then object class, whose
 // tag equals the text (case-insensitive); the "null" object class when none does.
 void class_BindItemDef(const char* tag, ItemDef* def);

@@ -537,21 +537,20 @@ const InputClass itemdef_PersonInputs[] = {
 };
 const int32_t itemdef_PersonInputCount = sizeof itemdef_PersonInputs / sizeof itemdef_PersonInputs[0];
 
+const InputClass* itemdef_FindInputClass(const char* name) {
+    if (!name) name = "";
+    for (int32_t i = 0; i < itemdef_VehicleInputCount; ++i)
+        if (strncasecmp(itemdef_VehicleInputs[i].tag, name, sizeof itemdef_VehicleInputs[i].tag) == 0)
+            return &itemdef_VehicleInputs[i];
+    for (int32_t i = 0; i < itemdef_PersonInputCount; ++i)
+        if (strncasecmp(itemdef_PersonInputs[i].tag, name, sizeof itemdef_PersonInputs[i].tag) == 0)
+            return &itemdef_PersonInputs[i];
+    return &itemdef_VehicleInputs[0];
+}
+
 void itemdef_BindInputClass(const char* name, ItemDef* def) {
     if (!def) return;
-    if (!name) name = "";
-    const InputClass* row = &itemdef_VehicleInputs[0];
-    bool found = false;
-    for (int32_t i = 0; i < itemdef_VehicleInputCount && !found; ++i)
-        if (strncasecmp(itemdef_VehicleInputs[i].tag, name, sizeof itemdef_VehicleInputs[i].tag) == 0) {
-            row = &itemdef_VehicleInputs[i];
-            found = true;
-        }
-    for (int32_t i = 0; i < itemdef_PersonInputCount && !found; ++i)
-        if (strncasecmp(itemdef_PersonInputs[i].tag, name, sizeof itemdef_PersonInputs[i].tag) == 0) {
-            row = &itemdef_PersonInputs[i];
-            found = true;
-        }
+    const InputClass* row = itemdef_FindInputClass(name);
     def->inputCommand = row->command;
     def->inputFrame = row->frame;
     def->inputView = row->view;

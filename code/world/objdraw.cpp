@@ -53,7 +53,7 @@ uint32_t objdraw_PackCode(const char* name) {
     return packed;
 }
 
-static const VisualClass* findVisual(uint32_t packed) {
+const VisualClass* objdraw_FindVisualRow(uint32_t packed) {
     for (int32_t i = 0; i < objdraw_VehicleVisualCount; ++i)
         if (objdraw_VehicleVisuals[i].code == packed) return &objdraw_VehicleVisuals[i];
     for (int32_t i = 0; i < objdraw_VisualCount; ++i)
@@ -62,12 +62,12 @@ static const VisualClass* findVisual(uint32_t packed) {
 }
 
 void objdraw_FindVisualClass(uint32_t packed, DrawFn* draw, DrawPrepFn* second) {
-    const VisualClass* row = findVisual(packed);
+    const VisualClass* row = objdraw_FindVisualRow(packed);
     if (draw) *draw = row->draw;
     if (second) *second = row->second;
 }
 
-MatricesFn objdraw_GetMatrixFn(uint32_t packed) { return findVisual(packed)->matrices; }
+MatricesFn objdraw_GetMatrixFn(uint32_t packed) { return objdraw_FindVisualRow(packed)->matrices; }
 
 // The placement matrices belong to the object drawers; they have nothing to build yet.
 void objdraw_InitFixedMatrix1() {}

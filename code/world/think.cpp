@@ -52,21 +52,19 @@ const ThinkClass think_ThinkClasses[] = {
 };
 const int32_t think_ThinkClassCount = sizeof think_ThinkClasses / sizeof think_ThinkClasses[0];
 
+const ThinkClass* think_FindClass(const char* tag) {
+    if (!tag) tag = "";
+    for (int32_t i = 0; i < think_MoveClassCount; ++i)
+        if (strncasecmp(think_MoveClasses[i].tag, tag, sizeof think_MoveClasses[i].tag) == 0) return &think_MoveClasses[i];
+    for (int32_t i = 0; i < think_ThinkClassCount; ++i)
+        if (strncasecmp(think_ThinkClasses[i].tag, tag, sizeof think_ThinkClasses[i].tag) == 0)
+            return &think_ThinkClasses[i];
+    return &think_ThinkClasses[0];
+}
+
 void think_BindItemDef(const char* tag, ItemDef* def) {
     if (!def) return;
-    if (!tag) tag = "";
-    const ThinkClass* row = &think_ThinkClasses[0];
-    bool found = false;
-    for (int32_t i = 0; i < think_MoveClassCount && !found; ++i)
-        if (strncasecmp(think_MoveClasses[i].tag, tag, sizeof think_MoveClasses[i].tag) == 0) {
-            row = &think_MoveClasses[i];
-            found = true;
-        }
-    for (int32_t i = 0; i < think_ThinkClassCount && !found; ++i)
-        if (strncasecmp(think_ThinkClasses[i].tag, tag, sizeof think_ThinkClasses[i].tag) == 0) {
-            row = &think_ThinkClasses[i];
-            found = true;
-        }
+    const ThinkClass* row = think_FindClass(tag);
     def->think = row->think;
     def->think2 = row->think2;
 }
