@@ -488,6 +488,8 @@ DCB* dcb_FindById(int32_t missionId) {
     return nullptr;
 }
 
+void dcb_ObjectsChanged() { g_idIndexValid = false; }
+
 bool dcb_IsObject(const void* pointer) {
     if (!pointer || !block()) return false;
     const uintptr_t p = reinterpret_cast<uintptr_t>(pointer);

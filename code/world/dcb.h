@@ -205,6 +205,9 @@ PersonExt* dcb_AttachPersonExt(DCB* object);
 // First object with the mission id that has a definition (people, items, decorations, markers,
 // waypoints); null when none.
 DCB* dcb_FindById(int32_t missionId);
+// Code that writes mission ids into records directly (not through the creators, the binding or
+// the finishing step above, which all do this) calls this before the next dcb_FindById.
+void dcb_ObjectsChanged();
 // True when the pointer is the start of a people, item or decoration slot.
 bool dcb_IsObject(const void* pointer);
 // 1-based object index over the whole block (0 for null or a pointer outside it), and back.

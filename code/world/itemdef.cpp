@@ -695,5 +695,6 @@ void itemdef_BindToObject(DCB* object) {
     object->hit_points = def->hp;
     object->meter2 = def->mana;
     object->live = 1;
+    dcb_ObjectsChanged();
     if (def->spawn && def->spawn != itemdef_BindToObject) def->spawn(object);
 }
