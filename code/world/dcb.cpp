@@ -60,9 +60,12 @@ int32_t categoryOf(const DCB* object) {
     return def ? def->category : 0;
 }
 
+// One past the highest extension ever handed out since the pool was last cleared: sweeps stop there.
+int32_t g_extHigh = 0;
+
 PersonExt* freePersonExt() {
-    for (PersonExt& ext : dcb_PersonExts)
-        if (!ext.owner) return &ext;
+    for (int32_t i = 0; i < DCB_PERSON_EXTS; ++i)
+        if (!dcb_PersonExts[i].owner) return &dcb_PersonExts[i];
     return nullptr;
 }
 
@@ -83,16 +86,41 @@ bool arrayForCategory(int32_t category, ArrayRef* out) {
     }
 }
 
+// Per array (people, items, decorations): no slot below the hint was free when last looked at.
+// Slots become free only through dcb_Delete (which lowers the hint) and dcb_ClearAll (which
+// resets it), so the search for the first free slot may start there.
+struct FreeHints {
+    int32_t hint[3];
+} g_freeHint = {};
+
+int32_t& hintFor(const DCB* first) {
+    return g_freeHint.hint[first == dcb_Arrays.people ? 0 : first == dcb_Arrays.items ? 1 : 2];
+}
+
 DCB* firstFreeSlot(const ArrayRef& array, bool neverUsed) {
     if (!array.first) return nullptr;
-    for (int32_t i = 0; i < array.slots; ++i) {
+    int32_t& hint = hintFor(array.first);
+    for (int32_t i = neverUsed ? 0 : hint; i < array.slots; ++i) {
         DCB* slot = &array.first[i];
         if (slot->def_index == 0 && (!neverUsed || slot->slot_number == 0)) {
             *array.count = std::max(*array.count, i + 1);
+            if (!neverUsed) hint = i;
             return slot;
         }
     }
+    if (!neverUsed) hint = array.slots;
     return nullptr;
+}
+
+void lowerHint(const DCB* object) {
+    const int32_t index = dcb_PersonIndex(object) - 1;
+    if (index < 0) return;
+    if (index < DCB_PEOPLE)
+        g_freeHint.hint[0] = std::min(g_freeHint.hint[0], index);
+    else if (index < DCB_PEOPLE + DCB_ITEMS)
+        g_freeHint.hint[1] = std::min(g_freeHint.hint[1], index - DCB_PEOPLE);
+    else if (index < DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS)
+        g_freeHint.hint[2] = std::min(g_freeHint.hint[2], index - DCB_PEOPLE - DCB_ITEMS);
 }
 
 void buildMatrix(DCB* object, FixMatrix* out) {
@@ -149,6 +177,7 @@ DCB* copyInto(const ArrayRef& array, const DCB* source, bool neverUsed) {
     const DCB saved = *slot;
     *slot = *source;
     if (!finishCopy(slot, source)) {
+        lowerHint(slot);
         *slot = saved;
         *array.count = oldCount;
         return nullptr;
@@ -172,7 +201,8 @@ void clearReferencesTo(const DCB* gone) {
     sweep(dcb_Arrays.decorations, dcb_Arrays.decorationCount);
     sweep(dcb_Arrays.markers, dcb_Arrays.markerCount);
     sweep(dcb_Arrays.waypoints, DCB_WAYPOINTS);
-    for (PersonExt& ext : dcb_PersonExts) {
+    for (int32_t i = 0; i < g_extHigh; ++i) {
+        PersonExt& ext = dcb_PersonExts[i];
         if (!ext.owner) continue;
         if (ext.target == gone) ext.target = nullptr;
         if (ext.station_object == gone) ext.station_object = nullptr;
@@ -211,6 +241,8 @@ int dcb_AllocArrays() {
     dcb_Arrays.markers = dcb_Arrays.decorations + DCB_DECORATIONS;
     dcb_Arrays.waypoints = dcb_Arrays.markers + DCB_MARKERS;
     std::memset(dcb_PersonExts, 0, sizeof dcb_PersonExts);
+    g_extHigh = 0;
+    g_freeHint = {};
     g_idIndexValid = false;
     return 1;
 }
@@ -225,6 +257,8 @@ void dcb_FreeArrays() {
 void dcb_ClearAll() {
     if (block()) std::memset(static_cast<void*>(block()), 0, sizeof(DCB) * DCB_TOTAL);
     std::memset(dcb_PersonExts, 0, sizeof dcb_PersonExts);
+    g_extHigh = 0;
+    g_freeHint = {};
     dcb_Arrays.peopleCount = dcb_Arrays.itemCount = dcb_Arrays.decorationCount = dcb_Arrays.markerCount = 0;
     g_idIndexValid = false;
 }
@@ -245,6 +279,7 @@ PersonExt* dcb_AttachPersonExt(DCB* object) {
     if (!ext) return nullptr;
     *ext = PersonExt{};
     ext->owner = object;
+    g_extHigh = std::max(g_extHigh, static_cast<int32_t>(ext - dcb_PersonExts) + 1);
     object->person_ext = ext;
     ext->brain = ai_GetBrain(object);
     const ThinkFn think = object->think;
@@ -384,6 +419,7 @@ void dcb_Delete(DCB* object) {
     if (player_ViewObject == object) player_ViewObject = nullptr;
     if (player_Object == object) player_Object = nullptr;
     clearReferencesTo(object);
+    lowerHint(object);
     g_idIndexValid = false;
 }
 

@@ -16,6 +16,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -48,7 +49,10 @@ constexpr int32_t kElementSlots = 38400;
 // Definitions live in chunks that are never moved or freed while the table lives: the first holds
 // the initial 1,000 records, every later one the 50 records of one growth step.
 struct Table {
-    std::vector<std::unique_ptr<ItemDef[]>> chunks;
+    struct FreeChunk {
+        void operator()(ItemDef* p) const { std::free(p); }
+    };
+    std::vector<std::unique_ptr<ItemDef, FreeChunk>> chunks;
     std::vector<int32_t> chunkStart;  // index of each chunk's first record
     int32_t count = 0;
     int32_t capacity = 0;
@@ -61,15 +65,17 @@ struct Parser {
 
 int32_t g_elementSlots = 0;
 
-void addChunk(int32_t records) {
-    g_table.chunks.push_back(std::make_unique<ItemDef[]>(static_cast<size_t>(records)));  // zeroed
+bool addChunk(int32_t records) {
+    // Zero-filled: every record is appended exactly once, already cleared.
+    ItemDef* chunk = static_cast<ItemDef*>(std::calloc(static_cast<size_t>(records), sizeof(ItemDef)));
+    if (!chunk) return false;
+    g_table.chunks.emplace_back(chunk);
     g_table.chunkStart.push_back(g_table.capacity);
     g_table.capacity += records;
+    return true;
 }
 
-void startTable() {
-    if (g_table.capacity == 0) addChunk(kInitialCapacity);
-}
+bool startTable() { return g_table.capacity != 0 || addChunk(kInitialCapacity); }
 
 void logLine(const char* format, const char* text, int32_t a, int32_t b) {
     char line[256];
@@ -81,15 +87,18 @@ void logLine(const char* format, const char* text, int32_t a, int32_t b) {
 }
 
 // Appends one zeroed record, adding a growth step of room first when the new count would reach
-// the capacity. Existing records never move.
+// the capacity. Existing records never move. Null when out of memory.
 ItemDef* appendRecord() {
-    startTable();
+    if (!startTable()) return nullptr;
     if (g_table.count + 1 >= g_table.capacity) {
-        addChunk(kGrowStep);
+        if (!addChunk(kGrowStep)) {
+            util_ErrLog("Items: no memory for more item definitions");
+            return nullptr;
+        }
         logLine("Items: item memory expanded, allocated %i, used %i", nullptr, g_table.capacity, g_table.count);
     }
     ItemDef* def = itemdef_Get(g_table.count++);
-    *def = ItemDef{};
+    std::memset(static_cast<void*>(def), 0, sizeof *def);  // storage may be reused after itemdef_FreeAll
     return def;
 }
 
@@ -106,7 +115,33 @@ int32_t toInt(const char* text) {
     const long long v = std::strtoll(text, nullptr, 10);
     return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
+// The C floating-point conversion. Plain decimals ("-12.375") of at most 15 digits take the exact
+// fast path (an integer below 2^53 divided by a power of ten below 10^23 rounds exactly as the C
+// library does); anything else goes to strtod.
 double toDouble(const char* text) {
+    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (;; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            ++digits;
+            fraction += point;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (*p == 0 && digits > 0 && digits <= 15) {
+        const double v = static_cast<double>(mantissa) / kPow10[fraction];
+        return negative ? -v : v;
+    }
     const double v = std::strtod(text, nullptr);
     return std::isfinite(v) ? v : 0.0;
 }
@@ -224,6 +259,82 @@ const char* const kIgnoredKeys[] = {"random_size", "max_attack_dist", "max_engag
 
 bool is(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
+// The keys handled by applyKey's switch, in case order.
+const char* const kOtherKeys[] = {"id", "type", "attrib:", "default_aip", "render_function", "shadow", "particlefx", "soundloop", "addeweap", "deathfx", "hp", "mana", "score", "reverb", "music", "armor", "heatsig", "radarsig", "kz", "unit_type", "destroy_timing", "debris_scale", "scale", "husk_sub_parts", "husk_sub_part_types", "husk_swap_at_sec", "husk_swap_at", "foliagedebris", "num_doors", "first_door", "door_type", "door_dir", "open_rate", "max_angle", "rotor_parts", "aux_parts", "sqb_rate", "sqb_distance", "sqb_error", "powerupdef", "basetime", "addtime", "phrase_set", "clipsize", "deathtime"};
+
+// Key lookup: lower-cased key -> text key index (0..), or -(1 + index in kOtherKeys), or
+// kIgnoredKey for an accepted and ignored key. An open-addressed table built once; every line of
+// a definition file goes through it.
+constexpr int32_t kIgnoredKey = -1000;
+constexpr int32_t kUnknownKey = -2000;
+constexpr size_t kMaxKey = 40;
+
+struct KeyMap {
+    struct Slot {
+        char name[kMaxKey + 1];
+        int32_t code;
+        bool used;
+    };
+    Slot slots[256];
+    KeyMap();
+    explicit KeyMap(int);  // the definition file's keys
+    void add(const char* key, int32_t code);
+    int32_t find(const char* key) const;
+};
+
+// Lower-cases the key into out (at most kMaxKey characters) and hashes it; false when too long.
+bool lowerAndHash(const char* key, char* out, uint32_t* hash) {
+    uint32_t h = 2166136261u;
+    size_t n = 0;
+    for (; key[n]; ++n) {
+        if (n >= kMaxKey) return false;
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(key[n])));
+        out[n] = c;
+        h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    }
+    out[n] = 0;
+    *hash = h;
+    return true;
+}
+
+void KeyMap::add(const char* key, int32_t code) {
+    char name[kMaxKey + 1];
+    uint32_t h = 0;
+    if (!lowerAndHash(key, name, &h)) return;
+    for (uint32_t i = h;; ++i) {
+        Slot& slot = slots[i & 255];
+        if (slot.used) continue;
+        std::memcpy(slot.name, name, sizeof name);
+        slot.code = code;
+        slot.used = true;
+        return;
+    }
+}
+
+int32_t KeyMap::find(const char* key) const {
+    char name[kMaxKey + 1];
+    uint32_t h = 0;
+    if (!lowerAndHash(key, name, &h)) return kUnknownKey;
+    for (uint32_t i = h;; ++i) {
+        const Slot& slot = slots[i & 255];
+        if (!slot.used) return kUnknownKey;
+        if (std::strcmp(slot.name, name) == 0) return slot.code;
+    }
+}
+
+int32_t keyCode(const char* key) {
+    static const KeyMap keys(0);
+    return keys.find(key);
+}
+
+KeyMap::KeyMap() : slots{} {}
+
+KeyMap::KeyMap(int) : slots{} {
+    for (size_t i = 0; i < sizeof kTextKeys / sizeof kTextKeys[0]; ++i) add(kTextKeys[i].key, int32_t(i));
+    for (size_t i = 0; i < sizeof kOtherKeys / sizeof kOtherKeys[0]; ++i) add(kOtherKeys[i], -1 - int32_t(i));
+    for (const char* ignored : kIgnoredKeys) add(ignored, kIgnoredKey);
+}
+
 void setDoorAttribute(ItemDef* def) { def->attributes |= ITEMATTR_DOOR; }
 
 // "door_type" / "door_dir": the i-th value (from 1) sets bit i when non-zero; at most 30 values.
@@ -234,18 +345,23 @@ uint32_t doorBits(const TokenLine* line) {
     return bits;
 }
 
+struct AttributeMap : KeyMap {
+    AttributeMap() {
+        for (size_t i = 0; i < sizeof kAttributes / sizeof kAttributes[0]; ++i) add(kAttributes[i].word, int32_t(i));
+        add("Parent", kParentWord);
+    }
+    static constexpr int32_t kParentWord = 100;
+};
+
 void parseAttributes(ItemDef* def, const TokenLine* line) {
+    static const AttributeMap words;
     for (int32_t i = 1; i < line->count; ++i) {
-        const char* word = line->word[i];
-        if (is(word, "Parent")) {
+        const int32_t code = words.find(line->word[i]);
+        if (code == AttributeMap::kParentWord) {
             def->parentFlag = 1;
-            continue;
-        }
-        for (const AttributeWord& a : kAttributes) {
-            if (!is(word, a.word)) continue;
-            def->attributes |= a.flag;
-            if (a.flag == ITEMATTR_DOOR && def->kind.doors.numDoors == 0) def->kind.doors.numDoors = 1;
-            break;
+        } else if (code >= 0) {
+            def->attributes |= kAttributes[code].flag;
+            if (kAttributes[code].flag == ITEMATTR_DOOR && def->kind.doors.numDoors == 0) def->kind.doors.numDoors = 1;
         }
     }
 }
@@ -255,47 +371,68 @@ bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber) {
     const char* key = line->word[0];
     const char* v1 = arg(line, 1);
 
-    for (const TextKey& t : kTextKeys) {
-        if (!is(key, t.key)) continue;
+    const int32_t code = keyCode(key);
+    if (code == kIgnoredKey) return true;
+    if (code == kUnknownKey) return false;
+    if (code >= 0) {
+        const TextKey& t = kTextKeys[code];
         util_StrCopy(reinterpret_cast<char*>(def) + t.offset, v1, static_cast<int32_t>(t.size));
         return true;
     }
-    for (const char* ignored : kIgnoredKeys)
-        if (is(key, ignored)) return true;
+    const int32_t keyId = -1 - code;
 
-    if (is(key, "id")) {
+    switch (keyId) {
+    case 0: {
         def->id = static_cast<int32_t>(static_cast<int64_t>(toInt(v1)) - kItemIdOffset);
-    } else if (is(key, "type")) {
+        break;
+    }
+    case 1: {
         for (const CategoryWord& c : kCategories)
             if (is(v1, c.word)) def->category = c.category;
-    } else if (is(key, "attrib:")) {
+        break;
+    }
+    case 2: {
         parseAttributes(def, line);
-    } else if (is(key, "default_aip")) {
+        break;
+    }
+    case 3: {
         def->attributes |= ITEMATTR_AIDATA;
-    } else if (is(key, "render_function")) {
+        break;
+    }
+    case 4: {
         // Four characters, no terminator: the visual code is packed from them.
         std::memset(def->render_function, 0, sizeof def->render_function);
         for (size_t i = 0; i < sizeof def->render_function && v1[i]; ++i) def->render_function[i] = v1[i];
-    } else if (is(key, "shadow")) {
+        break;
+    }
+    case 5: {
         copyText(def->shadow, v1);
         for (int i = 0; i < 4; ++i) def->shadowValues[i] = toFloat(arg(line, 2 + i));
-    } else if (is(key, "particlefx")) {
+        break;
+    }
+    case 6: {
         copyText(def->particlefx, v1);
         copyText(def->particlefx2, arg(line, 2));
-    } else if (is(key, "soundloop")) {
+        break;
+    }
+    case 7: {
         for (auto& slot : def->soundloop)
             if (!slot[0]) {
                 copyText(slot, v1);
                 break;
             }
-    } else if (is(key, "addeweap")) {
+        break;
+    }
+    case 8: {
         for (int i = 0; i < kItemAddWeaps; ++i)
             if (!def->addeweapPoints[i][0] && def->addeweapIds[i] == 0) {
                 copyText(def->addeweapPoints[i], v1);
                 def->addeweapIds[i] = static_cast<int32_t>(static_cast<int64_t>(toInt(arg(line, 2))) - kItemIdOffset);
                 break;
             }
-    } else if (is(key, "deathfx")) {
+        break;
+    }
+    case 9: {
         for (ItemDeathFx& fx : def->deathfx)
             if (!fx.used) {
                 fx.used = 1;
@@ -304,36 +441,66 @@ bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber) {
                 fx.chance = static_cast<float>(toFloat(arg(line, 3)) * 0.01);
                 break;
             }
-    } else if (is(key, "hp")) {
+        break;
+    }
+    case 10: {
         def->hp = static_cast<int16_t>(toInt(v1));
-    } else if (is(key, "mana")) {
+        break;
+    }
+    case 11: {
         def->mana = static_cast<int16_t>(toInt(v1));
-    } else if (is(key, "score")) {
+        break;
+    }
+    case 12: {
         def->score = static_cast<int16_t>(toInt(v1));
-    } else if (is(key, "reverb")) {
+        break;
+    }
+    case 13: {
         def->reverb = static_cast<int16_t>(toInt(v1));
-    } else if (is(key, "music")) {
+        break;
+    }
+    case 14: {
         def->music = static_cast<int16_t>(toInt(v1));
-    } else if (is(key, "armor")) {
+        break;
+    }
+    case 15: {
         def->armor1 = static_cast<int16_t>(toInt(v1));
         def->armor2 = line->count > 2 ? static_cast<int16_t>(toInt(line->word[2])) : def->armor1;
-    } else if (is(key, "heatsig")) {
+        break;
+    }
+    case 16: {
         def->heatsig = static_cast<int16_t>(toInt(v1));
-    } else if (is(key, "radarsig")) {
+        break;
+    }
+    case 17: {
         def->radarsig = static_cast<int16_t>(toInt(v1));
-    } else if (is(key, "kz")) {
+        break;
+    }
+    case 18: {
         def->kz = toFloat(v1);
-    } else if (is(key, "unit_type")) {
+        break;
+    }
+    case 19: {
         def->unit_type = static_cast<uint8_t>(toInt(v1));
-    } else if (is(key, "destroy_timing")) {
+        break;
+    }
+    case 20: {
         for (int i = 0; i < 3; ++i) def->destroy_timing[i] = truncInt(toDouble(arg(line, 1 + i)) * 62.0);
-    } else if (is(key, "debris_scale")) {
+        break;
+    }
+    case 21: {
         def->debris_scale = toFloat(v1);
-    } else if (is(key, "scale")) {
+        break;
+    }
+    case 22: {
         def->scale = truncInt(toDouble(v1) * 65536.0);
-    } else if (is(key, "husk_sub_parts")) {
+        break;
+    }
+    case 23: {
         def->huskSubPartCount = static_cast<uint8_t>(toInt(v1));
-    } else if (is(key, "husk_sub_part_types")) {
+        break;
+    }
+    case 24: {
         for (int32_t i = 1; i < line->count && i <= 16; ++i) {
             const char* word = line->word[i];
             const char* cut = std::strchr(word, '_');
@@ -342,33 +509,49 @@ bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber) {
             if (part < 1 || part > 16) continue;
             def->huskSubPartTypes[part - 1] = static_cast<uint8_t>(debris_FindClass(cut + 1));
         }
-    } else if (is(key, "husk_swap_at_sec")) {
+        break;
+    }
+    case 25: {
         def->husk_swap_at_sec = static_cast<float>(toDouble(v1) * 62.0);
         if (def->husk_swap_at_sec == 0.0f) def->husk_swap_at_sec = 1.0f;
-    } else if (is(key, "husk_swap_at")) {
+        break;
+    }
+    case 26: {
         if (def->husk_swap_at_sec != 0.0f)
             def->husk_swap_at = static_cast<float>(toDouble(v1) * 62.0);
         else
             def->husk_swap_at = static_cast<float>(toInt(v1) * 0.01);
-    } else if (is(key, "foliagedebris")) {
+        break;
+    }
+    case 27: {
         // The handle is resolved with the stock effects (itemdef_ResolveFoliageDebris).
         for (int i = 0; i < 8; ++i)
             if (is(v1, kFoliageWords[i])) {
                 def->foliageDebrisKind = static_cast<uint8_t>(i + 1);
                 def->foliagedebris = pfx_FindEffect(kFoliageEffects[i]);
             }
-    } else if (is(key, "num_doors")) {
+        break;
+    }
+    case 28: {
         def->kind.doors.numDoors = static_cast<uint8_t>(std::clamp(toInt(v1), 0, kItemDoorMax));
         setDoorAttribute(def);
-    } else if (is(key, "first_door")) {
+        break;
+    }
+    case 29: {
         const int64_t first = static_cast<int64_t>(toInt(v1)) - 1;
         def->kind.doors.firstDoor = static_cast<uint8_t>(std::clamp<int64_t>(first, 0, kItemDoorMax));
         setDoorAttribute(def);
-    } else if (is(key, "door_type")) {
+        break;
+    }
+    case 30: {
         def->kind.doors.doorType = doorBits(line);
-    } else if (is(key, "door_dir")) {
+        break;
+    }
+    case 31: {
         def->kind.doors.doorDir = doorBits(line);
-    } else if (is(key, "open_rate")) {
+        break;
+    }
+    case 32: {
         const double rate = toDouble(v1);
         if (rate == 0.0) {
             logLine("Items: \"%s\" open_rate 0 on line %i, opening in one step", def->name, lineNumber, 0);
@@ -376,23 +559,31 @@ bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber) {
         } else {
             def->kind.doors.openRate = truncInt(65536.0 / (rate * 62.0));
         }
-    } else if (is(key, "max_angle")) {
+        break;
+    }
+    case 33: {
         const double raw = toDouble(v1) / 360.0 * 4294967295.0;
         const double bounded = std::clamp(raw, -9.0e18, 9.0e18);
         def->kind.doors.maxAngle = static_cast<uint32_t>(static_cast<int64_t>(bounded));
-    } else if (is(key, "rotor_parts")) {
+        break;
+    }
+    case 34: {
         ItemHeloValues& h = def->kind.helo;
         h.rotor1 = static_cast<uint8_t>(toInt(arg(line, 1)));
         h.rotor2 = static_cast<uint8_t>(toInt(arg(line, 2)));
         h.rotor3 = static_cast<uint8_t>(toInt(arg(line, 3)));
         h.rotor4 = static_cast<uint8_t>(toInt(arg(line, 4)));
-    } else if (is(key, "aux_parts")) {
+        break;
+    }
+    case 35: {
         ItemHeloValues& h = def->kind.helo;
         h.aux1 = static_cast<uint8_t>(toInt(arg(line, 1)));
         h.aux2 = static_cast<uint8_t>(toInt(arg(line, 2)));
         h.aux3 = static_cast<uint8_t>(toInt(arg(line, 3)));
         h.aux4 = static_cast<uint8_t>(toInt(arg(line, 4)));
-    } else if (is(key, "sqb_rate")) {
+        break;
+    }
+    case 36: {
         const double rate = toDouble(v1);
         if (rate == 0.0) {
             logLine("Items: \"%s\" sqb_rate 0 on line %i, firing every step", def->name, lineNumber, 0);
@@ -400,26 +591,44 @@ bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber) {
         } else {
             def->kind.squib.rate = truncInt(62.0 / rate);
         }
-    } else if (is(key, "sqb_distance")) {
+        break;
+    }
+    case 37: {
         def->kind.squib.distance = truncInt(toDouble(v1) * 65536.0);
-    } else if (is(key, "sqb_error")) {
+        break;
+    }
+    case 38: {
         def->kind.squib.error = truncInt(toDouble(v1) * 65536.0);
-    } else if (is(key, "powerupdef")) {
+        break;
+    }
+    case 39: {
         copyText(def->kind.powerup.name, v1);
         def->attributes |= ITEMATTR_POWERUP;
-    } else if (is(key, "basetime")) {
+        break;
+    }
+    case 40: {
         def->kind.timed.baseTime = truncInt(toDouble(v1) * 62.0);
-    } else if (is(key, "addtime")) {
+        break;
+    }
+    case 41: {
         def->kind.timed.addTime = truncInt(toDouble(v1) * 62.0);
-    } else if (is(key, "phrase_set")) {
+        break;
+    }
+    case 42: {
         def->kind.person.phraseSet = toInt(v1);
-    } else if (is(key, "clipsize")) {
+        break;
+    }
+    case 43: {
         def->kind.person.clipSize = toInt(v1);
-    } else if (is(key, "deathtime")) {
+        break;
+    }
+    case 44: {
         const int64_t seconds = toInt(v1);
         def->kind.person.deathTime =
             seconds == 0 ? 558 : static_cast<int32_t>(std::clamp<int64_t>(seconds * 62 + 62, INT32_MIN, INT32_MAX));
-    } else {
+        break;
+    }
+    default:
         return false;
     }
     return true;
@@ -431,13 +640,13 @@ int32_t itemdef_Count() { return g_table.count; }
 
 ItemDef* itemdef_Get(int32_t index) {
     if (index < 0 || index >= g_table.count) return nullptr;
-    if (index < kInitialCapacity) return &g_table.chunks[0][static_cast<size_t>(index)];
+    if (index < kInitialCapacity) return g_table.chunks[0].get() + index;
     const size_t chunk = 1 + static_cast<size_t>((index - kInitialCapacity) / kGrowStep);
-    return &g_table.chunks[chunk][static_cast<size_t>(index - g_table.chunkStart[chunk])];
+    return g_table.chunks[chunk].get() + (index - g_table.chunkStart[chunk]);
 }
 
 void itemdef_FreeAll() {
-    g_table = Table{};
+    g_table.count = 0;
     g_parser = Parser{};
     itemdef_SquadMarkerIndex = -1;
 }
@@ -455,6 +664,7 @@ int32_t itemdef_ParseKeyword(const TokenLine* line, int32_t lineNumber) {
     const char* key = line->word[0];
     if (is(key, "begin")) {
         ItemDef* def = appendRecord();
+        if (!def) return 1;
         g_parser.current = g_table.count - 1;
         g_parser.open = true;
         util_StrCopy(def->name, arg(line, 1), 31);  // at most 30 characters

@@ -216,7 +216,8 @@ struct ItemDef {
 int32_t itemdef_Count();
 ItemDef* itemdef_Get(int32_t index);
 
-// Frees every definition (tests and shutdown); the next load starts a new table.
+// Empties the table (tests, tools); its storage stays for the next load, so no definition memory
+// is ever returned while the program runs.
 void itemdef_FreeAll();
 // Starts the table (1,000 records, empty), reads every "*.nsi" of the working folder by name when
 // loose files come first, then the named file with the seed. Returns 1.
