@@ -13,7 +13,7 @@
 
 struct DCB;
 struct ModelNode;
-struct GTexture;
+class GTexture;
 struct SndTrigSet;
 struct TextBank;
 struct TokenLine;
