@@ -110,3 +110,4 @@ const DiskClass* class_FindDiskClass(const char* name) {
 
 bool class_IsNoOp(ThinkFn fn) { return fn == static_cast<ThinkFn>(render_NoOp); }
 bool class_IsNoOp(ObjEventFn fn) { return fn == static_cast<ObjEventFn>(render_NoOp); }
+bool class_IsNoOp(ObjQueryFn fn) { return fn == static_cast<ObjQueryFn>(render_NoOp); }

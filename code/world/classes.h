@@ -127,3 +127,4 @@ const DiskClass* class_FindDiskClass(const char* name);
 // True when the function is the shared empty function of its slot type: the callers skip it.
 bool class_IsNoOp(ThinkFn fn);
 bool class_IsNoOp(ObjEventFn fn);
+bool class_IsNoOp(ObjQueryFn fn);

@@ -50,6 +50,8 @@ TEST(ClassTables, RowsInOrder) {
     EXPECT_TRUE(class_IsNoOp(think_ThinkClasses[0].think));
     EXPECT_TRUE(class_IsNoOp(class_VehicleClasses[11].event));  // "aflr"
     EXPECT_FALSE(class_IsNoOp(think_ThinkClasses[15].think));
+    EXPECT_TRUE(class_IsNoOp(class_ObjectClasses[12].query));  // "ewep"
+    EXPECT_TRUE(class_IsNoOp(static_cast<DrawPrepFn>(objdraw_Visuals[0].second)));
 }
 
 TEST(ClassBinding, Cases) {
@@ -154,6 +156,18 @@ TEST(EnableItemType, BindsModelsOnFirstLoad) {
     std::strcpy(def->graphic, "nosuch");
     dcb_EnableItemType(1);
     EXPECT_EQ(nullptr, def->models[0]);
+
+    // The squad marker is item 1904; the fixed items are enabled by id.
+    std::strcpy(def->graphic, "sold01");
+    itemdef_ClearRuntime();
+    def->id = 1904;
+    itemdef_EnableSquadMarker();
+    EXPECT_EQ(1, itemdef_SquadMarkerIndex);
+    EXPECT_NE(nullptr, def->models[0]);
+    itemdef_ClearRuntime();
+    def->id = 4403;
+    itemdef_PreloadFixed();
+    EXPECT_NE(nullptr, def->models[0]);
     itemdef_FreeAll();
     model_StandinClear();
 }
