@@ -112,6 +112,14 @@ const char* arg(const TokenLine* line, int32_t i) { return i < line->count ? lin
 
 // The C integer conversion, kept inside 32 bits.
 int32_t toInt(const char* text) {
+    // Plain short decimals directly; anything else (blanks, long numbers, trailing text) as strtoll.
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    int64_t quick = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 12; ++p, ++digits) quick = quick * 10 + (*p - '0');
+    if (*p == 0 && digits > 0) return static_cast<int32_t>(std::clamp<int64_t>(negative ? -quick : quick, INT32_MIN, INT32_MAX));
     const long long v = std::strtoll(text, nullptr, 10);
     return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
@@ -267,6 +275,8 @@ const char* const kOtherKeys[] = {"id", "type", "attrib:", "default_aip", "rende
 // a definition file goes through it.
 constexpr int32_t kIgnoredKey = -1000;
 constexpr int32_t kUnknownKey = -2000;
+constexpr int32_t kBeginKey = -3000;
+constexpr int32_t kEndKey = -3001;
 constexpr size_t kMaxKey = 40;
 
 struct KeyMap {
@@ -333,6 +343,8 @@ KeyMap::KeyMap(int) : slots{} {
     for (size_t i = 0; i < sizeof kTextKeys / sizeof kTextKeys[0]; ++i) add(kTextKeys[i].key, int32_t(i));
     for (size_t i = 0; i < sizeof kOtherKeys / sizeof kOtherKeys[0]; ++i) add(kOtherKeys[i], -1 - int32_t(i));
     for (const char* ignored : kIgnoredKeys) add(ignored, kIgnoredKey);
+    add("begin", kBeginKey);
+    add("end", kEndKey);
 }
 
 void setDoorAttribute(ItemDef* def) { def->attributes |= ITEMATTR_DOOR; }
@@ -367,13 +379,11 @@ void parseAttributes(ItemDef* def, const TokenLine* line) {
 }
 
 // Applies one key line to the open definition; false for an unknown key.
-bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber) {
-    const char* key = line->word[0];
+bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber, int32_t code) {
     const char* v1 = arg(line, 1);
 
-    const int32_t code = keyCode(key);
     if (code == kIgnoredKey) return true;
-    if (code == kUnknownKey) return false;
+    if (code < 0 && code <= kUnknownKey) return false;
     if (code >= 0) {
         const TextKey& t = kTextKeys[code];
         util_StrCopy(reinterpret_cast<char*>(def) + t.offset, v1, static_cast<int32_t>(t.size));
@@ -662,7 +672,8 @@ int32_t itemdef_ParseKeyword(const TokenLine* line, int32_t lineNumber) {
     }
     if (line->count <= 0) return 0;
     const char* key = line->word[0];
-    if (is(key, "begin")) {
+    const int32_t code = keyCode(key);
+    if (code == kBeginKey) {
         ItemDef* def = appendRecord();
         if (!def) return 1;
         g_parser.current = g_table.count - 1;
@@ -671,13 +682,13 @@ int32_t itemdef_ParseKeyword(const TokenLine* line, int32_t lineNumber) {
         return 0;
     }
     if (!g_parser.open) return 0;
-    if (is(key, "end")) {
+    if (code == kEndKey) {
         g_parser.open = false;
         return 0;
     }
     ItemDef* def = itemdef_Get(g_parser.current);
     if (!def) return 1;
-    if (applyKey(def, line, lineNumber)) return 0;
+    if (applyKey(def, line, lineNumber, code)) return 0;
     logLine("Items: unknown key \"%s\" on line %i; the rest of the file is not read", key, lineNumber, 0);
     g_parser = Parser{};
     return 1;
