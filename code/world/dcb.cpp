@@ -645,7 +645,7 @@ namespace {
 void logText(const char* format, const char* name) {
     char line[128];
     std::snprintf(line, sizeof line, format, name);
-    util_ErrLog(line);
+    itemdef_Log(line);
 }
 
 // Binds a newly loaded model's levels to their visual classes and sets its matrices function.
@@ -671,7 +671,7 @@ ModelNode* loadBound(const char* name) {
 void dcb_EnableItemType(int32_t defIndex) {
     ItemDef* def = itemdef_Get(defIndex);
     if (!def) {
-        util_ErrLog("Illegal Item Type, dcb_EnableItemType");
+        itemdef_Log("Illegal Item Type, dcb_EnableItemType");
         return;
     }
     if (def->models[0]) return;

@@ -77,13 +77,16 @@ bool addChunk(int32_t records) {
 
 bool startTable() { return g_table.capacity != 0 || addChunk(kInitialCapacity); }
 
-void logLine(const char* format, const char* text, int32_t a, int32_t b) {
+// One error-log line with a text and a line number, or with two numbers.
+void logText(const char* format, const char* text, int32_t number) {
     char line[256];
-    if (text)
-        std::snprintf(line, sizeof line, format, text, a);
-    else
-        std::snprintf(line, sizeof line, format, a, b);
-    util_ErrLog(line);
+    std::snprintf(line, sizeof line, format, text, number);
+    itemdef_Log(line);
+}
+void logNumbers(const char* format, int32_t a, int32_t b) {
+    char line[256];
+    std::snprintf(line, sizeof line, format, a, b);
+    itemdef_Log(line);
 }
 
 // Appends one zeroed record, adding a growth step of room first when the new count would reach
@@ -92,10 +95,10 @@ ItemDef* appendRecord() {
     if (!startTable()) return nullptr;
     if (g_table.count + 1 >= g_table.capacity) {
         if (!addChunk(kGrowStep)) {
-            util_ErrLog("Items: no memory for more item definitions");
+            itemdef_Log("Items: no memory for more item definitions");
             return nullptr;
         }
-        logLine("Items: item memory expanded, allocated %i, used %i", nullptr, g_table.capacity, g_table.count);
+        logNumbers("Items: item memory expanded, allocated %i, used %i", g_table.capacity, g_table.count);
     }
     ItemDef* def = itemdef_Get(g_table.count++);
     std::memset(static_cast<void*>(def), 0, sizeof *def);  // storage may be reused after itemdef_FreeAll
@@ -564,7 +567,7 @@ bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber, int32_t c
     case 32: {
         const double rate = toDouble(v1);
         if (rate == 0.0) {
-            logLine("Items: \"%s\" open_rate 0 on line %i, opening in one step", def->name, lineNumber, 0);
+            logText("Items: \"%s\" open_rate 0 on line %i, opening in one step", def->name, lineNumber);
             def->kind.doors.openRate = 65536;
         } else {
             def->kind.doors.openRate = truncInt(65536.0 / (rate * 62.0));
@@ -596,7 +599,7 @@ bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber, int32_t c
     case 36: {
         const double rate = toDouble(v1);
         if (rate == 0.0) {
-            logLine("Items: \"%s\" sqb_rate 0 on line %i, firing every step", def->name, lineNumber, 0);
+            logText("Items: \"%s\" sqb_rate 0 on line %i, firing every step", def->name, lineNumber);
             def->kind.squib.rate = 1;
         } else {
             def->kind.squib.rate = truncInt(62.0 / rate);
@@ -646,6 +649,8 @@ bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber, int32_t c
 
 }  // namespace
 
+int (*itemdef_Log)(const char* line) = util_ErrLog;
+
 int32_t itemdef_Count() { return g_table.count; }
 
 ItemDef* itemdef_Get(int32_t index) {
@@ -689,7 +694,7 @@ int32_t itemdef_ParseKeyword(const TokenLine* line, int32_t lineNumber) {
     ItemDef* def = itemdef_Get(g_parser.current);
     if (!def) return 1;
     if (applyKey(def, line, lineNumber, code)) return 0;
-    logLine("Items: unknown key \"%s\" on line %i; the rest of the file is not read", key, lineNumber, 0);
+    logText("Items: unknown key \"%s\" on line %i; the rest of the file is not read", key, lineNumber);
     g_parser = Parser{};
     return 1;
 }

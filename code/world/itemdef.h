@@ -212,6 +212,9 @@ struct ItemDef {
     ItemKindValues kind;
 };
 
+// Where the definitions' error-log lines go (the error log unless replaced).
+extern int (*itemdef_Log)(const char* line);
+
 // Number of definitions and the definition of an index (null outside 0..count-1).
 int32_t itemdef_Count();
 ItemDef* itemdef_Get(int32_t index);

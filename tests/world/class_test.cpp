@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "engine/util.h"
 
 #include "ai/ai.h"
 #include "character/organic.h"
@@ -150,12 +153,22 @@ TEST(EnableItemType, BindsModelsOnFirstLoad) {
     EXPECT_EQ(nullptr, def->models[0]);
     EXPECT_EQ(nullptr, def->models[2]);
 
-    // Out of range: ignored; missing models leave the definition usable.
+    // Out of range: ignored; missing models leave the definition usable, reported once.
+    static std::vector<std::string> log;
+    itemdef_Log = [](const char* line) {
+        log.push_back(line);
+        return 0;
+    };
     dcb_EnableItemType(7);
     dcb_EnableItemType(-1);
     std::strcpy(def->graphic, "nosuch");
+    std::strcpy(def->name, "soldier");
     dcb_EnableItemType(1);
     EXPECT_EQ(nullptr, def->models[0]);
+    const std::vector<std::string> expected = {"Illegal Item Type, dcb_EnableItemType",
+                                               "Illegal Item Type, dcb_EnableItemType", "Missing 3di(s) from soldier/n"};
+    EXPECT_EQ(expected, log);
+    itemdef_Log = util_ErrLog;
 
     // The squad marker is item 1904; the fixed items are enabled by id.
     std::strcpy(def->graphic, "sold01");

@@ -187,7 +187,15 @@ TEST_F(ItemDefTest, LongNamesAreCutToThirtyCharacters) {
     EXPECT_EQ(std::string(30, 'n'), itemdef_Get(0)->name);
 }
 
+std::vector<std::string> g_log;
+int captureLog(const char* line) {
+    g_log.push_back(line);
+    return 0;
+}
+
 TEST_F(ItemDefTest, UnknownKeyStopsTheFileButKeepsWhatWasRead) {
+    g_log.clear();
+    itemdef_Log = captureLog;
     const std::string text = "hp 5\nbegin a\nid 100001\nend\nnonsense outside\nbegin b\nid 100002\nfrobnicate 1\nid 100009\nend\n"
                              "begin c\nid 100003\nend\n";
     ASSERT_TRUE(testutil::writeFile("items.def", text));
@@ -196,7 +204,10 @@ TEST_F(ItemDefTest, UnknownKeyStopsTheFileButKeepsWhatWasRead) {
     EXPECT_EQ(1, itemdef_Get(0)->id);
     EXPECT_EQ(2, itemdef_Get(1)->id);  // the line after the unknown key is not read
     EXPECT_EQ(0, itemdef_FindById(3));
+    ASSERT_EQ(1u, g_log.size());
+    EXPECT_EQ("Items: unknown key \"frobnicate\" on line 8; the rest of the file is not read", g_log[0]);
     EXPECT_NE(0, parseText("begin x\nbogus\n"));
+    itemdef_Log = util_ErrLog;
 }
 
 TEST_F(ItemDefTest, LooseNsiFilesComeFirstInNameOrder) {
