@@ -185,6 +185,10 @@ DCB* copyInto(const ArrayRef& array, const DCB* source, bool neverUsed) {
     return slot;
 }
 
+// The one sweep that forgets a deleted object everywhere: the object links of every record and
+// the person extensions' targets. Other tables that hold objects (object sounds, effect owners)
+// join it here. It reads two cache lines per record up to each array's high-water count, which is
+// what a deletion costs in a full world.
 void clearReferencesTo(const DCB* gone) {
     auto sweep = [gone](DCB* first, int32_t count) {
         for (int32_t i = 0; i < count; ++i) {
