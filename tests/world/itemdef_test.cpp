@@ -11,11 +11,15 @@
 
 #include "engine/main.h"
 #include "engine/scramble.h"
+#include "engine/sndtrig.h"
 #include "engine/text.h"
 #include "engine/util.h"
+#include "engine/wsnd.h"
 #include "itemdef_writer.h"
 #include "scratch.h"
+#include "sndtrig_writer.h"
 #include "textbank_writer.h"
+#include "wav_writer.h"
 #include "world/dcb.h"
 
 namespace {
@@ -292,6 +296,42 @@ TEST(WeaponAnim, Table) {
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, dcb_GetWeaponAnim(nullptr, c.weaponClass, c.stance, c.kind))
             << c.kind << " " << c.weaponClass << " " << c.stance;
+}
+
+}  // namespace
+
+namespace {
+
+// Sound names resolve against the loaded sound banks (the first bank, then the second).
+TEST_F(ItemDefTest, SoundNamesResolveToLoadedSets) {
+    const fixtures::Bytes wav = fixtures::wavPcm16(std::vector<int16_t>(64, 100), 1, 22050);
+    testutil::writeFile("s.wav", wav.data(), wav.size());
+    fixtures::SndTrigBankSpec a;
+    a.sounds = {{"S", 1, "s.wav", {}}};
+    fixtures::SndTrigLayerSpec layer;
+    layer.members = {{0, 0x10000, 0, 255, 255}};
+    a.sets = {{"ENGINE", 0x10000, 0, 100, 0, {layer}}, {"STEP_L", 0x10000, 0, 100, 0, {layer}}};
+    fixtures::SndTrigBankSpec b = a;
+    b.sets = {{"DEATH", 0x10000, 0, 100, 0, {layer}}};
+    const fixtures::Bytes bankA = fixtures::sndtrigBank(a), bankB = fixtures::sndtrigBank(b);
+    testutil::writeFile("A.LWF", bankA.data(), bankA.size());
+    testutil::writeFile("B.LWF", bankB.data(), bankB.size());
+    wsnd_InitBanks("A.LWF", "B.LWF");
+
+    parseText("begin t\nsoundloop ENGINE\nsoundloop NOSUCH\nsounddeath DEATH\nSSLFootGND STEP_L\n"
+              "interrupt_sound_id ENGINE\nend\n");
+    itemdef_ResolveSounds();
+    const ItemDef& d = *itemdef_Get(0);
+    EXPECT_NE(nullptr, d.soundloopSets[0]);
+    EXPECT_EQ(sndtrig_FindSet("ENGINE", wsnd_BankA()), d.soundloopSets[0]);
+    EXPECT_EQ(nullptr, d.soundloopSets[1]);
+    EXPECT_EQ(sndtrig_FindSet("ENGINE", wsnd_BankA()), d.soundSets[0]);
+    EXPECT_EQ(nullptr, d.soundSets[1]);
+    EXPECT_NE(nullptr, d.soundSets[2]);
+    EXPECT_EQ(sndtrig_FindSet("DEATH", wsnd_BankB()), d.soundSets[2]);
+    EXPECT_EQ(sndtrig_FindSet("STEP_L", wsnd_BankA()), d.soundSets[3 + 3]);
+    sndtrig_Free(wsnd_BankA());
+    sndtrig_Free(wsnd_BankB());
 }
 
 }  // namespace
