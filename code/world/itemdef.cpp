@@ -301,7 +301,7 @@ bool lowerAndHash(const char* key, char* out, uint32_t* hash) {
     size_t n = 0;
     for (; key[n]; ++n) {
         if (n >= kMaxKey) return false;
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(key[n])));
+        const char c = key[n] >= 'A' && key[n] <= 'Z' ? static_cast<char>(key[n] + ('a' - 'A')) : key[n];
         out[n] = c;
         h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
     }
