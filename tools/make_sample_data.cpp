@@ -1,8 +1,9 @@
 // Writes the small data set the program needs to start into the folder named on the command line:
 // "earlyerr.txt" (the messages shown before the text banks exist) and the pack file "resource.pff"
 // holding the start-up text banks "gameerr.bin", "gametext.bin" and "keyhelp.bin" and the menu
-// music "MENUMUS.SBF" with its script "MENUMUS.BIN" (with a pack file mounted, game data is read
-// from the packs only; the music is also left loose beside it).
+// music "MENUMUS.SBF" with its script "MENUMUS.BIN", and the item definitions "items.def"
+// (scrambled) with "hparmdta.csv" (with a pack file mounted, game data is read from the packs
+// only; the music is also left loose beside it).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "music_writer.h"
 #include "pff_writer.h"
 #include "render_textures.h"
+#include "sample_items.h"
 #include "sample_models.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
         std::filesystem::remove(dir / name, ec);
     }
     entries.push_back({"MENUMUS.SBF", fixtures::menuMusicBank(), false});
+    fixtures::sample_AddItemDefs(entries);
     entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
     fixtures::sample_AddModels(entries);
     fixtures::sample_AddRenderTextures(&entries);

@@ -2,3 +2,10 @@
 
 void charattr_Load() {}
 void cmd_SortTable() {}
+
+int32_t charattr_CammoIds[kCharAttrClasses][3];
+
+int32_t charattr_GetCammo(int32_t charClass, int32_t code) {
+    if (charClass < 0 || charClass >= kCharAttrClasses || code < 10 || code > 12) return 0;
+    return charattr_CammoIds[charClass][code - 10];
+}

@@ -6,3 +6,13 @@
 void charattr_Load();
 // Puts every game command record at the index of its command id.
 void cmd_SortTable();
+
+#include <cstdint>
+
+// Camouflage codes: 10 jungle, 11 desert, 12 arctic.
+constexpr int32_t kCharAttrClasses = 256;
+// The item id (bare) of each character class's person for camouflage codes 10, 11 and 12, as
+// "charattr.def" gives them; 0 when not given.
+extern int32_t charattr_CammoIds[kCharAttrClasses][3];
+// The item id of the character class's person for the camouflage code; 0 when unknown.
+int32_t charattr_GetCammo(int32_t charClass, int32_t code);

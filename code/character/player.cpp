@@ -17,3 +17,9 @@ void player_InstallUtilHooks() {
     const UtilPlayerHooks hooks{player_AimPoint, player_FillHudObjectInfo};
     util_SetPlayerHooks(&hooks);
 }
+
+DCB* player_Object = nullptr;
+DCB* player_ViewObject = nullptr;
+int32_t player_TroopCommand(DCB*, int32_t, int32_t, int32_t, int32_t) { return 0; }
+void player_TroopFrame(DCB*) {}
+int32_t player_GetView(DCB*, PosRecord*) { return 0; }

@@ -19,3 +19,14 @@ int32_t player_FillHudObjectInfo(HudObjectInfo* info, DCB* object);
 // Hands the two answers above to the engine's forwarders (util_AimPoint, util_FillHudObjectInfo);
 // start-up calls it.
 void player_InstallUtilHooks();
+
+struct PosRecord;
+// The local player's object (null when there is none) and the object its view is attached to
+// (the object it rides), null when none.
+extern DCB* player_Object;
+extern DCB* player_ViewObject;
+// The troop input class: one game command for the controlled person, the per-frame input, and
+// the eye pose (non-zero when written).
+int32_t player_TroopCommand(DCB* object, int32_t command, int32_t param1, int32_t param2, int32_t param3);
+void player_TroopFrame(DCB* object);
+int32_t player_GetView(DCB* object, PosRecord* eye);

@@ -5,3 +5,5 @@ int32_t ovl_SaveScores = 0;
 
 void hud_SetMode(uint32_t modeBits) { g_mode = modeBits; }
 uint32_t hud_GetMode() { return g_mode; }
+
+HudStatus hud_Status = {};

@@ -8,3 +8,11 @@ void hud_SetMode(uint32_t modeBits);
 uint32_t hud_GetMode();
 // 1 after "/S": the score overlay writes its statistics file once at the end of a game.
 extern int32_t ovl_SaveScores;
+
+struct DCB;
+// The HUD status record, refilled every frame; the shown object is where the HUD draws its aim
+// mark (null for none).
+struct HudStatus {
+    DCB* shownObject;
+};
+extern HudStatus hud_Status;

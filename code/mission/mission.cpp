@@ -35,3 +35,9 @@ void mission_Draw() {
 }
 
 void Vudavo_Clear() {}
+
+int32_t mission_tick = 0;
+int32_t mission_gameover = 0;
+int32_t save_loading = 0;
+// (Stand-in until the save games exist: nothing to prepare or restore.)
+int32_t save_GenericFixup(DCB*, uint8_t*, int32_t) { return 0; }

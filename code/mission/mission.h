@@ -27,3 +27,13 @@ int mission_Frame();
 void mission_Tick();
 void mission_Draw();
 void Vudavo_Clear();
+
+struct DCB;
+// The game tick: a signed step count (death ticks are stamped with it).
+extern int32_t mission_tick;
+// Set by the server's mission end; while set, deleted people drop nothing.
+extern int32_t mission_gameover;
+// Set while a saved game is being loaded.
+extern int32_t save_loading;
+// The "GENERIC" save fix-up: direction 1 prepares the generic record, 0 restores it.
+int32_t save_GenericFixup(DCB* object, uint8_t* record, int32_t direction);

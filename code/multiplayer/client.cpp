@@ -3,3 +3,5 @@
 int32_t client_HasLocalPlayer = 1;
 
 void client_Start() {}
+
+DCB* client_SlotObject[kClientSlots];

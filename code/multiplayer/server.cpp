@@ -27,3 +27,8 @@ void server_LogPunt(const ServerPlayer*, const char* word, const char* extra) {
     std::fprintf(f, "%s : %s : %s\r\n", when, word ? word : "", extra ? extra : "");
     std::fclose(f);
 }
+
+GameInfo server_GameInfo = {};
+int32_t server_Difficulty = 0;
+// (Stand-in until the spawn places exist: the person stays where its record puts it.)
+void server_PlaceAtSpawn(CharSelection*, int32_t) {}

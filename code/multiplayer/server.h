@@ -22,3 +22,26 @@ void server_LoadTeamNames();
 void server_WriteBannedFile();
 // Appends one line to "_PUNT.TXT" while the punt log is on.
 void server_LogPunt(const ServerPlayer* player, const char* word, const char* extra);
+
+struct DCB;
+
+// The hosted game's settings that other subsystems read.
+struct GameInfo {
+    uint32_t options;  // 0x20 no single-player start place; 0x8000 same-side safe from claymores
+    int32_t gameType;
+    int32_t numTeams;
+};
+extern GameInfo server_GameInfo;
+// The session's difficulty: -1 easy, 0 normal, 1 hard.
+extern int32_t server_Difficulty;
+
+// The character selection of a person entering the game: its player slot and side, the spawn
+// place, and the object made for it.
+struct CharSelection {
+    uint8_t slot;
+    uint8_t side;
+    int32_t spawnIndex;
+    DCB* object;
+};
+// Copies the position and orientation of the spawn place into the new person.
+void server_PlaceAtSpawn(CharSelection* selection, int32_t spawnIndex);

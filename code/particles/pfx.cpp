@@ -9,3 +9,7 @@ PfxStockEffects pfx_StockEffects{};
 int32_t pfx_SpawnAt(DCB*, int32_t, const int32_t*, int32_t) { return 0; }
 void pfx_MoveEffect(int32_t, const int32_t*, int32_t) {}
 void pfx_ReleaseEffect(int32_t) {}
+
+// No effect exists until the particle system does: nothing to stop, nothing found.
+void pfx_StopObjectEffect(DCB*) {}
+int32_t pfx_FindEffect(const char*) { return 0; }

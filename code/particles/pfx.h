@@ -24,3 +24,8 @@ extern PfxStockEffects pfx_StockEffects;
 int32_t pfx_SpawnAt(DCB* owner, int32_t zero, const int32_t position[3], int32_t stockEffect);
 void pfx_MoveEffect(int32_t effect, const int32_t position[3], int32_t zero);
 void pfx_ReleaseEffect(int32_t effect);
+
+// Stops the live effect bound to the object and clears its effect field.
+void pfx_StopObjectEffect(DCB* object);
+// The 1-based handle of a named effect; 0 when no effect of that name is loaded.
+int32_t pfx_FindEffect(const char* name);

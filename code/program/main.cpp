@@ -24,6 +24,7 @@
 #include "engine/music.h"
 #include "engine/wsnd.h"
 #include "engine/sys.h"
+#include "engine/scramble.h"
 #include "engine/text.h"
 #include "engine/util.h"
 #include "character/player.h"
@@ -558,10 +559,9 @@ int main_Init(const char*) {
     }
     step("cfg_BuildResolutionList", [] { cfg_BuildResolutionList(); return 1; });
     step("world-sound start values", [] { wsnd_ResetVolumes(); return 1; });
-    // Stand-ins until the item definitions exist; the calls are the ones the real loaders take.
     stepCall("itemdef_Load", itemdef_Load, "items.def", kScrambleDefinitionSeed);
-    stepCall("itemdef_LoadNames", itemdef_LoadNames, static_cast<const void*>(text_GameBank));
-    stepCall("itemdef_LoadHitPointFile", itemdef_LoadHitPointFile, "hparmdta.csv", 0u);
+    stepCall("itemdef_LoadNames", itemdef_LoadNames, text_GameBank);
+    stepCall("itemdef_LoadHitPointFile", itemdef_LoadHitPointFile, "hparmdta.csv", kScrambleDefinitionSeed);
     step("font_Init", initFonts);
     step("itemdef_BindClasses", [] { itemdef_BindClasses(); return 1; });
     step("server_LoadTeamNames", [] { server_LoadTeamNames(); return 1; });

@@ -1,30 +1,739 @@
+// The object block: the five DCB arrays, the person extension pool, creation, copying, deletion,
+// finishing, lookups, aim points, hit points, model choice and enabling of item types.
 #include "world/dcb.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "ai/ai.h"
+#include "character/animmap.h"
+#include "character/charattr.h"
+#include "character/organic.h"
+#include "character/player.h"
+#include "engine/containers.h"
+#include "engine/sys.h"
+#include "engine/util.h"
+#include "engine/wsnd.h"
+#include "gfx/model_standin.h"
+#include "gfx/texture.h"
+#include "hud/hud.h"
+#include "mission/mission.h"
+#include "multiplayer/client.h"
+#include "multiplayer/server.h"
+#include "particles/pfx.h"
+#include "render/noop.h"
+#include "render/objshadow.h"
+#include "weapons/ord.h"
+#include "world/class_fns.h"
 
 DcbArrays dcb_Arrays;
+PersonExt dcb_PersonExts[DCB_PERSON_EXTS];
+int32_t world_TerrainWord = 0;
+
+namespace {
+
+void* g_blockBase = nullptr;
+
+// mission id -> first slot (block index) holding it, rebuilt lazily after objects change.
+std::vector<std::pair<int32_t, int32_t>> g_idIndex;
+bool g_idIndexValid = false;
+
+DCB* block() { return dcb_Arrays.people; }
+
+bool inBlock(const DCB* object) {
+    if (!object || !block()) return false;
+    const std::less<const DCB*> before;
+    return !before(object, block()) && before(object, block() + DCB_TOTAL);
+}
+
+int32_t categoryOf(const DCB* object) {
+    const ItemDef* def = object->def ? object->def : itemdef_Get(object->def_index);
+    return def ? def->category : 0;
+}
+
+// One past the highest extension ever handed out since the pool was last cleared: sweeps stop there.
+int32_t g_extHigh = 0;
+
+PersonExt* freePersonExt() {
+    for (int32_t i = 0; i < DCB_PERSON_EXTS; ++i)
+        if (!dcb_PersonExts[i].owner) return &dcb_PersonExts[i];
+    return nullptr;
+}
+
+// The array that keeps a category: its first slot, slot count and high-water count.
+struct ArrayRef {
+    DCB* first;
+    int32_t slots;
+    int32_t* count;
+};
+bool arrayForCategory(int32_t category, ArrayRef* out) {
+    switch (category) {
+        case ITEM_VEHICLE:
+        case ITEM_OBJECT: *out = {dcb_Arrays.items, DCB_ITEMS, &dcb_Arrays.itemCount}; return true;
+        case ITEM_DECORATION:
+        case ITEM_BUILDING: *out = {dcb_Arrays.decorations, DCB_DECORATIONS, &dcb_Arrays.decorationCount}; return true;
+        case ITEM_PERSON: *out = {dcb_Arrays.people, DCB_PEOPLE, &dcb_Arrays.peopleCount}; return true;
+        default: return false;
+    }
+}
+
+// Per array (people, items, decorations): no slot below the hint was free when last looked at.
+// Slots become free only through dcb_Delete (which lowers the hint) and dcb_ClearAll (which
+// resets it), so the search for the first free slot may start there.
+struct FreeHints {
+    int32_t hint[3];
+} g_freeHint = {};
+
+int32_t& hintFor(const DCB* first) {
+    return g_freeHint.hint[first == dcb_Arrays.people ? 0 : first == dcb_Arrays.items ? 1 : 2];
+}
+
+DCB* firstFreeSlot(const ArrayRef& array, bool neverUsed) {
+    if (!array.first) return nullptr;
+    int32_t& hint = hintFor(array.first);
+    for (int32_t i = neverUsed ? 0 : hint; i < array.slots; ++i) {
+        DCB* slot = &array.first[i];
+        if (slot->def_index == 0 && (!neverUsed || slot->slot_number == 0)) {
+            *array.count = std::max(*array.count, i + 1);
+            if (!neverUsed) hint = i;
+            return slot;
+        }
+    }
+    if (!neverUsed) hint = array.slots;
+    return nullptr;
+}
+
+void lowerHint(const DCB* object) {
+    const int32_t index = dcb_PersonIndex(object) - 1;
+    if (index < 0) return;
+    if (index < DCB_PEOPLE)
+        g_freeHint.hint[0] = std::min(g_freeHint.hint[0], index);
+    else if (index < DCB_PEOPLE + DCB_ITEMS)
+        g_freeHint.hint[1] = std::min(g_freeHint.hint[1], index - DCB_PEOPLE);
+    else if (index < DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS)
+        g_freeHint.hint[2] = std::min(g_freeHint.hint[2], index - DCB_PEOPLE - DCB_ITEMS);
+}
+
+void buildMatrix(DCB* object, FixMatrix* out) {
+    const int32_t scale = object->scale ? object->scale : (object->def ? object->def->scale : 0);
+    const PosRecord* pos = reinterpret_cast<const PosRecord*>(object->pos);
+    if (scale && scale != kFixOne)
+        math_MatrixFromPositionScaled(out, pos, scale);
+    else
+        math_MatrixFromPosition(out, pos);
+}
+
+void refreshMatrix(DCB* object) {
+    if (!(object->flags & DCB_STATIC_MATRIX)) buildMatrix(object, &object->matrix);
+}
+
+void transformPoint(const FixMatrix* m, const int32_t p[3], FixVec* out) {
+    const FixVec v = {p[0], p[1], p[2]};
+    math_TransformFix(m, &v, out);
+}
+
+// A copy must own what it holds: it gets its own person extension (copied from the source's)
+// and never shares the source's vehicle block, animation instance, effect or device handles.
+bool finishCopy(DCB* copy, const DCB* source) {
+    copy->vehicle_ai = nullptr;
+    copy->anim = nullptr;
+    copy->effect = 0;
+    copy->light_handle = copy->shadow_handle = copy->face_handle = 0;
+    copy->neighbours = nullptr;
+    copy->neighbour_count = 0;
+    copy->person_ext = nullptr;
+    const ItemDef* def = copy->def;
+    if ((def && (def->attributes & ITEMATTR_AIDATA)) || source->person_ext) {
+        PersonExt* ext = dcb_AttachPersonExt(copy);
+        if (!ext) return false;
+        if (source->person_ext) {
+            *ext = *source->person_ext;
+            ext->owner = copy;
+            ext->brain = nullptr;  // made on demand
+        }
+    }
+    if (def && def->category == ITEM_PERSON && def->anim_def[0])
+        copy->anim = animmap_CreateInstance(animmap_Load(def->anim_def), copy);
+    copy->live = 1;
+    g_idIndexValid = false;
+    return true;
+}
+
+// Copies the source into a chosen slot; on failure the slot and the count are as they were.
+DCB* copyInto(const ArrayRef& array, const DCB* source, bool neverUsed) {
+    const int32_t oldCount = *array.count;
+    DCB* slot = firstFreeSlot(array, neverUsed);
+    if (!slot) return nullptr;
+    if (slot == source) return nullptr;
+    const DCB saved = *slot;
+    *slot = *source;
+    if (!finishCopy(slot, source)) {
+        lowerHint(slot);
+        *slot = saved;
+        *array.count = oldCount;
+        return nullptr;
+    }
+    return slot;
+}
+
+// The one sweep that forgets a deleted object everywhere: the object links of every record and
+// the person extensions' targets. Other tables that hold objects (object sounds, effect owners)
+// join it here. It reads two cache lines per record up to each array's high-water count, which is
+// what a deletion costs in a full world.
+void clearReferencesTo(const DCB* gone) {
+    auto sweep = [gone](DCB* first, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            DCB& o = first[i];
+            if (o.riding == gone) o.riding = nullptr;
+            if (o.rider == gone) o.rider = nullptr;
+            if (o.carried == gone) o.carried = nullptr;
+            if (o.parent == gone) o.parent = nullptr;
+            if (o.last_attacker == gone) o.last_attacker = nullptr;
+        }
+    };
+    sweep(dcb_Arrays.people, dcb_Arrays.peopleCount);
+    sweep(dcb_Arrays.items, dcb_Arrays.itemCount);
+    sweep(dcb_Arrays.decorations, dcb_Arrays.decorationCount);
+    sweep(dcb_Arrays.markers, dcb_Arrays.markerCount);
+    sweep(dcb_Arrays.waypoints, DCB_WAYPOINTS);
+    for (int32_t i = 0; i < g_extHigh; ++i) {
+        PersonExt& ext = dcb_PersonExts[i];
+        if (!ext.owner) continue;
+        if (ext.target == gone) ext.target = nullptr;
+        if (ext.station_object == gone) ext.station_object = nullptr;
+    }
+}
+
+void rebuildIdIndex() {
+    g_idIndex.clear();
+    if (block()) {
+        for (int32_t i = 0; i < DCB_TOTAL; ++i)
+            if (block()[i].def) g_idIndex.emplace_back(block()[i].mission_id, i);
+        std::stable_sort(g_idIndex.begin(), g_idIndex.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Keep the first slot of every id (block order is the search order).
+        g_idIndex.erase(std::unique(g_idIndex.begin(), g_idIndex.end(),
+                                    [](const auto& a, const auto& b) { return a.first == b.first; }),
+                        g_idIndex.end());
+    }
+    g_idIndexValid = true;
+}
+
+}  // namespace
 
 int dcb_AllocArrays() {
     // Made before the heaps exist, so the block comes from the C library, zeroed: every slot free.
-    DCB* block = static_cast<DCB*>(std::calloc(DCB_TOTAL, sizeof(DCB)));
-    if (!block) return 0;
+    // The records start 0 to 120 bytes into the allocation, varying with the tick count.
+    const size_t offset = static_cast<size_t>((static_cast<uint32_t>(sys_GetTickCounter()) / 4) % 16) * 8;
+    void* base = std::calloc(1, sizeof(DCB) * DCB_TOTAL + 128);
+    if (!base) return 0;
+    std::free(g_blockBase);
+    g_blockBase = base;
     dcb_Arrays = DcbArrays{};
-    dcb_Arrays.people = block;
+    dcb_Arrays.people = reinterpret_cast<DCB*>(static_cast<char*>(base) + offset);
     dcb_Arrays.items = dcb_Arrays.people + DCB_PEOPLE;
     dcb_Arrays.decorations = dcb_Arrays.items + DCB_ITEMS;
     dcb_Arrays.markers = dcb_Arrays.decorations + DCB_DECORATIONS;
     dcb_Arrays.waypoints = dcb_Arrays.markers + DCB_MARKERS;
+    std::memset(dcb_PersonExts, 0, sizeof dcb_PersonExts);
+    g_extHigh = 0;
+    g_freeHint = {};
+    g_idIndexValid = false;
     return 1;
 }
 
 void dcb_FreeArrays() {
-    std::free(dcb_Arrays.people);
+    std::free(g_blockBase);
+    g_blockBase = nullptr;
     dcb_Arrays = DcbArrays{};
+    g_idIndexValid = false;
 }
 
-int itemdef_Load(const char*, uint32_t) { return 0; }
-void itemdef_LoadNames(const void*) {}
-int itemdef_LoadHitPointFile(const char*, uint32_t) { return 0; }
-void itemdef_BindClasses() {}
-void objdraw_InitFixedMatrix1() {}
-void objdraw_InitFixedMatrix2() {}
+void dcb_ClearAll() {
+    if (block()) std::memset(static_cast<void*>(block()), 0, sizeof(DCB) * DCB_TOTAL);
+    std::memset(dcb_PersonExts, 0, sizeof dcb_PersonExts);
+    g_extHigh = 0;
+    g_freeHint = {};
+    dcb_Arrays.peopleCount = dcb_Arrays.itemCount = dcb_Arrays.decorationCount = dcb_Arrays.markerCount = 0;
+    g_idIndexValid = false;
+}
+
+DCB* dcb_SetLiveFlag(DCB* object) {
+    if (object) object->live = 1;
+    return object;
+}
+
+DCB* dcb_ClearLiveFlag(DCB* object) {
+    if (object) object->live = 0;
+    return object;
+}
+
+PersonExt* dcb_AttachPersonExt(DCB* object) {
+    if (!object) return nullptr;
+    PersonExt* ext = freePersonExt();
+    if (!ext) return nullptr;
+    *ext = PersonExt{};
+    ext->owner = object;
+    g_extHigh = std::max(g_extHigh, static_cast<int32_t>(ext - dcb_PersonExts) + 1);
+    object->person_ext = ext;
+    ext->brain = ai_GetBrain(object);
+    const ThinkFn think = object->think;
+    if (ext->brain) {
+        if (think == organic_PlayerThink)
+            ai_AddToTeam(1, ext->brain);
+        else if ((think == organic_Think || think == organic_ThinkTuned) && object->group != 0)
+            ai_AddToTeam(object->group, ext->brain);
+    }
+    ext->prev_node = ext->cur_node = -1;
+    return ext;
+}
+
+DCB* dcb_SpawnPerson(CharSelection* selection, int32_t kind, int32_t charClass) {
+    if (!selection || !block()) return nullptr;
+    const int32_t code = world_TerrainWord == 1 ? 10 : world_TerrainWord == 2 ? 12 : 11;
+    const int32_t itemId = charattr_GetCammo(charClass, code);
+    const int32_t defIndex = itemdef_FindById(itemId);
+    ItemDef* def = itemdef_Get(defIndex);
+    // An unknown camouflage item (index 0 is never an object's) or a full extension pool: refuse.
+    if (defIndex <= 0 || !def || !freePersonExt()) return nullptr;
+    ArrayRef people{dcb_Arrays.people, DCB_PEOPLE, &dcb_Arrays.peopleCount};
+    DCB* person = firstFreeSlot(people, false);
+    if (!person) return nullptr;
+
+    *person = DCB{};
+    person->owner_slot = selection->slot;
+    selection->object = person;
+    person->def_index = defIndex;
+    person->def = def;
+    person->side = selection->side;
+    person->flags |= DCB_PLAYER_SLOT | DCB_HELD;
+    person->think = def->think;
+
+    server_PlaceAtSpawn(selection, selection->spawnIndex);
+    dcb_SetLiveFlag(person);
+    person->model = def->models[0];
+    person->model_dead = def->models[1];
+    person->model_husk_final = def->models[2];
+    person->destroy_timing = def->destroy_timing[0];
+    dcb_AttachPersonExt(person);
+    dcb_SetupModel(person);
+
+    if (def->anim_def[0]) {
+        AnimMap* map = animmap_Load(def->anim_def);
+        anim_SetBoneRenderClass(def->models[0]);
+        anim_SetBoneRenderClass(def->models[3]);
+        person->anim = animmap_CreateInstance(map, person);
+    }
+
+    person->flags &= ~DCB_HELD;
+    world_RebuildNeighbours();
+    if (def->spawn) def->spawn(person);
+    person->flags |= DCB_PLAYER_SLOT | DCB_HELD;
+    person->group = 1;
+    person->ammo_kind = kind;
+    person->event = def->event;
+    person->think2 = def->think2;
+    person->hit_points = static_cast<int16_t>(dcb_GetMaxHitPoints(person));
+    person->meter2 = def->mana;
+    person->player_index = static_cast<int8_t>(charClass);
+    g_idIndexValid = false;
+    return person;
+}
+
+DCB* dcb_CopyToPool(const DCB* source) {
+    if (!source || !block()) return nullptr;
+    ArrayRef array;
+    if (!arrayForCategory(categoryOf(source), &array)) return nullptr;
+    return copyInto(array, source, false);
+}
+
+DCB* dcb_CopyToPeople(const DCB* source) {
+    if (!source || !block() || source->def_index == 0) return nullptr;
+    return copyInto({dcb_Arrays.people, DCB_PEOPLE, &dcb_Arrays.peopleCount}, source, true);
+}
+
+DCB* dcb_CopyToItems(const DCB* source) {
+    if (!source || !block() || source->def_index == 0) return nullptr;
+    return copyInto({dcb_Arrays.items, DCB_ITEMS, &dcb_Arrays.itemCount}, source, true);
+}
+
+void dcb_Delete(DCB* object) {
+    if (!object) return;
+    const ItemDef* def = object->def;
+    const bool emplaced = def && (def->attributes & ITEMATTR_EWEAP);
+
+    // 1. Animation, face, the HUD's shown object.
+    animmap_FreeInstance(object->anim);
+    object->anim = nullptr;
+    face_Detach(object);
+    if (hud_Status.shownObject == object) hud_Status.shownObject = nullptr;
+
+    // 2. A person drops what it carries and leaves its seat.
+    if (def && def->category == ITEM_PERSON) {
+        if (!mission_gameover) dcb_Drop(object);
+        if (mission_State != 4 && !save_loading) seat_RequestLeave(object, object->riding, 2);
+    }
+
+    // 3. Scars, effect, shadow, light, AI references.
+    scar_ForgetObject(object);
+    pfx_StopObjectEffect(object);
+    shadow_RemoveCaster(object->shadow_handle);
+    light_Free(object->light_handle);
+    ai_ForgetObject(object);
+
+    // 4. Vehicle block, the client's slot entry, brain, person extension.
+    if (object->vehicle_ai) {
+        *object->vehicle_ai = AIVehicleBlock{};
+        ai_ReleaseVehicleBlock(object->vehicle_ai);
+        object->vehicle_ai = nullptr;
+    }
+    if ((object->flags & DCB_PLAYER_SLOT) && object->owner_slot < kClientSlots &&
+        client_SlotObject[object->owner_slot] == object)
+        client_SlotObject[object->owner_slot] = nullptr;
+    ai_FreeBrain(object);
+    if (object->person_ext) {
+        if (object->person_ext->owner == object) *object->person_ext = PersonExt{};
+        object->person_ext = nullptr;
+    }
+
+    // 5. Linked emplaced guns.
+    if (object->link_group && !emplaced) ord_RemoveLinkedGuns(object->link_group);
+
+    // 6. Riders of an emplaced gun leave it; so does this object when it mans one.
+    if (object->rider && emplaced) seat_DoLeave(object->rider, object, 2);
+    if (object->riding && object->riding->def && (object->riding->def->attributes & ITEMATTR_EWEAP))
+        seat_DoLeave(object, object->riding, 2);
+
+    // 7. Free the slot; nothing keeps pointing at it.
+    const int32_t index = dcb_PersonIndex(object);
+    dcb_ClearLiveFlag(object);
+    *object = DCB{};
+    object->owner_slot = 255;
+    object->slot_number = index;
+    wsnd_RemoveObject(object);
+    if (player_ViewObject == object) player_ViewObject = nullptr;
+    if (player_Object == object) player_Object = nullptr;
+    clearReferencesTo(object);
+    lowerHint(object);
+    g_idIndexValid = false;
+}
+
+void dcb_SetupModel(DCB* object) {
+    if (!object) return;
+    ItemDef* def = object->def;
+    if (def) {
+        if (def->attributes & ITEMATTR_NOTARGET) object->flags |= DCB_NOT_TARGETABLE;
+        if (def->hp == 0) {
+            object->flags |= DCB_NO_HIT_POINTS | DCB_SHOW_DEAD | DCB_DESTROYED;
+            object->subweapon_slot = 255;
+        }
+    }
+
+    if (object->model && def) {
+        if (!def->pointsResolved) {
+            def->targetPoint = static_cast<uint8_t>(model_PointNumber(object->model, model_FindPoint(object->model, "TARGET")));
+            def->lookPoint = static_cast<uint8_t>(model_PointNumber(object->model, model_FindPoint(object->model, "LOOK")));
+            for (int i = 0; i < kItemAddWeaps; ++i)
+                def->addeweapPointNumbers[i] =
+                    def->addeweapPoints[i][0]
+                        ? static_cast<uint8_t>(model_PointNumber(object->model, model_FindPoint(object->model, def->addeweapPoints[i])))
+                        : 0;
+            def->pointsResolved = 1;
+        }
+        float lo[3], hi[3];
+        model_GetBounds(object->model, lo, hi);
+        int64_t centre[3], half[3];
+        for (int a = 0; a < 3; ++a) {
+            const int64_t mx = static_cast<int64_t>(std::clamp(hi[a], -16384.0f, 16384.0f) * 65536.0f);
+            const int64_t mn = static_cast<int64_t>(std::clamp(lo[a], -16384.0f, 16384.0f) * 65536.0f);
+            centre[a] = mx + (mn - mx) / 2;
+            half[a] = std::llabs(mn - centre[a]) / 16;
+        }
+        const float r = model_GetRadius(object->model);
+        int64_t radius = std::isfinite(r) ? static_cast<int64_t>(std::clamp(r, -16384.0f, 16384.0f) * 65536.0f) : 0;
+        const int32_t scale = object->scale ? object->scale : def->scale;
+        if (scale) {
+            for (int a = 0; a < 3; ++a) {
+                centre[a] = centre[a] * scale / 65536;
+                half[a] = half[a] * scale / 65536;
+            }
+            radius = radius * scale / 65536;
+        }
+        for (int a = 0; a < 3; ++a) object->bounds_centre[a] = static_cast<int32_t>(centre[a]);
+        const double sum = double(half[0]) * half[0] + double(half[1]) * half[1] + double(half[2]) * half[2];
+        object->bounds_radius = static_cast<int32_t>(std::min(std::sqrt(sum) * 16.0, 2147483647.0));
+        object->radius = static_cast<int32_t>(std::clamp<int64_t>(radius + 0x4000, INT32_MIN, INT32_MAX));
+    }
+
+    buildMatrix(object, &object->matrix);
+    const int32_t category = def ? def->category : 0;
+    if (!object->think || category == ITEM_DECORATION || category == ITEM_BUILDING || category == ITEM_OBJECT)
+        object->flags |= DCB_STATIC_MATRIX;
+
+    if (object->person_ext) {
+        object->person_ext->sync_pos[0] = object->pos[0];
+        object->person_ext->sync_pos[1] = object->pos[1];
+        object->person_ext->sync_pos[2] = object->pos[2];
+        object->person_ext->sync_pos[3] = object->yaw;
+    }
+    if (def) {
+        object->heat_sig = def->heatsig;
+        object->radar_sig = def->radarsig;
+    }
+    object->prev_pos[0] = object->pos[0];
+    object->prev_pos[1] = object->pos[1];
+    object->prev_pos[2] = object->pos[2];
+    object->prev_pos[3] = object->yaw;
+    object->prev_pos[4] = object->pitch;
+    object->prev_pos[5] = object->roll;
+
+    if (shadow_level > 0 && def) {
+        if (category == ITEM_PERSON) {
+            if (!object->shadow_handle) object->shadow_handle = shadow_AddCaster(object, 1);
+            if (!object->face_handle) object->face_handle = face_Attach(object, def->graphic);
+        } else if (def->shadow[0]) {
+            if (!def->shadowTexture) def->shadowTexture = ghw_TextureCreateFromFile(def->shadow, 0, 0);
+            if (!object->shadow_handle) object->shadow_handle = shadow_AddCaster(object, 0);
+        }
+    }
+    g_idIndexValid = false;
+}
+
+DCB* dcb_FindById(int32_t missionId) {
+    if (!block()) return nullptr;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!g_idIndexValid) rebuildIdIndex();
+        const auto it = std::lower_bound(g_idIndex.begin(), g_idIndex.end(), missionId,
+                                         [](const auto& e, int32_t id) { return e.first < id; });
+        if (it == g_idIndex.end() || it->first != missionId) break;
+        DCB* found = &block()[it->second];
+        if (found->def && found->mission_id == missionId) return found;
+        g_idIndexValid = false;  // an object changed behind the index: rebuild once
+    }
+    // Not in the index: make sure by scanning (an id may have been written since the last build).
+    for (int32_t i = 0; i < DCB_TOTAL; ++i)
+        if (block()[i].def && block()[i].mission_id == missionId) {
+            g_idIndexValid = false;
+            return &block()[i];
+        }
+    return nullptr;
+}
+
+void dcb_ObjectsChanged() { g_idIndexValid = false; }
+
+bool dcb_IsObject(const void* pointer) {
+    if (!pointer || !block()) return false;
+    const uintptr_t p = reinterpret_cast<uintptr_t>(pointer);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(dcb_Arrays.people);
+    const uintptr_t markers = reinterpret_cast<uintptr_t>(dcb_Arrays.markers);
+    return p >= first && p < markers && (p - first) % sizeof(DCB) == 0;
+}
+
+int32_t dcb_PersonIndex(const DCB* object) {
+    if (!inBlock(object)) return 0;
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(object) - reinterpret_cast<uintptr_t>(block());
+    if (offset % sizeof(DCB) != 0) return 0;
+    return static_cast<int32_t>(offset / sizeof(DCB)) + 1;
+}
+
+DCB* dcb_PersonFromIndex(int32_t index) {
+    if (index <= 0 || index > DCB_TOTAL || !block()) return nullptr;
+    return &block()[index - 1];
+}
+
+int32_t dcb_GetAimPoint(FixVec* out, DCB* object) {
+    const ItemDef* def = object->def;
+    if (def && def->category == ITEM_PERSON) {
+        const uint32_t v = static_cast<uint32_t>(mission_tick + 36 * object->mission_id) & 0xFF;
+        int64_t x, y, z;
+        if (v & 0x80) {
+            x = object->pos[0] + object->body_box[0] / 4;
+            y = object->pos[1] + object->body_box[1] / 4;
+            z = object->pos[2] + object->body_box[2] / 2;
+        } else {
+            x = object->pos[0] + object->body_box[0] / 2;
+            y = object->pos[1] + object->body_box[1] / 2;
+            z = object->pos[2] + int64_t(object->body_box[2]);
+        }
+        x += (static_cast<int64_t>(v & 0x60) - 64) * 64;
+        y += (static_cast<int64_t>(v & 0x60) - 32) * 64;
+        *out = {static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z)};
+        return 4;
+    }
+    const bool destroyed = object->flags & DCB_DESTROYED;
+    if (!object->model && !(destroyed && object->model_dead)) {
+        *out = {object->pos[0], object->pos[1], object->pos[2]};
+        return 3;
+    }
+    refreshMatrix(object);
+    const ModelPoint* target = def && def->targetPoint ? model_GetPoint(object->model, def->targetPoint) : nullptr;
+    if (target) {
+        transformPoint(&object->matrix, target->pos, out);
+        return 1;
+    }
+    transformPoint(&object->matrix, object->bounds_centre, out);
+    return 2;
+}
+
+int32_t dcb_GetModelCentre(FixVec* out, DCB* object) {
+    const ItemDef* def = object->def;
+    if (def && def->category == ITEM_PERSON) {
+        *out = {object->pos[0] + object->body_box[0] / 4, object->pos[1] + object->body_box[1] / 4,
+                object->pos[2] + object->body_box[2] / 2};
+        return 1;
+    }
+    const bool destroyed = object->flags & DCB_DESTROYED;
+    if (object->model || (destroyed && object->model_dead)) {
+        refreshMatrix(object);
+        const ModelPoint* look = def && def->lookPoint ? model_GetPoint(object->model, def->lookPoint) : nullptr;
+        if (look) {
+            transformPoint(&object->matrix, look->pos, out);
+            return 1;
+        }
+        *out = {object->pos[0], object->pos[1], object->pos[2] + 0xC000};
+        return 2;
+    }
+    *out = {object->pos[0], object->pos[1], object->pos[2]};
+    return 3;
+}
+
+int32_t dcb_GetBoundsCentre(FixVec* out, const DCB* object) {
+    if (!object->model) {
+        *out = {object->pos[0], object->pos[1], object->pos[2]};
+        return 2;
+    }
+    FixMatrix m{};
+    buildMatrix(const_cast<DCB*>(object), &m);
+    transformPoint(&m, object->bounds_centre, out);
+    return 1;
+}
+
+int32_t dcb_GetMaxHitPoints(const DCB* object) {
+    if (!object || !object->def) return 0;
+    int32_t hp = object->def->hp;
+    if (object == player_Object && !server_IsNetworked) {
+        if (server_Difficulty < 0) hp *= 2;
+        if (server_Difficulty > 0) hp /= 2;
+    }
+    return hp;
+}
+
+void dcb_ResetHitPoints(DCB* object) {
+    if (object) object->hit_points = static_cast<int16_t>(dcb_GetMaxHitPoints(object));
+}
+
+void dcb_RestoreHitPoints(DCB* object) {
+    if (!object) return;
+    const int32_t max = dcb_GetMaxHitPoints(object);
+    if (object->hit_points < max) object->hit_points = static_cast<int16_t>(max);
+}
+
+ModelNode* dcb_ChooseModel(const DCB* object) {
+    const ItemDef* def = object->def;
+    if (def && player_Object && object->side != player_Object->side && def->models[3]) return def->models[3];
+    if ((object->flags & DCB_SHOW_DEAD) && object->model_dead) return object->model_dead;
+    return object->model;
+}
+
+namespace {
+
+void logText(const char* format, const char* name) {
+    char line[128];
+    std::snprintf(line, sizeof line, format, name);
+    itemdef_Log(line);
+}
+
+// Binds a newly loaded model's levels to their visual classes and sets its matrices function.
+void bindModel(ModelNode* model) {
+    const int32_t levels = std::min(model_LevelCount(model), 4);
+    for (int32_t l = 0; l < levels; ++l) {
+        DrawFn draw = nullptr;
+        objdraw_FindVisualClass(model_LevelTag(model, l), &draw, nullptr);
+        model_SetLevelDraw(model, l, draw);
+    }
+    model_SetMatricesFn(model, objdraw_GetMatrixFn(model_LevelTag(model, 0)));
+}
+
+ModelNode* loadBound(const char* name) {
+    int32_t now = 0;
+    ModelNode* model = model_Load(name, &now);
+    if (model && now) bindModel(model);
+    return model;
+}
+
+}  // namespace
+
+void dcb_EnableItemType(int32_t defIndex) {
+    ItemDef* def = itemdef_Get(defIndex);
+    if (!def) {
+        itemdef_Log("Illegal Item Type, dcb_EnableItemType");
+        return;
+    }
+    if (def->models[0]) return;
+    int32_t missing = 0;
+    if (def->graphic[0]) {
+        def->models[0] = loadBound(def->graphic);
+        if (!def->models[0]) ++missing;
+    }
+    if (def->husk[0]) {
+        def->models[1] = loadBound(def->husk);
+        if (!def->models[1] && def->hp) ++missing;
+        const size_t n = std::strlen(def->husk);
+        if (n >= 2 && std::tolower(static_cast<unsigned char>(def->husk[n - 2])) == 'x' &&
+            std::tolower(static_cast<unsigned char>(def->husk[n - 1])) == 'a') {
+            char final[sizeof def->husk];
+            util_StrCopy(final, def->husk, sizeof final);
+            final[n - 1] = 'b';
+            def->models[2] = loadBound(final);
+        }
+    }
+    if (!def->models[2] && def->huskfinal[0]) def->models[2] = loadBound(def->huskfinal);
+    if (def->graphicenemy[0]) def->models[3] = loadBound(def->graphicenemy);
+    if (def->huskshadow[0]) {
+        int32_t now = 0;
+        def->huskShadowModel = model_Load(def->huskshadow, &now);
+        if (def->huskShadowModel && now) {
+            const uint32_t org0 = objdraw_PackCode("org0");
+            const uint32_t code = def->models[0] && model_LevelTag(def->models[0], 0) == org0 ? objdraw_PackCode("shd2")
+                                                                                             : objdraw_PackCode("shdw");
+            for (int32_t l = 0; l < 4; ++l) {
+                DrawFn draw = nullptr;
+                objdraw_FindVisualClass(code, &draw, nullptr);
+                model_SetLevelDraw(def->huskShadowModel, l, draw);
+            }
+            model_SetMatricesFn(def->huskShadowModel, objdraw_GetMatrixFn(model_LevelTag(def->huskShadowModel, 0)));
+        }
+    }
+    if (def->virtualdisplay[0]) {
+        int32_t now = 0;
+        def->virtualDisplayModel = model_Load(def->virtualdisplay, &now);
+        if (!def->virtualDisplayModel) ++missing;
+    }
+    if (def->category == ITEM_EFFECT && def->models[0]) def->effectLifetime = 60;
+    if (def->category == ITEM_PERSON) face_FindOrLoadRig(def->graphic);
+    if (missing) logText("Missing 3di(s) from %s/n", def->name);
+}
+
+int32_t dcb_GetWeaponAnim(const DCB*, int32_t weaponClass, int32_t stance, int32_t kind) {
+    static const uint8_t kGroup[32] = {0, 1, 1, 1, 1, 3,  4,  9, 10, 5, 6, 11, 12, 2, 2, 8,
+                                       7, 13, 14, 7, 7, 7, 8, 8, 8,  7, 7, 8,  8,  1, 1, 1};
+    if (weaponClass < 0 || weaponClass > 31) weaponClass = 0;
+    if (stance < 0 || stance > 3) stance = 0;
+    switch (kind) {
+        case 1: return weaponClass == 0 ? 178 + stance : 178 + 4 * kGroup[weaponClass] + stance;
+        case 2: return 238 + stance;
+        case 3: return 242;
+        case 4: return 243;
+        case 5: return 244;
+        default: return 178;
+    }
+}

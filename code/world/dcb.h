@@ -1,13 +1,21 @@
-// Game objects: the DCB arrays and the item definitions, as start-up and shutdown use them.
-// (Placeholder until the object world exists: the arrays are one real block of records.)
+// Game objects: every person, vehicle, pickup, building, decoration, marker and waypoint is one
+// DCB record in one fixed block of five arrays. Slots are reused, never moved; other subsystems
+// hold plain pointers to them. What leaves the process (digests, saves, messages) names objects
+// by their 1-based object index (dcb_PersonIndex), never by pointer.
 #pragma once
 
 #include <cstdint>
 
-// A game object record; a slot is free while its item-definition index is 0.
-struct DCB {
-    int32_t itemDefIndex;
-};
+#include "engine/math.h"
+#include "world/classes.h"
+
+struct ItemDef;
+struct ModelNode;
+struct AIVehicleBlock;
+struct AIBrain;
+struct AnimInstance;
+struct InventorySlot;
+struct CharSelection;
 
 enum : int {
     DCB_PEOPLE = 256,
@@ -16,30 +24,217 @@ enum : int {
     DCB_MARKERS = 768,
     DCB_WAYPOINTS = 128,
     DCB_TOTAL = DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS + DCB_MARKERS + DCB_WAYPOINTS,
+    DCB_PERSON_EXTS = 1456,
 };
 
-// The five arrays inside the one block, with their high-water counts.
+// Object flags.
+enum : uint32_t {
+    DCB_PLAYER_SLOT = 0x1,    // owner_slot is valid
+    DCB_HELD = 0x2,           // carried, ridden or being placed
+    DCB_DESTROYED = 0x4,
+    DCB_SHOW_DEAD = 0x8,      // draw the destroyed model
+    DCB_IN_BUILDING = 0x10,
+    DCB_STATIC_MATRIX = 0x80000,
+    DCB_NO_HIT_POINTS = 0x40000000,
+    DCB_NOT_TARGETABLE = 0x80000000,
+};
+
+// The per-class state area. Classes keep their own state in it; a marker keeps its name at the
+// start; the decision countdown is always the last word.
+struct DcbClassState {
+    union {
+        char markerName[32];  // 31 characters
+        uint8_t raw[140];
+        int32_t words[35];
+    };
+    int32_t decide_steps;
+};
+static_assert(sizeof(DcbClassState) == 144);
+
+struct DCB {
+    int32_t def_index;  // 0 = free slot
+    int32_t radius;
+    int32_t pos[3];
+    int32_t yaw, pitch, roll;
+    uint32_t flags;
+    ItemDef* def;
+    ModelNode* model;
+    ModelNode* model_dead;
+    ModelNode* model_husk_final;
+    AIVehicleBlock* vehicle_ai;
+    struct PersonExt* person_ext;
+    int32_t body_box[3];
+    int32_t net_word;
+    int32_t mission_id;
+    int32_t draw_flags;
+    int32_t prev_pos[6];
+    int32_t vel[3];
+    int32_t spin[3];
+    int32_t floor_word;
+    FixMatrix matrix;
+    char name[16];
+    int32_t round_word;
+    InventorySlot* inventory;
+    int16_t group;
+    int16_t hit_points;
+    int16_t meter2;
+    int16_t mission_word;
+    int16_t person_words[6];
+    int16_t action_state;
+    uint8_t side;
+    int32_t server_word;
+    int32_t script_word;
+    uint32_t person_flags;
+    uint32_t broken_parts;
+    uint32_t broken_parts2;
+    int32_t expire_steps;
+    int32_t timer;
+    int16_t scan_words[4];
+    uint8_t owner_slot;  // 255 = none
+    uint8_t bounce_count;
+    int32_t scale;  // 16.16; 0 = the definition's
+    DCB* riding;
+    DCB* rider;
+    DCB* last_attacker;
+    DCB* parent;
+    void* seat_link;
+    uint8_t seat_number;
+    int16_t heat_sig;
+    int16_t radar_sig;
+    int32_t goal_heading;
+    int32_t death_tick;
+    int32_t destroy_timing;
+    int16_t light_handle;
+    int16_t shadow_handle;
+    int16_t face_handle;
+    int16_t round_word2;
+    int32_t orders;
+    int32_t goal_id;
+    int32_t goal_ref;
+    int32_t ammo_kind;
+    void* attach_ref;
+    DCB* carried;
+    int32_t weapon_index;
+    int32_t person_state[4];
+    DcbClassState class_state;
+    DCB** neighbours;
+    int32_t neighbour_count;
+    ThinkFn think;
+    ThinkFn think2;
+    ObjEventFn event;
+    int32_t effect;  // particle effect handle, 0 none
+    int32_t volume_hits[4];
+    int32_t player_index;
+    int32_t net_words[7];
+    uint8_t live;
+    int32_t bounds_centre[3];
+    int32_t bounds_radius;
+    int32_t waypoint_word;
+    AnimInstance* anim;
+    int16_t waypoint_link;
+    uint8_t subweapon_slot;  // 255 = object without hit points
+    uint8_t link_group;
+    uint8_t mission_bytes[4];
+    int32_t server_state[3];
+    int32_t slot_number;  // own 1-based object index, written on deletion
+};
+
+// One per person: AI and path state, the mission record's options, the brain.
+struct PersonExt {
+    DCB* owner;  // null: free
+    int32_t ai_words[8];
+    int32_t link_flags, path_index, direct, firing_node, jump_state, jump_from, jump_to;
+    DCB* station_object;
+    uint32_t flags;
+    DCB* target;
+    int32_t sync_pos[4];  // x, y, z, yaw
+    uint8_t option_bytes[2];
+    int32_t accuracy[2];
+    int32_t ratios[2];
+    uint8_t view_angle;
+    int32_t distances[3];
+    int32_t delays[5];
+    int32_t heading;
+    uint8_t byte_option;
+    int32_t order_light;
+    int32_t order_switch, order_value1, order_value2;
+    char ai_name[16];
+    int16_t prev_node, cur_node;
+    AIBrain* brain;
+};
+
+// The five arrays inside the one block, with the high-water counts of the first four.
 struct DcbArrays {
     DCB* people;
     DCB* items;
     DCB* decorations;
     DCB* markers;
     DCB* waypoints;
-    int32_t peopleCount, itemCount, decorationCount, markerCount, waypointCount;
+    int32_t peopleCount, itemCount, decorationCount, markerCount;
 };
 extern DcbArrays dcb_Arrays;
+extern PersonExt dcb_PersonExts[DCB_PERSON_EXTS];
 
-// Allocates the block of DCB_TOTAL records and sets the array pointers; 0 when out of memory.
+// Allocates the zero-filled block (at a start offset of 0-120 bytes from the tick count) and sets
+// the array pointers; 0 when out of memory.
 int dcb_AllocArrays();
 // Frees the block and clears the pointers; safe when nothing was allocated.
 void dcb_FreeArrays();
+// Zeroes all five arrays, the person extensions and the counts (before each mission load).
+void dcb_ClearAll();
 
-// Item definitions: loads "items.def" (and "*.nsi" with "/D"); non-zero on success.
-int itemdef_Load(const char* fileName, uint32_t seed);
-void itemdef_LoadNames(const void* textBank);
-int itemdef_LoadHitPointFile(const char* fileName, uint32_t seed);
-void itemdef_BindClasses();
+// A new person for a character selection in the first free people slot; null (nothing changed)
+// when all 256 are in use or the camouflage item is unknown.
+DCB* dcb_SpawnPerson(CharSelection* selection, int32_t kind, int32_t charClass);
+// A copy in the first free slot of the array of the source's category; null when none, for a
+// category other than 1, 2, 3, 5, 6, or when the copy needs a person extension and none is free.
+DCB* dcb_CopyToPool(const DCB* source);
+// Copies into the first people / item slot never used this mission; null when none or the source
+// has no definition.
+DCB* dcb_CopyToPeople(const DCB* source);
+DCB* dcb_CopyToItems(const DCB* source);
+// Releases everything the object owns, clears every other object's reference to it and frees the
+// slot (keeping owner_slot 255 and slot_number). Null does nothing.
+void dcb_Delete(DCB* object);
+DCB* dcb_SetLiveFlag(DCB* object);
+DCB* dcb_ClearLiveFlag(DCB* object);
+// Finishes a new or loaded object: model points, bounds, matrix, signatures, shadow and face.
+void dcb_SetupModel(DCB* object);
+// Takes a person extension from the pool and creates the AI brain; null when the pool is full.
+PersonExt* dcb_AttachPersonExt(DCB* object);
+// First object with the mission id that has a definition (people, items, decorations, markers,
+// waypoints); null when none.
+DCB* dcb_FindById(int32_t missionId);
+// Code that writes mission ids into records directly (not through the creators, the binding or
+// the finishing step above, which all do this) calls this before the next dcb_FindById.
+void dcb_ObjectsChanged();
+// True when the pointer is the start of a people, item or decoration slot.
+bool dcb_IsObject(const void* pointer);
+// 1-based object index over the whole block (0 for null or a pointer outside it), and back.
+int32_t dcb_PersonIndex(const DCB* object);
+DCB* dcb_PersonFromIndex(int32_t index);
+// World point to aim at; returns its kind: 1 model "TARGET" point, 2 bounds centre, 3 position,
+// 4 a person's body.
+int32_t dcb_GetAimPoint(FixVec* out, DCB* object);
+// World point at the "LOOK" point (1), raised position (2) or position (3).
+int32_t dcb_GetModelCentre(FixVec* out, DCB* object);
+// World point of bounds_centre (1), or the position of an object without model (2).
+int32_t dcb_GetBoundsCentre(FixVec* out, const DCB* object);
+int32_t dcb_GetMaxHitPoints(const DCB* object);
+void dcb_ResetHitPoints(DCB* object);
+void dcb_RestoreHitPoints(DCB* object);
+ModelNode* dcb_ChooseModel(const DCB* object);
+// Loads a definition's models the first time they are needed.
+void dcb_EnableItemType(int32_t defIndex);
+// Animation number of a weapon pose (class 0-31, stance 0-3, kind).
+int32_t dcb_GetWeaponAnim(const DCB* object, int32_t weaponClass, int32_t stance, int32_t kind);
+
+// The mission's terrain word (1 jungle, 2 arctic, other desert): the camouflage of spawned people.
+extern int32_t world_TerrainWord;
 
 // The constant placement matrices of the object drawing code.
 void objdraw_InitFixedMatrix1();
 void objdraw_InitFixedMatrix2();
+
+// Start-up's calls of the item definitions live in world/itemdef.h.
+#include "world/itemdef.h"

@@ -322,7 +322,7 @@ const std::vector<std::string> kInitOrder = {
     // The definitions are read with the definition files' seed; names come from the game text bank
     // (none in this run: its check with a bank is below).
     "itemdef_Load items.def " + hex32(kScrambleDefinitionSeed), "itemdef_LoadNames null",
-    "itemdef_LoadHitPointFile hparmdta.csv 0x00000000", "font_Init", "itemdef_BindClasses",
+    "itemdef_LoadHitPointFile hparmdta.csv " + hex32(kScrambleDefinitionSeed), "font_Init", "itemdef_BindClasses",
     "server_LoadTeamNames", "hooks", "main_SetVideoMode", "sys_HideCursor", "audio_Start",
     "input_ScrollLockOff"};
 const std::vector<std::string> kShutdownOrder = {

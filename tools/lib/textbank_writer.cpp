@@ -1,5 +1,7 @@
 #include "textbank_writer.h"
 
+#include "itemdef_writer.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -73,7 +75,7 @@ bool writeStartupTextBanks(const std::string& folder) {
           {"PING_TOO_HIGH", "Your connection is too slow for this server."},
           {"BBONLY", "This server only accepts broadband players."}}},
     };
-    const std::vector<TextBankSection> game = {
+    std::vector<TextBankSection> game = {
         {"Vidtest",
          {{"INIT3DHWDEVICELIST", "Graphics Device"},
           {"GHWINIT_ERR", "No usable 3D graphics device was found."},
@@ -88,6 +90,7 @@ bool writeStartupTextBanks(const std::string& folder) {
           {"VIRAVIV_ARMORY_NOKEY", "Bind a key to the loadout menu to change weapons here."},
           {"VIRAVIV_ARMORY_INFO", "Press %s to change weapons."}}},
     };
+    game.push_back({"Item Names", sampleItemNames()});
     const std::vector<TextBankSection> keyHelp = {
         {"Keys", {{"KEY", "Key"}, {"SPACE", "Space"}, {"ENTER", "Enter"}, {"ESCAPE", "Esc"}}},
     };

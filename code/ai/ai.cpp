@@ -1,0 +1,58 @@
+#include "ai/ai.h"
+
+void ai_ReleaseVehicleBlock(AIVehicleBlock*) {}
+void ai_ForgetObject(const DCB*) {}
+AIBrain* ai_GetBrain(DCB*) { return nullptr; }
+void ai_FreeBrain(DCB*) {}
+void ai_AddToTeam(int32_t, AIBrain*) {}
+void seat_RequestLeave(DCB*, DCB*, int32_t) {}
+void seat_DoLeave(DCB*, DCB*, int32_t) {}
+
+int32_t wpn_std_null(DCB*, int32_t, int32_t, int32_t, int32_t) { return 0; }
+void wpn_std_null(DCB*) {}
+FixMatrix* wpn_std_null(void*, DCB*, int32_t) { return nullptr; }
+
+int32_t aiveh_HeloThink(DCB*, int32_t, int32_t) { return 0; }
+int32_t aiveh_GroundThink(DCB*, int32_t, int32_t) { return 0; }
+int32_t aiveh_BoatThink(DCB*, int32_t, int32_t) { return 0; }
+int32_t aiveh_PlaneThink(DCB*, int32_t, int32_t) { return 0; }
+void aiveh_HeloInit(DCB*) {}
+void aiveh_GroundInit(DCB*) {}
+void aiveh_BoatInit(DCB*) {}
+void aiveh_PlaneInit(DCB*) {}
+int32_t aiveh_GetTarget(DCB*, int32_t, int32_t*, DCB** target) {
+    if (target) *target = nullptr;
+    return 0;
+}
+int32_t aiveh_PackState(DCB*, int32_t, uint8_t*, int32_t) { return 0; }
+void aiveh_HeloMove(DCB*) {}
+void aiveh_GroundMove(DCB*) {}
+void aiveh_BoatMove(DCB*) {}
+void aiveh_CbbtMove(DCB*) {}
+void aiveh_CjbtMove(DCB*) {}
+void aiveh_PlaneMove(DCB*) {}
+void aiveh_TrainMove(DCB*) {}
+void aiveh_HeloDraw(RenderModel*, void*, DCB*, int32_t) {}
+void aiveh_HeloDrawPrep(DCB*) {}
+void aiveh_GroundDraw(RenderModel*, void*, DCB*, int32_t) {}
+void aiveh_GroundDrawPrep(DCB*) {}
+void aiveh_PlaneDraw(RenderModel*, void*, DCB*, int32_t) {}
+void aiveh_PlaneDrawPrep(DCB*) {}
+
+int32_t gunship_Think(DCB*, int32_t, int32_t) { return 0; }
+void gunship_FireWeapons(DCB*) {}
+int32_t gunship_GetTarget(DCB*, int32_t, int32_t*, DCB** target) {
+    if (target) *target = nullptr;
+    return 0;
+}
+int32_t gunship_PackState(DCB*, int32_t, uint8_t*, int32_t) { return 0; }
+void gunship_Move(DCB*) {}
+void gunship_Draw(RenderModel*, void*, DCB*, int32_t) {}
+void gunship_DrawPrep(DCB*) {}
+FixMatrix* gunship_Matrices(void*, DCB*, int32_t) { return nullptr; }
+void gunship_AiDraw(RenderModel*, void*, DCB*, int32_t) {}
+void gunship_AiDrawPrep(DCB*) {}
+int32_t gunship_PilotCommand(DCB*, int32_t, int32_t, int32_t, int32_t) { return 0; }
+int32_t gunship_GetView(DCB*, PosRecord*) { return 0; }
+void gunship_LoadCtrl() {}
+void farp_EnableTypes() {}

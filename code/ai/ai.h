@@ -1,0 +1,81 @@
+// AI, vehicles and seats as the object world uses them. (Stand-in until the AI exists: no brain
+// is made, forgetting and leaving do nothing, vehicle rows do nothing, draw nothing and carry no
+// network state.)
+#pragma once
+
+#include <cstdint>
+
+struct DCB;
+struct AIBrain;
+struct FixMatrix;
+struct PosRecord;
+struct RenderModel;
+
+// The AI state block of an AI vehicle; owned by its object, released by dcb_Delete.
+struct AIVehicleBlock {
+    int32_t ropeBottom;   // 16.16
+    int32_t lowestRider;  // 16.16
+};
+// Releases a vehicle block (after dcb_Delete has zeroed it).
+void ai_ReleaseVehicleBlock(AIVehicleBlock* block);
+
+// Every person and item drops its AI references to the object.
+void ai_ForgetObject(const DCB* object);
+// The person's brain, created when missing; null when none can be made.
+AIBrain* ai_GetBrain(DCB* person);
+// Destroys the person's brain when it has one.
+void ai_FreeBrain(DCB* person);
+// Adds a brain to the AI team of that id.
+void ai_AddToTeam(int32_t teamId, AIBrain* brain);
+
+// A person leaves its seat: asking the host first, or at once.
+void seat_RequestLeave(DCB* person, DCB* seat, int32_t mode);
+void seat_DoLeave(DCB* person, DCB* seat, int32_t mode);
+
+// The shared function that returns 0, in each slot type it is bound to.
+int32_t wpn_std_null(DCB* object, int32_t command, int32_t param1, int32_t param2, int32_t param3);
+void wpn_std_null(DCB* object);
+FixMatrix* wpn_std_null(void* renderData, DCB* object, int32_t zero);
+
+// Vehicle class rows.
+int32_t aiveh_HeloThink(DCB* object, int32_t event, int32_t param);
+int32_t aiveh_GroundThink(DCB* object, int32_t event, int32_t param);
+int32_t aiveh_BoatThink(DCB* object, int32_t event, int32_t param);
+int32_t aiveh_PlaneThink(DCB* object, int32_t event, int32_t param);
+void aiveh_HeloInit(DCB* object);
+void aiveh_GroundInit(DCB* object);
+void aiveh_BoatInit(DCB* object);
+void aiveh_PlaneInit(DCB* object);
+int32_t aiveh_GetTarget(DCB* object, int32_t unused, int32_t* pose, DCB** target);
+int32_t aiveh_PackState(DCB* object, int32_t mode, uint8_t* data, int32_t capacity);
+void aiveh_HeloMove(DCB* object);
+void aiveh_GroundMove(DCB* object);
+void aiveh_BoatMove(DCB* object);
+void aiveh_CbbtMove(DCB* object);
+void aiveh_CjbtMove(DCB* object);
+void aiveh_PlaneMove(DCB* object);
+void aiveh_TrainMove(DCB* object);
+void aiveh_HeloDraw(RenderModel* level, void* rendererArg, DCB* object, int32_t lod);
+void aiveh_HeloDrawPrep(DCB* object);
+void aiveh_GroundDraw(RenderModel* level, void* rendererArg, DCB* object, int32_t lod);
+void aiveh_GroundDrawPrep(DCB* object);
+void aiveh_PlaneDraw(RenderModel* level, void* rendererArg, DCB* object, int32_t lod);
+void aiveh_PlaneDrawPrep(DCB* object);
+
+// The gunship rows.
+int32_t gunship_Think(DCB* object, int32_t event, int32_t param);
+void gunship_FireWeapons(DCB* object);
+int32_t gunship_GetTarget(DCB* object, int32_t unused, int32_t* pose, DCB** target);
+int32_t gunship_PackState(DCB* object, int32_t mode, uint8_t* data, int32_t capacity);
+void gunship_Move(DCB* object);
+void gunship_Draw(RenderModel* level, void* rendererArg, DCB* object, int32_t lod);
+void gunship_DrawPrep(DCB* object);
+FixMatrix* gunship_Matrices(void* renderData, DCB* object, int32_t zero);
+void gunship_AiDraw(RenderModel* level, void* rendererArg, DCB* object, int32_t lod);
+void gunship_AiDrawPrep(DCB* object);
+int32_t gunship_PilotCommand(DCB* object, int32_t command, int32_t param1, int32_t param2, int32_t param3);
+int32_t gunship_GetView(DCB* object, PosRecord* eye);
+// Reads the gunship flight settings file.
+void gunship_LoadCtrl();
+// Enables the arming-point pad item type.
+void farp_EnableTypes();

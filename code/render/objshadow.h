@@ -1,0 +1,15 @@
+// What the object world uses of the world renderer's shadows and scars.
+// (Stand-in until the world renderer's shadows and scars exist: shadows are off, nothing is kept.)
+#pragma once
+
+#include <cstdint>
+
+struct DCB;
+
+// Object shadows are in use while this is above 0.
+extern int32_t shadow_level;
+// Adds a shadow caster of kind 0 (texture) or 1 (person) for the object; its handle, 0 for none.
+int16_t shadow_AddCaster(DCB* object, int32_t kind);
+void shadow_RemoveCaster(int16_t handle);
+// Every scar that belongs to the object is forgotten.
+void scar_ForgetObject(const DCB* object);

@@ -1,0 +1,53 @@
+// The ordnance rows of the object class tables, the powerup save fix-up and the linked-gun
+// removal. (Stand-in until the ordnance exists: every event and think does nothing, every spawn
+// sets nothing up, drawers draw nothing and codecs carry no state.)
+#pragma once
+
+#include <cstdint>
+
+struct DCB;
+struct RenderModel;
+
+int32_t ord_EmplacedEvent(DCB* object, int32_t event, int32_t param);
+int32_t ord_SatchelEvent(DCB* object, int32_t event, int32_t param);
+int32_t ord_ClaymoreEvent(DCB* object, int32_t event, int32_t param);
+int32_t ord_LandmineEvent(DCB* object, int32_t event, int32_t param);
+int32_t ord_MissileEvent(DCB* object, int32_t event, int32_t param);
+
+void ord_EmplacedSpawn(DCB* object);
+void ord_GrenadeSpawn(DCB* object);
+void ord_SatchelSpawn(DCB* object);
+void ord_ClaymoreSpawn(DCB* object);
+void ord_LandmineSpawn(DCB* object);
+void ord_MissileSpawn(DCB* object);
+void ord_StingerSpawn(DCB* object);
+void ord_ArtillerySpawn(DCB* object);
+void ord_AirFlareSpawn(DCB* object);
+void ord_GroundFlareSpawn(DCB* object);
+
+int32_t ord_LandmineState(DCB* object, int32_t mode, uint8_t* data, int32_t capacity);
+int32_t ord_MissileState(DCB* object, int32_t mode, uint8_t* data, int32_t capacity);
+
+void ord_RocketMove(DCB* object);
+void ord_StingerMove(DCB* object);
+void ord_HellfireMove(DCB* object);
+void ord_ArtilleryMove(DCB* object);
+void ord_FlareMove(DCB* object);
+void ord_GroundFlareMove(DCB* object);
+void ord_EmplacedThink(DCB* object);
+void ord_GrenadeThink(DCB* object);
+void ord_RockThink(DCB* object);
+void ord_SatchelThink(DCB* object);
+void ord_ClaymoreThink(DCB* object);
+
+void ord_EmplacedDraw(RenderModel* level, void* rendererArg, DCB* object, int32_t lod);
+void ord_EmplacedDrawPrep(DCB* object);
+void ord_LandmineDraw(RenderModel* level, void* rendererArg, DCB* object, int32_t lod);
+void round_TracerDrawPrep(DCB* object);
+
+int32_t ord_LandmineSaveFixup(DCB* object, uint8_t* record, int32_t direction);
+int32_t ord_ExplosiveSaveFixup(DCB* object, uint8_t* record, int32_t direction);
+int32_t powerup_SaveFixup(DCB* object, uint8_t* record, int32_t direction);
+
+// Removes the emplaced guns that share the link number.
+void ord_RemoveLinkedGuns(int32_t linkGroup);

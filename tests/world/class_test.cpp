@@ -1,0 +1,188 @@
+// Class tables and binding: the tables' rows, the binders' search order and defaults, and the
+// binding of models when an item type is enabled.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/util.h"
+
+#include "ai/ai.h"
+#include "character/organic.h"
+#include "character/player.h"
+#include "gfx/model_standin.h"
+#include "render/noop.h"
+#include "weapons/ord.h"
+#include "world/class_fns.h"
+#include "world/dcb.h"
+
+namespace {
+
+const ItemDef& bindOne(const char* ai, const char* render, const char* move, const char* input) {
+    itemdef_FreeAll();
+    itemdef_Grow();
+    ItemDef* def = itemdef_Grow();
+    std::strncpy(def->ai_function, ai, sizeof def->ai_function - 1);
+    std::memcpy(def->render_function, render, std::min<size_t>(4, std::strlen(render)));
+    std::strncpy(def->move_function, move, sizeof def->move_function - 1);
+    std::strncpy(def->input_function, input, sizeof def->input_function - 1);
+    itemdef_BindClasses();
+    return *itemdef_Get(1);
+}
+
+TEST(ClassTables, RowsInOrder) {
+    EXPECT_EQ(32, class_ObjectClassCount);
+    EXPECT_EQ(13, class_VehicleClassCount);
+    EXPECT_EQ(15, think_MoveClassCount);
+    EXPECT_EQ(23, think_ThinkClassCount);
+    EXPECT_EQ(6, objdraw_VehicleVisualCount);
+    EXPECT_EQ(13, objdraw_VisualCount);
+    EXPECT_EQ(1, itemdef_VehicleInputCount);
+    EXPECT_EQ(2, itemdef_PersonInputCount);
+    EXPECT_EQ(9, class_DiskClassCount);
+    EXPECT_STREQ("null", class_ObjectClasses[0].tag);
+    EXPECT_STREQ("lndm", class_ObjectClasses[31].tag);
+    EXPECT_STREQ("tvrk", class_VehicleClasses[0].tag);
+    EXPECT_STREQ("chld", think_MoveClasses[14].tag);
+    EXPECT_STREQ("null", think_ThinkClasses[0].tag);
+    EXPECT_EQ(0x676E7263u, objdraw_Visuals[0].code);  // "gnrc"
+    EXPECT_EQ(objdraw_Visuals[0].code, objdraw_Visuals[3].code);
+    EXPECT_STREQ("MARKER", class_DiskClasses[8].name);
+    EXPECT_EQ(nullptr, class_ObjectClasses[28].event);  // "nade" has no event
+    EXPECT_TRUE(class_IsNoOp(think_ThinkClasses[0].think));
+    EXPECT_TRUE(class_IsNoOp(class_VehicleClasses[11].event));  // "aflr"
+    EXPECT_FALSE(class_IsNoOp(think_ThinkClasses[15].think));
+    EXPECT_TRUE(class_IsNoOp(class_ObjectClasses[12].query));  // "ewep"
+    EXPECT_TRUE(class_IsNoOp(static_cast<DrawPrepFn>(objdraw_Visuals[0].second)));
+}
+
+TEST(ClassBinding, Cases) {
+    // Object classes: the vehicle table first, case-insensitive, default "null".
+    EXPECT_EQ(aiveh_HeloThink, bindOne("CHel", "", "", "").event);
+    EXPECT_EQ(aiveh_HeloInit, bindOne("chel", "", "", "").spawn);
+    EXPECT_EQ(class_null_event, bindOne("nosuch", "", "", "").event);
+    EXPECT_EQ(class_null_event, bindOne("", "", "", "").event);
+    EXPECT_EQ(class_target_event, bindOne("TARGET", "", "", "").event);
+    EXPECT_EQ(class_null_event, bindOne("targetxy", "", "", "").event);  // 8+ characters never match
+    const ItemDef& player = bindOne("plyr", "org0", "org2", "troop");
+    EXPECT_EQ(class_plyr_event, player.event);
+    EXPECT_EQ(organic_PlayerSpawn, player.spawn);
+    EXPECT_EQ(organic_PlayerThink, player.think);
+    EXPECT_EQ(nullptr, player.think2);
+    EXPECT_EQ(objdraw_SkinDraw, player.draw);
+    EXPECT_EQ(objdraw_SetSkinLighting, player.second);
+    EXPECT_EQ(player_TroopCommand, player.inputCommand);
+    EXPECT_EQ(player_GetView, player.inputView);
+
+    // Think: move classes first; unknown binds the shared empty function.
+    const ItemDef& gunship = bindOne("tvrk", "tvrk", "TVRK", "pilot");
+    EXPECT_EQ(gunship_Move, gunship.think);
+    EXPECT_EQ(gunship_Move, gunship.think2);
+    EXPECT_EQ(gunship_Draw, gunship.draw);
+    EXPECT_EQ(gunship_PilotCommand, gunship.inputCommand);
+    EXPECT_TRUE(class_IsNoOp(bindOne("", "", "whatever", "").think));
+    EXPECT_EQ(nullptr, bindOne("", "", "whatever", "").think2);
+
+    // Visual codes compare as whole numbers: "chel" has a row, "CHel" does not.
+    EXPECT_EQ(aiveh_HeloDraw, bindOne("", "chel", "", "").draw);
+    EXPECT_EQ(objdraw_GenericDraw, bindOne("", "CHel", "", "").draw);
+    EXPECT_EQ(objdraw_GenericDraw, bindOne("", "gnrc", "", "").draw);
+    EXPECT_EQ(round_TracerDrawPrep, bindOne("", "trcr", "", "").second);
+    EXPECT_EQ(nullptr, bindOne("", "", "", "").draw);
+    EXPECT_EQ(objdraw_GetMatrixFn(objdraw_PackCode("zzzz")), objdraw_GetMatrixFn(objdraw_PackCode("gnrc")));
+    EXPECT_EQ(gunship_Matrices, objdraw_GetMatrixFn(objdraw_PackCode("aitv")));
+    EXPECT_EQ(static_cast<MatricesFn>(wpn_std_null), objdraw_GetMatrixFn(objdraw_PackCode("pwp0")));
+
+    // Input: vehicle table, person table, "pilot" when nothing matches; empty looks up "Null".
+    EXPECT_EQ(gunship_PilotCommand, bindOne("", "", "", "nosuch").inputCommand);
+    EXPECT_EQ(static_cast<InputCommandFn>(wpn_std_null), bindOne("", "", "", "").inputCommand);
+    EXPECT_EQ(player_TroopFrame, bindOne("", "", "", "TROOP").inputFrame);
+
+    // Save fix-ups by name; empty or unknown calls nothing.
+    EXPECT_EQ(nullptr, class_FindDiskClass(""));
+    EXPECT_EQ(nullptr, class_FindDiskClass("nosuch"));
+    EXPECT_EQ(dcb_SaveFixMarker, class_FindDiskClass("marker")->fixup);
+    itemdef_FreeAll();
+}
+
+// Enabling an item type binds a newly loaded model's levels and its matrices function, loads the
+// "xb" final husk of an "xa" husk, and gives a husk shadow the shadow draw of its owner's kind.
+TEST(EnableItemType, BindsModelsOnFirstLoad) {
+    model_StandinClear();
+    ModelStandin body{};
+    std::strcpy(body.name, "sold01");
+    body.levelCount = 2;
+    body.levelTags[0] = objdraw_PackCode("org0");
+    body.levelTags[1] = objdraw_PackCode("tree");
+    model_StandinAdd(body);
+    ModelStandin husk{};
+    std::strcpy(husk.name, "sold01xa");
+    model_StandinAdd(husk);
+    std::strcpy(husk.name, "SOLD01XB");
+    model_StandinAdd(husk);
+    ModelStandin shadow{};
+    std::strcpy(shadow.name, "sold01sh");
+    shadow.levelCount = 1;
+    shadow.levelTags[0] = objdraw_PackCode("bldg");
+    model_StandinAdd(shadow);
+
+    itemdef_FreeAll();
+    itemdef_Grow();
+    ItemDef* def = itemdef_Grow();
+    std::strcpy(def->graphic, "sold01");
+    std::strcpy(def->husk, "sold01xa");
+    std::strcpy(def->huskshadow, "sold01sh");
+    def->category = ITEM_EFFECT;
+    dcb_EnableItemType(1);
+    ASSERT_NE(nullptr, def->models[0]);
+    EXPECT_NE(nullptr, def->models[1]);
+    ASSERT_NE(nullptr, def->models[2]);
+    EXPECT_EQ(60, def->effectLifetime);
+    EXPECT_EQ(static_cast<ModelDrawFn>(objdraw_SkinDraw), model_GetLevelDraw(def->models[0], 0));
+    EXPECT_EQ(static_cast<ModelDrawFn>(objdraw_tree_draw), model_GetLevelDraw(def->models[0], 1));
+    EXPECT_EQ(static_cast<ModelMatricesFn>(objdraw_SkinMatrices), model_GetMatricesFn(def->models[0]));
+    EXPECT_EQ(static_cast<ModelDrawFn>(objdraw_GenericDraw), model_GetLevelDraw(def->huskShadowModel, 3));
+    EXPECT_EQ(static_cast<ModelMatricesFn>(objdraw_bldg_matrices), model_GetMatricesFn(def->huskShadowModel));
+
+    // Enabling again changes nothing; clearing the run-time state forgets the models.
+    ModelNode* first = def->models[0];
+    dcb_EnableItemType(1);
+    EXPECT_EQ(first, def->models[0]);
+    itemdef_ClearRuntime();
+    EXPECT_EQ(nullptr, def->models[0]);
+    EXPECT_EQ(nullptr, def->models[2]);
+
+    // Out of range: ignored; missing models leave the definition usable, reported once.
+    static std::vector<std::string> log;
+    itemdef_Log = [](const char* line) {
+        log.push_back(line);
+        return 0;
+    };
+    dcb_EnableItemType(7);
+    dcb_EnableItemType(-1);
+    std::strcpy(def->graphic, "nosuch");
+    std::strcpy(def->name, "soldier");
+    dcb_EnableItemType(1);
+    EXPECT_EQ(nullptr, def->models[0]);
+    const std::vector<std::string> expected = {"Illegal Item Type, dcb_EnableItemType",
+                                               "Illegal Item Type, dcb_EnableItemType", "Missing 3di(s) from soldier/n"};
+    EXPECT_EQ(expected, log);
+    itemdef_Log = util_ErrLog;
+
+    // The squad marker is item 1904; the fixed items are enabled by id.
+    std::strcpy(def->graphic, "sold01");
+    itemdef_ClearRuntime();
+    def->id = 1904;
+    itemdef_EnableSquadMarker();
+    EXPECT_EQ(1, itemdef_SquadMarkerIndex);
+    EXPECT_NE(nullptr, def->models[0]);
+    itemdef_ClearRuntime();
+    def->id = 4403;
+    itemdef_PreloadFixed();
+    EXPECT_NE(nullptr, def->models[0]);
+    itemdef_FreeAll();
+    model_StandinClear();
+}
+
+}  // namespace

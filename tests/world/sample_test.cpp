@@ -1,0 +1,27 @@
+// The sample data's definitions as itemdef_dump reads them: scrambled "items.def" in the pack,
+// names from the game text bank, hit points from "hparmdta.csv", classes bound.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "scratch.h"
+
+TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
+    testutil::ScratchDir dir;
+    const std::string builder = testutil::buildDir() + "/tools/make_sample_data " + dir.path();
+    ASSERT_EQ(0, std::system(builder.c_str()));
+    const std::string dump =
+        testutil::buildDir() + "/tools/itemdef_dump " + dir.path() + " > " + dir.file("dump.txt");
+    ASSERT_EQ(0, std::system(dump.c_str()));
+    const std::string text = testutil::readText(dir.file("dump.txt"));
+    EXPECT_NE(std::string::npos, text.find("definitions 8 "));
+    EXPECT_NE(std::string::npos,
+              text.find("index 1 id 10 category 3 attributes 0x00500000 hp 100 armor 2/2 score 10 name \"Soldier\" "
+                        "object org1 think org1 visual org0 input null disk ORGANIC"));
+    EXPECT_NE(std::string::npos,
+              text.find("index 2 id 11 category 3 attributes 0x00000040 hp 100 armor 3/4 score 0 name \"Player\" "
+                        "object plyr think org2 visual org0 input troop disk PLAYER"));
+    EXPECT_NE(std::string::npos, text.find("hp 450 armor 6/6 score 50 name \"Jeep\" object cveh think cveh visual cveh input pilot"));
+    EXPECT_NE(std::string::npos, text.find("attributes 0x00000180 hp 0 armor 0/0 score 0 name \"Hut\" object bldg think door visual door"));
+}
