@@ -1,4 +1,12 @@
 #include "gfx/light.h"
 
+static uint32_t g_colorScale = 0xFFFFFFFFu;
+
 void light_ReleaseDevice() {}
 void light_RestoreDevice() {}
+
+void light_SetColorScale(uint32_t colour) { g_colorScale = colour; }
+uint32_t light_ColorScale() { return g_colorScale; }
+
+void light_FrameSwitches() {}
+void light_FrameModes() {}

@@ -1,7 +1,18 @@
-// Dynamic lights: the device callbacks of the front end.
-// (Stand-in until the dynamic lights exist: the callbacks have nothing to release or restore.)
+// Dynamic lights: the device callbacks of the front end and what the environment and the terrain
+// hand to the lights each frame.
+// (Stand-in until the dynamic lights exist: nothing to release or restore, no light to scale or
+// switch; the colour scale is only kept.)
 #pragma once
+
+#include <cstdint>
 
 // Release the lights' device objects on device loss, and make them again on restoration.
 void light_ReleaseDevice();
 void light_RestoreDevice();
+
+// The colour (0xAARRGGBB) every dynamic light is scaled by, and its last value.
+void light_SetColorScale(uint32_t colour);
+uint32_t light_ColorScale();
+// The dynamic lights' per-frame update: switching by distance, then the drawing modes.
+void light_FrameSwitches();
+void light_FrameModes();

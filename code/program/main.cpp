@@ -11,6 +11,7 @@
 #include "character/charattr.h"
 #include "engine/audio.h"
 #include "engine/bytes.h"
+#include "engine/startup.h"
 #include "engine/containers.h"
 #include "engine/ffb.h"
 #include "engine/file.h"
@@ -59,13 +60,6 @@ char main_VersionLong[16];
 char main_MapStem[16];
 const uint32_t main_VersionNumber = 0x01050005;
 
-int32_t main_LooseFirst = 0;
-int32_t main_NoReload = 0;
-int32_t main_Windowed = 0;
-int32_t main_ShadowMap = 0;
-int32_t main_Adapter = 0;
-int32_t main_VidTest = 0;
-int32_t main_ColorDepth = 0;
 
 char main_PackList[kPackSlots][16] = {"", "exp4.pff", "exp3.pff", "exp2.pff", "exp1.pff", "localres.pff", "resource.pff"};
 char main_AssetFolder[4];
@@ -241,44 +235,6 @@ void main_ShowSysInfo() {
     str_Format(text, sizeof text, "%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s", l[0], l[1], l[2], l[3], l[4], l[5], l[6],
                l[7], l[8], l[9]);
     main_MessageBox(sys_State.window, text, "System Information", PLAT_MB_OK);
-}
-
-// --- Start-up errors ----------------------------------------------------------------------------------
-
-struct StartupError {
-    int32_t code;
-    const char* name;
-    char detail[64];
-};
-static StartupError g_startupErrors[kMaxStartupErrors];
-static int g_startupErrorCount = 0;
-
-void main_AddStartupError(int32_t code, const char* name, const char* detail) {
-    if (g_startupErrorCount >= kMaxStartupErrors) return;
-    StartupError& e = g_startupErrors[g_startupErrorCount++];
-    e.code = code;
-    e.name = name;
-    str_Copy(e.detail, sizeof e.detail, detail ? detail : "");
-}
-
-int main_GetStartupErrorCount() { return g_startupErrorCount; }
-
-void main_ClearStartupErrors() { g_startupErrorCount = 0; }
-
-const char* main_GetStartupErrorText(int n) {
-    static char text[256];
-    if (n < 0 || n >= g_startupErrorCount) return nullptr;
-    static const char* const kCodes[] = {"", "Memory allocation failed", "Critical file not found",
-                                         "Too much memory allocated"};
-    const StartupError& e = g_startupErrors[n];
-    const char* code = e.code >= 1 && e.code <= 3 ? kCodes[e.code] : "";
-    const char* name = e.name ? e.name : "";
-    if (e.detail[0]) {
-        str_Format(text, sizeof text, "%s: %s - '%s'", name, code, e.detail);
-    } else {
-        str_Format(text, sizeof text, "%s: %s", name, code);
-    }
-    return text;
 }
 
 // --- Command line ----------------------------------------------------------------------------------
@@ -464,14 +420,11 @@ static int startKeyDevice() {
     return 1;
 }
 
-[[noreturn]] void main_ProgramError(const char* text) {
+// Before the "Program Error" box: the open scene is ended and the device destroyed.
+static void tearDownBeforeErrorBox() {
     if (ghw_SceneOpen()) ghw_EndScene();
     ghw_DestroyDevice();
-    plat_MessageBox(sys_State.window, "Program Error", text, PLAT_MB_OK);
-    sys_FatalExit();
 }
-
-[[noreturn]] void main_MixerProgramError(const char* text) { main_ProgramError(text); }
 
 // --- Initialisation -----------------------------------------------------------------------------------
 
@@ -629,6 +582,7 @@ static const LoopState* firstState() {
 }
 
 void main_GameMain(char* cmdLine) {
+    main_SetProgramErrorHook(tearDownBeforeErrorBox);
     step("score_LoadTable", [] { score_LoadTable(); return 1; });
     step("dcb_AllocArrays", dcb_AllocArrays);
     sys_SetDumpFile("SYSDUMP.TXT");

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/startup.h"
+
 struct PlatWindow;
 
 // The game's entry point: `cmdLine` is the whole process command line, program path first.
@@ -26,8 +28,6 @@ void main_Shutdown();
 // Opens and mounts the pack list: 0 when at least one pack file opened, 1 when none did.
 int main_OpenPackFiles(const char* assetPath);
 
-[[noreturn]] void main_ProgramError(const char* text);
-[[noreturn]] void main_MixerProgramError(const char* text);
 // A message box with the cursor shown for its duration.
 int main_MessageBox(PlatWindow* window, const char* text, const char* caption, int type);
 // An OK box on the main window; a missing caption or text shows as "NULL".
@@ -35,17 +35,6 @@ void main_DebugBox(const char* caption, const char* text);
 // Line `line` (from 1) of "earlyerr.txt" in an OK box with an empty caption.
 void main_EarlyError(int line);
 
-enum : int32_t {
-    STARTUP_MEMORY_FAILED = 1,     // "Memory allocation failed"
-    STARTUP_FILE_NOT_FOUND = 2,    // "Critical file not found"
-    STARTUP_TOO_MUCH_MEMORY = 3,   // "Too much memory allocated"
-};
-constexpr int kMaxStartupErrors = 64;
-void main_AddStartupError(int32_t code, const char* name, const char* detail);
-int main_GetStartupErrorCount();
-// Entry n as "%s: %s - '%s'" or "%s: %s" in one static buffer; null when n is out of range.
-const char* main_GetStartupErrorText(int n);
-void main_ClearStartupErrors();
 
 void main_ShowSysInfo();
 void main_ShowHelp();
@@ -63,14 +52,6 @@ extern char main_VersionLong[16];
 extern char main_MapStem[16];
 extern const uint32_t main_VersionNumber;
 
-// Command-line flags, 0 until their switch is seen.
-extern int32_t main_LooseFirst;   // "/D"
-extern int32_t main_NoReload;     // "/noreload"
-extern int32_t main_Windowed;     // "/w"
-extern int32_t main_ShadowMap;    // "/shadowmap"
-extern int32_t main_Adapter;      // "/2": 1
-extern int32_t main_VidTest;      // "/VIDTEST"
-extern int32_t main_ColorDepth;   // "/16": 16
 
 constexpr int kPackSlots = 7;
 // Pack list: slot 0 is the "/mod" pack (empty otherwise); lower slots are searched first.

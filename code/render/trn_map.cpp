@@ -26,7 +26,7 @@
 
 #include "engine/bytes.h"
 #include "engine/file.h"
-#include "engine/main.h"
+#include "engine/startup.h"
 #include "engine/mem.h"
 #include "engine/util.h"
 #include "frontend/cfg_detail.h"

@@ -7,7 +7,8 @@
 #include <cstdlib>
 
 #include "character/cmd.h"
-#include "gfx/r3d_standin.h"
+#include "gfx/light.h"
+#include "gfx/r3d.h"
 #include "mission/mission_env.h"
 #include "render/env.h"
 #include "render/trn.h"

@@ -30,7 +30,7 @@
 #include "ai/ai.h"
 #include "character/player.h"
 #include "engine/containers.h"
-#include "engine/main.h"
+#include "engine/startup.h"
 #include "engine/sndtrig.h"
 #include "engine/text.h"
 #include "engine/util.h"

@@ -11,7 +11,8 @@
 #include "engine/util.h"
 #include "gfx/draw2d.h"
 #include "gfx/material.h"
-#include "gfx/r3d_standin.h"
+#include "gfx/light.h"
+#include "gfx/r3d.h"
 #include "render/env.h"
 #include "terrain_writer.h"
 
@@ -49,10 +50,10 @@ TEST_P(EnvFog, SampleFogColourAndRange) {
     env_ApplyChanges();
     DrawFarQuad();
     std::vector<uint32_t> shot = EndAndSnapshot();
-    EXPECT_FLOAT_EQ(r3d_EnvRecord.fogEnd, 300.0f);
-    EXPECT_EQ(r3d_EnvRecord.fogType, 1);
-    EXPECT_EQ(r3d_EnvRecord.sceneColour & 0xFFFFFF, 0x404040u);
-    EXPECT_EQ(r3d_EnvRecord.lightScale & 0xFFFFFF, 0x404040u);
+    EXPECT_FLOAT_EQ(r3d_Camera().fogEnd, 300.0f);
+    // The render core keeps the scene colour at four times what the environment gives it.
+    EXPECT_EQ(r3d_SceneColor() & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(light_ColorScale() & 0xFFFFFF, 0x404040u);
     EXPECT_EQ(env_State.fog.current & 0xFFFFFF, 0x8090A0u);
     if (GetParam() == GFX_BACKEND_NULL) {
         EXPECT_EQ(LastRenderState(GFXRS_FOGSTART), int64_t(std::bit_cast<uint32_t>(0.5f)));

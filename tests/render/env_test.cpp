@@ -10,7 +10,8 @@
 #include "engine/file.h"
 #include "engine/math.h"
 #include "frontend/cfg_detail.h"
-#include "gfx/r3d_standin.h"
+#include "gfx/light.h"
+#include "gfx/r3d.h"
 #include "mission/mission_env.h"
 #include "render/env.h"
 #include "render/trn.h"
@@ -188,13 +189,14 @@ TEST(EnvApply, SampleFogReachesTheRenderCore) {
     env_ResetColors();
     env_StartMission();
     env_ApplyChanges();
-    EXPECT_FLOAT_EQ(r3d_EnvRecord.fogEnd, 300.0f);
-    EXPECT_FLOAT_EQ(r3d_EnvRecord.fogStart, 150.0f);
-    EXPECT_EQ(r3d_EnvRecord.fogType, 2);
+    // Fog type 2 starts at half the range.
+    EXPECT_FLOAT_EQ(r3d_Camera().fogEnd, 300.0f);
+    EXPECT_FLOAT_EQ(r3d_Camera().fogStart, 150.0f);
     EXPECT_EQ(env_State.fog.current & 0xFFFFFF, 0x8090A0u);
-    EXPECT_EQ(r3d_EnvRecord.sceneColour & 0xFFFFFF, 0x404040u);
-    EXPECT_EQ(r3d_EnvRecord.lightScale & 0xFFFFFF, 0x404040u);
-    EXPECT_NE(r3d_EnvRecord.weatherA, 0u);
+    // The render core keeps the scene colour at four times what the environment gives it.
+    EXPECT_EQ(r3d_SceneColor() & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(light_ColorScale() & 0xFFFFFF, 0x404040u);
+    EXPECT_NE(r3d_ColorSrc[7].r + r3d_ColorSrc[7].g + r3d_ColorSrc[7].b, 0.0f);
 }
 
 TEST(EnvWater, ClipToWaterLevel) {

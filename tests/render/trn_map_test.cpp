@@ -6,7 +6,7 @@
 
 #include "engine/bytes.h"
 #include "engine/file.h"
-#include "engine/main.h"
+#include "engine/startup.h"
 #include "engine/util.h"
 #include "image8_writer.h"
 #include "mission/mission_env.h"

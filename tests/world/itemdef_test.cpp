@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/main.h"
+#include "engine/startup.h"
 #include "engine/scramble.h"
 #include "engine/sndtrig.h"
 #include "engine/text.h"

@@ -1,0 +1,35 @@
+// What the whole program shares of start-up: the command-line flags every subsystem may test, the
+// list of start-up errors shown after initialisation, and the fatal "Program Error" exit. The
+// program layer fills them; the game subsystems read and report through them.
+#pragma once
+
+#include <cstdint>
+
+// Command-line flags, 0 until their switch is seen.
+extern int32_t main_LooseFirst;   // "/D"
+extern int32_t main_NoReload;     // "/noreload"
+extern int32_t main_Windowed;     // "/w"
+extern int32_t main_ShadowMap;    // "/shadowmap"
+extern int32_t main_Adapter;      // "/2": 1
+extern int32_t main_VidTest;      // "/VIDTEST"
+extern int32_t main_ColorDepth;   // "/16": 16
+
+enum : int32_t {
+    STARTUP_MEMORY_FAILED = 1,     // "Memory allocation failed"
+    STARTUP_FILE_NOT_FOUND = 2,    // "Critical file not found"
+    STARTUP_TOO_MUCH_MEMORY = 3,   // "Too much memory allocated"
+};
+constexpr int kMaxStartupErrors = 64;
+// Records an error for the list shown when start-up ends; entries past the 64th are dropped.
+void main_AddStartupError(int32_t code, const char* name, const char* detail);
+int main_GetStartupErrorCount();
+// Entry n as "%s: %s - '%s'" or "%s: %s" in one static buffer; null when n is out of range.
+const char* main_GetStartupErrorText(int n);
+void main_ClearStartupErrors();
+
+// Shows the text in a "Program Error" box and ends the process through sys_FatalExit. The
+// program installs what must be torn down first (the open scene and the device); until then
+// nothing is.
+[[noreturn]] void main_ProgramError(const char* text);
+[[noreturn]] void main_MixerProgramError(const char* text);
+void main_SetProgramErrorHook(void (*beforeBox)());
