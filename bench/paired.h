@@ -1,0 +1,54 @@
+// Timing a measured piece of work against its reference in one benchmark: the two run in turn in
+// every iteration (their order swapping each time), so both see the same machine load on a shared
+// machine, and the counters give the minimum and median of each and their ratios.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace bench {
+
+// Runs measured() and reference() once each to warm up, then once each per iteration; counters
+// in milliseconds: measured_min, measured_med, reference_min, reference_med, ratio_min (of the
+// minima) and ratio_med (of the medians).
+template <typename Measured, typename Reference>
+void runPaired(benchmark::State& state, Measured measured, Reference reference) {
+    using Clock = std::chrono::steady_clock;
+    auto timed = [](auto& work) {
+        const auto t0 = Clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    };
+    measured();
+    reference();
+    std::vector<double> m, r;
+    bool measuredFirst = true;
+    for (auto _ : state) {
+        if (measuredFirst) {
+            m.push_back(timed(measured));
+            r.push_back(timed(reference));
+        } else {
+            r.push_back(timed(reference));
+            m.push_back(timed(measured));
+        }
+        measuredFirst = !measuredFirst;
+    }
+    if (m.empty()) return;
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    const double mMin = *std::min_element(m.begin(), m.end()), rMin = *std::min_element(r.begin(), r.end());
+    const double mMed = median(m), rMed = median(r);
+    state.counters["measured_min"] = mMin;
+    state.counters["measured_med"] = mMed;
+    state.counters["reference_min"] = rMin;
+    state.counters["reference_med"] = rMed;
+    state.counters["ratio_min"] = rMin > 0 ? mMin / rMin : 0;
+    state.counters["ratio_med"] = rMed > 0 ? mMed / rMed : 0;
+}
+
+}  // namespace bench
