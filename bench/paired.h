@@ -11,28 +11,20 @@
 
 namespace bench {
 
-// Runs measured() and reference() once each to warm up, then once each per iteration; counters
-// in milliseconds: measured_min, measured_med, reference_min, reference_med, ratio_min (of the
-// minima) and ratio_med (of the medians).
+// Calls measured() and reference(), which each do their work once and return the milliseconds it
+// took, once per iteration. Counters in milliseconds: measured_min, measured_med, reference_min,
+// reference_med; ratio_min (of the minima) and ratio_med (of the medians).
 template <typename Measured, typename Reference>
-void runPaired(benchmark::State& state, Measured measured, Reference reference) {
-    using Clock = std::chrono::steady_clock;
-    auto timed = [](auto& work) {
-        const auto t0 = Clock::now();
-        work();
-        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    };
-    measured();
-    reference();
+void runPairedTimes(benchmark::State& state, Measured measured, Reference reference) {
     std::vector<double> m, r;
     bool measuredFirst = true;
     for (auto _ : state) {
         if (measuredFirst) {
-            m.push_back(timed(measured));
-            r.push_back(timed(reference));
+            m.push_back(measured());
+            r.push_back(reference());
         } else {
-            r.push_back(timed(reference));
-            m.push_back(timed(measured));
+            r.push_back(reference());
+            m.push_back(measured());
         }
         measuredFirst = !measuredFirst;
     }
@@ -49,6 +41,22 @@ void runPaired(benchmark::State& state, Measured measured, Reference reference) 
     state.counters["reference_med"] = rMed;
     state.counters["ratio_min"] = rMin > 0 ? mMin / rMin : 0;
     state.counters["ratio_med"] = rMed > 0 ? mMed / rMed : 0;
+}
+
+// Milliseconds that work() takes.
+template <typename Work>
+double timeMs(Work&& work) {
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// runPairedTimes for work timed here: each is run once first to warm up.
+template <typename Measured, typename Reference>
+void runPaired(benchmark::State& state, Measured measured, Reference reference) {
+    measured();
+    reference();
+    runPairedTimes(state, [&] { return timeMs(measured); }, [&] { return timeMs(reference); });
 }
 
 }  // namespace bench
