@@ -92,7 +92,8 @@ void BM_PffLoadIntoAgainstRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PffLoadIntoAgainstRead)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
-// Into a new block from the current heap, freed after each load.
+// Into a new block from the current heap, freed after each load; the reference reads into a block
+// of the same size from the same heap.
 void BM_PffLoadEntryAgainstRead(benchmark::State& state) {
     LoadCase c(state.range(0) << 20);
     if (!c.ok()) return state.SkipWithError("pack not opened");
@@ -103,7 +104,12 @@ void BM_PffLoadEntryAgainstRead(benchmark::State& state) {
             benchmark::DoNotOptimize(p);
             mem_Free(p);
         },
-        [&] { c.plainRead(); });
+        [&] {
+            void* p = mem_AllocNamed(c.plain.size(), 0, 0, "PLAIN READ");
+            plat_FileSeek(c.plainHandle, c.offset, 0);
+            benchmark::DoNotOptimize(plat_FileRead(c.plainHandle, p, static_cast<int32_t>(c.plain.size())));
+            mem_Free(p);
+        });
 }
 BENCHMARK(BM_PffLoadEntryAgainstRead)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
