@@ -6,13 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <time.h>
 #include <vector>
 
 namespace bench {
 
 // Calls measured() and reference(), which each do their work once and return the milliseconds it
-// took, once per iteration. Counters in milliseconds: measured_min, measured_med, reference_min,
+// took, once per iteration (work that runs in a child process or on other threads times itself). Counters in milliseconds: measured_min, measured_med, reference_min,
 // reference_med; ratio_min (of the minima) and ratio_med (of the medians).
 template <typename Measured, typename Reference>
 void runPairedTimes(benchmark::State& state, Measured measured, Reference reference) {
@@ -43,12 +43,18 @@ void runPairedTimes(benchmark::State& state, Measured measured, Reference refere
     state.counters["ratio_med"] = rMed > 0 ? mMed / rMed : 0;
 }
 
-// Milliseconds that work() takes.
+// CPU milliseconds that work() takes on this thread, system calls included: on a shared machine
+// this counts only the work's own time, not the time other programs hold the core.
 template <typename Work>
 double timeMs(Work&& work) {
-    const auto t0 = std::chrono::steady_clock::now();
+    auto now = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    };
+    const double t0 = now();
     work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return now() - t0;
 }
 
 // runPairedTimes for work timed here: each is run once first to warm up.
