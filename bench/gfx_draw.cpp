@@ -1,6 +1,10 @@
 // Cost of the graphics layer's draw path: 10,000 small textured draws that switch between two
-// materials (texture, blend state and stage setup), through the layer and its state cache,
-// against the same work issued to GL directly, both on the headless GL backend.
+// materials (texture, blend state and stage setup) through the layer and its state cache.
+//
+// The ratio that counts is on the null device: the layer's frame against the very same device
+// calls made directly (checked call for call against the null device's record), so it is the
+// layer's own cost. On the headless GL backend, a software rasteriser, both sides spend their
+// time in the driver's copies; that run is kept as a report of the layer against hand-written GL.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -9,10 +13,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "gfx/ghw.h"
 #include "platform/gfxdev.h"
+#include "platform/gfxdev_null.h"
 #include "platform/window.h"
+#include "paired.h"
 
 namespace {
 
@@ -39,8 +46,8 @@ struct Scene {
     const GPermutation* perms[2] = {};
     bool ok = false;
 
-    Scene() {
-        gfx_SetDefaultBackend(GFX_BACKEND_GL);
+    explicit Scene(GfxBackend backend) {
+        gfx_SetDefaultBackend(backend);
         if (!plat_VideoStart()) return;
         window = plat_WindowCreate("bench", 0, 0, kSize, kSize, PLAT_WINDOW_HIDDEN);
         if (!window || ghw_Init() != 0 || ghw_CreateDevice(nullptr, window, 0, kSize, kSize, 1, 1, 3, 0) != 0) return;
@@ -62,7 +69,7 @@ struct Scene {
 };
 
 Scene& TheScene() {
-    static Scene scene;
+    static Scene scene(GFX_BACKEND_GL);
     return scene;
 }
 
@@ -193,6 +200,114 @@ void DirectFrame(Direct& gl) {
     gl.Finish();
 }
 
+// ---- null device: the layer against the same device calls made directly
+
+// The device calls of one draw (or of the frame's start or end), taken from a frame drawn through
+// the layer: states, stage states, vertex format, scene brackets, the texture and the draw.
+struct CallBlock {
+    std::vector<GfxCall> calls;
+};
+
+// Makes a block's calls on the device: the texture and vertices are the draw's own.
+void Issue(GfxDevice* d, const CallBlock& block, GfxTexture* texture, const Vertex* v) {
+    for (const GfxCall& c : block.calls) {
+        switch (c.op) {
+        case GFXCALL_RENDERSTATE: d->SetRenderState(c.a, c.b); break;
+        case GFXCALL_STAGESTATE: d->SetTextureStageState(c.a, c.b, c.c); break;
+        case GFXCALL_VERTEXSHADER: d->SetVertexShader(c.a); break;
+        case GFXCALL_BEGINSCENE: d->BeginScene(); break;
+        case GFXCALL_ENDSCENE: d->EndScene(); break;
+        case GFXCALL_TEXTURE: d->SetTexture(c.a, c.b ? texture : nullptr); break;
+        case GFXCALL_DRAW: d->DrawPrimitiveUP(c.a, c.b, v, sizeof(Vertex)); break;
+        case GFXCALL_STREAMSOURCE: d->SetStreamSource(c.a, nullptr, c.b); break;  // the frame's end
+        case GFXCALL_INDICES: d->SetIndices(nullptr, c.a); break;
+        case GFXCALL_PIXELSHADER: d->SetPixelShader(c.a); break;
+        default: break;
+        }
+    }
+}
+
+// The calls of a layer frame cut into blocks: each draw's calls up to and including its draw,
+// and what follows the last draw. Draws 2 and 3 stand for every later even and odd draw.
+struct DirectNull {
+    std::vector<CallBlock> draws;  // one per draw
+    CallBlock tail;
+    bool ok = false;
+
+    explicit DirectNull(const std::vector<GfxCall>& frame) {
+        CallBlock block;
+        for (const GfxCall& c : frame) {
+            block.calls.push_back(c);
+            if (c.op == GFXCALL_DRAW) draws.push_back(std::move(block)), block = {};
+        }
+        tail = std::move(block);
+        ok = draws.size() == kDraws;
+        for (const CallBlock& b : draws)
+            for (const GfxCall& c : b.calls)
+                ok &= c.op == GFXCALL_RENDERSTATE || c.op == GFXCALL_STAGESTATE || c.op == GFXCALL_VERTEXSHADER ||
+                      c.op == GFXCALL_BEGINSCENE || c.op == GFXCALL_TEXTURE || c.op == GFXCALL_DRAW;
+    }
+};
+
+// The same device calls as LayerFrame, made directly from the blocks, with the same read-back.
+void DirectNullFrame(Scene& s, const DirectNull& direct) {
+    GfxDevice* d = ghw_GetDevice();
+    Vertex v[4];
+    for (int i = 0; i < kDraws; ++i) {
+        Quad(i, v);
+        Issue(d, direct.draws[i < 4 ? i : 2 + (i & 1)], s.textures[i & 1], v);
+    }
+    Issue(d, direct.tail, nullptr, v);
+    GfxSurface *rt = nullptr, *img = nullptr;
+    d->GetRenderTarget(&rt);
+    d->CreateImageSurface(1, 1, rt->format, &img);
+    GfxRect r{0, 0, 1, 1};
+    d->CopyRects(rt, &r, 1, img, nullptr);
+    d->Release(img);
+    d->Release(rt);
+}
+
+bool SameCalls(const std::vector<GfxCall>& a, const std::vector<GfxCall>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(GfxCall)) == 0;
+}
+
+void BM_LayerAgainstDirectNull(benchmark::State& state) {
+    Scene s(GFX_BACKEND_NULL);
+    GfxDevice* d = ghw_GetDevice();
+    if (!s.ok) return state.SkipWithError("no null device");
+    LayerFrame(s);  // permutations applied once, caches warm
+    gfxnull_ClearCalls(d);
+    LayerFrame(s);
+    const std::vector<GfxCall> layerCalls = *gfxnull_Calls(d);
+    DirectNull direct(layerCalls);
+    gfxnull_ClearCalls(d);
+    DirectNullFrame(s, direct);
+    const bool same = direct.ok && SameCalls(layerCalls, *gfxnull_Calls(d));
+    gfxnull_ClearCalls(d);
+    if (!same) {
+        state.SkipWithError("the direct frame does not make the layer's calls");
+    } else {
+        // The null device records every call: each side's record is cleared after its frame.
+        bench::runPaired(
+            state,
+            [&] {
+                LayerFrame(s);
+                gfxnull_ClearCalls(d);
+            },
+            [&] {
+                DirectNullFrame(s, direct);
+                gfxnull_ClearCalls(d);
+            });
+    }
+    for (GfxTexture* t : s.textures) d->Release(t);
+    ghw_DestroyDevice();
+    ghw_Shutdown();
+    plat_WindowDestroy(s.window);
+}
+BENCHMARK(BM_LayerAgainstDirectNull)->Unit(benchmark::kMillisecond);
+
+// ---- GL: a report only
+
 // Frames of both kinds in turn, so that both see the same machine load; the counters give the
 // time of one frame of each and their ratio.
 void BM_LayerAgainstDirectGl(benchmark::State& state) {
@@ -224,3 +339,4 @@ void BM_LayerAgainstDirectGl(benchmark::State& state) {
 BENCHMARK(BM_LayerAgainstDirectGl)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+

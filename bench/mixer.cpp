@@ -1,4 +1,5 @@
-// Mixing 24 busy channels for one second of 22050 Hz output, stereo and six channels.
+// Mixing 24 busy channels for one second of 22050 Hz output, stereo and six channels; the goal is
+// a stated multiple of real time (x_realtime), so this bench has no reference of its own.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -35,6 +36,8 @@ static void mixOneSecond(benchmark::State& state) {
         benchmark::DoNotOptimize(audio_Mix(out.data(), static_cast<uint32_t>(out.size())));
         benchmark::ClobberMemory();
     }
+    // Seconds of output mixed per second of CPU time: how many times faster than real time.
+    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     audio_StopAll();
     audio_Stop();
     for (Aud1Sound* s : sounds) mem_Free(s);

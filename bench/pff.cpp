@@ -1,4 +1,4 @@
-// Pack-file lookups by name and whole-entry loads, against a plain read of the same bytes.
+// Pack-file lookups by name, and whole-entry loads against a plain read of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 
 #include "engine/mem.h"
 #include "engine/pff.h"
+#include "paired.h"
 #include "pff_writer.h"
 #include "platform/diskfile.h"
 
@@ -51,40 +52,65 @@ void BM_PffLookup20000(benchmark::State& state) {
 }
 BENCHMARK(BM_PffLookup20000);
 
-constexpr int kEntryBytes = 8 << 20;
+// A scrambled entry loaded whole, against one plain read of the same bytes from the same file
+// into a buffer that already exists; the two alternate (bench::runPaired). Sizes in MiB.
+struct LoadCase {
+    std::string path;
+    PffArchive* archive = nullptr;
+    int64_t offset = 0;
+    std::vector<uint8_t> loaded, plain;
+    int plainHandle = -1;
 
-void BM_PffLoadScrambledEntry(benchmark::State& state) {
-    std::vector<uint8_t> data(kEntryBytes);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 31);
-    std::string path = tempPack("load");
-    PffArchive* a = openPack(path, {{"big.bin", data, true}});
-    if (!a) return state.SkipWithError("pack not opened");
-    for (auto _ : state) {
-        void* p = pff_LoadEntry("big.bin", a);
-        benchmark::DoNotOptimize(p);
-        mem_Free(p);
+    explicit LoadCase(int64_t bytes) : path(tempPack("load")), loaded(bytes), plain(bytes) {
+        std::vector<uint8_t> data(bytes);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 31);
+        archive = openPack(path, {{"big.bin", data, true}});
+        if (!archive || !pff_Exists("big.bin", archive)) return;
+        offset = archive->current->offset;
+        plainHandle = plat_FileOpenRead(path.c_str());
     }
-    state.SetBytesProcessed(state.iterations() * int64_t{kEntryBytes});
-    pff_Close(a);
-    std::remove(path.c_str());
-}
-BENCHMARK(BM_PffLoadScrambledEntry)->Unit(benchmark::kMillisecond);
+    ~LoadCase() {
+        if (plainHandle >= 0) plat_FileClose(plainHandle);
+        pff_Close(archive);
+        std::remove(path.c_str());
+    }
+    bool ok() const { return plainHandle >= 0; }
+    void plainRead() {
+        plat_FileSeek(plainHandle, offset, 0);
+        benchmark::DoNotOptimize(plat_FileRead(plainHandle, plain.data(), static_cast<int32_t>(plain.size())));
+    }
+};
 
-// The same bytes with one plain read into a buffer that already exists.
-void BM_PlainReadSameBytes(benchmark::State& state) {
-    std::vector<uint8_t> data(kEntryBytes, 7);
-    std::string path = tempPack("plain");
-    fixtures::pff_WriteFile(path, {{"big.bin", data, false}});
-    std::vector<uint8_t> buffer(kEntryBytes);
-    int h = plat_FileOpenRead(path.c_str());
-    for (auto _ : state) {
-        plat_FileSeek(h, 20, 0);
-        benchmark::DoNotOptimize(plat_FileRead(h, buffer.data(), kEntryBytes));
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t{kEntryBytes});
-    plat_FileClose(h);
-    std::remove(path.c_str());
+// Into the caller's buffer: the same buffers and bytes as the plain read, plus the unscrambling.
+void BM_PffLoadIntoAgainstRead(benchmark::State& state) {
+    LoadCase c(state.range(0) << 20);
+    if (!c.ok()) return state.SkipWithError("pack not opened");
+    bench::runPaired(
+        state, [&] { benchmark::DoNotOptimize(pff_LoadEntryInto("big.bin", c.loaded.data(), c.archive)); },
+        [&] { c.plainRead(); });
+    state.SetBytesProcessed(state.iterations() * state.range(0) << 20);
 }
-BENCHMARK(BM_PlainReadSameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PffLoadIntoAgainstRead)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// Into a new block from the current heap, freed after each load; the reference reads into a block
+// of the same size from the same heap.
+void BM_PffLoadEntryAgainstRead(benchmark::State& state) {
+    LoadCase c(state.range(0) << 20);
+    if (!c.ok()) return state.SkipWithError("pack not opened");
+    bench::runPaired(
+        state,
+        [&] {
+            void* p = pff_LoadEntry("big.bin", c.archive);
+            benchmark::DoNotOptimize(p);
+            mem_Free(p);
+        },
+        [&] {
+            void* p = mem_AllocNamed(c.plain.size(), 0, 0, "PLAIN READ");
+            plat_FileSeek(c.plainHandle, c.offset, 0);
+            benchmark::DoNotOptimize(plat_FileRead(c.plainHandle, p, static_cast<int32_t>(c.plain.size())));
+            mem_Free(p);
+        });
+}
+BENCHMARK(BM_PffLoadEntryAgainstRead)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,6 +19,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/audio_local.h"
 #include "engine/bytes.h"
 #include "engine/reverb.h"
@@ -293,22 +297,30 @@ bool nextSound(int channel) {
     return true;
 }
 
-// The mean of the four taps, scaled as a 16-bit sample.
-int32_t readTaps(const Channel& c) {
-    const int64_t p = c.position;
-    const int64_t idx[4] = {p >> 9, (p + c.tap[0]) >> 9, (p + c.tap[1]) >> 9, (p + c.tap[2]) >> 9};
-    int32_t sum = 0;
-    if (c.wide) {
-        for (int64_t i : idx) sum += get_i16le(c.end + 2 * std::min<int64_t>(i, 3));
-        return sum >> 2;
-    }
-    for (int64_t i : idx) sum += static_cast<int8_t>(c.end[std::min<int64_t>(i, 3)]);
-    return sum * 64;
+// The mean of the four taps at position p, scaled as a 16-bit sample (the four 8-bit taps times
+// 64 reach -32768..32512). Taps past the end of the data read the guard words 0..3; a run that
+// keeps every tap at index 3 or below (Clamp false) needs no limit.
+template <bool Wide, bool Clamp>
+int16_t tapMean(const uint8_t* end, int64_t p, int32_t t0, int32_t t1, int32_t t2) {
+    auto at = [end](int64_t position) -> int32_t {
+        int64_t i = position >> 9;
+        if (Clamp) i = std::min<int64_t>(i, 3);
+        return Wide ? get_i16le(end + 2 * i) : static_cast<int8_t>(end[i]);
+    };
+    const int32_t sum = at(p) + at(p + t0) + at(p + t1) + at(p + t2);
+    return static_cast<int16_t>(Wide ? sum >> 2 : sum * 64);
+}
+
+int16_t readTaps(const Channel& c) {
+    return c.wide ? tapMean<true, true>(c.end, c.position, c.tap[0], c.tap[1], c.tap[2])
+                  : tapMean<false, true>(c.end, c.position, c.tap[0], c.tap[1], c.tap[2]);
 }
 
 // After the channels: doubling, bass, delay, reverb, output, speech levels.
 template <bool Six>
-void finishFrame(int32_t acc[8], const ReverbPreset& preset, uint8_t* out) {
+void finishFrame(const int16_t sums[8], const ReverbPreset& preset, uint8_t* out) {
+    int32_t acc[8];
+    std::copy(sums, sums + 8, acc);
     const uint32_t n = g.frameCounter;
     for (int i = 0; i < 8; ++i) acc[i] = sat16(2 * acc[i]);
     int16_t* bass = g.bassRing[n & 127];
@@ -346,22 +358,76 @@ void finishFrame(int32_t acc[8], const ReverbPreset& preset, uint8_t* out) {
 constexpr uint32_t kBlockFrames = 256;
 constexpr int32_t kNotMixed = INT32_MIN;
 
-// Adds one channel into a block of frame accumulators; the channel's tap means go to
-// `tapMeans` when given (the speech envelope follows channel 0).
+// The channel's eight gains as 16-bit words (each is one), with 0 in the lanes the output does not
+// use, which therefore stay 0.
 template <bool Six>
-void mixChannel(int channel, int32_t (*acc)[8], uint32_t frames, int32_t* tapMeans) {
+void laneGains(const Channel& c, int16_t gain[8]) {
+    std::fill(gain, gain + 8, 0);
+    for (int lane : Lanes<Six>::list) gain[lane] = static_cast<int16_t>(c.gain[lane]);
+}
+
+// Adds (gain x s) >> 16 into each of the eight accumulators with 16-bit saturation. Every value is
+// a 16-bit word, so with SSE2 this is one high-half multiply and one saturating add.
+inline void addLanes(int16_t acc[8], const int16_t gain[8], int16_t s) {
+#if defined(__SSE2__)
+    const __m128i product = _mm_mulhi_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gain)), _mm_set1_epi16(s));
+    __m128i* sums = reinterpret_cast<__m128i*>(acc);
+    _mm_storeu_si128(sums, _mm_adds_epi16(_mm_loadu_si128(sums), product));
+#else
+    for (int i = 0; i < 8; ++i) acc[i] = sat16(acc[i] + ((gain[i] * s) >> 16));
+#endif
+}
+
+// Mixes n frames in which no sound ends (the position stays below 0 after each step).
+template <bool Wide, bool Clamp>
+void mixRun(Channel& c, const int16_t gain[8], int16_t (*acc)[8], uint32_t n, int32_t* tapMeans) {
+    int64_t p = c.position;
+    const uint32_t step = c.step;
+    const uint8_t* const end = c.end;
+    const int32_t t0 = c.tap[0], t1 = c.tap[1], t2 = c.tap[2];
+    for (uint32_t f = 0; f < n; ++f) {
+        p += step;
+        const int16_t s = tapMean<Wide, Clamp>(end, p, t0, t1, t2);
+        addLanes(acc[f], gain, s);
+        if (tapMeans) tapMeans[f] = s;
+    }
+    c.position = p;
+}
+
+// Adds one channel into a block of frame accumulators; the channel's tap means go to
+// `tapMeans` when given (the speech envelope follows channel 0). Frames inside a sound run
+// straight through; the frame at which a sound ends starts the next one on its own.
+template <bool Six>
+void mixChannel(int channel, int16_t (*acc)[8], uint32_t frames, int32_t* tapMeans) {
     Channel& c = g.ch[channel];
-    int32_t gain[8];
-    std::copy(c.gain, c.gain + 8, gain);
-    for (uint32_t f = 0; f < frames; ++f) {
+    int16_t gain[8];
+    laneGains<Six>(c, gain);
+    for (uint32_t f = 0; f < frames;) {
+        const int64_t p = c.position;
+        const uint32_t inside = p < 0 ? static_cast<uint32_t>(std::min<int64_t>((-p - 1) / c.step, frames - f)) : 0;
+        if (inside > 0) {
+            // With p < 0 and the last tap offset below 4 samples, no tap index passes 3.
+            const bool clamp = c.tap[2] >= 4 * 512;
+            int32_t* means = tapMeans ? tapMeans + f : nullptr;
+            if (c.wide)
+                clamp ? mixRun<true, true>(c, gain, acc + f, inside, means) : mixRun<true, false>(c, gain, acc + f, inside, means);
+            else
+                clamp ? mixRun<false, true>(c, gain, acc + f, inside, means) : mixRun<false, false>(c, gain, acc + f, inside, means);
+            f += inside;
+            continue;
+        }
         c.position += c.step;
         if (c.position >= 0) {
-            if (!nextSound(channel)) continue;
-            std::copy(c.gain, c.gain + 8, gain);
+            if (!nextSound(channel)) {
+                ++f;
+                continue;
+            }
+            laneGains<Six>(c, gain);
         }
-        const int32_t s = readTaps(c);
-        for (int lane : Lanes<Six>::list) acc[f][lane] = sat16(acc[f][lane] + ((gain[lane] * s) >> 16));
+        const int16_t s = readTaps(c);
+        addLanes(acc[f], gain, s);
         if (tapMeans) tapMeans[f] = s;
+        ++f;
     }
 }
 
@@ -369,7 +435,7 @@ void mixChannel(int channel, int32_t (*acc)[8], uint32_t frames, int32_t* tapMea
 // in channel order, so the saturation falls as if frame by frame.
 template <bool Six>
 void mixFrames(uint8_t* out, uint32_t frames, const bool busy[AUDIO_CHANNELS], const ReverbPreset& preset) {
-    int32_t acc[kBlockFrames][8];
+    alignas(16) int16_t acc[kBlockFrames][8];
     int32_t speech[kBlockFrames];
     for (uint32_t done = 0; done < frames; done += kBlockFrames) {
         const uint32_t n = std::min(kBlockFrames, frames - done);

@@ -104,15 +104,33 @@ int32_t readEntry(PffArchive* a, void* buffer, int32_t count) {
     return n;
 }
 
-// Reads the whole current entry into buffer and unscrambles it when flagged.
+// Flagged entries are read in chunks this size and each is unscrambled as soon as it arrives,
+// while it is still in the last-level cache: unscrambling a large entry after reading it whole
+// would fetch it all from memory a second time. Chunks much smaller cost more in read calls than
+// they save. A multiple of the 32-byte stream period, so every chunk starts the stream afresh.
+constexpr int32_t kUnscrambleChunk = 4 << 20;
+static_assert(kUnscrambleChunk % 32 == 0);
+
+// Reads the whole current entry into buffer, unscrambled when flagged; the position ends at the
+// entry's end.
 bool readWhole(PffArchive* a, void* buffer) {
     const PffEntry* e = a->current;
-    int32_t want = static_cast<int32_t>(e->length);
-    if (readEntry(a, buffer, want) != want) {
+    const bool scrambled = e->flags & 1;
+    const int64_t want = e->length;
+    bool ok = want <= INT32_MAX && seekInEntry(a, 0);
+    uint8_t* dst = static_cast<uint8_t*>(buffer);
+    for (int64_t done = 0; ok && done < want;) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(scrambled ? kUnscrambleChunk : want, want - done));
+        ok = plat_FileRead(a->handle, dst + done, n) == n;
+        if (!ok) break;
+        if (scrambled) pff_Unscramble(dst + done, static_cast<size_t>(n));
+        done += n;
+        a->position = static_cast<int32_t>(done);
+    }
+    if (!ok) {
         std::fprintf(stderr, "pffmgr: Error reading %s in PFF file %s.\n", e->name, a->path);
         return false;
     }
-    if (e->flags & 1) pff_Unscramble(buffer, e->length);
     a->notFound = 0;
     return true;
 }

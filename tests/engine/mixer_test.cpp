@@ -121,6 +121,7 @@ TEST(MixerOutput, FixtureWavThroughTheRefillMatchesTheFormulas) {
         // The tap mean s of frame f for the sample values.
         int (*tapMean)(const std::vector<int>& x, size_t f);
         size_t frames;
+        uint32_t rate = 0x10000;
     };
     std::vector<int> x(600);
     for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<int>(6000 * std::sin(i * 0.1) + 3000);
@@ -138,6 +139,15 @@ TEST(MixerOutput, FixtureWavThroughTheRefillMatchesTheFormulas) {
         // 8-bit: four taps of v, times 64.
         {"8-bit 22050 Hz", fixtures::wavPcm8(x8, 1, 22050), 0,
          [](const std::vector<int>& v, size_t f) { return 4 * (v[f] / 256) * 64; }, 600},
+        // 22050 Hz played sixteen times faster, 597 samples: step 8192, taps at 16f, + 4, + 8, + 12 samples, so the
+        // last frame's taps pass the end: past it every tap reads the guard (a copy of the first
+        // four samples), whose last word stands for everything further on.
+        {"16-bit 22050 Hz, rate x16", fixtures::wavPcm16(std::vector<int16_t>(x16.begin(), x16.begin() + 597), 1, 22050), 0,
+         [](const std::vector<int>& v, size_t f) {
+             auto at = [&](size_t i) { return v[i < 597 ? i : std::min<size_t>(i - 597, 3)]; };
+             return (at(16 * f) + at(16 * f + 4) + at(16 * f + 8) + at(16 * f + 12)) >> 2;
+         },
+         38, 0x100000},
     };
     for (const Case& c : cases) {
         testutil::ScratchDir dir;
@@ -145,7 +155,7 @@ TEST(MixerOutput, FixtureWavThroughTheRefillMatchesTheFormulas) {
         startMixer(2);
         Aud1Sound* s = audio_LoadWav("fixture.wav");
         ASSERT_NE(nullptr, s);
-        ASSERT_NE(0u, audio_Play(7, s, c.pan, 255, 0, 0x10000));
+        ASSERT_NE(0u, audio_Play(7, s, c.pan, 255, 0, c.rate));
         audio_TimerRefill();
         AudioOutDevice* dev = audio_OutputDevice();
         ASSERT_NE(nullptr, dev);

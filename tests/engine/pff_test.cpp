@@ -111,6 +111,24 @@ TEST_F(Pack, ScrambledEntriesAreUnscrambledOnlyWhenLoadedWhole) {
     EXPECT_EQ("visible", load("plain"));
 }
 
+// Large entries are read and unscrambled a piece at a time: an odd length spanning several
+// pieces still loads byte for byte, through both whole-entry calls, and leaves the position at
+// the entry's end.
+TEST_F(Pack, LargeScrambledEntryLoadsWholeAcrossReadPieces) {
+    std::vector<uint8_t> plain((9u << 20) + 37);
+    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>((i * 131) ^ (i >> 13));
+    open({{"big", plain, true}});
+    const int32_t size = static_cast<int32_t>(plain.size());
+    std::vector<uint8_t> into(plain.size());
+    EXPECT_EQ(size, pff_LoadEntryInto("big", into.data(), pack));
+    EXPECT_TRUE(into == plain);
+    EXPECT_EQ(size, pff_Seek(0, 1, pack));
+    uint8_t* p = static_cast<uint8_t*>(pff_LoadEntry("big", pack));
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(0, std::memcmp(p, plain.data(), plain.size()));
+    mem_Free(p);
+}
+
 TEST_F(Pack, UnscrambleFollowsTheRotatingKey) {
     for (size_t n : {0u, 1u, 31u, 32u, 33u, 100u}) {
         std::vector<uint8_t> data(n, 0x5A), expect(n);
