@@ -145,6 +145,7 @@ void sys_SetStopHook(SysHook fn);
 SysMessageHook sys_SetMessageHook(SysMessageHook fn);
 
 // --- Crash report ------------------------------------------------------------------------------------
+struct MapSymbol;
 // The stack position at the program's entry: a report of a fault on the main thread dumps the
 // stack up to it (other threads up to their own stack's end; never more than 4096 words).
 void sys_SetStackBase(const void* position);
@@ -152,6 +153,11 @@ void sys_SetStackBase(const void* position);
 // before the crash frame is installed, since the report itself may not allocate or read files.
 // Without it the report has no named walk.
 void sys_CrashPrepare();
+// The same from a map's text (null forgets the prepared map); 1 when a table was made.
+int sys_CrashPrepareMap(const char* path, const char* text);
+// The prepared map's symbol for a program-relative address, as sys_MapFind answers it (found
+// by a binary search, safe inside the crash handler); null without a prepared map.
+const MapSymbol* sys_CrashFindSymbol(uint64_t address);
 // The crash filter: writes the report for the first fault only, then runs the crash hook.
 void sys_ExceptionFilter(const PlatCrashInfo* info);
 // Writes the crash report to `file` ("SYSDUMP.TXT" when null).

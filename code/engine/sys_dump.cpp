@@ -221,22 +221,25 @@ bool mapFilePath(char* path, size_t size) {
 void sys_SetStackBase(const void* position) { g_stackBase = position; }
 
 void sys_CrashPrepare() {
+    char path[1024];
+    char* text = mapFilePath(path, sizeof path) ? sys_LoadWholeFile(path, nullptr) : nullptr;
+    sys_CrashPrepareMap(path, text);
+    std::free(text);
+}
+
+int sys_CrashPrepareMap(const char* path, const char* text) {
     std::free(g_sorted);
     g_sorted = nullptr;
     g_sortedCount = 0;
     sys_MapFree(g_map);
     g_map = nullptr;
-    char path[1024];
-    if (!mapFilePath(path, sizeof path)) return;
-    char* text = sys_LoadWholeFile(path, nullptr);
-    if (!text) return;
+    if (!text) return 0;
     MapSymbolTable* table = sys_MapParse(path, text);
-    std::free(text);
-    if (!table) return;
+    if (!table) return 0;
     auto** sorted = static_cast<const MapSymbol**>(std::malloc(sizeof(MapSymbol*) * size_t(std::max(table->count, 1L))));
     if (!sorted) {
         sys_MapFree(table);
-        return;
+        return 0;
     }
     long n = 0;
     for (const MapSymbol* s = table->first; s && n < table->count; s = s->next) sorted[n++] = s;
@@ -244,7 +247,10 @@ void sys_CrashPrepare() {
     g_map = table;
     g_sorted = sorted;
     g_sortedCount = n;
+    return 1;
 }
+
+const MapSymbol* sys_CrashFindSymbol(uint64_t address) { return g_map ? preparedFind(address) : nullptr; }
 
 void sys_ExceptionFilter(const PlatCrashInfo* info) {
     if (g_filterRan) return;
