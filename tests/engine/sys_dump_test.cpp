@@ -68,7 +68,11 @@ TEST(MapFile, ParsesModuleAndSymbolLines) {
         {0x1ABC + 0x4000, nullptr},  // 0x4000 or more past the nearest symbol
         {0x10000, "last"},
     };
+    // The index prepared for the crash handler answers the same, by a binary search.
+    ASSERT_EQ(1, sys_CrashPrepareMap("prog.map", kMap));
     for (const auto& l : lookups) {
+        const MapSymbol* prepared = sys_CrashFindSymbol(l.address);
+        EXPECT_EQ(l.symbol ? std::string(l.symbol) : "", prepared ? std::string(prepared->name) : "") << std::hex << l.address;
         const MapSymbol* found = sys_MapFind(t, l.address);
         if (l.symbol) {
             ASSERT_NE(nullptr, found) << std::hex << l.address;
@@ -78,6 +82,8 @@ TEST(MapFile, ParsesModuleAndSymbolLines) {
         }
     }
     sys_MapFree(t);
+    sys_CrashPrepareMap(nullptr, nullptr);
+    EXPECT_EQ(nullptr, sys_CrashFindSymbol(0x1000));
 }
 
 TEST(MapFile, EmptyAndHeadingOnlyTextsGiveEmptyTables) {
@@ -312,7 +318,7 @@ TEST_F(CrashReport, FaultOnAThreadDumpsItsOwnStack) {
     EXPECT_NE(std::string::npos, text.find("has caused an access violation exception at ")) << text.substr(0, 400);
     const size_t words = dumpedWords(text);
     EXPECT_GT(words, 4u);
-    EXPECT_LT(words, 2048u);  // a thread's few frames, not megabytes of address space
+    EXPECT_LE(words, 4096u);  // a thread's frames up to its stack's end (or the cap), never megabytes
     EXPECT_LT(text.size(), 160u * 1024u);
     const size_t stack = text.find("\nStack:\n", text.find("EIP = $"));
     ASSERT_NE(std::string::npos, stack) << text.substr(0, 4000);
