@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char pcid[16];
     pcid_Verify(text.c_str(), keys, 2, pcid, sizeof pcid);
 
-    const std::string path = fuzz_WriteInput("banlist", data, size);
-    BanList* list = ban_ReadFile(path.c_str());
+    const FuzzMemoryFile file("fuzz.ban", data, size);
+    BanList* list = ban_ReadFile(file.name());
     if (list) {
         ban_ListFind(list, "A");
         ban_ListDestroy(&list);

@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* prefix : {"", "CBIN"}) {
-        const std::string path = fuzz_WriteInput("cfglabel", data, size, prefix);
+        const FuzzMemoryFile input("fuzz.cfg", data, size, prefix);
         CfgLabelFile file{};
-        if (cfglabel_Open(path.c_str(), &file)) walk(&file);
+        if (cfglabel_Open(input.name(), &file)) walk(&file);
         cfglabel_Close(&file);
     }
     return 0;

@@ -8,6 +8,7 @@
 
 #include "engine/bytes.h"
 #include "gfx/font.h"
+#include "gfx/ghw.h"
 
 namespace {
 
@@ -40,17 +41,27 @@ void exercise(GFont& font) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ghw_SetLogFile(nullptr);  // refused fonts are logged: nothing is written to disk
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GFont font;
     font.keepCopies = 1;
     if (font.LoadFromMemory(data, size) == 0) exercise(font);
     font.FreePages();
-    if (size < kHeader) return 0;
+    // Supplying pages costs a quarter megabyte of pixels each, so one run in 64 does it (the
+    // first run of the process always does: a single input given to reproduce a finding is run
+    // with its pages).
+    static unsigned run = 0;
+    if (size < kHeader || run++ % 64 != 0) return 0;
     const int32_t pages = get_i32le(data + 8);
     if (pages < 1 || pages > 2) return 0;
-    std::vector<uint8_t> whole(data, data + kHeader);
-    whole.resize(kHeader + size_t(pages) * kPage, 0x80);
-    if (font.LoadFromMemory(whole.data(), whole.size()) == 0) exercise(font);
+    // The pages are the same grey every run: only the header is copied in.
+    static std::vector<uint8_t> whole(kHeader + 2 * kPage, 0x80);
+    std::memcpy(whole.data(), data, kHeader);
+    if (font.LoadFromMemory(whole.data(), kHeader + size_t(pages) * kPage) == 0) exercise(font);
     font.FreePages();
     return 0;
 }

@@ -1,17 +1,28 @@
-// The loaders under test read files by path: each fuzz input goes to one scratch file per process.
+// Readers that take a file name read the fuzz input from memory: the bytes (behind an optional
+// prefix) become a memory file of the file layer for as long as the object lives. Nothing is
+// written to disk.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
-inline std::string fuzz_WriteInput(const char* tag, const uint8_t* data, size_t size, const char* prefix = "") {
-    const std::string path = "/tmp/fuzz_" + std::string(tag) + "_" + std::to_string(getpid());
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fputs(prefix, f);
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
+#include "engine/file.h"
+
+class FuzzMemoryFile {
+public:
+    FuzzMemoryFile(const char* name, const uint8_t* data, size_t size, const char* prefix = "")
+        : name_(name), bytes_(prefix) {
+        bytes_.append(reinterpret_cast<const char*>(data), size);
+        file_SetMemoryFile(name_, bytes_.data(), static_cast<int32_t>(bytes_.size()));
     }
-    return path;
-}
+    ~FuzzMemoryFile() { file_SetMemoryFile(name_, nullptr, 0); }
+    FuzzMemoryFile(const FuzzMemoryFile&) = delete;
+    FuzzMemoryFile& operator=(const FuzzMemoryFile&) = delete;
+
+    const char* name() const { return name_; }
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    const char* name_;
+    std::string bytes_;
+};

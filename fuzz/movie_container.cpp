@@ -1,15 +1,14 @@
-// Feeds arbitrary bytes to the movie decoder as a file: open, then decode and copy every frame in
+// Feeds arbitrary bytes to the movie decoder as a file (a memory handle, nothing on disk): open, then decode and copy every frame in
 // every surface layout.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "input_file.h"
+#include "platform/diskfile.h"
 #include "platform/movie_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = fuzz_WriteInput("movie", data, size);
-    PlatMovie* m = plat_MovieOpen(path.c_str());
+    PlatMovie* m = plat_MovieOpenFile(plat_FileOpenMemory(data, static_cast<int32_t>(size)));
     if (!m) return 0;
     std::vector<uint8_t> buffer(size_t(m->width) * m->height * 4);
     for (uint32_t n = 0; n < m->frames; ++n) {

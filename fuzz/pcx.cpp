@@ -7,8 +7,8 @@
 #include "input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = fuzz_WriteInput("pcx", data, size);
-    uint8_t* pixels = pcx_Load(path.c_str());
+    const FuzzMemoryFile file("fuzz.pcx", data, size);
+    uint8_t* pixels = pcx_Load(file.name());
     if (!pixels) return 0;
     if (pcx_Info.size <= 0) __builtin_trap();
     util_Crc32(pixels, pcx_Info.size);  // reads every byte of the block

@@ -12,13 +12,9 @@
 #include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
+#include "input_file.h"
 
 namespace {
-
-const std::string& packPath() {
-    static const std::string path = "/tmp/fuzz_pff_" + std::to_string(::getpid()) + ".pff";
-    return path;
-}
 
 void checkEntry(PffArchive* a, const PffEntry& e, const uint8_t* file, size_t size) {
     if (uint64_t{e.offset} + e.length > size) std::abort();  // the open must have refused it
@@ -47,11 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return mem_InitSys() == 0;
     }();
     if (!ready) std::abort();
-    std::FILE* f = std::fopen(packPath().c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    PffArchive* a = pff_Open(packPath().c_str());
+    const FuzzMemoryFile file("fuzz.pff", data, size);
+    PffArchive* a = pff_Open(file.name());
     if (a) {
         uint32_t count = a->header[2];
         for (uint32_t i = 0; i < count && i < 64; ++i) checkEntry(a, a->entries[i], data, size);
@@ -59,6 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pff_Exists(name.c_str(), a);
         pff_Close(a);
     }
-    std::remove(packPath().c_str());
     return 0;
 }

@@ -7,8 +7,8 @@
 #include "input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = fuzz_WriteInput("textbank", data, size);
-    TextBank* bank = text_LoadBank(path.c_str(), 4096);
+    const FuzzMemoryFile file("fuzz.bin", data, size);
+    TextBank* bank = text_LoadBank(file.name(), 4096);
     if (!bank) return 0;
     for (uint32_t n = 0; n < text_GetCount(bank); ++n) {
         if (std::strlen(text_GetEntry(bank, n)->text) > size) __builtin_trap();  // texts lie inside the file

@@ -1,10 +1,12 @@
 // Tokenizer and definition-file reader (plain, scrambled and stdio), plus the text fillers.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "engine/scramble.h"
 #include "engine/text.h"
 #include "engine/util.h"
+#include "engine/util_local.h"
 #include "input_file.h"
 
 static int32_t g_words;
@@ -26,11 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char name[16] = "file.txt";
     util_SetExtension(name, sizeof name, text.c_str());
 
-    const std::string path = fuzz_WriteInput("tokenize", data, size);
-    util_ReadTextFile(path.c_str(), countWords, 0);
-    util_ReadTextFile(path.c_str(), countWords, kScrambleDefinitionSeed);
-    util_ReadTextFileStdio(path.c_str(), countWords);
-    const std::string scrambled = fuzz_WriteInput("tokenize", data, size, "SCR\x01");
-    util_ReadTextFile(scrambled.c_str(), countWords, kScrambleDefinitionSeed);
+    {
+        const FuzzMemoryFile file("fuzz.def", data, size);
+        util_ReadTextFile(file.name(), countWords, 0);
+        util_ReadTextFile(file.name(), countWords, kScrambleDefinitionSeed);
+        if (std::FILE* f = fmemopen(const_cast<char*>(file.bytes().data()), file.bytes().size() + 1, "r")) {
+            util_ReadTextStream(f, countWords);  // the stdio reader (the terminator ends the stream's text)
+            std::fclose(f);
+        }
+    }
+    const FuzzMemoryFile scrambled("fuzz.def", data, size, "SCR\x01");
+    util_ReadTextFile(scrambled.name(), countWords, kScrambleDefinitionSeed);
     return 0;
 }

@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
               put(root + "/image_dds/dxt5", makeDds("DXT5", 4, 4, 3, noiseBytes(dxtChainBytes(4, 4, 3, 16), 5))) &&
               put(root + "/image_dds/argb", makeDds("", 2, 2, 1, noiseBytes(16, 6))) &&
               put(root + "/image_dds/replacement", replacementDds()) &&
+              put(root + "/image_png/rgba", makePngRgba(3, 2, noiseBytes(24, 7))) &&
+              put(root + "/image_png/one_pixel", makePngRgba(1, 1, {1, 2, 3, 4})) &&
+              put(root + "/image_jpeg/grey", makeFlatJpeg(16, 8, 1)) &&
+              put(root + "/image_jpeg/colour", makeFlatJpeg(8, 8, 3)) &&
               put(root + "/movie_container/two_frames", makeMovie(3, 2, 15, solidFrames(3, 2, {0xFF0000, 0x00FF00}))) &&
               put(root + "/movie_container/one_pixel", makeMovie(1, 1, 240, {{0x123456}}));
     return ok ? 0 : 1;

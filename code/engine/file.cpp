@@ -1,6 +1,7 @@
 #include "engine/file.h"
 
 #include <cstdio>
+#include <string>
 
 #include "engine/file_local.h"
 #include "engine/mem.h"
@@ -18,6 +19,35 @@ bool gOpenLogStarted = false;
 
 FileState& fs() { return file_State; }
 
+struct MemoryFile {
+    std::string name;  // folded: lower case, '/' separators
+    const void* data = nullptr;
+    int32_t size = 0;
+};
+MemoryFile gMemoryFiles[8];
+int gMemoryCount = 0;
+
+std::string foldName(const char* name) {
+    std::string s = name ? name : "";
+    for (char& c : s) c = c == '\\' ? '/' : (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    return s;
+}
+
+// Opens the memory file of that name as a handle; -1 when there is none.
+int memoryOpen(const char* name) {
+    if (gMemoryCount == 0 || !name) return -1;
+    const std::string folded = foldName(name);
+    for (const MemoryFile& m : gMemoryFiles)
+        if (m.data && m.name == folded) return plat_FileOpenMemory(m.data, m.size);
+    return -1;
+}
+
+// Opens a name on the disk step: a memory file of that name, else the disk file.
+int openRead(const char* name) {
+    const int h = memoryOpen(name);
+    return h >= 0 ? h : plat_FileOpenRead(path_Resolve(name).c_str());
+}
+
 void makeCurrentDisk(int handle) {
     fs().handle = handle;
     fs().inArchive = 0;
@@ -29,7 +59,7 @@ void makeCurrentDisk(int handle) {
 // holds no such file.
 int diskLookup(const char* name) {
     if (!fs().looseFirst && fs().mounted > 0) return -1;
-    int h = plat_FileOpenRead(path_Resolve(name).c_str());
+    int h = openRead(name);
     fs().notFound = h < 0;
     return h;
 }
@@ -192,14 +222,36 @@ int32_t file_RawLoadBlockEx(const char* name, void* buffer, int32_t offset, int3
     return closeWith(h, n);
 }
 
+bool file_SetMemoryFile(const char* name, const void* data, int32_t size) {
+    if (!name || size < 0 || (size > 0 && !data)) return false;
+    const std::string folded = foldName(name);
+    MemoryFile* slot = nullptr;
+    for (MemoryFile& m : gMemoryFiles) {
+        if (m.data && m.name == folded) {
+            slot = &m;
+            break;
+        }
+        if (!m.data && !slot) slot = &m;
+    }
+    if (!slot) return false;
+    if (!data) {
+        if (slot->data) --gMemoryCount;
+        *slot = MemoryFile{};
+        return true;
+    }
+    if (!slot->data) ++gMemoryCount;
+    *slot = MemoryFile{folded, data, size};
+    return true;
+}
+
 int file_ExistsOnDisk(const char* name) {
-    int h = plat_FileOpenRead(path_Resolve(name).c_str());
+    int h = openRead(name);
     fs().notFound = h < 0;
     return h < 0 ? 0 : closeWith(h, 1);
 }
 
 int file_OpenDisk(const char* name) {
-    int h = plat_FileOpenRead(path_Resolve(name).c_str());
+    int h = openRead(name);
     if (h >= 0) file_LogOpen(name, 0);
     makeCurrentDisk(h);
     return h;

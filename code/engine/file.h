@@ -54,6 +54,12 @@ int32_t file_RawLoaderEx(const char* name, void* buffer);
 // count bytes from offset (archive entries as stored, never unscrambled); bytes read or -1.
 int32_t file_RawLoadBlockEx(const char* name, void* buffer, int32_t offset, int32_t count);
 
+// Memory files: while set, a file of this name (letter case and '\' or '/' do not matter) is
+// found on the disk step of every lookup as these bytes, before the disk itself is asked; the
+// bytes stay the caller's and must outlive its use. Null data removes the name. At most 8 names;
+// false when none is free or the size is negative. For readers fed from memory (fuzzing, tests).
+bool file_SetMemoryFile(const char* name, const void* data, int32_t size);
+
 // Disk only.
 int file_ExistsOnDisk(const char* name);
 int file_OpenDisk(const char* name);

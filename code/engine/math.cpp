@@ -36,6 +36,10 @@ void math_InitSinTable() {
         math_SinTable[i] = static_cast<int32_t>(std::sin(i * 2.0 * M_PI / 1024.0) * 4194304.0);
 }
 
+// The table is filled during static initialisation, so circles, rotations and force-feedback waves
+// work whether or not start-up has reached `math_InitSinTable` (which fills it again, the same).
+[[maybe_unused]] static const bool g_sinTableFilled = (math_InitSinTable(), true);
+
 static int32_t interpolate(int index, uint32_t fraction) {
     const int32_t from = math_SinTable[index];
     const int32_t step = sub32(math_SinTable[index + 1], from);

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -615,6 +616,30 @@ bool audio_QueueSound(int channel, const Aud1Sound* sound, const MixRegisters& r
     if (c.queueFull()) return false;
     enqueue(c, Slot{bytesOf(sound), regs});
     return true;
+}
+
+void audio_ForgetSounds(const Aud1Sound* const* sounds, int count) {
+    if (!sounds || count <= 0) return;
+    std::vector<const uint8_t*> gone;
+    for (int i = 0; i < count; ++i)
+        if (sounds[i]) gone.push_back(bytesOf(sounds[i]));
+    std::sort(gone.begin(), gone.end());
+    auto isGone = [&](const uint8_t* sound) { return std::binary_search(gone.begin(), gone.end(), sound); };
+    std::lock_guard<std::mutex> hold(g.lock);
+    for (int i = 0; i < AUDIO_CHANNELS; ++i) {
+        Channel& c = g.ch[i];
+        if (isGone(c.current.sound) || isGone(c.loop.sound)) {
+            stopNow(i);
+            continue;
+        }
+        uint32_t kept = c.readIdx;
+        for (uint32_t at = c.readIdx; at != c.writeIdx; at = (at + 1) & (kQueueSlots - 1)) {
+            if (isGone(c.queue[at].sound)) continue;
+            c.queue[kept] = c.queue[at];
+            kept = (kept + 1) & (kQueueSlots - 1);
+        }
+        c.writeIdx = kept;
+    }
 }
 
 void audio_StreamAdpcm(const void* data, int32_t bytes, int frames) {

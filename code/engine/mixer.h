@@ -43,6 +43,10 @@ ChannelHandle audio_UpdateChannel(ChannelHandle handle, const MixRegisters& regs
 ChannelHandle audio_StopHandle(ChannelHandle handle);
 // Queues a sound behind the channel's current one; false when the queue is full or the sound null.
 bool audio_QueueSound(int channel, const Aud1Sound* sound, const MixRegisters& regs);
+// Called before sounds are freed: every channel playing or looping one of them stops and every
+// queue entry naming one is dropped, all under one hold of the mixer lock, so no mix reads them
+// once the call returns. Null entries are ignored.
+void audio_ForgetSounds(const Aud1Sound* const* sounds, int count);
 
 // Music stream, queued as buffer pairs on channels 1 (left) and 2 (right).
 // `frames` samples per side from stereo IMA ADPCM blocks of 1024 bytes; ignored unless

@@ -16,7 +16,12 @@
 //
 // Positions are file offsets held beside the image; every fetch checks that the position lies
 // between the block's start and the end of the file. The data block holds the variables and,
-// right after them, the locals; script addresses are byte offsets into it.
+// right after them, the locals.
+//
+// Script addresses (what instructions 5, 6, 7 and 12 push and what 10, 11 and the natives take)
+// are one 32-bit space: a region tag in bits 28..30 and a byte offset into that region in bits
+// 0..27. Every access is checked against its own region; the script image is read-only.
+//   1 variables   2 locals   3 the instance (its whole data block)   4 the script image
 #include "engine/musicvm.h"
 
 #include <algorithm>
@@ -37,6 +42,8 @@ constexpr uint32_t kBlockHead = 72;
 constexpr int32_t kMaxAreaBytes = 65536;
 constexpr int kSliceSteps = 32;
 constexpr uint8_t kOpTable = 53;
+// Images whose file offsets do not fit an address offset are refused at load.
+constexpr uint32_t kMaxImageBytes = MUSIC_ADDRESS_OFFSET_MASK + 1;
 
 }  // namespace
 
@@ -184,6 +191,28 @@ int32_t shiftLeft(int32_t a, int32_t b) { return uint32_t(b) < 32 ? static_cast<
 int32_t shiftRight(int32_t a, int32_t b) { return uint32_t(b) < 32 ? a >> b : (a < 0 ? -1 : 0); }
 int32_t truth(bool v) { return v ? -1 : 0; }
 
+// The bytes [address, address + n) of one region, null when the tag names no region, the range
+// leaves it, or a write is asked of the read-only script image.
+const uint8_t* resolveAddress(const MusicScript& s, const MusicInstance& in, int32_t address, uint32_t n,
+                              bool write) {
+    const uint32_t a = static_cast<uint32_t>(address);
+    const uint32_t offset = a & MUSIC_ADDRESS_OFFSET_MASK;
+    const uint32_t vars = uint32_t(in.block->varSize);
+    const uint8_t* base = nullptr;
+    uint32_t size = 0;
+    switch (a >> MUSIC_ADDRESS_TAG_SHIFT) {
+    case MUSIC_REGION_VARS: base = in.data, size = vars; break;
+    case MUSIC_REGION_LOCALS: base = in.data + vars, size = in.dataSize - vars; break;
+    case MUSIC_REGION_INSTANCE: base = in.data, size = in.dataSize; break;
+    case MUSIC_REGION_SCRIPT:
+        if (write) return nullptr;
+        base = s.image, size = s.size;
+        break;
+    default: return nullptr;
+    }
+    return uint64_t(offset) + n <= size ? base + offset : nullptr;
+}
+
 class Machine {
 public:
     Machine(MusicScript& s, MusicInstance& in) : s_(s), in_(in), b_(*in.block) {}
@@ -234,23 +263,23 @@ private:
     void jumpIf(bool take, uint32_t t) {
         if (take) goTo(b_.codeBase + t);
     }
-    // Data block bytes [address, address + n), null when not all inside it.
-    uint8_t* data(uint32_t address, uint32_t n) {
-        if (uint64_t(address) + n > in_.dataSize) return fail("addresses outside its data"), nullptr;
-        return in_.data + address;
+    // Writable bytes [offset, offset + n) of a region, null (and a fault) when not all inside it.
+    uint8_t* area(MusicRegion region, uint32_t offset, uint32_t n) {
+        const uint8_t* p = resolveAddress(s_, in_, music_MakeAddress(region, offset), n, true);
+        if (!p) return fail("addresses outside its data"), nullptr;
+        return const_cast<uint8_t*>(p);
     }
-    uint32_t local(uint32_t off) const { return uint32_t(b_.varSize) + off; }
-    void pushWord(uint32_t address) {
-        if (const uint8_t* p = data(address, 4)) push(get_i32le(p));
+    void pushWord(MusicRegion region, uint32_t offset) {
+        if (const uint8_t* p = area(region, offset, 4)) push(get_i32le(p));
     }
-    void popWord(uint32_t address) {
+    void popWord(MusicRegion region, uint32_t offset) {
         const int32_t v = pop();
-        if (uint8_t* p = data(address, 4)) put_i32le(p, v);
+        if (uint8_t* p = area(region, offset, 4)) put_i32le(p, v);
     }
-    void addByte(uint32_t address, int delta) {
-        if (uint8_t* p = data(address, 1)) *p = static_cast<uint8_t>(*p + delta);
+    void addByte(MusicRegion region, uint32_t offset, int delta) {
+        if (uint8_t* p = area(region, offset, 1)) *p = static_cast<uint8_t>(*p + delta);
     }
-    void copyWords(uint32_t dest, uint32_t bytes);
+    void copyWords(MusicRegion region, uint32_t dest, uint32_t bytes);
     void popParameters(uint32_t count);
     Flow enterState(int32_t state);
     Flow callNative(uint8_t slot);
@@ -270,20 +299,21 @@ private:
     uint32_t calls_[MUSIC_STACK_CELLS];
 };
 
-// Copies `bytes` (whole words, the last first) from a popped address to `dest`.
-void Machine::copyWords(uint32_t dest, uint32_t bytes) {
-    const uint32_t src = static_cast<uint32_t>(pop());
-    const uint32_t words = bytes / 4;
-    uint8_t* from = data(src, words * 4);
-    uint8_t* to = data(dest, words * 4);
+// Copies `bytes` (whole words, the last first) from a popped script address to offset `dest` of
+// a writable region; the source may lie in any region, the whole copy inside it.
+void Machine::copyWords(MusicRegion region, uint32_t dest, uint32_t bytes) {
+    const int32_t src = pop();
+    const uint32_t n = bytes / 4 * 4;
+    const uint8_t* from = resolveAddress(s_, in_, src, n, false);
+    uint8_t* to = from ? area(region, dest, n) : nullptr;
+    if (!from) fail("copies from outside its regions");
     if (!from || !to) return;
-    for (uint32_t w = words; w-- > 0;) std::memmove(to + 4 * w, from + 4 * w, 4);
+    for (uint32_t w = n / 4; w-- > 0;) std::memmove(to + 4 * w, from + 4 * w, 4);
 }
 
 // Pops `count` cells into the parameter area, the first pushed at its start.
 void Machine::popParameters(uint32_t count) {
-    const uint32_t area = local(b_.paramOffset);
-    for (uint32_t i = count; i-- > 0 && !fault_;) popWord(area + 4 * i);
+    for (uint32_t i = count; i-- > 0 && !fault_;) popWord(MUSIC_REGION_LOCALS, b_.paramOffset + 4 * i);
 }
 
 Flow Machine::enterState(int32_t state) {
@@ -327,25 +357,25 @@ Flow Machine::exec(uint8_t op) {
         break;
     case 1: push(u8()); break;
     case 2: push(static_cast<int32_t>(u32())); break;
-    case 3: pushWord(u8()); break;
-    case 4: pushWord(local(u8())); break;
-    case 5: push(u8()); u8(); break;
-    case 6: push(static_cast<int32_t>(local(u8()))); u8(); break;
+    case 3: pushWord(MUSIC_REGION_VARS, u8()); break;
+    case 4: pushWord(MUSIC_REGION_LOCALS, u8()); break;
+    case 5: push(music_MakeAddress(MUSIC_REGION_VARS, u8())); u8(); break;
+    case 6: push(music_MakeAddress(MUSIC_REGION_LOCALS, u8())); u8(); break;
     case 7: {
         const uint8_t i = u8();
         if (i >= b_.pointers.size()) return fail("reads a pointer it does not have"), Flow::EndSlice;
-        push(static_cast<int32_t>(b_.pointers[i]));
+        push(music_MakeAddress(MUSIC_REGION_SCRIPT, b_.start + b_.pointers[i]));
         break;
     }
-    case 8: popWord(u8()); break;
-    case 9: popWord(local(u8())); break;
+    case 8: popWord(MUSIC_REGION_VARS, u8()); break;
+    case 9: popWord(MUSIC_REGION_LOCALS, u8()); break;
     case 10: case 11: {
         const uint8_t off = u8();
         const uint8_t size = u8();
-        copyWords(op == 10 ? off : local(off), size);
+        copyWords(op == 10 ? MUSIC_REGION_VARS : MUSIC_REGION_LOCALS, off, size);
         break;
     }
-    case 12: push(0); break;  // the instance is addressed as the start of its data block
+    case 12: push(music_MakeAddress(MUSIC_REGION_INSTANCE, 0)); break;
     case 15: sp_ = 0; break;
     case 16: binary(wrapAdd); break;
     case 17: binary(wrapSub); break;
@@ -368,10 +398,10 @@ Flow Machine::exec(uint8_t op) {
     case 35: binary([](int32_t a, int32_t b) { return truth(a <= b); }); break;
     case 36: binary([](int32_t a, int32_t b) { return truth(a > b); }); break;
     case 37: binary([](int32_t a, int32_t b) { return truth(a < b); }); break;
-    case 40: addByte(u8(), 1); break;
-    case 41: addByte(u8(), -1); break;
-    case 42: addByte(local(u8()), 1); break;
-    case 43: addByte(local(u8()), -1); break;
+    case 40: addByte(MUSIC_REGION_VARS, u8(), 1); break;
+    case 41: addByte(MUSIC_REGION_VARS, u8(), -1); break;
+    case 42: addByte(MUSIC_REGION_LOCALS, u8(), 1); break;
+    case 43: addByte(MUSIC_REGION_LOCALS, u8(), -1); break;
     case 48: goTo(b_.codeBase + u32()); break;
     case 49: { const uint32_t t = u32(); jumpIf(pop() == 0, t); break; }
     case 50: { const uint32_t t = u32(); jumpIf(pop() != 0, t); break; }
@@ -452,7 +482,7 @@ MusicScript* music_LoadScriptImage(void* image, int32_t size) {
     }
     s->image = static_cast<uint8_t*>(image);
     s->size = static_cast<uint32_t>(size);
-    if (!parseScript(*s)) {
+    if (s->size > kMaxImageBytes || !parseScript(*s)) {
         std::fprintf(stderr, "MUSIC: not a valid music script\n");
         mem_Free(image);
         delete s;
@@ -528,9 +558,13 @@ void music_SetScriptVar(int n, int32_t value) {
 int32_t music_ScriptVarBytes() { return g.haveInstance ? g.inst.block->varSize : 0; }
 
 uint8_t* music_ScriptData(int32_t address, int32_t bytes) {
-    if (!g.haveInstance || address < 0 || bytes < 0 || uint64_t(address) + uint32_t(bytes) > g.inst.dataSize)
-        return nullptr;
-    return g.inst.data + address;
+    if (!g.haveInstance || bytes < 0) return nullptr;
+    return const_cast<uint8_t*>(resolveAddress(*g.script, g.inst, address, uint32_t(bytes), true));
+}
+
+const uint8_t* music_ScriptConstData(int32_t address, int32_t bytes) {
+    if (!g.haveInstance || bytes < 0) return nullptr;
+    return resolveAddress(*g.script, g.inst, address, uint32_t(bytes), false);
 }
 
 int32_t music_ScriptState() { return g.haveInstance ? g.inst.state : -1; }

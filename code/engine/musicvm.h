@@ -2,9 +2,10 @@
 // short slices on a small stack machine. The music player (music.h) calls a slice whenever a
 // segment runs out and supplies the natives that scripts import.
 //
-// Addresses that scripts handle (variables, locals, native arguments) are byte offsets into the
-// instance's data block, never raw memory addresses: no instruction or native can read or write
-// outside that block.
+// Addresses that scripts handle (variables, locals, constants of the script, native arguments)
+// are never raw memory addresses: a region tag in the high bits and a byte offset into that
+// region. Every access is checked against its region, and the script image is read-only, so no
+// instruction or native can read or write outside what the instance owns.
 #pragma once
 
 #include <cstdint>
@@ -61,8 +62,22 @@ void music_SetScriptVar(int n, int32_t value);
 int32_t* music_ScriptVarAddress(int n);
 // Bytes of the variable area (0 without an instance).
 int32_t music_ScriptVarBytes();
-// `bytes` bytes of the data block at a script address, null when not all inside the block.
+// Script address regions: tag << MUSIC_ADDRESS_TAG_SHIFT | byte offset into the region.
+enum MusicRegion : uint32_t {
+    MUSIC_REGION_VARS = 1,      // the variable area
+    MUSIC_REGION_LOCALS = 2,    // the local area
+    MUSIC_REGION_INSTANCE = 3,  // the instance: its whole data block, variables then locals
+    MUSIC_REGION_SCRIPT = 4,    // the script image (offsets from the file start), read-only
+};
+enum : uint32_t { MUSIC_ADDRESS_TAG_SHIFT = 28, MUSIC_ADDRESS_OFFSET_MASK = (1u << 28) - 1 };
+constexpr int32_t music_MakeAddress(uint32_t region, uint32_t offset) {
+    return static_cast<int32_t>(region << MUSIC_ADDRESS_TAG_SHIFT | (offset & MUSIC_ADDRESS_OFFSET_MASK));
+}
+// `bytes` writable bytes at a script address; null when they are not all inside one writable
+// region (the script image is never writable) or no instance exists.
 uint8_t* music_ScriptData(int32_t address, int32_t bytes);
+// The same for reading: any region, the script image included.
+const uint8_t* music_ScriptConstData(int32_t address, int32_t bytes);
 // Current state number, position within the block (byte offset), -1 without an instance.
 int32_t music_ScriptState();
 int32_t music_ScriptPosition();

@@ -23,10 +23,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/mem.h"
+#include "engine/mixer.h"
 
 namespace {
 
@@ -329,8 +331,15 @@ int sndtrig_LoadEx(const char* path, SndTrigBank* bank, int32_t owner) {
 }
 
 void sndtrig_UnloadSamples(SndTrigBank* bank) {
-    if (!bank) return;
-    for (int32_t i = 0; i < bank->soundCount && bank->sounds; ++i) {
+    if (!bank || !bank->sounds) return;
+    // The mixer lets go of the samples first: a channel or queue entry may still read them.
+    std::vector<const Aud1Sound*> samples;
+    for (int32_t i = 0; i < bank->soundCount; ++i)
+        if (bank->sounds[i].sample) samples.push_back(bank->sounds[i].sample);
+    audio_ForgetSounds(samples.data(), static_cast<int>(samples.size()));
+    for (SndTrigPlayed& p : m.played)
+        if (std::find(samples.begin(), samples.end(), p.sample) != samples.end()) p = SndTrigPlayed{};
+    for (int32_t i = 0; i < bank->soundCount; ++i) {
         SndTrigSound& s = bank->sounds[i];
         if (s.loaded) mem_Free(s.sample);
         s.sample = nullptr;

@@ -145,14 +145,26 @@ void sys_SetStopHook(SysHook fn);
 SysMessageHook sys_SetMessageHook(SysMessageHook fn);
 
 // --- Crash report ------------------------------------------------------------------------------------
-// The stack position at the program's entry: the report dumps the stack up to it.
+struct MapSymbol;
+// The stack position at the program's entry: a report of a fault on the main thread dumps the
+// stack up to it (other threads up to their own stack's end; never more than 4096 words).
 void sys_SetStackBase(const void* position);
+// Reads and indexes the program's symbol map for the named stack walk; called at start-up
+// before the crash frame is installed, since the report itself may not allocate or read files.
+// Without it the report has no named walk.
+void sys_CrashPrepare();
+// The same from a map's text (null forgets the prepared map); 1 when a table was made.
+int sys_CrashPrepareMap(const char* path, const char* text);
+// The prepared map's symbol for a program-relative address, as sys_MapFind answers it (found
+// by a binary search, safe inside the crash handler); null without a prepared map.
+const MapSymbol* sys_CrashFindSymbol(uint64_t address);
 // The crash filter: writes the report for the first fault only, then runs the crash hook.
 void sys_ExceptionFilter(const PlatCrashInfo* info);
 // Writes the crash report to `file` ("SYSDUMP.TXT" when null).
 void sys_DumpException(const PlatCrashInfo* info, const char* file);
-// The named stack walk of `count` stack words from `sp`, symbols from the program's map file.
-void sys_StackTrace(FILE* out, uint64_t sp, long count, uint64_t ip);
+// The named stack walk of `count` stack words (at most 4096) from `sp` written to the file
+// descriptor, symbols from the map prepared by sys_CrashPrepare (nothing without one).
+void sys_StackTrace(int fd, uint64_t sp, long count, uint64_t ip);
 // A whole disk file in a new malloc block one byte longer, NUL-terminated; null on any failure.
 char* sys_LoadWholeFile(const char* path, long* size);
 

@@ -9,30 +9,102 @@
 // Symbol addresses are relative to where the program image is loaded.
 #include "engine/sys.h"
 
+#include <fcntl.h>
+#include <strings.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <strings.h>
 
 #include "engine/bytes.h"
 #include "platform/msgbox.h"
 
-static const void* g_stackBase = nullptr;
-static int g_filterRan = 0;
+// The report is written from inside a signal handler: nothing below the filter allocates, takes
+// a lock or uses stdio. Text is formatted by hand into a fixed buffer and written with write();
+// the symbol map is read and indexed by sys_CrashPrepare at start-up.
 
-void sys_SetStackBase(const void* position) { g_stackBase = position; }
+namespace {
 
-void sys_ExceptionFilter(const PlatCrashInfo* info) {
-    if (g_filterRan) return;
-    g_filterRan = 1;
-    if (info && sys_State.dumpEnabled && sys_State.dumpFile) sys_DumpException(info, sys_State.dumpFile);
-    sys_ShowCursor();
-    sys_KillTimer();
-    if (sys_State.crashHook) sys_State.crashHook();
+const void* g_stackBase = nullptr;
+int g_filterRan = 0;
+
+// Stack words dumped and walked at most, whatever the stack's extent.
+constexpr long kMaxStackWords = 4096;
+
+// The prepared symbol map: the table and its symbols sorted by address (file order among equals).
+MapSymbolTable* g_map = nullptr;
+const MapSymbol** g_sorted = nullptr;
+long g_sortedCount = 0;
+
+// Formats into a fixed buffer and writes it out whenever it fills.
+class ReportWriter {
+public:
+    explicit ReportWriter(int fd) : fd_(fd) {}
+    ~ReportWriter() { flush(); }
+    ReportWriter& text(const char* s) {
+        while (s && *s) byte(*s++);
+        return *this;
+    }
+    // Hexadecimal, lower case, at least `digits` digits (zero-padded).
+    ReportWriter& hex(uint64_t v, int digits = 1) {
+        char d[16];
+        int n = 0;
+        do {
+            d[n++] = "0123456789abcdef"[v & 15];
+            v >>= 4;
+        } while (v);
+        for (int i = n; i < digits; ++i) byte('0');
+        while (n) byte(d[--n]);
+        return *this;
+    }
+    ReportWriter& dec(int64_t v) {
+        if (v < 0) byte('-');
+        uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        char d[20];
+        int n = 0;
+        do {
+            d[n++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u);
+        while (n) byte(d[--n]);
+        return *this;
+    }
+    void flush() {
+        for (size_t done = 0; done < used_;) {
+            const ssize_t n = write(fd_, buf_ + done, used_ - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        used_ = 0;
+    }
+
+private:
+    void byte(char c) {
+        if (used_ == sizeof buf_) flush();
+        buf_[used_++] = c;
+    }
+    int fd_;
+    size_t used_ = 0;
+    char buf_[4096];
+};
+
+// Civil date of a count of days since 1970-01-01.
+void civilFromDays(int64_t z, unsigned* year, unsigned* month, unsigned* day) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *day = doy - (153 * mp + 2) / 5 + 1;
+    *month = mp < 10 ? mp + 3 : mp - 9;
+    *year = static_cast<unsigned>(static_cast<int64_t>(yoe) + era * 400 + (*month <= 2));
 }
 
-static const char* exceptionText(uint32_t code, char* buffer, size_t size) {
+const char* exceptionText(uint32_t code) {
     static const struct {
         uint32_t code;
         const char* text;
@@ -60,88 +132,83 @@ static const char* exceptionText(uint32_t code, char* buffer, size_t size) {
     };
     for (const auto& n : kNames)
         if (n.code == code) return n.text;
-    str_Format(buffer, size, "an unknown exception: (%08xh)", code);
-    return buffer;
+    return nullptr;
 }
 
 // 128 code bytes from `from`, 16 a row; a byte that cannot be read ends the row with "<IP ERROR>".
-static void dumpCodeBytes(FILE* f, uint64_t from) {
+void dumpCodeBytes(ReportWriter& w, uint64_t from) {
     for (int i = 1; i <= 128; ++i) {
         uint8_t b = 0;
         if (!plat_SafeRead(&b, reinterpret_cast<const void*>(from + static_cast<uint64_t>(i - 1)), 1)) {
-            std::fputs("<IP ERROR>", f);
+            w.text("<IP ERROR>");
             return;
         }
-        std::fprintf(f, i % 16 == 0 ? "%02x\n" : "%02x ", b);
+        w.hex(b, 2).text(i % 16 == 0 ? "\n" : " ");
     }
 }
 
-static long stackWordCount(uint64_t sp) {
-    const uint64_t base = reinterpret_cast<uint64_t>(g_stackBase);
-    return base > sp ? static_cast<long>((base - sp) / sizeof(uint64_t)) : 0;
+// Words from the faulting stack pointer to the top of the faulting thread's stack: the entry
+// position recorded by the main thread when the fault is on its stack, else the thread's own stack
+// end; never more than kMaxStackWords.
+long stackWordCount(const PlatCrashInfo* info) {
+    const uint64_t sp = info->rsp;
+    const uint64_t entry = reinterpret_cast<uint64_t>(g_stackBase);
+    uint64_t top = 0;
+    // The faulting thread's own stack, its guard page below it included (a stack overflow).
+    if (info->stackHigh > sp && sp + 64 * 1024 >= info->stackLow) {
+        top = entry > sp && entry <= info->stackHigh ? entry : info->stackHigh;
+    } else if (entry > sp) {
+        top = entry;
+    } else {
+        return kMaxStackWords;  // bounds unknown: the cap, and the first unreadable word ends it
+    }
+    return static_cast<long>(std::min<uint64_t>((top - sp) / sizeof(uint64_t), kMaxStackWords));
 }
 
-void sys_DumpException(const PlatCrashInfo* info, const char* file) {
-    FILE* f = std::fopen(file ? file : "SYSDUMP.TXT", "w+");
-    if (!f) {
-        plat_MessageBox(sys_State.window, "SysMgr sys_DumpException", "System Dump file could not be opened.", PLAT_MB_OK);
+// The prepared table's symbol for a program-relative address, as sys_MapFind answers it.
+const MapSymbol* preparedFind(uint64_t address) {
+    long lo = 0, hi = g_sortedCount;  // first index whose address is above `address`
+    while (lo < hi) {
+        const long mid = lo + (hi - lo) / 2;
+        if (g_sorted[mid]->address <= address) lo = mid + 1; else hi = mid;
+    }
+    if (lo == 0) return nullptr;
+    long at = lo - 1;
+    while (at > 0 && g_sorted[at - 1]->address == g_sorted[at]->address) --at;
+    const MapSymbol* s = g_sorted[at];
+    return address - s->address < 0x4000 ? s : nullptr;
+}
+
+void writeSymbolLine(ReportWriter& w, const char* head, uint64_t value, uint64_t base) {
+    const MapSymbol* s = value >= base ? preparedFind(value - base) : nullptr;
+    w.text(head).text("$").hex(value, 8).text(" :");
+    if (!s) {
+        w.text("\n");
         return;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char unknown[48];
-    std::fprintf(f, "Context dump of %s (%s) on %u/%u/%u \n", sys_State.title ? sys_State.title : "",
-                 sys_State.version ? sys_State.version : "", static_cast<unsigned>(utc.tm_mon + 1),
-                 static_cast<unsigned>(utc.tm_mday), static_cast<unsigned>(utc.tm_year + 1900));
-    std::fprintf(f, "Use map file %s.map \n\n", sys_State.mapStem ? sys_State.mapStem : "");
-    std::fprintf(f, "This program has caused %s exception at %08lxh\n", exceptionText(info->code, unknown, sizeof unknown),
-                 static_cast<unsigned long>(info->address));
-    if (info->code == PLAT_EXC_ACCESS_VIOLATION)
-        std::fprintf(f, "Attempting to %s from %08lxh\n\n", info->accessWrite ? "write" : "read",
-                     static_cast<unsigned long>(info->accessAddress));
-    else
-        std::fputs("\n", f);
-    using UL = unsigned long;
-    std::fprintf(f, "RAX: %08lxh\tRBX:%08lxh\n", UL(info->rax), UL(info->rbx));
-    std::fprintf(f, "RCX: %08lxh\tRDX:%08lxh\n", UL(info->rcx), UL(info->rdx));
-    std::fprintf(f, "RSI: %08lxh\tRDI:%08lxh\n\n", UL(info->rsi), UL(info->rdi));
-    std::fprintf(f, "RBP: %08lxh\tRSP:%08lxh\n", UL(info->rbp), UL(info->rsp));
-    std::fprintf(f, "RIP: %08lxh\tEFlags:%08lxh\n", UL(info->rip), UL(info->eflags));
-    std::fprintf(f, "SegCS: %08lxh\nSegSs: %08lxh\n\n", UL(info->cs), UL(info->ss));
-    std::fprintf(f, "Message = \"%s\"\n\n", "---");
-
-    std::fputs("Code bytes before EIP:\n", f);
-    dumpCodeBytes(f, info->rip - 128);
-    std::fputs("\n", f);
-    std::fputs("Code bytes at EIP:\n", f);
-    dumpCodeBytes(f, info->rip);
-    std::fputs("\n\n", f);
-
-    const long count = stackWordCount(info->rsp);
-    std::fputs("Stack:", f);
-    for (long i = 0; i < count; ++i) {
-        uint64_t w = 0;
-        if (!plat_SafeRead(&w, reinterpret_cast<const void*>(info->rsp + static_cast<uint64_t>(i) * sizeof w), sizeof w)) {
-            std::fputs("\nSTACK ERROR\n", f);
-            break;
-        }
-        if (i % 8 == 0) std::fputs("\n", f);
-        std::fprintf(f, "%08lx ", UL(w));
-    }
-    std::fputs("\n\n", f);
-    if (sys_StackTraceOn) {
-        sys_StackTrace(f, info->rsp, count, info->rip);
-        std::fputs("\n\n", f);
-    }
-    std::fclose(f);
+    const uint64_t dist = value - base - s->address;
+    w.text(" $").hex(s->address + base, 8).text(" ").text(s->name).text(" (").text(s->object).text(") (");
+    w.dec(static_cast<int64_t>(dist)).text(" bytes [$").hex(dist).text("])\n");
 }
 
-// --- Named stack walk ----------------------------------------------------------------------------
+void stackTrace(ReportWriter& w, uint64_t sp, long count, uint64_t ip) {
+    if (!g_map) return;
+    const uint64_t base = plat_ProgramLoadBase();
+    writeSymbolLine(w, "EIP = ", ip, base);
+    w.text("\nStack:\n");
+    for (long i = 0; i < std::min(count, kMaxStackWords); ++i) {
+        uint64_t word = 0;
+        if (!plat_SafeRead(&word, reinterpret_cast<const void*>(sp + static_cast<uint64_t>(i) * sizeof word), sizeof word)) {
+            w.text("\nSTACK ERROR\n");
+            break;
+        }
+        writeSymbolLine(w, "", word, base);
+    }
+}
 
 // The map file of the running program: its path with the extension of the file name cut off,
 // followed by ".map".
-static bool mapFilePath(char* path, size_t size) {
+bool mapFilePath(char* path, size_t size) {
     if (!plat_ProgramPath(path, size)) return false;
     char* slash = std::strrchr(path, '/');
     char* dot = std::strchr(slash ? slash + 1 : path, '.');
@@ -149,38 +216,123 @@ static bool mapFilePath(char* path, size_t size) {
     return str_Append(path, size, ".map") < size - 1;
 }
 
-static void writeSymbolLine(FILE* f, const char* head, uint64_t value, const MapSymbolTable* table, uint64_t base) {
-    const MapSymbol* s = value >= base ? sys_MapFind(table, value - base) : nullptr;
-    if (!s) {
-        std::fprintf(f, "%s$%8.8lx :\n", head, static_cast<unsigned long>(value));
-        return;
-    }
-    const unsigned long dist = static_cast<unsigned long>(value - base - s->address);
-    std::fprintf(f, "%s$%8.8lx : $%8.8lx %s (%s) (%ld bytes [$%lx])\n", head, static_cast<unsigned long>(value),
-                 static_cast<unsigned long>(s->address + base), s->name ? s->name : "", s->object ? s->object : "",
-                 static_cast<long>(dist), dist);
+}  // namespace
+
+void sys_SetStackBase(const void* position) { g_stackBase = position; }
+
+void sys_CrashPrepare() {
+    char path[1024];
+    char* text = mapFilePath(path, sizeof path) ? sys_LoadWholeFile(path, nullptr) : nullptr;
+    sys_CrashPrepareMap(path, text);
+    std::free(text);
 }
 
-void sys_StackTrace(FILE* f, uint64_t sp, long count, uint64_t ip) {
-    char path[1024];
-    if (!mapFilePath(path, sizeof path)) return;
-    char* text = sys_LoadWholeFile(path, nullptr);
-    if (!text) return;
+int sys_CrashPrepareMap(const char* path, const char* text) {
+    std::free(g_sorted);
+    g_sorted = nullptr;
+    g_sortedCount = 0;
+    sys_MapFree(g_map);
+    g_map = nullptr;
+    if (!text) return 0;
     MapSymbolTable* table = sys_MapParse(path, text);
-    std::free(text);
-    if (!table) return;
-    const uint64_t base = plat_ProgramLoadBase();
-    writeSymbolLine(f, "EIP = ", ip, table, base);
-    std::fputs("\nStack:\n", f);
-    for (long i = 0; i < count; ++i) {
-        uint64_t w = 0;
-        if (!plat_SafeRead(&w, reinterpret_cast<const void*>(sp + static_cast<uint64_t>(i) * sizeof w), sizeof w)) {
-            std::fputs("\nSTACK ERROR\n", f);
-            break;
-        }
-        writeSymbolLine(f, "", w, table, base);
+    if (!table) return 0;
+    auto** sorted = static_cast<const MapSymbol**>(std::malloc(sizeof(MapSymbol*) * size_t(std::max(table->count, 1L))));
+    if (!sorted) {
+        sys_MapFree(table);
+        return 0;
     }
-    sys_MapFree(table);
+    long n = 0;
+    for (const MapSymbol* s = table->first; s && n < table->count; s = s->next) sorted[n++] = s;
+    std::stable_sort(sorted, sorted + n, [](const MapSymbol* a, const MapSymbol* b) { return a->address < b->address; });
+    g_map = table;
+    g_sorted = sorted;
+    g_sortedCount = n;
+    return 1;
+}
+
+const MapSymbol* sys_CrashFindSymbol(uint64_t address) { return g_map ? preparedFind(address) : nullptr; }
+
+void sys_ExceptionFilter(const PlatCrashInfo* info) {
+    if (g_filterRan) return;
+    g_filterRan = 1;
+    if (info && sys_State.dumpEnabled && sys_State.dumpFile) sys_DumpException(info, sys_State.dumpFile);
+    sys_ShowCursor();
+    sys_KillTimer();
+    if (sys_State.crashHook) sys_State.crashHook();
+}
+
+void sys_DumpException(const PlatCrashInfo* info, const char* file) {
+    const int fd = open(file ? file : "SYSDUMP.TXT", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        plat_MessageBox(sys_State.window, "SysMgr sys_DumpException", "System Dump file could not be opened.", PLAT_MB_OK);
+        return;
+    }
+    {
+        ReportWriter w(fd);
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        unsigned year = 0, month = 0, day = 0;
+        civilFromDays(static_cast<int64_t>(now.tv_sec) / 86400, &year, &month, &day);
+        w.text("Context dump of ").text(sys_State.title).text(" (").text(sys_State.version).text(") on ");
+        w.dec(month).text("/").dec(day).text("/").dec(year).text(" \n");
+        w.text("Use map file ").text(sys_State.mapStem).text(".map \n\n");
+        if (info->sent) {
+            // Nothing faulted: another process (or the program itself) sent the signal.
+            w.text("This program received signal ").dec(info->signal).text(" sent by process ").dec(info->senderPid);
+            w.text(" while at ").hex(info->address, 8).text("h\n\n");
+        } else {
+            const char* known = exceptionText(info->code);
+            w.text("This program has caused ");
+            if (known)
+                w.text(known);
+            else
+                w.text("an unknown exception: (").hex(info->code, 8).text("h)");
+            w.text(" exception at ").hex(info->address, 8).text("h\n");
+            if (info->code == PLAT_EXC_ACCESS_VIOLATION) {
+                w.text("Attempting to ").text(info->accessWrite ? "write" : "read").text(" from ");
+                w.hex(info->accessAddress, 8).text("h\n\n");
+            } else {
+                w.text("\n");
+            }
+        }
+        w.text("RAX: ").hex(info->rax, 8).text("h\tRBX:").hex(info->rbx, 8).text("h\n");
+        w.text("RCX: ").hex(info->rcx, 8).text("h\tRDX:").hex(info->rdx, 8).text("h\n");
+        w.text("RSI: ").hex(info->rsi, 8).text("h\tRDI:").hex(info->rdi, 8).text("h\n\n");
+        w.text("RBP: ").hex(info->rbp, 8).text("h\tRSP:").hex(info->rsp, 8).text("h\n");
+        w.text("RIP: ").hex(info->rip, 8).text("h\tEFlags:").hex(info->eflags, 8).text("h\n");
+        w.text("SegCS: ").hex(info->cs, 8).text("h\nSegSs: ").hex(info->ss, 8).text("h\n\n");
+        w.text("Message = \"---\"\n\n");
+
+        w.text("Code bytes before EIP:\n");
+        dumpCodeBytes(w, info->rip - 128);
+        w.text("\nCode bytes at EIP:\n");
+        dumpCodeBytes(w, info->rip);
+        w.text("\n\n");
+
+        const long count = stackWordCount(info);
+        w.text("Stack:");
+        for (long i = 0; i < count; ++i) {
+            uint64_t word = 0;
+            if (!plat_SafeRead(&word, reinterpret_cast<const void*>(info->rsp + static_cast<uint64_t>(i) * sizeof word),
+                               sizeof word)) {
+                w.text("\nSTACK ERROR\n");
+                break;
+            }
+            if (i % 8 == 0) w.text("\n");
+            w.hex(word, 8).text(" ");
+        }
+        w.text("\n\n");
+        if (sys_StackTraceOn && g_map) {
+            stackTrace(w, info->rsp, count, info->rip);
+            w.text("\n\n");
+        }
+    }
+    close(fd);
+}
+
+void sys_StackTrace(int fd, uint64_t sp, long count, uint64_t ip) {
+    ReportWriter w(fd);
+    stackTrace(w, sp, count, ip);
 }
 
 char* sys_LoadWholeFile(const char* path, long* size) {

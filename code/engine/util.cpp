@@ -143,12 +143,17 @@ static bool readStdioLine(std::FILE* f, char* buffer, size_t cap) {
 int32_t util_ReadTextFileStdio(const char* path, LineCallback callback) {
     std::FILE* f = std::fopen(path, "r");
     if (!f) return 1;
+    const int32_t result = util_ReadTextStream(f, callback);
+    std::fclose(f);
+    return result;
+}
+
+int32_t util_ReadTextStream(std::FILE* f, LineCallback callback) {
     char line[1024];
     int32_t number = 0;
     int32_t result = 0;
     while (result == 0 && readStdioLine(f, line, sizeof line)) result = dispatchLine(line, ++number, callback);
     if (result == 0) result = callback(nullptr, number + 1);
-    std::fclose(f);
     return result;
 }
 

@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+
+#include "engine/util.h"
 
 // Takes a block for util_LoadWhole: the block, or null when there is no memory.
 using LoadAllocator = void* (*)(size_t size, const char* name);
@@ -19,3 +22,7 @@ int32_t util_LoadWhole(const char* path, int32_t extra, const char* name, uint8_
 // ASCII letters compared without regard to case; 1 when equal.
 int util_EqualNoCase(const char* a, const char* b);
 inline char util_LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// util_ReadTextFileStdio's reading on a stream already open (read from its position to its end;
+// not closed): the same lines, callbacks and result.
+int32_t util_ReadTextStream(std::FILE* f, LineCallback callback);

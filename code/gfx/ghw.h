@@ -226,6 +226,9 @@ bool ghw_DeviceExists();
 
 // ---- log, names, processor clock
 void ghw_Log(const char* text);
+// The device log's file, "ghw.txt" unless set; null keeps log lines from any file (readers
+// driven many times a second, such as fuzz targets, log nothing). The text is kept, not copied.
+void ghw_SetLogFile(const char* path);
 const char* ghw_FormatName(uint32_t format);
 const char* ghw_DepthFormatName(int32_t depthMode);
 // The processor clock in Hz, measured once per run. `ghw_SetCpuClock` fixes the answer (tests;

@@ -118,6 +118,7 @@ bool SameIgnoringCase(const char* a, const char* b) {
 
 const char* const kDash = "----------------------------------------------------------------\n";
 bool g_logStarted = false;
+const char* g_logFile = "ghw.txt";
 uint32_t g_cpuClock = 0;
 bool g_cpuClockFixed = false;
 uint32_t g_lastValidatedAdapter = 0xFFFFFFFFu;
@@ -180,8 +181,14 @@ void ghw_Logf(const char* format, ...) {
     ghw_Device().Log(line);
 }
 
+void ghw_SetLogFile(const char* path) {
+    g_logFile = path;
+    g_logStarted = false;
+}
+
 void GhwDevice::Log(const char* text) {
-    FILE* f = std::fopen("ghw.txt", g_logStarted ? "a" : "w+");
+    if (!g_logFile) return;
+    FILE* f = std::fopen(g_logFile, g_logStarted ? "a" : "w+");
     if (!f) return;
     if (!g_logStarted) {
         g_logStarted = true;

@@ -10,7 +10,7 @@ namespace {
 GhwFogSet g_fog[2] = {};
 uint32_t g_fogType = 0xFFFFFFFFu;
 uint32_t g_sceneFogColor = 0;
-uint8_t g_texGen[4] = {};
+int32_t g_texGen[4] = {};  // the last mode written per stage, whole (modes are not bytes)
 int32_t g_alphaRef = 0;
 uint32_t g_textureFactor = 0;
 
@@ -103,7 +103,7 @@ int32_t GhwDevice::FlushStates() {
 
 void ghw_ResetStateCache() {
     g_fogType = 0xFFFFFFFFu;
-    for (uint8_t& m : g_texGen) m = 0;
+    for (int32_t& m : g_texGen) m = 0;
 }
 
 void ghw_SetFogColor(uint32_t color) {
@@ -212,7 +212,7 @@ int32_t ghw_SetTexGen(int32_t stage, int32_t mode, const GfxMatrix* matrix) {
             d->SetTextureStageState(s, GFXTSS_TEXCOORDINDEX, index);
             result = d->SetTextureStageState(s, GFXTSS_TEXTURETRANSFORMFLAGS, flags);
         }
-        g_texGen[s] = uint8_t(mode);
+        g_texGen[s] = mode;
     }
     if (matrix) result = d->SetTransform(GFXTS_TEXTURE0 + s, *matrix);
     return result;

@@ -217,6 +217,21 @@ void flipRows(uint32_t* pixels, int width, int height) {
     }
 }
 
+// The fewest pixel-data bytes a picture of this header can be decoded from (run-length packets
+// give at most 128 pixels each); 0 for the depths and types that leave the picture zero. Checked
+// before the pixels are allocated, so a short file never costs a picture-sized block.
+size_t tgaMinimumData(const TgaHeader& h) {
+    const size_t n = static_cast<size_t>(h.width) * h.height;
+    const size_t bytes = static_cast<size_t>(h.bits / 8);
+    switch (h.type) {
+    case 1: return h.mapBits == 24 && h.bits == 8 ? n : 0;
+    case 2: return h.bits == 24 || h.bits == 32 ? n * bytes : 0;
+    case 3: return h.bits == 8 ? n : 0;
+    case 10: return h.bits == 24 || h.bits == 32 ? (n + 127) / 128 * (1 + bytes) : 0;
+    default: return 0;
+    }
+}
+
 // Decodes a TGA into new zero-initialised pixels. `honourOrigin` keeps top-down files as they
 // are; without it rows are always reversed, as the program's own pictures expect.
 int tgaDecode(const uint8_t* data, size_t size, bool honourOrigin, int* width, int* height, uint32_t** pixels) {
@@ -227,7 +242,7 @@ int tgaDecode(const uint8_t* data, size_t size, bool honourOrigin, int* width, i
         return IMAGE_BAD_FILE;
     size_t mapBytes = h.mapType == 1 ? static_cast<size_t>(h.mapLength) * ((h.mapBits + 7) / 8) : 0;
     size_t start = 18 + static_cast<size_t>(h.idLength);
-    if (start + mapBytes > size) return IMAGE_BAD_FILE;
+    if (start + mapBytes > size || size - start - mapBytes < tgaMinimumData(h)) return IMAGE_BAD_FILE;
     uint32_t* out = static_cast<uint32_t*>(
         allocZeroed(static_cast<size_t>(h.width) * h.height * 4, "TGA PIXELS"));
     if (!out) return IMAGE_NO_MEMORY;

@@ -23,6 +23,7 @@
 #include "net/msg.h"
 #include "net/scramble_local.h"
 #include "net/socket.h"
+#include "platform/crash.h"
 #include "platform/udp.h"
 
 namespace {
@@ -166,6 +167,7 @@ static void waitForDatagram(GateQuery* q, int32_t ms) {
 }
 
 static void queryThread(GateQuery* q) {
+    plat_CrashThreadStart();
     uint32_t address = gate_Resolve(q->host);
     const Clock::time_point start = Clock::now();
     Clock::time_point lastSend{};

@@ -11,6 +11,7 @@
 #include "net/netsock_local.h"
 #include "net/socket.h"
 #include "engine/bytes.h"
+#include "platform/crash.h"
 
 #include <atomic>
 #include <chrono>
@@ -145,6 +146,7 @@ void reportEntries() {
 }
 
 void enumThread() {
+    plat_CrashThreadStart();
     sendEnumRequests();
     for (int round = 1; !s_enum.stop.load(); ++round) {
         netsock_ForEachDatagram(collectAnswer);
@@ -189,6 +191,7 @@ void takeConnectAnswer(const uint8_t* data, int length, uint32_t address, uint16
 }
 
 void connectThread() {
+    plat_CrashThreadStart();
     while (!s_connect.stop.load()) {
         netsock_ForEachDatagram(takeConnectAnswer, &s_connect.stop);
         if (s_connect.stop.load()) break;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/audio_out.h"
+#include "platform/crash.h"
 
 struct AudioOutDevice {
     SDL_AudioDeviceID id = 0;
@@ -18,6 +19,7 @@ struct AudioOutDevice {
 
 // Copies the ring from the play cursor into the device's stream, wrapping at the ring's end.
 static void SDLCALL sdlFill(void* user, Uint8* stream, int len) {
+    plat_CrashThreadStart();  // the device's thread is SDL's: prepared on its first call
     AudioOutDevice* dev = static_cast<AudioOutDevice*>(user);
     const uint32_t size = dev->ringBytes;
     uint32_t left = static_cast<uint32_t>(len);

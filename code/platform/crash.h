@@ -1,6 +1,10 @@
 // The crash frame: a handler for the fatal processor faults (invalid memory access, illegal
 // instruction, arithmetic fault, trap), run on an alternate stack so that it works after a stack
-// overflow too. Faults are reported with the exception codes the crash report names.
+// overflow too. Faults are reported with the exception codes the crash report names; a fault
+// signal sent by a process (kill) is reported as sent, with its sender.
+//
+// The handler runs inside a signal handler: everything it calls must be async-signal-safe (no
+// allocation, no stdio, no locks).
 #pragma once
 
 #include <cstddef>
@@ -32,6 +36,11 @@ enum : uint32_t {
 // One fault: its code, where it happened and the x86-64 registers at that moment.
 struct PlatCrashInfo {
     uint32_t code = 0;
+    int signal = 0;              // the signal number
+    int sent = 0;                // 1 when another process (kill) or the program itself sent the signal
+    int senderPid = 0;           // sent signals: the sender's process id
+    uint64_t stackLow = 0;       // the faulting thread's stack [stackLow, stackHigh); 0, 0 when unknown
+    uint64_t stackHigh = 0;
     uint64_t address = 0;        // the faulting instruction
     int accessWrite = 0;         // access violations: 1 for a write, 0 for a read
     uint64_t accessAddress = 0;  // access violations: the address touched
@@ -46,6 +55,11 @@ using PlatCrashHandler = void (*)(const PlatCrashInfo* info);
 void plat_CrashInstall(PlatCrashHandler handler);
 // Puts the fault signals back as they were before plat_CrashInstall.
 void plat_CrashRemove();
+// Prepares the calling thread for faults: gives it its own alternate signal stack (so a stack
+// overflow still reports) and records its stack bounds for the report. Every thread the program
+// starts calls it first; later calls on the same thread do nothing, and the stack is released
+// when the thread ends. plat_CrashInstall calls it for the installing thread.
+void plat_CrashThreadStart();
 
 // Copies n bytes from a possibly unmapped address; false (and nothing reliable copied) when any
 // byte cannot be read. Safe to call from the crash handler.

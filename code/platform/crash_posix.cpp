@@ -1,7 +1,9 @@
 #include "platform/crash.h"
 
 #include <link.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -15,14 +17,68 @@ static PlatCrashHandler g_handler = nullptr;
 static struct sigaction g_previous[kSignalCount];
 static bool g_installed = false;
 static uint64_t g_loadBase = 0;
-alignas(16) static char g_altStack[256 * 1024];
+
+// Each prepared thread's alternate signal stack and stack bounds. The bounds are plain values the
+// handler reads; the stack is mapped here, never in the handler, and unmapped at thread end.
+constexpr size_t kAltStackBytes = 128 * 1024;
+
+// Plain data, so reading it in the handler never runs a thread-local initialiser; the stack is
+// released by a separate guard that only plat_CrashThreadStart touches.
+struct ThreadCrashState {
+    void* altStack;
+    uint64_t stackLow;
+    uint64_t stackHigh;
+    bool prepared;
+};
+static thread_local ThreadCrashState t_crash = {nullptr, 0, 0, false};
+
+struct AltStackRelease {
+    ~AltStackRelease() {
+        if (!t_crash.altStack) return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        munmap(t_crash.altStack, kAltStackBytes);
+        t_crash.altStack = nullptr;
+    }
+};
+static thread_local AltStackRelease t_release;
+
+void plat_CrashThreadStart() {
+    if (t_crash.prepared) return;
+    t_crash.prepared = true;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attr, &low, &size) == 0) {
+            t_crash.stackLow = reinterpret_cast<uint64_t>(low);
+            t_crash.stackHigh = t_crash.stackLow + size;
+        }
+        pthread_attr_destroy(&attr);
+    }
+    void* mem = mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED) return;
+    stack_t alt{};
+    alt.ss_sp = mem;
+    alt.ss_size = kAltStackBytes;
+    if (sigaltstack(&alt, nullptr) == 0) {
+        t_crash.altStack = mem;
+        (void)&t_release;  // registers the release at thread end
+    } else {
+        munmap(mem, kAltStackBytes);
+    }
+}
 
 static uint32_t faultCode(int sig, const siginfo_t* si, uint64_t sp) {
     switch (sig) {
     case SIGSEGV: {
+        // Near the stack pointer, or just below the thread's stack (its guard page): an overflow.
         const uint64_t addr = reinterpret_cast<uint64_t>(si->si_addr);
         const uint64_t gap = addr > sp ? addr - sp : sp - addr;
-        return gap < 64 * 1024 ? PLAT_EXC_STACK_OVERFLOW : PLAT_EXC_ACCESS_VIOLATION;
+        const uint64_t low = t_crash.stackLow;
+        const bool belowStack = low && addr < low + 4096 && addr + 64 * 1024 >= low;
+        return gap < 64 * 1024 || belowStack ? PLAT_EXC_STACK_OVERFLOW : PLAT_EXC_ACCESS_VIOLATION;
     }
     case SIGBUS: return si->si_code == BUS_ADRALN ? PLAT_EXC_DATATYPE_MISALIGNMENT : PLAT_EXC_IN_PAGE_ERROR;
     case SIGILL:
@@ -71,8 +127,17 @@ static void onFault(int sig, siginfo_t* si, void* context) {
     PlatCrashInfo info;
     fillRegisters(&info, context);
     info.address = info.rip;
-    info.code = faultCode(sig, si, info.rsp);
-    info.accessAddress = reinterpret_cast<uint64_t>(si->si_addr);
+    info.signal = sig;
+    info.stackLow = t_crash.stackLow;
+    info.stackHigh = t_crash.stackHigh;
+    if (si->si_code <= 0) {
+        // kill, sigqueue, tgkill or raise: no fault happened, and si_addr holds the sender's pid.
+        info.sent = 1;
+        info.senderPid = static_cast<int>(si->si_pid);
+    } else {
+        info.code = faultCode(sig, si, info.rsp);
+        info.accessAddress = reinterpret_cast<uint64_t>(si->si_addr);
+    }
     PlatCrashHandler handler = g_handler;
     plat_CrashRemove();
     if (handler) handler(&info);
@@ -90,11 +155,8 @@ static int findMainImage(dl_phdr_info* info, size_t, void* out) {
 void plat_CrashInstall(PlatCrashHandler handler) {
     dl_iterate_phdr(findMainImage, &g_loadBase);
     g_handler = handler;
+    plat_CrashThreadStart();
     if (g_installed) return;
-    stack_t alt{};
-    alt.ss_sp = g_altStack;
-    alt.ss_size = sizeof g_altStack;
-    sigaltstack(&alt, nullptr);
     struct sigaction sa{};
     sa.sa_sigaction = onFault;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;

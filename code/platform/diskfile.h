@@ -6,6 +6,10 @@
 
 // Opens an existing file for reading; handle or -1.
 int plat_FileOpenRead(const char* path);
+// A read-only handle on `size` bytes in memory (kept by the caller until the handle is closed):
+// reads and seeks behave as on a disk file of those bytes, writes fail. -1 for a negative size,
+// null data with a non-zero size, or when 64 memory handles are already open.
+int plat_FileOpenMemory(const void* data, int32_t size);
 // Creates (or truncates) a file for reading and writing; handle or -1.
 int plat_FileCreate(const char* path);
 // Reads up to count bytes, retrying short reads until the end of the file; bytes read or -1.

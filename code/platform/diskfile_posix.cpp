@@ -1,9 +1,50 @@
 #include "platform/diskfile.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// Memory handles are numbered from kMemoryBase up, far above any descriptor the system hands out.
+constexpr int kMemoryBase = 1 << 28;
+constexpr int kMemorySlots = 64;
+
+struct MemoryFile {
+    const uint8_t* data = nullptr;
+    int64_t size = 0;
+    int64_t position = 0;
+    bool open = false;
+};
+std::mutex g_memoryLock;
+MemoryFile g_memory[kMemorySlots];
+
+// The open memory file of a handle, or null for any other handle (lock held).
+MemoryFile* memoryFile(int handle) {
+    if (handle < kMemoryBase || handle >= kMemoryBase + kMemorySlots) return nullptr;
+    MemoryFile& m = g_memory[handle - kMemoryBase];
+    return m.open ? &m : nullptr;
+}
+
+bool isMemoryHandle(int handle) { return handle >= kMemoryBase && handle < kMemoryBase + kMemorySlots; }
+
+}  // namespace
+
+int plat_FileOpenMemory(const void* data, int32_t size) {
+    if (size < 0 || (size > 0 && !data)) return -1;
+    std::lock_guard<std::mutex> hold(g_memoryLock);
+    for (int i = 0; i < kMemorySlots; ++i)
+        if (!g_memory[i].open) {
+            g_memory[i] = MemoryFile{static_cast<const uint8_t*>(data), size, 0, true};
+            return kMemoryBase + i;
+        }
+    return -1;
+}
 
 // Folders open for reading on this system but are not files.
 int plat_FileOpenRead(const char* path) {
@@ -22,6 +63,15 @@ int plat_FileCreate(const char* path) {
 
 int32_t plat_FileRead(int handle, void* buffer, int32_t count) {
     if (count < 0 || (count > 0 && !buffer)) return -1;
+    if (isMemoryHandle(handle)) {
+        std::lock_guard<std::mutex> hold(g_memoryLock);
+        MemoryFile* m = memoryFile(handle);
+        if (!m) return -1;
+        const int64_t n = std::clamp<int64_t>(m->size - m->position, 0, count);
+        if (n > 0) std::memcpy(buffer, m->data + m->position, static_cast<size_t>(n));
+        m->position += n;
+        return static_cast<int32_t>(n);
+    }
     char* dst = static_cast<char*>(buffer);
     int32_t done = 0;
     while (done < count) {
@@ -35,7 +85,7 @@ int32_t plat_FileRead(int handle, void* buffer, int32_t count) {
 }
 
 int32_t plat_FileWrite(int handle, const void* buffer, int32_t count) {
-    if (count < 0 || (count > 0 && !buffer)) return -1;
+    if (count < 0 || (count > 0 && !buffer) || isMemoryHandle(handle)) return -1;
     const char* src = static_cast<const char*>(buffer);
     int32_t done = 0;
     while (done < count) {
@@ -50,8 +100,26 @@ int32_t plat_FileWrite(int handle, const void* buffer, int32_t count) {
 int64_t plat_FileSeek(int handle, int64_t offset, int origin) {
     static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (origin < 0 || origin > 2) return -1;
+    if (isMemoryHandle(handle)) {
+        std::lock_guard<std::mutex> hold(g_memoryLock);
+        MemoryFile* m = memoryFile(handle);
+        if (!m) return -1;
+        const int64_t from = origin == 0 ? 0 : origin == 1 ? m->position : m->size;
+        if ((offset > 0 && from > INT64_MAX - offset) || from + offset < 0) return -1;
+        m->position = from + offset;  // past the end is allowed; reads there give nothing
+        return m->position;
+    }
     off_t pos = ::lseek(handle, static_cast<off_t>(offset), whence[origin]);
     return pos < 0 ? -1 : static_cast<int64_t>(pos);
 }
 
-int plat_FileClose(int handle) { return ::close(handle) == 0 ? 0 : -1; }
+int plat_FileClose(int handle) {
+    if (isMemoryHandle(handle)) {
+        std::lock_guard<std::mutex> hold(g_memoryLock);
+        MemoryFile* m = memoryFile(handle);
+        if (!m) return -1;
+        *m = MemoryFile{};
+        return 0;
+    }
+    return ::close(handle) == 0 ? 0 : -1;
+}

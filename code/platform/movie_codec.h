@@ -31,6 +31,9 @@ enum : uint32_t {
 // Opens a movie file (a host path); none when the file is missing or is not a movie the decoder
 // can play, or without memory.
 PlatMovie* plat_MovieOpen(const char* path);
+// The same on a handle already open for reading (plat_FileOpenRead or plat_FileOpenMemory); the
+// movie owns it from now on, and it is closed when the open fails.
+PlatMovie* plat_MovieOpenFile(int file);
 void plat_MovieClose(PlatMovie* movie);
 // True while it is too early to show the current frame. The first call starts the movie's clock;
 // frame n is due (n - 1) frame periods after it. `nowMs` is any millisecond clock.

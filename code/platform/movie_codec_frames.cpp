@@ -85,8 +85,9 @@ uint32_t plat_MovieSurfaceBytes(uint32_t surfaceType) {
     }
 }
 
-PlatMovie* plat_MovieOpen(const char* path) {
-    const int file = path ? plat_FileOpenRead(path) : -1;
+PlatMovie* plat_MovieOpen(const char* path) { return plat_MovieOpenFile(path ? plat_FileOpenRead(path) : -1); }
+
+PlatMovie* plat_MovieOpenFile(int file) {
     if (file < 0) return nullptr;
     auto* m = new (std::nothrow) FrameMovie;
     if (m && readHeader(file, m)) m->pixels.reset(new (std::nothrow) uint8_t[m->frameBytes]);

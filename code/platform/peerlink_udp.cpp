@@ -30,6 +30,7 @@
 // older duplicate) and drops later ones, which the sender resends until acknowledged, so each
 // arrives once and in order.
 #include "platform/peerlink.h"
+#include "platform/crash.h"
 #include "platform/platform.h"
 #include "platform/udp.h"
 
@@ -772,6 +773,7 @@ void service(PeerSession* s) {
 }
 
 void workerLoop(PeerSession* s) {
+    plat_CrashThreadStart();
     while (!s->stop.load()) {
         {
             std::lock_guard<std::mutex> hold(s->lock);

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/crash.h"
+
 struct PlatTimer {
     std::mutex lock;
     std::condition_variable wake;
@@ -14,6 +16,7 @@ struct PlatTimer {
 };
 
 static void timerThread(PlatTimer* t, unsigned periodMs, PlatTimerFn fn, void* user) {
+    plat_CrashThreadStart();
     const auto period = std::chrono::milliseconds(periodMs);
     auto due = std::chrono::steady_clock::now() + period;
     std::unique_lock<std::mutex> hold(t->lock);

@@ -622,6 +622,7 @@ int WinMain(const char* cmdLine) {
     sys_State.dumpEnabled = 1;
     sys_State.timerPeriod = 33;
     sys_StartTimer();
+    sys_CrashPrepare();
     plat_CrashInstall(sys_ExceptionFilter);
     std::string line = main_GetCommandLine();
     main_GameMain(line.data());

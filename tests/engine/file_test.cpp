@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "engine/mem.h"
 #include "engine/pff.h"
@@ -67,6 +68,45 @@ TEST_F(Files, LookupOrderFollowsLooseFirstAndSlots) {
         EXPECT_EQ(c.content == "<null>", file_State.notFound) << c.name;
     }
     EXPECT_EQ(1, file_SetLooseFirst(0));
+}
+
+// A memory file stands where a disk file of its name would: found before the disk, in any letter
+// case and separator, by every whole-file, block and current-file call and by pack opening; gone
+// once removed; never searched when the disk is not.
+TEST_F(Files, MemoryFilesStandInForDiskFiles) {
+    testutil::writeFile("data.txt", "on disk");
+    const std::string bytes = "in memory";
+    std::vector<uint8_t> packBytes = fixtures::pff_Build({{"inner.txt", bytesOf("packed")}});
+    ASSERT_TRUE(file_SetMemoryFile("Dir\\DATA.txt", bytes.data(), int32_t(bytes.size())));
+    ASSERT_TRUE(file_SetMemoryFile("mem.pff", packBytes.data(), int32_t(packBytes.size())));
+    EXPECT_FALSE(file_SetMemoryFile("bad", bytes.data(), -1));
+    EXPECT_EQ("in memory", loadText("dir/data.TXT"));
+    EXPECT_EQ("on disk", loadText("data.txt"));  // another name: the disk
+    char buf[8] = {};
+    EXPECT_EQ(3, file_RawLoadBlockEx("dir\\data.txt", buf, 6, 8));  // three bytes left from 6
+    EXPECT_EQ("ory", std::string(buf, 3));
+    EXPECT_EQ(-1, file_RawLoadBlockEx("dir\\data.txt", buf, -1, 1));
+    ASSERT_GE(file_OpenEx("DIR/DATA.TXT"), 0);
+    EXPECT_EQ(9, file_SeekEx(0, 2));
+    EXPECT_EQ(0, file_ReadEx(buf, 4));  // at the end
+    EXPECT_EQ(2, file_SeekEx(2, 0));
+    EXPECT_EQ(4, file_ReadEx(buf, 4));
+    EXPECT_EQ(" mem", std::string(buf, 4));
+    EXPECT_EQ(-1, file_Write("x", 1));  // read-only
+    file_Close();
+    PffArchive* a = pff_Open("MEM.PFF");
+    ASSERT_NE(nullptr, a);
+    packs.push_back(a);
+    file_MountArchive(0, a);
+    EXPECT_EQ("packed", loadText("inner.txt"));
+    EXPECT_EQ("<null>", loadText("dir/data.txt"));  // archives only: memory files are not asked either
+    file_MountArchive(0, nullptr);
+    EXPECT_TRUE(file_SetMemoryFile("dir/data.txt", nullptr, 0));
+    EXPECT_EQ("<null>", loadText("dir/data.txt"));
+    EXPECT_TRUE(file_SetMemoryFile("mem.pff", nullptr, 0));
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(file_SetMemoryFile(("m" + std::to_string(i)).c_str(), "", 0)) << i;
+    EXPECT_FALSE(file_SetMemoryFile("ninth", "", 0));  // eight names at most
+    for (int i = 0; i < 8; ++i) file_SetMemoryFile(("m" + std::to_string(i)).c_str(), nullptr, 0);
 }
 
 TEST_F(Files, MountingCountsNonEmptySlots) {

@@ -95,8 +95,73 @@ TEST(MusicScriptOps, VariablesLocalsAndCopiesStayInTheDataBlock) {
     music_SetScriptVar(11, 255);
     music_SetScriptVar(12, 0x100);
     ASSERT_EQ(MUSIC_SLICE_DONE, music_RunSlice());
-    const int32_t want[16] = {-2, 11, 11, 33, 22, 33, 4, 64 + 8, 8, 0, 0, 0, 0x1FF, 1, 255, 33};
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(want[i], var(i)) << "var " << i;
+    const int32_t want[16] = {-2, 11, 11, 33, 22, 33, music_MakeAddress(MUSIC_REGION_VARS, 4),
+                              music_MakeAddress(MUSIC_REGION_LOCALS, 8), 0, 0, 0, 0, 0x1FF, 1, 255, 33};
+    for (int i = 0; i < 16; ++i) {
+        if (i == 8) continue;
+        EXPECT_EQ(want[i], var(i)) << "var " << i;
+    }
+    EXPECT_EQ(MUSIC_REGION_SCRIPT, uint32_t(var(8)) >> MUSIC_ADDRESS_TAG_SHIFT);
+}
+
+// One address space: a constant of the script reached through the pointer table (7) is copied
+// into the variables (10) and the locals (11); the instance (12) and variable (5) addresses copy
+// too. Copies leaving their region and writes into the script image are refused.
+TEST(MusicScriptOps, CopiesReachEveryAddressRegion) {
+    ScriptCode c;
+    c.push(0);                                  // held, so the slice runs to the end
+    c.op(7).u8(0).op(10).u8(8).u8(4);           // var 2 = the constant
+    c.op(7).u8(0).op(11).u8(4).u8(4);           // local 1 = the constant
+    c.op(6).u8(4).u8(0).op(10).u8(12).u8(4);    // var 3 = local 1
+    c.push(77).op(8).u8(0);                     // var 0 = 77
+    c.op(12).op(10).u8(16).u8(4);               // var 4 = the instance's first word (var 0)
+    c.op(7).u8(1).op(10).u8(20).u8(8);          // vars 5, 6 = both constant words
+    c.op(15).op(58);
+    c.label("const").u32(0xC0FFEE42).u32(0x01020304);
+    fixtures::ScriptBlockSpec b = block(c);
+    b.pointers = {0, 0};  // the table's size moves the code base
+    const uint32_t constant = fixtures::scriptCodeBase(b) + uint32_t(c.at("const"));
+    b.pointers = {constant, constant};
+    ASSERT_TRUE(load(fixtures::scriptFile({{b}, {}})));
+    music_BeginScript("kqvmusic");
+    ASSERT_EQ(MUSIC_SLICE_DONE, music_RunSlice());
+    const int32_t* v2 = music_ScriptVarAddress(2);
+    ASSERT_NE(nullptr, v2);
+    EXPECT_EQ(int32_t(0xC0FFEE42), get_i32le(v2));
+    EXPECT_EQ(int32_t(0xC0FFEE42), var(3));
+    EXPECT_EQ(77, var(4));
+    EXPECT_EQ(int32_t(0xC0FFEE42), var(5));
+    EXPECT_EQ(0x01020304, var(6));
+    const uint8_t* local1 = music_ScriptData(music_MakeAddress(MUSIC_REGION_LOCALS, 4), 4);
+    ASSERT_NE(nullptr, local1);
+    EXPECT_EQ(int32_t(0xC0FFEE42), get_i32le(local1));
+    // The host sees the same regions: the image reads but never writes, each range stays inside.
+    const int32_t image = music_MakeAddress(MUSIC_REGION_SCRIPT, 0);
+    EXPECT_EQ(nullptr, music_ScriptData(image, 4));
+    ASSERT_NE(nullptr, music_ScriptConstData(image, 4));
+    EXPECT_EQ(0, std::memcmp(music_ScriptConstData(image, 4), "SCR0", 4));
+    EXPECT_EQ(nullptr, music_ScriptData(music_MakeAddress(MUSIC_REGION_VARS, 60), 8));
+    EXPECT_NE(nullptr, music_ScriptData(music_MakeAddress(MUSIC_REGION_INSTANCE, 60), 8));
+    EXPECT_EQ(nullptr, music_ScriptData(music_MakeAddress(MUSIC_REGION_INSTANCE, 124), 8));
+    EXPECT_EQ(nullptr, music_ScriptData(0, 4));
+
+    struct Refused {
+        const char* what;
+        ScriptCode code;
+    };
+    std::vector<Refused> refused;
+    refused.push_back({"variable copy running into the locals",
+                       ScriptCode().op(5).u8(60).u8(0).op(10).u8(0).u8(8)});
+    refused.push_back({"copy into the variables past their end", ScriptCode().op(12).op(10).u8(60).u8(8)});
+    refused.push_back({"untagged address", ScriptCode().push(4).op(10).u8(0).u8(4)});
+    refused.push_back({"unknown region", ScriptCode().push(music_MakeAddress(7, 0)).op(10).u8(0).u8(4)});
+    refused.push_back({"image copy past its end", ScriptCode().push(music_MakeAddress(MUSIC_REGION_SCRIPT,
+                                                                                        0x0FFFFFFC)).op(11).u8(0).u8(8)});
+    for (const Refused& k : refused) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(begin(k.code));
+        EXPECT_EQ(MUSIC_SLICE_FAULT, music_RunSlice());
+    }
 }
 
 TEST(MusicScriptFlow, JumpsCallsAndReturns) {
@@ -357,7 +422,7 @@ TEST(MusicScriptSave, RecordLayoutAndRestore) {
     EXPECT_EQ(4, var(0));
     ASSERT_EQ(1, music_RestoreScriptState(rec));
     EXPECT_EQ(99, var(0));
-    EXPECT_EQ(0, get_i32le(music_ScriptData(64, 4)));  // the first local
+    EXPECT_EQ(0, get_i32le(music_ScriptData(music_MakeAddress(MUSIC_REGION_LOCALS, 0), 4)));
     EXPECT_EQ(5, music_ScriptState());
     EXPECT_EQ(codeBase(), music_ScriptPosition());
 

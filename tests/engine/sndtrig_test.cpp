@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,73 @@ TEST_F(SndTrig, LookupsAndThreeLayersOnAnIdleMixer) {
     }
     EXPECT_EQ(3, sndtrig_PlaySetByName("door_open", &params_, &bank_));
     EXPECT_EQ(0, sndtrig_PlaySetByName("nothing", &params_, &bank_));
+}
+
+// Freeing a bank stops whatever still plays, loops or waits in a queue with its samples, first
+// on an idle mixer (where each effect shows), then while the timer thread mixes (run under the
+// sanitizers: a mix reading a freed sample is reported).
+TEST_F(SndTrig, FreeingABankStopsItsSoundsFirst) {
+    SndTrigBankSpec layout = threeSounds();
+    SndTrigSetSpec set{"Door_Open", 0x10000, 0, 500, 0, {layer(6, 1), layer(6, 1), layer(6, 1)}};
+    set.layers[1].members[0].sound = 1;
+    set.layers[2].members[0].sound = 2;
+    layout.sets = {set};
+    ASSERT_EQ(1, load(layout));
+    ASSERT_EQ(3, sndtrig_PlaySetByName("door_open", &params_, &bank_));
+    ChannelHandle played[3];
+    for (int i = 0; i < 3; ++i) played[i] = sndtrig_Played()[i].handle;
+    const ChannelHandle looped = audio_PlayLooped(bank_.sounds[0].sample, 0, 255, 0, 0x10000, 8);
+    Aud1Sound* own = soundtest::dcSound(500, 4);
+    const ChannelHandle ownHandle = audio_Play(3, own, 0, 255, 0, 0x10000);
+    ASSERT_TRUE(audio_QueueSound(3, bank_.sounds[1].sample, soundtest::regs(0, 200)));
+    ASSERT_TRUE(audio_QueueSound(3, own, soundtest::regs(0, 100)));
+    sndtrig_Free(&bank_);
+    for (ChannelHandle h : played) EXPECT_EQ(-1, audio_CheckHandle(h));
+    EXPECT_EQ(-1, audio_CheckHandle(looped));
+    EXPECT_EQ(3, audio_CheckHandle(ownHandle));  // the channel's own sound plays on
+    EXPECT_EQ(nullptr, sndtrig_Played()[0].sample);
+    // The bank's queued sound is dropped: after the first sound the channel plays the second of
+    // its own at volume 100, then falls silent.
+    soundtest::mix(12);
+    int32_t gains[8];
+    audio_ChannelGains(3, gains);
+    int32_t quieter[8];
+    {
+        Aud1Sound* probe = soundtest::dcSound(500, 4);
+        audio_Play(4, probe, 0, 100, 0, 0x10000);
+        audio_ChannelGains(4, quieter);
+        audio_StopChannelNow(4);
+        mem_Free(probe);
+    }
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(quieter[i], gains[i]) << "gain " << i;
+    audio_StopAll();
+    mem_Free(own);
+
+    ASSERT_EQ(1, load(layout));
+    std::atomic<bool> stop{false};
+    std::thread timer([&] {
+        std::vector<uint8_t> buf(4 * 128);
+        while (!stop) {
+            audio_TimerRefill();
+            audio_Mix(buf.data(), static_cast<uint32_t>(buf.size()));
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        if (i && sndtrig_Load("test.bnk", &bank_) != 1) {
+            ADD_FAILURE() << "reload " << i;
+            break;
+        }
+        sndtrig_PlaySetByName("door_open", &params_, &bank_);
+        audio_PlayLooped(bank_.sounds[i % 3].sample, i & 255, 200, 0, 0x8000 + 64 * i, 5 + i % 3);
+        audio_QueueSound(3, bank_.sounds[(i + 1) % 3].sample, soundtest::regs(0, 200));
+        if (i % 2) {
+            sndtrig_UnloadSamples(&bank_);
+            EXPECT_EQ(3, sndtrig_PlaySetByName("door_open", &params_, &bank_));
+        }
+        sndtrig_Free(&bank_);
+    }
+    stop = true;
+    timer.join();
 }
 
 TEST_F(SndTrig, ViewCategoriesFollowTheMask) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "engine/sys.h"
 #include "scratch.h"
@@ -67,7 +68,11 @@ TEST(MapFile, ParsesModuleAndSymbolLines) {
         {0x1ABC + 0x4000, nullptr},  // 0x4000 or more past the nearest symbol
         {0x10000, "last"},
     };
+    // The index prepared for the crash handler answers the same, by a binary search.
+    ASSERT_EQ(1, sys_CrashPrepareMap("prog.map", kMap));
     for (const auto& l : lookups) {
+        const MapSymbol* prepared = sys_CrashFindSymbol(l.address);
+        EXPECT_EQ(l.symbol ? std::string(l.symbol) : "", prepared ? std::string(prepared->name) : "") << std::hex << l.address;
         const MapSymbol* found = sys_MapFind(t, l.address);
         if (l.symbol) {
             ASSERT_NE(nullptr, found) << std::hex << l.address;
@@ -77,6 +82,8 @@ TEST(MapFile, ParsesModuleAndSymbolLines) {
         }
     }
     sys_MapFree(t);
+    sys_CrashPrepareMap(nullptr, nullptr);
+    EXPECT_EQ(nullptr, sys_CrashFindSymbol(0x1000));
 }
 
 TEST(MapFile, EmptyAndHeadingOnlyTextsGiveEmptyTables) {
@@ -235,14 +242,18 @@ __attribute__((noinline)) int crashingCaller(int value) {
     return r * 3;
 }
 
-TEST_F(CrashReport, RealFaultWritesSysdumpWithNamedFrames) {
-    // The symbol map of this test program, where the stack walk looks for it.
+// The symbol map of this test program, where the stack walk looks for it; its path.
+std::string writeSymbolMap() {
     char exe[1024];
-    ASSERT_TRUE(plat_ProgramPath(exe, sizeof exe));
+    if (!plat_ProgramPath(exe, sizeof exe)) return "";
     const std::string map = std::string(exe) + ".map";
     const std::string cmd = "sh '" + testutil::sourceDir() + "/tools/make_symbol_map.sh' '" + exe + "' '" + map + "'";
-    ASSERT_EQ(0, std::system(cmd.c_str()));
+    return std::system(cmd.c_str()) == 0 ? map : "";
+}
 
+// Prepares the crash frame in a forked child as start-up does, then runs `body` (which crashes).
+template <typename Body>
+pid_t crashChild(Body body) {
     const pid_t pid = fork();
     if (pid == 0) {
         int base = 0;
@@ -250,12 +261,33 @@ TEST_F(CrashReport, RealFaultWritesSysdumpWithNamedFrames) {
         sys_StackTraceOn = 1;
         sys_SetDumpFile("SYSDUMP.TXT");
         sys_EnableDump(1);
+        sys_CrashPrepare();
         plat_CrashInstall(sys_ExceptionFilter);
-        const int r = crashingCaller(5);
-        _exit(r);  // not reached
+        body();
+        _exit(99);  // not reached
     }
+    return pid;
+}
+
+int waitFor(pid_t pid) {
     int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    return waitpid(pid, &status, 0) == pid ? status : -1;
+}
+
+// The words of the report's stack dump ("Stack:" up to the blank line).
+size_t dumpedWords(const std::string& text) {
+    const size_t from = text.find("\n\nStack:");
+    const size_t to = text.find("\n\n", from + 8);
+    if (from == std::string::npos || to == std::string::npos) return 0;
+    size_t words = 0;
+    for (size_t i = from + 8; i < to; ++i) words += text[i] == ' ';
+    return words;
+}
+
+TEST_F(CrashReport, RealFaultWritesSysdumpWithNamedFrames) {
+    const std::string map = writeSymbolMap();
+    ASSERT_FALSE(map.empty());
+    const int status = waitFor(crashChild([] { _exit(crashingCaller(5)); }));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
     const std::string text = testutil::readText("SYSDUMP.TXT");
     EXPECT_NE(std::string::npos, text.find("has caused an access violation exception at ")) << text;
@@ -267,6 +299,86 @@ TEST_F(CrashReport, RealFaultWritesSysdumpWithNamedFrames) {
     ASSERT_NE(std::string::npos, stack);
     EXPECT_NE(std::string::npos, text.find("crashingCaller(int)", stack)) << text.substr(stack, 2000);
     std::remove(map.c_str());
+}
+
+// A fault on a thread of its own: the dump and the walk cover that thread's stack only (a few
+// words up to its end), never the way up to the main thread's entry.
+TEST_F(CrashReport, FaultOnAThreadDumpsItsOwnStack) {
+    const std::string map = writeSymbolMap();
+    ASSERT_FALSE(map.empty());
+    const int status = waitFor(crashChild([] {
+        std::thread worker([] {
+            plat_CrashThreadStart();
+            crashingCaller(7);
+        });
+        worker.join();
+    }));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    const std::string text = testutil::readText("SYSDUMP.TXT");
+    EXPECT_NE(std::string::npos, text.find("has caused an access violation exception at ")) << text.substr(0, 400);
+    const size_t words = dumpedWords(text);
+    EXPECT_GT(words, 4u);
+    EXPECT_LE(words, 4096u);  // a thread's frames up to its stack's end (or the cap), never megabytes
+    EXPECT_LT(text.size(), 160u * 1024u);
+    const size_t stack = text.find("\nStack:\n", text.find("EIP = $"));
+    ASSERT_NE(std::string::npos, stack) << text.substr(0, 4000);
+    EXPECT_NE(std::string::npos, text.find("crashingCaller(int)", stack));
+    EXPECT_EQ(std::string::npos, text.find("STACK ERROR"));  // ended at the stack's end, not at a hole
+    std::remove(map.c_str());
+}
+
+// kill -SEGV from another process: reported as a signal sent by that process, not as a fault.
+TEST_F(CrashReport, SignalSentByAnotherProcessIsReportedAsSent) {
+    int ready[2], never[2];
+    ASSERT_EQ(0, pipe(ready));
+    ASSERT_EQ(0, pipe(never));
+    const pid_t pid = crashChild([&] {
+        close(ready[0]);
+        close(never[1]);
+        (void)!write(ready[1], "r", 1);
+        char c;
+        (void)!read(never[0], &c, 1);  // blocks until the signal arrives
+    });
+    close(ready[1]);
+    close(never[0]);
+    char c = 0;
+    ASSERT_EQ(1, read(ready[0], &c, 1));
+    ASSERT_EQ(0, kill(pid, SIGSEGV));
+    const int status = waitFor(pid);
+    close(ready[0]);
+    close(never[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    const std::string text = testutil::readText("SYSDUMP.TXT");
+    const std::string sent = "This program received signal " + std::to_string(SIGSEGV) + " sent by process " +
+                             std::to_string(getpid()) + " while at ";
+    EXPECT_NE(std::string::npos, text.find(sent)) << text.substr(0, 400);
+    EXPECT_EQ(std::string::npos, text.find("access violation"));
+    EXPECT_EQ(std::string::npos, text.find("Attempting to"));
+}
+
+volatile int g_stopRecursion = 0;
+
+__attribute__((noinline)) int recurseForever(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (g_stopRecursion) return frame[0];
+    return recurseForever(depth + 1) + frame[0];
+}
+
+// A stack overflow on a thread still reports, from that thread's own alternate stack.
+TEST_F(CrashReport, StackOverflowOnAThreadReports) {
+    const int status = waitFor(crashChild([] {
+        std::thread worker([] {
+            plat_CrashThreadStart();
+            recurseForever(0);
+        });
+        worker.join();
+    }));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    const std::string text = testutil::readText("SYSDUMP.TXT");
+    EXPECT_NE(std::string::npos, text.find("has caused a stack overflow exception at ")) << text.substr(0, 400);
+    EXPECT_LE(dumpedWords(text), 4096u);  // a whole thread stack of frames: never past the cap
+    EXPECT_LT(text.size(), 160u * 1024u);
 }
 
 }  // namespace

@@ -170,6 +170,40 @@ TEST(Timer, TicksOnlyWhileTheWindowIsActive) {
     EXPECT_EQ(0, sys_Timer.running);
 }
 
+// The tick period against the clock: the set period (33 ms), 25 ms when none is set, and the
+// counter advancing by the tick step. A tick never comes early (the timer waits for each due
+// time), so 30 ticks take at least 30 periods; a wrong period shows as several ticks' worth.
+TEST(Timer, TicksFollowThePeriodAgainstTheClock) {
+    struct Case {
+        int32_t period, step, wantMs;
+    };
+    const Case cases[] = {{33, 1, 33}, {0, 2, 25}};
+    constexpr int kTicks = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.period);
+        sys_State = SysState{};
+        sys_State.timerPeriod = c.period;
+        sys_State.active = 1;
+        sys_Timer = TimerState{};
+        sys_Timer.tickStep = c.step;
+        const auto start = std::chrono::steady_clock::now();
+        sys_StartTimer();
+        const auto until = start + std::chrono::seconds(10);
+        while (sys_GetTickCounter() < kTicks * c.step && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        sys_StopTimer();
+        const int32_t ticks = sys_GetTickCounter();
+        EXPECT_EQ(0, ticks % c.step);
+        EXPECT_GE(ticks, kTicks * c.step);
+        EXPECT_GE(elapsedMs, kTicks * c.wantMs - 1.0);
+        // A 33 ms timer where 25 ms is due would need 240 ms more: far past scheduling noise.
+        EXPECT_LT(elapsedMs, kTicks * c.wantMs + 200.0);
+    }
+    sys_State = SysState{};
+    sys_Timer = TimerState{};
+}
+
 TEST(Cursor, CountedShowAndHide) {
     sys_ForceShowCursor();
     const int base = sys_CursorCount();

@@ -2,6 +2,7 @@
 // lines each drawing call hands the graphics layer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -62,6 +63,25 @@ protected:
     }
     Canvas2D canvas{100, 80, 10, 10, 60, 50};
 };
+
+// A fresh process where nobody filled the sine table: a circle's outline is still its 41 lines.
+class CircleFirstUse : public gfxtest::LayerTest {};
+
+TEST_F(CircleFirstUse, OutlineNeedsNoStartUp) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child runs only this test
+    auto drawsOfACircle = [this] {
+        Start(GFX_BACKEND_NULL);
+        ghw_BeginScene();
+        const Canvas2D canvas{100, 80, 10, 10, 60, 50};
+        const Circle2D wide{30, 30, 0, 10, 0xFFFFFFFF, 0};
+        ClearCalls();
+        draw2d_Circle(&canvas, &wide);
+        int draws = 0;
+        for (const GfxCall& c : Calls()) draws += c.op == GFXCALL_DRAW;
+        return draws;
+    };
+    EXPECT_EXIT(std::_Exit(drawsOfACircle()), testing::ExitedWithCode(41), "");
+}
 
 TEST_F(CanvasDraws, EachShapeIsItsLines) {
     const Canvas2D* cv = &canvas;

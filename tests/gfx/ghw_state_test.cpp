@@ -167,6 +167,15 @@ TEST_F(GhwState, TexGenModes) {
     ghw_SetTexGen(2, 1, &m);
     EXPECT_EQ(1, Count(GFXCALL_TRANSFORM));
     EXPECT_EQ(-1, ghw_SetTexGen(4, 2, nullptr));
+    // The cache keeps the whole mode: 256 + 3 is not 3, so 3 after it is written.
+    ghw_SetTexGen(2, 256 + 3, nullptr);
+    Clear();
+    ghw_SetTexGen(2, 3, nullptr);
+    ASSERT_EQ(2u, Calls().size());
+    EXPECT_EQ(1, WrittenStage(2, GFXTSS_TEXCOORDINDEX));
+    Clear();
+    ghw_SetTexGen(2, 256 + 3, nullptr);
+    EXPECT_EQ(2, WrittenStage(2, GFXTSS_TEXCOORDINDEX));
 }
 
 // ---- permutations

@@ -433,3 +433,27 @@ TEST(ImageDds, ReadDdsGivesLevelZero) {
     EXPECT_EQ(nullptr, rec.pixels);
     image_Free(&rec);
 }
+
+// The PNG and JPEG seed writers make files the decoders read exactly: PNG pixels as written,
+// the flat JPEG a mid-grey picture of its size.
+TEST(ImageSeedWriters, PngAndFlatJpegDecode) {
+    const std::vector<uint8_t> rgba = fixtures::noiseBytes(3 * 2 * 4, 9);
+    const std::vector<uint8_t> png = fixtures::makePngRgba(3, 2, rgba);
+    DecodedImage dec;
+    ASSERT_EQ(IMAGE_OK, image_DecodeFile(&dec, png.data(), png.size(), 0));
+    ASSERT_EQ(3, dec.width);
+    ASSERT_EQ(2, dec.height);
+    for (size_t i = 0; i < 6; ++i) {
+        const uint8_t* p = &rgba[i * 4];
+        EXPECT_EQ(uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2], dec.pixels[i]) << i;
+    }
+    image_FreeDecoded(&dec);
+    for (int components : {1, 3}) {
+        const std::vector<uint8_t> jpeg = fixtures::makeFlatJpeg(16, 8, components);
+        ASSERT_EQ(IMAGE_OK, image_DecodeFile(&dec, jpeg.data(), jpeg.size(), 0)) << components;
+        EXPECT_EQ(16, dec.width);
+        EXPECT_EQ(8, dec.height);
+        for (int i = 0; i < 16 * 8; ++i) EXPECT_EQ(0xFF808080u, dec.pixels[i]) << components << " at " << i;
+        image_FreeDecoded(&dec);
+    }
+}

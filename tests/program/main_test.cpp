@@ -10,13 +10,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/scramble.h"
+#include "engine/path.h"
+#include "engine/pff.h"
 #include "engine/sys.h"
 #include "engine/text.h"
 #include "font_writer.h"
@@ -231,25 +235,52 @@ TEST(EarlyError, ShowsTheLineOrSaysWhatIsMissing) {
     }
 }
 
+// Each pack is looked for under its bare name, then under "MOD\", then in the asset folder, and
+// lands in the archive slot of its list position (0 the mod, then exp4 .. exp1, localres,
+// resource). Files are placed on disk; each slot is checked for the path that was mounted.
 TEST(PackFiles, OpensTheListAndReportsWhenNoneOpened) {
     ASSERT_EQ(0, mem_InitSys());  // pack records live in "SYSMEM"
+    const char* kAsset = "D:\\kqamr";  // the drive stands for the asset root below
     struct Case {
-        std::vector<std::string> files;
+        const char* what;
+        std::vector<std::string> files;  // host paths, relative to the scratch folder
         const char* mod;
+        std::vector<std::string> slots;  // the path mounted in archive slots 0..6, "" for none
         int result;
     } cases[] = {
-        {{}, "", 1},
-        {{"resource.pff"}, "", 0},
-        {{"ctf.pff"}, "ctf.pff", 0},
-        {{"other.pff"}, "", 1},
+        {"nothing anywhere", {}, "", {"", "", "", "", "", "", ""}, 1},
+        {"bare names", {"resource.pff", "exp4.pff"}, "", {"", "exp4.pff", "", "", "", "", "resource.pff"}, 0},
+        {"the mod first, from MOD", {"MOD/ctf.pff", "MOD/exp1.pff"}, "ctf.pff",
+         {"MOD\\ctf.pff", "", "", "", "MOD\\exp1.pff", "", ""}, 0},
+        {"the asset folder last", {"root/kqamr/localres.pff", "root/kqamr/exp3.pff", "exp2.pff"}, "",
+         {"", "", "D:\\kqamr\\exp3.pff", "exp2.pff", "", "D:\\kqamr\\localres.pff", ""}, 0},
+        {"bare before MOD before the asset folder",
+         {"exp4.pff", "MOD/exp4.pff", "root/kqamr/exp4.pff", "MOD/exp3.pff", "root/kqamr/exp3.pff"}, "",
+         {"", "exp4.pff", "MOD\\exp3.pff", "", "", "", ""}, 0},
+        {"other names open nothing", {"other.pff", "MOD/other.pff"}, "", {"", "", "", "", "", "", ""}, 1},
+        {"a mod name not on disk", {"resource.pff"}, "gone.pff", {"", "", "", "", "", "", "resource.pff"}, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         testutil::ScratchDir dir;
-        for (const std::string& f : c.files) fixtures::pff_WriteFile(f, {});
+        path_SetAssetRoot((dir.path() + "/root").c_str());
+        path_ForgetCache();
+        for (const std::string& f : c.files) {
+            const size_t slash = f.rfind('/');
+            if (slash != std::string::npos) std::filesystem::create_directories(f.substr(0, slash));
+            ASSERT_TRUE(fixtures::pff_WriteFile(f, {{"who.txt", {1}}}));
+        }
         snprintf(main_PackList[0], sizeof main_PackList[0], "%s", c.mod);
-        EXPECT_EQ(c.result, main_OpenPackFiles("\\kqamr"));
+        EXPECT_EQ(c.result, main_OpenPackFiles(kAsset));
+        for (int i = 0; i < 7; ++i) {
+            const PffArchive* a = file_GetArchive(i);
+            EXPECT_EQ(c.slots[size_t(i)], a ? std::string(a->path) : std::string()) << "slot " << i;
+        }
         main_Shutdown();  // closes what opened
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(nullptr, file_GetArchive(i)) << "slot " << i << " after the shutdown";
     }
+    path_SetAssetRoot("");
+    path_ForgetCache();
     main_PackList[0][0] = '\0';
 }
 

@@ -102,6 +102,109 @@ size_t dxtChainBytes(int width, int height, int levels, int blockBytes) {
     return n;
 }
 
+namespace {
+
+uint32_t crc32Png(const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+void putBe32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+}
+
+void pngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
+    putBe32(out, static_cast<uint32_t>(body.size()));
+    const size_t from = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    putBe32(out, crc32Png(out.data() + from, out.size() - from));
+}
+
+void jpegSegment(std::vector<uint8_t>& out, uint8_t marker, const std::vector<uint8_t>& body) {
+    out.push_back(0xFF);
+    out.push_back(marker);
+    out.push_back(static_cast<uint8_t>((body.size() + 2) >> 8));
+    out.push_back(static_cast<uint8_t>(body.size() + 2));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+}  // namespace
+
+std::vector<uint8_t> makePngRgba(int width, int height, const std::vector<uint8_t>& rgba) {
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);  // filter: none
+        for (int x = 0; x < width * 4; ++x) {
+            const size_t at = static_cast<size_t>(y) * width * 4 + x;
+            raw.push_back(at < rgba.size() ? rgba[at] : 0);
+        }
+    }
+    std::vector<uint8_t> z = {0x78, 0x01};
+    size_t done = 0;
+    do {
+        const size_t n = std::min<size_t>(raw.size() - done, 65535);
+        z.push_back(done + n == raw.size() ? 1 : 0);  // final block flag, type 0 (stored)
+        z.push_back(static_cast<uint8_t>(n));
+        z.push_back(static_cast<uint8_t>(n >> 8));
+        z.push_back(static_cast<uint8_t>(~n));
+        z.push_back(static_cast<uint8_t>(~n >> 8));
+        z.insert(z.end(), raw.begin() + static_cast<long>(done), raw.begin() + static_cast<long>(done + n));
+        done += n;
+    } while (done < raw.size());
+    uint32_t a = 1, b = 0;
+    for (uint8_t v : raw) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBe32(z, (b << 16) | a);
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    putBe32(ihdr, static_cast<uint32_t>(width));
+    putBe32(ihdr, static_cast<uint32_t>(height));
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    pngChunk(out, "IHDR", ihdr);
+    pngChunk(out, "IDAT", z);
+    pngChunk(out, "IEND", {});
+    return out;
+}
+
+std::vector<uint8_t> makeFlatJpeg(int width, int height, int components) {
+    std::vector<uint8_t> out = {0xFF, 0xD8};
+    std::vector<uint8_t> dqt = {0x00};
+    dqt.insert(dqt.end(), 64, 1);
+    jpegSegment(out, 0xDB, dqt);
+    std::vector<uint8_t> sof = {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                                static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width),
+                                static_cast<uint8_t>(components)};
+    for (int c = 1; c <= components; ++c) sof.insert(sof.end(), {static_cast<uint8_t>(c), 0x11, 0x00});
+    jpegSegment(out, 0xC0, sof);
+    // DC table 0 and AC table 0, each one code of length 1: "0" is DC category 0 and AC end of block.
+    for (uint8_t tableClass : {uint8_t(0x00), uint8_t(0x10)}) {
+        std::vector<uint8_t> dht = {tableClass, 1};
+        dht.insert(dht.end(), 15, 0);
+        dht.push_back(0x00);
+        jpegSegment(out, 0xC4, dht);
+    }
+    std::vector<uint8_t> sos = {static_cast<uint8_t>(components)};
+    for (int c = 1; c <= components; ++c) sos.insert(sos.end(), {static_cast<uint8_t>(c), 0x00});
+    sos.insert(sos.end(), {0, 63, 0});
+    jpegSegment(out, 0xDA, sos);
+    // Two zero bits a block (DC category 0, end of block), padded with ones to whole bytes.
+    const size_t blocks = static_cast<size_t>((width + 7) / 8) * ((height + 7) / 8) * components;
+    const size_t bits = blocks * 2;
+    for (size_t byte = 0; byte < (bits + 7) / 8; ++byte) {
+        const size_t used = std::min<size_t>(8, bits - byte * 8);
+        out.push_back(static_cast<uint8_t>(0xFF >> used));
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
 std::vector<uint8_t> noiseBytes(size_t count, uint32_t seed) {
     std::vector<uint8_t> out(count);
     for (auto& b : out) {

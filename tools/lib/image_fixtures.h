@@ -48,6 +48,16 @@ std::vector<uint8_t> makeDds(const char* fourcc, int width, int height, int mipC
 // The byte size of a DXT chain (block bytes 8 or 16) of `levels` levels.
 size_t dxtChainBytes(int width, int height, int levels, int blockBytes);
 
+// A PNG file of 8-bit RGBA pixels (4 bytes a pixel, rows from the top): the signature, IHDR,
+// one IDAT whose zlib stream holds stored (uncompressed) deflate blocks, each row behind filter
+// byte 0, and IEND; chunk CRCs and the Adler-32 check are computed.
+std::vector<uint8_t> makePngRgba(int width, int height, const std::vector<uint8_t>& rgba);
+
+// A baseline JPEG of `components` (1 grey or 3 colour) components, sampling 1x1, a quantisation
+// table of ones and one-code Huffman tables, every block of every component all zero (a flat
+// mid-grey picture): the smallest well-formed stream, as a decoder seed.
+std::vector<uint8_t> makeFlatJpeg(int width, int height, int components);
+
 // Deterministic filler bytes (a small linear congruential sequence).
 std::vector<uint8_t> noiseBytes(size_t count, uint32_t seed);
 
