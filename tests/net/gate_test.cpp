@@ -23,6 +23,8 @@
 
 namespace {
 
+const uint32_t kLoopback = 0x0100007F;  // 127.0.0.1 in network order
+
 
 // A gateway on 127.0.0.1 that answers each request with `reply`, sending from a second socket
 // when `wrongSender` is set. Runs for at most `lifetime` and 50 datagrams.
