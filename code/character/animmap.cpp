@@ -36,12 +36,16 @@ void copyName(char (&field)[kAnimNameMax], const char* text) {
 
 // The name cut at its last "." with the extension appended, bounded to 63 characters.
 void withExtension(char (&out)[kAnimNameMax], const char* name, const char* extension) {
-    char base[256];
-    std::snprintf(base, sizeof base, "%s", name);
-    if (char* dot = std::strrchr(base, '.')) *dot = 0;
-    const size_t room = sizeof out - 1 - std::strlen(extension);
-    base[std::min(room, std::strlen(base))] = 0;
-    std::snprintf(out, sizeof out, "%s%s", base, extension);
+    size_t length = strnlen(name, 255);
+    for (size_t i = length; i > 0; --i)
+        if (name[i - 1] == '.') {
+            length = i - 1;
+            break;
+        }
+    const size_t tail = std::strlen(extension);
+    length = std::min(length, sizeof out - 1 - tail);
+    std::memcpy(out, name, length);
+    std::memcpy(out + length, extension, tail + 1);
 }
 
 SequenceRecord* newRecord(const char* name, BonesData* bones) {
