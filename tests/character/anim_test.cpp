@@ -11,6 +11,8 @@
 #include "character/bone.h"
 #include "character/bonefile.h"
 #include "scratch.h"
+#include "gfx/model_standin.h"
+#include "world/classes.h"
 #include "world/dcb.h"
 
 namespace {
@@ -286,6 +288,33 @@ TEST_F(AnimTest, PoseFollowsTheKeysAndUndrivenPartsAreIdentity) {
     for (int i = 10; i < 64; ++i) EXPECT_EQ(1.0f, parts[i].m[2][2]);
     // part 1 turns about its pivot: part 0's rotation applied to (1,0,0) then less its own turn
     EXPECT_NEAR(parts[1].m[0][0], c, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AnimTest, BoneRenderClassKeepsBfstLevels) {
+    ModelStandin m{};
+    std::strcpy(m.name, "RIGGED");
+    m.levelCount = 3;
+    m.levelTags[0] = objdraw_PackCode("gnrc");
+    m.levelTags[1] = objdraw_PackCode("bfst");
+    m.levelTags[2] = objdraw_PackCode("tree");
+    model_StandinClear();
+    model_StandinAdd(m);
+    int32_t now = 0;
+    ModelNode* model = model_Load("RIGGED", &now);
+    ASSERT_NE(nullptr, model);
+    anim_SetBoneRenderClass(model);  // no registry: nothing changes
+    EXPECT_EQ(objdraw_PackCode("gnrc"), model_LevelTag(model, 0));
+    animmap_Init();
+    anim_SetBoneRenderClass(model);
+    EXPECT_EQ(objdraw_PackCode("bone"), model_LevelTag(model, 0));
+    EXPECT_EQ(objdraw_PackCode("bfst"), model_LevelTag(model, 1));
+    EXPECT_EQ(objdraw_PackCode("bone"), model_LevelTag(model, 2));
+    EXPECT_EQ(objdraw_GetMatrixFn(objdraw_PackCode("bone")), model_GetMatricesFn(model));
+    model_StandinClear();
 }
 
 }  // namespace
