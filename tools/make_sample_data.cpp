@@ -15,6 +15,7 @@
 #include "pff_writer.h"
 #include "render_textures.h"
 #include "sample_items.h"
+#include "sample_anims.h"
 #include "sample_models.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     fixtures::sample_AddItemDefs(entries);
     entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
     fixtures::sample_AddModels(entries);
+    fixtures::sample_AddAnimations(entries);
     fixtures::sample_AddRenderTextures(&entries);
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&

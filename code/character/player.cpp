@@ -1,20 +1,36 @@
 #include "character/player.h"
 
+#include "character/organic_points.h"
 #include "engine/math.h"
 #include "engine/util.h"
+#include "world/dcb.h"
 
-// Stand-in: objects have no eye pose yet, so the point lies straight ahead of the origin.
-const FixVec* player_AimPoint(DCB*, int32_t, int32_t, int32_t distance) {
+namespace {
+
+// The engine's aim-point forwarder: the character's aim point as a plain vector.
+const FixVec* aimPointHook(DCB* object, int32_t offsetA, int32_t offsetB, int32_t distance) {
     static FixVec point;
-    point = {distance, 0, 0};
+    const PosRecord* p = organic_GetAimPoint(object, distance, offsetA, offsetB);
+    point = {p->x, p->y, p->z};
     return &point;
+}
+
+}  // namespace
+
+// Stand-in until the local player's eye exists: the object's position raised by its body box, with
+// the object's own angles.
+void player_GetEyePose(DCB* object, PosRecord* eye) {
+    *eye = PosRecord{};
+    if (!object) return;
+    *eye = {object->pos[0] + object->body_box[0], object->pos[1] + object->body_box[1],
+            object->pos[2] + object->body_box[2], object->yaw, object->pitch, object->roll};
 }
 
 // Stand-in: there is nothing to describe yet; nothing is filled.
 int32_t player_FillHudObjectInfo(HudObjectInfo*, DCB*) { return 0; }
 
 void player_InstallUtilHooks() {
-    const UtilPlayerHooks hooks{player_AimPoint, player_FillHudObjectInfo};
+    const UtilPlayerHooks hooks{aimPointHook, player_FillHudObjectInfo};
     util_SetPlayerHooks(&hooks);
 }
 

@@ -8,11 +8,9 @@ struct DCB;
 struct FixVec;
 struct HudObjectInfo;
 
-// The point at `distance` (16.16) from the object's eye along its view, the two angle offsets
-// added to the first two angles of its eye pose, cut short at the water surface and (unless the
-// object's flag 0x10 is set) at the terrain. The point lives in static storage that the next
-// call overwrites.
-const FixVec* player_AimPoint(DCB* object, int32_t offsetA, int32_t offsetB, int32_t distance);
+struct PosRecord;
+// The eye of a character: position and view angles.
+void player_GetEyePose(DCB* object, PosRecord* eye);
 // Fills the HUD's information record for the object; the result is the caller's to pass on.
 int32_t player_FillHudObjectInfo(HudObjectInfo* info, DCB* object);
 
@@ -20,7 +18,6 @@ int32_t player_FillHudObjectInfo(HudObjectInfo* info, DCB* object);
 // start-up calls it.
 void player_InstallUtilHooks();
 
-struct PosRecord;
 // The local player's object (null when there is none) and the object its view is attached to
 // (the object it rides), null when none.
 extern DCB* player_Object;

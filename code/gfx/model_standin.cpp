@@ -65,6 +65,9 @@ int32_t model_LevelCount(const ModelNode* model) { return model ? model->data.le
 uint32_t model_LevelTag(const ModelNode* model, int32_t level) {
     return model && level >= 0 && level < model->data.levelCount ? model->data.levelTags[level] : 0;
 }
+void model_SetLevelTag(ModelNode* model, int32_t level, uint32_t code) {
+    if (model && level >= 0 && level < model->data.levelCount) model->data.levelTags[level] = code;
+}
 void model_SetLevelDraw(ModelNode* model, int32_t level, ModelDrawFn draw) {
     if (model && level >= 0 && level < 4) model->draw[level] = draw;
 }

@@ -37,6 +37,7 @@ float model_GetRadius(const ModelNode* model);
 // model's matrices function.
 int32_t model_LevelCount(const ModelNode* model);
 uint32_t model_LevelTag(const ModelNode* model, int32_t level);
+void model_SetLevelTag(ModelNode* model, int32_t level, uint32_t code);
 void model_SetLevelDraw(ModelNode* model, int32_t level, ModelDrawFn draw);
 ModelDrawFn model_GetLevelDraw(const ModelNode* model, int32_t level);
 void model_SetMatricesFn(ModelNode* model, ModelMatricesFn matrices);

@@ -162,7 +162,10 @@ bool finishCopy(DCB* copy, const DCB* source) {
         }
     }
     if (def && def->category == ITEM_PERSON && def->anim_def[0])
-        copy->anim = animmap_CreateInstance(animmap_Load(def->anim_def), copy);
+    {
+        animmap_Load(def->anim_def, kAnimMapSeed, nullptr);
+        copy->anim = animmap_CreateInstance(copy);
+    }
     copy->live = 1;
     g_idIndexValid = false;
     return true;
@@ -328,10 +331,10 @@ DCB* dcb_SpawnPerson(CharSelection* selection, int32_t kind, int32_t charClass) 
     dcb_SetupModel(person);
 
     if (def->anim_def[0]) {
-        AnimMap* map = animmap_Load(def->anim_def);
+        animmap_Load(def->anim_def, kAnimMapSeed, nullptr);
         anim_SetBoneRenderClass(def->models[0]);
         anim_SetBoneRenderClass(def->models[3]);
-        person->anim = animmap_CreateInstance(map, person);
+        animmap_CreateInstance(person);
     }
 
     person->flags &= ~DCB_HELD;
@@ -372,7 +375,7 @@ void dcb_Delete(DCB* object) {
     const bool emplaced = def && (def->attributes & ITEMATTR_EWEAP);
 
     // 1. Animation, face, the HUD's shown object.
-    animmap_FreeInstance(object->anim);
+    animmap_FreeInstance(object);
     object->anim = nullptr;
     face_Detach(object);
     if (hud_Status.shownObject == object) hud_Status.shownObject = nullptr;

@@ -1,0 +1,64 @@
+// Prints what an animation map plays: animdump <folder> <map> [action] [updates].
+// The folder's loose files and its packs are searched as the game does.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "anim_dump.h"
+#include "character/animmap.h"
+#include "engine/file.h"
+#include "engine/mem.h"
+#include "engine/pff.h"
+
+namespace {
+
+bool parseCount(const char* text, long low, long high, long* out) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long action = 0, updates = 10;
+    if (argc < 3 || argc > 5 ||
+        (argc > 3 && !parseCount(argv[3], 0, 255, &action) && (action = anim_GetIdByName(argv[3])) < 0) ||
+        (argc > 4 && !parseCount(argv[4], 0, 100000, &updates))) {
+        std::fprintf(stderr, "usage: animdump <folder> <map> [action 0-255 or name] [updates]\n");
+        return 2;
+    }
+    if (chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "animdump: cannot enter %s\n", argv[1]);
+        return 1;
+    }
+    if (mem_InitSys() != 0) {
+        std::fprintf(stderr, "animdump: no memory\n");
+        return 1;
+    }
+    file_Init();
+    std::vector<std::string> packs;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".pff") packs.push_back(name);
+    }
+    std::sort(packs.begin(), packs.end());
+    int slot = 0;
+    for (const std::string& name : packs)
+        if (slot < kFileArchiveSlots)
+            if (PffArchive* pack = pff_Open(name.c_str())) file_MountArchive(slot++, pack);
+    const std::string report =
+        fixtures::animDumpReport(argv[2], static_cast<int32_t>(action), static_cast<int32_t>(updates));
+    std::fputs(report.c_str(), stdout);
+    return report.empty() ? 1 : 0;
+}
