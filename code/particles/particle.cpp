@@ -1,0 +1,442 @@
+// The particle definition text: the section reader and the readers of the three section kinds.
+//
+// Text layout (CR LF or LF line ends):
+//   anything outside sections is ignored, "[" starts a header
+//   "[" name "]"  then "{" body "}"         the body ends at its first "}"
+//   body: statements  key "=" items ";"     a value ends at its line end; later keys win
+//   items: plain items split on ",", each starting at a letter, digit, "-" or "+";
+//          a double-quoted tail is one more item, quotes kept, commas not splitting it.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+
+#include "engine/util.h"
+#include "particles/ptldef.h"
+
+namespace {
+
+bool startsItem(int c) { return std::isalnum(c) || c == '-' || c == '+'; }
+
+// "%d" of a C library: blanks, a sign, digits; nothing else read. Wider numbers keep their low bits.
+int32_t readInt(const std::string& t) {
+    size_t i = 0;
+    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+    uint64_t v = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') v = v * 10 + static_cast<uint64_t>(t[i++] - '0');
+    return static_cast<int32_t>(static_cast<uint32_t>(neg ? 0 - v : v));
+}
+
+// "%f" in the C locale; 0 when the text is not a number.
+float readReal(const std::string& t) {
+    size_t i = 0;
+    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+    float v = 0.0f;
+    const char* b = t.data() + i;
+    auto r = std::from_chars(b, t.data() + t.size(), v, std::chars_format::general);
+    if (r.ec != std::errc()) return 0.0f;
+    return neg ? -v : v;
+}
+
+std::string cut(const std::string& s, size_t max) { return s.size() > max ? s.substr(0, max) : s; }
+
+}  // namespace
+
+std::string particle_Trim(const std::string& text) {
+    size_t b = 0;
+    while (b < text.size() && text[b] == ' ') ++b;
+    size_t e = text.size();
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+    return text.substr(b, e - b);
+}
+
+void DefItem::Parse(const std::string& itemText) {
+    text = itemText;
+    integer = readInt(text);
+    real = readReal(text);
+}
+
+void DefValue::Read(const std::string& key, const std::string& valueText) {
+    name = particle_Trim(key);
+    items.clear();
+    size_t quote = valueText.find('"');
+    std::string plain = valueText.substr(0, quote);
+    size_t i = 0;
+    while (i < plain.size()) {
+        while (i < plain.size() && !startsItem(static_cast<unsigned char>(plain[i]))) ++i;
+        if (i >= plain.size()) break;
+        size_t end = plain.find(',', i);
+        if (end == std::string::npos) end = plain.size();
+        DefItem item;
+        item.Parse(particle_Trim(cut(plain.substr(i, end - i), 511)));
+        items.push_back(std::move(item));
+        i = end;
+    }
+    if (quote != std::string::npos) {
+        size_t close = valueText.find('"', quote + 1);
+        std::string inner = valueText.substr(quote + 1, close == std::string::npos ? std::string::npos : close - quote - 1);
+        if (!inner.empty()) {
+            DefItem item;
+            item.Parse("\"" + cut(inner, 1021) + "\"");
+            items.push_back(std::move(item));
+        }
+    }
+}
+
+void DefSection::Read(const std::string& header, DefStream& in) {
+    name = particle_Trim(header);
+    int c;
+    while ((c = in.Get()) != -1 && c != '{') {
+    }
+    std::string body;
+    while ((c = in.Get()) != -1 && c != '}') body.push_back(static_cast<char>(c));
+    size_t i = 0;
+    while (i < body.size()) {
+        while (i < body.size() && !startsItem(static_cast<unsigned char>(body[i]))) ++i;
+        if (i >= body.size()) break;
+        size_t end = body.find(';', i);
+        if (end == std::string::npos) end = body.size();
+        std::string statement = body.substr(i, end - i);
+        size_t eq = statement.find('=');
+        std::string key = cut(statement.substr(0, eq), 511);
+        std::string value;
+        if (eq != std::string::npos) {
+            value = statement.substr(eq + 1);
+            value = value.substr(0, value.find_first_of("\r\n"));
+        }
+        DefValue v;
+        v.Read(key, value);
+        values[v.name] = std::move(v);
+        i = end + 1;
+    }
+}
+
+std::vector<DefSection> particle_ReadSections(DefStream& in) {
+    std::vector<DefSection> sections;
+    for (;;) {
+        int c;
+        while ((c = in.Get()) != -1 && c != '[') {
+        }
+        if (c == -1) break;
+        std::string header;
+        while ((c = in.Get()) != -1 && c != ']') {
+            if (header.size() < 1023) header.push_back(static_cast<char>(c));
+        }
+        DefSection s;
+        s.Read(header, in);
+        sections.push_back(std::move(s));
+    }
+    return sections;
+}
+
+std::vector<DefSection> particle_ReadSections(const char* text, size_t length) {
+    DefStream in{text, length};
+    return particle_ReadSections(in);
+}
+
+// ---- lookups
+
+const DefValue* DefSection::Value(const char* key) const {
+    auto it = values.find(key);
+    return it == values.end() ? nullptr : &it->second;
+}
+
+bool DefSection::Text(const char* key, char* out, size_t capacity) const {
+    const DefValue* v = Value(key);
+    if (!v) return false;
+    particle_CopyText(out, capacity, v->items.empty() ? "" : v->items[0].text.c_str());
+    return true;
+}
+
+bool DefSection::Real(const char* key, float* out) const {
+    const DefValue* v = Value(key);
+    if (!v) return false;
+    *out = v->items.empty() ? 0.0f : v->items[0].real;
+    return true;
+}
+
+bool DefSection::Integer(const char* key, int32_t* out) const {
+    const DefValue* v = Value(key);
+    if (!v) return false;
+    *out = v->items.empty() ? 0 : v->items[0].integer;
+    return true;
+}
+
+bool DefSection::Reals3(const char* key, float out[3]) const {
+    const DefValue* v = Value(key);
+    if (!v) return false;
+    for (size_t i = 0; i < 3; ++i) out[i] = i < v->items.size() ? v->items[i].real : 0.0f;
+    return true;
+}
+
+bool DefSection::Color(const char* key, uint32_t* out) const {
+    const DefValue* v = Value(key);
+    if (!v) return false;
+    uint32_t c = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        uint32_t part = i < v->items.size() ? static_cast<uint32_t>(v->items[i].integer) & 0xFF : 0;
+        c = c * 256 + part;
+    }
+    *out = c;
+    return true;
+}
+
+// ---- words
+
+namespace {
+
+struct Word {
+    uint32_t mask;
+    const char* name;
+};
+const Word kFlagWords[] = {
+    {0x1, "NOVISNOUPDATE"},        {0x2, "INITIALYCLIP"},        {0x4, "NEVERAGE"},
+    {0x8, "TOPALIGN"},             {0x10, "ONMYDEATH"},          {0x20, "USEPARENTSCALE"},
+    {0x40, "USEPARENTCOLOR"},      {0x80, "USEPARENTALPHA"},     {0x100, "YAWANDPITCH"},
+    {0x200, "HAZE"},               {0x400, "GLOBALWIND"},        {0x800, "FOCALWIND"},
+    {0x1000, "FOCALWINDFORCEAGING"}, {0x2000, "COLLIDEBOUNCE"},  {0x4000, "COLLIDESLIDE"},
+    {0x8000, "COLLIDEKILL"},       {0x10000, "EMITVECTOR"},      {0x20000, "POSITIONINTERPOLATE"},
+    {0x40000, "FOREVEREMIT"},      {0x80000, "POSITIONRELATIVE"}, {0x100000, "USEPARENTROTATIONS"},
+    {0x200000, "GFXFLIPRAND"},     {0x400000, "CONTROLEDALLIGNMENT"}, {0x800000, "SIGNEDROTATIONS"},
+    {0x1000000, "ONEFRAME"},       {0x2000000, "BURSTDISTRIBUTE"}, {0x4000000, "AMBIENTCOLOR"},
+};
+const Word kMoveWords[] = {
+    {0x1, "NORMAL"}, {0x2, "GRAVITATE"}, {0x8, "WANDER"}, {0x10, "BUBBLE"}, {0x4, "ORBIT"},
+};
+const char* const kBlendWords[] = {"blend", "additive", "premult", "bump", "mod", "mod2x", "bumpadd"};
+
+template <size_t N>
+uint32_t parseWords(const char* text, const Word (&table)[N]) {
+    uint32_t bits = 0;
+    for (const Word& w : table)
+        if (std::strstr(text, w.name)) bits |= w.mask;
+    return bits;
+}
+
+template <size_t N>
+std::string writeWords(uint32_t bits, const Word (&table)[N]) {
+    std::string out = " ";
+    for (const Word& w : table)
+        if (bits & w.mask) out += std::string(w.name) + " ";
+    return out;
+}
+
+}  // namespace
+
+uint32_t particle_ParseFlags(const char* text) { return parseWords(text, kFlagWords); }
+uint32_t particle_ParseMove(const char* text) { return parseWords(text, kMoveWords); }
+std::string particle_FlagText(uint32_t flags) { return writeWords(flags, kFlagWords); }
+std::string particle_MoveText(uint32_t move) { return writeWords(move, kMoveWords); }
+
+int32_t particle_ParseModifier(const char* text) {
+    return (std::strstr(text, "reverse") ? 2 : 0) + (std::strstr(text, "invert") ? 1 : 0);
+}
+
+int32_t particle_ParseBlendKind(const char* word) {
+    static const struct {
+        const char* name;
+        int32_t kind;
+    } order[] = {{"additive", 1}, {"blend", 0}, {"premult", 2}, {"bumpadd", 6},
+                 {"bump", 3},     {"mod2x", 5}, {"mod", 4}};
+    for (const auto& o : order)
+        if (std::strstr(word, o.name)) return o.kind;
+    return 0;
+}
+
+const char* particle_BlendWord(int32_t kind) { return kind >= 0 && kind <= 6 ? kBlendWords[kind] : "blend"; }
+
+// Cuts a function value at its first blank: the id before it, the modifier words after it.
+void particle_SplitFunction(ParticleFunc* func) {
+    char* blank = std::strchr(func->table_id, ' ');
+    func->modifier = 0;
+    if (!blank) return;
+    *blank = '\0';
+    func->modifier = particle_ParseModifier(blank + 1);
+}
+
+void particle_CopyText(char* out, size_t capacity, const char* text) {
+    if (capacity == 0) return;
+    size_t n = std::min(std::strlen(text), capacity - 1);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+// ---- section readers
+
+namespace {
+
+void readFunc(const DefSection& s, const char* key, ParticleFunc* f) {
+    if (s.Text(key, f->table_id, sizeof f->table_id)) particle_SplitFunction(f);
+}
+
+void readColors(const DefSection& s, const char* prefix, uint32_t* c1, uint32_t* c2, uint32_t* c3,
+                uint32_t* c4) {
+    uint32_t* c[4] = {c1, c2, c3, c4};
+    char key[64];
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(key, sizeof key, "%scolor%d", prefix, i + 1);
+        s.Color(key, c[i]);
+    }
+}
+
+}  // namespace
+
+void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
+    ParticleDefData::SetDefaults(r);
+    s.Text("id", r->id, sizeof r->id);
+    r->has_child = s.Text("child_id", r->child_id, sizeof r->child_id) ? 1 : 0;
+    if (const DefValue* v = s.Value("flags")) r->flags = particle_ParseFlags(v->items.empty() ? "" : v->items[0].text.c_str());
+    if (const DefValue* v = s.Value("move")) r->move = particle_ParseMove(v->items.empty() ? "" : v->items[0].text.c_str());
+    s.Real("emit_dur", &r->emit_dur);
+    s.Real("emit_dur_adj", &r->emit_dur_adj);
+    s.Real("emit_rate", &r->emit_rate);
+    s.Real("emit_rate_adj", &r->emit_rate_adj);
+    readFunc(s, "emit_rate_func", &r->emit_rate_func);
+    s.Real("emit_delay", &r->emit_delay);
+    if (s.Integer("emit_burst", &r->emit_burst) && r->emit_burst <= 0) r->emit_burst = 1;
+    s.Integer("emit_maxoverride", &r->emit_maxoverride);
+    s.Integer("emit_shape", &r->emit_shape);
+    s.Reals3("emit_shape_size", r->emit_shape_size);
+    s.Reals3("emit_shape_size_skip", r->emit_shape_size_skip);
+    s.Real("y_offset", &r->y_offset);
+    s.Real("z_offset", &r->z_offset);
+    s.Real("age", &r->age);
+    s.Real("age_adj", &r->age_adj);
+    s.Real("scale", &r->scale);
+    s.Real("scale_adj", &r->scale_adj);
+    readFunc(s, "scale_func", &r->scale_func);
+    s.Real("alpha", &r->alpha);
+    readFunc(s, "alpha_func", &r->alpha_func);
+    readFunc(s, "red_func", &r->red_func);
+    readFunc(s, "blue_func", &r->blue_func);
+    readFunc(s, "green_func", &r->green_func);
+    readColors(s, "", &r->color1, &r->color2, &r->color3, &r->color4);
+    s.Real("bump_scale", &r->bump_scale);
+    s.Real("spread", &r->spread);
+    s.Real("spread_skip", &r->spread_skip);
+    s.Reals3("orientation", r->orientation);
+    s.Reals3("orientationadj", r->orientationadj);
+    s.Real("yaw_rot", &r->yaw_rot);
+    s.Real("pitch_rot", &r->pitch_rot);
+    s.Real("roll_rot", &r->roll_rot);
+    s.Real("yaw_rot_adj", &r->yaw_rot_adj);
+    s.Real("pitch_rot_adj", &r->pitch_rot_adj);
+    s.Real("roll_rot_adj", &r->roll_rot_adj);
+    s.Real("speed", &r->speed);
+    s.Real("speed_adj", &r->speed_adj);
+    s.Real("elastic", &r->elastic);
+    s.Real("gravity", &r->gravity);
+    s.Reals3("gravity_mask", r->gravity_mask);
+    s.Real("drag", &r->drag);
+    s.Real("orbitalspeed", &r->orbitalspeed);
+    s.Real("orbitalspeed_adj", &r->orbitalspeed_adj);
+    if (!s.Reals3("orbital_axis", r->orbital_axis)) {
+        r->orbital_axis[0] = 0.0f;
+        r->orbital_axis[1] = 1.0f;
+        r->orbital_axis[2] = 0.0f;
+    }
+    char key[64];
+    for (int i = 0; i < kParticleSounds; ++i) {
+        std::snprintf(key, sizeof key, "collide_sound%d", i);
+        s.Text(key, r->collide_sound[i], sizeof r->collide_sound[i]);
+    }
+
+    // Graphics last: each starts from the particle-level look read above. The count is the number
+    // of graphic keys present, so a gap leaves the last present graphic beyond the count.
+    r->graphic_count = 0;
+    for (int n = 1; n <= 4; ++n) {
+        std::snprintf(key, sizeof key, "graphic%d", n);
+        const DefValue* v = s.Value(key);
+        if (!v) continue;
+        r->graphic_count++;
+        if (n > r->graphic_count) {
+            char line[160];
+            std::snprintf(line, sizeof line, "particledef %s: graphic%d follows a gap and is not used", r->id, n);
+            util_ErrLog(line);
+        }
+        ParticleGraphic& g = r->graphics[n - 1];
+        particle_CopyText(g.file, sizeof g.file, v->items.empty() ? "" : v->items[0].text.c_str());
+        g.blend_word[0] = '\0';
+        g.blend_kind = 0;
+        if (v->items.size() > 1) {
+            particle_CopyText(g.blend_word, sizeof g.blend_word, v->items[1].text.c_str());
+            for (char* p = g.blend_word; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+            g.blend_kind = particle_ParseBlendKind(g.blend_word);
+        }
+        g.color1 = r->color1;
+        g.color2 = r->color2;
+        g.color3 = r->color3;
+        g.color4 = r->color4;
+        g.alpha = r->alpha;
+        g.scale = r->scale;
+        g.scale_adj = r->scale_adj;
+        g.scale_func = r->scale_func;
+        g.alpha_func = r->alpha_func;
+        g.red_func = r->red_func;
+        g.green_func = r->green_func;
+        g.blue_func = r->blue_func;
+
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "g%d_", n);
+        auto k = [&](const char* name) {
+            std::snprintf(key, sizeof key, "%s%s", prefix, name);
+            return key;
+        };
+        g.flip_frames = 1;
+        if (s.Integer(k("flip_frames"), &g.flip_frames)) {
+            s.Integer(k("flip_rate"), &g.flip_rate);
+            int32_t given = g.flip_frames;
+            g.flip_frames = std::clamp(given, 1, kParticleMaxFrames);
+            if (given != g.flip_frames) {
+                char line[160];
+                std::snprintf(line, sizeof line, "particledef %s: g%d_flip_frames %d kept to %d", r->id, n, given,
+                              g.flip_frames);
+                util_ErrLog(line);
+            }
+        }
+        s.Real(k("scale"), &g.scale);
+        s.Real(k("scale_adj"), &g.scale_adj);
+        ParticleFunc* funcs[5] = {&g.scale_func, &g.alpha_func, &g.red_func, &g.green_func, &g.blue_func};
+        const char* funcKeys[5] = {"scale_func", "alpha_func", "red_func", "green_func", "blue_func"};
+        bool read[5] = {};
+        for (int f = 0; f < 5; ++f) read[f] = s.Text(k(funcKeys[f]), funcs[f]->table_id, sizeof funcs[f]->table_id);
+        for (int f = 0; f < 5; ++f)
+            if (read[f]) particle_SplitFunction(funcs[f]);
+        s.Real(k("alpha"), &g.alpha);
+        readColors(s, prefix, &g.color1, &g.color2, &g.color3, &g.color4);
+    }
+}
+
+void particle_ReadEffectSection(const DefSection& s, EffectDefData* r) {
+    s.Text("id", r->id, sizeof r->id);
+    const DefValue* v = s.Value("pdefs");
+    if (!v) return;
+    r->count = 0;
+    for (const DefItem& item : v->items) {
+        if (r->count == kEffectMaxNames) {
+            char line[160];
+            std::snprintf(line, sizeof line, "effectdef %s: more than %d pdefs, the rest dropped", r->id,
+                          kEffectMaxNames);
+            util_ErrLog(line);
+            break;
+        }
+        particle_CopyText(r->names[r->count++], kParticleIdLen, item.text.c_str());
+    }
+}
+
+void particle_ReadTableSection(const DefSection& s, TableDef* t) {
+    s.Text("id", t->id, sizeof t->id);
+    int at = 0;
+    char key[16];
+    for (int line = 1; line <= 32; ++line) {
+        std::snprintf(key, sizeof key, "tl%d", line);
+        const DefValue* v = s.Value(key);
+        if (!v) break;
+        for (size_t i = 0; i < v->items.size() && i < 8 && at < 256; ++i)
+            t->table[at++] = static_cast<uint8_t>(v->items[i].integer & 0xFF);
+    }
+}
