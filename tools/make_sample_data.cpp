@@ -12,6 +12,7 @@
 
 #include "music_writer.h"
 #include "pff_writer.h"
+#include "ptl_sample.h"
 #include "textbank_writer.h"
 
 static const char kEarlyErrors[] =
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
     entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
-         fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript());
+         fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
+         fixtures::sample_AddParticles(dir.string());
     if (!ok) {
         std::fprintf(stderr, "make_sample_data: cannot write into %s\n", argv[1]);
         return 1;

@@ -124,6 +124,11 @@ public:
     // Hook entry for the definitions and emitters; without a hook the answer is `fallback`.
     int Report(int code, void* data, int fallback);
 
+    // Tools see every finished page's pixels here, before its material is made (null in the game).
+    using PageSink = void (*)(const ParticlePage* page, const uint32_t* pixels, void* user);
+    PageSink page_sink = nullptr;
+    void* page_sink_user = nullptr;
+
     ParticlePool pools[4];
     ParticleList emitter_classes, effect_defs, particle_defs, table_defs, systems, pages, textures;
     ParticleClientCallback callback = nullptr;

@@ -355,6 +355,7 @@ int _ParticleManager::BuildTexturePages() {
                 std::memcpy(page->pixels + size_t(y0 + y) * kParticlePageSize + size_t(x0),
                             image.pixels + size_t(y) * size_t(image.width), size_t(w) * 4);
         }
+        if (page_sink) page_sink(page, page->pixels, page_sink_user);
         page->CreateMaterial(page->pixels);
         delete[] page->pixels;
         page->pixels = nullptr;

@@ -12,6 +12,7 @@
 #include "gfx/material.h"
 #include "image_fixtures.h"
 #include "particles/pfx.h"
+#include "ptl_sample.h"
 #include "ptl_writer.h"
 
 namespace {
@@ -259,4 +260,20 @@ TEST_F(PagesOnDevice, GlBumpPageGivesTheLightDotProduct) {
         std::vector<uint32_t> shot = EndAndSnapshot();
         EXPECT_NEAR(channel(shot[16 * 64 + 32], 16), c.expect, 6) << std::hex << c.light;
     }
+}
+
+TEST(ParticleSample, SampleDataResolvesAndEveryTextureIsPacked) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(fixtures::sample_AddParticles(dir.path()));
+    _ParticleManager m;
+    m.SetTextureFolder("tga\\");
+    EXPECT_EQ(m.LoadFile("ptl_sample.ptl"), 2 + 5 + 6 + 75);  // tables, particles, effects, stock effects
+    EXPECT_EQ(m.ResolveAll(), 1);
+    for (const std::string& name : fixtures::stockEffectNames()) EXPECT_NE(m.FindEffectDef(name.c_str()), nullptr) << name;
+    m.BuildTexturePages();
+    EXPECT_EQ(m.textures.Count(), 8);
+    for (ParticleList::Node* n = m.textures.First(); n && !n->sentinel; n = n->next)
+        EXPECT_NE(static_cast<ParticleTexture*>(n->data)->page, nullptr) << static_cast<ParticleTexture*>(n->data)->file;
+    EXPECT_EQ(m.pages.Count(), 3);  // blend, additive and bump
+    m.ReleaseTexturePages();
 }
