@@ -10,6 +10,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include "engine/util.h"
 #include "particles/ptldef.h"
@@ -42,7 +43,6 @@ float readReal(const std::string& t) {
     return neg ? -v : v;
 }
 
-std::string cut(const std::string& s, size_t max) { return s.size() > max ? s.substr(0, max) : s; }
 
 }  // namespace
 
@@ -60,28 +60,31 @@ void DefItem::Parse(const std::string& itemText) {
     real = readReal(text);
 }
 
-void DefValue::Read(const std::string& key, const std::string& valueText) {
-    name = particle_Trim(key);
+void DefValue::Read(const std::string& key, const std::string& valueText) { Read(std::string_view(key), valueText); }
+
+void DefValue::Read(std::string_view key, std::string_view valueText) {
+    name = particle_Trim(std::string(key));
     items.clear();
     size_t quote = valueText.find('"');
-    std::string plain = valueText.substr(0, quote);
+    std::string_view plain = valueText.substr(0, quote);
     size_t i = 0;
     while (i < plain.size()) {
         while (i < plain.size() && !startsItem(static_cast<unsigned char>(plain[i]))) ++i;
         if (i >= plain.size()) break;
         size_t end = plain.find(',', i);
-        if (end == std::string::npos) end = plain.size();
+        if (end == std::string_view::npos) end = plain.size();
         DefItem item;
-        item.Parse(particle_Trim(cut(plain.substr(i, end - i), 511)));
+        item.Parse(particle_Trim(std::string(plain.substr(i, std::min<size_t>(end - i, 511)))));
         items.push_back(std::move(item));
         i = end;
     }
-    if (quote != std::string::npos) {
+    if (quote != std::string_view::npos) {
         size_t close = valueText.find('"', quote + 1);
-        std::string inner = valueText.substr(quote + 1, close == std::string::npos ? std::string::npos : close - quote - 1);
+        std::string_view inner =
+            valueText.substr(quote + 1, close == std::string_view::npos ? std::string_view::npos : close - quote - 1);
         if (!inner.empty()) {
             DefItem item;
-            item.Parse("\"" + cut(inner, 1021) + "\"");
+            item.Parse("\"" + std::string(inner.substr(0, 1021)) + "\"");
             items.push_back(std::move(item));
         }
     }
@@ -89,43 +92,57 @@ void DefValue::Read(const std::string& key, const std::string& valueText) {
 
 void DefSection::Read(const std::string& header, DefStream& in) {
     name = particle_Trim(header);
-    int c;
-    while ((c = in.Get()) != -1 && c != '{') {
-    }
-    std::string body;
-    while ((c = in.Get()) != -1 && c != '}') body.push_back(static_cast<char>(c));
+    // The body: after the next "{" up to the first "}" (or the end of the text).
+    const char* base = in.data + in.pos;
+    size_t left = in.size - in.pos;
+    const void* open = std::memchr(base, '{', left);
+    size_t from = open ? size_t(static_cast<const char*>(open) - base) + 1 : left;
+    const void* close = std::memchr(base + from, '}', left - from);
+    size_t to = close ? size_t(static_cast<const char*>(close) - base) : left;
+    std::string_view body(base + from, to - from);
+    in.pos += close ? to + 1 : left;
     size_t i = 0;
     while (i < body.size()) {
         while (i < body.size() && !startsItem(static_cast<unsigned char>(body[i]))) ++i;
         if (i >= body.size()) break;
         size_t end = body.find(';', i);
-        if (end == std::string::npos) end = body.size();
-        std::string statement = body.substr(i, end - i);
+        if (end == std::string_view::npos) end = body.size();
+        std::string_view statement = body.substr(i, end - i);
         size_t eq = statement.find('=');
-        std::string key = cut(statement.substr(0, eq), 511);
-        std::string value;
-        if (eq != std::string::npos) {
+        std::string_view key = statement.substr(0, std::min<size_t>(eq, 511));
+        std::string_view value;
+        if (eq != std::string_view::npos) {
             value = statement.substr(eq + 1);
             value = value.substr(0, value.find_first_of("\r\n"));
         }
-        DefValue v;
-        v.Read(key, value);
-        values[v.name] = std::move(v);
+        values.emplace_back();
+        values.back().Read(key, value);
         i = end + 1;
     }
+    // Sorted by key; of equal keys the one read last stays.
+    std::stable_sort(values.begin(), values.end(), [](const DefValue& a, const DefValue& b) { return a.name < b.name; });
+    size_t out = 0;
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (k + 1 < values.size() && values[k + 1].name == values[k].name) continue;
+        if (out != k) values[out] = std::move(values[k]);
+        ++out;
+    }
+    values.resize(out);
 }
 
 std::vector<DefSection> particle_ReadSections(DefStream& in) {
     std::vector<DefSection> sections;
     for (;;) {
-        int c;
-        while ((c = in.Get()) != -1 && c != '[') {
+        const void* open = std::memchr(in.data + in.pos, '[', in.size - in.pos);
+        if (!open) {
+            in.pos = in.size;
+            break;
         }
-        if (c == -1) break;
-        std::string header;
-        while ((c = in.Get()) != -1 && c != ']') {
-            if (header.size() < 1023) header.push_back(static_cast<char>(c));
-        }
+        in.pos = size_t(static_cast<const char*>(open) - in.data) + 1;
+        const void* close = std::memchr(in.data + in.pos, ']', in.size - in.pos);
+        size_t end = close ? size_t(static_cast<const char*>(close) - in.data) : in.size;
+        std::string header(in.data + in.pos, std::min<size_t>(end - in.pos, 1023));
+        in.pos = close ? end + 1 : in.size;
         DefSection s;
         s.Read(header, in);
         sections.push_back(std::move(s));
@@ -140,40 +157,41 @@ std::vector<DefSection> particle_ReadSections(const char* text, size_t length) {
 
 // ---- lookups
 
-const DefValue* DefSection::Value(const char* key) const {
-    auto it = values.find(key);
-    return it == values.end() ? nullptr : &it->second;
+const DefValue* DefSection::Value(std::string_view key) const {
+    auto it = std::lower_bound(values.begin(), values.end(), key,
+                               [](const DefValue& v, std::string_view k) { return std::string_view(v.name) < k; });
+    return it != values.end() && it->name == key ? &*it : nullptr;
 }
 
-bool DefSection::Text(const char* key, char* out, size_t capacity) const {
+bool DefSection::Text(std::string_view key, char* out, size_t capacity) const {
     const DefValue* v = Value(key);
     if (!v) return false;
     particle_CopyText(out, capacity, v->items.empty() ? "" : v->items[0].text.c_str());
     return true;
 }
 
-bool DefSection::Real(const char* key, float* out) const {
+bool DefSection::Real(std::string_view key, float* out) const {
     const DefValue* v = Value(key);
     if (!v) return false;
     *out = v->items.empty() ? 0.0f : v->items[0].real;
     return true;
 }
 
-bool DefSection::Integer(const char* key, int32_t* out) const {
+bool DefSection::Integer(std::string_view key, int32_t* out) const {
     const DefValue* v = Value(key);
     if (!v) return false;
     *out = v->items.empty() ? 0 : v->items[0].integer;
     return true;
 }
 
-bool DefSection::Reals3(const char* key, float out[3]) const {
+bool DefSection::Reals3(std::string_view key, float out[3]) const {
     const DefValue* v = Value(key);
     if (!v) return false;
     for (size_t i = 0; i < 3; ++i) out[i] = i < v->items.size() ? v->items[i].real : 0.0f;
     return true;
 }
 
-bool DefSection::Color(const char* key, uint32_t* out) const {
+bool DefSection::Color(std::string_view key, uint32_t* out) const {
     const DefValue* v = Value(key);
     if (!v) return false;
     uint32_t c = 0;
@@ -269,18 +287,42 @@ void particle_CopyText(char* out, size_t capacity, const char* text) {
 
 namespace {
 
-void readFunc(const DefSection& s, const char* key, ParticleFunc* f) {
+void readFunc(const DefSection& s, std::string_view key, ParticleFunc* f) {
     if (s.Text(key, f->table_id, sizeof f->table_id)) particle_SplitFunction(f);
 }
 
-void readColors(const DefSection& s, const char* prefix, uint32_t* c1, uint32_t* c2, uint32_t* c3,
-                uint32_t* c4) {
-    uint32_t* c[4] = {c1, c2, c3, c4};
-    char key[64];
-    for (int i = 0; i < 4; ++i) {
-        std::snprintf(key, sizeof key, "%scolor%d", prefix, i + 1);
-        s.Color(key, c[i]);
+// Keys with a number in them, made once: "graphic1".."graphic4", "g1_".."g4_" keys,
+// "collide_sound0".."collide_sound19" and "tl1".."tl32".
+enum GraphicKey { kFlipFrames, kFlipRate, kScale, kScaleAdj, kScaleFunc, kAlphaFunc, kRedFunc, kGreenFunc,
+                  kBlueFunc, kAlpha, kColor1, kGraphicKeys = kColor1 + 4 };
+const char* const kGraphicKeyNames[kGraphicKeys] = {
+    "flip_frames", "flip_rate", "scale", "scale_adj", "scale_func", "alpha_func", "red_func",
+    "green_func", "blue_func", "alpha", "color1", "color2", "color3", "color4"};
+
+struct NumberedKeys {
+    std::string graphic[5];
+    std::string perGraphic[5][kGraphicKeys];  // graphic 0: the particle-level keys
+    std::string sound[kParticleSounds];
+    std::string line[33];
+    NumberedKeys() {
+        for (int n = 1; n <= 4; ++n) {
+            graphic[n] = "graphic" + std::to_string(n);
+            for (int k = 0; k < kGraphicKeys; ++k) perGraphic[n][k] = "g" + std::to_string(n) + "_" + kGraphicKeyNames[k];
+        }
+        for (int k = 0; k < kGraphicKeys; ++k) perGraphic[0][k] = kGraphicKeyNames[k];
+        for (int i = 0; i < kParticleSounds; ++i) sound[i] = "collide_sound" + std::to_string(i);
+        for (int i = 1; i <= 32; ++i) line[i] = "tl" + std::to_string(i);
     }
+};
+const NumberedKeys& keys() {
+    static const NumberedKeys k;
+    return k;
+}
+
+// Graphic 0 stands for the particle-level colour keys.
+void readColors(const DefSection& s, int graphic, uint32_t* c1, uint32_t* c2, uint32_t* c3, uint32_t* c4) {
+    uint32_t* c[4] = {c1, c2, c3, c4};
+    for (int i = 0; i < 4; ++i) s.Color(keys().perGraphic[graphic][kColor1 + i], c[i]);
 }
 
 }  // namespace
@@ -314,7 +356,7 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
     readFunc(s, "red_func", &r->red_func);
     readFunc(s, "blue_func", &r->blue_func);
     readFunc(s, "green_func", &r->green_func);
-    readColors(s, "", &r->color1, &r->color2, &r->color3, &r->color4);
+    readColors(s, 0, &r->color1, &r->color2, &r->color3, &r->color4);
     s.Real("bump_scale", &r->bump_scale);
     s.Real("spread", &r->spread);
     s.Real("spread_skip", &r->spread_skip);
@@ -339,18 +381,14 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
         r->orbital_axis[1] = 1.0f;
         r->orbital_axis[2] = 0.0f;
     }
-    char key[64];
-    for (int i = 0; i < kParticleSounds; ++i) {
-        std::snprintf(key, sizeof key, "collide_sound%d", i);
-        s.Text(key, r->collide_sound[i], sizeof r->collide_sound[i]);
-    }
+    for (int i = 0; i < kParticleSounds; ++i)
+        s.Text(keys().sound[i], r->collide_sound[i], sizeof r->collide_sound[i]);
 
     // Graphics last: each starts from the particle-level look read above. The count is the number
     // of graphic keys present, so a gap leaves the last present graphic beyond the count.
     r->graphic_count = 0;
     for (int n = 1; n <= 4; ++n) {
-        std::snprintf(key, sizeof key, "graphic%d", n);
-        const DefValue* v = s.Value(key);
+        const DefValue* v = s.Value(keys().graphic[n]);
         if (!v) continue;
         r->graphic_count++;
         if (n > r->graphic_count) {
@@ -380,15 +418,10 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
         g.green_func = r->green_func;
         g.blue_func = r->blue_func;
 
-        char prefix[8];
-        std::snprintf(prefix, sizeof prefix, "g%d_", n);
-        auto k = [&](const char* name) {
-            std::snprintf(key, sizeof key, "%s%s", prefix, name);
-            return key;
-        };
+        auto k = [&](GraphicKey key) -> const std::string& { return keys().perGraphic[n][key]; };
         g.flip_frames = 1;
-        if (s.Integer(k("flip_frames"), &g.flip_frames)) {
-            s.Integer(k("flip_rate"), &g.flip_rate);
+        if (s.Integer(k(kFlipFrames), &g.flip_frames)) {
+            s.Integer(k(kFlipRate), &g.flip_rate);
             int32_t given = g.flip_frames;
             g.flip_frames = std::clamp(given, 1, kParticleMaxFrames);
             if (given != g.flip_frames) {
@@ -398,16 +431,16 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
                 util_ErrLog(line);
             }
         }
-        s.Real(k("scale"), &g.scale);
-        s.Real(k("scale_adj"), &g.scale_adj);
+        s.Real(k(kScale), &g.scale);
+        s.Real(k(kScaleAdj), &g.scale_adj);
         ParticleFunc* funcs[5] = {&g.scale_func, &g.alpha_func, &g.red_func, &g.green_func, &g.blue_func};
-        const char* funcKeys[5] = {"scale_func", "alpha_func", "red_func", "green_func", "blue_func"};
+        const GraphicKey funcKeys[5] = {kScaleFunc, kAlphaFunc, kRedFunc, kGreenFunc, kBlueFunc};
         bool read[5] = {};
         for (int f = 0; f < 5; ++f) read[f] = s.Text(k(funcKeys[f]), funcs[f]->table_id, sizeof funcs[f]->table_id);
         for (int f = 0; f < 5; ++f)
             if (read[f]) particle_SplitFunction(funcs[f]);
-        s.Real(k("alpha"), &g.alpha);
-        readColors(s, prefix, &g.color1, &g.color2, &g.color3, &g.color4);
+        s.Real(k(kAlpha), &g.alpha);
+        readColors(s, n, &g.color1, &g.color2, &g.color3, &g.color4);
     }
 }
 
@@ -431,10 +464,8 @@ void particle_ReadEffectSection(const DefSection& s, EffectDefData* r) {
 void particle_ReadTableSection(const DefSection& s, TableDef* t) {
     s.Text("id", t->id, sizeof t->id);
     int at = 0;
-    char key[16];
     for (int line = 1; line <= 32; ++line) {
-        std::snprintf(key, sizeof key, "tl%d", line);
-        const DefValue* v = s.Value(key);
+        const DefValue* v = s.Value(keys().line[line]);
         if (!v) break;
         for (size_t i = 0; i < v->items.size() && i < 8 && at < 256; ++i)
             t->table[at++] = static_cast<uint8_t>(v->items[i].integer & 0xFF);

@@ -391,7 +391,7 @@ BaseDef* ParticleDef::Clone(const char* newId) const {
     copy->child = nullptr;
     copy->child_resolved = 0;
     copy->tables_resolved = 0;
-    manager_->particle_defs.Append(copy);
+    manager_->ListParticleDef(copy);
     return copy;
 }
 
@@ -460,7 +460,7 @@ BaseDef* EffectDef::Clone(const char* newId) const {
         std::memcpy(copy->names, names, sizeof names);
     }
     copy->SetSource(source_);
-    manager_->effect_defs.Append(copy);
+    manager_->ListEffectDef(copy);
     return copy;
 }
 
@@ -498,6 +498,6 @@ BaseDef* TableDef::Clone(const char* newId) const {
     std::memcpy(copy->table, table, sizeof table);
     copy->SetId(newId);
     copy->SetSource(source_);
-    manager_->table_defs.Append(copy);
+    manager_->ListTableDef(copy);
     return copy;
 }

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct fastmemmanager;
@@ -30,6 +30,7 @@ struct DefValue {
     std::string name;
     std::vector<DefItem> items;
     void Read(const std::string& key, const std::string& valueText);
+    void Read(std::string_view key, std::string_view valueText);
 };
 
 // Characters of a text, read one at a time; Get answers -1 at the end.
@@ -40,20 +41,20 @@ struct DefStream {
     int Get() { return pos < size ? static_cast<unsigned char>(data[pos++]) : -1; }
 };
 
-// One "[name] { key = items; ... }" section. Keys compare byte for byte; a later key replaces an
-// earlier one. The lookups leave the destination unchanged and answer false when the key is absent;
+// One "[name] { key = items; ... }" section. Its values are kept sorted by key (compared byte for
+// byte), one per key: a later key replaces an earlier one. The lookups leave the destination unchanged and answer false when the key is absent;
 // items a form needs but the value lacks read as 0.
 struct DefSection {
     std::string name;
-    std::map<std::string, DefValue> values;
+    std::vector<DefValue> values;
 
     void Read(const std::string& header, DefStream& in);
-    const DefValue* Value(const char* key) const;
-    bool Text(const char* key, char* out, size_t capacity) const;  // cut to fit, always terminated
-    bool Real(const char* key, float* out) const;
-    bool Integer(const char* key, int32_t* out) const;
-    bool Reals3(const char* key, float out[3]) const;
-    bool Color(const char* key, uint32_t* out) const;
+    const DefValue* Value(std::string_view key) const;
+    bool Text(std::string_view key, char* out, size_t capacity) const;  // cut to fit, always terminated
+    bool Real(std::string_view key, float* out) const;
+    bool Integer(std::string_view key, int32_t* out) const;
+    bool Reals3(std::string_view key, float out[3]) const;
+    bool Color(std::string_view key, uint32_t* out) const;
 };
 
 // Every section of a text in text order. Never fails: malformed text gives odd keys or empty values.

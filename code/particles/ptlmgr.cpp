@@ -1,6 +1,7 @@
 // The particle manager: loading with the duplicate rule, lookups, the emitter class registry and
 // the live systems.
 #include <bit>
+#include <cctype>
 #include <cstdarg>
 #include <cstring>
 #include <strings.h>
@@ -16,6 +17,12 @@ float particle_Wind[3] = {1.0f, 0.0f, 0.0f};
 namespace {
 constexpr int64_t kParticleHeapSize = 2097152;
 constexpr int32_t kParticleHeapId = 2340;
+
+std::string lowerId(const char* id) {
+    std::string s(id);
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
 }  // namespace
 
 // ---- emitters and systems
@@ -152,8 +159,14 @@ int _ParticleManager::AddSections(const std::vector<DefSection>& sections, const
                 continue;
             }
         }
-        if (list == &particle_defs) static_cast<ParticleDef*>(def)->AddTextureRefs();
-        list->Append(def);
+        if (list == &particle_defs) {
+            static_cast<ParticleDef*>(def)->AddTextureRefs();
+            ListParticleDef(static_cast<ParticleDef*>(def));
+        } else if (list == &effect_defs) {
+            ListEffectDef(static_cast<EffectDef*>(def));
+        } else {
+            ListTableDef(static_cast<TableDef*>(def));
+        }
     }
     return count;
 }
@@ -172,7 +185,26 @@ int _ParticleManager::ResolveAll() {
     return all;
 }
 
+void _ParticleManager::ListParticleDef(ParticleDef* def) {
+    particle_defs.Append(def);
+    particle_index.emplace(lowerId(def->GetId()), def);
+}
+
+void _ParticleManager::ListEffectDef(EffectDef* def) {
+    effect_defs.Append(def);
+    effect_index.emplace(lowerId(def->GetId()), def);
+}
+
+void _ParticleManager::ListTableDef(TableDef* def) {
+    table_defs.Append(def);
+    table_index[lowerId(def->GetId())].push_back(def);
+}
+
 ParticleDef* _ParticleManager::FindParticleDef(const char* id) {
+    auto it = particle_index.find(lowerId(id));
+    if (it != particle_index.end() && strcasecmp(it->second->GetId(), id) == 0) return it->second;
+    if (it == particle_index.end()) return nullptr;
+    // The indexed definition's id changed after listing: search the list.
     for (ParticleList::Node* n = particle_defs.First(); n && !n->sentinel; n = n->next) {
         auto* d = static_cast<ParticleDef*>(n->data);
         if (strcasecmp(d->GetId(), id) == 0) return d;
@@ -181,6 +213,9 @@ ParticleDef* _ParticleManager::FindParticleDef(const char* id) {
 }
 
 EffectDef* _ParticleManager::FindEffectDef(const char* id) {
+    auto it = effect_index.find(lowerId(id));
+    if (it != effect_index.end() && strcasecmp(it->second->GetId(), id) == 0) return it->second;
+    if (it == effect_index.end()) return nullptr;
     for (ParticleList::Node* n = effect_defs.First(); n && !n->sentinel; n = n->next) {
         auto* d = static_cast<EffectDef*>(n->data);
         if (strcasecmp(d->GetId(), id) == 0) return d;
@@ -190,9 +225,9 @@ EffectDef* _ParticleManager::FindEffectDef(const char* id) {
 
 TableDef* _ParticleManager::FindTable(const char* id, int32_t modifier) {
     TableDef* base = nullptr;
-    for (ParticleList::Node* n = table_defs.First(); n && !n->sentinel; n = n->next) {
-        auto* t = static_cast<TableDef*>(n->data);
-        if (strcasecmp(t->id, id) != 0) continue;
+    auto it = table_index.find(lowerId(id));
+    if (it == table_index.end()) return nullptr;
+    for (TableDef* t : it->second) {
         if (t->modifier == modifier) return t;
         if (t->modifier == 0 && !base) base = t;
     }
@@ -201,7 +236,7 @@ TableDef* _ParticleManager::FindTable(const char* id, int32_t modifier) {
     derived->SetId(base->id);
     derived->modifier = modifier;
     derived->Derive(*base, modifier);
-    table_defs.Append(derived);
+    ListTableDef(derived);
     return derived;
 }
 
@@ -287,24 +322,33 @@ ParticleSystem* _ParticleManager::GetSystem(int32_t index) const {
     return n ? static_cast<ParticleSystem*>(n->data) : nullptr;
 }
 
+namespace {
+std::string textureKey(const char* file, int32_t kind) {
+    char cut[kParticlePathLen];
+    particle_CopyText(cut, sizeof cut, file);
+    return std::to_string(kind) + ":" + lowerId(cut);
+}
+}  // namespace
+
 ParticleTexture* _ParticleManager::AddTextureRef(const char* fileName, int32_t blendKind) {
-    for (ParticleList::Node* n = textures.First(); n && !n->sentinel; n = n->next) {
-        auto* t = static_cast<ParticleTexture*>(n->data);
-        if (t->blend_kind == blendKind && strcasecmp(t->file, fileName) == 0) {
-            t->users++;
-            return t;
-        }
+    std::string key = textureKey(fileName, blendKind);
+    auto it = texture_index.find(key);
+    if (it != texture_index.end()) {
+        it->second->users++;
+        return it->second;
     }
     auto* t = new ParticleTexture;
     particle_CopyText(t->file, sizeof t->file, fileName);
     t->blend_kind = blendKind;
     t->users = 1;
     textures.Append(t);
+    texture_index.emplace(std::move(key), t);
     return t;
 }
 
 void _ParticleManager::ReleaseTextureRef(ParticleTexture* ref) {
     if (!ref || --ref->users > 0) return;
+    texture_index.erase(textureKey(ref->file, ref->blend_kind));
     if (ParticleList::Node* n = textures.Find(ref)) textures.Remove(n);
     delete ref;
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/mem.h"
 #include "particles/ptldef.h"
@@ -103,6 +106,10 @@ public:
     EffectDef* FindEffectDef(const char* id);
     TableDef* FindTable(const char* id, int32_t modifier);
     int ResolveFunction(ParticleFunc* func);
+    // Append a definition to the list of its kind and to the id lookup (ids are fixed once listed).
+    void ListParticleDef(ParticleDef* def);
+    void ListEffectDef(EffectDef* def);
+    void ListTableDef(TableDef* def);
 
     void RegisterEmitterClass(EmitterFactory factory, EmitterTest test, uint32_t flagMask, uint32_t moveMask,
                               int32_t user);
@@ -130,6 +137,14 @@ public:
     void* page_sink_user = nullptr;
 
     ParticlePool pools[4];
+    std::vector<uint32_t> page_pixels;  // the page builder's buffer
+    // Lower-cased id to the definitions of that id, in list order, so lookups stay fast with
+    // thousands of definitions.
+    std::unordered_map<std::string, ParticleDef*> particle_index;
+    std::unordered_map<std::string, EffectDef*> effect_index;
+    std::unordered_map<std::string, std::vector<TableDef*>> table_index;
+    // Lower-cased file name and blend kind (as "kind:name") to the texture reference.
+    std::unordered_map<std::string, ParticleTexture*> texture_index;
     ParticleList emitter_classes, effect_defs, particle_defs, table_defs, systems, pages, textures;
     ParticleClientCallback callback = nullptr;
     void* callback_user = nullptr;

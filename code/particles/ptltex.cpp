@@ -200,7 +200,6 @@ void particle_MakeNormalMap(uint32_t* p, int32_t w, int32_t h, float scale) {
 
 ParticlePage::ParticlePage(int32_t kind) : blend_kind(kind) {
     column_heights = new int32_t[kParticlePageSize]();
-    pixels = new uint32_t[size_t(kParticlePageSize) * kParticlePageSize]();
 }
 
 ParticlePage::~ParticlePage() { Clear(); }
@@ -209,7 +208,6 @@ void ParticlePage::Clear() {
     ReleaseTexture();
     delete[] column_heights;
     column_heights = nullptr;
-    delete[] pixels;
     pixels = nullptr;
 }
 
@@ -340,6 +338,9 @@ int _ParticleManager::BuildTexturePages() {
             if (!page) {
                 page = new ParticlePage(t->blend_kind);
                 pages.Append(page);
+                // One buffer serves every page in turn, so building does not fault in fresh memory.
+                page_pixels.assign(size_t(kParticlePageSize) * kParticlePageSize, 0u);
+                page->pixels = page_pixels.data();
             }
             if (!page->Place(t)) {
                 later.push_back(t);
@@ -357,7 +358,6 @@ int _ParticleManager::BuildTexturePages() {
         }
         if (page_sink) page_sink(page, page->pixels, page_sink_user);
         page->CreateMaterial(page->pixels);
-        delete[] page->pixels;
         page->pixels = nullptr;
         waiting.swap(later);
     }

@@ -32,7 +32,7 @@ struct ParticlePage {
     int32_t* column_heights = nullptr;
     int32_t size = kParticlePageSize;
     int32_t size2 = kParticlePageSize;
-    uint32_t* pixels = nullptr;  // the page being filled; freed once its material is made
+    uint32_t* pixels = nullptr;  // the builder's buffer while the page is filled, else null
 
     explicit ParticlePage(int32_t kind);
     ~ParticlePage();

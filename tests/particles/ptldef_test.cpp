@@ -128,12 +128,12 @@ TEST(ParticleText, GrammarEdges) {
         EXPECT_STREQ(e.names[0], "a");
     }
     DefSection s = section("k = 1; k = 2; q = x, \"a, b\"; novalue; key2 = 2.5;", "x");
-    EXPECT_EQ(s.values.at("k").items[0].integer, 2);
-    ASSERT_EQ(s.values.at("q").items.size(), 2u);
-    EXPECT_EQ(s.values.at("q").items[1].text, "\"a, b\"");
-    EXPECT_TRUE(s.values.at("novalue").items.empty());
-    EXPECT_EQ(s.values.at("key2").items[0].integer, 2);
-    EXPECT_FLOAT_EQ(s.values.at("key2").items[0].real, 2.5f);
+    EXPECT_EQ(s.Value("k")->items[0].integer, 2);
+    ASSERT_EQ(s.Value("q")->items.size(), 2u);
+    EXPECT_EQ(s.Value("q")->items[1].text, "\"a, b\"");
+    EXPECT_TRUE(s.Value("novalue")->items.empty());
+    EXPECT_EQ(s.Value("key2")->items[0].integer, 2);
+    EXPECT_FLOAT_EQ(s.Value("key2")->items[0].real, 2.5f);
     EXPECT_EQ(particle_Trim("  \ta b \t "), "\ta b");
     // A text that ends inside a section keeps what was read.
     const char cut[] = "[tabledef] { id = t; tl1 = 1, 2, 3; tl2 = 4";
