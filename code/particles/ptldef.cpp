@@ -355,12 +355,11 @@ int ParticleDef::Write(std::FILE* out) const {
                  d.orbital_axis[2]);
     for (int i = 1; i <= d.graphic_count && i <= 4; ++i) {
         const ParticleGraphic& g = d.graphics[i - 1];
-        char p[8];
+        char p[16];
         std::snprintf(p, sizeof p, "\tg%d_", i);
         std::fprintf(out, "\tgraphic%d =\t%s, %s;\n", i, g.file, particle_BlendWord(g.blend_kind));
         std::fprintf(out, "%sflip_frames\t= %d;\n", p, g.flip_frames);
         std::fprintf(out, "%sflip_rate\t= %d;\n", p, g.flip_rate);
-        std::string colorPrefix = std::string(p);
         writeColor(out, p, 1, g.color1);
         writeColor(out, p, 2, g.color2);
         writeColor(out, p, 3, g.color3);
@@ -482,7 +481,7 @@ int TableDef::Write(std::FILE* out) const {
     std::fprintf(out, "\n[tabledef]\n{\n");
     std::fprintf(out, "\tid = %s;\n", id);
     for (int line = 0; line < 32; ++line) {
-        char key[8];
+        char key[16];
         std::snprintf(key, sizeof key, "tl%d", line + 1);
         std::fprintf(out, "\t%s = ", key);
         for (int i = 0; i < 8; ++i) std::fprintf(out, i ? ", %u" : "%u", static_cast<unsigned>(table[line * 8 + i]));

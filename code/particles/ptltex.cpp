@@ -30,7 +30,8 @@
 
 namespace {
 
-constexpr int64_t kMaxImagePixels = 4096 * 4096;
+// Particle textures share 512 x 512 pages; anything past 1024 x 1024 pixels is refused outright.
+constexpr int64_t kMaxImagePixels = 1024 * 1024;
 
 void logLine(const char* fmt, const char* a, int b = 0, int c = 0) {
     char line[400];
