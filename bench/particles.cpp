@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -169,4 +170,41 @@ void BM_ParticleReadSectionsOnly(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ParticleReadSectionsOnly)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+namespace {
+
+void BM_ParticlePhases(benchmark::State& state) {
+    const std::string& path = definitionFile();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string text(std::filesystem::file_size(path), '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    using C = std::chrono::steady_clock;
+    double r = 0, a = 0, fr = 0, res = 0;
+    for (auto _ : state) {
+        auto* m = new _ParticleManager;
+        auto t0 = C::now();
+        auto secs = particle_ReadSections(text.data(), text.size());
+        auto t1 = C::now();
+        m->AddSections(secs, "x");
+        auto t2 = C::now();
+        secs.clear();
+        secs.shrink_to_fit();
+        auto t3 = C::now();
+        m->ResolveAll();
+        auto t4 = C::now();
+        r += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        a += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        fr += std::chrono::duration<double, std::milli>(t3 - t2).count();
+        res += std::chrono::duration<double, std::milli>(t4 - t3).count();
+        delete m;
+    }
+    double n = double(state.iterations());
+    state.counters["read"] = r / n;
+    state.counters["add"] = a / n;
+    state.counters["free"] = fr / n;
+    state.counters["resolve"] = res / n;
+}
+BENCHMARK(BM_ParticlePhases)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -274,6 +274,12 @@ TEST(ParticleManager, LoadingDuplicatesAndSections) {
     EXPECT_EQ(m.LoadBuffer(text.data(), int32_t(text.size()), "again"), 4);
     EXPECT_EQ(m.particle_defs.Count(), 4);
     EXPECT_EQ(m.SetTextureFolder("tga\\"), 5);
+
+    _ParticleManager fresh;
+    std::string three = fixtures::makePtl({{"unknown", {}}, {"particledef", {{"id", {"p1"}, {}}}},
+                                           {"particledef", {{"id", {"p2"}, {}}}}});
+    EXPECT_EQ(fresh.LoadBuffer(three.data(), int32_t(three.size()), "three"), 3);
+    EXPECT_EQ(fresh.particle_defs.Count(), 2);
 }
 
 namespace {
@@ -298,14 +304,19 @@ TEST(ParticleManager, EmitterClassChoice) {
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(base->flag_mask, 0x7B700F7u);
     EXPECT_EQ(m.FindEmitterClass(0x200, 1), nullptr);  // HAZE: no class yet
+    std::string text = fixtures::makePtl({{"particledef", {{"id", {"haze"}, {}}, {"flags", {"HAZE"}, {}}}}});
+    m.LoadBuffer(text.data(), int32_t(text.size()), "h");
+    ParticleDef* haze = m.FindParticleDef("haze");
+    EXPECT_EQ(haze->Resolve(), 1);
+    EXPECT_EQ(haze->IsResolved(), 0);  // bound, but no emitter class takes it
     m.RegisterEmitterClass(makeTestEmitter, nullptr, 0x7FFFFFF, 0x1F, 0);
     m.RegisterEmitterClass(makeTestEmitter, acceptUser, 0x200, 0x1, 7);
     m.RegisterEmitterClass(makeTestEmitter, acceptUser, 0x200, 0x1, 8);  // its test refuses
     m.RegisterEmitterClass(makeTestEmitter, nullptr, 0x600, 0x1, 0);     // one bit more
     EXPECT_EQ(m.FindEmitterClass(0x4, 1), base);  // the narrower classes lack NEVERAGE
-    const EmitterClass* haze = m.FindEmitterClass(0x200, 1);
-    ASSERT_NE(haze, nullptr);
-    EXPECT_EQ(haze->user, 7);
+    const EmitterClass* hazeClass = m.FindEmitterClass(0x200, 1);
+    ASSERT_NE(hazeClass, nullptr);
+    EXPECT_EQ(hazeClass->user, 7);
     EXPECT_EQ(m.FindEmitterClass(0x200, 4)->flag_mask, 0x7FFFFFFu);
 }
 
