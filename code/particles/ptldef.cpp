@@ -217,10 +217,11 @@ void particle_FrameName(char* out, size_t capacity, const char* file, int32_t fr
         return;
     }
     char lower[kParticlePathLen];
-    particle_CopyText(lower, sizeof lower, file);
-    for (char* p = lower; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    size_t n = 0;
+    for (; file[n] && n < sizeof lower - 1; ++n) lower[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(file[n])));
+    lower[n] = '\0';
     if (char* ext = std::strstr(lower, ".tga")) *ext = '\0';
-    std::snprintf(out, capacity, j < 10 ? "%s_0%d.tga" : "%s_%d.tga", lower, j);
+    std::snprintf(out, capacity, j < 10 ? "%s_0%d.tga" : "%s_%d.tga", lower, static_cast<int>(j));
 }
 
 // ---- ParticleDef

@@ -323,15 +323,19 @@ ParticleSystem* _ParticleManager::GetSystem(int32_t index) const {
 }
 
 namespace {
-std::string textureKey(const char* file, int32_t kind) {
-    char cut[kParticlePathLen];
-    particle_CopyText(cut, sizeof cut, file);
-    return std::to_string(kind) + ":" + lowerId(cut);
+// "kind:name" with the name lower-cased and cut as a reference stores it.
+std::string_view textureKey(char (&out)[kParticlePathLen + 16], const char* file, int32_t kind) {
+    int n = std::snprintf(out, sizeof out, "%d:", static_cast<int>(kind));
+    size_t at = n > 0 ? size_t(n) : 0;
+    for (size_t i = 0; file[i] && i < kParticlePathLen - 1 && at < sizeof out - 1; ++i)
+        out[at++] = static_cast<char>(std::tolower(static_cast<unsigned char>(file[i])));
+    return std::string_view(out, at);
 }
 }  // namespace
 
 ParticleTexture* _ParticleManager::AddTextureRef(const char* fileName, int32_t blendKind) {
-    std::string key = textureKey(fileName, blendKind);
+    char buffer[kParticlePathLen + 16];
+    std::string_view key = textureKey(buffer, fileName, blendKind);
     auto it = texture_index.find(key);
     if (it != texture_index.end()) {
         it->second->users++;
@@ -342,13 +346,15 @@ ParticleTexture* _ParticleManager::AddTextureRef(const char* fileName, int32_t b
     t->blend_kind = blendKind;
     t->users = 1;
     textures.Append(t);
-    texture_index.emplace(std::move(key), t);
+    texture_index.emplace(std::string(key), t);
     return t;
 }
 
 void _ParticleManager::ReleaseTextureRef(ParticleTexture* ref) {
     if (!ref || --ref->users > 0) return;
-    texture_index.erase(textureKey(ref->file, ref->blend_kind));
+    char buffer[kParticlePathLen + 16];
+    if (auto it = texture_index.find(textureKey(buffer, ref->file, ref->blend_kind)); it != texture_index.end())
+        texture_index.erase(it);
     if (ParticleList::Node* n = textures.Find(ref)) textures.Remove(n);
     delete ref;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -143,8 +144,13 @@ public:
     std::unordered_map<std::string, ParticleDef*> particle_index;
     std::unordered_map<std::string, EffectDef*> effect_index;
     std::unordered_map<std::string, std::vector<TableDef*>> table_index;
-    // Lower-cased file name and blend kind (as "kind:name") to the texture reference.
-    std::unordered_map<std::string, ParticleTexture*> texture_index;
+    // Lower-cased file name and blend kind (as "kind:name") to the texture reference; looked up
+    // by views so that adding a reference makes no string.
+    struct ViewHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
+    std::unordered_map<std::string, ParticleTexture*, ViewHash, std::equal_to<>> texture_index;
     ParticleList emitter_classes, effect_defs, particle_defs, table_defs, systems, pages, textures;
     ParticleClientCallback callback = nullptr;
     void* callback_user = nullptr;
