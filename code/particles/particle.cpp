@@ -46,7 +46,7 @@ float readReal(const std::string& t) {
 
 }  // namespace
 
-std::string particle_Trim(const std::string& text) {
+std::string_view particle_TrimView(std::string_view text) {
     size_t b = 0;
     while (b < text.size() && text[b] == ' ') ++b;
     size_t e = text.size();
@@ -54,7 +54,9 @@ std::string particle_Trim(const std::string& text) {
     return text.substr(b, e - b);
 }
 
-void DefItem::Parse(const std::string& itemText) {
+std::string particle_Trim(const std::string& text) { return std::string(particle_TrimView(text)); }
+
+void DefItem::Parse(std::string_view itemText) {
     text = itemText;
     integer = readInt(text);
     real = readReal(text);
@@ -63,7 +65,7 @@ void DefItem::Parse(const std::string& itemText) {
 void DefValue::Read(const std::string& key, const std::string& valueText) { Read(std::string_view(key), valueText); }
 
 void DefValue::Read(std::string_view key, std::string_view valueText) {
-    name = particle_Trim(std::string(key));
+    name = particle_TrimView(key);
     items.clear();
     size_t quote = valueText.find('"');
     std::string_view plain = valueText.substr(0, quote);
@@ -73,9 +75,8 @@ void DefValue::Read(std::string_view key, std::string_view valueText) {
         if (i >= plain.size()) break;
         size_t end = plain.find(',', i);
         if (end == std::string_view::npos) end = plain.size();
-        DefItem item;
-        item.Parse(particle_Trim(std::string(plain.substr(i, std::min<size_t>(end - i, 511)))));
-        items.push_back(std::move(item));
+        items.emplace_back();
+        items.back().Parse(particle_TrimView(plain.substr(i, std::min<size_t>(end - i, 511))));
         i = end;
     }
     if (quote != std::string_view::npos) {
@@ -83,9 +84,8 @@ void DefValue::Read(std::string_view key, std::string_view valueText) {
         std::string_view inner =
             valueText.substr(quote + 1, close == std::string_view::npos ? std::string_view::npos : close - quote - 1);
         if (!inner.empty()) {
-            DefItem item;
-            item.Parse("\"" + std::string(inner.substr(0, 1021)) + "\"");
-            items.push_back(std::move(item));
+            items.emplace_back();
+            items.back().Parse("\"" + std::string(inner.substr(0, 1021)) + "\"");
         }
     }
 }
@@ -101,6 +101,7 @@ void DefSection::Read(const std::string& header, DefStream& in) {
     size_t to = close ? size_t(static_cast<const char*>(close) - base) : left;
     std::string_view body(base + from, to - from);
     in.pos += close ? to + 1 : left;
+    values.reserve(size_t(std::count(body.begin(), body.end(), ';')) + 1);
     size_t i = 0;
     while (i < body.size()) {
         while (i < body.size() && !startsItem(static_cast<unsigned char>(body[i]))) ++i;

@@ -22,7 +22,7 @@ struct DefItem {
     std::string text;
     int32_t integer = 0;
     float real = 0.0f;
-    void Parse(const std::string& itemText);
+    void Parse(std::string_view itemText);
 };
 
 // The value of one key: the trimmed key and its items in order.
@@ -63,6 +63,7 @@ std::vector<DefSection> particle_ReadSections(const char* text, size_t length);
 
 // Leading spaces (not tabs) and trailing spaces and tabs removed.
 std::string particle_Trim(const std::string& text);
+std::string_view particle_TrimView(std::string_view text);
 // 2 when the text holds "reverse", plus 1 when it holds "invert".
 int32_t particle_ParseModifier(const char* text);
 // Blend kind of a lower-case word: the first of "additive" 1, "blend" 0, "premult" 2, "bumpadd" 6,
