@@ -212,10 +212,13 @@ void ParticlePage::Clear() {
     pixels = nullptr;
 }
 
+// The material goes first: it names the texture, and a material left behind would point at a
+// freed texture.
 void ParticlePage::ReleaseTexture() {
+    if (material) ghw_MaterialFree(material);
+    material = nullptr;
     if (texture) ghw_TextureFree(texture);
     texture = nullptr;
-    material = nullptr;  // materials go with the graphics layer's own clean-up
 }
 
 bool ParticlePage::Place(ParticleTexture* ref) {
