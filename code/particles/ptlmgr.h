@@ -139,18 +139,20 @@ public:
 
     ParticlePool pools[4];
     std::vector<uint32_t> page_pixels;  // the page builder's buffer
-    // Lower-cased id to the definitions of that id, in list order, so lookups stay fast with
-    // thousands of definitions.
-    std::unordered_map<std::string, ParticleDef*> particle_index;
-    std::unordered_map<std::string, EffectDef*> effect_index;
-    std::unordered_map<std::string, std::vector<TableDef*>> table_index;
-    // Lower-cased file name and blend kind (as "kind:name") to the texture reference; looked up
-    // by views so that adding a reference makes no string.
+    // Hash maps looked up by views, so that a lookup makes no string.
     struct ViewHash {
         using is_transparent = void;
         size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
     };
-    std::unordered_map<std::string, ParticleTexture*, ViewHash, std::equal_to<>> texture_index;
+    template <typename T>
+    using ViewMap = std::unordered_map<std::string, T, ViewHash, std::equal_to<>>;
+    // Lower-cased id to the definitions of that id, in list order, so lookups stay fast with
+    // thousands of definitions.
+    ViewMap<ParticleDef*> particle_index;
+    ViewMap<EffectDef*> effect_index;
+    ViewMap<std::vector<TableDef*>> table_index;
+    // Lower-cased file name and blend kind (as "kind:name") to the texture reference.
+    ViewMap<ParticleTexture*> texture_index;
     ParticleList emitter_classes, effect_defs, particle_defs, table_defs, systems, pages, textures;
     ParticleClientCallback callback = nullptr;
     void* callback_user = nullptr;
