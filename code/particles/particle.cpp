@@ -120,8 +120,10 @@ void DefSection::Read(const std::string& header, DefStream& in) {
         values.back().Read(key, value);
         i = end + 1;
     }
-    // Sorted by key; of equal keys the one read last stays.
-    std::stable_sort(values.begin(), values.end(), [](const DefValue& a, const DefValue& b) { return a.name < b.name; });
+    // Sorted by key (a stable insertion sort: sections hold few keys); of equal keys the one read
+    // last stays.
+    for (size_t k = 1; k < values.size(); ++k)
+        for (size_t j = k; j > 0 && values[j].name < values[j - 1].name; --j) std::swap(values[j], values[j - 1]);
     size_t out = 0;
     for (size_t k = 0; k < values.size(); ++k) {
         if (k + 1 < values.size() && values[k + 1].name == values[k].name) continue;
