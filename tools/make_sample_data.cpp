@@ -13,9 +13,10 @@
 
 #include "music_writer.h"
 #include "pff_writer.h"
+#include "ptl_sample.h"
 #include "render_textures.h"
-#include "sample_items.h"
 #include "sample_anims.h"
+#include "sample_items.h"
 #include "sample_models.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
-         fixtures::sample_AddTerrain(dir.string());
+         fixtures::sample_AddTerrain(dir.string()) &&
+         fixtures::sample_AddParticles(dir.string());
     if (!ok) {
         std::fprintf(stderr, "make_sample_data: cannot write into %s\n", argv[1]);
         return 1;

@@ -9,6 +9,7 @@
 int32_t mission_State = 0;
 int32_t mission_ShutdownFlag = 0;
 int32_t loadscr_ShowBar = 0;
+void loadscr_Refresh() {}
 int32_t mission_DrawnFrames = 0;
 
 const LoopState mission_GameLoop = {"Game Loop", mission_InitLoop, mission_Frame, mission_Tick,

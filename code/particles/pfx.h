@@ -1,8 +1,11 @@
-// Particle effects: what start-up and shutdown use of them.
-// (Placeholder until the particle system exists.)
+// Particle effects: what start-up, shutdown and the rest of the game use of them.
 #pragma once
 
 #include <cstdint>
+
+#include "particles/ptldef.h"
+#include "particles/ptlmgr.h"
+#include "particles/ptltex.h"
 
 // 1 after "/NOPARTICLES": no definitions load and no effect starts.
 extern uint8_t pfx_Disabled;
@@ -29,3 +32,6 @@ void pfx_ReleaseEffect(int32_t effect);
 void pfx_StopObjectEffect(DCB* object);
 // The 1-based handle of a named effect; 0 when no effect of that name is loaded.
 int32_t pfx_FindEffect(const char* name);
+
+// The collision sound set of a name; null while the game has none of that name.
+ParticleSoundSet* pfx_FindCollideSound(const char* name);

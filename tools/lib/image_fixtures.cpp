@@ -37,6 +37,73 @@ std::vector<uint8_t> makeTgaArgb(int width, int height, const std::vector<uint32
     return makeTga(layout);
 }
 
+namespace {
+// Pixels reordered bottom row first, as the files store them.
+template <typename T>
+std::vector<T> bottomFirst(int width, int height, const std::vector<T>& top) {
+    std::vector<T> out(top.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) out[size_t(height - 1 - y) * width + x] = top[size_t(y) * width + x];
+    return out;
+}
+void putPixel(std::vector<uint8_t>& out, uint32_t v, int bits) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v >> 16));
+    if (bits == 32) out.push_back(uint8_t(v >> 24));
+}
+}  // namespace
+
+std::vector<uint8_t> makeTgaRle(int width, int height, const std::vector<uint32_t>& pixels, int bits) {
+    TgaLayout layout;
+    layout.type = 10;
+    layout.width = width;
+    layout.height = height;
+    layout.bits = bits;
+    layout.descriptor = bits == 32 ? 0x08 : 0;
+    std::vector<uint32_t> p = bottomFirst(width, height, pixels);
+    size_t i = 0;
+    while (i < p.size()) {
+        size_t run = 1;
+        while (i + run < p.size() && run < 128 && p[i + run] == p[i]) ++run;
+        if (run > 1) {
+            layout.data.push_back(uint8_t(0x80 | (run - 1)));
+            putPixel(layout.data, p[i], bits);
+            i += run;
+            continue;
+        }
+        size_t lit = 1;
+        while (i + lit < p.size() && lit < 128 && !(i + lit + 1 < p.size() && p[i + lit] == p[i + lit + 1])) ++lit;
+        layout.data.push_back(uint8_t(lit - 1));
+        for (size_t k = 0; k < lit; ++k) putPixel(layout.data, p[i + k], bits);
+        i += lit;
+    }
+    return makeTga(layout);
+}
+
+std::vector<uint8_t> makeTgaGrey(int width, int height, const std::vector<uint8_t>& grey) {
+    TgaLayout layout;
+    layout.type = 3;
+    layout.width = width;
+    layout.height = height;
+    layout.bits = 8;
+    layout.data = bottomFirst(width, height, grey);
+    return makeTga(layout);
+}
+
+std::vector<uint8_t> makeTgaMapped(int width, int height, const std::vector<uint32_t>& map,
+                                   const std::vector<uint8_t>& indices) {
+    TgaLayout layout;
+    layout.type = 1;
+    layout.width = width;
+    layout.height = height;
+    layout.bits = 8;
+    layout.mapBits = 24;
+    for (uint32_t c : map) putPixel(layout.map, c, 24);
+    layout.data = bottomFirst(width, height, indices);
+    return makeTga(layout);
+}
+
 std::vector<uint8_t> makePcx(const PcxLayout& s) {
     std::vector<uint8_t> f(128, 0);
     f[0] = 10;

@@ -24,6 +24,14 @@ std::vector<uint8_t> makeTga(const TgaLayout& layout);
 // A 32-bit TGA of 0xAARRGGBB pixels given top row first, stored bottom row first (the usual
 // origin, which every TGA reader of the program places the same way).
 std::vector<uint8_t> makeTgaArgb(int width, int height, const std::vector<uint32_t>& pixels);
+// The same picture as a run-length TGA (type 10) of 24 or 32 bits: repeated pixels as run packets,
+// the rest as literal packets, rows stored bottom row first.
+std::vector<uint8_t> makeTgaRle(int width, int height, const std::vector<uint32_t>& pixels, int bits = 32);
+// A grey TGA (type 3, 8 bits) of bytes given top row first.
+std::vector<uint8_t> makeTgaGrey(int width, int height, const std::vector<uint8_t>& grey);
+// A colour-mapped TGA (type 1): 24-bit map entries 0xRRGGBB and one index byte a pixel, top row first.
+std::vector<uint8_t> makeTgaMapped(int width, int height, const std::vector<uint32_t>& map,
+                                   const std::vector<uint8_t>& indices);
 
 // A PCX file with the given header fields and already encoded scan-line data; `palette` (768
 // bytes of red, green, blue) is appended after a 0x0C marker when not empty.

@@ -1,0 +1,210 @@
+// Particle definitions: reading and resolving a 2,000-definition file against util_ReadTextFile
+// over the same bytes; packing 200 textures into pages (BuildTexturePages, with and without the
+// texture file reads).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/util.h"
+#include "image_fixtures.h"
+#include "particles/pfx.h"
+#include "ptl_writer.h"
+
+namespace {
+
+std::string scratch() {
+    static const std::string dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("bench_particles_" + std::to_string(getpid()));
+        std::filesystem::create_directories(d / "tga");
+        return d.string();
+    }();
+    return dir;
+}
+
+void put(const std::string& path, const std::string& bytes) {
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+// 1,500 particle definitions with tables and graphics, 400 effects of three particles, 100 tables.
+const std::string& definitionFile() {
+    static const std::string path = [] {
+        std::vector<fixtures::PtlSection> s;
+        std::vector<int> ramp(256);
+        for (int i = 0; i < 256; ++i) ramp[size_t(i)] = i;
+        for (int t = 0; t < 100; ++t) s.push_back(fixtures::ptlTable("table" + std::to_string(t), ramp));
+        for (int p = 0; p < 1500; ++p)
+            s.push_back({"particledef",
+                         {{"id", {"particle" + std::to_string(p)}, {}},
+                          {"flags", {"NEVERAGE POSITIONRELATIVE"}, {}},
+                          {"emit_rate", {"12.5"}, {}},
+                          {"age", {"3.25"}, {}},
+                          {"speed", {"40"}, {}},
+                          {"color1", {"255", "128", "64"}, {}},
+                          {"orientation", {"1.5", "2.5", "3.5"}, {}},
+                          {"alpha_func", {"table" + std::to_string(p % 100) + " invert"}, {}},
+                          {"scale_func", {"table" + std::to_string((p + 7) % 100)}, {}},
+                          {"graphic1", {"tex" + std::to_string(p % 50) + ".tga", "additive"}, {}},
+                          {"g1_flip_frames", {"4"}, {}}}});
+        for (int e = 0; e < 400; ++e)
+            s.push_back({"effectdef",
+                         {{"id", {"effect" + std::to_string(e)}, {}},
+                          {"pdefs", {"particle" + std::to_string(e), "particle" + std::to_string(e + 400),
+                                     "particle" + std::to_string(e + 800)}, {}}}});
+        const std::string p = scratch() + "/ptl_bench.ptl";
+        put(p, fixtures::makePtl(s));
+        return p;
+    }();
+    return path;
+}
+
+void BM_ParticleLoadAndResolve(benchmark::State& state) {
+    const std::string& path = definitionFile();
+    int32_t ok = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* m = new _ParticleManager;
+        state.ResumeTiming();
+        m->LoadFile(path.c_str());
+        ok = m->ResolveAll();
+        state.PauseTiming();
+        delete m;
+        state.ResumeTiming();
+    }
+    if (!ok) state.SkipWithError("the definitions did not resolve");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_ParticleLoadAndResolve)->Unit(benchmark::kMillisecond);
+
+int32_t g_lines = 0;
+int32_t countLine(const TokenLine* line, int32_t) {
+    if (line) ++g_lines;
+    return 0;
+}
+
+void BM_ParticleReferenceReadTextFile(benchmark::State& state) {
+    const std::string& path = definitionFile();
+    for (auto _ : state) {
+        g_lines = 0;
+        benchmark::DoNotOptimize(util_ReadTextFile(path.c_str(), countLine, 0));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_ParticleReferenceReadTextFile)->Unit(benchmark::kMillisecond);
+
+// A manager holding 200 textures of widths 8 to 128 and heights 8 to 64 in two blend kinds.
+_ParticleManager* textureManager() {
+    auto* m = new _ParticleManager;
+    const std::string dir = scratch() + "/tga/";
+    for (int i = 0; i < 200; ++i) {
+        const int w = 8 << (i % 5), h = 8 << (i % 4);
+        const std::string name = "pack" + std::to_string(i) + ".tga";
+        if (!std::filesystem::exists(dir + name)) {
+            std::vector<uint8_t> tga = fixtures::makeTgaArgb(w, h, std::vector<uint32_t>(size_t(w * h), 0xFF808080u + uint32_t(i)));
+            put(dir + name, std::string(tga.begin(), tga.end()));
+        }
+        m->AddTextureRef(name.c_str(), i % 2);
+    }
+    m->SetTextureFolder(dir.c_str());
+    return m;
+}
+
+void BM_ParticleBuildPagesWithReads(benchmark::State& state) {
+    _ParticleManager* m = textureManager();
+    for (auto _ : state) m->BuildTexturePages();
+    state.counters["pages"] = m->pages.Count();
+    m->ReleaseTexturePages();
+    delete m;
+}
+BENCHMARK(BM_ParticleBuildPagesWithReads)->Unit(benchmark::kMillisecond);
+
+// The packing alone: the sizes as read, the widest-first order, the passes over pages.
+void BM_ParticlePackOnly(benchmark::State& state) {
+    _ParticleManager* m = textureManager();
+    std::vector<ParticleTexture*> refs;
+    for (ParticleList::Node* n = m->textures.First(); n && !n->sentinel; n = n->next) {
+        auto* t = static_cast<ParticleTexture*>(n->data);
+        m->ReadTextureSize(t);
+        refs.push_back(t);
+    }
+    for (auto _ : state) {
+        std::vector<ParticleTexture*> waiting = refs;
+        std::stable_sort(waiting.begin(), waiting.end(),
+                         [](const ParticleTexture* a, const ParticleTexture* b) { return a->width > b->width; });
+        std::vector<ParticlePage*> pages;
+        while (!waiting.empty()) {
+            auto* page = new ParticlePage(waiting[0]->blend_kind);
+            pages.push_back(page);
+            std::vector<ParticleTexture*> later;
+            for (ParticleTexture* t : waiting)
+                if (!page->Place(t)) later.push_back(t);
+            waiting.swap(later);
+        }
+        benchmark::DoNotOptimize(pages.size());
+        for (ParticlePage* p : pages) delete p;
+    }
+    delete m;
+}
+BENCHMARK(BM_ParticlePackOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+// The section reader alone over the same text held in memory.
+void BM_ParticleReadSectionsOnly(benchmark::State& state) {
+    const std::string& path = definitionFile();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string text(std::filesystem::file_size(path), '\0');
+    if (f) {
+        text.resize(std::fread(text.data(), 1, text.size(), f));
+        std::fclose(f);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(particle_ReadSections(text.data(), text.size()).size());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ParticleReadSectionsOnly)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+namespace {
+
+void BM_ParticlePhases(benchmark::State& state) {
+    const std::string& path = definitionFile();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string text(std::filesystem::file_size(path), '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    using C = std::chrono::steady_clock;
+    double r = 0, a = 0, fr = 0, res = 0;
+    for (auto _ : state) {
+        auto* m = new _ParticleManager;
+        auto t0 = C::now();
+        auto secs = particle_ReadSections(text.data(), text.size());
+        auto t1 = C::now();
+        m->AddSections(secs, "x");
+        auto t2 = C::now();
+        secs.clear();
+        secs.shrink_to_fit();
+        auto t3 = C::now();
+        m->ResolveAll();
+        auto t4 = C::now();
+        r += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        a += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        fr += std::chrono::duration<double, std::milli>(t3 - t2).count();
+        res += std::chrono::duration<double, std::milli>(t4 - t3).count();
+        delete m;
+    }
+    double n = double(state.iterations());
+    state.counters["read"] = r / n;
+    state.counters["add"] = a / n;
+    state.counters["free"] = fr / n;
+    state.counters["resolve"] = res / n;
+}
+BENCHMARK(BM_ParticlePhases)->Unit(benchmark::kMillisecond);
+}  // namespace

@@ -1,0 +1,476 @@
+// The particle definition text: the section reader and the readers of the three section kinds.
+//
+// Text layout (CR LF or LF line ends):
+//   anything outside sections is ignored, "[" starts a header
+//   "[" name "]"  then "{" body "}"         the body ends at its first "}"
+//   body: statements  key "=" items ";"     a value ends at its line end; later keys win
+//   items: plain items split on ",", each starting at a letter, digit, "-" or "+";
+//          a double-quoted tail is one more item, quotes kept, commas not splitting it.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+#include "engine/util.h"
+#include "particles/ptldef.h"
+
+namespace {
+
+bool startsItem(int c) { return std::isalnum(c) || c == '-' || c == '+'; }
+
+// "%d" of a C library: blanks, a sign, digits; nothing else read. Wider numbers keep their low bits.
+int32_t readInt(const std::string& t) {
+    size_t i = 0;
+    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+    uint64_t v = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') v = v * 10 + static_cast<uint64_t>(t[i++] - '0');
+    return static_cast<int32_t>(static_cast<uint32_t>(neg ? 0 - v : v));
+}
+
+// "%f" in the C locale; 0 when the text is not a number.
+float readReal(const std::string& t) {
+    size_t i = 0;
+    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+    float v = 0.0f;
+    const char* b = t.data() + i;
+    auto r = std::from_chars(b, t.data() + t.size(), v, std::chars_format::general);
+    if (r.ec != std::errc()) return 0.0f;
+    return neg ? -v : v;
+}
+
+
+}  // namespace
+
+std::string_view particle_TrimView(std::string_view text) {
+    size_t b = 0;
+    while (b < text.size() && text[b] == ' ') ++b;
+    size_t e = text.size();
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+    return text.substr(b, e - b);
+}
+
+std::string particle_Trim(const std::string& text) { return std::string(particle_TrimView(text)); }
+
+void DefItem::Parse(std::string_view itemText) {
+    text = itemText;
+    integer = readInt(text);
+    real = readReal(text);
+}
+
+void DefValue::Read(const std::string& key, const std::string& valueText) { Read(std::string_view(key), valueText); }
+
+void DefValue::Read(std::string_view key, std::string_view valueText) {
+    name = particle_TrimView(key);
+    items.clear();
+    size_t quote = valueText.find('"');
+    std::string_view plain = valueText.substr(0, quote);
+    size_t i = 0;
+    while (i < plain.size()) {
+        while (i < plain.size() && !startsItem(static_cast<unsigned char>(plain[i]))) ++i;
+        if (i >= plain.size()) break;
+        size_t end = plain.find(',', i);
+        if (end == std::string_view::npos) end = plain.size();
+        items.emplace_back();
+        items.back().Parse(particle_TrimView(plain.substr(i, std::min<size_t>(end - i, 511))));
+        i = end;
+    }
+    if (quote != std::string_view::npos) {
+        size_t close = valueText.find('"', quote + 1);
+        std::string_view inner =
+            valueText.substr(quote + 1, close == std::string_view::npos ? std::string_view::npos : close - quote - 1);
+        if (!inner.empty()) {
+            items.emplace_back();
+            items.back().Parse("\"" + std::string(inner.substr(0, 1021)) + "\"");
+        }
+    }
+}
+
+void DefSection::Read(const std::string& header, DefStream& in) {
+    name = particle_Trim(header);
+    // The body: after the next "{" up to the first "}" (or the end of the text).
+    const char* base = in.data + in.pos;
+    size_t left = in.size - in.pos;
+    const void* open = std::memchr(base, '{', left);
+    size_t from = open ? size_t(static_cast<const char*>(open) - base) + 1 : left;
+    const void* close = std::memchr(base + from, '}', left - from);
+    size_t to = close ? size_t(static_cast<const char*>(close) - base) : left;
+    std::string_view body(base + from, to - from);
+    in.pos += close ? to + 1 : left;
+    values.reserve(size_t(std::count(body.begin(), body.end(), ';')) + 1);
+    size_t i = 0;
+    while (i < body.size()) {
+        while (i < body.size() && !startsItem(static_cast<unsigned char>(body[i]))) ++i;
+        if (i >= body.size()) break;
+        size_t end = body.find(';', i);
+        if (end == std::string_view::npos) end = body.size();
+        std::string_view statement = body.substr(i, end - i);
+        size_t eq = statement.find('=');
+        std::string_view key = statement.substr(0, std::min<size_t>(eq, 511));
+        std::string_view value;
+        if (eq != std::string_view::npos) {
+            value = statement.substr(eq + 1);
+            value = value.substr(0, value.find_first_of("\r\n"));
+        }
+        values.emplace_back();
+        values.back().Read(key, value);
+        i = end + 1;
+    }
+    // Sorted by key (a stable insertion sort: sections hold few keys); of equal keys the one read
+    // last stays.
+    for (size_t k = 1; k < values.size(); ++k)
+        for (size_t j = k; j > 0 && values[j].name < values[j - 1].name; --j) std::swap(values[j], values[j - 1]);
+    size_t out = 0;
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (k + 1 < values.size() && values[k + 1].name == values[k].name) continue;
+        if (out != k) values[out] = std::move(values[k]);
+        ++out;
+    }
+    values.resize(out);
+}
+
+std::vector<DefSection> particle_ReadSections(DefStream& in) {
+    std::vector<DefSection> sections;
+    for (;;) {
+        const void* open = std::memchr(in.data + in.pos, '[', in.size - in.pos);
+        if (!open) {
+            in.pos = in.size;
+            break;
+        }
+        in.pos = size_t(static_cast<const char*>(open) - in.data) + 1;
+        const void* close = std::memchr(in.data + in.pos, ']', in.size - in.pos);
+        size_t end = close ? size_t(static_cast<const char*>(close) - in.data) : in.size;
+        std::string header(in.data + in.pos, std::min<size_t>(end - in.pos, 1023));
+        in.pos = close ? end + 1 : in.size;
+        DefSection s;
+        s.Read(header, in);
+        sections.push_back(std::move(s));
+    }
+    return sections;
+}
+
+std::vector<DefSection> particle_ReadSections(const char* text, size_t length) {
+    DefStream in{text, length};
+    return particle_ReadSections(in);
+}
+
+// ---- lookups
+
+const DefValue* DefSection::Value(std::string_view key) const {
+    auto it = std::lower_bound(values.begin(), values.end(), key,
+                               [](const DefValue& v, std::string_view k) { return std::string_view(v.name) < k; });
+    return it != values.end() && it->name == key ? &*it : nullptr;
+}
+
+bool DefSection::Text(std::string_view key, char* out, size_t capacity) const {
+    const DefValue* v = Value(key);
+    if (!v) return false;
+    particle_CopyText(out, capacity, v->items.empty() ? "" : v->items[0].text.c_str());
+    return true;
+}
+
+bool DefSection::Real(std::string_view key, float* out) const {
+    const DefValue* v = Value(key);
+    if (!v) return false;
+    *out = v->items.empty() ? 0.0f : v->items[0].real;
+    return true;
+}
+
+bool DefSection::Integer(std::string_view key, int32_t* out) const {
+    const DefValue* v = Value(key);
+    if (!v) return false;
+    *out = v->items.empty() ? 0 : v->items[0].integer;
+    return true;
+}
+
+bool DefSection::Reals3(std::string_view key, float out[3]) const {
+    const DefValue* v = Value(key);
+    if (!v) return false;
+    for (size_t i = 0; i < 3; ++i) out[i] = i < v->items.size() ? v->items[i].real : 0.0f;
+    return true;
+}
+
+bool DefSection::Color(std::string_view key, uint32_t* out) const {
+    const DefValue* v = Value(key);
+    if (!v) return false;
+    uint32_t c = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        uint32_t part = i < v->items.size() ? static_cast<uint32_t>(v->items[i].integer) & 0xFF : 0;
+        c = c * 256 + part;
+    }
+    *out = c;
+    return true;
+}
+
+// ---- words
+
+namespace {
+
+struct Word {
+    uint32_t mask;
+    const char* name;
+};
+const Word kFlagWords[] = {
+    {0x1, "NOVISNOUPDATE"},        {0x2, "INITIALYCLIP"},        {0x4, "NEVERAGE"},
+    {0x8, "TOPALIGN"},             {0x10, "ONMYDEATH"},          {0x20, "USEPARENTSCALE"},
+    {0x40, "USEPARENTCOLOR"},      {0x80, "USEPARENTALPHA"},     {0x100, "YAWANDPITCH"},
+    {0x200, "HAZE"},               {0x400, "GLOBALWIND"},        {0x800, "FOCALWIND"},
+    {0x1000, "FOCALWINDFORCEAGING"}, {0x2000, "COLLIDEBOUNCE"},  {0x4000, "COLLIDESLIDE"},
+    {0x8000, "COLLIDEKILL"},       {0x10000, "EMITVECTOR"},      {0x20000, "POSITIONINTERPOLATE"},
+    {0x40000, "FOREVEREMIT"},      {0x80000, "POSITIONRELATIVE"}, {0x100000, "USEPARENTROTATIONS"},
+    {0x200000, "GFXFLIPRAND"},     {0x400000, "CONTROLEDALLIGNMENT"}, {0x800000, "SIGNEDROTATIONS"},
+    {0x1000000, "ONEFRAME"},       {0x2000000, "BURSTDISTRIBUTE"}, {0x4000000, "AMBIENTCOLOR"},
+};
+const Word kMoveWords[] = {
+    {0x1, "NORMAL"}, {0x2, "GRAVITATE"}, {0x8, "WANDER"}, {0x10, "BUBBLE"}, {0x4, "ORBIT"},
+};
+const char* const kBlendWords[] = {"blend", "additive", "premult", "bump", "mod", "mod2x", "bumpadd"};
+
+template <size_t N>
+uint32_t parseWords(const char* text, const Word (&table)[N]) {
+    uint32_t bits = 0;
+    for (const Word& w : table)
+        if (std::strstr(text, w.name)) bits |= w.mask;
+    return bits;
+}
+
+template <size_t N>
+std::string writeWords(uint32_t bits, const Word (&table)[N]) {
+    std::string out = " ";
+    for (const Word& w : table)
+        if (bits & w.mask) out += std::string(w.name) + " ";
+    return out;
+}
+
+}  // namespace
+
+uint32_t particle_ParseFlags(const char* text) { return parseWords(text, kFlagWords); }
+uint32_t particle_ParseMove(const char* text) { return parseWords(text, kMoveWords); }
+std::string particle_FlagText(uint32_t flags) { return writeWords(flags, kFlagWords); }
+std::string particle_MoveText(uint32_t move) { return writeWords(move, kMoveWords); }
+
+int32_t particle_ParseModifier(const char* text) {
+    return (std::strstr(text, "reverse") ? 2 : 0) + (std::strstr(text, "invert") ? 1 : 0);
+}
+
+int32_t particle_ParseBlendKind(const char* word) {
+    static const struct {
+        const char* name;
+        int32_t kind;
+    } order[] = {{"additive", 1}, {"blend", 0}, {"premult", 2}, {"bumpadd", 6},
+                 {"bump", 3},     {"mod2x", 5}, {"mod", 4}};
+    for (const auto& o : order)
+        if (std::strstr(word, o.name)) return o.kind;
+    return 0;
+}
+
+const char* particle_BlendWord(int32_t kind) { return kind >= 0 && kind <= 6 ? kBlendWords[kind] : "blend"; }
+
+// Cuts a function value at its first blank: the id before it, the modifier words after it.
+void particle_SplitFunction(ParticleFunc* func) {
+    char* blank = std::strchr(func->table_id, ' ');
+    func->modifier = 0;
+    if (!blank) return;
+    *blank = '\0';
+    func->modifier = particle_ParseModifier(blank + 1);
+}
+
+void particle_CopyText(char* out, size_t capacity, const char* text) {
+    if (capacity == 0) return;
+    size_t n = std::min(std::strlen(text), capacity - 1);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+// ---- section readers
+
+namespace {
+
+void readFunc(const DefSection& s, std::string_view key, ParticleFunc* f) {
+    if (s.Text(key, f->table_id, sizeof f->table_id)) particle_SplitFunction(f);
+}
+
+// Keys with a number in them, made once: "graphic1".."graphic4", "g1_".."g4_" keys,
+// "collide_sound0".."collide_sound19" and "tl1".."tl32".
+enum GraphicKey { kFlipFrames, kFlipRate, kScale, kScaleAdj, kScaleFunc, kAlphaFunc, kRedFunc, kGreenFunc,
+                  kBlueFunc, kAlpha, kColor1, kGraphicKeys = kColor1 + 4 };
+const char* const kGraphicKeyNames[kGraphicKeys] = {
+    "flip_frames", "flip_rate", "scale", "scale_adj", "scale_func", "alpha_func", "red_func",
+    "green_func", "blue_func", "alpha", "color1", "color2", "color3", "color4"};
+
+struct NumberedKeys {
+    std::string graphic[5];
+    std::string perGraphic[5][kGraphicKeys];  // graphic 0: the particle-level keys
+    std::string sound[kParticleSounds];
+    std::string line[33];
+    NumberedKeys() {
+        for (int n = 1; n <= 4; ++n) {
+            graphic[n] = "graphic" + std::to_string(n);
+            for (int k = 0; k < kGraphicKeys; ++k) perGraphic[n][k] = "g" + std::to_string(n) + "_" + kGraphicKeyNames[k];
+        }
+        for (int k = 0; k < kGraphicKeys; ++k) perGraphic[0][k] = kGraphicKeyNames[k];
+        for (int i = 0; i < kParticleSounds; ++i) sound[i] = "collide_sound" + std::to_string(i);
+        for (int i = 1; i <= 32; ++i) line[i] = "tl" + std::to_string(i);
+    }
+};
+const NumberedKeys& keys() {
+    static const NumberedKeys k;
+    return k;
+}
+
+// Graphic 0 stands for the particle-level colour keys.
+void readColors(const DefSection& s, int graphic, uint32_t* c1, uint32_t* c2, uint32_t* c3, uint32_t* c4) {
+    uint32_t* c[4] = {c1, c2, c3, c4};
+    for (int i = 0; i < 4; ++i) s.Color(keys().perGraphic[graphic][kColor1 + i], c[i]);
+}
+
+}  // namespace
+
+void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
+    ParticleDefData::SetDefaults(r);
+    s.Text("id", r->id, sizeof r->id);
+    r->has_child = s.Text("child_id", r->child_id, sizeof r->child_id) ? 1 : 0;
+    if (const DefValue* v = s.Value("flags")) r->flags = particle_ParseFlags(v->items.empty() ? "" : v->items[0].text.c_str());
+    if (const DefValue* v = s.Value("move")) r->move = particle_ParseMove(v->items.empty() ? "" : v->items[0].text.c_str());
+    s.Real("emit_dur", &r->emit_dur);
+    s.Real("emit_dur_adj", &r->emit_dur_adj);
+    s.Real("emit_rate", &r->emit_rate);
+    s.Real("emit_rate_adj", &r->emit_rate_adj);
+    readFunc(s, "emit_rate_func", &r->emit_rate_func);
+    s.Real("emit_delay", &r->emit_delay);
+    if (s.Integer("emit_burst", &r->emit_burst) && r->emit_burst <= 0) r->emit_burst = 1;
+    s.Integer("emit_maxoverride", &r->emit_maxoverride);
+    s.Integer("emit_shape", &r->emit_shape);
+    s.Reals3("emit_shape_size", r->emit_shape_size);
+    s.Reals3("emit_shape_size_skip", r->emit_shape_size_skip);
+    s.Real("y_offset", &r->y_offset);
+    s.Real("z_offset", &r->z_offset);
+    s.Real("age", &r->age);
+    s.Real("age_adj", &r->age_adj);
+    s.Real("scale", &r->scale);
+    s.Real("scale_adj", &r->scale_adj);
+    readFunc(s, "scale_func", &r->scale_func);
+    s.Real("alpha", &r->alpha);
+    readFunc(s, "alpha_func", &r->alpha_func);
+    readFunc(s, "red_func", &r->red_func);
+    readFunc(s, "blue_func", &r->blue_func);
+    readFunc(s, "green_func", &r->green_func);
+    readColors(s, 0, &r->color1, &r->color2, &r->color3, &r->color4);
+    s.Real("bump_scale", &r->bump_scale);
+    s.Real("spread", &r->spread);
+    s.Real("spread_skip", &r->spread_skip);
+    s.Reals3("orientation", r->orientation);
+    s.Reals3("orientationadj", r->orientationadj);
+    s.Real("yaw_rot", &r->yaw_rot);
+    s.Real("pitch_rot", &r->pitch_rot);
+    s.Real("roll_rot", &r->roll_rot);
+    s.Real("yaw_rot_adj", &r->yaw_rot_adj);
+    s.Real("pitch_rot_adj", &r->pitch_rot_adj);
+    s.Real("roll_rot_adj", &r->roll_rot_adj);
+    s.Real("speed", &r->speed);
+    s.Real("speed_adj", &r->speed_adj);
+    s.Real("elastic", &r->elastic);
+    s.Real("gravity", &r->gravity);
+    s.Reals3("gravity_mask", r->gravity_mask);
+    s.Real("drag", &r->drag);
+    s.Real("orbitalspeed", &r->orbitalspeed);
+    s.Real("orbitalspeed_adj", &r->orbitalspeed_adj);
+    if (!s.Reals3("orbital_axis", r->orbital_axis)) {
+        r->orbital_axis[0] = 0.0f;
+        r->orbital_axis[1] = 1.0f;
+        r->orbital_axis[2] = 0.0f;
+    }
+    for (int i = 0; i < kParticleSounds; ++i)
+        s.Text(keys().sound[i], r->collide_sound[i], sizeof r->collide_sound[i]);
+
+    // Graphics last: each starts from the particle-level look read above. The count is the number
+    // of graphic keys present, so a gap leaves the last present graphic beyond the count.
+    r->graphic_count = 0;
+    for (int n = 1; n <= 4; ++n) {
+        const DefValue* v = s.Value(keys().graphic[n]);
+        if (!v) continue;
+        r->graphic_count++;
+        if (n > r->graphic_count) {
+            char line[160];
+            std::snprintf(line, sizeof line, "particledef %s: graphic%d follows a gap and is not used", r->id, n);
+            util_ErrLog(line);
+        }
+        ParticleGraphic& g = r->graphics[n - 1];
+        particle_CopyText(g.file, sizeof g.file, v->items.empty() ? "" : v->items[0].text.c_str());
+        g.blend_word[0] = '\0';
+        g.blend_kind = 0;
+        if (v->items.size() > 1) {
+            particle_CopyText(g.blend_word, sizeof g.blend_word, v->items[1].text.c_str());
+            for (char* p = g.blend_word; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+            g.blend_kind = particle_ParseBlendKind(g.blend_word);
+        }
+        g.color1 = r->color1;
+        g.color2 = r->color2;
+        g.color3 = r->color3;
+        g.color4 = r->color4;
+        g.alpha = r->alpha;
+        g.scale = r->scale;
+        g.scale_adj = r->scale_adj;
+        g.scale_func = r->scale_func;
+        g.alpha_func = r->alpha_func;
+        g.red_func = r->red_func;
+        g.green_func = r->green_func;
+        g.blue_func = r->blue_func;
+
+        auto k = [&](GraphicKey key) -> const std::string& { return keys().perGraphic[n][key]; };
+        g.flip_frames = 1;
+        if (s.Integer(k(kFlipFrames), &g.flip_frames)) {
+            s.Integer(k(kFlipRate), &g.flip_rate);
+            int32_t given = g.flip_frames;
+            g.flip_frames = std::clamp(given, 1, kParticleMaxFrames);
+            if (given != g.flip_frames) {
+                char line[160];
+                std::snprintf(line, sizeof line, "particledef %s: g%d_flip_frames %d kept to %d", r->id, n, given,
+                              g.flip_frames);
+                util_ErrLog(line);
+            }
+        }
+        s.Real(k(kScale), &g.scale);
+        s.Real(k(kScaleAdj), &g.scale_adj);
+        ParticleFunc* funcs[5] = {&g.scale_func, &g.alpha_func, &g.red_func, &g.green_func, &g.blue_func};
+        const GraphicKey funcKeys[5] = {kScaleFunc, kAlphaFunc, kRedFunc, kGreenFunc, kBlueFunc};
+        bool read[5] = {};
+        for (int f = 0; f < 5; ++f) read[f] = s.Text(k(funcKeys[f]), funcs[f]->table_id, sizeof funcs[f]->table_id);
+        for (int f = 0; f < 5; ++f)
+            if (read[f]) particle_SplitFunction(funcs[f]);
+        s.Real(k(kAlpha), &g.alpha);
+        readColors(s, n, &g.color1, &g.color2, &g.color3, &g.color4);
+    }
+}
+
+void particle_ReadEffectSection(const DefSection& s, EffectDefData* r) {
+    s.Text("id", r->id, sizeof r->id);
+    const DefValue* v = s.Value("pdefs");
+    if (!v) return;
+    r->count = 0;
+    for (const DefItem& item : v->items) {
+        if (r->count == kEffectMaxNames) {
+            char line[160];
+            std::snprintf(line, sizeof line, "effectdef %s: more than %d pdefs, the rest dropped", r->id,
+                          kEffectMaxNames);
+            util_ErrLog(line);
+            break;
+        }
+        particle_CopyText(r->names[r->count++], kParticleIdLen, item.text.c_str());
+    }
+}
+
+void particle_ReadTableSection(const DefSection& s, TableDef* t) {
+    s.Text("id", t->id, sizeof t->id);
+    int at = 0;
+    for (int line = 1; line <= 32; ++line) {
+        const DefValue* v = s.Value(keys().line[line]);
+        if (!v) break;
+        for (size_t i = 0; i < v->items.size() && i < 8 && at < 256; ++i)
+            t->table[at++] = static_cast<uint8_t>(v->items[i].integer & 0xFF);
+    }
+}

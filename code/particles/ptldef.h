@@ -1,0 +1,307 @@
+// Particle definitions: the bracketed-section text they are written in, the three definition
+// kinds (particle, effect, table) with their records, and the two small containers the particle
+// code shares (ParticleList, ParticlePool).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct fastmemmanager;
+struct ParticleTexture;
+class _ParticleManager;
+struct EmitterClass;
+
+// ---- the section tree of a definition text
+
+// One item of a value: its text with its C-locale "%d" and "%f" readings (0 when not a number).
+struct DefItem {
+    std::string text;
+    int32_t integer = 0;
+    float real = 0.0f;
+    void Parse(std::string_view itemText);
+};
+
+// The value of one key: the trimmed key and its items in order.
+struct DefValue {
+    std::string name;
+    std::vector<DefItem> items;
+    void Read(const std::string& key, const std::string& valueText);
+    void Read(std::string_view key, std::string_view valueText);
+};
+
+// Characters of a text, read one at a time; Get answers -1 at the end.
+struct DefStream {
+    const char* data;
+    size_t size;
+    size_t pos = 0;
+    int Get() { return pos < size ? static_cast<unsigned char>(data[pos++]) : -1; }
+};
+
+// One "[name] { key = items; ... }" section. Its values are kept sorted by key (compared byte for
+// byte), one per key: a later key replaces an earlier one. The lookups leave the destination unchanged and answer false when the key is absent;
+// items a form needs but the value lacks read as 0.
+struct DefSection {
+    std::string name;
+    std::vector<DefValue> values;
+
+    void Read(const std::string& header, DefStream& in);
+    const DefValue* Value(std::string_view key) const;
+    bool Text(std::string_view key, char* out, size_t capacity) const;  // cut to fit, always terminated
+    bool Real(std::string_view key, float* out) const;
+    bool Integer(std::string_view key, int32_t* out) const;
+    bool Reals3(std::string_view key, float out[3]) const;
+    bool Color(std::string_view key, uint32_t* out) const;
+};
+
+// Every section of a text in text order. Never fails: malformed text gives odd keys or empty values.
+std::vector<DefSection> particle_ReadSections(DefStream& in);
+std::vector<DefSection> particle_ReadSections(const char* text, size_t length);
+
+// Leading spaces (not tabs) and trailing spaces and tabs removed.
+std::string particle_Trim(const std::string& text);
+std::string_view particle_TrimView(std::string_view text);
+// 2 when the text holds "reverse", plus 1 when it holds "invert".
+int32_t particle_ParseModifier(const char* text);
+// Blend kind of a lower-case word: the first of "additive" 1, "blend" 0, "premult" 2, "bumpadd" 6,
+// "bump" 3, "mod2x" 5, "mod" 4 found in it; 0 when none.
+int32_t particle_ParseBlendKind(const char* word);
+// The word of a blend kind as the writer names it ("blend" for a number outside 0..6).
+const char* particle_BlendWord(int32_t kind);
+// Sum of the masks of every flag word (or move word) found anywhere in the text, case-sensitive.
+uint32_t particle_ParseFlags(const char* text);
+uint32_t particle_ParseMove(const char* text);
+// The writer's form of flag and move bits: a blank, then each set word in table order and a blank.
+std::string particle_FlagText(uint32_t flags);
+std::string particle_MoveText(uint32_t move);
+struct ParticleFunc;
+// Cuts a function value at its first blank into the table id and the modifier of the words after it.
+void particle_SplitFunction(ParticleFunc* func);
+
+// ---- containers
+
+// Doubly linked list of untyped pointers between two sentinels, with a cursor for iteration.
+// The list owns its nodes, never the data.
+class ParticleList {
+public:
+    struct Node {
+        int sentinel;
+        void* data;
+        Node* next;
+        Node* prev;
+        ParticleList* list;
+    };
+    ParticleList();
+    ~ParticleList();
+    ParticleList(const ParticleList&) = delete;
+    ParticleList& operator=(const ParticleList&) = delete;
+
+    Node* Append(void* data);
+    Node* InsertBefore(void* data, Node* node);
+    void* Remove(Node* node);
+    int32_t Count() const { return count_; }
+    Node* At(int32_t index) const;
+    Node* Find(const void* data) const;
+    void Clear();
+    Node* First() const;
+    Node* Begin(int reset);
+    void* BeginData(int reset);
+    Node* NextNode();
+    void* NextData();
+
+private:
+    Node head_;
+    Node tail_;
+    Node* cursor_;
+    int32_t count_ = 0;
+};
+
+// A growable block of fixed-size elements on a heap (16-byte aligned). Grows by a quarter.
+struct ParticlePool {
+    void* block = nullptr;
+    int32_t elementSize = 0;
+    int32_t size = 0;
+    int32_t capacity = 0;
+    fastmemmanager* heap = nullptr;
+
+    // Allocates `count` elements; false when the heap has no room.
+    bool Create(fastmemmanager* onHeap, int32_t elemSize, int32_t count);
+    void* At(int32_t index);
+    int Reserve(int32_t count);
+    void Destroy();
+};
+
+// ---- definitions
+
+constexpr int kParticleIdLen = 64;
+constexpr int kParticlePathLen = 260;
+constexpr int kParticleSoundLen = 32;
+constexpr int kParticleMaxFrames = 16;
+constexpr int kParticleSounds = 20;
+constexpr int kEffectMaxNames = 32;
+
+// A function value: a table id with its modifier (bit 0 invert, bit 1 reverse) and the bound
+// table's 256 bytes (null while unbound or without a table).
+struct ParticleFunc {
+    char table_id[kParticleIdLen];
+    int32_t modifier;
+    const uint8_t* table;
+};
+
+struct ParticleGraphic {
+    char file[kParticlePathLen];
+    char blend_word[kParticleIdLen];
+    int32_t blend_kind;
+    float scale;
+    float scale_adj;
+    ParticleFunc scale_func;
+    float alpha;
+    ParticleFunc alpha_func, red_func, green_func, blue_func;
+    uint32_t color1, color2, color3, color4;
+    int32_t flip_frames;
+    int32_t flip_rate;
+    ParticleTexture* frames[kParticleMaxFrames];
+
+    void ClearFunctions();
+};
+
+struct ParticleSoundSet;  // the effect-call layer's collision sound sets
+
+struct ParticleDefData {
+    char id[kParticleIdLen];
+    char child_id[kParticleIdLen];
+    int32_t has_child;
+    uint32_t flags;
+    uint32_t move;
+    ParticleGraphic graphics[4];
+    int32_t graphic_count;
+    float alpha;
+    ParticleFunc alpha_func, red_func, green_func, blue_func;
+    uint32_t color1, color2, color3, color4;
+    float bump_scale;
+    float emit_dur, emit_dur_adj, emit_rate, emit_rate_adj;
+    ParticleFunc emit_rate_func;
+    float emit_delay;
+    int32_t emit_burst, emit_maxoverride;
+    float age, age_adj;
+    float y_offset, z_offset;
+    float scale;
+    float scale_adj;
+    ParticleFunc scale_func;
+    float orientation[3], orientationadj[3];
+    float yaw_rot, yaw_rot_adj, pitch_rot, pitch_rot_adj, roll_rot, roll_rot_adj;
+    float orbitalspeed, orbitalspeed_adj;
+    float orbital_axis[3];
+    float spread, spread_skip, speed, speed_adj, elastic, gravity;
+    float gravity_mask[3];
+    float drag;
+    int32_t emit_shape;
+    float emit_shape_size[3], emit_shape_size_skip[3];
+    char collide_sound[kParticleSounds][kParticleSoundLen];
+    ParticleSoundSet* sounds[kParticleSounds];
+
+    static void SetDefaults(ParticleDefData* record);
+    void ClearFunctions();
+};
+
+// The record of an "effectdef" section before it becomes an EffectDef.
+struct EffectDefData {
+    char id[kParticleIdLen];
+    char names[kEffectMaxNames][kParticleIdLen];
+    int32_t count;
+};
+
+// The three section readers. The particle reader fills defaults first.
+void particle_ReadParticleSection(const DefSection& section, ParticleDefData* record);
+void particle_ReadEffectSection(const DefSection& section, EffectDefData* record);
+class TableDef;
+void particle_ReadTableSection(const DefSection& section, TableDef* table);
+
+class BaseDef {
+public:
+    explicit BaseDef(_ParticleManager* manager) : manager_(manager) {}
+    virtual ~BaseDef() = default;
+    virtual const char* GetId() const = 0;
+    virtual void SetId(const char* id) = 0;
+    virtual int Resolve() = 0;
+    virtual int IsResolved() const = 0;
+    virtual void SetSource(const char* source);
+    virtual const char* GetSource() const { return source_; }
+    virtual int Write(std::FILE* out) const = 0;
+    virtual BaseDef* Clone(const char* newId) const = 0;
+    virtual const char* GetClassName() const = 0;
+
+    _ParticleManager* Manager() const { return manager_; }
+
+protected:
+    _ParticleManager* manager_;
+    char source_[kParticlePathLen] = {};
+};
+
+class ParticleDef : public BaseDef {
+public:
+    explicit ParticleDef(_ParticleManager* manager);
+    ~ParticleDef() override;
+    const char* GetId() const override { return data.id; }
+    void SetId(const char* id) override;
+    int Resolve() override;
+    int IsResolved() const override;
+    int Write(std::FILE* out) const override;
+    BaseDef* Clone(const char* newId) const override;
+    const char* GetClassName() const override { return "ParticleDef"; }
+
+    // Takes (and first gives back) the texture reference of every frame of every graphic.
+    void AddTextureRefs();
+    void ReleaseTextureRefs();
+
+    const EmitterClass* emitter_class = nullptr;
+    ParticleDefData data;
+    ParticleDef* child = nullptr;
+    int32_t child_resolved = 0;
+    int32_t tables_resolved = 0;
+};
+
+class EffectDef : public BaseDef {
+public:
+    explicit EffectDef(_ParticleManager* manager);
+    const char* GetId() const override { return id; }
+    void SetId(const char* newId) override;
+    int Resolve() override;
+    int IsResolved() const override { return resolved; }
+    int Write(std::FILE* out) const override;
+    BaseDef* Clone(const char* newId) const override;
+    const char* GetClassName() const override { return "EffectDef"; }
+
+    char id[kParticleIdLen] = {};
+    int32_t resolved = 0;
+    int32_t name_count = 0;
+    char names[kEffectMaxNames][kParticleIdLen] = {};
+    ParticleList particle_defs;
+};
+
+class TableDef : public BaseDef {
+public:
+    explicit TableDef(_ParticleManager* manager);
+    const char* GetId() const override { return id; }
+    void SetId(const char* newId) override;
+    int Resolve() override { return 1; }
+    int IsResolved() const override { return 1; }
+    int Write(std::FILE* out) const override;
+    BaseDef* Clone(const char* newId) const override;
+    const char* GetClassName() const override { return "TableDef"; }
+
+    // Fills this table from `base` under a modifier: bit 0 inverts, bit 1 reverses.
+    void Derive(const TableDef& base, int32_t modifier);
+
+    char id[kParticleIdLen] = {};
+    uint8_t table[256] = {};
+    int32_t modifier = 0;
+};
+
+// Copies a text into a fixed field, cut to fit and terminated.
+void particle_CopyText(char* out, size_t capacity, const char* text);
+// Frame j's file name (1-based) of a graphic with `frames` frames.
+void particle_FrameName(char* out, size_t capacity, const char* file, int32_t frames, int32_t j);

@@ -1,0 +1,43 @@
+// Feeds arbitrary text to the particle definition reader, the three section readers and the
+// writer: what is read is written, read and written again, and the written form must then stay
+// the same (the format's own losses, such as rounded reals, settle after the first writing).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "particles/pfx.h"
+
+namespace {
+
+std::string writeAll(_ParticleManager& m) {
+    char* buf = nullptr;
+    size_t len = 0;
+    std::FILE* f = open_memstream(&buf, &len);
+    for (ParticleList* list : {&m.particle_defs, &m.effect_defs, &m.table_defs})
+        for (ParticleList::Node* n = list->First(); n && !n->sentinel; n = n->next)
+            static_cast<BaseDef*>(n->data)->Write(f);
+    std::fclose(f);
+    std::string s(buf, len);
+    std::free(buf);
+    return s;
+}
+
+std::string roundTrip(const std::string& text) {
+    _ParticleManager m;
+    m.LoadBuffer(text.data(), static_cast<int32_t>(text.size()), "fuzz");
+    m.ResolveAll();
+    return writeAll(m);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 65536) return 0;
+    std::string first = roundTrip(std::string(reinterpret_cast<const char*>(data), size));
+    std::string second = roundTrip(first);
+    std::string third = roundTrip(second);
+    if (second != third) std::abort();
+    return 0;
+}

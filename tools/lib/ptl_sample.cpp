@@ -1,0 +1,124 @@
+#include "ptl_sample.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "image_fixtures.h"
+#include "ptl_writer.h"
+
+namespace fixtures {
+
+const std::vector<std::string>& stockEffectNames() {
+    static const std::vector<std::string> names = {
+        "Effect_AirExp", "Effect_BigSplash", "Effect_BullVDirt", "Effect_BullVFlesh", "Effect_BullVGrass",
+        "Effect_BullVMetal", "Effect_BullVMud", "Effect_BullVSand", "Effect_BullVSnow", "Effect_BullVStone",
+        "Effect_DirtExp", "Effect_pover_bana", "Effect_pover_cact", "Effect_pover_cbls", "Effect_pover_mrsh",
+        "Effect_pover_palm", "Effect_pover_pine", "Effect_pover_scrb", "Effect_pover_spin", "Effect_SmokePuff",
+        "Effect_TreeFoliageExp", "Effect_TreeWoodExp", "Effect_WaterExp", "Effect_sboatwake", "Effect_sboatwakef",
+        "Effect_snowmobilewake", "Effect_DirtWake", "Effect_WaterSplash", "Effect_Boatexp_Bub2m",
+        "Effect_Boatexp_Bub2s", "Effect_Boatexp_Bubm", "Effect_Boatexp_Bubs", "Effect_Boatexp_Lastbubm",
+        "Effect_Boatexp_Lastbubs", "Effect_Boatexp_Oilm", "Effect_Boatexp_Shockm", "Effect_Boatexp_Shocks",
+        "Effect_DebrisExp", "Effect_DebrisFlamel", "Effect_DebrisFlamem", "Effect_DebrisFlames",
+        "Effect_DebrisSmokel", "Effect_DebrisSmokem", "Effect_DebrisSmokes", "Effect_DemoDust", "Effect_DemoDustM",
+        "Effect_GiantExp", "Effect_ManFire", "Effect_ManFires", "Effect_MedSplash", "Effect_LargeSplash",
+        "Effect_RwDust", "Effect_RwWater", "Effect_RwSnow", "Effect_RwGrass", "Effect_RwSand", "Effect_ShipSmoke",
+        "Effect_SmlSplash", "Effect_VexpS", "Effect_VexpM", "Effect_VexpL", "Effect_VexpSL", "Effect_BurnScar",
+        "Effect_DustBounce", "Effect_DustBounceS", "Effect_DustBounceF", "Effect_HeloGroundHit",
+        "Effect_Type5Bubs", "Effect_Type6Bubs", "Effect_Boat01Steam", "Effect_BoatExpSec", "Effect_PDust_S",
+        "Effect_PDust_M", "Effect_PDust_L", "Effect_ShockWater"};
+    return names;
+}
+
+namespace {
+
+// A soft round spot: full in the middle, fading to the edge; `rgb` 0xRRGGBB.
+std::vector<uint32_t> spot(int size, uint32_t rgb) {
+    std::vector<uint32_t> px;
+    const double r = size / 2.0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            double d = std::hypot(x + 0.5 - r, y + 0.5 - r) / r;
+            uint32_t a = d >= 1 ? 0 : uint32_t((1 - d) * 255);
+            px.push_back(a << 24 | rgb);
+        }
+    return px;
+}
+
+bool put(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+PtlSection particle(const std::string& id, std::vector<PtlStatement> more) {
+    PtlSection s{"particledef", {{"id", {id}, {}}}};
+    s.statements.insert(s.statements.end(), more.begin(), more.end());
+    return s;
+}
+
+PtlSection effect(const std::string& id, std::vector<std::string> pdefs) {
+    return {"effectdef", {{"id", {id}, {}}, {"pdefs", pdefs, {}}}};
+}
+
+}  // namespace
+
+bool sample_AddParticles(const std::string& dir) {
+    const std::filesystem::path root = dir;
+    std::error_code ec;
+    std::filesystem::create_directories(root / "tga", ec);
+    if (ec) return false;
+
+    std::vector<int> fade(256), grow(256);
+    for (int i = 0; i < 256; ++i) {
+        fade[size_t(i)] = 255 - i;
+        grow[size_t(i)] = 64 + i * 3 / 4;
+    }
+    std::vector<PtlSection> s = {
+        ptlTable("fade", fade),
+        ptlTable("grow", grow),
+        particle("smoke", {{"flags", {"NEVERAGE"}, {}}, {"emit_rate", {"8"}, {}}, {"age", {"4.0"}, {}},
+                           {"alpha_func", {"fade"}, {}}, {"scale_func", {"grow"}, {}}, {"speed", {"20"}, {}},
+                           {"gravity", {"-5"}, {}}, {"color1", {"160", "160", "160"}, {}},
+                           {"graphic1", {"smoke.tga", "blend"}, {}}}),
+        particle("fire", {{"emit_rate", {"12"}, {}}, {"age", {"1.0"}, {}}, {"alpha_func", {"fade"}, {}},
+                          {"graphic1", {"fire.tga", "additive"}, {}}, {"g1_flip_frames", {"4"}, {}},
+                          {"g1_flip_rate", {"12"}, {}}, {"child_id", {"smoke"}, {}}}),
+        particle("spark", {{"emit_burst", {"12"}, {}}, {"speed", {"120"}, {}}, {"elastic", {"0.4"}, {}},
+                           {"flags", {"EMITVECTOR"}, {}}, {"alpha_func", {"fade invert"}, {}},
+                           {"graphic1", {"spark.tga", "additive"}, {}}}),
+        particle("splash", {{"emit_burst", {"20"}, {}}, {"speed", {"60"}, {}}, {"spread", {"30"}, {}},
+                            {"alpha_func", {"fade"}, {}}, {"graphic1", {"splash.tga", "blend"}, {}}}),
+        particle("debris", {{"emit_burst", {"6"}, {}}, {"speed", {"90"}, {}}, {"bump_scale", {"1.0"}, {}},
+                            {"move", {"NORMAL GRAVITATE"}, {}}, {"graphic1", {"debris.tga", "bump"}, {}}}),
+        effect("Effect_Smoke", {"smoke"}),
+        effect("Effect_Fire", {"fire"}),
+        effect("Effect_Sparks", {"spark"}),
+        effect("Effect_Splash", {"splash"}),
+        effect("Effect_Debris", {"debris", "smoke"}),
+        effect("stockeffect", {"smoke"}),
+    };
+    const char* small[] = {"smoke", "spark", "splash", "debris", "fire"};
+    size_t i = 0;
+    for (const std::string& name : stockEffectNames()) s.push_back(effect(name, {small[i++ % 5]}));
+    const std::string text = makePtl(s);
+
+    std::vector<uint8_t> heights;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) heights.push_back(uint8_t(128 + 100 * std::sin(x / 5.0) * std::cos(y / 5.0)));
+    bool ok = put(root / "ptl_sample.ptl", std::vector<uint8_t>(text.begin(), text.end())) &&
+              put(root / "tga" / "smoke.tga", makeTgaArgb(64, 64, spot(64, 0xC0C0C0))) &&
+              put(root / "tga" / "spark.tga", makeTgaRle(16, 16, spot(16, 0xFFE080))) &&
+              put(root / "tga" / "splash.tga", makeTgaRle(32, 32, spot(32, 0xA0C8FF), 32)) &&
+              put(root / "tga" / "debris.tga", makeTgaGrey(32, 32, heights));
+    const uint32_t flames[4] = {0xFF4000, 0xFF6000, 0xFF8000, 0xFFA000};
+    for (int f = 1; f <= 4; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "fire_0%d.tga", f);
+        ok = ok && put(root / "tga" / name, makeTgaArgb(32, 32, spot(32, flames[f - 1])));
+    }
+    return ok;
+}
+
+}  // namespace fixtures

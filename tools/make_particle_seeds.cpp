@@ -1,0 +1,51 @@
+// Writes the seed corpus of the particle fuzz targets: make_particle_seeds <fuzz/corpus folder>.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image_fixtures.h"
+#include "ptl_writer.h"
+
+using namespace fixtures;
+
+static bool put(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+static std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_particle_seeds <corpus folder>\n");
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    std::vector<PtlSection> defs = {
+        ptlTable("ramp", {0, 16, 32, 48, 64, 80, 96, 112, 128, 144}),
+        {"particledef",
+         {{"id", {"smoke"}, {}}, {"flags", {"HAZE NEVERAGE"}, {}}, {"move", {"ORBIT WANDER"}, {}},
+          {"alpha_func", {"ramp reverse"}, {}}, {"color1", {"255", "128", "0"}, {}},
+          {"orbital_axis", {"1", "0"}, {}}, {"graphic1", {"Smoke.tga", "ADDITIVE"}, {}}, {"g1_flip_frames", {"3"}, {}},
+          {"graphic2", {"b.tga", "bumpadd"}, {}}, {"g2_scale_func", {"ramp invert"}, {}},
+          {"collide_sound2", {"thud"}, {}}, {"child_id", {"spark"}, {}}}},
+        {"particledef", {{"id", {"spark"}, {}}, {"emit_burst", {"-3"}, {}}, {"scale", {".5"}, {}}}},
+        {"effectdef", {{"id", {"fx"}, {}}, {"pdefs", {"smoke", "spark"}, {}}}},
+        {"other", {{"id", {"x"}, {"quoted, item"}}}},
+    };
+    bool ok = put(root / "particle_defs" / "plain", bytes(makePtl(defs))) &&
+              put(root / "particle_defs" / "hostile", bytes(makePtl(defs, PtlSpacing::Hostile)));
+    std::vector<uint32_t> px;
+    for (int i = 0; i < 16; ++i) px.push_back(0x80000000u | uint32_t(i * 0x010203));
+    ok = ok && put(root / "particle_tga" / "rgb32", makeTgaArgb(4, 4, px)) &&
+         put(root / "particle_tga" / "rle32", makeTgaRle(4, 4, px)) &&
+         put(root / "particle_tga" / "rle24", makeTgaRle(4, 4, std::vector<uint32_t>(16, 0xFF102030), 24)) &&
+         put(root / "particle_tga" / "grey", makeTgaGrey(3, 2, {1, 2, 3, 4, 5, 6})) &&
+         put(root / "particle_tga" / "mapped", makeTgaMapped(2, 2, {0x112233, 0x445566}, {0, 1, 1, 0}));
+    return ok ? 0 : 1;
+}
