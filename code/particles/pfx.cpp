@@ -13,3 +13,4 @@ void pfx_ReleaseEffect(int32_t) {}
 // No effect exists until the particle system does: nothing to stop, nothing found.
 void pfx_StopObjectEffect(DCB*) {}
 int32_t pfx_FindEffect(const char*) { return 0; }
+void pfx_UpdateObjectEffect(DCB*) {}

@@ -29,3 +29,5 @@ void pfx_ReleaseEffect(int32_t effect);
 void pfx_StopObjectEffect(DCB* object);
 // The 1-based handle of a named effect; 0 when no effect of that name is loaded.
 int32_t pfx_FindEffect(const char* name);
+// Moves the live effect bound to the object with it once a world step (stand-in: nothing live).
+void pfx_UpdateObjectEffect(DCB* object);
