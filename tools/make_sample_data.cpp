@@ -14,6 +14,7 @@
 #include "music_writer.h"
 #include "pff_writer.h"
 #include "render_textures.h"
+#include "bms_writer.h"
 #include "sample_items.h"
 #include "sample_models.h"
 #include "terrain_writer.h"
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
-         fixtures::sample_AddTerrain(dir.string());
+         fixtures::sample_AddTerrain(dir.string()) && fixtures::sample_AddMission(dir.string());
     if (!ok) {
         std::fprintf(stderr, "make_sample_data: cannot write into %s\n", argv[1]);
         return 1;
