@@ -1,8 +1,12 @@
 #include "world/tick.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "ai/ai.h"
 #include "character/player.h"
@@ -49,12 +53,45 @@ bool g_poolFullLogged = false;
 bool runnable(ThinkFn fn) { return fn && !class_IsNoOp(fn); }
 bool isClient() { return server_IsNetworked && !server_IsHost; }
 
-// Appends the candidates of one array within `reach` + their radius of the object.
-// false when the pool ran full.
-bool gather(DCB* object, DCB* array, int32_t count, int64_t reach) {
-    for (int32_t i = 0; i < count; ++i) {
+// Candidates of one array sorted by x, so that a gatherer looks only at the slots within its
+// reach on x; the accepted ones are then taken in array order, as a full scan would take them.
+struct XIndex {
+    std::vector<std::pair<int32_t, int32_t>> byX;  // (x, slot)
+    int64_t maxRadius = 0;
+    void build(const DCB* array, int32_t count) {
+        byX.clear();
+        maxRadius = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const DCB& o = array[i];
+            if (!o.def_index || (o.flags & DCB_HELD)) continue;
+            byX.push_back({o.pos[0], i});
+            maxRadius = std::max<int64_t>(maxRadius, std::llabs(static_cast<int64_t>(o.radius)));
+        }
+        std::sort(byX.begin(), byX.end());
+    }
+};
+XIndex g_decorationIndex, g_itemIndex;
+bool g_indexValid = false;
+std::vector<int32_t> g_window;
+
+void buildIndexes() {
+    g_decorationIndex.build(dcb_Arrays.decorations, dcb_Arrays.decorationCount);
+    g_itemIndex.build(dcb_Arrays.items, dcb_Arrays.itemCount);
+}
+
+// Appends the candidates of one array within `reach` + their radius of the object, in array
+// order. false when the pool ran full.
+bool gather(DCB* object, DCB* array, const XIndex& index, int64_t reach) {
+    const int64_t x = object->pos[0];
+    const int64_t window = reach + index.maxRadius;
+    auto lo = std::lower_bound(index.byX.begin(), index.byX.end(), std::pair<int32_t, int32_t>(
+        static_cast<int32_t>(std::max<int64_t>(x - window, INT32_MIN)), INT32_MIN));
+    g_window.clear();
+    for (auto it = lo; it != index.byX.end() && it->first <= x + window; ++it) g_window.push_back(it->second);
+    std::sort(g_window.begin(), g_window.end());
+    for (int32_t i : g_window) {
         DCB* other = &array[i];
-        if (!other->def_index || (other->flags & DCB_HELD) || other == object) continue;
+        if (other == object) continue;
         const int64_t limit = other->radius + reach;
         const int64_t dx = std::llabs(static_cast<int64_t>(other->pos[0]) - object->pos[0]);
         const int64_t dy = std::llabs(static_cast<int64_t>(other->pos[1]) - object->pos[1]);
@@ -77,6 +114,8 @@ void rebuild() {
     g_rebuildCounter = 0;
     g_poolFill = 0;
     g_poolFullLogged = false;
+    buildIndexes();
+    g_indexValid = true;
     for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
         DCB* p = &dcb_Arrays.people[i];
         if (p->def_index && !(p->flags & DCB_HELD)) world_GatherNeighbours(p);
@@ -85,6 +124,7 @@ void rebuild() {
         DCB* it = &dcb_Arrays.items[i];
         if (it->def_index && !(it->flags & DCB_HELD)) world_GatherNeighbours(it);
     }
+    g_indexValid = false;
 }
 
 void stepItems() {
@@ -170,8 +210,9 @@ void world_GatherNeighbours(DCB* object) {
     }
     object->neighbours = &g_pool[g_poolFill];
     object->neighbour_count = 0;
-    if (!gather(object, dcb_Arrays.decorations, dcb_Arrays.decorationCount, object->radius + reach)) return;
-    gather(object, dcb_Arrays.items, dcb_Arrays.itemCount, object->radius + reach + 5 * 65536);
+    if (!g_indexValid) buildIndexes();
+    if (!gather(object, dcb_Arrays.decorations, g_decorationIndex, object->radius + reach)) return;
+    gather(object, dcb_Arrays.items, g_itemIndex, object->radius + reach + 5 * 65536);
 }
 
 void world_RebuildNeighbourLists() { rebuild(); }
