@@ -15,7 +15,6 @@
 #include "mission/event.h"
 #include "multiplayer/server.h"
 #include "platform/bytes.h"
-#include "program/main.h"
 #include "world/dcb.h"
 #include "world/element.h"
 #include "world/tick.h"
@@ -29,7 +28,15 @@ MissionBox* world_Boxes = nullptr;
 int32_t world_BoxCount = 0;
 int32_t world_RatingWord = 0;
 
-void (*world_ShowErrorBox)(const char* caption, const char* text) = main_DebugBox;
+namespace {
+// Until the program installs its message box, the boxes go to the error log.
+void logBox(const char* caption, const char* text) {
+    char line[160];
+    str_Format(line, sizeof line, "%s: %s", caption ? caption : "", text ? text : "");
+    util_ErrLog(line);
+}
+}  // namespace
+void (*world_ShowErrorBox)(const char* caption, const char* text) = logBox;
 int (*world_MissionLog)(const char* line) = util_ErrLog;
 
 namespace {

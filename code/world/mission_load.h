@@ -151,8 +151,8 @@ extern int32_t world_BoxCount;
 // The rating word: low byte the divisor, next byte the factor (from header bytes 555, 556).
 extern int32_t world_RatingWord;
 
-// Where the loader's "Error" boxes and log lines go (a message box and the error log unless
-// replaced, e.g. by tests and the headless tools).
+// Where the loader's "Error" boxes and log lines go: the error log until start-up installs the
+// program's message box; tests and the headless tools install their own.
 extern void (*world_ShowErrorBox)(const char* caption, const char* text);
 extern int (*world_MissionLog)(const char* line);
 
