@@ -49,17 +49,23 @@ void setUpDefinitions() {
     world_ShowErrorBox = quietBox;
 }
 
-// Positions on a 64-unit grid cell per object, a few units apart, as a busy mission places them.
+// Positions scattered by a fixed generator over a 300 x 300 unit area, as a busy mission places
+// them (about one object per 35 square units).
 void populate() {
     world_ClearAll();
-    auto place = [](DCB* o, int32_t def, int32_t i, int32_t spread) {
+    uint32_t lcg = 12345;
+    auto next = [&lcg](int32_t range) {
+        lcg = lcg * 1664525u + 1013904223u;
+        return static_cast<int32_t>((lcg >> 8) % static_cast<uint32_t>(range));
+    };
+    auto place = [&next](DCB* o, int32_t def, int32_t i, int32_t) {
         o->def_index = def;
         o->def = itemdef_Get(def);
         o->think = idleThink;
         o->event = idleEvent;
         o->radius = U;
-        o->pos[0] = (i % 40) * spread * U;
-        o->pos[1] = (i / 40) * spread * U;
+        o->pos[0] = next(300 * U);
+        o->pos[1] = next(300 * U);
         o->class_state.decide_steps = i % 60;
     };
     for (int i = 0; i < DCB_PEOPLE; ++i) place(&dcb_Arrays.people[i], 1, i, 9);

@@ -53,24 +53,44 @@ bool g_poolFullLogged = false;
 bool runnable(ThinkFn fn) { return fn && !class_IsNoOp(fn); }
 bool isClient() { return server_IsNetworked && !server_IsHost; }
 
-// Candidates of one array sorted by x, so that a gatherer looks only at the slots within its
-// reach on x; the accepted ones are then taken in array order, as a full scan would take them.
-struct XIndex {
-    std::vector<std::pair<int32_t, int32_t>> byX;  // (x, slot)
+// Candidates of one array bucketed on a wrapping 64 x 64 grid of 16-unit cells, so that a
+// gatherer looks only at the slots near it; the accepted ones are then taken in array order, as a
+// full scan would take them.
+struct GridIndex {
+    static constexpr int32_t kCells = 64;
+    static constexpr int32_t kShift = 20;  // 16 units
+    std::vector<int32_t> heads = std::vector<int32_t>(kCells * kCells, -1);
+    std::vector<int32_t> next;
     int64_t maxRadius = 0;
+    static int32_t cell(int64_t v) { return static_cast<int32_t>((v >> kShift) & (kCells - 1)); }
     void build(const DCB* array, int32_t count) {
-        byX.clear();
+        std::fill(heads.begin(), heads.end(), -1);
+        next.assign(static_cast<size_t>(std::max(count, 0)), -1);
         maxRadius = 0;
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = count - 1; i >= 0; --i) {
             const DCB& o = array[i];
             if (!o.def_index || (o.flags & DCB_HELD)) continue;
-            byX.push_back({o.pos[0], i});
+            int32_t& head = heads[cell(o.pos[1]) * kCells + cell(o.pos[0])];
+            next[i] = head;
+            head = i;
             maxRadius = std::max<int64_t>(maxRadius, std::llabs(static_cast<int64_t>(o.radius)));
         }
-        std::sort(byX.begin(), byX.end());
+    }
+    // The slots of every cell within `window` of (x, y), ascending and without repeats.
+    void collect(int64_t x, int64_t y, int64_t window, std::vector<int32_t>* out) const {
+        out->clear();
+        const int64_t cx0 = (x - window) >> kShift, cy0 = (y - window) >> kShift;
+        const int64_t nx = std::min<int64_t>(((x + window) >> kShift) - cx0 + 1, kCells);
+        const int64_t ny = std::min<int64_t>(((y + window) >> kShift) - cy0 + 1, kCells);
+        for (int64_t j = 0; j < ny; ++j)
+            for (int64_t i = 0; i < nx; ++i) {
+                const int32_t c = static_cast<int32_t>(((cy0 + j) & (kCells - 1)) * kCells + ((cx0 + i) & (kCells - 1)));
+                for (int32_t s = heads[c]; s >= 0; s = next[s]) out->push_back(s);
+            }
+        std::sort(out->begin(), out->end());
     }
 };
-XIndex g_decorationIndex, g_itemIndex;
+GridIndex g_decorationIndex, g_itemIndex;
 bool g_indexValid = false;
 std::vector<int32_t> g_window;
 
@@ -81,14 +101,8 @@ void buildIndexes() {
 
 // Appends the candidates of one array within `reach` + their radius of the object, in array
 // order. false when the pool ran full.
-bool gather(DCB* object, DCB* array, const XIndex& index, int64_t reach) {
-    const int64_t x = object->pos[0];
-    const int64_t window = reach + index.maxRadius;
-    auto lo = std::lower_bound(index.byX.begin(), index.byX.end(), std::pair<int32_t, int32_t>(
-        static_cast<int32_t>(std::max<int64_t>(x - window, INT32_MIN)), INT32_MIN));
-    g_window.clear();
-    for (auto it = lo; it != index.byX.end() && it->first <= x + window; ++it) g_window.push_back(it->second);
-    std::sort(g_window.begin(), g_window.end());
+bool gather(DCB* object, DCB* array, const GridIndex& index, int64_t reach) {
+    index.collect(object->pos[0], object->pos[1], reach + index.maxRadius, &g_window);
     for (int32_t i : g_window) {
         DCB* other = &array[i];
         if (other == object) continue;

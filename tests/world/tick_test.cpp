@@ -1,5 +1,6 @@
 // The world tick: visit cadence of each array, countdowns, expiry on host and client, the
 // neighbour-list rebuild and its reach, and a digest that repeats for the same inputs.
+#include <cmath>
 #include <map>
 
 #include "world/element.h"
@@ -155,6 +156,49 @@ TEST_F(TickTest, FullPoolStopsGatheringAndLogsOnce) {
     EXPECT_EQ(kNeighbourPoolSize, world_NeighbourPoolFill());
     EXPECT_EQ(1203, dcb_Arrays.items[0].neighbour_count);
     EXPECT_EQ(0, dcb_Arrays.items[3].neighbour_count);
+}
+
+// The gathering looks only near each object: its lists equal those of a scan of every slot, in
+// array order, on a scattered population with wide and negative coordinates.
+TEST_F(TickTest, ListsEqualAFullScan) {
+    uint32_t lcg = 7;
+    auto next = [&lcg](int32_t range) {
+        lcg = lcg * 1664525u + 1013904223u;
+        return static_cast<int32_t>((lcg >> 8) % static_cast<uint32_t>(range)) - range / 2;
+    };
+    dcb_Arrays.itemCount = 300;
+    dcb_Arrays.decorationCount = 300;
+    for (int i = 0; i < 300; ++i) {
+        DCB* it = place(&dcb_Arrays.items[i], i % 3 ? kJeep : kBarrel, next(400 << 16));
+        it->pos[1] = next(400 << 16);
+        it->radius = i == 7 ? (300 << 16) : next(4 << 16) + (2 << 16);
+        DCB* d = place(&dcb_Arrays.decorations[i], kBarrel, next(400 << 16));
+        d->pos[1] = next(400 << 16);
+        d->pos[2] = next(8 << 16);
+        d->radius = next(6 << 16) + (3 << 16);
+        if (i % 50 == 0) d->flags |= DCB_HELD;
+    }
+    world_RebuildNeighbourLists();
+    ASSERT_LT(world_NeighbourPoolFill(), kNeighbourPoolSize);
+    ASSERT_GT(world_NeighbourPoolFill(), 600);
+    for (int i = 0; i < 300; ++i) {
+        const DCB* o = &dcb_Arrays.items[i];
+        const int64_t reach = o->radius + (o->def_index == kJeep ? 5 : 2) * 65536;
+        std::vector<const DCB*> expect;
+        auto scan = [&](const DCB* array, int64_t extra) {
+            for (int k = 0; k < 300; ++k) {
+                const DCB* c = &array[k];
+                if (c == o || (c->flags & DCB_HELD)) continue;
+                const int64_t limit = c->radius + reach + extra;
+                const double dx = double(c->pos[0]) - o->pos[0], dy = double(c->pos[1]) - o->pos[1], dz = double(c->pos[2]) - o->pos[2];
+                if (std::abs(dx) > limit || std::abs(dy) > limit || std::abs(dz) > limit) continue;
+                if (int64_t(std::sqrt(dx * dx + dy * dy + dz * dz)) <= limit) expect.push_back(c);
+            }
+        };
+        scan(dcb_Arrays.decorations, 0);
+        scan(dcb_Arrays.items, 5 * 65536);
+        EXPECT_EQ(expect, std::vector<const DCB*>(o->neighbours, o->neighbours + o->neighbour_count)) << i;
+    }
 }
 
 TEST_F(TickTest, DigestRepeatsAndNamesObjectsByIndex) {
