@@ -136,26 +136,22 @@ int32_t world_CollideVolumes(const int32_t (*points)[4], const int32_t* pads, in
     for (int32_t part = 0; part < posed.cm->partCount; ++part) {
         const CollisionPart& cp = posed.cm->parts[part];
         const FixMatrix& m = posed.matrices[part];
-        if (m.m[3][0] & 1) {
-            for (int32_t k = 0; k < cp.volumeCount; ++k)
-                if (get_i32le(cp.volumes[k].raw) == VOL_INTERIOR) ++ordinal;
-            continue;
-        }
+        // Interior ordinals count over the whole model, whatever this part is skipped for.
+        const int32_t partOrdinalStart = ordinal;
+        for (int32_t k = 0; k < cp.volumeCount; ++k)
+            if (get_i32le(cp.volumes[k].raw) == VOL_INTERIOR) ++ordinal;
+        const int32_t partOrdinalEnd = ordinal;
+        if (m.m[3][0] & 1) continue;
         if (!world_MoverIsPlayer && numDoors && part >= firstDoor && part < firstDoor + numDoors) {
             const int64_t slot = static_cast<int64_t>(object->class_state.words[kDoorSlotWord]) + part - firstDoor;
             if (slot >= 0 && slot < kAnimElementSlots) {
                 const int32_t state = world_AnimElements[slot].state;
-                if (state == 1 || state == 2) {
-                    for (int32_t k = 0; k < cp.volumeCount; ++k)
-                        if (get_i32le(cp.volumes[k].raw) == VOL_INTERIOR) ++ordinal;
-                    continue;
-                }
+                if (state == 1 || state == 2) continue;
             }
         }
         const Box partBox = readBox(cp.raw + 64);
         int64_t primary[3] = {0, 0, 0}, secondary[3] = {0, 0, 0};
         bool solid = false;
-        const int32_t partOrdinalStart = ordinal;
         for (int32_t i = 0; i < count; ++i) {
             int64_t p[3];
             toPart(m, points[i], p);
@@ -221,6 +217,7 @@ int32_t world_CollideVolumes(const int32_t (*points)[4], const int32_t* pads, in
                 solid = true;
             }
         }
+        ordinal = partOrdinalEnd;
         if (solid) {
             int64_t r[3];
             rotate(m, primary, r);

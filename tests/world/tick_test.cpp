@@ -125,6 +125,24 @@ TEST_F(TickTest, PausedTicksStillRebuildAndPeopleWithThink2AreSkipped) {
     EXPECT_TRUE(stepsOf(person).empty());
 }
 
+TEST_F(TickTest, EpilogueFreezesTheWorldButPeopleAndPreviousPositionsFollow) {
+    epilog_Running = 1;
+    dcb_Arrays.itemCount = 1;
+    DCB* it = place(&dcb_Arrays.items[0], kBarrel, 0x30000);
+    it->think = recordThink;
+    it->expire_steps = 1;
+    it->yaw = 77;
+    dcb_Arrays.people[0].think = recordThink;
+    run(0, 3);
+    EXPECT_EQ(0x30000, it->prev_pos[0]);
+    EXPECT_EQ(77, it->prev_pos[3]);
+    EXPECT_EQ(1, it->expire_steps);
+    EXPECT_TRUE(stepsOf(it).empty());
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), stepsOf(&dcb_Arrays.people[0]));
+    EXPECT_EQ(0, world_TickCount);
+    EXPECT_EQ(&dcb_Arrays.people[0], dcb_ListenerObject);
+}
+
 TEST_F(TickTest, NeighbourReachByCategory) {
     constexpr int32_t U = 0x10000;
     const struct {
