@@ -15,6 +15,7 @@
 #include "pff_writer.h"
 #include "ptl_sample.h"
 #include "render_textures.h"
+#include "bms_writer.h"
 #include "sample_anims.h"
 #include "sample_items.h"
 #include "sample_models.h"
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
          fixtures::sample_AddTerrain(dir.string()) &&
-         fixtures::sample_AddParticles(dir.string());
+         fixtures::sample_AddParticles(dir.string()) &&
+         fixtures::sample_AddMission(dir.string());
     if (!ok) {
         std::fprintf(stderr, "make_sample_data: cannot write into %s\n", argv[1]);
         return 1;

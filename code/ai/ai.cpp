@@ -56,3 +56,6 @@ int32_t gunship_PilotCommand(DCB*, int32_t, int32_t, int32_t, int32_t) { return 
 int32_t gunship_GetView(DCB*, PosRecord*) { return 0; }
 void gunship_LoadCtrl() {}
 void farp_EnableTypes() {}
+void ai_ResetTeams() {}
+void ai_FreeTeams() {}
+void ainav_AgeLinkDanger() {}

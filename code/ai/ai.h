@@ -79,3 +79,9 @@ int32_t gunship_GetView(DCB* object, PosRecord* eye);
 void gunship_LoadCtrl();
 // Enables the arming-point pad item type.
 void farp_EnableTypes();
+
+// The AI teams of a mission: reset before a load, destroyed when the world is cleared.
+void ai_ResetTeams();
+void ai_FreeTeams();
+// Lets the danger marks of the navigation graph's links age (once every 64 world steps).
+void ainav_AgeLinkDanger();

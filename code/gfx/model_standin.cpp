@@ -83,3 +83,4 @@ int16_t face_Attach(DCB*, const char*) { return 0; }
 void face_Detach(DCB*) {}
 void face_FindOrLoadRig(const char*) {}
 void light_Free(int16_t) {}
+void face_SetPosition(int16_t, DCB*) {}

@@ -63,3 +63,5 @@ void face_Detach(DCB* object);
 void face_FindOrLoadRig(const char* rig);
 // Frees a dynamic light handle.
 void light_Free(int16_t handle);
+// Moves the object's face rig with the object (stand-in: nothing to move).
+void face_SetPosition(int16_t handle, DCB* object);

@@ -16,3 +16,5 @@ struct HudStatus {
     DCB* shownObject;
 };
 extern HudStatus hud_Status;
+// The HUD's once-a-world-step work (stand-in: nothing to update).
+void hud_StepUpdate();

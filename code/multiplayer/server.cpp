@@ -1,5 +1,7 @@
 #include "multiplayer/server.h"
 
+#include "world/dcb.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -32,3 +34,7 @@ GameInfo server_GameInfo = {};
 int32_t server_Difficulty = 0;
 // (Stand-in until the spawn places exist: the person stays where its record puts it.)
 void server_PlaceAtSpawn(CharSelection*, int32_t) {}
+
+int32_t server_LocalCharClass = 0;
+// (Stand-in until the object messages exist: the host deletes the object; no client is told.)
+void server_RemoveObject(DCB* object) { dcb_Delete(object); }

@@ -30,6 +30,7 @@ struct GameInfo {
     uint32_t options;  // 0x20 no single-player start place; 0x8000 same-side safe from claymores
     int32_t gameType;
     int32_t numTeams;
+    int32_t maxPlayers;
 };
 extern GameInfo server_GameInfo;
 // The session's difficulty: -1 easy, 0 normal, 1 hard.
@@ -45,3 +46,7 @@ struct CharSelection {
 };
 // Copies the position and orientation of the spawn place into the new person.
 void server_PlaceAtSpawn(CharSelection* selection, int32_t spawnIndex);
+// The host removes an object: it tells the clients (once the messages exist) and deletes it.
+void server_RemoveObject(DCB* object);
+// The local player's character class (chooses the single-player start place's person).
+extern int32_t server_LocalCharClass;

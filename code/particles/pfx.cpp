@@ -16,3 +16,4 @@ int32_t pfx_FindEffect(const char*) { return 0; }
 
 // No collision sound sets are loaded yet: every name finds nothing.
 ParticleSoundSet* pfx_FindCollideSound(const char*) { return nullptr; }
+void pfx_UpdateObjectEffect(DCB*) {}

@@ -35,3 +35,5 @@ int32_t pfx_FindEffect(const char* name);
 
 // The collision sound set of a name; null while the game has none of that name.
 ParticleSoundSet* pfx_FindCollideSound(const char* name);
+// Moves the live effect bound to the object with it once a world step (stand-in: nothing live).
+void pfx_UpdateObjectEffect(DCB* object);

@@ -53,6 +53,7 @@
 #include "platform/window.h"
 #include "render/noop.h"
 #include "weapons/loadout.h"
+#include "world/mission_load.h"
 #include "world/dcb.h"
 
 char main_VersionShort[16];
@@ -467,6 +468,7 @@ static int setHooks() {
     sys_SetStopHook(render_NoOp);
     // The foundation reaches the game only through these; until now they answered "nothing".
     player_InstallUtilHooks();
+    world_ShowErrorBox = main_DebugBox;  // the mission loader's "Error" boxes
     mpnet_InstallNetHooks();
     return 1;
 }

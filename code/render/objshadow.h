@@ -13,3 +13,5 @@ int16_t shadow_AddCaster(DCB* object, int32_t kind);
 void shadow_RemoveCaster(int16_t handle);
 // Every scar that belongs to the object is forgotten.
 void scar_ForgetObject(const DCB* object);
+// Moves the shadow caster with its object once a world step.
+void shadow_UpdateCaster(int16_t handle, DCB* object);

@@ -17,3 +17,4 @@ int32_t debris_FindClass(const char* name) {
 const char* debris_ClassName(int32_t index) {
     return index >= 0 && index < kDebrisClassCount ? kDebrisNames[index] : kDebrisNames[0];
 }
+void debris_Update() {}

@@ -8,3 +8,5 @@ constexpr int32_t kDebrisClassCount = 12;
 int32_t debris_FindClass(const char* name);
 // The name of a class index; "HULL" outside the table.
 const char* debris_ClassName(int32_t index);
+// Moves the live debris pieces one world step (stand-in: there are none yet).
+void debris_Update();

@@ -68,6 +68,7 @@ std::vector<ItemDefBlock> sampleItemDefs() {
          {{"id", "103200"}, {"type", "object"}, {"attrib:", "Takeable 4Team"}, {"graphic", "flag01"},
           {"ai_function", "flag"}, {"render_function", "gnrc"}, {"hp", "0"}}},
         {"marker", {{"id", "104000"}, {"type", "marker"}, {"attrib:", "NoTarget NoShadow"}, {"ai_function", "null"}}},
+        {"waypoint", {{"id", "106005"}, {"type", "marker"}, {"attrib:", "NoTarget NoShadow"}, {"ai_function", "null"}}},
     };
 }
 
@@ -78,7 +79,7 @@ std::vector<HitPointRow> sampleHitPoints() {
 std::vector<std::pair<std::string, std::string>> sampleItemNames() {
     return {{"STR_ITM0010", "Soldier"}, {"STR_ITM0011", "Player"},  {"STR_ITM1200", "Jeep"},
             {"STR_ITM2300", "Hut"}, {"STR_ITM3100", "Fuel Barrel"},
-            {"STR_ITM3200", "Flag"},    {"STR_ITM4000", "Marker"}};
+            {"STR_ITM3200", "Flag"},    {"STR_ITM4000", "Marker"}, {"STR_ITM6005", "Waypoint"}};
 }
 
 }  // namespace fixtures

@@ -1,0 +1,146 @@
+// The world tick, the neighbour lists and mission loading.
+//  - world_Tick with 256 people, 1,200 items and 1,200 decorations holding do-nothing thinks:
+//    milliseconds per tick (goal: under 5% of a 16 ms frame, 0.8 ms) and nanoseconds per object;
+//  - world_RebuildNeighbourLists with the same population (goal: at most 1 ms);
+//  - world_LoadMissionObjects of a full mission from the page cache against reading the same
+//    bytes plus util_Crc32 (goal: within 3x).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bms_writer.h"
+#include "character/player.h"
+#include "engine/util.h"
+#include "paired.h"
+#include "textbank_writer.h"
+#include "world/dcb.h"
+#include "world/mission_load.h"
+#include "world/tick.h"
+
+namespace {
+
+constexpr int32_t U = 0x10000;
+
+void idleThink(DCB*) { benchmark::ClobberMemory(); }
+// A decision that asks to be called again in a second, as the object classes do.
+int32_t idleEvent(DCB* o, int32_t, int32_t) {
+    o->class_state.decide_steps = 62;
+    return 0;
+}
+void quietBox(const char*, const char*) {}
+
+// Definitions 1 person (id 10), 2 vehicle (1200), 3 decoration (2000), 4 marker (4000).
+void setUpDefinitions() {
+    itemdef_FreeAll();
+    const int32_t rows[][2] = {{0, 6}, {10, 3}, {1200, 1}, {2000, 2}, {4000, 4}};
+    for (const auto& r : rows) {
+        ItemDef* d = itemdef_Grow();
+        d->id = r[0];
+        d->category = r[1];
+        d->think = idleThink;
+        d->event = idleEvent;
+    }
+    dcb_AllocArrays();
+    world_ShowErrorBox = quietBox;
+}
+
+// Positions scattered by a fixed generator over a 300 x 300 unit area, as a busy mission places
+// them (about one object per 35 square units).
+void populate() {
+    world_ClearAll();
+    uint32_t lcg = 12345;
+    auto next = [&lcg](int32_t range) {
+        lcg = lcg * 1664525u + 1013904223u;
+        return static_cast<int32_t>((lcg >> 8) % static_cast<uint32_t>(range));
+    };
+    auto place = [&next](DCB* o, int32_t def, int32_t i, int32_t) {
+        o->def_index = def;
+        o->def = itemdef_Get(def);
+        o->think = idleThink;
+        o->event = idleEvent;
+        o->radius = U;
+        o->pos[0] = next(300 * U);
+        o->pos[1] = next(300 * U);
+        o->class_state.decide_steps = i % 60;
+    };
+    for (int i = 0; i < DCB_PEOPLE; ++i) place(&dcb_Arrays.people[i], 1, i, 9);
+    for (int i = 0; i < DCB_ITEMS; ++i) place(&dcb_Arrays.items[i], i % 2 ? 2 : 1, i, 7);
+    for (int i = 0; i < DCB_DECORATIONS; ++i) place(&dcb_Arrays.decorations[i], 3, i, 6);
+    dcb_Arrays.peopleCount = DCB_PEOPLE;
+    dcb_Arrays.itemCount = DCB_ITEMS;
+    dcb_Arrays.decorationCount = DCB_DECORATIONS;
+    player_Object = &dcb_Arrays.people[0];
+}
+
+void BM_WorldTick(benchmark::State& state) {
+    setUpDefinitions();
+    populate();
+    world_ResetTick();
+    int32_t step = 0;
+    std::vector<double> ms;
+    for (auto _ : state) ms.push_back(bench::timeMs([&] { world_Tick(++step); }));
+    std::sort(ms.begin(), ms.end());
+    const double objects = DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS;
+    state.counters["tick_ms_min"] = ms.front();
+    state.counters["tick_ms_med"] = ms[ms.size() / 2];
+    state.counters["ns_per_object_med"] = ms[ms.size() / 2] * 1e6 / objects;
+    state.counters["frame_share_med"] = ms[ms.size() / 2] / 16.0;
+    player_Object = nullptr;
+}
+BENCHMARK(BM_WorldTick)->Iterations(2000);
+
+void BM_RebuildNeighbourLists(benchmark::State& state) {
+    setUpDefinitions();
+    populate();
+    std::vector<double> ms;
+    for (auto _ : state) ms.push_back(bench::timeMs([] { world_RebuildNeighbourLists(); }));
+    std::sort(ms.begin(), ms.end());
+    state.counters["rebuild_ms_min"] = ms.front();
+    state.counters["rebuild_ms_med"] = ms[ms.size() / 2];
+    state.counters["pool_fill"] = world_NeighbourPoolFill();
+    player_Object = nullptr;
+}
+BENCHMARK(BM_RebuildNeighbourLists)->Iterations(200);
+
+const std::string& fullMission() {
+    static const std::string path = [] {
+        fixtures::BmsMission m;
+        fixtures::BmsObject o;
+        o.pos[0] = 10 * U;
+        o.itemId = 1200;
+        m.items.assign(DCB_ITEMS, o);
+        o.itemId = 2000;
+        m.decorations.assign(DCB_DECORATIONS, o);
+        o.itemId = 4000;
+        m.markers.assign(DCB_MARKERS, o);
+        o.itemId = 10;
+        m.people.assign(DCB_PEOPLE, o);
+        m.areaCount = 32;
+        m.boxes.assign(64, {{0, 0, 0}, {U, U, U}, 1});
+        const std::string p = (std::filesystem::temp_directory_path() / "bench_full.bms").string();
+        fixtures::writeBytes(p, fixtures::bmsFile(m));
+        return p;
+    }();
+    return path;
+}
+
+void BM_LoadMission(benchmark::State& state) {
+    setUpDefinitions();
+    const std::string& path = fullMission();
+    bench::runPaired(
+        state, [&] { benchmark::DoNotOptimize(world_LoadMissionObjects(path.c_str(), 1)); },
+        [&] {
+            std::ifstream in(path, std::ios::binary);
+            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+            benchmark::DoNotOptimize(util_Crc32(bytes.data(), static_cast<int32_t>(bytes.size())));
+        });
+    world_ClearAll();
+}
+BENCHMARK(BM_LoadMission)->Iterations(100);
+
+}  // namespace

@@ -1,0 +1,4 @@
+#include "weapons/round.h"
+
+void round_TickAll() {}
+void round_ApplyBlasts() {}

@@ -1,0 +1,28 @@
+// Animated elements: one record per animated part of an object (doors are the ones made at
+// mission load). Slot numbers come from itemdef_AllocElementSlot; the world tick steps every
+// record in table order.
+#pragma once
+
+#include <cstdint>
+
+struct DCB;
+
+struct AnimElement {
+    int32_t state;      // 0 closed, 1 opening, 2 open, 3 closing
+    int32_t nextState;
+    int32_t rate;       // opening step per world step (16.16 of a full opening)
+    int32_t maxAngle;
+    DCB* object;        // null: unused slot
+    int32_t door;       // 1-based door number
+};
+
+constexpr int32_t kAnimElementSlots = 38400;
+// Word of an object's class state holding its first animated-element slot.
+constexpr int32_t kDoorSlotWord = 2;
+
+extern AnimElement world_AnimElements[kAnimElementSlots];
+// One past the highest slot in use.
+extern int32_t world_AnimElementCount;
+void world_ClearAnimElements();
+// Steps one element (stand-in until the doors exist: elements keep their state).
+void world_StepAnimElement(AnimElement* element);

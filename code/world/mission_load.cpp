@@ -1,0 +1,714 @@
+#include "world/mission_load.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "ai/ai.h"
+#include "engine/file.h"
+#include "engine/mem.h"
+#include "engine/text.h"
+#include "engine/util.h"
+#include "gfx/model.h"
+#include "mission/event.h"
+#include "multiplayer/server.h"
+#include "platform/bytes.h"
+#include "world/dcb.h"
+#include "world/element.h"
+#include "world/tick.h"
+
+MissionHeader world_MissionHeader = {};
+MarkerPath world_MarkerPaths[kMarkerPaths] = {};
+GroupState world_Groups[kGroups] = {};
+MissionArea* world_Areas = nullptr;
+int32_t world_AreaCount = 0;
+MissionBox* world_Boxes = nullptr;
+int32_t world_BoxCount = 0;
+int32_t world_RatingWord = 0;
+
+namespace {
+// Until the program installs its message box, the boxes go to the error log.
+void logBox(const char* caption, const char* text) {
+    char line[160];
+    str_Format(line, sizeof line, "%s: %s", caption ? caption : "", text ? text : "");
+    util_ErrLog(line);
+}
+}  // namespace
+void (*world_ShowErrorBox)(const char* caption, const char* text) = logBox;
+int (*world_MissionLog)(const char* line) = util_ErrLog;
+
+namespace {
+
+uint32_t g_missionCrc = kMissionCrcNone;
+int32_t g_decisionCounter = 0;
+uint8_t g_linkMap[32] = {};
+std::vector<MissionArea> g_areas;
+std::vector<MissionBox> g_boxes;
+
+struct Limit {
+    const char* format;
+    int32_t MissionHeader::*count;
+    int32_t max;
+};
+constexpr Limit kLimits[4] = {
+    {"Too many items %i (max is %i)", &MissionHeader::itemCount, DCB_ITEMS},
+    {"Too many decorations %i (max is %i)", &MissionHeader::decorationCount, DCB_DECORATIONS},
+    {"Too many markers %i (max is %i)", &MissionHeader::markerCount, DCB_MARKERS},
+    {"Too many organics %i (max is %i)", &MissionHeader::peopleCount, DCB_PEOPLE},
+};
+
+void log(const char* text) { world_MissionLog(text); }
+
+void copyText(char* dst, size_t capacity, const uint8_t* src, size_t length) {
+    const size_t n = std::min(capacity - 1, length);
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+    dst[strnlen(dst, n)] = '\0';
+}
+
+bool headerAcceptable(const MissionHeader& h) {
+    return std::memcmp(h.magic, "BMS", 3) == 0 && h.version >= kMissionVersion;
+}
+
+void reportCounts(const MissionHeader& h) {
+    for (const Limit& limit : kLimits) {
+        const int32_t count = h.*limit.count;
+        if (count <= limit.max) continue;
+        char text[96];
+        str_Format(text, sizeof text, limit.format, count, limit.max);
+        world_ShowErrorBox("Error", text);
+    }
+}
+
+bool readWholeFile(const char* path, int viaCLibrary, std::vector<uint8_t>* out) {
+    if (!path) return false;
+    if (viaCLibrary) {
+        FILE* f = std::fopen(path, "rb");
+        if (!f) return false;
+        std::vector<uint8_t> bytes;
+        uint8_t chunk[65536];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+        const bool ok = !std::ferror(f);
+        std::fclose(f);
+        if (ok) *out = std::move(bytes);
+        return ok;
+    }
+    const int32_t size = file_FileSizeEx(path);
+    if (size < 0) return false;
+    out->assign(static_cast<size_t>(size), 0);
+    return file_RawLoaderEx(path, out->data()) == size;
+}
+
+// The rolling decision counter: objects decide on different steps.
+int32_t nextDecision() {
+    const int32_t value = g_decisionCounter;
+    g_decisionCounter = (g_decisionCounter + 11) % 60;
+    return value;
+}
+
+void markLink(uint8_t n) {
+    if (n) g_linkMap[n / 8] |= static_cast<uint8_t>(1u << (n % 8));
+}
+
+uint8_t takeFreeLink() {
+    for (int n = 1; n < 256; ++n) {
+        if (!(g_linkMap[n / 8] & (1u << (n % 8)))) {
+            markLink(static_cast<uint8_t>(n));
+            return static_cast<uint8_t>(n);
+        }
+    }
+    return 0;
+}
+
+int32_t fraction16(int32_t percent) { return static_cast<int32_t>(static_cast<int64_t>(percent) * 65536 / 100); }
+
+uint32_t personOptions(uint32_t f) {
+    static constexpr uint32_t kMap[][2] = {
+        {0x1, 0x1},         {0x2, 0x2},         {0x4, 0x8},           {0x8, 0x4},          {0x100, 0x10},
+        {0x200, 0x20},      {0x400, 0x100},     {0x800, 0x200},       {0x1000, 0x400},     {0x2000, 0x800},
+        {0x8000, 0x8000},   {0x10000, 0x10000}, {0x4000, 0x40000},    {0x40000, 0x80000},  {0x80000, 0x100000},
+        {0x100000, 0x200000}};
+    uint32_t out = 0;
+    for (const auto& m : kMap)
+        if (f & m[0]) out |= m[1];
+    return out;
+}
+
+void fillPersonExt(PersonExt* ext, DCB* object, const MissionObject& r) {
+    str_Copy(ext->ai_name, sizeof ext->ai_name, r.aiName);
+    ext->flags |= personOptions(r.flags);
+    if (r.flags & MOBJ_ALERT_START) {
+        object->class_state.words[0] = 0x14000000;
+        object->orders = 0x10000;
+    }
+    ext->byte_option = r.byteOption;
+    ext->option_bytes[0] = r.byteOptions[0];
+    ext->option_bytes[1] = r.byteOptions[1];
+    for (int i = 0; i < 2; ++i) ext->accuracy[i] = std::max(0, 100 - r.skills[i]);
+    ext->ratios[0] = fraction16(r.percentages[0]);
+    ext->ratios[1] = fraction16(r.percentages[1]);
+    if (ext->ratios[0] > 0x4CCC && (world_MissionHeader.flags & 0x100000)) ext->ratios[0] -= 0x2666;
+    ext->distances[0] = r.distance44 ? r.distance44 : r.distance48;
+    ext->distances[1] = r.distance48;
+    ext->distances[2] = r.distance156 ? r.distance156 : r.distance48;
+    ext->heading = r.startHeading * 65536 / 360;
+    ext->view_angle = static_cast<uint8_t>(r.viewAngle * 256 / 360);
+    for (int i = 0; i < 4; ++i) ext->delays[i] = r.delays[i] * 62;
+    ext->delays[4] = static_cast<int32_t>(static_cast<int64_t>(r.delay5) * 62);
+    if (r.orderKind) {
+        ext->order_switch = 1;
+        ext->order_value1 = r.orderKind;
+        ext->order_value2 = r.orderValue;
+    }
+}
+
+const char* bankText(const TextBank* bank, const char* section, const char* key) {
+    const TextEntry* entry = text_Find(bank, section, key);
+    return entry && entry->text ? entry->text : "";
+}
+
+int32_t waypointRadius(int32_t units) {
+    return units ? static_cast<int32_t>(static_cast<uint32_t>(units) * 65536u) : 0x10000;
+}
+
+// Reads the records of one array; only the first `limit` become objects.
+void readRecords(const uint8_t* p, int32_t count, DCB* array, int32_t limit, int32_t* arrayCount) {
+    const int32_t made = std::min(count, limit);
+    MissionObject record;
+    for (int32_t i = 0; i < made; ++i) {
+        world_ParseMissionObject(p + static_cast<size_t>(i) * kMissionObjectSize, &record);
+        dcb_CreateFromMission(&array[i], &record, nullptr);
+    }
+    *arrayCount = made;
+}
+
+void spawnSubWeapons(DCB* carrier) {
+    const ItemDef* def = carrier->def;
+    if (!def || !carrier->def_index) return;
+    for (int e = 0; e < kItemAddWeaps; ++e) {
+        if (!def->addeweapPoints[e][0]) continue;
+        if (dcb_Arrays.itemCount >= DCB_ITEMS) {
+            log("Too many items for the sub-weapons: the rest are left out");
+            return;
+        }
+        if (!carrier->link_group) carrier->link_group = takeFreeLink();
+        MissionObject r{};
+        r.itemId = def->addeweapIds[e];
+        r.group = static_cast<int8_t>(carrier->group & 0xFF);
+        r.side = carrier->side;
+        r.linkNumber = carrier->link_group;
+        std::memcpy(r.pos, carrier->pos, sizeof r.pos);
+        DCB* weapon = &dcb_Arrays.items[dcb_Arrays.itemCount++];
+        dcb_CreateFromMission(weapon, &r, nullptr);
+        weapon->flags = carrier->flags;
+        weapon->parent = carrier;
+        weapon->subweapon_slot = static_cast<uint8_t>(e);
+    }
+}
+
+}  // namespace
+
+int32_t world_HeadingToYaw(int32_t degrees) {
+    const uint32_t turns = static_cast<uint32_t>((90 - degrees) * 65536 / 360);
+    return static_cast<int32_t>(turns * 65536u);
+}
+
+void world_ParseMissionHeader(const uint8_t* b, MissionHeader* h) {
+    *h = MissionHeader{};
+    std::memcpy(h->raw, b, kMissionHeaderSize);
+    std::memcpy(h->magic, b, 3);
+    h->version = static_cast<int8_t>(b[3]);
+    copyText(h->name, sizeof h->name, b + 4, 64);
+    copyText(h->terrain, sizeof h->terrain, b + 68, 16);
+    h->byte84 = b[84];
+    h->byte116 = b[116];
+    h->terrainWord = get_i32le(b + 132);
+    h->flags = get_u32le(b + 136);
+    for (int i = 0; i < 4; ++i) h->words148[i] = get_i32le(b + 148 + 4 * i);
+    h->itemCount = get_i32le(b + 164);
+    h->decorationCount = get_i32le(b + 168);
+    h->markerCount = get_i32le(b + 172);
+    h->peopleCount = get_i32le(b + 176);
+    copyText(h->terrain2, sizeof h->terrain2, b + 220, 32);
+    h->windDirection = get_i32le(b + 252);
+    h->windSpeed = get_i32le(b + 256);
+    h->ratingDivisor = b[555];
+    h->ratingFactor = b[556];
+    h->characterValue = get_f32le(b + 572);
+    h->areaCount = get_i16le(b + 576);
+    h->info1Length = get_i16le(b + 578);
+    h->info2Length = get_i16le(b + 582);
+}
+
+void world_ParseMissionObject(const uint8_t* b, MissionObject* r) {
+    *r = MissionObject{};
+    r->itemId = get_i32le(b + 0);
+    r->nameNumber = get_i32le(b + 4);
+    r->missionId = get_i32le(b + 8);
+    r->flags = get_u32le(b + 12);
+    for (int i = 0; i < 3; ++i) r->pos[i] = get_i32le(b + 16 + 4 * i);
+    r->radius = get_i32le(b + 28);
+    r->skills[0] = get_i16le(b + 32);
+    r->skills[1] = get_i16le(b + 34);
+    r->percentages[0] = get_i32le(b + 36);
+    r->percentages[1] = get_i32le(b + 40);
+    r->distance44 = get_i32le(b + 44);
+    r->distance48 = get_i32le(b + 48);
+    r->heading = get_i16le(b + 52);
+    r->pitch = get_i16le(b + 54);
+    r->startHeading = get_i16le(b + 56);
+    for (int i = 0; i < 4; ++i) r->delays[i] = get_i16le(b + 58 + 2 * i);
+    r->byteOption = b[66];
+    r->side = b[67];
+    r->mostPlayers = static_cast<int8_t>(b[68]);
+    r->fewestPlayers = static_cast<int8_t>(b[69]);
+    r->byteOptions[0] = b[70];
+    r->byteOptions[1] = b[71];
+    r->group = static_cast<int8_t>(b[72]);
+    r->orderKind = b[73];
+    r->orderValue = b[74];
+    r->viewAngle = static_cast<int8_t>(b[75]);
+    r->scriptWord = static_cast<int8_t>(b[76]);
+    r->delay5 = get_i32le(b + 84);
+    r->waypointId = get_i32le(b + 88);
+    r->waypointWord = get_i32le(b + 97);
+    copyText(r->aiName, sizeof r->aiName, b + 109, 8);
+    copyText(r->markerName, sizeof r->markerName, b + 117, 31);
+    r->linkNumber = b[149];
+    r->missionByte1 = b[150];
+    r->waypointLink = get_i16le(b + 152);
+    r->distance156 = get_i32le(b + 156);
+    r->goalId = get_i32le(b + 160);
+    r->missionByte4 = b[168];
+}
+
+void dcb_CreateFromMission(DCB* slot, const MissionObject* record, const TextBank* bank) {
+    if (!slot || !record) return;
+    *slot = DCB{};
+    const MissionObject& r = *record;
+    int32_t type = r.itemId;
+    int32_t playerIndex = 0;
+    if (type == MISSION_START_PLACE) {
+        if (server_IsNetworked || (server_GameInfo.options & 0x20)) return;
+        playerIndex = server_LocalCharClass;
+        type = 4999 + server_LocalCharClass;
+    }
+    const int32_t defIndex = itemdef_FindById(type);
+    ItemDef* def = itemdef_Get(defIndex);
+    if (!defIndex || !def) return;
+    // Player-count filters.
+    const int32_t maxPlayers = server_GameInfo.maxPlayers;
+    if (server_IsNetworked) {
+        if ((r.flags & MOBJ_MIN_PLAYERS) && maxPlayers < r.fewestPlayers) return;
+        if ((r.flags & MOBJ_MAX_PLAYERS) && maxPlayers > r.mostPlayers) return;
+        if (r.flags & MOBJ_NOT_NETWORKED) return;
+    } else {
+        if (r.flags & (MOBJ_MIN_PLAYERS | MOBJ_NETWORK_ONLY)) return;
+    }
+    const bool fourTeams = server_GameInfo.numTeams == 4;
+    if (def->attributes & ITEMATTR_4TEAM) {
+        const int32_t g = server_GameInfo.gameType;
+        if (!server_IsNetworked || !(g == 1 || g == 3 || g == 8) || !fourTeams) return;
+    } else if ((r.side == 3 || r.side == 4) && !fourTeams) {
+        return;
+    }
+    for (int i = 0; i < 3; ++i) slot->pos[i] = r.pos[i];
+    slot->yaw = world_HeadingToYaw(r.heading);
+    slot->pitch = static_cast<int32_t>(static_cast<uint32_t>(r.pitch * 65536 / 360) * 65536u);
+    slot->side = r.side;
+    slot->group = r.group;
+    slot->mission_id = r.missionId;
+    slot->link_group = r.linkNumber;
+    markLink(r.linkNumber);
+    slot->mission_word = r.scriptWord;
+    slot->mission_bytes[3] = r.missionByte4;
+    slot->def_index = defIndex;
+    slot->def = def;
+    if (r.goalId) slot->goal_id = r.goalId;
+    slot->event = def->event;
+    slot->think = def->think;
+    slot->think2 = def->think2;
+    slot->mission_bytes[0] = r.missionByte1;
+    slot->class_state.decide_steps = nextDecision();
+    slot->player_index = playerIndex;
+    slot->owner_slot = 255;
+    char key[32];
+    if (bank && r.nameNumber) {
+        str_Format(key, sizeof key, "STRNAME%03i", r.nameNumber);
+        str_Copy(slot->name, sizeof slot->name, bankText(bank, "PeopleNames", key));
+    }
+    if (r.flags & MOBJ_NO_HIT_POINTS) slot->flags |= DCB_NO_HIT_POINTS;
+    if (def->attributes & ITEMATTR_AIDATA) {
+        if (PersonExt* ext = dcb_AttachPersonExt(slot)) fillPersonExt(ext, slot, r);
+    }
+    if (type == MISSION_WAYPOINT) {
+        slot->timer = r.delays[0] * 62;
+        slot->waypoint_word = r.waypointWord;
+        slot->radius = waypointRadius(r.radius);
+        slot->goal_id = r.waypointId;
+        slot->waypoint_link = r.waypointLink;
+        if (bank) {
+            str_Format(key, sizeof key, "STRWPNAME%03i", r.waypointId);
+            str_Copy(slot->name, sizeof slot->name, bankText(bank, "WPNames", key));
+        }
+        slot->mission_bytes[1] = (r.flags & MOBJ_WAYPOINT_FLAG) ? 1 : 0;
+        slot->mission_bytes[2] = 0;
+    } else if (type == MISSION_NAMED_MARKER) {
+        str_Copy(slot->class_state.markerName, sizeof slot->class_state.markerName, r.markerName);
+        slot->orders = r.orderValue;
+    } else if (type == MISSION_AREA) {
+        slot->radius = waypointRadius(r.radius);
+        slot->goal_id = r.waypointId;
+    }
+    if ((def->category == ITEM_BUILDING || def->category == ITEM_DECORATION) && (def->attributes & ITEMATTR_DOOR)) {
+        bool first = true;
+        for (int32_t door = 1; door <= def->kind.doors.numDoors; ++door) {
+            const int32_t n = itemdef_AllocElementSlot();
+            if (n < 0) continue;
+            if (first) slot->class_state.words[kDoorSlotWord] = n;
+            first = false;
+            world_AnimElements[n] = AnimElement{0, 0, def->kind.doors.openRate,
+                                                static_cast<int32_t>(def->kind.doors.maxAngle), slot, door};
+            world_AnimElementCount = std::max(world_AnimElementCount, n + 1);
+        }
+    }
+    dcb_ObjectsChanged();
+}
+
+void world_ClearAll() {
+    ai_FreeTeams();
+    world_MissionHeader = MissionHeader{};
+    dcb_ClearAll();
+    std::memset(world_MarkerPaths, 0, sizeof world_MarkerPaths);
+    std::memset(world_Groups, 0, sizeof world_Groups);
+    world_ClearAnimElements();
+    itemdef_ResetElementSlots();
+    std::memset(g_linkMap, 0, sizeof g_linkMap);
+    g_decisionCounter = 0;
+    g_areas.clear();
+    g_boxes.clear();
+    world_Areas = nullptr;
+    world_Boxes = nullptr;
+    world_AreaCount = world_BoxCount = 0;
+    event_Free();
+    str_Copy(world_MissionHeader.name, sizeof world_MissionHeader.name, "No Name Loaded");
+}
+
+uint32_t world_GetMissionCrc() { return g_missionCrc; }
+
+int world_CheckMissionImage(const uint8_t* file, size_t size) {
+    g_missionCrc = kMissionCrcNone;
+    if (!file) return 0;
+    if (size <= 0x7FFFFFFF) g_missionCrc = util_Crc32(file, static_cast<int32_t>(size));
+    if (size < static_cast<size_t>(kMissionHeaderSize)) return 0;
+    MissionHeader h;
+    world_ParseMissionHeader(file, &h);
+    if (!headerAcceptable(h)) return 0;
+    reportCounts(h);
+    return 1;
+}
+
+int world_CheckMissionFile(const char* path, int viaCLibrary) {
+    g_missionCrc = kMissionCrcNone;
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, viaCLibrary, &bytes)) {
+        if (path && (viaCLibrary ? file_ExistsOnDisk(path) : file_Exists(path))) mem_DumpStatsToFile("_crcfail.txt");
+        return 0;
+    }
+    return world_CheckMissionImage(bytes.data(), bytes.size());
+}
+
+int world_LoadMissionImage(const uint8_t* file, size_t size) {
+    world_ClearAll();
+    ai_ResetTeams();
+    if (!file || size < static_cast<size_t>(kMissionHeaderSize)) return 0;
+    MissionHeader h;
+    world_ParseMissionHeader(file, &h);
+    if (!headerAcceptable(h)) return 0;
+    reportCounts(h);
+    // The whole layout up to the event block, checked before anything is made.
+    const int64_t counts[4] = {h.itemCount, h.decorationCount, h.markerCount, h.peopleCount};
+    if (h.info1Length < 0 || h.info2Length < 0 || h.areaCount < 0 ||
+        std::any_of(counts, counts + 4, [](int64_t c) { return c < 0; })) {
+        log("Mission file: a negative count or block length");
+        return 0;
+    }
+    uint64_t offset = kMissionHeaderSize + static_cast<uint64_t>(h.info1Length) + static_cast<uint64_t>(h.info2Length);
+    uint64_t recordsAt[4];
+    for (int i = 0; i < 4; ++i) {
+        recordsAt[i] = offset;
+        offset += static_cast<uint64_t>(counts[i]) * kMissionObjectSize;
+    }
+    const uint64_t pathsAt = offset;
+    const uint64_t groupsAt = pathsAt + kMarkerPaths * kMarkerPathSize;
+    const uint64_t areasAt = groupsAt + kGroups * kGroupRecordSize + kSkippedRecords * kSkippedRecordSize;
+    const uint64_t eventsAt = areasAt + static_cast<uint64_t>(h.areaCount) * kMissionAreaSize;
+    if (eventsAt > size) {
+        log("Mission file: shorter than its counts say");
+        world_ClearAll();
+        return 0;
+    }
+    size_t cursor = static_cast<size_t>(eventsAt);
+    if (!event_Load(file, size, &cursor) || size - cursor < 4) {
+        log("Mission file: the event block runs past the end");
+        world_ClearAll();
+        return 0;
+    }
+    const int64_t boxCount = get_i32le(file + cursor);
+    cursor += 4;
+    if (boxCount < 0 || static_cast<uint64_t>(boxCount) * kMissionBoxSize > size - cursor) {
+        log("Mission file: the box count runs past the end");
+        world_ClearAll();
+        return 0;
+    }
+    world_MissionHeader = h;
+    world_TerrainWord = h.terrainWord;
+    world_RatingWord = h.ratingDivisor | (h.ratingFactor << 8);
+    readRecords(file + recordsAt[0], h.itemCount, dcb_Arrays.items, DCB_ITEMS, &dcb_Arrays.itemCount);
+    readRecords(file + recordsAt[1], h.decorationCount, dcb_Arrays.decorations, DCB_DECORATIONS,
+                &dcb_Arrays.decorationCount);
+    readRecords(file + recordsAt[2], h.markerCount, dcb_Arrays.markers, DCB_MARKERS, &dcb_Arrays.markerCount);
+    readRecords(file + recordsAt[3], h.peopleCount, dcb_Arrays.people, DCB_PEOPLE, &dcb_Arrays.peopleCount);
+    model_SetColorVariant(h.terrainWord);
+    for (int i = 0; i < kMarkerPaths; ++i) {
+        const uint8_t* p = file + pathsAt + static_cast<size_t>(i) * kMarkerPathSize;
+        MarkerPath& path = world_MarkerPaths[i];
+        path.flags = get_i32le(p);
+        path.count = get_i32le(p + 4);
+        for (int k = 0; k < kMarkerPathLength; ++k) path.markers[k] = get_i32le(p + 8 + 4 * k);
+        if (path.count == 1) path.flags |= 0x1;
+    }
+    for (int g = 0; g < kGroups; ++g) {
+        const uint8_t* p = file + groupsAt + static_cast<size_t>(g) * kGroupRecordSize;
+        world_Groups[g].status = get_i32le(p);
+        world_Groups[g].valueA = get_i32le(p + 8);
+        world_Groups[g].valueB = get_i32le(p + 12);
+    }
+    g_areas.resize(static_cast<size_t>(h.areaCount));
+    for (size_t a = 0; a < g_areas.size(); ++a) std::memcpy(g_areas[a].raw, file + areasAt + a * kMissionAreaSize, kMissionAreaSize);
+    world_Areas = g_areas.empty() ? nullptr : g_areas.data();
+    world_AreaCount = h.areaCount;
+    g_boxes.resize(static_cast<size_t>(boxCount));
+    for (size_t b = 0; b < g_boxes.size(); ++b) {
+        const uint8_t* p = file + cursor + b * kMissionBoxSize;
+        MissionBox& box = g_boxes[b];
+        for (int i = 0; i < 3; ++i) {
+            const int32_t lo = get_i32le(p + 4 * i), hi = get_i32le(p + 12 + 4 * i);
+            box.min[i] = std::min(lo, hi);
+            box.max[i] = std::max(lo, hi);
+        }
+        box.kind = get_i32le(p + 24);
+        std::memcpy(box.value, p + 28, 8);
+    }
+    world_Boxes = g_boxes.empty() ? nullptr : g_boxes.data();
+    world_BoxCount = static_cast<int32_t>(boxCount);
+    // Sub-weapons of the objects read from the file.
+    const int32_t items = dcb_Arrays.itemCount, decorations = dcb_Arrays.decorationCount;
+    for (int32_t i = 0; i < items; ++i) spawnSubWeapons(&dcb_Arrays.items[i]);
+    for (int32_t i = 0; i < decorations; ++i) spawnSubWeapons(&dcb_Arrays.decorations[i]);
+    dcb_ObjectsChanged();
+    return 1;
+}
+
+int world_LoadMissionObjects(const char* path, int viaCLibrary) {
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, viaCLibrary, &bytes)) {
+        world_ClearAll();
+        return 0;
+    }
+    return world_LoadMissionImage(bytes.data(), bytes.size());
+}
+
+void world_BindLoadedObjects() {
+    for (int32_t i = 0; i < itemdef_Count(); ++i) itemdef_Get(i)->shadowTexture = nullptr;
+    DCB* d = dcb_Arrays.decorations;
+    DCB* it = dcb_Arrays.items;
+    for (int32_t i = 0; i < dcb_Arrays.decorationCount; ++i)
+        if (d[i].def) dcb_SetupModel(&d[i]);
+    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i)
+        if (it[i].def) dcb_SetupModel(&it[i]);
+    for (int32_t i = 0; i < dcb_Arrays.decorationCount; ++i)
+        if (d[i].def && d[i].def->spawn) d[i].def->spawn(&d[i]);
+    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i)
+        if (it[i].def && it[i].def->spawn) it[i].def->spawn(&it[i]);
+    for (int32_t i = 0; i < dcb_Arrays.markerCount; ++i) {
+        DCB* m = &dcb_Arrays.markers[i];
+        if (!m->def) continue;
+        dcb_SetupModel(m);
+        if (m->def->spawn) m->def->spawn(m);
+    }
+    world_RebuildNeighbourLists();
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
+        DCB* p = &dcb_Arrays.people[i];
+        if (!p->def) continue;
+        dcb_SetupModel(p);
+        if (p->def->spawn) p->def->spawn(p);
+    }
+}
+
+namespace {
+
+int readHeaderFrom(const std::vector<uint8_t>& bytes, bool ok, uint8_t header[kMissionHeaderSize]) {
+    std::memset(header, 0, kMissionHeaderSize);
+    if (!ok || bytes.size() < static_cast<size_t>(kMissionHeaderSize)) return 0;
+    if (std::memcmp(bytes.data(), "BMS", 3) != 0 || static_cast<int8_t>(bytes[3]) != kMissionVersion) return 0;
+    std::memcpy(header, bytes.data(), kMissionHeaderSize);
+    return 1;
+}
+
+int readInfoFrom(const std::vector<uint8_t>& bytes, bool ok, uint8_t header[kMissionHeaderSize], uint8_t* block1,
+                 size_t capacity1, uint8_t* block2, size_t capacity2) {
+    if (!readHeaderFrom(bytes, ok, header)) return 0;
+    const int64_t l1 = get_i16le(header + 578), l2 = get_i16le(header + 582);
+    const uint64_t end = kMissionHeaderSize + static_cast<uint64_t>(std::max<int64_t>(l1, 0)) +
+                         static_cast<uint64_t>(std::max<int64_t>(l2, 0));
+    if (l1 < 0 || l2 < 0 || end > bytes.size() || static_cast<uint64_t>(l1) > capacity1 ||
+        static_cast<uint64_t>(l2) > capacity2 || (l1 && !block1) || (l2 && !block2)) {
+        std::memset(header, 0, kMissionHeaderSize);
+        return 0;
+    }
+    if (l1) std::memcpy(block1, bytes.data() + kMissionHeaderSize, static_cast<size_t>(l1));
+    if (l2) std::memcpy(block2, bytes.data() + kMissionHeaderSize + l1, static_cast<size_t>(l2));
+    return 1;
+}
+
+}  // namespace
+
+int world_ReadMissionHeader(const char* path, uint8_t header[kMissionHeaderSize]) {
+    std::vector<uint8_t> bytes;
+    const bool ok = readWholeFile(path, 0, &bytes);
+    return readHeaderFrom(bytes, ok, header);
+}
+
+int world_ReadMissionHeaderFile(const char* path, uint8_t header[kMissionHeaderSize]) {
+    std::vector<uint8_t> bytes;
+    const bool ok = readWholeFile(path, 1, &bytes);
+    return readHeaderFrom(bytes, ok, header);
+}
+
+int world_ReadMissionInfo(const char* path, uint8_t header[kMissionHeaderSize], uint8_t* block1, size_t capacity1,
+                          uint8_t* block2, size_t capacity2) {
+    std::vector<uint8_t> bytes;
+    const bool ok = readWholeFile(path, 0, &bytes);
+    return readInfoFrom(bytes, ok, header, block1, capacity1, block2, capacity2);
+}
+
+int world_ReadMissionInfoFile(const char* path, uint8_t header[kMissionHeaderSize], uint8_t* block1,
+                              size_t capacity1, uint8_t* block2, size_t capacity2) {
+    std::vector<uint8_t> bytes;
+    const bool ok = readWholeFile(path, 1, &bytes);
+    return readInfoFrom(bytes, ok, header, block1, capacity1, block2, capacity2);
+}
+
+DCB* world_MarkerPathEntry(int32_t path, int32_t i) {
+    if (path < 0 || path >= kMarkerPaths) return nullptr;
+    const MarkerPath& p = world_MarkerPaths[path];
+    if (i < 0 || i >= std::min(p.count, kMarkerPathLength)) return nullptr;
+    const int32_t m = p.markers[i];
+    if (m < 0 || m >= dcb_Arrays.markerCount || !dcb_Arrays.markers) return nullptr;
+    return &dcb_Arrays.markers[m];
+}
+
+namespace {
+
+// Calls fn(group state) for every decoration, person and item up to the counts whose group is
+// one of the 64; other group numbers are logged and counted nowhere.
+template <typename Fn>
+void forGroupMembers(Fn fn) {
+    const struct {
+        DCB* array;
+        int32_t count;
+    } arrays[3] = {{dcb_Arrays.decorations, dcb_Arrays.decorationCount},
+                   {dcb_Arrays.people, dcb_Arrays.peopleCount},
+                   {dcb_Arrays.items, dcb_Arrays.itemCount}};
+    bool logged = false;
+    for (const auto& a : arrays) {
+        if (!a.array) continue;
+        for (int32_t i = 0; i < a.count; ++i) {
+            const DCB& o = a.array[i];
+            if (o.group < 0 || o.group >= kGroups) {
+                if (!logged) log("Object with a group number outside 0-63: counted in no group");
+                logged = true;
+                continue;
+            }
+            fn(o, world_Groups[o.group]);
+        }
+    }
+}
+
+void setStatus(int32_t group, int32_t status) {
+    if (group >= 0 && group < kGroups) world_Groups[group].status = status;
+}
+
+}  // namespace
+
+void world_InitGroupCounts() {
+    for (GroupState& g : world_Groups) g.total = g.recount = 0;
+    forGroupMembers([](const DCB&, GroupState& g) { ++g.total; });
+    world_Groups[0].total = 0;
+    for (GroupState& g : world_Groups) g.alive = g.total;
+}
+
+void world_CountGroupMembers() {
+    for (GroupState& g : world_Groups) {
+        g.alive = 0;
+        ++g.recount;
+    }
+    forGroupMembers([](const DCB& o, GroupState& g) {
+        if (!(o.flags & DCB_DESTROYED) && o.hit_points > 0) ++g.alive;
+    });
+    world_Groups[0].alive = 0;
+}
+
+void world_SetGroupStatus0(int32_t group) { setStatus(group, 0); }
+void world_SetGroupStatus1(int32_t group) { setStatus(group, 1); }
+void world_SetGroupStatus2(int32_t group) { setStatus(group, 2); }
+
+int world_WriteObjectReport(const char* fileName) {
+    if (!fileName) return 0;
+    char name[32];
+    str_Copy(name, 16, fileName);
+    if (char* dot = std::strchr(name, '.')) *dot = '\0';
+    str_Append(name, sizeof name, ".nfo");
+    FILE* f = std::fopen(name, "wb");
+    if (!f) return 0;
+    const struct {
+        const char* title;
+        DCB* array;
+        int32_t count;
+    } arrays[3] = {{"\nNumber of OITEMS (people and players):\t%d\n\n", dcb_Arrays.people, dcb_Arrays.peopleCount},
+                   {"\nNumber of MITEMS (vehicles and moving things):\t%d\n\n", dcb_Arrays.items, dcb_Arrays.itemCount},
+                   {"\nNumber of DITEMS (static things):\t%d\n\n", dcb_Arrays.decorations, dcb_Arrays.decorationCount}};
+    for (const auto& a : arrays) {
+        std::fprintf(f, a.title, a.count);
+        for (int32_t i = 0; a.array && i < a.count; ++i) {
+            const DCB& o = a.array[i];
+            const char* fn = o.def ? o.def->ai_function : "";
+            if (o.person_ext) {
+                if (o.person_ext->ai_name[0])
+                    std::fprintf(f, "Item AI (new):\t%.8s\t%s\n", fn, o.person_ext->ai_name);
+                else
+                    std::fprintf(f, "Item AI (old):\t%.8s\n", fn);
+            } else if (o.def_index && o.def) {
+                std::fprintf(f, "Item Static:\t%10.8s %s\n", fn, o.def->name);
+            } else {
+                std::fputs("Item CRASH PREVENTION/n", f);
+            }
+        }
+    }
+    std::fputs("\n\n", f);
+    return std::fclose(f) == 0 ? 1 : 0;
+}
+
+double world_GetMissionScore() {
+    int64_t sum = 0;
+    for (int32_t c : mission_ScoreCounters) sum += c;
+    double score = static_cast<double>(sum) * 0.25;
+    if (score < 0) score = 0;
+    const int32_t divisor = std::clamp(world_RatingWord & 0xFF, 1, 9);
+    const int32_t factor = (world_RatingWord >> 8) & 0xFF;
+    return score * factor / divisor;
+}

@@ -1,0 +1,47 @@
+// The world tick and the neighbour lists: one game step of every object in the DCB arrays, and the
+// per-object lists of nearby decorations and items that movement and queries walk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct DCB;
+
+constexpr int32_t kNeighbourPoolSize = 3000;
+constexpr uint32_t kNeighbourRebuildTicks = 32;  // a rebuild on every 33rd tick
+
+// Completed world ticks (not raised while paused, without a local player or in the epilogue).
+extern int32_t world_TickCount;
+// The game step counter of the last tick (steps since the mission started).
+extern int32_t world_StepCount;
+// The local player's indoor-volume flags (bit 2 hides the terrain, 4 the sky, 8 the water).
+extern uint32_t dcb_IndoorFlags;
+// The object the camera and the listener belong to.
+extern DCB* dcb_ListenerObject;
+// Set on a networked host where a hazard volume only touches; the host removes expired objects
+// while server_IsHost is set.
+
+// One world step; step is the game step counter.
+void world_Tick(int32_t step);
+// Empties the pool, resets the rebuild counter and gathers the lists of all people and items.
+void world_RebuildNeighbourLists();
+// Builds one object's list at the end of the pool (only inside a rebuild).
+void world_GatherNeighbours(DCB* object);
+// Resets the pool, the rebuild counter and the counters (mission start).
+void world_ResetTick();
+// Entries in the pool after the last rebuild.
+int32_t world_NeighbourPoolFill();
+
+// The listener follows the camera's object (stand-in until world sound's listener exists).
+void world_UpdateListener();
+
+// Terrain tile data of a networked game, passed through to the terrain's checked codec: the host
+// fills join messages with the first, the client hands received ones to the second.
+int world_PackTileChunk(int32_t* cursor, uint8_t* message, int32_t room, int32_t* length);
+int world_UnpackTileChunk(const uint8_t* message, size_t length);
+
+// CRC-32 of the world state over an explicit layout, in 1-based object index order, for every
+// used slot of the four counted arrays: index, item id, position, yaw, pitch, roll, velocity,
+// flags, hit points, decide_steps, expire_steps, timer, neighbour count and the neighbours' 1-based
+// indices (all as little-endian int32). Network play and saves compare it.
+uint32_t world_StateDigest();

@@ -1,0 +1,84 @@
+// Collision volumes and building interiors: movers' probe points against the convex volumes of an
+// object's collision model, and the interior volumes that decide whether a point is indoors.
+//
+// Read from the collision model (see gfx/model_coll.cpp): a volume's raw record holds at 0 the
+// int32 kind, at 4 the int32 flags word (interior volumes only), at 48 its part-space box (min x,
+// max x, min y, max y, min z, max z, 16.16); its planes are 16 bytes each: int32 outward unit
+// normal x, y, z (16.16) and int32 distance (16.16), the signed distance of p being n.p / 65536 +
+// distance, negative inside. A part's raw record holds its box at 64. The model's matrices
+// function gives one FixMatrix per part; word m[3][0] of a part matrix holds its flags (bit 0:
+// hidden).
+#pragma once
+
+#include <cstdint>
+
+struct DCB;
+
+// Volume kinds.
+enum : int32_t {
+    VOL_SOLID = 1,
+    VOL_LADDER = 4,
+    VOL_CONTACT = 5,
+    VOL_ZONE_A = 6,
+    VOL_ZONE_B = 7,
+    VOL_INTERIOR = 8,
+    VOL_PART_TRIGGER = 9,
+    VOL_CAPTURE = 10,
+    VOL_HAZARD_HEAVY = 16,
+    VOL_HAZARD_MEDIUM = 17,
+    VOL_HAZARD_LIGHT = 18,
+    VOL_PLAYER_CLIP = 19,
+};
+
+// Touch bits of world_CollideVolumes.
+enum : uint32_t {
+    TOUCH_LADDER = 0x1,
+    TOUCH_ZONE_A = 0x4,
+    TOUCH_ZONE_B = 0x8,
+    TOUCH_INTERIOR = 0x10,
+    TOUCH_PART = 0x20,
+    TOUCH_HAZARD_LIGHT = 0x40,
+    TOUCH_HAZARD_MEDIUM = 0x80,
+    TOUCH_HAZARD_HEAVY = 0x100,
+    TOUCH_CAPTURE = 0x200,
+};
+
+// Mover modes.
+enum : int32_t {
+    MOVER_ON_LADDER = 1,
+    MOVER_PLAYER = 2,
+    MOVER_REMOTE_ON_HOST = 4,
+};
+
+// Word of a building's class state collecting the part-trigger bits, and its own volume word.
+constexpr int32_t kPartTriggerWord = 0;
+constexpr int32_t kOwnVolumeWord = 1;
+constexpr int32_t kBuildingQueryPad = 0x8000;
+
+// Module state of one top-level query (the movement code resets it once per move).
+struct VolumeQueryState {
+    int32_t hits[4];
+    int32_t hitCount;  // -1: record no hits
+    uint32_t flags;    // accumulated interior flags (each volume's flags XOR 6); bit 2: indoors
+    int32_t ladderPoint[3];
+    int32_t ladderYaw, ladderPitch;
+};
+extern VolumeQueryState world_VolumeState;
+void world_ResetVolumeState();
+// The copy of the mover's player-owned flag that the movement code publishes: 0 lets AI movers
+// walk through opening and open doors.
+extern int32_t world_MoverIsPlayer;
+
+// Tests the mover's points (x, y, z, w; w unread) with their pads against the object's volumes.
+// push (x, y, z, w) gets the penetration vector (the mover moves by minus it) and touch the
+// contact bits; 1 when a solid or contact volume was entered.
+int32_t world_CollideVolumes(const int32_t (*points)[4], const int32_t* pads, int32_t count, DCB* object,
+                             int32_t push[4], uint32_t* touch, int32_t mode);
+// 1 when a point lies inside an interior volume of the building's visible parts; adds to the
+// module state's hits and flags.
+int32_t world_PointInBuildingVolume(const int32_t (*points)[4], const int32_t* pads, int32_t count, DCB* building);
+// Refreshes the object's volume_hits and its indoor flag (and the local player's volume flags).
+void world_UpdateIndoorState(DCB* object);
+// Tests one point (pad 0.5) against every building; the hit words (building index << 20 | part
+// << 12) and their count (at most four).
+void world_QueryBuildingVolumes(const int32_t point[3], int32_t hits[4], int32_t* count);

@@ -1,0 +1,57 @@
+// Mission files from memory: the check and the loader on arbitrary bytes, then 64 world ticks of
+// whatever loaded, with the group counts and the neighbour lists.
+#include <cstdint>
+#include <cstring>
+
+#include "character/player.h"
+#include "world/dcb.h"
+#include "world/mission_load.h"
+#include "world/tick.h"
+
+namespace {
+
+void quietBox(const char*, const char*) {}
+int quietLog(const char*) { return 0; }
+
+// The definitions the seeds name: ids 10 (person), 1200 (vehicle), 2300 (building with doors),
+// 4000 (marker), 6005, 6006, 3100 (object), 1300 (carrier of 1301).
+int setUp() {
+    if (!dcb_AllocArrays()) return 0;
+    itemdef_FreeAll();
+    const int32_t rows[][3] = {{0, 6, 0},    {10, 3, ITEMATTR_AIDATA}, {1200, 1, 0}, {2300, 5, ITEMATTR_DOOR},
+                               {4000, 4, 0}, {6005, 4, 0},             {6006, 4, 0}, {3100, 6, 0},
+                               {1300, 1, 0}, {1301, 6, 0}};
+    for (const auto& r : rows) {
+        ItemDef* d = itemdef_Grow();
+        d->id = r[0];
+        d->category = r[1];
+        d->attributes = static_cast<uint32_t>(r[2]);
+    }
+    itemdef_Get(3)->kind.doors.numDoors = 3;
+    std::memcpy(itemdef_Get(8)->addeweapPoints[0], "gun", 4);
+    itemdef_Get(8)->addeweapIds[0] = 1301;
+    world_ShowErrorBox = quietBox;
+    world_MissionLog = quietLog;
+    return 1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const int ready = setUp();
+    if (!ready) return 0;
+    world_CheckMissionImage(data, size);
+    if (world_LoadMissionImage(data, size)) {
+        world_InitGroupCounts();
+        world_ResetTick();
+        world_RebuildNeighbourLists();
+        player_Object = dcb_Arrays.peopleCount > 0 ? &dcb_Arrays.people[0] : nullptr;
+        for (int32_t step = 0; step < 64; ++step) world_Tick(step);
+        world_CountGroupMembers();
+        for (int32_t p = 0; p < 3; ++p) world_MarkerPathEntry(p, 0);
+        world_StateDigest();
+    }
+    player_Object = nullptr;
+    world_ClearAll();
+    return 0;
+}

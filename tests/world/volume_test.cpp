@@ -1,0 +1,229 @@
+// Collision volumes: the plane test, push-out, the ladder margin, hazards on host and in single
+// player, doors and AI movers, and the interior volumes behind the indoor flag and hit words.
+#include <memory>
+
+#include "gfx/model.h"
+#include "gfx/model_standin.h"
+#include "platform/bytes.h"
+#include "world/element.h"
+#include "world/volume.h"
+#include "world_fixture.h"
+
+using namespace worldtest;
+
+namespace {
+
+constexpr int32_t U = 0x10000;
+
+// A one-object collision model: parts of axis-aligned box volumes, posed at the object position.
+struct TestModel {
+    struct Vol {
+        int32_t kind;
+        uint32_t flags;
+        int32_t lo[3], hi[3];
+    };
+    std::vector<std::vector<uint8_t>> buffers;
+    CollisionModel cm;
+    ModelNode node{};
+
+    void build(const std::vector<std::vector<Vol>>& parts) {
+        cm.partStore.resize(parts.size());
+        size_t volumes = 0;
+        for (const auto& p : parts) volumes += p.size();
+        cm.volumeStore.resize(volumes);
+        size_t v = 0;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            CollisionPart& part = cm.partStore[i];
+            part.raw = buffer(128);
+            for (int a = 0; a < 3; ++a) {
+                put_i32le(part.raw + 64 + 8 * a, -64 * U);
+                put_i32le(part.raw + 68 + 8 * a, 64 * U);
+            }
+            part.volumes = &cm.volumeStore[v];
+            part.volumeCount = static_cast<int32_t>(parts[i].size());
+            for (const Vol& d : parts[i]) {
+                CollisionVolume& vol = cm.volumeStore[v++];
+                vol.raw = buffer(96);
+                put_i32le(vol.raw, d.kind);
+                put_u32le(vol.raw + 4, d.flags);
+                for (int a = 0; a < 3; ++a) {
+                    put_i32le(vol.raw + 48 + 8 * a, d.lo[a]);
+                    put_i32le(vol.raw + 52 + 8 * a, d.hi[a]);
+                }
+                vol.planes = buffer(6 * 16);
+                vol.planeCount = 6;
+                for (int a = 0; a < 3; ++a) {
+                    uint8_t* out = vol.planes + 32 * a;
+                    put_i32le(out + 4 * a, U);
+                    put_i32le(out + 12, -d.hi[a]);
+                    put_i32le(out + 16 + 4 * a, -U);
+                    put_i32le(out + 28, d.lo[a]);
+                }
+            }
+        }
+        cm.parts = cm.partStore.data();
+        cm.partCount = static_cast<int32_t>(parts.size());
+        cm.volumes = cm.volumeStore.data();
+        cm.volumeCount = static_cast<int32_t>(volumes);
+        node.collision = &cm;
+        model_SetMatricesFn(&node, matrices);
+    }
+    uint8_t* buffer(size_t n) {
+        buffers.emplace_back(n, 0);
+        return buffers.back().data();
+    }
+    static FixMatrix* matrices(void*, DCB* object, int32_t) {
+        static FixMatrix m[4];
+        for (FixMatrix& p : m) {
+            p = FixMatrix{};
+            for (int i = 0; i < 3; ++i) {
+                p.m[i][i] = 1 << 22;
+                p.m[i][3] = object->pos[i];
+            }
+        }
+        m[3].m[3][0] = 1;  // part 3 is hidden
+        return m;
+    }
+};
+
+struct VolumeTest : WorldTest {
+    std::unique_ptr<TestModel> model = std::make_unique<TestModel>();
+    DCB* building = nullptr;
+    void SetUp() override {
+        WorldTest::SetUp();
+        world_MoverIsPlayer = 1;
+        dcb_Arrays.decorationCount = 4;
+        building = &dcb_Arrays.decorations[3];
+        building->def_index = kHut;
+        building->def = itemdef_Get(kHut);
+        building->radius = 32 * U;
+        building->pos[0] = 100 * U;
+        building->model = &model->node;
+    }
+    int32_t collide(int32_t x, int32_t pad, int32_t mode, int32_t push[4], uint32_t* touch) {
+        const int32_t points[1][4] = {{100 * U + x, 0, 0, 0}};
+        const int32_t pads[1] = {pad};
+        return world_CollideVolumes(points, pads, 1, building, push, touch, mode);
+    }
+};
+
+TEST_F(VolumeTest, PlaneTestAndPushOut) {
+    model->build({{{VOL_SOLID, 0, {-U, -U, -U}, {U, U, U}}}});
+    int32_t push[4];
+    uint32_t touch;
+    EXPECT_EQ(0, collide(U, 0, 0, push, &touch));  // on the face: outside
+    EXPECT_EQ(1, collide(U / 2, 0, 0, push, &touch));
+    EXPECT_EQ(-U / 2, push[0]);
+    EXPECT_EQ(0, push[1]);
+    EXPECT_EQ(1, collide(U + U / 4, U / 2, 0, push, &touch));  // the pad reaches in
+    EXPECT_EQ(-U / 4, push[0]);
+    EXPECT_EQ(0, collide(5 * U, 0, 0, push, &touch));
+}
+
+TEST_F(VolumeTest, LadderMarginOnlyOnLadderOrRemoteOnHost) {
+    model->build({{{VOL_LADDER, 0, {-U, -U, -U}, {U, U, U}}}});
+    const struct {
+        int32_t mode;
+        uint32_t touch;
+    } cases[] = {{0, 0}, {MOVER_ON_LADDER, TOUCH_LADDER}, {MOVER_REMOTE_ON_HOST, TOUCH_LADDER}, {MOVER_PLAYER, 0}};
+    for (const auto& c : cases) {
+        int32_t push[4];
+        uint32_t touch;
+        collide(U + U / 4, 0, c.mode, push, &touch);
+        EXPECT_EQ(c.touch, touch) << c.mode;
+    }
+}
+
+TEST_F(VolumeTest, HazardsSolidInSinglePlayerTouchOnNetworkedHost) {
+    const struct {
+        int32_t kind;
+        uint32_t touch;
+    } kinds[] = {{VOL_HAZARD_HEAVY, TOUCH_HAZARD_HEAVY}, {VOL_HAZARD_MEDIUM, TOUCH_HAZARD_MEDIUM}, {VOL_HAZARD_LIGHT, TOUCH_HAZARD_LIGHT}};
+    for (const auto& k : kinds) {
+        model = std::make_unique<TestModel>();
+        building->model = &model->node;
+        model->build({{{k.kind, 0, {-U, -U, -U}, {U, U, U}}}});
+        int32_t push[4];
+        uint32_t touch;
+        server_IsNetworked = server_IsHost = 0;
+        EXPECT_EQ(1, collide(0, 0, 0, push, &touch));
+        EXPECT_EQ(0u, touch);
+        server_IsNetworked = server_IsHost = 1;
+        EXPECT_EQ(0, collide(0, 0, 0, push, &touch));
+        EXPECT_EQ(k.touch, touch);
+    }
+}
+
+TEST_F(VolumeTest, OpenDoorNeverBlocksAiMovers) {
+    ItemDef* hut = itemdef_Get(kHut);
+    hut->kind.doors.numDoors = 1;
+    hut->kind.doors.firstDoor = 1;
+    model->build({{}, {{VOL_SOLID, 0, {-U, -U, -U}, {U, U, U}}}});
+    building->class_state.words[kDoorSlotWord] = 5;
+    world_AnimElementCount = 6;
+    int32_t push[4];
+    uint32_t touch;
+    for (int32_t state : {0, 1, 2, 3}) {
+        world_AnimElements[5].state = state;
+        world_MoverIsPlayer = 0;
+        EXPECT_EQ(state == 1 || state == 2 ? 0 : 1, collide(0, 0, 0, push, &touch)) << state;
+        world_MoverIsPlayer = 1;
+        EXPECT_EQ(1, collide(0, 0, MOVER_PLAYER, push, &touch)) << state;
+    }
+}
+
+TEST_F(VolumeTest, InteriorFlagsHitWordsAndTheBuildingsOwnWord) {
+    model->build({{{VOL_SOLID, 0, {10 * U, 10 * U, 10 * U}, {11 * U, 11 * U, 11 * U}}},
+                  {{VOL_INTERIOR, 0, {-4 * U, -4 * U, -4 * U}, {4 * U, 4 * U, 4 * U}},
+                   {VOL_INTERIOR, 2, {-8 * U, -8 * U, -8 * U}, {-5 * U, 8 * U, 8 * U}}},
+                  {},
+                  {{VOL_INTERIOR, 0, {-64 * U, -64 * U, -64 * U}, {64 * U, 64 * U, 64 * U}}}});
+    dcb_Arrays.itemCount = 1;
+    DCB* crate = &dcb_Arrays.items[0];
+    crate->def_index = kBarrel;
+    crate->def = itemdef_Get(kBarrel);
+    crate->pos[0] = 100 * U;
+    world_UpdateIndoorState(crate);
+    EXPECT_TRUE(crate->flags & DCB_IN_BUILDING);
+    EXPECT_EQ(3 << 20 | 1 << 12, crate->volume_hits[0]);
+    EXPECT_EQ(0, crate->volume_hits[1]);
+    crate->pos[0] = 94 * U;  // only the volume whose flags word has bit 1 set
+    world_UpdateIndoorState(crate);
+    EXPECT_FALSE(crate->flags & DCB_IN_BUILDING);
+    EXPECT_EQ(3 << 20 | 1 << 12, crate->volume_hits[0]);
+    // A building asked for itself copies its own volume word (when another building exists) and is
+    // tested against nothing.
+    dcb_Arrays.decorations[0].def_index = kHut;
+    dcb_Arrays.decorations[0].def = itemdef_Get(kHut);
+    building->class_state.words[kOwnVolumeWord] = 0x12345000;
+    world_UpdateIndoorState(building);
+    EXPECT_EQ(0x12345000, building->volume_hits[0]);
+    EXPECT_FALSE(building->flags & DCB_IN_BUILDING);
+    // The bare-point query: pad 0.5 reaches the face.
+    int32_t hits[4], count = 0;
+    const int32_t point[3] = {100 * U + 4 * U + U / 4, 0, 0};
+    world_QueryBuildingVolumes(point, hits, &count);
+    EXPECT_EQ(1, count);
+    EXPECT_EQ(3 << 20 | 1 << 12, hits[0]);
+    const int32_t away[3] = {0, 0, 0};
+    world_QueryBuildingVolumes(away, hits, &count);
+    EXPECT_EQ(0, count);
+}
+
+TEST_F(VolumeTest, LocalPlayerCollectsTheVolumeFlags) {
+    model->build({{{VOL_INTERIOR, 8, {-4 * U, -4 * U, -4 * U}, {4 * U, 4 * U, 4 * U}}}});
+    DCB* player = &dcb_Arrays.people[0];
+    player->def_index = kSoldier;
+    player->def = itemdef_Get(kSoldier);
+    player->pos[0] = 100 * U;
+    player_Object = player;
+    world_UpdateIndoorState(player);
+    EXPECT_EQ(8u ^ 6u, dcb_IndoorFlags);
+    EXPECT_TRUE(player->flags & DCB_IN_BUILDING);
+    player->pos[0] = 0;
+    world_UpdateIndoorState(player);
+    EXPECT_EQ(0u, dcb_IndoorFlags);
+    EXPECT_FALSE(player->flags & DCB_IN_BUILDING);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "bms_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "textbank_writer.h"
+#include "platform/bytes.h"
+
+namespace fixtures {
+
+namespace {
+
+void putText(uint8_t* dst, size_t room, const std::string& text) {
+    std::memcpy(dst, text.data(), std::min(room, text.size()));
+}
+
+void putObject(std::vector<uint8_t>& out, const BmsObject& o) {
+    uint8_t r[176] = {};
+    put_i32le(r + 0, o.itemId);
+    put_i32le(r + 4, o.nameNumber);
+    put_i32le(r + 8, o.missionId);
+    put_u32le(r + 12, o.flags);
+    for (int i = 0; i < 3; ++i) put_i32le(r + 16 + 4 * i, o.pos[i]);
+    put_i32le(r + 28, o.radius);
+    put_i16le(r + 52, o.heading);
+    put_i16le(r + 54, o.pitch);
+    put_i16le(r + 58, o.delay1);
+    r[67] = o.side;
+    r[68] = static_cast<uint8_t>(o.mostPlayers);
+    r[69] = static_cast<uint8_t>(o.fewestPlayers);
+    r[72] = static_cast<uint8_t>(o.group);
+    r[73] = o.orderKind;
+    r[74] = o.orderValue;
+    put_i32le(r + 88, o.waypointId);
+    putText(r + 109, 8, o.aiName);
+    putText(r + 117, 31, o.markerName);
+    r[149] = o.linkNumber;
+    put_i32le(r + 160, o.goalId);
+    out.insert(out.end(), r, r + sizeof r);
+}
+
+}  // namespace
+
+std::vector<uint8_t> bmsFile(const BmsMission& m) {
+    std::vector<uint8_t> out(616, 0);
+    uint8_t* h = out.data();
+    std::memcpy(h, "BMS", 3);
+    h[3] = static_cast<uint8_t>(m.version);
+    putText(h + 4, 63, m.name);
+    putText(h + 68, 15, m.terrain);
+    put_i32le(h + 132, m.terrainWord);
+    put_u32le(h + 136, m.flags);
+    const std::vector<BmsObject>* arrays[4] = {&m.items, &m.decorations, &m.markers, &m.people};
+    for (int i = 0; i < 4; ++i)
+        put_i32le(h + 164 + 4 * i, m.countOverride[i].value_or(static_cast<int32_t>(arrays[i]->size())));
+    h[555] = m.ratingDivisor;
+    h[556] = m.ratingFactor;
+    put_i16le(h + 576, m.areaCountOverride.value_or(static_cast<int16_t>(m.areaCount)));
+    put_i16le(h + 578, m.info1LengthOverride.value_or(static_cast<int16_t>(m.info1.size())));
+    put_i16le(h + 582, m.info2LengthOverride.value_or(static_cast<int16_t>(m.info2.size())));
+    out.insert(out.end(), m.info1.begin(), m.info1.end());
+    out.insert(out.end(), m.info2.begin(), m.info2.end());
+    for (const auto* a : arrays)
+        for (const BmsObject& o : *a) putObject(out, o);
+    for (int p = 0; p < 128; ++p) {
+        uint8_t r[136] = {};
+        if (p < static_cast<int>(m.paths.size())) {
+            const BmsPath& path = m.paths[p];
+            put_i32le(r, path.flags);
+            put_i32le(r + 4, static_cast<int32_t>(path.markers.size()));
+            for (size_t k = 0; k < path.markers.size() && k < 32; ++k) put_i32le(r + 8 + 4 * k, path.markers[k]);
+        }
+        out.insert(out.end(), r, r + sizeof r);
+    }
+    std::vector<uint8_t> groups(2048, 0);
+    for (const auto& [g, rec] : m.groups) {
+        if (g < 0 || g >= 64) continue;
+        put_i32le(&groups[32 * g], rec.status);
+        put_i32le(&groups[32 * g + 8], rec.valueA);
+        put_i32le(&groups[32 * g + 12], rec.valueB);
+    }
+    out.insert(out.end(), groups.begin(), groups.end());
+    out.insert(out.end(), 640, 0);
+    for (int a = 0; a < m.areaCount; ++a) {
+        uint8_t r[32] = {};
+        put_i32le(r, a + 1);
+        out.insert(out.end(), r, r + sizeof r);
+    }
+    uint8_t counts[12];
+    put_i32le(counts, m.eventCountOverride.value_or(m.events));
+    put_i32le(counts + 4, m.triggers);
+    put_i32le(counts + 8, m.actions);
+    out.insert(out.end(), counts, counts + 12);
+    out.insert(out.end(), 24 * static_cast<size_t>(m.events) + 32 * static_cast<size_t>(m.triggers + m.actions), 0);
+    uint8_t n[4];
+    put_i32le(n, m.boxCountOverride.value_or(static_cast<int32_t>(m.boxes.size())));
+    out.insert(out.end(), n, n + 4);
+    for (const BmsBox& b : m.boxes) {
+        uint8_t r[36] = {};
+        for (int i = 0; i < 3; ++i) {
+            put_i32le(r + 4 * i, b.a[i]);
+            put_i32le(r + 12 + 4 * i, b.b[i]);
+        }
+        put_i32le(r + 24, b.kind);
+        out.insert(out.end(), r, r + sizeof r);
+    }
+    out.resize(out.size() - std::min(m.truncate, out.size()));
+    return out;
+}
+
+BmsMission sampleMission() {
+    constexpr int32_t U = 0x10000;
+    BmsMission m;
+    m.name = "Sample Mission";
+    BmsObject jeep;
+    jeep.itemId = 1200;
+    jeep.missionId = 2;
+    jeep.pos[0] = 40 * U, jeep.pos[1] = 40 * U, jeep.pos[2] = 2 * U;
+    jeep.heading = 45;
+    jeep.group = 1;
+    BmsObject barrel;
+    barrel.itemId = 3100;
+    barrel.missionId = 3;
+    barrel.pos[0] = 44 * U, barrel.pos[1] = 41 * U, barrel.pos[2] = 2 * U;
+    BmsObject flag;
+    flag.itemId = 3200;
+    flag.missionId = 4;
+    flag.pos[0] = 60 * U, flag.pos[1] = 60 * U, flag.pos[2] = 2 * U;
+    m.items = {jeep, barrel, flag};
+    BmsObject hut;
+    hut.itemId = 2300;
+    hut.missionId = 5;
+    hut.pos[0] = 50 * U, hut.pos[1] = 50 * U, hut.pos[2] = 2 * U;
+    hut.heading = 90;
+    m.decorations = {hut};
+    BmsObject marker1, marker2, waypoint;
+    marker1.itemId = marker2.itemId = 4000;
+    marker1.missionId = 10;
+    marker1.pos[0] = 30 * U, marker1.pos[1] = 30 * U;
+    marker2.missionId = 11;
+    marker2.pos[0] = 70 * U, marker2.pos[1] = 30 * U;
+    waypoint.itemId = 6005;
+    waypoint.missionId = 12;
+    waypoint.waypointId = 1;
+    waypoint.radius = 3;
+    waypoint.delay1 = 2;
+    waypoint.pos[0] = 64 * U, waypoint.pos[1] = 64 * U;
+    m.markers = {marker1, marker2, waypoint};
+    BmsObject soldier;
+    soldier.itemId = 10;
+    soldier.missionId = 1;
+    soldier.pos[0] = 32 * U, soldier.pos[1] = 32 * U, soldier.pos[2] = 2 * U;
+    soldier.group = 1;
+    soldier.side = 1;
+    soldier.aiName = "patrol";
+    m.people = {soldier};
+    m.paths = {{0, {0, 1}}};
+    m.groups = {{1, {0, 0, 0}}};
+    m.boxes = {{{80 * U, 80 * U, 8 * U}, {70 * U, 70 * U, 0}, 1}};
+    return m;
+}
+
+bool sample_AddMission(const std::string& dir) { return writeBytes(dir + "/sample.bms", bmsFile(sampleMission())); }
+
+}  // namespace fixtures

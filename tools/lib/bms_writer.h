@@ -1,0 +1,76 @@
+// Writer of ".bms" mission files from their layout (see code/world/mission_load.h): header,
+// information blocks, object records, marker paths, groups, areas, event counts and location
+// boxes, with hostile counts and lengths on request. Used by the tests, the fuzz seeds and the
+// sample data.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+struct BmsObject {
+    int32_t itemId = 0;
+    int32_t nameNumber = 0;
+    int32_t missionId = 0;
+    uint32_t flags = 0;
+    int32_t pos[3] = {0, 0, 0};
+    int32_t radius = 0;
+    int16_t heading = 0, pitch = 0;
+    uint8_t side = 0;
+    int8_t mostPlayers = 0, fewestPlayers = 0;
+    int8_t group = 0;
+    uint8_t orderKind = 0, orderValue = 0;
+    int16_t delay1 = 0;  // a waypoint's wait time
+    int32_t waypointId = 0;
+    uint8_t linkNumber = 0;
+    int32_t goalId = 0;
+    std::string aiName;      // at most 8 characters
+    std::string markerName;  // at most 31 characters
+};
+
+struct BmsPath {
+    int32_t flags = 0;
+    std::vector<int32_t> markers;  // at most 32
+};
+
+struct BmsGroup {
+    int32_t status = 0, valueA = 0, valueB = 0;
+};
+
+struct BmsBox {
+    int32_t a[3], b[3];  // two corners, in any order
+    int32_t kind = 0;
+};
+
+struct BmsMission {
+    int8_t version = 17;
+    std::string name = "sample";
+    std::string terrain = "sample";
+    int32_t terrainWord = 0;
+    uint32_t flags = 0;
+    uint8_t ratingDivisor = 1, ratingFactor = 1;
+    std::vector<uint8_t> info1, info2;
+    std::vector<BmsObject> items, decorations, markers, people;
+    std::vector<BmsPath> paths;  // the first ones of the 128
+    std::vector<std::pair<int, BmsGroup>> groups;
+    int32_t areaCount = 0;
+    int32_t events = 0, triggers = 0, actions = 0;
+    std::vector<BmsBox> boxes;
+    // Hostile files: header values written in place of the true ones, and bytes cut off the end.
+    std::optional<int32_t> countOverride[4];  // items, decorations, markers, people
+    std::optional<int16_t> areaCountOverride, info1LengthOverride, info2LengthOverride;
+    std::optional<int32_t> boxCountOverride;
+    std::optional<int32_t> eventCountOverride;
+    size_t truncate = 0;
+};
+
+std::vector<uint8_t> bmsFile(const BmsMission& mission);
+
+// The sample data's mission on the sample terrain map ("sample.bms").
+BmsMission sampleMission();
+bool sample_AddMission(const std::string& dir);
+
+}  // namespace fixtures

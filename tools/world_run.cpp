@@ -1,0 +1,127 @@
+// world_run <folder> <mission> <ticks> [--seed N] [--client]: loads a mission headless (null
+// device, no window) from a data folder as a dedicated server would, runs the world ticks and
+// prints the object counts, the mission CRC and the state digest every 62 ticks and at the end.
+// With --client the world steps as a client does (expired items wait for the host's word).
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "character/player.h"
+#include "engine/file.h"
+#include "engine/math.h"
+#include "engine/mem.h"
+#include "engine/pff.h"
+#include "engine/scramble.h"
+#include "engine/text.h"
+#include "multiplayer/server.h"
+#include "world/dcb.h"
+#include "world/mission_load.h"
+#include "world/tick.h"
+
+namespace {
+
+void printBox(const char* caption, const char* text) { std::printf("box %s: %s\n", caption, text); }
+
+int usage() {
+    std::fprintf(stderr, "usage: world_run <folder> <mission> <ticks> [--seed N] [--client]\n");
+    return 2;
+}
+
+bool parseInt(const char* text, long long low, long long high, long long* out) {
+    char* end = nullptr;
+    const long long v = std::strtoll(text, &end, 0);
+    if (!text[0] || *end || v < low || v > high) return false;
+    *out = v;
+    return true;
+}
+
+void report(int32_t tick) {
+    std::printf("tick %d people %d items %d decorations %d markers %d crc 0x%08X digest 0x%08X\n", tick,
+                dcb_Arrays.peopleCount, dcb_Arrays.itemCount, dcb_Arrays.decorationCount, dcb_Arrays.markerCount,
+                world_GetMissionCrc(), world_StateDigest());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) return usage();
+    long long ticks = 0, seed = 0;
+    bool client = false;
+    if (!parseInt(argv[3], 0, 0x7FFFFFFF, &ticks)) return usage();
+    for (int i = 4; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--client")) {
+            client = true;
+        } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
+            if (!parseInt(argv[++i], 0, 0xFFFFFFFFll, &seed)) return usage();
+        } else {
+            return usage();
+        }
+    }
+    if (chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "world_run: cannot enter %s\n", argv[1]);
+        return 1;
+    }
+    if (mem_InitSys() != 0 || dcb_AllocArrays() != 1) {
+        std::fprintf(stderr, "world_run: no memory\n");
+        return 1;
+    }
+    file_Init();
+    std::vector<std::string> packs;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".pff") packs.push_back(name);
+    }
+    std::sort(packs.begin(), packs.end());
+    std::vector<PffArchive*> mounted;
+    for (const std::string& name : packs) {
+        if (mounted.size() >= 16) break;
+        if (PffArchive* pack = pff_Open(name.c_str())) {
+            file_MountArchive(static_cast<int>(mounted.size()), pack);
+            mounted.push_back(pack);
+        }
+    }
+    itemdef_Load("items.def", kScrambleDefinitionSeed);
+    itemdef_LoadHitPointFile("hparmdta.csv", kScrambleDefinitionSeed);
+    itemdef_BindClasses();
+    // The mission is a loose file of the folder, as a server's missions are.
+    file_SetLooseFirst(1);
+
+    world_ShowErrorBox = printBox;
+    server_IsNetworked = client ? 1 : 0;
+    server_IsHost = client ? 0 : 1;
+    math_SeedRand1(static_cast<uint32_t>(seed) ^ kRand1MissionSeed);
+    math_SeedRand4(static_cast<uint32_t>(seed) ^ kRand4MissionSeed);
+    math_SeedRand2(static_cast<uint32_t>(seed) ^ kRand2MissionSeed);
+    int rc = 0;
+    if (!world_CheckMissionFile(argv[2], 0) || !world_LoadMissionObjects(argv[2], 0)) {
+        std::fprintf(stderr, "world_run: cannot load mission %s\n", argv[2]);
+        rc = 1;
+    } else {
+        world_InitGroupCounts();
+        world_ResetTick();
+        world_BindLoadedObjects();
+        // The local player: the first person of the mission.
+        for (int32_t i = 0; i < dcb_Arrays.peopleCount && !player_Object; ++i)
+            if (dcb_Arrays.people[i].def_index) player_Object = &dcb_Arrays.people[i];
+        report(0);
+        for (int32_t t = 1; t <= ticks; ++t) {
+            world_Tick(t);
+            if (t % 62 == 0 || t == ticks) report(t);
+        }
+    }
+    world_ClearAll();
+    dcb_FreeArrays();
+    for (size_t i = 0; i < mounted.size(); ++i) {
+        file_MountArchive(static_cast<int>(i), nullptr);
+        pff_Close(mounted[i]);
+    }
+    return rc;
+}
