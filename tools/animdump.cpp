@@ -13,6 +13,7 @@
 #include "anim_dump.h"
 #include "character/animmap.h"
 #include "engine/file.h"
+#include "tool_folder.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
 
@@ -37,26 +38,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: animdump <folder> <map> [action 0-255 or name] [updates]\n");
         return 2;
     }
-    if (chdir(argv[1]) != 0) {
-        std::fprintf(stderr, "animdump: cannot enter %s\n", argv[1]);
-        return 1;
-    }
-    if (mem_InitSys() != 0) {
-        std::fprintf(stderr, "animdump: no memory\n");
-        return 1;
-    }
-    file_Init();
-    std::vector<std::string> packs;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".pff") packs.push_back(name);
-    }
-    std::sort(packs.begin(), packs.end());
-    int slot = 0;
-    for (const std::string& name : packs)
-        if (slot < kFileArchiveSlots)
-            if (PffArchive* pack = pff_Open(name.c_str())) file_MountArchive(slot++, pack);
+    fixtures::ToolFolder folder;
+    if (!folder.open("animdump", argv[1])) return 1;
     const std::string report =
         fixtures::animDumpReport(argv[2], static_cast<int32_t>(action), static_cast<int32_t>(updates));
     std::fputs(report.c_str(), stdout);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/file.h"
+#include "tool_folder.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
 #include "engine/scramble.h"
@@ -39,30 +40,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: itemdef_dump <folder>\n");
         return 2;
     }
-    if (chdir(argv[1]) != 0) {
-        std::fprintf(stderr, "itemdef_dump: cannot enter %s\n", argv[1]);
-        return 1;
-    }
-    if (mem_InitSys() != 0) {
-        std::fprintf(stderr, "itemdef_dump: no memory\n");
-        return 1;
-    }
-    file_Init();
-    std::vector<std::string> packs;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".pff") packs.push_back(name);
-    }
-    std::sort(packs.begin(), packs.end());
-    std::vector<PffArchive*> mounted;
-    for (const std::string& name : packs) {
-        if (mounted.size() >= 16) break;
-        if (PffArchive* pack = pff_Open(name.c_str())) {
-            file_MountArchive(static_cast<int>(mounted.size()), pack);
-            mounted.push_back(pack);
-        }
-    }
+    fixtures::ToolFolder folder;
+    if (!folder.open("itemdef_dump", argv[1])) return 1;
 
     itemdef_Load("items.def", kScrambleDefinitionSeed);
     TextBank* bank = text_LoadBank("gametext.bin", 4096);
@@ -87,10 +66,6 @@ int main(int argc, char** argv) {
                     think.c_str(), visual.c_str(), input.c_str(), disk ? disk->name : "-",
                     int(d.models[0] != nullptr) + int(d.models[1] != nullptr) + int(d.models[2] != nullptr) +
                         int(d.models[3] != nullptr));
-    }
-    for (size_t i = 0; i < mounted.size(); ++i) {
-        file_MountArchive(static_cast<int>(i), nullptr);
-        pff_Close(mounted[i]);
     }
     return 0;
 }

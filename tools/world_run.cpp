@@ -15,6 +15,7 @@
 
 #include "character/player.h"
 #include "engine/file.h"
+#include "tool_folder.h"
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
@@ -64,29 +65,11 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (chdir(argv[1]) != 0) {
-        std::fprintf(stderr, "world_run: cannot enter %s\n", argv[1]);
-        return 1;
-    }
-    if (mem_InitSys() != 0 || dcb_AllocArrays() != 1) {
+    fixtures::ToolFolder folder;
+    if (!folder.open("world_run", argv[1])) return 1;
+    if (dcb_AllocArrays() != 1) {
         std::fprintf(stderr, "world_run: no memory\n");
         return 1;
-    }
-    file_Init();
-    std::vector<std::string> packs;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".pff") packs.push_back(name);
-    }
-    std::sort(packs.begin(), packs.end());
-    std::vector<PffArchive*> mounted;
-    for (const std::string& name : packs) {
-        if (mounted.size() >= 16) break;
-        if (PffArchive* pack = pff_Open(name.c_str())) {
-            file_MountArchive(static_cast<int>(mounted.size()), pack);
-            mounted.push_back(pack);
-        }
     }
     itemdef_Load("items.def", kScrambleDefinitionSeed);
     itemdef_LoadHitPointFile("hparmdta.csv", kScrambleDefinitionSeed);
@@ -119,9 +102,5 @@ int main(int argc, char** argv) {
     }
     world_ClearAll();
     dcb_FreeArrays();
-    for (size_t i = 0; i < mounted.size(); ++i) {
-        file_MountArchive(static_cast<int>(i), nullptr);
-        pff_Close(mounted[i]);
-    }
     return rc;
 }

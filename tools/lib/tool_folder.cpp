@@ -1,0 +1,49 @@
+#include "tool_folder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "engine/file.h"
+#include "engine/mem.h"
+#include "engine/pff.h"
+
+namespace fixtures {
+
+bool ToolFolder::open(const char* tool, const char* folder) {
+    if (chdir(folder) != 0) {
+        std::fprintf(stderr, "%s: cannot enter %s\n", tool, folder);
+        return false;
+    }
+    if (mem_InitSys() != 0) {
+        std::fprintf(stderr, "%s: no memory\n", tool);
+        return false;
+    }
+    file_Init();
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".pff") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (packs_.size() >= static_cast<size_t>(kFileArchiveSlots)) break;
+        if (PffArchive* pack = pff_Open(name.c_str())) {
+            file_MountArchive(static_cast<int>(packs_.size()), pack);
+            packs_.push_back(pack);
+        }
+    }
+    return true;
+}
+
+ToolFolder::~ToolFolder() {
+    for (size_t i = 0; i < packs_.size(); ++i) {
+        file_MountArchive(static_cast<int>(i), nullptr);
+        pff_Close(packs_[i]);
+    }
+}
+
+}  // namespace fixtures
