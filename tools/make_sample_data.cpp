@@ -16,6 +16,7 @@
 #include "render_textures.h"
 #include "sample_items.h"
 #include "sample_models.h"
+#include "sample_weapons.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     }
     entries.push_back({"MENUMUS.SBF", fixtures::menuMusicBank(), false});
     fixtures::sample_AddItemDefs(entries);
+    fixtures::sample_AddWeaponDefs(entries);
     entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
     fixtures::sample_AddModels(entries);
     fixtures::sample_AddRenderTextures(&entries);

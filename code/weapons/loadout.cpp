@@ -2,4 +2,3 @@
 
 void loadout_LoadWeaponDefs() {}
 void powerup_FreeDefs() {}
-void ammodef_FreeAll() {}

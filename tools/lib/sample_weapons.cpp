@@ -1,0 +1,11 @@
+#include "sample_weapons.h"
+
+#include "ammodef_writer.h"
+
+namespace fixtures {
+
+void sample_AddWeaponDefs(std::vector<PffWriterEntry>& entries) {
+    entries.push_back({"ammo.def", ammoDefFile(sampleAmmoDefs(), true), false});
+}
+
+}  // namespace fixtures
