@@ -1,7 +1,8 @@
 // Writes the small data set the program needs to start into the folder named on the command line:
 // "earlyerr.txt" (the messages shown before the text banks exist) and the pack file "resource.pff"
 // holding the start-up text banks "gameerr.bin", "gametext.bin" and "keyhelp.bin" and the menu
-// music "MENUMUS.SBF" with its script "MENUMUS.BIN", and the item definitions "items.def"
+// music "MENUMUS.SBF" with its script "MENUMUS.BIN", the ammunition definitions "ammo.def"
+// (scrambled), and the item definitions "items.def"
 // (scrambled) with "hparmdta.csv" (with a pack file mounted, game data is read from the packs
 // only; the music is also left loose beside it).
 #include <cstdio>

@@ -1,0 +1,34 @@
+// Writes the seed corpus of the weapon definition fuzz targets: make_weapon_seeds <fuzz/corpus folder>.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ammodef_writer.h"
+#include "textbank_writer.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_weapon_seeds <corpus folder>\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    auto text = [](const std::vector<fixtures::AmmoDefBlock>& blocks) {
+        const std::string t = fixtures::ammoDefText(blocks);
+        return std::vector<uint8_t>(t.begin(), t.end());
+    };
+    std::vector<fixtures::AmmoDefBlock> hostile(3);
+    hostile[0].name = "base";
+    hostile[0].keys = {{"kz_pieslice", "99999"}, {"drag", "1e40"}, {"velocity", ""}};
+    hostile[0].effects = {{"null", "x", "y"}, {"dirt", "none", "none"}, {"dirt", "none", "none"}};
+    hostile[1].name = "open";
+    hostile[1].keys = {{"flag", "bogus"}};
+    hostile[1].withEnd = false;
+    hostile[2].name = "after";
+    const bool ok =
+        fixtures::writeBytes(dir + "/ammo_def/sample", text(fixtures::sampleAmmoDefs())) &&
+        fixtures::writeBytes(dir + "/ammo_def/full",
+                             text({fixtures::fullAmmoDef("base"), fixtures::fullAmmoDef("second")})) &&
+        fixtures::writeBytes(dir + "/ammo_def/hostile", text(hostile));
+    if (!ok) std::fprintf(stderr, "make_weapon_seeds: cannot write into %s\n", argv[1]);
+    return ok ? 0 : 1;
+}
