@@ -7,3 +7,5 @@ void hud_SetMode(uint32_t modeBits) { g_mode = modeBits; }
 uint32_t hud_GetMode() { return g_mode; }
 
 HudStatus hud_Status = {};
+
+HudPicture* hud_LoadPicture(const char*) { return nullptr; }

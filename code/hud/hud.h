@@ -16,3 +16,7 @@ struct HudStatus {
     DCB* shownObject;
 };
 extern HudStatus hud_Status;
+
+// A HUD picture loaded from a file. (Stand-in until the HUD pictures exist: none is loaded.)
+struct HudPicture;
+HudPicture* hud_LoadPicture(const char* file);

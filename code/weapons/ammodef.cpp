@@ -40,6 +40,7 @@
 #include "render/scar.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "weapons/soundsets.h"
 #include "world/world_env.h"
 
 namespace {
@@ -150,12 +151,7 @@ uint32_t colour(const char* r, const char* gr, const char* b) {
     return (uint32_t{toU8(integer(r))} << 16) | (uint32_t{toU8(integer(gr))} << 8) | toU8(integer(b));
 }
 
-SndTrigSet* findSoundSet(const char* name) {
-    if (!name[0] || same(name, "none")) return nullptr;
-    SndTrigSet* set = wsnd_BankA() ? sndtrig_FindSet(name, wsnd_BankA()) : nullptr;
-    if (!set && wsnd_BankB()) set = sndtrig_FindSet(name, wsnd_BankB());
-    return set;
-}
+SndTrigSet* findSoundSet(const char* name) { return wpnsnd_Find(name); }
 
 int32_t tagIndex(const char* name) {
     for (int32_t i = 1; i < kAmmoSurfaceTags; ++i)
@@ -406,15 +402,7 @@ SndTrigSet* ammodef_GetDirtSound(int32_t index) {
 void ammodef_BindSounds() {
     for (int32_t i = 0; i < g.count; ++i) {
         const AmmoDef& d = g.table[i];
-        for (int32_t e = 0; d.effects && e < d.effectCount; ++e) {
-            SndTrigSet* set = d.effects[e].sound;
-            if (!set) continue;
-            // The set belongs to whichever bank found it.
-            if (wsnd_BankA() && set >= wsnd_BankA()->sets && set < wsnd_BankA()->sets + wsnd_BankA()->setCount)
-                sndtrig_PreloadSet(set, wsnd_BankA());
-            else if (wsnd_BankB())
-                sndtrig_PreloadSet(set, wsnd_BankB());
-        }
+        for (int32_t e = 0; d.effects && e < d.effectCount; ++e) wpnsnd_Preload(d.effects[e].sound);
     }
 }
 
