@@ -5,6 +5,7 @@
 
 #include "ammodef_writer.h"
 #include "textbank_writer.h"
+#include "weapondef_writer.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -24,11 +25,23 @@ int main(int argc, char** argv) {
     hostile[1].keys = {{"flag", "bogus"}};
     hostile[1].withEnd = false;
     hostile[2].name = "after";
+    std::vector<fixtures::WeaponDefBlock> weapons = fixtures::sampleWeaponDefs();
+    const std::string weaponText = fixtures::weaponDefText(fixtures::sampleMaxCarry(), weapons);
+    std::vector<fixtures::WeaponDefBlock> hostileWeapons(3);
+    hostileWeapons[0].name = "A";
+    hostileWeapons[0].keys = {{"category", "99"}, {"pos", "1 2"}, {"sights", "x 1 2 3 4"}, {"statid", ""}};
+    hostileWeapons[0].actions = {{"dance", {}}, {"fire", {"anim shoot"}}};
+    hostileWeapons[1].name = "null";
+    hostileWeapons[2].name = "B";
+    hostileWeapons[2].withEnd = false;
+    const std::string hostileText = fixtures::weaponDefText({{"CLASS_BOGUS", 1}}, hostileWeapons);
     const bool ok =
         fixtures::writeBytes(dir + "/ammo_def/sample", text(fixtures::sampleAmmoDefs())) &&
         fixtures::writeBytes(dir + "/ammo_def/full",
                              text({fixtures::fullAmmoDef("base"), fixtures::fullAmmoDef("second")})) &&
-        fixtures::writeBytes(dir + "/ammo_def/hostile", text(hostile));
+        fixtures::writeBytes(dir + "/ammo_def/hostile", text(hostile)) &&
+        fixtures::writeBytes(dir + "/weapon_def/sample", std::vector<uint8_t>(weaponText.begin(), weaponText.end())) &&
+        fixtures::writeBytes(dir + "/weapon_def/hostile", std::vector<uint8_t>(hostileText.begin(), hostileText.end()));
     if (!ok) std::fprintf(stderr, "make_weapon_seeds: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }

@@ -24,6 +24,7 @@
 //   zeroTable[40], fireCycle.
 #include "weapons/weapondef.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include <deque>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
 #include <vector>
 
 #include "character/animmap.h"
@@ -224,147 +226,302 @@ void sightLine(WeaponDef* d, const TokenLine* t) {
     }
 }
 
+enum KeyId : int32_t {
+    K_unknown,
+    K_pos,
+    K_tpos,
+    K_category,
+    K_rank,
+    K_statid,
+    K_clipsize,
+    K_startrounds,
+    K_classrounds,
+    K_charfilter,
+    K_error_hip,
+    K_error_up,
+    K_round_type,
+    K_special_hold,
+    K_attack_anim,
+    K_run_anim,
+    K_animadm,
+    K_animcal,
+    K_flags,
+    K_clipslot,
+    K_ammoclass,
+    K_hudclipgfx,
+    K_hudrndgfx,
+    K_targetpitchmax,
+    K_targetpitchmin,
+    K_targetyawrange,
+    K_launchuserpoint,
+    K_soundfireloop,
+    K_soundtrailoff,
+    K_soundhead,
+    K_renderfov,
+    K_gfx1,
+    K_gfx3,
+    K_gfxhands,
+    K_gfx1a,
+    K_gfx1b,
+    K_gfx1_sa,
+    K_gfx1_sb,
+    K_crosshair,
+    K_hudicon,
+    K_sights,
+    K_loadout_menu_icon,
+    K_loadout_menu_textid,
+    K_attachtextid,
+    K_weapon_class,
+    K_loadout_selectable,
+    K_loadout_subclasses,
+    K_scope_max_zero,
+    K_scope_max_mag,
+    K_count
+};
+const char* const kKeyNames[K_count] = {
+    "",
+    "pos",
+    "tpos",
+    "category",
+    "rank",
+    "statid",
+    "clipsize",
+    "startrounds",
+    "classrounds",
+    "charfilter",
+    "error_hip",
+    "error_up",
+    "round_type",
+    "special_hold",
+    "attack_anim",
+    "run_anim",
+    "animadm",
+    "animcal",
+    "flags",
+    "clipslot",
+    "ammoclass",
+    "hudclipgfx",
+    "hudrndgfx",
+    "targetpitchmax",
+    "targetpitchmin",
+    "targetyawrange",
+    "launchuserpoint",
+    "soundfireloop",
+    "soundtrailoff",
+    "soundhead",
+    "renderfov",
+    "gfx1",
+    "gfx3",
+    "gfxhands",
+    "gfx1a",
+    "gfx1b",
+    "gfx1_sa",
+    "gfx1_sb",
+    "crosshair",
+    "hudicon",
+    "sights",
+    "loadout_menu_icon",
+    "loadout_menu_textid",
+    "attachtextid",
+    "weapon_class",
+    "loadout_selectable",
+    "loadout_subclasses",
+    "scope_max_zero",
+    "scope_max_mag",
+};
 // The least number of words each key needs (the key included).
-struct KeyArity {
-    const char* key;
-    int32_t words;
+const int32_t kKeyWords[K_count] = {
+    0,
+    1,  // pos
+    1,  // tpos
+    2,  // category
+    2,  // rank
+    2,  // statid
+    2,  // clipsize
+    2,  // startrounds
+    3,  // classrounds
+    2,  // charfilter
+    2,  // error_hip
+    2,  // error_up
+    2,  // round_type
+    2,  // special_hold
+    2,  // attack_anim
+    2,  // run_anim
+    2,  // animadm
+    2,  // animcal
+    2,  // flags
+    2,  // clipslot
+    2,  // ammoclass
+    4,  // hudclipgfx
+    7,  // hudrndgfx
+    2,  // targetpitchmax
+    2,  // targetpitchmin
+    2,  // targetyawrange
+    2,  // launchuserpoint
+    2,  // soundfireloop
+    2,  // soundtrailoff
+    2,  // soundhead
+    2,  // renderfov
+    2,  // gfx1
+    2,  // gfx3
+    2,  // gfxhands
+    2,  // gfx1a
+    2,  // gfx1b
+    2,  // gfx1_sa
+    2,  // gfx1_sb
+    2,  // crosshair
+    2,  // hudicon
+    6,  // sights
+    2,  // loadout_menu_icon
+    2,  // loadout_menu_textid
+    2,  // attachtextid
+    2,  // weapon_class
+    1,  // loadout_selectable
+    2,  // loadout_subclasses
+    4,  // scope_max_zero
+    2,  // scope_max_mag
 };
-const KeyArity kArity[] = {
-    {"category", 2},    {"rank", 2},         {"statid", 2},          {"clipsize", 2},      {"startrounds", 2},
-    {"classrounds", 3}, {"error_hip", 2},    {"error_up", 2},        {"round_type", 2},    {"special_hold", 2},
-    {"attack_anim", 2}, {"run_anim", 2},     {"animadm", 2},         {"animcal", 2},       {"flags", 2},
-    {"charfilter", 2},  {"clipslot", 2},     {"ammoclass", 2},       {"hudclipgfx", 4},    {"hudrndgfx", 7},
-    {"targetpitchmax", 2}, {"targetpitchmin", 2}, {"targetyawrange", 2}, {"launchuserpoint", 2},
-    {"soundfireloop", 2}, {"soundtrailoff", 2}, {"soundhead", 2},    {"renderfov", 2},     {"gfx1", 2},
-    {"gfx1a", 2},       {"gfx1b", 2},        {"gfx3", 2},            {"gfxhands", 2},      {"gfx1_sa", 2},
-    {"gfx1_sb", 2},     {"crosshair", 2},    {"hudicon", 2},         {"sights", 6},        {"loadout_menu_icon", 2},
-    {"loadout_menu_textid", 2}, {"weapon_class", 2}, {"attachtextid", 2}, {"scope_max_zero", 4},
-    {"scope_max_mag", 2}, {"loadout_subclasses", 2},
-};
+std::string lower(const char* text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The key's number, looked up once per line without regard to case.
+KeyId keyId(const char* key) {
+    static const std::unordered_map<std::string, KeyId> byName = [] {
+        std::unordered_map<std::string, KeyId> m;
+        for (int32_t i = 1; i < K_count; ++i) m.emplace(lower(kKeyNames[i]), static_cast<KeyId>(i));
+        return m;
+    }();
+    const auto it = byName.find(lower(key));
+    return it == byName.end() ? K_unknown : it->second;
+}
 
 void parseKey(WeaponDef* d, const TokenLine* t) {
     const char* key = t->word[0];
     const char* v = t->word[1];
-    if (same(key, "pos") || same(key, "tpos")) {
+    const KeyId id = keyId(key);
+    if (id == K_unknown) return;
+    if (id == K_pos || id == K_tpos) {
         if (t->count < 7) return logLine(d->name, key, nullptr, "too few params");
-        int32_t* out = same(key, "pos") ? d->viewPos : d->targetViewPos;
+        int32_t* out = id == K_pos ? d->viewPos : d->targetViewPos;
         for (int i = 0; i < 3; ++i) out[i] = integer(t->word[1 + i]);
         for (int i = 3; i < 6; ++i) out[i] = degreesSingle(t->word[1 + i]);
         if (out == d->viewPos) std::memcpy(d->currentViewPos, d->viewPos, sizeof d->viewPos);
         return;
     }
-    for (const KeyArity& k : kArity)
-        if (same(key, k.key) && t->count < k.words) return logLine(d->name, key, nullptr, "missing value");
+    if (t->count < kKeyWords[id]) return logLine(d->name, key, nullptr, "missing value");
 
-    if (same(key, "category") || same(key, "rank")) {
-        const bool category = same(key, "category");
+    if (id == K_category || id == K_rank) {
+        const bool category = id == K_category;
         const int32_t n = integer(v), top = category ? 9 : 24;
         const bool ok = n >= 0 && n <= top;
         if (!ok)
             logLine(d->name, key, v,
                     category ? "category out of range, reset to zero" : "rank out of range, reset to zero");
         (category ? d->category : d->rank) = ok ? n : 0;
-    } else if (same(key, "statid")) {
+    } else if (id == K_statid) {
         d->statId = integer(v);
-    } else if (same(key, "clipsize")) {
+    } else if (id == K_clipsize) {
         d->clipSize = integer(v);
-    } else if (same(key, "startrounds")) {
+    } else if (id == K_startrounds) {
         d->startRounds = integer(v);
-    } else if (same(key, "classrounds") || same(key, "charfilter")) {
+    } else if (id == K_classrounds || id == K_charfilter) {
         const int32_t c = classIndex(v);
         if (c < 0) return logLine(d->name, key, v, "unrecognized character type");
-        if (same(key, "charfilter"))
+        if (id == K_charfilter)
             d->classFilter |= 1u << c;
         else
             d->classRounds[c] = integer(t->word[2]);
-    } else if (same(key, "error_hip")) {
+    } else if (id == K_error_hip) {
         d->errorHip = fixed(v);
-    } else if (same(key, "error_up")) {
+    } else if (id == K_error_up) {
         d->errorUp = fixed(v);
-    } else if (same(key, "round_type")) {
+    } else if (id == K_round_type) {
         const int32_t index = ammodef_FindByName(v);
         if (index == 0) return logLine(d->name, key, v, "unknown round");
         d->roundType = index;
-    } else if (same(key, "special_hold")) {
+    } else if (id == K_special_hold) {
         d->specialHold = integer(v);
-    } else if (same(key, "attack_anim")) {
+    } else if (id == K_attack_anim) {
         d->attackAnim = integer(v);
-    } else if (same(key, "run_anim")) {
+    } else if (id == K_run_anim) {
         d->runAnim = integer(v);
-    } else if (same(key, "animadm") || same(key, "animcal")) {
+    } else if (id == K_animadm || id == K_animcal) {
         copyName(g.animFile, sizeof g.animFile, v);
-    } else if (same(key, "flags")) {
+    } else if (id == K_flags) {
         for (uint32_t i = 0; i < sizeof kFlagNames / sizeof kFlagNames[0]; ++i)
             if (same(v, kFlagNames[i])) return void(d->flags |= 1u << i);
         logLine(d->name, "flag", v, "unrecognized flag");
-    } else if (same(key, "clipslot")) {
+    } else if (id == K_clipslot) {
         const int32_t n = integer(v);
         d->clipSlot = n == INT32_MIN ? INT32_MAX : std::abs(n);
-    } else if (same(key, "ammoclass")) {
+    } else if (id == K_ammoclass) {
         const int32_t c = wpn_FindAmmoClass(v);
         if (c == 0) logLine(d->name, key, v, "unrecognized ammo class");
         d->ammoClass = c;
         const int32_t n = t->count > 2 ? integer(t->word[2]) : 0;
         d->roundsPerShot = n == INT32_MIN ? INT32_MAX : std::abs(n);
-    } else if (same(key, "hudclipgfx")) {
+    } else if (id == K_hudclipgfx) {
         if (!fileThere(d, key, t->word[3])) return;
         d->clipPictureValues[0] = integer(t->word[1]);
         d->clipPictureValues[1] = integer(t->word[2]);
         d->clipPicture = hud_LoadPicture(t->word[3]);
-    } else if (same(key, "hudrndgfx")) {
+    } else if (id == K_hudrndgfx) {
         if (!fileThere(d, key, t->word[6])) return;
         for (int i = 0; i < 4; ++i) d->roundsPictureValues[i] = integer(t->word[1 + i]);
         const int32_t five = integer(t->word[5]);
         d->roundsPictureValue5 = static_cast<uint8_t>(five < 0 ? 0 : five > 255 ? 255 : five);
         d->roundsPicture = hud_LoadPicture(t->word[6]);
-    } else if (same(key, "targetpitchmax")) {
+    } else if (id == K_targetpitchmax) {
         d->targetPitchMax = degrees(v);
-    } else if (same(key, "targetpitchmin")) {
+    } else if (id == K_targetpitchmin) {
         d->targetPitchMin = saturatingNegate(degrees(v));
-    } else if (same(key, "targetyawrange")) {
+    } else if (id == K_targetyawrange) {
         d->targetYawMax = degrees(v);
         d->targetYawMin = saturatingNegate(d->targetYawMax);
-    } else if (same(key, "launchuserpoint")) {
+    } else if (id == K_launchuserpoint) {
         copyName(d->launchPointName, sizeof d->launchPointName, v);
-    } else if (same(key, "soundfireloop")) {
+    } else if (id == K_soundfireloop) {
         copyName(d->fireLoopSoundName, sizeof d->fireLoopSoundName, v);
-    } else if (same(key, "soundtrailoff")) {
+    } else if (id == K_soundtrailoff) {
         copyName(d->trailOffSoundName, sizeof d->trailOffSoundName, v);
-    } else if (same(key, "soundhead")) {
+    } else if (id == K_soundhead) {
         copyName(d->headSoundName, sizeof d->headSoundName, v);
-    } else if (same(key, "renderfov")) {
+    } else if (id == K_renderfov) {
         d->renderFov = static_cast<float>(integer(v));
-    } else if (same(key, "gfx1") || same(key, "gfx3") || same(key, "gfxhands")) {
+    } else if (id == K_gfx1 || id == K_gfx3 || id == K_gfxhands) {
         ModelNode* m = loadModel(d, t);
         if (!m) return;
-        (same(key, "gfx1") ? d->viewModel : same(key, "gfx3") ? d->worldModel : d->handsModel) = m;
-    } else if (same(key, "gfx1a") || same(key, "gfx1b") || same(key, "gfx1_sa") || same(key, "gfx1_sb")) {
+        (id == K_gfx1 ? d->viewModel : id == K_gfx3 ? d->worldModel : d->handsModel) = m;
+    } else if (id == K_gfx1a || id == K_gfx1b || id == K_gfx1_sa || id == K_gfx1_sb) {
         ModelNode* m = loadModel(d, t);
         if (m && same(key, chosenVariant())) d->viewModelVariant = m;
-    } else if (same(key, "crosshair") || same(key, "hudicon")) {
+    } else if (id == K_crosshair || id == K_hudicon) {
         if (!fileThere(d, key, v)) return;
-        (same(key, "crosshair") ? d->crosshair : d->hudIcon) = hud_LoadPicture(v);
-    } else if (same(key, "sights")) {
+        (id == K_crosshair ? d->crosshair : d->hudIcon) = hud_LoadPicture(v);
+    } else if (id == K_sights) {
         sightLine(d, t);
-    } else if (same(key, "loadout_menu_icon")) {
+    } else if (id == K_loadout_menu_icon) {
         if (!fileThere(d, key, v)) return;
         copyName(d->loadoutMenuIcon, sizeof d->loadoutMenuIcon, v);
-    } else if (same(key, "loadout_menu_textid")) {
+    } else if (id == K_loadout_menu_textid) {
         d->loadoutMenuText = text_Get("WepDes", v);
-    } else if (same(key, "attachtextid")) {
+    } else if (id == K_attachtextid) {
         d->attachText = text_Get("overlays", v);
-    } else if (same(key, "weapon_class")) {
+    } else if (id == K_weapon_class) {
         for (int32_t i = 0; i < 4; ++i)
             if (same(v, kWeaponClasses[i])) d->weaponClass = i;
-    } else if (same(key, "loadout_selectable")) {
+    } else if (id == K_loadout_selectable) {
         d->loadoutSelectable = integer(v);
-    } else if (same(key, "loadout_subclasses")) {
+    } else if (id == K_loadout_subclasses) {
         d->loadoutSubclasses = integer(v);
-    } else if (same(key, "scope_max_zero")) {
+    } else if (id == K_scope_max_zero) {
         d->maxZeroStep = integer(t->word[1]);
         d->zeroStepLength = integer(t->word[2]);
         d->defaultZeroRange = integer(t->word[3]);
-    } else if (same(key, "scope_max_mag")) {
+    } else if (id == K_scope_max_mag) {
         d->maxMagnification = integer(v);
     }
 }
@@ -519,7 +676,7 @@ void wpn_FinishDef(WeaponDef* d) {
                 a = action_FindFree();
                 if (a) {
                     action_Clear(a);
-                    copyName(a->name, sizeof a->name, actionName);
+                    action_SetName(a, actionName);
                 }
             }
             d->actions[s] = a;

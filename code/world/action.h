@@ -34,6 +34,8 @@ ActionDef* action_FindByName(const char* name);
 ActionDef* action_FindFree();
 // Empties a record: no name, no function, delays -1.
 void action_Clear(ActionDef* action);
+// Names a record (cut to 31 characters); the name then finds it.
+void action_SetName(ActionDef* action, const char* name);
 // One line of an "action" block (from its opening line to its "end"), for the named owner; 1 when
 // the line closed the block.
 int32_t action_ParseKeyword(const TokenLine* line, int32_t lineNumber, const char* owner);
