@@ -32,3 +32,9 @@ GameInfo server_GameInfo = {};
 int32_t server_Difficulty = 0;
 // (Stand-in until the spawn places exist: the person stays where its record puts it.)
 void server_PlaceAtSpawn(CharSelection*, int32_t) {}
+
+ServerPlayer* server_FindPlayerByDcb(const DCB*) { return nullptr; }
+
+PoolSet* server_PlayerPools(ServerPlayer*) { return nullptr; }
+
+WeaponBlock* server_PlayerBlock(ServerPlayer*) { return nullptr; }

@@ -45,3 +45,12 @@ struct CharSelection {
 };
 // Copies the position and orientation of the spawn place into the new person.
 void server_PlaceAtSpawn(CharSelection* selection, int32_t spawnIndex);
+
+// The player record of a character, or null. (Stand-in until the player table exists: no record, so
+// every character uses the local pool set.)
+ServerPlayer* server_FindPlayerByDcb(const DCB* object);
+// A player record's pool set and weapon block. (Stand-in: a record has none.)
+struct PoolSet;
+struct WeaponBlock;
+PoolSet* server_PlayerPools(ServerPlayer* player);
+WeaponBlock* server_PlayerBlock(ServerPlayer* player);
