@@ -35,13 +35,23 @@ int main(int argc, char** argv) {
     hostileWeapons[2].name = "B";
     hostileWeapons[2].withEnd = false;
     const std::string hostileText = fixtures::weaponDefText({{"CLASS_BOGUS", 1}}, hostileWeapons);
+    std::vector<uint8_t> loadout(weaponText.begin(), weaponText.end());
+    loadout.push_back(0);
+    const std::vector<uint8_t> names = fixtures::weaponList({"WPN_PISTOL", "WPN_RIFLE_A", "WPN_MEDPACK"});
+    loadout.insert(loadout.end(), names.begin(), names.end());
+    std::vector<uint8_t> limits(weaponText.begin(), weaponText.end());
+    limits.push_back(0);
+    const std::vector<uint8_t> limitBytes = fixtures::limitList({{"WPN_RIFLE_A", 0}, {"WPN_MARKSMAN", -1}});
+    limits.insert(limits.end(), limitBytes.begin(), limitBytes.end());
     const bool ok =
         fixtures::writeBytes(dir + "/ammo_def/sample", text(fixtures::sampleAmmoDefs())) &&
         fixtures::writeBytes(dir + "/ammo_def/full",
                              text({fixtures::fullAmmoDef("base"), fixtures::fullAmmoDef("second")})) &&
         fixtures::writeBytes(dir + "/ammo_def/hostile", text(hostile)) &&
         fixtures::writeBytes(dir + "/weapon_def/sample", std::vector<uint8_t>(weaponText.begin(), weaponText.end())) &&
-        fixtures::writeBytes(dir + "/weapon_def/hostile", std::vector<uint8_t>(hostileText.begin(), hostileText.end()));
+        fixtures::writeBytes(dir + "/weapon_def/hostile", std::vector<uint8_t>(hostileText.begin(), hostileText.end())) &&
+        fixtures::writeBytes(dir + "/loadout_lists/list", loadout) &&
+        fixtures::writeBytes(dir + "/loadout_lists/limits", limits);
     if (!ok) std::fprintf(stderr, "make_weapon_seeds: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }
