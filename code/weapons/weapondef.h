@@ -8,8 +8,8 @@
 struct ActionDef;
 struct AmmoDef;
 struct AnimMap;
-struct GMaterial;
-struct GTexture;
+class GMaterial;
+class GTexture;
 struct HudPicture;
 struct ModelNode;
 struct SndTrigSet;
