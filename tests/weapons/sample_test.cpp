@@ -41,7 +41,8 @@ TEST(WeaponSample, LoadsWholeAndChecksAlike) {
         EXPECT_EQ(first, values);
     }
     for (const auto& b : fixtures::sampleWeaponDefs()) EXPECT_GT(wpn_FindIndexByName(b.name.c_str()), 0) << b.name;
-    EXPECT_EQ(wpn_SpecialAmmo.satchel, ammodef_Get(0));  // not in the sample: the default ammunition
+    EXPECT_EQ(ammodef_Get(ammodef_FindByName("satchel")), wpn_SpecialAmmo.satchel);
+    EXPECT_NE(ammodef_Get(0), wpn_SpecialAmmo.bite);
     EXPECT_EQ(0, loadout_LoadWeaponDefs());
     EXPECT_EQ(static_cast<int32_t>(fixtures::sampleWeaponDefs().size()) + 1, loadout_Count());
     ammodef_FreeAll();

@@ -1,5 +1,7 @@
 #include "ammodef_writer.h"
 
+#include <initializer_list>
+
 #include "engine/scramble.h"
 #include "textbank_writer.h"
 
@@ -76,6 +78,10 @@ std::vector<AmmoDefBlock> sampleAmmoDefs() {
     out.push_back({"AMMO_MINE", {{"kztype", "rounds_kz_C4"}, {"kz_damage", "400"}, {"kz_maxradius", "6"}}, {}});
     out.push_back({"AMMO_DETONATOR", {{"flag", "Detonatesatchels"}, {"velocity", "0"}}, {}});
     out.push_back({"AMMO_EMPLACED", {{"velocity", "1000"}, {"impact_damage", "60"}, {"kztype", "rounds_kz_Bullets"}}, {}});
+    // The special ammunitions the ordnance and the round code look up by name.
+    for (const char* name : {"satchel", "satchelboom", "claymore", "claymoreshrapnel", "claymorekillzone",
+                             "kz_OrganicBlast", "kz_MItemBlast", "kz_DebrisBlast", "kz_M406HE", "kz_Bite"})
+        out.push_back({name, {{"kztype", "rounds_kz_RadiusBlast"}, {"kz_damage", "200"}, {"kz_maxradius", "5"}}, {}});
     return out;
 }
 
