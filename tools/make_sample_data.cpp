@@ -1,7 +1,8 @@
 // Writes the small data set the program needs to start into the folder named on the command line:
 // "earlyerr.txt" (the messages shown before the text banks exist) and the pack file "resource.pff"
 // holding the start-up text banks "gameerr.bin", "gametext.bin" and "keyhelp.bin" and the menu
-// music "MENUMUS.SBF" with its script "MENUMUS.BIN", and the item definitions "items.def"
+// music "MENUMUS.SBF" with its script "MENUMUS.BIN", the ammunition definitions "ammo.def"
+// (scrambled), and the item definitions "items.def"
 // (scrambled) with "hparmdta.csv" (with a pack file mounted, game data is read from the packs
 // only; the music is also left loose beside it).
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "sample_anims.h"
 #include "sample_items.h"
 #include "sample_models.h"
+#include "sample_weapons.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
 
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
     }
     entries.push_back({"MENUMUS.SBF", fixtures::menuMusicBank(), false});
     fixtures::sample_AddItemDefs(entries);
+    fixtures::sample_AddWeaponDefs(entries);
     entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
     fixtures::sample_AddModels(entries);
     fixtures::sample_AddAnimations(entries);

@@ -302,6 +302,16 @@ void anim_Play(AnimInstance* instance, int32_t action) {
     instance->bones = head->bones;
 }
 
+int anim_CurrentSequence(AnimInstance* instance, int32_t action, int32_t* frames, float* fps) {
+    if (!instance || action <= 0 || action >= kAnimSlots || !instance->slots) return 0;
+    SequenceRecord* head = instance->slots[action];
+    if (!head || !head->bones) return 0;
+    instance->slots[action] = head->next;
+    *frames = static_cast<int32_t>(head->bones->frames);
+    *fps = static_cast<float>(head->bones->fps);
+    return 1;
+}
+
 void anim_SetBoneRenderClass(ModelNode* model) {
     if (!g_registry || !model) return;
     const uint32_t bfst = objdraw_PackCode("bfst");

@@ -86,5 +86,8 @@ void animmap_AddVariant(SequenceRecord* record, AnimInstance* instance, int32_t 
 AnimInstance* animmap_CreateInstance(DCB* object);
 void animmap_FreeInstance(DCB* object);
 void anim_Play(AnimInstance* instance, int32_t action);
+// The sequence the action plays next on the instance: its frame count and frames per second. The
+// choice among the action's variants moves on, as playing it would. 0 when the action has none.
+int anim_CurrentSequence(AnimInstance* instance, int32_t action, int32_t* frames, float* fps);
 // Marks a person model's render models for skeletal drawing.
 void anim_SetBoneRenderClass(ModelNode* model);

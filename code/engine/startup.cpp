@@ -5,6 +5,7 @@
 #include "platform/msgbox.h"
 
 int32_t main_LooseFirst = 0;
+uint32_t main_DebugFlags = 0;
 int32_t main_NoReload = 0;
 int32_t main_Windowed = 0;
 int32_t main_ShadowMap = 0;

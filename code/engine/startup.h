@@ -7,6 +7,8 @@
 
 // Command-line flags, 0 until their switch is seen.
 extern int32_t main_LooseFirst;   // "/D"
+// Debug flag bits; 0x100: infinite ammunition (game command 121 toggles it).
+extern uint32_t main_DebugFlags;
 extern int32_t main_NoReload;     // "/noreload"
 extern int32_t main_Windowed;     // "/w"
 extern int32_t main_ShadowMap;    // "/shadowmap"

@@ -10,3 +10,7 @@ uint32_t light_ColorScale() { return g_colorScale; }
 
 void light_FrameSwitches() {}
 void light_FrameModes() {}
+
+int16_t light_Alloc(const int32_t*, int32_t, uint32_t, int32_t, int32_t) { return -1; }
+
+void light_SetFlags(int16_t, uint32_t, uint32_t) {}

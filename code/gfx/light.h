@@ -16,3 +16,10 @@ uint32_t light_ColorScale();
 // The dynamic lights' per-frame update: switching by distance, then the drawing modes.
 void light_FrameSwitches();
 void light_FrameModes();
+
+// A dynamic light at a 16.16 position with a 16.16 radius, a 0xRRGGBB colour, a mode (2: a timed
+// light) and its timer in ticks; the light handle, or -1 when none was made. (Stand-in: no light
+// is ever made.)
+int16_t light_Alloc(const int32_t position[3], int32_t radius, uint32_t colour, int32_t mode, int32_t timer);
+// Sets and clears flag bits of a light; nothing for -1.
+void light_SetFlags(int16_t light, uint32_t set, uint32_t clear);

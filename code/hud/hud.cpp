@@ -8,3 +8,5 @@ uint32_t hud_GetMode() { return g_mode; }
 
 HudStatus hud_Status = {};
 void hud_StepUpdate() {}
+
+HudPicture* hud_LoadPicture(const char*) { return nullptr; }

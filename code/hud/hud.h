@@ -18,3 +18,7 @@ struct HudStatus {
 extern HudStatus hud_Status;
 // The HUD's once-a-world-step work (stand-in: nothing to update).
 void hud_StepUpdate();
+
+// A HUD picture loaded from a file. (Stand-in until the HUD pictures exist: none is loaded.)
+struct HudPicture;
+HudPicture* hud_LoadPicture(const char* file);

@@ -38,3 +38,8 @@ void server_PlaceAtSpawn(CharSelection*, int32_t) {}
 int32_t server_LocalCharClass = 0;
 // (Stand-in until the object messages exist: the host deletes the object; no client is told.)
 void server_RemoveObject(DCB* object) { dcb_Delete(object); }
+ServerPlayer* server_FindPlayerByDcb(const DCB*) { return nullptr; }
+
+PoolSet* server_PlayerPools(ServerPlayer*) { return nullptr; }
+
+WeaponBlock* server_PlayerBlock(ServerPlayer*) { return nullptr; }

@@ -50,3 +50,12 @@ void server_PlaceAtSpawn(CharSelection* selection, int32_t spawnIndex);
 void server_RemoveObject(DCB* object);
 // The local player's character class (chooses the single-player start place's person).
 extern int32_t server_LocalCharClass;
+
+// The player record of a character, or null. (Stand-in until the player table exists: no record, so
+// every character uses the local pool set.)
+ServerPlayer* server_FindPlayerByDcb(const DCB* object);
+// A player record's pool set and weapon block. (Stand-in: a record has none.)
+struct PoolSet;
+struct WeaponBlock;
+PoolSet* server_PlayerPools(ServerPlayer* player);
+WeaponBlock* server_PlayerBlock(ServerPlayer* player);

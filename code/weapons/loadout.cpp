@@ -1,5 +1,351 @@
+// The loadout table and the loadout screens.
+//
+// Weapon list: names each ended by a zero byte, the list ended by an empty name, at most 600 bytes.
+// Limit list: entries of a name, a zero byte and a signed value byte, ended by an empty name.
 #include "weapons/loadout.h"
 
-void loadout_LoadWeaponDefs() {}
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <strings.h>
+
+#include "engine/scramble.h"
+#include "engine/text.h"
+#include "engine/util.h"
+#include "frontend/loadout_standin.h"
+#include "net/netsvc.h"
+
+LoadoutScreen loadout_Screen{};
+
+namespace {
+
+const char* const kFlagNames[] = {"Scoped",   "Sighted",     "Underwater", "AutoLob", "NoClipsNoDraw",
+                                  "Burst",    "NotDropable", "Emplaced",   "Auto",    "norangecheck",
+                                  "Primary",  "Secondary",   "Vudavo",     "OkWhileJumping", "grimward"};
+constexpr uint32_t kGrimward = 0x4000;
+const char* const kFixedNames[4] = {"WPN_GRENADEFB", "WPN_GRENADEHE", "WPN_GRENADESM", "WPN_KNIFE"};
+
+struct Reader {
+    LoadoutWeapon table[kLoadoutMax];
+    int32_t count = 1;
+    bool inBlock = false;
+    bool inAction = false;
+    bool inRun = false;     // the open block belongs to a subclass run
+    int32_t runLeft = 0;    // blocks of the run still to come
+};
+Reader g;
+
+bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+void copyName(char* out, size_t capacity, const char* text) {
+    const size_t n = text ? strnlen(text, capacity - 1) : 0;
+    if (n) std::memcpy(out, text, n);
+    out[n] = 0;
+}
+
+int32_t toInt(const char* text) {
+    const long long v = std::strtoll(text, nullptr, 10);
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+
+bool allowed(int32_t index, int32_t weaponClass, uint32_t mask, bool checkAvailability) {
+    if (index <= 0 || index >= g.count) return false;
+    const LoadoutWeapon& w = g.table[index];
+    if (!w.selectable || !(w.classFilter & mask) || w.weaponClass != weaponClass) return false;
+    if (checkAvailability && fe_Loadout.singlePlayer && fe_Loadout.availability[index] != 1) return false;
+    return true;
+}
+
+int32_t* choiceOf(int32_t weaponClass) {
+    return weaponClass == 1 ? &loadout_Screen.primary
+           : weaponClass == 2 ? &loadout_Screen.secondary
+                              : &loadout_Screen.accessory;
+}
+
+// The records of a weapon's run: the ones right after it, as many as its subclasses, within the table.
+int32_t runLength(int32_t index) {
+    const int32_t n = g.table[index].subclasses;
+    const int32_t room = g.count - 1 - index;
+    return n < 0 ? 0 : n > room ? room : n;
+}
+
+// Appends a name and its zero byte when it fits with the closing empty name; false when full.
+bool append(char* list, size_t& at, const char* name) {
+    const size_t n = std::strlen(name);
+    if (at + n + 2 > static_cast<size_t>(kLoadoutListBytes)) return false;
+    std::memcpy(list + at, name, n + 1);
+    at += n + 1;
+    return true;
+}
+
+void stepChoice(int32_t weaponClass, int32_t step, bool checkAvailability) {
+    int32_t* choice = choiceOf(weaponClass);
+    const uint32_t mask = loadout_ClassMask(fe_Loadout.characterType);
+    const int32_t start = *choice < 0 || *choice >= g.count ? 0 : *choice;
+    int32_t at = start;
+    for (int32_t i = 0; i < g.count; ++i) {
+        at += step;
+        if (at < 0) at = g.count - 1;
+        if (at >= g.count) at = 0;
+        if (at == start) break;
+        if (allowed(at, weaponClass, mask, checkAvailability)) {
+            *choice = at;
+            break;
+        }
+    }
+}
+
+int32_t cmdStep(int32_t weaponClass, int32_t integer) {
+    if (integer == 0) return 0;
+    loadout_Step(weaponClass, integer > 0 ? 1 : -1);
+    return 1;
+}
+
+int32_t cmdPrimaryUp(MenuElement*, int32_t integer, int32_t) { return cmdStep(1, integer); }
+int32_t cmdSecondary(MenuElement*, int32_t integer, int32_t) { return cmdStep(2, integer); }
+int32_t cmdAccessory(MenuElement*, int32_t integer, int32_t) { return cmdStep(0, integer); }
+
+void applyAndRefresh() {
+    loadout_ApplyList(loadout_Screen.list);
+    loadout_RefreshTexts();
+}
+
+char* typeList(int32_t type) {
+    return type >= 5 && type <= 12 ? fe_Loadout.typeLists[type] : fe_Loadout.spList;
+}
+
+int32_t cmdInitSP(MenuElement*, int32_t, int32_t) {
+    if (fe_Loadout.skipLoadout) {
+        newgame_Start();
+        return 1;
+    }
+    menu_FormatString("MAX_SAVES_AVAIL", fe_Loadout.availableSaves);
+    loadout_Screen.list = fe_Loadout.spList;
+    applyAndRefresh();
+    return 1;
+}
+
+int32_t cmdInitMP(MenuElement*, int32_t, int32_t) {
+    loadout_Screen.list = typeList(fe_Loadout.characterType);
+    applyAndRefresh();
+    return 1;
+}
+
+int32_t cmdShowIcon(MenuElement* e, int32_t, int32_t) {
+    if (!e) return 0;
+    const int32_t choice = e->tag == 'P' ? loadout_Screen.primary
+                           : e->tag == 'S' ? loadout_Screen.secondary
+                           : e->tag == 'A' ? loadout_Screen.accessory
+                                           : -1;
+    if (choice < 0) return 0;
+    e->picture[0] = 'i';
+    copyName(e->picture + 1, sizeof e->picture - 1, g.table[choice].name);
+    return 1;
+}
+
+int32_t cmdUseDefault(MenuElement* e, int32_t, int32_t argument) {
+    if (argument == 0) {
+        if (e) e->state = fe_Loadout.singlePlayer && fe_Loadout.hasProfile ? 0 : 3;
+        return 1;
+    }
+    if (fe_Loadout.defaultList[0] && loadout_Screen.list) {
+        std::memcpy(loadout_Screen.list, fe_Loadout.defaultList, kLoadoutListBytes);
+        loadout_Screen.list[kLoadoutListBytes - 1] = 0;
+        loadout_Screen.list[kLoadoutListBytes - 2] = 0;
+    }
+    applyAndRefresh();
+    return 1;
+}
+
+int32_t cmdChangeCharacter(MenuElement*, int32_t, int32_t argument) {
+    changecharacter();
+    if (argument != 0) {
+        loadout_Screen.list = typeList(fe_Loadout.characterType);
+        applyAndRefresh();
+    }
+    return 1;
+}
+
+}  // namespace
+
+void loadout_Reset() {
+    for (LoadoutWeapon& w : g.table) w = LoadoutWeapon{};
+    copyName(g.table[0].name, sizeof g.table[0].name, "null");
+    g.count = 1;
+    g.inBlock = g.inAction = g.inRun = false;
+    g.runLeft = 0;
+}
+
+int32_t loadout_LoadWeaponDefs() {
+    loadout_Reset();
+    return util_ReadTextFile("weapon.def", loadout_ParseLine, kScrambleDefinitionSeed);
+}
+
+int32_t loadout_Count() { return g.count; }
+
+const LoadoutWeapon* loadout_Get(int32_t index) {
+    return index >= 0 && index < g.count ? &g.table[index] : nullptr;
+}
+
+int32_t loadout_FindIndex(const char* name) {
+    for (int32_t i = 0; name && i < g.count; ++i)
+        if (same(g.table[i].name, name)) return i;
+    return -1;
+}
+
+int32_t loadout_ParseLine(const TokenLine* line, int32_t) {
+    if (!line || line->count <= 0) return 0;
+    const char* key = line->word[0];
+    const char* v = line->word[1];
+    if (!g.inBlock) {
+        if (!same(key, "weapon")) return 0;
+        if (g.count >= kLoadoutMax) return 1;  // the table is full: stop reading
+        LoadoutWeapon& w = g.table[g.count];
+        w = LoadoutWeapon{};
+        copyName(w.name, sizeof w.name, v);
+        g.inBlock = true;
+        g.inAction = false;
+        g.inRun = g.runLeft > 0;
+        return 0;
+    }
+    if (g.inAction) {
+        if (same(key, "end")) g.inAction = false;
+        return 0;
+    }
+    LoadoutWeapon& w = g.table[g.count];
+    if (same(key, "end")) {
+        if (g.runLeft > 0)
+            --g.runLeft;
+        else if (w.subclasses > 0)
+            g.runLeft = w.subclasses;
+        if ((w.flags & kGrimward) && !netsvc_Gateway.idOverridden) w.classFilter = 0;
+        ++g.count;
+        g.inBlock = false;
+        return 0;
+    }
+    if (same(key, "flags")) {
+        for (uint32_t i = 0; i < sizeof kFlagNames / sizeof kFlagNames[0]; ++i)
+            if (same(v, kFlagNames[i])) w.flags |= 1u << i;
+        return 0;
+    }
+    if (same(key, "action")) {
+        g.inAction = true;
+        return 0;
+    }
+    if (g.inRun) return 0;
+    if (same(key, "charfilter")) {
+        const char* const classes[4] = {"cqb", "medic", "vudavo", "gunner"};
+        for (uint32_t i = 0; i < 4; ++i)
+            if (same(v, classes[i])) w.classFilter |= 0x20u << i;
+    } else if (same(key, "loadout_selectable")) {
+        w.selectable = 1;
+    } else if (same(key, "loadout_subclasses")) {
+        w.subclasses = toInt(v);
+    } else if (same(key, "loadout_menu_textid")) {
+        w.menuText = text_Get("WepDes", v);
+    } else if (same(key, "loadout_menu_ttdesc")) {
+        copyName(w.tooltipName, sizeof w.tooltipName, v);
+    } else if (same(key, "weapon_class")) {
+        const char* const classes[4] = {"accessory", "primary", "secondary", "grenade"};
+        for (int32_t i = 0; i < 4; ++i)
+            if (same(v, classes[i])) w.weaponClass = i;
+    }
+    return 0;
+}
+
+uint32_t loadout_ClassMask(int32_t type) {
+    if (fe_Loadout.singlePlayer) return 0xFFFFFFFFu;
+    if (type >= 5 && type <= 8) return 1u << type;
+    if (type >= 9 && type <= 12) return 1u << (type - 4);
+    return 0;
+}
+
+void loadout_ApplyList(const char* list) {
+    const uint32_t mask = loadout_ClassMask(fe_Loadout.characterType);
+    loadout_Screen.primary = loadout_Screen.secondary = loadout_Screen.accessory = 0;
+    const int32_t order[3] = {1, 2, 0};
+    int32_t wanted = 0;  // which of the three is being looked for
+    size_t at = 0;
+    while (list && wanted < 3 && at < static_cast<size_t>(kLoadoutListBytes) && list[at]) {
+        const size_t n = strnlen(list + at, kLoadoutListBytes - at);
+        if (at + n >= static_cast<size_t>(kLoadoutListBytes)) break;  // an unterminated name
+        const int32_t index = loadout_FindIndex(list + at);
+        if (allowed(index, order[wanted], mask, false)) *choiceOf(order[wanted++]) = index;
+        at += n + 1;
+    }
+    for (int32_t c : order)
+        if (*choiceOf(c) == 0) stepChoice(c, 1, true);
+}
+
+void loadout_Step(int32_t weaponClass, int32_t step) {
+    stepChoice(weaponClass, step, true);
+    loadout_RefreshTexts();
+    loadout_RebuildList();
+}
+
+void loadout_RefreshTexts() {
+    const int32_t choices[3] = {loadout_Screen.primary, loadout_Screen.secondary, loadout_Screen.accessory};
+    for (int i = 0; i < 3; ++i) {
+        const LoadoutWeapon* w = loadout_Get(choices[i]);
+        loadout_Screen.names[i] = w && w->menuText ? w->menuText : menu_GetString("NONE");
+        loadout_Screen.descriptions[i] = w && w->tooltipName[0] ? menu_GetString(w->tooltipName) : "";
+    }
+}
+
+void loadout_RebuildList() {
+    char* list = loadout_Screen.list;
+    if (!list) return;
+    size_t at = 0;
+    bool room = true;
+    for (int32_t choice : {loadout_Screen.primary, loadout_Screen.secondary, loadout_Screen.accessory}) {
+        if (choice <= 0 || choice >= g.count) continue;
+        const int32_t run = runLength(choice);
+        for (int32_t i = 0; room && i <= run; ++i) room = append(list, at, g.table[choice + i].name);
+    }
+    for (const char* name : kFixedNames)
+        if (room) room = append(list, at, name);
+    list[at] = 0;
+}
+
+void loadout_SetLimits(int32_t values[kLoadoutMax], const int32_t* source, const uint8_t* limits, size_t limitBytes) {
+    if (!values) return;
+    for (int32_t i = 0; i < kLoadoutMax; ++i) values[i] = source ? source[i] : 1;
+    const bool useList = limits && limitBytes > 0 && limits[0] != 0;
+    if (!useList && !source) return;
+    // The value of a main record by the limit list: the entry with its name, else 1.
+    auto listValue = [&](const char* name) -> int32_t {
+        if (!name[0]) return 1;
+        size_t at = 0;
+        while (at < limitBytes && limits[at]) {
+            const char* entry = reinterpret_cast<const char*>(limits + at);
+            const size_t n = strnlen(entry, limitBytes - at);
+            if (at + n + 1 >= limitBytes) break;  // no value byte
+            if (same(entry, name)) return static_cast<int8_t>(limits[at + n + 1]);
+            at += n + 2;
+        }
+        return 1;
+    };
+    for (int32_t i = 0; i < g.count;) {
+        const int32_t value = useList ? listValue(g.table[i].name) : values[i];
+        values[i] = value;
+        const int32_t run = runLength(i);
+        for (int32_t k = 1; k <= run; ++k) values[i + k] = value;
+        i += run + 1;
+    }
+}
+
+void loadout_BindMenuCommands() {
+    menu_BindCallback("initLoadoutSP", cmdInitSP, 1);
+    menu_BindCallback("initLoadoutMP", cmdInitMP, 1);
+    menu_BindCallback("Primary_UP", cmdPrimaryUp, 1);
+    menu_BindCallback("Primary_DN", cmdPrimaryUp, -1);
+    menu_BindCallback("Secondary_UP", cmdSecondary, 1);
+    menu_BindCallback("Secondary_DN", cmdSecondary, -1);
+    menu_BindCallback("Accessory_UP", cmdAccessory, 1);
+    menu_BindCallback("Accessory_DN", cmdAccessory, -1);
+    menu_BindCallback("ShowIcon", cmdShowIcon, -1);
+    menu_BindCallback("UseDefaultLoadout", cmdUseDefault, 1);
+    menu_BindCallback("LOchangecharacter", cmdChangeCharacter, 1);
+}
+
 void powerup_FreeDefs() {}
-void ammodef_FreeAll() {}

@@ -51,3 +51,16 @@ int32_t powerup_SaveFixup(DCB* object, uint8_t* record, int32_t direction);
 
 // Removes the emplaced guns that share the link number.
 void ord_RemoveLinkedGuns(int32_t linkGroup);
+
+// An armed object's rounds count (one for every class and clip slot; -1 unlimited) and the weapon
+// slot embedded in an emplaced gun. (Until the emplaced guns exist: the count lives in the object's
+// ammunition word and no object has an embedded slot.)
+struct InventorySlot;
+int32_t* ord_GunRoundsField(DCB* object);
+InventorySlot* ord_GunSlot(DCB* object);
+// The armed object's rounds: read, take (not below 0), add and set (up to the cap); an unlimited
+// count stays -1. The class is not used.
+int32_t ord_GetGunAmmo(DCB* object, int32_t ammoClass);
+void ord_TakeGunAmmo(int32_t n, DCB* object, int32_t ammoClass);
+void ord_AddGunAmmo(DCB* object, int32_t n, int32_t ammoClass);
+void ord_SetGunAmmo(DCB* object, int32_t n, int32_t ammoClass);

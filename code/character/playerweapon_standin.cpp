@@ -1,0 +1,3 @@
+#include "character/playerweapon.h"
+
+PlayerWeaponState player_Weapon{};

@@ -1,0 +1,567 @@
+// Ammunition definitions: the "ammo.def" reader, the table and the impact effects.
+//
+// File form (read by util_ReadTextFile with the definition-file seed; keywords in any case):
+//   ammo <name>              opens a definition (name cut to 31 characters)
+//     <key> <values...>      one key a line (table in applyKey)
+//     effects_table          opens the definition's effects table
+//       <tag> <particle|none> <soundset|none> <unused>
+//     end                    closes the effects table
+//   end                      closes the definition
+//   debug                    anywhere: verbose lines for the rest of the load
+//
+// Check value layout (ammodef_GetChecksum), all little-endian, the fields in record order:
+//   u32 flags, i32 velocity, maxAge, armAge, friendlyTracer, foeTracer, error, drag, mass, radius,
+//   impactDamage, impactAiDamage, muzzleLightOn, muzzleLightValue, i16 killZoneType, killZoneDamage,
+//   killZoneAiDamage, i32 spreadCount, killZoneMinRadius, killZoneMaxRadius, killZoneHalfSlice,
+//   u32 0 (launch sound), u32 0 (launch effect), u32 0 (secondary effect), u32 0 (kill-zone sound),
+//   i32 maxPitchTurnRate, maxYawTurnRate, boresightMaxAngle, climbAngle, climbTime,
+//   i16 heatDetectRange, radarDetectRange, u32 0 (effects list), u16 effectCount, i32 moveParticle,
+//   i16 scorchId, scarType, i32 moveLightRadius, u32 moveLightColour, impactLightColour,
+//   i32 impactLightRadius, impactLightDuration, zipRadius, char[32] name (zero padded),
+//   u8 secondaryAnim, killZonePhysics, tracerRate, recoil.
+#include "weapons/ammodef.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "engine/mem.h"
+#include "engine/scramble.h"
+#include "engine/sndtrig.h"
+#include "engine/util.h"
+#include "engine/wsnd.h"
+#include "gfx/light.h"
+#include "particles/pfx.h"
+#include "render/scar.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+#include "weapons/soundsets.h"
+#include "world/world_env.h"
+
+namespace {
+
+constexpr int32_t kMaxMessages = 64;
+
+const char* const kTagNames[kAmmoSurfaceTags] = {
+    "null", "move", "player", "zip", "obj", "dirt", "grass", "snow", "cement", "sand", "packeddirt", "water",
+    "railroad", "mud", "ice", "quicksand", "stone", "wood", "metal", "glass", "cloth", "foliage", "hmetal", "flesh"};
+
+const char* const kKillZoneNames[8] = {"rounds_kz_null",        "rounds_kz_Knife", "rounds_kz_Standard",
+                                       "rounds_kz_Medic",       "rounds_kz_RadiusBlast", "rounds_kz_C4",
+                                       "rounds_kz_Bullets",     "rounds_kz_Slash"};
+
+struct FlagName {
+    const char* name;
+    uint32_t bit;
+};
+// In the order the names are searched.
+const FlagName kFlagNames[] = {
+    {"ignoredmg", kAmmoIgnoreDmg},     {"ignore", kAmmoIgnore},
+    {"muzzle1", kAmmoMuzzle1},         {"muzzle2", kAmmoMuzzle2},
+    {"shrapnel", kAmmoShrapnel},       {"silenced", kAmmoSilenced},
+    {"water", kAmmoWater},             {"forcetracer", kAmmoForceTracer},
+    {"nosmoke", kAmmoNoSmoke},         {"nocollide", kAmmoNoCollide},
+    {"nogravity", kAmmoNoGravity},     {"hasitem", kAmmoHasItem},
+    {"instantkillzone", kAmmoInstantKillZone}, {"ownerimmune", kAmmoOwnerImmune},
+    {"useownmove", kAmmoUseOwnMove},   {"noage", kAmmoNoAge},
+    {"shotgun", kAmmoShotgun},         {"Detonatesatchels", kAmmoDetonateSatchels},
+    {"claymore", kAmmoClaymore},       {"NoOItems", kAmmoNoOItems},
+    {"NoMItems", kAmmoNoMItems},       {"NoDItems", kAmmoNoDItems},
+    {"IgnorFoilage", kAmmoIgnorFoilage}, {"Priority", kAmmoPriority},
+    {"lawr", kAmmoLawr},               {"fgrenade", kAmmoFGrenade},
+    {"tgrenade", kAmmoTGrenade},
+};
+
+const char* const kKeys[] = {
+    "flag", "velocity", "max_age", "arm_age", "frndlyTrcrID", "foeTrcrID", "error", "drag", "bullet_mass",
+    "bullet_radius", "impact_damage", "impact_AI_damage", "MF_Light", "kztype", "kz_damage", "kz_AI_damage",
+    "spread_count", "kz_minradius", "kz_maxradius", "kz_pieslice", "ai_launch", "ai_launcheffect",
+    "secondary_effect", "kz_sound", "turnrate_maxpit", "turnrate_maxyaw", "boresight_maxang", "climb_angle",
+    "climb_time", "heat_det_range", "radar_det_range", "scorch_id", "scar_type", "light_move", "light_impact",
+    "secondary_anim", "kz_physics", "recoil", "tracerRate"};
+
+struct State {
+    AmmoDef* table = nullptr;
+    int32_t count = 0;
+    int32_t nextFree = 0;
+    AmmoEffect defaults[kAmmoSurfaceTags] = {};
+    // Reader state.
+    AmmoDef* open = nullptr;
+    std::string fileName;
+    int32_t line = 0;
+    int32_t verbosity = 1;
+    bool inEffects = false;
+    int32_t effectLines = 0;
+    AmmoEffect scratch[kAmmoSurfaceTags] = {};
+    int32_t counted = 0;
+    std::vector<std::string> messages;
+};
+State g;
+
+bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+void log(const std::string& text) {
+    if (static_cast<int32_t>(g.messages.size()) < kMaxMessages) g.messages.push_back(text);
+    util_ErrLog(text.c_str());
+}
+
+// "%s(%i): %s", then " at <word>", " with param <param>" when given, then ": <message>".
+void logLine(const char* subject, const char* word, const char* param, const char* message) {
+    char head[96];
+    std::snprintf(head, sizeof head, "(%i): ", static_cast<int>(g.line));
+    std::string text = g.fileName + head + subject;
+    if (word && word[0]) text += std::string(" at ") + word;
+    if (param && param[0]) text += std::string(" with param ") + param;
+    text += std::string(": ") + message;
+    log(text);
+}
+
+void copyName(char* out, size_t capacity, const char* name) {
+    std::snprintf(out, capacity, "%s", name ? name : "");
+}
+
+// Saturating conversions of file values.
+int32_t saturate(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);  // truncates toward zero
+}
+int32_t saturateF(float v) { return saturate(static_cast<double>(v)); }
+double real(const char* text) { return std::strtod(text, nullptr); }
+long long integer(const char* text) {
+    errno = 0;
+    const long long v = std::strtoll(text, nullptr, 10);
+    return v;
+}
+int32_t toI32(const char* text) {
+    const long long v = integer(text);
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+int16_t toI16(long long v) { return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v); }
+uint8_t toU8(long long v) { return static_cast<uint8_t>(v > 255 ? 255 : v < 0 ? 0 : v); }
+int32_t fixed(const char* text) { return saturate(real(text) * 65536.0); }
+int32_t seconds(const char* text) { return saturate(real(text) * 62.0); }
+uint32_t colour(const char* r, const char* gr, const char* b) {
+    return (uint32_t{toU8(integer(r))} << 16) | (uint32_t{toU8(integer(gr))} << 8) | toU8(integer(b));
+}
+
+SndTrigSet* findSoundSet(const char* name) { return wpnsnd_Find(name); }
+
+int32_t tagIndex(const char* name) {
+    for (int32_t i = 1; i < kAmmoSurfaceTags; ++i)
+        if (same(name, kTagNames[i])) return i;
+    return -1;
+}
+
+// The tracer item: by id, else the item definition named like the ammunition; -1 when neither.
+int32_t findTracer(const char* value, const AmmoDef* def) {
+    int32_t index = itemdef_FindById(toI32(value));
+    if (index == 0) index = itemdef_FindByName(def->name);
+    return index > 0 ? index : -1;
+}
+
+void effectLine(const TokenLine* t) {
+    if (t->count < 4) {
+        logLine("effects_table", nullptr, nullptr, "wrong number of columns");
+        return;
+    }
+    const int32_t tag = tagIndex(t->word[0]);
+    if (tag < 0) {
+        logLine("effects_table", t->word[0], nullptr, "unknown effect tag");
+        return;
+    }
+    if (g.scratch[tag].tag != 0) {
+        logLine("effects_table", t->word[0], nullptr, "redefining the effect");
+        return;
+    }
+    AmmoEffect e{};
+    e.tag = tag;
+    if (!same(t->word[1], "none")) {
+        const int32_t particle = pfx_FindEffect(t->word[1]);
+        if (particle <= 0 || particle > 0xFFFF)
+            logLine("effects_table", t->word[1], nullptr, "unknown particle id");
+        else
+            e.particle = static_cast<uint16_t>(particle);
+    }
+    e.sound = findSoundSet(t->word[2]);
+    g.scratch[tag] = e;
+    ++g.effectLines;
+}
+
+int32_t angleSingle(const char* text, float factor) { return saturateF(static_cast<float>(real(text)) * factor); }
+
+// Sets one key of the open definition; 0 when the key is not known.
+int applyKey(AmmoDef* d, const TokenLine* t) {
+    const char* key = t->word[0];
+    const char* v = t->word[1];
+    if (t->count < 2) {
+        for (const char* known : kKeys)
+            if (same(key, known)) return logLine(d->name, key, nullptr, "missing value"), 1;
+        return 0;
+    }
+    struct Fixed {
+        const char* key;
+        int32_t AmmoDef::*field;
+    };
+    static const Fixed kFixed[] = {{"error", &AmmoDef::error},
+                                   {"drag", &AmmoDef::drag},
+                                   {"bullet_mass", &AmmoDef::mass},
+                                   {"bullet_radius", &AmmoDef::radius},
+                                   {"kz_minradius", &AmmoDef::killZoneMinRadius},
+                                   {"kz_maxradius", &AmmoDef::killZoneMaxRadius}};
+    static const Fixed kInts[] = {{"velocity", &AmmoDef::velocity},
+                                  {"impact_damage", &AmmoDef::impactDamage},
+                                  {"impact_AI_damage", &AmmoDef::impactAiDamage},
+                                  {"spread_count", &AmmoDef::spreadCount}};
+    static const Fixed kSeconds[] = {{"max_age", &AmmoDef::maxAge}, {"arm_age", &AmmoDef::armAge}};
+    for (const Fixed& f : kFixed)
+        if (same(key, f.key)) return d->*f.field = fixed(v), 1;
+    for (const Fixed& f : kInts)
+        if (same(key, f.key)) return d->*f.field = toI32(v), 1;
+    for (const Fixed& f : kSeconds)
+        if (same(key, f.key)) return d->*f.field = seconds(v), 1;
+
+    if (same(key, "flag")) {
+        for (const FlagName& f : kFlagNames)
+            if (same(v, f.name)) return d->flags |= f.bit, 1;
+        logLine(d->name, "flag", v, "unrecognized flag");
+        return 1;
+    }
+    if (same(key, "frndlyTrcrID") || same(key, "foeTrcrID")) {
+        const bool friendly = same(key, "frndlyTrcrID");
+        const int32_t index = findTracer(v, d);
+        if (index < 0)
+            logLine(key, v, nullptr, friendly ? "couldn't find ammodef frndlyTrcrID" : "couldn't find ammodef type_id");
+        else
+            (friendly ? d->friendlyTracer : d->foeTracer) = index;
+        return 1;
+    }
+    if (same(key, "MF_Light")) return d->muzzleLightOn = 1, d->muzzleLightValue = toI32(v), 1;
+    if (same(key, "kztype")) {
+        for (int16_t i = 1; i < 8; ++i)
+            if (same(v, kKillZoneNames[i])) return d->killZoneType = i, 1;
+        logLine(d->name, "kztype", v, "bad kill zone type");
+        return 1;
+    }
+    if (same(key, "kz_damage")) return d->killZoneDamage = toI16(integer(v)), 1;
+    if (same(key, "kz_AI_damage")) return d->killZoneAiDamage = toI16(integer(v)), 1;
+    if (same(key, "kz_pieslice")) {
+        // Half the whole degrees; beyond 361 the angle does not fit and means no limit.
+        const long long degrees = integer(v);
+        d->killZoneHalfSlice =
+            (degrees > 361 || degrees < -361) ? INT32_MAX : static_cast<int32_t>(degrees / 2 * kAmmoDegree);
+        return 1;
+    }
+    if (same(key, "ai_launch")) return d->launchSound = findSoundSet(v), 1;
+    if (same(key, "kz_sound")) return d->killZoneSound = findSoundSet(v), 1;
+    if (same(key, "ai_launcheffect")) return d->launchEffect = pfx_FindEffect(v), 1;
+    if (same(key, "secondary_effect")) return d->secondaryEffect = pfx_FindEffect(v), 1;
+    if (same(key, "turnrate_maxpit")) return d->maxPitchTurnRate = angleSingle(v, 192426.84375f), 1;
+    if (same(key, "turnrate_maxyaw")) return d->maxYawTurnRate = angleSingle(v, 192426.84375f), 1;
+    if (same(key, "boresight_maxang")) return d->boresightMaxAngle = angleSingle(v, 11930464.0f), 1;
+    if (same(key, "climb_angle")) return d->climbAngle = angleSingle(v, 11930464.0f), 1;
+    if (same(key, "climb_time")) return d->climbTime = angleSingle(v, 62.0f), 1;
+    if (same(key, "heat_det_range")) return d->heatDetectRange = toI16(fixed(v) >> 16), 1;
+    if (same(key, "radar_det_range")) return d->radarDetectRange = toI16(fixed(v) >> 16), 1;
+    if (same(key, "scorch_id")) return d->scorchId = toI16(integer(v)), 1;
+    if (same(key, "scar_type")) return d->scarType = toI16(integer(v)), 1;
+    if (same(key, "light_move")) {
+        if (t->count < 5) return logLine(d->name, key, nullptr, "missing value"), 1;
+        d->moveLightRadius = fixed(v);
+        d->moveLightColour = colour(t->word[2], t->word[3], t->word[4]);
+        return 1;
+    }
+    if (same(key, "light_impact")) {
+        if (t->count < 6) return logLine(d->name, key, nullptr, "missing value"), 1;
+        d->impactLightRadius = fixed(v);
+        d->impactLightColour = colour(t->word[2], t->word[3], t->word[4]);
+        d->impactLightDuration = seconds(t->word[5]);
+        if (d->impactLightDuration == 0) d->impactLightDuration = 10;
+        return 1;
+    }
+    if (same(key, "secondary_anim")) return d->secondaryAnim = toU8(integer(v)), 1;
+    if (same(key, "kz_physics")) return d->killZonePhysics = toU8(integer(v)), 1;
+    if (same(key, "recoil")) return d->recoil = toU8(integer(v)), 1;
+    if (same(key, "tracerRate")) return d->tracerRate = toU8(integer(v)), 1;
+    return 0;
+}
+
+void resetReader(const char* fileName) {
+    g.open = nullptr;
+    g.fileName = fileName ? fileName : "";
+    g.line = 0;
+    g.verbosity = 1;
+    g.inEffects = false;
+    g.effectLines = 0;
+    g.nextFree = 0;
+    std::memset(g.scratch, 0, sizeof g.scratch);
+    g.messages.clear();
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+}  // namespace
+
+void ammodef_ResetReader(const char* fileName) { resetReader(fileName); }
+
+int32_t ammodef_MessageCount() { return static_cast<int32_t>(g.messages.size()); }
+
+const char* ammodef_Message(int32_t index) {
+    return index >= 0 && index < ammodef_MessageCount() ? g.messages[static_cast<size_t>(index)].c_str() : "";
+}
+
+int32_t ammodef_CountLine(const TokenLine* line, int32_t) {
+    if (line && line->count > 0 && same(line->word[0], "ammo")) ++g.counted;
+    return 0;
+}
+
+int ammodef_AllocTable(int32_t count) {
+    if (g.table) return 1;
+    if (count > kAmmoDefMax) {
+        log("ammodef: Attempted to allocate too many AMMODEFS");
+        count = kAmmoDefMax;
+    }
+    if (count <= 0) count = 0;
+    g.count = 0;
+    if (count == 0) return 0;
+    g.table = static_cast<AmmoDef*>(
+        mem_AllocNamed(sizeof(AmmoDef) * static_cast<size_t>(count), 16, 0, "Ammo Defs"));
+    if (!g.table) {
+        log("ammodef: Could not allocate memory for Ammo Defs");
+        return 0;
+    }
+    g.count = count;
+    std::memset(static_cast<void*>(g.table), 0, sizeof(AmmoDef) * static_cast<size_t>(count));
+    return 1;
+}
+
+int32_t ammodef_LoadAll(const char* fileName) {
+    resetReader(fileName);
+    if (g.count == 0) {
+        g.counted = 0;
+        util_ReadTextFile(fileName, ammodef_CountLine, kScrambleDefinitionSeed);
+        if (!ammodef_AllocTable(g.counted)) return 1;
+    }
+    std::memset(static_cast<void*>(g.table), 0, sizeof(AmmoDef) * static_cast<size_t>(g.count));
+    const int32_t result = util_ReadTextFile(fileName, ammodef_ParseLine, kScrambleDefinitionSeed);
+    for (int32_t i = 0; i < g.nextFree; ++i) {
+        if (g.table[i].friendlyTracer) dcb_EnableItemType(g.table[i].friendlyTracer);
+        if (g.table[i].foeTracer) dcb_EnableItemType(g.table[i].foeTracer);
+    }
+    return result;
+}
+
+void ammodef_FreeAll() {
+    if (g.table) {
+        for (int32_t i = 1; i < g.count; ++i)
+            if (g.table[i].effects && g.table[i].effects != g.defaults) mem_Free(g.table[i].effects);
+        mem_Free(g.table);
+    }
+    g.table = nullptr;
+    g.count = 0;
+    g.nextFree = 0;
+    g.open = nullptr;
+    std::memset(g.defaults, 0, sizeof g.defaults);
+}
+
+int32_t ammodef_Count() { return g.count; }
+
+AmmoDef* ammodef_Get(int32_t index) {
+    if (!g.table) return nullptr;
+    return index < 0 || index >= g.count ? &g.table[0] : &g.table[index];
+}
+
+int32_t ammodef_FindByName(const char* name) {
+    for (int32_t i = 0; name && i < g.count; ++i)
+        if (same(g.table[i].name, name)) return i;
+    return 0;
+}
+
+SndTrigSet* ammodef_GetDirtSound(int32_t index) {
+    if (index < 0 || index >= g.count) return nullptr;
+    const AmmoDef& d = g.table[index];
+    SndTrigSet* found = nullptr;
+    bool any = false;
+    for (int32_t i = 0; d.effects && i < d.effectCount; ++i)
+        if (d.effects[i].tag == kTagDirt) found = d.effects[i].sound, any = true;
+    return any ? found : g.defaults[kTagDirt].sound;
+}
+
+void ammodef_BindSounds() {
+    for (int32_t i = 0; i < g.count; ++i) {
+        const AmmoDef& d = g.table[i];
+        for (int32_t e = 0; d.effects && e < d.effectCount; ++e) wpnsnd_Preload(d.effects[e].sound);
+    }
+}
+
+AmmoDef* ammodef_NewDef(const char* name) {
+    if (!g.table || g.nextFree >= g.count) {
+        log("Used up ammo def slots");
+        return nullptr;
+    }
+    AmmoDef* d = &g.table[g.nextFree++];
+    *d = AmmoDef{};
+    d->velocity = -1;
+    d->maxAge = -1;
+    d->mass = -1;
+    d->drag = 65536;
+    d->killZoneHalfSlice = INT32_MAX;
+    d->maxPitchTurnRate = -1;
+    d->maxYawTurnRate = -1;
+    d->boresightMaxAngle = -1;
+    d->recoil = 24;
+    copyName(d->name, sizeof d->name, name);
+    return d;
+}
+
+void ammodef_ApplyDefaults(AmmoDef* d) {
+    if (!d || !g.table || d == &g.table[0]) return;
+    const AmmoDef& zero = g.table[0];
+    if (d->velocity == -1) d->velocity = zero.velocity;
+    if (d->maxAge == -1) d->maxAge = zero.maxAge;
+    if (d->mass == -1) d->mass = zero.mass;
+}
+
+void ammodef_BuildEffects(AmmoDef* d) {
+    if (!d || d->effects) return;
+    if (g.table && d == &g.table[0]) {
+        for (const AmmoEffect& e : g.scratch)
+            if (e.tag) g.defaults[e.tag] = e;
+        d->effects = g.defaults;
+        d->effectCount = kAmmoSurfaceTags;
+    } else {
+        const size_t n = static_cast<size_t>(g.effectLines) + 1;
+        auto* list = static_cast<AmmoEffect*>(mem_AllocNamed(sizeof(AmmoEffect) * n, 0, 0, "AmmoEffects"));
+        if (!list) return;
+        std::memset(static_cast<void*>(list), 0, sizeof(AmmoEffect) * n);
+        size_t k = 1;
+        for (const AmmoEffect& e : g.scratch)
+            if (e.tag && k < n) list[k++] = e;
+        d->effects = list;
+        d->effectCount = static_cast<uint16_t>(k);
+    }
+    if (g.scratch[kTagMove].tag) d->moveParticle = g.scratch[kTagMove].particle;
+    if (g.scratch[kTagZip].sound) {
+        const int32_t range = g.scratch[kTagZip].sound->range;
+        d->zipRadius = (range > 50 ? 50 : range < 0 ? 0 : range) << 16;
+    }
+}
+
+int32_t ammodef_ParseLine(const TokenLine* line, int32_t lineNumber) {
+    g.line = lineNumber;
+    if (!line) {
+        // A definition left open is not completed, only reported.
+        if (g.open) logLine(g.open->name, "end", nullptr, "definition missing end");
+        return 0;
+    }
+    if (line->count <= 0) return 0;
+    const char* key = line->word[0];
+    const bool debug = same(key, "debug");
+    if (debug) g.verbosity = 2;
+    if (!debug && same(key, "ammo")) {
+        if (g.open) {
+            logLine(g.open->name, "end", nullptr, "definition missing end");
+            return 1;
+        }
+        g.open = ammodef_NewDef(line->word[1]);
+        if (!g.open) logLine("ammo", line->word[1], line->word[2], "no more space, increase alloc");
+        return 0;
+    }
+    if (!debug && same(key, "end")) {
+        if (!g.open) return 0;
+        if (g.inEffects) {
+            g.inEffects = false;
+            ammodef_BuildEffects(g.open);
+            if (g.verbosity == 2) logLine(g.open->name, nullptr, nullptr, "fx table loaded");
+        } else {
+            AmmoDef* closed = g.open;
+            ammodef_ApplyDefaults(closed);
+            g.open = nullptr;
+            std::memset(g.scratch, 0, sizeof g.scratch);
+            g.effectLines = 0;
+            if (g.verbosity == 2) logLine(closed->name, nullptr, nullptr, "loaded");
+        }
+        return 0;
+    }
+    if (!g.open) return 0;
+    if (g.inEffects) {
+        effectLine(line);
+        return 0;
+    }
+    if (same(key, "effects_table")) {
+        g.inEffects = true;
+        return 0;
+    }
+    if (debug || !applyKey(g.open, line)) logLine(g.open->name, key, nullptr, "unrecognized token");
+    return 0;
+}
+
+const AmmoEffect* ammodef_FindImpactEffect(const AmmoDef* def, int32_t tag) {
+    if (tag < 0 || tag >= kAmmoSurfaceTags) tag = kTagObj;
+    for (int32_t i = 0; def && def->effects && def->effects != g.defaults && i < def->effectCount; ++i)
+        if (def->effects[i].tag == tag) return &def->effects[i];
+    return &g.defaults[tag];
+}
+
+int32_t ammodef_PlayImpact(const AmmoDef* def, int32_t tag, const ImpactInfo* impact) {
+    if (tag < 0 || tag >= kAmmoSurfaceTags) tag = kTagObj;
+    if (!def || !impact) return tag;
+    const AmmoEffect* e = ammodef_FindImpactEffect(def, tag);
+    if (e->sound && (impact->flags & kImpactSound)) wsnd_PlayDistant(e->sound, impact->position, impact->source);
+    if (e->particle && (impact->flags & kImpactVisual)) pfx_SpawnAt(impact->object, 0, impact->position, e->particle);
+    if (impact->model) scar_AddHit(impact->object, impact->model, impact->position, def->scarType);
+    if (def->impactLightRadius != 0 && (impact->flags & kImpactVisual)) {
+        const int32_t at[3] = {impact->position[0],
+                               saturate(static_cast<double>(impact->position[1]) + def->impactLightRadius / 2),
+                               impact->position[2]};
+        const int16_t light = light_Alloc(at, def->impactLightRadius, def->impactLightColour, 2,
+                                          def->impactLightDuration);
+        if (light >= 0) light_SetFlags(light, 0x100, 0);
+    }
+    if (e->noise) world_AddNoiseArea(impact->position, e->noise, impact->flags, 186);
+    return tag;
+}
+
+uint32_t ammodef_GetChecksum(int32_t index) {
+    const AmmoDef* d = ammodef_Get(index);
+    if (!d) return 0;
+    std::vector<uint8_t> b;
+    b.reserve(256);
+    put32(b, d->flags);
+    for (int32_t v : {d->velocity, d->maxAge, d->armAge, d->friendlyTracer, d->foeTracer, d->error, d->drag,
+                      d->mass, d->radius, d->impactDamage, d->impactAiDamage, d->muzzleLightOn,
+                      d->muzzleLightValue})
+        put32(b, static_cast<uint32_t>(v));
+    for (int16_t v : {d->killZoneType, d->killZoneDamage, d->killZoneAiDamage}) put16(b, static_cast<uint16_t>(v));
+    for (int32_t v : {d->spreadCount, d->killZoneMinRadius, d->killZoneMaxRadius, d->killZoneHalfSlice, 0, 0, 0, 0,
+                      d->maxPitchTurnRate, d->maxYawTurnRate, d->boresightMaxAngle, d->climbAngle, d->climbTime})
+        put32(b, static_cast<uint32_t>(v));
+    put16(b, static_cast<uint16_t>(d->heatDetectRange));
+    put16(b, static_cast<uint16_t>(d->radarDetectRange));
+    put32(b, 0);
+    put16(b, d->effectCount);
+    put32(b, static_cast<uint32_t>(d->moveParticle));
+    put16(b, static_cast<uint16_t>(d->scorchId));
+    put16(b, static_cast<uint16_t>(d->scarType));
+    for (uint32_t v : {static_cast<uint32_t>(d->moveLightRadius), d->moveLightColour, d->impactLightColour,
+                       static_cast<uint32_t>(d->impactLightRadius), static_cast<uint32_t>(d->impactLightDuration),
+                       static_cast<uint32_t>(d->zipRadius)})
+        put32(b, v);
+    char name[kAmmoNameMax] = {};
+    std::memcpy(name, d->name, sizeof name - 1);
+    b.insert(b.end(), name, name + sizeof name);
+    for (uint8_t v : {d->secondaryAnim, d->killZonePhysics, d->tracerRate, d->recoil}) b.push_back(v);
+    return util_Crc32(b.data(), static_cast<int32_t>(b.size()));
+}

@@ -1,0 +1,148 @@
+// Ammunition definitions ("ammo.def"): ballistics, damage, kill zones, tracer items, lights and
+// per-surface impact effects of every round, grenade, rocket, shell and kill zone, and the routine
+// that plays an ammunition's impact effect for a surface.
+//
+// Definition 0 is the default ammunition: later definitions take their velocity, lifetime and mass
+// from it when they give none, its effects table is the default effects table of all ammunitions,
+// an index out of range yields it and a name that is not found yields its index.
+#pragma once
+
+#include <cstdint>
+
+struct DCB;
+struct SndTrigSet;
+
+constexpr int32_t kAmmoDefMax = 256;
+constexpr int32_t kAmmoSurfaceTags = 24;
+constexpr int32_t kAmmoNameMax = 32;
+// Degrees to 32-bit angle words, as the definition files are converted.
+constexpr int32_t kAmmoDegree = 11930464;
+
+// One impact effect of one surface tag.
+struct AmmoEffect {
+    int32_t tag;         // surface tag 0..23 (0: an empty entry)
+    uint16_t particle;   // particle effect id, 0 = none
+    SndTrigSet* sound;   // played at the impact, null = none
+    uint16_t noise;      // noise-area size; always 0 from the file
+};
+
+// Surface tags, the keywords of an effects table.
+enum AmmoSurfaceTag : int32_t {
+    kTagNull = 0, kTagMove = 1, kTagPlayer = 2, kTagZip = 3, kTagObj = 4, kTagDirt = 5,
+    kTagWater = 11, kTagFlesh = 23,
+};
+
+// Ammunition flag bits.
+enum : uint32_t {
+    kAmmoIgnoreDmg = 0x1, kAmmoIgnore = 0x2, kAmmoMuzzle1 = 0x4, kAmmoMuzzle2 = 0x8, kAmmoShrapnel = 0x10,
+    kAmmoSilenced = 0x20, kAmmoWater = 0x40, kAmmoDetonateSatchels = 0x80, kAmmoNoSmoke = 0x100,
+    kAmmoNoCollide = 0x200, kAmmoNoGravity = 0x400, kAmmoHasItem = 0x800, kAmmoInstantKillZone = 0x1000,
+    kAmmoOwnerImmune = 0x2000, kAmmoUseOwnMove = 0x8000, kAmmoNoAge = 0x10000, kAmmoForceTracer = 0x20000,
+    kAmmoLawr = 0x40000, kAmmoFGrenade = 0x80000, kAmmoTGrenade = 0x100000, kAmmoShotgun = 0x200000,
+    kAmmoClaymore = 0x400000, kAmmoNoOItems = 0x1000000, kAmmoNoMItems = 0x2000000, kAmmoNoDItems = 0x4000000,
+    kAmmoIgnorFoilage = 0x8000000, kAmmoPriority = 0x10000000,
+};
+
+// One ammunition definition. Positions, radii and masses are 16.16 world units; durations are ticks
+// (62 a second); angles are 32-bit angle words.
+struct AmmoDef {
+    uint32_t flags;              // "flag", one name per line
+    int32_t velocity;            // units per second; definition 0's when not given
+    int32_t maxAge;              // "max_age" seconds x 62; definition 0's when not given
+    int32_t armAge;              // "arm_age" seconds x 62
+    int32_t friendlyTracer;      // item definition index, 0 = none
+    int32_t foeTracer;           // item definition index, 0 = none
+    int32_t error;               // 16.16
+    int32_t drag;                // 16.16, 1.0
+    int32_t mass;                // "bullet_mass" 16.16; definition 0's when not given
+    int32_t radius;              // "bullet_radius" 16.16
+    int32_t impactDamage;
+    int32_t impactAiDamage;
+    int32_t muzzleLightOn;       // 1 after "MF_Light"
+    int32_t muzzleLightValue;
+    int16_t killZoneType;        // 1..7, 0 = none
+    int16_t killZoneDamage;
+    int16_t killZoneAiDamage;
+    int32_t spreadCount;
+    int32_t killZoneMinRadius;   // 16.16
+    int32_t killZoneMaxRadius;   // 16.16
+    int32_t killZoneHalfSlice;   // angle; 0x7FFFFFFF = no limit
+    SndTrigSet* launchSound;     // "ai_launch"
+    int32_t launchEffect;        // "ai_launcheffect" particle handle, 0 = none
+    int32_t secondaryEffect;     // "secondary_effect" particle handle, 0 = none
+    SndTrigSet* killZoneSound;   // "kz_sound"
+    int32_t maxPitchTurnRate;    // angle per tick, -1
+    int32_t maxYawTurnRate;      // angle per tick, -1
+    int32_t boresightMaxAngle;   // angle, -1
+    int32_t climbAngle;          // angle
+    int32_t climbTime;           // ticks
+    int16_t heatDetectRange;     // whole units
+    int16_t radarDetectRange;    // whole units
+    AmmoEffect* effects;         // this definition's impact effects, null = none
+    uint16_t effectCount;
+    int32_t moveParticle;        // particle of the "move" entry
+    int16_t scorchId;
+    int16_t scarType;
+    int32_t moveLightRadius;     // 16.16, 0 = no light
+    uint32_t moveLightColour;    // 0xRRGGBB
+    uint32_t impactLightColour;  // 0xRRGGBB
+    int32_t impactLightRadius;   // 16.16, 0 = no light
+    int32_t impactLightDuration; // ticks; 0 in the file becomes 10
+    int32_t zipRadius;           // 16.16, the "zip" sound set's range, at most 50 units
+    char name[kAmmoNameMax];
+    uint8_t secondaryAnim;
+    uint8_t killZonePhysics;
+    uint8_t tracerRate;
+    uint8_t recoil;              // 24
+};
+
+// One impact, filled by the caller of ammodef_PlayImpact.
+struct ImpactInfo {
+    void* model;          // the model hit, null for the ground
+    DCB* object;          // the object hit; owner of the spawned effect
+    int32_t position[3];  // 16.16
+    uint32_t flags;       // bit 31: play the sound; bit 30: spawn the particle and the impact light
+    DCB* source;          // the round or object that caused the impact
+};
+constexpr uint32_t kImpactSound = 0x80000000u;
+constexpr uint32_t kImpactVisual = 0x40000000u;
+
+// Reads the file into the table (a count pass, at most 256 records, then the parse pass) and enables
+// the tracer items. Returns the reader's result (0 when the whole file was read).
+int32_t ammodef_LoadAll(const char* fileName);
+// Frees the effects lists and the table; the count becomes 0. Safe when nothing was loaded.
+void ammodef_FreeAll();
+int32_t ammodef_Count();
+// The record; an index out of range yields definition 0 (null when no table is loaded).
+AmmoDef* ammodef_Get(int32_t index);
+// The first definition with the name in any case; 0 when none.
+int32_t ammodef_FindByName(const char* name);
+// The last "dirt" entry's sound, or the default table's; null for an index out of range.
+SndTrigSet* ammodef_GetDirtSound(int32_t index);
+// Preloads the sound set of every effect entry of every definition.
+void ammodef_BindSounds();
+// The effect an impact of the tag plays: the definition's first entry of that tag, else the default
+// table's. A tag outside 0..23 is taken as 4 ("obj").
+const AmmoEffect* ammodef_FindImpactEffect(const AmmoDef* def, int32_t tag);
+// Plays an impact: sound, particle, scar, light and noise as the flags and the effect ask. Returns
+// the tag that was played.
+int32_t ammodef_PlayImpact(const AmmoDef* def, int32_t tag, const ImpactInfo* impact);
+// The check value peers compare: a CRC-32 over the record's fields in order in little-endian form,
+// with every reference and handle (sounds, particle handles, the effects list) written as 0, so that
+// the same file gives the same value on every machine.
+uint32_t ammodef_GetChecksum(int32_t index);
+
+// The reader's line callbacks and steps (exposed for the fuzz target and the tests).
+struct TokenLine;
+void ammodef_ResetReader(const char* fileName);
+int32_t ammodef_CountLine(const TokenLine* line, int32_t lineNumber);
+int32_t ammodef_ParseLine(const TokenLine* line, int32_t lineNumber);
+// Makes a table of `count` zeroed records (at most 256) without reading a file.
+int ammodef_AllocTable(int32_t count);
+AmmoDef* ammodef_NewDef(const char* name);
+void ammodef_ApplyDefaults(AmmoDef* def);
+void ammodef_BuildEffects(AmmoDef* def);
+// The lines the reader logged since the last load began (the first 64 kept; they also go to the
+// error log); an index out of range gives "".
+int32_t ammodef_MessageCount();
+const char* ammodef_Message(int32_t index);

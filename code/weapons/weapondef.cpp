@@ -1,0 +1,936 @@
+// Weapon definitions: the "weapon.def" reader, block completion, pickup items, resources, zero
+// tables and check values.
+//
+// File form (read by util_ReadTextFile with the definition-file seed; keywords in any case):
+//   ammoclass_max_carry <class> <n>   anywhere
+//   weapon <name>                     opens a block (name cut to 31 characters)
+//     <key> <values...>               one key a line (see parseKey)
+//     action <state>                  hands this line and the following ones up to its "end" to
+//       ...                           the action parser; the action made becomes the state's
+//     end
+//   end                               closes the block (wpn_FinishDef)
+//
+// Check value layout (wpn_GetDefChecksum), all little-endian, the fields in record order:
+//   i32 category, rank, statId, clipSize, startRounds, classRounds[4], roundType, u32 flags, classFilter,
+//   i32 maxZeroStep, maxMagnification, zeroStepLength, defaultZeroRange, specialHold, attackAnim,
+//   runAnim, errorUp, errorHip, pickupItemId, ammoClass, clipSlot, roundsPerShot, viewPos[6],
+//   currentViewPos[6], targetViewPos[6], targetPitchMax, targetPitchMin, targetYawMax, targetYawMin,
+//   f32 renderFov (its bits), u32 0 x 7 (the four models, the animation object, crosshair, HUD icon),
+//   per sight: u32 0, u32 0, i32 values[4], slideValue, scale, slide; i32 sightCount, u32 0 (clip
+//   picture), i32 clipPictureValues[2], u32 0 (rounds picture), i32 roundsPictureValues[4],
+//   u32 0 x 3 (sounds), u32 0 x 9 (actions), u8 launchPoint, scopePoint, roundsPictureValue5,
+//   char[32] name, char[16] launchPointName, char[24] x 3 sound names, char[33] loadoutMenuIcon
+//   (each zero padded), u32 0 x 2 (texts), i32 weaponClass, loadoutSelectable, loadoutSubclasses,
+//   zeroTable[40], fireCycle.
+#include "weapons/weapondef.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <strings.h>
+#include <unordered_map>
+#include <vector>
+
+#include "character/animmap.h"
+#include "engine/file.h"
+#include "engine/scramble.h"
+#include "engine/text.h"
+#include "engine/util.h"
+#include "frontend/settings_standin.h"
+#include "gfx/material.h"
+#include "gfx/model_standin.h"
+#include "gfx/r3d.h"
+#include "hud/hud.h"
+#include "multiplayer/server.h"
+#include "weapons/ammodef.h"
+#include "weapons/ammopool.h"
+#include "weapons/powerup.h"
+#include "weapons/soundsets.h"
+#include "weapons/wpnstate.h"
+#include "world/action.h"
+#include "world/classes.h"
+#include "world/itemdef.h"
+
+SpecialAmmo wpn_SpecialAmmo{};
+int32_t wpn_MaxCarry[kAmmoClassCount]{};
+
+namespace {
+
+constexpr int32_t kMaxMessages = 1024;
+constexpr int32_t kDegree = 11930464;
+
+const char* const kStateNames[kWeaponStates] = {"idle",   "emptyidle", "fire",       "recoil",    "reload",
+                                                "empty",  "switchto",  "switchfrom", "switchrank"};
+const ActionFn kStateFns[kWeaponStates] = {wpn_std_idle,     wpn_std_emptyidle, wpn_std_fire,
+                                           wpn_std_recoil,   wpn_std_reload,    wpn_std_empty,
+                                           wpn_std_switchto, wpn_std_switchfrom, wpn_std_switchrank};
+
+const char* const kFlagNames[] = {"Scoped",   "Sighted",  "Underwater",   "AutoLob",   "NoClipsNoDraw",
+                                  "Burst",    "NotDropable", "Emplaced",  "Auto",      "norangecheck",
+                                  "Primary",  "Secondary", "Vudavo",      "OkWhileJumping", "grimward"};
+const char* const kClassNames[4] = {"cqb", "medic", "vudavo", "gunner"};
+const char* const kAmmoClasses[kAmmoClassCount] = {
+    "",              "CLASS_MANA",      "CLASS_HP",        "CLASS_45cal",     "CLASS_RGRENADE",
+    "CLASS_SGSHELL", "CLASS_556MM",     "CLASS_556MMSAW",  "CLASS_762HPBT",   "CLASS_9mm",
+    "CLASS_GRENADEHE", "CLASS_GRENADEFB", "CLASS_GRENADESM", "CLASS_GRENADECS", "CLASS_9MMSMG",
+    "CLASS_762MMAUTO", "CLASS_50CAL",   "CLASS_300MAG",    "CLASS_40MMNADE",  "CLASS_SATCHEL",
+    "CLASS_CLAYMORE", "CLASS_AT4",      "CLASS_POWER1",    "CLASS_POWER2",    "CLASS_POWER3",
+    "CLASS_POWER4",  "CLASS_POWER5",    "CLASS_POWER6",    "CLASS_POWER7",    "CLASS_POWER8"};
+const char* const kWeaponClasses[4] = {"accessory", "primary", "secondary", "grenade"};
+
+struct Blend {
+    const char* name;
+    uint32_t word;
+};
+const Blend kBlends[] = {{"blend", 0x631},  {"add", 0x632},     {"multiply", 0x608},
+                         {"blendat", 0x40631}, {"addat", 0x40632}, {"multiplyat", 0x40638}};
+
+struct State {
+    WeaponDef table[kWeaponDefMax];
+    WeaponDef* open = nullptr;
+    int32_t openState = -1;  // the state of the open action block, -1 none
+    bool inAction = false;
+    char animFile[252] = {};
+    bool logging = false;
+    bool loadedOnce = false;
+    int32_t pickupBase = 9900;
+    std::string lastName;
+    std::deque<std::string> messages;
+};
+State g;
+
+bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+void record(const std::string& text) {
+    if (static_cast<int32_t>(g.messages.size()) >= kMaxMessages) g.messages.pop_front();
+    g.messages.push_back(text);
+    util_ErrLog(text.c_str());
+}
+
+// "weapon.def: <name>" (or "weapon.def"), " in item <key>", " with param <value>", ": <message>".
+void logLine(const char* name, const char* key, const char* value, const char* message) {
+    if (!g.logging) return;
+    std::string text = "weapon.def";
+    if (name && name[0]) text += std::string(": ") + name;
+    if (key && key[0]) text += std::string(" in item ") + key;
+    if (value && value[0]) text += std::string(" with param ") + value;
+    text += std::string(": ") + message;
+    record(text);
+}
+
+int32_t saturate(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+int32_t integer(const char* text) {
+    const long long v = std::strtoll(text, nullptr, 10);
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+double real(const char* text) { return std::strtod(text, nullptr); }
+int32_t fixed(const char* text) { return saturate(real(text) * 65536.0); }
+int32_t degrees(const char* text) { return saturate(real(text) * kDegree); }
+int32_t degreesSingle(const char* text) {
+    return saturate(static_cast<double>(static_cast<float>(real(text)) * static_cast<float>(kDegree)));
+}
+int32_t saturatingNegate(int32_t v) { return v == INT32_MIN ? INT32_MAX : -v; }
+
+// Copies at most capacity - 1 characters and terminates.
+void copyName(char* out, size_t capacity, const char* text) {
+    const size_t n = text ? strnlen(text, capacity - 1) : 0;
+    if (n) std::memcpy(out, text, n);
+    out[n] = 0;
+}
+
+void setDefaults(WeaponDef* d) {
+    *d = WeaponDef{};
+    d->clipSize = 1;
+    d->startRounds = -1;
+    d->roundType = -1;
+    d->renderFov = 80.0f;
+}
+
+int32_t indexOf(const WeaponDef* d) {
+    if (d < g.table || d >= g.table + kWeaponDefMax) return -1;
+    return static_cast<int32_t>(d - g.table);
+}
+
+int32_t classIndex(const char* name) {
+    for (int32_t i = 0; i < 4; ++i)
+        if (same(name, kClassNames[i])) return i;
+    return -1;
+}
+
+// The view model variant this machine keeps: "a" or "b" by the face, plain or "_s" by the type.
+const char* chosenVariant() {
+    const bool networked = server_IsNetworked != 0;
+    const int32_t type = fe_WeaponSettings.characterType;
+    const bool a = networked && fe_WeaponSettings.face == 2;
+    const bool b = type == 4 || (networked && type >= 9 && type <= 12);
+    if (b) return a ? "gfx1_sb" : "gfx1_sa";
+    return a ? "gfx1b" : "gfx1a";
+}
+
+bool fileThere(WeaponDef* d, const char* key, const char* file) {
+    if (file_Exists(file)) return true;
+    logLine(d->name, key, file, "could not find file");
+    return false;
+}
+
+ModelNode* loadModel(WeaponDef* d, const TokenLine* t) {
+    int32_t loadedNow = 0;
+    ModelNode* m = model_Load(t->word[1], &loadedNow);
+    if (!m) {
+        logLine(d->name, t->word[0], t->word[1], "load failed");
+        return nullptr;
+    }
+    if (!loadedNow) {
+        logLine(d->name, t->word[0], t->word[1], "gfx already loaded");
+        return m;
+    }
+    // A model new to the cache gets its level drawers and matrices function.
+    for (int32_t l = 0; l < model_LevelCount(m) && l < 4; ++l) {
+        DrawFn draw = nullptr;
+        objdraw_FindVisualClass(model_LevelTag(m, l), &draw, nullptr);
+        model_SetLevelDraw(m, l, draw);
+    }
+    model_SetMatricesFn(m, objdraw_GetMatrixFn(model_LevelTag(m, 0)));
+    return m;
+}
+
+void sightLine(WeaponDef* d, const TokenLine* t) {
+    if (d->sightCount >= kWeaponSights) {
+        logLine(d->name, t->word[0], t->word[1], "too many sights, line ignored");
+        return;
+    }
+    if (!fileThere(d, t->word[0], t->word[1])) return;
+    SightOverlay& s = d->sights[d->sightCount++];
+    s = SightOverlay{};
+    uint32_t blend = 0x631;
+    for (const Blend& b : kBlends)
+        if (t->count > 6 && same(t->word[6], b.name)) blend = b.word;
+    s.texture = r3d_LoadTexture(t->word[1], 0, 0);
+    s.material = s.texture ? ghw_MaterialCreate(s.texture, blend) : nullptr;
+    for (int i = 0; i < 4; ++i) s.values[i] = integer(t->word[2 + i]);
+    if (t->count > 7) {
+        if (same(t->word[7], "scale")) s.scale = 1;
+        if (same(t->word[7], "slide")) {
+            s.slide = 1;
+            s.slideValue = integer(t->word[8]);
+        }
+    }
+}
+
+enum KeyId : int32_t {
+    K_unknown,
+    K_pos,
+    K_tpos,
+    K_category,
+    K_rank,
+    K_statid,
+    K_clipsize,
+    K_startrounds,
+    K_classrounds,
+    K_charfilter,
+    K_error_hip,
+    K_error_up,
+    K_round_type,
+    K_special_hold,
+    K_attack_anim,
+    K_run_anim,
+    K_animadm,
+    K_animcal,
+    K_flags,
+    K_clipslot,
+    K_ammoclass,
+    K_hudclipgfx,
+    K_hudrndgfx,
+    K_targetpitchmax,
+    K_targetpitchmin,
+    K_targetyawrange,
+    K_launchuserpoint,
+    K_soundfireloop,
+    K_soundtrailoff,
+    K_soundhead,
+    K_renderfov,
+    K_gfx1,
+    K_gfx3,
+    K_gfxhands,
+    K_gfx1a,
+    K_gfx1b,
+    K_gfx1_sa,
+    K_gfx1_sb,
+    K_crosshair,
+    K_hudicon,
+    K_sights,
+    K_loadout_menu_icon,
+    K_loadout_menu_textid,
+    K_attachtextid,
+    K_weapon_class,
+    K_loadout_selectable,
+    K_loadout_subclasses,
+    K_scope_max_zero,
+    K_scope_max_mag,
+    K_count
+};
+const char* const kKeyNames[K_count] = {
+    "",
+    "pos",
+    "tpos",
+    "category",
+    "rank",
+    "statid",
+    "clipsize",
+    "startrounds",
+    "classrounds",
+    "charfilter",
+    "error_hip",
+    "error_up",
+    "round_type",
+    "special_hold",
+    "attack_anim",
+    "run_anim",
+    "animadm",
+    "animcal",
+    "flags",
+    "clipslot",
+    "ammoclass",
+    "hudclipgfx",
+    "hudrndgfx",
+    "targetpitchmax",
+    "targetpitchmin",
+    "targetyawrange",
+    "launchuserpoint",
+    "soundfireloop",
+    "soundtrailoff",
+    "soundhead",
+    "renderfov",
+    "gfx1",
+    "gfx3",
+    "gfxhands",
+    "gfx1a",
+    "gfx1b",
+    "gfx1_sa",
+    "gfx1_sb",
+    "crosshair",
+    "hudicon",
+    "sights",
+    "loadout_menu_icon",
+    "loadout_menu_textid",
+    "attachtextid",
+    "weapon_class",
+    "loadout_selectable",
+    "loadout_subclasses",
+    "scope_max_zero",
+    "scope_max_mag",
+};
+// The least number of words each key needs (the key included).
+const int32_t kKeyWords[K_count] = {
+    0,
+    1,  // pos
+    1,  // tpos
+    2,  // category
+    2,  // rank
+    2,  // statid
+    2,  // clipsize
+    2,  // startrounds
+    3,  // classrounds
+    2,  // charfilter
+    2,  // error_hip
+    2,  // error_up
+    2,  // round_type
+    2,  // special_hold
+    2,  // attack_anim
+    2,  // run_anim
+    2,  // animadm
+    2,  // animcal
+    2,  // flags
+    2,  // clipslot
+    2,  // ammoclass
+    4,  // hudclipgfx
+    7,  // hudrndgfx
+    2,  // targetpitchmax
+    2,  // targetpitchmin
+    2,  // targetyawrange
+    2,  // launchuserpoint
+    2,  // soundfireloop
+    2,  // soundtrailoff
+    2,  // soundhead
+    2,  // renderfov
+    2,  // gfx1
+    2,  // gfx3
+    2,  // gfxhands
+    2,  // gfx1a
+    2,  // gfx1b
+    2,  // gfx1_sa
+    2,  // gfx1_sb
+    2,  // crosshair
+    2,  // hudicon
+    6,  // sights
+    2,  // loadout_menu_icon
+    2,  // loadout_menu_textid
+    2,  // attachtextid
+    2,  // weapon_class
+    1,  // loadout_selectable
+    2,  // loadout_subclasses
+    4,  // scope_max_zero
+    2,  // scope_max_mag
+};
+std::string lower(const char* text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The key's number, looked up once per line without regard to case.
+KeyId keyId(const char* key) {
+    static const std::unordered_map<std::string, KeyId> byName = [] {
+        std::unordered_map<std::string, KeyId> m;
+        for (int32_t i = 1; i < K_count; ++i) m.emplace(lower(kKeyNames[i]), static_cast<KeyId>(i));
+        return m;
+    }();
+    const auto it = byName.find(lower(key));
+    return it == byName.end() ? K_unknown : it->second;
+}
+
+void parseKey(WeaponDef* d, const TokenLine* t) {
+    const char* key = t->word[0];
+    const char* v = t->word[1];
+    const KeyId id = keyId(key);
+    if (id == K_unknown) return;
+    if (id == K_pos || id == K_tpos) {
+        if (t->count < 7) return logLine(d->name, key, nullptr, "too few params");
+        int32_t* out = id == K_pos ? d->viewPos : d->targetViewPos;
+        for (int i = 0; i < 3; ++i) out[i] = integer(t->word[1 + i]);
+        for (int i = 3; i < 6; ++i) out[i] = degreesSingle(t->word[1 + i]);
+        if (out == d->viewPos) std::memcpy(d->currentViewPos, d->viewPos, sizeof d->viewPos);
+        return;
+    }
+    if (t->count < kKeyWords[id]) return logLine(d->name, key, nullptr, "missing value");
+
+    if (id == K_category || id == K_rank) {
+        const bool category = id == K_category;
+        const int32_t n = integer(v), top = category ? 9 : 24;
+        const bool ok = n >= 0 && n <= top;
+        if (!ok)
+            logLine(d->name, key, v,
+                    category ? "category out of range, reset to zero" : "rank out of range, reset to zero");
+        (category ? d->category : d->rank) = ok ? n : 0;
+    } else if (id == K_statid) {
+        d->statId = integer(v);
+    } else if (id == K_clipsize) {
+        d->clipSize = integer(v);
+    } else if (id == K_startrounds) {
+        d->startRounds = integer(v);
+    } else if (id == K_classrounds || id == K_charfilter) {
+        const int32_t c = classIndex(v);
+        if (c < 0) return logLine(d->name, key, v, "unrecognized character type");
+        if (id == K_charfilter)
+            d->classFilter |= 1u << c;
+        else
+            d->classRounds[c] = integer(t->word[2]);
+    } else if (id == K_error_hip) {
+        d->errorHip = fixed(v);
+    } else if (id == K_error_up) {
+        d->errorUp = fixed(v);
+    } else if (id == K_round_type) {
+        const int32_t index = ammodef_FindByName(v);
+        if (index == 0) return logLine(d->name, key, v, "unknown round");
+        d->roundType = index;
+    } else if (id == K_special_hold) {
+        d->specialHold = integer(v);
+    } else if (id == K_attack_anim) {
+        d->attackAnim = integer(v);
+    } else if (id == K_run_anim) {
+        d->runAnim = integer(v);
+    } else if (id == K_animadm || id == K_animcal) {
+        copyName(g.animFile, sizeof g.animFile, v);
+    } else if (id == K_flags) {
+        for (uint32_t i = 0; i < sizeof kFlagNames / sizeof kFlagNames[0]; ++i)
+            if (same(v, kFlagNames[i])) return void(d->flags |= 1u << i);
+        logLine(d->name, "flag", v, "unrecognized flag");
+    } else if (id == K_clipslot) {
+        const int32_t n = integer(v);
+        d->clipSlot = n == INT32_MIN ? INT32_MAX : std::abs(n);
+    } else if (id == K_ammoclass) {
+        const int32_t c = wpn_FindAmmoClass(v);
+        if (c == 0) logLine(d->name, key, v, "unrecognized ammo class");
+        d->ammoClass = c;
+        const int32_t n = t->count > 2 ? integer(t->word[2]) : 0;
+        d->roundsPerShot = n == INT32_MIN ? INT32_MAX : std::abs(n);
+    } else if (id == K_hudclipgfx) {
+        if (!fileThere(d, key, t->word[3])) return;
+        d->clipPictureValues[0] = integer(t->word[1]);
+        d->clipPictureValues[1] = integer(t->word[2]);
+        d->clipPicture = hud_LoadPicture(t->word[3]);
+    } else if (id == K_hudrndgfx) {
+        if (!fileThere(d, key, t->word[6])) return;
+        for (int i = 0; i < 4; ++i) d->roundsPictureValues[i] = integer(t->word[1 + i]);
+        const int32_t five = integer(t->word[5]);
+        d->roundsPictureValue5 = static_cast<uint8_t>(five < 0 ? 0 : five > 255 ? 255 : five);
+        d->roundsPicture = hud_LoadPicture(t->word[6]);
+    } else if (id == K_targetpitchmax) {
+        d->targetPitchMax = degrees(v);
+    } else if (id == K_targetpitchmin) {
+        d->targetPitchMin = saturatingNegate(degrees(v));
+    } else if (id == K_targetyawrange) {
+        d->targetYawMax = degrees(v);
+        d->targetYawMin = saturatingNegate(d->targetYawMax);
+    } else if (id == K_launchuserpoint) {
+        copyName(d->launchPointName, sizeof d->launchPointName, v);
+    } else if (id == K_soundfireloop) {
+        copyName(d->fireLoopSoundName, sizeof d->fireLoopSoundName, v);
+    } else if (id == K_soundtrailoff) {
+        copyName(d->trailOffSoundName, sizeof d->trailOffSoundName, v);
+    } else if (id == K_soundhead) {
+        copyName(d->headSoundName, sizeof d->headSoundName, v);
+    } else if (id == K_renderfov) {
+        d->renderFov = static_cast<float>(integer(v));
+    } else if (id == K_gfx1 || id == K_gfx3 || id == K_gfxhands) {
+        ModelNode* m = loadModel(d, t);
+        if (!m) return;
+        (id == K_gfx1 ? d->viewModel : id == K_gfx3 ? d->worldModel : d->handsModel) = m;
+    } else if (id == K_gfx1a || id == K_gfx1b || id == K_gfx1_sa || id == K_gfx1_sb) {
+        ModelNode* m = loadModel(d, t);
+        if (m && same(key, chosenVariant())) d->viewModelVariant = m;
+    } else if (id == K_crosshair || id == K_hudicon) {
+        if (!fileThere(d, key, v)) return;
+        (id == K_crosshair ? d->crosshair : d->hudIcon) = hud_LoadPicture(v);
+    } else if (id == K_sights) {
+        sightLine(d, t);
+    } else if (id == K_loadout_menu_icon) {
+        if (!fileThere(d, key, v)) return;
+        copyName(d->loadoutMenuIcon, sizeof d->loadoutMenuIcon, v);
+    } else if (id == K_loadout_menu_textid) {
+        d->loadoutMenuText = text_Get("WepDes", v);
+    } else if (id == K_attachtextid) {
+        d->attachText = text_Get("overlays", v);
+    } else if (id == K_weapon_class) {
+        for (int32_t i = 0; i < 4; ++i)
+            if (same(v, kWeaponClasses[i])) d->weaponClass = i;
+    } else if (id == K_loadout_selectable) {
+        d->loadoutSelectable = integer(v);
+    } else if (id == K_loadout_subclasses) {
+        d->loadoutSubclasses = integer(v);
+    } else if (id == K_scope_max_zero) {
+        d->maxZeroStep = integer(t->word[1]);
+        d->zeroStepLength = integer(t->word[2]);
+        d->defaultZeroRange = integer(t->word[3]);
+    } else if (id == K_scope_max_mag) {
+        d->maxMagnification = integer(v);
+    }
+}
+
+void maxCarryLine(const TokenLine* t) {
+    const int32_t c = wpn_FindAmmoClass(t->word[1]);
+    if (c == 0) return logLine(nullptr, "ammoclass_max_carry", t->word[1], "unrecognized ammo class");
+    const int32_t n = integer(t->word[2]);
+    wpn_MaxCarry[c] = n == INT32_MIN ? INT32_MAX : std::abs(n);
+}
+
+int32_t openBlock(const char* rawName) {
+    char name[32];
+    copyName(name, sizeof name, rawName);
+    if (g.open) {
+        logLine(g.open->name, nullptr, nullptr, "weapon didn't have an end");
+        return 1;
+    }
+    WeaponDef* taken = nullptr;
+    const int32_t existing = wpn_FindIndexByName(name);
+    if (existing > 0) {
+        taken = &g.table[existing];
+    } else if (existing < 0) {
+        for (int32_t i = 1; i < kWeaponDefMax && !taken; ++i)
+            if (!g.table[i].name[0]) taken = &g.table[i];
+    }
+    if (!taken) {
+        logLine(name, nullptr, nullptr, "need more space in table");
+        return 1;
+    }
+    setDefaults(taken);
+    copyName(taken->name, sizeof taken->name, name);
+    g.open = taken;
+    g.lastName = name;
+    return 0;
+}
+
+void put32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void putInts(std::vector<uint8_t>& b, const int32_t* v, int n) {
+    for (int i = 0; i < n; ++i) put32(b, static_cast<uint32_t>(v[i]));
+}
+void putZeros(std::vector<uint8_t>& b, int words) {
+    for (int i = 0; i < words; ++i) put32(b, 0);
+}
+void putText(std::vector<uint8_t>& b, const char* text, size_t size) {
+    const size_t n = strnlen(text, size);
+    b.insert(b.end(), text, text + n);
+    b.insert(b.end(), size - n, 0);
+}
+
+}  // namespace
+
+const char* wpn_StateName(int32_t state) {
+    return state >= 0 && state < kWeaponStates ? kStateNames[state] : "";
+}
+
+void wpn_ResetReader(bool logging) {
+    g.open = nullptr;
+    g.openState = -1;
+    g.inAction = false;
+    g.animFile[0] = 0;
+    g.logging = logging;
+    g.messages.clear();
+}
+
+void wpn_ResetRun() {
+    g.loadedOnce = false;
+    g.pickupBase = 9900;
+}
+
+int32_t wpn_MessageCount() { return static_cast<int32_t>(g.messages.size()); }
+
+const char* wpn_Message(int32_t index) {
+    return index >= 0 && index < wpn_MessageCount() ? g.messages[static_cast<size_t>(index)].c_str() : "";
+}
+
+void wpn_InitTable() {
+    for (WeaponDef& d : g.table) setDefaults(&d);
+    copyName(g.table[0].name, sizeof g.table[0].name, "null");
+    wpn_ResetReader(false);
+    wpn_FinishDef(&g.table[0]);
+}
+
+int32_t wpn_LoadDefs(const char* fileName) {
+    wpn_ResetReader(true);
+    const int32_t result = util_ReadTextFile(fileName, wpn_ParseLine, kScrambleDefinitionSeed);
+    wpn_ComputeFireCycles();
+    g.loadedOnce = true;
+    return result;
+}
+
+int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
+    if (!line || line->count <= 0) return 0;
+    const char* key = line->word[0];
+    if (g.inAction) {
+        if (action_ParseKeyword(line, lineNumber, g.open ? g.open->name : "") == 1) {
+            g.inAction = false;
+            ActionDef* current = action_GetCurrent();
+            if (!current)
+                logLine("unknown", nullptr, nullptr, "missing end with action");
+            else if (g.open && g.openState >= 0)
+                g.open->actions[g.openState] = current;
+            g.openState = -1;
+        }
+        return 0;
+    }
+    if (same(key, "ammoclass_max_carry")) {
+        if (line->count < 3) return logLine(nullptr, key, nullptr, "missing value"), 0;
+        maxCarryLine(line);
+        return 0;
+    }
+    if (same(key, "weapon")) return openBlock(line->word[1]);
+    if (same(key, "end")) {
+        if (!g.open) {
+            const std::string message = "missing end with weapon \"" + g.lastName + "\"";
+            logLine("unknown", nullptr, nullptr, message.c_str());
+            return 0;
+        }
+        wpn_FinishDef(g.open);
+        return 0;
+    }
+    if (!g.open) return 0;
+    if (same(key, "action")) {
+        int32_t state = -1;
+        for (int32_t i = 0; i < kWeaponStates; ++i)
+            if (same(line->word[1], kStateNames[i])) state = i;
+        if (state < 0) return logLine(g.open->name, key, line->word[1], "invalid action"), 0;
+        g.inAction = true;
+        g.openState = state;
+        action_ParseKeyword(line, lineNumber, g.open->name);
+        return 0;
+    }
+    parseKey(g.open, line);
+    return 0;
+}
+
+void wpn_FinishDef(WeaponDef* d) {
+    if (!d) return;
+    if (g.animFile[0]) {
+        d->animObject = nullptr;
+        if (!animmap_Load(g.animFile, kAnimMapSeed, &d->animObject) || !d->animObject)
+            logLine(d->name, "animadm", nullptr, "failed to initialiaze anim object");
+    }
+    if (d->ammoClass != 0 && d->roundsPerShot == 0) d->roundsPerShot = 1;
+    for (int32_t s = 0; s < kWeaponStates; ++s) {
+        char actionName[64];
+        std::snprintf(actionName, sizeof actionName, "%s_%s", d->name, kStateNames[s]);
+        if (!d->actions[s]) {
+            ActionDef* a = action_FindByName(actionName);
+            if (!a) {
+                a = action_FindFree();
+                if (a) {
+                    action_Clear(a);
+                    action_SetName(a, actionName);
+                }
+            }
+            d->actions[s] = a;
+            logLine(d->name, actionName, nullptr, "generating default action");
+        }
+        ActionDef* a = d->actions[s];
+        if (!a) continue;
+        if (!a->fn || a->fn == action_Null) {
+            a->fn = kStateFns[s];
+            logLine(d->name, a->name, nullptr, "assigning default fcn");
+        }
+        if (a->animName[0]) {
+            int32_t ticks = 0;
+            bool found = false;
+            if (!d->animObject) {
+                logLine(d->name, nullptr, nullptr, "Error, need to define a anim adm");
+            } else {
+                const int32_t id = anim_GetIdByName(a->animName);
+                if (id <= 0) {
+                    logLine(d->name, a->name, a->animName, "could not find anim");
+                } else {
+                    found = true;
+                    logLine(d->name, a->name, a->animName, "anim for action found");
+                    int32_t frames = 0;
+                    float rate = 0;
+                    if (anim_CurrentSequence(d->animObject, id, &frames, &rate) && rate > 0)
+                        ticks = saturate(static_cast<double>(frames) * 62.5 / rate + 0.5) + 1;
+                }
+            }
+            if (!found) {
+                if (a->startDelay == -1) a->startDelay = 0;
+                if (a->endDelay == -1) a->endDelay = 0;
+            } else {
+                if (a->startDelay == -1) a->startDelay = ticks;
+                if (a->endDelay == -1) a->endDelay = ticks > a->startDelay ? ticks - a->startDelay : ticks;
+            }
+        } else {
+            if (a->startDelay == -1) a->startDelay = 0;
+            if (a->endDelay == -1) a->endDelay = 0;
+        }
+    }
+    if (d->animObject) anim_Play(d->animObject, 1);
+    weapon2(d);
+    g.open = nullptr;
+    g.openState = -1;
+    g.inAction = false;
+    g.animFile[0] = 0;
+}
+
+void weapon2(WeaponDef* d) {
+    if (!d || g.loadedOnce) return;
+    const int32_t index = indexOf(d);
+    if (index < 0) return;
+    int32_t id = index + g.pickupBase;
+    char line[160];
+    if (id >= 10000) {
+        record("weapon2: error, exceeded allocated item.def range for weapons");
+        return;
+    }
+    for (int32_t found = itemdef_FindById(id); found != 0 && id <= 9998; found = itemdef_FindById(id)) {
+        std::snprintf(line, sizeof line, "weapon2: %s unable to assign type_id %i, item %s was there, trying higher",
+                      d->name, static_cast<int>(id), itemdef_Get(found)->name);
+        record(line);
+        ++g.pickupBase;
+        ++id;
+    }
+    if (id >= 9999) {
+        record("weapon2: gave up trying to find a type id");
+        return;
+    }
+    ItemDef* item = itemdef_Grow();
+    if (!item) return;
+    powerup_SetupPickupItem(item);
+    std::snprintf(item->name, sizeof item->name, "%.25s-pwrup", d->name);
+    item->id = id;
+    d->pickupItemId = id;
+    ModelNode* model = d->worldModel ? d->worldModel : d->viewModel;
+    item->models[0] = model;
+    item->models[1] = model;
+}
+
+void wpn_ComputeFireCycles() {
+    for (WeaponDef& d : g.table) {
+        if (!d.name[0]) continue;
+        const ActionDef* fire = d.actions[kStateFire];
+        const ActionDef* recoil = d.actions[kStateRecoil];
+        const int64_t cycle = int64_t{fire ? fire->endDelay : 0} + (recoil ? recoil->startDelay : 0) +
+                              (recoil ? recoil->endDelay : 0);
+        d.fireCycle = saturate(static_cast<double>(cycle));
+    }
+}
+
+void wpn_RestartAnims() {
+    for (WeaponDef& d : g.table)
+        if (d.animObject) anim_Play(d.animObject, 1);
+}
+
+void wpn_PreloadSounds() {
+    for (WeaponDef& d : g.table) {
+        if (!d.name[0]) continue;
+        for (ActionDef* a : d.actions) {
+            if (!a) continue;
+            wpnsnd_Preload(a->startSound);
+            wpnsnd_Preload(a->endSound);
+        }
+    }
+}
+
+void wpn_BindResources() {
+    wpn_ClearLocalClipSlots();
+    for (WeaponDef& d : g.table) {
+        if (!d.name[0]) continue;
+        if (!d.loadoutMenuText || !d.loadoutMenuText[0]) d.loadoutMenuText = d.name;
+        if (d.worldModel) {
+            const int32_t launch = model_PointNumber(d.worldModel, model_FindPoint(d.worldModel, d.launchPointName));
+            const int32_t scope = model_PointNumber(d.worldModel, model_FindPoint(d.worldModel, "scope"));
+            d.launchPoint = static_cast<uint8_t>(launch < 0 || launch > 255 ? 0 : launch);
+            d.scopePoint = static_cast<uint8_t>(scope < 0 || scope > 255 ? 0 : scope);
+        }
+        for (ActionDef* a : d.actions) {
+            if (!a) continue;
+            if (d.worldModel) {
+                const int32_t n = model_PointNumber(d.worldModel, model_FindPoint(d.worldModel, a->particlePoint));
+                a->worldPoint = static_cast<uint8_t>(n < 0 || n > 255 ? 0 : n);
+            }
+            if (d.viewModel) {
+                const int32_t n = model_PointNumber(d.viewModel, model_FindPoint(d.viewModel, a->particlePoint));
+                a->viewPoint = static_cast<uint8_t>(n < 0 || n > 255 ? 0 : n);
+            }
+        }
+        d.fireLoopSound = wpnsnd_Find(d.fireLoopSoundName);
+        d.trailOffSound = wpnsnd_Find(d.trailOffSoundName);
+        d.headSound = wpnsnd_Find(d.headSoundName);
+    }
+    auto special = [](const char* name) { return ammodef_Get(ammodef_FindByName(name)); };
+    wpn_SpecialAmmo = {special("satchel"),          special("satchelboom"),      special("claymore"),
+                       special("claymoreshrapnel"), special("claymorekillzone"), special("kz_OrganicBlast"),
+                       special("kz_MItemBlast"),    special("kz_DebrisBlast"),   special("kz_M406HE"),
+                       special("kz_Bite")};
+}
+
+int32_t wpn_ElevationForRange(const WeaponDef* def, int32_t range, int32_t* drop) {
+    if (drop) *drop = 0;
+    const AmmoDef* ammo = def ? ammodef_Get(def->roundType) : nullptr;
+    if (!ammo) return 0;
+    const double speed = ammo->velocity * 0.016129032;
+    if (speed == 0) return 0;
+    // Every started tick of flight counts: n ticks drop 167 x (1 + 2 + ... + n).
+    const double flight = (range / 65536.0) / speed;
+    const double ticks = flight > 0 ? std::ceil(flight) : 0;
+    const double fall = 167.0 * ticks * (ticks + 1) / 2;
+    if (drop) *drop = saturate(fall);
+    return saturate(std::atan2(fall, static_cast<double>(range)) * 683565275.5764316);
+}
+
+void wpn_BuildZeroTables() {
+    for (WeaponDef& d : g.table) {
+        const bool zeroed = (d.flags & kWpnScoped) || ((d.flags & kWpnSighted) && d.maxZeroStep != 0);
+        for (int32_t i = 0; i < kZeroTableSize; ++i)
+            d.zeroTable[i] = zeroed && d.name[0] ? wpn_ElevationForRange(&d, i * 25 * 65536, nullptr) : 0;
+    }
+}
+
+WeaponDef* wpn_GetDef(int32_t index) {
+    if (index < 1 || index >= kWeaponDefMax || !g.table[index].name[0]) return nullptr;
+    return &g.table[index];
+}
+
+WeaponDef* wpn_GetRecord(int32_t index) {
+    return index >= 0 && index < kWeaponDefMax ? &g.table[index] : nullptr;
+}
+
+int32_t wpn_FindIndexByName(const char* name) {
+    for (int32_t i = 0; name && i < kWeaponDefMax; ++i)
+        if (g.table[i].name[0] && same(g.table[i].name, name)) return i;
+    return -1;
+}
+
+WeaponDef* wpn_FindDefByName(const char* name) {
+    const int32_t i = wpn_FindIndexByName(name);
+    return i < 0 ? nullptr : &g.table[i];
+}
+
+WeaponDef* wpn_FindDefByStatId(int32_t id) {
+    for (WeaponDef& d : g.table)
+        if (d.name[0] && d.statId == id) return &d;
+    return nullptr;
+}
+
+int32_t wpn_GetIndexOfDef(const WeaponDef* def) { return indexOf(def); }
+
+int32_t wpn_GetRoundType(int32_t index) {
+    return index >= 0 && index < kWeaponDefMax ? g.table[index].roundType : 0;
+}
+
+int32_t wpn_FindAmmoClass(const char* name) {
+    for (int32_t i = 1; name && i < kAmmoClassCount; ++i)
+        if (same(name, kAmmoClasses[i])) return i;
+    return 0;
+}
+
+uint32_t wpn_GetDefChecksumNone() { return kWeaponChecksumNone; }
+
+uint32_t wpn_GetDefChecksum(int32_t index) {
+    const WeaponDef* d = wpn_GetDef(index);
+    if (!d) return 0;
+    std::vector<uint8_t> b;
+    b.reserve(1024);
+    const int32_t head[] = {d->category, d->rank, d->statId, d->clipSize, d->startRounds};
+    putInts(b, head, 5);
+    putInts(b, d->classRounds, 4);
+    put32(b, static_cast<uint32_t>(d->roundType));
+    put32(b, d->flags);
+    put32(b, d->classFilter);
+    const int32_t scalars[] = {d->maxZeroStep, d->maxMagnification, d->zeroStepLength, d->defaultZeroRange,
+                               d->specialHold, d->attackAnim,       d->runAnim,        d->errorUp,
+                               d->errorHip,    d->pickupItemId,     d->ammoClass,      d->clipSlot,
+                               d->roundsPerShot};
+    putInts(b, scalars, 13);
+    putInts(b, d->viewPos, 6);
+    putInts(b, d->currentViewPos, 6);
+    putInts(b, d->targetViewPos, 6);
+    const int32_t targets[] = {d->targetPitchMax, d->targetPitchMin, d->targetYawMax, d->targetYawMin};
+    putInts(b, targets, 4);
+    uint32_t fov = 0;
+    std::memcpy(&fov, &d->renderFov, sizeof fov);
+    put32(b, fov);
+    putZeros(b, 7);
+    for (const SightOverlay& s : d->sights) {
+        putZeros(b, 2);
+        putInts(b, s.values, 4);
+        const int32_t rest[] = {s.slideValue, s.scale, s.slide};
+        putInts(b, rest, 3);
+    }
+    put32(b, static_cast<uint32_t>(d->sightCount));
+    putZeros(b, 1);
+    putInts(b, d->clipPictureValues, 2);
+    putZeros(b, 1);
+    putInts(b, d->roundsPictureValues, 4);
+    putZeros(b, 3 + kWeaponStates);
+    b.push_back(d->launchPoint);
+    b.push_back(d->scopePoint);
+    b.push_back(d->roundsPictureValue5);
+    putText(b, d->name, sizeof d->name);
+    putText(b, d->launchPointName, sizeof d->launchPointName);
+    putText(b, d->fireLoopSoundName, sizeof d->fireLoopSoundName);
+    putText(b, d->trailOffSoundName, sizeof d->trailOffSoundName);
+    putText(b, d->headSoundName, sizeof d->headSoundName);
+    putText(b, d->loadoutMenuIcon, sizeof d->loadoutMenuIcon);
+    putZeros(b, 2);
+    const int32_t tail[] = {d->weaponClass, d->loadoutSelectable, d->loadoutSubclasses};
+    putInts(b, tail, 3);
+    putInts(b, d->zeroTable, kZeroTableSize);
+    put32(b, static_cast<uint32_t>(d->fireCycle));
+    return util_Crc32(b.data(), static_cast<int32_t>(b.size()));
+}

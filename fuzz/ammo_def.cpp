@@ -1,0 +1,59 @@
+// "ammo.def" lines from memory through the count and parse callbacks, then every tag of every loaded
+// definition through the impact routine, the lookups and the check value.
+#include <cstdint>
+#include <string>
+#include <strings.h>
+
+#include "engine/util.h"
+#include "weapons/ammodef.h"
+
+namespace {
+
+template <typename Callback>
+int32_t feed(const std::string& text, Callback callback) {
+    size_t start = 0;
+    int32_t number = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        const TokenLine t = util_Tokenize(line.c_str());
+        if (t.count > 0 && t.word[0][0] != '/') {
+            const int32_t r = callback(&t, number);
+            if (r) return r;
+        }
+    }
+    return callback(nullptr, number + 1);
+}
+
+int32_t counted = 0;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ammodef_FreeAll();
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    // The count pass decides the table's size, as the loader does.
+    counted = 0;
+    feed(text, [](const TokenLine* t, int32_t) {
+        if (t && t->count > 0 && strcasecmp(t->word[0], "ammo") == 0) ++counted;
+        return 0;
+    });
+    if (!ammodef_AllocTable(counted < 1 ? 1 : counted)) return 0;
+    ammodef_ResetReader("ammo.def");
+    feed(text, ammodef_ParseLine);
+    ImpactInfo impact{};
+    impact.flags = kImpactSound | kImpactVisual;
+    for (int32_t i = 0; i < ammodef_Count(); ++i) {
+        const AmmoDef* d = ammodef_Get(i);
+        for (int32_t tag = -1; tag <= kAmmoSurfaceTags; ++tag) ammodef_PlayImpact(d, tag, &impact);
+        ammodef_GetDirtSound(i);
+        ammodef_GetChecksum(i);
+        ammodef_FindByName(d->name);
+    }
+    ammodef_BindSounds();
+    ammodef_FreeAll();
+    return 0;
+}

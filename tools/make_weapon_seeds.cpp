@@ -1,0 +1,57 @@
+// Writes the seed corpus of the weapon definition fuzz targets: make_weapon_seeds <fuzz/corpus folder>.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ammodef_writer.h"
+#include "textbank_writer.h"
+#include "weapondef_writer.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_weapon_seeds <corpus folder>\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    auto text = [](const std::vector<fixtures::AmmoDefBlock>& blocks) {
+        const std::string t = fixtures::ammoDefText(blocks);
+        return std::vector<uint8_t>(t.begin(), t.end());
+    };
+    std::vector<fixtures::AmmoDefBlock> hostile(3);
+    hostile[0].name = "base";
+    hostile[0].keys = {{"kz_pieslice", "99999"}, {"drag", "1e40"}, {"velocity", ""}};
+    hostile[0].effects = {{"null", "x", "y"}, {"dirt", "none", "none"}, {"dirt", "none", "none"}};
+    hostile[1].name = "open";
+    hostile[1].keys = {{"flag", "bogus"}};
+    hostile[1].withEnd = false;
+    hostile[2].name = "after";
+    std::vector<fixtures::WeaponDefBlock> weapons = fixtures::sampleWeaponDefs();
+    const std::string weaponText = fixtures::weaponDefText(fixtures::sampleMaxCarry(), weapons);
+    std::vector<fixtures::WeaponDefBlock> hostileWeapons(3);
+    hostileWeapons[0].name = "A";
+    hostileWeapons[0].keys = {{"category", "99"}, {"pos", "1 2"}, {"sights", "x 1 2 3 4"}, {"statid", ""}};
+    hostileWeapons[0].actions = {{"dance", {}}, {"fire", {"anim shoot"}}};
+    hostileWeapons[1].name = "null";
+    hostileWeapons[2].name = "B";
+    hostileWeapons[2].withEnd = false;
+    const std::string hostileText = fixtures::weaponDefText({{"CLASS_BOGUS", 1}}, hostileWeapons);
+    std::vector<uint8_t> loadout(weaponText.begin(), weaponText.end());
+    loadout.push_back(0);
+    const std::vector<uint8_t> names = fixtures::weaponList({"WPN_PISTOL", "WPN_RIFLE_A", "WPN_MEDPACK"});
+    loadout.insert(loadout.end(), names.begin(), names.end());
+    std::vector<uint8_t> limits(weaponText.begin(), weaponText.end());
+    limits.push_back(0);
+    const std::vector<uint8_t> limitBytes = fixtures::limitList({{"WPN_RIFLE_A", 0}, {"WPN_MARKSMAN", -1}});
+    limits.insert(limits.end(), limitBytes.begin(), limitBytes.end());
+    const bool ok =
+        fixtures::writeBytes(dir + "/ammo_def/sample", text(fixtures::sampleAmmoDefs())) &&
+        fixtures::writeBytes(dir + "/ammo_def/full",
+                             text({fixtures::fullAmmoDef("base"), fixtures::fullAmmoDef("second")})) &&
+        fixtures::writeBytes(dir + "/ammo_def/hostile", text(hostile)) &&
+        fixtures::writeBytes(dir + "/weapon_def/sample", std::vector<uint8_t>(weaponText.begin(), weaponText.end())) &&
+        fixtures::writeBytes(dir + "/weapon_def/hostile", std::vector<uint8_t>(hostileText.begin(), hostileText.end())) &&
+        fixtures::writeBytes(dir + "/loadout_lists/list", loadout) &&
+        fixtures::writeBytes(dir + "/loadout_lists/limits", limits);
+    if (!ok) std::fprintf(stderr, "make_weapon_seeds: cannot write into %s\n", argv[1]);
+    return ok ? 0 : 1;
+}
