@@ -10,3 +10,4 @@ uint32_t light_ColorScale() { return g_colorScale; }
 
 void light_FrameSwitches() {}
 void light_FrameModes() {}
+void light_Free(int16_t) {}

@@ -16,3 +16,5 @@ uint32_t light_ColorScale();
 // The dynamic lights' per-frame update: switching by distance, then the drawing modes.
 void light_FrameSwitches();
 void light_FrameModes();
+// Frees a dynamic light handle.
+void light_Free(int16_t handle);

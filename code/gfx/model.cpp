@@ -52,15 +52,8 @@
 #include "gfx/ctrlreg.h"
 #include "gfx/model_local.h"
 
-ModelCaps model_Caps = {1, 1, 1, 1};
-int32_t model_MaxSkinVertices = 0;
-int32_t model_MaxSkinIndices = 0;
-ModelNode* model_List = nullptr;
-int32_t model_ListCount = 0;
 
 namespace {
-
-int32_t gColorVariant = 0;
 
 constexpr int kChunkVertices = 4096;
 
@@ -500,14 +493,6 @@ void* model_HeapAlloc(int64_t bytes, const char* name) {
 void model_HeapFree(void* p) {
     if (p) mem_Free(p);
 }
-
-void model_SetCaps(const GhwCaps& caps) {
-    model_Caps = {caps.hwTnL ? 1 : 0, caps.hwVertexShaders ? 1 : 0, caps.hwPixelShaders ? 1 : 0,
-                  caps.paletteSkinning ? 1 : 0};
-}
-
-void model_SetColorVariant(int32_t index) { gColorVariant = index < 0 || index > 2 ? 0 : index; }
-int32_t model_ColorVariant() { return gColorVariant; }
 
 int32_t model_ReadFile(ModelNode* node, const char* name) {
     if (!node || !name || !file_Exists(name) || file_OpenEx(name) < 0) return -1;

@@ -225,6 +225,12 @@ struct Occluder {
 
 // ---- the model node
 
+struct DCB;
+struct FixMatrix;
+// The per-level draw slot and the model's matrices function that the object code binds.
+using ModelDrawFn = void (*)(RenderModel* level, void* rendererArg, DCB* object, int32_t lod);
+using ModelMatricesFn = FixMatrix* (*)(void* renderData, DCB* object, int32_t zero);
+
 struct ModelNode {
     ModelNode* next;
     ModelHeader header;
@@ -270,6 +276,10 @@ struct ModelNode {
     int32_t occluderCount;
     uint8_t* occluderData;     // "GPM OccData"
     Occluder* occluders;
+
+    // run-time bindings of the object code (the header's slots 112..131)
+    ModelDrawFn levelDraw[MODEL_MAX_LEVELS];
+    ModelMatricesFn matricesFn;
 };
 
 // ---- model-system state the reader uses

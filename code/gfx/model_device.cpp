@@ -1,5 +1,3 @@
 #include "gfx/model_device.h"
 
-void model_DeviceLost() {}
-void model_DeviceRestored() {}
 void r3d_EndModelDraw() {}

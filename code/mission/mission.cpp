@@ -4,6 +4,7 @@
 #include "engine/music.h"
 #include "engine/sys.h"
 #include "frontend/fe.h"
+#include "mission/loadscr.h"
 #include "multiplayer/server.h"
 
 int32_t mission_State = 0;
@@ -18,7 +19,10 @@ void mission_StartServer() {
     server_IsHost = 1;
 }
 
-void mission_InitLoop() { mission_DrawnFrames = 0; }
+void mission_InitLoop() {
+    mission_DrawnFrames = 0;
+    loadscr_Install();
+}
 
 int mission_Frame() {
     pump_messages();
