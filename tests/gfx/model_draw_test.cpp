@@ -8,7 +8,10 @@
 
 #include "engine/bytes.h"
 #include "gfx/material.h"
+#include "gfx/model_cache.h"
+#include "gfx/model_device.h"
 #include "gfx/model_pool.h"
+#include "gfx/shader.h"
 #include "gfx/texture.h"
 #include "model_fixture.h"
 #include "objects_fixture.h"
@@ -162,3 +165,57 @@ INSTANTIATE_TEST_SUITE_P(Backends, ModelDraw, ::testing::Values(GFX_BACKEND_GL, 
                          [](const ::testing::TestParamInfo<GfxBackend>& info) {
                              return std::string(info.param == GFX_BACKEND_GL ? "GL" : "Null");
                          });
+
+// The cache's life cycle on a device: start, load, buffers, materials; device loss releases every
+// buffer and program, restoration makes them again and the model gets its buffers back.
+class ModelLifeCycle : public gfxtest::LayerTest {};
+
+namespace {
+const std::vector<uint8_t>& boxBytes() {
+    static const std::vector<uint8_t> b = fixtures::mdl_Write(fixtures::mdl_SampleBox(1.0f, "SAMPLEBOX.TGA"));
+    return b;
+}
+int32_t boxFile(ModelNode* node, const char*) { return model_ReadMemory(node, boxBytes().data(), boxBytes().size()); }
+int gRefreshes = 0;
+}  // namespace
+
+TEST_F(ModelLifeCycle, DeviceLossReleasesAndRestoresThePools) {
+    ResetModelState();
+    Start(GFX_BACKEND_NULL);
+    model_SetReader(boxFile);
+    gRefreshes = 0;
+    model_SetLoadRefresh([] { ++gRefreshes; });
+    model_InitSystem(0);
+    EXPECT_NE(0u, shader_Handles.declRigid);
+    ModelNode* box = model_Load("samplebox", nullptr);
+    ModelNode* other = model_Load("second", nullptr);
+    ASSERT_TRUE(box && other);
+    model_CreateBuffers();
+    EXPECT_EQ(1, box->hasBuffers);
+    EXPECT_FALSE(model_BufferPairs().empty());
+    model_BuildMaterials();
+    EXPECT_EQ(2, gRefreshes);
+    int32_t count = 0;
+    model_GetChecksums(nullptr, &count);
+    EXPECT_EQ(2, count);
+
+    model_DeviceLost();
+    EXPECT_TRUE(model_BufferPairs().empty());
+    EXPECT_EQ(0u, shader_Handles.declRigid);
+    model_DeviceRestored();
+    EXPECT_NE(0u, shader_Handles.declRigid);
+    EXPECT_EQ(1, box->hasBuffers);
+    EXPECT_NE(nullptr, box->binding.slot[0].vb);
+
+    model_FreeMaterials();
+    model_GetChecksums(nullptr, &count);
+    EXPECT_EQ(0, count);
+    model_ClearVBFlags();
+    EXPECT_EQ(0, box->hasBuffers);
+    EXPECT_TRUE(model_BufferPairs().empty());
+    model_FreeAll();
+    EXPECT_EQ(nullptr, model_List);
+    EXPECT_EQ(0, model_ListCount);
+    model_SetReader(nullptr);
+    model_SetLoadRefresh(nullptr);
+}
