@@ -10,6 +10,7 @@
 
 namespace {
 
+ModelWaveSampler gWave = nullptr;
 std::vector<PassSet> gPassSets;  // reserved once: pointers into it stay valid until cleared
 
 void releaseSet(PassSet& set) {
@@ -21,6 +22,9 @@ void releaseSet(PassSet& set) {
 }
 
 }  // namespace
+
+void model_SetWaveSampler(ModelWaveSampler sampler) { gWave = sampler; }
+int32_t model_SampleWave(int32_t kind, int32_t phase) { return gWave ? gWave(kind, phase) : 0; }
 
 PassSet* model_AppendPassSet(const PassSet& set) {
     if (gPassSets.capacity() < PASSSET_MAX) gPassSets.reserve(PASSSET_MAX);

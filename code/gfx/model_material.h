@@ -52,6 +52,12 @@ void model_FreeOverlayMaterials(ModelNode* model);
 // set), under the model's AND and OR masks.
 uint32_t model_MaterialFlags(const uint8_t* mesh, uint32_t andMask, uint32_t orMask);
 
+// The waveform sampler of the channels (kind, 16.16 phase) -> 0..0xFF00, which the game installs;
+// until then every waveform reads 0.
+using ModelWaveSampler = int32_t (*)(int32_t kind, int32_t phase);
+void model_SetWaveSampler(ModelWaveSampler sampler);
+int32_t model_SampleWave(int32_t kind, int32_t phase);
+
 // The texture matrix of a mesh's u and v channels (8 bytes each: kind, phase, speed, register,
 // i16 a, i16 b) at a clock in 1/256 s: 16 floats, rows of (u, v, 1) as a row vector. Module
 // storage, valid until the next call.

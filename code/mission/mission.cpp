@@ -6,6 +6,7 @@
 #include "frontend/fe.h"
 #include "mission/loadscr.h"
 #include "multiplayer/server.h"
+#include "render/wavetable.h"
 
 int32_t mission_State = 0;
 int32_t mission_ShutdownFlag = 0;
@@ -22,6 +23,7 @@ void mission_StartServer() {
 void mission_InitLoop() {
     mission_DrawnFrames = 0;
     loadscr_Install();
+    wave_Install();
 }
 
 int mission_Frame() {
