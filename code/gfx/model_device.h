@@ -1,6 +1,6 @@
 // The model system's device steps that the render core's device callbacks call.
 // model_DeviceLost and model_DeviceRestored live with the model cache (model_cache.cpp).
-// (r3d_EndModelDraw is a stand-in until model drawing exists: no state is changed yet.)
+// r3d_EndModelDraw lives with model drawing (model_draw.cpp).
 #pragma once
 
 // Releases every buffer and program of the model system before a device reset.

@@ -1,3 +1,0 @@
-#include "gfx/model_device.h"
-
-void r3d_EndModelDraw() {}
