@@ -227,6 +227,7 @@ void decidePaths(ModelNode* node) {
     for (int32_t l = 0; l < node->renderModelCount; ++l) {
         RenderModel* rm = node->renderModels[l];
         rm->matrices = node->matrices;
+        rm->matrixCount = node->matrices ? node->matrixCount : 0;
         if (node->kind == MODEL_KIND_SEGMENTED) {
             for (int32_t s = 0; s < rm->segmentCount; ++s) {
                 ModelSegment& seg = rm->segments[s];
@@ -531,6 +532,9 @@ void model_ReleaseNode(ModelNode* node) {
     model_HeapFree(node->tangents);
     model_HeapFree(node->occluderData);
     delete[] node->occluders;
+    delete[] node->textureSlots;
+    node->textureSlots = nullptr;
+    node->textureSlotCount = 0;
     node->collision = nullptr;
     node->points = node->textures = node->vertices = node->ctrlBinds = node->matrices = nullptr;
     node->lightPoints = node->tangents = node->occluderData = nullptr;

@@ -9,6 +9,7 @@
 #include "gfx/ghw.h"
 #include "gfx/material.h"
 #include "gfx/r3d.h"
+#include "gfx/translucent.h"
 #include "platform/platform.h"
 
 namespace {
@@ -284,4 +285,232 @@ void r3d_EndModelDraw() {
     const float* a = r3d_LightData().ambient;
     m.ambient = {a[0], a[1], a[2], 0};
     dev()->SetMaterial(m);
+}
+
+// ---- bones
+
+namespace {
+
+MatrixF gBones[MODEL_MAX_BONES];
+
+MatrixF identityF() {
+    MatrixF m{};
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+    return m;
+}
+
+MatrixF rotation(int axis, float radians) {
+    MatrixF m;
+    if (axis == 0) math_RotationXF(&m, radians);
+    else if (axis == 1) math_RotationYF(&m, radians);
+    else math_RotationZF(&m, radians);
+    return m;
+}
+
+MatrixF mul(const MatrixF& a, const MatrixF& b) { return math_MultiplyF(&a, &b); }
+
+void pointThrough(const MatrixF& m, const float p[3], float out[3]) {
+    for (int c = 0; c < 3; ++c) out[c] = p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + m.m[3][c];
+}
+
+}  // namespace
+
+const MatrixF* model_GetBoneMatrices() { return gBones; }
+
+const MatrixF* model_ComputeBones(const RenderModel* rm, const MatrixF* pose, const MatrixF* world) {
+    if (!rm || !pose) return gBones;
+    const int32_t n = std::min<int32_t>(rm->segmentCount, MODEL_MAX_BONES);
+    if (!rm->bones) {
+        if (!world) return pose;
+        for (int32_t i = 0; i < n; ++i) {
+            gBones[i] = pose[i];
+            if (pose[i].m[3][3] != 0) gBones[i] = mul(pose[i], *world);
+            else gBones[i].m[3][3] = 0;
+        }
+        return gBones;
+    }
+    const float seconds = float(gClock) / 256.0f;
+    constexpr float kTurn = 6.283185307179586f;
+    constexpr float kChannelAngle = 1.4980282e-6f;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* rec = rm->bones + int64_t(i) * RMODEL_BONE_SIZE;
+        const uint32_t flags = get_u32le(rec);
+        const int32_t k = rec[4];
+        const int32_t b = rec[5] < n ? rec[5] : i;
+        const uint8_t* seg = rm->segments[b].raw;
+        const float p[3] = {get_f32le(seg + 28), get_f32le(seg + 32), get_f32le(seg + 36)};
+        float scale[3] = {1, 1, 1};
+        if ((flags & 1) && (flags & 0x10)) scale[0] = scale[1] = scale[2] = float(model_ChannelValue(rec + 36, gClock)) / 65536.0f;
+        if ((flags & 1) && (flags & 0x20))
+            for (int a = 0; a < 3; ++a) scale[a] = float(model_ChannelValue(rec + 36 + 8 * a, gClock)) / 65536.0f;
+
+        MatrixF out;
+        if (flags & 0x300) {
+            // Billboards face the camera around the posed pivot.
+            const MatrixF& cam = r3d_Camera().viewInverse;
+            out = identityF();
+            if (flags & 0x100) {
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 3; ++c) out.m[r][c] = cam.m[r][c] * scale[r];
+            } else {
+                for (int c = 0; c < 3; ++c) out.m[0][c] = cam.m[0][c];
+                out.m[1][0] = 0, out.m[1][1] = 1, out.m[1][2] = 0;
+                out.m[2][0] = out.m[0][1] * out.m[1][2] - out.m[0][2] * out.m[1][1];
+                out.m[2][1] = out.m[0][2] * out.m[1][0] - out.m[0][0] * out.m[1][2];
+                out.m[2][2] = out.m[0][0] * out.m[1][1] - out.m[0][1] * out.m[1][0];
+                scale[0] = scale[1] = scale[2] = 1;
+            }
+            float posed[3], turned[3];
+            const float ps[3] = {p[0] * scale[0], p[1] * scale[1], p[2] * scale[2]};
+            pointThrough(pose[i], p, posed);
+            for (int c = 0; c < 3; ++c) turned[c] = ps[0] * cam.m[0][c] + ps[1] * cam.m[1][c] + ps[2] * cam.m[2][c];
+            for (int c = 0; c < 3; ++c) out.m[3][c] = posed[c] - turned[c];
+        } else {
+            MatrixF local = identityF();
+            for (int a = 0; a < 3; ++a) {
+                local.m[a][a] = scale[a];
+                local.m[3][a] = -p[a] * scale[a];
+            }
+            MatrixF rot = identityF();
+            if (flags & 2) {
+                const float rz = get_f32le(rec + 20), rx = get_f32le(rec + 16), ry = get_f32le(rec + 12);
+                if (rz != 0) rot = mul(rot, rotation(2, rz * seconds * kTurn));
+                if (rx != 0) rot = mul(rot, rotation(0, rx * seconds * kTurn));
+                if (ry != 0) rot = mul(rot, rotation(1, ry * seconds * kTurn));
+            }
+            if (flags & 4) {
+                const uint8_t* chY = rec + 12;
+                const uint8_t* chX = rec + 20;
+                const uint8_t* chZ = rec + 28;
+                auto turn = [&](const uint8_t* ch, int axis) {
+                    if (ch[0] != 0) rot = mul(rot, rotation(axis, float(model_ChannelValue(ch, gClock)) * kChannelAngle));
+                };
+                if (flags & 8) turn(chZ, 2), turn(chX, 0), turn(chY, 1);
+                else turn(chY, 1), turn(chX, 0), turn(chZ, 2);
+            }
+            const int32_t m = get_i32le(rec + 8);
+            if (m >= 1 && rm->matrices && m < rm->matrixCount) {
+                MatrixF frame;
+                std::memcpy(&frame, rm->matrices + int64_t(m) * MODEL_MATRIX_SIZE, sizeof frame);
+                const MatrixF inv = math_InvertF(&frame);
+                rot = mul(mul(frame, rot), inv);
+            }
+            local = mul(local, rot);
+            MatrixF poseRot = pose[b];
+            poseRot.m[3][0] = poseRot.m[3][1] = poseRot.m[3][2] = 0;
+            out = mul(local, poseRot);
+            float placed[3];
+            pointThrough(k < i ? gBones[k] : pose[b], p, placed);
+            for (int c = 0; c < 3; ++c) out.m[3][c] += placed[c];
+        }
+        out.m[3][3] = pose[b].m[3][3];
+        gBones[i] = out;
+    }
+    if (world)
+        for (int32_t i = 0; i < n; ++i) {
+            if (gBones[i].m[3][3] != 0) gBones[i] = mul(gBones[i], *world);
+            else gBones[i].m[3][3] = 0;
+        }
+    return gBones;
+}
+
+// ---- the rigid path
+
+namespace {
+
+GfxMatrix gfxOf(const MatrixF& m) {
+    GfxMatrix g;
+    std::memcpy(&g, &m, sizeof g);
+    return g;
+}
+
+void drawBatch(const VBSlot& slot, const IndexBatch& batch) {
+    const uint8_t* head = batch.head;
+    dev()->SetIndices(slot.ib, uint32_t(slot.baseVertex + get_i32le(head + 16)));
+    const bool strip = get_i32le(head + 12) != 0;
+    r3d_DrawIndexed(strip ? GFXPT_TRIANGLESTRIP : GFXPT_TRIANGLELIST, 0, uint32_t(get_i32le(head + 20) + 1),
+                    uint32_t(slot.firstIndex + batch.firstIndex), uint32_t(batch.indexCount));
+}
+
+}  // namespace
+
+void model_Draw(const RenderModel* rm, const MatrixF* pose) {
+    if (!rm || !pose || !dev() || !r3d_ModelDrawOn()) return;
+    model_ReadClock();
+    const MatrixF* bones = model_ComputeBones(rm, pose, nullptr);
+    const R3dState& st = *r3d_CurState();
+    const int32_t n = std::min<int32_t>(rm->segmentCount, MODEL_MAX_BONES);
+    const ModelMesh* end = rm->meshes + rm->meshCount;
+    bool anyShader = false;
+    for (int32_t i = 0; i < n; ++i) anyShader |= bones[i].m[3][3] != 0 && rm->segments[i].raw[69] != 0;
+    if (anyShader) r3d_SetShaderConstants();
+    const R3dCamera& cam = r3d_Camera();
+    const bool multipass = r3d_Caps().multipass != 0;
+
+    for (int32_t i = 0; i < n; ++i) {
+        const ModelSegment& seg = rm->segments[i];
+        if (bones[i].m[3][3] == 0 || !seg.binding || seg.groupCount < 1) continue;
+        const VBBinding& bind = *seg.binding;
+        const bool shaderSeg = seg.raw[69] != 0 && !st.fixedFunction;
+        if (shaderSeg) {
+            dev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, bind.slot[1].software ? 1 : 0);
+            r3d_SetWorldConstants(bones[i], cam.viewProj);
+            ghw_SetTextureFactor(r3d_LightData().sunFactor);
+        }
+        if (!shaderSeg || seg.raw[68] != 0) {
+            dev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, bind.slot[0].software ? 1 : 0);
+            dev()->SetTransform(GFXTS_WORLD, gfxOf(bones[i]));
+        }
+        const BatchGroup& g = seg.groups[0];
+        for (int32_t layer = 0; layer < 3; ++layer)
+            for (int32_t b = 0; b < g.count[0]; ++b) {
+                const IndexBatch& batch = g.list[0][b];
+                const ModelPass* pass = r3d_SetupMeshPass(batch.mesh, layer, end);
+                if (!pass) continue;
+                const bool useShader = shaderSeg && pass->shader[0] != 0;
+                const VBSlot& slot = bind.slot[useShader ? 1 : 0];
+                if (!slot.vb || !slot.ib) continue;
+                uint32_t vs = bind.format;
+                if (useShader) {
+                    vs = (pass->flags[2] & 4) && r3d_SceneLights().sunOn && pass->shader[1] ? pass->shader[1] : pass->shader[0];
+                    static const float zero[4] = {0, 0, 0, 0};
+                    dev()->SetPixelShaderConstant(5, layer == 0 ? &r3d_ColorSrc[6].r : zero, 1);
+                    if (multipass) r3d_SetWorldConstants(bones[i], r3d_DepthVP[st.shadowPass ? 3 : layer]);
+                }
+                dev()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
+                dev()->SetVertexShader(vs);
+                drawBatch(slot, batch);
+            }
+    }
+
+    if (!st.shadowPass) {
+        for (int32_t i = 0; i < n; ++i) {
+            const ModelSegment& seg = rm->segments[i];
+            if (bones[i].m[3][3] == 0 || !seg.binding || seg.groupCount < 1) continue;
+            const BatchGroup& g = seg.groups[0];
+            const MatrixF& v = cam.view;
+            const float d = bones[i].m[3][0] * v.m[0][2] + bones[i].m[3][1] * v.m[1][2] + bones[i].m[3][2] * v.m[2][2] + v.m[3][2];
+            GfxVertexBuffer* lastVB = nullptr;
+            for (int32_t b = 0; b < g.count[1]; ++b) {
+                const IndexBatch& batch = g.list[1][b];
+                if (!st.translucentNow) {
+                    const uint32_t flags = get_u32le(batch.mesh->raw + 16);
+                    if ((flags & st.excludeMask) || (flags & st.requireMask) != st.requireMask) continue;
+                    r3d_QueueTranslucent(&seg, &bones[i], seg.binding, &batch, d - float(b) * 0.00001f, end);
+                    continue;
+                }
+                const ModelPass* pass = r3d_SetupMeshPass(batch.mesh, 0, end);
+                if (!pass) continue;
+                const VBSlot& slot = seg.binding->slot[0];
+                if (!slot.vb) continue;
+                dev()->SetTransform(GFXTS_WORLD, gfxOf(bones[i]));
+                if (slot.vb != lastVB) dev()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
+                lastVB = slot.vb;
+                dev()->SetVertexShader(seg.binding->format);
+                drawBatch(slot, batch);
+            }
+        }
+    }
+    dev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 0);
+    r3d_EndModelDraw();
 }

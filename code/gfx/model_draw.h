@@ -49,3 +49,16 @@ void r3d_SetBlendMode(int32_t mode);
 int32_t r3d_BlendMode();
 // Puts back the device states that model drawing changes.
 void r3d_EndModelDraw();
+
+// ---- bones and drawing
+
+enum : int32_t { MODEL_MAX_BONES = 64 };
+// The bone (segment) matrices of a level at a pose (one matrix per pose index), then by `world`
+// when given. Without bone records and without a world matrix the pose array itself is the
+// result. An output whose element (4, 4) is 0 is a hidden segment.
+const MatrixF* model_ComputeBones(const RenderModel* rm, const MatrixF* pose, const MatrixF* world);
+// The bone array of the last computation.
+const MatrixF* model_GetBoneMatrices();
+// Draws a rigid segmented level (kind 1) at a pose that carries the placement: opaque batches
+// now, translucent ones queued (or drawn now with translucentNow; none in the shadow pass).
+void model_Draw(const RenderModel* rm, const MatrixF* pose);

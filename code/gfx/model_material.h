@@ -48,6 +48,22 @@ void model_RebuildPasses(ModelNode* model);
 // Releases a model's overlay materials and textures and clears their slots.
 void model_FreeOverlayMaterials(ModelNode* model);
 
+// Loads texture `which` (0 first, 1 second, 2 bump) of a model's texture record, or makes the
+// record's placeholder ("S<which>W<width>H<height>", grey squares of 4 pixels) when nothing loads.
+// A slot already holding a texture is kept.
+class GTexture;
+GTexture* model_LoadMeshTexture(ModelNode* model, int32_t record, int32_t which);
+// The placeholder's pixels (width x height, 0xFF505050 where bit 2 of x ^ y is set, else
+// 0xFF303030).
+void model_PlaceholderPixels(uint32_t* pixels, int32_t width, int32_t height);
+
+// The capability demotions of a mesh before its passes are chosen: its effect kind (byte 50) and
+// shader flag (flag bit 9), and for rigid meshes without pixel programs the second colour and
+// extra-layer bytes. `rigid` is 1 for kind-1 models.
+void model_DemoteMesh(uint8_t* mesh, int32_t rigid, const ModelCaps& caps);
+// The colour and scalar sources of a fixed-function pass.
+void model_FixedPassSources(ModelPass* pass, const uint8_t* mesh);
+
 // The blend word of a mesh record (152 bytes, with its companion record after it when byte 61 is
 // set), under the model's AND and OR masks.
 uint32_t model_MaterialFlags(const uint8_t* mesh, uint32_t andMask, uint32_t orMask);

@@ -10,6 +10,8 @@
 #include "gfx/material.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_device.h"
+#include "gfx/model_draw.h"
+#include "gfx/r3d.h"
 #include "gfx/model_pool.h"
 #include "gfx/shader.h"
 #include "gfx/texture.h"
@@ -219,3 +221,70 @@ TEST_F(ModelLifeCycle, DeviceLossReleasesAndRestoresThePools) {
     model_SetReader(nullptr);
     model_SetLoadRefresh(nullptr);
 }
+
+// The sample box through the whole model system and model_Draw: its missing texture becomes the
+// grey placeholder, the opaque batch covers the screen centre on GL, and the null device records
+// the same stream, indices and draw.
+class ModelDrawPath : public gfxtest::LayerTest, public ::testing::WithParamInterface<GfxBackend> {};
+
+TEST_P(ModelDrawPath, RigidBoxThroughTheCache) {
+    ResetModelState();
+    Start(GetParam(), SW, SH);
+    model_SetReader(boxFile);
+    r3d_MissionInit(100.0f);
+    model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
+    ModelNode* box = model_Load("samplebox", nullptr);
+    ASSERT_NE(nullptr, box);
+    model_CreateBuffers();
+    model_BuildMaterials();
+    const RenderModel* rm = box->renderModels[0];
+    ASSERT_NE(nullptr, rm->meshes[0].passSet[0]);
+
+    MatrixF view{};
+    for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
+    view.m[3][2] = 5;
+    r3d_SetViewport(0, 0, SW, SH);
+    r3d_SetCamera(&view, 60.0f);
+    SceneLightSetup lights{};
+    for (int i = 0; i < 3; ++i) lights.sky[i] = lights.ground[i] = 1.0f;
+    r3d_SetSceneLights(lights);
+    r3d_SetSceneColor(0x404040);
+    r3d_SetFog(500.0f, 1000.0f, 0);
+    std::vector<MatrixF> pose(size_t(rm->segmentCount));
+    for (MatrixF& m : pose)
+        for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
+    GfxDevice* dev = ghw_GetDevice();
+    dev->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+    BeginCleared(0xFF000000);
+    if (GetParam() == GFX_BACKEND_NULL) ClearCalls();
+    model_Draw(rm, pose.data());
+    const std::vector<GfxCall> calls = GetParam() == GFX_BACKEND_NULL ? Calls() : std::vector<GfxCall>{};
+    const std::vector<uint32_t> px = EndAndSnapshot();
+    if (GetParam() == GFX_BACKEND_NULL) {
+        int draws = 0;
+        for (const GfxCall& c : calls) draws += c.op == GFXCALL_DRAW;
+        EXPECT_EQ(1, draws);
+    } else {
+        const uint32_t centre = px[size_t(SH / 2 * SW + SW / 2)];
+        // the grey placeholder of the missing texture, lit fully by the ambient emissive term
+        const uint32_t r = centre >> 16 & 255, g = centre >> 8 & 255, b = centre & 255;
+        EXPECT_TRUE(r > 0x20 && r == g && g == b) << std::hex << centre;
+        EXPECT_EQ(0xFF000000u, px[0] | 0xFF000000u) << "the corner stays clear";
+    }
+    // A hidden segment draws nothing.
+    for (MatrixF& m : pose) m.m[3][3] = 0;
+    if (GetParam() == GFX_BACKEND_NULL) {
+        ClearCalls();
+        model_Draw(rm, pose.data());
+        int draws = 0;
+        for (const GfxCall& c : Calls()) draws += c.op == GFXCALL_DRAW;
+        EXPECT_EQ(0, draws);
+    }
+    model_FreeMaterials();
+    model_ClearVBFlags();
+    model_FreeAll();
+    model_SetReader(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ModelDrawPath, ::testing::Values(GFX_BACKEND_GL, GFX_BACKEND_NULL),
+                         [](const auto& info) { return info.param == GFX_BACKEND_GL ? std::string("GL") : std::string("Null"); });
