@@ -282,3 +282,51 @@ TEST_F(Translucent, SceneConstants) {
     EXPECT_FLOAT_EQ(0.8f, c16[3]);
     EXPECT_NEAR(1.0f, std::sqrt(c16[0] * c16[0] + c16[1] * c16[1] + c16[2] * c16[2]), 1e-5);
 }
+
+TEST(ModelMaterials, PlaceholderAndDemotions) {
+    std::vector<uint32_t> px(64 * 32);
+    model_PlaceholderPixels(px.data(), 64, 32);
+    const std::pair<int, int> dark[] = {{0, 0}, {3, 3}, {4, 4}, {63, 31}};
+    const std::pair<int, int> light[] = {{4, 0}, {0, 4}, {7, 3}, {61, 25}};
+    for (auto [x, y] : dark) EXPECT_EQ(0xFF303030u, px[size_t(y * 64 + x)]) << x << "," << y;
+    for (auto [x, y] : light) EXPECT_EQ(0xFF505050u, px[size_t(y * 64 + x)]) << x << "," << y;
+
+    struct Case {
+        uint8_t kind;
+        int32_t rigid;
+        ModelCaps caps;
+        uint8_t wantKind;
+        uint32_t wantSecond;
+        bool wantShader;
+    };
+    const ModelCaps noPS = {1, 1, 0, 1}, noTnL = {0, 1, 1, 1}, all = {1, 1, 1, 1};
+    const Case cases[] = {
+        {5, 1, noPS, 0, 0xFFFFFFFF, false}, {4, 1, noPS, 0, 0xFFC0C0C0, false}, {6, 1, noPS, 0, 0, false},
+        {12, 1, noPS, 8, 0, true},          {2, 1, noPS, 1, 0, true},           {14, 1, noPS, 14, 0, true},
+        {16, 0, noPS, 15, 0, true},         {11, 0, noPS, 8, 0, true},          {14, 1, noTnL, 14, 0, true},
+        {8, 1, noTnL, 0, 0, false},         {8, 0, noTnL, 0, 0, false},         {5, 1, all, 5, 0, true},
+    };
+    for (const Case& c : cases) {
+        uint8_t mesh[RMODEL_MESH_SIZE] = {};
+        mesh[50] = c.kind;
+        put_u32le(mesh + 16, 0x200);
+        model_DemoteMesh(mesh, c.rigid, c.caps);
+        EXPECT_EQ(c.wantKind, mesh[50]) << int(c.kind);
+        EXPECT_EQ(c.wantSecond, get_u32le(mesh + 44)) << int(c.kind);
+        EXPECT_EQ(c.wantShader, (get_u32le(mesh + 16) & 0x200) != 0) << int(c.kind);
+        if (c.kind == 5 && !c.caps.pixelShaders) {
+            EXPECT_EQ(1, mesh[48]);
+        }
+    }
+}
+
+TEST(ModelMaterials, PassSetTableHolds4096) {
+    model_ClearPassSets();
+    PassSet set{};
+    set.count = 1;
+    for (int i = 0; i < PASSSET_MAX; ++i) ASSERT_NE(nullptr, model_AppendPassSet(set));
+    EXPECT_EQ(nullptr, model_AppendPassSet(set));
+    EXPECT_EQ(PASSSET_MAX, model_PassSetCount());
+    model_ClearPassSets();
+    EXPECT_EQ(0, model_PassSetCount());
+}
