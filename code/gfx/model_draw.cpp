@@ -1,6 +1,7 @@
 #include "gfx/model_draw.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -424,15 +425,20 @@ GfxMatrix gfxOf(const MatrixF& m) {
     return g;
 }
 
-void drawBatch(const VBSlot& slot, const IndexBatch& batch) {
-    const uint8_t* head = batch.head;
-    dev()->SetIndices(slot.ib, uint32_t(slot.baseVertex + get_i32le(head + 16)));
-    const bool strip = get_i32le(head + 12) != 0;
-    r3d_DrawIndexed(strip ? GFXPT_TRIANGLESTRIP : GFXPT_TRIANGLELIST, 0, uint32_t(get_i32le(head + 20) + 1),
-                    uint32_t(slot.firstIndex + batch.firstIndex), uint32_t(batch.indexCount));
-}
-
 }  // namespace
+
+bool model_DrawBatch(const VBSlot& slot, const IndexBatch& batch) {
+    const uint8_t* head = batch.head;
+    // The first vertex and the vertex range come from the file: a batch whose range cannot be
+    // addressed by 16-bit indices is not drawn.
+    const int64_t first = int64_t(slot.baseVertex) + get_i32le(head + 16);
+    const int64_t range = int64_t(get_i32le(head + 20)) + 1;
+    if (first < 0 || first > INT32_MAX || range < 1 || range > 65536 || batch.indexCount < 0) return false;
+    dev()->SetIndices(slot.ib, uint32_t(first));
+    const bool strip = get_i32le(head + 12) != 0;
+    return r3d_DrawIndexed(strip ? GFXPT_TRIANGLESTRIP : GFXPT_TRIANGLELIST, 0, uint32_t(range),
+                           uint32_t(slot.firstIndex + batch.firstIndex), uint32_t(batch.indexCount)) == 0;
+}
 
 void model_Draw(const RenderModel* rm, const MatrixF* pose) {
     if (!rm || !pose || !dev() || !r3d_ModelDrawOn()) return;
@@ -479,7 +485,7 @@ void model_Draw(const RenderModel* rm, const MatrixF* pose) {
                 }
                 dev()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
                 dev()->SetVertexShader(vs);
-                drawBatch(slot, batch);
+                model_DrawBatch(slot, batch);
             }
     }
 
@@ -507,7 +513,7 @@ void model_Draw(const RenderModel* rm, const MatrixF* pose) {
                 if (slot.vb != lastVB) dev()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
                 lastVB = slot.vb;
                 dev()->SetVertexShader(seg.binding->format);
-                drawBatch(slot, batch);
+                model_DrawBatch(slot, batch);
             }
         }
     }

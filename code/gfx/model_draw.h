@@ -59,6 +59,9 @@ enum : int32_t { MODEL_MAX_BONES = 64 };
 const MatrixF* model_ComputeBones(const RenderModel* rm, const MatrixF* pose, const MatrixF* world);
 // The bone array of the last computation.
 const MatrixF* model_GetBoneMatrices();
+// Sets the indices and draws one batch from a binding slot (a list, or a strip when its strip flag
+// is set), counted; false when its vertex range from the file is out of bounds.
+bool model_DrawBatch(const VBSlot& slot, const IndexBatch& batch);
 // Draws a rigid segmented level (kind 1) at a pose that carries the placement: opaque batches
 // now, translucent ones queued (or drawn now with translucentNow; none in the shadow pass).
 void model_Draw(const RenderModel* rm, const MatrixF* pose);

@@ -76,7 +76,6 @@ void r3d_FlushTranslucent() {
         } else {
             dev()->SetTransform(GFXTS_WORLD, toGfx(e.world));
         }
-        const uint8_t* head = e.batch->head;
         for (int32_t k = 0; k < 3; ++k) {
             const ModelPass* pass = r3d_SetupMeshPass(e.mesh, k);
             if (!pass) continue;
@@ -90,10 +89,7 @@ void r3d_FlushTranslucent() {
             r3d_ApplyMeshMaterial(model_CurrentRecord(), pass);
             dev()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
             dev()->SetVertexShader(shader ? pass->shader[0] : e.binding->format);
-            dev()->SetIndices(slot.ib, uint32_t(slot.baseVertex + get_i32le(head + 16)));
-            const bool strip = get_i32le(head + 12) != 0;
-            r3d_DrawIndexed(strip ? GFXPT_TRIANGLESTRIP : GFXPT_TRIANGLELIST, 0, uint32_t(get_i32le(head + 20) + 1),
-                            uint32_t(slot.firstIndex + e.batch->firstIndex), uint32_t(e.batch->indexCount));
+            model_DrawBatch(slot, *e.batch);
         }
     }
     r3d_PopState();
