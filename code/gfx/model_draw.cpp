@@ -308,7 +308,14 @@ MatrixF rotation(int axis, float radians) {
     return m;
 }
 
-MatrixF mul(const MatrixF& a, const MatrixF& b) { return math_MultiplyF(&a, &b); }
+// Row-vector product a x b, inline: the bone loop does several per segment.
+MatrixF mul(const MatrixF& a, const MatrixF& b) {
+    MatrixF o;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            o.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
+    return o;
+}
 
 void pointThrough(const MatrixF& m, const float p[3], float out[3]) {
     for (int c = 0; c < 3; ++c) out[c] = p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + m.m[3][c];
@@ -383,8 +390,12 @@ const MatrixF* model_ComputeBones(const RenderModel* rm, const MatrixF* pose, co
                 const uint8_t* chY = rec + 12;
                 const uint8_t* chX = rec + 20;
                 const uint8_t* chZ = rec + 28;
+                bool first = !(flags & 2);
                 auto turn = [&](const uint8_t* ch, int axis) {
-                    if (ch[0] != 0) rot = mul(rot, rotation(axis, float(model_ChannelValue(ch, gClock)) * kChannelAngle));
+                    if (ch[0] == 0) return;
+                    const MatrixF t = rotation(axis, float(model_ChannelValue(ch, gClock)) * kChannelAngle);
+                    rot = first ? t : mul(rot, t);
+                    first = false;
                 };
                 if (flags & 8) turn(chZ, 2), turn(chX, 0), turn(chY, 1);
                 else turn(chY, 1), turn(chX, 0), turn(chZ, 2);
