@@ -1,13 +1,20 @@
 // Whole ".3DI" files from memory: refused, or read, then packed into the vertex-buffer pools of
-// the null device and their occluder volumes computed, so whatever passes the reader's checks is
-// safe to use. The last byte picks the device capabilities the reader and the pools see.
+// the null device, given their pass sets, drawn once (segmented levels, with the translucent queue
+// flushed) and their occluder volumes computed, so whatever passes the reader's checks is safe to
+// use. The last byte picks the device capabilities the reader and the pools see.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "gfx/ghw.h"
+#include "gfx/material.h"
 #include "gfx/model.h"
+#include "gfx/model_draw.h"
+#include "gfx/model_material.h"
 #include "gfx/model_pool.h"
+#include "gfx/r3d.h"
+#include "gfx/texture.h"
+#include "gfx/translucent.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
 
@@ -18,7 +25,27 @@ bool startDevice() {
     gfx_SetDefaultBackend(GFX_BACKEND_NULL);
     if (!plat_VideoStart()) return false;
     PlatWindow* window = plat_WindowCreate("fuzz", 0, 0, 64, 48, PLAT_WINDOW_HIDDEN);
-    return window && ghw_Init() == 0 && ghw_CreateDevice(nullptr, window, 0, 64, 48, 1, 1, 3, 0) == 0;
+    if (!window || ghw_Init() != 0 || ghw_CreateDevice(nullptr, window, 0, 64, 48, 1, 1, 3, 0) != 0) return false;
+    r3d_MissionInit(100.0f);
+    return true;
+}
+
+// Builds the passes of the model, draws every segmented level once at the identity pose and
+// flushes what it queued, then releases the passes and textures again.
+void drawOnce(ModelNode* node) {
+    model_BuildModelMaterials(node);
+    static MatrixF pose[MODEL_MAX_BONES];
+    for (MatrixF& m : pose) {
+        m = MatrixF{};
+        for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+    }
+    if (node->kind == MODEL_KIND_SEGMENTED)
+        for (int32_t l = 0; l < node->renderModelCount; ++l) model_Draw(node->renderModels[l], pose);
+    r3d_FlushTranslucent();
+    model_ClearPassSets();
+    model_FreeOverlayMaterials(node);
+    ghw_TextureFreeAll();
+    for (GTexture*& t : ghw_sysTextures) t = nullptr;  // drawing placed the freed textures there
 }
 
 }  // namespace
@@ -34,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         model_List = node;
         model_BuildPools();
         model_CreateSkinBuffers();
+        drawOnce(node);
         model_ReleaseBuffers();
         model_List = nullptr;
         static float side[OCC_MAX_EDGES][4], cap[OCC_MAX_CAPS][4];

@@ -15,7 +15,7 @@
 #include "character/bonefile.h"
 #include "engine/file.h"
 #include "engine/util.h"
-#include "gfx/model_standin.h"
+#include "gfx/model_cache.h"
 #include "world/classes.h"
 #include "world/dcb.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "character/player.h"
-#include "gfx/model_standin.h"
+#include "gfx/model_cache.h"
 #include "render/env.h"
 #include "render/trn.h"
 #include "world/dcb.h"

@@ -14,3 +14,4 @@ void light_FrameModes() {}
 int16_t light_Alloc(const int32_t*, int32_t, uint32_t, int32_t, int32_t) { return -1; }
 
 void light_SetFlags(int16_t, uint32_t, uint32_t) {}
+void light_Free(int16_t) {}

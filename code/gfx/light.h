@@ -23,3 +23,5 @@ void light_FrameModes();
 int16_t light_Alloc(const int32_t position[3], int32_t radius, uint32_t colour, int32_t mode, int32_t timer);
 // Sets and clears flag bits of a light; nothing for -1.
 void light_SetFlags(int16_t light, uint32_t set, uint32_t clear);
+// Frees a dynamic light handle.
+void light_Free(int16_t handle);

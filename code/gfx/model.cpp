@@ -52,15 +52,8 @@
 #include "gfx/ctrlreg.h"
 #include "gfx/model_local.h"
 
-ModelCaps model_Caps = {1, 1, 1, 1};
-int32_t model_MaxSkinVertices = 0;
-int32_t model_MaxSkinIndices = 0;
-ModelNode* model_List = nullptr;
-int32_t model_ListCount = 0;
 
 namespace {
-
-int32_t gColorVariant = 0;
 
 constexpr int kChunkVertices = 4096;
 
@@ -234,6 +227,7 @@ void decidePaths(ModelNode* node) {
     for (int32_t l = 0; l < node->renderModelCount; ++l) {
         RenderModel* rm = node->renderModels[l];
         rm->matrices = node->matrices;
+        rm->matrixCount = node->matrices ? node->matrixCount : 0;
         if (node->kind == MODEL_KIND_SEGMENTED) {
             for (int32_t s = 0; s < rm->segmentCount; ++s) {
                 ModelSegment& seg = rm->segments[s];
@@ -501,14 +495,6 @@ void model_HeapFree(void* p) {
     if (p) mem_Free(p);
 }
 
-void model_SetCaps(const GhwCaps& caps) {
-    model_Caps = {caps.hwTnL ? 1 : 0, caps.hwVertexShaders ? 1 : 0, caps.hwPixelShaders ? 1 : 0,
-                  caps.paletteSkinning ? 1 : 0};
-}
-
-void model_SetColorVariant(int32_t index) { gColorVariant = index < 0 || index > 2 ? 0 : index; }
-int32_t model_ColorVariant() { return gColorVariant; }
-
 int32_t model_ReadFile(ModelNode* node, const char* name) {
     if (!node || !name || !file_Exists(name) || file_OpenEx(name) < 0) return -1;
     ModelInput in;
@@ -546,6 +532,9 @@ void model_ReleaseNode(ModelNode* node) {
     model_HeapFree(node->tangents);
     model_HeapFree(node->occluderData);
     delete[] node->occluders;
+    delete[] node->textureSlots;
+    node->textureSlots = nullptr;
+    node->textureSlotCount = 0;
     node->collision = nullptr;
     node->points = node->textures = node->vertices = node->ctrlBinds = node->matrices = nullptr;
     node->lightPoints = node->tangents = node->occluderData = nullptr;

@@ -158,6 +158,7 @@ struct RenderModel {
     SkinHead* skin;            // skinned layout only
     uint8_t* bones;            // segmentCount 92-byte `BoneRecord`s or none
     const uint8_t* matrices;   // the model's matrix array
+    int32_t matrixCount;
     int32_t extraCount;
     ExtraBatch* extras;
     int32_t overlayCount;
@@ -225,6 +226,12 @@ struct Occluder {
 
 // ---- the model node
 
+struct DCB;
+struct FixMatrix;
+// The per-level draw slot and the model's matrices function that the object code binds.
+using ModelDrawFn = void (*)(RenderModel* level, void* rendererArg, DCB* object, int32_t lod);
+using ModelMatricesFn = FixMatrix* (*)(void* renderData, DCB* object, int32_t zero);
+
 struct ModelNode {
     ModelNode* next;
     ModelHeader header;
@@ -270,6 +277,14 @@ struct ModelNode {
     int32_t occluderCount;
     uint8_t* occluderData;     // "GPM OccData"
     Occluder* occluders;
+
+    // the loaded textures of each texture record (the record's slots 44, 48, 52), not owned
+    class GTexture** textureSlots;  // textureCount x 3
+    int32_t textureSlotCount;
+
+    // run-time bindings of the object code (the header's slots 112..131)
+    ModelDrawFn levelDraw[MODEL_MAX_LEVELS];
+    ModelMatricesFn matricesFn;
 };
 
 // ---- model-system state the reader uses

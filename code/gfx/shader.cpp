@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfx/ghw_local.h"
+#include "gfx/model_pool.h"
 
 ShaderHandles shader_Handles;
 
@@ -306,6 +307,8 @@ void shader_BuildVertexShaders() {
     shader_Handles.declSkinnedFixed = create(kDeclSkinnedFixed, kSkinnedCount, nullptr);
     shader_Handles.declSkinnedTangentFixed = create(kDeclSkinnedFixed, kSkinnedTangentCount, nullptr);
     setSoftware(false);
+    model_SetDeclarations(shader_Handles.declRigid, shader_Handles.declSkinnedFixed,
+                          shader_Handles.declSkinnedTangentFixed);
 }
 
 void shader_FreeVertexShaders() {

@@ -4,12 +4,13 @@
 #include "engine/music.h"
 #include "engine/sys.h"
 #include "frontend/fe.h"
+#include "mission/loadscr.h"
 #include "multiplayer/server.h"
+#include "render/wavetable.h"
 
 int32_t mission_State = 0;
 int32_t mission_ShutdownFlag = 0;
 int32_t loadscr_ShowBar = 0;
-void loadscr_Refresh() {}
 int32_t mission_DrawnFrames = 0;
 
 const LoopState mission_GameLoop = {"Game Loop", mission_InitLoop, mission_Frame, mission_Tick,
@@ -19,7 +20,11 @@ void mission_StartServer() {
     server_IsHost = 1;
 }
 
-void mission_InitLoop() { mission_DrawnFrames = 0; }
+void mission_InitLoop() {
+    mission_DrawnFrames = 0;
+    loadscr_Install();
+    wave_Install();
+}
 
 int mission_Frame() {
     pump_messages();

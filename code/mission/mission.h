@@ -13,8 +13,6 @@ extern int32_t mission_State;
 extern int32_t mission_ShutdownFlag;
 // 1 after "/LOADBAR": the loading screen draws its progress bar.
 extern int32_t loadscr_ShowBar;
-// Redraws the loading screen during long loads (nothing to draw until the loading screen exists).
-void loadscr_Refresh();
 // Frames drawn by the game loop.
 extern int32_t mission_DrawnFrames;
 

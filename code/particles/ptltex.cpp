@@ -23,7 +23,7 @@
 #include "gfx/imagefile.h"
 #include "gfx/material.h"
 #include "gfx/texture.h"
-#include "mission/mission.h"
+#include "mission/loadscr.h"
 #include "particles/ptlmgr.h"
 #include "particles/ptltex.h"
 #include "platform/gfxdev.h"

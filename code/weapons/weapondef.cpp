@@ -42,7 +42,7 @@
 #include "engine/util.h"
 #include "frontend/settings_standin.h"
 #include "gfx/material.h"
-#include "gfx/model_standin.h"
+#include "gfx/model_cache.h"
 #include "gfx/r3d.h"
 #include "hud/hud.h"
 #include "multiplayer/server.h"

@@ -8,7 +8,7 @@
 #include "character/player.h"
 #include "engine/math.h"
 #include "gfx/model.h"
-#include "gfx/model_standin.h"
+#include "gfx/model_cache.h"
 #include "multiplayer/server.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"

@@ -11,7 +11,7 @@
 #include "character/bone.h"
 #include "character/bonefile.h"
 #include "scratch.h"
-#include "gfx/model_standin.h"
+#include "model_seed.h"
 #include "world/classes.h"
 #include "world/dcb.h"
 
@@ -295,14 +295,14 @@ TEST_F(AnimTest, PoseFollowsTheKeysAndUndrivenPartsAreIdentity) {
 namespace {
 
 TEST_F(AnimTest, BoneRenderClassKeepsBfstLevels) {
-    ModelStandin m{};
+    ModelSeed m{};
     std::strcpy(m.name, "RIGGED");
     m.levelCount = 3;
     m.levelTags[0] = objdraw_PackCode("gnrc");
     m.levelTags[1] = objdraw_PackCode("bfst");
     m.levelTags[2] = objdraw_PackCode("tree");
-    model_StandinClear();
-    model_StandinAdd(m);
+    model_SeedClear();
+    model_SeedAdd(m);
     int32_t now = 0;
     ModelNode* model = model_Load("RIGGED", &now);
     ASSERT_NE(nullptr, model);
@@ -314,7 +314,7 @@ TEST_F(AnimTest, BoneRenderClassKeepsBfstLevels) {
     EXPECT_EQ(objdraw_PackCode("bfst"), model_LevelTag(model, 1));
     EXPECT_EQ(objdraw_PackCode("bone"), model_LevelTag(model, 2));
     EXPECT_EQ(objdraw_GetMatrixFn(objdraw_PackCode("bone")), model_GetMatricesFn(model));
-    model_StandinClear();
+    model_SeedClear();
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "character/organic_points.h"
-#include "gfx/model_standin.h"
+#include "model_seed.h"
 #include "world/dcb.h"
 
 namespace {
@@ -21,19 +21,19 @@ struct PointsTest : ::testing::Test {
     DCB person{};
     void SetUp() override {
         math_InitSinTable();
-        model_StandinClear();
-        ModelStandin m{};
+        model_SeedClear();
+        ModelSeed m{};
         std::strcpy(m.name, "PTMODEL");
         m.pointCount = 2;
-        m.points[0] = {{1 << 16, 0, 0}, {1 << 16, 1 << 16, 0}, 0, "muzzle"};
-        m.points[1] = {{1 << 16, 0, 0}, {1 << 16, 0, 0}, 1, "camera"};
-        model_StandinAdd(m);
+        m.points[0] = {{1 << 16, 0, 0}, {1 << 16, 1 << 16, 0}, 0, 0, "muzzle"};
+        m.points[1] = {{1 << 16, 0, 0}, {1 << 16, 0, 0}, 1, 0, "camera"};
+        model_SeedAdd(m);
         int32_t now = 0;
         person.model = model_Load("PTMODEL", &now);
         ASSERT_NE(nullptr, person.model);
         person.pos[0] = 5 << 16;
     }
-    void TearDown() override { model_StandinClear(); }
+    void TearDown() override { model_SeedClear(); }
 };
 
 TEST_F(PointsTest, UserPointsByNameThroughThePartMatrices) {

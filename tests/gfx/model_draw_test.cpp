@@ -8,7 +8,12 @@
 
 #include "engine/bytes.h"
 #include "gfx/material.h"
+#include "gfx/model_cache.h"
+#include "gfx/model_device.h"
+#include "gfx/model_draw.h"
+#include "gfx/r3d.h"
 #include "gfx/model_pool.h"
+#include "gfx/shader.h"
 #include "gfx/texture.h"
 #include "model_fixture.h"
 #include "objects_fixture.h"
@@ -162,3 +167,124 @@ INSTANTIATE_TEST_SUITE_P(Backends, ModelDraw, ::testing::Values(GFX_BACKEND_GL, 
                          [](const ::testing::TestParamInfo<GfxBackend>& info) {
                              return std::string(info.param == GFX_BACKEND_GL ? "GL" : "Null");
                          });
+
+// The cache's life cycle on a device: start, load, buffers, materials; device loss releases every
+// buffer and program, restoration makes them again and the model gets its buffers back.
+class ModelLifeCycle : public gfxtest::LayerTest {};
+
+namespace {
+const std::vector<uint8_t>& boxBytes() {
+    static const std::vector<uint8_t> b = fixtures::mdl_Write(fixtures::mdl_SampleBox(1.0f, "SAMPLEBOX.TGA"));
+    return b;
+}
+int32_t boxFile(ModelNode* node, const char*) { return model_ReadMemory(node, boxBytes().data(), boxBytes().size()); }
+int gRefreshes = 0;
+}  // namespace
+
+TEST_F(ModelLifeCycle, DeviceLossReleasesAndRestoresThePools) {
+    ResetModelState();
+    Start(GFX_BACKEND_NULL);
+    model_SetReader(boxFile);
+    gRefreshes = 0;
+    model_SetLoadRefresh([] { ++gRefreshes; });
+    model_InitSystem(0);
+    EXPECT_NE(0u, shader_Handles.declRigid);
+    ModelNode* box = model_Load("samplebox", nullptr);
+    ModelNode* other = model_Load("second", nullptr);
+    ASSERT_TRUE(box && other);
+    model_CreateBuffers();
+    EXPECT_EQ(1, box->hasBuffers);
+    EXPECT_FALSE(model_BufferPairs().empty());
+    model_BuildMaterials();
+    EXPECT_EQ(2, gRefreshes);
+    int32_t count = 0;
+    model_GetChecksums(nullptr, &count);
+    EXPECT_EQ(2, count);
+
+    model_DeviceLost();
+    EXPECT_TRUE(model_BufferPairs().empty());
+    EXPECT_EQ(0u, shader_Handles.declRigid);
+    model_DeviceRestored();
+    EXPECT_NE(0u, shader_Handles.declRigid);
+    EXPECT_EQ(1, box->hasBuffers);
+    EXPECT_NE(nullptr, box->binding.slot[0].vb);
+
+    model_FreeMaterials();
+    model_GetChecksums(nullptr, &count);
+    EXPECT_EQ(0, count);
+    model_ClearVBFlags();
+    EXPECT_EQ(0, box->hasBuffers);
+    EXPECT_TRUE(model_BufferPairs().empty());
+    model_FreeAll();
+    EXPECT_EQ(nullptr, model_List);
+    EXPECT_EQ(0, model_ListCount);
+    model_SetReader(nullptr);
+    model_SetLoadRefresh(nullptr);
+}
+
+// The sample box through the whole model system and model_Draw: its missing texture becomes the
+// grey placeholder, the opaque batch covers the screen centre on GL, and the null device records
+// the same stream, indices and draw.
+class ModelDrawPath : public gfxtest::LayerTest, public ::testing::WithParamInterface<GfxBackend> {};
+
+TEST_P(ModelDrawPath, RigidBoxThroughTheCache) {
+    ResetModelState();
+    Start(GetParam(), SW, SH);
+    model_SetReader(boxFile);
+    r3d_MissionInit(100.0f);
+    model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
+    ModelNode* box = model_Load("samplebox", nullptr);
+    ASSERT_NE(nullptr, box);
+    model_CreateBuffers();
+    model_BuildMaterials();
+    const RenderModel* rm = box->renderModels[0];
+    ASSERT_NE(nullptr, rm->meshes[0].passSet[0]);
+
+    MatrixF view{};
+    for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
+    view.m[3][2] = 5;
+    r3d_SetViewport(0, 0, SW, SH);
+    r3d_SetCamera(&view, 60.0f);
+    SceneLightSetup lights{};
+    for (int i = 0; i < 3; ++i) lights.sky[i] = lights.ground[i] = 1.0f;
+    r3d_SetSceneLights(lights);
+    r3d_SetSceneColor(0x404040);
+    r3d_SetFog(500.0f, 1000.0f, 0);
+    std::vector<MatrixF> pose(size_t(rm->segmentCount));
+    for (MatrixF& m : pose)
+        for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
+    GfxDevice* dev = ghw_GetDevice();
+    dev->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+    BeginCleared(0xFF000000);
+    if (GetParam() == GFX_BACKEND_NULL) ClearCalls();
+    model_Draw(rm, pose.data());
+    const std::vector<GfxCall> calls = GetParam() == GFX_BACKEND_NULL ? Calls() : std::vector<GfxCall>{};
+    const std::vector<uint32_t> px = EndAndSnapshot();
+    if (GetParam() == GFX_BACKEND_NULL) {
+        int draws = 0;
+        for (const GfxCall& c : calls) draws += c.op == GFXCALL_DRAW;
+        EXPECT_EQ(1, draws);
+    } else {
+        const uint32_t centre = px[size_t(SH / 2 * SW + SW / 2)];
+        // the grey placeholder of the missing texture, lit fully by the ambient emissive term
+        const uint32_t r = centre >> 16 & 255, g = centre >> 8 & 255, b = centre & 255;
+        EXPECT_TRUE(r > 0x20 && r == g && g == b) << std::hex << centre;
+        EXPECT_EQ(0xFF000000u, px[0] | 0xFF000000u) << "the corner stays clear";
+    }
+    // A hidden segment draws nothing.
+    for (MatrixF& m : pose) m.m[3][3] = 0;
+    if (GetParam() == GFX_BACKEND_NULL) {
+        ClearCalls();
+        model_Draw(rm, pose.data());
+        int draws = 0;
+        for (const GfxCall& c : Calls()) draws += c.op == GFXCALL_DRAW;
+        EXPECT_EQ(0, draws);
+    }
+    model_FreeMaterials();
+    model_ClearVBFlags();
+    model_FreeAll();
+    model_SetReader(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ModelDrawPath, ::testing::Values(GFX_BACKEND_GL, GFX_BACKEND_NULL),
+                         [](const auto& info) { return info.param == GFX_BACKEND_GL ? std::string("GL") : std::string("Null"); });

@@ -11,7 +11,7 @@
 #include "ammodef_writer.h"
 #include "engine/startup.h"
 #include "frontend/settings_standin.h"
-#include "gfx/model_standin.h"
+#include "model_seed.h"
 #include "multiplayer/server.h"
 #include "scratch.h"
 #include "textbank_writer.h"
@@ -44,7 +44,7 @@ struct WeaponDefTest : ::testing::Test {
         action_ClearAll();
         server_IsNetworked = 0;
         fe_WeaponSettings = {0, 0, 1};
-        model_StandinClear();
+        model_SeedClear();
     }
     int32_t load(const std::vector<WeaponDefBlock>& blocks, bool scrambled = false,
                  const std::vector<std::pair<std::string, int32_t>>& carry = {}) {
@@ -206,11 +206,11 @@ TEST_F(WeaponDefTest, ViewModelVariantFollowsFaceAndCharacterType) {
     };
     const Case cases[] = {{1, 2, 10, "vb_s"}, {0, 2, 10, "va"}, {1, 1, 4, "va_s"}, {1, 2, 3, "vb"}, {0, 0, 4, "va_s"}};
     for (const Case& c : cases) {
-        model_StandinClear();
+        model_SeedClear();
         for (const char* n : {"va", "vb", "va_s", "vb_s"}) {
-            ModelStandin m{};
+            ModelSeed m{};
             std::strcpy(m.name, n);
-            model_StandinAdd(m);
+            model_SeedAdd(m);
         }
         server_IsNetworked = c.networked;
         fe_WeaponSettings.face = c.face;

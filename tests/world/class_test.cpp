@@ -11,7 +11,7 @@
 #include "ai/ai.h"
 #include "character/organic.h"
 #include "character/player.h"
-#include "gfx/model_standin.h"
+#include "model_seed.h"
 #include "render/noop.h"
 #include "weapons/ord.h"
 #include "world/class_fns.h"
@@ -109,23 +109,23 @@ TEST(ClassBinding, Cases) {
 // Enabling an item type binds a newly loaded model's levels and its matrices function, loads the
 // "xb" final husk of an "xa" husk, and gives a husk shadow the shadow draw of its owner's kind.
 TEST(EnableItemType, BindsModelsOnFirstLoad) {
-    model_StandinClear();
-    ModelStandin body{};
+    model_SeedClear();
+    ModelSeed body{};
     std::strcpy(body.name, "sold01");
     body.levelCount = 2;
     body.levelTags[0] = objdraw_PackCode("org0");
     body.levelTags[1] = objdraw_PackCode("tree");
-    model_StandinAdd(body);
-    ModelStandin husk{};
+    model_SeedAdd(body);
+    ModelSeed husk{};
     std::strcpy(husk.name, "sold01xa");
-    model_StandinAdd(husk);
+    model_SeedAdd(husk);
     std::strcpy(husk.name, "SOLD01XB");
-    model_StandinAdd(husk);
-    ModelStandin shadow{};
+    model_SeedAdd(husk);
+    ModelSeed shadow{};
     std::strcpy(shadow.name, "sold01sh");
     shadow.levelCount = 1;
     shadow.levelTags[0] = objdraw_PackCode("bldg");
-    model_StandinAdd(shadow);
+    model_SeedAdd(shadow);
 
     itemdef_FreeAll();
     itemdef_Grow();
@@ -182,7 +182,7 @@ TEST(EnableItemType, BindsModelsOnFirstLoad) {
     itemdef_PreloadFixed();
     EXPECT_NE(nullptr, def->models[0]);
     itemdef_FreeAll();
-    model_StandinClear();
+    model_SeedClear();
 }
 
 }  // namespace

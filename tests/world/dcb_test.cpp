@@ -10,7 +10,7 @@
 
 #include "character/charattr.h"
 #include "character/player.h"
-#include "gfx/model_standin.h"
+#include "model_seed.h"
 #include "hud/hud.h"
 #include "mission/mission.h"
 #include "multiplayer/server.h"
@@ -45,7 +45,7 @@ struct DcbTest : ::testing::Test {
     void TearDown() override {
         dcb_FreeArrays();
         itemdef_FreeAll();
-        model_StandinClear();
+        model_SeedClear();
         player_Object = nullptr;
     }
     // An object of a definition placed directly in a slot, as mission loading does.
@@ -274,7 +274,7 @@ TEST_F(DcbTest, AimPointsAndCentres) {
 
 // Finishing an object with a model: bounds, radius, points and the aim at "TARGET".
 TEST_F(DcbTest, SetupModelMeasuresTheModel) {
-    ModelStandin m{};
+    ModelSeed m{};
     std::strcpy(m.name, "brl");
     m.min[0] = -2, m.min[1] = -1, m.min[2] = 0;
     m.max[0] = 2, m.max[1] = 1, m.max[2] = 4;
@@ -284,7 +284,7 @@ TEST_F(DcbTest, SetupModelMeasuresTheModel) {
     m.points[0].pos[2] = 0x10000;
     std::strcpy(m.points[1].name, "TARGET");
     m.points[1].pos[0] = 0x20000;
-    model_StandinAdd(m);
+    model_SeedAdd(m);
     ItemDef* def = itemdef_Get(6);
     std::strcpy(def->graphic, "brl");
     def->scale = 0x20000;
@@ -319,13 +319,13 @@ TEST_F(DcbTest, SetupModelMeasuresTheModel) {
 }
 
 TEST_F(DcbTest, ChooseModel) {
-    ModelStandin m{};
+    ModelSeed m{};
     std::strcpy(m.name, "a");
-    model_StandinAdd(m);
+    model_SeedAdd(m);
     std::strcpy(m.name, "b");
-    model_StandinAdd(m);
+    model_SeedAdd(m);
     std::strcpy(m.name, "c");
-    model_StandinAdd(m);
+    model_SeedAdd(m);
     ItemDef* def = itemdef_Get(7);
     std::strcpy(def->graphic, "a");
     std::strcpy(def->husk, "b");

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "gfx/model.h"
-#include "gfx/model_standin.h"
+#include "model_seed.h"
 #include "platform/bytes.h"
 #include "world/element.h"
 #include "world/volume.h"

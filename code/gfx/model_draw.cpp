@@ -1,0 +1,533 @@
+#include "gfx/model_draw.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "engine/bytes.h"
+#include "gfx/ctrlreg.h"
+#include "gfx/ghw.h"
+#include "gfx/material.h"
+#include "gfx/r3d.h"
+#include "gfx/translucent.h"
+#include "platform/platform.h"
+
+namespace {
+
+uint32_t (*gClockSource)() = nullptr;
+uint32_t gClock = 0;       // 1/256 s
+int32_t gBlendMode = 0;    // the mode requested last
+int32_t gDeviceBlend = -1; // the mode the device holds (-1: unknown)
+const uint8_t* gCurRecord = nullptr;
+
+GfxDevice* dev() { return ghw_GetDevice(); }
+
+GfxColorValue unpack(uint32_t c) {
+    return {float((c >> 16) & 255) / 255.0f, float((c >> 8) & 255) / 255.0f, float(c & 255) / 255.0f, 0.0f};
+}
+
+uint32_t packColor(const GfxColorValue& c) {
+    auto ch = [](float v) { return uint32_t(std::clamp(std::lround(v * 255.0f), 0L, 255L)); };
+    return ch(c.a) << 24 | ch(c.r) << 16 | ch(c.g) << 8 | ch(c.b);
+}
+
+GfxColorValue add(const GfxColorValue& a, const GfxColorValue& b) { return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a}; }
+
+int32_t sourceIndex(uint8_t b, int32_t count) { return b < count ? b : 0; }
+
+void setConst(uint32_t reg, float x, float y, float z, float w) {
+    const float v[4] = {x, y, z, w};
+    dev()->SetVertexShaderConstant(reg, v, 1);
+}
+
+void transposeInto(float out[16], const MatrixF& m) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out[r * 4 + c] = m.m[c][r];
+}
+
+}  // namespace
+
+void model_SetClockSource(uint32_t (*millis)()) { gClockSource = millis; }
+
+uint32_t model_ReadClock() {
+    const uint64_t ms = gClockSource ? gClockSource() : plat_Milliseconds();
+    gClock = static_cast<uint32_t>(ms * 256 / 1000);
+    return gClock;
+}
+
+uint32_t model_AnimClock() { return gClock; }
+
+int32_t model_ChannelWeight(const uint8_t* ch, uint32_t clock) {
+    const int32_t kind = ch[0];
+    if (kind < 16) return -1;
+    if (kind == 24) return 0;
+    if (kind == 113 || kind == 114) {
+        const int32_t reg = ch[1] < MODEL_CTRLREG_COUNT ? ch[1] : 0;
+        return model_CtrlRegs[reg];
+    }
+    const uint32_t pos = ((clock * ch[2]) & 0xFFFF) + uint32_t(ch[1]) * 256;
+    return model_SampleWave(kind, static_cast<int32_t>(pos));
+}
+
+float model_ChannelScalar(const uint8_t* ch, uint32_t clock) {
+    const int32_t w = model_ChannelWeight(ch, clock);
+    if (w < 0 && ch[0] < 16) return 1.0f;
+    const int64_t a = get_i16le(ch + 4), b = get_i16le(ch + 6);
+    return float(a + ((int64_t(w) * (b - a)) >> 16)) / 255.0f;
+}
+
+int32_t model_ChannelValue(const uint8_t* ch, uint32_t clock) {
+    const int32_t w = model_ChannelWeight(ch, clock);
+    if (ch[0] < 16) return 0;
+    const int64_t a = get_i16le(ch + 4), b = get_i16le(ch + 6);
+    return static_cast<int32_t>(a * 256 + ((int64_t(w) * (b - a)) >> 8));
+}
+
+GfxColorValue model_ChannelColor(const uint8_t* ch, uint32_t clock) {
+    if (ch[0] < 16) return {0, 0, 0, 0};
+    const int64_t w = model_ChannelWeight(ch, clock);
+    const uint32_t ca = get_u32le(ch + 4), cb = get_u32le(ch + 8);
+    float out[3];
+    for (int i = 0; i < 3; ++i) {
+        const int64_t a = (ca >> (16 - 8 * i)) & 255, b = (cb >> (16 - 8 * i)) & 255;
+        out[i] = float(a + ((w * (b - a)) >> 16)) / 255.0f;
+    }
+    return {out[0], out[1], out[2], 0.0f};
+}
+
+const ModelMesh* model_VariantMesh(const ModelMesh* mesh, const ModelMesh* end) {
+    const uint8_t* r = mesh->raw;
+    if (!r3d_CurState()->useVariants || !(get_u32le(r + 16) & 0x10)) return mesh;
+    const int32_t count = static_cast<int8_t>(r[22]), slot = static_cast<int8_t>(r[23]);
+    if (slot < 0 || slot >= R3D_VARIANT_SLOTS || count <= 0) return mesh;
+    int32_t n = r3d_VariantSel[slot] % count;
+    if (n < 0) n += count;
+    const int32_t step = r[61] ? 2 : 1;
+    const ModelMesh* v = mesh + int64_t(n) * step;
+    return end && v < end ? v : mesh;
+}
+
+const ModelPass* r3d_SetupMeshPass(const ModelMesh* mesh, int32_t layer, const ModelMesh* end) {
+    if (!mesh || layer < 0 || layer > 3) return nullptr;
+    const R3dState& st = *r3d_CurState();
+    const PassSet* set = static_cast<const PassSet*>(mesh->passSet[st.waterLineMode ? 2 : st.shadowPass ? 1 : 0]);
+    if (!set) return nullptr;
+    const ModelPass* pass = &set->pass[layer];
+    if (layer > 0 && (!pass->material || st.firstLayerOnly)) return nullptr;
+
+    mesh = model_VariantMesh(mesh, end);
+    const uint8_t* r = mesh->raw;
+    const uint32_t flags = get_u32le(r + 16);
+    if ((flags & st.excludeMask) || (flags & st.requireMask) != st.requireMask) return nullptr;
+    gCurRecord = r;
+
+    for (int i = 0; i < 4; ++i)
+        if (r[132 + i] && r[132 + i] < GHW_SYS_TEXTURES) ghw_sysTextures[r[132 + i]] = static_cast<GTexture*>(mesh->sysTexture[i]);
+    GTexture* slot1 = ghw_sysTextures[1];
+    GTexture* slot3 = ghw_sysTextures[3];
+    ghw_sysTextures[19] = r3d_FaceTexture(1) ? r3d_FaceTexture(1) : slot1;
+    ghw_sysTextures[20] = r3d_FaceTexture(2) ? r3d_FaceTexture(2) : slot3;
+    if (st.overrideTexture) ghw_sysTextures[1] = ghw_sysTextures[2] = ghw_sysTextures[19] = st.overrideTexture;
+
+    const bool softBlend = gBlendMode == 2 || gBlendMode == 3;
+    ghw_SetFogMode(softBlend ? ((flags & 0x100000) ? 4 : 0) : pass->flags[3]);
+
+    if (st.texAnim) {
+        auto animate = [&](const uint8_t* u, const uint8_t* v, int32_t slot) {
+            if (u[0] < 16 && v[0] < 16) return;
+            std::memcpy(&ghw_texMatrices[slot], model_TexAnimMatrix(gClock, u, v), sizeof(GfxMatrix));
+        };
+        animate(r + 80, r + 88, 8);
+        if (r[61]) animate(r + 232, r + 240, 9);
+    }
+
+    const R3dLightData& ld = r3d_LightData();
+    ghw_SetTextureFactor((pass->flags[2] & 4) && !r3d_SceneLights().sunOn ? ld.skyFactor : ld.sunFactor);
+
+    if (st.useMeshMaterial) {
+        if (pass->material) ghw_MaterialSelect(pass->material, (pass->flags[0] & 1) ? 0x400000 : 0);
+    } else if (st.overrideMaterial) {
+        ghw_MaterialSelect(st.overrideMaterial, 0);
+    }
+
+    if (st.alphaRef) {
+        ghw_SetAlphaRef(st.alphaRef);
+    } else if (st.meshAlphaTest) {
+        int32_t ref = 0;
+        if (flags & 2) ref = r[59];
+        if (flags & 4) ref = -int32_t(r[59]);
+        ghw_SetAlphaRef(ref);
+    }
+
+    if (st.colorAnim) {
+        r3d_ScalarSrc[3] = model_ChannelScalar(r + 108, gClock);
+        r3d_ColorSrc[4] = model_ChannelColor(r + 96, gClock);
+        r3d_ApplyMeshMaterial(r, pass);
+    }
+    return pass;
+}
+
+const uint8_t* model_CurrentRecord() { return gCurRecord; }
+
+void r3d_ApplyMeshMaterial(const uint8_t* r, const ModelPass* pass) {
+    if (!r || !pass) return;
+    r3d_ScalarSrc[2] = float(r[58]) / 255.0f;
+    r3d_ColorSrc[2] = unpack(get_u32le(r + 24));
+    r3d_ColorSrc[3] = unpack(get_u32le(r + 44));
+    const uint8_t* s = pass->sources;
+    auto c = [&](int i) { return r3d_ColorSrc[sourceIndex(s[i], R3D_COLOR_SOURCES)]; };
+    auto f = [&](int i) { return r3d_ScalarSrc[sourceIndex(s[i], R3D_SCALAR_SOURCES)]; };
+    GfxMaterial m{};
+    if (r3d_SceneLights().flatMaterials) {
+        dev()->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, 0);
+        dev()->SetRenderState(GFXRS_EMISSIVEMATERIALSOURCE, 0);
+        dev()->SetRenderState(GFXRS_AMBIENT, 0);
+    } else {
+        m.diffuse = c(4);
+        m.ambient = add(c(0), c(1));
+        m.emissive = add(c(2), c(3));
+        if (s[5] >= 2) {
+            const GfxColorValue k = c(5);
+            for (GfxColorValue* v : {&m.diffuse, &m.ambient, &m.emissive}) {
+                v->r *= k.r;
+                v->g *= k.g;
+                v->b *= k.b;
+            }
+        }
+        dev()->SetRenderState(GFXRS_AMBIENT, packColor(c(11)));
+        dev()->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, s[8]);
+        dev()->SetRenderState(GFXRS_EMISSIVEMATERIALSOURCE, s[9]);
+    }
+    m.diffuse.a = f(7) * f(6) * r3d_DrawAlpha();
+    dev()->SetMaterial(m);
+    dev()->SetRenderState(GFXRS_DIFFUSEMATERIALSOURCE, 0);
+    dev()->SetRenderState(GFXRS_LIGHTING, 1);
+}
+
+void r3d_SetShaderConstants() {
+    const R3dLightData& ld = r3d_LightData();
+    const R3dCamera& cam = r3d_Camera();
+    dev()->SetVertexShaderConstant(8, &r3d_ColorSrc[6].r, 1);
+    setConst(9, 1023.0f, 1.0f, 255.0f, 0.0f);
+    setConst(10, 0.0f, 0.5f, 1.0f, 0.25f);
+    dev()->SetVertexShaderConstant(11, ld.ground, 1);
+    dev()->SetVertexShaderConstant(12, ld.sky, 1);
+    setConst(13, 10.0f, 0.5f, 0.0f, 0.0f);
+    setConst(14, -1.0f, 1.0f, 1.0f, 1.0f);
+    dev()->SetVertexShaderConstant(15, ld.sun, 1);
+    Vec3F dir{};
+    r3d_DefaultLightDir(&dir);
+    const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    const float k = len > 0 ? -1.0f / len : 0.0f;
+    setConst(16, dir.x * k, dir.y * k, dir.z * k, 0.8f);
+    const MatrixF& vi = cam.viewInverse;
+    setConst(17, vi.m[3][0], vi.m[3][1], vi.m[3][2], 1.0f);
+    setConst(18, 0, 0, 0, r3d_DrawAlpha());
+    setConst(19, cam.fogEnd != 0 ? 6.0f / cam.fogEnd : 0.0f, 0, 0, 0);
+    const float p33 = cam.proj.m[2][2], p43 = cam.proj.m[3][2];
+    const float s = p33 * cam.fogStart + p43;
+    const float range = p33 * cam.fogEnd + p43 - s;
+    const float inv = range != 0 ? 1.0f / range : 0.0f;
+    setConst(20, s, inv, 1.0f, 1.1f * inv);
+    dev()->SetPixelShaderConstant(4, ld.sun, 1);
+    const float skyLess[4] = {ld.sky[0] - ld.ambient[0], ld.sky[1] - ld.ambient[1], ld.sky[2] - ld.ambient[2],
+                              ld.sky[3] - ld.ambient[3]};
+    dev()->SetPixelShaderConstant(6, skyLess, 1);
+}
+
+void r3d_SetWorldConstants(const MatrixF& world, const MatrixF& vp) {
+    const MatrixF wvp = math_MultiplyF(&world, &vp);
+    float t[16];
+    transposeInto(t, wvp);
+    dev()->SetVertexShaderConstant(0, t, 4);
+    transposeInto(t, world);
+    dev()->SetVertexShaderConstant(4, t, 4);
+    const MatrixF inv = math_InvertF(&world);
+    dev()->SetVertexShaderConstant(40, &inv.m[0][0], 4);
+}
+
+void r3d_SetBlendMode(int32_t mode) {
+    gBlendMode = mode;
+    if (mode == gDeviceBlend) return;
+    gDeviceBlend = mode;
+    const GhwCaps& caps = r3d_Caps();
+    switch (mode) {
+    case 1:
+        dev()->SetRenderState(GFXRS_VERTEXBLEND, 0);
+        dev()->SetRenderState(GFXRS_INDEXEDVERTEXBLENDENABLE, 0);
+        if (!caps.hwVertexShaders) dev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 1);
+        break;
+    case 3:
+        dev()->SetRenderState(GFXRS_VERTEXBLEND, 3);
+        dev()->SetRenderState(GFXRS_INDEXEDVERTEXBLENDENABLE, 1);
+        if (!caps.paletteSkinning) dev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 1);
+        break;
+    case 4: dev()->SetRenderState(GFXRS_VERTEXBLEND, 1); break;
+    default: dev()->SetRenderState(GFXRS_VERTEXBLEND, 0); break;
+    }
+}
+
+int32_t r3d_BlendMode() { return gBlendMode; }
+
+void r3d_EndModelDraw() {
+    if (!ghw_GetDevice()) return;
+    GfxMatrix identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+    const int stages = r3d_Caps().hwPixelShaders ? 4 : 2;
+    for (int s = 0; s < stages; ++s) ghw_SetTexGen(s, 1, &identity);
+    dev()->SetRenderState(GFXRS_DIFFUSEMATERIALSOURCE, 0);
+    dev()->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, 0);
+    dev()->SetRenderState(GFXRS_EMISSIVEMATERIALSOURCE, 0);
+    dev()->SetRenderState(GFXRS_AMBIENT, 0xFFFFFF);
+    dev()->SetRenderState(GFXRS_LIGHTING, 1);
+    GfxMaterial m{};
+    m.diffuse = {1, 1, 1, 1};
+    const float* a = r3d_LightData().ambient;
+    m.ambient = {a[0], a[1], a[2], 0};
+    dev()->SetMaterial(m);
+}
+
+// ---- bones
+
+namespace {
+
+MatrixF gBones[MODEL_MAX_BONES];
+
+MatrixF identityF() {
+    MatrixF m{};
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+    return m;
+}
+
+MatrixF rotation(int axis, float radians) {
+    MatrixF m;
+    if (axis == 0) math_RotationXF(&m, radians);
+    else if (axis == 1) math_RotationYF(&m, radians);
+    else math_RotationZF(&m, radians);
+    return m;
+}
+
+// Row-vector product a x b, inline: the bone loop does several per segment.
+MatrixF mul(const MatrixF& a, const MatrixF& b) {
+    MatrixF o;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            o.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
+    return o;
+}
+
+void pointThrough(const MatrixF& m, const float p[3], float out[3]) {
+    for (int c = 0; c < 3; ++c) out[c] = p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + m.m[3][c];
+}
+
+}  // namespace
+
+const MatrixF* model_GetBoneMatrices() { return gBones; }
+
+const MatrixF* model_ComputeBones(const RenderModel* rm, const MatrixF* pose, const MatrixF* world) {
+    if (!rm || !pose) return gBones;
+    const int32_t n = std::min<int32_t>(rm->segmentCount, MODEL_MAX_BONES);
+    if (!rm->bones) {
+        if (!world) return pose;
+        for (int32_t i = 0; i < n; ++i) {
+            gBones[i] = pose[i];
+            if (pose[i].m[3][3] != 0) gBones[i] = mul(pose[i], *world);
+            else gBones[i].m[3][3] = 0;
+        }
+        return gBones;
+    }
+    const float seconds = float(gClock) / 256.0f;
+    constexpr float kTurn = 6.283185307179586f;
+    constexpr float kChannelAngle = 1.4980282e-6f;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* rec = rm->bones + int64_t(i) * RMODEL_BONE_SIZE;
+        const uint32_t flags = get_u32le(rec);
+        const int32_t k = rec[4];
+        const int32_t b = rec[5] < n ? rec[5] : i;
+        const uint8_t* seg = rm->segments[b].raw;
+        const float p[3] = {get_f32le(seg + 28), get_f32le(seg + 32), get_f32le(seg + 36)};
+        float scale[3] = {1, 1, 1};
+        if ((flags & 1) && (flags & 0x10)) scale[0] = scale[1] = scale[2] = float(model_ChannelValue(rec + 36, gClock)) / 65536.0f;
+        if ((flags & 1) && (flags & 0x20))
+            for (int a = 0; a < 3; ++a) scale[a] = float(model_ChannelValue(rec + 36 + 8 * a, gClock)) / 65536.0f;
+
+        MatrixF out;
+        if (flags & 0x300) {
+            // Billboards face the camera around the posed pivot.
+            const MatrixF& cam = r3d_Camera().viewInverse;
+            out = identityF();
+            if (flags & 0x100) {
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 3; ++c) out.m[r][c] = cam.m[r][c] * scale[r];
+            } else {
+                for (int c = 0; c < 3; ++c) out.m[0][c] = cam.m[0][c];
+                out.m[1][0] = 0, out.m[1][1] = 1, out.m[1][2] = 0;
+                out.m[2][0] = out.m[0][1] * out.m[1][2] - out.m[0][2] * out.m[1][1];
+                out.m[2][1] = out.m[0][2] * out.m[1][0] - out.m[0][0] * out.m[1][2];
+                out.m[2][2] = out.m[0][0] * out.m[1][1] - out.m[0][1] * out.m[1][0];
+                scale[0] = scale[1] = scale[2] = 1;
+            }
+            float posed[3], turned[3];
+            const float ps[3] = {p[0] * scale[0], p[1] * scale[1], p[2] * scale[2]};
+            pointThrough(pose[i], p, posed);
+            for (int c = 0; c < 3; ++c) turned[c] = ps[0] * cam.m[0][c] + ps[1] * cam.m[1][c] + ps[2] * cam.m[2][c];
+            for (int c = 0; c < 3; ++c) out.m[3][c] = posed[c] - turned[c];
+        } else {
+            MatrixF local = identityF();
+            for (int a = 0; a < 3; ++a) {
+                local.m[a][a] = scale[a];
+                local.m[3][a] = -p[a] * scale[a];
+            }
+            MatrixF rot = identityF();
+            if (flags & 2) {
+                const float rz = get_f32le(rec + 20), rx = get_f32le(rec + 16), ry = get_f32le(rec + 12);
+                if (rz != 0) rot = mul(rot, rotation(2, rz * seconds * kTurn));
+                if (rx != 0) rot = mul(rot, rotation(0, rx * seconds * kTurn));
+                if (ry != 0) rot = mul(rot, rotation(1, ry * seconds * kTurn));
+            }
+            if (flags & 4) {
+                const uint8_t* chY = rec + 12;
+                const uint8_t* chX = rec + 20;
+                const uint8_t* chZ = rec + 28;
+                bool first = !(flags & 2);
+                auto turn = [&](const uint8_t* ch, int axis) {
+                    if (ch[0] == 0) return;
+                    const MatrixF t = rotation(axis, float(model_ChannelValue(ch, gClock)) * kChannelAngle);
+                    rot = first ? t : mul(rot, t);
+                    first = false;
+                };
+                if (flags & 8) turn(chZ, 2), turn(chX, 0), turn(chY, 1);
+                else turn(chY, 1), turn(chX, 0), turn(chZ, 2);
+            }
+            const int32_t m = get_i32le(rec + 8);
+            if (m >= 1 && rm->matrices && m < rm->matrixCount) {
+                MatrixF frame;
+                std::memcpy(&frame, rm->matrices + int64_t(m) * MODEL_MATRIX_SIZE, sizeof frame);
+                const MatrixF inv = math_InvertF(&frame);
+                rot = mul(mul(frame, rot), inv);
+            }
+            local = mul(local, rot);
+            MatrixF poseRot = pose[b];
+            poseRot.m[3][0] = poseRot.m[3][1] = poseRot.m[3][2] = 0;
+            out = mul(local, poseRot);
+            float placed[3];
+            pointThrough(k < i ? gBones[k] : pose[b], p, placed);
+            for (int c = 0; c < 3; ++c) out.m[3][c] += placed[c];
+        }
+        out.m[3][3] = pose[b].m[3][3];
+        gBones[i] = out;
+    }
+    if (world)
+        for (int32_t i = 0; i < n; ++i) {
+            if (gBones[i].m[3][3] != 0) gBones[i] = mul(gBones[i], *world);
+            else gBones[i].m[3][3] = 0;
+        }
+    return gBones;
+}
+
+// ---- the rigid path
+
+namespace {
+
+GfxMatrix gfxOf(const MatrixF& m) {
+    GfxMatrix g;
+    std::memcpy(&g, &m, sizeof g);
+    return g;
+}
+
+}  // namespace
+
+bool model_DrawBatch(const VBSlot& slot, const IndexBatch& batch) {
+    const uint8_t* head = batch.head;
+    // The first vertex and the vertex range come from the file: a batch whose range cannot be
+    // addressed by 16-bit indices is not drawn.
+    const int64_t first = int64_t(slot.baseVertex) + get_i32le(head + 16);
+    const int64_t range = int64_t(get_i32le(head + 20)) + 1;
+    if (first < 0 || first > INT32_MAX || range < 1 || range > 65536 || batch.indexCount < 0) return false;
+    dev()->SetIndices(slot.ib, uint32_t(first));
+    const bool strip = get_i32le(head + 12) != 0;
+    return r3d_DrawIndexed(strip ? GFXPT_TRIANGLESTRIP : GFXPT_TRIANGLELIST, 0, uint32_t(range),
+                           uint32_t(slot.firstIndex + batch.firstIndex), uint32_t(batch.indexCount)) == 0;
+}
+
+void model_Draw(const RenderModel* rm, const MatrixF* pose) {
+    if (!rm || !pose || !dev() || !r3d_ModelDrawOn()) return;
+    model_ReadClock();
+    const MatrixF* bones = model_ComputeBones(rm, pose, nullptr);
+    const R3dState& st = *r3d_CurState();
+    const int32_t n = std::min<int32_t>(rm->segmentCount, MODEL_MAX_BONES);
+    const ModelMesh* end = rm->meshes + rm->meshCount;
+    bool anyShader = false;
+    for (int32_t i = 0; i < n; ++i) anyShader |= bones[i].m[3][3] != 0 && rm->segments[i].raw[69] != 0;
+    if (anyShader) r3d_SetShaderConstants();
+    const R3dCamera& cam = r3d_Camera();
+    const bool multipass = r3d_Caps().multipass != 0;
+
+    for (int32_t i = 0; i < n; ++i) {
+        const ModelSegment& seg = rm->segments[i];
+        if (bones[i].m[3][3] == 0 || !seg.binding || seg.groupCount < 1) continue;
+        const VBBinding& bind = *seg.binding;
+        const bool shaderSeg = seg.raw[69] != 0 && !st.fixedFunction;
+        if (shaderSeg) {
+            dev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, bind.slot[1].software ? 1 : 0);
+            r3d_SetWorldConstants(bones[i], cam.viewProj);
+            ghw_SetTextureFactor(r3d_LightData().sunFactor);
+        }
+        if (!shaderSeg || seg.raw[68] != 0) {
+            dev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, bind.slot[0].software ? 1 : 0);
+            dev()->SetTransform(GFXTS_WORLD, gfxOf(bones[i]));
+        }
+        const BatchGroup& g = seg.groups[0];
+        for (int32_t layer = 0; layer < 3; ++layer)
+            for (int32_t b = 0; b < g.count[0]; ++b) {
+                const IndexBatch& batch = g.list[0][b];
+                const ModelPass* pass = r3d_SetupMeshPass(batch.mesh, layer, end);
+                if (!pass) continue;
+                const bool useShader = shaderSeg && pass->shader[0] != 0;
+                const VBSlot& slot = bind.slot[useShader ? 1 : 0];
+                if (!slot.vb || !slot.ib) continue;
+                uint32_t vs = bind.format;
+                if (useShader) {
+                    vs = (pass->flags[2] & 4) && r3d_SceneLights().sunOn && pass->shader[1] ? pass->shader[1] : pass->shader[0];
+                    static const float zero[4] = {0, 0, 0, 0};
+                    dev()->SetPixelShaderConstant(5, layer == 0 ? &r3d_ColorSrc[6].r : zero, 1);
+                    if (multipass) r3d_SetWorldConstants(bones[i], r3d_DepthVP[st.shadowPass ? 3 : layer]);
+                }
+                dev()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
+                dev()->SetVertexShader(vs);
+                model_DrawBatch(slot, batch);
+            }
+    }
+
+    if (!st.shadowPass) {
+        for (int32_t i = 0; i < n; ++i) {
+            const ModelSegment& seg = rm->segments[i];
+            if (bones[i].m[3][3] == 0 || !seg.binding || seg.groupCount < 1) continue;
+            const BatchGroup& g = seg.groups[0];
+            const MatrixF& v = cam.view;
+            const float d = bones[i].m[3][0] * v.m[0][2] + bones[i].m[3][1] * v.m[1][2] + bones[i].m[3][2] * v.m[2][2] + v.m[3][2];
+            GfxVertexBuffer* lastVB = nullptr;
+            for (int32_t b = 0; b < g.count[1]; ++b) {
+                const IndexBatch& batch = g.list[1][b];
+                if (!st.translucentNow) {
+                    const uint32_t flags = get_u32le(batch.mesh->raw + 16);
+                    if ((flags & st.excludeMask) || (flags & st.requireMask) != st.requireMask) continue;
+                    r3d_QueueTranslucent(&seg, &bones[i], seg.binding, &batch, d - float(b) * 0.00001f, end);
+                    continue;
+                }
+                const ModelPass* pass = r3d_SetupMeshPass(batch.mesh, 0, end);
+                if (!pass) continue;
+                const VBSlot& slot = seg.binding->slot[0];
+                if (!slot.vb) continue;
+                dev()->SetTransform(GFXTS_WORLD, gfxOf(bones[i]));
+                if (slot.vb != lastVB) dev()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
+                lastVB = slot.vb;
+                dev()->SetVertexShader(seg.binding->format);
+                model_DrawBatch(slot, batch);
+            }
+        }
+    }
+    dev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 0);
+    r3d_EndModelDraw();
+}
