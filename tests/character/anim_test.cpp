@@ -140,7 +140,9 @@ TEST_F(AnimTest, WithoutFallbackObjectsStayUnanimated) {
     writeMap(std::string(59, 'x'), {{"anim_reset", {"r"}}});
     const std::string longName(200, 'x');
     EXPECT_EQ(1, animmap_Load(longName.c_str(), kAnimMapSeed, nullptr));
-    EXPECT_EQ(std::string(59, 'x') + ".adm", animmap_Registry()->first_map->name);
+    const std::string kept = animmap_Registry()->first_map->name;
+    EXPECT_EQ(std::string(59, 'x'), kept.substr(0, 59));
+    EXPECT_EQ(".adm", kept.substr(59));
 }
 
 TEST_F(AnimTest, RateEndAndRootConversion) {
