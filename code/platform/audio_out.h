@@ -8,7 +8,10 @@
 
 #include <cstdint>
 
-struct AudioOutDevice;
+// An open device: each backend keeps its own record, derived from this one.
+struct AudioOutDevice {
+    virtual ~AudioOutDevice() = default;
+};
 
 // A writable piece of the ring handed out by `lock`.
 struct AudioOutRegion {

@@ -7,7 +7,8 @@
 #include "platform/audio_out.h"
 #include "platform/platform.h"
 
-struct AudioOutDevice {
+namespace {
+struct NullAudioDevice final : AudioOutDevice {
     std::unique_ptr<uint8_t[]> ring;
     uint32_t ringBytes = 0;
     uint32_t frameBytes = 0;
@@ -15,6 +16,7 @@ struct AudioOutDevice {
     unsigned startMs = 0;
     std::mutex lock;
 };
+}  // namespace
 
 static std::atomic<unsigned (*)()> g_clock{nullptr};
 
@@ -27,14 +29,15 @@ void plat_AudioOutNullSetClock(unsigned (*clockMs)()) { g_clock.store(clockMs); 
 
 static AudioOutDevice* nullOpen(int rate, int channels) {
     if (rate <= 0 || channels <= 0) return nullptr;
-    AudioOutDevice* dev = new (std::nothrow) AudioOutDevice;
+    NullAudioDevice* dev = new (std::nothrow) NullAudioDevice;
     if (!dev) return nullptr;
     dev->frameBytes = static_cast<uint32_t>(channels) * 2;
     dev->rate = rate;
     return dev;
 }
 
-static bool nullCreateBuffer(AudioOutDevice* dev, uint32_t ringBytes) {
+static bool nullCreateBuffer(AudioOutDevice* base, uint32_t ringBytes) {
+    NullAudioDevice* dev = static_cast<NullAudioDevice*>(base);
     if (ringBytes < dev->frameBytes || ringBytes % dev->frameBytes != 0) return false;
     dev->ring.reset(new (std::nothrow) uint8_t[ringBytes]());
     if (!dev->ring) return false;
@@ -43,9 +46,13 @@ static bool nullCreateBuffer(AudioOutDevice* dev, uint32_t ringBytes) {
     return true;
 }
 
-static void nullClose(AudioOutDevice* dev) { delete dev; }
+static void nullClose(AudioOutDevice* base) {
+    NullAudioDevice* dev = static_cast<NullAudioDevice*>(base);
+    delete dev;
+}
 
-static bool nullPlayCursor(AudioOutDevice* dev, uint32_t* offset) {
+static bool nullPlayCursor(AudioOutDevice* base, uint32_t* offset) {
+    NullAudioDevice* dev = static_cast<NullAudioDevice*>(base);
     if (!dev->ring) return false;
     const uint64_t frames = static_cast<uint64_t>(nowMs() - dev->startMs) * static_cast<uint64_t>(dev->rate) / 1000;
     const uint64_t ringFrames = dev->ringBytes / dev->frameBytes;
@@ -53,13 +60,17 @@ static bool nullPlayCursor(AudioOutDevice* dev, uint32_t* offset) {
     return true;
 }
 
-static bool nullLock(AudioOutDevice* dev, uint32_t offset, uint32_t bytes, AudioOutRegion regions[2]) {
+static bool nullLock(AudioOutDevice* base, uint32_t offset, uint32_t bytes, AudioOutRegion regions[2]) {
+    NullAudioDevice* dev = static_cast<NullAudioDevice*>(base);
     if (!plat_AudioOutSplit(dev->ring.get(), dev->ringBytes, offset, bytes, regions)) return false;
     dev->lock.lock();
     return true;
 }
 
-static void nullUnlock(AudioOutDevice* dev) { dev->lock.unlock(); }
+static void nullUnlock(AudioOutDevice* base) {
+    NullAudioDevice* dev = static_cast<NullAudioDevice*>(base);
+    dev->lock.unlock();
+}
 
 const AudioOutBackend* plat_AudioOutNull() {
     static const AudioOutBackend backend = {"null",         nullOpen, nullCreateBuffer, nullClose,

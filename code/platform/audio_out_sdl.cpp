@@ -10,17 +10,19 @@
 #include "platform/audio_out.h"
 #include "platform/crash.h"
 
-struct AudioOutDevice {
+namespace {
+struct SdlAudioDevice final : AudioOutDevice {
     SDL_AudioDeviceID id = 0;
     std::unique_ptr<uint8_t[]> ring;  // set before the device is unpaused
     uint32_t ringBytes = 0;
     uint32_t cursor = 0;  // guarded by the device's callback lock
 };
+}  // namespace
 
 // Copies the ring from the play cursor into the device's stream, wrapping at the ring's end.
 static void SDLCALL sdlFill(void* user, Uint8* stream, int len) {
     plat_CrashThreadStart();  // the device's thread is SDL's: prepared on its first call
-    AudioOutDevice* dev = static_cast<AudioOutDevice*>(user);
+    SdlAudioDevice* dev = static_cast<SdlAudioDevice*>(user);
     const uint32_t size = dev->ringBytes;
     uint32_t left = static_cast<uint32_t>(len);
     if (size == 0) {
@@ -43,7 +45,7 @@ static AudioOutDevice* sdlOpen(int rate, int channels) {
         std::fprintf(stderr, "audio: %s\n", SDL_GetError());
         return nullptr;
     }
-    AudioOutDevice* dev = new (std::nothrow) AudioOutDevice;
+    SdlAudioDevice* dev = new (std::nothrow) SdlAudioDevice;
     if (!dev) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
@@ -67,7 +69,8 @@ static AudioOutDevice* sdlOpen(int rate, int channels) {
     return dev;
 }
 
-static bool sdlCreateBuffer(AudioOutDevice* dev, uint32_t ringBytes) {
+static bool sdlCreateBuffer(AudioOutDevice* base, uint32_t ringBytes) {
+    SdlAudioDevice* dev = static_cast<SdlAudioDevice*>(base);
     if (ringBytes == 0) return false;
     uint8_t* ring = new (std::nothrow) uint8_t[ringBytes]();
     if (!ring) return false;
@@ -80,13 +83,15 @@ static bool sdlCreateBuffer(AudioOutDevice* dev, uint32_t ringBytes) {
     return true;
 }
 
-static void sdlClose(AudioOutDevice* dev) {
+static void sdlClose(AudioOutDevice* base) {
+    SdlAudioDevice* dev = static_cast<SdlAudioDevice*>(base);
     SDL_CloseAudioDevice(dev->id);
     delete dev;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-static bool sdlPlayCursor(AudioOutDevice* dev, uint32_t* offset) {
+static bool sdlPlayCursor(AudioOutDevice* base, uint32_t* offset) {
+    SdlAudioDevice* dev = static_cast<SdlAudioDevice*>(base);
     if (SDL_GetAudioDeviceStatus(dev->id) != SDL_AUDIO_PLAYING) return false;
     SDL_LockAudioDevice(dev->id);
     *offset = dev->cursor;
@@ -94,13 +99,17 @@ static bool sdlPlayCursor(AudioOutDevice* dev, uint32_t* offset) {
     return true;
 }
 
-static bool sdlLock(AudioOutDevice* dev, uint32_t offset, uint32_t bytes, AudioOutRegion regions[2]) {
+static bool sdlLock(AudioOutDevice* base, uint32_t offset, uint32_t bytes, AudioOutRegion regions[2]) {
+    SdlAudioDevice* dev = static_cast<SdlAudioDevice*>(base);
     if (!plat_AudioOutSplit(dev->ring.get(), dev->ringBytes, offset, bytes, regions)) return false;
     SDL_LockAudioDevice(dev->id);
     return true;
 }
 
-static void sdlUnlock(AudioOutDevice* dev) { SDL_UnlockAudioDevice(dev->id); }
+static void sdlUnlock(AudioOutDevice* base) {
+    SdlAudioDevice* dev = static_cast<SdlAudioDevice*>(base);
+    SDL_UnlockAudioDevice(dev->id);
+}
 
 const AudioOutBackend* plat_AudioOutSdl() {
     static const AudioOutBackend backend = {"sdl",         sdlOpen, sdlCreateBuffer, sdlClose,
