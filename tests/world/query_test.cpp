@@ -201,6 +201,11 @@ TEST_F(QueryTest, PolygonCrossingsAndTouches) {
     const int32_t s[3] = {0, 0, 0}, e[3] = {10 * U, 0, 0};
     ASSERT_EQ(0, query_InitSegment(&q, s, e, 0));
     EXPECT_EQ(4 * U, query_SegmentVsModelPolys(dcb_Arrays.decorations, 1, &q));
+    // Plane distances whose sum overflows 32 bits: the crossing is kept at the overflow distance.
+    const int32_t fs[3] = {-30000 * U, 0, 0}, fe[3] = {30000 * U, 0, 0};
+    ASSERT_EQ(0, query_InitSegment(&q, fs, fe, 0));
+    EXPECT_EQ(0, query_SegmentVsModelPolys2(dcb_Arrays.decorations, 1, &q));
+    EXPECT_EQ(kOverflowHitDistance, q.hitDistance);
 }
 
 TEST_F(QueryTest, PointInTriangleWithFarCoordinates) {
