@@ -9,3 +9,5 @@
 extern int32_t cmd_Flags[2];
 // The camera shake amount; the quake sets it to 32.
 extern int32_t cam_Shake;
+// The cheat word; bit 0x40000 makes ray hits test object polygons.
+extern uint32_t cmd_CheatWord;

@@ -36,6 +36,7 @@
 
 EnvState env_State;
 int32_t env_TimeOfDay = 0;
+int32_t env_viewdistance = 0x3E80000;  // 1000 units until the mission sets it
 
 namespace {
 

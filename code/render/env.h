@@ -69,6 +69,8 @@ struct EnvState {
 extern EnvState env_State;
 // 0 unset, 1 "dawn", 2 "day", 3 "dusk", 4 "night".
 extern int32_t env_TimeOfDay;
+// The far view distance (16.16): the longest sight line tested; also the player's scan range.
+extern int32_t env_viewdistance;
 
 void env_SetDefaults();
 // Reads "<settings>.trn" and then "<environment>.env", offering each line to `first` before the
