@@ -9,6 +9,7 @@
 #include "gfx/ctrlreg.h"
 #include "gfx/ghw.h"
 #include "gfx/material.h"
+#include "gfx/model_cache.h"
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
 #include "platform/platform.h"
@@ -530,4 +531,78 @@ void model_Draw(const RenderModel* rm, const MatrixF* pose) {
     }
     dev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 0);
     r3d_EndModelDraw();
+}
+
+// ---- user points in the world
+
+namespace {
+
+// A 16.16 game-axes point through a bone matrix, in renderer axes.
+Vec3F pointThroughBone(const MatrixF& bone, const int32_t p[3]) {
+    const FixVec fix{p[0], p[1], p[2]};
+    Vec3F v;
+    math_FixToD3DVector(&v, &fix);
+    float r[4];
+    math_TransformVec4F(&bone, &v, r);
+    return {r[0], r[1], r[2]};
+}
+
+// A 16.16 game-axes direction turned by a bone's rotation, in renderer axes.
+Vec3F directionThroughBone(const MatrixF& bone, const int32_t d[3]) {
+    const FixVec fix{d[0], d[1], d[2]};
+    Vec3F v;
+    math_FixToD3DVector(&v, &fix);
+    Vec3F r{};
+    float* out[3] = {&r.x, &r.y, &r.z};
+    for (int c = 0; c < 3; ++c) *out[c] = v.x * bone.m[0][c] + v.y * bone.m[1][c] + v.z * bone.m[2][c];
+    return r;
+}
+
+}  // namespace
+
+bool model_PointBone(MatrixF* out, const PosRecord* placement, const ModelPoint* point, const ModelNode* model) {
+    if (!out || !placement || !point || !model || model->renderModelCount < 1 || !model->renderModels[0]) return false;
+    const RenderModel* rm = model->renderModels[0];
+    MatrixF pose[MODEL_MAX_BONES];
+    math_ObjectMatrixF(&pose[0], placement);
+    for (int32_t i = 1; i < MODEL_MAX_BONES; ++i) pose[i] = pose[0];
+    const MatrixF* bones = model_ComputeBones(rm, pose, nullptr);
+    const int32_t segments = std::min<int32_t>(rm->segmentCount, MODEL_MAX_BONES);
+    const int32_t b = point->part < 0 || point->part >= segments ? 0 : point->part;
+    *out = bones[b];
+    return true;
+}
+
+bool model_GetPointPos(FixVec* out, const PosRecord* placement, FixVec* outDir, const ModelPoint* point,
+                       const ModelNode* model) {
+    if (!out || !placement) return false;
+    MatrixF bone;
+    if (!model_PointBone(&bone, placement, point, model)) {
+        *out = {placement->x, placement->y, placement->z};
+        return false;
+    }
+    const Vec3F p = pointThroughBone(bone, point->pos);
+    math_D3DToFixVector(out, &p);
+    if (outDir) {
+        const Vec3F d = directionThroughBone(bone, point->dir);
+        math_D3DToFixVector(outDir, &d);
+    }
+    return true;
+}
+
+bool model_GetPointMatrix(MatrixF* out, const PosRecord* placement, const ModelPoint* point, const ModelNode* model) {
+    if (!out || !placement) return false;
+    MatrixF bone;
+    if (!model_PointBone(&bone, placement, point, model)) {
+        math_ObjectMatrixF(out, placement);
+        return false;
+    }
+    const FixVec dirFix{point->dir[0], point->dir[1], point->dir[2]};
+    Vec3F dir;
+    math_FixToD3DVector(&dir, &dirFix);
+    const MatrixF look = math_LookMatrixF(&dir);
+    *out = math_MultiplyF(&look, &bone);
+    const Vec3F p = pointThroughBone(bone, point->pos);
+    out->m[3][0] = p.x, out->m[3][1] = p.y, out->m[3][2] = p.z, out->m[3][3] = 1.0f;
+    return true;
 }

@@ -65,3 +65,21 @@ bool model_DrawBatch(const VBSlot& slot, const IndexBatch& batch);
 // Draws a rigid segmented level (kind 1) at a pose that carries the placement: opaque batches
 // now, translucent ones queued (or drawn now with translucentNow; none in the shadow pass).
 void model_Draw(const RenderModel* rm, const MatrixF* pose);
+
+// ---- user points in the world
+
+struct ModelPoint;
+// The bone a user point hangs on, with `placement` as the pose of every segment of the first
+// level and no world matrix: the point's bone, or bone 0 for -1 or an index past that level's
+// segments. False (and `out` untouched) without a model, point or first level.
+bool model_PointBone(MatrixF* out, const PosRecord* placement, const ModelPoint* point, const ModelNode* model);
+// The world position (16.16, game axes) of a user point of the model placed at `placement`, and
+// with `outDir` (may be null) its direction turned by the bone's rotation. An object without a
+// class record keeps its own position: the object code answers that before calling. Without a
+// model, point or level the position is the placement's and the direction is left alone; false.
+bool model_GetPointPos(FixVec* out, const PosRecord* placement, FixVec* outDir, const ModelPoint* point,
+                       const ModelNode* model);
+// The full world matrix of a user point: the bone matrix turned to the point's direction and
+// moved to the point's world position. Without a model, point or level the placement's matrix;
+// false.
+bool model_GetPointMatrix(MatrixF* out, const PosRecord* placement, const ModelPoint* point, const ModelNode* model);
