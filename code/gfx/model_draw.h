@@ -83,3 +83,19 @@ bool model_GetPointPos(FixVec* out, const PosRecord* placement, FixVec* outDir, 
 // moved to the point's world position. Without a model, point or level the placement's matrix;
 // false.
 bool model_GetPointMatrix(MatrixF* out, const PosRecord* placement, const ModelPoint* point, const ModelNode* model);
+
+// ---- skinned models
+
+// Processor skinning, which the game installs (render_BlendSkinnedVertices): `count` 56-byte
+// skinned vertices blended by `boneCount` bone matrices into 44-byte vertices of format 0x252.
+// Until installed, method-2 batches are not drawn.
+using ModelSkinBlender = void (*)(const void* in, void* out, int32_t count, const float (*bones)[16], int32_t boneCount);
+void model_SetSkinBlender(ModelSkinBlender blender);
+
+// Draws a skinned level at a pose, placed by `world` (none: the identity): kind 2 through two
+// device world matrices a batch (blend mode 4), kind 3 through the level's skinning method (1
+// vertex program with a bone palette from register 32, 2 processor blending into the dynamic
+// vertex buffer, 3 indexed device blending). Both lists of the skin's first group are drawn at
+// once for material layers 0 to 2. Nothing while the render-model toggle is off; method 1 draws
+// nothing in the shadow and water-line passes.
+void model_DrawRenderModel(const RenderModel* rm, const MatrixF* pose, const MatrixF* world = nullptr);
