@@ -41,11 +41,12 @@ struct Recorded {
     int worldMatrices = 0;  // blend matrices above the first
 };
 
-class SkinDraw : public gfxtest::LayerTest, public ::testing::WithParamInterface<GfxBackend> {
+class SkinDraw : public gfxtest::LayerTest {
 protected:
-    void SetUp() override {
+    void Open(GfxBackend backend) {
         ResetModelState();
-        Start(GetParam(), SW, SH);
+        Start(backend, SW, SH);
+        opened = true;
         model_SetReader(skinnedFile);
         model_SetSkinBlender(blend);
         r3d_MissionInit(100.0f);
@@ -73,6 +74,7 @@ protected:
         ghw_GetDevice()->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
     }
     void TearDown() override {
+        if (!opened) return gfxtest::LayerTest::TearDown();
         model_FreeMaterials();
         model_ClearVBFlags();
         model_FreeAll();
@@ -93,13 +95,15 @@ protected:
         }
         return r;
     }
+    bool opened = false;
     ModelNode* node = nullptr;
     RenderModel* rm = nullptr;
     std::vector<MatrixF> pose;
 };
 
-TEST_P(SkinDraw, ProcessorBlendedModelCoversTheCentre) {
-    if (GetParam() != GFX_BACKEND_GL) GTEST_SKIP() << "pixels are read back from GL";
+TEST_F(SkinDraw, ProcessorBlendedModelCoversTheCentreOnGL) {
+    Open(GFX_BACKEND_GL);
+    if (HasFatalFailure()) return;
     rm->skinPath = 2;
     BeginCleared(0xFF000000);
     model_DrawRenderModel(rm, pose.data());
@@ -110,8 +114,9 @@ TEST_P(SkinDraw, ProcessorBlendedModelCoversTheCentre) {
     EXPECT_EQ(0xFF000000u, px[0] | 0xFF000000u) << "the corner stays clear";
 }
 
-TEST_P(SkinDraw, EveryMethodDrawsFromItsOwnBufferAndFormat) {
-    if (GetParam() != GFX_BACKEND_NULL) GTEST_SKIP() << "the null device records the calls";
+TEST_F(SkinDraw, EveryMethodDrawsFromItsOwnBufferAndFormat) {
+    Open(GFX_BACKEND_NULL);  // the null device records the calls
+    if (HasFatalFailure()) return;
     const Recorded blended = DrawNull(2);
     EXPECT_EQ(1, blended.draws);
     EXPECT_EQ(uint32_t(MODEL_SKIN_FVF), blended.lastShader);
@@ -138,7 +143,5 @@ TEST_P(SkinDraw, EveryMethodDrawsFromItsOwnBufferAndFormat) {
     EXPECT_EQ(1, DrawNull(3).draws);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SkinDraw, ::testing::Values(GFX_BACKEND_GL, GFX_BACKEND_NULL),
-                         [](const auto& info) { return info.param == GFX_BACKEND_GL ? std::string("GL") : std::string("Null"); });
 
 }  // namespace
