@@ -9,6 +9,10 @@
 #include "gfx/ctrlreg.h"
 #include "gfx/ghw.h"
 #include "gfx/material.h"
+#include "gfx/draw2d.h"
+#include "gfx/model_cache.h"
+#include "gfx/model_local.h"
+#include "gfx/model_pool.h"
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
 #include "platform/platform.h"
@@ -530,4 +534,214 @@ void model_Draw(const RenderModel* rm, const MatrixF* pose) {
     }
     dev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 0);
     r3d_EndModelDraw();
+}
+
+// ---- user points in the world
+
+namespace {
+
+// A 16.16 game-axes point through a bone matrix, in renderer axes.
+Vec3F pointThroughBone(const MatrixF& bone, const int32_t p[3]) {
+    const FixVec fix{p[0], p[1], p[2]};
+    Vec3F v;
+    math_FixToD3DVector(&v, &fix);
+    float r[4];
+    math_TransformVec4F(&bone, &v, r);
+    return {r[0], r[1], r[2]};
+}
+
+// A 16.16 game-axes direction turned by a bone's rotation, in renderer axes.
+Vec3F directionThroughBone(const MatrixF& bone, const int32_t d[3]) {
+    const FixVec fix{d[0], d[1], d[2]};
+    Vec3F v;
+    math_FixToD3DVector(&v, &fix);
+    Vec3F r{};
+    float* out[3] = {&r.x, &r.y, &r.z};
+    for (int c = 0; c < 3; ++c) *out[c] = v.x * bone.m[0][c] + v.y * bone.m[1][c] + v.z * bone.m[2][c];
+    return r;
+}
+
+}  // namespace
+
+bool model_PointBone(MatrixF* out, const PosRecord* placement, const ModelPoint* point, const ModelNode* model) {
+    if (!out || !placement || !point || !model || model->renderModelCount < 1 || !model->renderModels[0]) return false;
+    const RenderModel* rm = model->renderModels[0];
+    MatrixF pose[MODEL_MAX_BONES];
+    math_ObjectMatrixF(&pose[0], placement);
+    for (int32_t i = 1; i < MODEL_MAX_BONES; ++i) pose[i] = pose[0];
+    const MatrixF* bones = model_ComputeBones(rm, pose, nullptr);
+    const int32_t segments = std::min<int32_t>(rm->segmentCount, MODEL_MAX_BONES);
+    const int32_t b = point->part < 0 || point->part >= segments ? 0 : point->part;
+    *out = bones[b];
+    return true;
+}
+
+bool model_GetPointPos(FixVec* out, const PosRecord* placement, FixVec* outDir, const ModelPoint* point,
+                       const ModelNode* model) {
+    if (!out || !placement) return false;
+    MatrixF bone;
+    if (!model_PointBone(&bone, placement, point, model)) {
+        *out = {placement->x, placement->y, placement->z};
+        return false;
+    }
+    const Vec3F p = pointThroughBone(bone, point->pos);
+    math_D3DToFixVector(out, &p);
+    if (outDir) {
+        const Vec3F d = directionThroughBone(bone, point->dir);
+        math_D3DToFixVector(outDir, &d);
+    }
+    return true;
+}
+
+bool model_GetPointMatrix(MatrixF* out, const PosRecord* placement, const ModelPoint* point, const ModelNode* model) {
+    if (!out || !placement) return false;
+    MatrixF bone;
+    if (!model_PointBone(&bone, placement, point, model)) {
+        math_ObjectMatrixF(out, placement);
+        return false;
+    }
+    const FixVec dirFix{point->dir[0], point->dir[1], point->dir[2]};
+    Vec3F dir;
+    math_FixToD3DVector(&dir, &dirFix);
+    const MatrixF look = math_LookMatrixF(&dir);
+    *out = math_MultiplyF(&look, &bone);
+    const Vec3F p = pointThroughBone(bone, point->pos);
+    out->m[3][0] = p.x, out->m[3][1] = p.y, out->m[3][2] = p.z, out->m[3][3] = 1.0f;
+    return true;
+}
+
+// ---- skinned models
+
+namespace {
+
+enum : uint32_t {
+    MODEL_SKIN_IN_SIZE = 56,     // a palette-skinned vertex in memory
+    MODEL_SKIN_OLD_FVF = 0x216,  // two-matrix vertices: position, one weight, normal, two pairs
+};
+
+ModelSkinBlender gSkinBlender = nullptr;
+// The palette of the last method-1 batch: four registers a bone.
+float gPalette[RMODEL_MAX_BATCH_BONES * 4][4];
+
+// Palette registers from 32 on: rows 0 to 2 of each transposed bone, then the direction toward
+// the sun turned into the bone's space, w = 1.
+void loadPalette(const IndexBatch& batch, const MatrixF* bones) {
+    Vec3F sun;
+    r3d_DefaultLightDir(&sun);
+    const int32_t count = std::min<int32_t>(batch.boneCount, RMODEL_MAX_BATCH_BONES);
+    for (int32_t k = 0; k < count; ++k) {
+        const MatrixF& b = bones[batch.bones[k]];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) gPalette[k * 4 + r][c] = b.m[c][r];
+        const MatrixF inv = math_InvertF(&b);
+        float* s = gPalette[k * 4 + 3];
+        for (int c = 0; c < 3; ++c) s[c] = sun.x * inv.m[0][c] + sun.y * inv.m[1][c] + sun.z * inv.m[2][c];
+        s[3] = 1.0f;
+    }
+    if (count > 0) dev()->SetVertexShaderConstant(32, &gPalette[0][0], uint32_t(count * 4));
+}
+
+// Method 2: the vertices the batch's indices reach, blended by its bones into the dynamic
+// buffer, then drawn from there with the model's own indices.
+void drawBlended(const VBBinding& bind, const IndexBatch& batch, const MatrixF* bones) {
+    GDynamicVB& vb = model_SkinVB();
+    const VBSlot& slot = bind.slot[0];
+    if (!gSkinBlender || !vb.buffer || !slot.ib || !bind.vertices || batch.indexCount < 1) return;
+    // The reader keeps first vertex + largest index inside the model's vertices.
+    const int32_t n = model_MaxIndex(batch.indices, batch.indexCount) + 1;
+    if (n > vb.capacity) return;
+    float palette[RMODEL_MAX_BATCH_BONES][16];
+    const int32_t count = std::min<int32_t>(batch.boneCount, RMODEL_MAX_BATCH_BONES);
+    for (int32_t k = 0; k < count; ++k) std::memcpy(palette[k], &bones[batch.bones[k]].m[0][0], sizeof palette[k]);
+    int32_t start = 0;
+    void* out = nullptr;
+    if (vb.Lock(n, &start, &out) != 0) return;
+    const uint8_t* in = bind.vertices + int64_t(get_i32le(batch.head + 16)) * MODEL_SKIN_IN_SIZE;
+    gSkinBlender(in, out, n, palette, count);
+    vb.Unlock();
+    dev()->SetStreamSource(0, vb.buffer, uint32_t(vb.stride));
+    dev()->SetVertexShader(MODEL_SKIN_FVF);
+    dev()->SetIndices(slot.ib, uint32_t(start));
+    const bool strip = get_i32le(batch.head + 12) != 0;
+    r3d_DrawIndexed(strip ? GFXPT_TRIANGLESTRIP : GFXPT_TRIANGLELIST, 0, uint32_t(n),
+                    uint32_t(slot.firstIndex + batch.firstIndex), uint32_t(batch.indexCount));
+}
+
+}  // namespace
+
+void model_SetSkinBlender(ModelSkinBlender blender) { gSkinBlender = blender; }
+
+void model_DrawRenderModel(const RenderModel* rm, const MatrixF* pose, const MatrixF* world) {
+    if (!rm || !pose || !dev() || !r3d_DrawRenderModelOn() || !rm->skin || rm->skin->groupCount < 1 || !rm->skin->binding)
+        return;
+    model_ReadClock();
+    const R3dState& st = *r3d_CurState();
+    const SkinHead& skin = *rm->skin;
+    const VBBinding& bind = *skin.binding;
+    const BatchGroup& g = skin.groups[0];
+    const ModelMesh* end = rm->meshes + rm->meshCount;
+    const MatrixF* bones = model_ComputeBones(rm, pose, world);
+    MatrixF identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+
+    if (rm->kind == MODEL_KIND_SKINNED_OLD) {
+        r3d_SetBlendMode(4);
+        for (int32_t list = 0; list < 2; ++list)
+            for (int32_t layer = 0; layer < 3; ++layer)
+                for (int32_t b = 0; b < g.count[list]; ++b) {
+                    const IndexBatch& batch = g.list[list][b];
+                    if (batch.boneCount < 2 || !r3d_SetupMeshPass(batch.mesh, layer, end) || !bind.slot[0].vb) continue;
+                    dev()->SetTransform(gfx_WorldMatrix(0), gfxOf(bones[batch.bones[0]]));
+                    dev()->SetTransform(gfx_WorldMatrix(1), gfxOf(bones[batch.bones[1]]));
+                    dev()->SetVertexShader(MODEL_SKIN_OLD_FVF);
+                    dev()->SetStreamSource(0, bind.slot[0].vb, uint32_t(bind.slot[0].stride));
+                    model_DrawBatch(bind.slot[0], batch);
+                }
+        r3d_SetBlendMode(0);
+        r3d_EndModelDraw();
+        return;
+    }
+
+    const int32_t method = rm->skinPath >= 1 && rm->skinPath <= 3 ? rm->skinPath : 3;
+    if (method == 1 && (st.shadowPass || st.waterLineMode)) return;
+    if (method == 1) {
+        float vp[16];
+        transposeInto(vp, r3d_Camera().viewProj);
+        dev()->SetVertexShaderConstant(0, vp, 4);
+        setConst(9, 1023.0f, 1.0f, 255.0f, 0.0f);
+        ghw_SetTextureFactor(r3d_LightData().sunFactor);
+    }
+    if (method == 2) {
+        model_SkinVB().discardNext = 1;  // every model starts a new fill
+        dev()->SetTransform(GFXTS_WORLD, gfxOf(identity));
+    }
+    r3d_SetBlendMode(method);
+    for (int32_t list = 0; list < 2; ++list)
+        for (int32_t layer = 0; layer < 3; ++layer)
+            for (int32_t b = 0; b < g.count[list]; ++b) {
+                const IndexBatch& batch = g.list[list][b];
+                const ModelPass* pass = r3d_SetupMeshPass(batch.mesh, layer, end);
+                if (!pass) continue;
+                if (method == 2) {
+                    drawBlended(bind, batch, bones);
+                    continue;
+                }
+                const bool useShader = method == 1 && pass->shader[0] != 0;
+                const VBSlot& slot = bind.slot[useShader ? 1 : 0];
+                if (!slot.vb || !slot.ib) continue;
+                if (useShader) {
+                    loadPalette(batch, bones);
+                    r3d_SetShaderConstants();
+                    static const float zero[4] = {0, 0, 0, 0};
+                    dev()->SetPixelShaderConstant(5, layer == 0 ? &r3d_ColorSrc[6].r : zero, 1);
+                } else {
+                    for (int32_t k = 0; k < batch.boneCount && k < RMODEL_MAX_BATCH_BONES; ++k)
+                        dev()->SetTransform(gfx_WorldMatrix(uint32_t(k)), gfxOf(bones[batch.bones[k]]));
+                }
+                dev()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
+                dev()->SetVertexShader(useShader ? pass->shader[0] : bind.format);
+                model_DrawBatch(slot, batch);
+            }
+    r3d_SetBlendMode(0);
+    r3d_EndModelDraw();  // stage 0's coordinates back to plain among the rest
 }

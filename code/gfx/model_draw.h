@@ -65,3 +65,37 @@ bool model_DrawBatch(const VBSlot& slot, const IndexBatch& batch);
 // Draws a rigid segmented level (kind 1) at a pose that carries the placement: opaque batches
 // now, translucent ones queued (or drawn now with translucentNow; none in the shadow pass).
 void model_Draw(const RenderModel* rm, const MatrixF* pose);
+
+// ---- user points in the world
+
+struct ModelPoint;
+// The bone a user point hangs on, with `placement` as the pose of every segment of the first
+// level and no world matrix: the point's bone, or bone 0 for -1 or an index past that level's
+// segments. False (and `out` untouched) without a model, point or first level.
+bool model_PointBone(MatrixF* out, const PosRecord* placement, const ModelPoint* point, const ModelNode* model);
+// The world position (16.16, game axes) of a user point of the model placed at `placement`, and
+// with `outDir` (may be null) its direction turned by the bone's rotation. An object without a
+// class record keeps its own position: the object code answers that before calling. Without a
+// model, point or level the position is the placement's and the direction is left alone; false.
+bool model_GetPointPos(FixVec* out, const PosRecord* placement, FixVec* outDir, const ModelPoint* point,
+                       const ModelNode* model);
+// The full world matrix of a user point: the bone matrix turned to the point's direction and
+// moved to the point's world position. Without a model, point or level the placement's matrix;
+// false.
+bool model_GetPointMatrix(MatrixF* out, const PosRecord* placement, const ModelPoint* point, const ModelNode* model);
+
+// ---- skinned models
+
+// Processor skinning, which the game installs (render_BlendSkinnedVertices): `count` 56-byte
+// skinned vertices blended by `boneCount` bone matrices into 44-byte vertices of format 0x252.
+// Until installed, method-2 batches are not drawn.
+using ModelSkinBlender = void (*)(const void* in, void* out, int32_t count, const float (*bones)[16], int32_t boneCount);
+void model_SetSkinBlender(ModelSkinBlender blender);
+
+// Draws a skinned level at a pose, placed by `world` (none: the identity): kind 2 through two
+// device world matrices a batch (blend mode 4), kind 3 through the level's skinning method (1
+// vertex program with a bone palette from register 32, 2 processor blending into the dynamic
+// vertex buffer, 3 indexed device blending). Both lists of the skin's first group are drawn at
+// once for material layers 0 to 2. Nothing while the render-model toggle is off; method 1 draws
+// nothing in the shadow and water-line passes.
+void model_DrawRenderModel(const RenderModel* rm, const MatrixF* pose, const MatrixF* world = nullptr);

@@ -1,6 +1,8 @@
 #include "render/device_steps.h"
 
+#include "gfx/model_draw.h"
 #include "gfx/r3d.h"
+#include "render/skin.h"
 
 void sky_ReleaseDomeBuffers() {}
 void sky_CreateDomeBuffers() {}
@@ -35,4 +37,8 @@ void render_InstallDeviceHooks() {
     h.waterCreateDynamicBuffer = water_CreateDynamicBuffer;
     h.skyCreateDomeBuffers = sky_CreateDomeBuffers;
     h.trnResetEnvCubeFaces = trn_ResetEnvCubeFaces;
+    model_SetSkinBlender([](const void* in, void* out, int32_t count, const float (*bones)[16], int32_t boneCount) {
+        render_BlendSkinnedVertices(static_cast<const SkinnedVertexIn*>(in), static_cast<SkinnedVertexOut*>(out), count,
+                                    bones, boneCount);
+    });
 }

@@ -1,0 +1,147 @@
+// Skinned models through model_DrawRenderModel: the processor-blended path lights the same
+// screen centre on GL as the rigid box does; on the null device every skinning method records
+// its draw from its own buffer and format, method 1 stays out of the shadow pass and the
+// render-model toggle silences everything.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gfx/model_cache.h"
+#include "gfx/model_draw.h"
+#include "gfx/model_pool.h"
+#include "gfx/r3d.h"
+#include "../gfx/model_fixture.h"
+#include "../gfx/objects_fixture.h"
+#include "render/skin.h"
+#include "sample_models.h"
+
+using namespace modeltest;
+
+namespace {
+
+constexpr int SW = 64, SH = 48;
+
+const std::vector<uint8_t>& skinnedBytes() {
+    static const std::vector<uint8_t> b = fixtures::mdl_Write(fixtures::mdl_SampleSkinned("SKIN.TGA"));
+    return b;
+}
+int32_t skinnedFile(ModelNode* node, const char*) {
+    return model_ReadMemory(node, skinnedBytes().data(), skinnedBytes().size());
+}
+
+void blend(const void* in, void* out, int32_t count, const float (*bones)[16], int32_t boneCount) {
+    render_BlendSkinnedVertices(static_cast<const SkinnedVertexIn*>(in), static_cast<SkinnedVertexOut*>(out), count,
+                                bones, boneCount);
+}
+
+struct Recorded {
+    int draws = 0;
+    uint32_t lastShader = 0;
+    uint32_t lastStride = 0;
+    int worldMatrices = 0;  // blend matrices above the first
+};
+
+class SkinDraw : public gfxtest::LayerTest {
+protected:
+    void Open(GfxBackend backend) {
+        ResetModelState();
+        Start(backend, SW, SH);
+        opened = true;
+        model_SetReader(skinnedFile);
+        model_SetSkinBlender(blend);
+        r3d_MissionInit(100.0f);
+        model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
+        node = model_Load("skinned", nullptr);
+        ASSERT_NE(nullptr, node);
+        model_CreateBuffers();
+        model_BuildMaterials();
+        rm = node->renderModels[0];
+        ASSERT_NE(nullptr, rm);
+
+        MatrixF view{};
+        for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
+        view.m[3][2] = 5;
+        r3d_SetViewport(0, 0, SW, SH);
+        r3d_SetCamera(&view, 60.0f);
+        SceneLightSetup lights{};
+        for (int i = 0; i < 3; ++i) lights.sky[i] = lights.ground[i] = 1.0f;
+        r3d_SetSceneLights(lights);
+        r3d_SetSceneColor(0x404040);
+        r3d_SetFog(500.0f, 1000.0f, 0);
+        pose.assign(size_t(rm->segmentCount), MatrixF{});
+        for (MatrixF& m : pose)
+            for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
+        ghw_GetDevice()->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+    }
+    void TearDown() override {
+        if (!opened) return gfxtest::LayerTest::TearDown();
+        model_FreeMaterials();
+        model_ClearVBFlags();
+        model_FreeAll();
+        model_SetReader(nullptr);
+        model_SetSkinBlender(nullptr);
+        gfxtest::LayerTest::TearDown();
+    }
+    Recorded DrawNull(int32_t method) {
+        rm->skinPath = method;
+        ClearCalls();
+        model_DrawRenderModel(rm, pose.data());
+        Recorded r;
+        for (const GfxCall& c : Calls()) {
+            r.draws += c.op == GFXCALL_DRAW;
+            if (c.op == GFXCALL_VERTEXSHADER) r.lastShader = c.a;
+            if (c.op == GFXCALL_STREAMSOURCE) r.lastStride = c.b;
+            r.worldMatrices += c.op == GFXCALL_TRANSFORM && c.a > GFXTS_WORLD && c.a < GFXTS_WORLD + 16;
+        }
+        return r;
+    }
+    bool opened = false;
+    ModelNode* node = nullptr;
+    RenderModel* rm = nullptr;
+    std::vector<MatrixF> pose;
+};
+
+TEST_F(SkinDraw, ProcessorBlendedModelCoversTheCentreOnGL) {
+    Open(GFX_BACKEND_GL);
+    if (HasFatalFailure()) return;
+    rm->skinPath = 2;
+    BeginCleared(0xFF000000);
+    model_DrawRenderModel(rm, pose.data());
+    const std::vector<uint32_t> px = EndAndSnapshot();
+    const uint32_t centre = px[size_t(SH / 2 * SW + SW / 2)];
+    const uint32_t r = centre >> 16 & 255, g = centre >> 8 & 255, b = centre & 255;
+    EXPECT_TRUE(r > 0x20 && r == g && g == b) << std::hex << centre;
+    EXPECT_EQ(0xFF000000u, px[0] | 0xFF000000u) << "the corner stays clear";
+}
+
+TEST_F(SkinDraw, EveryMethodDrawsFromItsOwnBufferAndFormat) {
+    Open(GFX_BACKEND_NULL);  // the null device records the calls
+    if (HasFatalFailure()) return;
+    const Recorded blended = DrawNull(2);
+    EXPECT_EQ(1, blended.draws);
+    EXPECT_EQ(uint32_t(MODEL_SKIN_FVF), blended.lastShader);
+    EXPECT_EQ(uint32_t(MODEL_SKIN_STRIDE), blended.lastStride);
+
+    const Recorded indexed = DrawNull(3);
+    EXPECT_EQ(1, indexed.draws);
+    EXPECT_EQ(node->binding.format, indexed.lastShader);
+    EXPECT_EQ(2, indexed.worldMatrices) << "bones 1 and 2 of the batch's three";
+
+    EXPECT_EQ(1, DrawNull(1).draws);
+    r3d_PushStateShadow();
+    EXPECT_EQ(0, DrawNull(1).draws) << "vertex-program skinning stays out of the shadow pass";
+    r3d_PopState();
+
+    // Without a blender installed, processor batches are left out rather than drawn stale.
+    model_SetSkinBlender(nullptr);
+    EXPECT_EQ(0, DrawNull(2).draws);
+    model_SetSkinBlender(blend);
+
+    r3d_ToggleDrawRenderModel();
+    EXPECT_EQ(0, DrawNull(3).draws);
+    r3d_ToggleDrawRenderModel();
+    EXPECT_EQ(1, DrawNull(3).draws);
+}
+
+
+}  // namespace
