@@ -10,8 +10,8 @@
 #include <string>
 
 #include "engine/file.h"
-#include "engine/main.h"
 #include "engine/util.h"
+#include "program/main.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
