@@ -358,6 +358,20 @@ void ParticleEmitter::EmitOverTime(float dt) {
     const uint8_t* table = d.emit_rate_func.table;
     float acc = carry + dt, offset = 0;
     while (emissions_left > 0 && acc - countdown > 0) {
+        if (count >= max_particles && !table && countdown == interval && interval > 0 && d.emit_burst > 0) {
+            // A full block adds nothing, so a tiny interval would spin through millions of
+            // events; spend the rest of this step's events at once when there are that many.
+            double events = std::ceil(double(acc) / interval) - 1;
+            if (!(flags & PTL_FOREVEREMIT))
+                events = std::fmin(events, std::ceil(double(emissions_left) / d.emit_burst));
+            if (events > 1000) {
+                if (!(flags & PTL_FOREVEREMIT))
+                    emissions_left = clampToInt(double(emissions_left) - events * d.emit_burst);
+                acc = float(double(acc) - events * interval);
+                offset = float(double(offset) + events * interval);
+                continue;
+            }
+        }
         for (int32_t j = 0; j < d.emit_burst; ++j) {
             int distribute = j > 0 && (flags & PTL_BURSTDISTRIBUTE);
             SpawnParticle(pos, dir, acc - countdown, offset, -1, nullptr, distribute);
