@@ -93,6 +93,22 @@ void directionAt(float out[3], const float axis[3], float spread, float skip, fl
     float v[3] = {std::sin(theta) * std::sin(azimuth), std::cos(theta), std::sin(theta) * std::cos(azimuth)};
     alignToAxis(out, axis, v);
 }
+// trunc(phase) mod 256 as a table index, defined for any float (a negative phase wraps).
+int phaseIndex(float phase) {
+    double t = std::trunc(double(phase));
+    if (!(t == t)) return 0;
+    double m = std::fmod(t, 256.0);
+    if (m < 0) m += 256.0;
+    return int(m);
+}
+
+// The countdown after an emission event: the interval, stretched by the rate table at `phase`
+// (an entry of 0 never emits again).
+float nextCountdown(const uint8_t* table, float interval, float phase) {
+    if (!table) return interval;
+    uint8_t entry = table[phaseIndex(phase)];
+    return entry ? 128.0f * interval / entry : std::numeric_limits<float>::infinity();
+}
 }  // namespace
 
 void particle_SeedRandom(uint32_t seed) { g_randomState = seed; }
@@ -103,7 +119,7 @@ int32_t particle_Random() {
 
 void particle_CurrentLook(const Particle& p, uint32_t light, uint32_t* colorOut, float* scaleOut) {
     const ParticleGraphic* g = p.graphic;
-    int i = int(p.phase) & 255;
+    int i = phaseIndex(p.phase);
     uint32_t a = p.color >> 24, r = (p.color >> 16) & 255, gr = (p.color >> 8) & 255, b = p.color & 255;
     float s = p.scale;
     if (g) {
@@ -298,15 +314,22 @@ void ParticleEmitter::ChildEmit(float dt) {
         if (dt - ce->countdown > 0) {
             float t = dt, offset = 0;
             int32_t n = 0;
+            const float next = nextCountdown(table, ce->interval, p->phase);
             do {
-                t -= ce->countdown;
-                if (table) {
-                    uint8_t entry = table[int(p->phase) & 255];
-                    ce->countdown = entry ? 128.0f * ce->interval / entry : std::numeric_limits<float>::infinity();
-                } else {
-                    ce->countdown = ce->interval;
+                if (child->count >= child->max_particles && ce->countdown == next && next > 0) {
+                    // The child's block is full: the remaining events of this step add nothing.
+                    double events = std::ceil(double(t) / next);
+                    n = clampToInt(double(n) + events * std::fmax(cd.emit_burst, 0));
+                    t = float(double(t) - events * next);
+                    break;
                 }
+                t -= ce->countdown;
+                ce->countdown = next;
                 for (int32_t j = 0; j < cd.emit_burst; ++j) {
+                    if (child->count >= child->max_particles) {
+                        n = clampToInt(double(n) + (cd.emit_burst - j));
+                        break;
+                    }
                     int distribute = j > 0 && (cd.flags & PTL_BURSTDISTRIBUTE);
                     child->SpawnParticle(p->pos, p->vel, t, offset, i, this, distribute);
                     ++n;
@@ -358,32 +381,32 @@ void ParticleEmitter::EmitOverTime(float dt) {
     const uint8_t* table = d.emit_rate_func.table;
     float acc = carry + dt, offset = 0;
     while (emissions_left > 0 && acc - countdown > 0) {
-        if (count >= max_particles && !table && countdown == interval && interval > 0 && d.emit_burst > 0) {
+        const float next = nextCountdown(table, interval, phase);
+        if (count >= max_particles && countdown == next && next > 0 && d.emit_burst > 0) {
             // A full block adds nothing, so a tiny interval would spin through millions of
             // events; spend the rest of this step's events at once when there are that many.
-            double events = std::ceil(double(acc) / interval) - 1;
+            double events = std::ceil(double(acc) / next) - 1;
             if (!(flags & PTL_FOREVEREMIT))
                 events = std::fmin(events, std::ceil(double(emissions_left) / d.emit_burst));
             if (events > 1000) {
                 if (!(flags & PTL_FOREVEREMIT))
                     emissions_left = clampToInt(double(emissions_left) - events * d.emit_burst);
-                acc = float(double(acc) - events * interval);
-                offset = float(double(offset) + events * interval);
+                acc = float(double(acc) - events * next);
+                offset = float(double(offset) + events * next);
                 continue;
             }
         }
         for (int32_t j = 0; j < d.emit_burst; ++j) {
             int distribute = j > 0 && (flags & PTL_BURSTDISTRIBUTE);
+            if (count >= max_particles) {  // the rest of the burst adds nothing: spend it at once
+                if (!(flags & PTL_FOREVEREMIT)) emissions_left = clampToInt(double(emissions_left) - (d.emit_burst - j));
+                break;
+            }
             SpawnParticle(pos, dir, acc - countdown, offset, -1, nullptr, distribute);
             if (!(flags & PTL_FOREVEREMIT)) --emissions_left;
         }
         acc -= countdown;
-        if (table) {
-            uint8_t entry = table[int(phase) & 255];
-            countdown = entry ? 128.0f * interval / entry : std::numeric_limits<float>::infinity();
-        } else {
-            countdown = interval;
-        }
+        countdown = next;
         offset += countdown;
         // A burst of 0 never spends an emission; stop rather than spin on a zero countdown.
         if (d.emit_burst <= 0 && countdown <= 0) break;

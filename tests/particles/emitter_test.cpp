@@ -219,6 +219,22 @@ TEST(ParticleEmitter, DirectionsAndOddDefinitions) {
     h->Update(kDt);
     EXPECT_EQ(h->count, 2);
 
+    // A flood of child events into a full block, and a rate table on a huge rate, end at once.
+    auto floodChild = makeDef(m, "fc", [](ParticleDefData& d) { d.emit_rate = 1e30f, d.emit_maxoverride = 3; });
+    auto floodParent = makeDef(m, "fp", [](ParticleDefData& d) { d.has_child = 1, d.emit_maxoverride = 1; });
+    floodParent->child = floodChild.get();
+    ParticleEmitter* fp = startEmitter(m, system, floodParent.get(), 0);
+    static const uint8_t flat[256] = {1};
+    huge->data.emit_rate_func.table = flat;  // entry 0 is 1, the rest 0: one stretched event then none
+    const float at[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+    fp->SpawnParticle(at, up, 0, 0, -1, nullptr, 0);
+    for (int i = 0; i < 5; ++i) {
+        fp->Update(kDt);
+        fp->child->Update(kDt);
+        h->Update(kDt);
+    }
+    EXPECT_EQ(fp->child->count, 3);
+
     // Blended graphics light the emitter by the ambient colour; the shared definition is untouched.
     EXPECT_NE(e->flags & PTL_AMBIENTCOLOR, 0u);
     EXPECT_EQ(def->data.flags & PTL_AMBIENTCOLOR, 0u);
