@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/mem.h"
 #include "particles/pfx.h"
@@ -218,7 +219,14 @@ void ParticleEmitter::Init(const EmitterSpawn& spawn, ParticleSystem* owner) {
     }
     if (max_particles < 0) max_particles = 0;
 
-    if (def->child && def->child->emitter_class && system) {
+    // Definitions whose emitters are being initialised up the child chain: a child naming one of
+    // them (a cycle of child ids) gets no emitter rather than recursing without end.
+    static thread_local std::vector<const ParticleDef*> chain;
+    bool cyclic = false;
+    for (const ParticleDef* c : chain) cyclic |= c == def->child;
+    if (def->child == def) cyclic = true;
+    if (def->child && def->child->emitter_class && system && !cyclic) {
+        chain.push_back(def);
         const EmitterClass* cls = def->child->emitter_class;
         ParticleEmitter* c = cls->factory(def->child->Manager(), def->child);
         if (c) {
@@ -233,6 +241,7 @@ void ParticleEmitter::Init(const EmitterSpawn& spawn, ParticleSystem* owner) {
                 c->Init(cs, system);
             }
         }
+        chain.pop_back();
     }
 
     record_size = RecordSize();

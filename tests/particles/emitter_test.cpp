@@ -235,6 +235,15 @@ TEST(ParticleEmitter, DirectionsAndOddDefinitions) {
     }
     EXPECT_EQ(fp->child->count, 3);
 
+    // Child ids that name each other in a ring: one child emitter, no endless chain.
+    auto ringA = makeDef(m, "ra", [](ParticleDefData& d) { d.has_child = 1; });
+    auto ringB = makeDef(m, "rb", [](ParticleDefData& d) { d.has_child = 1; });
+    ringA->child = ringB.get();
+    ringB->child = ringA.get();
+    ParticleEmitter* ra = startEmitter(m, system, ringA.get(), 1);
+    ASSERT_NE(ra->child, nullptr);
+    EXPECT_EQ(ra->child->child, nullptr);
+
     // Blended graphics light the emitter by the ambient colour; the shared definition is untouched.
     EXPECT_NE(e->flags & PTL_AMBIENTCOLOR, 0u);
     EXPECT_EQ(def->data.flags & PTL_AMBIENTCOLOR, 0u);
