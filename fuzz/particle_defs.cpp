@@ -1,6 +1,7 @@
 // Feeds arbitrary text to the particle definition reader, the three section readers and the
 // writer: what is read is written, read and written again, and the written form must then stay
-// the same (the format's own losses, such as rounded reals, settle after the first writing).
+// the same (the format's own losses, such as rounded reals, settle after the first writing). Every
+// effect it accepts is then started once and stepped for a second.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,17 @@ std::string roundTrip(const std::string& text) {
     return writeAll(m);
 }
 
+void simulate(const std::string& text) {
+    particle_SeedRandom(1);
+    _ParticleManager m;
+    m.LoadBuffer(text.data(), static_cast<int32_t>(text.size()), "fuzz");
+    m.ResolveAll();
+    const float at[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+    for (ParticleList::Node* n = m.effect_defs.First(); n && !n->sentinel; n = n->next)
+        m.CreateSystem(static_cast<EffectDef*>(n->data), at, up, 1);
+    for (int step = 0; step < 62; ++step) m.Update(0.016f);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,5 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string second = roundTrip(first);
     std::string third = roundTrip(second);
     if (second != third) std::abort();
+    simulate(std::string(reinterpret_cast<const char*>(data), size));
     return 0;
 }

@@ -17,3 +17,7 @@ int32_t pfx_FindEffect(const char*) { return 0; }
 // No collision sound sets are loaded yet: every name finds nothing.
 ParticleSoundSet* pfx_FindCollideSound(const char*) { return nullptr; }
 void pfx_UpdateObjectEffect(DCB*) {}
+
+// Without a view nothing is culled.
+int32_t pfx_SphereVisible(const float*, float) { return 1; }
+int32_t pfx_SystemVisible(ParticleSystem*) { return 1; }

@@ -37,3 +37,8 @@ int32_t pfx_FindEffect(const char* name);
 ParticleSoundSet* pfx_FindCollideSound(const char* name);
 // Moves the live effect bound to the object with it once a world step (stand-in: nothing live).
 void pfx_UpdateObjectEffect(DCB* object);
+
+// Whether a sphere (particle space) or a live effect can be seen this frame. No view is set up
+// yet, so nothing is culled.
+int32_t pfx_SphereVisible(const float centre[3], float radius);
+int32_t pfx_SystemVisible(ParticleSystem* system);

@@ -28,17 +28,6 @@ std::string_view lowerId(char (&out)[kParticleIdLen * 2], const char* id) {
 
 // ---- emitters and systems
 
-ParticleEmitter::ParticleEmitter(_ParticleManager* m, ParticleDef* d) : manager(m), def(d) {}
-
-void ParticleEmitter::Init(const EmitterSpawn& s) {
-    spawn = s;
-    initialised = 1;
-}
-
-ParticleEmitter* ParticleEmitter::Create(_ParticleManager* manager, ParticleDef* def) {
-    return new ParticleEmitter(manager, def);
-}
-
 ParticleSystem::ParticleSystem(_ParticleManager* m) : manager(m) {}
 
 ParticleSystem::~ParticleSystem() {
@@ -57,7 +46,6 @@ void ParticleSystem::SetOwner(void* ownerObject, OwnerRelease fn) {
     owner_release = fn;
 }
 
-void ParticleSystem::SetDirection(const float d[3]) { std::memcpy(direction, d, sizeof direction); }
 
 // ---- the manager
 
@@ -287,6 +275,7 @@ ParticleSystem* _ParticleManager::CreateSystem(EffectDef* effect, const float po
                                                int32_t emission) {
     if (!effect || !effect->IsResolved()) return nullptr;
     auto* system = new ParticleSystem(this);
+    system->effect = effect;
     for (ParticleList::Node* n = effect->particle_defs.First(); n && !n->sentinel; n = n->next) {
         auto* def = static_cast<ParticleDef*>(n->data);
         if (!def->emitter_class) continue;
@@ -309,7 +298,7 @@ ParticleSystem* _ParticleManager::CreateSystem(EffectDef* effect, const float po
     spawn.driven_by_parent = 0;
     for (ParticleList::Node* n = system->emitters.First(); n && !n->sentinel; n = n->next) {
         auto* e = static_cast<ParticleEmitter*>(n->data);
-        if (!e->initialised) e->Init(spawn);
+        if (!e->initialised) e->Init(spawn, system);
     }
     system->SetDirection(direction);
     return system;

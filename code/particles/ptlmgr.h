@@ -40,24 +40,114 @@ struct EmitterSpawn {
     int32_t driven_by_parent;
 };
 
-// The base emitter. Its simulation belongs to the emitter module; here it is made, initialised
-// with its spawn record and deleted.
+// Flag words of a particle definition's `flags`.
+enum : uint32_t {
+    PTL_NOVISNOUPDATE = 0x1, PTL_INITIALYCLIP = 0x2, PTL_NEVERAGE = 0x4, PTL_TOPALIGN = 0x8, PTL_ONMYDEATH = 0x10,
+    PTL_USEPARENTSCALE = 0x20, PTL_USEPARENTCOLOR = 0x40, PTL_USEPARENTALPHA = 0x80, PTL_YAWANDPITCH = 0x100,
+    PTL_HAZE = 0x200, PTL_GLOBALWIND = 0x400, PTL_FOCALWIND = 0x800, PTL_FOCALWINDFORCEAGING = 0x1000,
+    PTL_COLLIDEBOUNCE = 0x2000, PTL_COLLIDESLIDE = 0x4000, PTL_COLLIDEKILL = 0x8000, PTL_EMITVECTOR = 0x10000,
+    PTL_POSITIONINTERPOLATE = 0x20000, PTL_FOREVEREMIT = 0x40000, PTL_POSITIONRELATIVE = 0x80000,
+    PTL_USEPARENTROTATIONS = 0x100000, PTL_GFXFLIPRAND = 0x200000, PTL_CONTROLEDALLIGNMENT = 0x400000,
+    PTL_SIGNEDROTATIONS = 0x800000, PTL_ONEFRAME = 0x1000000, PTL_BURSTDISTRIBUTE = 0x2000000,
+    PTL_AMBIENTCOLOR = 0x4000000,
+};
+// Move words of a particle definition's `move`.
+enum : uint32_t { PTL_NORMAL = 1, PTL_GRAVITATE = 2, PTL_ORBIT = 4, PTL_WANDER = 8, PTL_BUBBLE = 0x10 };
+
+// One particle of an emitter's block. A new record is zero-filled first.
+struct Particle {
+    uint8_t seq;           // the emitter's sequence at birth (level-of-detail thinning)
+    uint32_t table_flags;  // 0x1 alpha, 0x2 red, 0x4 green, 0x8 blue, 0x10 scale, 0x20 animated, 0x80 bump-lit
+    uint32_t color;        // base ARGB
+    int32_t downwash;      // rotor-downwash volume of its birth position (the kinds write it)
+    float life;            // seconds left
+    const ParticleGraphic* graphic;
+    float pos[3];
+    float vel[3];  // per second
+    float phase;   // 0 at birth, 256 at the end of its life
+    float phase_rate;
+    float scale;
+    float roll;  // degrees
+    float roll_speed;
+    int32_t drawn;
+};
+// Child emission state carried after the Particle fields when the emitter has a child.
+struct ChildEmission {
+    float countdown;
+    float interval;
+    int32_t remaining;
+};
+
+// The look of a particle now: its colour through the graphic's bound tables at its phase, lit by
+// `light` (alpha unlit), and its size through the scale table.
+void particle_CurrentLook(const Particle& p, uint32_t light, uint32_t* color, float* scale);
+
+// The particle code's 15-bit random source: seedable, one shared state, so a fixed seed replays a run.
+void particle_SeedRandom(uint32_t seed);
+int32_t particle_Random();
+
+// The base emitter: owns a fixed block of particle records, emits over time or on demand and
+// simulates its particles in fixed steps.
 class ParticleEmitter {
 public:
     ParticleEmitter(_ParticleManager* manager, ParticleDef* def);
-    virtual ~ParticleEmitter() = default;
-    virtual void Init(const EmitterSpawn& spawn);
+    virtual ~ParticleEmitter();
+    virtual void Init(const EmitterSpawn& spawn, ParticleSystem* system);
+    virtual int32_t RecordSize();
+    virtual int32_t Update(float dt);
+    virtual void Move(float dt);
+    virtual void EmitOverTime(float dt);
+    virtual int32_t SpawnParticle(const float at[3], const float axis[3], float sinceBirth, float offset,
+                                  int32_t parentIndex, ParticleEmitter* parent, int32_t distribute);
+    virtual void RandomDirection(float out[3], const float axis[3], float spread, float skip);
+    virtual void BurstDirection(float out[3], const float axis[3], float spread, float skip);
+    virtual void OnGfxRelease() {}
+    virtual void OnGfxInit() {}
+    virtual int32_t IsAlive();
+    virtual void StopEmitting();
+    virtual void GetCounts(int32_t* live, int32_t* left, int32_t* ignored, int32_t* peakOut);
     static ParticleEmitter* Create(_ParticleManager* manager, ParticleDef* def);
 
-    _ParticleManager* manager;
+    ParticleEmitter(const ParticleEmitter&) = delete;
+    ParticleEmitter& operator=(const ParticleEmitter&) = delete;
+
+    Particle* At(int32_t i) { return reinterpret_cast<Particle*>(particles + int64_t(i) * record_size); }
+    ChildEmission* ChildAt(int32_t i) {
+        return reinterpret_cast<ChildEmission*>(child_states + int64_t(i) * record_size);
+    }
+
     ParticleDef* def;
+    _ParticleManager* manager;
+    ParticleEmitter* child = nullptr;
     ParticleSystem* system = nullptr;
     int32_t initialised = 0;
+    // The definition's flags as this emitter uses them (AMBIENTCOLOR added here for blended
+    // graphics, never on the shared definition).
+    uint32_t flags = 0;
+    float pos[3] = {}, prev_pos[3] = {}, dir[3] = {0, 1, 0};
+    float orient[16] = {}, orient_inv[16] = {};
+    uint32_t light = 0xFFFFFFFF;
+    int32_t use_gravity_mask = 0;
+    float last_azimuth = 0;
+    float bounds_min[3] = {}, bounds_max[3] = {};
+    uint8_t* particles = nullptr;
+    uint8_t* child_states = nullptr;
+    int32_t max_particles = 0;
+    int32_t count = 0;
+    int32_t record_size = 0;
     int32_t self_emitting = 1;
-    EmitterSpawn spawn{};
+    int32_t driven = 0;
+    float phase_rate = 0, phase = 0, countdown = 0, interval = 0;
+    int32_t emissions_left = 0;
+    int32_t peak = 0;
+    uint8_t sequence = 0;
+    float age = 0, age_adj = 0, bump_scale = 0, gravity_accel = 0, drag_factor = 0, view_offset = 0, carry = 0;
+
+protected:
+    void ChildEmit(float dt);
 };
 
-// A live effect: one emitter per particle definition of its effect.
+// A live effect: one emitter per particle definition of its effect, plus child emitters.
 class ParticleSystem {
 public:
     // Called when the system is destroyed while an owner still holds it: the owner clears its own
@@ -72,10 +162,18 @@ public:
 
     void SetReleaseCallback(ReleaseCallback fn, void* value);
     void SetOwner(void* ownerObject, OwnerRelease release);
+    void SetPosition(const float position[3]);
     void SetDirection(const float direction[3]);
+    void EmitOne(const float position[3], const float direction[3]);
+    void StopEmitting();
+    void RemoveEmitter(ParticleList::Node* node);
+    void RemoveAllEmitters();
 
     _ParticleManager* manager;
+    EffectDef* effect = nullptr;
     ParticleList emitters;
+    uint32_t volumes[4] = {};
+    int32_t visible = 1;
     float direction[3] = {0, 0, 0};
     void* owner = nullptr;
     OwnerRelease owner_release = nullptr;
@@ -119,6 +217,8 @@ public:
     ParticleSystem* CreateSystem(EffectDef* effect, const float position[3], const float direction[3],
                                  int32_t emission);
     void KillAllSystems();
+    // Steps every live system once; emitters and systems that report dead are removed.
+    void Update(float dt);
     int32_t GetSystemCount() const { return systems.Count(); }
     ParticleSystem* GetSystem(int32_t index) const;
 
@@ -159,7 +259,7 @@ public:
     fastmemmanager heap{};
     int heap_made = 0;
     char texture_folder[kParticlePathLen] = {};
-    uint32_t ambient[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0};
+    uint32_t ambient[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0};  // indoor, outdoor, gain
     float lod_scale = 1.0f;
     int32_t loaded = 0;
 };

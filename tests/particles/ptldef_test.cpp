@@ -335,7 +335,7 @@ TEST(ParticleManager, SystemsAndOwners) {
     EXPECT_EQ(s->emitters.Count(), 2);
     auto* e = static_cast<ParticleEmitter*>(s->emitters.First()->data);
     EXPECT_EQ(e->initialised, 1);
-    EXPECT_EQ(e->spawn.position[2], 3.0f);
+    EXPECT_EQ(e->pos[2], 3.0f);
     owner.effect = s;
     s->SetOwner(&owner, &Owner::release);
     ParticleSystem* s2 = m.CreateSystem(m.FindEffectDef("fx"), pos, dir, 0);
