@@ -243,6 +243,8 @@ __attribute__((noinline)) int crashingCaller(int value) {
 }
 
 // The symbol map of this test program, where the stack walk looks for it; its path.
+// The map of the test program beside it, written atomically; it is left there, because crash tests
+// running in parallel processes read the same file.
 std::string writeSymbolMap() {
     char exe[1024];
     if (!plat_ProgramPath(exe, sizeof exe)) return "";
@@ -298,7 +300,6 @@ TEST_F(CrashReport, RealFaultWritesSysdumpWithNamedFrames) {
     const size_t stack = text.find("\nStack:\n", eip);
     ASSERT_NE(std::string::npos, stack);
     EXPECT_NE(std::string::npos, text.find("crashingCaller(int)", stack)) << text.substr(stack, 2000);
-    std::remove(map.c_str());
 }
 
 // A fault on a thread of its own: the dump and the walk cover that thread's stack only (a few
@@ -324,7 +325,6 @@ TEST_F(CrashReport, FaultOnAThreadDumpsItsOwnStack) {
     ASSERT_NE(std::string::npos, stack) << text.substr(0, 4000);
     EXPECT_NE(std::string::npos, text.find("crashingCaller(int)", stack));
     EXPECT_EQ(std::string::npos, text.find("STACK ERROR"));  // ended at the stack's end, not at a hole
-    std::remove(map.c_str());
 }
 
 // kill -SEGV from another process: reported as a signal sent by that process, not as a fault.
