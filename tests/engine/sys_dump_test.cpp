@@ -242,9 +242,8 @@ __attribute__((noinline)) int crashingCaller(int value) {
     return r * 3;
 }
 
-// The symbol map of this test program, where the stack walk looks for it; its path.
-// The map of the test program beside it, written atomically; it is left there, because crash tests
-// running in parallel processes read the same file.
+// The symbol map of this test program, where the stack walk looks for it; its path. The map is
+// written atomically and left there, because crash tests in parallel processes read the same file.
 std::string writeSymbolMap() {
     char exe[1024];
     if (!plat_ProgramPath(exe, sizeof exe)) return "";
