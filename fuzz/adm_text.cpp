@@ -24,17 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     animmap_Init();
     animmap_Registry()->fallback = bonefile_ParseBones(fallback.data(), fallback.size(), "failsafe.bad");
     animmap_Load("fuzz_missing_map", kAnimMapSeed, nullptr);
-    size_t start = 0;
-    int32_t number = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const TokenLine t = util_Tokenize(line.c_str());
-        if (t.count > 0 && t.word[0][0] != '/' && animmap_ParseLine(&t, ++number) != 0) break;
-    }
-    animmap_ParseLine(nullptr, number + 1);
+    util_ReadTextBuffer(text.data(), static_cast<int32_t>(text.size()), animmap_ParseLine);
     DCB person{};
     if (AnimInstance* instance = animmap_CreateInstance(&person)) {
         AnimMotion motion;

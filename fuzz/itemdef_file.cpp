@@ -11,18 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int arrays = dcb_AllocArrays();
     if (!arrays) return 0;
     itemdef_FreeAll();
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    size_t start = 0;
-    int32_t number = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const TokenLine t = util_Tokenize(line.c_str());
-        if (t.count > 0 && t.word[0][0] != '/' && itemdef_ParseKeyword(&t, ++number) != 0) break;
-    }
-    itemdef_ParseKeyword(nullptr, number + 1);
+    std::string text(reinterpret_cast<const char*>(data), size);
+    util_ReadTextBuffer(text.data(), static_cast<int32_t>(text.size()), itemdef_ParseKeyword);
     itemdef_BindClasses();
     itemdef_Checksum(0);
     for (int32_t i = 0; i < itemdef_Count() && i < 64; ++i) {

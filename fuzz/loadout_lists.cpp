@@ -12,18 +12,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
     const size_t textSize = split ? static_cast<size_t>(split - data) : size;
-    const std::string text(reinterpret_cast<const char*>(data), textSize);
+    std::string text(reinterpret_cast<const char*>(data), textSize);
     loadout_Reset();
-    size_t start = 0;
-    int32_t number = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const TokenLine t = util_Tokenize(line.c_str());
-        if (t.count > 0 && t.word[0][0] != '/' && loadout_ParseLine(&t, ++number) != 0) break;
-    }
+    util_ReadTextBuffer(text.data(), static_cast<int32_t>(text.size()), loadout_ParseLine);
     const uint8_t* rest = split ? split + 1 : data + size;
     const size_t restSize = static_cast<size_t>(data + size - rest);
     // The list lives in a 600-byte settings field, whatever its bytes.

@@ -21,18 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wpn_ResetRun();
     wpn_InitTable();
     wpn_ResetReader(true);
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    size_t start = 0;
-    int32_t number = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const TokenLine t = util_Tokenize(line.c_str());
-        if (t.count > 0 && t.word[0][0] != '/' && wpn_ParseLine(&t, ++number) != 0) break;
-    }
-    wpn_ParseLine(nullptr, number + 1);
+    std::string text(reinterpret_cast<const char*>(data), size);
+    util_ReadTextBuffer(text.data(), static_cast<int32_t>(text.size()), wpn_ParseLine);
     wpn_ComputeFireCycles();
     wpn_BindResources();
     wpn_BuildZeroTables();

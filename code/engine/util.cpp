@@ -94,7 +94,7 @@ static int32_t dispatchLine(const char* line, int32_t number, LineCallback callb
 
 // Lines end at a line feed, with a carriage return before it dropped, so files written on either
 // system read alike. The text must have a writable terminator at text[length].
-static int32_t readLines(char* text, int32_t length, LineCallback callback) {
+int32_t util_ReadTextBuffer(char* text, int32_t length, LineCallback callback) {
     char* end = text + length;
     int32_t number = 0;
     for (char* line = text; line < end;) {
@@ -119,7 +119,7 @@ int32_t util_ReadTextFile(const char* path, LineCallback callback, uint32_t seed
         size -= 4;
         util_Descramble(text, size, seed);
     }
-    int32_t result = readLines(text, size, callback);
+    int32_t result = util_ReadTextBuffer(text, size, callback);
     mem_Free(block);
     return result;
 }

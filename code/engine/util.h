@@ -28,6 +28,9 @@ using LineCallback = int32_t (*)(const TokenLine* line, int32_t lineNumber);
 // begins with the scrambled mark is restored with that seed first. Result: 0 or the first non-zero
 // callback result; 1 when the file is missing or has no size; 2 when there is no memory.
 int32_t util_ReadTextFile(const char* path, LineCallback callback, uint32_t seed);
+// The same over text already in memory (no scrambled form): `text[length]` must be writable, as
+// line ends are overwritten in place. Result: 0 or the first non-zero callback result.
+int32_t util_ReadTextBuffer(char* text, int32_t length, LineCallback callback);
 // The same over a plain disk file read as text (no scrambled form); 1 when it cannot be opened.
 int32_t util_ReadTextFileStdio(const char* path, LineCallback callback);
 // Cuts a line into at most 30 words: blanks, tabs and commas separate, double quotes group,
