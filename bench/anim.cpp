@@ -23,16 +23,16 @@ constexpr int kPeople = 256;
 constexpr int kSteps = 100;
 
 BonesData* makeBones(float degrees, bool positions) {
-    fixtures::BadSpec spec = fixtures::badSwing(kBones, 30, 15, true, degrees, fixtures::BadRoot{0, 0, 0.1f, 0, 1.75f, 0});
-    for (auto& bone : spec.bones) {  // three intervals per bone, so sampling walks a little
+    fixtures::BadSpec layout = fixtures::badSwing(kBones, 30, 15, true, degrees, fixtures::BadRoot{0, 0, 0.1f, 0, 1.75f, 0});
+    for (auto& bone : layout.bones) {  // three intervals per bone, so sampling walks a little
         bone.durations = {10, 10, 10};
         bone.keys = {{0, 0, 0, 1}, {0, 0, 0.2f, 0.98f}, {0.1f, 0, 0.3f, 0.95f}, {0, 0.1f, 0.2f, 0.97f}};
     }
     if (positions) {
-        spec.flags |= 2;
-        spec.positions.assign(31 * kBones * 3, 0.1f);
+        layout.flags |= 2;
+        layout.positions.assign(31 * kBones * 3, 0.1f);
     }
-    const std::vector<uint8_t> bytes = fixtures::badFile(spec);
+    const std::vector<uint8_t> bytes = fixtures::badFile(layout);
     return bonefile_ParseBones(bytes.data(), bytes.size(), "bench.bad");
 }
 

@@ -24,7 +24,7 @@ using fixtures::BadSpec;
 void writeBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
     ASSERT_TRUE(testutil::writeFile(name, bytes.data(), bytes.size()));
 }
-void writeBad(const std::string& name, const BadSpec& spec) { writeBytes(name, fixtures::badFile(spec)); }
+void writeBad(const std::string& name, const BadSpec& layout) { writeBytes(name, fixtures::badFile(layout)); }
 BadSpec swing(uint32_t frames = 30, bool loop = true, const BadRoot& root = {}) {
     return fixtures::badSwing(3, frames, 15, loop, 90.0f, root);
 }
@@ -255,9 +255,9 @@ TEST_F(AnimTest, SizeLimitAndHostileFiles) {
         {"positions missing", {{fixtures::BAD_AT_FLAGS, 3}}},
     };
     for (const auto& c : cases) {
-        BadSpec spec = swing();
-        spec.patches = c.patches;
-        const std::vector<uint8_t> file = fixtures::badFile(spec);
+        BadSpec layout = swing();
+        layout.patches = c.patches;
+        const std::vector<uint8_t> file = fixtures::badFile(layout);
         EXPECT_EQ(nullptr, bonefile_ParseBones(file.data(), file.size(), "x.bad")) << c.what;
     }
     BonesData* parsed = bonefile_ParseBones(good.data(), good.size(), "x.bad");

@@ -35,37 +35,37 @@ void putF(std::vector<uint8_t>& out, size_t at, float v) {
 
 }  // namespace
 
-std::vector<uint8_t> badFile(const BadSpec& spec) {
-    const size_t n = spec.bones.size();
+std::vector<uint8_t> badFile(const BadSpec& layout) {
+    const size_t n = layout.bones.size();
     const size_t bonesAt = 80;
     const size_t positionsAt = bonesAt + 100 * n;
-    const size_t tracksAt = positionsAt + 4 * spec.positions.size();
+    const size_t tracksAt = positionsAt + 4 * layout.positions.size();
     size_t at = tracksAt + 12 * n;
     std::vector<size_t> durAt(n), keysAt(n);
     for (size_t b = 0; b < n; ++b) {
         durAt[b] = at;
-        at += (2 * spec.bones[b].durations.size() + 3) & ~size_t{3};
+        at += (2 * layout.bones[b].durations.size() + 3) & ~size_t{3};
         keysAt[b] = at;
-        at += 16 * spec.bones[b].keys.size();
+        at += 16 * layout.bones[b].keys.size();
     }
     const size_t rootsAt = at;
-    const size_t framesAt = rootsAt + 24 * spec.roots.size();
-    std::vector<uint8_t> out(framesAt + 8 * spec.frame_entries, 0);
+    const size_t framesAt = rootsAt + 24 * layout.roots.size();
+    std::vector<uint8_t> out(framesAt + 8 * layout.frame_entries, 0);
 
-    put_u32le(&out[8], spec.fps);
-    put_u32le(&out[12], spec.frames);
-    put_u32le(&out[16], spec.flags);
+    put_u32le(&out[8], layout.fps);
+    put_u32le(&out[12], layout.frames);
+    put_u32le(&out[16], layout.flags);
     put_u32le(&out[20], static_cast<uint32_t>(n));
     put_u32le(&out[24], static_cast<uint32_t>(bonesAt));
     put_u32le(&out[28], static_cast<uint32_t>(tracksAt));
     put_u32le(&out[32], static_cast<uint32_t>(framesAt));
-    put_u32le(&out[36], spec.frame_entries);
-    put_u32le(&out[56], spec.frames_per_sample);
+    put_u32le(&out[36], layout.frame_entries);
+    put_u32le(&out[56], layout.frames_per_sample);
     put_u32le(&out[64], static_cast<uint32_t>(rootsAt));
     put_u32le(&out[68], 1);
     put_u32le(&out[76], static_cast<uint32_t>(framesAt));
     for (size_t b = 0; b < n; ++b) {
-        const BadBone& bone = spec.bones[b];
+        const BadBone& bone = layout.bones[b];
         const size_t r = bonesAt + 100 * b;
         std::memcpy(&out[r], bone.name.data(), std::min<size_t>(bone.name.size(), 31));
         out[r + 35] = bone.part_slot;
@@ -84,10 +84,10 @@ std::vector<uint8_t> badFile(const BadSpec& spec) {
             putF(out, k + 12, bone.keys[i].w);
         }
     }
-    for (size_t i = 0; i < spec.positions.size(); ++i) putF(out, positionsAt + 4 * i, spec.positions[i]);
-    for (size_t i = 0; i < spec.roots.size(); ++i) {
+    for (size_t i = 0; i < layout.positions.size(); ++i) putF(out, positionsAt + 4 * i, layout.positions[i]);
+    for (size_t i = 0; i < layout.roots.size(); ++i) {
         const size_t r = rootsAt + 24 * i;
-        const BadRoot& s = spec.roots[i];
+        const BadRoot& s = layout.roots[i];
         putF(out, r, s.dy);
         putF(out, r + 4, s.dz);
         putF(out, r + 8, s.dx);
@@ -95,20 +95,20 @@ std::vector<uint8_t> badFile(const BadSpec& spec) {
         putF(out, r + 16, s.top);
         put_u32le(&out[r + 20], s.events);
     }
-    for (uint32_t i = 0; i < spec.frame_entries; ++i) {
+    for (uint32_t i = 0; i < layout.frame_entries; ++i) {
         put_u32le(&out[framesAt + 8 * i], i);
         put_u32le(&out[framesAt + 8 * i + 4], static_cast<uint32_t>(rootsAt));
     }
-    for (const auto& [offset, value] : spec.patches)
+    for (const auto& [offset, value] : layout.patches)
         if (static_cast<size_t>(offset) + 4 <= out.size()) put_u32le(&out[offset], value);
     return out;
 }
 
 BadSpec badSwing(int32_t boneCount, uint32_t frames, uint32_t fps, bool loop, float degrees, const BadRoot& root) {
-    BadSpec spec;
-    spec.fps = fps;
-    spec.frames = frames;
-    spec.flags = loop ? 1u : 0u;
+    BadSpec layout;
+    layout.fps = fps;
+    layout.frames = frames;
+    layout.flags = loop ? 1u : 0u;
     const float half = degrees * 3.14159265f / 360.0f;
     for (int32_t b = 0; b < boneCount; ++b) {
         BadBone bone;
@@ -117,10 +117,10 @@ BadSpec badSwing(int32_t boneCount, uint32_t frames, uint32_t fps, bool loop, fl
         bone.parent = b - 1;
         bone.durations = {static_cast<uint16_t>(frames)};
         bone.keys = {{0, 0, 0, 1}, {0, 0, std::sin(half), std::cos(half)}};
-        spec.bones.push_back(bone);
+        layout.bones.push_back(bone);
     }
-    spec.roots.assign(frames / spec.frames_per_sample + 1, root);
-    return spec;
+    layout.roots.assign(frames / layout.frames_per_sample + 1, root);
+    return layout;
 }
 
 }  // namespace fixtures

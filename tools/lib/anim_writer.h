@@ -52,7 +52,7 @@ enum : uint32_t {
     BAD_AT_TRACK_OFFSET = 28, BAD_AT_FRAME_TABLE = 32, BAD_AT_FRAME_COUNT = 36, BAD_AT_PER_SAMPLE = 56,
     BAD_AT_ROOT_OFFSET = 64,
 };
-std::vector<uint8_t> badFile(const BadSpec& spec);
+std::vector<uint8_t> badFile(const BadSpec& layout);
 
 // A simple sequence: `boneCount` bones in a chain (bone b drives part b), each turning about z
 // from 0 to `degrees` over the frames in one interval, with constant root samples.

@@ -13,9 +13,9 @@ std::vector<uint8_t> sequence(uint32_t frames, bool loop, float degrees, float d
     root.dx = dx;
     root.bottom = bottom;
     root.top = top;
-    BadSpec spec = badSwing(kSampleRigBones, frames, 15, loop, degrees, root);
-    spec.roots.front().events = loop ? 0x1u : 0u;  // a footstep at the start of each cycle
-    return badFile(spec);
+    BadSpec layout = badSwing(kSampleRigBones, frames, 15, loop, degrees, root);
+    layout.roots.front().events = loop ? 0x1u : 0u;  // a footstep at the start of each cycle
+    return badFile(layout);
 }
 
 }  // namespace
