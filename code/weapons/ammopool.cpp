@@ -241,16 +241,26 @@ int32_t wpn_ReloadClip(DCB* character, int32_t slotIndex) {
     return 1;
 }
 
+namespace {
+
+// Both clip passes first settle each slot's request: idle, except the local player's current slot
+// with a clip short of full, which asks for a reload (to be sent afresh).
+void requestReloadIfShort(InventorySlot& s, const DCB* character) {
+    s.requestedState = kStateIdle;
+    if (&s == currentSlotOfLocalPlayer() && character == player_Object && s.def->clipSize != -1 && s.clip != -1 &&
+        s.clip < s.def->clipSize) {
+        s.requestedState = kStateReload;
+        s.phase = static_cast<uint8_t>(s.phase & ~kPhaseReloadSent);
+    }
+}
+
+}  // namespace
+
 void wpnslots_LoadClips(void*, WeaponBlock* block, DCB* character) {
     if (!block || !character || character->riding) return;
     for (InventorySlot& s : block->slots) {
         if (!s.def || s.def->roundsPerShot == 0) continue;
-        s.requestedState = kStateIdle;
-        if (&s == currentSlotOfLocalPlayer() && character == player_Object && s.def->clipSize != -1 && s.clip != -1 &&
-            s.clip < s.def->clipSize) {
-            s.requestedState = kStateReload;
-            s.phase = static_cast<uint8_t>(s.phase & ~kPhaseReloadSent);
-        }
+        requestReloadIfShort(s, character);
         refill(&s, character, false);
     }
 }
@@ -259,12 +269,7 @@ void wpnslots_EmptyClips(void*, WeaponBlock* block, DCB* character) {
     if (!block || !character || character->riding) return;
     for (InventorySlot& s : block->slots) {
         if (!s.def || s.def->roundsPerShot == 0) continue;
-        s.requestedState = kStateIdle;
-        if (&s == currentSlotOfLocalPlayer() && character == player_Object && s.def->clipSize != -1 && s.clip != -1 &&
-            s.clip < s.def->clipSize) {
-            s.requestedState = kStateReload;
-            s.phase = static_cast<uint8_t>(s.phase & ~kPhaseReloadSent);
-        }
+        requestReloadIfShort(s, character);
         storeClip(&s, character, 0);
     }
 }

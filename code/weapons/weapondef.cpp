@@ -182,9 +182,14 @@ bool fileThere(WeaponDef* d, const char* key, const char* file) {
     return false;
 }
 
+// "nocheckdepth" after the file name loads the model with the blend-word bits 0x300000 set; the
+// load options go back to none whatever the load gave.
 ModelNode* loadModel(WeaponDef* d, const TokenLine* t) {
+    const bool noCheckDepth = t->count > 2 && same(t->word[2], "nocheckdepth");
+    if (noCheckDepth) model_SetLoadOptions(0x300000, 0);
     int32_t loadedNow = 0;
     ModelNode* m = model_Load(t->word[1], &loadedNow);
+    if (noCheckDepth) model_SetLoadOptions(0, 0);
     if (!m) {
         logLine(d->name, t->word[0], t->word[1], "load failed");
         return nullptr;

@@ -221,6 +221,27 @@ TEST_F(WeaponDefTest, ViewModelVariantFollowsFaceAndCharacterType) {
     }
 }
 
+TEST_F(WeaponDefTest, NoCheckDepthMarksOnlyItsOwnModel) {
+    model_SeedClear();
+    for (const char* n : {"deep", "plain", "hands"}) {
+        ModelSeed m{};
+        std::strcpy(m.name, n);
+        model_SeedAdd(m);
+    }
+    load({{"N", {{"gfx1", "deep nocheckdepth"}, {"gfx3", "plain"}, {"gfxhands", "hands NOCHECKDEPTH"}}, {}}});
+    const WeaponDef* d = wpn_GetDef(1);
+    ASSERT_TRUE(d->viewModel && d->worldModel && d->handsModel);
+    EXPECT_EQ(0x300000u, d->viewModel->blendOr);
+    EXPECT_EQ(0u, d->worldModel->blendOr);
+    EXPECT_EQ(0x300000u, d->handsModel->blendOr);
+    EXPECT_EQ(0u, model_LoadOrMask());
+    EXPECT_EQ(~0u, model_LoadAndMask());
+    // A failed load leaves no option behind for the next one either.
+    load({{"F", {{"gfx1", "missing nocheckdepth"}}, {}}});
+    EXPECT_TRUE(hasMessage("weapon.def: F in item gfx1 with param missing: load failed"));
+    EXPECT_EQ(0u, model_LoadOrMask());
+}
+
 TEST_F(WeaponDefTest, ElevationCountsEveryStartedTick) {
     load({{"R", {}, {}}, {"S", {{"flags", "Scoped"}}, {}}, {"T", {{"flags", "Sighted"}}, {}}});
     const WeaponDef* d = wpn_GetDef(1);  // definition 0's ammunition, 620 units a second
