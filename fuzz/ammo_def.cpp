@@ -9,23 +9,10 @@
 
 namespace {
 
-template <typename Callback>
-int32_t feed(const std::string& text, Callback callback) {
-    size_t start = 0;
-    int32_t number = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        ++number;
-        const TokenLine t = util_Tokenize(line.c_str());
-        if (t.count > 0 && t.word[0][0] != '/') {
-            const int32_t r = callback(&t, number);
-            if (r) return r;
-        }
-    }
-    return callback(nullptr, number + 1);
+// The reader writes line ends into its text, so each pass reads its own copy.
+int32_t feed(const std::string& text, LineCallback callback) {
+    std::string copy = text;
+    return util_ReadTextBuffer(copy.data(), static_cast<int32_t>(copy.size()), callback);
 }
 
 int32_t counted = 0;
@@ -37,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     // The count pass decides the table's size, as the loader does.
     counted = 0;
-    feed(text, [](const TokenLine* t, int32_t) {
+    feed(text, [](const TokenLine* t, int32_t) -> int32_t {
         if (t && t->count > 0 && strcasecmp(t->word[0], "ammo") == 0) ++counted;
         return 0;
     });
