@@ -986,7 +986,11 @@ private:
         gl_.AttachShader(prog, vs);
         gl_.AttachShader(prog, fs);
         if (vp) {
-            for (int r = 0; r < 16; ++r) gl_.BindAttribLocation(prog, GLuint(r), ("v" + std::to_string(r)).c_str());
+            for (int r = 0; r < 16; ++r) {
+                char name[8];
+                std::snprintf(name, sizeof name, "v%d", r);
+                gl_.BindAttribLocation(prog, GLuint(r), name);
+            }
         } else {
             const char* names[] = {"a_pos", "a_beta", "a_normal", "a_diffuse", "a_specular", "a_tex0", "a_tex1", "a_tex2", "a_tex3"};
             for (GLuint i = 0; i < 9; ++i) gl_.BindAttribLocation(prog, i, names[i]);
