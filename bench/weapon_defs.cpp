@@ -15,6 +15,7 @@
 #include "weapons/ammodef.h"
 #include "weapons/weapondef.h"
 #include "weapondef_writer.h"
+#include "world/action.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ void BM_WeaponDefLoadVsOneRead(benchmark::State& state) {
     bench::runPaired(
         state,
         [&] {
+            action_ClearAll();  // a fresh action table, as on the first load of a run
             wpn_InitTable();
             wpn_LoadDefs(path.c_str());
             benchmark::DoNotOptimize(wpn_GetDef(1));

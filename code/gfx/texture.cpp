@@ -12,12 +12,12 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/mem.h"
+#include "engine/namemap.h"
 #include "gfx/ghw_local.h"
 #include "gfx/imagefile.h"
 
@@ -28,12 +28,8 @@ GTexture* g_list = nullptr;
 // The list by name, so that a lookup costs one hash whatever the number of textures (the model
 // loaders ask for every mesh's textures by name). Each name maps to the newest texture of that
 // name, the one a walk of the list would meet first.
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-std::unordered_map<std::string, GTexture*, NameHash, std::equal_to<>>& byName() {
-    static std::unordered_map<std::string, GTexture*, NameHash, std::equal_to<>> index;
+NameMap<GTexture*>& byName() {
+    static NameMap<GTexture*> index;
     return index;
 }
 int32_t g_maxWidth = 0;  // 0 until a device gives its limit; it limits both directions

@@ -37,6 +37,7 @@
 
 #include "character/animmap.h"
 #include "engine/file.h"
+#include "engine/namemap.h"
 #include "engine/scramble.h"
 #include "engine/text.h"
 #include "engine/util.h"
@@ -105,21 +106,36 @@ State g;
 
 bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-void record(const std::string& text) {
+void record(std::string text) {
     if (static_cast<int32_t>(g.messages.size()) >= kMaxMessages) g.messages.pop_front();
-    g.messages.push_back(text);
     util_ErrLog(text.c_str());
+    g.messages.push_back(std::move(text));
 }
 
 // "weapon.def: <name>" (or "weapon.def"), " in item <key>", " with param <value>", ": <message>".
 void logLine(const char* name, const char* key, const char* value, const char* message) {
     if (!g.logging) return;
-    std::string text = "weapon.def";
-    if (name && name[0]) text += std::string(": ") + name;
-    if (key && key[0]) text += std::string(" in item ") + key;
-    if (value && value[0]) text += std::string(" with param ") + value;
-    text += std::string(": ") + message;
-    record(text);
+    std::string text;
+    text.reserve(128);
+    text += "weapon.def";
+    const auto part = [&text](const char* lead, const char* word) {
+        if (!word || !word[0]) return;
+        text += lead;
+        text += word;
+    };
+    part(": ", name);
+    part(" in item ", key);
+    part(" with param ", value);
+    part(": ", message);
+    record(std::move(text));
+}
+
+// "<a>_<b>", cut to fit and terminated.
+void joinName(char* out, size_t capacity, const char* a, const char* b) {
+    size_t n = 0;
+    for (const char* part : {a, "_", b})
+        for (; *part && n + 1 < capacity; ++part) out[n++] = *part;
+    out[n] = 0;
 }
 
 int32_t saturate(double v) {
@@ -394,12 +410,13 @@ std::string lower(const char* text) {
 
 // The key's number, looked up once per line without regard to case.
 KeyId keyId(const char* key) {
-    static const std::unordered_map<std::string, KeyId> byName = [] {
-        std::unordered_map<std::string, KeyId> m;
+    static const NameMap<KeyId> byName = [] {
+        NameMap<KeyId> m;
         for (int32_t i = 1; i < K_count; ++i) m.emplace(lower(kKeyNames[i]), static_cast<KeyId>(i));
         return m;
     }();
-    const auto it = byName.find(lower(key));
+    const LowerName<32> k(key);
+    const auto it = k.fits ? byName.find(k.view()) : byName.end();
     return it == byName.end() ? K_unknown : it->second;
 }
 
@@ -675,7 +692,7 @@ void wpn_FinishDef(WeaponDef* d) {
     if (d->ammoClass != 0 && d->roundsPerShot == 0) d->roundsPerShot = 1;
     for (int32_t s = 0; s < kWeaponStates; ++s) {
         char actionName[64];
-        std::snprintf(actionName, sizeof actionName, "%s_%s", d->name, kStateNames[s]);
+        joinName(actionName, sizeof actionName, d->name, kStateNames[s]);
         if (!d->actions[s]) {
             ActionDef* a = action_FindByName(actionName);
             if (!a) {

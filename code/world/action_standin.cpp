@@ -4,27 +4,24 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <unordered_map>
 
+#include "engine/namemap.h"
 #include "engine/util.h"
 
 namespace {
 
 ActionDef g_actions[kActionMax];
 ActionDef* g_current = nullptr;
-// Named records by lower-case name, and where the search for a free record starts.
-std::unordered_map<std::string, ActionDef*> g_byName;
+// Named records by lower-case name, and where the search for a free record starts. No name
+// longer than a record's can match one.
+NameMap<ActionDef*> g_byName;
 int32_t g_freeHint = 0;
-
-std::string key(const char* name) {
-    std::string k(name);
-    for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return k;
-}
+using ActionName = LowerName<sizeof(ActionDef::name)>;
 
 void unindex(ActionDef* a) {
     if (!a->name[0]) return;
-    auto it = g_byName.find(key(a->name));
+    const ActionName k(a->name);
+    auto it = g_byName.find(k.view());
     if (it != g_byName.end() && it->second == a) g_byName.erase(it);
     const int32_t index = static_cast<int32_t>(a - g_actions);
     if (index < g_freeHint) g_freeHint = index;
@@ -36,7 +33,9 @@ int32_t action_Null(void*) { return 0; }
 
 ActionDef* action_FindByName(const char* name) {
     if (!name || !name[0]) return nullptr;
-    auto it = g_byName.find(key(name));
+    const ActionName k(name);
+    if (!k.fits) return nullptr;
+    auto it = g_byName.find(k.view());
     return it == g_byName.end() ? nullptr : it->second;
 }
 
@@ -63,7 +62,7 @@ void action_SetName(ActionDef* action, const char* name) {
     const size_t n = name ? strnlen(name, sizeof action->name - 1) : 0;
     if (n) std::memcpy(action->name, name, n);
     action->name[n] = 0;
-    if (n) g_byName.emplace(key(action->name), action);
+    if (n) g_byName.emplace(ActionName(action->name).view(), action);
 }
 
 int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
