@@ -44,6 +44,14 @@ float readReal(const std::string& t) {
 }
 
 
+// The key's bit in a section's key set.
+uint64_t keyBit(std::string_view key) {
+    if (key.empty()) return 1;
+    const uint32_t h = uint32_t(key.size()) * 31u + uint8_t(key[0]) * 7u + uint8_t(key[key.size() - 1]) * 3u +
+                       uint8_t(key[key.size() / 2]);
+    return uint64_t{1} << (h & 63);
+}
+
 }  // namespace
 
 std::string_view particle_TrimView(std::string_view text) {
@@ -131,6 +139,8 @@ void DefSection::Read(const std::string& header, DefStream& in) {
         ++out;
     }
     values.resize(out);
+    keyBits = 0;
+    for (const DefValue& v : values) keyBits |= keyBit(v.name);
 }
 
 std::vector<DefSection> particle_ReadSections(DefStream& in) {
@@ -161,6 +171,7 @@ std::vector<DefSection> particle_ReadSections(const char* text, size_t length) {
 // ---- lookups
 
 const DefValue* DefSection::Value(std::string_view key) const {
+    if (!(keyBits & keyBit(key))) return nullptr;
     auto it = std::lower_bound(values.begin(), values.end(), key,
                                [](const DefValue& v, std::string_view k) { return std::string_view(v.name) < k; });
     return it != values.end() && it->name == key ? &*it : nullptr;

@@ -47,6 +47,9 @@ struct DefStream {
 struct DefSection {
     std::string name;
     std::vector<DefValue> values;
+    // One bit per key present (by a cheap hash of the key), so that most lookups of absent keys
+    // (a reader asks for every key it knows) end without a search.
+    uint64_t keyBits = 0;
 
     void Read(const std::string& header, DefStream& in);
     const DefValue* Value(std::string_view key) const;
