@@ -40,10 +40,6 @@ void world_ClearAnimElements() {
     world_AnimElementCount = 0;
 }
 
-void world_StepAnimElement(AnimElement*) {}
-
-void world_UpdateListener() { dcb_ListenerObject = player_ViewObject ? player_ViewObject : player_Object; }
-
 namespace {
 
 DCB* g_pool[kNeighbourPoolSize];

@@ -32,7 +32,7 @@ void world_ResetTick();
 // Entries in the pool after the last rebuild.
 int32_t world_NeighbourPoolFill();
 
-// The listener follows the camera's object (stand-in until world sound's listener exists).
+// The audio listener, set once a tick (world/services.h).
 void world_UpdateListener();
 
 // Terrain tile data of a networked game, passed through to the terrain's checked codec: the host
