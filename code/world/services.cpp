@@ -9,7 +9,6 @@
 #include "ai/ai.h"
 #include "character/player.h"
 #include "engine/math.h"
-#include "engine/util.h"
 #include "engine/wsnd.h"
 #include "gfx/light.h"
 #include "mission/cine.h"
@@ -24,6 +23,7 @@
 #include "weapons/wpnslots.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
+#include "world/mission_load.h"
 #include "world/query.h"
 #include "world/tick.h"
 #include "world/volume.h"
@@ -323,7 +323,7 @@ void world_BuildStaticList() {
             DCB* o = &array[i];
             if (!o->def_index || !o->def || !(o->def->attributes & ITEMATTR_SPAWNPOINT)) continue;
             if (g_static.count >= kStaticListMax) {
-                if (!fullLogged) util_ErrLog("Spawn point list full: only the first 65 spawn points are used");
+                if (!fullLogged && world_MissionLog) world_MissionLog("Spawn point list full: only the first 65 spawn points are used");
                 fullLogged = true;
                 return;
             }
