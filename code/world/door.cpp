@@ -13,6 +13,7 @@
 #include "weapons/round.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
+#include "world/digest.h"
 #include "world/element.h"
 
 DoorOutputs door_Outputs = {server_SendObjectAnimState, client_ReportAnimState, wsnd_PlayDistant};
@@ -81,6 +82,23 @@ void world_StepAnimElement(AnimElement* e) {
         }
     }
     if (ended && server_IsHost) door_Outputs.hostSend(e->object, e->door);
+}
+
+uint32_t world_DoorDigest(uint32_t crc) {
+    for (int32_t i = 0; i < world_AnimElementCount; ++i) {
+        const AnimElement& e = world_AnimElements[i];
+        if (!e.object) continue;
+        for (int32_t v : {i, dcb_PersonIndex(e.object), e.door, e.state, e.position}) crc = world_DigestWord(crc, v);
+    }
+    return crc;
+}
+
+void world_CountDoorStates(int32_t counts[4]) {
+    counts[0] = counts[1] = counts[2] = counts[3] = 0;
+    for (int32_t i = 0; i < world_AnimElementCount; ++i) {
+        const AnimElement& e = world_AnimElements[i];
+        if (e.object && e.state >= 0 && e.state < 4) ++counts[e.state];
+    }
 }
 
 int32_t class_door_event(DCB* object, int32_t event, int32_t) {

@@ -46,5 +46,10 @@ bool class_IsDoorOpen(const DCB* object);
 void class_door_think(DCB* object);
 // The "ele0" event: schedules the next decision (62 steps on the host, 15 on a client).
 int32_t class_ele0_event(DCB* object, int32_t event, int32_t param);
+// Folds every element in use into a digest: slot, owner index, door number, state and position,
+// as little-endian int32.
+uint32_t world_DoorDigest(uint32_t crc);
+// Elements in use in each state (closed, opening, open, closing).
+void world_CountDoorStates(int32_t counts[4]);
 // One step of a lift: moves by its motion, then picks the next motion from its offset and rider.
 void class_ele0_think(DCB* object);

@@ -17,6 +17,7 @@
 #include "platform/bytes.h"
 #include "world/dcb.h"
 #include "world/element.h"
+#include "world/services.h"
 #include "world/tick.h"
 
 MissionHeader world_MissionHeader = {};
@@ -386,6 +387,7 @@ void world_ClearAll() {
     std::memset(world_Groups, 0, sizeof world_Groups);
     world_ClearAnimElements();
     itemdef_ResetElementSlots();
+    world_ClearNoiseList(), world_ClearSecondNoiseList(), world_ClearNoiseAreas();
     std::memset(g_linkMap, 0, sizeof g_linkMap);
     g_decisionCounter = 0;
     g_areas.clear();

@@ -23,6 +23,7 @@
 #include "weapons/wpnslots.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
+#include "world/digest.h"
 #include "world/mission_load.h"
 #include "world/query.h"
 #include "world/tick.h"
@@ -151,6 +152,25 @@ void world_ClearSecondNoiseList() { world_NoiseB.count = 0; }
 
 void world_ClearNoiseAreas() {
     for (NoiseEvent& n : world_NoiseAreas) n.lifetime = 0;
+}
+
+uint32_t world_NoiseDigest(uint32_t crc) {
+    auto record = [&crc](const NoiseEvent& n) {
+        crc = world_DigestWord(crc, static_cast<int32_t>(n.flags));
+        crc = world_DigestWord(crc, n.kind);
+        for (int32_t v : n.box) crc = world_DigestWord(crc, v);
+        crc = world_DigestWord(crc, dcb_PersonIndex(n.source));
+    };
+    for (const NoiseList* l : {&world_NoiseA, &world_NoiseB}) {
+        crc = world_DigestWord(crc, l->count);
+        for (int32_t i = 0; i < l->count; ++i) record(l->records[i]);
+    }
+    for (const NoiseEvent& n : world_NoiseAreas) {
+        if (n.lifetime == 0) continue;
+        record(n);
+        crc = world_DigestWord(crc, n.lifetime);
+    }
+    return crc;
 }
 
 void world_AgeNoiseAreas() {

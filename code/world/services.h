@@ -42,6 +42,9 @@ void world_ClearSecondNoiseList();
 void world_ClearNoiseAreas();
 // One server frame: every live area record loses a step.
 void world_AgeNoiseAreas();
+// Folds both noise lists and the live area records into a digest: counts, then every record's
+// flags, kind, box, source index (and the lifetime of an area record), as little-endian int32.
+uint32_t world_NoiseDigest(uint32_t crc);
 
 // ---- carrying ----
 
