@@ -213,7 +213,7 @@ void spawnSubWeapons(DCB* carrier) {
 }  // namespace
 
 int32_t world_HeadingToYaw(int32_t degrees) {
-    const uint32_t turns = static_cast<uint32_t>((90 - degrees) * 65536 / 360);
+    const uint32_t turns = static_cast<uint32_t>((int64_t(90) - degrees) * 65536 / 360);
     return static_cast<int32_t>(turns * 65536u);
 }
 
