@@ -110,27 +110,19 @@ int32_t class_door_event(DCB* object, int32_t event, int32_t) {
             if (event == OBJ_EVENT_TOUCHED && !(mask & (1u << i))) continue;
             AnimElement* e = elementOf(object, i);
             if (!e) continue;
+            // The door's next state by its state and the action (toggle, open, close); -1 stays.
+            static constexpr int8_t kNext[4][3] = {{DOOR_OPENING, DOOR_OPENING, -1},
+                                                   {-1, -1, DOOR_CLOSING},
+                                                   {DOOR_CLOSING, -1, DOOR_CLOSING},
+                                                   {-1, DOOR_OPENING, -1}};
+            const int32_t next = e->state >= 0 && e->state < 4 ? kNext[e->state][event - OBJ_EVENT_TOUCHED] : -1;
             SndTrigSet* sound = nullptr;
-            SndTrigSet* const opening = object->def->soundSets[0];
-            SndTrigSet* const closing = object->def->soundSets[1];
-            bool changed = false;
-            switch (e->state) {
-                case DOOR_CLOSED:
-                    if (event != OBJ_EVENT_CLOSE) e->state = DOOR_OPENING, sound = opening, changed = true;
-                    break;
-                case DOOR_OPENING:
-                    if (event == OBJ_EVENT_CLOSE) e->state = DOOR_CLOSING, sound = closing, changed = true;
-                    break;
-                case DOOR_OPEN:
-                    if (event != OBJ_EVENT_OPEN) e->state = DOOR_CLOSING, sound = closing, changed = true;
-                    break;
-                case DOOR_CLOSING:
-                    if (event == OBJ_EVENT_OPEN) e->state = DOOR_OPENING, sound = opening, changed = true;
-                    break;
-                default: break;
+            if (next >= 0) {
+                e->state = next;
+                sound = object->def->soundSets[next == DOOR_OPENING ? 0 : 1];
             }
             reportDoor(object, i + 1);
-            if (changed && sound) {
+            if (sound) {
                 int32_t at[3];
                 pivotOf(object, i + first, at);
                 door_Outputs.playSound(sound, at, object);
