@@ -5,6 +5,7 @@
 
 #include "platform/bytes.h"
 #include "ai/person_words.h"
+#include "gfx/light.h"
 #include "gfx/model.h"
 #include "render/env.h"
 #include "render/hitfx.h"
@@ -349,6 +350,98 @@ TEST_F(ServicesTest, RepeatedAttacksRaiseTheAlertUpTo34) {
     ai_InCover(p) = 0;
     world_NoteAttacker(p, nullptr, p);  // hurting oneself notes nothing
     EXPECT_EQ(0, ai_InCover(p));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ServicesTest, HeloEmplaceAndMarkerFixUps) {
+    // HELO: after reading, bytes 84..119 of the class state and the references there are cleared.
+    DCB* helo = item(0, kJeep);
+    std::memset(helo->class_state.raw, 0x5A, sizeof helo->class_state.raw);
+    DCB* someone = person(2, 0, 0, 1);
+    for (DCB*& ref : helo->class_state.refs) ref = someone;
+    uint8_t record[kSaveRecordBytes] = {};
+    dcb_SaveFixHelo(helo, record, kSaveBeforeWrite);
+    EXPECT_EQ(0x5A, helo->class_state.raw[84]);
+    dcb_SaveFixHelo(helo, record, kSaveAfterRead);
+    EXPECT_EQ(0x5A, helo->class_state.raw[83]);
+    EXPECT_EQ(0, helo->class_state.raw[84]);
+    EXPECT_EQ(0, helo->class_state.raw[119]);
+    EXPECT_EQ(0x5A, helo->class_state.raw[120]);
+    const DCB* kept[CLASSREF_COUNT] = {someone, someone, nullptr, nullptr, nullptr};
+    for (int k = 0; k < CLASSREF_COUNT; ++k) EXPECT_EQ(kept[k], helo->class_state.refs[k]) << k;
+
+    // EMPLACE: the gunner's index goes out and comes back; without a rider nothing is saved.
+    DCB* gun = item(1, kGun);
+    DCB* gunner = person(1, 0, 0, 1);
+    gun->rider = gunner;
+    gun->class_state.refs[CLASSREF_84] = gunner;
+    std::memset(record, 0, sizeof record);
+    dcb_SaveFixEmplace(gun, record, kSaveBeforeWrite);
+    EXPECT_EQ(2, get_i32le(record + 84));
+    EXPECT_EQ(0, get_i32le(record + kSaveGunSlotOffset));
+    gun->class_state.refs[CLASSREF_84] = nullptr;
+    dcb_SaveFixEmplace(gun, record, kSaveAfterRead);
+    EXPECT_EQ(gunner, gun->class_state.refs[CLASSREF_84]);
+    gun->rider = nullptr;
+    dcb_SaveFixEmplace(gun, record, kSaveBeforeWrite);
+    EXPECT_EQ(0, get_i32le(record + 84));
+
+    // MARKER: the effect word is written as 0 or 1.
+    DCB* marker = &dcb_Arrays.markers[0];
+    *marker = DCB{};
+    marker->def_index = kMarker;
+    for (const int32_t effect : {0, 9}) {
+        marker->effect = effect;
+        dcb_SaveFixMarker(marker, record, kSaveBeforeWrite);
+        EXPECT_EQ(effect ? 1 : 0, get_i32le(record + kSaveMarkerWordOffset));
+    }
+    marker->effect = 0;
+    dcb_SaveFixMarker(marker, record, kSaveAfterRead);  // no effect of that name: nothing starts
+    EXPECT_EQ(0, marker->effect);
+}
+
+TEST_F(ServicesTest, ResetTargetingMakesPeopleForgetTheObject) {
+    DCB* jeep = item(0, kJeep);
+    jeep->orders = 4;
+    jeep->goal_ref = 9;
+    jeep->net_words[0] = 3;
+    PersonExt a{}, b{};
+    DCB* p = person(0, 0, 0, 1);
+    DCB* q = person(1, 0, 0, 1);
+    p->person_ext = &a;
+    q->person_ext = &b;
+    a.target = jeep;
+    a.flags = 0x41;
+    b.target = p;
+    b.flags = 0x40;
+    dcb_ResetTargeting(jeep, 77);
+    EXPECT_EQ(77, jeep->goal_id);
+    EXPECT_EQ(0, jeep->orders);
+    EXPECT_EQ(0, jeep->goal_ref);
+    EXPECT_EQ(0, jeep->net_words[0]);
+    EXPECT_EQ(nullptr, a.target);
+    EXPECT_EQ(0x1u, a.flags);
+    EXPECT_EQ(p, b.target);
+    EXPECT_EQ(0x40u, b.flags);
+}
+
+TEST_F(ServicesTest, LightingIndexFollowsThePlaceAndFrame) {
+    for (int i = 0; i < 256; ++i) light_Objects.tables[0][i] = i, light_Objects.tables[1][i] = 1000 + i;
+    DCB* o = item(0, kBarrel);
+    const struct {
+        int32_t frame, x, y, z, index;
+    } cases[] = {{0, 0, 0, 0, 0}, {3, U, U, U, 3 + 4 + 4 + 2}, {0, -U / 4, 0, 0, 255}, {250, 0, 0, 8 * U, 10}};
+    for (const auto& c : cases) {
+        light_Objects.frameLight = c.frame;
+        o->pos[0] = c.x, o->pos[1] = c.y, o->pos[2] = c.z;
+        util_ApplyObjectLighting(o);
+        EXPECT_EQ(c.index, light_Objects.values[0]);
+        EXPECT_EQ(1000 + c.index, light_Objects.values[1]);
+    }
+    light_Objects = {};
 }
 
 }  // namespace
