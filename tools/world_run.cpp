@@ -114,7 +114,10 @@ int main(int argc, char** argv) {
         for (int32_t t = 1; t <= ticks; ++t) {
             if (t % 124 == 1) doorAction(OBJ_EVENT_OPEN);
             if (t % 124 == 62) doorAction(OBJ_EVENT_CLOSE);
-            if (!client) world_ClearNoiseList(), world_AgeNoiseAreas();  // the server frame's part
+            if (!client) {  // the server frame's part
+                world_ClearNoiseList();
+                world_AgeNoiseAreas();
+            }
             world_Tick(t);
             if (t % 62 == 0 || t == ticks) report(t);
         }

@@ -387,7 +387,9 @@ void world_ClearAll() {
     std::memset(world_Groups, 0, sizeof world_Groups);
     world_ClearAnimElements();
     itemdef_ResetElementSlots();
-    world_ClearNoiseList(), world_ClearSecondNoiseList(), world_ClearNoiseAreas();
+    world_ClearNoiseList();
+    world_ClearSecondNoiseList();
+    world_ClearNoiseAreas();
     std::memset(g_linkMap, 0, sizeof g_linkMap);
     g_decisionCounter = 0;
     g_areas.clear();
