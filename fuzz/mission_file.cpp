@@ -1,10 +1,11 @@
 // Mission files from memory: the check and the loader on arbitrary bytes, then 64 world ticks of
-// whatever loaded, with the group counts and the neighbour lists.
+// whatever loaded (its doors opened first), with the group counts and the neighbour lists.
 #include <cstdint>
 #include <cstring>
 
 #include "character/player.h"
 #include "world/dcb.h"
+#include "world/door.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
 
@@ -28,6 +29,7 @@ int setUp() {
         d->attributes = static_cast<uint32_t>(r[2]);
     }
     itemdef_Get(3)->kind.doors.numDoors = 3;
+    itemdef_Get(3)->kind.doors.openRate = 0x1000;
     std::memcpy(itemdef_Get(8)->addeweapPoints[0], "gun", 4);
     itemdef_Get(8)->addeweapIds[0] = 1301;
     world_ShowErrorBox = quietBox;
@@ -46,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         world_ResetTick();
         world_RebuildNeighbourLists();
         player_Object = dcb_Arrays.peopleCount > 0 ? &dcb_Arrays.people[0] : nullptr;
+        for (int32_t i = 0; i < dcb_Arrays.decorationCount; ++i) class_door_event(&dcb_Arrays.decorations[i], 7, 0);
         for (int32_t step = 0; step < 64; ++step) world_Tick(step);
         world_CountGroupMembers();
         for (int32_t p = 0; p < 3; ++p) world_MarkerPathEntry(p, 0);

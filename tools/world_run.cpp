@@ -1,7 +1,9 @@
 // world_run <folder> <mission> <ticks> [--seed N] [--client]: loads a mission headless (null
 // device, no window) from a data folder as a dedicated server would, runs the world ticks and
-// prints the object counts, the mission CRC and the state digest every 62 ticks and at the end.
-// With --client the world steps as a client does (expired items wait for the host's word).
+// prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
+// and at the end. Every 124 ticks the doors are opened (tick 1) and closed (tick 62) as the
+// mission script's door actions would, so a door cycles. With --client the world steps as a
+// client does (expired items wait for the host's word).
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +25,9 @@
 #include "engine/text.h"
 #include "multiplayer/server.h"
 #include "world/dcb.h"
+#include "world/door.h"
 #include "world/mission_load.h"
+#include "world/services.h"
 #include "world/tick.h"
 
 namespace {
@@ -44,9 +48,21 @@ bool parseInt(const char* text, long long low, long long high, long long* out) {
 }
 
 void report(int32_t tick) {
-    std::printf("tick %d people %d items %d decorations %d markers %d crc 0x%08X digest 0x%08X\n", tick,
-                dcb_Arrays.peopleCount, dcb_Arrays.itemCount, dcb_Arrays.decorationCount, dcb_Arrays.markerCount,
-                world_GetMissionCrc(), world_StateDigest());
+    int32_t doors[4];
+    world_CountDoorStates(doors);
+    std::printf("tick %d people %d items %d decorations %d markers %d crc 0x%08X digest 0x%08X doors %d/%d/%d/%d\n",
+                tick, dcb_Arrays.peopleCount, dcb_Arrays.itemCount, dcb_Arrays.decorationCount, dcb_Arrays.markerCount,
+                world_GetMissionCrc(), world_StateDigest(), doors[0], doors[1], doors[2], doors[3]);
+}
+
+// The mission script's "opendoors" / "closedoors" on every object whose event is the door's or
+// the target's.
+void doorAction(int32_t event) {
+    for (DCB* array : {dcb_Arrays.items, dcb_Arrays.decorations}) {
+        const int32_t count = array == dcb_Arrays.items ? dcb_Arrays.itemCount : dcb_Arrays.decorationCount;
+        for (int32_t i = 0; i < count; ++i)
+            if (array[i].event == class_door_event || array[i].event == class_target_event) array[i].event(&array[i], event, 0);
+    }
 }
 
 }  // namespace
@@ -96,6 +112,12 @@ int main(int argc, char** argv) {
             if (dcb_Arrays.people[i].def_index) player_Object = &dcb_Arrays.people[i];
         report(0);
         for (int32_t t = 1; t <= ticks; ++t) {
+            if (t % 124 == 1) doorAction(OBJ_EVENT_OPEN);
+            if (t % 124 == 62) doorAction(OBJ_EVENT_CLOSE);
+            if (!client) {  // the server frame's part
+                world_ClearNoiseList();
+                world_AgeNoiseAreas();
+            }
             world_Tick(t);
             if (t % 62 == 0 || t == ticks) report(t);
         }

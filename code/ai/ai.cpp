@@ -1,4 +1,5 @@
 #include "ai/ai.h"
+#include "ai/person_words.h"
 
 void ai_ReleaseVehicleBlock(AIVehicleBlock*) {}
 void ai_ForgetObject(const DCB*) {}
@@ -59,3 +60,4 @@ void farp_EnableTypes() {}
 void ai_ResetTeams() {}
 void ai_FreeTeams() {}
 void ainav_AgeLinkDanger() {}
+void dcb_PlaceOnGun(DCB*, DCB*) {}

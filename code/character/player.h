@@ -27,3 +27,10 @@ extern DCB* player_ViewObject;
 int32_t player_TroopCommand(DCB* object, int32_t command, int32_t param1, int32_t param2, int32_t param3);
 void player_TroopFrame(DCB* object);
 int32_t player_GetView(DCB* object, PosRecord* eye);
+
+// The local player's input mode word (bit 2: the look lock), its two mode words (mirrored into
+// person_flags 0x40 and 0x20 by the player input) and three one-shot requests that set them.
+constexpr uint32_t kPlayerLookLock = 0x2;
+extern uint32_t player_InputMode;
+extern int32_t player_ModeWords[2];
+extern uint8_t player_ModeRequests[3];

@@ -316,6 +316,7 @@ void clearLoops() {
 
 void wsnd_SetWorld(const WsndWorld* w) { s.world = w ? w : &kStandin; }
 void wsnd_SetEnabled(int enabled) { s.enabled = enabled != 0; }
+int wsnd_IsEnabled() { return s.enabled ? 1 : 0; }
 
 void wsnd_SetVolumes(int effects, int voice) {
     s.effects = std::clamp(effects, 0, 255);

@@ -90,6 +90,7 @@ struct WsndListener {
 
 // The enable flag raised by the mission set-up.
 void wsnd_SetEnabled(int enabled);
+int wsnd_IsEnabled();
 // Effects and voice volumes (0..255) from the player's settings; loop master volume.
 void wsnd_SetVolumes(int effects, int voice);
 void wsnd_SetLoopVolume(int volume);

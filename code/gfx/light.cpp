@@ -15,3 +15,4 @@ int16_t light_Alloc(const int32_t*, int32_t, uint32_t, int32_t, int32_t) { retur
 
 void light_SetFlags(int16_t, uint32_t, uint32_t) {}
 void light_Free(int16_t) {}
+ObjectLighting light_Objects = {};

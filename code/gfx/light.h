@@ -25,3 +25,15 @@ int16_t light_Alloc(const int32_t position[3], int32_t radius, uint32_t colour, 
 void light_SetFlags(int16_t light, uint32_t set, uint32_t clear);
 // Frees a dynamic light handle.
 void light_Free(int16_t handle);
+
+// The object drawers' lighting state: two 256-value tables indexed by an object's place and the
+// frame's light value, the two light values set for the object being drawn, the two light slots a
+// vehicle fills with its own levels, and two further vehicle light words.
+struct ObjectLighting {
+    int32_t frameLight;
+    int32_t tables[2][256];
+    int32_t values[2];
+    int32_t slots[2][2];
+    int32_t extra[2];
+};
+extern ObjectLighting light_Objects;

@@ -31,6 +31,7 @@ void server_LogPunt(const ServerPlayer*, const char* word, const char* extra) {
 }
 
 GameInfo server_GameInfo = {};
+int32_t server_PlayersInPlay = 0;
 int32_t server_Difficulty = 0;
 // (Stand-in until the spawn places exist: the person stays where its record puts it.)
 void server_PlaceAtSpawn(CharSelection*, int32_t) {}

@@ -31,8 +31,11 @@ struct GameInfo {
     int32_t gameType;
     int32_t numTeams;
     int32_t maxPlayers;
+    int32_t flagReturnTime;  // "flagreturntime": steps a picked-up flag may stay away
 };
 extern GameInfo server_GameInfo;
+// The host's count of players in play, updated every server frame.
+extern int32_t server_PlayersInPlay;
 // The session's difficulty: -1 easy, 0 normal, 1 hard.
 extern int32_t server_Difficulty;
 

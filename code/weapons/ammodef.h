@@ -94,6 +94,10 @@ struct AmmoDef {
     uint8_t killZonePhysics;
     uint8_t tracerRate;
     uint8_t recoil;              // 24
+    // Hit reactions: the burning state a hit sets (0 none) and the knockback kind (1 blast, 2 push,
+    // 3 view shake, 4 light push, 0 none). No file key sets them yet, so both stay 0.
+    uint8_t burn;
+    uint8_t knockback;
 };
 
 // One impact, filled by the caller of ammodef_PlayImpact.

@@ -1,6 +1,7 @@
 // The world's own object classes, drawers and save fix-ups that the class tables bind.
-// (Stand-ins until those classes exist: events and thinks do nothing, set-ups set nothing up,
-// drawers draw nothing and give no matrices, fix-ups change nothing.)
+// (Stand-ins, in class_standin.cpp, until those classes exist: events and thinks do nothing,
+// set-ups set nothing up, drawers draw nothing and give no matrices. The doors, targets and
+// elevators live in door.cpp; the save fix-ups and dcb_Drop in services.cpp.)
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,6 @@ int32_t class_smok_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_envs_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_slgt_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_tree_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_ele0_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_sgul_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_prnh_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_gnrc_event(DCB*, int32_t, int32_t) { return 0; }
@@ -22,9 +21,7 @@ int32_t class_gnl2_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_bldg_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_peng_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_flag_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_door_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_towr_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_target_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_squib_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_tgrp_event(DCB*, int32_t, int32_t) { return 0; }
 
@@ -35,12 +32,10 @@ void class_envs_think(DCB*) {}
 void class_carg_think(DCB*) {}
 void class_loco_think(DCB*) {}
 void class_slgt_think(DCB*) {}
-void class_ele0_think(DCB*) {}
 void class_sgul_think(DCB*) {}
 void class_prnh_think(DCB*) {}
 void class_para_think(DCB*) {}
 void class_peng_think(DCB*) {}
-void class_door_think(DCB*) {}
 void class_genx_think(DCB*) {}
 void class_upfx_think(DCB*) {}
 void class_squib_think(DCB*) {}
@@ -64,13 +59,5 @@ FixMatrix* objdraw_door_matrices(void*, DCB*, int32_t) { return nullptr; }
 FixMatrix* objdraw_tree_matrices(void*, DCB*, int32_t) { return nullptr; }
 FixMatrix* objdraw_bfst_matrices(void*, DCB*, int32_t) { return nullptr; }
 FixMatrix* objdraw_tgrp_matrices(void*, DCB*, int32_t) { return nullptr; }
-
-int32_t dcb_SaveFixOrganic(DCB*, uint8_t*, int32_t) { return 0; }
-int32_t dcb_SaveFixPlayer(DCB*, uint8_t*, int32_t) { return 0; }
-int32_t dcb_SaveFixHelo(DCB*, uint8_t*, int32_t) { return 0; }
-int32_t dcb_SaveFixEmplace(DCB*, uint8_t*, int32_t) { return 0; }
-int32_t dcb_SaveFixMarker(DCB*, uint8_t*, int32_t) { return 0; }
-
-void dcb_Drop(DCB*) {}
 
 void world_RebuildNeighbours() {}

@@ -203,6 +203,8 @@ void clearReferencesTo(const DCB* gone) {
             if (o.carried == gone) o.carried = nullptr;
             if (o.parent == gone) o.parent = nullptr;
             if (o.last_attacker == gone) o.last_attacker = nullptr;
+            for (DCB*& ref : o.class_state.refs)
+                if (ref == gone) ref = nullptr;
         }
     };
     sweep(dcb_Arrays.people, dcb_Arrays.peopleCount);
@@ -430,6 +432,10 @@ void dcb_Delete(DCB* object) {
     clearReferencesTo(object);
     lowerHint(object);
     g_idIndexValid = false;
+}
+
+void dcb_RefreshMatrix(DCB* object) {
+    if (object) refreshMatrix(object);
 }
 
 void dcb_SetupModel(DCB* object) {

@@ -9,6 +9,7 @@
 #include "engine/math.h"
 #include "world/classes.h"
 
+struct DCB;
 struct ItemDef;
 struct ModelNode;
 struct AIVehicleBlock;
@@ -40,7 +41,11 @@ enum : uint32_t {
 };
 
 // The per-class state area. Classes keep their own state in it; a marker keeps its name at the
-// start; the decision countdown is always the last word.
+// start; the decision countdown is always the last word. Object references that belong at
+// class-state bytes 32, 80, 84, 88 and 96 are held in `refs` (the words at those bytes stay
+// unused), so saves can write them as object indices.
+enum : int32_t { CLASSREF_32, CLASSREF_80, CLASSREF_84, CLASSREF_88, CLASSREF_96, CLASSREF_COUNT };
+constexpr int32_t kClassRefOffsets[CLASSREF_COUNT] = {32, 80, 84, 88, 96};
 struct DcbClassState {
     union {
         char markerName[32];  // 31 characters
@@ -48,8 +53,8 @@ struct DcbClassState {
         int32_t words[35];
     };
     int32_t decide_steps;
+    DCB* refs[CLASSREF_COUNT];
 };
-static_assert(sizeof(DcbClassState) == 144);
 
 struct DCB {
     int32_t def_index;  // 0 = free slot
@@ -198,6 +203,8 @@ DCB* dcb_CopyToItems(const DCB* source);
 void dcb_Delete(DCB* object);
 DCB* dcb_SetLiveFlag(DCB* object);
 DCB* dcb_ClearLiveFlag(DCB* object);
+// Rebuilds the object's matrix from its position and angles (unless the matrix is static).
+void dcb_RefreshMatrix(DCB* object);
 // Finishes a new or loaded object: model points, bounds, matrix, signatures, shadow and face.
 void dcb_SetupModel(DCB* object);
 // Takes a person extension from the pool and creates the AI brain; null when the pool is full.

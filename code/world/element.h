@@ -9,7 +9,7 @@ struct DCB;
 
 struct AnimElement {
     int32_t state;      // 0 closed, 1 opening, 2 open, 3 closing
-    int32_t nextState;
+    int32_t position;   // 16.16 fraction open: 0 closed, 0x10000 fully open
     int32_t rate;       // opening step per world step (16.16 of a full opening)
     int32_t maxAngle;
     DCB* object;        // null: unused slot
@@ -24,5 +24,6 @@ extern AnimElement world_AnimElements[kAnimElementSlots];
 // One past the highest slot in use.
 extern int32_t world_AnimElementCount;
 void world_ClearAnimElements();
-// Steps one element (stand-in until the doors exist: elements keep their state).
+// One world step of one element: an opening or closing door moves by its rate and, at either end,
+// stops (world/door.cpp).
 void world_StepAnimElement(AnimElement* element);

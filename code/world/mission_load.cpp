@@ -17,6 +17,7 @@
 #include "platform/bytes.h"
 #include "world/dcb.h"
 #include "world/element.h"
+#include "world/services.h"
 #include "world/tick.h"
 
 MissionHeader world_MissionHeader = {};
@@ -212,7 +213,7 @@ void spawnSubWeapons(DCB* carrier) {
 }  // namespace
 
 int32_t world_HeadingToYaw(int32_t degrees) {
-    const uint32_t turns = static_cast<uint32_t>((90 - degrees) * 65536 / 360);
+    const uint32_t turns = static_cast<uint32_t>((int64_t(90) - degrees) * 65536 / 360);
     return static_cast<int32_t>(turns * 65536u);
 }
 
@@ -386,6 +387,9 @@ void world_ClearAll() {
     std::memset(world_Groups, 0, sizeof world_Groups);
     world_ClearAnimElements();
     itemdef_ResetElementSlots();
+    world_ClearNoiseList();
+    world_ClearSecondNoiseList();
+    world_ClearNoiseAreas();
     std::memset(g_linkMap, 0, sizeof g_linkMap);
     g_decisionCounter = 0;
     g_areas.clear();

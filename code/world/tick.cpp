@@ -24,7 +24,9 @@
 #include "weapons/round.h"
 #include "world/dcb.h"
 #include "world/debris.h"
+#include "world/door.h"
 #include "world/element.h"
+#include "world/services.h"
 #include "world/volume.h"
 
 int32_t world_TickCount = 0;
@@ -39,10 +41,6 @@ void world_ClearAnimElements() {
     std::memset(static_cast<void*>(world_AnimElements), 0, sizeof(AnimElement) * static_cast<size_t>(world_AnimElementCount));
     world_AnimElementCount = 0;
 }
-
-void world_StepAnimElement(AnimElement*) {}
-
-void world_UpdateListener() { dcb_ListenerObject = player_ViewObject ? player_ViewObject : player_Object; }
 
 namespace {
 
@@ -313,7 +311,8 @@ uint32_t world_StateDigest() {
             put(o.timer);
             put(o.neighbour_count);
             for (int32_t n = 0; n < o.neighbour_count; ++n) put(dcb_PersonIndex(o.neighbours[n]));
+            put(dcb_PersonIndex(o.carried));
         }
     }
-    return crc;
+    return world_NoiseDigest(world_DoorDigest(crc));
 }

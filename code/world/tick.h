@@ -32,7 +32,7 @@ void world_ResetTick();
 // Entries in the pool after the last rebuild.
 int32_t world_NeighbourPoolFill();
 
-// The listener follows the camera's object (stand-in until world sound's listener exists).
+// The audio listener, set once a tick (world/services.h).
 void world_UpdateListener();
 
 // Terrain tile data of a networked game, passed through to the terrain's checked codec: the host
@@ -42,6 +42,7 @@ int world_UnpackTileChunk(const uint8_t* message, size_t length);
 
 // CRC-32 of the world state over an explicit layout, in 1-based object index order, for every
 // used slot of the four counted arrays: index, item id, position, yaw, pitch, roll, velocity,
-// flags, hit points, decide_steps, expire_steps, timer, neighbour count and the neighbours' 1-based
-// indices (all as little-endian int32). Network play and saves compare it.
+// flags, hit points, decide_steps, expire_steps, timer, neighbour count, the neighbours' 1-based
+// indices and the carried object's index; then the door elements (world_DoorDigest) and the noise
+// records (world_NoiseDigest); all as little-endian int32. Network play and saves compare it.
 uint32_t world_StateDigest();

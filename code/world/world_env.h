@@ -7,6 +7,6 @@
 // Moves every active object by small offsets, one noise step (through `noise`) per object.
 void world_QuakeObjects(uint32_t (*noise)());
 
-// Makes a noise area that AI hears: a 16.16 position, its size, the maker's flags and a kind.
-// (Stand-in until the AI's hearing exists: nobody hears it.)
+// Makes a noise area that AI hears: a 16.16 position, its size, the maker's flags and a kind, with
+// no source object and the standard lifetime (world/services.h has the full form).
 void world_AddNoiseArea(const int32_t position[3], int32_t size, uint32_t flags, int32_t kind);

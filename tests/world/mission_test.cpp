@@ -71,6 +71,9 @@ TEST_F(MissionTest, HeadingsBecomeBinaryYaws) {
         uint32_t yaw;
     } cases[] = {{90, 0}, {180, 0xC0000000u}, {0, 0x40000000u}, {270, 0x80000000u}, {-90, 0x80000000u}};
     for (const auto& c : cases) EXPECT_EQ(c.yaw, static_cast<uint32_t>(world_HeadingToYaw(c.degrees))) << c.degrees;
+    // Whole turns apart, even where the intermediate product passes 32 bits.
+    EXPECT_EQ(world_HeadingToYaw(98), world_HeadingToYaw(98 + 91 * 360));
+    EXPECT_EQ(world_HeadingToYaw(-100), world_HeadingToYaw(-100 - 5000 * 360));
 }
 
 TEST_F(MissionTest, RecordFiltersLeaveTheSlotFreeButCounted) {

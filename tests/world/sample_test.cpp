@@ -15,7 +15,7 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
         testutil::buildDir() + "/tools/itemdef_dump " + dir.path() + " > " + dir.file("dump.txt");
     ASSERT_EQ(0, std::system(dump.c_str()));
     const std::string text = testutil::readText(dir.file("dump.txt"));
-    EXPECT_NE(std::string::npos, text.find("definitions 9 "));
+    EXPECT_NE(std::string::npos, text.find("definitions 11 "));
     EXPECT_NE(std::string::npos,
               text.find("index 1 id 10 category 3 attributes 0x00500000 hp 100 armor 2/2 score 10 name \"Soldier\" "
                         "object org1 think org1 visual org0 input null disk ORGANIC"));
@@ -24,4 +24,20 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
                         "object plyr think org2 visual org0 input troop disk PLAYER"));
     EXPECT_NE(std::string::npos, text.find("hp 450 armor 6/6 score 50 name \"Jeep\" object cveh think cveh visual cveh input pilot"));
     EXPECT_NE(std::string::npos, text.find("attributes 0x00000180 hp 0 armor 0/0 score 0 name \"Hut\" object bldg think door visual door"));
+}
+
+// The sample mission run twice with one seed: the same digests, and the shooting target's door
+// opening and closing again within the run.
+TEST(SampleMission, RunRepeatsAndCyclesADoor) {
+    testutil::ScratchDir dir;
+    ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path()).c_str()));
+    const std::string run = testutil::buildDir() + "/tools/world_run " + dir.path() + " sample.bms 124 --seed 7 > ";
+    ASSERT_EQ(0, std::system((run + dir.file("a.txt")).c_str()));
+    ASSERT_EQ(0, std::system((run + dir.file("b.txt")).c_str()));
+    const std::string a = testutil::readText(dir.file("a.txt"));
+    EXPECT_EQ(a, testutil::readText(dir.file("b.txt")));
+    const size_t mid = a.find("tick 62 ");
+    ASSERT_NE(std::string::npos, mid);
+    EXPECT_NE(std::string::npos, a.find("doors 2/0/0/1", mid));  // closing after a full opening
+    EXPECT_NE(std::string::npos, a.find("doors 3/0/0/0", a.find("tick 124 ")));
 }

@@ -67,6 +67,14 @@ std::vector<ItemDefBlock> sampleItemDefs() {
         {"flag",
          {{"id", "103200"}, {"type", "object"}, {"attrib:", "Takeable 4Team"}, {"graphic", "flag01"},
           {"ai_function", "flag"}, {"render_function", "gnrc"}, {"hp", "0"}}},
+        {"lift",
+         {{"id", "102310"}, {"type", "object"}, {"graphic", "barl01"}, {"ai_function", "ele0"},
+          {"move_function", "ele0"}, {"render_function", "gnrc"}, {"interrupt_sound_id", "lift_stop"}, {"hp", "0"}}},
+        {"target",
+         {{"id", "102320"}, {"type", "decoration"}, {"attrib:", "Door"}, {"graphic", "barl01"},
+          {"ai_function", "target"}, {"move_function", "door"}, {"render_function", "door"}, {"num_doors", "1"},
+          {"first_door", "1"}, {"open_rate", "0.5"}, {"max_angle", "90"}, {"interrupt_sound_id", "target_up"},
+          {"interrupt_sound_id2", "target_down"}, {"hp", "0"}}},
         {"marker", {{"id", "104000"}, {"type", "marker"}, {"attrib:", "NoTarget NoShadow"}, {"ai_function", "null"}}},
         {"waypoint", {{"id", "106005"}, {"type", "marker"}, {"attrib:", "NoTarget NoShadow"}, {"ai_function", "null"}}},
     };
@@ -78,7 +86,7 @@ std::vector<HitPointRow> sampleHitPoints() {
 
 std::vector<std::pair<std::string, std::string>> sampleItemNames() {
     return {{"STR_ITM0010", "Soldier"}, {"STR_ITM0011", "Player"},  {"STR_ITM1200", "Jeep"},
-            {"STR_ITM2300", "Hut"}, {"STR_ITM3100", "Fuel Barrel"},
+            {"STR_ITM2300", "Hut"}, {"STR_ITM2310", "Lift"}, {"STR_ITM2320", "Shooting Target"}, {"STR_ITM3100", "Fuel Barrel"},
             {"STR_ITM3200", "Flag"},    {"STR_ITM4000", "Marker"}, {"STR_ITM6005", "Waypoint"}};
 }
 

@@ -1,0 +1,20 @@
+// The person state words that hit reactions and seats touch, kept in the person's class state
+// (people have no other class state there). (Stand-in layout until the AI's person record exists;
+// dcb_PlaceOnGun places nobody yet.)
+#pragma once
+
+#include <cstdint>
+
+#include "world/dcb.h"
+
+// Alert level in decision passes: one less every 64 steps, raised by attacks.
+inline int32_t& ai_AlertPasses(DCB* person) { return person->class_state.words[9]; }
+// 1 while the person is in cover; the decision pass clears it after use.
+inline uint8_t& ai_InCover(DCB* person) { return person->class_state.raw[40]; }
+// Burning animation 1 to 4, 0 not burning.
+inline uint8_t& ai_BurnState(DCB* person) { return person->class_state.raw[41]; }
+// The last attacker noted by a hit (an object reference saved with the person).
+inline DCB*& ai_NotedAttacker(DCB* person) { return person->class_state.refs[CLASSREF_32]; }
+
+// Places a seated person at its gun's seat point and turns it with the gun.
+void dcb_PlaceOnGun(DCB* person, DCB* gun);

@@ -1,0 +1,4 @@
+#include "mission/cine.h"
+
+bool cine_IsRunning() { return false; }
+void cine_GetCameraPosition(int32_t*) {}

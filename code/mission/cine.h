@@ -1,0 +1,10 @@
+// The cinematics as the rest of the game sees them. (Stand-in until the cinematics exist: none
+// ever runs.)
+#pragma once
+
+#include <cstdint>
+
+// True while a cinematic camera sequence runs.
+bool cine_IsRunning();
+// Writes the cinematic camera's position (16.16); unchanged when none runs.
+void cine_GetCameraPosition(int32_t position[3]);

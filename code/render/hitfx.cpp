@@ -1,0 +1,3 @@
+#include "render/hitfx.h"
+
+HitFeedback render_HitFeedback = {};

@@ -1,0 +1,131 @@
+#include "world/keylook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "ai/person_words.h"
+#include "character/player.h"
+#include "engine/math.h"
+#include "multiplayer/server.h"
+#include "render/hitfx.h"
+#include "weapons/ammodef.h"
+#include "weapons/ord.h"
+#include "world/dcb.h"
+
+namespace {
+
+constexpr int32_t kSlowStep = 0xFFFFFF;
+constexpr int32_t kFastStep = 0x1FFFFFE;
+constexpr int64_t kPitchLimit = 0x40000000;
+constexpr int32_t kFacingAway = 0x3FFFFFC0;
+constexpr int32_t kRisingLimit = 4096;
+constexpr uint32_t kManning = 0x2;
+constexpr uint32_t kNoFriendlyShake = 0x200;
+constexpr int32_t kShakeAmount = 0xA000;
+
+int32_t addAngle(int32_t angle, int64_t step) { return static_cast<int32_t>(static_cast<uint32_t>(angle) + static_cast<uint32_t>(step)); }
+
+bool manning(const DCB* o) { return o->person_ext && (o->person_ext->flags & kManning); }
+
+// Adds (cos, sin) x scale >> 22 to the horizontal velocity.
+void pushAlong(DCB* o, int32_t c, int32_t s, int32_t scale) {
+    o->vel[0] = static_cast<int32_t>(o->vel[0] + ((int64_t(c) * scale) >> 22));
+    o->vel[1] = static_cast<int32_t>(o->vel[1] + ((int64_t(s) * scale) >> 22));
+}
+
+}  // namespace
+
+int32_t world_PlayerKeyLook() {
+    DCB* p = player_Object;
+    if (!p) return 1;
+    if (!(player_InputMode & kPlayerLookLock)) {
+        const int32_t step = (p->person_flags & kLookSlow) ? kSlowStep : kFastStep;
+        if (p->person_flags & kLookLeft) p->yaw = addAngle(p->yaw, step);
+        if (p->person_flags & kLookRight) p->yaw = addAngle(p->yaw, -int64_t(step));
+        int64_t pitch = p->pitch;
+        if (p->person_flags & kLookUp) pitch += step;
+        if (p->person_flags & kLookDown) pitch -= step;
+        p->pitch = static_cast<int32_t>(std::clamp(pitch, -kPitchLimit, kPitchLimit));
+    }
+    if (DCB* ridden = p->riding; ridden && ridden->def) {
+        if (ridden->def->attributes & ITEMATTR_EWEAP)
+            ord_PlaceGunner(p, ridden);
+        else if (ridden->def->attributes & ITEMATTR_PLAYERCONTROL)
+            dcb_PlaceOnGun(p, ridden);
+    }
+    static constexpr int32_t kModes[3][2] = {{0, 1}, {1, 0}, {0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        if (!player_ModeRequests[i]) continue;
+        player_ModeRequests[i] = 0;
+        player_ModeWords[0] = kModes[i][0];
+        player_ModeWords[1] = kModes[i][1];
+    }
+    return 1;
+}
+
+void world_ApplyKnockback(DCB* object, int32_t burn, int32_t kind, int32_t x, int32_t y, int32_t z, DCB* attacker) {
+    (void)z;
+    if (!object) return;
+    const double dx = double(object->pos[0]) - x, dy = double(object->pos[1]) - y;
+    const uint32_t a = static_cast<uint32_t>(static_cast<int64_t>(std::atan2(dy, dx) * kRadiansToAngle));
+    const int32_t off = static_cast<int32_t>(a - static_cast<uint32_t>(object->yaw));
+    const int32_t f = std::llabs(int64_t(off)) < kFacingAway ? 3 : 4;
+    const bool dead = (object->flags & DCB_DESTROYED) != 0;
+    if (burn != 0 && !dead) {
+        ai_BurnState(object) = static_cast<uint8_t>(burn);
+        if (object->flags & DCB_PLAYER_SLOT)
+            object->timer = 1;
+        else if (attacker && attacker->group == object->group)
+            object->timer = f / 2;
+        else
+            object->timer = 12 * f;
+    }
+    int32_t s = 0, c = 0;
+    math_SinCosFast(a, &s, &c);
+    switch (kind) {
+        case kKnockBlast:
+            if (object->vel[2] >= kRisingLimit || manning(object)) return;
+            object->vel[2] += dead ? 0x0A00 : 0x1400;
+            pushAlong(object, c, s, dead ? 0x1200 : 0x2400);
+            return;
+        case kKnockPush:
+            if (std::llabs(int64_t(object->vel[0])) + std::llabs(int64_t(object->vel[1])) >= kRisingLimit || manning(object))
+                return;
+            pushAlong(object, c, s, dead ? 0x0900 : 0x2400);
+            return;
+        case kKnockViewShake: {
+            if (object != player_Object) return;
+            const bool friendly =
+                attacker == object || (attacker && attacker->group == object->group && attacker->side == object->side);
+            int32_t rate;
+            if (friendly) {
+                if (server_IsNetworked && (server_GameInfo.options & kNoFriendlyShake)) return;
+                rate = 32768 / (31 * f);
+            } else {
+                rate = (8192 * f) / ((310 * f) / 4);
+            }
+            render_HitFeedback.flash = 255;
+            render_HitFeedback.shakeAmount = kShakeAmount;
+            render_HitFeedback.shakeRate = rate;
+            return;
+        }
+        case kKnockLightPush:
+            if (object->vel[2] >= kRisingLimit || manning(object)) return;
+            pushAlong(object, c, s, 0x0400);
+            object->vel[2] += 0x0400;
+            return;
+        default: return;
+    }
+}
+
+void world_NoteAttacker(DCB* person, const AmmoDef* ammo, DCB* attacker) {
+    if (!person) return;
+    if (ammo && ammo->knockback == kKnockViewShake && person == player_Object)
+        render_HitFeedback.flash = std::max(render_HitFeedback.flash, 128);
+    if (attacker == person) return;
+    ai_InCover(person) = 1;
+    int32_t& alert = ai_AlertPasses(person);
+    if (alert < 25) alert += 10;
+    ai_NotedAttacker(person) = attacker;
+}

@@ -1,0 +1,27 @@
+// The local player's look keys and the reactions of objects to hits: the knockback push, burning,
+// the view flash and shake, and the noting of an attacker by the person hit.
+#pragma once
+
+#include <cstdint>
+
+struct DCB;
+struct AmmoDef;
+
+// person_flags bits of the look keys.
+enum : uint32_t {
+    kLookSlow = 0x800,
+    kLookLeft = 0x1000,
+    kLookRight = 0x2000,
+    kLookUp = 0x4000,
+    kLookDown = 0x8000,
+};
+// Knockback kinds of an ammunition.
+enum : int32_t { kKnockBlast = 1, kKnockPush = 2, kKnockViewShake = 3, kKnockLightPush = 4 };
+
+// One step of the local player's look keys (pitch kept within a quarter turn up or down), the
+// manned gun kept aligned and the one-shot mode requests applied. Returns 1.
+int32_t world_PlayerKeyLook();
+// The push, burning and (for the local player) view flash and shake of a hit from the source point.
+void world_ApplyKnockback(DCB* object, int32_t burn, int32_t kind, int32_t x, int32_t y, int32_t z, DCB* attacker);
+// The person notes who hurt it: cover, alert (raised by 10 while below 25) and the attacker.
+void world_NoteAttacker(DCB* person, const AmmoDef* ammo, DCB* attacker);
