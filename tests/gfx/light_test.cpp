@@ -499,3 +499,47 @@ INSTANTIATE_TEST_SUITE_P(Backends, LightPixels, ::testing::Values(GFX_BACKEND_GL
                          [](const auto& info) { return info.param == GFX_BACKEND_GL ? std::string("GL") : std::string("Null"); });
 
 }  // namespace
+
+namespace {
+
+// The light pixel program on the headless GL device: a light direction equal to the surface normal
+// (dot 1) and white falloffs give the light colour of constant 0.
+class LightProgram : public gfxtest::LayerTest {};
+
+TEST_F(LightProgram, FullFacingLightGivesTheConstantColour) {
+    Start(GFX_BACKEND_GL, 64, 48);
+    r3d_MissionInit(1000.0f);
+    light_Init();
+    EXPECT_EQ(r3d_Caps().hwPixelShaders != 0 && r3d_Caps().maxTextures >= 4, light_HasShaderPasses());
+    GfxDevice* dev = ghw_GetDevice();
+    uint32_t ps = 0;
+    const GfxShaderProgram program{light_PixelProgramText()};
+    ASSERT_EQ(GFX_OK, dev->CreatePixelShader(&program, &ps));
+    std::vector<uint32_t> up(16, 0xFF8080FFu), white(16, 0xFFFFFFFFu);
+    GTexture* n = ghw_TextureCreateFromPixels("test_up", up.data(), 4, 4, 0, 0x40001);
+    GTexture* w = ghw_TextureCreateFromPixels("test_white", white.data(), 4, 4, 0, 0x40001);
+    ASSERT_TRUE(n && w);
+    BeginCleared();
+    for (auto [state, value] : {std::pair{GFXRS_LIGHTING, 0u}, {GFXRS_CULLMODE, GFXCULL_NONE}, {GFXRS_ZENABLE, 0u},
+                                {GFXRS_ALPHABLENDENABLE, 0u}, {GFXRS_FOGENABLE, 0u}, {GFXRS_ALPHATESTENABLE, 0u}})
+        dev->SetRenderState(state, value);
+    GfxTexture* stages[4] = {n->texture, n->texture, w->texture, w->texture};
+    for (uint32_t s = 0; s < 4; ++s) dev->SetTexture(s, stages[s]);
+    const float colour[4] = {0.5f, 0.25f, 1.0f, 1.0f};
+    dev->SetPixelShaderConstant(0, colour, 1);
+    ASSERT_EQ(GFX_OK, dev->SetPixelShader(ps));
+    struct V {
+        float x, y, z, rhw, u, v;
+    } quad[4] = {{0, 0, 0.5f, 1, 0, 0}, {64, 0, 0.5f, 1, 1, 0}, {0, 48, 0.5f, 1, 0, 1}, {64, 48, 0.5f, 1, 1, 1}};
+    dev->SetVertexShader(GFXFVF_XYZRHW | GFXFVF_TEX1);
+    ASSERT_EQ(GFX_OK, dev->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, quad, sizeof(V)));
+    dev->SetPixelShader(0);
+    const std::vector<uint32_t> px = EndAndSnapshot();
+    const uint32_t c = px[size_t(24 * 64 + 32)];
+    EXPECT_NEAR(0x80, int(c >> 16 & 255), 3) << std::hex << c;
+    EXPECT_NEAR(0x40, int(c >> 8 & 255), 3) << std::hex << c;
+    EXPECT_NEAR(0xFF, int(c & 255), 3) << std::hex << c;
+    light_ResetPool();
+}
+
+}  // namespace
