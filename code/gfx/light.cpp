@@ -1,5 +1,6 @@
 #include "gfx/light.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -117,19 +118,64 @@ void switchDeviceLightsOff() {
     g_enabledCount = 0;
 }
 
+// The boxes of the lights in use and on, ordered by their low x edge and side by side per axis,
+// so that one object's query looks only at the lights whose x range can reach its box. Rebuilt on
+// the first selection after any call that changes which lights are lit or where their boxes lie.
+struct LiveBoxes {
+    int32_t count = 0;
+    bool dirty = true;
+    int64_t widest = 0;  // the widest box's x extent
+    uint16_t index[LIGHT_POOL_SIZE];
+    int32_t lo[3][LIGHT_POOL_SIZE], hi[3][LIGHT_POOL_SIZE];
+};
+LiveBoxes g_live;
+
+void touch() { g_live.dirty = true; }
+
+void refreshLive() {
+    if (!g_live.dirty) return;
+    static uint16_t order[LIGHT_POOL_SIZE];
+    int32_t n = 0;
+    for (int32_t i = 0; i < light_PoolCount; ++i)
+        if (lit(light_Pool[i])) order[n++] = uint16_t(i);
+    std::stable_sort(order, order + n, [](uint16_t a, uint16_t b) { return light_Pool[a].boxMin[0] < light_Pool[b].boxMin[0]; });
+    g_live.widest = 0;
+    for (int32_t j = 0; j < n; ++j) {
+        const LightRec& r = light_Pool[order[j]];
+        g_live.index[j] = order[j];
+        for (int a = 0; a < 3; ++a) g_live.lo[a][j] = r.boxMin[a], g_live.hi[a][j] = r.boxMax[a];
+        g_live.widest = std::max<int64_t>(g_live.widest, int64_t(r.boxMax[0]) - r.boxMin[0]);
+    }
+    g_live.count = n;
+    g_live.dirty = false;
+}
+
 // The selection: lights in use and on whose boxes overlap the box, nearest to its centre first
-// (squared 16.16 distance; equal distances keep pool order), at most 64.
+// (squared 16.16 distance; equal distances keep pool order); when more than 64 overlap, the first
+// 64 in pool order.
 void collect(const int32_t boxMin[3], const int32_t boxMax[3]) {
+    refreshLive();
+    static uint16_t hits[LIGHT_POOL_SIZE];
+    int32_t found = 0;
+    const int64_t reach = int64_t(boxMin[0]) - g_live.widest;
+    const int32_t* loX = g_live.lo[0];
+    int32_t j = int32_t(std::lower_bound(loX, loX + g_live.count, reach, [](int32_t v, int64_t k) { return v < k; }) - loX);
+    for (; j < g_live.count && loX[j] <= boxMax[0]; ++j) {
+        if (g_live.hi[0][j] < boxMin[0]) continue;
+        if (g_live.lo[1][j] > boxMax[1] || g_live.hi[1][j] < boxMin[1]) continue;
+        if (g_live.lo[2][j] > boxMax[2] || g_live.hi[2][j] < boxMin[2]) continue;
+        hits[found++] = g_live.index[j];
+    }
+    std::sort(hits, hits + found);
+    if (found > LIGHT_SELECT_MAX) found = LIGHT_SELECT_MAX;
+
     int64_t dist[LIGHT_SELECT_MAX];
     int64_t centre[3];
     for (int a = 0; a < 3; ++a) centre[a] = (int64_t(boxMin[a]) + boxMax[a]) / 2;
     int32_t n = 0;
-    for (int32_t i = 0; i < light_PoolCount && n < LIGHT_SELECT_MAX; ++i) {
+    for (int32_t k = 0; k < found; ++k) {
+        const int32_t i = hits[k];
         const LightRec& r = light_Pool[i];
-        if (!lit(r)) continue;
-        bool overlap = true;
-        for (int a = 0; a < 3 && overlap; ++a) overlap = r.boxMin[a] <= boxMax[a] && r.boxMax[a] >= boxMin[a];
-        if (!overlap) continue;
         int64_t d2 = 0;
         for (int a = 0; a < 3; ++a) {
             const int64_t d = r.position[a] - centre[a];
@@ -261,11 +307,15 @@ uint16_t light_Alloc(const int32_t position[3], int32_t radius, uint32_t colour,
     r.intensity = 1.0f;
     r.mode = mode;
     r.timer = r.timerTotal = timer;
+    touch();
     return uint16_t(index | LIGHT_HANDLE_BIT);
 }
 
 void light_Free(uint16_t handle) {
-    if (LightRec* r = recordOf(handle)) *r = LightRec{};
+    if (LightRec* r = recordOf(handle)) {
+        *r = LightRec{};
+        touch();
+    }
 }
 
 void light_SetIntensity(uint16_t handle, float value) {
@@ -274,10 +324,14 @@ void light_SetIntensity(uint16_t handle, float value) {
     r->intensity = value;
     if (value < 0.001f) r->flags |= LIGHT_OFF;
     else r->flags &= ~int32_t(LIGHT_OFF);
+    touch();
 }
 
 void light_SetFlags(uint16_t handle, uint32_t set, uint32_t clear) {
-    if (LightRec* r = recordOf(handle)) r->flags = int32_t(set | (uint32_t(r->flags) & ~clear));
+    if (LightRec* r = recordOf(handle)) {
+        r->flags = int32_t(set | (uint32_t(r->flags) & ~clear));
+        touch();
+    }
 }
 
 void light_SetPosition(uint16_t handle, const int32_t position[3]) {
@@ -285,6 +339,7 @@ void light_SetPosition(uint16_t handle, const int32_t position[3]) {
     if (!r || !position) return;
     std::memcpy(r->position, position, sizeof r->position);
     setBox(r);
+    touch();
 }
 
 void light_SetMode(uint16_t handle, int32_t mode, int32_t ticks) {
@@ -382,6 +437,7 @@ void light_FlashAtObject(void* object, const int32_t position[3]) {
 // ---- life cycle
 
 void light_ResetPool() {
+    touch();
     switchDeviceLightsOff();
     std::memset(light_Pool, 0, sizeof light_Pool);
     light_PoolCount = 0;
@@ -398,6 +454,7 @@ void light_Init() {
 }
 
 void light_Release() {
+    touch();
     switchDeviceLightsOff();
     releaseShader();
     g_selectCount = g_selectUsed = 0;
@@ -420,6 +477,7 @@ void light_FrameModes() {
         if (r.mode == LIGHT_ONE_FRAME) {
             r.intensity = 0.0f;
             r.flags |= LIGHT_OFF;
+            touch();
         } else if (r.mode == LIGHT_FADE_START) {
             r.mode = LIGHT_FADE_OFF;
             r.timerTotal = r.timer;
@@ -432,6 +490,7 @@ void light_Tick() {
         LightRec& r = light_Pool[i];
         if (!(r.flags & LIGHT_IN_USE) || r.timer <= 0) continue;
         if (--r.timer == 0) {
+            touch();
             if (r.mode != LIGHT_FADE_OFF) {
                 r = LightRec{};
                 continue;

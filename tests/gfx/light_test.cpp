@@ -3,6 +3,7 @@
 // the light textures; a point light beside a lit quad on the headless GL device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -203,6 +204,19 @@ TEST_F(Lights, SelectionNearestFirstWithinTheBox) {
     light_SelectForObject(lo, hi, &count, 4);
     EXPECT_EQ(0, count);
     light_SetFixedList(0);
+
+    // Past 64 overlapping lights the first 64 in pool order are kept, even when later ones are nearer.
+    light_ResetPool();
+    for (int i = 0; i < 64; ++i) At(ONE / 2 + i * 16, 0, 0);
+    const uint16_t nearest = At(0, 0, 0);
+    list = light_SelectForObject(lo, hi, &count, LIGHT_SELECT_MAX);
+    EXPECT_EQ(LIGHT_SELECT_MAX, count);
+    EXPECT_EQ(uint16_t(0x8000), list[0]);
+    EXPECT_EQ(uint16_t(63 | 0x8000), list[63]);
+    EXPECT_EQ(list + LIGHT_SELECT_MAX, std::find(list, list + LIGHT_SELECT_MAX, nearest));
+    light_ResetPool();
+    At(-ONE, 0, 0);
+    At(0, 0, 0);
 
     // The nearest four go on the device as lights 6 + k; disabling takes them off again.
     for (int i = 0; i < 3; ++i) At(0, ONE / 2, 0);
