@@ -281,6 +281,71 @@ TEST_F(Lights, OwnerFilters) {
     EXPECT_EQ(wholeA, light_EnabledHandle(1));
 }
 
+// A colour channel driven by the flicker register: the hook's entry for the light's position
+// sets "FLICKER" before the channel is read; the terrain scale follows the environment's colour.
+TEST_F(Lights, FlickerChannelAndTerrainScale) {
+    static int32_t asked = -1;
+    LightObjectHooks hooks{};
+    hooks.flicker = [](int32_t index) {
+        asked = index;
+        return 0x8000;  // halfway
+    };
+    hooks.terrainLightColor = [] { return 0x408000u; };
+    light_SetObjectHooks(&hooks);
+    // kind 113: weight = control register 9; colour A black, colour B white
+    uint8_t channel[12] = {113, 9, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+    const uint16_t h = At(4 * ONE, 2 * ONE, 8 * ONE, 2 * ONE, 0xFFFFFF);
+    light_SetColorChannel(h, channel);
+    GfxLight l{};
+    ASSERT_EQ(0, light_GetD3DLight(h, &l));
+    EXPECT_EQ((2 * ONE >> 14) + (8 * ONE >> 15) + (4 * ONE >> 14), asked);
+    EXPECT_EQ(0x8000, model_CtrlRegs[9]);
+    const float half = float((0xFF * 0x8000) >> 16) / 255.0f;  // 127/255
+    EXPECT_FLOAT_EQ(1.5f * 255.0f / 256.0f * half, l.diffuse.g);
+
+    light_Tick();
+    const float* t = light_TerrainScale();
+    EXPECT_EQ(0.5f, t[0]);
+    EXPECT_EQ(1.0f, t[1]);
+    EXPECT_EQ(0.0f, t[2]);
+}
+
+// The terrain pass projections take camera-space positions to the Gaussian's (u, v) around the
+// light, 0.5 at its centre and a radius away at the edge; the shader pass's constant is the colour.
+TEST_F(Lights, TerrainPassProjections) {
+    MatrixF view{};
+    for (int i = 0; i < 4; ++i) view.m[i][i] = 1.0f;
+    r3d_MissionInit(1000.0f);
+    r3d_SetCamera(&view, 90.0f);
+    const uint16_t h = At(10 * ONE, 0, 0, 2 * ONE, 0x808080);  // render (0, 0, 10)
+    light_SetupTerrainPass(h, 1);
+    auto uv = [](int slot, float x, float y, float z) {
+        const GfxMatrix& m = ghw_texMatrices[slot];
+        return std::pair{x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
+                         x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1]};
+    };
+    const struct {
+        int slot;
+        float x, y, z, u, v;
+    } cases[] = {{17, 0, 0, 10, 0.5f, 0.5f}, {17, 2, 0, 10, 1.0f, 0.5f}, {17, 0, 0, 8, 0.5f, 0.0f},
+                 {17, 0, 5, 10, 0.5f, 0.5f}, {18, 0, 2, 10, 1.0f, 0.5f}, {18, 0, -2, 3, 0.0f, 0.5f}};
+    for (const auto& c : cases) {
+        const auto [u, v] = uv(c.slot, c.x, c.y, c.z);
+        EXPECT_FLOAT_EQ(c.u, u) << c.slot << " " << c.x << " " << c.y << " " << c.z;
+        EXPECT_FLOAT_EQ(c.v, v) << c.slot << " " << c.x << " " << c.y << " " << c.z;
+    }
+    light_Tick();  // no environment: terrain scale 1
+    light_SetupTerrainPassShader(h, 0);
+    float k[4];
+    ASSERT_EQ(GFX_OK, ghw_GetDevice()->GetPixelShaderConstant(0, k, 1));
+    EXPECT_EQ(0.5f, k[0]);
+    EXPECT_EQ(1.0f, k[3]);
+    // slot 16: the direction toward the light, scaled by -d = -1/4
+    const GfxMatrix& m = ghw_texMatrices[16];
+    EXPECT_FLOAT_EQ(-0.5f, 2.0f * m.m[0][0] + m.m[3][0]);
+    EXPECT_FLOAT_EQ(0.0f, 10.0f * m.m[2][2] + m.m[3][2]);
+}
+
 struct Thing {
     uint16_t light = 0;
     const ModelNode* model = nullptr;
