@@ -15,6 +15,7 @@
 #include "gfx/model.h"
 #include "gfx/r3d.h"
 #include "gfx/texture.h"
+#include "camera_fixture.h"
 #include "objects_fixture.h"
 
 namespace {
@@ -313,10 +314,7 @@ TEST_F(Lights, FlickerChannelAndTerrainScale) {
 // The terrain pass projections take camera-space positions to the Gaussian's (u, v) around the
 // light, 0.5 at its centre and a radius away at the edge; the shader pass's constant is the colour.
 TEST_F(Lights, TerrainPassProjections) {
-    MatrixF view{};
-    for (int i = 0; i < 4; ++i) view.m[i][i] = 1.0f;
-    r3d_MissionInit(1000.0f);
-    r3d_SetCamera(&view, 90.0f);
+    gfxtest::LookAlongZ();
     const uint16_t h = At(10 * ONE, 0, 0, 2 * ONE, 0x808080);  // render (0, 0, 10)
     light_SetupTerrainPass(h, 1);
     auto uv = [](int slot, float x, float y, float z) {
@@ -485,11 +483,7 @@ TEST_F(Lights, GlowsGoThroughImmediateDrawing) {
         return 0;
     };
     light_SetObjectHooks(&hooks);
-    MatrixF view{};
-    for (int i = 0; i < 4; ++i) view.m[i][i] = 1.0f;
-    r3d_MissionInit(1000.0f);
-    r3d_SetViewport(0, 0, 64, 48);
-    r3d_SetCamera(&view, 90.0f);
+    gfxtest::LookAlongZ();
     // Render z is world x: ten units ahead of the camera.
     At(10 * ONE, 0, 0, 2 * ONE, 0xFFFFFF);
     light_DrawPass(0);
@@ -520,12 +514,9 @@ TEST_P(LightPixels, PointLightFollowsTheAttenuation) {
     light_SetCaps(nullptr);
     light_SetColorScale(0x404040);
     light_Init();
-    MatrixF view{};
-    for (int i = 0; i < 4; ++i) view.m[i][i] = 1.0f;
-    r3d_MissionInit(1000.0f);
-    r3d_SetViewport(0, 0, 64, 48);
-    r3d_SetCamera(&view, 90.0f);
-    MatrixF world = view;
+    gfxtest::LookAlongZ();
+    MatrixF world{};
+    for (int i = 0; i < 4; ++i) world.m[i][i] = 1.0f;
     r3d_SetWorldMatrix(&world);
     // The quad at render z = 2 facing the camera; the light 1 unit in front of its centre.
     const uint16_t h = At(ONE, 0, 0, 2 * ONE, 0xFFFFFF);

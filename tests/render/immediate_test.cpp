@@ -6,6 +6,7 @@
 
 #include "gfx/light.h"
 #include "gfx/r3d.h"
+#include "../gfx/camera_fixture.h"
 #include "../gfx/objects_fixture.h"
 #include "render/immediate.h"
 #include "render/light_hooks.h"
@@ -73,11 +74,7 @@ TEST_F(Immediate, GlowsDrawThroughTheSharedBuffer) {
     ASSERT_EQ(0, render_CreateSharedBuffers());
     render_InstallLightHooks();
     light_Init();
-    MatrixF view{};
-    for (int i = 0; i < 4; ++i) view.m[i][i] = 1.0f;
-    r3d_MissionInit(1000.0f);
-    r3d_SetViewport(0, 0, 64, 48);
-    r3d_SetCamera(&view, 90.0f);
+    gfxtest::LookAlongZ();
     const int32_t ahead[3] = {10 << 16, 0, 0};
     ASSERT_NE(0, light_Alloc(ahead, 2 << 16, 0xFFFFFF, LIGHT_PERMANENT, -1));
     ClearCalls();
