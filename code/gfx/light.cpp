@@ -96,11 +96,16 @@ Vec3F renderPosition(const int32_t p[3]) {
 
 float rangeOf(const LightRec& r) { return float(r.radius) * 1.25f / 65536.0f; }
 
+// Which of device lights 6..9 this module switched on: a slot already off is not switched off
+// again, so that objects drawn without lights cost no device calls.
+bool g_slotOn[LIGHT_DEVICE_MAX] = {};
+
 void deviceLight(int32_t slot, const GfxLight* light) {
     GfxDevice* d = dev();
-    if (!d) return;
+    if (!d || (!light && !g_slotOn[slot])) return;
     if (light) d->SetLight(uint32_t(LIGHT_DEVICE_FIRST + slot), *light);
     d->LightEnable(uint32_t(LIGHT_DEVICE_FIRST + slot), light != nullptr);
+    g_slotOn[slot] = light != nullptr;
 }
 
 // Device light 6 + slot shows the light (this frame's computed form when there is one).
