@@ -1,6 +1,7 @@
 #include "gfx/light.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -46,9 +47,12 @@ struct OwnerFilter {
 };
 OwnerFilter g_primary, g_secondary;
 
-// The device form of every valid light, computed once a frame by light_ApplyAll.
+// The device form of every valid light, computed once a frame by light_ApplyAll. A form is used
+// while its stamp equals the current epoch; changing a light clears its stamp, changing the
+// colour multipliers starts a new epoch.
 GfxLight g_deviceForm[LIGHT_POOL_SIZE];
 uint32_t g_deviceStamp[LIGHT_POOL_SIZE];
+uint32_t g_formEpoch = 0;
 
 GMaterial* g_plain[2] = {};
 GMaterial* g_shaderMat[2] = {};
@@ -67,8 +71,8 @@ bool lit(const LightRec& r) { return (r.flags & LIGHT_IN_USE) && !(r.flags & LIG
 
 void setBox(LightRec* r) {
     for (int a = 0; a < 3; ++a) {
-        r->boxMin[a] = static_cast<int32_t>(int64_t(r->position[a]) - r->radius);
-        r->boxMax[a] = static_cast<int32_t>(int64_t(r->position[a]) + r->radius);
+        r->boxMin[a] = static_cast<int32_t>(std::clamp<int64_t>(int64_t(r->position[a]) - r->radius, INT32_MIN, INT32_MAX));
+        r->boxMax[a] = static_cast<int32_t>(std::clamp<int64_t>(int64_t(r->position[a]) + r->radius, INT32_MIN, INT32_MAX));
     }
 }
 
@@ -112,7 +116,7 @@ void deviceLight(int32_t slot, const GfxLight* light) {
 bool putOnDevice(int32_t slot, uint16_t handle) {
     const int32_t i = handle & 0x7FFF;
     GfxLight l;
-    if (g_deviceStamp[i] == g_frame + 1) l = g_deviceForm[i];
+    if (g_formEpoch != 0 && g_deviceStamp[i] == g_formEpoch) l = g_deviceForm[i];
     else if (light_GetD3DLight(handle, &l) != 0) return false;
     deviceLight(slot, &l);
     return true;
@@ -136,6 +140,11 @@ struct LiveBoxes {
 LiveBoxes g_live;
 
 void touch() { g_live.dirty = true; }
+// A light changed: the selection boxes and its device form are out of date.
+void changed(const LightRec* r) {
+    touch();
+    g_deviceStamp[r - light_Pool] = 0;
+}
 
 void refreshLive() {
     if (!g_live.dirty) return;
@@ -312,14 +321,14 @@ uint16_t light_Alloc(const int32_t position[3], int32_t radius, uint32_t colour,
     r.intensity = 1.0f;
     r.mode = mode;
     r.timer = r.timerTotal = timer;
-    touch();
+    changed(&r);
     return uint16_t(index | LIGHT_HANDLE_BIT);
 }
 
 void light_Free(uint16_t handle) {
     if (LightRec* r = recordOf(handle)) {
         *r = LightRec{};
-        touch();
+        changed(r);
     }
 }
 
@@ -329,13 +338,13 @@ void light_SetIntensity(uint16_t handle, float value) {
     r->intensity = value;
     if (value < 0.001f) r->flags |= LIGHT_OFF;
     else r->flags &= ~int32_t(LIGHT_OFF);
-    touch();
+    changed(r);
 }
 
 void light_SetFlags(uint16_t handle, uint32_t set, uint32_t clear) {
     if (LightRec* r = recordOf(handle)) {
         r->flags = int32_t(set | (uint32_t(r->flags) & ~clear));
-        touch();
+        changed(r);
     }
 }
 
@@ -344,7 +353,7 @@ void light_SetPosition(uint16_t handle, const int32_t position[3]) {
     if (!r || !position) return;
     std::memcpy(r->position, position, sizeof r->position);
     setBox(r);
-    touch();
+    changed(r);
 }
 
 void light_SetMode(uint16_t handle, int32_t mode, int32_t ticks) {
@@ -355,7 +364,10 @@ void light_SetMode(uint16_t handle, int32_t mode, int32_t ticks) {
 }
 
 void light_SetColorChannel(uint16_t handle, const uint8_t* channel) {
-    if (LightRec* r = recordOf(handle)) r->colorChannel = channel;
+    if (LightRec* r = recordOf(handle)) {
+        r->colorChannel = channel;
+        changed(r);
+    }
 }
 
 void light_SetOwner(uint16_t handle, const void* owner, int32_t key) {
@@ -386,6 +398,7 @@ void light_LoadSwitches(const int32_t* source) {
 
 void light_SetColorScale(uint32_t colour) {
     g_colorScale = colour;
+    g_formEpoch = 0;
     for (int c = 0; c < 3; ++c) g_mult[c] = float((colour >> (16 - 8 * c)) & 255) / 64.0f;
 }
 
@@ -454,6 +467,7 @@ void light_Init() {
     light_ResetPool();
     g_fixedList = 0;
     g_frame = 0;
+    g_formEpoch = 0;
     std::memset(g_deviceStamp, 0, sizeof g_deviceStamp);
     light_BuildTextures();
 }
@@ -482,7 +496,7 @@ void light_FrameModes() {
         if (r.mode == LIGHT_ONE_FRAME) {
             r.intensity = 0.0f;
             r.flags |= LIGHT_OFF;
-            touch();
+            changed(&r);
         } else if (r.mode == LIGHT_FADE_START) {
             r.mode = LIGHT_FADE_OFF;
             r.timerTotal = r.timer;
@@ -494,8 +508,8 @@ void light_Tick() {
     for (int32_t i = 0; i < light_PoolCount; ++i) {
         LightRec& r = light_Pool[i];
         if (!(r.flags & LIGHT_IN_USE) || r.timer <= 0) continue;
+        changed(&r);
         if (--r.timer == 0) {
-            touch();
             if (r.mode != LIGHT_FADE_OFF) {
                 r = LightRec{};
                 continue;
@@ -581,10 +595,13 @@ int32_t light_GetD3DLight(uint16_t handle, GfxLight* out) {
 }
 
 void light_ApplyAll() {
-    const uint32_t stamp = g_frame + 1;
+    if (++g_formEpoch == 0) {  // wrapped: no old stamp may match the new epoch
+        std::memset(g_deviceStamp, 0, sizeof g_deviceStamp);
+        g_formEpoch = 1;
+    }
     for (int32_t i = 0; i < light_PoolCount; ++i)
         if (lit(light_Pool[i]) && light_GetD3DLight(uint16_t(i | LIGHT_HANDLE_BIT), &g_deviceForm[i]) == 0)
-            g_deviceStamp[i] = stamp;
+            g_deviceStamp[i] = g_formEpoch;
 }
 
 void light_Enable(uint16_t handle) {

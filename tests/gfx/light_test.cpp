@@ -177,6 +177,22 @@ TEST_F(Lights, DeviceAndProgramForms) {
     EXPECT_FLOAT_EQ(2.4f, a[2]);
     EXPECT_EQ(1.0f, a[3]);
 
+    // The frame's forms put on the device follow changes made after they were computed.
+    const int32_t lo[3] = {0, 0, 0}, hi[3] = {2 * ONE, 2 * ONE, 2 * ONE};
+    GfxLight onDevice{};
+    light_ApplyAll();
+    light_SelectNearest(lo, hi);
+    ASSERT_EQ(GFX_OK, ghw_GetDevice()->GetLight(6, &onDevice));
+    EXPECT_FLOAT_EQ(0.75f, onDevice.diffuse.r);
+    light_SetIntensity(h, 0.5f);
+    light_SelectNearest(lo, hi);
+    ASSERT_EQ(GFX_OK, ghw_GetDevice()->GetLight(6, &onDevice));
+    EXPECT_FLOAT_EQ(0.375f, onDevice.diffuse.r);
+    light_SetColorScale(0x808080);
+    light_SelectNearest(lo, hi);
+    ASSERT_EQ(GFX_OK, ghw_GetDevice()->GetLight(6, &onDevice));
+    EXPECT_FLOAT_EQ(0.75f, onDevice.diffuse.r);
+
     // Switched off or freed: no form.
     light_SetIntensity(h, 0.0f);
     EXPECT_EQ(-1, light_GetD3DLight(h, &l));
