@@ -89,4 +89,52 @@ TEST_F(LitModel, PerPixelLayerDrawsOncePerLight) {
     }
 }
 
+// The sample box on the headless GL device with the scene lights dark: a point light just in front
+// of its near face lights the face through model drawing's device lights; without it the face is
+// black.
+TEST_F(LitModel, PointLightBesideTheBoxLightsItsNearSide) {
+    ResetModelState();
+    Start(GFX_BACKEND_GL, 64, 48);
+    model_SetReader(boxFile);
+    r3d_MissionInit(100.0f);
+    model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
+    light_Init();
+    ModelNode* box = model_Load("samplebox", nullptr);
+    ASSERT_NE(nullptr, box);
+    model_CreateBuffers();
+    model_BuildMaterials();
+    const RenderModel* rm = box->renderModels[0];
+    MatrixF view{};
+    for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
+    view.m[3][2] = 5;
+    r3d_SetViewport(0, 0, 64, 48);
+    r3d_SetCamera(&view, 60.0f);
+    r3d_SetSceneLights(SceneLightSetup{});
+    r3d_SetSceneColor(0);
+    r3d_SetFog(500.0f, 1000.0f, 0);
+    std::vector<MatrixF> pose(size_t(rm->segmentCount));
+    for (MatrixF& m : pose)
+        for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
+    // Render (0, 0, -1.5): a unit in front of the near face, on the camera's axis.
+    const int32_t at[3] = {-0x18000, 0, 0};
+    const int32_t lo[3] = {-0x8000, -0x8000, -0x8000}, hi[3] = {0x8000, 0x8000, 0x8000};
+    uint32_t centre[2] = {};
+    for (int withLight = 0; withLight < 2; ++withLight) {
+        light_ResetPool();
+        if (withLight) {
+            ASSERT_NE(0, light_Alloc(at, 2 << 16, 0xFFFFFF, LIGHT_PERMANENT, -1));
+        }
+        int32_t count = 0;
+        light_SelectForObject(lo, hi, &count, LIGHT_SELECT_MAX);
+        EXPECT_EQ(withLight, count);
+        ghw_GetDevice()->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+        BeginCleared(0xFF000000);
+        model_Draw(rm, pose.data());
+        const std::vector<uint32_t> px = EndAndSnapshot();
+        centre[withLight] = px[size_t(24 * 64 + 32)] & 0xFFFFFF;
+    }
+    EXPECT_EQ(0u, centre[0]) << "no scene light, no ambient: the box is black";
+    EXPECT_GT(int(centre[1] & 255), 16) << std::hex << centre[1];
+}
+
 }  // namespace
