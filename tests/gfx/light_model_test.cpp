@@ -26,6 +26,27 @@ int32_t boxFile(ModelNode* node, const char*) { return model_ReadMemory(node, bo
 
 class LitModel : public gfxtest::LayerTest {
 protected:
+    // The sample box through the model cache on a fresh device (fixed-function passes), the
+    // lights initialised; its first level, with an identity pose for every segment in `pose`.
+    void Open(GfxBackend backend) {
+        ResetModelState();
+        Start(backend, 64, 48);
+        model_SetReader(boxFile);
+        r3d_MissionInit(100.0f);
+        model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
+        light_Init();
+        ModelNode* box = model_Load("samplebox", nullptr);
+        ASSERT_NE(nullptr, box);
+        model_CreateBuffers();
+        model_BuildMaterials();
+        rm = box->renderModels[0];
+        ASSERT_NE(nullptr, rm->meshes[0].passSet[0]);
+        pose.assign(size_t(rm->segmentCount), MatrixF{});
+        for (MatrixF& m : pose)
+            for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
+    }
+    const RenderModel* rm = nullptr;
+    std::vector<MatrixF> pose;
     void TearDown() override {
         light_ResetPool();
         model_FreeMaterials();
@@ -38,22 +59,9 @@ protected:
 };
 
 TEST_F(LitModel, PerPixelLayerDrawsOncePerLight) {
-    ResetModelState();
-    Start(GFX_BACKEND_NULL);
-    model_SetReader(boxFile);
-    r3d_MissionInit(100.0f);
-    model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
-    light_Init();
-    ModelNode* box = model_Load("samplebox", nullptr);
-    ASSERT_NE(nullptr, box);
-    model_CreateBuffers();
-    model_BuildMaterials();
-    const RenderModel* rm = box->renderModels[0];
-    ASSERT_NE(nullptr, rm->meshes[0].passSet[0]);
+    Open(GFX_BACKEND_NULL);
+    if (HasFatalFailure()) return;
     static_cast<PassSet*>(rm->meshes[0].passSet[0])->pass[0].flags[2] |= 1;  // lit per pixel
-    std::vector<MatrixF> pose(size_t(rm->segmentCount));
-    for (MatrixF& m : pose)
-        for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
     const int32_t lo[3] = {-0x10000, -0x10000, -0x10000}, hi[3] = {0x10000, 0x10000, 0x10000};
 
     const struct {
@@ -93,17 +101,8 @@ TEST_F(LitModel, PerPixelLayerDrawsOncePerLight) {
 // of its near face lights the face through model drawing's device lights; without it the face is
 // black.
 TEST_F(LitModel, PointLightBesideTheBoxLightsItsNearSide) {
-    ResetModelState();
-    Start(GFX_BACKEND_GL, 64, 48);
-    model_SetReader(boxFile);
-    r3d_MissionInit(100.0f);
-    model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
-    light_Init();
-    ModelNode* box = model_Load("samplebox", nullptr);
-    ASSERT_NE(nullptr, box);
-    model_CreateBuffers();
-    model_BuildMaterials();
-    const RenderModel* rm = box->renderModels[0];
+    Open(GFX_BACKEND_GL);
+    if (HasFatalFailure()) return;
     MatrixF view{};
     for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
     view.m[3][2] = 5;
@@ -112,9 +111,6 @@ TEST_F(LitModel, PointLightBesideTheBoxLightsItsNearSide) {
     r3d_SetSceneLights(SceneLightSetup{});
     r3d_SetSceneColor(0);
     r3d_SetFog(500.0f, 1000.0f, 0);
-    std::vector<MatrixF> pose(size_t(rm->segmentCount));
-    for (MatrixF& m : pose)
-        for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
     // Render (0, 0, -1.5): a unit in front of the near face, on the camera's axis.
     const int32_t at[3] = {-0x18000, 0, 0};
     const int32_t lo[3] = {-0x8000, -0x8000, -0x8000}, hi[3] = {0x8000, 0x8000, 0x8000};
