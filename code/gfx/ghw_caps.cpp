@@ -361,10 +361,8 @@ void GhwDevice::ApplyVendorWorkarounds() {
     case 0x10DE: {
         Log("VENDOR_NVIDIA\n");
         uint32_t build = uint32_t(id.driverVersion & 0xFFFF);
-        if (build < 650) {
-            multilight = 1;
-            Log("Multilight workaround enabled\n");
-        }
+        // Old drivers once had every dynamic light switched off (multilight); the flag stays 0 so
+        // that lights keep working on them.
         if (build >= 4000 && build <= 4299) {
             multipass = 1;
             Log("Multipass workaround enabled\n");

@@ -8,6 +8,7 @@
 #include "engine/bytes.h"
 #include "gfx/ctrlreg.h"
 #include "gfx/ghw.h"
+#include "gfx/light.h"
 #include "gfx/material.h"
 #include "gfx/draw2d.h"
 #include "gfx/model_cache.h"
@@ -442,6 +443,29 @@ GfxMatrix gfxOf(const MatrixF& m) {
 
 }  // namespace
 
+namespace {
+
+// Dynamic light `handle` in vertex-program registers reg..reg + 2 (position and inverse radius,
+// colour, attenuation); false when the light cannot be read.
+bool loadLight(uint16_t handle, uint32_t reg) {
+    float position[4], colour[4], attenuation[4];
+    if (light_GetParams(handle, position, colour, attenuation) != 0) return false;
+    dev()->SetVertexShaderConstant(reg, position, 1);
+    dev()->SetVertexShaderConstant(reg + 1, colour, 1);
+    dev()->SetVertexShaderConstant(reg + 2, attenuation, 1);
+    return true;
+}
+
+// A layer lit per pixel by dynamic lights: the batch once per light on the device (at most four),
+// that light in registers 21..23; nothing without hardware transform and lighting.
+void drawPerLight(const VBSlot& slot, const IndexBatch& batch) {
+    if (!r3d_Caps().hwTnL) return;
+    for (int32_t k = 0; k < light_EnabledCount(); ++k)
+        if (loadLight(light_EnabledHandle(k), 21)) model_DrawBatch(slot, batch);
+}
+
+}  // namespace
+
 bool model_DrawBatch(const VBSlot& slot, const IndexBatch& batch) {
     const uint8_t* head = batch.head;
     // The first vertex and the vertex range come from the file: a batch whose range cannot be
@@ -482,6 +506,8 @@ void model_Draw(const RenderModel* rm, const MatrixF* pose) {
             dev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, bind.slot[0].software ? 1 : 0);
             dev()->SetTransform(GFXTS_WORLD, gfxOf(bones[i]));
         }
+        light_SetFilterSegment(i);
+        light_EnableFiltered();
         const BatchGroup& g = seg.groups[0];
         for (int32_t layer = 0; layer < 3; ++layer)
             for (int32_t b = 0; b < g.count[0]; ++b) {
@@ -500,7 +526,8 @@ void model_Draw(const RenderModel* rm, const MatrixF* pose) {
                 }
                 dev()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
                 dev()->SetVertexShader(vs);
-                model_DrawBatch(slot, batch);
+                if (pass->flags[2] & 1) drawPerLight(slot, batch);
+                else model_DrawBatch(slot, batch);
             }
     }
 
@@ -729,9 +756,19 @@ void model_DrawRenderModel(const RenderModel* rm, const MatrixF* pose, const Mat
                 const bool useShader = method == 1 && pass->shader[0] != 0;
                 const VBSlot& slot = bind.slot[useShader ? 1 : 0];
                 if (!slot.vb || !slot.ib) continue;
+                uint32_t vs = bind.format;
                 if (useShader) {
+                    vs = pass->shader[0];
                     loadPalette(batch, bones);
                     r3d_SetShaderConstants();
+                    // The variant for the number of lights on (at most three, registers 21..29).
+                    const int32_t lights = std::min<int32_t>(light_EnabledCount(), 3);
+                    if ((pass->flags[2] & 2) && lights > 0 && pass->shader[lights]) {
+                        int32_t loaded = 0;
+                        for (int32_t k = 0; k < lights; ++k)
+                            loaded += loadLight(light_EnabledHandle(k), uint32_t(21 + 3 * loaded)) ? 1 : 0;
+                        if (loaded > 0 && pass->shader[loaded]) vs = pass->shader[loaded];
+                    }
                     static const float zero[4] = {0, 0, 0, 0};
                     dev()->SetPixelShaderConstant(5, layer == 0 ? &r3d_ColorSrc[6].r : zero, 1);
                 } else {
@@ -739,8 +776,9 @@ void model_DrawRenderModel(const RenderModel* rm, const MatrixF* pose, const Mat
                         dev()->SetTransform(gfx_WorldMatrix(uint32_t(k)), gfxOf(bones[batch.bones[k]]));
                 }
                 dev()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
-                dev()->SetVertexShader(useShader ? pass->shader[0] : bind.format);
-                model_DrawBatch(slot, batch);
+                dev()->SetVertexShader(vs);
+                if (pass->flags[2] & 1) drawPerLight(slot, batch);
+                else model_DrawBatch(slot, batch);
             }
     r3d_SetBlendMode(0);
     r3d_EndModelDraw();  // stage 0's coordinates back to plain among the rest

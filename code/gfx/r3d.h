@@ -253,6 +253,14 @@ void r3d_RegisterDeviceCallbacks();
 // The shared dynamic buffers of immediate drawing: vertex format 0x2C2 (36 bytes), 1024 vertices
 // and 1024 indices, made by r3d_DeviceRestored (and r3d_CreateSharedBuffers).
 enum : uint32_t { R3D_SHARED_FVF = 0x2C2, R3D_SHARED_STRIDE = 36, R3D_SHARED_VERTICES = 1024, R3D_SHARED_INDICES = 1024 };
+// One vertex of immediate drawing in that buffer: position, diffuse and specular colours (ARGB),
+// two texture-coordinate pairs.
+struct ImmediateVertex {
+    float x, y, z;
+    uint32_t diffuse, specular;
+    float u0, v0, u1, v1;
+};
+static_assert(sizeof(ImmediateVertex) == R3D_SHARED_STRIDE, "immediate vertices are 36 bytes");
 GDynamicVB& r3d_SharedVB();
 GDynamicIB& r3d_SharedIB();
 int32_t r3d_CreateSharedBuffers();

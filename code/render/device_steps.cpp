@@ -2,6 +2,7 @@
 
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
+#include "render/light_hooks.h"
 #include "render/skin.h"
 
 void sky_ReleaseDomeBuffers() {}
@@ -37,6 +38,7 @@ void render_InstallDeviceHooks() {
     h.waterCreateDynamicBuffer = water_CreateDynamicBuffer;
     h.skyCreateDomeBuffers = sky_CreateDomeBuffers;
     h.trnResetEnvCubeFaces = trn_ResetEnvCubeFaces;
+    render_InstallLightHooks();  // the dynamic lights reach objects, environment and immediate drawing
     model_SetSkinBlender([](const void* in, void* out, int32_t count, const float (*bones)[16], int32_t boneCount) {
         render_BlendSkinnedVertices(static_cast<const SkinnedVertexIn*>(in), static_cast<SkinnedVertexOut*>(out), count,
                                     bones, boneCount);

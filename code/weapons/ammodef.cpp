@@ -526,9 +526,9 @@ int32_t ammodef_PlayImpact(const AmmoDef* def, int32_t tag, const ImpactInfo* im
         const int32_t at[3] = {impact->position[0],
                                saturate(static_cast<double>(impact->position[1]) + def->impactLightRadius / 2),
                                impact->position[2]};
-        const int16_t light = light_Alloc(at, def->impactLightRadius, def->impactLightColour, 2,
-                                          def->impactLightDuration);
-        if (light >= 0) light_SetFlags(light, 0x100, 0);
+        const uint16_t light = light_Alloc(at, def->impactLightRadius, def->impactLightColour, LIGHT_FADE_FREE,
+                                           def->impactLightDuration);
+        if (light) light_SetFlags(light, LIGHT_GLOW_LOW, 0);
     }
     if (e->noise) world_AddNoiseArea(impact->position, e->noise, impact->flags, 186);
     return tag;

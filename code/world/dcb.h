@@ -109,7 +109,7 @@ struct DCB {
     int32_t goal_heading;
     int32_t death_tick;
     int32_t destroy_timing;
-    int16_t light_handle;
+    uint16_t light_handle;  // index | 0x8000, 0 = none
     int16_t shadow_handle;
     int16_t face_handle;
     int16_t round_word2;

@@ -237,7 +237,7 @@ TEST_F(GhwNull, VendorWorkarounds) {
     } cases[] = {
         {0x10DE, 0x110, 5000, "VENDOR_NVIDIA\nStaticVB workaround enabled\n", &GhwCaps::staticVBOk, 0},
         {0x10DE, 0x101, 5000, "VENDOR_NVIDIA\n", &GhwCaps::texMatrixReflection, 0},
-        {0x10DE, 0x40, 600, "Multilight workaround enabled\n", &GhwCaps::multilight, 1},
+        {0x10DE, 0x40, 600, "VENDOR_NVIDIA\n", &GhwCaps::multilight, 0},  // kept off: lights stay on
         {0x10DE, 0x40, 4100, "Multipass workaround enabled\n", &GhwCaps::multipass, 1},
         {0x10DE, 0x251, 5000, "VENDOR_NVIDIA\n", &GhwCaps::nvidiaGf4, 1},
         {0x10DE, 0x301, 5000, "VENDOR_NVIDIA\n", &GhwCaps::nvidiaNv30, 1},

@@ -6,8 +6,10 @@
 
 #include <vector>
 
+#include "gfx/light.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
+#include "gfx/model_material.h"
 #include "gfx/model_pool.h"
 #include "gfx/r3d.h"
 #include "../gfx/model_fixture.h"
@@ -143,5 +145,30 @@ TEST_F(SkinDraw, EveryMethodDrawsFromItsOwnBufferAndFormat) {
     EXPECT_EQ(1, DrawNull(3).draws);
 }
 
+
+// Vertex-program skinning with dynamic lights: the batch's program is the pass's variant for the
+// number of lights on the device (at most three, registers 21..29).
+TEST_F(SkinDraw, LightCountPicksTheProgramVariant) {
+    Open(GFX_BACKEND_NULL);
+    if (HasFatalFailure()) return;
+    light_Init();
+    const IndexBatch& batch = rm->skin->groups[0].count[0] > 0 ? rm->skin->groups[0].list[0][0] : rm->skin->groups[0].list[1][0];
+    ModelPass& pass = static_cast<PassSet*>(batch.mesh->passSet[0])->pass[0];
+    for (uint32_t k = 0; k < 4; ++k) pass.shader[k] = 0x5000 + 2 * k;  // even: the null device takes them as formats
+    pass.flags[2] |= 2;
+    const int32_t lo[3] = {-0x10000, -0x10000, -0x10000}, hi[3] = {0x10000, 0x10000, 0x10000};
+    for (const auto& [lights, program] : {std::pair{0, 0x5000u}, {1, 0x5002u}, {2, 0x5004u}, {5, 0x5006u}}) {
+        light_ResetPool();
+        for (int k = 0; k < lights; ++k) {
+            const int32_t p[3] = {0, 0, k * 0x1000};
+            ASSERT_NE(0, light_Alloc(p, 4 << 16, 0xFFFFFF, LIGHT_PERMANENT, -1));
+        }
+        light_SelectNearest(lo, hi);
+        const Recorded r = DrawNull(1);
+        EXPECT_GE(r.draws, 1);
+        EXPECT_EQ(program, r.lastShader) << lights << " lights";
+    }
+    light_ResetPool();
+}
 
 }  // namespace

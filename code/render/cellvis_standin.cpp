@@ -1,0 +1,3 @@
+#include "render/cellvis.h"
+
+bool render_IsCellVisible(const DCB*, int32_t) { return true; }
