@@ -172,7 +172,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
     }
 
     const int32_t entry[2] = {m->pos[0], m->pos[1]};
-    m->flags &= ~(uint32_t(DCB_IN_BUILDING) | MOVER_LADDER | MOVER_ZONE_A);
+    m->flags &= ~(DCB_IN_BUILDING | MOVER_LADDER | MOVER_ZONE_A);
     if (m == player_Object) dcb_IndoorFlags = 0;
     world_ResetVolumeState();
     world_MoverIsPlayer = player ? 1 : 0;

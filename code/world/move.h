@@ -9,12 +9,10 @@
 struct DCB;
 
 // Mover flags the movement code sets or reads besides the common object flags.
-enum : uint32_t {
-    MOVER_IN_AIR = 0x2000,
-    MOVER_LADDER = 0x400000,
-    MOVER_ZONE_A = 0x1000000,
-    MOVER_HAZARD_KILLED = 0x2000000,
-};
+constexpr uint32_t MOVER_IN_AIR = 0x2000;
+constexpr uint32_t MOVER_LADDER = 0x400000;
+constexpr uint32_t MOVER_ZONE_A = 0x1000000;
+constexpr uint32_t MOVER_HAZARD_KILLED = 0x2000000;
 
 // What the last move published: whether it touched a solid, and the mover's player flag.
 extern int32_t world_MoveContact;
