@@ -1,11 +1,14 @@
 // Mission files from memory: the check and the loader on arbitrary bytes, then 64 world ticks of
-// whatever loaded, with the group counts and the neighbour lists.
+// whatever loaded, with the group counts and the neighbour lists, every person moved against its
+// neighbours and the items falling or bouncing.
 #include <cstdint>
 #include <cstring>
 
 #include "character/player.h"
 #include "world/dcb.h"
 #include "world/mission_load.h"
+#include "world/fall.h"
+#include "world/move.h"
 #include "world/tick.h"
 
 namespace {
@@ -35,6 +38,22 @@ int setUp() {
     return 1;
 }
 
+// Items fall (even slots) or fly off along a velocity taken from their position (odd slots).
+void loosenItems() {
+    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
+        DCB* it = &dcb_Arrays.items[i];
+        if (!it->def_index) continue;
+        it->think = (i & 1) ? think_Bounce : think_Fall;
+        it->bounce_count = 4;
+        for (int a = 0; a < 3; ++a) it->vel[a] = (it->pos[(a + 1) % 3] & 0x3FFFF) - 0x20000;
+    }
+}
+
+void movePeople() {
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i)
+        if (dcb_Arrays.people[i].def_index) world_MoveCharacter(&dcb_Arrays.people[i], 0x4000, 0x1C000);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         world_ResetTick();
         world_RebuildNeighbourLists();
         player_Object = dcb_Arrays.peopleCount > 0 ? &dcb_Arrays.people[0] : nullptr;
-        for (int32_t step = 0; step < 64; ++step) world_Tick(step);
+        loosenItems();
+        for (int32_t step = 0; step < 64; ++step) {
+            world_Tick(step);
+            movePeople();
+        }
         world_CountGroupMembers();
         for (int32_t p = 0; p < 3; ++p) world_MarkerPathEntry(p, 0);
         world_StateDigest();

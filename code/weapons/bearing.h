@@ -18,3 +18,5 @@ enum : int {
 // Fills the record with the point as seen from the matrix (its forward axis is yaw 0, its up axis
 // elevation 90 degrees). Distances are rounded to whole units.
 void ord_TargetBearing(int32_t bearing[BEARING_WORDS], const FixMatrix* matrix, const int32_t point[3]);
+// The record's 3D distance alone (the same value), for a quick range test before the angles.
+int32_t ord_TargetDistance(const FixMatrix* matrix, const int32_t point[3]);

@@ -8,6 +8,7 @@
 #include "world/scan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,12 +79,11 @@ void scanMatrix(const TargetScan* scan, FixMatrix* m) {
 // Inserts after every entry of a higher or equal score, so the table stays sorted with equal scores
 // in order of discovery; on reaching 128 entries the last (lowest) is dropped, 127 remain.
 void insert(Candidate* table, int32_t* count, int32_t score, DCB* object) {
-    int32_t i = *count;
-    while (i > 0 && table[i - 1].score < score) {
-        table[i] = table[i - 1];
-        --i;
-    }
-    table[i] = Candidate{score, object};
+    const int32_t n = *count;
+    int32_t at = static_cast<int32_t>(
+        std::upper_bound(table, table + n, score, [](int32_t s, const Candidate& c) { return s > c.score; }) - table);
+    std::memmove(table + at + 1, table + at, sizeof(Candidate) * static_cast<size_t>(n - at));
+    table[at] = Candidate{score, object};
     if (++*count == kScanCandidates) --*count;
 }
 
@@ -121,6 +121,24 @@ bool flareHeat(const TargetScan* scan, DCB* target, int64_t* heat) {
     return true;
 }
 
+// True only when the point's horizontal bearing from the matrix is beyond the cone (below 88
+// degrees) by a margin: the off-axis estimate is at least the bearing, so no coned sensor can see
+// it. A quick test that spares the angles; near the edge it leaves the decision to them.
+bool clearlyOutsideCone(const FixMatrix* m, const int32_t point[3], uint32_t cone) {
+    if (cone >= 0x3E000000u) return false;
+    static uint32_t cachedCone = 0xFFFFFFFFu;
+    static double cachedTan = 0;
+    if (cone != cachedCone) {
+        cachedCone = cone;
+        cachedTan = std::tan(cone * (3.14159265358979323846 / 2147483648.0));
+    }
+    const double d[3] = {double(point[0]) - m->m[0][3], double(point[1]) - m->m[1][3], double(point[2]) - m->m[2][3]};
+    const double x = d[0] * m->m[0][0] + d[1] * m->m[1][0] + d[2] * m->m[2][0];
+    const double y = d[0] * m->m[0][1] + d[1] * m->m[1][1] + d[2] * m->m[2][1];
+    if (x <= 0) return true;
+    return std::fabs(y) > x * cachedTan * 1.001 + 65536.0 * kRotOne;
+}
+
 }  // namespace
 
 int32_t query_TargetVisibility(DCB* target, TargetScan* scan, int32_t bearing[6], const FixMatrix* matrix,
@@ -134,21 +152,33 @@ int32_t query_TargetVisibility(DCB* target, TargetScan* scan, int32_t bearing[6]
     if (words[kRequiredId] && target->mission_id != words[kRequiredId]) return 0;
     int32_t aim[3];
     aimPoint(target, aim);
+    const uint32_t f = scan->flags;
+    const bool pursued = scan->type == 10 && target->person_ext && target->person_ext->target == scanner;
+    // Every sensor needs the target within its reach (and the visual and heat ones below its
+    // signature): beyond all of them the angles are not worked out.
+    const int64_t heat = int64_t(static_cast<uint16_t>(target->heat_sig)) * kFixOne;
+    const int64_t radar = int64_t(static_cast<uint16_t>(target->radar_sig)) * kFixOne;
+    const int64_t d = ord_TargetDistance(matrix, aim);
+    const bool heatReach = (f & SCAN_HEAT) && scan->heatRange >= d && d < heat;
+    const bool visualReach = (f & SCAN_VISUAL) && scan->visualRange >= d && d < radar;
+    const bool proximityReach = (f & SCAN_PROXIMITY) && scan->proximityRange >= d;
+    if (!heatReach && !visualReach && !proximityReach && !pursued) return 0;
+    if (!pursued && !(proximityReach && !(f & SCAN_PROXIMITY_CONE))) {
+        uint32_t widest = 0;
+        if (heatReach) widest = std::max(widest, scan->heatCone);
+        if (visualReach) widest = std::max(widest, scan->visualCone);
+        if (proximityReach) widest = std::max(widest, scan->proximityCone);
+        if (clearlyOutsideCone(matrix, aim, widest)) return 0;
+    }
     ord_TargetBearing(bearing, matrix, aim);
-    const int64_t d = bearing[BEARING_DISTANCE];
     const uint64_t a = static_cast<uint64_t>(std::llabs(int64_t(bearing[BEARING_YAW])));
     const uint64_t e = static_cast<uint64_t>(std::llabs(int64_t(bearing[BEARING_ELEVATION])));
     const uint64_t estimate = a > e ? a + (5 * e) / 16 : e + (5 * a) / 16;
     const uint32_t off = static_cast<uint32_t>(std::min<uint64_t>(estimate, UINT32_MAX));
     if (angle) *angle = off;
-    const uint32_t f = scan->flags;
-    const int64_t heat = int64_t(static_cast<uint16_t>(target->heat_sig)) * kFixOne;
-    const int64_t radar = int64_t(static_cast<uint16_t>(target->radar_sig)) * kFixOne;
-    const bool perceived = ((f & SCAN_HEAT) && scan->heatCone >= off && scan->heatRange >= d && d < heat) ||
-                           ((f & SCAN_VISUAL) && scan->visualCone >= off && scan->visualRange >= d && d < radar) ||
-                           ((f & SCAN_PROXIMITY) && scan->proximityRange >= d &&
-                            (!(f & SCAN_PROXIMITY_CONE) || scan->proximityCone >= off));
-    if (!perceived && !(scan->type == 10 && target->person_ext && target->person_ext->target == scanner)) return 0;
+    const bool perceived = (heatReach && scan->heatCone >= off) || (visualReach && scan->visualCone >= off) ||
+                           (proximityReach && (!(f & SCAN_PROXIMITY_CONE) || scan->proximityCone >= off));
+    if (!perceived && !pursued) return 0;
     if (f & SCAN_DEFER_SIGHT) return 1;
     return query_SegmentClear(scanner, target, eye, aim, 0);
 }

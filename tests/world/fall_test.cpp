@@ -8,6 +8,7 @@
 #include "world_fixture.h"
 
 using namespace worldtest;
+using namespace fixtures;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "world_fixture.h"
 
 using namespace worldtest;
+using namespace fixtures;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "world_fixture.h"
 
 using namespace worldtest;
+using namespace fixtures;
 
 namespace {
 

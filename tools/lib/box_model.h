@@ -1,5 +1,5 @@
-// A collision model for the movement, falling and scan tests, built in memory: one part of
-// axis-aligned box volumes of any kind (lo..hi, part space), optional collision polygons on the
+// A collision model for the movement, falling and scan tests and benches, built in memory: one part
+// of axis-aligned box volumes of any kind (lo..hi, part space), optional collision polygons on the
 // first box's top face (normal +z) and -x face (normal -x), and the part posed at the object's
 // position, turned by an optional pitch.
 #pragma once
@@ -12,9 +12,10 @@
 #include "gfx/model_cache.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
+#include "world/itemdef.h"
 #include "world/volume.h"
 
-namespace worldtest {
+namespace fixtures {
 
 struct BoxVolume {
     int32_t kind;
@@ -124,4 +125,4 @@ inline DCB* placeObject(DCB* o, int32_t defIndex, BoxModel* model, int32_t x, in
     return o;
 }
 
-}  // namespace worldtest
+}  // namespace fixtures
