@@ -56,6 +56,8 @@ bool keptInPlace(int32_t action) {
     }
 }
 
+bool alive(const DCB* p) { return !(p->flags & DCB_DESTROYED) && p->hit_points > 0; }
+
 uint32_t absAngle(int32_t a) { return a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a); }
 
 // Adds a neighbour's push into a pass total: a probe that entered from above is not lifted (and
@@ -88,7 +90,7 @@ void hostTouches(DCB* m, DCB* n, uint32_t touch) {
     if (before > 0 && m->hit_points <= 0) m->flags |= MOVER_HAZARD_KILLED;
     const int32_t type = server_GameInfo.gameType;
     if ((touch & TOUCH_CAPTURE) && n->def && (n->def->attributes & ITEMATTR_CHANGETEAM) && !mission_gameover &&
-        server_StartCountdown <= 0 && !(m->flags & DCB_DESTROYED) && m->hit_points > 0 && type != GAMETYPE_DEATHMATCH &&
+        server_StartCountdown <= 0 && alive(m) && type != GAMETYPE_DEATHMATCH &&
         type != GAMETYPE_KING_OF_THE_HILL && type != GAMETYPE_FLAGMATCH)
         server_NoteTeamTouch(n, m->side, m);
 }
@@ -130,7 +132,7 @@ void ladder(DCB* m, bool player, bool onLadder, int32_t pads[2]) {
 void pushApart(DCB* m, int32_t lo) {
     for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
         DCB* p = &dcb_Arrays.people[i];
-        if (p == m || !p->def_index || (p->flags & DCB_DESTROYED) || p->hit_points <= 0) continue;
+        if (p == m || !p->def_index || !alive(p)) continue;
         const int64_t limit = (int64_t(m->radius) + p->radius) * 30 / 100;
         const int64_t dx = int64_t(m->pos[0]) - p->pos[0], dy = int64_t(m->pos[1]) - p->pos[1];
         if (std::llabs(dx) > limit || std::llabs(dy) > limit) continue;
@@ -285,7 +287,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
     }
 
     world_MoveContact = contact ? 1 : 0;
-    if (!contact && !(m->flags & DCB_DESTROYED) && !seated && !keptInPlace(m->goal_id)) pushApart(m, lo);
+    if (!contact && alive(m) && !seated && !keptInPlace(m->goal_id)) pushApart(m, lo);
 
     const int32_t z = m->pos[2];
     m->pos[2] = static_cast<int32_t>((int64_t(z) + lo + 0xFFF) & ~int64_t(0xFFF));

@@ -177,6 +177,33 @@ TEST_F(MoveTest, HazardOnNetworkedHostTakesFiftyAStepAndMarksTheKill) {
     EXPECT_EQ(120, mover->hit_points);
 }
 
+TEST_F(MoveTest, CaptureZoneTouchIsNotedOnlyInTeamGamesOnceStarted) {
+    const int32_t lo[3] = {-2 * U, -2 * U, 0}, hi[3] = {2 * U, 2 * U, 3 * U};
+    volume(VOL_CAPTURE, lo, hi);
+    itemdef_Get(kHut)->attributes |= ITEMATTR_CHANGETEAM;
+    mover->side = 3;
+    mover->goal_id = 36;
+    const struct {
+        int32_t gameType, countdown, hp;
+        bool noted;
+    } cases[] = {{1, 0, 10, true}, {0, 0, 10, false}, {4, 0, 10, false}, {9, 0, 10, false},
+                 {1, 5, 10, false}, {1, 0, 0, false}};
+    for (const auto& c : cases) {
+        server_LastFlagEvent = FlagEvent{};
+        server_GameInfo.gameType = c.gameType;
+        server_StartCountdown = c.countdown;
+        mover->hit_points = static_cast<int16_t>(c.hp);
+        mover->prev_pos[0] = 1;
+        world_MoveCharacter(mover, kLo, kHi);
+        EXPECT_EQ(c.noted ? FLAGEVENT_TEAM_TOUCH : FLAGEVENT_NONE, server_LastFlagEvent.kind) << c.gameType << " " << c.countdown;
+        if (c.noted) {
+            EXPECT_EQ(neighbour, server_LastFlagEvent.object);
+            EXPECT_EQ(3, server_LastFlagEvent.side);
+        }
+    }
+    server_StartCountdown = 0;
+}
+
 TEST_F(MoveTest, PeopleCloserThanThirtyPercentArePushedApartByAQuarter) {
     DCB* other = placeObject(&dcb_Arrays.people[1], kSoldier, nullptr, 0, 0, kLo, U);
     other->hit_points = 10;
