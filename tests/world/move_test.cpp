@@ -121,6 +121,29 @@ TEST_F(MoveTest, HeadUnderAVolumeDropsAnAirbornePerson) {
     }
 }
 
+TEST_F(MoveTest, CornerAveragesTheTwoPassesSideways) {
+    // A corridor 0.9 wide: the walls reach 0.466 and 0.166 into the upper probe (pad 0.766). The
+    // first pass alone would leave the person 0.3 toward the far wall; the second pass, from there,
+    // pushes back as far, and the average keeps it in the middle.
+    BoxModel right({{VOL_SOLID, {3 * U / 10, -4 * U, 0}, {4 * U, 4 * U, 3 * U}}});
+    BoxModel left({{VOL_SOLID, {-4 * U, -4 * U, 0}, {-3 * U / 5, 4 * U, 3 * U}}});
+    DCB* walls[2] = {placeObject(&dcb_Arrays.decorations[0], kHut, &right, 0, 0, 0, 20 * U),
+                     placeObject(&dcb_Arrays.decorations[1], kHut, &left, 0, 0, 0, 20 * U)};
+    dcb_Arrays.decorationCount = 2;
+    mover->neighbours = walls;
+    mover->neighbour_count = 2;
+    mover->flags = DCB_PLAYER_SLOT;
+    mover->pos[2] = U;
+    world_MoveCharacter(mover, kLo, kHi);
+    EXPECT_EQ(1, world_MoveContact);
+    EXPECT_NEAR(0, mover->pos[0], 64);
+    EXPECT_EQ(U, mover->pos[2]);
+    mover->neighbour_count = 1;  // one wall: pushed out by its whole reach
+    mover->pos[0] = 0;
+    world_MoveCharacter(mover, kLo, kHi);
+    EXPECT_NEAR(-0x774C, mover->pos[0], 64);
+}
+
 TEST_F(MoveTest, PlayerGrabsALadderOnlyFacingItOrFromAbove) {
     // The ladder's first face looks along +x, so its yaw is 180 degrees; its grip is 1.0 below the top.
     const int32_t lo[3] = {-U, -U, 0}, hi[3] = {U, U, 10 * U};
