@@ -258,6 +258,11 @@ int32_t query_IsTargetVisible(TargetScan* scan, DCB* target, int32_t bearing[6])
     int32_t local[BEARING_WORDS] = {};
     uint32_t angle = 0;
     const int32_t result = query_TargetVisibility(target, scan, local, &m, eye, &angle);
+    if (bearing && target && target->def_index) {
+        int32_t aim[3];
+        aimPoint(target, aim);
+        ord_TargetBearing(local, &m, aim);
+    }
     if (bearing) std::memcpy(bearing, local, sizeof local);
     return result;
 }

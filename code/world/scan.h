@@ -46,12 +46,14 @@ struct TargetScan {
 // in sight is returned at once and found is 0.
 DCB* query_ScanTargets(TargetScan* scan, DCB** list, int32_t max);
 // 1 when the target is perceived (and, unless the sight test is deferred, in sight); bearing gets
-// the six-word bearing record and angle the off-axis estimate.
+// the six-word bearing record and angle the off-axis estimate (both left alone for a target no
+// sensor can reach).
 int32_t query_TargetVisibility(DCB* target, TargetScan* scan, int32_t bearing[6], const FixMatrix* matrix,
                                const int32_t eye[3], uint32_t* angle);
 // The target's score under the scan type (larger is better), or kScanReject.
 int32_t query_ScoreTarget(const TargetScan* scan, DCB* target, int32_t distance, uint32_t angle);
-// query_TargetVisibility for one target with the scan's own matrix and eye; bearing may be null.
+// query_TargetVisibility for one target with the scan's own matrix and eye; bearing (may be null)
+// gets the target's bearing record whatever the result.
 int32_t query_IsTargetVisible(TargetScan* scan, DCB* target, int32_t bearing[6]);
 // The first of the first count candidates not in the exclusion list; when all are excluded (or
 // count is 0) the list is cleared and the first candidate returned. current is not used.

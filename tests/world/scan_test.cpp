@@ -142,6 +142,9 @@ TEST_F(ScanTest, BestCandidateBehindAWallIsPassedOver) {
     EXPECT_EQ(0, query_IsTargetVisible(&scan, hidden, bearing));
     EXPECT_EQ(8 * U, bearing[2]);
     EXPECT_EQ(1, query_IsTargetVisible(&scan, seen, nullptr));
+    DCB* far = person(3, 150 * U, 0);  // beyond the visual range: still measured
+    EXPECT_EQ(0, query_IsTargetVisible(&scan, far, bearing));
+    EXPECT_EQ(150 * U, bearing[2]);
 }
 
 TEST_F(ScanTest, TableKeepsTheBest127InOrderOfDiscoveryForEqualScores) {
