@@ -78,7 +78,9 @@ bool followParent(DCB* o) {
         for (int a = 0; a < 3; ++a) o->pos[a] = clampI32(int64_t(o->pos[a]) + p->pos[a] - p->prev_pos[a]);
         moved = true;
     }
-    const int32_t dyaw = p->yaw - p->prev_pos[3], dpitch = p->pitch - p->prev_pos[4], droll = p->roll - p->prev_pos[5];
+    const auto turn = [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); };
+    const auto add = [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); };
+    const int32_t dyaw = turn(p->yaw, p->prev_pos[3]), dpitch = turn(p->pitch, p->prev_pos[4]), droll = turn(p->roll, p->prev_pos[5]);
     if (dyaw || dpitch || droll) {
         // Offset in 24.8, taken back through the old orientation and out through the new one.
         int64_t off[3], local[3], turned[3];
@@ -90,11 +92,11 @@ bool followParent(DCB* o) {
         rotateBack(before, off, local);
         rotate(after, local, turned);
         for (int a = 0; a < 3; ++a) o->pos[a] = clampI32(int64_t(p->pos[a]) + turned[a] * 256);
-        o->yaw += dyaw;
+        o->yaw = add(o->yaw, dyaw);
         int32_t s, c;
-        math_SinCos(static_cast<uint32_t>(p->yaw - o->prev_pos[3]), &s, &c);
-        o->pitch += static_cast<int32_t>((int64_t(dpitch) * c + int64_t(droll) * s) >> 22);
-        o->roll += static_cast<int32_t>((int64_t(droll) * c - int64_t(dpitch) * s) >> 22);
+        math_SinCos(static_cast<uint32_t>(turn(p->yaw, o->prev_pos[3])), &s, &c);
+        o->pitch = add(o->pitch, static_cast<int32_t>((int64_t(dpitch) * c + int64_t(droll) * s) >> 22));
+        o->roll = add(o->roll, static_cast<int32_t>((int64_t(droll) * c - int64_t(dpitch) * s) >> 22));
         moved = true;
     }
     return moved;
@@ -236,8 +238,8 @@ void world_BounceOffModel(DCB* o, const SegmentQuery* query, DCB* hit) {
     }
     if (!normal) {
         if (o->floor_word == 0) {
-            o->vel[0] = -o->vel[0];
-            o->vel[1] = -o->vel[1];
+            o->vel[0] = clampI32(-int64_t(o->vel[0]));
+            o->vel[1] = clampI32(-int64_t(o->vel[1]));
             o->floor_word = 1;
         }
         return;

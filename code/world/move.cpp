@@ -56,9 +56,19 @@ bool keptInPlace(int32_t action) {
     }
 }
 
+// Positions from a mission file may lie anywhere: sums are taken in 64 bits and kept in range.
+int32_t clamped(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 bool alive(const DCB* p) { return !(p->flags & DCB_DESTROYED) && p->hit_points > 0; }
 
-uint32_t absAngle(int32_t a) { return a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a); }
+// Angle words wrap: a - b as the signed turn from b to a.
+int32_t turn(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+int32_t addAngle(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+// The size of the turn from b to a.
+uint32_t angleApart(int32_t a, int32_t b) {
+    const int32_t t = turn(a, b);
+    return t < 0 ? 0u - static_cast<uint32_t>(t) : static_cast<uint32_t>(t);
+}
 
 // Adds a neighbour's push into a pass total: a probe that entered from above is not lifted (and
 // loses a smaller sideways push); one that hit an underside makes an airborne mover drop.
@@ -101,32 +111,29 @@ void ladder(DCB* m, bool player, bool onLadder, int32_t pads[2]) {
     if (onLadder) m->flags |= MOVER_LADDER;
     bool may = true;
     if (player)
-        may = (dz < 0 || absAngle(m->yaw - v.ladderYaw) <= kLadderFacing) && ((m->pitch > 0) == (dz > 0));
+        may = (dz < 0 || angleApart(m->yaw, v.ladderYaw) <= kLadderFacing) && ((m->pitch > 0) == (dz > 0));
     if (!onLadder && may) {
         m->pos[0] = v.ladderPoint[0];
         m->pos[1] = v.ladderPoint[1];
         pads[0] = pads[1] = kLadderPad;
         m->flags |= MOVER_LADDER;
-        if (dz < 0 && m->pos[2] > env_State.waterHeight)
-            m->pos[2] -= kFixOne;
-        else
-            m->pos[2] += 0x5000;
+        m->pos[2] = clamped(int64_t(m->pos[2]) + (dz < 0 && m->pos[2] > env_State.waterHeight ? -kFixOne : 0x5000));
     }
     if (!(m->flags & MOVER_LADDER)) return;
     if (player) {
-        const int32_t turn = (v.ladderYaw - m->prev_pos[3] + 8) / 16;
-        m->prev_pos[3] += turn;
-        m->yaw += turn;
+        const int32_t step = static_cast<int32_t>((int64_t(turn(v.ladderYaw, m->prev_pos[3])) + 8) / 16);
+        m->prev_pos[3] = addAngle(m->prev_pos[3], step);
+        m->yaw = addAngle(m->yaw, step);
     } else {
         person_LookYaw(m) = person_Heading(m) = m->yaw = m->prev_pos[3] = v.ladderYaw;
     }
     m->prev_pos[4] = v.ladderPitch;
     int32_t s, c;
     math_SinCos(static_cast<uint32_t>(v.ladderYaw), &s, &c);
-    m->pos[0] += c >> 10;  // 1/16 toward the ladder
-    m->pos[1] += s >> 10;
-    m->pos[0] += static_cast<int32_t>((int64_t(v.ladderPoint[0]) - m->pos[0] + 32) / 64);
-    m->pos[1] += static_cast<int32_t>((int64_t(v.ladderPoint[1]) - m->pos[1] + 32) / 64);
+    for (int a = 0; a < 2; ++a) {
+        const int64_t p = int64_t(m->pos[a]) + ((a == 0 ? c : s) >> 10);  // 1/16 toward the ladder
+        m->pos[a] = clamped(p + (int64_t(v.ladderPoint[a]) - p + 32) / 64);
+    }
 }
 
 void pushApart(DCB* m, int32_t lo) {
@@ -143,8 +150,8 @@ void pushApart(DCB* m, int32_t lo) {
         int32_t s, c;
         math_SinCosFast(angle, &s, &c);
         const int64_t step = (limit - d) / 4;
-        m->pos[0] = static_cast<int32_t>(m->pos[0] + step * c / kRotOne);
-        m->pos[1] = static_cast<int32_t>(m->pos[1] + step * s / kRotOne);
+        m->pos[0] = clamped(m->pos[0] + step * c / kRotOne);
+        m->pos[1] = clamped(m->pos[1] + step * s / kRotOne);
     }
 }
 
@@ -164,7 +171,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
                 person_SetContact(m, static_cast<uint8_t>(c + 1));
             } else if (m->vel[0] == 0 && m->vel[1] == 0) {
                 person_SetContact(m, c + 1 > 24 ? 0 : static_cast<uint8_t>(c + 1));
-                m->pos[2] -= m->vel[2];
+                m->pos[2] = clamped(int64_t(m->pos[2]) - m->vel[2]);
                 m->vel[2] = 0;
                 return 0;
             }
@@ -200,15 +207,15 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
             pads[0] = std::max(rLow, kMinPad);
             pads[1] = std::max(rUp, kMinPad);
         }
-        const int32_t base = m->pos[2] + lo + 0x1000;
-        int32_t probes[2][4] = {{m->pos[0], m->pos[1], base, 0}, {m->pos[0], m->pos[1], base + rUp - (lo >> 4), 0}};
+        const int64_t base = int64_t(m->pos[2]) + lo + 0x1000;
+        int32_t probes[2][4] = {{m->pos[0], m->pos[1], clamped(base), 0}, {m->pos[0], m->pos[1], clamped(base + rUp - (lo >> 4)), 0}};
         if (onLadder) {
             int32_t sy, cy, sp, cp;
             math_SinCos(static_cast<uint32_t>(m->prev_pos[3]), &sy, &cy);
             math_SinCos(static_cast<uint32_t>(m->prev_pos[4]), &sp, &cp);
-            probes[0][0] = static_cast<int32_t>(m->pos[0] + ((int64_t(cy) * sp) >> 32));
-            probes[0][1] = static_cast<int32_t>(m->pos[1] + ((int64_t(sy) * sp) >> 32));
-            probes[0][2] = m->pos[2] + lo + (cp >> 10);
+            probes[0][0] = clamped(m->pos[0] + ((int64_t(cy) * sp) >> 32));
+            probes[0][1] = clamped(m->pos[1] + ((int64_t(sy) * sp) >> 32));
+            probes[0][2] = clamped(int64_t(m->pos[2]) + lo + (cp >> 10));
         }
         const int32_t mode = (remote ? int32_t(MOVER_REMOTE_ON_HOST) : 0) + (player ? int32_t(MOVER_PLAYER) : 0) +
                              (onLadder ? int32_t(MOVER_ON_LADDER) : 0);
@@ -251,8 +258,8 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
         int64_t total2[3] = {0, 0, 0};
         if (contact) {
             for (auto& p : probes) {
-                p[0] = static_cast<int32_t>(p[0] + total1[0]);
-                p[1] = static_cast<int32_t>(p[1] + total1[1]);
+                p[0] = clamped(p[0] + total1[0]);
+                p[1] = clamped(p[1] + total1[1]);
             }
             for (int32_t i = 0; i < m->neighbour_count; ++i) {
                 DCB* n = m->neighbours[i];
@@ -266,22 +273,22 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
             }
         }
         if (corner && !(m->flags & MOVER_LADDER)) {
-            m->pos[0] = static_cast<int32_t>(m->pos[0] + (total1[0] + total2[0]) / 2);
-            m->pos[1] = static_cast<int32_t>(m->pos[1] + (total1[1] + total2[1]) / 2);
+            m->pos[0] = clamped(m->pos[0] + (total1[0] + total2[0]) / 2);
+            m->pos[1] = clamped(m->pos[1] + (total1[1] + total2[1]) / 2);
         } else {
-            m->pos[0] = static_cast<int32_t>(m->pos[0] + total1[0]);
-            m->pos[1] = static_cast<int32_t>(m->pos[1] + total1[1]);
+            m->pos[0] = clamped(m->pos[0] + total1[0]);
+            m->pos[1] = clamped(m->pos[1] + total1[1]);
         }
-        m->pos[2] = static_cast<int32_t>(m->pos[2] + total1[2]);
+        m->pos[2] = clamped(m->pos[2] + total1[2]);
         std::memcpy(m->volume_hits, world_VolumeState.hits, sizeof m->volume_hits);
 
         if (contact) {
             person_SetContact(m, 0);
             const int64_t ex = int64_t(entry[0]) - m->pos[0], ey = int64_t(entry[1]) - m->pos[1];
             const int32_t heading = person_Heading(m);
-            if (ex + ey != 0 && absAngle(heading - m->prev_pos[3]) <= kBlockedFacing) {
+            if (ex + ey != 0 && angleApart(heading, m->prev_pos[3]) <= kBlockedFacing) {
                 const int32_t direction = static_cast<int32_t>(math_RadiansToAngle(std::atan2(double(ey), double(ex))));
-                if (absAngle(direction - heading) <= kBlockedDirection) person_SetSidestep(m, static_cast<uint8_t>(person_Sidestep(m) + 1));
+                if (angleApart(direction, heading) <= kBlockedDirection) person_SetSidestep(m, static_cast<uint8_t>(person_Sidestep(m) + 1));
             }
         }
     }
@@ -290,10 +297,10 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
     if (!contact && alive(m) && !seated && !keptInPlace(m->goal_id)) pushApart(m, lo);
 
     const int32_t z = m->pos[2];
-    m->pos[2] = static_cast<int32_t>((int64_t(z) + lo + 0xFFF) & ~int64_t(0xFFF));
+    m->pos[2] = clamped((int64_t(z) + lo + 0xFFF) & ~int64_t(0xFFF));
     const int32_t ground = organic_FindGround(m, 0, 0, 0, 0x1000, 1);
     m->pos[2] = z;
-    return z - ground;
+    return clamped(int64_t(z) - ground);
 }
 
 void world_FlagTouch(DCB* person, DCB* object) {
