@@ -3,6 +3,7 @@
 // water crossings, the terrain-and-objects codes and the neighbour walk of the sight line.
 #include <memory>
 
+#include "box_model.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "platform/bytes.h"
@@ -35,17 +36,8 @@ struct BoxModel {
             put_i32le(part.raw + 68 + 8 * a, h);
         }
         CollisionVolume& vol = cm.volumeStore[0];
-        vol.raw = buffer(96);
-        put_i32le(vol.raw, VOL_SOLID);
-        vol.planes = buffer(6 * 16);
-        vol.planeCount = 6;
-        for (int a = 0; a < 3; ++a) {
-            uint8_t* out = vol.planes + 32 * a;
-            put_i32le(out + 4 * a, U);
-            put_i32le(out + 12, -h);
-            put_i32le(out + 16 + 4 * a, -U);
-            put_i32le(out + 28, -h);
-        }
+        const int32_t lo[3] = {-h, -h, -h}, hi[3] = {h, h, h};
+        fixtures::writeBoxVolume(vol, [this](size_t n) { return buffer(n); }, VOL_SOLID, 0, lo, hi);
         part.volumes = &vol;
         part.volumeCount = 1;
         // Wall x = -h: points (8.8), normal -x (2.14) with the y-z projection, plane distance -h.

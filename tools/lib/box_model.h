@@ -22,6 +22,28 @@ struct BoxVolume {
     int32_t lo[3], hi[3];
 };
 
+// Fills a box volume: its raw record (kind, flags, part-space box) and its six axis planes (unit
+// normal, distance), in buffers from alloc(bytes).
+template <typename Alloc>
+void writeBoxVolume(CollisionVolume& v, Alloc&& alloc, int32_t kind, uint32_t flags, const int32_t lo[3], const int32_t hi[3]) {
+    v.raw = alloc(96);
+    put_i32le(v.raw, kind);
+    put_u32le(v.raw + 4, flags);
+    for (int a = 0; a < 3; ++a) {
+        put_i32le(v.raw + 48 + 8 * a, lo[a]);
+        put_i32le(v.raw + 52 + 8 * a, hi[a]);
+    }
+    v.planes = alloc(6 * 16);
+    v.planeCount = 6;
+    for (int a = 0; a < 3; ++a) {
+        uint8_t* out = v.planes + 32 * a;
+        put_i32le(out + 4 * a, 65536);
+        put_i32le(out + 12, -hi[a]);
+        put_i32le(out + 16 + 4 * a, -65536);
+        put_i32le(out + 28, lo[a]);
+    }
+}
+
 struct BoxModel {
     std::vector<std::vector<uint8_t>> buffers;
     CollisionModel cm;
@@ -38,25 +60,8 @@ struct BoxModel {
             put_i32le(part.raw + 64 + 8 * a, -120 * 65536);
             put_i32le(part.raw + 68 + 8 * a, 120 * 65536);
         }
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            const BoxVolume& b = boxes[i];
-            CollisionVolume& v = cm.volumeStore[i];
-            v.raw = buffer(96);
-            put_i32le(v.raw, b.kind);
-            for (int a = 0; a < 3; ++a) {
-                put_i32le(v.raw + 48 + 8 * a, b.lo[a]);
-                put_i32le(v.raw + 52 + 8 * a, b.hi[a]);
-            }
-            v.planes = buffer(6 * 16);
-            v.planeCount = 6;
-            for (int a = 0; a < 3; ++a) {
-                uint8_t* out = v.planes + 32 * a;
-                put_i32le(out + 4 * a, 65536);
-                put_i32le(out + 12, -b.hi[a]);
-                put_i32le(out + 16 + 4 * a, -65536);
-                put_i32le(out + 28, b.lo[a]);
-            }
-        }
+        for (size_t i = 0; i < boxes.size(); ++i)
+            writeBoxVolume(cm.volumeStore[i], [this](size_t n) { return buffer(n); }, boxes[i].kind, 0, boxes[i].lo, boxes[i].hi);
         part.volumes = cm.volumeStore.data();
         part.volumeCount = static_cast<int32_t>(boxes.size());
         if (faces && !boxes.empty()) addFaces(boxes[0], faces);
