@@ -1,9 +1,12 @@
 // Target scan: the dead-target grace, the sensors, scoring (type 8's vehicles, type 5 and 11, the
 // preferences), sight in score order past a wall, the candidate table's limit and order, and the
 // designator's exclusion list.
+#include <cstring>
 #include <memory>
 
 #include "box_model.h"
+#include "character/cmd.h"
+#include "character/player.h"
 #include "mission/mission.h"
 #include "weapons/ord.h"
 #include "world/scan.h"
@@ -91,6 +94,54 @@ TEST_F(ScanTest, SensorsAndSides) {
         scan.proximityCone = c.proximityCone;
         EXPECT_EQ(c.found ? t : nullptr, query_ScanTargets(&scan, nullptr, 0)) << c.flags << " " << c.x << " " << c.side;
     }
+}
+
+TEST_F(ScanTest, FiltersOnTargetAndScanner) {
+    enum Setup { kPlain, kNoArmour, kOneArmour, kOtherGroup, kSameGroup, kOtherId, kUntargetable, kHeld,
+                 kRiderExcluded, kRiderAllowed, kCheatHidesPlayer, kGameOverHidesPlayer, kMutedScanner, kAlliedScanner };
+    const struct {
+        Setup setup;
+        bool found;
+    } cases[] = {{kPlain, true},         {kNoArmour, false},      {kOneArmour, true},           {kOtherGroup, false},
+                 {kSameGroup, true},     {kOtherId, false},       {kUntargetable, false},       {kHeld, false},
+                 {kRiderExcluded, false}, {kRiderAllowed, true},  {kCheatHidesPlayer, false},  {kGameOverHidesPlayer, false},
+                 {kMutedScanner, false}, {kAlliedScanner, true}};
+    ItemDef* def = itemdef_Get(kSoldier);
+    PersonExt ext{};
+    for (const auto& c : cases) {
+        DCB* t = person(1, 10 * U, 0);
+        t->group = 4;
+        t->mission_id = 9;
+        def->armor1 = def->armor2 = 0;
+        std::memset(scanner->scan_words, 0, sizeof scanner->scan_words);
+        scanner->rider = nullptr;
+        scanner->person_ext = nullptr;
+        scan.flags = SCAN_VISUAL | SCAN_PEOPLE;
+        scan.side = 1;
+        switch (c.setup) {
+            case kNoArmour: def->armor1 = def->armor2 = -1; break;
+            case kOneArmour: def->armor1 = -1; break;
+            case kOtherGroup: scanner->scan_words[2] = 5; break;
+            case kSameGroup: scanner->scan_words[2] = 4; break;
+            case kOtherId: scanner->scan_words[0] = 8; break;
+            case kUntargetable: t->flags |= DCB_NOT_TARGETABLE; break;
+            case kHeld: t->flags |= DCB_HELD; break;
+            case kRiderExcluded: scanner->rider = t, scan.flags |= SCAN_NOT_RIDER; break;
+            case kRiderAllowed: scanner->rider = t; break;
+            case kCheatHidesPlayer: player_Object = t, cmd_CheatWord = 0x800; break;
+            case kGameOverHidesPlayer: player_Object = t, mission_gameover = 1; break;
+            case kMutedScanner: scanner->person_ext = &ext, ext.flags = 0, scan.side = 0; break;
+            case kAlliedScanner: scanner->person_ext = &ext, ext.flags = 0x200, scan.side = 0; break;
+            case kPlain: break;
+        }
+        EXPECT_EQ(c.found ? t : nullptr, query_ScanTargets(&scan, nullptr, 0)) << c.setup;
+        player_Object = nullptr;
+        cmd_CheatWord = 0;
+        mission_gameover = 0;
+    }
+    def->armor1 = def->armor2 = 0;
+    scanner->rider = nullptr;
+    scanner->person_ext = nullptr;
 }
 
 TEST_F(ScanTest, AlliedWaiverTakesAFlaggedPersonOfAnySide) {
