@@ -2,7 +2,7 @@
 // device, no window) from a data folder as a dedicated server would, runs the world ticks and
 // prints the object counts, the mission CRC and the state digest every 62 ticks and at the end.
 // With --client the world steps as a client does (expired items wait for the host's word). Takeable
-// items start loose and fall onto what is below them.
+// items start loose and fall onto what is below them; where they ended is printed last.
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +49,15 @@ void report(int32_t tick) {
                 world_GetMissionCrc(), world_StateDigest());
 }
 
+// Where the loose takeable items ended.
+void reportLoose() {
+    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
+        const DCB* it = &dcb_Arrays.items[i];
+        if (it->def_index && it->def && (it->def->attributes & ITEMATTR_TAKEABLE))
+            std::printf("loose %d z %.3f %s\n", dcb_PersonIndex(it), it->pos[2] / 65536.0, it->think == think_Fall ? "falling" : "resting");
+    }
+}
+
 // Takeable items (flags and the like) start loose: they fall onto whatever is below them, ride it
 // when it is an object, and rest on the terrain otherwise.
 void fallLooseTakeables() {
@@ -82,6 +91,7 @@ int main(int argc, char** argv) {
         world_Tick(t);
         if (t % 62 == 0 || t == ticks) report(t);
     }
+    reportLoose();
     fixtures::tool_UnloadMission();
     return 0;
 }

@@ -25,3 +25,26 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
     EXPECT_NE(std::string::npos, text.find("hp 450 armor 6/6 score 50 name \"Jeep\" object cveh think cveh visual cveh input pilot"));
     EXPECT_NE(std::string::npos, text.find("attributes 0x00000180 hp 0 armor 0/0 score 0 name \"Hut\" object bldg think door visual door"));
 }
+
+// The sample mission with no display: the probe's three sections, and two runs of the world with one
+// seed that agree, with the dropped flag fallen to the ground.
+TEST(SampleMission, ProbeAndRunHeadless) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    ASSERT_EQ(0, std::system((tools + "world_probe " + dir.path() + " sample.bms > " + dir.file("probe.txt")).c_str()));
+    const std::string probe = testutil::readText(dir.file("probe.txt"));
+    EXPECT_NE(std::string::npos, probe.find("sight 5 objects"));
+    EXPECT_NE(std::string::npos, probe.find("scans\n      1 side 1 target "));
+    EXPECT_NE(std::string::npos, probe.find("redflag      z    6.000 floor    0.000 on 0"));
+    EXPECT_NE(std::string::npos, probe.find("decoration ladder"));
+    std::string runs[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = dir.file("run" + std::to_string(i) + ".txt");
+        ASSERT_EQ(0, std::system((tools + "world_run " + dir.path() + " sample.bms 124 --seed 7 > " + out).c_str()));
+        runs[i] = testutil::readText(out);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_NE(std::string::npos, runs[0].find("tick 124 "));
+    EXPECT_NE(std::string::npos, runs[0].find("loose 261 z 0.000 resting"));
+}
