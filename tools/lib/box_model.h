@@ -48,9 +48,12 @@ struct BoxModel {
     std::vector<std::vector<uint8_t>> buffers;
     CollisionModel cm;
     ModelNode node{};
+    // The pitch every box model's part is posed with (tests that tilt a volume set it and put it
+    // back to 0).
     static inline uint32_t partPitch = 0;
 
-    // faces: 1 top face polygons, 2 -x face polygons (order: the top face first when both).
+    // faces: 1 top face polygons, 2 -x face polygons (order: the top face first when both). The
+    // part's box reaches 120 units each way.
     BoxModel(const std::vector<BoxVolume>& boxes, int faces = 0) {
         cm.partStore.resize(1);
         cm.volumeStore.resize(boxes.size());
