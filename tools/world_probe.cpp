@@ -36,7 +36,10 @@ void printSightMatrix() {
     std::printf("sight %zu objects\n", all.size());
     for (const Entry& row : all) {
         std::printf("  %5d %-12s ", row.index, nameOf(row.object));
-        for (const Entry& col : all) std::putchar(row.object == col.object ? '-' : query_ObjectsSeeEachOther(row.object, col.object) ? '1' : '0');
+        for (const Entry& col : all)
+            std::putchar(row.object == col.object                            ? '-'
+                         : query_ObjectsSeeEachOther(row.object, col.object) ? '1'
+                                                                             : '0');
         std::putchar('\n');
     }
 }

@@ -78,9 +78,14 @@ bool followParent(DCB* o) {
         for (int a = 0; a < 3; ++a) o->pos[a] = clampI32(int64_t(o->pos[a]) + p->pos[a] - p->prev_pos[a]);
         moved = true;
     }
-    const auto turn = [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); };
-    const auto add = [](int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); };
-    const int32_t dyaw = turn(p->yaw, p->prev_pos[3]), dpitch = turn(p->pitch, p->prev_pos[4]), droll = turn(p->roll, p->prev_pos[5]);
+    const auto turn = [](int32_t a, int32_t b) {
+        return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+    };
+    const auto add = [](int32_t a, int32_t b) {
+        return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+    };
+    const int32_t dyaw = turn(p->yaw, p->prev_pos[3]), dpitch = turn(p->pitch, p->prev_pos[4]),
+                  droll = turn(p->roll, p->prev_pos[5]);
     if (dyaw || dpitch || droll) {
         // Offset in 24.8, taken back through the old orientation and out through the new one.
         int64_t off[3], local[3], turned[3];
@@ -88,7 +93,8 @@ bool followParent(DCB* o) {
         FixMatrix before, after;
         rotationOf(&before, static_cast<uint32_t>(p->prev_pos[3]), static_cast<uint32_t>(p->prev_pos[4]),
                    static_cast<uint32_t>(p->prev_pos[5]));
-        rotationOf(&after, static_cast<uint32_t>(p->yaw), static_cast<uint32_t>(p->pitch), static_cast<uint32_t>(p->roll));
+        rotationOf(&after, static_cast<uint32_t>(p->yaw), static_cast<uint32_t>(p->pitch),
+                   static_cast<uint32_t>(p->roll));
         rotateBack(before, off, local);
         rotate(after, local, turned);
         for (int a = 0; a < 3; ++a) o->pos[a] = clampI32(int64_t(p->pos[a]) + turned[a] * 256);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "character/ground.h"
 #include "character/personstate.h"
@@ -33,27 +34,26 @@ constexpr int32_t kLadderPad = 0x6200;
 constexpr int32_t kMinPad = 0x1800;
 constexpr int32_t kHeadBumpVelocity = -167;
 constexpr int32_t kHeadBumpSlow = 83;
-constexpr uint32_t kLadderFacing = 0x2AAAAA80;   // 60 degrees
-constexpr uint32_t kBlockedFacing = 0x5B05B00;   // 8 degrees
-constexpr uint32_t kBlockedDirection = 0xAAAAAA0; // 15 degrees
+constexpr uint32_t kLadderFacing = 0x2AAAAA80;     // 60 degrees
+constexpr uint32_t kBlockedFacing = 0x5B05B00;     // 8 degrees
+constexpr uint32_t kBlockedDirection = 0xAAAAAA0;  // 15 degrees
 constexpr uint32_t kExtManning = 0x2;
 constexpr uint32_t kExtLadders = 0x400;
 
 bool isHost() { return !(server_IsNetworked && !server_IsHost); }
 
+// "anim_idle", "anim_idle_2", "anim_idle_look", "anim_idle_2_look", "anim_guard", "anim_guard_attack"
+// and "anim_guard_look".
 bool idleAction(int32_t action) {
-    switch (action) {
-        case 1: case 2: case 15: case 16: case 85: case 99: case 116: return true;
-        default: return false;
-    }
+    static constexpr int32_t kIdle[] = {1, 2, 15, 16, 85, 99, 116};
+    return std::find(std::begin(kIdle), std::end(kIdle), action) != std::end(kIdle);
 }
 
-// Actions during which a person is not pushed apart from others.
+// Actions during which a person is not pushed apart from others: washing, guarding, dragging and
+// being dragged.
 bool keptInPlace(int32_t action) {
-    switch (action) {
-        case 72: case 85: case 108: case 109: case 110: return true;
-        default: return false;
-    }
+    static constexpr int32_t kKept[] = {72, 85, 108, 109, 110};
+    return std::find(std::begin(kKept), std::end(kKept), action) != std::end(kKept);
 }
 
 // Positions from a mission file may lie anywhere: sums are taken in 64 bits and kept in range.
@@ -63,7 +63,9 @@ bool alive(const DCB* p) { return !(p->flags & DCB_DESTROYED) && p->hit_points >
 
 // Angle words wrap: a - b as the signed turn from b to a.
 int32_t turn(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t addAngle(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t addAngle(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
 // The size of the turn from b to a.
 uint32_t angleApart(int32_t a, int32_t b) {
     const int32_t t = turn(a, b);
@@ -74,7 +76,8 @@ uint32_t angleApart(int32_t a, int32_t b) {
 // loses a smaller sideways push); one that hit an underside makes an airborne mover drop.
 void takePush(DCB* m, int32_t push[4], bool seated, int64_t total[3]) {
     if (push[2] < 0) {
-        if (std::llabs(int64_t(push[0])) + std::llabs(int64_t(push[1])) < std::llabs(int64_t(push[2]))) push[0] = push[1] = 0;
+        if (std::llabs(int64_t(push[0])) + std::llabs(int64_t(push[1])) < std::llabs(int64_t(push[2])))
+            push[0] = push[1] = 0;
         push[2] = 0;
     }
     if (!seated && push[2] > 0 && m->vel[2] > kHeadBumpVelocity && (m->flags & MOVER_IN_AIR)) {
@@ -100,8 +103,8 @@ void hostTouches(DCB* m, DCB* n, uint32_t touch) {
     if (before > 0 && m->hit_points <= 0) m->flags |= MOVER_HAZARD_KILLED;
     const int32_t type = server_GameInfo.gameType;
     if ((touch & TOUCH_CAPTURE) && n->def && (n->def->attributes & ITEMATTR_CHANGETEAM) && !mission_gameover &&
-        server_StartCountdown <= 0 && alive(m) && type != GAMETYPE_DEATHMATCH &&
-        type != GAMETYPE_KING_OF_THE_HILL && type != GAMETYPE_FLAGMATCH)
+        server_StartCountdown <= 0 && alive(m) && type != GAMETYPE_DEATHMATCH && type != GAMETYPE_KING_OF_THE_HILL &&
+        type != GAMETYPE_FLAGMATCH)
         server_NoteTeamTouch(n, m->side, m);
 }
 
@@ -110,8 +113,7 @@ void ladder(DCB* m, bool player, bool onLadder, int32_t pads[2]) {
     const int64_t dz = int64_t(v.ladderPoint[2]) - m->pos[2];
     if (onLadder) m->flags |= MOVER_LADDER;
     bool may = true;
-    if (player)
-        may = (dz < 0 || angleApart(m->yaw, v.ladderYaw) <= kLadderFacing) && ((m->pitch > 0) == (dz > 0));
+    if (player) may = (dz < 0 || angleApart(m->yaw, v.ladderYaw) <= kLadderFacing) && ((m->pitch > 0) == (dz > 0));
     if (!onLadder && may) {
         m->pos[0] = v.ladderPoint[0];
         m->pos[1] = v.ladderPoint[1];
@@ -144,7 +146,8 @@ void pushApart(DCB* m, int32_t lo) {
         const int64_t dx = int64_t(m->pos[0]) - p->pos[0], dy = int64_t(m->pos[1]) - p->pos[1];
         if (std::llabs(dx) > limit || std::llabs(dy) > limit) continue;
         if (std::llabs(int64_t(p->pos[2]) - m->pos[2] - lo) > limit) continue;
-        const int64_t d = math_FastDistance(static_cast<int32_t>(std::llabs(dx)), static_cast<int32_t>(std::llabs(dy)), 0);
+        const int64_t d =
+            math_FastDistance(static_cast<int32_t>(std::llabs(dx)), static_cast<int32_t>(std::llabs(dy)), 0);
         if (d > limit) continue;
         const uint32_t angle = math_RadiansToAngle(std::atan2(double(dy), double(dx)));
         int32_t s, c;
@@ -159,7 +162,8 @@ void pushApart(DCB* m, int32_t lo) {
 
 int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
     if (!m) return 0;
-    const bool seated = (m->riding && m->riding->def && m->hit_points > 0) || (m->person_ext && (m->person_ext->flags & kExtManning));
+    const bool seated =
+        (m->riding && m->riding->def && m->hit_points > 0) || (m->person_ext && (m->person_ext->flags & kExtManning));
     const bool player = (m->flags & DCB_PLAYER_SLOT) != 0;
     const bool onLadder = (m->flags & MOVER_LADDER) != 0;
     const bool remote = server_IsNetworked && server_IsHost && player && m != player_Object;
@@ -208,7 +212,8 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
             pads[1] = std::max(rUp, kMinPad);
         }
         const int64_t base = int64_t(m->pos[2]) + lo + 0x1000;
-        int32_t probes[2][4] = {{m->pos[0], m->pos[1], clamped(base), 0}, {m->pos[0], m->pos[1], clamped(base + rUp - (lo >> 4)), 0}};
+        int32_t probes[2][4] = {{m->pos[0], m->pos[1], clamped(base), 0},
+                                {m->pos[0], m->pos[1], clamped(base + rUp - (lo >> 4)), 0}};
         if (onLadder) {
             int32_t sy, cy, sp, cp;
             math_SinCos(static_cast<uint32_t>(m->prev_pos[3]), &sy, &cy);
@@ -288,7 +293,8 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
             const int32_t heading = person_Heading(m);
             if (ex + ey != 0 && angleApart(heading, m->prev_pos[3]) <= kBlockedFacing) {
                 const int32_t direction = static_cast<int32_t>(math_RadiansToAngle(std::atan2(double(ey), double(ex))));
-                if (angleApart(direction, heading) <= kBlockedDirection) person_SetSidestep(m, static_cast<uint8_t>(person_Sidestep(m) + 1));
+                if (angleApart(direction, heading) <= kBlockedDirection)
+                    person_SetSidestep(m, static_cast<uint8_t>(person_Sidestep(m) + 1));
             }
         }
     }
@@ -339,12 +345,20 @@ void world_FlagTouch(DCB* person, DCB* object) {
     const int32_t flag = carried && carried->def ? carried->def->id : 0;
     switch (id) {
         case kFlagBaseSide1:
-            scores = (side == 1 || server_GameInfo.gameType == GAMETYPE_FLAGMATCH) && (flag == kFlagSide2 || flag == kFlagNeutral);
+            scores = (side == 1 || server_GameInfo.gameType == GAMETYPE_FLAGMATCH) &&
+                     (flag == kFlagSide2 || flag == kFlagNeutral);
             break;
-        case kFlagBaseSide2: scores = side == 2 && (flag == kFlagSide1 || flag == kFlagNeutral); break;
-        case kFlagBaseSide3: scores = side == 3 && flag == kFlagNeutral; break;
-        case kFlagBaseSide4: scores = side == 4 && flag == kFlagNeutral; break;
-        default: return;
+        case kFlagBaseSide2:
+            scores = side == 2 && (flag == kFlagSide1 || flag == kFlagNeutral);
+            break;
+        case kFlagBaseSide3:
+            scores = side == 3 && flag == kFlagNeutral;
+            break;
+        case kFlagBaseSide4:
+            scores = side == 4 && flag == kFlagNeutral;
+            break;
+        default:
+            return;
     }
     if (carried && !carried->def) {
         carried->rider = nullptr;

@@ -107,7 +107,8 @@ bool flareHeat(const TargetScan* scan, DCB* target, int64_t* heat) {
         const int64_t height = aircraft->pos[2] - ground;
         if (height > kFlareCeiling) return false;
         if (height > kFlareFade)
-            *heat = static_cast<int32_t>(static_cast<float>(kFlareCeiling - height) * static_cast<float>(*heat) * 2.7358508e-6f);
+            *heat = static_cast<int32_t>(static_cast<float>(kFlareCeiling - height) * static_cast<float>(*heat) *
+                                         2.7358508e-6f);
         return true;
     }
     const DCB* own = scan->scanner->rider;
@@ -187,7 +188,9 @@ int32_t query_ScoreTarget(const TargetScan* scan, DCB* target, int32_t distance,
     const int64_t d = distance;
     int64_t score;
     switch (scan->type) {
-        case 0: score = 0; break;
+        case 0:
+            score = 0;
+            break;
         case 2:
         case 4:
             if (personInWater(target)) return kScanReject;
@@ -196,9 +199,12 @@ int32_t query_ScoreTarget(const TargetScan* scan, DCB* target, int32_t distance,
         case 5: {
             const uint32_t limit = scan->proximityCone;
             int64_t w;
-            if (limit == 0) w = angle;
-            else if (angle >= limit) w = 0;
-            else w = (int64_t(limit - angle) << 16) / limit;
+            if (limit == 0)
+                w = angle;
+            else if (angle >= limit)
+                w = 0;
+            else
+                w = (int64_t(limit - angle) << 16) / limit;
             const int64_t g = d == 0 ? 6553600 : 6553600 / d;
             score = g * w / 65536;
             if (target->flags & kTargetFiredThisStep) score *= 6;
@@ -236,7 +242,9 @@ int32_t query_ScoreTarget(const TargetScan* scan, DCB* target, int32_t distance,
             score = heat - int64_t(angle / 4096);
             break;
         }
-        default: score = -d; break;
+        default:
+            score = -d;
+            break;
     }
     // A target that is not the preferred one scores worse by a factor of 4 for each preference it
     // misses, whatever the sign of its score.
@@ -296,7 +304,8 @@ DCB* query_ScanTargets(TargetScan* scan, DCB** list, int32_t max) {
             if (!(saved & pass.flag) || !pass.objects) continue;
             for (int32_t i = 0; i < pass.count; ++i) {
                 DCB* o = &pass.objects[i];
-                if (!o->def_index || (o->flags & (DCB_NOT_TARGETABLE | DCB_HELD)) || deadTooLong(o) || o == scanner) continue;
+                if (!o->def_index || (o->flags & (DCB_NOT_TARGETABLE | DCB_HELD)) || deadTooLong(o) || o == scanner)
+                    continue;
                 if ((saved & SCAN_NOT_RIDER) && o == scanner->rider) continue;
                 if (!(saved & SCAN_ANY_SIDE)) {
                     const bool waived = (saved & SCAN_ALLIED_WAIVER) && (allied(o) || allied(scanner));

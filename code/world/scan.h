@@ -21,7 +21,7 @@ enum : uint32_t {
     SCAN_ALLIED_WAIVER = 0x100,  // side filter waived for people whose extension has flag 0x200
     SCAN_TRACKED = 0x200,        // the tracked-round list
     SCAN_NOT_RIDER = 0x400,
-    SCAN_DEFER_SIGHT = 0x8000,   // inside the scan only
+    SCAN_DEFER_SIGHT = 0x8000,  // inside the scan only
 };
 
 // The reject score.
@@ -34,11 +34,11 @@ struct TargetScan {
     const int32_t* pose;  // x, y, z, yaw, pitch, roll of the scanning point
     DCB* scanner;         // required
     uint32_t flags;
-    int32_t type;         // scoring rule 0-11
+    int32_t type;                                    // scoring rule 0-11
     int32_t heatRange, visualRange, proximityRange;  // 16.16
     uint32_t proximityCone, heatCone, visualCone;    // half-angles; the proximity cone also limits type 5
-    int16_t side;         // 0 neutral
-    int32_t found;        // out: targets written to the list
+    int16_t side;                                    // 0 neutral
+    int32_t found;                                   // out: targets written to the list
 };
 
 // The chosen target, or null. With a list (cleared first, at most max <= 128 entries) every

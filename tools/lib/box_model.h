@@ -25,7 +25,8 @@ struct BoxVolume {
 // Fills a box volume: its raw record (kind, flags, part-space box) and its six axis planes (unit
 // normal, distance), in buffers from alloc(bytes).
 template <typename Alloc>
-void writeBoxVolume(CollisionVolume& v, Alloc&& alloc, int32_t kind, uint32_t flags, const int32_t lo[3], const int32_t hi[3]) {
+void writeBoxVolume(CollisionVolume& v, Alloc&& alloc, int32_t kind, uint32_t flags, const int32_t lo[3],
+                    const int32_t hi[3]) {
     v.raw = alloc(96);
     put_i32le(v.raw, kind);
     put_u32le(v.raw + 4, flags);
@@ -64,7 +65,8 @@ struct BoxModel {
             put_i32le(part.raw + 68 + 8 * a, 120 * 65536);
         }
         for (size_t i = 0; i < boxes.size(); ++i)
-            writeBoxVolume(cm.volumeStore[i], [this](size_t n) { return buffer(n); }, boxes[i].kind, 0, boxes[i].lo, boxes[i].hi);
+            writeBoxVolume(
+                cm.volumeStore[i], [this](size_t n) { return buffer(n); }, boxes[i].kind, 0, boxes[i].lo, boxes[i].hi);
         part.volumes = cm.volumeStore.data();
         part.volumeCount = static_cast<int32_t>(boxes.size());
         if (faces && !boxes.empty()) addFaces(boxes[0], faces);
@@ -83,7 +85,8 @@ struct BoxModel {
     void addFaces(const BoxVolume& b, int faces) {
         CollisionPart& part = cm.partStore[0];
         const auto c = [](int32_t v) { return static_cast<int16_t>(v >> 8); };
-        const int16_t x0 = c(b.lo[0]), x1 = c(b.hi[0]), y0 = c(b.lo[1]), y1 = c(b.hi[1]), z0 = c(b.lo[2]), z1 = c(b.hi[2]);
+        const int16_t x0 = c(b.lo[0]), x1 = c(b.hi[0]), y0 = c(b.lo[1]), y1 = c(b.hi[1]), z0 = c(b.lo[2]),
+                      z1 = c(b.hi[2]);
         const int16_t pts[8][3] = {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1},   // top
                                    {x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}};  // -x face
         part.points = buffer(8 * 8);
@@ -107,7 +110,8 @@ struct BoxModel {
             put_u16le(p + 6, static_cast<uint16_t>(tris[t][3]));
             const bool top = tris[t][3] == 0;
             put_i32le(p + 8, top ? -b.hi[2] : b.lo[0]);
-            const int32_t box[6] = {b.lo[0], top ? b.hi[0] : b.lo[0], b.lo[1], b.hi[1], top ? b.hi[2] : b.lo[2], b.hi[2]};
+            const int32_t box[6] = {b.lo[0], top ? b.hi[0] : b.lo[0], b.lo[1],
+                                    b.hi[1], top ? b.hi[2] : b.lo[2], b.hi[2]};
             for (int k = 0; k < 6; ++k) put_i32le(p + 12 + 4 * k, box[k]);
         }
     }
