@@ -1,6 +1,6 @@
 // Mission files from memory: the check and the loader on arbitrary bytes, then 64 world ticks of
 // whatever loaded, with the group counts and the neighbour lists, every person moved against its
-// neighbours and the items falling or bouncing.
+// neighbours (and scanning for targets now and then) and the items falling or bouncing.
 #include <cstdint>
 #include <cstring>
 
@@ -9,6 +9,7 @@
 #include "world/mission_load.h"
 #include "world/fall.h"
 #include "world/move.h"
+#include "world/scan.h"
 #include "world/tick.h"
 
 namespace {
@@ -49,9 +50,23 @@ void loosenItems() {
     }
 }
 
-void movePeople() {
-    for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i)
-        if (dcb_Arrays.people[i].def_index) world_MoveCharacter(&dcb_Arrays.people[i], 0x4000, 0x1C000);
+// Every person moves; on every 16th step each one also scans for targets with every sensor.
+void movePeople(int32_t step) {
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
+        DCB* p = &dcb_Arrays.people[i];
+        if (!p->def_index) continue;
+        world_MoveCharacter(p, 0x4000, 0x1C000);
+        if (step & 15) continue;
+        TargetScan scan{};
+        scan.scanner = p;
+        scan.flags = 0x3FF;
+        scan.type = (step >> 4) + 5;
+        scan.heatRange = scan.visualRange = scan.proximityRange = 200 << 16;
+        scan.proximityCone = scan.heatCone = scan.visualCone = 0x20000000;
+        scan.side = p->side;
+        DCB* list[8];
+        query_ScanTargets(&scan, list, 8);
+    }
 }
 
 }  // namespace
@@ -68,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         loosenItems();
         for (int32_t step = 0; step < 64; ++step) {
             world_Tick(step);
-            movePeople();
+            movePeople(step);
         }
         world_CountGroupMembers();
         for (int32_t p = 0; p < 3; ++p) world_MarkerPathEntry(p, 0);
