@@ -18,13 +18,15 @@ void quietBox(const char*, const char*) {}
 int quietLog(const char*) { return 0; }
 
 // The definitions the seeds name: ids 10 (person), 1200 (vehicle), 2300 (building with doors),
-// 4000 (marker), 6005, 6006, 3100 (object), 1300 (carrier of 1301).
+// 4000 (marker), 6005, 6006, 3100 (object), 1300 (carrier of 1301), 2310 and 2320 (ladder and
+// hazard decorations), 3300 (powerup), 4091 (side 1's flag).
 int setUp() {
     if (!dcb_AllocArrays()) return 0;
     itemdef_FreeAll();
     const int32_t rows[][3] = {{0, 6, 0},    {10, 3, ITEMATTR_AIDATA}, {1200, 1, 0}, {2300, 5, ITEMATTR_DOOR},
                                {4000, 4, 0}, {6005, 4, 0},             {6006, 4, 0}, {3100, 6, 0},
-                               {1300, 1, 0}, {1301, 6, 0}};
+                               {1300, 1, 0}, {1301, 6, 0},             {2310, 2, 0}, {2320, 2, 0},
+                               {3300, 6, ITEMATTR_POWERUP},            {4091, 6, ITEMATTR_MOVECB | ITEMATTR_TAKEABLE}};
     for (const auto& r : rows) {
         ItemDef* d = itemdef_Grow();
         d->id = r[0];
