@@ -177,6 +177,25 @@ TEST_F(MoveTest, PlayerGrabsALadderOnlyFacingItOrFromAbove) {
     }
 }
 
+TEST_F(MoveTest, GrabbedLadderHoldsThePersonAtItsGrip) {
+    // A ladder standing at (20, 5): the grip lies 0.375 out from its face; the first step on it
+    // moves 1/16 in toward the ladder.
+    const int32_t lo[3] = {-U, -U, 0}, hi[3] = {U, U, 10 * U};
+    volume(VOL_LADDER, lo, hi, 20 * U);
+    neighbour->pos[1] = 5 * U;
+    mover->flags = DCB_PLAYER_SLOT;
+    mover->pos[0] = 20 * U + U / 2;
+    mover->pos[1] = 5 * U;
+    mover->pos[2] = U;
+    mover->yaw = static_cast<int32_t>(0x80000000u);
+    mover->pitch = 1;
+    world_MoveCharacter(mover, kLo, kHi);
+    ASSERT_TRUE(mover->flags & MOVER_LADDER);
+    EXPECT_NEAR(20 * U + 0x6000 - 0x1000, mover->pos[0], 64);
+    EXPECT_NEAR(5 * U, mover->pos[1], 64);
+    EXPECT_EQ(9 * U, world_VolumeState.ladderPoint[2]);  // 1.0 below the top
+}
+
 TEST_F(MoveTest, HazardOnNetworkedHostTakesFiftyAStepAndMarksTheKill) {
     const int32_t lo[3] = {-2 * U, -2 * U, 0}, hi[3] = {2 * U, 2 * U, 3 * U};
     volume(VOL_HAZARD_HEAVY, lo, hi);
