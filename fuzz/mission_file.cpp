@@ -1,5 +1,7 @@
 // Mission files from memory: the check and the loader on arbitrary bytes, then 64 world ticks of
-// whatever loaded (its doors opened first), with the group counts and the neighbour lists.
+// whatever loaded (its doors opened first), with the group counts and the neighbour lists, every
+// person moved against its neighbours (and scanning for targets now and then) and the items
+// falling or bouncing.
 #include <cstdint>
 #include <cstring>
 
@@ -7,6 +9,9 @@
 #include "world/dcb.h"
 #include "world/door.h"
 #include "world/mission_load.h"
+#include "world/fall.h"
+#include "world/move.h"
+#include "world/scan.h"
 #include "world/tick.h"
 
 namespace {
@@ -15,13 +20,15 @@ void quietBox(const char*, const char*) {}
 int quietLog(const char*) { return 0; }
 
 // The definitions the seeds name: ids 10 (person), 1200 (vehicle), 2300 (building with doors),
-// 4000 (marker), 6005, 6006, 3100 (object), 1300 (carrier of 1301).
+// 4000 (marker), 6005, 6006, 3100 (object), 1300 (carrier of 1301), 2310 and 2320 (ladder and
+// hazard decorations), 3300 (powerup), 4091 (side 1's flag).
 int setUp() {
     if (!dcb_AllocArrays()) return 0;
     itemdef_FreeAll();
     const int32_t rows[][3] = {{0, 6, 0},    {10, 3, ITEMATTR_AIDATA}, {1200, 1, 0}, {2300, 5, ITEMATTR_DOOR},
                                {4000, 4, 0}, {6005, 4, 0},             {6006, 4, 0}, {3100, 6, 0},
-                               {1300, 1, 0}, {1301, 6, 0}};
+                               {1300, 1, 0}, {1301, 6, 0},             {2310, 2, 0}, {2320, 2, 0},
+                               {3300, 6, ITEMATTR_POWERUP},            {4091, 6, ITEMATTR_MOVECB | ITEMATTR_TAKEABLE}};
     for (const auto& r : rows) {
         ItemDef* d = itemdef_Grow();
         d->id = r[0];
@@ -37,6 +44,36 @@ int setUp() {
     return 1;
 }
 
+// Items fall (even slots) or fly off along a velocity taken from their position (odd slots).
+void loosenItems() {
+    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
+        DCB* it = &dcb_Arrays.items[i];
+        if (!it->def_index) continue;
+        it->think = (i & 1) ? think_Bounce : think_Fall;
+        it->bounce_count = 4;
+        for (int a = 0; a < 3; ++a) it->vel[a] = (it->pos[(a + 1) % 3] & 0x3FFFF) - 0x20000;
+    }
+}
+
+// Every person moves; on every 16th step each one also scans for targets with every sensor.
+void movePeople(int32_t step) {
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
+        DCB* p = &dcb_Arrays.people[i];
+        if (!p->def_index) continue;
+        world_MoveCharacter(p, 0x4000, 0x1C000);
+        if (step & 15) continue;
+        TargetScan scan{};
+        scan.scanner = p;
+        scan.flags = 0x3FF;
+        scan.type = (step >> 4) + 5;
+        scan.heatRange = scan.visualRange = scan.proximityRange = 200 << 16;
+        scan.proximityCone = scan.heatCone = scan.visualCone = 0x20000000;
+        scan.side = p->side;
+        DCB* list[8];
+        query_ScanTargets(&scan, list, 8);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,7 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         world_RebuildNeighbourLists();
         player_Object = dcb_Arrays.peopleCount > 0 ? &dcb_Arrays.people[0] : nullptr;
         for (int32_t i = 0; i < dcb_Arrays.decorationCount; ++i) class_door_event(&dcb_Arrays.decorations[i], 7, 0);
-        for (int32_t step = 0; step < 64; ++step) world_Tick(step);
+        loosenItems();
+        for (int32_t step = 0; step < 64; ++step) {
+            world_Tick(step);
+            movePeople(step);
+        }
         world_CountGroupMembers();
         for (int32_t p = 0; p < 3; ++p) world_MarkerPathEntry(p, 0);
         world_StateDigest();

@@ -20,6 +20,7 @@
 #include "sample_anims.h"
 #include "sample_items.h"
 #include "sample_models.h"
+#include "sample_movement.h"
 #include "sample_weapons.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     fixtures::sample_AddWeaponDefs(entries);
     entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
     fixtures::sample_AddModels(entries);
+    fixtures::sample_AddMovementModels(entries);
     fixtures::sample_AddAnimations(entries);
     fixtures::sample_AddRenderTextures(&entries);
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&

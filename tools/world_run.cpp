@@ -3,7 +3,8 @@
 // prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
 // and at the end. Every 124 ticks the doors are opened (tick 1) and closed (tick 62) as the
 // mission script's door actions would, so a door cycles. With --client the world steps as a
-// client does (expired items wait for the host's word).
+// client does (expired items wait for the host's word). Takeable items start loose and fall onto
+// what is below them; where they ended is printed last.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +18,7 @@
 
 #include "character/player.h"
 #include "engine/file.h"
-#include "tool_folder.h"
+#include "mission_tool.h"
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
@@ -27,12 +28,11 @@
 #include "world/dcb.h"
 #include "world/door.h"
 #include "world/mission_load.h"
+#include "world/fall.h"
 #include "world/services.h"
 #include "world/tick.h"
 
 namespace {
-
-void printBox(const char* caption, const char* text) { std::printf("box %s: %s\n", caption, text); }
 
 int usage() {
     std::fprintf(stderr, "usage: world_run <folder> <mission> <ticks> [--seed N] [--client]\n");
@@ -65,6 +65,24 @@ void doorAction(int32_t event) {
     }
 }
 
+// Where the loose takeable items ended.
+void reportLoose() {
+    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
+        const DCB* it = &dcb_Arrays.items[i];
+        if (it->def_index && it->def && (it->def->attributes & ITEMATTR_TAKEABLE))
+            std::printf("loose %d z %.3f %s\n", dcb_PersonIndex(it), it->pos[2] / 65536.0, it->think == think_Fall ? "falling" : "resting");
+    }
+}
+
+// Takeable items (flags and the like) start loose: they fall onto whatever is below them, ride it
+// when it is an object, and rest on the terrain otherwise.
+void fallLooseTakeables() {
+    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
+        DCB* it = &dcb_Arrays.items[i];
+        if (it->def_index && it->def && (it->def->attributes & ITEMATTR_TAKEABLE) && !(it->flags & DCB_HELD)) it->think = think_Fall;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,47 +100,20 @@ int main(int argc, char** argv) {
         }
     }
     fixtures::ToolFolder folder;
-    if (!folder.open("world_run", argv[1])) return 1;
-    if (dcb_AllocArrays() != 1) {
-        std::fprintf(stderr, "world_run: no memory\n");
-        return 1;
-    }
-    itemdef_Load("items.def", kScrambleDefinitionSeed);
-    itemdef_LoadHitPointFile("hparmdta.csv", kScrambleDefinitionSeed);
-    itemdef_BindClasses();
-    // The mission is a loose file of the folder, as a server's missions are.
-    file_SetLooseFirst(1);
-
-    world_ShowErrorBox = printBox;
-    server_IsNetworked = client ? 1 : 0;
-    server_IsHost = client ? 0 : 1;
-    math_SeedRand1(static_cast<uint32_t>(seed) ^ kRand1MissionSeed);
-    math_SeedRand4(static_cast<uint32_t>(seed) ^ kRand4MissionSeed);
-    math_SeedRand2(static_cast<uint32_t>(seed) ^ kRand2MissionSeed);
-    int rc = 0;
-    if (!world_CheckMissionFile(argv[2], 0) || !world_LoadMissionObjects(argv[2], 0)) {
-        std::fprintf(stderr, "world_run: cannot load mission %s\n", argv[2]);
-        rc = 1;
-    } else {
-        world_InitGroupCounts();
-        world_ResetTick();
-        world_BindLoadedObjects();
-        // The local player: the first person of the mission.
-        for (int32_t i = 0; i < dcb_Arrays.peopleCount && !player_Object; ++i)
-            if (dcb_Arrays.people[i].def_index) player_Object = &dcb_Arrays.people[i];
-        report(0);
-        for (int32_t t = 1; t <= ticks; ++t) {
-            if (t % 124 == 1) doorAction(OBJ_EVENT_OPEN);
-            if (t % 124 == 62) doorAction(OBJ_EVENT_CLOSE);
-            if (!client) {  // the server frame's part
-                world_ClearNoiseList();
-                world_AgeNoiseAreas();
-            }
-            world_Tick(t);
-            if (t % 62 == 0 || t == ticks) report(t);
+    if (!fixtures::tool_LoadMission(folder, "world_run", argv[1], argv[2], static_cast<uint32_t>(seed), client)) return 1;
+    fallLooseTakeables();
+    report(0);
+    for (int32_t t = 1; t <= ticks; ++t) {
+        if (t % 124 == 1) doorAction(OBJ_EVENT_OPEN);
+        if (t % 124 == 62) doorAction(OBJ_EVENT_CLOSE);
+        if (!client) {  // the server frame's part
+            world_ClearNoiseList();
+            world_AgeNoiseAreas();
         }
+        world_Tick(t);
+        if (t % 62 == 0 || t == ticks) report(t);
     }
-    world_ClearAll();
-    dcb_FreeArrays();
-    return rc;
+    reportLoose();
+    fixtures::tool_UnloadMission();
+    return 0;
 }

@@ -34,6 +34,9 @@ void ai_AddToTeam(int32_t teamId, AIBrain* brain);
 // A person leaves its seat: asking the host first, or at once.
 void seat_RequestLeave(DCB* person, DCB* seat, int32_t mode);
 void seat_DoLeave(DCB* person, DCB* seat, int32_t mode);
+// Places a seated person at its gun's seat point, turned with the gun. (Until the seats exist: at
+// the gun's position with the gun's yaw.)
+void dcb_PlaceOnGun(DCB* person, DCB* gun);
 
 // The shared function that returns 0, in each slot type it is bound to.
 int32_t wpn_std_null(DCB* object, int32_t command, int32_t param1, int32_t param2, int32_t param3);

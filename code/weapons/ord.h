@@ -51,6 +51,9 @@ int32_t powerup_SaveFixup(DCB* object, uint8_t* record, int32_t direction);
 
 // Removes the emplaced guns that share the link number.
 void ord_RemoveLinkedGuns(int32_t linkGroup);
+// Puts a gunner at the emplaced weapon's use point, keeping the gunner's yaw and pitch. (Until the
+// emplaced guns exist: at the weapon's position.)
+void ord_PlaceGunner(DCB* person, DCB* gun);
 
 // An armed object's rounds count (one for every class and clip slot; -1 unlimited) and the weapon
 // slot embedded in an emplaced gun. (Until the emplaced guns exist: the count lives in the object's

@@ -13,3 +13,5 @@ void powerup_SetupPickupItem(ItemDef* def) {
 void powerup_PickupSpawn(DCB*) {}
 
 void powerup_Think(DCB*) {}
+
+void powerup_Touch(DCB*, DCB*) {}

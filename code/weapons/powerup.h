@@ -11,3 +11,5 @@ void powerup_SetupPickupItem(ItemDef* def);
 void powerup_PickupSpawn(DCB* object);
 // The think of a powerup item. (Until the powerup table exists: nothing happens.)
 void powerup_Think(DCB* object);
+// A person touches a powerup item. (Until the powerup table exists: nothing happens.)
+void powerup_Touch(DCB* powerup, DCB* toucher);

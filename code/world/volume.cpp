@@ -108,9 +108,10 @@ void ladderGrip(const DCB* object, const FixMatrix& m, const CollisionVolume& v,
     const int32_t pitch =
         object->pitch + static_cast<int32_t>(static_cast<int64_t>(std::atan2(nz, std::sqrt(nx * nx + ny * ny)) * kRadiansToAngle));
     const double a = static_cast<uint32_t>(yaw) * (2 * 3.14159265358979323846 / 4294967296.0);
-    s.ladderPoint[0] = static_cast<int32_t>(g[0] + m.m[0][3] + object->pos[0] - static_cast<int64_t>(0x6000 * std::cos(a)));
-    s.ladderPoint[1] = static_cast<int32_t>(g[1] + m.m[1][3] + object->pos[1] - static_cast<int64_t>(0x6000 * std::sin(a)));
-    s.ladderPoint[2] = static_cast<int32_t>(t[2] + m.m[2][3] + object->pos[2]);
+    // The part matrix already places the part in the world: its translation is the whole offset.
+    s.ladderPoint[0] = static_cast<int32_t>(g[0] + m.m[0][3] - static_cast<int64_t>(0x6000 * std::cos(a)));
+    s.ladderPoint[1] = static_cast<int32_t>(g[1] + m.m[1][3] - static_cast<int64_t>(0x6000 * std::sin(a)));
+    s.ladderPoint[2] = static_cast<int32_t>(t[2] + m.m[2][3]);
     s.ladderYaw = yaw;
     s.ladderPitch = pitch;
 }

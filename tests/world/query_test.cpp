@@ -3,6 +3,7 @@
 // water crossings, the terrain-and-objects codes and the neighbour walk of the sight line.
 #include <memory>
 
+#include "box_model.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "platform/bytes.h"
@@ -18,83 +19,11 @@ namespace {
 
 constexpr int32_t U = 0x10000;
 
-// One part holding a solid box volume of half-size h and, facing -x, one square wall polygon pair
-// on the box's -x face (two triangles), posed at the object's position.
-struct BoxModel {
-    std::vector<std::vector<uint8_t>> buffers;
-    CollisionModel cm;
-    ModelNode node{};
-
-    explicit BoxModel(int32_t h) {
-        cm.partStore.resize(1);
-        cm.volumeStore.resize(1);
-        CollisionPart& part = cm.partStore[0];
-        part.raw = buffer(128);
-        for (int a = 0; a < 3; ++a) {
-            put_i32le(part.raw + 64 + 8 * a, -h);
-            put_i32le(part.raw + 68 + 8 * a, h);
-        }
-        CollisionVolume& vol = cm.volumeStore[0];
-        vol.raw = buffer(96);
-        put_i32le(vol.raw, VOL_SOLID);
-        vol.planes = buffer(6 * 16);
-        vol.planeCount = 6;
-        for (int a = 0; a < 3; ++a) {
-            uint8_t* out = vol.planes + 32 * a;
-            put_i32le(out + 4 * a, U);
-            put_i32le(out + 12, -h);
-            put_i32le(out + 16 + 4 * a, -U);
-            put_i32le(out + 28, -h);
-        }
-        part.volumes = &vol;
-        part.volumeCount = 1;
-        // Wall x = -h: points (8.8), normal -x (2.14) with the y-z projection, plane distance -h.
-        const int16_t c = static_cast<int16_t>(h >> 8);
-        const int16_t pts[4][3] = {{int16_t(-c), int16_t(-c), int16_t(-c)}, {int16_t(-c), c, int16_t(-c)},
-                                   {int16_t(-c), c, c}, {int16_t(-c), int16_t(-c), c}};
-        part.points = buffer(4 * 8);
-        part.pointCount = 4;
-        for (int i = 0; i < 4; ++i)
-            for (int k = 0; k < 3; ++k) put_u16le(part.points + 8 * i + 2 * k, static_cast<uint16_t>(pts[i][k]));
-        part.normals = buffer(8);
-        part.normalCount = 1;
-        put_u16le(part.normals, static_cast<uint16_t>(-16384));
-        put_u16le(part.normals + 6, 4);
-        part.polygons = buffer(2 * 44);
-        part.polygonCount = 2;
-        const int16_t tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
-        for (int t = 0; t < 2; ++t) {
-            uint8_t* p = part.polygons + 44 * t;
-            for (int k = 0; k < 3; ++k) put_u16le(p + 2 * k, static_cast<uint16_t>(tris[t][k]));
-            put_i32le(p + 8, -h);
-            const int32_t box[6] = {-h, -h, -h, h, -h, h};
-            for (int k = 0; k < 6; ++k) put_i32le(p + 12 + 4 * k, box[k]);
-        }
-        cm.parts = cm.partStore.data();
-        cm.partCount = 1;
-        cm.volumes = cm.volumeStore.data();
-        cm.volumeCount = 1;
-        cm.planeCount = 6;
-        node.collision = &cm;
-        model_SetMatricesFn(&node, matrices);
-    }
-    uint8_t* buffer(size_t n) {
-        buffers.emplace_back(n, 0);
-        return buffers.back().data();
-    }
-    static FixMatrix* matrices(void*, DCB* object, int32_t) {
-        static FixMatrix m;
-        m = FixMatrix{};
-        for (int i = 0; i < 3; ++i) {
-            m.m[i][i] = 1 << 22;
-            m.m[i][3] = object->pos[i];
-        }
-        return &m;
-    }
-};
-
 struct QueryTest : WorldTest {
-    std::unique_ptr<BoxModel> box = std::make_unique<BoxModel>(U);
+    // A solid box of half-size 1.0 with its -x face a wall of two polygons, posed at the object's
+    // position.
+    std::unique_ptr<fixtures::BoxModel> box =
+        std::make_unique<fixtures::BoxModel>(std::vector<fixtures::BoxVolume>{{VOL_SOLID, {-U, -U, -U}, {U, U, U}}}, 2);
     DCB* place(DCB* o, int32_t def, int32_t x, int32_t y = 0) {
         o->def_index = def;
         o->def = itemdef_Get(def);

@@ -15,7 +15,7 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
         testutil::buildDir() + "/tools/itemdef_dump " + dir.path() + " > " + dir.file("dump.txt");
     ASSERT_EQ(0, std::system(dump.c_str()));
     const std::string text = testutil::readText(dir.file("dump.txt"));
-    EXPECT_NE(std::string::npos, text.find("definitions 11 "));
+    EXPECT_NE(std::string::npos, text.find("definitions 15 "));
     EXPECT_NE(std::string::npos,
               text.find("index 1 id 10 category 3 attributes 0x00500000 hp 100 armor 2/2 score 10 name \"Soldier\" "
                         "object org1 think org1 visual org0 input null disk ORGANIC"));
@@ -26,16 +26,28 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
     EXPECT_NE(std::string::npos, text.find("attributes 0x00000180 hp 0 armor 0/0 score 0 name \"Hut\" object bldg think door visual door"));
 }
 
-// The sample mission run twice with one seed: the same digests, and the shooting target's door
-// opening and closing again within the run.
-TEST(SampleMission, RunRepeatsAndCyclesADoor) {
+// The sample mission with no display: the probe's three sections, and two runs of the world with one
+// seed that agree, with the dropped flag fallen to the ground and the shooting target's door opening
+// and closing again within the run.
+TEST(SampleMission, ProbeAndRunHeadless) {
     testutil::ScratchDir dir;
-    ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path()).c_str()));
-    const std::string run = testutil::buildDir() + "/tools/world_run " + dir.path() + " sample.bms 124 --seed 7 > ";
-    ASSERT_EQ(0, std::system((run + dir.file("a.txt")).c_str()));
-    ASSERT_EQ(0, std::system((run + dir.file("b.txt")).c_str()));
-    const std::string a = testutil::readText(dir.file("a.txt"));
-    EXPECT_EQ(a, testutil::readText(dir.file("b.txt")));
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    ASSERT_EQ(0, std::system((tools + "world_probe " + dir.path() + " sample.bms > " + dir.file("probe.txt")).c_str()));
+    const std::string probe = testutil::readText(dir.file("probe.txt"));
+    EXPECT_NE(std::string::npos, probe.find("sight 5 objects"));
+    EXPECT_NE(std::string::npos, probe.find("scans\n      1 side 1 target "));
+    EXPECT_NE(std::string::npos, probe.find("redflag      z    6.000 floor    0.000 on 0"));
+    EXPECT_NE(std::string::npos, probe.find("decoration ladder"));
+    std::string runs[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = dir.file("run" + std::to_string(i) + ".txt");
+        ASSERT_EQ(0, std::system((tools + "world_run " + dir.path() + " sample.bms 124 --seed 7 > " + out).c_str()));
+        runs[i] = testutil::readText(out);
+    }
+    const std::string& a = runs[0];
+    EXPECT_EQ(a, runs[1]);
+    EXPECT_NE(std::string::npos, a.find("loose 261 z 0.000 resting"));
     const size_t mid = a.find("tick 62 ");
     ASSERT_NE(std::string::npos, mid);
     EXPECT_NE(std::string::npos, a.find("doors 2/0/0/1", mid));  // closing after a full opening

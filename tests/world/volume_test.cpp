@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "gfx/model.h"
+#include "box_model.h"
 #include "model_seed.h"
 #include "platform/bytes.h"
 #include "world/element.h"
@@ -10,6 +11,7 @@
 #include "world_fixture.h"
 
 using namespace worldtest;
+using fixtures::writeBoxVolume;
 
 namespace {
 
@@ -41,25 +43,8 @@ struct TestModel {
             }
             part.volumes = &cm.volumeStore[v];
             part.volumeCount = static_cast<int32_t>(parts[i].size());
-            for (const Vol& d : parts[i]) {
-                CollisionVolume& vol = cm.volumeStore[v++];
-                vol.raw = buffer(96);
-                put_i32le(vol.raw, d.kind);
-                put_u32le(vol.raw + 4, d.flags);
-                for (int a = 0; a < 3; ++a) {
-                    put_i32le(vol.raw + 48 + 8 * a, d.lo[a]);
-                    put_i32le(vol.raw + 52 + 8 * a, d.hi[a]);
-                }
-                vol.planes = buffer(6 * 16);
-                vol.planeCount = 6;
-                for (int a = 0; a < 3; ++a) {
-                    uint8_t* out = vol.planes + 32 * a;
-                    put_i32le(out + 4 * a, U);
-                    put_i32le(out + 12, -d.hi[a]);
-                    put_i32le(out + 16 + 4 * a, -U);
-                    put_i32le(out + 28, d.lo[a]);
-                }
-            }
+            for (const Vol& d : parts[i])
+                writeBoxVolume(cm.volumeStore[v++], [this](size_t n) { return buffer(n); }, d.kind, d.flags, d.lo, d.hi);
         }
         cm.parts = cm.partStore.data();
         cm.partCount = static_cast<int32_t>(parts.size());

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "textbank_writer.h"
+#include "sample_movement.h"
 #include "platform/bytes.h"
 
 namespace fixtures {
@@ -165,6 +166,7 @@ BmsMission sampleMission() {
     m.paths = {{0, {0, 1}}};
     m.groups = {{1, {0, 0, 0}}};
     m.boxes = {{{80 * U, 80 * U, 8 * U}, {70 * U, 70 * U, 0}, 1}};
+    sample_AddMovementObjects(m);
     return m;
 }
 

@@ -1,6 +1,7 @@
 #include "itemdef_writer.h"
 
 #include "engine/scramble.h"
+#include "sample_movement.h"
 #include "textbank_writer.h"
 
 namespace fixtures {
@@ -37,7 +38,7 @@ std::vector<uint8_t> hitPointFile(const std::vector<HitPointRow>& rows, bool scr
 }
 
 std::vector<ItemDefBlock> sampleItemDefs() {
-    return {
+    std::vector<ItemDefBlock> blocks = {
         // Index 0 is never an object's: the first block is a placeholder.
         {"unused", {{"id", "100000"}, {"type", "object"}}},
         {"soldier",
@@ -78,6 +79,8 @@ std::vector<ItemDefBlock> sampleItemDefs() {
         {"marker", {{"id", "104000"}, {"type", "marker"}, {"attrib:", "NoTarget NoShadow"}, {"ai_function", "null"}}},
         {"waypoint", {{"id", "106005"}, {"type", "marker"}, {"attrib:", "NoTarget NoShadow"}, {"ai_function", "null"}}},
     };
+    for (ItemDefBlock& b : sampleMovementItemDefs()) blocks.push_back(b);
+    return blocks;
 }
 
 std::vector<HitPointRow> sampleHitPoints() {

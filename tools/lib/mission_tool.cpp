@@ -1,0 +1,57 @@
+#include "mission_tool.h"
+
+#include <cstdio>
+
+#include "character/player.h"
+#include "engine/file.h"
+#include "engine/math.h"
+#include "engine/scramble.h"
+#include "multiplayer/server.h"
+#include "world/dcb.h"
+#include "world/mission_load.h"
+#include "world/tick.h"
+
+namespace fixtures {
+
+namespace {
+void printBox(const char* caption, const char* text) { std::printf("box %s: %s\n", caption, text); }
+}  // namespace
+
+bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, const char* mission, uint32_t seed,
+                      bool client) {
+    if (!folder.open(tool, dir)) return false;
+    if (dcb_AllocArrays() != 1) {
+        std::fprintf(stderr, "%s: no memory\n", tool);
+        return false;
+    }
+    itemdef_Load("items.def", kScrambleDefinitionSeed);
+    itemdef_LoadHitPointFile("hparmdta.csv", kScrambleDefinitionSeed);
+    itemdef_BindClasses();
+    // The mission is a loose file of the folder, as a server's missions are.
+    file_SetLooseFirst(1);
+    world_ShowErrorBox = printBox;
+    server_IsNetworked = client ? 1 : 0;
+    server_IsHost = client ? 0 : 1;
+    math_SeedRand1(seed ^ kRand1MissionSeed);
+    math_SeedRand4(seed ^ kRand4MissionSeed);
+    math_SeedRand2(seed ^ kRand2MissionSeed);
+    if (!world_CheckMissionFile(mission, 0) || !world_LoadMissionObjects(mission, 0)) {
+        std::fprintf(stderr, "%s: cannot load mission %s\n", tool, mission);
+        tool_UnloadMission();
+        return false;
+    }
+    world_InitGroupCounts();
+    world_ResetTick();
+    world_BindLoadedObjects();
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount && !player_Object; ++i)
+        if (dcb_Arrays.people[i].def_index) player_Object = &dcb_Arrays.people[i];
+    return true;
+}
+
+void tool_UnloadMission() {
+    world_ClearAll();
+    dcb_FreeArrays();
+    player_Object = nullptr;
+}
+
+}  // namespace fixtures

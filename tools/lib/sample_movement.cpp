@@ -1,0 +1,64 @@
+#include "sample_movement.h"
+
+#include "model_writer.h"
+
+namespace fixtures {
+
+namespace {
+
+MdlFile boxWithVolume(int32_t kind) {
+    MdlFile f = mdl_SampleBox(1.0f, "SAMPLEBOX.TGA");
+    for (MdlPart& part : f.collision.parts)
+        for (MdlVolume& v : part.volumes) v.type = kind;
+    return f;
+}
+
+}  // namespace
+
+std::vector<ItemDefBlock> sampleMovementItemDefs() {
+    return {
+        {"ladder",
+         {{"id", "102310"}, {"type", "decoration"}, {"attrib:", "NoTarget"}, {"graphic", "SAMPLELADDER"},
+          {"ai_function", "null"}, {"render_function", "gnrc"}, {"hp", "0"}}},
+        {"hazard",
+         {{"id", "102320"}, {"type", "decoration"}, {"attrib:", "NoTarget NoShadow"}, {"graphic", "SAMPLEHAZARD"},
+          {"ai_function", "null"}, {"render_function", "gnrc"}, {"hp", "0"}}},
+        {"medkit",
+         {{"id", "103300"}, {"type", "object"}, {"attrib:", "Powerup"}, {"graphic", "SAMPLEBOX"},
+          {"ai_function", "null"}, {"render_function", "gnrc"}, {"hp", "0"}}},
+        {"redflag",
+         {{"id", "104091"}, {"type", "object"}, {"attrib:", "Takeable Movecb"}, {"graphic", "SAMPLEBOX"},
+          {"ai_function", "null"}, {"render_function", "gnrc"}, {"hp", "0"}}},
+    };
+}
+
+void sample_AddMovementModels(std::vector<PffWriterEntry>& entries) {
+    entries.push_back({"SAMPLELADDER.3DI", mdl_Write(boxWithVolume(4)), false});
+    entries.push_back({"SAMPLEHAZARD.3DI", mdl_Write(boxWithVolume(16)), false});
+}
+
+void sample_AddMovementObjects(BmsMission& m) {
+    constexpr int32_t U = 0x10000;
+    BmsObject ladder;
+    ladder.itemId = kSampleLadderId;
+    ladder.missionId = 20;
+    ladder.pos[0] = 52 * U, ladder.pos[1] = 50 * U, ladder.pos[2] = 2 * U;
+    BmsObject hazard;
+    hazard.itemId = kSampleHazardId;
+    hazard.missionId = 21;
+    hazard.pos[0] = 36 * U, hazard.pos[1] = 30 * U, hazard.pos[2] = 2 * U;
+    m.decorations.push_back(ladder);
+    m.decorations.push_back(hazard);
+    BmsObject powerup;
+    powerup.itemId = kSamplePowerupId;
+    powerup.missionId = 22;
+    powerup.pos[0] = 45 * U, powerup.pos[1] = 43 * U, powerup.pos[2] = 2 * U;
+    m.items.push_back(powerup);
+    BmsObject flag;  // dropped in the air: it falls
+    flag.itemId = kSampleFlagId;
+    flag.missionId = 23;
+    flag.pos[0] = 58 * U, flag.pos[1] = 58 * U, flag.pos[2] = 6 * U;
+    m.items.push_back(flag);
+}
+
+}  // namespace fixtures
