@@ -84,6 +84,7 @@ void r3d_FreeEnvCubes() {
     freeCube(r3d_EnvCube);
     freeCube(r3d_SkyLobeCube);
     freeCube(r3d_NormCube);
+    r3d_PlaceEnvCubes();
 }
 
 void r3d_RenderEnvCube(float eyeX, float eyeY, float eyeZ, GEnvCube::FaceDraw draw) {

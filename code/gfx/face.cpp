@@ -183,6 +183,7 @@ void face_CreateTargets() {
 }
 
 void face_FreeTargets() {
+    face_UnbindTextures();
     for (auto& size : g_targets)
         for (GTarget*& t : size) {
             if (t) ghw_TargetFree(t);

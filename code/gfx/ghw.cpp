@@ -395,6 +395,8 @@ void GhwDevice::DestroyDevice() {
 int32_t ghw_DestroyDevice() {
     FreeAllObjects();
     if (g_hooks.release2DBuffers) g_hooks.release2DBuffers();
+    // Targets and cubes outlive the device only as records; their device objects go with it.
+    if (g_hooks.releaseTargets) g_hooks.releaseTargets();
     for (GMaterial*& m : g_sysMaterials) m = nullptr;
     ghw_ReportLeaks();
     if (g_dev.device) g_dev.DestroyDevice();
