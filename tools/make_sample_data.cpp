@@ -18,6 +18,7 @@
 #include "render_textures.h"
 #include "bms_writer.h"
 #include "sample_anims.h"
+#include "sample_faces.h"
 #include "sample_items.h"
 #include "sample_models.h"
 #include "sample_movement.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     fixtures::sample_AddMovementModels(entries);
     fixtures::sample_AddAnimations(entries);
     fixtures::sample_AddRenderTextures(&entries);
+    fixtures::sample_AddFaceRigs(entries);
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&

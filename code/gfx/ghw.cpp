@@ -122,14 +122,16 @@ bool PixelRgb(uint32_t format, const uint8_t* p, uint32_t* r, uint32_t* g, uint3
 
 // ---- registry
 
-GResource::GResource(int32_t k) : kind(k), serial(g_serial++) {
+GResource::GResource(int32_t k) : kind(k), serial(k < 0 ? -1 : g_serial++) {
+    if (k < 0) return;  // a view of another object's device texture: not an object of its own
     ++g_liveTotal;
-    if (k >= 0 && k < GHW_KIND_COUNT) ++g_liveByKind[k];
+    if (k < GHW_KIND_COUNT) ++g_liveByKind[k];
 }
 
 GResource::~GResource() {
+    if (kind < 0) return;
     --g_liveTotal;
-    if (kind >= 0 && kind < GHW_KIND_COUNT) --g_liveByKind[kind];
+    if (kind < GHW_KIND_COUNT) --g_liveByKind[kind];
 }
 
 int32_t ghw_LiveCount(int32_t kind) { return kind >= 0 && kind < GHW_KIND_COUNT ? g_liveByKind[kind] : 0; }
@@ -393,6 +395,8 @@ void GhwDevice::DestroyDevice() {
 int32_t ghw_DestroyDevice() {
     FreeAllObjects();
     if (g_hooks.release2DBuffers) g_hooks.release2DBuffers();
+    // Targets and cubes outlive the device only as records; their device objects go with it.
+    if (g_hooks.releaseTargets) g_hooks.releaseTargets();
     for (GMaterial*& m : g_sysMaterials) m = nullptr;
     ghw_ReportLeaks();
     if (g_dev.device) g_dev.DestroyDevice();
@@ -503,30 +507,22 @@ void ghw_SetGamma(float gamma) {
     if (g_dev.device) g_dev.device->SetGammaRamp(GFXSGR_NO_CALIBRATION, g_ramp);
 }
 
-int32_t ghw_GetSnapshot(const int32_t* rect, uint32_t* pixels, int32_t count, int32_t mode) {
-    if (!pixels || count <= 0) return -1;
-    ghw_Log("Taking Snapshot\n");
+int32_t ghw_CopySurfacePixels(GfxSurface* source, GfxRect area, uint32_t* pixels, int32_t count, int32_t mode,
+                              const GfxGammaRamp* ramp) {
     GfxDevice* d = g_dev.device;
-    if (!d) return -1;
-    GfxSurface *target = nullptr, *copy = nullptr;
-    if (d->GetRenderTarget(&target) != GFX_OK) return -1;
+    if (!d || !source) return -1;
+    GfxSurface* copy = nullptr;
     int32_t result = -1;
     GfxLockedRect lr{};
-    if (d->CreateImageSurface(target->width, target->height, target->format, &copy) == GFX_OK &&
-        d->CopyRects(target, nullptr, 0, copy, nullptr) == GFX_OK &&
+    if (d->CreateImageSurface(source->width, source->height, source->format, &copy) == GFX_OK &&
+        d->CopyRects(source, nullptr, 0, copy, nullptr) == GFX_OK &&
         d->LockRect(copy, &lr, nullptr, GFXLOCK_READONLY) == GFX_OK) {
-        // The area: the rectangle, or the viewport's size from the origin; never past the surface.
-        int32_t left = 0, top = 0, right, bottom;
-        if (rect) {
-            left = std::max(rect[0], 0), top = std::max(rect[1], 0), right = rect[2], bottom = rect[3];
-        } else {
-            GfxViewport v{};
-            d->GetViewport(&v);
-            right = int32_t(v.width), bottom = int32_t(v.height);
-        }
-        right = std::min(right, int32_t(copy->width));
-        bottom = std::min(bottom, int32_t(copy->height));
-        uint32_t bpp = gfx_FormatBytes(copy->format);
+        // Never past the surface.
+        const int32_t left = std::max(area.left, 0), top = std::max(area.top, 0);
+        const int32_t right = std::min(area.right, int32_t(copy->width));
+        const int32_t bottom = std::min(area.bottom, int32_t(copy->height));
+        const uint32_t bpp = gfx_FormatBytes(copy->format);
+        const bool raw = !ramp && bpp == 4;
         int32_t written = 0;
         uint32_t r, g, b;
         const uint8_t* probe = static_cast<const uint8_t*>(lr.bits);
@@ -534,9 +530,14 @@ int32_t ghw_GetSnapshot(const int32_t* rect, uint32_t* pixels, int32_t count, in
             for (int32_t y = top; y < bottom && written < count; ++y) {
                 const uint8_t* row = static_cast<const uint8_t*>(lr.bits) + size_t(y) * lr.pitch;
                 for (int32_t x = left; x < right && written < count; ++x) {
-                    PixelRgb(copy->format, row + size_t(x) * bpp, &r, &g, &b);
-                    pixels[written++] = uint32_t(RampByte(g_ramp.red, r)) << 16 |
-                                        uint32_t(RampByte(g_ramp.green, g)) << 8 | RampByte(g_ramp.blue, b);
+                    const uint8_t* p = row + size_t(x) * bpp;
+                    if (raw) {
+                        std::memcpy(&pixels[written++], p, 4);
+                        continue;
+                    }
+                    PixelRgb(copy->format, p, &r, &g, &b);
+                    if (ramp) r = RampByte(ramp->red, r), g = RampByte(ramp->green, g), b = RampByte(ramp->blue, b);
+                    pixels[written++] = r << 16 | g << 8 | b;
                 }
             }
         }
@@ -544,6 +545,26 @@ int32_t ghw_GetSnapshot(const int32_t* rect, uint32_t* pixels, int32_t count, in
         result = 0;
     }
     d->Release(copy);
+    return result;
+}
+
+int32_t ghw_GetSnapshot(const int32_t* rect, uint32_t* pixels, int32_t count, int32_t mode) {
+    if (!pixels || count <= 0) return -1;
+    ghw_Log("Taking Snapshot\n");
+    GfxDevice* d = g_dev.device;
+    if (!d) return -1;
+    GfxSurface* target = nullptr;
+    if (d->GetRenderTarget(&target) != GFX_OK) return -1;
+    // The area: the rectangle, or the viewport's size from the origin.
+    GfxRect area{0, 0, 0, 0};
+    if (rect) {
+        area = {rect[0], rect[1], rect[2], rect[3]};
+    } else {
+        GfxViewport v{};
+        d->GetViewport(&v);
+        area = {0, 0, int32_t(v.width), int32_t(v.height)};
+    }
+    const int32_t result = ghw_CopySurfacePixels(target, area, pixels, count, mode, &g_ramp);
     d->Release(target);
     return result;
 }

@@ -53,6 +53,7 @@ enum GhwKind : int32_t {
     GHW_KIND_TARGET = 5,
     GHW_KIND_FONT = 6,
     GHW_KIND_MESH = 7,
+    GHW_KIND_VIEW = -1,  // a texture record showing a target's or cube's device texture; not counted
 };
 enum { GHW_KIND_COUNT = 16 };
 

@@ -28,3 +28,9 @@ int32_t ghw_MaxTextures();
 void ghw_ApplyDeviceDefaults(bool withAnisotropy);
 // Drops the adapter identifier that display-mode tests keep between calls.
 void ghw_ForgetValidatedAdapter();
+// Copies a surface's pixels through an image surface: the area (clipped to the surface) row after
+// row until `count` pixels are written. Mode 1 converts: with a gamma ramp every format becomes
+// 0x00RRGGBB through it; without one 32-bit pixels are copied unchanged and 16-bit ones expanded
+// to 0x00RRGGBB. Other modes and formats copy nothing. 0, or -1 when the copy cannot be made.
+int32_t ghw_CopySurfacePixels(GfxSurface* source, GfxRect area, uint32_t* pixels, int32_t count, int32_t mode,
+                              const GfxGammaRamp* ramp);

@@ -4,6 +4,7 @@
 #include "gfx/ghw_local.h"
 #include "gfx/image.h"
 #include "gfx/material.h"
+#include "gfx/target.h"
 #include "gfx/texture.h"
 
 template <class Fn>
@@ -57,6 +58,8 @@ void ghw_InstallObjectHooks() {
     h.textureBytes = ghw_TextureBytes;
     h.materialCreate = ghw_MaterialCreate;
     h.setClearDepth = ghw_SetClearDepth;
+    h.releaseTargets = ghw_ReleaseTargetsAndCubes;
+    h.restoreTargets = ghw_RestoreCubesAndTargets;
     h.fillInterface = fillInterface;
     ghw_SetObjectHooks(h);
 }

@@ -11,6 +11,7 @@
 #include "gfx/light.h"
 #include "gfx/material.h"
 #include "gfx/draw2d.h"
+#include "gfx/envcube.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_local.h"
 #include "gfx/model_pool.h"
@@ -133,6 +134,7 @@ const ModelPass* r3d_SetupMeshPass(const ModelMesh* mesh, int32_t layer, const M
     GTexture* slot3 = ghw_sysTextures[3];
     ghw_sysTextures[19] = r3d_FaceTexture(1) ? r3d_FaceTexture(1) : slot1;
     ghw_sysTextures[20] = r3d_FaceTexture(2) ? r3d_FaceTexture(2) : slot3;
+    r3d_PlaceEnvCubes();
     if (st.overrideTexture) ghw_sysTextures[1] = ghw_sysTextures[2] = ghw_sysTextures[19] = st.overrideTexture;
 
     const bool softBlend = gBlendMode == 2 || gBlendMode == 3;
@@ -274,6 +276,7 @@ void r3d_SetBlendMode(int32_t mode) {
 }
 
 int32_t r3d_BlendMode() { return gBlendMode; }
+void r3d_ForgetBlendMode() { gDeviceBlend = -1; }
 
 void r3d_EndModelDraw() {
     if (!ghw_GetDevice()) return;

@@ -92,17 +92,7 @@ MatrixF transpose(const MatrixF& a) {
     return r;
 }
 
-// The left-handed perspective projection of a vertical field of view (radians).
-MatrixF perspective(float fovY, float aspect, float zn, float zf) {
-    MatrixF p{};
-    const float yScale = 1.0f / std::tan(fovY * 0.5f);
-    p.m[0][0] = yScale / aspect;
-    p.m[1][1] = yScale;
-    p.m[2][2] = zf / (zf - zn);
-    p.m[2][3] = 1.0f;
-    p.m[3][2] = -zn * zf / (zf - zn);
-    return p;
-}
+MatrixF perspective(float fovY, float aspect, float zn, float zf) { return r3d_PerspectiveFovLH(fovY, aspect, zn, zf); }
 
 MatrixF ortho(float halfSize, float zScale, float zOffset) {
     MatrixF p{};
@@ -493,6 +483,18 @@ int32_t r3d_DrawIndexed(uint32_t type, uint32_t minIndex, uint32_t numVertices, 
 }
 
 void r3d_ClearVariantSel() { std::fill(std::begin(r3d_VariantSel), std::end(r3d_VariantSel), 0); }
+
+// The left-handed perspective projection of a vertical field of view (radians).
+MatrixF r3d_PerspectiveFovLH(float fovY, float aspect, float zn, float zf) {
+    MatrixF p{};
+    const float yScale = 1.0f / std::tan(fovY * 0.5f);
+    p.m[0][0] = yScale / aspect;
+    p.m[1][1] = yScale;
+    p.m[2][2] = zf / (zf - zn);
+    p.m[2][3] = 1.0f;
+    p.m[3][2] = -zn * zf / (zf - zn);
+    return p;
+}
 
 // ---- face textures, switches, toggles
 

@@ -80,6 +80,8 @@ const R3dCamera& r3d_Camera();
 extern MatrixF r3d_DepthVP[4];
 
 void r3d_SetCamera(const MatrixF* view, float fovDegrees);
+// The left-handed perspective projection of a vertical field of view in radians.
+MatrixF r3d_PerspectiveFovLH(float fovY, float aspect, float zn, float zf);
 // The same with the viewport's width and height scaled first (zoomed and off-screen views).
 void r3d_SetCameraEx(const MatrixF* view, float fovDegrees, float xScale, float yScale);
 // The planes of the next camera set-up; each returns the previous value.

@@ -66,6 +66,8 @@ void packRow(uint32_t format, const uint32_t* src, int n, uint8_t* dst) {
         switch (format) {
         case GFXFMT_R5G6B5: put_u16le(dst + 2 * x, static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3)); break;
         case GFXFMT_A4R4G4B4: put_u16le(dst + 2 * x, static_cast<uint16_t>((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4)); break;
+        case GFXFMT_X1R5G5B5:
+        case GFXFMT_A1R5G5B5: put_u16le(dst + 2 * x, static_cast<uint16_t>((a >> 7) << 15 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3)); break;
         default: put_u32le(dst + 4 * x, p); break;
         }
     }
@@ -214,6 +216,10 @@ GTexture* findByName(const char* name) {
 
 }  // namespace
 
+void ghw_PackPixels(uint32_t format, const uint32_t* pixels, int32_t count, uint8_t* out) {
+    packRow(format, pixels, count, out);
+}
+
 bool ghw_LoadFile(const char* path, std::vector<uint8_t>* out) {
     int32_t size = file_FileSizeEx(path);
     if (size < 0) return false;
@@ -232,7 +238,13 @@ GTexture::GTexture(const char* textureName) : head(GHW_KIND_TEXTURE) {
     byName()[std::string(name)] = this;
 }
 
+GTexture::GTexture(ViewOf) : head(GHW_KIND_VIEW), view(true) { name[0] = '\0'; }
+
 GTexture::~GTexture() {
+    if (view) {
+        ghw_ForgetTexture(this);
+        return;
+    }
     g_totalBytes -= static_cast<uint32_t>(bytes);
     // Memory category 1 counted the bytes only when the device texture was made.
     if (texture) ghw_MemAdd(1, -bytes);

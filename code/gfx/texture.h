@@ -38,8 +38,14 @@ public:
     char name[64];
     int32_t levels = 0;             // mip levels asked for (0 = full chain)
     GTexture* next = nullptr;
+    bool view = false;              // shows a device texture owned by a target or a cube map
 
     explicit GTexture(const char* name);
+    // A view: what materials and the system-texture slots sample of a render target or a cube
+    // map. Its owner keeps `texture`, `width` and `height` up to date; a view is not listed,
+    // named or counted, and never releases the device texture.
+    struct ViewOf {};
+    explicit GTexture(ViewOf);
     ~GTexture();
     GTexture(const GTexture&) = delete;
     GTexture& operator=(const GTexture&) = delete;
@@ -90,6 +96,10 @@ int32_t ghw_TextureGetSize(GTexture* texture, int32_t* width, int32_t* height);
 // a handle not in the list, -1 for a level the texture does not have.
 int32_t ghw_TextureGetPixels(GTexture* texture, uint32_t* pixels, int32_t level);
 void ghw_TextureFreeAll();
+
+// Writes `count` A8R8G8B8 pixels in a texture format: R5G6B5, A4R4G4B4, X1R5G5B5 and A1R5G5B5
+// packed to 16 bits, anything else as 32-bit words.
+void ghw_PackPixels(uint32_t format, const uint32_t* pixels, int32_t count, uint8_t* out);
 
 // Whether a pointer is a live texture.
 bool ghw_TextureValid(const GTexture* texture);

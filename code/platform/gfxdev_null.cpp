@@ -7,7 +7,7 @@
 namespace {
 
 GfxNullConfig& Config() {
-    static GfxNullConfig config{{gfxnull_DefaultAdapter()}, {}, {}, {}, {}, {}, {}};
+    static GfxNullConfig config{{gfxnull_DefaultAdapter()}, {}, {}, {}, {}, {}, {}, {}};
     return config;
 }
 
@@ -40,6 +40,15 @@ public:
         Record(GFXCALL_CLEAR, flags, color, gfx_FloatBits(z), stencil);
         if ((flags & GFXCLEAR_TARGET) && gfx_FormatBytes(colorTarget_->format) == 4) FillTarget(count, rects, color);
         return GFX_OK;
+    }
+
+    GfxResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                                        GfxSurface** out) override {
+        if (Config().depthSurface && !Config().depthSurface(format)) {
+            if (out) *out = nullptr;
+            return GFX_ERR_NOTAVAILABLE;
+        }
+        return GfxDeviceBase::CreateDepthStencilSurface(width, height, format, multiSample, out);
     }
 
     GfxResult ValidateDevice(uint32_t* passes) override {
@@ -180,7 +189,7 @@ GfxNullAdapter gfxnull_DefaultAdapter() {
 }
 
 GfxNullConfig& gfxnull_Config() { return Config(); }
-void gfxnull_ResetConfig() { Config() = GfxNullConfig{{gfxnull_DefaultAdapter()}, {}, {}, {}, {}, {}, {}}; }
+void gfxnull_ResetConfig() { Config() = GfxNullConfig{{gfxnull_DefaultAdapter()}, {}, {}, {}, {}, {}, {}, {}}; }
 
 GfxDriver* gfxnull_CreateDriver() { return new NullDriver; }
 

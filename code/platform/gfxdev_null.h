@@ -26,6 +26,8 @@ struct GfxNullConfig {
     std::function<GfxResult(uint32_t behaviour)> createDevice;
     // ValidateDevice: unset accepts every setup in one pass.
     std::function<GfxResult(GfxDevice* device, uint32_t* passes)> validate;
+    // Depth-stencil surface creation by format; unset: every format can be made.
+    std::function<bool(uint32_t format)> depthSurface;
 };
 
 // The configuration that the next null driver is made with. `gfxnull_ResetConfig` restores the

@@ -55,6 +55,7 @@
 #include "weapons/loadout.h"
 #include "world/mission_load.h"
 #include "world/dcb.h"
+#include "world/faceowner.h"
 
 char main_VersionShort[16];
 char main_VersionLong[16];
@@ -468,6 +469,7 @@ static int setHooks() {
     sys_SetStopHook(render_NoOp);
     // The foundation reaches the game only through these; until now they answered "nothing".
     player_InstallUtilHooks();
+    world_InstallFaceHooks();  // the animated faces read their owners through it
     world_ShowErrorBox = main_DebugBox;  // the mission loader's "Error" boxes
     mpnet_InstallNetHooks();
     return 1;

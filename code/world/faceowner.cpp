@@ -1,0 +1,42 @@
+#include "world/faceowner.h"
+
+#include "character/player.h"
+#include "gfx/face.h"
+#include "world/dcb.h"
+#include "world/tick.h"
+
+int32_t dcb_FirstPersonView = 0;
+
+namespace {
+
+bool ownerPosition(const DCB* owner, int32_t* x, int32_t* y) {
+    *x = owner->pos[0];
+    *y = owner->pos[1];
+    return true;
+}
+
+uint32_t ownerState(const DCB* owner) {
+    uint32_t state = 0;
+    if (owner->flags & DCB_DESTROYED) state |= FACE_OWNER_DEAD;
+    if (owner->flags & DCB_HELD) state |= FACE_OWNER_HELD;
+    if (owner == player_Object) state |= FACE_OWNER_PLAYER;
+    return state;
+}
+
+bool firstPersonView() { return dcb_FirstPersonView != 0; }
+
+// The camera stands at the object it belongs to until the camera itself exists.
+bool cameraPosition(int32_t* x, int32_t* y) {
+    const DCB* camera = dcb_ListenerObject;
+    if (!camera) return false;
+    *x = camera->pos[0];
+    *y = camera->pos[1];
+    return true;
+}
+
+}  // namespace
+
+void world_InstallFaceHooks() {
+    const FaceWorldHooks hooks{ownerPosition, ownerState, firstPersonView, cameraPosition};
+    face_SetWorldHooks(&hooks);
+}
