@@ -354,6 +354,11 @@ void chainPart(MatrixF* out, int32_t j, const float pivot[3], int32_t parent, co
 
 }  // namespace
 
+int32_t anim_EvalPartRotations(const AnimInstance* instance, MatrixF* out) {
+    float offset[kBoneMaxBones][3];
+    return partPose(instance, out, offset);
+}
+
 int32_t anim_EvalPoseMatrices(const AnimInstance* instance, MatrixF* out, const AnimModelPart* parts,
                               int32_t partCount) {
     float offset[kBoneMaxBones][3];

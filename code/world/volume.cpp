@@ -16,6 +16,17 @@
 #include "world/tick.h"
 
 VolumeQueryState world_VolumeState = {};
+
+void world_ToPartSpace(const FixMatrix& m, const int32_t w[3], int64_t out[3]) {
+    const int64_t d[3] = {static_cast<int64_t>(w[0]) - m.m[0][3], static_cast<int64_t>(w[1]) - m.m[1][3],
+                          static_cast<int64_t>(w[2]) - m.m[2][3]};
+    for (int i = 0; i < 3; ++i)
+        out[i] = (d[0] * m.m[0][i] + d[1] * m.m[1][i] + d[2] * m.m[2][i] + 0x200000) >> 22;
+}
+
+void world_RotateToWorld(const FixMatrix& m, const int64_t v[3], int64_t out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = (m.m[i][0] * v[0] + m.m[i][1] * v[1] + m.m[i][2] * v[2] + 0x200000) >> 22;
+}
 int32_t world_MoverIsPlayer = 0;
 
 void world_ResetVolumeState() { world_VolumeState = VolumeQueryState{}; }
@@ -44,17 +55,8 @@ bool nearBox(const Box& b, const int64_t p[3], int64_t pad) {
     return true;
 }
 
-// World point -> part space: R^T (w - T), rotation products rounded.
-void toPart(const FixMatrix& m, const int32_t w[3], int64_t out[3]) {
-    const int64_t d[3] = {static_cast<int64_t>(w[0]) - m.m[0][3], static_cast<int64_t>(w[1]) - m.m[1][3],
-                          static_cast<int64_t>(w[2]) - m.m[2][3]};
-    for (int i = 0; i < 3; ++i)
-        out[i] = (d[0] * m.m[0][i] + d[1] * m.m[1][i] + d[2] * m.m[2][i] + 0x200000) >> 22;
-}
-
-void rotate(const FixMatrix& m, const int64_t v[3], int64_t out[3]) {
-    for (int i = 0; i < 3; ++i) out[i] = (m.m[i][0] * v[0] + m.m[i][1] * v[1] + m.m[i][2] * v[2] + 0x200000) >> 22;
-}
+void toPart(const FixMatrix& m, const int32_t w[3], int64_t out[3]) { world_ToPartSpace(m, w, out); }
+void rotate(const FixMatrix& m, const int64_t v[3], int64_t out[3]) { world_RotateToWorld(m, v, out); }
 
 int32_t categoryOf(const DCB* o) { return o && o->def ? o->def->category : 0; }
 
@@ -116,6 +118,15 @@ void ladderGrip(const DCB* object, const FixMatrix& m, const CollisionVolume& v,
 }
 
 }  // namespace
+
+bool world_PosedCollision(DCB* object, const int32_t (*points)[4], const int32_t* pads, int32_t count,
+                          CollisionModel** cm, const FixMatrix** matrices) {
+    Posed posed;
+    if (!pose(object, points, pads, count, &posed)) return false;
+    *cm = posed.cm;
+    *matrices = posed.matrices;
+    return true;
+}
 
 int32_t world_CollideVolumes(const int32_t (*points)[4], const int32_t* pads, int32_t count, DCB* object,
                              int32_t push[4], uint32_t* touch, int32_t mode) {
