@@ -180,7 +180,8 @@ void organic_ComputePose(MatrixF* out, DCB* person, MatrixF* hand, MatrixF* hand
     for (int32_t j = 0; j < kPoseParts; ++j) {
         out[j] = parts[j];
         if (j >= count) continue;
-        const bool hidden = (person->broken_parts >> (j & 31) & 1u && j < 32) ||
+        const bool broken = j < 32 && ((person->broken_parts >> j) & 1u);
+        const bool hidden = broken ||
                             (j == 16 && ((ridingAlive && !(person->flags & DCB_PLAYER_SLOT)) ||
                                          ((person->flags & DCB_DESTROYED) && person->dragger)));
         MatrixF part = parts[j];
@@ -190,9 +191,11 @@ void organic_ComputePose(MatrixF* out, DCB* person, MatrixF* hand, MatrixF* hand
         }
         MatrixF m = mul(part, section[sectionOf(j)]);
         if (j == bones && j > 14) m = out[14];
+        // Turn about the pivot and hang the pivot where the parent's pose carries it (the root's
+        // where its own section places it).
         const float* pivot = info[j].pivot;
         for (int c = 0; c < 3; ++c)
-            m.m[3][c] -= pivot[0] * m.m[0][c] + pivot[1] * m.m[1][c] + pivot[2] * m.m[2][c];
+            m.m[3][c] = -(pivot[0] * m.m[0][c] + pivot[1] * m.m[1][c] + pivot[2] * m.m[2][c]);
         const int32_t parent = info[j].parent;
         float carried[3];
         through(parent >= 0 && parent < j ? out[parent] : section[sectionOf(j)], pivot, carried);
