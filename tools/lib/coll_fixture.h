@@ -1,4 +1,4 @@
-// A collision model built in memory for tests of the volume probes: parts of axis-aligned box
+// A collision model built in memory for the tests and benchmarks of the volume probes: parts of axis-aligned box
 // volumes (six planes each), every part posed at the object's position, part 3 hidden.
 #pragma once
 
