@@ -22,6 +22,7 @@
 #include "image_fixtures.h"
 #include "platform/gfxdev.h"
 #include "platform/window.h"
+#include "shot_scene.h"
 #include "tool_folder.h"
 #include "world/dcb.h"
 
@@ -43,20 +44,6 @@ bool openDevice() {
     ghw_InstallObjectHooks();
     PlatWindow* window = plat_VideoStart() ? plat_WindowCreate("world_shot", 0, 0, kWidth, kHeight, PLAT_WINDOW_HIDDEN) : nullptr;
     return window && ghw_Init() == 0 && ghw_CreateDevice(nullptr, window, 0, kWidth, kHeight, 1, 1, 3, 0) == 0;
-}
-
-void setScene() {
-    MatrixF view{};
-    for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
-    view.m[3][2] = 3;
-    r3d_SetViewport(0, 0, kWidth, kHeight);
-    r3d_SetCamera(&view, 60.0f);
-    SceneLightSetup lights{};
-    for (int i = 0; i < 3; ++i) lights.sky[i] = lights.ground[i] = 1.0f;
-    r3d_SetSceneLights(lights);
-    r3d_SetSceneColor(0x404040);
-    r3d_SetFog(500.0f, 1000.0f, 0);
-    ghw_GetDevice()->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
 }
 
 }  // namespace
@@ -100,7 +87,7 @@ int main(int argc, char** argv) {
         for (long u = 0; person.anim && u < updates; ++u) anim_Update(&motion, person.anim, &person);
     }
 
-    setScene();
+    fixtures::shot_SetScene(kWidth, kHeight, 3.0f);
     MatrixF pose[kPoseParts];
     organic_ComputePose(pose, &person, nullptr, nullptr, nullptr);
     ghw_BeginScene();

@@ -15,25 +15,6 @@ namespace {
 constexpr int32_t kOne = 0x10000;
 constexpr uint32_t kOnLadder = 0x400000;
 
-struct Box {
-    int64_t lo[3], hi[3];
-};
-
-Box readBox(const uint8_t* p) {
-    Box b;
-    for (int a = 0; a < 3; ++a) {
-        b.lo[a] = get_i32le(p + 8 * a);
-        b.hi[a] = get_i32le(p + 8 * a + 4);
-    }
-    return b;
-}
-
-bool nearBox(const Box& b, const int64_t p[3], int64_t pad) {
-    for (int a = 0; a < 3; ++a)
-        if (p[a] < b.lo[a] - pad || p[a] > b.hi[a] + pad) return false;
-    return true;
-}
-
 // The penetration of a point (a sphere of radius r) into a volume: false when outside any plane;
 // else the vector s x n of the plane with the largest s (the shortest way out, pointing inwards).
 bool penetration(const CollisionVolume& v, const int64_t p[3], int64_t r, int64_t out[3]) {
@@ -91,16 +72,16 @@ int32_t organic_ProbeModelHulls(const int32_t (*points)[4], int32_t radius, int3
         const FixMatrix& m = matrices[part];
         if (hidden(m)) continue;
         const CollisionPart& cp = cm->parts[part];
-        const Box partBox = readBox(cp.raw + 64);
+        const VolumeBox partBox = world_ReadBox(cp.raw + 64);
         int64_t sum[3] = {0, 0, 0};
         int32_t partBest = -1;
         for (int32_t i = start; i <= best; ++i) {
             int64_t p[3];
             world_ToPartSpace(m, points[i], p);
-            if (!nearBox(partBox, p, radius)) continue;
+            if (!world_NearBox(partBox, p, radius)) continue;
             for (int32_t k = 0; k < cp.volumeCount; ++k) {
                 const CollisionVolume& v = cp.volumes[k];
-                if (get_i32le(v.raw) != VOL_SOLID || !nearBox(readBox(v.raw + 48), p, radius)) continue;
+                if (get_i32le(v.raw) != VOL_SOLID || !world_NearBox(world_ReadBox(v.raw + 48), p, radius)) continue;
                 int64_t vec[3];
                 if (!penetration(v, p, radius, vec)) continue;
                 if (partBest < 0 || i < partBest) {
@@ -156,7 +137,7 @@ int32_t organic_PushOutOfModel(const int32_t (*spheres)[4], const int32_t* radii
             for (int32_t k = 0; k < cp.volumeCount; ++k) {
                 const CollisionVolume& v = cp.volumes[k];
                 int64_t vec[3];
-                if (get_i32le(v.raw) != VOL_SOLID || !nearBox(readBox(v.raw + 48), c, radii[i]) ||
+                if (get_i32le(v.raw) != VOL_SOLID || !world_NearBox(world_ReadBox(v.raw + 48), c, radii[i]) ||
                     !penetration(v, c, radii[i], vec))
                     continue;
                 for (int a = 0; a < 3; ++a) sum[a] += vec[a];

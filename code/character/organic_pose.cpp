@@ -64,14 +64,7 @@ MatrixF objectMatrix(const DCB* person, const Angles& a) {
     return m;
 }
 
-// Row-vector a x b.
-MatrixF mul(const MatrixF& a, const MatrixF& b) {
-    MatrixF o;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            o.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
-    return o;
-}
+MatrixF mul(const MatrixF& a, const MatrixF& b) { return math_MultiplyF(&a, &b); }
 
 void through(const MatrixF& m, const float p[3], float out[3]) {
     for (int c = 0; c < 3; ++c) out[c] = p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + m.m[3][c];

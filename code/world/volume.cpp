@@ -17,6 +17,21 @@
 
 VolumeQueryState world_VolumeState = {};
 
+VolumeBox world_ReadBox(const uint8_t* p) {
+    VolumeBox b;
+    for (int a = 0; a < 3; ++a) {
+        b.lo[a] = get_i32le(p + 8 * a);
+        b.hi[a] = get_i32le(p + 8 * a + 4);
+    }
+    return b;
+}
+
+bool world_NearBox(const VolumeBox& b, const int64_t p[3], int64_t pad) {
+    for (int a = 0; a < 3; ++a)
+        if (p[a] < b.lo[a] - pad || p[a] > b.hi[a] + pad) return false;
+    return true;
+}
+
 void world_ToPartSpace(const FixMatrix& m, const int32_t w[3], int64_t out[3]) {
     const int64_t d[3] = {static_cast<int64_t>(w[0]) - m.m[0][3], static_cast<int64_t>(w[1]) - m.m[1][3],
                           static_cast<int64_t>(w[2]) - m.m[2][3]};
@@ -36,24 +51,9 @@ namespace {
 constexpr int32_t kLadderMargin = 0x8000;
 constexpr double kRadiansToAngle = 2147483648.0 / 3.14159265358979323846;
 
-struct Box {
-    int32_t lo[3], hi[3];
-};
-
-Box readBox(const uint8_t* p) {
-    Box b;
-    for (int a = 0; a < 3; ++a) {
-        b.lo[a] = get_i32le(p + 8 * a);
-        b.hi[a] = get_i32le(p + 8 * a + 4);
-    }
-    return b;
-}
-
-bool nearBox(const Box& b, const int64_t p[3], int64_t pad) {
-    for (int a = 0; a < 3; ++a)
-        if (p[a] < b.lo[a] - pad || p[a] > b.hi[a] + pad) return false;
-    return true;
-}
+using Box = VolumeBox;
+Box readBox(const uint8_t* p) { return world_ReadBox(p); }
+bool nearBox(const Box& b, const int64_t p[3], int64_t pad) { return world_NearBox(b, p, pad); }
 
 void toPart(const FixMatrix& m, const int32_t w[3], int64_t out[3]) { world_ToPartSpace(m, w, out); }
 void rotate(const FixMatrix& m, const int64_t v[3], int64_t out[3]) { world_RotateToWorld(m, v, out); }

@@ -17,6 +17,7 @@
 #include "gfx/model_pool.h"
 #include "gfx/r3d.h"
 #include "model_writer.h"
+#include "shot_scene.h"
 #include "world/dcb.h"
 
 using namespace modeltest;
@@ -47,17 +48,7 @@ protected:
         ASSERT_NE(nullptr, person.model);
         model_CreateBuffers();
         model_BuildMaterials();
-        MatrixF view{};
-        for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
-        view.m[3][2] = 3;  // the person stands 3 ahead of the camera
-        r3d_SetViewport(0, 0, SW, SH);
-        r3d_SetCamera(&view, 60.0f);
-        SceneLightSetup lights{};
-        for (int i = 0; i < 3; ++i) lights.sky[i] = lights.ground[i] = 1.0f;
-        r3d_SetSceneLights(lights);
-        r3d_SetSceneColor(0x404040);
-        r3d_SetFog(500.0f, 1000.0f, 0);
-        ghw_GetDevice()->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+        fixtures::shot_SetScene(SW, SH, 3.0f);  // the person stands 3 ahead of the camera
         person.pos[2] = -static_cast<int32_t>(0.85 * 65536);  // the body centred on the screen
         person.hit_points = 100;
 
