@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "anim_writer.h"
+#include "character/bone.h"
+#include "character/bonefile.h"
 #include "character/organic_pose.h"
 #include "gfx/model.h"
 #include "model_writer.h"
@@ -209,6 +212,29 @@ TEST_F(PoseTest, NetworkStepNeedsAnAnimatedPerson) {
     const int32_t z = person.pos[2];
     organic_NetAnimStep(&person);  // no extension, no instance
     EXPECT_EQ(z, person.pos[2]);
+    // Animated: the root's rise (0.5 half units a step) lifts the person; nothing is in the way.
+    fixtures::BadRoot root;
+    root.dz = 0.5f;
+    root.bottom = 0.25f;
+    root.top = 1.75f;
+    const std::vector<uint8_t> bytes = fixtures::badFile(fixtures::badSwing(19, 20, 15, true, 10.0f, root));
+    BonesData* rise = bonefile_ParseBones(bytes.data(), bytes.size(), "rise.bad");
+    ASSERT_NE(nullptr, rise);
+    bone_Init(kBoneMaxBones, 62.0f, nullptr);
+    AnimInstance instance{};
+    anim_ResetInstance(&instance, &instance);
+    instance.skeleton = instance.bones = rise;
+    anim_StartTrack(&instance, rise, ANIMTRACK_USE_FILE_FLAGS, 0.0f);
+    PersonExt ext{};
+    person.anim = &instance;
+    person.person_ext = &ext;
+    person.move_contact = 9;
+    organic_NetAnimStep(&person);
+    EXPECT_EQ(z + 0x4000, person.pos[2]);
+    EXPECT_EQ(0, person.move_contact);
+    organic_NetAnimStep(&person);  // from now on the rise is the change of the body bottom: none
+    EXPECT_EQ(z + 0x4000, person.pos[2]);
+    bonefile_Free(rise);
     person.last_move = 0x37;       // a failed plan's odd kind is reported as kept
     EXPECT_EQ(0x37, organic_GetMoveKind(&person));
     EXPECT_EQ(0, organic_GetMoveKind(nullptr));
