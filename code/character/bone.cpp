@@ -303,21 +303,34 @@ void bone_BlendTracks(const AnimTrack* track, const AnimTrack* next, float weigh
     }
 }
 
-void bone_EvalPose(const AnimInstance* instance, MatrixF* out) {
-    if (!instance) return;
+namespace {
+
+// Samples or blends the instance's tracks into the module's scratch; the skeleton, null when none.
+const BonesData* sampleInstance(const AnimInstance* instance) {
     if (instance->next_track.bones) bone_BlendTracks(&instance->track, &instance->next_track, instance->fade_weight);
     else bone_SampleTrack(instance->track.bones, instance->track.phase);
-    const BonesData* skeleton = instance->skeleton ? instance->skeleton : instance->track.bones;
+    return instance->skeleton ? instance->skeleton : instance->track.bones;
+}
+
+// r = rest^T x the sampled rotation of bone b, written out so the compiler keeps it inline.
+void restTimesRotation(const BonesData* skeleton, int32_t b, Matrix3F* r) {
+    const float* a = skeleton->bones[static_cast<size_t>(b)].restT.m;
+    const float* q = g_bone.rotation[b].m;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r->m[i * 3 + j] = a[i * 3] * q[j] + a[i * 3 + 1] * q[3 + j] + a[i * 3 + 2] * q[6 + j];
+}
+
+}  // namespace
+
+void bone_EvalPose(const AnimInstance* instance, MatrixF* out) {
+    if (!instance) return;
+    const BonesData* skeleton = sampleInstance(instance);
     if (!skeleton) return;
     const bool positions = skeleton->flags & BONEFILE_POSITIONS;
     const int32_t count = std::min(skeleton->boneCount(), g_bone.capacity);
     for (int32_t b = 0; b < count; ++b) {
-        // r = rest^T x rotation, written out so the compiler keeps it inline.
-        const float* a = skeleton->bones[static_cast<size_t>(b)].restT.m;
-        const float* q = g_bone.rotation[b].m;
         Matrix3F r;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) r.m[i * 3 + j] = a[i * 3] * q[j] + a[i * 3 + 1] * q[3 + j] + a[i * 3 + 2] * q[6 + j];
+        restTimesRotation(skeleton, b, &r);
         MatrixF& m = out[b];
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) m.m[i][j] = r.m[j * 3 + i];
@@ -339,20 +352,22 @@ int32_t partPose(const AnimInstance* instance, MatrixF* out, float offset[kBoneM
         offset[c][0] = offset[c][1] = offset[c][2] = 0.0f;
     }
     if (!instance) return 0;
-    MatrixF pose[kBoneMaxBones];
-    bone_EvalPose(instance, pose);
+    const BonesData* skeleton = sampleInstance(instance);
     const BonesData* bones = instance->bones ? instance->bones : instance->track.bones;
     if (!bones) return 0;
-    const BonesData* skeleton = instance->skeleton ? instance->skeleton : instance->track.bones;
-    const int32_t count = std::min(bones->boneCount(), skeleton ? skeleton->boneCount() : 0);
+    const int32_t count = std::min({bones->boneCount(), skeleton ? skeleton->boneCount() : 0, g_bone.capacity});
+    const bool positions = skeleton && (skeleton->flags & BONEFILE_POSITIONS);
     static const float kFlip[3] = {1.0f, -1.0f, -1.0f};
     for (int32_t b = 0; b < count; ++b) {
         const int32_t c = bones->bones[static_cast<size_t>(b)].part_slot;
+        Matrix3F r;
+        restTimesRotation(skeleton, b, &r);
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) out[c].m[i][j] = kFlip[i] * pose[b].m[j][i] * kFlip[j];
-        offset[c][0] = -pose[b].m[3][0];
-        offset[c][1] = pose[b].m[3][1];
-        offset[c][2] = pose[b].m[3][2];
+            for (int j = 0; j < 3; ++j) out[c].m[i][j] = kFlip[i] * r.m[i * 3 + j] * kFlip[j];
+        const float* p = g_bone.position[b];
+        offset[c][0] = -(positions ? p[0] : 0.0f);
+        offset[c][1] = positions ? p[1] : 0.0f;
+        offset[c][2] = positions ? p[2] : 0.0f;
     }
     return bones->boneCount();
 }
