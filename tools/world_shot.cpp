@@ -3,7 +3,6 @@
 // The person ("SOLD01" with the "soldier" animation map) stands 3 ahead of the camera, facing
 // right; the action plays for the given updates (default 20) before the picture is taken. Prints
 // the parts drawn and the pixels lit. Runs on GL (SDL_VIDEODRIVER=offscreen works headless).
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,14 +29,6 @@ namespace {
 
 constexpr int kWidth = 64, kHeight = 96;
 
-bool parseCount(const char* text, long low, long high, long* out) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || value < low || value > high) return false;
-    *out = value;
-    return true;
-}
 
 bool openDevice() {
     gfx_SetDefaultBackend(GFX_BACKEND_GL);
@@ -52,8 +43,8 @@ int main(int argc, char** argv) {
     long action = -1, updates = 20;
     const bool bind = argc > 3 && std::strcmp(argv[3], "-") == 0;
     if (argc < 3 || argc > 5 ||
-        (argc > 3 && !bind && !parseCount(argv[3], 0, 255, &action) && (action = anim_GetIdByName(argv[3])) < 0) ||
-        (argc > 4 && !parseCount(argv[4], 0, 100000, &updates))) {
+        (argc > 3 && !bind && !fixtures::parseCount(argv[3], 0, 255, &action) && (action = anim_GetIdByName(argv[3])) < 0) ||
+        (argc > 4 && !fixtures::parseCount(argv[4], 0, 100000, &updates))) {
         std::fprintf(stderr, "usage: world_shot <folder> <out.tga> [action 0-255, name or -] [updates]\n");
         return 2;
     }
