@@ -1,15 +1,23 @@
 // Sequence files from memory: what loads is played for 200 updates (every action slot holds it),
-// posed, and turned into part and skinned matrices.
+// posed, turned into part and skinned matrices, and posed on the sample person.
 #include <cstdint>
 
 #include "character/animmap.h"
 #include "character/bone.h"
 #include "character/bonefile.h"
+#include "character/organic_pose.h"
+#include "gfx/model.h"
+#include "model_writer.h"
 #include "world/dcb.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool started = (bone_Init(kBoneMaxBones, 62.0f, anim_NextVariantCB), true);
     (void)started;
+    static ModelNode* const model = [] {
+        static ModelNode node{};
+        const std::vector<uint8_t> file = fixtures::mdl_Write(fixtures::mdl_SamplePerson("FUZZ.TGA"));
+        return model_ReadMemory(&node, file.data(), file.size()) == 0 ? &node : nullptr;
+    }();
     BonesData* bones = bonefile_ParseBones(data, size, "fuzz.bad");
     if (!bones) return 0;
     SequenceRecord record{"fuzz.bad", bones, nullptr};
@@ -37,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             bone_EvalPose(&instance, out);
             anim_EvalPoseMatrices(&instance, out, parts, 3);
             anim_EvalSkinMatrices(&instance, out, joints, 2);
+            DCB person{};
+            person.model = model;
+            person.anim = &instance;
+            person.shot_steps = static_cast<uint8_t>(step);
+            MatrixF pose[kPoseParts], hand;
+            organic_ComputePose(pose, &person, &hand, nullptr, nullptr);
         }
     }
     bonefile_Free(bones);

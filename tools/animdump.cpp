@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,22 +18,14 @@
 
 namespace {
 
-bool parseCount(const char* text, long low, long high, long* out) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || value < low || value > high) return false;
-    *out = value;
-    return true;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     long action = 0, updates = 10;
     if (argc < 3 || argc > 5 ||
-        (argc > 3 && !parseCount(argv[3], 0, 255, &action) && (action = anim_GetIdByName(argv[3])) < 0) ||
-        (argc > 4 && !parseCount(argv[4], 0, 100000, &updates))) {
+        (argc > 3 && !fixtures::parseCount(argv[3], 0, 255, &action) && (action = anim_GetIdByName(argv[3])) < 0) ||
+        (argc > 4 && !fixtures::parseCount(argv[4], 0, 100000, &updates))) {
         std::fprintf(stderr, "usage: animdump <folder> <map> [action 0-255 or name] [updates]\n");
         return 2;
     }

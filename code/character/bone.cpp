@@ -53,18 +53,30 @@ uint32_t frameAt(const BonesData* bones, float phase, double* exact) {
 
 // One bone's rotation (and position when the file has them) at the phase; false when the bone's
 // intervals do not cover the frame.
-bool sampleBone(const BonesData* bones, float phase, int32_t b, QuatF* q, float pos[3]) {
-    double exact = 0.0;
-    const uint32_t f = frameAt(bones, phase, &exact);
+// The frame a phase falls in, worked out once for all bones of a track.
+struct FramePos {
+    float phase;
+    uint32_t frame;
+    double exact;
+};
+
+FramePos framePos(const BonesData* bones, float phase) {
+    FramePos at{phase, 0, 0.0};
+    at.frame = frameAt(bones, phase, &at.exact);
+    return at;
+}
+
+bool sampleBone(const BonesData* bones, const FramePos& at, int32_t b, QuatF* q, float pos[3]) {
+    const float phase = at.phase;
+    const double exact = at.exact;
+    const uint32_t f = at.frame;
     const BoneTrack& track = bones->tracks[static_cast<size_t>(b)];
-    const double frames = static_cast<double>(bones->frames);
-    uint64_t start = 0;
-    for (size_t i = 0; i < track.durations.size(); ++i) {
-        const uint64_t length = track.durations[i];
-        if (f < start + length) {
-            const double t = (static_cast<double>(phase) - static_cast<double>(start) / frames) /
-                             (static_cast<double>(length) / frames);
-            math_QuatSlerp(&track.keys[i], &track.keys[i + 1], static_cast<float>(t), q);
+    const size_t intervals = std::min(track.spans.size(), track.arcs.size());
+    for (size_t i = 0; i < intervals; ++i) {
+        const BoneSpan& span = track.spans[i];
+        if (f < span.endFrame) {
+            const double t = (static_cast<double>(phase) - span.start) / span.length;
+            math_QuatSlerpArc(&track.keys[i], &track.keys[i + 1], &track.arcs[i], static_cast<float>(t), q);
             if (bones->flags & BONEFILE_POSITIONS) {
                 const float u = static_cast<float>(exact - f);
                 const float* p0 = bones->position(f, b);
@@ -73,7 +85,6 @@ bool sampleBone(const BonesData* bones, float phase, int32_t b, QuatF* q, float 
             }
             return true;
         }
-        start += length;
     }
     return false;
 }
@@ -263,8 +274,9 @@ int32_t anim_NextVariantCB(AnimInstance* instance, float) {
 void bone_SampleTrack(const BonesData* bones, float phase) {
     if (!bones) return;
     const int32_t count = std::min(bones->boneCount(), g_bone.capacity);
+    const FramePos at = framePos(bones, phase);
     for (int32_t b = 0; b < count; ++b)
-        if (sampleBone(bones, phase, b, &g_bone.quat[b], g_bone.position[b]))
+        if (sampleBone(bones, at, b, &g_bone.quat[b], g_bone.position[b]))
             math_QuatToMatrix(&g_bone.quat[b], &g_bone.rotation[b]);
 }
 
@@ -274,12 +286,13 @@ void bone_BlendTracks(const AnimTrack* track, const AnimTrack* next, float weigh
         std::min({track->bones->boneCount(), next->bones->boneCount(), g_bone.capacity});
     const bool posA = track->bones->flags & BONEFILE_POSITIONS;
     const bool posB = next->bones->flags & BONEFILE_POSITIONS;
+    const FramePos atA = framePos(track->bones, track->phase), atB = framePos(next->bones, next->phase);
     for (int32_t b = 0; b < count; ++b) {
         QuatF qa = g_bone.quat[b], qb = g_bone.quat[b];
         float pa[3] = {g_bone.position[b][0], g_bone.position[b][1], g_bone.position[b][2]};
         float pb[3] = {pa[0], pa[1], pa[2]};
-        sampleBone(track->bones, track->phase, b, &qa, pa);
-        sampleBone(next->bones, next->phase, b, &qb, pb);
+        sampleBone(track->bones, atA, b, &qa, pa);
+        sampleBone(next->bones, atB, b, &qb, pb);
         math_QuatSlerp(&qa, &qb, weight, &g_bone.quat[b]);
         math_QuatToMatrix(&g_bone.quat[b], &g_bone.rotation[b]);
         for (int k = 0; k < 3; ++k) {
@@ -290,18 +303,34 @@ void bone_BlendTracks(const AnimTrack* track, const AnimTrack* next, float weigh
     }
 }
 
-void bone_EvalPose(const AnimInstance* instance, MatrixF* out) {
-    if (!instance) return;
+namespace {
+
+// Samples or blends the instance's tracks into the module's scratch; the skeleton, null when none.
+const BonesData* sampleInstance(const AnimInstance* instance) {
     if (instance->next_track.bones) bone_BlendTracks(&instance->track, &instance->next_track, instance->fade_weight);
     else bone_SampleTrack(instance->track.bones, instance->track.phase);
-    const BonesData* skeleton = instance->skeleton ? instance->skeleton : instance->track.bones;
+    return instance->skeleton ? instance->skeleton : instance->track.bones;
+}
+
+// r = rest^T x the sampled rotation of bone b, written out so the compiler keeps it inline.
+void restTimesRotation(const BonesData* skeleton, int32_t b, Matrix3F* r) {
+    const float* a = skeleton->bones[static_cast<size_t>(b)].restT.m;
+    const float* q = g_bone.rotation[b].m;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r->m[i * 3 + j] = a[i * 3] * q[j] + a[i * 3 + 1] * q[3 + j] + a[i * 3 + 2] * q[6 + j];
+}
+
+}  // namespace
+
+void bone_EvalPose(const AnimInstance* instance, MatrixF* out) {
+    if (!instance) return;
+    const BonesData* skeleton = sampleInstance(instance);
     if (!skeleton) return;
     const bool positions = skeleton->flags & BONEFILE_POSITIONS;
     const int32_t count = std::min(skeleton->boneCount(), g_bone.capacity);
     for (int32_t b = 0; b < count; ++b) {
-        Matrix3F restT, r;
-        math_Transpose3F(&skeleton->bones[static_cast<size_t>(b)].rest, &restT);
-        math_Multiply3F(&restT, &g_bone.rotation[b], &r);
+        Matrix3F r;
+        restTimesRotation(skeleton, b, &r);
         MatrixF& m = out[b];
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) m.m[i][j] = r.m[j * 3 + i];
@@ -317,25 +346,28 @@ namespace {
 // The bone pose turned into part space (S L^T S, S = diag(1, -1, -1)) in the part slots each bone
 // drives, with the part offsets; undriven parts are the identity with no offset.
 int32_t partPose(const AnimInstance* instance, MatrixF* out, float offset[kBoneMaxBones][3]) {
+    static const MatrixF kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     for (int32_t c = 0; c < kBoneMaxBones; ++c) {
-        math_IdentityF(&out[c]);
+        out[c] = kIdentity;
         offset[c][0] = offset[c][1] = offset[c][2] = 0.0f;
     }
     if (!instance) return 0;
-    MatrixF pose[kBoneMaxBones];
-    bone_EvalPose(instance, pose);
+    const BonesData* skeleton = sampleInstance(instance);
     const BonesData* bones = instance->bones ? instance->bones : instance->track.bones;
     if (!bones) return 0;
-    const BonesData* skeleton = instance->skeleton ? instance->skeleton : instance->track.bones;
-    const int32_t count = std::min(bones->boneCount(), skeleton ? skeleton->boneCount() : 0);
+    const int32_t count = std::min({bones->boneCount(), skeleton ? skeleton->boneCount() : 0, g_bone.capacity});
+    const bool positions = skeleton && (skeleton->flags & BONEFILE_POSITIONS);
     static const float kFlip[3] = {1.0f, -1.0f, -1.0f};
     for (int32_t b = 0; b < count; ++b) {
         const int32_t c = bones->bones[static_cast<size_t>(b)].part_slot;
+        Matrix3F r;
+        restTimesRotation(skeleton, b, &r);
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) out[c].m[i][j] = kFlip[i] * pose[b].m[j][i] * kFlip[j];
-        offset[c][0] = -pose[b].m[3][0];
-        offset[c][1] = pose[b].m[3][1];
-        offset[c][2] = pose[b].m[3][2];
+            for (int j = 0; j < 3; ++j) out[c].m[i][j] = kFlip[i] * r.m[i * 3 + j] * kFlip[j];
+        const float* p = g_bone.position[b];
+        offset[c][0] = -(positions ? p[0] : 0.0f);
+        offset[c][1] = positions ? p[1] : 0.0f;
+        offset[c][2] = positions ? p[2] : 0.0f;
     }
     return bones->boneCount();
 }
@@ -353,6 +385,11 @@ void chainPart(MatrixF* out, int32_t j, const float pivot[3], int32_t parent, co
 }
 
 }  // namespace
+
+int32_t anim_EvalPartRotations(const AnimInstance* instance, MatrixF* out) {
+    float offset[kBoneMaxBones][3];
+    return partPose(instance, out, offset);
+}
 
 int32_t anim_EvalPoseMatrices(const AnimInstance* instance, MatrixF* out, const AnimModelPart* parts,
                               int32_t partCount) {

@@ -54,6 +54,9 @@ struct AnimSkinJoint {
 // as the identity. Returns the bone count.
 int32_t anim_EvalPoseMatrices(const AnimInstance* instance, MatrixF* out, const AnimModelPart* parts,
                               int32_t partCount);
+// The pose as rotations only: each bone's rotation turned into part space in the part slot it
+// drives; the other parts of `out` (64 matrices) are the identity. Returns the bone count.
+int32_t anim_EvalPartRotations(const AnimInstance* instance, MatrixF* out);
 // The pose as one matrix per skinned bone of a model; `out` holds 64 matrices.
 int32_t anim_EvalSkinMatrices(const AnimInstance* instance, MatrixF* out, const AnimSkinJoint* joints,
                               int32_t jointCount);

@@ -98,6 +98,7 @@ bool readFile(const Reader& r, BonesData* out) {
         bone.parent = b == 0 ? -1 : boneIndexOf(get_u32le(rec + 44), bonesAt, n);
         if (bone.related == -2 || bone.parent == -2) return fail(r, "bone link outside the records");
         for (int i = 0; i < 9; ++i) bone.rest.m[i] = get_f32le(rec + 64 + 4 * i);
+        math_Transpose3F(&bone.rest, &bone.restT);
     }
 
     if (out->flags & BONEFILE_POSITIONS) {
@@ -123,6 +124,16 @@ bool readFile(const Reader& r, BonesData* out) {
         for (uint64_t i = 0; i <= k; ++i) {
             const uint8_t* q = r.data + keysAt + 16 * i;
             track.keys[i] = {get_f32le(q), get_f32le(q + 4), get_f32le(q + 8), get_f32le(q + 12)};
+        }
+        track.arcs.resize(k);
+        track.spans.resize(k);
+        uint64_t start = 0;
+        const double frames = static_cast<double>(out->frames);
+        for (uint64_t i = 0; i < k; ++i) {
+            math_QuatArcOf(&track.keys[i], &track.keys[i + 1], &track.arcs[i]);
+            const uint64_t length = track.durations[i];
+            track.spans[i] = {start + length, static_cast<double>(start) / frames, static_cast<double>(length) / frames};
+            start += length;
         }
     }
 

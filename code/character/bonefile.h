@@ -22,11 +22,21 @@ struct BoneRecord {
     int32_t related;     // bone index, -1 for none
     int32_t parent;      // bone index, -1 for none (always none for bone 0)
     Matrix3F rest;       // rest orientation, row by row
+    Matrix3F restT;      // its transpose, made at load
+};
+
+// Where an interval lies in the sequence, as sampling needs it (made at load).
+struct BoneSpan {
+    uint64_t endFrame;   // the first frame after the interval
+    double start;        // first frame / F
+    double length;       // frames / F
 };
 
 struct BoneTrack {
     std::vector<uint16_t> durations;  // K frames per interval, K >= 1
     std::vector<QuatF> keys;          // K + 1 unit quaternions
+    std::vector<QuatArc> arcs;        // K: the slerp constants of each interval, made at load
+    std::vector<BoneSpan> spans;      // K, made at load
 };
 
 struct BoneRootSample {

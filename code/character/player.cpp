@@ -2,6 +2,7 @@
 
 #include "character/organic_points.h"
 #include "engine/math.h"
+#include "engine/mathf.h"
 #include "engine/util.h"
 #include "world/dcb.h"
 
@@ -24,6 +25,15 @@ void player_GetEyePose(DCB* object, PosRecord* eye) {
     if (!object) return;
     *eye = {object->pos[0] + object->body_box[0], object->pos[1] + object->body_box[1],
             object->pos[2] + object->body_box[2], object->yaw, object->pitch, object->roll};
+}
+
+// Stand-in until the first-person weapon is placed: the local player's eye pose.
+const MatrixF* player_ComputeViewWeaponMatrix() {
+    static MatrixF matrix;
+    PosRecord eye{};
+    player_GetEyePose(player_Object, &eye);
+    math_ObjectMatrixF(&matrix, &eye);
+    return &matrix;
 }
 
 // Stand-in: there is nothing to describe yet; nothing is filled.

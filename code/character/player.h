@@ -11,6 +11,9 @@ struct HudObjectInfo;
 struct PosRecord;
 // The eye of a character: position and view angles.
 void player_GetEyePose(DCB* object, PosRecord* eye);
+struct MatrixF;
+// The first-person weapon's world matrix (renderer axes), valid until the next call.
+const MatrixF* player_ComputeViewWeaponMatrix();
 // Fills the HUD's information record for the object; the result is the caller's to pass on.
 int32_t player_FillHudObjectInfo(HudObjectInfo* info, DCB* object);
 

@@ -232,21 +232,32 @@ void math_MatrixToQuat(const Matrix3F* matrix, QuatF* out) {
     }
 }
 
-void math_QuatSlerp(const QuatF* a, const QuatF* b, float t, QuatF* out) {
+void math_QuatArcOf(const QuatF* a, const QuatF* b, QuatArc* out) {
     float c = a->x * b->x + a->y * b->y + a->z * b->z + a->w * b->w;
-    float sign = 1.0f;
+    out->sign = 1.0f;
     if (c < 0.0f) {
         c = -c;
-        sign = -1.0f;
+        out->sign = -1.0f;
     }
+    out->linear = !(1.0f - c > 0.01f);
+    out->theta = out->linear ? 0.0f : std::acos(c);
+    out->sinTheta = out->linear ? 0.0f : std::sin(out->theta);
+}
+
+void math_QuatSlerpArc(const QuatF* a, const QuatF* b, const QuatArc* arc, float t, QuatF* out) {
     float k0 = 1.0f - t, k1 = t;
-    if (1.0f - c > 0.01f) {
-        const float theta = std::acos(c), sinTheta = std::sin(theta);
-        k0 = std::sin((1.0f - t) * theta) / sinTheta;
-        k1 = std::sin(t * theta) / sinTheta;
+    if (!arc->linear) {
+        k0 = std::sin((1.0f - t) * arc->theta) / arc->sinTheta;
+        k1 = std::sin(t * arc->theta) / arc->sinTheta;
     }
-    k1 *= sign;
+    k1 *= arc->sign;
     *out = {k0 * a->x + k1 * b->x, k0 * a->y + k1 * b->y, k0 * a->z + k1 * b->z, k0 * a->w + k1 * b->w};
+}
+
+void math_QuatSlerp(const QuatF* a, const QuatF* b, float t, QuatF* out) {
+    QuatArc arc;
+    math_QuatArcOf(a, b, &arc);
+    math_QuatSlerpArc(a, b, &arc, t, out);
 }
 
 void math_Multiply3F(const Matrix3F* a, const Matrix3F* b, Matrix3F* out) {

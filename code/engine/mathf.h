@@ -59,6 +59,16 @@ void math_QuatToMatrix(const QuatF* q, Matrix3F* out);
 void math_MatrixToQuat(const Matrix3F* m, QuatF* out);
 // From a (t = 0) to b (t = 1) along the shorter arc; nearly equal rotations blend linearly.
 void math_QuatSlerp(const QuatF* a, const QuatF* b, float t, QuatF* out);
+// The part of a slerp that depends only on its two ends, worked out once for many values of t;
+// math_QuatSlerpArc with it gives exactly what math_QuatSlerp gives.
+struct QuatArc {
+    float sign;      // -1 when the ends lie on opposite hemispheres
+    float theta;
+    float sinTheta;
+    int32_t linear;  // nearly equal ends: blend linearly
+};
+void math_QuatArcOf(const QuatF* a, const QuatF* b, QuatArc* out);
+void math_QuatSlerpArc(const QuatF* a, const QuatF* b, const QuatArc* arc, float t, QuatF* out);
 // out = a b; out must be a third matrix.
 void math_Multiply3F(const Matrix3F* a, const Matrix3F* b, Matrix3F* out);
 void math_Matrix3FromEulerDeg(Matrix3F* out, float a, float b, float c);

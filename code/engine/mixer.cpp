@@ -722,4 +722,5 @@ uint32_t audio_Mix(void* dst, uint32_t bytes) {
 void audio_SetReverbPreset(int preset) { g.preset.store(std::clamp(preset, 0, AUDIO_REVERB_PRESETS - 1)); }
 
 int audio_SpeechLevel1() { return g.level1.load(std::memory_order_relaxed); }
+int32_t audio_MixLevel = 0;
 int audio_SpeechLevel2() { return g.level2.load(std::memory_order_relaxed); }

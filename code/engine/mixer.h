@@ -65,6 +65,9 @@ uint32_t audio_Mix(void* dst, uint32_t bytes);
 // Speech levels 0..1023 from channel 0: the first for skin lighting, the smoother second for the jaw.
 int audio_SpeechLevel1();
 int audio_SpeechLevel2();
+// The smoothed output level of the whole mix, 0..1023; 0 while nothing plays. (The mix is not
+// measured yet: it stays 0.)
+extern int32_t audio_MixLevel;
 
 // The eight gains of a channel's current sound (front left, front right, centre, low frequency,
 // rear left, rear right, two sends).

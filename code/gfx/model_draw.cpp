@@ -593,6 +593,20 @@ Vec3F directionThroughBone(const MatrixF& bone, const int32_t d[3]) {
 
 }  // namespace
 
+int32_t model_GetParts(const RenderModel* rm, ModelPartInfo* out, int32_t max) {
+    if (!rm) return 0;
+    const int32_t n = std::min<int32_t>(rm->segmentCount, MODEL_MAX_BONES);
+    for (int32_t i = 0; out && i < std::min(n, max); ++i) {
+        const uint8_t* seg = rm->segments[i].raw;
+        out[i] = {{get_f32le(seg + 28), get_f32le(seg + 32), get_f32le(seg + 36)}, -1};
+        if (rm->bones) {
+            const int32_t k = rm->bones[int64_t(i) * RMODEL_BONE_SIZE + 4];
+            if (k < i) out[i].parent = k;
+        }
+    }
+    return n;
+}
+
 bool model_PointBone(MatrixF* out, const PosRecord* placement, const ModelPoint* point, const ModelNode* model) {
     if (!out || !placement || !point || !model || model->renderModelCount < 1 || !model->renderModels[0]) return false;
     const RenderModel* rm = model->renderModels[0];

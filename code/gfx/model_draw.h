@@ -68,6 +68,18 @@ bool model_DrawBatch(const VBSlot& slot, const IndexBatch& batch);
 // now, translucent ones queued (or drawn now with translucentNow; none in the shadow pass).
 void model_Draw(const RenderModel* rm, const MatrixF* pose);
 
+// ---- the part list of a model
+
+// A part (segment) of a model's first render level as posing needs it: its pivot (renderer axes)
+// and its parent part (-1 none; a parent always comes before its child).
+struct ModelPartInfo {
+    float pivot[3];
+    int32_t parent;
+};
+// Fills at most `max` records from a render level; returns how many parts it has (0 for none).
+// The parent comes from the part's bone record, none without one.
+int32_t model_GetParts(const RenderModel* rm, ModelPartInfo* out, int32_t max);
+
 // ---- user points in the world
 
 struct ModelPoint;

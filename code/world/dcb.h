@@ -84,7 +84,6 @@ struct DCB {
     int16_t hit_points;
     int16_t meter2;
     int16_t mission_word;
-    int16_t person_words[6];
     int16_t action_state;
     uint8_t side;
     int32_t server_word;
@@ -106,7 +105,6 @@ struct DCB {
     uint8_t seat_number;
     int16_t heat_sig;
     int16_t radar_sig;
-    int32_t goal_heading;
     int32_t death_tick;
     int32_t destroy_timing;
     uint16_t light_handle;  // index | 0x8000, 0 = none
@@ -120,7 +118,41 @@ struct DCB {
     void* attach_ref;
     DCB* carried;
     int32_t weapon_index;
-    int32_t person_state[4];
+    // Person state words (people only). The angle words of prev_pos hold, for people, the body
+    // yaw (prev_pos[3]), the body lean pitch ([4]) and the kick pitch of the upper body ([5]).
+    int32_t wait_passes;
+    int32_t heading;                 // wanted facing
+    int32_t look_pitch, look_yaw;    // wanted pitch and yaw of head and weapon
+    int32_t lower_yaw, upper_yaw;    // lower and upper spine yaw of the pose
+    int32_t lower_goal, upper_goal;
+    int32_t tilt_roll;               // smoothed roll of the pose
+    DCB* fired_at;
+    DCB* noted_attacker;
+    int32_t alert_passes;
+    int32_t hold_point[3];
+    int32_t last_seen[3];
+    int32_t spawn_pos[3];
+    int32_t spawn_yaw;
+    DCB* focus;
+    DCB* attach_to;
+    DCB* look_at;
+    DCB* prev_look_at;
+    DCB* dragger;                    // who drags this body; the person itself while it drags one
+    int32_t close_ammo, fire_ammo, fire_ammo2, marker_ammo;
+    int32_t arm_dip;                 // weapon arm dip angle
+    int16_t clip_rounds;
+    int16_t respawns_left;
+    uint8_t aiming;
+    uint8_t station_stage, station_slot;
+    uint8_t attach_point;
+    uint8_t close_point, fire_point, marker_point;
+    uint8_t burn_state;
+    uint8_t sidestep;
+    uint8_t last_move;               // MoveKind of the previous decision pass
+    uint8_t in_cover;
+    uint8_t shown_weapon, dip_steps;
+    uint8_t shot_steps;              // firing-pose countdown
+    uint8_t move_contact;            // the mover's contact byte
     DcbClassState class_state;
     DCB** neighbours;
     int32_t neighbour_count;

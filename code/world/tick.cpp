@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/ai.h"
+#include "character/animmap.h"
 #include "character/player.h"
 #include "engine/util.h"
 #include "gfx/face.h"
@@ -287,6 +288,11 @@ uint32_t world_StateDigest() {
                    {dcb_Arrays.items, dcb_Arrays.itemCount},
                    {dcb_Arrays.decorations, dcb_Arrays.decorationCount},
                    {dcb_Arrays.markers, dcb_Arrays.markerCount}};
+    auto floatBits = [](float f) {
+        int32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        return bits;
+    };
     uint32_t crc = 0;
     uint8_t word[4];
     auto put = [&](int32_t v) {
@@ -312,6 +318,13 @@ uint32_t world_StateDigest() {
             put(o.neighbour_count);
             for (int32_t n = 0; n < o.neighbour_count; ++n) put(dcb_PersonIndex(o.neighbours[n]));
             put(dcb_PersonIndex(o.carried));
+            if (a.array != dcb_Arrays.people) continue;
+            put(o.orders);
+            if (!o.anim) continue;
+            put(o.anim->action);
+            put(floatBits(o.anim->track.phase));
+            put(floatBits(o.anim->next_track.phase));
+            put(o.anim->last_bottom);
         }
     }
     return world_NoiseDigest(world_DoorDigest(crc));

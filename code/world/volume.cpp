@@ -16,6 +16,32 @@
 #include "world/tick.h"
 
 VolumeQueryState world_VolumeState = {};
+
+VolumeBox world_ReadBox(const uint8_t* p) {
+    VolumeBox b;
+    for (int a = 0; a < 3; ++a) {
+        b.lo[a] = get_i32le(p + 8 * a);
+        b.hi[a] = get_i32le(p + 8 * a + 4);
+    }
+    return b;
+}
+
+bool world_NearBox(const VolumeBox& b, const int64_t p[3], int64_t pad) {
+    for (int a = 0; a < 3; ++a)
+        if (p[a] < b.lo[a] - pad || p[a] > b.hi[a] + pad) return false;
+    return true;
+}
+
+void world_ToPartSpace(const FixMatrix& m, const int32_t w[3], int64_t out[3]) {
+    const int64_t d[3] = {static_cast<int64_t>(w[0]) - m.m[0][3], static_cast<int64_t>(w[1]) - m.m[1][3],
+                          static_cast<int64_t>(w[2]) - m.m[2][3]};
+    for (int i = 0; i < 3; ++i)
+        out[i] = (d[0] * m.m[0][i] + d[1] * m.m[1][i] + d[2] * m.m[2][i] + 0x200000) >> 22;
+}
+
+void world_RotateToWorld(const FixMatrix& m, const int64_t v[3], int64_t out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = (m.m[i][0] * v[0] + m.m[i][1] * v[1] + m.m[i][2] * v[2] + 0x200000) >> 22;
+}
 int32_t world_MoverIsPlayer = 0;
 
 void world_ResetVolumeState() { world_VolumeState = VolumeQueryState{}; }
@@ -25,36 +51,12 @@ namespace {
 constexpr int32_t kLadderMargin = 0x8000;
 constexpr double kRadiansToAngle = 2147483648.0 / 3.14159265358979323846;
 
-struct Box {
-    int32_t lo[3], hi[3];
-};
+using Box = VolumeBox;
+Box readBox(const uint8_t* p) { return world_ReadBox(p); }
+bool nearBox(const Box& b, const int64_t p[3], int64_t pad) { return world_NearBox(b, p, pad); }
 
-Box readBox(const uint8_t* p) {
-    Box b;
-    for (int a = 0; a < 3; ++a) {
-        b.lo[a] = get_i32le(p + 8 * a);
-        b.hi[a] = get_i32le(p + 8 * a + 4);
-    }
-    return b;
-}
-
-bool nearBox(const Box& b, const int64_t p[3], int64_t pad) {
-    for (int a = 0; a < 3; ++a)
-        if (p[a] < b.lo[a] - pad || p[a] > b.hi[a] + pad) return false;
-    return true;
-}
-
-// World point -> part space: R^T (w - T), rotation products rounded.
-void toPart(const FixMatrix& m, const int32_t w[3], int64_t out[3]) {
-    const int64_t d[3] = {static_cast<int64_t>(w[0]) - m.m[0][3], static_cast<int64_t>(w[1]) - m.m[1][3],
-                          static_cast<int64_t>(w[2]) - m.m[2][3]};
-    for (int i = 0; i < 3; ++i)
-        out[i] = (d[0] * m.m[0][i] + d[1] * m.m[1][i] + d[2] * m.m[2][i] + 0x200000) >> 22;
-}
-
-void rotate(const FixMatrix& m, const int64_t v[3], int64_t out[3]) {
-    for (int i = 0; i < 3; ++i) out[i] = (m.m[i][0] * v[0] + m.m[i][1] * v[1] + m.m[i][2] * v[2] + 0x200000) >> 22;
-}
+void toPart(const FixMatrix& m, const int32_t w[3], int64_t out[3]) { world_ToPartSpace(m, w, out); }
+void rotate(const FixMatrix& m, const int64_t v[3], int64_t out[3]) { world_RotateToWorld(m, v, out); }
 
 int32_t categoryOf(const DCB* o) { return o && o->def ? o->def->category : 0; }
 
@@ -117,6 +119,15 @@ void ladderGrip(const DCB* object, const FixMatrix& m, const CollisionVolume& v,
 }
 
 }  // namespace
+
+bool world_PosedCollision(DCB* object, const int32_t (*points)[4], const int32_t* pads, int32_t count,
+                          CollisionModel** cm, const FixMatrix** matrices) {
+    Posed posed;
+    if (!pose(object, points, pads, count, &posed)) return false;
+    *cm = posed.cm;
+    *matrices = posed.matrices;
+    return true;
+}
 
 int32_t world_CollideVolumes(const int32_t (*points)[4], const int32_t* pads, int32_t count, DCB* object,
                              int32_t push[4], uint32_t* touch, int32_t mode) {

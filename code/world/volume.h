@@ -13,6 +13,8 @@
 #include <cstdint>
 
 struct DCB;
+struct CollisionModel;
+struct FixMatrix;
 
 // Volume kinds.
 enum : int32_t {
@@ -82,3 +84,22 @@ void world_UpdateIndoorState(DCB* object);
 // Tests one point (pad 0.5) against every building; the hit words (building index << 20 | part
 // << 12) and their count (at most four).
 void world_QueryBuildingVolumes(const int32_t point[3], int32_t hits[4], int32_t* count);
+
+// ---- shared by the probes that read the same volumes
+
+// The collision model (the destroyed one when shown) and the posed part matrices of an object
+// when one of the points lies within the object's radius plus its pad of its position on every
+// axis; false otherwise, or when the model, its volumes or its matrices are missing.
+bool world_PosedCollision(DCB* object, const int32_t (*points)[4], const int32_t* pads, int32_t count,
+                          CollisionModel** cm, const FixMatrix** matrices);
+// A box of a part (raw record offset 64) or volume (offset 48): min and max per axis, 16.16.
+struct VolumeBox {
+    int64_t lo[3], hi[3];
+};
+VolumeBox world_ReadBox(const uint8_t* p);
+// True when the point lies within the box grown by `pad` on every axis.
+bool world_NearBox(const VolumeBox& b, const int64_t p[3], int64_t pad);
+// A world point in a part's space (R^T (w - T), rotation products rounded), and a part-space
+// vector turned back to world axes.
+void world_ToPartSpace(const FixMatrix& m, const int32_t w[3], int64_t out[3]);
+void world_RotateToWorld(const FixMatrix& m, const int64_t v[3], int64_t out[3]);

@@ -16,6 +16,7 @@
 #include "../gfx/objects_fixture.h"
 #include "render/skin.h"
 #include "sample_models.h"
+#include "shot_scene.h"
 
 using namespace modeltest;
 
@@ -60,16 +61,7 @@ protected:
         rm = node->renderModels[0];
         ASSERT_NE(nullptr, rm);
 
-        MatrixF view{};
-        for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
-        view.m[3][2] = 5;
-        r3d_SetViewport(0, 0, SW, SH);
-        r3d_SetCamera(&view, 60.0f);
-        SceneLightSetup lights{};
-        for (int i = 0; i < 3; ++i) lights.sky[i] = lights.ground[i] = 1.0f;
-        r3d_SetSceneLights(lights);
-        r3d_SetSceneColor(0x404040);
-        r3d_SetFog(500.0f, 1000.0f, 0);
+        fixtures::shot_SetScene(SW, SH, 5.0f);
         pose.assign(size_t(rm->segmentCount), MatrixF{});
         for (MatrixF& m : pose)
             for (int i = 0; i < 4; ++i) m.m[i][i] = 1;

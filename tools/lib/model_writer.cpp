@@ -80,6 +80,12 @@ void writeLevel(Out& o, const MdlRenderModel& rm, MdlOffsets* off) {
         d.i32(p + 8, int32_t(0xCDCDCDCD));
         d.b[p + 68] = 0x77;
         d.b[p + 69] = 0x77;
+        if (size_t(s) < rm.pivots.size())
+            for (size_t a = 0; a < 3; ++a) {
+                uint32_t bits;
+                std::memcpy(&bits, &rm.pivots[size_t(s)][a], 4);
+                d.i32(p + 28 + 4 * a, int32_t(bits));
+            }
     }
     (void)segs;
     if (rm.skinned) {
@@ -491,6 +497,72 @@ MdlFile mdl_SampleRich() {
     f.lightChannels = {{114, 0}, {5, 9}};
     f.tangents = true;
     f.occluders.push_back(mdl_CubeOccluder(1.0f));
+    return f;
+}
+
+}  // namespace fixtures
+
+namespace fixtures {
+
+const float kPersonPivots[kPersonParts][3] = {
+    {0, 1.0f, 0},      {0, 1.15f, 0},     {0, 1.3f, 0},      {0, 1.45f, 0},  {0, 1.5f, 0},
+    {0, 1.6f, 0},      {0.2f, 1.45f, 0},  {-0.1f, 0.95f, 0}, {-0.1f, 0.5f, 0}, {-0.2f, 1.45f, 0},
+    {-0.3f, 1.2f, 0},  {0.1f, 0.95f, 0},  {0.1f, 0.5f, 0},   {0, 1.0f, 0.1f}, {0, 1.3f, 0.1f},
+    {0.3f, 1.2f, 0},   {0.3f, 1.0f, 0.1f}, {-0.1f, 0.1f, 0}, {0.1f, 0.1f, 0}};
+const int kPersonParents[kPersonParts] = {-1, 0, 1, 2, 3, 4, 2, 0, 7, 2, 9, 0, 11, 0, 2, 6, 15, 8, 12};
+
+MdlFile mdl_SamplePerson(const std::string& textureName) {
+    MdlFile f;
+    f.kind = 'M';
+    f.textures.push_back({textureName, "", 1, 0});
+    MdlRenderModel lod;
+    lod.segmentCount = kPersonParts;
+    MdlMesh mesh;
+    mesh.textureMode = 2;
+    mesh.variantTextures[0] = mesh.variantTextures[1] = mesh.variantTextures[2] = 1;
+    mesh.variants[0][0] = mesh.variants[0][1] = mesh.variants[0][2] = 255;
+    lod.meshes.push_back(mesh);
+    const float normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int j = 0; j < kPersonParts; ++j) {
+        // Legs are long boxes below their pivot; the other parts small cubes around it.
+        const bool leg = j == 7 || j == 8 || j == 11 || j == 12;
+        const float* p = kPersonPivots[j];
+        const float half[3] = {0.07f, leg ? 0.22f : 0.07f, 0.07f};
+        const float centre[3] = {p[0], leg ? p[1] - 0.22f : p[1], p[2]};
+        const uint16_t base = uint16_t(f.vertices.size());
+        for (int s = 0; s < 6; ++s) {
+            const int axis = s / 2, u = (axis + 1) % 3, v = (axis + 2) % 3;
+            const float side = (s & 1) ? -1.0f : 1.0f;
+            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (int k = 0; k < 4; ++k) {
+                float pos[3];
+                pos[axis] = centre[axis] + side * half[axis];
+                pos[u] = centre[u] + corners[k][0] * half[u];
+                pos[v] = centre[v] + corners[k][1] * half[v] * side;
+                f.vertices.push_back(mdl_VertexM(pos, normals[s], corners[k][0] > 0 ? 1.0f : 0.0f, corners[k][1] > 0 ? 1.0f : 0.0f));
+            }
+        }
+        MdlBatch batch;
+        for (uint16_t s = 0; s < 6; ++s)
+            for (uint16_t k : {0, 1, 2, 0, 2, 3}) batch.indices.push_back(uint16_t(s * 4 + k));
+        batch.firstVertex = base;
+        batch.vertexRange = 23;
+        std::vector<MdlGroup> groups(1);
+        groups[0].lists[0].push_back(batch);
+        lod.segmentGroups.push_back(groups);
+        lod.pivots.push_back({p[0], p[1], p[2]});
+        std::array<uint8_t, 92> bone{};
+        bone[4] = uint8_t(kPersonParents[j] < 0 ? 255 : kPersonParents[j]);
+        bone[5] = uint8_t(j);
+        lod.bones.push_back(bone);
+    }
+    f.levels = {lod};
+    MdlPart part;
+    part.box = {-0x8000, 0x8000, -0x8000, 0x8000, 0, 0x1C000};
+    f.collision.parts.push_back(part);
+    f.collision.box = part.box;
+    // Model-space places (game axes): ahead of the right hand, at the chest, before the eyes.
+    f.points = {{0x3333, -0x4CCC, 0x10000, 16, "muzzle"}, {0, 0, 0x14CCC, 2, "attach"}, {0x1999, 0, 0x19999, 5, "camera"}};
     return f;
 }
 

@@ -53,6 +53,7 @@ struct MdlRenderModel {
     std::vector<MdlGroup> skinGroups;     // skinned
     std::vector<MdlMesh> meshes;
     std::vector<std::array<uint8_t, 92>> bones;  // present when not empty (one per segment)
+    std::vector<std::array<float, 3>> pivots;     // segment offset 28, one per segment when given
     std::vector<MdlExtra> extras;
     std::vector<int32_t> overlays;        // mesh index of each overlay
 };
@@ -152,5 +153,14 @@ MdlFile mdl_SampleSkinned(const std::string& textureName);
 // and an overlay, three register bindings ("LOD_FADE_IN", "nosuch", "door_03"), a matrix, two
 // light points, a tangent stream and a cube occluder.
 MdlFile mdl_SampleRich();
+
+// Parts of the sample person: 19 rigid segments, each a box hanging from its pivot, chained by
+// bone records (parent before child; the legs 7-8-17 and 11-12-18 hang from the hips, part 0).
+constexpr int kPersonParts = 19;
+extern const float kPersonPivots[kPersonParts][3];
+extern const int kPersonParents[kPersonParts];
+// The sample person ('M'): the parts above drawn with texture record "name" (id 1), user points
+// "muzzle" (part 16), "attach" (part 2) and "camera" (part 5), and one collision part.
+MdlFile mdl_SamplePerson(const std::string& textureName);
 
 }  // namespace fixtures

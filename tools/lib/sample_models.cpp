@@ -11,6 +11,10 @@ void sample_AddModels(std::vector<PffWriterEntry>& entries) {
     entries.push_back({"SAMPLEBOX.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSampleBoxColor)), false});
     entries.push_back({"SAMPLESKIN.3DI", mdl_Write(mdl_SampleSkinned("SAMPLESKIN.TGA")), false});
     entries.push_back({"SAMPLESKIN.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSampleSkinColor)), false});
+    // The soldier's and the player's person: one rig under both graphic names.
+    for (const char* name : {"SOLD01.3DI", "PLYR01.3DI"})
+        entries.push_back({name, mdl_Write(mdl_SamplePerson("SOLD01.TGA")), false});
+    entries.push_back({"SOLD01.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSamplePersonColor)), false});
 }
 
 }  // namespace fixtures

@@ -1,6 +1,8 @@
 #include "tool_folder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -44,6 +46,15 @@ ToolFolder::~ToolFolder() {
         file_MountArchive(static_cast<int>(i), nullptr);
         pff_Close(packs_[i]);
     }
+}
+
+bool parseCount(const char* text, long low, long high, long* out) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || value < low || value > high) return false;
+    *out = value;
+    return true;
 }
 
 }  // namespace fixtures

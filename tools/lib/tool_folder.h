@@ -24,4 +24,7 @@ private:
     std::vector<PffArchive*> packs_;
 };
 
+// A whole decimal number of a command line within [low, high]; false (out untouched) otherwise.
+bool parseCount(const char* text, long low, long high, long* out);
+
 }  // namespace fixtures

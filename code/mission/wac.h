@@ -1,0 +1,8 @@
+// What the mission script tells the rest of the game while it runs.
+// (Stand-in until the script runs: nobody speaks.)
+#pragma once
+
+struct DCB;
+
+// The character whose speech the script plays; null when none.
+DCB* wac_CurrentSpeaker();

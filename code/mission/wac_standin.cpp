@@ -1,0 +1,3 @@
+#include "mission/wac.h"
+
+DCB* wac_CurrentSpeaker() { return nullptr; }
