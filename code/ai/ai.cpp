@@ -60,4 +60,3 @@ void farp_EnableTypes() {}
 void ai_ResetTeams() {}
 void ai_FreeTeams() {}
 void ainav_AgeLinkDanger() {}
-void dcb_PlaceOnGun(DCB*, DCB*) {}

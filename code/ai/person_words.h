@@ -1,6 +1,5 @@
 // The person state words that hit reactions and seats touch, kept in the person's class state
-// (people have no other class state there). (Stand-in layout until the AI's person record exists;
-// dcb_PlaceOnGun places nobody yet.)
+// (people have no other class state there). (Stand-in layout until the AI's person record exists.)
 #pragma once
 
 #include <cstdint>
@@ -15,6 +14,3 @@ inline uint8_t& ai_InCover(DCB* person) { return person->class_state.raw[40]; }
 inline uint8_t& ai_BurnState(DCB* person) { return person->class_state.raw[41]; }
 // The last attacker noted by a hit (an object reference saved with the person).
 inline DCB*& ai_NotedAttacker(DCB* person) { return person->class_state.refs[CLASSREF_32]; }
-
-// Places a seated person at its gun's seat point and turns it with the gun.
-void dcb_PlaceOnGun(DCB* person, DCB* gun);

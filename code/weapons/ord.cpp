@@ -43,7 +43,6 @@ int32_t powerup_SaveFixup(DCB*, uint8_t*, int32_t) { return 0; }
 
 void ord_RemoveLinkedGuns(int32_t) {}
 
-void ord_PlaceGunner(DCB*, DCB*) {}
 void ord_UseEmplaced(DCB*, DCB*, int32_t, int32_t) {}
 InventorySlot* ord_GetEmplacedWeapon(DCB*) { return nullptr; }
 void ord_ResetEmplacedGun(DCB*, int32_t) {}

@@ -69,9 +69,7 @@ void ord_AddGunAmmo(DCB* object, int32_t n, int32_t ammoClass);
 void ord_SetGunAmmo(DCB* object, int32_t n, int32_t ammoClass);
 
 // Manned guns as the object world uses them. (Stand-ins until the ordnance exists: nobody is
-// placed or seated and no gun has an embedded weapon.)
-// Puts the person at the gun's use point, keeping its yaw and pitch.
-void ord_PlaceGunner(DCB* person, DCB* gun);
+// seated and no gun has an embedded weapon.)
 // Seats the person on the gun (seat byte, mode 1).
 void ord_UseEmplaced(DCB* person, DCB* gun, int32_t seat, int32_t mode);
 // The gun's embedded weapon slot; null when none.

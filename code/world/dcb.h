@@ -126,13 +126,13 @@ struct DCB {
     int32_t lower_yaw, upper_yaw;    // lower and upper spine yaw of the pose
     int32_t lower_goal, upper_goal;
     int32_t tilt_roll;               // smoothed roll of the pose
+    // (Alert, cover and burn words and the noted attacker: the class state, ai/person_words.h.)
     DCB* fired_at;
-    DCB* noted_attacker;
-    int32_t alert_passes;
     int32_t hold_point[3];
     int32_t last_seen[3];
     int32_t spawn_pos[3];
     int32_t spawn_yaw;
+    int32_t spawn_protection;        // steps of spawn protection left
     DCB* focus;
     DCB* attach_to;
     DCB* look_at;
@@ -146,10 +146,8 @@ struct DCB {
     uint8_t station_stage, station_slot;
     uint8_t attach_point;
     uint8_t close_point, fire_point, marker_point;
-    uint8_t burn_state;
     uint8_t sidestep;
     uint8_t last_move;               // MoveKind of the previous decision pass
-    uint8_t in_cover;
     uint8_t shown_weapon, dip_steps;
     uint8_t shot_steps;              // firing-pose countdown
     uint8_t move_contact;            // the mover's contact byte

@@ -175,12 +175,12 @@ void class_ele0_think(DCB* object) {
     object->prev_pos[5] = object->roll;
     const int32_t motion = std::clamp<int32_t>(object->orders, LIFT_DOWN, LIFT_UP);
     // A lift never sinks below where it started.
-    const int32_t d = std::max((motion - 1) * kLiftStep, -std::max(object->goal_heading, 0));
+    const int32_t d = std::max((motion - 1) * kLiftStep, -std::max(object->heading, 0));
     object->vel[2] = d;
     object->pos[2] = static_cast<int32_t>(std::clamp<int64_t>(int64_t(object->pos[2]) + d, INT32_MIN, INT32_MAX));
-    object->goal_heading += d;
-    int32_t next = object->goal_heading > 0 ? LIFT_DOWN : LIFT_STOPPED;
-    if (object->parent && object->parent->parent == object) next = object->goal_heading > kLiftTop ? LIFT_STOPPED : LIFT_UP;
+    object->heading += d;
+    int32_t next = object->heading > 0 ? LIFT_DOWN : LIFT_STOPPED;
+    if (object->parent && object->parent->parent == object) next = object->heading > kLiftTop ? LIFT_STOPPED : LIFT_UP;
     object->orders = next;
     if (next == object->goal_id) return;
     object->goal_id = next;

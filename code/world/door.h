@@ -5,7 +5,7 @@
 //
 // Class-state words used: word 0 the door mask (bit i: door i is meant by the next toggle), word 2
 // the first element slot (kDoorSlotWord). The elevator keeps its travel offset above its lowest
-// position in goal_heading, its motion in orders (0 down, 1 stopped, 2 up) and the motion of the
+// position in heading, its motion in orders (0 down, 1 stopped, 2 up) and the motion of the
 // previous step in goal_id.
 #pragma once
 

@@ -16,6 +16,7 @@
 #include "weapons/round_trace.h"
 #include "world/dcb.h"
 #include "world/query.h"
+#include "world/services.h"
 #include "world/tick.h"
 #include "world/volume.h"
 
@@ -109,12 +110,6 @@ bool followParent(DCB* o) {
 }
 
 }  // namespace
-
-bool world_IsFlagItem(const DCB* o) {
-    if (!o || !o->def) return false;
-    const int32_t id = o->def->id;
-    return id == kFlagSide1 || id == kFlagSide2 || id == kFlagNeutral;
-}
 
 int32_t world_GetFloorHeight(const int32_t point[3], DCB* self, DCB** stoodOn, int32_t skipTerrain) {
     RoundTrace trace{};

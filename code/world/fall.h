@@ -17,8 +17,6 @@ enum : int32_t {
     kFlagBaseSide4 = 4102,
     kFlagBaseSide3 = 4103,
 };
-// True for the three flag items.
-bool world_IsFlagItem(const DCB* object);
 
 // Gravity of a falling object per step, and of a bouncing one.
 constexpr int32_t kFallGravity = 167;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ai/ai.h"
 #include "ai/person_words.h"
 #include "character/player.h"
 #include "engine/math.h"

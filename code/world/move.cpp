@@ -12,7 +12,6 @@
 #include <iterator>
 
 #include "character/ground.h"
-#include "character/personstate.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "mission/mission.h"
@@ -127,7 +126,7 @@ void ladder(DCB* m, bool player, bool onLadder, int32_t pads[2]) {
         m->prev_pos[3] = addAngle(m->prev_pos[3], step);
         m->yaw = addAngle(m->yaw, step);
     } else {
-        person_LookYaw(m) = person_Heading(m) = m->yaw = m->prev_pos[3] = v.ladderYaw;
+        m->look_yaw = m->heading = m->yaw = m->prev_pos[3] = v.ladderYaw;
     }
     m->prev_pos[4] = v.ladderPitch;
     int32_t s, c;
@@ -170,17 +169,17 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
 
     if (!player) {
         if (std::memcmp(m->pos, m->prev_pos, sizeof m->pos) == 0 || idleAction(m->goal_id)) {
-            const uint8_t c = person_Contact(m);
+            const uint8_t c = m->move_contact;
             if (c <= 12) {
-                person_SetContact(m, static_cast<uint8_t>(c + 1));
+                m->move_contact = static_cast<uint8_t>(c + 1);
             } else if (m->vel[0] == 0 && m->vel[1] == 0) {
-                person_SetContact(m, c + 1 > 24 ? 0 : static_cast<uint8_t>(c + 1));
+                m->move_contact = c + 1 > 24 ? 0 : static_cast<uint8_t>(c + 1);
                 m->pos[2] = clamped(int64_t(m->pos[2]) - m->vel[2]);
                 m->vel[2] = 0;
                 return 0;
             }
         } else {
-            person_SetContact(m, 0);
+            m->move_contact = 0;
         }
     }
 
@@ -288,13 +287,13 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
         std::memcpy(m->volume_hits, world_VolumeState.hits, sizeof m->volume_hits);
 
         if (contact) {
-            person_SetContact(m, 0);
+            m->move_contact = 0;
             const int64_t ex = int64_t(entry[0]) - m->pos[0], ey = int64_t(entry[1]) - m->pos[1];
-            const int32_t heading = person_Heading(m);
+            const int32_t heading = m->heading;
             if (ex + ey != 0 && angleApart(heading, m->prev_pos[3]) <= kBlockedFacing) {
                 const int32_t direction = static_cast<int32_t>(math_RadiansToAngle(std::atan2(double(ey), double(ex))));
                 if (angleApart(direction, heading) <= kBlockedDirection)
-                    person_SetSidestep(m, static_cast<uint8_t>(person_Sidestep(m) + 1));
+                    ++m->sidestep;
             }
         }
     }
@@ -322,7 +321,7 @@ void world_FlagTouch(DCB* person, DCB* object) {
         if (person->carried) return;
         dcb_PickUpIfFree(person, object);
         server_FlagTaken(person, object);
-        person_SpawnProtection(person) = 0;
+        person->spawn_protection = 0;
     };
     const int32_t side = person->side;
     const int32_t id = object->def->id;

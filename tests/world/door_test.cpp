@@ -205,7 +205,7 @@ TEST_F(DoorTest, ElevatorRisesWhileRiddenStopsAtEightAndSinksWhenLeft) {
         class_ele0_think(lift);
         ASSERT_LT(++steps, 1000);
     }
-    EXPECT_EQ(8 * U, lift->goal_heading);
+    EXPECT_EQ(8 * U, lift->heading);
     EXPECT_EQ(13 * U, lift->pos[2]);
     EXPECT_EQ((std::vector<Call>{{'s', kOpen, 13 * U}}), g_calls);
     for (int i = 0; i < 100; ++i) class_ele0_think(lift);
@@ -215,7 +215,7 @@ TEST_F(DoorTest, ElevatorRisesWhileRiddenStopsAtEightAndSinksWhenLeft) {
     rider.parent = nullptr;
     for (int i = 0; i < 600; ++i) class_ele0_think(lift);
     EXPECT_EQ(5 * U, lift->pos[2]);
-    EXPECT_EQ(0, lift->goal_heading);
+    EXPECT_EQ(0, lift->heading);
     EXPECT_EQ(LIFT_STOPPED, lift->orders);
     EXPECT_EQ(2u, g_calls.size());
 

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "box_model.h"
-#include "character/personstate.h"
 #include "multiplayer/flagrules.h"
 #include "world/fall.h"
 #include "world/move.h"
@@ -69,13 +68,13 @@ TEST_F(MoveTest, RestingAiPersonSkipsTwelveStepsOfTwentyFive) {
     EXPECT_EQ(0, pattern[25]);  // the cycle starts again
 
     // A moving person in another action always does the full step and resets the counter.
-    person_SetContact(mover, 20);
+    mover->move_contact = 20;
     mover->goal_id = 36;
     mover->prev_pos[0] = U;
     mover->vel[2] = 1;
     world_MoveCharacter(mover, kLo, kHi);
     EXPECT_EQ(1, mover->vel[2]);
-    EXPECT_EQ(0, person_Contact(mover));
+    EXPECT_EQ(0, mover->move_contact);
 }
 
 TEST_F(MoveTest, HeadUnderAVolumeDropsAnAirbornePerson) {
@@ -342,14 +341,14 @@ TEST_F(FlagTest, FlagsAreTakenByOthersAndNeedThePersonFlags) {
         mover->side = static_cast<uint8_t>(c.side);
         mover->person_flags = c.personFlags;
         mover->flags = c.flags;
-        person_SpawnProtection(mover) = 100;
+        mover->spawn_protection = 100;
         DCB* flag = object(0, c.flag);
         flag->rider = nullptr;
         world_FlagTouch(mover, flag);
         EXPECT_EQ(c.event, server_LastFlagEvent.kind) << c.flag << " " << c.side;
         if (c.event == FLAGEVENT_TAKEN) {
             EXPECT_EQ(flag, mover->carried);
-            EXPECT_EQ(0, person_SpawnProtection(mover));
+            EXPECT_EQ(0, mover->spawn_protection);
         }
     }
 }

@@ -35,7 +35,7 @@ TEST(SampleMission, ProbeAndRunHeadless) {
     ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
     ASSERT_EQ(0, std::system((tools + "world_probe " + dir.path() + " sample.bms > " + dir.file("probe.txt")).c_str()));
     const std::string probe = testutil::readText(dir.file("probe.txt"));
-    EXPECT_NE(std::string::npos, probe.find("sight 5 objects"));
+    EXPECT_NE(std::string::npos, probe.find("sight 6 objects"));
     EXPECT_NE(std::string::npos, probe.find("scans\n      1 side 1 target "));
     EXPECT_NE(std::string::npos, probe.find("redflag      z    6.000 floor    0.000 on 0"));
     EXPECT_NE(std::string::npos, probe.find("decoration ladder"));
@@ -47,7 +47,7 @@ TEST(SampleMission, ProbeAndRunHeadless) {
     }
     const std::string& a = runs[0];
     EXPECT_EQ(a, runs[1]);
-    EXPECT_NE(std::string::npos, a.find("loose 261 z 0.000 resting"));
+    EXPECT_NE(std::string::npos, a.find("loose 262 z 0.000 resting"));
     const size_t mid = a.find("tick 62 ");
     ASSERT_NE(std::string::npos, mid);
     EXPECT_NE(std::string::npos, a.find("doors 2/0/0/1", mid));  // closing after a full opening

@@ -18,10 +18,10 @@ MdlFile boxWithVolume(int32_t kind) {
 std::vector<ItemDefBlock> sampleMovementItemDefs() {
     return {
         {"ladder",
-         {{"id", "102310"}, {"type", "decoration"}, {"attrib:", "NoTarget"}, {"graphic", "SAMPLELADDER"},
+         {{"id", "102330"}, {"type", "decoration"}, {"attrib:", "NoTarget"}, {"graphic", "SAMPLELADDER"},
           {"ai_function", "null"}, {"render_function", "gnrc"}, {"hp", "0"}}},
         {"hazard",
-         {{"id", "102320"}, {"type", "decoration"}, {"attrib:", "NoTarget NoShadow"}, {"graphic", "SAMPLEHAZARD"},
+         {{"id", "102340"}, {"type", "decoration"}, {"attrib:", "NoTarget NoShadow"}, {"graphic", "SAMPLEHAZARD"},
           {"ai_function", "null"}, {"render_function", "gnrc"}, {"hp", "0"}}},
         {"medkit",
          {{"id", "103300"}, {"type", "object"}, {"attrib:", "Powerup"}, {"graphic", "SAMPLEBOX"},

@@ -12,8 +12,8 @@
 namespace fixtures {
 
 // Item ids of the four.
-constexpr int32_t kSampleLadderId = 2310;
-constexpr int32_t kSampleHazardId = 2320;
+constexpr int32_t kSampleLadderId = 2330;
+constexpr int32_t kSampleHazardId = 2340;
 constexpr int32_t kSamplePowerupId = 3300;
 constexpr int32_t kSampleFlagId = 4091;
 
