@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = startDevice();
     if (!ready || size > (1u << 20)) return 0;
     const uint8_t caps = size ? data[size - 1] : 0;
-    model_Caps = {caps & 1, (caps >> 1) & 1, (caps >> 2) & 1, (caps >> 3) & 1};
+    model_Caps = {caps & 1, (caps >> 1) & 1, (caps >> 2) & 1, (caps >> 3) & 1, (caps >> 6) & 1};
     model_SetColorVariant((caps >> 4) % 3);
     ModelNode* node = new ModelNode{};
     if (model_ReadMemory(node, data, size) == 0) {
