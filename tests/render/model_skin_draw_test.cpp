@@ -4,6 +4,7 @@
 // render-model toggle silences everything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "gfx/model_cache.h"
@@ -43,14 +44,14 @@ struct Recorded {
 
 class SkinDraw : public gfxtest::LayerTest {
 protected:
-    void Open(GfxBackend backend) {
+    void Open(GfxBackend backend, uint32_t switches = R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS) {
         ResetModelState();
         Start(backend, SW, SH);
         opened = true;
         model_SetReader(skinnedFile);
         model_SetSkinBlender(blend);
         r3d_MissionInit(100.0f);
-        model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
+        model_InitSystem(switches);
         node = model_Load("skinned", nullptr);
         ASSERT_NE(nullptr, node);
         model_CreateBuffers();
@@ -75,12 +76,18 @@ protected:
     }
     void TearDown() override {
         if (!opened) return gfxtest::LayerTest::TearDown();
-        model_FreeMaterials();
+        Close();
+        gfxtest::LayerTest::TearDown();
+    }
+    void Close() {
+        opened = false;
         model_ClearVBFlags();
         model_FreeAll();
         model_SetReader(nullptr);
         model_SetSkinBlender(nullptr);
-        gfxtest::LayerTest::TearDown();
+        ghw_DestroyDevice();
+        ghw_Shutdown();
+        started = false;
     }
     Recorded DrawNull(int32_t method) {
         rm->skinPath = method;
@@ -94,6 +101,20 @@ protected:
             r.worldMatrices += c.op == GFXCALL_TRANSFORM && c.a > GFXTS_WORLD && c.a < GFXTS_WORLD + 16;
         }
         return r;
+    }
+    // The model drawn on GL by skinning method `method` (0: the one the loader chose) with its
+    // top bone moved aside and the middle one turned, so that every bone counts; the frame's lit
+    // pixels.
+    std::vector<bool> Coverage(int32_t method) {
+        if (method) rm->skinPath = method;
+        pose[2].m[3][0] = 0.75f;
+        math_RotationZF(&pose[1], 0.4f);
+        BeginCleared(0xFF000000);
+        model_DrawRenderModel(rm, pose.data());
+        const std::vector<uint32_t> px = EndAndSnapshot();
+        std::vector<bool> lit(px.size());
+        for (size_t i = 0; i < px.size(); ++i) lit[i] = (px[i] & 0xFFFFFF) != 0;
+        return lit;
     }
     bool opened = false;
     ModelNode* node = nullptr;
@@ -145,3 +166,35 @@ TEST_F(SkinDraw, EveryMethodDrawsFromItsOwnBufferAndFormat) {
 
 
 }  // namespace
+
+// The vertex program (method 1) covers the pixels that processor blending (2) covers. Device
+// indexed blending (3, and the fallback of devices without hardware transform) is checked on
+// the null device only: the GL device does not emulate indexed blending.
+TEST_F(SkinDraw, VertexProgramCoversTheBlendedPixelsOnGL) {
+    struct Run {
+        uint32_t switches;
+        int32_t method;
+        const char* what;
+    };
+    const Run runs[] = {
+        {R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS, 2, "processor blending"},
+        {0, 1, "vertex program"},
+    };
+    std::vector<bool> reference;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        Open(GFX_BACKEND_GL, r.switches);
+        if (HasFatalFailure()) return;
+        const std::vector<bool> lit = Coverage(r.method);
+        Close();
+        const long count = std::count(lit.begin(), lit.end(), true);
+        EXPECT_GT(count, SW * SH / 20) << "the model is drawn";
+        if (reference.empty()) {
+            reference = lit;
+            continue;
+        }
+        long differ = 0;
+        for (size_t i = 0; i < lit.size(); ++i) differ += lit[i] != reference[i];
+        EXPECT_LE(differ, count / 50 + 2) << "pixels that differ from processor blending";
+    }
+}
