@@ -11,6 +11,14 @@ void sample_AddModels(std::vector<PffWriterEntry>& entries) {
     entries.push_back({"SAMPLEBOX.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSampleBoxColor)), false});
     entries.push_back({"SAMPLESKIN.3DI", mdl_Write(mdl_SampleSkinned("SAMPLESKIN.TGA")), false});
     entries.push_back({"SAMPLESKIN.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSampleSkinColor)), false});
+    entries.push_back({"SAMPLEVARIANT.3DI", mdl_Write(mdl_SampleVariantBox("SAMPLEBOX.TGA", "SAMPLERED.TGA", "SAMPLEGREEN.TGA")), false});
+    entries.push_back({"SAMPLERED.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSampleRedColor)), false});
+    entries.push_back({"SAMPLEGREEN.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSampleGreenColor)), false});
+    entries.push_back({"SAMPLEPANES.3DI", mdl_Write(mdl_SampleTranslucent("SAMPLEBOX.TGA", "SAMPLERED.TGA", "SAMPLEGREEN.TGA")), false});
+    entries.push_back({"SAMPLESCROLL.3DI", mdl_Write(mdl_SampleScrollBox("SAMPLESPLIT.TGA", 64)), false});
+    std::vector<uint32_t> split(64);
+    for (size_t i = 0; i < split.size(); ++i) split[i] = i % 8 < 4 ? kSampleRedColor : kSampleBlueColor;
+    entries.push_back({"SAMPLESPLIT.TGA", makeTgaArgb(8, 8, split), false});
 }
 
 }  // namespace fixtures
