@@ -1,7 +1,7 @@
-// Skinned models through model_DrawRenderModel: the processor-blended path lights the same
-// screen centre on GL as the rigid box does; on the null device every skinning method records
-// its draw from its own buffer and format, method 1 stays out of the shadow pass and the
-// render-model toggle silences everything.
+// Skinned models through model_DrawRenderModel: on GL every skinning method (vertex program,
+// processor blending, device indexed blending and the fallback without hardware transform) covers
+// the same pixels; on the null device every method records its draw from its own buffer and
+// format, method 1 stays out of the shadow pass and the render-model toggle silences everything.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "gfx/r3d.h"
 #include "../gfx/model_fixture.h"
 #include "../gfx/objects_fixture.h"
+#include "model_shot.h"
 #include "render/skin.h"
 #include "sample_models.h"
 
@@ -59,20 +60,10 @@ protected:
         rm = node->renderModels[0];
         ASSERT_NE(nullptr, rm);
 
-        MatrixF view{};
-        for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
-        view.m[3][2] = 5;
-        r3d_SetViewport(0, 0, SW, SH);
-        r3d_SetCamera(&view, 60.0f);
-        SceneLightSetup lights{};
-        for (int i = 0; i < 3; ++i) lights.sky[i] = lights.ground[i] = 1.0f;
-        r3d_SetSceneLights(lights);
-        r3d_SetSceneColor(0x404040);
-        r3d_SetFog(500.0f, 1000.0f, 0);
+        fixtures::shot_SetScene(SW, SH, 5.0f);
         pose.assign(size_t(rm->segmentCount), MatrixF{});
         for (MatrixF& m : pose)
             for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
-        ghw_GetDevice()->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
     }
     void TearDown() override {
         if (!opened) return gfxtest::LayerTest::TearDown();
@@ -167,18 +158,19 @@ TEST_F(SkinDraw, EveryMethodDrawsFromItsOwnBufferAndFormat) {
 
 }  // namespace
 
-// The vertex program (method 1) covers the pixels that processor blending (2) covers. Device
-// indexed blending (3, and the fallback of devices without hardware transform) is checked on
-// the null device only: the GL device does not emulate indexed blending.
-TEST_F(SkinDraw, VertexProgramCoversTheBlendedPixelsOnGL) {
+// Every way of skinning covers the same pixels: the vertex program (method 1), processor blending
+// (2), device indexed blending (3), and the fallback a device without hardware transform gets.
+TEST_F(SkinDraw, EveryMethodCoversTheSamePixelsOnGL) {
     struct Run {
         uint32_t switches;
-        int32_t method;
+        int32_t method;  // 0: the loader's choice
         const char* what;
     };
     const Run runs[] = {
         {R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS, 2, "processor blending"},
         {0, 1, "vertex program"},
+        {R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS, 3, "indexed blending"},
+        {R3D_SWITCH_NO_TNL | R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS | R3D_SWITCH_NO_PALETTE, 0, "fallback"},
     };
     std::vector<bool> reference;
     for (const Run& r : runs) {

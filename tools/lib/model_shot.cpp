@@ -22,20 +22,8 @@ void blend(const void* in, void* out, int32_t count, const float (*bones)[16], i
                                 bones, boneCount);
 }
 
-// Lights, camera and clock of every shot: white sky and ground light, a dark grey ambient, fog
-// far away, culling off.
 void setScene(const ShotOptions& o) {
-    MatrixF view{};
-    for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
-    view.m[3][2] = o.distance;
-    r3d_SetViewport(0, 0, o.width, o.height);
-    r3d_SetCamera(&view, 60.0f);
-    SceneLightSetup lights{};
-    for (int i = 0; i < 3; ++i) lights.sky[i] = lights.ground[i] = 1.0f;
-    r3d_SetSceneLights(lights);
-    r3d_SetSceneColor(0x404040);
-    r3d_SetFog(500.0f, 1000.0f, 0);
-    ghw_GetDevice()->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+    shot_SetScene(o.width, o.height, o.distance);
     gShotClock = o.clockMs;
     model_SetClockSource([] { return gShotClock; });
 }
@@ -62,6 +50,20 @@ void drawModel(ModelNode* node, const ShotOptions& o, ShotResult* r) {
 }
 
 }  // namespace
+
+void shot_SetScene(int32_t width, int32_t height, float distance) {
+    MatrixF view{};
+    for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
+    view.m[3][2] = distance;
+    r3d_SetViewport(0, 0, width, height);
+    r3d_SetCamera(&view, 60.0f);
+    SceneLightSetup lights{};
+    for (int i = 0; i < 3; ++i) lights.sky[i] = lights.ground[i] = 1.0f;
+    r3d_SetSceneLights(lights);
+    r3d_SetSceneColor(0x404040);
+    r3d_SetFog(500.0f, 1000.0f, 0);
+    if (GfxDevice* d = ghw_GetDevice()) d->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+}
 
 ShotDevice::ShotDevice(GfxBackend backend, int32_t width, int32_t height)
     : backend_(backend), width_(width), height_(height) {
