@@ -39,7 +39,7 @@ bool startDevice() {
 // Builds the passes of the model, draws every segmented level once at the identity pose and
 // flushes what it queued, then releases the passes and textures again.
 void drawOnce(ModelNode* node) {
-    model_BuildModelMaterials(node);
+    model_BuildMeshPasses(node);
     static MatrixF pose[MODEL_MAX_BONES];
     for (MatrixF& m : pose) {
         m = MatrixF{};

@@ -184,7 +184,7 @@ void model_BuildMaterials() {
     model_CreateSharedMaterials();
     model_BuildSystemPassSets();
     for (ModelNode* m = model_List; m; m = m->next) {
-        model_BuildModelMaterials(m);
+        model_BuildMeshPasses(m);
         if (gLoadRefresh) gLoadRefresh();
     }
     model_BuildChecksums();

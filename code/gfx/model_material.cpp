@@ -340,10 +340,9 @@ GMaterial* extraLayerMaterial(uint8_t f, bool twoStage) {
 }
 
 // The passes of one mesh record (and its companion after it); its slots and textures are set.
-void buildMeshPasses(ModelNode* model, ModelMesh* mesh, const ModelMesh* end) {
+void buildMeshPasses(ModelNode* model, ModelMesh* mesh, const ModelMesh* end, int32_t rigid) {
     uint8_t* r = mesh->raw;
     const bool companion = r[61] && mesh + 1 < end;
-    const int32_t rigid = model->kind == MODEL_KIND_SEGMENTED;
     const uint8_t kindBefore = r[50];
     model_DemoteMesh(r, rigid, model_Caps);
     const uint8_t k = r[50];
@@ -430,6 +429,14 @@ void buildMeshPasses(ModelNode* model, ModelMesh* mesh, const ModelMesh* end) {
 
 }  // namespace
 
+void model_BuildRigidPasses(ModelNode* model, ModelMesh* mesh, const ModelMesh* end) {
+    if (model && mesh) buildMeshPasses(model, mesh, end, 1);
+}
+
+void model_BuildSkinnedPasses(ModelNode* model, ModelMesh* mesh, const ModelMesh* end) {
+    if (model && mesh) buildMeshPasses(model, mesh, end, 0);
+}
+
 void model_CreateSharedMaterials() {
     model_FreeSharedMaterials();
     // single-stage environment layers over the two environment cubes, plain and blended
@@ -514,23 +521,40 @@ void model_BuildSystemPassSets() {
     }
 }
 
-void model_BuildModelMaterials(ModelNode* model) {
-    if (!model) return;
-    uint32_t checksum = 0;
+namespace {
+
+// Builds the pass set of every mesh record of every level by the model's kind (a mesh with a
+// companion is one record with it), then calls `after` (level, mesh) for each.
+template <typename After>
+void buildEveryMesh(ModelNode* model, After after) {
     for (int32_t l = 0; l < model->renderModelCount && l < MODEL_MAX_LEVELS; ++l) {
         RenderModel* rm = model->renderModels[l];
         if (!rm) continue;
         ModelMesh* end = rm->meshes + rm->meshCount;
         for (int32_t i = 0; i < rm->meshCount; ++i) {
             ModelMesh* mesh = &rm->meshes[i];
-            buildMeshPasses(model, mesh, end);
-            if (mesh->sysTexture[0]) checksum += static_cast<GTexture*>(mesh->sysTexture[0])->checksum;
-            if (mesh->raw[61] && mesh->sysTexture[1] && mesh->sysTexture[1] != mesh->sysTexture[0])
-                checksum += static_cast<GTexture*>(mesh->sysTexture[1])->checksum;
+            if (model->kind == MODEL_KIND_SEGMENTED) model_BuildRigidPasses(model, mesh, end);
+            else model_BuildSkinnedPasses(model, mesh, end);
+            after(rm, mesh);
             if (mesh->raw[61]) ++i;  // the companion record belongs to this mesh
         }
-        // overlays: their mesh's first texture name, a plain and a blended material over it
-        for (int32_t o = 0; o < rm->overlayCount; ++o) {
+    }
+}
+
+}  // namespace
+
+void model_BuildMeshPasses(ModelNode* model) {
+    if (!model) return;
+    uint32_t checksum = 0;
+    buildEveryMesh(model, [&](RenderModel*, ModelMesh* mesh) {
+        if (mesh->sysTexture[0]) checksum += static_cast<GTexture*>(mesh->sysTexture[0])->checksum;
+        if (mesh->raw[61] && mesh->sysTexture[1] && mesh->sysTexture[1] != mesh->sysTexture[0])
+            checksum += static_cast<GTexture*>(mesh->sysTexture[1])->checksum;
+    });
+    // overlays: their mesh's first texture name, a plain and a blended material over it
+    for (int32_t l = 0; l < model->renderModelCount && l < MODEL_MAX_LEVELS; ++l) {
+        RenderModel* rm = model->renderModels[l];
+        for (int32_t o = 0; rm && o < rm->overlayCount; ++o) {
             MeshOverlay& ov = rm->overlays[o];
             if (ov.texture || !ov.mesh || !ov.mesh->texture) continue;
             char name[17] = {};
@@ -546,15 +570,7 @@ void model_BuildModelMaterials(ModelNode* model) {
 }
 
 void model_RebuildPasses(ModelNode* model) {
-    for (int32_t l = 0; model && l < model->renderModelCount && l < MODEL_MAX_LEVELS; ++l) {
-        RenderModel* rm = model->renderModels[l];
-        if (!rm) continue;
-        ModelMesh* end = rm->meshes + rm->meshCount;
-        for (int32_t i = 0; i < rm->meshCount; ++i) {
-            buildMeshPasses(model, &rm->meshes[i], end);
-            if (rm->meshes[i].raw[61]) ++i;
-        }
-    }
+    if (model) buildEveryMesh(model, [](RenderModel*, ModelMesh*) {});
 }
 
 void model_FreeOverlayMaterials(ModelNode* model) {

@@ -71,7 +71,7 @@ protected:
         m.raw[48] = extra;
         m.raw[49] = twoStage;
         m.raw[60] = lighting;
-        model_BuildModelMaterials(node);
+        model_BuildMeshPasses(node);
         return m;
     }
     static uint32_t Handle(bool skinned, int number) {
@@ -311,7 +311,7 @@ TEST_F(ModelPasses, FullTableLeavesTheMeshUndrawn) {
     while (model_AppendPassSet(filler)) {
     }
     ASSERT_EQ(PASSSET_MAX, model_PassSetCount());
-    model_BuildModelMaterials(node);
+    model_BuildMeshPasses(node);
     const RenderModel* rm = node->renderModels[0];
     EXPECT_EQ(nullptr, rm->meshes[0].passSet[0]);
     std::vector<MatrixF> pose(size_t(rm->segmentCount));
