@@ -16,6 +16,7 @@
 #include "gfx/shader.h"
 #include "gfx/texture.h"
 #include "model_fixture.h"
+#include "model_shot.h"
 #include "objects_fixture.h"
 #include "sample_models.h"
 
@@ -240,21 +241,10 @@ TEST_P(ModelDrawPath, RigidBoxThroughTheCache) {
     const RenderModel* rm = box->renderModels[0];
     ASSERT_NE(nullptr, rm->meshes[0].passSet[0]);
 
-    MatrixF view{};
-    for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
-    view.m[3][2] = 5;
-    r3d_SetViewport(0, 0, SW, SH);
-    r3d_SetCamera(&view, 60.0f);
-    SceneLightSetup lights{};
-    for (int i = 0; i < 3; ++i) lights.sky[i] = lights.ground[i] = 1.0f;
-    r3d_SetSceneLights(lights);
-    r3d_SetSceneColor(0x404040);
-    r3d_SetFog(500.0f, 1000.0f, 0);
+    fixtures::shot_SetScene(SW, SH, 5.0f);
     std::vector<MatrixF> pose(size_t(rm->segmentCount));
     for (MatrixF& m : pose)
         for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
-    GfxDevice* dev = ghw_GetDevice();
-    dev->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
     BeginCleared(0xFF000000);
     if (GetParam() == GFX_BACKEND_NULL) ClearCalls();
     model_Draw(rm, pose.data());
