@@ -55,7 +55,8 @@ void transposeInto(float out[16], const MatrixF& m) {
 void model_SetClockSource(uint32_t (*millis)()) { gClockSource = millis; }
 
 uint32_t model_ReadClock() {
-    const uint64_t ms = gClockSource ? gClockSource() : plat_Milliseconds();
+    // every draw reads the clock: the cheap read of the system tick is fine enough for 1/256 s
+    const uint64_t ms = gClockSource ? gClockSource() : plat_MillisecondsCoarse();
     gClock = static_cast<uint32_t>(ms * 256 / 1000);
     return gClock;
 }
