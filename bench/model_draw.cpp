@@ -1,13 +1,25 @@
-// Bone computation of a 64-bone skeleton with channels, and the translucent queue's draw order
-// for a full queue of 4,096 entries.
+// Bone computation of a 64-bone skeleton with channels, the translucent queue's draw order for a
+// full queue of 4,096 entries, and the submission of 1,000 instances of the sample box through
+// model_Draw: on the null device against the very same device calls made directly (checked call
+// for call against the null device's record), and on headless GL as a frame time beside it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "engine/bytes.h"
+#include "gfx/ghw.h"
+#include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
+#include "gfx/model_pool.h"
+#include "gfx/r3d.h"
+#include "gfx/texture.h"
 #include "gfx/translucent.h"
+#include "model_writer.h"
+#include "paired.h"
+#include "platform/gfxdev_null.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -69,5 +81,204 @@ void BM_TranslucentOrder4096(benchmark::State& state) {
     r3d_ClearTranslucent();
 }
 BENCHMARK(BM_TranslucentOrder4096)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// ---- draw submission
+
+constexpr int kInstances = 1000;
+
+const std::vector<uint8_t>& boxBytes() {
+    static const std::vector<uint8_t> b = fixtures::mdl_Write(fixtures::mdl_SampleBox(1.0f, "SAMPLEBOX.TGA"));
+    return b;
+}
+int32_t readBox(ModelNode* node, const char*) { return model_ReadMemory(node, boxBytes().data(), boxBytes().size()); }
+
+// The sample box loaded, packed and given its passes on a device of `backend`, before a camera
+// that sees every instance, drawn through the fixed-function path.
+struct BoxScene {
+    PlatWindow* window = nullptr;
+    const RenderModel* rm = nullptr;
+    std::vector<MatrixF> poses;  // one per instance
+    bool ok = false;
+
+    explicit BoxScene(GfxBackend backend) {
+        gfx_SetDefaultBackend(backend);
+        if (!plat_VideoStart()) return;
+        window = plat_WindowCreate("bench", 0, 0, 256, 256, PLAT_WINDOW_HIDDEN);
+        if (!window || ghw_Init() != 0 || ghw_CreateDevice(nullptr, window, 0, 256, 256, 1, 1, 3, 0) != 0) return;
+        model_SetReader(readBox);
+        r3d_MissionInit(100.0f);
+        model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
+        ModelNode* node = model_Load("samplebox", nullptr);
+        if (!node) return;
+        model_CreateBuffers();
+        model_BuildMaterials();
+        rm = node->renderModels[0];
+        MatrixF view{};
+        for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
+        view.m[3][2] = 60;
+        r3d_SetViewport(0, 0, 256, 256);
+        r3d_SetCamera(&view, 60.0f);
+        SceneLightSetup lights{};
+        for (int i = 0; i < 3; ++i) lights.sky[i] = lights.ground[i] = 1.0f;
+        r3d_SetSceneLights(lights);
+        r3d_SetFog(500.0f, 1000.0f, 0);
+        poses.assign(kInstances, MatrixF{});
+        for (int k = 0; k < kInstances; ++k) {
+            MatrixF& m = poses[size_t(k)];
+            for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
+            m.m[3][0] = float(k % 40 - 20) * 1.5f;
+            m.m[3][1] = float(k / 40 % 25 - 12) * 1.5f;
+        }
+        ok = rm && rm->segmentCount == 1 && rm->meshes[0].passSet[0];
+    }
+    ~BoxScene() {
+        model_FreeMaterials();
+        model_ClearVBFlags();
+        model_FreeAll();
+        model_SetReader(nullptr);
+        ghw_DestroyDevice();
+        ghw_Shutdown();
+        if (window) plat_WindowDestroy(window);
+    }
+};
+
+void ModelFrame(const BoxScene& s) {
+    ghw_BeginScene();
+    for (int k = 0; k < kInstances; ++k) model_Draw(s.rm, &s.poses[size_t(k)]);
+    ghw_EndScene();
+}
+
+// The device calls of a model_Draw frame, with what the record leaves out taken from the scene:
+// each instance's world matrix, the box's buffers, batch and texture, and the one material the
+// mesh gives the device.
+struct DirectCalls {
+    std::vector<GfxCall> calls;
+    GfxVertexBuffer* vb = nullptr;
+    GfxIndexBuffer* ib = nullptr;
+    GfxTexture* texture = nullptr;
+    GfxMaterial material{};
+    uint32_t minIndex = 0, vertices = 0, startIndex = 0;
+    bool ok = false;
+
+    DirectCalls(const BoxScene& s, const std::vector<GfxCall>& frame) : calls(frame) {
+        const VBSlot& slot = s.rm->segments[0].binding->slot[0];
+        const IndexBatch& batch = s.rm->segments[0].groups[0].list[0][0];
+        vb = slot.vb;
+        ib = slot.ib;
+        texture = static_cast<GTexture*>(s.rm->meshes[0].sysTexture[0])->texture;
+        vertices = uint32_t(get_i32le(batch.head + 20)) + 1;
+        startIndex = uint32_t(slot.firstIndex + batch.firstIndex);
+        ok = true;
+        int draws = 0;
+        for (const GfxCall& c : calls) {
+            draws += c.op == GFXCALL_DRAW;
+            ok &= c.op == GFXCALL_RENDERSTATE || c.op == GFXCALL_STAGESTATE || c.op == GFXCALL_TEXTURE ||
+                  c.op == GFXCALL_TRANSFORM || c.op == GFXCALL_MATERIAL || c.op == GFXCALL_STREAMSOURCE ||
+                  c.op == GFXCALL_INDICES || c.op == GFXCALL_VERTEXSHADER || c.op == GFXCALL_PIXELSHADER ||
+                  c.op == GFXCALL_DRAW || c.op == GFXCALL_BEGINSCENE || c.op == GFXCALL_ENDSCENE;
+        }
+        ok &= draws == kInstances;
+    }
+
+    void Frame(const BoxScene& s) const {
+        GfxDevice* d = ghw_GetDevice();
+        int k = 0;
+        GfxMatrix identity{};
+        for (int i = 0; i < 4; ++i) identity.m[i][i] = 1;
+        for (const GfxCall& c : calls) {
+            switch (c.op) {
+            case GFXCALL_RENDERSTATE: d->SetRenderState(c.a, c.b); break;
+            case GFXCALL_STAGESTATE: d->SetTextureStageState(c.a, c.b, c.c); break;
+            case GFXCALL_TEXTURE: d->SetTexture(c.a, c.b ? texture : nullptr); break;
+            case GFXCALL_TRANSFORM: {
+                if (c.a != GFXTS_WORLD) {
+                    d->SetTransform(c.a, identity);
+                    break;
+                }
+                GfxMatrix m;
+                std::memcpy(&m, &s.poses[size_t(k < kInstances ? k : 0)], sizeof m);
+                d->SetTransform(c.a, m);
+                break;
+            }
+            case GFXCALL_MATERIAL: d->SetMaterial(material); break;
+            case GFXCALL_STREAMSOURCE: d->SetStreamSource(c.a, vb, c.b); break;
+            case GFXCALL_INDICES: d->SetIndices(ib, c.a); break;
+            case GFXCALL_VERTEXSHADER: d->SetVertexShader(c.a); break;
+            case GFXCALL_PIXELSHADER: d->SetPixelShader(c.a); break;
+            case GFXCALL_DRAW:
+                d->DrawIndexedPrimitive(c.a, minIndex, vertices, startIndex, c.b);
+                ++k;
+                break;
+            case GFXCALL_BEGINSCENE: d->BeginScene(); break;
+            case GFXCALL_ENDSCENE: d->EndScene(); break;
+            default: break;
+            }
+        }
+    }
+};
+
+bool SameCalls(const std::vector<GfxCall>& a, const std::vector<GfxCall>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(GfxCall)) == 0;
+}
+
+void BM_ModelDrawAgainstDirectNull(benchmark::State& state) {
+    BoxScene s(GFX_BACKEND_NULL);
+    if (!s.ok) return state.SkipWithError("no null device or model");
+    GfxDevice* d = ghw_GetDevice();
+    ModelFrame(s);  // caches warm
+    gfxnull_ClearCalls(d);
+    ModelFrame(s);
+    const std::vector<GfxCall> frame = *gfxnull_Calls(d);
+    DirectCalls direct(s, frame);
+    gfxnull_ClearCalls(d);
+    direct.Frame(s);
+    const bool same = direct.ok && SameCalls(frame, *gfxnull_Calls(d));
+    gfxnull_ClearCalls(d);
+    if (!same) return state.SkipWithError("the direct frame does not make model_Draw's calls");
+    // The null device records every call: each side's record is cleared after its frame.
+    bench::runPaired(
+        state,
+        [&] {
+            ModelFrame(s);
+            gfxnull_ClearCalls(d);
+        },
+        [&] {
+            direct.Frame(s);
+            gfxnull_ClearCalls(d);
+        });
+    state.counters["calls_per_draw"] = double(frame.size()) / kInstances;
+}
+BENCHMARK(BM_ModelDrawAgainstDirectNull)->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(3);
+
+// CPU time of one model_Draw on the null device.
+void BM_ModelDrawNull(benchmark::State& state) {
+    BoxScene s(GFX_BACKEND_NULL);
+    if (!s.ok) return state.SkipWithError("no null device or model");
+    GfxDevice* d = ghw_GetDevice();
+    ModelFrame(s);
+    for (auto _ : state) {
+        ModelFrame(s);
+        state.PauseTiming();
+        gfxnull_ClearCalls(d);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kInstances);
+}
+BENCHMARK(BM_ModelDrawNull)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// A report only: the frame time of 1,000 instances on the headless GL device (a software
+// rasteriser), read back so the drawing is finished.
+void BM_ModelDrawGl(benchmark::State& state) {
+    BoxScene s(GFX_BACKEND_GL);
+    if (!s.ok) return state.SkipWithError("no GL device or model");
+    std::vector<uint32_t> px(256 * 256);
+    auto frame = [&] {
+        ModelFrame(s);
+        ghw_GetSnapshot(nullptr, px.data(), int32_t(px.size()), 1);
+    };
+    frame();
+    for (auto _ : state) frame();
+}
+BENCHMARK(BM_ModelDrawGl)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Whole ".3DI" files from memory: refused, or read, then packed into the vertex-buffer pools of
 // the null device, given their pass sets, drawn once (segmented levels, with the translucent queue
-// flushed) and their occluder volumes computed, so whatever passes the reader's checks is safe to
-// use. The last byte picks the device capabilities the reader and the pools see.
+// flushed; skinned levels by each skinning method, processor blending included) and their
+// occluder volumes computed, so whatever passes the reader's checks is safe to use. The last
+// byte picks the device capabilities the reader and the pools see.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "gfx/translucent.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
+#include "render/skin.h"
 
 namespace {
 
@@ -27,20 +29,36 @@ bool startDevice() {
     PlatWindow* window = plat_WindowCreate("fuzz", 0, 0, 64, 48, PLAT_WINDOW_HIDDEN);
     if (!window || ghw_Init() != 0 || ghw_CreateDevice(nullptr, window, 0, 64, 48, 1, 1, 3, 0) != 0) return false;
     r3d_MissionInit(100.0f);
+    model_SetSkinBlender([](const void* in, void* out, int32_t count, const float (*bones)[16], int32_t boneCount) {
+        render_BlendSkinnedVertices(static_cast<const SkinnedVertexIn*>(in), static_cast<SkinnedVertexOut*>(out), count,
+                                    bones, boneCount);
+    });
     return true;
 }
 
 // Builds the passes of the model, draws every segmented level once at the identity pose and
 // flushes what it queued, then releases the passes and textures again.
 void drawOnce(ModelNode* node) {
-    model_BuildModelMaterials(node);
+    model_BuildMeshPasses(node);
     static MatrixF pose[MODEL_MAX_BONES];
     for (MatrixF& m : pose) {
         m = MatrixF{};
         for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
     }
-    if (node->kind == MODEL_KIND_SEGMENTED)
-        for (int32_t l = 0; l < node->renderModelCount; ++l) model_Draw(node->renderModels[l], pose);
+    for (int32_t l = 0; l < node->renderModelCount; ++l) {
+        if (node->kind == MODEL_KIND_SEGMENTED) {
+            model_Draw(node->renderModels[l], pose);
+            continue;
+        }
+        // every skinning method the level could be given
+        RenderModel* rm = node->renderModels[l];
+        const int32_t path = rm ? rm->skinPath : 0;
+        for (int32_t method = 1; rm && method <= 3; ++method) {
+            rm->skinPath = method;
+            model_DrawRenderModel(rm, pose);
+        }
+        if (rm) rm->skinPath = path;
+    }
     r3d_FlushTranslucent();
     model_ClearPassSets();
     model_FreeOverlayMaterials(node);
@@ -54,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = startDevice();
     if (!ready || size > (1u << 20)) return 0;
     const uint8_t caps = size ? data[size - 1] : 0;
-    model_Caps = {caps & 1, (caps >> 1) & 1, (caps >> 2) & 1, (caps >> 3) & 1};
+    model_Caps = {caps & 1, (caps >> 1) & 1, (caps >> 2) & 1, (caps >> 3) & 1, (caps >> 6) & 1};
     model_SetColorVariant((caps >> 4) % 3);
     ModelNode* node = new ModelNode{};
     if (model_ReadMemory(node, data, size) == 0) {

@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
     const bool ok = write(dir + "/box.3di", fixtures::mdl_Write(fixtures::mdl_SampleBox(1.0f, "BOX.TGA"))) &&
                     write(dir + "/skin.3di", fixtures::mdl_Write(fixtures::mdl_SampleSkinned("SKIN.TGA"))) &&
                     write(dir + "/rich.3di", fixtures::mdl_Write(fixtures::mdl_SampleRich())) &&
-                    write(dir + "/old.3di", fixtures::mdl_Write(old));
+                    write(dir + "/old.3di", fixtures::mdl_Write(old)) &&
+                    write(dir + "/panes.3di", fixtures::mdl_Write(fixtures::mdl_SampleTranslucent("B.TGA", "R.TGA", "G.TGA"))) &&
+                    write(dir + "/scroll.3di", fixtures::mdl_Write(fixtures::mdl_SampleScrollBox("S.TGA", 64))) &&
+                    write(dir + "/variant.3di", fixtures::mdl_Write(fixtures::mdl_SampleVariantBox("A.TGA", "B.TGA", "C.TGA")));
     if (!ok) std::fprintf(stderr, "make_model_seeds: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "gfx/ghw_local.h"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -92,7 +93,8 @@ void WriteFogSet(GfxDevice* d, const GhwFogSet& s) {
 }  // namespace
 
 int32_t GhwDevice::FlushStates() {
-    if (device) {
+    // A block equal to the applied one (the usual case between draws) writes nothing.
+    if (device && (forceAll || std::memcmp(&desired, &applied, sizeof desired) != 0)) {
         for (int i = 0; i < 17; ++i)
             if (forceAll || StateDiffers(i, desired, applied)) WriteState(device, i, desired, stencilBits, zCompare);
     }

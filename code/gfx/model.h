@@ -295,9 +295,10 @@ struct ModelCaps {
     int32_t vertexShaders;
     int32_t pixelShaders;
     int32_t paletteSkinning;
+    int32_t cubeMaps = 0;  // environment cubes for the extra layer
 };
 extern ModelCaps model_Caps;
-// Copies the four flags from a device capability record.
+// Copies the flags from a device capability record.
 void model_SetCaps(const GhwCaps& caps);
 
 // Colour variant (0 to 2) applied to the meshes of the next loads.

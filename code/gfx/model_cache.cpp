@@ -15,7 +15,7 @@
 #include "gfx/shader.h"
 
 // The model system's own state: the reader's switches and the list it fills live here.
-ModelCaps model_Caps = {1, 1, 1, 1};
+ModelCaps model_Caps = {1, 1, 1, 1, 1};
 int32_t model_MaxSkinVertices = 0;
 int32_t model_MaxSkinIndices = 0;
 ModelNode* model_List = nullptr;
@@ -84,7 +84,7 @@ float fixToFloat(int32_t v) { return static_cast<float>(v) / 65536.0f; }
 
 void model_SetCaps(const GhwCaps& caps) {
     model_Caps = {caps.hwTnL ? 1 : 0, caps.hwVertexShaders ? 1 : 0, caps.hwPixelShaders ? 1 : 0,
-                  caps.paletteSkinning ? 1 : 0};
+                  caps.paletteSkinning ? 1 : 0, caps.cubeMaps ? 1 : 0};
 }
 
 void model_SetColorVariant(int32_t index) { gColorVariant = index < 0 || index > 2 ? 0 : index; }
@@ -184,7 +184,7 @@ void model_BuildMaterials() {
     model_CreateSharedMaterials();
     model_BuildSystemPassSets();
     for (ModelNode* m = model_List; m; m = m->next) {
-        model_BuildModelMaterials(m);
+        model_BuildMeshPasses(m);
         if (gLoadRefresh) gLoadRefresh();
     }
     model_BuildChecksums();

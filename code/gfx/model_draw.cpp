@@ -57,7 +57,8 @@ void transposeInto(float out[16], const MatrixF& m) {
 void model_SetClockSource(uint32_t (*millis)()) { gClockSource = millis; }
 
 uint32_t model_ReadClock() {
-    const uint64_t ms = gClockSource ? gClockSource() : plat_Milliseconds();
+    // every draw reads the clock: the cheap read of the system tick is fine enough for 1/256 s
+    const uint64_t ms = gClockSource ? gClockSource() : plat_MillisecondsCoarse();
     gClock = static_cast<uint32_t>(ms * 256 / 1000);
     return gClock;
 }
@@ -308,21 +309,43 @@ MatrixF identityF() {
     return m;
 }
 
-MatrixF rotation(int axis, float radians) {
-    MatrixF m;
-    if (axis == 0) math_RotationXF(&m, radians);
-    else if (axis == 1) math_RotationYF(&m, radians);
-    else math_RotationZF(&m, radians);
-    return m;
+// Four floats in one register: the bone loop works on whole matrix rows. Every element below
+// sums its products in index order, so the results are those of the scalar products.
+typedef float Row4 __attribute__((vector_size(16)));
+
+inline Row4 rowOf(const MatrixF& m, int r) {
+    Row4 v;
+    std::memcpy(&v, m.m[r], sizeof v);
+    return v;
+}
+inline void putRow(MatrixF& m, int r, Row4 v) { std::memcpy(m.m[r], &v, sizeof v); }
+
+// Row-vector product a x b.
+inline MatrixF mul(const MatrixF& a, const MatrixF& b) {
+    const Row4 b0 = rowOf(b, 0), b1 = rowOf(b, 1), b2 = rowOf(b, 2), b3 = rowOf(b, 3);
+    MatrixF o;
+    for (int r = 0; r < 4; ++r) putRow(o, r, a.m[r][0] * b0 + a.m[r][1] * b1 + a.m[r][2] * b2 + a.m[r][3] * b3);
+    return o;
 }
 
-// Row-vector product a x b, inline: the bone loop does several per segment.
-MatrixF mul(const MatrixF& a, const MatrixF& b) {
-    MatrixF o;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            o.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
-    return o;
+// The upper three rows of m x (the rotation about one axis by `radians`, mixing columns P and
+// Q), as math_Rotation[XYZ]F would give it multiplied in, touching only those two columns (the
+// other products are by exact ones and zeros). Row 3 is left alone: it is (0, 0, 0, 1) while
+// turns are composed. The rows stay in registers.
+template <int P, int Q>
+inline void turnRows(Row4 rows[3], float radians) {
+    const float c = std::cos(radians), s = std::sin(radians);
+    for (int r = 0; r < 3; ++r) {
+        const float mp = rows[r][P], mq = rows[r][Q];
+        rows[r][P] = mp * c + mq * -s;
+        rows[r][Q] = mp * s + mq * c;
+    }
+}
+// Axis 0 x, 1 y, 2 z.
+inline void turnBy(Row4 rows[3], int axis, float radians) {
+    if (axis == 0) turnRows<1, 2>(rows, radians);
+    else if (axis == 1) turnRows<2, 0>(rows, radians);
+    else turnRows<0, 1>(rows, radians);
 }
 
 void pointThrough(const MatrixF& m, const float p[3], float out[3]) {
@@ -360,11 +383,10 @@ const MatrixF* model_ComputeBones(const RenderModel* rm, const MatrixF* pose, co
         if ((flags & 1) && (flags & 0x20))
             for (int a = 0; a < 3; ++a) scale[a] = float(model_ChannelValue(rec + 36 + 8 * a, gClock)) / 65536.0f;
 
-        MatrixF out;
         if (flags & 0x300) {
             // Billboards face the camera around the posed pivot.
             const MatrixF& cam = r3d_Camera().viewInverse;
-            out = identityF();
+            MatrixF out = identityF();
             if (flags & 0x100) {
                 for (int r = 0; r < 3; ++r)
                     for (int c = 0; c < 3; ++c) out.m[r][c] = cam.m[r][c] * scale[r];
@@ -381,50 +403,56 @@ const MatrixF* model_ComputeBones(const RenderModel* rm, const MatrixF* pose, co
             pointThrough(pose[i], p, posed);
             for (int c = 0; c < 3; ++c) turned[c] = ps[0] * cam.m[0][c] + ps[1] * cam.m[1][c] + ps[2] * cam.m[2][c];
             for (int c = 0; c < 3; ++c) out.m[3][c] = posed[c] - turned[c];
+            out.m[3][3] = pose[b].m[3][3];
+            gBones[i] = out;
         } else {
-            MatrixF local = identityF();
-            for (int a = 0; a < 3; ++a) {
-                local.m[a][a] = scale[a];
-                local.m[3][a] = -p[a] * scale[a];
-            }
-            MatrixF rot = identityF();
+            Row4 rot[4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
             if (flags & 2) {
                 const float rz = get_f32le(rec + 20), rx = get_f32le(rec + 16), ry = get_f32le(rec + 12);
-                if (rz != 0) rot = mul(rot, rotation(2, rz * seconds * kTurn));
-                if (rx != 0) rot = mul(rot, rotation(0, rx * seconds * kTurn));
-                if (ry != 0) rot = mul(rot, rotation(1, ry * seconds * kTurn));
+                if (rz != 0) turnBy(rot, 2, rz * seconds * kTurn);
+                if (rx != 0) turnBy(rot, 0, rx * seconds * kTurn);
+                if (ry != 0) turnBy(rot, 1, ry * seconds * kTurn);
             }
             if (flags & 4) {
                 const uint8_t* chY = rec + 12;
                 const uint8_t* chX = rec + 20;
                 const uint8_t* chZ = rec + 28;
-                bool first = !(flags & 2);
+                // Channel turns compose onto the spin (or the identity).
                 auto turn = [&](const uint8_t* ch, int axis) {
                     if (ch[0] == 0) return;
-                    const MatrixF t = rotation(axis, float(model_ChannelValue(ch, gClock)) * kChannelAngle);
-                    rot = first ? t : mul(rot, t);
-                    first = false;
+                    turnBy(rot, axis, float(model_ChannelValue(ch, gClock)) * kChannelAngle);
                 };
                 if (flags & 8) turn(chZ, 2), turn(chX, 0), turn(chY, 1);
                 else turn(chY, 1), turn(chX, 0), turn(chZ, 2);
             }
             const int32_t m = get_i32le(rec + 8);
             if (m >= 1 && rm->matrices && m < rm->matrixCount) {
-                MatrixF frame;
+                MatrixF frame, turned;
                 std::memcpy(&frame, rm->matrices + int64_t(m) * MODEL_MATRIX_SIZE, sizeof frame);
                 const MatrixF inv = math_InvertF(&frame);
-                rot = mul(mul(frame, rot), inv);
+                for (int r = 0; r < 4; ++r) putRow(turned, r, rot[r]);
+                turned = mul(mul(frame, turned), inv);
+                for (int r = 0; r < 4; ++r) rot[r] = rowOf(turned, r);
             }
-            local = mul(local, rot);
-            MatrixF poseRot = pose[b];
-            poseRot.m[3][0] = poseRot.m[3][1] = poseRot.m[3][2] = 0;
-            out = mul(local, poseRot);
+            // (scale about the pivot) x rot x (the pose's rotation): the scale's rows pick rot's
+            // rows, its last row is the pivot moved through rot; the pose's last row is
+            // (0, 0, 0, w). The pivot placed by the parent bone (or the pose) moves the result.
+            const Row4 local[4] = {scale[0] * rot[0], scale[1] * rot[1], scale[2] * rot[2],
+                                   -p[0] * scale[0] * rot[0] + -p[1] * scale[1] * rot[1] +
+                                       -p[2] * scale[2] * rot[2] + rot[3]};
+            const Row4 p0 = rowOf(pose[b], 0), p1 = rowOf(pose[b], 1), p2 = rowOf(pose[b], 2);
+            const float w = pose[b].m[3][3];
+            const Row4 p3 = {0.0f, 0.0f, 0.0f, w};
             float placed[3];
             pointThrough(k < i ? gBones[k] : pose[b], p, placed);
-            for (int c = 0; c < 3; ++c) out.m[3][c] += placed[c];
+            MatrixF& bone = gBones[i];
+            for (int r = 0; r < 3; ++r)
+                putRow(bone, r, local[r][0] * p0 + local[r][1] * p1 + local[r][2] * p2 + local[r][3] * p3);
+            Row4 last = local[3][0] * p0 + local[3][1] * p1 + local[3][2] * p2 + local[3][3] * p3;
+            last += Row4{placed[0], placed[1], placed[2], 0.0f};
+            last[3] = w;
+            putRow(bone, 3, last);
         }
-        out.m[3][3] = pose[b].m[3][3];
-        gBones[i] = out;
     }
     if (world)
         for (int32_t i = 0; i < n; ++i) {

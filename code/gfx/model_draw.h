@@ -9,7 +9,8 @@
 #include "engine/mathf.h"
 #include "gfx/model_material.h"
 
-// The animation clock: milliseconds of the system clock unless a test installs its own.
+// The animation clock: milliseconds of the system clock (at its tick's resolution) unless a test
+// installs its own.
 void model_SetClockSource(uint32_t (*millis)());
 // Reads the clock (the draws do so once each); the value in 1/256 s.
 uint32_t model_ReadClock();

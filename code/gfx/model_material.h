@@ -43,8 +43,14 @@ void model_FreeSharedMaterials();
 void model_BuildSystemPassSets();
 // Builds the pass sets of every mesh of every level of a model, its overlay materials and its
 // texture checksum; rebuilds only the pass sets after a device reset.
-void model_BuildModelMaterials(ModelNode* model);
+void model_BuildMeshPasses(ModelNode* model);
 void model_RebuildPasses(ModelNode* model);
+// The pass set of one mesh record (with its companion after it when byte 61 is set; `end` is
+// the level's mesh array end) of a rigid (kind 1) or skinned (kinds 2 and 3) model: its
+// textures and system-texture slots, the capability demotions, the passes of its effect kind
+// appended to the table (none when the table is full), and its shadow and water-line sets.
+void model_BuildRigidPasses(ModelNode* model, ModelMesh* mesh, const ModelMesh* end);
+void model_BuildSkinnedPasses(ModelNode* model, ModelMesh* mesh, const ModelMesh* end);
 // Releases a model's overlay materials and textures and clears their slots.
 void model_FreeOverlayMaterials(ModelNode* model);
 

@@ -319,7 +319,7 @@ enum : uint32_t {
     GFXTS_VIEW = 2,
     GFXTS_PROJECTION = 3,
     GFXTS_TEXTURE0 = 16,  // 16..19: texture matrices of stages 0..3
-    GFXTS_WORLD = 256,    // 256 + n: blend matrix n (n < 4)
+    GFXTS_WORLD = 256,    // 256 + n: blend matrix n (n < 16)
 };
 inline uint32_t gfx_WorldMatrix(uint32_t n) { return GFXTS_WORLD + n; }
 

@@ -151,7 +151,8 @@ struct ProgramKey {
     uint32_t vertexShader;  // fvf, or a program handle (odd)
     uint32_t pixelShader;
     uint8_t lighting, specular, fog, fogTable, fogVertex, rangeFog, alphaFunc, blend;
-    uint8_t diffuseSrc, ambientSrc, specularSrc, emissiveSrc, colorVertex, normalize, pad[2];
+    uint8_t diffuseSrc, ambientSrc, specularSrc, emissiveSrc, colorVertex, normalize;
+    uint8_t indexed, weights;  // declarations without a program: indexed blending, VERTEXBLEND
     StageKey stages[GFX_MAX_STAGES];
     bool operator==(const ProgramKey& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
 };
@@ -168,8 +169,26 @@ struct GlProgram {
     GLuint program = 0;
     uint64_t uniformVersion = 0;  // the device's uniform version this program last received
     GLint uWorld[2], uView, uProj, uTexMat[GFX_MAX_STAGES], uViewport, uTFactor, uFogColor, uFogParams,
-        uAlphaRef, uAmbient, uMaterial, uLightCount, uLights, uConst, uPsConst;
+        uAlphaRef, uAmbient, uMaterial, uLightCount, uLights, uConst, uPsConst, uPalette;
 };
+
+// The world matrices a declaration without a program can blend by index (GFXTS_WORLD + n).
+const int kGlPalette = 16;
+
+// A vertex declaration used without a program stands for the fixed-function vertex of the
+// registers it fills (0 position, 1 blend weights, 3 normal, 5 diffuse, 6 specular, 7.. texture
+// coordinates): its equivalent vertex format, for the fixed-function program.
+uint32_t DeclarationFvf(const VertexProgram& vp) {
+    bool reg[16] = {};
+    for (const GfxVertexElement& e : vp.elements) reg[e.reg & 15] = true;
+    uint32_t fvf = reg[1] ? GFXFVF_XYZB3 : GFXFVF_XYZ;
+    if (reg[3]) fvf |= GFXFVF_NORMAL;
+    if (reg[5]) fvf |= GFXFVF_DIFFUSE;
+    if (reg[6]) fvf |= GFXFVF_SPECULAR;
+    uint32_t sets = 0;
+    while (sets < 4 && reg[7 + sets]) ++sets;
+    return fvf | sets << GFXFVF_TEXCOUNT_SHIFT;
+}
 
 const int kMaxGlLights = 8;
 
@@ -254,7 +273,7 @@ std::string VertexSource(const ProgramKey& k, const VertexProgram* custom) {
          "uniform vec4 u_material[5]; uniform int u_lightcount; uniform vec4 u_lights[40];\n"
          "uniform vec4 c[96];\n";
     s += Varyings("out");
-    if (custom) {
+    if (custom && !custom->glsl.empty()) {
         for (int r = 0; r < 16; ++r) s += "in vec4 v" + std::to_string(r) + ";\n";
         s += "vec4 o_pos; vec4 o_diffuse; vec4 o_specular; vec4 o_tex[4]; float o_fog;\n";
         s += custom->glsl + "\n";
@@ -266,7 +285,9 @@ std::string VertexSource(const ProgramKey& k, const VertexProgram* custom) {
              " gl_Position = vec4(o_pos.x, -o_pos.y, 2.0 * o_pos.z - o_pos.w, o_pos.w);\n}\n";
         return s;
     }
-    uint32_t fvf = k.vertexShader;
+    // A declaration without a program: the fixed-function vertex of its registers.
+    const bool declared = custom != nullptr;
+    uint32_t fvf = declared ? DeclarationFvf(*custom) : k.vertexShader;
     bool rhw = (fvf & GFXFVF_POSITION_MASK) == GFXFVF_XYZRHW;
     uint32_t betas = 0;
     switch (fvf & GFXFVF_POSITION_MASK) {
@@ -275,9 +296,17 @@ std::string VertexSource(const ProgramKey& k, const VertexProgram* custom) {
     case GFXFVF_XYZB3: betas = 3; break;
     }
     uint32_t sets = (fvf & GFXFVF_TEXCOUNT_MASK) >> GFXFVF_TEXCOUNT_SHIFT;
-    s += "in vec4 a_pos; in vec4 a_beta; in vec3 a_normal; in vec4 a_diffuse; in vec4 a_specular;\n"
-         "in vec2 a_tex0; in vec2 a_tex1; in vec2 a_tex2; in vec2 a_tex3;\n";
-    s += "void main() {\n";
+    if (declared) {
+        for (int r = 0; r < 16; ++r) s += "in vec4 v" + std::to_string(r) + ";\n";
+        s += "uniform mat4 u_palette[" + std::to_string(kGlPalette) + "];\n";
+        s += "void main() {\n";
+        s += " vec4 a_pos = v0; vec4 a_beta = v1; vec4 a_index = v2; vec3 a_normal = v3.xyz; vec4 a_diffuse = v5;\n"
+             " vec4 a_specular = v6; vec2 a_tex0 = v7.xy; vec2 a_tex1 = v8.xy; vec2 a_tex2 = v9.xy; vec2 a_tex3 = v10.xy;\n";
+    } else {
+        s += "in vec4 a_pos; in vec4 a_beta; in vec3 a_normal; in vec4 a_diffuse; in vec4 a_specular;\n"
+             "in vec2 a_tex0; in vec2 a_tex1; in vec2 a_tex2; in vec2 a_tex3;\n";
+        s += "void main() {\n";
+    }
     s += std::string(" vec4 diffuse = ") + ((fvf & GFXFVF_DIFFUSE) ? "a_diffuse" : "vec4(1.0)") + ";\n";
     s += std::string(" vec4 specular = ") + ((fvf & GFXFVF_SPECULAR) ? "a_specular" : "vec4(0.0)") + ";\n";
     s += " vec2 sets[4] = vec2[4](a_tex0, a_tex1, a_tex2, a_tex3);\n";
@@ -290,7 +319,17 @@ std::string VertexSource(const ProgramKey& k, const VertexProgram* custom) {
              " v_fogdist = w;\n v_fog = specular.a;\n";
     } else {
         s += " vec4 pos = vec4(a_pos.xyz, 1.0);\n";
-        if (betas > 0 && k.blend) {
+        if (declared && k.indexed && k.blend) {
+            // Indexed blending: VERTEXBLEND weights from the vertex, the last one making the sum 1,
+            // each with the world matrix its index byte names.
+            const int matrices = std::min(int(k.weights), 3) + 1;
+            s += " float w[4] = float[4](a_beta.x, a_beta.y, a_beta.z, 0.0);\n"
+                 " float rest = 1.0; vec4 wp = vec4(0.0); vec3 wn = vec3(0.0);\n"
+                 " for (int i = 0; i < " + std::to_string(matrices) + "; ++i) {\n"
+                 "  float wi = i == " + std::to_string(matrices - 1) + " ? rest : w[i]; rest -= wi;\n"
+                 "  mat4 m = u_palette[clamp(int(a_index[i] + 0.5), 0, " + std::to_string(kGlPalette - 1) + ")];\n"
+                 "  wp += pos * m * wi; wn += (vec4(a_normal, 0.0) * m).xyz * wi;\n }\n";
+        } else if (betas > 0 && k.blend) {
             s += " vec4 wp = pos * u_world[0] * a_beta.x + pos * u_world[1] * (1.0 - a_beta.x);\n"
                  " vec3 wn = (vec4(a_normal, 0.0) * u_world[0]).xyz * a_beta.x +"
                  " (vec4(a_normal, 0.0) * u_world[1]).xyz * (1.0 - a_beta.x);\n";
@@ -915,7 +954,14 @@ private:
         k.vertexShader = vertexShader_;
         k.pixelShader = pixelShader_;
         bool rhw = !(vertexShader_ & 1) && (vertexShader_ & GFXFVF_POSITION_MASK) == GFXFVF_XYZRHW;
-        k.lighting = !rhw && !(vertexShader_ & 1) && rs[GFXRS_LIGHTING] != 0;
+        // A declaration without a program is drawn by the fixed-function pipeline.
+        const bool declared = (vertexShader_ & 1) && vertexShader_ / 2 < vertexPrograms_.size() &&
+                              vertexPrograms_[vertexShader_ / 2].glsl.empty();
+        k.lighting = !rhw && (!(vertexShader_ & 1) || declared) && rs[GFXRS_LIGHTING] != 0;
+        if (declared) {
+            k.indexed = rs[GFXRS_INDEXEDVERTEXBLENDENABLE] != 0;
+            k.weights = uint8_t(std::min<uint32_t>(rs[GFXRS_VERTEXBLEND], 255));
+        }
         k.specular = rs[GFXRS_SPECULARENABLE] != 0;
         k.fog = rs[GFXRS_FOGENABLE] != 0;
         k.fogTable = k.fog ? uint8_t(rs[GFXRS_FOGTABLEMODE]) : 0;
@@ -1025,6 +1071,7 @@ private:
         p.uLights = loc("u_lights");
         p.uConst = loc("c");
         p.uPsConst = loc("pc");
+        p.uPalette = loc("u_palette");
         gl_.UseProgram(prog);
         for (int i = 0; i < GFX_MAX_STAGES; ++i) gl_.Uniform1i(loc(("t" + std::to_string(i)).c_str()), i);
         currentProgram_ = nullptr;
@@ -1054,6 +1101,8 @@ private:
         if (p.uLightCount >= 0) SetLightUniforms(p);
         if (p.uConst >= 0) gl_.Uniform4fv(p.uConst, GFX_MAX_VS_CONSTANTS, &vsConst_[0][0]);
         if (p.uPsConst >= 0) gl_.Uniform4fv(p.uPsConst, GFX_MAX_PS_CONSTANTS, &psConst_[0][0]);
+        static_assert(GFXTS_WORLD + kGlPalette <= kMaxTransforms, "the palette lies among the transforms");
+        if (p.uPalette >= 0) gl_.UniformMatrix4fv(p.uPalette, kGlPalette, GL_TRUE, &transforms_[GFXTS_WORLD].m[0][0]);
     }
 
     // Lights go to the program in camera space, five vec4 each: diffuse (w: attenuation 2),

@@ -139,7 +139,7 @@ public:
 
 protected:
     static constexpr int kMaxLights = 16;
-    static constexpr int kMaxTransforms = 260;
+    static constexpr int kMaxTransforms = 272;  // world matrices 256..271 (indexed blending)
 
     // Hooks for the backend; the defaults do nothing.
     virtual void OnCall(const GfxCall&) {}

@@ -16,6 +16,7 @@
 #include "gfx/shader.h"
 #include "gfx/texture.h"
 #include "model_fixture.h"
+#include "model_shot.h"
 #include "objects_fixture.h"
 #include "sample_models.h"
 #include "shot_scene.h"
@@ -245,8 +246,6 @@ TEST_P(ModelDrawPath, RigidBoxThroughTheCache) {
     std::vector<MatrixF> pose(size_t(rm->segmentCount));
     for (MatrixF& m : pose)
         for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
-    GfxDevice* dev = ghw_GetDevice();
-    dev->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
     BeginCleared(0xFF000000);
     if (GetParam() == GFX_BACKEND_NULL) ClearCalls();
     model_Draw(rm, pose.data());

@@ -42,7 +42,7 @@ inline int32_t ByteSum(const uint8_t* p, size_t n) {
 
 // Every capability on, the default colour variant and no skinning maxima.
 inline void ResetModelState() {
-    model_Caps = {1, 1, 1, 1};
+    model_Caps = {1, 1, 1, 1, 1};
     model_SetColorVariant(0);
     model_MaxSkinVertices = 0;
     model_MaxSkinIndices = 0;

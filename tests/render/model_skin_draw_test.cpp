@@ -1,9 +1,10 @@
-// Skinned models through model_DrawRenderModel: the processor-blended path lights the same
-// screen centre on GL as the rigid box does; on the null device every skinning method records
-// its draw from its own buffer and format, method 1 stays out of the shadow pass and the
-// render-model toggle silences everything.
+// Skinned models through model_DrawRenderModel: on GL every skinning method (vertex program,
+// processor blending, device indexed blending and the fallback without hardware transform) covers
+// the same pixels; on the null device every method records its draw from its own buffer and
+// format, method 1 stays out of the shadow pass and the render-model toggle silences everything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "gfx/light.h"
@@ -14,6 +15,7 @@
 #include "gfx/r3d.h"
 #include "../gfx/model_fixture.h"
 #include "../gfx/objects_fixture.h"
+#include "model_shot.h"
 #include "render/skin.h"
 #include "sample_models.h"
 #include "shot_scene.h"
@@ -46,14 +48,14 @@ struct Recorded {
 
 class SkinDraw : public gfxtest::LayerTest {
 protected:
-    void Open(GfxBackend backend) {
+    void Open(GfxBackend backend, uint32_t switches = R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS) {
         ResetModelState();
         Start(backend, SW, SH);
         opened = true;
         model_SetReader(skinnedFile);
         model_SetSkinBlender(blend);
         r3d_MissionInit(100.0f);
-        model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
+        model_InitSystem(switches);
         node = model_Load("skinned", nullptr);
         ASSERT_NE(nullptr, node);
         model_CreateBuffers();
@@ -65,16 +67,21 @@ protected:
         pose.assign(size_t(rm->segmentCount), MatrixF{});
         for (MatrixF& m : pose)
             for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
-        ghw_GetDevice()->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
     }
     void TearDown() override {
         if (!opened) return gfxtest::LayerTest::TearDown();
-        model_FreeMaterials();
+        Close();
+        gfxtest::LayerTest::TearDown();
+    }
+    void Close() {
+        opened = false;
         model_ClearVBFlags();
         model_FreeAll();
         model_SetReader(nullptr);
         model_SetSkinBlender(nullptr);
-        gfxtest::LayerTest::TearDown();
+        ghw_DestroyDevice();
+        ghw_Shutdown();
+        started = false;
     }
     Recorded DrawNull(int32_t method) {
         rm->skinPath = method;
@@ -88,6 +95,20 @@ protected:
             r.worldMatrices += c.op == GFXCALL_TRANSFORM && c.a > GFXTS_WORLD && c.a < GFXTS_WORLD + 16;
         }
         return r;
+    }
+    // The model drawn on GL by skinning method `method` (0: the one the loader chose) with its
+    // top bone moved aside and the middle one turned, so that every bone counts; the frame's lit
+    // pixels.
+    std::vector<bool> Coverage(int32_t method) {
+        if (method) rm->skinPath = method;
+        pose[2].m[3][0] = 0.75f;
+        math_RotationZF(&pose[1], 0.4f);
+        BeginCleared(0xFF000000);
+        model_DrawRenderModel(rm, pose.data());
+        const std::vector<uint32_t> px = EndAndSnapshot();
+        std::vector<bool> lit(px.size());
+        for (size_t i = 0; i < px.size(); ++i) lit[i] = (px[i] & 0xFFFFFF) != 0;
+        return lit;
     }
     bool opened = false;
     ModelNode* node = nullptr;
@@ -164,3 +185,36 @@ TEST_F(SkinDraw, LightCountPicksTheProgramVariant) {
 }
 
 }  // namespace
+
+// Every way of skinning covers the same pixels: the vertex program (method 1), processor blending
+// (2), device indexed blending (3), and the fallback a device without hardware transform gets.
+TEST_F(SkinDraw, EveryMethodCoversTheSamePixelsOnGL) {
+    struct Run {
+        uint32_t switches;
+        int32_t method;  // 0: the loader's choice
+        const char* what;
+    };
+    const Run runs[] = {
+        {R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS, 2, "processor blending"},
+        {0, 1, "vertex program"},
+        {R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS, 3, "indexed blending"},
+        {R3D_SWITCH_NO_TNL | R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS | R3D_SWITCH_NO_PALETTE, 0, "fallback"},
+    };
+    std::vector<bool> reference;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.what);
+        Open(GFX_BACKEND_GL, r.switches);
+        if (HasFatalFailure()) return;
+        const std::vector<bool> lit = Coverage(r.method);
+        Close();
+        const long count = std::count(lit.begin(), lit.end(), true);
+        EXPECT_GT(count, SW * SH / 20) << "the model is drawn";
+        if (reference.empty()) {
+            reference = lit;
+            continue;
+        }
+        long differ = 0;
+        for (size_t i = 0; i < lit.size(); ++i) differ += lit[i] != reference[i];
+        EXPECT_LE(differ, count / 50 + 2) << "pixels that differ from processor blending";
+    }
+}

@@ -118,11 +118,13 @@ void writeLevel(Out& o, const MdlRenderModel& rm, MdlOffsets* off) {
         d.b[p + 56] = m.textureMode;
         d.b[p + 57] = m.textureMode2;
         d.b[p + 58] = m.alpha;
+        d.b[p + 60] = m.blendMode;
         d.b[p + 61] = m.companion;
         const size_t ch[4] = {80, 88, 96, 108};
         for (int k = 0; k < 4; ++k) {
             d.b[p + ch[k]] = m.channel[k][0];
             d.b[p + ch[k] + 1] = m.channel[k][1];
+            d.b[p + ch[k] + 2] = m.channelSpeed[k];
         }
     }
     for (const auto& bone : rm.bones) d.raw(bone.data(), bone.size());
@@ -465,6 +467,62 @@ MdlFile mdl_SampleSkinned(const std::string& textureName) {
     mesh.variantTextures[0] = mesh.variantTextures[1] = mesh.variantTextures[2] = 1;
     lod.meshes.push_back(mesh);
     f.levels = {lod};
+    return f;
+}
+
+MdlFile mdl_SampleVariantBox(const std::string& texture0, const std::string& texture1, const std::string& texture2) {
+    MdlFile f = mdl_SampleBox(1.0f, texture0);
+    f.textures.push_back({texture1, "", 2, 0});
+    f.textures.push_back({texture2, "", 3, 0});
+    for (MdlRenderModel& lod : f.levels)
+        for (MdlMesh& m : lod.meshes) {
+            for (uint8_t v = 0; v < 3; ++v) m.variantTextures[v] = uint8_t(v + 1);
+            std::memset(m.variants, 255, sizeof m.variants);
+        }
+    return f;
+}
+
+MdlFile mdl_SampleScrollBox(const std::string& textureName, uint8_t speed) {
+    MdlFile f = mdl_SampleBox(1.0f, textureName);
+    for (MdlRenderModel& lod : f.levels)
+        for (MdlMesh& m : lod.meshes) {
+            m.channel[0] = {16, 0};
+            m.channelSpeed[0] = speed;
+        }
+    return f;
+}
+
+MdlFile mdl_SampleTranslucent(const std::string& box, const std::string& far, const std::string& near) {
+    MdlFile f = mdl_SampleBox(1.0f, box);
+    f.levels.resize(1);
+    f.textures.push_back({far, "", 2, 0});
+    f.textures.push_back({near, "", 3, 0});
+    MdlRenderModel& lod = f.levels[0];
+    const float normal[3] = {0, 0, -1};
+    const float panes[2][3] = {{-0.8f, 0.4f, -1.2f}, {-0.4f, 0.8f, -1.5f}};  // x0, x1, z
+    for (int i = 0; i < 2; ++i) {
+        const int32_t first = int32_t(f.vertices.size());
+        const float x0 = panes[i][0], x1 = panes[i][1], z = panes[i][2];
+        const float corners[4][4] = {{x0, -0.6f, 0, 1}, {x1, -0.6f, 1, 1}, {x1, 0.6f, 1, 0}, {x0, 0.6f, 0, 0}};
+        for (const auto& c : corners) {
+            const float pos[3] = {c[0], c[1], z};
+            f.vertices.push_back(mdl_VertexM(pos, normal, c[2], c[3]));
+        }
+        MdlMesh pane;
+        pane.textureMode = 2;
+        pane.textureMode2 = 1;  // alpha from the mesh
+        pane.alpha = 128;
+        pane.blendMode = 2;
+        for (uint8_t v = 0; v < 3; ++v) pane.variantTextures[v] = uint8_t(i + 2);
+        std::memset(pane.variants, 255, sizeof pane.variants);
+        lod.meshes.push_back(pane);
+        MdlBatch batch;
+        batch.mesh = i + 1;
+        batch.indices = {0, 2, 1, 0, 3, 2};  // clockwise as seen from the camera
+        batch.firstVertex = first;
+        batch.vertexRange = 3;
+        lod.segmentGroups[0][0].lists[1].push_back(batch);
+    }
     return f;
 }
 

@@ -36,8 +36,10 @@ struct MdlMesh {
     uint8_t textureMode = 0;           // 56
     uint8_t textureMode2 = 0;          // 57
     uint8_t alpha = 255;               // 58
+    uint8_t blendMode = 0;             // 60 (2: blended by alpha)
     uint8_t companion = 0;             // 61
     std::array<uint8_t, 2> channel[4] = {};  // (kind, register) pairs at 80, 88, 96, 108
+    uint8_t channelSpeed[4] = {};      // byte 2 of each channel
 };
 
 struct MdlExtra {
@@ -147,6 +149,16 @@ MdlFile mdl_SampleBox(float h, const std::string& textureName);
 // A palette-skinned model ('P') of three bones: three stacked boxes, one per bone, one skinned
 // batch with the three bones; texture record "name" with id 1.
 MdlFile mdl_SampleSkinned(const std::string& textureName);
+
+// The sample box whose three colour variants use three texture records (ids 1, 2, 3).
+MdlFile mdl_SampleVariantBox(const std::string& texture0, const std::string& texture1, const std::string& texture2);
+// The sample box whose texture scrolls along u with the clock: a u channel of kind 16 at `speed`
+// (at speed 64 the texture moves by half its width every 2 s).
+MdlFile mdl_SampleScrollBox(const std::string& textureName, uint8_t speed);
+// The sample box (one level) with two translucent panes before it, batches of its segment's
+// translucent list: the far pane (texture `far`, x -0.8..0.4, z -1.2) first, then the near one
+// (`near`, x -0.4..0.8, z -1.5), both y -0.6..0.6, facing -z, alpha 128, blended by alpha.
+MdlFile mdl_SampleTranslucent(const std::string& box, const std::string& far, const std::string& near);
 
 // A 'P' model that uses every block: points, two textures, a collision part with a volume,
 // 72 vertices, two skinned levels with bone records (a register channel at 36), an extra batch
