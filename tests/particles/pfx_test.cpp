@@ -19,6 +19,7 @@
 #include "particles/pfx.h"
 #include "pff_writer.h"
 #include "pfx_scene.h"
+#include "ptl_sample.h"
 #include "ptl_writer.h"
 #include "render/env.h"
 #include "scratch.h"
@@ -479,6 +480,41 @@ TEST_F(EffectCalls, OwnersLightAndDeletedObjects) {
         EXPECT_EQ(pfx_Manager()->ambient[1], c.outdoor);
         EXPECT_EQ(pfx_Manager()->ambient[2], c.lit);
     }
+}
+
+TEST(ParticleSample, FolderLoadsEveryStockEffectAndOneSeedOneRun) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(fixtures::sample_AddParticles(dir.path()));
+    for (int useptg = 0; useptg < 2; ++useptg) {
+        pfx_Shutdown();
+        cfg_useptg = useptg;
+        pfx_SetProgramFolder(dir.path().c_str());
+        pfx_LoadDefinitions(kScrambleDefinitionSeed);
+        pfx_ResolveStockEffects();
+        for (int k = 0; k < PFX_STOCK_COUNT; ++k) EXPECT_GT(pfx_StockEffects.handle[k], 0) << pfx_StockNames[k];
+        EffectDef* extra = pfx_Manager()->FindEffectDef("Effect_Extra");
+        ASSERT_NE(extra, nullptr);
+        EXPECT_STREQ(extra->names[0], useptg ? "spark" : "smoke");
+    }
+    pfx_Shutdown();
+    cfg_useptg = 0;
+
+    // The simulation tool prints the same lines for one seed, other lines for another.
+    auto run = [&](const char* seed) {
+        const std::string cmd = testutil::buildDir() + "/tools/pfx_sim " + dir.path() + " Effect_Fire 130 --seed " + seed;
+        std::string out;
+        if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, p)) out += line;
+            EXPECT_EQ(::pclose(p), 0);
+        }
+        return out;
+    };
+    const std::string a = run("7"), b = run("7"), c = run("8");
+    EXPECT_NE(a.find("step 62 systems 1 particles"), std::string::npos) << a;
+    EXPECT_NE(a.find("step 130 "), std::string::npos) << a;
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/scramble.h"
 #include "image_fixtures.h"
 #include "ptl_writer.h"
+#include "textbank_writer.h"
 
 namespace fixtures {
 
@@ -64,12 +66,7 @@ PtlSection effect(const std::string& id, std::vector<std::string> pdefs) {
 
 }  // namespace
 
-bool sample_AddParticles(const std::string& dir) {
-    const std::filesystem::path root = dir;
-    std::error_code ec;
-    std::filesystem::create_directories(root / "tga", ec);
-    if (ec) return false;
-
+std::vector<PffWriterEntry> sample_ParticleFiles(bool scramble) {
     std::vector<int> fade(256), grow(256);
     for (int i = 0; i < 256; ++i) {
         fade[size_t(i)] = 255 - i;
@@ -103,12 +100,27 @@ bool sample_AddParticles(const std::string& dir) {
     size_t i = 0;
     for (const std::string& name : stockEffectNames()) s.push_back(effect(name, {small[i++ % 5]}));
     const std::string text = makePtl(s);
+    const std::string ptu = makePtl({effect("Effect_Extra", {"smoke"})});
+    const std::string ptg = makePtl({effect("Effect_Extra", {"spark"})});
+    return {{"ptl_sample.ptl", std::vector<uint8_t>(text.begin(), text.end()), false},
+            {"ptl_extra.ptu",
+             scramble ? scrambleText(ptu, kScrambleDefinitionSeed) : std::vector<uint8_t>(ptu.begin(), ptu.end()), false},
+            {"ptl_extra.ptg", std::vector<uint8_t>(ptg.begin(), ptg.end()), false}};
+}
 
+void sample_AddParticleEntries(std::vector<PffWriterEntry>& entries) {
+    for (PffWriterEntry& e : sample_ParticleFiles(true)) entries.push_back(std::move(e));
+}
+
+bool sample_AddParticleTextures(const std::string& dir) {
+    const std::filesystem::path root = dir;
+    std::error_code ec;
+    std::filesystem::create_directories(root / "tga", ec);
+    if (ec) return false;
     std::vector<uint8_t> heights;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) heights.push_back(uint8_t(128 + 100 * std::sin(x / 5.0) * std::cos(y / 5.0)));
-    bool ok = put(root / "ptl_sample.ptl", std::vector<uint8_t>(text.begin(), text.end())) &&
-              put(root / "tga" / "smoke.tga", makeTgaArgb(64, 64, spot(64, 0xC0C0C0))) &&
+    bool ok = put(root / "tga" / "smoke.tga", makeTgaArgb(64, 64, spot(64, 0xC0C0C0))) &&
               put(root / "tga" / "spark.tga", makeTgaRle(16, 16, spot(16, 0xFFE080))) &&
               put(root / "tga" / "splash.tga", makeTgaRle(32, 32, spot(32, 0xA0C8FF), 32)) &&
               put(root / "tga" / "debris.tga", makeTgaGrey(32, 32, heights));
@@ -119,6 +131,16 @@ bool sample_AddParticles(const std::string& dir) {
         ok = ok && put(root / "tga" / name, makeTgaArgb(32, 32, spot(32, flames[f - 1])));
     }
     return ok;
+}
+
+bool sample_AddParticles(const std::string& dir) {
+    const std::filesystem::path root = dir;
+    std::error_code ec;
+    std::filesystem::create_directories(root / "ptl", ec);
+    if (ec || !sample_AddParticleTextures(dir)) return false;
+    for (const PffWriterEntry& e : sample_ParticleFiles(false))
+        if (!put(root / "ptl" / e.name, e.data)) return false;
+    return true;
 }
 
 }  // namespace fixtures
