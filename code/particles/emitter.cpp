@@ -23,27 +23,7 @@ int32_t particle_Random() {
 }
 
 void particle_CurrentLook(const Particle& p, uint32_t light, uint32_t* colorOut, float* scaleOut) {
-    const ParticleGraphic* g = p.graphic;
-    int i = phaseIndex(p.phase);
-    uint32_t a = p.color >> 24, r = (p.color >> 16) & 255, gr = (p.color >> 8) & 255, b = p.color & 255;
-    float s = p.scale;
-    if (g) {
-        if ((p.table_flags & 0x1) && g->alpha_func.table) a = a * g->alpha_func.table[i] / 256;
-        if ((p.table_flags & 0x2) && g->red_func.table) r = r * g->red_func.table[i] / 256;
-        if ((p.table_flags & 0x4) && g->green_func.table) gr = gr * g->green_func.table[i] / 256;
-        if ((p.table_flags & 0x8) && g->blue_func.table) b = b * g->blue_func.table[i] / 256;
-        if ((p.table_flags & 0x10) && g->scale_func.table) {
-            // The weight 1 - f goes to the next entry; the last entry stands in for the one past it.
-            float f = p.phase - std::trunc(p.phase);
-            int next = i < 255 ? i + 1 : 255;
-            s = p.scale * ((1.0f - f) * g->scale_func.table[next] + f * g->scale_func.table[i]) / 128.0f;
-        }
-    }
-    r = r * ((light >> 16) & 255) / 256;
-    gr = gr * ((light >> 8) & 255) / 256;
-    b = b * (light & 255) / 256;
-    if (colorOut) *colorOut = (a << 24) | (r << 16) | (gr << 8) | b;
-    if (scaleOut) *scaleOut = s;
+    currentLook(p, light, colorOut, scaleOut);
 }
 
 // ---- the base emitter

@@ -94,6 +94,7 @@ inline void directionAt(float out[3], const float axis[3], float spread, float s
 }
 // trunc(phase) mod 256 as a table index, defined for any float (a negative phase wraps).
 inline int phaseIndex(float phase) {
+    if (phase >= 0.0f && phase < 2147483648.0f) return int(int32_t(phase) & 255);
     double t = std::trunc(double(phase));
     if (!(t == t)) return 0;
     double m = std::fmod(t, 256.0);
@@ -108,6 +109,31 @@ inline float nextCountdown(const uint8_t* table, float interval, float phase) {
     uint8_t entry = table[phaseIndex(phase)];
     return entry ? 128.0f * interval / entry : std::numeric_limits<float>::infinity();
 }
+// particle_CurrentLook, inline for the vertex writer's loop.
+[[gnu::always_inline]] inline void currentLook(const Particle& p, uint32_t light, uint32_t* colorOut, float* scaleOut) {
+    const ParticleGraphic* g = p.graphic;
+    int i = phaseIndex(p.phase);
+    uint32_t a = p.color >> 24, r = (p.color >> 16) & 255, gr = (p.color >> 8) & 255, b = p.color & 255;
+    float s = p.scale;
+    if (g) {
+        if ((p.table_flags & 0x1) && g->alpha_func.table) a = a * g->alpha_func.table[i] / 256;
+        if ((p.table_flags & 0x2) && g->red_func.table) r = r * g->red_func.table[i] / 256;
+        if ((p.table_flags & 0x4) && g->green_func.table) gr = gr * g->green_func.table[i] / 256;
+        if ((p.table_flags & 0x8) && g->blue_func.table) b = b * g->blue_func.table[i] / 256;
+        if ((p.table_flags & 0x10) && g->scale_func.table) {
+            // The weight 1 - f goes to the next entry; the last entry stands in for the one past it.
+            float f = p.phase - std::trunc(p.phase);
+            int next = i < 255 ? i + 1 : 255;
+            s = p.scale * ((1.0f - f) * g->scale_func.table[next] + f * g->scale_func.table[i]) / 128.0f;
+        }
+    }
+    r = r * ((light >> 16) & 255) / 256;
+    gr = gr * ((light >> 8) & 255) / 256;
+    b = b * (light & 255) / 256;
+    if (colorOut) *colorOut = (a << 24) | (r << 16) | (gr << 8) | b;
+    if (scaleOut) *scaleOut = s;
+}
+
 // A point through a row-major 4x4 (row vector, translation in row 3).
 inline void transformPoint(float out[3], const float m[16], const float v[3]) {
     float r[3];

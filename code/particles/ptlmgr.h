@@ -153,7 +153,7 @@ protected:
     // The quad corners of particle `p` turned into the world: a row-major 3x3 applied to row
     // vectors. The base writer's is the roll about z times the camera's rotation.
     using CornerMatrixFn = void (*)(ParticleEmitter* self, Particle* p, float out[9]);
-    // The base vertex writer with the corner matrix of the caller's kind.
+    // The base vertex writer with the corner matrix of the caller's kind (null: the camera's).
     void WriteQuads(int32_t pass, const uint32_t* indices, int32_t count, CornerMatrixFn corner);
     // The sphere around the bounds (centre the box centre, radius half its diagonal, 0.01 when 0).
     void BoundsSphere(float centre[3], float* radius) const;

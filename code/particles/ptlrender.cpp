@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "engine/mathf.h"
@@ -85,7 +86,7 @@ int32_t ParticleEmitter::WriteDepthKeys(ParticlePool* keys, int32_t stride, int3
 }
 
 void ParticleEmitter::WriteVertices(int32_t drawPass, const uint32_t* indices, int32_t n) {
-    WriteQuads(drawPass, indices, n, cameraCorners);
+    WriteQuads(drawPass, indices, n, nullptr);
 }
 
 void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int32_t n, CornerMatrixFn corner) {
@@ -96,11 +97,16 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
     if (!(lod > 0.0f)) lod = 1e-6f;
     if (lod > 1.0f) lod = 1.0f;
     const int32_t step = std::max(1, clampToInt(1.0 / double(lod)));
+    // Whether a particle survives the thinning (no division when every particle is drawn).
+    auto kept = [step](const Particle* p) { return step == 1 || p->seq % step == 0; };
     int32_t toDraw = 0;
     for (int32_t k = 0; k < n; ++k)
-        if (indices[k] < uint32_t(count) && At(int32_t(indices[k]))->seq % step == 0) ++toDraw;
+        if (indices[k] < uint32_t(count) && (step == 1 || kept(At(int32_t(indices[k]))))) ++toDraw;
 
     const bool childAtDeath = child && (flags & PTL_ONMYDEATH);
+    const bool oneFrame = flags & PTL_ONEFRAME, flipRand = flags & PTL_GFXFLIPRAND;
+    const float shift[3] = {m.forward[0] * view_offset, m.forward[1] * view_offset, m.forward[2] * view_offset};
+    const float bump = 0.577f * bump_scale;
     ParticleVertex* vp = nullptr;
     uint16_t* ip = nullptr;
     int32_t first = 0, chunk = 0, used = 0, remaining = toDraw;
@@ -112,34 +118,44 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
     };
     if (remaining > 0) reserve();
 
+    // The camera kind's corner matrix is kept while the roll does not change.
+    float cm[9];
+    float lastRoll = std::numeric_limits<float>::quiet_NaN();
+    const ParticleTexture* lastTex = reinterpret_cast<const ParticleTexture*>(this);  // matches no texture
+    float uv[4][2] = {};
+
     for (int32_t k = 0; k < n; ++k) {
         if (indices[k] >= uint32_t(count)) continue;
         const int32_t index = int32_t(indices[k]);
         Particle* p = At(index);
-        if (flags & PTL_ONEFRAME) {
+        if (oneFrame) {
             p->life = 0;
             if (childAtDeath) ChildAt(index)->countdown = 0;
         }
-        if (p->seq % step != 0) continue;
+        if (!kept(p)) continue;
 
         const ParticleGraphic* g = p->graphic;
         int32_t frame = 0;
         if (g && (p->table_flags & 0x20) && g->flip_frames > 1) {
             int64_t start = 0;
-            if (flags & PTL_GFXFLIPRAND) {
+            if (flipRand) {
                 // A start that stays the same run to run: from the record's place and its sequence.
                 const uint32_t a = uint32_t(index) << 8 | p->seq;
                 start = int64_t((a + a / 8) % uint32_t(g->flip_frames));
             }
             const double age = p->phase_rate != 0 ? double(p->phase) / p->phase_rate : 0.0;
-            int64_t f = (start + clampToInt(4.0 * g->flip_rate * age)) % g->flip_frames;
+            const int64_t f = (start + clampToInt(4.0 * g->flip_rate * age)) % g->flip_frames;
             frame = int32_t(f < 0 ? f + g->flip_frames : f);
         }
-        const ParticleTexture* tex = g ? g->frames[std::clamp(frame, 0, kParticleMaxFrames - 1)] : nullptr;
+        const ParticleTexture* tex = g ? g->frames[std::min(frame, kParticleMaxFrames - 1)] : nullptr;
         ParticlePage* page = tex ? tex->page : nullptr;
 
-        float cm[9];
-        corner(this, p, cm);
+        if (corner) {
+            corner(this, p, cm);
+        } else if (!(p->roll == lastRoll)) {
+            lastRoll = p->roll;
+            cameraCorners(this, p, cm);
+        }
 
         if (page != m.current_page) {
             m.SelectPage(page, chunk - used);
@@ -154,41 +170,35 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
 
         uint32_t color;
         float size;
-        particle_CurrentLook(*p, light, &color, &size);
+        currentLook(*p, light, &color, &size);
         const float h = size * 0.5f;
-        float centre[3];
-        for (int c = 0; c < 3; ++c) centre[c] = p->pos[c] + m.forward[c] * view_offset;
-        static const float kCorner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        float uv[4][2] = {};
-        if (tex) {
-            const float l = tex->left + tex->inset, t = tex->top + tex->inset;
-            const float r = tex->right - tex->inset, b = tex->bottom - tex->inset;
-            const float cuv[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
-            std::memcpy(uv, cuv, sizeof uv);
+        const float centre[3] = {p->pos[0] + shift[0], p->pos[1] + shift[1], p->pos[2] + shift[2]};
+        if (tex != lastTex) {
+            lastTex = tex;
+            const float l = tex ? tex->left + tex->inset : 0, t = tex ? tex->top + tex->inset : 0;
+            const float r = tex ? tex->right - tex->inset : 0, b = tex ? tex->bottom - tex->inset : 0;
+            uv[0][0] = l, uv[0][1] = t, uv[1][0] = r, uv[1][1] = t;
+            uv[2][0] = r, uv[2][1] = b, uv[3][0] = l, uv[3][1] = b;
         }
         // Specular alpha 255: the fixed-function path reads it as "no fog" when the fog has no mode
         // of its own; its colour is black unless the particle is bump-lit.
         uint32_t diffuse = color, specular = 0xFF000000u;
         if (p->table_flags & 0x80) {
-            const float s = 0.577f * bump_scale;
-            const float v[3] = {s, s, s};
+            const float v[3] = {bump, bump, bump};
             // Turned by the transpose of the corner matrix: row i of the matrix dotted with v.
             const float t[3] = {dot(cm, v), dot(cm + 3, v), dot(cm + 6, v)};
             diffuse = (color & 0xFF000000u) | uint32_t(unitToByte(t[0])) << 16 | uint32_t(unitToByte(t[1])) << 8 |
                       unitToByte(t[2]);
             specular = color | 0xFF000000u;
         }
+        // Corners (-h, -h), (h, -h), (h, h), (-h, h) along the matrix's first two rows.
+        const float ax = h * cm[0], ay = h * cm[1], az = h * cm[2];
+        const float bx = h * cm[3], by = h * cm[4], bz = h * cm[5];
         ParticleVertex* out = vp + int64_t(used) * 4;
-        for (int c = 0; c < 4; ++c) {
-            const float cx = kCorner[c][0] * h, cy = kCorner[c][1] * h;
-            out[c].x = centre[0] + cx * cm[0] + cy * cm[3];
-            out[c].y = centre[1] + cx * cm[1] + cy * cm[4];
-            out[c].z = centre[2] + cx * cm[2] + cy * cm[5];
-            out[c].diffuse = diffuse;
-            out[c].specular = specular;
-            out[c].u = uv[c][0];
-            out[c].v = uv[c][1];
-        }
+        out[0] = {centre[0] - ax - bx, centre[1] - ay - by, centre[2] - az - bz, diffuse, specular, uv[0][0], uv[0][1]};
+        out[1] = {centre[0] + ax - bx, centre[1] + ay - by, centre[2] + az - bz, diffuse, specular, uv[1][0], uv[1][1]};
+        out[2] = {centre[0] + ax + bx, centre[1] + ay + by, centre[2] + az + bz, diffuse, specular, uv[2][0], uv[2][1]};
+        out[3] = {centre[0] - ax + bx, centre[1] - ay + by, centre[2] - az + bz, diffuse, specular, uv[3][0], uv[3][1]};
         const uint16_t q = uint16_t(4 * (first + used));
         uint16_t* o = ip + int64_t(used) * 6;
         o[0] = q, o[1] = uint16_t(q + 1), o[2] = uint16_t(q + 2), o[3] = uint16_t(q + 2), o[4] = uint16_t(q + 3), o[5] = q;
