@@ -496,6 +496,9 @@ int32_t _ParticleManager::SelectPage(ParticlePage* page, int32_t spare) {
         }
         ghw_SetFogMode(fog);
         if (page->material) ghw_MaterialSelect(page->material, 0x500000u);
+        // The specular colour feeds no stage of the page materials; added on top it would wash the
+        // bump-lit quads out to white.
+        if (GfxDevice* dev = ghw_GetDevice()) dev->SetRenderState(GFXRS_SPECULARENABLE, 0);
     }
     current_page = page;
     return 1;

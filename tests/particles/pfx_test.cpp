@@ -298,12 +298,17 @@ TEST_F(ParticleDrawing, GlPixelsAndTheSameQuadsOnBothDevices) {
     folder.Ptl("a.ptl", {still("p_spark", 20, "spark.tga", "additive", with({big("3")}, allGrey("200"))),
                          still("p_smoke", 5, "smoke.tga", "blend", with({big("4")}, allGrey("20"))),
                          still("p_lit", 1, "flat.tga", "bumpadd", {big("8"), {"bump_scale", {"1"}, {}}}),
-                         effect("sparks", {"p_spark"}), effect("smoke", {"p_smoke"}), effect("lit", {"p_lit"})});
+                         still("p_unlit", 1, "flat.tga", "bumpadd", {big("8"), {"bump_scale", {"-1"}, {}}}),
+                         effect("sparks", {"p_spark"}), effect("smoke", {"p_smoke"}), effect("lit", {"p_lit"}),
+                         effect("unlit", {"p_unlit"})});
     struct Run {
         const char* effect;
         uint32_t background;
         fixtures::PfxShot gl, null;
-    } runs[] = {{"sparks", 0xFF202020u, {}, {}}, {"smoke", 0xFFC0C0C0u, {}, {}}, {"lit", 0xFF000000u, {}, {}}};
+    } runs[] = {{"sparks", 0xFF202020u, {}, {}},
+                {"smoke", 0xFFC0C0C0u, {}, {}},
+                {"lit", 0xFF000000u, {}, {}},
+                {"unlit", 0xFF000000u, {}, {}}};
     for (GfxBackend b : {GFX_BACKEND_NULL, GFX_BACKEND_GL}) {
         Open(b);
         for (Run& r : runs)
@@ -323,7 +328,7 @@ TEST_F(ParticleDrawing, GlPixelsAndTheSameQuadsOnBothDevices) {
     }
     EXPECT_GT(green(centre(runs[0].gl)), 0x20 + 100);  // additive sparks brighten
     EXPECT_LT(green(centre(runs[1].gl)), 0xC0 - 60);   // blended smoke darkens
-    EXPECT_GT(green(centre(runs[2].gl)), 0x20);  // the bump-lit quad shows on black
+    EXPECT_GT(green(centre(runs[2].gl)), green(centre(runs[3].gl)) + 24);  // lit from the front, or not
 }
 
 // ---- the effect calls
