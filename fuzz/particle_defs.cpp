@@ -63,6 +63,7 @@ void simulate(const std::string& text) {
         m.CreateSystem(static_cast<EffectDef*>(n->data), at, up, 1);
     for (int step = 0; step < 62; ++step) m.Update(0.016f);
     if (!nullDevice()) return;
+    m.capacity = 64;  // small buffers: cheap to make per input, and the ring wraps often
     m.InitGfx();
     m.BeginFrame();
     const float camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -10, 1};
