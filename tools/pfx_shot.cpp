@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pfx_shot: the graphics device does not start\n");
         return 1;
     }
+    fixtures::pfxScene_MountPack(argv[1]);
     fixtures::PfxShot shot;
     const bool ok = fixtures::pfxScene_Shoot(argv[1], argv[2], int(steps), 1, 0xFF202020u, &shot);
     fixtures::pfxScene_Close();

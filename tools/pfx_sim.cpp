@@ -1,4 +1,5 @@
-// Runs one particle effect without drawing and prints, every 62 steps (one second), the live
+// Runs one particle effect without drawing (the folder's loose particle files, then those of its
+// "resource.pff" when there is one) and prints, every 62 steps (one second), the live
 // systems and particles, the bounds of the particles and a CRC of their state: with one seed
 // every run prints the same lines.
 //   pfx_sim <folder> <effect> <steps> [--seed N]
@@ -12,6 +13,7 @@
 #include "engine/util.h"
 #include "mission/event.h"
 #include "particles/pfx.h"
+#include "pfx_scene.h"
 
 namespace {
 
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: pfx_sim <folder> <effect> <steps> [--seed N]\n");
         return 2;
     }
+    fixtures::pfxScene_MountPack(argv[1]);
     pfx_SetProgramFolder(argv[1]);
     pfx_LoadDefinitions(kScrambleDefinitionSeed);
     pfx_ResolveStockEffects();

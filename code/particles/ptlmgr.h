@@ -319,6 +319,11 @@ public:
     int32_t ReserveQuads(int32_t n, ParticleVertex** vertices, uint16_t** indices, int32_t* firstQuad);
     int32_t SelectPage(ParticlePage* page, int32_t spare);
     void Flush(int32_t wrap);
+    // Outlines of draw groups and entries, drawn with lines (depth test off) while debug_outlines
+    // is set; nothing sets it in the game.
+    void DebugRect(float left, float top, float right, float bottom, uint32_t color);
+    void DebugBox(const float lo[3], const float hi[3], uint32_t color);
+    void DebugEntry(const ParticleDrawEntry* entry, uint32_t color);
     // Appends a draw entry; false when the pool cannot grow.
     bool QueueEntry(ParticleEmitter* emitter, const float centre[3], float radius, int32_t liveCount);
 
@@ -367,6 +372,7 @@ public:
     uint16_t* lock_indices = nullptr;
     int32_t quads_drawn = 0, draw_calls = 0, pass = 0;
     int32_t entry_count = 0, key_count = 0;
+    int32_t debug_outlines = 0;
     float camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float forward[3] = {0, 0, 1};
     float view[16] = {}, projection[16] = {};

@@ -374,6 +374,8 @@ void _ParticleManager::SortGroup(ParticleDrawEntry** e, int32_t n, int32_t a, in
 
 void _ParticleManager::DrawGroup(ParticleDrawEntry** e, int32_t n) {
     key_count = 0;
+    if (debug_outlines)
+        for (int32_t j = 0; j < n; ++j) DebugEntry(e[j], n > 1 ? 0xFFFF4040u : 0xFF40FF40u);
     for (int32_t j = 0; j < n; ++j) {
         if (e[j]->drawn) continue;
         const int32_t live = e[j]->emitter->WriteDepthKeys(&pools[2], int32_t(sizeof(ParticleDepthKey)), key_count);
@@ -478,6 +480,68 @@ void _ParticleManager::Flush(int32_t wrap) {
         append = 1;
     }
     reserved = 0;
+}
+
+namespace {
+// Draws line segments (pairs of points) with depth testing off; `screen` points are pixels.
+void drawLines(const float* points, int32_t count, uint32_t color, bool screen) {
+    GfxDevice* dev = ghw_GetDevice();
+    if (!dev || count < 2) return;
+    struct ScreenVertex {
+        float x, y, z, rhw;
+        uint32_t color;
+    };
+    struct WorldVertex {
+        float x, y, z;
+        uint32_t color;
+    };
+    const uint32_t zWas = dev->GetRenderState(GFXRS_ZENABLE);
+    dev->SetRenderState(GFXRS_ZENABLE, 0);
+    dev->SetTexture(0, nullptr);
+    if (screen) {
+        std::vector<ScreenVertex> v;
+        for (int32_t i = 0; i < count; ++i) v.push_back({points[2 * i], points[2 * i + 1], 0.0f, 1.0f, color});
+        dev->SetVertexShader(GFXFVF_XYZRHW | GFXFVF_DIFFUSE);
+        dev->DrawPrimitiveUP(GFXPT_LINELIST, uint32_t(count / 2), v.data(), sizeof(ScreenVertex));
+    } else {
+        std::vector<WorldVertex> v;
+        for (int32_t i = 0; i < count; ++i) v.push_back({points[3 * i], points[3 * i + 1], points[3 * i + 2], color});
+        dev->SetVertexShader(GFXFVF_XYZ | GFXFVF_DIFFUSE);
+        dev->DrawPrimitiveUP(GFXPT_LINELIST, uint32_t(count / 2), v.data(), sizeof(WorldVertex));
+    }
+    dev->SetRenderState(GFXRS_ZENABLE, zWas);
+    dev->SetVertexShader(kParticleFvf);
+}
+}  // namespace
+
+void _ParticleManager::DebugRect(float left, float top, float right, float bottom, uint32_t color) {
+    if (!debug_outlines) return;
+    const float p[16] = {left, top, right, top, right, top, right, bottom, right, bottom, left, bottom, left, bottom, left, top};
+    drawLines(p, 8, color, true);
+}
+
+void _ParticleManager::DebugBox(const float lo[3], const float hi[3], uint32_t color) {
+    if (!debug_outlines) return;
+    std::vector<float> p;
+    // The twelve edges: corner c and the corner that differs from it in one axis.
+    for (int c = 0; c < 8; ++c)
+        for (int axis = 0; axis < 3; ++axis) {
+            if (c & (1 << axis)) continue;
+            const int d = c | (1 << axis);
+            for (int corner : {c, d})
+                for (int k = 0; k < 3; ++k) p.push_back((corner & (1 << k)) ? hi[k] : lo[k]);
+        }
+    drawLines(p.data(), int32_t(p.size() / 3), color, false);
+}
+
+void _ParticleManager::DebugEntry(const ParticleDrawEntry* e, uint32_t color) {
+    if (!debug_outlines || !e) return;
+    // Quads already written draw first; the lines change the texture, so the page is chosen again.
+    Flush(0);
+    current_page = nullptr;
+    DebugRect(e->centre[0] - e->extent[0], e->centre[1] - e->extent[1], e->centre[0] + e->extent[0],
+              e->centre[1] + e->extent[1], color);
+    if (e->emitter) DebugBox(e->emitter->bounds_min, e->emitter->bounds_max, color);
 }
 
 int32_t _ParticleManager::SelectPage(ParticlePage* page, int32_t spare) {

@@ -234,8 +234,10 @@ TEST_F(ParticleDrawing, QuadsIndicesOrderAndPages) {
         EXPECT_EQ(std::vector<uint16_t>(shot.indices.begin() + q * 6, shot.indices.begin() + q * 6 + 6), want) << q;
     }
 
-    // Two effects apart on the screen: the far one is drawn first.
+    // Two effects apart on the screen: the far one is drawn first. With the outlines on, each
+    // group's screen box and bounds are drawn as lines between the batches.
     fixtures::pfxScene_Load(folder.Path(), 1);
+    pfx_Manager()->debug_outlines = 1;
     ParticleSystem* nearFx = fixtures::pfxScene_Start("one");
     ParticleSystem* farFx = fixtures::pfxScene_Start("one");
     const float left[3] = {-6, 0, 10}, right[3] = {12, 0, 20};
@@ -245,7 +247,7 @@ TEST_F(ParticleDrawing, QuadsIndicesOrderAndPages) {
     fixtures::pfxScene_Draw(0, 1.0f, &shot);
     ASSERT_EQ(shot.quads, 6);
     for (int q = 0; q < 6; ++q) EXPECT_NEAR(shot.vertices[size_t(q) * 4].z, q < 3 ? 20.0f : 10.0f, 0.5f) << q;
-    EXPECT_EQ(shot.drawCalls, 1);
+    EXPECT_EQ(shot.drawCalls, 2);  // one batch a group: the outline between them ends the first
 
     // A bump-lit quad facing the camera: the light vector (0.577 each) in the diffuse colour, the
     // colour itself in the specular one.

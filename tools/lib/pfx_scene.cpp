@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/file.h"
+#include "engine/mem.h"
+#include "engine/pff.h"
 #include "engine/scramble.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
@@ -34,6 +37,22 @@ GfxMatrix projection(int width, int height) {
     return p;
 }
 }  // namespace
+
+bool pfxScene_MountPack(const std::string& folder) {
+    if (!mem_SysHeap.region && mem_InitSys() != 0) return false;
+    if (!mem_MainHeap.region) mem_Init();
+    const std::string path = folder + "/resource.pff";
+    if (!file_ExistsOnDisk(path.c_str())) return false;
+    PffArchive* pack = pff_Open(path.c_str());
+    if (!pack) return false;
+    if (PffArchive* old = file_GetArchive(0)) {
+        file_MountArchive(0, nullptr);
+        pff_Close(old);
+    }
+    file_MountArchive(0, pack);
+    file_SetLooseFirst(1);
+    return true;
+}
 
 bool pfxScene_Open(GfxBackend backend, int width, int height) {
     if (g_open) pfxScene_Close();

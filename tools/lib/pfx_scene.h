@@ -21,6 +21,9 @@ struct PfxShot {
     int32_t live = 0;  // particles alive when drawn
 };
 
+// Mounts "<folder>/resource.pff" when there is one (loose files still come first), so that the
+// particle definitions of the sample data's pack load; false when there is none.
+bool pfxScene_MountPack(const std::string& folder);
 // Starts the graphics layer with a hidden window; false when the backend cannot start.
 bool pfxScene_Open(GfxBackend backend, int width, int height);
 void pfxScene_Close();
