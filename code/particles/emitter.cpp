@@ -239,6 +239,27 @@ void ParticleEmitter::ChildEmit(float dt) {
     }
 }
 
+void ParticleEmitter::StepParticle(Particle* p, float dt, bool normal, float drag) {
+    for (int k = 0; k < 3; ++k) p->pos[k] += dt * p->vel[k];
+    if (normal) {
+        p->vel[1] += dt * gravity_accel;
+    } else {
+        float a[3] = {p->pos[0] - pos[0], p->pos[1] - pos[1], p->pos[2] - pos[2]};
+        normalise(a);
+        if (use_gravity_mask) {
+            rotate(a, orient_inv, a);
+            for (int k = 0; k < 3; ++k) a[k] *= def->data.gravity_mask[k];
+            rotate(a, orient, a);
+        }
+        for (int k = 0; k < 3; ++k) p->vel[k] += dt * gravity_accel * a[k];
+    }
+    for (int k = 0; k < 3; ++k) p->vel[k] -= p->vel[k] * drag;
+    p->drawn = 0;
+    p->roll += dt * p->roll_speed;
+    if (!(flags & PTL_NEVERAGE)) p->life -= dt;
+    p->phase += dt * p->phase_rate;
+}
+
 void ParticleEmitter::Move(float dt) {
     const ParticleDefData& d = def->data;
     for (int k = 0; k < 3; ++k) bounds_min[k] = 1e15f, bounds_max[k] = -1e15f;
@@ -247,24 +268,7 @@ void ParticleEmitter::Move(float dt) {
     const float drag = dt * drag_factor;
     for (int32_t i = 0; i < count; ++i) {
         Particle* p = At(i);
-        for (int k = 0; k < 3; ++k) p->pos[k] += dt * p->vel[k];
-        if (normal) {
-            p->vel[1] += dt * gravity_accel;
-        } else {
-            float a[3] = {p->pos[0] - pos[0], p->pos[1] - pos[1], p->pos[2] - pos[2]};
-            normalise(a);
-            if (use_gravity_mask) {
-                rotate(a, orient_inv, a);
-                for (int k = 0; k < 3; ++k) a[k] *= d.gravity_mask[k];
-                rotate(a, orient, a);
-            }
-            for (int k = 0; k < 3; ++k) p->vel[k] += dt * gravity_accel * a[k];
-        }
-        for (int k = 0; k < 3; ++k) p->vel[k] -= p->vel[k] * drag;
-        p->drawn = 0;
-        p->roll += dt * p->roll_speed;
-        if (!(flags & PTL_NEVERAGE)) p->life -= dt;
-        p->phase += dt * p->phase_rate;
+        StepParticle(p, dt, normal, drag);
         grow(bounds_min, bounds_max, p->pos);
     }
 }

@@ -123,24 +123,7 @@ void OrientedEmitter::Move(float dt) {
     for (int32_t i = 0; i < count; ++i) {
         Particle* p = At(i);
         ParticleOrient* o = OrientAt(i);
-        for (int k = 0; k < 3; ++k) p->pos[k] += dt * p->vel[k];
-        if (normal) {
-            p->vel[1] += dt * gravity_accel;
-        } else {
-            float a[3] = {p->pos[0] - pos[0], p->pos[1] - pos[1], p->pos[2] - pos[2]};
-            normalise(a);
-            if (use_gravity_mask) {
-                rotate(a, orient_inv, a);
-                for (int k = 0; k < 3; ++k) a[k] *= d.gravity_mask[k];
-                rotate(a, orient, a);
-            }
-            for (int k = 0; k < 3; ++k) p->vel[k] += dt * gravity_accel * a[k];
-        }
-        for (int k = 0; k < 3; ++k) p->vel[k] -= p->vel[k] * drag;
-        p->drawn = 0;
-        p->roll += dt * p->roll_speed;
-        if (!(flags & PTL_NEVERAGE)) p->life -= dt;
-        p->phase += dt * p->phase_rate;
+        StepParticle(p, dt, normal, drag);
         for (int k = 0; k < 3; ++k) p->pos[k] += dt * wind[k];
         if (flags & PTL_FOCALWIND) {
             int32_t fix[3];

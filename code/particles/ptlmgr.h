@@ -150,6 +150,9 @@ public:
 
 protected:
     void ChildEmit(float dt);
+    // One particle's motion step shared by every kind: position, gravity (along y with NORMAL,
+    // toward the emitter with GRAVITATE), drag, roll, life and phase. `drag` is dt x drag_factor.
+    void StepParticle(Particle* p, float dt, bool normal, float drag);
     // The quad corners of particle `p` turned into the world: a row-major 3x3 applied to row
     // vectors. The base writer's is the roll about z times the camera's rotation.
     using CornerMatrixFn = void (*)(ParticleEmitter* self, Particle* p, float out[9]);

@@ -33,13 +33,9 @@ using fixtures::PtlSection;
 using fixtures::PtlStatement;
 
 PtlSection particle(const std::string& id, std::vector<PtlStatement> more) {
-    PtlSection s{"particledef", {{"id", {id}, {}}}};
-    s.statements.insert(s.statements.end(), more.begin(), more.end());
-    return s;
+    return fixtures::ptlParticle(id, std::move(more));
 }
-PtlSection effect(const std::string& id, std::vector<std::string> pdefs) {
-    return {"effectdef", {{"id", {id}, {}}, {"pdefs", pdefs, {}}}};
-}
+PtlSection effect(const std::string& id, std::vector<std::string> pdefs) { return fixtures::ptlEffect(id, std::move(pdefs)); }
 
 // A manager with both kinds registered, loaded from sections.
 std::unique_ptr<_ParticleManager> kindsManager(const std::vector<PtlSection>& sections) {

@@ -6,29 +6,14 @@
 
 #include "engine/scramble.h"
 #include "image_fixtures.h"
+#include "particles/pfx.h"
 #include "ptl_writer.h"
 #include "textbank_writer.h"
 
 namespace fixtures {
 
 const std::vector<std::string>& stockEffectNames() {
-    static const std::vector<std::string> names = {
-        "Effect_AirExp", "Effect_BigSplash", "Effect_BullVDirt", "Effect_BullVFlesh", "Effect_BullVGrass",
-        "Effect_BullVMetal", "Effect_BullVMud", "Effect_BullVSand", "Effect_BullVSnow", "Effect_BullVStone",
-        "Effect_DirtExp", "Effect_pover_bana", "Effect_pover_cact", "Effect_pover_cbls", "Effect_pover_mrsh",
-        "Effect_pover_palm", "Effect_pover_pine", "Effect_pover_scrb", "Effect_pover_spin", "Effect_SmokePuff",
-        "Effect_TreeFoliageExp", "Effect_TreeWoodExp", "Effect_WaterExp", "Effect_sboatwake", "Effect_sboatwakef",
-        "Effect_snowmobilewake", "Effect_DirtWake", "Effect_WaterSplash", "Effect_Boatexp_Bub2m",
-        "Effect_Boatexp_Bub2s", "Effect_Boatexp_Bubm", "Effect_Boatexp_Bubs", "Effect_Boatexp_Lastbubm",
-        "Effect_Boatexp_Lastbubs", "Effect_Boatexp_Oilm", "Effect_Boatexp_Shockm", "Effect_Boatexp_Shocks",
-        "Effect_DebrisExp", "Effect_DebrisFlamel", "Effect_DebrisFlamem", "Effect_DebrisFlames",
-        "Effect_DebrisSmokel", "Effect_DebrisSmokem", "Effect_DebrisSmokes", "Effect_DemoDust", "Effect_DemoDustM",
-        "Effect_GiantExp", "Effect_ManFire", "Effect_ManFires", "Effect_MedSplash", "Effect_LargeSplash",
-        "Effect_RwDust", "Effect_RwWater", "Effect_RwSnow", "Effect_RwGrass", "Effect_RwSand", "Effect_ShipSmoke",
-        "Effect_SmlSplash", "Effect_VexpS", "Effect_VexpM", "Effect_VexpL", "Effect_VexpSL", "Effect_BurnScar",
-        "Effect_DustBounce", "Effect_DustBounceS", "Effect_DustBounceF", "Effect_HeloGroundHit",
-        "Effect_Type5Bubs", "Effect_Type6Bubs", "Effect_Boat01Steam", "Effect_BoatExpSec", "Effect_PDust_S",
-        "Effect_PDust_M", "Effect_PDust_L", "Effect_ShockWater"};
+    static const std::vector<std::string> names(pfx_StockNames, pfx_StockNames + PFX_STOCK_COUNT);
     return names;
 }
 
@@ -54,15 +39,8 @@ bool put(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-PtlSection particle(const std::string& id, std::vector<PtlStatement> more) {
-    PtlSection s{"particledef", {{"id", {id}, {}}}};
-    s.statements.insert(s.statements.end(), more.begin(), more.end());
-    return s;
-}
-
-PtlSection effect(const std::string& id, std::vector<std::string> pdefs) {
-    return {"effectdef", {{"id", {id}, {}}, {"pdefs", pdefs, {}}}};
-}
+PtlSection particle(const std::string& id, std::vector<PtlStatement> more) { return ptlParticle(id, std::move(more)); }
+PtlSection effect(const std::string& id, std::vector<std::string> pdefs) { return ptlEffect(id, std::move(pdefs)); }
 
 }  // namespace
 
