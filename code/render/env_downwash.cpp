@@ -41,6 +41,11 @@ int32_t stockHandle(int32_t kind) {
 
 int32_t sat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+void forgetDustEffect(ParticleSystem* effect, void* slot) {
+    auto** held = static_cast<ParticleSystem**>(slot);
+    if (*held == effect) *held = nullptr;
+}
+
 DownwashVolume* volumeOf(int32_t handle) {
     if (!(handle & 0x8000)) return nullptr;
     int32_t i = handle & 0x7FFF;
@@ -191,7 +196,9 @@ void env_TickDownwash() {
                 if (v.dustEffect) pfx_ReleaseEffect(v.dustEffect);
                 v.dustEffect = nullptr;
                 int32_t stock = stockHandle(kind);
-                if (stock > 0) v.dustEffect = pfx_SpawnAt(nullptr, 0, at, stock);
+                if (stock > 0) v.dustEffect = pfx_SpawnAt(nullptr, nullptr, at, stock);
+                // The volume forgets an effect that ends without it (all effects killed).
+                pfx_SetCallback(v.dustEffect, forgetDustEffect, &v.dustEffect);
                 v.dustEffectKind = kind;
             }
             if (v.dustEffect) pfx_MoveEffect(v.dustEffect, at, 0);

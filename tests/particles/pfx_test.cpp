@@ -265,18 +265,25 @@ TEST_F(ParticleDrawing, QuadsIndicesOrderAndPages) {
     mission_paused = 0;
 }
 
-TEST_F(ParticleDrawing, ManyParticlesWrapTheRing) {
+TEST_F(ParticleDrawing, MoreParticlesThanTheRingHolds) {
     Open(GFX_BACKEND_NULL);
     folder.Tga("w.tga", 8, 0xFFFFFFFF);
-    folder.Ptl("a.ptl", {still("p", 12000, "w.tga", "additive", {{"spread", {"10"}, {}}}), effect("fx", {"p"})});
+    folder.Ptl("a.ptl", {still("p", 250, "w.tga", "additive", {{"spread", {"10"}, {}}}), effect("fx", {"p"})});
     fixtures::pfxScene_Load(folder.Path(), 1);
+    _ParticleManager* m = pfx_Manager();
+    m->ReleaseGfx();
+    m->capacity = 100;  // a small ring: one emitter's list takes three reservations
+    m->InitGfx();
     ASSERT_NE(fixtures::pfxScene_Start("fx"), nullptr);
     pfx_Update();
     fixtures::PfxShot shot;
     fixtures::pfxScene_Draw(0, 1.0f, &shot);
-    EXPECT_EQ(shot.live, 12000);
-    EXPECT_EQ(shot.quads, 12000);
-    EXPECT_GE(shot.drawCalls, 2);
+    EXPECT_EQ(shot.live, 250);
+    EXPECT_EQ(shot.quads, 250);
+    EXPECT_EQ(shot.drawCalls, 3);
+    ASSERT_EQ(shot.indices.size(), 600u);  // the last batch starts the ring again at quad 0
+    EXPECT_EQ(shot.indices[0], 0);
+    EXPECT_EQ(shot.indices[599], 4 * 99);
 }
 
 // The same run on the null device records what the GL device draws; on GL the pixels show it.
