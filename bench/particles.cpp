@@ -1,18 +1,24 @@
 // Particle definitions: reading and resolving a 2,000-definition file against util_ReadTextFile
 // over the same bytes; packing 200 textures into pages (BuildTexturePages, with and without the
-// texture file reads).
+// texture file reads). Live particles: the step of 20,000 against a plain integrating loop, the
+// vertex writer of 10,000 quads against a copy of the same bytes, and a 10,000-quad GL frame.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/util.h"
 #include "image_fixtures.h"
+#include "paired.h"
 #include "particles/pfx.h"
+#include "pfx_scene.h"
 #include "ptl_writer.h"
 
 namespace {
@@ -207,4 +213,131 @@ void BM_ParticlePhases(benchmark::State& state) {
     state.counters["resolve"] = res / n;
 }
 BENCHMARK(BM_ParticlePhases)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+// ---- live particles: the step and the vertex writer
+
+namespace {
+
+constexpr int32_t kLive = 20000;
+constexpr int kSteps = 20;
+
+// A manager holding one effect of `n` particles that live for ever, all born in the first step.
+_ParticleManager* liveManager(int32_t n, ParticleSystem** system) {
+    auto* m = new _ParticleManager;
+    const std::string text = fixtures::makePtl(
+        {{"particledef",
+          {{"id", {"p"}, {}}, {"flags", {"NEVERAGE"}, {}}, {"emit_burst", {std::to_string(n)}, {}},
+           {"emit_maxoverride", {std::to_string(n)}, {}}, {"speed", {"3"}, {}}, {"spread", {"60"}, {}},
+           {"drag", {"5"}, {}}}},
+         {"effectdef", {{"id", {"fx"}, {}}, {"pdefs", {"p"}, {}}}}});
+    m->LoadBuffer(text.data(), int32_t(text.size()), "bench");
+    m->ResolveAll();
+    const float at[3] = {0, 0, 10}, up[3] = {0, 1, 0};
+    *system = m->CreateSystem(m->FindEffectDef("fx"), at, up, 1);
+    m->Update(0.016f);
+    return m;
+}
+
+// The manager's step of 20,000 live particles against a plain loop integrating the same positions
+// and velocities (position, gravity, drag).
+void BM_ParticleUpdate20k(benchmark::State& state) {
+    particle_SeedRandom(1);
+    ParticleSystem* s = nullptr;
+    _ParticleManager* m = liveManager(kLive, &s);
+    auto* e = static_cast<ParticleEmitter*>(s->emitters.First()->data);
+    if (e->count != kLive) state.SkipWithError("the particles were not all born");
+    std::vector<float> pos(size_t(kLive) * 3, 1.0f), vel(size_t(kLive) * 3, 0.5f);
+    const float dt = 0.016f, g = -0.98f, drag = dt * 0.05f;
+    bench::runPaired(
+        state, [&] { for (int i = 0; i < kSteps; ++i) m->Update(dt); },
+        [&] {
+            for (int i = 0; i < kSteps; ++i)
+                for (size_t k = 0; k < pos.size(); k += 3) {
+                    for (int c = 0; c < 3; ++c) pos[k + c] += dt * vel[k + c];
+                    vel[k + 1] += dt * g;
+                    for (int c = 0; c < 3; ++c) vel[k + c] -= vel[k + c] * drag;
+                }
+            benchmark::DoNotOptimize(pos.data());
+        });
+    state.counters["updates_per_s_min"] =
+        state.counters["measured_min"] > 0 ? double(kLive) * kSteps / (state.counters["measured_min"] / 1000.0) : 0;
+    delete m;
+}
+BENCHMARK(BM_ParticleUpdate20k)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The vertex writer filling 10,000 quads on the null device against a copy of the same vertex and
+// index bytes (the device's draw call after it is not timed).
+void BM_ParticleWriteVertices10k(benchmark::State& state) {
+    if (!fixtures::pfxScene_Open(GFX_BACKEND_NULL, 64, 48)) {
+        state.SkipWithError("no null device");
+        return;
+    }
+    particle_SeedRandom(1);
+    ParticleSystem* s = nullptr;
+    _ParticleManager* m = liveManager(kParticleQuads, &s);
+    m->InitGfx();
+    auto* e = static_cast<ParticleEmitter*>(s->emitters.First()->data);
+    std::vector<uint32_t> indices(size_t(e->count));
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint32_t(i);
+    const float camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::vector<uint8_t> from(size_t(kParticleQuads) * (4 * sizeof(ParticleVertex) + 12), 1), to(from.size());
+    auto write = [&] {
+        m->BeginFrame();
+        std::memcpy(m->camera, camera, sizeof camera);
+        m->planned = e->count + 1;
+        const double ms = bench::timeMs([&] { e->WriteVertices(0, indices.data(), e->count); });
+        m->Flush(0);
+        return ms;
+    };
+    auto copy = [&] {
+        return bench::timeMs([&] {
+            std::memcpy(to.data(), from.data(), from.size());
+            benchmark::DoNotOptimize(to.data());
+        });
+    };
+    write();
+    copy();
+    bench::runPairedTimes(state, write, copy);
+    state.counters["quads"] = m->quads_drawn;
+    delete m;
+    fixtures::pfxScene_Close();
+}
+BENCHMARK(BM_ParticleWriteVertices10k)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// A whole frame of 10,000 quads on the headless GL device (draw and finish), timed on the wall.
+void BM_ParticleGlFrame10k(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!fixtures::pfxScene_Open(GFX_BACKEND_GL, 640, 480)) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    const std::string dir = scratch();
+    std::filesystem::create_directories(dir + "/ptl");
+    put(dir + "/ptl/frame.ptl",
+        fixtures::makePtl({{"particledef",
+                            {{"id", {"q"}, {}}, {"flags", {"NEVERAGE"}, {}}, {"emit_burst", {"10000"}, {}},
+                             {"emit_maxoverride", {"10000"}, {}}, {"speed", {"3"}, {}}, {"spread", {"60"}, {}},
+                             {"graphic1", {"pack0.tga", "additive"}, {}}}},
+                           {"effectdef", {{"id", {"frame10k"}, {}}, {"pdefs", {"q"}, {}}}}}));
+    fixtures::PfxShot shot;
+    if (!fixtures::pfxScene_Shoot(dir, "frame10k", 1, 1, 0xFF000000u, &shot)) {
+        state.SkipWithError("the effect did not start");
+        fixtures::pfxScene_Close();
+        return;
+    }
+    std::vector<double> ms;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        fixtures::pfxScene_Draw(0xFF000000u, 1.0f, &shot);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["frame_ms_min"] = ms.front();
+    state.counters["frame_ms_med"] = ms[ms.size() / 2];
+    state.counters["quads"] = shot.quads;
+    fixtures::pfxScene_Close();
+}
+BENCHMARK(BM_ParticleGlFrame10k)->Unit(benchmark::kMillisecond)->Iterations(15);
+
 }  // namespace

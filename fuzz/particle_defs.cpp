@@ -1,14 +1,19 @@
 // Feeds arbitrary text to the particle definition reader, the three section readers and the
 // writer: what is read is written, read and written again, and the written form must then stay
 // the same (the format's own losses, such as rounded reals, settle after the first writing). Every
-// effect it accepts is then started once and stepped for a second.
+// effect it accepts is then started once with the emitter kinds registered, stepped for a second
+// and drawn on the null device.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "gfx/ghw.h"
+#include "gfx/ghw_objects.h"
 #include "particles/pfx.h"
+#include "platform/gfxdev.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -32,15 +37,39 @@ std::string roundTrip(const std::string& text) {
     return writeAll(m);
 }
 
+// The null device, made once: drawing writes real vertex and index buffers.
+bool nullDevice() {
+    static const bool ready = [] {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        gfx_SetDefaultBackend(GFX_BACKEND_NULL);
+        ghw_InstallObjectHooks();
+        ghw_SetLogFile(nullptr);
+        if (!plat_VideoStart()) return false;
+        PlatWindow* window = plat_WindowCreate("fuzz", 0, 0, 64, 48, PLAT_WINDOW_HIDDEN);
+        return window && ghw_Init() == 0 && ghw_CreateDevice(nullptr, window, 0, 64, 48, 1, 1, 3, 0) == 0;
+    }();
+    return ready;
+}
+
 void simulate(const std::string& text) {
     particle_SeedRandom(1);
     _ParticleManager m;
+    particle_RegisterOrientedEmitter(&m);
+    particle_RegisterTopAlignedEmitter(&m);
     m.LoadBuffer(text.data(), static_cast<int32_t>(text.size()), "fuzz");
     m.ResolveAll();
     const float at[3] = {0, 0, 0}, up[3] = {0, 1, 0};
     for (ParticleList::Node* n = m.effect_defs.First(); n && !n->sentinel; n = n->next)
         m.CreateSystem(static_cast<EffectDef*>(n->data), at, up, 1);
     for (int step = 0; step < 62; ++step) m.Update(0.016f);
+    if (!nullDevice()) return;
+    m.capacity = 64;  // small buffers: cheap to make per input, and the ring wraps often
+    m.InitGfx();
+    m.BeginFrame();
+    const float camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -10, 1};
+    m.DrawAll(camera);
+    m.EndFrame();
+    m.ReleaseGfx();
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // holding the start-up text banks "gameerr.bin", "gametext.bin" and "keyhelp.bin" and the menu
 // music "MENUMUS.SBF" with its script "MENUMUS.BIN", the ammunition definitions "ammo.def"
 // (scrambled), and the item definitions "items.def"
-// (scrambled) with "hparmdta.csv" (with a pack file mounted, game data is read from the packs
+// (scrambled) with "hparmdta.csv", and the particle definitions "ptl_sample.ptl", "ptl_extra.ptu"
+// (scrambled) and "ptl_extra.ptg" (their textures loose in "tga/") (with a pack file mounted, game data is read from the packs
 // only; the music is also left loose beside it).
 #include <cstdio>
 #include <filesystem>
@@ -65,11 +66,12 @@ int main(int argc, char** argv) {
     fixtures::sample_AddAnimations(entries);
     fixtures::sample_AddRenderTextures(&entries);
     fixtures::sample_AddFaceRigs(entries);
+    fixtures::sample_AddParticleEntries(entries);
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
          fixtures::sample_AddTerrain(dir.string()) &&
-         fixtures::sample_AddParticles(dir.string()) &&
+         fixtures::sample_AddParticleTextures(dir.string()) &&
          fixtures::sample_AddMission(dir.string());
     if (!ok) {
         std::fprintf(stderr, "make_sample_data: cannot write into %s\n", argv[1]);

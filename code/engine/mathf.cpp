@@ -79,6 +79,26 @@ void math_RotationXF(MatrixF* m, float radians) { planeRotation(m, 1, 2, std::co
 void math_RotationYF(MatrixF* m, float radians) { planeRotation(m, 2, 0, std::cos(radians), std::sin(radians)); }
 void math_RotationZF(MatrixF* m, float radians) { planeRotation(m, 0, 1, std::cos(radians), std::sin(radians)); }
 
+void math_YawPitchRollF(MatrixF* m, float yaw, float pitch, float roll) {
+    MatrixF z, x, y;
+    math_RotationZF(&z, roll);
+    math_RotationXF(&x, pitch);
+    math_RotationYF(&y, yaw);
+    const MatrixF zx = math_MultiplyF(&z, &x);
+    *m = math_MultiplyF(&zx, &y);
+}
+
+void math_AxisAngleF(MatrixF* m, const Vec3F* axis, float radians) {
+    math_IdentityF(m);
+    const float len = std::sqrt(axis->x * axis->x + axis->y * axis->y + axis->z * axis->z);
+    if (!(len > 0.0f)) return;
+    const float x = axis->x / len, y = axis->y / len, z = axis->z / len;
+    const float c = std::cos(radians), s = std::sin(radians), t = 1.0f - c;
+    m->m[0][0] = t * x * x + c, m->m[0][1] = t * x * y + s * z, m->m[0][2] = t * x * z - s * y;
+    m->m[1][0] = t * x * y - s * z, m->m[1][1] = t * y * y + c, m->m[1][2] = t * y * z + s * x;
+    m->m[2][0] = t * x * z + s * y, m->m[2][1] = t * y * z - s * x, m->m[2][2] = t * z * z + c;
+}
+
 void math_AxisRotationF(MatrixF* m, int axis, int32_t c, int32_t s) {
     static constexpr int kPlane[3][2] = {{0, 1}, {1, 2}, {2, 0}};
     if (axis < 0 || axis > 2) {

@@ -32,6 +32,11 @@ void math_TranslationF(MatrixF* m, float x, float y, float z);
 void math_RotationXF(MatrixF* m, float radians);
 void math_RotationYF(MatrixF* m, float radians);
 void math_RotationZF(MatrixF* m, float radians);
+// Roll about z, then pitch about x, then yaw about y (radians): Rz Rx Ry for row vectors.
+void math_YawPitchRollF(MatrixF* m, float yaw, float pitch, float roll);
+// Rotation by `radians` about an axis (normalised here; a zero axis gives the identity), turning
+// the same way as the single-axis rotations above.
+void math_AxisAngleF(MatrixF* m, const Vec3F* axis, float radians);
 // From a 10.22 cosine and sine: axis 0, 1 or 2; any other axis gives the identity.
 void math_AxisRotationF(MatrixF* m, int axis, int32_t c, int32_t s);
 // a b for affine matrices (fourth column (0, 0, 0, 1)).

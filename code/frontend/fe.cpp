@@ -7,6 +7,7 @@
 #include "program/loop.h"
 #include "engine/music.h"
 #include "engine/sys.h"
+#include "frontend/cfg_detail.h"
 #include "frontend/menu.h"
 #include "mission/mission.h"
 #include "render/noop.h"
@@ -23,7 +24,10 @@ int32_t fe_GameCounter = 0;
 int32_t profile_Current = 0;
 int32_t fe_MenuMusicOn = 0;
 
-void cfg_Read() { cfg_Settings = GameSettings{32, 0, 0, 2, 0, 192}; }
+void cfg_Read() {
+    cfg_Settings = GameSettings{32, 0, 0, 2, 0, 192};
+    cfg_useptg = file_Exists("fgn2.bin") ? 1 : 0;
+}
 void cfg_Write() {}
 void cfg_BuildResolutionList() {}
 void keymap_Init(int) {}

@@ -1,6 +1,7 @@
 #include "mission/event.h"
 
 #include "platform/bytes.h"
+#include "world/dcb.h"
 
 int32_t event_Counts[3] = {};
 int32_t mission_paused = 0;
@@ -25,3 +26,8 @@ int event_Load(const uint8_t* file, size_t size, size_t* offset) {
 void event_Free() { event_Counts[0] = event_Counts[1] = event_Counts[2] = 0; }
 
 void epilog_Run() {}
+
+void event_MarkerEffectEnded(ParticleSystem* effect, void* value) {
+    auto* marker = static_cast<DCB*>(value);
+    if (marker && marker->effect == effect) marker->effect = nullptr;
+}

@@ -16,6 +16,11 @@ void event_Free();
 // Counts of the loaded block (0 after event_Free).
 extern int32_t event_Counts[3];
 
+class ParticleSystem;
+// Release callback of a marker's effect: clears the marker's (`value`) effect field when it still
+// names the ending effect.
+void event_MarkerEffectEnded(ParticleSystem* effect, void* value);
+
 // The game is paused / frozen by the mission flow.
 extern int32_t mission_paused;
 extern int32_t mission_frozen;

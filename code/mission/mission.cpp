@@ -4,7 +4,11 @@
 #include "engine/music.h"
 #include "engine/sys.h"
 #include "frontend/fe.h"
+#include "engine/scramble.h"
 #include "mission/loadscr.h"
+#include "particles/pfx.h"
+#include "particles/pfx_device.h"
+#include "world/itemdef.h"
 #include "multiplayer/server.h"
 #include "render/wavetable.h"
 
@@ -23,6 +27,7 @@ void mission_StartServer() {
 void mission_InitLoop() {
     mission_DrawnFrames = 0;
     loadscr_Install();
+    Vudavo_Start();
     wave_Install();
 }
 
@@ -40,7 +45,23 @@ void mission_Draw() {
     ++mission_DrawnFrames;
 }
 
-void Vudavo_Clear() {}
+const uint32_t mission_ParticleSeed = kScrambleDefinitionSeed;
+
+void Vudavo_Start() {
+    pfx_LoadDefinitions(mission_ParticleSeed);
+    pfx_ResolveStockEffects();
+    itemdef_ResolveFoliageDebris();
+    pfx_BuildTexturePages();
+    pfx_InitGfx();
+    pfx_Prepare();
+}
+
+void Vudavo_Clear() {
+    pfx_ReleaseDefinitions();
+    pfx_ReleaseGfx();
+    pfx_ReleaseDefinitions();
+    pfx_KillAll();
+}
 
 int32_t mission_tick = 0;
 int32_t mission_gameover = 0;

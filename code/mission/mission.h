@@ -26,7 +26,12 @@ void mission_InitLoop();
 int mission_Frame();
 void mission_Tick();
 void mission_Draw();
+// Mission start and tear-down. (Stand-ins: they run the particle steps, in their order among
+// the mission steps that exist.)
+void Vudavo_Start();
 void Vudavo_Clear();
+// The seed the particle definition files are scrambled with.
+extern const uint32_t mission_ParticleSeed;
 
 struct DCB;
 // The game tick: a signed step count (death ticks are stamped with it).

@@ -2,9 +2,6 @@
 
 #include "gfx/r3d.h"
 
-void pfx_ReleaseGfx() {}
-void pfx_InitGfx() {}
-
 void pfx_InstallDeviceHooks() {
     R3dDeviceHooks& h = r3d_DeviceHooks();
     h.pfxReleaseGfx = pfx_ReleaseGfx;

@@ -1,5 +1,4 @@
 // The particle renderer's device objects around a device reset.
-// (Stand-ins until the particle renderer exists: nothing to release or make yet.)
 #pragma once
 
 void pfx_ReleaseGfx();

@@ -12,7 +12,6 @@
 #include "particles/ptltex.h"
 
 const float particle_LightDir[3] = {-0.57735f, -0.57735f, 0.57735f};
-float particle_Wind[3] = {1.0f, 0.0f, 0.0f};
 
 namespace {
 constexpr int64_t kParticleHeapSize = 2097152;
@@ -51,13 +50,17 @@ void ParticleSystem::SetOwner(void* ownerObject, OwnerRelease fn) {
 
 _ParticleManager::_ParticleManager() {
     if (!mem_MainHeap.region) mem_Init();
-    static const int32_t sizes[4][2] = {{32, 300}, {4, 300}, {8, 3000}, {2, 3000}};
+    static const int32_t sizes[4][2] = {{int32_t(sizeof(ParticleDrawEntry)), 300},
+                                        {int32_t(sizeof(ParticleDrawEntry*)), 300},
+                                        {int32_t(sizeof(ParticleDepthKey)), 3000},
+                                        {int32_t(sizeof(uint32_t)), 3000}};
     for (int i = 0; i < 4; ++i) pools[i].Create(&mem_MainHeap, sizes[i][0], sizes[i][1]);
     heap_made = mem_HeapCreate(&heap, kParticleHeapId, kParticleHeapSize) == 0;
     RegisterEmitterClass(ParticleEmitter::Create, nullptr, 0x7B700F7, 0x3, 0);
 }
 
 _ParticleManager::~_ParticleManager() {
+    ReleaseGfx();
     while (ParticleList::Node* n = systems.First()) delete static_cast<ParticleSystem*>(systems.Remove(n));
     if (heap_made) mem_HeapDestroy(&heap);
     heap_made = 0;

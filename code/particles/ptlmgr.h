@@ -101,6 +101,11 @@ public:
                                   int32_t parentIndex, ParticleEmitter* parent, int32_t distribute);
     virtual void RandomDirection(float out[3], const float axis[3], float spread, float skip);
     virtual void BurstDirection(float out[3], const float axis[3], float spread, float skip);
+    // Drawing (pass 0 only): queue the emitter's screen box, write its particles' depth keys, write
+    // the quads of the listed particles.
+    virtual void QueueForDraw(int32_t pass);
+    virtual void WriteVertices(int32_t pass, const uint32_t* indices, int32_t count);
+    virtual int32_t WriteDepthKeys(ParticlePool* keys, int32_t stride, int32_t first);
     virtual void OnGfxRelease() {}
     virtual void OnGfxInit() {}
     virtual int32_t IsAlive();
@@ -145,6 +150,82 @@ public:
 
 protected:
     void ChildEmit(float dt);
+    // One particle's motion step shared by every kind: position, gravity (along y with NORMAL,
+    // toward the emitter with GRAVITATE), drag, roll, life and phase. `drag` is dt x drag_factor.
+    void StepParticle(Particle* p, float dt, bool normal, float drag);
+    // The quad corners of particle `p` turned into the world: a row-major 3x3 applied to row
+    // vectors. The base writer's is the roll about z times the camera's rotation.
+    using CornerMatrixFn = void (*)(ParticleEmitter* self, Particle* p, float out[9]);
+    // The base vertex writer with the corner matrix of the caller's kind (null: the camera's).
+    void WriteQuads(int32_t pass, const uint32_t* indices, int32_t count, CornerMatrixFn corner);
+    // The sphere around the bounds (centre the box centre, radius half its diagonal, 0.01 when 0).
+    void BoundsSphere(float centre[3], float* radius) const;
+};
+
+// Per-particle words appended by the emitter kinds after the Particle (and ChildEmission).
+struct ParticleOrient {
+    float yaw, yaw_speed;      // degrees, degrees per second
+    float pitch, pitch_speed;  // degrees, degrees per second
+    float orbit_speed;         // radians per second
+};
+
+// The kind for per-particle yaw and pitch, orbits, wind, downwash pushes, particles that move with
+// the emitter, inherited alignment and quads fixed in the world.
+class OrientedEmitter : public ParticleEmitter {
+public:
+    using ParticleEmitter::ParticleEmitter;
+    void Init(const EmitterSpawn& spawn, ParticleSystem* system) override;
+    int32_t RecordSize() override;
+    void Move(float dt) override;
+    int32_t SpawnParticle(const float at[3], const float axis[3], float sinceBirth, float offset, int32_t parentIndex,
+                          ParticleEmitter* parent, int32_t distribute) override;
+    void WriteVertices(int32_t pass, const uint32_t* indices, int32_t count) override;
+    static ParticleEmitter* Create(_ParticleManager* manager, ParticleDef* def);
+
+    ParticleOrient* OrientAt(int32_t i) {
+        return reinterpret_cast<ParticleOrient*>(extras + int64_t(i) * record_size);
+    }
+
+    uint8_t* extras = nullptr;
+    float wind[3] = {};
+    float orbit_frame[16] = {};
+};
+
+// The kind whose quads turn their up axis along the particle's motion.
+class TopAlignedEmitter : public OrientedEmitter {
+public:
+    using OrientedEmitter::OrientedEmitter;
+    void WriteVertices(int32_t pass, const uint32_t* indices, int32_t count) override;
+    static ParticleEmitter* Create(_ParticleManager* manager, ParticleDef* def);
+};
+
+void particle_RegisterOrientedEmitter(_ParticleManager* manager);
+void particle_RegisterTopAlignedEmitter(_ParticleManager* manager);
+int particle_TopAlignTest(uint32_t flags, uint32_t move, int32_t user);
+
+// One quad corner as the particle buffers hold it (28 bytes: position, diffuse, specular, uv).
+struct ParticleVertex {
+    float x, y, z;
+    uint32_t diffuse;
+    uint32_t specular;
+    float u, v;
+};
+static_assert(sizeof(ParticleVertex) == 28, "a particle vertex keeps its 28 bytes");
+constexpr uint32_t kParticleFvf = 0x1C2;  // position, diffuse, specular, one 2D texture coordinate
+constexpr int32_t kParticleQuads = 10000;
+
+// One emitter queued for drawing; after projection the centre holds (screen x, screen y,
+// 1 - depth) and the extents (screen radius, screen radius, depth extent).
+struct ParticleDrawEntry {
+    ParticleEmitter* emitter;
+    int32_t drawn;
+    float centre[3];
+    float radius;
+    float extent[3];
+};
+struct ParticleDepthKey {
+    float key;  // distance along the camera's forward axis
+    int32_t entry;
 };
 
 // A live effect: one emitter per particle definition of its effect, plus child emitters.
@@ -229,6 +310,26 @@ public:
     int BuildTexturePages();
     void ReleaseTexturePages();
 
+    // Drawing (the particle buffers, the frame and its batches).
+    void InitGfx();
+    void ReleaseGfx();
+    void BeginFrame();
+    void DrawAll(const float camera[16]);
+    void EndFrame();
+    void SortAndDraw();
+    void SortGroup(ParticleDrawEntry** entries, int32_t n, int32_t axisCode, int32_t tried);
+    void DrawGroup(ParticleDrawEntry** entries, int32_t n);
+    int32_t ReserveQuads(int32_t n, ParticleVertex** vertices, uint16_t** indices, int32_t* firstQuad);
+    int32_t SelectPage(ParticlePage* page, int32_t spare);
+    void Flush(int32_t wrap);
+    // Outlines of draw groups and entries, drawn with lines (depth test off) while debug_outlines
+    // is set; nothing sets it in the game.
+    void DebugRect(float left, float top, float right, float bottom, uint32_t color);
+    void DebugBox(const float lo[3], const float hi[3], uint32_t color);
+    void DebugEntry(const ParticleDrawEntry* entry, uint32_t color);
+    // Appends a draw entry; false when the pool cannot grow.
+    bool QueueEntry(ParticleEmitter* emitter, const float centre[3], float radius, int32_t liveCount);
+
     // Hook entry for the definitions and emitters; without a hook the answer is `fallback`.
     int Report(int code, void* data, int fallback);
 
@@ -262,8 +363,25 @@ public:
     uint32_t ambient[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0};  // indoor, outdoor, gain
     float lod_scale = 1.0f;
     int32_t loaded = 0;
+    float wind[3] = {};  // per second, particle space; the oriented kinds read it
+
+    // Drawing state. pools[0] draw entries, [1] entry pointers, [2] depth keys, [3] particle indices.
+    int32_t capacity = kParticleQuads;
+    struct GfxVertexBuffer* vb = nullptr;
+    struct GfxIndexBuffer* ib = nullptr;
+    ParticlePage* current_page = nullptr;
+    int32_t planned = 0, written = 0, reserved = 0, locked = 0, append = 0;
+    ParticleVertex* lock_vertices = nullptr;
+    uint16_t* lock_indices = nullptr;
+    int32_t quads_drawn = 0, draw_calls = 0, pass = 0;
+    int32_t entry_count = 0, key_count = 0;
+    int32_t debug_outlines = 0;
+    float camera[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float forward[3] = {0, 0, 1};
+    float view[16] = {}, projection[16] = {};
+    int32_t viewport[4] = {0, 0, 1, 1};  // x, y, width, height
+    float depth_range[2] = {0, 1};
 };
 
-// Light direction of bump-lit particles and the wind vector the effect layer updates every frame.
+// Light direction of bump-lit particles.
 extern const float particle_LightDir[3];
-extern float particle_Wind[3];

@@ -9,6 +9,7 @@
 
 struct DCB;
 struct FixMatrix;
+class ParticleSystem;
 
 // A fading colour (48 bytes saved): packed 0xAARRGGBB values, 12.20 channel accumulators and the
 // largest change per tick, channels in the order blue, green, red, alpha.
@@ -109,7 +110,7 @@ struct DownwashVolume {
     int32_t outerRadius;
     int32_t margin;
     int32_t strength;
-    int32_t dustEffect;
+    ParticleSystem* dustEffect;
     int32_t dustEffectKind;
 };
 

@@ -31,15 +31,20 @@ enum DustKind : int32_t { DUST_NONE = -1, DUST_DIRT, DUST_WATER, DUST_GRASS, DUS
 int32_t stockHandle(int32_t kind) {
     const PfxStockEffects& s = pfx_StockEffects;
     switch (kind) {
-        case DUST_WATER: return s.rwWater;
-        case DUST_GRASS: return s.rwGrass;
-        case DUST_SNOW: return s.rwSnow;
-        case DUST_SAND: return s.rwSand;
-        default: return s.rwDust;
+        case DUST_WATER: return s.handle[PFX_RWWATER];
+        case DUST_GRASS: return s.handle[PFX_RWGRASS];
+        case DUST_SNOW: return s.handle[PFX_RWSNOW];
+        case DUST_SAND: return s.handle[PFX_RWSAND];
+        default: return s.handle[PFX_RWDUST];
     }
 }
 
 int32_t sat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+void forgetDustEffect(ParticleSystem* effect, void* slot) {
+    auto** held = static_cast<ParticleSystem**>(slot);
+    if (*held == effect) *held = nullptr;
+}
 
 DownwashVolume* volumeOf(int32_t handle) {
     if (!(handle & 0x8000)) return nullptr;
@@ -105,7 +110,7 @@ int32_t env_AddDownwash(DCB* owner, int32_t dustRadius, int32_t radius, int32_t 
     v.outerRadius = sat(int64_t(radius) * 3);
     v.strength = strength;
     v.lastUpdate = mission_TickCount;
-    v.dustEffect = 0;
+    v.dustEffect = nullptr;
     v.dustEffectKind = DUST_NONE;
     return env_DownwashCount++ | 0x8000;
 }
@@ -189,9 +194,11 @@ void env_TickDownwash() {
             }
             if (kind != v.dustEffectKind) {
                 if (v.dustEffect) pfx_ReleaseEffect(v.dustEffect);
-                v.dustEffect = 0;
+                v.dustEffect = nullptr;
                 int32_t stock = stockHandle(kind);
-                if (stock > 0) v.dustEffect = pfx_SpawnAt(nullptr, 0, at, stock);
+                if (stock > 0) v.dustEffect = pfx_SpawnAt(nullptr, nullptr, at, stock);
+                // The volume forgets an effect that ends without it (all effects killed).
+                pfx_SetCallback(v.dustEffect, forgetDustEffect, &v.dustEffect);
                 v.dustEffectKind = kind;
             }
             if (v.dustEffect) pfx_MoveEffect(v.dustEffect, at, 0);

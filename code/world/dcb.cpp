@@ -148,7 +148,7 @@ void transformPoint(const FixMatrix* m, const int32_t p[3], FixVec* out) {
 bool finishCopy(DCB* copy, const DCB* source) {
     copy->vehicle_ai = nullptr;
     copy->anim = nullptr;
-    copy->effect = 0;
+    copy->effect = nullptr;
     copy->light_handle = copy->shadow_handle = copy->face_handle = 0;
     copy->neighbours = nullptr;
     copy->neighbour_count = 0;
@@ -392,7 +392,7 @@ void dcb_Delete(DCB* object) {
 
     // 3. Scars, effect, shadow, light, AI references.
     scar_ForgetObject(object);
-    pfx_StopObjectEffect(object);
+    pfx_ForgetObject(object);
     shadow_RemoveCaster(object->shadow_handle);
     light_Free(object->light_handle);
     ai_ForgetObject(object);

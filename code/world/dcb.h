@@ -17,6 +17,7 @@ struct AIBrain;
 struct AnimInstance;
 struct InventorySlot;
 struct CharSelection;
+class ParticleSystem;
 
 enum : int {
     DCB_PEOPLE = 256,
@@ -157,7 +158,7 @@ struct DCB {
     ThinkFn think;
     ThinkFn think2;
     ObjEventFn event;
-    int32_t effect;  // particle effect handle, 0 none
+    ParticleSystem* effect;  // the bound live effect, or null
     int32_t volume_hits[4];
     int32_t player_index;
     int32_t net_words[7];

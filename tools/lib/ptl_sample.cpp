@@ -4,29 +4,16 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/scramble.h"
 #include "image_fixtures.h"
+#include "particles/pfx.h"
 #include "ptl_writer.h"
+#include "textbank_writer.h"
 
 namespace fixtures {
 
 const std::vector<std::string>& stockEffectNames() {
-    static const std::vector<std::string> names = {
-        "Effect_AirExp", "Effect_BigSplash", "Effect_BullVDirt", "Effect_BullVFlesh", "Effect_BullVGrass",
-        "Effect_BullVMetal", "Effect_BullVMud", "Effect_BullVSand", "Effect_BullVSnow", "Effect_BullVStone",
-        "Effect_DirtExp", "Effect_pover_bana", "Effect_pover_cact", "Effect_pover_cbls", "Effect_pover_mrsh",
-        "Effect_pover_palm", "Effect_pover_pine", "Effect_pover_scrb", "Effect_pover_spin", "Effect_SmokePuff",
-        "Effect_TreeFoliageExp", "Effect_TreeWoodExp", "Effect_WaterExp", "Effect_sboatwake", "Effect_sboatwakef",
-        "Effect_snowmobilewake", "Effect_DirtWake", "Effect_WaterSplash", "Effect_Boatexp_Bub2m",
-        "Effect_Boatexp_Bub2s", "Effect_Boatexp_Bubm", "Effect_Boatexp_Bubs", "Effect_Boatexp_Lastbubm",
-        "Effect_Boatexp_Lastbubs", "Effect_Boatexp_Oilm", "Effect_Boatexp_Shockm", "Effect_Boatexp_Shocks",
-        "Effect_DebrisExp", "Effect_DebrisFlamel", "Effect_DebrisFlamem", "Effect_DebrisFlames",
-        "Effect_DebrisSmokel", "Effect_DebrisSmokem", "Effect_DebrisSmokes", "Effect_DemoDust", "Effect_DemoDustM",
-        "Effect_GiantExp", "Effect_ManFire", "Effect_ManFires", "Effect_MedSplash", "Effect_LargeSplash",
-        "Effect_RwDust", "Effect_RwWater", "Effect_RwSnow", "Effect_RwGrass", "Effect_RwSand", "Effect_ShipSmoke",
-        "Effect_SmlSplash", "Effect_VexpS", "Effect_VexpM", "Effect_VexpL", "Effect_VexpSL", "Effect_BurnScar",
-        "Effect_DustBounce", "Effect_DustBounceS", "Effect_DustBounceF", "Effect_HeloGroundHit",
-        "Effect_Type5Bubs", "Effect_Type6Bubs", "Effect_Boat01Steam", "Effect_BoatExpSec", "Effect_PDust_S",
-        "Effect_PDust_M", "Effect_PDust_L", "Effect_ShockWater"};
+    static const std::vector<std::string> names(pfx_StockNames, pfx_StockNames + PFX_STOCK_COUNT);
     return names;
 }
 
@@ -52,24 +39,12 @@ bool put(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-PtlSection particle(const std::string& id, std::vector<PtlStatement> more) {
-    PtlSection s{"particledef", {{"id", {id}, {}}}};
-    s.statements.insert(s.statements.end(), more.begin(), more.end());
-    return s;
-}
-
-PtlSection effect(const std::string& id, std::vector<std::string> pdefs) {
-    return {"effectdef", {{"id", {id}, {}}, {"pdefs", pdefs, {}}}};
-}
+PtlSection particle(const std::string& id, std::vector<PtlStatement> more) { return ptlParticle(id, std::move(more)); }
+PtlSection effect(const std::string& id, std::vector<std::string> pdefs) { return ptlEffect(id, std::move(pdefs)); }
 
 }  // namespace
 
-bool sample_AddParticles(const std::string& dir) {
-    const std::filesystem::path root = dir;
-    std::error_code ec;
-    std::filesystem::create_directories(root / "tga", ec);
-    if (ec) return false;
-
+std::vector<PffWriterEntry> sample_ParticleFiles(bool scramble) {
     std::vector<int> fade(256), grow(256);
     for (int i = 0; i < 256; ++i) {
         fade[size_t(i)] = 255 - i;
@@ -103,12 +78,27 @@ bool sample_AddParticles(const std::string& dir) {
     size_t i = 0;
     for (const std::string& name : stockEffectNames()) s.push_back(effect(name, {small[i++ % 5]}));
     const std::string text = makePtl(s);
+    const std::string ptu = makePtl({effect("Effect_Extra", {"smoke"})});
+    const std::string ptg = makePtl({effect("Effect_Extra", {"spark"})});
+    return {{"ptl_sample.ptl", std::vector<uint8_t>(text.begin(), text.end()), false},
+            {"ptl_extra.ptu",
+             scramble ? scrambleText(ptu, kScrambleDefinitionSeed) : std::vector<uint8_t>(ptu.begin(), ptu.end()), false},
+            {"ptl_extra.ptg", std::vector<uint8_t>(ptg.begin(), ptg.end()), false}};
+}
 
+void sample_AddParticleEntries(std::vector<PffWriterEntry>& entries) {
+    for (PffWriterEntry& e : sample_ParticleFiles(true)) entries.push_back(std::move(e));
+}
+
+bool sample_AddParticleTextures(const std::string& dir) {
+    const std::filesystem::path root = dir;
+    std::error_code ec;
+    std::filesystem::create_directories(root / "tga", ec);
+    if (ec) return false;
     std::vector<uint8_t> heights;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) heights.push_back(uint8_t(128 + 100 * std::sin(x / 5.0) * std::cos(y / 5.0)));
-    bool ok = put(root / "ptl_sample.ptl", std::vector<uint8_t>(text.begin(), text.end())) &&
-              put(root / "tga" / "smoke.tga", makeTgaArgb(64, 64, spot(64, 0xC0C0C0))) &&
+    bool ok = put(root / "tga" / "smoke.tga", makeTgaArgb(64, 64, spot(64, 0xC0C0C0))) &&
               put(root / "tga" / "spark.tga", makeTgaRle(16, 16, spot(16, 0xFFE080))) &&
               put(root / "tga" / "splash.tga", makeTgaRle(32, 32, spot(32, 0xA0C8FF), 32)) &&
               put(root / "tga" / "debris.tga", makeTgaGrey(32, 32, heights));
@@ -119,6 +109,16 @@ bool sample_AddParticles(const std::string& dir) {
         ok = ok && put(root / "tga" / name, makeTgaArgb(32, 32, spot(32, flames[f - 1])));
     }
     return ok;
+}
+
+bool sample_AddParticles(const std::string& dir) {
+    const std::filesystem::path root = dir;
+    std::error_code ec;
+    std::filesystem::create_directories(root / "ptl", ec);
+    if (ec || !sample_AddParticleTextures(dir)) return false;
+    for (const PffWriterEntry& e : sample_ParticleFiles(false))
+        if (!put(root / "ptl" / e.name, e.data)) return false;
+    return true;
 }
 
 }  // namespace fixtures

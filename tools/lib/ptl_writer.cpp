@@ -23,6 +23,16 @@ std::string makePtl(const std::vector<PtlSection>& sections, PtlSpacing spacing)
     return out;
 }
 
+PtlSection ptlParticle(const std::string& id, std::vector<PtlStatement> statements) {
+    PtlSection s{"particledef", {{"id", {id}, {}}}};
+    s.statements.insert(s.statements.end(), statements.begin(), statements.end());
+    return s;
+}
+
+PtlSection ptlEffect(const std::string& id, std::vector<std::string> pdefs) {
+    return {"effectdef", {{"id", {id}, {}}, {"pdefs", std::move(pdefs), {}}}};
+}
+
 PtlSection ptlTable(const std::string& id, const std::vector<int>& entries) {
     PtlSection s{"tabledef", {{"id", {id}, {}}}};
     for (size_t line = 0; line * 8 < entries.size() && line < 32; ++line) {

@@ -25,6 +25,10 @@ enum class PtlSpacing { Plain, Hostile };
 
 std::string makePtl(const std::vector<PtlSection>& sections, PtlSpacing spacing = PtlSpacing::Plain);
 
+// A particle section of that id with the statements after it, and an effect of those particles.
+PtlSection ptlParticle(const std::string& id, std::vector<PtlStatement> statements);
+PtlSection ptlEffect(const std::string& id, std::vector<std::string> pdefs);
+
 // A table section whose 256 entries are given (32 lines of 8).
 PtlSection ptlTable(const std::string& id, const std::vector<int>& entries);
 
