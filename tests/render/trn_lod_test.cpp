@@ -240,4 +240,20 @@ TEST_F(TerrainPatchCache, VictimNeverListedForDrawingThisFrame) {
     ASSERT_EQ(0, trn_GetPatch(2, keys[5], 4, &d));
     EXPECT_EQ(5 * 25, d.firstVertex);
     EXPECT_EQ(5 * 24 + 2 * 3, d.firstIndex);
+    // The slot's own ranges hold key 5's patch (rows and columns from 256) and its strip.
+    GfxDevice* dev = ghw_GetDevice();
+    void* data = nullptr;
+    ASSERT_EQ(GFX_OK, dev->LockVertexBuffer(d.vb, uint32_t(d.firstVertex) * 32, 2 * 32, &data, GFXLOCK_READONLY));
+    const auto* v = static_cast<const TerrainVertex*>(data);
+    EXPECT_EQ(256.0f, v[0].x);
+    EXPECT_EQ(256.0f, v[0].z);
+    EXPECT_EQ(257.0f, v[1].x);
+    EXPECT_EQ(257.0f, v[1].z);
+    dev->UnlockVertexBuffer(d.vb);
+    ASSERT_EQ(GFX_OK, dev->LockIndexBuffer(d.ib, uint32_t(d.firstIndex) * 2, 6, &data, GFXLOCK_READONLY));
+    const auto* idx = static_cast<const uint16_t*>(data);
+    EXPECT_EQ(0, idx[0]);
+    EXPECT_EQ(2, idx[1]);
+    EXPECT_EQ(3, idx[2]);
+    dev->UnlockIndexBuffer(d.ib);
 }
