@@ -5,6 +5,7 @@
 // many walks), with only the distance rule: no frustum, no lists, no cache.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>

@@ -127,11 +127,13 @@ enum WalkKind { WALK_MAIN, WALK_PREFETCH, WALK_BOUNDS };
 
 // Runs one kind of walk over the 11 x 11 sectors around the view's camera.
 void walkSectors(const TerrainView* view, WalkKind kind) {
-    if (!g_root) return;
+    if (!g_root || !std::isfinite(view->position[0]) || !std::isfinite(view->position[2])) return;
     g_walk.view = view;
     g_walk.lodFactor = view->lodScale * trn_LodDistanceFactor;
-    const int32_t camRow = static_cast<int32_t>(std::floor(view->position[0])) >> 9;
-    const int32_t camCol = static_cast<int32_t>(std::floor(view->position[2])) >> 9;
+    // Positions beyond +-2^30 units are far outside any map; clamping keeps the sector sums in range.
+    const float limit = 1073741824.0f;
+    const int32_t camRow = static_cast<int32_t>(std::floor(std::clamp(view->position[0], -limit, limit))) >> 9;
+    const int32_t camCol = static_cast<int32_t>(std::floor(std::clamp(view->position[2], -limit, limit))) >> 9;
     for (int32_t sr = camRow - TRN_WALK_SECTORS / 2; sr <= camRow + TRN_WALK_SECTORS / 2; ++sr)
         for (int32_t sc = camCol - TRN_WALK_SECTORS / 2; sc <= camCol + TRN_WALK_SECTORS / 2; ++sc) {
             int32_t entry = trn_SectorEntryAt(sc, sr);
@@ -163,6 +165,10 @@ bool requestOnePrefetched() {
         if (trn_Walk.wantedCount[l] > 0 && requestPatches(l, trn_Walk.wanted[l], trn_Walk.wantedCount[l], 1, false) > 0)
             return true;
     return false;
+}
+
+void renderTiles(const TerrainPatchEntry* entries, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) trn_RenderTile(entries[i].level, entries[i].key, entries[i].rowBase, entries[i].colBase);
 }
 
 void prefetchWalk(const TerrainView* view) {
@@ -397,8 +403,9 @@ void trn_CollectFoliageTiles(const TerrainNode* node) {
     if (trn_FoliageMode() == 1 || g_walk.view->nearFoliage) f *= 2.0f;
     if (f > kFoliageReach) return;
     const int32_t sectorRow = g_walk.rowBaseI / TRN_QUADRANT_SIZE, sectorCol = g_walk.colBaseI / TRN_QUADRANT_SIZE;
-    const uint32_t key = (static_cast<uint32_t>(node->row + sectorRow * 1024) & 0x7FFF) |
-                         ((static_cast<uint32_t>(node->col + sectorCol * 1024) & 0x7FFF) << 16) |
+    // Unsigned sums: only the low 15 bits are kept, whatever the sector.
+    const uint32_t key = ((uint32_t(node->row) + uint32_t(sectorRow) * 1024u) & 0x7FFF) |
+                         (((uint32_t(node->col) + uint32_t(sectorCol) * 1024u) & 0x7FFF) << 16) |
                          (g_walk.flat ? TRN_KEY_NO_TERRAIN : 0u);
     if (trn_Walk.foliageCount < TRN_FOLIAGE_TILES_MAX)
         trn_Walk.foliage[trn_Walk.foliageCount++] = {key, node->level, 0, g_walk.rowBaseI, g_walk.colBaseI, f, node};
@@ -440,9 +447,9 @@ void trn_CullMain(const TerrainView* view) {
             }
         }
     }
-    trn_RenderTileTextures(trn_Walk.visible, trn_Walk.visibleCount);
+    renderTiles(trn_Walk.visible, trn_Walk.visibleCount);
     for (int32_t kind = 0; kind < TRN_FOLIAGE_KINDS; ++kind)
-        trn_PlaceFoliageTiles(kind, trn_Walk.foliageKeys, trn_Walk.foliageKeyCount);
+        trn_RequestFoliage(kind, trn_Walk.foliageKeys, trn_Walk.foliageKeyCount);
     std::memcpy(g_last.matrix, view->matrix, sizeof g_last.matrix);
     std::memcpy(g_last.position, view->position, sizeof g_last.position);
     g_last.valid = true;
@@ -458,7 +465,7 @@ void trn_CullForPrefetch(const TerrainView* view) {
     setViewParameters(view);
     prefetchWalk(view);
     requestOnePrefetched();
-    trn_RenderTileTextures(trn_Walk.prefetch, trn_Walk.prefetchCount);
+    renderTiles(trn_Walk.prefetch, trn_Walk.prefetchCount);
 }
 
 void trn_CullForBounds(const TerrainView* view) {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-struct TerrainPatchEntry;
 void trn_ScorchForEvent(int32_t x, int32_t y, int32_t eventKind);
 void trn_ScorchSizedForEvent(int32_t x, int32_t y, int32_t eventKind, int32_t halfSize);
 void trn_InvalidateRect(const int32_t low[2], const int32_t high[2]);
@@ -15,7 +14,7 @@ void shadow_SetupTerrain();
 void water_AddWake(int32_t x, int32_t y, float strength);
 void sky_SetDomeHeight(float height);
 void sky_SetCloudMap2(const char* name);
-// The tile textures of the listed patches, made before the patches are drawn.
-void trn_RenderTileTextures(const TerrainPatchEntry* entries, int32_t count);
-// Places foliage kind `kind` on the gathered tiles.
-void trn_PlaceFoliageTiles(int32_t kind, const uint32_t* tileKeys, int32_t count);
+// Makes the tile texture of a patch about to be drawn.
+void trn_RenderTile(int32_t level, uint32_t key, int32_t rowBase, int32_t colBase);
+// Places foliage kind `kind` (0..3) on the gathered tiles.
+void trn_RequestFoliage(int32_t kind, const uint32_t* tileKeys, int32_t count);
