@@ -257,3 +257,38 @@ TEST_F(TerrainPatchCache, VictimNeverListedForDrawingThisFrame) {
     EXPECT_EQ(3, idx[2]);
     dev->UnlockIndexBuffer(d.ib);
 }
+
+TEST_F(TerrainPatchCache, MainCullCachesEveryListedPatchAndPrefetchLoadsOne) {
+    baseline = gfxnull_LiveObjects(ghw_GetDevice());
+    Load({25, 25, 25, 25, 25});
+    trn_SetPatchDetail(1.0f);
+    trn_SetQuality(1.0f, 1, 0, 0);
+    ASSERT_NE(nullptr, trn_BuildQuadtree(1024, 64, 0, 0));
+    TerrainView v = lookingAlongRows(2600.0f, 20.0f, 2600.0f);
+    trn_CullViewRecord(&v);
+    ASSERT_GT(trn_Walk.visibleCount, 0);
+    PatchDraw d{};
+    for (int32_t i = 0; i < trn_Walk.visibleCount; ++i) {
+        const TerrainPatchEntry& e = trn_Walk.visible[i];
+        EXPECT_EQ(0, trn_GetPatch(e.level, e.key, e.morph, &d)) << "entry " << i << " level " << e.level;
+    }
+    // A view far ahead: its prefetch decodes one missing patch, no more.
+    TerrainView ahead = lookingAlongRows(4200.0f, 20.0f, 5200.0f);
+    auto cachedOfPrefetch = [](int* wanted) {
+        int n = 0;
+        *wanted = 0;
+        for (int l = 0; l < TRN_CACHE_LEVELS; ++l)
+            for (int32_t i = 0; i < trn_Walk.wantedCount[l]; ++i) {
+                ++*wanted;
+                n += trn_GetPatch(l, trn_Walk.wanted[l][i], 0, nullptr) == 0;
+            }
+        return n;
+    };
+    int wanted = 0;
+    trn_CullForPrefetch(&ahead);
+    const int after = cachedOfPrefetch(&wanted);
+    ASSERT_GT(wanted, after) << "the far view still misses patches";
+    trn_CullForPrefetch(&ahead);
+    EXPECT_EQ(after + 1, cachedOfPrefetch(&wanted));
+    trn_FreeQuadtree();
+}
