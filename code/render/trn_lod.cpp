@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/mathf.h"
 #include "gfx/ghw.h"
 #include "render/trn.h"
 #include "render/trn_local.h"
@@ -70,16 +71,12 @@ struct LastCamera {
     float position[3];
 } g_last;
 
-struct Vec3 {
-    float x, y, z;
-};
-
-Vec3 toCamera(const float m[16], float x, float y, float z) {
+Vec3F toCamera(const float m[16], float x, float y, float z) {
     return {x * m[0] + y * m[4] + z * m[8] + m[12], x * m[1] + y * m[5] + z * m[9] + m[13],
             x * m[2] + y * m[6] + z * m[10] + m[14]};
 }
 
-float planeDistance(const Plane& p, const Vec3& c) { return p.lateral * (p.axis ? c.y : c.x) + p.depth * c.z; }
+float planeDistance(const Plane& p, const Vec3F& c) { return p.lateral * (p.axis ? c.y : c.x) + p.depth * c.z; }
 
 // The node's box in render space for the sector being walked (heights 0 when flat).
 void sectorBox(const TerrainNode* n, float b[6]) {
@@ -321,18 +318,10 @@ void trn_SetFieldOfView(float degrees) {
 float trn_FarDistance() { return g_far; }
 
 void trn_LookMatrix(float m[16], const float p[3], float yaw, float pitch) {
-    const Vec3 f{std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
-    const Vec3 r{std::cos(yaw), 0.0f, -std::sin(yaw)};
-    const Vec3 u{f.y * r.z - f.z * r.y, f.z * r.x - f.x * r.z, f.x * r.y - f.y * r.x};
-    const Vec3 axes[3] = {r, u, f};
-    std::memset(m, 0, 16 * sizeof(float));
-    for (int c = 0; c < 3; ++c) {
-        m[0 + c] = axes[c].x;
-        m[4 + c] = axes[c].y;
-        m[8 + c] = axes[c].z;
-        m[12 + c] = -(p[0] * axes[c].x + p[1] * axes[c].y + p[2] * axes[c].z);
-    }
-    m[15] = 1.0f;
+    const Vec3F f{std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
+    const MatrixF look = math_LookMatrixF(&f);
+    std::memcpy(m, look.m, 16 * sizeof(float));
+    for (int c = 0; c < 3; ++c) m[12 + c] = -(p[0] * look.m[0][c] + p[1] * look.m[1][c] + p[2] * look.m[2][c]);
 }
 
 int32_t trn_BoxOutsidePlane(const TerrainNode* node, int32_t plane, const TerrainView* view) {
@@ -340,7 +329,7 @@ int32_t trn_BoxOutsidePlane(const TerrainNode* node, int32_t plane, const Terrai
     float b[6];
     sectorBox(node, b);
     for (int i = 0; i < 8; ++i) {
-        const Vec3 c = toCamera(view->matrix, b[(i & 1) ? 3 : 0], b[(i & 2) ? 4 : 1], b[(i & 4) ? 5 : 2]);
+        const Vec3F c = toCamera(view->matrix, b[(i & 1) ? 3 : 0], b[(i & 2) ? 4 : 1], b[(i & 4) ? 5 : 2]);
         if (planeDistance(g_planes[plane], c) >= 0) return 0;
     }
     return 1;
@@ -349,7 +338,7 @@ int32_t trn_BoxOutsidePlane(const TerrainNode* node, int32_t plane, const Terrai
 void trn_WalkNode(const TerrainNode* node, const TerrainView* view, int32_t prefetch, int32_t bounds) {
     if (!node || !view) return;
     const float cy = g_walk.flat ? 0.0f : node->centre[1];
-    const Vec3 c = toCamera(view->matrix, node->centre[0] + g_walk.rowBase, cy, node->centre[2] + g_walk.colBase);
+    const Vec3F c = toCamera(view->matrix, node->centre[0] + g_walk.rowBase, cy, node->centre[2] + g_walk.colBase);
     const float r = node->radius, d = c.z;
     if (d - r > g_far || d + r < 0) return;
     bool force = (node->level == 0 && d > g_far) || (node->level == 1 && r * 0.25f < d - g_far);
