@@ -16,6 +16,7 @@
 #include "platform/window.h"
 #include "render/trn.h"
 #include "render/trn_lod.h"
+#include "terrain_ground.h"
 #include "terrain_writer.h"
 
 namespace {
@@ -24,12 +25,7 @@ struct Scene {
     PlatWindow* window = nullptr;
     bool ok = false;
     Scene() {
-        mem_SetHeapSizes(96u << 20, 8u << 20, 8u << 20);
-        trn_Map.depth = static_cast<uint16_t*>(mem_AllocNamed(1024 * 1024 * 2, 16, 0, "bench depth"));
-        for (int r = 0; r < 1024; ++r)
-            for (int c = 0; c < 1024; ++c)
-                trn_Map.depth[r * 1024 + c] =
-                    static_cast<uint16_t>(12800 + 6000 * std::sin(r * 0.02) + 6000 * std::cos(c * 0.031));
+        bench::makeRollingGround();
         for (int r = 0; r < 16; ++r)
             for (int c = 0; c < 16; ++c) trn_Map.sectors[r][c] = (r * 7 + c * 3) % 5;  // some without terrain
         trn_Map.wrapMaskX = trn_Map.wrapMaskY = -16;
