@@ -99,12 +99,14 @@ void BM_CullAndRequestsAgainstPlainWalk(benchmark::State& state) {
         trn_CullMain(&v);
     }
     uint32_t keys[224];
-    int sink = 0;
+    int sink = 0, frames = 0, prefetchFrames = 0;
     bench::runPaired(
         state,
         [&] {
             TerrainView v = viewAt(frame++);
             trn_CullMain(&v);
+            ++frames;
+            prefetchFrames += trn_Walk.prefetchCount > 0;
         },
         [&] {
             TerrainView v = viewAt(frame);
@@ -122,6 +124,8 @@ void BM_CullAndRequestsAgainstPlainWalk(benchmark::State& state) {
         });
     benchmark::DoNotOptimize(sink);
     state.counters["visible"] = trn_Walk.visibleCount;
+    // Share of frames that also ran the prefetch walks along the motion.
+    state.counters["prefetch_share"] = frames ? double(prefetchFrames) / frames : 0;
 }
 BENCHMARK(BM_CullAndRequestsAgainstPlainWalk)->Unit(benchmark::kMillisecond);
 
