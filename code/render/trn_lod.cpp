@@ -143,6 +143,14 @@ void walkSectors(const TerrainView* view, WalkKind kind) {
             g_walk.colBase = static_cast<float>(g_walk.colBaseI);
             trn_WalkNode(quadrant, view, kind == WALK_PREFETCH, kind == WALK_BOUNDS);
         }
+    g_walk.view = nullptr;  // the view may not outlive the call
+}
+
+void resetBounds() {
+    for (int a = 0; a < 3; ++a) {
+        trn_Walk.bounds[a] = kBoundsFar;
+        trn_Walk.bounds[a + 3] = -kBoundsFar;
+    }
 }
 
 void clearWanted() {
@@ -408,10 +416,7 @@ void trn_CullMain(const TerrainView* view) {
     trn_Walk.visibleCount = trn_Walk.prefetchCount = 0;
     trn_Walk.foliageCount = trn_Walk.foliageKeyCount = 0;
     clearWanted();
-    for (int a = 0; a < 3; ++a) {
-        trn_Walk.bounds[a] = kBoundsFar;
-        trn_Walk.bounds[a + 3] = -kBoundsFar;
-    }
+    resetBounds();
     walkSectors(view, WALK_MAIN);
 
     int32_t loaded = 0;
@@ -460,10 +465,7 @@ void trn_CullForPrefetch(const TerrainView* view) {
 void trn_CullForBounds(const TerrainView* view) {
     if (!view) return;
     setViewParameters(view);
-    for (int a = 0; a < 3; ++a) {
-        trn_Walk.bounds[a] = kBoundsFar;
-        trn_Walk.bounds[a + 3] = -kBoundsFar;
-    }
+    resetBounds();
     walkSectors(view, WALK_BOUNDS);
 }
 
