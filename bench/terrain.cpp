@@ -12,6 +12,7 @@
 
 #include "engine/mem.h"
 #include "render/trn.h"
+#include "terrain_ground.h"
 
 namespace {
 
@@ -21,12 +22,7 @@ struct Map {
     std::vector<int32_t> xs, ys;  // query points
     std::vector<TrnPoint> from, to;
     Map() {
-        mem_SetHeapSizes(96u << 20, 8u << 20, 8u << 20);
-        trn_Map.depth = static_cast<uint16_t*>(mem_AllocNamed(1024 * 1024 * 2, 16, 0, "bench depth"));
-        for (int r = 0; r < 1024; ++r)
-            for (int c = 0; c < 1024; ++c)
-                trn_Map.depth[r * 1024 + c] =
-                    static_cast<uint16_t>(12800 + 6000 * std::sin(r * 0.02) + 6000 * std::cos(c * 0.031));
+        bench::makeRollingGround();
         for (auto& row : trn_Map.sectors)
             for (int32_t& e : row) e = 1;
         trn_Map.sectors[0][1] = 3;

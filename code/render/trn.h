@@ -168,6 +168,8 @@ void trn_GetMpTileData(void** data, int32_t* size);
 // ---- quality and set-up entries the drawing reads ----
 extern int32_t trn_NightLighting;
 void trn_SetQuality(float detail, int32_t high, int32_t shadows, int32_t foliageMode);
+// 0 no foliage, 1 sparse (tiles reach half as far), 2 full.
+int32_t trn_FoliageMode();
 void trn_SetTint(uint32_t colour);
 void trn_SetLockCorners(const int32_t lock[4][2]);
 void trn_SetDetailDensity(int32_t density);

@@ -12,15 +12,17 @@ inline int32_t trn_Neg(int32_t v) { return static_cast<int32_t>(0u - static_cast
 
 // The sector-map entry (0..4) for a point given by x and -y: clamped or wrapped per axis. The
 // origin is kept within +-2^24 by the map load, so the sums stay in 32 bits.
-inline int32_t trn_SectorEntryN(int32_t x, int32_t ny) {
+// The sector-map entry of sector column `sectorX` and row `sectorY` (world units >> 9).
+inline int32_t trn_SectorEntryAt(int32_t sectorX, int32_t sectorY) {
     // Both forms are computed and one is selected, so the lookup runs without branches.
-    int32_t sx = (x >> 25) - trn_Map.originX;
-    int32_t sy = (ny >> 25) - trn_Map.originY;
+    int32_t sx = sectorX - trn_Map.originX;
+    int32_t sy = sectorY - trn_Map.originY;
     int32_t cx = std::clamp(sx, 0, 15), cy = std::clamp(sy, 0, 15);
     sx = trn_Map.wrapMaskX ? cx : (sx & 15);
     sy = trn_Map.wrapMaskY ? cy : (sy & 15);
     return trn_Map.sectors[sy][sx];
 }
+inline int32_t trn_SectorEntryN(int32_t x, int32_t ny) { return trn_SectorEntryAt(x >> 25, ny >> 25); }
 inline int32_t trn_SectorEntry(int32_t x, int32_t y) { return trn_SectorEntryN(x, trn_Neg(y)); }
 
 // Depth-map row and column of a world point inside a sector showing quadrant entry e (1..4).

@@ -38,6 +38,7 @@
 #include "render/env.h"
 #include "render/trn.h"
 #include "render/trn_local.h"
+#include "render/trn_lod.h"
 #include "render/trn_placeholder.h"
 
 TerrainSettings trn_Settings;
@@ -240,6 +241,8 @@ void trn_SetQuality(float detail, int32_t high, int32_t shadows, int32_t foliage
     g_shadows = shadows;
     g_foliageMode = foliageMode;
 }
+
+int32_t trn_FoliageMode() { return g_foliageMode; }
 
 void trn_SetTint(uint32_t colour) {
     trn_Map.tint = (colour & 0xFFFFFF) | 0xFF000000u;

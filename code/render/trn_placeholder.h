@@ -1,12 +1,10 @@
-// Entries of the terrain drawing, the quadtree, the water, the sky and the object shadows that the
-// terrain data and queries call. (Placeholders until those modules exist: they draw and keep
-// nothing.)
+// Entries of the terrain drawing, the tile textures, the foliage, the water, the sky and the object
+// shadows that the terrain data, queries and walks call. (Placeholders until those modules exist:
+// they draw and keep nothing.)
 #pragma once
 
 #include <cstdint>
 
-void trn_BuildQuadtree(int32_t size, int32_t smallestPatch, int32_t originX, int32_t originY);
-void trn_FreeQuadtree();
 void trn_ScorchForEvent(int32_t x, int32_t y, int32_t eventKind);
 void trn_ScorchSizedForEvent(int32_t x, int32_t y, int32_t eventKind, int32_t halfSize);
 void trn_InvalidateRect(const int32_t low[2], const int32_t high[2]);
@@ -16,3 +14,7 @@ void shadow_SetupTerrain();
 void water_AddWake(int32_t x, int32_t y, float strength);
 void sky_SetDomeHeight(float height);
 void sky_SetCloudMap2(const char* name);
+// Makes the tile texture of a patch about to be drawn.
+void trn_RenderTile(int32_t level, uint32_t key, int32_t rowBase, int32_t colBase);
+// Places foliage kind `kind` (0..3) on the gathered tiles.
+void trn_RequestFoliage(int32_t kind, const uint32_t* tileKeys, int32_t count);
