@@ -393,14 +393,15 @@ TEST_F(ServicesTest, HeloEmplaceAndMarkerFixUps) {
     DCB* marker = &dcb_Arrays.markers[0];
     *marker = DCB{};
     marker->def_index = kMarker;
-    for (const int32_t effect : {0, 9}) {
-        marker->effect = effect;
+    for (const bool running : {false, true}) {
+        // Only whether an effect runs is saved; the effect itself is never touched.
+        marker->effect = running ? reinterpret_cast<ParticleSystem*>(&record[0]) : nullptr;
         dcb_SaveFixMarker(marker, record, kSaveBeforeWrite);
-        EXPECT_EQ(effect ? 1 : 0, get_i32le(record + kSaveMarkerWordOffset));
+        EXPECT_EQ(running ? 1 : 0, get_i32le(record + kSaveMarkerWordOffset));
     }
-    marker->effect = 0;
+    marker->effect = nullptr;
     dcb_SaveFixMarker(marker, record, kSaveAfterRead);  // no effect of that name: nothing starts
-    EXPECT_EQ(0, marker->effect);
+    EXPECT_EQ(nullptr, marker->effect);
 }
 
 TEST_F(ServicesTest, ResetTargetingMakesPeopleForgetTheObject) {
