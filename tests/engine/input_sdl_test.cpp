@@ -37,6 +37,9 @@ protected:
         ASSERT_TRUE(plat_VideoStart());
         win = plat_WindowCreate("input", 0, 0, 640, 480, 0);
         ASSERT_NE(nullptr, win);
+        SDL_Event m{};
+        m.type = SDL_MOUSEMOTION;  // no buttons held, whatever an earlier test in this process pressed
+        push(m);
         drain();
     }
     void TearDown() override {

@@ -109,7 +109,14 @@ TEST(WindowProc, MessageHookAnswersFirst) {
 int g_destroyCalls = 0;
 void countDestroy() { ++g_destroyCalls; }
 
+// Runs the queue empty: a quit an earlier test in this process left there is not ours.
+void drainQueue() {
+    while (pump_messages() != 0) {
+    }
+}
+
 TEST(WindowProc, DestroyStopsTheTimerCallsTheHookAndPostsQuit) {
+    drainQueue();
     sys_State = SysState{};
     sys_State.timerPeriod = 5;
     sys_State.active = 1;
@@ -136,6 +143,7 @@ void postedCall(intptr_t arg) {
 }
 
 TEST(WindowProc, CallsPostedFromOtherThreadsRunOnThePump) {
+    drainQueue();
     g_calls = 0;
     std::thread other([] {
         for (int i = 1; i <= 3; ++i) sys_PostCall(postedCall, i * 10);

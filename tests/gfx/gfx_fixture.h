@@ -24,6 +24,7 @@ protected:
     void SetUp() override {
         gfx_SetDefaultBackend(GFX_BACKEND_NULL);
         gfxnull_ResetConfig();
+        ghw_SetLogFile("ghw.txt");  // a new log, header first, in this test's folder
         ASSERT_TRUE(plat_VideoStart());
         window = plat_WindowCreate("gfx", 0, 0, 64, 48, PLAT_WINDOW_HIDDEN);
         ASSERT_NE(nullptr, window);
@@ -32,6 +33,10 @@ protected:
     void TearDown() override {
         ghw_DestroyDevice();
         ghw_Shutdown();
+        // The identity ramp and no fog again: a later test in this process draws and reads unchanged values.
+        ghw_SetGamma(1.0f);
+        ghw_SetFogRange(0, 0, 1);
+        ghw_SetFogColor(0);
         plat_WindowDestroy(window);
         gfxnull_ResetConfig();
     }
