@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gfxdev.h"
+#include "shot_scene.h"
 
 struct PlatWindow;
 
@@ -52,10 +53,6 @@ private:
     bool ok_ = false;
 };
 
-// The scene of every shot on the device in use: a width x height viewport, a camera looking along
-// +z at the origin from `distance`, white sky and ground light over a dark grey ambient, fog far
-// away, culling off.
-void shot_SetScene(int32_t width, int32_t height, float distance);
 
 // One shot on a device of its own.
 bool shot_Render(const ShotOptions& options, ShotResult* result);

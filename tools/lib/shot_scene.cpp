@@ -1,3 +1,4 @@
+// The shared scene of the model and person shots.
 #include "shot_scene.h"
 
 #include "gfx/ghw.h"
@@ -16,7 +17,7 @@ void shot_SetScene(int width, int height, float distance) {
     r3d_SetSceneLights(lights);
     r3d_SetSceneColor(0x404040);
     r3d_SetFog(500.0f, 1000.0f, 0);
-    ghw_GetDevice()->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+    if (GfxDevice* d = ghw_GetDevice()) d->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
 }
 
 }  // namespace fixtures

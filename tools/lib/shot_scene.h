@@ -1,6 +1,7 @@
-// The scene the person pictures share: a camera 60 degrees wide looking along +z from `distance`
-// before the origin, a viewport of the whole target, full sky and ground light, no fog in reach
-// and no face culling (the sample models are not wound for it).
+// The scene every model and person shot shares, on the device in use: a width x height viewport,
+// a camera 60 degrees wide looking along +z at the origin from `distance`, white sky and ground
+// light over a dark grey ambient, no fog in reach and no face culling (the sample models are not
+// wound for it).
 #pragma once
 
 namespace fixtures {
