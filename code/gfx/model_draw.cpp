@@ -478,9 +478,10 @@ namespace {
 
 // Dynamic light `handle` in vertex-program registers reg..reg + 2 (position and inverse radius,
 // colour, attenuation); false when the light cannot be read.
-bool loadLight(uint16_t handle, uint32_t reg) {
+bool loadLight(uint16_t handle, uint32_t reg, float* positionOut = nullptr) {
     float position[4], colour[4], attenuation[4];
     if (light_GetParams(handle, position, colour, attenuation) != 0) return false;
+    if (positionOut) std::memcpy(positionOut, position, sizeof position);
     dev()->SetVertexShaderConstant(reg, position, 1);
     dev()->SetVertexShaderConstant(reg + 1, colour, 1);
     dev()->SetVertexShaderConstant(reg + 2, attenuation, 1);
@@ -713,6 +714,27 @@ void loadPalette(const IndexBatch& batch, const MatrixF* bones) {
     if (count > 0) dev()->SetVertexShaderConstant(32, &gPalette[0][0], uint32_t(count * 4));
 }
 
+// Method 1's batches lit per pixel: once per light on the device (at most four), that light in
+// registers 21..23 and, in place of the sun, its position in each bone's space in the palette's
+// fourth rows; nothing without hardware transform and lighting.
+void drawPerLightPalette(const VBSlot& slot, const IndexBatch& batch, const MatrixF* bones) {
+    if (!r3d_Caps().hwTnL) return;
+    const int32_t count = std::min<int32_t>(batch.boneCount, RMODEL_MAX_BATCH_BONES);
+    for (int32_t k = 0; k < light_EnabledCount(); ++k) {
+        float light[4];
+        if (!loadLight(light_EnabledHandle(k), 21, light)) continue;
+        for (int32_t b = 0; b < count; ++b) {
+            const MatrixF inv = math_InvertF(&bones[batch.bones[b]]);
+            float* s = gPalette[b * 4 + 3];
+            for (int c = 0; c < 3; ++c)
+                s[c] = light[0] * inv.m[0][c] + light[1] * inv.m[1][c] + light[2] * inv.m[2][c] + inv.m[3][c];
+            s[3] = 1.0f;
+        }
+        if (count > 0) dev()->SetVertexShaderConstant(32, &gPalette[0][0], uint32_t(count * 4));
+        model_DrawBatch(slot, batch);
+    }
+}
+
 // Method 2: the vertices the batch's indices reach, blended by its bones into the dynamic
 // buffer, then drawn from there with the model's own indices.
 void drawBlended(const VBBinding& bind, const IndexBatch& batch, const MatrixF* bones) {
@@ -822,8 +844,9 @@ void model_DrawRenderModel(const RenderModel* rm, const MatrixF* pose, const Mat
                 }
                 dev()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
                 dev()->SetVertexShader(vs);
-                if (pass->flags[2] & 1) drawPerLight(slot, batch);
-                else model_DrawBatch(slot, batch);
+                if (!(pass->flags[2] & 1)) model_DrawBatch(slot, batch);
+                else if (useShader) drawPerLightPalette(slot, batch, bones);
+                else drawPerLight(slot, batch);
             }
     r3d_SetBlendMode(0);
     r3d_EndModelDraw();  // stage 0's coordinates back to plain among the rest

@@ -184,6 +184,53 @@ TEST_F(SkinDraw, LightCountPicksTheProgramVariant) {
     light_ResetPool();
 }
 
+// A layer lit per pixel under vertex-program skinning: one draw per light, and each draw carries
+// the light's position in every bone's space where the palette's sun rows stand, so that the
+// bone's own rows take it back to the light's place.
+TEST_F(SkinDraw, PerLightDrawsPutTheLightInBoneSpace) {
+    Open(GFX_BACKEND_NULL);
+    if (HasFatalFailure()) return;
+    if (!r3d_Caps().hwTnL) GTEST_SKIP() << "the device has no hardware transform";
+    light_Init();
+    light_ResetPool();
+    const IndexBatch& batch = rm->skin->groups[0].count[0] > 0 ? rm->skin->groups[0].list[0][0] : rm->skin->groups[0].list[1][0];
+    ModelPass& pass = static_cast<PassSet*>(batch.mesh->passSet[0])->pass[0];
+    pass.shader[0] = 0x5000;
+    pass.flags[2] |= 1;
+    math_RotationZF(&pose[1], 0.4f);
+    pose[2].m[3][0] = 0.75f;
+    const int32_t lo[3] = {-0x10000, -0x10000, -0x10000}, hi[3] = {0x10000, 0x10000, 0x10000};
+    int draws[3] = {};
+    for (int lights = 0; lights <= 2; ++lights) {
+        light_ResetPool();
+        for (int k = 0; k < lights; ++k) {
+            const int32_t p[3] = {0x8000 * (k + 1), -0x4000, 0x2000};
+            ASSERT_NE(0, light_Alloc(p, 4 << 16, 0xFFFFFF, LIGHT_PERMANENT, -1));
+        }
+        light_SelectNearest(lo, hi);
+        draws[lights] = DrawNull(1).draws;
+        if (lights == 0) continue;
+        // The last draw's light and palette: bone-space position back through each bone's rows.
+        float light[4], colour[4], attenuation[4];
+        ASSERT_EQ(0, light_GetParams(light_EnabledHandle(lights - 1), light, colour, attenuation));
+        float palette[4 * 4][4];
+        const int32_t bones = std::min<int32_t>(batch.boneCount, 4);
+        ASSERT_EQ(GFX_OK, ghw_GetDevice()->GetVertexShaderConstant(32, &palette[0][0], uint32_t(bones * 4)));
+        for (int32_t b = 0; b < bones; ++b) {
+            const float* s = palette[b * 4 + 3];
+            EXPECT_FLOAT_EQ(1.0f, s[3]);
+            for (int r = 0; r < 3; ++r) {
+                const float* row = palette[b * 4 + r];
+                EXPECT_NEAR(light[r], row[0] * s[0] + row[1] * s[1] + row[2] * s[2] + row[3], 1e-4) << b << " " << r;
+            }
+        }
+    }
+    // The lit batches draw once per light, the others once whatever the lights.
+    EXPECT_GT(draws[1], draws[0]);
+    EXPECT_EQ(draws[2] - draws[1], draws[1] - draws[0]);
+    light_ResetPool();
+}
+
 }  // namespace
 
 // Every way of skinning covers the same pixels: the vertex program (method 1), processor blending
