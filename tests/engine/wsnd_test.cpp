@@ -84,6 +84,9 @@ protected:
         soundtest::startMixer();
         fw = FakeWorld{};
         wsnd_SetWorld(&kFake);
+        // Every test starts with the listener at the origin facing +x, whatever an earlier one left.
+        const WsndListener origin{};
+        wsnd_SetListener(&origin);
         wsnd_SetEnabled(1);
         wsnd_SetVolumes(255, 99);
         wsnd_ResetVolumes();

@@ -16,6 +16,8 @@ class GhwState : public gfxtest::GhwNull {
 protected:
     void SetUp() override {
         GhwNull::SetUp();
+        // The wished-for states outlive a device; every test starts from the zero block.
+        ghw_Device().desired = GhwStateBlock{};
         ASSERT_EQ(0, Create());
         gfxnull_ClearCalls(ghw_GetDevice());
     }
