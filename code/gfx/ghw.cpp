@@ -364,6 +364,8 @@ int32_t ghw_CreateDevice(void*, PlatWindow* window, uint32_t adapter, int32_t wi
     CreateSystemMaterials();
     SetDeviceRenderStates(false);
     ghw_ResetStateCache();
+    // The blend and stage caches describe the last device; a new one starts from the default.
+    ghw_ResetPermutationState();
     g_dev.desired.cullMode = GFXCULL_NONE;
     g_deviceExists = true;
     return 0;

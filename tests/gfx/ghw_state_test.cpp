@@ -273,6 +273,22 @@ TEST_F(GhwState, BlendOverrideAndForcedWrites) {
     EXPECT_EQ(1, Written(GFXRS_ALPHABLENDENABLE));
 }
 
+// A device made anew knows nothing of the blend the last one had: the first permutation writes it.
+TEST_F(GhwState, NewDeviceGetsTheBlendWrittenAgain) {
+    GPermRecord rec{};
+    rec.w[0] = 1;
+    ghw_BuildBlendVariant(2, 0, &rec);
+    ghw_ApplyPermutation(rec);
+    ASSERT_EQ(int64_t(GFXBLEND_ONE), Written(GFXRS_DESTBLEND));
+    ghw_DestroyDevice();
+    ASSERT_EQ(0, Create());
+    Clear();
+    ghw_ApplyPermutation(rec);
+    EXPECT_EQ(1, Written(GFXRS_ALPHABLENDENABLE));
+    EXPECT_EQ(int64_t(GFXBLEND_ONE), Written(GFXRS_SRCBLEND));
+    EXPECT_EQ(int64_t(GFXBLEND_ONE), Written(GFXRS_DESTBLEND));
+}
+
 TEST_F(GhwState, BuildersAnswerLastAndLeaveUnknownCodesAlone) {
     GPermRecord rec{};
     struct Case {
