@@ -720,11 +720,13 @@ void loadPalette(const IndexBatch& batch, const MatrixF* bones) {
 void drawPerLightPalette(const VBSlot& slot, const IndexBatch& batch, const MatrixF* bones) {
     if (!r3d_Caps().hwTnL) return;
     const int32_t count = std::min<int32_t>(batch.boneCount, RMODEL_MAX_BATCH_BONES);
+    MatrixF inverse[RMODEL_MAX_BATCH_BONES];
+    for (int32_t b = 0; b < count; ++b) inverse[b] = math_InvertF(&bones[batch.bones[b]]);
     for (int32_t k = 0; k < light_EnabledCount(); ++k) {
         float light[4];
         if (!loadLight(light_EnabledHandle(k), 21, light)) continue;
         for (int32_t b = 0; b < count; ++b) {
-            const MatrixF inv = math_InvertF(&bones[batch.bones[b]]);
+            const MatrixF& inv = inverse[b];
             float* s = gPalette[b * 4 + 3];
             for (int c = 0; c < 3; ++c)
                 s[c] = light[0] * inv.m[0][c] + light[1] * inv.m[1][c] + light[2] * inv.m[2][c] + inv.m[3][c];

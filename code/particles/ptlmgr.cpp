@@ -17,12 +17,8 @@ namespace {
 constexpr int64_t kParticleHeapSize = 2097152;
 constexpr int32_t kParticleHeapId = 2340;
 
-// The id lower-cased into `out` (ids longer than a field are cut as the field cuts them).
-std::string_view lowerId(char (&out)[kParticleIdLen * 2], const char* id) {
-    size_t n = 0;
-    for (; id[n] && n < sizeof out - 1; ++n) out[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(id[n])));
-    return std::string_view(out, n);
-}
+// An id lower-cased (ids longer than a field are cut as the field cuts them).
+using LowerId = LowerName<kParticleIdLen * 2>;
 }  // namespace
 
 // ---- emitters and systems
@@ -179,28 +175,25 @@ int _ParticleManager::ResolveAll() {
 
 void _ParticleManager::ListParticleDef(ParticleDef* def) {
     particle_defs.Append(def);
-    char low[kParticleIdLen * 2];
-    particle_index.emplace(std::string(lowerId(low, def->GetId())), def);
+    particle_index.emplace(LowerId(def->GetId()).view(), def);
 }
 
 void _ParticleManager::ListEffectDef(EffectDef* def) {
     effect_defs.Append(def);
-    char low[kParticleIdLen * 2];
-    effect_index.emplace(std::string(lowerId(low, def->GetId())), def);
+    effect_index.emplace(LowerId(def->GetId()).view(), def);
 }
 
 void _ParticleManager::ListTableDef(TableDef* def) {
     table_defs.Append(def);
-    char low[kParticleIdLen * 2];
-    std::string_view key = lowerId(low, def->GetId());
+    const LowerId low(def->GetId());
+    const std::string_view key = low.view();
     auto it = table_index.find(key);
     if (it == table_index.end()) it = table_index.emplace(std::string(key), std::vector<TableDef*>{}).first;
     it->second.push_back(def);
 }
 
 ParticleDef* _ParticleManager::FindParticleDef(const char* id) {
-    char low[kParticleIdLen * 2];
-    auto it = particle_index.find(lowerId(low, id));
+    auto it = particle_index.find(LowerId(id).view());
     if (it != particle_index.end() && strcasecmp(it->second->GetId(), id) == 0) return it->second;
     if (it == particle_index.end()) return nullptr;
     // The indexed definition's id changed after listing: search the list.
@@ -212,8 +205,7 @@ ParticleDef* _ParticleManager::FindParticleDef(const char* id) {
 }
 
 EffectDef* _ParticleManager::FindEffectDef(const char* id) {
-    char low[kParticleIdLen * 2];
-    auto it = effect_index.find(lowerId(low, id));
+    auto it = effect_index.find(LowerId(id).view());
     if (it != effect_index.end() && strcasecmp(it->second->GetId(), id) == 0) return it->second;
     if (it == effect_index.end()) return nullptr;
     for (ParticleList::Node* n = effect_defs.First(); n && !n->sentinel; n = n->next) {
@@ -225,8 +217,7 @@ EffectDef* _ParticleManager::FindEffectDef(const char* id) {
 
 TableDef* _ParticleManager::FindTable(const char* id, int32_t modifier) {
     TableDef* base = nullptr;
-    char low[kParticleIdLen * 2];
-    auto it = table_index.find(lowerId(low, id));
+    auto it = table_index.find(LowerId(id).view());
     if (it == table_index.end()) return nullptr;
     for (TableDef* t : it->second) {
         if (t->modifier == modifier) return t;

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/mem.h"
+#include "engine/namemap.h"
 #include "particles/ptldef.h"
 
 class ParticleEmitter;
@@ -340,20 +340,13 @@ public:
 
     ParticlePool pools[4];
     std::vector<uint32_t> page_pixels;  // the page builder's buffer
-    // Hash maps looked up by views, so that a lookup makes no string.
-    struct ViewHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
-    };
-    template <typename T>
-    using ViewMap = std::unordered_map<std::string, T, ViewHash, std::equal_to<>>;
     // Lower-cased id to the definitions of that id, in list order, so lookups stay fast with
     // thousands of definitions.
-    ViewMap<ParticleDef*> particle_index;
-    ViewMap<EffectDef*> effect_index;
-    ViewMap<std::vector<TableDef*>> table_index;
+    NameMap<ParticleDef*> particle_index;
+    NameMap<EffectDef*> effect_index;
+    NameMap<std::vector<TableDef*>> table_index;
     // Lower-cased file name and blend kind (as "kind:name") to the texture reference.
-    ViewMap<ParticleTexture*> texture_index;
+    NameMap<ParticleTexture*> texture_index;
     ParticleList emitter_classes, effect_defs, particle_defs, table_defs, systems, pages, textures;
     ParticleClientCallback callback = nullptr;
     void* callback_user = nullptr;
