@@ -18,6 +18,7 @@
 #include "gfx/ghw.h"
 #include "render/trn.h"
 #include "render/trn_local.h"
+#include "render/trn_draw.h"
 #include "render/trn_placeholder.h"
 
 TerrainWalkLists trn_Walk;
@@ -413,6 +414,7 @@ void trn_CullMain(const TerrainView* view) {
     if (!view) return;
     setViewParameters(view);
     trn_BeginPatchFrame();
+    trn_NextCullFrame();
     trn_Walk.visibleCount = trn_Walk.prefetchCount = 0;
     trn_Walk.foliageCount = trn_Walk.foliageKeyCount = 0;
     clearWanted();
