@@ -120,7 +120,8 @@ GMaterial* terrainMaterial() {
     s1[S_AOP] = GFXTOP_SELECTARG1, s1[S_AARG1] = GFXTA_CURRENT, s1[S_AARG2] = GFXTA_CURRENT;
     s1[S_COP] = GFXTOP_MODULATE2X, s1[S_CARG1] = GFXTA_TEXTURE, s1[S_CARG2] = GFXTA_CURRENT;
     GTexture* textures[4] = {nullptr, g_tex.detail, g_tex.bump, g_tex.clip};
-    return ghw_MaterialCreateCustom3(textures, &r, 0, 0);
+    // Patch strips alternate their winding, so the terrain is drawn without culling.
+    return ghw_MaterialCreateCustom3(textures, &r, 0, 0x400000);
 }
 
 // ---- fixed texels
@@ -376,6 +377,7 @@ void trn_CreateTileTargets() {
     trn_FreeTileTargets();
     if (!ghw_GetDevice()) return;
     const int32_t side = trn_Draw.tileSize = trn_HighDetail() ? 256 : 128;
+    trn_Draw.tilesRendered = 0;
     for (TileCacheEntry& e : trn_Draw.tiles) e.target = ghw_TargetCreate(side, side);
     trn_Draw.shadowTarget = ghw_TargetCreateEx(side * 2, side * 2, 1);
 }
@@ -425,11 +427,13 @@ void trn_RenderTile(int32_t level, uint32_t key, int32_t rowBase, int32_t colBas
         trn_Draw.tiles[hit].lastUse = trn_Draw.cullCounter;
         return;
     }
-    // The oldest entry not used in this or the previous cull; none: the tile waits.
+    // The oldest entry not used in this or the previous cull (an empty one first); none: the tile
+    // waits.
     int32_t victim = -1;
     int64_t oldest = 1;
     for (int32_t i = 0; i < TRN_TILE_CACHE; ++i) {
-        const int64_t age = int64_t(trn_Draw.cullCounter) - trn_Draw.tiles[i].lastUse;
+        const TileCacheEntry& e = trn_Draw.tiles[i];
+        const int64_t age = e.key == -1 ? INT64_MAX : int64_t(trn_Draw.cullCounter) - e.lastUse;
         if (age > oldest) {
             oldest = age;
             victim = i;
@@ -641,7 +645,7 @@ void trn_ResetDecals() {
         e.key = -1;
         e.lastUse = 0;
     }
-    trn_Draw.noiseOn = !trn_Draw.noiseOn;
+    // The tile noise stays on across missions: every start looks the same.
 }
 
 void trn_SetLightColours(uint32_t sun, uint32_t sky) {
