@@ -25,10 +25,16 @@ namespace {
 void (*g_listener)(const char*) = nullptr;
 GImage* g_mapIcon = nullptr;
 
-// Runs one named call, telling the listener first.
+// Runs one call, telling the listener its function's name (the text before the bracket) first.
 template <class Fn>
-void step(const char* name, Fn fn) {
-    if (g_listener) g_listener(name);
+void step(const char* call, Fn fn) {
+    if (g_listener) {
+        char name[64];
+        size_t n = 0;
+        while (call[n] && call[n] != '(' && n + 1 < sizeof name) name[n] = call[n], ++n;
+        name[n] = '\0';
+        g_listener(name);
+    }
     fn();
 }
 #define TRN_STEP(call) step(#call, [&] { call; })
@@ -81,12 +87,13 @@ int32_t trn_LoadMapIcon() {
         std::fprintf(stderr, "Polytrn: map icon t4mapicn.pcx is missing or has fewer than 12 rows\n");
         return -1;
     }
-    std::vector<uint32_t> px(img.pixels, img.pixels + size_t(img.width) * size_t(img.height));
+    const int32_t width = img.width, height = img.height;
+    std::vector<uint32_t> px(img.pixels, img.pixels + size_t(width) * size_t(height));
     image_Free(&img);
     for (uint32_t& p : px) p = (p << 24) | 0xFFFFFFu;
     g_mapIcon = ghw_ImageCreate("t4mapicn.pcx");
     if (!g_mapIcon) return -1;
-    if (ghw_ImageSetCells(g_mapIcon, px.data(), img.width, img.height, img.height / 12, 561, 0x200000) != 0) {
+    if (ghw_ImageSetCells(g_mapIcon, px.data(), width, height, height / 12, 561, 0x200000) != 0) {
         ghw_ImageFree(g_mapIcon);
         g_mapIcon = nullptr;
         return -1;
