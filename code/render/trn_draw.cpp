@@ -539,10 +539,24 @@ void trn_DrawPatches(const TerrainView* view) {
     trn_Draw.triangles = 0;
     if (!dev || !view || !g_tex.terrainMat) return;
     dev->SetVertexShader(kTerrainFvf);
+    // The terrain material is selected once; between patches only its tile texture (stage 0) and
+    // the level's colour (the texture factor) change, written straight to the device with the
+    // layer's state cache kept in step.
+    uint32_t factors[TRN_LIGHT_LEVELS];
+    for (int l = 0; l < TRN_LIGHT_LEVELS; ++l) {
+        auto channel = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        const float* c = trn_Draw.colour[l];
+        factors[l] = 0xFF000000u | channel(c[0]) << 16 | channel(c[1]) << 8 | channel(c[2]);
+    }
+    GhwDevice& gd = ghw_Device();
     const uint32_t oldFactor = ghw_TextureFactor();
+    g_tex.terrainMat->SetTexture(0, nullptr);
+    ghw_SetTextureFactor(factors[0]);
+    ghw_MaterialSelect(g_tex.terrainMat, 0);
     GfxMatrix world{};
     for (int i = 0; i < 4; ++i) world.m[i][i] = 1.0f;
     GfxVertexBuffer* boundVb = nullptr;
+    GfxTexture* boundTile = nullptr;
     for (int32_t i = 0; i < trn_Walk.visibleCount; ++i) {
         const TerrainPatchEntry& p = trn_Walk.visible[i];
         PatchDraw draw;
@@ -556,11 +570,18 @@ void trn_DrawPatches(const TerrainView* view) {
             boundVb = draw.vb;
         }
         dev->SetIndices(draw.ib, uint32_t(draw.firstVertex));
-        trn_BindTileTexture(p.level, p.key, p.rowBase, p.colBase);
-        const float* c = trn_Draw.colour[std::clamp(p.level, 0, TRN_LIGHT_LEVELS - 1)];
-        auto channel = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-        ghw_SetTextureFactor(0xFF000000u | channel(c[0]) << 16 | channel(c[1]) << 8 | channel(c[2]));
-        ghw_MaterialSelect(g_tex.terrainMat, 0);
+        const int32_t tile = trn_BindTileTexture(p.level, p.key, p.rowBase, p.colBase);
+        GTarget* target = tile >= 0 ? trn_Draw.tiles[tile].target : nullptr;
+        GfxTexture* tileTex = target ? target->m_pTex : nullptr;
+        if (tileTex != boundTile) {
+            dev->SetTexture(0, tileTex);
+            boundTile = tileTex;
+        }
+        const uint32_t factor = factors[std::clamp(p.level, 0, TRN_LIGHT_LEVELS - 1)];
+        if (factor != gd.applied.textureFactor) {
+            dev->SetRenderState(GFXRS_TEXTUREFACTOR, factor);
+            gd.applied.textureFactor = gd.desired.textureFactor = factor;
+        }
         const uint32_t type = draw.kind == 1 ? GFXPT_TRIANGLESTRIP : GFXPT_TRIANGLELIST;
         const int32_t prims = draw.kind == 1 ? draw.indexCount - 2 : draw.indexCount / 3;
         const uint32_t span = uint32_t(std::max(draw.vertexSpan, 1));
