@@ -325,6 +325,7 @@ void trn_SetFieldOfView(float degrees) {
 }
 
 float trn_FarDistance() { return g_far; }
+void trn_ResetFarDistance() { g_far = 2000.0f; }
 
 void trn_LookMatrix(float m[16], const float p[3], float yaw, float pitch) {
     const Vec3F f{std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};

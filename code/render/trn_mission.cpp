@@ -17,6 +17,7 @@
 #include "render/skyfol_pending.h"
 #include "render/trn.h"
 #include "render/trn_draw.h"
+#include "render/trn_lod.h"
 #include "render/trn_placeholder.h"
 #include "render/trn_view.h"
 
@@ -145,6 +146,7 @@ void trn_StartMission(const TrnMissionInfo& info) {
         TRN_STEP(trn_StartWithoutTerrain());
     }
     trn_ResetEnvCubeFaces();
+    trn_ResetFarDistance();
     if (trn_RunsWithoutView()) {
         TRN_STEP(trn_MissionTextures(0));
         TRN_STEP(trn_FinishMissionLoad());
@@ -163,4 +165,5 @@ void trn_EndMission() {
         TRN_STEP(trn_ClearTargets());
     }
     TRN_STEP(trn_ClearMapData());
+    trn_ResetFarDistance();
 }
