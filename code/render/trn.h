@@ -170,10 +170,12 @@ extern int32_t trn_NightLighting;
 void trn_SetQuality(float detail, int32_t high, int32_t shadows, int32_t foliageMode);
 // 0 no foliage, 1 sparse (tiles reach half as far), 2 full.
 int32_t trn_FoliageMode();
-// High detail (256-texel tiles), object shadows on the terrain, and the enhanced pixel-shader path.
+// High detail (256-texel tiles), object shadows on the terrain, the enhanced pixel-shader path and
+// the enhanced (DirectX 8 driver) path.
 int32_t trn_HighDetail();
 int32_t trn_ShadowsOn();
 int32_t trn_PixelShaderPath();
+int32_t trn_EnhancedPath();
 void trn_SetTint(uint32_t colour);
 void trn_SetLockCorners(const int32_t lock[4][2]);
 void trn_SetDetailDensity(int32_t density);

@@ -247,6 +247,7 @@ int32_t trn_FoliageMode() { return g_foliageMode; }
 int32_t trn_HighDetail() { return g_high; }
 int32_t trn_ShadowsOn() { return g_shadows > 0; }
 int32_t trn_PixelShaderPath() { return g_pixelShaderPath; }
+int32_t trn_EnhancedPath() { return g_enhancedPath; }
 
 void trn_SetTint(uint32_t colour) {
     trn_Map.tint = (colour & 0xFFFFFF) | 0xFF000000u;

@@ -12,6 +12,7 @@
 #include "character/rec.h"
 #include "engine/file.h"
 #include "gfx/envcube.h"
+#include "gfx/light.h"
 #include "gfx/r3d.h"
 #include "gfx/texture.h"
 #include "mission/mission_env.h"
@@ -178,6 +179,39 @@ TEST_F(TerrainMission, TwoMissionsInARowLeaveNoDeviceObject) {
         for (const char* name : {"Colormap0", "PolyTrnClip", "PolyTrnNoise", "PolyTrnTemp"}) EXPECT_EQ(ghw_TextureFind(name), nullptr) << name;
         EXPECT_EQ(trn_MapIcon(), nullptr);
     }
+}
+
+TEST_F(TerrainMission, EachDynamicLightOnAPatchAddsAPass) {
+    Run(true);
+    ViewCamera c{};
+    c.x = 150 << 16;
+    c.y = -250 << 16;
+    c.z = 35 << 16;
+    c.viewport_width = c.right = 32;
+    c.viewport_height = c.bottom = 24;
+    c.fov = 60 << 16;
+    view_SetupFrustum(&view_Current, &c);
+    ASSERT_EQ(0, ghw_BeginScene());
+    trn_CullView(0);
+    auto draws = [&] {
+        ClearCalls();
+        trn_DrawView(0);
+        int n = 0;
+        for (const GfxCall& call : Calls()) n += call.op == GFXCALL_DRAW;
+        return n;
+    };
+    const int plain = draws();
+    ASSERT_GT(plain, 0);
+    const int32_t at[3] = {170 << 16, -250 << 16, 22 << 16};  // just ahead of the camera, on the ground
+    const uint16_t light = light_Alloc(at, 4 << 16, 0xFFFFFF, 0, 0);
+    ASSERT_NE(light, 0);
+    const int lit = draws();
+    EXPECT_GT(lit, plain);
+    EXPECT_LT(lit, plain * 2);  // only the patches the light reaches
+    light_Free(light);
+    EXPECT_EQ(draws(), plain);
+    ghw_EndScene();
+    Run(false);
 }
 
 TEST_F(TerrainMission, EnvironmentCubeOnTheFirstTwoFramesOnly) {
