@@ -59,7 +59,6 @@ struct Textures {
     GMaterial* stripMat = nullptr;
     int32_t stripColumns = 0, stripCells = 0;
     GMaterial* terrainMat = nullptr;
-    GMaterial* lightMat = nullptr;  // one dynamic light's additive pass over a patch
 } g_tex;
 
 uint32_t (*g_random)() = nullptr;
@@ -126,16 +125,6 @@ GMaterial* terrainMaterial() {
     return ghw_MaterialCreateCustom3(textures, &r, 0, 0x400000);
 }
 
-// One dynamic light added over a drawn patch: the tile texture times the lit vertex colour, added
-// to what is there, without writing depth.
-GMaterial* lightMaterial() {
-    const GPermRecord r = stageRecord(GFXBLEND_ONE, GFXBLEND_ONE, true, GFXTOP_MODULATE, GFXTOP_SELECTARG2, GFXTA_DIFFUSE,
-                                      GFXTA_DIFFUSE);
-    GMaterial* m = ghw_MaterialCreateCustom(nullptr, &r, 0x100000 | 0x400000);
-    if (m) m->SetLighting(1, 0, 0, 0);
-    return m;
-}
-
 // The lights that touch a patch's box (16.16 world): in use, on, nearest first.
 const uint16_t* patchLights(const TerrainPatchEntry& p, int32_t* count) {
     *count = 0;
@@ -145,20 +134,6 @@ const uint16_t* patchLights(const TerrainPatchEntry& p, int32_t* count) {
     const int32_t boxMin[3] = {fix(double(p.colBase) + b[2]), fix(-(double(p.rowBase) + b[3])), fix(b[1])};
     const int32_t boxMax[3] = {fix(double(p.colBase) + b[5]), fix(-(double(p.rowBase) + b[0])), fix(b[4])};
     return light_SelectForObject(boxMin, boxMax, count, 64);
-}
-
-// Puts one pool light on device light 0 as a point light in render space.
-void setDeviceLight(GfxDevice* dev, const LightRec& l) {
-    GfxLight d{};
-    d.type = GFXLIGHT_POINT;
-    d.diffuse = {l.color[0] * l.intensity, l.color[1] * l.intensity, l.color[2] * l.intensity, 1.0f};
-    d.position = {float(-(double(l.position[1]) / 65536.0)), float(double(l.position[2]) / 65536.0),
-                  float(double(l.position[0]) / 65536.0)};
-    d.range = float(double(l.radius) / 65536.0);
-    d.attenuation0 = 1.0f;
-    d.attenuation2 = d.range > 0.0f ? 15.0f / (d.range * d.range) : 0.0f;
-    dev->SetLight(0, d);
-    dev->LightEnable(0, true);
 }
 
 // ---- fixed texels
@@ -372,7 +347,6 @@ void trn_CreateDeviceTextures() {
     }
     trn_LoadTileStrip(trn_Settings.tileStrip);
     g_tex.terrainMat = terrainMaterial();
-    g_tex.lightMat = lightMaterial();
 }
 
 int32_t trn_LoadTileStrip(const char* name) {
@@ -396,8 +370,7 @@ int32_t trn_LoadTileStrip(const char* name) {
 }
 
 void trn_ReleaseTextures() {
-    for (GMaterial** m : {&g_tex.noiseMat, &g_tex.compositeMat, &g_tex.terrainMat, &g_tex.lightMat, &g_tex.stripMat})
-        freeMaterial(*m);
+    for (GMaterial** m : {&g_tex.noiseMat, &g_tex.compositeMat, &g_tex.terrainMat, &g_tex.stripMat}) freeMaterial(*m);
     for (int q = 0; q < 4; ++q) {
         freeMaterial(g_tex.colormapMat[q]);
         freeTexture(g_tex.colormap[q]);
@@ -626,20 +599,18 @@ void trn_DrawPatches(const TerrainView* view) {
         const uint32_t span = uint32_t(std::max(draw.vertexSpan, 1));
         dev->DrawIndexedPrimitive(type, 0, span, uint32_t(draw.firstIndex), uint32_t(prims));
         trn_Draw.triangles += prims;
-        // On the enhanced path each dynamic light touching the patch adds its own pass.
+        // On the enhanced path each dynamic light touching the patch adds its own pass, set up by
+        // the lights (the pixel-shader form on that path, else the fixed-function one).
         int32_t lights = 0;
-        const uint16_t* handles = trn_EnhancedPath() && g_tex.lightMat ? patchLights(p, &lights) : nullptr;
+        const uint16_t* handles = trn_EnhancedPath() ? patchLights(p, &lights) : nullptr;
         if (lights <= 0) continue;
-        g_tex.lightMat->SetTexture(0, target ? &target->texture : nullptr);
-        ghw_MaterialSelect(g_tex.lightMat, 0);
         for (int32_t k = 0; k < lights; ++k) {
-            const LightRec* l = light_Get(handles[k]);
-            if (!l) continue;
-            setDeviceLight(dev, *l);
+            if (!light_Get(handles[k])) continue;
+            if (trn_PixelShaderPath()) light_SetupTerrainPassShader(handles[k], 1);
+            else light_SetupTerrainPass(handles[k], 1);
             dev->DrawIndexedPrimitive(type, 0, span, uint32_t(draw.firstIndex), uint32_t(prims));
             trn_Draw.triangles += prims;
         }
-        dev->LightEnable(0, false);
         // Back to the plain patch material for the next patch.
         g_tex.terrainMat->SetTexture(0, nullptr);
         ghw_MaterialSelect(g_tex.terrainMat, 0);

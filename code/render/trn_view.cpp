@@ -9,6 +9,7 @@
 #include "character/rec.h"
 #include "frontend/cfg_detail.h"
 #include "gfx/envcube.h"
+#include "gfx/ghw.h"
 #include "gfx/light.h"
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
@@ -69,7 +70,7 @@ void setViewportAndCamera(const TerrainView& v, bool ex, float xf, float yf) {
 void drawView(const TerrainView& v, bool ex, float xf, float yf, bool groundShadows) {
     setViewportAndCamera(v, ex, xf, yf);
     render_SetOutdoorLight();
-    r3d_SetFog(0.0f, 0.0f, 0);
+    ghw_SetFogMode(0);
     trn_DrawViewRecord(&v);
     if (groundShadows && cfg_ShadowCount > 0) shadow_DrawOnTerrain();
 }
@@ -115,7 +116,7 @@ void trn_CullEnvCubeView() {
 void trn_DrawEnvCubeView() {
     const TerrainView v = cubeView();
     render_SetOutdoorLight();
-    r3d_SetFog(0.0f, 0.0f, 0);
+    ghw_SetFogMode(0);
     trn_DrawViewRecord(&v);
 }
 
@@ -169,7 +170,8 @@ void render_UpdateEnvCube() {
 void shadow_RenderMaps() { renderShadowMaps(); }
 
 void trn_PrepareFrame() {
-    light_SetFixedList(1);
+    // No lighting setting chooses the fixed list yet: the lights are selected per object.
+    light_SetFixedList(0);
     renderShadowMaps();
     trn_ViewFlags.waterDrawn = 0;
     trn_CheckWaterVisible();
