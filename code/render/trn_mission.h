@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class GImage;
+
 // What the mission header gives the terrain.
 struct TrnMissionInfo {
     const char* settingsName;     // terrain settings, empty or null for a mission without terrain
@@ -38,7 +40,7 @@ void trn_StartMission(const TrnMissionInfo& info);
 void trn_EndMission();
 
 // The picture made of the map icon, or null.
-struct GImage* trn_MapIcon();
+GImage* trn_MapIcon();
 
 // Every step and service call above reports its name here, in order, when a listener is set.
 void trn_SetStepListener(void (*listener)(const char* name));
