@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "gfx/imagefile.h"
+#include "model_shot.h"
 #include "scene_shot.h"
 
 namespace {
@@ -31,17 +31,6 @@ int usage() {
                  "usage: scene_shot <folder> [--null] [--map NAME] [--camera X Y Z] [--yaw DEG] [--pitch DEG] [--fov DEG]"
                  " [--size WxH] [--scorch X Y] [--mapview] [--out FILE]\n");
     return 2;
-}
-
-bool writePcx(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path) {
-    ImageRec image{};
-    image.width = int16_t(width);
-    image.height = int16_t(height);
-    image.pixelCount = width * height;
-    std::vector<uint32_t> px(pixels);
-    for (uint32_t& p : px) p |= 0xFF000000u;
-    image.pixels = px.data();
-    return image_WritePCX(&image, path.c_str()) == 0;
 }
 
 }  // namespace
@@ -95,7 +84,9 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: %d patches, %d triangles, %d tiles, %d decals\n", o.map.c_str(), shot.patches, shot.triangles, shot.tiles,
                 shot.decals);
-    if (!writePcx(shot.pixels, o.width, o.height, out)) {
+    fixtures::ShotResult frame;
+    frame.pixels = shot.pixels;
+    if (!fixtures::shot_WritePcx(frame, o.width, o.height, out)) {
         std::fprintf(stderr, "scene_shot: cannot write %s\n", out.c_str());
         return 1;
     }

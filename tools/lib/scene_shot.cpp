@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model_shot.h"
+
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/math.h"
@@ -9,10 +11,8 @@
 #include "engine/util.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
-#include "gfx/ghw_objects.h"
 #include "gfx/r3d.h"
 #include "mission/mission_env.h"
-#include "platform/window.h"
 #include "render/env.h"
 #include "render/trn.h"
 #include "render/trn_draw.h"
@@ -94,39 +94,28 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
         return true;
     }();
     (void)heaps;
-    gfx_SetDefaultBackend(o.backend);
-    ghw_InstallObjectHooks();
-    PlatWindow* window = plat_VideoStart() ? plat_WindowCreate("scene_shot", 0, 0, o.width, o.height, PLAT_WINDOW_HIDDEN) : nullptr;
-    if (!window || ghw_Init() != 0) {
-        if (window) plat_WindowDestroy(window);
+    ShotDevice device(o.backend, o.width, o.height);
+    if (!device.ok()) {
         r->error = "no device";
         return false;
     }
+    file_Init();
+    r3d_MissionInit(2000.0f);
+    str_Copy(mission_Name, sizeof mission_Name, o.map.c_str());
+    trn_StartMission({o.map.c_str(), o.map.c_str(), 0, 0});
+    env_StartMission();
     bool ok = false;
-    if (ghw_CreateDevice(nullptr, window, 0, o.width, o.height, 1, 1, 3, 0) != 0) {
-        r->error = "no device";
+    if (!trn_Map.depth || trn_LodLevelCount() <= 0) {
+        r->error = "cannot load map " + o.map;
     } else {
-        file_Init();
-        r3d_MissionInit(2000.0f);
-        str_Copy(mission_Name, sizeof mission_Name, o.map.c_str());
-        const TrnMissionInfo info{o.map.c_str(), o.map.c_str(), 0, 0};
-        trn_StartMission(info);
-        env_StartMission();
-        if (!trn_Map.depth || trn_LodLevelCount() <= 0) {
-            r->error = "cannot load map " + o.map;
-        } else {
-            setCamera(o);
-            if (o.scorch) trn_AddScorch(fix(o.scorchX), fix(o.scorchY), 2);
-            r->decals = trn_Draw.decalCount;
-            drawFrame(o, r);
-            r->tiles = trn_Draw.tilesRendered;
-            ok = true;
-        }
-        trn_EndMission();
-        ghw_DestroyDevice();
+        setCamera(o);
+        if (o.scorch) trn_AddScorch(fix(o.scorchX), fix(o.scorchY), 2);
+        r->decals = trn_Draw.decalCount;
+        drawFrame(o, r);
+        r->tiles = trn_Draw.tilesRendered;
+        ok = true;
     }
-    ghw_Shutdown();
-    plat_WindowDestroy(window);
+    trn_EndMission();
     return ok;
 }
 
