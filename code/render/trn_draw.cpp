@@ -40,6 +40,7 @@ constexpr uint32_t kAlphaTestFlag = 0x40000;
 constexpr uint32_t kGrey = 0xFF808080u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kTerrainFvf = 0x242;
+constexpr uint32_t kFoliageFvf = 0x152;  // position, normal, diffuse, one texture pair: 36 bytes
 
 const char* const kScorchFiles[TRN_SCORCH_KINDS] = {"trscrch1.tga", "trscrch2.tga", "trscrch3.tga", nullptr, "qburn01.tga"};
 
@@ -623,6 +624,7 @@ void trn_DrawPatches(const TerrainView* view) {
         for (int32_t kind = 0; kind < TRN_FOLIAGE_KINDS; ++kind) {
             PatchDraw batch;
             if (trn_GetFoliageBatch(kind, t.key, &batch) != 0 || batch.indexCount < 3) continue;
+            dev->SetVertexShader(kFoliageFvf);
             const float alpha = t.distance <= 28.0f ? 1.0f : std::max(0.0f, 1.0f - (t.distance - 28.0f) * 0.025f);
             GfxMaterial m{};
             m.diffuse = {0.8f, 1.0f, 0.7f, alpha};
