@@ -13,3 +13,6 @@ extern int32_t mission_TickCount;
 
 // Runs the mission script; called once per frame by the terrain frame tick.
 void wac_Tick();
+// Compiles the mission's scripts (the old ones freed first) / frees the compiled script.
+void wac_Load();
+void wac_Unload();

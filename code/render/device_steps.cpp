@@ -4,6 +4,8 @@
 #include "gfx/r3d.h"
 #include "render/light_hooks.h"
 #include "render/skin.h"
+#include "render/trn_draw.h"
+#include "render/trn_view.h"
 
 void sky_ReleaseDomeBuffers() {}
 void sky_CreateDomeBuffers() {}
@@ -15,9 +17,6 @@ void shadow_ReleaseGridBuffers() {}
 void shadow_DeviceRestored() {}
 void scar_ReleaseBuffers() {}
 void scar_CreateBuffers() {}
-void trn_DeviceLost() {}
-void trn_DeviceRestored() {}
-void trn_ResetEnvCubeFaces() {}
 void optics_ReleaseTargets() {}
 void optics_CreateTargets() {}
 

@@ -1,6 +1,6 @@
 // The world renderers' steps around a device reset, which the render core's device callbacks run
 // in a fixed order through its hook record.
-// (Stand-ins until the sky, water, wakes, shadows, scorch marks, terrain and optics exist: each
+// (Stand-ins until the sky, water, wakes, shadows, scorch marks and optics exist: each
 // step has nothing to release or make yet.)
 #pragma once
 
@@ -15,10 +15,6 @@ void shadow_ReleaseGridBuffers();
 void shadow_DeviceRestored();
 void scar_ReleaseBuffers();
 void scar_CreateBuffers();
-void trn_DeviceLost();
-void trn_DeviceRestored();
-// The terrain frame pass draws every environment-cube face again.
-void trn_ResetEnvCubeFaces();
 void optics_ReleaseTargets();
 void optics_CreateTargets();
 

@@ -147,10 +147,10 @@ int trn_LoadSurfaceTable(const char* name);
 int32_t trn_ParseSurfaceLine(const TokenLine* line, int32_t lineNumber);
 // Log2 of a map width: halvings until the value is 3 or less.
 int32_t trn_Log2Width(int32_t width);
-// The processor side of the terrain textures: the surface table of the tile strip and the
-// premultiplied colour map that the colour queries read. The device textures are made by the
-// terrain drawing.
+// The terrain textures: the surface table of the tile strip, the premultiplied colour map that the
+// colour queries read, then the device textures of the terrain drawing (none without a device).
 void trn_CreateTextures();
+// Reads the colour map, which must be a 1024 x 1024 picture; 0, or -1 (no map then).
 int trn_LoadColorMap(const char* name);
 
 // ---- multiplayer tile data ----
@@ -170,6 +170,12 @@ extern int32_t trn_NightLighting;
 void trn_SetQuality(float detail, int32_t high, int32_t shadows, int32_t foliageMode);
 // 0 no foliage, 1 sparse (tiles reach half as far), 2 full.
 int32_t trn_FoliageMode();
+// High detail (256-texel tiles), object shadows on the terrain, the enhanced pixel-shader path and
+// the enhanced (DirectX 8 driver) path.
+int32_t trn_HighDetail();
+int32_t trn_ShadowsOn();
+int32_t trn_PixelShaderPath();
+int32_t trn_EnhancedPath();
 void trn_SetTint(uint32_t colour);
 void trn_SetLockCorners(const int32_t lock[4][2]);
 void trn_SetDetailDensity(int32_t density);

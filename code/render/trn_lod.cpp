@@ -18,6 +18,7 @@
 #include "gfx/ghw.h"
 #include "render/trn.h"
 #include "render/trn_local.h"
+#include "render/trn_draw.h"
 #include "render/trn_placeholder.h"
 
 TerrainWalkLists trn_Walk;
@@ -324,6 +325,7 @@ void trn_SetFieldOfView(float degrees) {
 }
 
 float trn_FarDistance() { return g_far; }
+void trn_ResetFarDistance() { g_far = 2000.0f; }
 
 void trn_LookMatrix(float m[16], const float p[3], float yaw, float pitch) {
     const Vec3F f{std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
@@ -413,6 +415,7 @@ void trn_CullMain(const TerrainView* view) {
     if (!view) return;
     setViewParameters(view);
     trn_BeginPatchFrame();
+    trn_NextCullFrame();
     trn_Walk.visibleCount = trn_Walk.prefetchCount = 0;
     trn_Walk.foliageCount = trn_Walk.foliageKeyCount = 0;
     clearWanted();

@@ -39,6 +39,7 @@
 #include "render/trn.h"
 #include "render/trn_local.h"
 #include "render/trn_lod.h"
+#include "render/trn_draw.h"
 #include "render/trn_placeholder.h"
 
 TerrainSettings trn_Settings;
@@ -243,6 +244,10 @@ void trn_SetQuality(float detail, int32_t high, int32_t shadows, int32_t foliage
 }
 
 int32_t trn_FoliageMode() { return g_foliageMode; }
+int32_t trn_HighDetail() { return g_high; }
+int32_t trn_ShadowsOn() { return g_shadows > 0; }
+int32_t trn_PixelShaderPath() { return g_pixelShaderPath; }
+int32_t trn_EnhancedPath() { return g_enhancedPath; }
 
 void trn_SetTint(uint32_t colour) {
     trn_Map.tint = (colour & 0xFFFFFF) | 0xFF000000u;
@@ -540,6 +545,13 @@ int trn_LoadColorMap(const char* name) {
         main_AddStartupError(STARTUP_FILE_NOT_FOUND, "Polytrn", "colormap");
         return -1;
     }
+    // The quadrant textures and every colour query address the map as 1024 x 1024 texels.
+    if (img.width != TRN_MAP_SIZE || img.height != TRN_MAP_SIZE) {
+        std::fprintf(stderr, "Polytrn: colour map %s is %dx%d, not 1024x1024\n", name, img.width, img.height);
+        image_Free(&img);
+        main_AddStartupError(STARTUP_FILE_NOT_FOUND, "Polytrn", "colormap");
+        return -1;
+    }
     const size_t n = size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE;
     trn_Map.colorMap = static_cast<uint32_t*>(allocNamed(n * 4, "PolyTrn colormap"));
     if (!trn_Map.colorMap) {
@@ -547,14 +559,11 @@ int trn_LoadColorMap(const char* name) {
         main_AddStartupError(STARTUP_MEMORY_FAILED, "Polytrn", "colormap");
         return -1;
     }
-    // A picture of another size is sampled to the 1024 x 1024 grid.
-    for (int r = 0; r < TRN_MAP_SIZE; ++r)
-        for (int c = 0; c < TRN_MAP_SIZE; ++c) {
-            uint32_t p = img.pixels[size_t(r * img.height / TRN_MAP_SIZE) * img.width + size_t(c * img.width / TRN_MAP_SIZE)];
-            uint32_t a = p >> 24;
-            uint32_t red = ((p >> 16) & 0xFF) * a / 256, green = ((p >> 8) & 0xFF) * a / 256, blue = (p & 0xFF) * a / 256;
-            trn_Map.colorMap[size_t(r) * TRN_MAP_SIZE + c] = (a << 24) | (red << 16) | (green << 8) | blue;
-        }
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t p = img.pixels[i], a = p >> 24;
+        const uint32_t red = ((p >> 16) & 0xFF) * a / 256, green = ((p >> 8) & 0xFF) * a / 256, blue = (p & 0xFF) * a / 256;
+        trn_Map.colorMap[i] = (a << 24) | (red << 16) | (green << 8) | blue;
+    }
     image_Free(&img);
     return 0;
 }
@@ -563,6 +572,7 @@ void trn_CreateTextures() {
     trn_ResetDecals();
     trn_LoadSurfaceTable(trn_Settings.tileStripSurface);
     trn_LoadColorMap(trn_Settings.colorMap);
+    trn_CreateDeviceTextures();
 }
 
 // ---------------------------------------------------------------- multiplayer tile data

@@ -1,20 +1,30 @@
-// Entries of the terrain drawing, the tile textures, the foliage, the water, the sky and the object
-// shadows that the terrain data, queries and walks call. (Placeholders until those modules exist:
+// Entries of the foliage, the water, the sky, the object shadows, the frame structure and the optics
+// that the terrain data, queries, walks, views and mission steps call. (Placeholders until those modules exist:
 // they draw and keep nothing.)
 #pragma once
 
 #include <cstdint>
 
-void trn_ScorchForEvent(int32_t x, int32_t y, int32_t eventKind);
-void trn_ScorchSizedForEvent(int32_t x, int32_t y, int32_t eventKind, int32_t halfSize);
-void trn_InvalidateRect(const int32_t low[2], const int32_t high[2]);
-void trn_ResetDecals();
 void trn_SetFoliageEntries();
 void shadow_SetupTerrain();
 void water_AddWake(int32_t x, int32_t y, float strength);
 void sky_SetDomeHeight(float height);
 void sky_SetCloudMap2(const char* name);
-// Makes the tile texture of a patch about to be drawn.
-void trn_RenderTile(int32_t level, uint32_t key, int32_t rowBase, int32_t colBase);
 // Places foliage kind `kind` (0..3) on the gathered tiles.
 void trn_RequestFoliage(int32_t kind, const uint32_t* tileKeys, int32_t count);
+
+// Object shadows: mission set-up and release, the per-frame pre-pass and the ground shadows of a view.
+void shadow_MissionInit();
+void shadow_CreateTargets();
+void shadow_InitGridBuffers();
+void shadow_CreateMaterials();
+void shadow_ReleaseTargets();
+void shadow_RenderAll(int32_t enabled);
+void shadow_DrawOnTerrain();
+// Water: the surface of a pass (0 above the water, 1 below) and the main view's reflection.
+void water_Draw(int32_t pass);
+void water_RenderMainReflection();
+// The frame structure's outdoor scene lights.
+void render_SetOutdoorLight();
+// Night vision is on and the camera is in its own mode.
+int32_t optics_NightVisionOwnCamera();

@@ -177,7 +177,7 @@ TEST(TerrainProbe, SampleMapHeightsAndSightLines) {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::string out = testutil::readText(dir.file("probe.txt"));
     for (const char* line : {
-             "map sample: levels 3, water 5.00, fog 300.0",
+             "map sample: levels 5, water 5.00, fog 300.0",
              "point 10.00 -10.00: height 20.0000 smooth 20.0000 slope 0 0 surface 2 TSD_GRASS foliage 0",
              "point 100.50 -100.50: height 0.0000 smooth 0.0000 slope 0 0 surface 2 TSD_GRASS foliage 0",
              "point 305.00 -20.00: height 100.0000 smooth 100.0000 slope 0 0 surface 3 TSD_SNOW",

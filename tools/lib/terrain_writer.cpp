@@ -7,6 +7,7 @@
 #include "engine/bytes.h"
 #include "image8_writer.h"
 #include "image_fixtures.h"
+#include "sample_terrain_pictures.h"
 #include "textbank_writer.h"
 
 namespace fixtures {
@@ -108,6 +109,20 @@ PolyPatch gridPatch(int n, int step) {
         }
         p.strips.push_back(s);
     }
+    return p;
+}
+
+PolyPatch drawablePatch(int n, int step) {
+    PolyPatch p = gridPatch(n, step);
+    PolyStrip list;
+    list.kind = 0;
+    list.span = static_cast<int>(p.vertices.size());
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const auto at = [n](int row, int col) { return static_cast<uint16_t>(row * (n + 1) + col); };
+            list.indices.insert(list.indices.end(), {at(r, c), at(r + 1, c), at(r, c + 1), at(r, c + 1), at(r + 1, c), at(r + 1, c + 1)});
+        }
+    p.strips.assign(8, list);
     return p;
 }
 
@@ -250,23 +265,25 @@ bool sample_AddTerrain(const std::string& dir) {
             if (c >= 75 && c <= 77) chars[size_t(r) * 256 + c] = 3;
             if (r < 64 && c >= 32 && c < 64) foliage[size_t(r) * 256 + c] = 1;
         }
-    std::vector<uint32_t> colour(64 * 64);
-    for (int i = 0; i < 64 * 64; ++i) colour[size_t(i)] = 0xFF000000u | (uint32_t(40 + i % 64) << 8) | 0x200010u;
 
     PolyDataFile poly;
-    poly.levelCount = 3;
-    PolyPatch whole = gridPatch(4, 256);
-    PolyPatch half = gridPatch(4, 128);
+    poly.levelCount = 5;
+    PolyPatch whole = drawablePatch(4, 256);
+    PolyPatch half = drawablePatch(4, 128);
     half.shared = true;
-    PolyPatch quarter = gridPatch(4, 64);
+    PolyPatch quarter = drawablePatch(4, 64);
     quarter.shared = true;
-    poly.levels = {{whole}, {half}, {quarter}};
+    PolyPatch eighth = drawablePatch(4, 32);
+    eighth.shared = true;
+    PolyPatch sixteenth = drawablePatch(4, 16);
+    sixteenth.shared = true;
+    poly.levels = {{whole}, {half}, {quarter}, {eighth}, {sixteenth}};
 
     return writeText(at("sample.trn"), buildTrn(t)) && writeText(at("sample.env"), env) &&
            writeBytes(at("sample.dep"), buildDepthMap(sampleHeight)) && writeBytes(at("sample.pcd"), buildPolyData(poly)) &&
            writeBytes(at("sample_s.pcx"), buildPcx8(256, 256, chars, greyPalette())) &&
            writeBytes(at("sample_f.pcx"), buildPcx8(256, 256, foliage, greyPalette())) &&
-           writeBytes(at("sample_c.tga"), makeTgaArgb(64, 64, colour)) &&
+           sample_AddTerrainPictures(dir) &&
            writeText(at("sample_t.TSD"), buildTsd({{0, "TSD_GRASS"}, {1, "TSD_CEMENT"}, {2, "TSD_MUD"}})) &&
            writeBytes(at("sample.TIL"), buildTil({{0x1000000, 0x1000000, 1, 0}, {0x1100000, 0x1000000, 2, 1}}));
 }

@@ -51,6 +51,9 @@ struct PolyDataFile {
 std::vector<uint8_t> buildPolyData(const PolyDataFile& file);
 // A flat patch of a cell: a grid of (n + 1)^2 vertices at `step` apart and one strip per row pair.
 PolyPatch gridPatch(int n, int step);
+// The same grid as eight identical triangle lists over the whole cell, one per morph step, as the
+// patch cache draws them.
+PolyPatch drawablePatch(int n, int step);
 
 // The settings text of a map.
 struct TrnText {
@@ -78,7 +81,8 @@ std::vector<uint8_t> buildPcx8(int width, int height, const std::vector<uint8_t>
 std::vector<uint8_t> buildGreyPcx24(int width, int height, const std::vector<uint8_t>& grey);
 
 // Writes the sample map "sample" (settings, environment, depth, polygon data, char, foliage,
-// surface and tile files) into the folder; false when a file cannot be written.
+// surface and tile files, and the pictures of sample_terrain_pictures.h) into the folder; false
+// when a file cannot be written.
 bool sample_AddTerrain(const std::string& dir);
 
 }  // namespace fixtures

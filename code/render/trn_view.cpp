@@ -1,0 +1,194 @@
+// Terrain views and per-frame passes (see trn_view.h).
+#include "render/trn_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "character/player.h"
+#include "character/rec.h"
+#include "frontend/cfg_detail.h"
+#include "gfx/envcube.h"
+#include "gfx/ghw.h"
+#include "gfx/light.h"
+#include "gfx/model_draw.h"
+#include "gfx/r3d.h"
+#include "render/env.h"
+#include "render/envface.h"
+#include "render/noop.h"
+#include "render/skyfol_pending.h"
+#include "render/trn.h"
+#include "render/trn_draw.h"
+#include "render/trn_lod.h"
+#include "render/trn_placeholder.h"
+#include "world/dcb.h"
+#include "world/view.h"
+
+TrnViewFlags trn_ViewFlags;
+
+namespace {
+
+constexpr float kAngleToRadians = 6.283185307179586f / 4294967296.0f;
+
+float fogDistance() { return float(env_State.fogDistance >> 16); }
+
+// A view of the main frustum with a view entry's fixed values; far 0 keeps the one in use.
+TerrainView mainView(float lodScale, float farDistance, int32_t foliage, int32_t nearFoliage) {
+    TerrainView v{};
+    trn_ViewFromFrustum(&view_Current, &v);
+    v.lodScale = lodScale;
+    v.farDistance = farDistance;
+    v.foliage = foliage;
+    v.nearFoliage = nearFoliage;
+    v.maxLevel = 100;
+    return v;
+}
+
+// The cube face's camera as the render core holds it: 90 degrees.
+TerrainView cubeView() {
+    TerrainView v{};
+    const MatrixF& m = r3d_Camera().view;
+    std::memcpy(v.matrix, m.m, sizeof v.matrix);
+    const MatrixF& inv = r3d_Camera().viewInverse;
+    for (int a = 0; a < 3; ++a) v.position[a] = inv.m[3][a];
+    v.fov = 90.0f;
+    v.lodScale = 0.1f;
+    v.farDistance = fogDistance();
+    v.maxLevel = 100;
+    return v;
+}
+
+void setViewportAndCamera(const TerrainView& v, bool ex, float xf, float yf) {
+    const ViewFrustum& f = view_Current;
+    r3d_SetViewport(f.left, f.top, f.right - f.left + 1, f.bottom - f.top + 1);
+    MatrixF m;
+    std::memcpy(m.m, v.matrix, sizeof v.matrix);
+    if (ex) r3d_SetCameraEx(&m, v.fov, xf, yf);
+    else r3d_SetCamera(&m, v.fov);
+}
+
+void drawView(const TerrainView& v, bool ex, float xf, float yf, bool groundShadows) {
+    setViewportAndCamera(v, ex, xf, yf);
+    render_SetOutdoorLight();
+    ghw_SetFogMode(0);
+    trn_DrawViewRecord(&v);
+    if (groundShadows && cfg_ShadowCount > 0) shadow_DrawOnTerrain();
+}
+
+// The shadow maps of the frame. (Hiding the camera's own target object around them waits for the
+// object world's hide flag.)
+void renderShadowMaps() { shadow_RenderAll(cfg_ShadowCount > 0); }
+
+}  // namespace
+
+void trn_ViewFromFrustum(const ViewFrustum* f, TerrainView* v) {
+    // Render space: X = -y, Y = z, Z = x (world units).
+    v->position[0] = float(-(double(f->position[1]) / 65536.0));
+    v->position[1] = float(double(f->position[2]) / 65536.0);
+    v->position[2] = float(double(f->position[0]) / 65536.0);
+    const float yaw = -float(int32_t(f->yaw)) * kAngleToRadians;
+    const float pitch = float(int32_t(f->pitch)) * kAngleToRadians;
+    trn_LookMatrix(v->matrix, v->position, yaw, pitch);
+    v->fov = float(f->fov) / 65536.0f;
+    if (!(v->fov > 1.0f && v->fov < 179.0f)) v->fov = 60.0f;
+}
+
+void trn_PrepareCameraView() {
+    const TerrainView v = mainView(1.0f, fogDistance(), 1, 0);
+    trn_CullForPrefetch(&v);
+}
+
+void trn_CullView(int32_t wide) {
+    const TerrainView v = mainView(wide ? 1.33f : 1.0f, fogDistance(), 1, 0);
+    trn_CullViewRecord(&v);
+}
+
+void trn_DrawView(int32_t zoomed) { drawView(mainView(zoomed ? 1.66f : 1.0f, 0.0f, 1, 0), false, 1, 1, true); }
+void trn_DrawCineView() { drawView(mainView(1.0f, 0.0f, 1, 1), false, 1, 1, true); }
+void trn_DrawSnapshotView(float xf, float yf) { drawView(mainView(1.0f, 0.0f, 1, 0), true, xf, yf, true); }
+void trn_DrawCineViewEx(float xf, float yf) { drawView(mainView(1.0f, 0.0f, 1, 1), true, xf, yf, true); }
+
+void trn_CullEnvCubeView() {
+    const TerrainView v = cubeView();
+    trn_CullViewRecord(&v);
+}
+
+void trn_DrawEnvCubeView() {
+    const TerrainView v = cubeView();
+    render_SetOutdoorLight();
+    ghw_SetFogMode(0);
+    trn_DrawViewRecord(&v);
+}
+
+void render_SetView() {
+    r3d_EndModelDraw();
+    setViewportAndCamera(mainView(1.0f, 0.0f, 1, 0), false, 1, 1);
+    sky_DrawDomeWithSkyFog();
+}
+
+void render_SetViewEx(float xf, float yf) {
+    r3d_EndModelDraw();
+    setViewportAndCamera(mainView(1.0f, 0.0f, 1, 0), true, xf, yf);
+    sky_DrawDomeWithSkyFog();
+}
+
+void trn_CheckWaterVisible() {
+    const TerrainView v = mainView(1.0f, fogDistance(), 1, 0);
+    trn_CullForBounds(&v);
+    trn_GetViewBounds(&trn_ViewFlags.lowest, &trn_ViewFlags.highest);
+    trn_ViewFlags.waterVisible = env_State.waterHeight >= trn_ViewFlags.lowest || trn_ViewFlags.waterForced;
+}
+
+void trn_WaterPass(int32_t pass, int32_t force) {
+    if (trn_ViewFlags.waterVisible) {
+        water_Draw(pass);
+        trn_ViewFlags.waterDrawn = 1;
+    }
+    trn_ViewFlags.waterForced = force;
+}
+
+void trn_ResetEnvCubeFaces() { trn_ViewFlags.cubeFaces = 0; }
+
+void render_UpdateEnvCube() {
+    const GhwCaps& caps = r3d_Caps();
+    if (!caps.hwTnL || !caps.cubeMaps || !r3d_EnvCube) return;
+    const int32_t faces = (rec_CaptureFlags != 0 || trn_ViewFlags.cubeFaces <= 6) ? 6 : 0;
+    for (int32_t i = 0; i < faces; ++i) {
+        if (!trn_ViewFlags.cubeFrozen && player_Object) {
+            const int32_t* p = player_Object->pos;
+            const int64_t eye = std::max<int64_t>(int64_t(p[2]) + 0x10000, int64_t(trn_GetHeight(p[0], p[1])) + 0xA0000);
+            trn_ViewFlags.cubePosition[0] = float(-(double(p[1]) / 65536.0));
+            trn_ViewFlags.cubePosition[1] = float(double(eye) / 65536.0);
+            trn_ViewFlags.cubePosition[2] = float(double(p[0]) / 65536.0);
+        }
+        const float* c = trn_ViewFlags.cubePosition;
+        r3d_RenderEnvCube(c[0], c[1], c[2], mission_DrawEnvCubeFace);
+    }
+    trn_ViewFlags.cubeFaces += faces;
+}
+
+void shadow_RenderMaps() { renderShadowMaps(); }
+
+void trn_PrepareFrame() {
+    // No lighting setting chooses the fixed list yet: the lights are selected per object.
+    light_SetFixedList(0);
+    renderShadowMaps();
+    trn_ViewFlags.waterDrawn = 0;
+    trn_CheckWaterVisible();
+    if (trn_ViewFlags.waterVisible) water_RenderMainReflection();
+    render_UpdateEnvCube();
+    render_NoOp();
+    uint32_t sun = env_State.sun.current & 0xFFFFFF, sky = env_State.sky.current & 0xFFFFFF;
+    if (optics_NightVisionOwnCamera()) {
+        const uint32_t ground = env_State.floor.current;
+        uint32_t mixed = 0;
+        for (int ch = 0; ch < 3; ++ch) {
+            const int shift = 16 - 8 * ch;
+            const float g = float((ground >> shift) & 255), s = float((sky >> shift) & 255);
+            mixed |= uint32_t(std::min(255.0f, 0.3984375f * g + 0.25f * s)) << shift;
+        }
+        sky = mixed;
+    }
+    trn_SetLightColours(sun, sky);
+    trn_SetFoliageColours(sun, sky);
+}

@@ -1,0 +1,245 @@
+// The sample map through the terrain views (`tools/scene_shot`): on headless GL the colour map's
+// green on the ground, a scorch where one was added and the command map's view filling its
+// rectangle; the null device runs the same passes. The terrain's mission start and end on the null
+// device: their call order, the dedicated host's shorter path, and no device object left after
+// two missions in a row. The environment cube drawn on the first two frames only.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../gfx/objects_fixture.h"
+#include "character/rec.h"
+#include "engine/file.h"
+#include "gfx/envcube.h"
+#include "gfx/light.h"
+#include "gfx/r3d.h"
+#include "gfx/texture.h"
+#include "mission/mission_env.h"
+#include "multiplayer/client.h"
+#include "multiplayer/server.h"
+#include "platform/gfxdev_null.h"
+#include "render/trn.h"
+#include "render/trn_mission.h"
+#include "render/trn_view.h"
+#include "scene_shot.h"
+#include "scratch.h"
+#include "terrain_fixture.h"
+#include "terrain_writer.h"
+#include "world/view.h"
+
+namespace {
+
+using fixtures::SceneShotOptions;
+using fixtures::SceneShotResult;
+
+int Channel(uint32_t c, int i) { return int(c >> (16 - 8 * i) & 255); }
+int Sum(uint32_t c) { return Channel(c, 0) + Channel(c, 1) + Channel(c, 2); }
+bool Green(uint32_t c) { return Channel(c, 1) > Channel(c, 0) + 10 && Channel(c, 1) > Channel(c, 2) + 10; }
+
+class SceneShot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fixtures::sample_AddTerrain(dir.path()));
+        file_Init();
+    }
+    void TearDown() override { terrain_fixture::clearMap(); }
+    // The shot on GL and on the null device; both must draw the same passes.
+    SceneShotResult Shot(SceneShotOptions o) {
+        SceneShotResult gl, null;
+        EXPECT_TRUE(fixtures::scene_Render(o, &gl)) << gl.error;
+        o.backend = GFX_BACKEND_NULL;
+        EXPECT_TRUE(fixtures::scene_Render(o, &null)) << null.error;
+        EXPECT_EQ(gl.patches, null.patches);
+        EXPECT_EQ(gl.triangles, null.triangles);
+        EXPECT_EQ(gl.tiles, null.tiles);
+        EXPECT_EQ(gl.mapTriangles, null.mapTriangles);
+        gl.pixels.resize(size_t(o.width) * size_t(o.height));
+        return gl;
+    }
+    static uint32_t At(const SceneShotResult& s, const SceneShotOptions& o, int x, int y) {
+        return s.pixels[size_t(y) * size_t(o.width) + size_t(x)] & 0xFFFFFF;
+    }
+    testutil::ScratchDir dir;
+};
+
+TEST_F(SceneShot, GroundColoursScorchAndMapView) {
+    SceneShotOptions o;
+    o.scorch = true;
+    o.mapView = true;
+    o.mapRect[1] = 4;  // the rows above it show the sky
+    const SceneShotResult s = Shot(o);
+    EXPECT_GT(s.patches, 0);
+    EXPECT_GT(s.tiles, 0);
+    EXPECT_EQ(s.decals, 1);
+    // The colour map's green on the ground below the map view.
+    for (int x : {4, o.width / 2, o.width - 5}) EXPECT_TRUE(Green(At(s, o, x, o.height - 3))) << std::hex << At(s, o, x, o.height - 3);
+    // The scorch darkens its spot against the ground a little to either side of it.
+    const int sx = int(s.scorchScreen[0]), sy = int(s.scorchScreen[1]);
+    ASSERT_TRUE(sx > 12 && sx < o.width - 12 && sy > 0 && sy < o.height) << sx << " " << sy;
+    EXPECT_LT(Sum(At(s, o, sx, sy)) * 2, Sum(At(s, o, sx - 12, sy))) << std::hex << At(s, o, sx, sy);
+    EXPECT_LT(Sum(At(s, o, sx, sy)) * 2, Sum(At(s, o, sx + 12, sy))) << std::hex << At(s, o, sx, sy);
+    // The map view: the colour map inside its rectangle, the sky's clear colour just outside.
+    EXPECT_GT(s.mapTriangles, 0);
+    const float* r = o.mapRect;
+    for (int y = int(r[1]) + 1; y < int(r[3]); y += 6)
+        for (int x = int(r[0]) + 1; x < int(r[2]); x += 6) EXPECT_TRUE(Green(At(s, o, x, y))) << x << "," << y;
+    const uint32_t sky = At(s, o, 2, 2);
+    EXPECT_FALSE(Green(sky));
+    EXPECT_EQ(At(s, o, int(r[0] + r[2]) / 2, int(r[1]) - 2), sky);
+    EXPECT_EQ(At(s, o, int(r[2]) + 2, int(r[1]) + 1), sky);
+}
+
+std::vector<std::string> g_steps;
+void record(const char* name) { g_steps.emplace_back(name); }
+
+class TerrainMission : public gfxtest::LayerTest {
+protected:
+    void SetUp() override {
+        Start(GFX_BACKEND_NULL, 32, 24);
+        ASSERT_TRUE(fixtures::sample_AddTerrain(dir.path()));
+        file_Init();
+        r3d_MissionInit(2000.0f);
+    }
+    void TearDown() override {
+        trn_SetStepListener(nullptr);
+        server_IsNetworked = server_IsHost = 0;
+        client_HasLocalPlayer = 1;
+        terrain_fixture::clearMap();
+        LayerTest::TearDown();
+    }
+    std::vector<std::string> Run(bool start) {
+        g_steps.clear();
+        trn_SetStepListener(record);
+        if (start) trn_StartMission({"sample", "sample", 0, 0});
+        else trn_EndMission();
+        trn_SetStepListener(nullptr);
+        return g_steps;
+    }
+    // The steps called directly by the whole start or end, in order (their own calls left out).
+    static std::vector<std::string> Top(const std::vector<std::string>& all, const std::vector<std::string>& tops) {
+        std::vector<std::string> out;
+        for (const std::string& s : all)
+            if (std::find(tops.begin(), tops.end(), s) != tops.end()) out.push_back(s);
+        return out;
+    }
+};
+
+TEST_F(TerrainMission, StartAndEndCallOrders) {
+    const std::vector<std::string> start = Run(true);
+    const std::vector<std::string> tops = {"trn_LoadConfig",
+                                           "trn_Load", "trn_MissionTargets", "trn_MissionBuffers",
+                                           "trn_MissionTextures", "trn_FinishMissionLoad"};
+    EXPECT_EQ(Top(start, tops), (std::vector<std::string>{tops[0], tops[1], tops[2], tops[3], tops[4], tops[4], tops[4], tops[4],
+                                                          tops[4], tops[5]}));
+    const std::vector<std::string> inner = {"trn_CreateTileTargets", "trn_RecreateBuffers", "sky_CreateDomeBuffers",
+                                            "trn_CreateTextures", "sky_LoadCloudTextures", "light_Init", "trn_LoadMapIcon",
+                                            "env_ResetColors", "wac_Load", "env_ApplyChanges"};
+    EXPECT_EQ(Top(start, inner), inner);
+    EXPECT_NE(trn_MapIcon(), nullptr);
+
+    const std::vector<std::string> end = Run(false);
+    const std::vector<std::string> endSteps = {"light_Release", "sky_FreeCloudTextures", "trn_ReleaseTextures",
+                                               "sky_ReleaseDomeBuffers", "trn_ReleaseBuffers", "render_NoOp",
+                                               "trn_FreeTileTargets", "trn_FreeMapData", "wac_Unload", "render_NoOp"};
+    EXPECT_EQ(Top(end, endSteps), endSteps);
+    EXPECT_EQ(trn_Map.depth, nullptr);
+}
+
+TEST_F(TerrainMission, DedicatedHostLoadsOnlyWhatItsQueriesNeed) {
+    server_IsNetworked = server_IsHost = 1;
+    client_HasLocalPlayer = 0;
+    const std::vector<std::string> start = Run(true);
+    for (const char* absent : {"trn_MissionTargets", "trn_MissionBuffers", "trn_CreateTileTargets", "light_Init"})
+        EXPECT_EQ(std::find(start.begin(), start.end(), absent), start.end()) << absent;
+    EXPECT_NE(std::find(start.begin(), start.end(), "trn_CreateTextures"), start.end());
+    EXPECT_NE(trn_Map.colorMap, nullptr);
+    EXPECT_GT(trn_GetSurfaceType(10 << 16, -(10 << 16)), 0);
+    const std::vector<std::string> end = Run(false);
+    EXPECT_EQ(std::find(end.begin(), end.end(), "trn_ClearBuffers"), end.end());
+    EXPECT_NE(std::find(end.begin(), end.end(), "trn_ClearMapData"), end.end());
+    // A listen host draws: it takes every step.
+    client_HasLocalPlayer = 1;
+    const std::vector<std::string> listen = Run(true);
+    EXPECT_NE(std::find(listen.begin(), listen.end(), "trn_MissionTargets"), listen.end());
+    Run(false);
+}
+
+TEST_F(TerrainMission, TwoMissionsInARowLeaveNoDeviceObject) {
+    // The lights make their shared textures once, on the first mission; they stay for the next.
+    Run(true);
+    Run(false);
+    const int32_t objects = gfxnull_LiveObjects(ghw_GetDevice()), layer = ghw_LiveTotal();
+    for (int mission = 0; mission < 2; ++mission) {
+        Run(true);
+        EXPECT_GT(gfxnull_LiveObjects(ghw_GetDevice()), objects + 72);  // at least the tile targets
+        Run(false);
+        EXPECT_EQ(gfxnull_LiveObjects(ghw_GetDevice()), objects) << "mission " << mission;
+        EXPECT_EQ(ghw_LiveTotal(), layer) << "mission " << mission;
+        for (const char* name : {"Colormap0", "PolyTrnClip", "PolyTrnNoise", "PolyTrnTemp"}) EXPECT_EQ(ghw_TextureFind(name), nullptr) << name;
+        EXPECT_EQ(trn_MapIcon(), nullptr);
+    }
+}
+
+TEST_F(TerrainMission, EachDynamicLightOnAPatchAddsAPass) {
+    Run(true);
+    ViewCamera c{};
+    c.x = 150 << 16;
+    c.y = -250 << 16;
+    c.z = 35 << 16;
+    c.viewport_width = c.right = 32;
+    c.viewport_height = c.bottom = 24;
+    c.fov = 60 << 16;
+    view_SetupFrustum(&view_Current, &c);
+    ASSERT_EQ(0, ghw_BeginScene());
+    trn_CullView(0);
+    auto draws = [&] {
+        ClearCalls();
+        trn_DrawView(0);
+        int n = 0;
+        for (const GfxCall& call : Calls()) n += call.op == GFXCALL_DRAW;
+        return n;
+    };
+    const int plain = draws();
+    ASSERT_GT(plain, 0);
+    const int32_t at[3] = {170 << 16, -250 << 16, 22 << 16};  // just ahead of the camera, on the ground
+    const uint16_t light = light_Alloc(at, 4 << 16, 0xFFFFFF, 0, 0);
+    ASSERT_NE(light, 0);
+    const int lit = draws();
+    EXPECT_GT(lit, plain);
+    EXPECT_LT(lit, plain * 2);  // only the patches the light reaches
+    light_Free(light);
+    EXPECT_EQ(draws(), plain);
+    ghw_EndScene();
+    Run(false);
+}
+
+TEST_F(TerrainMission, EnvironmentCubeOnTheFirstTwoFramesOnly) {
+    r3d_CreateEnvCubes();
+    trn_ResetEnvCubeFaces();
+    auto frame = [&] {
+        ClearCalls();
+        render_UpdateEnvCube();
+        int targets = 0;
+        for (const GfxCall& c : Calls()) targets += c.op == GFXCALL_RENDERTARGET;
+        return targets;
+    };
+    EXPECT_GT(frame(), 0);
+    EXPECT_EQ(trn_ViewFlags.cubeFaces, 6);
+    EXPECT_GT(frame(), 0);
+    EXPECT_EQ(trn_ViewFlags.cubeFaces, 12);
+    EXPECT_EQ(frame(), 0);
+    EXPECT_EQ(trn_ViewFlags.cubeFaces, 12);
+    rec_CaptureFlags = 2;  // capturing: every frame
+    EXPECT_GT(frame(), 0);
+    rec_CaptureFlags = 0;
+    // Without hardware transform and lighting (or cube maps) the cube is never drawn.
+    trn_ResetEnvCubeFaces();
+    r3d_SetFeatureSwitches(R3D_SWITCH_NO_TNL);
+    EXPECT_EQ(frame(), 0);
+    EXPECT_EQ(trn_ViewFlags.cubeFaces, 0);
+    r3d_SetFeatureSwitches(0);
+    r3d_FreeEnvCubes();
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// A map drawn from a camera offscreen through the terrain views, as `tools/scene_shot` and its
+// tests use it: the mission's terrain steps on the map in the current folder, one frame of the
+// pre-pass, the sky view, the terrain cull and draw, optionally the command map's view of the
+// colour map, then the terrain's mission end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gfxdev.h"
+
+namespace fixtures {
+
+struct SceneShotOptions {
+    std::string map = "sample";    // settings and environment name, read from the current folder
+    GfxBackend backend = GFX_BACKEND_GL;
+    int32_t width = 96, height = 72;
+    double x = 150, y = -250, z = 35;  // camera, world units
+    double yawDegrees = 0;             // 0 looks along +x, 90 along +y
+    double pitchDegrees = -20;         // negative looks down
+    double fovDegrees = 60;
+    bool scorch = false;               // an impact of event 2 at (scorchX, scorchY) first
+    double scorchX = 180, scorchY = -250;
+    bool mapView = false;              // the colour map into mapRect after the scene
+    float mapRect[4] = {48, 8, 88, 40};
+    float mapScale = 8.0f;             // world units per pixel
+};
+
+struct SceneShotResult {
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB, row 0 at the top (0 on the null device)
+    int32_t patches = 0;           // patches drawn
+    int32_t triangles = 0;         // terrain triangles drawn
+    int32_t tiles = 0;             // tile textures rendered
+    int32_t mapTriangles = 0;      // map-view triangles drawn
+    int32_t decals = 0;
+    float scorchScreen[2] = {-1, -1};  // where the scorch's centre lands on the screen
+    std::string error;
+};
+
+// Renders one frame on a device of its own; false (with `error`) when the device or map is missing.
+bool scene_Render(const SceneShotOptions& options, SceneShotResult* result);
+
+}  // namespace fixtures

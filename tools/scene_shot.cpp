@@ -1,0 +1,94 @@
+// scene_shot <folder> [options]: draws a map of the folder (default "sample") from a camera
+// offscreen through the terrain views and writes the frame as a 24-bit PCX file.
+//
+// Options: --null (the null device: nothing is drawn, the passes are counted), --map NAME,
+// --camera X Y Z (world units), --yaw DEG, --pitch DEG, --fov DEG, --size WxH,
+// --scorch X Y (an impact scorch on the ground there first), --mapview (the command map's view
+// of the colour map over the top right), --out FILE (default "<map>.pcx" in the folder).
+// Prints "<map>: P patches, T triangles, N tiles, D decals".
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "model_shot.h"
+#include "scene_shot.h"
+
+namespace {
+
+bool real(const char* text, double lo, double hi, double* out) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (!end || *end || end == text || !(v >= lo && v <= hi)) return false;
+    *out = v;
+    return true;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: scene_shot <folder> [--null] [--map NAME] [--camera X Y Z] [--yaw DEG] [--pitch DEG] [--fov DEG]"
+                 " [--size WxH] [--scorch X Y] [--mapview] [--out FILE]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    fixtures::SceneShotOptions o;
+    std::string out;
+    const double far = 1.0e6;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto has = [&](int n) { return i + n < argc; };
+        if (a == "--null") {
+            o.backend = GFX_BACKEND_NULL;
+        } else if (a == "--mapview") {
+            o.mapView = true;
+        } else if (a == "--map" && has(1) && std::strlen(argv[i + 1]) < 60) {
+            o.map = argv[++i];
+        } else if (a == "--camera" && has(3) && real(argv[i + 1], -far, far, &o.x) && real(argv[i + 2], -far, far, &o.y) &&
+                   real(argv[i + 3], -far, far, &o.z)) {
+            i += 3;
+        } else if (a == "--scorch" && has(2) && real(argv[i + 1], -far, far, &o.scorchX) && real(argv[i + 2], -far, far, &o.scorchY)) {
+            o.scorch = true;
+            i += 2;
+        } else if (a == "--yaw" && has(1) && real(argv[i + 1], -360, 360, &o.yawDegrees)) {
+            ++i;
+        } else if (a == "--pitch" && has(1) && real(argv[i + 1], -89, 89, &o.pitchDegrees)) {
+            ++i;
+        } else if (a == "--fov" && has(1) && real(argv[i + 1], 5, 170, &o.fovDegrees)) {
+            ++i;
+        } else if (a == "--size" && has(1)) {
+            int w = 0, h = 0;
+            char tail = 0;
+            if (std::sscanf(argv[++i], "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 4096 || h > 4096) return usage();
+            o.width = w, o.height = h;
+        } else if (a == "--out" && has(1)) {
+            out = argv[++i];
+        } else {
+            return usage();
+        }
+    }
+    if (chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "scene_shot: cannot enter %s\n", argv[1]);
+        return 1;
+    }
+    if (out.empty()) out = o.map + ".pcx";
+    fixtures::SceneShotResult shot;
+    if (!fixtures::scene_Render(o, &shot)) {
+        std::fprintf(stderr, "scene_shot: %s\n", shot.error.c_str());
+        return 1;
+    }
+    std::printf("%s: %d patches, %d triangles, %d tiles, %d decals\n", o.map.c_str(), shot.patches, shot.triangles, shot.tiles,
+                shot.decals);
+    fixtures::ShotResult frame;
+    frame.pixels = shot.pixels;
+    if (!fixtures::shot_WritePcx(frame, o.width, o.height, out)) {
+        std::fprintf(stderr, "scene_shot: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
