@@ -5,8 +5,6 @@
 #include "render/light_hooks.h"
 #include "render/skin.h"
 
-void sky_ReleaseDomeBuffers() {}
-void sky_CreateDomeBuffers() {}
 void water_ReleaseDynamicBuffer() {}
 void water_CreateDynamicBuffer() {}
 void water_ReleaseWakeMesh() {}

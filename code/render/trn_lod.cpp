@@ -18,6 +18,7 @@
 #include "gfx/ghw.h"
 #include "render/trn.h"
 #include "render/trn_local.h"
+#include "render/foliage.h"
 #include "render/trn_placeholder.h"
 
 TerrainWalkLists trn_Walk;

@@ -7,7 +7,5 @@ void trn_ResetDecals() {}
 void trn_SetFoliageEntries() {}
 void shadow_SetupTerrain() {}
 void water_AddWake(int32_t, int32_t, float) {}
-void sky_SetDomeHeight(float) {}
 void sky_SetCloudMap2(const char*) {}
 void trn_RenderTile(int32_t, uint32_t, int32_t, int32_t) {}
-void trn_RequestFoliage(int32_t, const uint32_t*, int32_t) {}

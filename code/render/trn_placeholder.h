@@ -12,9 +12,6 @@ void trn_ResetDecals();
 void trn_SetFoliageEntries();
 void shadow_SetupTerrain();
 void water_AddWake(int32_t x, int32_t y, float strength);
-void sky_SetDomeHeight(float height);
 void sky_SetCloudMap2(const char* name);
 // Makes the tile texture of a patch about to be drawn.
 void trn_RenderTile(int32_t level, uint32_t key, int32_t rowBase, int32_t colBase);
-// Places foliage kind `kind` (0..3) on the gathered tiles.
-void trn_RequestFoliage(int32_t kind, const uint32_t* tileKeys, int32_t count);

@@ -13,6 +13,7 @@
 #include "render/env.h"
 #include "render/trn.h"
 #include "render/trn_local.h"
+#include "render/sky.h"
 #include "render/trn_placeholder.h"
 
 TrnCamera trn_MainCamera{};
