@@ -10,12 +10,17 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/bytes.h"
 #include "gfx/ghw.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "render/trn.h"
+#include "render/trn_local.h"
 
 FoliageKind trn_FoliageKinds[4];
 
@@ -45,11 +50,34 @@ void releaseBuffers(FoliageKind& k) {
 // The sector index held in five key bits, as a signed value.
 inline int32_t sectorOf(uint32_t bits5) { return static_cast<int32_t>(bits5 << 27) >> 27; }
 
-// The average of four colours per byte, high and low nibbles summed apart so nothing carries.
+// The average of four colours per byte (rounded down), high and low nibbles summed apart so
+// nothing carries into the next byte.
 inline uint32_t average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     const uint32_t high = ((a >> 2) & 0x3C3C3C3Cu) + ((b >> 2) & 0x3C3C3C3Cu) + ((c >> 2) & 0x3C3C3C3Cu) + ((d >> 2) & 0x3C3C3C3Cu);
     const uint32_t low = (a & 0x0F0F0F0Fu) + (b & 0x0F0F0F0Fu) + (c & 0x0F0F0F0Fu) + (d & 0x0F0F0F0Fu);
     return high + ((low >> 2) & 0x0F0F0F0Fu);
+}
+
+// The average of the tinted colours of the colour-map block at rows r0, r1 and columns c0, c1:
+// per channel the tinted values summed and divided by 4, as average4 of trn_TintColour gives.
+inline uint32_t tintedBlock(const uint32_t* map, size_t r0, size_t r1, size_t c0, size_t c1, uint32_t tint) {
+    const uint32_t* a = map + r0 * TRN_MAP_SIZE;
+    const uint32_t* b = map + r1 * TRN_MAP_SIZE;
+#if defined(__SSE2__)
+    // Four pixels in 16-bit lanes times the tint (alpha times 128), >> 7, capped at 255, summed.
+    const __m128i px = _mm_set_epi32(int(b[c1]), int(b[c0]), int(a[c1]), int(a[c0]));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i t = _mm_unpacklo_epi8(_mm_set1_epi32(int((tint & 0x00FFFFFFu) | 0x80000000u)), zero);
+    const __m128i cap = _mm_set1_epi16(255);
+    const __m128i lo = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), t), 7), cap);
+    const __m128i hi = _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), t), 7), cap);
+    __m128i sum = _mm_add_epi16(lo, hi);
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    const __m128i avg = _mm_srli_epi16(sum, 2);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(avg, avg)));
+#else
+    return average4(trn_TintColour(a[c0], tint), trn_TintColour(a[c1], tint), trn_TintColour(b[c0], tint), trn_TintColour(b[c1], tint));
+#endif
 }
 
 inline uint32_t colourByMode(int32_t mode, uint32_t avg) {
@@ -83,6 +111,8 @@ int32_t trn_SetFoliageModel(int32_t kind, ModelNode* model) {
     k.mesh = nullptr;
     k.vertices.clear();
     k.indices.clear();
+    k.spots.clear();
+    k.spotOf.clear();
     k.vertexCount = k.indexCount = 0;
     if (!model || model->kind != MODEL_KIND_SEGMENTED || model->vertexSize != TRN_MODEL_VERTEX_SIZE ||
         model->renderModelCount < 1 || !model->renderModels[0] || !model->vertices)
@@ -115,6 +145,17 @@ int32_t trn_SetFoliageModel(int32_t kind, ModelNode* model) {
     k.vertices.assign(model->vertices + low * TRN_MODEL_VERTEX_SIZE, model->vertices + (high + 1) * TRN_MODEL_VERTEX_SIZE);
     k.indices.reserve(whole.size());
     for (int64_t v : whole) k.indices.push_back(static_cast<uint16_t>(v - low));
+    for (int32_t i = 0; i < k.vertexCount; ++i) {
+        float xz[3];
+        std::memcpy(xz, &k.vertices[size_t(i) * TRN_MODEL_VERTEX_SIZE], sizeof xz);
+        size_t spot = 0;
+        while (spot < k.spots.size() / 2 && (k.spots[2 * spot] != xz[0] || k.spots[2 * spot + 1] != xz[2])) ++spot;
+        if (spot == k.spots.size() / 2) {
+            k.spots.push_back(xz[0]);
+            k.spots.push_back(xz[2]);
+        }
+        k.spotOf.push_back(static_cast<uint16_t>(spot));
+    }
     k.model = model;
     k.mesh = first;
     return 0;
@@ -238,6 +279,18 @@ void trn_PlaceFoliage(int32_t kind, uint32_t key, FoliageVertex* out, uint16_t* 
     const float localRow = float(mapRow & 511), localCol = float(mapCol & 511);
     const int32_t bit = 1 << kind;
     const bool forceOn = (entry.attrib & 1) != 0;
+    const uint32_t* colours = trn_Map.colorMap;
+    struct Spot {
+        float row, col, height;
+        uint32_t colour;
+    };
+    // At most one spot per vertex; the common plant has a handful.
+    Spot local[16];
+    std::vector<Spot> many;
+    const size_t spotCount = k.spots.size() / 2;
+    if (spotCount > 16) many.resize(spotCount);
+    Spot* spot = spotCount > 16 ? many.data() : local;
+    const uint32_t tint = trn_Map.tint;
     uint32_t state = trn_FoliageSeed(key);
     int32_t placed = 0;
     for (int e = 0; e < TRN_FOLIAGE_INSTANCES; ++e) {
@@ -248,26 +301,41 @@ void trn_PlaceFoliage(int32_t kind, uint32_t key, FoliageVertex* out, uint16_t* 
         if (!forceOn && trn_TileHasStamp(toFix(tileX + o), toFix(-(tileNegY + p)), 0x20000)) continue;
         if (!(trn_GetFoliageMaskMap(toFix(float(mapCol) + o), toFix(-(float(mapRow) + p))) & bit)) continue;
         const float c = std::cos(a), s = std::sin(a);
+        // Each ground spot once: its offsets, height (world units) and colour average.
+        for (size_t q = 0; q < spotCount; ++q) {
+            const float x = k.spots[2 * q], z = k.spots[2 * q + 1];
+            const float o2 = c * x - s * z + o;
+            const float p2 = s * x + c * z + p;
+            Spot& sp = spot[q];
+            sp.row = localRow + p2;
+            sp.col = localCol + o2;
+            sp.height = float(trn_GetHeightMap(toFix(float(mapCol) + o2), toFix(float(mapRow) + p2))) * (1.0f / 65536.0f);
+            // The tinted colours at (x +- 0.5, y +- 0.5) around the world point: a 2 x 2 block of
+            // the colour map, as trn_GetTintedColour reads it.
+            sp.colour = 0;
+            if (colours) {
+                const int32_t wx = toFix(tileX + o2), ny = toFix(tileNegY + p2);
+                const size_t c0 = size_t((wx - 0x8000) >> 16) & 1023, c1 = (c0 + 1) & 1023;
+                const size_t r0 = size_t((ny - 0x8000) >> 16) & 1023, r1 = (r0 + 1) & 1023;
+                sp.colour = tintedBlock(colours, r0, r1, c0, c1, tint);
+            }
+        }
         FoliageVertex* dst = out + int64_t{placed} * nv;
         const uint8_t* src = k.vertices.data();
         for (int32_t i = 0; i < nv; ++i, src += TRN_MODEL_VERTEX_SIZE) {
             float m[8];
             std::memcpy(m, src, sizeof m);  // position, normal, u, v
-            const float o2 = c * m[0] - s * m[2] + o;
-            const float p2 = s * m[0] + c * m[2] + p;
+            const Spot& sp = spot[k.spotOf[size_t(i)]];
             FoliageVertex& fv = dst[i];
-            fv.x = localRow + p2;
-            fv.z = localCol + o2;
-            fv.y = float(trn_GetHeightMap(toFix(float(mapCol) + o2), toFix(float(mapRow) + p2))) * (1.0f / 65536.0f) + 0.5f * m[1];
+            fv.x = sp.row;
+            fv.y = sp.height + 0.5f * m[1];
+            fv.z = sp.col;
             fv.nx = m[3];
             fv.ny = m[4];
             fv.nz = m[5];
             fv.u = m[6];
             fv.v = m[7];
-            const int32_t wx = toFix(tileX + o2), wy = toFix(-(tileNegY + p2));
-            const uint32_t avg = average4(trn_GetTintedColour(wx - 0x8000, wy - 0x8000), trn_GetTintedColour(wx + 0x8000, wy - 0x8000),
-                                          trn_GetTintedColour(wx - 0x8000, wy + 0x8000), trn_GetTintedColour(wx + 0x8000, wy + 0x8000));
-            fv.diffuse = colourByMode(m[1] > 0.125f ? entry.colorUpper : entry.colorLower, avg);
+            fv.diffuse = colourByMode(m[1] > 0.125f ? entry.colorUpper : entry.colorLower, sp.colour);
         }
         uint16_t* di = outIndices + int64_t{placed} * ni;
         const uint16_t base = static_cast<uint16_t>(placed * nv);

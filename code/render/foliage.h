@@ -42,6 +42,10 @@ struct FoliageKind {
     const ModelMesh* mesh;            // the first mesh, whose material the batches draw with
     std::vector<uint8_t> vertices;    // its 40-byte model vertices (position, normal, uv, uv)
     std::vector<uint16_t> indices;    // its triangle list, relative to `vertices`
+    // The vertices' distinct ground spots (x, z): height and colour depend on nothing else, so
+    // each spot is looked up once per instance.
+    std::vector<float> spots;         // x, z pairs
+    std::vector<uint16_t> spotOf;     // per vertex
     int32_t vertexCount, indexCount;
     int32_t verticesPerBatch, indicesPerBatch;
     GfxVertexBuffer* vb;

@@ -208,6 +208,34 @@ TEST_F(Foliage, ColourModesAndTheLowerBoundary) {
     EXPECT_EQ(0x00808080u, Place(0)[2].diffuse);
 }
 
+TEST_F(Foliage, VertexColourIsTheAverageOfTheFourTintedPoints) {
+    // Colours and a tint with channels above 128, so some tinted channels hit the 255 cap.
+    uint32_t seed = 12345;
+    for (uint32_t& c : colour) {
+        seed = seed * 1664525u + 1013904223u;
+        c = seed;
+    }
+    trn_Map.tint = 0xFF50C0FF;
+    Plant(fixtures::mdl_FoliagePlant(0.5f, 1.0f, "bush.tga"));
+    for (int32_t mode : {0, 2}) {
+        trn_Settings.foliage[0].colorLower = trn_Settings.foliage[0].colorUpper = mode;
+        for (const FoliageVertex& v : Place(TileKey(48, 96))) {
+            // Tile key (48, 96) in sector 0: world x = Z, world y = -X.
+            const int32_t x = int32_t(v.z * 65536.0f), y = -int32_t(v.x * 65536.0f);
+            const uint32_t p[4] = {trn_GetTintedColour(x - 0x8000, y - 0x8000), trn_GetTintedColour(x + 0x8000, y - 0x8000),
+                                   trn_GetTintedColour(x - 0x8000, y + 0x8000), trn_GetTintedColour(x + 0x8000, y + 0x8000)};
+            uint32_t avg = 0;
+            for (int sh = 0; sh < 32; sh += 8) {
+                uint32_t sum = 0;
+                for (uint32_t c : p) sum += (c >> sh) & 255;
+                avg |= (sum / 4) << sh;
+            }
+            const uint32_t want = mode == 0 ? avg & 0xFFFFFF : 0xFF000000u | (avg >> 24) * 0x010101u;
+            ASSERT_EQ(want, v.diffuse) << "mode " << mode << " at " << v.z << ", " << -v.x;
+        }
+    }
+}
+
 TEST_F(Foliage, SlotsStayWithinSixteenBitBatches) {
     struct Case {
         int vertices;
