@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -169,9 +170,17 @@ void trn_InitFoliage(int32_t, int32_t, const uint16_t*) {
         model_SetLoadOptions(0x40000, 0x30000F);
         ModelNode* model = model_Load(name, nullptr);
         model_SetLoadOptions(0, 0);
-        if (!model) continue;
+        if (!model) {
+            std::fprintf(stderr, "Polytrn: foliage model %s not found\n", name);
+            continue;
+        }
         model_MarkNoChecksum(model);
-        if (trn_SetFoliageModel(kind, model) == 0) trn_InitFoliageKind(kind);
+        if (trn_SetFoliageModel(kind, model) != 0) {
+            std::fprintf(stderr, "Polytrn: foliage model %s has no rigid triangle mesh of at most %d vertices\n", name,
+                         TRN_FOLIAGE_VERTEX_LIMIT);
+            continue;
+        }
+        trn_InitFoliageKind(kind);
     }
 }
 
@@ -185,7 +194,11 @@ void trn_InitFoliageKind(int32_t kind) {
     int64_t slots = 0;
     while (slots < TRN_FOLIAGE_SLOTS && (slots + 1) * perBatchV <= TRN_FOLIAGE_VERTEX_LIMIT) ++slots;
     // A plant too large for one 16-bit indexed batch gets no buffer at all, never an empty one.
-    if (slots == 0) return;
+    if (slots == 0) {
+        std::fprintf(stderr, "Polytrn: foliage kind %d: 36 plants of %d vertices exceed %d vertices; not drawn\n", kind,
+                     k.vertexCount, TRN_FOLIAGE_VERTEX_LIMIT);
+        return;
+    }
     GfxDevice* dev = ghw_GetDevice();
     if (!dev) return;
     k.dynamic = ghw_CurrentCaps().staticVBOk != 0;

@@ -20,6 +20,7 @@
 #include "mission/mission.h"
 #include "model_writer.h"
 #include "render/env.h"
+#include "render/device_steps.h"
 #include "render/foliage.h"
 #include "render/sky.h"
 #include "render/trn.h"
@@ -186,6 +187,84 @@ TEST_F(SkyNull, DomeGeometryAndBuffers) {
     ClearCalls();
     sky_DrawDome();
     EXPECT_TRUE(Calls().empty()) << "no buffers, no drawing";
+}
+
+TEST_F(SkyNull, DomeDrawStatesAndDeviceReset) {
+    SetMainView(0, 0, 40 << 16, {0x10000, 0, 0});
+    env_State.skyScroll = 0x100000;
+    ClearCalls();
+    sky_DrawDome();
+    EXPECT_EQ(0xFFFFFF, LastRenderState(GFXRS_AMBIENT));
+    int draws = 0;
+    for (const GfxCall& c : Calls()) {
+        if (c.op != GFXCALL_DRAW) continue;
+        ++draws;
+        EXPECT_EQ(uint32_t(SKY_DOME_TRIANGLES), c.b);
+    }
+    EXPECT_EQ(1, draws);
+    // Both stages end without their coordinate transforms.
+    EXPECT_EQ(0, LastStageState(0, GFXTSS_TEXTURETRANSFORMFLAGS));
+    EXPECT_EQ(0, LastStageState(1, GFXTSS_TEXTURETRANSFORMFLAGS));
+    // A device reset through the render core's callbacks releases and re-makes the buffers with
+    // the height kept.
+    render_InstallDeviceHooks();
+    sky_SetDomeHeight(250.0f);
+    r3d_DeviceLost();
+    EXPECT_EQ(nullptr, sky_Dome.vb);
+    EXPECT_EQ(nullptr, sky_Dome.ib);
+    r3d_DeviceRestored();
+    ASSERT_NE(nullptr, sky_Dome.vb);
+    void* data = nullptr;
+    ASSERT_EQ(GFX_OK, ghw_GetDevice()->LockVertexBuffer(sky_Dome.vb, 0, 0, &data, GFXLOCK_READONLY));
+    EXPECT_FLOAT_EQ(250.0f, static_cast<ImmediateVertex*>(data)[0].y);
+    ghw_GetDevice()->UnlockVertexBuffer(sky_Dome.vb);
+    r3d_DeviceHooks() = R3dDeviceHooks{};
+}
+
+TEST_F(SkyNull, GlareLookingStraightAtAnUnhiddenSun) {
+    const FixVec d = SunDir();
+    SetMainView(0, 0, 10 << 16, d);
+    env_State.sunFade = 0;
+    sky_SunGlare = GlareState{};
+    for (int i = 0; i < 16; ++i) sky_DrawGlare();  // no ground and no objects: every test passes
+    EXPECT_EQ(256, sky_SunGlare.intensity);
+    EXPECT_NEAR(32768, Intensity(), 64) << "at most 0.5";
+    // Looking away: the intensity stays but nothing is drawn brighter than 0.
+    SetMainView(0, 0, 10 << 16, {-d.x, -d.y, -d.z});
+    sky_DrawGlare();
+    EXPECT_EQ(0, Intensity());
+}
+
+TEST_F(SkyNull, StarsNearTheSunAreHidden) {
+    // Every star along the sun but two: one at the limit (drawn), one just past it (hidden).
+    const FixVec d0 = SunDir();
+    sky_BuildStarField();  // the star direction normalised the star code's way
+    int axis = 0;
+    const int32_t c[3] = {d0.x, d0.y, d0.z};
+    for (int i = 1; i < 3; ++i)
+        if (std::abs(c[i]) > std::abs(c[axis])) axis = i;
+    // The sun direction as the stars see it: components >> 8, rescaled to 65536.
+    int64_t v[3] = {c[0] >> 8, c[1] >> 8, c[2] >> 8};
+    const int64_t len = std::llround(std::sqrt(double((v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) >> 16))) << 8;
+    for (int64_t& x : v) x = (x * ((int64_t{1} << 32) / len)) >> 16;
+    auto starAt = [&](int64_t dot) {
+        StarRec s{};
+        s.scale = 0x3000;
+        s.offset[2] = 150 << 16;
+        int64_t x = dot * 65536 / v[axis] - 4;
+        while (((x * v[axis]) >> 16) < dot) ++x;
+        s.direction[axis] = int32_t(x);
+        return s;
+    };
+    for (StarRec& s : sky_Stars) s = starAt(65536);
+    sky_Stars[10] = starAt(64225);
+    sky_Stars[20] = starAt(64226);
+    SetMainView(0, 0, 0, {0x10000, 0, 0});
+    r3d_ResetFrameStats();
+    sky_DrawStars();
+    int32_t triangles = 0, vertices = 0, draws = 0;
+    r3d_GetFrameStats(&triangles, &vertices, &draws);
+    EXPECT_EQ(1, draws) << "only the star at exactly 64225";
 }
 
 TEST(SkyStars, FreshGeneratorFirstStar) {
@@ -371,6 +450,14 @@ TEST_P(SkyDraw, CloudsAboveTheHorizonAndFoliageNearTheCamera) {
     EXPECT_EQ(SKY_DOME_TRIANGLES, triangles);
     std::vector<uint32_t> sky = EndAndSnapshot();
 
+    // The environment's default height, 200 raw, flattens the dome into a plane at a quarter of
+    // the camera's height, 7.5 units below it here: seen from above, its triangles face away and
+    // are culled, so the whole sky keeps the clear colour.
+    sky_SetDomeHeight(200.0f / 65536.0f);
+    BeginCleared();
+    sky_DrawDomeWithSkyFog();
+    std::vector<uint32_t> flat = EndAndSnapshot();
+
     // Kind 0 on tile key 0: 36 crossed-quad plants on the flat ground 2 units up.
     const uint32_t key = 0;
     trn_RequestFoliage(0, &key, 1);
@@ -402,6 +489,7 @@ TEST_P(SkyDraw, CloudsAboveTheHorizonAndFoliageNearTheCamera) {
     const int half = screenHeight / 2;
     EXPECT_GT(Lit(sky, 0, half / 2), screenWidth * half / 2 * 9 / 10) << "clouds fill the upper sky";
     EXPECT_EQ(0, Lit(sky, half + 2, screenHeight)) << "nothing below the horizon";
+    EXPECT_EQ(0, Lit(flat, 0, screenHeight)) << "the default dome shows no clouds";
     const uint32_t top = sky[size_t(screenWidth / 2)];
     EXPECT_GT(top & 0xFF, (top >> 16) & 0xFF) << "blue sky between the clouds";
     EXPECT_GT(Lit(plants, 0, screenHeight), screenWidth * screenHeight / 10) << "the plants cover part of the view";
