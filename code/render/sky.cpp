@@ -423,7 +423,7 @@ void sky_UpdateSunDazzle() {
         const uint32_t darker = uint32_t((3 * std::min(g, 40)) >> 1);
         tint.target = 0x404040u - darker * 0x010101u;
         env_StartColorFade(&tint, 8);
-    } else if ((tint.target & 0xFFFFFF) != 0x404040u) {
+    } else if (tint.target != 0x404040u) {
         tint.target = 0x404040u;
         env_StartColorFade(&tint, 124);
     }
