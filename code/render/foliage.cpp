@@ -51,6 +51,7 @@ void releaseBuffers(FoliageKind& k) {
 // The sector index held in five key bits, as a signed value.
 inline int32_t sectorOf(uint32_t bits5) { return static_cast<int32_t>(bits5 << 27) >> 27; }
 
+#if !defined(__SSE2__)
 // The average of four colours per byte (rounded down), high and low nibbles summed apart so
 // nothing carries into the next byte.
 inline uint32_t average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
@@ -58,6 +59,7 @@ inline uint32_t average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     const uint32_t low = (a & 0x0F0F0F0Fu) + (b & 0x0F0F0F0Fu) + (c & 0x0F0F0F0Fu) + (d & 0x0F0F0F0Fu);
     return high + ((low >> 2) & 0x0F0F0F0Fu);
 }
+#endif
 
 // The average of the tinted colours of the colour-map block at rows r0, r1 and columns c0, c1:
 // per channel the tinted values summed and divided by 4, as average4 of trn_TintColour gives.

@@ -349,7 +349,7 @@ int32_t sky_SunReflectionPoint(int32_t a, int32_t out[3]) {
     // A ray level with the water never meets it: no point.
     if (rise == 0) return 0;
     const double t = double(w - mirrored) / double(rise);
-    const double p[3] = {double(c.x) + std::trunc(t * 2048.0 * d.x), double(c.y) + std::trunc(t * 2048.0 * d.y),
+    const double p[3] = {double(c.x) + std::trunc(t * double(2048 * int64_t{d.x})), double(c.y) + std::trunc(t * double(2048 * int64_t{d.y})),
                          double(mirrored) + std::trunc(t * double(rise))};
     for (double v : p)
         if (!(std::fabs(v) < 2147483647.0)) return 0;  // beyond the world's coordinates
