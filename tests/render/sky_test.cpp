@@ -235,6 +235,30 @@ TEST_F(SkyNull, GlareLookingStraightAtAnUnhiddenSun) {
     EXPECT_EQ(0, Intensity());
 }
 
+TEST_F(SkyNull, WaterGlareNeedsTheCameraAboveTheWater) {
+    const FixVec d = SunDir();
+    const FixVec mirrored{d.x, d.y, -d.z};
+    env_State.sunFade = 0;
+    env_State.waterHeight = 3 << 16;  // above the flat ground at 2 units
+    struct Case {
+        int32_t cameraZ;
+        int32_t intensity;  // after 16 calls
+    } cases[] = {
+        {10 << 16, 256},
+        {(3 << 16) - 0xC001, 0},  // more than 0.75 units below the water: every test fails
+    };
+    for (const Case& c : cases) {
+        SetMainView(0, 0, c.cameraZ, mirrored);
+        sky_WaterGlare = GlareState{};
+        for (int i = 0; i < 16; ++i) sky_DrawWaterGlare();
+        EXPECT_EQ(c.intensity, sky_WaterGlare.intensity) << c.cameraZ;
+        // Looking straight at the seen reflection: v.x^4 - 0x7000, about 0.56.
+        if (c.intensity) {
+            EXPECT_NEAR(0x10000 - 0x7000, Intensity(), 64);
+        }
+    }
+}
+
 TEST_F(SkyNull, StarsNearTheSunAreHidden) {
     // Every star along the sun but two: one at the limit (drawn), one just past it (hidden).
     const FixVec d0 = SunDir();
