@@ -409,8 +409,12 @@ TEST_F(SkyNull, ReflectionPointAndDazzle) {
     EXPECT_EQ(0, f) << "the sun behind the camera";
     // The dazzle darkens through the gain tint and fades it back when gone.
     SetMainView(0, 0, 10 << 16, d);
+    ClearCalls();
     sky_UpdateSunDazzle();
     EXPECT_EQ(0x404040u - 60u * 0x010101u, env_State.gainTint.target);
+    int flashes = 0;
+    for (const GfxCall& c : Calls()) flashes += c.op == GFXCALL_DRAW && c.a == GFXPT_TRIANGLESTRIP && c.b == 2;
+    EXPECT_EQ(1, flashes) << "one white quad over the viewport";
     SetMainView(0, 0, 10 << 16, {-d.x, -d.y, -d.z});
     sky_UpdateSunDazzle();
     EXPECT_EQ(0x404040u, env_State.gainTint.target);
