@@ -22,6 +22,7 @@
 #include "sample_faces.h"
 #include "sample_items.h"
 #include "sample_models.h"
+#include "sample_sky.h"
 #include "sample_movement.h"
 #include "sample_weapons.h"
 #include "terrain_writer.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     fixtures::sample_AddRenderTextures(&entries);
     fixtures::sample_AddFaceRigs(entries);
     fixtures::sample_AddParticleEntries(entries);
+    fixtures::sample_AddSky(entries);
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&

@@ -7,8 +7,6 @@
 #include "render/trn_draw.h"
 #include "render/trn_view.h"
 
-void sky_ReleaseDomeBuffers() {}
-void sky_CreateDomeBuffers() {}
 void water_ReleaseDynamicBuffer() {}
 void water_CreateDynamicBuffer() {}
 void water_ReleaseWakeMesh() {}

@@ -20,7 +20,7 @@
 #include "gfx/r3d.h"
 #include "gfx/target.h"
 #include "gfx/texture.h"
-#include "render/skyfol_pending.h"
+#include "render/foliage.h"
 #include "render/trn.h"
 #include "render/trn_local.h"
 #include "render/trn_lod.h"
@@ -617,12 +617,13 @@ void trn_DrawPatches(const TerrainView* view) {
         ghw_MaterialSelect(g_tex.terrainMat, 0);
         boundTile = nullptr;
     }
-    ghw_SetTextureFactor(oldFactor);
-    // Foliage batches of the tiles near the camera, faded out from 28 units.
+    // Foliage batches of the tiles near the camera, faded out from 28 units, lit by the foliage
+    // light factor of the sun and sky colours.
+    ghw_SetTextureFactor(trn_FoliageLightFactor());
     for (int32_t i = 0; i < trn_Walk.foliageCount; ++i) {
         const TerrainFoliageTile& t = trn_Walk.foliage[i];
         for (int32_t kind = 0; kind < TRN_FOLIAGE_KINDS; ++kind) {
-            PatchDraw batch;
+            FoliageBatch batch;
             if (trn_GetFoliageBatch(kind, t.key, &batch) != 0 || batch.indexCount < 3) continue;
             dev->SetVertexShader(kFoliageFvf);
             const float alpha = t.distance <= 28.0f ? 1.0f : std::max(0.0f, 1.0f - (t.distance - 28.0f) * 0.025f);
@@ -635,10 +636,11 @@ void trn_DrawPatches(const TerrainView* view) {
             dev->SetTransform(GFXTS_WORLD, world);
             dev->SetStreamSource(0, batch.vb, 36);
             dev->SetIndices(batch.ib, uint32_t(batch.firstVertex));
-            dev->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, uint32_t(std::max(batch.vertexSpan, 1)), uint32_t(batch.firstIndex),
+            dev->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, uint32_t(std::max(batch.vertexCount, 1)), uint32_t(batch.firstIndex),
                                       uint32_t(batch.indexCount / 3));
         }
     }
+    ghw_SetTextureFactor(oldFactor);
 }
 
 // ---------------------------------------------------------------- decals

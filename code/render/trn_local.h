@@ -49,3 +49,14 @@ inline int32_t trn_NextRow(int32_t row, int32_t col, int32_t d) {
     if (trn_Map.lock[trn_LockIndex(row, col)][1]) return (row & 512) + ((row + d) & 511);
     return (row + d) & 1023;
 }
+
+// A colour-map pixel tinted by the terrain colour: each of red, green and blue times the tint's
+// channel / 128, capped at 255; the pixel's alpha kept.
+inline uint32_t trn_TintColour(uint32_t pixel, uint32_t tint) {
+    uint32_t out = pixel & 0xFF000000u;
+    for (int sh = 0; sh <= 16; sh += 8) {
+        const uint32_t v = (((pixel >> sh) & 0xFF) * ((tint >> sh) & 0xFF)) >> 7;
+        out |= std::min<uint32_t>(v, 255) << sh;
+    }
+    return out;
+}

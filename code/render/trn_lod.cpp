@@ -19,6 +19,7 @@
 #include "render/trn.h"
 #include "render/trn_local.h"
 #include "render/trn_draw.h"
+#include "render/foliage.h"
 #include "render/trn_placeholder.h"
 
 TerrainWalkLists trn_Walk;

@@ -14,7 +14,8 @@
 #include "render/device_steps.h"
 #include "render/env.h"
 #include "render/noop.h"
-#include "render/skyfol_pending.h"
+#include "render/foliage.h"
+#include "render/sky.h"
 #include "render/trn.h"
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"
@@ -123,6 +124,8 @@ void trn_ClearBuffers() {
     TRN_STEP(sky_ReleaseDomeBuffers());
     if (shadowsOn()) TRN_STEP(shadow_ReleaseGridBuffers());
     TRN_STEP(trn_ReleaseBuffers());
+    // The mission's plants go with it, so a later device restore makes no buffers for them.
+    trn_ForgetFoliage();
 }
 
 void trn_ClearTargets() {

@@ -8,11 +8,7 @@
 void trn_SetFoliageEntries();
 void shadow_SetupTerrain();
 void water_AddWake(int32_t x, int32_t y, float strength);
-void sky_SetDomeHeight(float height);
 void sky_SetCloudMap2(const char* name);
-// Places foliage kind `kind` (0..3) on the gathered tiles.
-void trn_RequestFoliage(int32_t kind, const uint32_t* tileKeys, int32_t count);
-
 // Object shadows: mission set-up and release, the per-frame pre-pass and the ground shadows of a view.
 void shadow_MissionInit();
 void shadow_CreateTargets();

@@ -14,6 +14,7 @@
 #include "render/trn.h"
 #include "render/trn_local.h"
 #include "render/trn_draw.h"
+#include "render/sky.h"
 #include "render/trn_placeholder.h"
 
 TrnCamera trn_MainCamera{};
@@ -176,15 +177,7 @@ uint32_t trn_GetColour(int32_t x, int32_t y) {
     return trn_Map.colorMap[size_t((trn_Neg(y) >> 16) & 1023) * TRN_MAP_SIZE + ((x >> 16) & 1023)];
 }
 
-uint32_t trn_GetTintedColour(int32_t x, int32_t y) {
-    uint32_t p = trn_GetColour(x, y), t = trn_Map.tint;
-    uint32_t out = p & 0xFF000000u;
-    for (int sh = 0; sh <= 16; sh += 8) {
-        uint32_t v = (((p >> sh) & 0xFF) * ((t >> sh) & 0xFF)) >> 7;
-        out |= std::min<uint32_t>(v, 255) << sh;
-    }
-    return out;
-}
+uint32_t trn_GetTintedColour(int32_t x, int32_t y) { return trn_TintColour(trn_GetColour(x, y), trn_Map.tint); }
 
 // ---------------------------------------------------------------- segments
 

@@ -2,6 +2,7 @@
 // model_rmodel.cpp and model_coll.cpp).
 #include "model_writer.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -441,6 +442,57 @@ MdlFile mdl_SampleBox(float h, const std::string& textureName) {
     f.levels = {lod0, lod1};
     f.occluders.push_back(mdl_CubeOccluder(h));
     return f;
+}
+
+namespace {
+
+// One textured mesh of double-sided quads (each four corners, uv (0,0) (1,0) (1,1) (0,1)) in one
+// segment batch.
+MdlFile quadModel(const std::vector<std::array<std::array<float, 3>, 4>>& quads, const std::string& textureName) {
+    MdlFile f;
+    f.kind = 'M';
+    f.textures.push_back({textureName, "", 1, 0});
+    MdlBatch batch;
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& q : quads) {
+        const float e1[3] = {q[1][0] - q[0][0], q[1][1] - q[0][1], q[1][2] - q[0][2]};
+        const float e2[3] = {q[3][0] - q[0][0], q[3][1] - q[0][1], q[3][2] - q[0][2]};
+        float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (float& c : n) c = len > 0 ? c / len : 0;
+        const uint16_t base = uint16_t(f.vertices.size());
+        for (int k = 0; k < 4; ++k) f.vertices.push_back(mdl_VertexM(q[size_t(k)].data(), n, uv[k][0], uv[k][1]));
+        for (uint16_t i : {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}) batch.indices.push_back(uint16_t(base + i));
+    }
+    batch.vertexRange = int32_t(f.vertices.size()) - 1;
+    MdlMesh mesh;
+    mesh.textureMode = 2;
+    mesh.variantTextures[0] = mesh.variantTextures[1] = mesh.variantTextures[2] = 1;
+    mesh.variants[0][0] = mesh.variants[0][1] = mesh.variants[0][2] = 255;
+    MdlRenderModel level;
+    level.segmentCount = 1;
+    level.segmentGroups = {{MdlGroup{}}};
+    level.segmentGroups[0][0].lists[0].push_back(batch);
+    level.meshes.push_back(mesh);
+    f.levels = {level};
+    return f;
+}
+
+}  // namespace
+
+MdlFile mdl_SkySprite(float h, const std::string& textureName) {
+    MdlFile f = quadModel({{{{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}}},
+                           {{{0, -h, -h}, {0, -h, h}, {0, h, h}, {0, h, -h}}},
+                           {{{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}}}},
+                          textureName);
+    f.ctrlRegs = {"UPL_INTENSITY"};
+    return f;
+}
+
+MdlFile mdl_FoliagePlant(float w, float height, const std::string& textureName) {
+    return quadModel({{{{-w, height, 0}, {w, height, 0}, {w, 0, 0}, {-w, 0, 0}}},
+                      {{{0, height, -w}, {0, height, w}, {0, 0, w}, {0, 0, -w}}}},
+                     textureName);
 }
 
 MdlFile mdl_SampleSkinned(const std::string& textureName) {

@@ -146,6 +146,13 @@ MdlOccluder mdl_CubeOccluder(float h);
 // levels: level 0 draws the 12 triangles with mesh 0 (texture id 1), level 1 the same triangles as
 // two batches. Texture record "name" with id 1; a collision part with one volume; the cube occluder.
 MdlFile mdl_SampleBox(float h, const std::string& textureName);
+// A sky sprite ('M'): three double-sided squares of half-size h through the origin, one in each
+// axis plane, so that it shows from every side; texture record "name" (id 1), and the
+// "UPL_INTENSITY" register bound for its brightness.
+MdlFile mdl_SkySprite(float h, const std::string& textureName);
+// A foliage plant ('M'): two double-sided upright quads crossed at the origin, half-width w, from
+// y = 0 up to `height` (uv v from 1 at the foot to 0 at the top); texture record "name" (id 1).
+MdlFile mdl_FoliagePlant(float w, float height, const std::string& textureName);
 // A palette-skinned model ('P') of three bones: three stacked boxes, one per bone, one skinned
 // batch with the three bones; texture record "name" with id 1.
 MdlFile mdl_SampleSkinned(const std::string& textureName);
