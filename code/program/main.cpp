@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "character/charattr.h"
+#include "character/cmd.h"
 #include "character/player.h"
 #include "engine/audio.h"
 #include "engine/bytes.h"
@@ -500,7 +501,7 @@ int main_Init(const char*) {
     step("objdraw_InitFixedMatrix1", [] { objdraw_InitFixedMatrix1(); return 1; });
     step("objdraw_InitFixedMatrix2", [] { objdraw_InitFixedMatrix2(); return 1; });
     step("assets.cd and CC.BIN", readAssetAndCodeFiles);
-    step("cmd_SortTable", [] { cmd_SortTable(); return 1; });
+    step("cmd_ArrangeTable", [] { cmd_ArrangeTable(); return 1; });
     sys_State.screenSaverBlock = 1;
     step("main_OpenPackFiles", openPackFilesOrExit);
     if (main_LooseFirst) step("file_SetLooseFirst", [] { return file_SetLooseFirst(1); });

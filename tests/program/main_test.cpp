@@ -346,7 +346,7 @@ const std::vector<std::string> kInitOrder = {
     "mem_Init", "mem_InitTemp", "mem_InitSys", "math_InitSinTable", "input_ResetKeyboard", "file_Init",
     "input_InitDirectInput", "ffb_Init", "ffb_OpenSharedBlock", "keyboard device", "pump_messages",
     "server_Start", "client_Start", "objdraw_InitFixedMatrix1", "objdraw_InitFixedMatrix2",
-    "assets.cd and CC.BIN", "cmd_SortTable", "main_OpenPackFiles", "text_LoadBank gameerr.bin 4096",
+    "assets.cd and CC.BIN", "cmd_ArrangeTable", "main_OpenPackFiles", "text_LoadBank gameerr.bin 4096",
     "text_LoadBank gametext.bin 4096", "text_LoadBank keyhelp.bin 4096", "keymap_Init",
     "netsvc_ReadGatewayOverride", "loadout_LoadWeaponDefs", "cfg_Read", "swap-file warning",
     "main_EnumDevices", "cfg_BuildResolutionList", "world-sound start values",
