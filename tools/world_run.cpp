@@ -93,6 +93,10 @@ void fallLooseTakeables() {
 
 // The player's command handler, printing what it is given before handing it on.
 InputCommandFn g_playerCommand = nullptr;
+struct SavedInput {
+    InputCommandFn command;
+    InputFrameFn frame;
+} g_savedInput{};
 int32_t traceCommand(DCB* object, int32_t command, int32_t p1, int32_t p2, int32_t p3) {
     std::printf("tick %d command %d %d %d %d%s\n", mission_tick, command, p1, p2, p3, cmd_CurrentAlternate() ? " alt" : "");
     return g_playerCommand ? g_playerCommand(object, command, p1, p2, p3) : 0;
@@ -109,10 +113,13 @@ bool startCommands(bool record) {
     }
     if (record) std::printf("recording %s\n", rec_RecordingName());
     cmd_Reset();
+    // The person under control answers as a soldier whatever its definition's input class.
     DCB* p = player_Object;
     if (p && p->def) {
-        g_playerCommand = p->def->inputCommand;
+        g_savedInput = {p->def->inputCommand, p->def->inputFrame};
+        g_playerCommand = player_TroopCommand;
         p->def->inputCommand = traceCommand;
+        p->def->inputFrame = player_TroopFrame;
     }
     return true;
 }
@@ -173,7 +180,10 @@ int main(int argc, char** argv) {
         if (t % 62 == 0 || t == ticks) report(t);
     }
     if (commands) {
-        if (player_Object && player_Object->def) player_Object->def->inputCommand = g_playerCommand;
+        if (player_Object && player_Object->def) {
+            player_Object->def->inputCommand = g_savedInput.command;
+            player_Object->def->inputFrame = g_savedInput.frame;
+        }
         rec_StopRecording();
         rec_StopPlayback();
     }
