@@ -46,6 +46,7 @@ struct BindingList {
 
 struct CmdState {
     GameCommand queue[kCmdQueueSize];
+    int32_t queueHead;  // the waiting entries are queue[queueHead .. queueHead + queueCount)
     int32_t queueCount;
     GameCommand next[kCmdQueueSize];
     int32_t nextCount;
@@ -54,6 +55,7 @@ struct CmdState {
     uint8_t holdKey[256];
     int16_t holdJoy[kJoyCounters];
     uint8_t pressed[256];
+    int32_t pressedCount;  // keys with their pressed byte set
     int32_t lastHoldTick;
     uint32_t axisMask;
     bool mouseCaptured;
@@ -137,9 +139,13 @@ void raiseHoldCounters(int32_t now) {
     if (now == g.lastHoldTick) return;
     const int64_t e = 3 * (int64_t(now) - g.lastHoldTick);
     g.lastHoldTick = now;
+    // Saturating byte steps over the key table (the compiler turns this into vector code).
+    const uint8_t step = uint8_t(e < 0 ? 0 : e > 255 ? 255 : e);
+    const uint8_t* down = sys_Keyboard.down;
     for (int32_t k = 0; k < 255; ++k) {
-        if (!keyDown(k)) g.holdKey[k] = 0;
-        else g.holdKey[k] = uint8_t(e < 0 ? g.holdKey[k] : (g.holdKey[k] + e > 255 ? 255 : g.holdKey[k] + e));
+        const uint8_t h = g.holdKey[k];
+        const uint8_t raised = uint8_t(h > 255 - step ? 255 : h + step);
+        g.holdKey[k] = down[k] ? raised : 0;
     }
     for (int32_t i = 0; i < kJoyCounters; ++i) {
         const int32_t button = (i / 5) * 32 + (i % 5) + 1;
@@ -159,18 +165,23 @@ void moveNextFrameEntries() {
 int32_t dueCount(int32_t tick) {
     if (tick == 0) return g.queueCount;
     int32_t n = 0;
-    while (n < g.queueCount && g.queue[n].tick <= tick) ++n;
+    while (n < g.queueCount && g.queue[g.queueHead + n].tick <= tick) ++n;
     return n;
 }
 
+// Runs the due entries from the head; entries queued meanwhile for this tick run too (counting
+// again once the counted ones are done gives what counting after each one would).
 void runDueEntries(int32_t tick) {
     for (int32_t n = dueCount(tick); n != 0; n = dueCount(tick)) {
-        const GameCommand e = g.queue[0];
-        std::memmove(g.queue, g.queue + 1, sizeof(GameCommand) * size_t(g.queueCount - 1));
-        --g.queueCount;
-        cmd_Execute(int32_t(e.command & ~kCmdAlternate), e.param1, e.param2, e.param3, (e.command & kCmdAlternate) ? 1 : 0);
+        for (; n > 0; --n) {
+            const GameCommand e = g.queue[g.queueHead++];
+            if (--g.queueCount == 0) g.queueHead = 0;
+            cmd_Execute(int32_t(e.command & ~kCmdAlternate), e.param1, e.param2, e.param3, (e.command & kCmdAlternate) ? 1 : 0);
+        }
     }
 }
+
+void emptyQueues() { g.queueHead = g.queueCount = g.nextCount = 0; }
 
 // The per-frame handler of the local player's input class.
 void playerFrame() {
@@ -222,9 +233,13 @@ int32_t cmd_Queue(uint32_t command, int32_t tick, int32_t param1, int32_t param2
         if (networked() && (r->flags & CMDF_NOT_NETWORKED)) return 0;
     }
     if (tick == 0) tick = mission_tick;
-    g.queue[g.queueCount++] = {command, tick, param1, param2, param3};
+    if (g.queueHead + g.queueCount == kCmdQueueSize) {
+        std::memmove(g.queue, g.queue + g.queueHead, sizeof(GameCommand) * size_t(g.queueCount));
+        g.queueHead = 0;
+    }
+    const GameCommand& e = g.queue[g.queueHead + g.queueCount++] = {command, tick, param1, param2, param3};
     // Next-frame entries are not written: the weapon code queues them again on playback.
-    if (number != 127 && number != 1 && param3 != kCmdNextFrameTag) rec_WriteCommand(g.queue[g.queueCount - 1]);
+    if (number != 127 && number != 1 && param3 != kCmdNextFrameTag) rec_WriteCommand(e);
     return g.queueCount;
 }
 
@@ -252,9 +267,10 @@ void cmd_ProcessFrame(int32_t tick) {
 void cmd_ProcessKeyEvents() {
     raiseHoldCounters(mission_tick);
     const bool typing = console_IsInputActive() != 0;
-    for (int32_t k = 0; k < 256; ++k) {
+    for (int32_t k = 0; k < 256 && g.pressedCount; ++k) {
         if (!g.pressed[k] || keyDown(k)) continue;
         g.pressed[k] = 0;
+        --g.pressedCount;
         for (int32_t i = 0; i < kCommandSlots; ++i) {
             const CommandDef& r = cmd_Table[i];
             if ((r.flags & CMDF_KEY_UP) && r.key == k) {
@@ -267,6 +283,7 @@ void cmd_ProcessKeyEvents() {
         const int32_t key = int32_t(ev & 0xFF);
         const int32_t character = int32_t((ev >> 8) & 0xFF);
         const uint32_t flags = ev >> 16;
+        g.pressedCount += !g.pressed[key];
         g.pressed[key] = 1;
         if (!(flags & KEY_FLAG_REPEAT)) g.holdKey[key] = 3;
         if (console_IsInputActive()) {
@@ -419,10 +436,11 @@ int32_t cmd_Execute(int32_t command, int32_t param1, int32_t param2, int32_t par
 int32_t cmd_CurrentAlternate() { return g.alternate; }
 
 void cmd_Reset() {
-    g.queueCount = g.nextCount = 0;
+    emptyQueues();
     input_FlushKeys();
     input_ClearKeyTable();
     std::memset(g.pressed, 0, sizeof g.pressed);
+    g.pressedCount = 0;
     if (sys_State.active && g.mouseCaptured) {
         sys_CenterCursor();
         sys_ReadMouseMove();
@@ -456,8 +474,9 @@ void cmd_MissionStart() {
     console_ClearMessages();
     input_FlushKeys();
     input_ClearKeyTable();
-    g.queueCount = g.nextCount = 0;
+    emptyQueues();
     std::memset(g.pressed, 0, sizeof g.pressed);
+    g.pressedCount = 0;
     std::memset(g.holdKey, 0, sizeof g.holdKey);
     std::memset(g.holdJoy, 0, sizeof g.holdJoy);
     if (sys_State.active && g.mouseCaptured) {
@@ -494,7 +513,7 @@ void cmd_CloseOverlays() {
 
 const GameCommand* cmd_QueueEntries(int32_t* count) {
     if (count) *count = g.queueCount;
-    return g.queue;
+    return g.queue + g.queueHead;
 }
 
 uint32_t cmd_AxisMask() { return g.axisMask; }
