@@ -23,3 +23,9 @@ void mission_RestoreCamera() {}
 void save_MakeSlotName(int32_t slot, char* out, int32_t capacity) {
     if (out && capacity > 0) std::snprintf(out, size_t(capacity), "save%d", slot);
 }
+
+void mission_SetPlayback(const char* fileName) {
+    if (!fileName) return;
+    std::snprintf(mission_PlaybackFile, sizeof mission_PlaybackFile, "%s", fileName);
+    mission_PlaybackSwitch = 1;
+}

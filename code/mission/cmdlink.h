@@ -29,6 +29,8 @@ void mission_RestoreCamera();
 extern int32_t mission_RecordSwitch;
 extern int32_t mission_PlaybackSwitch;
 extern char mission_PlaybackFile[260];
+// Switches the playback on for a file name (cut to 259 characters).
+void mission_SetPlayback(const char* fileName);
 
 // Per weapon category (0..9): fire was pressed (read by "weaponfired"), firing blocked
 // ("blockfire").

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -316,6 +317,18 @@ TEST_F(Commands, SoldierCommandsSetIntentsAndSendStances) {
         EXPECT_EQ(0, cmd_Act.throwStart);
     }
     me.inventory = nullptr;
+}
+
+// The restart's respawn point is typeable at the console: anything outside the static list sends 0.
+TEST_F(Commands, RestartOutsideTheStaticListSendsIndexZero) {
+    UseSoldier();
+    for (int32_t p1 : {0, 1, 70000, -3, INT32_MIN}) {
+        client_ClearOutgoing();
+        cmd_Execute(13, p1, 0, 0, 0);
+        ASSERT_EQ(1, client_OutgoingCount) << p1;
+        EXPECT_EQ(12, client_Outgoing[0].type);
+        EXPECT_EQ(0, client_Outgoing[0].data[0] | client_Outgoing[0].data[1] << 8) << p1;
+    }
 }
 
 TEST_F(Commands, SettingsAndCameraStopAtTheirLimits) {
