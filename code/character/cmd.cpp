@@ -158,7 +158,7 @@ void moveNextFrameEntries() {
     const int32_t n = g.nextCount;
     g.nextCount = 0;
     for (int32_t i = 0; i < n; ++i)
-        cmd_Queue(g.next[i].command, g.next[i].tick, g.next[i].param1, g.next[i].param2, kCmdNextFrameTag);
+        cmd_Queue(g.next[i].command, 0, g.next[i].param1, g.next[i].param2, kCmdNextFrameTag);
 }
 
 // Entries from the head that are due (all with tick 0).

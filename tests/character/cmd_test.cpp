@@ -123,6 +123,16 @@ TEST_F(Commands, QueueDropsTheThirtyThirdAndWaitsForFutureTicks) {
     cmd_ProcessFrame(105);
     const std::vector<Ran> expected = {{403, 0, 0, 0, 0}, {401, 0, 0, 0, 0}, {402, 0, 0, 0, 0}};
     EXPECT_EQ(expected, g_runs);
+
+    // Next-frame entries run the next frame, tagged.
+    g_runs.clear();
+    g_queueFromHandler = false;
+    cmd_QueueNext(149, 0, 7, 8, 0);
+    EXPECT_TRUE(Queued().empty());
+    mission_tick = 106;
+    cmd_ProcessFrame(106);
+    ASSERT_EQ(1u, g_runs.size());
+    EXPECT_EQ((Ran{149, 7, 8, kCmdNextFrameTag, 0}), g_runs[0]);
 }
 
 TEST_F(Commands, KeysBecomeCommands) {
