@@ -4,30 +4,18 @@
 #include <cstdio>
 
 #include "character/cmd.h"
+#include "command_player.h"
 #include "character/cmdact.h"
 #include "character/player.h"
 #include "character/rec.h"
 #include "mission/mission.h"
 #include "multiplayer/cmdlink.h"
-#include "world/dcb.h"
-#include "world/itemdef.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ItemDef def{};
-    static DCB me{};
-    static const bool ready = [] {
-        cmd_ArrangeTable();
-        def.inputCommand = player_TroopCommand;
-        def.inputFrame = player_TroopFrame;
-        me.def = &def;
-        me.def_index = 1;
-        return true;
-    }();
-    (void)ready;
     if (!size) return 0;
     std::FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
     if (!f) return 0;
-    player_Object = &me;
+    player_Object = fuzz_CommandPlayer();
     cmdact_Reset();
     client_ClearOutgoing();
     cmd_Reset();

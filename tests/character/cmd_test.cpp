@@ -16,6 +16,7 @@
 #include "engine/input.h"
 #include "engine/sys.h"
 #include "frontend/controls_standin.h"
+#include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "multiplayer/cmdlink.h"
@@ -339,6 +340,72 @@ TEST_F(Commands, RestartOutsideTheStaticListSendsIndexZero) {
         EXPECT_EQ(12, client_Outgoing[0].type);
         EXPECT_EQ(0, client_Outgoing[0].data[0] | client_Outgoing[0].data[1] << 8) << p1;
     }
+}
+
+TEST_F(Commands, PromptKeysAnswerTheQuitPromptAndTheEndOfAMission) {
+    UseSoldier();
+    struct Case {
+        const char* what;
+        bool quitPrompt, ended, networked;
+        int32_t key;
+        bool taken;
+        int32_t state, loads, queued13;
+    };
+    const Case cases[] = {
+        {"yes leaves", true, false, false, 'Y', true, 1, 0, 0},
+        {"no closes", true, false, false, 'N', true, 0, 0, 0},
+        {"restart", true, false, false, 'R', true, 0, 0, 1},
+        {"slot 10", true, false, false, ':', true, 0, 1, 0},
+        {"other keys fall through", true, false, false, 'Q', false, 0, 0, 0},
+        {"after the end: enter leaves", false, true, false, 13, true, 1, 0, 0},
+        {"after the end: escape is taken", false, true, false, 27, true, 0, 0, 0},
+        {"after the end networked: slot keys are not", false, true, true, '1', false, 0, 0, 0},
+        {"nothing up", false, false, false, 'Y', false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        cmd_Reset();
+        mission_State = 0;
+        world_QuickLoads = 0;
+        cmd_Act.quitPrompt = c.quitPrompt;
+        mission_gameover = c.ended;
+        server_IsNetworked = c.networked;
+        EXPECT_EQ(c.taken, cmd_PromptKey(c.key)) << c.what;
+        EXPECT_EQ(c.state, mission_State) << c.what;
+        EXPECT_EQ(c.loads, world_QuickLoads) << c.what;
+        EXPECT_EQ(size_t(c.queued13), Queued().size()) << c.what;
+        if (c.what == cases[1].what) {
+            EXPECT_EQ(0, cmd_Act.quitPrompt);
+        }
+    }
+    mission_State = mission_gameover = 0;
+    server_IsNetworked = 0;
+}
+
+TEST_F(Commands, EscapeClosesOneThingAtATime) {
+    UseSoldier();
+    mission_gameover = 1;
+    cmd_Execute(21, 0, 0, 0, 0);  // single player after the end: nothing
+    EXPECT_EQ(0, cmd_Act.quitPrompt);
+    mission_gameover = 0;
+    cmd_Execute(9, 0, 0, 0, 0);  // the help page
+    EXPECT_EQ(1, cmd_Act.helpPage);
+    cmd_Execute(21, 0, 0, 0, 0);
+    EXPECT_EQ(0, cmd_Act.helpPage);
+    EXPECT_EQ(0, cmd_Act.quitPrompt);
+    cmd_Execute(21, 0, 0, 0, 0);
+    EXPECT_EQ(1, cmd_Act.quitPrompt);
+    cmd_Execute(21, 0, 0, 0, 0);
+    EXPECT_EQ(0, cmd_Act.quitPrompt);
+}
+
+TEST_F(Commands, TypingKeepsKeysFromTheTable) {
+    console_BeginInput("> ", "", [](const char*) {}, 60);
+    input_OnKeyDown(0x57, 0);  // W: held and typed
+    input_OnChar('w');
+    cmd_ProcessFrame(100);
+    EXPECT_TRUE(g_runs.empty());
+    EXPECT_STREQ("w", console_GetInputText());
+    console_InputKey(27, 27);
 }
 
 TEST_F(Commands, SettingsAndCameraStopAtTheirLimits) {
