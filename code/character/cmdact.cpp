@@ -564,7 +564,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         case 128: hud_On = !hud_On; return 1;
         case 129: client_SendOperator(56, (cmd_CheatWord & CHEAT_UNSEEN) ? 0 : 1, 0); return 1;
         case 131: {
-            const int32_t v = (cmd_CheatWord & CHEAT_UNSEEN) && mission_paused ? 0 : 1;
+            const int32_t v = (cmd_CheatWord & CHEAT_UNSEEN) && p && (p->flags & DCB_HELD) ? 0 : 1;
             client_SendOperator(56, v, v);
             return 1;
         }
