@@ -14,6 +14,7 @@
 #include "engine/math.h"
 #include "engine/sys.h"
 #include "engine/text.h"
+#include "engine/wsnd.h"
 #include "frontend/controls_standin.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
@@ -37,6 +38,7 @@
 
 CmdActState cmd_Act;
 TuningPanel cmd_Tuning;
+CmdSounds cmd_Sounds{};
 
 namespace {
 
@@ -52,6 +54,9 @@ constexpr int32_t kVirtualKeyPageUp = 0x21, kVirtualKeyPageDown = 0x22;
 
 bool networked() { return server_IsNetworked != 0; }
 DCB* player() { return player_Object; }
+void play(SndTrigSet* set) {
+    if (set) wsnd_Play2D(set);
+}
 int32_t clampInt(int64_t v, int64_t low, int64_t high) { return int32_t(v < low ? low : v > high ? high : v); }
 
 // A text of the "Misc" section shown in the chat area.
@@ -111,7 +116,10 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
             a.commandMapMode = (a.commandMapMode + 1) % 3;
             a.commandMap = a.commandMapMode == 2;  // the full-screen map takes the mouse
             return true;
-        case 51: a.nightVision = a.nightVision ? 0 : 1; return true;
+        case 51:
+            a.nightVision = a.nightVision ? 0 : 1;
+            play(a.nightVision ? cmd_Sounds.nightVisionOn : cmd_Sounds.nightVisionOff);
+            return true;
         case 59:
             a.scopeScale = clampInt(param1 ? param1 : a.scopeScale + (alternate ? -16 : 16), 128, 511);
             showMiscValue("STRMISC_SCOPESCALE", a.scopeScale);
@@ -240,7 +248,8 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
             if (special && !player_SwitchPending() && !p->riding && s != special) {
                 a.remembered = s;
                 a.rememberedSlot = 1;
-                player_ApplySlot(special);
+                if (special->def) player_ApplySlot(special);
+                else play(cmd_Sounds.refusal);
                 a.binocularsRequested = a.binocularsInUse = 0;
             }
             return true;
@@ -252,7 +261,12 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
                 return true;
             }
             if (a.rememberedSlot && !p->riding) {
-                player_ApplySlot(static_cast<InventorySlot*>(a.remembered));
+                auto* remembered = static_cast<InventorySlot*>(a.remembered);
+                if (remembered && remembered->def) {
+                    player_ApplySlot(remembered);
+                } else {
+                    play(cmd_Sounds.refusal);
+                }
                 a.remembered = nullptr;
                 a.rememberedSlot = 0;
                 a.binocularsRequested = a.binocularsInUse = 0;
@@ -437,7 +451,10 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
             console_BeginInput(text_Get("Misc", "STRMISC_ENTERCMD"), "", [](const char* t) { console_ExecuteLine(t); }, 60);
             return 1;
         case 2: shot_TakeScreenshot(); return 1;
-        case 3: mission_State = 1; return 1;
+        case 3:
+            mission_State = 1;
+            play(cmd_Sounds.leave);
+            return 1;
         case 4: mission_State = 2; return 1;
         case 8: a.nodeDisplay ^= 1; return 1;
         case 9: closeOthersAndToggle(&a.helpPage, 1); return 1;

@@ -67,6 +67,17 @@ struct CmdActState {
     int32_t medicPending;
 };
 extern CmdActState cmd_Act;
+
+// The sound-trigger sets the commands play: leaving the mission, night vision on and off, and the
+// refusal of a special-item switch. Chosen when the sound triggers load; null plays nothing.
+struct SndTrigSet;
+struct CmdSounds {
+    SndTrigSet* leave;
+    SndTrigSet* nightVisionOn;
+    SndTrigSet* nightVisionOff;
+    SndTrigSet* refusal;
+};
+extern CmdSounds cmd_Sounds;
 // Sets the state to its start values (start of the program and of each mission's set-up).
 void cmdact_Reset();
 // The mission-start part: the prompt letters from the "KeyPress" texts.
