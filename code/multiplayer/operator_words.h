@@ -1,5 +1,6 @@
 // The six operator words a client sends to the server with the rest of its console line, and
-// their one-byte codes; the server side reads the same table.
+// their one-byte codes; the server side reads the same table. None is the name of a command-table
+// record: the console tries these words first.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@ struct OperatorWord {
 };
 constexpr int32_t kOperatorWordCount = 6;
 inline constexpr OperatorWord kOperatorWords[kOperatorWordCount] = {
-    {"kick", 1}, {"ban", 2}, {"mute", 3}, {"map", 4}, {"restart", 5}, {"say", 6},
+    {"kick", 1}, {"banip", 2}, {"mute", 3}, {"nextmap", 4}, {"timelimit", 5}, {"say", 6},
 };
 // The client message that carries an operator word: code byte, then the rest of the line.
 constexpr int32_t kOperatorMessage = 31;

@@ -2,6 +2,8 @@
 // its repeat guard, and the message areas with their wrapping and display ticks.
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
+#include "multiplayer/operator_words.h"
 #include "multiplayer/server.h"
 #include "world/dcb.h"
 
@@ -95,6 +98,9 @@ TEST_F(Console, OperatorWordsGoToTheServer) {
     EXPECT_EQ(1, client_Outgoing[0].data[0]);
     EXPECT_STREQ("some player", reinterpret_cast<const char*>(client_Outgoing[0].data + 1));
     EXPECT_TRUE(Queued().empty());
+    // No operator word hides a command word.
+    for (const OperatorWord& w : kOperatorWords)
+        for (const CommandDef& r : cmd_Table) EXPECT_NE(0, strncasecmp(w.word, r.name, sizeof r.name)) << w.word;
 }
 
 TEST_F(Console, EntryLineEditsAndKeepsOneHistoryLinePerText) {
