@@ -24,6 +24,7 @@
 #include "sample_models.h"
 #include "sample_sky.h"
 #include "sample_movement.h"
+#include "sample_rec.h"
 #include "sample_weapons.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
          fixtures::sample_AddTerrain(dir.string()) &&
          fixtures::sample_AddParticleTextures(dir.string()) &&
-         fixtures::sample_AddMission(dir.string());
+         fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddRecording(dir.string());
     if (!ok) {
         std::fprintf(stderr, "make_sample_data: cannot write into %s\n", argv[1]);
         return 1;

@@ -1,7 +1,6 @@
 #include "character/charattr.h"
 
 void charattr_Load() {}
-void cmd_SortTable() {}
 
 int32_t charattr_CammoIds[kCharAttrClasses][3];
 

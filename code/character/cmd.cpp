@@ -1,5 +1,522 @@
 #include "character/cmd.h"
 
+#include <cstring>
+
+#include "ai/cmdlink.h"
+#include "character/cmdact.h"
+#include "character/console.h"
+#include "character/localplayer_standin.h"
+#include "character/player.h"
+#include "character/rec.h"
+#include "engine/input.h"
+#include "engine/sys.h"
+#include "frontend/controls_standin.h"
+#include "hud/cmdlink.h"
+#include "mission/cmdlink.h"
+#include "mission/event.h"
+#include "mission/mission.h"
+#include "multiplayer/cmdlink.h"
+#include "multiplayer/server.h"
+#include "platform/window.h"
+#include "render/optics_standin.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+
 int32_t cmd_Flags[2] = {0, 0};
 uint32_t cmd_CheatWord = 0;
 int32_t cam_Shake = 0;
+
+CommandDef cmd_Table[kCommandSlots];
+
+namespace {
+
+const CommandDef kDefaults[kCommandDefaults] = {
+#include "character/cmd_table.inc"
+};
+
+// The check values of the four hidden records' words (positions 134..137: commands 120..123).
+constexpr uint32_t kHiddenWordCrc[4] = {0xB047983Cu, 0xCD3FF826u, 0xEAAC1B45u, 0x69AAD6CEu};
+
+constexpr int32_t kJoyCounters = 25;  // 5 per button word, bits 0..4
+
+struct BindingList {
+    int16_t pos[kCommandSlots];
+    int32_t count;
+};
+
+struct CmdState {
+    GameCommand queue[kCmdQueueSize];
+    int32_t queueHead;  // the waiting entries are queue[queueHead .. queueHead + queueCount)
+    int32_t queueCount;
+    GameCommand next[kCmdQueueSize];
+    int32_t nextCount;
+    int32_t filterMode;
+    uint8_t categoryFilter;
+    uint8_t holdKey[256];
+    int16_t holdJoy[kJoyCounters];
+    uint8_t pressed[256];
+    int32_t pressedCount;  // keys with their pressed byte set
+    int32_t lastHoldTick;
+    uint32_t axisMask;
+    bool mouseCaptured;
+    int32_t alternate;  // of the command being dispatched
+    BindingList held, mouse, joy;
+};
+CmdState g;
+
+bool keyDown(int32_t key) { return key > 0 && key < 256 && sys_Keyboard.down[key] != 0; }
+bool shiftHeld() { return keyDown(VK_SHIFT_KEY); }
+
+// The joystick button (numbered from 1; 129..132 the hat) is down in the input layer's word.
+bool joyDown(int32_t button) {
+    if (button < 1 || button > JOY_BITS) return false;
+    const int32_t bit = button - 1;
+    return (input_Joy.current[bit >> 5] >> (bit & 31)) & 1u;
+}
+
+// The hold counter of a joystick button, -1 for buttons without one.
+int32_t joyCounterIndex(int32_t button) {
+    if (button < 1 || button > JOY_BITS) return -1;
+    const int32_t bit = (button - 1) & 31, word = (button - 1) >> 5;
+    return bit < 5 ? word * 5 + bit : -1;
+}
+
+bool networked() { return server_IsNetworked != 0; }
+
+// The record that produces command n, or null when position n holds another command.
+const CommandDef* recordOf(int32_t n) {
+    if (n < 0 || n >= kCommandSlots || cmd_Table[n].number != n) return nullptr;
+    return &cmd_Table[n];
+}
+
+// Categories 8 and 12 only under their own filter; every category under its filter when set.
+bool categoryPasses(const CommandDef& r) {
+    if ((r.category == 8 || r.category == 12) && g.categoryFilter != r.category) return false;
+    return g.categoryFilter == 0 || r.category == g.categoryFilter;
+}
+
+// The record filter of the key paths.
+bool recordPasses(const CommandDef& r) {
+    const bool dead = cmdact_PlayerDead();
+    if ((r.flags & CMDF_GAMEPLAY) && dead) return false;
+    if ((r.flags & CMDF_DEAD_ONLY) && !dead) return false;
+    if (r.flags & CMDF_KEY_UP) return false;
+    return categoryPasses(r);
+}
+
+uint32_t withAlternate(const CommandDef& r) {
+    return uint32_t(r.number) | ((shiftHeld() || (r.flags & CMDF_REVERSE)) ? kCmdAlternate : 0u);
+}
+
+bool mouseHeld(int32_t mask) { return mask && (sys_Mouse.buttons & uint32_t(mask)); }
+
+// A modifier key held, a modifier mouse button held, or no modifier of either kind.
+bool keyOrMouseModifierHolds(const CommandDef& r) {
+    if (!r.modKey && !r.modMouse) return true;
+    return (r.modKey && keyDown(r.modKey)) || mouseHeld(r.modMouse);
+}
+
+void addToList(BindingList& list, int32_t pos) { list.pos[list.count++] = int16_t(pos); }
+
+// Every position that `wanted` accepts, those that `modified` calls modified first.
+template <typename Wanted, typename Modified>
+void buildList(BindingList& list, Wanted wanted, Modified modified) {
+    list.count = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int32_t i = 0; i < kCommandSlots; ++i) {
+            const CommandDef& r = cmd_Table[i];
+            if (r.number && wanted(r) && modified(r) == (pass == 0)) addToList(list, i);
+        }
+}
+
+uint32_t makeAxisMask() {
+    uint32_t mask = fe_Controls.joyThirdAxis ? 0xFF000u : 0xFB000u;
+    if (!fe_Controls.joyFourthAxis) mask &= ~0x8000u;
+    return mask;
+}
+
+void raiseHoldCounters(int32_t now) {
+    if (now == g.lastHoldTick) return;
+    const int64_t e = 3 * (int64_t(now) - g.lastHoldTick);
+    g.lastHoldTick = now;
+    // Saturating byte steps over the key table (the compiler turns this into vector code).
+    const uint8_t step = uint8_t(e < 0 ? 0 : e > 255 ? 255 : e);
+    const uint8_t* down = sys_Keyboard.down;
+    for (int32_t k = 0; k < 255; ++k) {
+        const uint8_t h = g.holdKey[k];
+        const uint8_t raised = uint8_t(h > 255 - step ? 255 : h + step);
+        g.holdKey[k] = down[k] ? raised : 0;
+    }
+    for (int32_t i = 0; i < kJoyCounters; ++i) {
+        const int32_t button = (i / 5) * 32 + (i % 5) + 1;
+        if (!joyDown(button)) g.holdJoy[i] = 0;
+        else if (e > 0) g.holdJoy[i] = int16_t(g.holdJoy[i] + e > 511 ? 511 : g.holdJoy[i] + e);
+    }
+}
+
+void moveNextFrameEntries() {
+    const int32_t n = g.nextCount;
+    g.nextCount = 0;
+    for (int32_t i = 0; i < n; ++i)
+        cmd_Queue(g.next[i].command, 0, g.next[i].param1, g.next[i].param2, kCmdNextFrameTag);
+}
+
+// Entries from the head that are due (all with tick 0).
+int32_t dueCount(int32_t tick) {
+    if (tick == 0) return g.queueCount;
+    int32_t n = 0;
+    while (n < g.queueCount && g.queue[g.queueHead + n].tick <= tick) ++n;
+    return n;
+}
+
+// Runs the due entries from the head; entries queued meanwhile for this tick run too (counting
+// again once the counted ones are done gives what counting after each one would).
+void runDueEntries(int32_t tick) {
+    for (int32_t n = dueCount(tick); n != 0; n = dueCount(tick)) {
+        for (; n > 0; --n) {
+            const GameCommand e = g.queue[g.queueHead++];
+            if (--g.queueCount == 0) g.queueHead = 0;
+            cmd_Execute(int32_t(e.command & ~kCmdAlternate), e.param1, e.param2, e.param3, (e.command & kCmdAlternate) ? 1 : 0);
+        }
+    }
+}
+
+void emptyQueues() { g.queueHead = g.queueCount = g.nextCount = 0; }
+
+// The per-frame handler of the local player's input class.
+void playerFrame() {
+    DCB* p = player_Object;
+    if (p && p->def && p->def->inputFrame) p->def->inputFrame(p);
+}
+
+bool mouseEventMatches(int event, const CommandDef& r) {
+    const bool continuous = r.flags & CMDF_CONTINUOUS;
+    switch (event) {
+        case MOUSE_EV_LDOWN: return !continuous && (r.mouse & 1);
+        case MOUSE_EV_RDOWN: return !continuous && (r.mouse & 2);
+        case MOUSE_EV_MDOWN: return !continuous && (r.mouse & 0x10);
+        case MOUSE_EV_RUP: return (r.mouse & 2) && (r.flags & CMDF_RIGHT_RELEASE);
+        case MOUSE_EV_WHEEL_UP: return r.mouse & 0x400;
+        case MOUSE_EV_WHEEL_DOWN: return r.mouse & 0x800;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void cmd_LoadDefaultTable() {
+    std::memset(cmd_Table, 0, sizeof cmd_Table);
+    std::memcpy(cmd_Table, kDefaults, sizeof kDefaults);
+    for (int32_t i = 0; i < 4; ++i)
+        for (int32_t b = 0; b < 4; ++b) cmd_Table[134 + i].name[b] = char(uint8_t(kHiddenWordCrc[i] >> (8 * b)));
+}
+
+void cmd_ArrangeTable() {
+    for (int32_t i = 0; i < kCommandSlots; ++i) {
+        const int32_t n = cmd_Table[i].number;
+        if (n < 0 || n >= kCommandSlots || n == i) continue;
+        for (int32_t j = 0; j < kCommandSlots; ++j)
+            if (cmd_Table[j].number == i) {
+                const CommandDef t = cmd_Table[i];
+                cmd_Table[i] = cmd_Table[j];
+                cmd_Table[j] = t;
+                break;
+            }
+    }
+}
+
+int32_t cmd_Queue(uint32_t command, int32_t tick, int32_t param1, int32_t param2, int32_t param3) {
+    if (g.queueCount >= kCmdQueueSize) return 0;
+    const int32_t number = int32_t(command & ~kCmdAlternate);
+    if (const CommandDef* r = recordOf(number)) {
+        if (g.filterMode == 1 && (r->flags & CMDF_FILTERED)) return 0;
+        if (networked() && (r->flags & CMDF_NOT_NETWORKED)) return 0;
+    }
+    if (tick == 0) tick = mission_tick;
+    if (g.queueHead + g.queueCount == kCmdQueueSize) {
+        std::memmove(g.queue, g.queue + g.queueHead, sizeof(GameCommand) * size_t(g.queueCount));
+        g.queueHead = 0;
+    }
+    const GameCommand& e = g.queue[g.queueHead + g.queueCount++] = {command, tick, param1, param2, param3};
+    // Next-frame entries are not written: the weapon code queues them again on playback.
+    if (number != 127 && number != 1 && param3 != kCmdNextFrameTag) rec_WriteCommand(e);
+    return g.queueCount;
+}
+
+void cmd_QueueNext(uint32_t command, int32_t, int32_t param1, int32_t param2, int32_t) {
+    if (g.nextCount >= kCmdQueueSize) return;
+    g.next[g.nextCount++] = {command, mission_tick, param1, param2, 0};
+}
+
+void cmd_ProcessFrame(int32_t tick) {
+    cmd_Act.intent = 0;
+    cmd_Act.nudge = 0;
+    cmd_ProcessKeyEvents();
+    if (!rec_Playing) {
+        cmd_PollMouse();
+        cmd_PollJoystick();
+    }
+    if (input_IsScrollLockOn()) cmd_Queue(152, 0, 0, 1, 1);
+    if (!console_IsInputActive()) cmd_PollHeldKeys();
+    moveNextFrameEntries();
+    runDueEntries(tick);
+    if (rec_Playing) rec_FeedPlayback(mission_tick);
+    playerFrame();
+}
+
+void cmd_ProcessKeyEvents() {
+    raiseHoldCounters(mission_tick);
+    const bool typing = console_IsInputActive() != 0;
+    for (int32_t k = 0; k < 256 && g.pressedCount; ++k) {
+        if (!g.pressed[k] || keyDown(k)) continue;
+        g.pressed[k] = 0;
+        --g.pressedCount;
+        for (int32_t i = 0; i < kCommandSlots; ++i) {
+            const CommandDef& r = cmd_Table[i];
+            if ((r.flags & CMDF_KEY_UP) && r.key == k) {
+                if (!typing && r.number) cmd_Queue(withAlternate(r), 0, 0, g.holdKey[k], 0);
+                break;
+            }
+        }
+    }
+    for (uint32_t ev = input_GetKey(); ev; ev = input_GetKey()) {
+        const int32_t key = int32_t(ev & 0xFF);
+        const int32_t character = int32_t((ev >> 8) & 0xFF);
+        const uint32_t flags = ev >> 16;
+        g.pressedCount += !g.pressed[key];
+        g.pressed[key] = 1;
+        if (!(flags & KEY_FLAG_REPEAT)) g.holdKey[key] = 3;
+        if (console_IsInputActive()) {
+            console_InputKey(character, key);
+            continue;
+        }
+        if (cmd_PromptKey(key)) continue;
+        const CommandDef* hit = nullptr;
+        for (int32_t i = 0; i < kCommandSlots && !hit; ++i) {
+            const CommandDef& r = cmd_Table[i];
+            if (r.number && r.key == key && r.modKey && !(r.flags & CMDF_CONTINUOUS) && keyDown(r.modKey) && recordPasses(r))
+                hit = &r;
+        }
+        if (hit) {
+            cmd_Queue(uint32_t(hit->number), 0, 0, g.holdKey[key], 0);
+            continue;
+        }
+        for (int32_t i = 0; i < kCommandSlots; ++i) {
+            const CommandDef& r = cmd_Table[i];
+            if (!r.number || r.key != key || r.modKey || (r.flags & CMDF_CONTINUOUS) || !recordPasses(r)) continue;
+            if ((r.flags & CMDF_EXTENDED) && !(flags & KEY_FLAG_EXTENDED)) continue;
+            cmd_Queue(withAlternate(r), 0, 0, g.holdKey[key], 0);
+            break;
+        }
+    }
+}
+
+void cmd_PollHeldKeys() {
+    for (int32_t i = 0; i < g.held.count; ++i) {
+        const CommandDef& r = cmd_Table[g.held.pos[i]];
+        if (!keyDown(r.key)) continue;
+        if ((r.flags & CMDF_ALT_HELD) && !keyDown(VK_MENU_KEY)) continue;
+        if (!categoryPasses(r)) continue;
+        cmd_Queue(uint32_t(r.number), 0, 0, 4 * g.holdKey[r.key], 0);
+    }
+}
+
+void cmd_PollMouse() {
+    if (!fe_Controls.mouseEnabled || !sys_State.active || !g.mouseCaptured || cmd_Act.commandMap) return;
+    int32_t dx = sys_Mouse.dx, dy = sys_Mouse.dy;
+    if (!fe_Controls.invertMouse) dy = -dy;
+    int64_t scale = int64_t(fe_Controls.mouseScale) * 2048;
+    if (optics_IsActive() && player_IsSightedIn() && !cmd_Act.binocularsInUse) {
+        const int32_t zoom = player_GetZoomLevel();
+        if (zoom > 0) scale /= zoom;
+    }
+    const int32_t y = int32_t((int64_t(dy) * scale) / 65536), x = int32_t((int64_t(dx) * scale) / 65536);
+    auto usable = [](const CommandDef& r) { return categoryPasses(r) && keyOrMouseModifierHolds(r); };
+    if (x || y) {
+        for (int32_t i = 0; i < g.held.count; ++i) {
+            const CommandDef& r = cmd_Table[g.held.pos[i]];
+            if ((r.flags & CMDF_MOUSE_Y) && usable(r)) {
+                cmd_Queue(uint32_t(r.number), 0, (r.flags & CMDF_MOUSE_X) ? x : y, 0, 0);
+                break;
+            }
+        }
+        for (int32_t i = 0; i < g.held.count; ++i) {
+            const CommandDef& r = cmd_Table[g.held.pos[i]];
+            if ((r.flags & CMDF_MOUSE_X) && usable(r)) {
+                cmd_Queue(uint32_t(r.number), 0, x, 0, 0);
+                break;
+            }
+        }
+    }
+    for (int32_t i = 0; i < g.held.count; ++i) {
+        const CommandDef& r = cmd_Table[g.held.pos[i]];
+        if (mouseHeld(r.mouse) && usable(r)) cmd_Queue(uint32_t(r.number), 0, 0, 0, 0);
+    }
+}
+
+int cmd_OnMouseEvent(int event, uint32_t value) {
+    if (cmd_Act.commandMap) {
+        if (event == MOUSE_EV_LDOWN || event == MOUSE_EV_MOVE) cmap_MouseEvent(event, value);
+        if (event == MOUSE_EV_LDOWN || event == MOUSE_EV_MOVE || event == MOUSE_EV_RDOWN || event == MOUSE_EV_MDOWN) return 0;
+    }
+    if (fe_IngameMenuOpen()) return 0;
+    if (event == MOUSE_EV_RDOWN && !cmd_Act.binocularsInUse) cmdact_RightPress();
+    for (int32_t i = 0; i < g.mouse.count; ++i) {
+        const CommandDef& r = cmd_Table[g.mouse.pos[i]];
+        if (!keyOrMouseModifierHolds(r) || !mouseEventMatches(event, r)) continue;
+        cmd_Queue(withAlternate(r), 0, 0, 0, 0);
+        break;
+    }
+    return 0;
+}
+
+void cmd_PollJoystick() {
+    if (!fe_Controls.joyEnabled) return;
+    input_PollDevices();
+    cmd_MapJoystick();
+}
+
+void cmd_MapJoystick() {
+    for (int32_t i = 0; i < g.joy.count; ++i) {
+        const CommandDef& r = cmd_Table[g.joy.pos[i]];
+        if (r.modKey && !keyDown(r.modKey)) continue;
+        if (r.modJoy && !joyDown(r.modJoy)) continue;
+        if (r.flags & g.axisMask) {
+            for (int32_t a = 0; a < 8; ++a) {
+                if (!(r.flags & g.axisMask & (0x1000u << a)) || input_Joy.axis[a] == 0) continue;
+                int32_t v = input_Joy.axis[a];
+                if (a >= 1 && a <= 3 && fe_Controls.joyInvert[a - 1]) v = -v;
+                cmd_Queue(uint32_t(r.number), 0, v, 0, 0);
+                break;
+            }
+        }
+        if (r.joy && joyDown(r.joy)) {
+            const int32_t c = joyCounterIndex(r.joy);
+            if (r.flags & CMDF_CONTINUOUS) {
+                cmd_Queue(uint32_t(r.number), 0, 0, c >= 0 ? g.holdJoy[c] : 0, 0);
+            } else {
+                const int32_t bit = r.joy - 1;
+                uint32_t& latch = input_Joy.handled[bit >> 5];
+                if (!(latch & (1u << (bit & 31)))) {
+                    latch |= 1u << (bit & 31);
+                    cmd_Queue(uint32_t(r.number), 0, 0, c >= 0 ? g.holdJoy[c] : 0, 0);
+                }
+            }
+        }
+    }
+}
+
+int32_t cmd_Execute(int32_t command, int32_t param1, int32_t param2, int32_t param3, int32_t alternate) {
+    if (command < 0 || command >= kCommandSlots) return 0;
+    CommandDef* slot = &cmd_Table[command];
+    const bool own = slot->number == command;
+    const bool dead = cmdact_PlayerDead();
+    if (own) {
+        if ((slot->flags & CMDF_GAMEPLAY) && dead) return 0;
+        if ((slot->flags & CMDF_DEAD_ONLY) && !dead) return 0;
+        if (command == 252 || slot->category == 8) slot->flags &= ~CMDF_START_DELAY;
+    }
+    const uint32_t flags = own ? slot->flags : 0;
+    if ((flags & CMDF_START_DELAY) && client_GetStartDelay() != 0) return 0;
+    if ((flags & CMDF_GAMEPLAY) && mission_paused) return 0;
+    if ((flags & CMDF_GAMEPLAY) && mission_gameover && (networked() || param3 != kCmdPassThrough)) return 0;
+    if ((flags & CMDF_SINGLE_ONLY) && networked()) return 0;
+    const int32_t savedAlternate = g.alternate;
+    g.alternate = alternate;
+    int32_t taken = farp_MenuInput(command, param1, param2, param3, alternate);
+    if (!taken) taken = wing_HandleCommand(command, param1, param2, param3, alternate);
+    if (!taken) taken = cine_FilterCommand(command, param1, param2, param3, alternate);
+    DCB* p = player_Object;
+    if (!taken && p && p->def && p->def->inputCommand) taken = p->def->inputCommand(p, command, param1, param2, param3);
+    if (!taken) taken = cmdact_SystemCommand(command, param1, param2, param3, alternate);
+    g.alternate = savedAlternate;
+    return taken;
+}
+
+int32_t cmd_CurrentAlternate() { return g.alternate; }
+
+void cmd_Reset() {
+    emptyQueues();
+    input_FlushKeys();
+    input_ClearKeyTable();
+    std::memset(g.pressed, 0, sizeof g.pressed);
+    g.pressedCount = 0;
+    if (sys_State.active && g.mouseCaptured) {
+        sys_CenterCursor();
+        sys_ReadMouseMove();
+        sys_Mouse.dx = sys_Mouse.dy = 0;
+    }
+}
+
+void cmd_BuildBindingLists() {
+    g.axisMask = makeAxisMask();
+    buildList(
+        g.held, [](const CommandDef& r) { return (r.flags & CMDF_CONTINUOUS) != 0; },
+        [](const CommandDef& r) { return r.modKey || r.modMouse || r.modJoy; });
+    buildList(
+        g.mouse, [](const CommandDef& r) { return r.mouse || (r.flags & (CMDF_MOUSE_X | CMDF_MOUSE_Y)); },
+        [](const CommandDef& r) { return r.modKey || r.modMouse; });
+    buildList(
+        g.joy,
+        [](const CommandDef& r) {
+            const bool hat = r.joy >= 129 && r.joy <= 132;
+            return (r.joy && (!hat || fe_Controls.joyHat)) || (r.flags & g.axisMask);
+        },
+        [](const CommandDef& r) { return r.modKey || r.modJoy; });
+}
+
+void cmd_MissionStart() {
+    g.filterMode = 0;
+    g.categoryFilter = 0;
+    sys_SetMouseHandler(cmd_OnMouseEvent);
+    g.lastHoldTick = mission_tick;
+    cmd_ClipCursor();
+    console_ClearMessages();
+    input_FlushKeys();
+    input_ClearKeyTable();
+    emptyQueues();
+    std::memset(g.pressed, 0, sizeof g.pressed);
+    g.pressedCount = 0;
+    std::memset(g.holdKey, 0, sizeof g.holdKey);
+    std::memset(g.holdJoy, 0, sizeof g.holdJoy);
+    if (sys_State.active && g.mouseCaptured) {
+        sys_CenterCursor();
+        sys_ReadMouseMove();
+    }
+    console_MissionStart();
+    cmd_BuildBindingLists();
+    cmdact_MissionStart();
+}
+
+void cmd_SetFilterMode(int32_t mode) { g.filterMode = mode; }
+void cmd_SetCategoryFilter(uint8_t category) { g.categoryFilter = category; }
+
+bool cmd_IsBindingHeld(int32_t position) {
+    if (position < 0 || position >= kCommandSlots) return false;
+    const CommandDef& r = cmd_Table[position];
+    return keyDown(r.key) || mouseHeld(r.mouse & 0x13) || (r.joy && joyDown(r.joy));
+}
+
+void cmd_ClipCursor() {
+    // Headless runs have no window: nothing is confined and the mouse stays uncaptured.
+    if (!sys_State.window) return;
+    g.mouseCaptured = plat_WindowConfineMouse(sys_State.window, 640, 480);
+}
+
+void cmd_SetMouseCaptured(bool captured) { g.mouseCaptured = captured; }
+
+void cmd_CloseOverlays() {
+    CmdActState& a = cmd_Act;
+    a.quitPrompt = a.commandMap = a.helpPage = a.mapHelpPage = a.scorePage = a.briefing = 0;
+    a.objectives = a.recentMessages = a.emoteMenu = 0;
+}
+
+const GameCommand* cmd_QueueEntries(int32_t* count) {
+    if (count) *count = g.queueCount;
+    return g.queue + g.queueHead;
+}
+
+uint32_t cmd_AxisMask() { return g.axisMask; }
+
+// The table holds its defaults from the start; start-up arranges it.
+static const bool g_tableLoaded = (cmd_LoadDefaultTable(), true);

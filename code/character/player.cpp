@@ -49,6 +49,3 @@ DCB* player_ViewObject = nullptr;
 uint32_t player_InputMode = 0;
 int32_t player_ModeWords[2] = {};
 uint8_t player_ModeRequests[3] = {};
-int32_t player_TroopCommand(DCB*, int32_t, int32_t, int32_t, int32_t) { return 0; }
-void player_TroopFrame(DCB*) {}
-int32_t player_GetView(DCB*, PosRecord*) { return 0; }

@@ -1,4 +1,7 @@
 #include "mission/mission.h"
+#include "character/cmd.h"
+#include "character/rec.h"
+#include "mission/cmdlink.h"
 
 #include "program/loop.h"
 #include "engine/music.h"
@@ -48,15 +51,21 @@ void mission_Draw() {
 const uint32_t mission_ParticleSeed = kScrambleDefinitionSeed;
 
 void Vudavo_Start() {
+    if (mission_PlaybackSwitch) rec_StartPlayback(mission_PlaybackFile);
     pfx_LoadDefinitions(mission_ParticleSeed);
     pfx_ResolveStockEffects();
     itemdef_ResolveFoliageDebris();
     pfx_BuildTexturePages();
     pfx_InitGfx();
     pfx_Prepare();
+    cmd_MissionStart();
+    if (mission_RecordSwitch) rec_OpenNext();
+    cmd_Reset();
 }
 
 void Vudavo_Clear() {
+    rec_StopRecording();
+    rec_StopPlayback();
     pfx_ReleaseDefinitions();
     pfx_ReleaseGfx();
     pfx_ReleaseDefinitions();

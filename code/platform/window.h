@@ -94,6 +94,8 @@ void plat_WindowWarpMouse(PlatWindow* win, int x, int y);
 // the edges. Where the system does not let a program move the cursor, this is what makes
 // warping work. False when the mode cannot be set.
 bool plat_MouseSetRelative(bool on);
+// Confines the mouse to the window's client area (of width x height); true when it is held there.
+bool plat_WindowConfineMouse(PlatWindow* win, int width, int height);
 
 // SDL scancode to Windows virtual-key code; 0 for keys that have none.
 int plat_VkFromScancode(int sdlScancode);

@@ -258,6 +258,12 @@ void plat_WindowWarpMouse(PlatWindow* win, int x, int y) {
     if (win) SDL_WarpMouseInWindow(win->sdl, x, y);
 }
 
+bool plat_WindowConfineMouse(PlatWindow* win, int width, int height) {
+    if (!g_videoUp || !win || width <= 0 || height <= 0) return false;
+    SDL_SetWindowGrab(win->sdl, SDL_TRUE);
+    return SDL_GetWindowGrab(win->sdl) == SDL_TRUE;
+}
+
 bool plat_MouseSetRelative(bool on) {
     return g_videoUp && SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0;
 }

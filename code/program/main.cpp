@@ -9,6 +9,8 @@
 #include <strings.h>
 
 #include "character/charattr.h"
+#include "character/cmd.h"
+#include "mission/cmdlink.h"
 #include "character/player.h"
 #include "engine/audio.h"
 #include "engine/bytes.h"
@@ -265,9 +267,10 @@ static int sw_StackTrace() { sys_StackTraceOn = 1; return 1; }
 static int sw_NoStackTrace() { sys_StackTraceOn = 0; return 1; }
 static int sw_LoadBar() { loadscr_ShowBar = 1; return 1; }
 static int sw_Colour16() { main_ColorDepth = 16; return 1; }
+static int sw_Record() { mission_RecordSwitch = 1; return 1; }
 
-// The switches in the order every word is compared with them; a null effect marks "/mod", which
-// takes the next word as its value.
+// The switches in the order every word is compared with them; a null effect marks "/mod" and "/p",
+// which take the next word as their value.
 static const struct {
     const char* name;
     int (*effect)();  // 0 ends the program
@@ -277,7 +280,7 @@ static const struct {
     {"/PUNT.TXT", sw_PuntLog}, {"/shadowmap", sw_ShadowMap}, {"/S", sw_SaveScores}, {"/sys", sw_Sys},
     {"/?", sw_Help}, {"/2", sw_SecondAdapter}, {"/NOPARTICLES", sw_NoParticles}, {"/VIDTEST", sw_VidTest},
     {"/NOHUD", sw_NoHud}, {"/STACKTRACE", sw_StackTrace}, {"/NOSTACKTRACE", sw_NoStackTrace},
-    {"/LOADBAR", sw_LoadBar}, {"/16", sw_Colour16},
+    {"/LOADBAR", sw_LoadBar}, {"/16", sw_Colour16}, {"/r", sw_Record}, {"/p", nullptr},
 };
 
 static void setModName(const char* name) {
@@ -299,7 +302,8 @@ static int applySwitches() {
                 if (!sw.effect()) return 0;
             } else if (i + 1 < count) {
                 word = words.word[++i];
-                setModName(word);
+                if (strcasecmp(sw.name, "/p") == 0) mission_SetPlayback(word);
+                else setModName(word);
             }
         }
     }
@@ -500,7 +504,7 @@ int main_Init(const char*) {
     step("objdraw_InitFixedMatrix1", [] { objdraw_InitFixedMatrix1(); return 1; });
     step("objdraw_InitFixedMatrix2", [] { objdraw_InitFixedMatrix2(); return 1; });
     step("assets.cd and CC.BIN", readAssetAndCodeFiles);
-    step("cmd_SortTable", [] { cmd_SortTable(); return 1; });
+    step("cmd_ArrangeTable", [] { cmd_ArrangeTable(); return 1; });
     sys_State.screenSaverBlock = 1;
     step("main_OpenPackFiles", openPackFilesOrExit);
     if (main_LooseFirst) step("file_SetLooseFirst", [] { return file_SetLooseFirst(1); });

@@ -30,6 +30,7 @@
 #include "gfx/ghw.h"
 #include "platform/gfxdev_null.h"
 #include "hud/hud.h"
+#include "mission/cmdlink.h"
 #include "mission/mission.h"
 #include "multiplayer/server.h"
 #include "net/net.h"
@@ -62,6 +63,8 @@ void resetFlags() {
     hud_SetMode(0xFFFFFFFFu);
     sys_StackTraceOn = 1;
     loadscr_ShowBar = 0;
+    mission_RecordSwitch = mission_PlaybackSwitch = 0;
+    mission_PlaybackFile[0] = 0;
 }
 
 int parse(const char* line) {
@@ -94,6 +97,8 @@ TEST(CommandLine, SwitchTable) {
         // The switches after "/mod" in the table are compared with its value word.
         {"prog /mod /w", "w mod=/w"},
         {"prog /mod /D", "mod=/D"},  // "/D" comes before "/mod" in the table
+        {"prog /r /P kqvrc003.rcf", "r p=kqvrc003.rcf"},
+        {"prog /p", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(1, parse(c.line)) << c.line;
@@ -112,6 +117,8 @@ TEST(CommandLine, SwitchTable) {
         if (!sys_StackTraceOn) set.push_back("NOSTACKTRACE");
         if (loadscr_ShowBar) set.push_back("LOADBAR");
         if (main_ColorDepth == 16) set.push_back("16");
+        if (mission_RecordSwitch) set.push_back("r");
+        if (mission_PlaybackSwitch) set.push_back(std::string("p=") + mission_PlaybackFile);
         if (main_PackList[0][0]) {
             EXPECT_EQ(std::string(server_ModName) + ".pff", main_PackList[0]) << c.line;
             set.push_back(std::string("mod=") + server_ModName);
@@ -346,7 +353,7 @@ const std::vector<std::string> kInitOrder = {
     "mem_Init", "mem_InitTemp", "mem_InitSys", "math_InitSinTable", "input_ResetKeyboard", "file_Init",
     "input_InitDirectInput", "ffb_Init", "ffb_OpenSharedBlock", "keyboard device", "pump_messages",
     "server_Start", "client_Start", "objdraw_InitFixedMatrix1", "objdraw_InitFixedMatrix2",
-    "assets.cd and CC.BIN", "cmd_SortTable", "main_OpenPackFiles", "text_LoadBank gameerr.bin 4096",
+    "assets.cd and CC.BIN", "cmd_ArrangeTable", "main_OpenPackFiles", "text_LoadBank gameerr.bin 4096",
     "text_LoadBank gametext.bin 4096", "text_LoadBank keyhelp.bin 4096", "keymap_Init",
     "netsvc_ReadGatewayOverride", "loadout_LoadWeaponDefs", "cfg_Read", "swap-file warning",
     "main_EnumDevices", "cfg_BuildResolutionList", "world-sound start values",

@@ -1,0 +1,37 @@
+// The control settings, chat macros, session values and in-game menu the game commands read.
+// (Stand-in until the settings and menus exist: plain values, read back as set.)
+#pragma once
+
+#include <cstdint>
+
+struct FeControls {
+    int32_t mouseEnabled;   // 1: the mouse produces commands
+    int32_t invertMouse;
+    int32_t mouseScale;     // 1..511
+    int32_t joyEnabled;
+    int32_t joyThirdAxis;
+    int32_t joyFourthAxis;
+    int32_t joyHat;         // the hat directions are bindable
+    int32_t joyInvert[3];   // axes 2, 3 and 4
+};
+extern FeControls fe_Controls;
+// The player profile's ten chat macros.
+extern char fe_ChatMacros[10][40];
+
+// The session values the player profile fills in before a mission.
+struct FeSession {
+    char playerName[16];
+    int32_t face;
+    int32_t faceKind;       // 0 male, 1 female
+    char missionFile[36];
+    int32_t progress;
+    int32_t gpsIcons;       // "mp_gpsicons"
+};
+extern FeSession fe_Session;
+
+// Writes "keylist.key" (console word SAVEKEYS).
+void keymap_WriteKeyList();
+extern int32_t keymap_Writes;
+bool fe_IngameMenuOpen();
+void fe_OpenIngameMenu(const char* menuFile);
+void fe_CloseIngameMenu();

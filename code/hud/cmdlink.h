@@ -1,0 +1,26 @@
+// What the game commands and the message areas need of the HUD and overlays. (Stand-in until the
+// HUD exists: the layout spans the 640-wide virtual screen, the calls record their values.)
+#pragma once
+
+#include <cstdint>
+
+void hud_SetDeclutter(int32_t level);
+extern int32_t hud_Declutter;
+// Layout point n (1..4) of the overlay layout: points 1 and 3 at x 0, points 2 and 4 at ovl_LayoutRight,
+// so both message areas are the full virtual-screen width.
+void ovl_GetLayoutPos(int32_t point, int32_t* x, int32_t* y);
+// The x of layout points 2 and 4 (636 at start).
+extern int32_t ovl_LayoutRight;
+void ovl_MoveSlotCursor(int32_t delta);
+extern int32_t ovl_SlotCursor;
+void ovl_WriteStatsFile();
+void keyhelp_StepPage(int32_t delta);
+extern int32_t keyhelp_Page;
+// The HUD on or off (command 128); the advanced statistics page; the score page.
+extern int32_t hud_On;
+extern int32_t ovl_AdvancedStats;
+extern int32_t ovl_ScorePage;
+// The command map takes left-down and movement events while open.
+void cmap_MouseEvent(int32_t event, uint32_t value);
+// The full-size radar shown (commands 362, 363; Escape hides it).
+extern int32_t hud_FullRadar[2];

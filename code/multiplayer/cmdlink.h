@@ -1,0 +1,51 @@
+// What the game commands and the console need of the multiplayer client and server. (Stand-in
+// until the client and server exist: the start delay is 0, every message and operator request is
+// appended to an outgoing list that tests and tools read, the console hooks take nothing.)
+#pragma once
+
+#include <cstdint>
+
+// Ticks left of the multiplayer start delay; 0 none.
+int32_t client_GetStartDelay();
+extern int32_t client_StartDelay;
+
+// One message handed to the client's sender.
+struct ClientMessage {
+    int32_t type;
+    int32_t flags;
+    int32_t lifetime;
+    int32_t size;
+    uint8_t data[1024];
+};
+constexpr int32_t kClientOutgoingMax = 64;
+extern ClientMessage client_Outgoing[kClientOutgoingMax];
+extern int32_t client_OutgoingCount;
+void client_ClearOutgoing();
+
+// Sends `size` bytes as a client message; a full list drops it. The size is cut to 1024.
+void client_Send(int32_t type, const void* data, int32_t size, int32_t flags, int32_t lifetime);
+// Packers: write into out[capacity] and answer the bytes written (0 when it does not fit).
+int32_t client_PackString(uint8_t* out, int32_t capacity, const char* text);
+int32_t client_PackByteString(uint8_t* out, int32_t capacity, uint8_t value, const char* text);
+int32_t client_PackShort(uint8_t* out, int32_t capacity, int16_t value);
+struct DCB;
+int32_t client_PackDcbIndex(uint8_t* out, int32_t capacity, const DCB* person);
+
+// The console hooks of the client and of a host without a local player: non-zero when taken.
+int32_t client_ConsoleCommand(const char* line);
+int32_t server_ConsoleCommand(const char* line);
+// Operator requests: appended to the outgoing list with the request as the type.
+void client_SendOperator(int32_t request, int32_t a, int32_t b);
+// Co-operative game (after the mission the prompt keys load saves as in single player).
+extern int32_t client_Coop;
+// The host's server screen is shown; its display switch.
+extern int32_t server_ScreenShown;
+extern int32_t server_DisplaySwitch;
+// The player-list page of the client (0..2) and its column (0, 1).
+extern int32_t client_PlayerListPage;
+extern int32_t client_PlayerListColumn;
+// Host-side settings the operator commands change.
+void server_SetFireMissionCount(int32_t count);
+extern int32_t server_FireMissions;
+void server_SetNetDelay(int32_t delay);
+extern int32_t server_NetDelay;

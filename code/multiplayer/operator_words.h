@@ -1,0 +1,17 @@
+// The six operator words a client sends to the server with the rest of its console line, and
+// their one-byte codes; the server side reads the same table. None is the name of a command-table
+// record: the console tries these words first.
+#pragma once
+
+#include <cstdint>
+
+struct OperatorWord {
+    const char* word;
+    uint8_t code;
+};
+constexpr int32_t kOperatorWordCount = 6;
+inline constexpr OperatorWord kOperatorWords[kOperatorWordCount] = {
+    {"kick", 1}, {"banip", 2}, {"mute", 3}, {"nextmap", 4}, {"timelimit", 5}, {"say", 6},
+};
+// The client message that carries an operator word: code byte, then the rest of the line.
+constexpr int32_t kOperatorMessage = 31;

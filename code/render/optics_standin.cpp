@@ -1,0 +1,3 @@
+#include "render/optics_standin.h"
+
+bool optics_IsActive() { return false; }

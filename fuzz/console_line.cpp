@@ -1,0 +1,27 @@
+// A typed console line, then the queue it filled runs through the dispatcher and the soldier's
+// and system commands, as a frame would.
+#include <cstdint>
+#include <string>
+
+#include "character/cmd.h"
+#include "command_player.h"
+#include "character/cmdact.h"
+#include "character/console.h"
+#include "character/player.h"
+#include "mission/mission.h"
+#include "multiplayer/cmdlink.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    player_Object = fuzz_CommandPlayer();
+    cmdact_Reset();
+    client_ClearOutgoing();
+    mission_tick = 1;
+    cmd_Reset();
+    const std::string line(reinterpret_cast<const char*>(data), size);
+    console_ExecuteLine(line.c_str());
+    cmd_ProcessFrame(0);
+    cmd_ProcessFrame(2);
+    console_InputKey(27, 27);
+    player_Object = nullptr;
+    return 0;
+}

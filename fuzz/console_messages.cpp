@@ -1,0 +1,34 @@
+// The message and chat areas: arbitrary texts wrapped with a block font into areas from 4 to 640
+// wide (first two input bytes), in single player and networked.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "character/console.h"
+#include "font_writer.h"
+#include "gfx/font.h"
+#include "hud/cmdlink.h"
+#include "multiplayer/server.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static FontHandle handle{nullptr, 1, 1};
+    static const bool ready = [] {
+        GFont* font = ghw_FontCreate();
+        const std::vector<uint8_t> file = fixtures::makeFont(fixtures::blockFont(8, 12));
+        if (font && ghw_FontLoad(font, file.data(), file.size()) == 0) handle.font = font;
+        return true;
+    }();
+    (void)ready;
+    if (size < 2) return 0;
+    ovl_LayoutRight = (data[0] | data[1] << 8) % 640;
+    const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
+    console_MessageFont = handle.font ? &handle : nullptr;
+    server_IsNetworked = 0;
+    console_AddMessage(text.c_str(), 1, 930);
+    console_AddChatMessage(text.c_str(), 2, 930);
+    server_IsNetworked = 1;
+    console_AddChatMessage(text.c_str(), 3, 0x7FFFFFFF);
+    server_IsNetworked = 0;
+    console_TickMessages();
+    return 0;
+}

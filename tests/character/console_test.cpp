@@ -1,0 +1,238 @@
+// The console: typed lines into queued commands, the text-entry keys and history, chat sending with
+// its repeat guard, and the message areas with their wrapping and display ticks.
+#include <gtest/gtest.h>
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "character/cmd.h"
+#include "character/cmdact.h"
+#include "character/console.h"
+#include "character/player.h"
+#include "engine/util.h"
+#include "font_writer.h"
+#include "gfx/font.h"
+#include "hud/cmdlink.h"
+#include "mission/mission.h"
+#include "multiplayer/client.h"
+#include "multiplayer/cmdlink.h"
+#include "multiplayer/operator_words.h"
+#include "multiplayer/server.h"
+#include "world/dcb.h"
+
+namespace {
+
+class Console : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cmd_LoadDefaultTable();
+        cmd_ArrangeTable();
+        cmdact_Reset();
+        mission_tick = 2000;
+        server_IsNetworked = server_IsHost = 0;
+        client_HasLocalPlayer = 0;
+        client_ClearOutgoing();
+        console_ClearMessages();
+        console_MissionStart();
+        console_MessageFont = nullptr;
+        cmd_Reset();
+    }
+    void TearDown() override {
+        server_IsNetworked = 0;
+        console_MessageFont = nullptr;
+        cmd_Reset();
+    }
+    std::vector<GameCommand> Queued() {
+        int32_t n = 0;
+        const GameCommand* q = cmd_QueueEntries(&n);
+        return {q, q + n};
+    }
+    void Type(const char* text) {
+        for (const char* p = text; *p; ++p) console_InputKey(uint8_t(*p), 0);
+        console_InputKey(13, 13);
+    }
+};
+
+TEST_F(Console, LinesQueueTheirCommandWords) {
+    struct Case {
+        const char* line;
+        bool queued;
+        uint32_t command;
+        int32_t p1, p2, p3;
+    };
+    const Case cases[] = {
+        {"VIEW1ST", true, 401, 0, 0, 0},
+        {"view1st 5", true, 401, 5, 0, 0},
+        {"mousescale 30 -2 7", true, 20, 30, -2, 7},
+        {"view1st 1 2 3 4", false, 0, 0, 0, 0},  // five words
+        {"supplyrun", true, 120, 0, 0, 0},       // a hidden word, matched by its check value
+        {"SUPPLYRUN", false, 0, 0, 0, 0},        // the check value is of the word as typed
+        {"nosuchword", false, 0, 0, 0, 0},
+        {"", false, 0, 0, 0, 0},
+        {"view1st notanumber", true, 401, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        cmd_Reset();
+        console_ExecuteLine(c.line);
+        const auto q = Queued();
+        ASSERT_EQ(c.queued ? 1u : 0u, q.size()) << c.line;
+        if (!c.queued) continue;
+        EXPECT_EQ(c.command, q[0].command) << c.line;
+        EXPECT_EQ(2000, q[0].tick);
+        EXPECT_EQ(c.p1, q[0].param1) << c.line;
+        EXPECT_EQ(c.p2, q[0].param2) << c.line;
+        EXPECT_EQ(c.p3, q[0].param3) << c.line;
+    }
+    // The check values in the table are those of the words.
+    EXPECT_EQ(util_Crc32("supplyrun", 9), uint32_t(uint8_t(cmd_Table[120].name[0])) | uint32_t(uint8_t(cmd_Table[120].name[1])) << 8 |
+                                               uint32_t(uint8_t(cmd_Table[120].name[2])) << 16 |
+                                               uint32_t(uint8_t(cmd_Table[120].name[3])) << 24);
+}
+
+TEST_F(Console, OperatorWordsGoToTheServer) {
+    console_ExecuteLine("kick  some player");
+    ASSERT_EQ(1, client_OutgoingCount);
+    EXPECT_EQ(1, client_Outgoing[0].data[0]);
+    EXPECT_STREQ("some player", reinterpret_cast<const char*>(client_Outgoing[0].data + 1));
+    EXPECT_TRUE(Queued().empty());
+    // No operator word hides a command word.
+    for (const OperatorWord& w : kOperatorWords)
+        for (const CommandDef& r : cmd_Table) EXPECT_NE(0, strncasecmp(w.word, r.name, sizeof r.name)) << w.word;
+}
+
+TEST_F(Console, EntryLineEditsAndKeepsOneHistoryLinePerText) {
+    std::vector<std::string> done;
+    static std::vector<std::string>* sink;
+    sink = &done;
+    auto callback = [](const char* t) { sink->push_back(t ? t : "<cancel>"); };
+    console_BeginInput("> ", "", nullptr, 60);  // no callback: nothing
+    EXPECT_EQ(0, console_IsInputActive());
+    console_BeginInput("> ", "", callback, 0);
+    EXPECT_EQ(0, console_IsInputActive());
+
+    for (const char* text : {"Hello", "HELLO", "other"}) {
+        console_BeginInput("> ", "", callback, 3);
+        EXPECT_STREQ("> ", console_GetInputPrompt());
+        Type(text);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Hel", "HEL", "oth"}), done);  // cut at the maximum
+    EXPECT_STREQ("oth", console_Entry.history[0]);
+    EXPECT_STREQ("Hel", console_Entry.history[1]);
+    EXPECT_STREQ("", console_Entry.history[2]);
+    EXPECT_EQ(nullptr, console_GetInputText());
+
+    console_BeginInput("> ", "ab", callback, 60);
+    console_InputKey(8, 8);
+    console_InputKey(8, 8);
+    console_InputKey(8, 8);  // nothing left to remove
+    EXPECT_STREQ("", console_GetInputText());
+    console_InputKey(0, 38);  // up: the last line
+    EXPECT_STREQ("oth", console_GetInputText());
+    console_InputKey(0, 40);
+    console_InputKey(0, 40);
+    EXPECT_STREQ("Hel", console_GetInputText());
+    console_InputKey(27, 27);
+    EXPECT_EQ("<cancel>", done.back());
+    EXPECT_EQ(0, console_IsInputActive());
+}
+
+TEST_F(Console, ChatRepeatsAreOnlyShownLocallyWithinTheGuard) {
+    server_IsNetworked = 1;
+    console_SendChat("hello there");
+    EXPECT_EQ(1, client_OutgoingCount);
+    EXPECT_EQ(11, client_Outgoing[0].type);
+    EXPECT_EQ(1, client_Outgoing[0].data[0]);
+    EXPECT_STREQ("Player: hello there", reinterpret_cast<const char*>(client_Outgoing[0].data + 1));
+    EXPECT_EQ(2000, console_LastChatTick);
+    mission_tick += 1280;
+    console_SendChat("hello there");
+    EXPECT_EQ(1, client_OutgoingCount);
+    EXPECT_STREQ("hello there", console_Messages[MSG_HISTORY][0].text);
+    mission_tick += 1;
+    console_SendChat("hello there");
+    EXPECT_EQ(2, client_OutgoingCount);
+
+    const std::string longText(200, 'x');
+    console_SendTeamChat(longText.c_str());
+    ASSERT_EQ(3, client_OutgoingCount);
+    EXPECT_EQ("Player: " + std::string(59, 'x'), reinterpret_cast<const char*>(client_Outgoing[2].data + 1));
+    EXPECT_EQ(std::string(59, 'x'), console_ChatSent[15].text);
+
+    // Red and blue go out only from a host without a local player.
+    console_SendRedChat("red team");
+    EXPECT_EQ(3, client_OutgoingCount);
+    server_IsHost = 1;
+    console_SendBlueChat("blue team");
+    EXPECT_EQ(4, client_OutgoingCount);
+}
+
+TEST_F(Console, MessagesStaggerTheirTicksAndFallOff) {
+    console_AddMessage("first", 0xFF00FF00u, 930);
+    console_AddMessage("second", 0xFF00FF00u, 930);
+    EXPECT_EQ(1116, console_Messages[MSG_LINES][0].ticks);
+    EXPECT_EQ(930, console_Messages[MSG_LINES][1].ticks);
+    EXPECT_STREQ("second", console_Messages[MSG_HISTORY][0].text);
+    console_TickMessages();
+    EXPECT_EQ(1115, console_Messages[MSG_LINES][0].ticks);
+
+    const std::string longText(300, 'y');
+    console_AddMessage(longText.c_str(), 1, 930);
+    EXPECT_EQ(119u, std::strlen(console_Messages[MSG_HISTORY][0].text));
+    EXPECT_EQ(119u, std::strlen(console_Messages[MSG_LINES][0].text));
+    for (int32_t i = 0; i < 50; ++i) console_AddMessage("more", 1, 10);
+    EXPECT_STREQ("more", console_Messages[MSG_LINES][39].text);
+
+    // Single player: chat lands in the message area in its own colour; an empty line does nothing.
+    console_ClearMessages();
+    console_AddChatMessage("", 5, 930);
+    EXPECT_STREQ("", console_Messages[MSG_HISTORY][0].text);
+    console_AddChatMessage("hi", 5, 930);
+    EXPECT_EQ(0xFFFFE080u, console_Messages[MSG_LINES][0].colour);
+    EXPECT_STREQ("", console_Messages[MSG_CHAT_LINES][0].text);
+}
+
+// A block font whose characters measure 11 while wrapping; a narrow area wraps a message into
+// pieces, the first piece highest, the later ones indented.
+TEST_F(Console, WrappedMessagesFillLinesFromTheTop) {
+    GFont* font = ghw_FontCreate();
+    fixtures::FontLayout layout = fixtures::blockFont(8, 12);
+    layout.spacing = 3;
+    const std::vector<uint8_t> file = fixtures::makeFont(layout);
+    if (ghw_FontLoad(font, file.data(), file.size()) != 0) {
+        ghw_FontFree(font);
+        GTEST_SKIP() << "no font without a device";
+    }
+    FontHandle handle{font, 1, 1};
+    console_MessageFont = &handle;
+    // The stand-in layout is 640 wide: a 160-character text of words wraps into several pieces.
+    std::string text;
+    for (int32_t i = 0; i < 40; ++i) text += "abc ";
+    text += "end";
+    char copy[256];
+    std::snprintf(copy, sizeof copy, "%s", text.c_str());
+    const int32_t pieces = font_WrapText(&handle, copy, 640, 0);
+    ASSERT_GE(pieces, 2);
+    console_AddMessage(text.c_str(), 7, 930);
+    EXPECT_STREQ(copy, console_Messages[MSG_LINES][pieces - 1].text);
+    EXPECT_EQ(0, std::strncmp("  ", console_Messages[MSG_LINES][0].text, 2));
+    EXPECT_NE(nullptr, std::strstr(console_Messages[MSG_LINES][0].text, "end"));
+    for (int32_t i = 0; i < pieces; ++i) EXPECT_EQ(7u, console_Messages[MSG_LINES][i].colour);
+    EXPECT_EQ(text.substr(0, 119), console_Messages[MSG_HISTORY][0].text);  // the caller's text is untouched
+
+    // Hundreds of one-letter words in a narrow area: at most 40 pieces, nothing past the buffers.
+    std::string many;
+    for (int32_t i = 0; i < 400; ++i) many += "a ";
+    ovl_LayoutRight = 40;
+    console_AddMessage(many.c_str(), 1, 930);
+    ovl_LayoutRight = 636;
+    EXPECT_EQ('a', console_Messages[MSG_LINES][39].text[0]);
+    EXPECT_STREQ("  a", console_Messages[MSG_LINES][0].text);
+    console_MessageFont = nullptr;
+    font->FreePages();
+    ghw_FontFree(font);
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+// The sample data's recording "kqvrc000.rcf" on the sample mission: forward, strafe, crouch twice,
+// a jump and a weapon key.
+#pragma once
+
+#include <string>
+
+#include "rec_writer.h"
+
+namespace fixtures {
+
+Recording sampleRecording();
+bool sample_AddRecording(const std::string& dir);
+
+}  // namespace fixtures
