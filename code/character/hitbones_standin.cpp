@@ -6,7 +6,9 @@
 namespace {
 
 // Bones 0..13 stacked from the feet to the neck, 14 the head, 15 and 16 the hands either side of
-// the chest, all turned with the person's yaw.
+// the chest, all turned with the person's yaw; the body's middle (0.9 up) is the person's position.
+constexpr int32_t kMiddle = 0xE666;
+
 struct BonePlace {
     int32_t side, up, radius;  // 16.16
     uint32_t code;
@@ -31,7 +33,7 @@ int32_t organic_GetHitBones(DCB* person, HitBone* out, int32_t capacity) {
         // sideways is the heading turned a quarter left: (-sin, cos)
         out[n].centre[0] = static_cast<int32_t>(person->pos[0] - int64_t(b.side) * s / (1 << 22));
         out[n].centre[1] = static_cast<int32_t>(person->pos[1] + int64_t(b.side) * c / (1 << 22));
-        out[n].centre[2] = static_cast<int32_t>(int64_t(person->pos[2]) + b.up);
+        out[n].centre[2] = static_cast<int32_t>(int64_t(person->pos[2]) + b.up - kMiddle);
         out[n].radius = b.radius;
         out[n].partCode = b.code;
         ++n;

@@ -48,6 +48,11 @@ struct TracerCount {
     int32_t lastFrame;
 };
 TracerCount g_tracers[DCB_PERSON_EXTS];
+constexpr int32_t kNeverShot = INT32_MIN;
+
+void resetTracers() {
+    for (TracerCount& t : g_tracers) t = {0, kNeverShot};
+}
 
 constexpr int32_t kClaymoreMaxPellets = 32;
 constexpr int32_t kHitBackoff = 2048;      // 1/32
@@ -330,20 +335,20 @@ void round_RandomSpread(int32_t* outHeading, int32_t* outPitch, int32_t spread) 
 
 Round* round_AllocSlot() {
     const uint16_t id = nextId();
-    const int32_t started = g_cursor;
-    g_cursor = (g_cursor + 1) % kRoundSlots;
+    const int32_t first = (g_cursor + 1) % kRoundSlots;
+    g_cursor = first;
+    // Priority rounds are passed over; when every slot holds one, the first slot looked at is taken.
     while (g_inUse[g_cursor]) {
         Round* held = &g_rounds[g_cursor];
         if (!(held->ammoFlags & kAmmoPriority)) {
             evict(held, g_cursor);
             break;
         }
-        const int32_t next = (g_cursor + 1) % kRoundSlots;
-        if (next == (started + 1) % kRoundSlots) {
-            evict(held, g_cursor);
+        g_cursor = (g_cursor + 1) % kRoundSlots;
+        if (g_cursor == first) {
+            evict(&g_rounds[g_cursor], g_cursor);
             break;
         }
-        g_cursor = next;
     }
     Round* r = &g_rounds[g_cursor];
     *r = Round{};
@@ -642,7 +647,7 @@ Round* round_FindById(int32_t id) {
 void round_ClearAll() {
     for (int32_t i = 0; i < kRoundSlots; ++i) g_rounds[i] = Round{};
     std::memset(g_inUse, 0, sizeof g_inUse);
-    std::memset(g_tracers, 0, sizeof g_tracers);
+    resetTracers();
     for (TrackedRound& e : round_tracked) e = TrackedRound{};
     round_trackedCount = 0;
     g_decoyNext = 0;
@@ -763,7 +768,7 @@ uint32_t round_Digest(uint32_t crc) {
         for (int a = 0; a < 3; ++a) crc = world_DigestWord(crc, e.pos[a]);
     }
     for (int32_t i = 0; i < DCB_PERSON_EXTS; ++i) {
-        if (!g_tracers[i].count && !g_tracers[i].lastFrame) continue;
+        if (g_tracers[i].lastFrame == kNeverShot) continue;
         crc = world_DigestWord(crc, i);
         crc = world_DigestWord(crc, g_tracers[i].count);
         crc = world_DigestWord(crc, g_tracers[i].lastFrame);

@@ -244,7 +244,7 @@ void round_HitGround(Round* r, int32_t x, int32_t y, int32_t z) {
     if (ammo->scorchId) trn_AddScorch(x, y, ammo->scorchId);
     round_RecordHit(r, &g_hit);
     if (r->ammoFlags & kAmmoTGrenade) {
-        const int64_t before = static_cast<int64_t>(std::sqrt(double(std::max<int64_t>(0, speedSquared(r->obj.vel))))) >> 8;
+        const int64_t before = static_cast<int64_t>(std::sqrt(double(std::max<int64_t>(0, speedSquared(r->obj.vel)))));
         for (int a = 0; a < 2; ++a) r->obj.vel[a] -= r->obj.vel[a] / 2;
         r->obj.vel[2] = clamp32(int64_t(r->obj.vel[2]) - int64_t(r->obj.vel[2]) * 98304 / 65536);
         if (before < kRestSpeed && r->obj.vel[2] > 0) {
