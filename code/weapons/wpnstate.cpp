@@ -299,7 +299,7 @@ int32_t wpn_std_switchto(void* p) {
         finishStep(s);
         return 0;
     }
-    if (phaseOf(s) != kPhaseDone || s->switchProgress == 0) return 0;
+    if (phaseOf(s) != kPhaseDone) return 0;
     if (isLocal(s) && player_Weapon.pendingSlot && player_Weapon.pendingSlot->def &&
         (player_Weapon.pendingSlot->def->flags & kWpnEmplaced))
         s->switchProgress = kSwitchInstant;
