@@ -33,6 +33,7 @@ TrackedRound round_tracked[kTrackedRounds] = {};
 int32_t round_trackedCount = 0;
 uint16_t round_PresetId = kRoundIdGenerate;
 int32_t round_PresetFragmentAmmo = 0;
+void (*round_EventHook)(const RoundEvent* event) = nullptr;
 
 namespace {
 
@@ -576,6 +577,19 @@ void round_Tick(Round* r) {
             case 2: round_HitObject(r, at[0], at[1], at[2], cls, &hit, trace.direction); break;
             case 3: round_HitPerson(r, at[0], at[1], at[2], &hit); break;
             default: round_HitWater(r, at[0], at[1], at[2], trace.direction); break;
+        }
+        if (round_EventHook) {
+            RoundEvent e{};
+            e.kind = RoundEventKind::kHit;
+            e.roundId = r->id;
+            e.hitClass = cls;
+            DCB* const lists[4] = {nullptr, dcb_Arrays.decorations, dcb_Arrays.items, dcb_Arrays.people};
+            if (cls >= 1 && cls <= 3 && lists[cls] && hit.hitIndex >= 0) e.object = &lists[cls][hit.hitIndex];
+            e.material = cls == 0 ? trn_GetSurfaceType(at[0], at[1]) : hit.hitMaterial;
+            const HitRecord* h = round_GetHitInfo();
+            e.damage = h->round == r ? h->damage : 0;
+            std::memcpy(e.position, at, sizeof e.position);
+            round_EventHook(&e);
         }
         // A handler that removed the round ends its tick.
         if (!g_inUse[index] || &g_rounds[index] != r) return;

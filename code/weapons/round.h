@@ -139,6 +139,22 @@ int32_t round_MuzzleSpeed(int32_t velocity);
 // Direction (16.16) of a heading and pitch, low 16 bits of each cleared first.
 void round_Direction(int32_t out[3], int32_t heading, int32_t pitch);
 
+// What a trace of the flight reports: a hit of a class (0 ground, 1 decoration, 2 item, 3 person,
+// 4 water) with the object, material and damage; a blast applied; a near miss heard.
+enum class RoundEventKind : uint8_t { kHit, kBlast, kNearMiss };
+struct RoundEvent {
+    RoundEventKind kind;
+    uint16_t roundId;
+    int32_t hitClass;     // kHit
+    DCB* object;          // kHit: the object hit, or null
+    int32_t material;     // kHit
+    int32_t damage;       // kHit: the damage the hit record holds; kBlast: the radius (16.16)
+    int32_t blastKind;    // kBlast
+    int32_t position[3];
+};
+// Null unless a tool or test listens.
+extern void (*round_EventHook)(const RoundEvent* event);
+
 // Folds the round table, decoy ring, blast queue, hit record and tracer counters into a digest.
 uint32_t round_Digest(uint32_t crc);
 
