@@ -1,11 +1,13 @@
 // "ammo.def" lines from memory through the count and parse callbacks, then every tag of every loaded
-// definition through the impact routine, the lookups and the check value.
+// definition through the impact routine, the lookups and the check value, and one round of each
+// definition flown a few ticks.
 #include <cstdint>
 #include <string>
 #include <strings.h>
 
 #include "engine/util.h"
 #include "weapons/ammodef.h"
+#include "weapons/round.h"
 
 namespace {
 
@@ -41,6 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ammodef_FindByName(d->name);
     }
     ammodef_BindSounds();
+    round_ClearAll();
+    for (int32_t i = 0; i < ammodef_Count(); ++i) {
+        PosRecord origin{0, 0, 10 << 16, 0, 0, 0};
+        FireRecord f{};
+        f.origin = &origin;
+        f.ammo = i;
+        round_Fire(&f);
+    }
+    for (int32_t t = 0; t < 8; ++t) {
+        round_TickAll();
+        round_ApplyBlasts();
+    }
+    round_ClearAll();
     ammodef_FreeAll();
     return 0;
 }
