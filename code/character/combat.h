@@ -20,7 +20,10 @@ bool charattr_HasFlagOf(const DCB* person, int32_t flag);
 // Raises the local player's damage-flash intensities toward the source.
 void player_FlashDamage(const DCB* source, const int32_t position[3]);
 
-// The shot's animation triggers of a character (which 0: first trigger, 1: second).
+// The animation triggers of a character: which 0 the first (a shot, 40), 1 the second (a shot, 8),
+// 2 the reload trigger (80).
+constexpr int32_t kAnimTriggerReload = 2;
+constexpr int32_t kReloadAnimTrigger = 80;
 void player_SetAnimTrigger(DCB* character, int32_t which, int32_t value);
 int32_t player_GetAnimTrigger(const DCB* character, int32_t which);
 

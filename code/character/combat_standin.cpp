@@ -9,7 +9,7 @@ int32_t player_SecondViewFlag = 0;
 CombatRecord player_CombatRecord{};
 
 namespace {
-int32_t g_triggers[DCB_PEOPLE][2];
+int32_t g_triggers[DCB_PEOPLE][3];
 
 int32_t personIndex(const DCB* c) {
     if (!c || !dcb_Arrays.people || c < dcb_Arrays.people || c >= dcb_Arrays.people + DCB_PEOPLE) return -1;
@@ -28,12 +28,12 @@ void player_FlashDamage(const DCB*, const int32_t*) { ++player_CombatRecord.flas
 
 void player_SetAnimTrigger(DCB* character, int32_t which, int32_t value) {
     const int32_t i = personIndex(character);
-    if (i >= 0 && (which == 0 || which == 1)) g_triggers[i][which] = value;
+    if (i >= 0 && which >= 0 && which < 3) g_triggers[i][which] = value;
 }
 
 int32_t player_GetAnimTrigger(const DCB* character, int32_t which) {
     const int32_t i = personIndex(character);
-    return i >= 0 && (which == 0 || which == 1) ? g_triggers[i][which] : 0;
+    return i >= 0 && which >= 0 && which < 3 ? g_triggers[i][which] : 0;
 }
 
 bool player_MansGun() { return player_Object && player_Object->riding; }

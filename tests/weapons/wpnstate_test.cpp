@@ -79,10 +79,12 @@ struct MachineTest : RoundTest {
 };
 
 TEST_F(MachineTest, StartDelayZeroFiresInTheFrameOfTheTransition) {
+    def.attackAnim = 1;
     EXPECT_EQ(1, wpn_RequestFire(&slot));
     wpn_Tick(&slot);
     EXPECT_EQ(kStateFire, slot.state);
     EXPECT_EQ(1, mp_FireCalls.fired);
+    EXPECT_EQ(40, player_GetAnimTrigger(owner, 0));
     EXPECT_EQ(29, slot.clip);
     EXPECT_EQ(kStateRecoil, slot.requestedState);
     // With a start delay the shot waits for the countdown.
@@ -107,6 +109,7 @@ TEST_F(MachineTest, FireRequestedDuringAReloadWaitsForItsEndDelay) {
     EXPECT_EQ(0, mp_FireCalls.fired);
     EXPECT_EQ(30, slot.clip);  // the host reloads at once
     EXPECT_EQ(1, mp_FireCalls.reloads);
+    EXPECT_EQ(kReloadAnimTrigger, player_GetAnimTrigger(owner, kAnimTriggerReload));
     for (int i = 0; i < 2; ++i) wpn_Tick(&slot);  // start delay, then the main step
     EXPECT_EQ(3, slot.countdown);
     slot.requestedState = kStateFire;
