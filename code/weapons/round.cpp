@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "character/player.h"
+#include "character/playerweapon.h"
 #include "engine/math.h"
 #include "gfx/light.h"
 #include "multiplayer/client.h"
@@ -753,8 +754,7 @@ void round_TracerDrawPrep(DCB* object) {
         }
         c = std::llround(std::sqrt(sq));
     }
-    const TracerValues v = round_TracerValues(r, clamp32(c), false);
-    object->draw_flags = (v.streak << 16) | (v.distance & 0xFFFF);
+    r->tracer = round_TracerValues(r, clamp32(c), player_Weapon.scopeState != 0);
 }
 
 uint32_t round_Digest(uint32_t crc) {

@@ -35,6 +35,13 @@ enum : uint32_t {
 // Object flag of a round fired from inside a building (no terrain, no height limit).
 constexpr uint32_t kRoundIndoors = 0x10;
 
+// The tracer visual's values for a round with a body: streak (from the distance moved last tick
+// and the speed) and camera distance, 0..0xFFFF; the distance value is quartered through optics.
+struct TracerValues {
+    int32_t streak;
+    int32_t distance;
+};
+
 // One round. The object record carries what the drawing and the shared object code read: the
 // tracer item (def_index, def, model), position, heading (yaw) and pitch, the previous position,
 // velocity, object flags, the shooter's inventory link, building hits and side, and the think
@@ -56,6 +63,7 @@ struct Round {
     int32_t lethalHits;
     int32_t remainingAge;     // ticks; 0 or less ends the round
     ParticleSystem* trail;    // live move effect, or null
+    TracerValues tracer;      // the drawing's streak and distance values, set each frame
 };
 
 // What a fire record says about the weapon behind the shot.
@@ -123,12 +131,7 @@ TrackedRound* round_UpdateDecoy(DCB* object, TrackedRound* entry, int32_t lifeti
 // Fragment launch of object explosions; the preset ammunition index 0 fires nothing.
 extern int32_t round_PresetFragmentAmmo;
 int32_t round_LaunchPreset(const PosRecord* origin, DCB* shooter, int32_t speed);
-// The tracer visual's values for a round with a body: streak (from the distance moved last tick
-// and the speed) and camera distance, 0..0xFFFF; the distance value is quartered through optics.
-struct TracerValues {
-    int32_t streak;
-    int32_t distance;
-};
+
 TracerValues round_TracerValues(const Round* round, int32_t cameraDistance, bool optics);
 // The tracer visual's per-frame callback on a round's object record.
 void round_TracerDrawPrep(DCB* object);
