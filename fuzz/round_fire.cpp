@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
-#include "engine/util.h"
+#include "ammo_text.h"
 #include "platform/bytes.h"
 #include "weapons/ammodef.h"
 #include "weapons/ammopool.h"
@@ -22,12 +21,6 @@ namespace {
 constexpr size_t kRecord = 40;
 constexpr int32_t kPeople = 6;
 constexpr int32_t kTicks = 64;
-int32_t counted = 0;
-
-int32_t feed(const std::string& text, LineCallback callback) {
-    std::string copy = text;
-    return util_ReadTextBuffer(copy.data(), static_cast<int32_t>(copy.size()), callback);
-}
 
 bool setUpWorld() {
     if (dcb_AllocArrays() != 1) return false;
@@ -63,15 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ready || size < 4) return 0;
     const size_t textLength = std::min<size_t>(get_u32le(data), size - 4);
     const std::string text(reinterpret_cast<const char*>(data + 4), textLength);
-    ammodef_FreeAll();
-    counted = 0;
-    feed(text, [](const TokenLine* t, int32_t) -> int32_t {
-        if (t && t->count > 0 && strcasecmp(t->word[0], "ammo") == 0) ++counted;
-        return 0;
-    });
-    if (!ammodef_AllocTable(counted < 1 ? 1 : counted)) return 0;
-    ammodef_ResetReader("ammo.def");
-    feed(text, ammodef_ParseLine);
+    if (!fuzz_LoadAmmoText(text)) return 0;
     placePeople();
     round_ClearAll();
     for (size_t at = 4 + textLength; at + kRecord <= size; at += kRecord) {
