@@ -270,10 +270,8 @@ void round_HitObject(Round* r, int32_t x, int32_t y, int32_t z, int32_t cls, Rou
     const int32_t at[3] = {x, y, z};
     if (o && o->def) {
         const int32_t m = trace->hitMaterial;
-        if (const int32_t resist = round_Resistance(m)) {
-            round_Penetrate(resist, r);
-            if (round_IndexOf(r) < 0 || !round_InUse()[round_IndexOf(r)]) return;
-        }
+        // A round stopped here still strikes: the effect and the damage follow.
+        if (const int32_t resist = round_Resistance(m)) round_Penetrate(resist, r);
         if (m == kMaterialGlass && !(o->flags & kFlagShowDead) && o->def->category == ITEM_BUILDING) {
             dcb_BreakPart(o, trace->hitPart, direction, at);
             if (trace->hitPart >= 0 && trace->hitPart < 32) o->broken_parts |= 1u << trace->hitPart;
@@ -293,7 +291,7 @@ void round_HitObject(Round* r, int32_t x, int32_t y, int32_t z, int32_t cls, Rou
         r->remainingAge = 0;
         if (ammo->killZoneType) queueAt(ammo, r, at, o);
     }
-    if (r->remainingAge <= 0) round_Remove(r);
+    if (r->remainingAge <= 0) round_Remove(r);  // removing a removed round changes nothing
 }
 
 void round_HitPerson(Round* r, int32_t x, int32_t y, int32_t z, RoundTrace* trace) {
@@ -305,11 +303,7 @@ void round_HitPerson(Round* r, int32_t x, int32_t y, int32_t z, RoundTrace* trac
     const int32_t at[3] = {x, y, z};
     if (r->remainingAge > 0 && !(r->ammoFlags & kAmmoIgnoreDmg))
         if (round_ApplyHit(r, p, trace) == 1) r->remainingAge = 0;
-    if (!ammo->killZoneType) {
-        round_Penetrate(kResistFlesh, r);
-        const int32_t index = round_IndexOf(r);
-        if (index < 0 || !round_InUse()[index]) return;
-    }
+    if (!ammo->killZoneType) round_Penetrate(kResistFlesh, r);
     if (p == player_Object) {
         const bool sameSide = r->shooter && r->shooter->side == player_Object->side;
         impact(ammo, kTagPlayer, at, sameSide ? kImpactQuiet : kImpactFull, p, &r->obj);
@@ -322,7 +316,7 @@ void round_HitPerson(Round* r, int32_t x, int32_t y, int32_t z, RoundTrace* trac
         queueAt(ammo, r, at, p);
         r->remainingAge = 0;
     }
-    if (r->remainingAge <= 0) round_Remove(r);
+    if (r->remainingAge <= 0) round_Remove(r);  // removing a removed round changes nothing
 }
 
 void round_HitWater(Round* r, int32_t x, int32_t y, int32_t z, const int32_t direction[3]) {
