@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "box_model.h"
 #include "round_fixture.h"
 
 namespace {
@@ -254,6 +255,60 @@ TEST_F(RoundTest, TracerStreakAndDistanceValues) {
         EXPECT_NEAR(c.streak, v.streak, 1) << c.moved;
         EXPECT_NEAR(c.distance, v.distance, 1) << c.camera;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace roundtest;
+
+// A crate whose top face (two triangles at z = 2) is the only polygon surface.
+TEST_F(RoundTest, ObjectTracesBySideMaterialAndMode) {
+    fixtures::BoxModel crate({{1, {-U, -U, 0}, {U, U, 2 * U}}}, 1);
+    DCB* box = fixtures::placeObject(&dcb_Arrays.decorations[0], kItemTracer, &crate, 0, 0, 0, 2 * U);
+    dcb_Arrays.decorationCount = 1;
+    const struct {
+        int32_t fromZ, toZ, bothSides;
+        uint32_t ammoFlags;
+        uint8_t material;
+        int32_t hit, distance;
+    } cases[] = {
+        {5, -1, 0, 0, 0, 0, 3 * U},                     // from the front
+        {-1, 5, 0, 0, 0, 1, 0},                         // from behind, one side only
+        {-1, 5, 1, 0, 0, 0, 3 * U},                     // from behind with both sides
+        {5, -1, 0, kAmmoIgnorFoilage, kMaterialFoliage, 1, 0},
+        {5, -1, 0, 0, kMaterialFoliage, 0, 3 * U},
+        {5, 3, 0, 0, 0, 1, 0},                          // stops short
+    };
+    for (const auto& c : cases) {
+        for (int32_t n = 0; n < crate.cm.partStore[0].polygonCount; ++n) crate.cm.partStore[0].polygons[44 * n + 40] = c.material;
+        RoundTrace t{};
+        const int32_t from[3] = {U / 4, U / 4, c.fromZ * U}, to[3] = {U / 4, U / 4, c.toZ * U};
+        ASSERT_TRUE(round_SetupTrace(&t, from, to));
+        t.ammoFlags = c.ammoFlags;
+        EXPECT_EQ(c.hit, round_TraceObjects(dcb_Arrays.decorations, 1, &t, c.bothSides)) << c.fromZ << " " << c.material;
+        if (c.hit == 0) {
+            EXPECT_NEAR(c.distance, t.hitDistance, 64);
+            EXPECT_EQ(c.material, t.hitMaterial);
+            EXPECT_EQ(0, t.hitIndex);
+        }
+        RoundTrace first{};
+        round_SetupTrace(&first, from, to);
+        first.ammoFlags = c.ammoFlags;
+        // the first-hit trace takes any crossing
+        const bool crosses = (c.fromZ > 2) != (c.toZ > 2) && !(c.ammoFlags && c.material == kMaterialFoliage);
+        EXPECT_EQ(crosses ? 1 : 0, round_SegmentClearOfObjects(dcb_Arrays.decorations, 1, &first) == 0 ? 1 : 0) << c.fromZ;
+    }
+    box->flags |= 0x20000000;  // not hit by rounds
+    RoundTrace t{};
+    const int32_t from[3] = {U / 4, U / 4, 5 * U}, to[3] = {U / 4, U / 4, -U};
+    round_SetupTrace(&t, from, to);
+    EXPECT_EQ(1, round_TraceObjects(dcb_Arrays.decorations, 1, &t, 1));
+    t.ignored[3] = box;
+    box->flags = 0;
+    EXPECT_EQ(1, round_TraceObjects(dcb_Arrays.decorations, 1, &t, 1));
+    EXPECT_FALSE(round_SetupTrace(&t, from, from));
 }
 
 }  // namespace
