@@ -288,4 +288,24 @@ TEST_F(MachineTest, EmptyClipWithoutAutomaticReloadGoesToEmptyIdleWhichStillRelo
     EXPECT_EQ(0, mp_FireCalls.fired);
 }
 
+TEST_F(MachineTest, LaunchAmmoFiresOnAHostAndOnlyRecordsOnAClient) {
+    const struct {
+        int32_t networked, host, ammo, rounds;
+    } cases[] = {
+        {0, 1, kAmmoRifle, 1}, {1, 1, kAmmoRifle, 1}, {1, 0, kAmmoRifle, 0}, {0, 1, 999, 0}, {0, 1, -5, 0},
+    };
+    for (const auto& c : cases) {
+        round_ClearAll();
+        mp_FireCalls = FireCalls{};
+        server_IsNetworked = c.networked;
+        server_IsHost = c.host;
+        const PosRecord muzzle{0, 0, 50 * U, 0, 0, 0};
+        wpn_LaunchAmmo(&muzzle, owner, c.ammo);
+        EXPECT_EQ(1, mp_FireCalls.fired);
+        EXPECT_EQ(c.rounds, liveRounds()) << c.networked << " " << c.host << " " << c.ammo;
+        EXPECT_EQ(c.host ? 0 : 1, mp_FireCalls.recorded);
+    }
+    wpn_LaunchAmmo(nullptr, owner, kAmmoRifle);  // no muzzle: nothing
+}
+
 }  // namespace
