@@ -222,6 +222,22 @@ TEST_F(RoundTest, DecoyRingRegistersRefreshesAndAges) {
     EXPECT_EQ(kTrackedRounds, round_trackedCount);
 }
 
+TEST_F(RoundTest, PresetFragmentsFlyOnlyWithAnAmmunitionChosen) {
+    const PosRecord at{0, 0, 50 * U, 0, 0, 0};
+    round_PresetFragmentAmmo = 0;
+    EXPECT_EQ(0, round_LaunchPreset(&at, nullptr, 64 * U));
+    EXPECT_EQ(0, liveRounds());
+    round_PresetFragmentAmmo = kAmmoRifle;
+    const int32_t index = round_LaunchPreset(&at, nullptr, 64 * U);
+    round_PresetFragmentAmmo = 0;
+    ASSERT_EQ(1, liveRounds());
+    const Round& r = round_GetRounds()[index];
+    EXPECT_EQ(U, r.obj.vel[0]);  // the speed / 64
+    EXPECT_EQ(400, r.remainingAge);
+    EXPECT_EQ(uint32_t{kAmmoShrapnel}, r.ammoFlags);
+    EXPECT_EQ(0, r.obj.def_index);
+}
+
 TEST_F(RoundTest, SpreadConeStaysWithinTheAngle) {
     int32_t h = 1, p = 1;
     round_RandomSpread(&h, &p, 0);
