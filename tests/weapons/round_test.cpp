@@ -327,4 +327,27 @@ TEST_F(RoundTest, ObjectTracesBySideMaterialAndMode) {
     EXPECT_FALSE(round_SetupTrace(&t, from, from));
 }
 
+// A round falling straight onto a crate whose top lies at the water level: at equal distances
+// the earlier class (water) is kept; without water the crate is hit.
+TEST_F(RoundTest, EqualDistancesKeepTheEarlierClass) {
+    fixtures::BoxModel crate({{1, {-U, -U, 0}, {U, U, 2 * U}}}, 1);
+    fixtures::placeObject(&dcb_Arrays.decorations[0], kItemTracer, &crate, 0, 0, 0, 2 * U);
+    dcb_Arrays.decorationCount = 1;
+    for (const int32_t water : {2 * U, 0}) {
+        round_ClearAll();
+        env_State.waterHeight = water;
+        PosRecord at{U / 4, U / 4, 5 * U, 0, -0x40000000, 0};
+        FireRecord f{};
+        f.origin = &at;
+        f.ammo = kAmmoRifle;
+        f.weaponKind = FireWeapon::kNoSpread;
+        Round* r = &round_GetRounds()[round_Fire(&f)];
+        round_TickAll();
+        EXPECT_EQ(water != 0, (r->ammoFlags & kRoundWaterHit) != 0) << water;
+        EXPECT_FALSE(round_InUse()[round_IndexOf(r)]) << water;  // stopped either way
+        EXPECT_EQ(water ? nullptr : &dcb_Arrays.decorations[0], round_GetHitInfo()->object) << water;
+    }
+    env_State.waterHeight = 0;
+}
+
 }  // namespace
