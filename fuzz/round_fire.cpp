@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ammo_text.h"
+#include "character/player.h"
 #include "platform/bytes.h"
 #include "weapons/ammodef.h"
 #include "weapons/ammopool.h"
@@ -47,6 +48,7 @@ void placePeople() {
         p->flags = i == 0 ? DCB_PLAYER_SLOT : 0;
     }
     dcb_Arrays.peopleCount = kPeople;
+    player_Object = &dcb_Arrays.people[0];  // reloads then reach the local block
 }
 
 }  // namespace
