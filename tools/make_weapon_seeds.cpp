@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ammodef_writer.h"
+#include "fire_request_writer.h"
 #include "textbank_writer.h"
 #include "weapondef_writer.h"
 
@@ -43,7 +44,23 @@ int main(int argc, char** argv) {
     limits.push_back(0);
     const std::vector<uint8_t> limitBytes = fixtures::limitList({{"WPN_RIFLE_A", 0}, {"WPN_MARKSMAN", -1}});
     limits.insert(limits.end(), limitBytes.begin(), limitBytes.end());
+    // Shots: a rifle round from each side, a pellet fan, an instant kill zone, a detonator and
+    // a grenade, with odd ids and slot indices for the reload and the look-up.
+    const std::string sampleText = fixtures::ammoDefText(fixtures::sampleAmmoDefs());
+    std::vector<fixtures::FireRequestRecord> shots(6);
+    for (size_t i = 0; i < shots.size(); ++i) {
+        shots[i].ammo = static_cast<uint8_t>(i == 5 ? 7 : i + 1);
+        shots[i].shooter = static_cast<uint8_t>(i % 3 == 2 ? 255 : i % 2);
+        shots[i].pos[2] = 2 << 16;
+        shots[i].aim = static_cast<int32_t>(0x80 | i);
+        shots[i].reloadSlot = i == 3 ? -1 : 250 + static_cast<int32_t>(i);
+        shots[i].findId = static_cast<int32_t>(i);
+    }
+    shots[1].speedScale = 128;
+    shots[2].presetId = 0x1234;
+    const std::vector<uint8_t> fire = fixtures::fireRequestInput(sampleText, shots);
     const bool ok =
+        fixtures::writeBytes(dir + "/round_fire/sample", fire) &&
         fixtures::writeBytes(dir + "/ammo_def/sample", text(fixtures::sampleAmmoDefs())) &&
         fixtures::writeBytes(dir + "/ammo_def/full",
                              text({fixtures::fullAmmoDef("base"), fixtures::fullAmmoDef("second")})) &&

@@ -1,5 +1,6 @@
-// world_run <folder> <mission> <ticks> [--seed N] [--client]: loads a mission headless (null
-// device, no window) from a data folder as a dedicated server would, runs the world ticks and
+// world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record]
+// [--fire <id>:<weapon>@<tick>[:<held>]] [--trace]: loads a mission headless (null device, no window) from a data folder as a dedicated
+// server would, runs the world ticks and
 // prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
 // and at the end. Every 124 ticks the doors are opened (tick 1) and closed (tick 62) as the
 // mission script's door actions would, so a door cycles. With --client the world steps as a
@@ -8,6 +9,11 @@
 // commands go through the command processing, a frame a step, and every command executed, the
 // player's movement intents and person_flags are printed; with --record the commands run are
 // written to the next free recording of the folder (its name is printed).
+// --fire equips the object of the mission id with the named weapon (clips loaded, 300 rounds in
+// its pool) and pulls its trigger at the tick, holding it for the given ticks (1 when not given);
+// the weapons run after every world tick.
+// --trace prints the slots' state changes, every live round each tick (id, position, velocity,
+// age), hits (class, object, material, damage), blasts and near misses.
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,11 +45,19 @@
 #include "world/fall.h"
 #include "world/services.h"
 #include "world/tick.h"
+#include "weapons/ammopool.h"
+#include "weapons/round.h"
+#include "weapons/weapondef.h"
+#include "weapons/weapons_mission.h"
+#include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record]\n");
+    std::fprintf(stderr,
+                 "usage: world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record] "
+                 "[--fire <id>:<weapon>@<tick>[:<held>]] [--trace]\n");
     return 2;
 }
 
@@ -54,6 +68,80 @@ bool parseInt(const char* text, long long low, long long high, long long* out) {
     *out = v;
     return true;
 }
+
+struct FireOrder {
+    long long missionId = 0, tick = 0, held = 1;
+    std::string weapon;
+    DCB* shooter = nullptr;
+    InventorySlot slot{};
+    int32_t lastState = -1;
+};
+constexpr size_t kMaxFireOrders = 8;
+bool g_trace = false;
+
+void printEvent(const RoundEvent* e) {
+    const double x = e->position[0] / 65536.0, y = e->position[1] / 65536.0, z = e->position[2] / 65536.0;
+    switch (e->kind) {
+        case RoundEventKind::kHit:
+            std::printf("  hit round %u class %d object %d material %d damage %d at %.3f %.3f %.3f\n", e->roundId,
+                        e->hitClass, dcb_PersonIndex(e->object), e->material, e->damage, x, y, z);
+            break;
+        case RoundEventKind::kBlast:
+            std::printf("  blast kind %d radius %.3f at %.3f %.3f %.3f\n", e->blastKind, e->damage / 65536.0, x, y, z);
+            break;
+        case RoundEventKind::kNearMiss:
+            std::printf("  near miss round %u at %.3f %.3f %.3f\n", e->roundId, x, y, z);
+            break;
+    }
+}
+
+void traceRounds() {
+    const Round* rounds = round_GetRounds();
+    for (int32_t i = 0; i < kRoundSlots; ++i) {
+        if (!round_InUse()[i]) continue;
+        const Round& r = rounds[i];
+        std::printf("  round %u pos %.3f %.3f %.3f vel %.4f %.4f %.4f age %d\n", r.id, r.obj.pos[0] / 65536.0,
+                    r.obj.pos[1] / 65536.0, r.obj.pos[2] / 65536.0, r.obj.vel[0] / 65536.0, r.obj.vel[1] / 65536.0,
+                    r.obj.vel[2] / 65536.0, r.remainingAge);
+    }
+}
+
+// "<id>:<weapon>@<tick>[:<held>]"
+bool parseFire(const char* text, FireOrder* out) {
+    const std::string s(text);
+    const size_t colon = s.find(':'), at = s.find('@');
+    if (colon == std::string::npos || at == std::string::npos || at < colon + 2) return false;
+    out->weapon = s.substr(colon + 1, at - colon - 1);
+    const std::string id = s.substr(0, colon);
+    std::string tick = s.substr(at + 1), held;
+    const size_t second = tick.find(':');
+    if (second != std::string::npos) {
+        held = tick.substr(second + 1);
+        tick = tick.substr(0, second);
+    }
+    return parseInt(id.c_str(), 1, 0x7FFFFFFF, &out->missionId) && parseInt(tick.c_str(), 1, 0x7FFFFFFF, &out->tick) &&
+           (held.empty() || parseInt(held.c_str(), 1, 0x7FFFFFFF, &out->held));
+}
+
+// Equips the order's shooter with its weapon, clips loaded and a full pool; false with a message
+// when the object or the weapon is unknown.
+bool equip(FireOrder* f) {
+    f->shooter = dcb_FindById(static_cast<int32_t>(f->missionId));
+    WeaponDef* def = wpn_FindDefByName(f->weapon.c_str());
+    if (!f->shooter || !def) {
+        std::fprintf(stderr, "world_run: --fire: %s\n", !f->shooter ? "no object with that mission id" : "no such weapon");
+        return false;
+    }
+    wpn_InitSlot(&f->slot, def, f->shooter);
+    f->shooter->inventory = &f->slot;
+    wpn_SetAmmo(300, def->ammoClass, f->shooter);
+    if (def->clipSlot)
+        wpn_SetClipSlotRounds(def->clipSlot, f->shooter, def->clipSize);
+    else
+        f->slot.clip = def->clipSize;
+    return true;
+}
+
 
 void report(int32_t tick) {
     int32_t doors[4];
@@ -138,6 +226,8 @@ int main(int argc, char** argv) {
     long long ticks = 0, seed = 0;
     bool client = false, record = false;
     std::string play;
+    std::vector<FireOrder> fires;
+    fires.reserve(kMaxFireOrders);
     if (!parseInt(argv[3], 0, 0x7FFFFFFF, &ticks)) return usage();
     for (int i = 4; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--client")) {
@@ -149,6 +239,11 @@ int main(int argc, char** argv) {
             play = std::filesystem::absolute(argv[++i], ec).string();
         } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
             if (!parseInt(argv[++i], 0, 0xFFFFFFFFll, &seed)) return usage();
+        } else if (!std::strcmp(argv[i], "--fire") && i + 1 < argc && fires.size() < kMaxFireOrders) {
+            fires.emplace_back();
+            if (!parseFire(argv[++i], &fires.back())) return usage();
+        } else if (!std::strcmp(argv[i], "--trace")) {
+            g_trace = true;
         } else {
             return usage();
         }
@@ -167,16 +262,44 @@ int main(int argc, char** argv) {
     if (!fixtures::tool_LoadMission(folder, "world_run", argv[1], mission, static_cast<uint32_t>(seed), client)) return 1;
     if (commands && !startCommands(record)) return 1;
     fallLooseTakeables();
+    if (!fires.empty()) {
+        char line[64] = "";
+        if (wpn_MissionLoad(line) != 0) {
+            std::fprintf(stderr, "world_run: cannot load the weapon definitions\n");
+            fixtures::tool_UnloadMission();
+            return 1;
+        }
+        for (FireOrder& f : fires)
+            if (!equip(&f)) {
+                fixtures::tool_UnloadMission();
+                return 1;
+            }
+    }
+    if (g_trace) round_EventHook = printEvent;
     report(0);
     for (int32_t t = 1; t <= ticks; ++t) {
+        for (FireOrder& f : fires)
+            if (t >= f.tick && t < f.tick + f.held) wpn_Trigger(&f.slot, kFireCommand, 0);
         if (t % 124 == 1) doorAction(OBJ_EVENT_OPEN);
         if (t % 124 == 62) doorAction(OBJ_EVENT_CLOSE);
         if (!client) {  // the server frame's part
             world_ClearNoiseList();
             world_AgeNoiseAreas();
         }
+        if (g_trace) std::printf("tick %d\n", t);
         if (commands) commandFrame(t);
         world_Tick(t);
+        wpn_TickAll();
+        for (FireOrder& f : fires) {
+            if (g_trace && f.slot.state != f.lastState) {
+                int32_t pool = 0, clip = 0;
+                wpn_GetRoundsTotal(&f.slot, f.shooter, &pool, &clip);
+                std::printf("  slot %lld %s -> %s clip %d pool %d\n", f.missionId,
+                            f.lastState < 0 ? "-" : wpn_StateName(f.lastState), wpn_StateName(f.slot.state), clip, pool);
+            }
+            f.lastState = f.slot.state;
+        }
+        if (g_trace) traceRounds();
         if (t % 62 == 0 || t == ticks) report(t);
     }
     if (commands) {
@@ -188,6 +311,7 @@ int main(int argc, char** argv) {
         rec_StopPlayback();
     }
     reportLoose();
+    round_EventHook = nullptr;
     fixtures::tool_UnloadMission();
     return 0;
 }

@@ -28,8 +28,8 @@
 #include "render/optics_standin.h"
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
-#include "weapons/wpnfire_pending.h"
 #include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 #include "world/cam_standin.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -240,7 +240,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
         case 218: ai_TeamAttackRoom(p); return true;
         case 219: {
             InventorySlot* s = currentSlot();
-            if (s && wpn_IsReloading(s)) {
+            if (s && s->state == kStateReload) {
                 cmd_QueueNext(219, 0, param1, 0, 0);
                 return true;
             }
@@ -256,7 +256,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
         }
         case 220: {
             InventorySlot* s = currentSlot();
-            if (s && wpn_IsReloading(s)) {
+            if (s && s->state == kStateReload) {
                 cmd_QueueNext(220, 0, param1, 0, 0);
                 return true;
             }
@@ -438,7 +438,7 @@ int32_t player_GetView(DCB* object, PosRecord* eye) {
 void cmdact_RightPress() {
     const WeaponDef* w = currentWeapon();
     InventorySlot* s = currentSlot();
-    if (w && w->weaponClass == 3 && wpn_HasAmmo(s) && wpn_CanTrigger(s)) cmd_Act.throwStart = mission_tick ? mission_tick : 1;
+    if (w && w->weaponClass == 3 && wpn_HasAmmo(s, player()) && wpn_CanTrigger(s)) cmd_Act.throwStart = mission_tick ? mission_tick : 1;
     else cmd_Act.throwStart = 0;
 }
 

@@ -10,3 +10,6 @@ HudStatus hud_Status = {};
 void hud_StepUpdate() {}
 
 HudPicture* hud_LoadPicture(const char*) { return nullptr; }
+
+int32_t hud_DamageIndicatorCalls = 0;
+void hud_AddDamageIndicator(DCB*, const int32_t*, int32_t) { ++hud_DamageIndicatorCalls; }

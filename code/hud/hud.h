@@ -22,3 +22,8 @@ void hud_StepUpdate();
 // A HUD picture loaded from a file. (Stand-in until the HUD pictures exist: none is loaded.)
 struct HudPicture;
 HudPicture* hud_LoadPicture(const char* file);
+
+// Adds a damage-direction marker toward the shooter. (Stand-in until the HUD's markers exist: the
+// calls are counted.)
+void hud_AddDamageIndicator(DCB* shooter, const int32_t position[3], int32_t kind);
+extern int32_t hud_DamageIndicatorCalls;

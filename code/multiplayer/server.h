@@ -32,6 +32,12 @@ struct GameInfo {
     int32_t numTeams;
     int32_t maxPlayers;
     int32_t flagReturnTime;  // "flagreturntime": steps a picked-up flag may stay away
+    // Option bits weapons obey: 0x200 friendly fire protection, 0x2000 / 0x4000 weapon spread in
+    // networked / single play, 0x8000 clear claymore pellets show the enemy tracer.
+    uint32_t mpattrib;
+    int32_t oneshotonekill;  // a player's round does 500 before armour and head shots
+    int32_t fatbullets;      // players' rounds hit people within at least 0.1
+    int32_t destroybuild;    // blasts damage buildings in networked games
 };
 extern GameInfo server_GameInfo;
 // The host's count of players in play, updated every server frame.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "character/combat.h"
 #include "character/player.h"
 #include "engine/startup.h"
 #include "multiplayer/server.h"
@@ -228,6 +229,7 @@ int32_t wpn_ReloadClip(DCB* character, int32_t slotIndex) {
     if (isArmed(character)) {
         slot = ord_GunSlot(character);
     } else {
+        player_SetAnimTrigger(character, kAnimTriggerReload, kReloadAnimTrigger);
         WeaponBlock* block = nullptr;
         if (server_IsHost && server_IsNetworked)
             if (ServerPlayer* p = server_FindPlayerByDcb(character)) block = server_PlayerBlock(p);

@@ -35,7 +35,7 @@ void ord_ClaymoreThink(DCB*) {}
 void ord_EmplacedDraw(RenderModel*, void*, DCB*, int32_t) {}
 void ord_EmplacedDrawPrep(DCB*) {}
 void ord_LandmineDraw(RenderModel*, void*, DCB*, int32_t) {}
-void round_TracerDrawPrep(DCB*) {}
+
 
 int32_t ord_LandmineSaveFixup(DCB*, uint8_t*, int32_t) { return 0; }
 int32_t ord_ExplosiveSaveFixup(DCB*, uint8_t*, int32_t) { return 0; }

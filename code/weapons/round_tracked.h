@@ -1,5 +1,5 @@
-// The tracked-round list: flying rounds and flares that seekers may lock on to. (Stand-in until the
-// rounds in flight exist: the list stays empty unless a caller fills it.)
+// The decoy ring: flying rounds and flares that seekers may lock on to. Flares register and refresh
+// themselves (round_UpdateDecoy); the round tick ages the entries; the target scan reads them.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,10 @@ struct DCB;
 
 constexpr int32_t kTrackedRounds = 128;
 struct TrackedRound {
-    DCB* object;
-    int32_t radius;
+    DCB* object;     // null: free
+    int32_t radius;  // 16.16: the object's bounding radius at creation, 2.0 after a refresh
     int32_t pos[3];
-    int32_t life;  // steps left
+    int32_t life;    // ticks left
 };
 extern TrackedRound round_tracked[kTrackedRounds];
-extern int32_t round_trackedCount;
+extern int32_t round_trackedCount;  // entries used so far, at most 128

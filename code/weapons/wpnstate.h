@@ -1,9 +1,23 @@
-// The weapon state machine's state functions, the default functions of a weapon's actions.
-// (Stand-in until the state machine exists: every state function does nothing.)
+// The weapon state machine: every weapon slot steps through nine states (idle, empty idle, fire,
+// recoil, reload, empty, switch to, switch from, switch rank) whose action records give the delays,
+// sounds and the function that runs the state. A transition happens only at countdown 0 with the
+// phase free, done or replay; a state's main step is its run at countdown 0 with phase 1 or 2.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/math.h"
+
+struct DCB;
+struct InventorySlot;
+
+constexpr int32_t kFireCommand = 149;
+constexpr int32_t kSwitchLowered = -900;
+constexpr int32_t kSwitchInstant = -901;
+constexpr int32_t kSwitchStep = 30;
+constexpr int32_t kHeatMax = 20;
+
+// The state functions, the default action functions of a weapon's actions (called with the slot).
 int32_t wpn_std_idle(void* slot);
 int32_t wpn_std_emptyidle(void* slot);
 int32_t wpn_std_fire(void* slot);
@@ -14,3 +28,31 @@ int32_t wpn_std_switchto(void* slot);
 int32_t wpn_std_switchfrom(void* slot);
 int32_t wpn_std_switchrank(void* slot);
 
+// One step of the slot's machine; nothing without a slot or definition.
+void wpn_Tick(InventorySlot* slot);
+// wpn_Tick on the current slot of every person in use that has one.
+void wpn_TickAll();
+// 1 when the trigger was taken; the speed scale is stored either way.
+int32_t wpn_Trigger(InventorySlot* slot, int32_t command, int32_t speedScale);
+int32_t wpn_RequestFire(InventorySlot* slot);
+int32_t wpn_CanTrigger(const InventorySlot* slot);
+void wpn_RequestReload(InventorySlot* slot);
+int32_t wpn_RequestSwitchFrom(InventorySlot* slot);
+void wpn_RequestSwitchRank(InventorySlot* slot);
+int32_t wpn_CheckFire(InventorySlot* slot, DCB* shooter);
+int32_t wpn_HasAmmo(InventorySlot* slot, DCB* owner);
+// One round of an ammunition without a slot, with its launch sound, effect and muzzle light.
+void wpn_LaunchAmmo(const PosRecord* muzzle, DCB* shooter, int32_t ammoIndex);
+// The local player chooses a slot: a weapon of the current category changes rank, another is
+// lowered and the chosen one raised.
+void wpn_ChangeWeapon(InventorySlot* chosen);
+// The slot's zero angle (the elevation of its current zero range).
+int32_t wpn_SlotAngle(const InventorySlot* slot);
+
+// The command queue as the machine uses it, replaceable by tests and tools: queue a command for the
+// next frame, and whether the fire command is still held.
+struct WpnCommandHooks {
+    void (*queueNext)(int32_t command, int32_t tick, int32_t param);
+    bool (*fireHeld)();
+};
+extern WpnCommandHooks wpn_CommandHooks;

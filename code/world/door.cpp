@@ -11,6 +11,7 @@
 #include "multiplayer/objstate.h"
 #include "multiplayer/server.h"
 #include "weapons/round.h"
+#include "weapons/round_hit.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/digest.h"
@@ -137,8 +138,8 @@ int32_t class_target_event(DCB* object, int32_t event, int32_t param) {
     if (!object) return 0;
     if (event == OBJ_EVENT_HIT) {
         // The hit kind names the door checked, but the door swung is n - first door.
-        const RoundHitInfo* hit = round_GetHitInfo();
-        const int32_t n = hit ? hit->type : 0;
+        const HitRecord* hit = round_GetHitInfo();
+        const int32_t n = hit ? hit->part : 0;
         const AnimElement* e = n > 0 && n <= kItemDoorMax && n <= doorCount(object) ? elementOf(object, n - 1) : nullptr;
         if (e && e->state == DOOR_CLOSED) {
             const int32_t first = object->def->kind.doors.firstDoor;

@@ -15,6 +15,7 @@
 #include "mission/event.h"
 #include "multiplayer/server.h"
 #include "platform/bytes.h"
+#include "weapons/round.h"
 #include "world/dcb.h"
 #include "world/element.h"
 #include "world/services.h"
@@ -390,6 +391,7 @@ void world_ClearAll() {
     world_ClearNoiseList();
     world_ClearSecondNoiseList();
     world_ClearNoiseAreas();
+    round_ClearAll();
     std::memset(g_linkMap, 0, sizeof g_linkMap);
     g_decisionCounter = 0;
     g_areas.clear();

@@ -23,6 +23,7 @@
 #include "render/objshadow.h"
 #include "render/trn.h"
 #include "weapons/round.h"
+#include "weapons/wpndigest.h"
 #include "world/dcb.h"
 #include "world/debris.h"
 #include "world/door.h"
@@ -327,5 +328,5 @@ uint32_t world_StateDigest() {
             put(o.anim->last_bottom);
         }
     }
-    return world_NoiseDigest(world_DoorDigest(crc));
+    return wpn_Digest(round_Digest(world_NoiseDigest(world_DoorDigest(crc))));
 }

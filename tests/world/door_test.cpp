@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "weapons/round.h"
+#include "weapons/round_hit.h"
 #include "world/door.h"
 #include "world/element.h"
 #include "world_fixture.h"
@@ -44,7 +45,7 @@ struct DoorTest : WorldTest {
     }
     void TearDown() override {
         door_ResetOutputs();
-        round_GetHitInfo()->type = 0;
+        round_GetHitInfo()->part = 0;
         WorldTest::TearDown();
     }
     // A building with the hut's two doors in element slots 4 and 5.
@@ -161,7 +162,7 @@ TEST_F(DoorTest, TargetHitChecksDoorNButSwingsDoorNMinusFirstDoor) {
         DCB* b = building();
         world_AnimElements[4].state = c.state1;
         world_AnimElements[5].state = c.state2;
-        round_GetHitInfo()->type = c.kind;
+        round_GetHitInfo()->part = c.kind;
         class_target_event(b, OBJ_EVENT_HIT, 0);
         EXPECT_EQ(c.expect1, world_AnimElements[4].state) << int(c.first) << " " << c.kind;
         EXPECT_EQ(c.expect2, world_AnimElements[5].state) << int(c.first) << " " << c.kind;

@@ -57,7 +57,7 @@ std::vector<AmmoDefBlock> sampleAmmoDefs() {
                                   {"tracerRate", "3"}, {"flag", "forcetracer"}}, {}});
     out.push_back({"AMMO_PISTOL", {{"velocity", "400"}, {"impact_damage", "20"}, {"impact_AI_damage", "25"}}, {}});
     out.push_back({"AMMO_BUCKSHOT", {{"flag", "shotgun"}, {"spread_count", "8"}, {"error", "0.05"},
-                                     {"impact_damage", "12"}}, {}});
+                                     {"impact_damage", "12"}, {"kz_pieslice", "4"}}, {}});
     out.push_back({"AMMO_KNIFE", {{"kztype", "rounds_kz_Knife"}, {"kz_damage", "60"}, {"kz_maxradius", "1.5"},
                                   {"kz_pieslice", "90"}, {"flag", "instantkillzone"}}, {}});
     out.push_back({"AMMO_SLASH", {{"kztype", "rounds_kz_Slash"}, {"kz_damage", "40"}, {"kz_maxradius", "1.2"},

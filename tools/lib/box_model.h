@@ -4,7 +4,9 @@
 // position, turned by an optional pitch.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "engine/math.h"
@@ -77,6 +79,14 @@ struct BoxModel {
         cm.planeCount = 6 * cm.volumeCount;
         node.collision = &cm;
         model_SetMatricesFn(&node, matrices);
+        // The model's radius (header word 96): the farthest box corner from the part's origin.
+        double sq = 0;
+        for (int a = 0; a < 3; ++a) {
+            double reach = 0;
+            for (const BoxVolume& b : boxes) reach = std::max({reach, std::fabs(double(b.lo[a])), std::fabs(double(b.hi[a]))});
+            sq += reach * reach;
+        }
+        put_i32le(node.header.bytes + 96, static_cast<int32_t>(std::sqrt(sq)));
     }
     uint8_t* buffer(size_t n) {
         buffers.emplace_back(n, 0);

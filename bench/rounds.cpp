@@ -1,0 +1,208 @@
+// Rounds in flight, blasts and the weapon machine.
+//  - round_TickAll with a full table (512 rounds) among 256 people, 1,200 items and 1,200
+//    decorations against a plain loop testing the same segments' boxes against every object's box
+//    (goal: within 3x), counter us_per_round; the argument picks what the rounds meet: 0 all,
+//    1 terrain alone, 2 objects alone (rounds that skip the terrain), 3 people's bones alone;
+//  - round_ApplyBlasts of 30 blasts there (goal: at most 0.5 ms), counter ms_per_pass;
+//  - wpn_TickAll of 256 armed people firing (goal: at most 50 microseconds), counter us_per_tick.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "box_model.h"
+#include "paired.h"
+#include "weapons/ammodef.h"
+#include "weapons/round.h"
+#include "weapons/round_hit.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
+#include "world/action.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+
+namespace {
+
+constexpr int32_t U = 0x10000;
+constexpr int32_t kSpan = 400;  // units of the square the objects stand in
+
+uint32_t g_seed = 1;
+int32_t nextRandom(int32_t range) {
+    g_seed = g_seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((g_seed >> 8) % static_cast<uint32_t>(range));
+}
+
+struct World {
+    fixtures::BoxModel crate{{{1, {-U, -U, 0}, {U, U, 2 * U}}}, 3};
+    int32_t people = DCB_PEOPLE, items = DCB_ITEMS, decorations = DCB_DECORATIONS;
+
+    World(int32_t mode) {
+        itemdef_FreeAll();
+        const int32_t categories[] = {6, 3, 6, 2};
+        for (int32_t c : categories) {
+            ItemDef* d = itemdef_Grow();
+            d->category = c;
+            d->hp = 100;
+        }
+        dcb_AllocArrays();
+        dcb_ClearAll();
+        if (mode == 1) people = items = decorations = 0;
+        if (mode == 2) people = 0;
+        if (mode == 3) items = decorations = 0;
+        g_seed = 7;
+        auto place = [&](DCB* o, int32_t def, bool model) {
+            o->def_index = def;
+            o->def = itemdef_Get(def);
+            o->radius = 2 * U;
+            o->pos[0] = nextRandom(kSpan) * U;
+            o->pos[1] = nextRandom(kSpan) * U;
+            o->pos[2] = 0;
+            o->hit_points = 100;
+            if (model) o->model = &crate.node;
+        };
+        for (int32_t i = 0; i < people; ++i) place(&dcb_Arrays.people[i], 1, false);
+        for (int32_t i = 0; i < items; ++i) place(&dcb_Arrays.items[i], 2, true);
+        for (int32_t i = 0; i < decorations; ++i) place(&dcb_Arrays.decorations[i], 3, true);
+        dcb_Arrays.peopleCount = people;
+        dcb_Arrays.itemCount = items;
+        dcb_Arrays.decorationCount = decorations;
+        ammodef_FreeAll();
+        ammodef_AllocTable(2);
+        for (const char* n : {"default", "bullet"}) {
+            AmmoDef* a = ammodef_NewDef(n);
+            a->velocity = 600;
+            a->maxAge = 1000;
+            a->mass = U / 100;
+            a->impactDamage = 0;
+            a->killZoneType = 2;
+            a->killZoneDamage = 10;
+            a->killZoneMaxRadius = 8 * U;
+            a->killZoneMinRadius = 2 * U;
+        }
+        ammodef_Get(1)->killZoneType = 0;
+        if (mode == 2 || mode == 3) ammodef_Get(1)->flags |= kAmmoNoCollide;
+    }
+    ~World() {
+        round_ClearAll();
+        dcb_FreeArrays();
+        ammodef_FreeAll();
+        itemdef_FreeAll();
+    }
+    // A full table of rounds at the same places each time, flying level across the square.
+    void fill() {
+        round_ClearAll();
+        g_seed = 99;
+        for (int32_t i = 0; i < kRoundSlots; ++i) {
+            PosRecord at{nextRandom(kSpan) * U, nextRandom(kSpan) * U, U, nextRandom(1 << 16) << 16, 0, 0};
+            FireRecord f{};
+            f.origin = &at;
+            f.ammo = 1;
+            f.weaponKind = FireWeapon::kNoSpread;
+            round_Fire(&f);
+        }
+    }
+};
+
+// The reference: every round's segment box against every object's box.
+int32_t boxLoop() {
+    const Round* rounds = round_GetRounds();
+    int32_t hits = 0;
+    DCB* const arrays[3] = {dcb_Arrays.people, dcb_Arrays.items, dcb_Arrays.decorations};
+    const int32_t counts[3] = {dcb_Arrays.peopleCount, dcb_Arrays.itemCount, dcb_Arrays.decorationCount};
+    for (int32_t i = 0; i < kRoundSlots; ++i) {
+        const Round& r = rounds[i];
+        int32_t lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            const int32_t e = r.obj.pos[a] + r.obj.vel[a];
+            lo[a] = std::min(r.obj.pos[a], e);
+            hi[a] = std::max(r.obj.pos[a], e);
+        }
+        for (int k = 0; k < 3; ++k)
+            for (int32_t n = 0; n < counts[k]; ++n) {
+                const DCB& o = arrays[k][n];
+                bool overlap = true;
+                for (int a = 0; a < 3 && overlap; ++a) overlap = o.pos[a] + o.radius >= lo[a] && o.pos[a] - o.radius <= hi[a];
+                hits += overlap;
+            }
+    }
+    return hits;
+}
+
+void BM_RoundTickAll(benchmark::State& state) {
+    World world(static_cast<int32_t>(state.range(0)));
+    double total = 0;
+    int64_t runs = 0;
+    bench::runPairedTimes(
+        state,
+        [&] {
+            world.fill();
+            const double ms = bench::timeMs([] { round_TickAll(); });
+            total += ms;
+            ++runs;
+            return ms;
+        },
+        [&] {
+            world.fill();
+            return bench::timeMs([] { benchmark::DoNotOptimize(boxLoop()); });
+        });
+    if (runs) state.counters["us_per_round"] = total * 1000.0 / double(runs) / kRoundSlots;
+}
+BENCHMARK(BM_RoundTickAll)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyBlasts(benchmark::State& state) {
+    World world(0);
+    double total = 0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) dcb_Arrays.people[i].hit_points = 100;
+        g_seed = 5;
+        for (int32_t i = 0; i < kBlastQueueMax; ++i) {
+            const int32_t at[3] = {nextRandom(kSpan) * U, nextRandom(kSpan) * U, 0};
+            round_QueueBlast(ammodef_Get(0), at, nullptr, 0, 0.0f);
+        }
+        state.ResumeTiming();
+        total += bench::timeMs([] { round_ApplyBlasts(); });
+        ++runs;
+    }
+    if (runs) state.counters["ms_per_pass"] = total / double(runs);
+}
+BENCHMARK(BM_ApplyBlasts)->Unit(benchmark::kMillisecond);
+
+void BM_WpnTickAll(benchmark::State& state) {
+    World world(3);
+    static WeaponDef def{};
+    static ActionDef actions[kWeaponStates]{};
+    def = WeaponDef{};
+    def.clipSize = -1;
+    def.roundsPerShot = 1;
+    def.flags = kWpnAuto;
+    def.roundType = 1;
+    for (int i = 0; i < kWeaponStates; ++i) {
+        actions[i] = ActionDef{};
+        actions[i].endDelay = 2;
+        def.actions[i] = &actions[i];
+    }
+    std::vector<InventorySlot> slots(DCB_PEOPLE);
+    for (int32_t i = 0; i < DCB_PEOPLE; ++i) {
+        wpn_InitSlot(&slots[size_t(i)], &def, &dcb_Arrays.people[i]);
+        dcb_Arrays.people[i].inventory = &slots[size_t(i)];
+    }
+    double total = 0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (InventorySlot& s : slots) wpn_RequestFire(&s);
+        round_ClearAll();
+        state.ResumeTiming();
+        total += bench::timeMs([] { wpn_TickAll(); });
+        ++runs;
+    }
+    if (runs) state.counters["us_per_tick"] = total * 1000.0 / double(runs);
+    for (int32_t i = 0; i < DCB_PEOPLE; ++i) dcb_Arrays.people[i].inventory = nullptr;
+}
+BENCHMARK(BM_WpnTickAll)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,37 @@
+// The shots and hit notices the weapons hand to the multiplayer code. (Stand-in until the client's
+// send side and the server's kill and medic messages exist: a host fires at once, as a single-play
+// host's server does; a pure client records the shot; the server notices are recorded.)
+#pragma once
+
+#include <cstdint>
+
+#include "engine/math.h"
+
+struct DCB;
+
+// Fire flags: bit 0 the index is an ammunition index; bit 1 it is a weapon index (the weapon's
+// round type, the weapon itself, its statistic id as the round's weapon id).
+constexpr int32_t kFireAmmo = 1;
+constexpr int32_t kFireWeapon = 2;
+
+void client_FireRound(const PosRecord* muzzle, DCB* shooter, DCB* target, int32_t fireFlags, int32_t index,
+                      int32_t speedScale, DCB* associated);
+// Asks for a reload of the slot (category x 25 + rank); on a host the clip is reloaded at once.
+void client_SendReload(DCB* person, int32_t slotIndex);
+
+void server_OnRoundHit(DCB* shooter, DCB* target, float factor);
+void server_MedicHeal(DCB* patient, DCB* medic);
+void server_MedicRevive(DCB* patient, DCB* medic);
+
+// What the stand-ins recorded.
+struct FireCalls {
+    int32_t fired;       // client_FireRound calls
+    int32_t recorded;    // of those, shots a pure client only recorded
+    int32_t reloads;
+    int32_t kills;
+    int32_t heals;
+    int32_t revives;
+    DCB* lastKillShooter;
+    DCB* lastKillTarget;
+};
+extern FireCalls mp_FireCalls;

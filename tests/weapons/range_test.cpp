@@ -1,0 +1,44 @@
+// The sample range without a display: a burst from the sample rifle hits the target person,
+// shotgun pellets spread, a grenade round's blast is applied, and one seed gives one trace.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "scratch.h"
+
+TEST(SampleRange, FireTracesAgreeAndHit) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    const struct {
+        const char* fire;
+        int ticks;
+        const char* expect;
+    } cases[] = {
+        {"30:WPN_RIFLE_B@2", 8, "hit round 3 class 3 object 3 material 19 damage 45"},  // the burst's third round
+        {"30:WPN_SHOTGUN@2", 3, "  round 8 pos"},                                        // eight pellets in flight
+        {"30:WPN_MARKSMAN_GL@2", 48, "blast kind 4"},
+    };
+    for (const auto& c : cases) {
+        // The burst runs twice: one seed, one trace.
+        const bool twice = &c == &cases[0];
+        std::string runs[2];
+        for (int i = 0; i < (twice ? 2 : 1); ++i) {
+            const std::string out = dir.file("fire" + std::to_string(i) + ".txt");
+            const std::string cmd = tools + "world_run " + dir.path() + " sample.bms " + std::to_string(c.ticks) +
+                                    " --seed 3 --fire " + c.fire + " --trace > " + out;
+            ASSERT_EQ(0, std::system(cmd.c_str())) << c.fire;
+            runs[i] = testutil::readText(out);
+        }
+        if (twice) {
+            EXPECT_EQ(runs[0], runs[1]);
+        }
+        EXPECT_NE(std::string::npos, runs[0].find(c.expect)) << c.fire;
+    }
+    // Bad orders: a clear message and a failure, never a run.
+    for (const char* bad : {"999:WPN_NONE@2", "x:WPN_RIFLE_B@0"}) {
+        const std::string cmd = tools + "world_run " + dir.path() + " sample.bms 5 --fire " + bad + " > /dev/null 2>&1";
+        EXPECT_NE(0, std::system(cmd.c_str())) << bad;
+    }
+}

@@ -1,0 +1,311 @@
+// The weapon state machine: transitions only when a step is done, same-frame main steps, bursts,
+// held automatic fire, reloads, weapon changes, clipless weapons, heat and the fire checks.
+#include "weapons/wpnstate.h"
+
+#include <gtest/gtest.h>
+
+#include "character/playerweapon.h"
+#include "frontend/settings_standin.h"
+#include "round_fixture.h"
+#include "weapons/weapondef.h"
+#include "world/action.h"
+
+namespace {
+
+using namespace roundtest;
+
+int g_queued = 0;
+bool g_held = false;
+void countQueue(int32_t command, int32_t, int32_t) {
+    if (command == kFireCommand) ++g_queued;
+}
+bool held() { return g_held; }
+
+struct MachineTest : RoundTest {
+    DCB* owner = nullptr;
+    WeaponDef def{};
+    WeaponDef other{};
+    ActionDef actions[kWeaponStates]{};
+    ActionDef otherActions[kWeaponStates]{};
+    // Slots of the local block, where reloads find them (category 0 rank 0, category 2 rank 0).
+    InventorySlot& slot = wpn_LocalBlock.slots[0];
+    InventorySlot& otherSlot = wpn_LocalBlock.slots[50];
+    void SetUp() override {
+        RoundTest::SetUp();
+        owner = person(0, 0, 0, 50);
+        wpn_LocalPools = {};
+        wpn_LocalPools.pools[6] = 90;
+        wpnslots_Clear(&wpn_LocalBlock, nullptr);
+        fe_WeaponSettings = FeWeaponSettings{};
+        fe_WeaponSettings.autoReload = 1;
+        player_Weapon = PlayerWeaponState{};
+        g_queued = 0;
+        g_held = false;
+        wpn_CommandHooks = {countQueue, held};
+        for (WeaponDef* d : {&def, &other}) {
+            *d = WeaponDef{};
+            d->clipSize = 30;
+            d->roundsPerShot = 1;
+            d->ammoClass = 6;
+            d->roundType = kAmmoRifle;
+        }
+        other.category = 2;
+        for (int i = 0; i < kWeaponStates; ++i) {
+            actions[i] = ActionDef{};
+            otherActions[i] = ActionDef{};
+            def.actions[i] = &actions[i];
+            other.actions[i] = &otherActions[i];
+        }
+        wpn_InitSlot(&slot, &def, owner);
+        wpn_InitSlot(&otherSlot, &other, owner);
+        slot.clip = 30;
+        owner->inventory = &slot;
+    }
+    void TearDown() override {
+        wpnslots_Clear(&wpn_LocalBlock, nullptr);
+        wpn_CommandHooks = WpnCommandHooks{};
+        player_Weapon = PlayerWeaponState{};
+        RoundTest::TearDown();
+    }
+    // Ticks until the slot is back in idle with nothing requested (at most `limit` ticks).
+    int runToIdle(InventorySlot* s, int limit = 200) {
+        int n = 0;
+        do {
+            wpn_Tick(s);
+            ++n;
+        } while (n < limit && !(s->state == kStateIdle && s->requestedState == kStateIdle && s->countdown == 0));
+        return n;
+    }
+};
+
+TEST_F(MachineTest, StartDelayZeroFiresInTheFrameOfTheTransition) {
+    def.attackAnim = 1;
+    EXPECT_EQ(1, wpn_RequestFire(&slot));
+    wpn_Tick(&slot);
+    EXPECT_EQ(kStateFire, slot.state);
+    EXPECT_EQ(1, mp_FireCalls.fired);
+    EXPECT_EQ(40, player_GetAnimTrigger(owner, 0));
+    EXPECT_EQ(29, slot.clip);
+    EXPECT_EQ(kStateRecoil, slot.requestedState);
+    // With a start delay the shot waits for the countdown.
+    runToIdle(&slot);
+    actions[kStateFire].startDelay = 3;
+    wpn_RequestFire(&slot);
+    for (int i = 0; i < 3; ++i) wpn_Tick(&slot);
+    EXPECT_EQ(1, mp_FireCalls.fired);
+    wpn_Tick(&slot);
+    EXPECT_EQ(2, mp_FireCalls.fired);
+}
+
+TEST_F(MachineTest, FireRequestedDuringAReloadWaitsForItsEndDelay) {
+    actions[kStateReload].startDelay = 2;
+    actions[kStateReload].endDelay = 3;
+    player_Object = owner;
+    slot.clip = 0;
+    // The trigger on an empty clip: fire refuses and asks for recoil, whose step asks for the reload.
+    wpn_RequestFire(&slot);
+    for (int i = 0; i < 3 && slot.state != kStateReload; ++i) wpn_Tick(&slot);
+    ASSERT_EQ(kStateReload, slot.state);
+    EXPECT_EQ(0, mp_FireCalls.fired);
+    EXPECT_EQ(30, slot.clip);  // the host reloads at once
+    EXPECT_EQ(1, mp_FireCalls.reloads);
+    EXPECT_EQ(kReloadAnimTrigger, player_GetAnimTrigger(owner, kAnimTriggerReload));
+    for (int i = 0; i < 2; ++i) wpn_Tick(&slot);  // start delay, then the main step
+    EXPECT_EQ(3, slot.countdown);
+    slot.requestedState = kStateFire;
+    for (int i = 0; i < 3; ++i) {
+        wpn_Tick(&slot);
+        EXPECT_EQ(kStateReload, slot.state) << i;
+    }
+    wpn_Tick(&slot);
+    EXPECT_EQ(kStateFire, slot.state);
+    EXPECT_EQ(1, mp_FireCalls.fired);
+    EXPECT_EQ(1, mp_FireCalls.reloads);
+}
+
+TEST_F(MachineTest, BurstFiresThreeShotsPerTrigger) {
+    def.flags = kWpnBurst;
+    actions[kStateRecoil].endDelay = 2;
+    wpn_RequestFire(&slot);
+    runToIdle(&slot);
+    EXPECT_EQ(3, mp_FireCalls.fired);
+    EXPECT_EQ(27, slot.clip);
+    EXPECT_EQ(0, slot.burstCount);
+}
+
+TEST_F(MachineTest, HeldAutomaticFireRequeuesInFireAndAtTheEndOfRecoil) {
+    def.flags = kWpnAuto;
+    actions[kStateRecoil].endDelay = 4;
+    player_Object = owner;
+    g_held = true;
+    wpn_RequestFire(&slot);
+    wpn_Tick(&slot);
+    EXPECT_EQ(kStateFire, slot.state);
+    EXPECT_EQ(1, wpn_Trigger(&slot, kFireCommand, 0));  // in fire: queued for the next frame
+    EXPECT_EQ(1, g_queued);
+    g_queued = 0;
+    runToIdle(&slot);
+    EXPECT_EQ(2, g_queued);  // recoil countdown 1 and 0
+    // Not held, or not the local player: nothing queued.
+    g_queued = 0;
+    g_held = false;
+    wpn_RequestFire(&slot);
+    runToIdle(&slot);
+    EXPECT_EQ(0, g_queued);
+}
+
+TEST_F(MachineTest, TriggerByWeaponKindAndState) {
+    const struct {
+        uint32_t flags;
+        int32_t state, result, requested;
+    } cases[] = {
+        {0, kStateIdle, 1, kStateFire},          {0, kStateEmptyIdle, 1, kStateEmpty},
+        {0, kStateRecoil, 0, kStateIdle},        {0, kStateReload, 0, kStateIdle},
+        {kWpnAuto, kStateIdle, 1, kStateFire},   {kWpnAuto, kStateRecoil, 1, kStateFire},
+        {kWpnAuto, kStateEmptyIdle, 0, kStateEmpty}, {kWpnAuto, kStateReload, 0, kStateIdle},
+    };
+    for (const auto& c : cases) {
+        def.flags = c.flags;
+        slot.state = c.state;
+        slot.requestedState = kStateIdle;
+        EXPECT_EQ(c.result, wpn_Trigger(&slot, kFireCommand, 7)) << c.flags << " " << c.state;
+        EXPECT_EQ(c.requested, slot.requestedState) << c.flags << " " << c.state;
+        EXPECT_EQ(7, slot.speedScale);
+        EXPECT_EQ(c.state == kStateIdle || ((c.flags & kWpnAuto) && c.state == kStateRecoil), wpn_CanTrigger(&slot) != 0);
+    }
+    InventorySlot empty{};
+    EXPECT_EQ(0, wpn_Trigger(&empty, kFireCommand, 0));
+    EXPECT_EQ(0, wpn_Trigger(nullptr, kFireCommand, 0));
+}
+
+TEST_F(MachineTest, FireChecksAirWaterClipAndPool) {
+    const struct {
+        int32_t clipSize, clip, pool;
+        uint32_t ownerFlags, weaponFlags;
+        int32_t ok, requested;
+    } cases[] = {
+        {30, 5, 0, 0, 0, 1, kStateIdle},
+        {30, 0, 10, 0, 0, 0, kStateRecoil},       // recoil's step then asks for the reload
+        {30, 0, 0, 0, 0, 0, kStateEmptyIdle},
+        {30, 5, 0, 0x2000, 0, 0, kStateIdle},     // in the air and rising
+        {30, 5, 0, 0x2000, kWpnOkWhileJumping, 1, kStateIdle},
+        {30, 5, 0, 0x20000, 0, 0, kStateEmpty},   // swimming under water
+        {30, 5, 0, 0x20000, kWpnUnderwater, 1, kStateIdle},
+        {-1, 0, 3, 0, 0, 1, kStateIdle},          // clipless: a pool of one shot fires
+        {-1, 0, 2, 0, 0, 0, kStateEmptyIdle},
+        {-1, 0, -1, 0, 0, 1, kStateIdle},         // a pool below 0 never runs out
+    };
+    env_State.waterHeight = 60 * U;
+    owner->vel[2] = 1;
+    for (const auto& c : cases) {
+        def.clipSize = c.clipSize;
+        def.roundsPerShot = 3;
+        def.flags = c.weaponFlags;
+        slot.clip = c.clip;
+        wpn_LocalPools.pools[6] = c.pool;
+        owner->flags = c.ownerFlags;
+        slot.requestedState = kStateIdle;
+        EXPECT_EQ(c.ok, wpn_CheckFire(&slot, owner)) << c.clipSize << " " << c.clip << " " << c.pool << " " << c.ownerFlags;
+        EXPECT_EQ(c.requested, slot.requestedState) << c.clipSize << " " << c.clip << " " << c.pool;
+    }
+    EXPECT_EQ(0, wpn_CheckFire(nullptr, owner));
+}
+
+TEST_F(MachineTest, WeaponChangeLowersAndRaisesOver31RunsEachAndEmplacedAtOnce) {
+    player_Object = owner;
+    for (WeaponDef* d : {&def, &other})
+        for (int s : {kStateSwitchFrom, kStateSwitchTo}) d->actions[s]->endDelay = 1;
+    for (bool emplaced : {false, true}) {
+        def.flags = emplaced ? kWpnEmplaced : 0u;
+        wpn_InitSlot(&slot, &def, owner);
+        wpn_InitSlot(&otherSlot, &other, owner);
+        owner->inventory = &slot;
+        wpn_ChangeWeapon(&otherSlot);
+        EXPECT_EQ(&otherSlot, player_Weapon.pendingSlot);
+        int lowering = 0, raising = 0, ticks = 0;
+        int32_t last = 0;
+        while (owner->inventory == &slot && ticks < 100) {
+            wpn_TickAll();
+            ++ticks;
+            if (slot.switchProgress == last - kSwitchStep) ++lowering;
+            last = slot.switchProgress;
+        }
+        EXPECT_EQ(emplaced ? 0 : 31, lowering);
+        ASSERT_EQ(&otherSlot, owner->inventory);
+        EXPECT_EQ(nullptr, player_Weapon.pendingSlot);
+        EXPECT_EQ(1, player_CombatRecord.weaponChanges - (emplaced ? 1 : 0));
+        last = kSwitchLowered;
+        for (ticks = 0; ticks < 100 && !(otherSlot.state == kStateIdle && otherSlot.countdown == 0 && ticks > 2); ++ticks) {
+            wpn_TickAll();
+            if (otherSlot.state == kStateSwitchTo && otherSlot.switchProgress > last) ++raising;
+            last = otherSlot.switchProgress;
+        }
+        EXPECT_EQ(31, raising);
+        EXPECT_EQ(0, player_Weapon.viewWeaponOffset);
+    }
+}
+
+TEST_F(MachineTest, SameCategoryChangesRankAtOnce) {
+    player_Object = owner;
+    other.category = def.category;
+    other.rank = 3;
+    player_Weapon.scopeState = 1;
+    wpn_ChangeWeapon(&otherSlot);
+    EXPECT_EQ(kStateSwitchRank, slot.requestedState);
+    wpn_Tick(&slot);
+    EXPECT_EQ(&otherSlot, owner->inventory);
+    EXPECT_EQ(0, player_Weapon.scopeState);  // the new weapon has no scope
+    EXPECT_EQ(kStateIdle, slot.requestedState);
+}
+
+TEST_F(MachineTest, HeatIsSummedWideAndCappedAtTwenty) {
+    actions[kStateRecoil].startDelay = 200;
+    actions[kStateRecoil].endDelay = 100;  // a byte sum would wrap to 52
+    wpn_RequestFire(&slot);
+    wpn_Tick(&slot);
+    EXPECT_EQ(kHeatMax, slot.heat);
+}
+
+TEST_F(MachineTest, EmptyClipWithoutAutomaticReloadGoesToEmptyIdleWhichStillReloads) {
+    const struct {
+        int32_t pool, autoReload, state, requested;
+    } cases[] = {
+        {90, 1, kStateReload, kStateIdle},
+        {90, 0, kStateEmptyIdle, kStateReload},  // empty idle asks for the reload all the same
+        {0, 1, kStateEmptyIdle, kStateEmptyIdle},
+    };
+    player_Object = owner;
+    for (const auto& c : cases) {
+        wpn_InitSlot(&slot, &def, owner);
+        slot.clip = 0;
+        wpn_LocalPools.pools[6] = c.pool;
+        fe_WeaponSettings.autoReload = c.autoReload;
+        wpn_RequestFire(&slot);
+        for (int i = 0; i < 10 && slot.state != c.state; ++i) wpn_Tick(&slot);
+        EXPECT_EQ(c.state, slot.state) << c.pool << " " << c.autoReload;
+        EXPECT_EQ(c.requested, slot.requestedState) << c.pool << " " << c.autoReload;
+    }
+    EXPECT_EQ(0, mp_FireCalls.fired);
+}
+
+TEST_F(MachineTest, LaunchAmmoFiresOnAHostAndOnlyRecordsOnAClient) {
+    const struct {
+        int32_t networked, host, ammo, rounds;
+    } cases[] = {
+        {0, 1, kAmmoRifle, 1}, {1, 1, kAmmoRifle, 1}, {1, 0, kAmmoRifle, 0}, {0, 1, 999, 0}, {0, 1, -5, 0},
+    };
+    for (const auto& c : cases) {
+        round_ClearAll();
+        mp_FireCalls = FireCalls{};
+        server_IsNetworked = c.networked;
+        server_IsHost = c.host;
+        const PosRecord muzzle{0, 0, 50 * U, 0, 0, 0};
+        wpn_LaunchAmmo(&muzzle, owner, c.ammo);
+        EXPECT_EQ(1, mp_FireCalls.fired);
+        EXPECT_EQ(c.rounds, liveRounds()) << c.networked << " " << c.host << " " << c.ammo;
+        EXPECT_EQ(c.host ? 0 : 1, mp_FireCalls.recorded);
+    }
+    wpn_LaunchAmmo(nullptr, owner, kAmmoRifle);  // no muzzle: nothing
+}
+
+}  // namespace
