@@ -4,13 +4,17 @@
 
 #include <cstdint>
 
-int32_t wpn_std_idle(void* slot);
-int32_t wpn_std_emptyidle(void* slot);
-int32_t wpn_std_fire(void* slot);
-int32_t wpn_std_recoil(void* slot);
-int32_t wpn_std_reload(void* slot);
-int32_t wpn_std_empty(void* slot);
-int32_t wpn_std_switchto(void* slot);
-int32_t wpn_std_switchfrom(void* slot);
-int32_t wpn_std_switchrank(void* slot);
+struct ActionDef;
+struct InventorySlot;
+struct DCB;
+
+int32_t wpn_std_idle(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_emptyidle(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_fire(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_recoil(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_reload(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_empty(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_switchto(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_switchfrom(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_switchrank(ActionDef* action, InventorySlot* slot, DCB* object);
 
