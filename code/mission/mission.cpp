@@ -1,4 +1,6 @@
 #include "mission/mission.h"
+#include "world/action.h"
+#include "world/debris.h"
 
 #include "program/loop.h"
 #include "engine/music.h"
@@ -48,6 +50,8 @@ void mission_Draw() {
 const uint32_t mission_ParticleSeed = kScrambleDefinitionSeed;
 
 void Vudavo_Start() {
+    action_ClearAll();
+    debris_Clear();
     pfx_LoadDefinitions(mission_ParticleSeed);
     pfx_ResolveStockEffects();
     itemdef_ResolveFoliageDebris();

@@ -45,6 +45,8 @@ const ActionFuncEntry action_Funcs[kActionFuncCount] = {
     {"powerup_respawn", powerup_respawn, 0},
 };
 
+int (*action_Log)(const char* line) = util_ErrLog;
+
 namespace {
 
 struct Swing {
@@ -101,13 +103,13 @@ bool readInt(const char* text, int32_t* out) {
 void logError(const char* name, const char* what) {
     char text[192];
     std::snprintf(text, sizeof text, "Error parsing action %s: %s", name, what);
-    util_ErrLog(text);
+    action_Log(text);
 }
 
 int32_t notFound(const char* key, const char* value, const char* name) {
     char text[256];
     std::snprintf(text, sizeof text, "Couldn't find %s (%s) for action (%s)", key, value, name);
-    util_ErrLog(text);
+    action_Log(text);
     return 1;
 }
 

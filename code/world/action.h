@@ -53,6 +53,9 @@ struct ActionFuncEntry {
 // The action functions in their fixed order ("null" first).
 extern const ActionFuncEntry action_Funcs[kActionFuncCount];
 
+// Where the parser's error lines go (the error log unless replaced).
+extern int (*action_Log)(const char* line);
+
 // The base action: swings the control register, plays the sound sets from the object, starts the
 // particle and warms a firing slot. 0.
 int32_t action_Null(ActionDef* action, InventorySlot* slot, DCB* object);

@@ -327,5 +327,5 @@ uint32_t world_StateDigest() {
             put(o.anim->last_bottom);
         }
     }
-    return world_NoiseDigest(world_DoorDigest(crc));
+    return debris_Digest(world_NoiseDigest(world_DoorDigest(crc)));
 }
