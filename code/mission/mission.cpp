@@ -1,6 +1,7 @@
 #include "mission/mission.h"
 #include "world/action.h"
 #include "world/debris.h"
+#include "world/destroy.h"
 
 #include "program/loop.h"
 #include "engine/music.h"
@@ -52,6 +53,7 @@ const uint32_t mission_ParticleSeed = kScrambleDefinitionSeed;
 void Vudavo_Start() {
     action_ClearAll();
     debris_Clear();
+    destroy_ClearStates();
     pfx_LoadDefinitions(mission_ParticleSeed);
     pfx_ResolveStockEffects();
     itemdef_ResolveFoliageDebris();
