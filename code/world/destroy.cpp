@@ -27,7 +27,6 @@ namespace {
 
 constexpr int32_t kUnit = 0x10000;
 constexpr int32_t kMaxParts = 50;
-constexpr int32_t kDeg = 11930464;  // binary angle units per degree
 constexpr int32_t kPitch90 = 0x40000000;
 constexpr int32_t kPitch22 = 0x10000000;
 
