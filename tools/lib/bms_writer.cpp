@@ -5,6 +5,7 @@
 
 #include "textbank_writer.h"
 #include "sample_movement.h"
+#include "sample_wrecks.h"
 #include "platform/bytes.h"
 
 namespace fixtures {
@@ -167,6 +168,7 @@ BmsMission sampleMission() {
     m.groups = {{1, {0, 0, 0}}};
     m.boxes = {{{80 * U, 80 * U, 8 * U}, {70 * U, 70 * U, 0}, 1}};
     sample_AddMovementObjects(m);
+    sample_AddWreckObjects(m);
     return m;
 }
 
