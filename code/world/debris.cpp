@@ -1,12 +1,16 @@
 #include "world/debris.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <strings.h>
 
 #include "ai/debris_move.h"
+#include "engine/mathf.h"
 #include "engine/wsnd.h"
+#include "gfx/model_draw.h"
 #include "gfx/model_cache.h"
 #include "particles/pfx.h"
 #include "particles/ptlmgr.h"
@@ -15,6 +19,7 @@
 #include "weapons/soundsets.h"
 #include "world/dcb.h"
 #include "world/digest.h"
+#include "world/view.h"
 
 namespace {
 
@@ -46,6 +51,11 @@ const DebrisClass kClasses[kDebrisClassCount] = {
 };
 
 DebrisPiece g_pieces[kDebrisPieceCount];
+DebrisDrawEntry g_drawList[kDebrisPieceCount];
+int32_t g_drawCount = 0;
+constexpr int32_t kPaletteSize = 50;
+MatrixF g_pose[kPaletteSize];
+int32_t g_poseCount = 0;
 ObjectSoundSlot g_sounds[kObjSoundSlots];
 int32_t g_next = 0;
 
@@ -77,6 +87,25 @@ void freePiece(DebrisPiece* p) {
 
 void playClassSound(const char* name, const int32_t pos[3]) {
     if (name && debris_Outputs.playNamed) debris_Outputs.playNamed(name, pos, nullptr);
+}
+
+// A model piece is drawn whole by its own matrix, a non-zero part first moved onto the origin.
+void drawModelPiece(const DebrisDrawEntry* entry, int32_t level) {
+    DebrisPiece* p = entry->piece;
+    const RenderModel* rm = p->model->renderModels[level];
+    if (!rm) return;
+    MatrixF m;
+    math_FixToD3DMatrix(&m, &p->matrix);
+    ModelPartInfo parts[kPaletteSize];
+    const int32_t count = std::min(model_GetParts(rm, parts, kPaletteSize), kPaletteSize);
+    if (p->part > 0 && p->part < count) {
+        MatrixF back;
+        math_TranslationF(&back, -parts[p->part].pivot[0], -parts[p->part].pivot[1], -parts[p->part].pivot[2]);
+        m = math_MultiplyF(&back, &m);
+    }
+    for (int32_t i = 0; i < count; ++i) g_pose[i] = m;
+    g_poseCount = count;
+    model_Draw(rm, g_pose);
 }
 
 void modelPieceUpdate(DebrisPiece* p) {
@@ -252,7 +281,88 @@ DebrisPiece* debris_SpawnModelPiece(ModelNode* model, int32_t part, const int32_
         s = r < 17895696 ? 17895696 : r;
     }
     p->update = modelPieceUpdate;
+    p->draw = drawModelPiece;
     return p;
+}
+
+int32_t debris_ObjectDetail = 2;
+
+int32_t debris_CullForFrame() {
+    g_drawCount = 0;
+    ViewFrustum* view = &view_Current;
+    for (DebrisPiece& p : g_pieces) {
+        if (!p.model) continue;
+        DebrisDrawEntry e{&p, 1.0f, 0, 0, 0, 0};
+        if (view_CurrentValid) {
+            // Cheap axis bounds first, then the view-space x, then the frustum.
+            const int64_t bound = int64_t{p.radius} + env_viewdistance;
+            if (std::llabs(int64_t{p.pos[0]} - view->position[0]) > bound ||
+                std::llabs(int64_t{p.pos[1]} - view->position[1]) > bound)
+                continue;
+            const FixVec world{p.pos[0], p.pos[1], p.pos[2]};
+            FixVec local{};
+            math_TransformFix(&view->view, &world, &local);
+            if (std::llabs(int64_t{local.x}) > bound) continue;
+            const int32_t flags = view_TestSphere(view, &local, p.radius);
+            if (flags == 1) continue;
+            e.lod = static_cast<float>(view->projected_radius) / 65536.0f;
+            e.planeFlags = flags;
+            e.viewX = static_cast<int16_t>(local.x >> 16);
+            e.viewY = static_cast<int16_t>(local.y >> 16);
+            e.depth = local.z;
+        }
+        g_drawList[g_drawCount++] = e;
+    }
+    return g_drawCount;
+}
+
+const DebrisDrawEntry* debris_DrawList(int32_t* count) {
+    if (count) *count = g_drawCount;
+    return g_drawList;
+}
+
+void debris_DrawPlacedModels() {
+    const float detail = 0.33f * static_cast<float>(debris_ObjectDetail) + 0.34f;
+    for (int32_t i = 0; i < g_drawCount; ++i) {
+        const DebrisDrawEntry& e = g_drawList[i];
+        if (!e.piece->model || detail * e.lod <= 0.75f) continue;
+        const int32_t levels = e.piece->model->renderModelCount;
+        if (levels <= 0) continue;
+        // The level switch values of a model are not read yet: every piece draws its first level.
+        const int32_t level = 0;
+        if (e.piece->draw)
+            e.piece->draw(&e, level);
+        else
+            debris_DrawPiece(&e, level);
+    }
+}
+
+void debris_DrawPiece(const DebrisDrawEntry* entry, int32_t level) {
+    if (!entry || !entry->piece || !entry->piece->model) return;
+    const DebrisPiece* p = entry->piece;
+    const RenderModel* rm = level >= 0 && level < MODEL_MAX_LEVELS ? p->model->renderModels[level] : nullptr;
+    if (!rm) return;
+    const PosRecord at{p->pos[0], p->pos[1], p->pos[2], p->angles[0], p->angles[1], p->angles[2]};
+    MatrixF m;
+    math_ObjectMatrixScaledF(&m, &at, static_cast<int32_t>(p->scale * 65536.0f));
+    ModelPartInfo parts[kPaletteSize];
+    const int32_t count = std::min(model_GetParts(rm, parts, kPaletteSize), kPaletteSize);
+    if (p->cls && p->part < count) {
+        MatrixF back;
+        math_TranslationF(&back, -parts[p->part].pivot[0], -parts[p->part].pivot[1], -parts[p->part].pivot[2]);
+        m = math_MultiplyF(&back, &m);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        g_pose[i] = m;
+        if (i < 32 && (p->hiddenParts >> i) & 1) g_pose[i].m[3][3] = 0.0f;
+    }
+    g_poseCount = count;
+    model_Draw(rm, g_pose);
+}
+
+const MatrixF* debris_LastPose(int32_t* count) {
+    if (count) *count = g_poseCount;
+    return g_pose;
 }
 
 int32_t debris_RandAngle(float low, float high) {

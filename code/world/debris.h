@@ -123,6 +123,18 @@ DebrisPiece* debris_SpawnModelPiece(ModelNode* model, int32_t part, const int32_
 // Random binary angle between low and high degrees (the C-library generator).
 int32_t debris_RandAngle(float low, float high);
 
+// Builds the frame's draw list of the pieces the current view sees (everything when no view was
+// set up); its length.
+int32_t debris_CullForFrame();
+const DebrisDrawEntry* debris_DrawList(int32_t* count);
+// Draws the listed pieces at their level of detail (the object detail setting 0..2).
+void debris_DrawPlacedModels();
+void debris_DrawPiece(const DebrisDrawEntry* entry, int32_t level);
+extern int32_t debris_ObjectDetail;
+// The draw palette of the last piece drawn (tests and tools): one matrix per part, a hidden part's
+// fourth row ending in 0.
+const struct MatrixF* debris_LastPose(int32_t* count);
+
 // Periodic sounds of an object: first free slot (nothing when all 128 are used).
 void objsnd_Add(int32_t minSeconds, int32_t maxSeconds, SndTrigSet* set, DCB* object);
 void objsnd_RemoveAll(const DCB* object);

@@ -13,7 +13,11 @@
 #include "particles/pfx.h"
 #include "particles/ptlmgr.h"
 #include "render/env.h"
+#include "engine/mathf.h"
+#include "gfx/model_draw.h"
+#include "parts_model.h"
 #include "world/dcb.h"
+#include "world/view.h"
 #include "world_fixture.h"
 
 namespace {
@@ -222,6 +226,67 @@ TEST_F(DebrisTest, NamedPointsCountFromZero) {
             EXPECT_NEAR(c.x, at[0], 2) << c.n;
         }
     }
+}
+
+TEST_F(DebrisTest, CullingKeepsThePiecesInView) {
+    math_InitSinTable();
+    ViewCamera c{};
+    c.viewport_width = 64, c.viewport_height = 48;
+    c.right = 63, c.bottom = 47;
+    c.fov = 90 << 16;
+    view_SetupFrustum(&view_Current, &c);
+    view_CurrentValid = 1;
+    const int32_t savedDistance = env_viewdistance;
+    env_viewdistance = 300 * kUnit;
+    fixtures::PartsModel model(fixtures::spreadParts(3));
+    struct Case {
+        int32_t x, y;
+        bool seen;
+    } cases[] = {{10, 0, true}, {40, 5, true}, {-10, 0, false}, {2, 60, false}, {900, 0, false}};
+    std::vector<DebrisPiece*> pieces;
+    for (const Case& k : cases) {
+        DebrisPiece* p = debris_AllocPiece();
+        p->model = &model.node;
+        p->radius = kUnit;
+        p->pos[0] = k.x * kUnit;
+        p->pos[1] = k.y * kUnit;
+        pieces.push_back(p);
+    }
+    int32_t count = 0;
+    EXPECT_EQ(2, debris_CullForFrame());
+    const DebrisDrawEntry* list = debris_DrawList(&count);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        bool listed = false;
+        for (int32_t e = 0; e < count; ++e) listed |= list[e].piece == pieces[i];
+        EXPECT_EQ(cases[i].seen, listed) << i;
+    }
+    view_CurrentValid = 0;
+    EXPECT_EQ(5, debris_CullForFrame());  // no view set up: nothing is culled
+    env_viewdistance = savedDistance;
+}
+
+TEST_F(DebrisTest, APiecePoseShowsOnlyItsPartAtThePiece) {
+    fixtures::PartsModel model(fixtures::spreadParts(4));
+    DebrisPiece* p = drop("CHUNK_S", 3 * kUnit);
+    p->model = &model.node;
+    p->part = 2;
+    p->hiddenParts = ~(1u << 2);
+    p->pos[0] = 10 * kUnit;
+    p->pos[1] = 20 * kUnit;
+    const DebrisDrawEntry entry{p, 1.0f, 0, 0, 0, 0};
+    debris_DrawPiece(&entry, 0);
+    int32_t count = 0;
+    const MatrixF* pose = debris_LastPose(&count);
+    ASSERT_EQ(4, count);
+    for (int32_t i = 0; i < count; ++i) EXPECT_EQ(i == 2 ? 1.0f : 0.0f, pose[i].m[3][3]) << i;
+    // Part 2's pivot (2, 1, 0 in renderer axes) lands on the piece: renderer (-y, z, x).
+    const float pivot[3] = {2.0f, 1.0f, 0.0f};
+    float out[3];
+    for (int c = 0; c < 3; ++c)
+        out[c] = pivot[0] * pose[2].m[0][c] + pivot[1] * pose[2].m[1][c] + pivot[2] * pose[2].m[2][c] + pose[2].m[3][c];
+    EXPECT_NEAR(-20.0f, out[0], 1e-3f);
+    EXPECT_NEAR(3.0f, out[1], 1e-3f);
+    EXPECT_NEAR(10.0f, out[2], 1e-3f);
 }
 
 TEST_F(DebrisTest, RandAngleStaysInItsRange) {
