@@ -9,7 +9,9 @@ namespace {
 constexpr int32_t U = 0x10000;
 constexpr int32_t kWreckParts = 5;
 
-MdlFile wreckModel() {
+}  // namespace
+
+MdlFile sampleWreckModel() {
     MdlFile f = mdl_SampleBox(0.5f, "SAMPLEBOX.TGA");
     f.levels.resize(1);
     MdlRenderModel& rm = f.levels[0];
@@ -22,6 +24,8 @@ MdlFile wreckModel() {
     f.points.push_back({-U, 0, U, 0, "FIRE"});
     return f;
 }
+
+namespace {
 
 BmsObject object(int32_t itemId, int32_t missionId, int32_t x, int32_t y, int32_t z) {
     BmsObject o;
@@ -59,7 +63,7 @@ std::vector<ItemDefBlock> sampleWreckItemDefs() {
 }
 
 void sample_AddWreckModels(std::vector<PffWriterEntry>& entries) {
-    entries.push_back({"SAMPLEWRECK.3DI", mdl_Write(wreckModel()), false});
+    entries.push_back({"SAMPLEWRECK.3DI", mdl_Write(sampleWreckModel()), false});
 }
 
 void sample_AddWreckObjects(BmsMission& m) {

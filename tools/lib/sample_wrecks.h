@@ -8,6 +8,7 @@
 
 #include "bms_writer.h"
 #include "itemdef_writer.h"
+#include "model_writer.h"
 #include "pff_writer.h"
 
 namespace fixtures {
@@ -22,6 +23,7 @@ constexpr int32_t kSampleSquibMission = 34;  // the first of the chain; the seco
 std::vector<ItemDefBlock> sampleWreckItemDefs();
 // "SAMPLEWRECK.3DI": the sample box drawn by five parts one unit apart, with "DEAD" and "FIRE"
 // points.
+MdlFile sampleWreckModel();
 void sample_AddWreckModels(std::vector<PffWriterEntry>& entries);
 void sample_AddWreckObjects(BmsMission& mission);
 
