@@ -132,6 +132,36 @@ TEST_F(PersonEventTest, SeatKindsOfAKilledRider) {
     EXPECT_EQ(0, class_SeatLeaveKind(nullptr));
 }
 
+TEST_F(PersonEventTest, HitQuadrantIsTheSideTheRoundCameFrom) {
+    DCB* p = person(0);
+    struct Case {
+        int32_t vx, vy, yaw;
+        uint32_t q;
+    } cases[] = {{kUnit, 0, 0, 2}, {-kUnit, 0, 0, 0}, {0, kUnit, 0, 3}, {0, -kUnit, 0, 1}, {kUnit, 0, 0x40000000, 1}};
+    for (const Case& c : cases) {
+        p->yaw = c.yaw;
+        round.vel[0] = c.vx;
+        round.vel[1] = c.vy;
+        EXPECT_EQ(c.q, class_HitQuadrant(p, &round)) << c.vx << " " << c.vy << " " << c.yaw;
+    }
+}
+
+TEST_F(PersonEventTest, TeamOrderLightOnlyForSquadMembers) {
+    DCB* p = person(0);
+    p->side = 1;
+    class_SetTeamOrderLight(p, 2);
+    EXPECT_EQ(2, p->person_ext->order_light);
+    class_SetTeamOrderLight(p, 4);  // outside 0..3: nothing changes
+    EXPECT_EQ(2, p->person_ext->order_light);
+    p->side = 2;
+    class_SetTeamOrderLight(p, 1);
+    EXPECT_EQ(2, p->person_ext->order_light);
+    p->side = 1;
+    p->flags |= DCB_PLAYER_SLOT;
+    class_SetTeamOrderLight(p, 1);
+    EXPECT_EQ(2, p->person_ext->order_light);
+}
+
 TEST_F(PersonEventTest, NearestMarkerPrefersTheLaterOfEquals) {
     DCB* p = person(0);
     const int32_t xs[3] = {5, -3, 3};
