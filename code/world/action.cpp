@@ -262,7 +262,7 @@ int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
     } else if (strcasecmp(key, "soundset") == 0 || strcasecmp(key, "soundsetend") == 0) {
         SndTrigSet* set = wpnsnd_Find(value);
         if (!set) return notFound(key, value, a->name);
-        (key[8] ? a->endSound : a->startSound) = set;
+        (strcasecmp(key, "soundsetend") == 0 ? a->endSound : a->startSound) = set;
     } else if (strcasecmp(key, "delaystart") == 0 || strcasecmp(key, "delay") == 0 ||
                strcasecmp(key, "delayend") == 0) {
         int32_t v = -1;

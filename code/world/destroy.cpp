@@ -298,7 +298,7 @@ void destroy_Generic(DCB* o, ThinkFn perStep, int32_t mode) {
     if (!wreck || (o->flags & DCB_SHOW_DEAD)) return;
     const float modelRadius = model_GetRadius(wreck);
     const int32_t radiusFix = static_cast<int32_t>(modelRadius * kUnit);
-    if (const uint16_t light = light_Alloc(o->pos, 2 * radiusFix, 0xFFC080, LIGHT_FADE_FREE, 30)) (void)light;
+    light_Alloc(o->pos, 2 * radiusFix, 0xFFC080, LIGHT_FADE_FREE, 30);  // a fading flash, freed when it ends
     if (isHost()) {
         const float kz = o->def ? o->def->kz : 0.0f;
         queueBlast(o->bounds_centre, o, kz != 0.0f ? kz : static_cast<float>(o->bounds_radius) / kUnit);
