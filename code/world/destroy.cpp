@@ -443,6 +443,7 @@ void destroy_StartType6(DCB* o, ThinkFn perStep, int32_t mode) {
     destroy_Generic(o, perStep, mode);
     queueBlast(o->pos, o, 0.0f);
     playNamed("EXPLO_SHIP_SM", o->pos, o);
+    o->vel[2] = 0;  // the break-up's hop would lift a hull that no gravity pulls down
     startHeel(o, 8, 12, 25, 75, true);
 }
 
@@ -458,6 +459,7 @@ void destroy_StartType7(DCB* o, ThinkFn perStep, int32_t mode) {
         effectAtWater("Effect_Boatexp_Bubm", static_cast<int32_t>(o->pos[0] + dx), static_cast<int32_t>(o->pos[1] + dy), o);
     }
     playNamed("EXPLO_VEHCL_LG", o->pos, o);
+    o->vel[2] = 0;
     o->spin[0] = -debris_RandAngle(1.5f, 2.5f) / 62;
     o->spin[2] = -debris_RandAngle(35, 65);
 }
@@ -480,6 +482,7 @@ void destroy_StartType8(DCB* o, ThinkFn perStep, int32_t mode) {
         if (end == 1) effectAt("Effect_Boatexp_Shockm", up, o);
     }
     playNamed("EXPLO_VEHCL_LG", o->pos, o);
+    o->vel[2] = 0;
     startHeel(o, 0.5f, 1, 35, 55, true);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,6 +69,7 @@ struct DestroyTest : worldtest::WorldTest {
         std::snprintf(def->particledeath, sizeof def->particledeath, "%s", "Effect_Wreck");
         for (uint8_t& t : def->huskSubPartTypes) t = 2;  // CHUNK_S
         DCB* o = &dcb_Arrays.items[0];
+        *o = DCB{};
         o->def_index = worldtest::kJeep;
         o->def = def;
         o->model = &model.node;
@@ -148,6 +150,43 @@ TEST_F(DestroyTest, ABoatRestsInShallowWaterAndIsRemovedInDeep) {
             EXPECT_LT(lowest, -24 * kUnit);  // removed on the step that took it past 25 under
         else
             EXPECT_EQ(0, o->pos[2]);  // on the bottom
+    }
+}
+
+TEST_F(DestroyTest, ShipsHeelThenSinkOrSettle) {
+    struct Case {
+        int32_t unitType;
+        int32_t water;
+        bool removed;
+        const char* sound;  // played once on the way down
+    } cases[] = {{6, 40, true, "SHSM_HEEL"}, {6, 8, false, nullptr}, {7, 40, true, "SHIP_HEEL"}, {8, 40, false, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unitType * 100 + c.water);
+        g_watch = Watch{};
+        env_State.waterHeight = c.water * kUnit;
+        DCB* o = place(c.unitType, c.water * kUnit);
+        o->radius = kUnit;
+        destroy_Object(o, 0);
+        ASSERT_NE(nullptr, o->think);
+        const int32_t target = o->spin[2];
+        EXPECT_NE(0, target);
+        int steps = 0, mostSounds = 0;
+        bool heeled = false;
+        while (o->def_index && o->think && steps < 20000) {
+            ++world_TickCount;  // the alarms of the large ships start after 496 steps
+            o->think(o);
+            mostSounds = std::max(mostSounds, objsnd_Count(o));
+            heeled |= o->spin[2] == 0;
+            ++steps;
+        }
+        ASSERT_LT(steps, 20000);
+        EXPECT_TRUE(heeled);
+        EXPECT_GT(mostSounds, 0);
+        EXPECT_EQ(c.removed, o->def_index == 0);
+        EXPECT_EQ(0, objsnd_Count(o));  // every periodic sound went with the wreck
+        if (c.sound) {
+            EXPECT_GE(count(g_watch.sounds, c.sound), 1);
+        }
     }
 }
 
