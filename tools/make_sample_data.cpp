@@ -26,6 +26,7 @@
 #include "sample_movement.h"
 #include "sample_rec.h"
 #include "sample_weapons.h"
+#include "sample_wrecks.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
     fixtures::sample_AddModels(entries);
     fixtures::sample_AddMovementModels(entries);
+    fixtures::sample_AddWreckModels(entries);
     fixtures::sample_AddAnimations(entries);
     fixtures::sample_AddRenderTextures(&entries);
     fixtures::sample_AddFaceRigs(entries);

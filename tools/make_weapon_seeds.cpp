@@ -7,6 +7,7 @@
 #include "fire_request_writer.h"
 #include "textbank_writer.h"
 #include "weapondef_writer.h"
+#include "action_writer.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     shots[1].speedScale = 128;
     shots[2].presetId = 0x1234;
     const std::vector<uint8_t> fire = fixtures::fireRequestInput(sampleText, shots);
-    const bool ok =
+    bool ok =
         fixtures::writeBytes(dir + "/round_fire/sample", fire) &&
         fixtures::writeBytes(dir + "/ammo_def/sample", text(fixtures::sampleAmmoDefs())) &&
         fixtures::writeBytes(dir + "/ammo_def/full",
@@ -69,6 +70,18 @@ int main(int argc, char** argv) {
         fixtures::writeBytes(dir + "/weapon_def/hostile", std::vector<uint8_t>(hostileText.begin(), hostileText.end())) &&
         fixtures::writeBytes(dir + "/loadout_lists/list", loadout) &&
         fixtures::writeBytes(dir + "/loadout_lists/limits", limits);
+    // Action blocks: the sample, then nesting, a missing end, a long name and one block too many.
+    const std::string actions = fixtures::actionBlockText(fixtures::sampleActionBlocks());
+    std::vector<fixtures::ActionBlock> hostileActions = {{"outer", {"function wpn_std_fire 1 2 3 4 5"}, false},
+                                                         {"inner", {"delay auto", "ctrlreg NOPE"}},
+                                                         {std::string(200, 'n'), {"particleuserpoint " + std::string(40, 'p')}}};
+    for (int i = 0; i < 513; ++i) hostileActions.push_back({"a" + std::to_string(i), {}});
+    const std::string hostileActionText = fixtures::actionBlockText(hostileActions);
+    const bool actionsOk =
+        fixtures::writeBytes(dir + "/action_parse/sample", std::vector<uint8_t>(actions.begin(), actions.end())) &&
+        fixtures::writeBytes(dir + "/action_parse/hostile",
+                             std::vector<uint8_t>(hostileActionText.begin(), hostileActionText.end()));
+    ok = ok && actionsOk;
     if (!ok) std::fprintf(stderr, "make_weapon_seeds: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }

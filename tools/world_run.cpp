@@ -1,5 +1,5 @@
 // world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record]
-// [--fire <id>:<weapon>@<tick>[:<held>]] [--trace]: loads a mission headless (null device, no window) from a data folder as a dedicated
+// [--fire <id>:<weapon>@<tick>[:<held>]] [--trace] [--kill ID@TICK]...: loads a mission headless (null device, no window) from a data folder as a dedicated
 // server would, runs the world ticks and
 // prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
 // and at the end. Every 124 ticks the doors are opened (tick 1) and closed (tick 62) as the
@@ -14,6 +14,9 @@
 // the weapons run after every world tick.
 // --trace prints the slots' state changes, every live round each tick (id, position, velocity,
 // age), hits (class, object, material, damage), blasts and near misses.
+// Each --kill <mission id>@<tick> kills that
+// object at that tick as a mission action does; from the first kill on every step prints the
+// wrecks, debris pieces and periodic sounds beside the digest.
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,7 +42,14 @@
 #include "engine/scramble.h"
 #include "engine/text.h"
 #include "multiplayer/server.h"
+#include "gfx/model_cache.h"
+#include "mission/kill.h"
+#include "weapons/weapons_mission.h"
+#include "particles/ptlmgr.h"
 #include "world/dcb.h"
+#include "world/debris.h"
+#include "world/destroy.h"
+#include "world/squib.h"
 #include "world/door.h"
 #include "world/mission_load.h"
 #include "world/fall.h"
@@ -57,7 +67,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record] "
-                 "[--fire <id>:<weapon>@<tick>[:<held>]] [--trace]\n");
+                 "[--fire <id>:<weapon>@<tick>[:<held>]] [--trace] [--kill ID@TICK]...\n");
     return 2;
 }
 
@@ -219,6 +229,74 @@ void commandFrame(int32_t t) {
         std::printf("tick %d intent 0x%X person_flags 0x%X\n", t, cmd_Act.intent, player_Object->person_flags);
 }
 
+struct Kill {
+    long long id, tick;
+};
+std::vector<Kill> g_kills;
+
+bool killed(int32_t id) {
+    for (const Kill& k : g_kills)
+        if (k.id == id) return true;
+    return false;
+}
+
+const char* wreckState(const DCB* o) {
+    if (o->think == destroy_WreckFall) return "falling";
+    if (o->think == destroy_SinkType5 || o->think == destroy_SinkType6 || o->think == destroy_SinkType7 ||
+        o->think == destroy_SinkType8)
+        return "sinking";
+    return "resting";
+}
+
+// Kills as the mission's "killSSN" action does. The scenery classes that would then break the
+// object are not built yet, so an item or decoration left at no hit points is destroyed here the
+// way its class will do it.
+void kill(long long id) {
+    mission_KillBySerial(static_cast<int32_t>(id));
+    DCB* o = dcb_FindById(static_cast<int32_t>(id));
+    if (!o || !o->def) {
+        std::printf("kill %lld: no such object\n", id);
+        return;
+    }
+    const bool breakable = o->def->category != 3 && o->def->category != 4;
+    if (breakable && !o->model_dead) {  // a headless run loads no models until something breaks
+        dcb_EnableItemType(o->def_index);
+        o->model = o->def->models[0];
+        o->model_dead = o->def->models[1];
+        o->model_husk_final = o->def->models[2];
+        o->radius = o->model ? static_cast<int32_t>(model_GetRadius(o->model) * 65536.0f) : o->radius;
+    }
+    if (breakable && o->hit_points <= 0 && !(o->flags & DCB_DESTROYED)) destroy_Object(o, 0);
+    std::printf("kill %lld %s unit %d %s\n", id, o->def->name, o->def->unit_type, breakable ? wreckState(o) : "triggered");
+}
+
+// One step's wrecks, pieces and sounds.
+void reportWrecks(int32_t tick) {
+    int32_t wrecks = 0, sounds = 0;
+    std::string list;
+    for (DCB* array : {dcb_Arrays.items, dcb_Arrays.decorations}) {
+        const int32_t count = array == dcb_Arrays.items ? dcb_Arrays.itemCount : dcb_Arrays.decorationCount;
+        for (int32_t i = 0; i < count; ++i) {
+            const DCB* o = &array[i];
+            if (!o->def_index) continue;
+            if (o->death_tick && o->def && o->def->category == 4) {  // a squib's firing copy
+                char one[64];
+                std::snprintf(one, sizeof one, " squib %d shots %d", o->mission_id, squib_GetState(o).shotsLeft);
+                list += one;
+                continue;
+            }
+            if (!(o->flags & DCB_DESTROYED) || !killed(o->mission_id)) continue;
+            ++wrecks;
+            char one[96];
+            std::snprintf(one, sizeof one, " %d:%s:%.2f", o->mission_id, wreckState(o), o->pos[2] / 65536.0);
+            list += one;
+        }
+    }
+    for (int32_t i = 0; i < kObjSoundSlots; ++i) sounds += objsnd_Slot(i)->object != nullptr;
+    std::printf("step %d wrecks %d pieces %d sounds %d digest 0x%08X%s\n", tick, wrecks, debris_LiveCount(), sounds,
+                world_StateDigest(), list.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,6 +306,7 @@ int main(int argc, char** argv) {
     std::string play;
     std::vector<FireOrder> fires;
     fires.reserve(kMaxFireOrders);
+    std::vector<Kill>& kills = g_kills;
     if (!parseInt(argv[3], 0, 0x7FFFFFFF, &ticks)) return usage();
     for (int i = 4; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--client")) {
@@ -237,6 +316,13 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--play") && i + 1 < argc) {
             std::error_code ec;
             play = std::filesystem::absolute(argv[++i], ec).string();
+        } else if (!std::strcmp(argv[i], "--kill") && i + 1 < argc) {
+            const char* at = std::strchr(argv[++i], '@');
+            if (!at) return usage();
+            const std::string id(argv[i], static_cast<size_t>(at - argv[i]));
+            Kill k{};
+            if (!parseInt(id.c_str(), 1, 0x7FFFFFFF, &k.id) || !parseInt(at + 1, 1, 0x7FFFFFFF, &k.tick)) return usage();
+            kills.push_back(k);
         } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
             if (!parseInt(argv[++i], 0, 0xFFFFFFFFll, &seed)) return usage();
         } else if (!std::strcmp(argv[i], "--fire") && i + 1 < argc && fires.size() < kMaxFireOrders) {
@@ -262,9 +348,9 @@ int main(int argc, char** argv) {
     if (!fixtures::tool_LoadMission(folder, "world_run", argv[1], mission, static_cast<uint32_t>(seed), client)) return 1;
     if (commands && !startCommands(record)) return 1;
     fallLooseTakeables();
-    if (!fires.empty()) {
+    if (!fires.empty() || !kills.empty()) {  // the weapons fired, and the squibs' weapons and ammunition
         char line[64] = "";
-        if (wpn_MissionLoad(line) != 0) {
+        if (wpn_MissionLoad(line) != 0 && !fires.empty()) {
             std::fprintf(stderr, "world_run: cannot load the weapon definitions\n");
             fixtures::tool_UnloadMission();
             return 1;
@@ -276,6 +362,11 @@ int main(int argc, char** argv) {
             }
     }
     if (g_trace) round_EventHook = printEvent;
+    debris_Clear();
+    destroy_ClearStates();
+    particle_SeedRandom(static_cast<uint32_t>(seed));
+    long long firstKill = 0x7FFFFFFF;
+    for (const Kill& k : kills) firstKill = std::min(firstKill, k.tick);
     report(0);
     for (int32_t t = 1; t <= ticks; ++t) {
         for (FireOrder& f : fires)
@@ -288,6 +379,8 @@ int main(int argc, char** argv) {
         }
         if (g_trace) std::printf("tick %d\n", t);
         if (commands) commandFrame(t);
+        for (const Kill& k : kills)
+            if (k.tick == t) kill(k.id);
         world_Tick(t);
         wpn_TickAll();
         for (FireOrder& f : fires) {
@@ -300,6 +393,7 @@ int main(int argc, char** argv) {
             f.lastState = f.slot.state;
         }
         if (g_trace) traceRounds();
+        if (t >= firstKill) reportWrecks(t);
         if (t % 62 == 0 || t == ticks) report(t);
     }
     if (commands) {

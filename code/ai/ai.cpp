@@ -12,6 +12,7 @@ void seat_DoLeave(DCB*, DCB*, int32_t) {}
 int32_t wpn_std_null(DCB*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 void wpn_std_null(DCB*) {}
 FixMatrix* wpn_std_null(void*, DCB*, int32_t) { return nullptr; }
+int32_t wpn_std_null(ActionDef*, InventorySlot*, DCB*) { return 0; }
 
 int32_t aiveh_HeloThink(DCB*, int32_t, int32_t) { return 0; }
 int32_t aiveh_GroundThink(DCB*, int32_t, int32_t) { return 0; }

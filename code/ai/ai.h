@@ -42,6 +42,7 @@ void dcb_PlaceOnGun(DCB* person, DCB* gun);
 int32_t wpn_std_null(DCB* object, int32_t command, int32_t param1, int32_t param2, int32_t param3);
 void wpn_std_null(DCB* object);
 FixMatrix* wpn_std_null(void* renderData, DCB* object, int32_t zero);
+int32_t wpn_std_null(struct ActionDef* action, struct InventorySlot* slot, DCB* object);
 
 // Vehicle class rows.
 int32_t aiveh_HeloThink(DCB* object, int32_t event, int32_t param);

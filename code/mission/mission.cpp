@@ -2,6 +2,9 @@
 #include "character/cmd.h"
 #include "character/rec.h"
 #include "mission/cmdlink.h"
+#include "world/action.h"
+#include "world/debris.h"
+#include "world/destroy.h"
 
 #include "program/loop.h"
 #include "engine/music.h"
@@ -51,6 +54,9 @@ void mission_Draw() {
 const uint32_t mission_ParticleSeed = kScrambleDefinitionSeed;
 
 void Vudavo_Start() {
+    action_ClearAll();
+    debris_Clear();
+    destroy_ClearStates();
     if (mission_PlaybackSwitch) rec_StartPlayback(mission_PlaybackFile);
     pfx_LoadDefinitions(mission_ParticleSeed);
     pfx_ResolveStockEffects();

@@ -641,13 +641,9 @@ int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
     if (!line || line->count <= 0) return 0;
     const char* key = line->word[0];
     if (g.inAction) {
-        if (action_ParseKeyword(line, lineNumber, g.open ? g.open->name : "") == 1) {
+        if (action_ParseKeyword(line, lineNumber, g.open ? g.open->name : "") != 0) return 1;
+        if (!action_GetCurrent()) {
             g.inAction = false;
-            ActionDef* current = action_GetCurrent();
-            if (!current)
-                logLine("unknown", nullptr, nullptr, "missing end with action");
-            else if (g.open && g.openState >= 0)
-                g.open->actions[g.openState] = current;
             g.openState = -1;
         }
         return 0;
@@ -673,9 +669,10 @@ int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
         for (int32_t i = 0; i < kWeaponStates; ++i)
             if (same(line->word[1], kStateNames[i])) state = i;
         if (state < 0) return logLine(g.open->name, key, line->word[1], "invalid action"), 0;
+        if (action_ParseKeyword(line, lineNumber, g.open->name) != 0) return 1;
         g.inAction = true;
         g.openState = state;
-        action_ParseKeyword(line, lineNumber, g.open->name);
+        g.open->actions[state] = action_GetCurrent();
         return 0;
     }
     parseKey(g.open, line);

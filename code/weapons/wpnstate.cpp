@@ -45,8 +45,7 @@ const ActionFn kDefaults[kWeaponStates] = {wpn_std_idle,     wpn_std_emptyidle, 
                                            wpn_std_recoil,   wpn_std_reload,     wpn_std_empty,
                                            wpn_std_switchto, wpn_std_switchfrom, wpn_std_switchrank};
 
-InventorySlot* slotOf(void* p) {
-    InventorySlot* s = static_cast<InventorySlot*>(p);
+InventorySlot* slotOf(InventorySlot* s) {
     return s && s->def ? s : nullptr;
 }
 
@@ -123,7 +122,7 @@ void idleCommon(InventorySlot* s, int32_t anim, bool reloadAlways) {
             }
         }
     }
-    action_Null(s);
+    action_Null(const_cast<ActionDef*>(actionOf(s)), s, s->owner);
 }
 
 PosRecord muzzleOf(InventorySlot* s) {
@@ -169,7 +168,7 @@ void wpn_Tick(InventorySlot* s) {
         round_PresetId = kRoundIdGenerate;
     }
     ActionFn fn = a && a->fn ? a->fn : kDefaults[s->state];
-    fn(s);
+    fn(const_cast<ActionDef*>(a), s, s->owner);
 }
 
 void wpn_TickAll() {
@@ -180,17 +179,17 @@ void wpn_TickAll() {
     }
 }
 
-int32_t wpn_std_idle(void* p) {
+int32_t wpn_std_idle(ActionDef*, InventorySlot* p, DCB*) {
     if (InventorySlot* s = slotOf(p)) idleCommon(s, 1, false);
     return 0;
 }
 
-int32_t wpn_std_emptyidle(void* p) {
+int32_t wpn_std_emptyidle(ActionDef*, InventorySlot* p, DCB*) {
     if (InventorySlot* s = slotOf(p)) idleCommon(s, 2, true);
     return 0;
 }
 
-int32_t wpn_std_fire(void* p) {
+int32_t wpn_std_fire(ActionDef*, InventorySlot* p, DCB*) {
     InventorySlot* s = slotOf(p);
     if (!s) return 0;
     if (phaseOf(s) == kPhaseEntered && !wpn_CheckFire(s, s->owner)) {
@@ -225,7 +224,7 @@ int32_t wpn_std_fire(void* p) {
     return 0;
 }
 
-int32_t wpn_std_recoil(void* p) {
+int32_t wpn_std_recoil(ActionDef*, InventorySlot* p, DCB*) {
     InventorySlot* s = slotOf(p);
     if (!s) return 0;
     const AmmoDef* ammo = s->def->roundType >= 0 ? ammodef_Get(s->def->roundType) : nullptr;
@@ -261,7 +260,7 @@ int32_t wpn_std_recoil(void* p) {
     return 0;
 }
 
-int32_t wpn_std_reload(void* p) {
+int32_t wpn_std_reload(ActionDef*, InventorySlot* p, DCB*) {
     InventorySlot* s = slotOf(p);
     if (!s) return 0;
     if (phaseOf(s) == kPhaseEntered && !(s->phase & kPhaseReloadSent)) {
@@ -277,7 +276,7 @@ int32_t wpn_std_reload(void* p) {
     return 0;
 }
 
-int32_t wpn_std_empty(void* p) {
+int32_t wpn_std_empty(ActionDef*, InventorySlot* p, DCB*) {
     InventorySlot* s = slotOf(p);
     if (!s) return 0;
     present(s);
@@ -287,7 +286,7 @@ int32_t wpn_std_empty(void* p) {
     return 0;
 }
 
-int32_t wpn_std_switchto(void* p) {
+int32_t wpn_std_switchto(ActionDef*, InventorySlot* p, DCB*) {
     InventorySlot* s = slotOf(p);
     if (!s) return 0;
     present(s);
@@ -315,7 +314,7 @@ int32_t wpn_std_switchto(void* p) {
     return 0;
 }
 
-int32_t wpn_std_switchfrom(void* p) {
+int32_t wpn_std_switchfrom(ActionDef*, InventorySlot* p, DCB*) {
     InventorySlot* s = slotOf(p);
     if (!s) return 0;
     present(s);
@@ -352,7 +351,7 @@ int32_t wpn_std_switchfrom(void* p) {
     return 0;
 }
 
-int32_t wpn_std_switchrank(void* p) {
+int32_t wpn_std_switchrank(ActionDef*, InventorySlot* p, DCB*) {
     InventorySlot* s = slotOf(p);
     if (!s) return 0;
     present(s);

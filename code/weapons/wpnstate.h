@@ -8,6 +8,7 @@
 
 #include "engine/math.h"
 
+struct ActionDef;
 struct DCB;
 struct InventorySlot;
 
@@ -17,16 +18,17 @@ constexpr int32_t kSwitchInstant = -901;
 constexpr int32_t kSwitchStep = 30;
 constexpr int32_t kHeatMax = 20;
 
-// The state functions, the default action functions of a weapon's actions (called with the slot).
-int32_t wpn_std_idle(void* slot);
-int32_t wpn_std_emptyidle(void* slot);
-int32_t wpn_std_fire(void* slot);
-int32_t wpn_std_recoil(void* slot);
-int32_t wpn_std_reload(void* slot);
-int32_t wpn_std_empty(void* slot);
-int32_t wpn_std_switchto(void* slot);
-int32_t wpn_std_switchfrom(void* slot);
-int32_t wpn_std_switchrank(void* slot);
+// The state functions: the default action functions of a weapon's actions, bound by name in the
+// action table; each steps the slot it is given.
+int32_t wpn_std_idle(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_emptyidle(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_fire(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_recoil(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_reload(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_empty(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_switchto(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_switchfrom(ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t wpn_std_switchrank(ActionDef* action, InventorySlot* slot, DCB* object);
 
 // One step of the slot's machine; nothing without a slot or definition.
 void wpn_Tick(InventorySlot* slot);

@@ -4,8 +4,6 @@ int32_t class_null_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_bld2_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_cran_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_loco_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_organic_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_plyr_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_brrl_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_schg_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_ibom_event(DCB*, int32_t, int32_t) { return 0; }
@@ -22,10 +20,8 @@ int32_t class_bldg_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_peng_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_flag_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_towr_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_squib_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_tgrp_event(DCB*, int32_t, int32_t) { return 0; }
 
-void class_squib_spawn(DCB*) {}
 void class_tgrp_spawn(DCB*) {}
 void class_AttachToBelow(DCB*) {}
 void class_envs_think(DCB*) {}
@@ -38,7 +34,6 @@ void class_para_think(DCB*) {}
 void class_peng_think(DCB*) {}
 void class_genx_think(DCB*) {}
 void class_upfx_think(DCB*) {}
-void class_squib_think(DCB*) {}
 void class_TowerPieceFall(DCB*) {}
 
 void objdraw_GenericDraw(RenderModel*, void*, DCB*, int32_t) {}

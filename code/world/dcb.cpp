@@ -35,6 +35,7 @@
 #include "render/noop.h"
 #include "render/objshadow.h"
 #include "weapons/ord.h"
+#include "world/debris.h"
 #include "world/class_fns.h"
 
 DcbArrays dcb_Arrays;
@@ -393,6 +394,7 @@ void dcb_Delete(DCB* object) {
     // 3. Scars, effect, shadow, light, AI references.
     scar_ForgetObject(object);
     pfx_ForgetObject(object);
+    objsnd_RemoveAll(object);
     shadow_RemoveCaster(object->shadow_handle);
     light_Free(object->light_handle);
     ai_ForgetObject(object);

@@ -197,6 +197,13 @@ struct PersonExt {
     char ai_name[16];
     int16_t prev_node, cur_node;
     AIBrain* brain;
+    // Step counters the event functions advance: four that grow, two countdowns, and the pair of
+    // steps with and without the target in sight.
+    int32_t step_counters[4];
+    int32_t step_countdowns[2];
+    int32_t sight_steps, blind_steps;
+    uint8_t alert;
+    char team_order_text[32];
 };
 
 // The five arrays inside the one block, with the high-water counts of the first four.

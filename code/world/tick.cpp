@@ -328,5 +328,5 @@ uint32_t world_StateDigest() {
             put(o.anim->last_bottom);
         }
     }
-    return wpn_Digest(round_Digest(world_NoiseDigest(world_DoorDigest(crc))));
+    return debris_Digest(wpn_Digest(round_Digest(world_NoiseDigest(world_DoorDigest(crc)))));
 }

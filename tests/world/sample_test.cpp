@@ -15,7 +15,7 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
         testutil::buildDir() + "/tools/itemdef_dump " + dir.path() + " > " + dir.file("dump.txt");
     ASSERT_EQ(0, std::system(dump.c_str()));
     const std::string text = testutil::readText(dir.file("dump.txt"));
-    EXPECT_NE(std::string::npos, text.find("definitions 15 "));
+    EXPECT_NE(std::string::npos, text.find("definitions 20 "));
     EXPECT_NE(std::string::npos,
               text.find("index 1 id 10 category 3 attributes 0x00500000 hp 100 armor 2/2 score 10 name \"Soldier\" "
                         "object org1 think org1 visual org0 input null disk ORGANIC"));
@@ -35,7 +35,7 @@ TEST(SampleMission, ProbeAndRunHeadless) {
     ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
     ASSERT_EQ(0, std::system((tools + "world_probe " + dir.path() + " sample.bms > " + dir.file("probe.txt")).c_str()));
     const std::string probe = testutil::readText(dir.file("probe.txt"));
-    EXPECT_NE(std::string::npos, probe.find("sight 10 objects"));
+    EXPECT_NE(std::string::npos, probe.find("sight 13 objects"));
     EXPECT_NE(std::string::npos, probe.find("scans\n      1 side 1 target "));
     EXPECT_NE(std::string::npos, probe.find("redflag      z    6.000 floor    0.000 on 0"));
     EXPECT_NE(std::string::npos, probe.find("decoration ladder"));
@@ -52,4 +52,42 @@ TEST(SampleMission, ProbeAndRunHeadless) {
     ASSERT_NE(std::string::npos, mid);
     EXPECT_NE(std::string::npos, a.find("doors 2/0/0/1", mid));  // closing after a full opening
     EXPECT_NE(std::string::npos, a.find("doors 3/0/0/0", a.find("tick 124 ")));
+}
+
+// Breaking the sample objects as mission actions do: the barrel breaks where it stands, the truck
+// falls and comes to rest, the boat sinks to the bottom, debris flies and settles, and the two
+// squibs fire one after the other; two runs with one seed print the same.
+TEST(SampleMission, KilledObjectsWreckInOrder) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    std::string runs[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = dir.file("kill" + std::to_string(i) + ".txt");
+        ASSERT_EQ(0, std::system((tools + "world_run " + dir.path() +
+                                  " sample.bms 400 --seed 7 --kill 50@2 --kill 51@3 --kill 52@4 --kill 54@5 > " + out)
+                                     .c_str()));
+        runs[i] = testutil::readText(out);
+    }
+    const std::string& a = runs[0];
+    EXPECT_EQ(a, runs[1]);
+    const size_t barrel = a.find("kill 50 fuelbarrel unit 4 resting");
+    const size_t truck = a.find("kill 51 truck unit 1 falling");
+    const size_t boat = a.find("kill 52 boat unit 5 sinking");
+    const size_t squib = a.find("kill 54 squib unit 0 triggered");
+    ASSERT_NE(std::string::npos, squib);
+    EXPECT_LT(barrel, truck);
+    EXPECT_LT(truck, boat);
+    EXPECT_LT(boat, squib);
+    EXPECT_NE(std::string::npos, a.find("pieces 6 ", barrel));  // parts 1-4 of the barrel, two of the truck so far
+    const size_t first = a.find("squib 54 shots 1");
+    const size_t second = a.find("squib 55 shots 2");
+    ASSERT_NE(std::string::npos, first);
+    EXPECT_LT(first, second);
+    EXPECT_EQ(std::string::npos, a.find("squib 34", second));
+    const size_t last = a.find("step 400 ");
+    ASSERT_NE(std::string::npos, last);
+    EXPECT_NE(std::string::npos, a.find("51:resting", last));
+    EXPECT_NE(std::string::npos, a.find("52:resting", last));
+    EXPECT_NE(std::string::npos, a.find("pieces 0 ", last));
 }

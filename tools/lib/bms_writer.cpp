@@ -6,6 +6,7 @@
 #include "textbank_writer.h"
 #include "sample_movement.h"
 #include "sample_range.h"
+#include "sample_wrecks.h"
 #include "platform/bytes.h"
 
 namespace fixtures {
@@ -169,6 +170,7 @@ BmsMission sampleMission() {
     m.boxes = {{{80 * U, 80 * U, 8 * U}, {70 * U, 70 * U, 0}, 1}};
     sample_AddMovementObjects(m);
     sample_AddRangeObjects(m);
+    sample_AddWreckObjects(m);
     return m;
 }
 

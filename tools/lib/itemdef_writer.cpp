@@ -2,6 +2,7 @@
 
 #include "engine/scramble.h"
 #include "sample_movement.h"
+#include "sample_wrecks.h"
 #include "textbank_writer.h"
 
 namespace fixtures {
@@ -80,6 +81,7 @@ std::vector<ItemDefBlock> sampleItemDefs() {
         {"waypoint", {{"id", "106005"}, {"type", "marker"}, {"attrib:", "NoTarget NoShadow"}, {"ai_function", "null"}}},
     };
     for (ItemDefBlock& b : sampleMovementItemDefs()) blocks.push_back(b);
+    for (ItemDefBlock& b : sampleWreckItemDefs()) blocks.push_back(b);
     return blocks;
 }
 

@@ -1,0 +1,17 @@
+// The network messages of destruction and debris that the object world sends on the host.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/math.h"
+
+struct DCB;
+
+// Broadcasts a debris event and sprays debris locally.
+void server_SendDebris(DCB* source, const int32_t pos[3]);
+// Broadcasts a part-broken event and breaks locally.
+void server_BreakObjectPart(DCB* source, const PosRecord* at, int32_t count);
+// Broadcasts that the object was destroyed (cause: the hit kind).
+void server_SendObjectDestroyed(DCB* object, int32_t cause);
+// Broadcasts the destruction and scores it for the attacker.
+void server_ObjectDestroyedBy(DCB* attacker, DCB* object);

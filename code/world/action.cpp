@@ -1,0 +1,386 @@
+#include "world/action.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "ai/ai.h"
+#include "character/organic_pose.h"
+#include "character/player.h"
+#include "engine/math.h"
+#include "engine/namemap.h"
+#include "engine/util.h"
+#include "engine/wsnd.h"
+#include "gfx/ctrlreg.h"
+#include "gfx/light.h"
+#include "gfx/model_cache.h"
+#include "gfx/model_draw.h"
+#include "particles/pfx.h"
+#include "weapons/ammodef.h"
+#include "weapons/launch.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpn_pending.h"
+#include "weapons/wpnstate.h"
+#include "weapons/wpnslots.h"
+#include "weapons/soundsets.h"
+#include "world/dcb.h"
+
+const ActionFuncEntry action_Funcs[kActionFuncCount] = {
+    {"null", action_Null, 0},
+    {"wpn_std_null", wpn_std_null, 0},
+    {"wpn_std_idle", wpn_std_idle, 0},
+    {"wpn_std_emptyidle", wpn_std_emptyidle, 0},
+    {"wpn_std_fire", wpn_std_fire, 0},
+    {"wpn_std_recoil", wpn_std_recoil, 0},
+    {"wpn_std_reload", wpn_std_reload, 0},
+    {"wpn_std_empty", wpn_std_empty, 0},
+    {"wpn_std_switchto", wpn_std_switchto, 0},
+    {"wpn_std_switchfrom", wpn_std_switchfrom, 0},
+    {"wpn_std_switchrank", wpn_std_switchrank, 0},
+    {"tvrk_fire", tvrk_fire, 0},
+    {"tvrk_fireflare", tvrk_fireflare, 0},
+    {"powerup_pickup", powerup_pickup, 0},
+    {"powerup_respawn", powerup_respawn, 0},
+};
+
+int (*action_Log)(const char* line) = util_ErrLog;
+
+namespace {
+
+struct Swing {
+    ActionDef* action;  // null: free
+    int32_t cycles;
+    int32_t value;
+    int32_t step;
+};
+
+ActionDef g_actions[kActionMax];
+bool g_ready = false;
+ActionDef* g_current = nullptr;
+Swing g_swings[kActionSwingMax];
+// Named records by lower-case name, and where the search for a free record starts.
+NameMap<ActionDef*> g_byName;
+int32_t g_freeHint = 0;
+using ActionName = LowerName<sizeof(ActionDef::name)>;
+
+void setDefaults(ActionDef* a) {
+    *a = ActionDef{};
+    a->fn = action_Null;
+    a->spare = -1;
+    a->ctrlRegStep = kActionDefaultStep;
+}
+
+void initOnce() {
+    if (g_ready) return;
+    g_ready = true;
+    for (ActionDef& a : g_actions) setDefaults(&a);
+}
+
+void unindex(ActionDef* a) {
+    if (!a->name[0]) return;
+    const ActionName k(a->name);
+    auto it = g_byName.find(k.view());
+    if (it != g_byName.end() && it->second == a) g_byName.erase(it);
+    const int32_t index = static_cast<int32_t>(a - g_actions);
+    if (index < g_freeHint) g_freeHint = index;
+}
+
+const char* word(const TokenLine* line, int32_t i) { return i < line->count ? line->word[i] : ""; }
+
+// A decimal integer saturated to int32; false when the text is not one.
+bool readInt(const char* text, int32_t* out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (end == text) return false;
+    *out = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+    return true;
+}
+
+void logError(const char* name, const char* what) {
+    char text[192];
+    std::snprintf(text, sizeof text, "Error parsing action %s: %s", name, what);
+    action_Log(text);
+}
+
+int32_t notFound(const char* key, const char* value, const char* name) {
+    char text[256];
+    std::snprintf(text, sizeof text, "Couldn't find %s (%s) for action (%s)", key, value, name);
+    action_Log(text);
+    return 1;
+}
+
+// Parameters of a "function" line packed into one word; none or more than four leave it as it is.
+void packParams(ActionDef* a, const int32_t* p, int32_t n) {
+    const uint32_t u[4] = {static_cast<uint32_t>(p[0]), static_cast<uint32_t>(p[1]), static_cast<uint32_t>(p[2]),
+                           static_cast<uint32_t>(p[3])};
+    switch (n) {
+        case 1: a->params = u[0]; break;
+        case 2: a->params = (u[0] << 16) + (u[1] & 0xFFFF); break;
+        case 3: a->params = (u[0] << 16) + ((u[1] & 0xFF) << 8) + (u[2] & 0xFF); break;
+        case 4: a->params = (u[0] << 24) + ((u[1] & 0xFF) << 16) + ((u[2] & 0xFF) << 8) + (u[3] & 0xFF); break;
+        default: break;
+    }
+}
+
+int32_t parseFunction(ActionDef* a, const TokenLine* line) {
+    const char* name = word(line, 1);
+    const ActionFuncEntry* entry = nullptr;
+    for (const ActionFuncEntry& e : action_Funcs)
+        if (strcasecmp(e.name, name) == 0) entry = &e;
+    if (!entry) {
+        a->fn = action_Null;
+        notFound(word(line, 0), name, a->name);
+        return 0;
+    }
+    a->fn = entry->fn;
+    int32_t p[4] = {};
+    int32_t n = 0;
+    for (int32_t i = 2; i < line->count; ++i) {
+        int32_t v = 0;
+        if (!readInt(line->word[i], &v)) break;
+        if (n < 4) p[n] = v;
+        ++n;
+    }
+    if (n < entry->minParams) return notFound(word(line, 0), "bad function params", a->name);
+    packParams(a, p, n);
+    return 0;
+}
+
+void startSwing(ActionDef* action, InventorySlot* slot) {
+    for (Swing& s : g_swings) {
+        if (s.action) continue;
+        s.action = action;
+        s.cycles = 1;
+        s.step = action->ctrlRegStep;
+        s.value = slot ? 0xFFFF : 0;
+        return;
+    }
+}
+
+bool inTable(const ActionDef* a) { return a >= g_actions && a < g_actions + kActionMax; }
+
+void writeRegister(int32_t index, int32_t value) {
+    if (index > 0 && index < MODEL_CTRLREG_COUNT) model_CtrlRegs[index] = value;
+}
+
+void playSet(SndTrigSet* set, DCB* object, const int32_t* point) {
+    if (!set || !object) return;
+    const int32_t* at = (object == player_Object || !point) ? object->pos : point;
+    wsnd_PlayFrom(set, at, object);
+}
+
+}  // namespace
+
+int32_t action_Null(ActionDef* action, InventorySlot* slot, DCB* object) {
+    if (!action) return 0;
+    if (action->ctrlReg) startSwing(action, slot);
+    if (!object) return 0;
+    playSet(action->startSound, object, object->pos);
+    if (!slot) playSet(action->endSound, object, object->pos);
+    if (action->particle) action_SpawnParticle(action, slot, object, nullptr);
+    if (slot && slot->state == 2) slot->heat = static_cast<uint8_t>(slot->heat + 4 > 20 ? 20 : slot->heat + 4);
+    return 0;
+}
+
+ActionDef* action_FindByName(const char* name) {
+    initOnce();
+    if (!name || !name[0]) return nullptr;
+    const ActionName k(name);
+    if (!k.fits) return nullptr;
+    auto it = g_byName.find(k.view());
+    return it == g_byName.end() ? nullptr : it->second;
+}
+
+ActionDef* action_FindFree() {
+    initOnce();
+    for (int32_t i = g_freeHint; i < kActionMax; ++i)
+        if (!g_actions[i].name[0]) {
+            g_freeHint = i;
+            return &g_actions[i];
+        }
+    return nullptr;
+}
+
+void action_Clear(ActionDef* action) {
+    if (!action) return;
+    if (inTable(action)) unindex(action);
+    setDefaults(action);
+}
+
+void action_SetName(ActionDef* action, const char* name) {
+    if (!action) return;
+    if (inTable(action)) unindex(action);
+    const size_t n = name ? strnlen(name, sizeof action->name - 1) : 0;
+    if (n) std::memcpy(action->name, name, n);
+    action->name[n] = 0;
+    if (n && inTable(action)) g_byName.emplace(ActionName(action->name).view(), action);
+}
+
+int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
+    if (!line || line->count <= 0) return 0;
+    const char* key = line->word[0];
+    if (strcasecmp(key, "action") == 0) {
+        const char* name = word(line, 1);
+        if (g_current) {
+            logError(name, "forgot an end");
+            return 1;
+        }
+        char full[sizeof(ActionDef::name)];
+        if (owner && owner[0])
+            std::snprintf(full, sizeof full, "%s_%s", owner, name);
+        else
+            std::snprintf(full, sizeof full, "%s", name);
+        ActionDef* a = action_FindByName(full);
+        if (!a) a = action_FindFree();
+        if (!a) {
+            logError(full, "ran out of action table space");
+            return 1;
+        }
+        action_Clear(a);
+        action_SetName(a, full);
+        g_current = a;
+        return 0;
+    }
+    if (strcasecmp(key, "end") == 0) {
+        g_current = nullptr;
+        return 0;
+    }
+    ActionDef* a = g_current;
+    if (!a) return 0;
+    const char* value = word(line, 1);
+    if (strcasecmp(key, "particle") == 0) {
+        const int32_t handle = pfx_FindEffect(value);
+        // With particles switched off no handle is ever found: the action simply has none.
+        if (handle == 0 && !pfx_Disabled) return notFound(key, value, a->name);
+        a->particle = static_cast<int16_t>(handle > INT16_MAX || handle < 0 ? 0 : handle);
+    } else if (strcasecmp(key, "particleuserpoint") == 0) {
+        std::snprintf(a->particlePoint, sizeof a->particlePoint, "%s", value);
+    } else if (strcasecmp(key, "soundset") == 0 || strcasecmp(key, "soundsetend") == 0) {
+        SndTrigSet* set = wpnsnd_Find(value);
+        if (!set) return notFound(key, value, a->name);
+        (strcasecmp(key, "soundsetend") == 0 ? a->endSound : a->startSound) = set;
+    } else if (strcasecmp(key, "delaystart") == 0 || strcasecmp(key, "delay") == 0 ||
+               strcasecmp(key, "delayend") == 0) {
+        int32_t v = -1;
+        if (strcasecmp(value, "auto") != 0 && !readInt(value, &v)) v = 0;
+        (strcasecmp(key, "delaystart") == 0 ? a->startDelay : a->endDelay) = v;
+    } else if (strcasecmp(key, "ctrlreginc") == 0) {
+        int32_t v = 0;
+        if (readInt(value, &v)) a->ctrlRegStep = v;
+    } else if (strcasecmp(key, "ctrlreg") == 0) {
+        const int32_t index = model_CtrlRegIndex(value);
+        if (index == 0) return notFound(key, value, a->name);
+        a->ctrlReg = index;
+    } else if (strcasecmp(key, "anim") == 0) {
+        std::snprintf(a->animName, sizeof a->animName, "%s", value);
+    } else if (strcasecmp(key, "function") == 0) {
+        return parseFunction(a, line);
+    }
+    return 0;
+}
+
+ActionDef* action_GetCurrent() { return g_current; }
+
+void action_ClearAll() {
+    g_ready = false;
+    initOnce();
+    g_byName.clear();
+    g_freeHint = 0;
+    g_current = nullptr;
+    for (Swing& s : g_swings) s = Swing{};
+}
+
+int32_t action_Queue(ActionDef* action, InventorySlot* slot, DCB*) {
+    if (action) startSwing(action, slot);
+    return 0;
+}
+
+void action_PlaySoundSet(ActionDef* action, InventorySlot*, DCB* object, const int32_t* point) {
+    if (action) playSet(action->startSound, object, point);
+}
+
+void action_PlaySoundSetEnd(ActionDef* action, InventorySlot*, DCB* object, const int32_t* point) {
+    if (action) playSet(action->endSound, object, point);
+}
+
+const ModelPoint* action_GetParticlePoint(EffectSpawn* request, DCB* object, const ActionDef* action,
+                                          const WeaponDef* weapon) {
+    if (!request || !object) return nullptr;
+    const bool firstPerson = object == player_Object && player_ViewObject == nullptr;
+    const ModelNode* model = weapon ? (firstPerson ? weapon->viewModel : weapon->worldModel) : nullptr;
+    const int32_t number = action ? (firstPerson ? action->viewPoint : action->worldPoint) : 0;
+    const ModelPoint* point = model && number ? model_GetPoint(model, number) : nullptr;
+    if (!point) {
+        std::memcpy(request->pos, object->pos, sizeof request->pos);
+        return nullptr;
+    }
+    PosRecord pose{};
+    if (!object->riding || firstPerson) {
+        FixMatrix frame{};
+        organic_GetWeaponFrame(object, point, &frame, &pose, firstPerson ? 1 : 0);
+        FixVec pos{}, dir{};
+        model_GetPointPos(&pos, &pose, &dir, point, model);
+        request->pos[0] = pos.x, request->pos[1] = pos.y, request->pos[2] = pos.z;
+        request->dir[0] = dir.x, request->dir[1] = dir.y, request->dir[2] = dir.z;
+    } else {
+        FixMatrix m{};
+        wpn_GetLaunchPoint(&pose, 0, &m, object, nullptr, point);
+        request->pos[0] = pose.x, request->pos[1] = pose.y, request->pos[2] = pose.z;
+        FixVec forward{};
+        math_ColumnToVector(&m, &forward);
+        request->dir[0] = forward.x, request->dir[1] = forward.y, request->dir[2] = forward.z;
+    }
+    return point;
+}
+
+void action_SpawnParticle(ActionDef* action, InventorySlot* slot, DCB* object, ActionParticleCallback callback) {
+    if (!action || !action->particle || !object) return;
+    const WeaponDef* weapon = slot ? slot->def : wpn_GetDef(object->weapon_index);
+    EffectSpawn request{};
+    if (action_GetParticlePoint(&request, object, action, weapon)) request.flags = 2;
+    request.handle = action->particle;
+    request.owner = object;
+    request.release_callback = callback;
+    request.release_value = slot;
+    ParticleSystem* effect = pfx_Spawn(&request, nullptr);
+    if (slot && slot->state == 2 && slot->def && slot->def->roundType >= 0) {
+        const AmmoDef* ammo = ammodef_Get(slot->def->roundType);
+        if (ammo && ammo->muzzleLightOn) light_FlashAtObject(object, request.pos);
+    }
+    if (callback && slot) {
+        slot->effect = effect ? action->particle : 0;
+        slot->effectState = slot->state;
+    }
+}
+
+void action_UpdateActive() {
+    for (Swing& s : g_swings) {
+        if (!s.action || !inTable(s.action)) continue;
+        s.value += s.step;
+        if (s.value < 0) {
+            s.step = -s.step;
+            if (--s.cycles <= 0) {
+                s = Swing{};
+                continue;
+            }
+            s.value = 0;
+            writeRegister(s.action->ctrlReg, 0);
+        } else if (s.value > 0xFFFF) {
+            s.value = 0xFFFF;
+            s.step = -s.step;
+            writeRegister(s.action->ctrlReg, s.value);
+        } else {
+            writeRegister(s.action->ctrlReg, s.value);
+        }
+    }
+}
+
+int32_t action_ActiveCount() {
+    int32_t n = 0;
+    for (const Swing& s : g_swings) n += s.action != nullptr;
+    return n;
+}

@@ -1,0 +1,760 @@
+#include "world/destroy.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "ai/debris_move.h"
+#include "gfx/light.h"
+#include "gfx/model_cache.h"
+#include "gfx/model_draw.h"
+#include "multiplayer/server.h"
+#include "particles/pfx.h"
+#include "particles/ptlmgr.h"
+#include "render/env.h"
+#include "render/trn.h"
+#include "weapons/ammodef.h"
+#include "weapons/ord.h"
+#include "weapons/round.h"
+#include "weapons/round_hit.h"
+#include "weapons/soundsets.h"
+#include "world/dcb.h"
+#include "world/debris.h"
+#include "world/fall.h"
+#include "world/itemdef.h"
+#include "world/services.h"
+#include "world/tick.h"
+
+namespace {
+
+constexpr int32_t kUnit = 0x10000;
+constexpr int32_t kMaxParts = 50;
+constexpr int32_t kPitch90 = 0x40000000;
+constexpr int32_t kPitch22 = 0x10000000;
+
+// Progress bits in `player_index`: what a sinking wreck has started once.
+enum : int32_t {
+    kHeelSounds = 0x1,
+    kHeeledSounds = 0x2,
+    kHeelSound = 0x4,
+    kPitchSounds = 0x8,
+    kAlarms = 0x10,
+    kHorn = 0x20,
+    kHeelSound2 = 0x40,
+};
+
+WreckState g_states[DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS];
+
+bool isHost() { return !(server_IsNetworked && !server_IsHost); }
+
+ModelNode* wreckModel(const DCB* o) { return o->model_husk_final ? o->model_husk_final : o->model_dead; }
+
+int32_t waterLevel() { return env_State.waterHeight; }
+int32_t groundUnder(const DCB* o) { return trn_GetHeightSmooth(o->pos[0], o->pos[1]); }
+
+bool once(DCB* o, int32_t bit) {
+    if (o->player_index & bit) return false;
+    o->player_index |= bit;
+    return true;
+}
+
+void playNamed(const char* name, const int32_t* pos, const DCB* o) {
+    if (name && name[0] && debris_Outputs.playNamed) debris_Outputs.playNamed(name, pos, o);
+}
+
+void periodic(DCB* o, const char* name, int32_t low, int32_t high) { objsnd_Add(low, high, wpnsnd_Find(name), o); }
+void removePeriodic(DCB* o, const char* name) {
+    if (SndTrigSet* set = wpnsnd_Find(name)) objsnd_Remove(o, set);
+}
+
+ParticleSystem* effectAt(const char* name, const int32_t pos[3], DCB* owner, PfxReleaseCallback callback = nullptr,
+                         void* value = nullptr) {
+    if (!name || !name[0] || !debris_Outputs.spawn) return nullptr;
+    EffectSpawn r{};
+    r.name = name;
+    for (int32_t i = 0; i < PFX_STOCK_COUNT; ++i)
+        if (std::strcmp(pfx_StockNames[i], name) == 0) r.handle = pfx_StockEffects.handle[i];
+    r.owner = owner;
+    std::memcpy(r.pos, pos, sizeof r.pos);
+    r.release_callback = callback;
+    r.release_value = value;
+    return debris_Outputs.spawn(&r, nullptr);
+}
+
+ParticleSystem* effectAtWater(const char* name, int32_t x, int32_t y, DCB* owner) {
+    const int32_t at[3] = {x, y, waterLevel()};
+    return effectAt(name, at, owner);
+}
+
+void stopEffect(ParticleSystem** e) {
+    if (!*e) return;
+    if (debris_Outputs.stop) debris_Outputs.stop(*e);
+    *e = nullptr;
+}
+
+void savePrev(DCB* o) {
+    std::memcpy(o->prev_pos, o->pos, sizeof o->pos);
+    o->prev_pos[3] = o->yaw;
+    o->prev_pos[4] = o->pitch;
+    o->prev_pos[5] = o->roll;
+}
+
+void moveByVelocity(DCB* o) {
+    for (int i = 0; i < 3; ++i)
+        o->pos[i] = static_cast<int32_t>(static_cast<uint32_t>(o->pos[i]) + static_cast<uint32_t>(o->vel[i]));
+}
+
+// Drift damping of a sinking hull: below 8 raw units a horizontal speed stops.
+void damp(DCB* o, float factor) {
+    for (int i = 0; i < 2; ++i) {
+        o->vel[i] = static_cast<int32_t>(static_cast<float>(o->vel[i]) * factor);
+        if (o->vel[i] > -8 && o->vel[i] < 8) o->vel[i] = 0;
+    }
+}
+
+bool drifting(const DCB* o) { return o->vel[0] != 0 || o->vel[1] != 0; }
+
+void queueBlast(const int32_t pos[3], DCB* source, float radius) {
+    if (destroy_Outputs.queueBlast) destroy_Outputs.queueBlast(nullptr, pos, source, 0, radius);
+}
+
+// Heel rate (per step) and target from degree ranges; negated on odd ticks when asked.
+void startHeel(DCB* o, float rateLow, float rateHigh, float targetLow, float targetHigh, bool oddFlips) {
+    int32_t rate = debris_RandAngle(rateLow, rateHigh) / 62;
+    int32_t target = debris_RandAngle(targetLow, targetHigh);
+    if (oddFlips && (world_TickCount & 1)) {
+        rate = -rate;
+        target = -target;
+    }
+    o->spin[0] = rate;
+    o->spin[2] = target;
+}
+
+// One heel step: roll moves by the rate until it passes the target; true when it passed.
+bool heelStep(DCB* o) {
+    const int32_t rate = o->spin[0], target = o->spin[2];
+    o->roll = static_cast<int32_t>(static_cast<uint32_t>(o->roll) + static_cast<uint32_t>(rate));
+    return rate >= 0 ? o->roll >= target : o->roll <= target;
+}
+
+void endHeel(DCB* o) {
+    o->spin[2] = 0;
+    o->player_index = 0;
+    objsnd_RemoveAll(o);
+}
+
+// Bubbles held at the water level above every "DEAD" point that went under without a death effect.
+void deadPointBubbles(DCB* o, const char* name) {
+    WreckState* s = destroy_State(o);
+    ModelNode* model = wreckModel(o);
+    if (!s || !model) return;
+    for (int k = 0; k < 4; ++k) {
+        int32_t p[3];
+        if (!dcb_GetNamedPoint(o, model, "DEAD", p, k)) break;
+        if (p[2] >= waterLevel() || s->dead[k] || s->bubbles[k]) continue;
+        s->bubbles[k] = effectAtWater(name, p[0], p[1], o);
+    }
+}
+
+bool hullWentUnder(const DCB* o, int32_t startZ) {
+    const int64_t r = o->radius;
+    return int64_t{startZ} + r >= waterLevel() && int64_t{o->pos[2]} + r < waterLevel();
+}
+
+// Model parts 1-8 of a large wreck: fireballs, smoke and the oil fire.
+void shipParts(DCB* o, float fireballRadius, bool smokeFollows, bool flameSounds) {
+    WreckState* s = destroy_State(o);
+    ModelNode* model = wreckModel(o);
+    if (!s || !model || !model->renderModels[0]) return;
+    ModelPartInfo parts[kMaxParts];
+    const int32_t count = model_GetParts(model->renderModels[0], parts, kMaxParts);
+    dcb_RefreshMatrix(o);
+    for (int32_t i = 1; i <= 8 && i < count && i < kMaxParts; ++i) {
+        const FixVec local{static_cast<int32_t>(parts[i].pivot[2] * kUnit), static_cast<int32_t>(-parts[i].pivot[0] * kUnit),
+                           static_cast<int32_t>(parts[i].pivot[1] * kUnit)};
+        FixVec w{};
+        math_TransformFix(&o->matrix, &local, &w);
+        const int32_t at[3] = {w.x, w.y, w.z};
+        ParticleSystem** smoke = &s->smoke[i - 1];
+        if (at[2] >= waterLevel()) {
+            if (i <= 3 && particle_Random() % 20000 == 0) {
+                playNamed("EXPLO_VEHCL_LG", at, o);
+                effectAt("Effect_FireballOnly", at, o);
+                if (isHost()) queueBlast(at, o, fireballRadius);
+            }
+            const int32_t bit = i + count;
+            const bool smoking = i <= 3 || (bit < 32 && (o->broken_parts >> bit) & 1);
+            if (smoking && (world_TickCount & 63) == 0) {
+                if (!*smoke && flameSounds) playNamed("FLAME_ON", at, o);
+                stopEffect(smoke);
+                *smoke = effectAt("Effect_ShipSmoke", at, o);
+            } else if (*smoke && smokeFollows && debris_Outputs.move) {
+                debris_Outputs.move(*smoke, at, 0);
+            }
+        } else {
+            if (*smoke && flameSounds) playNamed("FLAME_OFF", at, o);
+            stopEffect(smoke);
+            if (flameSounds && !s->oilFire && o->pitch > 0x7000000 && (world_TickCount & 1) && particle_Random() % 4 != 0) {
+                s->oilFire = 1;
+                effectAtWater("Effect_BoatExp_OilFire", at[0], at[1], o);
+                playNamed("FLAME_ON", at, o);
+            }
+        }
+    }
+}
+
+void alarms(DCB* o) {
+    if (world_TickCount - o->death_tick >= 496 && once(o, kAlarms)) {
+        periodic(o, "SHIP_GNRLALARM", 4, 4);
+        periodic(o, "SHIP_FIREALARM", 1, 1);
+    }
+}
+
+void pointEffectsAt(DCB* o, ParticleSystem** list, const char* pointName) {
+    ModelNode* model = wreckModel(o);
+    for (int k = 0; k < 4; ++k) {
+        if (!list[k]) continue;
+        int32_t p[3];
+        if (!model || !dcb_GetNamedPoint(o, model, pointName, p, k)) continue;
+        if (debris_Outputs.move) debris_Outputs.move(list[k], p, 0);
+        if (p[2] < waterLevel()) stopEffect(&list[k]);
+    }
+}
+
+void startAtPoints(DCB* o, ModelNode* model, const char* effect, const char* pointName, ParticleSystem** slots,
+                   bool onObjectWhenNone) {
+    int k = 0;
+    for (; k < 4; ++k) {
+        int32_t p[3];
+        if (!dcb_GetNamedPoint(o, model, pointName, p, k)) break;
+        slots[k] = effectAt(effect, p, o, debris_EffectEnded, &slots[k]);
+    }
+    if (k == 0 && onObjectWhenNone) slots[0] = effectAt(effect, o->pos, o, debris_EffectEnded, &slots[0]);
+}
+
+// Shared tail of the sinking hulls: deep water removes them 25 units under the ground, shallow
+// water stops them on it.
+bool settleOrRemove(DCB* o, int32_t shallowDepth) {
+    const int64_t ground = groundUnder(o);
+    const int64_t depth = int64_t{waterLevel()} - ground;
+    if (depth > int64_t{shallowDepth} * kUnit) {
+        if (int64_t{o->pos[2]} < ground - 25 * kUnit) {
+            destroy_StopWreck(o);
+            if (isHost()) server_RemoveObject(o);
+            return true;
+        }
+    } else if (o->pos[2] < ground) {
+        o->pos[2] = static_cast<int32_t>(ground);
+        destroy_StopWreck(o);
+        o->player_index = 0;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const DestroyRule destroy_Rules[] = {
+    {5, 0x4, destroy_SinkType5, destroy_StartType5},   {6, 0xC, destroy_SinkType6, destroy_StartType6},
+    {7, 0xC, destroy_SinkType7, destroy_StartType7},   {8, 0xC, destroy_SinkType8, destroy_StartType8},
+    {1, 0xC, destroy_WreckFall, destroy_StartBlast},   {2, 0xC, destroy_WreckFall, destroy_StartBlast},
+    {10, 0xC, destroy_WreckFall, destroy_StartBlast},  {11, 0xC, nullptr, destroy_StartBridge},
+    {3, 0xC, aiveh_CrashThink, destroy_StartBlast},    {0, 0xC, nullptr, destroy_Generic},
+};
+
+DestroyOutputs destroy_Outputs = {round_QueueBlast, round_LaunchPreset, round_EffectAtUserPoint};
+void destroy_ResetOutputs() { destroy_Outputs = {round_QueueBlast, round_LaunchPreset, round_EffectAtUserPoint}; }
+
+WreckState* destroy_State(const DCB* object) {
+    const int32_t index = dcb_PersonIndex(object);
+    return index >= 1 && index <= DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS ? &g_states[index - 1] : nullptr;
+}
+
+void destroy_ClearStates() {
+    for (WreckState& s : g_states) s = WreckState{};
+}
+
+void destroy_Object(DCB* o, int32_t mode) {
+    if (!o) return;
+    if (o->link_group) ord_RemoveLinkedGuns(o->link_group);
+    savePrev(o);
+    if (!o->def) return destroy_SpawnWreck(o, mode);
+    const DestroyRule* rule = destroy_Rules;
+    while (rule->unitType != 0 && rule->unitType != o->def->unit_type) ++rule;
+    if (rule->unitType != 0) {
+        rule->start(o, rule->perStep, mode);
+        o->flags |= rule->flags;
+    } else {
+        destroy_Generic(o, nullptr, mode);
+        o->flags = (o->flags & ~DCB_STATIC_MATRIX) | 0xC;
+    }
+    destroy_SpawnWreck(o, mode);
+}
+
+void destroy_Generic(DCB* o, ThinkFn perStep, int32_t mode) {
+    if (!o) return;
+    std::memcpy(o->prev_pos, o->pos, sizeof o->pos);
+    if (o->link_group) ord_RemoveLinkedGuns(o->link_group);
+    dcb_RefreshMatrix(o);
+    ModelNode* wreck = wreckModel(o);
+    if (!wreck || (o->flags & DCB_SHOW_DEAD)) return;
+    const float modelRadius = model_GetRadius(wreck);
+    const int32_t radiusFix = static_cast<int32_t>(modelRadius * kUnit);
+    light_Alloc(o->pos, 2 * radiusFix, 0xFFC080, LIGHT_FADE_FREE, 30);  // a fading flash, freed when it ends
+    if (isHost()) {
+        const float kz = o->def ? o->def->kz : 0.0f;
+        queueBlast(o->bounds_centre, o, kz != 0.0f ? kz : static_cast<float>(o->bounds_radius) / kUnit);
+    }
+    float drift[2] = {0, 0};
+    const double hs = std::hypot(double(o->vel[0]), double(o->vel[1]));
+    if (hs > 0.1 * kUnit) {
+        drift[0] = static_cast<float>(2.0 * o->vel[0] / kUnit);
+        drift[1] = static_cast<float>(2.0 * o->vel[1] / kUnit);
+    }
+    ModelPartInfo parts[kMaxParts];
+    const int32_t count = wreck->renderModels[0] ? model_GetParts(wreck->renderModels[0], parts, kMaxParts) : 0;
+    const float scale = o->def && o->def->debris_scale != 0.0f ? o->def->debris_scale : 1.0f;
+    uint32_t flew = 0;
+    for (int32_t i = 1; i < count && i < kMaxParts; ++i) {
+        // Parts 1-16 take their own husk entry; later parts share the last one.
+        const int32_t entry = (i < 16 ? i : 16) - 1;
+        const DebrisClass* cls = debris_GetClass(o->def ? o->def->huskSubPartTypes[entry] : 0);
+        if (cls->chance < 1.0f && static_cast<float>(math_Rand4()) >= cls->chance * 65536.0f) continue;
+        DebrisPiece* p = debris_AllocPiece();
+        p->cls = cls;
+        p->model = wreck;
+        p->part = static_cast<uint8_t>(i);
+        p->radius = radiusFix;
+        p->update = debris_UpdatePiece;
+        const FixVec centre{static_cast<int32_t>(parts[i].pivot[2] * kUnit), static_cast<int32_t>(-parts[i].pivot[0] * kUnit),
+                            static_cast<int32_t>(parts[i].pivot[1] * kUnit)};
+        FixVec turned{};
+        math_RotateFix(&o->matrix, &centre, &turned);
+        p->pos[0] = o->pos[0] + turned.x;
+        p->pos[1] = o->pos[1] + turned.y;
+        p->pos[2] = o->pos[2] + turned.z;
+        p->scale = scale;
+        float h[2];
+        for (float& v : h) v = static_cast<float>(particle_Random()) / 32767.0f - 0.5f;
+        h[0] += drift[0];
+        h[1] += drift[1];
+        const float len = std::hypot(h[0], h[1]);
+        if (len > 0.0f) h[0] /= len, h[1] /= len;
+        p->vel[0] = static_cast<int32_t>(h[0] * cls->speed * kUnit);
+        p->vel[1] = static_cast<int32_t>(h[1] * cls->speed * kUnit);
+        p->vel[2] = static_cast<int32_t>(static_cast<float>(particle_Random()) / 32767.0f * cls->speed * 1.25f * kUnit);
+        p->spin[0] = debris_RandAngle(cls->spinMin, cls->spinMax);
+        p->spin[1] = debris_RandAngle(cls->spinMin, cls->spinMax);
+        if (!(mode & kDestroySilent)) debris_StartTrail(p);
+        int32_t bounces = 1 + particle_Random() % (cls->bounces > 0 ? cls->bounces : 1);
+        if (bounces < cls->bounces / 8) bounces = cls->bounces / 8;
+        p->bouncesLeft = static_cast<uint8_t>(bounces > 255 ? 255 : bounces);
+        p->classFlags = cls->flags;
+        p->hiddenParts = ~(i < 32 ? 1u << i : 0u);
+        queueBlast(p->pos, o, 1.0f);
+        if (i < 32) flew |= 1u << i;
+    }
+    o->think2 = nullptr;
+    o->broken_parts2 = flew;
+    o->think = perStep;
+    o->bounce_count = 1;
+    if (o->def && o->def->category == 2)
+        o->vel[2] -= 16182;
+    else
+        o->vel[2] += 4096 + static_cast<int32_t>(math_Rand2() / 16);
+}
+
+void destroy_SpawnWreck(DCB* o, int32_t mode) {
+    if (!o) return;
+    const bool silent = mode & kDestroySilent;
+    if (!silent && o->def) playNamed(o->def->sounddeath, o->pos, o);
+    std::memset(o->class_state.raw, 0, 64);
+    WreckState* s = destroy_State(o);
+    if (s) *s = WreckState{};
+    if (silent || !o->def || !s) return;
+    ModelNode* wreck = wreckModel(o);
+    if (wreck && o->def->particledeath[0]) {
+        if (o->effect) {
+            pfx_Stop(o->effect);
+            o->effect = nullptr;
+        }
+        startAtPoints(o, wreck, o->def->particledeath, "Dead", s->dead, true);
+        if (destroy_Outputs.effectAtUserPoint) destroy_Outputs.effectAtUserPoint(nullptr, o, wreck, "KZ", 0);
+    }
+    if (wreck && o->def->particlefire[0]) startAtPoints(o, wreck, o->def->particlefire, "Fire", s->fire, true);
+    if (wreck && o->def->particleother[0]) startAtPoints(o, wreck, o->def->particleother, "Other", s->other, true);
+}
+
+void destroy_StartPointEffects(DCB* o) {
+    WreckState* s = destroy_State(o);
+    ModelNode* model = o ? wreckModel(o) : nullptr;
+    if (!s || !model) return;
+    pointEffectsAt(o, s->dead, "DEAD");
+    for (int k = 0; k < 4; ++k) {
+        int32_t p[3];
+        if (!dcb_GetNamedPoint(o, model, "FIRE", p, k)) break;
+        const bool above = p[2] >= waterLevel();
+        if (above && math_Rand4() < 16) {
+            effectAt("Effect_BoatExpSec", p, o);
+            playNamed("EXPLO_SHIP_SM", o->pos, o);
+        }
+        if (s->fire[k]) {
+            if (debris_Outputs.move) debris_Outputs.move(s->fire[k], p, 0);
+            if (!above) {
+                stopEffect(&s->fire[k]);
+                effectAt("Effect_Boat01Steam", p, o);
+            }
+        } else if (above && o->def && o->def->particlefire[0]) {
+            s->fire[k] = effectAt(o->def->particlefire, p, o, debris_EffectEnded, &s->fire[k]);
+        }
+    }
+    pointEffectsAt(o, s->other, "OTHER");
+}
+
+void destroy_StopWreck(DCB* o) {
+    if (!o) return;
+    if (o->def && o->def->particlefinale[0]) effectAt(o->def->particlefinale, o->pos, o);
+    objsnd_RemoveAll(o);
+    std::memcpy(o->prev_pos, o->pos, sizeof o->pos);
+    o->think = nullptr;
+    o->think2 = nullptr;
+    if (WreckState* s = destroy_State(o)) {
+        for (ParticleSystem*& e : s->bubbles) stopEffect(&e);
+        for (ParticleSystem*& e : s->fire) stopEffect(&e);
+    }
+}
+
+void destroy_StartBlast(DCB* o, ThinkFn perStep, int32_t mode) {
+    destroy_Generic(o, perStep, mode);
+    queueBlast(o->pos, o, 0.0f);
+}
+
+void destroy_StartType5(DCB* o, ThinkFn perStep, int32_t mode) {
+    if (!wreckModel(o)) return;
+    destroy_Generic(o, perStep, mode);
+    queueBlast(o->pos, o, 0.0f);
+    playNamed("EXPLO_SHIP_TINY", o->pos, o);
+    o->vel[2] = 0;
+    startHeel(o, 8, 12, 25, 75, true);
+    const int32_t at[3] = {o->pos[0], o->pos[1], waterLevel() + kUnit / 4};
+    effectAt("Effect_FireballOnly", at, o);
+}
+
+void destroy_StartType6(DCB* o, ThinkFn perStep, int32_t mode) {
+    if (!wreckModel(o)) return;
+    destroy_Generic(o, perStep, mode);
+    queueBlast(o->pos, o, 0.0f);
+    playNamed("EXPLO_SHIP_SM", o->pos, o);
+    o->vel[2] = 0;  // the break-up's hop would lift a hull that no gravity pulls down
+    startHeel(o, 8, 12, 25, 75, true);
+}
+
+void destroy_StartType7(DCB* o, ThinkFn perStep, int32_t mode) {
+    if (!wreckModel(o)) return;
+    destroy_Generic(o, perStep, mode);
+    for (const char* name : {"Effect_Boatexp_Oilm", "Effect_Boatexp_Bubm", "Effect_Boatexp_Shockm", "Effect_GiantExp"})
+        effectAtWater(name, o->pos[0], o->pos[1], o);
+    dcb_RefreshMatrix(o);
+    const int64_t quarter = static_cast<int64_t>(model_GetRadius(wreckModel(o)) * kUnit / 4);
+    for (int sign = -1; sign <= 1; sign += 2) {
+        const int64_t dx = sign * quarter * o->matrix.m[0][0] / 0x400000, dy = sign * quarter * o->matrix.m[1][0] / 0x400000;
+        effectAtWater("Effect_Boatexp_Bubm", static_cast<int32_t>(o->pos[0] + dx), static_cast<int32_t>(o->pos[1] + dy), o);
+    }
+    playNamed("EXPLO_VEHCL_LG", o->pos, o);
+    o->vel[2] = 0;
+    o->spin[0] = -debris_RandAngle(1.5f, 2.5f) / 62;
+    o->spin[2] = -debris_RandAngle(35, 65);
+}
+
+void destroy_StartType8(DCB* o, ThinkFn perStep, int32_t mode) {
+    if (!wreckModel(o)) return;
+    destroy_Generic(o, perStep, mode);
+    queueBlast(o->pos, o, 10.0f);
+    effectAt("Effect_Boatexp_Shockm", o->pos, o);
+    effectAt("Effect_GiantExp", o->pos, o);
+    dcb_RefreshMatrix(o);
+    const int64_t half = static_cast<int64_t>(model_GetRadius(wreckModel(o)) * kUnit / 2);
+    for (int end = 0; end < 2; ++end) {
+        const int64_t sign = end == 0 ? 1 : -1;
+        const int32_t x = static_cast<int32_t>(o->pos[0] + sign * half * o->matrix.m[0][0] / 0x400000);
+        const int32_t y = static_cast<int32_t>(o->pos[1] + sign * half * o->matrix.m[1][0] / 0x400000);
+        effectAtWater("Effect_Boatexp_Oilm", x, y, o);
+        const int32_t up[3] = {x, y, o->pos[2] + (end == 0 ? 12 : 8) * kUnit};
+        effectAt("Effect_GiantExp", up, o);
+        if (end == 1) effectAt("Effect_Boatexp_Shockm", up, o);
+    }
+    playNamed("EXPLO_VEHCL_LG", o->pos, o);
+    o->vel[2] = 0;
+    startHeel(o, 0.5f, 1, 35, 55, true);
+}
+
+void destroy_StartBridge(DCB* o, ThinkFn perStep, int32_t mode) {
+    destroy_Generic(o, perStep, mode);
+    ModelNode* model = wreckModel(o);
+    if (!model) return;
+    if (isHost() && destroy_Outputs.effectAtUserPoint) destroy_Outputs.effectAtUserPoint(nullptr, o, model, "KZ", 0);
+    for (int k = 0;; ++k) {
+        int32_t p[3];
+        if (!dcb_GetNamedPoint(o, model, "DEAD", p, k)) break;
+        EffectSpawn r{};
+        r.name = "Effect_ShockWaterBrdg";
+        r.owner = o;
+        r.pos[0] = p[0], r.pos[1] = p[1], r.pos[2] = waterLevel();
+        if (const ModelPoint* mp = model_GetPoint(model, k + 1)) {
+            r.flags = 2;
+            std::memcpy(r.dir, mp->dir, sizeof r.dir);
+        }
+        if (debris_Outputs.spawn) debris_Outputs.spawn(&r, nullptr);
+    }
+}
+
+void destroy_WreckFall(DCB* o) {
+    if (!o) return;
+    std::memcpy(o->prev_pos, o->pos, sizeof o->pos);
+    const int32_t water = waterLevel();
+    if (o->pos[2] < water) {
+        o->vel[0] /= 2;
+        o->vel[1] /= 2;
+        o->vel[2] = -kUnit / 16;
+    } else {
+        o->vel[2] -= 334;
+    }
+    int32_t probe[3] = {o->pos[0], o->pos[1], static_cast<int32_t>(int64_t{o->pos[2]} + o->radius)};
+    DCB* under = nullptr;
+    int64_t floor = world_GetFloorHeight(probe, o, &under, 0);
+    if (ModelNode* model = wreckModel(o)) {
+        float lo[3], hi[3];
+        model_GetBounds(model, lo, hi);
+        if (lo[2] < 0) floor += static_cast<int64_t>(lo[2] * kUnit);
+    }
+    destroy_StartPointEffects(o);
+    const int64_t next = int64_t{o->pos[2]} + o->vel[2];
+    if (o->pos[2] >= water && next < water) {
+        const int32_t at[3] = {o->pos[0], o->pos[1], water};
+        effectAt("Effect_MedSplash", at, o);
+        playNamed("IMP_DEBLRG_WATER", at, o);
+    }
+    if (next <= floor) {
+        destroy_StopWreck(o);
+        o->pos[2] = static_cast<int32_t>(floor);
+        if (!under && debris_Outputs.scorch) debris_Outputs.scorch(o->pos[0], o->pos[1], 7);
+        playNamed("IMP_VCL_DROP", o->pos, o);
+        if (isHost()) queueBlast(o->pos, o, 0.0f);
+        return;
+    }
+    moveByVelocity(o);
+    o->flags &= ~DCB_STATIC_MATRIX;
+}
+
+void destroy_SinkType5(DCB* o) {
+    if (!o) return;
+    savePrev(o);
+    if (!wreckModel(o)) return;
+    moveByVelocity(o);
+    damp(o, 0.97f);
+    dcb_RefreshMatrix(o);
+    destroy_StartPointEffects(o);
+    if (drifting(o)) return;
+    o->vel[2] -= 10;
+    deadPointBubbles(o, "Effect_Type5Bubs");
+    settleOrRemove(o, 10);
+}
+
+void destroy_SinkType6(DCB* o) {
+    if (!o) return;
+    savePrev(o);
+    if (!wreckModel(o)) return;
+    const int32_t startZ = o->pos[2];
+    moveByVelocity(o);
+    damp(o, 0.995f);
+    dcb_RefreshMatrix(o);
+    destroy_StartPointEffects(o);
+    if (drifting(o)) return;
+    const int64_t depth = int64_t{waterLevel()} - groundUnder(o);
+    if (o->spin[2] != 0) {
+        if (once(o, kHeelSounds)) {
+            periodic(o, "SHSM_WATERFLOW", 2, 3);
+            periodic(o, "SHSM_CREAK", 5, 8);
+            periodic(o, "SHSM_GURGLE", 3, 6);
+        }
+        if (heelStep(o)) endHeel(o);
+    } else {
+        if (once(o, kHeeledSounds)) {
+            periodic(o, "SHSM_WATERFLOW", 2, 3);
+            periodic(o, "SHSM_GURGLE", 2, 4);
+            periodic(o, "SHSM_CRUSH", 3, 6);
+            periodic(o, "SHSM_CREAK", 3, 6);
+        }
+        if (depth <= 10 * kUnit) {
+            o->vel[2] -= 10;
+        } else if (o->pitch < kPitch90) {
+            const int32_t grow = static_cast<int32_t>(0.75f * static_cast<float>(o->spin[0]));
+            if ((o->roll >= 0) == (o->spin[0] >= 0)) o->roll += grow;
+            if (once(o, kHeelSound)) playNamed("SHSM_HEEL", o->pos, o);
+            o->pitch += o->spin[1];
+            o->spin[1] += 1024;
+            if (o->pitch > kPitch22) {
+                if (once(o, kPitchSounds)) {
+                    removePeriodic(o, "SHSM_CRUSH");
+                    removePeriodic(o, "SHSM_CREAK");
+                    periodic(o, "SHSM_CRUSH", 2, 4);
+                    periodic(o, "SHSM_WATERSUCK", 2, 4);
+                }
+                o->vel[2] -= 10;
+            }
+        } else {
+            o->vel[2] -= 10;
+        }
+    }
+    deadPointBubbles(o, "Effect_Type6Bubs");
+    if (hullWentUnder(o, startZ)) {
+        playNamed("SHSM_GONE", o->pos, o);
+        o->player_index = 0;
+        objsnd_RemoveAll(o);
+    }
+    if (depth > 10 * kUnit && once(o, kHeelSound2)) playNamed("SHSM_HEEL", o->pos, o);
+    settleOrRemove(o, 10);
+}
+
+void destroy_SinkType7(DCB* o) {
+    if (!o) return;
+    savePrev(o);
+    if (!wreckModel(o)) return;
+    alarms(o);
+    const int32_t startZ = o->pos[2];
+    moveByVelocity(o);
+    damp(o, 0.995f);
+    dcb_RefreshMatrix(o);
+    shipParts(o, 5.0f, false, true);
+    if (drifting(o)) return;
+    if (o->spin[2] == 0 || int64_t{o->pos[2]} + kUnit < waterLevel()) {
+        removePeriodic(o, "SHIP_GNRLALARM");
+        removePeriodic(o, "SHIP_FIREALARM");
+        removePeriodic(o, "SHIP_HORN");
+    }
+    const int64_t depth = int64_t{waterLevel()} - groundUnder(o);
+    if (o->spin[2] != 0) {
+        if ((o->player_index & kAlarms) && once(o, kHorn)) periodic(o, "SHIP_HORN", 12, 18);
+        if (once(o, kHeelSounds)) {
+            periodic(o, "SHIP_WATERFLOW", 2, 3);
+            periodic(o, "SHIP_CREAK", 5, 8);
+            periodic(o, "SHIP_GURGLE", 3, 6);
+        }
+        o->vel[2] -= 1;
+        if (heelStep(o)) endHeel(o);
+    } else {
+        if (once(o, kHeeledSounds)) {
+            periodic(o, "SHIP_WATERFLOW", 2, 3);
+            periodic(o, "SHIP_GURGLE", 2, 4);
+            periodic(o, "SHIP_CRUSH", 3, 6);
+            periodic(o, "SHIP_CREAK", 3, 6);
+        }
+        if (depth <= 20 * kUnit) {
+            o->vel[2] -= 5;
+        } else {
+            if (once(o, kHeelSound)) playNamed("SHIP_HEEL", o->pos, o);
+            if (o->pitch < kPitch90) {
+                const int32_t grow = static_cast<int32_t>(0.75f * static_cast<float>(o->spin[0]));
+                if ((o->roll >= 0) == (o->spin[0] >= 0)) o->roll += grow;
+                if (once(o, kHeelSound2)) playNamed("SHIP_HEEL", o->pos, o);
+                o->pitch += o->spin[1];
+                o->spin[1] += 1024;
+            }
+            if (o->pitch > kPitch22) {
+                if (once(o, kPitchSounds)) {
+                    removePeriodic(o, "SHIP_CRUSH");
+                    removePeriodic(o, "SHIP_CREAK");
+                    periodic(o, "SHIP_CRUSH", 2, 4);
+                    periodic(o, "SHIP_WATERSUCK", 2, 4);
+                }
+                o->vel[2] -= 5;
+                const int32_t t = world_TickCount;
+                const bool early = t - o->death_tick < 62;
+                if (early ? (t & 7) == 7 : (t & 32) == 32) effectAtWater("Effect_Boatexp_Bub2m", o->pos[0], o->pos[1], o);
+                if ((t & 7) == 7) effectAtWater("Effect_Boatexp_Bubm", o->pos[0], o->pos[1], o);
+            }
+        }
+    }
+    if (hullWentUnder(o, startZ)) {
+        playNamed("SHIP_GONE", o->pos, o);
+        o->player_index = 0;
+        objsnd_RemoveAll(o);
+    }
+    const int64_t ground = groundUnder(o);
+    if (depth < 20 * kUnit) {
+        if (o->pos[2] < ground) {
+            effectAtWater("Effect_Boatexp_Lastbubm", o->pos[0], o->pos[1], o);
+            destroy_StopWreck(o);
+            o->player_index = 0;
+        }
+    } else if (int64_t{o->pos[2]} + o->radius < ground) {
+        effectAtWater("Effect_Boatexp_Lastbubm", o->pos[0], o->pos[1], o);
+        destroy_StopWreck(o);
+        if (isHost()) server_RemoveObject(o);
+    }
+}
+
+void destroy_SinkType8(DCB* o) {
+    if (!o) return;
+    savePrev(o);
+    if (!wreckModel(o)) return;
+    alarms(o);
+    moveByVelocity(o);
+    damp(o, 0.995f);
+    dcb_RefreshMatrix(o);
+    shipParts(o, 3.0f, true, false);
+    if (drifting(o)) return;
+    if ((world_TickCount & 7) == 7) effectAtWater("Effect_Boatexp_Bubm", o->pos[0], o->pos[1], o);
+    if (o->spin[2] != 0) {
+        if ((o->player_index & kAlarms) && once(o, kHorn)) periodic(o, "SHIP_HORN", 12, 18);
+        if (heelStep(o)) o->spin[2] = 0;
+        return;
+    }
+    effectAtWater("Effect_Boatexp_Lastbubm", o->pos[0], o->pos[1], o);
+    o->think = nullptr;
+    o->think2 = nullptr;
+    std::memcpy(o->prev_pos, o->pos, sizeof o->pos);
+    objsnd_RemoveAll(o);
+}
+
+void dcb_Explode(DCB* owner, const PosRecord* at, int32_t count) {
+    if (!at) return;
+    if (count > 8) count = 8;
+    const int32_t pos[3] = {at->x, at->y, at->z};
+    debris_SpawnStock(PFX_AIREXP, pos, nullptr, nullptr);
+    queueBlast(pos, owner, 0.0f);
+    if (debris_Outputs.playSet) {
+        if (SndTrigSet* dirt = ammodef_GetDirtSound(owner ? owner->ammo_kind : 0)) debris_Outputs.playSet(dirt, pos, owner);
+    }
+    world_MakeNoise(pos[0], pos[1], pos[2], 200 * kUnit, 0, 0, 0, nullptr);
+    if (server_IsNetworked || count < 2 || !destroy_Outputs.launchPreset) return;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int32_t i = 0; i < count / 2; ++i) {
+            PosRecord r = *at;
+            r.yaw = static_cast<int32_t>(static_cast<uint32_t>(at->yaw) + static_cast<uint32_t>(particle_Random()) * 65536u);
+            r.pitch = static_cast<int32_t>(static_cast<uint32_t>(particle_Random()) * (pass == 0 ? 32768u : 65536u));
+            destroy_Outputs.launchPreset(&r, owner, (particle_Random() | 256) * 20);
+        }
+}
+
+void dcb_SprayDebris(DCB* owner, const PosRecord* at, int32_t count) {
+    if (!at) return;
+    const int32_t pos[3] = {at->x, at->y, at->z};
+    debris_SpawnStock(PFX_DIRTEXP, pos, nullptr, nullptr);
+    if (debris_Outputs.playSet) {
+        if (SndTrigSet* dirt = ammodef_GetDirtSound(owner ? owner->ammo_kind : 0)) debris_Outputs.playSet(dirt, pos, owner);
+    }
+    world_MakeNoise(pos[0], pos[1], pos[2], 200 * kUnit, 0, 0, 0, nullptr);
+    if (!destroy_Outputs.launchPreset) return;
+    for (int32_t i = 0; i < count && i < 8; ++i) {
+        PosRecord r = *at;
+        r.yaw = static_cast<int32_t>(static_cast<uint32_t>(at->yaw) + static_cast<uint32_t>(particle_Random()) * 65536u);
+        r.pitch = static_cast<int32_t>(static_cast<uint32_t>(particle_Random()) * 16384u);
+        destroy_Outputs.launchPreset(&r, owner, (particle_Random() | 256) * 30);
+    }
+}
+
+void dcb_BreakPart(DCB* object, int32_t part, const int32_t hitPoint[3]) {
+    if (!object || part <= 0 || part >= 32 || !object->def || !hitPoint) return;
+    if (object->broken_parts & (1u << part)) return;
+    playNamed("GLASS_SMASH", hitPoint, object);
+}

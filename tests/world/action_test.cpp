@@ -1,0 +1,185 @@
+// The action table: block parsing with its errors, parameter packing, record reuse, the table
+// limit, and the control-register swing.
+#include "world/action.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "action_writer.h"
+#include "engine/util.h"
+#include "gfx/ctrlreg.h"
+#include "particles/pfx.h"
+
+namespace {
+
+using fixtures::ActionBlock;
+
+std::vector<std::string> g_log;
+const char* g_owner = nullptr;
+
+int32_t parseLine(const TokenLine* line, int32_t number) { return action_ParseKeyword(line, number, g_owner); }
+
+struct ActionTest : ::testing::Test {
+    void SetUp() override {
+        action_ClearAll();
+        model_CtrlRegReset();
+        g_log.clear();
+        action_Log = [](const char* line) {
+            g_log.emplace_back(line);
+            return 0;
+        };
+        pfx_Disabled = 0;
+    }
+    void TearDown() override {
+        action_ClearAll();
+        action_Log = util_ErrLog;
+        pfx_Disabled = 0;
+    }
+    // Reads the blocks for an owner as a definition file would; the reader's result.
+    int32_t read(const std::vector<ActionBlock>& blocks, const char* owner = "WPN") {
+        g_owner = owner;
+        std::string text = fixtures::actionBlockText(blocks);
+        return util_ReadTextBuffer(text.data(), static_cast<int32_t>(text.size()), parseLine);
+    }
+};
+
+TEST_F(ActionTest, FunctionParametersPack) {
+    struct Case {
+        const char* line;
+        uint32_t params;
+    } cases[] = {
+        {"function wpn_std_fire", 0},
+        {"function wpn_std_fire 7", 7},
+        {"function wpn_std_fire 2 3", 0x20003},
+        {"function wpn_std_fire 1 2 3", 0x10203},
+        {"function wpn_std_fire 1 2 3 4", 0x01020304},
+        {"function wpn_std_fire 1 2 3 4 5", 0},       // more than four: left as it was
+        {"function wpn_std_fire 1 131071", 0x1FFFF},   // the second of two keeps its low 16 bits
+        {"function wpn_std_fire 1 300 301", 0x12C2D},  // the others their low bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(0, read({{"fire", {c.line}}}));
+        const ActionDef* a = action_FindByName("wpn_fire");
+        ASSERT_NE(nullptr, a);
+        EXPECT_EQ(c.params, a->params);
+        EXPECT_EQ(action_Funcs[4].fn, a->fn);
+    }
+}
+
+TEST_F(ActionTest, KeywordsFillTheRecordAndTheLaterDelayWins) {
+    ASSERT_EQ(0, read(fixtures::sampleActionBlocks()));
+    const ActionDef* fire = action_FindByName("WPN_FIRE");
+    ASSERT_NE(nullptr, fire);
+    EXPECT_STREQ("WPN_fire", fire->name);
+    EXPECT_EQ(2, fire->startDelay);
+    EXPECT_EQ(12, fire->endDelay);  // "delay auto" then "delayend 12"
+    EXPECT_STREQ("fire", fire->animName);
+    EXPECT_STREQ("muzzle", fire->particlePoint);
+    EXPECT_EQ(model_CtrlRegIndex("WPN_TRIGGER"), fire->ctrlReg);
+    EXPECT_EQ(4096, fire->ctrlRegStep);
+    EXPECT_EQ(-1, fire->spare);
+    const ActionDef* reload = action_FindByName("wpn_reload");
+    ASSERT_NE(nullptr, reload);
+    EXPECT_EQ(-1, reload->startDelay);
+    EXPECT_EQ(kActionDefaultStep, reload->ctrlRegStep);
+    EXPECT_EQ(nullptr, action_GetCurrent());
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(ActionTest, SameNameReusesItsRecordAndOwnersKeepTheirOwn) {
+    ASSERT_EQ(0, read({{"fire", {"delay 5"}}}, "RIFLE"));
+    ActionDef* first = action_FindByName("rifle_fire");
+    ASSERT_EQ(0, read({{"fire", {"delay 9"}}}, "RIFLE"));
+    EXPECT_EQ(first, action_FindByName("rifle_fire"));
+    EXPECT_EQ(9, first->endDelay);
+    ASSERT_EQ(0, read({{"fire", {}}}, "PISTOL"));
+    EXPECT_NE(first, action_FindByName("pistol_fire"));
+    ASSERT_EQ(0, read({{"bare", {}}}, nullptr));
+    EXPECT_NE(nullptr, action_FindByName("bare"));
+}
+
+TEST_F(ActionTest, ErrorsStopTheFileOrFallBack) {
+    struct Case {
+        std::vector<ActionBlock> blocks;
+        int32_t result;
+        const char* log;  // the first logged line, "" none
+    } cases[] = {
+        {{{"one", {}, false}, {"two", {}}}, 1, "Error parsing action two: forgot an end"},
+        {{{"fire", {"ctrlreg NOT_A_REGISTER"}}}, 1, "Couldn't find ctrlreg (NOT_A_REGISTER) for action (WPN_fire)"},
+        {{{"fire", {"soundset NOSUCHSET"}}}, 1, "Couldn't find soundset (NOSUCHSET) for action (WPN_fire)"},
+        {{{"fire", {"particle NoEffect"}}}, 1, "Couldn't find particle (NoEffect) for action (WPN_fire)"},
+        {{{"fire", {"function no_such_fn 1", "delay 3"}}}, 0,
+         "Couldn't find function (no_such_fn) for action (WPN_fire)"},
+        {{{"fire", {"unknownkey 1", "delay 3"}}}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        action_ClearAll();
+        g_log.clear();
+        EXPECT_EQ(c.result, read(c.blocks));
+        EXPECT_EQ(std::string(c.log), g_log.empty() ? std::string() : g_log.front());
+        if (c.result == 0) {
+            const ActionDef* a = action_FindByName("WPN_fire");
+            ASSERT_NE(nullptr, a);
+            EXPECT_EQ(action_Null, a->fn);
+            EXPECT_EQ(3, a->endDelay);
+        }
+    }
+}
+
+TEST_F(ActionTest, WithParticlesOffAParticleLineMeansNone) {
+    pfx_Disabled = 1;
+    ASSERT_EQ(0, read({{"fire", {"particle Effect_AirExp", "delay 4"}}}));
+    const ActionDef* a = action_FindByName("WPN_fire");
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(0, a->particle);
+    EXPECT_EQ(4, a->endDelay);
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(ActionTest, TheTableHoldsFiveHundredTwelve) {
+    std::vector<ActionBlock> blocks;
+    for (int i = 0; i < kActionMax; ++i) blocks.push_back({"a" + std::to_string(i), {}});
+    ASSERT_EQ(0, read(blocks));
+    EXPECT_EQ(nullptr, action_FindFree());
+    EXPECT_EQ(1, read({{"one_more", {}}}));
+    EXPECT_EQ("Error parsing action WPN_one_more: ran out of action table space", g_log.back());
+    // A block already in the table still redefines its record.
+    EXPECT_EQ(0, read({{"a7", {"delay 2"}}}));
+    EXPECT_EQ(2, action_FindByName("wpn_a7")->endDelay);
+}
+
+TEST_F(ActionTest, SwingRisesToTheTopAndFallsBack) {
+    ActionDef* a = action_FindFree();
+    action_Clear(a);
+    action_SetName(a, "swing");
+    a->ctrlReg = model_CtrlRegIndex("SWING");
+    ASSERT_GT(a->ctrlReg, 0);
+    action_Queue(a, nullptr, nullptr);
+    std::vector<int32_t> expected;
+    for (int32_t v = 8192; v <= 57344; v += 8192) expected.push_back(v);
+    expected.push_back(65535);
+    for (int32_t v = 57343; v >= 8191; v -= 8192) expected.push_back(v);
+    for (int32_t want : expected) {
+        action_UpdateActive();
+        EXPECT_EQ(want, model_CtrlRegs[a->ctrlReg]);
+    }
+    EXPECT_EQ(1, action_ActiveCount());
+    action_UpdateActive();  // below 0: freed without writing
+    EXPECT_EQ(0, action_ActiveCount());
+    EXPECT_EQ(8191, model_CtrlRegs[a->ctrlReg]);
+}
+
+TEST_F(ActionTest, ThirtyFirstSwingIsNotStarted) {
+    ActionDef* a = action_FindFree();
+    action_Clear(a);
+    action_SetName(a, "swing");
+    a->ctrlReg = model_CtrlRegIndex("SWING");
+    for (int i = 0; i < kActionSwingMax + 1; ++i) action_Null(a, nullptr, nullptr);
+    EXPECT_EQ(kActionSwingMax, action_ActiveCount());
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// Debris drawing on the headless GL device: two resting pieces of the sample wreck model before a
+// fixed camera light the pixels on the side their places put them, a piece behind the camera is
+// culled, and the null device records the same draws.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "gfx/model_cache.h"
+#include "gfx/r3d.h"
+#include "gfx/draw2d.h"
+#include "gfx/ghw.h"
+#include "gfx/ghw_objects.h"
+#include "gfx/translucent.h"
+#include "model_shot.h"
+#include "sample_wrecks.h"
+#include "shot_scene.h"
+#include "world/debris.h"
+#include "world/view.h"
+
+namespace {
+
+constexpr int32_t kUnit = 0x10000;
+constexpr int32_t W = 64, H = 48;
+
+std::vector<uint8_t> g_wreckBytes;
+
+int32_t readWreck(ModelNode* node, const char*) {
+    return model_ReadMemory(node, g_wreckBytes.data(), g_wreckBytes.size());
+}
+
+struct Frame {
+    std::vector<uint32_t> pixels;
+    int32_t draws = 0;
+    int32_t listed = 0;
+};
+
+// Pieces at the given world y (x 0, on the camera's axis plane), drawn through the cull and the
+// placed-model pass with the camera 5 units back along world x.
+Frame drawPieces(GfxBackend backend, const std::vector<std::array<int32_t, 2>>& places) {
+    Frame f;
+    fixtures::ShotDevice device(backend, W, H);
+    EXPECT_TRUE(device.ok());
+    if (!device.ok()) return f;
+    g_wreckBytes = fixtures::mdl_Write(fixtures::sampleWreckModel());
+    model_SetReader(readWreck);
+    r3d_MissionInit(100.0f);
+    model_InitSystem(0x6);
+    ModelNode* node = model_Load("SAMPLEWRECK", nullptr);
+    EXPECT_NE(nullptr, node);
+    if (!node) return f;
+    model_CreateBuffers();
+    model_BuildMaterials();
+    fixtures::shot_SetScene(W, H, 5.0f);
+    math_InitSinTable();
+    ViewCamera cam{};
+    cam.x = -5 * kUnit;
+    cam.viewport_width = W, cam.viewport_height = H;
+    cam.right = W - 1, cam.bottom = H - 1;
+    cam.fov = 60 << 16;
+    view_SetupFrustum(&view_Current, &cam);
+    view_CurrentValid = 1;
+    debris_Clear();
+    for (const auto& at : places) {
+        DebrisPiece* p = debris_AllocPiece();
+        p->model = node;
+        p->part = 1;
+        p->hiddenParts = ~(1u << 1);
+        p->cls = debris_GetClass(2);
+        p->radius = kUnit;
+        p->pos[0] = at[0] * kUnit;
+        p->pos[1] = at[1] * kUnit;
+    }
+    f.listed = debris_CullForFrame();
+    ghw_BeginScene();
+    ghw_SetClearColor(0xFF000000);
+    ghw_Clear(nullptr, 3);
+    r3d_ResetFrameStats();
+    debris_DrawPlacedModels();
+    r3d_FlushTranslucent();
+    int32_t triangles = 0, vertices = 0;
+    r3d_GetFrameStats(&triangles, &vertices, &f.draws);
+    ghw_EndScene();
+    f.pixels.assign(size_t(W) * H, 0);
+    if (backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, f.pixels.data(), int32_t(f.pixels.size()), 1);
+    debris_Clear();
+    view_CurrentValid = 0;
+    model_FreeMaterials();
+    model_ClearVBFlags();
+    model_FreeAll();
+    model_SetReader(nullptr);
+    return f;
+}
+
+// Lit pixels in the left and right halves of the frame.
+std::array<int32_t, 2> litHalves(const Frame& f) {
+    std::array<int32_t, 2> n{0, 0};
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) n[x < W / 2 ? 0 : 1] += (f.pixels[size_t(y) * W + x] & 0xFFFFFF) != 0;
+    return n;
+}
+
+TEST(DebrisDraw, PiecesLightTheirSideAndCulledOnesDrawNothing) {
+    // World +y is the renderer's -x: a piece at y = +2 shows on the left, y = -2 on the right.
+    const Frame left = drawPieces(GFX_BACKEND_GL, {{0, 2}});
+    const Frame right = drawPieces(GFX_BACKEND_GL, {{0, -2}});
+    const Frame both = drawPieces(GFX_BACKEND_GL, {{0, 2}, {0, -2}, {-12, 0}});  // the last is behind
+    const auto l = litHalves(left), r = litHalves(right), b = litHalves(both);
+    EXPECT_GT(l[0], 10);
+    EXPECT_EQ(0, l[1]);
+    EXPECT_EQ(0, r[0]);
+    EXPECT_GT(r[1], 10);
+    EXPECT_EQ(l[0], b[0]);
+    EXPECT_EQ(r[1], b[1]);
+    EXPECT_EQ(2, both.listed);
+    EXPECT_EQ(left.draws + right.draws, both.draws);
+    const Frame none = drawPieces(GFX_BACKEND_NULL, {{0, 2}, {0, -2}, {-12, 0}});
+    EXPECT_EQ(both.draws, none.draws);
+    EXPECT_EQ(2, none.listed);
+}
+
+}  // namespace
