@@ -1,5 +1,7 @@
 #include "mission/mission.h"
 
+#include "character/organic.h"
+
 #include "program/loop.h"
 #include "engine/music.h"
 #include "engine/sys.h"
@@ -38,7 +40,7 @@ int mission_Frame() {
     return 1;
 }
 
-void mission_Tick() {}
+void mission_Tick() { organic_CharacterTick(); }
 
 void mission_Draw() {
     music_Update();
