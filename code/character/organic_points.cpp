@@ -87,9 +87,9 @@ int32_t organic_GetUserPoint(DCB* object, const char* name, FixVec* position, in
 
 int32_t organic_GetUserPointByNumber(DCB* object, int32_t number, FixVec* position) {
     if (!object) return 0;
+    if (position) *position = {object->pos[0], object->pos[1], object->pos[2]};
     ModelNode* model = pointModel(object);
     if (!model) return 0;
-    if (position) *position = {object->pos[0], object->pos[1], object->pos[2]};
     return placePoint(object, model, model_GetPoint(model, number), position, nullptr);
 }
 
