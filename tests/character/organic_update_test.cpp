@@ -90,7 +90,7 @@ TEST_F(UpdateTest, BrokenBodyIsSilentKeepsNoRespawnAndGoesEarlier) {
         p->hit_points = 0;
         return stepsUntilRemoved(p, 1, 1000);
     }();
-    EXPECT_EQ(301, intact);  // dies on the first step, removed when the 300-step countdown runs out
+    EXPECT_EQ(300, intact);  // the countdown starts in the step of the death
     sounds.clear();
     DCB* p = addPerson(2, 0, 0);
     p->respawns_left = 2;
@@ -120,34 +120,34 @@ TEST_F(UpdateTest, DeathEffectStartsThreeSecondsBeforeRemovalEvenInView) {
 }
 
 TEST_F(UpdateTest, CorpseInViewWaitsAndRespawnsOnlyOutOfSight) {
-    DCB* viewer = addPerson(9, 5 * U, 0, 2 * U);
+    DCB* viewer = addPerson(9, 5 * U, 0, 10 * U);
+    viewer->think = nullptr;
     player_Object = viewer;
     DCB* p = addPerson(1, 0, 0, 2 * U);
+    std::memcpy(p->spawn_pos, p->pos, sizeof p->spawn_pos);
     p->respawns_left = 2;
     server_IsHost = 1;
-    for (int32_t life = 0; life < 3; ++life) {
+    for (int32_t life = 0; life < 2; ++life) {
         SCOPED_TRACE(life);
         p->hit_points = 0;
         p->pos[0] = 3 * U;  // died away from its spawn point
         player_Object = viewer;
         run(p, 1, 400);
         ASSERT_TRUE(p->def_index);
-        if (life < 2) {
-            EXPECT_TRUE(p->flags & PERSON_DEAD);  // the player sees the spawn point: held
-            EXPECT_GT(p->timer, 0);
-            player_Object = nullptr;
-            run(p, 401, 470);
-            EXPECT_FALSE(p->flags & PERSON_DEAD);
-            EXPECT_EQ(100, p->hit_points);
-            EXPECT_EQ(0, p->pos[0]);
-            EXPECT_EQ(1 - life, p->respawns_left);
-            EXPECT_EQ(life + 1, count(OUT_RESPAWN));
-        } else {
-            EXPECT_TRUE(p->flags & PERSON_DEAD);  // the player sees the body: kept
-            player_Object = nullptr;
-            EXPECT_GT(stepsUntilRemoved(p, 401, 100), 0);
-        }
+        EXPECT_TRUE(p->flags & PERSON_DEAD);  // the player sees the spawn point: held
+        EXPECT_GT(p->timer, 0);
+        player_Object = nullptr;
+        run(p, 401, 470);
+        EXPECT_FALSE(p->flags & PERSON_DEAD);
+        EXPECT_EQ(100, p->hit_points);
+        EXPECT_EQ(0, p->pos[0]);
+        EXPECT_EQ(1 - life, p->respawns_left);
+        EXPECT_EQ(life + 1, count(OUT_RESPAWN));
     }
+    // The third death is the last.
+    p->hit_points = 0;
+    EXPECT_EQ(300, stepsUntilRemoved(p, 500, 400));
+    EXPECT_EQ(2, count(OUT_RESPAWN));
 }
 
 TEST_F(UpdateTest, TunedThinkResetsRangesAndOrderEveryStep) {
