@@ -89,11 +89,13 @@ void waypointOrder(DCB* p, PersonExt* x, Pass& s) {
         x->order_switch = 0;
         return;
     }
+    // The node's radius is its reach, for the node being walked to as for the next one.
     auto aimAt = [&](DCB* m) {
         s.goal[0] = m->pos[0];
         s.goal[1] = m->pos[1];
         s.goal[2] = sat(int64_t(m->pos[2]) + 0x4000);
         s.dist = goalDistance(p->pos, s.goal);
+        s.reach = m->radius;
     };
     aimAt(n);
     s.kind = MOVE_ORDER_GOAL;
@@ -114,7 +116,6 @@ void waypointOrder(DCB* p, PersonExt* x, Pass& s) {
     if (!next) return;
     aimAt(next);
     s.kind = MOVE_WAYPOINT;
-    s.reach = next->radius;
 }
 
 DCB* findById(int32_t id) {

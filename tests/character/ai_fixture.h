@@ -92,9 +92,9 @@ struct AiTest : ::testing::Test {
     }
     void TearDown() override {
         organic_ResetOutputs();
+        animmap_Shutdown();  // before the people its instances point at go
         world_ClearAll();
         dcb_FreeArrays();
-        animmap_Shutdown();
         itemdef_FreeAll();
         ainav_SetGraph(nullptr, 0, nullptr, 0);
         server_IsNetworked = server_IsHost = 0;
@@ -121,6 +121,8 @@ struct AiTest : ::testing::Test {
     // when the map was written, an animation instance.
     DCB* addPerson(int32_t missionId, int32_t x, int32_t y, int32_t z = 0, int32_t yaw = 0) {
         DCB* p = &dcb_Arrays.people[dcb_Arrays.peopleCount++];
+        if (p->person_ext) p->person_ext->owner = nullptr;
+        std::memset(static_cast<void*>(p), 0, sizeof *p);
         p->def_index = 1;
         p->def = soldier;
         p->mission_id = missionId;

@@ -86,10 +86,14 @@ TEST_F(DecideTest, SearchRangesCycle) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.distance);
         dcb_Arrays.peopleCount = 0;
-        DCB* p = addPerson(0, 0, 0);
-        DCB* enemy = addPerson(1, c.distance, 0);
+        // Both hover at 2.0 (sight at ground level is cut by the terrain).
+        DCB* p = addPerson(0, 0, 0, 2 * U);
+        DCB* enemy = addPerson(1, c.distance, 0, 2 * U);
         enemy->side = 2;
         enemy->think = nullptr;
+        enemy->radar_sig = 100;  // seen up to 100 units
+        p->person_ext->flags |= EXT_FREE_VERTICAL;
+        p->hold_point[2] = 2 * U;
         p->person_ext->distances[1] = p->person_ext->distances[2] = 30 * U;
         for (int32_t k = 0; k < 4; ++k) {
             pass(p, 32 * k);
@@ -122,7 +126,7 @@ TEST_F(DecideTest, AttackChoiceAtCloseRange) {
         pass(p);
         EXPECT_EQ(c.action, p->goal_id);
         EXPECT_EQ(MOVE_ATTACK, p->last_move);
-        EXPECT_EQ(3, p->timer);  // fire delay 64 >> 4 less this pass's count-down
+        EXPECT_EQ(1, p->timer);  // fire delay 64 >> 4, counted down once and faster within 3.0 and 10.0
     }
 }
 
@@ -178,7 +182,7 @@ TEST_F(DecideTest, StartNowOrQueue) {
         {ACT_RUN, ACT_JOG, 1},   {ACT_JOG, ACT_WALK, 1}, {ACT_WALK, ACT_IDLE, 1}, {ACT_IDLE, ACT_WALK, 1},
         {ACT_IDLE, ACT_IDLE_3, 0}, {ACT_WALK, ACT_WALK_BACK, 0}, {ACT_RUN, ACT_WOUNDED_RUN, 0},
         {ACT_GUARD, ACT_GUARD, 1}, {ACT_JUMP_LOOP, ACT_WALK, 1}, {ACT_WALK, ACT_JUMP_LOOP, 1},
-        {ACT_WALK, 178, 1},        {ACT_WALK, 177, 0},     {ACT_ATTACK, ACT_ATTACK_2, 0}, {0, ACT_ATTACK, 1},
+        {ACT_ATTACK, 178, 1},      {ACT_ATTACK, 177, 0},     {ACT_ATTACK, ACT_ATTACK_2, 0}, {0, ACT_ATTACK, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(c.now, organic_StartsNow(c.current, c.wanted)) << c.current << " -> " << c.wanted;
 }
