@@ -101,11 +101,12 @@ struct AiTest : ::testing::Test {
         player_Object = nullptr;
     }
 
-    // Writes the soldier's map with these actions (each a looping sequence with no root motion)
-    // and starts the animation registry.
-    void writeMap(const std::vector<std::string>& actions) {
+    // Writes the soldier's map with these actions (each a looping sequence with no root motion and
+    // these event bits on every sample) and starts the animation registry.
+    void writeMap(const std::vector<std::string>& actions, uint32_t events = 0) {
         fixtures::BadRoot root;
         root.top = 1.75f;
+        root.events = events;
         const std::vector<uint8_t> seq = fixtures::badFile(fixtures::badSwing(3, 20, 15, true, 10.0f, root));
         ASSERT_TRUE(testutil::writeFile("failsafe.bad", seq.data(), seq.size()));
         ASSERT_TRUE(testutil::writeFile("seq.bad", seq.data(), seq.size()));
