@@ -82,7 +82,7 @@ void die(DCB* p) {
     p->goal_id = (p->flags & PERSON_IN_WATER) ? ACT_DEATH_DROWN : p->goal_ref;
     p->orders = 0;
     p->flags |= PERSON_DEAD;
-    p->death_tick = world_StepCount;
+    p->death_tick = mission_tick;
     if (p->person_ext) p->person_ext->flags &= ~(EXT_GUARD | EXT_FREE_VERTICAL);
     p->goal_ref = 0;
     p->attach_to = nullptr;
@@ -222,6 +222,14 @@ void organic_ThinkTuned(DCB* p) {
 void organic_Spawn(DCB* p) {
     if (!p) return;
     if (!p->person_ext) dcb_AttachPersonExt(p);  // the pool full: the person takes no decisions
+    // A person placed by the mission file comes without hit points and without an animation
+    // instance: it starts at its full count, animated from its definition's map.
+    if (p->hit_points <= 0 && !save_loading && !(p->flags & PERSON_DEAD)) dcb_ResetHitPoints(p);
+    if (!p->anim && p->def && p->def->anim_def[0] && animmap_Registry()) {
+        animmap_Load(p->def->anim_def, kAnimMapSeed, nullptr);
+        if (p->model) anim_SetBoneRenderClass(p->model);
+        animmap_CreateInstance(p);
+    }
     PersonExt* x = p->person_ext;
     person_BodyYaw(p) = p->heading = p->look_yaw = p->lower_goal = p->upper_goal = p->lower_yaw = p->upper_yaw = p->yaw;
     p->tilt_roll = p->floor_word = p->roll = person_KickPitch(p) = p->pitch = person_LeanPitch(p) = p->arm_dip = 0;

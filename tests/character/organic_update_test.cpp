@@ -3,6 +3,7 @@
 // person extension.
 #include "ai_fixture.h"
 #include "character/organic_update.h"
+#include "mission/mission.h"
 #include "world/classes.h"
 
 namespace aitest {
@@ -78,7 +79,7 @@ TEST_F(UpdateTest, DyingOnceWithSoundNoticeAndDeathMessage) {
             EXPECT_EQ(ACT_DEATH_DROWN, p->goal_id);
         }
         EXPECT_EQ(0, p->goal_ref);
-        EXPECT_EQ(1, p->death_tick);
+        EXPECT_EQ(mission_tick, p->death_tick);
         EXPECT_EQ(299 - 4, p->timer);
     }
     world_MissionHeader.flags = 0;
