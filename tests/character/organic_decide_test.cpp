@@ -2,6 +2,7 @@
 // attack choice, reloads, gaits and whether an action starts now or is queued.
 #include "ai_fixture.h"
 #include "character/organic_update.h"
+#include "model_seed.h"
 
 namespace aitest {
 namespace {
@@ -208,6 +209,63 @@ TEST_F(DecideTest, ForcedActionWinsForEveryone) {
     pass(p);
     EXPECT_EQ(13, p->goal_id);
     EXPECT_EQ(MOVE_NONE, p->last_move);
+}
+
+// Part 0 of the post's model stands where the post does.
+FixMatrix* postMatrices(void*, DCB* object, int32_t) {
+    static FixMatrix parts[1];
+    parts[0] = FixMatrix{{{1 << 22, 0, 0, object->pos[0]}, {0, 1 << 22, 0, object->pos[1]}, {0, 0, 1 << 22, object->pos[2]},
+                          {0, 0, 0, 1 << 22}}};
+    return parts;
+}
+
+TEST_F(DecideTest, StationSlotsGoInTheOrderOfFirstPasses) {
+    writeMap({"anim_idle", "anim_walk_forward"});
+    model_SeedClear();
+    ModelSeed seed{};
+    std::strcpy(seed.name, "POST");
+    seed.pointCount = 3;
+    seed.points[0] = {{2 * U, 0, 0}, {U, 0, 0}, 0, 0, "E1"};
+    seed.points[1] = {{0, 2 * U, 0}, {U, 0, 0}, 0, 0, "E2"};
+    seed.points[2] = {{-2 * U, 0, 0}, {U, 0, 0}, 0, 0, "E3"};
+    model_SeedAdd(seed);
+    int32_t loaded = 0;
+    ItemDef* postDef = itemdef_Grow();
+    postDef->category = 6;
+    DCB* post = &dcb_Arrays.items[0];
+    post->def_index = itemdef_Count() - 1;
+    post->def = postDef;
+    post->mission_id = 40;
+    post->radius = U;
+    post->pos[0] = 20 * U;
+    post->model = model_Load("POST", &loaded);
+    ASSERT_NE(nullptr, post->model);
+    model_SetMatricesFn(post->model, postMatrices);
+    dcb_Arrays.itemCount = 1;
+    DCB* people[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        people[i] = addPerson(4 * i, 0, 8 * U * (i + 1));  // ids 4 apart: passes on the same steps
+        people[i]->person_ext->order_value1 = ORDER_STATION;
+        people[i]->person_ext->order_value2 = 40;
+    }
+    for (int32_t i : {2, 0, 1}) pass(people[i]);
+    EXPECT_EQ(2, people[0]->station_slot);
+    EXPECT_EQ(3, people[1]->station_slot);
+    EXPECT_EQ(1, people[2]->station_slot);
+    EXPECT_EQ(post, people[0]->person_ext->station_object);
+    EXPECT_EQ(1, people[0]->station_stage);  // heading for its E point
+    model_SeedClear();
+}
+
+TEST_F(DecideTest, LookAroundPrefersNearPeopleOverBoxCorners) {
+    writeMap({"anim_idle"});
+    DCB* p = addPerson(0, 0, 0, 2 * U);
+    p->person_ext->distances[2] = 20 * U;
+    DCB* corner = addPerson(1, 19 * U, 19 * U, 21 * U);  // inside the box, 1.5 r away
+    DCB* near = addPerson(2, 5 * U, 0, 2 * U);
+    corner->think = near->think = nullptr;
+    pass(p, 0);
+    EXPECT_EQ(near, p->look_at);
 }
 
 }  // namespace
