@@ -308,12 +308,8 @@ int32_t organic_FollowPath(DCB* p, int32_t* action) {
         if (s > 0 || goalFar) organic_HeadingTo(p, r->goal);
         if (!goalFar) s = 0;
     }
-    if (s != -1 || !(p->flags & PERSON_DEAD)) {
-        if (s == 1) *action = ACT_WALK;
-        else if (s == 2) *action = ACT_JOG;
-        else if (s == 3) *action = ACT_RUN;
-        else if (s != -1) *action = ACT_IDLE;
-    }
+    // -1 (a dead person) leaves the requested action alone.
+    if (s != -1) *action = actionOfClass(s >= 1 && s <= 3 ? s : 0);
     return 1;
 }
 
