@@ -56,13 +56,7 @@ void stopOwnEffect(DCB* p) {
 
 // Hit points 0 or less with the dead flag clear: sound, death action, notices, once.
 void die(DCB* p) {
-    if (p->riding) {
-        ord_ReleaseEmplaced(p, p->riding);
-        p->inventory = nullptr;
-        p->weapon_index = 0;
-        p->action_state = 0;
-        p->attach_ref = nullptr;
-    }
+    organic_ReleaseRide(p);
     const int32_t deathTime = p->def ? p->def->kind.person.deathTime : 0;
     if (!(p->broken_parts & 1)) {
         p->timer = deathTime;

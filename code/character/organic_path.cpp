@@ -8,6 +8,7 @@
 #include "character/organic.h"
 #include "character/organic_move.h"
 #include "character/organic_points.h"
+#include "character/organic_update.h"
 #include "character/person_state.h"
 #include "gfx/model_cache.h"
 #include "mission/notes.h"
@@ -360,6 +361,15 @@ int32_t organic_SetMoveGoal(DCB* p, const int32_t goal[3], int32_t mode, int32_t
     return found;
 }
 
+void organic_ReleaseRide(DCB* p) {
+    if (!p || !p->riding) return;
+    ord_ReleaseEmplaced(p, p->riding);
+    p->inventory = nullptr;
+    p->weapon_index = 0;
+    p->action_state = 0;
+    p->attach_ref = nullptr;
+}
+
 void organic_ClearNavState(DCB* p) {
     if (!p) return;
     ainav_ReleaseNode(p);
@@ -374,13 +384,7 @@ void organic_ClearNavState(DCB* p) {
 void organic_ResetState(DCB* p, int32_t notify) {
     if (!p) return;
     person_VerticalStep(p) = 0;
-    if (p->riding) {
-        ord_ReleaseEmplaced(p, p->riding);
-        p->inventory = nullptr;
-        p->weapon_index = 0;
-        p->action_state = 0;
-        p->attach_ref = nullptr;
-    }
+    organic_ReleaseRide(p);
     p->dragger = nullptr;
     p->move_contact = 0;
     std::memcpy(p->spawn_pos, p->pos, sizeof p->spawn_pos);

@@ -25,6 +25,9 @@ struct OrganicUpdate {
     int32_t attachDistance;
 };
 
+// A riding person leaves its gun and drops the gun's weapon slot and state.
+void organic_ReleaseRide(DCB* person);
+
 // Phase of a person at a game step.
 uint32_t organic_Phase(int32_t step, int32_t missionId);
 // Animation updates of the spawn pre-roll of a person with that mission id (10 to 490).
