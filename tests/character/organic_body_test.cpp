@@ -91,5 +91,24 @@ TEST_F(BodyTest, RocketAmmunitionsFireOnceOrTwice) {
     }
 }
 
+TEST_F(BodyTest, PlatformCarriesAndTurnsItsRider) {
+    writeMap({"anim_idle"});
+    DCB* deck = &dcb_Arrays.items[0];
+    deck->def_index = 1;
+    deck->pos[0] = 10 * U;
+    std::memcpy(deck->prev_pos, deck->pos, sizeof deck->pos);
+    dcb_Arrays.itemCount = 1;
+    DCB* p = addPerson(1, 12 * U, 0);
+    p->parent = deck;
+    // The deck moves 1.0 along y and turns a quarter.
+    deck->pos[1] = U;
+    deck->yaw = 0x40000000;
+    run(p, 1, 1);
+    EXPECT_NEAR(10 * U, p->pos[0], 0x100);
+    EXPECT_NEAR(3 * U, p->pos[1], 0x100);
+    EXPECT_NEAR(0x40000000, p->heading, 0x1000);
+    EXPECT_NEAR(0x40000000, p->prev_pos[3], 0x1000);
+}
+
 }  // namespace
 }  // namespace aitest
