@@ -1,6 +1,7 @@
 // The body motion of AI people: standing still, falling off a ledge and landing, falling into
 // water, footsteps in water and firing with one or two rocket ammunitions.
 #include "ai_fixture.h"
+#include "model_seed.h"
 
 namespace aitest {
 namespace {
@@ -108,6 +109,43 @@ TEST_F(BodyTest, PlatformCarriesAndTurnsItsRider) {
     EXPECT_NEAR(3 * U, p->pos[1], 0x100);
     EXPECT_NEAR(0x40000000, p->heading, 0x1000);
     EXPECT_NEAR(0x40000000, p->prev_pos[3], 0x1000);
+}
+
+FixMatrix* ropeMatrices(void*, DCB* object, int32_t) {
+    static FixMatrix parts[1];
+    parts[0] = FixMatrix{{{1 << 22, 0, 0, object->pos[0]}, {0, 1 << 22, 0, object->pos[1]}, {0, 0, 1 << 22, object->pos[2]},
+                          {0, 0, 0, 1 << 22}}};
+    return parts;
+}
+
+TEST_F(BodyTest, RopeHoldsTheRiderUnderItsAttachPoint) {
+    writeMap({"anim_idle", "anim_hold_rope"});
+    model_SeedClear();
+    ModelSeed seed{};
+    std::strcpy(seed.name, "ROPEHELO");
+    seed.pointCount = 1;
+    seed.points[0] = {{0, 0, 6 * U}, {U, 0, 0}, 0, 0, "attach"};
+    model_SeedAdd(seed);
+    int32_t loaded = 0;
+    DCB* helo = &dcb_Arrays.items[0];
+    helo->def_index = 1;
+    helo->def = soldier;  // any definition without "FastRope": the rope ends at the point
+    helo->yaw = 0x20000000;
+    helo->model = model_Load("ROPEHELO", &loaded);
+    ASSERT_NE(nullptr, helo->model);
+    model_SetMatricesFn(helo->model, ropeMatrices);
+    dcb_Arrays.itemCount = 1;
+    server_IsHost = 1;
+    DCB* p = addPerson(0, U / 2, 0);
+    p->attach_to = helo;
+    p->attach_point = 1;
+    run(p, 1, 80);
+    EXPECT_EQ(0, p->pos[0]);  // pulled under the point
+    EXPECT_EQ(0, p->pos[1]);
+    EXPECT_GT(p->pos[2], 5 * U);  // climbed to the rope's end
+    EXPECT_EQ(ACT_HOLD_ROPE, p->goal_id);
+    EXPECT_EQ(0x20000000, p->heading);  // faces as the helicopter does
+    model_SeedClear();
 }
 
 }  // namespace
