@@ -53,6 +53,14 @@ inline int32_t recordEvent(DCB*, int32_t event, int32_t) {
     return 0;
 }
 
+// A model matrices function: part 0 stands where its object does, unturned.
+inline FixMatrix* matricesAtObject(void*, DCB* object, int32_t) {
+    static FixMatrix parts[1];
+    parts[0] = FixMatrix{{{1 << 22, 0, 0, object->pos[0]}, {0, 1 << 22, 0, object->pos[1]}, {0, 0, 1 << 22, object->pos[2]},
+                          {0, 0, 0, 1 << 22}}};
+    return parts;
+}
+
 // Stand-ins for the soldier's sound sets: distinct addresses that only the recorder compares.
 inline SndTrigSet* fakeSet(int32_t index) { return reinterpret_cast<SndTrigSet*>(0x1000 + 16 * index); }
 

@@ -111,13 +111,6 @@ TEST_F(BodyTest, PlatformCarriesAndTurnsItsRider) {
     EXPECT_NEAR(0x40000000, p->prev_pos[3], 0x1000);
 }
 
-FixMatrix* ropeMatrices(void*, DCB* object, int32_t) {
-    static FixMatrix parts[1];
-    parts[0] = FixMatrix{{{1 << 22, 0, 0, object->pos[0]}, {0, 1 << 22, 0, object->pos[1]}, {0, 0, 1 << 22, object->pos[2]},
-                          {0, 0, 0, 1 << 22}}};
-    return parts;
-}
-
 TEST_F(BodyTest, RopeHoldsTheRiderUnderItsAttachPoint) {
     writeMap({"anim_idle", "anim_hold_rope"});
     model_SeedClear();
@@ -133,7 +126,7 @@ TEST_F(BodyTest, RopeHoldsTheRiderUnderItsAttachPoint) {
     helo->yaw = 0x20000000;
     helo->model = model_Load("ROPEHELO", &loaded);
     ASSERT_NE(nullptr, helo->model);
-    model_SetMatricesFn(helo->model, ropeMatrices);
+    model_SetMatricesFn(helo->model, matricesAtObject);
     dcb_Arrays.itemCount = 1;
     server_IsHost = 1;
     DCB* p = addPerson(0, U / 2, 0);

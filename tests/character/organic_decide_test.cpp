@@ -211,14 +211,6 @@ TEST_F(DecideTest, ForcedActionWinsForEveryone) {
     EXPECT_EQ(MOVE_NONE, p->last_move);
 }
 
-// Part 0 of the post's model stands where the post does.
-FixMatrix* postMatrices(void*, DCB* object, int32_t) {
-    static FixMatrix parts[1];
-    parts[0] = FixMatrix{{{1 << 22, 0, 0, object->pos[0]}, {0, 1 << 22, 0, object->pos[1]}, {0, 0, 1 << 22, object->pos[2]},
-                          {0, 0, 0, 1 << 22}}};
-    return parts;
-}
-
 TEST_F(DecideTest, StationSlotsGoInTheOrderOfFirstPasses) {
     writeMap({"anim_idle", "anim_walk_forward"});
     model_SeedClear();
@@ -240,7 +232,7 @@ TEST_F(DecideTest, StationSlotsGoInTheOrderOfFirstPasses) {
     post->pos[0] = 20 * U;
     post->model = model_Load("POST", &loaded);
     ASSERT_NE(nullptr, post->model);
-    model_SetMatricesFn(post->model, postMatrices);
+    model_SetMatricesFn(post->model, matricesAtObject);
     dcb_Arrays.itemCount = 1;
     DCB* people[3];
     for (int32_t i = 0; i < 3; ++i) {
