@@ -1,11 +1,20 @@
-// Mission files from memory: the check and the loader on arbitrary bytes, then 64 world ticks of
+// Mission files from memory: the check and the loader on arbitrary bytes, then 256 world ticks of
 // whatever loaded (its doors opened first), with the group counts and the neighbour lists, every
-// person moved against its neighbours (and scanning for targets now and then) and the items
-// falling or bouncing.
+// person an animated AI soldier (the fixture map, from memory) thinking on what it loaded, moved
+// against its neighbours (and scanning for targets now and then) and the items falling or
+// bouncing.
 #include <cstdint>
 #include <cstring>
 
+#include <vector>
+
+#include "anim_writer.h"
+#include "character/animmap.h"
+#include "character/organic.h"
 #include "character/player.h"
+#include "engine/file.h"
+#include "multiplayer/outgoing.h"
+#include "multiplayer/server.h"
 #include "world/dcb.h"
 #include "world/door.h"
 #include "world/mission_load.h"
@@ -39,9 +48,35 @@ int setUp() {
     itemdef_Get(3)->kind.doors.openRate = 0x1000;
     std::memcpy(itemdef_Get(8)->addeweapPoints[0], "gun", 4);
     itemdef_Get(8)->addeweapIds[0] = 1301;
+    std::memcpy(itemdef_Get(1)->anim_def, "soldier", 8);
+    itemdef_Get(1)->hp = 100;
+    itemdef_Get(1)->kind.person.clipSize = 5;
+    itemdef_Get(1)->kind.person.deathTime = 70;
     world_ShowErrorBox = quietBox;
     world_MissionLog = quietLog;
+    // The soldier's map and sequences as memory files.
+    static const std::vector<uint8_t> sequence =
+        fixtures::badFile(fixtures::badSwing(3, 12, 15, true, 20.0f, fixtures::BadRoot{0.0f, 0.0f, 0.1f, 0.0f, 1.75f, 0x1Fu}));
+    static const std::vector<uint8_t> map = fixtures::admFile(
+        {{"anim_reset", {"seq"}}, {"anim_idle", {"seq"}}, {"anim_walk_forward", {"seq"}}, {"anim_run_forward", {"seq"}},
+         {"anim_attack", {"seq"}}, {"anim_jump_loop", {"seq"}}, {"anim_reload", {"seq"}}, {"anim_guard", {"seq"}}},
+        false);
+    file_SetMemoryFile("failsafe.bad", sequence.data(), static_cast<int32_t>(sequence.size()));
+    file_SetMemoryFile("seq.bad", sequence.data(), static_cast<int32_t>(sequence.size()));
+    file_SetMemoryFile("soldier.adm", map.data(), static_cast<int32_t>(map.size()));
+    server_IsHost = 1;
     return 1;
+}
+
+// Every person becomes an AI soldier: spawned (animated, with a person extension when one is
+// free) and thinking every tick.
+void bindSoldiers() {
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
+        DCB* p = &dcb_Arrays.people[i];
+        if (!p->def_index) continue;
+        p->think = organic_Think;
+        organic_Spawn(p);
+    }
 }
 
 // Items fall (even slots) or fly off along a velocity taken from their position (odd slots).
@@ -65,7 +100,7 @@ void movePeople(int32_t step) {
         TargetScan scan{};
         scan.scanner = p;
         scan.flags = 0x3FF;
-        scan.type = (step >> 4) + 5;
+        scan.type = ((step >> 4) % 7) + 5;
         scan.heatRange = scan.visualRange = scan.proximityRange = 200 << 16;
         scan.proximityCone = scan.heatCone = scan.visualCone = 0x20000000;
         scan.side = p->side;
@@ -81,19 +116,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ready) return 0;
     world_CheckMissionImage(data, size);
     if (world_LoadMissionImage(data, size)) {
+        animmap_Init();
         world_InitGroupCounts();
         world_ResetTick();
         world_RebuildNeighbourLists();
         player_Object = dcb_Arrays.peopleCount > 0 ? &dcb_Arrays.people[0] : nullptr;
         for (int32_t i = 0; i < dcb_Arrays.decorationCount; ++i) class_door_event(&dcb_Arrays.decorations[i], 7, 0);
         loosenItems();
-        for (int32_t step = 0; step < 64; ++step) {
+        bindSoldiers();
+        for (int32_t step = 0; step < 256; ++step) {
             world_Tick(step);
             movePeople(step);
         }
         world_CountGroupMembers();
         for (int32_t p = 0; p < 3; ++p) world_MarkerPathEntry(p, 0);
         world_StateDigest();
+        animmap_Shutdown();
+        server_ClearOutgoing();
     }
     player_Object = nullptr;
     world_ClearAll();

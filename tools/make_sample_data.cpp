@@ -18,6 +18,7 @@
 #include "ptl_sample.h"
 #include "render_textures.h"
 #include "bms_writer.h"
+#include "sample_ai.h"
 #include "sample_anims.h"
 #include "sample_faces.h"
 #include "sample_items.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     fixtures::sample_AddModels(entries);
     fixtures::sample_AddMovementModels(entries);
     fixtures::sample_AddWreckModels(entries);
+    fixtures::sample_AddAiModels(entries);
     fixtures::sample_AddAnimations(entries);
     fixtures::sample_AddRenderTextures(&entries);
     fixtures::sample_AddFaceRigs(entries);

@@ -1,9 +1,15 @@
 // world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record]
-// [--fire <id>:<weapon>@<tick>[:<held>]] [--trace] [--kill ID@TICK]...: loads a mission headless (null device, no window) from a data folder as a dedicated
-// server would, runs the world ticks and
+//           [--fire <id>:<weapon>@<tick>[:<held>]] [--trace] [--kill ID@TICK]... [--networked] [--hits N]
+// Loads a mission headless (null device, no window) from a data folder as a dedicated server
+// would, runs the world ticks and
 // prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
-// and at the end. Every 124 ticks the doors are opened (tick 1) and closed (tick 62) as the
-// mission script's door actions would, so a door cycles. With --client the world steps as a
+// and at the end, with each person's action, move kind, target, hit points and dead flag and the
+// host's outgoing messages since the last report. With --hits every round a person fires takes N
+// hit points off its target at once (the tool's own stand-in for rounds in flight). With
+// --networked the host serves a networked game: deaths and target changes are sent, and the dead
+// respawn without waiting for the first person (the tool's local player) to look away. Every 124
+// ticks the doors are opened (tick 1) and closed (tick 62) as the mission script's door actions would,
+// so a door cycles. With --client the world steps as a
 // client does (expired items wait for the host's word). Takeable items start loose and fall onto
 // what is below them; where they ended is printed last. With --play <file> the recording's
 // commands go through the command processing, a frame a step, and every command executed, the
@@ -30,6 +36,7 @@
 
 #include "character/cmd.h"
 #include "character/cmdact.h"
+#include "character/organic.h"
 #include "character/player.h"
 #include "character/rec.h"
 #include "frontend/controls_standin.h"
@@ -41,6 +48,8 @@
 #include "engine/pff.h"
 #include "engine/scramble.h"
 #include "engine/text.h"
+#include "mission/mission.h"
+#include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "gfx/model_cache.h"
 #include "mission/kill.h"
@@ -67,7 +76,8 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record] "
-                 "[--fire <id>:<weapon>@<tick>[:<held>]] [--trace] [--kill ID@TICK]...\n");
+                 "[--fire <id>:<weapon>@<tick>[:<held>]] [--trace] [--kill ID@TICK]... "
+                 "[--networked] [--hits N]\n");
     return 2;
 }
 
@@ -78,6 +88,34 @@ bool parseInt(const char* text, long long low, long long high, long long* out) {
     *out = v;
     return true;
 }
+
+int32_t g_hits = 0;
+
+// The fired round's damage lands on the shooter's target at once.
+void hitTarget(const PosRecord*, DCB* shooter, int32_t) {
+    DCB* target = shooter && shooter->person_ext ? shooter->person_ext->target : nullptr;
+    if (!target || target->hit_points <= 0) return;
+    target->hit_points = static_cast<int16_t>(std::max(0, target->hit_points - g_hits));
+    target->last_attacker = shooter;
+}
+
+void reportPeople() {
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
+        const DCB* p = &dcb_Arrays.people[i];
+        if (!p->def_index) continue;
+        std::printf("  person %d id %d action %d move %d target %d hp %d dead %d respawns %d\n", dcb_PersonIndex(p), p->mission_id,
+                    p->goal_id, p->last_move, p->person_ext ? dcb_PersonIndex(p->person_ext->target) : 0, p->hit_points,
+                    (p->flags & 4) ? 1 : 0, p->respawns_left);
+    }
+    for (int32_t i = 0; i < server_OutgoingCount(); ++i) {
+        const OutgoingRecord* r = server_OutgoingAt(i);
+        std::printf("  out %d object %d values %d %d %d %d %s\n", r->kind, r->object, r->values[0], r->values[1],
+                    r->values[2], r->values[3], r->name);
+    }
+    if (server_OutgoingDropped()) std::printf("  out dropped %d\n", server_OutgoingDropped());
+    server_ClearOutgoing();
+}
+
 
 struct FireOrder {
     long long missionId = 0, tick = 0, held = 1;
@@ -159,6 +197,7 @@ void report(int32_t tick) {
     std::printf("tick %d people %d items %d decorations %d markers %d crc 0x%08X digest 0x%08X doors %d/%d/%d/%d\n",
                 tick, dcb_Arrays.peopleCount, dcb_Arrays.itemCount, dcb_Arrays.decorationCount, dcb_Arrays.markerCount,
                 world_GetMissionCrc(), world_StateDigest(), doors[0], doors[1], doors[2], doors[3]);
+    reportPeople();
 }
 
 // The mission script's "opendoors" / "closedoors" on every object whose event is the door's or
@@ -302,7 +341,7 @@ void reportWrecks(int32_t tick) {
 int main(int argc, char** argv) {
     if (argc < 4) return usage();
     long long ticks = 0, seed = 0;
-    bool client = false, record = false;
+    bool client = false, record = false, networked = false;
     std::string play;
     std::vector<FireOrder> fires;
     fires.reserve(kMaxFireOrders);
@@ -323,6 +362,12 @@ int main(int argc, char** argv) {
             Kill k{};
             if (!parseInt(id.c_str(), 1, 0x7FFFFFFF, &k.id) || !parseInt(at + 1, 1, 0x7FFFFFFF, &k.tick)) return usage();
             kills.push_back(k);
+        } else if (!std::strcmp(argv[i], "--networked")) {
+            networked = true;
+        } else if (!std::strcmp(argv[i], "--hits") && i + 1 < argc) {
+            long long hits = 0;
+            if (!parseInt(argv[++i], 0, 1000, &hits)) return usage();
+            g_hits = static_cast<int32_t>(hits);
         } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
             if (!parseInt(argv[++i], 0, 0xFFFFFFFFll, &seed)) return usage();
         } else if (!std::strcmp(argv[i], "--fire") && i + 1 < argc && fires.size() < kMaxFireOrders) {
@@ -367,6 +412,9 @@ int main(int argc, char** argv) {
     particle_SeedRandom(static_cast<uint32_t>(seed));
     long long firstKill = 0x7FFFFFFF;
     for (const Kill& k : kills) firstKill = std::min(firstKill, k.tick);
+    if (g_hits) organic_Outputs.launch = hitTarget;
+    if (networked && !client) server_IsNetworked = 1;
+    server_ClearOutgoing();
     report(0);
     for (int32_t t = 1; t <= ticks; ++t) {
         for (FireOrder& f : fires)
@@ -377,6 +425,7 @@ int main(int argc, char** argv) {
             world_ClearNoiseList();
             world_AgeNoiseAreas();
         }
+        mission_tick = t;
         if (g_trace) std::printf("tick %d\n", t);
         if (commands) commandFrame(t);
         for (const Kill& k : kills)

@@ -1,6 +1,7 @@
 #include "ai/ai.h"
 #include "ai/person_words.h"
 
+int32_t AIBrain::Update(int32_t*) { return 0; }
 void ai_ReleaseVehicleBlock(AIVehicleBlock*) {}
 void ai_ForgetObject(const DCB*) {}
 AIBrain* ai_GetBrain(DCB*) { return nullptr; }

@@ -31,6 +31,13 @@ void ai_FreeBrain(DCB* person);
 // Adds a brain to the AI team of that id.
 void ai_AddToTeam(int32_t teamId, AIBrain* brain);
 
+// A person's AI brain. (Stand-in: a brain has no task, so Update answers 0 and leaves the action.)
+struct AIBrain {
+    // Team update, then the current task's update, which may replace the action word; 1 while a
+    // task runs, 0 when there is none or it has just ended.
+    int32_t Update(int32_t* action);
+};
+
 // A person leaves its seat: asking the host first, or at once.
 void seat_RequestLeave(DCB* person, DCB* seat, int32_t mode);
 void seat_DoLeave(DCB* person, DCB* seat, int32_t mode);

@@ -1,15 +1,71 @@
-// The person updates as the object class tables bind them. (Stand-in until the character
-// updates exist: a person does nothing, finds no target and sees nothing.)
+// The computer-driven person: the think functions of the "org0" and "org1" classes, their spawn
+// and target query, the character tick of the running mission, path following, stations and the
+// small movement services the AI and the mission flow call. (The player-driven update is still a
+// stand-in here: a player person does nothing.)
 #pragma once
 
 #include <cstdint>
 
+#include "engine/math.h"
+
 struct DCB;
 struct PosRecord;
+struct SndTrigSet;
+struct EffectSpawn;
+struct SegmentQuery;
+class ParticleSystem;
 
 void organic_Spawn(DCB* person);
 void organic_PlayerSpawn(DCB* person);
+// Copies the target's place and angles into `pose` and the target into `target` (either may be
+// null); the result is not used by callers.
 int32_t organic_GetTarget(DCB* person, int32_t unused, int32_t* pose, DCB** target);
+// "org0": ranges 300.0 and the brain order every step, then organic_Think.
 void organic_ThinkTuned(DCB* person);
+// "org1": one AI update of the person.
 void organic_Think(DCB* person);
 void organic_PlayerThink(DCB* person);
+// The tick callback of the running mission: the second think of the people that have one, then
+// effect, shadow and face upkeep of every person.
+void organic_CharacterTick();
+// 186 animation updates so that a restored person shows its action settled.
+void organic_SettleAnimation(DCB* person);
+
+// Speed classes: 0 stand, 1 walk, 2 jog, 3 run.
+int32_t organic_SpeedClass(int32_t action);
+// One path-following decision; may change *action. Returns 1.
+int32_t organic_FollowPath(DCB* person, int32_t* action);
+// The speed class allowed toward the path's next node or goal; -1 for a dead person.
+int32_t organic_PathSpeed(DCB* person, int32_t wanted);
+// Plans a move to the goal: mode 0 a path to it, 1 and 2 a path to a firing position on `focus`.
+// `hint` is the goal's node or kNavNone. Non-zero when a move is set.
+int32_t organic_SetMoveGoal(DCB* person, const int32_t goal[3], int32_t mode, int32_t hint);
+void organic_ClearNavState(DCB* person);
+// Back to a fresh start at the current place (respawn, mission actions); `notify` counts the
+// respawn in the host's statistics.
+void organic_ResetState(DCB* person, int32_t notify);
+// Stores and returns the heading toward the point.
+int32_t organic_HeadingTo(DCB* person, const int32_t point[3]);
+int32_t organic_TakeStation(DCB* person, DCB* object, int32_t point);
+int32_t organic_LeaveStation(DCB* person, DCB* object);
+DCB* organic_GetStation(DCB* person);
+// Hangs the person on the last "attach" point of the first item with that mission id; 0 detaches.
+void organic_AttachToObject(DCB* person, int32_t missionId);
+void organic_SetLastKnownPos(DCB* person, const int32_t position[3]);
+// The AI target scan within range; null when none (or the person is passive).
+DCB* organic_ScanForTarget(DCB* person, int32_t range);
+
+// 1 when the person's animation map has its own sequence for the action (slot differs from 0).
+int32_t organic_HasAction(const DCB* person, int32_t action);
+// The game commands' switch that stops AI planning (people steer straight).
+extern int32_t organic_NoAiMovement;
+
+// Where the update's sounds, launches and effects go; tests replace them to watch.
+struct OrganicOutputs {
+    int (*playSound)(SndTrigSet* set, const int32_t* pos, const DCB* source);
+    void (*launch)(const PosRecord* muzzle, DCB* shooter, int32_t ammo);
+    ParticleSystem* (*spawnEffect)(const EffectSpawn* request, const SegmentQuery* segment);
+};
+extern OrganicOutputs organic_Outputs;
+// Puts the outputs back to the real sound, launch and effect calls.
+void organic_ResetOutputs();

@@ -49,12 +49,14 @@ const PosRecord* viewPoint(const PosRecord& eye, int32_t distance, bool clipTerr
 
 }  // namespace
 
-int32_t organic_GetUserPoint(DCB* object, const char* name, FixVec* position, int32_t* heading) {
-    if (!object || !name) return 0;
-    ModelNode* model = (object->flags & DCB_SHOW_DEAD) && object->model_dead ? object->model_dead : object->model;
-    if (!model) return 0;
-    if (position) *position = {object->pos[0], object->pos[1], object->pos[2]};
-    const ModelPoint* point = model_FindPoint(model, name);
+namespace {
+
+ModelNode* pointModel(DCB* object) {
+    return (object->flags & DCB_SHOW_DEAD) && object->model_dead ? object->model_dead : object->model;
+}
+
+// The world place (and heading) of one point of the object's model through its part matrices.
+int32_t placePoint(DCB* object, ModelNode* model, const ModelPoint* point, FixVec* position, int32_t* heading) {
     if (!point) return 0;
     if (!position) return 1;
     const ModelMatricesFn matrices = model_GetMatricesFn(model);
@@ -71,6 +73,24 @@ int32_t organic_GetUserPoint(DCB* object, const char* name, FixVec* position, in
             std::atan2(static_cast<double>(turned.y), static_cast<double>(turned.x)) * kRadiansToAngle));
     }
     return 1;
+}
+
+}  // namespace
+
+int32_t organic_GetUserPoint(DCB* object, const char* name, FixVec* position, int32_t* heading) {
+    if (!object || !name) return 0;
+    ModelNode* model = pointModel(object);
+    if (!model) return 0;
+    if (position) *position = {object->pos[0], object->pos[1], object->pos[2]};
+    return placePoint(object, model, model_FindPoint(model, name), position, heading);
+}
+
+int32_t organic_GetUserPointByNumber(DCB* object, int32_t number, FixVec* position) {
+    if (!object) return 0;
+    if (position) *position = {object->pos[0], object->pos[1], object->pos[2]};
+    ModelNode* model = pointModel(object);
+    if (!model) return 0;
+    return placePoint(object, model, model_GetPoint(model, number), position, nullptr);
 }
 
 const PosRecord* organic_GetSightPoint(DCB* character, int32_t noClip, int32_t distance) {

@@ -11,6 +11,9 @@ struct DCB;
 // name in any case. 1 when found; with `position` the point in the world through the model's part
 // matrices (0 when the model has none), with `heading` its direction's heading as a binary angle.
 int32_t organic_GetUserPoint(DCB* object, const char* name, FixVec* position, int32_t* heading);
+// The same for the point of that 1-based number in the model's list; without the point the
+// position is the object's own.
+int32_t organic_GetUserPointByNumber(DCB* object, int32_t number, FixVec* position);
 
 // Points `distance` (16.16) along the character's view from its eye pose, in a module-wide record
 // {x, y, z, 0, 0, 0} that the next call overwrites. The sight point is cut short at the water

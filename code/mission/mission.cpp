@@ -6,6 +6,8 @@
 #include "world/debris.h"
 #include "world/destroy.h"
 
+#include "character/organic.h"
+
 #include "program/loop.h"
 #include "engine/music.h"
 #include "engine/sys.h"
@@ -44,7 +46,7 @@ int mission_Frame() {
     return 1;
 }
 
-void mission_Tick() {}
+void mission_Tick() { organic_CharacterTick(); }
 
 void mission_Draw() {
     music_Update();

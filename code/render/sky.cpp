@@ -26,7 +26,7 @@
 #include "render/env.h"
 #include "render/fade.h"
 #include "render/trn.h"
-#include "weapons/round_segment_pending.h"
+#include "weapons/round_trace.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/query.h"
@@ -479,7 +479,7 @@ void sky_DrawGlowSprites(DCB* object, ModelNode* model) {
         if (distance == 0 || distance > kGlowReach) continue;
         int32_t visible = 1;
         if (distance > 0x5000) {
-            RoundSegment seg{};
+            RoundTrace seg{};
             seg.start[0] = c.x;
             seg.start[1] = c.y;
             seg.start[2] = c.z;

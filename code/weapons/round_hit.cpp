@@ -27,7 +27,7 @@
 #include "weapons/round.h"
 #include "weapons/round_trace.h"
 #include "weapons/weapondef.h"
-#include "world/breakpart_pending.h"
+#include "world/destroy.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/query.h"
@@ -183,12 +183,7 @@ void breakPartsNear(DCB* t, const int32_t centre[3], int32_t radius) {
         math_TransformFix(&m[p], &local, &out);
         int32_t world[3] = {out.x, out.y, out.z};
         if (!withinAxes(world, centre, radius)) continue;
-        int32_t dir[3];
-        double len = 0;
-        for (int a = 0; a < 3; ++a) len += (double(world[a]) - centre[a]) * (double(world[a]) - centre[a]);
-        len = std::sqrt(len);
-        for (int a = 0; a < 3; ++a) dir[a] = len > 0 ? clamp32(std::llround((double(world[a]) - centre[a]) * 65536.0 / len)) : 0;
-        dcb_BreakPart(t, p, dir, world);
+        dcb_BreakPart(t, p, world);
         world_MakeNoise(world[0], world[1], world[2], kBlastNoiseRadius, 0, 0, 0, t);
         t->broken_parts |= 1u << p;
     }
@@ -258,7 +253,7 @@ void round_HitGround(Round* r, int32_t x, int32_t y, int32_t z) {
     round_Remove(r);
 }
 
-void round_HitObject(Round* r, int32_t x, int32_t y, int32_t z, int32_t cls, RoundTrace* trace, const int32_t direction[3]) {
+void round_HitObject(Round* r, int32_t x, int32_t y, int32_t z, int32_t cls, RoundTrace* trace, const int32_t* /*direction*/) {
     const AmmoDef* ammo = ammoOf(r);
     if (!round_IsArmed(r)) {
         round_Remove(r);
@@ -273,7 +268,7 @@ void round_HitObject(Round* r, int32_t x, int32_t y, int32_t z, int32_t cls, Rou
         // A round stopped here still strikes: the effect and the damage follow.
         if (const int32_t resist = round_Resistance(m)) round_Penetrate(resist, r);
         if (m == kMaterialGlass && !(o->flags & kFlagShowDead) && o->def->category == ITEM_BUILDING) {
-            dcb_BreakPart(o, trace->hitPart, direction, at);
+            dcb_BreakPart(o, trace->hitPart, at);
             if (trace->hitPart >= 0 && trace->hitPart < 32) o->broken_parts |= 1u << trace->hitPart;
         }
         // The effect's round sits one unit back along its flight, on the near side of the surface.

@@ -5,7 +5,7 @@
 
 #include "character/animmap.h"
 #include "character/bone.h"
-#include "character/cmdqueue_pending.h"
+#include "character/cmd.h"
 #include "character/combat.h"
 #include "character/player.h"
 #include "character/playerweapon.h"
@@ -28,8 +28,11 @@
 
 namespace {
 
-void defaultQueueNext(int32_t command, int32_t tick, int32_t param) { cmd_QueueNext(command, tick, param); }
-bool defaultFireHeld() { return cmd_IsHeld(kFireCommand); }
+void defaultQueueNext(int32_t command, int32_t tick, int32_t param) {
+    cmd_QueueNext(static_cast<uint32_t>(command), tick, param, 0, 0);
+}
+// The fire command sits at its own number in the arranged table.
+bool defaultFireHeld() { return cmd_IsBindingHeld(kFireCommand); }
 
 constexpr int32_t kDefaultRecoilKick = 24;
 constexpr int32_t kViewKickPitch = -2048;

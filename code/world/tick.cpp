@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/ai.h"
+#include "ai/nav.h"
 #include "character/animmap.h"
 #include "character/player.h"
 #include "engine/util.h"
@@ -321,6 +322,17 @@ uint32_t world_StateDigest() {
             put(dcb_PersonIndex(o.carried));
             if (a.array != dcb_Arrays.people) continue;
             put(o.orders);
+            // The person words the AI decides with.
+            put(o.goal_id);
+            put(o.heading);
+            put(o.prev_pos[3]);
+            put(o.look_yaw);
+            put(o.last_move);
+            put(o.respawns_left);
+            put(o.station_stage);
+            put(dcb_PersonIndex(o.focus));
+            put(o.person_ext ? dcb_PersonIndex(o.person_ext->target) : 0);
+            put(o.person_ext ? o.person_ext->order_value2 : 0);
             if (!o.anim) continue;
             put(o.anim->action);
             put(floatBits(o.anim->track.phase));
@@ -328,5 +340,5 @@ uint32_t world_StateDigest() {
             put(o.anim->last_bottom);
         }
     }
-    return debris_Digest(wpn_Digest(round_Digest(world_NoiseDigest(world_DoorDigest(crc)))));
+    return ainav_PathDigest(debris_Digest(wpn_Digest(round_Digest(world_NoiseDigest(world_DoorDigest(crc))))));
 }

@@ -43,8 +43,9 @@ int world_UnpackTileChunk(const uint8_t* message, size_t length);
 // CRC-32 of the world state over an explicit layout, in 1-based object index order, for every
 // used slot of the four counted arrays: index, item id, position, yaw, pitch, roll, velocity,
 // flags, hit points, decide_steps, expire_steps, timer, neighbour count, the neighbours' 1-based
-// indices, the carried object's index, and for people their queued action (orders) and, when
-// animated, the playing action, the phase bits of both tracks and last_bottom; then the door
-// elements (world_DoorDigest) and the noise records (world_NoiseDigest); all as little-endian
-// int32. Network play and saves compare it.
+// indices, the carried object's index, and for people their queued action (orders), requested
+// action, heading, body yaw, look yaw, last move kind, respawns left, station stage, focus and
+// target indices and order value 2 and, when animated, the playing action, the phase bits of both
+// tracks and last_bottom; then the door elements (world_DoorDigest), the noise records
+// (world_NoiseDigest) and the path records (ainav_PathDigest); all as little-endian int32. Network play and saves compare it.
 uint32_t world_StateDigest();

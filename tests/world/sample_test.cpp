@@ -15,7 +15,7 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
         testutil::buildDir() + "/tools/itemdef_dump " + dir.path() + " > " + dir.file("dump.txt");
     ASSERT_EQ(0, std::system(dump.c_str()));
     const std::string text = testutil::readText(dir.file("dump.txt"));
-    EXPECT_NE(std::string::npos, text.find("definitions 20 "));
+    EXPECT_NE(std::string::npos, text.find("definitions 22 "));
     EXPECT_NE(std::string::npos,
               text.find("index 1 id 10 category 3 attributes 0x00500000 hp 100 armor 2/2 score 10 name \"Soldier\" "
                         "object org1 think org1 visual org0 input null disk ORGANIC"));
@@ -35,7 +35,7 @@ TEST(SampleMission, ProbeAndRunHeadless) {
     ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
     ASSERT_EQ(0, std::system((tools + "world_probe " + dir.path() + " sample.bms > " + dir.file("probe.txt")).c_str()));
     const std::string probe = testutil::readText(dir.file("probe.txt"));
-    EXPECT_NE(std::string::npos, probe.find("sight 13 objects"));
+    EXPECT_NE(std::string::npos, probe.find("sight 18 objects"));
     EXPECT_NE(std::string::npos, probe.find("scans\n      1 side 1 target "));
     EXPECT_NE(std::string::npos, probe.find("redflag      z    6.000 floor    0.000 on 0"));
     EXPECT_NE(std::string::npos, probe.find("decoration ladder"));
@@ -84,10 +84,38 @@ TEST(SampleMission, KilledObjectsWreckInOrder) {
     const size_t second = a.find("squib 55 shots 2");
     ASSERT_NE(std::string::npos, first);
     EXPECT_LT(first, second);
-    EXPECT_EQ(std::string::npos, a.find("squib 34", second));
+    EXPECT_EQ(std::string::npos, a.find("squib 54", second));
     const size_t last = a.find("step 400 ");
     ASSERT_NE(std::string::npos, last);
     EXPECT_NE(std::string::npos, a.find("51:resting", last));
     EXPECT_NE(std::string::npos, a.find("52:resting", last));
     EXPECT_NE(std::string::npos, a.find("pieces 0 ", last));
+}
+
+// The sample mission's soldiers on a networked host, with every fired round landing at once: the
+// patrol and the enemy walk their crossing paths, meet and fight; the enemy dies, respawns twice
+// and its third death is final; two runs with one seed agree.
+TEST(SampleMission, SoldiersWalkFightAndRespawn) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    std::string runs[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = dir.file("ai" + std::to_string(i) + ".txt");
+        ASSERT_EQ(0, std::system((tools + "world_run " + dir.path() + " sample.bms 4960 --seed 3 --networked --hits 30 > " + out).c_str()));
+        runs[i] = testutil::readText(out);
+    }
+    const std::string& a = runs[0];
+    EXPECT_EQ(a, runs[1]);
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = a.find(what); at != std::string::npos; at = a.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_GT(count("person 1 id 1 action 44 move 3"), 0u);  // the patrol walks its path
+    EXPECT_GT(count("id 60 action 17"), 0u);                  // the enemy attacks
+    EXPECT_GT(count("out 3 object 2 values 18 1 80 12"), 0u);  // its target changes are broadcast
+    EXPECT_EQ(3u, count("out 1 object 2 "));                  // three deaths of the enemy
+    EXPECT_EQ(2u, count("out 4 object 2 "));                  // two respawns
+    EXPECT_EQ(std::string::npos, a.find("id 60", a.find("tick 4960 ")));  // then gone for good
 }

@@ -1,5 +1,7 @@
 #include "bms_writer.h"
 
+#include "sample_ai.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,6 +27,8 @@ void putObject(std::vector<uint8_t>& out, const BmsObject& o) {
     put_u32le(r + 12, o.flags);
     for (int i = 0; i < 3; ++i) put_i32le(r + 16 + 4 * i, o.pos[i]);
     put_i32le(r + 28, o.radius);
+    put_i32le(r + 44, o.attackRange);
+    put_i32le(r + 48, o.chaseRange);
     put_i16le(r + 52, o.heading);
     put_i16le(r + 54, o.pitch);
     put_i16le(r + 58, o.delay1);
@@ -34,10 +38,12 @@ void putObject(std::vector<uint8_t>& out, const BmsObject& o) {
     r[72] = static_cast<uint8_t>(o.group);
     r[73] = o.orderKind;
     r[74] = o.orderValue;
+    put_i32le(r + 84, o.fireInterval);
     put_i32le(r + 88, o.waypointId);
     putText(r + 109, 8, o.aiName);
     putText(r + 117, 31, o.markerName);
     r[149] = o.linkNumber;
+    put_i32le(r + 156, o.searchRange);
     put_i32le(r + 160, o.goalId);
     out.insert(out.end(), r, r + sizeof r);
 }
@@ -169,6 +175,7 @@ BmsMission sampleMission() {
     m.groups = {{1, {0, 0, 0}}};
     m.boxes = {{{80 * U, 80 * U, 8 * U}, {70 * U, 70 * U, 0}, 1}};
     sample_AddMovementObjects(m);
+    sample_AddAiPeople(m);
     sample_AddRangeObjects(m);
     sample_AddWreckObjects(m);
     return m;

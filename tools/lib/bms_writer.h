@@ -23,7 +23,9 @@ struct BmsObject {
     int8_t mostPlayers = 0, fewestPlayers = 0;
     int8_t group = 0;
     uint8_t orderKind = 0, orderValue = 0;
-    int16_t delay1 = 0;  // a waypoint's wait time
+    int16_t delay1 = 0;  // a waypoint's wait time; a person's respawn count source
+    int32_t attackRange = 0, chaseRange = 0, searchRange = 0;  // 16.16
+    int32_t fireInterval = 0;                                  // seconds
     int32_t waypointId = 0;
     uint8_t linkNumber = 0;
     int32_t goalId = 0;

@@ -1,6 +1,7 @@
 #include "itemdef_writer.h"
 
 #include "engine/scramble.h"
+#include "sample_ai.h"
 #include "sample_movement.h"
 #include "sample_wrecks.h"
 #include "textbank_writer.h"
@@ -46,7 +47,8 @@ std::vector<ItemDefBlock> sampleItemDefs() {
          {{"id", "100010"}, {"type", "person"}, {"attrib:", "Aidata LeaveCorpse"}, {"graphic", "sold01"},
           {"anim_def", "soldier"}, {"ai_function", "org1"}, {"move_function", "org1"}, {"render_function", "org0"},
           {"input_function", "null"}, {"disk_function", "ORGANIC"}, {"hp", "100"}, {"armor", "2"},
-          {"deathtime", "5"}, {"SSLFootGND", "step_gnd_l"}, {"SSRFootGND", "step_gnd_r"}}},
+          {"deathtime", "5"}, {"SSLFootGND", "step_gnd_l"}, {"SSRFootGND", "step_gnd_r"},
+          {"ammo_easyrocket", "AMMO_RIFLE"}, {"launchups_rocket", "muzzle"}}},
         {"player",
          {{"id", "100011"}, {"type", "person"}, {"attrib:", "PlayerControl"}, {"graphic", "plyr01"},
           {"anim_def", "soldier"}, {"ai_function", "plyr"}, {"move_function", "org2"}, {"render_function", "org0"},
@@ -82,6 +84,7 @@ std::vector<ItemDefBlock> sampleItemDefs() {
     };
     for (ItemDefBlock& b : sampleMovementItemDefs()) blocks.push_back(b);
     for (ItemDefBlock& b : sampleWreckItemDefs()) blocks.push_back(b);
+    for (ItemDefBlock& b : sampleAiItemDefs()) blocks.push_back(b);
     return blocks;
 }
 
@@ -92,7 +95,7 @@ std::vector<HitPointRow> sampleHitPoints() {
 std::vector<std::pair<std::string, std::string>> sampleItemNames() {
     return {{"STR_ITM0010", "Soldier"}, {"STR_ITM0011", "Player"},  {"STR_ITM1200", "Jeep"},
             {"STR_ITM2300", "Hut"}, {"STR_ITM2310", "Lift"}, {"STR_ITM2320", "Shooting Target"}, {"STR_ITM3100", "Fuel Barrel"},
-            {"STR_ITM3200", "Flag"},    {"STR_ITM4000", "Marker"}, {"STR_ITM6005", "Waypoint"}};
+            {"STR_ITM3200", "Flag"}, {"STR_ITM0012", "Enemy"}, {"STR_ITM3400", "Post"},    {"STR_ITM4000", "Marker"}, {"STR_ITM6005", "Waypoint"}};
 }
 
 }  // namespace fixtures

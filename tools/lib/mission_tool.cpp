@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "character/animmap.h"
 #include "character/player.h"
 #include "engine/file.h"
 #include "engine/math.h"
@@ -9,6 +10,7 @@
 #include "multiplayer/server.h"
 #include "world/dcb.h"
 #include "world/mission_load.h"
+#include "weapons/ammodef.h"
 #include "world/tick.h"
 
 namespace fixtures {
@@ -27,6 +29,8 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
     itemdef_Load("items.def", kScrambleDefinitionSeed);
     itemdef_LoadHitPointFile("hparmdta.csv", kScrambleDefinitionSeed);
     itemdef_BindClasses();
+    ammodef_LoadAll("ammo.def");
+    animmap_Init();
     // The mission is a loose file of the folder, as a server's missions are.
     file_SetLooseFirst(1);
     world_ShowErrorBox = printBox;
@@ -49,8 +53,10 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
 }
 
 void tool_UnloadMission() {
+    animmap_Shutdown();  // before the objects its instances belong to
     world_ClearAll();
     dcb_FreeArrays();
+    ammodef_FreeAll();
     player_Object = nullptr;
 }
 

@@ -18,6 +18,15 @@ std::vector<uint8_t> sequence(uint32_t frames, bool loop, float degrees, float d
     return badFile(layout);
 }
 
+// The firing sequence: the fire event at the start of each cycle.
+std::vector<uint8_t> fireSequence() {
+    BadRoot root;
+    root.top = 1.75f;
+    BadSpec layout = badSwing(kSampleRigBones, 16, 15, true, 8.0f, root);
+    layout.roots.front().events = 0x8u;
+    return badFile(layout);
+}
+
 }  // namespace
 
 void sample_AddAnimations(std::vector<PffWriterEntry>& entries) {
@@ -30,6 +39,7 @@ void sample_AddAnimations(std::vector<PffWriterEntry>& entries) {
     entries.push_back({"SOLDIER_PRONE.BAD", sequence(20, true, 10.0f, 0.0f, 0.0f, 0.4f), false});
     entries.push_back({"SOLDIER_JUMP.BAD", sequence(16, false, 20.0f, 0.0f, 0.3f, 2.0f), false});
     entries.push_back({"SOLDIER_DEATH.BAD", sequence(24, false, 80.0f, 0.0f, 0.0f, 0.4f), false});
+    entries.push_back({"SOLDIER_FIRE.BAD", fireSequence(), false});
     const std::vector<AdmLine> map = {
         {"anim_reset", {"soldier_idle_a"}},
         {"anim_idle", {"soldier_idle_a", "soldier_idle_b"}},
@@ -39,6 +49,7 @@ void sample_AddAnimations(std::vector<PffWriterEntry>& entries) {
         {"anim_idle_prone", {"soldier_prone"}},
         {"anim_jump_start", {"soldier_jump"}},
         {"anim_death_bullet_torso_forward", {"soldier_death"}},
+        {"anim_attack", {"soldier_fire"}},
     };
     entries.push_back({"SOLDIER.ADM", admFile(map, true), false});
 }

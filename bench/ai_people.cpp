@@ -1,0 +1,153 @@
+// AI people stepped by the world tick: 256 soldiers of two sides with the sample animations, each
+// walking a two-marker path across a 120 x 120 unit field, meeting and scanning the other side.
+//  - milliseconds per world_Tick and microseconds per person per step (goal: at most 2 ms a step
+//    on one core);
+//  - the dearest of 64 consecutive steps against their mean (goal: at most 3x), since decisions,
+//    target searches and look-arounds are spread over the steps by the person's phase.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "character/animmap.h"
+#include "character/organic.h"
+#include "character/player.h"
+#include "multiplayer/outgoing.h"
+#include "multiplayer/server.h"
+#include "paired.h"
+#include "sample_anims.h"
+#include "world/dcb.h"
+#include "world/mission_load.h"
+#include "world/tick.h"
+
+namespace {
+
+constexpr int32_t U = 0x10000;
+
+// The sample animations as loose files (lower-case names) in a folder of their own.
+void writeAnimations(const std::filesystem::path& dir) {
+    std::vector<fixtures::PffWriterEntry> entries;
+    fixtures::sample_AddAnimations(entries);
+    std::filesystem::create_directories(dir);
+    for (const auto& e : entries) {
+        std::string name = e.name;
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(e.data.data()),
+                                                           static_cast<std::streamsize>(e.data.size()));
+    }
+}
+
+void quietBox(const char*, const char*) {}
+
+struct Field {
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_ai_people";
+    Field() {
+        writeAnimations(dir);
+        std::filesystem::current_path(dir);
+        math_InitSinTable();
+        itemdef_FreeAll();
+        itemdef_Grow();
+        ItemDef* soldier = itemdef_Grow();
+        std::strcpy(soldier->anim_def, "soldier");
+        soldier->id = 10;
+        soldier->category = 3;
+        soldier->hp = 100;
+        soldier->kind.person.clipSize = 10;
+        dcb_AllocArrays();
+        world_ShowErrorBox = quietBox;
+        world_ClearAll();
+        animmap_Init();
+        server_IsHost = 1;
+        server_IsNetworked = 0;
+        uint32_t lcg = 2024;
+        auto next = [&lcg](int32_t range) {
+            lcg = lcg * 1664525u + 1013904223u;
+            return static_cast<int32_t>((lcg >> 8) % static_cast<uint32_t>(range));
+        };
+        // 128 paths of two markers each; two people share a path, one of each side.
+        for (int32_t path = 0; path < 128; ++path) {
+            for (int32_t k = 0; k < 2; ++k) {
+                DCB* m = &dcb_Arrays.markers[2 * path + k];
+                m->def_index = 1;
+                m->pos[0] = next(120 * U);
+                m->pos[1] = next(120 * U);
+                m->radius = 2 * U;
+                world_MarkerPaths[path].markers[k] = 2 * path + k;
+            }
+            world_MarkerPaths[path].count = 2;
+        }
+        dcb_Arrays.markerCount = 256;
+        for (int32_t i = 0; i < DCB_PEOPLE; ++i) {
+            DCB* p = &dcb_Arrays.people[i];
+            p->def_index = 1;
+            p->def = soldier;
+            p->mission_id = i + 1;
+            p->side = static_cast<uint8_t>(1 + (i & 1));
+            p->radius = U;
+            p->radar_sig = 100;
+            p->pos[0] = next(120 * U);
+            p->pos[1] = next(120 * U);
+            p->yaw = next(0x10000) << 16;
+            p->think = organic_Think;
+            dcb_AttachPersonExt(p);
+            PersonExt* x = p->person_ext;
+            x->order_switch = 1;
+            x->order_value1 = 1 + (i >> 1) % 127;
+            x->distances[0] = 10 * U;
+            x->distances[1] = 15 * U;
+            x->distances[2] = 30 * U;
+            x->delays[4] = 62;
+        }
+        dcb_Arrays.peopleCount = DCB_PEOPLE;
+        for (int32_t i = 0; i < DCB_PEOPLE; ++i) organic_Spawn(&dcb_Arrays.people[i]);
+        player_Object = &dcb_Arrays.people[0];
+        world_ResetTick();
+        world_RebuildNeighbourLists();
+    }
+    ~Field() {
+        player_Object = nullptr;
+        animmap_Shutdown();
+        world_ClearAll();
+        dcb_FreeArrays();
+        itemdef_FreeAll();
+        server_IsHost = 0;
+        std::filesystem::current_path(old);
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void BM_AiPeopleTick(benchmark::State& state) {
+    Field field;
+    int32_t step = 0;
+    for (; step < 256; ++step) world_Tick(step);  // past the first decisions and searches
+    std::vector<double> ms;
+    for (auto _ : state) {
+        ms.push_back(bench::timeMs([&] { world_Tick(++step); }));
+        server_ClearOutgoing();
+    }
+    // The dearest step of each run of 64 against that run's mean, worst over the runs.
+    double spike = 0;
+    for (size_t at = 0; at + 64 <= ms.size(); at += 64) {
+        double sum = 0, top = 0;
+        for (size_t i = at; i < at + 64; ++i) sum += ms[i], top = std::max(top, ms[i]);
+        spike = std::max(spike, top / (sum / 64));
+    }
+    double sum = 0;
+    for (double v : ms) sum += v;
+    state.counters["tick_ms_mean"] = sum / double(ms.size());
+    state.counters["tick_ms_max"] = *std::max_element(ms.begin(), ms.end());
+    std::sort(ms.begin(), ms.end());
+    state.counters["tick_ms_min"] = ms.front();
+    state.counters["tick_ms_med"] = ms[ms.size() / 2];
+    state.counters["us_per_person_med"] = ms[ms.size() / 2] * 1000.0 / double(DCB_PEOPLE);
+    state.counters["worst_of_64_over_mean"] = spike;
+}
+BENCHMARK(BM_AiPeopleTick)->Iterations(1024);
+
+}  // namespace

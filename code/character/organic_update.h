@@ -1,0 +1,47 @@
+// The state one AI update of a person passes between its parts (the frame in organic.cpp, the
+// decision pass in organic_decide.cpp, the body motion in organic_body.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "character/bone.h"
+
+struct DCB;
+struct PersonExt;
+
+struct OrganicUpdate {
+    DCB* p;
+    PersonExt* x;        // null: the person animates and moves but takes no decision
+    uint32_t phase;      // game step + 36 x mission_id
+    bool riding;
+    AnimMotion motion;   // this step's root motion and body heights
+    uint32_t events;     // animation event bits of this step
+    bool fire;           // the decision pass fires this step
+    bool slopePush;      // the slope slide replaces the animation's horizontal motion
+    int32_t push[2];
+    bool rope;           // a rope attach point was found this step
+    int32_t attachPos[3];
+    int32_t ropeHeight;
+    int32_t attachDistance;
+};
+
+// A riding person leaves its gun and drops the gun's weapon slot and state.
+void organic_ReleaseRide(DCB* person);
+
+// Phase of a person at a game step.
+uint32_t organic_Phase(int32_t step, int32_t missionId);
+// Animation updates of the spawn pre-roll of a person with that mission id (10 to 490).
+int32_t organic_PrerollUpdates(int32_t missionId);
+
+// Whether a wanted action replaces the playing one at once (1) or waits in `orders` for the end
+// of the playing sequence (0).
+int32_t organic_StartsNow(int32_t current, int32_t wanted);
+
+// Step 7: lean, rope point, then platform carry or slope slide.
+void organic_BodyLean(OrganicUpdate& u);
+void organic_RopePoint(OrganicUpdate& u);
+void organic_PlatformOrSlope(OrganicUpdate& u);
+// Step 8: the decision pass, ending with the movement and action choice.
+void organic_Decide(OrganicUpdate& u);
+// Step 9: smoothing, body box, events, fire, velocity, rope, ground move, ladder and water.
+void organic_BodyMotion(OrganicUpdate& u);

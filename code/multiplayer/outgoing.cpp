@@ -1,0 +1,72 @@
+#include "multiplayer/outgoing.h"
+
+#include <cstring>
+
+#include "multiplayer/server.h"
+#include "platform/bytes.h"
+#include "world/dcb.h"
+
+int32_t server_RecipientFilter = 0;
+
+namespace {
+
+OutgoingRecord g_list[kOutgoingCapacity];
+int32_t g_count = 0;
+int32_t g_dropped = 0;
+
+OutgoingRecord* append(int32_t kind, const DCB* object) {
+    if (g_count >= kOutgoingCapacity) {
+        ++g_dropped;
+        return nullptr;
+    }
+    OutgoingRecord* r = &g_list[g_count++];
+    *r = OutgoingRecord{};
+    r->kind = kind;
+    r->object = dcb_PersonIndex(object);
+    return r;
+}
+
+}  // namespace
+
+int32_t server_OutgoingCount() { return g_count; }
+const OutgoingRecord* server_OutgoingAt(int32_t index) { return index >= 0 && index < g_count ? &g_list[index] : nullptr; }
+int32_t server_OutgoingDropped() { return g_dropped; }
+void server_ClearOutgoing() {
+    g_count = 0;
+    g_dropped = 0;
+}
+
+void server_SendDeath(DCB* person) {
+    if (!person) return;
+    if (OutgoingRecord* r = append(OUT_DEATH, person)) r->values[0] = person->goal_ref & 0xFFFF;
+}
+
+void server_SendSoundEvent(const char* name, const int32_t point[3]) {
+    if (!point || !server_IsNetworked || !server_IsHost) return;
+    if (OutgoingRecord* r = append(OUT_SOUND_EVENT, nullptr)) {
+        for (int a = 0; a < 3; ++a) r->values[a] = point[a];
+        if (name) std::strncpy(r->name, name, sizeof r->name - 1);
+    }
+}
+
+int32_t server_PackObjectEvent(uint8_t* buffer, int32_t capacity, DCB* object, int32_t kind) {
+    if (!buffer || !object || capacity < 4) return 0;
+    put_u16le(buffer, static_cast<uint16_t>(dcb_PersonIndex(object)));
+    buffer[2] = static_cast<uint8_t>(kind);
+    buffer[3] = static_cast<uint8_t>(object->hit_points < 0 ? 0 : object->hit_points > 255 ? 255 : object->hit_points);
+    return 4;
+}
+
+void server_Broadcast(int32_t type, int32_t flags, int32_t lifetime, const uint8_t* buffer, int32_t length) {
+    OutgoingRecord* r = append(OUT_BROADCAST, nullptr);
+    if (!r) return;
+    r->values[0] = type;
+    r->values[1] = flags;
+    r->values[2] = lifetime;
+    r->values[3] = server_RecipientFilter;
+    if (buffer && length >= 2) r->object = get_u16le(buffer);
+}
+
+void server_CountRespawn(DCB* person) {
+    if (person) append(OUT_RESPAWN, person);
+}

@@ -1,0 +1,45 @@
+// What the character code asks the host to send: deaths, sound events, object events and
+// respawn counts. (Stand-in until the server's messages exist: each call appends one record to a
+// bounded outgoing list that tools and tests read; nothing is transmitted.)
+#pragma once
+
+#include <cstdint>
+
+struct DCB;
+struct SndTrigSet;
+
+enum OutgoingKind : int32_t {
+    OUT_DEATH = 1,         // message 0x0e: object index, low half of goal_ref
+    OUT_SOUND_EVENT = 2,   // message 0x31: the sound name and the point
+    OUT_BROADCAST = 3,     // a packed message for every player passing the recipient filter
+    OUT_RESPAWN = 4,       // a unit re-entering play, counted in the host's statistics
+};
+
+struct OutgoingRecord {
+    int32_t kind;
+    int32_t object;       // 1-based object index, 0 none
+    int32_t values[4];    // death: goal_ref; sound: x, y, z; broadcast: type, flags, lifetime, filter
+    char name[24];        // sound name, or empty
+};
+
+constexpr int32_t kOutgoingCapacity = 256;
+
+// The list since the last clear; records past the capacity are dropped and counted.
+int32_t server_OutgoingCount();
+const OutgoingRecord* server_OutgoingAt(int32_t index);
+int32_t server_OutgoingDropped();
+void server_ClearOutgoing();
+
+// The host tells every player that the person died.
+void server_SendDeath(DCB* person);
+// On a networked host: a sound event with the set's name (`name`) at the point; nothing otherwise.
+void server_SendSoundEvent(const char* name, const int32_t point[3]);
+// The recipient filter word the next server_Broadcast uses.
+extern int32_t server_RecipientFilter;
+// Packs object event `kind` of the object: {u16 object index, u8 kind, u8 hit points clamped to
+// 0..255}; the length, 0 when the object is null or the buffer too small.
+int32_t server_PackObjectEvent(uint8_t* buffer, int32_t capacity, DCB* object, int32_t kind);
+// Queues a message for every player passing the recipient filter.
+void server_Broadcast(int32_t type, int32_t flags, int32_t lifetime, const uint8_t* buffer, int32_t length);
+// On the host: one unit of the person's kind re-entered play.
+void server_CountRespawn(DCB* person);

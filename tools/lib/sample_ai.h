@@ -1,0 +1,26 @@
+// The sample data's AI people: the enemy soldier definition (no corpse left, so it respawns) and a
+// guard post with three stations, the post's model, and the people of the sample mission: the
+// patrol's second path crossing the first, a respawning enemy on it, a person ordered to the post,
+// one by the water and one at the ladder.
+#pragma once
+
+#include <vector>
+
+#include "bms_writer.h"
+#include "itemdef_writer.h"
+#include "pff_writer.h"
+
+namespace fixtures {
+
+constexpr int32_t kSampleEnemyId = 12;
+constexpr int32_t kSamplePostId = 3400;
+constexpr int32_t kSamplePostMissionId = 64;
+
+std::vector<ItemDefBlock> sampleAiItemDefs();
+// "SAMPLEPOST.3DI": the sample box with the station points "E1" to "E3" around it.
+void sample_AddAiModels(std::vector<PffWriterEntry>& entries);
+// Gives the mission's first soldier its path and ranges and adds the other people, the crossing
+// path's markers and the post.
+void sample_AddAiPeople(BmsMission& mission);
+
+}  // namespace fixtures
