@@ -54,6 +54,32 @@ void cameraCorners(ParticleEmitter* self, Particle* p, float out[9]) {
         out[6 + k] = cam[8 + k];
     }
 }
+
+// Lanes for writing a quad with few wide stores (the compiler's vector extension: plain SSE or
+// NEON, and scalar code elsewhere).
+using Floats4 = float __attribute__((vector_size(16)));
+using Words4 = uint32_t __attribute__((vector_size(16)));
+using Shorts8 = uint16_t __attribute__((vector_size(16)));
+
+// One quad's 112 vertex bytes and 12 index bytes. Each vertex is two overlapping 16-byte stores:
+// the position with a spare lane, then diffuse, specular, u and v over the spare lane. The corner
+// sums are those of one float at a time ((centre -/+ a) -/+ b), so the bytes are the same.
+[[gnu::always_inline]] inline void storeQuad(uint8_t* v, uint16_t* i, Floats4 centre, Floats4 a, Floats4 b,
+                                             const Words4 tail[4], uint16_t q) {
+    const Floats4 lo = centre - a, hi = centre + a;
+    const Floats4 c0 = lo - b, c1 = hi - b, c2 = hi + b, c3 = lo + b;
+    std::memcpy(v, &c0, 16);
+    std::memcpy(v + 12, &tail[0], 16);
+    std::memcpy(v + 28, &c1, 16);
+    std::memcpy(v + 40, &tail[1], 16);
+    std::memcpy(v + 56, &c2, 16);
+    std::memcpy(v + 68, &tail[2], 16);
+    std::memcpy(v + 84, &c3, 16);
+    std::memcpy(v + 96, &tail[3], 16);
+    const Shorts8 pattern = {0, 1, 2, 2, 3, 0, 0, 0};
+    const Shorts8 six = pattern + q;
+    std::memcpy(i, &six, 12);
+}
 }  // namespace
 
 // ---- emitter operations
@@ -100,8 +126,12 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
     // Whether a particle survives the thinning (no division when every particle is drawn).
     auto kept = [step](const Particle* p) { return step == 1 || p->seq % step == 0; };
     int32_t toDraw = 0;
-    for (int32_t k = 0; k < n; ++k)
-        if (indices[k] < uint32_t(count) && (step == 1 || kept(At(int32_t(indices[k]))))) ++toDraw;
+    if (step == 1) {
+        for (int32_t k = 0; k < n; ++k) toDraw += indices[k] < uint32_t(count);
+    } else {
+        for (int32_t k = 0; k < n; ++k)
+            if (indices[k] < uint32_t(count) && kept(At(int32_t(indices[k])))) ++toDraw;
+    }
 
     const bool childAtDeath = child && (flags & PTL_ONMYDEATH);
     const bool oneFrame = flags & PTL_ONEFRAME, flipRand = flags & PTL_GFXFLIPRAND;
@@ -122,7 +152,8 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
     float cm[9];
     float lastRoll = std::numeric_limits<float>::quiet_NaN();
     const ParticleTexture* lastTex = reinterpret_cast<const ParticleTexture*>(this);  // matches no texture
-    float uv[4][2] = {};
+    // Texture corners (left, top), (right, top), (right, bottom), (left, bottom) as bits, in the last two lanes.
+    Words4 uvTail[4] = {};
 
     for (int32_t k = 0; k < n; ++k) {
         if (indices[k] >= uint32_t(count)) continue;
@@ -172,13 +203,16 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
         float size;
         currentLook(*p, light, &color, &size);
         const float h = size * 0.5f;
-        const float centre[3] = {p->pos[0] + shift[0], p->pos[1] + shift[1], p->pos[2] + shift[2]};
         if (tex != lastTex) {
             lastTex = tex;
             const float l = tex ? tex->left + tex->inset : 0, t = tex ? tex->top + tex->inset : 0;
             const float r = tex ? tex->right - tex->inset : 0, b = tex ? tex->bottom - tex->inset : 0;
-            uv[0][0] = l, uv[0][1] = t, uv[1][0] = r, uv[1][1] = t;
-            uv[2][0] = r, uv[2][1] = b, uv[3][0] = l, uv[3][1] = b;
+            const float uv[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
+            for (int c = 0; c < 4; ++c) {
+                uint32_t bits[2];
+                std::memcpy(bits, uv[c], sizeof bits);
+                uvTail[c] = Words4{0, 0, bits[0], bits[1]};
+            }
         }
         // Specular alpha 255: the fixed-function path reads it as "no fog" when the fog has no mode
         // of its own; its colour is black unless the particle is bump-lit.
@@ -192,16 +226,12 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
             specular = color | 0xFF000000u;
         }
         // Corners (-h, -h), (h, -h), (h, h), (-h, h) along the matrix's first two rows.
-        const float ax = h * cm[0], ay = h * cm[1], az = h * cm[2];
-        const float bx = h * cm[3], by = h * cm[4], bz = h * cm[5];
-        ParticleVertex* out = vp + int64_t(used) * 4;
-        out[0] = {centre[0] - ax - bx, centre[1] - ay - by, centre[2] - az - bz, diffuse, specular, uv[0][0], uv[0][1]};
-        out[1] = {centre[0] + ax - bx, centre[1] + ay - by, centre[2] + az - bz, diffuse, specular, uv[1][0], uv[1][1]};
-        out[2] = {centre[0] + ax + bx, centre[1] + ay + by, centre[2] + az + bz, diffuse, specular, uv[2][0], uv[2][1]};
-        out[3] = {centre[0] - ax + bx, centre[1] - ay + by, centre[2] - az + bz, diffuse, specular, uv[3][0], uv[3][1]};
-        const uint16_t q = uint16_t(4 * (first + used));
-        uint16_t* o = ip + int64_t(used) * 6;
-        o[0] = q, o[1] = uint16_t(q + 1), o[2] = uint16_t(q + 2), o[3] = uint16_t(q + 2), o[4] = uint16_t(q + 3), o[5] = q;
+        const Floats4 centre = {p->pos[0] + shift[0], p->pos[1] + shift[1], p->pos[2] + shift[2], 0.0f};
+        const Floats4 a = Floats4{cm[0], cm[1], cm[2], 0.0f} * h, b = Floats4{cm[3], cm[4], cm[5], 0.0f} * h;
+        const Words4 colours = {diffuse, specular, 0, 0};
+        const Words4 tail[4] = {uvTail[0] | colours, uvTail[1] | colours, uvTail[2] | colours, uvTail[3] | colours};
+        storeQuad(reinterpret_cast<uint8_t*>(vp + int64_t(used) * 4), ip + int64_t(used) * 6, centre, a, b, tail,
+                  uint16_t(4 * (first + used)));
         ++used;
     }
 }
