@@ -8,6 +8,7 @@
 // in its own plane and the six 16-bit indices 4q, 4q+1, 4q+2, 4q+2, 4q+3, 4q.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -60,6 +61,7 @@ void cameraCorners(ParticleEmitter* self, Particle* p, float out[9]) {
 using Floats4 = float __attribute__((vector_size(16)));
 using Words4 = uint32_t __attribute__((vector_size(16)));
 using Shorts8 = uint16_t __attribute__((vector_size(16)));
+static_assert(offsetof(Particle, pos) + 16 <= sizeof(Particle), "a particle's position is read as four lanes");
 
 // One quad's 112 vertex bytes and 12 index bytes. Each vertex is two overlapping 16-byte stores:
 // the position with a spare lane, then diffuse, specular, u and v over the spare lane. The corner
@@ -148,12 +150,20 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
     };
     if (remaining > 0) reserve();
 
-    // The camera kind's corner matrix is kept while the roll does not change.
+    // The camera kind's corner matrix is kept while the roll does not change; its first two rows
+    // are the quad's axes.
     float cm[9];
+    Floats4 axisA = {}, axisB = {};
     float lastRoll = std::numeric_limits<float>::quiet_NaN();
     const ParticleTexture* lastTex = reinterpret_cast<const ParticleTexture*>(this);  // matches no texture
     // Texture corners (left, top), (right, top), (right, bottom), (left, bottom) as bits, in the last two lanes.
     Words4 uvTail[4] = {};
+    // The graphic of the last particle: its first frame, and whether it flips through frames.
+    const ParticleGraphic* lastGraphic = nullptr;
+    const ParticleTexture* stillTex = nullptr;
+    bool flips = false;
+    const Floats4 shiftLanes = {shift[0], shift[1], shift[2], 0.0f};
+    const Words4 xyzMask = {~0u, ~0u, ~0u, 0u};
 
     for (int32_t k = 0; k < n; ++k) {
         if (indices[k] >= uint32_t(count)) continue;
@@ -166,8 +176,13 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
         if (!kept(p)) continue;
 
         const ParticleGraphic* g = p->graphic;
-        int32_t frame = 0;
-        if (g && (p->table_flags & 0x20) && g->flip_frames > 1) {
+        if (g != lastGraphic) {
+            lastGraphic = g;
+            stillTex = g ? g->frames[0] : nullptr;
+            flips = g && g->flip_frames > 1;
+        }
+        const ParticleTexture* tex = stillTex;
+        if (flips && (p->table_flags & 0x20)) {
             int64_t start = 0;
             if (flipRand) {
                 // A start that stays the same run to run: from the record's place and its sequence.
@@ -176,16 +191,20 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
             }
             const double age = p->phase_rate != 0 ? double(p->phase) / p->phase_rate : 0.0;
             const int64_t f = (start + clampToInt(4.0 * g->flip_rate * age)) % g->flip_frames;
-            frame = int32_t(f < 0 ? f + g->flip_frames : f);
+            const int32_t frame = int32_t(f < 0 ? f + g->flip_frames : f);
+            tex = g->frames[std::min(frame, kParticleMaxFrames - 1)];
         }
-        const ParticleTexture* tex = g ? g->frames[std::min(frame, kParticleMaxFrames - 1)] : nullptr;
         ParticlePage* page = tex ? tex->page : nullptr;
 
-        if (corner) {
-            corner(this, p, cm);
-        } else if (!(p->roll == lastRoll)) {
-            lastRoll = p->roll;
-            cameraCorners(this, p, cm);
+        if (corner || !(p->roll == lastRoll)) {
+            if (corner) {
+                corner(this, p, cm);
+            } else {
+                lastRoll = p->roll;
+                cameraCorners(this, p, cm);
+            }
+            axisA = Floats4{cm[0], cm[1], cm[2], 0.0f};
+            axisB = Floats4{cm[3], cm[4], cm[5], 0.0f};
         }
 
         if (page != m.current_page) {
@@ -225,13 +244,15 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
                       unitToByte(t[2]);
             specular = color | 0xFF000000u;
         }
-        // Corners (-h, -h), (h, -h), (h, h), (-h, h) along the matrix's first two rows.
-        const Floats4 centre = {p->pos[0] + shift[0], p->pos[1] + shift[1], p->pos[2] + shift[2], 0.0f};
-        const Floats4 a = Floats4{cm[0], cm[1], cm[2], 0.0f} * h, b = Floats4{cm[3], cm[4], cm[5], 0.0f} * h;
+        // Corners (-h, -h), (h, -h), (h, h), (-h, h) along the quad's axes. The position is read as
+        // four lanes (the record goes on after it) and the fourth cleared.
+        Floats4 centre;
+        std::memcpy(&centre, reinterpret_cast<const uint8_t*>(p) + offsetof(Particle, pos), sizeof centre);
+        centre = reinterpret_cast<Floats4>(reinterpret_cast<Words4>(centre) & xyzMask) + shiftLanes;
         const Words4 colours = {diffuse, specular, 0, 0};
         const Words4 tail[4] = {uvTail[0] | colours, uvTail[1] | colours, uvTail[2] | colours, uvTail[3] | colours};
-        storeQuad(reinterpret_cast<uint8_t*>(vp + int64_t(used) * 4), ip + int64_t(used) * 6, centre, a, b, tail,
-                  uint16_t(4 * (first + used)));
+        storeQuad(reinterpret_cast<uint8_t*>(vp + int64_t(used) * 4), ip + int64_t(used) * 6, centre, axisA * h,
+                  axisB * h, tail, uint16_t(4 * (first + used)));
         ++used;
     }
 }
