@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "world/dcb.h"
@@ -14,12 +15,26 @@ uint32_t anim_LastEvents = 0;
 
 namespace {
 
+// Bones are sampled four at a time: quaternions and matrices are kept element by element, one
+// array of 64 bones per element, and worked on in lanes (the compiler's vector extension: SSE or
+// NEON, and plain code elsewhere).
+constexpr int32_t kLanes = 4;
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int32_t __attribute__((vector_size(16)));
+
+struct QuatLanes {
+    alignas(16) float x[kBoneMaxBones];
+    alignas(16) float y[kBoneMaxBones];
+    alignas(16) float z[kBoneMaxBones];
+    alignas(16) float w[kBoneMaxBones];
+};
+
 struct BoneModule {
     int32_t capacity = kBoneMaxBones;
     float updatesPerSecond = 62.0f;
     AnimLoopWrapFn wrap = nullptr;
-    Matrix3F rotation[kBoneMaxBones];
-    QuatF quat[kBoneMaxBones];
+    QuatLanes quat;                                // each bone's sampled rotation
+    alignas(16) float rotation[9][kBoneMaxBones];  // and as a 3 x 3 matrix, row-major
     float position[kBoneMaxBones][3];
 };
 BoneModule g_bone;
@@ -51,8 +66,6 @@ uint32_t frameAt(const BonesData* bones, float phase, double* exact) {
     return static_cast<uint32_t>(std::min(std::floor(f), last));
 }
 
-// One bone's rotation (and position when the file has them) at the phase; false when the bone's
-// intervals do not cover the frame.
 // The frame a phase falls in, worked out once for all bones of a track.
 struct FramePos {
     float phase;
@@ -66,27 +79,170 @@ FramePos framePos(const BonesData* bones, float phase) {
     return at;
 }
 
-bool sampleBone(const BonesData* bones, const FramePos& at, int32_t b, QuatF* q, float pos[3]) {
-    const float phase = at.phase;
-    const double exact = at.exact;
+// One track's slerps, one lane per bone: both keys of the interval the phase falls in, the
+// interval's constants and where in it the phase lies. A bone whose intervals do not cover the
+// frame keeps its rotation: both ends are that rotation, blended linearly at 0.
+struct TrackArcs {
+    QuatLanes from, to;
+    alignas(16) float t[kBoneMaxBones];
+    alignas(16) float theta[kBoneMaxBones];
+    alignas(16) float sinTheta[kBoneMaxBones];
+    alignas(16) float sign[kBoneMaxBones];
+    alignas(16) int32_t linear[kBoneMaxBones];  // -1 or 0
+};
+
+void setQuat(QuatLanes* q, int32_t b, const QuatF& v) {
+    q->x[b] = v.x, q->y[b] = v.y, q->z[b] = v.z, q->w[b] = v.w;
+}
+QuatF quatAt(const QuatLanes& q, int32_t b) { return {q.x[b], q.y[b], q.z[b], q.w[b]}; }
+
+// Fills `arcs` for bones 0 .. count - 1 (and the spare lanes up to the next multiple of four)
+// and, when the file has positions, writes the sampled bones' positions to `pos`.
+// Bones whose intervals do not cover the frame keep their position too (written to `pos` as well).
+void gatherTrack(const BonesData* bones, const FramePos& at, int32_t count, TrackArcs* arcs, float (*pos)[3]) {
     const uint32_t f = at.frame;
-    const BoneTrack& track = bones->tracks[static_cast<size_t>(b)];
-    const size_t intervals = std::min(track.spans.size(), track.arcs.size());
-    for (size_t i = 0; i < intervals; ++i) {
-        const BoneSpan& span = track.spans[i];
-        if (f < span.endFrame) {
-            const double t = (static_cast<double>(phase) - span.start) / span.length;
-            math_QuatSlerpArc(&track.keys[i], &track.keys[i + 1], &track.arcs[i], static_cast<float>(t), q);
-            if (bones->flags & BONEFILE_POSITIONS) {
-                const float u = static_cast<float>(exact - f);
-                const float* p0 = bones->position(f, b);
-                const float* p1 = bones->position(f + 1, b);
-                for (int k = 0; k < 3; ++k) pos[k] = (1.0f - u) * p0[k] + u * p1[k];
-            }
-            return true;
+    const bool positions = bones->flags & BONEFILE_POSITIONS;
+    const int32_t lanes = (count + kLanes - 1) / kLanes * kLanes;
+    const BoneTrack* tracks = bones->tracks.data();
+    const float u = static_cast<float>(at.exact - f);
+    const float* p0 = positions ? bones->position(f, 0) : nullptr;
+    const float* p1 = positions ? bones->position(f + 1, 0) : nullptr;
+    for (int32_t b = 0; b < lanes; ++b) {
+        const BoneTrack* track = b < count ? &tracks[b] : nullptr;
+        const size_t intervals = track ? std::min(track->spans.size(), track->arcs.size()) : 0;
+        size_t i = 0;
+        while (i < intervals && !(f < track->spans[i].endFrame)) ++i;
+        if (i == intervals) {
+            const QuatF kept = quatAt(g_bone.quat, b);
+            setQuat(&arcs->from, b, kept);
+            setQuat(&arcs->to, b, kept);
+            arcs->t[b] = 0.0f, arcs->theta[b] = 0.0f, arcs->sinTheta[b] = 0.0f, arcs->sign[b] = 1.0f;
+            arcs->linear[b] = -1;
+            if (positions && b < count)
+                for (int k = 0; k < 3; ++k) pos[b][k] = g_bone.position[b][k];
+            continue;
         }
+        const BoneSpan& span = track->spans[i];
+        const QuatArc& arc = track->arcs[i];
+        setQuat(&arcs->from, b, track->keys[i]);
+        setQuat(&arcs->to, b, track->keys[i + 1]);
+        arcs->t[b] = static_cast<float>((static_cast<double>(at.phase) - span.start) * span.perLength);
+        arcs->theta[b] = arc.theta, arcs->sinTheta[b] = arc.sinTheta, arcs->sign[b] = arc.sign;
+        arcs->linear[b] = arc.linear ? -1 : 0;
+        if (positions)
+            for (int k = 0; k < 3; ++k) pos[b][k] = (1.0f - u) * p0[3 * b + k] + u * p1[3 * b + k];
     }
-    return false;
+}
+
+[[gnu::always_inline]] inline Lanes load(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline LaneMask loadMask(const int32_t* p) {
+    LaneMask v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+// Lanes < `count` of v into p; the others keep what they hold.
+[[gnu::always_inline]] inline void storeFirst(float* p, Lanes v, int32_t count) {
+    if (count >= kLanes) {
+        std::memcpy(p, &v, sizeof v);
+        return;
+    }
+    for (int32_t k = 0; k < count; ++k) p[k] = v[k];
+}
+// Lane by lane: m ? a : b.
+[[gnu::always_inline]] inline Lanes pick(LaneMask m, Lanes a, Lanes b) {
+    LaneMask ai, bi;
+    std::memcpy(&ai, &a, sizeof a);
+    std::memcpy(&bi, &b, sizeof b);
+    const LaneMask r = (m & ai) | (~m & bi);
+    Lanes out;
+    std::memcpy(&out, &r, sizeof out);
+    return out;
+}
+
+// math_SinQuarterTurn of each lane: the same polynomial, and the same hand-over outside +-pi/2.
+[[gnu::always_inline]] inline Lanes sinLanes(Lanes x) {
+    const Lanes x2 = x * x;
+    const Lanes p = -1.0f / 39916800.0f + x2 * (1.0f / 6227020800.0f);
+    Lanes s = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * p)))));
+    const LaneMask inside = (x >= -1.5707964f) & (x <= 1.5707964f);
+    if (~(inside[0] & inside[1] & inside[2] & inside[3]))
+        for (int k = 0; k < kLanes; ++k)
+            if (!inside[k]) s[k] = math_SinQuarterTurn(x[k]);
+    return s;
+}
+
+// math_AcosUnit of each lane, for lanes within 0 .. 1 (the caller discards the others).
+[[gnu::always_inline]] inline Lanes acosLanes(Lanes x) {
+    const Lanes p =
+        1.5707963050f +
+        x * (-0.2145988016f +
+             x * (0.0889789874f +
+                  x * (-0.0501743046f + x * (0.0308918810f + x * (-0.0170881256f + x * (0.0066700901f + x * -0.0012624911f))))));
+    Lanes root;
+    for (int k = 0; k < kLanes; ++k) root[k] = std::sqrt(std::clamp(1.0f - x[k], 0.0f, 1.0f));
+    return root * p;
+}
+
+// out = k0 a + k1 b in each lane (math_QuatSlerpArc's sum).
+[[gnu::always_inline]] inline void mixQuats(const QuatLanes& a, const QuatLanes& b, int32_t i, Lanes k0, Lanes k1, Lanes out[4]) {
+    out[0] = k0 * load(a.x + i) + k1 * load(b.x + i);
+    out[1] = k0 * load(a.y + i) + k1 * load(b.y + i);
+    out[2] = k0 * load(a.z + i) + k1 * load(b.z + i);
+    out[3] = k0 * load(a.w + i) + k1 * load(b.w + i);
+}
+
+// Each bone's slerp of one track, as math_QuatSlerpArc works it, into `out`.
+void slerpTrack(const TrackArcs& arcs, int32_t count, QuatLanes* out) {
+    for (int32_t i = 0; i < count; i += kLanes) {
+        const Lanes t = load(arcs.t + i), theta = load(arcs.theta + i), inv = 1.0f / load(arcs.sinTheta + i);
+        const LaneMask linear = loadMask(arcs.linear + i);
+        const Lanes k0 = pick(linear, 1.0f - t, sinLanes((1.0f - t) * theta) * inv);
+        const Lanes k1 = pick(linear, t, sinLanes(t * theta) * inv) * load(arcs.sign + i);
+        Lanes q[4];
+        mixQuats(arcs.from, arcs.to, i, k0, k1, q);
+        const int32_t n = count - i;
+        storeFirst(out->x + i, q[0], n), storeFirst(out->y + i, q[1], n);
+        storeFirst(out->z + i, q[2], n), storeFirst(out->w + i, q[3], n);
+    }
+}
+
+// g_bone.quat = the slerp from a to b at `weight` for bones 0 .. count - 1, as math_QuatSlerp
+// works it (its arc found per bone).
+void blendQuats(const QuatLanes& a, const QuatLanes& b, float weight, int32_t count) {
+    for (int32_t i = 0; i < count; i += kLanes) {
+        const Lanes ax = load(a.x + i), ay = load(a.y + i), az = load(a.z + i), aw = load(a.w + i);
+        Lanes c = ax * load(b.x + i) + ay * load(b.y + i) + az * load(b.z + i) + aw * load(b.w + i);
+        const LaneMask negative = c < 0.0f;
+        c = pick(negative, -c, c);
+        const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
+        const Lanes sign = pick(negative, -one, one);
+        const LaneMask linear = ~((1.0f - c) > 0.01f);
+        const Lanes theta = pick(linear, 0.0f * one, acosLanes(c));
+        const Lanes inv = 1.0f / sinLanes(theta);
+        const Lanes k0 = pick(linear, (1.0f - weight) * one, sinLanes((1.0f - weight) * theta) * inv);
+        const Lanes k1 = pick(linear, weight * one, sinLanes(weight * theta) * inv) * sign;
+        Lanes q[4];
+        mixQuats(a, b, i, k0, k1, q);
+        const int32_t n = count - i;
+        storeFirst(g_bone.quat.x + i, q[0], n), storeFirst(g_bone.quat.y + i, q[1], n);
+        storeFirst(g_bone.quat.z + i, q[2], n), storeFirst(g_bone.quat.w + i, q[3], n);
+    }
+}
+
+// g_bone.rotation from g_bone.quat for bones 0 .. count - 1 (math_QuatToMatrix's sums).
+void quatsToRotations(int32_t count) {
+    for (int32_t i = 0; i < count; i += kLanes) {
+        const Lanes x = load(g_bone.quat.x + i), y = load(g_bone.quat.y + i);
+        const Lanes z = load(g_bone.quat.z + i), w = load(g_bone.quat.w + i);
+        const Lanes r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y),
+                            2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x),
+                            2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)};
+        for (int e = 0; e < 9; ++e) storeFirst(g_bone.rotation[e] + i, r[e], count - i);
+    }
 }
 
 // Advances one track; the loop-wrap callback runs only for the playing track outside a fade.
@@ -144,8 +300,8 @@ void bone_Init(int32_t capacity, float updatesPerSecond, AnimLoopWrapFn wrap) {
     g_bone.updatesPerSecond = updatesPerSecond > 0.0f ? updatesPerSecond : 62.0f;
     g_bone.wrap = wrap;
     for (int32_t b = 0; b < kBoneMaxBones; ++b) {
-        g_bone.rotation[b] = Matrix3F{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-        g_bone.quat[b] = QuatF{0, 0, 0, 1};
+        for (int e = 0; e < 9; ++e) g_bone.rotation[e][b] = e % 4 == 0 ? 1.0f : 0.0f;
+        setQuat(&g_bone.quat, b, QuatF{0, 0, 0, 1});
         g_bone.position[b][0] = g_bone.position[b][1] = g_bone.position[b][2] = 0.0f;
     }
 }
@@ -274,10 +430,10 @@ int32_t anim_NextVariantCB(AnimInstance* instance, float) {
 void bone_SampleTrack(const BonesData* bones, float phase) {
     if (!bones) return;
     const int32_t count = std::min(bones->boneCount(), g_bone.capacity);
-    const FramePos at = framePos(bones, phase);
-    for (int32_t b = 0; b < count; ++b)
-        if (sampleBone(bones, at, b, &g_bone.quat[b], g_bone.position[b]))
-            math_QuatToMatrix(&g_bone.quat[b], &g_bone.rotation[b]);
+    static TrackArcs arcs;
+    gatherTrack(bones, framePos(bones, phase), count, &arcs, g_bone.position);
+    slerpTrack(arcs, count, &g_bone.quat);
+    quatsToRotations(count);
 }
 
 void bone_BlendTracks(const AnimTrack* track, const AnimTrack* next, float weight) {
@@ -286,20 +442,23 @@ void bone_BlendTracks(const AnimTrack* track, const AnimTrack* next, float weigh
         std::min({track->bones->boneCount(), next->bones->boneCount(), g_bone.capacity});
     const bool posA = track->bones->flags & BONEFILE_POSITIONS;
     const bool posB = next->bones->flags & BONEFILE_POSITIONS;
-    const FramePos atA = framePos(track->bones, track->phase), atB = framePos(next->bones, next->phase);
-    for (int32_t b = 0; b < count; ++b) {
-        QuatF qa = g_bone.quat[b], qb = g_bone.quat[b];
-        float pa[3] = {g_bone.position[b][0], g_bone.position[b][1], g_bone.position[b][2]};
-        float pb[3] = {pa[0], pa[1], pa[2]};
-        sampleBone(track->bones, atA, b, &qa, pa);
-        sampleBone(next->bones, atB, b, &qb, pb);
-        math_QuatSlerp(&qa, &qb, weight, &g_bone.quat[b]);
-        math_QuatToMatrix(&g_bone.quat[b], &g_bone.rotation[b]);
-        for (int k = 0; k < 3; ++k) {
-            if (posA && posB) g_bone.position[b][k] = (1.0f - weight) * pa[k] + weight * pb[k];
-            else if (posA) g_bone.position[b][k] = pa[k];
-            else if (posB) g_bone.position[b][k] = pb[k];
-        }
+    static TrackArcs arcsA, arcsB;
+    static QuatLanes qa, qb;
+    // Positions of both tracks, element by element; a track without them leaves the other's.
+    alignas(16) float pa[kBoneMaxBones][3], pb[kBoneMaxBones][3];
+    gatherTrack(track->bones, framePos(track->bones, track->phase), count, &arcsA, posA ? pa : g_bone.position);
+    gatherTrack(next->bones, framePos(next->bones, next->phase), count, &arcsB, posB ? pb : g_bone.position);
+    slerpTrack(arcsA, count, &qa);
+    slerpTrack(arcsB, count, &qb);
+    blendQuats(qa, qb, weight, count);
+    quatsToRotations(count);
+    if (posA && posB) {
+        float* to = &g_bone.position[0][0];
+        const int32_t floats = 3 * count;
+        int32_t i = 0;
+        for (; i + kLanes <= floats; i += kLanes)
+            storeFirst(to + i, (1.0f - weight) * load(&pa[0][0] + i) + weight * load(&pb[0][0] + i), kLanes);
+        for (; i < floats; ++i) to[i] = (1.0f - weight) * (&pa[0][0])[i] + weight * (&pb[0][0])[i];
     }
 }
 
@@ -312,12 +471,20 @@ const BonesData* sampleInstance(const AnimInstance* instance) {
     return instance->skeleton ? instance->skeleton : instance->track.bones;
 }
 
-// r = rest^T x the sampled rotation of bone b, written out so the compiler keeps it inline.
-void restTimesRotation(const BonesData* skeleton, int32_t b, Matrix3F* r) {
-    const float* a = skeleton->bones[static_cast<size_t>(b)].restT.m;
-    const float* q = g_bone.rotation[b].m;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r->m[i * 3 + j] = a[i * 3] * q[j] + a[i * 3 + 1] * q[3 + j] + a[i * 3 + 2] * q[6 + j];
+// r = rest^T x the sampled rotation, for bones 0 .. count - 1, element by element like the rotation.
+void restTimesRotations(const BonesData* skeleton, int32_t count, float r[9][kBoneMaxBones]) {
+    const size_t lanes = (static_cast<size_t>(skeleton->boneCount()) + kLanes - 1) / kLanes * kLanes;
+    if (skeleton->restT_lanes.size() < 9 * lanes) return;  // a sequence not made by the reader
+    const float* rest = skeleton->restT_lanes.data();
+    for (int32_t i = 0; i < count; i += kLanes) {
+        Lanes a[9], q[9];
+        for (int e = 0; e < 9; ++e) a[e] = load(rest + e * lanes + static_cast<size_t>(i)), q[e] = load(g_bone.rotation[e] + i);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                const Lanes v = a[row * 3] * q[col] + a[row * 3 + 1] * q[3 + col] + a[row * 3 + 2] * q[6 + col];
+                std::memcpy(r[row * 3 + col] + i, &v, sizeof v);
+            }
+    }
 }
 
 }  // namespace
@@ -328,12 +495,12 @@ void bone_EvalPose(const AnimInstance* instance, MatrixF* out) {
     if (!skeleton) return;
     const bool positions = skeleton->flags & BONEFILE_POSITIONS;
     const int32_t count = std::min(skeleton->boneCount(), g_bone.capacity);
+    alignas(16) float r[9][kBoneMaxBones];
+    restTimesRotations(skeleton, count, r);
     for (int32_t b = 0; b < count; ++b) {
-        Matrix3F r;
-        restTimesRotation(skeleton, b, &r);
         MatrixF& m = out[b];
         for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) m.m[i][j] = r.m[j * 3 + i];
+            for (int j = 0; j < 3; ++j) m.m[i][j] = r[j * 3 + i][b];
             m.m[i][3] = 0.0f;
             m.m[3][i] = positions ? g_bone.position[b][i] : 0.0f;
         }
@@ -357,13 +524,15 @@ int32_t partPose(const AnimInstance* instance, MatrixF* out, float offset[kBoneM
     if (!bones) return 0;
     const int32_t count = std::min({bones->boneCount(), skeleton ? skeleton->boneCount() : 0, g_bone.capacity});
     const bool positions = skeleton && (skeleton->flags & BONEFILE_POSITIONS);
-    static const float kFlip[3] = {1.0f, -1.0f, -1.0f};
+    alignas(16) float r[9][kBoneMaxBones];
+    restTimesRotations(skeleton, count, r);
     for (int32_t b = 0; b < count; ++b) {
         const int32_t c = bones->bones[static_cast<size_t>(b)].part_slot;
-        Matrix3F r;
-        restTimesRotation(skeleton, b, &r);
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) out[c].m[i][j] = kFlip[i] * r.m[i * 3 + j] * kFlip[j];
+        // S r S with S = diag(1, -1, -1): the elements of row 0 or column 0 (not both) change sign.
+        MatrixF& m = out[c];
+        m.m[0][0] = r[0][b], m.m[0][1] = -r[1][b], m.m[0][2] = -r[2][b];
+        m.m[1][0] = -r[3][b], m.m[1][1] = r[4][b], m.m[1][2] = r[5][b];
+        m.m[2][0] = -r[6][b], m.m[2][1] = r[7][b], m.m[2][2] = r[8][b];
         const float* p = g_bone.position[b];
         offset[c][0] = -(positions ? p[0] : 0.0f);
         offset[c][1] = positions ? p[1] : 0.0f;
@@ -373,15 +542,17 @@ int32_t partPose(const AnimInstance* instance, MatrixF* out, float offset[kBoneM
 }
 
 // out[j] = translation(-pivot) x out[j], plus (for children) the pivot carried by the parent's
-// final matrix and the part offset.
+// final matrix and the part offset. Rows are worked as lanes; the fourth column keeps 1.
 void chainPart(MatrixF* out, int32_t j, const float pivot[3], int32_t parent, const float offset[3]) {
     MatrixF& m = out[j];
-    for (int c = 0; c < 3; ++c)
-        m.m[3][c] = -(pivot[0] * m.m[0][c] + pivot[1] * m.m[1][c] + pivot[2] * m.m[2][c]);
-    if (j == 0 || parent < 0 || parent >= j) return;
-    const MatrixF& p = out[parent];
-    for (int c = 0; c < 3; ++c)
-        m.m[3][c] += pivot[0] * p.m[0][c] + pivot[1] * p.m[1][c] + pivot[2] * p.m[2][c] + p.m[3][c] + offset[c];
+    Lanes row3 = -(pivot[0] * load(m.m[0]) + pivot[1] * load(m.m[1]) + pivot[2] * load(m.m[2]));
+    if (j > 0 && parent >= 0 && parent < j) {
+        const MatrixF& p = out[parent];
+        const Lanes shift = {offset[0], offset[1], offset[2], 0.0f};
+        row3 += pivot[0] * load(p.m[0]) + pivot[1] * load(p.m[1]) + pivot[2] * load(p.m[2]) + load(p.m[3]) + shift;
+    }
+    row3[3] = m.m[3][3];
+    std::memcpy(m.m[3], &row3, sizeof row3);
 }
 
 }  // namespace

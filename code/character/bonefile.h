@@ -30,6 +30,7 @@ struct BoneSpan {
     uint64_t endFrame;   // the first frame after the interval
     double start;        // first frame / F
     double length;       // frames / F
+    double perLength;    // 1 / length: sampling multiplies by it
 };
 
 struct BoneTrack {
@@ -62,6 +63,9 @@ struct BonesData {
     std::vector<float> positions;         // with BONEFILE_POSITIONS: (F + 1) x N x 3
     std::vector<BoneRootSample> roots;    // F / S + 1
     std::vector<BoneFrameEntry> frame_table;
+    // The rest transposes element by element, for sampling four bones at a time: element e of
+    // bone b at [e * lanes + b], with lanes = N rounded up to a multiple of 4 (the spare bones 0).
+    std::vector<float> restT_lanes;
 
     int32_t boneCount() const { return static_cast<int32_t>(bones.size()); }
     const float* position(uint32_t frame, int32_t bone) const {

@@ -73,7 +73,41 @@ struct QuatArc {
     int32_t linear;  // nearly equal ends: blend linearly
 };
 void math_QuatArcOf(const QuatF* a, const QuatF* b, QuatArc* out);
-void math_QuatSlerpArc(const QuatF* a, const QuatF* b, const QuatArc* arc, float t, QuatF* out);
+inline void math_QuatSlerpArc(const QuatF* a, const QuatF* b, const QuatArc* arc, float t, QuatF* out);
+
+// sin and acos over the ranges slerps use, by polynomials: pose evaluation calls them for every
+// bone of every frame, so they are inline and give the same bits on every machine. Outside those
+// ranges they hand over to the library.
+float math_SinLibrary(float x);
+float math_AcosLibrary(float x);
+// sin x, for |x| <= pi/2 within 2 ulp (the series to x^13, whose remainder there is below 1e-9).
+inline float math_SinQuarterTurn(float x) {
+    if (!(x >= -1.5707964f && x <= 1.5707964f)) return math_SinLibrary(x);
+    const float x2 = x * x;
+    const float p = -1.0f / 39916800.0f + x2 * (1.0f / 6227020800.0f);
+    return x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * p)))));
+}
+// acos x for 0 <= x <= 1: sqrt(1 - x) times a degree-7 polynomial, absolute error below 1e-7.
+inline float math_AcosUnit(float x) {
+    if (!(x >= 0.0f && x <= 1.0f)) return math_AcosLibrary(x);
+    const float p =
+        1.5707963050f +
+        x * (-0.2145988016f +
+             x * (0.0889789874f +
+                  x * (-0.0501743046f + x * (0.0308918810f + x * (-0.0170881256f + x * (0.0066700901f + x * -0.0012624911f))))));
+    return __builtin_sqrtf(1.0f - x) * p;
+}
+
+inline void math_QuatSlerpArc(const QuatF* a, const QuatF* b, const QuatArc* arc, float t, QuatF* out) {
+    float k0 = 1.0f - t, k1 = t;
+    if (!arc->linear) {
+        const float inv = 1.0f / arc->sinTheta;
+        k0 = math_SinQuarterTurn((1.0f - t) * arc->theta) * inv;
+        k1 = math_SinQuarterTurn(t * arc->theta) * inv;
+    }
+    k1 *= arc->sign;
+    *out = {k0 * a->x + k1 * b->x, k0 * a->y + k1 * b->y, k0 * a->z + k1 * b->z, k0 * a->w + k1 * b->w};
+}
 // out = a b; out must be a third matrix.
 void math_Multiply3F(const Matrix3F* a, const Matrix3F* b, Matrix3F* out);
 void math_Matrix3FromEulerDeg(Matrix3F* out, float a, float b, float c);
