@@ -79,68 +79,8 @@ FramePos framePos(const BonesData* bones, float phase) {
     return at;
 }
 
-// One track's slerps, one lane per bone: both keys of the interval the phase falls in, the
-// interval's constants and where in it the phase lies. A bone whose intervals do not cover the
-// frame keeps its rotation: both ends are that rotation, blended linearly at 0.
-struct TrackArcs {
-    QuatLanes from, to;
-    alignas(16) float t[kBoneMaxBones];
-    alignas(16) float theta[kBoneMaxBones];
-    alignas(16) float sinTheta[kBoneMaxBones];
-    alignas(16) float sign[kBoneMaxBones];
-    alignas(16) int32_t linear[kBoneMaxBones];  // -1 or 0
-};
-
-void setQuat(QuatLanes* q, int32_t b, const QuatF& v) {
-    q->x[b] = v.x, q->y[b] = v.y, q->z[b] = v.z, q->w[b] = v.w;
-}
-QuatF quatAt(const QuatLanes& q, int32_t b) { return {q.x[b], q.y[b], q.z[b], q.w[b]}; }
-
-// Fills `arcs` for bones 0 .. count - 1 (and the spare lanes up to the next multiple of four)
-// and, when the file has positions, writes the sampled bones' positions to `pos`.
-// Bones whose intervals do not cover the frame keep their position too (written to `pos` as well).
-void gatherTrack(const BonesData* bones, const FramePos& at, int32_t count, TrackArcs* arcs, float (*pos)[3]) {
-    const uint32_t f = at.frame;
-    const bool positions = bones->flags & BONEFILE_POSITIONS;
-    const int32_t lanes = (count + kLanes - 1) / kLanes * kLanes;
-    const BoneTrack* tracks = bones->tracks.data();
-    const float u = static_cast<float>(at.exact - f);
-    const float* p0 = positions ? bones->position(f, 0) : nullptr;
-    const float* p1 = positions ? bones->position(f + 1, 0) : nullptr;
-    for (int32_t b = 0; b < lanes; ++b) {
-        const BoneTrack* track = b < count ? &tracks[b] : nullptr;
-        const size_t intervals = track ? std::min(track->spans.size(), track->arcs.size()) : 0;
-        size_t i = 0;
-        while (i < intervals && !(f < track->spans[i].endFrame)) ++i;
-        if (i == intervals) {
-            const QuatF kept = quatAt(g_bone.quat, b);
-            setQuat(&arcs->from, b, kept);
-            setQuat(&arcs->to, b, kept);
-            arcs->t[b] = 0.0f, arcs->theta[b] = 0.0f, arcs->sinTheta[b] = 0.0f, arcs->sign[b] = 1.0f;
-            arcs->linear[b] = -1;
-            if (positions && b < count)
-                for (int k = 0; k < 3; ++k) pos[b][k] = g_bone.position[b][k];
-            continue;
-        }
-        const BoneSpan& span = track->spans[i];
-        const QuatArc& arc = track->arcs[i];
-        setQuat(&arcs->from, b, track->keys[i]);
-        setQuat(&arcs->to, b, track->keys[i + 1]);
-        arcs->t[b] = static_cast<float>((static_cast<double>(at.phase) - span.start) * span.perLength);
-        arcs->theta[b] = arc.theta, arcs->sinTheta[b] = arc.sinTheta, arcs->sign[b] = arc.sign;
-        arcs->linear[b] = arc.linear ? -1 : 0;
-        if (positions)
-            for (int k = 0; k < 3; ++k) pos[b][k] = (1.0f - u) * p0[3 * b + k] + u * p1[3 * b + k];
-    }
-}
-
 [[gnu::always_inline]] inline Lanes load(const float* p) {
     Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-[[gnu::always_inline]] inline LaneMask loadMask(const int32_t* p) {
-    LaneMask v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
@@ -187,26 +127,89 @@ void gatherTrack(const BonesData* bones, const FramePos& at, int32_t count, Trac
     return root * p;
 }
 
-// out = k0 a + k1 b in each lane (math_QuatSlerpArc's sum).
-[[gnu::always_inline]] inline void mixQuats(const QuatLanes& a, const QuatLanes& b, int32_t i, Lanes k0, Lanes k1, Lanes out[4]) {
-    out[0] = k0 * load(a.x + i) + k1 * load(b.x + i);
-    out[1] = k0 * load(a.y + i) + k1 * load(b.y + i);
-    out[2] = k0 * load(a.z + i) + k1 * load(b.z + i);
-    out[3] = k0 * load(a.w + i) + k1 * load(b.w + i);
+// Four quaternions (or four 16-byte records of four floats) turned into their elements' lanes.
+[[gnu::always_inline]] inline void transpose(const float* r0, const float* r1, const float* r2, const float* r3,
+                                             Lanes out[4]) {
+    const Lanes a = load(r0), b = load(r1), c = load(r2), d = load(r3);
+    const Lanes ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Lanes ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7), cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    out[0] = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
+    out[1] = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+    out[2] = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
+    out[3] = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
+}
+
+// Where each bone of one track samples: the first of the two keys of the interval the phase falls
+// in, that interval's slerp constants and where in it the phase lies. A bone whose intervals do
+// not cover the frame keeps its rotation: both keys are that rotation, blended linearly at 0.
+struct TrackSamples {
+    const QuatF* keys[kBoneMaxBones];
+    const QuatArc* arcs[kBoneMaxBones];
+    alignas(16) float t[kBoneMaxBones];
+    QuatF kept[kBoneMaxBones][2];
+};
+const QuatArc kKeepArc = {1.0f, 0.0f, 0.0f, 1};
+
+void setQuat(QuatLanes* q, int32_t b, const QuatF& v) {
+    q->x[b] = v.x, q->y[b] = v.y, q->z[b] = v.z, q->w[b] = v.w;
+}
+QuatF quatAt(const QuatLanes& q, int32_t b) { return {q.x[b], q.y[b], q.z[b], q.w[b]}; }
+
+// Fills `samples` for bones 0 .. count - 1 (and the spare lanes up to the next multiple of four)
+// and, when the file has positions, writes the bones' positions to `pos` (a bone whose intervals
+// do not cover the frame keeps its position).
+void gatherTrack(const BonesData* bones, const FramePos& at, int32_t count, TrackSamples* samples, float (*pos)[3]) {
+    const uint32_t f = at.frame;
+    const bool positions = bones->flags & BONEFILE_POSITIONS;
+    const int32_t lanes = (count + kLanes - 1) / kLanes * kLanes;
+    const BoneTrack* tracks = bones->tracks.data();
+    const float u = static_cast<float>(at.exact - f);
+    const float* p0 = positions ? bones->position(f, 0) : nullptr;
+    const float* p1 = positions ? bones->position(f + 1, 0) : nullptr;
+    for (int32_t b = 0; b < lanes; ++b) {
+        const BoneTrack* track = b < count ? &tracks[b] : nullptr;
+        const size_t intervals = track ? std::min(track->spans.size(), track->arcs.size()) : 0;
+        size_t i = 0;
+        while (i < intervals && !(f < track->spans[i].endFrame)) ++i;
+        if (i == intervals) {
+            samples->kept[b][0] = samples->kept[b][1] = quatAt(g_bone.quat, b);
+            samples->keys[b] = samples->kept[b];
+            samples->arcs[b] = &kKeepArc;
+            samples->t[b] = 0.0f;
+            if (positions && b < count)
+                for (int k = 0; k < 3; ++k) pos[b][k] = g_bone.position[b][k];
+            continue;
+        }
+        const BoneSpan& span = track->spans[i];
+        samples->keys[b] = &track->keys[i];
+        samples->arcs[b] = &track->arcs[i];
+        samples->t[b] = static_cast<float>((static_cast<double>(at.phase) - span.start) * span.perLength);
+        if (positions)
+            for (int k = 0; k < 3; ++k) pos[b][k] = (1.0f - u) * p0[3 * b + k] + u * p1[3 * b + k];
+    }
 }
 
 // Each bone's slerp of one track, as math_QuatSlerpArc works it, into `out`.
-void slerpTrack(const TrackArcs& arcs, int32_t count, QuatLanes* out) {
+void slerpTrack(const TrackSamples& samples, int32_t count, QuatLanes* out) {
+    static_assert(sizeof(QuatF) == 16 && sizeof(QuatArc) == 16, "keys and arcs are read as four lanes");
+    const QuatF* const* keys = samples.keys;
     for (int32_t i = 0; i < count; i += kLanes) {
-        const Lanes t = load(arcs.t + i), theta = load(arcs.theta + i), inv = 1.0f / load(arcs.sinTheta + i);
-        const LaneMask linear = loadMask(arcs.linear + i);
+        Lanes from[4], to[4], arc[4];
+        transpose(&keys[i]->x, &keys[i + 1]->x, &keys[i + 2]->x, &keys[i + 3]->x, from);
+        transpose(&keys[i][1].x, &keys[i + 1][1].x, &keys[i + 2][1].x, &keys[i + 3][1].x, to);
+        const QuatArc* const* arcs = samples.arcs + i;
+        transpose(&arcs[0]->sign, &arcs[1]->sign, &arcs[2]->sign, &arcs[3]->sign, arc);
+        LaneMask linearWord;
+        std::memcpy(&linearWord, &arc[3], sizeof linearWord);
+        const LaneMask linear = linearWord != 0;
+        const Lanes t = load(samples.t + i), theta = arc[1], inv = 1.0f / arc[2];
         const Lanes k0 = pick(linear, 1.0f - t, sinLanes((1.0f - t) * theta) * inv);
-        const Lanes k1 = pick(linear, t, sinLanes(t * theta) * inv) * load(arcs.sign + i);
-        Lanes q[4];
-        mixQuats(arcs.from, arcs.to, i, k0, k1, q);
+        const Lanes k1 = pick(linear, t, sinLanes(t * theta) * inv) * arc[0];
         const int32_t n = count - i;
-        storeFirst(out->x + i, q[0], n), storeFirst(out->y + i, q[1], n);
-        storeFirst(out->z + i, q[2], n), storeFirst(out->w + i, q[3], n);
+        storeFirst(out->x + i, k0 * from[0] + k1 * to[0], n);
+        storeFirst(out->y + i, k0 * from[1] + k1 * to[1], n);
+        storeFirst(out->z + i, k0 * from[2] + k1 * to[2], n);
+        storeFirst(out->w + i, k0 * from[3] + k1 * to[3], n);
     }
 }
 
@@ -225,11 +228,11 @@ void blendQuats(const QuatLanes& a, const QuatLanes& b, float weight, int32_t co
         const Lanes inv = 1.0f / sinLanes(theta);
         const Lanes k0 = pick(linear, (1.0f - weight) * one, sinLanes((1.0f - weight) * theta) * inv);
         const Lanes k1 = pick(linear, weight * one, sinLanes(weight * theta) * inv) * sign;
-        Lanes q[4];
-        mixQuats(a, b, i, k0, k1, q);
         const int32_t n = count - i;
-        storeFirst(g_bone.quat.x + i, q[0], n), storeFirst(g_bone.quat.y + i, q[1], n);
-        storeFirst(g_bone.quat.z + i, q[2], n), storeFirst(g_bone.quat.w + i, q[3], n);
+        storeFirst(g_bone.quat.x + i, k0 * ax + k1 * load(b.x + i), n);
+        storeFirst(g_bone.quat.y + i, k0 * ay + k1 * load(b.y + i), n);
+        storeFirst(g_bone.quat.z + i, k0 * az + k1 * load(b.z + i), n);
+        storeFirst(g_bone.quat.w + i, k0 * aw + k1 * load(b.w + i), n);
     }
 }
 
@@ -430,9 +433,9 @@ int32_t anim_NextVariantCB(AnimInstance* instance, float) {
 void bone_SampleTrack(const BonesData* bones, float phase) {
     if (!bones) return;
     const int32_t count = std::min(bones->boneCount(), g_bone.capacity);
-    static TrackArcs arcs;
-    gatherTrack(bones, framePos(bones, phase), count, &arcs, g_bone.position);
-    slerpTrack(arcs, count, &g_bone.quat);
+    static TrackSamples samples;
+    gatherTrack(bones, framePos(bones, phase), count, &samples, g_bone.position);
+    slerpTrack(samples, count, &g_bone.quat);
     quatsToRotations(count);
 }
 
@@ -442,7 +445,7 @@ void bone_BlendTracks(const AnimTrack* track, const AnimTrack* next, float weigh
         std::min({track->bones->boneCount(), next->bones->boneCount(), g_bone.capacity});
     const bool posA = track->bones->flags & BONEFILE_POSITIONS;
     const bool posB = next->bones->flags & BONEFILE_POSITIONS;
-    static TrackArcs arcsA, arcsB;
+    static TrackSamples arcsA, arcsB;
     static QuatLanes qa, qb;
     // Positions of both tracks, element by element; a track without them leaves the other's.
     alignas(16) float pa[kBoneMaxBones][3], pb[kBoneMaxBones][3];
