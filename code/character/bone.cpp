@@ -11,6 +11,10 @@
 
 #include "world/dcb.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 uint32_t anim_LastEvents = 0;
 
 namespace {
@@ -103,16 +107,37 @@ FramePos framePos(const BonesData* bones, float phase) {
     return out;
 }
 
+// Whether every lane of a comparison's mask is set.
+[[gnu::always_inline]] inline bool allLanes(LaneMask m) {
+#if defined(__SSE__)
+    Lanes bits;
+    std::memcpy(&bits, &m, sizeof bits);
+    return _mm_movemask_ps(bits) == 0xF;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+
 // math_SinQuarterTurn of each lane: the same polynomial, and the same hand-over outside +-pi/2.
 [[gnu::always_inline]] inline Lanes sinLanes(Lanes x) {
     const Lanes x2 = x * x;
     const Lanes p = -1.0f / 39916800.0f + x2 * (1.0f / 6227020800.0f);
     Lanes s = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * p)))));
     const LaneMask inside = (x >= -1.5707964f) & (x <= 1.5707964f);
-    if (~(inside[0] & inside[1] & inside[2] & inside[3]))
+    if (!allLanes(inside))
         for (int k = 0; k < kLanes; ++k)
             if (!inside[k]) s[k] = math_SinQuarterTurn(x[k]);
     return s;
+}
+
+// The square root of each lane (one instruction where there is one for four).
+[[gnu::always_inline]] inline Lanes sqrtLanes(Lanes x) {
+#if defined(__SSE__)
+    return _mm_sqrt_ps(x);
+#else
+    for (int k = 0; k < kLanes; ++k) x[k] = std::sqrt(x[k]);
+    return x;
+#endif
 }
 
 // math_AcosUnit of each lane, for lanes within 0 .. 1 (the caller discards the others).
@@ -122,9 +147,9 @@ FramePos framePos(const BonesData* bones, float phase) {
         x * (-0.2145988016f +
              x * (0.0889789874f +
                   x * (-0.0501743046f + x * (0.0308918810f + x * (-0.0170881256f + x * (0.0066700901f + x * -0.0012624911f))))));
-    Lanes root;
-    for (int k = 0; k < kLanes; ++k) root[k] = std::sqrt(std::clamp(1.0f - x[k], 0.0f, 1.0f));
-    return root * p;
+    const Lanes rest = 1.0f - x;
+    const Lanes zero = {};
+    return sqrtLanes(pick(rest > 0.0f, rest, zero)) * p;
 }
 
 // Four quaternions (or four 16-byte records of four floats) turned into their elements' lanes.
@@ -168,9 +193,11 @@ void gatherTrack(const BonesData* bones, const FramePos& at, int32_t count, Trac
     const float* p1 = positions ? bones->position(f + 1, 0) : nullptr;
     for (int32_t b = 0; b < lanes; ++b) {
         const BoneTrack* track = b < count ? &tracks[b] : nullptr;
-        const size_t intervals = track ? std::min(track->spans.size(), track->arcs.size()) : 0;
+        // The reader makes one arc per span.
+        const size_t intervals = track ? track->spans.size() : 0;
+        const BoneSpan* spans = track ? track->spans.data() : nullptr;
         size_t i = 0;
-        while (i < intervals && !(f < track->spans[i].endFrame)) ++i;
+        while (i < intervals && !(f < spans[i].endFrame)) ++i;
         if (i == intervals) {
             samples->kept[b][0] = samples->kept[b][1] = quatAt(g_bone.quat, b);
             samples->keys[b] = samples->kept[b];
@@ -517,25 +544,34 @@ namespace {
 // drives, with the part offsets; undriven parts are the identity with no offset.
 int32_t partPose(const AnimInstance* instance, MatrixF* out, float offset[kBoneMaxBones][3]) {
     static const MatrixF kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    for (int32_t c = 0; c < kBoneMaxBones; ++c) {
-        out[c] = kIdentity;
-        offset[c][0] = offset[c][1] = offset[c][2] = 0.0f;
+    // Slots a bone drives are written whole below; the others start as the identity.
+    auto clearUndriven = [&](uint64_t driven) {
+        for (int32_t c = 0; c < kBoneMaxBones; ++c)
+            if (!(driven >> c & 1)) {
+                out[c] = kIdentity;
+                offset[c][0] = offset[c][1] = offset[c][2] = 0.0f;
+            }
+    };
+    const BonesData* skeleton = instance ? sampleInstance(instance) : nullptr;
+    const BonesData* bones = !instance ? nullptr : instance->bones ? instance->bones : instance->track.bones;
+    if (!bones) {
+        clearUndriven(0);
+        return 0;
     }
-    if (!instance) return 0;
-    const BonesData* skeleton = sampleInstance(instance);
-    const BonesData* bones = instance->bones ? instance->bones : instance->track.bones;
-    if (!bones) return 0;
     const int32_t count = std::min({bones->boneCount(), skeleton ? skeleton->boneCount() : 0, g_bone.capacity});
+    uint64_t driven = 0;
+    for (int32_t b = 0; b < count; ++b) driven |= uint64_t{1} << (bones->bones[static_cast<size_t>(b)].part_slot & 63);
+    clearUndriven(driven);
     const bool positions = skeleton && (skeleton->flags & BONEFILE_POSITIONS);
     alignas(16) float r[9][kBoneMaxBones];
     restTimesRotations(skeleton, count, r);
     for (int32_t b = 0; b < count; ++b) {
         const int32_t c = bones->bones[static_cast<size_t>(b)].part_slot;
         // S r S with S = diag(1, -1, -1): the elements of row 0 or column 0 (not both) change sign.
-        MatrixF& m = out[c];
-        m.m[0][0] = r[0][b], m.m[0][1] = -r[1][b], m.m[0][2] = -r[2][b];
-        m.m[1][0] = -r[3][b], m.m[1][1] = r[4][b], m.m[1][2] = r[5][b];
-        m.m[2][0] = -r[6][b], m.m[2][1] = r[7][b], m.m[2][2] = r[8][b];
+        out[c] = MatrixF{{{r[0][b], -r[1][b], -r[2][b], 0.0f},
+                          {-r[3][b], r[4][b], r[5][b], 0.0f},
+                          {-r[6][b], r[7][b], r[8][b], 0.0f},
+                          {0.0f, 0.0f, 0.0f, 1.0f}}};
         const float* p = g_bone.position[b];
         offset[c][0] = -(positions ? p[0] : 0.0f);
         offset[c][1] = positions ? p[1] : 0.0f;
@@ -546,16 +582,20 @@ int32_t partPose(const AnimInstance* instance, MatrixF* out, float offset[kBoneM
 
 // out[j] = translation(-pivot) x out[j], plus (for children) the pivot carried by the parent's
 // final matrix and the part offset. Rows are worked as lanes; the fourth column keeps 1.
-void chainPart(MatrixF* out, int32_t j, const float pivot[3], int32_t parent, const float offset[3]) {
+// `previous` holds the last part's translation row: a chain of parts reads its parent's from
+// there instead of from memory just written.
+void chainPart(MatrixF* out, int32_t j, const float pivot[3], int32_t parent, const float offset[3], Lanes* previous) {
     MatrixF& m = out[j];
     Lanes row3 = -(pivot[0] * load(m.m[0]) + pivot[1] * load(m.m[1]) + pivot[2] * load(m.m[2]));
     if (j > 0 && parent >= 0 && parent < j) {
         const MatrixF& p = out[parent];
         const Lanes shift = {offset[0], offset[1], offset[2], 0.0f};
-        row3 += pivot[0] * load(p.m[0]) + pivot[1] * load(p.m[1]) + pivot[2] * load(p.m[2]) + load(p.m[3]) + shift;
+        const Lanes parentRow3 = parent == j - 1 ? *previous : load(p.m[3]);
+        row3 += pivot[0] * load(p.m[0]) + pivot[1] * load(p.m[1]) + pivot[2] * load(p.m[2]) + parentRow3 + shift;
     }
     row3[3] = m.m[3][3];
     std::memcpy(m.m[3], &row3, sizeof row3);
+    *previous = row3;
 }
 
 }  // namespace
@@ -570,7 +610,8 @@ int32_t anim_EvalPoseMatrices(const AnimInstance* instance, MatrixF* out, const 
     float offset[kBoneMaxBones][3];
     const int32_t bones = partPose(instance, out, offset);
     const int32_t count = std::min(partCount, kBoneMaxBones);
-    for (int32_t j = 0; parts && j < count; ++j) chainPart(out, j, parts[j].pivot, parts[j].parent, offset[j]);
+    Lanes previous = {};
+    for (int32_t j = 0; parts && j < count; ++j) chainPart(out, j, parts[j].pivot, parts[j].parent, offset[j], &previous);
     return bones;
 }
 
