@@ -120,9 +120,7 @@ FramePos framePos(const BonesData* bones, float phase) {
 
 // math_SinQuarterTurn of each lane: the same polynomial, and the same hand-over outside +-pi/2.
 [[gnu::always_inline]] inline Lanes sinLanes(Lanes x) {
-    const Lanes x2 = x * x;
-    const Lanes p = -1.0f / 39916800.0f + x2 * (1.0f / 6227020800.0f);
-    Lanes s = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f + x2 * p)))));
+    Lanes s = math_SinSeries(x);
     const LaneMask inside = (x >= -1.5707964f) & (x <= 1.5707964f);
     if (!allLanes(inside))
         for (int k = 0; k < kLanes; ++k)
@@ -138,18 +136,6 @@ FramePos framePos(const BonesData* bones, float phase) {
     for (int k = 0; k < kLanes; ++k) x[k] = std::sqrt(x[k]);
     return x;
 #endif
-}
-
-// math_AcosUnit of each lane, for lanes within 0 .. 1 (the caller discards the others).
-[[gnu::always_inline]] inline Lanes acosLanes(Lanes x) {
-    const Lanes p =
-        1.5707963050f +
-        x * (-0.2145988016f +
-             x * (0.0889789874f +
-                  x * (-0.0501743046f + x * (0.0308918810f + x * (-0.0170881256f + x * (0.0066700901f + x * -0.0012624911f))))));
-    const Lanes rest = 1.0f - x;
-    const Lanes zero = {};
-    return sqrtLanes(pick(rest > 0.0f, rest, zero)) * p;
 }
 
 // Four quaternions (or four 16-byte records of four floats) turned into their elements' lanes.
@@ -251,8 +237,11 @@ void blendQuats(const QuatLanes& a, const QuatLanes& b, float weight, int32_t co
         const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
         const Lanes sign = pick(negative, -one, one);
         const LaneMask linear = ~((1.0f - c) > 0.01f);
-        const Lanes theta = pick(linear, 0.0f * one, acosLanes(c));
-        const Lanes inv = 1.0f / sinLanes(theta);
+        // As math_QuatArcOf: the lanes it would blend linearly are discarded, whatever they hold.
+        const Lanes zero = {};
+        const Lanes root = sqrtLanes(pick(c < 1.0f, 1.0f - c, zero));
+        const Lanes theta = pick(linear, zero, root * math_AcosFactor(c));
+        const Lanes inv = 1.0f / (root * sqrtLanes(1.0f + c));
         const Lanes k0 = pick(linear, (1.0f - weight) * one, sinLanes((1.0f - weight) * theta) * inv);
         const Lanes k1 = pick(linear, weight * one, sinLanes(weight * theta) * inv) * sign;
         const int32_t n = count - i;

@@ -253,7 +253,6 @@ void math_MatrixToQuat(const Matrix3F* matrix, QuatF* out) {
 }
 
 float math_SinLibrary(float x) { return std::sin(x); }
-float math_AcosLibrary(float x) { return std::acos(x); }
 
 void math_QuatArcOf(const QuatF* a, const QuatF* b, QuatArc* out) {
     float c = a->x * b->x + a->y * b->y + a->z * b->z + a->w * b->w;
@@ -263,8 +262,14 @@ void math_QuatArcOf(const QuatF* a, const QuatF* b, QuatArc* out) {
         out->sign = -1.0f;
     }
     out->linear = !(1.0f - c > 0.01f);
-    out->theta = out->linear ? 0.0f : math_AcosUnit(c);
-    out->sinTheta = out->linear ? 0.0f : math_SinQuarterTurn(out->theta);
+    if (out->linear) {
+        out->theta = out->sinTheta = 0.0f;
+        return;
+    }
+    // sin(acos c) = sqrt(1 - c) sqrt(1 + c), the first factor shared with acos.
+    const float root = __builtin_sqrtf(1.0f - c);
+    out->theta = root * math_AcosFactor(c);  // 0 <= c < 0.99 here
+    out->sinTheta = root * __builtin_sqrtf(1.0f + c);
 }
 
 void math_QuatSlerp(const QuatF* a, const QuatF* b, float t, QuatF* out) {
