@@ -63,11 +63,28 @@ using Words4 = uint32_t __attribute__((vector_size(16)));
 using Shorts8 = uint16_t __attribute__((vector_size(16)));
 static_assert(offsetof(Particle, pos) + 16 <= sizeof(Particle), "a particle's position is read as four lanes");
 
-// One quad's 112 vertex bytes and 12 index bytes. Each vertex is two overlapping 16-byte stores:
-// the position with a spare lane, then diffuse, specular, u and v over the spare lane. The corner
-// sums are those of one float at a time ((centre -/+ a) -/+ b), so the bytes are the same.
-[[gnu::always_inline]] inline void storeQuad(uint8_t* v, uint16_t* i, Floats4 centre, Floats4 a, Floats4 b,
-                                             const Words4 tail[4], uint16_t q) {
+// The six indices of quads first .. first + quads - 1 of the ring: they depend on the quad's place
+// alone, so a reservation's are written at once, four quads (three 16-byte stores) at a time.
+void writeQuadIndices(uint16_t* out, int32_t first, int32_t quads) {
+    const Shorts8 a = {0, 1, 2, 2, 3, 0, 4, 5}, b = {6, 6, 7, 4, 8, 9, 10, 10}, c = {11, 8, 12, 13, 14, 14, 15, 12};
+    uint16_t base = uint16_t(4 * first);
+    int32_t q = 0;
+    for (; q + 4 <= quads; q += 4, out += 24, base = uint16_t(base + 16)) {
+        const Shorts8 v0 = a + base, v1 = b + base, v2 = c + base;
+        std::memcpy(out, &v0, 16);
+        std::memcpy(out + 8, &v1, 16);
+        std::memcpy(out + 16, &v2, 16);
+    }
+    for (; q < quads; ++q, out += 6, base = uint16_t(base + 4)) {
+        const uint16_t six[6] = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 2), uint16_t(base + 3), base};
+        std::memcpy(out, six, sizeof six);
+    }
+}
+
+// One quad's 112 vertex bytes. Each vertex is two overlapping 16-byte stores: the position with
+// a spare lane, then diffuse, specular, u and v over the spare lane. The corner sums are those of
+// one float at a time ((centre -/+ a) -/+ b), so the bytes are the same.
+[[gnu::always_inline]] inline void storeQuad(uint8_t* v, Floats4 centre, Floats4 a, Floats4 b, const Words4 tail[4]) {
     const Floats4 lo = centre - a, hi = centre + a;
     const Floats4 c0 = lo - b, c1 = hi - b, c2 = hi + b, c3 = lo + b;
     std::memcpy(v, &c0, 16);
@@ -78,9 +95,6 @@ static_assert(offsetof(Particle, pos) + 16 <= sizeof(Particle), "a particle's po
     std::memcpy(v + 68, &tail[2], 16);
     std::memcpy(v + 84, &c3, 16);
     std::memcpy(v + 96, &tail[3], 16);
-    const Shorts8 pattern = {0, 1, 2, 2, 3, 0, 0, 0};
-    const Shorts8 six = pattern + q;
-    std::memcpy(i, &six, 12);
 }
 }  // namespace
 
@@ -129,7 +143,16 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
     auto kept = [step](const Particle* p) { return step == 1 || p->seq % step == 0; };
     int32_t toDraw = 0;
     if (step == 1) {
-        for (int32_t k = 0; k < n; ++k) toDraw += indices[k] < uint32_t(count);
+        // Four at a time: each lane's comparison is 0 or all ones (-1).
+        Words4 invalid = {};
+        int32_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            Words4 v;
+            std::memcpy(&v, indices + k, sizeof v);
+            invalid += reinterpret_cast<Words4>(v >= uint32_t(count));
+        }
+        toDraw = k + int32_t(invalid[0] + invalid[1] + invalid[2] + invalid[3]);
+        for (; k < n; ++k) toDraw += indices[k] < uint32_t(count);
     } else {
         for (int32_t k = 0; k < n; ++k)
             if (indices[k] < uint32_t(count) && kept(At(int32_t(indices[k])))) ++toDraw;
@@ -147,6 +170,7 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
         chunk = std::min(remaining, m.capacity);
         used = 0;
         if (chunk > 0 && !m.ReserveQuads(chunk, &vp, &ip, &first)) vp = nullptr, ip = nullptr;
+        if (ip) writeQuadIndices(ip, first, chunk);
     };
     if (remaining > 0) reserve();
 
@@ -164,11 +188,15 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
     bool flips = false;
     const Floats4 shiftLanes = {shift[0], shift[1], shift[2], 0.0f};
     const Words4 xyzMask = {~0u, ~0u, ~0u, 0u};
+    // Held here: the stores to the records below could otherwise be taken to change them.
+    const uint32_t live = uint32_t(count), lit = light;
+    uint8_t* const records = particles;
+    const int64_t stride = record_size;
 
     for (int32_t k = 0; k < n; ++k) {
-        if (indices[k] >= uint32_t(count)) continue;
+        if (indices[k] >= live) continue;
         const int32_t index = int32_t(indices[k]);
-        Particle* p = At(index);
+        Particle* p = reinterpret_cast<Particle*>(records + index * stride);
         if (oneFrame) {
             p->life = 0;
             if (childAtDeath) ChildAt(index)->countdown = 0;
@@ -220,7 +248,7 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
 
         uint32_t color;
         float size;
-        currentLook(*p, light, &color, &size);
+        currentLook(*p, lit, &color, &size);
         const float h = size * 0.5f;
         if (tex != lastTex) {
             lastTex = tex;
@@ -251,8 +279,7 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
         centre = reinterpret_cast<Floats4>(reinterpret_cast<Words4>(centre) & xyzMask) + shiftLanes;
         const Words4 colours = {diffuse, specular, 0, 0};
         const Words4 tail[4] = {uvTail[0] | colours, uvTail[1] | colours, uvTail[2] | colours, uvTail[3] | colours};
-        storeQuad(reinterpret_cast<uint8_t*>(vp + int64_t(used) * 4), ip + int64_t(used) * 6, centre, axisA * h,
-                  axisB * h, tail, uint16_t(4 * (first + used)));
+        storeQuad(reinterpret_cast<uint8_t*>(vp + int64_t(used) * 4), centre, axisA * h, axisB * h, tail);
         ++used;
     }
 }
