@@ -186,11 +186,13 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
     const ParticleGraphic* lastGraphic = nullptr;
     const ParticleTexture* stillTex = nullptr;
     bool flips = false;
+    uint32_t tables = 0;
     const Floats4 shiftLanes = {shift[0], shift[1], shift[2], 0.0f};
     const Words4 xyzMask = {~0u, ~0u, ~0u, 0u};
     // Held here: the stores to the records below could otherwise be taken to change them.
     const uint32_t live = uint32_t(count), lit = light;
     uint8_t* const records = particles;
+    ParticlePage* currentPage = m.current_page;  // only SelectPage below changes it
     const int64_t stride = record_size;
 
     for (int32_t k = 0; k < n; ++k) {
@@ -208,6 +210,7 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
             lastGraphic = g;
             stillTex = g ? g->frames[0] : nullptr;
             flips = g && g->flip_frames > 1;
+            tables = graphicTables(g);
         }
         const ParticleTexture* tex = stillTex;
         if (flips && (p->table_flags & 0x20)) {
@@ -235,8 +238,9 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
             axisB = Floats4{cm[3], cm[4], cm[5], 0.0f};
         }
 
-        if (page != m.current_page) {
+        if (page != currentPage) {
             m.SelectPage(page, chunk - used);
+            currentPage = page;
             remaining -= used;
             reserve();
         } else if (used == chunk && remaining - used > 0) {
@@ -248,7 +252,7 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
 
         uint32_t color;
         float size;
-        currentLook(*p, lit, &color, &size);
+        lookWithTables(*p, tables, lit, &color, &size);
         const float h = size * 0.5f;
         if (tex != lastTex) {
             lastTex = tex;
