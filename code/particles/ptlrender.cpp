@@ -133,14 +133,24 @@ void ParticleEmitter::WriteVertices(int32_t drawPass, const uint32_t* indices, i
 
 void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int32_t n, CornerMatrixFn corner) {
     if (drawPass != 0 || count <= 0 || n <= 0) return;
-    _ParticleManager& m = *manager;
     // Scales above 1 would give a step of 0; the scale is kept within (0, 1].
-    float lod = m.lod_scale;
+    float lod = manager->lod_scale;
     if (!(lod > 0.0f)) lod = 1e-6f;
     if (lod > 1.0f) lod = 1.0f;
     const int32_t step = std::max(1, clampToInt(1.0 / double(lod)));
+    // The usual case (camera-facing quads, every particle drawn, none ending with the frame) runs
+    // a copy of the loop with those tests taken out.
+    if (!corner && step == 1 && !(flags & PTL_ONEFRAME))
+        WriteQuadsAs<true>(indices, n, nullptr, 1);
+    else
+        WriteQuadsAs<false>(indices, n, corner, step);
+}
+
+template <bool kPlain>
+void ParticleEmitter::WriteQuadsAs(const uint32_t* indices, int32_t n, CornerMatrixFn corner, int32_t step) {
+    _ParticleManager& m = *manager;
     // Whether a particle survives the thinning (no division when every particle is drawn).
-    auto kept = [step](const Particle* p) { return step == 1 || p->seq % step == 0; };
+    auto kept = [step](const Particle* p) { return kPlain || step == 1 || p->seq % step == 0; };
     int32_t toDraw = 0;
     if (step == 1) {
         // Four at a time: each lane's comparison is 0 or all ones (-1).
@@ -159,7 +169,7 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
     }
 
     const bool childAtDeath = child && (flags & PTL_ONMYDEATH);
-    const bool oneFrame = flags & PTL_ONEFRAME, flipRand = flags & PTL_GFXFLIPRAND;
+    const bool oneFrame = !kPlain && (flags & PTL_ONEFRAME), flipRand = flags & PTL_GFXFLIPRAND;
     const float shift[3] = {m.forward[0] * view_offset, m.forward[1] * view_offset, m.forward[2] * view_offset};
     const float bump = 0.577f * bump_scale;
     ParticleVertex* vp = nullptr;
@@ -185,6 +195,7 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
     // The graphic of the last particle: its first frame, and whether it flips through frames.
     const ParticleGraphic* lastGraphic = nullptr;
     const ParticleTexture* stillTex = nullptr;
+    ParticlePage* stillPage = nullptr;
     bool flips = false;
     uint32_t tables = 0;
     const Floats4 shiftLanes = {shift[0], shift[1], shift[2], 0.0f};
@@ -209,10 +220,12 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
         if (g != lastGraphic) {
             lastGraphic = g;
             stillTex = g ? g->frames[0] : nullptr;
+            stillPage = stillTex ? stillTex->page : nullptr;
             flips = g && g->flip_frames > 1;
             tables = graphicTables(g);
         }
         const ParticleTexture* tex = stillTex;
+        ParticlePage* page = stillPage;
         if (flips && (p->table_flags & 0x20)) {
             int64_t start = 0;
             if (flipRand) {
@@ -224,11 +237,11 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
             const int64_t f = (start + clampToInt(4.0 * g->flip_rate * age)) % g->flip_frames;
             const int32_t frame = int32_t(f < 0 ? f + g->flip_frames : f);
             tex = g->frames[std::min(frame, kParticleMaxFrames - 1)];
+            page = tex ? tex->page : nullptr;
         }
-        ParticlePage* page = tex ? tex->page : nullptr;
 
-        if (corner || !(p->roll == lastRoll)) {
-            if (corner) {
+        if ((!kPlain && corner) || !(p->roll == lastRoll)) {
+            if (!kPlain && corner) {
                 corner(this, p, cm);
             } else {
                 lastRoll = p->roll;
