@@ -175,8 +175,8 @@ void gatherTrack(const BonesData* bones, const FramePos& at, int32_t count, Trac
     const int32_t lanes = (count + kLanes - 1) / kLanes * kLanes;
     const BoneTrack* tracks = bones->tracks.data();
     const float u = static_cast<float>(at.exact - f);
-    const float* p0 = positions ? bones->position(f, 0) : nullptr;
-    const float* p1 = positions ? bones->position(f + 1, 0) : nullptr;
+    const float* p0 = positions && count > 0 ? bones->position(f, 0) : nullptr;
+    const float* p1 = positions && count > 0 ? bones->position(f + 1, 0) : nullptr;
     for (int32_t b = 0; b < lanes; ++b) {
         const BoneTrack* track = b < count ? &tracks[b] : nullptr;
         // The reader makes one arc per span.
@@ -493,7 +493,15 @@ const BonesData* sampleInstance(const AnimInstance* instance) {
 // r = rest^T x the sampled rotation, for bones 0 .. count - 1, element by element like the rotation.
 void restTimesRotations(const BonesData* skeleton, int32_t count, float r[9][kBoneMaxBones]) {
     const size_t lanes = (static_cast<size_t>(skeleton->boneCount()) + kLanes - 1) / kLanes * kLanes;
-    if (skeleton->restT_lanes.size() < 9 * lanes) return;  // a sequence not made by the reader
+    if (skeleton->restT_lanes.size() < 9 * lanes) {  // a sequence not made by the reader: bone by bone
+        for (int32_t b = 0; b < count; ++b) {
+            const float* a = skeleton->bones[static_cast<size_t>(b)].restT.m;
+            for (int e = 0; e < 9; ++e)
+                r[e][b] = a[e / 3 * 3] * g_bone.rotation[e % 3][b] + a[e / 3 * 3 + 1] * g_bone.rotation[3 + e % 3][b] +
+                          a[e / 3 * 3 + 2] * g_bone.rotation[6 + e % 3][b];
+        }
+        return;
+    }
     const float* rest = skeleton->restT_lanes.data();
     for (int32_t i = 0; i < count; i += kLanes) {
         Lanes a[9], q[9];
