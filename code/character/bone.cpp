@@ -5,6 +5,7 @@
 #include "character/bone.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -543,11 +544,12 @@ int32_t partPose(const AnimInstance* instance, MatrixF* out, float offset[kBoneM
     static const MatrixF kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     // Slots a bone drives are written whole below; the others start as the identity.
     auto clearUndriven = [&](uint64_t driven) {
-        for (int32_t c = 0; c < kBoneMaxBones; ++c)
-            if (!(driven >> c & 1)) {
-                out[c] = kIdentity;
-                offset[c][0] = offset[c][1] = offset[c][2] = 0.0f;
-            }
+        static_assert(kBoneMaxBones == 64, "one bit a part slot");
+        for (uint64_t undriven = ~driven; undriven; undriven &= undriven - 1) {
+            const int c = std::countr_zero(undriven);
+            out[c] = kIdentity;
+            offset[c][0] = offset[c][1] = offset[c][2] = 0.0f;
+        }
     };
     const BonesData* skeleton = instance ? sampleInstance(instance) : nullptr;
     const BonesData* bones = !instance ? nullptr : instance->bones ? instance->bones : instance->track.bones;
