@@ -174,18 +174,18 @@ void gatherTrack(const BonesData* bones, const FramePos& at, int32_t count, Trac
     const uint32_t f = at.frame;
     const bool positions = bones->flags & BONEFILE_POSITIONS;
     const int32_t lanes = (count + kLanes - 1) / kLanes * kLanes;
-    const BoneTrack* tracks = bones->tracks.data();
+    const BoneInterval* all = bones->intervals.data();
+    const uint32_t* firsts = bones->first_interval.data();
+    // A sequence not made by the reader has no interval block: its bones keep their rotations.
+    const bool sampled = bones->first_interval.size() > static_cast<size_t>(count);
     const float u = static_cast<float>(at.exact - f);
     const float* p0 = positions && count > 0 ? bones->position(f, 0) : nullptr;
     const float* p1 = positions && count > 0 ? bones->position(f + 1, 0) : nullptr;
     for (int32_t b = 0; b < lanes; ++b) {
-        const BoneTrack* track = b < count ? &tracks[b] : nullptr;
-        // The reader makes one arc per span.
-        const size_t intervals = track ? track->spans.size() : 0;
-        const BoneSpan* spans = track ? track->spans.data() : nullptr;
-        size_t i = 0;
-        while (i < intervals && !(f < spans[i].endFrame)) ++i;
-        if (i == intervals) {
+        const BoneInterval* iv = sampled && b < count ? all + firsts[b] : nullptr;
+        const BoneInterval* end = sampled && b < count ? all + firsts[b + 1] : nullptr;
+        while (iv != end && !(f < iv->span.endFrame)) ++iv;
+        if (iv == end) {
             samples->kept[b][0] = samples->kept[b][1] = quatAt(g_bone.quat, b);
             samples->keys[b] = samples->kept[b];
             samples->arcs[b] = &kKeepArc;
@@ -194,10 +194,9 @@ void gatherTrack(const BonesData* bones, const FramePos& at, int32_t count, Trac
                 for (int k = 0; k < 3; ++k) pos[b][k] = g_bone.position[b][k];
             continue;
         }
-        const BoneSpan& span = track->spans[i];
-        samples->keys[b] = &track->keys[i];
-        samples->arcs[b] = &track->arcs[i];
-        samples->t[b] = static_cast<float>((static_cast<double>(at.phase) - span.start) * span.perLength);
+        samples->keys[b] = iv->keys;
+        samples->arcs[b] = &iv->arc;
+        samples->t[b] = static_cast<float>((static_cast<double>(at.phase) - iv->span.start) * iv->span.perLength);
         if (positions)
             for (int k = 0; k < 3; ++k) pos[b][k] = (1.0f - u) * p0[3 * b + k] + u * p1[3 * b + k];
     }

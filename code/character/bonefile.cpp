@@ -142,6 +142,15 @@ bool readFile(const Reader& r, BonesData* out) {
         }
     }
 
+    out->first_interval.assign(n + 1, 0);
+    for (uint64_t b = 0; b < n; ++b) {
+        const BoneTrack& track = out->tracks[b];
+        out->first_interval[b] = static_cast<uint32_t>(out->intervals.size());
+        for (size_t i = 0; i < track.spans.size(); ++i)
+            out->intervals.push_back({{track.keys[i], track.keys[i + 1]}, track.arcs[i], track.spans[i]});
+    }
+    out->first_interval[n] = static_cast<uint32_t>(out->intervals.size());
+
     out->roots.resize(rootCount);
     for (uint64_t i = 0; i < rootCount; ++i) {
         const uint8_t* s = r.data + rootsAt + i * kRootSampleSize;

@@ -40,6 +40,14 @@ struct BoneTrack {
     std::vector<BoneSpan> spans;      // K, made at load
 };
 
+// One interval of one bone as sampling reads it, every bone's side by side (made at load): both
+// keys, the slerp constants and the span.
+struct BoneInterval {
+    QuatF keys[2];
+    QuatArc arc;
+    BoneSpan span;
+};
+
 struct BoneRootSample {
     float dy, dz, dx;    // root displacement for the step, in half units
     float bottom, top;   // body heights in units
@@ -66,6 +74,9 @@ struct BonesData {
     // The rest transposes element by element, for sampling four bones at a time: element e of
     // bone b at [e * lanes + b], with lanes = N rounded up to a multiple of 4 (the spare bones 0).
     std::vector<float> restT_lanes;
+    // Every bone's intervals in one block: bone b's are first_interval[b] .. first_interval[b + 1] - 1.
+    std::vector<BoneInterval> intervals;
+    std::vector<uint32_t> first_interval;  // N + 1
 
     int32_t boneCount() const { return static_cast<int32_t>(bones.size()); }
     const float* position(uint32_t frame, int32_t bone) const {
