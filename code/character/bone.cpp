@@ -5,21 +5,41 @@
 #include "character/bone.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "world/dcb.h"
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 uint32_t anim_LastEvents = 0;
 
 namespace {
 
+// Bones are sampled four at a time: quaternions and matrices are kept element by element, one
+// array of 64 bones per element, and worked on in lanes (the compiler's vector extension: SSE or
+// NEON, and plain code elsewhere).
+constexpr int32_t kLanes = 4;
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int32_t __attribute__((vector_size(16)));
+
+struct QuatLanes {
+    alignas(16) float x[kBoneMaxBones];
+    alignas(16) float y[kBoneMaxBones];
+    alignas(16) float z[kBoneMaxBones];
+    alignas(16) float w[kBoneMaxBones];
+};
+
 struct BoneModule {
     int32_t capacity = kBoneMaxBones;
     float updatesPerSecond = 62.0f;
     AnimLoopWrapFn wrap = nullptr;
-    Matrix3F rotation[kBoneMaxBones];
-    QuatF quat[kBoneMaxBones];
+    QuatLanes quat;                                // each bone's sampled rotation
+    alignas(16) float rotation[9][kBoneMaxBones];  // and as a 3 x 3 matrix, row-major
     float position[kBoneMaxBones][3];
 };
 BoneModule g_bone;
@@ -51,8 +71,6 @@ uint32_t frameAt(const BonesData* bones, float phase, double* exact) {
     return static_cast<uint32_t>(std::min(std::floor(f), last));
 }
 
-// One bone's rotation (and position when the file has them) at the phase; false when the bone's
-// intervals do not cover the frame.
 // The frame a phase falls in, worked out once for all bones of a track.
 struct FramePos {
     float phase;
@@ -66,27 +84,184 @@ FramePos framePos(const BonesData* bones, float phase) {
     return at;
 }
 
-bool sampleBone(const BonesData* bones, const FramePos& at, int32_t b, QuatF* q, float pos[3]) {
-    const float phase = at.phase;
-    const double exact = at.exact;
-    const uint32_t f = at.frame;
-    const BoneTrack& track = bones->tracks[static_cast<size_t>(b)];
-    const size_t intervals = std::min(track.spans.size(), track.arcs.size());
-    for (size_t i = 0; i < intervals; ++i) {
-        const BoneSpan& span = track.spans[i];
-        if (f < span.endFrame) {
-            const double t = (static_cast<double>(phase) - span.start) / span.length;
-            math_QuatSlerpArc(&track.keys[i], &track.keys[i + 1], &track.arcs[i], static_cast<float>(t), q);
-            if (bones->flags & BONEFILE_POSITIONS) {
-                const float u = static_cast<float>(exact - f);
-                const float* p0 = bones->position(f, b);
-                const float* p1 = bones->position(f + 1, b);
-                for (int k = 0; k < 3; ++k) pos[k] = (1.0f - u) * p0[k] + u * p1[k];
-            }
-            return true;
-        }
+[[gnu::always_inline]] inline Lanes load(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+// Lanes < `count` of v into p; the others keep what they hold.
+[[gnu::always_inline]] inline void storeFirst(float* p, Lanes v, int32_t count) {
+    if (count >= kLanes) {
+        std::memcpy(p, &v, sizeof v);
+        return;
     }
-    return false;
+    for (int32_t k = 0; k < count; ++k) p[k] = v[k];
+}
+// Lane by lane: m ? a : b.
+[[gnu::always_inline]] inline Lanes pick(LaneMask m, Lanes a, Lanes b) {
+    LaneMask ai, bi;
+    std::memcpy(&ai, &a, sizeof a);
+    std::memcpy(&bi, &b, sizeof b);
+    const LaneMask r = (m & ai) | (~m & bi);
+    Lanes out;
+    std::memcpy(&out, &r, sizeof out);
+    return out;
+}
+
+// Whether every lane of a comparison's mask is set.
+[[gnu::always_inline]] inline bool allLanes(LaneMask m) {
+#if defined(__SSE__)
+    Lanes bits;
+    std::memcpy(&bits, &m, sizeof bits);
+    return _mm_movemask_ps(bits) == 0xF;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+
+// math_SinQuarterTurn of each lane: the same polynomial, and the same hand-over outside +-pi/2.
+[[gnu::always_inline]] inline Lanes sinLanes(Lanes x) {
+    Lanes s = math_SinSeries(x);
+    const LaneMask inside = (x >= -1.5707964f) & (x <= 1.5707964f);
+    if (!allLanes(inside))
+        for (int k = 0; k < kLanes; ++k)
+            if (!inside[k]) s[k] = math_SinQuarterTurn(x[k]);
+    return s;
+}
+
+// The square root of each lane (one instruction where there is one for four).
+[[gnu::always_inline]] inline Lanes sqrtLanes(Lanes x) {
+#if defined(__SSE__)
+    return _mm_sqrt_ps(x);
+#else
+    for (int k = 0; k < kLanes; ++k) x[k] = std::sqrt(x[k]);
+    return x;
+#endif
+}
+
+// Four quaternions (or four 16-byte records of four floats) turned into their elements' lanes.
+[[gnu::always_inline]] inline void transpose(const float* r0, const float* r1, const float* r2, const float* r3,
+                                             Lanes out[4]) {
+    const Lanes a = load(r0), b = load(r1), c = load(r2), d = load(r3);
+    const Lanes ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Lanes ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7), cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    out[0] = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
+    out[1] = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+    out[2] = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
+    out[3] = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
+}
+
+// Where each bone of one track samples: the first of the two keys of the interval the phase falls
+// in, that interval's slerp constants and where in it the phase lies. A bone whose intervals do
+// not cover the frame keeps its rotation: both keys are that rotation, blended linearly at 0.
+struct TrackSamples {
+    const QuatF* keys[kBoneMaxBones];
+    const QuatArc* arcs[kBoneMaxBones];
+    alignas(16) float t[kBoneMaxBones];
+    QuatF kept[kBoneMaxBones][2];
+};
+const QuatArc kKeepArc = {1.0f, 0.0f, 0.0f, 1};
+
+void setQuat(QuatLanes* q, int32_t b, const QuatF& v) {
+    q->x[b] = v.x, q->y[b] = v.y, q->z[b] = v.z, q->w[b] = v.w;
+}
+QuatF quatAt(const QuatLanes& q, int32_t b) { return {q.x[b], q.y[b], q.z[b], q.w[b]}; }
+
+// Fills `samples` for bones 0 .. count - 1 (and the spare lanes up to the next multiple of four)
+// and, when the file has positions, writes the bones' positions to `pos` (a bone whose intervals
+// do not cover the frame keeps its position).
+void gatherTrack(const BonesData* bones, const FramePos& at, int32_t count, TrackSamples* samples, float (*pos)[3]) {
+    const uint32_t f = at.frame;
+    const bool positions = bones->flags & BONEFILE_POSITIONS;
+    const int32_t lanes = (count + kLanes - 1) / kLanes * kLanes;
+    const BoneInterval* all = bones->intervals.data();
+    const uint32_t* firsts = bones->first_interval.data();
+    // A sequence not made by the reader has no interval block: its bones keep their rotations.
+    const bool sampled = bones->first_interval.size() > static_cast<size_t>(count);
+    const float u = static_cast<float>(at.exact - f);
+    const float* p0 = positions && count > 0 ? bones->position(f, 0) : nullptr;
+    const float* p1 = positions && count > 0 ? bones->position(f + 1, 0) : nullptr;
+    for (int32_t b = 0; b < lanes; ++b) {
+        const BoneInterval* iv = sampled && b < count ? all + firsts[b] : nullptr;
+        const BoneInterval* end = sampled && b < count ? all + firsts[b + 1] : nullptr;
+        while (iv != end && !(f < iv->span.endFrame)) ++iv;
+        if (iv == end) {
+            samples->kept[b][0] = samples->kept[b][1] = quatAt(g_bone.quat, b);
+            samples->keys[b] = samples->kept[b];
+            samples->arcs[b] = &kKeepArc;
+            samples->t[b] = 0.0f;
+            if (positions && b < count)
+                for (int k = 0; k < 3; ++k) pos[b][k] = g_bone.position[b][k];
+            continue;
+        }
+        samples->keys[b] = iv->keys;
+        samples->arcs[b] = &iv->arc;
+        samples->t[b] = static_cast<float>((static_cast<double>(at.phase) - iv->span.start) * iv->span.perLength);
+        if (positions)
+            for (int k = 0; k < 3; ++k) pos[b][k] = (1.0f - u) * p0[3 * b + k] + u * p1[3 * b + k];
+    }
+}
+
+// Each bone's slerp of one track, as math_QuatSlerpArc works it, into `out`.
+void slerpTrack(const TrackSamples& samples, int32_t count, QuatLanes* out) {
+    static_assert(sizeof(QuatF) == 16 && sizeof(QuatArc) == 16, "keys and arcs are read as four lanes");
+    const QuatF* const* keys = samples.keys;
+    for (int32_t i = 0; i < count; i += kLanes) {
+        Lanes from[4], to[4], arc[4];
+        transpose(&keys[i]->x, &keys[i + 1]->x, &keys[i + 2]->x, &keys[i + 3]->x, from);
+        transpose(&keys[i][1].x, &keys[i + 1][1].x, &keys[i + 2][1].x, &keys[i + 3][1].x, to);
+        const QuatArc* const* arcs = samples.arcs + i;
+        transpose(&arcs[0]->sign, &arcs[1]->sign, &arcs[2]->sign, &arcs[3]->sign, arc);
+        LaneMask linearWord;
+        std::memcpy(&linearWord, &arc[3], sizeof linearWord);
+        const LaneMask linear = linearWord != 0;
+        const Lanes t = load(samples.t + i), theta = arc[1], inv = 1.0f / arc[2];
+        const Lanes k0 = pick(linear, 1.0f - t, sinLanes((1.0f - t) * theta) * inv);
+        const Lanes k1 = pick(linear, t, sinLanes(t * theta) * inv) * arc[0];
+        const int32_t n = count - i;
+        storeFirst(out->x + i, k0 * from[0] + k1 * to[0], n);
+        storeFirst(out->y + i, k0 * from[1] + k1 * to[1], n);
+        storeFirst(out->z + i, k0 * from[2] + k1 * to[2], n);
+        storeFirst(out->w + i, k0 * from[3] + k1 * to[3], n);
+    }
+}
+
+// g_bone.quat = the slerp from a to b at `weight` for bones 0 .. count - 1, as math_QuatSlerp
+// works it (its arc found per bone).
+void blendQuats(const QuatLanes& a, const QuatLanes& b, float weight, int32_t count) {
+    for (int32_t i = 0; i < count; i += kLanes) {
+        const Lanes ax = load(a.x + i), ay = load(a.y + i), az = load(a.z + i), aw = load(a.w + i);
+        Lanes c = ax * load(b.x + i) + ay * load(b.y + i) + az * load(b.z + i) + aw * load(b.w + i);
+        const LaneMask negative = c < 0.0f;
+        c = pick(negative, -c, c);
+        const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
+        const Lanes sign = pick(negative, -one, one);
+        const LaneMask linear = ~((1.0f - c) > 0.01f);
+        // As math_QuatArcOf: the lanes it would blend linearly are discarded, whatever they hold.
+        const Lanes zero = {};
+        const Lanes root = sqrtLanes(pick(c < 1.0f, 1.0f - c, zero));
+        const Lanes theta = pick(linear, zero, root * math_AcosFactor(c));
+        const Lanes inv = 1.0f / (root * sqrtLanes(1.0f + c));
+        const Lanes k0 = pick(linear, (1.0f - weight) * one, sinLanes((1.0f - weight) * theta) * inv);
+        const Lanes k1 = pick(linear, weight * one, sinLanes(weight * theta) * inv) * sign;
+        const int32_t n = count - i;
+        storeFirst(g_bone.quat.x + i, k0 * ax + k1 * load(b.x + i), n);
+        storeFirst(g_bone.quat.y + i, k0 * ay + k1 * load(b.y + i), n);
+        storeFirst(g_bone.quat.z + i, k0 * az + k1 * load(b.z + i), n);
+        storeFirst(g_bone.quat.w + i, k0 * aw + k1 * load(b.w + i), n);
+    }
+}
+
+// g_bone.rotation from g_bone.quat for bones 0 .. count - 1 (math_QuatToMatrix's sums).
+void quatsToRotations(int32_t count) {
+    for (int32_t i = 0; i < count; i += kLanes) {
+        const Lanes x = load(g_bone.quat.x + i), y = load(g_bone.quat.y + i);
+        const Lanes z = load(g_bone.quat.z + i), w = load(g_bone.quat.w + i);
+        const Lanes r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y),
+                            2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x),
+                            2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)};
+        for (int e = 0; e < 9; ++e) storeFirst(g_bone.rotation[e] + i, r[e], count - i);
+    }
 }
 
 // Advances one track; the loop-wrap callback runs only for the playing track outside a fade.
@@ -144,8 +319,8 @@ void bone_Init(int32_t capacity, float updatesPerSecond, AnimLoopWrapFn wrap) {
     g_bone.updatesPerSecond = updatesPerSecond > 0.0f ? updatesPerSecond : 62.0f;
     g_bone.wrap = wrap;
     for (int32_t b = 0; b < kBoneMaxBones; ++b) {
-        g_bone.rotation[b] = Matrix3F{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-        g_bone.quat[b] = QuatF{0, 0, 0, 1};
+        for (int e = 0; e < 9; ++e) g_bone.rotation[e][b] = e % 4 == 0 ? 1.0f : 0.0f;
+        setQuat(&g_bone.quat, b, QuatF{0, 0, 0, 1});
         g_bone.position[b][0] = g_bone.position[b][1] = g_bone.position[b][2] = 0.0f;
     }
 }
@@ -274,10 +449,10 @@ int32_t anim_NextVariantCB(AnimInstance* instance, float) {
 void bone_SampleTrack(const BonesData* bones, float phase) {
     if (!bones) return;
     const int32_t count = std::min(bones->boneCount(), g_bone.capacity);
-    const FramePos at = framePos(bones, phase);
-    for (int32_t b = 0; b < count; ++b)
-        if (sampleBone(bones, at, b, &g_bone.quat[b], g_bone.position[b]))
-            math_QuatToMatrix(&g_bone.quat[b], &g_bone.rotation[b]);
+    static TrackSamples samples;
+    gatherTrack(bones, framePos(bones, phase), count, &samples, g_bone.position);
+    slerpTrack(samples, count, &g_bone.quat);
+    quatsToRotations(count);
 }
 
 void bone_BlendTracks(const AnimTrack* track, const AnimTrack* next, float weight) {
@@ -286,20 +461,23 @@ void bone_BlendTracks(const AnimTrack* track, const AnimTrack* next, float weigh
         std::min({track->bones->boneCount(), next->bones->boneCount(), g_bone.capacity});
     const bool posA = track->bones->flags & BONEFILE_POSITIONS;
     const bool posB = next->bones->flags & BONEFILE_POSITIONS;
-    const FramePos atA = framePos(track->bones, track->phase), atB = framePos(next->bones, next->phase);
-    for (int32_t b = 0; b < count; ++b) {
-        QuatF qa = g_bone.quat[b], qb = g_bone.quat[b];
-        float pa[3] = {g_bone.position[b][0], g_bone.position[b][1], g_bone.position[b][2]};
-        float pb[3] = {pa[0], pa[1], pa[2]};
-        sampleBone(track->bones, atA, b, &qa, pa);
-        sampleBone(next->bones, atB, b, &qb, pb);
-        math_QuatSlerp(&qa, &qb, weight, &g_bone.quat[b]);
-        math_QuatToMatrix(&g_bone.quat[b], &g_bone.rotation[b]);
-        for (int k = 0; k < 3; ++k) {
-            if (posA && posB) g_bone.position[b][k] = (1.0f - weight) * pa[k] + weight * pb[k];
-            else if (posA) g_bone.position[b][k] = pa[k];
-            else if (posB) g_bone.position[b][k] = pb[k];
-        }
+    static TrackSamples arcsA, arcsB;
+    static QuatLanes qa, qb;
+    // Positions of both tracks, element by element; a track without them leaves the other's.
+    alignas(16) float pa[kBoneMaxBones][3], pb[kBoneMaxBones][3];
+    gatherTrack(track->bones, framePos(track->bones, track->phase), count, &arcsA, posA ? pa : g_bone.position);
+    gatherTrack(next->bones, framePos(next->bones, next->phase), count, &arcsB, posB ? pb : g_bone.position);
+    slerpTrack(arcsA, count, &qa);
+    slerpTrack(arcsB, count, &qb);
+    blendQuats(qa, qb, weight, count);
+    quatsToRotations(count);
+    if (posA && posB) {
+        float* to = &g_bone.position[0][0];
+        const int32_t floats = 3 * count;
+        int32_t i = 0;
+        for (; i + kLanes <= floats; i += kLanes)
+            storeFirst(to + i, (1.0f - weight) * load(&pa[0][0] + i) + weight * load(&pb[0][0] + i), kLanes);
+        for (; i < floats; ++i) to[i] = (1.0f - weight) * (&pa[0][0])[i] + weight * (&pb[0][0])[i];
     }
 }
 
@@ -312,12 +490,28 @@ const BonesData* sampleInstance(const AnimInstance* instance) {
     return instance->skeleton ? instance->skeleton : instance->track.bones;
 }
 
-// r = rest^T x the sampled rotation of bone b, written out so the compiler keeps it inline.
-void restTimesRotation(const BonesData* skeleton, int32_t b, Matrix3F* r) {
-    const float* a = skeleton->bones[static_cast<size_t>(b)].restT.m;
-    const float* q = g_bone.rotation[b].m;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r->m[i * 3 + j] = a[i * 3] * q[j] + a[i * 3 + 1] * q[3 + j] + a[i * 3 + 2] * q[6 + j];
+// r = rest^T x the sampled rotation, for bones 0 .. count - 1, element by element like the rotation.
+void restTimesRotations(const BonesData* skeleton, int32_t count, float r[9][kBoneMaxBones]) {
+    const size_t lanes = (static_cast<size_t>(skeleton->boneCount()) + kLanes - 1) / kLanes * kLanes;
+    if (skeleton->restT_lanes.size() < 9 * lanes) {  // a sequence not made by the reader: bone by bone
+        for (int32_t b = 0; b < count; ++b) {
+            const float* a = skeleton->bones[static_cast<size_t>(b)].restT.m;
+            for (int e = 0; e < 9; ++e)
+                r[e][b] = a[e / 3 * 3] * g_bone.rotation[e % 3][b] + a[e / 3 * 3 + 1] * g_bone.rotation[3 + e % 3][b] +
+                          a[e / 3 * 3 + 2] * g_bone.rotation[6 + e % 3][b];
+        }
+        return;
+    }
+    const float* rest = skeleton->restT_lanes.data();
+    for (int32_t i = 0; i < count; i += kLanes) {
+        Lanes a[9], q[9];
+        for (int e = 0; e < 9; ++e) a[e] = load(rest + e * lanes + static_cast<size_t>(i)), q[e] = load(g_bone.rotation[e] + i);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                const Lanes v = a[row * 3] * q[col] + a[row * 3 + 1] * q[3 + col] + a[row * 3 + 2] * q[6 + col];
+                std::memcpy(r[row * 3 + col] + i, &v, sizeof v);
+            }
+    }
 }
 
 }  // namespace
@@ -328,12 +522,12 @@ void bone_EvalPose(const AnimInstance* instance, MatrixF* out) {
     if (!skeleton) return;
     const bool positions = skeleton->flags & BONEFILE_POSITIONS;
     const int32_t count = std::min(skeleton->boneCount(), g_bone.capacity);
+    alignas(16) float r[9][kBoneMaxBones];
+    restTimesRotations(skeleton, count, r);
     for (int32_t b = 0; b < count; ++b) {
-        Matrix3F r;
-        restTimesRotation(skeleton, b, &r);
         MatrixF& m = out[b];
         for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) m.m[i][j] = r.m[j * 3 + i];
+            for (int j = 0; j < 3; ++j) m.m[i][j] = r[j * 3 + i][b];
             m.m[i][3] = 0.0f;
             m.m[3][i] = positions ? g_bone.position[b][i] : 0.0f;
         }
@@ -347,23 +541,35 @@ namespace {
 // drives, with the part offsets; undriven parts are the identity with no offset.
 int32_t partPose(const AnimInstance* instance, MatrixF* out, float offset[kBoneMaxBones][3]) {
     static const MatrixF kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    for (int32_t c = 0; c < kBoneMaxBones; ++c) {
-        out[c] = kIdentity;
-        offset[c][0] = offset[c][1] = offset[c][2] = 0.0f;
+    // Slots a bone drives are written whole below; the others start as the identity.
+    auto clearUndriven = [&](uint64_t driven) {
+        static_assert(kBoneMaxBones == 64, "one bit a part slot");
+        for (uint64_t undriven = ~driven; undriven; undriven &= undriven - 1) {
+            const int c = std::countr_zero(undriven);
+            out[c] = kIdentity;
+            offset[c][0] = offset[c][1] = offset[c][2] = 0.0f;
+        }
+    };
+    const BonesData* skeleton = instance ? sampleInstance(instance) : nullptr;
+    const BonesData* bones = !instance ? nullptr : instance->bones ? instance->bones : instance->track.bones;
+    if (!bones) {
+        clearUndriven(0);
+        return 0;
     }
-    if (!instance) return 0;
-    const BonesData* skeleton = sampleInstance(instance);
-    const BonesData* bones = instance->bones ? instance->bones : instance->track.bones;
-    if (!bones) return 0;
     const int32_t count = std::min({bones->boneCount(), skeleton ? skeleton->boneCount() : 0, g_bone.capacity});
+    uint64_t driven = 0;
+    for (int32_t b = 0; b < count; ++b) driven |= uint64_t{1} << (bones->bones[static_cast<size_t>(b)].part_slot & 63);
+    clearUndriven(driven);
     const bool positions = skeleton && (skeleton->flags & BONEFILE_POSITIONS);
-    static const float kFlip[3] = {1.0f, -1.0f, -1.0f};
+    alignas(16) float r[9][kBoneMaxBones];
+    restTimesRotations(skeleton, count, r);
     for (int32_t b = 0; b < count; ++b) {
         const int32_t c = bones->bones[static_cast<size_t>(b)].part_slot;
-        Matrix3F r;
-        restTimesRotation(skeleton, b, &r);
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) out[c].m[i][j] = kFlip[i] * r.m[i * 3 + j] * kFlip[j];
+        // S r S with S = diag(1, -1, -1): the elements of row 0 or column 0 (not both) change sign.
+        out[c] = MatrixF{{{r[0][b], -r[1][b], -r[2][b], 0.0f},
+                          {-r[3][b], r[4][b], r[5][b], 0.0f},
+                          {-r[6][b], r[7][b], r[8][b], 0.0f},
+                          {0.0f, 0.0f, 0.0f, 1.0f}}};
         const float* p = g_bone.position[b];
         offset[c][0] = -(positions ? p[0] : 0.0f);
         offset[c][1] = positions ? p[1] : 0.0f;
@@ -373,15 +579,21 @@ int32_t partPose(const AnimInstance* instance, MatrixF* out, float offset[kBoneM
 }
 
 // out[j] = translation(-pivot) x out[j], plus (for children) the pivot carried by the parent's
-// final matrix and the part offset.
-void chainPart(MatrixF* out, int32_t j, const float pivot[3], int32_t parent, const float offset[3]) {
+// final matrix and the part offset. Rows are worked as lanes; the fourth column keeps 1.
+// `previous` holds the last part's translation row: a chain of parts reads its parent's from
+// there instead of from memory just written.
+void chainPart(MatrixF* out, int32_t j, const float pivot[3], int32_t parent, const float offset[3], Lanes* previous) {
     MatrixF& m = out[j];
-    for (int c = 0; c < 3; ++c)
-        m.m[3][c] = -(pivot[0] * m.m[0][c] + pivot[1] * m.m[1][c] + pivot[2] * m.m[2][c]);
-    if (j == 0 || parent < 0 || parent >= j) return;
-    const MatrixF& p = out[parent];
-    for (int c = 0; c < 3; ++c)
-        m.m[3][c] += pivot[0] * p.m[0][c] + pivot[1] * p.m[1][c] + pivot[2] * p.m[2][c] + p.m[3][c] + offset[c];
+    Lanes row3 = -(pivot[0] * load(m.m[0]) + pivot[1] * load(m.m[1]) + pivot[2] * load(m.m[2]));
+    if (j > 0 && parent >= 0 && parent < j) {
+        const MatrixF& p = out[parent];
+        const Lanes shift = {offset[0], offset[1], offset[2], 0.0f};
+        const Lanes parentRow3 = parent == j - 1 ? *previous : load(p.m[3]);
+        row3 += pivot[0] * load(p.m[0]) + pivot[1] * load(p.m[1]) + pivot[2] * load(p.m[2]) + parentRow3 + shift;
+    }
+    row3[3] = m.m[3][3];
+    std::memcpy(m.m[3], &row3, sizeof row3);
+    *previous = row3;
 }
 
 }  // namespace
@@ -396,7 +608,8 @@ int32_t anim_EvalPoseMatrices(const AnimInstance* instance, MatrixF* out, const 
     float offset[kBoneMaxBones][3];
     const int32_t bones = partPose(instance, out, offset);
     const int32_t count = std::min(partCount, kBoneMaxBones);
-    for (int32_t j = 0; parts && j < count; ++j) chainPart(out, j, parts[j].pivot, parts[j].parent, offset[j]);
+    Lanes previous = {};
+    for (int32_t j = 0; parts && j < count; ++j) chainPart(out, j, parts[j].pivot, parts[j].parent, offset[j], &previous);
     return bones;
 }
 

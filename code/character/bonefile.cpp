@@ -100,6 +100,10 @@ bool readFile(const Reader& r, BonesData* out) {
         for (int i = 0; i < 9; ++i) bone.rest.m[i] = get_f32le(rec + 64 + 4 * i);
         math_Transpose3F(&bone.rest, &bone.restT);
     }
+    const uint64_t lanes = (n + 3) / 4 * 4;
+    out->restT_lanes.assign(9 * lanes, 0.0f);
+    for (uint64_t b = 0; b < n; ++b)
+        for (uint64_t e = 0; e < 9; ++e) out->restT_lanes[e * lanes + b] = out->bones[b].restT.m[e];
 
     if (out->flags & BONEFILE_POSITIONS) {
         const uint64_t floats = (static_cast<uint64_t>(out->frames) + 1) * n * 3;
@@ -132,10 +136,20 @@ bool readFile(const Reader& r, BonesData* out) {
         for (uint64_t i = 0; i < k; ++i) {
             math_QuatArcOf(&track.keys[i], &track.keys[i + 1], &track.arcs[i]);
             const uint64_t length = track.durations[i];
-            track.spans[i] = {start + length, static_cast<double>(start) / frames, static_cast<double>(length) / frames};
+            const double span = static_cast<double>(length) / frames;
+            track.spans[i] = {start + length, static_cast<double>(start) / frames, span, 1.0 / span};
             start += length;
         }
     }
+
+    out->first_interval.assign(n + 1, 0);
+    for (uint64_t b = 0; b < n; ++b) {
+        const BoneTrack& track = out->tracks[b];
+        out->first_interval[b] = static_cast<uint32_t>(out->intervals.size());
+        for (size_t i = 0; i < track.spans.size(); ++i)
+            out->intervals.push_back({{track.keys[i], track.keys[i + 1]}, track.arcs[i], track.spans[i]});
+    }
+    out->first_interval[n] = static_cast<uint32_t>(out->intervals.size());
 
     out->roots.resize(rootCount);
     for (uint64_t i = 0; i < rootCount; ++i) {

@@ -30,6 +30,7 @@ struct BoneSpan {
     uint64_t endFrame;   // the first frame after the interval
     double start;        // first frame / F
     double length;       // frames / F
+    double perLength;    // 1 / length: sampling multiplies by it
 };
 
 struct BoneTrack {
@@ -37,6 +38,14 @@ struct BoneTrack {
     std::vector<QuatF> keys;          // K + 1 unit quaternions
     std::vector<QuatArc> arcs;        // K: the slerp constants of each interval, made at load
     std::vector<BoneSpan> spans;      // K, made at load
+};
+
+// One interval of one bone as sampling reads it, every bone's side by side (made at load): both
+// keys, the slerp constants and the span.
+struct BoneInterval {
+    QuatF keys[2];
+    QuatArc arc;
+    BoneSpan span;
 };
 
 struct BoneRootSample {
@@ -62,6 +71,12 @@ struct BonesData {
     std::vector<float> positions;         // with BONEFILE_POSITIONS: (F + 1) x N x 3
     std::vector<BoneRootSample> roots;    // F / S + 1
     std::vector<BoneFrameEntry> frame_table;
+    // The rest transposes element by element, for sampling four bones at a time: element e of
+    // bone b at [e * lanes + b], with lanes = N rounded up to a multiple of 4 (the spare bones 0).
+    std::vector<float> restT_lanes;
+    // Every bone's intervals in one block: bone b's are first_interval[b] .. first_interval[b + 1] - 1.
+    std::vector<BoneInterval> intervals;
+    std::vector<uint32_t> first_interval;  // N + 1
 
     int32_t boneCount() const { return static_cast<int32_t>(bones.size()); }
     const float* position(uint32_t frame, int32_t bone) const {

@@ -252,6 +252,8 @@ void math_MatrixToQuat(const Matrix3F* matrix, QuatF* out) {
     }
 }
 
+float math_SinLibrary(float x) { return std::sin(x); }
+
 void math_QuatArcOf(const QuatF* a, const QuatF* b, QuatArc* out) {
     float c = a->x * b->x + a->y * b->y + a->z * b->z + a->w * b->w;
     out->sign = 1.0f;
@@ -260,18 +262,14 @@ void math_QuatArcOf(const QuatF* a, const QuatF* b, QuatArc* out) {
         out->sign = -1.0f;
     }
     out->linear = !(1.0f - c > 0.01f);
-    out->theta = out->linear ? 0.0f : std::acos(c);
-    out->sinTheta = out->linear ? 0.0f : std::sin(out->theta);
-}
-
-void math_QuatSlerpArc(const QuatF* a, const QuatF* b, const QuatArc* arc, float t, QuatF* out) {
-    float k0 = 1.0f - t, k1 = t;
-    if (!arc->linear) {
-        k0 = std::sin((1.0f - t) * arc->theta) / arc->sinTheta;
-        k1 = std::sin(t * arc->theta) / arc->sinTheta;
+    if (out->linear) {
+        out->theta = out->sinTheta = 0.0f;
+        return;
     }
-    k1 *= arc->sign;
-    *out = {k0 * a->x + k1 * b->x, k0 * a->y + k1 * b->y, k0 * a->z + k1 * b->z, k0 * a->w + k1 * b->w};
+    // sin(acos c) = sqrt(1 - c) sqrt(1 + c), the first factor shared with acos.
+    const float root = __builtin_sqrtf(1.0f - c);
+    out->theta = root * math_AcosFactor(c);  // 0 <= c < 0.99 here
+    out->sinTheta = root * __builtin_sqrtf(1.0f + c);
 }
 
 void math_QuatSlerp(const QuatF* a, const QuatF* b, float t, QuatF* out) {

@@ -73,7 +73,45 @@ struct QuatArc {
     int32_t linear;  // nearly equal ends: blend linearly
 };
 void math_QuatArcOf(const QuatF* a, const QuatF* b, QuatArc* out);
-void math_QuatSlerpArc(const QuatF* a, const QuatF* b, const QuatArc* arc, float t, QuatF* out);
+inline void math_QuatSlerpArc(const QuatF* a, const QuatF* b, const QuatArc* arc, float t, QuatF* out);
+
+// sin and acos over the ranges slerps use, by polynomials: pose evaluation calls them for every
+// bone of every frame, so they are inline and give the same bits on every machine. sin outside
+// +-pi/2 hands over to the library.
+float math_SinLibrary(float x);
+// The polynomials alone, for a float or for lanes of floats (the compiler's vector types), in
+// pairs of terms so that their products do not wait on each other.
+// sin x = x P(x^2): the series to x^13 (its remainder for |x| <= pi/2 is below 1e-9); worked in
+// floats, within 2e-7 of sin x relative.
+template <typename F>
+inline F math_SinSeries(F x) {
+    const F y = x * x, y2 = y * y, y4 = y2 * y2;
+    const F low = (1.0f + y * (-1.0f / 6.0f)) + y2 * (1.0f / 120.0f + y * (-1.0f / 5040.0f));
+    const F high = (1.0f / 362880.0f + y * (-1.0f / 39916800.0f)) + y2 * (1.0f / 6227020800.0f);
+    return x * (low + y4 * high);
+}
+// acos x = sqrt(1 - x) P(x) for 0 <= x <= 1, P of degree 7; worked in floats, within 4e-7 of acos x.
+template <typename F>
+inline F math_AcosFactor(F x) {
+    const F x2 = x * x, x4 = x2 * x2;
+    const F low = (1.5707963050f + x * -0.2145988016f) + x2 * (0.0889789874f + x * -0.0501743046f);
+    const F high = (0.0308918810f + x * -0.0170881256f) + x2 * (0.0066700901f + x * -0.0012624911f);
+    return low + x4 * high;
+}
+inline float math_SinQuarterTurn(float x) {
+    if (!(x >= -1.5707964f && x <= 1.5707964f)) return math_SinLibrary(x);
+    return math_SinSeries(x);
+}
+inline void math_QuatSlerpArc(const QuatF* a, const QuatF* b, const QuatArc* arc, float t, QuatF* out) {
+    float k0 = 1.0f - t, k1 = t;
+    if (!arc->linear) {
+        const float inv = 1.0f / arc->sinTheta;
+        k0 = math_SinQuarterTurn((1.0f - t) * arc->theta) * inv;
+        k1 = math_SinQuarterTurn(t * arc->theta) * inv;
+    }
+    k1 *= arc->sign;
+    *out = {k0 * a->x + k1 * b->x, k0 * a->y + k1 * b->y, k0 * a->z + k1 * b->z, k0 * a->w + k1 * b->w};
+}
 // out = a b; out must be a third matrix.
 void math_Multiply3F(const Matrix3F* a, const Matrix3F* b, Matrix3F* out);
 void math_Matrix3FromEulerDeg(Matrix3F* out, float a, float b, float c);

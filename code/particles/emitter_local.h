@@ -109,18 +109,26 @@ inline float nextCountdown(const uint8_t* table, float interval, float phase) {
     uint8_t entry = table[phaseIndex(phase)];
     return entry ? 128.0f * interval / entry : std::numeric_limits<float>::infinity();
 }
-// particle_CurrentLook, inline for the vertex writer's loop.
-[[gnu::always_inline]] inline void currentLook(const Particle& p, uint32_t light, uint32_t* colorOut, float* scaleOut) {
+// The bits of a particle's table_flags (0x1 alpha .. 0x10 scale) whose tables the graphic has.
+inline uint32_t graphicTables(const ParticleGraphic* g) {
+    if (!g) return 0;
+    return (g->alpha_func.table ? 0x1u : 0u) | (g->red_func.table ? 0x2u : 0u) | (g->green_func.table ? 0x4u : 0u) |
+           (g->blue_func.table ? 0x8u : 0u) | (g->scale_func.table ? 0x10u : 0u);
+}
+// particle_CurrentLook with graphicTables(p.graphic) given: the vertex writer keeps it while the
+// graphic stays the same.
+[[gnu::always_inline]] inline void lookWithTables(const Particle& p, uint32_t tables, uint32_t light, uint32_t* colorOut,
+                                                  float* scaleOut) {
     const ParticleGraphic* g = p.graphic;
-    int i = phaseIndex(p.phase);
     uint32_t a = p.color >> 24, r = (p.color >> 16) & 255, gr = (p.color >> 8) & 255, b = p.color & 255;
     float s = p.scale;
-    if (g) {
-        if ((p.table_flags & 0x1) && g->alpha_func.table) a = a * g->alpha_func.table[i] / 256;
-        if ((p.table_flags & 0x2) && g->red_func.table) r = r * g->red_func.table[i] / 256;
-        if ((p.table_flags & 0x4) && g->green_func.table) gr = gr * g->green_func.table[i] / 256;
-        if ((p.table_flags & 0x8) && g->blue_func.table) b = b * g->blue_func.table[i] / 256;
-        if ((p.table_flags & 0x10) && g->scale_func.table) {
+    if (const uint32_t bound = p.table_flags & tables) {
+        const int i = phaseIndex(p.phase);
+        if (bound & 0x1) a = a * g->alpha_func.table[i] / 256;
+        if (bound & 0x2) r = r * g->red_func.table[i] / 256;
+        if (bound & 0x4) gr = gr * g->green_func.table[i] / 256;
+        if (bound & 0x8) b = b * g->blue_func.table[i] / 256;
+        if (bound & 0x10) {
             // The weight 1 - f goes to the next entry; the last entry stands in for the one past it.
             float f = p.phase - std::trunc(p.phase);
             int next = i < 255 ? i + 1 : 255;
@@ -132,6 +140,9 @@ inline float nextCountdown(const uint8_t* table, float interval, float phase) {
     b = b * (light & 255) / 256;
     if (colorOut) *colorOut = (a << 24) | (r << 16) | (gr << 8) | b;
     if (scaleOut) *scaleOut = s;
+}
+inline void currentLook(const Particle& p, uint32_t light, uint32_t* colorOut, float* scaleOut) {
+    lookWithTables(p, graphicTables(p.graphic), light, colorOut, scaleOut);
 }
 
 // A point through a row-major 4x4 (row vector, translation in row 3).

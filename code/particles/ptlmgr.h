@@ -158,6 +158,8 @@ protected:
     using CornerMatrixFn = void (*)(ParticleEmitter* self, Particle* p, float out[9]);
     // The base vertex writer with the corner matrix of the caller's kind (null: the camera's).
     void WriteQuads(int32_t pass, const uint32_t* indices, int32_t count, CornerMatrixFn corner);
+    template <bool kPlain>
+    void WriteQuadsAs(const uint32_t* indices, int32_t count, CornerMatrixFn corner, int32_t step);
     // The sphere around the bounds (centre the box centre, radius half its diagonal, 0.01 when 0).
     void BoundsSphere(float centre[3], float* radius) const;
 };

@@ -8,6 +8,7 @@
 // in its own plane and the six 16-bit indices 4q, 4q+1, 4q+2, 4q+2, 4q+3, 4q.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -54,6 +55,47 @@ void cameraCorners(ParticleEmitter* self, Particle* p, float out[9]) {
         out[6 + k] = cam[8 + k];
     }
 }
+
+// Lanes for writing a quad with few wide stores (the compiler's vector extension: plain SSE or
+// NEON, and scalar code elsewhere).
+using Floats4 = float __attribute__((vector_size(16)));
+using Words4 = uint32_t __attribute__((vector_size(16)));
+using Shorts8 = uint16_t __attribute__((vector_size(16)));
+static_assert(offsetof(Particle, pos) + 16 <= sizeof(Particle), "a particle's position is read as four lanes");
+
+// The six indices of quads first .. first + quads - 1 of the ring: they depend on the quad's place
+// alone, so a reservation's are written at once, four quads (three 16-byte stores) at a time.
+void writeQuadIndices(uint16_t* out, int32_t first, int32_t quads) {
+    const Shorts8 a = {0, 1, 2, 2, 3, 0, 4, 5}, b = {6, 6, 7, 4, 8, 9, 10, 10}, c = {11, 8, 12, 13, 14, 14, 15, 12};
+    uint16_t base = uint16_t(4 * first);
+    int32_t q = 0;
+    for (; q + 4 <= quads; q += 4, out += 24, base = uint16_t(base + 16)) {
+        const Shorts8 v0 = a + base, v1 = b + base, v2 = c + base;
+        std::memcpy(out, &v0, 16);
+        std::memcpy(out + 8, &v1, 16);
+        std::memcpy(out + 16, &v2, 16);
+    }
+    for (; q < quads; ++q, out += 6, base = uint16_t(base + 4)) {
+        const uint16_t six[6] = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 2), uint16_t(base + 3), base};
+        std::memcpy(out, six, sizeof six);
+    }
+}
+
+// One quad's 112 vertex bytes. Each vertex is two overlapping 16-byte stores: the position with
+// a spare lane, then diffuse, specular, u and v over the spare lane. The corner sums are those of
+// one float at a time ((centre -/+ a) -/+ b), so the bytes are the same.
+[[gnu::always_inline]] inline void storeQuad(uint8_t* v, Floats4 centre, Floats4 a, Floats4 b, const Words4 tail[4]) {
+    const Floats4 lo = centre - a, hi = centre + a;
+    const Floats4 c0 = lo - b, c1 = hi - b, c2 = hi + b, c3 = lo + b;
+    std::memcpy(v, &c0, 16);
+    std::memcpy(v + 12, &tail[0], 16);
+    std::memcpy(v + 28, &c1, 16);
+    std::memcpy(v + 40, &tail[1], 16);
+    std::memcpy(v + 56, &c2, 16);
+    std::memcpy(v + 68, &tail[2], 16);
+    std::memcpy(v + 84, &c3, 16);
+    std::memcpy(v + 96, &tail[3], 16);
+}
 }  // namespace
 
 // ---- emitter operations
@@ -91,20 +133,43 @@ void ParticleEmitter::WriteVertices(int32_t drawPass, const uint32_t* indices, i
 
 void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int32_t n, CornerMatrixFn corner) {
     if (drawPass != 0 || count <= 0 || n <= 0) return;
-    _ParticleManager& m = *manager;
     // Scales above 1 would give a step of 0; the scale is kept within (0, 1].
-    float lod = m.lod_scale;
+    float lod = manager->lod_scale;
     if (!(lod > 0.0f)) lod = 1e-6f;
     if (lod > 1.0f) lod = 1.0f;
     const int32_t step = std::max(1, clampToInt(1.0 / double(lod)));
+    // The usual case (camera-facing quads, every particle drawn, none ending with the frame) runs
+    // a copy of the loop with those tests taken out.
+    if (!corner && step == 1 && !(flags & PTL_ONEFRAME))
+        WriteQuadsAs<true>(indices, n, nullptr, 1);
+    else
+        WriteQuadsAs<false>(indices, n, corner, step);
+}
+
+template <bool kPlain>
+void ParticleEmitter::WriteQuadsAs(const uint32_t* indices, int32_t n, CornerMatrixFn corner, int32_t step) {
+    _ParticleManager& m = *manager;
     // Whether a particle survives the thinning (no division when every particle is drawn).
-    auto kept = [step](const Particle* p) { return step == 1 || p->seq % step == 0; };
+    auto kept = [step](const Particle* p) { return kPlain || step == 1 || p->seq % step == 0; };
     int32_t toDraw = 0;
-    for (int32_t k = 0; k < n; ++k)
-        if (indices[k] < uint32_t(count) && (step == 1 || kept(At(int32_t(indices[k]))))) ++toDraw;
+    if (step == 1) {
+        // Four at a time: each lane's comparison is 0 or all ones (-1).
+        Words4 invalid = {};
+        int32_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            Words4 v;
+            std::memcpy(&v, indices + k, sizeof v);
+            invalid += reinterpret_cast<Words4>(v >= uint32_t(count));
+        }
+        toDraw = k + int32_t(invalid[0] + invalid[1] + invalid[2] + invalid[3]);
+        for (; k < n; ++k) toDraw += indices[k] < uint32_t(count);
+    } else {
+        for (int32_t k = 0; k < n; ++k)
+            if (indices[k] < uint32_t(count) && kept(At(int32_t(indices[k])))) ++toDraw;
+    }
 
     const bool childAtDeath = child && (flags & PTL_ONMYDEATH);
-    const bool oneFrame = flags & PTL_ONEFRAME, flipRand = flags & PTL_GFXFLIPRAND;
+    const bool oneFrame = !kPlain && (flags & PTL_ONEFRAME), flipRand = flags & PTL_GFXFLIPRAND;
     const float shift[3] = {m.forward[0] * view_offset, m.forward[1] * view_offset, m.forward[2] * view_offset};
     const float bump = 0.577f * bump_scale;
     ParticleVertex* vp = nullptr;
@@ -115,19 +180,36 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
         chunk = std::min(remaining, m.capacity);
         used = 0;
         if (chunk > 0 && !m.ReserveQuads(chunk, &vp, &ip, &first)) vp = nullptr, ip = nullptr;
+        if (ip) writeQuadIndices(ip, first, chunk);
     };
     if (remaining > 0) reserve();
 
-    // The camera kind's corner matrix is kept while the roll does not change.
+    // The camera kind's corner matrix is kept while the roll does not change; its first two rows
+    // are the quad's axes.
     float cm[9];
+    Floats4 axisA = {}, axisB = {};
     float lastRoll = std::numeric_limits<float>::quiet_NaN();
     const ParticleTexture* lastTex = reinterpret_cast<const ParticleTexture*>(this);  // matches no texture
-    float uv[4][2] = {};
+    // Texture corners (left, top), (right, top), (right, bottom), (left, bottom) as bits, in the last two lanes.
+    Words4 uvTail[4] = {};
+    // The graphic of the last particle: its first frame, and whether it flips through frames.
+    const ParticleGraphic* lastGraphic = nullptr;
+    const ParticleTexture* stillTex = nullptr;
+    ParticlePage* stillPage = nullptr;
+    bool flips = false;
+    uint32_t tables = 0;
+    const Floats4 shiftLanes = {shift[0], shift[1], shift[2], 0.0f};
+    const Words4 xyzMask = {~0u, ~0u, ~0u, 0u};
+    // Held here: the stores to the records below could otherwise be taken to change them.
+    const uint32_t live = uint32_t(count), lit = light;
+    uint8_t* const records = particles;
+    ParticlePage* currentPage = m.current_page;  // only SelectPage below changes it
+    const int64_t stride = record_size;
 
     for (int32_t k = 0; k < n; ++k) {
-        if (indices[k] >= uint32_t(count)) continue;
+        if (indices[k] >= live) continue;
         const int32_t index = int32_t(indices[k]);
-        Particle* p = At(index);
+        Particle* p = reinterpret_cast<Particle*>(records + index * stride);
         if (oneFrame) {
             p->life = 0;
             if (childAtDeath) ChildAt(index)->countdown = 0;
@@ -135,8 +217,16 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
         if (!kept(p)) continue;
 
         const ParticleGraphic* g = p->graphic;
-        int32_t frame = 0;
-        if (g && (p->table_flags & 0x20) && g->flip_frames > 1) {
+        if (g != lastGraphic) {
+            lastGraphic = g;
+            stillTex = g ? g->frames[0] : nullptr;
+            stillPage = stillTex ? stillTex->page : nullptr;
+            flips = g && g->flip_frames > 1;
+            tables = graphicTables(g);
+        }
+        const ParticleTexture* tex = stillTex;
+        ParticlePage* page = stillPage;
+        if (flips && (p->table_flags & 0x20)) {
             int64_t start = 0;
             if (flipRand) {
                 // A start that stays the same run to run: from the record's place and its sequence.
@@ -145,20 +235,25 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
             }
             const double age = p->phase_rate != 0 ? double(p->phase) / p->phase_rate : 0.0;
             const int64_t f = (start + clampToInt(4.0 * g->flip_rate * age)) % g->flip_frames;
-            frame = int32_t(f < 0 ? f + g->flip_frames : f);
-        }
-        const ParticleTexture* tex = g ? g->frames[std::min(frame, kParticleMaxFrames - 1)] : nullptr;
-        ParticlePage* page = tex ? tex->page : nullptr;
-
-        if (corner) {
-            corner(this, p, cm);
-        } else if (!(p->roll == lastRoll)) {
-            lastRoll = p->roll;
-            cameraCorners(this, p, cm);
+            const int32_t frame = int32_t(f < 0 ? f + g->flip_frames : f);
+            tex = g->frames[std::min(frame, kParticleMaxFrames - 1)];
+            page = tex ? tex->page : nullptr;
         }
 
-        if (page != m.current_page) {
+        if ((!kPlain && corner) || !(p->roll == lastRoll)) {
+            if (!kPlain && corner) {
+                corner(this, p, cm);
+            } else {
+                lastRoll = p->roll;
+                cameraCorners(this, p, cm);
+            }
+            axisA = Floats4{cm[0], cm[1], cm[2], 0.0f};
+            axisB = Floats4{cm[3], cm[4], cm[5], 0.0f};
+        }
+
+        if (page != currentPage) {
             m.SelectPage(page, chunk - used);
+            currentPage = page;
             remaining -= used;
             reserve();
         } else if (used == chunk && remaining - used > 0) {
@@ -170,15 +265,18 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
 
         uint32_t color;
         float size;
-        currentLook(*p, light, &color, &size);
+        lookWithTables(*p, tables, lit, &color, &size);
         const float h = size * 0.5f;
-        const float centre[3] = {p->pos[0] + shift[0], p->pos[1] + shift[1], p->pos[2] + shift[2]};
         if (tex != lastTex) {
             lastTex = tex;
             const float l = tex ? tex->left + tex->inset : 0, t = tex ? tex->top + tex->inset : 0;
             const float r = tex ? tex->right - tex->inset : 0, b = tex ? tex->bottom - tex->inset : 0;
-            uv[0][0] = l, uv[0][1] = t, uv[1][0] = r, uv[1][1] = t;
-            uv[2][0] = r, uv[2][1] = b, uv[3][0] = l, uv[3][1] = b;
+            const float uv[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
+            for (int c = 0; c < 4; ++c) {
+                uint32_t bits[2];
+                std::memcpy(bits, uv[c], sizeof bits);
+                uvTail[c] = Words4{0, 0, bits[0], bits[1]};
+            }
         }
         // Specular alpha 255: the fixed-function path reads it as "no fog" when the fog has no mode
         // of its own; its colour is black unless the particle is bump-lit.
@@ -191,17 +289,14 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
                       unitToByte(t[2]);
             specular = color | 0xFF000000u;
         }
-        // Corners (-h, -h), (h, -h), (h, h), (-h, h) along the matrix's first two rows.
-        const float ax = h * cm[0], ay = h * cm[1], az = h * cm[2];
-        const float bx = h * cm[3], by = h * cm[4], bz = h * cm[5];
-        ParticleVertex* out = vp + int64_t(used) * 4;
-        out[0] = {centre[0] - ax - bx, centre[1] - ay - by, centre[2] - az - bz, diffuse, specular, uv[0][0], uv[0][1]};
-        out[1] = {centre[0] + ax - bx, centre[1] + ay - by, centre[2] + az - bz, diffuse, specular, uv[1][0], uv[1][1]};
-        out[2] = {centre[0] + ax + bx, centre[1] + ay + by, centre[2] + az + bz, diffuse, specular, uv[2][0], uv[2][1]};
-        out[3] = {centre[0] - ax + bx, centre[1] - ay + by, centre[2] - az + bz, diffuse, specular, uv[3][0], uv[3][1]};
-        const uint16_t q = uint16_t(4 * (first + used));
-        uint16_t* o = ip + int64_t(used) * 6;
-        o[0] = q, o[1] = uint16_t(q + 1), o[2] = uint16_t(q + 2), o[3] = uint16_t(q + 2), o[4] = uint16_t(q + 3), o[5] = q;
+        // Corners (-h, -h), (h, -h), (h, h), (-h, h) along the quad's axes. The position is read as
+        // four lanes (the record goes on after it) and the fourth cleared.
+        Floats4 centre;
+        std::memcpy(&centre, reinterpret_cast<const uint8_t*>(p) + offsetof(Particle, pos), sizeof centre);
+        centre = reinterpret_cast<Floats4>(reinterpret_cast<Words4>(centre) & xyzMask) + shiftLanes;
+        const Words4 colours = {diffuse, specular, 0, 0};
+        const Words4 tail[4] = {uvTail[0] | colours, uvTail[1] | colours, uvTail[2] | colours, uvTail[3] | colours};
+        storeQuad(reinterpret_cast<uint8_t*>(vp + int64_t(used) * 4), centre, axisA * h, axisB * h, tail);
         ++used;
     }
 }

@@ -292,6 +292,65 @@ TEST_F(AnimTest, PoseFollowsTheKeysAndUndrivenPartsAreIdentity) {
     EXPECT_NEAR(parts[1].m[0][0], c, 1e-5);
 }
 
+// Turns about z blend by their angles: every bone of rigs that do and do not fill whole groups
+// of four gets the angle of its own keys, through each track's interval and the cross-fade (all
+// arcs wide enough to be slerped, not blended linearly). A bone whose intervals end before the
+// frame keeps the rotation it had.
+TEST(AnimPose, CrossFadeTurnsEachBoneByItsBlendedAngle) {
+    bone_Init(kBoneMaxBones, 62.0f, nullptr);
+    const float kDeg = 3.14159265f / 180.0f;
+    // Bone b turns from 0 to sign x (60 + 5 b) degrees over the sequence (3 x 10 frames); the
+    // last bone's one interval covers the first 10 frames only.
+    auto full = [&](int32_t b, float sign) { return sign * (60.0f + 5.0f * static_cast<float>(b)) * kDeg; };
+    auto rig = [&](int32_t bones, float sign) {
+        BadSpec layout = fixtures::badSwing(bones, 30, 15, true, 0.0f, BadRoot{});
+        for (int32_t b = 0; b < bones; ++b) {
+            auto key = [&](float part) {
+                const float half = part * full(b, sign) / 2;
+                return fixtures::BadQuat{0, 0, std::sin(half), std::cos(half)};
+            };
+            auto& bone = layout.bones[static_cast<size_t>(b)];
+            bone.durations = {10, 10, 10};
+            bone.keys = {key(0), key(1.0f / 3), key(2.0f / 3), key(1)};
+            if (b == bones - 1 && bones > 1) bone.durations = {10}, bone.keys = {key(0), key(1)};
+        }
+        const std::vector<uint8_t> bytes = fixtures::badFile(layout);
+        return bonefile_ParseBones(bytes.data(), bytes.size(), "rig.bad");
+    };
+    auto angleOf = [](const MatrixF& m) { return std::atan2(m.m[1][0], m.m[0][0]); };
+    const struct { int32_t bones; float weight; } cases[] = {{1, 0.4f}, {4, 0.0f}, {5, 0.4f}, {7, 1.0f}, {9, 0.75f}};
+    for (const auto& c : cases) {
+        BonesData* walk = rig(c.bones, 1.0f);
+        BonesData* run = rig(c.bones, -1.0f);
+        ASSERT_NE(nullptr, walk);
+        ASSERT_NE(nullptr, run);
+        AnimInstance inst{};
+        anim_ResetInstance(&inst, &inst);
+        inst.skeleton = walk;
+        inst.bones = walk;
+        MatrixF pose[kBoneMaxBones];
+        const int32_t last = c.bones - 1;
+        anim_StartTrack(&inst, walk, ANIMTRACK_USE_FILE_FLAGS, 0.25f);  // every bone covered
+        bone_EvalPose(&inst, pose);
+        const float lastBefore = (c.bones > 1 ? 0.75f : 0.25f) * full(last, 1.0f);
+        EXPECT_NEAR(lastBefore, angleOf(pose[last]), 1e-5f) << c.bones;
+
+        inst.track.phase = 0.5f;
+        anim_CrossFadeTo(&inst, run, 13, ANIMTRACK_USE_FILE_FLAGS);
+        inst.fade_weight = c.weight;
+        inst.next_track.phase = 0.6f;
+        bone_EvalPose(&inst, pose);
+        for (int32_t b = 0; b < c.bones; ++b) {
+            float from = 0.5f * full(b, 1.0f), to = 0.6f * full(b, -1.0f);
+            if (b == last && c.bones > 1) from = to = lastBefore;  // both tracks past its keys
+            EXPECT_NEAR(from + c.weight * (to - from), angleOf(pose[b]), 2e-5f) << c.bones << " bones, bone " << b;
+            EXPECT_NEAR(1.0f, pose[b].m[2][2], 1e-6f);
+        }
+        bonefile_Free(walk);
+        bonefile_Free(run);
+    }
+}
+
 }  // namespace
 
 namespace {
