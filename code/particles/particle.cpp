@@ -17,12 +17,18 @@
 
 namespace {
 
-bool startsItem(int c) { return std::isalnum(c) || c == '-' || c == '+'; }
+// Letters and digits of the plain character set are the same in every locale: only bytes above it
+// ask the library.
+bool startsItem(unsigned char c) {
+    if (c >= 0x80) return std::isalnum(c);
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '-' || c == '+';
+}
+bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x80 && std::isspace(c)); }
 
 // "%d" of a C library: blanks, a sign, digits; nothing else read. Wider numbers keep their low bits.
-int32_t readInt(const std::string& t) {
+int32_t readInt(std::string_view t) {
     size_t i = 0;
-    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    while (i < t.size() && isBlank(static_cast<unsigned char>(t[i]))) ++i;
     bool neg = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
     uint64_t v = 0;
@@ -30,16 +36,43 @@ int32_t readInt(const std::string& t) {
     return static_cast<int32_t>(static_cast<uint32_t>(neg ? 0 - v : v));
 }
 
+// The common short decimal ("12", "2.5", "0.125") read exactly: a whole number below 2^24 divided
+// by a power of ten up to 10^10 is two exact floats, and one division rounds their quotient
+// correctly, as the full reader does. False for every other form.
+bool readShortDecimal(std::string_view t, size_t i, float* out) {
+    static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    uint32_t m = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 8) return false;
+            m = m * 10 + uint32_t(c - '0');
+            fraction += point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            if (c == 'e' || c == 'E') return false;  // an exponent may follow
+            break;
+        }
+    }
+    if (digits == 0 || m > (1u << 24) || fraction > 10) return false;
+    *out = float(m) / kTens[fraction];
+    return true;
+}
+
 // "%f" in the C locale; 0 when the text is not a number.
-float readReal(const std::string& t) {
+float readReal(std::string_view t) {
     size_t i = 0;
-    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    while (i < t.size() && isBlank(static_cast<unsigned char>(t[i]))) ++i;
     bool neg = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
     float v = 0.0f;
-    const char* b = t.data() + i;
-    auto r = std::from_chars(b, t.data() + t.size(), v, std::chars_format::general);
-    if (r.ec != std::errc()) return 0.0f;
+    if (!readShortDecimal(t, i, &v)) {
+        auto r = std::from_chars(t.data() + i, t.data() + t.size(), v, std::chars_format::general);
+        if (r.ec != std::errc()) return 0.0f;
+    }
     return neg ? -v : v;
 }
 
@@ -50,6 +83,13 @@ uint64_t keyBit(std::string_view key) {
     const uint32_t h = uint32_t(key.size()) * 31u + uint8_t(key[0]) * 7u + uint8_t(key[key.size() - 1]) * 3u +
                        uint8_t(key[key.size() / 2]);
     return uint64_t{1} << (h & 63);
+}
+
+// The position of the first `c` in `text` from `from`, or text.size().
+size_t findIn(std::string_view text, size_t from, char c) {
+    if (from >= text.size()) return text.size();
+    const void* at = std::memchr(text.data() + from, c, text.size() - from);
+    return at ? size_t(static_cast<const char*>(at) - text.data()) : text.size();
 }
 
 }  // namespace
@@ -70,96 +110,114 @@ void DefItem::Parse(std::string_view itemText) {
     real = readReal(text);
 }
 
-void DefValue::Read(const std::string& key, const std::string& valueText) { Read(std::string_view(key), valueText); }
-
-void DefValue::Read(std::string_view key, std::string_view valueText) {
+void DefValue::Read(std::string_view key, std::string_view valueText, DefText& store) {
     name = particle_TrimView(key);
-    items.clear();
-    size_t quote = valueText.find('"');
-    std::string_view plain = valueText.substr(0, quote);
+    first = static_cast<uint32_t>(store.items.size());
+    const size_t quote = valueText.find('"');
+    const std::string_view plain = valueText.substr(0, quote);
     size_t i = 0;
     while (i < plain.size()) {
         while (i < plain.size() && !startsItem(static_cast<unsigned char>(plain[i]))) ++i;
         if (i >= plain.size()) break;
-        size_t end = plain.find(',', i);
-        if (end == std::string_view::npos) end = plain.size();
-        items.emplace_back();
-        items.back().Parse(particle_TrimView(plain.substr(i, std::min<size_t>(end - i, 511))));
+        const size_t end = findIn(plain, i, ',');
+        store.items.emplace_back().Parse(particle_TrimView(plain.substr(i, std::min<size_t>(end - i, 511))));
         i = end;
     }
     if (quote != std::string_view::npos) {
-        size_t close = valueText.find('"', quote + 1);
-        std::string_view inner =
+        const size_t close = valueText.find('"', quote + 1);
+        const std::string_view inner =
             valueText.substr(quote + 1, close == std::string_view::npos ? std::string_view::npos : close - quote - 1);
         if (!inner.empty()) {
-            items.emplace_back();
-            items.back().Parse("\"" + std::string(inner.substr(0, 1021)) + "\"");
+            // The item is the quoted part with its quotes: the text itself when both quotes stand
+            // there and nothing is cut, otherwise a made copy.
+            if (close != std::string_view::npos && inner.size() <= 1021) {
+                store.items.emplace_back().Parse(valueText.substr(quote, inner.size() + 2));
+            } else {
+                std::string& made = store.made.emplace_back();
+                made.reserve(std::min<size_t>(inner.size(), 1021) + 2);
+                made += '"';
+                made += inner.substr(0, 1021);
+                made += '"';
+                store.items.emplace_back().Parse(made);
+            }
         }
     }
+    count = static_cast<uint32_t>(store.items.size()) - first;
+    items = {};
 }
 
-void DefSection::Read(const std::string& header, DefStream& in) {
-    name = particle_Trim(header);
+void DefSection::Read(std::string_view header, DefStream& in, DefText& store) {
+    name = particle_TrimView(header);
     // The body: after the next "{" up to the first "}" (or the end of the text).
-    const char* base = in.data + in.pos;
-    size_t left = in.size - in.pos;
-    const void* open = std::memchr(base, '{', left);
-    size_t from = open ? size_t(static_cast<const char*>(open) - base) + 1 : left;
-    const void* close = std::memchr(base + from, '}', left - from);
-    size_t to = close ? size_t(static_cast<const char*>(close) - base) : left;
-    std::string_view body(base + from, to - from);
-    in.pos += close ? to + 1 : left;
-    values.reserve(size_t(std::count(body.begin(), body.end(), ';')) + 1);
+    const std::string_view rest(in.data + in.pos, in.size - in.pos);
+    const size_t open = findIn(rest, 0, '{');
+    const size_t from = open < rest.size() ? open + 1 : rest.size();
+    const size_t to = findIn(rest, from, '}');
+    const std::string_view body = rest.substr(from, to - from);
+    in.pos += to < rest.size() ? to + 1 : rest.size();
+    values.clear();
+    values.reserve(16);
     size_t i = 0;
     while (i < body.size()) {
         while (i < body.size() && !startsItem(static_cast<unsigned char>(body[i]))) ++i;
         if (i >= body.size()) break;
-        size_t end = body.find(';', i);
-        if (end == std::string_view::npos) end = body.size();
-        std::string_view statement = body.substr(i, end - i);
-        size_t eq = statement.find('=');
-        std::string_view key = statement.substr(0, std::min<size_t>(eq, 511));
+        const size_t end = findIn(body, i, ';');
+        const std::string_view statement = body.substr(i, end - i);
+        const size_t eq = statement.find('=');
+        const std::string_view key = statement.substr(0, std::min<size_t>(eq, 511));
         std::string_view value;
         if (eq != std::string_view::npos) {
             value = statement.substr(eq + 1);
-            value = value.substr(0, value.find_first_of("\r\n"));
+            size_t line = 0;
+            while (line < value.size() && value[line] != '\r' && value[line] != '\n') ++line;
+            value = value.substr(0, line);
         }
-        values.emplace_back();
-        values.back().Read(key, value);
+        values.emplace_back().Read(key, value, store);
         i = end + 1;
     }
     // Sorted by key (a stable insertion sort: sections hold few keys); of equal keys the one read
     // last stays.
-    for (size_t k = 1; k < values.size(); ++k)
-        for (size_t j = k; j > 0 && values[j].name < values[j - 1].name; --j) std::swap(values[j], values[j - 1]);
+    for (size_t k = 1; k < values.size(); ++k) {
+        const DefValue v = values[k];
+        size_t j = k;
+        for (; j > 0 && v.name < values[j - 1].name; --j) values[j] = values[j - 1];
+        values[j] = v;
+    }
     size_t out = 0;
     for (size_t k = 0; k < values.size(); ++k) {
         if (k + 1 < values.size() && values[k + 1].name == values[k].name) continue;
-        if (out != k) values[out] = std::move(values[k]);
-        ++out;
+        values[out++] = values[k];
     }
     values.resize(out);
     keyBits = 0;
     for (const DefValue& v : values) keyBits |= keyBit(v.name);
 }
 
-std::vector<DefSection> particle_ReadSections(DefStream& in) {
+std::vector<DefSection> particle_ReadSections(DefStream& stream) {
+    auto store = std::make_shared<DefText>();
+    store->text.assign(stream.data, stream.size);
+    DefStream in{store->text.data(), store->text.size(), stream.pos};
+    const std::string_view text = store->text;
     std::vector<DefSection> sections;
     for (;;) {
-        const void* open = std::memchr(in.data + in.pos, '[', in.size - in.pos);
-        if (!open) {
+        const size_t open = findIn(text, in.pos, '[');
+        if (open == text.size()) {
             in.pos = in.size;
             break;
         }
-        in.pos = size_t(static_cast<const char*>(open) - in.data) + 1;
-        const void* close = std::memchr(in.data + in.pos, ']', in.size - in.pos);
-        size_t end = close ? size_t(static_cast<const char*>(close) - in.data) : in.size;
-        std::string header(in.data + in.pos, std::min<size_t>(end - in.pos, 1023));
-        in.pos = close ? end + 1 : in.size;
-        DefSection s;
-        s.Read(header, in);
-        sections.push_back(std::move(s));
+        in.pos = open + 1;
+        const size_t end = findIn(text, in.pos, ']');
+        const std::string_view header = text.substr(in.pos, std::min<size_t>(end - in.pos, 1023));
+        in.pos = end < text.size() ? end + 1 : in.size;
+        sections.emplace_back().Read(header, in, *store);
     }
+    // Every item is read and stays where it is: point each value at its own.
+    const DefItem* items = store->items.data();
+    for (DefSection& s : sections) {
+        for (DefValue& v : s.values) v.items = std::span<const DefItem>(items + v.first, v.count);
+        s.source = store;
+    }
+    stream.pos = in.pos;
     return sections;
 }
 
@@ -180,7 +238,7 @@ const DefValue* DefSection::Value(std::string_view key) const {
 bool DefSection::Text(std::string_view key, char* out, size_t capacity) const {
     const DefValue* v = Value(key);
     if (!v) return false;
-    particle_CopyText(out, capacity, v->items.empty() ? "" : v->items[0].text.c_str());
+    particle_CopyText(out, capacity, v->items.empty() ? std::string_view() : v->items[0].text);
     return true;
 }
 
@@ -290,10 +348,10 @@ void particle_SplitFunction(ParticleFunc* func) {
     func->modifier = particle_ParseModifier(blank + 1);
 }
 
-void particle_CopyText(char* out, size_t capacity, const char* text) {
+void particle_CopyText(char* out, size_t capacity, std::string_view text) {
     if (capacity == 0) return;
-    size_t n = std::min(std::strlen(text), capacity - 1);
-    std::memcpy(out, text, n);
+    const size_t n = std::min(findIn(text, 0, '\0'), capacity - 1);
+    if (n) std::memcpy(out, text.data(), n);
     out[n] = '\0';
 }
 
@@ -345,8 +403,9 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
     ParticleDefData::SetDefaults(r);
     s.Text("id", r->id, sizeof r->id);
     r->has_child = s.Text("child_id", r->child_id, sizeof r->child_id) ? 1 : 0;
-    if (const DefValue* v = s.Value("flags")) r->flags = particle_ParseFlags(v->items.empty() ? "" : v->items[0].text.c_str());
-    if (const DefValue* v = s.Value("move")) r->move = particle_ParseMove(v->items.empty() ? "" : v->items[0].text.c_str());
+    char words[1024];  // the longest item fits whole
+    if (s.Text("flags", words, sizeof words)) r->flags = particle_ParseFlags(words);
+    if (s.Text("move", words, sizeof words)) r->move = particle_ParseMove(words);
     s.Real("emit_dur", &r->emit_dur);
     s.Real("emit_dur_adj", &r->emit_dur_adj);
     s.Real("emit_rate", &r->emit_rate);
@@ -411,11 +470,11 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
             util_ErrLog(line);
         }
         ParticleGraphic& g = r->graphics[n - 1];
-        particle_CopyText(g.file, sizeof g.file, v->items.empty() ? "" : v->items[0].text.c_str());
+        particle_CopyText(g.file, sizeof g.file, v->items.empty() ? std::string_view() : v->items[0].text);
         g.blend_word[0] = '\0';
         g.blend_kind = 0;
         if (v->items.size() > 1) {
-            particle_CopyText(g.blend_word, sizeof g.blend_word, v->items[1].text.c_str());
+            particle_CopyText(g.blend_word, sizeof g.blend_word, v->items[1].text);
             for (char* p = g.blend_word; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
             g.blend_kind = particle_ParseBlendKind(g.blend_word);
         }
@@ -471,7 +530,7 @@ void particle_ReadEffectSection(const DefSection& s, EffectDefData* r) {
             util_ErrLog(line);
             break;
         }
-        particle_CopyText(r->names[r->count++], kParticleIdLen, item.text.c_str());
+        particle_CopyText(r->names[r->count++], kParticleIdLen, item.text);
     }
 }
 
