@@ -77,14 +77,6 @@ float readReal(std::string_view t) {
 }
 
 
-// The key's bit in a section's key set.
-uint64_t keyBit(std::string_view key) {
-    if (key.empty()) return 1;
-    const uint32_t h = uint32_t(key.size()) * 31u + uint8_t(key[0]) * 7u + uint8_t(key[key.size() - 1]) * 3u +
-                       uint8_t(key[key.size() / 2]);
-    return uint64_t{1} << (h & 63);
-}
-
 // The position of the first `c` in `text` from `from`, or text.size().
 size_t findIn(std::string_view text, size_t from, char c) {
     if (from >= text.size()) return text.size();
@@ -112,6 +104,7 @@ void DefItem::Parse(std::string_view itemText) {
 
 void DefValue::Read(std::string_view key, std::string_view valueText, DefText& store) {
     name = particle_TrimView(key);
+    hash = DefKey::Hash(name);
     first = static_cast<uint32_t>(store.items.size());
     const size_t quote = valueText.find('"');
     const std::string_view plain = valueText.substr(0, quote);
@@ -189,8 +182,13 @@ void DefSection::Read(std::string_view header, DefStream& in, DefText& store) {
         values[out++] = values[k];
     }
     values.resize(out);
-    keyBits = 0;
-    for (const DefValue& v : values) keyBits |= keyBit(v.name);
+    std::memset(slots, 0, sizeof slots);
+    if (values.size() > kSlots / 2) return;
+    for (size_t k = 0; k < values.size(); ++k) {
+        size_t at = values[k].hash % kSlots;
+        while (slots[at]) at = (at + 1) % kSlots;
+        slots[at] = static_cast<uint8_t>(k + 1);
+    }
 }
 
 std::vector<DefSection> particle_ReadSections(DefStream& stream) {
@@ -228,42 +226,48 @@ std::vector<DefSection> particle_ReadSections(const char* text, size_t length) {
 
 // ---- lookups
 
-const DefValue* DefSection::Value(std::string_view key) const {
-    if (!(keyBits & keyBit(key))) return nullptr;
-    auto it = std::lower_bound(values.begin(), values.end(), key,
-                               [](const DefValue& v, std::string_view k) { return std::string_view(v.name) < k; });
-    return it != values.end() && it->name == key ? &*it : nullptr;
+const DefValue* DefSection::Value(const DefKey& key) const {
+    if (values.size() > kSlots / 2) {
+        auto it = std::lower_bound(values.begin(), values.end(), key.text,
+                                   [](const DefValue& v, std::string_view k) { return v.name < k; });
+        return it != values.end() && it->name == key.text ? &*it : nullptr;
+    }
+    for (size_t at = key.hash % kSlots; slots[at]; at = (at + 1) % kSlots) {
+        const DefValue& v = values[slots[at] - 1];
+        if (v.hash == key.hash && v.name == key.text) return &v;
+    }
+    return nullptr;
 }
 
-bool DefSection::Text(std::string_view key, char* out, size_t capacity) const {
+bool DefSection::Text(const DefKey& key, char* out, size_t capacity) const {
     const DefValue* v = Value(key);
     if (!v) return false;
     particle_CopyText(out, capacity, v->items.empty() ? std::string_view() : v->items[0].text);
     return true;
 }
 
-bool DefSection::Real(std::string_view key, float* out) const {
+bool DefSection::Real(const DefKey& key, float* out) const {
     const DefValue* v = Value(key);
     if (!v) return false;
     *out = v->items.empty() ? 0.0f : v->items[0].real;
     return true;
 }
 
-bool DefSection::Integer(std::string_view key, int32_t* out) const {
+bool DefSection::Integer(const DefKey& key, int32_t* out) const {
     const DefValue* v = Value(key);
     if (!v) return false;
     *out = v->items.empty() ? 0 : v->items[0].integer;
     return true;
 }
 
-bool DefSection::Reals3(std::string_view key, float out[3]) const {
+bool DefSection::Reals3(const DefKey& key, float out[3]) const {
     const DefValue* v = Value(key);
     if (!v) return false;
     for (size_t i = 0; i < 3; ++i) out[i] = i < v->items.size() ? v->items[i].real : 0.0f;
     return true;
 }
 
-bool DefSection::Color(std::string_view key, uint32_t* out) const {
+bool DefSection::Color(const DefKey& key, uint32_t* out) const {
     const DefValue* v = Value(key);
     if (!v) return false;
     uint32_t c = 0;
@@ -359,7 +363,7 @@ void particle_CopyText(char* out, size_t capacity, std::string_view text) {
 
 namespace {
 
-void readFunc(const DefSection& s, std::string_view key, ParticleFunc* f) {
+void readFunc(const DefSection& s, const DefKey& key, ParticleFunc* f) {
     if (s.Text(key, f->table_id, sizeof f->table_id)) particle_SplitFunction(f);
 }
 
@@ -372,18 +376,21 @@ const char* const kGraphicKeyNames[kGraphicKeys] = {
     "green_func", "blue_func", "alpha", "color1", "color2", "color3", "color4"};
 
 struct NumberedKeys {
-    std::string graphic[5];
-    std::string perGraphic[5][kGraphicKeys];  // graphic 0: the particle-level keys
-    std::string sound[kParticleSounds];
-    std::string line[33];
+    DefKey graphic[5];
+    DefKey perGraphic[5][kGraphicKeys];  // graphic 0: the particle-level keys
+    DefKey sound[kParticleSounds];
+    DefKey line[33];
+    std::deque<std::string> texts;  // what the keys view
     NumberedKeys() {
+        auto key = [this](std::string text) { return DefKey(texts.emplace_back(std::move(text))); };
         for (int n = 1; n <= 4; ++n) {
-            graphic[n] = "graphic" + std::to_string(n);
-            for (int k = 0; k < kGraphicKeys; ++k) perGraphic[n][k] = "g" + std::to_string(n) + "_" + kGraphicKeyNames[k];
+            graphic[n] = key("graphic" + std::to_string(n));
+            for (int k = 0; k < kGraphicKeys; ++k)
+                perGraphic[n][k] = key("g" + std::to_string(n) + "_" + kGraphicKeyNames[k]);
         }
-        for (int k = 0; k < kGraphicKeys; ++k) perGraphic[0][k] = kGraphicKeyNames[k];
-        for (int i = 0; i < kParticleSounds; ++i) sound[i] = "collide_sound" + std::to_string(i);
-        for (int i = 1; i <= 32; ++i) line[i] = "tl" + std::to_string(i);
+        for (int k = 0; k < kGraphicKeys; ++k) perGraphic[0][k] = key(kGraphicKeyNames[k]);
+        for (int i = 0; i < kParticleSounds; ++i) sound[i] = key("collide_sound" + std::to_string(i));
+        for (int i = 1; i <= 32; ++i) line[i] = key("tl" + std::to_string(i));
     }
 };
 const NumberedKeys& keys() {
@@ -491,7 +498,7 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
         g.green_func = r->green_func;
         g.blue_func = r->blue_func;
 
-        auto k = [&](GraphicKey key) -> const std::string& { return keys().perGraphic[n][key]; };
+        auto k = [&](GraphicKey key) -> const DefKey& { return keys().perGraphic[n][key]; };
         g.flip_frames = 1;
         if (s.Integer(k(kFlipFrames), &g.flip_frames)) {
             s.Integer(k(kFlipRate), &g.flip_rate);

@@ -1,5 +1,6 @@
 // Particle, effect and table definitions, with the list and pool containers of the particle code.
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <strings.h>
 
@@ -216,12 +217,17 @@ void particle_FrameName(char* out, size_t capacity, const char* file, int32_t fr
         particle_CopyText(out, capacity, file);
         return;
     }
-    char lower[kParticlePathLen];
+    // The lower-cased name (at most a path field's length) cut at ".tga", then "_0<j>.tga" below
+    // frame 10 and "_<j>.tga" from it.
+    char name[kParticlePathLen + 24];
     size_t n = 0;
-    for (; file[n] && n < sizeof lower - 1; ++n) lower[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(file[n])));
-    lower[n] = '\0';
-    if (char* ext = std::strstr(lower, ".tga")) *ext = '\0';
-    std::snprintf(out, capacity, j < 10 ? "%s_0%d.tga" : "%s_%d.tga", lower, static_cast<int>(j));
+    for (; file[n] && n < kParticlePathLen - 1; ++n) name[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(file[n])));
+    if (const void* ext = memmem(name, n, ".tga", 4)) n = size_t(static_cast<const char*>(ext) - name);
+    name[n++] = '_';
+    if (j < 10) name[n++] = '0';
+    n = size_t(std::to_chars(name + n, name + sizeof name, j).ptr - name);
+    std::memcpy(name + n, ".tga", 4);
+    particle_CopyText(out, capacity, std::string_view(name, n + 4));
 }
 
 // ---- ParticleDef
@@ -229,6 +235,10 @@ void particle_FrameName(char* out, size_t capacity, const char* file, int32_t fr
 ParticleDef::ParticleDef(_ParticleManager* manager) : BaseDef(manager) {
     ParticleDefData::SetDefaults(&data);
     data.ClearFunctions();
+}
+
+ParticleDef::ParticleDef(_ParticleManager* manager, const DefSection& section) : BaseDef(manager) {
+    particle_ReadParticleSection(section, &data);
 }
 
 ParticleDef::~ParticleDef() { ReleaseTextureRefs(); }

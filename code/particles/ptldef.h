@@ -41,9 +41,26 @@ struct DefItem {
     void Parse(std::string_view itemText);
 };
 
+// A key to look up, with its hash. A literal key is hashed when the program is compiled; any other
+// text is named explicitly (DefKey(text)).
+struct DefKey {
+    std::string_view text;
+    uint64_t hash;
+    static constexpr uint64_t Hash(std::string_view key) {
+        uint64_t h = 0xcbf29ce484222325ull;  // 64-bit FNV-1a
+        for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        return h;
+    }
+    constexpr DefKey() : hash(Hash({})) {}
+    template <size_t N>
+    consteval DefKey(const char (&literal)[N]) : text(literal, N - 1), hash(Hash(text)) {}
+    constexpr explicit DefKey(std::string_view key) : text(key), hash(Hash(key)) {}
+};
+
 // The value of one key: the trimmed key and its items in order (both views into the DefText).
 struct DefValue {
     std::string_view name;
+    uint64_t hash = 0;  // DefKey::Hash(name)
     std::span<const DefItem> items;
     // Where the items stand in DefText::items while reading goes on; the span is set once it ends.
     uint32_t first = 0, count = 0;
@@ -66,19 +83,21 @@ struct DefStream {
 struct DefSection {
     std::string_view name;
     std::vector<DefValue> values;
-    // One bit per key present (by a cheap hash of the key), so that most lookups of absent keys
-    // (a reader asks for every key it knows) end without a search.
-    uint64_t keyBits = 0;
+    // An open-addressed table of the keys by hash (each slot 0 or a value's index + 1), so that a
+    // lookup, most often of an absent key (a reader asks for every key it knows), costs a probe or
+    // two. Sections of more keys than kSlots / 2 search the sorted values instead.
+    static constexpr size_t kSlots = 64;
+    uint8_t slots[kSlots] = {};
     std::shared_ptr<const DefText> source;
 
     // Reads the body that follows a header from `in`, which reads store.text.
     void Read(std::string_view header, DefStream& in, DefText& store);
-    const DefValue* Value(std::string_view key) const;
-    bool Text(std::string_view key, char* out, size_t capacity) const;  // cut to fit, always terminated
-    bool Real(std::string_view key, float* out) const;
-    bool Integer(std::string_view key, int32_t* out) const;
-    bool Reals3(std::string_view key, float out[3]) const;
-    bool Color(std::string_view key, uint32_t* out) const;
+    const DefValue* Value(const DefKey& key) const;
+    bool Text(const DefKey& key, char* out, size_t capacity) const;  // cut to fit, always terminated
+    bool Real(const DefKey& key, float* out) const;
+    bool Integer(const DefKey& key, int32_t* out) const;
+    bool Reals3(const DefKey& key, float out[3]) const;
+    bool Color(const DefKey& key, uint32_t* out) const;
 };
 
 // Every section of a text in text order. Never fails: malformed text gives odd keys or empty values.
@@ -269,6 +288,8 @@ protected:
 class ParticleDef : public BaseDef {
 public:
     explicit ParticleDef(_ParticleManager* manager);
+    // A definition read from a "particledef" section.
+    ParticleDef(_ParticleManager* manager, const DefSection& section);
     ~ParticleDef() override;
     const char* GetId() const override { return data.id; }
     void SetId(const char* id) override;

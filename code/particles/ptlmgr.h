@@ -285,6 +285,7 @@ public:
     ParticleDef* FindParticleDef(const char* id);
     EffectDef* FindEffectDef(const char* id);
     TableDef* FindTable(const char* id, int32_t modifier);
+    TableDef* FindTable(std::string_view lowerId, int32_t modifier);  // an id already lower-cased
     int ResolveFunction(ParticleFunc* func);
     // Append a definition to the list of its kind and to the id lookup (ids are fixed once listed).
     void ListParticleDef(ParticleDef* def);
