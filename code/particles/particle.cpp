@@ -77,6 +77,13 @@ float readReal(std::string_view t) {
 }
 
 
+// The position of the first `c` in `text` from `from`, or text.size(), for the short runs inside a
+// statement (a loop beats the library's call there).
+size_t findNear(std::string_view text, size_t from, char c) {
+    while (from < text.size() && text[from] != c) ++from;
+    return from;
+}
+
 // The position of the first `c` in `text` from `from`, or text.size().
 size_t findIn(std::string_view text, size_t from, char c) {
     if (from >= text.size()) return text.size();
@@ -106,13 +113,14 @@ void DefValue::Read(std::string_view key, std::string_view valueText, DefText& s
     name = particle_TrimView(key);
     hash = DefKey::Hash(name);
     first = static_cast<uint32_t>(store.items.size());
-    const size_t quote = valueText.find('"');
+    const size_t found = findNear(valueText, 0, '"');
+    const size_t quote = found == valueText.size() ? std::string_view::npos : found;
     const std::string_view plain = valueText.substr(0, quote);
     size_t i = 0;
     while (i < plain.size()) {
         while (i < plain.size() && !startsItem(static_cast<unsigned char>(plain[i]))) ++i;
         if (i >= plain.size()) break;
-        const size_t end = findIn(plain, i, ',');
+        const size_t end = findNear(plain, i, ',');
         store.items.emplace_back().Parse(particle_TrimView(plain.substr(i, std::min<size_t>(end - i, 511))));
         i = end;
     }
@@ -154,12 +162,12 @@ void DefSection::Read(std::string_view header, DefStream& in, DefText& store) {
     while (i < body.size()) {
         while (i < body.size() && !startsItem(static_cast<unsigned char>(body[i]))) ++i;
         if (i >= body.size()) break;
-        const size_t end = findIn(body, i, ';');
+        const size_t end = findNear(body, i, ';');
         const std::string_view statement = body.substr(i, end - i);
-        const size_t eq = statement.find('=');
+        const size_t eq = findNear(statement, 0, '=');
         const std::string_view key = statement.substr(0, std::min<size_t>(eq, 511));
         std::string_view value;
-        if (eq != std::string_view::npos) {
+        if (eq != statement.size()) {
             value = statement.substr(eq + 1);
             size_t line = 0;
             while (line < value.size() && value[line] != '\r' && value[line] != '\n') ++line;

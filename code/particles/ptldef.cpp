@@ -269,6 +269,7 @@ void ParticleDef::AddTextureRefs() {
 }
 
 int ParticleDef::Resolve() {
+    if (manager_->resolve_pass != 0 && resolved_in_pass == manager_->resolve_pass) return 1;
     if (!data.has_child) {
         child_resolved = 1;
     } else if (!child_resolved) {
@@ -296,7 +297,9 @@ int ParticleDef::Resolve() {
     tables_resolved = ok;
     for (int i = 0; i < kParticleSounds; ++i)
         data.sounds[i] = data.collide_sound[i][0] ? pfx_FindCollideSound(data.collide_sound[i]) : nullptr;
-    return child_resolved == 1 && tables_resolved == 1 ? 1 : 0;
+    const int resolved = child_resolved == 1 && tables_resolved == 1 ? 1 : 0;
+    if (resolved) resolved_in_pass = manager_->resolve_pass;
+    return resolved;
 }
 
 int ParticleDef::IsResolved() const {

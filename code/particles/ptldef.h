@@ -308,6 +308,7 @@ public:
     ParticleDef* child = nullptr;
     int32_t child_resolved = 0;
     int32_t tables_resolved = 0;
+    int32_t resolved_in_pass = 0;  // the manager's pass that resolved it in full
 };
 
 class EffectDef : public BaseDef {

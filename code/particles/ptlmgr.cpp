@@ -180,11 +180,14 @@ int _ParticleManager::ResolveAll() {
         if (t->modifier == 0) continue;
         if (TableDef* base = FindTable(t->id, 0)) t->Derive(*base, t->modifier);
     }
+    resolve_passes = resolve_passes == INT32_MAX ? 1 : resolve_passes + 1;
+    resolve_pass = resolve_passes;
     int all = 1;
     for (ParticleList::Node* n = effect_defs.First(); n && !n->sentinel; n = n->next)
         if (!static_cast<EffectDef*>(n->data)->Resolve()) all = 0;
     for (ParticleList::Node* n = particle_defs.First(); n && !n->sentinel; n = n->next)
         if (!static_cast<ParticleDef*>(n->data)->Resolve()) all = 0;
+    resolve_pass = 0;
     return all;
 }
 
