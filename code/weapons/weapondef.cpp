@@ -29,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <strings.h>
 #include <unordered_map>
@@ -100,24 +99,35 @@ struct State {
     bool loadedOnce = false;
     int32_t pickupBase = 9900;
     std::string lastName;
-    std::deque<std::string> messages;
+    // The last kMaxMessages lines, oldest first from messageHead. The strings are kept and
+    // overwritten, so a load that logs makes no allocation once they have grown.
+    std::vector<std::string> messages = std::vector<std::string>(kMaxMessages);
+    int32_t messageHead = 0, messageCount = 0;
+    std::string line;  // where logLine builds a line
 };
 State g;
 
 bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-void record(std::string text) {
-    if (static_cast<int32_t>(g.messages.size()) >= kMaxMessages) g.messages.pop_front();
+void record(const std::string& text) {
     util_ErrLog(text.c_str());
-    g.messages.push_back(std::move(text));
+    int32_t slot = g.messageHead + g.messageCount;
+    if (g.messageCount == kMaxMessages)
+        g.messageHead = (g.messageHead + 1) % kMaxMessages;
+    else
+        ++g.messageCount;
+    g.messages[static_cast<size_t>(slot % kMaxMessages)].assign(text);
+}
+void record(const char* text) {
+    g.line.assign(text);
+    record(g.line);
 }
 
 // "weapon.def: <name>" (or "weapon.def"), " in item <key>", " with param <value>", ": <message>".
 void logLine(const char* name, const char* key, const char* value, const char* message) {
     if (!g.logging) return;
-    std::string text;
-    text.reserve(128);
-    text += "weapon.def";
+    std::string& text = g.line;
+    text.assign("weapon.def");
     const auto part = [&text](const char* lead, const char* word) {
         if (!word || !word[0]) return;
         text += lead;
@@ -127,7 +137,7 @@ void logLine(const char* name, const char* key, const char* value, const char* m
     part(" in item ", key);
     part(" with param ", value);
     part(": ", message);
-    record(std::move(text));
+    record(text);
 }
 
 // "<a>_<b>", cut to fit and terminated.
@@ -297,6 +307,11 @@ enum KeyId : int32_t {
     K_loadout_subclasses,
     K_scope_max_zero,
     K_scope_max_mag,
+    // The words that frame the blocks, told apart by the same one lookup.
+    K_ammoclass_max_carry,
+    K_weapon,
+    K_end,
+    K_action,
     K_count
 };
 const char* const kKeyNames[K_count] = {
@@ -349,6 +364,10 @@ const char* const kKeyNames[K_count] = {
     "loadout_subclasses",
     "scope_max_zero",
     "scope_max_mag",
+    "ammoclass_max_carry",
+    "weapon",
+    "end",
+    "action",
 };
 // The least number of words each key needs (the key included).
 const int32_t kKeyWords[K_count] = {
@@ -401,6 +420,10 @@ const int32_t kKeyWords[K_count] = {
     2,  // loadout_subclasses
     4,  // scope_max_zero
     2,  // scope_max_mag
+    0,  // ammoclass_max_carry
+    0,  // weapon
+    0,  // end
+    0,  // action
 };
 std::string lower(const char* text) {
     std::string out(text);
@@ -420,11 +443,10 @@ KeyId keyId(const char* key) {
     return it == byName.end() ? K_unknown : it->second;
 }
 
-void parseKey(WeaponDef* d, const TokenLine* t) {
+void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
     const char* key = t->word[0];
     const char* v = t->word[1];
-    const KeyId id = keyId(key);
-    if (id == K_unknown) return;
+    if (id == K_unknown || id >= K_ammoclass_max_carry) return;
     if (id == K_pos || id == K_tpos) {
         if (t->count < 7) return logLine(d->name, key, nullptr, "too few params");
         int32_t* out = id == K_pos ? d->viewPos : d->targetViewPos;
@@ -608,7 +630,7 @@ void wpn_ResetReader(bool logging) {
     g.inAction = false;
     g.animFile[0] = 0;
     g.logging = logging;
-    g.messages.clear();
+    g.messageHead = g.messageCount = 0;
 }
 
 void wpn_ResetRun() {
@@ -616,10 +638,11 @@ void wpn_ResetRun() {
     g.pickupBase = 9900;
 }
 
-int32_t wpn_MessageCount() { return static_cast<int32_t>(g.messages.size()); }
+int32_t wpn_MessageCount() { return g.messageCount; }
 
 const char* wpn_Message(int32_t index) {
-    return index >= 0 && index < wpn_MessageCount() ? g.messages[static_cast<size_t>(index)].c_str() : "";
+    if (index < 0 || index >= g.messageCount) return "";
+    return g.messages[static_cast<size_t>((g.messageHead + index) % kMaxMessages)].c_str();
 }
 
 void wpn_InitTable() {
@@ -652,13 +675,14 @@ int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
         }
         return 0;
     }
-    if (same(key, "ammoclass_max_carry")) {
+    const KeyId id = keyId(key);
+    if (id == K_ammoclass_max_carry) {
         if (line->count < 3) return logLine(nullptr, key, nullptr, "missing value"), 0;
         maxCarryLine(line);
         return 0;
     }
-    if (same(key, "weapon")) return openBlock(line->word[1]);
-    if (same(key, "end")) {
+    if (id == K_weapon) return openBlock(line->word[1]);
+    if (id == K_end) {
         if (!g.open) {
             const std::string message = "missing end with weapon \"" + g.lastName + "\"";
             logLine("unknown", nullptr, nullptr, message.c_str());
@@ -668,7 +692,7 @@ int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
         return 0;
     }
     if (!g.open) return 0;
-    if (same(key, "action")) {
+    if (id == K_action) {
         int32_t state = -1;
         for (int32_t i = 0; i < kWeaponStates; ++i)
             if (same(line->word[1], kStateNames[i])) state = i;
@@ -678,7 +702,7 @@ int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
         action_ParseKeyword(line, lineNumber, g.open->name);
         return 0;
     }
-    parseKey(g.open, line);
+    parseKey(g.open, line, id);
     return 0;
 }
 
