@@ -425,22 +425,44 @@ const int32_t kKeyWords[K_count] = {
     0,  // end
     0,  // action
 };
-std::string lower(const char* text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+// The key names (all lower case) in an open-addressed table by hash, each slot 0 or a KeyId.
+class KeyTable {
+public:
+    KeyTable() {
+        for (int32_t i = 1; i < K_count; ++i) {
+            size_t at = hash(kKeyNames[i], std::strlen(kKeyNames[i])) % kSlots;
+            while (slots_[at]) at = (at + 1) % kSlots;
+            slots_[at] = static_cast<uint8_t>(i);
+        }
+    }
+    KeyId Find(const char* text, size_t size) const {
+        for (size_t at = hash(text, size) % kSlots; slots_[at]; at = (at + 1) % kSlots) {
+            const char* name = kKeyNames[slots_[at]];
+            if (std::strncmp(name, text, size) == 0 && name[size] == 0) return static_cast<KeyId>(slots_[at]);
+        }
+        return K_unknown;
+    }
 
-// The key's number, looked up once per line without regard to case.
+private:
+    static constexpr size_t kSlots = 128;
+    static size_t hash(const char* text, size_t size) {
+        uint32_t h = 2166136261u;  // FNV-1a
+        for (size_t i = 0; i < size; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+        return h;
+    }
+    uint8_t slots_[kSlots] = {};
+};
+static_assert(K_count < 64, "the key table keeps at most half its slots in use");
+
+// The key's number, looked up once per line without regard to case. A key already in lower case
+// (lowering changes no lower-case letter in any locale) is found as it stands.
 KeyId keyId(const char* key) {
-    static const NameMap<KeyId> byName = [] {
-        NameMap<KeyId> m;
-        for (int32_t i = 1; i < K_count; ++i) m.emplace(lower(kKeyNames[i]), static_cast<KeyId>(i));
-        return m;
-    }();
+    static const KeyTable table;
+    const size_t size = strnlen(key, 32);
+    if (size < 32)
+        if (const KeyId id = table.Find(key, size)) return id;
     const LowerName<32> k(key);
-    const auto it = k.fits ? byName.find(k.view()) : byName.end();
-    return it == byName.end() ? K_unknown : it->second;
+    return k.fits ? table.Find(k.text, k.size) : K_unknown;
 }
 
 void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
