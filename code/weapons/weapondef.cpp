@@ -103,30 +103,39 @@ struct State {
     // overwritten, so a load that logs makes no allocation once they have grown.
     std::vector<std::string> messages = std::vector<std::string>(kMaxMessages);
     int32_t messageHead = 0, messageCount = 0;
-    std::string line;  // where logLine builds a line
 };
 State g;
 
 bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-void record(const std::string& text) {
-    util_ErrLog(text.c_str());
-    int32_t slot = g.messageHead + g.messageCount;
+// The first of names[from..count) equal to `name` without regard to case, or -1. Case folding keeps
+// a text's length, so a name of another length is passed over without comparing.
+int32_t findNoCase(const char* name, const char* const* names, int32_t from, int32_t count) {
+    const size_t n = std::strlen(name);
+    for (int32_t i = from; i < count; ++i)
+        if (std::strlen(names[i]) == n && same(name, names[i])) return i;
+    return -1;
+}
+
+// The slot of the next message: the oldest one's once the ring is full.
+std::string& nextMessage() {
+    const int32_t slot = (g.messageHead + g.messageCount) % kMaxMessages;
     if (g.messageCount == kMaxMessages)
         g.messageHead = (g.messageHead + 1) % kMaxMessages;
     else
         ++g.messageCount;
-    g.messages[static_cast<size_t>(slot % kMaxMessages)].assign(text);
+    return g.messages[static_cast<size_t>(slot)];
 }
+
 void record(const char* text) {
-    g.line.assign(text);
-    record(g.line);
+    util_ErrLog(text);
+    nextMessage().assign(text);
 }
 
 // "weapon.def: <name>" (or "weapon.def"), " in item <key>", " with param <value>", ": <message>".
 void logLine(const char* name, const char* key, const char* value, const char* message) {
     if (!g.logging) return;
-    std::string& text = g.line;
+    std::string& text = nextMessage();
     text.assign("weapon.def");
     const auto part = [&text](const char* lead, const char* word) {
         if (!word || !word[0]) return;
@@ -137,7 +146,7 @@ void logLine(const char* name, const char* key, const char* value, const char* m
     part(" in item ", key);
     part(" with param ", value);
     part(": ", message);
-    record(text);
+    util_ErrLog(text.c_str());
 }
 
 // "<a>_<b>", cut to fit and terminated.
@@ -186,11 +195,7 @@ int32_t indexOf(const WeaponDef* d) {
     return static_cast<int32_t>(d - g.table);
 }
 
-int32_t classIndex(const char* name) {
-    for (int32_t i = 0; i < 4; ++i)
-        if (same(name, kClassNames[i])) return i;
-    return -1;
-}
+int32_t classIndex(const char* name) { return findNoCase(name, kClassNames, 0, 4); }
 
 // The view model variant this machine keeps: "a" or "b" by the face, plain or "_s" by the type.
 const char* chosenVariant() {
@@ -517,8 +522,8 @@ void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
     } else if (id == K_animadm || id == K_animcal) {
         copyName(g.animFile, sizeof g.animFile, v);
     } else if (id == K_flags) {
-        for (uint32_t i = 0; i < sizeof kFlagNames / sizeof kFlagNames[0]; ++i)
-            if (same(v, kFlagNames[i])) return void(d->flags |= 1u << i);
+        const int32_t flag = findNoCase(v, kFlagNames, 0, int32_t(sizeof kFlagNames / sizeof kFlagNames[0]));
+        if (flag >= 0) return void(d->flags |= 1u << flag);
         logLine(d->name, "flag", v, "unrecognized flag");
     } else if (id == K_clipslot) {
         const int32_t n = integer(v);
@@ -577,8 +582,7 @@ void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
     } else if (id == K_attachtextid) {
         d->attachText = text_Get("overlays", v);
     } else if (id == K_weapon_class) {
-        for (int32_t i = 0; i < 4; ++i)
-            if (same(v, kWeaponClasses[i])) d->weaponClass = i;
+        if (const int32_t c = findNoCase(v, kWeaponClasses, 0, 4); c >= 0) d->weaponClass = c;
     } else if (id == K_loadout_selectable) {
         d->loadoutSelectable = integer(v);
     } else if (id == K_loadout_subclasses) {
@@ -715,9 +719,7 @@ int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
     }
     if (!g.open) return 0;
     if (id == K_action) {
-        int32_t state = -1;
-        for (int32_t i = 0; i < kWeaponStates; ++i)
-            if (same(line->word[1], kStateNames[i])) state = i;
+        const int32_t state = findNoCase(line->word[1], kStateNames, 0, kWeaponStates);
         if (state < 0) return logLine(g.open->name, key, line->word[1], "invalid action"), 0;
         g.inAction = true;
         g.openState = state;
@@ -919,8 +921,15 @@ WeaponDef* wpn_GetRecord(int32_t index) {
 }
 
 int32_t wpn_FindIndexByName(const char* name) {
-    for (int32_t i = 0; name && i < kWeaponDefMax; ++i)
-        if (g.table[i].name[0] && same(g.table[i].name, name)) return i;
+    if (!name) return -1;
+    // Only a name of the same length and the same last letter (case aside) can match.
+    const size_t n = std::strlen(name);
+    const int last = n ? std::tolower(static_cast<unsigned char>(name[n - 1])) : 0;
+    for (int32_t i = 0; i < kWeaponDefMax; ++i) {
+        const char* other = g.table[i].name;
+        if (!other[0] || strnlen(other, sizeof g.table[i].name) != n) continue;
+        if (std::tolower(static_cast<unsigned char>(other[n - 1])) == last && same(other, name)) return i;
+    }
     return -1;
 }
 
@@ -942,9 +951,8 @@ int32_t wpn_GetRoundType(int32_t index) {
 }
 
 int32_t wpn_FindAmmoClass(const char* name) {
-    for (int32_t i = 1; name && i < kAmmoClassCount; ++i)
-        if (same(name, kAmmoClasses[i])) return i;
-    return 0;
+    const int32_t c = name ? findNoCase(name, kAmmoClasses, 1, kAmmoClassCount) : -1;
+    return c < 0 ? 0 : c;
 }
 
 uint32_t wpn_GetDefChecksumNone() { return kWeaponChecksumNone; }
