@@ -193,8 +193,13 @@ TEST_F(WeaponDefTest, PickupItemsFromId9900OnTheFirstLoadOnly) {
     EXPECT_EQ(9903, wpn_GetDef(2)->pickupItemId);
     const int32_t item = itemdef_FindById(9903);
     ASSERT_GT(item, 0);
-    EXPECT_STREQ("B-pwrup", itemdef_Get(item)->name);
-    EXPECT_EQ(6, itemdef_Get(item)->category);
+    const ItemDef* pickup = itemdef_Get(item);
+    EXPECT_STREQ("B-pwrup", pickup->name);
+    EXPECT_EQ(6, pickup->category);
+    EXPECT_EQ(0x3u, pickup->attributes & 0x3u);
+    EXPECT_EQ((std::vector<int16_t>{-1, -1, 0, 0}),
+              std::vector<int16_t>(pickup->pickupHalfwords, pickup->pickupHalfwords + 4));
+    EXPECT_EQ((std::vector<int32_t>{-1, 0, 0}), std::vector<int32_t>(pickup->pickupWords, pickup->pickupWords + 3));
     load({{"C", {}, {}}});
     EXPECT_EQ(0, wpn_GetDef(3)->pickupItemId);
 }
