@@ -435,27 +435,35 @@ class KeyTable {
 public:
     KeyTable() {
         for (int32_t i = 1; i < K_count; ++i) {
-            size_t at = hash(kKeyNames[i], std::strlen(kKeyNames[i])) % kSlots;
-            while (slots_[at]) at = (at + 1) % kSlots;
-            slots_[at] = static_cast<uint8_t>(i);
+            const size_t size = std::strlen(kKeyNames[i]);
+            const uint32_t h = hash(kKeyNames[i], size);
+            size_t at = h % kSlots;
+            while (slots_[at].id) at = (at + 1) % kSlots;
+            slots_[at] = {h, static_cast<uint8_t>(size), static_cast<uint8_t>(i)};
         }
     }
     KeyId Find(const char* text, size_t size) const {
-        for (size_t at = hash(text, size) % kSlots; slots_[at]; at = (at + 1) % kSlots) {
-            const char* name = kKeyNames[slots_[at]];
-            if (std::strncmp(name, text, size) == 0 && name[size] == 0) return static_cast<KeyId>(slots_[at]);
+        const uint32_t h = hash(text, size);
+        for (size_t at = h % kSlots; slots_[at].id; at = (at + 1) % kSlots) {
+            const Slot& slot = slots_[at];
+            if (slot.hash == h && slot.size == size && std::memcmp(kKeyNames[slot.id], text, size) == 0)
+                return static_cast<KeyId>(slot.id);
         }
         return K_unknown;
     }
 
 private:
+    struct Slot {
+        uint32_t hash;
+        uint8_t size, id;
+    };
     static constexpr size_t kSlots = 128;
-    static size_t hash(const char* text, size_t size) {
+    static uint32_t hash(const char* text, size_t size) {
         uint32_t h = 2166136261u;  // FNV-1a
         for (size_t i = 0; i < size; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
         return h;
     }
-    uint8_t slots_[kSlots] = {};
+    Slot slots_[kSlots] = {};
 };
 static_assert(K_count < 64, "the key table keeps at most half its slots in use");
 
@@ -923,12 +931,21 @@ WeaponDef* wpn_GetRecord(int32_t index) {
 int32_t wpn_FindIndexByName(const char* name) {
     if (!name) return -1;
     // Only a name of the same length and the same last letter (case aside) can match.
+    // Only a name of the same length whose last letter matches (case aside) can match; a record's
+    // byte at that place is inside its field whatever its length.
     const size_t n = std::strlen(name);
-    const int last = n ? std::tolower(static_cast<unsigned char>(name[n - 1])) : 0;
+    if (n == 0 || n > sizeof g.table[0].name) {
+        for (int32_t i = 0; i < kWeaponDefMax; ++i)
+            if (g.table[i].name[0] && same(g.table[i].name, name)) return i;
+        return -1;
+    }
+    const unsigned char last = static_cast<unsigned char>(name[n - 1]);
+    const int lastLower = std::tolower(last);
     for (int32_t i = 0; i < kWeaponDefMax; ++i) {
         const char* other = g.table[i].name;
-        if (!other[0] || strnlen(other, sizeof g.table[i].name) != n) continue;
-        if (std::tolower(static_cast<unsigned char>(other[n - 1])) == last && same(other, name)) return i;
+        const unsigned char c = static_cast<unsigned char>(other[n - 1]);
+        if (!other[0] || (c != last && std::tolower(c) != lastLower)) continue;
+        if (strnlen(other, sizeof g.table[i].name) == n && same(other, name)) return i;
     }
     return -1;
 }
