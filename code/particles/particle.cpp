@@ -202,6 +202,7 @@ void DefSection::Read(std::string_view header, DefStream& in, DefText& store) {
 std::vector<DefSection> particle_ReadSections(DefStream& stream) {
     auto store = std::make_shared<DefText>();
     store->text.assign(stream.data, stream.size);
+    store->items.reserve(stream.size / 10);  // about one item in ten characters of a definition file
     DefStream in{store->text.data(), store->text.size(), stream.pos};
     const std::string_view text = store->text;
     std::vector<DefSection> sections;
@@ -311,11 +312,38 @@ const Word kMoveWords[] = {
 };
 const char* const kBlendWords[] = {"blend", "additive", "premult", "bump", "mod", "mod2x", "bumpadd"};
 
+// The words of a table by their first letter (every word is in capitals), so that one pass over a
+// text finds each word wherever it stands.
+template <size_t N>
+struct WordIndex {
+    uint8_t first[27] = {};      // where the words of a letter start in `order`
+    uint8_t order[N] = {};       // word numbers sorted by first letter
+    uint8_t length[N] = {};
+    explicit WordIndex(const Word (&table)[N]) {
+        uint8_t count[26] = {};
+        for (const Word& w : table) ++count[w.name[0] - 'A'];
+        for (int c = 0; c < 26; ++c) first[c + 1] = static_cast<uint8_t>(first[c] + count[c]);
+        uint8_t at[26];
+        std::memcpy(at, first, sizeof at);
+        for (size_t i = 0; i < N; ++i) {
+            order[at[table[i].name[0] - 'A']++] = static_cast<uint8_t>(i);
+            length[i] = static_cast<uint8_t>(std::strlen(table[i].name));
+        }
+    }
+};
+
 template <size_t N>
 uint32_t parseWords(const char* text, const Word (&table)[N]) {
+    static const WordIndex<N> index(table);
     uint32_t bits = 0;
-    for (const Word& w : table)
-        if (std::strstr(text, w.name)) bits |= w.mask;
+    for (const char* p = text; *p; ++p) {
+        if (*p < 'A' || *p > 'Z') continue;
+        const int letter = *p - 'A';
+        for (int k = index.first[letter]; k < index.first[letter + 1]; ++k) {
+            const Word& w = table[index.order[k]];
+            if (std::strncmp(p, w.name, index.length[index.order[k]]) == 0) bits |= w.mask;
+        }
+    }
     return bits;
 }
 

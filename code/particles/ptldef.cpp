@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "engine/mem.h"
+#include "engine/namemap.h"
 #include "particles/ptldef.h"
 #include "particles/ptlmgr.h"
 #include "particles/pfx.h"
@@ -221,7 +222,7 @@ void particle_FrameName(char* out, size_t capacity, const char* file, int32_t fr
     // frame 10 and "_<j>.tga" from it.
     char name[kParticlePathLen + 24];
     size_t n = 0;
-    for (; file[n] && n < kParticlePathLen - 1; ++n) name[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(file[n])));
+    for (; file[n] && n < kParticlePathLen - 1; ++n) name[n] = name_LowerChar(file[n]);
     if (const void* ext = memmem(name, n, ".tga", 4)) n = size_t(static_cast<const char*>(ext) - name);
     name[n++] = '_';
     if (j < 10) name[n++] = '0';

@@ -329,7 +329,7 @@ std::string_view textureKey(char (&out)[kParticlePathLen + 16], const char* file
     size_t at = size_t(std::to_chars(out, out + sizeof out, kind).ptr - out);
     out[at++] = ':';
     for (size_t i = 0; file[i] && i < kParticlePathLen - 1 && at < sizeof out - 1; ++i)
-        out[at++] = static_cast<char>(std::tolower(static_cast<unsigned char>(file[i])));
+        out[at++] = name_LowerChar(file[i]);
     return std::string_view(out, at);
 }
 }  // namespace
