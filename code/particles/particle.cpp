@@ -156,8 +156,7 @@ void DefSection::Read(std::string_view header, DefStream& in, DefText& store) {
     const size_t to = findIn(rest, from, '}');
     const std::string_view body = rest.substr(from, to - from);
     in.pos += to < rest.size() ? to + 1 : rest.size();
-    values.clear();
-    values.reserve(16);
+    firstValue = static_cast<uint32_t>(store.values.size());
     size_t i = 0;
     while (i < body.size()) {
         while (i < body.size() && !startsItem(static_cast<unsigned char>(body[i]))) ++i;
@@ -173,27 +172,31 @@ void DefSection::Read(std::string_view header, DefStream& in, DefText& store) {
             while (line < value.size() && value[line] != '\r' && value[line] != '\n') ++line;
             value = value.substr(0, line);
         }
-        values.emplace_back().Read(key, value, store);
+        store.values.emplace_back().Read(key, value, store);
         i = end + 1;
     }
     // Sorted by key (a stable insertion sort: sections hold few keys); of equal keys the one read
     // last stays.
-    for (size_t k = 1; k < values.size(); ++k) {
-        const DefValue v = values[k];
+    DefValue* read = store.values.data() + firstValue;
+    const size_t count = store.values.size() - firstValue;
+    for (size_t k = 1; k < count; ++k) {
+        const DefValue v = read[k];
         size_t j = k;
-        for (; j > 0 && v.name < values[j - 1].name; --j) values[j] = values[j - 1];
-        values[j] = v;
+        for (; j > 0 && v.name < read[j - 1].name; --j) read[j] = read[j - 1];
+        read[j] = v;
     }
     size_t out = 0;
-    for (size_t k = 0; k < values.size(); ++k) {
-        if (k + 1 < values.size() && values[k + 1].name == values[k].name) continue;
-        values[out++] = values[k];
+    for (size_t k = 0; k < count; ++k) {
+        if (k + 1 < count && read[k + 1].name == read[k].name) continue;
+        read[out++] = read[k];
     }
-    values.resize(out);
+    store.values.resize(firstValue + out);
+    valueCount = static_cast<uint32_t>(out);
+    values = {};
     std::memset(slots, 0, sizeof slots);
-    if (values.size() > kSlots / 2) return;
-    for (size_t k = 0; k < values.size(); ++k) {
-        size_t at = values[k].hash % kSlots;
+    if (out > kSlots / 2) return;
+    for (size_t k = 0; k < out; ++k) {
+        size_t at = read[k].hash % kSlots;
         while (slots[at]) at = (at + 1) % kSlots;
         slots[at] = static_cast<uint8_t>(k + 1);
     }
@@ -203,6 +206,7 @@ std::vector<DefSection> particle_ReadSections(DefStream& stream) {
     auto store = std::make_shared<DefText>();
     store->text.assign(stream.data, stream.size);
     store->items.reserve(stream.size / 10);  // about one item in ten characters of a definition file
+    store->values.reserve(stream.size / 30);  // and one key in thirty
     DefStream in{store->text.data(), store->text.size(), stream.pos};
     const std::string_view text = store->text;
     std::vector<DefSection> sections;
@@ -218,10 +222,12 @@ std::vector<DefSection> particle_ReadSections(DefStream& stream) {
         in.pos = end < text.size() ? end + 1 : in.size;
         sections.emplace_back().Read(header, in, *store);
     }
-    // Every item is read and stays where it is: point each value at its own.
+    // Every value and item is read and stays where it is: point each section at its values and
+    // each value at its items.
     const DefItem* items = store->items.data();
+    for (DefValue& v : store->values) v.items = std::span<const DefItem>(items + v.first, v.count);
     for (DefSection& s : sections) {
-        for (DefValue& v : s.values) v.items = std::span<const DefItem>(items + v.first, v.count);
+        s.values = std::span<const DefValue>(store->values.data() + s.firstValue, s.valueCount);
         s.source = store;
     }
     stream.pos = in.pos;

@@ -22,13 +22,16 @@ struct EmitterClass;
 
 struct DefItem;
 
+struct DefValue;
+
 // The characters a list of sections was read from, shared by its sections: a copy of the text, the
 // few item texts that are not a run of it (a quoted item whose closing quote is missing or that was
-// cut), and every item of every value. Names and item texts are views into it, so reading makes no
-// string per key or item.
+// cut), every value of every section and every item of every value. Names and item texts are views
+// into it, so reading makes no string per key or item and no container per section.
 struct DefText {
     std::string text;
     std::deque<std::string> made;  // a deque: adding one keeps the others where they are
+    std::vector<DefValue> values;
     std::vector<DefItem> items;
 };
 
@@ -82,7 +85,9 @@ struct DefStream {
 // alive, so it may be copied and kept apart from its list.
 struct DefSection {
     std::string_view name;
-    std::vector<DefValue> values;
+    std::span<const DefValue> values;
+    // Where the values stand in DefText::values while reading goes on; the span is set once it ends.
+    uint32_t firstValue = 0, valueCount = 0;
     // An open-addressed table of the keys by hash (each slot 0 or a value's index + 1), so that a
     // lookup, most often of an absent key (a reader asks for every key it knows), costs a probe or
     // two. Sections of more keys than kSlots / 2 search the sorted values instead.
