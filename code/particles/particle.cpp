@@ -77,6 +77,15 @@ float readReal(std::string_view t) {
 }
 
 
+// a < b byte for byte (as unsigned characters), a shorter text first on a tie: the order of
+// std::string_view, without a library call for the few bytes a key has.
+bool keyLess(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
+}
+
 // The position of the first `c` in `text` from `from`, or text.size(), for the short runs inside a
 // statement (a loop beats the library's call there).
 size_t findNear(std::string_view text, size_t from, char c) {
@@ -182,7 +191,7 @@ void DefSection::Read(std::string_view header, DefStream& in, DefText& store) {
     for (size_t k = 1; k < count; ++k) {
         const DefValue v = read[k];
         size_t j = k;
-        for (; j > 0 && v.name < read[j - 1].name; --j) read[j] = read[j - 1];
+        for (; j > 0 && keyLess(v.name, read[j - 1].name); --j) read[j] = read[j - 1];
         read[j] = v;
     }
     size_t out = 0;

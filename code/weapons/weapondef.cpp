@@ -747,9 +747,9 @@ void wpn_FinishDef(WeaponDef* d) {
     }
     if (d->ammoClass != 0 && d->roundsPerShot == 0) d->roundsPerShot = 1;
     for (int32_t s = 0; s < kWeaponStates; ++s) {
-        char actionName[64];
-        joinName(actionName, sizeof actionName, d->name, kStateNames[s]);
         if (!d->actions[s]) {
+            char actionName[64];
+            joinName(actionName, sizeof actionName, d->name, kStateNames[s]);
             ActionDef* a = action_FindByName(actionName);
             if (!a) {
                 a = action_FindFree();
