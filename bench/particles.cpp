@@ -1,5 +1,5 @@
 // Particle definitions: reading and resolving a 2,000-definition file against util_ReadTextFile
-// over the same bytes; packing 200 textures into pages (BuildTexturePages, with and without the
+// over the same bytes (paired, minimum and median); packing 200 textures into pages (BuildTexturePages, with and without the
 // texture file reads). Live particles: the step of 20,000 against a plain integrating loop, the
 // vertex writer of 10,000 quads against a copy of the same bytes, and a 10,000-quad GL frame.
 #include <benchmark/benchmark.h>
@@ -71,39 +71,39 @@ const std::string& definitionFile() {
     return path;
 }
 
-void BM_ParticleLoadAndResolve(benchmark::State& state) {
-    const std::string& path = definitionFile();
-    int32_t ok = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto* m = new _ParticleManager;
-        state.ResumeTiming();
-        m->LoadFile(path.c_str());
-        ok = m->ResolveAll();
-        state.PauseTiming();
-        delete m;
-        state.ResumeTiming();
-    }
-    if (!ok) state.SkipWithError("the definitions did not resolve");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
-}
-BENCHMARK(BM_ParticleLoadAndResolve)->Unit(benchmark::kMillisecond);
-
 int32_t g_lines = 0;
 int32_t countLine(const TokenLine* line, int32_t) {
     if (line) ++g_lines;
     return 0;
 }
 
-void BM_ParticleReferenceReadTextFile(benchmark::State& state) {
+// LoadFile and ResolveAll into a new manager (made and deleted outside the timing) against
+// util_ReadTextFile over the same file with a line-counting callback, in turns.
+void BM_ParticleLoadAndResolve(benchmark::State& state) {
     const std::string& path = definitionFile();
-    for (auto _ : state) {
-        g_lines = 0;
-        benchmark::DoNotOptimize(util_ReadTextFile(path.c_str(), countLine, 0));
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(path)));
+    int32_t ok = 1;
+    auto load = [&] {
+        auto* m = new _ParticleManager;
+        const double ms = bench::timeMs([&] {
+            m->LoadFile(path.c_str());
+            ok &= m->ResolveAll();
+        });
+        delete m;
+        return ms;
+    };
+    auto read = [&] {
+        return bench::timeMs([&] {
+            g_lines = 0;
+            benchmark::DoNotOptimize(util_ReadTextFile(path.c_str(), countLine, 0));
+        });
+    };
+    load();
+    read();
+    bench::runPairedTimes(state, load, read);
+    if (!ok) state.SkipWithError("the definitions did not resolve");
+    state.counters["bytes"] = double(std::filesystem::file_size(path));
 }
-BENCHMARK(BM_ParticleReferenceReadTextFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticleLoadAndResolve)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // A manager holding 200 textures of widths 8 to 128 and heights 8 to 64 in two blend kinds.
 _ParticleManager* textureManager() {

@@ -17,6 +17,14 @@ struct NameHash {
 template <typename T>
 using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
 
+// std::tolower of the current locale for one byte. Only an upper-case letter or a byte above the
+// plain character set can change, so the others skip the library call.
+inline char name_LowerChar(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x80 && (u < 'A' || u > 'Z')) return c;
+    return static_cast<char>(std::tolower(u));
+}
+
 // The lower-case form of a name of at most N - 1 characters; `fits` is false for a longer name,
 // whose view holds only its first N - 1 characters.
 template <size_t N>
@@ -30,7 +38,7 @@ struct LowerName {
                 fits = false;
                 break;
             }
-            text[size] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[size])));
+            text[size] = name_LowerChar(name[size]);
         }
     }
     std::string_view view() const { return {text, size}; }

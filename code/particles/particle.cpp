@@ -17,12 +17,18 @@
 
 namespace {
 
-bool startsItem(int c) { return std::isalnum(c) || c == '-' || c == '+'; }
+// Letters and digits of the plain character set are the same in every locale: only bytes above it
+// ask the library.
+bool startsItem(unsigned char c) {
+    if (c >= 0x80) return std::isalnum(c);
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '-' || c == '+';
+}
+bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x80 && std::isspace(c)); }
 
 // "%d" of a C library: blanks, a sign, digits; nothing else read. Wider numbers keep their low bits.
-int32_t readInt(const std::string& t) {
+int32_t readInt(std::string_view t) {
     size_t i = 0;
-    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    while (i < t.size() && isBlank(static_cast<unsigned char>(t[i]))) ++i;
     bool neg = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
     uint64_t v = 0;
@@ -30,26 +36,68 @@ int32_t readInt(const std::string& t) {
     return static_cast<int32_t>(static_cast<uint32_t>(neg ? 0 - v : v));
 }
 
+// The common short decimal ("12", "2.5", "0.125") read exactly: a whole number below 2^24 divided
+// by a power of ten up to 10^10 is two exact floats, and one division rounds their quotient
+// correctly, as the full reader does. False for every other form.
+bool readShortDecimal(std::string_view t, size_t i, float* out) {
+    static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    uint32_t m = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 8) return false;
+            m = m * 10 + uint32_t(c - '0');
+            fraction += point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            if (c == 'e' || c == 'E') return false;  // an exponent may follow
+            break;
+        }
+    }
+    if (digits == 0 || m > (1u << 24) || fraction > 10) return false;
+    *out = float(m) / kTens[fraction];
+    return true;
+}
+
 // "%f" in the C locale; 0 when the text is not a number.
-float readReal(const std::string& t) {
+float readReal(std::string_view t) {
     size_t i = 0;
-    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    while (i < t.size() && isBlank(static_cast<unsigned char>(t[i]))) ++i;
     bool neg = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
     float v = 0.0f;
-    const char* b = t.data() + i;
-    auto r = std::from_chars(b, t.data() + t.size(), v, std::chars_format::general);
-    if (r.ec != std::errc()) return 0.0f;
+    if (!readShortDecimal(t, i, &v)) {
+        auto r = std::from_chars(t.data() + i, t.data() + t.size(), v, std::chars_format::general);
+        if (r.ec != std::errc()) return 0.0f;
+    }
     return neg ? -v : v;
 }
 
 
-// The key's bit in a section's key set.
-uint64_t keyBit(std::string_view key) {
-    if (key.empty()) return 1;
-    const uint32_t h = uint32_t(key.size()) * 31u + uint8_t(key[0]) * 7u + uint8_t(key[key.size() - 1]) * 3u +
-                       uint8_t(key[key.size() / 2]);
-    return uint64_t{1} << (h & 63);
+// a < b byte for byte (as unsigned characters), a shorter text first on a tie: the order of
+// std::string_view, without a library call for the few bytes a key has.
+bool keyLess(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
+}
+
+// The position of the first `c` in `text` from `from`, or text.size(), for the short runs inside a
+// statement (a loop beats the library's call there).
+size_t findNear(std::string_view text, size_t from, char c) {
+    while (from < text.size() && text[from] != c) ++from;
+    return from;
+}
+
+// The position of the first `c` in `text` from `from`, or text.size().
+size_t findIn(std::string_view text, size_t from, char c) {
+    if (from >= text.size()) return text.size();
+    const void* at = std::memchr(text.data() + from, c, text.size() - from);
+    return at ? size_t(static_cast<const char*>(at) - text.data()) : text.size();
 }
 
 }  // namespace
@@ -70,96 +118,128 @@ void DefItem::Parse(std::string_view itemText) {
     real = readReal(text);
 }
 
-void DefValue::Read(const std::string& key, const std::string& valueText) { Read(std::string_view(key), valueText); }
-
-void DefValue::Read(std::string_view key, std::string_view valueText) {
+void DefValue::Read(std::string_view key, std::string_view valueText, DefText& store) {
     name = particle_TrimView(key);
-    items.clear();
-    size_t quote = valueText.find('"');
-    std::string_view plain = valueText.substr(0, quote);
+    hash = DefKey::Hash(name);
+    first = static_cast<uint32_t>(store.items.size());
+    const size_t found = findNear(valueText, 0, '"');
+    const size_t quote = found == valueText.size() ? std::string_view::npos : found;
+    const std::string_view plain = valueText.substr(0, quote);
     size_t i = 0;
     while (i < plain.size()) {
         while (i < plain.size() && !startsItem(static_cast<unsigned char>(plain[i]))) ++i;
         if (i >= plain.size()) break;
-        size_t end = plain.find(',', i);
-        if (end == std::string_view::npos) end = plain.size();
-        items.emplace_back();
-        items.back().Parse(particle_TrimView(plain.substr(i, std::min<size_t>(end - i, 511))));
+        const size_t end = findNear(plain, i, ',');
+        store.items.emplace_back().Parse(particle_TrimView(plain.substr(i, std::min<size_t>(end - i, 511))));
         i = end;
     }
     if (quote != std::string_view::npos) {
-        size_t close = valueText.find('"', quote + 1);
-        std::string_view inner =
+        const size_t close = valueText.find('"', quote + 1);
+        const std::string_view inner =
             valueText.substr(quote + 1, close == std::string_view::npos ? std::string_view::npos : close - quote - 1);
         if (!inner.empty()) {
-            items.emplace_back();
-            items.back().Parse("\"" + std::string(inner.substr(0, 1021)) + "\"");
+            // The item is the quoted part with its quotes: the text itself when both quotes stand
+            // there and nothing is cut, otherwise a made copy.
+            if (close != std::string_view::npos && inner.size() <= 1021) {
+                store.items.emplace_back().Parse(valueText.substr(quote, inner.size() + 2));
+            } else {
+                std::string& made = store.made.emplace_back();
+                made.reserve(std::min<size_t>(inner.size(), 1021) + 2);
+                made += '"';
+                made += inner.substr(0, 1021);
+                made += '"';
+                store.items.emplace_back().Parse(made);
+            }
         }
     }
+    count = static_cast<uint32_t>(store.items.size()) - first;
+    items = {};
 }
 
-void DefSection::Read(const std::string& header, DefStream& in) {
-    name = particle_Trim(header);
+void DefSection::Read(std::string_view header, DefStream& in, DefText& store) {
+    name = particle_TrimView(header);
     // The body: after the next "{" up to the first "}" (or the end of the text).
-    const char* base = in.data + in.pos;
-    size_t left = in.size - in.pos;
-    const void* open = std::memchr(base, '{', left);
-    size_t from = open ? size_t(static_cast<const char*>(open) - base) + 1 : left;
-    const void* close = std::memchr(base + from, '}', left - from);
-    size_t to = close ? size_t(static_cast<const char*>(close) - base) : left;
-    std::string_view body(base + from, to - from);
-    in.pos += close ? to + 1 : left;
-    values.reserve(size_t(std::count(body.begin(), body.end(), ';')) + 1);
+    const std::string_view rest(in.data + in.pos, in.size - in.pos);
+    const size_t open = findIn(rest, 0, '{');
+    const size_t from = open < rest.size() ? open + 1 : rest.size();
+    const size_t to = findIn(rest, from, '}');
+    const std::string_view body = rest.substr(from, to - from);
+    in.pos += to < rest.size() ? to + 1 : rest.size();
+    firstValue = static_cast<uint32_t>(store.values.size());
     size_t i = 0;
     while (i < body.size()) {
         while (i < body.size() && !startsItem(static_cast<unsigned char>(body[i]))) ++i;
         if (i >= body.size()) break;
-        size_t end = body.find(';', i);
-        if (end == std::string_view::npos) end = body.size();
-        std::string_view statement = body.substr(i, end - i);
-        size_t eq = statement.find('=');
-        std::string_view key = statement.substr(0, std::min<size_t>(eq, 511));
+        const size_t end = findNear(body, i, ';');
+        const std::string_view statement = body.substr(i, end - i);
+        const size_t eq = findNear(statement, 0, '=');
+        const std::string_view key = statement.substr(0, std::min<size_t>(eq, 511));
         std::string_view value;
-        if (eq != std::string_view::npos) {
+        if (eq != statement.size()) {
             value = statement.substr(eq + 1);
-            value = value.substr(0, value.find_first_of("\r\n"));
+            size_t line = 0;
+            while (line < value.size() && value[line] != '\r' && value[line] != '\n') ++line;
+            value = value.substr(0, line);
         }
-        values.emplace_back();
-        values.back().Read(key, value);
+        store.values.emplace_back().Read(key, value, store);
         i = end + 1;
     }
     // Sorted by key (a stable insertion sort: sections hold few keys); of equal keys the one read
     // last stays.
-    for (size_t k = 1; k < values.size(); ++k)
-        for (size_t j = k; j > 0 && values[j].name < values[j - 1].name; --j) std::swap(values[j], values[j - 1]);
-    size_t out = 0;
-    for (size_t k = 0; k < values.size(); ++k) {
-        if (k + 1 < values.size() && values[k + 1].name == values[k].name) continue;
-        if (out != k) values[out] = std::move(values[k]);
-        ++out;
+    DefValue* read = store.values.data() + firstValue;
+    const size_t count = store.values.size() - firstValue;
+    for (size_t k = 1; k < count; ++k) {
+        const DefValue v = read[k];
+        size_t j = k;
+        for (; j > 0 && keyLess(v.name, read[j - 1].name); --j) read[j] = read[j - 1];
+        read[j] = v;
     }
-    values.resize(out);
-    keyBits = 0;
-    for (const DefValue& v : values) keyBits |= keyBit(v.name);
+    size_t out = 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (k + 1 < count && read[k + 1].name == read[k].name) continue;
+        read[out++] = read[k];
+    }
+    store.values.resize(firstValue + out);
+    valueCount = static_cast<uint32_t>(out);
+    values = {};
+    std::memset(slots, 0, sizeof slots);
+    if (out > kSlots / 2) return;
+    for (size_t k = 0; k < out; ++k) {
+        size_t at = read[k].hash % kSlots;
+        while (slots[at]) at = (at + 1) % kSlots;
+        slots[at] = static_cast<uint8_t>(k + 1);
+    }
 }
 
-std::vector<DefSection> particle_ReadSections(DefStream& in) {
+std::vector<DefSection> particle_ReadSections(DefStream& stream) {
+    auto store = std::make_shared<DefText>();
+    store->text.assign(stream.data, stream.size);
+    store->items.reserve(stream.size / 10);  // about one item in ten characters of a definition file
+    store->values.reserve(stream.size / 30);  // and one key in thirty
+    DefStream in{store->text.data(), store->text.size(), stream.pos};
+    const std::string_view text = store->text;
     std::vector<DefSection> sections;
     for (;;) {
-        const void* open = std::memchr(in.data + in.pos, '[', in.size - in.pos);
-        if (!open) {
+        const size_t open = findIn(text, in.pos, '[');
+        if (open == text.size()) {
             in.pos = in.size;
             break;
         }
-        in.pos = size_t(static_cast<const char*>(open) - in.data) + 1;
-        const void* close = std::memchr(in.data + in.pos, ']', in.size - in.pos);
-        size_t end = close ? size_t(static_cast<const char*>(close) - in.data) : in.size;
-        std::string header(in.data + in.pos, std::min<size_t>(end - in.pos, 1023));
-        in.pos = close ? end + 1 : in.size;
-        DefSection s;
-        s.Read(header, in);
-        sections.push_back(std::move(s));
+        in.pos = open + 1;
+        const size_t end = findIn(text, in.pos, ']');
+        const std::string_view header = text.substr(in.pos, std::min<size_t>(end - in.pos, 1023));
+        in.pos = end < text.size() ? end + 1 : in.size;
+        sections.emplace_back().Read(header, in, *store);
     }
+    // Every value and item is read and stays where it is: point each section at its values and
+    // each value at its items.
+    const DefItem* items = store->items.data();
+    for (DefValue& v : store->values) v.items = std::span<const DefItem>(items + v.first, v.count);
+    for (DefSection& s : sections) {
+        s.values = std::span<const DefValue>(store->values.data() + s.firstValue, s.valueCount);
+        s.source = store;
+    }
+    stream.pos = in.pos;
     return sections;
 }
 
@@ -170,42 +250,48 @@ std::vector<DefSection> particle_ReadSections(const char* text, size_t length) {
 
 // ---- lookups
 
-const DefValue* DefSection::Value(std::string_view key) const {
-    if (!(keyBits & keyBit(key))) return nullptr;
-    auto it = std::lower_bound(values.begin(), values.end(), key,
-                               [](const DefValue& v, std::string_view k) { return std::string_view(v.name) < k; });
-    return it != values.end() && it->name == key ? &*it : nullptr;
+const DefValue* DefSection::Value(const DefKey& key) const {
+    if (values.size() > kSlots / 2) {
+        auto it = std::lower_bound(values.begin(), values.end(), key.text,
+                                   [](const DefValue& v, std::string_view k) { return v.name < k; });
+        return it != values.end() && it->name == key.text ? &*it : nullptr;
+    }
+    for (size_t at = key.hash % kSlots; slots[at]; at = (at + 1) % kSlots) {
+        const DefValue& v = values[slots[at] - 1];
+        if (v.hash == key.hash && v.name == key.text) return &v;
+    }
+    return nullptr;
 }
 
-bool DefSection::Text(std::string_view key, char* out, size_t capacity) const {
+bool DefSection::Text(const DefKey& key, char* out, size_t capacity) const {
     const DefValue* v = Value(key);
     if (!v) return false;
-    particle_CopyText(out, capacity, v->items.empty() ? "" : v->items[0].text.c_str());
+    particle_CopyText(out, capacity, v->items.empty() ? std::string_view() : v->items[0].text);
     return true;
 }
 
-bool DefSection::Real(std::string_view key, float* out) const {
+bool DefSection::Real(const DefKey& key, float* out) const {
     const DefValue* v = Value(key);
     if (!v) return false;
     *out = v->items.empty() ? 0.0f : v->items[0].real;
     return true;
 }
 
-bool DefSection::Integer(std::string_view key, int32_t* out) const {
+bool DefSection::Integer(const DefKey& key, int32_t* out) const {
     const DefValue* v = Value(key);
     if (!v) return false;
     *out = v->items.empty() ? 0 : v->items[0].integer;
     return true;
 }
 
-bool DefSection::Reals3(std::string_view key, float out[3]) const {
+bool DefSection::Reals3(const DefKey& key, float out[3]) const {
     const DefValue* v = Value(key);
     if (!v) return false;
     for (size_t i = 0; i < 3; ++i) out[i] = i < v->items.size() ? v->items[i].real : 0.0f;
     return true;
 }
 
-bool DefSection::Color(std::string_view key, uint32_t* out) const {
+bool DefSection::Color(const DefKey& key, uint32_t* out) const {
     const DefValue* v = Value(key);
     if (!v) return false;
     uint32_t c = 0;
@@ -241,11 +327,38 @@ const Word kMoveWords[] = {
 };
 const char* const kBlendWords[] = {"blend", "additive", "premult", "bump", "mod", "mod2x", "bumpadd"};
 
+// The words of a table by their first letter (every word is in capitals), so that one pass over a
+// text finds each word wherever it stands.
+template <size_t N>
+struct WordIndex {
+    uint8_t first[27] = {};      // where the words of a letter start in `order`
+    uint8_t order[N] = {};       // word numbers sorted by first letter
+    uint8_t length[N] = {};
+    explicit WordIndex(const Word (&table)[N]) {
+        uint8_t count[26] = {};
+        for (const Word& w : table) ++count[w.name[0] - 'A'];
+        for (int c = 0; c < 26; ++c) first[c + 1] = static_cast<uint8_t>(first[c] + count[c]);
+        uint8_t at[26];
+        std::memcpy(at, first, sizeof at);
+        for (size_t i = 0; i < N; ++i) {
+            order[at[table[i].name[0] - 'A']++] = static_cast<uint8_t>(i);
+            length[i] = static_cast<uint8_t>(std::strlen(table[i].name));
+        }
+    }
+};
+
 template <size_t N>
 uint32_t parseWords(const char* text, const Word (&table)[N]) {
+    static const WordIndex<N> index(table);
     uint32_t bits = 0;
-    for (const Word& w : table)
-        if (std::strstr(text, w.name)) bits |= w.mask;
+    for (const char* p = text; *p; ++p) {
+        if (*p < 'A' || *p > 'Z') continue;
+        const int letter = *p - 'A';
+        for (int k = index.first[letter]; k < index.first[letter + 1]; ++k) {
+            const Word& w = table[index.order[k]];
+            if (std::strncmp(p, w.name, index.length[index.order[k]]) == 0) bits |= w.mask;
+        }
+    }
     return bits;
 }
 
@@ -290,10 +403,10 @@ void particle_SplitFunction(ParticleFunc* func) {
     func->modifier = particle_ParseModifier(blank + 1);
 }
 
-void particle_CopyText(char* out, size_t capacity, const char* text) {
+void particle_CopyText(char* out, size_t capacity, std::string_view text) {
     if (capacity == 0) return;
-    size_t n = std::min(std::strlen(text), capacity - 1);
-    std::memcpy(out, text, n);
+    const size_t n = std::min(findIn(text, 0, '\0'), capacity - 1);
+    if (n) std::memcpy(out, text.data(), n);
     out[n] = '\0';
 }
 
@@ -301,7 +414,7 @@ void particle_CopyText(char* out, size_t capacity, const char* text) {
 
 namespace {
 
-void readFunc(const DefSection& s, std::string_view key, ParticleFunc* f) {
+void readFunc(const DefSection& s, const DefKey& key, ParticleFunc* f) {
     if (s.Text(key, f->table_id, sizeof f->table_id)) particle_SplitFunction(f);
 }
 
@@ -314,18 +427,21 @@ const char* const kGraphicKeyNames[kGraphicKeys] = {
     "green_func", "blue_func", "alpha", "color1", "color2", "color3", "color4"};
 
 struct NumberedKeys {
-    std::string graphic[5];
-    std::string perGraphic[5][kGraphicKeys];  // graphic 0: the particle-level keys
-    std::string sound[kParticleSounds];
-    std::string line[33];
+    DefKey graphic[5];
+    DefKey perGraphic[5][kGraphicKeys];  // graphic 0: the particle-level keys
+    DefKey sound[kParticleSounds];
+    DefKey line[33];
+    std::deque<std::string> texts;  // what the keys view
     NumberedKeys() {
+        auto key = [this](std::string text) { return DefKey(texts.emplace_back(std::move(text))); };
         for (int n = 1; n <= 4; ++n) {
-            graphic[n] = "graphic" + std::to_string(n);
-            for (int k = 0; k < kGraphicKeys; ++k) perGraphic[n][k] = "g" + std::to_string(n) + "_" + kGraphicKeyNames[k];
+            graphic[n] = key("graphic" + std::to_string(n));
+            for (int k = 0; k < kGraphicKeys; ++k)
+                perGraphic[n][k] = key("g" + std::to_string(n) + "_" + kGraphicKeyNames[k]);
         }
-        for (int k = 0; k < kGraphicKeys; ++k) perGraphic[0][k] = kGraphicKeyNames[k];
-        for (int i = 0; i < kParticleSounds; ++i) sound[i] = "collide_sound" + std::to_string(i);
-        for (int i = 1; i <= 32; ++i) line[i] = "tl" + std::to_string(i);
+        for (int k = 0; k < kGraphicKeys; ++k) perGraphic[0][k] = key(kGraphicKeyNames[k]);
+        for (int i = 0; i < kParticleSounds; ++i) sound[i] = key("collide_sound" + std::to_string(i));
+        for (int i = 1; i <= 32; ++i) line[i] = key("tl" + std::to_string(i));
     }
 };
 const NumberedKeys& keys() {
@@ -345,8 +461,9 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
     ParticleDefData::SetDefaults(r);
     s.Text("id", r->id, sizeof r->id);
     r->has_child = s.Text("child_id", r->child_id, sizeof r->child_id) ? 1 : 0;
-    if (const DefValue* v = s.Value("flags")) r->flags = particle_ParseFlags(v->items.empty() ? "" : v->items[0].text.c_str());
-    if (const DefValue* v = s.Value("move")) r->move = particle_ParseMove(v->items.empty() ? "" : v->items[0].text.c_str());
+    char words[1024];  // the longest item fits whole
+    if (s.Text("flags", words, sizeof words)) r->flags = particle_ParseFlags(words);
+    if (s.Text("move", words, sizeof words)) r->move = particle_ParseMove(words);
     s.Real("emit_dur", &r->emit_dur);
     s.Real("emit_dur_adj", &r->emit_dur_adj);
     s.Real("emit_rate", &r->emit_rate);
@@ -411,11 +528,11 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
             util_ErrLog(line);
         }
         ParticleGraphic& g = r->graphics[n - 1];
-        particle_CopyText(g.file, sizeof g.file, v->items.empty() ? "" : v->items[0].text.c_str());
+        particle_CopyText(g.file, sizeof g.file, v->items.empty() ? std::string_view() : v->items[0].text);
         g.blend_word[0] = '\0';
         g.blend_kind = 0;
         if (v->items.size() > 1) {
-            particle_CopyText(g.blend_word, sizeof g.blend_word, v->items[1].text.c_str());
+            particle_CopyText(g.blend_word, sizeof g.blend_word, v->items[1].text);
             for (char* p = g.blend_word; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
             g.blend_kind = particle_ParseBlendKind(g.blend_word);
         }
@@ -432,7 +549,7 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
         g.green_func = r->green_func;
         g.blue_func = r->blue_func;
 
-        auto k = [&](GraphicKey key) -> const std::string& { return keys().perGraphic[n][key]; };
+        auto k = [&](GraphicKey key) -> const DefKey& { return keys().perGraphic[n][key]; };
         g.flip_frames = 1;
         if (s.Integer(k(kFlipFrames), &g.flip_frames)) {
             s.Integer(k(kFlipRate), &g.flip_rate);
@@ -471,7 +588,7 @@ void particle_ReadEffectSection(const DefSection& s, EffectDefData* r) {
             util_ErrLog(line);
             break;
         }
-        particle_CopyText(r->names[r->count++], kParticleIdLen, item.text.c_str());
+        particle_CopyText(r->names[r->count++], kParticleIdLen, item.text);
     }
 }
 

@@ -1,9 +1,11 @@
 // Particle, effect and table definitions, with the list and pool containers of the particle code.
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <strings.h>
 
 #include "engine/mem.h"
+#include "engine/namemap.h"
 #include "particles/ptldef.h"
 #include "particles/ptlmgr.h"
 #include "particles/pfx.h"
@@ -216,12 +218,17 @@ void particle_FrameName(char* out, size_t capacity, const char* file, int32_t fr
         particle_CopyText(out, capacity, file);
         return;
     }
-    char lower[kParticlePathLen];
+    // The lower-cased name (at most a path field's length) cut at ".tga", then "_0<j>.tga" below
+    // frame 10 and "_<j>.tga" from it.
+    char name[kParticlePathLen + 24];
     size_t n = 0;
-    for (; file[n] && n < sizeof lower - 1; ++n) lower[n] = static_cast<char>(std::tolower(static_cast<unsigned char>(file[n])));
-    lower[n] = '\0';
-    if (char* ext = std::strstr(lower, ".tga")) *ext = '\0';
-    std::snprintf(out, capacity, j < 10 ? "%s_0%d.tga" : "%s_%d.tga", lower, static_cast<int>(j));
+    for (; file[n] && n < kParticlePathLen - 1; ++n) name[n] = name_LowerChar(file[n]);
+    if (const void* ext = memmem(name, n, ".tga", 4)) n = size_t(static_cast<const char*>(ext) - name);
+    name[n++] = '_';
+    if (j < 10) name[n++] = '0';
+    n = size_t(std::to_chars(name + n, name + sizeof name, j).ptr - name);
+    std::memcpy(name + n, ".tga", 4);
+    particle_CopyText(out, capacity, std::string_view(name, n + 4));
 }
 
 // ---- ParticleDef
@@ -229,6 +236,10 @@ void particle_FrameName(char* out, size_t capacity, const char* file, int32_t fr
 ParticleDef::ParticleDef(_ParticleManager* manager) : BaseDef(manager) {
     ParticleDefData::SetDefaults(&data);
     data.ClearFunctions();
+}
+
+ParticleDef::ParticleDef(_ParticleManager* manager, const DefSection& section) : BaseDef(manager) {
+    particle_ReadParticleSection(section, &data);
 }
 
 ParticleDef::~ParticleDef() { ReleaseTextureRefs(); }
@@ -259,6 +270,7 @@ void ParticleDef::AddTextureRefs() {
 }
 
 int ParticleDef::Resolve() {
+    if (manager_->resolve_pass != 0 && resolved_in_pass == manager_->resolve_pass) return 1;
     if (!data.has_child) {
         child_resolved = 1;
     } else if (!child_resolved) {
@@ -286,7 +298,9 @@ int ParticleDef::Resolve() {
     tables_resolved = ok;
     for (int i = 0; i < kParticleSounds; ++i)
         data.sounds[i] = data.collide_sound[i][0] ? pfx_FindCollideSound(data.collide_sound[i]) : nullptr;
-    return child_resolved == 1 && tables_resolved == 1 ? 1 : 0;
+    const int resolved = child_resolved == 1 && tables_resolved == 1 ? 1 : 0;
+    if (resolved) resolved_in_pass = manager_->resolve_pass;
+    return resolved;
 }
 
 int ParticleDef::IsResolved() const {

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,20 +20,55 @@ struct EmitterClass;
 
 // ---- the section tree of a definition text
 
+struct DefItem;
+
+struct DefValue;
+
+// The characters a list of sections was read from, shared by its sections: a copy of the text, the
+// few item texts that are not a run of it (a quoted item whose closing quote is missing or that was
+// cut), every value of every section and every item of every value. Names and item texts are views
+// into it, so reading makes no string per key or item and no container per section.
+struct DefText {
+    std::string text;
+    std::deque<std::string> made;  // a deque: adding one keeps the others where they are
+    std::vector<DefValue> values;
+    std::vector<DefItem> items;
+};
+
 // One item of a value: its text with its C-locale "%d" and "%f" readings (0 when not a number).
 struct DefItem {
-    std::string text;
+    std::string_view text;
     int32_t integer = 0;
     float real = 0.0f;
+    // Takes the text (which must outlive the item) and reads it.
     void Parse(std::string_view itemText);
 };
 
-// The value of one key: the trimmed key and its items in order.
+// A key to look up, with its hash. A literal key is hashed when the program is compiled; any other
+// text is named explicitly (DefKey(text)).
+struct DefKey {
+    std::string_view text;
+    uint64_t hash;
+    static constexpr uint64_t Hash(std::string_view key) {
+        uint64_t h = 0xcbf29ce484222325ull;  // 64-bit FNV-1a
+        for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        return h;
+    }
+    constexpr DefKey() : hash(Hash({})) {}
+    template <size_t N>
+    consteval DefKey(const char (&literal)[N]) : text(literal, N - 1), hash(Hash(text)) {}
+    constexpr explicit DefKey(std::string_view key) : text(key), hash(Hash(key)) {}
+};
+
+// The value of one key: the trimmed key and its items in order (both views into the DefText).
 struct DefValue {
-    std::string name;
-    std::vector<DefItem> items;
-    void Read(const std::string& key, const std::string& valueText);
-    void Read(std::string_view key, std::string_view valueText);
+    std::string_view name;
+    uint64_t hash = 0;  // DefKey::Hash(name)
+    std::span<const DefItem> items;
+    // Where the items stand in DefText::items while reading goes on; the span is set once it ends.
+    uint32_t first = 0, count = 0;
+    // Reads the value's characters into items appended to `store`.
+    void Read(std::string_view key, std::string_view valueText, DefText& store);
 };
 
 // Characters of a text, read one at a time; Get answers -1 at the end.
@@ -43,24 +81,32 @@ struct DefStream {
 
 // One "[name] { key = items; ... }" section. Its values are kept sorted by key (compared byte for
 // byte), one per key: a later key replaces an earlier one. The lookups leave the destination unchanged and answer false when the key is absent;
-// items a form needs but the value lacks read as 0.
+// items a form needs but the value lacks read as 0. A section keeps the text it was read from
+// alive, so it may be copied and kept apart from its list.
 struct DefSection {
-    std::string name;
-    std::vector<DefValue> values;
-    // One bit per key present (by a cheap hash of the key), so that most lookups of absent keys
-    // (a reader asks for every key it knows) end without a search.
-    uint64_t keyBits = 0;
+    std::string_view name;
+    std::span<const DefValue> values;
+    // Where the values stand in DefText::values while reading goes on; the span is set once it ends.
+    uint32_t firstValue = 0, valueCount = 0;
+    // An open-addressed table of the keys by hash (each slot 0 or a value's index + 1), so that a
+    // lookup, most often of an absent key (a reader asks for every key it knows), costs a probe or
+    // two. Sections of more keys than kSlots / 2 search the sorted values instead.
+    static constexpr size_t kSlots = 64;
+    uint8_t slots[kSlots] = {};
+    std::shared_ptr<const DefText> source;
 
-    void Read(const std::string& header, DefStream& in);
-    const DefValue* Value(std::string_view key) const;
-    bool Text(std::string_view key, char* out, size_t capacity) const;  // cut to fit, always terminated
-    bool Real(std::string_view key, float* out) const;
-    bool Integer(std::string_view key, int32_t* out) const;
-    bool Reals3(std::string_view key, float out[3]) const;
-    bool Color(std::string_view key, uint32_t* out) const;
+    // Reads the body that follows a header from `in`, which reads store.text.
+    void Read(std::string_view header, DefStream& in, DefText& store);
+    const DefValue* Value(const DefKey& key) const;
+    bool Text(const DefKey& key, char* out, size_t capacity) const;  // cut to fit, always terminated
+    bool Real(const DefKey& key, float* out) const;
+    bool Integer(const DefKey& key, int32_t* out) const;
+    bool Reals3(const DefKey& key, float out[3]) const;
+    bool Color(const DefKey& key, uint32_t* out) const;
 };
 
 // Every section of a text in text order. Never fails: malformed text gives odd keys or empty values.
+// The sections hold a copy of the text; the caller's text may go once this returns.
 std::vector<DefSection> particle_ReadSections(DefStream& in);
 std::vector<DefSection> particle_ReadSections(const char* text, size_t length);
 
@@ -247,6 +293,8 @@ protected:
 class ParticleDef : public BaseDef {
 public:
     explicit ParticleDef(_ParticleManager* manager);
+    // A definition read from a "particledef" section.
+    ParticleDef(_ParticleManager* manager, const DefSection& section);
     ~ParticleDef() override;
     const char* GetId() const override { return data.id; }
     void SetId(const char* id) override;
@@ -265,6 +313,7 @@ public:
     ParticleDef* child = nullptr;
     int32_t child_resolved = 0;
     int32_t tables_resolved = 0;
+    int32_t resolved_in_pass = 0;  // the manager's pass that resolved it in full
 };
 
 class EffectDef : public BaseDef {
@@ -304,7 +353,7 @@ public:
     int32_t modifier = 0;
 };
 
-// Copies a text into a fixed field, cut to fit and terminated.
-void particle_CopyText(char* out, size_t capacity, const char* text);
+// Copies a text up to its first NUL into a fixed field, cut to fit and terminated.
+void particle_CopyText(char* out, size_t capacity, std::string_view text);
 // Frame j's file name (1-based) of a graphic with `frames` frames.
 void particle_FrameName(char* out, size_t capacity, const char* file, int32_t frames, int32_t j);

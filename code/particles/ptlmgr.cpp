@@ -2,6 +2,7 @@
 // the live systems.
 #include <bit>
 #include <cctype>
+#include <charconv>
 #include <cstdarg>
 #include <cstring>
 #include <strings.h>
@@ -19,6 +20,19 @@ constexpr int32_t kParticleHeapId = 2340;
 
 // An id lower-cased (ids longer than a field are cut as the field cuts them).
 using LowerId = LowerName<kParticleIdLen * 2>;
+// The definition listed under an id (its lower-cased form `low`); when the listed one's id changed
+// after listing, the list is searched.
+template <typename Def>
+Def* findListed(const NameMap<Def*>& index, const ParticleList& list, const char* id, std::string_view low) {
+    auto it = index.find(low);
+    if (it == index.end()) return nullptr;
+    if (strcasecmp(it->second->GetId(), id) == 0) return it->second;
+    for (ParticleList::Node* n = list.First(); n && !n->sentinel; n = n->next) {
+        auto* d = static_cast<Def*>(n->data);
+        if (strcasecmp(d->GetId(), id) == 0) return d;
+    }
+    return nullptr;
+}
 }  // namespace
 
 // ---- emitters and systems
@@ -115,8 +129,7 @@ int _ParticleManager::AddSections(const std::vector<DefSection>& sections, const
         BaseDef* def = nullptr;
         ParticleList* list = nullptr;
         if (s.name == "particledef") {
-            auto* p = new ParticleDef(this);
-            particle_ReadParticleSection(s, &p->data);
+            auto* p = new ParticleDef(this, s);
             p->emitter_class = FindEmitterClass(p->data.flags, p->data.move);
             def = p;
             list = &particle_defs;
@@ -139,7 +152,9 @@ int _ParticleManager::AddSections(const std::vector<DefSection>& sections, const
         }
         def->SetSource(sourceName);
         const char* id = def->GetId();
-        bool inUse = FindParticleDef(id) || FindEffectDef(id) || FindTable(id, 0);
+        const LowerId low(id);
+        const bool inUse = findListed(particle_index, particle_defs, id, low.view()) ||
+                           findListed(effect_index, effect_defs, id, low.view()) || FindTable(low.view(), 0);
         if (inUse) {
             int answer = Report(4, const_cast<char*>(id), 2);
             if (answer == 2 || answer == 3) {
@@ -165,11 +180,14 @@ int _ParticleManager::ResolveAll() {
         if (t->modifier == 0) continue;
         if (TableDef* base = FindTable(t->id, 0)) t->Derive(*base, t->modifier);
     }
+    resolve_passes = resolve_passes == INT32_MAX ? 1 : resolve_passes + 1;
+    resolve_pass = resolve_passes;
     int all = 1;
     for (ParticleList::Node* n = effect_defs.First(); n && !n->sentinel; n = n->next)
         if (!static_cast<EffectDef*>(n->data)->Resolve()) all = 0;
     for (ParticleList::Node* n = particle_defs.First(); n && !n->sentinel; n = n->next)
         if (!static_cast<ParticleDef*>(n->data)->Resolve()) all = 0;
+    resolve_pass = 0;
     return all;
 }
 
@@ -193,31 +211,21 @@ void _ParticleManager::ListTableDef(TableDef* def) {
 }
 
 ParticleDef* _ParticleManager::FindParticleDef(const char* id) {
-    auto it = particle_index.find(LowerId(id).view());
-    if (it != particle_index.end() && strcasecmp(it->second->GetId(), id) == 0) return it->second;
-    if (it == particle_index.end()) return nullptr;
-    // The indexed definition's id changed after listing: search the list.
-    for (ParticleList::Node* n = particle_defs.First(); n && !n->sentinel; n = n->next) {
-        auto* d = static_cast<ParticleDef*>(n->data);
-        if (strcasecmp(d->GetId(), id) == 0) return d;
-    }
-    return nullptr;
+    return findListed(particle_index, particle_defs, id, LowerId(id).view());
 }
 
 EffectDef* _ParticleManager::FindEffectDef(const char* id) {
-    auto it = effect_index.find(LowerId(id).view());
-    if (it != effect_index.end() && strcasecmp(it->second->GetId(), id) == 0) return it->second;
-    if (it == effect_index.end()) return nullptr;
-    for (ParticleList::Node* n = effect_defs.First(); n && !n->sentinel; n = n->next) {
-        auto* d = static_cast<EffectDef*>(n->data);
-        if (strcasecmp(d->GetId(), id) == 0) return d;
-    }
-    return nullptr;
+    return findListed(effect_index, effect_defs, id, LowerId(id).view());
 }
 
 TableDef* _ParticleManager::FindTable(const char* id, int32_t modifier) {
+    const LowerId low(id);
+    return FindTable(low.view(), modifier);
+}
+
+TableDef* _ParticleManager::FindTable(std::string_view low, int32_t modifier) {
     TableDef* base = nullptr;
-    auto it = table_index.find(LowerId(id).view());
+    auto it = table_index.find(low);
     if (it == table_index.end()) return nullptr;
     for (TableDef* t : it->second) {
         if (t->modifier == modifier) return t;
@@ -318,10 +326,10 @@ ParticleSystem* _ParticleManager::GetSystem(int32_t index) const {
 namespace {
 // "kind:name" with the name lower-cased and cut as a reference stores it.
 std::string_view textureKey(char (&out)[kParticlePathLen + 16], const char* file, int32_t kind) {
-    int n = std::snprintf(out, sizeof out, "%d:", static_cast<int>(kind));
-    size_t at = n > 0 ? size_t(n) : 0;
+    size_t at = size_t(std::to_chars(out, out + sizeof out, kind).ptr - out);
+    out[at++] = ':';
     for (size_t i = 0; file[i] && i < kParticlePathLen - 1 && at < sizeof out - 1; ++i)
-        out[at++] = static_cast<char>(std::tolower(static_cast<unsigned char>(file[i])));
+        out[at++] = name_LowerChar(file[i]);
     return std::string_view(out, at);
 }
 }  // namespace

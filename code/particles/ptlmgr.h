@@ -287,6 +287,7 @@ public:
     ParticleDef* FindParticleDef(const char* id);
     EffectDef* FindEffectDef(const char* id);
     TableDef* FindTable(const char* id, int32_t modifier);
+    TableDef* FindTable(std::string_view lowerId, int32_t modifier);  // an id already lower-cased
     int ResolveFunction(ParticleFunc* func);
     // Append a definition to the list of its kind and to the id lookup (ids are fixed once listed).
     void ListParticleDef(ParticleDef* def);
@@ -358,6 +359,10 @@ public:
     uint32_t ambient[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0};  // indoor, outdoor, gain
     float lod_scale = 1.0f;
     int32_t loaded = 0;
+    // While ResolveAll runs, its pass number (0 otherwise): a particle definition resolved in full
+    // once in a pass is not resolved again by the same pass (nothing a pass does can change it).
+    int32_t resolve_pass = 0;
+    int32_t resolve_passes = 0;
     float wind[3] = {};  // per second, particle space; the oriented kinds read it
 
     // Drawing state. pools[0] draw entries, [1] entry pointers, [2] depth keys, [3] particle indices.

@@ -1,5 +1,7 @@
 #include "weapons/powerup.h"
 
+#include <cstring>
+
 #include "world/itemdef.h"
 
 void powerup_SetupPickupItem(ItemDef* def) {
@@ -8,6 +10,10 @@ void powerup_SetupPickupItem(ItemDef* def) {
     def->category = 6;
     def->think = powerup_Think;
     def->spawn = powerup_PickupSpawn;
+    const int16_t halfwords[4] = {-1, -1, 0, 0};
+    const int32_t words[3] = {-1, 0, 0};
+    std::memcpy(def->pickupHalfwords, halfwords, sizeof halfwords);
+    std::memcpy(def->pickupWords, words, sizeof words);
 }
 
 void powerup_PickupSpawn(DCB*) {}

@@ -29,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <strings.h>
 #include <unordered_map>
@@ -100,24 +99,44 @@ struct State {
     bool loadedOnce = false;
     int32_t pickupBase = 9900;
     std::string lastName;
-    std::deque<std::string> messages;
+    // The last kMaxMessages lines, oldest first from messageHead. The strings are kept and
+    // overwritten, so a load that logs makes no allocation once they have grown.
+    std::vector<std::string> messages = std::vector<std::string>(kMaxMessages);
+    int32_t messageHead = 0, messageCount = 0;
 };
 State g;
 
 bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-void record(std::string text) {
-    if (static_cast<int32_t>(g.messages.size()) >= kMaxMessages) g.messages.pop_front();
-    util_ErrLog(text.c_str());
-    g.messages.push_back(std::move(text));
+// The first of names[from..count) equal to `name` without regard to case, or -1. Case folding keeps
+// a text's length, so a name of another length is passed over without comparing.
+int32_t findNoCase(const char* name, const char* const* names, int32_t from, int32_t count) {
+    const size_t n = std::strlen(name);
+    for (int32_t i = from; i < count; ++i)
+        if (std::strlen(names[i]) == n && same(name, names[i])) return i;
+    return -1;
+}
+
+// The slot of the next message: the oldest one's once the ring is full.
+std::string& nextMessage() {
+    const int32_t slot = (g.messageHead + g.messageCount) % kMaxMessages;
+    if (g.messageCount == kMaxMessages)
+        g.messageHead = (g.messageHead + 1) % kMaxMessages;
+    else
+        ++g.messageCount;
+    return g.messages[static_cast<size_t>(slot)];
+}
+
+void record(const char* text) {
+    util_ErrLog(text);
+    nextMessage().assign(text);
 }
 
 // "weapon.def: <name>" (or "weapon.def"), " in item <key>", " with param <value>", ": <message>".
 void logLine(const char* name, const char* key, const char* value, const char* message) {
     if (!g.logging) return;
-    std::string text;
-    text.reserve(128);
-    text += "weapon.def";
+    std::string& text = nextMessage();
+    text.assign("weapon.def");
     const auto part = [&text](const char* lead, const char* word) {
         if (!word || !word[0]) return;
         text += lead;
@@ -127,7 +146,7 @@ void logLine(const char* name, const char* key, const char* value, const char* m
     part(" in item ", key);
     part(" with param ", value);
     part(": ", message);
-    record(std::move(text));
+    util_ErrLog(text.c_str());
 }
 
 // "<a>_<b>", cut to fit and terminated.
@@ -176,11 +195,7 @@ int32_t indexOf(const WeaponDef* d) {
     return static_cast<int32_t>(d - g.table);
 }
 
-int32_t classIndex(const char* name) {
-    for (int32_t i = 0; i < 4; ++i)
-        if (same(name, kClassNames[i])) return i;
-    return -1;
-}
+int32_t classIndex(const char* name) { return findNoCase(name, kClassNames, 0, 4); }
 
 // The view model variant this machine keeps: "a" or "b" by the face, plain or "_s" by the type.
 const char* chosenVariant() {
@@ -297,6 +312,11 @@ enum KeyId : int32_t {
     K_loadout_subclasses,
     K_scope_max_zero,
     K_scope_max_mag,
+    // The words that frame the blocks, told apart by the same one lookup.
+    K_ammoclass_max_carry,
+    K_weapon,
+    K_end,
+    K_action,
     K_count
 };
 const char* const kKeyNames[K_count] = {
@@ -349,6 +369,10 @@ const char* const kKeyNames[K_count] = {
     "loadout_subclasses",
     "scope_max_zero",
     "scope_max_mag",
+    "ammoclass_max_carry",
+    "weapon",
+    "end",
+    "action",
 };
 // The least number of words each key needs (the key included).
 const int32_t kKeyWords[K_count] = {
@@ -401,30 +425,63 @@ const int32_t kKeyWords[K_count] = {
     2,  // loadout_subclasses
     4,  // scope_max_zero
     2,  // scope_max_mag
+    0,  // ammoclass_max_carry
+    0,  // weapon
+    0,  // end
+    0,  // action
 };
-std::string lower(const char* text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+// The key names (all lower case) in an open-addressed table by hash, each slot 0 or a KeyId.
+class KeyTable {
+public:
+    KeyTable() {
+        for (int32_t i = 1; i < K_count; ++i) {
+            const size_t size = std::strlen(kKeyNames[i]);
+            const uint32_t h = hash(kKeyNames[i], size);
+            size_t at = h % kSlots;
+            while (slots_[at].id) at = (at + 1) % kSlots;
+            slots_[at] = {h, static_cast<uint8_t>(size), static_cast<uint8_t>(i)};
+        }
+    }
+    KeyId Find(const char* text, size_t size) const {
+        const uint32_t h = hash(text, size);
+        for (size_t at = h % kSlots; slots_[at].id; at = (at + 1) % kSlots) {
+            const Slot& slot = slots_[at];
+            if (slot.hash == h && slot.size == size && std::memcmp(kKeyNames[slot.id], text, size) == 0)
+                return static_cast<KeyId>(slot.id);
+        }
+        return K_unknown;
+    }
 
-// The key's number, looked up once per line without regard to case.
+private:
+    struct Slot {
+        uint32_t hash;
+        uint8_t size, id;
+    };
+    static constexpr size_t kSlots = 128;
+    static uint32_t hash(const char* text, size_t size) {
+        uint32_t h = 2166136261u;  // FNV-1a
+        for (size_t i = 0; i < size; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+        return h;
+    }
+    Slot slots_[kSlots] = {};
+};
+static_assert(K_count < 64, "the key table keeps at most half its slots in use");
+
+// The key's number, looked up once per line without regard to case. A key already in lower case
+// (lowering changes no lower-case letter in any locale) is found as it stands.
 KeyId keyId(const char* key) {
-    static const NameMap<KeyId> byName = [] {
-        NameMap<KeyId> m;
-        for (int32_t i = 1; i < K_count; ++i) m.emplace(lower(kKeyNames[i]), static_cast<KeyId>(i));
-        return m;
-    }();
+    static const KeyTable table;
+    const size_t size = strnlen(key, 32);
+    if (size < 32)
+        if (const KeyId id = table.Find(key, size)) return id;
     const LowerName<32> k(key);
-    const auto it = k.fits ? byName.find(k.view()) : byName.end();
-    return it == byName.end() ? K_unknown : it->second;
+    return k.fits ? table.Find(k.text, k.size) : K_unknown;
 }
 
-void parseKey(WeaponDef* d, const TokenLine* t) {
+void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
     const char* key = t->word[0];
     const char* v = t->word[1];
-    const KeyId id = keyId(key);
-    if (id == K_unknown) return;
+    if (id == K_unknown || id >= K_ammoclass_max_carry) return;
     if (id == K_pos || id == K_tpos) {
         if (t->count < 7) return logLine(d->name, key, nullptr, "too few params");
         int32_t* out = id == K_pos ? d->viewPos : d->targetViewPos;
@@ -473,8 +530,8 @@ void parseKey(WeaponDef* d, const TokenLine* t) {
     } else if (id == K_animadm || id == K_animcal) {
         copyName(g.animFile, sizeof g.animFile, v);
     } else if (id == K_flags) {
-        for (uint32_t i = 0; i < sizeof kFlagNames / sizeof kFlagNames[0]; ++i)
-            if (same(v, kFlagNames[i])) return void(d->flags |= 1u << i);
+        const int32_t flag = findNoCase(v, kFlagNames, 0, int32_t(sizeof kFlagNames / sizeof kFlagNames[0]));
+        if (flag >= 0) return void(d->flags |= 1u << flag);
         logLine(d->name, "flag", v, "unrecognized flag");
     } else if (id == K_clipslot) {
         const int32_t n = integer(v);
@@ -533,8 +590,7 @@ void parseKey(WeaponDef* d, const TokenLine* t) {
     } else if (id == K_attachtextid) {
         d->attachText = text_Get("overlays", v);
     } else if (id == K_weapon_class) {
-        for (int32_t i = 0; i < 4; ++i)
-            if (same(v, kWeaponClasses[i])) d->weaponClass = i;
+        if (const int32_t c = findNoCase(v, kWeaponClasses, 0, 4); c >= 0) d->weaponClass = c;
     } else if (id == K_loadout_selectable) {
         d->loadoutSelectable = integer(v);
     } else if (id == K_loadout_subclasses) {
@@ -608,7 +664,7 @@ void wpn_ResetReader(bool logging) {
     g.inAction = false;
     g.animFile[0] = 0;
     g.logging = logging;
-    g.messages.clear();
+    g.messageHead = g.messageCount = 0;
 }
 
 void wpn_ResetRun() {
@@ -616,10 +672,11 @@ void wpn_ResetRun() {
     g.pickupBase = 9900;
 }
 
-int32_t wpn_MessageCount() { return static_cast<int32_t>(g.messages.size()); }
+int32_t wpn_MessageCount() { return g.messageCount; }
 
 const char* wpn_Message(int32_t index) {
-    return index >= 0 && index < wpn_MessageCount() ? g.messages[static_cast<size_t>(index)].c_str() : "";
+    if (index < 0 || index >= g.messageCount) return "";
+    return g.messages[static_cast<size_t>((g.messageHead + index) % kMaxMessages)].c_str();
 }
 
 void wpn_InitTable() {
@@ -648,13 +705,14 @@ int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
         }
         return 0;
     }
-    if (same(key, "ammoclass_max_carry")) {
+    const KeyId id = keyId(key);
+    if (id == K_ammoclass_max_carry) {
         if (line->count < 3) return logLine(nullptr, key, nullptr, "missing value"), 0;
         maxCarryLine(line);
         return 0;
     }
-    if (same(key, "weapon")) return openBlock(line->word[1]);
-    if (same(key, "end")) {
+    if (id == K_weapon) return openBlock(line->word[1]);
+    if (id == K_end) {
         if (!g.open) {
             const std::string message = "missing end with weapon \"" + g.lastName + "\"";
             logLine("unknown", nullptr, nullptr, message.c_str());
@@ -664,10 +722,8 @@ int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
         return 0;
     }
     if (!g.open) return 0;
-    if (same(key, "action")) {
-        int32_t state = -1;
-        for (int32_t i = 0; i < kWeaponStates; ++i)
-            if (same(line->word[1], kStateNames[i])) state = i;
+    if (id == K_action) {
+        const int32_t state = findNoCase(line->word[1], kStateNames, 0, kWeaponStates);
         if (state < 0) return logLine(g.open->name, key, line->word[1], "invalid action"), 0;
         if (action_ParseKeyword(line, lineNumber, g.open->name) != 0) return 1;
         g.inAction = true;
@@ -675,7 +731,7 @@ int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
         g.open->actions[state] = action_GetCurrent();
         return 0;
     }
-    parseKey(g.open, line);
+    parseKey(g.open, line, id);
     return 0;
 }
 
@@ -688,9 +744,9 @@ void wpn_FinishDef(WeaponDef* d) {
     }
     if (d->ammoClass != 0 && d->roundsPerShot == 0) d->roundsPerShot = 1;
     for (int32_t s = 0; s < kWeaponStates; ++s) {
-        char actionName[64];
-        joinName(actionName, sizeof actionName, d->name, kStateNames[s]);
         if (!d->actions[s]) {
+            char actionName[64];
+            joinName(actionName, sizeof actionName, d->name, kStateNames[s]);
             ActionDef* a = action_FindByName(actionName);
             if (!a) {
                 a = action_FindFree();
@@ -870,8 +926,24 @@ WeaponDef* wpn_GetRecord(int32_t index) {
 }
 
 int32_t wpn_FindIndexByName(const char* name) {
-    for (int32_t i = 0; name && i < kWeaponDefMax; ++i)
-        if (g.table[i].name[0] && same(g.table[i].name, name)) return i;
+    if (!name) return -1;
+    // Only a name of the same length and the same last letter (case aside) can match.
+    // Only a name of the same length whose last letter matches (case aside) can match; a record's
+    // byte at that place is inside its field whatever its length.
+    const size_t n = std::strlen(name);
+    if (n == 0 || n > sizeof g.table[0].name) {
+        for (int32_t i = 0; i < kWeaponDefMax; ++i)
+            if (g.table[i].name[0] && same(g.table[i].name, name)) return i;
+        return -1;
+    }
+    const unsigned char last = static_cast<unsigned char>(name[n - 1]);
+    const int lastLower = std::tolower(last);
+    for (int32_t i = 0; i < kWeaponDefMax; ++i) {
+        const char* other = g.table[i].name;
+        const unsigned char c = static_cast<unsigned char>(other[n - 1]);
+        if (!other[0] || (c != last && std::tolower(c) != lastLower)) continue;
+        if (strnlen(other, sizeof g.table[i].name) == n && same(other, name)) return i;
+    }
     return -1;
 }
 
@@ -893,9 +965,8 @@ int32_t wpn_GetRoundType(int32_t index) {
 }
 
 int32_t wpn_FindAmmoClass(const char* name) {
-    for (int32_t i = 1; name && i < kAmmoClassCount; ++i)
-        if (same(name, kAmmoClasses[i])) return i;
-    return 0;
+    const int32_t c = name ? findNoCase(name, kAmmoClasses, 1, kAmmoClassCount) : -1;
+    return c < 0 ? 0 : c;
 }
 
 uint32_t wpn_GetDefChecksumNone() { return kWeaponChecksumNone; }

@@ -210,6 +210,10 @@ struct ItemDef {
     char stepSounds[kItemStepSounds][24];
     SndTrigSet* soundSets[kItemSoundSets];  // runtime
     ItemKindValues kind;
+    // Values a weapon's pickup item is given (four 16-bit values, then three words) whose meaning
+    // belongs to the movement code; nothing reads them yet.
+    int16_t pickupHalfwords[4];
+    int32_t pickupWords[3];
 };
 
 // Where the definitions' error-log lines go (the error log unless replaced).

@@ -1,7 +1,9 @@
 // The particle definition text, the definitions and the manager's loading, lookups and systems.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -135,6 +137,22 @@ TEST(ParticleText, GrammarEdges) {
     EXPECT_EQ(s.Value("key2")->items[0].integer, 2);
     EXPECT_FLOAT_EQ(s.Value("key2")->items[0].real, 2.5f);
     EXPECT_EQ(particle_Trim("  \ta b \t "), "\ta b");
+    // A quote left open runs to the line end; a long quoted part keeps 1,021 characters; both
+    // gain their closing quote.
+    const std::string longText(1100, 'w');
+    DefSection quoted = section("a = \"open, still\r\n; b = \"" + longText + "\";", "x");
+    ASSERT_TRUE(quoted.Value("a") && quoted.Value("b"));
+    EXPECT_EQ(quoted.Value("a")->items[0].text, "\"open, still\"");
+    EXPECT_EQ(quoted.Value("b")->items[0].text, "\"" + longText.substr(0, 1021) + "\"");
+    // Real readings are those of strtof for every form of number, short or not.
+    for (const char* number : {"2.5", "0.1", "16777217", "3.4e2", "1.00000001", "-0.0", "7.", "0.0000000001",
+                               "12345678.9", "99999999", "1e40"}) {
+        DefSection r = section(std::string("v = ") + number + ";", "x");
+        float expected = std::strtof(number, nullptr);
+        if (std::isinf(expected)) expected = 0.0f;  // out of range reads as 0
+        const float got = r.Value("v")->items[0].real;
+        EXPECT_EQ(0, std::memcmp(&got, &expected, sizeof got)) << number;
+    }
     // A text that ends inside a section keeps what was read.
     const char cut[] = "[tabledef] { id = t; tl1 = 1, 2, 3; tl2 = 4";
     auto list = particle_ReadSections(cut, sizeof cut - 1);
@@ -251,6 +269,33 @@ TEST(ParticleDefs, ResolutionAndMessages) {
     EXPECT_TRUE(msg.lines.empty());
     EXPECT_EQ(m.FindParticleDef("flash")->child, m.FindParticleDef("late2"));
     EXPECT_EQ(m.FindParticleDef("flash")->IsResolved(), 1);
+}
+
+TEST(ParticleDefs, SharedDefinitionsResolveOncePerPassAndFailuresReportEachTime) {
+    _ParticleManager m;
+    Messages msg;
+    m.SetCallback(&Messages::hook, &msg);
+    const std::string text = fixtures::makePtl(
+        {{"tabledef", {{"id", {"t"}, {}}, {"tl1", {"10", "20"}, {}}}},
+         {"particledef", {{"id", {"good"}, {}}, {"alpha_func", {"t invert"}, {}}}},
+         {"particledef", {{"id", {"bad"}, {}}, {"alpha_func", {"nope"}, {}}}},
+         {"effectdef", {{"id", {"e1"}, {}}, {"pdefs", {"good", "bad"}, {}}}},
+         {"effectdef", {{"id", {"e2"}, {}}, {"pdefs", {"good", "bad"}, {}}}}});
+    m.LoadBuffer(text.data(), int32_t(text.size()), "a");
+    EXPECT_EQ(m.ResolveAll(), 0);
+    EXPECT_EQ(msg.lines, std::vector<std::string>(3, "UNRESOLVED: missing TBLDEF nope"));
+    ParticleDef* good = m.FindParticleDef("good");
+    EXPECT_EQ(good->IsResolved(), 1);
+    ASSERT_NE(good->data.alpha_func.table, nullptr);
+    EXPECT_EQ(good->data.alpha_func.table[0], 255 - 10);
+    // The next pass sees the table loaded since.
+    const std::string more = fixtures::makePtl({{"tabledef", {{"id", {"nope"}, {}}, {"tl1", {"1"}, {}}}}});
+    m.LoadBuffer(more.data(), int32_t(more.size()), "b");
+    msg.lines.clear();
+    EXPECT_EQ(m.ResolveAll(), 1);
+    EXPECT_TRUE(msg.lines.empty());
+    EXPECT_EQ(m.FindParticleDef("bad")->data.alpha_func.table[0], 1);
+    EXPECT_EQ(good->Resolve(), 1);  // outside a pass every call resolves
 }
 
 TEST(ParticleManager, LoadingDuplicatesAndSections) {

@@ -184,6 +184,30 @@ TEST_F(WeaponDefTest, TableHolds59Weapons) {
     EXPECT_TRUE(hasMessage("weapon.def: W59: need more space in table"));
 }
 
+TEST_F(WeaponDefTest, KeysInAnyCaseAndTheNewestThousandMessages) {
+    // 60 blocks (the last finds no room) of 20 unknown flags each: more lines than are kept.
+    std::vector<WeaponDefBlock> blocks;
+    int flag = 0;
+    for (int w = 0; w < 60; ++w) {
+        WeaponDefBlock b{"W" + std::to_string(w), {{"CLIPSIZE", "30"}, {"Flags", "aUTO"}}, {}};
+        for (int k = 0; k < 20; ++k) b.keys.push_back({"flags", "bogus" + std::to_string(flag++)});
+        blocks.push_back(b);
+    }
+    load(blocks);
+    EXPECT_EQ(30, wpn_GetDef(59)->clipSize);
+    EXPECT_EQ(1u << 8, wpn_GetDef(59)->flags);  // "Auto"
+    const std::vector<std::string> kept = messages();
+    ASSERT_EQ(1024u, kept.size());
+    // Oldest first: the unknown flags still kept run on without a gap to the very last one.
+    std::vector<int> bogus;
+    for (const std::string& m : kept)
+        if (size_t at = m.find("param bogus"); at != std::string::npos) bogus.push_back(std::stoi(m.substr(at + 11)));
+    ASSERT_FALSE(bogus.empty());
+    for (size_t i = 1; i < bogus.size(); ++i) EXPECT_EQ(bogus[i - 1] + 1, bogus[i]);
+    EXPECT_EQ(59 * 20 - 1, bogus.back());  // the last block with room
+    EXPECT_EQ("weapon.def: W59: need more space in table", kept.back());
+}
+
 TEST_F(WeaponDefTest, PickupItemsFromId9900OnTheFirstLoadOnly) {
     ItemDef* blocker = itemdef_Grow();
     std::strcpy(blocker->name, "crate");
@@ -193,8 +217,13 @@ TEST_F(WeaponDefTest, PickupItemsFromId9900OnTheFirstLoadOnly) {
     EXPECT_EQ(9903, wpn_GetDef(2)->pickupItemId);
     const int32_t item = itemdef_FindById(9903);
     ASSERT_GT(item, 0);
-    EXPECT_STREQ("B-pwrup", itemdef_Get(item)->name);
-    EXPECT_EQ(6, itemdef_Get(item)->category);
+    const ItemDef* pickup = itemdef_Get(item);
+    EXPECT_STREQ("B-pwrup", pickup->name);
+    EXPECT_EQ(6, pickup->category);
+    EXPECT_EQ(0x3u, pickup->attributes & 0x3u);
+    EXPECT_EQ((std::vector<int16_t>{-1, -1, 0, 0}),
+              std::vector<int16_t>(pickup->pickupHalfwords, pickup->pickupHalfwords + 4));
+    EXPECT_EQ((std::vector<int32_t>{-1, 0, 0}), std::vector<int32_t>(pickup->pickupWords, pickup->pickupWords + 3));
     load({{"C", {}, {}}});
     EXPECT_EQ(0, wpn_GetDef(3)->pickupItemId);
 }
