@@ -289,6 +289,9 @@ std::vector<uint8_t> mdl_Write(const MdlFile& f, MdlOffsets* off) {
         if (off) off->occluders = o.at();
         for (const MdlOccluder& oc : f.occluders) {
             const size_t at = o.pattern(60, 0xE1);
+            o.b[at] = oc.kind;
+            o.b[at + 1] = oc.cellA;
+            o.b[at + 2] = oc.cellB;
             o.i32(at + 20, int32_t(oc.vertices.size()));
             o.i32(at + 28, int32_t(oc.planes.size()));
             o.i32(at + 36, int32_t(oc.faces.size()));
@@ -392,12 +395,29 @@ void splitVertices(MdlFile& f, const std::vector<uint8_t>& bytes, size_t size) {
 
 }  // namespace
 
-MdlOccluder mdl_CubeOccluder(float h) {
+MdlOccluder mdl_CubeOccluder(float h) { return mdl_BoxOccluder({-h, -h, -h}, {h, h, h}); }
+
+MdlOccluder mdl_QuadPortal(float x, float y0, float y1, float z0, float z1, uint8_t kind, uint8_t cellA,
+                           uint8_t cellB, float nx) {
     MdlOccluder o;
-    for (int i = 0; i < 8; ++i) o.vertices.push_back({(i & 1) ? h : -h, (i & 2) ? h : -h, (i & 4) ? h : -h});
+    o.kind = kind;
+    o.cellA = cellA;
+    o.cellB = cellB;
+    if (nx < 0) std::swap(y0, y1);  // wound the same way seen from the side the normal points to
+    o.vertices = {{x, y0, z0}, {x, y1, z0}, {x, y1, z1}, {x, y0, z1}};
+    o.planes.push_back({nx, 0, 0, -nx * x});
+    o.faces.push_back({0, 0, {edge(0, 1), edge(1, 2), edge(2, 0)}});
+    o.faces.push_back({0, 0, {edge(0, 2), edge(2, 3), edge(3, 0)}});
+    return o;
+}
+
+MdlOccluder mdl_BoxOccluder(const std::array<float, 3>& lo, const std::array<float, 3>& hi) {
+    MdlOccluder o;
+    for (int i = 0; i < 8; ++i) o.vertices.push_back({(i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]});
     const float normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int s = 0; s < 6; ++s) {
-        o.planes.push_back({normals[s][0], normals[s][1], normals[s][2], -h});
+        const float d = (s % 2 == 0) ? -hi[size_t(s / 2)] : lo[size_t(s / 2)];
+        o.planes.push_back({normals[s][0], normals[s][1], normals[s][2], d});
         const auto c = sideCorners(s);
         o.faces.push_back({c[0], uint8_t(s), {edge(c[0], c[1]), edge(c[1], c[2]), edge(c[2], c[0])}});
         o.faces.push_back({c[0], uint8_t(s), {edge(c[0], c[2]), edge(c[2], c[3]), edge(c[3], c[0])}});

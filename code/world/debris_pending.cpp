@@ -1,0 +1,4 @@
+#include "world/debris_pending.h"
+
+void debris_CullForFrame() {}
+void debris_DrawPlacedModels() {}
