@@ -269,6 +269,30 @@ void collectRounds() {
     }
 }
 
+// The hidden volume of kept occluder i, computed on first use in a build; null when its planes
+// do not fit the 31-plane stores (logged once a build).
+const VisibilityState::OccluderVolume* occluderVolume(int32_t i) {
+    VisibilityState& v = render_Vis;
+    VisibilityState::OccluderVolume& vol = v.volumes[i];
+    if (vol.sideCount == -2) return nullptr;
+    if (vol.sideCount >= 0) return &vol;
+    static float side[OCC_MAX_EDGES][4], cap[OCC_MAX_CAPS][4];
+    float m[16];
+    int32_t ns = 0, nc = 0;
+    render_ObjectMatrixF(v.occluders[i].building, m);
+    model_OccluderPlanes(v.occluders[i].record, m, v.eye, side, &ns, cap, &nc);
+    if (ns > VIS_OCCLUDER_PLANES || nc > VIS_OCCLUDER_PLANES) {
+        limit("render_TOC() : too many planes generated!\n");
+        vol.sideCount = -2;
+        return nullptr;
+    }
+    vol.sideCount = ns;
+    vol.capCount = nc;
+    std::memcpy(vol.side, side, sizeof(float) * 4 * size_t(ns));
+    std::memcpy(vol.cap, cap, sizeof(float) * 4 * size_t(nc));
+    return &vol;
+}
+
 }  // namespace
 
 uint32_t render_VisibilityWord(int32_t objectNumber) {
@@ -302,6 +326,7 @@ void render_ResetVisibility(const float eye[3]) {
     v.waterInBuilding = 0;
     v.eyeInBuilding = 0;
     std::memcpy(v.eye, eye, sizeof v.eye);
+    for (auto& vol : v.volumes) vol.sideCount = -1;
 }
 
 void render_SortOccluders() {
@@ -315,6 +340,7 @@ void render_SortOccluders() {
                 v.occluders[i + 1] = t;
             }
     if (v.occluderCount > VIS_OCCLUDERS_KEPT) v.occluderCount = VIS_OCCLUDERS_KEPT;
+    for (auto& vol : v.volumes) vol.sideCount = -1;
 }
 
 void render_ComputeBoundsCentre(const DCB* o, int32_t centre[3], int32_t* radius) {
@@ -509,19 +535,16 @@ int32_t render_TOC(DrawListEntry* entry) {
     // Occluders.
     float box[8][3];
     bool boxReady = false;
-    for (int32_t i = 0; i < v.occluderCount; ++i) {
+    for (int32_t i = 0; i < v.occluderCount && i < VIS_OCCLUDERS_KEPT; ++i) {
         const OccluderRef& ref = v.occluders[i];
         if (ref.building == o || !ref.record) continue;
         const int32_t bi = decorationIndex(ref.building);
         if (ref.record->raw[0] == 1 && (bi < 0 || !(v.cellWords[bi] & 0x80000000u))) continue;
-        float m[16], side[OCC_MAX_EDGES][4], cap[OCC_MAX_CAPS][4];
-        int32_t ns = 0, nc = 0;
-        render_ObjectMatrixF(ref.building, m);
-        model_OccluderPlanes(ref.record, m, v.eye, side, &ns, cap, &nc);
-        if (ns > VIS_OCCLUDER_PLANES || nc > VIS_OCCLUDER_PLANES) {
-            limit("render_TOC() : too many planes generated!\n");
-            continue;  // an occluder whose volume could not be kept hides nothing
-        }
+        const VisibilityState::OccluderVolume* vol = occluderVolume(i);
+        if (!vol) continue;  // an occluder whose volume could not be kept hides nothing
+        const int32_t ns = vol->sideCount, nc = vol->capCount;
+        const float(*side)[4] = vol->side;
+        const float(*cap)[4] = vol->cap;
         bool beyondCap = false;
         for (int32_t p = 0; p < nc && !beyondCap; ++p) beyondCap = planeDist(cap[p], c) > 0;
         if (!beyondCap) continue;

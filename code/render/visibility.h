@@ -103,6 +103,13 @@ struct VisibilityState {
     int32_t eyeInBuilding;
     float eye[3];  // world units
     int32_t tests;  // render_TOC calls that left the object visible
+    // The hidden volume of each kept occluder, computed once a build on its first test (the eye
+    // and the buildings stand still during a frame); counts -1 until computed.
+    struct OccluderVolume {
+        int32_t sideCount, capCount;
+        float side[VIS_OCCLUDER_PLANES][4];
+        float cap[VIS_OCCLUDER_PLANES][4];
+    } volumes[VIS_OCCLUDERS_KEPT];
 };
 extern VisibilityState render_Vis;
 

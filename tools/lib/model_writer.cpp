@@ -463,6 +463,23 @@ MdlFile mdl_SampleBox(float h, const std::string& textureName) {
     return f;
 }
 
+MdlFile mdl_SampleBuilding(const std::string& textureName) {
+    MdlFile f = mdl_SampleBox(4.0f, textureName);
+    const int32_t h = 4 << 16;
+    for (int cell = 1; cell <= 2; ++cell) {
+        MdlPart part;
+        const int32_t x0 = cell == 1 ? -h : 0, x1 = cell == 1 ? 0 : h;
+        part.box = {x0, x1, -h, h, -h, h};
+        part.volumes.push_back({8, {x0, x1, -h, h, -h, h}, 6});
+        f.collision.parts.push_back(part);
+    }
+    f.occluders.clear();
+    f.occluders.push_back(mdl_BoxOccluder({-3.9f, -3.9f, -3.9f}, {3.9f, 3.9f, 3.9f}));
+    f.occluders.push_back(mdl_QuadPortal(-4, -1, 1, -4, -1, 2, 1, 0, -1));
+    f.occluders.push_back(mdl_QuadPortal(0, -1, 1, -4, -1, 3, 1, 2, 1));
+    return f;
+}
+
 MdlFile mdl_SampleSkinned(const std::string& textureName) {
     MdlFile f;
     f.kind = 'P';

@@ -181,6 +181,10 @@ extern const float kPersonPivots[kPersonParts][3];
 extern const int kPersonParents[kPersonParts];
 // The sample person ('M'): the parts above drawn with texture record "name" (id 1), user points
 // "muzzle" (part 16), "attach" (part 2) and "camera" (part 5), and one collision part.
+// A building: a box of half-size 4 with two cells (1 at x < 0, 2 at x > 0) whose parts 1 and 2
+// hold interior volumes, a door (kind-2 portal) in the -x wall of cell 1, a kind-3 portal between
+// the cells at x = 0, and a kind-0 occluder just inside the walls.
+MdlFile mdl_SampleBuilding(const std::string& textureName);
 MdlFile mdl_SamplePerson(const std::string& textureName);
 
 }  // namespace fixtures
