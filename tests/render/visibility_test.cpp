@@ -279,4 +279,47 @@ TEST_F(Visibility, FullPlaneStoresAreNeverWrittenPast) {
     EXPECT_GT(render_Vis.viewthruPlaneCount, int32_t(VIS_GLOBAL_PLANES) - VIS_PORTAL_PLANES);
 }
 
+TEST_F(Visibility, FromInsideACellOnlyWhatTheDoorFramesIsSeen) {
+    // The sample building at x = 100: door (-x wall of cell 1) spans y -1..1, z -4..-1.
+    models.push_back(readModel(fixtures::mdl_SampleBuilding("W.TGA")));
+    DCB* b = &dcb_Arrays.decorations[dcb_Arrays.decorationCount++];
+    b->def_index = 1, b->def = &building, b->model = models.back().get(), b->radius = 8 << 16;
+    place(b, 100, 0, 0);
+    const float eye[3] = {98, 0, -2.5f};
+    render_ResetVisibility(eye);
+    render_Vis.eyeInBuilding = 1;
+    const float ahead[1][4] = {{-1, 0, 0, 98}};  // looking along -x
+    render_BeginWalk(b, 1, false, false, false);
+    render_VPT(1, ahead, 1);
+    EXPECT_EQ(0x3u, render_WalkResult());  // cell 1 and the outside (cell 0)
+    ASSERT_EQ(1, render_Vis.frustumCount);
+    EXPECT_EQ(0, render_Vis.exitPortal);
+    struct Case {
+        float x, y, z;
+        bool hidden;
+    };
+    const Case cases[] = {{80, 0, -2.5f, false}, {80, 30, -2.5f, true}, {80, 0, 20, true}, {110, 0, -2.5f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z);
+        dcb_Arrays.peopleCount = 0;
+        DrawListEntry entry{};
+        entry.object = addPerson(c.x, c.y, c.z);
+        EXPECT_EQ(c.hidden ? 1 : 0, render_TOC(&entry));
+    }
+}
+
+TEST_F(Visibility, AWalkStopsBelowElevenPortals) {
+    // Two portals in one plane, 1 -> 2 and 2 -> 1, both facing away from the eye: each step of
+    // the walk passes into the other cell, for ever but for the depth limit.
+    DCB* b = addBuilding({fixtures::mdl_QuadPortal(0, -1, 1, 0, 2, 3, 1, 2, 1),
+                          fixtures::mdl_QuadPortal(0, -1, 1, 0, 2, 3, 2, 1, 1)},
+                         10, 0, 0);
+    const float eye[3] = {0, 0, 1};
+    render_ResetVisibility(eye);
+    const float ahead[1][4] = {{1, 0, 0, 0}};
+    render_BeginWalk(b, 1, false, false, false);
+    EXPECT_EQ(0, render_VPT(1, ahead, 1));
+    EXPECT_EQ(0x6u, render_WalkResult());
+}
+
 }  // namespace
