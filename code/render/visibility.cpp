@@ -56,6 +56,12 @@ void limit(const char* text) {
     ghw_Log(text);
 }
 
+// A float of outside data as a saturated 32-bit integer (NaN gives 0).
+int32_t saturate(double x) {
+    if (!(x == x)) return 0;
+    return x >= 2147483647.0 ? INT32_MAX : x <= -2147483648.0 ? INT32_MIN : int32_t(x);
+}
+
 inline float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 inline float planeDist(const float* pl, const float* p) { return dot3(pl, p) + pl[3]; }
 
@@ -187,16 +193,16 @@ void gatherOccluders(DCB* b, DrawListEntry& entry) {
         if (kind > 1 || !near || v.occluderCount >= VIS_OCCLUDERS_GATHERED) continue;
         float w3[3];
         toWorld(m, o.centre, w3);
-        const FixVec world{int32_t(w3[0] * 65536.0f), int32_t(w3[1] * 65536.0f), int32_t(w3[2] * 65536.0f)};
+        const FixVec world{saturate(w3[0] * 65536.0), saturate(w3[1] * 65536.0), saturate(w3[2] * 65536.0)};
         FixVec cam;
         math_TransformFix(&view_Current.view, &world, &cam);
-        if (view_TestSphere(&view_Current, &cam, int32_t(o.radius * 65536.0f)) == 1) continue;
+        if (view_TestSphere(&view_Current, &cam, saturate(o.radius * 65536.0)) == 1) continue;
         const float d[3] = {w3[0] - v.eye[0], w3[1] - v.eye[1], w3[2] - v.eye[2]};
         const float d2 = dot3(d, d);
         const float w = d2 > 0 ? o.radius * o.radius / d2 : 1e9f;
         if (w > 0.01f) {
             const double weight = double(w) * o.flatness * 16777216.0;
-            v.occluders[v.occluderCount++] = {b, &o, int32_t(weight > 2147483647.0 ? 2147483647.0 : weight), 0, 0};
+            v.occluders[v.occluderCount++] = {b, &o, saturate(weight), 0, 0};
         }
     }
 }
@@ -262,8 +268,7 @@ void collectRounds() {
         math_TransformFix(&view_Current.view, &world, &cam);
         if (cam.x >= far) continue;
         FixVec projected = cam;
-        const int64_t radius = int64_t(model_GetRadius(r->model) * 65536.0f) * 4;
-        const int32_t result = view_TestSphere(&view_Current, &projected, int32_t(radius > INT32_MAX ? INT32_MAX : radius));
+        const int32_t result = view_TestSphere(&view_Current, &projected, saturate(model_GetRadius(r->model) * 262144.0));
         if (result == 1) continue;
         v.others[v.otherCount++] = entryFor(r, cam, result);
     }
@@ -347,18 +352,16 @@ void render_ComputeBoundsCentre(const DCB* o, int32_t centre[3], int32_t* radius
     float lo[3], hi[3];
     model_GetBounds(o->model, lo, hi);
     const int32_t s = o->scale ? o->scale : (o->def && o->def->scale ? o->def->scale : 0x10000);
-    int64_t half[3];
+    const double scale = double(s) / 65536.0;
+    double half[3];
     for (int a = 0; a < 3; ++a) {
+        // Each minimum at most, and each maximum at least, 0x40000000 from the other side.
         const double mn = std::fmin(double(lo[a]) * 65536.0, double(0x40000000));
         const double mx = std::fmax(double(hi[a]) * 65536.0, -double(0x40000000));
-        const int64_t mnf = std::isfinite(mn) ? int64_t(std::fmax(mn, -4e18)) : 0;
-        const int64_t mxf = std::isfinite(mx) ? int64_t(std::fmin(mx, 4e18)) : 0;
-        const int64_t c = (mnf / 2 + mxf / 2) * s / 65536;
-        centre[a] = int32_t(c < INT32_MIN ? INT32_MIN : c > INT32_MAX ? INT32_MAX : c);
-        half[a] = std::llabs(mxf / 2 - mnf / 2) * s / 65536 / 16;
+        centre[a] = saturate((mn + mx) / 2 * scale);
+        half[a] = std::fabs(mx - mn) / 2 * scale / 16;
     }
-    const double sum = double(half[0]) * half[0] + double(half[1]) * half[1] + double(half[2]) * half[2];
-    *radius = int32_t(std::fmin(std::sqrt(sum) * 16.0, 2147483647.0));
+    *radius = saturate(std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]) * 16.0);
 }
 
 void render_BeginWalk(DCB* b, int32_t cell, bool fromOutside, bool seeOut, bool collect) {
