@@ -19,6 +19,7 @@
 #include "render_textures.h"
 #include "bms_writer.h"
 #include "sample_anims.h"
+#include "sample_buildings.h"
 #include "sample_faces.h"
 #include "sample_items.h"
 #include "sample_models.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     fixtures::sample_AddWeaponDefs(entries);
     entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
     fixtures::sample_AddModels(entries);
+    fixtures::sample_AddBuildings(entries);
     fixtures::sample_AddMovementModels(entries);
     fixtures::sample_AddAnimations(entries);
     fixtures::sample_AddRenderTextures(&entries);

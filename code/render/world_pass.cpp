@@ -10,6 +10,7 @@
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
 #include "gfx/light.h"
+#include "gfx/material.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
@@ -231,10 +232,8 @@ void render_SetObjectLight(DCB* o, int32_t shade) {
 void render_DrawFade(void*, int32_t, int32_t, uint32_t colour, int32_t kind) {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     ghw_GetViewport(&left, &top, &right, &bottom);
-    if (kind == 0)
-        ghw_SetDrawMaterial(ghw_GetSysMaterial(3));
-    else if (kind == 1 || kind == 2)
-        ghw_SetDrawMaterial(ghw_GetSysMaterial(2));
+    GMaterial* material = kind == 0 ? ghw_GetSysMaterial(3) : (kind == 1 || kind == 2) ? ghw_GetSysMaterial(2) : nullptr;
+    if (material) material->Select(0);
     GScreenVertex quad[4] = {};
     const float xs[4] = {float(left), float(right), float(left), float(right)};
     const float ys[4] = {float(top), float(top), float(bottom), float(bottom)};
@@ -246,7 +245,6 @@ void render_DrawFade(void*, int32_t, int32_t, uint32_t colour, int32_t kind) {
 }
 
 void render_DrawTintQuad(ViewFrustum*, uint32_t colour, uint32_t alpha) {
-    ghw_SetDrawMaterial(ghw_GetSysMaterial(2));
     render_DrawFade(nullptr, 0, 0, colour | alpha << 24, 2);
 }
 
