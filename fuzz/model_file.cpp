@@ -1,8 +1,9 @@
 // Whole ".3DI" files from memory: refused, or read, then packed into the vertex-buffer pools of
 // the null device, given their pass sets, drawn once (segmented levels, with the translucent queue
 // flushed; skinned levels by each skinning method, processor blending included) and their
-// occluder volumes computed, so whatever passes the reader's checks is safe to use. The last
-// byte picks the device capabilities the reader and the pools see.
+// occluder volumes computed, so whatever passes the reader's checks is safe to use. Two buildings
+// of the model then have their portals linked and walked, and the occlusion test run on each.
+// The last byte picks the device capabilities the reader and the pools see.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +19,13 @@
 #include "gfx/translucent.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
+#include "render/env.h"
 #include "render/skin.h"
+#include "render/visibility.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+#include "world/tick.h"
+#include "world/view.h"
 
 namespace {
 
@@ -29,6 +36,17 @@ bool startDevice() {
     PlatWindow* window = plat_WindowCreate("fuzz", 0, 0, 64, 48, PLAT_WINDOW_HIDDEN);
     if (!window || ghw_Init() != 0 || ghw_CreateDevice(nullptr, window, 0, 64, 48, 1, 1, 3, 0) != 0) return false;
     r3d_MissionInit(100.0f);
+    math_InitSinTable();
+    ghw_SetLogFile(nullptr);
+    if (dcb_AllocArrays() != 1) return false;
+    ViewCamera camera{};
+    camera.z = 1 << 16;
+    camera.viewport_width = 64, camera.viewport_height = 48, camera.right = 63, camera.bottom = 47;
+    camera.fov = 90 << 16;
+    view_SetupFrustum(&view_Current, &camera);
+    view_CurrentValid = 1;
+    env_viewdistance = 500 << 16;
+    dcb_IndoorFlags = 2;
     model_SetSkinBlender([](const void* in, void* out, int32_t count, const float (*bones)[16], int32_t boneCount) {
         render_BlendSkinnedVertices(static_cast<const SkinnedVertexIn*>(in), static_cast<SkinnedVertexOut*>(out), count,
                                     bones, boneCount);
@@ -66,6 +84,39 @@ void drawOnce(ModelNode* node) {
     for (GTexture*& t : ghw_sysTextures) t = nullptr;  // drawing placed the freed textures there
 }
 
+// Two buildings of the model a little apart, in view of a camera: their portals linked, the
+// visibility built (portal walks from outside and from every cell) and each one occlusion-tested.
+void visibilityOnce(ModelNode* node) {
+    static ItemDef building{};
+    building.category = ITEM_BUILDING;
+    building.attributes = 1u << 27;  // the walk sees out of the building
+    dcb_ClearAll();
+    for (int i = 0; i < 2; ++i) {
+        DCB* b = &dcb_Arrays.decorations[dcb_Arrays.decorationCount++];
+        b->def_index = 1;
+        b->def = &building;
+        b->model = node;
+        b->radius = 8 << 16;
+        b->pos[0] = (20 << 16) + i * 0x8000;
+        b->pos[1] = i * 0x4000;
+        math_IdentityFix(&b->matrix);
+        for (int k = 0; k < 3; ++k) b->matrix.m[k][3] = b->pos[k];
+    }
+    render_LinkPortals();
+    render_BuildVisibility();
+    for (int32_t cell = 1; cell <= VIS_MAX_CELL; ++cell) {
+        render_BeginWalk(&dcb_Arrays.decorations[0], cell, false, true, false);
+        const float planes[1][4] = {{1, 0, 0, 0}};
+        render_VPT(cell, planes, 1);
+    }
+    for (int32_t i = 0; i < render_Vis.buildingCount; ++i) {
+        DrawListEntry entry = render_Vis.buildings[i];
+        render_TOC(&entry);
+    }
+    render_ClearPortalLinks();
+    dcb_ClearAll();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -91,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 model_OccluderPlanes(&node->occluders[i], m, eye, side, &sides, cap, &caps);
                 if (sides < 0 || sides > OCC_MAX_EDGES || caps < 0 || caps > OCC_MAX_CAPS) std::abort();
             }
+        visibilityOnce(node);
         int32_t count = 0;
         if (model_WriteIndices(node, nullptr, &count) != node->indexTotal) std::abort();
     }

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
                     write(dir + "/skin.3di", fixtures::mdl_Write(fixtures::mdl_SampleSkinned("SKIN.TGA"))) &&
                     write(dir + "/rich.3di", fixtures::mdl_Write(fixtures::mdl_SampleRich())) &&
                     write(dir + "/old.3di", fixtures::mdl_Write(old)) &&
+                    write(dir + "/building.3di", fixtures::mdl_Write(fixtures::mdl_SampleBuilding("W.TGA"))) &&
                     write(dir + "/panes.3di", fixtures::mdl_Write(fixtures::mdl_SampleTranslucent("B.TGA", "R.TGA", "G.TGA"))) &&
                     write(dir + "/scroll.3di", fixtures::mdl_Write(fixtures::mdl_SampleScrollBox("S.TGA", 64))) &&
                     write(dir + "/variant.3di", fixtures::mdl_Write(fixtures::mdl_SampleVariantBox("A.TGA", "B.TGA", "C.TGA")));

@@ -20,6 +20,7 @@
 #include "bms_writer.h"
 #include "sample_ai.h"
 #include "sample_anims.h"
+#include "sample_buildings.h"
 #include "sample_faces.h"
 #include "sample_items.h"
 #include "sample_models.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     fixtures::sample_AddWeaponDefs(entries);
     entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
     fixtures::sample_AddModels(entries);
+    fixtures::sample_AddBuildings(entries);
     fixtures::sample_AddMovementModels(entries);
     fixtures::sample_AddWreckModels(entries);
     fixtures::sample_AddAiModels(entries);

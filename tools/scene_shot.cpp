@@ -4,7 +4,8 @@
 // Options: --null (the null device: nothing is drawn, the passes are counted), --map NAME,
 // --camera X Y Z (world units), --yaw DEG, --pitch DEG, --fov DEG, --size WxH,
 // --scorch X Y (an impact scorch on the ground there first), --mapview (the command map's view
-// of the colour map over the top right), --out FILE (default "<map>.pcx" in the folder).
+// of the colour map over the top right), --objects H (a building and two people through the world
+// pass, the camera H units over the ground), --out FILE (default "<map>.pcx" in the folder).
 // Prints "<map>: P patches, T triangles, N tiles, D decals".
 #include <unistd.h>
 
@@ -29,7 +30,7 @@ bool real(const char* text, double lo, double hi, double* out) {
 int usage() {
     std::fprintf(stderr,
                  "usage: scene_shot <folder> [--null] [--map NAME] [--camera X Y Z] [--yaw DEG] [--pitch DEG] [--fov DEG]"
-                 " [--size WxH] [--scorch X Y] [--mapview] [--out FILE]\n");
+                 " [--size WxH] [--scorch X Y] [--mapview] [--objects H] [--out FILE]\n");
     return 2;
 }
 
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--pitch" && has(1) && real(argv[i + 1], -89, 89, &o.pitchDegrees)) {
             ++i;
+        } else if (a == "--objects" && has(1) && real(argv[i + 1], 0.1, 100, &o.aboveGround)) {
+            o.objects = true;
+            ++i;
         } else if (a == "--fov" && has(1) && real(argv[i + 1], 5, 170, &o.fovDegrees)) {
             ++i;
         } else if (a == "--size" && has(1)) {
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: %d patches, %d triangles, %d tiles, %d decals\n", o.map.c_str(), shot.patches, shot.triangles, shot.tiles,
                 shot.decals);
+    for (const std::string& name : shot.drawList) std::printf("drawn: %s\n", name.c_str());
     fixtures::ShotResult frame;
     frame.pixels = shot.pixels;
     if (!fixtures::shot_WritePcx(frame, o.width, o.height, out)) {

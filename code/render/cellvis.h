@@ -1,6 +1,6 @@
 // Which cells of a building the world pass sees this frame, from the building's cell-visibility
 // word (bits 0 to 27).
-// (Stand-in until the portal visibility exists: every cell of every building is visible.)
+// True for an object outside the decoration array; false for a cell outside 0..27.
 #pragma once
 
 #include <cstdint>

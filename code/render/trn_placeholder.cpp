@@ -13,5 +13,4 @@ void shadow_RenderAll(int32_t) {}
 void shadow_DrawOnTerrain() {}
 void water_Draw(int32_t) {}
 void water_RenderMainReflection() {}
-void render_SetOutdoorLight() {}
 int32_t optics_NightVisionOwnCamera() { return 0; }

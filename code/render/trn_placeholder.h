@@ -20,7 +20,5 @@ void shadow_DrawOnTerrain();
 // Water: the surface of a pass (0 above the water, 1 below) and the main view's reflection.
 void water_Draw(int32_t pass);
 void water_RenderMainReflection();
-// The frame structure's outdoor scene lights.
-void render_SetOutdoorLight();
 // Night vision is on and the camera is in its own mode.
 int32_t optics_NightVisionOwnCamera();

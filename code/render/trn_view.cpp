@@ -1,5 +1,6 @@
 // Terrain views and per-frame passes (see trn_view.h).
 #include "render/trn_view.h"
+#include "render/world_pass.h"
 
 #include <algorithm>
 #include <cmath>

@@ -173,6 +173,8 @@ struct DCB {
     uint8_t mission_bytes[4];
     int32_t server_state[3];
     int32_t slot_number;  // own 1-based object index, written on deletion
+    uint8_t terrain_retest;  // frames until the renderer asks the terrain again
+    uint8_t portal_flags;    // has occluder records of kind 1 (bit 0), 2 (bit 1), 5 (bit 2)
 };
 
 // One per person: AI and path state, the mission record's options, the brain.

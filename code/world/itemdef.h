@@ -180,6 +180,7 @@ struct ItemDef {
     int16_t music;
     int32_t effectLifetime;  // runtime: 60 for an effect with a model
     int32_t scale;           // 16.16
+    uint8_t cell_count;      // cells of a building model; cells from this one up are never hidden
     float debris_scale;
     char soundloop[kItemSoundLoops][24];
     SndTrigSet* soundloopSets[kItemSoundLoops];  // runtime

@@ -290,6 +290,9 @@ std::vector<uint8_t> mdl_Write(const MdlFile& f, MdlOffsets* off) {
         if (off) off->occluders = o.at();
         for (const MdlOccluder& oc : f.occluders) {
             const size_t at = o.pattern(60, 0xE1);
+            o.b[at] = oc.kind;
+            o.b[at + 1] = oc.cellA;
+            o.b[at + 2] = oc.cellB;
             o.i32(at + 20, int32_t(oc.vertices.size()));
             o.i32(at + 28, int32_t(oc.planes.size()));
             o.i32(at + 36, int32_t(oc.faces.size()));
@@ -393,12 +396,29 @@ void splitVertices(MdlFile& f, const std::vector<uint8_t>& bytes, size_t size) {
 
 }  // namespace
 
-MdlOccluder mdl_CubeOccluder(float h) {
+MdlOccluder mdl_CubeOccluder(float h) { return mdl_BoxOccluder({-h, -h, -h}, {h, h, h}); }
+
+MdlOccluder mdl_QuadPortal(float x, float y0, float y1, float z0, float z1, uint8_t kind, uint8_t cellA,
+                           uint8_t cellB, float nx) {
     MdlOccluder o;
-    for (int i = 0; i < 8; ++i) o.vertices.push_back({(i & 1) ? h : -h, (i & 2) ? h : -h, (i & 4) ? h : -h});
+    o.kind = kind;
+    o.cellA = cellA;
+    o.cellB = cellB;
+    if (nx < 0) std::swap(y0, y1);  // wound the same way seen from the side the normal points to
+    o.vertices = {{x, y0, z0}, {x, y1, z0}, {x, y1, z1}, {x, y0, z1}};
+    o.planes.push_back({nx, 0, 0, -nx * x});
+    o.faces.push_back({0, 0, {edge(0, 1), edge(1, 2), edge(2, 0)}});
+    o.faces.push_back({0, 0, {edge(0, 2), edge(2, 3), edge(3, 0)}});
+    return o;
+}
+
+MdlOccluder mdl_BoxOccluder(const std::array<float, 3>& lo, const std::array<float, 3>& hi) {
+    MdlOccluder o;
+    for (int i = 0; i < 8; ++i) o.vertices.push_back({(i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]});
     const float normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int s = 0; s < 6; ++s) {
-        o.planes.push_back({normals[s][0], normals[s][1], normals[s][2], -h});
+        const float d = (s % 2 == 0) ? -hi[size_t(s / 2)] : lo[size_t(s / 2)];
+        o.planes.push_back({normals[s][0], normals[s][1], normals[s][2], d});
         const auto c = sideCorners(s);
         o.faces.push_back({c[0], uint8_t(s), {edge(c[0], c[1]), edge(c[1], c[2]), edge(c[2], c[0])}});
         o.faces.push_back({c[0], uint8_t(s), {edge(c[0], c[2]), edge(c[2], c[3]), edge(c[3], c[0])}});
@@ -493,6 +513,23 @@ MdlFile mdl_FoliagePlant(float w, float height, const std::string& textureName) 
     return quadModel({{{{-w, height, 0}, {w, height, 0}, {w, 0, 0}, {-w, 0, 0}}},
                       {{{0, height, -w}, {0, height, w}, {0, 0, w}, {0, 0, -w}}}},
                      textureName);
+}
+
+MdlFile mdl_SampleBuilding(const std::string& textureName) {
+    MdlFile f = mdl_SampleBox(4.0f, textureName);
+    const int32_t h = 4 << 16;
+    for (int cell = 1; cell <= 2; ++cell) {
+        MdlPart part;
+        const int32_t x0 = cell == 1 ? -h : 0, x1 = cell == 1 ? 0 : h;
+        part.box = {x0, x1, -h, h, -h, h};
+        part.volumes.push_back({8, {x0, x1, -h, h, -h, h}, 6});
+        f.collision.parts.push_back(part);
+    }
+    f.occluders.clear();
+    f.occluders.push_back(mdl_BoxOccluder({-3.9f, -3.9f, -3.9f}, {3.9f, 3.9f, 3.9f}));
+    f.occluders.push_back(mdl_QuadPortal(-4, -1, 1, -4, -1, 2, 1, 0, -1));
+    f.occluders.push_back(mdl_QuadPortal(0, -1, 1, -4, -1, 3, 1, 2, 1));
+    return f;
 }
 
 MdlFile mdl_SampleSkinned(const std::string& textureName) {

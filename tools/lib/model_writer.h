@@ -77,6 +77,8 @@ struct MdlCollision {
 };
 
 struct MdlOccluder {
+    uint8_t kind = 0;  // 0 occluder, 1 with openings, 2 portal to the outside, 3 between cells
+    uint8_t cellA = 0, cellB = 0;
     std::vector<std::array<float, 3>> vertices;
     std::vector<std::array<float, 4>> planes;
     struct Face {
@@ -141,6 +143,12 @@ std::vector<uint8_t> mdl_VertexP(const float pos[3], const float weights[3], con
 // A cube of edge 2·h around the origin as an occluder of 12 triangles whose two triangles per
 // side share one plane (index = side) and whose edges carry their direction bit.
 MdlOccluder mdl_CubeOccluder(float h);
+// The same closed box between two corners (model units), as a kind-0 occluder.
+MdlOccluder mdl_BoxOccluder(const std::array<float, 3>& lo, const std::array<float, 3>& hi);
+// A rectangular portal of two triangles in the plane x = `x`, spanning [y0, y1] x [z0, z1]; its
+// plane's normal, (nx, 0, 0) with nx = 1 or -1, points out of cell A.
+MdlOccluder mdl_QuadPortal(float x, float y0, float y1, float z0, float z1, uint8_t kind, uint8_t cellA,
+                           uint8_t cellB, float nx = 1);
 
 // A box model ('M') of half-size h with 24 vertices (4 per side, uv 0..1), one segment and two
 // levels: level 0 draws the 12 triangles with mesh 0 (texture id 1), level 1 the same triangles as
@@ -180,6 +188,10 @@ extern const float kPersonPivots[kPersonParts][3];
 extern const int kPersonParents[kPersonParts];
 // The sample person ('M'): the parts above drawn with texture record "name" (id 1), user points
 // "muzzle" (part 16), "attach" (part 2) and "camera" (part 5), and one collision part.
+// A building: a box of half-size 4 with two cells (1 at x < 0, 2 at x > 0) whose parts 1 and 2
+// hold interior volumes, a door (kind-2 portal) in the -x wall of cell 1, a kind-3 portal between
+// the cells at x = 0, and a kind-0 occluder just inside the walls.
+MdlFile mdl_SampleBuilding(const std::string& textureName);
 MdlFile mdl_SamplePerson(const std::string& textureName);
 
 }  // namespace fixtures

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model_shot.h"
+#include "model_writer.h"
 
 #include "engine/bytes.h"
 #include "engine/file.h"
@@ -11,6 +12,7 @@
 #include "engine/util.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
+#include "gfx/material.h"
 #include "gfx/r3d.h"
 #include "mission/mission_env.h"
 #include "render/env.h"
@@ -19,6 +21,11 @@
 #include "render/trn_lod.h"
 #include "render/trn_mission.h"
 #include "render/trn_view.h"
+#include "gfx/model.h"
+#include "gfx/model_cache.h"
+#include "render/world_pass.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
 #include "world/view.h"
 
 namespace fixtures {
@@ -32,7 +39,7 @@ void setCamera(const SceneShotOptions& o) {
     ViewCamera c{};
     c.x = fix(o.x);
     c.y = fix(o.y);
-    c.z = fix(o.z);
+    c.z = o.aboveGround > 0 ? trn_GetHeight(c.x, c.y) + fix(o.aboveGround) : fix(o.z);
     c.yaw = angleWord(o.yawDegrees);
     c.pitch = angleWord(o.pitchDegrees);
     c.viewport_width = o.width;
@@ -58,6 +65,84 @@ void project(double x, double y, double z, const SceneShotOptions& o, float out[
     out[1] = (0.5f - r[1] / r[3] * 0.5f) * float(o.height);
 }
 
+// The shot's objects: models read from the writers, the definitions and the draw list.
+struct ShotObjects {
+    ModelNode* house = nullptr;
+    ModelNode* person = nullptr;
+    ItemDef houseDef{}, personDef{};
+    const SceneShotOptions* options = nullptr;
+    SceneShotResult* result = nullptr;
+};
+ShotObjects* g_objects = nullptr;
+
+ModelNode* readModel(const MdlFile& file) {
+    const std::vector<uint8_t> bytes = mdl_Write(file);
+    ModelNode* node = new ModelNode{};
+    if (model_ReadMemory(node, bytes.data(), bytes.size()) != 0) {
+        model_ReleaseNode(node);
+        delete node;
+        return nullptr;
+    }
+    return node;
+}
+
+void freeModel(ModelNode* node) {
+    if (!node) return;
+    model_ReleaseNode(node);
+    delete node;
+}
+
+// The level draw of the shot's objects: lists the object, and marks a person on the screen.
+void drawMarker(RenderModel*, void*, DCB* object, int32_t) {
+    if (!g_objects) return;
+    g_objects->result->drawList.push_back(object->name);
+    if (object->def != &g_objects->personDef) return;
+    float at[2] = {-1, -1};
+    project(object->pos[0] / 65536.0, object->pos[1] / 65536.0, object->pos[2] / 65536.0 + 1.0, *g_objects->options, at);
+    const float h = float(g_objects->options->markerSize) / 2;
+    GScreenVertex quad[4] = {};
+    const float xs[4] = {at[0] - h, at[0] + h, at[0] - h, at[0] + h}, ys[4] = {at[1] - h, at[1] - h, at[1] + h, at[1] + h};
+    for (int i = 0; i < 4; ++i) {
+        quad[i].x = xs[i], quad[i].y = ys[i], quad[i].z = 0.0f, quad[i].rhw = 1.0f;
+        quad[i].diffuse = kSceneMarkerColor;
+    }
+    if (GMaterial* flat = ghw_GetSysMaterial(1)) flat->Select(0x300000);  // as the 2D lines draw
+    ghw_DrawPrimitive(GFXPT_TRIANGLESTRIP, quad, 4);
+}
+
+DCB* placeObject(DCB* o, const char* name, ItemDef* def, ModelNode* model, double x, double y, double z, int32_t radius) {
+    o->def_index = 1;
+    o->def = def;
+    o->model = model;
+    o->radius = radius;
+    o->pos[0] = fix(x), o->pos[1] = fix(y), o->pos[2] = fix(z);
+    math_IdentityFix(&o->matrix);
+    for (int k = 0; k < 3; ++k) o->matrix.m[k][3] = o->pos[k];
+    o->terrain_retest = 100;  // the shot's single frame skips the terrain's sight test
+    str_Copy(o->name, sizeof o->name, name);
+    for (int l = 0; l < model_LevelCount(model); ++l) model_SetLevelDraw(model, l, drawMarker);
+    return o;
+}
+
+bool placeObjects(const SceneShotOptions& o, ShotObjects* objects) {
+    objects->house = readModel(mdl_SampleBuilding("SAMPLEHOUSE.TGA"));
+    objects->person = readModel(mdl_SamplePerson("SOLD01.TGA"));
+    if (!objects->house || !objects->person || dcb_AllocArrays() != 1) return false;
+    dcb_ClearAll();
+    objects->houseDef.category = ITEM_BUILDING;
+    objects->personDef.category = ITEM_PERSON;
+    const double ground = double(trn_GetHeight(fix(o.x + 30), fix(o.y))) / 65536.0;
+    DCB* house = &dcb_Arrays.decorations[dcb_Arrays.decorationCount++];
+    placeObject(house, "house", &objects->houseDef, objects->house, o.x + 30, o.y, ground + 3.9, 8 << 16);
+    DCB* hidden = &dcb_Arrays.people[dcb_Arrays.peopleCount++];
+    placeObject(hidden, "hidden", &objects->personDef, objects->person, o.x + 50, o.y,
+                double(trn_GetHeight(fix(o.x + 50), fix(o.y))) / 65536.0, 1 << 16);
+    DCB* seen = &dcb_Arrays.people[dcb_Arrays.peopleCount++];
+    placeObject(seen, "seen", &objects->personDef, objects->person, o.x + 30, o.y + 10,
+                double(trn_GetHeight(fix(o.x + 30), fix(o.y + 10))) / 65536.0, 1 << 16);
+    return true;
+}
+
 void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
     ghw_BeginScene();
     ghw_SetClearColor(0xFF000000u | (env_State.fog.current & 0xFFFFFF));
@@ -69,6 +154,12 @@ void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
     trn_DrawView(0);
     for (int l = 0; l < 8; ++l) r->patches += trn_Draw.patchesDrawn[l];
     r->triangles = trn_Draw.triangles;
+    if (g_objects) {
+        render_World(&view_Current);
+        const DCB* people = dcb_Arrays.people;
+        project(people[0].pos[0] / 65536.0, people[0].pos[1] / 65536.0, people[0].pos[2] / 65536.0 + 1.0, o, r->hiddenScreen);
+        project(people[1].pos[0] / 65536.0, people[1].pos[1] / 65536.0, people[1].pos[2] / 65536.0 + 1.0, o, r->seenScreen);
+    }
     if (o.scorch) project(o.scorchX, o.scorchY, double(trn_GetHeight(fix(o.scorchX), fix(o.scorchY))) / 65536.0, o, r->scorchScreen);
     if (o.mapView) {
         const int32_t centre[3] = {fix(o.x), fix(o.y), 0};
@@ -109,11 +200,20 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
         r->error = "cannot load map " + o.map;
     } else {
         setCamera(o);
+        ShotObjects objects;
+        objects.options = &o;
+        objects.result = r;
+        if (o.objects && !placeObjects(o, &objects)) r->error = "cannot place the objects";
+        if (o.objects && r->error.empty()) g_objects = &objects;
         if (o.scorch) trn_AddScorch(fix(o.scorchX), fix(o.scorchY), 2);
         r->decals = trn_Draw.decalCount;
         drawFrame(o, r);
         r->tiles = trn_Draw.tilesRendered;
-        ok = true;
+        ok = r->error.empty();
+        g_objects = nullptr;
+        if (o.objects) dcb_FreeArrays();
+        freeModel(objects.house);
+        freeModel(objects.person);
     }
     trn_EndMission();
     return ok;

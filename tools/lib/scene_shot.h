@@ -20,11 +20,18 @@ struct SceneShotOptions {
     double yawDegrees = 0;             // 0 looks along +x, 90 along +y
     double pitchDegrees = -20;         // negative looks down
     double fovDegrees = 60;
+    double aboveGround = 0;            // above 0: the camera stands this high over the ground, z unused
     bool scorch = false;               // an impact of event 2 at (scorchX, scorchY) first
     double scorchX = 180, scorchY = -250;
     bool mapView = false;              // the colour map into mapRect after the scene
     float mapRect[4] = {48, 8, 88, 40};
     float mapScale = 8.0f;             // world units per pixel
+    // Objects drawn through the world pass: the sample building 30 units ahead of the camera on
+    // the ground, a person 20 units behind it (behind its occluder) and one 30 ahead and 10 to the
+    // left. People show as magenta squares of `markerSize` pixels at their screen position (the
+    // object drawers are not part of the shot); buildings draw nothing but are listed.
+    bool objects = false;
+    int32_t markerSize = 5;
 };
 
 struct SceneShotResult {
@@ -35,8 +42,13 @@ struct SceneShotResult {
     int32_t mapTriangles = 0;      // map-view triangles drawn
     int32_t decals = 0;
     float scorchScreen[2] = {-1, -1};  // where the scorch's centre lands on the screen
+    std::vector<std::string> drawList;  // names of the objects the world pass drew, in order
+    float hiddenScreen[2] = {-1, -1};   // where the person behind the building would be
+    float seenScreen[2] = {-1, -1};     // where the person beside it is
     std::string error;
 };
+
+constexpr uint32_t kSceneMarkerColor = 0xFFFF00FF;
 
 // Renders one frame on a device of its own; false (with `error`) when the device or map is missing.
 bool scene_Render(const SceneShotOptions& options, SceneShotResult* result);

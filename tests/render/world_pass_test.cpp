@@ -1,0 +1,160 @@
+// The world pass's choices: the LOD scale, the level and blend by apparent size, the destruction
+// faders, the distance fade band, the underwater test and the hidden cells of a building.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/bytes.h"
+#include "gfx/model.h"
+#include "render/visibility.h"
+#include "render/world_pass.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+
+namespace {
+
+constexpr int32_t fix(double v) { return int32_t(v * 65536.0); }
+
+std::vector<uint32_t> gMasks;
+void recordMask(RenderModel*, void*, DCB*, int32_t) { gMasks.push_back(render_HiddenCells); }
+
+// A model of `levels` levels with the four thresholds, each level drawable.
+ModelNode levelModel(int32_t levels, const double t[4]) {
+    ModelNode m{};
+    for (int i = 0; i < 4; ++i) put_i32le(m.header.bytes + 80 + 4 * i, fix(t[i]));
+    m.renderModelCount = levels;
+    static RenderModel* const dummy = reinterpret_cast<RenderModel*>(&gMasks);
+    for (int i = 0; i < levels; ++i) {
+        m.renderModels[i] = dummy;
+        m.levelDraw[i] = recordMask;
+    }
+    return m;
+}
+
+TEST(WorldPass, LodScaleFollowsDetailAndViewWidth) {
+    EXPECT_FLOAT_EQ(1.0f, render_ComputeLodScale(2, 640, 0));
+    EXPECT_FLOAT_EQ(0.5f, render_ComputeLodScale(2, 1280, 0));
+    EXPECT_FLOAT_EQ(0.34f, render_ComputeLodScale(0, 640, 0));
+    EXPECT_FLOAT_EQ(4.0f, render_ComputeLodScale(0, 1280, 1));
+}
+
+TEST(WorldPass, LevelAndBlendByApparentSize) {
+    const double usual[4] = {2.0, 1.5, 1.0, 0.8};
+    const double equalLow[4] = {2.0, 1.5, 0.8, 0.8};
+    struct Case {
+        const char* name;
+        int32_t levels;
+        const double* t;
+        double size;
+        float scale;
+        int32_t level;
+        float blend;
+    };
+    const Case cases[] = {
+        {"large", 4, usual, 3.0, 1.0f, 0, 0.0f},
+        {"exactly 0.75 is not drawn", 4, usual, 0.75, 1.0f, -1, 0.0f},
+        {"0.75 after scaling", 4, usual, 1.5, 0.5f, -1, 0.0f},
+        {"between T1 and T0", 4, usual, 1.75, 1.0f, 1, 0.5f},
+        {"between T3 and T2", 4, usual, 0.9, 1.0f, 3, 0.5f},
+        {"below T3 with level 3", 4, usual, 0.76, 1.0f, 3, -0.2f},
+        {"below T3 with two levels", 2, usual, 0.76, 1.0f, 1, -1.48f},
+        {"one level", 1, usual, 0.76, 1.0f, 0, 0.0f},
+        {"equal thresholds unblended", 4, equalLow, 0.76, 1.0f, 3, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ModelNode m = levelModel(c.levels, c.t);
+        const LevelChoice got = render_ChooseLevel(&m, fix(c.size), c.scale);
+        EXPECT_EQ(c.level, got.level);
+        EXPECT_NEAR(c.blend, got.blend, 1e-4);
+        EXPECT_TRUE(std::isfinite(got.blend));
+    }
+}
+
+TEST(WorldPass, DestroyFadersStaggerByStep) {
+    struct Case {
+        int32_t t, steps, stagger;
+        double faders[6];
+        float result;
+    };
+    const Case cases[] = {
+        {60, 0, 0, {1.0, 0.7, 0.2, 0, 0, 0.4}, 0.4f},
+        {-10, 50, 25, {0, 0, 0, 0, 0, 0}, -10.0f / 150},
+        {300, 50, 25, {1, 1, 1, 1, 1, 1}, 2.0f},
+        {10, 10, 5, {1, 0.5, 0, 0, 0, 1.0 / 3}, 1.0f / 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        int32_t f[6];
+        EXPECT_NEAR(c.result, render_ComputeDestroyFaders(c.t, c.steps, c.stagger, f), 1e-5);
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(c.faders[k], f[k] / 65536.0, 1.0 / 65536) << k;
+    }
+}
+
+TEST(WorldPass, DistanceFadeBands) {
+    struct Case {
+        int32_t kind;
+        float distance;
+        int32_t foliage;
+        bool inBand;
+        float k;
+    };
+    const Case cases[] = {
+        {14, 140, 8, true, 0.6010f},  {14, 80, 0, true, 0.0f},     {62, 79.9f, 8, false, 0.0f},
+        {13, 600, 8, true, 0.7f},     {55, 199, 8, false, 0.0f},   {0, 1000, 3, true, 0.28284f},
+        {0, 5000, 8, true, 0.4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " at " << c.distance);
+        bool inBand = !c.inBand;
+        EXPECT_NEAR(c.k, render_FadeStrength(c.kind, c.distance, c.foliage, &inBand), 1e-4);
+        EXPECT_EQ(c.inBand, inBand);
+    }
+}
+
+TEST(WorldPass, UnderwaterOnlyWithWater) {
+    EXPECT_FALSE(render_CameraUnderwater(0, 0));
+    EXPECT_FALSE(render_CameraUnderwater(-fix(5), 0));  // no water on the map
+    EXPECT_TRUE(render_CameraUnderwater(fix(5), fix(5)));
+    EXPECT_TRUE(render_CameraUnderwater(fix(4), fix(5)));
+    EXPECT_FALSE(render_CameraUnderwater(fix(5) + 1, fix(5)));
+}
+
+TEST(WorldPass, CellsBeyondTheCellCountAreNeverHidden) {
+    ASSERT_EQ(1, dcb_AllocArrays());
+    dcb_ClearAll();
+    const double t[4] = {2.0, 1.5, 1.0, 0.8};
+    ModelNode model = levelModel(1, t);
+    ItemDef def{};
+    def.category = ITEM_BUILDING;
+    DCB* b = &dcb_Arrays.decorations[dcb_Arrays.decorationCount++];
+    b->def_index = 1, b->def = &def, b->model = &model, b->radius = fix(4);
+    struct Case {
+        uint8_t cells;
+        uint8_t portals;
+        std::vector<uint32_t> masks;
+    };
+    const Case cases[] = {
+        {4, 1, {0xFFFFFFFEu, 0x0Bu}},
+        {0, 1, {0xFFFFFFFEu, 0xFFFFFFFBu}},
+        {4, 0, {0x0Au}},
+    };
+    const float eye[3] = {0, 0, 0};
+    render_LodScale = 1.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.cells));
+        render_ResetVisibility(eye);
+        render_Vis.cellWords[0] = 0x5;  // cells 0 and 2
+        render_Vis.buildings[0] = DrawListEntry{b, fix(10), 0, 10, 0, 0, c.portals};
+        render_Vis.buildingCount = 1;
+        def.cell_count = c.cells;
+        gMasks.clear();
+        render_DrawBuildings();
+        EXPECT_EQ(c.masks, gMasks);
+    }
+    render_ResetVisibility(eye);
+    dcb_FreeArrays();
+}
+
+}  // namespace
