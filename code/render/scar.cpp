@@ -235,9 +235,18 @@ int32_t scar_AddWorldScar(DCB* o, const ScarHit* hit, int32_t x, int32_t y, int3
 }
 
 void scar_AddHit(DCB* o, void* model, const int32_t position[3], int32_t type) {
-    if (type == 0 || !o || !model || !position) return;
+    if (!o || !model || !position) return;
+    double d[3] = {double(position[0]) - o->pos[0], double(position[1]) - o->pos[1], double(position[2]) - o->pos[2]};
+    double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(len > 0.0)) d[0] = d[1] = 0.0, d[2] = 1.0, len = 1.0;
+    ScarHit hit = {};
+    for (int i = 0; i < 3; ++i) hit.normal[i] = int32_t(std::lround(d[i] / len * 65536.0));
+    scar_AddHitRecord(o, &hit, position, type);
+}
+
+void scar_AddHitRecord(DCB* o, const ScarHit* hit, const int32_t position[3], int32_t type) {
+    if (type == 0 || !o || !hit || !position) return;
     if ((o->def && (o->def->attributes & ITEMATTR_NOSCAR)) || (o->flags & DCB_HELD) || o->rider) return;
-    const ScarHit* hit = static_cast<const ScarHit*>(model);
     static const char* const kSets[] = {"GLASS1", "GLASS2", "GLASS3", "GLASS4"};
     for (const char* set : kSets)
         if (matchPanes(o, set, position, hit)) return;

@@ -81,8 +81,11 @@ void scar_TangentFrame(const int32_t normal[3], int32_t tangent[3], int32_t bita
 // probability `chance`.
 bool scar_EffectSpawns(float chance, uint32_t r);
 
-// A shot hit a static object at a 16.16 position with a scar type. `model` is the hit record
-// (a ScarHit) or null. Glass panes first; otherwise a type-1 world scar unless the type is 2.
+// A shot hit a static object at a 16.16 position with a scar type. Glass panes first; otherwise
+// a type-1 world scar unless the type is 2. Nothing for type 0 or without object or hit record.
+void scar_AddHitRecord(DCB* object, const ScarHit* hit, const int32_t position[3], int32_t scarType);
+// The same for a round that knows only the model it hit (null: the ground, nothing happens): the
+// mark lies square to the line from the object's centre out through the hit point.
 void scar_AddHit(DCB* object, void* model, const int32_t position[3], int32_t scarType);
 // Adds one world scar; 1 when added.
 int32_t scar_AddWorldScar(DCB* object, const ScarHit* hit, int32_t x, int32_t y, int32_t z, int32_t type,
