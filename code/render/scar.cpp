@@ -110,8 +110,9 @@ int32_t matchPanes(DCB* o, const char* set, const int32_t hitPos[3], const ScarH
         ++matched;
         const int32_t mark[3] = {pane->keepPoint ? at.x : hitPos[0], pane->keepPoint ? at.y : hitPos[1],
                                  pane->keepPoint ? at.z : hitPos[2]};
-        // Panes break as a world scar in the plane of the hit; the mesh form is not made here.
-        if (!scar_AddWorldScar(o, hit, mark[0], mark[1], mark[2], pane->scarType, 1)) continue;
+        const int32_t marked = pane->meshScar ? scar_AddMeshScar(o, hit, mark[0], mark[1], mark[2], pane->scarType, 1)
+                                              : scar_AddWorldScar(o, hit, mark[0], mark[1], mark[2], pane->scarType, 1);
+        if (!marked) continue;
         const int32_t direction[3] = {dir.x, dir.y, dir.z};
         for (const char* name : pane->effects) {
             if (!name[0]) continue;
@@ -171,6 +172,7 @@ const GlassPane* scar_FindPane(const char* set, const char* modelFileName) {
 }
 
 void scar_SetRandom(uint32_t (*next)()) { g_random = next ? next : defaultRandom; }
+uint32_t scar_Random() { return g_random() & 0xFFFF; }
 void scar_SetSpawn(void (*spawn)(const char*, const int32_t*, const int32_t*)) {
     g_spawn = spawn ? spawn : defaultSpawn;
 }
@@ -240,7 +242,7 @@ void scar_AddHit(DCB* o, void* model, const int32_t position[3], int32_t type) {
     double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     if (!(len > 0.0)) d[0] = d[1] = 0.0, d[2] = 1.0, len = 1.0;
     ScarHit hit = {};
-    for (int i = 0; i < 3; ++i) hit.normal[i] = int32_t(std::lround(d[i] / len * 65536.0));
+    for (int i = 0; i < 3; ++i) hit.normal[i] = int32_t(std::lround(-d[i] / len * 65536.0));
     scar_AddHitRecord(o, &hit, position, type);
 }
 
@@ -261,15 +263,19 @@ void scar_ForgetObject(const DCB* o) {
     if (!o) return;
     for (WorldScar& s : scar_Ring)
         if (s.owner == o) s = WorldScar{};
+    scar_FreeMeshScars(const_cast<DCB*>(o));
 }
-void scar_FreeMeshScars(DCB*) {}
 
 void scar_Init() {
     for (WorldScar& s : scar_Ring) s = WorldScar{};
     scar_RingNext = 0;
     g_visibleCount = 0;
+    scar_CreateMeshHeap();
 }
-void scar_Clear() { scar_Init(); }
+void scar_Clear() {
+    scar_Init();
+    scar_DestroyMeshHeap();
+}
 
 void scar_LoadTextures() {
     for (int32_t i = 0; i < SCAR_TEXTURES; ++i) {
@@ -335,9 +341,6 @@ void scar_DrawAll() {
     g_visibleCount = 0;
 }
 
-void scar_DrawObject(DCB* o, int32_t) {
-    if (o && ((o->flags & DCB_DESTROYED) || (o->flags & DCB_SHOW_DEAD))) scar_FreeMeshScars(o);
-}
 
 float scar_Normalize(float d[3], const float s[3]) {
     const float len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);

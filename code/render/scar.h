@@ -70,6 +70,7 @@ struct ScarHit {
 // The random source of texture choice, rotation and effect chances (0..65535); null restores the
 // engine's.
 void scar_SetRandom(uint32_t (*next)());
+uint32_t scar_Random();
 // The spawn callback for debris effects (name, 16.16 position and direction); null: the
 // particle system's.
 void scar_SetSpawn(void (*spawn)(const char* name, const int32_t position[3], const int32_t direction[3]));
@@ -85,11 +86,25 @@ bool scar_EffectSpawns(float chance, uint32_t r);
 // a type-1 world scar unless the type is 2. Nothing for type 0 or without object or hit record.
 void scar_AddHitRecord(DCB* object, const ScarHit* hit, const int32_t position[3], int32_t scarType);
 // The same for a round that knows only the model it hit (null: the ground, nothing happens): the
-// mark lies square to the line from the object's centre out through the hit point.
+// hit normal is taken along the line from the hit point in to the object's centre.
 void scar_AddHit(DCB* object, void* model, const int32_t position[3], int32_t scarType);
 // Adds one world scar; 1 when added.
 int32_t scar_AddWorldScar(DCB* object, const ScarHit* hit, int32_t x, int32_t y, int32_t z, int32_t type,
                           int32_t randomRotation);
+// Wraps a scar of the type over the model's triangles near the hit that face the shot (the hit
+// normal pointing into the surface), for every level of detail; 1 when added. Nothing for a
+// second scar at exactly the same position, a skinned model or one whose vertices 16-bit indices
+// cannot reach. `listSize`: list batches use the scar size for their box, else half a unit.
+int32_t scar_AddMeshScar(DCB* object, const ScarHit* hit, int32_t x, int32_t y, int32_t z, int32_t type,
+                         int32_t listSize);
+// The object's mesh scars, the triangles one holds at a level, and the bytes all of them take.
+int32_t scar_MeshScarCount(const DCB* object);
+int32_t scar_MeshScarTriangles(const DCB* object, int32_t index, int32_t level);
+int64_t scar_MeshHeapUsed();
+// Caps the mesh-scar storage below its megabyte (0 puts the megabyte back).
+void scar_SetMeshHeapLimit(int64_t bytes);
+void scar_CreateMeshHeap();
+void scar_DestroyMeshHeap();
 // Breaks the panes of a set that lie within a blast's radius; see scar.cpp.
 void scar_AddBlast(DCB* object, const int32_t centre[3], int32_t radius, const char* set);
 // Every scar that belongs to the object is forgotten.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../gfx/model_fixture.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "render/env.h"
@@ -31,12 +32,14 @@ protected:
         scar_SetSpawn(recordSpawn);
         g_next = 0, g_spawned.clear();
         env_State.waterHeight = 0;
-        std::strcpy(model.name, "EURHR2.3DI");
-        ModelPoint glass = {};
-        std::strcpy(glass.name, "glass");
-        points.assign(reinterpret_cast<uint8_t*>(&glass), reinterpret_cast<uint8_t*>(&glass) + sizeof glass);
-        model.points = points.data(), model.pointCount = 1;
-        wall().model = &model;
+        // A 2-unit box whose "GLASS" point lies at its centre, named like a glass-paned building.
+        modeltest::ResetModelState();
+        fixtures::MdlFile f = fixtures::mdl_SampleBox(1.0f, "wall");
+        f.points.push_back({0, 0, 0, 0, "glass"});
+        const std::vector<uint8_t> bytes = fixtures::mdl_Write(f);
+        ASSERT_EQ(model_ReadMemory(model.get(), bytes.data(), bytes.size()), 0);
+        std::strcpy(model->name, "EURHR2.3DI");
+        wall().model = model.get();
         wall().pos[0] = wall().pos[1] = 100 * U, wall().pos[2] = 10 * U;
     }
     void TearDown() override {
@@ -51,8 +54,7 @@ protected:
     }
     ScarHit hit = {0, 0, {U, 0, 0}, 0};
     std::vector<DCB> decorations = std::vector<DCB>(DCB_DECORATIONS);
-    std::vector<uint8_t> points;
-    ModelNode model = {};
+    modeltest::Node model = modeltest::NewNode();
     DcbArrays saved = {};
 };
 
@@ -84,37 +86,45 @@ TEST_F(Scars, HitCases) {
     EXPECT_EQ(Count(), 0) << "a class that forbids scars";
     wall().def = nullptr;
     DCB person = {};  // not a decoration
-    person.model = &model;
+    person.model = model.get();
     scar_AddHitRecord(&person, &hit, away, 5);
     hit.triangleFlags = 0x400;
     scar_AddHitRecord(&wall(), &hit, away, 5);
     scar_AddHitRecord(&wall(), nullptr, away, 5);
     scar_AddHit(&wall(), nullptr, away, 5);  // the ground: no model
     EXPECT_EQ(Count(), 0);
-    scar_AddHit(&wall(), &model, away, 5);
+    scar_AddHit(&wall(), model.get(), away, 5);
     ASSERT_EQ(Count(), 1);
-    // Square to the line out from the object's centre, (10, 0, 2) units.
-    EXPECT_EQ(scar_Ring[0].normal[0], 64263);
+    // Along the line from the hit in to the object's centre, (-10, 0, -2) units.
+    EXPECT_EQ(scar_Ring[0].normal[0], -64263);
     EXPECT_EQ(scar_Ring[0].normal[1], 0);
-    EXPECT_EQ(scar_Ring[0].normal[2], 12853);
+    EXPECT_EQ(scar_Ring[0].normal[2], -12853);
 }
 
 TEST_F(Scars, GlassPaneBreaksNearItsPoint) {
     const int32_t near[3] = {100 * U + 2 * U, 100 * U, 10 * U};   // exactly 2.0 units off
     const int32_t far[3] = {100 * U + 2 * U + 1, 100 * U, 10 * U};
+    hit.normal[0] = -U;  // a shot along -x onto the box's +x face
     g_next = 65535;  // the largest draw: only certain effects spawn
     scar_AddHitRecord(&wall(), &hit, near, 5);
-    ASSERT_EQ(Count(), 1);
-    EXPECT_EQ(scar_Ring[0].size, 249036) << "pane type 3";
-    EXPECT_EQ(scar_Ring[0].position[0], wall().pos[0]) << "marked at the point itself";
-    EXPECT_GE(scar_Ring[0].texture - scar_Textures, 5);
-    EXPECT_LE(scar_Ring[0].texture - scar_Textures, 8);
+    EXPECT_EQ(Count(), 0) << "the pane breaks as a mesh scar, not a world scar";
+    ASSERT_EQ(scar_MeshScarCount(&wall()), 1);
+    EXPECT_EQ(scar_MeshScarTriangles(&wall(), 0, 0), 2) << "the one face turned to the shot";
+    EXPECT_EQ(scar_MeshScarTriangles(&wall(), 0, 1), 2) << "every level of detail";
     EXPECT_EQ(g_spawned, std::vector<std::string>{"Effect_BldGlassExp"});
-    g_next = 0, g_spawned.clear();
-    scar_AddHitRecord(&wall(), &hit, far, 5);
-    EXPECT_EQ(Count(), 2);
-    EXPECT_EQ(scar_Ring[1].size, 8192) << "past the pane: an ordinary mark";
+    g_spawned.clear();
+    scar_AddHitRecord(&wall(), &hit, near, 5);
+    EXPECT_EQ(scar_MeshScarCount(&wall()), 1) << "no second scar at exactly the same position";
     EXPECT_TRUE(g_spawned.empty());
+    g_next = 0;
+    scar_AddHitRecord(&wall(), &hit, far, 5);
+    ASSERT_EQ(Count(), 1);
+    EXPECT_EQ(scar_Ring[0].size, 8192) << "past the pane: an ordinary mark";
+    EXPECT_TRUE(g_spawned.empty());
+    wall().flags |= DCB_DESTROYED;
+    scar_DrawObject(&wall(), 0);
+    EXPECT_EQ(scar_MeshScarCount(&wall()), 0) << "a dead object's mesh scars are freed when drawn";
+    EXPECT_EQ(scar_MeshHeapUsed(), 0);
 }
 
 TEST_F(Scars, RingReplacesTheOldestAndForgetsOwners) {
