@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "../gfx/model_fixture.h"
+#include "../gfx/objects_fixture.h"
+#include "top_view.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "render/env.h"
@@ -127,6 +129,28 @@ TEST_F(Scars, GlassPaneBreaksNearItsPoint) {
     EXPECT_EQ(scar_MeshHeapUsed(), 0);
 }
 
+TEST_F(Scars, MeshScarStorageEvictsTheOldestObject) {
+    hit.normal[0] = -U;
+    DCB& other = decorations[4];
+    other = wall();
+    const int32_t at[3] = {wall().pos[0] + U, wall().pos[1], wall().pos[2]};
+    ASSERT_EQ(scar_AddMeshScar(&other, &hit, at[0], at[1], at[2], 3, 1), 1);
+    const int64_t one = scar_MeshHeapUsed();
+    scar_SetMeshHeapLimit(one + one / 2);  // room for one scar and a half
+    EXPECT_EQ(scar_AddMeshScar(&wall(), &hit, at[0], at[1], at[2], 3, 1), 1);
+    EXPECT_EQ(scar_MeshScarCount(&other), 0) << "the object scarred longest ago made room";
+    EXPECT_EQ(scar_AddMeshScar(&wall(), &hit, at[0], at[1], at[2] + 1, 3, 1), 0);
+    EXPECT_EQ(scar_MeshScarCount(&wall()), 0) << "no room even alone: the object's scars are freed";
+    EXPECT_EQ(scar_MeshHeapUsed(), 0);
+    scar_SetMeshHeapLimit(0);
+    const int32_t real = model->vertexCount;
+    model->vertexCount = 70000;  // beyond 16-bit indices (nothing past the real count is read)
+    EXPECT_EQ(scar_AddMeshScar(&wall(), &hit, at[0], at[1], at[2], 3, 1), 0);
+    model->vertexCount = real;
+    scar_Clear();
+    EXPECT_EQ(scar_AddMeshScar(&wall(), &hit, at[0], at[1], at[2], 3, 1), 0) << "no storage after the mission";
+}
+
 TEST_F(Scars, RingReplacesTheOldestAndForgetsOwners) {
     const int32_t at[3] = {0, 0, 5 * U};
     for (int i = 0; i < SCAR_RING + 1; ++i)
@@ -138,6 +162,44 @@ TEST_F(Scars, RingReplacesTheOldestAndForgetsOwners) {
     scar_ForgetObject(&wall());
     EXPECT_EQ(Count(), 0);
 }
+
+class ScarDraw : public gfxtest::LayerTest, public ::testing::WithParamInterface<GfxBackend> {
+protected:
+    void SetUp() override { Start(GetParam(), 32, 32); }
+};
+
+// A mark lying on the ground (normal up) is drawn as a grey quad of its size around the hit.
+TEST_P(ScarDraw, ScorchMarkDrawnWhereTheHitWas) {
+    std::vector<DCB> decorations(DCB_DECORATIONS);
+    const DcbArrays saved = dcb_Arrays;
+    dcb_Arrays.decorations = decorations.data();
+    ModelNode model = {};
+    decorations[0].model = &model;
+    env_State.waterHeight = -U;
+    scar_Init();
+    const ScarHit up = {0, 0, {0, 0, U}, 0};
+    ASSERT_EQ(scar_AddWorldScar(&decorations[0], &up, 0, 0, 0, 2, 0), 1);  // 2 units across each way
+    EXPECT_EQ(scar_CollectVisible(), 1);
+    BeginCleared(0xFF000000);
+    rendertest::TopView(8.0f);
+    ClearCalls();
+    scar_DrawAll();
+    std::vector<uint32_t> shot = EndAndSnapshot();
+    if (GetParam() == GFX_BACKEND_NULL) {
+        int quads = 0;
+        for (const GfxCall& c : Calls()) quads += c.op == GFXCALL_DRAW && c.a == GFXPT_TRIANGLELIST && c.b == 2;
+        EXPECT_EQ(quads, 1);
+    } else {
+        EXPECT_NEAR(rendertest::RedAt(shot, 32, 32, 0.0f, 0.0f), 127, 2) << "the mark";
+        EXPECT_EQ(rendertest::RedAt(shot, 32, 32, 0.4f, 0.4f), 0u) << "3.2 units out: past its 2-unit half-size";
+    }
+    scar_Clear();
+    env_State.waterHeight = 0;
+    dcb_Arrays = saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ScarDraw, ::testing::Values(GFX_BACKEND_NULL, GFX_BACKEND_GL),
+                         [](const ::testing::TestParamInfo<GfxBackend>& p) { return p.param == GFX_BACKEND_GL ? "Gl" : "Null"; });
 
 TEST(ScarTables, TypesPanesEffectsAndTheDecalFrame) {
     struct TypeRow { int32_t type, first, last, size; } types[] = {

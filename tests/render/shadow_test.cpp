@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../gfx/objects_fixture.h"
+#include "top_view.h"
 #include "render/objshadow.h"
 #include "render/shadow.h"
 #include "render/trn_placeholder.h"
@@ -164,19 +165,9 @@ constexpr int W = 64, H = 64;
 class ShadowDraw : public gfxtest::LayerTest, public ::testing::WithParamInterface<GfxBackend> {
 protected:
     void SetUp() override { Start(GetParam(), W, H); }
-    // Looks straight down: render x across, render z up the screen, 80 units from centre to edge.
-    void TopView() {
-        GfxDevice* dev = ghw_GetDevice();
-        GfxMatrix view = {}, identity = {};
-        for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
-        view.m[0][0] = 1.0f / 80, view.m[2][1] = 1.0f / 80, view.m[1][2] = 0.001f, view.m[3][2] = 0.5f, view.m[3][3] = 1.0f;
-        dev->SetTransform(GFXTS_VIEW, view);
-        dev->SetTransform(GFXTS_PROJECTION, identity);
-        dev->SetRenderState(GFXRS_ZENABLE, 0);
-    }
+    static void TopView() { rendertest::TopView(80.0f); }
     static uint32_t At(const std::vector<uint32_t>& shot, float clipX, float clipY) {
-        const int x = int((clipX + 1) * 0.5f * W), y = int((1 - clipY) * 0.5f * H);
-        return shot[size_t(y * W + x)] & 0xFF;
+        return rendertest::RedAt(shot, W, H, clipX, clipY);
     }
 };
 
