@@ -22,6 +22,7 @@
 #include "sample_faces.h"
 #include "sample_items.h"
 #include "sample_models.h"
+#include "sample_scars.h"
 #include "sample_movement.h"
 #include "sample_weapons.h"
 #include "terrain_writer.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     fixtures::sample_AddWeaponDefs(entries);
     entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
     fixtures::sample_AddModels(entries);
+    fixtures::sample_AddScarData(entries);
     fixtures::sample_AddMovementModels(entries);
     fixtures::sample_AddAnimations(entries);
     fixtures::sample_AddRenderTextures(&entries);

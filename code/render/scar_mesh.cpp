@@ -111,6 +111,16 @@ bool close(const ScarVertex& a, const ScarVertex& b) {
     return std::fabs(a.uv[0] - b.uv[0]) <= kShare && std::fabs(a.uv[1] - b.uv[1]) <= kShare;
 }
 
+// Working storage kept from scar to scar, so a scar's walk allocates nothing but its result.
+struct Scratch {
+    std::vector<int32_t> fromSource, head, next;
+    ScarLevel level;
+};
+Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
+
 struct Builder {
     const DCB* object;
     ObjectScars* mine;
@@ -119,6 +129,43 @@ struct Builder {
     int32_t vertexCount;
     float hit[3], hitNormal[3], size, listHalf;
     bool failed = false;
+
+    // Finding a scar vertex to share: the last one made from the same model vertex answers most
+    // asks at once; otherwise the buckets of the cells (kCell units, more than the 0.1 allowed)
+    // the vertex could be shared across.
+    static constexpr float kCell = 0.25f;
+    static constexpr int32_t kBuckets = 4096;
+    std::vector<int32_t>& fromSource = scratch().fromSource;
+    std::vector<int32_t>& head = scratch().head;
+    std::vector<int32_t>& next = scratch().next;
+
+    void startLevel() {
+        fromSource.assign(size_t(vertexCount), -1);
+        head.assign(kBuckets, -1);
+        next.clear();
+    }
+    static int32_t cellOf(float x) { return int32_t(std::floor(x / kCell)); }
+    static int32_t bucket(int32_t x, int32_t y, int32_t z) {
+        return int32_t((uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(z) * 83492791u) & (kBuckets - 1));
+    }
+    int32_t find(const ScarLevel& level, int32_t source, const ScarVertex& sv) const {
+        const int32_t known = fromSource[size_t(source)];
+        if (known >= 0 && close(level.vertices[size_t(known)], sv)) return known;
+        int32_t lo[3], hi[3];
+        for (int i = 0; i < 3; ++i) lo[i] = cellOf(sv.p[i] - kShare), hi[i] = cellOf(sv.p[i] + kShare);
+        for (int32_t x = lo[0]; x <= hi[0]; ++x)
+            for (int32_t y = lo[1]; y <= hi[1]; ++y)
+                for (int32_t z = lo[2]; z <= hi[2]; ++z)
+                    for (int32_t i = head[size_t(bucket(x, y, z))]; i >= 0; i = next[size_t(i)])
+                        if (close(level.vertices[size_t(i)], sv)) return i;
+        return -1;
+    }
+    void remember(int32_t source, int32_t index, const ScarVertex& sv) {
+        fromSource[size_t(source)] = index;
+        int32_t& h = head[size_t(bucket(cellOf(sv.p[0]), cellOf(sv.p[1]), cellOf(sv.p[2])))];
+        next.push_back(h);
+        h = index;
+    }
 
     const float* vertex(int32_t i) const { return reinterpret_cast<const float*>(vertices + size_t(i) * 40); }
 
@@ -146,14 +193,13 @@ struct Builder {
         const int u = dominant == 0 ? 1 : 0, w = dominant == 2 ? 1 : 2;
         int32_t added = 0;
         uint16_t out[3];
+        const int32_t source[3] = {a, b, c};
         for (int k = 0; k < 3; ++k) {
             ScarVertex sv;
             std::memcpy(&sv, v[k], sizeof sv);
             sv.uv[0] = (v[k][u] - onPlane[u]) / size + 0.5f;
             sv.uv[1] = (v[k][w] - onPlane[w]) / size + 0.5f;
-            int32_t found = -1;
-            for (size_t i = 0; i < level.vertices.size() && found < 0; ++i)
-                if (close(level.vertices[i], sv)) found = int32_t(i);
+            int32_t found = find(level, source[k], sv);
             if (found < 0) {
                 if (level.vertices.size() >= 65535) {  // indices stay 16-bit
                     failed = true;
@@ -161,6 +207,7 @@ struct Builder {
                 }
                 found = int32_t(level.vertices.size());
                 level.vertices.push_back(sv);
+                remember(source[k], found, sv);
                 ++added;
             }
             out[k] = uint16_t(found);
@@ -244,12 +291,17 @@ int32_t scar_AddMeshScar(DCB* o, const ScarHit* hit, int32_t x, int32_t y, int32
     for (int32_t level = 0; level < scar.levelCount && !b.failed; ++level) {
         const RenderModel* rm = model->renderModels[level];
         if (!rm || (rm->layoutFlags & 1)) continue;
+        b.startLevel();
+        ScarLevel& work = scratch().level;
+        work.vertices.clear(), work.triangles.clear();
         for (int32_t s = 0; s < rm->segmentCount && !b.failed; ++s) {
             const ModelSegment& seg = rm->segments[s];
             if (seg.groupCount < 1 || !seg.groups) continue;
             const BatchGroup& g = seg.groups[0];
-            for (int32_t k = 0; k < g.count[0] && !b.failed; ++k) b.batch(scar.levels[level], g.list[0][k]);
+            for (int32_t k = 0; k < g.count[0] && !b.failed; ++k) b.batch(work, g.list[0][k]);
         }
+        scar.levels[level].vertices.assign(work.vertices.begin(), work.vertices.end());
+        scar.levels[level].triangles.assign(work.triangles.begin(), work.triangles.end());
     }
     if (b.failed) {
         freeObject(o);
