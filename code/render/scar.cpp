@@ -321,6 +321,11 @@ void scar_DrawAll() {
     dev->SetRenderState(GFXRS_LIGHTING, 0);
     dev->SetRenderState(GFXRS_FOGENABLE, 0);
     dev->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+    dev->SetRenderState(GFXRS_ZWRITEENABLE, 0);
+    dev->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
+    dev->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_SRCALPHA);
+    dev->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_INVSRCALPHA);
+    dev->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_DISABLE);
     static const uint16_t kQuad[6] = {0, 1, 2, 1, 3, 2};
     for (int32_t k = 0; k < g_visibleCount; ++k) {
         const WorldScar& s = *g_visible[k];
@@ -334,10 +339,20 @@ void scar_DrawAll() {
                 w[a] = c[a] + (sign[i][0] * float(s.tangent[a]) + sign[i][1] * float(s.bitangent[a])) * sz;
             q[i] = {-w[1] / 65536.0f, w[2] / 65536.0f, w[0] / 65536.0f, 0xFF7F7F7Fu, float(i & 1), float(i >> 1)};
         }
-        dev->SetTexture(0, s.texture->texture ? static_cast<GTexture*>(s.texture->texture)->texture : nullptr);
+        GfxTexture* t = s.texture->texture ? static_cast<GTexture*>(s.texture->texture)->texture : nullptr;
+        dev->SetTexture(0, t);
+        // The mark's texture times its grey, or the grey alone while the texture is missing.
+        dev->SetTextureStageState(0, GFXTSS_COLOROP, t ? GFXTOP_MODULATE : GFXTOP_SELECTARG1);
+        dev->SetTextureStageState(0, GFXTSS_COLORARG1, t ? GFXTA_TEXTURE : GFXTA_DIFFUSE);
+        dev->SetTextureStageState(0, GFXTSS_COLORARG2, GFXTA_DIFFUSE);
+        dev->SetTextureStageState(0, GFXTSS_ALPHAOP, t ? GFXTOP_MODULATE : GFXTOP_SELECTARG1);
+        dev->SetTextureStageState(0, GFXTSS_ALPHAARG1, t ? GFXTA_TEXTURE : GFXTA_DIFFUSE);
+        dev->SetTextureStageState(0, GFXTSS_ALPHAARG2, GFXTA_DIFFUSE);
         dev->DrawIndexedPrimitiveUP(GFXPT_TRIANGLELIST, 0, 4, 2, kQuad, GFXFMT_INDEX16, q, sizeof(V));
     }
     dev->SetRenderState(GFXRS_CULLMODE, GFXCULL_CCW);
+    dev->SetRenderState(GFXRS_ALPHABLENDENABLE, 0);
+    dev->SetRenderState(GFXRS_ZWRITEENABLE, 1);
     g_visibleCount = 0;
 }
 

@@ -382,6 +382,19 @@ void drawGrid(GfxDevice* dev, const ShadowCaster& c, float fade) {
 
 }  // namespace
 
+void shadow_UseLitColour(GfxDevice* dev) {
+    dev->SetTexture(0, nullptr);
+    dev->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
+    dev->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
+    dev->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
+    dev->SetTextureStageState(0, GFXTSS_ALPHAARG1, GFXTA_DIFFUSE);
+    dev->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_DISABLE);
+    dev->SetRenderState(GFXRS_LIGHTING, 1);
+    dev->SetRenderState(GFXRS_COLORVERTEX, 0);
+    dev->SetRenderState(GFXRS_SPECULARENABLE, 0);
+    dev->SetRenderState(GFXRS_NORMALIZENORMALS, 1);
+}
+
 void shadow_DrawOnTerrain() {
     GfxDevice* dev = device();
     if (!dev) return;
@@ -390,8 +403,7 @@ void shadow_DrawOnTerrain() {
     for (uint32_t i = 0; i < 8; ++i) dev->LightEnable(i, false);
     dev->SetTransform(GFXTS_WORLD, identity);
     dev->SetVertexShader(0x212);
-    dev->SetTexture(0, nullptr);
-    dev->SetRenderState(GFXRS_LIGHTING, 1);
+    shadow_UseLitColour(dev);
     dev->SetRenderState(GFXRS_FOGENABLE, 0);
     dev->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
     dev->SetRenderState(GFXRS_ZWRITEENABLE, 0);

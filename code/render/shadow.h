@@ -97,3 +97,7 @@ int32_t shadow_NextForReceiver(DCB** object, int32_t* lit);
 void shadow_EndReceiver();
 
 void shadow_LoadBlobMaterial(const char* textureName);
+
+class GfxDevice;
+// The device states the ground shadows draw with: no texture, the lit vertex colour alone.
+void shadow_UseLitColour(GfxDevice* device);

@@ -214,11 +214,11 @@ TEST_P(ShadowDraw, NegativeLightDarkens) {
     for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
     dev->SetTransform(GFXTS_WORLD, identity);
     dev->SetVertexShader(0x212);
-    dev->SetTexture(0, nullptr);
-    dev->SetRenderState(GFXRS_LIGHTING, 1);
+    shadow_UseLitColour(dev);
+    dev->SetRenderState(GFXRS_ALPHABLENDENABLE, 0);
+    dev->SetRenderState(GFXRS_FOGENABLE, 0);
     dev->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
     dev->SetRenderState(GFXRS_AMBIENT, 0xFFFFFFFF);
-    dev->SetRenderState(GFXRS_NORMALIZENORMALS, 1);  // the top view scales its axes
     GfxMaterial m = {};
     m.diffuse = m.ambient = {1, 1, 1, 1};
     dev->SetMaterial(m);
