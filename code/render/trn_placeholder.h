@@ -13,7 +13,8 @@ void sky_SetCloudMap2(const char* name);
 // Places foliage kind `kind` (0..3) on the gathered tiles.
 void trn_RequestFoliage(int32_t kind, const uint32_t* tileKeys, int32_t count);
 
-// Object shadows: mission set-up and release, the per-frame pre-pass and the ground shadows of a view.
+// Object shadows (defined in shadow.cpp): mission set-up and release, the per-frame pre-pass and
+// the ground shadows of a view.
 void shadow_MissionInit();
 void shadow_CreateTargets();
 void shadow_InitGridBuffers();
