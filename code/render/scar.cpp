@@ -298,7 +298,10 @@ int32_t scar_CollectVisible() {
             if (std::llabs(int64_t(s.position[0]) - view_Current.position[0]) > reach ||
                 std::llabs(int64_t(s.position[1]) - view_Current.position[1]) > reach)
                 continue;
-            FixVec centre = {s.position[0], s.position[1], s.position[2]};
+            const FixVec world = {s.position[0], s.position[1], s.position[2]};
+            FixVec centre;
+            math_TransformFix(&view_Current.view, &world, &centre);
+            if (std::llabs(int64_t(centre.x)) >= reach) continue;
             if (view_TestSphere(&view_Current, &centre, s.size) == 1) continue;
         }
         g_visible[g_visibleCount++] = &s;
