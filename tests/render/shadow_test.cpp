@@ -8,6 +8,7 @@
 
 #include "../gfx/objects_fixture.h"
 #include "top_view.h"
+#include "gfx/light.h"
 #include "render/objshadow.h"
 #include "render/shadow.h"
 #include "render/trn_placeholder.h"
@@ -202,6 +203,44 @@ TEST_P(ShadowDraw, CasterAndDistantBlobDarkenTheGround) {
         EXPECT_NEAR(At(shot, 0.0f, 70.0f / 80), 191, 3) << "the blob under the distant crate";
         EXPECT_EQ(At(shot, 0.5f, 0.5f), 255) << "open ground stays lit";
     }
+    shadow_SetHeightSource(nullptr);
+}
+
+// A caster under a dynamic light takes its shadow from that light: a negative light over the grid.
+TEST_P(ShadowDraw, DynamicLightShadowTakesThatLightAway) {
+    GhwCaps caps{};
+    caps.drawPrimTL = caps.drawPrim2 = caps.drawPrim2Ex = 1;
+    light_SetCaps(&caps);
+    light_ResetPool();
+    shadow_MissionInit();
+    shadow_SetHeightSource(flatGround);
+    const int32_t origin[3] = {0, 0, 0};
+    shadow_SetCamera(origin, 1.0f, 0.0f);
+    const int32_t above[3] = {0, 0, 3 * U};
+    const uint16_t lamp = light_Alloc(above, 20 * U, 0xFFFFFF, LIGHT_PERMANENT, -1);
+    ASSERT_NE(lamp, 0);
+    static DCB person;
+    person = DCB{};
+    person.radius = U;
+    const int16_t h = shadow_AddCaster(&person, 1);
+    for (int pass = 0; pass < 2; ++pass) shadow_UpdateCaster(h, &person), shadow_SelectCasters();
+    ASSERT_EQ(shadow_Get(h)->light, lamp);
+    EXPECT_NEAR(shadow_Get(h)->lightDirection[1], -1.0f, 1e-5) << "from the lamp straight down";
+    BeginCleared(0xFFFFFFFF);
+    TopView();
+    shadow_DrawOnTerrain();
+    std::vector<uint32_t> shot = EndAndSnapshot();
+    if (GetParam() == GFX_BACKEND_GL) {
+        EXPECT_LT(At(shot, 0.0f, 0.0f), 200u) << "under the person";
+        EXPECT_EQ(At(shot, 0.5f, 0.5f), 255u);
+    } else {
+        bool negative = false;
+        GfxLight l = {};
+        if (ghw_GetDevice()->GetLight(4, &l) == GFX_OK) negative = l.diffuse.r < 0.0f;
+        EXPECT_TRUE(negative) << "device light 4 holds the negative light";
+    }
+    light_ResetPool();
+    light_SetCaps(nullptr);
     shadow_SetHeightSource(nullptr);
 }
 
