@@ -8,6 +8,7 @@
 
 #include "gfx/ghw.h"
 #include "gfx/light.h"
+#include "gfx/r3d.h"
 #include "platform/gfxdev.h"
 #include "render/device_steps.h"
 #include "render/objshadow.h"
@@ -321,10 +322,12 @@ void shadow_MissionInit() {
     g_rankCount = 0;
     g_frame = 0;
     std::memset(g_slotUsed, 0, sizeof g_slotUsed);
-    // The sun's shadow runs from the sky down and a little aside until the frame sets its light.
-    const float d[3] = {0.3f, -1.0f, 0.2f};
+    // The sun's shadow runs away from the render core's fixed direction toward the sun.
+    Vec3F toSun = {};
+    r3d_DefaultLightDir(&toSun);
+    const float d[3] = {-toSun.x, -toSun.y, -toSun.z};
     const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    for (int i = 0; i < 3; ++i) shadow_SunDirection[i] = d[i] / len;
+    for (int i = 0; i < 3; ++i) shadow_SunDirection[i] = len > 0.0f ? d[i] / len : (i == 1 ? -1.0f : 0.0f);
 }
 
 void shadow_CreateTargets() {}
