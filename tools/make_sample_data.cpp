@@ -25,6 +25,7 @@
 #include "sample_items.h"
 #include "sample_models.h"
 #include "sample_sky.h"
+#include "sample_scars.h"
 #include "sample_movement.h"
 #include "sample_rec.h"
 #include "sample_weapons.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
     fixtures::sample_AddModels(entries);
     fixtures::sample_AddBuildings(entries);
+    fixtures::sample_AddScarData(entries);
     fixtures::sample_AddMovementModels(entries);
     fixtures::sample_AddWreckModels(entries);
     fixtures::sample_AddAiModels(entries);

@@ -11,10 +11,6 @@ void water_ReleaseDynamicBuffer() {}
 void water_CreateDynamicBuffer() {}
 void water_ReleaseWakeMesh() {}
 void water_BuildWakeMesh() {}
-void shadow_ReleaseGridBuffers() {}
-void shadow_DeviceRestored() {}
-void scar_ReleaseBuffers() {}
-void scar_CreateBuffers() {}
 void optics_ReleaseTargets() {}
 void optics_CreateTargets() {}
 

@@ -1,5 +1,5 @@
-// What the object world uses of the world renderer's shadows and scars.
-// (Stand-in until the world renderer's shadows and scars exist: shadows are off, nothing is kept.)
+// What the object world uses of the world renderer's shadows and scars (defined in shadow.cpp and
+// scar.cpp; the shadow detail setting lives in objshadow.cpp).
 #pragma once
 
 #include <cstdint>

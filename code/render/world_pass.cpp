@@ -19,7 +19,8 @@
 #include "platform/gfxdev.h"
 #include "particles/pfx.h"
 #include "render/env.h"
-#include "render/shadow_pending.h"
+#include "render/scar.h"
+#include "render/shadow.h"
 #include "render/sky.h"
 #include "render/trn.h"
 #include "render/trn_placeholder.h"
@@ -55,6 +56,19 @@ int32_t worldStep() { return world_StepCount; }
 int32_t g_shadowVertices = 0, g_shadowPasses = 0;
 
 constexpr float kFix = 1.0f / 65536.0f;
+
+// Gathers the silhouette casters that shadow the object, from its render-space position (-y, z, x).
+bool collectReceiver(const DCB* o) {
+    const float p[3] = {-o->pos[1] * kFix, o->pos[2] * kFix, o->pos[0] * kFix};
+    return shadow_CollectForReceiver(p, o->radius * kFix) != 0;
+}
+
+// The next gathered caster, or null when none is left.
+DCB* nextCaster() {
+    DCB* caster = nullptr;
+    int32_t lit = 0;
+    return shadow_NextForReceiver(&caster, &lit) ? caster : nullptr;
+}
 
 float lodScaleNow() {
     int32_t left = 0, top = 0, right = 639, bottom = 479;
@@ -329,11 +343,11 @@ void render_DrawBuildings() {
             const bool pushed = pushWaterLine(b->pos[2] * kFix + lo[2] < env_State.waterHeight * kFix - 0.25f);
             render_BuildingDrawHook = render_DrawPlayerInBuilding;
             selectLightsAround(b);
-            if (render_ShadowDetail >= 2 && !pushed && shadow_CollectForReceiver(b->pos, b->radius)) {
+            if (render_ShadowDetail >= 2 && !pushed && collectReceiver(b)) {
                 render_DrawObject(b, entry.size, entry.result);
                 light_DisableSelected();
                 shadow_BeginReceiver();
-                while (DCB* caster = shadow_NextForReceiver(pass)) {
+                while (DCB* caster = nextCaster()) {
                     (void)caster;
                     int32_t tri0, vert0, calls0, tri1, vert1, calls1;
                     r3d_GetFrameStats(&tri0, &vert0, &calls0);
@@ -363,11 +377,11 @@ void render_DrawObjectLists() {
         if (!p || (p->volume_hits[0] == 0 && render_TOC(&entry))) continue;
         render_DrawAttachedObject(p);
         const bool pushed = pushWaterLine(p->pos[2] - p->radius < env_State.waterHeight);
-        if (render_ShadowDetail >= 3 && !pushed && p->def && shadow_CollectForReceiver(p->pos, p->radius)) {
+        if (render_ShadowDetail >= 3 && !pushed && p->def && collectReceiver(p)) {
             render_DrawObject(p, entry.size, entry.result);
             light_DisableSelected();
             shadow_BeginReceiver();
-            while (DCB* caster = shadow_NextForReceiver(p->volume_hits[0] ? 1 : 0))
+            while (DCB* caster = nextCaster())
                 if (caster->volume_hits[0] == p->volume_hits[0]) render_DrawObject(p, entry.size, entry.result);
             shadow_EndReceiver();
         } else {

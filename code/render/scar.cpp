@@ -1,0 +1,367 @@
+// Scorch marks and glass: the scar tables, the ring of world scars, pane matching on hits and
+// the drawing of the visible world scars as quads in the plane of the hit.
+#include "render/scar.h"
+
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+#include "engine/math.h"
+#include "gfx/ghw.h"
+#include "gfx/model.h"
+#include "gfx/model_cache.h"
+#include "gfx/model_draw.h"
+#include "gfx/texture.h"
+#include "particles/pfx.h"
+#include "platform/gfxdev.h"
+#include "render/device_steps.h"
+#include "render/env.h"
+#include "render/objshadow.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+#include "world/view.h"
+
+namespace {
+
+constexpr uint32_t kGlassLoad = 0x40000;
+
+const ScarType kTypes[] = {
+    {1, 0, 3, 8192},      {2, 4, 4, 131072},     {3, 5, 8, 249036},    {4, 9, 10, 170393},
+    {7, 11, 12, 498073},  {8, 13, 14, 209715},   {9, 15, 16, 144179},  {10, 17, 18, 288358},
+    {11, 19, 20, 1310720}, {12, 21, 22, 838860}, {13, 23, 23, 734003}, {14, 17, 18, 309329},
+    {15, 24, 25, 1101004}, {16, 24, 25, 922746}, {17, 26, 26, 262144}, {0, 0, 0, 0},
+};
+
+const GlassEffect kEffects[] = {
+    {"Effect_BldGlassExp", 1.0f, 0.33f},
+    {"Effect_BldPaperExp", 0.1f, 0.05f},
+    {"Effect_BldFireExp", 0.2f, 0.05f},
+    {"Effect_BldDustExp", 0.33f, 0.1f},
+};
+
+#define SCAR_FX {"Effect_BldGlassExp", "Effect_BldPaperExp", "Effect_BldFireExp", "Effect_BldDustExp"}
+const GlassPane kPanes[] = {
+    {"GLASS1", "GLASS", "eurhr2", SCAR_FX, 3, 131072, 1, 1},
+    {"GLASS1", "GLASS", "eurhr2a", SCAR_FX, 3, 131072, 1, 1},
+    {"GLASS1", "GLASS", "eurhr2b", SCAR_FX, 3, 131072, 1, 1},
+    {"GLASS2", "GLASS02", "eurhr1", SCAR_FX, 4, 131072, 1, 1},
+    {"GLASS2", "GLASS02", "eurhr1b", SCAR_FX, 4, 131072, 1, 1},
+    {"GLASS2", "GLASS02", "eurhr1c", SCAR_FX, 4, 131072, 1, 1},
+    {"GLASS2", "GLASS02", "eurhr3", SCAR_FX, 4, 131072, 1, 1},
+    {"GLASS2", "GLASS02", "eurhr3b", SCAR_FX, 4, 131072, 1, 1},
+    {"GLASS2", "GLASS02", "eurhr3c", SCAR_FX, 4, 131072, 1, 1},
+    {"GLASS1", "GLASS1", "atrm2a", SCAR_FX, 9, 32768, 1, 1},
+    {"GLASS2", "GLASS2", "atrm2a", SCAR_FX, 14, 65536, 1, 1},
+    {"GLASS3", "GLASS3", "atrm2a", SCAR_FX, 16, 262144, 1, 1},
+    {"", "", "", {"", "", "", ""}, 0, 0, 0, 0},
+};
+#undef SCAR_FX
+
+uint32_t g_randState = 0x1234567u;
+uint32_t defaultRandom() {
+    g_randState = g_randState * 1103515245u + 12345u;
+    return (g_randState >> 16) & 0xFFFF;
+}
+uint32_t (*g_random)() = defaultRandom;
+
+void defaultSpawn(const char* name, const int32_t position[3], const int32_t direction[3]) {
+    EffectSpawn s = {};
+    s.flags = 2;
+    s.name = name;
+    for (int i = 0; i < 3; ++i) s.pos[i] = position[i], s.dir[i] = direction[i];
+    pfx_Spawn(&s, nullptr);
+}
+void (*g_spawn)(const char*, const int32_t*, const int32_t*) = defaultSpawn;
+
+WorldScar* g_visible[SCAR_RING];
+int32_t g_visibleCount = 0;
+
+const ScarTexture* randomTexture(const ScarType* t) {
+    const int32_t n = t->last - t->first + 1;
+    const int32_t row = t->first + (n > 1 ? int32_t(g_random() % uint32_t(n)) : 0);
+    return row >= 0 && row < SCAR_TEXTURES ? &scar_Textures[row] : nullptr;
+}
+
+ModelNode* shownModel(const DCB* o) {
+    return (o->flags & DCB_SHOW_DEAD) && o->model_dead ? o->model_dead : o->model;
+}
+
+bool isDecoration(const DCB* o) {
+    const DCB* base = dcb_Arrays.decorations;
+    return base && o >= base && o < base + DCB_DECORATIONS;
+}
+
+// Tries the pane rows of one set on the hit; the number of panes marked.
+int32_t matchPanes(DCB* o, const char* set, const int32_t hitPos[3], const ScarHit* hit) {
+    const ModelNode* model = shownModel(o);
+    if (!model) return 0;
+    const GlassPane* pane = scar_FindPane(set, model->name);
+    if (!pane || !scar_FindType(pane->scarType)) return 0;
+    int32_t matched = 0;
+    const PosRecord placement = {o->pos[0], o->pos[1], o->pos[2], o->yaw, o->pitch, o->roll};
+    for (int32_t n = 1; n <= model->pointCount; ++n) {
+        const ModelPoint* p = model_GetPoint(model, n);
+        if (!p || strncasecmp(p->name, pane->point, sizeof p->name) != 0) continue;
+        FixVec at = {}, dir = {p->dir[0], p->dir[1], p->dir[2]};
+        model_GetPointPos(&at, &placement, &dir, p, model);
+        const int64_t d[3] = {int64_t(hitPos[0]) - at.x, int64_t(hitPos[1]) - at.y, int64_t(hitPos[2]) - at.z};
+        if (std::llabs(d[0]) > pane->radius || std::llabs(d[1]) > pane->radius || std::llabs(d[2]) > pane->radius)
+            continue;
+        ++matched;
+        const int32_t mark[3] = {pane->keepPoint ? at.x : hitPos[0], pane->keepPoint ? at.y : hitPos[1],
+                                 pane->keepPoint ? at.z : hitPos[2]};
+        const int32_t marked = pane->meshScar ? scar_AddMeshScar(o, hit, mark[0], mark[1], mark[2], pane->scarType, 1)
+                                              : scar_AddWorldScar(o, hit, mark[0], mark[1], mark[2], pane->scarType, 1);
+        if (!marked) continue;
+        const int32_t direction[3] = {dir.x, dir.y, dir.z};
+        for (const char* name : pane->effects) {
+            if (!name[0]) continue;
+            const GlassEffect* e = scar_FindEffect(name);
+            if (!e || scar_EffectSpawns(e->hitChance, g_random())) g_spawn(name, mark, direction);
+        }
+    }
+    return matched;
+}
+
+}  // namespace
+
+ScarTexture scar_Textures[SCAR_TEXTURES + 1] = {
+    {"scorch1.tga", nullptr, nullptr, 0},       {"scorch2.tga", nullptr, nullptr, 0},
+    {"scorch3.tga", nullptr, nullptr, 0},       {"scorch4.tga", nullptr, nullptr, 0},
+    {"bigscar.tga", nullptr, nullptr, 0x80000}, {"brkglsa.tga", nullptr, nullptr, kGlassLoad},
+    {"brkglsb.tga", nullptr, nullptr, kGlassLoad}, {"brkglsc.tga", nullptr, nullptr, kGlassLoad},
+    {"brkglsd.tga", nullptr, nullptr, kGlassLoad}, {"eurgls1.tga", nullptr, nullptr, kGlassLoad},
+    {"eurgls2.tga", nullptr, nullptr, kGlassLoad}, {"cglas1a.tga", nullptr, nullptr, kGlassLoad},
+    {"cglas1b.tga", nullptr, nullptr, kGlassLoad}, {"cglas2a.tga", nullptr, nullptr, kGlassLoad},
+    {"cglas2b.tga", nullptr, nullptr, kGlassLoad}, {"atgls1a.tga", nullptr, nullptr, kGlassLoad},
+    {"atgls1b.tga", nullptr, nullptr, kGlassLoad}, {"atgls2a.tga", nullptr, nullptr, kGlassLoad},
+    {"atgls2b.tga", nullptr, nullptr, kGlassLoad}, {"atgls3a.tga", nullptr, nullptr, kGlassLoad},
+    {"atgls3b.tga", nullptr, nullptr, kGlassLoad}, {"atgls4a.tga", nullptr, nullptr, kGlassLoad},
+    {"atgls4b.tga", nullptr, nullptr, kGlassLoad}, {"cglwd1.tga", nullptr, nullptr, kGlassLoad},
+    {"atgls5a.tga", nullptr, nullptr, kGlassLoad}, {"atgls5b.tga", nullptr, nullptr, kGlassLoad},
+    {"atgls6a.tga", nullptr, nullptr, kGlassLoad}, {"", nullptr, nullptr, 0},
+};
+
+WorldScar scar_Ring[SCAR_RING];
+int32_t scar_RingNext = 0;
+
+const ScarType* scar_FindType(int32_t type) {
+    if (type == 0) return nullptr;
+    for (const ScarType& t : kTypes)
+        if (t.type == type) return &t;
+    return nullptr;
+}
+
+const GlassEffect* scar_FindEffect(const char* name) {
+    if (!name) return nullptr;
+    for (const GlassEffect& e : kEffects)
+        if (std::strcmp(e.name, name) == 0) return &e;
+    return nullptr;
+}
+
+const GlassPane* scar_FindPane(const char* set, const char* modelFileName) {
+    if (!set || !modelFileName) return nullptr;
+    size_t len = strnlen(modelFileName, 32);
+    if (len > 4 && strcasecmp(modelFileName + len - 4, ".3di") == 0) len -= 4;
+    for (const GlassPane& p : kPanes) {
+        if (!p.set[0]) break;
+        if (strcasecmp(p.set, set) != 0) continue;
+        if (strlen(p.model) == len && strncasecmp(p.model, modelFileName, len) == 0) return &p;
+    }
+    return nullptr;
+}
+
+void scar_SetRandom(uint32_t (*next)()) { g_random = next ? next : defaultRandom; }
+uint32_t scar_Random() { return g_random() & 0xFFFF; }
+void scar_SetSpawn(void (*spawn)(const char*, const int32_t*, const int32_t*)) {
+    g_spawn = spawn ? spawn : defaultSpawn;
+}
+
+bool scar_EffectSpawns(float chance, uint32_t r) {
+    if (!(chance > 0.0f)) return false;
+    return double(r & 0xFFFF) < double(chance) * 65536.0;
+}
+
+void scar_TangentFrame(const int32_t n[3], int32_t t[3], int32_t b[3]) {
+    const int32_t x = n[0], y = n[1], z = n[2];
+    const int64_t ax = std::llabs(x), ay = std::llabs(y), az = std::llabs(z);
+    if (ax >= ay && ax >= az) {
+        if (az < ay) t[0] = y, t[1] = -x, t[2] = 0;
+        else t[0] = z, t[1] = 0, t[2] = -x;
+    } else if (ay >= az) {
+        if (az < ax) t[0] = -y, t[1] = x, t[2] = 0;
+        else t[0] = 0, t[1] = z, t[2] = -y;
+    } else {
+        if (ay < ax) t[0] = -z, t[1] = 0, t[2] = x;
+        else t[0] = 0, t[1] = -z, t[2] = y;
+    }
+    const double len = std::sqrt(double(t[0]) * t[0] + double(t[1]) * t[1] + double(t[2]) * t[2]);
+    if (len > 0)
+        for (int i = 0; i < 3; ++i) t[i] = int32_t(std::lround(t[i] * 65536.0 / len));
+    const FixVec nv = {x, y, z}, tv = {t[0], t[1], t[2]};
+    FixVec bv;
+    math_CrossFix(&bv, &nv, &tv);
+    b[0] = bv.x, b[1] = bv.y, b[2] = bv.z;
+    for (int i = 0; i < 3; ++i) t[i] = -t[i];
+}
+
+int32_t scar_AddWorldScar(DCB* o, const ScarHit* hit, int32_t x, int32_t y, int32_t z, int32_t type,
+                          int32_t randomRotation) {
+    const ScarType* st = scar_FindType(type);
+    if (!st || !o || !hit || !isDecoration(o) || !shownModel(o)) return 0;
+    if (z <= env_State.waterHeight) return 0;
+    if (hit->part < 0 || hit->triangle < 0 || (hit->triangleFlags & 0x400)) return 0;
+    const ScarTexture* tex = randomTexture(st);
+    if (!tex) return 0;
+    WorldScar& s = scar_Ring[scar_RingNext];
+    s = WorldScar{};
+    std::memcpy(s.normal, hit->normal, sizeof s.normal);
+    scar_TangentFrame(s.normal, s.tangent, s.bitangent);
+    if (randomRotation) {
+        int32_t sn, cs;
+        math_SinCos(uint32_t(g_random()) << 16, &sn, &cs);
+        int32_t t2[3], b2[3];
+        for (int i = 0; i < 3; ++i) {
+            t2[i] = int32_t((int64_t(s.tangent[i]) * cs - int64_t(s.bitangent[i]) * sn) >> 22);
+            b2[i] = int32_t((int64_t(s.tangent[i]) * sn + int64_t(s.bitangent[i]) * cs) >> 22);
+        }
+        std::memcpy(s.tangent, t2, sizeof t2), std::memcpy(s.bitangent, b2, sizeof b2);
+    }
+    s.position[0] = x, s.position[1] = y, s.position[2] = z;
+    s.size = st->size;
+    s.texture = tex;
+    s.owner = o;
+    s.building = o->def && o->def->category == ITEM_BUILDING;
+    scar_RingNext = (scar_RingNext + 1) % SCAR_RING;
+    return 1;
+}
+
+void scar_AddHit(DCB* o, void* model, const int32_t position[3], int32_t type) {
+    if (!o || !model || !position) return;
+    double d[3] = {double(position[0]) - o->pos[0], double(position[1]) - o->pos[1], double(position[2]) - o->pos[2]};
+    double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(len > 0.0)) d[0] = d[1] = 0.0, d[2] = 1.0, len = 1.0;
+    ScarHit hit = {};
+    for (int i = 0; i < 3; ++i) hit.normal[i] = int32_t(std::lround(-d[i] / len * 65536.0));
+    scar_AddHitRecord(o, &hit, position, type);
+}
+
+void scar_AddHitRecord(DCB* o, const ScarHit* hit, const int32_t position[3], int32_t type) {
+    if (type == 0 || !o || !hit || !position) return;
+    if ((o->def && (o->def->attributes & ITEMATTR_NOSCAR)) || (o->flags & DCB_HELD) || o->rider) return;
+    static const char* const kSets[] = {"GLASS1", "GLASS2", "GLASS3", "GLASS4"};
+    for (const char* set : kSets)
+        if (matchPanes(o, set, position, hit)) return;
+    if (type != 2) scar_AddWorldScar(o, hit, position[0], position[1], position[2], 1, 1);
+}
+
+// A blast passes no hit record, and a pane's mark needs the triangle it lies in: a blast breaks
+// nothing. (Panes near a blast break when its rounds hit them.)
+void scar_AddBlast(DCB*, const int32_t*, int32_t, const char*) {}
+
+void scar_ForgetObject(const DCB* o) {
+    if (!o) return;
+    for (WorldScar& s : scar_Ring)
+        if (s.owner == o) s = WorldScar{};
+    scar_FreeMeshScars(const_cast<DCB*>(o));
+}
+
+void scar_Init() {
+    for (WorldScar& s : scar_Ring) s = WorldScar{};
+    scar_RingNext = 0;
+    g_visibleCount = 0;
+    scar_CreateMeshHeap();
+}
+void scar_Clear() {
+    scar_Init();
+    scar_DestroyMeshHeap();
+}
+
+void scar_LoadTextures() {
+    for (int32_t i = 0; i < SCAR_TEXTURES; ++i) {
+        ScarTexture& t = scar_Textures[i];
+        if (!t.texture) t.texture = ghw_TextureCreateFromFile(t.fileName, 0, t.loadFlags | 1);
+    }
+}
+
+void scar_CreateBuffers() {}
+void scar_ReleaseBuffers() {}
+void scar_ResetBuffers() {}
+
+int32_t scar_CollectVisible() {
+    g_visibleCount = 0;
+    const int32_t range = env_State.fogDistance > 0 ? env_State.fogDistance : (1000 << 16);
+    for (WorldScar& s : scar_Ring) {
+        if (!s.texture || !s.owner) continue;
+        if (view_CurrentValid) {
+            const int64_t reach = int64_t(s.size) + range;
+            if (std::llabs(int64_t(s.position[0]) - view_Current.position[0]) > reach ||
+                std::llabs(int64_t(s.position[1]) - view_Current.position[1]) > reach)
+                continue;
+            const FixVec world = {s.position[0], s.position[1], s.position[2]};
+            FixVec centre;
+            math_TransformFix(&view_Current.view, &world, &centre);
+            if (std::llabs(int64_t(centre.x)) >= reach) continue;
+            if (view_TestSphere(&view_Current, &centre, s.size) == 1) continue;
+        }
+        g_visible[g_visibleCount++] = &s;
+    }
+    return g_visibleCount;
+}
+
+void scar_DrawAll() {
+    GfxDevice* dev = ghw_DeviceExists() ? ghw_GetDevice() : nullptr;
+    if (!dev || !g_visibleCount) return;
+    struct V {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+    };
+    GfxMatrix identity = {};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+    dev->SetTransform(GFXTS_WORLD, identity);
+    dev->SetVertexShader(0x142);
+    dev->SetRenderState(GFXRS_LIGHTING, 0);
+    dev->SetRenderState(GFXRS_FOGENABLE, 0);
+    dev->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+    dev->SetRenderState(GFXRS_ZWRITEENABLE, 0);
+    dev->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
+    dev->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_SRCALPHA);
+    dev->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_INVSRCALPHA);
+    dev->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_DISABLE);
+    static const uint16_t kQuad[6] = {0, 1, 2, 1, 3, 2};
+    for (int32_t k = 0; k < g_visibleCount; ++k) {
+        const WorldScar& s = *g_visible[k];
+        const float c[3] = {float(s.position[0]), float(s.position[1]), float(s.position[2])};
+        const float sz = float(s.size) / 65536.0f;
+        V q[4];
+        const float sign[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+        for (int i = 0; i < 4; ++i) {
+            float w[3];
+            for (int a = 0; a < 3; ++a)
+                w[a] = c[a] + (sign[i][0] * float(s.tangent[a]) + sign[i][1] * float(s.bitangent[a])) * sz;
+            q[i] = {-w[1] / 65536.0f, w[2] / 65536.0f, w[0] / 65536.0f, 0xFF7F7F7Fu, float(i & 1), float(i >> 1)};
+        }
+        GfxTexture* t = s.texture->texture ? static_cast<GTexture*>(s.texture->texture)->texture : nullptr;
+        dev->SetTexture(0, t);
+        // The mark's texture times its grey, or the grey alone while the texture is missing.
+        dev->SetTextureStageState(0, GFXTSS_COLOROP, t ? GFXTOP_MODULATE : GFXTOP_SELECTARG1);
+        dev->SetTextureStageState(0, GFXTSS_COLORARG1, t ? GFXTA_TEXTURE : GFXTA_DIFFUSE);
+        dev->SetTextureStageState(0, GFXTSS_COLORARG2, GFXTA_DIFFUSE);
+        dev->SetTextureStageState(0, GFXTSS_ALPHAOP, t ? GFXTOP_MODULATE : GFXTOP_SELECTARG1);
+        dev->SetTextureStageState(0, GFXTSS_ALPHAARG1, t ? GFXTA_TEXTURE : GFXTA_DIFFUSE);
+        dev->SetTextureStageState(0, GFXTSS_ALPHAARG2, GFXTA_DIFFUSE);
+        dev->DrawIndexedPrimitiveUP(GFXPT_TRIANGLELIST, 0, 4, 2, kQuad, GFXFMT_INDEX16, q, sizeof(V));
+    }
+    dev->SetRenderState(GFXRS_CULLMODE, GFXCULL_CCW);
+    dev->SetRenderState(GFXRS_ALPHABLENDENABLE, 0);
+    dev->SetRenderState(GFXRS_ZWRITEENABLE, 1);
+    g_visibleCount = 0;
+}
+
+
+float scar_Normalize(float d[3], const float s[3]) {
+    const float len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    for (int i = 0; i < 3; ++i) d[i] = len > 0.0f ? s[i] / len : 0.0f;
+    return len;
+}

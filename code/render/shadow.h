@@ -1,0 +1,103 @@
+// Object shadows: every casting object has one caster record. People cast a silhouette rendered
+// from the light into one of 12 small targets; other objects cast their item's blob texture. The
+// ground under each shadow is covered by a small grid that follows the terrain heights; at most
+// 48 grids and 12 silhouettes are in use per frame, chosen by distance and direction from the
+// camera. The drawing entries the terrain and the world pass call are declared in
+// trn_placeholder.h and objshadow.h (their long-standing homes) and defined here.
+#pragma once
+
+#include <cstdint>
+
+struct DCB;
+
+enum : int32_t {
+    SHADOW_POOL = 256,
+    SHADOW_MESH_SLOTS = 48,
+    SHADOW_TEXTURES = 12,
+    SHADOW_SLOT_VERTICES = 441,  // 21 x 21
+    SHADOW_MAX_CELLS = 20,
+    SHADOW_NO_PRIORITY = 0x40000000,
+    SHADOW_RANGE = 80 << 16,  // 16.16: casters farther from the camera rank nowhere
+};
+
+struct ShadowCaster {
+    int32_t kind;  // 1 silhouette, 0 blob
+    int32_t hasTexture;
+    int32_t textureIndex;  // 0..11, -1 none
+    int32_t textureChanged;
+    DCB* object;
+    int32_t hasMesh;
+    int32_t position[3];  // 16.16
+    int32_t gridCells;
+    int32_t gridVertices;
+    int32_t meshSlot;
+    int32_t meshVertexBase;
+    int32_t centre[2];      // shadow centre x, y (16.16)
+    int32_t gridOrigin[2];  // y, x of the last grid (-1: rebuild)
+    float renderPosition[3];
+    float projectionSize;
+    int32_t modelRadius;
+    float lightDirection[3];
+    uint16_t light;  // 0 = the sun
+    int32_t indoor;
+};
+
+// A ground-grid vertex: position, normal, two coordinate pairs (40 bytes, format 0x212).
+struct ShadowVertex {
+    float x, y, z, nx, ny, nz, u0, v0, u1, v1;
+};
+static_assert(sizeof(ShadowVertex) == 40, "ground-grid vertices are 40 bytes");
+
+extern ShadowCaster shadow_Casters[SHADOW_POOL];
+extern int32_t shadow_CasterCount;
+extern int32_t shadow_TextureCount;  // projected textures receivers take, 1..12
+extern int32_t shadow_AverageVertices;
+extern float shadow_SunDirection[3];
+// Every mesh slot's vertices as last built (48 x 441).
+extern ShadowVertex shadow_GridVertices[SHADOW_MESH_SLOTS * SHADOW_SLOT_VERTICES];
+
+// The caster record of a handle (index | 0x8000), or null for 0, a handle without 0x8000 or an
+// index past those handed out.
+ShadowCaster* shadow_Get(int16_t handle);
+
+// Casters ranked per frame, best first: the caster index and its priority.
+struct ShadowRank {
+    int32_t index;
+    int32_t priority;
+};
+const ShadowRank* shadow_Ranking(int32_t* count);
+
+// The camera the ranking measures from: a 16.16 position and the horizontal forward direction
+// (unit). The pre-pass takes them from the current view; tests set them.
+void shadow_SetCamera(const int32_t position[3], float forwardX, float forwardY);
+// The terrain height (16.16) the shadow centre and the grids follow; null puts back the terrain's.
+void shadow_SetHeightSource(int32_t (*height)(int32_t x, int32_t y));
+
+void shadow_SelectCasters();
+void shadow_BuildGroundMesh(ShadowCaster* caster);
+// The grid cells of a blob of that larger size (units): trunc(size) + 7, clamped to 2..20.
+int32_t shadow_BlobCells(float largerSize);
+// Last frame's shadow vertex total and pass count steer the projected-texture count.
+void shadow_AdaptCount(int32_t total, int32_t passes);
+// How strongly a projected shadow at distance d (16.16) fades: 0 full, 1 gone; >= 1 draws nothing.
+float shadow_ProjectedFade(int32_t distance);
+
+// The shared ground-grid index table: for n = 1..20 cells, its first index and triangle count.
+int32_t shadow_GridFirstIndex(int32_t cells);
+int32_t shadow_GridTriangles(int32_t cells);
+const uint16_t* shadow_GridIndices(int32_t* count);
+
+// The 32 x 4 "shadowztex" pixels (rows 0-2: 16 white, one grey, 15 black; row 3 white).
+uint32_t shadow_ZTexel(int32_t column, int32_t row);
+
+// Receiver projection of silhouettes onto nearby objects (render-space position, radius).
+int32_t shadow_CollectForReceiver(const float position[3], float radius);
+void shadow_BeginReceiver();
+int32_t shadow_NextForReceiver(DCB** object, int32_t* lit);
+void shadow_EndReceiver();
+
+void shadow_LoadBlobMaterial(const char* textureName);
+
+class GfxDevice;
+// The device states the ground shadows draw with: no texture, the lit vertex colour alone.
+void shadow_UseLitColour(GfxDevice* device);
