@@ -1033,7 +1033,7 @@ private:
         gl_.AttachShader(prog, fs);
         if (vp) {
             for (int r = 0; r < 16; ++r) {
-                char name[8];
+                char name[16];  // room for any int, so the compiler can prove no truncation
                 std::snprintf(name, sizeof name, "v%d", r);
                 gl_.BindAttribLocation(prog, GLuint(r), name);
             }

@@ -317,7 +317,7 @@ void trn_CreateDeviceTextures() {
                 std::memcpy(&quarter[size_t(r) * TRN_QUADRANT_SIZE],
                             &source[size_t(rowHalf * TRN_QUADRANT_SIZE + r) * TRN_MAP_SIZE + size_t(colHalf) * TRN_QUADRANT_SIZE],
                             TRN_QUADRANT_SIZE * 4);
-            char name[16];
+            char name[24];
             std::snprintf(name, sizeof name, "Colormap%d", q);
             g_tex.colormap[q] = ghw_TextureCreateFromPixels(name, quarter.data(), TRN_QUADRANT_SIZE, TRN_QUADRANT_SIZE, 0, GTEX_ONE_LEVEL);
             g_tex.colormapMat[q] = copyMaterial(g_tex.colormap[q]);

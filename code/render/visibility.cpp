@@ -15,7 +15,7 @@
 #include "render/cellvis.h"
 #include "render/env.h"
 #include "render/trn.h"
-#include "render/shadow_pending.h"
+#include "render/scar.h"
 #include "weapons/round.h"
 #include "world/debris.h"
 #include "world/tick.h"
