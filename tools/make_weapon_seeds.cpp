@@ -5,6 +5,7 @@
 
 #include "ammodef_writer.h"
 #include "fire_request_writer.h"
+#include "powerup_writer.h"
 #include "textbank_writer.h"
 #include "weapondef_writer.h"
 
@@ -59,6 +60,16 @@ int main(int argc, char** argv) {
     shots[1].speedScale = 128;
     shots[2].presetId = 0x1234;
     const std::vector<uint8_t> fire = fixtures::fireRequestInput(sampleText, shots);
+    std::vector<fixtures::PowerupDefBlock> hostilePowerups(3);
+    hostilePowerups[0].name = "kit";
+    hostilePowerups[0].keys = {{"hp", "99999999999"}, {"ammo", "CLASS_MANA -1"}, {"ammo", "CLASS_BOGUS 3"},
+                               {"respawn_time", "2147483647"}, {"weapon", ""}};
+    hostilePowerups[0].actions = {{"dance", {"sound x"}}, {"pickup", {"anim y"}}};
+    hostilePowerups[1].name = "open";
+    hostilePowerups[1].withEnd = false;
+    hostilePowerups[2].name = "kit";
+    const std::string pupSample = fixtures::powerupDefText(fixtures::samplePowerupDefs());
+    const std::string pupHostile = fixtures::powerupDefText(hostilePowerups);
     const bool ok =
         fixtures::writeBytes(dir + "/round_fire/sample", fire) &&
         fixtures::writeBytes(dir + "/ammo_def/sample", text(fixtures::sampleAmmoDefs())) &&
@@ -68,6 +79,8 @@ int main(int argc, char** argv) {
         fixtures::writeBytes(dir + "/weapon_def/sample", std::vector<uint8_t>(weaponText.begin(), weaponText.end())) &&
         fixtures::writeBytes(dir + "/weapon_def/hostile", std::vector<uint8_t>(hostileText.begin(), hostileText.end())) &&
         fixtures::writeBytes(dir + "/loadout_lists/list", loadout) &&
+        fixtures::writeBytes(dir + "/powerup_def/sample", std::vector<uint8_t>(pupSample.begin(), pupSample.end())) &&
+        fixtures::writeBytes(dir + "/powerup_def/hostile", std::vector<uint8_t>(pupHostile.begin(), pupHostile.end())) &&
         fixtures::writeBytes(dir + "/loadout_lists/limits", limits);
     if (!ok) std::fprintf(stderr, "make_weapon_seeds: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;

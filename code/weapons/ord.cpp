@@ -39,7 +39,6 @@ void ord_LandmineDraw(RenderModel*, void*, DCB*, int32_t) {}
 
 int32_t ord_LandmineSaveFixup(DCB*, uint8_t*, int32_t) { return 0; }
 int32_t ord_ExplosiveSaveFixup(DCB*, uint8_t*, int32_t) { return 0; }
-int32_t powerup_SaveFixup(DCB*, uint8_t*, int32_t) { return 0; }
 
 void ord_RemoveLinkedGuns(int32_t) {}
 

@@ -1,4 +1,4 @@
-// The ordnance rows of the object class tables, the powerup save fix-up and the linked-gun
+// The ordnance rows of the object class tables and the linked-gun
 // removal. (Stand-in until the ordnance exists: every event and think does nothing, every spawn
 // sets nothing up, drawers draw nothing and codecs carry no state.)
 #pragma once
@@ -47,7 +47,6 @@ void round_TracerDrawPrep(DCB* object);
 
 int32_t ord_LandmineSaveFixup(DCB* object, uint8_t* record, int32_t direction);
 int32_t ord_ExplosiveSaveFixup(DCB* object, uint8_t* record, int32_t direction);
-int32_t powerup_SaveFixup(DCB* object, uint8_t* record, int32_t direction);
 
 // Removes the emplaced guns that share the link number.
 void ord_RemoveLinkedGuns(int32_t linkGroup);
