@@ -7,9 +7,6 @@ int32_t ord_LandmineEvent(DCB*, int32_t, int32_t) { return 0; }
 int32_t ord_MissileEvent(DCB*, int32_t, int32_t) { return 0; }
 
 void ord_EmplacedSpawn(DCB*) {}
-void ord_GrenadeSpawn(DCB*) {}
-void ord_SatchelSpawn(DCB*) {}
-void ord_ClaymoreSpawn(DCB*) {}
 void ord_LandmineSpawn(DCB*) {}
 void ord_MissileSpawn(DCB*) {}
 void ord_StingerSpawn(DCB*) {}
@@ -27,8 +24,6 @@ void ord_ArtilleryMove(DCB*) {}
 void ord_FlareMove(DCB*) {}
 void ord_GroundFlareMove(DCB*) {}
 void ord_EmplacedThink(DCB*) {}
-void ord_GrenadeThink(DCB*) {}
-void ord_RockThink(DCB*) {}
 void ord_SatchelThink(DCB*) {}
 void ord_ClaymoreThink(DCB*) {}
 

@@ -15,7 +15,11 @@ int32_t ord_LandmineEvent(DCB* object, int32_t event, int32_t param);
 int32_t ord_MissileEvent(DCB* object, int32_t event, int32_t param);
 
 void ord_EmplacedSpawn(DCB* object);
+// Thrown ordnance (ord_nade.cpp): spin one degree a tick (a claymore none); the grenade's and the
+// thrown object's flight, run by the round code each tick.
 void ord_GrenadeSpawn(DCB* object);
+// The impact flags of a bounce: with its sound for the first five bounces, silent from the sixth on.
+uint32_t ord_BounceImpactFlags(int32_t bounceCount);
 void ord_SatchelSpawn(DCB* object);
 void ord_ClaymoreSpawn(DCB* object);
 void ord_LandmineSpawn(DCB* object);
