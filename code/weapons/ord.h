@@ -8,6 +8,21 @@
 struct DCB;
 struct RenderModel;
 
+// Minefields (ord_mine.cpp): up to 14 mines from the model points "smlmarked", "small",
+// "lrgmarked" and "large"; checked every 2 ticks on the host (62 on a client).
+constexpr int32_t kMinesPerField = 14;
+constexpr uint32_t kMinefieldPassThrough = 0x20000000;  // object flag: rounds pass through the field
+void ord_MinefieldSpawn(DCB* field);
+int32_t ord_MinefieldEvent(DCB* field, int32_t event, int32_t param);
+// Live mask codec: mode 1 writes the u16 mask for codes 11 and 12 (other codes -1); mode 2 reads
+// it for codes 11 and 12 (a short one refused, -1), clearing every mine whose bit is clear, and
+// reads nothing for other codes; other modes -1.
+int32_t ord_MinefieldState(DCB* field, int32_t mode, int32_t code, uint8_t* data, int32_t size);
+int32_t ord_MinefieldSaveHook(DCB* field, uint8_t* snapshot, int32_t mode);
+// A mine's type (0 gone, 1 small marked, 2 small, 3 large marked, 4 large) and world position.
+int32_t ord_MineType(const DCB* field, int32_t mine);
+void ord_MinePosition(const DCB* field, int32_t mine, int32_t out[3]);
+
 int32_t ord_EmplacedEvent(DCB* object, int32_t event, int32_t param);
 int32_t ord_SatchelEvent(DCB* object, int32_t event, int32_t param);
 int32_t ord_ClaymoreEvent(DCB* object, int32_t event, int32_t param);
