@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
         fixtures::writeBytes(dir + "/weapon_def/sample", std::vector<uint8_t>(weaponText.begin(), weaponText.end())) &&
         fixtures::writeBytes(dir + "/weapon_def/hostile", std::vector<uint8_t>(hostileText.begin(), hostileText.end())) &&
         fixtures::writeBytes(dir + "/loadout_lists/list", loadout) &&
+        fixtures::writeBytes(dir + "/mine_state/mask", {12, 0xF7, 0x3F}) &&
+        fixtures::writeBytes(dir + "/mine_state/short", {11, 0x01}) &&
         fixtures::writeBytes(dir + "/powerup_def/sample", std::vector<uint8_t>(pupSample.begin(), pupSample.end())) &&
         fixtures::writeBytes(dir + "/powerup_def/hostile", std::vector<uint8_t>(pupHostile.begin(), pupHostile.end())) &&
         fixtures::writeBytes(dir + "/loadout_lists/limits", limits);

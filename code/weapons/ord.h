@@ -23,6 +23,11 @@ int32_t ord_MinefieldSaveHook(DCB* field, uint8_t* snapshot, int32_t mode);
 int32_t ord_MineType(const DCB* field, int32_t mine);
 void ord_MinePosition(const DCB* field, int32_t mine, int32_t out[3]);
 
+// The lead of a moving target: v (per tick) times the whole ticks a round of the ammunition needs
+// from `from` to `target`; no lead (zeros) for a round without speed or without a definition.
+struct AmmoDef;
+void ord_AimVector(int32_t out[3], const int32_t target[3], const int32_t v[3], const int32_t from[3], const AmmoDef* ammo);
+
 int32_t ord_EmplacedEvent(DCB* object, int32_t event, int32_t param);
 int32_t ord_SatchelEvent(DCB* object, int32_t event, int32_t param);
 int32_t ord_ClaymoreEvent(DCB* object, int32_t event, int32_t param);

@@ -2,6 +2,7 @@
 // bounces from the sixth on, and one seed giving one flight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "round_fixture.h"
@@ -28,7 +29,7 @@ struct GrenadeTest : RoundTest {
         round_EventHook = nullptr;
         RoundTest::TearDown();
     }
-    // A grenade thrown from (0, 0, z) along heading 0, at the given speed (16.16 per tick).
+    // A grenade thrown from (0, 0, z) (whole units) along heading 0, at the given speed (16.16 per tick).
     Round* thrown(int32_t z, int32_t speed) {
         Round* r = fire(roundtest::kAmmoGrenade, nullptr, 0, 0, z);
         EXPECT_NE(nullptr, r);
@@ -49,7 +50,7 @@ struct GrenadeTest : RoundTest {
 std::vector<RoundEvent>* GrenadeTest::s_events = nullptr;
 
 TEST_F(GrenadeTest, AtAgeTwoTheFuseEndsItAtTheNextTick) {
-    Round* r = thrown(5 * U, 0);
+    Round* r = thrown(5, 0);
     r->ammoFlags &= ~kAmmoNoAge;
     r->remainingAge = 3;
     tick();  // the think saw 3
@@ -66,7 +67,7 @@ TEST_F(GrenadeTest, AtAgeTwoTheFuseEndsItAtTheNextTick) {
 }
 
 TEST_F(GrenadeTest, BouncesThenRollsToRestLyingOnTheGround) {
-    Round* r = thrown(3 * U, U / 4);
+    Round* r = thrown(3, U / 4);
     int32_t lastBounces = 0, bouncesWhileFalling = 0;
     for (int32_t t = 0; t < 400; ++t) {
         tick();
@@ -94,7 +95,7 @@ TEST_F(GrenadeTest, OneSeedOneFlight) {
     for (auto& path : paths) {
         round_ClearAll();
         world_SeedRand(7);
-        Round* r = thrown(2 * U, U / 3);
+        Round* r = thrown(2, U / 3);
         for (int32_t t = 0; t < 120; ++t) {
             tick();
             path.push_back(r->obj.pos[0]);
@@ -102,6 +103,38 @@ TEST_F(GrenadeTest, OneSeedOneFlight) {
         }
     }
     EXPECT_EQ(paths[0], paths[1]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AimVector, LeadIsTheTargetsMotionOverTheFlightTicks) {
+    AmmoDef ammo{};
+    const int32_t v[3] = {2 << 16, -(1 << 16), 0};
+    const int32_t from[3] = {0, 0, 0};
+    const struct {
+        int32_t velocity;  // units per second
+        int32_t distance;  // whole units along x
+        int32_t ticks;     // the whole ticks of flight expected
+    } cases[] = {
+        {620, 100, 10},     // 10 units a tick
+        {620, 105, 10},     // whole ticks only
+        {62, 30000, 30000}, // far: D << 16 needs 64 bits
+        {0, 100, 0},        // a round that does not move: no lead, no division by zero
+    };
+    for (const auto& c : cases) {
+        ammo.velocity = c.velocity;
+        const int32_t target[3] = {c.distance * 65536, 0, 0};
+        int32_t out[3];
+        ord_AimVector(out, target, v, from, &ammo);
+        auto clamped = [](int64_t x) { return static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)); };
+        EXPECT_EQ(clamped(int64_t(v[0]) * c.ticks), out[0]) << c.distance;
+        EXPECT_EQ(clamped(int64_t(v[1]) * c.ticks), out[1]) << c.distance;
+    }
+    int32_t out[3] = {1, 1, 1};
+    ord_AimVector(out, from, v, from, nullptr);
+    EXPECT_EQ(0, out[0]);
 }
 
 }  // namespace
