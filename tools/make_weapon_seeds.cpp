@@ -5,6 +5,7 @@
 
 #include "ammodef_writer.h"
 #include "fire_request_writer.h"
+#include "powerup_writer.h"
 #include "textbank_writer.h"
 #include "weapondef_writer.h"
 #include "action_writer.h"
@@ -60,6 +61,16 @@ int main(int argc, char** argv) {
     shots[1].speedScale = 128;
     shots[2].presetId = 0x1234;
     const std::vector<uint8_t> fire = fixtures::fireRequestInput(sampleText, shots);
+    std::vector<fixtures::PowerupDefBlock> hostilePowerups(3);
+    hostilePowerups[0].name = "kit";
+    hostilePowerups[0].keys = {{"hp", "99999999999"}, {"ammo", "CLASS_MANA -1"}, {"ammo", "CLASS_BOGUS 3"},
+                               {"respawn_time", "2147483647"}, {"weapon", ""}};
+    hostilePowerups[0].actions = {{"dance", {"sound x"}}, {"pickup", {"anim y"}}};
+    hostilePowerups[1].name = "open";
+    hostilePowerups[1].withEnd = false;
+    hostilePowerups[2].name = "kit";
+    const std::string pupSample = fixtures::powerupDefText(fixtures::samplePowerupDefs());
+    const std::string pupHostile = fixtures::powerupDefText(hostilePowerups);
     bool ok =
         fixtures::writeBytes(dir + "/round_fire/sample", fire) &&
         fixtures::writeBytes(dir + "/ammo_def/sample", text(fixtures::sampleAmmoDefs())) &&
@@ -69,6 +80,10 @@ int main(int argc, char** argv) {
         fixtures::writeBytes(dir + "/weapon_def/sample", std::vector<uint8_t>(weaponText.begin(), weaponText.end())) &&
         fixtures::writeBytes(dir + "/weapon_def/hostile", std::vector<uint8_t>(hostileText.begin(), hostileText.end())) &&
         fixtures::writeBytes(dir + "/loadout_lists/list", loadout) &&
+        fixtures::writeBytes(dir + "/mine_state/mask", {12, 0xF7, 0x3F}) &&
+        fixtures::writeBytes(dir + "/mine_state/short", {11, 0x01}) &&
+        fixtures::writeBytes(dir + "/powerup_def/sample", std::vector<uint8_t>(pupSample.begin(), pupSample.end())) &&
+        fixtures::writeBytes(dir + "/powerup_def/hostile", std::vector<uint8_t>(pupHostile.begin(), pupHostile.end())) &&
         fixtures::writeBytes(dir + "/loadout_lists/limits", limits);
     // Action blocks: the sample, then nesting, a missing end, a long name and one block too many.
     const std::string actions = fixtures::actionBlockText(fixtures::sampleActionBlocks());

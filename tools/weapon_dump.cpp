@@ -21,6 +21,7 @@
 #include "weapons/ammodef.h"
 #include "weapons/ammopool.h"
 #include "weapons/loadout.h"
+#include "weapons/powerup.h"
 #include "weapons/weapondef.h"
 #include "weapons/weapons_mission.h"
 #include "weapons/wpnslots.h"
@@ -50,6 +51,18 @@ void printAmmo() {
         for (int32_t e = 0; a.effects && e < a.effectCount; ++e)
             if (a.effects[e].tag) std::printf("  effect tag %d particle %u sound %s\n", a.effects[e].tag,
                                               a.effects[e].particle, a.effects[e].sound ? "yes" : "none");
+    }
+}
+
+void printPowerups() {
+    for (int32_t i = 0; i < powerup_DefCount(); ++i) {
+        const PowerupDef* d = powerup_GetDef(i);
+        std::printf("powerup %d %s respawn %d max %d hp %d mana %d weapon %d allammo %d pickup %s respawn %s", i,
+                    d->name, d->respawnTime, d->appearances, d->hp, d->mana, d->weapon, d->allAmmo,
+                    d->pickup ? d->pickup->name : "-", d->respawn ? d->respawn->name : "-");
+        for (int32_t c = 1; c < kPowerupAmmoClasses; ++c)
+            if (d->ammo[c]) std::printf(" ammo %d %d", c, d->ammo[c]);
+        std::printf("\n");
     }
 }
 
@@ -140,6 +153,7 @@ int main(int argc, char** argv) {
     const int32_t result = wpn_MissionLoad(line);
     printAmmo();
     printWeapons();
+    printPowerups();
     for (int32_t c = 1; c < kAmmoClassCount; ++c)
         if (wpn_MaxCarry[c]) std::printf("max_carry %d %d\n", c, wpn_MaxCarry[c]);
     std::printf("%s\n", line);

@@ -1,5 +1,6 @@
 // world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record]
-//           [--fire <id>:<weapon>@<tick>[:<held>]] [--trace] [--kill ID@TICK]... [--networked] [--hits N]
+//           [--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace]
+//           [--kill ID@TICK]... [--networked] [--hits N]
 // Loads a mission headless (null device, no window) from a data folder as a dedicated server
 // would, runs the world ticks and
 // prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
@@ -18,6 +19,8 @@
 // --fire equips the object of the mission id with the named weapon (clips loaded, 300 rounds in
 // its pool) and pulls its trigger at the tick, holding it for the given ticks (1 when not given);
 // the weapons run after every world tick.
+// --touch <person>:<powerup>@<tick>[:<hp>] makes the person (a mission id) touch the powerup item (a
+// mission id) at the tick, with its hit points set first when given; its answer (taken, refused, back after N ticks, gone) is printed.
 // --trace prints the slots' state changes, every live round each tick (id, position, velocity,
 // age), hits (class, object, material, damage), blasts and near misses.
 // Each --kill <mission id>@<tick> kills that
@@ -38,6 +41,7 @@
 #include "character/cmdact.h"
 #include "character/organic.h"
 #include "character/player.h"
+#include "weapons/powerup.h"
 #include "character/rec.h"
 #include "frontend/controls_standin.h"
 #include "mission/mission.h"
@@ -76,8 +80,8 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record] "
-                 "[--fire <id>:<weapon>@<tick>[:<held>]] [--trace] [--kill ID@TICK]... "
-                 "[--networked] [--hits N]\n");
+                 "[--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace] "
+                 "[--kill ID@TICK]... [--networked] [--hits N]\n");
     return 2;
 }
 
@@ -125,6 +129,13 @@ struct FireOrder {
     int32_t lastState = -1;
 };
 constexpr size_t kMaxFireOrders = 8;
+
+struct TouchOrder {
+    long long person = 0, powerup = 0, tick = 0, hp = -1;
+    DCB* who = nullptr;
+    DCB* item = nullptr;
+    int32_t lastState = -2;  // last printed countdown (-1 present), -3 gone
+};
 bool g_trace = false;
 
 void printEvent(const RoundEvent* e) {
@@ -169,6 +180,33 @@ bool parseFire(const char* text, FireOrder* out) {
     }
     return parseInt(id.c_str(), 1, 0x7FFFFFFF, &out->missionId) && parseInt(tick.c_str(), 1, 0x7FFFFFFF, &out->tick) &&
            (held.empty() || parseInt(held.c_str(), 1, 0x7FFFFFFF, &out->held));
+}
+
+// "<person>:<powerup>@<tick>[:<hp>]"
+bool parseTouch(const char* text, TouchOrder* out) {
+    const std::string s(text);
+    const size_t colon = s.find(':'), at = s.find('@');
+    if (colon == std::string::npos || at == std::string::npos || at < colon + 2) return false;
+    std::string tick = s.substr(at + 1), hp;
+    const size_t second = tick.find(':');
+    if (second != std::string::npos) {
+        hp = tick.substr(second + 1);
+        tick = tick.substr(0, second);
+    }
+    return parseInt(s.substr(0, colon).c_str(), 1, 0x7FFFFFFF, &out->person) &&
+           parseInt(s.substr(colon + 1, at - colon - 1).c_str(), 1, 0x7FFFFFFF, &out->powerup) &&
+           parseInt(tick.c_str(), 1, 0x7FFFFFFF, &out->tick) && (hp.empty() || parseInt(hp.c_str(), 0, 0x7FFF, &out->hp));
+}
+
+// Prints the powerup's state when it changed: present, taken (with the ticks until it is back) or gone.
+void reportTouch(TouchOrder* o, long long t) {
+    DCB* item = o->item;
+    const int32_t state = !item->def_index ? -3 : item->class_state.words[kPupWordCountdown];
+    const bool changed = state == -3 || state == -1 || o->lastState < 0 ? state != o->lastState : state > o->lastState;
+    if (changed)
+        std::printf("  powerup %lld %s tick %lld\n", o->powerup,
+                    state == -3 ? "gone" : state == -1 ? "present" : ("taken, back in " + std::to_string(state)).c_str(), t);
+    o->lastState = state;
 }
 
 // Equips the order's shooter with its weapon, clips loaded and a full pool; false with a message
@@ -346,6 +384,7 @@ int main(int argc, char** argv) {
     std::vector<FireOrder> fires;
     fires.reserve(kMaxFireOrders);
     std::vector<Kill>& kills = g_kills;
+    std::vector<TouchOrder> touches;
     if (!parseInt(argv[3], 0, 0x7FFFFFFF, &ticks)) return usage();
     for (int i = 4; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--client")) {
@@ -373,6 +412,9 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--fire") && i + 1 < argc && fires.size() < kMaxFireOrders) {
             fires.emplace_back();
             if (!parseFire(argv[++i], &fires.back())) return usage();
+        } else if (!std::strcmp(argv[i], "--touch") && i + 1 < argc && touches.size() < kMaxFireOrders) {
+            touches.emplace_back();
+            if (!parseTouch(argv[++i], &touches.back())) return usage();
         } else if (!std::strcmp(argv[i], "--trace")) {
             g_trace = true;
         } else {
@@ -393,7 +435,8 @@ int main(int argc, char** argv) {
     if (!fixtures::tool_LoadMission(folder, "world_run", argv[1], mission, static_cast<uint32_t>(seed), client)) return 1;
     if (commands && !startCommands(record)) return 1;
     fallLooseTakeables();
-    if (!fires.empty() || !kills.empty()) {  // the weapons fired, and the squibs' weapons and ammunition
+    // The weapons fired, the squibs' weapons and ammunition, the powerups touched.
+    if (!fires.empty() || !kills.empty() || !touches.empty()) {
         char line[64] = "";
         if (wpn_MissionLoad(line) != 0 && !fires.empty()) {
             std::fprintf(stderr, "world_run: cannot load the weapon definitions\n");
@@ -405,6 +448,15 @@ int main(int argc, char** argv) {
                 fixtures::tool_UnloadMission();
                 return 1;
             }
+    }
+    for (TouchOrder& o : touches) {
+        o.who = dcb_FindById(static_cast<int32_t>(o.person));
+        o.item = dcb_FindById(static_cast<int32_t>(o.powerup));
+        if (!o.who || !o.item || !powerup_DefOf(o.item)) {
+            std::fprintf(stderr, "world_run: --touch: %s\n", !o.who ? "no person with that mission id" : "no powerup with that mission id");
+            fixtures::tool_UnloadMission();
+            return 1;
+        }
     }
     if (g_trace) round_EventHook = printEvent;
     debris_Clear();
@@ -440,6 +492,24 @@ int main(int argc, char** argv) {
                             f.lastState < 0 ? "-" : wpn_StateName(f.lastState), wpn_StateName(f.slot.state), clip, pool);
             }
             f.lastState = f.slot.state;
+        }
+        for (TouchOrder& o : touches) {
+            if (t == o.tick) {
+                if (o.hp >= 0) o.who->hit_points = static_cast<int16_t>(o.hp);
+                const int16_t before = o.who->hit_points;
+                powerup_Touch(o.item, o.who);
+                std::printf("  touch %lld by %lld hp %d -> %d of %d\n", o.powerup, o.person, before, o.who->hit_points,
+                            dcb_GetMaxHitPoints(o.who));
+            }
+        }
+        for (TouchOrder& o : touches) {
+            // One report per powerup, after the tick's touches: from its first order.
+            bool first = true;
+            for (const TouchOrder& e : touches) {
+                if (&e == &o) break;
+                if (e.powerup == o.powerup) first = false;
+            }
+            if (first && t >= o.tick) reportTouch(&o, t);
         }
         if (g_trace) traceRounds();
         if (t >= firstKill) reportWrecks(t);

@@ -348,4 +348,3 @@ void loadout_BindMenuCommands() {
     menu_BindCallback("LOchangecharacter", cmdChangeCharacter, 1);
 }
 
-void powerup_FreeDefs() {}

@@ -3,21 +3,15 @@
 int32_t ord_EmplacedEvent(DCB*, int32_t, int32_t) { return 0; }
 int32_t ord_SatchelEvent(DCB*, int32_t, int32_t) { return 0; }
 int32_t ord_ClaymoreEvent(DCB*, int32_t, int32_t) { return 0; }
-int32_t ord_LandmineEvent(DCB*, int32_t, int32_t) { return 0; }
 int32_t ord_MissileEvent(DCB*, int32_t, int32_t) { return 0; }
 
 void ord_EmplacedSpawn(DCB*) {}
-void ord_GrenadeSpawn(DCB*) {}
-void ord_SatchelSpawn(DCB*) {}
-void ord_ClaymoreSpawn(DCB*) {}
-void ord_LandmineSpawn(DCB*) {}
 void ord_MissileSpawn(DCB*) {}
 void ord_StingerSpawn(DCB*) {}
 void ord_ArtillerySpawn(DCB*) {}
 void ord_AirFlareSpawn(DCB*) {}
 void ord_GroundFlareSpawn(DCB*) {}
 
-int32_t ord_LandmineState(DCB*, int32_t, uint8_t*, int32_t) { return 0; }
 int32_t ord_MissileState(DCB*, int32_t, uint8_t*, int32_t) { return 0; }
 
 void ord_RocketMove(DCB*) {}
@@ -27,8 +21,6 @@ void ord_ArtilleryMove(DCB*) {}
 void ord_FlareMove(DCB*) {}
 void ord_GroundFlareMove(DCB*) {}
 void ord_EmplacedThink(DCB*) {}
-void ord_GrenadeThink(DCB*) {}
-void ord_RockThink(DCB*) {}
 void ord_SatchelThink(DCB*) {}
 void ord_ClaymoreThink(DCB*) {}
 
@@ -37,9 +29,7 @@ void ord_EmplacedDrawPrep(DCB*) {}
 void ord_LandmineDraw(RenderModel*, void*, DCB*, int32_t) {}
 
 
-int32_t ord_LandmineSaveFixup(DCB*, uint8_t*, int32_t) { return 0; }
 int32_t ord_ExplosiveSaveFixup(DCB*, uint8_t*, int32_t) { return 0; }
-int32_t powerup_SaveFixup(DCB*, uint8_t*, int32_t) { return 0; }
 
 void ord_RemoveLinkedGuns(int32_t) {}
 

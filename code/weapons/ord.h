@@ -1,4 +1,4 @@
-// The ordnance rows of the object class tables, the powerup save fix-up and the linked-gun
+// The ordnance rows of the object class tables and the linked-gun
 // removal. (Stand-in until the ordnance exists: every event and think does nothing, every spawn
 // sets nothing up, drawers draw nothing and codecs carry no state.)
 #pragma once
@@ -8,6 +8,26 @@
 struct DCB;
 struct RenderModel;
 
+// Minefields (ord_mine.cpp): up to 14 mines from the model points "smlmarked", "small",
+// "lrgmarked" and "large"; checked every 2 ticks on the host (62 on a client).
+constexpr int32_t kMinesPerField = 14;
+constexpr uint32_t kMinefieldPassThrough = 0x20000000;  // object flag: rounds pass through the field
+void ord_MinefieldSpawn(DCB* field);
+int32_t ord_MinefieldEvent(DCB* field, int32_t event, int32_t param);
+// Live mask codec: mode 1 writes the u16 mask for codes 11 and 12 (other codes -1); mode 2 reads
+// it for codes 11 and 12 (a short one refused, -1), clearing every mine whose bit is clear, and
+// reads nothing for other codes; other modes -1.
+int32_t ord_MinefieldState(DCB* field, int32_t mode, int32_t code, uint8_t* data, int32_t size);
+int32_t ord_MinefieldSaveHook(DCB* field, uint8_t* snapshot, int32_t mode);
+// A mine's type (0 gone, 1 small marked, 2 small, 3 large marked, 4 large) and world position.
+int32_t ord_MineType(const DCB* field, int32_t mine);
+void ord_MinePosition(const DCB* field, int32_t mine, int32_t out[3]);
+
+// The lead of a moving target: v (per tick) times the whole ticks a round of the ammunition needs
+// from `from` to `target`; no lead (zeros) for a round without speed or without a definition.
+struct AmmoDef;
+void ord_AimVector(int32_t out[3], const int32_t target[3], const int32_t v[3], const int32_t from[3], const AmmoDef* ammo);
+
 int32_t ord_EmplacedEvent(DCB* object, int32_t event, int32_t param);
 int32_t ord_SatchelEvent(DCB* object, int32_t event, int32_t param);
 int32_t ord_ClaymoreEvent(DCB* object, int32_t event, int32_t param);
@@ -15,7 +35,11 @@ int32_t ord_LandmineEvent(DCB* object, int32_t event, int32_t param);
 int32_t ord_MissileEvent(DCB* object, int32_t event, int32_t param);
 
 void ord_EmplacedSpawn(DCB* object);
+// Thrown ordnance (ord_nade.cpp): spin one degree a tick (a claymore none); the grenade's and the
+// thrown object's flight, run by the round code each tick.
 void ord_GrenadeSpawn(DCB* object);
+// The impact flags of a bounce: with its sound for the first five bounces, silent from the sixth on.
+uint32_t ord_BounceImpactFlags(int32_t bounceCount);
 void ord_SatchelSpawn(DCB* object);
 void ord_ClaymoreSpawn(DCB* object);
 void ord_LandmineSpawn(DCB* object);
@@ -47,7 +71,6 @@ void round_TracerDrawPrep(DCB* object);
 
 int32_t ord_LandmineSaveFixup(DCB* object, uint8_t* record, int32_t direction);
 int32_t ord_ExplosiveSaveFixup(DCB* object, uint8_t* record, int32_t direction);
-int32_t powerup_SaveFixup(DCB* object, uint8_t* record, int32_t direction);
 
 // Removes the emplaced guns that share the link number.
 void ord_RemoveLinkedGuns(int32_t linkGroup);

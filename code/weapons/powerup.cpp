@@ -1,12 +1,438 @@
+// Powerups: the "powerup.def" reader, binding items to definitions, pickup, respawn and the save hook.
+//
+// File form (read by util_ReadTextFile with the definition-file seed; keywords in any case):
+//   powerup <name>            opens a definition (name cut to 16 characters)
+//     respawn_time <seconds>  0 = removed when taken
+//     max_respawns <n>        times it can be taken, 0 = without limit
+//     hp <n>                  -1 restore to the maximum, above 0 add
+//     mana <n>                -1 fill the second meter, other values add
+//     weapon <name|all>       "all" gives no weapon
+//     allammo                 restock all the toucher's ammunition
+//     ammo <class> <count>    -1 fills to the maximum carry; classes 3..29 are given
+//     action pickup|respawn   opens an action block (its lines go to the action parser) ...
+//     end                     ... closed by its own "end"
+//   end                       closes the definition
+// Lines other than "powerup" and "end" outside a definition are ignored.
 #include "weapons/powerup.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
+#include "character/player.h"
+#include "character/refill.h"
+#include "engine/scramble.h"
+#include "engine/util.h"
+#include "engine/wsnd.h"
+#include "gfx/light.h"
+#include "gfx/model_cache.h"
+#include "multiplayer/pickup_net.h"
+#include "multiplayer/server.h"
+#include "particles/pfx.h"
+#include "weapons/ammopool.h"
+#include "weapons/soundsets.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
+#include "world/action.h"
+#include "world/dcb.h"
 #include "world/itemdef.h"
+
+int32_t powerup_EmptySounds = 0;
+
+namespace {
+
+constexpr uint32_t kDefSeed = kScrambleDefinitionSeed;  // shared with "ammo.def" and "weapon.def"
+
+struct Reader {
+    PowerupDef table[kPowerupMaxDefs];
+    int32_t count = 0;   // records counted ("powerup" lines, at most 64)
+    int32_t stored = 0;
+    const char* fileName = "powerup.def";
+    int32_t line = 0;
+    PowerupDef scratch{};
+    bool inDef = false;
+    bool inAction = false;
+    bool actionIsPickup = false;
+};
+Reader r;
+
+constexpr int32_t kMaxMessages = 64;
+char g_messages[kMaxMessages][256];
+int32_t g_messageCount = 0;
+
+void logLine(const char* text) {
+    util_ErrLog(text);
+    if (g_messageCount < kMaxMessages) std::snprintf(g_messages[g_messageCount++], sizeof g_messages[0], "%s", text);
+}
+
+void lineMessage(const char* word, const char* param, const char* message) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%s(%i): %s at %s%s%s: %s", r.fileName, r.line, r.scratch.name,
+                  word ? word : "", param ? " with param " : "", param ? param : "", message);
+    logLine(text);
+}
+
+const char* arg(const TokenLine* line, int32_t i) { return i < line->count && line->word[i] ? line->word[i] : ""; }
+
+// A whole decimal integer that fits 32 bits, else 0 (a bad value reads as unset).
+int32_t intArg(const TokenLine* line, int32_t i) {
+    const char* s = arg(line, i);
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(s, &end, 10);
+    if (end == s || *end || errno || v < INT32_MIN || v > INT32_MAX) return 0;
+    return static_cast<int32_t>(v);
+}
+
+int32_t countLine(const TokenLine* line, int32_t) {
+    if (line && line->count > 0 && strcasecmp(line->word[0], "powerup") == 0) ++r.count;
+    return 0;
+}
+
+// The named default action, made with the function when the table has none of that name.
+ActionDef* defaultAction(const char* name, ActionFn fn) {
+    if (ActionDef* a = action_FindByName(name)) return a;
+    ActionDef* a = action_FindFree();
+    if (!a) return nullptr;
+    action_Clear(a);
+    action_SetName(a, name);
+    a->fn = fn;
+    return a;
+}
+
+void storeDef() {
+    if (r.stored >= r.count) return;  // beyond the table: dropped
+    if (!r.scratch.pickup) r.scratch.pickup = defaultAction("powerup_pickup", powerup_pickup);
+    if (!r.scratch.respawn) r.scratch.respawn = defaultAction("powerup_respawn", powerup_respawn);
+    r.table[r.stored++] = r.scratch;
+}
+
+int32_t parseLine(const TokenLine* line, int32_t lineNumber) {
+    if (!line || line->count <= 0) return 0;
+    r.line = lineNumber;
+    const char* key = line->word[0];
+    if (strcasecmp(key, "end") == 0) {
+        if (r.inAction) {
+            ActionDef* a = action_GetCurrent();
+            lineMessage(a ? a->name : "", nullptr, "loaded action");
+            action_ParseKeyword(line, lineNumber, r.scratch.name);
+            r.inAction = false;
+        } else if (r.inDef) {
+            lineMessage("", nullptr, "loaded");
+            storeDef();
+            r.scratch = PowerupDef{};
+            r.inDef = false;
+        } else {
+            lineMessage("end", nullptr, "definition missing start");
+        }
+        return 0;
+    }
+    if (strcasecmp(key, "powerup") == 0) {
+        if (r.inDef) {
+            lineMessage("powerup", nullptr, "definition missing end");
+            return 0;
+        }
+        r.scratch = PowerupDef{};
+        std::snprintf(r.scratch.name, 17, "%s", arg(line, 1));
+        r.inDef = true;
+        return 0;
+    }
+    if (!r.inDef) return 0;
+    if (r.inAction) {
+        action_ParseKeyword(line, lineNumber, r.scratch.name);
+        return 0;
+    }
+    if (strcasecmp(key, "action") == 0) {
+        const char* which = arg(line, 1);
+        const bool pickup = strcasecmp(which, "pickup") == 0;
+        if (!pickup && strcasecmp(which, "respawn") != 0) {
+            lineMessage("action", which, "Invalid for powerup");
+            return 0;
+        }
+        action_ParseKeyword(line, lineNumber, r.scratch.name);
+        (pickup ? r.scratch.pickup : r.scratch.respawn) = action_GetCurrent();
+        r.inAction = true;
+        r.actionIsPickup = pickup;
+    } else if (strcasecmp(key, "respawn_time") == 0) {
+        r.scratch.respawnTime = intArg(line, 1);
+    } else if (strcasecmp(key, "max_respawns") == 0) {
+        r.scratch.appearances = intArg(line, 1);
+    } else if (strcasecmp(key, "hp") == 0) {
+        r.scratch.hp = intArg(line, 1);
+    } else if (strcasecmp(key, "mana") == 0) {
+        r.scratch.mana = intArg(line, 1);
+    } else if (strcasecmp(key, "weapon") == 0) {
+        const char* name = arg(line, 1);
+        if (strcasecmp(name, "all") == 0) {
+            r.scratch.weapon = -1;
+        } else {
+            const int32_t index = wpn_GetIndexOfDef(wpn_FindDefByName(name));
+            if (index < 0) lineMessage("weapon", name, "Weapon not found");
+            else r.scratch.weapon = index;
+        }
+    } else if (strcasecmp(key, "allammo") == 0) {
+        r.scratch.allAmmo = 1;
+    } else if (strcasecmp(key, "ammo") == 0) {
+        const int32_t cls = wpn_FindAmmoClass(arg(line, 1));
+        if (cls <= 0 || cls >= kPowerupAmmoClasses) lineMessage("ammo", nullptr, "ammo class error");
+        else r.scratch.ammo[cls] = intArg(line, 2);
+    } else {
+        lineMessage(key, nullptr, "unrecognized token");
+    }
+    return 0;
+}
+
+void resetReader() {
+    g_messageCount = 0;
+    r.line = 0;
+    r.stored = 0;
+    r.inDef = r.inAction = false;
+    r.scratch = PowerupDef{};
+}
+
+// Sizes the table from the counting pass (first load after a free).
+void sizeTable() {
+    if (r.count > kPowerupMaxDefs) {
+        logLine("powerup: Attempted to allocate too many PowerUp Defs");
+        r.count = kPowerupMaxDefs;
+    }
+    std::memset(r.table, 0, sizeof r.table);
+}
+
+DCB* localCharacter() { return player_Object; }
+
+}  // namespace
+
+int32_t powerup_AllocDefs(const char* fileName) {
+    resetReader();
+    r.fileName = "powerup.def";
+    if (r.count == 0) {
+        if (const int32_t err = util_ReadTextFile(fileName, countLine, kDefSeed)) return err;
+    }
+    sizeTable();
+    util_ReadTextFile(fileName, parseLine, kDefSeed);
+    return 0;
+}
+
+int32_t powerup_AllocDefsFromText(char* text, int32_t length) {
+    if (!text || length < 0) return 1;
+    resetReader();
+    if (r.count == 0) {
+        // The counting pass must not see the line ends the first pass cut.
+        char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+        if (!copy) return 2;
+        std::memcpy(copy, text, static_cast<size_t>(length));
+        copy[length] = 0;
+        util_ReadTextBuffer(copy, length, countLine);
+        std::free(copy);
+    }
+    sizeTable();
+    util_ReadTextBuffer(text, length, parseLine);
+    return 0;
+}
+
+void powerup_FreeDefs() {
+    r.count = 0;
+    r.stored = 0;
+}
+
+int32_t powerup_MessageCount() { return g_messageCount; }
+const char* powerup_Message(int32_t i) { return i >= 0 && i < g_messageCount ? g_messages[i] : ""; }
+
+int32_t powerup_DefCount() { return r.stored; }
+
+const PowerupDef* powerup_GetDef(int32_t index) {
+    return index >= 0 && index < r.stored ? &r.table[index] : nullptr;
+}
+
+const PowerupDef* powerup_FindDef(const char* name) {
+    if (!name) return nullptr;
+    for (int32_t i = 0; i < r.stored; ++i)
+        if (strcasecmp(r.table[i].name, name) == 0) return &r.table[i];
+    return nullptr;
+}
+
+const PowerupDef* powerup_DefOf(const DCB* object) {
+    return object ? powerup_GetDef(object->class_state.words[kPupWordDef] - 1) : nullptr;
+}
+
+void powerup_BindAll() {
+    DCB* items = dcb_Arrays.items;
+    if (!items) return;
+    for (int32_t i = 0; i < dcb_Arrays.itemCount && i < DCB_ITEMS; ++i) {
+        DCB* o = &items[i];
+        if (o->def_index && o->def && (o->def->attributes & ITEMATTR_POWERUP)) powerup_Bind(o);
+    }
+}
+
+void powerup_Bind(DCB* object) {
+    if (!object || !object->def) return;
+    int32_t index = -1;
+    for (int32_t i = 0; i < r.stored && index < 0; ++i)
+        if (strcasecmp(r.table[i].name, object->def->kind.powerup.name) == 0) index = i;
+    if (index < 0) {
+        dcb_Delete(object);
+        return;
+    }
+    int32_t* w = object->class_state.words;
+    const PowerupDef& d = r.table[index];
+    object->think = powerup_Think;
+    w[kPupWordDef] = index + 1;
+    w[kPupWordLeft] = d.appearances ? d.appearances - 1 : -1;
+    w[kPupWordCountdown] = -1;
+    w[kPupWordEffect] = -1;
+    w[kPupWordPoint] = 0;
+    if (object->def->particlefx[0]) {
+        w[kPupWordEffect] = pfx_FindEffect(object->def->particlefx);
+        const ModelPoint* p = object->model ? model_FindPoint(object->model, object->def->particlefx2) : nullptr;
+        w[kPupWordPoint] = p ? 1 : 0;
+        powerup_StartEffect(object);
+    }
+}
+
+namespace {
+
+// The action being run for a powerup: the action table calls its functions with (action, slot,
+// object), so the other object of the call (toucher or respawn point) is kept here meanwhile.
+PowerupActionArgs g_running{};
+
+void runAction(const PowerupActionArgs& args) {
+    g_running = args;
+    args.action->fn(args.action, nullptr, args.powerup);
+    g_running = PowerupActionArgs{};
+}
+
+PowerupActionArgs argsFor(ActionDef* action, DCB* object) {
+    if (g_running.powerup == object) return g_running;
+    return PowerupActionArgs{action, object, nullptr};
+}
+
+}  // namespace
+
+void powerup_StartEffect(DCB* object) {
+    if (!object || object->effect) return;
+    const int32_t handle = object->class_state.words[kPupWordEffect];
+    if (handle < 0) return;
+    // The effect runs at the object (the model point only moves it by the model's offset).
+    object->effect = pfx_SpawnAt(object, nullptr, object->pos, handle);
+}
+
+void powerup_Touch(DCB* powerup, DCB* toucher) {
+    const PowerupDef* d = powerup_DefOf(powerup);
+    if (!d || !d->pickup || !d->pickup->fn) return;
+    runAction({d->pickup, powerup, toucher});
+}
+
+int32_t powerup_pickup(ActionDef* action, InventorySlot*, DCB* object) {
+    const PowerupActionArgs args = argsFor(action, object);
+    const PowerupActionArgs* a = &args;
+    if (!a->powerup || !a->other) return 0;
+    DCB* p = a->powerup;
+    DCB* t = a->other;
+    const PowerupDef* d = powerup_DefOf(p);
+    int32_t* w = p->class_state.words;
+    if (!d || w[kPupWordCountdown] > 0) return 0;
+    // Health decides first: a refused pickup gives nothing at all.
+    bool refused = false;
+    if (d->hp == -1) {
+        const int16_t before = t->hit_points;
+        dcb_RestoreHitPoints(t);
+        refused = t->hit_points == before;
+    } else if (d->hp > 0) {
+        const int32_t max = dcb_GetMaxHitPoints(t);
+        if (t->hit_points >= max) {
+            refused = true;
+        } else {
+            const int64_t sum = int64_t(t->hit_points) + d->hp;  // may pass the maximum
+            t->hit_points = static_cast<int16_t>(sum > INT16_MAX ? INT16_MAX : sum);
+        }
+    }
+    if (refused) {
+        if (t == localCharacter()) {
+            SndTrigSet* set = wpnsnd_Find("PUP_EMPTY");
+            if (wsnd_AddCooldown(set, kPowerupEmptyCooldown)) {
+                wsnd_PlayAt(set, t->pos);
+                ++powerup_EmptySounds;
+            }
+        }
+        return 0;
+    }
+    if (d->weapon != 0 && d->weapon != -1) {
+        p->weapon_index = d->weapon;
+        if (t == localCharacter()) wpnslots_AddWeapon(&wpn_LocalBlock, t, p);
+        if (server_IsHost) server_GiveWeaponPickup(t, p);
+    }
+    if (d->allAmmo == 1) player_RefillAmmo(t);
+    if (d->mana != 0 && t->meter2 >= 0) {
+        if (d->mana == -1) {
+            t->meter2 = 0;
+            wpn_AddAmmo(0x7FFF, 1, t);
+        } else {
+            wpn_AddAmmo(d->mana, 1, t);
+        }
+    }
+    for (int32_t c = 3; c < kPowerupAmmoClasses; ++c) {
+        if (d->ammo[c] == -1) wpn_AddAmmo(0x7FFF, c, t);
+        else if (d->ammo[c] != 0) wpn_AddAmmo(d->ammo[c], c, t);
+    }
+    if (a->action) {
+        if (a->action->startSound) wsnd_PlayAt(a->action->startSound, t->pos);
+    }
+    if (d->respawnTime > 0 && w[kPupWordLeft] != 0) {
+        w[kPupWordCountdown] = static_cast<int32_t>(
+            std::min<int64_t>(int64_t(d->respawnTime) * kPowerupTicksPerSecond, INT32_MAX));
+        p->model = nullptr;
+        if (p->effect) {
+            pfx_Stop(p->effect);
+            p->effect = nullptr;
+        }
+        if (p->light_handle) {
+            light_Free(p->light_handle);
+            p->light_handle = 0;
+        }
+    } else {
+        dcb_Delete(p);
+    }
+    return 0;
+}
+
+void powerup_Think(DCB* object) {
+    if (!object || !server_IsHost) return;
+    int32_t* w = object->class_state.words;
+    if (w[kPupWordLeft] == 0) return;
+    if (w[kPupWordCountdown] > 0) {
+        --w[kPupWordCountdown];
+        return;
+    }
+    if (w[kPupWordCountdown] != 0) return;
+    w[kPupWordCountdown] = -1;
+    const PowerupDef* d = powerup_DefOf(object);
+    if (d && d->respawn && d->respawn->fn) {
+        runAction({d->respawn, object, object});
+    }
+    if (w[kPupWordEffect] >= 0) powerup_StartEffect(object);
+    if (w[kPupWordLeft] > 0) --w[kPupWordLeft];
+}
+
+int32_t powerup_respawn(ActionDef* action, InventorySlot*, DCB* object) {
+    const PowerupActionArgs args = argsFor(action, object);
+    const PowerupActionArgs* a = &args;
+    if (!a->powerup) return 0;
+    DCB* p = a->powerup;
+    if (p->def) p->model = p->def->models[0];
+    DCB* at = a->other ? a->other : p;
+    if (a->action && a->action->startSound) wsnd_PlayAt(a->action->startSound, at->pos);
+    if (p->def_index && p->model) light_AttachModelLights(p);
+    return 0;
+}
 
 void powerup_SetupPickupItem(ItemDef* def) {
     if (!def) return;
-    def->attributes |= 0x1 | 0x2;
+    def->attributes |= ITEMATTR_MOVECB | ITEMATTR_POWERUP;
     def->category = 6;
     def->think = powerup_Think;
     def->spawn = powerup_PickupSpawn;
@@ -16,8 +442,24 @@ void powerup_SetupPickupItem(ItemDef* def) {
     std::memcpy(def->pickupWords, words, sizeof words);
 }
 
-void powerup_PickupSpawn(DCB*) {}
+void powerup_PickupSpawn(DCB* object) {
+    if (!object || !powerup_DefOf(object)) return;
+    const PowerupDef* d = powerup_DefOf(object);
+    int32_t* w = object->class_state.words;
+    if (object->def) object->think = object->def->think;
+    w[kPupWordCountdown] = -1;
+    w[kPupWordLeft] = d->appearances ? d->appearances - 1 : -1;
+}
 
-void powerup_Think(DCB*) {}
-
-void powerup_Touch(DCB*, DCB*) {}
+int32_t powerup_SaveHook(DCB* object, uint8_t*, int32_t mode) {
+    if (!object || mode != 0) return 0;
+    int32_t* w = object->class_state.words;
+    const int32_t left = w[kPupWordLeft];
+    const int32_t countdown = w[kPupWordCountdown];
+    powerup_Bind(object);
+    if (!object->def_index) return 0;  // its definition is gone: deleted
+    w[kPupWordLeft] = left;
+    w[kPupWordCountdown] = countdown;
+    if (countdown > 0) object->model = nullptr;
+    return 0;
+}

@@ -4,6 +4,7 @@
 
 #include "engine/util.h"
 #include "weapons/ammodef.h"
+#include "weapons/powerup.h"
 #include "weapons/weapondef.h"
 
 int32_t wpn_MissionLoad(char* line) {
@@ -15,6 +16,8 @@ int32_t wpn_MissionLoad(char* line) {
     wpn_PreloadSounds();
     wpn_BindResources();
     wpn_BuildZeroTables();
+    if (powerup_AllocDefs("powerup.def") != 0) util_ErrLog("Unable to load powerup.def");
+    powerup_BindAll();
     char text[64];
     std::snprintf(text, sizeof text, "Weapon Table CRC: %x", static_cast<unsigned>(wpn_GetDefChecksumNone()));
     util_ErrLog(text);

@@ -8,6 +8,7 @@
 #include "multiplayer/objnet.h"
 #include "render/noop.h"
 #include "weapons/ord.h"
+#include "weapons/powerup.h"
 #include "world/class_fns.h"
 #include "world/classes.h"
 #include "world/itemdef.h"
@@ -72,7 +73,7 @@ const ObjectClass class_VehicleClasses[] = {
 const int32_t class_VehicleClassCount = sizeof class_VehicleClasses / sizeof class_VehicleClasses[0];
 
 const DiskClass class_DiskClasses[] = {
-    {"GENERIC", save_GenericFixup},         {"POWERUP", powerup_SaveFixup},
+    {"GENERIC", save_GenericFixup},         {"POWERUP", powerup_SaveHook},
     {"ORGANIC", dcb_SaveFixOrganic},        {"PLAYER", dcb_SaveFixPlayer},
     {"HELO", dcb_SaveFixHelo},              {"EMPLACE", dcb_SaveFixEmplace},
     {"LANDMINE", ord_LandmineSaveFixup},    {"EXPLOSV", ord_ExplosiveSaveFixup},

@@ -42,3 +42,21 @@ TEST(SampleRange, FireTracesAgreeAndHit) {
         EXPECT_NE(0, std::system(cmd.c_str())) << bad;
     }
 }
+
+// The sample health powerup: refused at full health, taken at 90 of 100 (giving 115), back 620
+// ticks after the countdown starts; a bad order fails.
+TEST(SampleRange, PowerupIsRefusedTakenAndBack) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    const std::string out = dir.file("touch.txt");
+    ASSERT_EQ(0, std::system((tools + "world_run " + dir.path() +
+                              " sample.bms 625 --touch 30:22@2:100 --touch 30:22@3:90 > " + out)
+                                 .c_str()));
+    const std::string text = testutil::readText(out);
+    for (const char* expect : {"touch 22 by 30 hp 100 -> 100 of 100\n  powerup 22 present tick 2",
+                               "touch 22 by 30 hp 90 -> 115 of 100\n  powerup 22 taken, back in 620 tick 3",
+                               "powerup 22 present tick 624"})
+        EXPECT_NE(std::string::npos, text.find(expect)) << expect << "\n" << text.substr(0, 400);
+    EXPECT_NE(0, std::system((tools + "world_run " + dir.path() + " sample.bms 5 --touch 30:31@2 > /dev/null 2>&1").c_str()));
+}

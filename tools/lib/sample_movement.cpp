@@ -25,7 +25,7 @@ std::vector<ItemDefBlock> sampleMovementItemDefs() {
           {"ai_function", "null"}, {"render_function", "gnrc"}, {"hp", "0"}}},
         {"medkit",
          {{"id", "103300"}, {"type", "object"}, {"attrib:", "Powerup"}, {"graphic", "SAMPLEBOX"},
-          {"ai_function", "null"}, {"render_function", "gnrc"}, {"hp", "0"}}},
+          {"powerupdef", "health"}, {"ai_function", "null"}, {"render_function", "gnrc"}, {"hp", "0"}}},
         {"redflag",
          {{"id", "104091"}, {"type", "object"}, {"attrib:", "Takeable Movecb"}, {"graphic", "SAMPLEBOX"},
           {"ai_function", "null"}, {"render_function", "gnrc"}, {"hp", "0"}}},
