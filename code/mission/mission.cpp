@@ -1,5 +1,6 @@
 #include "mission/mission.h"
 #include "world/action.h"
+#include "world/cam.h"
 #include "world/debris.h"
 #include "world/destroy.h"
 
@@ -41,16 +42,19 @@ int mission_Frame() {
     return 1;
 }
 
-void mission_Tick() {}
+void mission_Tick() { cam_SmoothTarget(); }
 
 void mission_Draw() {
     music_Update();
+    cam_Update();
+    cam_SetListener();
     ++mission_DrawnFrames;
 }
 
 const uint32_t mission_ParticleSeed = kScrambleDefinitionSeed;
 
 void Vudavo_Start() {
+    cam_Clear();
     action_ClearAll();
     debris_Clear();
     destroy_ClearStates();

@@ -1,0 +1,2 @@
+#include "character/viewnudge_pending.h"
+int32_t cmd_ViewNudge = 0;
