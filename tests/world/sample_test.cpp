@@ -72,13 +72,15 @@ TEST(SampleMission, KilledObjectsWreckInOrder) {
     const std::string& a = runs[0];
     EXPECT_EQ(a, runs[1]);
     const size_t barrel = a.find("kill 30 fuelbarrel unit 4 resting");
-    const size_t truck = a.find("kill 31 truck unit 1 falling");
-    const size_t boat = a.find("kill 32 boat unit 5 sinking");
+    const size_t truck = a.find("kill 31 truck unit 1 ");
+    const size_t boat = a.find("kill 32 boat unit 5 ");
     const size_t squib = a.find("kill 34 squib unit 0 triggered");
     ASSERT_NE(std::string::npos, squib);
     EXPECT_LT(barrel, truck);
     EXPECT_LT(truck, boat);
     EXPECT_LT(boat, squib);
+    // Their classes break them at their next decisions: the truck falls, the boat sinks.
+    EXPECT_LT(a.find("31:falling", truck), a.find("32:sinking", boat));
     EXPECT_NE(std::string::npos, a.find("pieces 6 ", barrel));  // parts 1-4 of the barrel, two of the truck so far
     const size_t first = a.find("squib 34 shots 1");
     const size_t second = a.find("squib 35 shots 2");
