@@ -22,3 +22,4 @@ void server_KillInBox(const int32_t c[3], int32_t a, int32_t b) {
 }
 
 void server_AnnounceFlagReturn(DCB*) {}
+void server_SendSoundEvent(SndTrigSet*, const int32_t*) {}

@@ -10,3 +10,6 @@ struct DCB;
 void server_KillInBox(const int32_t centre[3], int32_t a, int32_t b);
 // Tells the players that the flag went back to its base (no message yet).
 void server_AnnounceFlagReturn(DCB* flag);
+struct SndTrigSet;
+// On a networked host broadcasts a sound event with the set's name and the point (no message yet).
+void server_SendSoundEvent(SndTrigSet* set, const int32_t point[3]);

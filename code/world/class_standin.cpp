@@ -1,21 +1,14 @@
 #include "world/class_fns.h"
 
-int32_t class_loco_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_slgt_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_sgul_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_prnh_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_peng_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_towr_event(DCB*, int32_t, int32_t) { return 0; }
 
-void class_carg_think(DCB*) {}
-void class_loco_think(DCB*) {}
 void class_slgt_think(DCB*) {}
 void class_sgul_think(DCB*) {}
 void class_prnh_think(DCB*) {}
-void class_para_think(DCB*) {}
 void class_peng_think(DCB*) {}
-void class_genx_think(DCB*) {}
-void class_TowerPieceFall(DCB*) {}
 
 void objdraw_GenericDraw(RenderModel*, void*, DCB*, int32_t) {}
 void objdraw_bldg_draw(RenderModel*, void*, DCB*, int32_t) {}
