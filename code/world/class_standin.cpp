@@ -1,12 +1,8 @@
 #include "world/class_fns.h"
 
-int32_t class_slgt_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_sgul_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_prnh_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_peng_event(DCB*, int32_t, int32_t) { return 0; }
 
-void class_slgt_think(DCB*) {}
-void class_sgul_think(DCB*) {}
 void class_prnh_think(DCB*) {}
 void class_peng_think(DCB*) {}
 

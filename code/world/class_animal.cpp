@@ -1,0 +1,284 @@
+// Objects that live without the AI: the bird flock and the searchlight. Decisions run on the
+// host; the think functions run everywhere and move the objects between the host's messages.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "character/player.h"
+#include "engine/math.h"
+#include "engine/wsnd.h"
+#include "mission/sight_pending.h"
+#include "multiplayer/server.h"
+#include "multiplayer/wreck_net.h"
+#include "render/trn.h"
+#include "world/class_animal.h"
+#include "world/class_fns.h"
+#include "world/dcb.h"
+#include "world/query.h"
+#include "world/services.h"
+
+namespace {
+constexpr int32_t kOne = 0x10000;
+bool isHost() { return !(server_IsNetworked && !server_IsHost); }
+int32_t sat(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t bearing(int64_t dx, int64_t dy) {
+    return int32_t(uint32_t(int64_t(std::atan2(double(dy), double(dx)) * (4294967296.0 / 6.283185307179586))));
+}
+int32_t angleDiff(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+int32_t& word(DCB* o, int i) { return o->class_state.words[i]; }
+uint32_t rand16() { return math_Rand3() & 0xFFFF; }
+
+void noteSightings(const DCB* o, const DCB* seen) {
+    event_NoteGroupSawGroup(o->group, seen->group);
+    event_NoteSsnSawGroup(o->mission_id, seen->group);
+    event_NoteGroupSawSsn(o->group, seen->mission_id);
+    event_NoteSsnSawSsn(o->mission_id, seen->mission_id);
+}
+
+// Velocity of `speed` (a speed word: the move per step is speed / 64) along the heading.
+void setVelocity(DCB* o, int32_t speed) {
+    int32_t s = 0, c = 0;
+    math_SinCosFast(uint32_t(o->yaw), &s, &c);
+    o->vel[0] = sat((int64_t(speed) * c) >> 28);
+    o->vel[1] = sat((int64_t(speed) * s) >> 28);
+}
+void move(DCB* o) {
+    for (int k = 0; k < 3; ++k) o->pos[k] = sat(int64_t(o->pos[k]) + o->vel[k]);
+}
+int32_t toward(int32_t value, int32_t goal, int32_t step) {
+    if (std::llabs(int64_t(goal) - value) <= step) return goal;
+    return sat(int64_t(value) + (goal > value ? step : -step));
+}
+}  // namespace
+
+// ---- the flock ----
+
+int32_t class_sgul_event(DCB* o, int32_t, int32_t) {
+    enum { kWing, kFlap, kGlide, kCruise, kFall, kRank };
+    if (!isHost()) {
+        o->class_state.decide_steps = 1024;
+        return 0;
+    }
+    if (o->flags & 0x4) {
+        o->class_state.decide_steps = 1024;
+        return 0;
+    }
+    if (o->hit_points <= 0) {
+        dcb_DetachScars(o);
+        o->flags |= 0xC;
+        o->ammo_kind = 0;
+        word(o, kFall) = 0;
+        if (o->def) wsnd_PlayFrom(o->def->soundSets[2], o->pos, o);
+        o->class_state.decide_steps = 1024;
+        return 0;
+    }
+    word(o, kGlide) = 0;
+    DCB* leader = nullptr;
+    int32_t rank = 0;
+    for (int32_t i = 0; dcb_Arrays.items && i < dcb_Arrays.itemCount; ++i) {
+        DCB* b = &dcb_Arrays.items[i];
+        if (b == o) break;
+        if (!b->def_index || (b->flags & 0x4) || b->group != o->group || !b->def || !o->def || b->def->id != o->def->id)
+            continue;
+        if (!leader) leader = b;
+        ++rank;
+    }
+    word(o, kRank) = rank;
+    if (rank == 0) {
+        o->heading = int32_t(uint32_t(o->heading) + 0x1000000u);
+        o->ammo_kind = 0x30000;
+        word(o, kCruise) = 0x400000;
+        if ((rand16() & 15) == 0 && o->def) wsnd_PlayFrom(o->def->soundSets[0], o->pos, o);
+    } else {
+        word(o, kCruise) = word(leader, kCruise);
+        const int64_t k = (rank + 1) / 2, s = (rank & 1) ? -k : k;
+        const int64_t vx = leader->vel[0], vy = leader->vel[1];
+        const int64_t tx = leader->pos[0] + 16 * vx + 64 * (vy * s - vx * k);
+        const int64_t ty = leader->pos[1] + 16 * vy - 64 * (vy * k + vx * s);
+        const int64_t dx = tx - o->pos[0], dy = ty - o->pos[1], dz = int64_t(leader->pos[2]) - o->pos[2];
+        const int32_t d = math_FastDistance(sat(std::llabs(dx)), sat(std::llabs(dy)), sat(std::llabs(dz)));
+        if (d < 3 * kOne) {
+            o->heading = leader->yaw;
+            o->ammo_kind = leader->orders - leader->orders / 64;
+        } else {
+            o->ammo_kind = sat(std::min<int64_t>(4 * int64_t(d), 0x60000));
+            int32_t c = angleDiff(bearing(dx, dy), o->yaw);
+            if (std::llabs(int64_t(c)) > 0x40000000) {
+                word(o, kGlide) = 1;
+                bool slowed = false;
+                for (int twice = 0; twice < 2; ++twice)
+                    if (int64_t(d) < 4 * int64_t(o->ammo_kind)) o->ammo_kind /= 2, slowed = true;
+                if (d < 6 * kOne) o->ammo_kind = 0x6000, slowed = true;
+                if (slowed) c = angleDiff(leader->yaw, o->yaw);
+            }
+            o->heading = int32_t(uint32_t(o->yaw) + uint32_t(c));
+        }
+    }
+    o->orders = toward(o->orders, o->ammo_kind, 0x8000);
+    setVelocity(o, o->orders);
+    o->class_state.decide_steps = 16;
+    return 0;
+}
+
+void class_sgul_think(DCB* o) {
+    enum { kWing, kFlap, kGlide, kCruise, kFall, kRank };
+    if (o->flags & 0x4) {
+        const int64_t ground = int64_t(trn_GetHeight(o->pos[0], o->pos[1])) + 4096;
+        if (o->pos[2] > ground) {
+            o->pos[2] = sat(std::max<int64_t>(int64_t(o->pos[2]) + word(o, kFall), ground));
+            word(o, kFall) -= 167;
+            o->pos[0] = sat(int64_t(o->pos[0]) + o->vel[0]);
+            o->pos[1] = sat(int64_t(o->pos[1]) + o->vel[1]);
+        } else {
+            if (word(o, kFall) < -0x1000 && o->def) wsnd_PlayFrom(o->def->soundSets[1], o->pos, o);
+            word(o, kFall) = -word(o, kFall) / 8;
+            o->vel[0] /= 4, o->vel[1] /= 4;
+            o->pos[2] = sat(ground);
+        }
+        word(o, kWing) = toward(word(o, kWing), word(o, kFall) < -334 ? 0x30000000 : 0, 0x2000000);
+        return;
+    }
+    const bool leader = word(o, kRank) == 0;
+    move(o);
+    const int32_t climb = o->orders / 512;
+    const int32_t cruise = word(o, kCruise);
+    for (int pass = 0; pass < (leader ? 2 : 1); ++pass) {
+        if (o->pos[2] < cruise) o->pos[2] = sat(int64_t(o->pos[2]) + std::abs(climb));
+        else if (pass == 0 && int64_t(o->pos[2]) > int64_t(cruise) + o->orders) o->pos[2] = sat(int64_t(o->pos[2]) - std::abs(climb));
+    }
+    const int32_t limit = leader ? 0x80000 : 0x800000;
+    o->yaw = int32_t(uint32_t(o->yaw) + uint32_t(std::clamp(angleDiff(o->heading, o->yaw), -limit, limit)));
+    const int32_t w = o->orders >= 0x30000 ? 0x2000000 : 0x3000000;
+    if (word(o, kGlide)) {
+        word(o, kWing) = toward(word(o, kWing), 0, w);
+    } else {
+        if (word(o, kFlap) == 0) word(o, kFlap) = 1;
+        word(o, kWing) = sat(int64_t(word(o, kWing)) + (word(o, kFlap) > 0 ? w : -w));
+        if (word(o, kWing) > 0x18000000) word(o, kFlap) = -1;
+        if (word(o, kWing) < -0x18000000) word(o, kFlap) = 1;
+    }
+}
+
+// ---- the searchlight ----
+
+namespace {
+enum { kHomeYaw, kHomePitch, kHalfWidth, kTurnRate, kWantPitch, kApplied };
+constexpr uint32_t kLost = 0x40;
+}  // namespace
+
+int32_t class_TurnToward(DCB* o) {
+    const int32_t add = o->def ? o->def->kind.timed.addTime : 0;
+    const int32_t d = std::abs(angleDiff(o->heading, o->yaw) >> 16);
+    int32_t& rate = word(o, kTurnRate);
+    if (d > 8 * add) rate = std::min(rate + add / 8, add);
+    else if (rate > add / 8) rate -= add / 8;
+    int32_t applied = 0;
+    if (d < rate) {
+        o->yaw = o->heading;
+    } else {
+        applied = angleDiff(o->heading, o->yaw) > 0 ? rate << 16 : -(rate << 16);
+        o->yaw = int32_t(uint32_t(o->yaw) + uint32_t(applied));
+    }
+    word(o, kApplied) = applied;
+    o->pitch = toward(o->pitch, word(o, kWantPitch), add);
+    return applied;
+}
+
+DCB* class_slgt_FindTarget(DCB* o, int32_t* chance) {
+    *chance = 0;
+    DCB* best = nullptr;
+    double bestScore = 0.0;
+    for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount; ++i) {
+        DCB* p = &dcb_Arrays.people[i];
+        if (!p->def_index || p->side == o->side || p->side == 0 || (p->flags & 0x4)) continue;
+        const int64_t dx = int64_t(p->pos[0]) - o->pos[0], dy = int64_t(p->pos[1]) - o->pos[1];
+        const int64_t dz = int64_t(p->pos[2]) - o->pos[2];
+        const int32_t yawOff = std::abs(angleDiff(bearing(dx, dy), o->yaw) >> 24);
+        const double h = std::sqrt(double(dx) * dx + double(dy) * dy);
+        const int32_t elev = bearing(int64_t(h), dz);
+        const int32_t pitchOff = std::abs(angleDiff(elev, o->pitch) >> 24);
+        if (yawOff > 16 || pitchOff > 16) continue;
+        const int64_t units = int64_t(std::sqrt(h * h + double(dz) * dz)) >> 16;
+        if (units >= 1000) continue;
+        const int32_t sight = query_SegmentVsTerrainAndObjects(o, o->pos, p, p->pos);
+        if (sight != 1 && sight != 2) continue;
+        double score = (16.0 - yawOff) / 16.0 * (units ? 100.0 / double(units) : 100.0) *
+                       ((p->person_flags & 0x4000) ? 6.0 : 1.0) * ((p->flags & 0x1) ? 1.0 : 2.0);
+        if (score > bestScore) bestScore = score, best = p;
+    }
+    // Reaction 1.0 until the person records carry their own; a quarter while not alert.
+    double c = bestScore * 65536.0;
+    if (o->person_ext && o->person_ext->alert == 0) c /= 4;
+    *chance = int32_t(std::min(c, 2.0e9));
+    return best;
+}
+
+int32_t class_slgt_event(DCB* o, int32_t, int32_t) {
+    if (!isHost()) {
+        o->class_state.decide_steps = 1024;
+        return 0;
+    }
+    if (o->flags & 0x4) {
+        o->class_state.decide_steps = 1024;
+        return 0;
+    }
+    if (o->hit_points <= 0) {
+        dcb_DetachScars(o);
+        o->flags |= 0xC;
+        o->heading = o->yaw;
+        PosRecord at{o->pos[0], o->pos[1], sat(int64_t(o->pos[2]) + kOne), 0, 0, 0};
+        server_BreakObjectPart(o->last_attacker, &at, 0);
+        o->vel[0] = o->vel[1] = o->vel[2] = 0;
+        return 0;
+    }
+    if (word(o, kHomeYaw) == 0) {
+        word(o, kHomeYaw) = o->yaw | 1;
+        word(o, kHomePitch) = o->pitch;
+        word(o, kHalfWidth) = 0x20000000;
+        o->heading = word(o, kHomeYaw) + 0x20000000;
+        word(o, kWantPitch) = o->pitch;
+    }
+    PersonExt* e = o->person_ext;
+    if (e && e->target && e->step_countdowns[0]-- > 0) {
+        if (e->flags & kLost) {
+            e->target = nullptr;
+        } else {
+            DCB* t = e->target;
+            if (t->flags & 0x4) e->flags |= kLost;
+            std::copy(t->pos, t->pos + 3, o->last_seen);
+            const int64_t dx = int64_t(t->pos[0]) - o->pos[0], dy = int64_t(t->pos[1]) - o->pos[1];
+            const int64_t dz = int64_t(t->pos[2]) - o->pos[2];
+            const int32_t home = word(o, kHomeYaw), homePitch = word(o, kHomePitch);
+            const int64_t j1 = int64_t(rand16()) * 64 - 0x200000, j2 = int64_t(rand16()) * 64 - 0x200000;
+            o->heading = int32_t(uint32_t(home) + uint32_t(std::clamp<int64_t>(
+                                                      int64_t(angleDiff(bearing(dx, dy), home)) + j1, -0x20000000, 0x20000000)));
+            const int32_t elev = bearing(int64_t(std::sqrt(double(dx) * dx + double(dy) * dy)), dz);
+            word(o, kWantPitch) = int32_t(uint32_t(homePitch) + uint32_t(std::clamp<int64_t>(
+                                                                    int64_t(angleDiff(elev, homePitch)) + j2, -0x8000000, 0x8000000)));
+        }
+        o->class_state.decide_steps = 32;
+        return 0;
+    }
+    int32_t chance = 0;
+    DCB* seen = class_slgt_FindTarget(o, &chance);
+    if (seen && e && int32_t(rand16()) < chance) {
+        noteSightings(o, seen);
+        e->target = seen;
+        e->flags &= ~kLost;
+        e->step_countdowns[0] = 8;
+    }
+    o->class_state.decide_steps = 16;
+    return 0;
+}
+
+void class_slgt_think(DCB* o) {
+    if (o->flags & 0x4) return;
+    const bool host = isHost();
+    if (host && word(o, kHomeYaw) == 0) return;
+    const int32_t applied = class_TurnToward(o);
+    if (host && !(o->person_ext && o->person_ext->target) && applied == 0) {
+        word(o, kHalfWidth) = -word(o, kHalfWidth);
+        o->heading = int32_t(uint32_t(word(o, kHomeYaw)) + uint32_t(word(o, kHalfWidth)));
+        word(o, kWantPitch) = word(o, kHomePitch);
+    }
+}
