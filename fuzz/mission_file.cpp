@@ -1,5 +1,5 @@
 // Mission files from memory: the check and the loader on arbitrary bytes, then 64 world ticks of
-// whatever loaded (its doors opened first), with the group counts and the neighbour lists, every
+// whatever loaded (its definitions bound to the classes of the tables) (its doors opened first), with the group counts and the neighbour lists, every
 // person moved against its neighbours (and scanning for targets now and then) and the items
 // falling or bouncing.
 #include <cstdint>
@@ -7,6 +7,7 @@
 
 #include "character/player.h"
 #include "world/dcb.h"
+#include "world/classes.h"
 #include "world/door.h"
 #include "world/mission_load.h"
 #include "world/fall.h"
@@ -74,11 +75,24 @@ void movePeople(int32_t step) {
     }
 }
 
+// Every definition takes an object class and a think class of the tables, shifted by the first
+// input byte, so that the runs bind every class of both tables in turn.
+void bindClasses(uint8_t shift) {
+    for (int32_t k = 0; k < itemdef_Count(); ++k) {
+        ItemDef* d = itemdef_Get(k);
+        const ObjectClass& object = class_ObjectClasses[(k + shift) % class_ObjectClassCount];
+        const ThinkClass& think = think_ThinkClasses[(k + shift) % think_ThinkClassCount];
+        class_BindItemDef(object.tag, d);
+        think_BindItemDef(think.tag, d);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int ready = setUp();
     if (!ready) return 0;
+    bindClasses(size ? data[0] : 0);
     world_CheckMissionImage(data, size);
     if (world_LoadMissionImage(data, size)) {
         world_InitGroupCounts();
