@@ -1,5 +1,7 @@
 #include "multiplayer/scenery_standin.h"
 
+#include "engine/wsnd.h"
+#include "particles/pfx.h"
 #include "world/dcb.h"
 
 void server_KillInBox(const int32_t c[3], int32_t a, int32_t b) {
@@ -23,3 +25,8 @@ void server_KillInBox(const int32_t c[3], int32_t a, int32_t b) {
 
 void server_AnnounceFlagReturn(DCB*) {}
 void server_SendSoundEvent(SndTrigSet*, const int32_t*) {}
+
+void server_SendEffect(const int32_t position[3], const char* effect, SndTrigSet* sound) {
+    if (effect && effect[0]) pfx_SpawnAt(nullptr, nullptr, position, pfx_FindEffect(effect));
+    if (sound) wsnd_PlayAt(sound, position);
+}

@@ -10,7 +10,10 @@
 #include "mission/sight_pending.h"
 #include "multiplayer/server.h"
 #include "multiplayer/wreck_net.h"
+#include "multiplayer/scenery_standin.h"
+#include "render/env.h"
 #include "render/trn.h"
+#include "world/class_motion.h"
 #include "world/class_animal.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
@@ -281,4 +284,143 @@ void class_slgt_think(DCB* o) {
         o->heading = int32_t(uint32_t(word(o, kHomeYaw)) + uint32_t(word(o, kHalfWidth)));
         word(o, kWantPitch) = word(o, kHomePitch);
     }
+}
+
+// ---- the diving animal ----
+
+namespace {
+enum { kPhase0, kPhase1, kPhase2, kVertical, kState };
+int32_t speedToward(const DCB* o, int32_t want) {
+    return toward(o->orders, want, o->def ? std::max(o->def->kind.timed.baseTime, 0) : 0);
+}
+// Phases wrap around.
+void advance(int32_t& phase, int64_t by) { phase = int32_t(uint32_t(phase) + uint32_t(uint64_t(by))); }
+void turnLimited(DCB* o, int32_t limit) {
+    o->yaw = int32_t(uint32_t(o->yaw) + uint32_t(std::clamp(angleDiff(o->heading, o->yaw), -limit, limit)));
+}
+}  // namespace
+
+int32_t class_WaddleRoll(int32_t phase) {
+    const int32_t d = ((phase >> 16) - 64) & 0x1FF;
+    return d >= 257 ? 8 * d * 65536 - 0xC000000 : 0x4000000 - 8 * d * 65536;
+}
+
+int32_t class_peng_event(DCB* o, int32_t event, int32_t) {
+    o->class_state.decide_steps = 8;
+    const bool host = isHost();
+    if ((host && o->hit_points <= 0 && !(o->flags & 0x4)) || (!host && event == 4)) {
+        dcb_DetachScars(o);
+        if (o->def) wsnd_PlayFrom(o->def->soundSets[2], o->pos, o);
+        o->flags |= 0xC;
+        o->ammo_kind = 0;
+    }
+    if (!host) {
+        o->class_state.decide_steps = 1024;
+        return 0;
+    }
+    if (o->flags & 0x4) return 0;
+    PersonExt* e = o->person_ext;
+    int32_t& state = word(o, kState);
+    if (e && e->order_switch) {
+        if (!class_AdvanceWaypoint(o, o->orders)) {
+            o->class_state.decide_steps = 16;
+            return 0;
+        }
+        int32_t yaw = 0, distance = 0, radius = 0, markerYaw = 0;
+        if (class_GetGoalBearing(o, &yaw, &distance, &radius, &markerYaw)) {
+            if (state != 2 || distance < 0x60000) {
+                if (yaw != o->yaw) o->heading = yaw;
+            } else if ((rand16() & 7) == 0) {
+                o->heading = int32_t(uint32_t(yaw) + uint32_t(int32_t((math_Rand3() & 0x7FFF) * 0x4000 - 0x10000000)));
+            }
+        }
+        o->ammo_kind = 0x8000;
+    } else {
+        o->ammo_kind = 0;
+    }
+    int32_t s = 0, c = 0;
+    math_SinCosFast(uint32_t(o->yaw), &s, &c);
+    const int64_t ahead = int64_t(o->orders) * (state == 2 ? 3 : 4) / 2;
+    const int32_t aheadGround = trn_GetHeight(sat(o->pos[0] + ((ahead * c) >> 28)), sat(o->pos[1] + ((ahead * s) >> 28)));
+    const int32_t ground = trn_GetHeight(o->pos[0], o->pos[1]);
+    const int64_t water = env_State.waterHeight;
+    SndTrigSet* splash0 = o->def ? o->def->soundSets[0] : nullptr;
+    SndTrigSet* splash1 = o->def ? o->def->soundSets[1] : nullptr;
+    if (state == 4 && o->pitch >= 0) state = 0;
+    if (state == 0) {
+        if (aheadGround < water) state = 1, word(o, kVertical) = 4096;
+    } else if (state == 1) {
+        if (ground < water - 0x4000 && o->pos[2] <= water - 4096) {
+            server_SendEffect(o->pos, "Effect_BigSplash", splash0);
+            state = 2;
+            o->pitch = int32_t(0xC8000000u);
+        }
+    } else if (state == 2) {
+        if (aheadGround > water) {
+            server_SendEffect(o->pos, "Effect_BigSplash", splash1);
+            state = 3;
+            word(o, kVertical) = 7168;
+        }
+    } else if (state == 3) {
+        if (word(o, kVertical) <= 0 && int64_t(o->pos[2]) - ground <= 4096) state = 4, o->pitch = int32_t(0xC4000000u);
+    }
+    if (e) e->step_counters[0] = sat(int64_t(e->step_counters[0]) + 8);
+    return 0;
+}
+
+void class_peng_think(DCB* o) {
+    int32_t* w = o->class_state.words;
+    if (o->flags & 0x4) {
+        w[kPhase0] = w[kPhase1] = w[kPhase2] = 0;
+        if (o->roll < 0x40000000) o->roll = std::min<int64_t>(int64_t(o->roll) + 0x3000000, 0x40000000);
+        return;
+    }
+    const int32_t turn = o->def ? o->def->kind.timed.addTime << 16 : 0;
+    const int64_t ground = trn_GetHeight(o->pos[0], o->pos[1]);
+    const int64_t water = env_State.waterHeight;
+    switch (w[kState]) {
+        case 0:
+            o->orders = speedToward(o, 0x8000);
+            setVelocity(o, o->orders), move(o), turnLimited(o, turn);
+            o->pos[2] = sat(ground + 4096);
+            advance(w[kPhase0], 0x40000), advance(w[kPhase1], (int64_t(o->orders) + 0x4000) * 16);
+            advance(w[kPhase2], 0x60000);
+            o->pitch = 0;
+            break;
+        case 1:
+            o->orders = 0x24000;
+            setVelocity(o, o->orders), move(o);
+            o->pos[2] = sat(int64_t(o->pos[2]) + w[kVertical]);
+            w[kVertical] = sat(int64_t(w[kVertical]) - 167);
+            if (o->pos[2] <= water - 4096) w[kVertical] = 0;
+            o->pitch = int32_t(uint32_t(o->pitch) - 0x2000000u);
+            break;
+        case 2:
+            o->orders = speedToward(o, 0x24000);
+            setVelocity(o, o->orders), move(o), turnLimited(o, turn);
+            advance(w[kPhase0], int64_t(o->orders) * 4 + 0x40000);
+            advance(w[kPhase1], int64_t(o->orders) * 8 + 0x40000);
+            w[kPhase2] = 0;
+            o->pitch = int32_t(0xC8000000u);
+            break;
+        case 3:
+            o->orders = 0x30000;
+            setVelocity(o, o->orders), move(o);
+            o->pos[2] = sat(int64_t(o->pos[2]) + w[kVertical]);
+            w[kVertical] = sat(int64_t(w[kVertical]) - 167);
+            if (ground >= o->pos[2]) {
+                if (w[kVertical] < 0) w[kVertical] = 0;
+                o->pos[2] = sat(ground);
+            }
+            o->pitch = int32_t(0xE0000000u);
+            break;
+        default:
+            o->orders = speedToward(o, 0x8000);
+            setVelocity(o, o->orders), move(o);
+            o->pos[2] = sat(ground + 8192);
+            if (o->orders <= 0x8000 && o->pitch < 0) o->pitch = std::min<int64_t>(int64_t(o->pitch) + 0xC000000, 0);
+            else if (o->pitch > 0) o->pitch = 0;
+            break;
+    }
+    o->roll = class_WaddleRoll(w[kPhase1]);
 }

@@ -11,3 +11,5 @@ int32_t class_TurnToward(DCB* object);
 // The best person for the searchlight to follow and the chance (16.16) of picking it up; never
 // one of its own side.
 DCB* class_slgt_FindTarget(DCB* object, int32_t* chance);
+// The diving animal's waddle: a triangle wave of +-0x4000000 over the phase's high half.
+int32_t class_WaddleRoll(int32_t phase);

@@ -1,10 +1,8 @@
 #include "world/class_fns.h"
 
 int32_t class_prnh_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_peng_event(DCB*, int32_t, int32_t) { return 0; }
 
 void class_prnh_think(DCB*) {}
-void class_peng_think(DCB*) {}
 
 void objdraw_GenericDraw(RenderModel*, void*, DCB*, int32_t) {}
 void objdraw_bldg_draw(RenderModel*, void*, DCB*, int32_t) {}

@@ -1,5 +1,6 @@
 // The bird flock and the searchlight.
 #include "world/class_animal.h"
+#include "render/env.h"
 #include "world/class_fns.h"
 #include "world_fixture.h"
 
@@ -75,5 +76,29 @@ TEST_F(AnimalTest, SearchlightSkipsItsOwnSideAndClientsOnlyTurn) {
     EXPECT_EQ(0x10000000, remote->yaw);
     EXPECT_EQ(0x10000000, remote->heading);  // and never reverses a sweep
     remote->def->kind.timed.addTime = 0;
+}
+}  // namespace
+
+namespace {
+TEST(Waddle, TriangleWaveOfTheSecondPhase) {
+    struct Case {
+        int32_t phaseHigh, roll;
+    } cases[] = {{64, 0x4000000}, {192, 0}, {320, -0x4000000}, {448, 0}, {576, 0x4000000}, {321, -0x4000000 + 0x80000}};
+    for (const Case& c : cases) EXPECT_EQ(c.roll, class_WaddleRoll(c.phaseHigh << 16)) << c.phaseHigh;
+}
+
+TEST_F(AnimalTest, DivingAnimalWalksIntoTheWaterAndDies) {
+    env_State.waterHeight = 0x10000;  // terrain 0 lies below the water everywhere
+    DCB* a = item(0, worldtest::kBarrel);
+    class_peng_event(a, 0, 0);
+    EXPECT_EQ(1, a->class_state.words[4]);  // walking -> diving
+    EXPECT_EQ(4096, a->class_state.words[3]);
+    EXPECT_EQ(8, a->class_state.decide_steps);
+    a->hit_points = 0;
+    class_peng_event(a, 0, 0);
+    EXPECT_EQ(0xCu, a->flags & 0xC);
+    for (int step = 0; step < 40; ++step) class_peng_think(a);
+    EXPECT_EQ(0x40000000, a->roll);  // rolled onto its side
+    env_State.waterHeight = 0;
 }
 }  // namespace
