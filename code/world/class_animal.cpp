@@ -16,20 +16,30 @@
 #include "world/class_motion.h"
 #include "world/class_animal.h"
 #include "world/class_fns.h"
+#include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/query.h"
 #include "world/services.h"
 
 namespace {
 constexpr int32_t kOne = 0x10000;
-bool isHost() { return !(server_IsNetworked && !server_IsHost); }
-int32_t sat(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-int32_t bearing(int64_t dx, int64_t dy) {
-    return int32_t(uint32_t(int64_t(std::atan2(double(dy), double(dx)) * (4294967296.0 / 6.283185307179586))));
-}
 int32_t angleDiff(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 int32_t& word(DCB* o, int i) { return o->class_state.words[i]; }
 uint32_t rand16() { return math_Rand3() & 0xFFFF; }
+
+// Clients and wrecks only wait (kWaiting); an object that dies now has its scars detached and is
+// shown destroyed (kDying), for the caller to finish its own part of the death.
+enum Decision { kDeciding, kWaiting, kDying };
+Decision idleOrDying(DCB* o) {
+    if (!class_IsHost() || (o->flags & 0x4)) {
+        o->class_state.decide_steps = 1024;
+        return kWaiting;
+    }
+    if (o->hit_points > 0) return kDeciding;
+    dcb_DetachScars(o);
+    o->flags |= 0xC;
+    return kDying;
+}
 
 void noteSightings(const DCB* o, const DCB* seen) {
     event_NoteGroupSawGroup(o->group, seen->group);
@@ -42,15 +52,15 @@ void noteSightings(const DCB* o, const DCB* seen) {
 void setVelocity(DCB* o, int32_t speed) {
     int32_t s = 0, c = 0;
     math_SinCosFast(uint32_t(o->yaw), &s, &c);
-    o->vel[0] = sat((int64_t(speed) * c) >> 28);
-    o->vel[1] = sat((int64_t(speed) * s) >> 28);
+    o->vel[0] = class_Sat((int64_t(speed) * c) >> 28);
+    o->vel[1] = class_Sat((int64_t(speed) * s) >> 28);
 }
 void move(DCB* o) {
-    for (int k = 0; k < 3; ++k) o->pos[k] = sat(int64_t(o->pos[k]) + o->vel[k]);
+    for (int k = 0; k < 3; ++k) o->pos[k] = class_Sat(int64_t(o->pos[k]) + o->vel[k]);
 }
 int32_t toward(int32_t value, int32_t goal, int32_t step) {
     if (std::llabs(int64_t(goal) - value) <= step) return goal;
-    return sat(int64_t(value) + (goal > value ? step : -step));
+    return class_Sat(int64_t(value) + (goal > value ? step : -step));
 }
 }  // namespace
 
@@ -58,17 +68,8 @@ int32_t toward(int32_t value, int32_t goal, int32_t step) {
 
 int32_t class_sgul_event(DCB* o, int32_t, int32_t) {
     enum { kWing, kFlap, kGlide, kCruise, kFall, kRank };
-    if (!isHost()) {
-        o->class_state.decide_steps = 1024;
-        return 0;
-    }
-    if (o->flags & 0x4) {
-        o->class_state.decide_steps = 1024;
-        return 0;
-    }
-    if (o->hit_points <= 0) {
-        dcb_DetachScars(o);
-        o->flags |= 0xC;
+    if (const Decision d = idleOrDying(o); d != kDeciding) {
+        if (d == kWaiting) return 0;
         o->ammo_kind = 0;
         word(o, kFall) = 0;
         if (o->def) wsnd_PlayFrom(o->def->soundSets[2], o->pos, o);
@@ -99,13 +100,13 @@ int32_t class_sgul_event(DCB* o, int32_t, int32_t) {
         const int64_t tx = leader->pos[0] + 16 * vx + 64 * (vy * s - vx * k);
         const int64_t ty = leader->pos[1] + 16 * vy - 64 * (vy * k + vx * s);
         const int64_t dx = tx - o->pos[0], dy = ty - o->pos[1], dz = int64_t(leader->pos[2]) - o->pos[2];
-        const int32_t d = math_FastDistance(sat(std::llabs(dx)), sat(std::llabs(dy)), sat(std::llabs(dz)));
+        const int32_t d = math_FastDistance(class_Sat(std::llabs(dx)), class_Sat(std::llabs(dy)), class_Sat(std::llabs(dz)));
         if (d < 3 * kOne) {
             o->heading = leader->yaw;
             o->ammo_kind = leader->orders - leader->orders / 64;
         } else {
-            o->ammo_kind = sat(std::min<int64_t>(4 * int64_t(d), 0x60000));
-            int32_t c = angleDiff(bearing(dx, dy), o->yaw);
+            o->ammo_kind = class_Sat(std::min<int64_t>(4 * int64_t(d), 0x60000));
+            int32_t c = angleDiff(class_Bearing(dx, dy), o->yaw);
             if (std::llabs(int64_t(c)) > 0x40000000) {
                 word(o, kGlide) = 1;
                 bool slowed = false;
@@ -128,15 +129,15 @@ void class_sgul_think(DCB* o) {
     if (o->flags & 0x4) {
         const int64_t ground = int64_t(trn_GetHeight(o->pos[0], o->pos[1])) + 4096;
         if (o->pos[2] > ground) {
-            o->pos[2] = sat(std::max<int64_t>(int64_t(o->pos[2]) + word(o, kFall), ground));
+            o->pos[2] = class_Sat(std::max<int64_t>(int64_t(o->pos[2]) + word(o, kFall), ground));
             word(o, kFall) -= 167;
-            o->pos[0] = sat(int64_t(o->pos[0]) + o->vel[0]);
-            o->pos[1] = sat(int64_t(o->pos[1]) + o->vel[1]);
+            o->pos[0] = class_Sat(int64_t(o->pos[0]) + o->vel[0]);
+            o->pos[1] = class_Sat(int64_t(o->pos[1]) + o->vel[1]);
         } else {
             if (word(o, kFall) < -0x1000 && o->def) wsnd_PlayFrom(o->def->soundSets[1], o->pos, o);
             word(o, kFall) = -word(o, kFall) / 8;
             o->vel[0] /= 4, o->vel[1] /= 4;
-            o->pos[2] = sat(ground);
+            o->pos[2] = class_Sat(ground);
         }
         word(o, kWing) = toward(word(o, kWing), word(o, kFall) < -334 ? 0x30000000 : 0, 0x2000000);
         return;
@@ -146,8 +147,8 @@ void class_sgul_think(DCB* o) {
     const int32_t climb = o->orders / 512;
     const int32_t cruise = word(o, kCruise);
     for (int pass = 0; pass < (leader ? 2 : 1); ++pass) {
-        if (o->pos[2] < cruise) o->pos[2] = sat(int64_t(o->pos[2]) + std::abs(climb));
-        else if (pass == 0 && int64_t(o->pos[2]) > int64_t(cruise) + o->orders) o->pos[2] = sat(int64_t(o->pos[2]) - std::abs(climb));
+        if (o->pos[2] < cruise) o->pos[2] = class_Sat(int64_t(o->pos[2]) + std::abs(climb));
+        else if (pass == 0 && int64_t(o->pos[2]) > int64_t(cruise) + o->orders) o->pos[2] = class_Sat(int64_t(o->pos[2]) - std::abs(climb));
     }
     const int32_t limit = leader ? 0x80000 : 0x800000;
     o->yaw = int32_t(uint32_t(o->yaw) + uint32_t(std::clamp(angleDiff(o->heading, o->yaw), -limit, limit)));
@@ -156,7 +157,7 @@ void class_sgul_think(DCB* o) {
         word(o, kWing) = toward(word(o, kWing), 0, w);
     } else {
         if (word(o, kFlap) == 0) word(o, kFlap) = 1;
-        word(o, kWing) = sat(int64_t(word(o, kWing)) + (word(o, kFlap) > 0 ? w : -w));
+        word(o, kWing) = class_Sat(int64_t(word(o, kWing)) + (word(o, kFlap) > 0 ? w : -w));
         if (word(o, kWing) > 0x18000000) word(o, kFlap) = -1;
         if (word(o, kWing) < -0x18000000) word(o, kFlap) = 1;
     }
@@ -196,9 +197,9 @@ DCB* class_slgt_FindTarget(DCB* o, int32_t* chance) {
         if (!p->def_index || p->side == o->side || p->side == 0 || (p->flags & 0x4)) continue;
         const int64_t dx = int64_t(p->pos[0]) - o->pos[0], dy = int64_t(p->pos[1]) - o->pos[1];
         const int64_t dz = int64_t(p->pos[2]) - o->pos[2];
-        const int32_t yawOff = std::abs(angleDiff(bearing(dx, dy), o->yaw) >> 24);
+        const int32_t yawOff = std::abs(angleDiff(class_Bearing(dx, dy), o->yaw) >> 24);
         const double h = std::sqrt(double(dx) * dx + double(dy) * dy);
-        const int32_t elev = bearing(int64_t(h), dz);
+        const int32_t elev = class_Bearing(int64_t(h), dz);
         const int32_t pitchOff = std::abs(angleDiff(elev, o->pitch) >> 24);
         if (yawOff > 16 || pitchOff > 16) continue;
         const int64_t units = int64_t(std::sqrt(h * h + double(dz) * dz)) >> 16;
@@ -217,19 +218,10 @@ DCB* class_slgt_FindTarget(DCB* o, int32_t* chance) {
 }
 
 int32_t class_slgt_event(DCB* o, int32_t, int32_t) {
-    if (!isHost()) {
-        o->class_state.decide_steps = 1024;
-        return 0;
-    }
-    if (o->flags & 0x4) {
-        o->class_state.decide_steps = 1024;
-        return 0;
-    }
-    if (o->hit_points <= 0) {
-        dcb_DetachScars(o);
-        o->flags |= 0xC;
+    if (const Decision d = idleOrDying(o); d != kDeciding) {
+        if (d == kWaiting) return 0;
         o->heading = o->yaw;
-        PosRecord at{o->pos[0], o->pos[1], sat(int64_t(o->pos[2]) + kOne), 0, 0, 0};
+        PosRecord at{o->pos[0], o->pos[1], class_Sat(int64_t(o->pos[2]) + kOne), 0, 0, 0};
         server_BreakObjectPart(o->last_attacker, &at, 0);
         o->vel[0] = o->vel[1] = o->vel[2] = 0;
         return 0;
@@ -254,8 +246,8 @@ int32_t class_slgt_event(DCB* o, int32_t, int32_t) {
             const int32_t home = word(o, kHomeYaw), homePitch = word(o, kHomePitch);
             const int64_t j1 = int64_t(rand16()) * 64 - 0x200000, j2 = int64_t(rand16()) * 64 - 0x200000;
             o->heading = int32_t(uint32_t(home) + uint32_t(std::clamp<int64_t>(
-                                                      int64_t(angleDiff(bearing(dx, dy), home)) + j1, -0x20000000, 0x20000000)));
-            const int32_t elev = bearing(int64_t(std::sqrt(double(dx) * dx + double(dy) * dy)), dz);
+                                                      int64_t(angleDiff(class_Bearing(dx, dy), home)) + j1, -0x20000000, 0x20000000)));
+            const int32_t elev = class_Bearing(int64_t(std::sqrt(double(dx) * dx + double(dy) * dy)), dz);
             word(o, kWantPitch) = int32_t(uint32_t(homePitch) + uint32_t(std::clamp<int64_t>(
                                                                     int64_t(angleDiff(elev, homePitch)) + j2, -0x8000000, 0x8000000)));
         }
@@ -276,7 +268,7 @@ int32_t class_slgt_event(DCB* o, int32_t, int32_t) {
 
 void class_slgt_think(DCB* o) {
     if (o->flags & 0x4) return;
-    const bool host = isHost();
+    const bool host = class_IsHost();
     if (host && word(o, kHomeYaw) == 0) return;
     const int32_t applied = class_TurnToward(o);
     if (host && !(o->person_ext && o->person_ext->target) && applied == 0) {
@@ -307,7 +299,7 @@ int32_t class_WaddleRoll(int32_t phase) {
 
 int32_t class_peng_event(DCB* o, int32_t event, int32_t) {
     o->class_state.decide_steps = 8;
-    const bool host = isHost();
+    const bool host = class_IsHost();
     if ((host && o->hit_points <= 0 && !(o->flags & 0x4)) || (!host && event == 4)) {
         dcb_DetachScars(o);
         if (o->def) wsnd_PlayFrom(o->def->soundSets[2], o->pos, o);
@@ -341,7 +333,7 @@ int32_t class_peng_event(DCB* o, int32_t event, int32_t) {
     int32_t s = 0, c = 0;
     math_SinCosFast(uint32_t(o->yaw), &s, &c);
     const int64_t ahead = int64_t(o->orders) * (state == 2 ? 3 : 4) / 2;
-    const int32_t aheadGround = trn_GetHeight(sat(o->pos[0] + ((ahead * c) >> 28)), sat(o->pos[1] + ((ahead * s) >> 28)));
+    const int32_t aheadGround = trn_GetHeight(class_Sat(o->pos[0] + ((ahead * c) >> 28)), class_Sat(o->pos[1] + ((ahead * s) >> 28)));
     const int32_t ground = trn_GetHeight(o->pos[0], o->pos[1]);
     const int64_t water = env_State.waterHeight;
     SndTrigSet* splash0 = o->def ? o->def->soundSets[0] : nullptr;
@@ -364,7 +356,7 @@ int32_t class_peng_event(DCB* o, int32_t event, int32_t) {
     } else if (state == 3) {
         if (word(o, kVertical) <= 0 && int64_t(o->pos[2]) - ground <= 4096) state = 4, o->pitch = int32_t(0xC4000000u);
     }
-    if (e) e->step_counters[0] = sat(int64_t(e->step_counters[0]) + 8);
+    if (e) e->step_counters[0] = class_Sat(int64_t(e->step_counters[0]) + 8);
     return 0;
 }
 
@@ -382,7 +374,7 @@ void class_peng_think(DCB* o) {
         case 0:
             o->orders = speedToward(o, 0x8000);
             setVelocity(o, o->orders), move(o), turnLimited(o, turn);
-            o->pos[2] = sat(ground + 4096);
+            o->pos[2] = class_Sat(ground + 4096);
             advance(w[kPhase0], 0x40000), advance(w[kPhase1], (int64_t(o->orders) + 0x4000) * 16);
             advance(w[kPhase2], 0x60000);
             o->pitch = 0;
@@ -390,8 +382,8 @@ void class_peng_think(DCB* o) {
         case 1:
             o->orders = 0x24000;
             setVelocity(o, o->orders), move(o);
-            o->pos[2] = sat(int64_t(o->pos[2]) + w[kVertical]);
-            w[kVertical] = sat(int64_t(w[kVertical]) - 167);
+            o->pos[2] = class_Sat(int64_t(o->pos[2]) + w[kVertical]);
+            w[kVertical] = class_Sat(int64_t(w[kVertical]) - 167);
             if (o->pos[2] <= water - 4096) w[kVertical] = 0;
             o->pitch = int32_t(uint32_t(o->pitch) - 0x2000000u);
             break;
@@ -406,18 +398,18 @@ void class_peng_think(DCB* o) {
         case 3:
             o->orders = 0x30000;
             setVelocity(o, o->orders), move(o);
-            o->pos[2] = sat(int64_t(o->pos[2]) + w[kVertical]);
-            w[kVertical] = sat(int64_t(w[kVertical]) - 167);
+            o->pos[2] = class_Sat(int64_t(o->pos[2]) + w[kVertical]);
+            w[kVertical] = class_Sat(int64_t(w[kVertical]) - 167);
             if (ground >= o->pos[2]) {
                 if (w[kVertical] < 0) w[kVertical] = 0;
-                o->pos[2] = sat(ground);
+                o->pos[2] = class_Sat(ground);
             }
             o->pitch = int32_t(0xE0000000u);
             break;
         default:
             o->orders = speedToward(o, 0x8000);
             setVelocity(o, o->orders), move(o);
-            o->pos[2] = sat(ground + 8192);
+            o->pos[2] = class_Sat(ground + 8192);
             if (o->orders <= 0x8000 && o->pitch < 0) o->pitch = std::min<int64_t>(int64_t(o->pitch) + 0xC000000, 0);
             else if (o->pitch > 0) o->pitch = 0;
             break;

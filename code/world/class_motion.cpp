@@ -20,6 +20,7 @@
 #include "render/trn.h"
 #include "weapons/round.h"
 #include "world/class_fns.h"
+#include "world/class_util.h"
 #include "world/class_scenery.h"
 #include "world/dcb.h"
 #include "world/fall.h"
@@ -29,11 +30,6 @@
 
 namespace {
 constexpr int32_t kOne = 0x10000;
-bool isHost() { return !(server_IsNetworked && !server_IsHost); }
-int32_t sat(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-int32_t bearing(int64_t dx, int64_t dy) {
-    return int32_t(uint32_t(int64_t(std::atan2(double(dy), double(dx)) * (4294967296.0 / 6.283185307179586))));
-}
 void playInterrupt(const DCB* o) {
     if (o->def && o->def->soundSets[0]) wsnd_PlayDistant(o->def->soundSets[0], o->pos, o);
 }
@@ -59,10 +55,10 @@ int32_t class_GetGoalBearing(DCB* o, int32_t* yaw, int32_t* distance, int32_t* r
             const DCB* mk = &dcb_Arrays.markers[m];
             dx = int64_t(mk->pos[0]) - o->pos[0], dy = int64_t(mk->pos[1]) - o->pos[1];
             const int64_t ax = std::llabs(dx), ay = std::llabs(dy);
-            *distance = sat(std::max(ax, ay) + std::min(ax, ay) / 2);
+            *distance = class_Sat(std::max(ax, ay) + std::min(ax, ay) / 2);
             *radius = mk->radius;
             *markerYaw = mk->yaw;
-            *yaw = bearing(dx, dy);
+            *yaw = class_Bearing(dx, dy);
             return 1;
         }
         case 3:
@@ -83,8 +79,8 @@ int32_t class_GetGoalBearing(DCB* o, int32_t* yaw, int32_t* distance, int32_t* r
             return 0;
     }
     dx = int64_t(goal->pos[0]) - o->pos[0], dy = int64_t(goal->pos[1]) - o->pos[1], dz = int64_t(goal->pos[2]) - o->pos[2];
-    *distance = math_FastDistance(sat(std::llabs(dx)), sat(std::llabs(dy)), sat(std::llabs(dz)));
-    *yaw = bearing(dx, dy);
+    *distance = math_FastDistance(class_Sat(std::llabs(dx)), class_Sat(std::llabs(dy)), class_Sat(std::llabs(dz)));
+    *yaw = class_Bearing(dx, dy);
     return 1;
 }
 
@@ -115,7 +111,7 @@ int32_t class_AdvanceWaypoint(DCB* o, int32_t speed) {
 }
 
 int32_t class_loco_event(DCB* o, int32_t, int32_t) {
-    if (!isHost()) {
+    if (!class_IsHost()) {
         loopSound(o);
         o->class_state.decide_steps = 16;
         return 0;
@@ -131,7 +127,7 @@ int32_t class_loco_event(DCB* o, int32_t, int32_t) {
             dcb_DetachScars(o);
             o->flags |= 0x4;
             o->ammo_kind = 0;
-            PosRecord at{o->pos[0], o->pos[1], sat(int64_t(o->pos[2]) + kOne), 0, 0, 0};
+            PosRecord at{o->pos[0], o->pos[1], class_Sat(int64_t(o->pos[2]) + kOne), 0, 0, 0};
             server_BreakObjectPart(o->last_attacker, &at, 60);
             o->class_state.decide_steps = 16;
         }
@@ -160,11 +156,11 @@ void class_loco_think(DCB* o) {
     } else {
         o->vel[1] = 0;
     }
-    o->pos[1] = sat(int64_t(o->pos[1]) + o->vel[1]);
+    o->pos[1] = class_Sat(int64_t(o->pos[1]) + o->vel[1]);
     const int64_t rate = int64_t(o->def ? o->def->kind.timed.baseTime : 0) * ((o->flags & 0x4) ? 2 : 1);
     const int64_t want = (o->flags & 0x4) ? 0 : o->ammo_kind;
     const int64_t gap = want - o->orders;
-    o->orders = sat(std::llabs(gap) <= rate ? want : o->orders + (gap > 0 ? rate : -rate));
+    o->orders = class_Sat(std::llabs(gap) <= rate ? want : o->orders + (gap > 0 ? rate : -rate));
 }
 
 void class_carg_think(DCB* o) {
@@ -172,7 +168,7 @@ void class_carg_think(DCB* o) {
     o->carried = nullptr;
     if (const DCB* carrier = static_cast<const DCB*>(o->attach_ref)) {
         o->vel[1] = carrier->vel[1];
-        o->pos[1] = sat(int64_t(o->pos[1]) + o->vel[1]);
+        o->pos[1] = class_Sat(int64_t(o->pos[1]) + o->vel[1]);
     }
     int32_t s = 0, c = 0;
     math_SinCos(uint32_t(o->pos[1]) * 2048u, &s, &c);
@@ -183,10 +179,10 @@ void class_para_think(DCB* o) {
     const int32_t t = int32_t(uint32_t(o->class_state.decide_steps) * 300u);
     if (t == 0x10000 || t < 0xFFFD) {
         o->pitch = int32_t(uint32_t(t) * 16384u);
-        o->pos[2] = sat(int64_t(o->pos[2]) - 1024);
+        o->pos[2] = class_Sat(int64_t(o->pos[2]) - 1024);
     } else {
         o->pitch = 0x40000000;
-        o->pos[2] = sat(int64_t(o->pos[2]) - 3072);
+        o->pos[2] = class_Sat(int64_t(o->pos[2]) - 3072);
     }
     if (o->pos[2] < -16 * kOne) o->class_state.decide_steps = 0xFFFFFFF;
 }
@@ -222,7 +218,7 @@ int32_t class_towr_event(DCB* o, int32_t event, int32_t) {
             o->flags |= 0x8;
         }
     };
-    if (!isHost()) {
+    if (!class_IsHost()) {
         if (event == 1) damage();
         o->class_state.decide_steps = 32;
         return 0;
@@ -253,7 +249,7 @@ int32_t class_towr_event(DCB* o, int32_t event, int32_t) {
     if (event == 0 && o->def && o->def->soundSets[0]) {
         playInterrupt(o);
         const ItemTimedValues& t = o->def->kind.timed;
-        o->class_state.decide_steps = sat(int64_t(t.baseTime) + ((int64_t(math_Rand3() & 0xFFFF) * t.addTime) >> 16));
+        o->class_state.decide_steps = class_Sat(int64_t(t.baseTime) + ((int64_t(math_Rand3() & 0xFFFF) * t.addTime) >> 16));
     }
     return 0;
 }
@@ -266,7 +262,7 @@ bool partPivot(const DCB* o, int32_t part, int32_t out[3]) {
     const int32_t n = rm ? model_GetParts(rm, parts, RMODEL_MAX_SEGMENTS) : 0;
     if (part < 0 || part >= std::min(n, int32_t(RMODEL_MAX_SEGMENTS))) return false;
     const float* p = parts[part].pivot;
-    const FixVec local{sat(int64_t(-p[2] * 65536.0f)), sat(int64_t(p[0] * 65536.0f)), sat(int64_t(-p[1] * 65536.0f))};
+    const FixVec local{class_Sat(int64_t(-p[2] * 65536.0f)), class_Sat(int64_t(p[0] * 65536.0f)), class_Sat(int64_t(-p[1] * 65536.0f))};
     FixVec world{};
     math_TransformFix(&o->matrix, &local, &world);
     out[0] = world.x, out[1] = world.y, out[2] = world.z;
@@ -312,23 +308,23 @@ void class_TowerPieceBreak(DCB* tower, int32_t n, const RoundHitInfo*) {
     // whole number of degrees from -10 to +9.
     const RoundHitInfo* hit = round_GetHitInfo();
     const DCB* from = hit ? hit->attacker : nullptr;
-    uint32_t heading = from ? uint32_t(bearing(int64_t(tower->pos[0]) - from->pos[0], int64_t(tower->pos[1]) - from->pos[1]))
+    uint32_t heading = from ? uint32_t(class_Bearing(int64_t(tower->pos[0]) - from->pos[0], int64_t(tower->pos[1]) - from->pos[1]))
                             : uint32_t(tower->yaw);
     heading += uint32_t(int32_t((math_Rand3() & 0xFFFF) % 20) - 10) * 0xB60B60u;
     int32_t sn = 0, cs = 0;
     math_SinCos(heading, &sn, &cs);
-    p->vel[0] = sat((int64_t(speed) * cs) >> 22);
-    p->vel[1] = sat((int64_t(speed) * sn) >> 22);
+    p->vel[0] = class_Sat((int64_t(speed) * cs) >> 22);
+    p->vel[1] = class_Sat((int64_t(speed) * sn) >> 22);
     p->vel[2] = 0;
     if (math_Rand3() & 1) s->flags |= 0x10;
     p->flags |= 0x10000;
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     model_GetBounds(p->model, lo, hi);
-    s->height = sat(int64_t(double(hi[2] - lo[2]) * (count - n) / std::max(count, 1) * 65536.0));
+    s->height = class_Sat(int64_t(double(hi[2] - lo[2]) * (count - n) / std::max(count, 1) * 65536.0));
     for (int32_t k = n; k < count && k < 32; ++k) tower->broken_parts2 |= 1u << k;
     const int64_t r = 2 * int64_t(tower->radius);
-    const int32_t low[2] = {sat(tower->pos[0] - r), sat(tower->pos[1] - r)};
-    const int32_t high[2] = {sat(tower->pos[0] + r), sat(tower->pos[1] + r)};
+    const int32_t low[2] = {class_Sat(tower->pos[0] - r), class_Sat(tower->pos[1] - r)};
+    const int32_t high[2] = {class_Sat(tower->pos[0] + r), class_Sat(tower->pos[1] + r)};
     trn_InvalidateTiles(low, high);
 }
 
@@ -349,7 +345,7 @@ void class_TowerPieceFall(DCB* o) {
     const int64_t ground = int64_t(trn_GetHeight(o->pos[0], o->pos[1])) + 0x4000;
     bool landed = false;
     if (int64_t(o->pos[2]) + o->vel[2] > ground && o->vel[2] != 0) {
-        for (int k = 0; k < 3; ++k) o->pos[k] = sat(int64_t(o->pos[k]) + o->vel[k]);
+        for (int k = 0; k < 3; ++k) o->pos[k] = class_Sat(int64_t(o->pos[k]) + o->vel[k]);
         o->vel[2] -= 0x8000;
     } else {
         landed = true;
@@ -357,7 +353,7 @@ void class_TowerPieceFall(DCB* o) {
             o->vel[0] /= 4, o->vel[1] /= 4, o->vel[2] = -(o->vel[2] / 8);
             o->bounce_count = 1;
         }
-        o->pos[2] = sat(ground);
+        o->pos[2] = class_Sat(ground);
         if (!wasLanded) pieceEffect(o, o->pos, nullptr);
         s->flags |= 1;
     }
@@ -370,7 +366,7 @@ void class_TowerPieceFall(DCB* o) {
         pieceEffect(o, tipPoint, nullptr);
         s->rate = 0;
         if (landed) {
-            o->yaw = bearing(int64_t(tip.x) - o->pos[0], int64_t(tip.y) - o->pos[1]);
+            o->yaw = class_Bearing(int64_t(tip.x) - o->pos[0], int64_t(tip.y) - o->pos[1]);
             o->pitch = 0x40000000;
             s->rate = h;
             s->push = h / 2;
@@ -380,7 +376,7 @@ void class_TowerPieceFall(DCB* o) {
         }
         if (o->bounce_count == 0) {
             o->vel[0] /= 2, o->vel[1] /= 2, o->vel[2] = -(o->vel[2] / 8);
-            s->push = sat((int64_t(s->push) * -13107) >> 16);
+            s->push = class_Sat((int64_t(s->push) * -13107) >> 16);
             ++o->bounce_count;
         }
         s->flags |= 2;
@@ -400,7 +396,7 @@ void class_TowerPieceFlash(DCB* o) {
         math_TransformFix(&o->matrix, &local, &at);
         const int32_t p[3] = {at.x, at.y, at.z};
         pieceEffect(o, p, o);
-        s->push = sat(int64_t(s->push) + 4 * kOne);
+        s->push = class_Sat(int64_t(s->push) + 4 * kOne);
     }
     pieceEffect(o, o->pos, o);
     o->think = nullptr;

@@ -21,6 +21,7 @@
 #include "weapons/round.h"
 #include "weapons/round_pending.h"
 #include "world/class_fns.h"
+#include "world/class_util.h"
 #include "world/class_scenery.h"
 #include "world/dcb.h"
 #include "world/destroy.h"
@@ -33,7 +34,6 @@ constexpr int32_t kNever = 0x1000000;
 constexpr int32_t kOne = 0x10000;
 constexpr uint32_t kDestroyed = 0x4, kShown = 0x8, kBoth = 0xC;
 
-bool isHost() { return !(server_IsNetworked && !server_IsHost); }
 
 SndTrigSet* soundSet(const DCB* o, int32_t n) { return o->def ? o->def->soundSets[n] : nullptr; }
 void play(const DCB* o, int32_t n) {
@@ -119,7 +119,7 @@ int32_t collapse(DCB* o, int32_t event, bool crane) {
         }
         return 0;
     }
-    if (!isHost()) return 0;
+    if (!class_IsHost()) return 0;
     if (o->hit_points > 0) {
         o->class_state.decide_steps = 1920;
         return 0;
@@ -145,7 +145,7 @@ int32_t class_null_event(DCB* o, int32_t, int32_t) {
 }
 
 int32_t class_bldg_event(DCB* o, int32_t, int32_t) {
-    if (!isHost()) {
+    if (!class_IsHost()) {
         o->class_state.decide_steps = 1024;
         return 0;
     }
@@ -164,7 +164,7 @@ int32_t class_bldg_event(DCB* o, int32_t, int32_t) {
 }
 
 int32_t class_ibom_event(DCB* o, int32_t, int32_t) {
-    if (!isHost() || (o->flags & kDestroyed)) {
+    if (!class_IsHost() || (o->flags & kDestroyed)) {
         o->class_state.decide_steps = kNever;
         return 0;
     }
@@ -178,7 +178,7 @@ int32_t class_ibom_event(DCB* o, int32_t, int32_t) {
 }
 
 int32_t class_flag_event(DCB* o, int32_t, int32_t) {
-    if (!isHost()) {
+    if (!class_IsHost()) {
         o->class_state.decide_steps = kNever;
         return 0;
     }
@@ -209,7 +209,7 @@ int32_t class_flag_event(DCB* o, int32_t, int32_t) {
 }
 
 int32_t class_gnrc_event(DCB* o, int32_t event, int32_t param) {
-    if (!isHost()) {
+    if (!class_IsHost()) {
         if (event == 4) {
             dcb_DetachScars(o);
             destroy_Object(o, param);
@@ -244,7 +244,7 @@ int32_t class_gnrl_event(DCB* o, int32_t event, int32_t) {
         o->class_state.decide_steps = 992;
         return 0;
     }
-    if (!isHost()) {
+    if (!class_IsHost()) {
         if (event != 4) return 0;
         o->flags |= kBoth;
         stampDeath(o);
@@ -274,7 +274,7 @@ int32_t class_gnrl_event(DCB* o, int32_t event, int32_t) {
 }
 
 int32_t class_gnl2_event(DCB* o, int32_t event, int32_t) {
-    const bool host = isHost();
+    const bool host = class_IsHost();
     if (!host) {
         if (event == 4) {
             dcb_DetachScars(o);
@@ -320,7 +320,7 @@ int32_t class_gnl2_event(DCB* o, int32_t event, int32_t) {
 }
 
 int32_t class_brrl_event(DCB* o, int32_t, int32_t) {
-    if (!isHost()) return 0;
+    if (!class_IsHost()) return 0;
     if (o->flags & kDestroyed) {
         PosRecord at{o->pos[0], o->pos[1], o->pos[2], o->yaw, o->pitch, o->roll};
         server_BreakObjectPart(nullptr, &at, 10);
@@ -336,7 +336,7 @@ int32_t class_brrl_event(DCB* o, int32_t, int32_t) {
 }
 
 int32_t class_schg_event(DCB* o, int32_t, int32_t) {
-    if (!isHost()) {
+    if (!class_IsHost()) {
         o->class_state.decide_steps = 1024;
     } else if (o->flags & kDestroyed) {
         o->class_state.decide_steps = 1024;
@@ -354,7 +354,7 @@ int32_t class_schg_event(DCB* o, int32_t, int32_t) {
 
 int32_t class_smok_event(DCB* o, int32_t event, int32_t) {
     auto puff = [o] { pfx_SpawnAt(nullptr, nullptr, o->pos, pfx_FindEffect("Effect_SmokePuff")); };
-    if (!isHost()) {
+    if (!class_IsHost()) {
         if (event == 4) {
             dcb_DetachScars(o);
             puff();
@@ -424,7 +424,7 @@ int32_t class_tree_event(DCB* o, int32_t event, int32_t) {
         o->class_state.decide_steps = 992;
         return 0;
     }
-    if (!isHost()) {
+    if (!class_IsHost()) {
         if (event == 4) class_tree_Destroy(o);
     } else if (o->hit_points <= 0) {
         notify(o);
@@ -483,7 +483,7 @@ int32_t class_tgrp_event(DCB* o, int32_t event, int32_t) {
             trn_AddScorch(o->pos[0], o->pos[1], 8);
         }
     };
-    if (!isHost()) {
+    if (!class_IsHost()) {
         if (event == 4) destroyNow();
     } else if (o->flags & kDestroyed) {
         o->class_state.decide_steps = 1024;
@@ -534,7 +534,7 @@ void class_upfx_think(DCB* o) {
                 pfx_SpawnAtModelPoints(o, o->model_dead, fx.second, fx.first);
                 marks |= uint8_t(1u << i);
             }
-        } else if (isHost() && !(marks & 0x80) && o->def && o->def->category == 5) {
+        } else if (class_IsHost() && !(marks & 0x80) && o->def && o->def->category == 5) {
             marks |= 0x80;
             queueBlasts(o);
         }
