@@ -13,7 +13,6 @@ void objdraw_door_draw(RenderModel*, void*, DCB*, int32_t) {}
 void objdraw_tree_draw(RenderModel*, void*, DCB*, int32_t) {}
 void objdraw_bfst_draw(RenderModel*, void*, DCB*, int32_t) {}
 void objdraw_tgrp_draw(RenderModel*, void*, DCB*, int32_t) {}
-void objdraw_SetSkinLighting(DCB*) {}
 FixMatrix* objdraw_GenericMatrices(void*, DCB*, int32_t) { return nullptr; }
 FixMatrix* objdraw_bldg_matrices(void*, DCB*, int32_t) { return nullptr; }
 FixMatrix* objdraw_ewpn_matrices(void*, DCB*, int32_t) { return nullptr; }
