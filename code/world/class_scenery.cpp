@@ -90,6 +90,23 @@ void stopUps(DCB* o) {
     if (o->def && o->def->ups_pfx[0]) pfx_StopObjectEffects(o, o->def->ups_pfx);
 }
 
+// The host's side of the simple breakables: a destroyed object runs `destroyed`; a live one with
+// hit points waits `aliveSteps`; one that has none left loses its scars, runs `dying`, is marked
+// destroyed and decides again after `dyingSteps`.
+template <class Destroyed, class Dying>
+void breakOnHost(DCB* o, int32_t aliveSteps, Destroyed destroyed, int32_t dyingSteps, Dying dying) {
+    if (o->flags & kDestroyed) {
+        destroyed();
+    } else if (o->hit_points > 0) {
+        o->class_state.decide_steps = aliveSteps;
+    } else {
+        dcb_DetachScars(o);
+        dying();
+        o->flags |= kDestroyed;
+        o->class_state.decide_steps = dyingSteps;
+    }
+}
+
 // The shared collapse of the large building and the crane: 64 steps of 8 once destroyed.
 int32_t collapse(DCB* o, int32_t event, bool crane) {
     if (!o->model) return 0;
@@ -219,23 +236,24 @@ int32_t class_gnrc_event(DCB* o, int32_t event, int32_t param) {
         }
         return 0;
     }
-    if (o->flags & kShown) {
-        o->class_state.decide_steps = 1024;
-    } else if (o->flags & kDestroyed) {
-        destroy_Object(o, param);
-        dcb_DetachScars(o);
-        notify(o);
-        o->flags |= kShown;
-        o->class_state.decide_steps = 32;
-    } else if (o->hit_points > 0) {
-        o->class_state.decide_steps = 992;
-    } else {
-        dcb_DetachScars(o);
-        o->flags |= kDestroyed;
-        o->class_state.decide_steps = 4;
-        o->death_tick = world_TickCount;
-        credit(o);
-    }
+    breakOnHost(
+        o, 992,
+        [&] {
+            if (o->flags & kShown) {
+                o->class_state.decide_steps = 1024;
+                return;
+            }
+            destroy_Object(o, param);
+            dcb_DetachScars(o);
+            notify(o);
+            o->flags |= kShown;
+            o->class_state.decide_steps = 32;
+        },
+        4,
+        [o] {
+            o->death_tick = world_TickCount;
+            credit(o);
+        });
     return 0;
 }
 
@@ -321,34 +339,29 @@ int32_t class_gnl2_event(DCB* o, int32_t event, int32_t) {
 
 int32_t class_brrl_event(DCB* o, int32_t, int32_t) {
     if (!class_IsHost()) return 0;
-    if (o->flags & kDestroyed) {
-        PosRecord at{o->pos[0], o->pos[1], o->pos[2], o->yaw, o->pitch, o->roll};
-        server_BreakObjectPart(nullptr, &at, 10);
-        server_RemoveObject(o);
-    } else if (o->hit_points > 0) {
-        o->class_state.decide_steps = 1920;
-    } else {
-        dcb_DetachScars(o);
-        o->flags |= kDestroyed;
-        o->class_state.decide_steps = 10;
-    }
+    breakOnHost(
+        o, 1920,
+        [o] {
+            PosRecord at{o->pos[0], o->pos[1], o->pos[2], o->yaw, o->pitch, o->roll};
+            server_BreakObjectPart(nullptr, &at, 10);
+            server_RemoveObject(o);
+        },
+        10, [] {});
     return 0;
 }
 
 int32_t class_schg_event(DCB* o, int32_t, int32_t) {
     if (!class_IsHost()) {
         o->class_state.decide_steps = 1024;
-    } else if (o->flags & kDestroyed) {
-        o->class_state.decide_steps = 1024;
-        server_RemoveObject(o);
-    } else if (o->hit_points > 0) {
-        o->class_state.decide_steps = 1024;
-    } else {
-        dcb_DetachScars(o);
-        server_SendDebris(o->last_attacker, o->pos);
-        o->flags |= kDestroyed;
-        o->class_state.decide_steps = 2;
+        return 0;
     }
+    breakOnHost(
+        o, 1024,
+        [o] {
+            o->class_state.decide_steps = 1024;
+            server_RemoveObject(o);
+        },
+        2, [o] { server_SendDebris(o->last_attacker, o->pos); });
     return 0;
 }
 
@@ -361,20 +374,21 @@ int32_t class_smok_event(DCB* o, int32_t event, int32_t) {
             o->flags |= kBoth;
             o->class_state.decide_steps = 1024;
         }
-    } else if (o->flags & kShown) {
-        o->class_state.decide_steps = 1024;
-    } else if (o->flags & kDestroyed) {
-        puff();
-        notify(o);
-        o->flags |= kShown;
-        o->class_state.decide_steps = 32;
-    } else if (o->hit_points > 0) {
-        o->class_state.decide_steps = 1920;
-    } else {
-        dcb_DetachScars(o);
-        o->flags |= kDestroyed;
-        o->class_state.decide_steps = 32;
+        return 0;
     }
+    breakOnHost(
+        o, 1920,
+        [&] {
+            if (o->flags & kShown) {
+                o->class_state.decide_steps = 1024;
+                return;
+            }
+            puff();
+            notify(o);
+            o->flags |= kShown;
+            o->class_state.decide_steps = 32;
+        },
+        32, [] {});
     return 0;
 }
 
