@@ -1,8 +1,8 @@
 // Mission files from memory: the check and the loader on arbitrary bytes, then 256 world ticks of
-// whatever loaded (its doors opened first), with the group counts and the neighbour lists, every
-// person an animated AI soldier (the fixture map, from memory) thinking on what it loaded, moved
-// against its neighbours (and scanning for targets now and then) and the items falling or
-// bouncing.
+// whatever loaded (its definitions bound to the classes of the tables, its doors opened first),
+// with the group counts and the neighbour lists, every person an animated AI soldier (the fixture
+// map, from memory) thinking on what it loaded, moved against its neighbours (and scanning for
+// targets now and then) and the items falling or bouncing.
 #include <cstdint>
 #include <cstring>
 
@@ -16,6 +16,7 @@
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "world/dcb.h"
+#include "world/classes.h"
 #include "world/door.h"
 #include "world/mission_load.h"
 #include "world/fall.h"
@@ -109,11 +110,24 @@ void movePeople(int32_t step) {
     }
 }
 
+// Every definition takes an object class and a think class of the tables, shifted by the first
+// input byte, so that the runs bind every class of both tables in turn.
+void bindClasses(uint8_t shift) {
+    for (int32_t k = 0; k < itemdef_Count(); ++k) {
+        ItemDef* d = itemdef_Get(k);
+        const ObjectClass& object = class_ObjectClasses[(k + shift) % class_ObjectClassCount];
+        const ThinkClass& think = think_ThinkClasses[(k + shift) % think_ThinkClassCount];
+        class_BindItemDef(object.tag, d);
+        think_BindItemDef(think.tag, d);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int ready = setUp();
     if (!ready) return 0;
+    bindClasses(size ? data[0] : 0);
     world_CheckMissionImage(data, size);
     if (world_LoadMissionImage(data, size)) {
         animmap_Init();

@@ -325,25 +325,23 @@ const char* wreckState(const DCB* o) {
     return "resting";
 }
 
-// Kills as the mission's "killSSN" action does. The scenery classes that would then break the
-// object are not built yet, so an item or decoration left at no hit points is destroyed here the
-// way its class will do it.
+// Kills as the mission's "killSSN" action does; the object's class breaks it at its next
+// decisions. A headless run loads no models until something breaks, so they are loaded first.
 void kill(long long id) {
-    mission_KillBySerial(static_cast<int32_t>(id));
     DCB* o = dcb_FindById(static_cast<int32_t>(id));
     if (!o || !o->def) {
         std::printf("kill %lld: no such object\n", id);
         return;
     }
     const bool breakable = o->def->category != 3 && o->def->category != 4;
-    if (breakable && !o->model_dead) {  // a headless run loads no models until something breaks
+    if (breakable && !o->model_dead) {
         dcb_EnableItemType(o->def_index);
         o->model = o->def->models[0];
         o->model_dead = o->def->models[1];
         o->model_husk_final = o->def->models[2];
         o->radius = o->model ? static_cast<int32_t>(model_GetRadius(o->model) * 65536.0f) : o->radius;
     }
-    if (breakable && o->hit_points <= 0 && !(o->flags & DCB_DESTROYED)) destroy_Object(o, 0);
+    mission_KillBySerial(static_cast<int32_t>(id));
     std::printf("kill %lld %s unit %d %s\n", id, o->def->name, o->def->unit_type, breakable ? wreckState(o) : "triggered");
 }
 

@@ -30,7 +30,7 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
-#include "world/cam_standin.h"
+#include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/services.h"
@@ -336,12 +336,12 @@ void cameraCommand(int32_t command) {
         case 411: a.nudge |= NUDGE_RIGHT; break;
         case 412:
         case 413:
-            cam_Pitch = clampInt(int64_t(cam_Pitch) + (command == 412 ? -0x800000 : 0x800000), kCamPitchLow, kCamPitchHigh);
+            cam_State.orbit_pitch = clampInt(int64_t(cam_State.orbit_pitch) + (command == 412 ? -0x800000 : 0x800000), kCamPitchLow, kCamPitchHigh);
             a.nudge |= command == 412 ? NUDGE_UP : NUDGE_DOWN;
             break;
         default: {
-            const int64_t step = cam_Distance / 64 > 0x800 ? cam_Distance / 64 : 0x800;
-            cam_Distance = clampInt(int64_t(cam_Distance) + (command == 414 ? -step : step), kCamDistanceLow, kCamDistanceHigh);
+            const int64_t step = cam_State.distance / 64 > 0x800 ? cam_State.distance / 64 : 0x800;
+            cam_State.distance = clampInt(int64_t(cam_State.distance) + (command == 414 ? -step : step), kCamDistanceLow, kCamDistanceHigh);
             a.nudge |= command == 414 ? NUDGE_ZOOM_IN : NUDGE_ZOOM_OUT;
         }
     }

@@ -3,6 +3,7 @@
 #include "character/rec.h"
 #include "mission/cmdlink.h"
 #include "world/action.h"
+#include "world/cam.h"
 #include "world/debris.h"
 #include "world/destroy.h"
 
@@ -46,16 +47,22 @@ int mission_Frame() {
     return 1;
 }
 
-void mission_Tick() { organic_CharacterTick(); }
+void mission_Tick() {
+    organic_CharacterTick();
+    cam_SmoothTarget();
+}
 
 void mission_Draw() {
     music_Update();
+    cam_Update();
+    cam_SetListener();
     ++mission_DrawnFrames;
 }
 
 const uint32_t mission_ParticleSeed = kScrambleDefinitionSeed;
 
 void Vudavo_Start() {
+    cam_Clear();
     action_ClearAll();
     debris_Clear();
     destroy_ClearStates();

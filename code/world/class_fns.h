@@ -1,7 +1,8 @@
 // The world's own object classes, drawers and save fix-ups that the class tables bind.
-// (Stand-ins, in class_standin.cpp, until those classes exist: events and thinks do nothing,
-// set-ups set nothing up, drawers draw nothing and give no matrices. The doors, targets and
-// elevators live in door.cpp; the save fix-ups and dcb_Drop in services.cpp.)
+// Scenery lives in class_scenery.cpp, moving scenery and towers in class_motion.cpp, the animals
+// and the searchlight in class_animal.cpp, the skin registers in objdraw_skin.cpp; the doors,
+// targets and elevators in door.cpp; the save fix-ups and dcb_Drop in services.cpp. What is left
+// in class_standin.cpp does nothing yet: the predator, the drawers and their matrices.
 #pragma once
 
 #include <cstdint>

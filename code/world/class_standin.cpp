@@ -1,40 +1,8 @@
 #include "world/class_fns.h"
 
-int32_t class_null_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_bld2_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_cran_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_loco_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_brrl_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_schg_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_ibom_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_smok_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_envs_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_slgt_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_tree_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_sgul_event(DCB*, int32_t, int32_t) { return 0; }
 int32_t class_prnh_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_gnrc_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_gnrl_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_gnl2_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_bldg_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_peng_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_flag_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_towr_event(DCB*, int32_t, int32_t) { return 0; }
-int32_t class_tgrp_event(DCB*, int32_t, int32_t) { return 0; }
 
-void class_tgrp_spawn(DCB*) {}
-void class_AttachToBelow(DCB*) {}
-void class_envs_think(DCB*) {}
-void class_carg_think(DCB*) {}
-void class_loco_think(DCB*) {}
-void class_slgt_think(DCB*) {}
-void class_sgul_think(DCB*) {}
 void class_prnh_think(DCB*) {}
-void class_para_think(DCB*) {}
-void class_peng_think(DCB*) {}
-void class_genx_think(DCB*) {}
-void class_upfx_think(DCB*) {}
-void class_TowerPieceFall(DCB*) {}
 
 void objdraw_GenericDraw(RenderModel*, void*, DCB*, int32_t) {}
 void objdraw_bldg_draw(RenderModel*, void*, DCB*, int32_t) {}
@@ -45,7 +13,6 @@ void objdraw_door_draw(RenderModel*, void*, DCB*, int32_t) {}
 void objdraw_tree_draw(RenderModel*, void*, DCB*, int32_t) {}
 void objdraw_bfst_draw(RenderModel*, void*, DCB*, int32_t) {}
 void objdraw_tgrp_draw(RenderModel*, void*, DCB*, int32_t) {}
-void objdraw_SetSkinLighting(DCB*) {}
 FixMatrix* objdraw_GenericMatrices(void*, DCB*, int32_t) { return nullptr; }
 FixMatrix* objdraw_bldg_matrices(void*, DCB*, int32_t) { return nullptr; }
 FixMatrix* objdraw_ewpn_matrices(void*, DCB*, int32_t) { return nullptr; }

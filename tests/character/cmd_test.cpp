@@ -23,7 +23,7 @@
 #include "multiplayer/server.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
-#include "world/cam_standin.h"
+#include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
@@ -418,9 +418,9 @@ TEST_F(Commands, SettingsAndCameraStopAtTheirLimits) {
     const Case cases[] = {
         {20, 1, 0, &fe_Controls.mouseScale, 10, 1},       {20, 0, 0, &fe_Controls.mouseScale, 500, 511},
         {20, 0, 77, &fe_Controls.mouseScale, 5, 77},      {59, 1, 0, &cmd_Act.scopeScale, 130, 128},
-        {59, 0, 0, &cmd_Act.scopeScale, 505, 511},        {412, 0, 0, &cam_Pitch, int32_t(0xD0400000u), int32_t(0xD0000000u)},
-        {413, 0, 0, &cam_Pitch, 0x3FC00000, 0x40000000}, {414, 0, 0, &cam_Distance, 0x8400, 0x8000},
-        {415, 0, 0, &cam_Distance, 0x1FF0000, 0x2000000},
+        {59, 0, 0, &cmd_Act.scopeScale, 505, 511},        {412, 0, 0, &cam_State.orbit_pitch, int32_t(0xD0400000u), int32_t(0xD0000000u)},
+        {413, 0, 0, &cam_State.orbit_pitch, 0x3FC00000, 0x40000000}, {414, 0, 0, &cam_State.distance, 0x8400, 0x8000},
+        {415, 0, 0, &cam_State.distance, 0x1FF0000, 0x2000000},
     };
     for (const Case& c : cases) {
         *c.word = c.start;
@@ -499,9 +499,9 @@ TEST_F(Commands, TuningPanelStepsWithinItsLimits) {
     cmd_Execute(381, 0, 0, 0, 0);
     EXPECT_EQ(100, cmd_Tuning.f);
     cmd_Execute(380, 0, 0, 0, 0);
-    cam_Pitch = 0;
+    cam_State.orbit_pitch = 0;
     cmd_Execute(412, 0, 0, 0, 0);
-    EXPECT_EQ(0, cam_Pitch);
+    EXPECT_EQ(0, cam_State.orbit_pitch);
 }
 
 }  // namespace

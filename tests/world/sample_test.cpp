@@ -72,13 +72,15 @@ TEST(SampleMission, KilledObjectsWreckInOrder) {
     const std::string& a = runs[0];
     EXPECT_EQ(a, runs[1]);
     const size_t barrel = a.find("kill 50 fuelbarrel unit 4 resting");
-    const size_t truck = a.find("kill 51 truck unit 1 falling");
-    const size_t boat = a.find("kill 52 boat unit 5 sinking");
+    const size_t truck = a.find("kill 51 truck unit 1 ");
+    const size_t boat = a.find("kill 52 boat unit 5 ");
     const size_t squib = a.find("kill 54 squib unit 0 triggered");
     ASSERT_NE(std::string::npos, squib);
     EXPECT_LT(barrel, truck);
     EXPECT_LT(truck, boat);
     EXPECT_LT(boat, squib);
+    // Their classes break them at their next decisions: the truck falls, the boat sinks.
+    EXPECT_LT(a.find("51:falling", truck), a.find("52:sinking", boat));
     EXPECT_NE(std::string::npos, a.find("pieces 6 ", barrel));  // parts 1-4 of the barrel, two of the truck so far
     const size_t first = a.find("squib 54 shots 1");
     const size_t second = a.find("squib 55 shots 2");

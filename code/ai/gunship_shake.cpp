@@ -1,0 +1,2 @@
+#include "ai/gunship_shake.h"
+int32_t gunship_shake = 0;

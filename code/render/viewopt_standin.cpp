@@ -1,0 +1,2 @@
+#include "render/viewopt_standin.h"
+int32_t render_viewoptions = 0;

@@ -1,0 +1,50 @@
+// The target camera: places the view for the eye, chase, fixed and fly-by modes, keeps the
+// smoothed velocity change of the local player that the first-person weapon bobs by, and gives
+// world sound its listener and trigger mask from the view.
+#pragma once
+
+#include <cstdint>
+
+struct DCB;
+
+enum : int32_t { kCamEye = 0, kCamChase = 1, kCamFixed = 2, kCamFlyBy = 3 };
+
+struct CamState {
+    int32_t mode;  // any value other than 0, 1 or 3 behaves as fixed
+    DCB* target;
+    int32_t position[3];  // 16.16, produced by cam_Update
+    int32_t yaw, pitch, roll;
+    int32_t flyby[3];  // standing point of the fly-by mode
+    int32_t flyby_angles[3];  // never set, so 0
+    int32_t orbit_yaw;  // added to the target's yaw in chase mode
+    int32_t orbit_pitch;
+    int32_t distance;  // 16.16 behind the pivot in chase mode
+};
+
+extern CamState cam_State;
+// 1 while the view runs through the target camera (set by the view code; the view commands read it).
+extern int32_t cam_TargetCameraMode;
+// Not cleared by cam_Clear: the smoothed target point and the target yaw at the last smoothing,
+// the local player's last velocity x 256, the bob (its smoothed change x 256) and the shake filters.
+extern int32_t cam_SmoothPoint[3];
+extern int32_t cam_SmoothYaw;
+extern int32_t cam_LastVelocity[3];
+extern int32_t cam_Bob[3];
+extern int32_t cam_ShakeFilter[3];  // roll, pitch, yaw
+
+constexpr int32_t kCamDefaultDistance = 0x30000;  // 3.0
+constexpr int32_t kCamDefaultOrbitPitch = 0x4000000;
+constexpr int32_t kCamDeadDistance = 0xA0000;  // 10.0
+
+void cam_Clear();
+// Follows the target in the mode (a null target changes nothing). A new target resets the orbit
+// and distance; the same target with another mode keeps them, except that a dead local player's
+// chase starts 10.0 away. Sets the sound trigger mask: 2 for the eye, 4 for the others.
+void cam_SetTarget(DCB* target, int32_t mode);
+// Once per game step: the bob filter, the orbit turn intents and the quarter-step smoothing.
+void cam_SmoothTarget();
+// Once per rendered frame: position and angles of the view. Without a target or local player
+// the camera sits at the origin with zero angles.
+void cam_Update();
+// Gives world sound its listener from the camera (a running cinematic's camera takes precedence).
+void cam_SetListener();

@@ -1,0 +1,562 @@
+// Breakable and ambient scenery: when a piece is destroyed, what it leaves, which messages the
+// host sends, and how it sounds and smokes while it stands. Each event function acts, then
+// leaves in decide_steps the steps until it wants to be called again; scenery lives in the
+// decorations array, which the tick visits every 8th step.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/wsnd.h"
+#include "gfx/model.h"
+#include "gfx/model_cache.h"
+#include "multiplayer/scenery_standin.h"
+#include "multiplayer/server.h"
+#include "multiplayer/wreck_net.h"
+#include "particles/pfx.h"
+#include "render/trn.h"
+#include "render/wreck_standin.h"
+#include "weapons/ammodef.h"
+#include "weapons/round.h"
+#include "weapons/round_hit.h"
+#include "world/class_fns.h"
+#include "world/class_util.h"
+#include "world/class_scenery.h"
+#include "world/dcb.h"
+#include "world/destroy.h"
+#include "world/query.h"
+#include "world/services.h"
+#include "world/tick.h"
+
+namespace {
+constexpr int32_t kNever = 0x1000000;
+constexpr int32_t kOne = 0x10000;
+constexpr uint32_t kDestroyed = 0x4, kShown = 0x8, kBoth = 0xC;
+
+
+SndTrigSet* soundSet(const DCB* o, int32_t n) { return o->def ? o->def->soundSets[n] : nullptr; }
+void play(const DCB* o, int32_t n) {
+    if (SndTrigSet* s = soundSet(o, n)) wsnd_PlayDistant(s, o->pos, o);
+}
+void playDeath(const DCB* o) { play(o, 2); }
+void playInterrupt(const DCB* o) { play(o, 0); }
+
+void deathEffect(DCB* o) {
+    if (o->def && o->def->particledeath[0])
+        pfx_SpawnOnObject(o, nullptr, o->pos[0], o->pos[1], o->pos[2], o->def->particledeath);
+}
+void stampDeath(DCB* o) {
+    if (!o->death_tick) o->death_tick = world_TickCount;
+}
+void notify(DCB* o) {
+    const HitRecord* hit = round_GetHitInfo();
+    server_SendObjectDestroyed(o, hit ? hit->part : 0);
+}
+void credit(DCB* o) { server_ObjectDestroyedBy(o->last_attacker, o); }
+
+void queueBlasts(DCB* o) {
+    for (const char* name : {"kz_OrganicBlast", "kz_MItemBlast"}) {
+        const int32_t index = ammodef_FindByName(name);
+        round_QueueBlast(index ? ammodef_Get(index) : nullptr, o->pos, o, 0, 0.0f);
+    }
+}
+
+int32_t randomSecondsSteps(int32_t base) { return base + 62 * int32_t((math_Rand3() & 0xFFFF) >> 14); }
+
+bool modelNamed(const DCB* o, const char* name) { return o->model && std::strcmp(o->model->name, name) == 0; }
+
+// The crane halves stand at exactly the same x and y; each finds the other once.
+void linkCrane(DCB* o) {
+    if (o->seat_link) return;
+    const char* other = modelNamed(o, "scrane") ? "scrane2" : modelNamed(o, "scrane2") ? "scrane" : nullptr;
+    if (!other) return;
+    for (int32_t i = 0; dcb_Arrays.decorations && i < dcb_Arrays.decorationCount; ++i) {
+        DCB* d = &dcb_Arrays.decorations[i];
+        if (d == o || !d->def_index || !d->model) continue;
+        if (d->pos[0] == o->pos[0] && d->pos[1] == o->pos[1] && modelNamed(d, other)) {
+            o->seat_link = d;
+            d->seat_link = o;
+            return;
+        }
+    }
+}
+
+void releaseCrane(DCB* o, bool crane) {
+    if (crane && modelNamed(o, "scrane") && o->seat_link) static_cast<DCB*>(o->seat_link)->think = class_CranePieceFall;
+}
+
+void stopUps(DCB* o) {
+    if (o->def && o->def->ups_pfx[0]) pfx_StopObjectEffects(o, o->def->ups_pfx);
+}
+
+// The host's side of the simple breakables: a destroyed object runs `destroyed`; a live one with
+// hit points waits `aliveSteps`; one that has none left loses its scars, runs `dying`, is marked
+// destroyed and decides again after `dyingSteps`.
+template <class Destroyed, class Dying>
+void breakOnHost(DCB* o, int32_t aliveSteps, Destroyed destroyed, int32_t dyingSteps, Dying dying) {
+    if (o->flags & kDestroyed) {
+        destroyed();
+    } else if (o->hit_points > 0) {
+        o->class_state.decide_steps = aliveSteps;
+    } else {
+        dcb_DetachScars(o);
+        dying();
+        o->flags |= kDestroyed;
+        o->class_state.decide_steps = dyingSteps;
+    }
+}
+
+// The shared collapse of the large building and the crane: 64 steps of 8 once destroyed.
+int32_t collapse(DCB* o, int32_t event, bool crane) {
+    if (!o->model) return 0;
+    if (crane) linkCrane(o);
+    if (event == 4) {
+        playDeath(o);
+        dcb_DetachScars(o);
+        o->flags |= kBoth;
+        o->hit_points = 0;
+        o->death_tick = world_TickCount;
+        stopUps(o);
+        releaseCrane(o, crane);
+    } else if (event == 0 && !(o->flags & kBoth) && o->hit_points > 0) {
+        playInterrupt(o);
+        o->class_state.decide_steps = crane ? randomSecondsSteps(310) : 64 * (5 + int32_t((math_Rand3() & 0xFFFF) >> 14));
+        return 0;
+    }
+    if (o->flags & kDestroyed) {
+        if (o->orders < 64) {
+            if (o->orders == 0) world_MakeNoise(o->pos[0], o->pos[1], o->pos[2], 500, 0, 0, 0, o);
+            ++o->orders;
+            o->class_state.decide_steps = 8;
+        } else {
+            o->flags |= kShown;
+            stampDeath(o);
+            o->class_state.decide_steps = 64;
+        }
+        return 0;
+    }
+    if (!class_IsHost()) return 0;
+    if (o->hit_points > 0) {
+        o->class_state.decide_steps = 1920;
+        return 0;
+    }
+    playDeath(o);
+    queueBlasts(o);
+    dcb_DetachScars(o);
+    server_SendObjectDestroyed(o, 0);
+    credit(o);
+    o->flags |= kBoth;
+    stampDeath(o);
+    o->class_state.decide_steps = 16;
+    o->orders = 0;
+    stopUps(o);
+    releaseCrane(o, crane);
+    return 0;
+}
+}  // namespace
+
+int32_t class_null_event(DCB* o, int32_t, int32_t) {
+    o->class_state.decide_steps = kNever;
+    return 0;
+}
+
+int32_t class_bldg_event(DCB* o, int32_t, int32_t) {
+    if (!class_IsHost()) {
+        o->class_state.decide_steps = 1024;
+        return 0;
+    }
+    if (!(o->flags & kDestroyed)) {
+        if (o->hit_points > 0) return 0;
+        dcb_DetachScars(o);
+        float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        model_GetBounds(o->model, lo, hi);
+        const float a = std::max({std::fabs(lo[0]), std::fabs(hi[0]), std::fabs(lo[1]), std::fabs(hi[1])});
+        const float b = hi[2] - lo[2];
+        server_KillInBox(o->pos, int32_t(std::min(a * 65536.0f, 2.0e9f)), int32_t(std::min(b * 65536.0f, 2.0e9f)));
+        o->flags |= kBoth;
+    }
+    o->class_state.decide_steps = 1024;
+    return 0;
+}
+
+int32_t class_ibom_event(DCB* o, int32_t, int32_t) {
+    if (!class_IsHost() || (o->flags & kDestroyed)) {
+        o->class_state.decide_steps = kNever;
+        return 0;
+    }
+    if (o->hit_points <= 0) {
+        dcb_DetachScars(o);
+        server_SendDebris(nullptr, o->pos);
+        o->flags |= kDestroyed;
+    }
+    o->class_state.decide_steps = 32;
+    return 0;
+}
+
+int32_t class_flag_event(DCB* o, int32_t, int32_t) {
+    if (!class_IsHost()) {
+        o->class_state.decide_steps = kNever;
+        return 0;
+    }
+    // Without a kept base position the flag is never at base.
+    const int32_t* base = o->person_ext ? o->person_ext->sync_pos : nullptr;
+    auto gap = [](int64_t d) { return int32_t(std::min<int64_t>(d < 0 ? -d : d, INT32_MAX)); };
+    const bool atBase = base && math_FastDistance(gap(int64_t(o->pos[0]) - base[0]), gap(int64_t(o->pos[1]) - base[1]),
+                                                  0) <= 0x1FFFF &&
+                        gap(int64_t(o->pos[2]) - base[2]) < 2 * kOne;
+    const bool still = !atBase && o->orders == o->pos[0] && o->goal_id == o->pos[1];
+    const bool onVehicle = o->parent && (!o->parent->def || o->parent->def->category == 1);
+    if ((!atBase && onVehicle) || still) {
+        --o->goal_ref;
+    } else {
+        const int32_t setting = server_GameInfo.flagReturnTime;
+        o->goal_ref = setting < 5 ? kDefaultFlagReturn : setting;
+    }
+    if (o->goal_ref <= 0) {
+        for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount; ++i)
+            if (dcb_Arrays.people[i].def_index && dcb_Arrays.people[i].carried == o) dcb_Drop(&dcb_Arrays.people[i]);
+        dcb_SyncPosition(o);
+        server_AnnounceFlagReturn(o);
+    }
+    o->orders = o->pos[0];
+    o->goal_id = o->pos[1];
+    o->class_state.decide_steps = 62;
+    return 0;
+}
+
+int32_t class_gnrc_event(DCB* o, int32_t event, int32_t param) {
+    if (!class_IsHost()) {
+        if (event == 4) {
+            dcb_DetachScars(o);
+            destroy_Object(o, param);
+            dcb_DetachScars(o);
+            o->flags |= kBoth;
+            o->class_state.decide_steps = 1024;
+        }
+        return 0;
+    }
+    breakOnHost(
+        o, 992,
+        [&] {
+            if (o->flags & kShown) {
+                o->class_state.decide_steps = 1024;
+                return;
+            }
+            destroy_Object(o, param);
+            dcb_DetachScars(o);
+            notify(o);
+            o->flags |= kShown;
+            o->class_state.decide_steps = 32;
+        },
+        4,
+        [o] {
+            o->death_tick = world_TickCount;
+            credit(o);
+        });
+    return 0;
+}
+
+int32_t class_gnrl_event(DCB* o, int32_t event, int32_t) {
+    if (o->flags & kShown) {
+        o->class_state.decide_steps = 992;
+        return 0;
+    }
+    if (!class_IsHost()) {
+        if (event != 4) return 0;
+        o->flags |= kBoth;
+        stampDeath(o);
+        o->class_state.decide_steps = 992;
+        dcb_DetachScars(o);
+        playDeath(o);
+        deathEffect(o);
+        return 0;
+    }
+    if (o->flags & kDestroyed) {
+        notify(o);
+        o->flags |= kShown;
+        stampDeath(o);
+        o->class_state.decide_steps = 31;
+    } else if (o->hit_points > 0) {
+        o->class_state.decide_steps = 1860;
+    } else {
+        dcb_DetachScars(o);
+        o->flags |= kBoth;
+        o->class_state.decide_steps = 32;
+        o->death_tick = world_TickCount;
+        credit(o);
+        playDeath(o);
+        deathEffect(o);
+    }
+    return 0;
+}
+
+int32_t class_gnl2_event(DCB* o, int32_t event, int32_t) {
+    const bool host = class_IsHost();
+    if (!host) {
+        if (event == 4) {
+            dcb_DetachScars(o);
+            o->flags |= kBoth;
+            stampDeath(o);
+            o->class_state.decide_steps = 1024;
+            playDeath(o);
+            deathEffect(o);
+        }
+        if (o->flags & kDestroyed) {
+            o->class_state.decide_steps = 1024;
+            return 0;
+        }
+    } else if (o->flags & kShown) {
+        o->class_state.decide_steps = 1024;
+        return 0;
+    } else if (o->flags & kDestroyed) {
+        PosRecord at{o->pos[0], o->pos[1], int32_t(int64_t(o->pos[2]) + kOne), 0, 0, 0};
+        server_BreakObjectPart(o->last_attacker, &at, 60);
+        notify(o);
+        o->flags |= kShown;
+        stampDeath(o);
+        o->class_state.decide_steps = 32;
+        return 0;
+    } else if (o->hit_points <= 0) {
+        dcb_DetachScars(o);
+        o->flags |= kDestroyed;
+        o->class_state.decide_steps = 32;
+        o->death_tick = world_TickCount;
+        credit(o);
+        playDeath(o);
+        deathEffect(o);
+        return 0;
+    }
+    SndTrigSet* loop = o->def ? o->def->soundloopSets[0] : nullptr;
+    if (!loop) {
+        if (host) o->class_state.decide_steps = 1920;
+        return 0;
+    }
+    wsnd_AddLoopEmitter(o, loop, o->pos, 0, 10, 0x10000, 0xFFFF, o->vel);
+    o->class_state.decide_steps = 16;
+    return 0;
+}
+
+int32_t class_brrl_event(DCB* o, int32_t, int32_t) {
+    if (!class_IsHost()) return 0;
+    breakOnHost(
+        o, 1920,
+        [o] {
+            PosRecord at{o->pos[0], o->pos[1], o->pos[2], o->yaw, o->pitch, o->roll};
+            server_BreakObjectPart(nullptr, &at, 10);
+            server_RemoveObject(o);
+        },
+        10, [] {});
+    return 0;
+}
+
+int32_t class_schg_event(DCB* o, int32_t, int32_t) {
+    if (!class_IsHost()) {
+        o->class_state.decide_steps = 1024;
+        return 0;
+    }
+    breakOnHost(
+        o, 1024,
+        [o] {
+            o->class_state.decide_steps = 1024;
+            server_RemoveObject(o);
+        },
+        2, [o] { server_SendDebris(o->last_attacker, o->pos); });
+    return 0;
+}
+
+int32_t class_smok_event(DCB* o, int32_t event, int32_t) {
+    auto puff = [o] { pfx_SpawnAt(nullptr, nullptr, o->pos, pfx_FindEffect("Effect_SmokePuff")); };
+    if (!class_IsHost()) {
+        if (event == 4) {
+            dcb_DetachScars(o);
+            puff();
+            o->flags |= kBoth;
+            o->class_state.decide_steps = 1024;
+        }
+        return 0;
+    }
+    breakOnHost(
+        o, 1920,
+        [&] {
+            if (o->flags & kShown) {
+                o->class_state.decide_steps = 1024;
+                return;
+            }
+            puff();
+            notify(o);
+            o->flags |= kShown;
+            o->class_state.decide_steps = 32;
+        },
+        32, [] {});
+    return 0;
+}
+
+int32_t class_envs_event(DCB* o, int32_t event, int32_t) {
+    if (event != 0 || !o->def) return 0;
+    playInterrupt(o);
+    const ItemTimedValues& t = o->def->kind.timed;
+    o->class_state.decide_steps = int32_t(int64_t(t.baseTime) + ((int64_t(math_Rand3() & 0xFFFF) * t.addTime) >> 16));
+    return 0;
+}
+
+void class_envs_think(DCB* o) {
+    if (!o->def) return;
+    const int32_t c = o->def->category;
+    const int hold = (c == 2 || c == 5 || c == 6) ? 31 : c == 4 ? 72 : c == 7 ? 62 : 10;
+    const int32_t at[3] = {int32_t(int64_t(o->pos[0]) + o->bounds_centre[0]),
+                           int32_t(int64_t(o->pos[1]) + o->bounds_centre[1]),
+                           int32_t(int64_t(o->pos[2]) + o->bounds_centre[2])};
+    for (int32_t i = 0; i < kItemSoundLoops; ++i)
+        if (o->def->soundloop[i][0] && o->def->soundloopSets[i])
+            wsnd_AddLoopEmitter(o, o->def->soundloopSets[i], at, i + 1, hold, 0x10000, 0xFFFF, nullptr);
+}
+
+void class_tree_Destroy(DCB* o) {
+    dcb_DetachScars(o);
+    o->flags |= kBoth;
+    stampDeath(o);
+    o->class_state.decide_steps = 992;
+    const int64_t r = 2 * int64_t(o->radius);
+    const int32_t low[2] = {int32_t(std::max<int64_t>(o->pos[0] - r, INT32_MIN)),
+                            int32_t(std::max<int64_t>(o->pos[1] - r, INT32_MIN))};
+    const int32_t high[2] = {int32_t(std::min<int64_t>(o->pos[0] + r, INT32_MAX)),
+                             int32_t(std::min<int64_t>(o->pos[1] + r, INT32_MAX))};
+    trn_InvalidateTiles(low, high);
+}
+
+int32_t class_tree_event(DCB* o, int32_t event, int32_t) {
+    if (event == 0) {
+        if (soundSet(o, 0)) {
+            playInterrupt(o);
+            o->class_state.decide_steps = randomSecondsSteps(310);
+        } else {
+            o->class_state.decide_steps = 992;
+        }
+    }
+    if (o->flags & kDestroyed) {
+        o->class_state.decide_steps = 992;
+        return 0;
+    }
+    if (!class_IsHost()) {
+        if (event == 4) class_tree_Destroy(o);
+    } else if (o->hit_points <= 0) {
+        notify(o);
+        class_tree_Destroy(o);
+    }
+    return 0;
+}
+
+int32_t class_bld2_event(DCB* o, int32_t event, int32_t) { return collapse(o, event, false); }
+int32_t class_cran_event(DCB* o, int32_t event, int32_t) { return collapse(o, event, true); }
+
+void class_CranePieceFall(DCB* o) {
+    const DCB* other = static_cast<const DCB*>(o->seat_link);
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    model_GetBounds(other ? other->model : nullptr, lo, hi);
+    const int64_t rest = int64_t(trn_GetHeight(o->pos[0], o->pos[1])) +
+                         int64_t((std::fabs(lo[2]) - std::fabs(hi[2])) * 65536.0f);
+    o->vel[2] = int32_t(int64_t(o->vel[2]) - kOne);
+    const int64_t z = int64_t(o->pos[2]) + o->vel[2];
+    if (z <= rest) {
+        o->hit_points = -1;
+        o->class_state.decide_steps = 0;
+        o->think = class_upfx_think;
+        o->think2 = nullptr;
+        o->pos[2] = int32_t(std::clamp<int64_t>(rest, INT32_MIN, INT32_MAX));
+    } else {
+        o->pos[2] = int32_t(z);
+    }
+}
+
+namespace {
+std::vector<ModelNode*> g_tgrpModels;
+
+uint16_t tgrpNumber(ModelNode* m) {
+    if (!m) return 0;
+    auto it = std::find(g_tgrpModels.begin(), g_tgrpModels.end(), m);
+    if (it != g_tgrpModels.end()) return uint16_t(it - g_tgrpModels.begin() + 1);
+    if (g_tgrpModels.size() >= 0xFFFF) return 0;
+    g_tgrpModels.push_back(m);
+    return uint16_t(g_tgrpModels.size());
+}
+}  // namespace
+
+ModelNode* class_TgrpModel(uint16_t n) { return n && n <= g_tgrpModels.size() ? g_tgrpModels[n - 1] : nullptr; }
+void class_TgrpForget() { g_tgrpModels.clear(); }
+
+TgrpState* class_TgrpState(DCB* o) { return reinterpret_cast<TgrpState*>(o->class_state.raw); }
+
+int32_t class_tgrp_event(DCB* o, int32_t event, int32_t) {
+    auto destroyNow = [o] {
+        dcb_DetachScars(o);
+        playDeath(o);
+        o->flags |= kBoth;
+        if (!o->death_tick) {
+            o->death_tick = world_TickCount;
+            trn_AddScorch(o->pos[0], o->pos[1], 8);
+        }
+    };
+    if (!class_IsHost()) {
+        if (event == 4) destroyNow();
+    } else if (o->flags & kDestroyed) {
+        o->class_state.decide_steps = 1024;
+    } else if (o->hit_points > 0) {
+        o->class_state.decide_steps = 64;
+    } else {
+        o->hit_points = 0;
+        server_SendObjectDestroyed(o, -1);
+        destroyNow();
+        o->class_state.decide_steps = 1024;
+    }
+    return 0;
+}
+
+void class_tgrp_spawn(DCB* o) {
+    TgrpState* s = class_TgrpState(o);
+    *s = TgrpState{};
+    const ModelNode* m = o->model ? o->model : (o->def ? dcb_ChooseModel(o) : nullptr);
+    for (int32_t n = 1; m && s->count < kTgrpModels; ++n) {
+        const ModelPoint* p = model_GetPoint(m, n);
+        if (!p) break;
+        char name[sizeof p->name + 1] = {};
+        size_t len = 0;
+        while (len < sizeof p->name && p->name[len] && p->name[len] != ' ') ++len;
+        std::memcpy(name, p->name, len);
+        s->models[s->count++] = len ? tgrpNumber(model_Load(name, nullptr)) : 0;
+    }
+}
+
+void class_AttachToBelow(DCB* o) {
+    if (o->parent) return;
+    const int32_t end[3] = {o->pos[0], o->pos[1], int32_t(std::max<int64_t>(int64_t(o->pos[2]) - 10 * kOne, INT32_MIN))};
+    o->parent = query_RayHitDecoration(o, o->pos, end);
+}
+
+void class_upfx_think(DCB* o) {
+    uint8_t& marks = o->subweapon_slot;
+    if (o->flags & kShown) {
+        const float f = render_WreckBurnFraction(o);
+        if (server_IsNetworked && server_IsHost && !(marks & 0x20)) {
+            marks |= 0x20;
+            server_SendObjectDestroyed(o, 0);
+        }
+        if (o->model_dead && f < 1.0f) {
+            for (int32_t i = 0; o->def && i < kItemDeathFx; ++i) {
+                const ItemDeathFx& fx = o->def->deathfx[i];
+                if (!fx.used || (marks & (1u << i)) || !(f > fx.chance)) continue;
+                pfx_SpawnAtModelPoints(o, o->model_dead, fx.second, fx.first);
+                marks |= uint8_t(1u << i);
+            }
+        } else if (class_IsHost() && !(marks & 0x80) && o->def && o->def->category == 5) {
+            marks |= 0x80;
+            queueBlasts(o);
+        }
+    }
+    if (o->flags & kBoth) return;
+    if (!(marks & 0x40) && o->model && o->def && o->def->ups_pfx[0]) {
+        marks |= 0x40;
+        pfx_SpawnAtModelPoints(o, o->model, "pfx0", o->def->ups_pfx);
+    }
+    class_envs_think(o);
+}

@@ -1,0 +1,104 @@
+// The bird flock and the searchlight.
+#include "world/class_animal.h"
+#include "render/env.h"
+#include "world/class_fns.h"
+#include "world_fixture.h"
+
+namespace {
+using worldtest::WorldTest;
+
+struct AnimalTest : WorldTest {
+    DCB* item(int32_t i, int32_t def) {
+        DCB* o = &dcb_Arrays.items[i];
+        *o = DCB{};
+        o->def_index = def;
+        o->def = itemdef_Get(def);
+        o->hit_points = 10;
+        dcb_Arrays.itemCount = std::max(dcb_Arrays.itemCount, i + 1);
+        return o;
+    }
+    DCB* person(int32_t i, uint8_t side, int32_t x) {
+        DCB* p = &dcb_Arrays.people[i];
+        *p = DCB{};
+        p->def_index = worldtest::kSoldier;
+        p->def = itemdef_Get(worldtest::kSoldier);
+        p->side = side;
+        p->pos[0] = x, p->pos[2] = 0x20000;
+        dcb_Arrays.peopleCount = std::max(dcb_Arrays.peopleCount, i + 1);
+        return p;
+    }
+};
+
+TEST_F(AnimalTest, FlockOfOneCirclesAt64) {
+    DCB* bird = item(0, worldtest::kBarrel);
+    bird->pos[2] = 0x400000;
+    for (int32_t call = 1; call <= 3; ++call) {
+        class_sgul_event(bird, 0, 0);
+        EXPECT_EQ(call * 0x1000000, bird->heading);
+        EXPECT_EQ(0x400000, bird->class_state.words[3]);
+        EXPECT_EQ(0x30000, bird->ammo_kind);
+        EXPECT_EQ(16, bird->class_state.decide_steps);
+    }
+    EXPECT_EQ(0x18000, bird->orders);  // speed toward the wanted one by 0x8000 a decision
+    // A second bird of the same flock follows the first.
+    DCB* follower = item(1, worldtest::kBarrel);
+    class_sgul_event(follower, 0, 0);
+    EXPECT_EQ(1, follower->class_state.words[5]);
+    EXPECT_EQ(0x400000, follower->class_state.words[3]);
+}
+
+TEST_F(AnimalTest, SearchlightSkipsItsOwnSideAndClientsOnlyTurn) {
+    DCB* light = item(0, worldtest::kBarrel);
+    light->side = 1;
+    light->pos[2] = 0x20000;
+    person(0, 1, 0x100000);  // own side, straight ahead
+    person(1, 0, 0x100000);  // side 0
+    int32_t chance = 0;
+    EXPECT_EQ(nullptr, class_slgt_FindTarget(light, &chance));
+    EXPECT_EQ(0, chance);
+    DCB* enemy = person(2, 2, 0x100000);
+    EXPECT_EQ(enemy, class_slgt_FindTarget(light, &chance));
+    EXPECT_GT(chance, 0);
+
+    // First host decision: the sweep starts toward home + 45 degrees.
+    class_slgt_event(light, 0, 0);
+    EXPECT_EQ(1, light->class_state.words[0]);
+    EXPECT_EQ(0x20000001, light->heading);
+
+    server_IsNetworked = 1, server_IsHost = 0;
+    DCB* remote = item(1, worldtest::kBarrel);
+    remote->def->kind.timed.addTime = 0x100;
+    remote->heading = 0x10000000;  // the host's heading
+    class_slgt_event(remote, 0, 0);
+    EXPECT_EQ(1024, remote->class_state.decide_steps);
+    EXPECT_EQ(0x10000000, remote->heading);  // a client does not decide
+    for (int step = 0; step < 64 && remote->yaw != remote->heading; ++step) class_slgt_think(remote);
+    EXPECT_EQ(0x10000000, remote->yaw);
+    EXPECT_EQ(0x10000000, remote->heading);  // and never reverses a sweep
+    remote->def->kind.timed.addTime = 0;
+}
+}  // namespace
+
+namespace {
+TEST(Waddle, TriangleWaveOfTheSecondPhase) {
+    struct Case {
+        int32_t phaseHigh, roll;
+    } cases[] = {{64, 0x4000000}, {192, 0}, {320, -0x4000000}, {448, 0}, {576, 0x4000000}, {321, -0x4000000 + 0x80000}};
+    for (const Case& c : cases) EXPECT_EQ(c.roll, class_WaddleRoll(c.phaseHigh << 16)) << c.phaseHigh;
+}
+
+TEST_F(AnimalTest, DivingAnimalWalksIntoTheWaterAndDies) {
+    env_State.waterHeight = 0x10000;  // terrain 0 lies below the water everywhere
+    DCB* a = item(0, worldtest::kBarrel);
+    class_peng_event(a, 0, 0);
+    EXPECT_EQ(1, a->class_state.words[4]);  // walking -> diving
+    EXPECT_EQ(4096, a->class_state.words[3]);
+    EXPECT_EQ(8, a->class_state.decide_steps);
+    a->hit_points = 0;
+    class_peng_event(a, 0, 0);
+    EXPECT_EQ(0xCu, a->flags & 0xC);
+    for (int step = 0; step < 40; ++step) class_peng_think(a);
+    EXPECT_EQ(0x40000000, a->roll);  // rolled onto its side
+    env_State.waterHeight = 0;
+}
+}  // namespace

@@ -1,0 +1,177 @@
+// The target camera: target and mode changes, the dead player's pull-in, the chase probing, the
+// eye pose and the fly-by point.
+#include <cmath>
+
+#include "character/cmdact.h"
+#include "engine/sndtrig.h"
+#include "render/env.h"
+#include "world/cam.h"
+#include "world_fixture.h"
+
+namespace {
+using worldtest::WorldTest;
+
+struct CamTest : WorldTest {
+    DCB* me = nullptr;
+    DCB* jeep = nullptr;
+    void SetUp() override {
+        WorldTest::SetUp();
+        cam_Clear();
+        cmd_Act.nudge = 0;
+        env_State.waterHeight = -0xA0000;
+        me = place(&dcb_Arrays.people[0], worldtest::kSoldier);
+        jeep = place(&dcb_Arrays.items[0], worldtest::kJeep);
+        player_Object = me;
+    }
+    static DCB* place(DCB* o, int32_t def) {
+        *o = DCB{};
+        o->def_index = def;
+        o->def = itemdef_Get(def);
+        o->pos[0] = 0x100000, o->pos[1] = 0x200000, o->pos[2] = 0xA0000;
+        std::memcpy(o->prev_pos, o->pos, sizeof o->pos);
+        return o;
+    }
+    void TearDown() override {
+        env_State.waterHeight = 0;
+        cam_Clear();
+        WorldTest::TearDown();
+    }
+};
+
+TEST_F(CamTest, TargetAndModeChanges) {
+    cam_SetTarget(jeep, kCamChase);
+    EXPECT_EQ(4, sndtrig_SetFlagMask(6));
+    EXPECT_EQ(0, cam_State.orbit_yaw);
+    EXPECT_EQ(kCamDefaultOrbitPitch, cam_State.orbit_pitch);
+    EXPECT_EQ(kCamDefaultDistance, cam_State.distance);
+    cam_State.orbit_yaw = 0x123456;
+    cam_State.distance = 0x50000;
+    cam_SetTarget(jeep, kCamEye);  // same target, another mode: orbit and distance kept
+    EXPECT_EQ(2, sndtrig_SetFlagMask(6));
+    EXPECT_EQ(kCamEye, cam_State.mode);
+    EXPECT_EQ(0x123456, cam_State.orbit_yaw);
+    EXPECT_EQ(0x50000, cam_State.distance);
+    cam_SetTarget(nullptr, kCamFixed);  // nothing changes
+    EXPECT_EQ(jeep, cam_State.target);
+    EXPECT_EQ(kCamEye, cam_State.mode);
+    cam_SetTarget(me, kCamEye);  // a new target resets them
+    EXPECT_EQ(0, cam_State.orbit_yaw);
+    EXPECT_EQ(kCamDefaultDistance, cam_State.distance);
+    me->flags |= 4;  // dead: the chase starts 10.0 away
+    cam_SetTarget(me, kCamChase);
+    EXPECT_EQ(kCamDeadDistance, cam_State.distance);
+    sndtrig_SetFlagMask(6);
+}
+
+TEST_F(CamTest, DeadPlayerChasePullsIn) {
+    cam_SetTarget(jeep, kCamFixed);
+    me->flags |= 4;
+    cam_SetTarget(jeep, kCamChase);
+    int32_t expected = kCamDeadDistance;
+    for (int call = 0; call < 120; ++call) {
+        if (expected > 0x70000)
+            expected -= 0x10000;
+        else if (expected - kCamDefaultDistance <= 8)
+            expected = kCamDefaultDistance;
+        else
+            expected -= (expected - kCamDefaultDistance) / 8;
+        cam_Update();
+        ASSERT_EQ(expected, cam_State.distance) << "call " << call;
+    }
+    EXPECT_EQ(kCamDefaultDistance, cam_State.distance);
+    me->flags &= ~4u;  // alive: the distance stays
+    cam_State.distance = 0x90000;
+    cam_Update();
+    EXPECT_EQ(0x90000, cam_State.distance);
+}
+
+TEST_F(CamTest, ChaseDistanceBehindTheTarget) {
+    // Orbit pitch and target angles 0: "behind" is straight down -x from the smoothed point.
+    cam_SetTarget(jeep, kCamChase);
+    cam_State.orbit_pitch = 0;
+    struct Case {
+        bool neighbours;
+        int32_t distance, behind;
+    } cases[] = {{false, 0x30000, 0x30000}, {true, 0x30000, 0x2C000},  // last probe: 2.75
+                 {true, 0x80000, 0x80000},  {true, 0x4000, -0x2000}};  // below 0.5: the pivot
+    DCB* list[1] = {me};
+    for (const Case& c : cases) {
+        jeep->neighbours = c.neighbours ? list : nullptr;
+        jeep->neighbour_count = c.neighbours ? 1 : 0;
+        cam_State.distance = c.distance;
+        cam_Update();
+        EXPECT_EQ(jeep->pos[0] - c.behind, cam_State.position[0]) << c.distance;
+        EXPECT_NEAR(c.behind < 0 ? jeep->pos[1] + 0x2000 : jeep->pos[1], cam_State.position[1], 1);
+        // It looks at the pivot, ahead of it: yaw about 0.
+        EXPECT_LT(std::abs(cam_State.yaw), 0x4000000) << c.distance;
+    }
+    jeep->neighbours = nullptr;
+    jeep->neighbour_count = 0;
+}
+
+TEST_F(CamTest, ChaseStaysAboveWaterAndGround) {
+    cam_SetTarget(jeep, kCamChase);
+    cam_State.orbit_pitch = 0x20000000;  // looking steeply down: the camera would go underground
+    cam_State.distance = 0x140000;
+    jeep->pos[2] = me->pos[2] = 0x8000;
+    cam_SmoothPoint[2] = 0x8000;
+    cam_Update();
+    EXPECT_EQ(0x4000, cam_State.position[2]);  // terrain 0 + 0.25
+    me->flags |= 0x10;  // indoors: only kept at or above 0
+    cam_Update();
+    EXPECT_EQ(0, cam_State.position[2]);
+}
+
+TEST_F(CamTest, EyeAndMissingTarget) {
+    cam_SetTarget(jeep, kCamEye);
+    cam_Update();
+    EXPECT_EQ(jeep->pos[2] + 0x10000, cam_State.position[2]);  // not a person: 1.0 up
+    me->body_box[2] = 0x18000;
+    me->prev_pos[5] = 0x100;
+    me->tilt_roll = 0x40;
+    me->floor_word = 0x400;
+    me->pitch = 0x1000;
+    cam_SetTarget(me, kCamEye);
+    cam_Update();
+    EXPECT_EQ(me->pos[2] + 0x18000, cam_State.position[2]);
+    EXPECT_EQ(0x1100, cam_State.pitch);
+    EXPECT_EQ(0x40 + 0x100, cam_State.roll);
+    player_Object = nullptr;
+    cam_Update();
+    EXPECT_EQ(0, cam_State.position[0]);
+    EXPECT_EQ(0, cam_State.pitch);
+}
+
+TEST_F(CamTest, FlyByPointAndSmoothing) {
+    cam_SetTarget(jeep, kCamFlyBy);
+    const double bearing = -10.0 * 3.14159265358979 / 180.0;
+    EXPECT_NEAR(jeep->pos[0] + 6.0 * 65536 * std::cos(bearing), cam_State.flyby[0], 0x800);
+    EXPECT_NEAR(jeep->pos[1] + 6.0 * 65536 * std::sin(bearing), cam_State.flyby[1], 0x800);
+    EXPECT_EQ(jeep->pos[2], cam_State.flyby[2]);  // ground 1.0 lies below the target
+    cam_Update();
+    EXPECT_EQ(cam_State.flyby[0], cam_State.position[0]);
+    jeep->pos[0] += 0x200000;  // 32 units away: a new standing point
+    cam_Update();
+    EXPECT_NEAR(jeep->pos[0] + 6.0 * 65536 * std::cos(bearing), cam_State.position[0], 0x800);
+
+    // The smoothed point moves a quarter of the way per step; intents turn the orbit.
+    const int32_t start = cam_SmoothPoint[0];
+    cmd_Act.nudge = 0x40;
+    cam_SmoothTarget();
+    EXPECT_EQ(start + ((jeep->pos[0] - start + 4) >> 2), cam_SmoothPoint[0]);
+    EXPECT_EQ(0x1000000, cam_State.orbit_yaw);
+    cmd_Act.nudge = 0x10;
+    cam_SmoothTarget();
+    EXPECT_EQ(0, cam_State.orbit_yaw);
+}
+
+TEST_F(CamTest, BobFollowsTheVelocityChange) {
+    cam_SetTarget(me, kCamEye);
+    me->prev_pos[0] = me->pos[0] - 0x100;  // moving 0x100 per step from rest
+    cam_LastVelocity[0] = 0;
+    cam_Bob[0] = 0;
+    cam_SmoothTarget();
+    EXPECT_EQ((0 - 0 - 0x10000 + 16) >> 5, cam_Bob[0]);
+    EXPECT_EQ(0x10000, cam_LastVelocity[0]);
+}
+}  // namespace
