@@ -10,13 +10,7 @@ bool inRange(int32_t v, int32_t n) { return v >= 0 && v < n; }
 }  // namespace
 
 void mission_KillBySerial(int32_t serial) {
-    const struct {
-        DCB* array;
-        int32_t count;
-    } arrays[4] = {{dcb_Arrays.people, dcb_Arrays.peopleCount},
-                   {dcb_Arrays.items, dcb_Arrays.itemCount},
-                   {dcb_Arrays.decorations, dcb_Arrays.decorationCount},
-                   {dcb_Arrays.markers, dcb_Arrays.markerCount}};
+    const auto arrays = dcb_ObjectArrays();
     for (int a = 0; a < 4; ++a)
         for (int32_t i = 0; arrays[a].array && i < arrays[a].count; ++i) {
             DCB* o = &arrays[a].array[i];

@@ -4,6 +4,7 @@
 // by their 1-based object index (dcb_PersonIndex), never by pointer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/math.h"
@@ -218,6 +219,18 @@ struct DcbArrays {
     int32_t peopleCount, itemCount, decorationCount, markerCount;
 };
 extern DcbArrays dcb_Arrays;
+// One object array with its count.
+struct DcbSpan {
+    DCB* array;
+    int32_t count;
+};
+// People, items, decorations and markers, in that order: the arrays a walk over every object visits.
+inline std::array<DcbSpan, 4> dcb_ObjectArrays() {
+    return {{{dcb_Arrays.people, dcb_Arrays.peopleCount},
+             {dcb_Arrays.items, dcb_Arrays.itemCount},
+             {dcb_Arrays.decorations, dcb_Arrays.decorationCount},
+             {dcb_Arrays.markers, dcb_Arrays.markerCount}}};
+}
 extern PersonExt dcb_PersonExts[DCB_PERSON_EXTS];
 
 // Allocates the zero-filled block (at a start offset of 0-120 bytes from the tick count) and sets

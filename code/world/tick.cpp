@@ -283,13 +283,7 @@ int world_PackTileChunk(int32_t* cursor, uint8_t* message, int32_t room, int32_t
 int world_UnpackTileChunk(const uint8_t* message, size_t length) { return trn_UnpackMpTileData(message, length); }
 
 uint32_t world_StateDigest() {
-    const struct {
-        DCB* array;
-        int32_t count;
-    } arrays[4] = {{dcb_Arrays.people, dcb_Arrays.peopleCount},
-                   {dcb_Arrays.items, dcb_Arrays.itemCount},
-                   {dcb_Arrays.decorations, dcb_Arrays.decorationCount},
-                   {dcb_Arrays.markers, dcb_Arrays.markerCount}};
+    const auto arrays = dcb_ObjectArrays();
     auto floatBits = [](float f) {
         int32_t bits;
         std::memcpy(&bits, &f, sizeof bits);
