@@ -115,9 +115,9 @@ TEST(SampleMission, SoldiersWalkFightAndRespawn) {
         return n;
     };
     EXPECT_GT(count("person 1 id 1 action 44 move 3"), 0u);  // the patrol walks its path
-    EXPECT_GT(count("id 60 action 17"), 0u);                  // the enemy attacks
+    EXPECT_GT(count("id 94 action 17"), 0u);                  // the enemy attacks
     EXPECT_GT(count("out 3 object 2 values 18 1 80 12"), 0u);  // its target changes are broadcast
     EXPECT_EQ(3u, count("out 1 object 2 "));                  // three deaths of the enemy
     EXPECT_EQ(2u, count("out 4 object 2 "));                  // two respawns
-    EXPECT_EQ(std::string::npos, a.find("id 60", a.find("tick 4960 ")));  // then gone for good
+    EXPECT_EQ(std::string::npos, a.find("id 94", a.find("tick 4960 ")));  // then gone for good
 }

@@ -70,16 +70,16 @@ void sample_AddAiPeople(BmsMission& m) {
         patrol.fireInterval = f.fireInterval;
         patrol.orderKind = 1;
     }
-    BmsObject enemy = fighter(kSampleEnemyId, 60, 50, 12, 2);
+    BmsObject enemy = fighter(kSampleEnemyId, kSampleSoldierMissionId, 50, 12, 2);
     enemy.orderKind = 2;
     enemy.delay1 = 3;  // 3 x 62 >> 6: two respawns
     m.people.push_back(enemy);
-    BmsObject guard = fighter(10, 61, 40, 60, 1);
+    BmsObject guard = fighter(10, kSampleSoldierMissionId + 1, 40, 60, 1);
     guard.orderKind = 125;
     guard.orderValue = kSamplePostMissionId;
     m.people.push_back(guard);
-    m.people.push_back(fighter(10, 62, 20, 70, 1));  // by the water's edge
-    m.people.push_back(fighter(10, 63, 52, 49, 1));  // at the foot of the ladder
+    m.people.push_back(fighter(10, kSampleSoldierMissionId + 2, 20, 70, 1));  // by the water's edge
+    m.people.push_back(fighter(10, kSampleSoldierMissionId + 3, 52, 49, 1));  // at the foot of the ladder
     BmsObject post;
     post.itemId = kSamplePostId;
     post.missionId = kSamplePostMissionId;

@@ -15,6 +15,11 @@ namespace fixtures {
 constexpr int32_t kSampleEnemyId = 12;
 constexpr int32_t kSamplePostId = 3400;
 constexpr int32_t kSamplePostMissionId = 64;
+// Mission ids of the four soldiers, the enemy first. A person's think phase (step + 36 x id), its
+// animation pre-roll and its idle look pitch all come from the low bits of its mission id, and these
+// decide who notices whom first: the fight is laid out for ids whose low six bits are 30 to 33, so
+// the ids keep those bits while staying clear of the range's 30 to 33.
+constexpr int32_t kSampleSoldierMissionId = 64 + 30;
 
 std::vector<ItemDefBlock> sampleAiItemDefs();
 // "SAMPLEPOST.3DI": the sample box with the station points "E1" to "E3" around it.
