@@ -27,6 +27,7 @@
 #include "multiplayer/server.h"
 #include "render/optics_standin.h"
 #include "weapons/ammopool.h"
+#include "weapons/soundsets.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
@@ -368,6 +369,10 @@ void cmdact_MissionStart() {
         const char* t = text_Get("KeyPress", keys[i]);
         cmd_Act.promptLetters[i] = (t && t[0]) ? t[0] : defaults[i];
     }
+    // The leave, night-vision and refusal sounds are world sound sets of these names; a bank without
+    // one leaves that sound silent.
+    cmd_Sounds = {wpnsnd_Find(kCmdSoundLeave), wpnsnd_Find(kCmdSoundNightVisionOn), wpnsnd_Find(kCmdSoundNightVisionOff),
+                  wpnsnd_Find(kCmdSoundRefusal)};
 }
 
 bool cmdact_PlayerDead() {

@@ -78,6 +78,11 @@ struct CmdSounds {
     SndTrigSet* refusal;
 };
 extern CmdSounds cmd_Sounds;
+// The world sound sets the commands play, found at each mission start.
+constexpr const char* kCmdSoundLeave = "CMD_LEAVE";
+constexpr const char* kCmdSoundNightVisionOn = "CMD_NV_ON";
+constexpr const char* kCmdSoundNightVisionOff = "CMD_NV_OFF";
+constexpr const char* kCmdSoundRefusal = "CMD_REFUSE";
 // Sets the state to its start values (start of the program and of each mission's set-up).
 void cmdact_Reset();
 // The mission-start part: the prompt letters from the "KeyPress" texts.

@@ -14,6 +14,8 @@
 #include "character/console.h"
 #include "character/player.h"
 #include "engine/input.h"
+#include "engine/sndtrig.h"
+#include "engine/wsnd.h"
 #include "engine/sys.h"
 #include "frontend/controls_standin.h"
 #include "mission/cmdlink.h"
@@ -26,6 +28,9 @@
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "scratch.h"
+#include "sndtrig_writer.h"
+#include "wav_writer.h"
 
 namespace {
 
@@ -84,6 +89,30 @@ protected:
     }
     void UseSoldier() { def.inputCommand = player_TroopCommand; }
 };
+
+// The leave, night-vision and refusal sounds are the world bank's sets of their names, found at each
+// mission start; a name the bank lacks stays silent.
+TEST_F(Commands, CommandSoundsAreFoundInTheWorldBankAtMissionStart) {
+    testutil::ScratchDir dir;
+    const fixtures::Bytes wav = fixtures::wavPcm16(std::vector<int16_t>(64, 100), 1, 22050);
+    testutil::writeFile("s.wav", wav.data(), wav.size());
+    fixtures::SndTrigBankSpec bank;
+    bank.sounds = {{"S", 1, "s.wav", {}}};
+    fixtures::SndTrigLayerSpec layer;
+    layer.members = {{0, 0x10000, 0, 255, 255}};
+    bank.sets = {{kCmdSoundRefusal, 0x10000, 0, 20, 0, {layer}}, {kCmdSoundNightVisionOn, 0x10000, 0, 20, 0, {layer}}};
+    const fixtures::Bytes bytes = fixtures::sndtrigBank(bank);
+    testutil::writeFile("A.LWF", bytes.data(), bytes.size());
+    wsnd_InitBanks("A.LWF", "NONE.LWF");
+    cmd_MissionStart();
+    EXPECT_NE(nullptr, cmd_Sounds.refusal);
+    EXPECT_EQ(sndtrig_FindSet(kCmdSoundRefusal, wsnd_BankA()), cmd_Sounds.refusal);
+    EXPECT_EQ(sndtrig_FindSet(kCmdSoundNightVisionOn, wsnd_BankA()), cmd_Sounds.nightVisionOn);
+    EXPECT_EQ(nullptr, cmd_Sounds.nightVisionOff);
+    EXPECT_EQ(nullptr, cmd_Sounds.leave);
+    sndtrig_Free(wsnd_BankA());
+    cmd_Sounds = CmdSounds{};
+}
 
 TEST_F(Commands, ArrangedTableKeepsThirteenRecordsOffTheirNumbers) {
     std::vector<std::string> off;
