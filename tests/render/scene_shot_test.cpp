@@ -189,17 +189,26 @@ TEST_F(TerrainMission, DedicatedHostLoadsOnlyWhatItsQueriesNeed) {
     Run(false);
 }
 
+// The live graphics-layer objects by kind, "GTexture 3 GMaterial 5 ..." (kinds with none left out).
+std::string liveKinds() {
+    std::string out;
+    for (int32_t k = 0; k < GHW_KIND_COUNT; ++k)
+        if (const int32_t n = ghw_LiveCount(k)) out += std::string(ghw_KindName(k)) + " " + std::to_string(n) + " ";
+    return out;
+}
+
 TEST_F(TerrainMission, TwoMissionsInARowLeaveNoDeviceObject) {
     // The lights make their shared textures once, on the first mission; they stay for the next.
     Run(true);
     Run(false);
     const int32_t objects = gfxnull_LiveObjects(ghw_GetDevice()), layer = ghw_LiveTotal();
+    const std::string kinds = liveKinds();
     for (int mission = 0; mission < 2; ++mission) {
         Run(true);
         EXPECT_GT(gfxnull_LiveObjects(ghw_GetDevice()), objects + 72);  // at least the tile targets
         Run(false);
         EXPECT_EQ(gfxnull_LiveObjects(ghw_GetDevice()), objects) << "mission " << mission;
-        EXPECT_EQ(ghw_LiveTotal(), layer) << "mission " << mission;
+        EXPECT_EQ(ghw_LiveTotal(), layer) << "mission " << mission << ": " << liveKinds() << "against " << kinds;
         for (const char* name : {"Colormap0", "PolyTrnClip", "PolyTrnNoise", "PolyTrnTemp"}) EXPECT_EQ(ghw_TextureFind(name), nullptr) << name;
         EXPECT_EQ(trn_MapIcon(), nullptr);
     }
