@@ -198,9 +198,13 @@ std::string liveKinds() {
 }
 
 TEST_F(TerrainMission, TwoMissionsInARowLeaveNoDeviceObject) {
-    // The lights make their shared textures once, on the first mission; they stay for the next.
-    Run(true);
-    Run(false);
+    // The lights keep their shared textures and materials from one mission to the next; how many
+    // materials they make follows the device's capabilities, which the first mission after another
+    // test's device may still see as that device's. Two missions settle them.
+    for (int warm = 0; warm < 2; ++warm) {
+        Run(true);
+        Run(false);
+    }
     const int32_t objects = gfxnull_LiveObjects(ghw_GetDevice()), layer = ghw_LiveTotal();
     const std::string kinds = liveKinds();
     for (int mission = 0; mission < 2; ++mission) {
