@@ -205,6 +205,8 @@ void class_squib_think(DCB* o) {
                 shot.ammoIndex = o->action_state;
                 shot.shooter = o;
                 round_ApplyHit(&shot, person, nullptr);
+                // The hit record must not keep this stack record once the hit is applied.
+                if (HitRecord* hit = round_GetHitInfo(); hit && hit->round == &shot) hit->round = nullptr;
             }
             if (index >= 0 && ammo) {
                 const AmmoEffect* fx = ammodef_FindImpactEffect(ammo, index);
