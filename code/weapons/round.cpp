@@ -9,6 +9,7 @@
 #include "character/player.h"
 #include "character/playerweapon.h"
 #include "engine/math.h"
+#include "engine/wsnd.h"
 #include "gfx/light.h"
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
@@ -65,6 +66,7 @@ constexpr int32_t kSlowUnderwater = 0x4000;  // 0.25 units per tick
 constexpr int32_t kFlatSegment = 6553;       // 0.1
 constexpr int32_t kFatBulletRadius = 6553;   // 0.1
 constexpr int32_t kDecoyRefreshSize = 2 << 16;
+constexpr int kFlightLoopHold = 15;  // frames a tracer's flight loop sounds without a refresh
 constexpr int32_t kPresetFragmentAge = 400;
 constexpr int32_t kDirtTicks = 10;
 
@@ -227,6 +229,9 @@ void bindTracer(Round* r, const AmmoDef* ammo) {
     r->obj.def_index = t;
     r->obj.def = def;
     r->obj.model = def->models[0];
+    // The tracer's flight loop (its item's first loop sound) follows the round for 15 frames.
+    if (SndTrigSet* loop = def->soundloopSets[0])
+        wsnd_AddLoopEmitter(&r->obj, loop, r->obj.pos, 0, kFlightLoopHold, 0x10000, 0xFFFF, r->obj.vel);
 }
 
 void traceSetup(Round* r, RoundTrace* t, const AmmoDef* ammo, int64_t speed) {

@@ -775,6 +775,7 @@ void wpn_FinishDef(WeaponDef* d) {
                     logLine(d->name, a->name, a->animName, "could not find anim");
                 } else {
                     found = true;
+                    a->animId = id;
                     logLine(d->name, a->name, a->animName, "anim for action found");
                     int32_t frames = 0;
                     float rate = 0;

@@ -17,6 +17,8 @@ constexpr int32_t kScopeStateSize = kBlockSlots * kScopeRecordSize;  // 3000 byt
 enum : uint8_t { kPhaseFree = 0, kPhaseEntered = 1, kPhaseRunning = 2, kPhaseDone = 4, kPhaseReplay = 0x40,
                  kPhaseReloadSent = 0x80 };
 
+class ParticleSystem;
+
 struct InventorySlot {
     int32_t countdown;        // ticks left in the current step
     int32_t burstCount;       // shots left in a burst
@@ -25,8 +27,9 @@ struct InventorySlot {
     int32_t magnification;
     int32_t switchProgress;   // -900 lowered .. 0 raised; -901 an instant change
     int32_t clip;             // rounds in the own clip; -1 for clipless weapons after loading
-    int32_t effect;           // live effect handle, 0 none
-    int32_t effectState;
+    int32_t effect;           // handle of the live effect's definition, 0 none
+    int32_t effectState;      // the state whose action started it
+    ParticleSystem* liveEffect;  // the live effect that follows the weapon, null none
     int32_t state;
     int32_t requestedState;
     int32_t previousState;

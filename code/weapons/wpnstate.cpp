@@ -52,7 +52,7 @@ InventorySlot* slotOf(InventorySlot* s) {
     return s && s->def ? s : nullptr;
 }
 
-const ActionDef* actionOf(const InventorySlot* s) {
+ActionDef* actionOf(const InventorySlot* s) {
     return s->state >= 0 && s->state < kWeaponStates ? s->def->actions[s->state] : nullptr;
 }
 int32_t startDelay(const ActionDef* a) { return a && a->startDelay > 0 ? a->startDelay : 0; }
@@ -79,17 +79,56 @@ void playSound(SndTrigSet* set, const DCB* owner) {
     if (set && owner) wsnd_PlayFrom(set, owner->pos, owner);
 }
 
-// The first run of a state plays its presentation: the animation of the local player's weapon,
-// the start sound; the phase becomes 2.
+// The world presentation (the weapon as others see it, with its particles) serves every shooter
+// but the local player, the local player manning a gun, and the local player seen from outside
+// unless the scope hides the weapon. The first-person weapon draws its own particles.
+bool worldPresentation(const InventorySlot* s) {
+    if (!isLocal(s) || player_MansGun()) return true;
+    return (player_ViewMode & 1) && (player_Weapon.scopeState == 0 || player_SecondViewFlag);
+}
+
+// The first run of a state plays its presentation: the action's animation on the local player's
+// weapon, the start sound and the control-register swing; the phase becomes 2. Later runs advance
+// the local player's weapon animation while the countdown runs.
 void present(InventorySlot* s) {
     const uint8_t phase = phaseOf(s);
     if (phase != kPhaseEntered && phase != kPhaseReplay) {
         if (s->countdown > 0 && isLocal(s) && s->def->animObject) anim_Advance(s->def->animObject);
         return;
     }
-    const ActionDef* a = actionOf(s);
-    if (a) playSound(a->startSound, s->owner);
+    if (ActionDef* a = actionOf(s)) {
+        if (isLocal(s) && s->def->animObject && a->animId > 0) anim_Play(s->def->animObject, a->animId);
+        action_PlaySoundSet(a, s, s->owner, nullptr);
+        action_Queue(a, s, s->owner);
+    }
     setPhase(s, kPhaseRunning);
+}
+
+// The release callback of the fire state's effect: the slot forgets it when it ends.
+void forgetEffect(ParticleSystem* effect, void* value) {
+    auto* s = static_cast<InventorySlot*>(value);
+    if (s->liveEffect != effect) return;
+    s->liveEffect = nullptr;
+    s->effect = 0;
+}
+
+// The fire state's particle (the muzzle flash) follows the weapon until it ends, so a slot has at
+// most one; a replayed shot spawns it only when the action has one and recoil is requested.
+void spawnFireParticle(InventorySlot* s) {
+    ActionDef* a = actionOf(s);
+    if (!a || s->liveEffect || !s->owner || !worldPresentation(s)) return;
+    if (replay(s) && !(a->particle && s->state == kStateFire && s->requestedState == kStateRecoil)) return;
+    action_SpawnParticle(a, s, s->owner, forgetEffect);
+}
+
+// A live effect moves with the particle point of the action that started it.
+void followEffect(InventorySlot* s) {
+    if (!s->liveEffect || !s->owner) return;
+    const ActionDef* a =
+        s->effectState >= 0 && s->effectState < kWeaponStates ? s->def->actions[s->effectState] : nullptr;
+    EffectSpawn at{};
+    action_GetParticlePoint(&at, s->owner, a, s->def);
+    pfx_SetPosition(s->liveEffect, at.pos, 0);
 }
 
 bool mainStep(const InventorySlot* s) {
@@ -98,9 +137,9 @@ bool mainStep(const InventorySlot* s) {
 }
 
 void finishStep(InventorySlot* s) {
-    const ActionDef* a = actionOf(s);
+    ActionDef* a = actionOf(s);
     s->countdown = endDelay(a);
-    if (phaseOf(s) == kPhaseRunning && a) playSound(a->endSound, s->owner);
+    if (phaseOf(s) == kPhaseRunning && a) action_PlaySoundSetEnd(a, s, s->owner, nullptr);
     setPhase(s, kPhaseDone);
 }
 
@@ -125,7 +164,7 @@ void idleCommon(InventorySlot* s, int32_t anim, bool reloadAlways) {
             }
         }
     }
-    action_Null(const_cast<ActionDef*>(actionOf(s)), s, s->owner);
+    action_Null(actionOf(s), s, s->owner);
 }
 
 PosRecord muzzleOf(InventorySlot* s) {
@@ -157,7 +196,8 @@ int32_t wpn_SlotAngle(const InventorySlot* slot) { return slot ? slot->zeroAngle
 
 void wpn_Tick(InventorySlot* s) {
     if (!s || !s->def) return;
-    const ActionDef* a = actionOf(s);
+    followEffect(s);
+    ActionDef* a = actionOf(s);
     if (s->countdown > 0) {
         --s->countdown;
     } else if (s->requestedState != s->state && (phaseOf(s) == kPhaseFree || phaseOf(s) == kPhaseDone || replay(s)) &&
@@ -171,7 +211,7 @@ void wpn_Tick(InventorySlot* s) {
         round_PresetId = kRoundIdGenerate;
     }
     ActionFn fn = a && a->fn ? a->fn : kDefaults[s->state];
-    fn(const_cast<ActionDef*>(a), s, s->owner);
+    fn(a, s, s->owner);
 }
 
 void wpn_TickAll() {
@@ -214,7 +254,8 @@ int32_t wpn_std_fire(ActionDef*, InventorySlot* p, DCB*) {
         if (s->def->flags & kWpnBurst) s->burstCount = s->burstCount == 0 ? 2 : s->burstCount - 1;
         request(s, kStateRecoil);
     }
-    const ActionDef* a = actionOf(s);
+    spawnFireParticle(s);
+    ActionDef* a = actionOf(s);
     if (a && a->startSound && shooter) {
         const int32_t range = wsnd_GetRange(a->startSound);
         if (range > 0) world_AddNoiseArea(shooter->pos, range, kNoiseKindShot, shooter->side, shooter, kNoiseTicks);
@@ -232,7 +273,7 @@ int32_t wpn_std_recoil(ActionDef*, InventorySlot* p, DCB*) {
     if (!s) return 0;
     const AmmoDef* ammo = s->def->roundType >= 0 ? ammodef_Get(s->def->roundType) : nullptr;
     const int32_t kick = ammo ? ammo->recoil : kDefaultRecoilKick;
-    const ActionDef* a = actionOf(s);
+    ActionDef* a = actionOf(s);
     const bool noDelays = !a || (startDelay(a) == 0 && endDelay(a) == 0);
     if ((phaseOf(s) == kPhaseDone || noDelays) && isLocal(s) && (s->def->flags & kWpnAuto) && s->burstCount <= 0 &&
         s->countdown <= 1 && wpn_CommandHooks.fireHeld && wpn_CommandHooks.fireHeld()) {
@@ -241,6 +282,9 @@ int32_t wpn_std_recoil(ActionDef*, InventorySlot* p, DCB*) {
     }
     present(s);
     if (!mainStep(s)) return 0;
+    // The ejected case: not for the local player's own first-person weapon.
+    if (a && (!isLocal(s) || player_MansGun() || (a->particle && (player_ViewMode & 1))))
+        action_SpawnParticle(a, s, s->owner, nullptr);
     setPhase(s, kPhaseDone);
     if (isLocal(s) && clipWeapon(s)) {
         int32_t pool = 0;
@@ -293,7 +337,7 @@ int32_t wpn_std_switchto(ActionDef*, InventorySlot* p, DCB*) {
     InventorySlot* s = slotOf(p);
     if (!s) return 0;
     present(s);
-    const ActionDef* a = actionOf(s);
+    ActionDef* a = actionOf(s);
     if (mainStep(s)) {
         s->switchProgress = kSwitchLowered;
         if (isLocal(s)) player_Weapon.viewWeaponOffset = s->switchProgress;
@@ -321,7 +365,7 @@ int32_t wpn_std_switchfrom(ActionDef*, InventorySlot* p, DCB*) {
     InventorySlot* s = slotOf(p);
     if (!s) return 0;
     present(s);
-    const ActionDef* a = actionOf(s);
+    ActionDef* a = actionOf(s);
     if (mainStep(s)) {
         s->switchProgress = 0;
         if (isLocal(s)) player_Weapon.viewWeaponOffset = 0;

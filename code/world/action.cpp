@@ -69,7 +69,7 @@ using ActionName = LowerName<sizeof(ActionDef::name)>;
 void setDefaults(ActionDef* a) {
     *a = ActionDef{};
     a->fn = action_Null;
-    a->spare = -1;
+    a->animId = -1;
     a->ctrlRegStep = kActionDefaultStep;
 }
 
@@ -355,6 +355,7 @@ void action_SpawnParticle(ActionDef* action, InventorySlot* slot, DCB* object, A
     if (callback && slot) {
         slot->effect = effect ? action->particle : 0;
         slot->effectState = slot->state;
+        slot->liveEffect = effect;
     }
 }
 

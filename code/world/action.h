@@ -28,7 +28,7 @@ struct ActionDef {
     SndTrigSet* startSound;   // "soundset"
     SndTrigSet* endSound;     // "soundsetend"
     int16_t particle;         // 1-based effect handle, 0 none
-    int32_t spare;            // -1, kept for the weapon code
+    int32_t animId;           // -1; the weapon code keeps the animation id of `animName` here
     int32_t ctrlReg;          // model control register, 0 none
     int32_t ctrlRegStep;      // change per frame of the register swing (8192)
     int32_t startDelay;       // "delaystart": steps, -1 = from the animation
@@ -64,7 +64,7 @@ int32_t action_Null(ActionDef* action, InventorySlot* slot, DCB* object);
 ActionDef* action_FindByName(const char* name);
 // The first record with an empty name, or null when all 512 are used.
 ActionDef* action_FindFree();
-// Zeroes a record and sets the defaults (function "null", spare -1, step 8192).
+// Zeroes a record and sets the defaults (function "null", animation id -1, step 8192).
 void action_Clear(ActionDef* action);
 // Names a record (cut to 63 characters); the name then finds it.
 void action_SetName(ActionDef* action, const char* name);

@@ -4,7 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "character/combat.h"
+#include "character/player.h"
 #include "character/playerweapon.h"
+#include "engine/mathf.h"
+#include "particles/pfx.h"
+#include "particles/ptlmgr.h"
+#include "ptl_writer.h"
+#include "scratch.h"
 #include "frontend/settings_standin.h"
 #include "round_fixture.h"
 #include "weapons/weapondef.h"
@@ -309,3 +318,86 @@ TEST_F(MachineTest, LaunchAmmoFiresOnAHostAndOnlyRecordsOnAClient) {
 }
 
 }  // namespace
+
+namespace {
+
+// A muzzle-flash effect that never ends by itself, loaded into the particle layer.
+struct FlashEffect {
+    FlashEffect() {
+        pfx_Shutdown();
+        ::mkdir(dir.file("ptl").c_str(), 0755);
+        ::mkdir(dir.file("tga").c_str(), 0755);
+        const std::string text = fixtures::makePtl(
+            {fixtures::ptlParticle("p", {{"flags", {"EMITVECTOR NEVERAGE"}, {}},
+                                     {"emit_burst", {"1"}, {}},
+                                     {"speed", {"0"}, {}},
+                                     {"gravity", {"0"}, {}}}),
+             fixtures::ptlEffect("flash", {"p"})});
+        EXPECT_TRUE(testutil::writeFile(dir.file("ptl/a.ptl"), text));
+        pfx_SetProgramFolder(dir.path().c_str());
+        pfx_LoadDefinitions(0);
+        pfx_ResolveStockEffects();
+        handle = static_cast<int16_t>(pfx_FindEffect("flash"));
+    }
+    ~FlashEffect() { pfx_Shutdown(); }
+    static const float* emitterAt(ParticleSystem* s) {
+        auto* e = static_cast<ParticleEmitter*>(s->emitters.First()->data);
+        return e->pos;
+    }
+    testutil::ScratchDir dir;
+    int16_t handle = 0;
+};
+
+}  // namespace
+
+// Seen from outside, the fire action's effect starts once, follows the weapon and is forgotten when
+// it ends; the local player's first-person weapon starts none (it draws its own).
+TEST_F(MachineTest, FireEffectFollowsTheWeaponInTheWorldPresentationOnly) {
+    FlashEffect fx;
+    ASSERT_GT(fx.handle, 0);
+    actions[kStateFire].particle = fx.handle;
+    const auto shoot = [&] {
+        wpn_RequestFire(&slot);
+        runToIdle(&slot);
+    };
+    shoot();
+    ParticleSystem* live = slot.liveEffect;
+    ASSERT_NE(nullptr, live);
+    EXPECT_EQ(fx.handle, slot.effect);
+    EXPECT_EQ(1, pfx_Manager()->GetSystemCount());
+    shoot();  // the live effect is kept, no second one
+    EXPECT_EQ(live, slot.liveEffect);
+    EXPECT_EQ(1, pfx_Manager()->GetSystemCount());
+
+    owner->pos[0] += 5 << 16;  // the effect moves with its shooter on the next tick
+    wpn_Tick(&slot);
+    const FixVec at{owner->pos[0], owner->pos[1], owner->pos[2]};
+    Vec3F want{};
+    math_FixToD3DVector(&want, &at);
+    const float* got = FlashEffect::emitterAt(live);
+    EXPECT_NEAR(want.x, got[0], 1e-3);
+    EXPECT_NEAR(want.y, got[1], 1e-3);
+    EXPECT_NEAR(want.z, got[2], 1e-3);
+
+    pfx_Shutdown();  // the effect ends: the slot forgets it
+    EXPECT_EQ(nullptr, slot.liveEffect);
+    EXPECT_EQ(0, slot.effect);
+
+    FlashEffect again;
+    actions[kStateFire].particle = again.handle;
+    player_Object = owner;
+    struct Case {
+        int32_t viewMode;
+        int32_t scope;
+        bool spawns;
+    } const cases[] = {{0, 0, false}, {1, 0, true}, {1, 1, false}};
+    for (const Case& c : cases) {
+        player_ViewMode = c.viewMode;
+        player_Weapon.scopeState = c.scope;
+        shoot();
+        EXPECT_EQ(c.spawns, slot.liveEffect != nullptr) << c.viewMode << " " << c.scope;
+        pfx_Manager()->KillAllSystems();
+    }
+    player_ViewMode = 0;
+    player_Object = nullptr;
+}

@@ -80,7 +80,7 @@ TEST_F(ActionTest, KeywordsFillTheRecordAndTheLaterDelayWins) {
     EXPECT_STREQ("muzzle", fire->particlePoint);
     EXPECT_EQ(model_CtrlRegIndex("WPN_TRIGGER"), fire->ctrlReg);
     EXPECT_EQ(4096, fire->ctrlRegStep);
-    EXPECT_EQ(-1, fire->spare);
+    EXPECT_EQ(-1, fire->animId);
     const ActionDef* reload = action_FindByName("wpn_reload");
     ASSERT_NE(nullptr, reload);
     EXPECT_EQ(-1, reload->startDelay);
