@@ -194,6 +194,14 @@ WpnCommandHooks wpn_CommandHooks = {defaultQueueNext, defaultFireHeld};
 
 int32_t wpn_SlotAngle(const InventorySlot* slot) { return slot ? slot->zeroAngle : 0; }
 
+void wpn_WarmSlot(InventorySlot* s, DCB* shooter) {
+    if (!s || !s->def) return;
+    if (s->heat == 0 && s->def->headSound) playSound(s->def->headSound, shooter);
+    const ActionDef* recoil = s->def->actions[kStateRecoil];
+    const int64_t heat = int64_t(s->heat) + startDelay(recoil) + endDelay(recoil) + s->countdown + 4;
+    s->heat = static_cast<uint8_t>(std::min<int64_t>(heat, kHeatMax));
+}
+
 void wpn_Tick(InventorySlot* s) {
     if (!s || !s->def) return;
     followEffect(s);
@@ -260,10 +268,7 @@ int32_t wpn_std_fire(ActionDef*, InventorySlot* p, DCB*) {
         const int32_t range = wsnd_GetRange(a->startSound);
         if (range > 0) world_AddNoiseArea(shooter->pos, range, kNoiseKindShot, shooter->side, shooter, kNoiseTicks);
     }
-    if (s->heat == 0 && s->def->headSound) playSound(s->def->headSound, shooter);
-    const ActionDef* recoil = s->def->actions[kStateRecoil];
-    const int64_t heat = int64_t(s->heat) + startDelay(recoil) + endDelay(recoil) + s->countdown + 4;
-    s->heat = static_cast<uint8_t>(std::min<int64_t>(heat, kHeatMax));
+    wpn_WarmSlot(s, shooter);
     finishStep(s);
     return 0;
 }

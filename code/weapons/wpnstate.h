@@ -50,6 +50,9 @@ void wpn_LaunchAmmo(const PosRecord* muzzle, DCB* shooter, int32_t ammoIndex);
 void wpn_ChangeWeapon(InventorySlot* chosen);
 // The slot's zero angle (the elevation of its current zero range).
 int32_t wpn_SlotAngle(const InventorySlot* slot);
+// A shot warms the slot: the weapon's head sound from the shooter while the slot is cold, then
+// heat += the recoil action's two delays + the countdown + 4, at most 20.
+void wpn_WarmSlot(InventorySlot* slot, DCB* shooter);
 
 // The command queue as the machine uses it, replaceable by tests and tools: queue a command for the
 // next frame, and whether the fire command is still held.

@@ -181,9 +181,10 @@ int32_t action_Null(ActionDef* action, InventorySlot* slot, DCB* object) {
     if (action->ctrlReg) startSwing(action, slot);
     if (!object) return 0;
     playSet(action->startSound, object, object->pos);
-    if (!slot) playSet(action->endSound, object, object->pos);
+    // A replayed slot (driven by network events) has no later step to play the end sound in.
+    if (!slot || (slot->phase & ~kPhaseReloadSent) == kPhaseReplay) playSet(action->endSound, object, object->pos);
     if (action->particle) action_SpawnParticle(action, slot, object, nullptr);
-    if (slot && slot->state == 2) slot->heat = static_cast<uint8_t>(slot->heat + 4 > 20 ? 20 : slot->heat + 4);
+    if (slot && slot->state == kStateFire) wpn_WarmSlot(slot, object);
     return 0;
 }
 

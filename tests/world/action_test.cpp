@@ -11,6 +11,9 @@
 #include "engine/util.h"
 #include "gfx/ctrlreg.h"
 #include "particles/pfx.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
+#include "world/dcb.h"
 
 namespace {
 
@@ -180,6 +183,39 @@ TEST_F(ActionTest, ThirtyFirstSwingIsNotStarted) {
     a->ctrlReg = model_CtrlRegIndex("SWING");
     for (int i = 0; i < kActionSwingMax + 1; ++i) action_Null(a, nullptr, nullptr);
     EXPECT_EQ(kActionSwingMax, action_ActiveCount());
+}
+
+// The base action warms a firing slot as a shot does: the recoil action's two delays, the
+// countdown and 4, capped at 20; other states and a missing definition leave the heat alone.
+TEST_F(ActionTest, BaseActionWarmsOnlyAFiringSlot) {
+    ActionDef recoil{};
+    recoil.startDelay = 3;
+    recoil.endDelay = 2;
+    WeaponDef def{};
+    def.actions[kStateRecoil] = &recoil;
+    DCB shooter{};
+    ActionDef* a = action_FindFree();
+    action_Clear(a);
+    action_SetName(a, "fire");
+    struct Case {
+        int32_t state;
+        bool armed;
+        uint8_t heat;
+        int32_t countdown;
+        uint8_t expected;
+    } const cases[] = {
+        {kStateFire, true, 0, 1, 10}, {kStateFire, true, 15, 0, 20}, {kStateIdle, true, 0, 1, 0},
+        {kStateFire, false, 7, 1, 7},
+    };
+    for (const Case& c : cases) {
+        InventorySlot slot{};
+        slot.def = c.armed ? &def : nullptr;
+        slot.state = c.state;
+        slot.heat = c.heat;
+        slot.countdown = c.countdown;
+        action_Null(a, &slot, &shooter);
+        EXPECT_EQ(c.expected, slot.heat) << c.state << " " << int(c.heat);
+    }
 }
 
 }  // namespace
