@@ -16,6 +16,7 @@
 #include "particles/ptlmgr.h"
 #include "render/env.h"
 #include "render/trn.h"
+#include "render/world_pass.h"
 #include "weapons/soundsets.h"
 #include "world/dcb.h"
 #include "world/digest.h"
@@ -321,15 +322,28 @@ const DebrisDrawEntry* debris_DrawList(int32_t* count) {
     return g_drawList;
 }
 
+int32_t debris_ChooseLevel(const ModelNode* model, float v) {
+    const int32_t levels = model ? model->renderModelCount : 0;
+    if (levels <= 0) return 0;
+    const double fixed = double(v) * 65536.0;
+    const auto above = [&](int32_t level) { return fixed > double(render_LevelThreshold(model, level)); };
+    int32_t level = 3;
+    if (levels == 1 || above(0))
+        level = 0;
+    else if (above(1))
+        level = 1;
+    else if (levels >= 3 && above(2))
+        level = 2;
+    return std::min(level, levels - 1);
+}
+
 void debris_DrawPlacedModels() {
     const float detail = 0.33f * static_cast<float>(debris_ObjectDetail) + 0.34f;
     for (int32_t i = 0; i < g_drawCount; ++i) {
         const DebrisDrawEntry& e = g_drawList[i];
         if (!e.piece->model || detail * e.lod <= 0.75f) continue;
-        const int32_t levels = e.piece->model->renderModelCount;
-        if (levels <= 0) continue;
-        // The level switch values of a model are not read yet: every piece draws its first level.
-        const int32_t level = 0;
+        if (e.piece->model->renderModelCount <= 0) continue;
+        const int32_t level = debris_ChooseLevel(e.piece->model, detail * e.lod);
         if (e.piece->draw)
             e.piece->draw(&e, level);
         else

@@ -129,6 +129,10 @@ int32_t debris_CullForFrame();
 const DebrisDrawEntry* debris_DrawList(int32_t* count);
 // Draws the listed pieces at their level of detail (the object detail setting 0..2).
 void debris_DrawPlacedModels();
+// The level a piece of the model draws at for the value v (detail factor x the entry's apparent
+// size, in units): 0 above the model's first switch value or with one level, 1 above the second
+// with two levels or more, 2 above the third with three or more, else 3; never past the last.
+int32_t debris_ChooseLevel(const ModelNode* model, float v);
 void debris_DrawPiece(const DebrisDrawEntry* entry, int32_t level);
 extern int32_t debris_ObjectDetail;
 // The draw palette of the last piece drawn (tests and tools): one matrix per part, a hidden part's

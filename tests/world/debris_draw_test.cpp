@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/bytes.h"
 #include "gfx/model_cache.h"
 #include "gfx/r3d.h"
 #include "gfx/draw2d.h"
@@ -99,6 +100,25 @@ std::array<int32_t, 2> litHalves(const Frame& f) {
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x) n[x < W / 2 ? 0 : 1] += (f.pixels[size_t(y) * W + x] & 0xFFFFFF) != 0;
     return n;
+}
+
+// A piece's level follows the model's switch values and never passes its last level.
+TEST(DebrisDraw, LevelBySwitchValuesAndLevelCount) {
+    const double t[4] = {2.0, 1.5, 1.0, 0.8};
+    struct Case {
+        int32_t levels;
+        float v;
+        int32_t level;
+    } const cases[] = {
+        {4, 2.5f, 0}, {4, 1.75f, 1}, {4, 1.25f, 2}, {4, 0.9f, 3}, {4, 2.0f, 1},  // equal is not above
+        {1, 0.9f, 0}, {2, 0.9f, 1}, {3, 0.9f, 2}, {2, 1.25f, 1},
+    };
+    for (const Case& c : cases) {
+        ModelNode m{};
+        for (int i = 0; i < 4; ++i) put_i32le(m.header.bytes + 80 + 4 * i, int32_t(t[i] * kUnit));
+        m.renderModelCount = c.levels;
+        EXPECT_EQ(c.level, debris_ChooseLevel(&m, c.v)) << c.levels << " levels, v " << c.v;
+    }
 }
 
 TEST(DebrisDraw, PiecesLightTheirSideAndCulledOnesDrawNothing) {
