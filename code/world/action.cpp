@@ -61,10 +61,54 @@ ActionDef g_actions[kActionMax];
 bool g_ready = false;
 ActionDef* g_current = nullptr;
 Swing g_swings[kActionSwingMax];
-// Named records by lower-case name, and where the search for a free record starts.
-NameMap<ActionDef*> g_byName;
-int32_t g_freeHint = 0;
-using ActionName = LowerName<sizeof(ActionDef::name)>;
+int32_t g_freeHint = 0;  // where the search for a free record starts
+
+// The named records by case-blind name: linear probing over record indices (-1 empty) with the
+// records' name hashes beside them, so that naming and finding a record allocate nothing. Twice as
+// many slots as records keeps the probes short.
+constexpr uint32_t kIndexSlots = 2 * kActionMax;
+static_assert((kIndexSlots & (kIndexSlots - 1)) == 0, "a power of two");
+int16_t g_index[kIndexSlots];
+uint32_t g_nameHash[kActionMax];
+
+// FNV-1a over the lower-case name; the length through `length`.
+uint32_t hashName(const char* name, size_t* length) {
+    uint32_t h = 2166136261u;
+    size_t n = 0;
+    for (; name[n]; ++n) h = (h ^ static_cast<unsigned char>(name_LowerChar(name[n]))) * 16777619u;
+    *length = n;
+    return h;
+}
+
+bool sameName(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (name_LowerChar(*a) != name_LowerChar(*b)) return false;
+    return *a == *b;
+}
+
+void clearIndex() { std::memset(g_index, 0xFF, sizeof g_index); }
+
+// The slot holding a record of that name, or the empty slot that ends its probe (then -1 - slot).
+int32_t probe(const char* name, uint32_t hash) {
+    for (uint32_t i = hash & (kIndexSlots - 1);; i = (i + 1) & (kIndexSlots - 1)) {
+        const int32_t r = g_index[i];
+        if (r < 0) return -1 - static_cast<int32_t>(i);
+        if (g_nameHash[r] == hash && sameName(g_actions[r].name, name)) return static_cast<int32_t>(i);
+    }
+}
+
+// Empties a slot, moving later entries of the same run back so that every probe still finds them.
+void eraseSlot(uint32_t hole) {
+    for (uint32_t j = (hole + 1) & (kIndexSlots - 1); g_index[j] >= 0; j = (j + 1) & (kIndexSlots - 1)) {
+        const uint32_t home = g_nameHash[g_index[j]] & (kIndexSlots - 1);
+        // An entry whose home lies cyclically in (hole, j] is already where its probe finds it.
+        const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+        if (stays) continue;
+        g_index[hole] = g_index[j];
+        hole = j;
+    }
+    g_index[hole] = -1;
+}
 
 void setDefaults(ActionDef* a) {
     *a = ActionDef{};
@@ -77,13 +121,13 @@ void initOnce() {
     if (g_ready) return;
     g_ready = true;
     for (ActionDef& a : g_actions) setDefaults(&a);
+    clearIndex();
 }
 
 void unindex(ActionDef* a) {
     if (!a->name[0]) return;
-    const ActionName k(a->name);
-    auto it = g_byName.find(k.view());
-    if (it != g_byName.end() && it->second == a) g_byName.erase(it);
+    const int32_t slot = probe(a->name, g_nameHash[a - g_actions]);
+    if (slot >= 0 && g_index[slot] == a - g_actions) eraseSlot(static_cast<uint32_t>(slot));
     const int32_t index = static_cast<int32_t>(a - g_actions);
     if (index < g_freeHint) g_freeHint = index;
 }
@@ -191,10 +235,11 @@ int32_t action_Null(ActionDef* action, InventorySlot* slot, DCB* object) {
 ActionDef* action_FindByName(const char* name) {
     initOnce();
     if (!name || !name[0]) return nullptr;
-    const ActionName k(name);
-    if (!k.fits) return nullptr;
-    auto it = g_byName.find(k.view());
-    return it == g_byName.end() ? nullptr : it->second;
+    size_t length = 0;
+    const uint32_t hash = hashName(name, &length);
+    if (length >= sizeof(ActionDef::name)) return nullptr;  // longer than any record's name
+    const int32_t slot = probe(name, hash);
+    return slot >= 0 ? &g_actions[g_index[slot]] : nullptr;
 }
 
 ActionDef* action_FindFree() {
@@ -219,7 +264,13 @@ void action_SetName(ActionDef* action, const char* name) {
     const size_t n = name ? strnlen(name, sizeof action->name - 1) : 0;
     if (n) std::memcpy(action->name, name, n);
     action->name[n] = 0;
-    if (n && inTable(action)) g_byName.emplace(ActionName(action->name).view(), action);
+    if (!n || !inTable(action)) return;
+    // The first record of a name keeps it; a later one of the same name is not found by it.
+    size_t length = 0;
+    const int32_t index = static_cast<int32_t>(action - g_actions);
+    g_nameHash[index] = hashName(action->name, &length);
+    const int32_t slot = probe(action->name, g_nameHash[index]);
+    if (slot < 0) g_index[-1 - slot] = static_cast<int16_t>(index);
 }
 
 int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
@@ -290,7 +341,6 @@ ActionDef* action_GetCurrent() { return g_current; }
 void action_ClearAll() {
     g_ready = false;
     initOnce();
-    g_byName.clear();
     g_freeHint = 0;
     g_current = nullptr;
     for (Swing& s : g_swings) s = Swing{};
