@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,49 @@ TEST_F(ActionTest, ThirtyFirstSwingIsNotStarted) {
     a->ctrlReg = model_CtrlRegIndex("SWING");
     for (int i = 0; i < kActionSwingMax + 1; ++i) action_Null(a, nullptr, nullptr);
     EXPECT_EQ(kActionSwingMax, action_ActiveCount());
+}
+
+// Naming, renaming and clearing records in any order keeps every named record findable by its
+// name in any case, and nothing else: checked against a plain map over a long mixed run.
+TEST_F(ActionTest, NamesStayFindableThroughRenamesAndClears) {
+    std::vector<ActionDef*> records;
+    for (int i = 0; i < kActionMax; ++i) {
+        ActionDef* a = action_FindFree();
+        ASSERT_NE(nullptr, a);
+        action_Clear(a);
+        action_SetName(a, ("r" + std::to_string(i)).c_str());
+        records.push_back(a);
+    }
+    std::map<std::string, ActionDef*> expected;
+    for (int i = 0; i < kActionMax; ++i) expected["r" + std::to_string(i)] = records[size_t(i)];
+    uint32_t lcg = 7;
+    for (int step = 0; step < 4000; ++step) {
+        lcg = lcg * 1664525u + 1013904223u;
+        ActionDef* a = records[(lcg >> 8) % kActionMax];
+        const std::string old = a->name;
+        const bool clear = (lcg >> 4) % 3 == 0;
+        const std::string name = "N" + std::to_string((lcg >> 12) % 700);
+        if (!clear && expected.count(name)) continue;  // names stay distinct
+        if (!old.empty()) expected.erase(old);
+        if (clear) {
+            action_Clear(a);
+        } else {
+            action_SetName(a, name.c_str());
+            expected[name] = a;
+        }
+    }
+    for (const auto& [name, record] : expected) {
+        std::string upper = name;
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(record, action_FindByName(upper.c_str())) << name;
+    }
+    for (int i = 0; i < 700; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        if (!expected.count("N" + std::to_string(i))) {
+            EXPECT_EQ(nullptr, action_FindByName(name.c_str())) << name;
+        }
+    }
+    EXPECT_EQ(nullptr, action_FindByName(std::string(70, 'r').c_str()));
 }
 
 // The base action warms a firing slot as a shot does: the recoil action's two delays, the
