@@ -139,12 +139,14 @@ void ladder(DCB* m, bool player, bool onLadder, int32_t pads[2]) {
 
 void pushApart(DCB* m, int32_t lo) {
     for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
-        DCB* p = &dcb_Arrays.people[i];
-        if (p == m || !p->def_index || !alive(p)) continue;
+        const DCB* p = &dcb_Arrays.people[i];
+        // The place tests read only the record's first words, so most people cost one cache line;
+        // the hit points further in are read for the few close enough.
+        if (p == m || !p->def_index) continue;
         const int64_t limit = (int64_t(m->radius) + p->radius) * 30 / 100;
         const int64_t dx = int64_t(m->pos[0]) - p->pos[0], dy = int64_t(m->pos[1]) - p->pos[1];
         if (std::llabs(dx) > limit || std::llabs(dy) > limit) continue;
-        if (std::llabs(int64_t(p->pos[2]) - m->pos[2] - lo) > limit) continue;
+        if (std::llabs(int64_t(p->pos[2]) - m->pos[2] - lo) > limit || !alive(p)) continue;
         const int64_t d =
             math_FastDistance(static_cast<int32_t>(std::llabs(dx)), static_cast<int32_t>(std::llabs(dy)), 0);
         if (d > limit) continue;
