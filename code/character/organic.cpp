@@ -327,5 +327,3 @@ void organic_SettleAnimation(DCB* p) {
     for (int32_t i = 0; i < 186; ++i) anim_Update(&m, p->anim, p);
 }
 
-void organic_PlayerSpawn(DCB*) {}
-void organic_PlayerThink(DCB*) {}
