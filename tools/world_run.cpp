@@ -41,6 +41,7 @@
 #include "character/cmdact.h"
 #include "character/organic.h"
 #include "character/player.h"
+#include "hud/hud.h"
 #include "weapons/powerup.h"
 #include "character/rec.h"
 #include "frontend/controls_standin.h"
@@ -229,6 +230,20 @@ bool equip(FireOrder* f) {
 }
 
 
+// The player-driven person under the recording's control: place, action, stance, hit points and
+// the HUD's status of it.
+bool g_printPlayer = false;
+void reportPlayer() {
+    DCB* p = player_Object;
+    if (!p || !p->def_index || p->think != organic_PlayerThink) return;
+    hud_Draw(p);
+    const HudStatus& h = hud_Status;
+    std::printf("  player at %.3f %.3f %.3f action %d stance %d hp %d flags 0x%X hud speed %d stance %d health %d "
+                "magazines %d rounds %d\n",
+                p->pos[0] / 65536.0, p->pos[1] / 65536.0, p->pos[2] / 65536.0, p->goal_id, p->hold_point[2], p->hit_points,
+                p->flags, h.speed, h.stance, h.health, h.magazines, h.rounds);
+}
+
 void report(int32_t tick) {
     int32_t doors[4];
     world_CountDoorStates(doors);
@@ -236,6 +251,7 @@ void report(int32_t tick) {
                 tick, dcb_Arrays.peopleCount, dcb_Arrays.itemCount, dcb_Arrays.decorationCount, dcb_Arrays.markerCount,
                 world_GetMissionCrc(), world_StateDigest(), doors[0], doors[1], doors[2], doors[3]);
     reportPeople();
+    if (g_printPlayer) reportPlayer();
 }
 
 // The mission script's "opendoors" / "closedoors" on every object whose event is the door's or
@@ -429,6 +445,7 @@ int main(int argc, char** argv) {
         if (fe_Session.missionFile[0]) mission = fe_Session.missionFile;
     }
     const bool commands = record || !play.empty();
+    g_printPlayer = commands;
     fixtures::ToolFolder folder;
     if (!fixtures::tool_LoadMission(folder, "world_run", argv[1], mission, static_cast<uint32_t>(seed), client)) return 1;
     if (commands && !startCommands(record)) return 1;
