@@ -21,6 +21,9 @@
 // the weapons run after every world tick.
 // --touch <person>:<powerup>@<tick>[:<hp>] makes the person (a mission id) touch the powerup item (a
 // mission id) at the tick, with its hit points set first when given; its answer (taken, refused, back after N ticks, gone) is printed.
+// --water <level>@<tick> raises the water to that height (whole units) at the tick: a headless run
+// loads no terrain, so this is how the player gets into water. With --play or --record, --trace
+// also prints the player every tick.
 // --trace prints the slots' state changes, every live round each tick (id, position, velocity,
 // age), hits (class, object, material, damage), blasts and near misses.
 // Each --kill <mission id>@<tick> kills that
@@ -42,6 +45,7 @@
 #include "character/organic.h"
 #include "character/player.h"
 #include "hud/hud.h"
+#include "render/env.h"
 #include "weapons/powerup.h"
 #include "character/rec.h"
 #include "frontend/controls_standin.h"
@@ -82,7 +86,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record] "
                  "[--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace] "
-                 "[--kill ID@TICK]... [--networked] [--hits N]\n");
+                 "[--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK]\n");
     return 2;
 }
 
@@ -293,9 +297,23 @@ int32_t traceCommand(DCB* object, int32_t command, int32_t p1, int32_t p2, int32
     return g_playerCommand ? g_playerCommand(object, command, p1, p2, p3) : 0;
 }
 
+// The scenery's models, which a headless run leaves unloaded, so that the player under control
+// meets the ladders and walls it walks into.
+void loadSceneryModels() {
+    for (int32_t i = 0; i < dcb_Arrays.decorationCount; ++i) {
+        DCB* o = &dcb_Arrays.decorations[i];
+        if (!o->def_index || !o->def || o->model) continue;
+        dcb_EnableItemType(o->def_index);
+        o->model = o->def->models[0];
+        if (o->model) o->radius = static_cast<int32_t>(model_GetRadius(o->model) * 65536.0f);
+        dcb_RefreshMatrix(o);
+    }
+}
+
 // Commands: the table arranged, the mission start, then playback and recording as the mission
 // start begins them.
 bool startCommands(bool record) {
+    loadSceneryModels();
     cmd_ArrangeTable();
     cmd_MissionStart();
     if (record && !rec_OpenNext()) {
@@ -304,9 +322,12 @@ bool startCommands(bool record) {
     }
     if (record) std::printf("recording %s\n", rec_RecordingName());
     cmd_Reset();
-    // The person under control answers as a soldier whatever its definition's input class.
+    // The person under control answers as a soldier whatever its definition's input class, and
+    // holds the first player slot.
     DCB* p = player_Object;
     if (p && p->def) {
+        p->flags |= DCB_PLAYER_SLOT;
+        p->owner_slot = 0;
         g_savedInput = {p->def->inputCommand, p->def->inputFrame};
         g_playerCommand = player_TroopCommand;
         p->def->inputCommand = traceCommand;
@@ -392,7 +413,7 @@ void reportWrecks(int32_t tick) {
 
 int main(int argc, char** argv) {
     if (argc < 4) return usage();
-    long long ticks = 0, seed = 0;
+    long long ticks = 0, seed = 0, waterLevel = 0, waterTick = -1;
     bool client = false, record = false, networked = false;
     std::string play;
     std::vector<FireOrder> fires;
@@ -415,6 +436,11 @@ int main(int argc, char** argv) {
             Kill k{};
             if (!parseInt(id.c_str(), 1, 0x7FFFFFFF, &k.id) || !parseInt(at + 1, 1, 0x7FFFFFFF, &k.tick)) return usage();
             kills.push_back(k);
+        } else if (!std::strcmp(argv[i], "--water") && i + 1 < argc) {
+            const char* at = std::strchr(argv[++i], '@');
+            if (!at) return usage();
+            const std::string level(argv[i], static_cast<size_t>(at - argv[i]));
+            if (!parseInt(level.c_str(), -1000, 1000, &waterLevel) || !parseInt(at + 1, 1, 0x7FFFFFFF, &waterTick)) return usage();
         } else if (!std::strcmp(argv[i], "--networked")) {
             networked = true;
         } else if (!std::strcmp(argv[i], "--hits") && i + 1 < argc) {
@@ -528,6 +554,8 @@ int main(int argc, char** argv) {
         }
         if (g_trace) traceRounds();
         if (t >= firstKill) reportWrecks(t);
+        if (g_trace && g_printPlayer) reportPlayer();
+        if (t == waterTick) env_State.waterHeight = static_cast<int32_t>(waterLevel * 65536);
         if (t % 62 == 0 || t == ticks) report(t);
     }
     if (commands) {

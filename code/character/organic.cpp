@@ -213,17 +213,21 @@ void organic_ThinkTuned(DCB* p) {
     organic_Think(p);
 }
 
+void organic_EnsureAnimation(DCB* p) {
+    if (!p->anim && p->def && p->def->anim_def[0] && animmap_Registry()) {
+        animmap_Load(p->def->anim_def, kAnimMapSeed, nullptr);
+        if (p->model) anim_SetBoneRenderClass(p->model);
+        animmap_CreateInstance(p);
+    }
+}
+
 void organic_Spawn(DCB* p) {
     if (!p) return;
     if (!p->person_ext) dcb_AttachPersonExt(p);  // the pool full: the person takes no decisions
     // A person placed by the mission file comes without hit points and without an animation
     // instance: it starts at its full count, animated from its definition's map.
     if (p->hit_points <= 0 && !save_loading && !(p->flags & PERSON_DEAD)) dcb_ResetHitPoints(p);
-    if (!p->anim && p->def && p->def->anim_def[0] && animmap_Registry()) {
-        animmap_Load(p->def->anim_def, kAnimMapSeed, nullptr);
-        if (p->model) anim_SetBoneRenderClass(p->model);
-        animmap_CreateInstance(p);
-    }
+    organic_EnsureAnimation(p);
     PersonExt* x = p->person_ext;
     person_BodyYaw(p) = p->heading = p->look_yaw = p->lower_goal = p->upper_goal = p->lower_yaw = p->upper_yaw = p->yaw;
     p->tilt_roll = p->floor_word = p->roll = person_KickPitch(p) = p->pitch = person_LeanPitch(p) = p->arm_dip = 0;

@@ -449,6 +449,10 @@ void organic_PlayerSpawn(DCB* p) {
     if (!p) return;
     p->person_flags &= ~(PFLAG_PRONE | PFLAG_CROUCH);
     dcb_SetupModel(p);
+    // A player placed by the mission file gets what a player entering the game is given: the
+    // extension that tracks its nav node and guard state, and its animation instance.
+    if (!p->person_ext) dcb_AttachPersonExt(p);
+    organic_EnsureAnimation(p);
     const bool local = p == player_Object || !server_IsNetworked;
     if (local) {
         player_ClearViewState();

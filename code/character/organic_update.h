@@ -57,3 +57,6 @@ void organic_Footstep(DCB* person, int32_t bottom, bool left);
 void organic_PlaySoundSet(DCB* person, int32_t set, const int32_t pos[3]);
 // The splash effect and sound report of a person entering the water.
 void organic_EnterWaterSplash(DCB* person);
+// A person placed by the mission file comes without an animation instance: one from its
+// definition's map (nothing without a map or registry).
+void organic_EnsureAnimation(DCB* person);
