@@ -28,6 +28,8 @@ void recordNamed(const char* name, const int32_t*, const DCB*) { named.push_back
 
 struct PlayerTest : AiTest {
     MissionBox box{};
+    int32_t savedLocalPlayer = client_HasLocalPlayer;
+    CamState savedCam = cam_State;
 
     void SetUp() override {
         AiTest::SetUp();
@@ -46,7 +48,9 @@ struct PlayerTest : AiTest {
         world_Boxes = nullptr;
         world_BoxCount = 0;
         organic_ResetPlayerOutputs();
-        client_HasLocalPlayer = 0;
+        client_HasLocalPlayer = savedLocalPlayer;
+        cam_State = savedCam;
+        client_ClearOutgoing();
         AiTest::TearDown();
     }
     DCB* addPlayer(int32_t z = 0) {
