@@ -423,8 +423,8 @@ void organic_PlayerThink(DCB* p) {
     if (!alive(p) && !dead(u)) return;
     if (u.local && (u.counter & 15) == 0) aimRay(u);
     organic_PlayerCarry(u);
-    const int32_t t = person_KickPitch(p) + 4;
-    person_KickPitch(p) -= t >> 3;
+    const int64_t t = int64_t(person_KickPitch(p)) + 4;
+    person_KickPitch(p) = sat(person_KickPitch(p) - (t >> 3));
     p->pitch = addAngle(p->pitch, client_slot == -1 ? t >> 7 : t >> 5);
     p->floor_word = sat(int64_t(p->floor_word) - ((int64_t(p->floor_word) + 8) >> 4));
     if (p->shot_steps) --p->shot_steps;
