@@ -18,7 +18,7 @@
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "paired.h"
-#include "sample_anims.h"
+#include "sample_anim_files.h"
 #include "world/dcb.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
@@ -36,15 +36,7 @@ struct Field {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_player_think";
     DCB* player = nullptr;
     Field() {
-        std::vector<fixtures::PffWriterEntry> entries;
-        fixtures::sample_AddAnimations(entries);
-        std::filesystem::create_directories(dir);
-        for (const auto& e : entries) {
-            std::string name = e.name;
-            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            std::ofstream(dir / name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(e.data.data()), static_cast<std::streamsize>(e.data.size()));
-        }
+        bench::writeSampleAnimations(dir);
         std::filesystem::current_path(dir);
         math_InitSinTable();
         itemdef_FreeAll();

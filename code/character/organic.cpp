@@ -133,16 +133,7 @@ void respawn(DCB* p) {
 bool corpse(DCB* p) {
     const bool intact = !(p->broken_parts & 1);
     const bool hasEffect = p->def && p->def->particledeath[0];
-    if (--p->timer == kDeathEffectAt && intact && hasEffect) {
-        stopOwnEffect(p);
-        EffectSpawn s{};
-        s.flags = 1;
-        s.name = p->def->particledeath;
-        s.owner = p;
-        std::memcpy(s.pos, p->pos, sizeof s.pos);
-        s.dir[2] = -0x8000;
-        p->effect = organic_Outputs.spawnEffect(&s, nullptr);
-    }
+    if (--p->timer == kDeathEffectAt && intact && hasEffect) organic_RestartDeathEffect(p);
     if (p->timer >= 1) return true;
     DCB* viewer = player_Object && player_Object->def_index ? player_Object : nullptr;
     if (p->respawns_left < 1) {
@@ -162,6 +153,17 @@ bool corpse(DCB* p) {
 }
 
 }  // namespace
+
+void organic_RestartDeathEffect(DCB* p) {
+    stopOwnEffect(p);
+    EffectSpawn s{};
+    s.flags = 1;
+    s.name = p->def->particledeath;
+    s.owner = p;
+    std::memcpy(s.pos, p->pos, sizeof s.pos);
+    s.dir[2] = -0x8000;
+    p->effect = organic_Outputs.spawnEffect(&s, nullptr);
+}
 
 uint32_t organic_Phase(int32_t step, int32_t missionId) {
     return static_cast<uint32_t>(step) + 36u * static_cast<uint32_t>(missionId);

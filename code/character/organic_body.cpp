@@ -139,6 +139,16 @@ void organic_Footstep(DCB* p, int32_t bottom, bool left) {
 
 void organic_PlaySoundSet(DCB* p, int32_t set, const int32_t pos[3]) { play(p, set, pos); }
 
+void organic_SetBodyBox(DCB* p, int32_t h) {
+    int32_t st, ct, sy, cy;
+    math_SinCosFast(static_cast<uint32_t>(p->floor_word), &st, &ct);
+    math_SinCosFast(static_cast<uint32_t>(p->yaw), &sy, &cy);
+    const int64_t lean = ((int64_t(st) * h) >> 22) * 3 / 4;
+    p->body_box[0] = mul22(sy, lean);
+    p->body_box[1] = mul22(-cy, lean);
+    p->body_box[2] = mul22(ct, h);
+}
+
 namespace {
 
 void events(OrganicUpdate& u) {
@@ -391,13 +401,7 @@ void organic_BodyMotion(OrganicUpdate& u) {
     rotate(mx, my, person_BodyYaw(p));
     if (u.slopePush) mx = u.push[0], my = u.push[1];
     const int32_t h = u.motion.top - u.motion.bottom > 0x9000 ? u.motion.top - u.motion.bottom : 0x9000;
-    int32_t st, ct, sy, cy;
-    math_SinCosFast(static_cast<uint32_t>(p->floor_word), &st, &ct);
-    math_SinCosFast(static_cast<uint32_t>(p->yaw), &sy, &cy);
-    const int64_t lean = ((int64_t(st) * h) >> 22) * 3 / 4;
-    p->body_box[0] = mul22(sy, lean);
-    p->body_box[1] = mul22(-cy, lean);
-    p->body_box[2] = mul22(ct, h);
+    organic_SetBodyBox(p, h);
     if (gun) {
         PersonExt* x = u.x;
         if (x && x->target && (u.phase & 3) == 0 && ((uint32_t(x->target->pos[0]) - uint32_t(x->target->pos[1]) + u.phase) & 0x40) == 0) {

@@ -87,11 +87,6 @@ int32_t rounded3d(const int32_t a[3], const int32_t b[3]) {
     return sat(std::llround(std::sqrt(dx * dx + dy * dy + dz * dz)));
 }
 
-void stopOwnEffect(DCB* p) {
-    if (p->effect) pfx_Stop(p->effect);
-    p->effect = nullptr;
-}
-
 // Hit points gone, the dead flag still clear: the death sound and action, once.
 void die(PlayerUpdate& u) {
     DCB* p = u.p;
@@ -130,16 +125,7 @@ bool dead(PlayerUpdate& u) {
     if (u.x) u.x->flags &= ~EXT_GUARD;
     const bool intact = !(p->broken_parts & 1);
     if (p->def && (p->def->attributes & ITEMATTR_LEAVECORPSE) && intact) return true;
-    if (--p->timer == kDeathEffectAt && intact && p->def && p->def->particledeath[0]) {
-        stopOwnEffect(p);
-        EffectSpawn s{};
-        s.flags = 1;
-        s.name = p->def->particledeath;
-        s.owner = p;
-        std::memcpy(s.pos, p->pos, sizeof s.pos);
-        s.dir[2] = -0x8000;
-        p->effect = organic_Outputs.spawnEffect(&s, nullptr);
-    }
+    if (--p->timer == kDeathEffectAt && intact && p->def && p->def->particledeath[0]) organic_RestartDeathEffect(p);
     if (p->timer < 1) {
         p->timer = 0;
         if (!intact) {

@@ -283,14 +283,7 @@ void organic_PlayerMove(PlayerUpdate& u) {
         const int64_t rx = (c * mx - s * my) >> 22, ry = (c * my + s * mx) >> 22;
         mx = rx, my = ry;
     }
-    const int32_t h = u.motion.top - u.motion.bottom;
-    int32_t st, ct, sy, cy;
-    math_SinCosFast(static_cast<uint32_t>(p->floor_word), &st, &ct);
-    math_SinCosFast(static_cast<uint32_t>(p->yaw), &sy, &cy);
-    const int64_t lean = ((int64_t(st) * h) >> 22) * 3 / 4;
-    p->body_box[0] = mul22(sy, lean);
-    p->body_box[1] = mul22(-cy, lean);
-    p->body_box[2] = mul22(ct, h);
+    organic_SetBodyBox(p, u.motion.top - u.motion.bottom);
     events(u);
     if (!(p->flags & PERSON_AIRBORNE)) {
         for (int a = 0; a < 2; ++a) {

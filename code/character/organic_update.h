@@ -60,3 +60,7 @@ void organic_EnterWaterSplash(DCB* person);
 // A person placed by the mission file comes without an animation instance: one from its
 // definition's map (nothing without a map or registry).
 void organic_EnsureAnimation(DCB* person);
+// The body box of a standing height h, leaning with the tilt word across the facing.
+void organic_SetBodyBox(DCB* person, int32_t h);
+// Stops the person's own effect and starts its definition's "particledeath" effect at it.
+void organic_RestartDeathEffect(DCB* person);
