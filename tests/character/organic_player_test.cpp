@@ -15,6 +15,10 @@
 #include "mission/session_standin.h"
 #include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
+#include "multiplayer/playernet_standin.h"
+#include "weapons/ammopool.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
 #include "world/cam.h"
 #include "world/volume.h"
 
@@ -317,6 +321,83 @@ TEST_F(PlayerTest, HudStatusReportsSpeedHealthAndStance) {
     p->person_ext->flags |= EXT_GUARD;
     hud_Draw(p);
     EXPECT_EQ(3, hud_Status.stance);
+}
+
+TEST_F(PlayerTest, HudStatusCountsMagazinesAndRoundsByTheWeaponsMode) {
+    writeMap({"anim_idle"});
+    DCB* p = addPlayer();
+    WeaponDef def{};
+    def.ammoClass = 5;
+    def.clipSize = 30;
+    def.displayByte = 7;
+    InventorySlot slot{};
+    slot.def = &def;
+    slot.clip = 12;
+    p->inventory = &slot;
+    struct Case {
+        int32_t mode, clipSlot, state;
+        int32_t magazines, rounds;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 3, 12},    // 90 rounds in the pool: three magazines, the slot's own clip
+        {1, 0, 0, 15, 12},   // the rounds added to the magazines
+        {-1, 0, 0, 3, -1},   // no rounds shown
+        {0, 2, 0, 3, 25},    // a shared clip slot
+        {0, 0, 7, -1, -1},   // reloading: nothing shown
+    };
+    const PoolSet saved = wpn_LocalPools;
+    wpn_LocalPools.pools[5] = 90;
+    wpn_LocalPools.clipSlots[2] = 25;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode * 100 + c.clipSlot * 10 + c.state);
+        def.modeWord = c.mode;
+        def.clipSlot = c.clipSlot;
+        slot.state = c.state;
+        hud_Draw(p);
+        EXPECT_EQ(c.magazines, hud_Status.magazines);
+        EXPECT_EQ(c.rounds, hud_Status.rounds);
+        EXPECT_EQ(&def, hud_Status.weapon);
+        EXPECT_EQ(7, hud_Status.displayByte);
+    }
+    wpn_LocalPools = saved;
+    p->inventory = nullptr;
+}
+
+TEST_F(PlayerTest, DyingPlayerTellsNoClassAndTheHostSendsTheDeath) {
+    writeMap({"anim_idle"});
+    server_IsNetworked = 1;
+    DCB* p = addPlayer();
+    p->hit_points = 0;
+    run(p, 1, 1);
+    EXPECT_TRUE(p->flags & PERSON_DEAD);
+    EXPECT_EQ(0, std::count(hits.begin(), hits.end(), 1));
+    ASSERT_GE(server_OutgoingCount(), 1);
+    EXPECT_EQ(OUT_DEATH, server_OutgoingAt(0)->kind);
+    run(p, 2, 400);  // the intact body stays until the player respawns
+    EXPECT_EQ(1, p->def_index);
+}
+
+TEST_F(PlayerTest, HostCountsARemotePlayersStepsInTheAir) {
+    writeMap({"anim_idle"});
+    server_ResetAirRecords();
+    DCB* remote = addPlayer(4 * U);
+    player_Object = nullptr;
+    addPlayer();  // the local player, whose steps are not counted
+    remote->flags |= DCB_PLAYER_SLOT;
+    remote->owner_slot = 3;
+    remote->flags |= PERSON_AIRBORNE;
+    run(remote, 1, 5);
+    EXPECT_EQ(5, server_PlayerByIndex(3)->airSteps);
+    run(remote, 6, 200);  // landed: the count starts again
+    EXPECT_FALSE(remote->flags & PERSON_AIRBORNE);
+    EXPECT_EQ(0, server_PlayerByIndex(3)->airSteps);
+    server_PlayerByIndex(3)->airSteps = 9;
+    server_PlayerByIndex(3)->resetAirSteps = 1;  // the host asked for a fresh count
+    remote->flags |= PERSON_AIRBORNE;
+    remote->pos[2] = 4 * U;
+    run(remote, 201, 201);
+    EXPECT_EQ(0, server_PlayerByIndex(3)->airSteps);
+    EXPECT_EQ(nullptr, server_PlayerByIndex(static_cast<int8_t>(200)));  // a slot byte past 127: no record
 }
 
 }  // namespace
