@@ -14,7 +14,8 @@
 // client does (expired items wait for the host's word). Takeable items start loose and fall onto
 // what is below them; where they ended is printed last. With --play <file> the recording's
 // commands go through the command processing, a frame a step, and every command executed, the
-// player's movement intents and person_flags are printed; with --record the commands run are
+// player's movement intents and person_flags are printed, and every 62 ticks the player-driven
+// person's place, action, stance, hit points and HUD status; with --record the commands run are
 // written to the next free recording of the folder (its name is printed).
 // --fire equips the object of the mission id with the named weapon (clips loaded, 300 rounds in
 // its pool) and pulls its trigger at the tick, holding it for the given ticks (1 when not given);
