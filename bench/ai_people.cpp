@@ -20,7 +20,7 @@
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "paired.h"
-#include "sample_anims.h"
+#include "sample_anim_files.h"
 #include "world/dcb.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
@@ -29,26 +29,13 @@ namespace {
 
 constexpr int32_t U = 0x10000;
 
-// The sample animations as loose files (lower-case names) in a folder of their own.
-void writeAnimations(const std::filesystem::path& dir) {
-    std::vector<fixtures::PffWriterEntry> entries;
-    fixtures::sample_AddAnimations(entries);
-    std::filesystem::create_directories(dir);
-    for (const auto& e : entries) {
-        std::string name = e.name;
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(e.data.data()),
-                                                           static_cast<std::streamsize>(e.data.size()));
-    }
-}
-
 void quietBox(const char*, const char*) {}
 
 struct Field {
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_ai_people";
     Field() {
-        writeAnimations(dir);
+        bench::writeSampleAnimations(dir);
         std::filesystem::current_path(dir);
         math_InitSinTable();
         itemdef_FreeAll();

@@ -21,3 +21,13 @@ inline DCB* fuzz_CommandPlayer() {
     (void)ready;
     return &me;
 }
+
+// A fresh, standing, unhurt person of the same definition (between inputs).
+inline void fuzz_ResetPerson(DCB* person) {
+    ItemDef* def = person->def;
+    *person = DCB{};
+    person->def = def;
+    person->def_index = 1;
+    person->hit_points = 100;
+    person->owner_slot = 255;
+}

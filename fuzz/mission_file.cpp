@@ -2,7 +2,8 @@
 // whatever loaded (its definitions bound to the classes of the tables, its doors opened first),
 // with the group counts and the neighbour lists, every person an animated AI soldier (the fixture
 // map, from memory) thinking on what it loaded, moved against its neighbours (and scanning for
-// targets now and then) and the items falling or bouncing.
+// targets now and then) and the items falling or bouncing; the first person is a player-driven
+// one walking, changing stance and jumping through the loaded area boxes.
 #include <cstdint>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "engine/file.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
+#include "mission/mission.h"
 #include "world/dcb.h"
 #include "world/classes.h"
 #include "world/door.h"
@@ -122,6 +124,18 @@ void bindClasses(uint8_t shift) {
     }
 }
 
+// The walker's commands: a direction and speed, crouch or prone, a jump and the lean keys, changing
+// every 32 steps from a seed byte.
+uint32_t playerFlags(int32_t step, uint8_t seed) {
+    const uint32_t phase = static_cast<uint32_t>(step >> 5) + seed;
+    uint32_t f = (phase & 7) | (phase & 8 ? 0 : 0x80000u);
+    if (phase & 0x10) f |= 0x40;
+    if (phase & 0x20) f |= 0x20;
+    if ((step & 63) < 4) f |= 0x10000;
+    if (phase & 0x40) f |= 0x20000;
+    return f;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -138,10 +152,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t i = 0; i < dcb_Arrays.decorationCount; ++i) class_door_event(&dcb_Arrays.decorations[i], 7, 0);
         loosenItems();
         bindSoldiers();
+        DCB* walker = player_Object && player_Object->def_index ? player_Object : nullptr;
+        if (walker) {
+            walker->think = organic_PlayerThink;
+            organic_PlayerSpawn(walker);
+            player_Object = walker;
+        }
         for (int32_t step = 0; step < 256; ++step) {
+            if (walker) walker->person_flags = playerFlags(step, size ? data[size - 1] : 0);
             world_Tick(step);
             movePeople(step);
         }
+        mission_State = 0;
         world_CountGroupMembers();
         for (int32_t p = 0; p < 3; ++p) world_MarkerPathEntry(p, 0);
         world_StateDigest();

@@ -24,6 +24,7 @@
 #include "sample_faces.h"
 #include "sample_items.h"
 #include "sample_models.h"
+#include "sample_player.h"
 #include "sample_sky.h"
 #include "sample_scars.h"
 #include "sample_movement.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     fixtures::sample_AddWreckModels(entries);
     fixtures::sample_AddAiModels(entries);
     fixtures::sample_AddAnimations(entries);
+    fixtures::sample_AddPlayerAnimations(entries);
     fixtures::sample_AddRenderTextures(&entries);
     fixtures::sample_AddFaceRigs(entries);
     fixtures::sample_AddParticleEntries(entries);

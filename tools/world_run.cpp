@@ -14,13 +14,17 @@
 // client does (expired items wait for the host's word). Takeable items start loose and fall onto
 // what is below them; where they ended is printed last. With --play <file> the recording's
 // commands go through the command processing, a frame a step, and every command executed, the
-// player's movement intents and person_flags are printed; with --record the commands run are
+// player's movement intents and person_flags are printed, and every 62 ticks the player-driven
+// person's place, action, stance, hit points and HUD status; with --record the commands run are
 // written to the next free recording of the folder (its name is printed).
 // --fire equips the object of the mission id with the named weapon (clips loaded, 300 rounds in
 // its pool) and pulls its trigger at the tick, holding it for the given ticks (1 when not given);
 // the weapons run after every world tick.
 // --touch <person>:<powerup>@<tick>[:<hp>] makes the person (a mission id) touch the powerup item (a
 // mission id) at the tick, with its hit points set first when given; its answer (taken, refused, back after N ticks, gone) is printed.
+// --water <level>@<tick> raises the water to that height (whole units) at the tick: a headless run
+// loads no terrain, so this is how the player gets into water. With --play or --record, --trace
+// also prints the player every tick.
 // --trace prints the slots' state changes, every live round each tick (id, position, velocity,
 // age), hits (class, object, material, damage), blasts and near misses.
 // Each --kill <mission id>@<tick> kills that
@@ -41,6 +45,8 @@
 #include "character/cmdact.h"
 #include "character/organic.h"
 #include "character/player.h"
+#include "hud/hud.h"
+#include "render/env.h"
 #include "weapons/powerup.h"
 #include "character/rec.h"
 #include "frontend/controls_standin.h"
@@ -81,7 +87,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record] "
                  "[--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace] "
-                 "[--kill ID@TICK]... [--networked] [--hits N]\n");
+                 "[--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK]\n");
     return 2;
 }
 
@@ -229,6 +235,20 @@ bool equip(FireOrder* f) {
 }
 
 
+// The player-driven person under the recording's control: place, action, stance, hit points and
+// the HUD's status of it.
+bool g_printPlayer = false;
+void reportPlayer() {
+    DCB* p = player_Object;
+    if (!p || !p->def_index || p->think != organic_PlayerThink) return;
+    hud_Draw(p);
+    const HudStatus& h = hud_Status;
+    std::printf("  player at %.3f %.3f %.3f action %d stance %d hp %d flags 0x%X hud speed %d stance %d health %d "
+                "magazines %d rounds %d\n",
+                p->pos[0] / 65536.0, p->pos[1] / 65536.0, p->pos[2] / 65536.0, p->goal_id, p->hold_point[2], p->hit_points,
+                p->flags, h.speed, h.stance, h.health, h.magazines, h.rounds);
+}
+
 void report(int32_t tick) {
     int32_t doors[4];
     world_CountDoorStates(doors);
@@ -236,6 +256,7 @@ void report(int32_t tick) {
                 tick, dcb_Arrays.peopleCount, dcb_Arrays.itemCount, dcb_Arrays.decorationCount, dcb_Arrays.markerCount,
                 world_GetMissionCrc(), world_StateDigest(), doors[0], doors[1], doors[2], doors[3]);
     reportPeople();
+    if (g_printPlayer) reportPlayer();
 }
 
 // The mission script's "opendoors" / "closedoors" on every object whose event is the door's or
@@ -277,9 +298,23 @@ int32_t traceCommand(DCB* object, int32_t command, int32_t p1, int32_t p2, int32
     return g_playerCommand ? g_playerCommand(object, command, p1, p2, p3) : 0;
 }
 
+// The scenery's models, which a headless run leaves unloaded, so that the player under control
+// meets the ladders and walls it walks into.
+void loadSceneryModels() {
+    for (int32_t i = 0; i < dcb_Arrays.decorationCount; ++i) {
+        DCB* o = &dcb_Arrays.decorations[i];
+        if (!o->def_index || !o->def || o->model) continue;
+        dcb_EnableItemType(o->def_index);
+        o->model = o->def->models[0];
+        if (o->model) o->radius = static_cast<int32_t>(model_GetRadius(o->model) * 65536.0f);
+        dcb_RefreshMatrix(o);
+    }
+}
+
 // Commands: the table arranged, the mission start, then playback and recording as the mission
 // start begins them.
 bool startCommands(bool record) {
+    loadSceneryModels();
     cmd_ArrangeTable();
     cmd_MissionStart();
     if (record && !rec_OpenNext()) {
@@ -288,9 +323,12 @@ bool startCommands(bool record) {
     }
     if (record) std::printf("recording %s\n", rec_RecordingName());
     cmd_Reset();
-    // The person under control answers as a soldier whatever its definition's input class.
+    // The person under control answers as a soldier whatever its definition's input class, and
+    // holds the first player slot.
     DCB* p = player_Object;
     if (p && p->def) {
+        p->flags |= DCB_PLAYER_SLOT;
+        p->owner_slot = 0;
         g_savedInput = {p->def->inputCommand, p->def->inputFrame};
         g_playerCommand = player_TroopCommand;
         p->def->inputCommand = traceCommand;
@@ -376,7 +414,7 @@ void reportWrecks(int32_t tick) {
 
 int main(int argc, char** argv) {
     if (argc < 4) return usage();
-    long long ticks = 0, seed = 0;
+    long long ticks = 0, seed = 0, waterLevel = 0, waterTick = -1;
     bool client = false, record = false, networked = false;
     std::string play;
     std::vector<FireOrder> fires;
@@ -399,6 +437,11 @@ int main(int argc, char** argv) {
             Kill k{};
             if (!parseInt(id.c_str(), 1, 0x7FFFFFFF, &k.id) || !parseInt(at + 1, 1, 0x7FFFFFFF, &k.tick)) return usage();
             kills.push_back(k);
+        } else if (!std::strcmp(argv[i], "--water") && i + 1 < argc) {
+            const char* at = std::strchr(argv[++i], '@');
+            if (!at) return usage();
+            const std::string level(argv[i], static_cast<size_t>(at - argv[i]));
+            if (!parseInt(level.c_str(), -1000, 1000, &waterLevel) || !parseInt(at + 1, 1, 0x7FFFFFFF, &waterTick)) return usage();
         } else if (!std::strcmp(argv[i], "--networked")) {
             networked = true;
         } else if (!std::strcmp(argv[i], "--hits") && i + 1 < argc) {
@@ -429,6 +472,7 @@ int main(int argc, char** argv) {
         if (fe_Session.missionFile[0]) mission = fe_Session.missionFile;
     }
     const bool commands = record || !play.empty();
+    g_printPlayer = commands;
     fixtures::ToolFolder folder;
     if (!fixtures::tool_LoadMission(folder, "world_run", argv[1], mission, static_cast<uint32_t>(seed), client)) return 1;
     if (commands && !startCommands(record)) return 1;
@@ -511,6 +555,8 @@ int main(int argc, char** argv) {
         }
         if (g_trace) traceRounds();
         if (t >= firstKill) reportWrecks(t);
+        if (g_trace && g_printPlayer) reportPlayer();
+        if (t == waterTick) env_State.waterHeight = static_cast<int32_t>(waterLevel * 65536);
         if (t % 62 == 0 || t == ticks) report(t);
     }
     if (commands) {

@@ -133,16 +133,7 @@ void respawn(DCB* p) {
 bool corpse(DCB* p) {
     const bool intact = !(p->broken_parts & 1);
     const bool hasEffect = p->def && p->def->particledeath[0];
-    if (--p->timer == kDeathEffectAt && intact && hasEffect) {
-        stopOwnEffect(p);
-        EffectSpawn s{};
-        s.flags = 1;
-        s.name = p->def->particledeath;
-        s.owner = p;
-        std::memcpy(s.pos, p->pos, sizeof s.pos);
-        s.dir[2] = -0x8000;
-        p->effect = organic_Outputs.spawnEffect(&s, nullptr);
-    }
+    if (--p->timer == kDeathEffectAt && intact && hasEffect) organic_RestartDeathEffect(p);
     if (p->timer >= 1) return true;
     DCB* viewer = player_Object && player_Object->def_index ? player_Object : nullptr;
     if (p->respawns_left < 1) {
@@ -162,6 +153,17 @@ bool corpse(DCB* p) {
 }
 
 }  // namespace
+
+void organic_RestartDeathEffect(DCB* p) {
+    stopOwnEffect(p);
+    EffectSpawn s{};
+    s.flags = 1;
+    s.name = p->def->particledeath;
+    s.owner = p;
+    std::memcpy(s.pos, p->pos, sizeof s.pos);
+    s.dir[2] = -0x8000;
+    p->effect = organic_Outputs.spawnEffect(&s, nullptr);
+}
 
 uint32_t organic_Phase(int32_t step, int32_t missionId) {
     return static_cast<uint32_t>(step) + 36u * static_cast<uint32_t>(missionId);
@@ -213,17 +215,21 @@ void organic_ThinkTuned(DCB* p) {
     organic_Think(p);
 }
 
+void organic_EnsureAnimation(DCB* p) {
+    if (!p->anim && p->def && p->def->anim_def[0] && animmap_Registry()) {
+        animmap_Load(p->def->anim_def, kAnimMapSeed, nullptr);
+        if (p->model) anim_SetBoneRenderClass(p->model);
+        animmap_CreateInstance(p);
+    }
+}
+
 void organic_Spawn(DCB* p) {
     if (!p) return;
     if (!p->person_ext) dcb_AttachPersonExt(p);  // the pool full: the person takes no decisions
     // A person placed by the mission file comes without hit points and without an animation
     // instance: it starts at its full count, animated from its definition's map.
     if (p->hit_points <= 0 && !save_loading && !(p->flags & PERSON_DEAD)) dcb_ResetHitPoints(p);
-    if (!p->anim && p->def && p->def->anim_def[0] && animmap_Registry()) {
-        animmap_Load(p->def->anim_def, kAnimMapSeed, nullptr);
-        if (p->model) anim_SetBoneRenderClass(p->model);
-        animmap_CreateInstance(p);
-    }
+    organic_EnsureAnimation(p);
     PersonExt* x = p->person_ext;
     person_BodyYaw(p) = p->heading = p->look_yaw = p->lower_goal = p->upper_goal = p->lower_yaw = p->upper_yaw = p->yaw;
     p->tilt_roll = p->floor_word = p->roll = person_KickPitch(p) = p->pitch = person_LeanPitch(p) = p->arm_dip = 0;
@@ -327,5 +333,3 @@ void organic_SettleAnimation(DCB* p) {
     for (int32_t i = 0; i < 186; ++i) anim_Update(&m, p->anim, p);
 }
 
-void organic_PlayerSpawn(DCB*) {}
-void organic_PlayerThink(DCB*) {}

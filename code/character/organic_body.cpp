@@ -44,7 +44,9 @@ void approach(int32_t& value, int32_t target, int shift, int32_t limit) {
     value = addAngle(value, clampi(step, -limit, limit));
 }
 
-bool standing(int32_t a) {
+}  // namespace
+
+bool organic_IsStandingAction(int32_t a) {
     switch (a) {
         case 1: case 119: case 15: case 70: case 72: case 77: case 93: case 2: case 16: case 17: case 18: case 19: case 20:
         case 104: case 105: case 106: case 107: case 69: case 79: case 80: case 86: case 76: case 3: case 4: case 5:
@@ -52,6 +54,10 @@ bool standing(int32_t a) {
         default: return false;
     }
 }
+
+namespace {
+
+bool standing(int32_t a) { return organic_IsStandingAction(a); }
 
 void play(DCB* p, int32_t set, const int32_t pos[3]) {
     if (!p->def || set < 0 || set >= kItemSoundSets) return;
@@ -69,7 +75,9 @@ void rotate(int64_t& a, int64_t& b, int32_t angle) {
     b = nb;
 }
 
-void carryOnPlatform(DCB* p, DCB* o) {
+}  // namespace
+
+void organic_CarryOnPlatform(DCB* p, DCB* o, bool player) {
     for (int a = 0; a < 3; ++a) p->pos[a] = sat(int64_t(p->pos[a]) + o->pos[a] - o->prev_pos[a]);
     const int32_t dyaw = angleDiff(o->yaw, o->prev_pos[3]);
     const int32_t dp = angleDiff(o->pitch, o->prev_pos[4]);
@@ -84,15 +92,20 @@ void carryOnPlatform(DCB* p, DCB* o) {
     rotate(v[0], v[2], o->pitch);
     rotate(v[0], v[1], o->yaw);
     for (int a = 0; a < 3; ++a) p->pos[a] = sat(int64_t(o->pos[a]) + (v[a] >> 8));
-    for (int32_t* w : {&p->yaw, &person_BodyYaw(p), &p->heading, &p->lower_yaw, &p->look_yaw, &p->upper_goal, &p->upper_yaw,
-                       &p->lower_goal})
+    for (int32_t* w : {&p->yaw, &person_BodyYaw(p), &p->lower_yaw, &p->upper_goal, &p->upper_yaw, &p->lower_goal})
         *w = addAngle(*w, dyaw);
+    if (!player) {
+        p->heading = addAngle(p->heading, dyaw);
+        p->look_yaw = addAngle(p->look_yaw, dyaw);
+    }
     int32_t s, c;
     math_SinCos(static_cast<uint32_t>(angleDiff(o->yaw, person_BodyYaw(p))), &s, &c);
     const int32_t pitchStep = sat((int64_t(c) * dp - int64_t(s) * dr) >> 22);
     for (int32_t* w : {&person_LeanPitch(p), &p->pitch, &p->look_pitch}) *w = addAngle(*w, pitchStep);
     p->roll = addAngle(p->roll, (int64_t(c) * dr + int64_t(s) * dp) >> 22);
 }
+
+namespace {
 
 void launch(DCB* p, int32_t point, int32_t ammo, bool spendClip, int32_t ammo2) {
     PosRecord muzzle{};
@@ -113,8 +126,10 @@ void launch(DCB* p, int32_t point, int32_t ammo, bool spendClip, int32_t ammo2) 
     p->fired_at = p->person_ext ? p->person_ext->target : nullptr;
 }
 
-void footstep(DCB* p, const OrganicUpdate& u, bool left) {
-    const int32_t at[3] = {p->pos[0], p->pos[1], sat(int64_t(p->pos[2]) - u.motion.bottom)};
+}  // namespace
+
+void organic_Footstep(DCB* p, int32_t bottom, bool left) {
+    const int32_t at[3] = {p->pos[0], p->pos[1], sat(int64_t(p->pos[2]) - bottom)};
     int32_t set;
     if (at[2] < env_State.waterHeight) set = SND_FOOT_WATER;
     else if (p->parent) set = left ? SND_LFOOT_OBJ : SND_RFOOT_OBJ;
@@ -122,20 +137,36 @@ void footstep(DCB* p, const OrganicUpdate& u, bool left) {
     play(p, set, at);
 }
 
+void organic_PlaySoundSet(DCB* p, int32_t set, const int32_t pos[3]) { play(p, set, pos); }
+
+void organic_SetBodyBox(DCB* p, int32_t h) {
+    int32_t st, ct, sy, cy;
+    math_SinCosFast(static_cast<uint32_t>(p->floor_word), &st, &ct);
+    math_SinCosFast(static_cast<uint32_t>(p->yaw), &sy, &cy);
+    const int64_t lean = ((int64_t(st) * h) >> 22) * 3 / 4;
+    p->body_box[0] = mul22(sy, lean);
+    p->body_box[1] = mul22(-cy, lean);
+    p->body_box[2] = mul22(ct, h);
+}
+
+namespace {
+
 void events(OrganicUpdate& u) {
     DCB* p = u.p;
     const uint32_t e = u.events;
     if (!(u.phase & 1) || !e) return;
     for (int32_t k = 0; k < 6; ++k)
         if (e & (0x20u << k)) play(p, SND_AUDIO1 + k, p->pos);
-    if (e & 1) footstep(p, u, true);
-    if (e & 2) footstep(p, u, false);
+    if (e & 1) organic_Footstep(p, u.motion.bottom, true);
+    if (e & 2) organic_Footstep(p, u.motion.bottom, false);
     if (e & 4) launch(p, p->close_point, p->close_ammo, false, 0);
     if (e & 8) u.fire = true;
     if (e & 0x10) launch(p, p->marker_point, p->marker_ammo, false, 0);
 }
 
-void enterWater(DCB* p) {
+}  // namespace
+
+void organic_EnterWaterSplash(DCB* p) {
     const bool airborne = (p->flags & PERSON_AIRBORNE) != 0;
     EffectSpawn s{};
     s.flags = 1;
@@ -149,6 +180,8 @@ void enterWater(DCB* p) {
     organic_Outputs.spawnEffect(&s, nullptr);
     server_SendSoundEvent(airborne ? "BODYWATER1" : "SURFACE_WTR", p->pos);
 }
+
+namespace {
 
 void ladderStep(OrganicUpdate& u) {
     DCB* p = u.p;
@@ -213,7 +246,7 @@ void groundMove(OrganicUpdate& u) {
         const double theta = double((int64_t(p->pos[0]) + p->pos[1]) >> 12) + 4.0 * world_StepCount;
         const int32_t bob = static_cast<int32_t>(1224.0 * std::sin(theta * 3.1 / 256.0));
         p->pos[2] = sat(int64_t(water) + bob - half + b - 0x4c9);
-        if (!(p->flags & PERSON_IN_WATER)) enterWater(p);
+        if (!(p->flags & PERSON_IN_WATER)) organic_EnterWaterSplash(p);
         p->flags |= PERSON_IN_WATER;
         p->flags &= ~PERSON_AIRBORNE;
     } else {
@@ -311,7 +344,7 @@ void organic_RopePoint(OrganicUpdate& u) {
 void organic_PlatformOrSlope(OrganicUpdate& u) {
     DCB* p = u.p;
     if (p->parent) {
-        carryOnPlatform(p, p->parent);
+        organic_CarryOnPlatform(p, p->parent, false);
         return;
     }
     if (p->flags & (PERSON_AIRBORNE | PERSON_IN_WATER | PERSON_ON_LADDER | DCB_IN_BUILDING)) {
@@ -368,13 +401,7 @@ void organic_BodyMotion(OrganicUpdate& u) {
     rotate(mx, my, person_BodyYaw(p));
     if (u.slopePush) mx = u.push[0], my = u.push[1];
     const int32_t h = u.motion.top - u.motion.bottom > 0x9000 ? u.motion.top - u.motion.bottom : 0x9000;
-    int32_t st, ct, sy, cy;
-    math_SinCosFast(static_cast<uint32_t>(p->floor_word), &st, &ct);
-    math_SinCosFast(static_cast<uint32_t>(p->yaw), &sy, &cy);
-    const int64_t lean = ((int64_t(st) * h) >> 22) * 3 / 4;
-    p->body_box[0] = mul22(sy, lean);
-    p->body_box[1] = mul22(-cy, lean);
-    p->body_box[2] = mul22(ct, h);
+    organic_SetBodyBox(p, h);
     if (gun) {
         PersonExt* x = u.x;
         if (x && x->target && (u.phase & 3) == 0 && ((uint32_t(x->target->pos[0]) - uint32_t(x->target->pos[1]) + u.phase) & 0x40) == 0) {

@@ -45,3 +45,22 @@ void organic_PlatformOrSlope(OrganicUpdate& u);
 void organic_Decide(OrganicUpdate& u);
 // Step 9: smoothing, body box, events, fire, velocity, rope, ground move, ladder and water.
 void organic_BodyMotion(OrganicUpdate& u);
+
+// Pieces of the body motion the player-driven update shares.
+// Standing actions (idles, looks, attacks in place), whose spine goals follow the facing slowly.
+bool organic_IsStandingAction(int32_t action);
+// Carries the person with the platform it stands on; a player keeps its wanted facing and look.
+void organic_CarryOnPlatform(DCB* person, DCB* platform, bool player);
+// The left or right footstep sound under the body's bottom.
+void organic_Footstep(DCB* person, int32_t bottom, bool left);
+// One of the person's sound sets at a point (nothing when the definition lacks it).
+void organic_PlaySoundSet(DCB* person, int32_t set, const int32_t pos[3]);
+// The splash effect and sound report of a person entering the water.
+void organic_EnterWaterSplash(DCB* person);
+// A person placed by the mission file comes without an animation instance: one from its
+// definition's map (nothing without a map or registry).
+void organic_EnsureAnimation(DCB* person);
+// The body box of a standing height h, leaning with the tilt word across the facing.
+void organic_SetBodyBox(DCB* person, int32_t h);
+// Stops the person's own effect and starts its definition's "particledeath" effect at it.
+void organic_RestartDeathEffect(DCB* person);

@@ -111,6 +111,11 @@ struct WeaponDef {
     int32_t loadoutSubclasses;
     int32_t zeroTable[kZeroTableSize];
     int32_t fireCycle;             // ticks
+    // Read by the player's HUD status and running actions: the rounds display mode (-1 shows no
+    // rounds, 1 adds the rounds to the magazines), the HUD's display byte and the running class.
+    int32_t modeWord;
+    uint8_t displayByte;
+    int32_t runClass;
 };
 
 // The special ammunitions the ordnance and the round code use (definition 0 when missing).

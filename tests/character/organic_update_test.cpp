@@ -181,6 +181,7 @@ TEST_F(UpdateTest, CharacterTickRunsOnlySecondThinks) {
     mission_paused = 1;
     organic_CharacterTick();
     EXPECT_EQ(1, g_secondThinks);
+    mission_paused = 0;  // other suites' command processing skips paused frames
 }
 
 TEST_F(UpdateTest, PersonWithoutExtensionMovesButDecidesNothing) {

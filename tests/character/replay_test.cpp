@@ -2,6 +2,7 @@
 // its commands, and a recording of the replay that replays to the same digest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -39,8 +40,54 @@ TEST(SampleRecording, ReplaysToOneTraceAndRecordsWhatRan) {
 
     const std::string recorded = run(dir, play + " --record", "c.txt");
     EXPECT_NE(std::string::npos, recorded.find("recording kqvrc001.rcf\n"));
-    EXPECT_EQ(testutil::readFile(dir.file("kqvrc000.rcf")), testutil::readFile(dir.file("kqvrc001.rcf")));
+    // The 60 ticks run record the sample recording's commands up to tick 60: its beginning.
+    const auto original = testutil::readFile(dir.file("kqvrc000.rcf")), copy = testutil::readFile(dir.file("kqvrc001.rcf"));
+    ASSERT_LT(copy.size(), original.size());
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), original.begin()));
     const std::string replayed = run(dir, "--play " + dir.file("kqvrc001.rcf"), "d.txt");
     EXPECT_FALSE(lastReport(a).empty());
     EXPECT_EQ(lastReport(a), lastReport(replayed));
 }
+
+namespace {
+
+// The sample player under the sample recording, with the water raised at tick 250: it runs, jumps
+// off through a hurting patch into the heal box and heals, crawls prone, stands and swims; two
+// runs print the same, and a recording of the run replays to its digest.
+TEST(SampleRecording, SamplePlayerRunsJumpsHealsCrawlsAndSwims) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    const auto runLong = [&](const std::string& args, const std::string& out) {
+        const std::string line = tools + "world_run " + dir.path() + " sample.bms 372 --water 2@250 " + args + " > " + dir.file(out);
+        return std::system(line.c_str()) == 0 ? testutil::readText(dir.file(out)) : std::string();
+    };
+    const std::string play = "--play " + dir.file("kqvrc000.rcf");
+    const std::string a = runLong(play, "p1.txt"), b = runLong(play, "p2.txt");
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    const auto playerAt = [&](int tick) {
+        const size_t at = a.find("tick " + std::to_string(tick) + " people");
+        const size_t line = at == std::string::npos ? at : a.find("  player at ", at);
+        return line == std::string::npos ? std::string() : a.substr(line, a.find('\n', line) - line);
+    };
+    // Position, action, stance, hit points, flags and the HUD's speed, stance and health.
+    EXPECT_NE(std::string::npos, playerAt(62).find("action 114 stance 0 hp 94 flags 0x2001"));  // jumping, hurt
+    EXPECT_NE(std::string::npos, playerAt(62).find("health 61603"));
+    EXPECT_NE(std::string::npos, playerAt(124).find("action 36 stance 0 hp 100 "));  // running, healed
+    EXPECT_NE(std::string::npos, playerAt(186).find("action 60 stance 2 "));         // crawling
+    EXPECT_NE(std::string::npos, playerAt(186).find("hud speed 0 stance 2 "));
+    EXPECT_NE(std::string::npos, playerAt(310).find("action 70 stance 0 hp 100 flags 0x820001"));  // swimming
+
+    const std::string recorded = runLong(play + " --record", "p3.txt");
+    ASSERT_NE(std::string::npos, recorded.find("recording kqvrc001.rcf\n"));
+    const std::string replayed = runLong("--play " + dir.file("kqvrc001.rcf"), "p4.txt");
+    const auto last = [](const std::string& t) {
+        const size_t at = t.rfind("tick 372 people");
+        return at == std::string::npos ? std::string() : t.substr(at, t.find('\n', at) - at);
+    };
+    EXPECT_FALSE(last(a).empty());
+    EXPECT_EQ(last(a), last(replayed));
+}
+
+}  // namespace

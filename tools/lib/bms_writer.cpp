@@ -1,6 +1,7 @@
 #include "bms_writer.h"
 
 #include "sample_ai.h"
+#include "sample_player.h"
 
 #include <algorithm>
 #include <cstring>
@@ -111,6 +112,7 @@ std::vector<uint8_t> bmsFile(const BmsMission& m) {
             put_i32le(r + 12 + 4 * i, b.b[i]);
         }
         put_i32le(r + 24, b.kind);
+        std::memcpy(r + 28, b.value, sizeof b.value);
         out.insert(out.end(), r, r + sizeof r);
     }
     out.resize(out.size() - std::min(m.truncate, out.size()));
@@ -178,6 +180,7 @@ BmsMission sampleMission() {
     sample_AddAiPeople(m);
     sample_AddRangeObjects(m);
     sample_AddWreckObjects(m);
+    sample_AddPlayer(m);
     return m;
 }
 

@@ -45,6 +45,7 @@ struct BmsGroup {
 struct BmsBox {
     int32_t a[3], b[3];  // two corners, in any order
     int32_t kind = 0;
+    uint8_t value[8] = {};
 };
 
 struct BmsMission {

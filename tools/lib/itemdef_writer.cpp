@@ -51,7 +51,7 @@ std::vector<ItemDefBlock> sampleItemDefs() {
           {"ammo_easyrocket", "AMMO_RIFLE"}, {"launchups_rocket", "muzzle"}}},
         {"player",
          {{"id", "100011"}, {"type", "person"}, {"attrib:", "PlayerControl"}, {"graphic", "plyr01"},
-          {"anim_def", "soldier"}, {"ai_function", "plyr"}, {"move_function", "org2"}, {"render_function", "org0"},
+          {"anim_def", "player"}, {"ai_function", "plyr"}, {"move_function", "org2"}, {"render_function", "org0"},
           {"input_function", "troop"}, {"disk_function", "PLAYER"}, {"hp", "100"}, {"armor", "3 4"}}},
         {"jeep",
          {{"id", "101200"}, {"type", "vehicle"}, {"attrib:", "Landable Tire"}, {"graphic", "jeep01"},

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "character/animmap.h"
+#include "character/organic.h"
 #include "character/player.h"
 #include "engine/file.h"
 #include "engine/math.h"
@@ -47,6 +48,8 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
     world_InitGroupCounts();
     world_ResetTick();
     world_BindLoadedObjects();
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount && !player_Object; ++i)  // a player-driven person first
+        if (dcb_Arrays.people[i].def_index && dcb_Arrays.people[i].think == organic_PlayerThink) player_Object = &dcb_Arrays.people[i];
     for (int32_t i = 0; i < dcb_Arrays.peopleCount && !player_Object; ++i)
         if (dcb_Arrays.people[i].def_index) player_Object = &dcb_Arrays.people[i];
     return true;

@@ -1,5 +1,5 @@
 // The sample data's recording "kqvrc000.rcf" on the sample mission: forward, strafe, crouch twice,
-// a jump and a weapon key.
+// a jump and a weapon key, then the sample player's climb, crawl and swim.
 #pragma once
 
 #include <string>

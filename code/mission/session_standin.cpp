@@ -1,0 +1,3 @@
+#include "mission/session_standin.h"
+
+int32_t mission_SessionOnDisk = 0;

@@ -1,0 +1,38 @@
+// What the player-driven person update needs of the multiplayer client and server: the client's
+// slot and game state, the jump and object-event packers, the server's players by index and their
+// airborne-step counts, and the poof mode. (Stand-in until the client and server exist: the client
+// has no slot, the game state is 0, the host keeps a small record per player slot that only these
+// calls touch.)
+#pragma once
+
+#include <cstdint>
+
+struct DCB;
+
+// The client's player slot (-1 when it has none) and the game state value received from the server.
+extern int32_t client_slot;
+extern int32_t client_gamestate;
+// The time stamp word the client keeps of the server's clock.
+extern int32_t client_ServerTime;
+// The movement doubling the server can switch on for a client ("!Poof!", "!Unpoof!").
+extern int32_t client_PoofMode;
+
+// The body of client message 0x37: the client's time stamp word, 4 bytes little-endian. The
+// length, 0 when the buffer is too small.
+int32_t client_PackJump(uint8_t* buffer, int32_t capacity);
+// Object event `kind` of the object, in the layout of the host's object events; 0 when it does
+// not fit or the object is null.
+int32_t client_PackObjectEvent(uint8_t* buffer, int32_t capacity, DCB* object, int32_t kind);
+
+// The host's record of one player as the air-step check reads it.
+struct ServerPlayerAir {
+    int16_t airSteps;
+    uint8_t resetAirSteps;
+};
+constexpr int32_t kServerAirPlayers = 32;
+// The record of a player slot; null outside 0..31.
+ServerPlayerAir* server_PlayerByIndex(int32_t index);
+void server_CountAirStep(ServerPlayerAir* player);
+void server_ClearAirSteps(ServerPlayerAir* player);
+// Zeroes every record (tests, a new game).
+void server_ResetAirRecords();

@@ -1,0 +1,72 @@
+#include "sample_player.h"
+
+#include "anim_writer.h"
+#include "sample_anims.h"
+
+namespace fixtures {
+
+namespace {
+
+constexpr int32_t U = 0x10000;
+
+// A looping sequence of the sample rig moving `dx` half units a step at the given height.
+std::vector<uint8_t> loop(uint32_t frames, float degrees, float dx, float top, uint32_t events) {
+    BadRoot root;
+    root.dx = dx;
+    root.top = top;
+    BadSpec layout = badSwing(kSampleRigBones, frames, 15, true, degrees, root);
+    layout.roots.front().events = events;
+    return badFile(layout);
+}
+
+BmsBox boxAround(int32_t x, int32_t y, int32_t half, int32_t kind, int16_t value) {
+    BmsBox b{{(x - half) * U, (y - half) * U, -8 * U}, {(x + half) * U, (y + half) * U, 16 * U}, kind};
+    b.value[0] = static_cast<uint8_t>(value);
+    b.value[1] = static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
+    return b;
+}
+
+}  // namespace
+
+void sample_AddPlayerAnimations(std::vector<PffWriterEntry>& entries) {
+    entries.push_back({"PLAYER_CROUCHWALK.BAD", loop(20, 15.0f, 0.06f, 1.1f, 0x1), false});
+    entries.push_back({"PLAYER_CRAWL.BAD", loop(24, 10.0f, 0.03f, 0.4f, 0x1), false});
+    entries.push_back({"PLAYER_JUMPLOOP.BAD", loop(8, 5.0f, 0.0f, 1.75f, 0), false});
+    entries.push_back({"PLAYER_CLIMB.BAD", loop(16, 20.0f, 0.0f, 1.75f, 0), false});
+    entries.push_back({"PLAYER_SWIM.BAD", loop(24, 25.0f, 0.08f, 1.75f, 0), false});
+    const std::vector<AdmLine> map = {
+        {"anim_reset", {"soldier_idle_a"}},
+        {"anim_idle", {"soldier_idle_a"}},
+        {"anim_idle_2", {"soldier_idle_b"}},
+        {"anim_run_forward", {"soldier_run"}},
+        {"anim_walk_forward", {"soldier_walk"}},
+        {"anim_idle_crouch", {"soldier_crouch"}},
+        {"anim_walk_crouch_forward", {"player_crouchwalk"}},
+        {"anim_idle_prone", {"soldier_prone"}},
+        {"anim_walk_prone_forward", {"player_crawl"}},
+        {"anim_jump_start", {"soldier_jump"}},
+        {"anim_jump_loop", {"player_jumploop"}},
+        {"anim_climb_idle", {"soldier_idle_a"}},
+        {"anim_climb_up", {"player_climb"}},
+        {"anim_climb_down", {"player_climb"}},
+        {"anim_swim_idle", {"soldier_idle_a"}},
+        {"anim_swim_forward", {"player_swim"}},
+        {"anim_death_bullet_torso_forward", {"soldier_death"}},
+    };
+    entries.push_back({"PLAYER.ADM", admFile(map, true), false});
+}
+
+void sample_AddPlayer(BmsMission& m) {
+    BmsObject p;
+    p.itemId = kSamplePlayerItemId;
+    p.missionId = kSamplePlayerMissionId;
+    p.pos[0] = 62 * U, p.pos[1] = 53 * U;
+    p.heading = 270;  // toward the ladder, whose face looks along +x
+    m.people.push_back(p);
+    m.boxes.push_back(boxAround(54, 53, 4, 1, 2));   // heals 2 every 16 steps
+    m.boxes.push_back(boxAround(59, 53, 1, 1, -3));  // a hurting patch on the way
+    m.boxes.push_back(boxAround(58, 53, 8, 4, 3));   // reverb preset 3
+    m.boxes.push_back(boxAround(58, 53, 8, 5, 7));   // music value 7
+}
+
+}  // namespace fixtures
