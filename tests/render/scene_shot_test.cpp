@@ -5,6 +5,8 @@
 // two missions in a row. The environment cube drawn on the first two frames only.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,13 +21,18 @@
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
 #include "platform/gfxdev_null.h"
+#include "render/render_mission.h"
+#include "render/scar.h"
 #include "render/trn.h"
 #include "render/trn_mission.h"
 #include "render/trn_view.h"
+#include "pff_writer.h"
+#include "sample_scars.h"
 #include "scene_shot.h"
 #include "scratch.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
+#include "world/mission_load.h"
 #include "world/view.h"
 
 namespace {
@@ -122,8 +129,19 @@ protected:
     void SetUp() override {
         Start(GFX_BACKEND_NULL, 32, 24);
         ASSERT_TRUE(fixtures::sample_AddTerrain(dir.path()));
+        std::vector<fixtures::PffWriterEntry> scars;
+        fixtures::sample_AddScarData(scars);
+        for (const fixtures::PffWriterEntry& e : scars) {
+            std::FILE* f = std::fopen(dir.file(e.name).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(e.data.data(), 1, e.data.size(), f), e.data.size());
+            std::fclose(f);
+        }
         file_Init();
         r3d_MissionInit(2000.0f);
+        header = MissionHeader{};
+        std::strcpy(header.terrain, "sample");
+        std::strcpy(header.terrain2, "sample");
     }
     void TearDown() override {
         trn_SetStepListener(nullptr);
@@ -135,12 +153,13 @@ protected:
     std::vector<std::string> Run(bool start) {
         g_steps.clear();
         trn_SetStepListener(record);
-        if (start) trn_StartMission({"sample", "sample", 0, 0});
-        else trn_EndMission();
+        if (start) render_MissionStart(header);
+        else render_MissionEnd();
         trn_SetStepListener(nullptr);
         return g_steps;
     }
     // The steps called directly by the whole start or end, in order (their own calls left out).
+    MissionHeader header{};
     static std::vector<std::string> Top(const std::vector<std::string>& all, const std::vector<std::string>& tops) {
         std::vector<std::string> out;
         for (const std::string& s : all)
@@ -210,7 +229,9 @@ TEST_F(TerrainMission, TwoMissionsInARowLeaveNoDeviceObject) {
     for (int mission = 0; mission < 2; ++mission) {
         Run(true);
         EXPECT_GT(gfxnull_LiveObjects(ghw_GetDevice()), objects + 72);  // at least the tile targets
+        EXPECT_NE(scar_Textures[0].material, nullptr) << "the scorch marks' textures came with the mission";
         Run(false);
+        EXPECT_EQ(scar_Textures[0].texture, nullptr);
         EXPECT_EQ(gfxnull_LiveObjects(ghw_GetDevice()), objects) << "mission " << mission;
         EXPECT_EQ(ghw_LiveTotal(), layer) << "mission " << mission << ": " << liveKinds() << "against " << kinds;
         for (const char* name : {"Colormap0", "PolyTrnClip", "PolyTrnNoise", "PolyTrnTemp"}) EXPECT_EQ(ghw_TextureFind(name), nullptr) << name;
@@ -277,6 +298,40 @@ TEST_F(TerrainMission, EnvironmentCubeOnTheFirstTwoFramesOnly) {
     EXPECT_EQ(trn_ViewFlags.cubeFaces, 0);
     r3d_SetFeatureSwitches(0);
     r3d_FreeEnvCubes();
+}
+
+// What the mission header gives the terrain's start.
+TEST(MissionHeaderTerrain, NamesWaterAndNight) {
+    struct Case {
+        const char* terrain;
+        uint32_t flags;
+        uint16_t level;
+        bool named;
+        uint32_t water;
+        int32_t night;
+    } cases[] = {
+        {"sample", 0, 20, true, 0, 0},
+        {"sample", 0x1, 20, true, 0x80000000u | (20u << 15), 0},  // 20 half units: water at 10.0
+        {"sample", 0x10, 0, false, 0, 0},                          // the mission has no terrain
+        {"", 0, 0, false, 0, 0},
+        {"sample", 0x100000, 0, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        MissionHeader h{};
+        std::strcpy(h.terrain, c.terrain);
+        std::strcpy(h.terrain2, "night_env");
+        h.flags = c.flags;
+        h.raw[152] = uint8_t(c.level), h.raw[153] = uint8_t(c.level >> 8);
+        const TrnMissionInfo info = render_TerrainInfo(h);
+        SCOPED_TRACE(c.flags);
+        EXPECT_EQ(info.settingsName != nullptr, c.named);
+        if (c.named) {
+            EXPECT_STREQ(info.settingsName, c.terrain);
+            EXPECT_STREQ(info.environmentName, "night_env");
+        }
+        EXPECT_EQ(info.waterOverride, c.water);
+        EXPECT_EQ(info.nightFlag, c.night);
+    }
 }
 
 }  // namespace
