@@ -26,6 +26,8 @@
 #include "render/trn.h"
 #include "render/trn_mission.h"
 #include "render/trn_view.h"
+#include "render/world_pass.h"
+#include "frontend/cfg_detail.h"
 #include "pff_writer.h"
 #include "sample_scars.h"
 #include "scene_shot.h"
@@ -269,6 +271,33 @@ TEST_F(TerrainMission, EachDynamicLightOnAPatchAddsAPass) {
     light_Free(light);
     EXPECT_EQ(draws(), plain);
     ghw_EndScene();
+    Run(false);
+}
+
+// The frame's light mode follows the lighting setting, and the cube's faces leave it as it was;
+// the world pass starts with the colour-variant selectors cleared.
+TEST_F(TerrainMission, LightModeAndPerPassSelectors) {
+    Run(true);
+    ViewCamera c{};
+    c.x = 150 << 16, c.y = -250 << 16, c.z = 35 << 16;
+    c.viewport_width = c.right = 32, c.viewport_height = c.bottom = 24;
+    c.fov = 60 << 16;
+    view_SetupFrustum(&view_Current, &c);
+    view_CurrentValid = 1;
+    r3d_CreateEnvCubes();
+    for (int32_t setting : {1, 0}) {
+        cfg_FixedLightList = setting;
+        trn_ResetEnvCubeFaces();
+        trn_PrepareFrame();
+        EXPECT_GT(trn_ViewFlags.cubeFaces, 0);
+        EXPECT_EQ(light_FixedList(), setting);
+    }
+    r3d_FreeEnvCubes();
+    r3d_VariantSel[5] = 9;
+    ASSERT_EQ(0, ghw_BeginScene());
+    render_World(&view_Current);
+    ghw_EndScene();
+    EXPECT_EQ(r3d_VariantSel[5], 0);
     Run(false);
 }
 
