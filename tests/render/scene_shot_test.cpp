@@ -5,6 +5,7 @@
 // two missions in a row. The environment cube drawn on the first two frames only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,6 +31,7 @@
 #include "frontend/cfg_detail.h"
 #include "pff_writer.h"
 #include "sample_scars.h"
+#include "sample_sky.h"
 #include "scene_shot.h"
 #include "scratch.h"
 #include "terrain_fixture.h"
@@ -46,10 +48,30 @@ int Channel(uint32_t c, int i) { return int(c >> (16 - 8 * i) & 255); }
 int Sum(uint32_t c) { return Channel(c, 0) + Channel(c, 1) + Channel(c, 2); }
 bool Green(uint32_t c) { return Channel(c, 1) > Channel(c, 0) + 10 && Channel(c, 1) > Channel(c, 2) + 10; }
 
+// Writes pack entries as loose files of the folder.
+bool WriteLoose(const testutil::ScratchDir& dir, const std::vector<fixtures::PffWriterEntry>& entries) {
+    for (const fixtures::PffWriterEntry& e : entries) {
+        std::FILE* f = std::fopen(dir.file(e.name).c_str(), "wb");
+        if (!f) return false;
+        const bool ok = std::fwrite(e.data.data(), 1, e.data.size(), f) == e.data.size();
+        std::fclose(f);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// The sample map with its sky, plant and scorch-mark pictures and models as loose files.
+bool AddSampleMap(const testutil::ScratchDir& dir) {
+    std::vector<fixtures::PffWriterEntry> entries;
+    fixtures::sample_AddSky(entries);
+    fixtures::sample_AddScarData(entries);
+    return fixtures::sample_AddTerrain(dir.path()) && WriteLoose(dir, entries);
+}
+
 class SceneShot : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fixtures::sample_AddTerrain(dir.path()));
+        ASSERT_TRUE(AddSampleMap(dir));
         file_Init();
     }
     void TearDown() override { terrain_fixture::clearMap(); }
@@ -63,6 +85,7 @@ protected:
         EXPECT_EQ(gl.triangles, null.triangles);
         EXPECT_EQ(gl.tiles, null.tiles);
         EXPECT_EQ(gl.mapTriangles, null.mapTriangles);
+        EXPECT_EQ(gl.foliageTiles, null.foliageTiles);
         gl.pixels.resize(size_t(o.width) * size_t(o.height));
         return gl;
     }
@@ -101,7 +124,9 @@ TEST_F(SceneShot, GroundColoursScorchAndMapView) {
     o.scorch = true;
     o.mapView = true;
     o.mapRect[1] = 4;  // the rows above it show the sky
+    cfg_Foliage = 0;   // bare ground around the decal
     const SceneShotResult s = Shot(o);
+    cfg_Foliage = 1;
     EXPECT_GT(s.patches, 0);
     EXPECT_GT(s.tiles, 0);
     EXPECT_EQ(s.decals, 1);
@@ -123,6 +148,46 @@ TEST_F(SceneShot, GroundColoursScorchAndMapView) {
     EXPECT_EQ(At(s, o, int(r[2]) + 2, int(r[1]) + 1), sky);
 }
 
+// Looking up, the cloud dome's cover above the camera; standing low in the planted corner, the
+// plants in front of the camera where the ground alone shows without foliage.
+TEST_F(SceneShot, CloudsOverheadAndPlantsNearTheCamera) {
+    SceneShotOptions up;
+    up.pitchDegrees = 60;
+    const SceneShotResult sky = Shot(up);
+    const uint32_t fog = 0x8090A0;  // the sample's fog colour, the clear colour
+    int lowest = 765, highest = 0;
+    for (int x = 0; x < up.width; ++x) {
+        const uint32_t p = At(sky, up, x, 0);
+        EXPECT_NE(p, fog) << x;
+        EXPECT_GT(Channel(p, 2), Channel(p, 0)) << std::hex << p;  // blue sky, white puffs
+        lowest = std::min(lowest, Sum(p)), highest = std::max(highest, Sum(p));
+    }
+    EXPECT_GT(highest - lowest, 40) << "the puffs of the cloud map";
+
+    SceneShotOptions low;
+    low.aboveGround = 3;
+    const SceneShotResult plants = Shot(low);
+    EXPECT_GT(plants.foliageTiles, 0);
+    cfg_Foliage = 0;
+    SceneShotResult bare;
+    const bool drawn = fixtures::scene_Render(low, &bare);
+    cfg_Foliage = 1;
+    ASSERT_TRUE(drawn) << bare.error;
+    EXPECT_EQ(bare.foliageTiles, 0);
+    int near = 0, sky_ = 0;
+    for (int y = 0; y < low.height; ++y)
+        for (int x = 0; x < low.width; ++x) {
+            const bool differs = At(plants, low, x, y) != At(bare, low, x, y);
+            (y < low.height / 8 ? sky_ : near) += differs;
+            if (differs && y >= low.height * 3 / 4) {
+                EXPECT_TRUE(Green(At(plants, low, x, y))) << x << "," << y;
+            }
+        }
+    EXPECT_GT(near, 200) << "plants cover the ground in front";
+    EXPECT_EQ(sky_, 0);
+}
+
+
 std::vector<std::string> g_steps;
 void record(const char* name) { g_steps.emplace_back(name); }
 
@@ -130,15 +195,7 @@ class TerrainMission : public gfxtest::LayerTest {
 protected:
     void SetUp() override {
         Start(GFX_BACKEND_NULL, 32, 24);
-        ASSERT_TRUE(fixtures::sample_AddTerrain(dir.path()));
-        std::vector<fixtures::PffWriterEntry> scars;
-        fixtures::sample_AddScarData(scars);
-        for (const fixtures::PffWriterEntry& e : scars) {
-            std::FILE* f = std::fopen(dir.file(e.name).c_str(), "wb");
-            ASSERT_NE(f, nullptr);
-            ASSERT_EQ(std::fwrite(e.data.data(), 1, e.data.size(), f), e.data.size());
-            std::fclose(f);
-        }
+        ASSERT_TRUE(AddSampleMap(dir));
         file_Init();
         r3d_MissionInit(2000.0f);
         header = MissionHeader{};

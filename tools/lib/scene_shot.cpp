@@ -16,6 +16,7 @@
 #include "gfx/r3d.h"
 #include "mission/mission_env.h"
 #include "render/env.h"
+#include "render/render_mission.h"
 #include "render/trn.h"
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"
@@ -26,6 +27,7 @@
 #include "render/world_pass.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/mission_load.h"
 #include "world/view.h"
 
 namespace fixtures {
@@ -148,12 +150,14 @@ void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
     ghw_SetClearColor(0xFF000000u | (env_State.fog.current & 0xFFFFFF));
     ghw_Clear(nullptr, 3);
     r3d_ResetFrameStats();
+    env_ApplyChanges();
     trn_PrepareFrame();
     render_SetView();
     trn_CullView(0);
     trn_DrawView(0);
     for (int l = 0; l < 8; ++l) r->patches += trn_Draw.patchesDrawn[l];
     r->triangles = trn_Draw.triangles;
+    r->foliageTiles = trn_Walk.foliageCount;
     if (g_objects) {
         render_World(&view_Current);
         const DCB* people = dcb_Arrays.people;
@@ -193,7 +197,10 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
     file_Init();
     r3d_MissionInit(2000.0f);
     str_Copy(mission_Name, sizeof mission_Name, o.map.c_str());
-    trn_StartMission({o.map.c_str(), o.map.c_str(), 0, 0});
+    MissionHeader header{};
+    str_Copy(header.terrain, sizeof header.terrain, o.map.c_str());
+    str_Copy(header.terrain2, sizeof header.terrain2, o.map.c_str());
+    render_MissionStart(header);
     env_StartMission();
     bool ok = false;
     if (!trn_Map.depth || trn_LodLevelCount() <= 0) {
@@ -215,7 +222,7 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
         freeModel(objects.house);
         freeModel(objects.person);
     }
-    trn_EndMission();
+    render_MissionEnd();
     return ok;
 }
 

@@ -1,7 +1,7 @@
 // A map drawn from a camera offscreen through the terrain views, as `tools/scene_shot` and its
-// tests use it: the mission's terrain steps on the map in the current folder, one frame of the
-// pre-pass, the sky view, the terrain cull and draw, optionally the command map's view of the
-// colour map, then the terrain's mission end.
+// tests use it: the renderer's mission start on the map in the current folder (terrain, sky models,
+// scorch marks), one frame of the environment's changes and the pre-pass, the sky view, the
+// terrain cull and draw, optionally the command map's view of the colour map, then the mission end.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,7 @@ struct SceneShotResult {
     int32_t tiles = 0;             // tile textures rendered
     int32_t mapTriangles = 0;      // map-view triangles drawn
     int32_t decals = 0;
+    int32_t foliageTiles = 0;      // plant tiles the terrain view listed
     float scorchScreen[2] = {-1, -1};  // where the scorch's centre lands on the screen
     std::vector<std::string> drawList;  // names of the objects the world pass drew, in order
     float hiddenScreen[2] = {-1, -1};   // where the person behind the building would be
