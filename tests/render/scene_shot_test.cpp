@@ -95,8 +95,8 @@ protected:
     testutil::ScratchDir dir;
 };
 
-// A person behind the building's occluder is never drawn; one beside it is; the null device
-// draws the same list.
+// A person behind the building's occluder is never drawn; one beside it is, and one in its front
+// room seen through the open door; the null device draws the same list.
 TEST_F(SceneShot, WorldPassHidesAPersonBehindTheBuilding) {
     SceneShotOptions o;
     o.objects = true;
@@ -107,7 +107,7 @@ TEST_F(SceneShot, WorldPassHidesAPersonBehindTheBuilding) {
     SceneShotOptions n = o;
     n.backend = GFX_BACKEND_NULL;
     ASSERT_TRUE(fixtures::scene_Render(n, &null)) << null.error;
-    EXPECT_EQ((std::vector<std::string>{"house", "house", "seen"}), gl.drawList);
+    EXPECT_EQ((std::vector<std::string>{"house", "house", "seen", "inside"}), gl.drawList);
     EXPECT_EQ(gl.drawList, null.drawList);
     auto magenta = [&](const float at[2]) {
         const int x = int(at[0]), y = int(at[1]);
@@ -115,6 +115,7 @@ TEST_F(SceneShot, WorldPassHidesAPersonBehindTheBuilding) {
         return At(gl, o, x, y) == (fixtures::kSceneMarkerColor & 0xFFFFFF);
     };
     EXPECT_TRUE(magenta(gl.seenScreen)) << gl.seenScreen[0] << " " << gl.seenScreen[1] << " " << std::hex << At(gl, o, int(gl.seenScreen[0]), int(gl.seenScreen[1]));
+    EXPECT_TRUE(magenta(gl.insideScreen)) << gl.insideScreen[0] << " " << gl.insideScreen[1];
     ASSERT_GE(gl.hiddenScreen[0], 0);
     EXPECT_FALSE(magenta(gl.hiddenScreen)) << gl.hiddenScreen[0] << " " << gl.hiddenScreen[1];
 }

@@ -24,6 +24,7 @@
 #include "render/trn_view.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
+#include "render/visibility.h"
 #include "render/world_pass.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -142,6 +143,13 @@ bool placeObjects(const SceneShotOptions& o, ShotObjects* objects) {
     DCB* seen = &dcb_Arrays.people[dcb_Arrays.peopleCount++];
     placeObject(seen, "seen", &objects->personDef, objects->person, o.x + 30, o.y + 10,
                 double(trn_GetHeight(fix(o.x + 30), fix(o.y + 10))) / 65536.0, 1 << 16);
+    // In the front room, seen through the open door in the wall facing the camera: the building
+    // cell it stands in decides, not the occluder. Its volume word names the house's cell 1 as the
+    // object world's volume query does (the shot's models have no posed parts to query).
+    DCB* inside = &dcb_Arrays.people[dcb_Arrays.peopleCount++];
+    placeObject(inside, "inside", &objects->personDef, objects->person, o.x + 27, o.y - 2.5, ground + 0.5, 1 << 16);
+    inside->volume_hits[0] = int32_t(uint32_t(house - dcb_Arrays.decorations) << 20 | 1u << 12);
+    render_LinkPortals();  // as the mission start does once its objects exist: the portal flags
     return true;
 }
 
@@ -163,6 +171,7 @@ void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
         const DCB* people = dcb_Arrays.people;
         project(people[0].pos[0] / 65536.0, people[0].pos[1] / 65536.0, people[0].pos[2] / 65536.0 + 1.0, o, r->hiddenScreen);
         project(people[1].pos[0] / 65536.0, people[1].pos[1] / 65536.0, people[1].pos[2] / 65536.0 + 1.0, o, r->seenScreen);
+        project(people[2].pos[0] / 65536.0, people[2].pos[1] / 65536.0, people[2].pos[2] / 65536.0 + 1.0, o, r->insideScreen);
     }
     if (o.scorch) project(o.scorchX, o.scorchY, double(trn_GetHeight(fix(o.scorchX), fix(o.scorchY))) / 65536.0, o, r->scorchScreen);
     if (o.mapView) {
@@ -218,7 +227,10 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
         r->tiles = trn_Draw.tilesRendered;
         ok = r->error.empty();
         g_objects = nullptr;
-        if (o.objects) dcb_FreeArrays();
+        if (o.objects) {
+            render_ClearPortalLinks();
+            dcb_FreeArrays();
+        }
         freeModel(objects.house);
         freeModel(objects.person);
     }

@@ -27,8 +27,8 @@ struct SceneShotOptions {
     float mapRect[4] = {48, 8, 88, 40};
     float mapScale = 8.0f;             // world units per pixel
     // Objects drawn through the world pass: the sample building 30 units ahead of the camera on
-    // the ground, a person 20 units behind it (behind its occluder) and one 30 ahead and 10 to the
-    // left. People show as magenta squares of `markerSize` pixels at their screen position (the
+    // the ground, a person 20 units behind it (behind its occluder), one 30 ahead and 10 to the
+    // left, and one in the building's front room (seen through its open door). People show as magenta squares of `markerSize` pixels at their screen position (the
     // object drawers are not part of the shot); buildings draw nothing but are listed.
     bool objects = false;
     int32_t markerSize = 5;
@@ -46,6 +46,7 @@ struct SceneShotResult {
     std::vector<std::string> drawList;  // names of the objects the world pass drew, in order
     float hiddenScreen[2] = {-1, -1};   // where the person behind the building would be
     float seenScreen[2] = {-1, -1};     // where the person beside it is
+    float insideScreen[2] = {-1, -1};   // where the person in its front room is
     std::string error;
 };
 
