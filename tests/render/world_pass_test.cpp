@@ -8,6 +8,9 @@
 
 #include "../gfx/objects_fixture.h"
 #include "engine/bytes.h"
+#include "engine/file.h"
+#include "font_writer.h"
+#include "gfx/font.h"
 #include "gfx/model.h"
 #include "render/visibility.h"
 #include "render/world_pass.h"
@@ -188,6 +191,10 @@ TEST_P(WaypointLabels, StandOnNamedWaypointsAhead) {
         std::strncpy(w.name, places[i].name, sizeof w.name);
         w.mission_word = places[i].word;
     }
+    const std::vector<uint8_t> font = fixtures::makeFont(fixtures::blockFont(4, 6));
+    ASSERT_TRUE(testutil::writeFile("bold.fnt", font.data(), font.size()));
+    file_Init();
+    ASSERT_NE(font_Load("bold.fnt", &font_Shared[FONT_BOLD], 0x10000), nullptr);
     BeginCleared(0xFF000000);
     ClearCalls();
     render_DrawWaypointLabels();
@@ -203,7 +210,17 @@ TEST_P(WaypointLabels, StandOnNamedWaypointsAhead) {
         EXPECT_EQ(at(32, 12), 0u) << "only one unit high";
         EXPECT_EQ(at(15, 21), 0u) << "no name";
         EXPECT_EQ(at(48, 21), 0u) << "no mission word";
+        int nameInk = 0, elsewhere = 0;  // the name's green glyphs 15 pixels above the line's top
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const uint32_t p = at(x, y);
+                const bool green = ((p >> 8) & 255) > 128 && (p >> 16) < 64 && (p & 255) < 64;
+                (x >= 24 && x < 40 ? nameInk : elsewhere) += green;
+            }
+        EXPECT_GT(nameInk, 10);
+        EXPECT_EQ(elsewhere, 0);
     }
+    font_Free(&font_Shared[FONT_BOLD]);
     view_Current = keptView, view_CurrentValid = keptValid;
     dcb_FreeArrays();
 }
