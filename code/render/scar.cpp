@@ -371,6 +371,30 @@ void scar_SelectMaterial(const ScarTexture* row, uint32_t flags) {
     }
 }
 
+bool scar_LockFill(GDynamicVB& vb, GDynamicIB& ib, ScarFill* f) {
+    *f = ScarFill{};
+    if (vb.LockRest(&f->vertexRoom, &f->firstVertex, &f->vertices) < 0) return false;
+    if (ib.LockRest(&f->indexRoom, &f->firstIndex, &f->indices) < 0) {
+        vb.UnlockUsed(0);
+        return false;
+    }
+    return true;
+}
+
+void scar_DrawFill(GDynamicVB& vb, GDynamicIB& ib, const ScarFill& f, int32_t usedVertices, int32_t usedIndices,
+                   const ScarTexture* row, uint32_t flags, uint32_t fvf, uint32_t stride) {
+    vb.UnlockUsed(usedVertices);
+    ib.UnlockUsed(usedIndices);
+    GfxDevice* dev = ghw_GetDevice();
+    if (!dev || usedIndices < 3) return;
+    scar_SelectMaterial(row, flags);
+    dev->SetVertexShader(fvf);
+    dev->SetStreamSource(0, vb.buffer, stride);
+    dev->SetIndices(ib.buffer, uint32_t(f.firstVertex));
+    dev->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, uint32_t(usedVertices), uint32_t(f.firstIndex),
+                              uint32_t(usedIndices / 3));
+}
+
 int32_t scar_CollectVisible() {
     g_visibleCount = 0;
     const int32_t range = env_State.fogDistance > 0 ? env_State.fogDistance : (1000 << 16);
@@ -416,19 +440,14 @@ void scar_DrawAll() {
     static const uint16_t kQuad[6] = {0, 1, 2, 1, 3, 2};
     int32_t k = 0;
     while (k < g_visibleCount) {
-        int32_t vertices = 0, firstVertex = 0, indices = 0, firstIndex = 0;
-        void *vp = nullptr, *ip = nullptr;
-        if (g_worldVB.LockRest(&vertices, &firstVertex, &vp) < 0) break;
-        if (g_worldIB.LockRest(&indices, &firstIndex, &ip) < 0) {
-            g_worldVB.UnlockUsed(0);
-            break;
-        }
-        V* out = static_cast<V*>(vp);
-        uint16_t* idx = static_cast<uint16_t*>(ip);
+        ScarFill fill;
+        if (!scar_LockFill(g_worldVB, g_worldIB, &fill)) break;
+        V* out = static_cast<V*>(fill.vertices);
+        uint16_t* idx = static_cast<uint16_t*>(fill.indices);
         const ScarTexture* row = g_visible[k]->texture;
         int32_t quads = 0;
         while (k < g_visibleCount && scar_MaterialOf(g_visible[k]->texture) == scar_MaterialOf(row) &&
-               (quads + 1) * 4 <= vertices && (quads + 1) * 6 <= indices) {
+               (quads + 1) * 4 <= fill.vertexRoom && (quads + 1) * 6 <= fill.indexRoom) {
             const WorldScar& s = *g_visible[k++];
             const float sz = float(s.size) / 65536.0f;
             for (int i = 0; i < 4; ++i) {
@@ -442,14 +461,8 @@ void scar_DrawAll() {
             for (int i = 0; i < 6; ++i) idx[quads * 6 + i] = uint16_t(quads * 4 + kQuad[i]);
             ++quads;
         }
-        g_worldVB.UnlockUsed(quads * 4);
-        g_worldIB.UnlockUsed(quads * 6);
+        scar_DrawFill(g_worldVB, g_worldIB, fill, quads * 4, quads * 6, row, 0x10100000u, SCAR_WORLD_FVF, sizeof(V));
         if (!quads) break;
-        scar_SelectMaterial(row, 0x10100000u);
-        dev->SetVertexShader(SCAR_WORLD_FVF);
-        dev->SetStreamSource(0, g_worldVB.buffer, sizeof(V));
-        dev->SetIndices(g_worldIB.buffer, uint32_t(firstVertex));
-        dev->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, uint32_t(quads * 4), uint32_t(firstIndex), uint32_t(quads * 2));
     }
     g_visibleCount = 0;
 }

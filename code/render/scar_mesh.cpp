@@ -408,15 +408,10 @@ void scar_DrawObject(DCB* o, int32_t level) {
         size_t first = 0;
         while (first < list.size() && finished(first)) ++first;
         if (first == list.size()) break;
-        int32_t vertices = 0, firstVertex = 0, indices = 0, firstIndex = 0;
-        void *vp = nullptr, *ip = nullptr;
-        if (vb.LockRest(&vertices, &firstVertex, &vp) < 0) break;
-        if (ib.LockRest(&indices, &firstIndex, &ip) < 0) {
-            vb.UnlockUsed(0);
-            break;
-        }
-        fill.vertices = static_cast<ScarVertex*>(vp), fill.indices = static_cast<uint16_t*>(ip);
-        fill.vertexRoom = vertices, fill.indexRoom = indices;
+        ScarFill locked;
+        if (!scar_LockFill(vb, ib, &locked)) break;
+        fill.vertices = static_cast<ScarVertex*>(locked.vertices), fill.indices = static_cast<uint16_t*>(locked.indices);
+        fill.vertexRoom = locked.vertexRoom, fill.indexRoom = locked.indexRoom;
         fill.vertexCount = fill.indexCount = 0;
         const ScarTexture* row = list[first].texture;
         for (size_t i = first; i < list.size(); ++i) {
@@ -425,15 +420,7 @@ void scar_DrawObject(DCB* o, int32_t level) {
             done[i] += copied;
             if (!finished(i)) break;  // the rest of this record goes into the next fill
         }
-        const int32_t usedVertices = fill.vertexCount, usedIndices = fill.indexCount;
-        vb.UnlockUsed(usedVertices);
-        ib.UnlockUsed(usedIndices);
-        if (!usedIndices) break;
-        scar_SelectMaterial(row, 0x100000u);
-        dev->SetVertexShader(SCAR_MESH_FVF);
-        dev->SetStreamSource(0, vb.buffer, sizeof(ScarVertex));
-        dev->SetIndices(ib.buffer, uint32_t(firstVertex));
-        dev->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, uint32_t(usedVertices), uint32_t(firstIndex),
-                                  uint32_t(usedIndices / 3));
+        scar_DrawFill(vb, ib, locked, fill.vertexCount, fill.indexCount, row, 0x100000u, SCAR_MESH_FVF, sizeof(ScarVertex));
+        if (!fill.indexCount) break;
     }
 }
