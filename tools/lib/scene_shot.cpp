@@ -17,6 +17,7 @@
 #include "mission/mission_env.h"
 #include "render/env.h"
 #include "render/render_mission.h"
+#include "render/scar.h"
 #include "render/trn.h"
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"
@@ -158,6 +159,7 @@ void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
     ghw_SetClearColor(0xFF000000u | (env_State.fog.current & 0xFFFFFF));
     ghw_Clear(nullptr, 3);
     r3d_ResetFrameStats();
+    scar_ResetBuffers();
     env_ApplyChanges();
     trn_PrepareFrame();
     render_SetView();
