@@ -19,7 +19,9 @@
 #include "particles/pfx_device.h"
 #include "world/itemdef.h"
 #include "multiplayer/server.h"
+#include "render/render_mission.h"
 #include "render/wavetable.h"
+#include "world/mission_load.h"
 
 int32_t mission_State = 0;
 int32_t mission_ShutdownFlag = 0;
@@ -73,6 +75,7 @@ void Vudavo_Start() {
     pfx_BuildTexturePages();
     pfx_InitGfx();
     pfx_Prepare();
+    render_MissionStart(world_MissionHeader);
     cmd_MissionStart();
     if (mission_RecordSwitch) rec_OpenNext();
     cmd_Reset();
@@ -85,6 +88,7 @@ void Vudavo_Clear() {
     pfx_ReleaseGfx();
     pfx_ReleaseDefinitions();
     pfx_KillAll();
+    render_MissionEnd();
 }
 
 int32_t mission_tick = 0;

@@ -26,8 +26,8 @@ void mission_InitLoop();
 int mission_Frame();
 void mission_Tick();
 void mission_Draw();
-// Mission start and tear-down. (Stand-ins: they run the particle steps, in their order among
-// the mission steps that exist.)
+// Mission start and tear-down. (Stand-ins: they run the particle and world-renderer steps, in
+// their order among the mission steps that exist.)
 void Vudavo_Start();
 void Vudavo_Clear();
 // The seed the particle definition files are scrambled with.

@@ -7,19 +7,26 @@
 #include <strings.h>
 
 #include "engine/math.h"
+#include "gfx/draw2d.h"
 #include "gfx/ghw.h"
+#include "gfx/material.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
+#include "gfx/r3d.h"
 #include "gfx/texture.h"
 #include "particles/pfx.h"
 #include "platform/gfxdev.h"
+#include "render/cellvis.h"
 #include "render/device_steps.h"
 #include "render/env.h"
 #include "render/objshadow.h"
+#include "render/scar_local.h"
+#include "render/world_pass.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/view.h"
+#include "world/volume.h"
 
 namespace {
 
@@ -75,6 +82,38 @@ void (*g_spawn)(const char*, const int32_t*, const int32_t*) = defaultSpawn;
 
 WorldScar* g_visible[SCAR_RING];
 int32_t g_visibleCount = 0;
+
+GDynamicVB g_worldVB, g_meshVB;
+GDynamicIB g_worldIB, g_meshIB;
+
+// The cell of a building that holds a point on it (0, the outside, when none does). The query
+// shares the volume probes' module state, so a hit in the middle of a move leaves it as it was.
+int32_t cellAt(const DCB* building, const int32_t position[3]) {
+    const VolumeQueryState kept = world_VolumeState;
+    int32_t hits[4] = {}, count = 0;
+    world_QueryBuildingVolumes(position, hits, &count);
+    world_VolumeState = kept;
+    const int32_t index = int32_t(building - dcb_Arrays.decorations);
+    for (int32_t i = 0; i < count && i < 4; ++i)
+        if ((hits[i] & 0xFFFF) && int32_t(uint32_t(hits[i]) >> 20) == index) return (hits[i] >> 12) & 31;
+    return 0;
+}
+
+// Whether the world pass sees where the mark lies this frame: its cell of a building, or for
+// another object one of the building cells it stands in (any, when it stands in none).
+bool cellSeen(const WorldScar& s) {
+    if (s.building) return render_IsCellVisible(s.owner, s.cell);
+    bool inVolumes = false;
+    for (int32_t w : s.owner->volume_hits) {
+        if ((w & 0xFFFF) == 0) continue;
+        inVolumes = true;
+        const int32_t index = int32_t(uint32_t(w) >> 20);
+        if (dcb_Arrays.decorations && index < dcb_Arrays.decorationCount &&
+            render_IsCellVisible(&dcb_Arrays.decorations[index], (w >> 12) & 31))
+            return true;
+    }
+    return !inVolumes;
+}
 
 const ScarTexture* randomTexture(const ScarType* t) {
     const int32_t n = t->last - t->first + 1;
@@ -232,6 +271,7 @@ int32_t scar_AddWorldScar(DCB* o, const ScarHit* hit, int32_t x, int32_t y, int3
     s.texture = tex;
     s.owner = o;
     s.building = o->def && o->def->category == ITEM_BUILDING;
+    s.cell = s.building ? cellAt(o, s.position) : 0;
     scar_RingNext = (scar_RingNext + 1) % SCAR_RING;
     return 1;
 }
@@ -272,21 +312,88 @@ void scar_Init() {
     g_visibleCount = 0;
     scar_CreateMeshHeap();
 }
+
 void scar_Clear() {
     scar_Init();
     scar_DestroyMeshHeap();
+    for (int32_t i = 0; i < SCAR_TEXTURES; ++i) {
+        ScarTexture& t = scar_Textures[i];
+        if (t.material) ghw_MaterialFree(static_cast<GMaterial*>(t.material));
+        if (t.texture) ghw_TextureFree(static_cast<GTexture*>(t.texture));
+        t.material = t.texture = nullptr;
+    }
 }
 
 void scar_LoadTextures() {
     for (int32_t i = 0; i < SCAR_TEXTURES; ++i) {
         ScarTexture& t = scar_Textures[i];
-        if (!t.texture) t.texture = ghw_TextureCreateFromFile(t.fileName, 0, t.loadFlags | 1);
+        if (!t.texture) t.texture = r3d_LoadTextureDir(t.fileName, "", 0, t.loadFlags | 1);
+        if (t.texture && !t.material) {
+            GMaterial* m = ghw_MaterialCreatePlain(static_cast<GTexture*>(t.texture), 0x20651);
+            if (m) m->SetLighting(1, 0, 0, 0);
+            t.material = m;
+        }
     }
 }
 
-void scar_CreateBuffers() {}
-void scar_ReleaseBuffers() {}
-void scar_ResetBuffers() {}
+GDynamicVB& scar_WorldVB() { return g_worldVB; }
+GDynamicIB& scar_WorldIB() { return g_worldIB; }
+GDynamicVB& scar_MeshVB() { return g_meshVB; }
+GDynamicIB& scar_MeshIB() { return g_meshIB; }
+
+void scar_CreateBuffers() {
+    if (!ghw_DeviceExists()) return;
+    g_worldVB.Create(SCAR_WORLD_FVF, 24, SCAR_BUFFER_VERTICES);
+    g_worldIB.Create(SCAR_BUFFER_INDICES);
+    g_meshVB.Create(SCAR_MESH_FVF, 40, SCAR_BUFFER_VERTICES);
+    g_meshIB.Create(SCAR_BUFFER_INDICES);
+}
+
+void scar_ReleaseBuffers() {
+    g_worldVB.Release();
+    g_worldIB.Release();
+    g_meshVB.Release();
+    g_meshIB.Release();
+}
+
+void scar_ResetBuffers() {
+    g_worldVB.discardNext = g_worldIB.discardNext = 1;
+    g_meshVB.discardNext = g_meshIB.discardNext = 1;
+}
+
+void* scar_MaterialOf(const ScarTexture* row) { return row ? row->material : nullptr; }
+
+void scar_SelectMaterial(const ScarTexture* row, uint32_t flags) {
+    if (GMaterial* m = static_cast<GMaterial*>(scar_MaterialOf(row))) {
+        m->Select(flags);
+    } else if (GMaterial* flat = ghw_GetSysMaterial(2)) {
+        flat->Select(flags | 0x10000000u);
+    }
+}
+
+bool scar_LockFill(GDynamicVB& vb, GDynamicIB& ib, ScarFill* f) {
+    *f = ScarFill{};
+    if (vb.LockRest(&f->vertexRoom, &f->firstVertex, &f->vertices) < 0) return false;
+    if (ib.LockRest(&f->indexRoom, &f->firstIndex, &f->indices) < 0) {
+        vb.UnlockUsed(0);
+        return false;
+    }
+    return true;
+}
+
+void scar_DrawFill(GDynamicVB& vb, GDynamicIB& ib, const ScarFill& f, int32_t usedVertices, int32_t usedIndices,
+                   const ScarTexture* row, uint32_t flags, uint32_t fvf, uint32_t stride) {
+    vb.UnlockUsed(usedVertices);
+    ib.UnlockUsed(usedIndices);
+    GfxDevice* dev = ghw_GetDevice();
+    if (!dev || usedIndices < 3) return;
+    scar_SelectMaterial(row, flags);
+    dev->SetVertexShader(fvf);
+    dev->SetStreamSource(0, vb.buffer, stride);
+    dev->SetIndices(ib.buffer, uint32_t(f.firstVertex));
+    dev->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, uint32_t(usedVertices), uint32_t(f.firstIndex),
+                              uint32_t(usedIndices / 3));
+}
 
 int32_t scar_CollectVisible() {
     g_visibleCount = 0;
@@ -298,6 +405,7 @@ int32_t scar_CollectVisible() {
             if (std::llabs(int64_t(s.position[0]) - view_Current.position[0]) > reach ||
                 std::llabs(int64_t(s.position[1]) - view_Current.position[1]) > reach)
                 continue;
+            if (!cellSeen(s)) continue;
             const FixVec world = {s.position[0], s.position[1], s.position[2]};
             FixVec centre;
             math_TransformFix(&view_Current.view, &world, &centre);
@@ -309,56 +417,55 @@ int32_t scar_CollectVisible() {
     return g_visibleCount;
 }
 
+// The visible marks as quads through the world-scar buffers: in list order, one draw for each run
+// of marks that share a material and fit the rest of both buffers. A lock that fails ends the pass.
 void scar_DrawAll() {
     GfxDevice* dev = ghw_DeviceExists() ? ghw_GetDevice() : nullptr;
-    if (!dev || !g_visibleCount) return;
+    if (!dev || !g_visibleCount || !g_worldVB.buffer || !g_worldIB.buffer) {
+        g_visibleCount = 0;
+        return;
+    }
     struct V {
         float x, y, z;
         uint32_t colour;
         float u, v;
     };
+    static_assert(sizeof(V) == 24, "world-scar vertices are 24 bytes");
+    render_SetOutdoorLight();
+    ghw_SetFogMode(0);
     GfxMatrix identity = {};
     for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
     dev->SetTransform(GFXTS_WORLD, identity);
-    dev->SetVertexShader(0x142);
-    dev->SetRenderState(GFXRS_LIGHTING, 0);
-    dev->SetRenderState(GFXRS_FOGENABLE, 0);
-    dev->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
-    dev->SetRenderState(GFXRS_ZWRITEENABLE, 0);
-    dev->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
-    dev->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_SRCALPHA);
-    dev->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_INVSRCALPHA);
-    dev->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_DISABLE);
+    static const float kSign[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     static const uint16_t kQuad[6] = {0, 1, 2, 1, 3, 2};
-    for (int32_t k = 0; k < g_visibleCount; ++k) {
-        const WorldScar& s = *g_visible[k];
-        const float c[3] = {float(s.position[0]), float(s.position[1]), float(s.position[2])};
-        const float sz = float(s.size) / 65536.0f;
-        V q[4];
-        const float sign[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-        for (int i = 0; i < 4; ++i) {
-            float w[3];
-            for (int a = 0; a < 3; ++a)
-                w[a] = c[a] + (sign[i][0] * float(s.tangent[a]) + sign[i][1] * float(s.bitangent[a])) * sz;
-            q[i] = {-w[1] / 65536.0f, w[2] / 65536.0f, w[0] / 65536.0f, 0xFF7F7F7Fu, float(i & 1), float(i >> 1)};
+    int32_t k = 0;
+    while (k < g_visibleCount) {
+        ScarFill fill;
+        if (!scar_LockFill(g_worldVB, g_worldIB, &fill)) break;
+        V* out = static_cast<V*>(fill.vertices);
+        uint16_t* idx = static_cast<uint16_t*>(fill.indices);
+        const ScarTexture* row = g_visible[k]->texture;
+        int32_t quads = 0;
+        while (k < g_visibleCount && scar_MaterialOf(g_visible[k]->texture) == scar_MaterialOf(row) &&
+               (quads + 1) * 4 <= fill.vertexRoom && (quads + 1) * 6 <= fill.indexRoom) {
+            const WorldScar& s = *g_visible[k++];
+            const float sz = float(s.size) / 65536.0f;
+            for (int i = 0; i < 4; ++i) {
+                float w[3];
+                for (int a = 0; a < 3; ++a)
+                    w[a] = float(s.position[a]) +
+                           (kSign[i][0] * float(s.tangent[a]) + kSign[i][1] * float(s.bitangent[a])) * sz;
+                out[quads * 4 + i] = {-w[1] / 65536.0f, w[2] / 65536.0f, w[0] / 65536.0f, 0xFF7F7F7Fu,
+                                      float(i & 1), float(i >> 1)};
+            }
+            for (int i = 0; i < 6; ++i) idx[quads * 6 + i] = uint16_t(quads * 4 + kQuad[i]);
+            ++quads;
         }
-        GfxTexture* t = s.texture->texture ? static_cast<GTexture*>(s.texture->texture)->texture : nullptr;
-        dev->SetTexture(0, t);
-        // The mark's texture times its grey, or the grey alone while the texture is missing.
-        dev->SetTextureStageState(0, GFXTSS_COLOROP, t ? GFXTOP_MODULATE : GFXTOP_SELECTARG1);
-        dev->SetTextureStageState(0, GFXTSS_COLORARG1, t ? GFXTA_TEXTURE : GFXTA_DIFFUSE);
-        dev->SetTextureStageState(0, GFXTSS_COLORARG2, GFXTA_DIFFUSE);
-        dev->SetTextureStageState(0, GFXTSS_ALPHAOP, t ? GFXTOP_MODULATE : GFXTOP_SELECTARG1);
-        dev->SetTextureStageState(0, GFXTSS_ALPHAARG1, t ? GFXTA_TEXTURE : GFXTA_DIFFUSE);
-        dev->SetTextureStageState(0, GFXTSS_ALPHAARG2, GFXTA_DIFFUSE);
-        dev->DrawIndexedPrimitiveUP(GFXPT_TRIANGLELIST, 0, 4, 2, kQuad, GFXFMT_INDEX16, q, sizeof(V));
+        scar_DrawFill(g_worldVB, g_worldIB, fill, quads * 4, quads * 6, row, 0x10100000u, SCAR_WORLD_FVF, sizeof(V));
+        if (!quads) break;
     }
-    dev->SetRenderState(GFXRS_CULLMODE, GFXCULL_CCW);
-    dev->SetRenderState(GFXRS_ALPHABLENDENABLE, 0);
-    dev->SetRenderState(GFXRS_ZWRITEENABLE, 1);
     g_visibleCount = 0;
 }
-
 
 float scar_Normalize(float d[3], const float s[3]) {
     const float len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);

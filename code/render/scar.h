@@ -54,6 +54,7 @@ struct WorldScar {
     const ScarTexture* texture;                   // null: empty
     DCB* owner;                                   // null: empty
     int32_t building;
+    int32_t cell;  // a building's cell holding the mark (0 outside), found when it is made
 };
 extern WorldScar scar_Ring[SCAR_RING];
 extern int32_t scar_RingNext;
@@ -111,11 +112,18 @@ void scar_AddBlast(DCB* object, const int32_t centre[3], int32_t radius, const c
 void scar_ForgetObject(const DCB* object);
 void scar_FreeMeshScars(DCB* object);
 
+// Mission start: the ring emptied and the mesh-scar storage made. Mission end: both emptied, and
+// the textures and materials the start loaded freed.
 void scar_Init();
 void scar_Clear();
+// Loads every scar texture (the rows whose file is missing keep none) with a lit material on it.
 void scar_LoadTextures();
+// The four dynamic buffers of the marks (mission start and end, device restored and lost).
+void scar_CreateBuffers();
+void scar_ReleaseBuffers();
+// Once a frame: every buffer starts a new fill.
 void scar_ResetBuffers();
-// This frame's visible world scars (camera position 16.16, view distance 16.16) and their drawing.
+// This frame's visible world scars: near enough, on a cell the world pass sees, inside the view.
 int32_t scar_CollectVisible();
 void scar_DrawAll();
 void scar_DrawObject(DCB* object, int32_t level);

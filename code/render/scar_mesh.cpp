@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "gfx/draw2d.h"
 #include "gfx/ghw.h"
 #include "gfx/model.h"
 #include "gfx/texture.h"
@@ -16,6 +17,8 @@
 #include "platform/gfxdev.h"
 #include "render/env.h"
 #include "render/scar.h"
+#include "render/scar_local.h"
+#include "render/world_pass.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
@@ -221,8 +224,9 @@ struct Builder {
         level.triangles.insert(level.triangles.end(), out, out + 3);
     }
 
+    // Meshes lit by a mode of 2 or more (blended by alpha and the rest) take no scars.
     void batch(ScarLevel& level, const IndexBatch& b) {
-        if (!b.head || !b.indices || b.indexCount < 3) return;
+        if (!b.head || !b.indices || b.indexCount < 3 || !b.mesh || !b.mesh->raw || b.mesh->raw[60] >= 2) return;
         const int64_t first = get_i32le(b.head + 16);
         const bool strip = get_i32le(b.head + 12) != 0;
         auto at = [&](int32_t k) -> int32_t {
@@ -339,6 +343,35 @@ void scar_DestroyMeshHeap() {
     g_heap = false;
 }
 
+// Copies the triangles of one record's level into the locked buffers from triangle `next` on,
+// each vertex once per fill; stops before a triangle that might not fit. The triangles copied.
+struct MeshFill {
+    ScarVertex* vertices;
+    uint16_t* indices;
+    int32_t vertexRoom, indexRoom;
+    int32_t vertexCount = 0, indexCount = 0;
+    std::vector<int32_t> slot;  // a record vertex's place in this fill, or -1
+
+    int32_t copy(const ScarLevel& l, int32_t next) {
+        slot.assign(l.vertices.size(), -1);
+        const int32_t total = int32_t(l.triangles.size() / 3);
+        int32_t t = next;
+        for (; t < total; ++t) {
+            if (vertexCount + 3 > vertexRoom || indexCount + 3 > indexRoom) break;
+            for (int k = 0; k < 3; ++k) {
+                const uint16_t v = l.triangles[size_t(t) * 3 + size_t(k)];
+                int32_t& at = slot[v];
+                if (at < 0) {
+                    at = vertexCount++;
+                    vertices[at] = l.vertices[v];
+                }
+                indices[indexCount++] = uint16_t(at);
+            }
+        }
+        return t - next;
+    }
+};
+
 void scar_DrawObject(DCB* o, int32_t level) {
     if (!o) return;
     if ((o->flags & DCB_DESTROYED) || (o->flags & DCB_SHOW_DEAD)) {
@@ -347,7 +380,9 @@ void scar_DrawObject(DCB* o, int32_t level) {
     }
     auto it = g_objects.find(o);
     GfxDevice* dev = ghw_DeviceExists() ? ghw_GetDevice() : nullptr;
-    if (it == g_objects.end() || !dev || level < 0 || level >= MODEL_MAX_LEVELS) return;
+    GDynamicVB& vb = scar_MeshVB();
+    GDynamicIB& ib = scar_MeshIB();
+    if (it == g_objects.end() || !dev || level < 0 || level >= MODEL_MAX_LEVELS || !vb.buffer || !ib.buffer) return;
     // The object's world matrix in render axes (row vectors), from its placement and scale.
     const Placement pl = placementOf(o);
     GfxMatrix world = {};
@@ -361,16 +396,31 @@ void scar_DrawObject(DCB* o, int32_t level) {
     }
     world.m[3][0] = float(-o->pos[1] / 65536.0), world.m[3][1] = float(o->pos[2] / 65536.0);
     world.m[3][2] = float(o->pos[0] / 65536.0), world.m[3][3] = 1.0f;
+    render_SetOutdoorLight();
+    ghw_SetFogMode(0);
     dev->SetTransform(GFXTS_WORLD, world);
-    dev->SetVertexShader(0x212);
-    dev->SetRenderState(GFXRS_FOGENABLE, 0);
-    for (const MeshScar& s : it->second.list) {
-        const ScarLevel& l = s.levels[level];
-        if (l.triangles.empty()) continue;
-        GTexture* t = s.texture ? static_cast<GTexture*>(s.texture->texture) : nullptr;
-        dev->SetTexture(0, t ? t->texture : nullptr);
-        dev->DrawIndexedPrimitiveUP(GFXPT_TRIANGLELIST, 0, uint32_t(l.vertices.size()),
-                                    uint32_t(l.triangles.size() / 3), l.triangles.data(), GFXFMT_INDEX16,
-                                    l.vertices.data(), sizeof(ScarVertex));
+    // Per record: the triangles of level L drawn so far (all of them: drawn).
+    std::vector<MeshScar>& list = it->second.list;
+    std::vector<int32_t> done(list.size(), 0);
+    auto finished = [&](size_t i) { return done[i] >= int32_t(list[i].levels[level].triangles.size() / 3); };
+    MeshFill fill{};
+    for (;;) {
+        size_t first = 0;
+        while (first < list.size() && finished(first)) ++first;
+        if (first == list.size()) break;
+        ScarFill locked;
+        if (!scar_LockFill(vb, ib, &locked)) break;
+        fill.vertices = static_cast<ScarVertex*>(locked.vertices), fill.indices = static_cast<uint16_t*>(locked.indices);
+        fill.vertexRoom = locked.vertexRoom, fill.indexRoom = locked.indexRoom;
+        fill.vertexCount = fill.indexCount = 0;
+        const ScarTexture* row = list[first].texture;
+        for (size_t i = first; i < list.size(); ++i) {
+            if (finished(i) || scar_MaterialOf(list[i].texture) != scar_MaterialOf(row)) continue;
+            const int32_t copied = fill.copy(list[i].levels[level], done[i]);
+            done[i] += copied;
+            if (!finished(i)) break;  // the rest of this record goes into the next fill
+        }
+        scar_DrawFill(vb, ib, locked, fill.vertexCount, fill.indexCount, row, 0x100000u, SCAR_MESH_FVF, sizeof(ScarVertex));
+        if (!fill.indexCount) break;
     }
 }

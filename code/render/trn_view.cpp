@@ -164,7 +164,12 @@ void render_UpdateEnvCube() {
             trn_ViewFlags.cubePosition[2] = float(double(p[0]) / 65536.0);
         }
         const float* c = trn_ViewFlags.cubePosition;
+        // The cube's pictures are lit by the scene lights alone: no per-object dynamic lights
+        // while its faces draw, the frame's own light mode back after.
+        const int32_t mode = light_FixedList();
+        light_SetFixedList(1);
         r3d_RenderEnvCube(c[0], c[1], c[2], mission_DrawEnvCubeFace);
+        light_SetFixedList(mode);
     }
     trn_ViewFlags.cubeFaces += faces;
 }
@@ -172,8 +177,7 @@ void render_UpdateEnvCube() {
 void shadow_RenderMaps() { renderShadowMaps(); }
 
 void trn_PrepareFrame() {
-    // No lighting setting chooses the fixed list yet: the lights are selected per object.
-    light_SetFixedList(0);
+    light_SetFixedList(cfg_FixedLightList ? 1 : 0);
     renderShadowMaps();
     trn_ViewFlags.waterDrawn = 0;
     trn_CheckWaterVisible();

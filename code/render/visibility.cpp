@@ -17,6 +17,8 @@
 #include "render/trn.h"
 #include "render/scar.h"
 #include "weapons/round.h"
+#include "weapons/weapondef.h"
+#include "character/handweapon_standin.h"
 #include "world/debris.h"
 #include "world/tick.h"
 #include "world/dcb.h"
@@ -692,6 +694,11 @@ void render_CollectBuildings(uint32_t filter) {
     }
 }
 
+ModelNode* render_HandWeaponModel(const DCB* person, bool shown) {
+    const WeaponDef* weapon = shown && person ? wpn_GetDef(person->weapon_index) : nullptr;
+    return weapon ? weapon->worldModel : nullptr;
+}
+
 void render_CollectObjects(DCB* objects, int32_t count, uint32_t itemFilter, uint32_t flagFilter) {
     VisibilityState& v = render_Vis;
     for (int32_t i = 0; objects && i < count; ++i) {
@@ -726,6 +733,7 @@ void render_CollectObjects(DCB* objects, int32_t count, uint32_t itemFilter, uin
         if (category == ITEM_PERSON && size <= 0xC000) continue;
         if (g_reflection && category == ITEM_VEHICLE && !reflectsAboveWater(o, world)) continue;
         if (!terrainKeeps(o, world, radius)) continue;
+        if (category == ITEM_PERSON) o->hand_model = render_HandWeaponModel(o, player_ShowsHandWeapon(o));
         DrawListEntry* list = category == ITEM_PERSON ? v.people : v.others;
         int32_t& n = category == ITEM_PERSON ? v.peopleCount : v.otherCount;
         if (n >= (category == ITEM_PERSON ? int32_t(VIS_PEOPLE) : int32_t(VIS_OTHERS))) continue;

@@ -22,6 +22,7 @@
 
 struct DCB;
 struct Occluder;
+struct ModelNode;
 
 // The per-frame visibility words: one word per decoration slot (the cell-visibility word).
 uint32_t render_VisibilityWord(int32_t objectNumber);
@@ -122,6 +123,9 @@ void render_BuildReflectionVisibility(int32_t allObjects);
 void render_CollectBuildings(uint32_t filter);
 void render_CollectObjects(DCB* objects, int32_t count, uint32_t itemFilter, uint32_t flagFilter);
 void render_ComputeCellVisibility();
+// The weapon model a person holds in its hand: its current weapon's hand-held (world) model when
+// the weapon is shown, else none.
+ModelNode* render_HandWeaponModel(const DCB* person, bool shown);
 // The centre of the model's collision box scaled by the object's scale, in model space (16.16),
 // and the radius of the box (16.16).
 void render_ComputeBoundsCentre(const DCB* object, int32_t centre[3], int32_t* radius);

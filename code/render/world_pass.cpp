@@ -7,7 +7,9 @@
 #include "engine/bytes.h"
 #include "engine/math.h"
 #include "engine/mathf.h"
+#include "gfx/canvas.h"
 #include "gfx/draw2d.h"
+#include "gfx/font.h"
 #include "gfx/ghw.h"
 #include "gfx/light.h"
 #include "gfx/material.h"
@@ -424,6 +426,7 @@ void render_World(ViewFrustum* frustum) {
     shadow_AdaptCount(g_shadowVertices, g_shadowPasses);
     g_shadowVertices = g_shadowPasses = 0;
     render_LodScale = lodScaleNow();
+    r3d_ClearVariantSel();
     buildWaterLine();
     render_WaterLineFlag = 0;
     render_SetOutdoorLight();
@@ -475,6 +478,24 @@ void render_WorldLight() {
 }
 
 void render_DrawWaypointLabels() {
-    // The waypoint records and the mission's bold font belong to the mission flow, which does not
-    // exist yet: nothing to label.
+    const DCB* records = dcb_Arrays.waypoints;
+    if (!records || !view_CurrentValid) return;
+    const ViewFrustum& f = view_Current;
+    auto pixel = [](double v) { return int32_t(v < -1e6 ? -1e6 : v > 1e6 ? 1e6 : v); };
+    for (int32_t i = 0; i < DCB_WAYPOINTS; ++i) {
+        const DCB& w = records[i];
+        if (!w.def_index || !w.mission_word || !w.name[0]) continue;
+        const FixVec world = {w.pos[0], w.pos[1], w.pos[2]};
+        FixVec cam;
+        math_TransformFix(&f.view, &world, &cam);
+        if (cam.x < f.planes[0].distance) continue;
+        const double perUnit = double(f.focal) * 65536.0 / double(cam.x);  // pixels a unit at this depth
+        const int32_t x = pixel(f.centre_x - double(cam.y) / 65536.0 * perUnit);
+        const int32_t y = pixel(f.centre_y - double(cam.z) / 65536.0 * perUnit);
+        const int32_t top = pixel(double(y) - perUnit);
+        draw2d_Line(&draw2d_Screen, x, y, 0, x, top, 0, 0xFF00FF00u);
+        char name[sizeof w.name + 1] = {};
+        std::memcpy(name, w.name, sizeof w.name);
+        font_DrawCenter(&font_Shared[FONT_BOLD], x, pixel(double(top) - 15), name, 0xFF00FF00u, 1);
+    }
 }

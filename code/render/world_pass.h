@@ -68,6 +68,9 @@ void render_DrawAttachedObject(DCB* object);
 void render_DrawPlayerInBuilding(DCB* building);
 void render_DrawHuskModel(DCB* object, int32_t apparentSize, int32_t viewResult);
 void render_DrawTintQuad(ViewFrustum* frustum, uint32_t colour, uint32_t alpha);
+// The names of the player-set waypoints in use (mission word and name not empty) in front of the
+// camera: a green line one unit high standing on each, its name centred 15 pixels above in the
+// mission's bold text font.
 void render_DrawWaypointLabels();
 void render_SetOutdoorLight();
 void render_SetIndoorLight();

@@ -176,6 +176,7 @@ struct DCB {
     int32_t slot_number;  // own 1-based object index, written on deletion
     uint8_t terrain_retest;  // frames until the renderer asks the terrain again
     uint8_t portal_flags;    // has occluder records of kind 1 (bit 0), 2 (bit 1), 5 (bit 2)
+    ModelNode* hand_model;   // people: the weapon model the renderer draws in the hand this frame
 };
 
 // One per person: AI and path state, the mission record's options, the brain.

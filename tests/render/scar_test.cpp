@@ -9,12 +9,16 @@
 #include "../gfx/model_fixture.h"
 #include "../gfx/objects_fixture.h"
 #include "top_view.h"
+#include "gfx/material.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "render/env.h"
 #include "render/scar.h"
+#include "render/visibility.h"
+#include "sample_scars.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/view.h"
 
 namespace {
 
@@ -151,6 +155,46 @@ TEST_F(Scars, MeshScarStorageEvictsTheOldestObject) {
     EXPECT_EQ(scar_AddMeshScar(&wall(), &hit, at[0], at[1], at[2], 3, 1), 0) << "no storage after the mission";
 }
 
+// A mark is listed only while the world pass sees where it lies: its building's cell, or for
+// another object a building cell it stands in.
+TEST_F(Scars, MarksFollowTheCellsTheWorldPassSees) {
+    ItemDef building = {};
+    building.category = ITEM_BUILDING;
+    wall().def = &building;
+    dcb_Arrays.decorationCount = DCB_DECORATIONS;
+    DCB& crate = decorations[4];
+    crate = wall();
+    crate.def = nullptr;
+    crate.volume_hits[0] = (5 << 20) | (2 << 12);  // in cell 2 of decoration 5
+    const int32_t onWall[3] = {99 * U, 100 * U, 10 * U};
+    ASSERT_EQ(scar_AddWorldScar(&wall(), &hit, onWall[0], onWall[1], onWall[2], 1, 0), 1);
+    EXPECT_EQ(scar_Ring[0].cell, 0) << "no volume holds it: the outside";
+    ASSERT_EQ(scar_AddWorldScar(&crate, &hit, onWall[0], onWall[1] + U, onWall[2], 1, 0), 1);
+    const ViewFrustum keptView = view_Current;
+    const int32_t keptValid = view_CurrentValid, keptFog = env_State.fogDistance;
+    ViewCamera c{};
+    c.x = 90 * U, c.y = 100 * U, c.z = 10 * U;  // 9 units in front, looking along +x
+    c.viewport_width = c.right = 64, c.viewport_height = c.bottom = 48;
+    c.fov = 60 * U;
+    view_SetupFrustum(&view_Current, &c);
+    view_CurrentValid = 1;
+    env_State.fogDistance = 500 * U;
+    const float eye[3] = {90, 100, 10};
+    struct Case {
+        uint32_t wallWord, buildingWord;
+        int32_t listed;
+    } cases[] = {{1, 4, 2}, {2, 4, 1}, {1, 1, 1}, {0, 0, 0}};
+    for (const Case& k : cases) {
+        render_ResetVisibility(eye);
+        render_Vis.cellWords[3] = k.wallWord;
+        render_Vis.cellWords[5] = k.buildingWord;
+        EXPECT_EQ(scar_CollectVisible(), k.listed) << k.wallWord << " " << k.buildingWord;
+    }
+    render_ResetVisibility(eye);
+    view_Current = keptView, view_CurrentValid = keptValid, env_State.fogDistance = keptFog;
+    wall().def = nullptr;
+}
+
 TEST_F(Scars, RingReplacesTheOldestAndForgetsOwners) {
     const int32_t at[3] = {0, 0, 5 * U};
     for (int i = 0; i < SCAR_RING + 1; ++i)
@@ -177,6 +221,7 @@ TEST_P(ScarDraw, ScorchMarkDrawnWhereTheHitWas) {
     decorations[0].model = &model;
     env_State.waterHeight = -U;
     scar_Init();
+    scar_CreateBuffers();
     const ScarHit up = {0, 0, {0, 0, U}, 0};
     ASSERT_EQ(scar_AddWorldScar(&decorations[0], &up, 0, 0, 0, 2, 0), 1);  // 2 units across each way
     EXPECT_EQ(scar_CollectVisible(), 1);
@@ -193,6 +238,7 @@ TEST_P(ScarDraw, ScorchMarkDrawnWhereTheHitWas) {
         EXPECT_NEAR(rendertest::RedAt(shot, 32, 32, 0.0f, 0.0f), 127, 2) << "the mark";
         EXPECT_EQ(rendertest::RedAt(shot, 32, 32, 0.4f, 0.4f), 0u) << "3.2 units out: past its 2-unit half-size";
     }
+    scar_ReleaseBuffers();
     scar_Clear();
     env_State.waterHeight = 0;
     dcb_Arrays = saved;
@@ -247,6 +293,115 @@ TEST(ScarTables, TypesPanesEffectsAndTheDecalFrame) {
     const float zero[3] = {0, 0, 0};
     EXPECT_FLOAT_EQ(scar_Normalize(v, zero), 0.0f);
     EXPECT_FLOAT_EQ(v[0], 0.0f);
+}
+
+
+// The draws the null device recorded: primitives of each indexed triangle-list draw.
+std::vector<uint32_t> TriangleDraws(const std::vector<GfxCall>& calls) {
+    std::vector<uint32_t> out;
+    for (const GfxCall& c : calls)
+        if (c.op == GFXCALL_DRAW && c.a == GFXPT_TRIANGLELIST) out.push_back(uint32_t(c.b));
+    return out;
+}
+
+class ScarBuffers : public gfxtest::LayerTest {
+protected:
+    void SetUp() override {
+        Start(GFX_BACKEND_NULL, 16, 16);
+        savedValid = view_CurrentValid;
+        view_CurrentValid = 0;  // no view: every mark is listed
+        saved = dcb_Arrays;
+        dcb_Arrays.decorations = decorations.data();
+        decorations[0].model = &model;
+        env_State.waterHeight = -U;
+        scar_Init();
+        scar_SetRandom(fixedRandom);
+        g_next = 0;
+        scar_CreateBuffers();
+    }
+    void TearDown() override {
+        for (GMaterial*& m : materials)
+            if (m) ghw_MaterialFree(m), m = nullptr;
+        scar_Textures[0].material = scar_Textures[1].material = nullptr;
+        scar_ReleaseBuffers();
+        scar_Clear();
+        scar_SetRandom(nullptr);
+        env_State.waterHeight = 0;
+        dcb_Arrays = saved;
+        view_CurrentValid = savedValid;
+        LayerTest::TearDown();
+    }
+    // Adds a type-1 mark on texture row `row` (0..3).
+    void Add(uint32_t row) {
+        g_next = row;
+        const ScarHit up = {0, 0, {0, 0, U}, 0};
+        ASSERT_EQ(scar_AddWorldScar(&decorations[0], &up, 0, 0, 0, 1, 0), 1);
+    }
+    std::vector<uint32_t> Draw() {
+        scar_CollectVisible();
+        ClearCalls();
+        scar_DrawAll();
+        return TriangleDraws(Calls());
+    }
+    std::vector<DCB> decorations = std::vector<DCB>(DCB_DECORATIONS);
+    ModelNode model = {};
+    GMaterial* materials[2] = {};
+    DcbArrays saved = {};
+    int32_t savedValid = 0;
+};
+
+// One draw for each run of marks that share a material and fit the 1,000 vertices and 2,100
+// indices left; a pass without buffers draws nothing.
+TEST_F(ScarBuffers, MarksDrawInRunsOfOneMaterialThatFit) {
+    for (int i = 0; i < 300; ++i) Add(0);
+    EXPECT_EQ(Draw(), (std::vector<uint32_t>{500, 100})) << "250 quads fill the vertices, the rest follow";
+    for (int k = 0; k < 2; ++k) {
+        materials[k] = ghw_MaterialCreatePlain(nullptr, 0x20651);
+        ASSERT_NE(materials[k], nullptr);
+        scar_Textures[k].material = materials[k];
+    }
+    scar_Init();
+    for (uint32_t row : {0u, 0u, 1u, 0u, 2u}) Add(row);
+    scar_ResetBuffers();
+    EXPECT_EQ(Draw(), (std::vector<uint32_t>{4, 2, 2, 2})) << "rows 0, 1, 0 and 2 (no material) in list order";
+    scar_ReleaseBuffers();
+    EXPECT_TRUE(Draw().empty());
+}
+
+// A mesh scar larger than the buffers is split over fills with nothing lost; meshes lit by mode 2
+// or more (blended) take no scar.
+TEST_F(ScarBuffers, MeshScarsSplitOverFillsAndSkipBlendedMeshes) {
+    modeltest::ResetModelState();
+    struct Case {
+        uint8_t lightingMode;
+        int32_t triangles;
+    } cases[] = {{0, 2 * 30 * 30}, {1, 2 * 30 * 30}, {2, 0}, {5, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.lightingMode));
+        fixtures::MdlFile f = fixtures::mdl_SampleWall(30, 4.0f, "wall");
+        for (fixtures::MdlRenderModel& level : f.levels)
+            for (fixtures::MdlMesh& m : level.meshes) m.blendMode = c.lightingMode;
+        const std::vector<uint8_t> bytes = fixtures::mdl_Write(f);
+        modeltest::Node wall = modeltest::NewNode();
+        ASSERT_EQ(model_ReadMemory(wall.get(), bytes.data(), bytes.size()), 0);
+        DCB& o = decorations[1];
+        o = DCB{};
+        o.model = wall.get();
+        o.pos[2] = 10 * U;
+        const ScarHit hit = {0, 0, {-U, 0, 0}, 0};  // a shot along -x onto the wall's face
+        scar_AddMeshScar(&o, &hit, 0, 0, 10 * U, 11, 1);  // type 11: 20 units, over the whole wall
+        EXPECT_EQ(scar_MeshScarTriangles(&o, 0, 0), c.triangles);
+        ClearCalls();
+        scar_DrawObject(&o, 0);
+        const std::vector<uint32_t> draws = TriangleDraws(Calls());
+        uint32_t total = 0;
+        for (uint32_t n : draws) total += n;
+        EXPECT_EQ(total, uint32_t(c.triangles));
+        if (c.triangles) {
+            EXPECT_GE(draws.size(), 3u) << "961 vertices and 5,400 indices need three fills";
+        }
+        scar_FreeMeshScars(&o);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 // two missions in a row. The environment cube drawn on the first two frames only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,13 +22,21 @@
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
 #include "platform/gfxdev_null.h"
+#include "render/render_mission.h"
+#include "render/scar.h"
 #include "render/trn.h"
 #include "render/trn_mission.h"
 #include "render/trn_view.h"
+#include "render/world_pass.h"
+#include "frontend/cfg_detail.h"
+#include "pff_writer.h"
+#include "sample_scars.h"
+#include "sample_sky.h"
 #include "scene_shot.h"
 #include "scratch.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
+#include "world/mission_load.h"
 #include "world/view.h"
 
 namespace {
@@ -37,10 +48,30 @@ int Channel(uint32_t c, int i) { return int(c >> (16 - 8 * i) & 255); }
 int Sum(uint32_t c) { return Channel(c, 0) + Channel(c, 1) + Channel(c, 2); }
 bool Green(uint32_t c) { return Channel(c, 1) > Channel(c, 0) + 10 && Channel(c, 1) > Channel(c, 2) + 10; }
 
+// Writes pack entries as loose files of the folder.
+bool WriteLoose(const testutil::ScratchDir& dir, const std::vector<fixtures::PffWriterEntry>& entries) {
+    for (const fixtures::PffWriterEntry& e : entries) {
+        std::FILE* f = std::fopen(dir.file(e.name).c_str(), "wb");
+        if (!f) return false;
+        const bool ok = std::fwrite(e.data.data(), 1, e.data.size(), f) == e.data.size();
+        std::fclose(f);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// The sample map with its sky, plant and scorch-mark pictures and models as loose files.
+bool AddSampleMap(const testutil::ScratchDir& dir) {
+    std::vector<fixtures::PffWriterEntry> entries;
+    fixtures::sample_AddSky(entries);
+    fixtures::sample_AddScarData(entries);
+    return fixtures::sample_AddTerrain(dir.path()) && WriteLoose(dir, entries);
+}
+
 class SceneShot : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fixtures::sample_AddTerrain(dir.path()));
+        ASSERT_TRUE(AddSampleMap(dir));
         file_Init();
     }
     void TearDown() override { terrain_fixture::clearMap(); }
@@ -54,6 +85,7 @@ protected:
         EXPECT_EQ(gl.triangles, null.triangles);
         EXPECT_EQ(gl.tiles, null.tiles);
         EXPECT_EQ(gl.mapTriangles, null.mapTriangles);
+        EXPECT_EQ(gl.foliageTiles, null.foliageTiles);
         gl.pixels.resize(size_t(o.width) * size_t(o.height));
         return gl;
     }
@@ -63,8 +95,8 @@ protected:
     testutil::ScratchDir dir;
 };
 
-// A person behind the building's occluder is never drawn; one beside it is; the null device
-// draws the same list.
+// A person behind the building's occluder is never drawn; one beside it is, and one in its front
+// room seen through the open door; the null device draws the same list.
 TEST_F(SceneShot, WorldPassHidesAPersonBehindTheBuilding) {
     SceneShotOptions o;
     o.objects = true;
@@ -75,7 +107,7 @@ TEST_F(SceneShot, WorldPassHidesAPersonBehindTheBuilding) {
     SceneShotOptions n = o;
     n.backend = GFX_BACKEND_NULL;
     ASSERT_TRUE(fixtures::scene_Render(n, &null)) << null.error;
-    EXPECT_EQ((std::vector<std::string>{"house", "house", "seen"}), gl.drawList);
+    EXPECT_EQ((std::vector<std::string>{"house", "house", "seen", "inside"}), gl.drawList);
     EXPECT_EQ(gl.drawList, null.drawList);
     auto magenta = [&](const float at[2]) {
         const int x = int(at[0]), y = int(at[1]);
@@ -83,6 +115,7 @@ TEST_F(SceneShot, WorldPassHidesAPersonBehindTheBuilding) {
         return At(gl, o, x, y) == (fixtures::kSceneMarkerColor & 0xFFFFFF);
     };
     EXPECT_TRUE(magenta(gl.seenScreen)) << gl.seenScreen[0] << " " << gl.seenScreen[1] << " " << std::hex << At(gl, o, int(gl.seenScreen[0]), int(gl.seenScreen[1]));
+    EXPECT_TRUE(magenta(gl.insideScreen)) << gl.insideScreen[0] << " " << gl.insideScreen[1];
     ASSERT_GE(gl.hiddenScreen[0], 0);
     EXPECT_FALSE(magenta(gl.hiddenScreen)) << gl.hiddenScreen[0] << " " << gl.hiddenScreen[1];
 }
@@ -92,7 +125,9 @@ TEST_F(SceneShot, GroundColoursScorchAndMapView) {
     o.scorch = true;
     o.mapView = true;
     o.mapRect[1] = 4;  // the rows above it show the sky
+    cfg_Foliage = 0;   // bare ground around the decal
     const SceneShotResult s = Shot(o);
+    cfg_Foliage = 1;
     EXPECT_GT(s.patches, 0);
     EXPECT_GT(s.tiles, 0);
     EXPECT_EQ(s.decals, 1);
@@ -114,6 +149,46 @@ TEST_F(SceneShot, GroundColoursScorchAndMapView) {
     EXPECT_EQ(At(s, o, int(r[2]) + 2, int(r[1]) + 1), sky);
 }
 
+// Looking up, the cloud dome's cover above the camera; standing low in the planted corner, the
+// plants in front of the camera where the ground alone shows without foliage.
+TEST_F(SceneShot, CloudsOverheadAndPlantsNearTheCamera) {
+    SceneShotOptions up;
+    up.pitchDegrees = 60;
+    const SceneShotResult sky = Shot(up);
+    const uint32_t fog = 0x8090A0;  // the sample's fog colour, the clear colour
+    int lowest = 765, highest = 0;
+    for (int x = 0; x < up.width; ++x) {
+        const uint32_t p = At(sky, up, x, 0);
+        EXPECT_NE(p, fog) << x;
+        EXPECT_GT(Channel(p, 2), Channel(p, 0)) << std::hex << p;  // blue sky, white puffs
+        lowest = std::min(lowest, Sum(p)), highest = std::max(highest, Sum(p));
+    }
+    EXPECT_GT(highest - lowest, 40) << "the puffs of the cloud map";
+
+    SceneShotOptions low;
+    low.aboveGround = 3;
+    const SceneShotResult plants = Shot(low);
+    EXPECT_GT(plants.foliageTiles, 0);
+    cfg_Foliage = 0;
+    SceneShotResult bare;
+    const bool drawn = fixtures::scene_Render(low, &bare);
+    cfg_Foliage = 1;
+    ASSERT_TRUE(drawn) << bare.error;
+    EXPECT_EQ(bare.foliageTiles, 0);
+    int near = 0, sky_ = 0;
+    for (int y = 0; y < low.height; ++y)
+        for (int x = 0; x < low.width; ++x) {
+            const bool differs = At(plants, low, x, y) != At(bare, low, x, y);
+            (y < low.height / 8 ? sky_ : near) += differs;
+            if (differs && y >= low.height * 3 / 4) {
+                EXPECT_TRUE(Green(At(plants, low, x, y))) << x << "," << y;
+            }
+        }
+    EXPECT_GT(near, 200) << "plants cover the ground in front";
+    EXPECT_EQ(sky_, 0);
+}
+
+
 std::vector<std::string> g_steps;
 void record(const char* name) { g_steps.emplace_back(name); }
 
@@ -121,9 +196,12 @@ class TerrainMission : public gfxtest::LayerTest {
 protected:
     void SetUp() override {
         Start(GFX_BACKEND_NULL, 32, 24);
-        ASSERT_TRUE(fixtures::sample_AddTerrain(dir.path()));
+        ASSERT_TRUE(AddSampleMap(dir));
         file_Init();
         r3d_MissionInit(2000.0f);
+        header = MissionHeader{};
+        std::strcpy(header.terrain, "sample");
+        std::strcpy(header.terrain2, "sample");
     }
     void TearDown() override {
         trn_SetStepListener(nullptr);
@@ -135,12 +213,13 @@ protected:
     std::vector<std::string> Run(bool start) {
         g_steps.clear();
         trn_SetStepListener(record);
-        if (start) trn_StartMission({"sample", "sample", 0, 0});
-        else trn_EndMission();
+        if (start) render_MissionStart(header);
+        else render_MissionEnd();
         trn_SetStepListener(nullptr);
         return g_steps;
     }
     // The steps called directly by the whole start or end, in order (their own calls left out).
+    MissionHeader header{};
     static std::vector<std::string> Top(const std::vector<std::string>& all, const std::vector<std::string>& tops) {
         std::vector<std::string> out;
         for (const std::string& s : all)
@@ -210,7 +289,9 @@ TEST_F(TerrainMission, TwoMissionsInARowLeaveNoDeviceObject) {
     for (int mission = 0; mission < 2; ++mission) {
         Run(true);
         EXPECT_GT(gfxnull_LiveObjects(ghw_GetDevice()), objects + 72);  // at least the tile targets
+        EXPECT_NE(scar_Textures[0].material, nullptr) << "the scorch marks' textures came with the mission";
         Run(false);
+        EXPECT_EQ(scar_Textures[0].texture, nullptr);
         EXPECT_EQ(gfxnull_LiveObjects(ghw_GetDevice()), objects) << "mission " << mission;
         EXPECT_EQ(ghw_LiveTotal(), layer) << "mission " << mission << ": " << liveKinds() << "against " << kinds;
         for (const char* name : {"Colormap0", "PolyTrnClip", "PolyTrnNoise", "PolyTrnTemp"}) EXPECT_EQ(ghw_TextureFind(name), nullptr) << name;
@@ -251,6 +332,33 @@ TEST_F(TerrainMission, EachDynamicLightOnAPatchAddsAPass) {
     Run(false);
 }
 
+// The frame's light mode follows the lighting setting, and the cube's faces leave it as it was;
+// the world pass starts with the colour-variant selectors cleared.
+TEST_F(TerrainMission, LightModeAndPerPassSelectors) {
+    Run(true);
+    ViewCamera c{};
+    c.x = 150 << 16, c.y = -250 << 16, c.z = 35 << 16;
+    c.viewport_width = c.right = 32, c.viewport_height = c.bottom = 24;
+    c.fov = 60 << 16;
+    view_SetupFrustum(&view_Current, &c);
+    view_CurrentValid = 1;
+    r3d_CreateEnvCubes();
+    for (int32_t setting : {1, 0}) {
+        cfg_FixedLightList = setting;
+        trn_ResetEnvCubeFaces();
+        trn_PrepareFrame();
+        EXPECT_GT(trn_ViewFlags.cubeFaces, 0);
+        EXPECT_EQ(light_FixedList(), setting);
+    }
+    r3d_FreeEnvCubes();
+    r3d_VariantSel[5] = 9;
+    ASSERT_EQ(0, ghw_BeginScene());
+    render_World(&view_Current);
+    ghw_EndScene();
+    EXPECT_EQ(r3d_VariantSel[5], 0);
+    Run(false);
+}
+
 TEST_F(TerrainMission, EnvironmentCubeOnTheFirstTwoFramesOnly) {
     r3d_CreateEnvCubes();
     trn_ResetEnvCubeFaces();
@@ -277,6 +385,40 @@ TEST_F(TerrainMission, EnvironmentCubeOnTheFirstTwoFramesOnly) {
     EXPECT_EQ(trn_ViewFlags.cubeFaces, 0);
     r3d_SetFeatureSwitches(0);
     r3d_FreeEnvCubes();
+}
+
+// What the mission header gives the terrain's start.
+TEST(MissionHeaderTerrain, NamesWaterAndNight) {
+    struct Case {
+        const char* terrain;
+        uint32_t flags;
+        uint16_t level;
+        bool named;
+        uint32_t water;
+        int32_t night;
+    } cases[] = {
+        {"sample", 0, 20, true, 0, 0},
+        {"sample", 0x1, 20, true, 0x80000000u | (20u << 15), 0},  // 20 half units: water at 10.0
+        {"sample", 0x10, 0, false, 0, 0},                          // the mission has no terrain
+        {"", 0, 0, false, 0, 0},
+        {"sample", 0x100000, 0, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        MissionHeader h{};
+        std::strcpy(h.terrain, c.terrain);
+        std::strcpy(h.terrain2, "night_env");
+        h.flags = c.flags;
+        h.raw[152] = uint8_t(c.level), h.raw[153] = uint8_t(c.level >> 8);
+        const TrnMissionInfo info = render_TerrainInfo(h);
+        SCOPED_TRACE(c.flags);
+        EXPECT_EQ(info.settingsName != nullptr, c.named);
+        if (c.named) {
+            EXPECT_STREQ(info.settingsName, c.terrain);
+            EXPECT_STREQ(info.environmentName, "night_env");
+        }
+        EXPECT_EQ(info.waterOverride, c.water);
+        EXPECT_EQ(info.nightFlag, c.night);
+    }
 }
 
 }  // namespace

@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "../gfx/objects_fixture.h"
 #include "engine/bytes.h"
+#include "engine/file.h"
+#include "font_writer.h"
+#include "gfx/font.h"
 #include "gfx/model.h"
 #include "render/visibility.h"
 #include "render/world_pass.h"
 #include "world/dcb.h"
+#include "weapons/weapondef.h"
 #include "world/itemdef.h"
+#include "world/view.h"
 
 namespace {
 
@@ -155,6 +162,89 @@ TEST(WorldPass, CellsBeyondTheCellCountAreNeverHidden) {
     }
     render_ResetVisibility(eye);
     dcb_FreeArrays();
+}
+
+class WaypointLabels : public gfxtest::LayerTest, public ::testing::WithParamInterface<GfxBackend> {};
+
+// A green line one unit high stands on each named waypoint in use ahead of the camera; none for a
+// waypoint behind it, without a name or without its mission word.
+TEST_P(WaypointLabels, StandOnNamedWaypointsAhead) {
+    Start(GetParam(), 64, 48);
+    ASSERT_EQ(1, dcb_AllocArrays());
+    dcb_ClearAll();
+    const ViewFrustum keptView = view_Current;
+    const int32_t keptValid = view_CurrentValid;
+    ViewCamera c{};
+    c.viewport_width = 64, c.right = 63, c.viewport_height = 48, c.bottom = 47;
+    c.fov = fix(60);
+    view_SetupFrustum(&view_Current, &c);  // at the origin, looking along +x
+    view_CurrentValid = 1;
+    struct Place {
+        double x, y;
+        const char* name;
+        int16_t word;
+    } places[] = {{10, 0, "WP", 3}, {-10, 0, "BEHIND", 3}, {10, 3, "", 3}, {10, -3, "OFF", 0}};
+    for (int i = 0; i < 4; ++i) {
+        DCB& w = dcb_Arrays.waypoints[i];
+        w.def_index = 1;
+        w.pos[0] = fix(places[i].x), w.pos[1] = fix(places[i].y);
+        std::strncpy(w.name, places[i].name, sizeof w.name);
+        w.mission_word = places[i].word;
+    }
+    const std::vector<uint8_t> font = fixtures::makeFont(fixtures::blockFont(4, 6));
+    ASSERT_TRUE(testutil::writeFile("bold.fnt", font.data(), font.size()));
+    file_Init();
+    ASSERT_NE(font_Load("bold.fnt", &font_Shared[FONT_BOLD], 0x10000), nullptr);
+    BeginCleared(0xFF000000);
+    ClearCalls();
+    render_DrawWaypointLabels();
+    const std::vector<uint32_t> shot = EndAndSnapshot();
+    if (GetParam() == GFX_BACKEND_NULL) {
+        int lines = 0;
+        for (const GfxCall& call : Calls()) lines += call.op == GFXCALL_DRAW && call.a == GFXPT_LINELIST;
+        EXPECT_EQ(lines, 1);
+    } else {
+        // 10 units ahead a unit is about 5.5 pixels: the line runs from the centre up to row 19.
+        const auto at = [&](int x, int y) { return shot[size_t(y) * 64 + size_t(x)] & 0xFFFFFF; };
+        EXPECT_EQ(at(32, 21), 0x00FF00u);
+        EXPECT_EQ(at(32, 12), 0u) << "only one unit high";
+        EXPECT_EQ(at(15, 21), 0u) << "no name";
+        EXPECT_EQ(at(48, 21), 0u) << "no mission word";
+        int nameInk = 0, elsewhere = 0;  // the name's green glyphs 15 pixels above the line's top
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const uint32_t p = at(x, y);
+                const bool green = ((p >> 8) & 255) > 128 && (p >> 16) < 64 && (p & 255) < 64;
+                (x >= 24 && x < 40 ? nameInk : elsewhere) += green;
+            }
+        EXPECT_GT(nameInk, 10);
+        EXPECT_EQ(elsewhere, 0);
+    }
+    font_Free(&font_Shared[FONT_BOLD]);
+    view_Current = keptView, view_CurrentValid = keptValid;
+    dcb_FreeArrays();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, WaypointLabels, ::testing::Values(GFX_BACKEND_NULL, GFX_BACKEND_GL),
+                         [](const ::testing::TestParamInfo<GfxBackend>& p) { return p.param == GFX_BACKEND_GL ? "Gl" : "Null"; });
+
+// A person's hand holds its current weapon's world model only while the weapon is shown.
+TEST(WorldPass, HandWeaponModelOnlyWhenShown) {
+    WeaponDef* record = wpn_GetRecord(7);
+    ASSERT_NE(record, nullptr);
+    const WeaponDef kept = *record;
+    ModelNode rifle{};
+    std::strcpy(record->name, "rifle");
+    record->worldModel = &rifle;
+    DCB person{};
+    person.weapon_index = 7;
+    EXPECT_EQ(render_HandWeaponModel(&person, true), &rifle);
+    EXPECT_EQ(render_HandWeaponModel(&person, false), nullptr);
+    person.weapon_index = 0;
+    EXPECT_EQ(render_HandWeaponModel(&person, true), nullptr) << "no current weapon";
+    person.weapon_index = 8;
+    EXPECT_EQ(render_HandWeaponModel(&person, true), nullptr) << "an empty entry";
+    *record = kept;
 }
 
 }  // namespace

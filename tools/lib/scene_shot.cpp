@@ -16,6 +16,8 @@
 #include "gfx/r3d.h"
 #include "mission/mission_env.h"
 #include "render/env.h"
+#include "render/render_mission.h"
+#include "render/scar.h"
 #include "render/trn.h"
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"
@@ -23,9 +25,11 @@
 #include "render/trn_view.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
+#include "render/visibility.h"
 #include "render/world_pass.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/mission_load.h"
 #include "world/view.h"
 
 namespace fixtures {
@@ -140,6 +144,13 @@ bool placeObjects(const SceneShotOptions& o, ShotObjects* objects) {
     DCB* seen = &dcb_Arrays.people[dcb_Arrays.peopleCount++];
     placeObject(seen, "seen", &objects->personDef, objects->person, o.x + 30, o.y + 10,
                 double(trn_GetHeight(fix(o.x + 30), fix(o.y + 10))) / 65536.0, 1 << 16);
+    // In the front room, seen through the open door in the wall facing the camera: the building
+    // cell it stands in decides, not the occluder. Its volume word names the house's cell 1 as the
+    // object world's volume query does (the shot's models have no posed parts to query).
+    DCB* inside = &dcb_Arrays.people[dcb_Arrays.peopleCount++];
+    placeObject(inside, "inside", &objects->personDef, objects->person, o.x + 27, o.y - 2.5, ground + 0.5, 1 << 16);
+    inside->volume_hits[0] = int32_t(uint32_t(house - dcb_Arrays.decorations) << 20 | 1u << 12);
+    render_LinkPortals();  // as the mission start does once its objects exist: the portal flags
     return true;
 }
 
@@ -148,17 +159,21 @@ void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
     ghw_SetClearColor(0xFF000000u | (env_State.fog.current & 0xFFFFFF));
     ghw_Clear(nullptr, 3);
     r3d_ResetFrameStats();
+    scar_ResetBuffers();
+    env_ApplyChanges();
     trn_PrepareFrame();
     render_SetView();
     trn_CullView(0);
     trn_DrawView(0);
     for (int l = 0; l < 8; ++l) r->patches += trn_Draw.patchesDrawn[l];
     r->triangles = trn_Draw.triangles;
+    r->foliageTiles = trn_Walk.foliageCount;
     if (g_objects) {
         render_World(&view_Current);
         const DCB* people = dcb_Arrays.people;
         project(people[0].pos[0] / 65536.0, people[0].pos[1] / 65536.0, people[0].pos[2] / 65536.0 + 1.0, o, r->hiddenScreen);
         project(people[1].pos[0] / 65536.0, people[1].pos[1] / 65536.0, people[1].pos[2] / 65536.0 + 1.0, o, r->seenScreen);
+        project(people[2].pos[0] / 65536.0, people[2].pos[1] / 65536.0, people[2].pos[2] / 65536.0 + 1.0, o, r->insideScreen);
     }
     if (o.scorch) project(o.scorchX, o.scorchY, double(trn_GetHeight(fix(o.scorchX), fix(o.scorchY))) / 65536.0, o, r->scorchScreen);
     if (o.mapView) {
@@ -193,7 +208,10 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
     file_Init();
     r3d_MissionInit(2000.0f);
     str_Copy(mission_Name, sizeof mission_Name, o.map.c_str());
-    trn_StartMission({o.map.c_str(), o.map.c_str(), 0, 0});
+    MissionHeader header{};
+    str_Copy(header.terrain, sizeof header.terrain, o.map.c_str());
+    str_Copy(header.terrain2, sizeof header.terrain2, o.map.c_str());
+    render_MissionStart(header);
     env_StartMission();
     bool ok = false;
     if (!trn_Map.depth || trn_LodLevelCount() <= 0) {
@@ -211,11 +229,14 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
         r->tiles = trn_Draw.tilesRendered;
         ok = r->error.empty();
         g_objects = nullptr;
-        if (o.objects) dcb_FreeArrays();
+        if (o.objects) {
+            render_ClearPortalLinks();
+            dcb_FreeArrays();
+        }
         freeModel(objects.house);
         freeModel(objects.person);
     }
-    trn_EndMission();
+    render_MissionEnd();
     return ok;
 }
 

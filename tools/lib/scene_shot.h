@@ -1,7 +1,7 @@
 // A map drawn from a camera offscreen through the terrain views, as `tools/scene_shot` and its
-// tests use it: the mission's terrain steps on the map in the current folder, one frame of the
-// pre-pass, the sky view, the terrain cull and draw, optionally the command map's view of the
-// colour map, then the terrain's mission end.
+// tests use it: the renderer's mission start on the map in the current folder (terrain, sky models,
+// scorch marks), one frame of the environment's changes and the pre-pass, the sky view, the
+// terrain cull and draw, optionally the command map's view of the colour map, then the mission end.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,8 @@ struct SceneShotOptions {
     float mapRect[4] = {48, 8, 88, 40};
     float mapScale = 8.0f;             // world units per pixel
     // Objects drawn through the world pass: the sample building 30 units ahead of the camera on
-    // the ground, a person 20 units behind it (behind its occluder) and one 30 ahead and 10 to the
-    // left. People show as magenta squares of `markerSize` pixels at their screen position (the
+    // the ground, a person 20 units behind it (behind its occluder), one 30 ahead and 10 to the
+    // left, and one in the building's front room (seen through its open door). People show as magenta squares of `markerSize` pixels at their screen position (the
     // object drawers are not part of the shot); buildings draw nothing but are listed.
     bool objects = false;
     int32_t markerSize = 5;
@@ -41,10 +41,12 @@ struct SceneShotResult {
     int32_t tiles = 0;             // tile textures rendered
     int32_t mapTriangles = 0;      // map-view triangles drawn
     int32_t decals = 0;
+    int32_t foliageTiles = 0;      // plant tiles the terrain view listed
     float scorchScreen[2] = {-1, -1};  // where the scorch's centre lands on the screen
     std::vector<std::string> drawList;  // names of the objects the world pass drew, in order
     float hiddenScreen[2] = {-1, -1};   // where the person behind the building would be
     float seenScreen[2] = {-1, -1};     // where the person beside it is
+    float insideScreen[2] = {-1, -1};   // where the person in its front room is
     std::string error;
 };
 

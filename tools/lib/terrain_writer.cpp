@@ -255,7 +255,7 @@ bool sample_AddTerrain(const std::string& dir) {
     t.foliageMap = "sample_f.pcx";
     t.extraLines = {"foliage", "graphic bush.3di", "match 1", "attrib forceon", "end"};
     std::string env = "fog_rgb 128 144 160\r\nfog_level 300\r\nfog_type 1\r\nwater_height 10\r\n"
-                      "water_rgb 32 64 96\r\nsky_rgb 64 64 100\r\ntimeofday day\r\n";
+                      "water_rgb 32 64 96\r\nsky_rgb 64 64 100\r\nsky_height 150\r\ntimeofday day\r\n";
 
     // Surface types: grass, a band of sand over rows 200..255 and snow on the ridge.
     std::vector<uint8_t> chars(256 * 256, 2), foliage(256 * 256, 0);

@@ -1,0 +1,3 @@
+#include "character/handweapon_standin.h"
+
+bool player_ShowsHandWeapon(const DCB*) { return false; }
