@@ -388,6 +388,55 @@ TEST_P(ShadowDraw, TileShadowsBakeStandingObjects) {
     dcb_FreeArrays();
 }
 
+// The targets' edges, "shadowztex" in system slot 9 (put back after a device reset), and the
+// receiver bracket: the scene's sun and hemisphere lights off and the shadow's light 4 on inside
+// it, all as before after it.
+TEST_P(ShadowDraw, TargetsZTextureResetAndReceivers) {
+    const int32_t edges[] = {256, 256, 128, 128, 64, 64, 32, 32, 32, 32, 32, 32};
+    for (int32_t i = 0; i < SHADOW_TEXTURES; ++i) {
+        EXPECT_EQ(shadow_TargetEdge(i), edges[i]) << i;
+        ASSERT_NE(shadow_Target(i), nullptr);
+        EXPECT_EQ(shadow_Target(i)->width, edges[i]);
+    }
+    EXPECT_EQ(shadow_TargetEdge(12), 0);
+    ASSERT_NE(shadow_ZTexture(), nullptr);
+    EXPECT_EQ(ghw_sysTextures[SHADOW_ZTEX_SLOT], shadow_ZTexture());
+    ghw_ClearSystemTextures();
+    shadow_ReleaseGridBuffers();
+    EXPECT_FALSE(shadow_GridBuffersLive());
+    shadow_DeviceRestored();
+    EXPECT_TRUE(shadow_GridBuffersLive());
+    EXPECT_EQ(ghw_sysTextures[SHADOW_ZTEX_SLOT], shadow_ZTexture());
+
+    const int16_t h = shadow_AddCaster(&person, 1);
+    shadow_UpdateCaster(h, &person);
+    shadow_RenderAll(1);
+    const float near[3] = {0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(shadow_CollectForReceiver(near, 1.0f), 1);
+    const int32_t depth = r3d_StateDepth();
+    ClearCalls();
+    shadow_BeginReceiver();
+    DCB* caster = nullptr;
+    int32_t lit = -1;
+    EXPECT_EQ(shadow_NextForReceiver(&caster, &lit), 1);
+    EXPECT_EQ(caster, &person);
+    EXPECT_EQ(lit, 0) << "a sun shadow";
+    EXPECT_EQ(ghw_sysTextures[SHADOW_CASTER_SLOT], &shadow_Target(0)->texture);
+    EXPECT_EQ(shadow_NextForReceiver(&caster, &lit), 0);
+    EXPECT_EQ(r3d_StateDepth(), depth + 1);
+    shadow_EndReceiver();
+    EXPECT_EQ(r3d_StateDepth(), depth);
+    if (GetParam() == GFX_BACKEND_NULL) {
+        std::vector<std::pair<uint32_t, uint32_t>> switches;
+        for (const GfxCall& c : Calls())
+            if (c.op == GFXCALL_LIGHTENABLE) switches.emplace_back(c.a, c.b);
+        const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 0}, {2, 0}, {3, 0}, {4, 1}, {0, 1}, {2, 1}, {3, 1}, {4, 0}};
+        EXPECT_EQ(switches, expected);
+    }
+    const float far[3] = {0.0f, 0.0f, 40.0f};
+    EXPECT_EQ(shadow_CollectForReceiver(far, 1.0f), 0) << "more than r + 16 away on an axis";
+}
+
 // A caster under a dynamic light takes its shadow from that light: a negative light over the grid.
 TEST_P(ShadowDraw, DynamicLightShadowTakesThatLightAway) {
     GhwCaps caps{};
