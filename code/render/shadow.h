@@ -100,8 +100,6 @@ void shadow_BeginReceiver();
 int32_t shadow_NextForReceiver(DCB** object, int32_t* lit);
 void shadow_EndReceiver();
 
-// The blob texture of an item (loaded as alpha only); the blob material takes it per draw.
-GTexture* shadow_LoadBlobMaterial(const char* textureName);
 
 // ---- device half (shadow_draw.cpp)
 
