@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cstdio>
+#include <initializer_list>
 
 #include "character/player.h"
 #include "engine/mathf.h"
@@ -42,6 +42,7 @@ namespace {
 constexpr float kUnit = 65536.0f;
 constexpr uint32_t kNoZWrite = 0x100000;
 constexpr uint32_t kClampStages = 0x3000000;  // clamp addressing on stages 0 and 1
+constexpr uint32_t kNoCulling = 0x400000;
 constexpr int32_t kCasterMatrix = 10, kDepthMatrix = 11;
 constexpr int32_t kCameraSpaceUV = 12;  // texture coordinates from the camera-space position
 
@@ -70,31 +71,41 @@ GfxMatrix toGfx(const MatrixF& m) {
     return g;
 }
 
-// The direction a caster's light looks along. A light straight above or below has no horizontal
-// part to build a light frame from: it is tilted by a hair so the frame stays whole.
+// The direction a caster's light looks along. A light straight above or below (or none) has no
+// horizontal part to build a light frame from: it is tilted by a hair so the frame stays whole.
 Vec3F lookOf(const ShadowCaster& c) {
     Vec3F d{c.lightDirection[0], c.lightDirection[1], c.lightDirection[2]};
     if (std::fabs(d.x) + std::fabs(d.z) < 1e-4f) d.z = 1e-3f;
-    if (!(std::fabs(d.y) > 0.0f) && !(std::fabs(d.z) > 0.0f) && !(std::fabs(d.x) > 0.0f)) d = {0.0f, -1.0f, 1e-3f};
     return d;
+}
+
+// A stage record of our own: `stages` stages blended by (src, dest) onto the frame.
+struct Stage {
+    uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
+};
+GPermRecord stageRecord(uint32_t src, uint32_t dest, std::initializer_list<Stage> stages) {
+    GPermRecord r{};
+    r.w[0] = int32_t(stages.size());
+    r.w[1] = int32_t(src);
+    r.w[2] = int32_t(dest);
+    r.w[3] = src != GFXBLEND_ONE || dest != GFXBLEND_ZERO;
+    int32_t* w = &r.w[4];
+    for (const Stage& st : stages) {
+        w[0] = int32_t(st.alphaOp), w[2] = int32_t(st.alphaArg1), w[3] = int32_t(st.alphaArg2);
+        w[4] = int32_t(st.colourOp), w[6] = int32_t(st.colourArg1), w[7] = int32_t(st.colourArg2);
+        w += 9;
+    }
+    return r;
 }
 
 // The projected and receiver materials: silhouette (slot 8) plus the lit colour, then plus
 // "shadowztex" (slot 9); the frame is multiplied by the result.
 GMaterial* projectionMaterial() {
-    GPermRecord r{};
-    r.w[0] = 2;
-    r.w[1] = GFXBLEND_ZERO;
-    r.w[2] = GFXBLEND_SRCCOLOR;
-    r.w[3] = 1;
-    int32_t* s0 = &r.w[4];
-    s0[0] = GFXTOP_SELECTARG1, s0[2] = GFXTA_DIFFUSE, s0[3] = GFXTA_DIFFUSE;
-    s0[4] = GFXTOP_ADD, s0[6] = GFXTA_TEXTURE, s0[7] = GFXTA_DIFFUSE;
-    int32_t* s1 = s0 + 9;
-    s1[0] = GFXTOP_SELECTARG1, s1[2] = GFXTA_CURRENT, s1[3] = GFXTA_CURRENT;
-    s1[4] = GFXTOP_ADD, s1[6] = GFXTA_TEXTURE, s1[7] = GFXTA_CURRENT;
+    const GPermRecord r = stageRecord(GFXBLEND_ZERO, GFXBLEND_SRCCOLOR,
+                                      {{GFXTOP_ADD, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE},
+                                       {GFXTOP_ADD, GFXTA_TEXTURE, GFXTA_CURRENT, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT}});
     const int32_t slots[4] = {SHADOW_CASTER_SLOT, SHADOW_ZTEX_SLOT, -1, -1};
-    GMaterial* m = ghw_MaterialCreateSysCustom(slots, &r, kClampStages | 0x400000);
+    GMaterial* m = ghw_MaterialCreateSysCustom(slots, &r, kClampStages | kNoCulling);
     if (!m) return nullptr;
     m->SetTexGen(0, kCameraSpaceUV, kCasterMatrix);
     m->SetTexGen(1, kCameraSpaceUV, kDepthMatrix);
@@ -104,30 +115,20 @@ GMaterial* projectionMaterial() {
 
 // The blob material: the lit colour (black) blended over the ground by the blob texture's alpha.
 GMaterial* blobMaterial() {
-    GPermRecord r{};
-    r.w[0] = 1;
-    r.w[1] = GFXBLEND_SRCALPHA;
-    r.w[2] = GFXBLEND_INVSRCALPHA;
-    r.w[3] = 1;
-    int32_t* s0 = &r.w[4];
-    s0[0] = GFXTOP_SELECTARG1, s0[2] = GFXTA_TEXTURE, s0[3] = GFXTA_DIFFUSE;
-    s0[4] = GFXTOP_SELECTARG1, s0[6] = GFXTA_DIFFUSE, s0[7] = GFXTA_DIFFUSE;
-    GMaterial* m = ghw_MaterialCreateCustom(nullptr, &r, 0x1000000 | 0x400000);
+    const GPermRecord r = stageRecord(GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA,
+                                      {{GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_TEXTURE, GFXTA_DIFFUSE}});
+    GMaterial* m = ghw_MaterialCreateCustom(nullptr, &r, kClampStages | kNoCulling);
     if (!m) return nullptr;
     m->SetTexGen(0, kCameraSpaceUV, kCasterMatrix);
     m->SetLighting(1, GFXMCS_MATERIAL, GFXMCS_MATERIAL, GFXMCS_MATERIAL);
     return m;
 }
 
+// Objects baked into terrain tiles: the texture factor alone.
 GMaterial* flatMaterial() {
-    GPermRecord r{};
-    r.w[0] = 1;
-    r.w[1] = GFXBLEND_ONE;
-    r.w[2] = GFXBLEND_ZERO;
-    int32_t* s0 = &r.w[4];
-    s0[0] = GFXTOP_SELECTARG1, s0[2] = GFXTA_TFACTOR, s0[3] = GFXTA_TFACTOR;
-    s0[4] = GFXTOP_SELECTARG1, s0[6] = GFXTA_TFACTOR, s0[7] = GFXTA_TFACTOR;
-    return ghw_MaterialCreateCustom(nullptr, &r, 0x400000);
+    const GPermRecord r = stageRecord(GFXBLEND_ONE, GFXBLEND_ZERO,
+                                      {{GFXTOP_SELECTARG1, GFXTA_TFACTOR, GFXTA_TFACTOR, GFXTOP_SELECTARG1, GFXTA_TFACTOR, GFXTA_TFACTOR}});
+    return ghw_MaterialCreateCustom(nullptr, &r, kNoCulling);
 }
 
 void freeMaterial(GMaterial*& m) {
