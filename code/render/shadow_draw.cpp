@@ -43,6 +43,7 @@ constexpr float kUnit = 65536.0f;
 constexpr uint32_t kNoZWrite = 0x100000;
 constexpr uint32_t kClampStages = 0x3000000;  // clamp addressing on stages 0 and 1
 constexpr uint32_t kNoCulling = 0x400000;
+constexpr uint32_t kFog = 0x20000;  // the ground shadows fade into the fog set chosen per draw
 constexpr int32_t kCasterMatrix = 10, kDepthMatrix = 11;
 constexpr int32_t kCameraSpaceUV = 12;  // texture coordinates from the camera-space position
 
@@ -105,7 +106,7 @@ GMaterial* projectionMaterial() {
                                       {{GFXTOP_ADD, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE},
                                        {GFXTOP_ADD, GFXTA_TEXTURE, GFXTA_CURRENT, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT}});
     const int32_t slots[4] = {SHADOW_CASTER_SLOT, SHADOW_ZTEX_SLOT, -1, -1};
-    GMaterial* m = ghw_MaterialCreateSysCustom(slots, &r, kClampStages | kNoCulling);
+    GMaterial* m = ghw_MaterialCreateSysCustom(slots, &r, kClampStages | kNoCulling | kFog);
     if (!m) return nullptr;
     m->SetTexGen(0, kCameraSpaceUV, kCasterMatrix);
     m->SetTexGen(1, kCameraSpaceUV, kDepthMatrix);
@@ -117,7 +118,7 @@ GMaterial* projectionMaterial() {
 GMaterial* blobMaterial() {
     const GPermRecord r = stageRecord(GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA,
                                       {{GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_TEXTURE, GFXTA_DIFFUSE}});
-    GMaterial* m = ghw_MaterialCreateCustom(nullptr, &r, kClampStages | kNoCulling);
+    GMaterial* m = ghw_MaterialCreateCustom(nullptr, &r, kClampStages | kNoCulling | kFog);
     if (!m) return nullptr;
     m->SetTexGen(0, kCameraSpaceUV, kCasterMatrix);
     m->SetLighting(1, GFXMCS_MATERIAL, GFXMCS_MATERIAL, GFXMCS_MATERIAL);
