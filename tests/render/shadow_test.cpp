@@ -247,6 +247,7 @@ protected:
         MatrixF view{};
         view.m[0][0] = 1.0f, view.m[2][1] = 1.0f, view.m[1][2] = -1.0f, view.m[3][2] = reach, view.m[3][3] = 1.0f;
         r3d_SetCamera(&view, 90.0f);
+        r3d_SetFog(500.0f, 1000.0f, 1);  // far beyond the ground
         ghw_GetDevice()->SetRenderState(GFXRS_ZENABLE, 0);
     }
     static uint32_t At(const std::vector<uint32_t>& shot, float clipX, float clipY) {
@@ -300,6 +301,34 @@ TEST_P(ShadowDraw, SilhouetteAndBlobDarkenTheGround) {
         EXPECT_EQ(At(shot, -0.8f, -0.8f), 255u) << "open ground";
     }
     ghw_TextureFree(crateDef.shadowTexture);
+}
+
+// A projected shadow keeps full strength to 40 units from the camera, fades to half at 60 and is
+// gone at 80.
+TEST_P(ShadowDraw, ProjectedShadowFadesWithDistance) {
+    const int16_t h = shadow_AddCaster(&person, 1);
+    shadow_UpdateCaster(h, &person);
+    struct Row { int32_t distance; uint32_t red; int grids; } rows[] = {{40, 191, 1}, {60, 223, 1}, {80, 255, 0}};
+    for (const Row& r : rows) {
+        const int32_t eye[3] = {r.distance * U, 0, U};
+        shadow_SetCamera(eye, 1.0f, 0.0f);
+        ASSERT_EQ(0, ghw_BeginScene());
+        shadow_RenderAll(1);
+        shadow_SelectCasters();
+        ghw_SetClearColor(0xFFFFFFFF);
+        ghw_Clear(nullptr, 3);
+        LookDown(4.0f);
+        ClearCalls();
+        shadow_DrawOnTerrain();
+        std::vector<uint32_t> shot = EndAndSnapshot();
+        if (GetParam() == GFX_BACKEND_GL) {
+            EXPECT_NEAR(At(shot, 1.3f / 4, 0.0f), r.red, 8) << r.distance;
+        } else {
+            int grids = 0;
+            for (const GfxCall& c : Calls()) grids += c.op == GFXCALL_DRAW && c.a == GFXPT_TRIANGLELIST && c.b == 128;
+            EXPECT_EQ(grids, r.grids) << r.distance;
+        }
+    }
 }
 
 // Silhouettes re-render every 4th frame (8th below detail 2), staggered by caster index; the
