@@ -99,6 +99,16 @@ GPermRecord stageRecord(uint32_t src, uint32_t dest, std::initializer_list<Stage
     return r;
 }
 
+// Ground materials take their coordinates from the camera-space position (stage 0 through the
+// caster's matrix, stage 1 through the depth matrix) and are lit by the material's own colours.
+GMaterial* groundMaterial(GMaterial* m, int32_t stages) {
+    if (!m) return nullptr;
+    m->SetTexGen(0, kCameraSpaceUV, kCasterMatrix);
+    if (stages > 1) m->SetTexGen(1, kCameraSpaceUV, kDepthMatrix);
+    m->SetLighting(1, GFXMCS_MATERIAL, GFXMCS_MATERIAL, GFXMCS_MATERIAL);
+    return m;
+}
+
 // The projected and receiver materials: silhouette (slot 8) plus the lit colour, then plus
 // "shadowztex" (slot 9); the frame is multiplied by the result.
 GMaterial* projectionMaterial() {
@@ -106,23 +116,14 @@ GMaterial* projectionMaterial() {
                                       {{GFXTOP_ADD, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE},
                                        {GFXTOP_ADD, GFXTA_TEXTURE, GFXTA_CURRENT, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT}});
     const int32_t slots[4] = {SHADOW_CASTER_SLOT, SHADOW_ZTEX_SLOT, -1, -1};
-    GMaterial* m = ghw_MaterialCreateSysCustom(slots, &r, kClampStages | kNoCulling | kFog);
-    if (!m) return nullptr;
-    m->SetTexGen(0, kCameraSpaceUV, kCasterMatrix);
-    m->SetTexGen(1, kCameraSpaceUV, kDepthMatrix);
-    m->SetLighting(1, GFXMCS_MATERIAL, GFXMCS_MATERIAL, GFXMCS_MATERIAL);
-    return m;
+    return groundMaterial(ghw_MaterialCreateSysCustom(slots, &r, kClampStages | kNoCulling | kFog), 2);
 }
 
 // The blob material: the lit colour (black) blended over the ground by the blob texture's alpha.
 GMaterial* blobMaterial() {
     const GPermRecord r = stageRecord(GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA,
                                       {{GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_TEXTURE, GFXTA_DIFFUSE}});
-    GMaterial* m = ghw_MaterialCreateCustom(nullptr, &r, kClampStages | kNoCulling | kFog);
-    if (!m) return nullptr;
-    m->SetTexGen(0, kCameraSpaceUV, kCasterMatrix);
-    m->SetLighting(1, GFXMCS_MATERIAL, GFXMCS_MATERIAL, GFXMCS_MATERIAL);
-    return m;
+    return groundMaterial(ghw_MaterialCreateCustom(nullptr, &r, kClampStages | kNoCulling | kFog), 1);
 }
 
 // Objects baked into terrain tiles: the texture factor alone.
