@@ -581,6 +581,9 @@ public:
         gl_.GenBuffers(1, &streamIbo_);
         gl_.GenFramebuffers(1, &fbo_);
         gl_.GenSamplers(GFX_MAX_STAGES, samplers_);
+        // Each stage samples through its own sampler object, so the stage's filter and addressing
+        // states (kept in it by BindTextures) apply whatever texture is bound.
+        for (uint32_t i = 0; i < GFX_MAX_STAGES; ++i) gl_.BindSampler(i, samplers_[i]);
         gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
         MakeTargetsGl();

@@ -12,6 +12,7 @@
 #include "platform/gfxdev.h"
 #include "render/device_steps.h"
 #include "render/objshadow.h"
+#include "render/shadow_local.h"
 #include "render/trn.h"
 #include "render/trn_placeholder.h"
 #include "world/dcb.h"
@@ -34,7 +35,6 @@ constexpr int32_t kMarchSteps = 256;
 bool g_slotUsed[SHADOW_MESH_SLOTS];
 ShadowRank g_rank[SHADOW_POOL];
 int32_t g_rankCount = 0;
-int32_t g_frame = 0;
 int32_t g_lastTotal = 0, g_lastPasses = 0;
 int32_t g_camera[3] = {0, 0, 0};
 float g_forward[2] = {1.0f, 0.0f};
@@ -45,11 +45,6 @@ int32_t (*g_height)(int32_t, int32_t) = trn_GetHeight;
 uint16_t g_indices[6 * 2870];
 int32_t g_firstIndex[SHADOW_MAX_CELLS + 1];
 int32_t g_indexTotal = 0;
-
-int32_t g_receivers[SHADOW_MESH_SLOTS];
-int32_t g_receiverCount = 0, g_receiverNext = 0;
-
-bool g_materials = false;
 
 int32_t heightAt(int32_t x, int32_t y) { return g_height ? g_height(x, y) : 0; }
 
@@ -74,8 +69,6 @@ void buildIndexTable() {
     }
     g_indexTotal = at;
 }
-
-GfxDevice* device() { return ghw_DeviceExists() ? ghw_GetDevice() : nullptr; }
 
 }  // namespace
 
@@ -197,6 +190,15 @@ void shadow_SetCamera(const int32_t position[3], float forwardX, float forwardY)
     g_cameraSet = true;
 }
 
+const int32_t* shadow_CameraPosition() { return g_camera; }
+
+void shadow_FollowView() {
+    if (g_cameraSet || !view_CurrentValid) return;
+    const float fx = float(view_Current.cos_yaw) / float(1 << 22), fy = float(view_Current.sin_yaw) / float(1 << 22);
+    shadow_SetCamera(view_Current.position, fx, fy);
+    g_cameraSet = false;  // follow the view again next frame
+}
+
 const ShadowRank* shadow_Ranking(int32_t* count) {
     if (count) *count = g_rankCount;
     return g_rank;
@@ -268,15 +270,21 @@ void shadow_BuildGroundMesh(ShadowCaster* caster) {
     const int32_t originX = int32_t(int64_t(caster->centre[0]) - half) & snap;
     const int32_t originY = int32_t(int64_t(caster->centre[1]) + half) & snap;
     if (caster->gridOrigin[0] == originY && caster->gridOrigin[1] == originX) return;
-    caster->gridOrigin[0] = originY, caster->gridOrigin[1] = originX;
     const float lift = 0.004f * float(cells + 1);
-    ShadowVertex* v = &shadow_GridVertices[caster->meshSlot * SHADOW_SLOT_VERTICES];
+    ShadowVertex grid[SHADOW_SLOT_VERTICES];
+    ShadowVertex* v = grid;
     for (int32_t r = 0; r <= cells; ++r)
         for (int32_t c = 0; c <= cells; ++c) {
             const int32_t wx = originX + r * kUnit, wy = originY - c * kUnit;
             const float height = float(heightAt(wx, wy)) / kUnit + lift;
             *v++ = {float(-wy) / kUnit, height, float(wx) / kUnit, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
         }
+    const int32_t count = (cells + 1) * (cells + 1);
+    // A buffer that does not lock keeps the old grid; the origin stays unset so the next frame
+    // tries again.
+    if (!shadow_UploadSlot(caster->meshSlot, grid, count)) return;
+    std::memcpy(&shadow_GridVertices[caster->meshSlot * SHADOW_SLOT_VERTICES], grid, sizeof(ShadowVertex) * size_t(count));
+    caster->gridOrigin[0] = originY, caster->gridOrigin[1] = originX;
 }
 
 void shadow_AdaptCount(int32_t total, int32_t passes) {
@@ -320,7 +328,7 @@ void shadow_MissionInit() {
     shadow_TextureCount = SHADOW_TEXTURES;
     shadow_AverageVertices = 0;
     g_rankCount = 0;
-    g_frame = 0;
+    shadow_ResetFrameCount();
     std::memset(g_slotUsed, 0, sizeof g_slotUsed);
     // The sun's shadow runs away from the render core's fixed direction toward the sun.
     Vec3F toSun = {};
@@ -329,151 +337,3 @@ void shadow_MissionInit() {
     const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     for (int i = 0; i < 3; ++i) shadow_SunDirection[i] = len > 0.0f ? d[i] / len : (i == 1 ? -1.0f : 0.0f);
 }
-
-void shadow_CreateTargets() {}
-void shadow_ReleaseTargets() {}
-void shadow_InitGridBuffers() { buildIndexTable(); }
-void shadow_ReleaseGridBuffers() {}
-void shadow_DeviceRestored() { buildIndexTable(); }
-void shadow_CreateMaterials() { g_materials = true; }
-void shadow_SetupTerrain() {}
-void shadow_LoadBlobMaterial(const char*) {}
-
-void shadow_RenderAll(int32_t enabled) {
-    ++g_frame;
-    if (!enabled) return;
-    if (!g_cameraSet && view_CurrentValid) {
-        const float fx = float(view_Current.cos_yaw) / float(1 << 22), fy = float(view_Current.sin_yaw) / float(1 << 22);
-        shadow_SetCamera(view_Current.position, fx, fy);
-        g_cameraSet = false;  // follow the view again next frame
-    }
-    shadow_SelectCasters();
-}
-
-// ---- drawing
-
-namespace {
-
-// Multiplies the ground under a caster's grid by the lit colour of the grid: the sun's shadow by
-// an ambient of 0.75 (brighter as it fades), a dynamic light's by a negative light that takes
-// that light's share away.
-void drawGrid(GfxDevice* dev, const ShadowCaster& c, float fade) {
-    const int32_t cells = std::clamp(c.gridCells, 1, int32_t(SHADOW_MAX_CELLS));
-    GfxMaterial m = {};
-    GfxLight l = {};
-    bool negative = false;
-    if (c.light && light_GetD3DLight(c.light, &l) == 0) {
-        const float w[3] = {l.diffuse.r, l.diffuse.g, l.diffuse.b};
-        const float grey = 0.1f * w[2] + 0.6f * w[1] + 0.3f * w[0];
-        const float k = -2.0f * (1.0f - fade);
-        l.diffuse = {(w[0] + grey) * 0.5f * k, (w[1] + grey) * 0.5f * k, (w[2] + grey) * 0.5f * k, 1.0f};
-        l.ambient = l.specular = {0, 0, 0, 0};
-        negative = true;
-        m.diffuse = m.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
-    } else {
-        const float a = 0.75f + fade * 0.25f;
-        m.ambient = {a, a, a, 1.0f};
-    }
-    dev->SetMaterial(m);
-    dev->SetRenderState(GFXRS_AMBIENT, 0xFFFFFFFF);
-    if (negative) dev->SetLight(4, l), dev->LightEnable(4, true);
-    int32_t count = 0;
-    const uint16_t* indices = shadow_GridIndices(&count);
-    dev->DrawIndexedPrimitiveUP(GFXPT_TRIANGLELIST, 0, uint32_t((cells + 1) * (cells + 1)),
-                                uint32_t(shadow_GridTriangles(cells)), indices + shadow_GridFirstIndex(cells),
-                                GFXFMT_INDEX16, &shadow_GridVertices[c.meshVertexBase], sizeof(ShadowVertex));
-    if (negative) dev->LightEnable(4, false);
-}
-
-}  // namespace
-
-void shadow_UseLitColour(GfxDevice* dev) {
-    dev->SetTexture(0, nullptr);
-    dev->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
-    dev->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
-    dev->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
-    dev->SetTextureStageState(0, GFXTSS_ALPHAARG1, GFXTA_DIFFUSE);
-    dev->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_DISABLE);
-    dev->SetRenderState(GFXRS_LIGHTING, 1);
-    dev->SetRenderState(GFXRS_COLORVERTEX, 0);
-    dev->SetRenderState(GFXRS_SPECULARENABLE, 0);
-    dev->SetRenderState(GFXRS_NORMALIZENORMALS, 1);
-}
-
-void shadow_DrawOnTerrain() {
-    GfxDevice* dev = device();
-    if (!dev) return;
-    GfxMatrix identity = {};
-    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
-    for (uint32_t i = 0; i < 8; ++i) dev->LightEnable(i, false);
-    dev->SetTransform(GFXTS_WORLD, identity);
-    dev->SetVertexShader(0x212);
-    shadow_UseLitColour(dev);
-    dev->SetRenderState(GFXRS_FOGENABLE, 0);
-    dev->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
-    dev->SetRenderState(GFXRS_ZWRITEENABLE, 0);
-    dev->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
-    dev->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_ZERO);
-    dev->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_SRCCOLOR);
-    for (int32_t i = 0; i < shadow_CasterCount; ++i) {
-        const ShadowCaster& c = shadow_Casters[i];
-        if (!c.hasMesh || c.gridCells < 2 || !c.object || (c.object->flags & DCB_HELD)) continue;
-        if (c.kind == 1) {
-            if (!c.hasTexture) continue;
-            const double dx = double(c.position[0]) - g_camera[0], dy = double(c.position[1]) - g_camera[1];
-            const double dz = double(c.position[2]) - g_camera[2];
-            const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-            const float fade = shadow_ProjectedFade(d > 2147483647.0 ? SHADOW_RANGE : int32_t(d));
-            if (fade >= 1.0f) continue;
-            drawGrid(dev, c, fade);
-        } else {
-            if (!c.object->def || !c.object->def->shadow[0]) continue;
-            drawGrid(dev, c, 0.0f);
-        }
-    }
-    dev->SetRenderState(GFXRS_ALPHABLENDENABLE, 0);
-    dev->SetRenderState(GFXRS_ZWRITEENABLE, 1);
-    dev->SetRenderState(GFXRS_CULLMODE, GFXCULL_CCW);
-}
-
-// ---- receivers
-
-int32_t shadow_CollectForReceiver(const float p[3], float r) {
-    g_receiverCount = g_receiverNext = 0;
-    if (!p) return 0;
-    for (int32_t i = 0; i < shadow_CasterCount && g_receiverCount < SHADOW_MESH_SLOTS; ++i) {
-        const ShadowCaster& c = shadow_Casters[i];
-        if (c.indoor || c.kind != 1 || !c.hasTexture || !c.object || (c.object->flags & DCB_HELD)) continue;
-        if (c.textureIndex >= shadow_TextureCount) continue;
-        const float d[3] = {c.renderPosition[0] - p[0], c.renderPosition[1] - p[1], c.renderPosition[2] - p[2]};
-        if (std::fabs(d[0]) > r + 16 || std::fabs(d[1]) > r + 16 || std::fabs(d[2]) > r + 16) continue;
-        const float along = c.lightDirection[0] * d[0] + c.lightDirection[1] * d[1] + c.lightDirection[2] * d[2];
-        const float reach = r + c.projectionSize;
-        if (along * along - (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] - reach * reach) < 0.0f) continue;
-        if (view_CurrentValid) {
-            // No further than five model radii outside any side of the main view.
-            const float slack = 5.0f * float(c.modelRadius) / 65536.0f;
-            bool outside = false;
-            for (int k = 1; k < 5 && !outside; ++k) {
-                const float* pl = view_Current.float_planes[k];
-                outside = pl[0] * c.renderPosition[0] + pl[1] * c.renderPosition[1] + pl[2] * c.renderPosition[2] +
-                              pl[3] < -slack;
-            }
-            if (outside) continue;
-        }
-        g_receivers[g_receiverCount++] = i;
-    }
-    return g_receiverCount > 0;
-}
-
-void shadow_BeginReceiver() { g_receiverNext = 0; }
-
-int32_t shadow_NextForReceiver(DCB** object, int32_t* lit) {
-    if (g_receiverNext >= g_receiverCount) return 0;
-    const ShadowCaster& c = shadow_Casters[g_receivers[g_receiverNext++]];
-    if (object) *object = c.object;
-    if (lit) *lit = c.light ? 1 : 0;
-    return 1;
-}
-
-void shadow_EndReceiver() { g_receiverNext = g_receiverCount; }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct DCB;
+class GTexture;
 
 enum : int32_t {
     SHADOW_POOL = 256,
@@ -18,6 +19,9 @@ enum : int32_t {
     SHADOW_MAX_CELLS = 20,
     SHADOW_NO_PRIORITY = 0x40000000,
     SHADOW_RANGE = 80 << 16,  // 16.16: casters farther from the camera rank nowhere
+    SHADOW_CASTER_SLOT = 8,   // system-texture slot of the silhouette being projected
+    SHADOW_ZTEX_SLOT = 9,     // system-texture slot of "shadowztex"
+    SHADOW_FVF = 0x212,       // ground-grid vertex format
 };
 
 struct ShadowCaster {
@@ -96,7 +100,33 @@ void shadow_BeginReceiver();
 int32_t shadow_NextForReceiver(DCB** object, int32_t* lit);
 void shadow_EndReceiver();
 
-void shadow_LoadBlobMaterial(const char* textureName);
+
+// ---- device half (shadow_draw.cpp)
+
+class GTarget;
+struct ModelNode;
+// The silhouette targets: square with their own depth, edges 256, 256, 128, 128, 64, 64, then 32.
+int32_t shadow_TargetEdge(int32_t index);
+GTarget* shadow_Target(int32_t index);
+// "shadowztex" as made at mission start (also in system-texture slot 9), or none.
+GTexture* shadow_ZTexture();
+// The grid buffers on the device: the shared index buffer and the 48-slot vertex buffer.
+void shadow_CreateGridBuffers();
+bool shadow_GridBuffersLive();
+// Renders a silhouette caster's model from its light into its target (at most every 4th or 8th
+// frame by index, every frame for the player's own view at detail 3, always after a change of
+// target).
+void shadow_RenderCaster(int32_t index, DCB* object, ModelNode* model);
+void shadow_DrawBlob(const ShadowCaster* caster);
+void shadow_DrawProjected(const ShadowCaster* caster);
+// The pre-pass's own draw figures: this frame's (one eighth of the last 8 frames' sums) and the
+// previous frame's.
+struct ShadowPrePassStats {
+    int32_t vertices, primitives;
+    int32_t prevVertices, prevPrimitives;
+};
+const ShadowPrePassStats& shadow_PrePassStats();
+int32_t shadow_FrameCount();
 
 class GfxDevice;
 // The device states the ground shadows draw with: no texture, the lit vertex colour alone.

@@ -500,11 +500,6 @@ void trn_RenderTile(int32_t level, uint32_t key, int32_t rowBase, int32_t colBas
     ghw_TargetDeselect(e.target);
 }
 
-int32_t trn_RenderTileShadows(const TileCacheEntry*) {
-    // Object shadows baked into tiles need the object shadows' casters, which draw nothing yet.
-    return 0;
-}
-
 void trn_DrawTileStamp(const float t[4], const float s[4], uint32_t colour, int32_t flags) {
     const float hu = 0.5f / 64.0f * (t[2] > t[0] ? 1.0f : -1.0f), hv = 0.5f / 64.0f * (t[3] > t[1] ? 1.0f : -1.0f);
     // Corners: top-left, top-right, bottom-left, bottom-right, pulled half a texel inward (in cell
@@ -655,6 +650,10 @@ void trn_AddDecal(int32_t kind, int32_t x, int32_t y, int32_t halfWidth, int32_t
     d = {kind, clamp32(x - hw), clamp32(y - hh), clamp32(x + hw), clamp32(y + hh)};
     const int32_t low[2] = {d.lowX, d.lowY}, high[2] = {d.highX, d.highY};
     trn_InvalidateRect(low, high);
+}
+
+void trn_TileSquare(const TileCacheEntry* e, int64_t* lowX, int64_t* highX, int64_t* lowY, int64_t* highY) {
+    tileSquare(*e, lowX, highX, lowY, highY);
 }
 
 void trn_InvalidateRect(const int32_t low[2], const int32_t high[2]) {

@@ -82,6 +82,8 @@ void trn_DrawPatches(const TerrainView* view);
 
 void trn_AddDecal(int32_t kind, int32_t x, int32_t y, int32_t halfWidth, int32_t halfHeight);
 void trn_InvalidateRect(const int32_t low[2], const int32_t high[2]);
+// The world square (16.16) an entry's tile covers: x from its low to its high edge, y likewise.
+void trn_TileSquare(const TileCacheEntry* entry, int64_t* lowX, int64_t* highX, int64_t* lowY, int64_t* highY);
 void trn_ScorchForEvent(int32_t x, int32_t y, int32_t eventKind);
 void trn_ScorchSizedForEvent(int32_t x, int32_t y, int32_t eventKind, int32_t halfSize);
 void trn_ResetDecals();

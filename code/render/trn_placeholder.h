@@ -9,8 +9,8 @@ void trn_SetFoliageEntries();
 void shadow_SetupTerrain();
 void water_AddWake(int32_t x, int32_t y, float strength);
 void sky_SetCloudMap2(const char* name);
-// Object shadows (defined in shadow.cpp): mission set-up and release, the per-frame pre-pass and
-// the ground shadows of a view.
+// Object shadows (defined in shadow.cpp and shadow_draw.cpp): mission set-up and release, the
+// per-frame pre-pass and the ground shadows of a view.
 void shadow_MissionInit();
 void shadow_CreateTargets();
 void shadow_InitGridBuffers();

@@ -23,6 +23,7 @@
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"
 #include "render/trn_placeholder.h"
+#include "world/cam.h"
 #include "world/dcb.h"
 #include "world/view.h"
 
@@ -77,9 +78,15 @@ void drawView(const TerrainView& v, bool ex, float xf, float yf, bool groundShad
     if (groundShadows && cfg_ShadowCount > 0) shadow_DrawOnTerrain();
 }
 
-// The shadow maps of the frame. (Hiding the camera's own target object around them waits for the
-// object world's hide flag.)
-void renderShadowMaps() { shadow_RenderAll(cfg_ShadowCount > 0); }
+// The shadow maps of the frame, with the camera's target hidden while they render (a target that
+// was hidden already stays so).
+void renderShadowMaps() {
+    DCB* target = cam_State.target;
+    const int32_t saved = target ? target->draw_flags : 0;
+    if (target) target->draw_flags |= DCB_DRAW_HIDDEN;
+    shadow_RenderAll(cfg_ShadowCount > 0);
+    if (target) target->draw_flags = (target->draw_flags & ~DCB_DRAW_HIDDEN) | (saved & DCB_DRAW_HIDDEN);
+}
 
 }  // namespace
 

@@ -514,7 +514,7 @@ void dcb_SetupModel(DCB* object) {
             if (!object->shadow_handle) object->shadow_handle = shadow_AddCaster(object, 1);
             if (!object->face_handle) object->face_handle = face_Attach(object, def->graphic);
         } else if (def->shadow[0]) {
-            if (!def->shadowTexture) def->shadowTexture = ghw_TextureCreateFromFile(def->shadow, 0, 0);
+            if (!def->shadowTexture) def->shadowTexture = shadow_LoadBlobMaterial(def->shadow);
             if (!object->shadow_handle) object->shadow_handle = shadow_AddCaster(object, 0);
         }
     }

@@ -41,6 +41,8 @@ enum : uint32_t {
     DCB_NO_HIT_POINTS = 0x40000000,
     DCB_NOT_TARGETABLE = 0x80000000,
 };
+// Drawer flags (`draw_flags`): the object is not drawn while this is set.
+enum : int32_t { DCB_DRAW_HIDDEN = 0x1 };
 
 // The per-class state area. Classes keep their own state in it; a marker keeps its name at the
 // start; the decision countdown is always the last word. Object references that belong at

@@ -22,8 +22,11 @@
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
 #include "platform/gfxdev_null.h"
+#include "frontend/cfg_detail.h"
+#include "gfx/material.h"
 #include "render/render_mission.h"
 #include "render/scar.h"
+#include "render/shadow.h"
 #include "render/trn.h"
 #include "render/trn_mission.h"
 #include "render/trn_view.h"
@@ -286,17 +289,29 @@ TEST_F(TerrainMission, TwoMissionsInARowLeaveNoDeviceObject) {
     }
     const int32_t objects = gfxnull_LiveObjects(ghw_GetDevice()), layer = ghw_LiveTotal();
     const std::string kinds = liveKinds();
-    for (int mission = 0; mission < 2; ++mission) {
-        Run(true);
-        EXPECT_GT(gfxnull_LiveObjects(ghw_GetDevice()), objects + 72);  // at least the tile targets
-        EXPECT_NE(scar_Textures[0].material, nullptr) << "the scorch marks' textures came with the mission";
-        Run(false);
-        EXPECT_EQ(scar_Textures[0].texture, nullptr);
-        EXPECT_EQ(gfxnull_LiveObjects(ghw_GetDevice()), objects) << "mission " << mission;
-        EXPECT_EQ(ghw_LiveTotal(), layer) << "mission " << mission << ": " << liveKinds() << "against " << kinds;
-        for (const char* name : {"Colormap0", "PolyTrnClip", "PolyTrnNoise", "PolyTrnTemp"}) EXPECT_EQ(ghw_TextureFind(name), nullptr) << name;
-        EXPECT_EQ(trn_MapIcon(), nullptr);
+    for (int32_t shadows : {0, 2}) {
+        cfg_ShadowCount = shadows;
+        for (int mission = 0; mission < 2; ++mission) {
+            SCOPED_TRACE(shadows);
+            Run(true);
+            EXPECT_GT(gfxnull_LiveObjects(ghw_GetDevice()), objects + 72);  // at least the tile targets
+            EXPECT_NE(scar_Textures[0].material, nullptr) << "the scorch marks' textures came with the mission";
+            if (shadows) {
+                EXPECT_NE(shadow_Target(11), nullptr);
+                EXPECT_TRUE(shadow_GridBuffersLive());
+                EXPECT_EQ(ghw_sysTextures[SHADOW_ZTEX_SLOT], ghw_TextureFind("shadowztex"));
+                EXPECT_NE(ghw_sysTextures[SHADOW_ZTEX_SLOT], nullptr);
+            }
+            Run(false);
+            EXPECT_EQ(scar_Textures[0].texture, nullptr);
+            EXPECT_EQ(gfxnull_LiveObjects(ghw_GetDevice()), objects) << "mission " << mission;
+            EXPECT_EQ(ghw_LiveTotal(), layer) << "mission " << mission << ": " << liveKinds() << "against " << kinds;
+            for (const char* name : {"Colormap0", "PolyTrnClip", "PolyTrnNoise", "PolyTrnTemp", "shadowztex"})
+                EXPECT_EQ(ghw_TextureFind(name), nullptr) << name;
+            EXPECT_EQ(trn_MapIcon(), nullptr);
+        }
     }
+    cfg_ShadowCount = 0;
 }
 
 TEST_F(TerrainMission, EachDynamicLightOnAPatchAddsAPass) {
