@@ -1,5 +1,5 @@
 // The visual class tables (vehicle visuals, searched first, and the built-in visuals whose first
-// row is the default) and their lookups, and the object drawers' constant placement matrices.
+// row is the default) and their lookups.
 #include "ai/ai.h"
 #include "render/noop.h"
 #include "weapons/ord.h"
@@ -68,7 +68,3 @@ void objdraw_FindVisualClass(uint32_t packed, DrawFn* draw, DrawPrepFn* second) 
 }
 
 MatricesFn objdraw_GetMatrixFn(uint32_t packed) { return objdraw_FindVisualRow(packed)->matrices; }
-
-// The placement matrices belong to the object drawers; they have nothing to build yet.
-void objdraw_InitFixedMatrix1() {}
-void objdraw_InitFixedMatrix2() {}
