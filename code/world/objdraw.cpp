@@ -2,6 +2,7 @@
 // row is the default) and their lookups.
 #include "ai/ai.h"
 #include "render/noop.h"
+#include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "world/class_fns.h"
 #include "world/classes.h"
@@ -37,7 +38,7 @@ const VisualClass objdraw_Visuals[] = {
     {code("tree"), objdraw_tree_draw, kNoPrep, objdraw_tree_matrices},
     {code("bone"), objdraw_SkinDraw, objdraw_SetSkinLighting, objdraw_SkinMatrices},
     {code("bfst"), objdraw_bfst_draw, objdraw_SetSkinLighting, objdraw_bfst_matrices},
-    {code("ewep"), ord_EmplacedDraw, ord_EmplacedDrawPrep, objdraw_GenericMatrices},
+    {code("ewep"), ord_GunDraw, ord_GunPose, objdraw_GenericMatrices},
     {code("trcr"), objdraw_GenericDraw, round_TracerDrawPrep, objdraw_GenericMatrices},
     {code("lndm"), ord_LandmineDraw, kNoPrep, objdraw_GenericMatrices},
 };
