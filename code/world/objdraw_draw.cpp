@@ -64,9 +64,13 @@ int32_t paletteParts(const RenderModel* rm) {
     return std::min(n, kObjdrawParts);
 }
 
-// Every usable part takes `m`; the slots past the usable parts are hidden.
-void fill(const MatrixF& m, int32_t parts) {
-    for (int32_t i = 0; i < kObjdrawPaletteSlots; ++i) {
+// The palette slots the renderer reads for a level: one per segment.
+int32_t slotsOf(const RenderModel* rm) { return rm ? std::clamp(rm->segmentCount, 0, int32_t(kObjdrawPaletteSlots)) : 0; }
+
+// Every usable part of the level takes `m`; its segments past the usable parts are hidden.
+void fill(const RenderModel* rm, const MatrixF& m, int32_t parts) {
+    const int32_t slots = slotsOf(rm);
+    for (int32_t i = 0; i < slots; ++i) {
         objdraw_DrawPalette[i] = m;
         if (i >= parts) objdraw_DrawPalette[i].m[3][3] = 0.0f;
     }
@@ -159,7 +163,7 @@ void drawAttached(const ModelNode* node, int32_t lod, const MatrixF& m) {
     if (levels <= 0) return;
     const RenderModel* rm = node->renderModels[std::min(lod, levels - 1)];
     if (!rm) return;
-    fill(m, paletteParts(rm));
+    fill(rm, m, paletteParts(rm));
     render(rm, objdraw_DrawPalette);
 }
 
@@ -223,7 +227,7 @@ void objdraw_GenericDraw(RenderModel* rm, void*, DCB* o, int32_t) {
     if (o->def && o->def->second) o->def->second(o);
     frameSelection(rm);
     const int32_t parts = paletteParts(rm);
-    fill(baseMatrix(o), parts);
+    fill(rm, baseMatrix(o), parts);
     if (!o->model_husk_final) hide(hiddenMask(o), parts);
     render(rm, objdraw_DrawPalette);
     model_FrameSelectors[1] = 0;
@@ -243,7 +247,7 @@ void objdraw_bldg_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     } else {
         math_ObjectMatrixF(&m, placement(o));
     }
-    fill(m, parts);
+    fill(rm, m, parts);
     hide(hiddenMask(o), parts);
     model_Draw(rm, objdraw_DrawPalette);
     model_FrameSelectors[1] = 0;
@@ -268,7 +272,7 @@ void objdraw_ewpn_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     if (o->rider && o->rider->riding != o) o->rider = nullptr;
     const int32_t parts = paletteParts(rm);
     const MatrixF base = placedMatrix(*placement(o), objdraw_ObjectScale(o));
-    fill(base, parts);
+    fill(rm, base, parts);
     if (o->rider) {
         const MatrixF turret = mul(turretTurn(rm, o, o->rider), base);
         for (int32_t i = 1; i <= 2 && i < parts; ++i) objdraw_DrawPalette[i] = turret;
@@ -284,7 +288,7 @@ void objdraw_ewpn_draw(RenderModel* rm, void*, DCB* o, int32_t) {
 
 void objdraw_pwp0_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     if (!rm || !o) return;
-    fill(baseMatrix(o), paletteParts(rm));
+    fill(rm, baseMatrix(o), paletteParts(rm));
     model_Draw(rm, objdraw_DrawPalette);
 }
 
@@ -293,7 +297,7 @@ void objdraw_tree_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     util_ApplyObjectLighting(o);
     frameSelection(rm);
     const int32_t parts = paletteParts(rm);
-    fill(baseMatrix(o), parts);
+    fill(rm, baseMatrix(o), parts);
     hide(hiddenMask(o), parts);
     sway(rm, o, 2, true);
     render(rm, objdraw_DrawPalette);
@@ -304,7 +308,7 @@ void objdraw_tgrp_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     if (!rm || !o) return;
     MatrixF m;
     math_ObjectMatrixF(&m, placement(o));
-    fill(m, paletteParts(rm));
+    fill(rm, m, paletteParts(rm));
     sway(rm, o, 4, false);
     render(rm, objdraw_DrawPalette);
 }
@@ -313,7 +317,7 @@ void objdraw_door_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     if (!rm || !o) return;
     frameSelection(rm);
     const int32_t parts = paletteParts(rm);
-    fill(baseMatrix(o), parts);
+    fill(rm, baseMatrix(o), parts);
     hide(hiddenMask(o), parts);
     objdraw_SetDoorRegisters(o);
     render(rm, objdraw_DrawPalette);

@@ -207,8 +207,8 @@ TEST_F(ObjectDraw, PartsPastFiftyAreNeitherDrawnNorPlaced) {
     PivotCollision coll(pivots);
     DCB o = placed(1, 1, 1);
     objdraw_GenericDraw(&model.rm, nullptr, &o, 0);
-    const std::vector<bool> drawn = drawHidden(kObjdrawPaletteSlots);
-    for (int32_t i = 0; i < kObjdrawPaletteSlots; ++i) EXPECT_EQ(i >= kObjdrawParts, drawn[size_t(i)]) << i;
+    const std::vector<bool> drawn = drawHidden(60);
+    for (int32_t i = 0; i < 60; ++i) EXPECT_EQ(i >= kObjdrawParts, drawn[size_t(i)]) << i;
     using Matrices = FixMatrix* (*)(void*, DCB*, int32_t);
     for (Matrices fn : {Matrices(objdraw_GenericMatrices), Matrices(objdraw_bldg_matrices),
                         Matrices(objdraw_tree_matrices), Matrices(objdraw_ewpn_matrices)}) {
