@@ -8,6 +8,7 @@
 #include "textbank_writer.h"
 #include "sample_movement.h"
 #include "sample_range.h"
+#include "sample_scenery.h"
 #include "sample_wrecks.h"
 #include "platform/bytes.h"
 
@@ -178,6 +179,7 @@ BmsMission sampleMission() {
     sample_AddAiPeople(m);
     sample_AddRangeObjects(m);
     sample_AddWreckObjects(m);
+    sample_AddSceneryObjects(m);
     return m;
 }
 
