@@ -211,6 +211,25 @@ TEST_F(EmplacedTest, ADestroyedGunWaitsLongerAndLinkedGunsGo) {
     EXPECT_EQ(0, carrier->link_group);
 }
 
+TEST_F(EmplacedTest, TheGunCameraFollowsWhatThePersonMans) {
+    DCB* g = gun(0, 7 * kUnit);
+    DCB* p = person(0);
+    p->pos[0] = kUnit, p->pitch = 100, p->prev_pos[5] = 20, p->body_box[2] = 2 * kUnit;
+    PosRecord at{};
+    ord_GunCamera(&at, p);  // nothing manned: the person's own place
+    EXPECT_EQ(kUnit, at.x);
+    EXPECT_EQ(100, at.pitch);
+    ASSERT_TRUE(ord_UseEmplaced(p, g, 0));
+    ord_GunCamera(&at, p);  // a gun without a model: the person's eye with the kick
+    EXPECT_EQ(kUnit, at.x);
+    EXPECT_EQ(2 * kUnit, at.z);
+    EXPECT_EQ(120, at.pitch);
+    gunDef->attributes = 0;  // not an armed object: the object's own place
+    ord_GunCamera(&at, p);
+    EXPECT_EQ(7 * kUnit, at.x);
+    gunDef->attributes = ITEMATTR_EWEAP;
+}
+
 TEST(ClampAngle, HoldsWithinTheLimits) {
     struct Case {
         int32_t in, out;
