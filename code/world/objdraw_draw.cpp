@@ -2,7 +2,6 @@
 // draw palette, sets the model renderer's per-object values (control registers, frame selector 1)
 // and hands the render level to the model renderer.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
