@@ -55,23 +55,25 @@ void sample_AddSceneryModels(std::vector<PffWriterEntry>& entries) {
 }
 
 void sample_AddSceneryObjects(BmsMission& m) {
-    m.decorations.push_back(object(8190, kSampleTreeMission, 200, -40, 0));
-    m.decorations.push_back(object(8191, kSampleCraneMission, 210, -40, 0));
-    m.decorations.push_back(object(8192, kSampleCraneMission + 1, 210, -40, 0));
-    m.decorations.push_back(object(8193, kSampleTowerMission, 220, -40, 0));
-    m.items.push_back(object(8194, kSampleLocoMission, 230, -60, 0));
-    m.items.push_back(object(8195, 0, 230, -64, 0));
+    m.decorations.push_back(object(8190, kSampleTreeMission, 200, -40, 20));
+    m.decorations.push_back(object(8191, kSampleCraneMission, 210, -40, 20));
+    m.decorations.push_back(object(8192, kSampleCraneMission + 1, 210, -40, 20));
+    m.decorations.push_back(object(8193, kSampleTowerMission, 220, -40, 20));
+    m.items.push_back(object(8194, kSampleLocoMission, 230, -60, 20));
+    m.items.push_back(object(8195, 0, 230, -64, 20));
     for (int32_t i = 0; i < 3; ++i) {
         BmsObject bird = object(8196, i == 0 ? kSampleFlockMission : 0, 200 + 4 * i, -70, 64);
         bird.group = 9;
         m.items.push_back(bird);
     }
-    m.items.push_back(object(8197, kSampleDiverMission, 100, -94, 5));
-    m.items.push_back(object(8198, kSamplePredatorMission, 100, -104, 2));
-    BmsObject light = object(8199, kSampleSearchlightMission, 240, -40, 4);
+    BmsObject diver = object(8197, kSampleDiverMission, 100, -72, 20);  // on the pit's shore, facing it
+    diver.heading = 180;
+    m.items.push_back(diver);
+    m.items.push_back(object(8198, kSamplePredatorMission, 100, -95, 2));
+    BmsObject light = object(8199, kSampleSearchlightMission, 240, -40, 24);
     light.side = 2;
     m.items.push_back(light);
-    m.items.push_back(object(8200, kSampleGunMission, 250, -40, 0));
+    m.items.push_back(object(8200, kSampleGunMission, 250, -40, 20));
 }
 
 }  // namespace fixtures
