@@ -1,6 +1,7 @@
 // The bird flock, the searchlight, the diving animal and the underwater predator.
 #include "world/class_animal.h"
 #include "character/person_state.h"
+#include "weapons/round_hit.h"
 #include "render/env.h"
 #include "world/class_fns.h"
 #include "world_fixture.h"
@@ -157,5 +158,40 @@ TEST_F(AnimalTest, PredatorDepthKeeping) {
     EXPECT_EQ(64, fish->pos[2]);
     EXPECT_EQ(128, fish->class_state.words[0]);
     EXPECT_EQ(int32_t(uint32_t(-128) << 18), fish->pitch);
+}
+}  // namespace
+
+namespace {
+TEST_F(AnimalTest, PredatorBitesCloseSwimmersOneTimeInEight) {
+    env_State.waterHeight = 0x100000;
+    DCB* fish = item(0, worldtest::kBarrel);
+    fish->pos[2] = 0xC0000;
+    ASSERT_NE(nullptr, dcb_AttachPersonExt(fish));
+    DCB* swimmer = person(0, 2, 0x8000);  // half a unit ahead
+    swimmer->pos[2] = 0xC0000;
+    swimmer->flags = PERSON_IN_WATER;
+    fish->person_ext->target = swimmer;
+    fish->person_ext->flags = 0x80;  // in sight: the last seen place follows the target
+    int32_t bites = 0;
+    constexpr int32_t kTries = 800;
+    for (int32_t i = 0; i < kTries; ++i) {
+        fish->person_ext->step_countdowns[1] = 0;  // the attack cooldown has run out
+        fish->orders = 0;
+        round_ClearBlasts();
+        class_prnh_Chase(fish);
+        bites += round_BlastCount();
+        EXPECT_EQ(-0x40000, fish->orders);  // it backs off after every snap
+    }
+    EXPECT_GT(bites, kTries / 8 / 2);
+    EXPECT_LT(bites, kTries / 8 * 2);
+    // A bite sets the cooldown: the next close call does not snap.
+    round_ClearBlasts();
+    fish->person_ext->step_countdowns[1] = 248;
+    fish->orders = 0;
+    class_prnh_Chase(fish);
+    EXPECT_EQ(0, round_BlastCount());
+    EXPECT_EQ(0, fish->orders);
+    round_ClearBlasts();
+    env_State.waterHeight = 0;
 }
 }  // namespace
