@@ -5,8 +5,9 @@
 // the parts drawn and the pixels lit. Runs on GL (SDL_VIDEODRIVER=offscreen works headless).
 //
 // Or runs a mission of the folder headless and draws its objects through their visual classes:
-//   world_shot <folder> <mission.bms> <ticks> <x,y,z,yaw,pitch> <out.pcx> [--null]
-// from a fixed camera (world units and degrees; yaw 0 looks along +x) on the GL device, or with
+//   world_shot <folder> <mission.bms> <ticks> <x,y,z,yaw,pitch | chase> <out.pcx> [--null]
+// from a fixed camera (world units and degrees; yaw 0 looks along +x) or the target camera
+// chasing the local player, on the GL device, or with
 // --null on the null device (no picture; the draws are counted all the same). Prints the objects
 // drawn, the device's draw calls and the pixels lit.
 #include <cstdio>
@@ -34,6 +35,8 @@
 #include "mission_tool.h"
 #include "model_shot.h"
 #include "render/world_pass.h"
+#include "character/player.h"
+#include "world/cam.h"
 #include "world/dcb.h"
 #include "world/tick.h"
 
@@ -87,8 +90,9 @@ int missionShot(int argc, char** argv) {
     long ticks = 0;
     double cam[5];
     const bool null = argc == 7 && std::strcmp(argv[6], "--null") == 0;
-    if ((argc != 6 && !null) || !fixtures::parseCount(argv[3], 0, 100000, &ticks) || !parseCamera(argv[4], cam)) {
-        std::fprintf(stderr, "usage: world_shot <folder> <mission.bms> <ticks> <x,y,z,yaw,pitch> <out.pcx> [--null]\n");
+    const bool chase = argc > 4 && std::strcmp(argv[4], "chase") == 0;
+    if ((argc != 6 && !null) || !fixtures::parseCount(argv[3], 0, 100000, &ticks) || (!chase && !parseCamera(argv[4], cam))) {
+        std::fprintf(stderr, "usage: world_shot <folder> <mission.bms> <ticks> <x,y,z,yaw,pitch | chase> <out.pcx> [--null]\n");
         return 2;
     }
     const GfxBackend backend = null ? GFX_BACKEND_NULL : GFX_BACKEND_GL;
@@ -110,14 +114,23 @@ int missionShot(int argc, char** argv) {
             if (!o->model) o->model = o->def->models[0];
             if (!o->model_dead) o->model_dead = o->def->models[1];
         }
-    for (long t = 1; t <= ticks; ++t) world_Tick(int32_t(t));
+    cam_Clear();
+    if (chase) cam_SetTarget(player_Object, 1);
+    for (long t = 1; t <= ticks; ++t) {
+        world_Tick(int32_t(t));
+        if (chase) cam_SmoothTarget();
+    }
     model_CreateBuffers();
     model_BuildMaterials();
 
     fixtures::shot_SetScene(W, H, 0.0f);
-    const PosRecord eye{int32_t(cam[0] * 65536.0), int32_t(cam[1] * 65536.0), int32_t(cam[2] * 65536.0),
-                        int32_t(math_RadiansToAngle(cam[3] * 3.141592653589793 / 180.0)),
-                        int32_t(math_RadiansToAngle(cam[4] * 3.141592653589793 / 180.0)), 0};
+    PosRecord eye{int32_t(cam[0] * 65536.0), int32_t(cam[1] * 65536.0), int32_t(cam[2] * 65536.0),
+                  int32_t(math_RadiansToAngle(cam[3] * 3.141592653589793 / 180.0)),
+                  int32_t(math_RadiansToAngle(cam[4] * 3.141592653589793 / 180.0)), 0};
+    if (chase) {
+        cam_Update();
+        eye = {cam_State.position[0], cam_State.position[1], cam_State.position[2], cam_State.yaw, cam_State.pitch, cam_State.roll};
+    }
     MatrixF placed;
     math_ObjectMatrixF(&placed, &eye);
     const MatrixF view = math_InvertF(&placed);

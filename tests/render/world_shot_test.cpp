@@ -74,6 +74,14 @@ TEST(WorldShot, TheSampleSceneryDrawsTheSameOnBothDevices) {
     EXPECT_EQ(objects, nullObjects);
     EXPECT_EQ(draws, nullDraws);
     EXPECT_EQ(0, nullLit);
+    // The target camera chasing the local player sees it (and what lies beyond).
+    const std::string chase = "SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() + " sample.bms 10 chase ";
+    ASSERT_EQ(0, std::system((chase + dir.file("chase.pcx") + " > " + dir.file("chase.txt")).c_str()));
+    int chaseObjects = 0, chaseDraws = 0, chaseLit = 0;
+    ASSERT_EQ(3, std::sscanf(testutil::readText(dir.file("chase.txt")).c_str(), "objects %d draws %d lit %d", &chaseObjects,
+                             &chaseDraws, &chaseLit));
+    EXPECT_EQ(objects, chaseObjects);
+    EXPECT_GT(chaseLit, 50);
     // A bad camera is refused.
     EXPECT_NE(0, std::system((tools + "world_shot " + dir.path() + " sample.bms 10 nowhere x.pcx 2> /dev/null").c_str()));
 }
