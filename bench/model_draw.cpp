@@ -17,6 +17,7 @@
 #include "gfx/texture.h"
 #include "gfx/translucent.h"
 #include "model_writer.h"
+#include "box_device.h"
 #include "paired.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
@@ -86,42 +87,14 @@ BENCHMARK(BM_TranslucentOrder4096)->Unit(benchmark::kMicrosecond)->Repetitions(5
 
 constexpr int kInstances = 1000;
 
-const std::vector<uint8_t>& boxBytes() {
-    static const std::vector<uint8_t> b = fixtures::mdl_Write(fixtures::mdl_SampleBox(1.0f, "SAMPLEBOX.TGA"));
-    return b;
-}
-int32_t readBox(ModelNode* node, const char*) { return model_ReadMemory(node, boxBytes().data(), boxBytes().size()); }
-
-// The sample box loaded, packed and given its passes on a device of `backend`, before a camera
-// that sees every instance, drawn through the fixed-function path.
+// The bench scene with one pose per instance, in a grid the camera sees whole.
 struct BoxScene {
-    PlatWindow* window = nullptr;
+    bench::BoxDevice device;
     const RenderModel* rm = nullptr;
     std::vector<MatrixF> poses;  // one per instance
     bool ok = false;
 
-    explicit BoxScene(GfxBackend backend) {
-        gfx_SetDefaultBackend(backend);
-        if (!plat_VideoStart()) return;
-        window = plat_WindowCreate("bench", 0, 0, 256, 256, PLAT_WINDOW_HIDDEN);
-        if (!window || ghw_Init() != 0 || ghw_CreateDevice(nullptr, window, 0, 256, 256, 1, 1, 3, 0) != 0) return;
-        model_SetReader(readBox);
-        r3d_MissionInit(100.0f);
-        model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
-        ModelNode* node = model_Load("samplebox", nullptr);
-        if (!node) return;
-        model_CreateBuffers();
-        model_BuildMaterials();
-        rm = node->renderModels[0];
-        MatrixF view{};
-        for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
-        view.m[3][2] = 60;
-        r3d_SetViewport(0, 0, 256, 256);
-        r3d_SetCamera(&view, 60.0f);
-        SceneLightSetup lights{};
-        for (int i = 0; i < 3; ++i) lights.sky[i] = lights.ground[i] = 1.0f;
-        r3d_SetSceneLights(lights);
-        r3d_SetFog(500.0f, 1000.0f, 0);
+    explicit BoxScene(GfxBackend backend) : device(backend), rm(device.rm) {
         poses.assign(kInstances, MatrixF{});
         for (int k = 0; k < kInstances; ++k) {
             MatrixF& m = poses[size_t(k)];
@@ -130,15 +103,6 @@ struct BoxScene {
             m.m[3][1] = float(k / 40 % 25 - 12) * 1.5f;
         }
         ok = rm && rm->segmentCount == 1 && rm->meshes[0].passSet[0];
-    }
-    ~BoxScene() {
-        model_FreeMaterials();
-        model_ClearVBFlags();
-        model_FreeAll();
-        model_SetReader(nullptr);
-        ghw_DestroyDevice();
-        ghw_Shutdown();
-        if (window) plat_WindowDestroy(window);
     }
 };
 

@@ -3,7 +3,9 @@
 // with the group counts and the neighbour lists, every person an animated AI soldier (the fixture
 // map, from memory) thinking on what it loaded, moved against its neighbours (and scanning for
 // targets now and then) and the items falling or bouncing; the first person is a player-driven
-// one walking, changing stance and jumping through the loaded area boxes.
+// one walking, changing stance and jumping through the loaded area boxes. At the end every object
+// is drawn once and asked for its part matrices through a visual class of the table (a three-part
+// model without batches, so no device is needed).
 #include <cstdint>
 #include <cstring>
 
@@ -15,6 +17,7 @@
 #include "character/player.h"
 #include "engine/file.h"
 #include "multiplayer/outgoing.h"
+#include "parts_model.h"
 #include "multiplayer/server.h"
 #include "mission/mission.h"
 #include "world/dcb.h"
@@ -134,6 +137,27 @@ uint32_t playerFlags(int32_t step, uint8_t seed) {
     if ((step & 63) < 4) f |= 0x10000;
     if (phase & 0x40) f |= 0x20000;
     return f;
+// Every object is drawn and posed once by a visual class of the table, shifted like the classes.
+void drawAll(uint8_t shift) {
+    static fixtures::PartsModel model({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}});
+    static uint8_t raw[3][128] = {};
+    static CollisionModel parts = [] {
+        CollisionModel cm{};
+        cm.partStore.resize(3);
+        for (int p = 0; p < 3; ++p) cm.partStore[size_t(p)].raw = raw[p];
+        cm.parts = cm.partStore.data();
+        cm.partCount = 3;
+        return cm;
+    }();
+    int32_t k = shift;
+    for (const DcbSpan& span : dcb_ObjectArrays())
+        for (int32_t i = 0; i < span.count; ++i) {
+            DCB* o = &span.array[i];
+            if (!o->def_index) continue;
+            const VisualClass& row = objdraw_Visuals[k++ % objdraw_VisualCount];
+            if (row.draw) row.draw(&model.rm, nullptr, o, 0);
+            if (row.matrices) row.matrices(&parts, o, 0);
+        }
 }
 
 }  // namespace
@@ -164,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             movePeople(step);
         }
         mission_State = 0;
+        drawAll(size ? data[0] : 0);
         world_CountGroupMembers();
         for (int32_t p = 0; p < 3; ++p) world_MarkerPathEntry(p, 0);
         world_StateDigest();

@@ -30,6 +30,7 @@
 #include "sample_movement.h"
 #include "sample_rec.h"
 #include "sample_weapons.h"
+#include "sample_scenery.h"
 #include "sample_wrecks.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     fixtures::sample_AddScarData(entries);
     fixtures::sample_AddMovementModels(entries);
     fixtures::sample_AddWreckModels(entries);
+    fixtures::sample_AddSceneryModels(entries);
     fixtures::sample_AddAiModels(entries);
     fixtures::sample_AddAnimations(entries);
     fixtures::sample_AddPlayerAnimations(entries);

@@ -1,6 +1,6 @@
 // world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record]
 //           [--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace]
-//           [--kill ID@TICK]... [--networked] [--hits N]
+//           [--kill ID@TICK]... [--networked] [--hits N] [--man <person>:<gun>@<tick>]
 // Loads a mission headless (null device, no window) from a data folder as a dedicated server
 // would, runs the world ticks and
 // prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
@@ -25,6 +25,9 @@
 // --water <level>@<tick> raises the water to that height (whole units) at the tick: a headless run
 // loads no terrain, so this is how the player gets into water. With --play or --record, --trace
 // also prints the player every tick.
+// --man <person>:<gun>@<tick> seats the person (a mission id) on the emplaced gun (a mission id) at
+// that tick, the gun's weapon embedded anew; the gun's aim offsets (degrees) and barrel spin are
+// printed whenever they change.
 // --trace prints the slots' state changes, every live round each tick (id, position, velocity,
 // age), hits (class, object, material, damage), blasts and near misses.
 // Each --kill <mission id>@<tick> kills that
@@ -47,6 +50,7 @@
 #include "character/player.h"
 #include "hud/hud.h"
 #include "render/env.h"
+#include "weapons/emplaced.h"
 #include "weapons/powerup.h"
 #include "character/rec.h"
 #include "frontend/controls_standin.h"
@@ -87,7 +91,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record] "
                  "[--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace] "
-                 "[--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK]\n");
+                 "[--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>]\n");
     return 2;
 }
 
@@ -143,6 +147,32 @@ struct TouchOrder {
     int32_t lastState = -2;  // last printed countdown (-1 present), -3 gone
 };
 bool g_trace = false;
+
+struct ManOrder {
+    long long person = 0, gun = 0, tick = 0;
+    DCB* who = nullptr;
+    DCB* weapon = nullptr;
+    GunState last{};
+};
+
+// "<person>:<gun>@<tick>"
+bool parseMan(const char* text, ManOrder* out) {
+    const std::string s(text);
+    const size_t colon = s.find(':'), at = s.find('@');
+    if (colon == std::string::npos || at == std::string::npos || at < colon + 2) return false;
+    return parseInt(s.substr(0, colon).c_str(), 1, 0x7FFFFFFF, &out->person) &&
+           parseInt(s.substr(colon + 1, at - colon - 1).c_str(), 1, 0x7FFFFFFF, &out->gun) &&
+           parseInt(s.substr(at + 1).c_str(), 1, 0x7FFFFFFF, &out->tick);
+}
+
+// The gun's offsets and spin when they changed since the last report.
+void reportGun(ManOrder* o) {
+    const GunState now = *ord_GunState(o->weapon);
+    if (now.yawOffset == o->last.yawOffset && now.pitchOffset == o->last.pitchOffset && now.spin == o->last.spin) return;
+    std::printf("  gun %lld yaw %.1f pitch %.1f spin %u\n", o->gun, int16_t(now.yawOffset) * 360.0 / 65536.0,
+                int16_t(now.pitchOffset) * 360.0 / 65536.0, unsigned(now.spin));
+    o->last = now;
+}
 
 void printEvent(const RoundEvent* e) {
     const double x = e->position[0] / 65536.0, y = e->position[1] / 65536.0, z = e->position[2] / 65536.0;
@@ -421,6 +451,7 @@ int main(int argc, char** argv) {
     fires.reserve(kMaxFireOrders);
     std::vector<Kill>& kills = g_kills;
     std::vector<TouchOrder> touches;
+    std::vector<ManOrder> mans;
     if (!parseInt(argv[3], 0, 0x7FFFFFFF, &ticks)) return usage();
     for (int i = 4; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--client")) {
@@ -456,6 +487,9 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--touch") && i + 1 < argc && touches.size() < kMaxFireOrders) {
             touches.emplace_back();
             if (!parseTouch(argv[++i], &touches.back())) return usage();
+        } else if (!std::strcmp(argv[i], "--man") && i + 1 < argc && mans.size() < kMaxFireOrders) {
+            mans.emplace_back();
+            if (!parseMan(argv[++i], &mans.back())) return usage();
         } else if (!std::strcmp(argv[i], "--trace")) {
             g_trace = true;
         } else {
@@ -478,7 +512,7 @@ int main(int argc, char** argv) {
     if (commands && !startCommands(record)) return 1;
     fallLooseTakeables();
     // The weapons fired, the squibs' weapons and ammunition, the powerups touched.
-    if (!fires.empty() || !kills.empty() || !touches.empty()) {
+    if (!fires.empty() || !kills.empty() || !touches.empty() || !mans.empty()) {
         char line[64] = "";
         if (wpn_MissionLoad(line) != 0 && !fires.empty()) {
             std::fprintf(stderr, "world_run: cannot load the weapon definitions\n");
@@ -499,6 +533,16 @@ int main(int argc, char** argv) {
             fixtures::tool_UnloadMission();
             return 1;
         }
+    }
+    for (ManOrder& o : mans) {
+        o.who = dcb_FindById(static_cast<int32_t>(o.person));
+        o.weapon = dcb_FindById(static_cast<int32_t>(o.gun));
+        if (!o.who || !o.weapon || !ord_GetEmplacedWeapon(o.weapon)) {
+            std::fprintf(stderr, "world_run: --man: %s\n", !o.who ? "no person with that mission id" : "no gun with that mission id");
+            fixtures::tool_UnloadMission();
+            return 1;
+        }
+        ord_GunSpawn(o.weapon);  // the weapon definitions are loaded now
     }
     if (g_trace) round_EventHook = printEvent;
     debris_Clear();
@@ -534,6 +578,11 @@ int main(int argc, char** argv) {
                             f.lastState < 0 ? "-" : wpn_StateName(f.lastState), wpn_StateName(f.slot.state), clip, pool);
             }
             f.lastState = f.slot.state;
+        }
+        for (ManOrder& o : mans) {
+            if (t == o.tick)
+                std::printf("  man %lld by %lld %s\n", o.gun, o.person, ord_UseEmplaced(o.who, o.weapon, 1) ? "seated" : "refused");
+            if (t >= o.tick) reportGun(&o);
         }
         for (TouchOrder& o : touches) {
             if (t == o.tick) {

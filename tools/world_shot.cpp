@@ -3,9 +3,17 @@
 // The person ("SOLD01" with the "soldier" animation map) stands 3 ahead of the camera, facing
 // right; the action plays for the given updates (default 20) before the picture is taken. Prints
 // the parts drawn and the pixels lit. Runs on GL (SDL_VIDEODRIVER=offscreen works headless).
+//
+// Or runs a mission of the folder headless and draws its objects through their visual classes:
+//   world_shot <folder> <mission.bms> <ticks> <x,y,z,yaw,pitch | chase> <out.pcx> [--null]
+// from a fixed camera (world units and degrees; yaw 0 looks along +x) or the target camera
+// chasing the local player, on the GL device, or with
+// --null on the null device (no picture; the draws are counted all the same). Prints the objects
+// drawn, the device's draw calls and the pixels lit.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "character/animmap.h"
@@ -18,12 +26,19 @@
 #include "gfx/model_draw.h"
 #include "gfx/model_pool.h"
 #include "gfx/r3d.h"
+#include "gfx/translucent.h"
 #include "image_fixtures.h"
 #include "platform/gfxdev.h"
 #include "platform/window.h"
 #include "shot_scene.h"
 #include "tool_folder.h"
+#include "mission_tool.h"
+#include "model_shot.h"
+#include "render/world_pass.h"
+#include "character/player.h"
+#include "world/cam.h"
 #include "world/dcb.h"
+#include "world/tick.h"
 
 namespace {
 
@@ -37,9 +52,124 @@ bool openDevice() {
     return window && ghw_Init() == 0 && ghw_CreateDevice(nullptr, window, 0, kWidth, kHeight, 1, 1, 3, 0) == 0;
 }
 
+bool openDeviceSized(GfxBackend backend, int32_t width, int32_t height) {
+    gfx_SetDefaultBackend(backend);
+    ghw_InstallObjectHooks();
+    PlatWindow* window = plat_VideoStart() ? plat_WindowCreate("world_shot", 0, 0, width, height, PLAT_WINDOW_HIDDEN) : nullptr;
+    return window && ghw_Init() == 0 && ghw_CreateDevice(nullptr, window, 0, width, height, 1, 1, 3, 0) == 0;
+}
+
+// "x,y,z,yaw,pitch" in world units and degrees.
+bool parseCamera(const char* text, double out[5]) {
+    return std::sscanf(text, "%lf,%lf,%lf,%lf,%lf", &out[0], &out[1], &out[2], &out[3], &out[4]) == 5;
+}
+
+// Every object with a model drawn at level 0 through its definition's draw function (or its
+// model's own), as the world pass does; the count of objects drawn.
+int32_t drawObjects() {
+    int32_t drawn = 0;
+    for (const DcbSpan& span : dcb_ObjectArrays())
+        for (int32_t i = 0; i < span.count; ++i) {
+            DCB* o = &span.array[i];
+            ModelNode* model = o->def_index ? dcb_ChooseModel(o) : nullptr;
+            if (!model || model->renderModelCount < 1 || !model->renderModels[0]) continue;
+            const ModelDrawFn own = model_GetLevelDraw(model, 0);
+            if (o->def && o->def->draw)
+                o->def->draw(model->renderModels[0], nullptr, o, 0);
+            else if (own)
+                own(model->renderModels[0], nullptr, o, 0);
+            else
+                continue;
+            ++drawn;
+        }
+    return drawn;
+}
+
+int missionShot(int argc, char** argv) {
+    constexpr int32_t W = 160, H = 120;
+    long ticks = 0;
+    double cam[5];
+    const bool null = argc == 7 && std::strcmp(argv[6], "--null") == 0;
+    const bool chase = argc > 4 && std::strcmp(argv[4], "chase") == 0;
+    if ((argc != 6 && !null) || !fixtures::parseCount(argv[3], 0, 100000, &ticks) || (!chase && !parseCamera(argv[4], cam))) {
+        std::fprintf(stderr, "usage: world_shot <folder> <mission.bms> <ticks> <x,y,z,yaw,pitch | chase> <out.pcx> [--null]\n");
+        return 2;
+    }
+    const GfxBackend backend = null ? GFX_BACKEND_NULL : GFX_BACKEND_GL;
+    if (!openDeviceSized(backend, W, H)) {
+        std::fprintf(stderr, "world_shot: no graphics device\n");
+        return 1;
+    }
+    math_InitSinTable();
+    r3d_MissionInit(100.0f);
+    model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
+    fixtures::ToolFolder folder;
+    if (!fixtures::tool_LoadMission(folder, "world_shot", argv[1], argv[2], 0, false)) return 1;
+    // The mission flow loads the models of the definitions in use; the objects take them.
+    for (const DcbSpan& span : dcb_ObjectArrays())
+        for (int32_t i = 0; i < span.count; ++i) {
+            DCB* o = &span.array[i];
+            if (!o->def_index || !o->def) continue;
+            dcb_EnableItemType(o->def_index);
+            if (!o->model) o->model = o->def->models[0];
+            if (!o->model_dead) o->model_dead = o->def->models[1];
+        }
+    cam_Clear();
+    if (chase) cam_SetTarget(player_Object, 1);
+    for (long t = 1; t <= ticks; ++t) {
+        world_Tick(int32_t(t));
+        if (chase) cam_SmoothTarget();
+    }
+    model_CreateBuffers();
+    model_BuildMaterials();
+
+    fixtures::shot_SetScene(W, H, 0.0f);
+    PosRecord eye{int32_t(cam[0] * 65536.0), int32_t(cam[1] * 65536.0), int32_t(cam[2] * 65536.0),
+                  int32_t(math_RadiansToAngle(cam[3] * 3.141592653589793 / 180.0)),
+                  int32_t(math_RadiansToAngle(cam[4] * 3.141592653589793 / 180.0)), 0};
+    if (chase) {
+        cam_Update();
+        eye = {cam_State.position[0], cam_State.position[1], cam_State.position[2], cam_State.yaw, cam_State.pitch, cam_State.roll};
+    }
+    MatrixF placed;
+    math_ObjectMatrixF(&placed, &eye);
+    const MatrixF view = math_InvertF(&placed);
+    r3d_SetCamera(&view, 60.0f);
+    render_HiddenCells = 0;
+    ghw_BeginScene();
+    ghw_SetClearColor(0xFF000000);
+    ghw_Clear(nullptr, 3);
+    r3d_ResetFrameStats();
+    const int32_t drawn = drawObjects();
+    r3d_FlushTranslucent();
+    fixtures::ShotResult shot;
+    int32_t triangles = 0, vertices = 0;
+    r3d_GetFrameStats(&triangles, &vertices, &shot.draws);
+    ghw_EndScene();
+    shot.pixels.assign(size_t(W) * H, 0);
+    if (!null) ghw_GetSnapshot(nullptr, shot.pixels.data(), int32_t(shot.pixels.size()), 1);
+    int lit = 0;
+    for (uint32_t p : shot.pixels) lit += (p & 0xFFFFFF) != 0;
+    const bool written = fixtures::shot_WritePcx(shot, W, H, argv[5]);
+    std::printf("objects %d draws %d lit %d\n", drawn, shot.draws, lit);
+    fixtures::tool_UnloadMission();
+    model_FreeMaterials();
+    model_ClearVBFlags();
+    model_FreeAll();
+    ghw_DestroyDevice();
+    ghw_Shutdown();
+    if (!written) {
+        std::fprintf(stderr, "world_shot: could not write the picture\n");
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const size_t n = argc > 2 ? std::strlen(argv[2]) : 0;
+    if (n > 4 && strcasecmp(argv[2] + n - 4, ".bms") == 0) return missionShot(argc, argv);
     long action = -1, updates = 20;
     const bool bind = argc > 3 && std::strcmp(argv[3], "-") == 0;
     if (argc < 3 || argc > 5 ||

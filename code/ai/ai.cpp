@@ -1,5 +1,6 @@
 #include "ai/ai.h"
 #include "ai/person_words.h"
+#include "world/dcb.h"
 
 int32_t AIBrain::Update(int32_t*) { return 0; }
 void ai_ReleaseVehicleBlock(AIVehicleBlock*) {}
@@ -9,6 +10,11 @@ void ai_FreeBrain(DCB*) {}
 void ai_AddToTeam(int32_t, AIBrain*) {}
 void seat_RequestLeave(DCB*, DCB*, int32_t) {}
 void seat_DoLeave(DCB*, DCB*, int32_t) {}
+void seat_RequestEnter(DCB* person, DCB* seat, int32_t, int32_t) {
+    if (!person || !seat) return;
+    person->riding = seat;
+    seat->rider = person;
+}
 
 int32_t wpn_std_null(DCB*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 void wpn_std_null(DCB*) {}

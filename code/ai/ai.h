@@ -41,6 +41,9 @@ struct AIBrain {
 // A person leaves its seat: asking the host first, or at once.
 void seat_RequestLeave(DCB* person, DCB* seat, int32_t mode);
 void seat_DoLeave(DCB* person, DCB* seat, int32_t mode);
+// A person asks to take a seat (kind 2 an emplaced gun, at the given use point). (Until the seats
+// exist: seated at once, the person riding the seat and the seat's rider the person.)
+void seat_RequestEnter(DCB* person, DCB* seat, int32_t kind, int32_t point);
 // Places a seated person at its gun's seat point, turned with the gun. (Until the seats exist: at
 // the gun's position with the gun's yaw.)
 void dcb_PlaceOnGun(DCB* person, DCB* gun);

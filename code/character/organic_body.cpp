@@ -19,6 +19,7 @@
 #include "particles/pfx.h"
 #include "render/env.h"
 #include "render/trn.h"
+#include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "weapons/wpnslots.h"
 #include "world/move.h"

@@ -60,7 +60,7 @@ int32_t placePoint(DCB* object, ModelNode* model, const ModelPoint* point, FixVe
     if (!point) return 0;
     if (!position) return 1;
     const ModelMatricesFn matrices = model_GetMatricesFn(model);
-    const FixMatrix* parts = matrices ? matrices(model, object, 0) : nullptr;
+    const FixMatrix* parts = matrices ? matrices(model->collision, object, 0) : nullptr;
     if (!parts || point->part < 0 || point->part >= kMaxParts) return 0;
     const FixMatrix& m = parts[point->part];
     const FixVec at{point->pos[0], point->pos[1], point->pos[2]};

@@ -6,6 +6,7 @@
 #include <cstring>
 
 int32_t model_CtrlRegs[MODEL_CTRLREG_COUNT];
+int32_t model_FrameSelectors[MODEL_FRAME_SELECTORS];
 
 const char model_CtrlRegNames[MODEL_CTRLREG_COUNT + 1][MODEL_CTRLREG_NAME_SIZE] = {
     "LOD_FRAC", "LOD_FADE_IN", "LOD_FADE_OUT", "AUDIO_BEAT", "HUD_HEALTH", "HUD_MANA", "HUD_COMPASS",

@@ -16,3 +16,8 @@ extern const char model_CtrlRegNames[MODEL_CTRLREG_COUNT + 1][MODEL_CTRLREG_NAME
 int32_t model_CtrlRegIndex(const char* name);
 // Sets all 70 register values to 0.
 void model_CtrlRegReset();
+
+// Frame selectors: 16 counters that drawers set before a model is drawn; a material marked as
+// animated shows frame (selector value mod its frame count) of the selector it names.
+enum : int32_t { MODEL_FRAME_SELECTORS = 16 };
+extern int32_t model_FrameSelectors[MODEL_FRAME_SELECTORS];

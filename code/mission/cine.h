@@ -6,5 +6,7 @@
 
 // True while a cinematic camera sequence runs.
 bool cine_IsRunning();
+// True while a cinematic runs with a scripted camera selected.
+bool cine_IsCameraActive();
 // Writes the cinematic camera's position (16.16); unchanged when none runs.
 void cine_GetCameraPosition(int32_t position[3]);

@@ -1,6 +1,8 @@
 #include "mission/mission.h"
 #include "character/cmd.h"
 #include "character/rec.h"
+#include "mission/cine.h"
+#include "mission/event.h"
 #include "mission/cmdlink.h"
 #include "world/action.h"
 #include "world/cam.h"
@@ -27,6 +29,7 @@ int32_t mission_State = 0;
 int32_t mission_ShutdownFlag = 0;
 int32_t loadscr_ShowBar = 0;
 int32_t mission_DrawnFrames = 0;
+uint32_t mission_AnimClock = 0;
 
 const LoopState mission_GameLoop = {"Game Loop", mission_InitLoop, mission_Frame, mission_Tick,
                                     mission_Draw, Vudavo_Clear, "no menu"};
@@ -59,6 +62,7 @@ void mission_Draw() {
     cam_Update();
     cam_SetListener();
     ++mission_DrawnFrames;
+    if (!mission_paused && !cine_IsRunning()) ++mission_AnimClock;
 }
 
 const uint32_t mission_ParticleSeed = kScrambleDefinitionSeed;

@@ -15,6 +15,9 @@ extern int32_t mission_ShutdownFlag;
 extern int32_t loadscr_ShowBar;
 // Frames drawn by the game loop.
 extern int32_t mission_DrawnFrames;
+// The animation clock: frames drawn while the game was neither paused nor held by a cinematic
+// (animated model materials count their frames in it).
+extern uint32_t mission_AnimClock;
 
 extern const LoopState mission_GameLoop;  // "Game Loop"
 

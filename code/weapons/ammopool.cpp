@@ -6,6 +6,7 @@
 #include "character/player.h"
 #include "engine/startup.h"
 #include "multiplayer/server.h"
+#include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
@@ -95,7 +96,7 @@ void wpn_ClearLocalClipSlots() { std::memset(wpn_LocalPools.clipSlots, 0, sizeof
 bool wpn_InfiniteAmmo() { return (main_DebugFlags & kDebugInfiniteAmmo) != 0; }
 
 int32_t* ord_GunRoundsField(DCB* object) { return object ? &object->ammo_kind : nullptr; }
-InventorySlot* ord_GunSlot(DCB*) { return nullptr; }
+InventorySlot* ord_GunSlot(DCB* object) { return ord_GetEmplacedWeapon(object); }
 
 int32_t ord_GetGunAmmo(DCB* object, int32_t) {
     int32_t* f = ord_GunRoundsField(object);

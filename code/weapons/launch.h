@@ -1,5 +1,4 @@
 // Where a weapon on an object fires from.
-// (Stand-in until the weapon models are placed: the launch point is the object's own place.)
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,9 @@ struct DCB;
 struct ModelPoint;
 
 // The launch position and orientation (`out`) and matrix (`matrix`, may be null) of the weapon on
-// `object`; for a ridden object the weapon mounted on it. `block` is the weapon block or a given
-// pose, `point` a user point or null.
+// `object` (callers pass a ridden object for the weapon mounted on it). `block` is the weapon
+// slot (null: the object's embedded slot), `point` a user point of the weapon's world model (null:
+// the weapon's launch point). Without a weapon, launch point or world model: the object's own
+// position record; null object: zeros.
 void wpn_GetLaunchPoint(PosRecord* out, int32_t unused, FixMatrix* matrix, DCB* object, void* block,
                         const ModelPoint* point);

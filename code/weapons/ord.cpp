@@ -1,11 +1,9 @@
 #include "weapons/ord.h"
 
-int32_t ord_EmplacedEvent(DCB*, int32_t, int32_t) { return 0; }
 int32_t ord_SatchelEvent(DCB*, int32_t, int32_t) { return 0; }
 int32_t ord_ClaymoreEvent(DCB*, int32_t, int32_t) { return 0; }
 int32_t ord_MissileEvent(DCB*, int32_t, int32_t) { return 0; }
 
-void ord_EmplacedSpawn(DCB*) {}
 void ord_MissileSpawn(DCB*) {}
 void ord_StingerSpawn(DCB*) {}
 void ord_ArtillerySpawn(DCB*) {}
@@ -20,19 +18,12 @@ void ord_HellfireMove(DCB*) {}
 void ord_ArtilleryMove(DCB*) {}
 void ord_FlareMove(DCB*) {}
 void ord_GroundFlareMove(DCB*) {}
-void ord_EmplacedThink(DCB*) {}
 void ord_SatchelThink(DCB*) {}
 void ord_ClaymoreThink(DCB*) {}
 
-void ord_EmplacedDraw(RenderModel*, void*, DCB*, int32_t) {}
-void ord_EmplacedDrawPrep(DCB*) {}
 void ord_LandmineDraw(RenderModel*, void*, DCB*, int32_t) {}
 
 
 int32_t ord_ExplosiveSaveFixup(DCB*, uint8_t*, int32_t) { return 0; }
 
-void ord_RemoveLinkedGuns(int32_t) {}
-
-void ord_UseEmplaced(DCB*, DCB*, int32_t, int32_t) {}
-InventorySlot* ord_GetEmplacedWeapon(DCB*) { return nullptr; }
 void ord_ResetEmplacedGun(DCB*, int32_t) {}

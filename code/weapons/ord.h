@@ -28,13 +28,11 @@ void ord_MinePosition(const DCB* field, int32_t mine, int32_t out[3]);
 struct AmmoDef;
 void ord_AimVector(int32_t out[3], const int32_t target[3], const int32_t v[3], const int32_t from[3], const AmmoDef* ammo);
 
-int32_t ord_EmplacedEvent(DCB* object, int32_t event, int32_t param);
 int32_t ord_SatchelEvent(DCB* object, int32_t event, int32_t param);
 int32_t ord_ClaymoreEvent(DCB* object, int32_t event, int32_t param);
 int32_t ord_LandmineEvent(DCB* object, int32_t event, int32_t param);
 int32_t ord_MissileEvent(DCB* object, int32_t event, int32_t param);
 
-void ord_EmplacedSpawn(DCB* object);
 // Thrown ordnance (ord_nade.cpp): spin one degree a tick (a claymore none); the grenade's and the
 // thrown object's flight, run by the round code each tick.
 void ord_GrenadeSpawn(DCB* object);
@@ -58,29 +56,20 @@ void ord_HellfireMove(DCB* object);
 void ord_ArtilleryMove(DCB* object);
 void ord_FlareMove(DCB* object);
 void ord_GroundFlareMove(DCB* object);
-void ord_EmplacedThink(DCB* object);
 void ord_GrenadeThink(DCB* object);
 void ord_RockThink(DCB* object);
 void ord_SatchelThink(DCB* object);
 void ord_ClaymoreThink(DCB* object);
 
-void ord_EmplacedDraw(RenderModel* level, void* rendererArg, DCB* object, int32_t lod);
-void ord_EmplacedDrawPrep(DCB* object);
 void ord_LandmineDraw(RenderModel* level, void* rendererArg, DCB* object, int32_t lod);
 void round_TracerDrawPrep(DCB* object);
 
 int32_t ord_LandmineSaveFixup(DCB* object, uint8_t* record, int32_t direction);
 int32_t ord_ExplosiveSaveFixup(DCB* object, uint8_t* record, int32_t direction);
 
-// Removes the emplaced guns that share the link number.
-void ord_RemoveLinkedGuns(int32_t linkGroup);
-// Puts a gunner at the emplaced weapon's use point, keeping the gunner's yaw and pitch. (Until the
-// emplaced guns exist: at the weapon's position.)
-void ord_PlaceGunner(DCB* person, DCB* gun);
 
 // An armed object's rounds count (one for every class and clip slot; -1 unlimited) and the weapon
-// slot embedded in an emplaced gun. (Until the emplaced guns exist: the count lives in the object's
-// ammunition word and no object has an embedded slot.)
+// slot embedded in an emplaced gun (the count lives in the object's ammunition word).
 struct InventorySlot;
 int32_t* ord_GunRoundsField(DCB* object);
 InventorySlot* ord_GunSlot(DCB* object);
@@ -91,11 +80,6 @@ void ord_TakeGunAmmo(int32_t n, DCB* object, int32_t ammoClass);
 void ord_AddGunAmmo(DCB* object, int32_t n, int32_t ammoClass);
 void ord_SetGunAmmo(DCB* object, int32_t n, int32_t ammoClass);
 
-// Manned guns as the object world uses them. (Stand-ins until the ordnance exists: nobody is
-// seated and no gun has an embedded weapon.)
-// Seats the person on the gun (seat byte, mode 1).
-void ord_UseEmplaced(DCB* person, DCB* gun, int32_t seat, int32_t mode);
-// The gun's embedded weapon slot; null when none.
-InventorySlot* ord_GetEmplacedWeapon(DCB* gun);
+// The emplaced guns themselves: weapons/emplaced.h.
 // After a load: the gun's action word, timing words and firing state from its weapon.
 void ord_ResetEmplacedGun(DCB* gun, int32_t weaponIndex);

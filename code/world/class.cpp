@@ -7,6 +7,7 @@
 #include "mission/mission.h"
 #include "multiplayer/objnet.h"
 #include "render/noop.h"
+#include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "weapons/powerup.h"
 #include "world/class_fns.h"
@@ -32,7 +33,7 @@ const ObjectClass class_ObjectClasses[] = {
     {"ibom", class_ibom_event, nullptr, nullptr, nullptr},
     {"smok", class_smok_event, nullptr, nullptr, nullptr},
     {"envs", class_envs_event, nullptr, nullptr, nullptr},
-    {"ewep", ord_EmplacedEvent, ord_EmplacedSpawn, kNoQuery, objnet_GenericState},
+    {"ewep", ord_GunEvent, ord_GunSpawn, kNoQuery, objnet_GenericState},
     {"slgt", class_slgt_event, nullptr, nullptr, objnet_SlgtState},
     {"tree", class_tree_event, nullptr, nullptr, nullptr},
     {"ele0", class_ele0_event, nullptr, nullptr, objnet_GenericState},

@@ -1,9 +1,13 @@
-// Objects that live without the AI: the bird flock and the searchlight. Decisions run on the
+// Objects that live without the AI: the bird flock, the diving animal, the underwater predator
+// and the searchlight. Decisions run on the
 // host; the think functions run everywhere and move the objects between the host's messages.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "character/cmd.h"
+#include "character/cmdact.h"
+#include "character/person_state.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
@@ -13,6 +17,8 @@
 #include "multiplayer/scenery_standin.h"
 #include "render/env.h"
 #include "render/trn.h"
+#include "weapons/ammodef.h"
+#include "weapons/round_hit.h"
 #include "world/class_motion.h"
 #include "world/class_animal.h"
 #include "world/class_fns.h"
@@ -415,4 +421,197 @@ void class_peng_think(DCB* o) {
             break;
     }
     o->roll = class_WaddleRoll(w[kPhase1]);
+}
+
+// ---- the underwater predator ----
+
+namespace {
+enum { kVSpeed, kVChange, kBottomHeight, kTail, kBurst };
+constexpr uint32_t kInSight = 0x80, kCircleOther = 0x4, kPassive = 0x1;
+constexpr int32_t kSightCheckSteps = 372;
+
+int32_t& cooldown(PersonExt* e) { return e->step_countdowns[1]; }
+int32_t& accumulator(PersonExt* e) { return e->step_counters[0]; }
+
+bool inSight(DCB* o, DCB* t) {
+    const int32_t eye[3] = {o->pos[0], o->pos[1], class_Sat(int64_t(o->pos[2]) + kOne)};
+    const int32_t r = query_SegmentVsTerrainAndObjects(o, eye, t, t->pos);
+    return r >= 1 && r <= 3;
+}
+}  // namespace
+
+DCB* class_prnh_FindTarget(DCB* o, int32_t* chance) {
+    *chance = 0;
+    PersonExt* e = o->person_ext;
+    const int32_t f = ((e ? e->view_angle : 0) >> 9) | 1;
+    const int64_t water = env_State.waterHeight;
+    DCB* best = nullptr;
+    double bestScore = 0.0;
+    for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount; ++i) {
+        DCB* p = &dcb_Arrays.people[i];
+        if (!p->def_index || p->side == 0) continue;
+        if (p == player_Object && (cmd_CheatWord & CHEAT_UNSEEN)) continue;
+        if (int64_t(p->pos[2]) > water + kOne) continue;
+        const int64_t dx = int64_t(p->pos[0]) - o->pos[0], dy = int64_t(p->pos[1]) - o->pos[1];
+        const int64_t dz = int64_t(p->pos[2]) - o->pos[2];
+        const int32_t off = std::abs(angleDiff(class_Bearing(dx, dy), o->yaw) >> 24);
+        if (off > f) continue;
+        const int64_t units = int64_t(std::sqrt(double(dx) * dx + double(dy) * dy + double(dz) * dz)) >> 16;
+        if (units >= 100) continue;
+        if (!inSight(o, p)) continue;
+        const double score = double(f - off) / f * (units ? 100.0 / double(units) : 100.0) *
+                             ((p->flags & PERSON_IN_WATER) ? 6.0 : 1.0 / 256.0);
+        if (score > bestScore) bestScore = score, best = p;
+    }
+    // Reaction 1.0 until the person records carry their own; a quarter while not alert.
+    double c = bestScore * 65536.0;
+    if (e && e->alert == 0) c /= 4;
+    *chance = int32_t(std::min(c, 2.0e9));
+    return best;
+}
+
+void class_prnh_SetDepth(DCB* o, int32_t a, int32_t b, int32_t fast) {
+    const int64_t z = o->pos[2];
+    word(o, kBottomHeight) = class_Sat(z - trn_GetHeight(o->pos[0], o->pos[1]));
+    int64_t delta = int64_t(a) - z;
+    if (z > a) delta = z > int64_t(a) + b ? delta + b : 0;
+    const int32_t v = word(o, kVSpeed);
+    int32_t change = 0;
+    if (delta > 0)
+        change = v < 256 ? 64 : 0;
+    else if (delta < 0)
+        change = v >= -255 ? -64 : 0;
+    else if (v != 0)
+        change = v > 0 ? -32 : 32;
+    word(o, kVChange) = fast ? change : change / 8;
+}
+
+void class_prnh_Chase(DCB* o) {
+    PersonExt* e = o->person_ext;
+    DCB* t = e ? e->target : nullptr;
+    if (!t) return;
+    if (accumulator(e) >= kSightCheckSteps) {
+        accumulator(e) = 0;
+        if (inSight(o, t)) {
+            noteSightings(o, t);
+            e->flags |= kInSight;
+            if (t->flags & 0x4) e->flags |= kLost;
+            std::copy(t->pos, t->pos + 3, o->last_seen);
+        } else {
+            e->flags &= ~kInSight;
+        }
+    } else if (e->flags & kInSight) {
+        std::copy(t->pos, t->pos + 3, o->last_seen);
+    }
+    const int64_t dx = int64_t(o->last_seen[0]) - o->pos[0], dy = int64_t(o->last_seen[1]) - o->pos[1];
+    const int64_t dz = int64_t(o->last_seen[2]) - o->pos[2];
+    const int64_t d = int64_t(std::sqrt(double(dx) * dx + double(dy) * dy + double(dz) * dz));
+    const int32_t b = class_Bearing(dx, dy);
+    if (d < 4 * kOne && std::abs(int64_t(angleDiff(b, o->yaw))) <= 0x40000000 && word(o, kBurst) < 112)
+        word(o, kBurst) = std::min(word(o, kBurst) + 32, 112);
+    o->heading = int32_t(uint32_t(b) + ((e->flags & kCircleOther) ? uint32_t(-0x11000000) : 0x11000000u));
+    if (d < 0xC000 && cooldown(e) <= 0) {
+        const int32_t mid[3] = {class_Sat((int64_t(o->pos[0]) + t->pos[0]) / 2), class_Sat((int64_t(o->pos[1]) + t->pos[1]) / 2),
+                                class_Sat((int64_t(o->pos[2]) + t->pos[2]) / 2)};
+        if ((rand16() & 7) == 0) {
+            const int32_t bite = ammodef_FindByName("kz_Bite");
+            round_QueueBlast(bite ? ammodef_Get(bite) : nullptr, mid, o, 0, 0.0f);
+            cooldown(e) = 248;
+        }
+        server_SendEffect(mid, "Effect_BullVFlesh", o->def ? o->def->soundSets[0] : nullptr);
+        o->orders = -0x40000;
+    }
+    const int64_t water = env_State.waterHeight;
+    class_prnh_SetDepth(o, class_Sat(std::min<int64_t>(water - 0x8000, t->pos[2])), 0x4000, 1);
+}
+
+int32_t class_prnh_event(DCB* o, int32_t event, int32_t) {
+    o->class_state.decide_steps = 8;
+    const bool host = class_IsHost();
+    const int64_t water = env_State.waterHeight;
+    if (!host) {
+        if (event == 4 && !(o->flags & 0x4)) {
+            dcb_DetachScars(o);
+            o->flags |= 0xC;
+            o->ammo_kind = 0;
+        }
+        o->class_state.decide_steps = 1024;
+        return 0;
+    }
+    if (o->flags & 0x4) {
+        class_prnh_SetDepth(o, class_Sat(water - 256), 256, 0);
+        o->class_state.decide_steps = 16;
+        return 0;
+    }
+    if (o->hit_points <= 0) {
+        dcb_DetachScars(o);
+        o->flags |= 0xC;
+        o->ammo_kind = 0;
+        return 0;
+    }
+    PersonExt* e = o->person_ext;
+    if (!e) return 0;
+    if (e->target && !(e->target->flags & PERSON_IN_WATER)) e->target = nullptr;
+    bool found = false;
+    if (!e->target && !(e->flags & kPassive)) {
+        int32_t chance = 0;
+        DCB* seen = class_prnh_FindTarget(o, &chance);
+        const uint32_t r = rand16();
+        if (seen && int32_t(r) < chance) {
+            noteSightings(o, seen);
+            e->target = seen;
+            e->flags &= ~kLost;
+            cooldown(e) = int32_t(r & 0x3F) + 32;
+            std::copy(seen->pos, seen->pos + 3, o->last_seen);
+            found = true;
+        }
+    }
+    if (!found && e->order_switch) {
+        if (class_AdvanceWaypoint(o, o->orders)) {
+            int32_t yaw = 0, distance = 0, radius = 0, markerYaw = 0;
+            if (class_GetGoalBearing(o, &yaw, &distance, &radius, &markerYaw) && yaw != o->yaw) o->heading = yaw;
+            o->ammo_kind = 0x10000;
+            if ((rand16() & 31) == 0) word(o, kBurst) = 256;
+        }
+    }
+    if (e->target) {
+        class_prnh_Chase(o);
+        accumulator(e) = class_Sat(int64_t(accumulator(e)) + 8);
+        if (cooldown(e) > 0) cooldown(e) -= 8;
+    } else {
+        class_prnh_SetDepth(o, class_Sat(water - 0x8000), 0x4000, 1);
+        accumulator(e) = class_Sat(int64_t(accumulator(e)) + 8);
+    }
+    return 0;
+}
+
+void class_prnh_think(DCB* o) {
+    int32_t* w = o->class_state.words;
+    o->pos[2] = class_Sat(int64_t(o->pos[2]) + w[kVSpeed]);
+    w[kVSpeed] = class_Sat(int64_t(w[kVSpeed]) + w[kVChange]);
+    o->pitch = int32_t(uint32_t(-int64_t(w[kVSpeed])) << 18);
+    if (o->flags & 0x4) {
+        if (o->roll < 0x40000000) o->roll = std::min<int64_t>(int64_t(o->roll) + 0x1000000, 0x40000000);
+        w[kTail] = toward(w[kTail], 0, 0x20000);
+        return;
+    }
+    const PersonExt* e = o->person_ext;
+    const DCB* t = e ? e->target : nullptr;
+    bool ahead = false;
+    if (t) {
+        const int32_t b = class_Bearing(int64_t(t->pos[0]) - o->pos[0], int64_t(t->pos[1]) - o->pos[1]);
+        ahead = std::abs(int64_t(angleDiff(b, o->heading))) <= 0x40000000;
+    }
+    int32_t& burst = w[kBurst];
+    const int32_t goal = ahead ? 96 : 0;
+    const int32_t decay = burst > 224 ? 2 : 8;
+    burst = toward(burst, goal, decay);
+    const int32_t want = class_Sat(int64_t(o->ammo_kind) + int64_t(burst) * 4096);
+    o->orders = speedToward(o, want);
+    setVelocity(o, o->orders);
+    o->pos[0] = class_Sat(int64_t(o->pos[0]) + o->vel[0]);
+    o->pos[1] = class_Sat(int64_t(o->pos[1]) + o->vel[1]);
+    const int32_t turn = o->def ? class_Sat(int64_t(o->def->kind.timed.addTime) << 16) : 0;
+    turnLimited(o, t ? class_Sat(int64_t(turn) * 4) : turn);
+    advance(w[kTail], int64_t(o->orders) * 4 + 0x20000);
 }

@@ -13,3 +13,10 @@ int32_t class_TurnToward(DCB* object);
 DCB* class_slgt_FindTarget(DCB* object, int32_t* chance);
 // The diving animal's waddle: a triangle wave of +-0x4000000 over the phase's high half.
 int32_t class_WaddleRoll(int32_t phase);
+
+// The underwater predator: the best swimmer to hunt and the chance (16.16) of picking it up;
+// the depth keeping toward height `a` (a band `b` above it counts as there), slow unless `fast`;
+// the chase of its target.
+DCB* class_prnh_FindTarget(DCB* object, int32_t* chance);
+void class_prnh_SetDepth(DCB* object, int32_t a, int32_t b, int32_t fast);
+void class_prnh_Chase(DCB* object);

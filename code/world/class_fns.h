@@ -1,8 +1,8 @@
 // The world's own object classes, drawers and save fix-ups that the class tables bind.
 // Scenery lives in class_scenery.cpp, moving scenery and towers in class_motion.cpp, the animals
 // and the searchlight in class_animal.cpp, the skin registers in objdraw_skin.cpp; the doors,
-// targets and elevators in door.cpp; the save fix-ups and dcb_Drop in services.cpp. What is left
-// in class_standin.cpp does nothing yet: the predator, the drawers and their matrices.
+// targets and elevators in door.cpp; the save fix-ups and dcb_Drop in services.cpp; the drawers
+// and their matrices in objdraw_draw.cpp and objdraw_matrices.cpp.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/bytes.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "gfx/model.h"
@@ -256,14 +257,16 @@ int32_t class_towr_event(DCB* o, int32_t event, int32_t) {
 }
 
 namespace {
-// The world point of a part's pivot of the object's first render level (renderer axes (y, -z, -x)).
+// The world point of a part's pivot of the object's first render level (the pivot is given in
+// renderer axes: x = -world y, y = world z, z = world x), so that the drawn piece, placed about
+// that pivot, stays where it stood on the tower.
 bool partPivot(const DCB* o, int32_t part, int32_t out[3]) {
-    const RenderModel* rm = o->model ? o->model->renderModels[0] : nullptr;
+    const RenderModel* rm = o->model && o->model->renderModelCount > 0 ? o->model->renderModels[0] : nullptr;
     ModelPartInfo parts[RMODEL_MAX_SEGMENTS];
     const int32_t n = rm ? model_GetParts(rm, parts, RMODEL_MAX_SEGMENTS) : 0;
     if (part < 0 || part >= std::min(n, int32_t(RMODEL_MAX_SEGMENTS))) return false;
     const float* p = parts[part].pivot;
-    const FixVec local{class_Sat(int64_t(-p[2] * 65536.0f)), class_Sat(int64_t(p[0] * 65536.0f)), class_Sat(int64_t(-p[1] * 65536.0f))};
+    const FixVec local{class_Sat(int64_t(p[2] * 65536.0f)), class_Sat(int64_t(-p[0] * 65536.0f)), class_Sat(int64_t(p[1] * 65536.0f))};
     FixVec world{};
     math_TransformFix(&o->matrix, &local, &world);
     out[0] = world.x, out[1] = world.y, out[2] = world.z;
@@ -274,7 +277,27 @@ void pieceEffect(DCB* piece, const int32_t at[3], DCB* owner) {
     if (piece->def && piece->def->particledeath[0])
         pfx_SpawnAt(owner, nullptr, at, pfx_FindEffect(piece->def->particledeath));
 }
+
+// The point `along` (16.16) up the piece's own axis, through its matrix.
+void pointAlong(const DCB* piece, int32_t along, int32_t out[3]) {
+    const FixVec local{0, 0, along};
+    FixVec at{};
+    math_TransformFix(&piece->matrix, &local, &at);
+    out[0] = at.x, out[1] = at.y, out[2] = at.z;
+}
 }  // namespace
+
+int32_t class_TowerPieceHeight(const DCB* piece) {
+    const CollisionModel* cm = piece->model ? piece->model->collision : nullptr;
+    if (!cm || !cm->parts) return 0;
+    int64_t height = 0;
+    for (int32_t k = class_TowerPiece(const_cast<DCB*>(piece))->first; k < cm->partCount; ++k) {
+        if (k < 32 && (piece->broken_parts2 & (1u << k))) continue;
+        const uint8_t* box = cm->parts[k].raw ? cm->parts[k].raw + 64 : nullptr;
+        if (box) height += int64_t(get_i32le(box + 20)) - get_i32le(box + 16);
+    }
+    return class_Sat(height);
+}
 
 void class_TowerPieceBreak(DCB* tower, int32_t n, const HitRecord*) {
     if (!tower->model) return;
@@ -319,9 +342,7 @@ void class_TowerPieceBreak(DCB* tower, int32_t n, const HitRecord*) {
     p->vel[2] = 0;
     if (math_Rand3() & 1) s->flags |= 0x10;
     p->flags |= 0x10000;
-    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    model_GetBounds(p->model, lo, hi);
-    s->height = class_Sat(int64_t(double(hi[2] - lo[2]) * (count - n) / std::max(count, 1) * 65536.0));
+    s->height = class_TowerPieceHeight(p);
     for (int32_t k = n; k < count && k < 32; ++k) tower->broken_parts2 |= 1u << k;
     const int64_t r = 2 * int64_t(tower->radius);
     const int32_t low[2] = {class_Sat(tower->pos[0] - r), class_Sat(tower->pos[1] - r)};
@@ -331,7 +352,7 @@ void class_TowerPieceBreak(DCB* tower, int32_t n, const HitRecord*) {
 
 void class_TowerPieceFall(DCB* o) {
     TowerPieceState* s = class_TowerPiece(o);
-    const int32_t h = s->height;
+    const int32_t h = s->height = class_TowerPieceHeight(o);
     o->yaw = int32_t(uint32_t(o->yaw) + ((s->flags & 0xF0) ? uint32_t(-0x1000000) : 0x1000000u));
     if (!(s->flags & 2)) {
         s->rate = int32_t(uint32_t(s->rate) + (uint32_t(o->pitch) <= 0x40000000u ? 0x1000000u : uint32_t(-0x1000000)));
@@ -367,10 +388,21 @@ void class_TowerPieceFall(DCB* o) {
         pieceEffect(o, tipPoint, nullptr);
         s->rate = 0;
         if (landed) {
-            o->yaw = class_Bearing(int64_t(tip.x) - o->pos[0], int64_t(tip.y) - o->pos[1]);
-            o->pitch = 0x40000000;
+            // The piece comes to lie from its base to the ground point under its tip.
+            const int64_t dx = int64_t(tip.x) - o->pos[0], dy = int64_t(tip.y) - o->pos[1];
+            const int64_t dz = int64_t(trn_GetHeight(tip.x, tip.y)) + 0x4000 - o->pos[2];
+            o->yaw = class_Bearing(dx, dy);
+            // A positive pitch tips the top backward: the top leans toward the bearing when negative.
+            o->pitch = -int32_t(math_RadiansToAngle(std::atan2(std::hypot(double(dx), double(dy)), double(dz))));
+            o->roll = 0;
+            dcb_RefreshMatrix(o);
             s->rate = h;
             s->push = h / 2;
+            for (int64_t d = h / 2; d >= 0; d -= 4 * kOne) {
+                int32_t at[3];
+                pointAlong(o, int32_t(d), at);
+                pieceEffect(o, at, o);
+            }
             o->think2 = nullptr;
             o->think = class_TowerPieceFlash;
             return;
@@ -392,10 +424,8 @@ void class_TowerPieceFlash(DCB* o) {
     }
     int32_t guard = 0;
     while (s->push < s->height && guard++ < 4096) {
-        const FixVec local{0, 0, s->push};
-        FixVec at{};
-        math_TransformFix(&o->matrix, &local, &at);
-        const int32_t p[3] = {at.x, at.y, at.z};
+        int32_t p[3];
+        pointAlong(o, s->push, p);
         pieceEffect(o, p, o);
         s->push = class_Sat(int64_t(s->push) + 4 * kOne);
     }

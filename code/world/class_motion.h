@@ -26,3 +26,6 @@ struct TowerPieceState {
     int32_t height; // summed height of the piece's sections
 };
 TowerPieceState* class_TowerPiece(DCB* piece);
+// The summed heights (highest minus lowest z of each collision part's box) of the piece's parts
+// from its first section up that it does not hide; 0 without a collision model.
+int32_t class_TowerPieceHeight(const DCB* piece);

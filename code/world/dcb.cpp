@@ -34,6 +34,7 @@
 #include "particles/pfx.h"
 #include "render/noop.h"
 #include "render/objshadow.h"
+#include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "world/debris.h"
 #include "world/class_fns.h"
@@ -415,7 +416,7 @@ void dcb_Delete(DCB* object) {
     }
 
     // 5. Linked emplaced guns.
-    if (object->link_group && !emplaced) ord_RemoveLinkedGuns(object->link_group);
+    if (object->link_group && !emplaced) ord_RemoveLinkedGuns(object);
 
     // 6. Riders of an emplaced gun leave it; so does this object when it mans one.
     if (object->rider && emplaced) seat_DoLeave(object->rider, object, 2);

@@ -13,6 +13,7 @@
 #include "render/env.h"
 #include "render/trn.h"
 #include "weapons/ammodef.h"
+#include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
@@ -275,7 +276,7 @@ void destroy_ClearStates() {
 
 void destroy_Object(DCB* o, int32_t mode) {
     if (!o) return;
-    if (o->link_group) ord_RemoveLinkedGuns(o->link_group);
+    if (o->link_group) ord_RemoveLinkedGuns(o);
     savePrev(o);
     if (!o->def) return destroy_SpawnWreck(o, mode);
     const DestroyRule* rule = destroy_Rules;
@@ -293,7 +294,7 @@ void destroy_Object(DCB* o, int32_t mode) {
 void destroy_Generic(DCB* o, ThinkFn perStep, int32_t mode) {
     if (!o) return;
     std::memcpy(o->prev_pos, o->pos, sizeof o->pos);
-    if (o->link_group) ord_RemoveLinkedGuns(o->link_group);
+    if (o->link_group) ord_RemoveLinkedGuns(o);
     dcb_RefreshMatrix(o);
     ModelNode* wreck = wreckModel(o);
     if (!wreck || (o->flags & DCB_SHOW_DEAD)) return;

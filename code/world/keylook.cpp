@@ -11,6 +11,7 @@
 #include "multiplayer/server.h"
 #include "render/hitfx.h"
 #include "weapons/ammodef.h"
+#include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "world/dcb.h"
 

@@ -1,7 +1,8 @@
 // The visual class tables (vehicle visuals, searched first, and the built-in visuals whose first
-// row is the default) and their lookups, and the object drawers' constant placement matrices.
+// row is the default) and their lookups.
 #include "ai/ai.h"
 #include "render/noop.h"
+#include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "world/class_fns.h"
 #include "world/classes.h"
@@ -37,7 +38,7 @@ const VisualClass objdraw_Visuals[] = {
     {code("tree"), objdraw_tree_draw, kNoPrep, objdraw_tree_matrices},
     {code("bone"), objdraw_SkinDraw, objdraw_SetSkinLighting, objdraw_SkinMatrices},
     {code("bfst"), objdraw_bfst_draw, objdraw_SetSkinLighting, objdraw_bfst_matrices},
-    {code("ewep"), ord_EmplacedDraw, ord_EmplacedDrawPrep, objdraw_GenericMatrices},
+    {code("ewep"), ord_GunDraw, ord_GunPose, objdraw_GenericMatrices},
     {code("trcr"), objdraw_GenericDraw, round_TracerDrawPrep, objdraw_GenericMatrices},
     {code("lndm"), ord_LandmineDraw, kNoPrep, objdraw_GenericMatrices},
 };
@@ -68,7 +69,3 @@ void objdraw_FindVisualClass(uint32_t packed, DrawFn* draw, DrawPrepFn* second) 
 }
 
 MatricesFn objdraw_GetMatrixFn(uint32_t packed) { return objdraw_FindVisualRow(packed)->matrices; }
-
-// The placement matrices belong to the object drawers; they have nothing to build yet.
-void objdraw_InitFixedMatrix1() {}
-void objdraw_InitFixedMatrix2() {}

@@ -18,6 +18,7 @@
 #include "platform/bytes.h"
 #include "render/env.h"
 #include "render/objshadow.h"
+#include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
@@ -423,7 +424,7 @@ int32_t dcb_SaveFixEmplace(DCB* object, uint8_t* record, int32_t mode) {
     }
     gunner = objectFromSaved(get_i32le(record + kClassRefOffsets[CLASSREF_84]));
     if (gunner) {
-        ord_UseEmplaced(gunner, object, gunner->seat_number, 1);
+        ord_UseEmplaced(gunner, object, 1);
         if (gunner == player_Object) {
             const int32_t n = get_i32le(record + kSaveGunSlotOffset);
             if (n >= 0 && n < kBlockSlots) object->inventory = &wpn_LocalBlock.slots[n];

@@ -4,6 +4,7 @@
 #include "ai/ai.h"
 #include "character/organic.h"
 #include "render/noop.h"
+#include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "world/class_fns.h"
 #include "world/classes.h"
@@ -28,7 +29,7 @@ const int32_t think_MoveClassCount = sizeof think_MoveClasses / sizeof think_Mov
 const ThinkClass think_ThinkClasses[] = {
     {"null", kNoThink, nullptr},
     {"envs", class_envs_think, nullptr},
-    {"ewep", ord_EmplacedThink, nullptr},
+    {"ewep", ord_GunThink, nullptr},
     {"carg", class_carg_think, nullptr},
     {"loco", class_loco_think, nullptr},
     {"slgt", class_slgt_think, nullptr},

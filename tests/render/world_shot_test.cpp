@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -48,6 +49,41 @@ TEST(WorldShot, TheSamplePersonMidWalkCoversNewPixels) {
     }
     EXPECT_GT(body, 100);
     EXPECT_GT(legs, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample mission through world_shot: its scenery drawn through the visual classes from a fixed
+// camera lights pixels on GL, and the null device makes the same draws.
+TEST(WorldShot, TheSampleSceneryDrawsTheSameOnBothDevices) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    const std::string shot = "SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() + " sample.bms 10 185,-40,25,0,0 ";
+    ASSERT_EQ(0, std::system((shot + dir.file("gl.pcx") + " > " + dir.file("gl.txt")).c_str()));
+    ASSERT_EQ(0, std::system((shot + dir.file("null.pcx") + " --null > " + dir.file("null.txt")).c_str()));
+    int objects = 0, draws = 0, lit = 0, nullObjects = 0, nullDraws = 0, nullLit = 0;
+    ASSERT_EQ(3, std::sscanf(testutil::readText(dir.file("gl.txt")).c_str(), "objects %d draws %d lit %d", &objects, &draws, &lit));
+    ASSERT_EQ(3, std::sscanf(testutil::readText(dir.file("null.txt")).c_str(), "objects %d draws %d lit %d", &nullObjects,
+                             &nullDraws, &nullLit));
+    EXPECT_GT(objects, 20);
+    EXPECT_GT(draws, objects);
+    EXPECT_GT(lit, 100);
+    EXPECT_EQ(objects, nullObjects);
+    EXPECT_EQ(draws, nullDraws);
+    EXPECT_EQ(0, nullLit);
+    // The target camera chasing the local player sees it (and what lies beyond).
+    const std::string chase = "SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() + " sample.bms 10 chase ";
+    ASSERT_EQ(0, std::system((chase + dir.file("chase.pcx") + " > " + dir.file("chase.txt")).c_str()));
+    int chaseObjects = 0, chaseDraws = 0, chaseLit = 0;
+    ASSERT_EQ(3, std::sscanf(testutil::readText(dir.file("chase.txt")).c_str(), "objects %d draws %d lit %d", &chaseObjects,
+                             &chaseDraws, &chaseLit));
+    EXPECT_EQ(objects, chaseObjects);
+    EXPECT_GT(chaseLit, 50);
+    // A bad camera is refused.
+    EXPECT_NE(0, std::system((tools + "world_shot " + dir.path() + " sample.bms 10 nowhere x.pcx 2> /dev/null").c_str()));
 }
 
 }  // namespace

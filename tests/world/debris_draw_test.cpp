@@ -19,17 +19,12 @@
 #include "shot_scene.h"
 #include "world/debris.h"
 #include "world/view.h"
+#include "wreck_scene.h"
 
 namespace {
 
 constexpr int32_t kUnit = 0x10000;
 constexpr int32_t W = 64, H = 48;
-
-std::vector<uint8_t> g_wreckBytes;
-
-int32_t readWreck(ModelNode* node, const char*) {
-    return model_ReadMemory(node, g_wreckBytes.data(), g_wreckBytes.size());
-}
 
 struct Frame {
     std::vector<uint32_t> pixels;
@@ -44,17 +39,9 @@ Frame drawPieces(GfxBackend backend, const std::vector<std::array<int32_t, 2>>& 
     fixtures::ShotDevice device(backend, W, H);
     EXPECT_TRUE(device.ok());
     if (!device.ok()) return f;
-    g_wreckBytes = fixtures::mdl_Write(fixtures::sampleWreckModel());
-    model_SetReader(readWreck);
-    r3d_MissionInit(100.0f);
-    model_InitSystem(0x6);
-    ModelNode* node = model_Load("SAMPLEWRECK", nullptr);
-    EXPECT_NE(nullptr, node);
+    worldtest::WreckScene scene(W, H);
+    ModelNode* node = scene.node;
     if (!node) return f;
-    model_CreateBuffers();
-    model_BuildMaterials();
-    fixtures::shot_SetScene(W, H, 5.0f);
-    math_InitSinTable();
     ViewCamera cam{};
     cam.x = -5 * kUnit;
     cam.viewport_width = W, cam.viewport_height = H;
@@ -87,20 +74,10 @@ Frame drawPieces(GfxBackend backend, const std::vector<std::array<int32_t, 2>>& 
     if (backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, f.pixels.data(), int32_t(f.pixels.size()), 1);
     debris_Clear();
     view_CurrentValid = 0;
-    model_FreeMaterials();
-    model_ClearVBFlags();
-    model_FreeAll();
-    model_SetReader(nullptr);
     return f;
 }
 
-// Lit pixels in the left and right halves of the frame.
-std::array<int32_t, 2> litHalves(const Frame& f) {
-    std::array<int32_t, 2> n{0, 0};
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x) n[x < W / 2 ? 0 : 1] += (f.pixels[size_t(y) * W + x] & 0xFFFFFF) != 0;
-    return n;
-}
+std::array<int32_t, 2> litHalves(const Frame& f) { return worldtest::LitHalves(f.pixels, W, H); }
 
 // A piece's level follows the model's switch values and never passes its last level.
 TEST(DebrisDraw, LevelBySwitchValuesAndLevelCount) {

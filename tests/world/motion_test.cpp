@@ -5,6 +5,13 @@
 #include "world/class_motion.h"
 #include "world_fixture.h"
 
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "engine/bytes.h"
+#include "gfx/model.h"
+
 namespace {
 using worldtest::WorldTest;
 
@@ -119,5 +126,60 @@ TEST_F(MotionTest, TowerDamageChecksTheSectionAndWraps) {
     class_towr_event(none, 0, 0);
     EXPECT_EQ(0x4u, none->flags & 0x4);
     none->def->huskSubPartCount = 0;
+}
+// A collision model whose parts have only boxes from z = 0 to the given heights (16.16).
+struct SectionModel {
+    std::vector<std::array<uint8_t, 128>> raw;
+    ModelNode node{};
+    CollisionModel cm{};
+    explicit SectionModel(const std::vector<int32_t>& heights) {
+        raw.resize(heights.size());
+        cm.partStore.resize(heights.size());
+        for (size_t i = 0; i < heights.size(); ++i) {
+            raw[i].fill(0);
+            put_i32le(raw[i].data() + 64 + 16, -heights[i] / 4);
+            put_i32le(raw[i].data() + 64 + 20, heights[i] - heights[i] / 4);
+            cm.partStore[i].raw = raw[i].data();
+        }
+        cm.parts = cm.partStore.data();
+        cm.partCount = int32_t(heights.size());
+        node.collision = &cm;
+    }
+};
+
+TEST_F(MotionTest, TowerPieceHeightCountsItsShownSectionsFromTheFirst) {
+    SectionModel model({2 * kFixOne, 3 * kFixOne, 4 * kFixOne});
+    struct Case {
+        uint8_t first;
+        uint32_t hidden;
+        int32_t height;
+    } cases[] = {{0, 0, 9 * kFixOne}, {1, 0x1, 7 * kFixOne}, {1, 0x5, 3 * kFixOne}, {2, 0x3, 4 * kFixOne}, {3, 0x7, 0}};
+    for (const Case& c : cases) {
+        DCB* piece = deco(0);
+        piece->model = &model.node;
+        piece->broken_parts2 = c.hidden;
+        class_TowerPiece(piece)->first = c.first;
+        EXPECT_EQ(c.height, class_TowerPieceHeight(piece)) << int(c.first) << " " << c.hidden;
+    }
+    DCB* bare = deco(1);
+    EXPECT_EQ(0, class_TowerPieceHeight(bare));
+}
+
+TEST_F(MotionTest, ALandedPieceLiesFromItsBaseToItsTipsGroundPoint) {
+    SectionModel model({8 * kFixOne});
+    DCB* piece = deco(0);
+    piece->model = &model.node;
+    piece->pos[2] = 0x4000;     // resting on the ground (0.25 above the empty terrain)
+    piece->yaw = 0x40000000;    // facing +y
+    piece->pitch = int32_t(0xBF000000u);  // tipped over forward, its top below the ground
+    piece->think = class_TowerPieceFall;
+    class_TowerPieceFall(piece);
+    EXPECT_EQ(class_TowerPieceFlash, piece->think);
+    const FixVec top{0, 0, 8 * kFixOne};
+    FixVec at{};
+    dcb_RefreshMatrix(piece);
+    math_TransformFix(&piece->matrix, &top, &at);
+    EXPECT_NEAR(0x4000, at.z, 0x200);  // the tip lies on the ground too
+    EXPECT_NEAR(8.0 * kFixOne, std::hypot(double(at.x), double(at.y)), 0x1000);
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include "textbank_writer.h"
 #include "sample_movement.h"
 #include "sample_range.h"
+#include "sample_scenery.h"
 #include "sample_wrecks.h"
 #include "platform/bytes.h"
 
@@ -181,6 +182,7 @@ BmsMission sampleMission() {
     sample_AddRangeObjects(m);
     sample_AddWreckObjects(m);
     sample_AddPlayer(m);
+    sample_AddSceneryObjects(m);
     return m;
 }
 

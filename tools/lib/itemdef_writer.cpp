@@ -3,6 +3,7 @@
 #include "engine/scramble.h"
 #include "sample_ai.h"
 #include "sample_movement.h"
+#include "sample_scenery.h"
 #include "sample_wrecks.h"
 #include "textbank_writer.h"
 
@@ -84,6 +85,7 @@ std::vector<ItemDefBlock> sampleItemDefs() {
     };
     for (ItemDefBlock& b : sampleMovementItemDefs()) blocks.push_back(b);
     for (ItemDefBlock& b : sampleWreckItemDefs()) blocks.push_back(b);
+    for (ItemDefBlock& b : sampleSceneryItemDefs()) blocks.push_back(b);
     for (ItemDefBlock& b : sampleAiItemDefs()) blocks.push_back(b);
     return blocks;
 }

@@ -1,0 +1,79 @@
+#include "sample_scenery.h"
+
+#include <string>
+
+#include "model_writer.h"
+
+namespace fixtures {
+
+namespace {
+
+constexpr int32_t U = 0x10000;
+
+BmsObject object(int32_t itemId, int32_t missionId, int32_t x, int32_t y, int32_t z) {
+    BmsObject o;
+    o.itemId = itemId;
+    o.missionId = missionId;
+    o.pos[0] = x * U, o.pos[1] = y * U, o.pos[2] = z * U;
+    return o;
+}
+
+ItemDefBlock scenery(const std::string& name, int32_t id, const std::string& type, const std::string& graphic,
+                     const std::string& ai, const std::string& render, const std::string& move,
+                     std::vector<std::pair<std::string, std::string>> more = {}) {
+    ItemDefBlock b{name,
+                   {{"id", std::to_string(100000 + id)}, {"type", type}, {"graphic", graphic}, {"ai_function", ai},
+                    {"render_function", render}}};
+    if (!move.empty()) b.keys.push_back({"move_function", move});
+    for (auto& k : more) b.keys.push_back(k);
+    return b;
+}
+
+}  // namespace
+
+std::vector<ItemDefBlock> sampleSceneryItemDefs() {
+    return {
+        scenery("palm", 8190, "decoration", "SAMPLEWRECK", "tree", "tree", "", {{"hp", "30"}}),
+        scenery("crane", 8191, "building", "scrane", "cran", "bldg", "", {{"hp", "100"}}),
+        scenery("crane_top", 8192, "building", "scrane2", "cran", "bldg", "", {{"hp", "100"}}),
+        scenery("watchtower", 8193, "building", "SAMPLEWRECK", "towr", "bldg", "towr",
+                {{"hp", "100"}, {"husk_sub_parts", "4"}, {"particledeath", "Effect_AirExp"}}),
+        scenery("locomotive", 8194, "vehicle", "SAMPLEBOX", "loco", "gnrc", "loco", {{"hp", "200"}, {"basetime", "64"}}),
+        scenery("railcar", 8195, "vehicle", "SAMPLEBOX", "null", "gnrc", "carg", {{"hp", "0"}}),
+        scenery("gull", 8196, "object", "SAMPLEBOX", "sgul", "gnrc", "sgul", {{"hp", "1"}}),
+        scenery("diver", 8197, "object", "SAMPLEBOX", "peng", "gnrc", "peng", {{"hp", "5"}, {"basetime", "256"}, {"addtime", "512"}}),
+        scenery("predator", 8198, "object", "SAMPLEBOX", "prnh", "gnrc", "prnh", {{"hp", "5"}, {"basetime", "256"}, {"addtime", "256"}}),
+        scenery("searchlight", 8199, "object", "SAMPLEBOX", "slgt", "gnrc", "slgt", {{"hp", "10"}, {"addtime", "256"}}),
+        scenery("mg_nest", 8200, "object", "SAMPLEBOX", "ewep", "ewep", "ewep",
+                {{"attrib:", "EWeap"}, {"hp", "40"}, {"primary_weapon", "WPN_RIFLE_A"}, {"disk_function", "EMPLACE"}}),
+    };
+}
+
+void sample_AddSceneryModels(std::vector<PffWriterEntry>& entries) {
+    for (const char* name : {"SCRANE.3DI", "SCRANE2.3DI"})
+        entries.push_back({name, mdl_Write(mdl_SampleBox(2.0f, "SAMPLEBOX.TGA")), false});
+}
+
+void sample_AddSceneryObjects(BmsMission& m) {
+    m.decorations.push_back(object(8190, kSampleTreeMission, 200, -40, 20));
+    m.decorations.push_back(object(8191, kSampleCraneMission, 210, -40, 20));
+    m.decorations.push_back(object(8192, kSampleCraneMission + 1, 210, -40, 20));
+    m.decorations.push_back(object(8193, kSampleTowerMission, 220, -40, 20));
+    m.items.push_back(object(8194, kSampleLocoMission, 230, -60, 20));
+    m.items.push_back(object(8195, 0, 230, -64, 20));
+    for (int32_t i = 0; i < 3; ++i) {
+        BmsObject bird = object(8196, i == 0 ? kSampleFlockMission : 0, 200 + 4 * i, -70, 64);
+        bird.group = 9;
+        m.items.push_back(bird);
+    }
+    BmsObject diver = object(8197, kSampleDiverMission, 100, -72, 20);  // on the pit's shore, facing it
+    diver.heading = 180;
+    m.items.push_back(diver);
+    m.items.push_back(object(8198, kSamplePredatorMission, 100, -95, 2));
+    BmsObject light = object(8199, kSampleSearchlightMission, 240, -40, 24);
+    light.side = 2;
+    m.items.push_back(light);
+    m.items.push_back(object(8200, kSampleGunMission, 250, -40, 20));
+}
+
+}  // namespace fixtures
