@@ -10,6 +10,7 @@
 #include "sample_range.h"
 #include "sample_wrecks.h"
 #include "platform/bytes.h"
+#include "sample_ord.h"
 
 namespace fixtures {
 
@@ -177,6 +178,7 @@ BmsMission sampleMission() {
     sample_AddMovementObjects(m);
     sample_AddAiPeople(m);
     sample_AddRangeObjects(m);
+    sample_AddOrdnanceObjects(m);
     sample_AddWreckObjects(m);
     return m;
 }

@@ -5,6 +5,7 @@
 #include "sample_movement.h"
 #include "sample_wrecks.h"
 #include "textbank_writer.h"
+#include "sample_ord.h"
 
 namespace fixtures {
 
@@ -85,6 +86,7 @@ std::vector<ItemDefBlock> sampleItemDefs() {
     for (ItemDefBlock& b : sampleMovementItemDefs()) blocks.push_back(b);
     for (ItemDefBlock& b : sampleWreckItemDefs()) blocks.push_back(b);
     for (ItemDefBlock& b : sampleAiItemDefs()) blocks.push_back(b);
+    for (ItemDefBlock& b : sampleOrdnanceItemDefs()) blocks.push_back(b);
     return blocks;
 }
 
