@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "charge_writer.h"
 #include "engine/bytes.h"
 #include "multiplayer/outgoing.h"
 #include "round_fixture.h"
@@ -183,14 +184,16 @@ struct ChargeClientTest : ChargeTest {
         server_IsHost = 0;
     }
     void build(int32_t item, int32_t owner, int32_t parent, int32_t friendly, int32_t foe) {
-        std::memset(msg, 0, sizeof msg);
-        put_u16le(msg + 2, static_cast<uint16_t>(owner));
-        put_u16le(msg + 4, static_cast<uint16_t>(friendly));
-        put_u16le(msg + 6, static_cast<uint16_t>(foe));
-        put_u16le(msg + 8, static_cast<uint16_t>(item));
-        put_u16le(msg + 10, static_cast<uint16_t>(parent));
-        put_i32le(msg + 12, 7 * U);
-        put_u16le(msg + 24, 0x4000);
+        fixtures::ChargePlacedRecord r;
+        r.owner = static_cast<uint16_t>(owner);
+        r.friendly = static_cast<uint16_t>(friendly);
+        r.foe = static_cast<uint16_t>(foe);
+        r.item = static_cast<uint16_t>(item);
+        r.parent = static_cast<uint16_t>(parent);
+        r.pos[0] = 7 * U;
+        r.angles[0] = 0x4000;
+        const std::vector<uint8_t> bytes = fixtures::chargePlacedMessage(r);
+        std::memcpy(msg, bytes.data(), sizeof msg);
     }
 };
 
