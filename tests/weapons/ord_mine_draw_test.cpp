@@ -1,0 +1,106 @@
+// Minefield drawing on the headless GL device: only marked mines show, each at its own place before
+// a fixed camera, and the null device records the same draws.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "gfx/draw2d.h"
+#include "gfx/ghw.h"
+#include "gfx/model_cache.h"
+#include "gfx/r3d.h"
+#include "gfx/translucent.h"
+#include "model_shot.h"
+#include "model_writer.h"
+#include "shot_scene.h"
+#include "weapons/ord.h"
+#include "world/dcb.h"
+#include "world/view.h"
+
+namespace {
+
+constexpr int32_t kUnit = 0x10000;
+constexpr int32_t W = 64, H = 48;
+
+std::vector<uint8_t> g_fieldBytes;
+int32_t readField(ModelNode* node, const char*) { return model_ReadMemory(node, g_fieldBytes.data(), g_fieldBytes.size()); }
+
+struct Frame {
+    std::vector<uint32_t> pixels;
+    int32_t draws = 0;
+};
+
+// A field at the origin with one mine point at world y = +2 and one at y = -2, of the given names,
+// drawn with the camera 6 units back along world x.
+Frame drawField(GfxBackend backend, const char* leftName, const char* rightName) {
+    Frame f;
+    fixtures::ShotDevice device(backend, W, H);
+    EXPECT_TRUE(device.ok());
+    if (!device.ok()) return f;
+    fixtures::MdlFile file = fixtures::mdl_SampleBox(0.3f, "SAMPLEBOX.TGA");
+    file.points.push_back({0, 2 * kUnit, 0, 0, leftName});
+    file.points.push_back({0, -2 * kUnit, 0, 0, rightName});
+    g_fieldBytes = fixtures::mdl_Write(file);
+    model_SetReader(readField);
+    r3d_MissionInit(100.0f);
+    model_InitSystem(0x6);
+    ModelNode* node = model_Load("MINEFIELD", nullptr);
+    EXPECT_NE(nullptr, node);
+    if (!node) return f;
+    model_CreateBuffers();
+    model_BuildMaterials();
+    fixtures::shot_SetScene(W, H, 6.0f);
+    math_InitSinTable();
+    EXPECT_EQ(1, dcb_AllocArrays());
+    dcb_ClearAll();
+    DCB* field = &dcb_Arrays.items[0];
+    field->def_index = 1;
+    field->model = field->model_dead = field->model_husk_final = node;
+    dcb_Arrays.itemCount = 1;
+    math_SeedRand2(kRand2MissionSeed);  // the same turns in every frame
+    ord_MinefieldSpawn(field);
+    ghw_BeginScene();
+    ghw_SetClearColor(0xFF000000);
+    ghw_Clear(nullptr, 3);
+    r3d_ResetFrameStats();
+    ord_MinefieldDraw(nullptr, nullptr, field, 0);
+    r3d_FlushTranslucent();
+    int32_t triangles = 0, vertices = 0;
+    r3d_GetFrameStats(&triangles, &vertices, &f.draws);
+    ghw_EndScene();
+    f.pixels.assign(size_t(W) * H, 0);
+    if (backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, f.pixels.data(), int32_t(f.pixels.size()), 1);
+    dcb_FreeArrays();
+    model_FreeMaterials();
+    model_ClearVBFlags();
+    model_FreeAll();
+    model_SetReader(nullptr);
+    return f;
+}
+
+std::array<int32_t, 2> litHalves(const Frame& f) {
+    std::array<int32_t, 2> n{0, 0};
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) n[x < W / 2 ? 0 : 1] += (f.pixels[size_t(y) * W + x] & 0xFFFFFF) != 0;
+    return n;
+}
+
+TEST(MinefieldDraw, OnlyMarkedMinesShowEachAtItsPlace) {
+    // World +y is the renderer's left.
+    const Frame small = drawField(GFX_BACKEND_GL, "smlmarked", "small");
+    const Frame large = drawField(GFX_BACKEND_GL, "large", "lrgmarked");
+    const Frame both = drawField(GFX_BACKEND_GL, "smlmarked", "lrgmarked");
+    const auto s = litHalves(small), l = litHalves(large), b = litHalves(both);
+    EXPECT_GT(s[0], 10);
+    EXPECT_EQ(0, s[1]);
+    EXPECT_EQ(0, l[0]);
+    EXPECT_GT(l[1], 10);
+    EXPECT_EQ(s[0], b[0]);
+    EXPECT_EQ(l[1], b[1]);
+    EXPECT_EQ(0, drawField(GFX_BACKEND_NULL, "small", "large").draws);
+    EXPECT_EQ(small.draws + large.draws, both.draws);
+    EXPECT_EQ(both.draws, drawField(GFX_BACKEND_NULL, "smlmarked", "lrgmarked").draws);
+}
+
+}  // namespace
