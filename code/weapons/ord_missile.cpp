@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr int32_t kDegree = 11930464;
 constexpr int32_t kDefaultTurn = 6734910;          // about 35 degrees a second
 constexpr int64_t kTurning = 23860928;             // 2 degrees
 constexpr int64_t kMiss = 0x3FFFFFC0;              // just under 90 degrees
