@@ -229,12 +229,7 @@ void chargeThink(DCB* o, bool satchel) {
     if (o->parent) think_FollowParent(o);
     // 9: objects along this tick's flight.
     if (speed) {
-        RoundTrace t{};
-        round_SetupTrace(&t, o->prev_pos, o->pos);
-        for (int k = 0; k < 3; ++k) t.direction[k] = static_cast<int32_t>((int64_t(o->vel[k]) << 16) / speed);
-        t.length = speed;
-        t.ignored[0] = r->shooter;
-        t.ammoFlags = a->flags;
+        RoundTrace t = ord_FlightTrace(r, speed, a->flags);
         int32_t material = 0;
         if (DCB* hit = ord_TraceScenery(&t, &material)) {
             std::memcpy(o->pos, o->prev_pos, sizeof o->pos);

@@ -102,12 +102,7 @@ void thrownThink(DCB* o, bool rock) {
     // 9: objects (and people for a thrown object) along this tick's flight.
     const uint32_t bounceFlags = ord_BounceImpactFlags(o->bounce_count);
     if (speed) {
-        RoundTrace t{};
-        round_SetupTrace(&t, o->prev_pos, o->pos);
-        for (int k = 0; k < 3; ++k) t.direction[k] = static_cast<int32_t>((int64_t(o->vel[k]) << 16) / speed);
-        t.length = speed;
-        t.ignored[0] = r->shooter;
-        t.ammoFlags = a->flags;
+        RoundTrace t = ord_FlightTrace(r, speed, a->flags);
         int32_t material = 0;
         DCB* hit = ord_TraceScenery(&t, &material);
         int32_t best = hit ? t.hitDistance : INT32_MAX;
@@ -166,6 +161,17 @@ void ord_RoundImpact(const Round* r, int32_t tag, uint32_t flags, DCB* object, c
     info.flags = flags;
     info.source = const_cast<DCB*>(&r->obj);
     ammodef_PlayImpact(ammodef_Get(r->ammoIndex), tag, &info);
+}
+
+RoundTrace ord_FlightTrace(const Round* r, int32_t speed, uint32_t ammoFlags) {
+    const DCB* o = &r->obj;
+    RoundTrace t{};
+    round_SetupTrace(&t, o->prev_pos, o->pos);
+    for (int k = 0; k < 3; ++k) t.direction[k] = static_cast<int32_t>((int64_t(o->vel[k]) << 16) / speed);
+    t.length = speed;
+    t.ignored[0] = r->shooter;
+    t.ammoFlags = ammoFlags;
+    return t;
 }
 
 DCB* ord_TraceScenery(RoundTrace* t, int32_t* material) {

@@ -26,10 +26,7 @@ constexpr int32_t W = 64, H = 48;
 std::vector<uint8_t> g_fieldBytes;
 int32_t readField(ModelNode* node, const char*) { return model_ReadMemory(node, g_fieldBytes.data(), g_fieldBytes.size()); }
 
-struct Frame {
-    std::vector<uint32_t> pixels;
-    int32_t draws = 0;
-};
+using Frame = fixtures::ShotFrame;
 
 // A field at the origin with one mine point at world y = +2 and one at y = -2, of the given names,
 // drawn with the camera 6 units back along world x.
@@ -60,17 +57,7 @@ Frame drawField(GfxBackend backend, const char* leftName, const char* rightName)
     dcb_Arrays.itemCount = 1;
     math_SeedRand2(kRand2MissionSeed);  // the same turns in every frame
     ord_MinefieldSpawn(field);
-    ghw_BeginScene();
-    ghw_SetClearColor(0xFF000000);
-    ghw_Clear(nullptr, 3);
-    r3d_ResetFrameStats();
-    ord_MinefieldDraw(nullptr, nullptr, field, 0);
-    r3d_FlushTranslucent();
-    int32_t triangles = 0, vertices = 0;
-    r3d_GetFrameStats(&triangles, &vertices, &f.draws);
-    ghw_EndScene();
-    f.pixels.assign(size_t(W) * H, 0);
-    if (backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, f.pixels.data(), int32_t(f.pixels.size()), 1);
+    f = fixtures::shot_DrawFrame(backend != GFX_BACKEND_NULL, W, H, [field] { ord_MinefieldDraw(nullptr, nullptr, field, 0); });
     dcb_FreeArrays();
     model_FreeMaterials();
     model_ClearVBFlags();
@@ -79,12 +66,7 @@ Frame drawField(GfxBackend backend, const char* leftName, const char* rightName)
     return f;
 }
 
-std::array<int32_t, 2> litHalves(const Frame& f) {
-    std::array<int32_t, 2> n{0, 0};
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x) n[x < W / 2 ? 0 : 1] += (f.pixels[size_t(y) * W + x] & 0xFFFFFF) != 0;
-    return n;
-}
+std::array<int32_t, 2> litHalves(const Frame& f) { return fixtures::shot_LitHalves(f, W, H); }
 
 TEST(MinefieldDraw, OnlyMarkedMinesShowEachAtItsPlace) {
     // World +y is the renderer's left.

@@ -30,9 +30,7 @@ int32_t readWreck(ModelNode* node, const char*) {
     return model_ReadMemory(node, g_wreckBytes.data(), g_wreckBytes.size());
 }
 
-struct Frame {
-    std::vector<uint32_t> pixels;
-    int32_t draws = 0;
+struct Frame : fixtures::ShotFrame {
     int32_t listed = 0;
 };
 
@@ -73,17 +71,7 @@ Frame drawPieces(GfxBackend backend, const std::vector<std::array<int32_t, 2>>& 
         p->pos[1] = at[1] * kUnit;
     }
     f.listed = debris_CullForFrame();
-    ghw_BeginScene();
-    ghw_SetClearColor(0xFF000000);
-    ghw_Clear(nullptr, 3);
-    r3d_ResetFrameStats();
-    debris_DrawPlacedModels();
-    r3d_FlushTranslucent();
-    int32_t triangles = 0, vertices = 0;
-    r3d_GetFrameStats(&triangles, &vertices, &f.draws);
-    ghw_EndScene();
-    f.pixels.assign(size_t(W) * H, 0);
-    if (backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, f.pixels.data(), int32_t(f.pixels.size()), 1);
+    static_cast<fixtures::ShotFrame&>(f) = fixtures::shot_DrawFrame(backend != GFX_BACKEND_NULL, W, H, [] { debris_DrawPlacedModels(); });
     debris_Clear();
     view_CurrentValid = 0;
     model_FreeMaterials();
@@ -94,12 +82,7 @@ Frame drawPieces(GfxBackend backend, const std::vector<std::array<int32_t, 2>>& 
 }
 
 // Lit pixels in the left and right halves of the frame.
-std::array<int32_t, 2> litHalves(const Frame& f) {
-    std::array<int32_t, 2> n{0, 0};
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x) n[x < W / 2 ? 0 : 1] += (f.pixels[size_t(y) * W + x] & 0xFFFFFF) != 0;
-    return n;
-}
+std::array<int32_t, 2> litHalves(const Frame& f) { return fixtures::shot_LitHalves(f, W, H); }
 
 TEST(DebrisDraw, PiecesLightTheirSideAndCulledOnesDrawNothing) {
     // World +y is the renderer's -x: a piece at y = +2 shows on the left, y = -2 on the right.

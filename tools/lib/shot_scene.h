@@ -4,8 +4,23 @@
 // wound for it).
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 namespace fixtures {
 
 void shot_SetScene(int width, int height, float distance);
+
+// One frame of placed models drawn by `draw` on a black background: the draw calls counted, and on
+// a device other than the null one the pixels read back (width x height, else left empty).
+struct ShotFrame {
+    std::vector<uint32_t> pixels;
+    int32_t draws = 0;
+};
+ShotFrame shot_DrawFrame(bool readPixels, int width, int height, const std::function<void()>& draw);
+// Lit (non-black) pixels in the left and right halves of a read-back frame.
+std::array<int32_t, 2> shot_LitHalves(const ShotFrame& frame, int width, int height);
 
 }  // namespace fixtures
