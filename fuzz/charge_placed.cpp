@@ -1,6 +1,7 @@
 // Message 0x56 (a placed charge at rest) on a client with arbitrary bytes, with a resting charge
 // round of a known owner waiting: whatever the message names, nothing outside the object block and
 // the item definitions is touched.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>

@@ -1,5 +1,6 @@
 // A guided round's event codec in the client's apply mode with arbitrary codes and payloads: the
 // first byte picks the code, the rest is the payload; then the round builds every code back.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
