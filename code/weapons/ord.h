@@ -1,6 +1,7 @@
-// The ordnance rows of the object class tables and the linked-gun
-// removal. (Stand-in until the ordnance exists: every event and think does nothing, every spawn
-// sets nothing up, drawers draw nothing and codecs carry no state.)
+// The ordnance rows of the object class tables: thrown ordnance, placed charges (ord_charge.h),
+// guided ordnance and flares (ord_missile.h), minefields, and the emplaced guns with the linked-gun
+// removal. (The emplaced guns are stand-ins until they exist: their event, think and drawers do
+// nothing and nobody is seated.)
 #pragma once
 
 #include <cstdint>
