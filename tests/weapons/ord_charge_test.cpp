@@ -95,6 +95,28 @@ TEST_F(ChargeTest, AClaymoreAtRestBecomesAnItemAnnouncedByMessage0x56) {
     EXPECT_EQ(0, liveRounds());
 }
 
+TEST_F(ChargeTest, AfterSixBouncesAChargeStopsDeadWhereItIsAndSettles) {
+    DCB* owner = person(3, 0, 0, 0);
+    for (int32_t ammoIndex : {kClaymoreAmmo, kSatchelAmmo}) {
+        Round* r = fire(ammoIndex, owner, 8, 0, 3);
+        ASSERT_NE(nullptr, r);
+        r->obj.think = ammoIndex == kSatchelAmmo ? ord_SatchelThink : ord_ClaymoreThink;
+        r->obj.vel[0] = U / 8;
+        r->obj.vel[2] = 0;
+        r->obj.bounce_count = 6;
+        r->remainingAge = 200;
+        ord_SetChargeMark(&r->obj, 1);
+        r->obj.think(&r->obj);
+        EXPECT_EQ(0, r->obj.vel[0]);
+        EXPECT_EQ(0, r->obj.vel[2]);
+        EXPECT_EQ(nullptr, r->obj.think);
+        // In the air, 1/16 above where the tick's fall left it, and placed.
+        EXPECT_EQ(3 * U - 167 + U / 16, r->obj.pos[2]);
+        EXPECT_EQ(0, ord_ChargeMark(&r->obj));
+        EXPECT_EQ(1, r->remainingAge);
+    }
+}
+
 TEST_F(ChargeTest, TheOwnersLimitRemovesOnlyTheOldestArmedCharge) {
     const struct {
         int32_t ammo, limit;
