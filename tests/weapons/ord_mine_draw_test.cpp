@@ -24,7 +24,6 @@ constexpr int32_t kUnit = 0x10000;
 constexpr int32_t W = 64, H = 48;
 
 std::vector<uint8_t> g_fieldBytes;
-int32_t readField(ModelNode* node, const char*) { return model_ReadMemory(node, g_fieldBytes.data(), g_fieldBytes.size()); }
 
 using Frame = fixtures::ShotFrame;
 
@@ -39,16 +38,9 @@ Frame drawField(GfxBackend backend, const char* leftName, const char* rightName)
     file.points.push_back({0, 2 * kUnit, 0, 0, leftName});
     file.points.push_back({0, -2 * kUnit, 0, 0, rightName});
     g_fieldBytes = fixtures::mdl_Write(file);
-    model_SetReader(readField);
-    r3d_MissionInit(100.0f);
-    model_InitSystem(0x6);
-    ModelNode* node = model_Load("MINEFIELD", nullptr);
+    ModelNode* node = fixtures::shot_LoadModel(&g_fieldBytes, W, H, 6.0f);
     EXPECT_NE(nullptr, node);
     if (!node) return f;
-    model_CreateBuffers();
-    model_BuildMaterials();
-    fixtures::shot_SetScene(W, H, 6.0f);
-    math_InitSinTable();
     EXPECT_EQ(1, dcb_AllocArrays());
     dcb_ClearAll();
     DCB* field = &dcb_Arrays.items[0];
@@ -59,10 +51,7 @@ Frame drawField(GfxBackend backend, const char* leftName, const char* rightName)
     ord_MinefieldSpawn(field);
     f = fixtures::shot_DrawFrame(backend != GFX_BACKEND_NULL, W, H, [field] { ord_MinefieldDraw(nullptr, nullptr, field, 0); });
     dcb_FreeArrays();
-    model_FreeMaterials();
-    model_ClearVBFlags();
-    model_FreeAll();
-    model_SetReader(nullptr);
+    fixtures::shot_FreeModels();
     return f;
 }
 

@@ -26,9 +26,6 @@ constexpr int32_t W = 64, H = 48;
 
 std::vector<uint8_t> g_wreckBytes;
 
-int32_t readWreck(ModelNode* node, const char*) {
-    return model_ReadMemory(node, g_wreckBytes.data(), g_wreckBytes.size());
-}
 
 struct Frame : fixtures::ShotFrame {
     int32_t listed = 0;
@@ -42,16 +39,9 @@ Frame drawPieces(GfxBackend backend, const std::vector<std::array<int32_t, 2>>& 
     EXPECT_TRUE(device.ok());
     if (!device.ok()) return f;
     g_wreckBytes = fixtures::mdl_Write(fixtures::sampleWreckModel());
-    model_SetReader(readWreck);
-    r3d_MissionInit(100.0f);
-    model_InitSystem(0x6);
-    ModelNode* node = model_Load("SAMPLEWRECK", nullptr);
+    ModelNode* node = fixtures::shot_LoadModel(&g_wreckBytes, W, H, 5.0f);
     EXPECT_NE(nullptr, node);
     if (!node) return f;
-    model_CreateBuffers();
-    model_BuildMaterials();
-    fixtures::shot_SetScene(W, H, 5.0f);
-    math_InitSinTable();
     ViewCamera cam{};
     cam.x = -5 * kUnit;
     cam.viewport_width = W, cam.viewport_height = H;
@@ -74,10 +64,7 @@ Frame drawPieces(GfxBackend backend, const std::vector<std::array<int32_t, 2>>& 
     static_cast<fixtures::ShotFrame&>(f) = fixtures::shot_DrawFrame(backend != GFX_BACKEND_NULL, W, H, [] { debris_DrawPlacedModels(); });
     debris_Clear();
     view_CurrentValid = 0;
-    model_FreeMaterials();
-    model_ClearVBFlags();
-    model_FreeAll();
-    model_SetReader(nullptr);
+    fixtures::shot_FreeModels();
     return f;
 }
 

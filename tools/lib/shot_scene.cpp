@@ -4,6 +4,8 @@
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
 #include "gfx/material.h"
+#include "gfx/model_cache.h"
+#include "engine/math.h"
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
 
@@ -21,6 +23,35 @@ void shot_SetScene(int width, int height, float distance) {
     r3d_SetSceneColor(0x404040);
     r3d_SetFog(500.0f, 1000.0f, 0);
     if (GfxDevice* d = ghw_GetDevice()) d->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+}
+
+namespace {
+const std::vector<uint8_t>* g_modelBytes = nullptr;
+int32_t readModel(ModelNode* node, const char*) {
+    return g_modelBytes ? model_ReadMemory(node, g_modelBytes->data(), g_modelBytes->size()) : 0;
+}
+}  // namespace
+
+ModelNode* shot_LoadModel(const std::vector<uint8_t>* bytes, int width, int height, float distance) {
+    g_modelBytes = bytes;
+    model_SetReader(readModel);
+    r3d_MissionInit(100.0f);
+    model_InitSystem(0x6);
+    ModelNode* node = model_Load("SHOTMODEL", nullptr);
+    if (!node) return nullptr;
+    model_CreateBuffers();
+    model_BuildMaterials();
+    shot_SetScene(width, height, distance);
+    math_InitSinTable();
+    return node;
+}
+
+void shot_FreeModels() {
+    model_FreeMaterials();
+    model_ClearVBFlags();
+    model_FreeAll();
+    model_SetReader(nullptr);
+    g_modelBytes = nullptr;
 }
 
 ShotFrame shot_DrawFrame(bool readPixels, int width, int height, const std::function<void()>& draw) {

@@ -9,9 +9,17 @@
 #include <functional>
 #include <vector>
 
+struct ModelNode;
+
 namespace fixtures {
 
 void shot_SetScene(int width, int height, float distance);
+
+// Loads one model from its file bytes (read from memory under any name) with the model system,
+// buffers and materials ready and the scene above set; null when the model does not load. The bytes
+// must outlive the model. shot_FreeModels undoes it.
+ModelNode* shot_LoadModel(const std::vector<uint8_t>* bytes, int width, int height, float distance);
+void shot_FreeModels();
 
 // One frame of placed models drawn by `draw` on a black background: the draw calls counted, and on
 // a device other than the null one the pixels read back (width x height, else left empty).
