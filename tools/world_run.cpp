@@ -1,6 +1,6 @@
 // world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record]
 //           [--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace]
-//           [--kill ID@TICK]... [--networked] [--hits N] [--launch <id>:<ammo>@<tick>]...
+//           [--kill ID@TICK]... [--networked] [--hits N] [--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]...
 // Loads a mission headless (null device, no window) from a data folder as a dedicated server
 // would, runs the world ticks and
 // prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
@@ -26,7 +26,8 @@
 // Each --launch <id>:<ammo>@<tick> has the object launch the named ammunition from 1 unit above its
 // position along its heading (a satchel, a claymore, a seeker, a flare, an artillery holder, or the
 // detonator that sets off its satchels); --trace then also prints placed charges, guided rounds'
-// states, the minefields' mines and each broadcast's bytes in hex.
+// states, the minefields' mines and each broadcast's bytes in hex. Each --crouch <id>@<tick> keeps
+// that person crouched (posture bit 0x20) from the tick on, as its own orders would.
 // Each --kill <mission id>@<tick> kills that
 // object at that tick as a mission action does; from the first kill on every step prints the
 // wrecks, debris pieces and periodic sounds beside the digest.
@@ -87,7 +88,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record] "
                  "[--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace] "
-                 "[--kill ID@TICK]... [--networked] [--hits N] [--launch <id>:<ammo>@<tick>]...\n");
+                 "[--kill ID@TICK]... [--networked] [--hits N] [--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]...\n");
     return 2;
 }
 
@@ -195,7 +196,8 @@ void traceRounds() {
         if (o->event == ord_LandmineEvent) {
             std::string mines;
             for (int32_t k = 0; k < kMinesPerField; ++k) mines += static_cast<char>('0' + ord_MineType(o, k));
-            std::printf("  minefield %d mines %s\n", dcb_PersonIndex(o), mines.c_str());
+            std::printf("  minefield %d mines %s radius %.3f countdown %d\n", dcb_PersonIndex(o), mines.c_str(),
+                        (o->bounds_radius ? o->bounds_radius : o->radius) / 65536.0, o->class_state.decide_steps);
         }
     }
 }
@@ -239,6 +241,13 @@ void armMinefields() {
         o->model_husk_final = o->def->models[2];
         dcb_SetupModel(o);
         ord_MinefieldSpawn(o);
+        for (int32_t k = 0; k < kMinesPerField; ++k) {
+            if (!ord_MineType(o, k)) continue;
+            int32_t at[3];
+            ord_MinePosition(o, k, at);
+            std::printf("mine %d type %d at %.3f %.3f %.3f\n", k, ord_MineType(o, k), at[0] / 65536.0, at[1] / 65536.0,
+                        at[2] / 65536.0);
+        }
     }
 }
 
@@ -461,6 +470,7 @@ int main(int argc, char** argv) {
     std::vector<Kill>& kills = g_kills;
     std::vector<TouchOrder> touches;
     std::vector<LaunchOrder> launches;
+    std::vector<Kill> crouches;
     if (!parseInt(argv[3], 0, 0x7FFFFFFF, &ticks)) return usage();
     for (int i = 4; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--client")) {
@@ -477,6 +487,14 @@ int main(int argc, char** argv) {
             Kill k{};
             if (!parseInt(id.c_str(), 1, 0x7FFFFFFF, &k.id) || !parseInt(at + 1, 1, 0x7FFFFFFF, &k.tick)) return usage();
             kills.push_back(k);
+        } else if (!std::strcmp(argv[i], "--crouch") && i + 1 < argc) {
+            const char* at = std::strchr(argv[++i], '@');
+            if (!at) return usage();
+            Kill c{};
+            if (!parseInt(std::string(argv[i], static_cast<size_t>(at - argv[i])).c_str(), 1, 0x7FFFFFFF, &c.id) ||
+                !parseInt(at + 1, 1, 0x7FFFFFFF, &c.tick))
+                return usage();
+            crouches.push_back(c);
         } else if (!std::strcmp(argv[i], "--networked")) {
             networked = true;
         } else if (!std::strcmp(argv[i], "--hits") && i + 1 < argc) {
@@ -564,6 +582,9 @@ int main(int argc, char** argv) {
             if (k.tick == t) kill(k.id);
         for (const LaunchOrder& l : launches)
             if (l.tick == t) launch(l);
+        for (const Kill& c : crouches)
+            if (t >= c.tick)
+                if (DCB* p = dcb_FindById(static_cast<int32_t>(c.id))) p->person_flags |= 0x20;
         world_Tick(t);
         wpn_TickAll();
         for (FireOrder& f : fires) {

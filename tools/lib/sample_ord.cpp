@@ -51,11 +51,11 @@ void sample_PatchOrdnanceAmmo(std::vector<AmmoDefBlock>& ammo) {
 }
 
 void sample_AddOrdnanceModels(std::vector<PffWriterEntry>& entries) {
-    MdlFile field = mdl_SampleBox(0.1f, "SAMPLEBOX.TGA");
-    field.points.push_back({2 * U, 0, 0, 0, "smlmarked"});
-    field.points.push_back({-2 * U, 0, 0, 0, "smlmarked"});
-    field.points.push_back({0, 2 * U, 0, 0, "small"});
-    field.points.push_back({0, -2 * U, 0, 0, "lrgmarked"});
+    MdlFile field = mdl_SampleBox(1.0f, "SAMPLEBOX.TGA");  // its bounds reach every mine
+    field.points.push_back({U / 2, 0, 0, 0, "smlmarked"});
+    field.points.push_back({-U / 2, 0, 0, 0, "smlmarked"});
+    field.points.push_back({0, U / 2, 0, 0, "small"});
+    field.points.push_back({0, -U / 2, 0, 0, "lrgmarked"});
     entries.push_back({"MINEFLD.3DI", mdl_Write(field), false});
 }
 
@@ -78,9 +78,11 @@ void sample_AddOrdnanceObjects(BmsMission& m) {
     BmsObject field;
     field.itemId = kOrdMinefieldItem - 100000;
     field.missionId = kOrdMinefieldId;
-    field.pos[0] = 100 * U, field.pos[1] = 40 * U, field.pos[2] = 2 * U;
+    field.pos[0] = 100 * U, field.pos[1] = 40 * U, field.pos[2] = 0;
     m.items.push_back(field);
-    soldier(kOrdMineWalkerId, 102, 40, 0, 2);  // stands on a marked small mine
+    soldier(kOrdMineWalkerId, 100, 40, 0, 2);  // in the middle of the field, its feet on the ground
+    m.people.back().pos[1] = 40 * U + U / 2;     // on a marked small mine
+    m.people.back().pos[2] = 0;
 }
 
 }  // namespace fixtures
