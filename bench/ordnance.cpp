@@ -1,5 +1,5 @@
-// Thrown ordnance: round_TickAll with 64 grenades in flight (their own think: drag, spin, bounce,
-// floor and object traces) against 64 plain rounds of the same speed among the same 256 crates
+// Thrown ordnance: round_TickAll with 64 grenades and charges in flight (half grenades, a quarter each
+// satchels and claymores; their own think: drag, spin, bounce, probes, floor and object traces) against 64 plain rounds of the same speed among the same 256 crates
 // (goal: within 2x per round), counters ratio_min / ratio_med.
 #include <benchmark/benchmark.h>
 
@@ -71,8 +71,11 @@ struct Range {
             const int32_t slot = round_Fire(&f);
             if (ammo == 1) {
                 DCB* o = &round_GetRounds()[slot].obj;
-                o->think = ord_GrenadeThink;
-                ord_GrenadeSpawn(o);
+                switch (i % 4) {
+                    case 2: o->think = ord_SatchelThink, ord_SatchelSpawn(o); break;
+                    case 3: o->think = ord_ClaymoreThink, ord_ClaymoreSpawn(o); break;
+                    default: o->think = ord_GrenadeThink, ord_GrenadeSpawn(o); break;
+                }
             }
         }
     }

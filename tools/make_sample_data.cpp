@@ -34,6 +34,7 @@
 #include "sample_wrecks.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
+#include "sample_ord.h"
 
 static const char kEarlyErrors[] =
     "This processor lacks the MMX instruction set; the game may run slowly.\r\n"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     fixtures::sample_AddWeaponDefs(entries);
     entries.push_back({"MENUMUS.BIN", fixtures::menuMusicScript(), false});
     fixtures::sample_AddModels(entries);
+    fixtures::sample_AddOrdnanceModels(entries);
     fixtures::sample_AddBuildings(entries);
     fixtures::sample_AddScarData(entries);
     fixtures::sample_AddMovementModels(entries);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "charge_writer.h"
 #include "ammodef_writer.h"
 #include "fire_request_writer.h"
 #include "powerup_writer.h"
@@ -81,6 +82,11 @@ int main(int argc, char** argv) {
         fixtures::writeBytes(dir + "/weapon_def/hostile", std::vector<uint8_t>(hostileText.begin(), hostileText.end())) &&
         fixtures::writeBytes(dir + "/loadout_lists/list", loadout) &&
         fixtures::writeBytes(dir + "/mine_state/mask", {12, 0xF7, 0x3F}) &&
+        fixtures::writeBytes(dir + "/charge_placed/placed", fixtures::chargePlacedMessage({0, 1, 2, 2, 257, 0, {65536, 0, 0}, {0x4000, 0, 0}})) &&
+        fixtures::writeBytes(dir + "/charge_placed/parent", fixtures::chargePlacedMessage({0, 1, 2, 0, 300, 1, {0, 0, 0}, {0, 0, 0}})) &&
+        fixtures::writeBytes(dir + "/missile_state/locked", fixtures::missileEventPayload(6, {3})) &&
+        fixtures::writeBytes(dir + "/missile_state/phase", fixtures::missileEventPayload(7, {2, 100, 200, 300})) &&
+        fixtures::writeBytes(dir + "/missile_state/decoyed", fixtures::missileEventPayload(8, {1, 2, 3})) &&
         fixtures::writeBytes(dir + "/mine_state/short", {11, 0x01}) &&
         fixtures::writeBytes(dir + "/powerup_def/sample", std::vector<uint8_t>(pupSample.begin(), pupSample.end())) &&
         fixtures::writeBytes(dir + "/powerup_def/hostile", std::vector<uint8_t>(pupHostile.begin(), pupHostile.end())) &&

@@ -1,6 +1,7 @@
 // world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record]
 //           [--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace]
-//           [--kill ID@TICK]... [--networked] [--hits N] [--man <person>:<gun>@<tick>]
+//           [--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>]
+//           [--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]...
 // Loads a mission headless (null device, no window) from a data folder as a dedicated server
 // would, runs the world ticks and
 // prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
@@ -30,6 +31,11 @@
 // printed whenever they change.
 // --trace prints the slots' state changes, every live round each tick (id, position, velocity,
 // age), hits (class, object, material, damage), blasts and near misses.
+// Each --launch <id>:<ammo>@<tick> has the object launch the named ammunition from 1 unit above its
+// position along its heading (a satchel, a claymore, a seeker, a flare, an artillery holder, or the
+// detonator that sets off its satchels); --trace then also prints placed charges, guided rounds'
+// states, the minefields' mines and each broadcast's bytes in hex. Each --crouch <id>@<tick> keeps
+// that person crouched (posture bit 0x20) from the tick on, as its own orders would.
 // Each --kill <mission id>@<tick> kills that
 // object at that tick as a mission action does; from the first kill on every step prints the
 // wrecks, debris pieces and periodic sounds beside the digest.
@@ -78,7 +84,9 @@
 #include "world/fall.h"
 #include "world/services.h"
 #include "world/tick.h"
+#include "weapons/ammodef.h"
 #include "weapons/ammopool.h"
+#include "weapons/ord.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"
 #include "weapons/weapons_mission.h"
@@ -91,7 +99,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record] "
                  "[--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace] "
-                 "[--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>]\n");
+                 "[--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>] "
+                 "[--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]...\n");
     return 2;
 }
 
@@ -123,8 +132,14 @@ void reportPeople() {
     }
     for (int32_t i = 0; i < server_OutgoingCount(); ++i) {
         const OutgoingRecord* r = server_OutgoingAt(i);
-        std::printf("  out %d object %d values %d %d %d %d %s\n", r->kind, r->object, r->values[0], r->values[1],
-                    r->values[2], r->values[3], r->name);
+        std::string hex;
+        for (int32_t k = 0; k < std::min<int32_t>(r->length, sizeof r->bytes); ++k) {
+            char b[4];
+            std::snprintf(b, sizeof b, "%02X", r->bytes[k]);
+            hex += (k ? " " : " bytes ") + std::string(b);
+        }
+        std::printf("  out %d object %d values %d %d %d %d %s%s\n", r->kind, r->object, r->values[0], r->values[1],
+                    r->values[2], r->values[3], r->name, hex.c_str());
     }
     if (server_OutgoingDropped()) std::printf("  out dropped %d\n", server_OutgoingDropped());
     server_ClearOutgoing();
@@ -198,6 +213,79 @@ void traceRounds() {
         std::printf("  round %u pos %.3f %.3f %.3f vel %.4f %.4f %.4f age %d\n", r.id, r.obj.pos[0] / 65536.0,
                     r.obj.pos[1] / 65536.0, r.obj.pos[2] / 65536.0, r.obj.vel[0] / 65536.0, r.obj.vel[1] / 65536.0,
                     r.obj.vel[2] / 65536.0, r.remainingAge);
+        const ObjEventFn event = r.obj.event;
+        if (event == ord_MissileEvent && r.obj.think != ord_ArtilleryMove) {
+            const MissileState m = ord_GetMissile(&r.obj);
+            std::printf("    missile flags 0x%X phase %u target %d aim %.2f %.2f %.2f\n", m.flags, m.phase,
+                        dcb_PersonIndex(ord_MissileTarget(&r.obj)), m.aim[0] / 65536.0, m.aim[1] / 65536.0, m.aim[2] / 65536.0);
+        } else if (event == ord_MissileEvent) {
+            const ArtilleryState a = ord_GetArtillery(&r.obj);
+            std::printf("    artillery shells left %d\n", a.shellsLeft);
+        }
+    }
+    // Placed charges and minefields.
+    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
+        const DCB* o = &dcb_Arrays.items[i];
+        if (!o->def_index) continue;
+        if (ord_ChargeOwner(o) || o->event == ord_SatchelEvent || o->event == ord_ClaymoreEvent)
+            std::printf("  charge %d owner %d ammo %d pos %.3f %.3f %.3f countdown %d hp %d\n", dcb_PersonIndex(o),
+                        dcb_PersonIndex(ord_ChargeOwner(o)), ord_ChargeAmmo(o), o->pos[0] / 65536.0, o->pos[1] / 65536.0,
+                        o->pos[2] / 65536.0, o->class_state.decide_steps, o->hit_points);
+        if (o->event == ord_LandmineEvent) {
+            std::string mines;
+            for (int32_t k = 0; k < kMinesPerField; ++k) mines += static_cast<char>('0' + ord_MineType(o, k));
+            std::printf("  minefield %d mines %s radius %.3f countdown %d\n", dcb_PersonIndex(o), mines.c_str(),
+                        (o->bounds_radius ? o->bounds_radius : o->radius) / 65536.0, o->class_state.decide_steps);
+        }
+    }
+}
+
+struct LaunchOrder {
+    long long missionId = 0, tick = 0;
+    std::string ammo;
+};
+
+// "<id>:<ammo>@<tick>"
+bool parseLaunch(const char* text, LaunchOrder* out) {
+    const std::string s(text);
+    const size_t colon = s.find(':'), at = s.find('@');
+    if (colon == std::string::npos || at == std::string::npos || at < colon + 2) return false;
+    out->ammo = s.substr(colon + 1, at - colon - 1);
+    return parseInt(s.substr(0, colon).c_str(), 1, 0x7FFFFFFF, &out->missionId) &&
+           parseInt(s.substr(at + 1).c_str(), 1, 0x7FFFFFFF, &out->tick);
+}
+
+// The object launches the ammunition from 1 unit above its position along its heading.
+void launch(const LaunchOrder& l) {
+    DCB* o = dcb_FindById(static_cast<int32_t>(l.missionId));
+    const int32_t ammo = ammodef_FindByName(l.ammo.c_str());
+    if (!o || !ammo) {
+        std::printf("launch %lld %s: %s\n", l.missionId, l.ammo.c_str(), !o ? "no such object" : "no such ammunition");
+        return;
+    }
+    const PosRecord at{o->pos[0], o->pos[1], o->pos[2] + 65536, o->yaw, 0, 0};
+    wpn_LaunchAmmo(&at, o, ammo);
+    std::printf("launch %lld %s\n", l.missionId, l.ammo.c_str());
+}
+
+// A headless run loads no models: the minefields need theirs for their mines, so they are bound again.
+void armMinefields() {
+    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
+        DCB* o = &dcb_Arrays.items[i];
+        if (!o->def_index || !o->def || o->event != ord_LandmineEvent || o->model) continue;
+        dcb_EnableItemType(o->def_index);
+        o->model = o->def->models[0];
+        o->model_dead = o->def->models[1];
+        o->model_husk_final = o->def->models[2];
+        dcb_SetupModel(o);
+        ord_MinefieldSpawn(o);
+        for (int32_t k = 0; k < kMinesPerField; ++k) {
+            if (!ord_MineType(o, k)) continue;
+            int32_t at[3];
+            ord_MinePosition(o, k, at);
+            std::printf("mine %d type %d at %.3f %.3f %.3f\n", k, ord_MineType(o, k), at[0] / 65536.0, at[1] / 65536.0,
+                        at[2] / 65536.0);
+        }
     }
 }
 
@@ -452,6 +540,8 @@ int main(int argc, char** argv) {
     std::vector<Kill>& kills = g_kills;
     std::vector<TouchOrder> touches;
     std::vector<ManOrder> mans;
+    std::vector<LaunchOrder> launches;
+    std::vector<Kill> crouches;
     if (!parseInt(argv[3], 0, 0x7FFFFFFF, &ticks)) return usage();
     for (int i = 4; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--client")) {
@@ -473,6 +563,14 @@ int main(int argc, char** argv) {
             if (!at) return usage();
             const std::string level(argv[i], static_cast<size_t>(at - argv[i]));
             if (!parseInt(level.c_str(), -1000, 1000, &waterLevel) || !parseInt(at + 1, 1, 0x7FFFFFFF, &waterTick)) return usage();
+        } else if (!std::strcmp(argv[i], "--crouch") && i + 1 < argc) {
+            const char* at = std::strchr(argv[++i], '@');
+            if (!at) return usage();
+            Kill c{};
+            if (!parseInt(std::string(argv[i], static_cast<size_t>(at - argv[i])).c_str(), 1, 0x7FFFFFFF, &c.id) ||
+                !parseInt(at + 1, 1, 0x7FFFFFFF, &c.tick))
+                return usage();
+            crouches.push_back(c);
         } else if (!std::strcmp(argv[i], "--networked")) {
             networked = true;
         } else if (!std::strcmp(argv[i], "--hits") && i + 1 < argc) {
@@ -490,6 +588,9 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--man") && i + 1 < argc && mans.size() < kMaxFireOrders) {
             mans.emplace_back();
             if (!parseMan(argv[++i], &mans.back())) return usage();
+        } else if (!std::strcmp(argv[i], "--launch") && i + 1 < argc && launches.size() < kMaxFireOrders) {
+            launches.emplace_back();
+            if (!parseLaunch(argv[++i], &launches.back())) return usage();
         } else if (!std::strcmp(argv[i], "--trace")) {
             g_trace = true;
         } else {
@@ -512,7 +613,7 @@ int main(int argc, char** argv) {
     if (commands && !startCommands(record)) return 1;
     fallLooseTakeables();
     // The weapons fired, the squibs' weapons and ammunition, the powerups touched.
-    if (!fires.empty() || !kills.empty() || !touches.empty() || !mans.empty()) {
+    if (!fires.empty() || !kills.empty() || !touches.empty() || !mans.empty() || !launches.empty()) {
         char line[64] = "";
         if (wpn_MissionLoad(line) != 0 && !fires.empty()) {
             std::fprintf(stderr, "world_run: cannot load the weapon definitions\n");
@@ -544,6 +645,7 @@ int main(int argc, char** argv) {
         }
         ord_GunSpawn(o.weapon);  // the weapon definitions are loaded now
     }
+    armMinefields();
     if (g_trace) round_EventHook = printEvent;
     debris_Clear();
     destroy_ClearStates();
@@ -568,6 +670,11 @@ int main(int argc, char** argv) {
         if (commands) commandFrame(t);
         for (const Kill& k : kills)
             if (k.tick == t) kill(k.id);
+        for (const LaunchOrder& l : launches)
+            if (l.tick == t) launch(l);
+        for (const Kill& c : crouches)
+            if (t >= c.tick)
+                if (DCB* p = dcb_FindById(static_cast<int32_t>(c.id))) p->person_flags |= 0x20;
         world_Tick(t);
         wpn_TickAll();
         for (FireOrder& f : fires) {

@@ -1,5 +1,6 @@
 #include "multiplayer/outgoing.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "multiplayer/server.h"
@@ -65,6 +66,8 @@ void server_Broadcast(int32_t type, int32_t flags, int32_t lifetime, const uint8
     r->values[2] = lifetime;
     r->values[3] = server_RecipientFilter;
     if (buffer && length >= 2) r->object = get_u16le(buffer);
+    r->length = buffer && length > 0 ? length : 0;
+    if (r->length) std::memcpy(r->bytes, buffer, std::min<size_t>(size_t(r->length), sizeof r->bytes));
 }
 
 void server_CountRespawn(DCB* person) {

@@ -20,6 +20,8 @@ struct OutgoingRecord {
     int32_t object;       // 1-based object index, 0 none
     int32_t values[4];    // death: goal_ref; sound: x, y, z; broadcast: type, flags, lifetime, filter
     char name[24];        // sound name, or empty
+    int32_t length;       // broadcast: the payload's length
+    uint8_t bytes[40];    // broadcast: its first bytes
 };
 
 constexpr int32_t kOutgoingCapacity = 256;

@@ -1,5 +1,6 @@
 #include "multiplayer/server.h"
 
+#include "weapons/ord_charge.h"
 #include "world/dcb.h"
 
 #include <cctype>
@@ -38,7 +39,11 @@ void server_PlaceAtSpawn(CharSelection*, int32_t) {}
 
 int32_t server_LocalCharClass = 0;
 // (Stand-in until the object messages exist: the host deletes the object; no client is told.)
-void server_RemoveObject(DCB* object) { dcb_Delete(object); }
+// A network player's person takes its placed charges with it.
+void server_RemoveObject(DCB* object) {
+    if (object && (object->flags & DCB_PLAYER_SLOT)) ord_DetonateSatchels(object);
+    dcb_Delete(object);
+}
 ServerPlayer* server_FindPlayerByDcb(const DCB*) { return nullptr; }
 
 PoolSet* server_PlayerPools(ServerPlayer*) { return nullptr; }

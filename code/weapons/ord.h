@@ -1,9 +1,13 @@
-// The ordnance rows of the object class tables and the linked-gun
-// removal. (Stand-in until the ordnance exists: every event and think does nothing, every spawn
-// sets nothing up, drawers draw nothing and codecs carry no state.)
+// The ordnance rows of the object class tables: thrown ordnance, placed charges (ord_charge.h),
+// guided ordnance and flares (ord_missile.h), minefields, and the emplaced guns with the linked-gun
+// removal. (The emplaced guns are stand-ins until they exist: their event, think and drawers do
+// nothing and nobody is seated.)
 #pragma once
 
 #include <cstdint>
+
+#include "weapons/ord_charge.h"
+#include "weapons/ord_missile.h"
 
 struct DCB;
 struct RenderModel;
@@ -19,6 +23,9 @@ int32_t ord_MinefieldEvent(DCB* field, int32_t event, int32_t param);
 // reads nothing for other codes; other modes -1.
 int32_t ord_MinefieldState(DCB* field, int32_t mode, int32_t code, uint8_t* data, int32_t size);
 int32_t ord_MinefieldSaveHook(DCB* field, uint8_t* snapshot, int32_t mode);
+// Draws the marked mines: small ones with the field's husk model, large ones with its destroyed
+// model, each turned by its random byte; unmarked mines are never drawn.
+void ord_MinefieldDraw(RenderModel* level, void* rendererArg, DCB* field, int32_t lod);
 // A mine's type (0 gone, 1 small marked, 2 small, 3 large marked, 4 large) and world position.
 int32_t ord_MineType(const DCB* field, int32_t mine);
 void ord_MinePosition(const DCB* field, int32_t mine, int32_t out[3]);
@@ -28,10 +35,7 @@ void ord_MinePosition(const DCB* field, int32_t mine, int32_t out[3]);
 struct AmmoDef;
 void ord_AimVector(int32_t out[3], const int32_t target[3], const int32_t v[3], const int32_t from[3], const AmmoDef* ammo);
 
-int32_t ord_SatchelEvent(DCB* object, int32_t event, int32_t param);
-int32_t ord_ClaymoreEvent(DCB* object, int32_t event, int32_t param);
 int32_t ord_LandmineEvent(DCB* object, int32_t event, int32_t param);
-int32_t ord_MissileEvent(DCB* object, int32_t event, int32_t param);
 
 // Thrown ordnance (ord_nade.cpp): spin one degree a tick (a claymore none); the grenade's and the
 // thrown object's flight, run by the round code each tick.
@@ -41,13 +45,10 @@ uint32_t ord_BounceImpactFlags(int32_t bounceCount);
 void ord_SatchelSpawn(DCB* object);
 void ord_ClaymoreSpawn(DCB* object);
 void ord_LandmineSpawn(DCB* object);
-void ord_MissileSpawn(DCB* object);
-void ord_StingerSpawn(DCB* object);
-void ord_ArtillerySpawn(DCB* object);
-void ord_AirFlareSpawn(DCB* object);
-void ord_GroundFlareSpawn(DCB* object);
 
 int32_t ord_LandmineState(DCB* object, int32_t mode, uint8_t* data, int32_t capacity);
+// The class tables' codec slot of the guided classes: it carries no event code, so it refuses (-1);
+// round events go through the code-taking codec (ord_missile.h).
 int32_t ord_MissileState(DCB* object, int32_t mode, uint8_t* data, int32_t capacity);
 
 void ord_RocketMove(DCB* object);
@@ -58,15 +59,12 @@ void ord_FlareMove(DCB* object);
 void ord_GroundFlareMove(DCB* object);
 void ord_GrenadeThink(DCB* object);
 void ord_RockThink(DCB* object);
-void ord_SatchelThink(DCB* object);
-void ord_ClaymoreThink(DCB* object);
 
 void ord_LandmineDraw(RenderModel* level, void* rendererArg, DCB* object, int32_t lod);
 void round_TracerDrawPrep(DCB* object);
 
 int32_t ord_LandmineSaveFixup(DCB* object, uint8_t* record, int32_t direction);
 int32_t ord_ExplosiveSaveFixup(DCB* object, uint8_t* record, int32_t direction);
-
 
 // An armed object's rounds count (one for every class and clip slot; -1 unlimited) and the weapon
 // slot embedded in an emplaced gun (the count lives in the object's ammunition word).

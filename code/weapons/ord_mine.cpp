@@ -8,12 +8,15 @@
 //   u8 type[14]               0 gone, 1 small marked, 2 small, 3 large marked, 4 large,
 //   u8 random[14]             the drawn mine's turn.
 // Live mask (network codes 11 and 12): u16, bit i set while mine i has a type.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "engine/math.h"
+#include "engine/mathf.h"
+#include "gfx/model.h"
 #include "engine/util.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
@@ -219,10 +222,34 @@ int32_t ord_MineType(const DCB* field, int32_t mine) {
     return field && mine >= 0 && mine < kMinesPerField ? load(field).type[mine] : 0;
 }
 
+void ord_MinefieldDraw(RenderModel*, void*, DCB* field, int32_t lod) {
+    if (!field) return;
+    const MineState s = load(field);
+    static MatrixF pose[MODEL_MAX_BONES];
+    for (int32_t i = 0; i < kMinesPerField; ++i) {
+        // Marked small mines show the husk model, marked large ones the destroyed model.
+        const ModelNode* model = s.type[i] == 1 ? field->model_husk_final : s.type[i] == 3 ? field->model_dead : nullptr;
+        if (!model || model->renderModelCount < 1) continue;
+        const RenderModel* rm = model->renderModels[std::clamp(lod, 0, model->renderModelCount - 1)];
+        if (!rm) continue;
+        const int32_t turn = static_cast<int8_t>(s.random[i]);
+        const PosRecord at{field->pos[0] + s.x[i] * 256, field->pos[1] + s.y[i] * 256, field->pos[2] + s.z[i] * 256,
+                           static_cast<int32_t>(static_cast<uint32_t>(turn) << 26),
+                           static_cast<int32_t>(static_cast<uint32_t>(turn) << 20), 0};
+        MatrixF m;
+        if (field->scale) math_ObjectMatrixScaledF(&m, &at, field->scale);
+        else math_ObjectMatrixF(&m, &at);
+        const int32_t parts = std::clamp(model_GetParts(rm, nullptr, 0), 1, int32_t(MODEL_MAX_BONES));
+        for (int32_t k = 0; k < parts; ++k) pose[k] = m;
+        model_Draw(rm, pose);
+    }
+}
+
 // The class rows of the field.
 void ord_LandmineSpawn(DCB* o) { ord_MinefieldSpawn(o); }
 int32_t ord_LandmineEvent(DCB* o, int32_t event, int32_t param) { return ord_MinefieldEvent(o, event, param); }
 int32_t ord_LandmineState(DCB* o, int32_t mode, uint8_t* data, int32_t capacity) {
     return ord_MinefieldState(o, mode, 11, data, capacity);
 }
+void ord_LandmineDraw(RenderModel* level, void* arg, DCB* o, int32_t lod) { ord_MinefieldDraw(level, arg, o, lod); }
 int32_t ord_LandmineSaveFixup(DCB* o, uint8_t* record, int32_t mode) { return ord_MinefieldSaveHook(o, record, mode); }

@@ -8,6 +8,7 @@
 #include "render/trn.h"
 #include "weapons/ammodef.h"
 #include "weapons/ord.h"
+#include "weapons/ord_util.h"
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
 #include "weapons/round_trace.h"
@@ -33,16 +34,8 @@ constexpr int32_t kTraceBackOff = 2048;        // 1/32 unit short of the surface
 constexpr uint32_t kSoundAndParticle = 0xC0000000u;
 constexpr int32_t kSilentBounces = 6;
 
-int32_t mul(int32_t a, int32_t b) { return static_cast<int32_t>((int64_t(a) * b) >> 16); }
-
-void impact(const Round* r, int32_t tag, uint32_t flags, DCB* object, const int32_t at[3]) {
-    ImpactInfo info{};
-    info.object = object;
-    std::memcpy(info.position, at, sizeof info.position);
-    info.flags = flags;
-    info.source = const_cast<DCB*>(&r->obj);
-    ammodef_PlayImpact(ammodef_Get(r->ammoIndex), tag, &info);
-}
+constexpr auto mul = ord_Mul;
+constexpr auto impact = ord_RoundImpact;
 
 // The shared flight of grenades (rock = false) and thrown objects that also strike people.
 void thrownThink(DCB* o, bool rock) {
@@ -109,26 +102,11 @@ void thrownThink(DCB* o, bool rock) {
     // 9: objects (and people for a thrown object) along this tick's flight.
     const uint32_t bounceFlags = ord_BounceImpactFlags(o->bounce_count);
     if (speed) {
-        RoundTrace t{};
-        round_SetupTrace(&t, o->prev_pos, o->pos);
-        for (int k = 0; k < 3; ++k) t.direction[k] = static_cast<int32_t>((int64_t(o->vel[k]) << 16) / speed);
-        t.length = speed;
-        t.ignored[0] = r->shooter;
-        t.ammoFlags = a->flags;
-        DCB* hit = nullptr;
-        int32_t best = INT32_MAX, material = 0;
+        RoundTrace t = ord_FlightTrace(r, speed, a->flags);
+        int32_t material = 0;
+        DCB* hit = ord_TraceScenery(&t, &material);
+        int32_t best = hit ? t.hitDistance : INT32_MAX;
         bool person = false;
-        const struct { DCB* list; int32_t count; } sets[2] = {
-            {dcb_Arrays.decorations, dcb_Arrays.decorationCount}, {dcb_Arrays.items, dcb_Arrays.itemCount}};
-        for (const auto& s : sets) {
-            if (!s.list) continue;
-            t.hitFlag = 0;
-            if (round_TraceObjects(s.list, s.count, &t, 1) == 0 && t.hitDistance < best) {
-                best = t.hitDistance;
-                hit = &s.list[t.hitIndex];
-                material = t.hitMaterial;
-            }
-        }
         RoundTrace bones = t;
         if (rock && round_TraceBones(&bones, a->radius) == 0 && bones.hitDistance < best && dcb_Arrays.people) {
             best = bones.hitDistance;
@@ -176,6 +154,46 @@ void thrownThink(DCB* o, bool rock) {
 
 }  // namespace
 
+void ord_RoundImpact(const Round* r, int32_t tag, uint32_t flags, DCB* object, const int32_t at[3]) {
+    ImpactInfo info{};
+    info.object = object;
+    std::memcpy(info.position, at, sizeof info.position);
+    info.flags = flags;
+    info.source = const_cast<DCB*>(&r->obj);
+    ammodef_PlayImpact(ammodef_Get(r->ammoIndex), tag, &info);
+}
+
+RoundTrace ord_FlightTrace(const Round* r, int32_t speed, uint32_t ammoFlags) {
+    const DCB* o = &r->obj;
+    RoundTrace t{};
+    round_SetupTrace(&t, o->prev_pos, o->pos);
+    for (int k = 0; k < 3; ++k) t.direction[k] = static_cast<int32_t>((int64_t(o->vel[k]) << 16) / speed);
+    t.length = speed;
+    t.ignored[0] = r->shooter;
+    t.ammoFlags = ammoFlags;
+    return t;
+}
+
+DCB* ord_TraceScenery(RoundTrace* t, int32_t* material) {
+    DCB* hit = nullptr;
+    RoundTrace best = *t;
+    int32_t bestDistance = INT32_MAX;
+    const DcbSpan sets[2] = {{dcb_Arrays.decorations, dcb_Arrays.decorationCount}, {dcb_Arrays.items, dcb_Arrays.itemCount}};
+    for (const DcbSpan& s : sets) {
+        if (!s.array) continue;
+        RoundTrace probe = *t;
+        probe.hitFlag = 0;
+        if (round_TraceObjects(s.array, s.count, &probe, 1) == 0 && probe.hitDistance < bestDistance) {
+            bestDistance = probe.hitDistance;
+            hit = &s.array[probe.hitIndex];
+            best = probe;
+        }
+    }
+    *t = best;
+    if (material) *material = hit ? best.hitMaterial : 0;
+    return hit;
+}
+
 uint32_t ord_BounceImpactFlags(int32_t bounceCount) { return bounceCount < kSilentBounces ? 0x80000400u : 0x400u; }
 
 void ord_GrenadeSpawn(DCB* object) {
@@ -183,11 +201,17 @@ void ord_GrenadeSpawn(DCB* object) {
     object->spin[0] = object->spin[1] = object->spin[2] = kDegree;
 }
 
-void ord_SatchelSpawn(DCB* object) { ord_GrenadeSpawn(object); }
+// A satchel spins like a grenade and, like a claymore, is placed where it comes to rest.
+void ord_SatchelSpawn(DCB* object) {
+    if (!object) return;
+    ord_GrenadeSpawn(object);
+    ord_SetChargeMark(object, 1);
+}
 
 void ord_ClaymoreSpawn(DCB* object) {
     if (!object) return;
     object->spin[0] = object->spin[1] = object->spin[2] = 0;
+    ord_SetChargeMark(object, 1);
 }
 
 void ord_GrenadeThink(DCB* object) {

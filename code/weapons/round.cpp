@@ -208,16 +208,6 @@ void applyRecoil(DCB* shooter, const AmmoDef* ammo) {
         shooter->arm_dip = static_cast<int32_t>(static_cast<uint32_t>(shooter->arm_dip) + (uint32_t(ammo->recoil) << 20));
 }
 
-void detonateSatchels(DCB* shooter) {
-    const AmmoDef* satchel = wpn_SpecialAmmo.satchel;
-    if (!shooter || !satchel || !dcb_Arrays.items) return;
-    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
-        DCB* o = &dcb_Arrays.items[i];
-        if (!o->def_index || o->parent != shooter) continue;
-        if (o->def_index == satchel->friendlyTracer || o->def_index == satchel->foeTracer) o->hit_points = -1;
-    }
-}
-
 void bindTracer(Round* r, const AmmoDef* ammo) {
     const bool friendly = player_Object && r->obj.side == player_Object->side;
     int32_t t = friendly ? ammo->friendlyTracer : (ammo->foeTracer ? ammo->foeTracer : ammo->friendlyTracer);
@@ -227,6 +217,8 @@ void bindTracer(Round* r, const AmmoDef* ammo) {
     ItemDef* def = itemdef_Get(t);
     if (!def) return;
     r->obj.def_index = t;
+    // The class of the body gives ordnance its think function and runs its spawn function.
+    itemdef_BindToObject(&r->obj);
     r->obj.def = def;
     r->obj.model = def->models[0];
     // The tracer's flight loop (its item's first loop sound) follows the round for 15 frames.
@@ -391,7 +383,7 @@ int32_t round_Fire(FireRecord* f) {
         return 0;
     }
     if (ammo->flags & kAmmoDetonateSatchels) {
-        detonateSatchels(shooter);
+        ord_TriggerSatchels(shooter);
         return 0;
     }
     if (ammo->flags & kAmmoClaymore) return claymoreFan(f, ammo);

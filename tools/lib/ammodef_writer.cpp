@@ -4,6 +4,7 @@
 
 #include "engine/scramble.h"
 #include "textbank_writer.h"
+#include "sample_ord.h"
 
 namespace fixtures {
 
@@ -82,6 +83,7 @@ std::vector<AmmoDefBlock> sampleAmmoDefs() {
     for (const char* name : {"satchel", "satchelboom", "claymore", "claymoreshrapnel", "claymorekillzone",
                              "kz_OrganicBlast", "kz_MItemBlast", "kz_DebrisBlast", "kz_M406HE", "kz_Bite"})
         out.push_back({name, {{"kztype", "rounds_kz_RadiusBlast"}, {"kz_damage", "200"}, {"kz_maxradius", "5"}}, {}});
+    sample_PatchOrdnanceAmmo(out);
     return out;
 }
 

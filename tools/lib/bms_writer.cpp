@@ -12,6 +12,7 @@
 #include "sample_scenery.h"
 #include "sample_wrecks.h"
 #include "platform/bytes.h"
+#include "sample_ord.h"
 
 namespace fixtures {
 
@@ -180,6 +181,7 @@ BmsMission sampleMission() {
     sample_AddMovementObjects(m);
     sample_AddAiPeople(m);
     sample_AddRangeObjects(m);
+    sample_AddOrdnanceObjects(m);
     sample_AddWreckObjects(m);
     sample_AddPlayer(m);
     sample_AddSceneryObjects(m);

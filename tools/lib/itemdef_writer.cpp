@@ -6,6 +6,7 @@
 #include "sample_scenery.h"
 #include "sample_wrecks.h"
 #include "textbank_writer.h"
+#include "sample_ord.h"
 
 namespace fixtures {
 
@@ -87,6 +88,7 @@ std::vector<ItemDefBlock> sampleItemDefs() {
     for (ItemDefBlock& b : sampleWreckItemDefs()) blocks.push_back(b);
     for (ItemDefBlock& b : sampleSceneryItemDefs()) blocks.push_back(b);
     for (ItemDefBlock& b : sampleAiItemDefs()) blocks.push_back(b);
+    for (ItemDefBlock& b : sampleOrdnanceItemDefs()) blocks.push_back(b);
     return blocks;
 }
 
