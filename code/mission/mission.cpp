@@ -19,7 +19,9 @@
 #include "particles/pfx_device.h"
 #include "world/itemdef.h"
 #include "multiplayer/server.h"
+#include "render/optics.h"
 #include "render/wavetable.h"
+#include "mission/frame_standin.h"
 
 int32_t mission_State = 0;
 int32_t mission_ShutdownFlag = 0;
@@ -73,9 +75,13 @@ void Vudavo_Start() {
     pfx_BuildTexturePages();
     pfx_InitGfx();
     pfx_Prepare();
+    optics_MissionInit();
+    optics_CreateShaders();
+    optics_CreateTargets();
     cmd_MissionStart();
     if (mission_RecordSwitch) rec_OpenNext();
     cmd_Reset();
+    mission_FirstFrame = 1;
 }
 
 void Vudavo_Clear() {
@@ -85,6 +91,8 @@ void Vudavo_Clear() {
     pfx_ReleaseGfx();
     pfx_ReleaseDefinitions();
     pfx_KillAll();
+    optics_ReleaseTargets();
+    optics_ReleaseShaders();
 }
 
 int32_t mission_tick = 0;

@@ -17,6 +17,7 @@
 #include "render/env.h"
 #include "render/envface.h"
 #include "render/noop.h"
+#include "render/optics.h"
 #include "render/foliage.h"
 #include "render/sky.h"
 #include "render/trn.h"

@@ -32,6 +32,10 @@ struct SceneShotOptions {
     // object drawers are not part of the shot); buildings draw nothing but are listed.
     bool objects = false;
     int32_t markerSize = 5;
+    // A whole frame through the mission frame in place of the terrain views alone: the camera is
+    // a local player's own view (standing 1.0 below it), with night vision on or a scope raised.
+    enum class Frame { None, Normal, Night, Scope };
+    Frame frame = Frame::None;
 };
 
 struct SceneShotResult {
@@ -45,6 +49,7 @@ struct SceneShotResult {
     std::vector<std::string> drawList;  // names of the objects the world pass drew, in order
     float hiddenScreen[2] = {-1, -1};   // where the person behind the building would be
     float seenScreen[2] = {-1, -1};     // where the person beside it is
+    std::vector<int32_t> frameSteps;    // the frame's steps, in order (whole frames only)
     std::string error;
 };
 
