@@ -114,6 +114,40 @@ TEST_F(SceneShot, GroundColoursScorchAndMapView) {
     EXPECT_EQ(At(s, o, int(r[2]) + 2, int(r[1]) + 1), sky);
 }
 
+// Whole frames through the mission frame from a player's own view: the ordinary picture (sky and
+// green ground), night vision (everything green, the sky too), and a raised scope (the dark mask in
+// the corners, the reticle's bar, the scene inside the lens); the null device passes the same steps.
+TEST_F(SceneShot, WholeFramesOrdinaryNightVisionAndScope) {
+    using Frame = SceneShotOptions::Frame;
+    SceneShotOptions o;
+    o.width = 160, o.height = 120;
+    auto shot = [&](Frame f) {
+        SceneShotOptions k = o;
+        k.frame = f;
+        SceneShotResult gl, null;
+        EXPECT_TRUE(fixtures::scene_Render(k, &gl)) << gl.error;
+        k.backend = GFX_BACKEND_NULL;
+        EXPECT_TRUE(fixtures::scene_Render(k, &null)) << null.error;
+        EXPECT_EQ(gl.frameSteps, null.frameSteps);
+        EXPECT_EQ(29, gl.frameSteps.empty() ? 0 : gl.frameSteps.back());
+        gl.pixels.resize(size_t(o.width) * size_t(o.height));
+        return gl;
+    };
+    const int cx = o.width / 2, cy = o.height / 2;
+    const SceneShotResult plain = shot(Frame::Normal);
+    EXPECT_FALSE(Green(At(plain, o, cx, 4))) << std::hex << At(plain, o, cx, 4);
+    EXPECT_TRUE(Green(At(plain, o, cx, o.height - 6))) << std::hex << At(plain, o, cx, o.height - 6);
+
+    const SceneShotResult night = shot(Frame::Night);
+    for (int y : {4, o.height - 6})
+        for (int x : {6, cx, o.width - 6}) EXPECT_TRUE(Green(At(night, o, x, y))) << x << "," << y << " " << std::hex << At(night, o, x, y);
+
+    const SceneShotResult scope = shot(Frame::Scope);
+    for (int x : {2, cx, o.width - 3}) EXPECT_LT(Sum(At(scope, o, x, 2)), 120) << x << " " << std::hex << At(scope, o, x, 2);
+    EXPECT_LT(Sum(At(scope, o, cx + 40, cy)), 60) << std::hex << At(scope, o, cx + 40, cy);  // the reticle's right bar
+    EXPECT_TRUE(Green(At(scope, o, cx + 20, cy + 20))) << std::hex << At(scope, o, cx + 20, cy + 20);
+}
+
 std::vector<std::string> g_steps;
 void record(const char* name) { g_steps.emplace_back(name); }
 
