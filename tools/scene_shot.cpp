@@ -5,8 +5,9 @@
 // --camera X Y Z (world units), --yaw DEG, --pitch DEG, --fov DEG, --size WxH,
 // --scorch X Y (an impact scorch on the ground there first), --mapview (the command map's view
 // of the colour map over the top right), --objects H (a building and two people through the world
-// pass, the camera H units over the ground), --frame normal|night|scope (a whole mission frame
-// from a local player's own view: plain, with night vision, or through a raised scope), --out FILE
+// pass, the camera H units over the ground), --frame normal|night|scope|nightscope|binoculars
+// (a whole mission frame from a local player's own view: plain, with night vision, through a raised
+// scope without or with night vision, or night vision through binoculars), --out FILE
 // (default "<map>.pcx" in the folder).
 // Prints "<map>: P patches, T triangles, N tiles, D decals", and for a frame "steps: ..." in order.
 #include <unistd.h>
@@ -32,7 +33,7 @@ bool real(const char* text, double lo, double hi, double* out) {
 int usage() {
     std::fprintf(stderr,
                  "usage: scene_shot <folder> [--null] [--map NAME] [--camera X Y Z] [--yaw DEG] [--pitch DEG] [--fov DEG]"
-                 " [--size WxH] [--scorch X Y] [--mapview] [--objects H] [--frame normal|night|scope] [--out FILE]\n");
+                 " [--size WxH] [--scorch X Y] [--mapview] [--objects H] [--frame normal|night|scope|nightscope|binoculars] [--out FILE]\n");
     return 2;
 }
 
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
             if (kind == "normal") o.frame = Frame::Normal;
             else if (kind == "night") o.frame = Frame::Night;
             else if (kind == "scope") o.frame = Frame::Scope;
+            else if (kind == "nightscope") o.frame = Frame::NightScope;
+            else if (kind == "binoculars") o.frame = Frame::NightBinoculars;
             else return usage();
         } else if (a == "--out" && has(1)) {
             out = argv[++i];

@@ -495,7 +495,8 @@ void optics_DrawScopeView() {
 }
 
 void optics_DrawBinocularOverlay() {
-    if (!g.binocular) return;
+    // Without its picture the overlay would only cover the view.
+    if (!g.binocular || !g.binocularTexture) return;
     drawClipRect(g.binocular, kOverlayFlags, 0xFFFFFFFFu);
 }
 

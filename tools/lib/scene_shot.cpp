@@ -195,13 +195,15 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     player.pos[0] = fix(o.x), player.pos[1] = fix(o.y);
     player.pos[2] = (o.aboveGround > 0 ? trn_GetHeight(player.pos[0], player.pos[1]) + fix(o.aboveGround) : fix(o.z)) - 0x10000;
     player.yaw = int32_t(angleWord(o.yawDegrees)), player.pitch = int32_t(angleWord(o.pitchDegrees));
-    if (o.frame == Frame::Scope) player.inventory = &slot;
+    const bool scoped = o.frame == Frame::Scope || o.frame == Frame::NightScope;
+    if (scoped) player.inventory = &slot;
     player_Object = &player;
     cam_Clear();
     cam_State.target = &player;
     cam_State.mode = kCamEye;
-    player_NightVision = o.frame == Frame::Night ? 1 : 0;
-    player_Weapon.scopeState = o.frame == Frame::Scope ? 1 : 0;
+    player_NightVision = o.frame == Frame::Night || o.frame == Frame::NightScope || o.frame == Frame::NightBinoculars ? 1 : 0;
+    player_Binoculars = o.frame == Frame::NightBinoculars ? 1 : 0;
+    player_Weapon.scopeState = scoped ? 1 : 0;
     draw2d_Screen = Canvas2D{o.width, o.height, 0, 0, o.width - 1, o.height - 1};
     env_State.fov = fix(o.fovDegrees);
     optics_MissionInit();
@@ -217,6 +219,7 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     optics_ReleaseShaders();
     player_Object = nullptr;
     player_NightVision = 0;
+    player_Binoculars = 0;
     player_Weapon.scopeState = 0;
     cam_Clear();
     if (ownArrays) dcb_FreeArrays();
@@ -262,6 +265,13 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
         else drawFrame(o, r);
         r->tiles = trn_Draw.tilesRendered;
         ok = r->error.empty();
+        // Further whole frames on the same device and map.
+        for (SceneShotOptions::Frame f : o.moreFrames) {
+            SceneShotOptions k = o;
+            k.frame = f;
+            r->more.emplace_back();
+            drawMissionFrame(k, &r->more.back());
+        }
         g_objects = nullptr;
         if (o.objects) dcb_FreeArrays();
         freeModel(objects.house);

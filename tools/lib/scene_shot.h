@@ -33,9 +33,12 @@ struct SceneShotOptions {
     bool objects = false;
     int32_t markerSize = 5;
     // A whole frame through the mission frame in place of the terrain views alone: the camera is
-    // a local player's own view (standing 1.0 below it), with night vision on or a scope raised.
-    enum class Frame { None, Normal, Night, Scope };
+    // a local player's own view (standing 1.0 below it): plain, with night vision, a scope raised,
+    // both, or night vision through raised binoculars (the folder holds "Binoculr.tga").
+    enum class Frame { None, Normal, Night, Scope, NightScope, NightBinoculars };
     Frame frame = Frame::None;
+    // Whole frames drawn after it on the same device and map, each with its own result.
+    std::vector<Frame> moreFrames;
 };
 
 struct SceneShotResult {
@@ -50,6 +53,7 @@ struct SceneShotResult {
     float hiddenScreen[2] = {-1, -1};   // where the person behind the building would be
     float seenScreen[2] = {-1, -1};     // where the person beside it is
     std::vector<int32_t> frameSteps;    // the frame's steps, in order (whole frames only)
+    std::vector<SceneShotResult> more;  // the results of `moreFrames`, in order
     std::string error;
 };
 
