@@ -1,7 +1,8 @@
 // The mission frame and the optics: when optics are active, the night-vision views' fixed values,
 // the camera shake, the fields of view, the flash colours, the particle scale and the cube faces;
 // then whole frames on the null device over the sample map: the order of the steps for the
-// ordinary, night-vision and command-map pictures, no scene and no present for an unusable
+// ordinary, night-vision and command-map pictures, a networked host's picture, the death camera,
+// no scene and no present for an unusable
 // device, a missing player or a pending load, none presented when the scene is refused, and the
 // loop's new start time after the first presented frame.
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@
 #include "gfx/r3d.h"
 #include "hud/frame_standin.h"
 #include "mission/frame_standin.h"
+#include "mission/mission_env.h"
+#include "multiplayer/client.h"
+#include "multiplayer/server.h"
 #include "platform/gfxdev_null.h"
 #include "program/loop.h"
 #include "render/env.h"
@@ -174,6 +178,10 @@ protected:
         optics_ReleaseShaders();
         player_Object = nullptr;
         player_NightVision = 0;
+        player_Binoculars = 0;
+        server_IsNetworked = server_IsHost = 0;
+        client_HasLocalPlayer = 1;
+        mission_TickCount = 0;
         mission_LoadPending = 0;
         cmap_State = 0;
         cam_Clear();
@@ -223,6 +231,33 @@ TEST_F(FrameOnMap, StepOrderOfEachPicture) {
     player.flags = 0x4;
     Frame();
     EXPECT_EQ(0, cmap_State);
+}
+
+// A host with a local player draws the 3D picture like any client; a dead player in a networked
+// game gets the turning chase camera and the profile's camera mode back when alive again; the
+// binocular latch holds for a raise only.
+TEST_F(FrameOnMap, NetworkedHostDeathCameraAndBinoculars) {
+    server_IsNetworked = server_IsHost = client_HasLocalPlayer = 1;
+    EXPECT_EQ(Steps({16, 18, 19, 20, 21, 22}), Frame());
+    EXPECT_EQ(1, Count(GFXCALL_PRESENT));
+    player.flags = 0x4;
+    mission_TickCount = 3;
+    Frame();
+    EXPECT_EQ(&player, cam_State.target);
+    EXPECT_EQ(kCamChase, cam_State.mode);
+    EXPECT_EQ(int32_t(3u << 21), cam_State.orbit_yaw);
+    EXPECT_EQ(1, mission_FrameLatches.deathCamera);
+    player.flags = 0;
+    Frame();
+    EXPECT_EQ(kCamEye, cam_State.mode);
+    EXPECT_EQ(0, mission_FrameLatches.deathCamera);
+    server_IsNetworked = server_IsHost = 0;
+    player_Binoculars = 1;
+    Frame();
+    EXPECT_EQ(1, mission_FrameLatches.binoculars);
+    player_Binoculars = 0;
+    Frame();
+    EXPECT_EQ(0, mission_FrameLatches.binoculars);
 }
 
 TEST_F(FrameOnMap, NoSceneAndNoPresentWhenTheFrameCannotBeDrawn) {
