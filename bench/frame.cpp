@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "character/player.h"
@@ -60,16 +59,6 @@ struct FrameScene : bench::SampleScene {
     }
 };
 
-void viewportAndCamera() {
-    const ViewFrustum& f = view_Current;
-    r3d_SetViewport(f.left, f.top, f.right - f.left + 1, f.bottom - f.top + 1);
-    TerrainView tv{};
-    trn_ViewFromFrustum(&view_Current, &tv);
-    MatrixF m;
-    std::memcpy(m.m, tv.matrix, sizeof tv.matrix);
-    r3d_SetCamera(&m, float(f.fov) / 65536.0f);
-}
-
 // The frame's passes in its order, without its decisions.
 void directFrame() {
     ghw_CheckDevice();
@@ -85,7 +74,7 @@ void directFrame() {
     trn_PrepareFrame();
     face_RenderAll();
     view_SetupFrustum(&view_Current, &c);
-    viewportAndCamera();
+    render_SetMainCamera(1.0f, 1.0f);
     trn_CullView(0);
     ghw_BeginScene();
     r3d_ResetFogMode();
@@ -98,7 +87,7 @@ void directFrame() {
     ghw_Clear(nullptr, 3);
     render_SetView();
     trn_DrawView(0);
-    viewportAndCamera();
+    render_SetMainCamera(1.0f, 1.0f);
     pfx_SetLodScale(0.25f);
     render_World(&view_Current);
     r3d_LightingOff();

@@ -62,17 +62,6 @@ void mark(int32_t step) {
     if (t.count < int32_t(sizeof t.steps / sizeof t.steps[0])) t.steps[t.count++] = step;
 }
 
-// The viewport and the render core's camera from the main frustum.
-void setViewportAndCamera() {
-    const ViewFrustum& f = view_Current;
-    r3d_SetViewport(f.left, f.top, f.right - f.left + 1, f.bottom - f.top + 1);
-    TerrainView tv{};
-    trn_ViewFromFrustum(&view_Current, &tv);
-    MatrixF m;
-    std::memcpy(m.m, tv.matrix, sizeof tv.matrix);
-    r3d_SetCamera(&m, float(f.fov) / 65536.0f);
-}
-
 bool cameraIs(const DCB* target, int32_t mode) { return cam_State.target == target && cam_State.mode == mode; }
 
 // Step 4: the camera's target for the player's state.
@@ -236,7 +225,7 @@ void mission_RenderFrame() {
     mark(14);
     view_SetupFrustum(&view_Current, &c);
     view_CurrentValid = 1;
-    setViewportAndCamera();
+    render_SetMainCamera(1.0f, 1.0f);
     if (cinematic) {
         mark(15);
         cine_RenderViews();
@@ -284,7 +273,7 @@ void mission_RenderFrame() {
                 if (skyOn) render_SetView();
                 if (viewWeapon) player_DrawViewWeapon();
                 if (terrainOn) trn_DrawView(scoped || binoculars);
-                setViewportAndCamera();
+                render_SetMainCamera(1.0f, 1.0f);
                 pfx_SetLodScale(mission_ParticleLodScale(pfx_DetailLevel));
                 render_World(&view_Current);
                 ai_DrawRoomMarkers();

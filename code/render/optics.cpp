@@ -122,16 +122,6 @@ void useTexture(GMaterial* m, int stage, GTarget* t) {
 // The 10.22 turn of angle word a, as a float.
 float angleRadians(uint32_t a) { return float(double(a) * (double(kTurn) / 4294967296.0)); }
 
-void setViewportAndCamera(float fov, float xScale, float yScale) {
-    TerrainView tv{};
-    trn_ViewFromFrustum(&view_Current, &tv);
-    const ViewFrustum& f = view_Current;
-    r3d_SetViewport(f.left, f.top, f.right - f.left + 1, f.bottom - f.top + 1);
-    MatrixF m;
-    std::memcpy(m.m, tv.matrix, sizeof tv.matrix);
-    r3d_SetCameraEx(&m, fov, xScale, yScale);
-}
-
 float fogFar() { return float(env_State.fogDistance >> 16); }
 
 int32_t clipHeight() { return draw2d_Screen.clipBottom - draw2d_Screen.clipTop + 1; }
@@ -317,14 +307,14 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
         ghw_TargetDeselect(view);
         return;
     }
-    setViewportAndCamera(fov, 1.0f, aspect);
+    render_SetMainCamera(1.0f, aspect);
     r3d_EndModelDraw();
     ghw_SetFogMode(0);
     r3d_SetFog(0.5f, fogFar(), env_State.fogType);
     sky_DrawDomeWithSkyFog();
     if (weapon) player_RenderViewWeapon(aspect);
     ghw_SetFogMode(0);
-    setViewportAndCamera(fov, 1.0f, aspect);
+    render_SetMainCamera(1.0f, aspect);
     selectMaterial(ghw_GetSysMaterial(1), 0);
     if (!(dcb_IndoorFlags & 2)) {
         TerrainView tv{};
@@ -336,7 +326,7 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
         trn_DrawViewRecord(&tv);
         if (cfg_ShadowCount >= 1) shadow_DrawOnTerrain();
     }
-    setViewportAndCamera(fov, 1.0f, aspect);
+    render_SetMainCamera(1.0f, aspect);
     const int32_t detail = pfx_DetailLevel < 0 ? 0 : pfx_DetailLevel > 2 ? 2 : pfx_DetailLevel;
     pfx_SetLodScale(float(65536 >> (2 - detail)) / 131072.0f);
     render_World(&view_Current);

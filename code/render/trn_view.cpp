@@ -123,6 +123,8 @@ void trn_DrawEnvCubeView() {
     trn_DrawViewRecord(&v);
 }
 
+void render_SetMainCamera(float xf, float yf) { setViewportAndCamera(mainView(1.0f, 0.0f, 1, 0), true, xf, yf); }
+
 void render_SetView() {
     r3d_EndModelDraw();
     setViewportAndCamera(mainView(1.0f, 0.0f, 1, 0), false, 1, 1);

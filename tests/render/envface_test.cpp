@@ -1,5 +1,6 @@
 // The environment cube drawn face by face through the frame's face callback: on the null device
-// every call switches to the next face of the cube, clears it and switches back.
+// every call switches to the next face of the cube, clears it and switches back, and the face's
+// view is set up from the cube's centre along the face.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +9,8 @@
 #include "gfx/envcube.h"
 #include "gfx/r3d.h"
 #include "render/envface.h"
+#include "render/frame.h"
+#include "world/view.h"
 
 namespace {
 
@@ -37,6 +40,15 @@ TEST_F(EnvFace, EachCallDrawsTheNextFaceAndGoesBack) {
         EXPECT_EQ(GFXCALL_RENDERTARGET, seen[2].op);
         EXPECT_EQ(32u, seen[2].a);  // back on the back buffer
         EXPECT_EQ(uint32_t((face + 1) % 6), r3d_EnvCube->nextFace);
+        // Render space (1, 2, 3) is the world point (3, -1, 2); 90 degrees over the whole face.
+        const int32_t want[3] = {3 << 16, -1 << 16, 2 << 16};
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(want[k], view_Current.position[k], 4) << face << " " << k;
+        uint32_t yaw = 0, pitch = 0;
+        mission_CubeFaceAngles(face, &yaw, &pitch);
+        EXPECT_EQ(yaw, view_Current.yaw) << face;
+        EXPECT_EQ(pitch, view_Current.pitch) << face;
+        EXPECT_EQ(90 << 16, view_Current.fov);
+        EXPECT_EQ(r3d_EnvCube->edge - 1, view_Current.right);
     }
     // Without a callback the cube is filled from its lobes again: nothing is drawn.
     ClearCalls();
