@@ -168,6 +168,7 @@ protected:
         player_Object = &player;
         cam_Clear();
         cam_State.target = &player;
+        savedScreen = draw2d_Screen;
         draw2d_Screen = Canvas2D{64, 48, 0, 0, 63, 47};
         optics_MissionInit();
         optics_CreateShaders();
@@ -187,6 +188,11 @@ protected:
         cam_Clear();
         trn_EndMission();
         terrain_fixture::clearMap();
+        // The map's environment and lights go with it, as the next test expects the defaults.
+        env_SetDefaults();
+        r3d_DisableSceneLights();
+        r3d_SetSceneColor(0x404040);
+        draw2d_Screen = savedScreen;
         LayerTest::TearDown();
     }
     std::vector<int32_t> Frame() {
@@ -205,6 +211,7 @@ protected:
         for (int32_t i = 23; i <= 29; ++i) s.push_back(i);
         return s;
     }
+    Canvas2D savedScreen{};
 
 public:
     DCB player{};
