@@ -1,4 +1,4 @@
-// The mission frame and the optics: when optics are active, the night-vision views' fixed values,
+// The mission frame, the environment cube's faces and the optics: when optics are active, the night-vision views' fixed values,
 // the camera shake, the fields of view, the flash colours, the particle scale and the cube faces;
 // then whole frames on the null device over the sample map: the order of the steps for the
 // ordinary, night-vision and command-map pictures, a networked host's picture, the death camera,
@@ -15,6 +15,7 @@
 #include "character/player_pending.h"
 #include "engine/file.h"
 #include "gfx/canvas.h"
+#include "gfx/envcube.h"
 #include "gfx/r3d.h"
 #include "hud/frame_standin.h"
 #include "mission/frame_standin.h"
@@ -24,6 +25,7 @@
 #include "platform/gfxdev_null.h"
 #include "program/loop.h"
 #include "render/env.h"
+#include "render/envface.h"
 #include "render/frame.h"
 #include "render/optics.h"
 #include "render/trn_mission.h"
@@ -33,6 +35,7 @@
 #include "weapons/wpnslots.h"
 #include "world/cam.h"
 #include "world/dcb.h"
+#include "world/view.h"
 
 namespace {
 
@@ -152,6 +155,53 @@ TEST(Frame, CubeFaceAngles) {
         EXPECT_EQ(want[f][0], yaw) << f;
         EXPECT_EQ(want[f][1], pitch) << f;
     }
+}
+
+// The environment cube drawn face by face through the frame's face callback: on the null device
+// every call switches to the next face of the cube, clears it and switches back, and the face's
+// view is set up from the cube's centre along the face.
+class EnvFace : public gfxtest::LayerTest {
+protected:
+    void SetUp() override { Start(GFX_BACKEND_NULL, 32, 24); }
+};
+
+TEST_F(EnvFace, EachCallDrawsTheNextFaceAndGoesBack) {
+    r3d_SetFeatureSwitches(0);
+    r3d_SetEnvCubeSize(0);
+    r3d_CreateEnvCubes();
+    ASSERT_NE(nullptr, r3d_EnvCube);
+    r3d_EnvCube->nextFace = 0;
+    for (int face = 0; face < 6; ++face) {
+        ClearCalls();
+        r3d_RenderEnvCube(1.0f, 2.0f, 3.0f, mission_DrawEnvCubeFace);
+        std::vector<GfxCall> seen;
+        for (const GfxCall& c : Calls())
+            if (c.op == GFXCALL_RENDERTARGET || c.op == GFXCALL_CLEAR) seen.push_back(c);
+        ASSERT_EQ(3u, seen.size()) << face;
+        EXPECT_EQ(GFXCALL_RENDERTARGET, seen[0].op);
+        EXPECT_EQ(64u, seen[0].a);  // the cube's face with its depth surface
+        EXPECT_EQ(1u, seen[0].c);
+        EXPECT_EQ(GFXCALL_CLEAR, seen[1].op);
+        EXPECT_EQ(uint32_t(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER), seen[1].a);
+        EXPECT_EQ(GFXCALL_RENDERTARGET, seen[2].op);
+        EXPECT_EQ(32u, seen[2].a);  // back on the back buffer
+        EXPECT_EQ(uint32_t((face + 1) % 6), r3d_EnvCube->nextFace);
+        // Render space (1, 2, 3) is the world point (3, -1, 2); 90 degrees over the whole face.
+        const int32_t want[3] = {3 << 16, -1 << 16, 2 << 16};
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(want[k], view_Current.position[k], 4) << face << " " << k;
+        uint32_t yaw = 0, pitch = 0;
+        mission_CubeFaceAngles(face, &yaw, &pitch);
+        EXPECT_EQ(yaw, view_Current.yaw) << face;
+        EXPECT_EQ(pitch, view_Current.pitch) << face;
+        EXPECT_EQ(90 << 16, view_Current.fov);
+        EXPECT_EQ(r3d_EnvCube->edge - 1, view_Current.right);
+    }
+    // Without a callback the cube is filled from its lobes again: nothing is drawn.
+    ClearCalls();
+    r3d_RenderEnvCube(0, 0, 0, nullptr);
+    for (const GfxCall& c : Calls()) EXPECT_NE(GFXCALL_RENDERTARGET, c.op);
+    r3d_FreeEnvCubes();
+    r3d_SetEnvCubeSize(2);
 }
 
 // Whole frames on the null device over the sample map, the player standing on it.
