@@ -28,6 +28,7 @@
 #include "sample_sky.h"
 #include "sample_scars.h"
 #include "sample_movement.h"
+#include "sample_optics.h"
 #include "sample_rec.h"
 #include "sample_weapons.h"
 #include "sample_scenery.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     fixtures::sample_AddFaceRigs(entries);
     fixtures::sample_AddParticleEntries(entries);
     fixtures::sample_AddSky(entries);
+    fixtures::sample_AddOptics(entries);
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&

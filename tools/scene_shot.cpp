@@ -5,8 +5,11 @@
 // --camera X Y Z (world units), --yaw DEG, --pitch DEG, --fov DEG, --size WxH,
 // --scorch X Y (an impact scorch on the ground there first), --mapview (the command map's view
 // of the colour map over the top right), --objects H (a building and two people through the world
-// pass, the camera H units over the ground), --out FILE (default "<map>.pcx" in the folder).
-// Prints "<map>: P patches, T triangles, N tiles, D decals".
+// pass, the camera H units over the ground), --frame normal|night|scope|nightscope|binoculars
+// (a whole mission frame from a local player's own view: plain, with night vision, through a raised
+// scope without or with night vision, or night vision through binoculars), --out FILE
+// (default "<map>.pcx" in the folder).
+// Prints "<map>: P patches, T triangles, N tiles, D decals", and for a frame "steps: ..." in order.
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,7 +33,7 @@ bool real(const char* text, double lo, double hi, double* out) {
 int usage() {
     std::fprintf(stderr,
                  "usage: scene_shot <folder> [--null] [--map NAME] [--camera X Y Z] [--yaw DEG] [--pitch DEG] [--fov DEG]"
-                 " [--size WxH] [--scorch X Y] [--mapview] [--objects H] [--out FILE]\n");
+                 " [--size WxH] [--scorch X Y] [--mapview] [--objects H] [--frame normal|night|scope|nightscope|binoculars] [--out FILE]\n");
     return 2;
 }
 
@@ -70,6 +73,15 @@ int main(int argc, char** argv) {
             char tail = 0;
             if (std::sscanf(argv[++i], "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 4096 || h > 4096) return usage();
             o.width = w, o.height = h;
+        } else if (a == "--frame" && has(1)) {
+            const std::string kind = argv[++i];
+            using Frame = fixtures::SceneShotOptions::Frame;
+            if (kind == "normal") o.frame = Frame::Normal;
+            else if (kind == "night") o.frame = Frame::Night;
+            else if (kind == "scope") o.frame = Frame::Scope;
+            else if (kind == "nightscope") o.frame = Frame::NightScope;
+            else if (kind == "binoculars") o.frame = Frame::NightBinoculars;
+            else return usage();
         } else if (a == "--out" && has(1)) {
             out = argv[++i];
         } else {
@@ -89,6 +101,11 @@ int main(int argc, char** argv) {
     std::printf("%s: %d patches, %d triangles, %d tiles, %d decals\n", o.map.c_str(), shot.patches, shot.triangles, shot.tiles,
                 shot.decals);
     for (const std::string& name : shot.drawList) std::printf("drawn: %s\n", name.c_str());
+    if (!shot.frameSteps.empty()) {
+        std::printf("steps:");
+        for (int32_t s : shot.frameSteps) std::printf(" %d", s);
+        std::printf("\n");
+    }
     fixtures::ShotResult frame;
     frame.pixels = shot.pixels;
     if (!fixtures::shot_WritePcx(frame, o.width, o.height, out)) {

@@ -18,7 +18,7 @@
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/server.h"
 #include "platform/window.h"
-#include "render/optics_standin.h"
+#include "render/optics.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 

@@ -25,7 +25,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/server.h"
-#include "render/optics_standin.h"
+#include "render/optics.h"
 #include "weapons/ammopool.h"
 #include "weapons/soundsets.h"
 #include "weapons/weapondef.h"

@@ -24,6 +24,8 @@
 #include "render/render_mission.h"
 #include "render/wavetable.h"
 #include "world/mission_load.h"
+#include "render/optics.h"
+#include "mission/frame_standin.h"
 
 int32_t mission_State = 0;
 int32_t mission_ShutdownFlag = 0;
@@ -80,9 +82,13 @@ void Vudavo_Start() {
     pfx_InitGfx();
     pfx_Prepare();
     render_MissionStart(world_MissionHeader);
+    optics_MissionInit();
+    optics_CreateShaders();
+    optics_CreateTargets();
     cmd_MissionStart();
     if (mission_RecordSwitch) rec_OpenNext();
     cmd_Reset();
+    mission_FirstFrame = 1;
 }
 
 void Vudavo_Clear() {
@@ -92,6 +98,8 @@ void Vudavo_Clear() {
     pfx_ReleaseGfx();
     pfx_ReleaseDefinitions();
     pfx_KillAll();
+    optics_ReleaseTargets();
+    optics_ReleaseShaders();
     render_MissionEnd();
 }
 

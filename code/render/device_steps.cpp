@@ -3,6 +3,7 @@
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
 #include "render/light_hooks.h"
+#include "render/optics.h"
 #include "render/skin.h"
 #include "render/trn_draw.h"
 #include "render/trn_view.h"
@@ -11,8 +12,6 @@ void water_ReleaseDynamicBuffer() {}
 void water_CreateDynamicBuffer() {}
 void water_ReleaseWakeMesh() {}
 void water_BuildWakeMesh() {}
-void optics_ReleaseTargets() {}
-void optics_CreateTargets() {}
 
 void render_InstallDeviceHooks() {
     R3dDeviceHooks& h = r3d_DeviceHooks();

@@ -1,11 +1,11 @@
-// What the frame draws into one face of the environment cube.
-// (Placeholder until the frame structure exists: the face is only cleared.)
+// What the frame draws into one face of the environment cube: terrain, sky and sun as seen from the
+// cube's centre along the face (90 degrees), darkened. Defined with the frame (frame.cpp).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/mathf.h"
 
-// The environment cube's face callback: the scene around the eye as the face sees it (view matrix,
-// face 0..5, edge). The placeholder clears the face to opaque black at the far depth.
+// The environment cube's face callback: the face's view matrix (render space), face 0..5 and
+// edge in pixels. Without a usable scene the face keeps what the cube holds.
 void mission_DrawEnvCubeFace(const MatrixF* view, int32_t face, int32_t edge);

@@ -1,5 +1,4 @@
-// Whether the view runs through an optic (scope or binoculars). (Stand-in until the optics view
-// exists: never.)
+// The optics under their earlier header name, for includes written before the optics existed.
 #pragma once
 
-bool optics_IsActive();
+#include "render/optics.h"

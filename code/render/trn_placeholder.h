@@ -1,4 +1,4 @@
-// Entries of the foliage, the water, the sky, the object shadows, the frame structure and the optics
+// Entries of the foliage, the water, the sky, the object shadows, the frame structure
 // that the terrain data, queries, walks, views and mission steps call. (Placeholders until those modules exist:
 // they draw and keep nothing.)
 #pragma once
@@ -21,5 +21,3 @@ void shadow_DrawOnTerrain();
 // Water: the surface of a pass (0 above the water, 1 below) and the main view's reflection.
 void water_Draw(int32_t pass);
 void water_RenderMainReflection();
-// Night vision is on and the camera is in its own mode.
-int32_t optics_NightVisionOwnCamera();

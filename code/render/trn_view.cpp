@@ -17,6 +17,7 @@
 #include "render/env.h"
 #include "render/envface.h"
 #include "render/noop.h"
+#include "render/optics.h"
 #include "render/foliage.h"
 #include "render/sky.h"
 #include "render/trn.h"
@@ -128,6 +129,8 @@ void trn_DrawEnvCubeView() {
     ghw_SetFogMode(0);
     trn_DrawViewRecord(&v);
 }
+
+void render_SetMainCamera(float xf, float yf) { setViewportAndCamera(mainView(1.0f, 0.0f, 1, 0), true, xf, yf); }
 
 void render_SetView() {
     r3d_EndModelDraw();

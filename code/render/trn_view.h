@@ -24,6 +24,9 @@ void trn_DrawCineViewEx(float xFactor, float yFactor);
 void trn_CullEnvCubeView();
 void trn_DrawEnvCubeView();
 
+// The viewport and the render core's camera from the main frustum, the projection's width and
+// height scaled by the factors (1, 1: as the frustum gives them).
+void render_SetMainCamera(float xFactor, float yFactor);
 void render_SetView();
 void render_SetViewEx(float xFactor, float yFactor);
 void trn_CheckWaterVisible();

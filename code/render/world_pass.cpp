@@ -25,6 +25,7 @@
 #include "render/shadow.h"
 #include "render/sky.h"
 #include "render/trn.h"
+#include "render/optics.h"
 #include "render/trn_placeholder.h"
 #include "render/trn_view.h"
 #include "render/visibility.h"

@@ -35,6 +35,7 @@
 #include "pff_writer.h"
 #include "sample_scars.h"
 #include "sample_sky.h"
+#include "sample_optics.h"
 #include "scene_shot.h"
 #include "scratch.h"
 #include "terrain_fixture.h"
@@ -191,6 +192,49 @@ TEST_F(SceneShot, CloudsOverheadAndPlantsNearTheCamera) {
     EXPECT_EQ(sky_, 0);
 }
 
+
+// Whole frames through the mission frame from a player's own view: the ordinary picture (sky and
+// green ground), night vision (everything green, the sky too), a raised scope (the dark mask in
+// the corners, the reticle's bar, the scene inside the lens) and binoculars with night vision (the
+// overlay's frame over the green picture); the null device passes the same steps.
+TEST_F(SceneShot, WholeFramesOrdinaryNightVisionAndScope) {
+    using Frame = SceneShotOptions::Frame;
+    ASSERT_TRUE(fixtures::sample_WriteOptics(dir.path()));
+    SceneShotOptions o;
+    o.width = 160, o.height = 120;
+    o.frame = Frame::Normal;
+    o.moreFrames = {Frame::Night, Frame::Scope, Frame::NightBinoculars};
+    SceneShotResult gl, null;
+    ASSERT_TRUE(fixtures::scene_Render(o, &gl)) << gl.error;
+    ASSERT_EQ(3u, gl.more.size());
+    SceneShotOptions n = o;
+    n.backend = GFX_BACKEND_NULL;
+    n.frame = Frame::Night;
+    n.moreFrames.clear();
+    ASSERT_TRUE(fixtures::scene_Render(n, &null)) << null.error;
+    EXPECT_EQ(gl.more[0].frameSteps, null.frameSteps);
+    const SceneShotResult& plain = gl;
+    const SceneShotResult& night = gl.more[0];
+    const SceneShotResult& scope = gl.more[1];
+    const SceneShotResult& binoculars = gl.more[2];
+    for (const SceneShotResult* r : {&plain, &night, &scope, &binoculars}) EXPECT_EQ(29, r->frameSteps.empty() ? 0 : r->frameSteps.back());
+
+    const int cx = o.width / 2, cy = o.height / 2;
+    EXPECT_FALSE(Green(At(plain, o, cx, 4))) << std::hex << At(plain, o, cx, 4);
+    EXPECT_TRUE(Green(At(plain, o, cx, o.height - 6))) << std::hex << At(plain, o, cx, o.height - 6);
+
+    for (int y : {4, o.height - 6})
+        for (int x : {6, cx, o.width - 6}) EXPECT_TRUE(Green(At(night, o, x, y))) << x << "," << y << " " << std::hex << At(night, o, x, y);
+
+    for (int x : {2, cx, o.width - 3}) EXPECT_LT(Sum(At(scope, o, x, 2)), 120) << x << " " << std::hex << At(scope, o, x, 2);
+    EXPECT_LT(Sum(At(scope, o, cx + 40, cy)), 60) << std::hex << At(scope, o, cx + 40, cy);  // the reticle's right bar
+    EXPECT_TRUE(Green(At(scope, o, cx + 20, cy + 20))) << std::hex << At(scope, o, cx + 20, cy + 20);
+
+    // The overlay's black frame over the green picture, which shows through its lenses.
+    EXPECT_EQ(0u, At(binoculars, o, 1, 1));
+    EXPECT_EQ(0u, At(binoculars, o, cx, 2));
+    EXPECT_TRUE(Green(At(binoculars, o, int(o.width * 0.3), cy))) << std::hex << At(binoculars, o, int(o.width * 0.3), cy);
+}
 
 std::vector<std::string> g_steps;
 void record(const char* name) { g_steps.emplace_back(name); }

@@ -15,9 +15,18 @@
 #include "gfx/material.h"
 #include "gfx/r3d.h"
 #include "mission/mission_env.h"
+#include "character/player.h"
+#include "character/player_pending.h"
+#include "character/playerweapon.h"
+#include "gfx/canvas.h"
 #include "render/env.h"
 #include "render/render_mission.h"
 #include "render/scar.h"
+#include "render/frame.h"
+#include "render/optics.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
+#include "world/cam.h"
 #include "render/trn.h"
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"
@@ -186,6 +195,51 @@ void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
     if (o.backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, r->pixels.data(), int32_t(r->pixels.size()), 1);
 }
 
+// One frame through the mission frame: the player is a bare object whose own view is the shot's
+// camera; the frame draws into the back buffer and presents it.
+void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
+    using Frame = SceneShotOptions::Frame;
+    const bool ownArrays = !dcb_Arrays.people && dcb_AllocArrays() == 1;
+    if (ownArrays) dcb_ClearAll();
+    DCB player{};
+    WeaponDef scope{};
+    scope.flags = kWpnScoped;
+    InventorySlot slot{};
+    slot.def = &scope;
+    player.def_index = 1;
+    player.pos[0] = fix(o.x), player.pos[1] = fix(o.y);
+    player.pos[2] = (o.aboveGround > 0 ? trn_GetHeight(player.pos[0], player.pos[1]) + fix(o.aboveGround) : fix(o.z)) - 0x10000;
+    player.yaw = int32_t(angleWord(o.yawDegrees)), player.pitch = int32_t(angleWord(o.pitchDegrees));
+    const bool scoped = o.frame == Frame::Scope || o.frame == Frame::NightScope;
+    if (scoped) player.inventory = &slot;
+    player_Object = &player;
+    cam_Clear();
+    cam_State.target = &player;
+    cam_State.mode = kCamEye;
+    player_NightVision = o.frame == Frame::Night || o.frame == Frame::NightScope || o.frame == Frame::NightBinoculars ? 1 : 0;
+    player_Binoculars = o.frame == Frame::NightBinoculars ? 1 : 0;
+    player_Weapon.scopeState = scoped ? 1 : 0;
+    draw2d_Screen = Canvas2D{o.width, o.height, 0, 0, o.width - 1, o.height - 1};
+    env_State.fov = fix(o.fovDegrees);
+    optics_MissionInit();
+    optics_CreateShaders();
+    optics_CreateTargets();
+    mission_RenderFrame();
+    r->frameSteps.assign(mission_FrameTrace.steps, mission_FrameTrace.steps + mission_FrameTrace.count);
+    for (int l = 0; l < 8; ++l) r->patches += trn_Draw.patchesDrawn[l];
+    r->triangles = trn_Draw.triangles;
+    r->pixels.assign(size_t(o.width) * size_t(o.height), 0);
+    if (o.backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, r->pixels.data(), int32_t(r->pixels.size()), 1);
+    optics_ReleaseTargets();
+    optics_ReleaseShaders();
+    player_Object = nullptr;
+    player_NightVision = 0;
+    player_Binoculars = 0;
+    player_Weapon.scopeState = 0;
+    cam_Clear();
+    if (ownArrays) dcb_FreeArrays();
+}
+
 }  // namespace
 
 bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
@@ -225,9 +279,17 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
         if (o.objects && r->error.empty()) g_objects = &objects;
         if (o.scorch) trn_AddScorch(fix(o.scorchX), fix(o.scorchY), 2);
         r->decals = trn_Draw.decalCount;
-        drawFrame(o, r);
+        if (o.frame != SceneShotOptions::Frame::None) drawMissionFrame(o, r);
+        else drawFrame(o, r);
         r->tiles = trn_Draw.tilesRendered;
         ok = r->error.empty();
+        // Further whole frames on the same device and map.
+        for (SceneShotOptions::Frame f : o.moreFrames) {
+            SceneShotOptions k = o;
+            k.frame = f;
+            r->more.emplace_back();
+            drawMissionFrame(k, &r->more.back());
+        }
         g_objects = nullptr;
         if (o.objects) {
             render_ClearPortalLinks();

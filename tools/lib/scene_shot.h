@@ -32,6 +32,13 @@ struct SceneShotOptions {
     // object drawers are not part of the shot); buildings draw nothing but are listed.
     bool objects = false;
     int32_t markerSize = 5;
+    // A whole frame through the mission frame in place of the terrain views alone: the camera is
+    // a local player's own view (standing 1.0 below it): plain, with night vision, a scope raised,
+    // both, or night vision through raised binoculars (the folder holds "Binoculr.tga").
+    enum class Frame { None, Normal, Night, Scope, NightScope, NightBinoculars };
+    Frame frame = Frame::None;
+    // Whole frames drawn after it on the same device and map, each with its own result.
+    std::vector<Frame> moreFrames;
 };
 
 struct SceneShotResult {
@@ -47,6 +54,8 @@ struct SceneShotResult {
     float hiddenScreen[2] = {-1, -1};   // where the person behind the building would be
     float seenScreen[2] = {-1, -1};     // where the person beside it is
     float insideScreen[2] = {-1, -1};   // where the person in its front room is
+    std::vector<int32_t> frameSteps;    // the frame's steps, in order (whole frames only)
+    std::vector<SceneShotResult> more;  // the results of `moreFrames`, in order
     std::string error;
 };
 

@@ -1,0 +1,6 @@
+#include "frontend/frame_standin.h"
+
+bool fe_IsIngameMenuOpen() { return false; }
+void fe_IngameMenuFrame() {}
+int32_t fe_LoadoutOpen = 0;
+int32_t profile_CameraMode = 0;

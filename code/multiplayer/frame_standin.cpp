@@ -1,0 +1,6 @@
+#include "multiplayer/frame_standin.h"
+
+int32_t server_GameState = 0;
+void server_DrawStatus() {}
+void client_DrawEventLines() {}
+void client_DrawConnectionIcon() {}

@@ -1,0 +1,382 @@
+// The frame of a running mission and the environment cube's faces (see frame.h and envface.h).
+#include "render/frame.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "ai/frame_standin.h"
+#include "character/localplayer_standin.h"
+#include "character/player.h"
+#include "character/player_pending.h"
+#include "character/rec.h"
+#include "engine/text.h"
+#include "frontend/frame_standin.h"
+#include "gfx/canvas.h"
+#include "gfx/draw2d.h"
+#include "gfx/envcube.h"
+#include "gfx/face.h"
+#include "gfx/ghw.h"
+#include "gfx/light.h"
+#include "gfx/material.h"
+#include "gfx/model_draw.h"
+#include "gfx/r3d.h"
+#include "gfx/translucent.h"
+#include "hud/frame_standin.h"
+#include "mission/cine.h"
+#include "mission/cmdlink.h"
+#include "mission/frame_standin.h"
+#include "mission/mission.h"
+#include "mission/mission_env.h"
+#include "multiplayer/client.h"
+#include "multiplayer/frame_standin.h"
+#include "multiplayer/server.h"
+#include "net/net.h"
+#include "particles/pfx.h"
+#include "program/loop.h"
+#include "render/env.h"
+#include "render/envface.h"
+#include "render/fade.h"
+#include "render/optics.h"
+#include "render/scar.h"
+#include "render/sky.h"
+#include "render/trn_lod.h"
+#include "render/trn_view.h"
+#include "render/world_pass.h"
+#include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
+#include "world/cam.h"
+#include "world/dcb.h"
+#include "world/tick.h"
+#include "world/view.h"
+
+FrameLatches mission_FrameLatches;
+FrameTrace mission_FrameTrace;
+
+namespace {
+
+constexpr float kFarDepth = 0.999969482421875f;
+constexpr uint32_t kPlayerDead = 0x4, kPlayerIndoors = 0x10;
+
+void mark(int32_t step) {
+    FrameTrace& t = mission_FrameTrace;
+    if (t.count < int32_t(sizeof t.steps / sizeof t.steps[0])) t.steps[t.count++] = step;
+}
+
+bool cameraIs(const DCB* target, int32_t mode) { return cam_State.target == target && cam_State.mode == mode; }
+
+// Step 4: the camera's target for the player's state.
+void chooseCameraTarget(DCB* p) {
+    FrameLatches& l = mission_FrameLatches;
+    const bool dead = (p->flags & kPlayerDead) != 0;
+    if (p->flags & kPlayerIndoors) {
+        if (dead) cam_SetTarget(p, kCamChase);
+    } else if (dead || mission_gameover) {
+        if (server_IsNetworked || server_GameState == 2) {
+            if (!cameraIs(p, kCamChase)) cam_SetTarget(p, kCamChase);
+            cam_State.orbit_yaw = int32_t(uint32_t(mission_TickCount) << 21);
+            l.deathCamera = 1;
+        }
+    } else if (l.deathCamera) {
+        cam_SetTarget(p, profile_CameraMode);
+        l.deathCamera = 0;
+    } else if (server_IsNetworked && (server_GameInfo.options & 0x40) && !cameraIs(p, kCamEye)) {
+        cam_SetTarget(p, kCamEye);
+    }
+}
+
+void drawFlashes() {
+    const PlayerFlashes& f = player_Flashes;
+    if (f.white) render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(0, f.white), 2);
+    if (f.red && cam_State.mode != kCamFlyBy)
+        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(1, f.red), 0);
+    if (f.blue) render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(2, f.blue), 0);
+}
+
+void drawBorder() {
+    GMaterial* flat = ghw_GetSysMaterial(1);
+    if (flat) flat->Select(0x300000);
+    GMaterial* old = ghw_SetDrawMaterial(nullptr);  // the lines keep the selection above
+    ghw_SetDrawColor(0);
+    ghw_SetDrawDepth(0.9f);
+    const int32_t w = draw2d_Screen.width, h = draw2d_Screen.height;
+    ghw_MoveToXY(0, 0);
+    ghw_LineToXY(w - 1, 0);
+    ghw_LineToXY(w - 1, h - 1);
+    ghw_LineToXY(0, h - 1);
+    ghw_LineToXY(0, 0);
+    ghw_SetDrawMaterial(old);
+}
+
+}  // namespace
+
+// ---- the frame's small rules
+
+void mission_ShakeOffsets(int32_t s, int32_t out[3]) {
+    out[0] = out[1] = out[2] = 0;
+    if (s == 0) return;
+    const double a = double(s >> 2), f = double(s);
+    out[0] = int32_t(std::trunc(a * std::sin(f * double(0.6666667f))));
+    out[1] = int32_t(std::trunc(a * std::cos(f * 0.5)));
+    out[2] = int32_t(std::trunc(a * std::sin(f * double(0.35714287f))));
+}
+
+int32_t mission_ViewFov(bool binoculars, int32_t sighted, int32_t scoped, int32_t zoom, int32_t envFov) {
+    if (binoculars) return 20 << 16;
+    if (sighted) return int32_t(double(envFov) * 0.8);
+    if (scoped) return int32_t((1.0 / double(zoom > 0 ? zoom : 1)) * double(envFov));
+    return envFov;
+}
+
+uint32_t mission_FlashColour(int32_t which, int32_t amount) {
+    const uint32_t a = uint32_t(amount < 0 ? 0 : amount > 255 ? 255 : amount);
+    switch (which) {
+    case 0: return (a << 24) | 0x00FFFFFFu;
+    case 1: return 0xFFFFFFFFu - (a >> 1) * 0x101u;
+    default: return 0xFFFFFFFFu - (a >> 1) * 0x10100u;
+    }
+}
+
+float mission_ParticleLodScale(int32_t detail) {
+    const int32_t d = detail < 0 ? 0 : detail > 2 ? 2 : detail;
+    return float(65536 >> (2 - d)) / 65536.0f;
+}
+
+void mission_CubeFaceAngles(int32_t face, uint32_t* yaw, uint32_t* pitch) {
+    static const uint32_t kAngles[6][2] = {{0xC0000000u, 0},          {0x40000000u, 0}, {0, 0x40000000u},
+                                           {0, 0xC0000000u}, {0, 0}, {0x80000000u, 0}};
+    const int32_t f = face >= 0 && face < 6 ? face : 4;
+    *yaw = kAngles[f][0];
+    *pitch = kAngles[f][1];
+}
+
+// ---- the frame
+
+void mission_RenderFrame() {
+    mission_FrameTrace.count = 0;
+    FrameLatches& l = mission_FrameLatches;
+    DCB* p = player_Object;
+    mark(1);
+    if (ghw_CheckDevice() != 0 || !p || mission_LoadPending) return;
+    mark(2);
+    const bool cinematic = cine_IsRunning();
+    mark(3);
+    const bool terrainOn = !(dcb_IndoorFlags & 2), skyOn = !(dcb_IndoorFlags & 4);
+    if (render_MissionFlags & 0x10) dcb_IndoorFlags |= 2;
+    mark(4);
+    chooseCameraTarget(p);
+    mark(5);
+    int32_t scoped = 0, sighted = 0;
+    if (optics_IsActive()) {
+        scoped = player_IsScopedIn();
+        sighted = player_IsSightedIn() ? 1 : 0;
+    }
+    const bool binoculars = player_Binoculars != 0;
+    const bool dead = (p->flags & kPlayerDead) != 0;
+    mark(6);
+    const bool viewWeapon = cameraIs(p, kCamEye) && !scoped && !sighted && !binoculars;
+    mark(7);
+    wac_StopSpeech(0, cam_State.target);
+    env_ApplyChanges();
+    cam_Update();
+    mark(8);
+    ViewCamera c{};
+    c.x = cam_State.position[0], c.y = cam_State.position[1], c.z = cam_State.position[2];
+    c.yaw = uint32_t(cam_State.yaw), c.pitch = uint32_t(cam_State.pitch), c.roll = uint32_t(cam_State.roll);
+    c.viewport_width = draw2d_Screen.width, c.viewport_height = draw2d_Screen.height;
+    c.left = draw2d_Screen.clipLeft, c.top = draw2d_Screen.clipTop;
+    c.right = draw2d_Screen.clipRight, c.bottom = draw2d_Screen.clipBottom;
+    mark(9);
+    int32_t shake[3];
+    mission_ShakeOffsets(player_Flashes.shake, shake);
+    c.x += shake[0], c.y += shake[1], c.z += shake[2];
+    mark(10);
+    if (binoculars) {
+        if (!l.binoculars) {
+            l.binoculars = 1;
+            player_DrawBinocularOffsets(l.binocularOffsets);
+        }
+        c.yaw += uint32_t(l.binocularOffsets[0]);
+        c.pitch += uint32_t(l.binocularOffsets[1]);
+    } else {
+        l.binoculars = 0;
+        if (!sighted && scoped)
+            if (const InventorySlot* slot = p->inventory) c.pitch -= uint32_t(wpn_SlotAngle(slot));
+    }
+    c.fov = mission_ViewFov(binoculars, sighted, scoped, player_GetZoomLevel(), env_State.fov);
+    mark(11);
+    r3d_SetFarPlane(float((env_State.fogDistance >> 16) + 1));
+    r3d_SetNearPlane(0.2f);
+    mark(12);
+    if (!cinematic) {
+        trn_PrepareFrame();
+        face_RenderAll();
+    }
+    mark(13);
+    const int32_t night = player_NightVision;
+    const bool nightPicture = night != 0 && cam_State.mode == kCamEye;
+    if (nightPicture) {
+        const int32_t changed = night != l.lastNightVision ? 1 : 0;
+        if (binoculars) optics_RenderNightView(&c, changed, 0);
+        else if (scoped) optics_RenderNightScopeView(&c, changed);
+        else if (sighted) optics_RenderNightSightView(&c, changed);
+        else optics_RenderNightView(&c, changed, 1);
+    }
+    l.lastNightVision = night;
+    mark(14);
+    view_SetupFrustum(&view_Current, &c);
+    view_CurrentValid = 1;
+    render_SetMainCamera(1.0f, 1.0f);
+    if (cinematic) {
+        mark(15);
+        cine_RenderViews();
+        if (ghw_BeginScene() != 0) return;
+        cine_DrawFrame();
+    } else {
+        mark(16);
+        if (terrainOn) trn_CullView(scoped);
+        if (ghw_BeginScene() != 0) return;
+        r3d_ResetFogMode();
+        scar_ResetBuffers();
+        draw2d_ResetClip(&draw2d_Screen);
+        light_FrameSwitches();
+        light_ApplyAll();
+        light_DisableAll();
+        bool commandMapOnly = false;
+        if (nightPicture) {
+            mark(17);
+            ghw_SetClearColor(0);
+            ghw_SetClearDepth(kFarDepth);
+            ghw_Clear(nullptr, 3);
+            r3d_LightingOff();
+            if (binoculars) {
+                optics_DrawNightView();
+                optics_DrawBinocularOverlay();
+            } else if (scoped) {
+                optics_DrawScopeNightView();
+            } else if (sighted) {
+                optics_DrawSightNightView();
+            } else {
+                optics_DrawNightView();
+            }
+            if (!hud_Hidden) {
+                hud_Draw();
+                wing_DrawMenu();
+            }
+        } else {
+            mark(18);
+            ghw_SetClearColor(env_State.skyFog.current);
+            ghw_SetClearDepth(kFarDepth);
+            ghw_Clear(nullptr, 3);
+            commandMapOnly = cmap_State == 2;
+            if (!commandMapOnly) {
+                mark(19);
+                if (skyOn) render_SetView();
+                if (viewWeapon) player_DrawViewWeapon();
+                if (terrainOn) trn_DrawView(scoped || binoculars);
+                render_SetMainCamera(1.0f, 1.0f);
+                pfx_SetLodScale(mission_ParticleLodScale(pfx_DetailLevel));
+                render_World(&view_Current);
+                ai_DrawRoomMarkers();
+                r3d_LightingOff();
+                mark(20);
+                if (binoculars) optics_DrawBinocularOverlay();
+                else if (sighted) player_DrawWeaponOverlays();
+                else if (scoped) optics_DrawScopeMask();
+                if (server_IsNetworked) {
+                    hud_DrawMessageLines();
+                    if (dead) mission_DrawOverlays();
+                } else if (cam_State.mode == kCamEye && !dead && !hud_Hidden) {
+                    hud_Draw();
+                }
+                if (!hud_Hidden) wing_DrawMenu();
+                render_DrawWaypointLabels();
+            }
+        }
+        if (!commandMapOnly) {
+            mark(21);
+            drawFlashes();
+            sky_UpdateSunDazzle();
+        }
+        mark(22);
+        if (cmap_State != 0) {
+            if (dead) {
+                cmap_State = cmap_State == 1 ? 2 : 0;
+            } else {
+                r3d_LightingOff();
+                cmap_Draw();
+            }
+        }
+    }
+    mark(23);
+    mark(24);
+    if (rec_Playing && (rec_CaptureFlags & 2)) shot_TakeScreenshot();
+    mark(25);
+    if (client_HasLocalPlayer) {
+        client_DrawEventLines();
+        msg_DrawNetCounters();
+        if (server_IsNetworked && !server_IsHost) client_DrawConnectionIcon();
+    }
+    mark(26);
+    drawBorder();
+    mark(27);
+    r3d_ResetFrameStats();
+    if (cinematic) cine_Draw2D();
+    light_FrameModes();
+    ovl_Draw(&draw2d_Screen);
+    mark(28);
+    if (fe_IsIngameMenuOpen()) {
+        if (fe_LoadoutOpen) {
+            mission_DrawCaptionBox(&draw2d_Screen, 256, 64, 768, 704, text_Get("Overlays", "VIRAVIV_WNDTITLE_LOADOUT"), 255);
+            if (server_IsNetworked) mission_DrawClientStatus();
+        }
+        fe_IngameMenuFrame();
+    }
+    mark(29);
+    ghw_EndScene();
+    ghw_Present();
+    if (mission_FirstFrame) {
+        loop_Timing.drawReset = 1;
+        mission_FirstFrame = 0;
+    }
+}
+
+// ---- the environment cube's faces
+
+void mission_DrawEnvCubeFace(const MatrixF* view, int32_t face, int32_t size) {
+    if (!view || size < 1) return;
+    // The eye from the face's view matrix (row vectors: eye = -t R^T), render space to world.
+    float eye[3];
+    for (int i = 0; i < 3; ++i)
+        eye[i] = -(view->m[3][0] * view->m[i][0] + view->m[3][1] * view->m[i][1] + view->m[3][2] * view->m[i][2]);
+    ViewCamera c{};
+    c.x = int32_t(std::lround(double(eye[2]) * 65536.0));
+    c.y = int32_t(std::lround(double(-eye[0]) * 65536.0));
+    c.z = int32_t(std::lround(double(eye[1]) * 65536.0));
+    mission_CubeFaceAngles(face, &c.yaw, &c.pitch);
+    c.roll = 0;
+    c.viewport_width = c.viewport_height = size;
+    c.left = c.top = 0;
+    c.right = c.bottom = size - 1;
+    c.fov = 90 << 16;
+    view_SetupFrustum(&view_Current, &c);
+    view_CurrentValid = 1;
+    // The face's camera for the terrain walk, as the cube set it on the device.
+    r3d_SetViewport(0, 0, size, size);
+    r3d_SetCamera(view, 90.0f);
+    ghw_SetClearColor(env_State.skyFog.current | 0xFF000000u);
+    ghw_SetClearDepth(kFarDepth);
+    ghw_Clear(nullptr, 3);
+    trn_CullEnvCubeView();
+    if (ghw_BeginScene() != 0) return;
+    r3d_ResetFogMode();
+    render_SetView();
+    r3d_SetViewport(0, 0, size, size);
+    r3d_SetCamera(view, 90.0f);
+    trn_DrawEnvCubeView();
+    r3d_EndModelDraw();
+    r3d_DarkenView(size, size);
+    sky_DrawSun();
+    sky_DrawSunHalo();
+    r3d_FlushTranslucent();
+    ghw_EndScene();
+}

@@ -1,3 +1,0 @@
-#include "render/optics_standin.h"
-
-bool optics_IsActive() { return false; }

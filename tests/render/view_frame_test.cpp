@@ -1,0 +1,348 @@
+// The mission frame, the environment cube's faces and the optics: when optics are active, the night-vision views' fixed values,
+// the camera shake, the fields of view, the flash colours, the particle scale and the cube faces;
+// then whole frames on the null device over the sample map: the order of the steps for the
+// ordinary, night-vision and command-map pictures, a networked host's picture, the death camera,
+// no scene and no present for an unusable
+// device, a missing player or a pending load, none presented when the scene is refused, and the
+// loop's new start time after the first presented frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "../gfx/objects_fixture.h"
+#include "character/player.h"
+#include "character/player_pending.h"
+#include "engine/file.h"
+#include "gfx/canvas.h"
+#include "gfx/envcube.h"
+#include "gfx/r3d.h"
+#include "hud/frame_standin.h"
+#include "mission/frame_standin.h"
+#include "mission/mission_env.h"
+#include "multiplayer/client.h"
+#include "multiplayer/server.h"
+#include "platform/gfxdev_null.h"
+#include "program/loop.h"
+#include "render/env.h"
+#include "render/envface.h"
+#include "render/frame.h"
+#include "render/optics.h"
+#include "render/trn_mission.h"
+#include "terrain_fixture.h"
+#include "terrain_writer.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
+#include "world/cam.h"
+#include "world/dcb.h"
+#include "world/view.h"
+
+namespace {
+
+TEST(Optics, ActiveOnlyThroughAUsableScopeOrSight) {
+    WeaponDef def{};
+    InventorySlot ready{}, reloading{}, empty{};
+    ready.def = reloading.def = &def;
+    reloading.state = 4;
+    const int32_t water = 0x40000;
+    const OpticsInputs base{true, &ready, 0, 0, 0, 0, 1, 0, water + 0x10000, water};
+    struct Case {
+        const char* what;
+        void (*change)(OpticsInputs&);
+        bool active;
+    };
+    static InventorySlot* s_reloading;
+    static InventorySlot* s_empty;
+    s_reloading = &reloading, s_empty = &empty;
+    const Case cases[] = {
+        {"scoped", [](OpticsInputs&) {}, true},
+        {"no player", [](OpticsInputs& i) { i.player = false; }, false},
+        {"no slot", [](OpticsInputs& i) { i.slot = nullptr; }, false},
+        {"slot without weapon", [](OpticsInputs& i) { i.slot = s_empty; }, false},
+        {"reloading", [](OpticsInputs& i) { i.slot = s_reloading; }, false},
+        {"dead", [](OpticsInputs& i) { i.flags = 0x4; }, false},
+        {"flag 0x2000", [](OpticsInputs& i) { i.flags = 0x2000; }, false},
+        {"chase camera", [](OpticsInputs& i) { i.cameraMode = 1; }, false},
+        {"chase camera allowed", [](OpticsInputs& i) { i.cameraMode = 1, i.anyCamera = 1; }, true},
+        {"moving, scoped", [](OpticsInputs& i) { i.motion = 0x80000; }, false},
+        {"moving, sighted", [](OpticsInputs& i) { i.motion = 0x100000, i.scoped = 0, i.sighted = 1; }, true},
+        {"neither scoped nor sighted", [](OpticsInputs& i) { i.scoped = 0; }, false},
+        {"scope half a unit under water", [](OpticsInputs& i) { i.flags = 0x20000, i.height = i.waterHeight - 0x8000; }, false},
+        {"scope at the water limit", [](OpticsInputs& i) { i.flags = 0x20000, i.height = i.waterHeight - 29491; }, true},
+        {"scope just below the limit", [](OpticsInputs& i) { i.flags = 0x20000, i.height = i.waterHeight - 29492; }, false},
+        {"sight under water", [](OpticsInputs& i) { i.flags = 0x20000, i.height = i.waterHeight - 0x8000, i.scoped = 0, i.sighted = 1; }, true},
+        {"low but out of the water", [](OpticsInputs& i) { i.height = i.waterHeight - 0x8000; }, true},
+    };
+    for (const Case& c : cases) {
+        OpticsInputs in = base;
+        c.change(in);
+        EXPECT_EQ(c.active, optics_Decide(in)) << c.what;
+    }
+}
+
+TEST(Optics, NightViewsFixedValues) {
+    struct Case {
+        int32_t kind;
+        bool binoculars;
+        int32_t plain, zoom;
+        OpticsViewSpec want;
+    };
+    const Case cases[] = {
+        {OPTICS_NIGHT_PLAIN, false, 1, 2, {80.0f, 0.75f, 0, 1, 0}},
+        {OPTICS_NIGHT_PLAIN, true, 0, 2, {20.0f, 0.75f, 0, 0, 0}},
+        {OPTICS_NIGHT_SCOPE, false, 0, 2, {30.0f, 1.0f, 1, 0, 0}},
+        {OPTICS_NIGHT_SCOPE, false, 0, 4, {15.0f, 1.0f, 1, 0, 0}},
+        {OPTICS_NIGHT_SCOPE, false, 0, 0, {60.0f, 1.0f, 1, 0, 0}},  // a zero zoom counts as 1
+        {OPTICS_NIGHT_SIGHT, false, 0, 2, {64.0f, 0.75f, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        const OpticsViewSpec s = optics_NightViewSpec(c.kind, c.binoculars, c.plain, c.zoom);
+        EXPECT_FLOAT_EQ(c.want.fov, s.fov) << c.kind << " " << c.zoom;
+        EXPECT_FLOAT_EQ(c.want.aspectFactor, s.aspectFactor) << c.kind;
+        EXPECT_EQ(c.want.terrainDetail, s.terrainDetail) << c.kind;
+        EXPECT_EQ(c.want.weapon, s.weapon) << c.kind;
+        EXPECT_EQ(c.want.overlays, s.overlays) << c.kind;
+    }
+}
+
+TEST(Frame, ShakeOffsets) {
+    struct Case {
+        int32_t shake;
+        int32_t x, y, z;
+    };
+    const Case cases[] = {{64, -15, 13, -12}, {0, 0, 0, 0}, {3, 0, 0, 0}, {-64, -15, -13, -12}};
+    for (const Case& c : cases) {
+        int32_t o[3];
+        mission_ShakeOffsets(c.shake, o);
+        EXPECT_EQ(c.x, o[0]) << c.shake;
+        EXPECT_EQ(c.y, o[1]) << c.shake;
+        EXPECT_EQ(c.z, o[2]) << c.shake;
+    }
+}
+
+TEST(Frame, FieldsOfViewFlashesAndParticleScale) {
+    const int32_t env = 60 << 16;
+    struct Fov {
+        bool binoculars;
+        int32_t sighted, scoped, zoom, want;
+    };
+    const Fov fovs[] = {
+        {true, 1, 1, 2, 20 << 16},    // binoculars win
+        {false, 1, 0, 2, 3145728},    // 0.8 x 60
+        {false, 0, 1, 2, 30 << 16},   // 60 / 2
+        {false, 0, 1, 3, 1310720},    // 60 / 3
+        {false, 0, 0, 2, env},
+    };
+    for (const Fov& f : fovs) EXPECT_EQ(f.want, mission_ViewFov(f.binoculars, f.sighted, f.scoped, f.zoom, env)) << f.zoom;
+    struct Flash {
+        int32_t which, amount;
+        uint32_t want;
+    };
+    const Flash flashes[] = {{0, 128, 0x80FFFFFFu}, {0, 255, 0xFFFFFFFFu}, {1, 255, 0xFFFF8080u},
+                             {1, 1, 0xFFFFFFFFu},   {2, 255, 0xFF8080FFu}, {2, 100, 0xFFCDCDFFu}};
+    for (const Flash& f : flashes) EXPECT_EQ(f.want, mission_FlashColour(f.which, f.amount)) << f.which << " " << f.amount;
+    EXPECT_FLOAT_EQ(0.25f, mission_ParticleLodScale(0));
+    EXPECT_FLOAT_EQ(0.5f, mission_ParticleLodScale(1));
+    EXPECT_FLOAT_EQ(1.0f, mission_ParticleLodScale(2));
+}
+
+TEST(Frame, CubeFaceAngles) {
+    const uint32_t want[6][2] = {{0xC0000000u, 0}, {0x40000000u, 0}, {0, 0x40000000u},
+                                 {0, 0xC0000000u}, {0, 0},           {0x80000000u, 0}};
+    for (int32_t f = 0; f < 6; ++f) {
+        uint32_t yaw = 1, pitch = 1;
+        mission_CubeFaceAngles(f, &yaw, &pitch);
+        EXPECT_EQ(want[f][0], yaw) << f;
+        EXPECT_EQ(want[f][1], pitch) << f;
+    }
+}
+
+// The environment cube drawn face by face through the frame's face callback: on the null device
+// every call switches to the next face of the cube, clears it and switches back, and the face's
+// view is set up from the cube's centre along the face.
+class EnvFace : public gfxtest::LayerTest {
+protected:
+    void SetUp() override { Start(GFX_BACKEND_NULL, 32, 24); }
+};
+
+TEST_F(EnvFace, EachCallDrawsTheNextFaceAndGoesBack) {
+    r3d_SetFeatureSwitches(0);
+    r3d_SetEnvCubeSize(0);
+    r3d_CreateEnvCubes();
+    ASSERT_NE(nullptr, r3d_EnvCube);
+    r3d_EnvCube->nextFace = 0;
+    for (int face = 0; face < 6; ++face) {
+        ClearCalls();
+        r3d_RenderEnvCube(1.0f, 2.0f, 3.0f, mission_DrawEnvCubeFace);
+        std::vector<GfxCall> seen;
+        for (const GfxCall& c : Calls())
+            if (c.op == GFXCALL_RENDERTARGET || c.op == GFXCALL_CLEAR) seen.push_back(c);
+        ASSERT_EQ(3u, seen.size()) << face;
+        EXPECT_EQ(GFXCALL_RENDERTARGET, seen[0].op);
+        EXPECT_EQ(64u, seen[0].a);  // the cube's face with its depth surface
+        EXPECT_EQ(1u, seen[0].c);
+        EXPECT_EQ(GFXCALL_CLEAR, seen[1].op);
+        EXPECT_EQ(uint32_t(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER), seen[1].a);
+        EXPECT_EQ(GFXCALL_RENDERTARGET, seen[2].op);
+        EXPECT_EQ(32u, seen[2].a);  // back on the back buffer
+        EXPECT_EQ(uint32_t((face + 1) % 6), r3d_EnvCube->nextFace);
+        // Render space (1, 2, 3) is the world point (3, -1, 2); 90 degrees over the whole face.
+        const int32_t want[3] = {3 << 16, -1 << 16, 2 << 16};
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(want[k], view_Current.position[k], 4) << face << " " << k;
+        uint32_t yaw = 0, pitch = 0;
+        mission_CubeFaceAngles(face, &yaw, &pitch);
+        EXPECT_EQ(yaw, view_Current.yaw) << face;
+        EXPECT_EQ(pitch, view_Current.pitch) << face;
+        EXPECT_EQ(90 << 16, view_Current.fov);
+        EXPECT_EQ(r3d_EnvCube->edge - 1, view_Current.right);
+    }
+    // Without a callback the cube is filled from its lobes again: nothing is drawn.
+    ClearCalls();
+    r3d_RenderEnvCube(0, 0, 0, nullptr);
+    for (const GfxCall& c : Calls()) EXPECT_NE(GFXCALL_RENDERTARGET, c.op);
+    r3d_FreeEnvCubes();
+    r3d_SetEnvCubeSize(2);
+}
+
+// Whole frames on the null device over the sample map, the player standing on it.
+class FrameOnMap : public gfxtest::LayerTest {
+protected:
+    void SetUp() override {
+        Start(GFX_BACKEND_NULL, 64, 48);
+        ASSERT_TRUE(fixtures::sample_AddTerrain(dir.path()));
+        file_Init();
+        r3d_MissionInit(2000.0f);
+        trn_StartMission({"sample", "sample", 0, 0});
+        player.def_index = 1;
+        player.pos[0] = 150 << 16, player.pos[1] = -250 << 16, player.pos[2] = 40 << 16;
+        player_Object = &player;
+        cam_Clear();
+        cam_State.target = &player;
+        savedScreen = draw2d_Screen;
+        draw2d_Screen = Canvas2D{64, 48, 0, 0, 63, 47};
+        optics_MissionInit();
+        optics_CreateShaders();
+        optics_CreateTargets();
+    }
+    void TearDown() override {
+        optics_ReleaseTargets();
+        optics_ReleaseShaders();
+        player_Object = nullptr;
+        player_NightVision = 0;
+        player_Binoculars = 0;
+        server_IsNetworked = server_IsHost = 0;
+        client_HasLocalPlayer = 1;
+        mission_TickCount = 0;
+        mission_LoadPending = 0;
+        cmap_State = 0;
+        cam_Clear();
+        trn_EndMission();
+        terrain_fixture::clearMap();
+        // The map's environment and lights go with it, as the next test expects the defaults.
+        env_SetDefaults();
+        r3d_DisableSceneLights();
+        r3d_SetSceneColor(0x404040);
+        draw2d_Screen = savedScreen;
+        LayerTest::TearDown();
+    }
+    std::vector<int32_t> Frame() {
+        ClearCalls();
+        mission_RenderFrame();
+        return std::vector<int32_t>(mission_FrameTrace.steps, mission_FrameTrace.steps + mission_FrameTrace.count);
+    }
+    int Count(uint32_t op) const {
+        const std::vector<GfxCall> calls = Calls();
+        return int(std::count_if(calls.begin(), calls.end(), [op](const GfxCall& c) { return c.op == op; }));
+    }
+    static std::vector<int32_t> Steps(std::initializer_list<int32_t> middle) {
+        std::vector<int32_t> s;
+        for (int32_t i = 1; i <= 14; ++i) s.push_back(i);
+        s.insert(s.end(), middle);
+        for (int32_t i = 23; i <= 29; ++i) s.push_back(i);
+        return s;
+    }
+    Canvas2D savedScreen{};
+
+public:
+    DCB player{};
+};
+
+TEST_F(FrameOnMap, StepOrderOfEachPicture) {
+    mission_FirstFrame = 1;
+    loop_Timing.drawReset = 0;
+    EXPECT_EQ(Steps({16, 18, 19, 20, 21, 22}), Frame());
+    EXPECT_EQ(1, Count(GFXCALL_PRESENT));
+    // The first presented frame asks the loop for a new start time, once.
+    EXPECT_EQ(0, mission_FirstFrame);
+    EXPECT_EQ(1, loop_Timing.drawReset);
+    loop_Timing.drawReset = 0;
+    player_NightVision = 1;
+    EXPECT_EQ(Steps({16, 17, 21, 22}), Frame());
+    EXPECT_EQ(1, Count(GFXCALL_PRESENT));
+    EXPECT_EQ(1, mission_FrameLatches.lastNightVision);
+    EXPECT_EQ(0, loop_Timing.drawReset);
+    player_NightVision = 0;
+    cmap_State = 2;  // the command map replaces the view, the flashes and the dazzle
+    EXPECT_EQ(Steps({16, 18, 22}), Frame());
+    // A dead player's map moves on without drawing: 2 closes it.
+    player.flags = 0x4;
+    Frame();
+    EXPECT_EQ(0, cmap_State);
+}
+
+// A host with a local player draws the 3D picture like any client; a dead player in a networked
+// game gets the turning chase camera and the profile's camera mode back when alive again; the
+// binocular latch holds for a raise only.
+TEST_F(FrameOnMap, NetworkedHostDeathCameraAndBinoculars) {
+    server_IsNetworked = server_IsHost = client_HasLocalPlayer = 1;
+    EXPECT_EQ(Steps({16, 18, 19, 20, 21, 22}), Frame());
+    EXPECT_EQ(1, Count(GFXCALL_PRESENT));
+    player.flags = 0x4;
+    mission_TickCount = 3;
+    Frame();
+    EXPECT_EQ(&player, cam_State.target);
+    EXPECT_EQ(kCamChase, cam_State.mode);
+    EXPECT_EQ(int32_t(3u << 21), cam_State.orbit_yaw);
+    EXPECT_EQ(1, mission_FrameLatches.deathCamera);
+    player.flags = 0;
+    Frame();
+    EXPECT_EQ(kCamEye, cam_State.mode);
+    EXPECT_EQ(0, mission_FrameLatches.deathCamera);
+    server_IsNetworked = server_IsHost = 0;
+    player_Binoculars = 1;
+    Frame();
+    EXPECT_EQ(1, mission_FrameLatches.binoculars);
+    player_Binoculars = 0;
+    Frame();
+    EXPECT_EQ(0, mission_FrameLatches.binoculars);
+}
+
+TEST_F(FrameOnMap, NoSceneAndNoPresentWhenTheFrameCannotBeDrawn) {
+    struct Case {
+        const char* what;
+        void (*set)(FrameOnMap&);
+        void (*reset)(FrameOnMap&);
+    };
+    const Case cases[] = {
+        {"device lost", [](FrameOnMap&) { gfxnull_SetCooperativeLevel(ghw_GetDevice(), GFX_ERR_DEVICELOST); },
+         [](FrameOnMap&) { gfxnull_SetCooperativeLevel(ghw_GetDevice(), GFX_OK); }},
+        {"no player", [](FrameOnMap&) { player_Object = nullptr; }, [](FrameOnMap& t) { player_Object = &t.player; }},
+        {"load pending", [](FrameOnMap&) { mission_LoadPending = 1; }, [](FrameOnMap&) { mission_LoadPending = 0; }},
+    };
+    for (const Case& c : cases) {
+        c.set(*this);
+        EXPECT_EQ(std::vector<int32_t>{1}, Frame()) << c.what;
+        EXPECT_EQ(0, Count(GFXCALL_BEGINSCENE)) << c.what;
+        EXPECT_EQ(0, Count(GFXCALL_PRESENT)) << c.what;
+        c.reset(*this);
+    }
+    // A refused scene (one is already open) draws and presents nothing of the frame.
+    ASSERT_EQ(0, ghw_BeginScene());
+    const std::vector<int32_t> steps = Frame();
+    EXPECT_EQ(16, steps.back());
+    EXPECT_EQ(0, Count(GFXCALL_PRESENT));
+    EXPECT_EQ(0, Count(GFXCALL_ENDSCENE));
+    ghw_EndScene();
+}
+
+}  // namespace
