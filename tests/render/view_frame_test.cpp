@@ -211,6 +211,8 @@ protected:
         Start(GFX_BACKEND_NULL, 64, 48);
         ASSERT_TRUE(fixtures::sample_AddTerrain(dir.path()));
         file_Init();
+        savedNear = r3d_SetNearPlane(0.2f);
+        savedFar = r3d_SetFarPlane(1000.0f);
         r3d_MissionInit(2000.0f);
         trn_StartMission({"sample", "sample", 0, 0});
         player.def_index = 1;
@@ -243,6 +245,9 @@ protected:
         r3d_DisableSceneLights();
         r3d_SetSceneColor(0x404040);
         draw2d_Screen = savedScreen;
+        // The frame sets the camera's planes from the map's fog distance; later tests see their own.
+        r3d_SetNearPlane(savedNear);
+        r3d_SetFarPlane(savedFar);
         LayerTest::TearDown();
     }
     std::vector<int32_t> Frame() {
@@ -262,6 +267,7 @@ protected:
         return s;
     }
     Canvas2D savedScreen{};
+    float savedNear = 0.2f, savedFar = 1000.0f;
 
 public:
     DCB player{};
