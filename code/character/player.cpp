@@ -49,3 +49,5 @@ DCB* player_ViewObject = nullptr;
 uint32_t player_InputMode = 0;
 int32_t player_ModeWords[2] = {};
 uint8_t player_ModeRequests[3] = {};
+
+LocalPlayer player_Local{};
