@@ -22,8 +22,6 @@ bool charattr_HasFlagOf(const DCB* person, int32_t flag) {
     return charattr_HasFlag(person == player_Object ? server_LocalCharClass : person->player_index, flag);
 }
 
-void player_FlashDamage(const DCB*, const int32_t*) { ++player_CombatRecord.flashes; }
-
 void player_SetAnimTrigger(DCB* character, int32_t which, int32_t value) {
     const int32_t i = personIndex(character);
     if (i >= 0 && which >= 0 && which < 3) g_triggers[i][which] = value;

@@ -45,7 +45,9 @@ extern uint8_t player_ModeRequests[3];
 // ---------------------------------------------------------------------------------------------
 // The local-player record: one, cleared at the start of player_initPlayer. The person itself is
 // `player_Object`; the requested slot, the special slot, the scope state and the recoil offsets the
-// weapon state machine writes live in `player_Weapon` (character/playerweapon.h). Everything else
+// weapon state machine writes live in `player_Weapon` (character/playerweapon.h); the radar scales,
+// sight-dot size, view word, throw start, medic countdown, remembered special-switch slot and the
+// attached view's angle offsets are the commands' (`cmd_Act`, character/cmdact.h). Everything else
 // the local player's set-up, weapon choice, scope, first-person weapon, screen effects and markers
 // keep is here.
 
@@ -66,17 +68,14 @@ struct LocalPlayer {
     WeaponBlock* block;                // the block in use: the server's record of the player, else the local one
     int32_t savedSlot;                 // the current slot index kept for the next mission, -1 none
     int32_t currentIndex;              // category x 25 + rank
-    InventorySlot* specialReturnSlot;  // the slot to go back to after a special switch
     InventorySlot* scopedSlot;
     WeaponListEntry weaponList[kWeaponListEntries];  // from the player profile
     int32_t gunshipOption;             // the session's option, read by the player-flown gunship
-    int32_t throwStart;                // the pending throw's start tick, 0 none
 
-    // Mission-start values the HUD and the renderer read.
-    int32_t radarScale[2];             // map and HUD, 16.16 (4096..65536)
-    bool radarFullSize;
-    SndTrigSet* lockWarning;           // "LPLOCKONME"
-    int32_t sightDotSize;              // 0..2
+    SndTrigSet* lockWarning;           // "LPLOCKONME", the missile-lock warning
+    SndTrigSet* zeroClick;             // "PLR_ZERO"
+    SndTrigSet* zoomClick;             // "PLR_ZOOM"
+    SndTrigSet* waypointReached;       // "PLR_WAYPOINT"
 
     // Scope and the first-person weapon.
     bool scoped;                       // the weapon is at the eye
@@ -89,7 +88,6 @@ struct LocalPlayer {
     ViewMover scopeMoverSaved, raiseMoverSaved;
     int32_t moverOffset[3];            // 1/256 point units
     int32_t sway[2];
-    int32_t viewWord;                  // bit 0: draw the first-person weapon
     MatrixF viewWeaponMatrix;
 
     // Screen effects.
@@ -98,18 +96,14 @@ struct LocalPlayer {
     int32_t whiteFlash;
     int32_t blueTint;
     int32_t flashVariant;              // muzzle-flash variant 0..2
+    int32_t painFace;                  // 1 after a hit: the face shows the pain expression
 
     // Markers.
     int32_t markerCount;
     DCB* markers[kPlayerMarkerEntries];
     DCB* lastSteppedMarker;
 
-    // The object the view is tied to.
-    DCB* attached;
-    int32_t attachYaw;
-    int32_t attachPitch;
-
-    int32_t medicCountdown;
+    DCB* attached;                     // the object the view is tied to
 };
 
 extern LocalPlayer player_Local;

@@ -1,0 +1,18 @@
+// What the local player's set-up reads of the mission flow's session: the keep-weapons flag set at
+// the end of the previous mission, the gunship option, the mission header's radar value, the
+// saved-game load in progress and the met objective bits. (Stand-in until the session exists: plain
+// values a test or tool sets; no objective is met.)
+#pragma once
+
+#include <cstdint>
+
+struct MissionSession {
+    int32_t keepWeapons;
+    int32_t gunshipOption;
+    float radarValue;       // 0..1 of the header; 0 the full scale
+    int32_t loadingSave;    // a saved game is being loaded
+};
+extern MissionSession mission_Session;
+
+// The objective bits met so far (one per objective number 1..32); none.
+uint32_t event_GetWinLoseBits();
