@@ -21,15 +21,6 @@ const FixVec* aimPointHook(DCB* object, int32_t offsetA, int32_t offsetB, int32_
 
 void player_GetEyePose(DCB* object, PosRecord* eye) { player_GetEyePose(eye, object, nullptr); }
 
-// Stand-in until the first-person weapon is placed: the local player's eye pose.
-const MatrixF* player_ComputeViewWeaponMatrix() {
-    static MatrixF matrix;
-    PosRecord eye{};
-    player_GetEyePose(player_Object, &eye);
-    math_ObjectMatrixF(&matrix, &eye);
-    return &matrix;
-}
-
 // Stand-in: there is nothing to describe yet; nothing is filled.
 int32_t player_FillHudObjectInfo(HudObjectInfo*, DCB*) { return 0; }
 

@@ -89,6 +89,7 @@ struct LocalPlayer {
     int32_t moverOffset[3];            // 1/256 point units
     int32_t sway[2];
     MatrixF viewWeaponMatrix;
+    int32_t rangeDistance;             // the range finder's distance, 16.16
 
     // Screen effects.
     int32_t shake;                     // 0..255
