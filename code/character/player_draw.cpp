@@ -1,5 +1,7 @@
 // The first-person weapon: its world matrix from the player's eye, its model drawn with a near
 // plane of 0.05 and the weapon's own field of view, and its 2D sight overlays.
+#include <cstring>
+
 #include "character/cmdact.h"
 #include "character/organic_pose.h"
 #include "character/person_state.h"
@@ -63,11 +65,13 @@ const MatrixF* player_ComputeViewWeaponMatrix() {
                         p->roll};
     MatrixF rotation;
     math_ObjectMatrixF(&rotation, &eye);
-    // 2. The weapon's own angles first.
-    const PosRecord angles{0, 0, 0, w->viewPos[3], w->viewPos[4], w->viewPos[5]};
-    MatrixF turn;
-    math_ObjectMatrixF(&turn, &angles);
-    rotation = math_MultiplyF(&turn, &rotation);
+    // 2. The weapon's own angles first (most weapons have none).
+    if (w->viewPos[3] | w->viewPos[4] | w->viewPos[5]) {
+        const PosRecord angles{0, 0, 0, w->viewPos[3], w->viewPos[4], w->viewPos[5]};
+        MatrixF turn;
+        math_ObjectMatrixF(&turn, &angles);
+        rotation = math_MultiplyF(&turn, &rotation);
+    }
     // 3.-5. The offset in 1/256 point units.
     int64_t offset[3];
     const bool useHip = deadOrOver();
@@ -112,12 +116,19 @@ void player_RenderViewWeapon(float) {
     if (!(w->flags & kPlayerWpnAlwaysDraw) && !(cmd_Act.viewWord & 1)) return;
     const RenderModel* rm = w->viewModel->renderModels[0];
     r3d_SetNearPlane(kWeaponNearPlane);
+    // The 3D view's viewport is the camera's own (the device holds it already). The weapon's camera
+    // is set unless the device still holds the one the last draw set (same view, field of view).
+    static MatrixF weaponView, weaponProj;
+    static float weaponFov = -1.0f;
     const R3dCamera& camera = r3d_Camera();
-    const GfxViewport vp = camera.viewport;
-    r3d_SetViewport(static_cast<int32_t>(vp.x), static_cast<int32_t>(vp.y), static_cast<int32_t>(vp.width),
-                    static_cast<int32_t>(vp.height));
-    const MatrixF view = camera.view;
-    r3d_SetCameraEx(&view, w->renderFov, 1.0f, 1.0f);
+    if (weaponFov != w->renderFov || std::memcmp(&weaponView, &camera.view, sizeof weaponView) != 0 ||
+        std::memcmp(&weaponProj, &camera.proj, sizeof weaponProj) != 0) {
+        const MatrixF view = camera.view;
+        r3d_SetCameraEx(&view, w->renderFov, 1.0f, 1.0f);
+        weaponView = camera.view;
+        weaponProj = camera.proj;
+        weaponFov = w->renderFov;
+    }
     static MatrixF pose[kPoseParts];
     if (rm && w->animObject) {
         anim_EvalPoseToWorld(pose, &world, rm, w->animObject);

@@ -1,0 +1,127 @@
+// The first-person weapon: player_RenderViewWeapon (matrix from the eye, near plane, viewport,
+// camera with the weapon's field of view, pose, flash registers, draw) against model_Draw of the
+// same model at the same matrix, on the null device (our CPU cost), and the headless GL frame time
+// of the weapon beside it.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "character/player_local.h"
+#include "character/playerweapon.h"
+#include "gfx/ghw.h"
+#include "gfx/model_cache.h"
+#include "gfx/model_draw.h"
+#include "gfx/r3d.h"
+#include "model_writer.h"
+#include "paired.h"
+#include "platform/gfxdev_null.h"
+#include "platform/window.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+
+namespace {
+
+constexpr int kDraws = 1000;
+
+const std::vector<uint8_t>& boxBytes() {
+    static const std::vector<uint8_t> b = fixtures::mdl_Write(fixtures::mdl_SampleBox(0.04f, "T.TGA"));
+    return b;
+}
+int32_t readBox(ModelNode* node, const char*) { return model_ReadMemory(node, boxBytes().data(), boxBytes().size()); }
+
+// A local player holding the box as its first-person weapon, on a device of `backend`.
+struct WeaponScene {
+    PlatWindow* window = nullptr;
+    ItemDef personDef{};
+    DCB me{};
+    WeaponDef w{};
+    InventorySlot slot{};
+    const RenderModel* rm = nullptr;
+    bool ok = false;
+
+    explicit WeaponScene(GfxBackend backend) {
+        gfx_SetDefaultBackend(backend);
+        if (!plat_VideoStart()) return;
+        window = plat_WindowCreate("bench", 0, 0, 256, 256, PLAT_WINDOW_HIDDEN);
+        if (!window || ghw_Init() != 0 || ghw_CreateDevice(nullptr, window, 0, 256, 256, 1, 1, 3, 0) != 0) return;
+        model_SetReader(readBox);
+        r3d_MissionInit(100.0f);
+        model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
+        ModelNode* node = model_Load("viewbox", nullptr);
+        if (!node) return;
+        model_CreateBuffers();
+        model_BuildMaterials();
+        rm = node->renderModels[0];
+        MatrixF view{};
+        for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
+        r3d_SetViewport(0, 0, 256, 256);
+        r3d_SetCamera(&view, 60.0f);
+        me.def = &personDef;
+        me.def_index = 1;
+        w.flags = kPlayerWpnAlwaysDraw;
+        w.viewModel = node;
+        w.renderFov = 60.0f;
+        const int32_t at[3] = {128, -38, -26};
+        for (int32_t i = 0; i < 3; ++i) w.viewPos[i] = w.currentViewPos[i] = at[i];
+        slot.def = &w;
+        slot.owner = &me;
+        me.inventory = &slot;
+        player_Local = LocalPlayer{};
+        player_Weapon = PlayerWeaponState{};
+        player_Object = &me;
+        ok = rm != nullptr;
+    }
+    ~WeaponScene() {
+        player_Object = nullptr;
+        model_FreeMaterials();
+        model_ClearVBFlags();
+        model_FreeAll();
+        model_SetReader(nullptr);
+        ghw_DestroyDevice();
+        ghw_Shutdown();
+        if (window) plat_WindowDestroy(window);
+    }
+};
+
+void BM_ViewWeaponAgainstModelDrawNull(benchmark::State& state) {
+    WeaponScene s(GFX_BACKEND_NULL);
+    if (!s.ok) return state.SkipWithError("no null device or model");
+    GfxDevice* d = ghw_GetDevice();
+    const MatrixF world = *player_ComputeViewWeaponMatrix();
+    bench::runPaired(
+        state,
+        [&] {
+            ghw_BeginScene();
+            for (int k = 0; k < kDraws; ++k) player_RenderViewWeapon(1.0f);
+            ghw_EndScene();
+            gfxnull_ClearCalls(d);
+        },
+        [&] {
+            ghw_BeginScene();
+            for (int k = 0; k < kDraws; ++k) model_Draw(s.rm, &world);
+            ghw_EndScene();
+            gfxnull_ClearCalls(d);
+        });
+}
+BENCHMARK(BM_ViewWeaponAgainstModelDrawNull)->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(3);
+
+// A report only: the frame time of the weapon drawn 1,000 times on headless GL (a software
+// rasteriser), read back so the drawing is finished.
+void BM_ViewWeaponGl(benchmark::State& state) {
+    WeaponScene s(GFX_BACKEND_GL);
+    if (!s.ok) return state.SkipWithError("no GL device or model");
+    std::vector<uint32_t> px(256 * 256);
+    auto frame = [&] {
+        ghw_BeginScene();
+        for (int k = 0; k < kDraws; ++k) player_RenderViewWeapon(1.0f);
+        ghw_EndScene();
+        ghw_GetSnapshot(nullptr, px.data(), int32_t(px.size()), 1);
+    };
+    frame();
+    for (auto _ : state) frame();
+}
+BENCHMARK(BM_ViewWeaponGl)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+
+}  // namespace
