@@ -54,6 +54,8 @@ void player_ToggleScope();
 int32_t player_IsScopedIn();
 int32_t player_IsSightedIn();
 void player_AdjustScopeZero(int32_t step);
+// The zero step itself (without the optic test): true when the zero changed (and clicked).
+bool player_StepZero(InventorySlot* slot, int32_t step);
 // Zoom one step in (+1) or out (-1) while an optic is active.
 void player_ZoomStep(int32_t direction);
 // Moving while scoped lowers the weapon to the hip; stopping raises it again.

@@ -340,14 +340,14 @@ bool player_PickUpWeapon(DCB* person, DCB* item) {
     return true;
 }
 
+// The block in use goes to the local block (unless it is the local block) and the current slot
+// is remembered either way, so that the next mission can make it current again.
 void player_SaveSlots() {
-    if (!player_Local.block || player_Local.block == &wpn_LocalBlock) return;
-    std::memcpy(&wpn_LocalBlock, player_Local.block, sizeof(WeaponBlock));
+    WeaponBlock* b = block();
     const InventorySlot* cur = currentSlot();
     player_Local.savedSlot =
-        cur && cur >= player_Local.block->slots && cur < player_Local.block->slots + kBlockSlots
-            ? static_cast<int32_t>(cur - player_Local.block->slots)
-            : -1;
+        cur && cur >= b->slots && cur < b->slots + kBlockSlots ? static_cast<int32_t>(cur - b->slots) : -1;
+    if (b != &wpn_LocalBlock) std::memcpy(&wpn_LocalBlock, b, sizeof(WeaponBlock));
 }
 
 bool player_IsReloading() {

@@ -162,22 +162,27 @@ int32_t player_IsSightedIn() {
 }
 
 void player_AdjustScopeZero(int32_t d) {
-    InventorySlot* s = currentSlot();
+    if (optics_IsActive()) player_StepZero(currentSlot(), d);
+}
+
+bool player_StepZero(InventorySlot* s, int32_t d) {
     const WeaponDef* w = s ? s->def : nullptr;
-    if (!w || !optics_IsActive() || w->maxZeroStep == 0 || !player_Object) return;
+    if (!w || w->maxZeroStep == 0 || !player_Object) return false;
     const bool automatic = !networked() || (server_GameInfo.options & 0x10000);
     int32_t zero = s->zeroStep + d;
     if (zero > w->maxZeroStep) zero = w->maxZeroStep;
     if (zero < (automatic ? -1 : 0)) zero = automatic ? -1 : 0;
-    if (zero == s->zeroStep) return;
+    if (zero == s->zeroStep) return false;
     s->zeroStep = static_cast<int8_t>(zero);
     wsnd_Play2D(player_Local.zeroClick);
     const int32_t before = s->zeroAngle;
-    s->zeroAngle = zero < 0 ? 0
-                            : wpn_ElevationForRange(w, static_cast<int32_t>(int64_t{w->zeroStepLength} * zero * 65536),
-                                                    nullptr);
+    int64_t range = int64_t{w->zeroStepLength} * zero * 65536;
+    if (range > INT32_MAX) range = INT32_MAX;
+    if (range < 0) range = 0;
+    s->zeroAngle = zero < 0 ? 0 : wpn_ElevationForRange(w, static_cast<int32_t>(range), nullptr);
     player_Object->pitch = static_cast<int32_t>(static_cast<uint32_t>(player_Object->pitch) +
                                                 static_cast<uint32_t>(s->zeroAngle - before));
+    return true;
 }
 
 void player_ZoomStep(int32_t direction) {

@@ -293,3 +293,81 @@ TEST_F(LocalPlayerTest, WaypointsReplaceTheirCopiesAndAFullArrayPlacesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LocalPlayerTest, ZeroStepsStopAtTheirLimits) {
+    InventorySlot* s = put(100, scope);
+    me.inventory = s;
+    struct Case {
+        int32_t networked;
+        uint32_t options;
+        int8_t from;
+        int32_t step;
+        int8_t to;
+        bool changed;
+    };
+    const Case cases[] = {
+        {0, 0, 4, 1, 4, false},        // at the maximum: nothing, no click
+        {0, 0, 2, 1, 3, true},
+        {0, 0, 0, -1, -1, true},       // single player may go automatic
+        {1, 0, 0, -1, 0, false},       // networked without automatic zero: 0 stays
+        {1, 0x10000, 0, -1, -1, true}, // unless the server allows it
+        {0, 0, -1, -1, -1, false},
+    };
+    for (const Case& c : cases) {
+        server_IsNetworked = c.networked;
+        server_GameInfo.options = c.options;
+        s->zeroStep = c.from;
+        s->zeroAngle = 77;
+        EXPECT_EQ(c.changed, player_StepZero(s, c.step)) << int(c.from) << " " << c.step;
+        EXPECT_EQ(c.to, s->zeroStep);
+        if (c.to < 0 && c.changed) {
+            EXPECT_EQ(0, s->zeroAngle);
+        }
+    }
+    scope.maxZeroStep = 0;
+    EXPECT_FALSE(player_StepZero(s, 1));
+}
+
+TEST_F(LocalPlayerTest, KeptWeaponsAndCurrentSlotCarryOverToTheNextMission) {
+    ASSERT_EQ(1, dcb_AllocArrays());
+    DCB* p = &dcb_Arrays.people[0];
+    p->def = &personDef;
+    p->def_index = 1;
+    p->flags = DCB_PLAYER_SLOT;
+    p->person_ext = &ext;
+    put(77, rifle);
+    player_Object = p;
+    p->inventory = &wpn_LocalBlock.slots[77];
+    player_SaveSlots();
+    mission_Session.keepWeapons = 1;
+    EXPECT_EQ(1, player_initPlayer());
+    EXPECT_EQ(&rifle, wpn_LocalBlock.slots[77].def);
+    EXPECT_EQ(&wpn_LocalBlock.slots[77], p->inventory);
+    EXPECT_EQ(77, player_Local.currentIndex);
+    mission_Session.keepWeapons = 0;
+    dcb_FreeArrays();
+}
+
+TEST_F(LocalPlayerTest, MarkerCyclingSkipsEntriesWithoutAnItem) {
+    ItemDef markerDef{};
+    DCB m[3]{};
+    m[0].def = &markerDef;
+    m[2].def = &markerDef;  // m[1] has no item
+    player_Local.markerCount = 3;
+    for (int32_t i = 0; i < 3; ++i) player_Local.markers[i + 1] = &m[i];
+    player_Frame();  // no current marker: the first entry
+    EXPECT_EQ(&m[0], player_Local.markers[0]);
+    player_CycleMarker(1);
+    EXPECT_EQ(&m[2], player_Local.markers[0]);
+    player_CycleMarker(1);
+    EXPECT_EQ(&m[0], player_Local.markers[0]);
+    player_CycleMarker(-1);
+    EXPECT_EQ(&m[2], player_Local.markers[0]);
+    m[0].def = m[2].def = nullptr;  // nothing with an item: the list empties
+    player_CycleMarker(1);
+    EXPECT_EQ(0, player_Local.markerCount);
+}
+
+}  // namespace
