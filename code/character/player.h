@@ -97,7 +97,6 @@ struct LocalPlayer {
     int32_t whiteFlash;
     int32_t blueTint;
     int32_t flashVariant;              // muzzle-flash variant 0..2
-    int32_t painFace;                  // 1 after a hit: the face shows the pain expression
 
     // Markers.
     int32_t markerCount;

@@ -259,8 +259,8 @@ void player_ApplySlot(InventorySlot* slot) {
     if (w->flags & (kPlayerWpnScoped | kPlayerWpnSighted)) {
         player_Local.scopedSlot = slot;
         if (player_Local.scoped) {
-            const int32_t* eye = w->targetViewPos;
-            player_MoverStart(&player_Local.scopeMover, 1, w->currentViewPos, eye);
+            player_Local.scopeMover.owner = slot;
+            player_MoverStart(&player_Local.scopeMover, 1, w->currentViewPos, w->targetViewPos);
             player_Local.scopingTarget = true;
         }
     } else {

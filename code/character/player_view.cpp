@@ -18,6 +18,7 @@
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "frontend/controls_standin.h"
+#include "gfx/face.h"
 #include "hud/hud.h"
 #include "mission/mission.h"
 #include "mission/session_standin.h"
@@ -41,6 +42,8 @@ constexpr int32_t kLoweredPoint[3] = {-100, -20, -300};
 constexpr int32_t kWaypointItemId = 6089;
 constexpr uint32_t kAimFlag = 0x8000000;
 constexpr uint32_t kNoCTool = ITEMATTR_NOTOOL;
+constexpr int32_t kPainGesture = 6;
+constexpr int32_t kPainFrames = 10;
 
 InventorySlot* currentSlot() { return player_Object ? player_Object->inventory : nullptr; }
 const WeaponDef* currentWeapon() {
@@ -246,7 +249,11 @@ void player_FlashDamage(const DCB* source, const int32_t position[3]) {
     player_Local.shake = player_Local.shake + 10 > 255 ? 255 : player_Local.shake + 10;
     hud_AddDamageIndicator(const_cast<DCB*>(source), position, source && source == player_Object ? 255 : 0);
     ++player_CombatRecord.flashes;
-    if (player_Object) player_Local.painFace = 1;
+    // The face shows pain for a while.
+    if (FaceAttachment* face = player_Object ? face_Get(player_Object->face_handle) : nullptr) {
+        face->queued = kPainGesture;
+        face->queuedCount = kPainFrames;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,7 +308,6 @@ void player_CycleMarker(int32_t d) {
         return true;
     });
     if (next) player_Local.markers[0] = next;
-    if (player_Object) player_FillHudObjectInfo(nullptr, player_Object);
 }
 
 void player_CycleObjective(int32_t d) {
