@@ -2,6 +2,7 @@
 
 #include "character/organic_points.h"
 #include "character/player_local.h"
+#include "character/playerweapon.h"
 #include "engine/math.h"
 #include "engine/mathf.h"
 #include "engine/util.h"
@@ -36,3 +37,4 @@ int32_t player_ModeWords[2] = {};
 uint8_t player_ModeRequests[3] = {};
 
 LocalPlayer player_Local{};
+PlayerWeaponState player_Weapon{};

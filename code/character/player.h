@@ -78,8 +78,7 @@ struct LocalPlayer {
     SndTrigSet* waypointReached;       // "PLR_WAYPOINT"
 
     // Scope and the first-person weapon.
-    bool scoped;                       // the weapon is at the eye
-    bool scopingTarget;
+    bool scopingTarget;                // the scope state (player_Weapon.scopeState) once the mover ends
     bool atHip;
     bool raiseState;
     void (*scopeDone)();               // called once when the scope mover finishes

@@ -258,7 +258,7 @@ void player_ApplySlot(InventorySlot* slot) {
     // 5.
     if (w->flags & (kPlayerWpnScoped | kPlayerWpnSighted)) {
         player_Local.scopedSlot = slot;
-        if (player_Local.scoped) {
+        if (player_Weapon.scopeState) {
             player_Local.scopeMover.owner = slot;
             player_MoverStart(&player_Local.scopeMover, 1, w->currentViewPos, w->targetViewPos);
             player_Local.scopingTarget = true;

@@ -101,7 +101,8 @@ void player_MoverStep(ViewMover* m) {
 
 void player_ResetScopeMover() {
     player_Local.scopeMover = player_Local.scopeMoverSaved;
-    player_Local.scoped = player_Local.scopingTarget = false;
+    player_Local.scopingTarget = false;
+    player_Weapon.scopeState = 0;
     player_Local.atHip = true;
     player_Local.scopedSlot = nullptr;
     player_Local.scopeDone = nullptr;
@@ -142,10 +143,10 @@ void moveScope(bool in, int32_t steps) {
 void player_ToggleScope() {
     const WeaponDef* w = currentWeapon();
     if (!w || !(w->flags & (kPlayerWpnScoped | kPlayerWpnSighted)) || player_Local.scopeMover.active) return;
-    if (player_Local.scoped) {
+    if (player_Weapon.scopeState) {
         moveScope(false, player_Local.atHip ? 1 : kScopeSteps);
         player_Local.scopingTarget = false;
-        player_Local.scoped = false;
+        player_Weapon.scopeState = 0;
         player_Local.atHip = true;
     } else {
         player_Local.scopingTarget = true;
@@ -156,12 +157,12 @@ void player_ToggleScope() {
 
 int32_t player_IsScopedIn() {
     const WeaponDef* w = currentWeapon();
-    return w && (w->flags & kPlayerWpnScoped) ? player_Local.scoped : 0;
+    return w && (w->flags & kPlayerWpnScoped) ? player_Weapon.scopeState : 0;
 }
 
 int32_t player_IsSightedIn() {
     const WeaponDef* w = currentWeapon();
-    return w && (w->flags & kPlayerWpnSighted) ? player_Local.scoped : 0;
+    return w && (w->flags & kPlayerWpnSighted) ? player_Weapon.scopeState : 0;
 }
 
 void player_AdjustScopeZero(int32_t d) {
@@ -204,10 +205,10 @@ void player_ZoomStep(int32_t direction) {
 void player_ScopeMovement(bool moving) {
     const WeaponDef* w = currentWeapon();
     if (!w || !(w->flags & kPlayerWpnScoped) || player_Local.scopeMover.active) return;
-    if (moving && player_Local.scoped && !player_Local.atHip) {
+    if (moving && player_Weapon.scopeState && !player_Local.atHip) {
         moveScope(false, kScopeSteps);
         player_Local.atHip = true;
-    } else if (!moving && player_Local.scoped && player_Local.atHip) {
+    } else if (!moving && player_Weapon.scopeState && player_Local.atHip) {
         moveScope(true, kScopeSteps);
         player_Local.atHip = false;
     }
@@ -434,7 +435,7 @@ void player_Frame() {
                 player_Local.scopeDone = nullptr;
                 done();
             }
-            player_Local.scoped = player_Local.scopingTarget;
+            player_Weapon.scopeState = player_Local.scopingTarget ? 1 : 0;
         }
     }
     if (player_Local.raiseMover.active) {
