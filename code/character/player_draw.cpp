@@ -165,6 +165,33 @@ bool player_IsViewWeaponVisible(DCB* person) {
     return !person->riding && ammoOk;
 }
 
+void player_OverlayRect(const InventorySlot* s, int32_t index, int32_t rect[4]) {
+    const WeaponDef* w = s->def;
+    const SightOverlay& o = w->sights[index];
+    int32_t x1 = o.values[0], y1 = o.values[1], x2 = o.values[2], y2 = o.values[3];
+    if (o.scale) {
+        const int32_t cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+        const int32_t k = cmd_Act.dotSize + 2;
+        const int32_t hx = k * (x2 - x1) / 8, hy = k * (y2 - y1) / 8;
+        x1 = cx - hx, x2 = cx + hx, y1 = cy - hy, y2 = cy + hy;
+    }
+    if (o.slide) {
+        int64_t zero = s->zeroStep;
+        if (zero < 0) {
+            // The range finder's distance in zero steps; a weapon without a zero step has no shift.
+            zero = w->zeroStepLength ? player_Local.rangeDistance / (int64_t{w->zeroStepLength} * 65536) : 0;
+        } else if (zero == 0 && !fe_Realism) {
+            zero = w->zeroStepLength ? int64_t{client_GetRangeIndex()} * 25 / w->zeroStepLength : 0;
+        }
+        if (zero > w->maxZeroStep) zero = w->maxZeroStep;
+        if (zero < 0) zero = 0;
+        const int64_t f = int64_t{o.slideValue} * zero;
+        y1 = static_cast<int32_t>(y1 + f);
+        y2 = static_cast<int32_t>(y2 + f);
+    }
+    rect[0] = x1, rect[1] = y1, rect[2] = x2, rect[3] = y2;
+}
+
 void player_DrawWeaponOverlays() {
     const InventorySlot* s = currentSlot();
     const WeaponDef* w = s ? s->def : nullptr;
@@ -172,34 +199,15 @@ void player_DrawWeaponOverlays() {
     for (int32_t i = 0; i < w->sightCount && i < kWeaponSights; ++i) {
         const SightOverlay& o = w->sights[i];
         if (!o.texture) continue;
-        int32_t x1 = o.values[0], y1 = o.values[1], x2 = o.values[2], y2 = o.values[3];
-        if (o.scale) {
-            const int32_t cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-            const int32_t k = cmd_Act.dotSize + 2;
-            const int32_t hx = k * (x2 - x1) / 8, hy = k * (y2 - y1) / 8;
-            x1 = cx - hx, x2 = cx + hx, y1 = cy - hy, y2 = cy + hy;
-        }
-        if (o.slide) {
-            int64_t zero = s->zeroStep;
-            if (zero < 0) {
-                // The range finder's distance in zero steps; a weapon without a zero step has no shift.
-                zero = w->zeroStepLength ? player_Local.rangeDistance / (int64_t{w->zeroStepLength} * 65536) : 0;
-            } else if (zero == 0 && !fe_Realism) {
-                zero = w->zeroStepLength ? int64_t{client_GetRangeIndex()} * 25 / w->zeroStepLength : 0;
-            }
-            if (zero < 0) zero = 0;
-            if (zero > w->maxZeroStep) zero = w->maxZeroStep;
-            const int64_t f = int64_t{o.slideValue} * zero;
-            y1 = static_cast<int32_t>(y1 + f);
-            y2 = static_cast<int32_t>(y2 + f);
-        }
-        draw2d_ToScreen(&draw2d_Screen, &x1, &y1);
-        draw2d_ToScreen(&draw2d_Screen, &x2, &y2);
+        int32_t r[4];
+        player_OverlayRect(s, i, r);
+        draw2d_ToScreen(&draw2d_Screen, &r[0], &r[1]);
+        draw2d_ToScreen(&draw2d_Screen, &r[2], &r[3]);
         if (o.material) ghw_MaterialSelect(o.material, 0);
         ghw_SetDrawColor(kOverlayColor);
         ghw_SetDrawDepth(kOverlayDepth);
         const float uv[4] = {0, 0, 1, 1};
-        const float rect[4] = {float(x1), float(y1), float(x2), float(y2)};
+        const float rect[4] = {float(r[0]), float(r[1]), float(r[2]), float(r[3])};
         ghw_DrawTexturedRect(uv, rect);
     }
 }

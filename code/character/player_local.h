@@ -71,6 +71,9 @@ void player_DrawViewWeapon();
 void player_RenderViewWeapon(float alpha);
 bool player_IsViewWeaponVisible(DCB* person);
 void player_DrawWeaponOverlays();
+// The virtual-screen rectangle (x1, y1, x2, y2) of overlay `index` of the slot's weapon: sized by
+// the sight-dot size and moved down by the zero when its flags ask for it.
+void player_OverlayRect(const InventorySlot* slot, int32_t index, int32_t rect[4]);
 // The eye of a person: a valid given pose is copied; a rider of a "NoCTool" object looks from its
 // mounted weapon; else position + body box with the person's angles (pitch + view kick).
 void player_GetEyePose(PosRecord* out, DCB* person, const PosRecord* given);

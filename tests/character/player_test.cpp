@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -368,6 +369,45 @@ TEST_F(LocalPlayerTest, MarkerCyclingSkipsEntriesWithoutAnItem) {
     m[0].def = m[2].def = nullptr;  // nothing with an item: the list empties
     player_CycleMarker(1);
     EXPECT_EQ(0, player_Local.markerCount);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocalPlayerTest, OverlaysFollowDotSizeAndZeroWithoutDividingByNothing) {
+    InventorySlot* s = put(100, scope);
+    SightOverlay& o = scope.sights[0];
+    o.values[0] = 100, o.values[1] = 200, o.values[2] = 180, o.values[3] = 280;
+    scope.sightCount = 1;
+    struct Case {
+        int32_t scale, slide, dot, zeroStepLength;
+        int8_t zero;
+        int32_t range;  // the range finder's distance, whole units
+        std::array<int32_t, 4> rect;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 100, 0, 0, {100, 200, 180, 280}},
+        {1, 0, 0, 100, 0, 0, {120, 220, 160, 260}},    // dot size 0: half the size
+        {1, 0, 2, 100, 0, 0, {100, 200, 180, 280}},    // dot size 2: all of it
+        {0, 1, 0, 100, 3, 0, {100, 215, 180, 295}},    // zero 3 x step 5
+        {0, 1, 0, 100, -1, 250, {100, 210, 180, 290}}, // automatic: 250 / 100 = 2 steps
+        {0, 1, 0, 0, -1, 250, {100, 200, 180, 280}},   // no zero step: no shift
+        {0, 1, 0, 0, 0, 0, {100, 200, 180, 280}},
+        {0, 1, 0, 100, 9, 0, {100, 220, 180, 300}},    // limited to the maximum zero (4)
+    };
+    for (const Case& c : cases) {
+        o.scale = c.scale;
+        o.slide = c.slide;
+        o.slideValue = 5;
+        cmd_Act.dotSize = c.dot;
+        scope.zeroStepLength = c.zeroStepLength;
+        s->zeroStep = c.zero;
+        player_Local.rangeDistance = c.range * 65536;
+        std::array<int32_t, 4> r{};
+        player_OverlayRect(s, 0, r.data());
+        EXPECT_EQ(c.rect, r) << c.scale << c.slide << c.dot << " zero " << int(c.zero) << " step " << c.zeroStepLength;
+    }
 }
 
 }  // namespace
