@@ -12,32 +12,20 @@
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
-#include "model_writer.h"
+#include "eye_shot.h"
 #include "paired.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
 #include "weapons/weapondef.h"
-#include "weapons/wpnslots.h"
-#include "world/dcb.h"
-#include "world/itemdef.h"
 
 namespace {
 
 constexpr int kDraws = 1000;
 
-const std::vector<uint8_t>& boxBytes() {
-    static const std::vector<uint8_t> b = fixtures::mdl_Write(fixtures::mdl_SampleBox(0.04f, "T.TGA"));
-    return b;
-}
-int32_t readBox(ModelNode* node, const char*) { return model_ReadMemory(node, boxBytes().data(), boxBytes().size()); }
-
-// A local player holding the box as its first-person weapon, on a device of `backend`.
+// A local player holding the tools' box weapon, on a device of `backend`.
 struct WeaponScene {
     PlatWindow* window = nullptr;
-    ItemDef personDef{};
-    DCB me{};
-    WeaponDef w{};
-    InventorySlot slot{};
+    fixtures::EyeWeapon* eye = nullptr;
     const RenderModel* rm = nullptr;
     bool ok = false;
 
@@ -46,39 +34,26 @@ struct WeaponScene {
         if (!plat_VideoStart()) return;
         window = plat_WindowCreate("bench", 0, 0, 256, 256, PLAT_WINDOW_HIDDEN);
         if (!window || ghw_Init() != 0 || ghw_CreateDevice(nullptr, window, 0, 256, 256, 1, 1, 3, 0) != 0) return;
-        model_SetReader(readBox);
         r3d_MissionInit(100.0f);
         model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
-        ModelNode* node = model_Load("viewbox", nullptr);
-        if (!node) return;
+        eye = new fixtures::EyeWeapon(0.0f);
+        if (!eye->ok()) return;
         model_CreateBuffers();
         model_BuildMaterials();
-        rm = node->renderModels[0];
+        rm = eye->model();
         MatrixF view{};
         for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
         r3d_SetViewport(0, 0, 256, 256);
         r3d_SetCamera(&view, 60.0f);
-        me.def = &personDef;
-        me.def_index = 1;
-        w.flags = kPlayerWpnAlwaysDraw;
-        w.viewModel = node;
-        w.renderFov = 60.0f;
-        const int32_t at[3] = {128, -38, -26};
-        for (int32_t i = 0; i < 3; ++i) w.viewPos[i] = w.currentViewPos[i] = at[i];
-        slot.def = &w;
-        slot.owner = &me;
-        me.inventory = &slot;
-        player_Local = LocalPlayer{};
-        player_Weapon = PlayerWeaponState{};
-        player_Object = &me;
+        eye->weapon().sightCount = 0;
+        eye->Hold();
         ok = rm != nullptr;
     }
     ~WeaponScene() {
-        player_Object = nullptr;
+        delete eye;
         model_FreeMaterials();
         model_ClearVBFlags();
         model_FreeAll();
-        model_SetReader(nullptr);
         ghw_DestroyDevice();
         ghw_Shutdown();
         if (window) plat_WindowDestroy(window);

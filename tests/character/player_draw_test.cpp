@@ -16,8 +16,8 @@
 #include "gfx/model_cache.h"
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
+#include "eye_shot.h"
 #include "model_shot.h"
-#include "model_writer.h"
 #include "shot_scene.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
@@ -27,10 +27,6 @@
 namespace {
 
 constexpr int32_t W = 64, H = 48;
-constexpr int32_t kUnit = 0x10000;
-
-std::vector<uint8_t> g_boxBytes;
-int32_t readBox(ModelNode* node, const char*) { return model_ReadMemory(node, g_boxBytes.data(), g_boxBytes.size()); }
 
 struct Frame {
     std::vector<uint32_t> pixels;
@@ -39,54 +35,27 @@ struct Frame {
     float depthAfter = 0;
 };
 
-// Draws the weapon (and its overlay when asked) from the eye of a player standing 5 units back
-// along game x, the scene camera's place; `bones` overrides the model's segment count.
+// Draws the weapon (and its overlay in the top-left corner when asked) from the eye of a player
+// standing 5 units back along game x, the scene camera's place; `bones` overrides the model's
+// segment count.
 Frame drawWeapon(GfxBackend backend, int32_t bones, bool overlay) {
     Frame f;
     fixtures::ShotDevice device(backend, W, H);
     EXPECT_TRUE(device.ok());
     if (!device.ok()) return f;
-    g_boxBytes = fixtures::mdl_Write(fixtures::mdl_SampleBox(0.04f, "T.TGA"));
-    model_SetReader(readBox);
     r3d_MissionInit(100.0f);
     model_InitSystem(0x6);
-    ModelNode* node = model_Load("VIEWBOX", nullptr);
-    EXPECT_NE(nullptr, node);
-    if (!node) return f;
+    fixtures::EyeWeapon eye(5.0f);
+    EXPECT_TRUE(eye.ok());
+    if (!eye.ok()) return f;
     model_CreateBuffers();
     model_BuildMaterials();
     fixtures::shot_SetScene(W, H, 5.0f);
-    RenderModel* rm = node->renderModels[0];
+    RenderModel* rm = eye.model();
     const int32_t realSegments = rm->segmentCount;
     if (bones) rm->segmentCount = bones;
-
-    ItemDef personDef{};
-    DCB me{};
-    me.def = &personDef;
-    me.def_index = 1;
-    me.pos[0] = -5 * kUnit;
-    WeaponDef w{};
-    w.category = 3;
-    w.flags = kPlayerWpnAlwaysDraw;
-    w.viewModel = node;
-    w.renderFov = 60.0f;
-    // Half a unit ahead, 0.15 to the right, 0.1 down (point units of 1/256).
-    const int32_t at[3] = {128, -38, -26};
-    for (int32_t i = 0; i < 3; ++i) w.viewPos[i] = w.currentViewPos[i] = at[i];
-    int overlayTexture = 0;
-    if (overlay) {
-        w.sightCount = 1;
-        w.sights[0].texture = reinterpret_cast<GTexture*>(&overlayTexture);
-        w.sights[0].values[0] = 0, w.sights[0].values[1] = 0;
-        w.sights[0].values[2] = 256, w.sights[0].values[3] = 192;  // the top-left sixteenth
-    }
-    InventorySlot slot{};
-    slot.def = &w;
-    slot.owner = &me;
-    me.inventory = &slot;
-    player_Local = LocalPlayer{};
-    player_Weapon = PlayerWeaponState{};
-    player_Object = &me;
+    if (!overlay) eye.weapon().sightCount = 0;
+    eye.Hold();
     draw2d_Screen.width = W, draw2d_Screen.height = H;
 
     ghw_BeginScene();
@@ -95,7 +64,7 @@ Frame drawWeapon(GfxBackend backend, int32_t bones, bool overlay) {
     r3d_ResetFrameStats();
     player_DrawViewWeapon();
     r3d_FlushTranslucent();
-    if (overlay) player_DrawWeaponOverlays();
+    player_DrawWeaponOverlays();
     int32_t triangles = 0, vertices = 0;
     r3d_GetFrameStats(&triangles, &vertices, &f.draws);
     ghw_EndScene();
@@ -109,7 +78,6 @@ Frame drawWeapon(GfxBackend backend, int32_t bones, bool overlay) {
     model_FreeMaterials();
     model_ClearVBFlags();
     model_FreeAll();
-    model_SetReader(nullptr);
     return f;
 }
 
@@ -149,7 +117,7 @@ TEST(ViewWeaponDraw, OverlayDrawsOverTheFrameAtDepthOneTenth) {
     const Frame f = drawWeapon(GFX_BACKEND_GL, 0, true);
     EXPECT_FLOAT_EQ(0.1f, f.depthAfter);
     const auto q = litQuarters(f);
-    EXPECT_GT(q[0], 10);  // the overlay's corner of the screen
+    EXPECT_GT(q[0], 10);  // the overlay's corner of the screen (8 x 6 pixels)
     EXPECT_GT(q[3], 4);   // and the weapon
 }
 

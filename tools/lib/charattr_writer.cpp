@@ -58,30 +58,28 @@ std::vector<uint8_t> charAttrCompiled(const std::vector<CharAttrSection>& sectio
 }
 
 std::vector<CharAttrSection> sample_CharAttrSections() {
-    CharAttrSection rifleman{1};
-    rifleman.hpBonus = 0.1f;
-    rifleman.recoilMute = 0.2f;
-    rifleman.jungleCammo = 11;
-    rifleman.desertCammo = 11;
-    rifleman.arcticCammo = 11;
-    rifleman.attributes = {"SpreadBonus"};
-    CharAttrSection medic{2};
-    medic.manaBonus = 0.25f;
-    medic.reloadMute = 0.1f;
-    medic.jungleCammo = 11;
-    medic.desertCammo = 11;
-    medic.arcticCammo = 11;
-    medic.attributes = {"Medic", "WaterGirl"};
-    CharAttrSection scout{3};
-    scout.stealth = 0.5f;
-    scout.scopeMute = 0.3f;
-    scout.xhairMute = 0.15f;
-    scout.jungleCammo = 11;
-    scout.desertCammo = 11;
-    scout.arcticCammo = 11;
-    scout.runModifier = 10;
-    scout.attributes = {"AutoScope", "KnifeBonus"};
-    return {rifleman, medic, scout};
+    // {number, stealth, hp bonus, mana bonus, recoil, crosshair, scope, reload, run, words}
+    struct Row {
+        int32_t number;
+        float stealth, hp, mana, recoil, xhair, scope, reload;
+        int32_t run;
+        std::vector<std::string> words;
+    };
+    const Row rows[] = {
+        {1, 0.0f, 0.1f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0, {"SpreadBonus"}},
+        {2, 0.0f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.1f, 0, {"Medic", "WaterGirl"}},
+        {3, 0.5f, 0.0f, 0.0f, 0.0f, 0.15f, 0.3f, 0.0f, 10, {"AutoScope", "KnifeBonus"}},
+    };
+    std::vector<CharAttrSection> out;
+    for (const Row& r : rows) {
+        CharAttrSection c(r.number);
+        c.stealth = r.stealth, c.hpBonus = r.hp, c.manaBonus = r.mana, c.recoilMute = r.recoil;
+        c.xhairMute = r.xhair, c.scopeMute = r.scope, c.reloadMute = r.reload, c.runModifier = r.run;
+        c.jungleCammo = c.desertCammo = c.arcticCammo = 11;
+        c.attributes = r.words;
+        out.push_back(c);
+    }
+    return out;
 }
 
 void sample_AddCharAttr(std::vector<PffWriterEntry>& entries) {

@@ -59,11 +59,18 @@ EyeWeapon::~EyeWeapon() {
     delete state_;
 }
 
-int32_t EyeWeapon::Draw() {
-    if (!ok_) return 0;
+void EyeWeapon::Hold() {
     player_Local = LocalPlayer{};
     player_Weapon = PlayerWeaponState{};
     player_Object = &state_->me;
+}
+
+WeaponDef& EyeWeapon::weapon() { return state_->w; }
+RenderModel* EyeWeapon::model() { return ok_ ? state_->w.viewModel->renderModels[0] : nullptr; }
+
+int32_t EyeWeapon::Draw() {
+    if (!ok_) return 0;
+    Hold();
     int32_t before = 0, after = 0, unused = 0;
     r3d_GetFrameStats(&unused, &unused, &before);
     player_DrawViewWeapon();

@@ -5,18 +5,27 @@
 
 #include <cstdint>
 
+struct RenderModel;
+struct WeaponDef;
+
 namespace fixtures {
 
 class EyeWeapon {
 public:
-    // Loads the box model; the scene camera stands `distance` back along game x.
+    // Loads the box model (the model system set up by the caller, who builds its buffers and
+    // materials afterwards); the scene camera stands `distance` back along game x.
     explicit EyeWeapon(float distance);
     ~EyeWeapon();
     EyeWeapon(const EyeWeapon&) = delete;
     EyeWeapon& operator=(const EyeWeapon&) = delete;
     bool ok() const { return ok_; }
-    // Draws the weapon and its overlay inside the scene begun by the caller; the draws made.
+    // Makes the player at the eye the local player, holding the weapon (with a fresh record).
+    void Hold();
+    // Hold(), then draws the weapon and its overlay inside the scene begun by the caller; the
+    // draws made.
     int32_t Draw();
+    WeaponDef& weapon();
+    RenderModel* model();
 
 private:
     struct State;
