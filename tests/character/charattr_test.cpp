@@ -17,8 +17,9 @@ using fixtures::CharAttrSection;
 class CharAttrTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mem_InitTemp();
-        mem_InitSys();
+        // The label reader allocates from the engine's heaps; set them up once for the process.
+        if (!mem_TempHeap.region) mem_InitTemp();
+        if (!mem_SysHeap.region) mem_InitSys();
         charattr_SetDisabledMask(0);
         for (int32_t code = 0; code < kCharAttrCodes; ++code) charattr_SetEnabled(code, true);
     }
