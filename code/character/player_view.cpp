@@ -411,6 +411,21 @@ void player_ToggleOverlayMenu() {
 // ---------------------------------------------------------------------------------------------
 // Per frame
 
+namespace {
+// Steps a running mover; when it finishes its completion callback runs once and is cleared.
+// True on the step it finished.
+bool stepMover(ViewMover& m, void (*&done)()) {
+    if (!m.active) return false;
+    player_MoverStep(&m);
+    if (m.active) return false;
+    if (void (*callback)() = done) {
+        done = nullptr;
+        callback();
+    }
+    return true;
+}
+}  // namespace
+
 void player_Frame() {
     DCB* p = player_Object;
     if (!p) return;
@@ -428,25 +443,9 @@ void player_Frame() {
         }
     }
     // 2. The movers.
-    if (player_Local.scopeMover.active) {
-        player_MoverStep(&player_Local.scopeMover);
-        if (!player_Local.scopeMover.active) {
-            if (void (*done)() = player_Local.scopeDone) {
-                player_Local.scopeDone = nullptr;
-                done();
-            }
-            player_Weapon.scopeState = player_Local.scopingTarget ? 1 : 0;
-        }
-    }
-    if (player_Local.raiseMover.active) {
-        player_MoverStep(&player_Local.raiseMover);
-        if (!player_Local.raiseMover.active) {
-            if (void (*done)() = player_Local.raiseDone) {
-                player_Local.raiseDone = nullptr;
-                done();
-            }
-        }
-    }
+    if (stepMover(player_Local.scopeMover, player_Local.scopeDone))
+        player_Weapon.scopeState = player_Local.scopingTarget ? 1 : 0;
+    stepMover(player_Local.raiseMover, player_Local.raiseDone);
     // 3. The attached object.
     DCB* a = player_Local.attached;
     if (a && ((a->flags & DCB_DESTROYED) || !a->def_index || !a->def || p->riding != a)) player_Local.attached = nullptr;
