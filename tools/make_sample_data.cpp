@@ -15,6 +15,7 @@
 
 #include "music_writer.h"
 #include "pff_writer.h"
+#include "charattr_writer.h"
 #include "ptl_sample.h"
 #include "render_textures.h"
 #include "bms_writer.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     fixtures::sample_AddParticleEntries(entries);
     fixtures::sample_AddSky(entries);
     fixtures::sample_AddOptics(entries);
+    fixtures::sample_AddCharAttr(entries);
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&

@@ -1,8 +1,10 @@
 // Draws a person of a data folder offscreen and writes the picture:
-//   world_shot <folder> <out.tga> [action 0-255, name, or "-" for the bind pose] [updates]
+//   world_shot <folder> <out.tga> [action 0-255, name, or "-" for the bind pose] [updates] [--eye]
 // The person ("SOLD01" with the "soldier" animation map) stands 3 ahead of the camera, facing
 // right; the action plays for the given updates (default 20) before the picture is taken. Prints
-// the parts drawn and the pixels lit. Runs on GL (SDL_VIDEODRIVER=offscreen works headless).
+// the parts drawn and the pixels lit. With --eye the picture is taken from the local player's eye at
+// the camera, with the first-person weapon and its sight overlay over it. Runs on GL
+// (SDL_VIDEODRIVER=offscreen works headless).
 //
 // Or runs a mission of the folder headless and draws its objects through their visual classes:
 //   world_shot <folder> <mission.bms> <ticks> <x,y,z,yaw,pitch | chase> <out.pcx> [--null]
@@ -27,6 +29,7 @@
 #include "gfx/model_pool.h"
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
+#include "eye_shot.h"
 #include "image_fixtures.h"
 #include "platform/gfxdev.h"
 #include "platform/window.h"
@@ -170,12 +173,14 @@ int missionShot(int argc, char** argv) {
 int main(int argc, char** argv) {
     const size_t n = argc > 2 ? std::strlen(argv[2]) : 0;
     if (n > 4 && strcasecmp(argv[2] + n - 4, ".bms") == 0) return missionShot(argc, argv);
+    const bool eye = argc > 3 && std::strcmp(argv[argc - 1], "--eye") == 0;
+    if (eye) --argc;
     long action = -1, updates = 20;
     const bool bind = argc > 3 && std::strcmp(argv[3], "-") == 0;
     if (argc < 3 || argc > 5 ||
         (argc > 3 && !bind && !fixtures::parseCount(argv[3], 0, 255, &action) && (action = anim_GetIdByName(argv[3])) < 0) ||
         (argc > 4 && !fixtures::parseCount(argv[4], 0, 100000, &updates))) {
-        std::fprintf(stderr, "usage: world_shot <folder> <out.tga> [action 0-255, name or -] [updates]\n");
+        std::fprintf(stderr, "usage: world_shot <folder> <out.tga> [action 0-255, name or -] [updates] [--eye]\n");
         return 2;
     }
     fixtures::ToolFolder folder;
@@ -215,6 +220,13 @@ int main(int argc, char** argv) {
     ghw_SetClearColor(0xFF000000);
     ghw_Clear(nullptr, 3);
     model_Draw(person.model->renderModels[0], pose);
+    int32_t eyeDraws = -1;
+    if (eye) {
+        fixtures::EyeWeapon weapon(3.0f);
+        model_CreateBuffers();
+        model_BuildMaterials();
+        eyeDraws = weapon.Draw();
+    }
     ghw_EndScene();
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0);
     const int32_t shot = ghw_GetSnapshot(nullptr, pixels.data(), int32_t(pixels.size()), 1);
@@ -229,6 +241,7 @@ int main(int argc, char** argv) {
     if (out) std::fclose(out);
     std::printf("action %d parts %d lit %d\n", person.anim ? person.anim->action : -1,
                 person.model->renderModels[0]->segmentCount, lit);
+    if (eye) std::printf("eye weapon draws %d\n", eyeDraws);
 
     animmap_Shutdown();
     model_FreeMaterials();

@@ -126,10 +126,10 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
             showMiscValue("STRMISC_SCOPESCALE", a.scopeScale);
             return true;
         case 62: a.nightVision = 2; return true;
-        case 120: player_Restock(); return true;
+        case 120: player_RestockWeapons(p); return true;
         case 121:
             cmd_CheatWord ^= CHEAT_INFINITE_AMMO;
-            player_Restock();
+            player_RestockWeapons(p);
             if (cmd_CheatWord & CHEAT_INFINITE_AMMO) showMisc("STRMISC_INFAMMO");
             return true;
         case 122: p->hit_points = 0x4000; return true;
@@ -217,7 +217,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
             if (!binoculars) seat_Use(p);
             return true;
         case 201: case 202: case 203: case 204: case 205: case 206: case 207: case 208: case 209:
-            if (!binoculars) player_SelectGroup(command - 200);
+            if (!binoculars) player_SelectGroup((command - 200) * kRanksPerCategory);
             return true;
         case 210: {
             if (binoculars) return true;
@@ -531,7 +531,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         }
         case 57: client_SendOperator(57, param1, 0); return 1;
         case 58: client_SendOperator(58, 0, 0); return 1;
-        case 60: player_TryDropWeapon(); return 1;
+        case 60: player_TryDropWeapon(player_Object); return 1;
         case 63:
             if (networked()) {
                 closeOthersAndToggle(&a.briefing, 2);

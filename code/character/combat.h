@@ -6,15 +6,15 @@
 
 #include <cstdint>
 
+#include "character/charattr.h"
+
 struct DCB;
 
 // Character attribute flags.
 constexpr int32_t kCharKnifeBonus = 4;
 constexpr int32_t kCharMedic = 8;
 
-// 1 when the class's attribute mask has the flag and attribute flags are not disabled.
-int32_t charattr_HasFlag(int32_t charClass, int32_t flag);
-// The same for the character class of a person (the local player's class for the local player).
+// charattr_HasFlag for the character class of a person (the local player's class for the local player).
 bool charattr_HasFlagOf(const DCB* person, int32_t flag);
 
 // Raises the local player's damage-flash intensities toward the source.

@@ -17,14 +17,10 @@ int32_t personIndex(const DCB* c) {
 }
 }  // namespace
 
-int32_t charattr_HasFlag(int32_t, int32_t) { return 0; }
-
 bool charattr_HasFlagOf(const DCB* person, int32_t flag) {
     if (!person) return false;
-    return charattr_HasFlag(person == player_Object ? server_LocalCharClass : 0, flag) != 0;
+    return charattr_HasFlag(person == player_Object ? server_LocalCharClass : person->player_index, flag);
 }
-
-void player_FlashDamage(const DCB*, const int32_t*) { ++player_CombatRecord.flashes; }
 
 void player_SetAnimTrigger(DCB* character, int32_t which, int32_t value) {
     const int32_t i = personIndex(character);

@@ -1,6 +1,8 @@
 #include "character/player.h"
 
 #include "character/organic_points.h"
+#include "character/player_local.h"
+#include "character/playerweapon.h"
 #include "engine/math.h"
 #include "engine/mathf.h"
 #include "engine/util.h"
@@ -18,23 +20,7 @@ const FixVec* aimPointHook(DCB* object, int32_t offsetA, int32_t offsetB, int32_
 
 }  // namespace
 
-// Stand-in until the local player's eye exists: the object's position raised by its body box, with
-// the object's own angles.
-void player_GetEyePose(DCB* object, PosRecord* eye) {
-    *eye = PosRecord{};
-    if (!object) return;
-    *eye = {object->pos[0] + object->body_box[0], object->pos[1] + object->body_box[1],
-            object->pos[2] + object->body_box[2], object->yaw, object->pitch, object->roll};
-}
-
-// Stand-in until the first-person weapon is placed: the local player's eye pose.
-const MatrixF* player_ComputeViewWeaponMatrix() {
-    static MatrixF matrix;
-    PosRecord eye{};
-    player_GetEyePose(player_Object, &eye);
-    math_ObjectMatrixF(&matrix, &eye);
-    return &matrix;
-}
+void player_GetEyePose(DCB* object, PosRecord* eye) { player_GetEyePose(eye, object, nullptr); }
 
 // Stand-in: there is nothing to describe yet; nothing is filled.
 int32_t player_FillHudObjectInfo(HudObjectInfo*, DCB*) { return 0; }
@@ -49,3 +35,6 @@ DCB* player_ViewObject = nullptr;
 uint32_t player_InputMode = 0;
 int32_t player_ModeWords[2] = {};
 uint8_t player_ModeRequests[3] = {};
+
+LocalPlayer player_Local{};
+PlayerWeaponState player_Weapon{};

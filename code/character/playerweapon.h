@@ -1,5 +1,6 @@
-// The local player's weapon state, kept by the local-player code and written by the weapon code.
-// (Stand-in until the local-player code exists: plain values nobody else reads yet.)
+// The part of the local-player record that the weapon state machine reads and writes: the slot a
+// switch was requested to, the switch progress shown by the first-person weapon, the special slot,
+// the scope state and the recoil offsets.
 #pragma once
 
 #include <cstdint>

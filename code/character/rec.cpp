@@ -101,7 +101,7 @@ bool rec_OpenNext() {
     rec_StopRecording();
     for (int32_t i = 0; i < 1000; ++i) {
         char name[16];
-        std::snprintf(name, sizeof name, "kqvrc%03u.rcf", static_cast<unsigned>(i) % 1000u);
+        str_Format(name, sizeof name, "kqvrc%03d.rcf", i);
         if (file_ExistsOnDisk(name)) continue;
         g.writing = std::fopen(path_Resolve(name).c_str(), "wb");
         if (!g.writing) return false;

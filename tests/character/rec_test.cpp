@@ -12,6 +12,7 @@
 #include "engine/sys.h"
 #include "frontend/controls_standin.h"
 #include "mission/cmdlink.h"
+#include "mission/event.h"
 #include "mission/mission.h"
 #include "multiplayer/server.h"
 #include "rec_writer.h"
@@ -44,6 +45,7 @@ protected:
         server_IsNetworked = 0;
         mission_tick = 0;
         mission_State = 0;
+        mission_paused = mission_gameover = 0;  // whatever an earlier test left
         def.inputCommand = recordCommand;
         me.def = &def;
         me.def_index = 1;

@@ -33,8 +33,9 @@ struct DcbTest : ::testing::Test {
             d->hp = 100;
         }
         ASSERT_EQ(1, dcb_AllocArrays());
-        std::memset(charattr_CammoIds, 0, sizeof charattr_CammoIds);
-        charattr_CammoIds[3][1] = 101;  // class 3 in the desert: the soldier
+        for (CharAttr& a : charattr_Table) a = CharAttr{};
+        charattr_Table[2].inUse = 1;
+        charattr_Table[2].cammo[1] = 101;  // class 3 in the desert: the soldier
         world_TerrainWord = 0;
         player_Object = nullptr;
         player_ViewObject = nullptr;
@@ -111,7 +112,8 @@ TEST_F(DcbTest, SpawnPerson) {
     EXPECT_EQ(-1, p->person_ext->cur_node);
 
     // Character class as a sign-extended byte.
-    charattr_CammoIds[200][1] = 101;
+    charattr_Table[(200 - 1) & 15].inUse = 1;
+    charattr_Table[(200 - 1) & 15].cammo[1] = 101;
     EXPECT_EQ(-56, dcb_SpawnPerson(&sel, 0, 200)->player_index);
 
     // Terrain 2 (arctic) uses code 12, which this class lacks: refused, nothing changed.

@@ -1,0 +1,356 @@
+// The local player's set-up at mission start and the choice of the weapon in hand.
+#include <cstring>
+
+#include "character/cmdact.h"
+#include "character/player_local.h"
+#include "character/playerweapon.h"
+#include "engine/bytes.h"
+#include "engine/math.h"
+#include "engine/sndtrig.h"
+#include "engine/util.h"
+#include "engine/wsnd.h"
+#include "frontend/controls_standin.h"
+#include "frontend/profile_standin.h"
+#include "ai/ai.h"
+#include "hud/cmdlink.h"
+#include "mission/session_standin.h"
+#include "multiplayer/cmdlink.h"
+#include "multiplayer/playerlink_standin.h"
+#include "multiplayer/server.h"
+#include "weapons/ammopool.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
+#include "world/dcb.h"
+#include "world/mission_load.h"
+
+namespace {
+
+constexpr int32_t kLogLines = 16;
+char g_log[kLogLines][96];
+int32_t g_logCount = 0;
+
+void logLine(const char* text) {
+    if (g_logCount == kLogLines) {
+        std::memmove(g_log[0], g_log[1], sizeof g_log - sizeof g_log[0]);
+        --g_logCount;
+    }
+    str_Copy(g_log[g_logCount++], sizeof g_log[0], text);
+    util_ErrLog(text);
+}
+
+WeaponBlock* block() { return player_Local.block ? player_Local.block : &wpn_LocalBlock; }
+
+bool filled(const InventorySlot* s) { return s && s->def; }
+
+InventorySlot* currentSlot() { return player_Object ? player_Object->inventory : nullptr; }
+const WeaponDef* currentWeapon() {
+    const InventorySlot* s = currentSlot();
+    return s ? s->def : nullptr;
+}
+
+// The slot index of the current weapon (category x 25 + rank), -1 without one.
+int32_t currentWeaponIndex() {
+    const WeaponDef* w = currentWeapon();
+    return w ? w->category * kRanksPerCategory + w->rank : -1;
+}
+
+// A weapon key may take a primary or secondary weapon always, anything else only with rounds.
+bool usableByKey(InventorySlot* s, bool countLoaded) {
+    if (!filled(s)) return false;
+    const int32_t cls = s->def->weaponClass;
+    if (cls == kWpnClassPrimary || cls == kWpnClassSecondary) return true;
+    return countLoaded ? wpn_GetRoundsTotal(s, player_Object, nullptr, nullptr) > 0
+                       : wpn_GetAmmo(s->def->ammoClass, player_Object) > 0;
+}
+
+SndTrigSet* findSound(const char* name) {
+    SndTrigSet* set = wsnd_BankA() ? sndtrig_FindSet(name, wsnd_BankA()) : nullptr;
+    if (!set && wsnd_BankB()) set = sndtrig_FindSet(name, wsnd_BankB());
+    return set;
+}
+
+// The person carrying the local player's id, null when none does.
+DCB* findLocalPerson() {
+    if (!dcb_Arrays.people) return nullptr;
+    for (int32_t i = 0; i < DCB_PEOPLE; ++i) {
+        DCB* p = &dcb_Arrays.people[i];
+        if ((p->flags & DCB_PLAYER_SLOT) && p->net_word == client_LocalPlayerId) return p;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int32_t player_MessageCount() { return g_logCount; }
+const char* player_Message(int32_t index) { return index >= 0 && index < g_logCount ? g_log[index] : ""; }
+void player_ClearMessages() { g_logCount = 0; }
+
+InventorySlot* player_Slot(int32_t index) {
+    if (index < 0 || index >= kBlockSlots) return nullptr;
+    return &block()->slots[index];
+}
+
+InventorySlot* player_SpecialSlot() { return player_Weapon.alternateSlot; }
+bool player_SwitchPending() { return player_Weapon.pendingSlot != nullptr; }
+
+int32_t player_initPlayer() {
+    // 1. The record and the view weapon's movers.
+    const int32_t savedSlot = player_Local.savedSlot;
+    player_Local = LocalPlayer{};
+    player_Local.savedSlot = savedSlot;
+    player_Weapon = PlayerWeaponState{};
+    player_ResetScopeMover();
+    player_ResetRaiseMover();
+    player_Local.atHip = true;
+
+    // 2. Radar scales from the header's radar value.
+    float radar = 1.0f - mission_Session.radarValue;
+    if (!(radar >= 0.0625f)) radar = 0.0625f;  // also a value that is not a number
+    if (radar > 1.0f) radar = 1.0f;
+    cmd_Act.radarScaleMap = cmd_Act.radarScaleHud = static_cast<int32_t>(radar * 65536.0f);
+    hud_FullRadar[0] = hud_FullRadar[1] = 0;
+
+    // 3. Lock warning, sight dot, night vision.
+    player_Local.lockWarning = findSound("LPLOCKONME");
+    player_Local.zeroClick = findSound("PLR_ZERO");
+    player_Local.zoomClick = findSound("PLR_ZOOM");
+    player_Local.waypointReached = findSound("PLR_WAYPOINT");
+    cmd_Act.dotSize = 1;
+    if (world_MissionHeader.flags & 0x400000) cmd_Act.nightVision = 1;
+
+    // 4. The local player's person. Without one nothing below can work: the start stops.
+    DCB* p = findLocalPerson();
+    if (!p) {
+        player_Object = nullptr;
+        logLine("player_initPlayer: no person carries the local player's id");
+        return 0;
+    }
+    player_Object = p;
+
+    // 5. Identity and profile.
+    player_Local.currentIndex = kPlayerStartSlot;
+    p->player_index = server_LocalCharClass;
+    str_Copy(p->name, sizeof p->name, fe_Session.playerName);
+    profile_UnpackWeaponNames(player_Local.weaponList);
+    p->body_box[0] = p->body_box[1] = 0;
+    p->body_box[2] = 0xB333;  // 0.7
+
+    // 6. The block in use.
+    ServerPlayer* record = server_IsHost ? server_FindPlayerByDcb(p) : nullptr;
+    WeaponBlock* serverBlock = record ? server_PlayerBlock(record) : nullptr;
+    player_Local.block = serverBlock ? serverBlock : &wpn_LocalBlock;
+    if (!serverBlock) logLine("player_initPlayer: not using net weapon slots");
+
+    // 7. The weapons: kept from the last mission, or loaded from the profile's list.
+    if (mission_Session.keepWeapons) {
+        if (player_Local.block != &wpn_LocalBlock) {
+            std::memcpy(player_Local.block, &wpn_LocalBlock, sizeof(WeaponBlock));
+            for (InventorySlot& s : player_Local.block->slots) s.owner = p;
+        }
+        InventorySlot* kept = player_Slot(player_Local.savedSlot);
+        if (filled(kept)) {
+            p->inventory = kept;
+            p->weapon_index = wpn_GetIndexOfDef(kept->def);
+            player_Local.currentIndex = player_Local.savedSlot;
+        }
+    } else {
+        wpnslots_Clear(player_Local.block, p);
+        wpnslots_loadall(player_Local.block, p, player_Local.weaponList);
+        PoolSet* pools = record ? server_PlayerPools(record) : nullptr;
+        wpnslots_SumStartAmmo(player_Local.block, (pools ? pools : &wpn_LocalPools)->pools, p->player_index);
+        wpnslots_LoadClips(nullptr, player_Local.block, p);
+        player_SelectSlot(kPlayerStartSlot);
+        player_SelectGroup(kPlayerStartSlot);
+        player_Local.gunshipOption = mission_Session.gunshipOption;
+        logLine("player_initplayer: loading all weapons for dev");
+    }
+
+    // 8.
+    p->flags &= ~uint32_t{DCB_HELD};
+    return 1;
+}
+
+bool player_SelectSlot(int32_t n) {
+    InventorySlot* found = nullptr;
+    if (n >= 0 && n < kBlockSlots) {
+        const int32_t group = n / kRanksPerCategory;
+        found = player_Slot(n);
+        for (int32_t r = 0; !filled(found) && r < kRanksPerCategory; ++r)
+            found = player_Slot(group * kRanksPerCategory + r);
+    }
+    for (int32_t i = 0; !filled(found) && i < kBlockSlots; ++i) found = player_Slot(i);
+    if (!filled(found)) return false;
+    if (player_Object) {
+        player_Object->inventory = found;
+        player_Object->weapon_index = wpn_GetIndexOfDef(found->def);
+    }
+    return true;
+}
+
+void player_SelectGroup(int32_t n) {
+    DCB* p = player_Object;
+    if (n < 0 || n >= kBlockSlots) return;
+    const int32_t group = n / kRanksPerCategory, rank = n % kRanksPerCategory;
+    // 1.
+    if (p && p->riding) return;
+    cmd_Act.throwStart = 0;
+    // 2.
+    InventorySlot* cur = currentSlot();
+    if (filled(cur)) {
+        if (cur->state == kStateReload && cur->def->category == group) return;
+    } else if (!player_SelectSlot(group * kRanksPerCategory + rank) && !player_SelectSlot(-1)) {
+        return;
+    }
+    // 3.
+    if (!p || !p->person_ext) return;
+    cur = currentSlot();
+    player_Local.scopedSlot =
+        filled(cur) && (cur->def->flags & (kPlayerWpnScoped | kPlayerWpnSighted)) ? cur : nullptr;
+    if (p->flags & (DCB_HELD | DCB_DESTROYED)) return;
+    // 4.
+    int32_t start = 0;
+    if (filled(cur) && cur->def->category == group) {
+        start = cur->def->rank;
+    } else {
+        InventorySlot* wanted = player_Slot(group * kRanksPerCategory + rank);
+        if (usableByKey(wanted, false)) {
+            player_Local.currentIndex = group * kRanksPerCategory + rank;
+            player_ApplySlot(wanted);
+            return;
+        }
+    }
+    // 5. From the rank after the start round to the start itself.
+    for (int32_t step = 1; step <= kRanksPerCategory; ++step) {
+        const int32_t r = (start + step) % kRanksPerCategory;
+        InventorySlot* s = player_Slot(group * kRanksPerCategory + r);
+        if (usableByKey(s, true)) {
+            player_Local.currentIndex = group * kRanksPerCategory + r;
+            player_ApplySlot(s);
+            return;
+        }
+    }
+    // 6.
+    wsnd_Play2D(cmd_Sounds.refusal);
+}
+
+void player_ApplySlot(InventorySlot* slot) {
+    InventorySlot* cur = currentSlot();
+    if (!filled(slot) || !filled(cur)) return;
+    const WeaponDef* w = slot->def;
+    // 1. A scope shows at least level 2 and at most the weapon's maximum.
+    if ((w->flags & kPlayerWpnScoped) && w->maxMagnification) {
+        if (slot->magnification < 2) slot->magnification = 2;
+        if (slot->magnification > w->maxMagnification) slot->magnification = w->maxMagnification;
+    }
+    // 2., 3.
+    player_Weapon.pendingSlot = slot;
+    if (w->category == cur->def->category) {
+        if (!player_Local.raiseMover.active) wpn_RequestSwitchRank(cur);
+    } else if (wpn_RequestSwitchFrom(cur) && cur->requestedState == kStateSwitchFrom &&
+               !mission_Session.loadingSave) {
+        player_StartRaise(false);
+    }
+    // 4.
+    for (int32_t& r : player_Weapon.viewKick) r = 0;
+    player_Local.sway[0] = player_Local.sway[1] = 0;
+    player_ComputeViewWeaponMatrix();
+    // 5.
+    if (w->flags & (kPlayerWpnScoped | kPlayerWpnSighted)) {
+        player_Local.scopedSlot = slot;
+        if (player_Weapon.scopeState) {
+            player_Local.scopeMover.owner = slot;
+            player_MoverStart(&player_Local.scopeMover, 1, w->currentViewPos, w->targetViewPos);
+            player_Local.scopingTarget = true;
+        }
+    } else {
+        player_Local.scopedSlot = w->category == 2 ? slot : nullptr;
+    }
+}
+
+void player_CycleSlot(int32_t d) {
+    DCB* p = player_Object;
+    if (!p || p->riding || !filled(currentSlot()) || d == 0) return;
+    d = d > 0 ? 1 : -1;
+    const int32_t start = currentWeaponIndex();
+    int32_t i = start;
+    for (int32_t n = 0; n < kBlockSlots; ++n) {
+        i = (i + d + kBlockSlots) % kBlockSlots;
+        if (filled(player_Slot(i))) break;
+    }
+    if (i == start || !filled(player_Slot(i))) return;
+    player_Local.currentIndex = i;
+    player_ApplySlot(player_Slot(i));
+}
+
+int32_t player_GetZoomLevel(int32_t* maximum) {
+    const InventorySlot* s = currentSlot();
+    const int32_t max = s && s->def ? s->def->maxMagnification : 0;
+    if (maximum) *maximum = max;
+    if (!s || !s->def) return 0;
+    int32_t level = s->magnification;
+    if (level == 0) level = max;
+    if (level > 1 && level > max) level = max;
+    if (level <= 1) level = 2;
+    return level;
+}
+
+void player_RestockWeapons(DCB* person) {
+    if (!person) return;
+    ServerPlayer* record = server_IsHost ? server_FindPlayerByDcb(person) : nullptr;
+    WeaponBlock* b = record ? server_PlayerBlock(record) : nullptr;
+    PoolSet* pools = record ? server_PlayerPools(record) : nullptr;
+    if (!b || !pools) {
+        if (person != player_Object) return;
+        b = block();
+        pools = &wpn_LocalPools;
+    }
+    wpnslots_EmptyClips(nullptr, b, person);
+    wpnslots_SumStartAmmo(b, pools->pools, person->player_index);
+    wpnslots_LoadClips(nullptr, b, person);
+}
+
+bool player_DropWeapon(DCB* p) {
+    InventorySlot* cur = p ? p->inventory : nullptr;
+    if (!filled(cur)) return false;
+    if (p->riding) seat_RequestLeave(p, p->riding, 2);
+    InventorySlot* dropped = p == player_Object && filled(player_Weapon.pendingSlot) ? player_Weapon.pendingSlot : cur;
+    const WeaponDef* w = dropped->def;
+    if (w->flags & kPlayerWpnNoDrop) return false;
+    int32_t sine = 0, cosine = 0;
+    math_SinCos(static_cast<uint32_t>(p->yaw), &sine, &cosine);
+    const int32_t at[3] = {static_cast<int32_t>(int64_t{p->pos[0]} + (cosine >> 6)),
+                           static_cast<int32_t>(int64_t{p->pos[1]} + (sine >> 6)), p->pos[2]};
+    client_SendDropItem(w->pickupItemId, wpn_GetIndexOfDef(w), at, p->yaw, p->pitch, (p->flags & 0x10) ? 3 : 2);
+    return true;
+}
+
+bool player_TryDropWeapon(DCB* person) { return client_CanDropWeapon() && player_DropWeapon(person); }
+
+bool player_PickUpWeapon(DCB* person, DCB* item) {
+    if (!person || person != player_Object || (person->flags & DCB_DESTROYED) || !item ||
+        (item->flags & DCB_HELD))
+        return false;
+    InventorySlot* s = wpnslots_AddWeapon(block(), person, item);
+    if (!s) return false;
+    uint8_t bytes[8];
+    const int32_t n = client_PackTwoInts(bytes, sizeof bytes, dcb_PersonIndex(item), -1);
+    client_Send(25, bytes, n, 1, 80);
+    player_ApplySlot(s);
+    return true;
+}
+
+// The block in use goes to the local block (unless it is the local block) and the current slot
+// is remembered either way, so that the next mission can make it current again.
+void player_SaveSlots() {
+    WeaponBlock* b = block();
+    const InventorySlot* cur = currentSlot();
+    player_Local.savedSlot =
+        cur && cur >= b->slots && cur < b->slots + kBlockSlots ? static_cast<int32_t>(cur - b->slots) : -1;
+    if (b != &wpn_LocalBlock) std::memcpy(&wpn_LocalBlock, b, sizeof(WeaponBlock));
+}
+
+bool player_IsReloading() {
+    const InventorySlot* s = currentSlot();
+    return filled(s) && s->state == kStateReload;
+}

@@ -1,0 +1,497 @@
+// What the local player sees of their own soldier: the scope and raise movers of the first-person
+// weapon, zero and zoom, the screen effect levels after hits, the markers and waypoints, and the
+// per-frame upkeep of all of these.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "character/cmdact.h"
+#include "character/combat.h"
+#include "character/console.h"
+#include "character/organic.h"
+#include "character/person_state.h"
+#include "character/player_local.h"
+#include "character/playerweapon.h"
+#include "engine/bytes.h"
+#include "engine/math.h"
+#include "engine/wsnd.h"
+#include "frontend/controls_standin.h"
+#include "gfx/face.h"
+#include "hud/hud.h"
+#include "mission/mission.h"
+#include "mission/session_standin.h"
+#include "multiplayer/cmdlink.h"
+#include "multiplayer/server.h"
+#include "render/optics_standin.h"
+#include "render/trn.h"
+#include "weapons/launch.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
+#include "world/action.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+
+namespace {
+
+constexpr int32_t kScopeSteps = 15;
+constexpr int32_t kRaiseSteps = 31;
+constexpr int32_t kLoweredPoint[3] = {-100, -20, -300};
+constexpr int32_t kWaypointItemId = 6089;
+constexpr uint32_t kAimFlag = 0x8000000;
+constexpr uint32_t kNoCTool = ITEMATTR_NOTOOL;
+constexpr int32_t kPainGesture = 6;
+constexpr int32_t kPainFrames = 10;
+
+InventorySlot* currentSlot() { return player_Object ? player_Object->inventory : nullptr; }
+const WeaponDef* currentWeapon() {
+    const InventorySlot* s = currentSlot();
+    return s ? s->def : nullptr;
+}
+
+const int32_t* hipPoint(const WeaponDef* w) { return w->currentViewPos; }
+const int32_t* scopePoint(const WeaponDef* w) { return w->targetViewPos; }
+
+bool allZero(const int32_t v[3]) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }
+
+bool networked() { return server_IsNetworked != 0; }
+
+// Decays a level by `step` a frame; at or below `floor` it becomes 0.
+void decay(int32_t& level, int32_t step, int32_t floor) { level = level <= floor ? 0 : level - step; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Movers
+
+void player_MoverStart(ViewMover* m, int32_t steps, const int32_t from[3], const int32_t to[3]) {
+    if (!m || allZero(to) || steps <= 0) return;
+    if (allZero(from)) return;
+    for (int32_t i = 0; i < 3; ++i) {
+        m->target[i] = to[i];
+        m->change[i] = static_cast<float>(from[i] - to[i]) / static_cast<float>(steps);
+        m->current[i] = static_cast<float>(from[i]);
+    }
+    m->active = true;
+}
+
+void player_MoverStep(ViewMover* m) {
+    if (!m) return;
+    const WeaponDef* w = m->owner ? m->owner->def : nullptr;
+    if (!w || (m->change[0] == 0 && m->change[1] == 0 && m->change[2] == 0)) {
+        m->active = false;
+        return;
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        if (m->change[i] == 0) continue;
+        m->current[i] -= m->change[i];
+        const float left = m->current[i] - static_cast<float>(m->target[i]);
+        if (std::abs(m->change[i]) > std::abs(left)) {
+            m->current[i] = static_cast<float>(m->target[i]);
+            m->change[i] = 0;
+        }
+    }
+    for (int32_t i = 0; i < 3; ++i)
+        player_Local.moverOffset[i] = static_cast<int32_t>((m->current[i] - static_cast<float>(hipPoint(w)[i])) * 256.0f);
+    // Arrived: the mover is done on the step it reaches its target.
+    if (m->change[0] == 0 && m->change[1] == 0 && m->change[2] == 0) m->active = false;
+}
+
+void player_ResetScopeMover() {
+    player_Local.scopeMover = player_Local.scopeMoverSaved;
+    player_Local.scopingTarget = false;
+    player_Weapon.scopeState = 0;
+    player_Local.atHip = true;
+    player_Local.scopedSlot = nullptr;
+    player_Local.scopeDone = nullptr;
+}
+
+void player_ResetRaiseMover() {
+    player_Local.raiseMover = player_Local.raiseMoverSaved;
+    player_Local.raiseDone = nullptr;
+}
+
+void player_StartRaise(bool raise) {
+    InventorySlot* s = currentSlot();
+    ViewMover& m = player_Local.raiseMover;
+    m.owner = s;
+    player_Local.raiseState = !raise;
+    const WeaponDef* w = s ? s->def : nullptr;
+    if (!w) return;
+    if (raise)
+        player_MoverStart(&m, (w->flags & kPlayerWpnAlwaysDraw) ? 1 : kRaiseSteps, kLoweredPoint, hipPoint(w));
+    else
+        player_MoverStart(&m, kRaiseSteps, w->viewPos, kLoweredPoint);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scope, zero, zoom
+
+namespace {
+// Starts the scope mover toward the eye (in) or the hip (out).
+void moveScope(bool in, int32_t steps) {
+    const WeaponDef* w = currentWeapon();
+    if (!w) return;
+    player_Local.scopeMover.owner = currentSlot();
+    if (in) player_MoverStart(&player_Local.scopeMover, steps, hipPoint(w), scopePoint(w));
+    else player_MoverStart(&player_Local.scopeMover, steps, scopePoint(w), hipPoint(w));
+}
+}  // namespace
+
+void player_ToggleScope() {
+    const WeaponDef* w = currentWeapon();
+    if (!w || !(w->flags & (kPlayerWpnScoped | kPlayerWpnSighted)) || player_Local.scopeMover.active) return;
+    if (player_Weapon.scopeState) {
+        moveScope(false, player_Local.atHip ? 1 : kScopeSteps);
+        player_Local.scopingTarget = false;
+        player_Weapon.scopeState = 0;
+        player_Local.atHip = true;
+    } else {
+        player_Local.scopingTarget = true;
+        moveScope(true, kScopeSteps);
+        player_Local.atHip = false;
+    }
+}
+
+int32_t player_IsScopedIn() {
+    const WeaponDef* w = currentWeapon();
+    return w && (w->flags & kPlayerWpnScoped) ? player_Weapon.scopeState : 0;
+}
+
+int32_t player_IsSightedIn() {
+    const WeaponDef* w = currentWeapon();
+    return w && (w->flags & kPlayerWpnSighted) ? player_Weapon.scopeState : 0;
+}
+
+void player_AdjustScopeZero(int32_t d) {
+    if (optics_IsActive()) player_StepZero(currentSlot(), d);
+}
+
+bool player_StepZero(InventorySlot* s, int32_t d) {
+    const WeaponDef* w = s ? s->def : nullptr;
+    if (!w || w->maxZeroStep == 0 || !player_Object) return false;
+    const bool automatic = !networked() || (server_GameInfo.options & 0x10000);
+    int32_t zero = s->zeroStep + d;
+    if (zero > w->maxZeroStep) zero = w->maxZeroStep;
+    if (zero < (automatic ? -1 : 0)) zero = automatic ? -1 : 0;
+    if (zero == s->zeroStep) return false;
+    s->zeroStep = static_cast<int8_t>(zero);
+    wsnd_Play2D(player_Local.zeroClick);
+    const int32_t before = s->zeroAngle;
+    int64_t range = int64_t{w->zeroStepLength} * zero * 65536;
+    if (range > INT32_MAX) range = INT32_MAX;
+    if (range < 0) range = 0;
+    s->zeroAngle = zero < 0 ? 0 : wpn_ElevationForRange(w, static_cast<int32_t>(range), nullptr);
+    player_Object->pitch = static_cast<int32_t>(static_cast<uint32_t>(player_Object->pitch) +
+                                                static_cast<uint32_t>(s->zeroAngle - before));
+    return true;
+}
+
+void player_ZoomStep(int32_t direction) {
+    InventorySlot* s = currentSlot();
+    if (!optics_IsActive() || !s || !s->def || direction == 0) return;
+    const int32_t max = s->def->maxMagnification;
+    const int32_t level = s->magnification;
+    int32_t next;
+    if (direction > 0) next = level + 2 < max ? level + 2 : max;
+    else next = level >= 4 ? (level - 2 < max ? level - 2 : max) : 2;
+    if (next == level) return;
+    s->magnification = next;
+    wsnd_Play2D(player_Local.zoomClick);
+}
+
+void player_ScopeMovement(bool moving) {
+    const WeaponDef* w = currentWeapon();
+    if (!w || !(w->flags & kPlayerWpnScoped) || player_Local.scopeMover.active) return;
+    if (moving && player_Weapon.scopeState && !player_Local.atHip) {
+        moveScope(false, kScopeSteps);
+        player_Local.atHip = true;
+    } else if (!moving && player_Weapon.scopeState && player_Local.atHip) {
+        moveScope(true, kScopeSteps);
+        player_Local.atHip = false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Eye, sway, damage
+
+void player_GetEyePose(PosRecord* out, DCB* p, const PosRecord* given) {
+    if (!out) return;
+    if (given) {
+        *out = *given;
+        return;
+    }
+    *out = PosRecord{};
+    if (!p) return;
+    if (p->riding && p->riding->def && (p->riding->def->attributes & kNoCTool)) {
+        wpn_GetLaunchPoint(out, 0, nullptr, p->riding, nullptr, nullptr);
+        return;
+    }
+    *out = {static_cast<int32_t>(int64_t{p->pos[0]} + p->body_box[0]),
+            static_cast<int32_t>(int64_t{p->pos[1]} + p->body_box[1]),
+            static_cast<int32_t>(int64_t{p->pos[2]} + p->body_box[2]),
+            p->yaw,
+            static_cast<int32_t>(static_cast<uint32_t>(p->pitch) + static_cast<uint32_t>(person_KickPitch(p))),
+            p->roll};
+}
+
+void player_RandomSway() {
+    const uint32_t angle = (math_Rand1() & 0xFFFF) << 16;
+    int32_t sine = 0, cosine = 0;
+    math_SinCos(angle, &sine, &cosine);
+    player_Local.sway[0] = sine * 8;
+    player_Local.sway[1] = cosine * 8;
+}
+
+void player_FlashDamage(const DCB* source, const int32_t position[3]) {
+    player_Local.redFlash = player_Local.redFlash + 120 > 255 ? 255 : player_Local.redFlash + 120;
+    player_Local.shake = player_Local.shake + 10 > 255 ? 255 : player_Local.shake + 10;
+    hud_AddDamageIndicator(const_cast<DCB*>(source), position, source && source == player_Object ? 255 : 0);
+    ++player_CombatRecord.flashes;
+    // The face shows pain for a while.
+    if (FaceAttachment* face = player_Object ? face_Get(player_Object->face_handle) : nullptr) {
+        face->queued = kPainGesture;
+        face->queuedCount = kPainFrames;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Markers
+
+void player_SetCurrentMarker(DCB* object) {
+    if (object && (object->flags & DCB_PLAYER_SLOT) && player_Object && object->side != player_Object->side) return;
+    player_Local.markers[0] = object;
+}
+
+namespace {
+int32_t markerPosition(const DCB* m) {
+    for (int32_t i = 1; m && i <= player_Local.markerCount; ++i)
+        if (player_Local.markers[i] == m) return i;
+    return 0;
+}
+
+bool hasItem(const DCB* m) { return m && m->def; }
+
+// Steps from the current marker's position in direction d to the next entry that `accept` takes;
+// null when none does.
+template <typename Accept>
+DCB* stepMarker(int32_t d, Accept accept) {
+    const int32_t n = player_Local.markerCount;
+    if (n < 1) return nullptr;
+    int32_t at = markerPosition(player_Local.markers[0]);
+    for (int32_t k = 0; k < n; ++k) {
+        at = d > 0 ? (at >= n ? 1 : at + 1) : (at <= 1 ? n : at - 1);
+        if (accept(player_Local.markers[at])) return player_Local.markers[at];
+    }
+    return nullptr;
+}
+}  // namespace
+
+void player_CycleMarker(int32_t d) {
+    if (player_Local.markerCount < 2 || d == 0) return;
+    bool any = false;
+    for (int32_t i = 1; i <= player_Local.markerCount; ++i) any = any || hasItem(player_Local.markers[i]);
+    if (!any) {
+        player_Local.markerCount = 0;
+        player_Local.markers[0] = nullptr;
+        return;
+    }
+    const int32_t type = server_GameInfo.gameType;
+    const bool objectiveGame = networked() && (type == 5 || type == 6);
+    DCB* next = stepMarker(d, [&](DCB* m) {
+        if (!hasItem(m)) return false;
+        if (objectiveGame && (m->def->attributes & ITEMATTR_SND) && m->hit_points <= 0 && m != player_Local.lastSteppedMarker) {
+            player_Local.lastSteppedMarker = m;
+            return false;
+        }
+        return true;
+    });
+    if (next) player_Local.markers[0] = next;
+}
+
+void player_CycleObjective(int32_t d) {
+    if (player_Local.markerCount < 2 || !player_Object || d == 0) return;
+    const int32_t type = server_GameInfo.gameType;
+    const int32_t side = player_Object->side;
+    if (side != 1 && side != 2) return;
+    DCB* next = nullptr;
+    if (type == 5 || type == 6) {
+        const int32_t wanted = side == 1 ? 2 : 1;
+        next = stepMarker(d, [&](DCB* m) { return hasItem(m) && (m->def->attributes & ITEMATTR_SND) && m->side == wanted; });
+    } else if (type == 7) {
+        const int32_t id = side == 1 ? 4093 : 4091;
+        next = stepMarker(d, [&](DCB* m) { return hasItem(m) && m->def->id == id; });
+    }
+    if (next) player_Local.markers[0] = next;
+}
+
+namespace {
+// The nearest listed marker (fast distance in x and y) that `accept` takes.
+template <typename Accept>
+void markNearest(Accept accept) {
+    const int32_t type = server_GameInfo.gameType;
+    if ((type != 7 && type != 8) || player_Local.markerCount < 2 || !player_Object) return;
+    DCB* best = nullptr;
+    int64_t bestDistance = 0;
+    for (int32_t i = 1; i <= player_Local.markerCount; ++i) {
+        DCB* m = player_Local.markers[i];
+        if (!hasItem(m) || !accept(m)) continue;
+        const int64_t dx = std::llabs(int64_t{m->pos[0]} - player_Object->pos[0]);
+        const int64_t dy = std::llabs(int64_t{m->pos[1]} - player_Object->pos[1]);
+        const int64_t d = dx > dy ? dx + dy / 2 : dy + dx / 2;
+        if (!best || d < bestDistance) best = m, bestDistance = d;
+    }
+    if (best) player_Local.markers[0] = best;
+}
+}  // namespace
+
+void player_MarkNearestBase() {
+    if (!player_Object) return;
+    static constexpr int32_t kBase[5] = {0, 4098, 4100, 4103, 4102};
+    const int32_t side = player_Object->side;
+    if (side < 1 || side > 4) return;
+    markNearest([&](DCB* m) { return m->def->id == kBase[side]; });
+}
+
+void player_MarkNearestFlag() {
+    if (!player_Object) return;
+    const int32_t side = player_Object->side;
+    if (side != 1 && side != 2) return;
+    const int32_t id = side == 1 ? 4093 : 4091;
+    markNearest([&](DCB* m) { return !(m->flags & DCB_HELD) && m->def->id == id; });
+}
+
+DCB* player_AddWaypoint(int32_t x, int32_t y, const char* name, DCB* sender) {
+    if (!dcb_Arrays.waypoints) return nullptr;
+    const int32_t defIndex = itemdef_FindById(kWaypointItemId);
+    ItemDef* def = itemdef_Get(defIndex);
+    if (defIndex <= 0 || !def) return nullptr;
+    char label[16];
+    str_Copy(label, sizeof label, name && name[0] ? name : "Unknown");
+    // Earlier copies of the same waypoint go first.
+    for (int32_t i = 0; i < DCB_WAYPOINTS; ++i) {
+        DCB* w = &dcb_Arrays.waypoints[i];
+        if (w->def_index && w->parent == sender && w->pos[0] == x && w->pos[1] == y && strcasecmp(w->name, label) == 0) {
+            dcb_ClearLiveFlag(w);
+            *w = DCB{};
+        }
+    }
+    // A free slot first: a full array places nothing and marks nothing live.
+    DCB* w = nullptr;
+    for (int32_t i = 0; i < DCB_WAYPOINTS && !w; ++i)
+        if (!dcb_Arrays.waypoints[i].def_index) w = &dcb_Arrays.waypoints[i];
+    if (!w) return nullptr;
+    *w = DCB{};
+    w->def_index = defIndex;
+    w->def = def;
+    w->pos[0] = x;
+    w->pos[1] = y;
+    w->pos[2] = trn_GetHeightSmooth(x, y);
+    str_Copy(w->name, sizeof w->name, label);
+    w->parent = sender;
+    w->mission_id = 3;
+    w->side = 0;
+    dcb_SetLiveFlag(w);
+    if (sender && sender != player_Object) {
+        char text[128];
+        str_Format(text, sizeof text, "Waypoint \"%s\" received from %s.", label, sender->name);
+        console_AddChatMessage(text, 0xFFFFFFFFu, 930);
+    }
+    return w;
+}
+
+void player_ToggleOverlayMenu() {
+    if (!player_Object) return;
+    if (fe_IngameMenuOpen()) fe_CloseIngameMenu();
+    else fe_OpenIngameMenu("kqvovrly.mnu");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per frame
+
+namespace {
+// Steps a running mover; when it finishes its completion callback runs once and is cleared.
+// True on the step it finished.
+bool stepMover(ViewMover& m, void (*&done)()) {
+    if (!m.active) return false;
+    player_MoverStep(&m);
+    if (m.active) return false;
+    if (void (*callback)() = done) {
+        done = nullptr;
+        callback();
+    }
+    return true;
+}
+}  // namespace
+
+void player_Frame() {
+    DCB* p = player_Object;
+    if (!p) return;
+    // 1. A sidearm follows the aim flag.
+    const WeaponDef* w = currentWeapon();
+    if (w && w->category == 2 && !player_Local.scopeMover.active) {
+        if ((p->flags & kAimFlag) && player_Local.atHip) {
+            player_Local.scopingTarget = true;
+            moveScope(true, kScopeSteps);
+            player_Local.atHip = false;
+        } else if (!(p->flags & kAimFlag) && !player_Local.atHip) {
+            player_Local.scopingTarget = false;
+            moveScope(false, kScopeSteps);
+            player_Local.atHip = true;
+        }
+    }
+    // 2. The movers.
+    if (stepMover(player_Local.scopeMover, player_Local.scopeDone))
+        player_Weapon.scopeState = player_Local.scopingTarget ? 1 : 0;
+    stepMover(player_Local.raiseMover, player_Local.raiseDone);
+    // 3. The attached object.
+    DCB* a = player_Local.attached;
+    if (a && ((a->flags & DCB_DESTROYED) || !a->def_index || !a->def || p->riding != a)) player_Local.attached = nullptr;
+    if (cmd_Act.attachedYaw < static_cast<int32_t>(0xDFFFFFFF)) cmd_Act.attachedYaw = static_cast<int32_t>(0xDFFFFFFF);
+    if (cmd_Act.attachedYaw > 0x20000000) cmd_Act.attachedYaw = 0x20000000;
+    // 4. Screen effects and recoil.
+    decay(player_Local.shake, 2, 1);
+    decay(player_Local.whiteFlash, 4, 3);
+    decay(player_Local.redFlash, 2, 1);
+    if (player_Local.blueTint > 1) {
+        player_Local.blueTint -= 1;
+        if (player_Local.blueTint < 196) player_Local.blueTint = 196;
+    }
+    for (int32_t& r : player_Weapon.viewKick) r = r > 128 ? r - 128 : r < -128 ? r + 128 : 0;
+    // 5. Markers.
+    DCB*& current = player_Local.markers[0];
+    if (client_Coop && player_Local.markerCount >= 2) {
+        if (!current) {
+            current = player_Local.markers[1];
+        } else if (!current->waypoint_link) {
+            const uint32_t met = event_GetWinLoseBits();
+            bool anySet = false, allMet = true;
+            for (int32_t i = 0; i < 4; ++i) {
+                const uint8_t objective = current->mission_bytes[i];
+                if (!objective) continue;
+                anySet = true;
+                if (objective > 32 || !(met & (1u << (objective - 1)))) allMet = false;
+            }
+            if (anySet && allMet) {
+                player_CycleMarker(1);
+            } else if (!anySet) {
+                const int64_t dx = std::llabs(int64_t{current->pos[0]} - p->pos[0]);
+                const int64_t dy = std::llabs(int64_t{current->pos[1]} - p->pos[1]);
+                const int64_t r = current->radius;
+                const int64_t near = dx > dy ? dx + dy / 2 : dy + dx / 2;
+                const bool last = markerPosition(current) == player_Local.markerCount;
+                if (!(dx > r && dy > r) && near < r && !last) {
+                    player_CycleMarker(1);
+                    if (networked() && !server_IsHost) wsnd_PlayRelative(player_Local.waypointReached, p->pos);
+                }
+            }
+        }
+    } else if (!current && player_Local.markerCount >= 1) {
+        current = player_Local.markers[1];
+    }
+    // 6.
+    action_UpdateActive();
+    if (cmd_Act.medicCountdown > 0) --cmd_Act.medicCountdown;
+}

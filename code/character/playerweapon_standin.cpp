@@ -1,3 +1,0 @@
-#include "character/playerweapon.h"
-
-PlayerWeaponState player_Weapon{};

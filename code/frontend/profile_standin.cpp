@@ -1,0 +1,11 @@
+#include "frontend/profile_standin.h"
+
+#include <cstring>
+
+WeaponListEntry profile_WeaponList[kWeaponListEntries];
+
+void profile_UnpackWeaponNames(WeaponListEntry* out) {
+    if (out) std::memcpy(out, profile_WeaponList, sizeof profile_WeaponList);
+}
+
+int32_t fe_Realism = 0;
