@@ -5,7 +5,7 @@
 #include "ai/cmdlink.h"
 #include "character/cmdact.h"
 #include "character/console.h"
-#include "character/localplayer_standin.h"
+#include "character/player_local.h"
 #include "character/player.h"
 #include "character/rec.h"
 #include "engine/input.h"

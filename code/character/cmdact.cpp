@@ -9,7 +9,7 @@
 #include "ai/cmdlink.h"
 #include "character/cmd.h"
 #include "character/console.h"
-#include "character/localplayer_standin.h"
+#include "character/player_local.h"
 #include "engine/input.h"
 #include "engine/math.h"
 #include "engine/sys.h"

@@ -9,7 +9,7 @@
 #include "character/organic_move.h"
 #include "character/organic_player.h"
 #include "character/person_state.h"
-#include "character/player_pending.h"
+#include "character/player_local.h"
 #include "engine/text.h"
 #include "hud/hud.h"
 #include "weapons/ammopool.h"

@@ -77,13 +77,24 @@ void player_OverlayRect(const InventorySlot* slot, int32_t index, int32_t rect[4
 // The eye of a person: a valid given pose is copied; a rider of a "NoCTool" object looks from its
 // mounted weapon; else position + body box with the person's angles (pitch + view kick).
 void player_GetEyePose(PosRecord* out, DCB* person, const PosRecord* given);
+// A new random sway direction of the first-person weapon; the aim follows it while it is set
+// (player_GetSwayOffsets answers false once it was cleared, as at a spawn).
 void player_RandomSway();
+bool player_GetSwayOffsets(int32_t* yawOffset, int32_t* pitchOffset);
+void player_ClearViewState();
+// Two new binocular offsets (yaw and pitch angle words) drawn the same way as the sway.
+void player_DrawBinocularOffsets(int32_t offsets[2]);
+// The profile option that allows optics in camera modes other than the own view.
+extern int32_t player_OpticsAnyCamera;
 
 // Once per frame from the mission frame.
 void player_Frame();
 
 // Markers and waypoints.
 void player_SetCurrentMarker(DCB* object);
+// The current marker while it is in the marker list, with its 1-based place there; null (0) when
+// it is absent.
+DCB* player_CurrentMarker(int32_t* number);
 void player_CycleMarker(int32_t direction);
 void player_CycleObjective(int32_t direction);
 void player_MarkNearestBase();

@@ -24,7 +24,7 @@
 #include "mission/session_standin.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/server.h"
-#include "render/optics_standin.h"
+#include "render/optics.h"
 #include "render/trn.h"
 #include "weapons/launch.h"
 #include "weapons/weapondef.h"
@@ -237,13 +237,31 @@ void player_GetEyePose(PosRecord* out, DCB* p, const PosRecord* given) {
             p->roll};
 }
 
-void player_RandomSway() {
+int32_t player_OpticsAnyCamera = 0;
+
+namespace {
+// A random direction (a 16-bit random angle) as its 10.22 sine and cosine times 8.
+void randomOffsets(int32_t out[2]) {
     const uint32_t angle = (math_Rand1() & 0xFFFF) << 16;
     int32_t sine = 0, cosine = 0;
     math_SinCos(angle, &sine, &cosine);
-    player_Local.sway[0] = sine * 8;
-    player_Local.sway[1] = cosine * 8;
+    out[0] = sine * 8;
+    out[1] = cosine * 8;
 }
+}  // namespace
+
+void player_RandomSway() { randomOffsets(player_Local.sway); }
+
+void player_DrawBinocularOffsets(int32_t offsets[2]) { randomOffsets(offsets); }
+
+bool player_GetSwayOffsets(int32_t* yawOffset, int32_t* pitchOffset) {
+    if (player_Local.sway[0] == 0 && player_Local.sway[1] == 0) return false;
+    *yawOffset = player_Local.sway[0];
+    *pitchOffset = player_Local.sway[1];
+    return true;
+}
+
+void player_ClearViewState() { player_Local.sway[0] = player_Local.sway[1] = 0; }
 
 void player_FlashDamage(const DCB* source, const int32_t position[3]) {
     player_Local.redFlash = player_Local.redFlash + 120 > 255 ? 255 : player_Local.redFlash + 120;
@@ -288,6 +306,12 @@ DCB* stepMarker(int32_t d, Accept accept) {
     return nullptr;
 }
 }  // namespace
+
+DCB* player_CurrentMarker(int32_t* number) {
+    DCB* current = player_Local.markers[0];
+    *number = markerPosition(current);
+    return *number ? current : nullptr;
+}
 
 void player_CycleMarker(int32_t d) {
     if (player_Local.markerCount < 2 || d == 0) return;

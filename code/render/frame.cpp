@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "ai/frame_standin.h"
-#include "character/localplayer_standin.h"
+#include "character/cmdact.h"
 #include "character/player.h"
-#include "character/player_pending.h"
+#include "character/player_local.h"
 #include "character/rec.h"
 #include "engine/text.h"
 #include "frontend/frame_standin.h"
@@ -85,11 +85,13 @@ void chooseCameraTarget(DCB* p) {
 }
 
 void drawFlashes() {
-    const PlayerFlashes& f = player_Flashes;
-    if (f.white) render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(0, f.white), 2);
-    if (f.red && cam_State.mode != kCamFlyBy)
-        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(1, f.red), 0);
-    if (f.blue) render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(2, f.blue), 0);
+    const LocalPlayer& f = player_Local;
+    if (f.whiteFlash)
+        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(0, f.whiteFlash), 2);
+    if (f.redFlash && cam_State.mode != kCamFlyBy)
+        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(1, f.redFlash), 0);
+    if (f.blueTint)
+        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(2, f.blueTint), 0);
 }
 
 void drawBorder() {
@@ -170,7 +172,7 @@ void mission_RenderFrame() {
         scoped = player_IsScopedIn();
         sighted = player_IsSightedIn() ? 1 : 0;
     }
-    const bool binoculars = player_Binoculars != 0;
+    const bool binoculars = cmd_Act.binocularsInUse != 0;
     const bool dead = (p->flags & kPlayerDead) != 0;
     mark(6);
     const bool viewWeapon = cameraIs(p, kCamEye) && !scoped && !sighted && !binoculars;
@@ -187,7 +189,7 @@ void mission_RenderFrame() {
     c.right = draw2d_Screen.clipRight, c.bottom = draw2d_Screen.clipBottom;
     mark(9);
     int32_t shake[3];
-    mission_ShakeOffsets(player_Flashes.shake, shake);
+    mission_ShakeOffsets(player_Local.shake, shake);
     c.x += shake[0], c.y += shake[1], c.z += shake[2];
     mark(10);
     if (binoculars) {
@@ -212,7 +214,7 @@ void mission_RenderFrame() {
         face_RenderAll();
     }
     mark(13);
-    const int32_t night = player_NightVision;
+    const int32_t night = cmd_Act.nightVision;
     const bool nightPicture = night != 0 && cam_State.mode == kCamEye;
     if (nightPicture) {
         const int32_t changed = night != l.lastNightVision ? 1 : 0;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "character/localplayer_standin.h"
+#include "character/cmdact.h"
 #include "character/player.h"
-#include "character/player_pending.h"
+#include "character/player_local.h"
 #include "ai/frame_standin.h"
 #include "frontend/cfg_detail.h"
 #include "gfx/canvas.h"
@@ -265,7 +265,7 @@ bool optics_IsActive() {
     in.flags = player_Object->flags;
     in.cameraMode = cam_State.mode;
     in.anyCamera = player_OpticsAnyCamera;
-    in.motion = player_MotionState;
+    in.motion = player_Object->person_flags;
     in.scoped = player_IsScopedIn();
     in.sighted = player_IsSightedIn() ? 1 : 0;
     in.height = player_Object->pos[2];
@@ -273,7 +273,7 @@ bool optics_IsActive() {
     return optics_Decide(in);
 }
 
-int32_t optics_NightVisionOwnCamera() { return player_NightVision != 0 && cam_State.mode == 0 ? 1 : 0; }
+int32_t optics_NightVisionOwnCamera() { return cmd_Act.nightVision != 0 && cam_State.mode == 0 ? 1 : 0; }
 
 OpticsViewSpec optics_NightViewSpec(int32_t kind, bool binoculars, int32_t plain, int32_t zoom) {
     if (kind == OPTICS_NIGHT_SCOPE) return {60.0f / float(zoom > 0 ? zoom : 1), 1.0f, 1, 0, 0};
@@ -368,7 +368,7 @@ void renderNight(const ViewCamera* c, int32_t changed, const OpticsViewSpec& spe
 }  // namespace
 
 void optics_RenderNightView(const ViewCamera* c, int32_t changed, int32_t plain) {
-    renderNight(c, changed, optics_NightViewSpec(OPTICS_NIGHT_PLAIN, player_Binoculars != 0, plain, 0));
+    renderNight(c, changed, optics_NightViewSpec(OPTICS_NIGHT_PLAIN, cmd_Act.binocularsInUse != 0, plain, 0));
 }
 
 void optics_RenderNightScopeView(const ViewCamera* c, int32_t changed) {

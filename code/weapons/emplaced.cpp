@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "ai/ai.h"
-#include "character/localplayer_standin.h"
+#include "character/player_local.h"
 #include "character/player.h"
 #include "engine/wsnd.h"
 #include "gfx/ctrlreg.h"

@@ -12,7 +12,8 @@
 
 #include "../gfx/objects_fixture.h"
 #include "character/player.h"
-#include "character/player_pending.h"
+#include "character/cmdact.h"
+#include "character/player_local.h"
 #include "engine/file.h"
 #include "gfx/canvas.h"
 #include "gfx/envcube.h"
@@ -230,8 +231,8 @@ protected:
         optics_ReleaseTargets();
         optics_ReleaseShaders();
         player_Object = nullptr;
-        player_NightVision = 0;
-        player_Binoculars = 0;
+        cmd_Act.nightVision = 0;
+        cmd_Act.binocularsInUse = 0;
         server_IsNetworked = server_IsHost = 0;
         client_HasLocalPlayer = 1;
         mission_TickCount = 0;
@@ -282,12 +283,12 @@ TEST_F(FrameOnMap, StepOrderOfEachPicture) {
     EXPECT_EQ(0, mission_FirstFrame);
     EXPECT_EQ(1, loop_Timing.drawReset);
     loop_Timing.drawReset = 0;
-    player_NightVision = 1;
+    cmd_Act.nightVision = 1;
     EXPECT_EQ(Steps({16, 17, 21, 22}), Frame());
     EXPECT_EQ(1, Count(GFXCALL_PRESENT));
     EXPECT_EQ(1, mission_FrameLatches.lastNightVision);
     EXPECT_EQ(0, loop_Timing.drawReset);
-    player_NightVision = 0;
+    cmd_Act.nightVision = 0;
     cmap_State = 2;  // the command map replaces the view, the flashes and the dazzle
     EXPECT_EQ(Steps({16, 18, 22}), Frame());
     // A dead player's map moves on without drawing: 2 closes it.
@@ -315,10 +316,10 @@ TEST_F(FrameOnMap, NetworkedHostDeathCameraAndBinoculars) {
     EXPECT_EQ(kCamEye, cam_State.mode);
     EXPECT_EQ(0, mission_FrameLatches.deathCamera);
     server_IsNetworked = server_IsHost = 0;
-    player_Binoculars = 1;
+    cmd_Act.binocularsInUse = 1;
     Frame();
     EXPECT_EQ(1, mission_FrameLatches.binoculars);
-    player_Binoculars = 0;
+    cmd_Act.binocularsInUse = 0;
     Frame();
     EXPECT_EQ(0, mission_FrameLatches.binoculars);
 }

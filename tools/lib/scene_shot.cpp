@@ -16,7 +16,8 @@
 #include "gfx/r3d.h"
 #include "mission/mission_env.h"
 #include "character/player.h"
-#include "character/player_pending.h"
+#include "character/cmdact.h"
+#include "character/player_local.h"
 #include "character/playerweapon.h"
 #include "gfx/canvas.h"
 #include "render/env.h"
@@ -216,8 +217,8 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     cam_Clear();
     cam_State.target = &player;
     cam_State.mode = kCamEye;
-    player_NightVision = o.frame == Frame::Night || o.frame == Frame::NightScope || o.frame == Frame::NightBinoculars ? 1 : 0;
-    player_Binoculars = o.frame == Frame::NightBinoculars ? 1 : 0;
+    cmd_Act.nightVision = o.frame == Frame::Night || o.frame == Frame::NightScope || o.frame == Frame::NightBinoculars ? 1 : 0;
+    cmd_Act.binocularsInUse = o.frame == Frame::NightBinoculars ? 1 : 0;
     player_Weapon.scopeState = scoped ? 1 : 0;
     draw2d_Screen = Canvas2D{o.width, o.height, 0, 0, o.width - 1, o.height - 1};
     env_State.fov = fix(o.fovDegrees);
@@ -233,8 +234,8 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     optics_ReleaseTargets();
     optics_ReleaseShaders();
     player_Object = nullptr;
-    player_NightVision = 0;
-    player_Binoculars = 0;
+    cmd_Act.nightVision = 0;
+    cmd_Act.binocularsInUse = 0;
     player_Weapon.scopeState = 0;
     cam_Clear();
     if (ownArrays) dcb_FreeArrays();
