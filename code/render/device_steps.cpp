@@ -7,10 +7,6 @@
 #include "render/trn_draw.h"
 #include "render/trn_view.h"
 
-void water_ReleaseDynamicBuffer() {}
-void water_CreateDynamicBuffer() {}
-void water_ReleaseWakeMesh() {}
-void water_BuildWakeMesh() {}
 void optics_ReleaseTargets() {}
 void optics_CreateTargets() {}
 
