@@ -23,6 +23,7 @@
 #include "engine/util.h"
 #include "gfx/canvas.h"
 #include "gfx/ghw.h"
+#include "gfx/imagefile.h"
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
 #include "gfx/target.h"
@@ -41,25 +42,6 @@ GTarget* render_SnapshotTarget = nullptr;
 namespace {
 
 constexpr size_t kNameCapacity = 260;
-
-void encodeRow(const uint8_t* bytes, size_t count, std::vector<uint8_t>* out) {
-    size_t i = 0;
-    while (i < count) {
-        const uint8_t v = bytes[i];
-        size_t run = 1;
-        while (i + run < count && run < 63 && bytes[i + run] == v) ++run;
-        if (run > 1) {
-            out->push_back(uint8_t(0xC0 | run));
-            out->push_back(v);
-        } else if (v >= 0xC0) {
-            out->push_back(0xC1);
-            out->push_back(v);
-        } else {
-            out->push_back(v);
-        }
-        i += run;
-    }
-}
 
 }  // namespace
 
@@ -99,7 +81,9 @@ std::vector<uint8_t> render_EncodeSnapshotPcx(const uint32_t* pixels, int32_t wi
             row[line + size_t(x)] = uint8_t(src[x] >> 8);
             row[2 * size_t(line) + size_t(x)] = uint8_t(src[x]);
         }
-        encodeRow(row.data(), row.size(), &out);
+        const size_t at = out.size();
+        out.resize(at + 2 * row.size());
+        out.resize(at + image_EncodePcxRow(row.data(), row.size(), out.data() + at));
     }
     return out;
 }
