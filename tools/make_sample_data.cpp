@@ -25,6 +25,7 @@
 #include "sample_items.h"
 #include "sample_models.h"
 #include "sample_sky.h"
+#include "sample_water.h"
 #include "sample_scars.h"
 #include "sample_movement.h"
 #include "sample_rec.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     fixtures::sample_AddFaceRigs(entries);
     fixtures::sample_AddParticleEntries(entries);
     fixtures::sample_AddSky(entries);
+    fixtures::sample_AddWater(entries);
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
