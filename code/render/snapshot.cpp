@@ -34,6 +34,7 @@
 #include "render/trn_lod.h"
 #include "render/trn_placeholder.h"
 #include "render/trn_view.h"
+#include "render/water.h"
 #include "render/world_pass.h"
 #include "world/view.h"
 
@@ -109,7 +110,7 @@ void render_DrawSnapshot(const ViewCamera* camera) {
     GTarget* target = render_SnapshotTarget;
     if (!camera || !target) return;
     ViewCamera c = *camera;
-    if (c.fov == 0) c.fov = env_State.fov;
+    c.fov = render_OpticsFieldOfView(env_State.fov);
     c.viewport_width = c.viewport_height = SNAPSHOT_EDGE;
     c.left = c.top = 0;
     c.right = c.bottom = SNAPSHOT_EDGE - 1;

@@ -16,13 +16,15 @@
 #include <cstring>
 #include <vector>
 
+#include "character/cmdact.h"
+#include "character/localplayer_standin.h"
 #include "character/rec.h"
+#include "character/scope_pending.h"
 #include "engine/math.h"
 #include "engine/mathf.h"
-#include "engine/pcx.h"
-#include "engine/mem.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
+#include "gfx/imagefile.h"
 #include "gfx/material.h"
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
@@ -71,19 +73,17 @@ inline uint32_t argb(int32_t a, int32_t grey) {
     return uint32_t(clampByte(a)) << 24 | g << 16 | g << 8 | g;
 }
 
-// A sky picture as an indexed texture under `name`; the 8 x 8 built-in picture when missing.
+// A sky picture (an 8-bit or 24-bit PCX) as a texture under `name`; the 8 x 8 built-in picture
+// when it is missing or unreadable.
 GTexture* loadSkyPicture(const char* name, const char* file, uint32_t flags) {
-    uint8_t* indices = file && file[0] ? pcx_Load(file) : nullptr;
+    ImageRec img;
+    image_Clear(&img);
     GTexture* t = nullptr;
-    if (indices && pcx_Info.width > 0 && pcx_Info.height > 0 && pcx_Info.width <= 4096 && pcx_Info.height <= 4096) {
-        uint32_t palette[256];
-        for (int i = 0; i < 256; ++i)
-            palette[i] = 0xFF000000u | uint32_t(pcx_Info.palette[i][0]) << 16 | uint32_t(pcx_Info.palette[i][1]) << 8 |
-                         pcx_Info.palette[i][2];
-        t = ghw_TextureCreateFromIndexed(name, indices, reinterpret_cast<const uint8_t*>(palette), int32_t(pcx_Info.width),
-                                         int32_t(pcx_Info.height), 0, flags);
+    if (file && file[0] && image_ReadPCX(&img, file) == IMAGE_OK && img.pixels && img.width > 0 && img.height > 0) {
+        for (int32_t i = 0; i < int32_t(img.width) * int32_t(img.height); ++i) img.pixels[i] |= 0xFF000000u;
+        t = ghw_TextureCreateFromPixels(name, img.pixels, img.width, img.height, 0, flags);
     }
-    if (indices) mem_Free(indices);
+    image_Free(&img);
     if (t) return t;
     uint32_t px[64];
     for (int i = 0; i < 64; ++i) px[i] = ((i ^ (i >> 3)) & 1) ? 0xFF8090B0u : 0xFF6078A0u;
@@ -654,6 +654,14 @@ void water_Draw(int32_t pass) {
 
 // ---------------------------------------------------------------- reflection
 
+int32_t render_OpticsFieldOfView(int32_t fov) {
+    if (cmd_Act.binocularsInUse) return 20 << 16;
+    if (!optics_IsActive()) return fov;
+    if (player_IsScopedIn()) return int32_t((int64_t{80} << 16) / std::max(player_GetZoomLevel(), 1));
+    if (player_IsSightedIn()) return 64 << 16;
+    return fov;
+}
+
 ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight) {
     if (c.z < waterHeight) return c;
     ViewCamera m = c;
@@ -667,7 +675,7 @@ void water_RenderReflection(const ViewCamera* camera) {
     if (water_Detail < 2 || env_State.waterHeight == 0 || !camera || !water_Res.target) return;
     GTarget* target = water_Res.target;
     ViewCamera c = water_ReflectionCamera(*camera, env_State.waterHeight);
-    if (c.fov == 0) c.fov = env_State.fov;
+    c.fov = render_OpticsFieldOfView(env_State.fov);
     const int32_t edge = target->width;
     c.viewport_width = c.viewport_height = edge;
     c.left = c.top = 0;
@@ -698,7 +706,7 @@ void water_RenderReflection(const ViewCamera* camera) {
         plain.viewport_width = plain.viewport_height = edge;
         plain.left = plain.top = 0;
         plain.right = plain.bottom = edge - 1;
-        if (plain.fov == 0) plain.fov = c.fov;
+        plain.fov = c.fov;
         view_SetupFrustum(&view_Current, &plain);
         render_BuildReflectionVisibility(camera->z < env_State.waterHeight ? 1 : 0);
         view_Current = mirrored;

@@ -1,0 +1,3 @@
+#include "character/scope_pending.h"
+
+int32_t player_IsScopedIn() { return 0; }
