@@ -231,7 +231,8 @@ void water_CreateMaterial() {
         p.w[3] = blend;
         return p;
     };
-    const GPermRecord a = record(GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA, 1), b = record(GFXBLEND_ONE, GFXBLEND_ZERO, 0);
+    // A lets the ground below show where the program's alpha is high (a steep view); B is opaque.
+    const GPermRecord a = record(GFXBLEND_INVSRCALPHA, GFXBLEND_SRCALPHA, 1), b = record(GFXBLEND_ONE, GFXBLEND_ZERO, 0);
     if (!r.surfaceA) r.surfaceA = ghw_MaterialCreateCustom3(textures, &a, r.pixelShader, 0x20000);
     if (!r.surfaceB) r.surfaceB = ghw_MaterialCreateCustom3(textures, &b, r.pixelShader, 0x20000);
 }
@@ -531,7 +532,7 @@ void water_DrawSurface(int32_t height, uint32_t colour, int32_t below, float sky
         for (int32_t r = 0; r + 1 < count; ++r)
             for (int k = 0; k < 2; ++k) {
                 const uint16_t a = uint16_t(r * 3 + k), b = uint16_t(a + 1), c = uint16_t(a + 3), d = uint16_t(a + 4);
-                const uint16_t tri[6] = {a, c, b, b, c, d};
+                const uint16_t tri[6] = {a, b, c, b, d, c};  // clockwise on screen
                 std::memcpy(&indices[n], tri, sizeof tri);
                 n += 6;
             }

@@ -12,6 +12,8 @@
 #include "../common/scratch.h"
 #include "../gfx/objects_fixture.h"
 #include "gfx/imagefile.h"
+#include "gfx/light.h"
+#include "render/env.h"
 #include "render/snapshot.h"
 
 namespace {
@@ -63,11 +65,23 @@ TEST(SnapshotPcx, RunsSpanThePlanesOfARowAndEndWithIt) {
 
 class SnapshotFile : public gfxtest::LayerTest {
 protected:
-    void SetUp() override { Start(GFX_BACKEND_NULL); }
+    // No dynamic-light drawing is left hooked in by other tests (their materials went with their
+    // device).
+    // No fog distance either: the terrain keeps the far distance of the last view that gave one,
+    // and the other terrain tests expect their own.
+    void SetUp() override {
+        light_SetObjectHooks(nullptr);
+        light_ResetPool();
+        savedFog = env_State.fogDistance;
+        env_State.fogDistance = 0;
+        Start(GFX_BACKEND_NULL);
+    }
     void TearDown() override {
+        env_State.fogDistance = savedFog;
         render_FreeSnapshot();
         gfxtest::LayerTest::TearDown();
     }
+    int32_t savedFog = 0;
 };
 
 TEST_F(SnapshotFile, SaveNameGetsThePcxExtensionAndReadsBack) {
