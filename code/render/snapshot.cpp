@@ -18,6 +18,10 @@
 #include <cstring>
 #include <string>
 
+#include "character/cmdact.h"
+#include "character/localplayer_standin.h"
+#include "character/player.h"
+#include "character/scope_pending.h"
 #include "engine/mem.h"
 #include "engine/path.h"
 #include "engine/util.h"
@@ -29,6 +33,8 @@
 #include "gfx/target.h"
 #include "platform/bytes.h"
 #include "render/env.h"
+#include "render/optics_pending.h"
+#include "render/optics_standin.h"
 #include "render/sky.h"
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"
@@ -134,10 +140,26 @@ void render_DrawSnapshot(const ViewCamera* camera) {
         const Canvas2D screen = draw2d_Screen;
         draw2d_Screen.width = draw2d_Screen.height = SNAPSHOT_EDGE;
         draw2d_SetClip(&draw2d_Screen, 0, 0, SNAPSHOT_EDGE, SNAPSHOT_EDGE);
-        sky_DrawDomeWithSkyFog();
-        trn_DrawSnapshotView(1.0f, 0.75f);
-        render_World(&view_Current);
-        r3d_LightingOff();
+        const bool binoculars = cmd_Act.binocularsInUse != 0;
+        const bool scoped = optics_IsActive() && player_IsScopedIn();
+        if (cmd_Act.nightVision) {
+            optics_DrawNightView();
+            if (binoculars) optics_DrawBinocularOverlay();
+            else if (scoped) optics_DrawScopeMask();
+        } else {
+            sky_DrawDomeWithSkyFog();
+            if (player_ViewObject == player_Object && !optics_IsActive() && !binoculars) {
+                player_RenderViewWeapon(0.75f);
+                r3d_SetViewport(0, 0, SNAPSHOT_EDGE, SNAPSHOT_EDGE);
+                r3d_SetCameraEx(&m, v.fov, 1.0f, 0.75f);
+            }
+            trn_DrawSnapshotView(1.0f, 0.75f);
+            render_World(&view_Current);
+            r3d_LightingOff();
+            if (binoculars) optics_DrawBinocularOverlay();
+            else if (optics_IsActive() && player_IsSightedIn()) player_DrawWeaponOverlays();
+            else if (scoped) optics_DrawScopeMask();
+        }
         draw2d_Screen = screen;
         if (opened) ghw_EndScene();
         ghw_TargetDeselect(target);

@@ -30,6 +30,7 @@
 #include "gfx/r3d.h"
 #include "gfx/target.h"
 #include "gfx/texture.h"
+#include "gfx/translucent.h"
 #include "render/env.h"
 #include "render/optics_standin.h"
 #include "render/sky.h"
@@ -458,9 +459,16 @@ int32_t water_WalkRows(const WaterHorizon& h, const float vp[4], WaterStepFn ste
     if (!h.visible || capacity < 1) return 0;
     int32_t n = 0;
     float t = 0.0f, last = 0.0f;
+    // A row is cut to the view grown by half a pixel and then held inside it, so a row along an
+    // edge still spans the view rather than touching it at one corner.
+    const float grown[4] = {vp[0] - 0.5f, vp[1] - 0.5f, vp[2] + 0.5f, vp[3] + 0.5f};
     auto rowAt = [&](float at, WaterRow* out) {
         float e[4];
-        if (!water_ClipHorizon(h.x + h.wx * at, h.y + h.wy * at, h.dx, h.dy, vp, e)) return false;
+        if (!water_ClipHorizon(h.x + h.wx * at, h.y + h.wy * at, h.dx, h.dy, grown, e)) return false;
+        for (int k = 0; k < 4; k += 2) {
+            e[k] = std::clamp(e[k], vp[0], vp[2] + 1.0f);
+            e[k + 1] = std::clamp(e[k + 1], vp[1], vp[3] + 1.0f);
+        }
         *out = WaterRow{{e[0], (e[0] + e[2]) * 0.5f, e[2]}, {e[1], (e[1] + e[3]) * 0.5f, e[3]}};
         return true;
     };
@@ -726,6 +734,7 @@ void water_RenderReflection(const ViewCamera* camera) {
             ghw_DrawPrimitive(GFXPT_TRIANGLESTRIP, q, 4);
         }
         sky_DrawSun();
+        r3d_FlushTranslucent();
         r3d_LightingOff();
         if (water_Res.alphaFill) {
             ghw_SetDrawMaterial(water_Res.alphaFill);

@@ -4,10 +4,12 @@
 // passes: the screen vertices, the program's 64-byte vertices, and nothing from below.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "../gfx/camera_fixture.h"
 #include "../gfx/objects_fixture.h"
+#include "character/rec.h"
 #include "engine/file.h"
 #include "gfx/r3d.h"
 #include "gfx/target.h"
@@ -86,6 +88,44 @@ TEST_P(WaterDraw, PlainSurfaceBelowTheHorizon) {
     if (!Gl()) {
         EXPECT_TRUE(DrawFormats().empty());
     }
+}
+
+// The camera pitched down or up by 60 degrees: the horizon leaves the view, which is then all
+// water or none.
+TEST_P(WaterDraw, HorizonOutsideTheView) {
+    water_Detail = 0;
+    water_CreateMaterial();
+    for (const float pitch : {-60.0f, 60.0f}) {
+        const float a = pitch * 3.14159265f / 180.0f;
+        MatrixF view{};
+        view.m[0][0] = 1.0f;
+        view.m[1][1] = std::cos(a), view.m[1][2] = -std::sin(a);
+        view.m[2][1] = std::sin(a), view.m[2][2] = std::cos(a);
+        view.m[3][3] = 1.0f;
+        ClearCalls();
+        BeginCleared(0xFF000000u);
+        gfxtest::LookAlongZ(W, H);
+        r3d_SetCamera(&view, 90.0f);
+        water_Draw(0);
+        const std::vector<uint32_t> shot = EndAndSnapshot();
+        const bool down = pitch > 0;  // forward (0, -sin, cos): a positive angle looks down
+        if (Gl()) {
+            for (int i : {0, W - 1, W * H / 2, W * H - 1}) EXPECT_EQ(down, (shot[size_t(i)] & 0xFFFFFF) != 0) << pitch << " " << i;
+        } else {
+            EXPECT_EQ(down, !DrawFormats().empty()) << pitch;
+        }
+    }
+}
+
+TEST_P(WaterDraw, CaptureMakesALargerReflection) {
+    for (const int32_t capture : {0, 1}) {
+        rec_CaptureFlags = capture;
+        water_CreateReflectionTarget();
+        ASSERT_NE(nullptr, water_Res.target);
+        EXPECT_EQ(capture ? 512 : 256, water_Res.target->width);
+        water_ReleaseReflectionTarget();
+    }
+    rec_CaptureFlags = 0;
 }
 
 TEST_P(WaterDraw, BumpProgramShowsTheReflection) {
