@@ -115,20 +115,8 @@ int32_t render_WriteSnapshotFile(const char* path, const uint32_t* pixels, int32
 void render_DrawSnapshot(const ViewCamera* camera) {
     GTarget* target = render_SnapshotTarget;
     if (!camera || !target) return;
-    ViewCamera c = *camera;
-    c.fov = render_OpticsFieldOfView(env_State.fov);
-    c.viewport_width = c.viewport_height = SNAPSHOT_EDGE;
-    c.left = c.top = 0;
-    c.right = c.bottom = SNAPSHOT_EDGE - 1;
     const ViewFrustum saved = view_Current;
-    view_SetupFrustum(&view_Current, &c);
-    TerrainView v{};
-    trn_ViewFromFrustum(&view_Current, &v);
-    v.lodScale = 1.0f;
-    v.farDistance = float(env_State.fogDistance >> 16);
-    v.foliage = 1;
-    v.maxLevel = 100;
-    trn_CullViewRecord(&v);
+    const TerrainView v = render_CullSquareView(*camera, SNAPSHOT_EDGE);
     if (ghw_TargetSelect(target, env_State.skyFog.current, 0.999969482421875f) == 0) {
         const bool opened = ghw_BeginScene() == 0;
         r3d_SetViewport(0, 0, SNAPSHOT_EDGE, SNAPSHOT_EDGE);

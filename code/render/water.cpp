@@ -181,7 +181,9 @@ GDynamicVB g_dynamic;
 
 int32_t fogUnits() { return std::max(env_State.fogDistance >> 16, 1); }
 
-int32_t walkFrame(bool below) {
+// The frame's camera with the water plane at `height` (16.16), and the rows of its grid.
+int32_t loadGrid(int32_t height, bool below) {
+    loadFrame(float(height) / 65536.0f);
     const WaterHorizon h = water_ComputeHorizon(g_frame.waterY);
     if (!h.visible) return 0;
     return water_WalkRows(h, g_frame.vp, below ? stepFromBelow : stepFromAbove, depthAt, g_rows, WATER_GRID_ROWS);
@@ -494,8 +496,7 @@ int32_t water_WalkRows(const WaterHorizon& h, const float vp[4], WaterStepFn ste
 // ---------------------------------------------------------------- drawing
 
 void water_DrawSurface(int32_t height, uint32_t colour, int32_t below, float skyScale, float skyOffset, int32_t kind) {
-    loadFrame(float(height) / 65536.0f);
-    const int32_t rows = walkFrame(below != 0);
+    const int32_t rows = loadGrid(height, below != 0);
     if (rows < 2) return;
     const WaterDepthTerms terms = water_DepthTerms(float(env_State.fogDistance) / 65536.0f);
     const float w = g_frame.vp[2] - g_frame.vp[0] + 1, h = g_frame.vp[3] - g_frame.vp[1] + 1;
@@ -551,8 +552,7 @@ void water_DrawSurface(int32_t height, uint32_t colour, int32_t below, float sky
 void water_DrawSurfaceShader(int32_t height, int32_t below) {
     GfxDevice* dev = ghw_GetDevice();
     if (!dev || !g_dynamic.buffer) return;
-    loadFrame(float(height) / 65536.0f);
-    const int32_t rows = walkFrame(below != 0);
+    const int32_t rows = loadGrid(height, below != 0);
     if (rows < 2) return;
     const WaterDepthTerms terms = water_DepthTerms(float(env_State.fogDistance) / 65536.0f);
     const float w = g_frame.vp[2] - g_frame.vp[0] + 1, h = g_frame.vp[3] - g_frame.vp[1] + 1;
@@ -567,7 +567,7 @@ void water_DrawSurfaceShader(int32_t height, int32_t below) {
             v.z = water_ScreenDepth(terms, g.depth);
             v.rhw = 1.0f / g.depth;
             v.diffuse = water_ShaderColour(g.n, below);
-            v.specular = uint32_t(clampByte(255 - int32_t(std::min(g.depth * 229.5f, 1e6f)) / fogUnits())) << 24;
+            v.specular = water_VertexColour(3, g.depth, g.n, fogUnits(), 0).specular;
             v.t0[0] = g.world[2] / 64.0f + scroll;
             v.t0[1] = -g.world[0] / 64.0f;
             const float a = std::min(0.05f, 20.0f / std::max(g.depth, 1.0f));
@@ -671,6 +671,22 @@ int32_t render_OpticsFieldOfView(int32_t fov) {
     return fov;
 }
 
+TerrainView render_CullSquareView(ViewCamera c, int32_t edge) {
+    c.fov = render_OpticsFieldOfView(env_State.fov);
+    c.viewport_width = c.viewport_height = edge;
+    c.left = c.top = 0;
+    c.right = c.bottom = edge - 1;
+    view_SetupFrustum(&view_Current, &c);
+    TerrainView v{};
+    trn_ViewFromFrustum(&view_Current, &v);
+    v.lodScale = 1.0f;
+    v.farDistance = float(env_State.fogDistance >> 16);
+    v.foliage = 1;
+    v.maxLevel = 100;
+    trn_CullViewRecord(&v);
+    return v;
+}
+
 ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight) {
     if (c.z < waterHeight) return c;
     ViewCamera m = c;
@@ -683,23 +699,12 @@ ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight) {
 void water_RenderReflection(const ViewCamera* camera) {
     if (water_Detail < 2 || env_State.waterHeight == 0 || !camera || !water_Res.target) return;
     GTarget* target = water_Res.target;
-    ViewCamera c = water_ReflectionCamera(*camera, env_State.waterHeight);
-    c.fov = render_OpticsFieldOfView(env_State.fov);
     const int32_t edge = target->width;
-    c.viewport_width = c.viewport_height = edge;
-    c.left = c.top = 0;
-    c.right = c.bottom = edge - 1;
     const ViewFrustum saved = view_Current;
-    view_SetupFrustum(&view_Current, &c);
-    TerrainView v{};
-    trn_ViewFromFrustum(&view_Current, &v);
-    v.lodScale = 1.0f;
-    v.farDistance = float(env_State.fogDistance >> 16);
-    v.foliage = 1;
-    v.maxLevel = 100;
-    trn_CullViewRecord(&v);
+    const TerrainView v = render_CullSquareView(water_ReflectionCamera(*camera, env_State.waterHeight), edge);
     const uint32_t clear = env_State.skyFog.current;
     if (ghw_TargetSelect(target, clear, 0.999969482421875f) == 0) {
+        const bool opened = ghw_BeginScene() == 0;
         r3d_SetViewport(0, 0, edge, edge);
         MatrixF m;
         std::memcpy(m.m, v.matrix, sizeof v.matrix);
@@ -715,7 +720,7 @@ void water_RenderReflection(const ViewCamera* camera) {
         plain.viewport_width = plain.viewport_height = edge;
         plain.left = plain.top = 0;
         plain.right = plain.bottom = edge - 1;
-        plain.fov = c.fov;
+        plain.fov = view_Current.fov;
         view_SetupFrustum(&view_Current, &plain);
         render_BuildReflectionVisibility(camera->z < env_State.waterHeight ? 1 : 0);
         view_Current = mirrored;
@@ -745,6 +750,7 @@ void water_RenderReflection(const ViewCamera* camera) {
             ghw_DrawTexturedRect(tex, rect);
             ghw_SetDrawDepth(prevDepth);
         }
+        if (opened) ghw_EndScene();
         ghw_TargetDeselect(target);
     }
     view_Current = saved;

@@ -117,6 +117,27 @@ TEST_P(WaterDraw, HorizonOutsideTheView) {
     }
 }
 
+// The reflection pass renders into its target from detail 2 with water, and not at all without.
+TEST_P(WaterDraw, ReflectionPassUsesItsTarget) {
+    water_CreateReflectionTarget();
+    water_CreateMaterial();
+    const struct {
+        int32_t detail, water;
+        bool renders;
+    } cases[] = {{2, -(5 << 16), true}, {3, -(5 << 16), true}, {1, -(5 << 16), false}, {2, 0, false}};
+    for (const auto& c : cases) {
+        water_Detail = c.detail;
+        env_State.waterHeight = c.water;
+        ClearCalls();
+        water_RenderMainReflection();
+        if (Gl()) continue;
+        int targets = 0;
+        for (const GfxCall& call : Calls()) targets += call.op == GFXCALL_RENDERTARGET;
+        EXPECT_EQ(c.renders, targets > 0) << c.detail << " " << c.water;
+    }
+    EXPECT_EQ(0, view_Current.position[2]);  // the main view is put back
+}
+
 TEST_P(WaterDraw, CaptureMakesALargerReflection) {
     for (const int32_t capture : {0, 1}) {
         rec_CaptureFlags = capture;
