@@ -11,7 +11,10 @@
 
 #include "../common/scratch.h"
 #include "../gfx/objects_fixture.h"
+#include "gfx/draw2d.h"
 #include "gfx/imagefile.h"
+#include "gfx/material.h"
+#include "gfx/target.h"
 #include "gfx/light.h"
 #include "render/env.h"
 #include "render/snapshot.h"
@@ -101,6 +104,41 @@ TEST_F(SnapshotFile, SaveNameGetsThePcxExtensionAndReadsBack) {
     // A name longer than the copy's bound is refused, not cut to another name.
     EXPECT_EQ(-1, render_WriteSnapshotPcx(std::string(400, 'a').c_str()));
     EXPECT_EQ(-1, render_WriteSnapshotPcx(nullptr));
+}
+
+// On the GL device: a picture drawn into the thumbnail target reads back with row 0 at the top
+// and keeps that order through the file.
+class SnapshotGl : public gfxtest::LayerTest {
+protected:
+    void SetUp() override { Start(GFX_BACKEND_GL); }
+    void TearDown() override {
+        render_FreeSnapshot();
+        gfxtest::LayerTest::TearDown();
+    }
+};
+
+TEST_F(SnapshotGl, TargetReadsBackTopRowFirst) {
+    render_Snapshot();
+    ASSERT_NE(nullptr, render_SnapshotTarget);
+    ASSERT_EQ(0, ghw_TargetSelect(render_SnapshotTarget, 0xFF0000FFu, 1.0f));
+    ASSERT_EQ(0, ghw_BeginScene());
+    auto v = [](float x, float y) { return GScreenVertex{x, y, 0.5f, 1.0f, 0xFFFF0000u, 0, 0, 0, 0, 0}; };
+    const GScreenVertex top[4] = {v(-0.5f, -0.5f), v(127.5f, -0.5f), v(127.5f, 31.5f), v(-0.5f, 31.5f)};
+    ghw_MaterialSelect(ghw_GetSysMaterial(1), 0x700000);
+    ASSERT_EQ(0, ghw_DrawPrimitive(GFXPT_TRIANGLEFAN, top, 4));
+    ghw_EndScene();
+    ghw_TargetDeselect(render_SnapshotTarget);
+    std::vector<uint32_t> px(128 * 128);
+    ASSERT_EQ(0, render_SnapshotTarget->GetSnapshot(nullptr, px.data(), int32_t(px.size()), 1));
+    EXPECT_EQ(0xFF0000u, px[0] & 0xFFFFFF);
+    EXPECT_EQ(0x0000FFu, px[127 * 128] & 0xFFFFFF);
+    ASSERT_EQ(0, render_WriteSnapshotFile(dir.file("shot.pcx").c_str(), px.data(), 128, 128));
+    ImageRec img;
+    image_Clear(&img);
+    ASSERT_EQ(IMAGE_OK, image_ReadPCX(&img, dir.file("shot.pcx").c_str()));
+    EXPECT_EQ(0xFF0000u, img.pixels[5] & 0xFFFFFF);
+    EXPECT_EQ(0x0000FFu, img.pixels[120 * 128 + 5] & 0xFFFFFF);
+    image_Free(&img);
 }
 
 TEST(SnapshotReliability, FullOrReadOnlyFolderLeavesNoFile) {
