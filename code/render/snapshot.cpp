@@ -166,15 +166,7 @@ int32_t render_WriteSnapshotPcx(const char* name) {
     const int32_t count = target->width * target->height;
     auto* pixels = static_cast<uint32_t*>(mem_AllocNamed(size_t(count) * 4, 0, 0, "Snap Buffer for PCX ss"));
     if (!pixels) return -1;
-    const ViewFrustum& f = view_Current;
-    ViewCamera c{};
-    c.x = f.position[0];
-    c.y = f.position[1];
-    c.z = f.position[2];
-    c.yaw = f.yaw;
-    c.pitch = f.pitch;
-    c.roll = f.roll;
-    c.fov = env_State.fov;
+    const ViewCamera c = render_MainCamera();
     render_DrawSnapshot(&c);
     int32_t result = target->GetSnapshot(nullptr, pixels, count, 1);
     if (result == 0) result = render_WriteSnapshotFile(path_Resolve(file).c_str(), pixels, target->width, target->height);

@@ -167,6 +167,18 @@ GridPoint gridPoint(float sx, float sy) {
     return g;
 }
 
+// Puts a screen vertex of either kind on a row's point: its position, depth and 1/w; the point
+// on the water.
+template <class Vertex>
+GridPoint placeVertex(Vertex* v, const WaterRow& row, int k, const WaterDepthTerms& terms) {
+    const GridPoint g = gridPoint(row.x[k], row.y[k]);
+    v->x = row.x[k];
+    v->y = row.y[k];
+    v->z = water_ScreenDepth(terms, g.depth);
+    v->rhw = 1.0f / g.depth;
+    return g;
+}
+
 WaterRow g_rows[WATER_GRID_ROWS];
 GScreenVertex g_screen[WATER_GRID_ROWS * 3];
 
@@ -504,12 +516,8 @@ void water_DrawSurface(int32_t height, uint32_t colour, int32_t below, float sky
     uint32_t phase = water_Waves.scrollPhase;
     for (int32_t r = 0; r < rows; ++r)
         for (int k = 0; k < 3; ++k) {
-            const GridPoint g = gridPoint(g_rows[r].x[k], g_rows[r].y[k]);
             GScreenVertex& v = g_screen[r * 3 + k];
-            v.x = g_rows[r].x[k];
-            v.y = g_rows[r].y[k];
-            v.z = water_ScreenDepth(terms, g.depth);
-            v.rhw = 1.0f / g.depth;
+            const GridPoint g = placeVertex(&v, g_rows[r], k, terms);
             const WaterVertexColour c = water_VertexColour(kind, g.depth, g.n, fogUnits(), colour);
             v.diffuse = c.diffuse;
             v.specular = c.specular;
@@ -560,12 +568,8 @@ void water_DrawSurfaceShader(int32_t height, int32_t below) {
     const float scroll = float(water_Waves.scrollPhase >> 8) / 16777216.0f;
     for (int32_t r = 0; r < rows; ++r)
         for (int k = 0; k < 3; ++k) {
-            const GridPoint g = gridPoint(g_rows[r].x[k], g_rows[r].y[k]);
             ShaderVertex& v = g_shader[r * 3 + k];
-            v.x = g_rows[r].x[k];
-            v.y = g_rows[r].y[k];
-            v.z = water_ScreenDepth(terms, g.depth);
-            v.rhw = 1.0f / g.depth;
+            const GridPoint g = placeVertex(&v, g_rows[r], k, terms);
             v.diffuse = water_ShaderColour(g.n, below);
             v.specular = water_VertexColour(3, g.depth, g.n, fogUnits(), 0).specular;
             v.t0[0] = g.world[2] / 64.0f + scroll;
@@ -756,7 +760,7 @@ void water_RenderReflection(const ViewCamera* camera) {
     view_Current = saved;
 }
 
-void water_RenderMainReflection() {
+ViewCamera render_MainCamera() {
     const ViewFrustum& f = view_Current;
     ViewCamera c{};
     c.x = f.position[0];
@@ -766,5 +770,10 @@ void water_RenderMainReflection() {
     c.pitch = f.pitch;
     c.roll = f.roll;
     c.fov = f.fov;
+    return c;
+}
+
+void water_RenderMainReflection() {
+    const ViewCamera c = render_MainCamera();
     water_RenderReflection(&c);
 }

@@ -145,6 +145,8 @@ TerrainView render_CullSquareView(ViewCamera camera, int32_t edge);
 ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight);
 void water_RenderReflection(const ViewCamera* camera);
 void water_RenderMainReflection();
+// The main view's camera: its position, angles and field of view.
+ViewCamera render_MainCamera();
 
 // ---- wakes
 
