@@ -92,6 +92,9 @@ GTexture* loadSkyPicture(const char* name, const char* file, uint32_t flags) {
 }
 
 // ---- the camera of the frame, as the render core holds it (render space)
+//
+// The grid's screen depths are those of the camera's own projection (near plane 0.2, far plane
+// the camera's), so the surface meets the terrain and objects in the depth buffer exactly.
 
 struct Frame {
     MatrixF view, inverse;
@@ -510,7 +513,7 @@ int32_t water_WalkRows(const WaterHorizon& h, const float vp[4], WaterStepFn ste
 void water_DrawSurface(int32_t height, uint32_t colour, int32_t below, float skyScale, float skyOffset, int32_t kind) {
     const int32_t rows = loadGrid(height, below != 0);
     if (rows < 2) return;
-    const WaterDepthTerms terms = water_DepthTerms(float(env_State.fogDistance) / 65536.0f);
+    const WaterDepthTerms terms = water_DepthTerms(r3d_Camera().farPlane);
     const float w = g_frame.vp[2] - g_frame.vp[0] + 1, h = g_frame.vp[3] - g_frame.vp[1] + 1;
     int32_t sine = 0, cosine = 0;
     uint32_t phase = water_Waves.scrollPhase;
@@ -562,7 +565,7 @@ void water_DrawSurfaceShader(int32_t height, int32_t below) {
     if (!dev || !g_dynamic.buffer) return;
     const int32_t rows = loadGrid(height, below != 0);
     if (rows < 2) return;
-    const WaterDepthTerms terms = water_DepthTerms(float(env_State.fogDistance) / 65536.0f);
+    const WaterDepthTerms terms = water_DepthTerms(r3d_Camera().farPlane);
     const float w = g_frame.vp[2] - g_frame.vp[0] + 1, h = g_frame.vp[3] - g_frame.vp[1] + 1;
     const MatrixF& inv = g_frame.inverse;
     const float scroll = float(water_Waves.scrollPhase >> 8) / 16777216.0f;
