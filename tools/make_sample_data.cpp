@@ -27,6 +27,7 @@
 #include "sample_models.h"
 #include "sample_player.h"
 #include "sample_sky.h"
+#include "sample_water.h"
 #include "sample_scars.h"
 #include "sample_movement.h"
 #include "sample_optics.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     fixtures::sample_AddSky(entries);
     fixtures::sample_AddOptics(entries);
     fixtures::sample_AddCharAttr(entries);
+    fixtures::sample_AddWater(entries);
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&

@@ -482,6 +482,8 @@ static size_t pcxEncodeLine(const uint8_t* line, size_t n, uint8_t* out) {
     return o;
 }
 
+size_t image_EncodePcxRow(const uint8_t* row, size_t n, uint8_t* out) { return pcxEncodeLine(row, n, out); }
+
 static void pcxWriteHeader(uint8_t* hdr, int width, int height, int bytesPerLine) {
     std::memset(hdr, 0, PCX_HEADER);
     hdr[0] = 10;

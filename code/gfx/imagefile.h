@@ -76,6 +76,9 @@ int image_CreateBlank(ImageRec8* image, int width, int height);
 
 // Writes the record as a run-length 24-bit PCX file; 0 or an ImageResult (see above).
 int image_WritePCX(const ImageRec* image, const char* path);
+// Run-length codes the `n` bytes of one PCX row (its planes one after another, runs of up to 63
+// cut only at the row's end) into `out`, which has room for 2 n bytes; the bytes written.
+size_t image_EncodePcxRow(const uint8_t* row, size_t n, uint8_t* out);
 
 // The same decoders over bytes in memory (the readers above and the fuzz targets use them).
 // On success the record's pixels are new; on failure the record holds no pixels.

@@ -68,7 +68,8 @@ uint32_t gfx_FvfStride(uint32_t fvf) {
     if (fvf & GFXFVF_SPECULAR) bytes += 4;
     uint32_t sets = (fvf & GFXFVF_TEXCOUNT_MASK) >> GFXFVF_TEXCOUNT_SHIFT;
     if (sets > 4) return 0;
-    return bytes + sets * 8;
+    for (uint32_t i = 0; i < sets; ++i) bytes += gfx_FvfTexCoordSize(fvf, i) * 4;
+    return bytes;
 }
 
 uint32_t gfx_PrimitiveVertexCount(uint32_t type, uint32_t primCount) {

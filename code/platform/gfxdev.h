@@ -233,9 +233,17 @@ enum : uint32_t {
     GFXFVF_DIFFUSE = 0x040, GFXFVF_SPECULAR = 0x080, GFXFVF_TEXCOUNT_MASK = 0xF00,
     GFXFVF_TEXCOUNT_SHIFT = 8, GFXFVF_TEX1 = 0x100, GFXFVF_TEX2 = 0x200,
     GFXFVF_LASTBETA_UBYTE4 = 0x1000,
+    // Bits 16 + 2 i of a format give the size of texture-coordinate set i: 0 two floats, 1 three,
+    // 2 four, 3 one.
+    GFXFVF_TEXCOORDSIZE_SHIFT = 16,
 };
-// Bytes of one vertex of a vertex format (2D texture coordinates); 0 for a format the device
-// cannot draw.
+// Floats in texture-coordinate set `set` (0..3) of a vertex format.
+inline uint32_t gfx_FvfTexCoordSize(uint32_t fvf, uint32_t set) {
+    static constexpr uint32_t kFloats[4] = {2, 3, 4, 1};
+    return kFloats[(fvf >> (GFXFVF_TEXCOORDSIZE_SHIFT + 2 * (set & 3))) & 3];
+}
+// Bytes of one vertex of a vertex format (texture-coordinate sets of the sizes its size bits
+// give); 0 for a format the device cannot draw.
 uint32_t gfx_FvfStride(uint32_t fvf);
 
 // Number of vertices a draw of `primCount` primitives of `type` reads; 0 for an unknown type.

@@ -301,15 +301,27 @@ std::string VertexSource(const ProgramKey& k, const VertexProgram* custom) {
         s += "uniform mat4 u_palette[" + std::to_string(kGlPalette) + "];\n";
         s += "void main() {\n";
         s += " vec4 a_pos = v0; vec4 a_beta = v1; vec4 a_index = v2; vec3 a_normal = v3.xyz; vec4 a_diffuse = v5;\n"
-             " vec4 a_specular = v6; vec2 a_tex0 = v7.xy; vec2 a_tex1 = v8.xy; vec2 a_tex2 = v9.xy; vec2 a_tex3 = v10.xy;\n";
+             " vec4 a_specular = v6; vec4 a_tex0 = v7; vec4 a_tex1 = v8; vec4 a_tex2 = v9; vec4 a_tex3 = v10;\n";
     } else {
         s += "in vec4 a_pos; in vec4 a_beta; in vec3 a_normal; in vec4 a_diffuse; in vec4 a_specular;\n"
-             "in vec2 a_tex0; in vec2 a_tex1; in vec2 a_tex2; in vec2 a_tex3;\n";
+             "in vec4 a_tex0; in vec4 a_tex1; in vec4 a_tex2; in vec4 a_tex3;\n";
         s += "void main() {\n";
     }
     s += std::string(" vec4 diffuse = ") + ((fvf & GFXFVF_DIFFUSE) ? "a_diffuse" : "vec4(1.0)") + ";\n";
     s += std::string(" vec4 specular = ") + ((fvf & GFXFVF_SPECULAR) ? "a_specular" : "vec4(0.0)") + ";\n";
-    s += " vec2 sets[4] = vec2[4](a_tex0, a_tex1, a_tex2, a_tex3);\n";
+    // A set of two coordinates reads as (u, v, 1, 0), so that a texture matrix's third row moves
+    // it; a set of three as (u, v, w, 1).
+    s += " vec4 sets[4];\n";
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint32_t floats = declared ? 2 : gfx_FvfTexCoordSize(fvf, i);
+        const std::string a = "a_tex" + std::to_string(i);
+        s += " sets[" + std::to_string(i) + "] = " +
+             (floats == 1   ? "vec4(" + a + ".x, 1.0, 0.0, 0.0)"
+              : floats == 2 ? "vec4(" + a + ".xy, 1.0, 0.0)"
+              : floats == 3 ? "vec4(" + a + ".xyz, 1.0)"
+                            : a) +
+             ";\n";
+    }
     if (rhw) {
         // Pixel centres on integers: move half a pixel onto GL's centres, then undo the divide.
         s += " float w = a_pos.w != 0.0 ? 1.0 / a_pos.w : 1.0;\n"
@@ -401,7 +413,7 @@ std::string VertexSource(const ProgramKey& k, const VertexProgram* custom) {
             src = "vec4(reflect(dot(eye, eye) > 0.0 ? normalize(eye) : vec3(0.0, 0.0, 1.0), normal), 1.0)";
             break;
         default:
-            src = st.texIndex < sets ? "vec4(sets[" + std::to_string(st.texIndex) + "], 1.0, 0.0)" : "vec4(0.0, 0.0, 1.0, 0.0)";
+            src = st.texIndex < sets ? "sets[" + std::to_string(st.texIndex) + "]" : "vec4(0.0, 0.0, 1.0, 0.0)";
             break;
         }
         uint32_t count = st.ttff & 0x0F;
@@ -1182,7 +1194,10 @@ private:
         if (fvf & GFXFVF_DIFFUSE) attr(ATTR_DIFFUSE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, off), off += 4;
         if (fvf & GFXFVF_SPECULAR) attr(ATTR_SPECULAR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, off), off += 4;
         uint32_t sets = (fvf & GFXFVF_TEXCOUNT_MASK) >> GFXFVF_TEXCOUNT_SHIFT;
-        for (uint32_t i = 0; i < sets && i < 4; ++i) attr(ATTR_TEX0 + i, 2, GL_FLOAT, GL_FALSE, off), off += 8;
+        for (uint32_t i = 0; i < sets && i < 4; ++i) {
+            const uint32_t floats = gfx_FvfTexCoordSize(fvf, i);
+            attr(ATTR_TEX0 + i, GLint(floats), GL_FLOAT, GL_FALSE, off), off += floats * 4;
+        }
     }
 
     // Whether a group of fixed GL state differs from what GL was last given; remembers it.

@@ -8,11 +8,6 @@
 #include "render/trn_draw.h"
 #include "render/trn_view.h"
 
-void water_ReleaseDynamicBuffer() {}
-void water_CreateDynamicBuffer() {}
-void water_ReleaseWakeMesh() {}
-void water_BuildWakeMesh() {}
-
 void render_InstallDeviceHooks() {
     R3dDeviceHooks& h = r3d_DeviceHooks();
     h.skyReleaseDomeBuffers = sky_ReleaseDomeBuffers;

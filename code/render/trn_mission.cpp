@@ -16,11 +16,13 @@
 #include "render/noop.h"
 #include "render/foliage.h"
 #include "render/sky.h"
+#include "render/snapshot.h"
 #include "render/trn.h"
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"
 #include "render/trn_placeholder.h"
 #include "render/trn_view.h"
+#include "render/water.h"
 
 namespace {
 
@@ -59,6 +61,8 @@ void trn_StartWithoutTerrain() {
 void trn_MissionTargets() {
     TRN_STEP(trn_CreateTileTargets());
     if (shadowsOn()) TRN_STEP(shadow_CreateTargets());
+    TRN_STEP(water_CreateReflectionTarget());
+    TRN_STEP(render_Snapshot());
 }
 
 void trn_MissionBuffers() {
@@ -66,13 +70,19 @@ void trn_MissionBuffers() {
     if (shadowsOn()) TRN_STEP(shadow_InitGridBuffers());
     TRN_STEP(sky_CreateDomeBuffers());
     TRN_STEP(sky_SetDomeHeight(float(env_State.domeHeight) / 65536.0f));
+    TRN_STEP(water_BuildWakeMesh());
+    TRN_STEP(water_CreateDynamicBuffer());
 }
 
 void trn_MissionTextures(int32_t n) {
     switch (n) {
     case 0: TRN_STEP(trn_CreateTextures()); break;
     case 1: if (shadowsOn()) TRN_STEP(shadow_CreateMaterials()); break;
-    case 2: TRN_STEP(sky_LoadCloudTextures()); break;
+    case 2:
+        TRN_STEP(sky_LoadCloudTextures());
+        TRN_STEP(water_CreateMaterial());
+        TRN_STEP(water_LoadWakeTextures());
+        break;
     case 3: TRN_STEP(light_Init()); break;
     case 4: TRN_STEP(trn_LoadMapIcon()); break;
     default: break;
@@ -114,6 +124,8 @@ void trn_FinishMissionLoad() {
 void trn_ClearTextures() {
     TRN_STEP(light_Release());
     TRN_STEP(sky_FreeCloudTextures());
+    TRN_STEP(water_Release());
+    TRN_STEP(water_FreeWakeTextures());
     if (shadowsOn()) TRN_STEP(render_NoOp());
     TRN_STEP(trn_ReleaseTextures());
     if (g_mapIcon) ghw_ImageFree(g_mapIcon);
@@ -122,6 +134,8 @@ void trn_ClearTextures() {
 
 void trn_ClearBuffers() {
     TRN_STEP(sky_ReleaseDomeBuffers());
+    TRN_STEP(water_ReleaseWakeMesh());
+    TRN_STEP(water_ReleaseDynamicBuffer());
     if (shadowsOn()) TRN_STEP(shadow_ReleaseGridBuffers());
     TRN_STEP(trn_ReleaseBuffers());
     // The mission's plants go with it, so a later device restore makes no buffers for them.
@@ -132,6 +146,8 @@ void trn_ClearTargets() {
     TRN_STEP(render_NoOp());
     if (shadowsOn()) TRN_STEP(shadow_ReleaseTargets());
     TRN_STEP(trn_FreeTileTargets());
+    TRN_STEP(water_ReleaseReflectionTarget());
+    TRN_STEP(render_FreeSnapshot());
 }
 
 void trn_ClearMapData() {

@@ -1,13 +1,14 @@
-// Entries of the foliage, the water, the sky, the object shadows, the frame structure
-// that the terrain data, queries, walks, views and mission steps call. (Placeholders until those modules exist:
-// they draw and keep nothing.)
+// Entries of the foliage, the sky and the object shadows that the terrain data, queries, walks,
+// views and mission steps call. (The foliage entries, the terrain's shadow set-up and the second
+// cloud map are placeholders that keep nothing; the rest are defined by their modules.)
 #pragma once
 
 #include <cstdint>
 
+#include "render/water.h"
+
 void trn_SetFoliageEntries();
 void shadow_SetupTerrain();
-void water_AddWake(int32_t x, int32_t y, float strength);
 void sky_SetCloudMap2(const char* name);
 // Object shadows (defined in shadow.cpp and shadow_draw.cpp): mission set-up and release, the
 // per-frame pre-pass and the ground shadows of a view.
@@ -18,6 +19,3 @@ void shadow_CreateMaterials();
 void shadow_ReleaseTargets();
 void shadow_RenderAll(int32_t enabled);
 void shadow_DrawOnTerrain();
-// Water: the surface of a pass (0 above the water, 1 below) and the main view's reflection.
-void water_Draw(int32_t pass);
-void water_RenderMainReflection();

@@ -23,6 +23,7 @@
 #include "render/env.h"
 #include "render/objshadow.h"
 #include "render/trn.h"
+#include "render/water.h"
 #include "weapons/round.h"
 #include "weapons/wpndigest.h"
 #include "world/dcb.h"
@@ -262,6 +263,7 @@ void world_Tick(int32_t step) {
         debris_Update();
         hud_StepUpdate();
         env_TickDownwash();
+        water_TickWakes();
         round_TickAll();
         round_ApplyBlasts();
         stepDecorations(step);

@@ -442,4 +442,72 @@ TEST_F(GlDevice, CubeFacesAndGeneratedCoordinates) {
     dev_->Release(cube);
 }
 
+// Formats whose texture sets differ in size: each stage reads the set it names at its true place.
+// The texture's left texel is red and its right one green (sampled at their centres); only the
+// set a stage is pointed at leads to green.
+TEST_F(GlDevice, TextureSetsOfThreeFloatsAndFourSets) {
+    GfxTexture* tex = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->CreateTexture(2, 1, 1, 0, GFXFMT_A8R8G8B8, GFXPOOL_MANAGED, &tex));
+    GfxSurface* s = nullptr;
+    dev_->GetSurfaceLevel(tex, 0, &s);
+    GfxLockedRect lr{};
+    dev_->LockRect(s, &lr, nullptr, 0);
+    const uint32_t texels[2] = {0xFFFF0000u, 0xFF00FF00u};
+    std::memcpy(lr.bits, texels, 8);
+    dev_->UnlockRect(s);
+    dev_->Release(s);
+    dev_->SetTexture(0, tex);
+    dev_->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_MODULATE);
+    dev_->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_TEXTURE);
+    dev_->SetTextureStageState(0, GFXTSS_COLORARG2, GFXTA_DIFFUSE);
+
+    struct Wide {  // 0x1404C4: 64 bytes
+        float x, y, z, rhw;
+        uint32_t diffuse, specular;
+        float s0[2], s1[3], s2[3], s3[2];
+    };
+    static_assert(sizeof(Wide) == 64);
+    auto wide = [](float x, float y, const float s1[3], const float s3[2]) {
+        Wide v{x, y, 0.5f, 1, 0xFFFFFFFFu, 0xFF000000u, {0.25f, 0.5f}, {s1[0], s1[1], s1[2]}, {0.25f, 0.5f, 1}, {s3[0], s3[1]}};
+        return v;
+    };
+    const float red3[3] = {0.25f, 0.5f, 1}, green3[3] = {0.75f, 0.5f, 1}, red2[2] = {0.25f, 0.5f}, green2[2] = {0.75f, 0.5f};
+    dev_->SetVertexShader(0x1404C4);
+    for (uint32_t set : {1u, 3u}) {
+        dev_->SetTextureStageState(0, GFXTSS_TEXCOORDINDEX, set);
+        const float* s1 = set == 1 ? green3 : red3;
+        const float* s3 = set == 3 ? green2 : red2;
+        Wide q[4] = {wide(0, 0, s1, s3), wide(W, 0, s1, s3), wide(0, H, s1, s3), wide(W, H, s1, s3)};
+        ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, q, sizeof(Wide)));
+        EXPECT_EQ(0x00FF00u, Pixel(8, 8)) << "set " << set;
+    }
+    // The third coordinate of a set divides when the stage projects.
+    dev_->SetTextureStageState(0, GFXTSS_TEXCOORDINDEX, 1);
+    dev_->SetTextureStageState(0, GFXTSS_TEXTURETRANSFORMFLAGS, GFXTTFF_COUNT3 | GFXTTFF_PROJECTED);
+    GfxMatrix identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    dev_->SetTransform(GFXTS_TEXTURE0, identity);
+    const float projected[3] = {0.1875f, 0.5f, 0.25f};  // reads u 0.75 (0.1875 undivided)
+    const float halved[3] = {0.75f, 0.5f, 3.0f};        // reads u 0.25 (0.75 undivided)
+    for (const float* s1 : {projected, halved}) {
+        Wide q[4] = {wide(0, 0, s1, red2), wide(W, 0, s1, red2), wide(0, H, s1, red2), wide(W, H, s1, red2)};
+        ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, q, sizeof(Wide)));
+        EXPECT_EQ(s1 == projected ? 0x00FF00u : 0xFF0000u, Pixel(8, 8));
+    }
+    dev_->SetTextureStageState(0, GFXTSS_TEXTURETRANSFORMFLAGS, GFXTTFF_DISABLE);
+
+    struct Four {  // 0x444: 52 bytes
+        float x, y, z, rhw;
+        uint32_t diffuse;
+        float s[4][2];
+    };
+    static_assert(sizeof(Four) == 52);
+    dev_->SetVertexShader(0x444);
+    dev_->SetTextureStageState(0, GFXTSS_TEXCOORDINDEX, 3);
+    auto four = [](float x, float y) { return Four{x, y, 0.5f, 1, 0xFF808080u, {{0.25f, 0.5f}, {0.25f, 0.5f}, {0.25f, 0.5f}, {0.75f, 0.5f}}}; };
+    Four q[4] = {four(0, 0), four(W, 0), four(0, H), four(W, H)};
+    ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, q, sizeof(Four)));
+    EXPECT_TRUE(Near(0x008000u, Pixel(8, 8)));
+    dev_->Release(tex);
+}
+
 }  // namespace

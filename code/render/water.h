@@ -1,0 +1,179 @@
+// The water: one flat plane at the environment's water height (0: no water), drawn each frame as
+// a screen-space grid between the horizon and the bottom of the view, with procedural waves, a
+// sky reflection and, from water detail 2, a reflection of the scene rendered into a square
+// target (distorted through a bump texture by a pixel program at detail 3). Above the surface the
+// wakes follow it: short-lived rings where a rotor downwash meets the water.
+//
+// World positions are 16.16 with z up; render space is (-y, z, x) / 65536.
+#pragma once
+
+#include <cstdint>
+
+class GTarget;
+class GTexture;
+class GMaterial;
+struct ViewCamera;
+
+// ---- settings and resources
+
+// The graphics setting for water, 0..3 (set from the detail settings before mission start;
+// at mission start above 2 falls back to 2 without pixel programs).
+extern int32_t water_Detail;
+
+constexpr int WATER_WAVE_SIZE = 128;
+constexpr int WATER_WAVE_TEXELS = WATER_WAVE_SIZE * WATER_WAVE_SIZE;
+constexpr int WATER_GRID_ROWS = 1024;       // rows of three vertices the grid storage holds
+constexpr int WATER_DYNAMIC_VERTICES = 1000;
+constexpr uint32_t WATER_SHADER_FVF = 0x1404C4;  // 64 bytes: two 3D sets between 2D sets
+constexpr uint32_t WATER_SCREEN_FVF = 0x2C4;     // 40 bytes
+constexpr float WATER_MAX_DEPTH = 0.9999695f;    // 0x3F7FFE00
+
+// The wave animation: phase noise, the sine table, the two height buffers and both textures'
+// pixels of the last update.
+struct WaterWaves {
+    uint8_t phase[WATER_WAVE_TEXELS];
+    int8_t sine[256];
+    uint8_t a[WATER_WAVE_TEXELS];
+    uint8_t b[WATER_WAVE_TEXELS];
+    uint32_t colour[WATER_WAVE_TEXELS];  // "w2a"
+    uint32_t bump[WATER_WAVE_TEXELS];    // "w2b"
+    uint32_t scrollPhase;                // the shader path's time phase
+};
+extern WaterWaves water_Waves;
+
+struct WaterResources {
+    GTexture* sky1;
+    GTexture* sky2;
+    GTexture* colour;  // "w2a"
+    GTexture* bump;    // "w2b"
+    GMaterial* sky;
+    GMaterial* waves;
+    GMaterial* skyWaves;
+    GMaterial* reflection;
+    GMaterial* surfaceA;
+    GMaterial* surfaceB;
+    GMaterial* alphaFill;
+    uint32_t pixelShader;
+    GTarget* target;  // the reflection target
+    struct GfxVertexBuffer* dynamic;
+};
+extern WaterResources water_Res;
+
+// Mission start: the detail fall-back, the sky textures and material (once), the waves, the
+// wave textures, the materials of every detail and the pixel program at detail 3.
+void water_CreateMaterial();
+// Mission start: 256 x 256, or 512 x 512 while the capture flag word is set.
+void water_CreateReflectionTarget();
+void water_Release();
+void water_ReleaseReflectionTarget();
+// The water's own dynamic vertex buffer (1,000 vertices of 64 bytes): after device creation,
+// released on device loss.
+void water_CreateDynamicBuffer();
+void water_ReleaseDynamicBuffer();
+
+// ---- waves
+
+void water_InitWaves();
+// Recomputes both wave textures' pixels from the animation counter (integer arithmetic only).
+void water_ComputeWaves(int32_t counter);
+// water_ComputeWaves with the world tick counter, then both textures uploaded.
+void water_UpdateWaves();
+
+// ---- the surface
+
+// Depth terms of the grid for a fog far distance f in units: zA = f / (f - 0.2) x 0.9999695 and
+// zB = f x 0.2 / (f - 0.2) x 0.9999695 (f taken as at least one unit).
+struct WaterDepthTerms {
+    float zA, zB;
+};
+WaterDepthTerms water_DepthTerms(float fogFar);
+// Screen depth of a grid point at camera depth `depth`: zA - zB / depth within 1e-7..0.9999695.
+float water_ScreenDepth(const WaterDepthTerms& t, float depth);
+
+// Diffuse and specular of a fixed-function grid vertex: kind 1, 2 or 3, its camera depth, the
+// view factor n (the vertical share of the view ray), the fog far distance in whole units (a
+// distance under one unit counts as one) and the call's colour.
+struct WaterVertexColour {
+    uint32_t diffuse, specular;
+};
+WaterVertexColour water_VertexColour(int32_t kind, float depth, float n, int32_t fogUnits, uint32_t colour);
+// The shader path's diffuse: from above by the vertical share of the view ray, white from below.
+uint32_t water_ShaderColour(float share, int32_t below);
+
+// Whether a pass draws: never without water; pass 0 only with the camera above the water, pass 1
+// only below it (a camera exactly at the water height draws neither).
+bool water_PassDraws(int32_t pass, int32_t cameraHeight, int32_t waterHeight);
+
+// The horizon of the view on screen and the way towards the water.
+struct WaterHorizon {
+    float x, y;          // a point of the horizon line (or the corner the rows start from)
+    float dx, dy;        // the line's direction
+    float wx, wy;        // unit direction across the line towards the water
+    int32_t visible;     // 0: no surface on screen
+};
+WaterHorizon water_ComputeHorizon(float waterY);
+// Clips the line through (x, y) along (dx, dy) to the viewport; false when none of it is inside.
+// The ends are written to out[0..3] (x0, y0, x1, y1).
+bool water_ClipHorizon(float x, float y, float dx, float dy, const float viewport[4], float out[4]);
+
+// One row of the grid: its two ends and its midpoint on screen.
+struct WaterRow {
+    float x[3], y[3];
+};
+// Walks the rows from the horizon towards the water: `step` gives the pixel step from the previous
+// row's camera depth. Stops when a row no longer enters the viewport or the storage is full; the
+// number of rows written.
+using WaterStepFn = float (*)(float previousDepth);
+int32_t water_WalkRows(const WaterHorizon& h, const float viewport[4], WaterStepFn step, float (*depthAt)(float, float),
+                       WaterRow* rows, int32_t capacity);
+
+void water_DrawSurface(int32_t height, uint32_t colour, int32_t below, float skyScale, float skyOffset, int32_t kind);
+void water_DrawSurfaceShader(int32_t height, int32_t below);
+void water_Draw(int32_t pass);
+
+// ---- reflection
+
+// The field of view (16.16 degrees) of the off-screen views: 20 while the binoculars are raised,
+// else through active optics 80 / zoom when scoped and 64 when sighted, else `fov`.
+int32_t render_OpticsFieldOfView(int32_t fov);
+// Sets the main frustum up for a camera over a square target of `edge` pixels (with that field of
+// view) and culls the terrain for it with the fog far distance; the terrain view to draw.
+struct TerrainView;
+TerrainView render_CullSquareView(ViewCamera camera, int32_t edge);
+
+// The reflection camera: below the water the camera itself, else mirrored at the plane.
+ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight);
+void water_RenderReflection(const ViewCamera* camera);
+void water_RenderMainReflection();
+// The main view's camera: its position, angles and field of view.
+ViewCamera render_MainCamera();
+
+// ---- wakes
+
+constexpr int WATER_WAKES = 128;
+constexpr int WATER_WAKE_VERTICES = 171;
+constexpr int WATER_WAKE_INDICES = 864;
+
+struct WakeRing {
+    int32_t inUse;
+    int32_t x, y;  // 16.16, rounded down to a multiple of 2 units
+    int32_t age;
+    float strength;
+    float opacity;
+};
+extern WakeRing water_Wakes[WATER_WAKES];
+
+// Starts a ring at the first free place; nothing when all are in use.
+void water_AddWake(int32_t x, int32_t y, float strength);
+void water_AgeWakes();
+void water_TickWakes();
+// The wake mesh: 9 rings of 19 vertices (format 0x2C2) and 864 16-bit indices.
+struct ImmediateVertex;
+void water_WakeMeshVertices(ImmediateVertex* out);
+void water_WakeMeshIndices(uint16_t* out);
+void water_BuildWakeMesh();
+void water_ReleaseWakeMesh();
+void water_LoadWakeTextures();
+void water_FreeWakeTextures();
+void water_DrawWakeRing(const WakeRing& ring);
+void water_DrawWakes();
