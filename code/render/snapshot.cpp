@@ -19,9 +19,8 @@
 #include <string>
 
 #include "character/cmdact.h"
-#include "character/localplayer_standin.h"
+#include "character/player_local.h"
 #include "character/player.h"
-#include "character/scope_pending.h"
 #include "engine/mem.h"
 #include "engine/path.h"
 #include "engine/util.h"
@@ -33,8 +32,7 @@
 #include "gfx/target.h"
 #include "platform/bytes.h"
 #include "render/env.h"
-#include "render/optics_pending.h"
-#include "render/optics_standin.h"
+#include "render/optics.h"
 #include "render/sky.h"
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"

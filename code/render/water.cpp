@@ -17,9 +17,8 @@
 #include <vector>
 
 #include "character/cmdact.h"
-#include "character/localplayer_standin.h"
+#include "character/player_local.h"
 #include "character/rec.h"
-#include "character/scope_pending.h"
 #include "engine/math.h"
 #include "engine/mathf.h"
 #include "gfx/draw2d.h"
@@ -32,7 +31,7 @@
 #include "gfx/texture.h"
 #include "gfx/translucent.h"
 #include "render/env.h"
-#include "render/optics_standin.h"
+#include "render/optics.h"
 #include "render/sky.h"
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"

@@ -1,5 +1,0 @@
-#include "render/optics_pending.h"
-
-void optics_DrawNightView() {}
-void optics_DrawBinocularOverlay() {}
-void optics_DrawScopeMask() {}
