@@ -29,29 +29,9 @@ namespace {
 
 constexpr int32_t U = 0x10000;
 
-void quietBox(const char*, const char*) {}
-
-struct Field {
-    std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_ai_people";
-    Field() {
-        bench::writeSampleAnimations(dir);
-        std::filesystem::current_path(dir);
-        math_InitSinTable();
-        itemdef_FreeAll();
-        itemdef_Grow();
-        ItemDef* soldier = itemdef_Grow();
-        std::strcpy(soldier->anim_def, "soldier");
-        soldier->id = 10;
-        soldier->category = 3;
-        soldier->hp = 100;
+struct Field : bench::SoldierWorld {
+    Field() : SoldierWorld("bench_ai_people", 10) {
         soldier->kind.person.clipSize = 10;
-        dcb_AllocArrays();
-        world_ShowErrorBox = quietBox;
-        world_ClearAll();
-        animmap_Init();
-        server_IsHost = 1;
-        server_IsNetworked = 0;
         uint32_t lcg = 2024;
         auto next = [&lcg](int32_t range) {
             lcg = lcg * 1664525u + 1013904223u;
@@ -96,16 +76,6 @@ struct Field {
         player_Object = &dcb_Arrays.people[0];
         world_ResetTick();
         world_RebuildNeighbourLists();
-    }
-    ~Field() {
-        player_Object = nullptr;
-        animmap_Shutdown();
-        world_ClearAll();
-        dcb_FreeArrays();
-        itemdef_FreeAll();
-        server_IsHost = 0;
-        std::filesystem::current_path(old);
-        std::filesystem::remove_all(dir);
     }
 };
 

@@ -29,32 +29,12 @@ constexpr int32_t U = 0x10000;
 constexpr int32_t kNeighbours = 30;
 constexpr int32_t kRun = 16;
 
-void quietBox(const char*, const char*) {}
-
-struct Field {
-    std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_player_think";
+struct Field : bench::SoldierWorld {
     DCB* player = nullptr;
-    Field() {
-        bench::writeSampleAnimations(dir);
-        std::filesystem::current_path(dir);
-        math_InitSinTable();
-        itemdef_FreeAll();
-        itemdef_Grow();
-        ItemDef* soldier = itemdef_Grow();
-        std::strcpy(soldier->anim_def, "soldier");
-        soldier->id = 11;
-        soldier->category = 3;
-        soldier->hp = 100;
+    Field() : SoldierWorld("bench_player_think", 11) {
         ItemDef* crate = itemdef_Grow();
         crate->id = 3100;
         crate->category = 2;
-        dcb_AllocArrays();
-        world_ShowErrorBox = quietBox;
-        world_ClearAll();
-        animmap_Init();
-        server_IsHost = 1;
-        server_IsNetworked = 0;
         for (int32_t i = 0; i < kNeighbours; ++i) {
             DCB* d = &dcb_Arrays.decorations[i];
             d->def_index = 2;
@@ -82,16 +62,6 @@ struct Field {
         for (int32_t i = 0; i < kNeighbours; ++i) list[i] = &dcb_Arrays.decorations[i];
         player->neighbours = list;
         player->neighbour_count = kNeighbours;
-    }
-    ~Field() {
-        player_Object = nullptr;
-        animmap_Shutdown();
-        world_ClearAll();
-        dcb_FreeArrays();
-        itemdef_FreeAll();
-        server_IsHost = 0;
-        std::filesystem::current_path(old);
-        std::filesystem::remove_all(dir);
     }
 };
 

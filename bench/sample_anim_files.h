@@ -1,14 +1,23 @@
-// The sample animations as loose files (lower-case names) in a folder of their own, for the
-// benchmarks that animate people.
+// The sample animations as loose files (lower-case names) in a folder of their own, and a world
+// of animated soldiers around them, for the benchmarks that animate people.
 #pragma once
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "character/animmap.h"
+#include "character/player.h"
+#include "engine/math.h"
+#include "multiplayer/server.h"
 #include "sample_anims.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+#include "world/mission_load.h"
 
 namespace bench {
 
@@ -23,5 +32,44 @@ inline void writeSampleAnimations(const std::filesystem::path& dir) {
             .write(reinterpret_cast<const char*>(e.data.data()), static_cast<std::streamsize>(e.data.size()));
     }
 }
+
+// While it lives: the sample animations in the folder `name` of the temporary folder, which is the
+// working folder; empty object arrays; definition 1 a person of the animation map "soldier" with
+// the item id; this process the host of a single-player game. All of it is undone at the end.
+struct SoldierWorld {
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::path dir;
+    ItemDef* soldier = nullptr;
+    SoldierWorld(const char* name, int32_t soldierId) : dir(std::filesystem::temp_directory_path() / name) {
+        writeSampleAnimations(dir);
+        std::filesystem::current_path(dir);
+        math_InitSinTable();
+        itemdef_FreeAll();
+        itemdef_Grow();
+        soldier = itemdef_Grow();
+        std::snprintf(soldier->anim_def, sizeof soldier->anim_def, "soldier");
+        soldier->id = soldierId;
+        soldier->category = 3;
+        soldier->hp = 100;
+        dcb_AllocArrays();
+        world_ShowErrorBox = [](const char*, const char*) {};
+        world_ClearAll();
+        animmap_Init();
+        server_IsHost = 1;
+        server_IsNetworked = 0;
+    }
+    ~SoldierWorld() {
+        player_Object = nullptr;
+        animmap_Shutdown();
+        world_ClearAll();
+        dcb_FreeArrays();
+        itemdef_FreeAll();
+        server_IsHost = 0;
+        std::filesystem::current_path(old);
+        std::filesystem::remove_all(dir);
+    }
+    SoldierWorld(const SoldierWorld&) = delete;
+    SoldierWorld& operator=(const SoldierWorld&) = delete;
+};
 
 }  // namespace bench
