@@ -167,18 +167,22 @@ void events(OrganicUpdate& u) {
 
 }  // namespace
 
-void organic_EnterWaterSplash(DCB* p) {
-    const bool airborne = (p->flags & PERSON_AIRBORNE) != 0;
+void organic_SpawnWaterEffect(DCB* p, int32_t stock) {
     EffectSpawn s{};
     s.flags = 1;
-    s.handle = pfx_StockEffects.handle[airborne ? PFX_SMLSPLASH : PFX_SBOATWAKE];
-    s.name = pfx_StockNames[airborne ? PFX_SMLSPLASH : PFX_SBOATWAKE];
+    s.handle = pfx_StockEffects.handle[stock];
+    s.name = pfx_StockNames[stock];
     s.owner = p;
     s.pos[0] = p->pos[0];
     s.pos[1] = p->pos[1];
     s.pos[2] = env_State.waterHeight;
     s.dir[2] = -0x8000;
     organic_Outputs.spawnEffect(&s, nullptr);
+}
+
+void organic_EnterWaterSplash(DCB* p) {
+    const bool airborne = (p->flags & PERSON_AIRBORNE) != 0;
+    organic_SpawnWaterEffect(p, airborne ? PFX_SMLSPLASH : PFX_SBOATWAKE);
     server_SendSoundEvent(airborne ? "BODYWATER1" : "SURFACE_WTR", p->pos);
 }
 

@@ -102,19 +102,6 @@ void slideToSeat(DCB* p) {
         *w = addAngle(*w, d);
 }
 
-void spawnWake(DCB* p) {
-    EffectSpawn s{};
-    s.flags = 1;
-    s.handle = pfx_StockEffects.handle[PFX_SBOATWAKE];
-    s.name = pfx_StockNames[PFX_SBOATWAKE];
-    s.owner = p;
-    s.pos[0] = p->pos[0];
-    s.pos[1] = p->pos[1];
-    s.pos[2] = env_State.waterHeight;
-    s.dir[2] = -0x8000;
-    organic_Outputs.spawnEffect(&s, nullptr);
-}
-
 void events(PlayerUpdate& u) {
     DCB* p = u.p;
     if ((u.counter & 1) || !u.events) return;
@@ -146,7 +133,7 @@ void water(PlayerUpdate& u) {
     if (p->pos[2] < surface) {
         if (p->pos[2] < surface - 0x2000 && !(p->flags & PERSON_UNDER_WATER)) {
             p->flags |= PERSON_UNDER_WATER;
-            spawnWake(p);
+            organic_SpawnWaterEffect(p, PFX_SBOATWAKE);
             server_SendSoundEvent("SURFACE_WTR", p->pos);
         }
     } else {

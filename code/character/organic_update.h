@@ -57,6 +57,8 @@ void organic_Footstep(DCB* person, int32_t bottom, bool left);
 void organic_PlaySoundSet(DCB* person, int32_t set, const int32_t pos[3]);
 // The splash effect and sound report of a person entering the water.
 void organic_EnterWaterSplash(DCB* person);
+// Starts the stock effect (a PFX_ index) on the water surface under the person.
+void organic_SpawnWaterEffect(DCB* person, int32_t stock);
 // A person placed by the mission file comes without an animation instance: one from its
 // definition's map (nothing without a map or registry).
 void organic_EnsureAnimation(DCB* person);
