@@ -137,6 +137,8 @@ uint32_t playerFlags(int32_t step, uint8_t seed) {
     if ((step & 63) < 4) f |= 0x10000;
     if (phase & 0x40) f |= 0x20000;
     return f;
+}
+
 // Every object is drawn and posed once by a visual class of the table, shifted like the classes.
 void drawAll(uint8_t shift) {
     static fixtures::PartsModel model({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}});
