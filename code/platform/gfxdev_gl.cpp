@@ -860,7 +860,14 @@ protected:
         case GFXOBJ_CUBETEXTURE: {
             auto* t = static_cast<MemTexture*>(object);
             for (MemSurface* s : t->surfaces) ForgetAttachment(s);
-            if (t->glName) gl_.DeleteTextures(1, &t->glName);
+            if (t->glName) {
+                // Deleting a texture unbinds it from every unit, and GL may hand its name to the next
+                // texture made: the binding cache must not take that one for bound already.
+                for (auto& unit : boundTex_)
+                    for (GLuint& name : unit)
+                        if (name == t->glName) name = 0;
+                gl_.DeleteTextures(1, &t->glName);
+            }
             break;
         }
         case GFXOBJ_SURFACE: {
