@@ -1,6 +1,7 @@
 // Materials and their selection.
 #include "gfx/material.h"
 
+#include "gfx/draw2d.h"
 #include "gfx/texture.h"
 
 GTexture* ghw_sysTextures[GHW_SYS_TEXTURES];
@@ -55,6 +56,8 @@ GMaterial::GMaterial() : head(GHW_KIND_MATERIAL) {
 }
 
 GMaterial::~GMaterial() {
+    // The 2D draws never select a material that is gone.
+    if (GMaterial* drawing = ghw_SetDrawMaterial(nullptr); drawing != this) ghw_SetDrawMaterial(drawing);
     for (GMaterial** p = &g_list; *p; p = &(*p)->next)
         if (*p == this) {
             *p = next;

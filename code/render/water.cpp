@@ -748,13 +748,14 @@ void water_RenderReflection(const ViewCamera* camera) {
         r3d_FlushTranslucent();
         r3d_LightingOff();
         if (water_Res.alphaFill) {
-            ghw_SetDrawMaterial(water_Res.alphaFill);
+            GMaterial* prevMaterial = ghw_SetDrawMaterial(water_Res.alphaFill);
             ghw_SetDrawColor(0xFF000000u);
             const float prevDepth = ghw_DrawDepth();
             ghw_SetDrawDepth(0.1f);
             const float tex[4] = {0, 0, 1, 1}, rect[4] = {0, 0, float(edge), float(edge)};
             ghw_DrawTexturedRect(tex, rect);
             ghw_SetDrawDepth(prevDepth);
+            ghw_SetDrawMaterial(prevMaterial);  // later 2D draws must not use the water's material
         }
         if (opened) ghw_EndScene();
         ghw_TargetDeselect(target);

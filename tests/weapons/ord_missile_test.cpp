@@ -16,7 +16,6 @@ namespace {
 using roundtest::RoundTest;
 using roundtest::U;
 
-constexpr int32_t kDegree = 11930464;
 constexpr int32_t kGuided = roundtest::kAmmoRifle;
 
 struct MissileTest : RoundTest {
