@@ -567,7 +567,7 @@ DCB* dcb_PersonFromIndex(int32_t index) {
 int32_t dcb_GetAimPoint(FixVec* out, DCB* object) {
     const ItemDef* def = object->def;
     if (def && def->category == ITEM_PERSON) {
-        const uint32_t v = static_cast<uint32_t>(mission_tick + 36 * object->mission_id) & 0xFF;
+        const uint32_t v = (static_cast<uint32_t>(mission_tick) + 36u * static_cast<uint32_t>(object->mission_id)) & 0xFF;
         int64_t x, y, z;
         if (v & 0x80) {
             x = object->pos[0] + object->body_box[0] / 4;
