@@ -275,7 +275,7 @@ bool optics_IsActive() {
 
 int32_t optics_NightVisionOwnCamera() { return cmd_Act.nightVision != 0 && cam_State.mode == 0 ? 1 : 0; }
 
-OpticsViewSpec optics_NightViewSpec(int32_t kind, bool binoculars, int32_t plain, int32_t zoom) {
+NightViewSettings optics_NightViewSettings(int32_t kind, bool binoculars, int32_t plain, int32_t zoom) {
     if (kind == OPTICS_NIGHT_SCOPE) return {60.0f / float(zoom > 0 ? zoom : 1), 1.0f, 1, 0, 0};
     if (kind == OPTICS_NIGHT_SIGHT) return {64.0f, 0.75f, 0, 0, 1};
     return {binoculars ? 20.0f : 80.0f, 0.75f, 0, plain, 0};
@@ -354,12 +354,12 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
 namespace {
 
 // The common frame of the three night renderers: half the fog distance for the call.
-void renderNight(const ViewCamera* c, int32_t changed, const OpticsViewSpec& spec) {
+void renderNight(const ViewCamera* c, int32_t changed, const NightViewSettings& view) {
     const OpticsResources& r = optics_Resources;
     const uint32_t tint = (!r.shaders && !r.weakDevice) ? 0x80FFFFFFu : 0;
     const int32_t fog = env_State.fogDistance;
     env_State.fogDistance = fog / 2;
-    optics_RenderView(c, spec.fov, r.aspect * spec.aspectFactor, spec.terrainDetail, spec.weapon, spec.overlays, tint);
+    optics_RenderView(c, view.fov, r.aspect * view.aspectFactor, view.terrainDetail, view.weapon, view.overlays, tint);
     env_State.fogDistance = fog;
     r3d_SetFog(0.5f, fogFar(), env_State.fogType);
     if (r.shaders) optics_GlowNightView(changed);
@@ -368,15 +368,15 @@ void renderNight(const ViewCamera* c, int32_t changed, const OpticsViewSpec& spe
 }  // namespace
 
 void optics_RenderNightView(const ViewCamera* c, int32_t changed, int32_t plain) {
-    renderNight(c, changed, optics_NightViewSpec(OPTICS_NIGHT_PLAIN, cmd_Act.binocularsInUse != 0, plain, 0));
+    renderNight(c, changed, optics_NightViewSettings(OPTICS_NIGHT_PLAIN, cmd_Act.binocularsInUse != 0, plain, 0));
 }
 
 void optics_RenderNightScopeView(const ViewCamera* c, int32_t changed) {
-    renderNight(c, changed, optics_NightViewSpec(OPTICS_NIGHT_SCOPE, false, 0, player_GetZoomLevel()));
+    renderNight(c, changed, optics_NightViewSettings(OPTICS_NIGHT_SCOPE, false, 0, player_GetZoomLevel()));
 }
 
 void optics_RenderNightSightView(const ViewCamera* c, int32_t changed) {
-    renderNight(c, changed, optics_NightViewSpec(OPTICS_NIGHT_SIGHT, false, 0, 0));
+    renderNight(c, changed, optics_NightViewSettings(OPTICS_NIGHT_SIGHT, false, 0, 0));
 }
 
 void optics_GlowNightView(int32_t changed) {

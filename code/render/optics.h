@@ -34,14 +34,14 @@ int32_t optics_NightVisionOwnCamera();
 
 // The fixed values of one night-vision view: field of view in degrees, aspect as a factor of the
 // view target's, terrain detail flag, first-person weapon, weapon overlays.
-struct OpticsViewSpec {
+struct NightViewSettings {
     float fov;
     float aspectFactor;
     int32_t terrainDetail, weapon, overlays;
 };
 enum : int32_t { OPTICS_NIGHT_PLAIN = 0, OPTICS_NIGHT_SCOPE = 1, OPTICS_NIGHT_SIGHT = 2 };
 // `plain` matters for the plain view only (the weapon is drawn), `zoom` for the scope only.
-OpticsViewSpec optics_NightViewSpec(int32_t kind, bool binoculars, int32_t plain, int32_t zoom);
+NightViewSettings optics_NightViewSettings(int32_t kind, bool binoculars, int32_t plain, int32_t zoom);
 
 void optics_RenderView(const ViewCamera* camera, float fov, float aspect, int32_t terrainDetail, int32_t weapon,
                        int32_t overlays, uint32_t tint);

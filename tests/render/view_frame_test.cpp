@@ -86,7 +86,7 @@ TEST(Optics, NightViewsFixedValues) {
         int32_t kind;
         bool binoculars;
         int32_t plain, zoom;
-        OpticsViewSpec want;
+        NightViewSettings want;
     };
     const Case cases[] = {
         {OPTICS_NIGHT_PLAIN, false, 1, 2, {80.0f, 0.75f, 0, 1, 0}},
@@ -97,7 +97,7 @@ TEST(Optics, NightViewsFixedValues) {
         {OPTICS_NIGHT_SIGHT, false, 0, 2, {64.0f, 0.75f, 0, 0, 1}},
     };
     for (const Case& c : cases) {
-        const OpticsViewSpec s = optics_NightViewSpec(c.kind, c.binoculars, c.plain, c.zoom);
+        const NightViewSettings s = optics_NightViewSettings(c.kind, c.binoculars, c.plain, c.zoom);
         EXPECT_FLOAT_EQ(c.want.fov, s.fov) << c.kind << " " << c.zoom;
         EXPECT_FLOAT_EQ(c.want.aspectFactor, s.aspectFactor) << c.kind;
         EXPECT_EQ(c.want.terrainDetail, s.terrainDetail) << c.kind;
