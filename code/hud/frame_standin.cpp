@@ -1,6 +1,10 @@
 #include "hud/frame_standin.h"
 
-void hud_Draw() {}
+#include "character/player.h"
+#include "hud/hud.h"
+
+// The HUD's pictures are not drawn yet; its status record is refilled from the local player.
+void hud_Draw() { hud_Draw(player_Object); }
 void hud_DrawMessageLines() {}
 void cmap_Draw() {}
 int32_t cmap_State = 0;

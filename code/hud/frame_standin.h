@@ -1,5 +1,6 @@
 // The HUD, overlays and command map as the frame draws them. (Stand-in until they exist: the
-// command map is closed, the HUD shown, and every layer draws nothing.)
+// command map is closed, the HUD shown, and every layer draws nothing; the HUD's status record is
+// still refilled from the local player every frame.)
 #pragma once
 
 #include <cstdint>

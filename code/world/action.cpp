@@ -347,7 +347,8 @@ void action_ClearAll() {
 }
 
 int32_t action_Queue(ActionDef* action, InventorySlot* slot, DCB*) {
-    if (action) startSwing(action, slot);
+    // An action without a control register has nothing to swing and takes no swing record.
+    if (action && action->ctrlReg) startSwing(action, slot);
     return 0;
 }
 
@@ -399,7 +400,7 @@ void action_SpawnParticle(ActionDef* action, InventorySlot* slot, DCB* object, A
     request.release_callback = callback;
     request.release_value = slot;
     ParticleSystem* effect = pfx_Spawn(&request, nullptr);
-    if (slot && slot->state == 2 && slot->def && slot->def->roundType >= 0) {
+    if (slot && slot->state == kStateFire && slot->def && slot->def->roundType >= 0) {
         const AmmoDef* ammo = ammodef_Get(slot->def->roundType);
         if (ammo && ammo->muzzleLightOn) light_FlashAtObject(object, request.pos);
     }

@@ -55,7 +55,16 @@ DebrisPiece g_pieces[kDebrisPieceCount];
 DebrisDrawEntry g_drawList[kDebrisPieceCount];
 int32_t g_drawCount = 0;
 constexpr int32_t kPaletteSize = 50;
-MatrixF g_pose[kPaletteSize];
+// The renderer reads a matrix for every segment of a model, up to its bone limit: the palette holds
+// that many, and the parts past the 50 a piece may use stay hidden.
+MatrixF g_pose[MODEL_MAX_BONES];
+
+void hidePastParts(int32_t count) {
+    for (int32_t i = count; i < MODEL_MAX_BONES; ++i) {
+        g_pose[i] = MatrixF{};
+        g_pose[i].m[3][3] = 0.0f;
+    }
+}
 int32_t g_poseCount = 0;
 ObjectSoundSlot g_sounds[kObjSoundSlots];
 int32_t g_next = 0;
@@ -105,6 +114,7 @@ void drawModelPiece(const DebrisDrawEntry* entry, int32_t level) {
         m = math_MultiplyF(&back, &m);
     }
     for (int32_t i = 0; i < count; ++i) g_pose[i] = m;
+    hidePastParts(count);
     g_poseCount = count;
     model_Draw(rm, g_pose);
 }
@@ -370,6 +380,7 @@ void debris_DrawPiece(const DebrisDrawEntry* entry, int32_t level) {
         g_pose[i] = m;
         if (i < 32 && (p->hiddenParts >> i) & 1) g_pose[i].m[3][3] = 0.0f;
     }
+    hidePastParts(count);
     g_poseCount = count;
     model_Draw(rm, g_pose);
 }

@@ -161,6 +161,8 @@ TEST_F(ActionTest, SwingRisesToTheTopAndFallsBack) {
     ActionDef* a = action_FindFree();
     action_Clear(a);
     action_SetName(a, "swing");
+    action_Queue(a, nullptr, nullptr);  // no register: nothing to swing, no record taken
+    EXPECT_EQ(0, action_ActiveCount());
     a->ctrlReg = model_CtrlRegIndex("SWING");
     ASSERT_GT(a->ctrlReg, 0);
     action_Queue(a, nullptr, nullptr);
