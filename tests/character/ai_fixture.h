@@ -25,10 +25,9 @@
 #include "world/dcb.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
+#include "units.h"
 
 namespace aitest {
-
-constexpr int32_t U = 0x10000;
 
 struct Played {
     const SndTrigSet* set;

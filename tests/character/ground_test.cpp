@@ -9,11 +9,11 @@
 #include "render/trn.h"
 #include "world/dcb.h"
 #include "world/volume.h"
+#include "units.h"
 
 namespace {
 
-constexpr int32_t U = 0x10000;
-using Vol = testcoll::TestModel::Vol;
+ using Vol = testcoll::TestModel::Vol;
 
 // A box volume of kind `kind`, `half` wide around the object and from 0 up to `top`.
 Vol box(int32_t kind, int32_t top, int32_t half = U / 2) { return {kind, 0, {-half, -half, 0}, {half, half, top}}; }

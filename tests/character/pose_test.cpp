@@ -12,10 +12,9 @@
 #include "gfx/model.h"
 #include "model_writer.h"
 #include "world/dcb.h"
+#include "units.h"
 
 namespace {
-
-constexpr int32_t U = 0x10000;
 
 struct PoseTest : ::testing::Test {
     ModelNode model{};

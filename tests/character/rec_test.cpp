@@ -38,6 +38,7 @@ protected:
     testutil::ScratchDir dir;
     ItemDef def{};
     DCB me{};
+    const FeSession session = fe_Session;  // a playback replaces the session: put it back after
     void SetUp() override {
         cmd_LoadDefaultTable();
         cmd_ArrangeTable();
@@ -59,6 +60,7 @@ protected:
         rec_StopPlayback();
         player_Object = nullptr;
         mission_State = 0;
+        fe_Session = session;
         cmd_Reset();
     }
     void Frames(int32_t from, int32_t to) {

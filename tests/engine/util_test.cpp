@@ -79,19 +79,19 @@ struct Call {
     bool end;
     bool operator==(const Call&) const = default;
 };
-std::vector<Call> g_calls;
+std::vector<Call> g_lineCalls;
 int32_t g_stopAt = 0;
 
 int32_t record(const TokenLine* t, int32_t line) {
     Call c{{}, line, t == nullptr};
     if (t) c.words.assign(t->word, t->word + t->count);
-    g_calls.push_back(c);
+    g_lineCalls.push_back(c);
     return line == g_stopAt ? 77 : 0;
 }
 
 int32_t readText(const std::string& content, uint32_t seed = 0) {
     testutil::writeFile("defs.txt", content);
-    g_calls.clear();
+    g_lineCalls.clear();
     return util_ReadTextFile("defs.txt", record, seed);
 }
 
@@ -101,7 +101,7 @@ TEST(ReadTextFile, CallsBackPerLineWithWordsAndEndsWithNullLine) {
     EXPECT_EQ(0, readText("begin item\r\n\r\n// comment\r\n/skip me\r\n  \"a b\" 2\r\nlast"));
     const std::vector<Call> expect = {
         {{"begin", "item"}, 1, false}, {{"a b", "2"}, 5, false}, {{"last"}, 6, false}, {{}, 7, true}};
-    EXPECT_EQ(expect, g_calls);
+    EXPECT_EQ(expect, g_lineCalls);
 }
 
 TEST(ReadTextFile, LineFeedsAloneEndLinesToo) {
@@ -110,30 +110,30 @@ TEST(ReadTextFile, LineFeedsAloneEndLinesToo) {
     EXPECT_EQ(0, readText("one 1\ntwo 2\r\nthree\n"));
     const std::vector<Call> expect = {
         {{"one", "1"}, 1, false}, {{"two", "2"}, 2, false}, {{"three"}, 3, false}, {{}, 4, true}};
-    EXPECT_EQ(expect, g_calls);
+    EXPECT_EQ(expect, g_lineCalls);
 }
 
 TEST(ReadTextFile, LastLineWithoutLineEndKeepsItsLastCharacter) {
     testutil::ScratchDir dir;
     g_stopAt = 0;
     readText("value 12345");
-    ASSERT_FALSE(g_calls.empty());
-    EXPECT_EQ((Words{"value", "12345"}), g_calls[0].words);
+    ASSERT_FALSE(g_lineCalls.empty());
+    EXPECT_EQ((Words{"value", "12345"}), g_lineCalls[0].words);
 }
 
 TEST(ReadTextFile, ResultsForMissingEmptyAndStoppedFiles) {
     testutil::ScratchDir dir;
-    g_calls.clear();
+    g_lineCalls.clear();
     EXPECT_EQ(1, util_ReadTextFile("missing.txt", record, 0));
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_lineCalls.empty());
 
     g_stopAt = 0;
     EXPECT_EQ(0, readText(""));
-    EXPECT_EQ((std::vector<Call>{{{}, 1, true}}), g_calls);
+    EXPECT_EQ((std::vector<Call>{{{}, 1, true}}), g_lineCalls);
 
     g_stopAt = 2;
     EXPECT_EQ(77, readText("a\r\nb\r\nc\r\n"));
-    EXPECT_EQ(2u, g_calls.size());  // no end call after a stop
+    EXPECT_EQ(2u, g_lineCalls.size());  // no end call after a stop
     g_stopAt = 0;
 }
 
@@ -143,26 +143,26 @@ TEST(ReadTextFile, ScrambledFilesNeedTheirSeed) {
     const std::string text = "weapon \"long rifle\" 7\r\nammo 30";
     const std::vector<uint8_t> scrambled = fixtures::scrambleText(text, kScrambleDefinitionSeed);
     testutil::writeFile("defs.txt", scrambled.data(), scrambled.size());
-    g_calls.clear();
+    g_lineCalls.clear();
     EXPECT_EQ(0, util_ReadTextFile("defs.txt", record, kScrambleDefinitionSeed));
     const std::vector<Call> expect = {
         {{"weapon", "long rifle", "7"}, 1, false}, {{"ammo", "30"}, 2, false}, {{}, 3, true}};
-    EXPECT_EQ(expect, g_calls);
+    EXPECT_EQ(expect, g_lineCalls);
 
     // The mark alone is plain text when read with seed 0.
     EXPECT_EQ(0, readText("SCR\x01 x\r\n", 0));
-    EXPECT_EQ((Words{"SCR\x01", "x"}), g_calls[0].words);
+    EXPECT_EQ((Words{"SCR\x01", "x"}), g_lineCalls[0].words);
 }
 
 TEST(ReadTextFileStdio, ReadsDiskFilesAlike) {
     testutil::ScratchDir dir;
     g_stopAt = 0;
     testutil::writeFile("kqv.cfg", "key = 1\r\n\n; c\nlast 2");
-    g_calls.clear();
+    g_lineCalls.clear();
     EXPECT_EQ(0, util_ReadTextFileStdio("kqv.cfg", record));
     const std::vector<Call> expect = {
         {{"key", "=", "1"}, 1, false}, {{"last", "2"}, 4, false}, {{}, 5, true}};
-    EXPECT_EQ(expect, g_calls);
+    EXPECT_EQ(expect, g_lineCalls);
     EXPECT_EQ(1, util_ReadTextFileStdio("missing.cfg", record));
 }
 

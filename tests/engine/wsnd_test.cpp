@@ -10,6 +10,7 @@
 #include "scratch.h"
 #include "sndtrig_writer.h"
 #include "sound_fixture.h"
+#include "units.h"
 
 using fixtures::SndTrigBankSpec;
 using fixtures::SndTrigLayerSpec;
@@ -20,8 +21,6 @@ struct DCB {
 };
 
 namespace {
-
-constexpr int32_t kUnit = 65536;
 
 // A scriptable world: a frame counter, a listener object, blocked lines of sight, object loop
 // sets, the mission's dialog file name, and a log of the calls to the dialog manager, the console
@@ -134,16 +133,16 @@ TEST_F(WorldSound, OneShotsTakeRangeOcclusionAndPan) {
         int pan;
     };
     const Case cases[] = {
-        {"ahead", {20 * kUnit, 0, 0}, 0, 20, 0},
-        {"behind a hill", {20 * kUnit, 0, 0}, 2, 40, 0},
-        {"one line cut", {20 * kUnit, 0, 0}, 1, 30, 0},
-        {"left", {0, 20 * kUnit, 0}, 0, 20, 64},
-        {"behind", {-20 * kUnit, 0, 0}, 0, 20, 128},
-        {"right", {0, -20 * kUnit, 0}, 0, 20, 192},
-        {"close by", {0x8000, 0x8000, 10 * kUnit}, 0, 10, 0},
-        {"out of range", {150 * kUnit, 0, 0}, 0, -1, 0},
-        {"occluded out of range", {60 * kUnit, 0, 0}, 2, -1, 0},
-        {"one axis beyond", {0, 0, 101 * kUnit}, 0, -1, 0},
+        {"ahead", {20 * U, 0, 0}, 0, 20, 0},
+        {"behind a hill", {20 * U, 0, 0}, 2, 40, 0},
+        {"one line cut", {20 * U, 0, 0}, 1, 30, 0},
+        {"left", {0, 20 * U, 0}, 0, 20, 64},
+        {"behind", {-20 * U, 0, 0}, 0, 20, 128},
+        {"right", {0, -20 * U, 0}, 0, 20, 192},
+        {"close by", {0x8000, 0x8000, 10 * U}, 0, 10, 0},
+        {"out of range", {150 * U, 0, 0}, 0, -1, 0},
+        {"occluded out of range", {60 * U, 0, 0}, 2, -1, 0},
+        {"one axis beyond", {0, 0, 101 * U}, 0, -1, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -151,15 +150,15 @@ TEST_F(WorldSound, OneShotsTakeRangeOcclusionAndPan) {
         forgetPlayed();
         EXPECT_EQ(k.heardAt >= 0 ? 1 : 0, wsnd_PlayAt(set("BOOM"), k.pos));
         if (k.heardAt < 0) continue;
-        const int32_t d = k.what == std::string("close by") ? math_FastDistance(0x8000, 0x8000, 10 * kUnit) : k.heardAt * kUnit;
+        const int32_t d = k.what == std::string("close by") ? math_FastDistance(0x8000, 0x8000, 10 * U) : k.heardAt * U;
         // Volume 255 at effects 255 is 254; the member's full volume keeps it.
-        EXPECT_EQ(sndtrig_Attenuate(d, 100 * kUnit, 254, 255) >> 8, sndtrig_Played()[0].volume);
+        EXPECT_EQ(sndtrig_Attenuate(d, 100 * U, 254, 255) >> 8, sndtrig_Played()[0].volume);
         EXPECT_EQ(k.pan, sndtrig_Played()[0].pan);
     }
     // The heading turns the pan; the listener's own object and a disabled world play centred or not at all.
     WsndListener l{{0, 0, 0}, 0x40000000u, 0};
     wsnd_SetListener(&l);
-    const int32_t left[3] = {0, 20 * kUnit, 0};
+    const int32_t left[3] = {0, 20 * U, 0};
     wsnd_PlayAt(set("BOOM"), left);
     EXPECT_EQ(0, sndtrig_Played()[0].pan);
     fw.listener = &fw.objects[1];
@@ -173,16 +172,16 @@ TEST_F(WorldSound, OneShotsTakeRangeOcclusionAndPan) {
 }
 
 TEST_F(WorldSound, DistantSoundsWaitForTheSpeedOfSound) {
-    const int32_t far[3] = {330 * kUnit, 0, 0};
+    const int32_t far[3] = {330 * U, 0, 0};
     EXPECT_EQ(0, wsnd_PlayDistant(set("FAR"), far, nullptr));  // c = 330 x 62 / 330 = 62: 15 frames
     for (int i = 0; i < 14; ++i) wsnd_TickDelayed();
     EXPECT_FALSE(played());
     wsnd_TickDelayed();
     EXPECT_TRUE(played());
     forgetPlayed();
-    const int32_t near[3] = {20 * kUnit, 0, 0};
+    const int32_t near[3] = {20 * U, 0, 0};
     EXPECT_EQ(1, wsnd_PlayDistant(set("FAR"), near, nullptr));
-    const int32_t beyond[3] = {1100 * kUnit, 0, 0};
+    const int32_t beyond[3] = {1100 * U, 0, 0};
     EXPECT_EQ(0, wsnd_PlayDistant(set("FAR"), beyond, nullptr));
     for (int i = 0; i < 200; ++i) wsnd_TickDelayed();
 
@@ -201,7 +200,7 @@ TEST_F(WorldSound, CooldownsAndMapRange) {
     EXPECT_EQ(0, wsnd_AddCooldown(set("BOOM"), 3));
     wsnd_TickCooldowns();
     EXPECT_EQ(1, wsnd_AddCooldown(set("BOOM"), 3));
-    EXPECT_EQ(100 * kUnit, wsnd_GetRange(set("BOOM")));
+    EXPECT_EQ(100 * U, wsnd_GetRange(set("BOOM")));
     EXPECT_EQ(0, wsnd_GetRange(nullptr));
 
     struct Case {
@@ -277,7 +276,7 @@ TEST_F(WorldSound, LoudestLoopsHoldTheLoopChannels) {
 }
 
 TEST_F(WorldSound, HeldLoopsOutliveTheirRefreshes) {
-    const int32_t here[3] = {kUnit, 0, 0};
+    const int32_t here[3] = {U, 0, 0};
     wsnd_AddLoopEmitter(&fw.objects[2], set("BOOM"), here, 3, 10, 0x10000, 0xFFFF, nullptr);
     wsnd_MixLoops(1);
     for (uint32_t f = 2; f <= 11; ++f) {
@@ -299,7 +298,7 @@ TEST_F(WorldSound, HeldLoopsOutliveTheirRefreshes) {
 
 TEST_F(WorldSound, DopplerAndListenerVelocity) {
     const int32_t listener[3] = {0, 0, 0};
-    const int32_t emitter[3] = {100 * kUnit, 0, 0};
+    const int32_t emitter[3] = {100 * U, 0, 0};
     const int32_t still[3] = {0, 0, 0};
     const double h = 330.0 / 62.0;
     struct Case {
@@ -307,8 +306,8 @@ TEST_F(WorldSound, DopplerAndListenerVelocity) {
         double factor;
     };
     // d1 - d2 with (L - E) + (Lv - Ev): an emitter velocity of -v shortens it by v.
-    const Case cases[] = {{0, 1.0}, {-kUnit, (h + 65536.0 / 65535) / h},
-                          {10 * kUnit, 0.5}, {-10 * kUnit, 1.5}};
+    const Case cases[] = {{0, 1.0}, {-U, (h + 65536.0 / 65535) / h},
+                          {10 * U, 0.5}, {-10 * U, 1.5}};
     for (const Case& k : cases) {
         const int32_t vel[3] = {k.emitterVel, 0, 0};
         const uint32_t want = k.emitterVel == 0 ? 0x10000u : uint32_t(65536.0 * k.factor);
@@ -319,14 +318,14 @@ TEST_F(WorldSound, DopplerAndListenerVelocity) {
     fw.frame = 0;
     wsnd_SetListener(&l);  // frame 0: ignored
     fw.frame = 10;
-    l.pos[0] = 4 * kUnit;
+    l.pos[0] = 4 * U;
     wsnd_SetListener(&l);
     fw.frame = 12;
-    l.pos[0] = 2 * kUnit;
+    l.pos[0] = 2 * U;
     wsnd_SetListener(&l);
-    EXPECT_EQ(kUnit, wsnd_ListenerVelocity()[0]);  // (4 - 2) units over the 2 frames since the last update
+    EXPECT_EQ(U, wsnd_ListenerVelocity()[0]);  // (4 - 2) units over the 2 frames since the last update
     fw.frame = 13;
-    l.pos[0] = -kUnit;
+    l.pos[0] = -U;
     l.pos[1] = 5;
     wsnd_SetListener(&l);  // 3 units in a frame: beyond the guard
     EXPECT_EQ(0, wsnd_ListenerVelocity()[0]);

@@ -40,6 +40,9 @@ protected:
             ghw_Shutdown();
         }
         ghw_SetObjectHooks(GhwObjectHooks{});  // leave the layer as the next test expects it
+        // A mission's fog outlives its device: the next test's models would be tinted by it.
+        ghw_SetFogRange(0.0f, 0.0f, 1);
+        ghw_SetFogColor(0);
         gfxnull_ResetConfig();
     }
     // One hidden window for the whole test program: the device sizes it, and making a window per

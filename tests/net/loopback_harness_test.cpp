@@ -32,7 +32,7 @@ void onReliable(void* ctx, const uint8_t* p, int n) { onMessage(kReliable, ctx, 
 void onUnreliable(void* ctx, const uint8_t* p, int n) { onMessage(kUnreliable, ctx, p, n); }
 void onEarly(void* ctx, const uint8_t* p, int n) { onMessage(kEarly, ctx, p, n); }
 
-const MsgHandler kTable[] = {
+const MsgHandler kHarnessHandlers[] = {
     {kReliable, "", onReliable}, {kUnreliable, "", onUnreliable}, {kEarly, "", onEarly}, {0, nullptr, nullptr}};
 
 struct Impairment {
@@ -70,8 +70,8 @@ struct Wire {
     }
 };
 
-unsigned g_now = 0;
-unsigned fakeClock() { return g_now; }
+unsigned g_harnessNow = 0;
+unsigned fakeClock() { return g_harnessNow; }
 
 PacketEnd* g_serverEnd = nullptr;
 
@@ -109,7 +109,7 @@ TEST(LoopbackHarness, ReliableMessagesArriveOnceAndInOrderOverAnImpairedLink) {
     constexpr uint32_t kMessages = 300;
     for (const Impairment& imp : cases) {
         SCOPED_TRACE(imp.name);
-        g_now = 1000;
+        g_harnessNow = 1000;
         msg_SetClock(fakeClock);
         fakegame::isNetworked = 0;  // single play: the host's client and server in one process
         fakegame::isHost = 1;
@@ -118,8 +118,8 @@ TEST(LoopbackHarness, ReliableMessagesArriveOnceAndInOrderOverAnImpairedLink) {
         msg_ClearLoopback(&g_loopbackToClient);
 
         Inbox atClient, atServer;
-        PacketEnd client(kTable, &atClient, [](const uint8_t* p, int n) { return msg_ClientSend(p, n); });
-        PacketEnd server(kTable, &atServer, [](const uint8_t* p, int n) { return msg_ServerSend(0, p, n); });
+        PacketEnd client(kHarnessHandlers, &atClient, [](const uint8_t* p, int n) { return msg_ClientSend(p, n); });
+        PacketEnd server(kHarnessHandlers, &atServer, [](const uint8_t* p, int n) { return msg_ServerSend(0, p, n); });
         g_serverEnd = &server;
         fakegame::setPlayerLookup([](uint32_t id) -> void* { return id == 0 ? g_serverEnd : nullptr; });
 
@@ -128,7 +128,7 @@ TEST(LoopbackHarness, ReliableMessagesArriveOnceAndInOrderOverAnImpairedLink) {
         uint8_t buf[MSG_PACKET_MAX];
         int frame = 0;
         for (; frame < 20000; ++frame) {
-            g_now += 50;
+            g_harnessNow += 50;
             if (frame < static_cast<int>(kMessages)) {
                 queueMessages(client.connection(), static_cast<uint32_t>(frame));
                 queueMessages(server.connection(), static_cast<uint32_t>(frame));

@@ -22,11 +22,10 @@ const uint32_t kClientA = 0x0A00007F;   // 127.0.0.10
 const uint32_t kClientB = 0x0B00007F;
 const uint8_t kApp[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-unsigned& g_now = ManualClock::now();
-const auto packet = sessionPacket;
+unsigned& g_hostNow = ManualClock::now();
 
 std::vector<uint8_t> connectRequest(uint32_t clientId, const char* password, const uint8_t* app = kApp) {
-    auto p = packet(NSP_CONNECT, 88);
+    auto p = sessionPacket(NSP_CONNECT, 88);
     std::memcpy(p.data() + 4, app, 16);
     put_u32le(p.data() + 20, clientId);
     std::memcpy(p.data() + 24, password, std::strlen(password));
@@ -34,7 +33,7 @@ std::vector<uint8_t> connectRequest(uint32_t clientId, const char* password, con
 }
 
 std::vector<uint8_t> userData(uint32_t key, int n) {
-    auto p = packet(NSP_TO_HOST, n + 16);
+    auto p = sessionPacket(NSP_TO_HOST, n + 16);
     put_u32le(p.data() + 4, key);
     for (int i = 0; i < n; ++i) p[static_cast<size_t>(12 + i)] = static_cast<uint8_t>(i);
     return p;
@@ -42,7 +41,7 @@ std::vector<uint8_t> userData(uint32_t key, int n) {
 
 std::vector<uint8_t> createRequest(uint32_t key, const char* name, const char* customer = "") {
     const int n = 5;
-    auto p = packet(NSP_CREATE_PLAYER, 164 + n);
+    auto p = sessionPacket(NSP_CREATE_PLAYER, 164 + n);
     put_u32le(p.data() + 4, key);
     std::memcpy(p.data() + 12, name, std::strlen(name));
     put_u32le(p.data() + 12 + 132, n);
@@ -74,7 +73,7 @@ protected:
     void SetUp() override {
         FakeUdp::get().reset();
         socket_SetBackend(FakeUdp::backend());
-        g_now = 1000000;
+        g_hostNow = 1000000;
         netsock_SetClock(ManualClock::read);
         netsock_SetReplyLimits(1000000, 1000000, 1000000);
         netsock_SetLog(captureLine);
@@ -244,11 +243,11 @@ TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
     EXPECT_EQ(third[0].p.reason, static_cast<uint32_t>(NSR_CLOSED));
 
     for (int s = 0; s < 4; ++s) {
-        g_now += 1000;
+        g_hostNow += 1000;
         netsock_HostService();
     }
     EXPECT_EQ(inUse(), 7);
-    g_now += 1000;
+    g_hostNow += 1000;
     netsock_HostService();
     EXPECT_EQ(inUse(), 1);   // only the connection with a player is left
     EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
@@ -340,7 +339,7 @@ TEST_F(HostSession, SilentConnectionsAreDroppedAfterTheTimeOut) {
         deliver(createRequest(key, "Alice"));
         drain();
         for (int s = 0; s < c.seconds; ++s) {
-            g_now += 1000;
+            g_hostNow += 1000;
             netsock_HostService();
         }
         auto messages = drain();
@@ -375,7 +374,7 @@ TEST_F(HostSession, StatusProbeAnswersTheSenderOnly) {
     host();
     g_netApi.probeAnswering = 1;
     g_netApi.probeKey = 0xC0FFEE;
-    auto probe = packet(NSP_PROBE, 48);
+    auto probe = sessionPacket(NSP_PROBE, 48);
     put_u32le(probe.data() + 4, 0x01020304);   // a third party's address
     put_u16le(probe.data() + 8, 9999);
     put_u32le(probe.data() + 12, 0xC0FFEE);
@@ -394,7 +393,7 @@ TEST_F(HostSession, EnumerationAnswersHideThePasswordAndAreRateLimited) {
     deliver(createRequest(key, "Alice"));
     drain();
     netsock_SetReplyLimits(100, 2, 100);
-    auto request = packet(NSP_ENUM_REQUEST, 24);
+    auto request = sessionPacket(NSP_ENUM_REQUEST, 24);
     std::memcpy(request.data() + 4, kApp, 16);
     put_u32le(request.data() + 20, kNetSockVersion);
     auto a = deliver(request);
@@ -412,7 +411,7 @@ TEST_F(HostSession, EnumerationAnswersHideThePasswordAndAreRateLimited) {
     EXPECT_EQ(deliver(request).size(), 1u);
     EXPECT_TRUE(deliver(request).empty());
     EXPECT_EQ(deliver(request, kClientB).size(), 1u);
-    g_now += 1000;
+    g_hostNow += 1000;
     EXPECT_EQ(deliver(request).size(), 1u);
     EXPECT_EQ(netsock_Stats().repliesLimited, 1);
     put_u32le(request.data() + 20, 0x10003);
@@ -424,7 +423,7 @@ TEST_F(HostSession, EnumerationAnswersHideThePasswordAndAreRateLimited) {
 TEST_F(HostSession, EnumerationFloodFromManyAddressesLeavesOthersAnswered) {
     host();
     netsock_SetReplyLimits(kNetSockRepliesPerSecond, kNetSockRepliesPerAddress, kNetSockRepliesPerBlock);
-    auto request = packet(NSP_ENUM_REQUEST, 24);
+    auto request = sessionPacket(NSP_ENUM_REQUEST, 24);
     std::memcpy(request.data() + 4, kApp, 16);
     put_u32le(request.data() + 20, kNetSockVersion);
     std::vector<uint8_t> framed(request.size() + 4);
@@ -453,7 +452,7 @@ TEST_F(HostSession, EnumerationFloodFromManyAddressesLeavesOthersAnswered) {
 TEST_F(HostSession, InvisibleSessionAnswersNoEnumeration) {
     testutil::writeFile("_nsinv.txt", "");
     host();
-    auto request = packet(NSP_ENUM_REQUEST, 24);
+    auto request = sessionPacket(NSP_ENUM_REQUEST, 24);
     std::memcpy(request.data() + 4, kApp, 16);
     put_u32le(request.data() + 20, kNetSockVersion);
     EXPECT_TRUE(deliver(request).empty());
@@ -494,7 +493,7 @@ TEST_F(HostSession, DestroyAndDisconnectNeedTheKey) {
     host();
     const uint32_t key = join(kClientA, 5000, 77);
     deliver(createRequest(key, "Alice"));
-    auto destroy = packet(NSP_DESTROY_PLAYER, 12);
+    auto destroy = sessionPacket(NSP_DESTROY_PLAYER, 12);
     put_u32le(destroy.data() + 4, key);
     put_u32le(destroy.data() + 8, kNetSockPlayerIdBase + 1);
     auto a = deliver(destroy);
@@ -505,7 +504,7 @@ TEST_F(HostSession, DestroyAndDisconnectNeedTheKey) {
     EXPECT_EQ(a[0].p.result, 0u);
     EXPECT_EQ(a[0].p.clientId, 77u);
 
-    auto disconnect = packet(NSP_DISCONNECT, 8);
+    auto disconnect = sessionPacket(NSP_DISCONNECT, 8);
     put_u32le(disconnect.data() + 4, key + 1);
     EXPECT_TRUE(deliver(disconnect).empty());
     a = deliver(disconnect, kClientB);
@@ -528,7 +527,7 @@ TEST_F(HostSession, MalformedPacketsAreCountedAndDropped) {
     put_u16le(shortConnect.data() + 2, 60);
     auto create = createRequest(key, "Alice");
     put_u32le(create.data() + 12 + 132, 6);   // user-data length past the packet
-    const std::vector<uint8_t> cases[] = {longField, shortConnect, create, packet(0x2222, 8), packet(NSP_PLAYER_ADDED, 8),
+    const std::vector<uint8_t> cases[] = {longField, shortConnect, create, sessionPacket(0x2222, 8), sessionPacket(NSP_PLAYER_ADDED, 8),
                                           {0x10, 0x10}};
     for (const auto& c : cases) EXPECT_TRUE(deliver(c).empty());
     EXPECT_EQ(netsock_Stats().packetsBad, 6);
@@ -554,7 +553,7 @@ TEST_F(HostSession, FloodOfBadDatagramsIsCountedExactlyAndLoggedWithinBudget) {
             break;
         }
         case 1:
-            deliver(packet(static_cast<uint16_t>(0x3000 + i), 8), from);
+            deliver(sessionPacket(static_cast<uint16_t>(0x3000 + i), 8), from);
             ++unknown;
             break;
         default: {
@@ -583,8 +582,8 @@ TEST_F(HostSession, FloodOfBadDatagramsIsCountedExactlyAndLoggedWithinBudget) {
         EXPECT_LE(n, kNetSockBadLinesPerAddress) << text;
     }
     // The next second first says how many went unlogged.
-    g_now += 1000;
-    deliver(packet(0x3FFF, 8));
+    g_hostNow += 1000;
+    deliver(sessionPacket(0x3FFF, 8));
     ASSERT_EQ(g_lines.size(), static_cast<size_t>(kNetSockBadLinesPerSecond) + 2);
     EXPECT_EQ(g_lines[10], "netsock: " + std::to_string(3000 - kNetSockBadLinesPerSecond) + " more bad packets not logged");
     EXPECT_EQ(g_lines[11], "netsock: bad packet from 127.0.0.10:5000: unknown type 0x3fff");
@@ -627,11 +626,11 @@ TEST(SessionPackets, LayoutSizes) {
     for (const auto& s : sizes) {
         NetSockPacket p;
         for (int delta : {-1, 0, 1}) {
-            auto b = packet(s.type, s.length + delta);
+            auto b = sessionPacket(s.type, s.length + delta);
             EXPECT_EQ(netsock_ParsePacket(b.data(), static_cast<int>(b.size()), &p), delta == 0 ? 0 : -1) << s.type;
         }
     }
-    auto user = packet(NSP_TO_CLIENT, 15);
+    auto user = sessionPacket(NSP_TO_CLIENT, 15);
     NetSockPacket p;
     EXPECT_EQ(netsock_ParsePacket(user.data(), 15, &p), -1);
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-const PeerLinkBackend* B() { return plat_PeerLinkUdp(); }
+const PeerLinkBackend* Udp() { return plat_PeerLinkUdp(); }
 
 // Loss injected on the way out: every datagram from a silenced port, and every n-th one of all.
 struct Loss {
@@ -50,11 +50,11 @@ std::vector<Received> receiveSome(PeerSession* s, uint32_t player, size_t want, 
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (got.size() < want && std::chrono::steady_clock::now() < until) {
         int32_t count = 0;
-        if (B()->messageCount(s, player, &count) == PEER_OK && count > 0) {
+        if (Udp()->messageCount(s, player, &count) == PEER_OK && count > 0) {
             std::vector<uint8_t> buffer(40000);
             int32_t n = static_cast<int32_t>(buffer.size());
             uint32_t from = 99;
-            ASSERT_EQ(PEER_OK, B()->receive(s, player, PEER_RECEIVE_TO_PLAYER, &from, buffer.data(), &n)), got;
+            ASSERT_EQ(PEER_OK, Udp()->receive(s, player, PEER_RECEIVE_TO_PLAYER, &from, buffer.data(), &n)), got;
             buffer.resize(static_cast<size_t>(n));
             got.push_back({from, buffer});
         } else {
@@ -95,16 +95,16 @@ protected:
         g_loss.everyNth = 0;
     }
     void TearDown() override {
-        for (PeerSession* s : sessions) B()->releaseSession(s);
+        for (PeerSession* s : sessions) Udp()->releaseSession(s);
         plat_PeerLinkUdpConfigure(plat_PeerLinkUdpDefaults());
     }
     PeerSession* session() {
         PeerSession* s = nullptr;
-        EXPECT_EQ(PEER_OK, B()->createSession(&s));
+        EXPECT_EQ(PEER_OK, Udp()->createSession(&s));
         PeerAddress a{};
         a.provider = PEER_TCPIP;
         str_Copy(a.inet, sizeof a.inet, "127.0.0.1");
-        EXPECT_EQ(PEER_OK, B()->initializeConnection(s, &a));
+        EXPECT_EQ(PEER_OK, Udp()->initializeConnection(s, &a));
         sessions.push_back(s);
         return s;
     }
@@ -117,14 +117,14 @@ protected:
         str_Copy(d.password, sizeof d.password, password);
         d.maxPlayers = maxPlayers;
         d.user[2] = 77;
-        EXPECT_EQ(PEER_OK, B()->open(s, &d, PEER_OPEN_CREATE));
+        EXPECT_EQ(PEER_OK, Udp()->open(s, &d, PEER_OPEN_CREATE));
         return s;
     }
     std::vector<PeerSessionDesc> enumerate(PeerSession* s, const uint8_t* application, uint32_t flags) {
         PeerSessionDesc filter{};
         std::memcpy(filter.applicationId, application, 16);
         std::vector<PeerSessionDesc> found;
-        EXPECT_EQ(PEER_OK, B()->enumSessions(s, &filter, 300, flags, collect, &found));
+        EXPECT_EQ(PEER_OK, Udp()->enumSessions(s, &filter, 300, flags, collect, &found));
         return found;
     }
     // Enumerates and joins the one session of our application: the layer's answer.
@@ -133,11 +133,11 @@ protected:
         if (found.size() != 1) return -1;
         PeerSessionDesc d = found[0];
         str_Copy(d.password, sizeof d.password, password);
-        return B()->open(s, &d, PEER_OPEN_JOIN);
+        return Udp()->open(s, &d, PEER_OPEN_JOIN);
     }
     uint32_t player(PeerSession* s, const char* name, const std::string& data = "") {
         uint32_t id = 0;
-        EXPECT_EQ(PEER_OK, B()->createPlayer(s, &id, name, data.data(), static_cast<int32_t>(data.size()), 0));
+        EXPECT_EQ(PEER_OK, Udp()->createPlayer(s, &id, name, data.data(), static_cast<int32_t>(data.size()), 0));
         EXPECT_NE(0u, id);
         return id;
     }
@@ -164,7 +164,7 @@ protected:
     std::string nameOf(PeerSession* s, uint32_t id) {
         char buffer[64] = {};
         int32_t size = sizeof buffer;
-        return B()->playerName(s, id, buffer, &size) == PEER_OK ? buffer : "?";
+        return Udp()->playerName(s, id, buffer, &size) == PEER_OK ? buffer : "?";
     }
     uint8_t app[16] = {};
     uint16_t basePort = 0;
@@ -205,28 +205,28 @@ TEST_F(PeerUdp, EnumerationFindsTheHostsOfTheApplicationWithTheirDescription) {
     PeerSessionDesc filter{};
     std::memcpy(filter.applicationId, app, 16);
     std::vector<PeerSessionDesc> found;
-    EXPECT_EQ(PEER_CONNECTING, B()->enumSessions(c, &filter, 200, PEER_ENUM_RETURN_STATUS, collect, &found));
+    EXPECT_EQ(PEER_CONNECTING, Udp()->enumSessions(c, &filter, 200, PEER_ENUM_RETURN_STATUS, collect, &found));
     EXPECT_TRUE(found.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    EXPECT_EQ(PEER_OK, B()->enumSessions(c, &filter, 200, PEER_ENUM_RETURN_STATUS, collect, &found));
+    EXPECT_EQ(PEER_OK, Udp()->enumSessions(c, &filter, 200, PEER_ENUM_RETURN_STATUS, collect, &found));
     EXPECT_EQ(1u, found.size());
 
     // A full session is left out of an enumeration of available ones.
     uint32_t id = 0;
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(PEER_OK, B()->createPlayer(locked, &id, "p", nullptr, 0, 0));
-    EXPECT_EQ(PEER_NO_NEW_PLAYERS, B()->createPlayer(locked, &id, "p", nullptr, 0, 0));
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(PEER_OK, Udp()->createPlayer(locked, &id, "p", nullptr, 0, 0));
+    EXPECT_EQ(PEER_NO_NEW_PLAYERS, Udp()->createPlayer(locked, &id, "p", nullptr, 0, 0));
     EXPECT_EQ(1u, enumerate(c, app, PEER_ENUM_PASSWORD_REQUIRED | PEER_ENUM_AVAILABLE).size());
 
     // Other connection kinds are absent; the lobby knows no modem.
     PeerAddress ipx{};
     ipx.provider = PEER_IPX;
-    EXPECT_EQ(PEER_UNAVAILABLE, B()->initializeConnection(c, &ipx));
+    EXPECT_EQ(PEER_UNAVAILABLE, Udp()->initializeConnection(c, &ipx));
     PeerLobby* lobby = nullptr;
-    ASSERT_EQ(PEER_OK, B()->createLobby(&lobby));
+    ASSERT_EQ(PEER_OK, Udp()->createLobby(&lobby));
     char modem[8] = "x";
-    EXPECT_EQ(PEER_OK, B()->firstModem(lobby, modem, sizeof modem));
+    EXPECT_EQ(PEER_OK, Udp()->firstModem(lobby, modem, sizeof modem));
     EXPECT_STREQ("", modem);
-    B()->releaseLobby(lobby);
+    Udp()->releaseLobby(lobby);
 }
 
 TEST_F(PeerUdp, JoinChecksThePasswordAndTheRoomLeft) {
@@ -240,12 +240,12 @@ TEST_F(PeerUdp, JoinChecksThePasswordAndTheRoomLeft) {
     EXPECT_EQ(PEER_NO_NEW_PLAYERS, join(b, "secret"));   // the joined member takes the last seat
     player(a, "Medic");
     uint32_t id = 0;
-    EXPECT_EQ(PEER_NO_SESSION, B()->createPlayer(b, &id, "late", nullptr, 0, 0));
+    EXPECT_EQ(PEER_NO_SESSION, Udp()->createPlayer(b, &id, "late", nullptr, 0, 0));
 
     // Joining a session nobody enumerated fails at once.
     PeerSessionDesc unknown{};
     unknown.instanceId[0] = 1;
-    EXPECT_EQ(PEER_NO_SESSION, B()->open(b, &unknown, PEER_OPEN_JOIN));
+    EXPECT_EQ(PEER_NO_SESSION, Udp()->open(b, &unknown, PEER_OPEN_JOIN));
 }
 
 TEST_F(PeerUdp, EveryMemberHearsOfPlayersComingAndGoing) {
@@ -270,13 +270,13 @@ TEST_F(PeerUdp, EveryMemberHearsOfPlayersComingAndGoing) {
     EXPECT_EQ("Medic", nameOf(b, medic));
     EXPECT_EQ("Ranger", nameOf(b, ranger));
 
-    ASSERT_EQ(PEER_OK, B()->setPlayerName(a, medic, "Doc"));
-    ASSERT_EQ(PEER_OK, B()->destroyPlayer(b, gunner));
+    ASSERT_EQ(PEER_OK, Udp()->setPlayerName(a, medic, "Doc"));
+    ASSERT_EQ(PEER_OK, Udp()->destroyPlayer(b, gunner));
     EXPECT_EQ((std::vector<E>{{PEER_SYS_PLAYER_REMOVED, gunner}}), systemEvents(receiveSome(h, ranger, 1)));
     EXPECT_EQ((std::vector<E>{{PEER_SYS_PLAYER_REMOVED, gunner}}), systemEvents(receiveSome(a, medic, 1)));
     EXPECT_EQ("Doc", nameOf(h, medic));
-    EXPECT_EQ(PEER_FAILED, B()->destroyPlayer(a, ranger));   // not its own
-    EXPECT_EQ(PEER_FAILED, B()->send(a, ranger, medic, 0, "x", 1));
+    EXPECT_EQ(PEER_FAILED, Udp()->destroyPlayer(a, ranger));   // not its own
+    EXPECT_EQ(PEER_FAILED, Udp()->send(a, ranger, medic, 0, "x", 1));
 }
 
 TEST_F(PeerUdp, GuaranteedMessagesArriveOnceAndInOrderThroughALossyHost) {
@@ -287,8 +287,8 @@ TEST_F(PeerUdp, GuaranteedMessagesArriveOnceAndInOrderThroughALossyHost) {
     for (int i = 0; i < kCount; ++i) {
         uint8_t m[4];
         put_u32le(m, static_cast<uint32_t>(i));
-        ASSERT_EQ(PEER_OK, B()->send(a, medic, gunner, PEER_SEND_GUARANTEED, m, 4));
-        ASSERT_EQ(PEER_OK, B()->send(h, ranger, medic, PEER_SEND_GUARANTEED, m, 4));
+        ASSERT_EQ(PEER_OK, Udp()->send(a, medic, gunner, PEER_SEND_GUARANTEED, m, 4));
+        ASSERT_EQ(PEER_OK, Udp()->send(h, ranger, medic, PEER_SEND_GUARANTEED, m, 4));
     }
     for (auto [s, p, from] : {std::tuple{b, gunner, medic}, std::tuple{a, medic, ranger}}) {
         const std::vector<Received> got = receiveSome(s, p, kCount, 4000);
@@ -302,16 +302,16 @@ TEST_F(PeerUdp, GuaranteedMessagesArriveOnceAndInOrderThroughALossyHost) {
     }
     // A message to all reaches every other player once.
     g_loss.everyNth = 0;
-    ASSERT_EQ(PEER_OK, B()->send(h, ranger, PEER_ID_ALL_PLAYERS, PEER_SEND_GUARANTEED, "all", 3));
+    ASSERT_EQ(PEER_OK, Udp()->send(h, ranger, PEER_ID_ALL_PLAYERS, PEER_SEND_GUARANTEED, "all", 3));
     for (auto [s, p] : {std::pair{a, medic}, std::pair{b, gunner}}) EXPECT_EQ(1u, receiveSome(s, p, 2, 300).size());
     EXPECT_TRUE(receiveSome(h, ranger, 1, 100).empty());
 
     // With the host unreachable the send queue fills and the layer says busy.
     g_loss.everyNth = 1;
     int32_t rc = PEER_OK;
-    for (int i = 0; i < 1000 && rc == PEER_OK; ++i) rc = B()->send(a, medic, ranger, PEER_SEND_GUARANTEED, "z", 1);
+    for (int i = 0; i < 1000 && rc == PEER_OK; ++i) rc = Udp()->send(a, medic, ranger, PEER_SEND_GUARANTEED, "z", 1);
     EXPECT_EQ(PEER_BUSY, rc);
-    EXPECT_EQ(PEER_FAILED, B()->send(a, medic, ranger, 0, std::vector<uint8_t>(32769).data(), 32769));
+    EXPECT_EQ(PEER_FAILED, Udp()->send(a, medic, ranger, 0, std::vector<uint8_t>(32769).data(), 32769));
 }
 
 TEST_F(PeerUdp, SilentMembersAreRemovedAndAGoneHostLosesTheSession) {
@@ -327,13 +327,13 @@ TEST_F(PeerUdp, SilentMembersAreRemovedAndAGoneHostLosesTheSession) {
         EXPECT_EQ((std::vector<E>{{PEER_SYS_PLAYER_REMOVED, gunner}}), systemEvents(receiveSome(a, medic, 1, 3000)));
 
         if (hostLeaves) {
-            B()->releaseSession(h);
+            Udp()->releaseSession(h);
             sessions.erase(std::find(sessions.begin(), sessions.end(), h));
         } else {
             g_loss.everyNth = 1;   // nothing gets through any more
         }
         EXPECT_EQ((std::vector<E>{{PEER_SYS_SESSION_LOST, 0}}), systemEvents(receiveSome(a, medic, 1, 3000)));
-        EXPECT_EQ(PEER_NO_SESSION, B()->send(a, medic, ranger, 0, "x", 1));
+        EXPECT_EQ(PEER_NO_SESSION, Udp()->send(a, medic, ranger, 0, "x", 1));
         g_loss.everyNth = 0;
     }
 }
@@ -433,7 +433,7 @@ TEST_F(PeerUdp, StrangersDatagramsAreDroppedCountedAndReported) {
     EXPECT_TRUE(noted(stranger + " malformed"));
     EXPECT_TRUE(noted(stranger + " no link of ours"));
     plat_PeerLinkUdpOnBadDatagram(nullptr);
-    ASSERT_EQ(PEER_OK, B()->send(a, medic, ranger, 0, "ok", 2));   // the session goes on
+    ASSERT_EQ(PEER_OK, Udp()->send(a, medic, ranger, 0, "ok", 2));   // the session goes on
     EXPECT_EQ(1u, receiveSome(h, ranger, 1).size());
 }
 
@@ -466,7 +466,7 @@ TEST_F(PeerUdp, TheDriverEnumeratesJoinsSendsAndReceivesOverUdp) {
     uint8_t greeting[kDplayGreetingSize];
     put_u32le(greeting, kDplayGreeting);
     put_u32le(greeting + 4, ranger);
-    ASSERT_EQ(PEER_OK, B()->send(h, ranger, medic, PEER_SEND_GUARANTEED, greeting, sizeof greeting));
+    ASSERT_EQ(PEER_OK, Udp()->send(h, ranger, medic, PEER_SEND_GUARANTEED, greeting, sizeof greeting));
     ASSERT_EQ(0, net_WaitHostId(3));
     EXPECT_EQ(ranger, g_netApi.hostPlayerId);
     EXPECT_STREQ("Ranger", net_PlayerName(ranger));
@@ -477,7 +477,7 @@ TEST_F(PeerUdp, TheDriverEnumeratesJoinsSendsAndReceivesOverUdp) {
     EXPECT_EQ(medic, atHost[0].from);
     EXPECT_EQ("ping", std::string(atHost[0].bytes.begin(), atHost[0].bytes.end()));
 
-    ASSERT_EQ(PEER_OK, B()->send(h, ranger, medic, 0, "pong", 4));
+    ASSERT_EQ(PEER_OK, Udp()->send(h, ranger, medic, 0, "pong", 4));
     const uint8_t* m = nullptr;
     int n = 0;
     uint32_t from = 0;

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr float kDt = 0.016f;
+constexpr float kFrameSeconds = 0.016f;
 using fixtures::PtlSection;
 using fixtures::PtlStatement;
 
@@ -102,18 +102,18 @@ TEST(EmitterKinds, OrbitWindAndCarriedParticles) {
     o->EmitOne(side, up);  // one unit out along x, circling the y axis
     w->EmitOne(origin, up);
     r->EmitOne(origin, up);
-    for (int i = 0; i < 62; ++i) m->Update(kDt);
+    for (int i = 0; i < 62; ++i) m->Update(kFrameSeconds);
     const Particle* po = firstEmitter(o)->At(0);
     // About a quarter turn in 0.992 s, the radius kept.
-    EXPECT_NEAR(std::atan2(-po->pos[2], po->pos[0]) * 180 / 3.14159265, 90.0 * 62 * kDt, 0.05);
+    EXPECT_NEAR(std::atan2(-po->pos[2], po->pos[0]) * 180 / 3.14159265, 90.0 * 62 * kFrameSeconds, 0.05);
     EXPECT_NEAR(std::hypot(po->pos[0], po->pos[2]), 1.0, 1e-4);
     const Particle* pw = firstEmitter(w)->At(0);
-    EXPECT_NEAR(pw->pos[0], 2.0f * 62 * kDt, 1e-4);  // drifts with the wind ...
+    EXPECT_NEAR(pw->pos[0], 2.0f * 62 * kFrameSeconds, 1e-4);  // drifts with the wind ...
     EXPECT_EQ(pw->vel[0], 0.0f);                     // ... without changing its velocity
     // A carried particle follows its effect's move in the same step.
     const float moved[3] = {0, 0, 5};
     r->SetPosition(moved);
-    m->Update(kDt);
+    m->Update(kFrameSeconds);
     EXPECT_NEAR(firstEmitter(r)->At(0)->pos[2], 5.0f, 1e-5);
 }
 

@@ -313,9 +313,9 @@ std::string pointerText(const void* p) {
 }
 
 // A clock that moves a millisecond at every reading, so that every loop state gets its steps.
-unsigned g_now = 0;
-unsigned fakeNow() { return ++g_now; }
-void fakeSleep(unsigned ms) { g_now += ms; }
+unsigned g_startupNow = 0;
+unsigned startupNow() { return ++g_startupNow; }
+void startupSleep(unsigned ms) { g_startupNow += ms; }
 
 class StartupOrder : public ::testing::Test {
 protected:
@@ -324,7 +324,7 @@ protected:
         g_trace.clear();
         g_failing.clear();
         main_SetStepHook(recordStep);
-        sys_SetClock(fakeNow, fakeSleep);
+        sys_SetClock(startupNow, startupSleep);
         mission_State = 2;  // the first loop state ends at once
         testutil::writeFile("earlyerr.txt", kEarlyErr);
         fixtures::pff_WriteFile("resource.pff", {});

@@ -22,7 +22,7 @@ using fixtures::ShotResult;
 
 namespace {
 
-constexpr int W = 64, H = 48;
+constexpr int kShotW = 64, kShotH = 48;
 
 class ModelShot : public ::testing::Test {
 protected:
@@ -48,18 +48,18 @@ protected:
     static std::vector<ShotResult> Shots(std::vector<ShotOptions> shots) {
         std::vector<ShotResult> gl(shots.size()), null(shots.size());
         {
-            fixtures::ShotDevice device(GFX_BACKEND_GL, W, H);
+            fixtures::ShotDevice device(GFX_BACKEND_GL, kShotW, kShotH);
             EXPECT_TRUE(device.ok());
             for (size_t i = 0; i < shots.size(); ++i)
                 EXPECT_TRUE(device.Render(shots[i], &gl[i])) << shots[i].model << ": " << gl[i].error;
         }
-        fixtures::ShotDevice device(GFX_BACKEND_NULL, W, H);
+        fixtures::ShotDevice device(GFX_BACKEND_NULL, kShotW, kShotH);
         for (size_t i = 0; i < shots.size(); ++i) {
             shots[i].backend = GFX_BACKEND_NULL;
             EXPECT_TRUE(device.Render(shots[i], &null[i])) << shots[i].model << ": " << null[i].error;
             EXPECT_EQ(gl[i].draws, null[i].draws) << shots[i].model;
             EXPECT_EQ(gl[i].triangles, null[i].triangles) << shots[i].model;
-            if (gl[i].pixels.size() != size_t(W * H)) gl[i].pixels.assign(size_t(W * H), 0);
+            if (gl[i].pixels.size() != size_t(kShotW * kShotH)) gl[i].pixels.assign(size_t(kShotW * kShotH), 0);
         }
         return gl;
     }
@@ -71,7 +71,7 @@ protected:
         o.clockMs = clockMs;
         return o;
     }
-    static uint32_t At(const ShotResult& s, int x, int y) { return s.pixels[size_t(y * W + x)] & 0xFFFFFF; }
+    static uint32_t At(const ShotResult& s, int x, int y) { return s.pixels[size_t(y * kShotW + x)] & 0xFFFFFF; }
     static int Channel(uint32_t c, int i) { return int(c >> (16 - 8 * i) & 255); }
     // Each channel of `got` within `tolerance` of `want` (0xRRGGBB, want given as three ints).
     static void ExpectNear(uint32_t got, const int want[3], int tolerance, const char* what) {
@@ -92,8 +92,8 @@ TEST_F(ModelShot, BoxAtBothLevelsAndBadRequests) {
     EXPECT_EQ(12, l0.triangles);
     EXPECT_EQ(12, l1.triangles);
     // The textured box fills the centre; both levels cover the same pixels in the same colours.
-    EXPECT_NE(0u, At(l0, W / 2, H / 2));
-    EXPECT_GT(Channel(At(l0, W / 2, H / 2), 2), Channel(At(l0, W / 2, H / 2), 0)) << "the box texture is blue";
+    EXPECT_NE(0u, At(l0, kShotW / 2, kShotH / 2));
+    EXPECT_GT(Channel(At(l0, kShotW / 2, kShotH / 2), 2), Channel(At(l0, kShotW / 2, kShotH / 2), 0)) << "the box texture is blue";
     EXPECT_EQ(0u, At(l0, 0, 0));
     EXPECT_EQ(l0.pixels, l1.pixels);
 
@@ -111,21 +111,21 @@ TEST_F(ModelShot, BoxAtBothLevelsAndBadRequests) {
     EXPECT_EQ("no device", r.error);
 
     // The frame written as a 24-bit PCX file reads back as drawn.
-    ASSERT_TRUE(fixtures::shot_WritePcx(l0, W, H, "box.pcx"));  // the test runs in its scratch folder
+    ASSERT_TRUE(fixtures::shot_WritePcx(l0, kShotW, kShotH, "box.pcx"));  // the test runs in its scratch folder
     ImageRec back{};
     const std::vector<uint8_t> pcx = testutil::readFile("box.pcx");
     ASSERT_EQ(0, image_DecodePCX(&back, pcx.data(), pcx.size()));
-    ASSERT_EQ(W, back.width);
-    ASSERT_EQ(H, back.height);
-    for (int i = 0; i < W * H; ++i) ASSERT_EQ(l0.pixels[size_t(i)] & 0xFFFFFF, back.pixels[i] & 0xFFFFFF) << i;
+    ASSERT_EQ(kShotW, back.width);
+    ASSERT_EQ(kShotH, back.height);
+    for (int i = 0; i < kShotW * kShotH; ++i) ASSERT_EQ(l0.pixels[size_t(i)] & 0xFFFFFF, back.pixels[i] & 0xFFFFFF) << i;
     image_Free(&back);
-    EXPECT_FALSE(fixtures::shot_WritePcx(l0, W + 1, H, "bad.pcx"));
+    EXPECT_FALSE(fixtures::shot_WritePcx(l0, kShotW + 1, kShotH, "bad.pcx"));
 }
 
 TEST_F(ModelShot, ColourVariantsChangeTheTexture) {
     const std::vector<ShotResult> s =
         Shots({Opt("SAMPLEVARIANT.3DI", 0, 0), Opt("SAMPLEVARIANT.3DI", 0, 1), Opt("SAMPLEVARIANT.3DI", 0, 2)});
-    const uint32_t v0 = At(s[0], W / 2, H / 2), v1 = At(s[1], W / 2, H / 2), v2 = At(s[2], W / 2, H / 2);
+    const uint32_t v0 = At(s[0], kShotW / 2, kShotH / 2), v1 = At(s[1], kShotW / 2, kShotH / 2), v2 = At(s[2], kShotW / 2, kShotH / 2);
     EXPECT_GT(Channel(v0, 2), Channel(v0, 0)) << std::hex << v0;
     EXPECT_GT(Channel(v1, 0), Channel(v1, 1)) << "variant 1 is red " << std::hex << v1;
     EXPECT_GT(Channel(v2, 1), Channel(v2, 0)) << "variant 2 is green " << std::hex << v2;
@@ -136,7 +136,7 @@ TEST_F(ModelShot, ColourVariantsChangeTheTexture) {
 TEST_F(ModelShot, TranslucentPanesBlendOverTheBoxInKeyOrder) {
     const ShotResult s = Shots({Opt("SAMPLEPANES.3DI")})[0];
     EXPECT_EQ(3, s.draws);
-    const uint32_t box = At(s, W / 2, 12), far = At(s, 22, H / 2), near = At(s, 41, H / 2), both = At(s, W / 2, H / 2);
+    const uint32_t box = At(s, kShotW / 2, 12), far = At(s, 22, kShotH / 2), near = At(s, 41, kShotH / 2), both = At(s, kShotW / 2, kShotH / 2);
     int wantBoth[3], wrongBoth[3];
     for (int i = 0; i < 3; ++i) {
         // far = (red + box) / 2 and near = (green + box) / 2 give the pane colours
@@ -156,8 +156,8 @@ TEST_F(ModelShot, TranslucentPanesBlendOverTheBoxInKeyOrder) {
 TEST_F(ModelShot, ScrollingChannelMovesWithTheClock) {
     const std::vector<ShotResult> s = Shots({Opt("SAMPLESCROLL.3DI", 0, 0, 0), Opt("SAMPLESCROLL.3DI", 0, 0, 2000)});
     const ShotResult &t0 = s[0], &t2 = s[1];
-    const uint32_t upper0 = At(t0, W / 2, 14), lower0 = At(t0, W / 2, 32);
-    const uint32_t upper2 = At(t2, W / 2, 14), lower2 = At(t2, W / 2, 32);
+    const uint32_t upper0 = At(t0, kShotW / 2, 14), lower0 = At(t0, kShotW / 2, 32);
+    const uint32_t upper2 = At(t2, kShotW / 2, 14), lower2 = At(t2, kShotW / 2, 32);
     EXPECT_NE(upper0, lower0) << "two colours";
     EXPECT_EQ(upper0, lower2);
     EXPECT_EQ(lower0, upper2);

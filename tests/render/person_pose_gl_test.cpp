@@ -24,7 +24,7 @@ using namespace modeltest;
 
 namespace {
 
-constexpr int SW = 64, SH = 96;
+constexpr int kPoseW = 64, kPoseH = 96;
 
 const std::vector<uint8_t>& personBytes() {
     static const std::vector<uint8_t> b = fixtures::mdl_Write(fixtures::mdl_SamplePerson("PERSON.TGA"));
@@ -39,7 +39,7 @@ protected:
     void Open(GfxBackend backend) {
         math_InitSinTable();
         ResetModelState();
-        Start(backend, SW, SH);
+        Start(backend, kPoseW, kPoseH);
         opened = true;
         model_SetReader(personFile);
         r3d_MissionInit(100.0f);
@@ -48,7 +48,7 @@ protected:
         ASSERT_NE(nullptr, person.model);
         model_CreateBuffers();
         model_BuildMaterials();
-        fixtures::shot_SetScene(SW, SH, 3.0f);  // the person stands 3 ahead of the camera
+        fixtures::shot_SetScene(kPoseW, kPoseH, 3.0f);  // the person stands 3 ahead of the camera
         person.pos[2] = -static_cast<int32_t>(0.85 * 65536);  // the body centred on the screen
         person.hit_points = 100;
 
@@ -110,7 +110,7 @@ TEST_F(PersonDraw, SwungLegsCoverPixelsTheBindPoseLeavesEmpty) {
         body += lit(bind[i]);
         if (lit(walking[i]) && !lit(bind[i])) {
             ++newlyCovered;
-            lowNew += i >= size_t(SW) * SH / 2;  // in the lower half: the legs
+            lowNew += i >= size_t(kPoseW) * kPoseH / 2;  // in the lower half: the legs
         }
     }
     EXPECT_GT(body, 100) << "the bind pose shows the body";

@@ -19,11 +19,11 @@
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/view.h"
+#include "units.h"
 
 namespace {
 
-constexpr int32_t U = 65536;
-uint32_t g_next = 0;
+ uint32_t g_next = 0;
 uint32_t fixedRandom() { return g_next; }
 std::vector<std::string> g_spawned;
 void recordSpawn(const char* name, const int32_t*, const int32_t*) { g_spawned.push_back(name); }
@@ -294,7 +294,6 @@ TEST(ScarTables, TypesPanesEffectsAndTheDecalFrame) {
     EXPECT_FLOAT_EQ(scar_Normalize(v, zero), 0.0f);
     EXPECT_FLOAT_EQ(v[0], 0.0f);
 }
-
 
 // The draws the null device recorded: primitives of each indexed triangle-list draw.
 std::vector<uint32_t> TriangleDraws(const std::vector<GfxCall>& calls) {

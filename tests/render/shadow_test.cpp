@@ -29,11 +29,11 @@
 #include "gfx/target.h"
 #include "render/world_pass.h"
 #include "world/cam.h"
+#include "units.h"
 
 namespace {
 
-constexpr int32_t U = 65536;
-int32_t flatGround(int32_t, int32_t) { return 0; }
+ int32_t flatGround(int32_t, int32_t) { return 0; }
 int32_t deepGround(int32_t, int32_t) { return -(1 << 30); }
 
 class Shadows : public ::testing::Test {

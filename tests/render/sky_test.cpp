@@ -218,6 +218,9 @@ TEST_F(SkyNull, DomeDrawStatesAndDeviceReset) {
     ASSERT_EQ(GFX_OK, ghw_GetDevice()->LockVertexBuffer(sky_Dome.vb, 0, 0, &data, GFXLOCK_READONLY));
     EXPECT_FLOAT_EQ(250.0f, static_cast<ImmediateVertex*>(data)[0].y);
     ghw_GetDevice()->UnlockVertexBuffer(sky_Dome.vb);
+    // The restore made every device object of the render core (shared buffers, wake mesh, targets):
+    // losing the device once more releases them before the next test.
+    r3d_DeviceLost();
     r3d_DeviceHooks() = R3dDeviceHooks{};
 }
 

@@ -10,12 +10,12 @@
 #include "scratch.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
+#include "units.h"
 
 using namespace terrain_fixture;
 
 namespace {
-constexpr int32_t U = 0x10000;
-}
+ }
 
 TEST(TerrainQueries, HeightsOnASampleAndBetweenSamples) {
     makeFlatMap(256 * 10);

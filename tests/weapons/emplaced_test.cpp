@@ -22,11 +22,11 @@
 #include "world/action.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "units.h"
 
 namespace {
 
-constexpr int32_t kUnit = 0x10000;
-constexpr int32_t kDegree = 0xB60B60;
+ constexpr int32_t kDegree = 0xB60B60;
 
 struct EmplacedTest : ::testing::Test {
     testutil::ScratchDir dir;
@@ -171,9 +171,9 @@ TEST_F(EmplacedTest, TheNearestGunIsTakenAndALaterOneWinsATie) {
         ord_GunSpawn(g);
         guns.push_back(g);
     }
-    guns[0]->pos[0] = 2 * kUnit;
-    guns[1]->pos[0] = -2 * kUnit;  // as far as the first: the later one wins
-    guns[2]->pos[0] = 5 * kUnit;   // out of reach
+    guns[0]->pos[0] = 2 * U;
+    guns[1]->pos[0] = -2 * U;  // as far as the first: the later one wins
+    guns[2]->pos[0] = 5 * U;   // out of reach
     DCB* p = person(0);
     DCB* list[3] = {guns[0], guns[1], guns[2]};
     p->neighbours = list;
@@ -181,7 +181,7 @@ TEST_F(EmplacedTest, TheNearestGunIsTakenAndALaterOneWinsATie) {
     EXPECT_EQ(ord_GetEmplacedWeapon(guns[1]), ord_FindNearbyEmplaced(p));
     EXPECT_EQ(guns[1], p->riding);
     EXPECT_EQ(p, guns[1]->rider);
-    EXPECT_EQ(-2 * kUnit, p->pos[0]);  // placed at the use point
+    EXPECT_EQ(-2 * U, p->pos[0]);  // placed at the use point
     // Taken by someone else, dead or out of reach: none qualifies.
     DCB* other = person(1);
     other->neighbours = list;
@@ -212,21 +212,21 @@ TEST_F(EmplacedTest, ADestroyedGunWaitsLongerAndLinkedGunsGo) {
 }
 
 TEST_F(EmplacedTest, TheGunCameraFollowsWhatThePersonMans) {
-    DCB* g = gun(0, 7 * kUnit);
+    DCB* g = gun(0, 7 * U);
     DCB* p = person(0);
-    p->pos[0] = kUnit, p->pitch = 100, p->prev_pos[5] = 20, p->body_box[2] = 2 * kUnit;
+    p->pos[0] = U, p->pitch = 100, p->prev_pos[5] = 20, p->body_box[2] = 2 * U;
     PosRecord at{};
     ord_GunCamera(&at, p);  // nothing manned: the person's own place
-    EXPECT_EQ(kUnit, at.x);
+    EXPECT_EQ(U, at.x);
     EXPECT_EQ(100, at.pitch);
     ASSERT_TRUE(ord_UseEmplaced(p, g, 0));
     ord_GunCamera(&at, p);  // a gun without a model: the person's eye with the kick
-    EXPECT_EQ(kUnit, at.x);
-    EXPECT_EQ(2 * kUnit, at.z);
+    EXPECT_EQ(U, at.x);
+    EXPECT_EQ(2 * U, at.z);
     EXPECT_EQ(120, at.pitch);
     gunDef->attributes = 0;  // not an armed object: the object's own place
     ord_GunCamera(&at, p);
-    EXPECT_EQ(7 * kUnit, at.x);
+    EXPECT_EQ(7 * U, at.x);
     gunDef->attributes = ITEMATTR_EWEAP;
 }
 

@@ -17,7 +17,6 @@
 namespace {
 
 using roundtest::RoundTest;
-using roundtest::U;
 
 constexpr int32_t kSatchelAmmo = roundtest::kAmmoRifle;
 constexpr int32_t kClaymoreAmmo = roundtest::kAmmoKnife;

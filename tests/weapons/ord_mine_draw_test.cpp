@@ -17,11 +17,11 @@
 #include "weapons/ord.h"
 #include "world/dcb.h"
 #include "world/view.h"
+#include "units.h"
 
 namespace {
 
-constexpr int32_t kUnit = 0x10000;
-constexpr int32_t W = 64, H = 48;
+ constexpr int32_t W = 64, H = 48;
 
 std::vector<uint8_t> g_fieldBytes;
 
@@ -35,8 +35,8 @@ Frame drawField(GfxBackend backend, const char* leftName, const char* rightName)
     EXPECT_TRUE(device.ok());
     if (!device.ok()) return f;
     fixtures::MdlFile file = fixtures::mdl_SampleBox(0.3f, "SAMPLEBOX.TGA");
-    file.points.push_back({0, 2 * kUnit, 0, 0, leftName});
-    file.points.push_back({0, -2 * kUnit, 0, 0, rightName});
+    file.points.push_back({0, 2 * U, 0, 0, leftName});
+    file.points.push_back({0, -2 * U, 0, 0, rightName});
     g_fieldBytes = fixtures::mdl_Write(file);
     ModelNode* node = fixtures::shot_LoadModel(&g_fieldBytes, W, H, 6.0f);
     EXPECT_NE(nullptr, node);

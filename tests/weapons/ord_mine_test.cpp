@@ -12,7 +12,6 @@
 namespace {
 
 using roundtest::RoundTest;
-using roundtest::U;
 
 struct MinefieldTest : RoundTest {
     ModelNode model{};

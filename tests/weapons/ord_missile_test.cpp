@@ -14,7 +14,6 @@
 namespace {
 
 using roundtest::RoundTest;
-using roundtest::U;
 
 constexpr int32_t kGuided = roundtest::kAmmoRifle;
 

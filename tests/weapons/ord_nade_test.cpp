@@ -12,7 +12,6 @@
 namespace {
 
 using roundtest::RoundTest;
-using roundtest::U;
 
 struct GrenadeTest : RoundTest {
     std::vector<RoundEvent> events;

@@ -27,10 +27,9 @@
 #include "world/itemdef.h"
 #include "world/services.h"
 #include "world/tick.h"
+#include "units.h"
 
 namespace roundtest {
-
-constexpr int32_t U = 65536;
 
 // Item definitions and ammunitions of the table below.
 enum Item { kItemUnused, kItemSoldier, kItemTracer, kItemBuilding, kItemCount };

@@ -8,7 +8,6 @@
 namespace {
 
 using roundtest::RoundTest;
-using roundtest::U;
 
 struct TripTest : RoundTest {
     ModelNode body{};

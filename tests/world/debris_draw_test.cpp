@@ -20,11 +20,11 @@
 #include "world/debris.h"
 #include "world/view.h"
 #include "wreck_scene.h"
+#include "units.h"
 
 namespace {
 
-constexpr int32_t kUnit = 0x10000;
-constexpr int32_t W = 64, H = 48;
+ constexpr int32_t W = 64, H = 48;
 
 struct Frame {
     std::vector<uint32_t> pixels;
@@ -43,7 +43,7 @@ Frame drawPieces(GfxBackend backend, const std::vector<std::array<int32_t, 2>>& 
     ModelNode* node = scene.node;
     if (!node) return f;
     ViewCamera cam{};
-    cam.x = -5 * kUnit;
+    cam.x = -5 * U;
     cam.viewport_width = W, cam.viewport_height = H;
     cam.right = W - 1, cam.bottom = H - 1;
     cam.fov = 60 << 16;
@@ -56,9 +56,9 @@ Frame drawPieces(GfxBackend backend, const std::vector<std::array<int32_t, 2>>& 
         p->part = 1;
         p->hiddenParts = ~(1u << 1);
         p->cls = debris_GetClass(2);
-        p->radius = kUnit;
-        p->pos[0] = at[0] * kUnit;
-        p->pos[1] = at[1] * kUnit;
+        p->radius = U;
+        p->pos[0] = at[0] * U;
+        p->pos[1] = at[1] * U;
     }
     f.listed = debris_CullForFrame();
     ghw_BeginScene();
@@ -92,7 +92,7 @@ TEST(DebrisDraw, LevelBySwitchValuesAndLevelCount) {
     };
     for (const Case& c : cases) {
         ModelNode m{};
-        for (int i = 0; i < 4; ++i) put_i32le(m.header.bytes + 80 + 4 * i, int32_t(t[i] * kUnit));
+        for (int i = 0; i < 4; ++i) put_i32le(m.header.bytes + 80 + 4 * i, int32_t(t[i] * U));
         m.renderModelCount = c.levels;
         EXPECT_EQ(c.level, debris_ChooseLevel(&m, c.v)) << c.levels << " levels, v " << c.v;
     }

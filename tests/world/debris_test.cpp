@@ -19,10 +19,9 @@
 #include "world/dcb.h"
 #include "world/view.h"
 #include "world_fixture.h"
+#include "units.h"
 
 namespace {
-
-constexpr int32_t kUnit = 0x10000;
 
 struct Watch {
     std::vector<std::string> effects, sounds;
@@ -41,7 +40,7 @@ struct DebrisTest : worldtest::WorldTest {
         g_watch = Watch{};
         debris_Clear();
         particle_SeedRandom(7);
-        env_State.waterHeight = -1000 * kUnit;  // no water in reach
+        env_State.waterHeight = -1000 * U;  // no water in reach
         debris_Outputs.playSet = [](SndTrigSet*, const int32_t*, const DCB*) {
             g_watch.sets.push_back(g_watch.step);
             return 1;
@@ -112,7 +111,7 @@ TEST_F(DebrisTest, BouncesEndByClass) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cls);
         g_watch = Watch{};
-        DebrisPiece* p = drop(c.cls, 10 * kUnit);
+        DebrisPiece* p = drop(c.cls, 10 * U);
         const int32_t bounceEffect = debris_GetClass(debris_FindClass(c.cls))->bounceEffect;
         int steps = 0;
         while (p->model && p->update && steps < 5000) {
@@ -136,8 +135,8 @@ TEST_F(DebrisTest, BouncesEndByClass) {
 }
 
 TEST_F(DebrisTest, WaterEntrySplashesOnceSinksAndFreesAtTheBottom) {
-    env_State.waterHeight = 5 * kUnit;
-    DebrisPiece* p = drop("CHUNK_M", 6 * kUnit);
+    env_State.waterHeight = 5 * U;
+    DebrisPiece* p = drop("CHUNK_M", 6 * U);
     debris_StartTrail(p);
     ASSERT_NE(nullptr, p->trail);
     std::vector<int32_t> heights;
@@ -187,11 +186,11 @@ TEST_F(DebrisTest, DeletingAnObjectFreesItsSoundSlots) {
 }
 
 TEST_F(DebrisTest, AStaleTrailEndDoesNotClearTheReusedRecord) {
-    DebrisPiece* p = drop("CHUNK_S", 10 * kUnit);
+    DebrisPiece* p = drop("CHUNK_S", 10 * U);
     debris_StartTrail(p);
     ASSERT_EQ(1u, g_watch.trailValues.size());
     ParticleSystem* oldTrail = p->trail;
-    for (int i = 0; i < kDebrisPieceCount; ++i) drop("CHUNK_S", 10 * kUnit);  // the ring comes round
+    for (int i = 0; i < kDebrisPieceCount; ++i) drop("CHUNK_S", 10 * U);  // the ring comes round
     debris_StartTrail(p);
     ASSERT_NE(nullptr, p->trail);
     debris_TrailEnded(oldTrail, g_watch.trailValues.front());
@@ -205,20 +204,20 @@ TEST_F(DebrisTest, NamedPointsCountFromZero) {
     const char* names[3] = {"FIRE", "dead", "fire"};
     for (int i = 0; i < 3; ++i) {
         std::snprintf(points[i].name, sizeof points[i].name, "%s", names[i]);
-        points[i].pos[0] = (i + 1) * kUnit;
+        points[i].pos[0] = (i + 1) * U;
     }
     ModelNode model{};
     model.points = reinterpret_cast<uint8_t*>(points);
     model.pointCount = 3;
     DCB* o = &dcb_Arrays.items[0];
     o->def_index = 1;
-    o->pos[0] = 100 * kUnit;
+    o->pos[0] = 100 * U;
     int32_t at[3] = {};
     struct Case {
         int32_t n;
         int32_t found;
         int32_t x;
-    } cases[] = {{0, 1, 101 * kUnit}, {1, 1, 103 * kUnit}, {2, 0, 0}, {-1, 0, 0}};
+    } cases[] = {{0, 1, 101 * U}, {1, 1, 103 * U}, {2, 0, 0}, {-1, 0, 0}};
     for (const Case& c : cases) {
         at[0] = 0;
         EXPECT_EQ(c.found, dcb_GetNamedPoint(o, &model, "Fire", at, c.n)) << c.n;
@@ -237,7 +236,7 @@ TEST_F(DebrisTest, CullingKeepsThePiecesInView) {
     view_SetupFrustum(&view_Current, &c);
     view_CurrentValid = 1;
     const int32_t savedDistance = env_viewdistance;
-    env_viewdistance = 300 * kUnit;
+    env_viewdistance = 300 * U;
     fixtures::PartsModel model(fixtures::spreadParts(3));
     struct Case {
         int32_t x, y;
@@ -247,9 +246,9 @@ TEST_F(DebrisTest, CullingKeepsThePiecesInView) {
     for (const Case& k : cases) {
         DebrisPiece* p = debris_AllocPiece();
         p->model = &model.node;
-        p->radius = kUnit;
-        p->pos[0] = k.x * kUnit;
-        p->pos[1] = k.y * kUnit;
+        p->radius = U;
+        p->pos[0] = k.x * U;
+        p->pos[1] = k.y * U;
         pieces.push_back(p);
     }
     int32_t count = 0;
@@ -267,12 +266,12 @@ TEST_F(DebrisTest, CullingKeepsThePiecesInView) {
 
 TEST_F(DebrisTest, APiecePoseShowsOnlyItsPartAtThePiece) {
     fixtures::PartsModel model(fixtures::spreadParts(4));
-    DebrisPiece* p = drop("CHUNK_S", 3 * kUnit);
+    DebrisPiece* p = drop("CHUNK_S", 3 * U);
     p->model = &model.node;
     p->part = 2;
     p->hiddenParts = ~(1u << 2);
-    p->pos[0] = 10 * kUnit;
-    p->pos[1] = 20 * kUnit;
+    p->pos[0] = 10 * U;
+    p->pos[1] = 20 * U;
     const DebrisDrawEntry entry{p, 1.0f, 0, 0, 0, 0};
     debris_DrawPiece(&entry, 0);
     int32_t count = 0;

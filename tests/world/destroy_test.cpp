@@ -18,42 +18,41 @@
 #include "world/itemdef.h"
 #include "world/services.h"
 #include "world_fixture.h"
+#include "units.h"
 
 namespace {
 
-constexpr int32_t kUnit = 0x10000;
-
-struct Watch {
+struct DestroyWatch {
     std::vector<std::string> effects, sounds;
     int32_t blasts = 0, launches = 0, trails = 0;
 };
-Watch g_watch;
+DestroyWatch g_destroyWatch;
 uint8_t g_fakeEffect[8];
 
 struct DestroyTest : worldtest::WorldTest {
-    fixtures::PartsModel model{fixtures::spreadParts(6), {{"Dead", {0, 0, 2 * kUnit}}, {"DEAD", {kUnit, 0, kUnit}}}};
+    fixtures::PartsModel model{fixtures::spreadParts(6), {{"Dead", {0, 0, 2 * U}}, {"DEAD", {U, 0, U}}}};
     void SetUp() override {
         WorldTest::SetUp();
-        g_watch = Watch{};
+        g_destroyWatch = DestroyWatch{};
         debris_Clear();
         destroy_ClearStates();
         particle_SeedRandom(3);
-        env_State.waterHeight = -1000 * kUnit;
+        env_State.waterHeight = -1000 * U;
         debris_Outputs.playSet = [](SndTrigSet*, const int32_t*, const DCB*) { return 1; };
-        debris_Outputs.playNamed = [](const char* name, const int32_t*, const DCB*) { g_watch.sounds.push_back(name); };
+        debris_Outputs.playNamed = [](const char* name, const int32_t*, const DCB*) { g_destroyWatch.sounds.push_back(name); };
         debris_Outputs.spawn = [](const EffectSpawn* r, const SegmentQuery*) -> ParticleSystem* {
-            g_watch.effects.push_back(r->name ? r->name : "");
-            g_watch.trails += r->release_callback == debris_TrailEnded;
+            g_destroyWatch.effects.push_back(r->name ? r->name : "");
+            g_destroyWatch.trails += r->release_callback == debris_TrailEnded;
             return reinterpret_cast<ParticleSystem*>(g_fakeEffect);
         };
         debris_Outputs.stop = [](ParticleSystem*) {};
         debris_Outputs.move = [](ParticleSystem*, const int32_t*, int32_t) {};
         debris_Outputs.scorch = [](int32_t, int32_t, int32_t) {};
         destroy_Outputs.queueBlast = [](const AmmoDef*, const int32_t*, DCB*, int32_t, float) {
-            ++g_watch.blasts;
+            ++g_destroyWatch.blasts;
         };
         destroy_Outputs.launchPreset = [](const PosRecord*, DCB*, int32_t) {
-            ++g_watch.launches;
+            ++g_destroyWatch.launches;
             return 0;
         };
         destroy_Outputs.effectAtUserPoint = [](const AmmoDef*, DCB*, ModelNode*, const char*, int32_t) { return 0; };
@@ -103,7 +102,7 @@ TEST_F(DestroyTest, UnitTypeChoosesTheRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unitType);
         debris_Clear();
-        DCB* o = place(c.unitType, 10 * kUnit);
+        DCB* o = place(c.unitType, 10 * U);
         destroy_Object(o, 0);
         EXPECT_EQ(c.flagsSet, o->flags & c.flagsSet);
         EXPECT_EQ(c.staticKept, (o->flags & DCB_STATIC_MATRIX) != 0);
@@ -117,15 +116,15 @@ TEST_F(DestroyTest, UnitTypeChoosesTheRow) {
 TEST_F(DestroyTest, SilentBreaksTheModelWithoutSoundsOrEffects) {
     for (int32_t mode : {0, kDestroySilent}) {
         SCOPED_TRACE(mode);
-        g_watch = Watch{};
+        g_destroyWatch = DestroyWatch{};
         debris_Clear();
-        DCB* o = place(4, 10 * kUnit);
+        DCB* o = place(4, 10 * U);
         destroy_Object(o, mode);
         EXPECT_EQ(5, debris_LiveCount());
         const bool loud = mode == 0;
-        EXPECT_EQ(loud ? 1 : 0, count(g_watch.sounds, "JEEP_DIES"));
-        EXPECT_EQ(loud ? 2 : 0, count(g_watch.effects, "Effect_Wreck"));  // at both "Dead" points
-        EXPECT_EQ(loud ? 5 : 0, g_watch.trails);
+        EXPECT_EQ(loud ? 1 : 0, count(g_destroyWatch.sounds, "JEEP_DIES"));
+        EXPECT_EQ(loud ? 2 : 0, count(g_destroyWatch.effects, "Effect_Wreck"));  // at both "Dead" points
+        EXPECT_EQ(loud ? 5 : 0, g_destroyWatch.trails);
     }
 }
 
@@ -136,8 +135,8 @@ TEST_F(DestroyTest, ABoatRestsInShallowWaterAndIsRemovedInDeep) {
     } cases[] = {{8, false}, {30, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.water);
-        env_State.waterHeight = c.water * kUnit;
-        DCB* o = place(5, c.water * kUnit);
+        env_State.waterHeight = c.water * U;
+        DCB* o = place(5, c.water * U);
         destroy_Object(o, 0);
         ASSERT_EQ(destroy_SinkType5, o->think);
         int steps = 0;
@@ -150,7 +149,7 @@ TEST_F(DestroyTest, ABoatRestsInShallowWaterAndIsRemovedInDeep) {
         ASSERT_LT(steps, 5000);
         EXPECT_EQ(c.removed, o->def_index == 0);
         if (c.removed)
-            EXPECT_LT(lowest, -24 * kUnit);  // removed on the step that took it past 25 under
+            EXPECT_LT(lowest, -24 * U);  // removed on the step that took it past 25 under
         else
             EXPECT_EQ(0, o->pos[2]);  // on the bottom
     }
@@ -165,10 +164,10 @@ TEST_F(DestroyTest, ShipsHeelThenSinkOrSettle) {
     } cases[] = {{6, 40, true, "SHSM_HEEL"}, {6, 8, false, nullptr}, {7, 40, true, "SHIP_HEEL"}, {8, 40, false, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unitType * 100 + c.water);
-        g_watch = Watch{};
-        env_State.waterHeight = c.water * kUnit;
-        DCB* o = place(c.unitType, c.water * kUnit);
-        o->radius = kUnit;
+        g_destroyWatch = DestroyWatch{};
+        env_State.waterHeight = c.water * U;
+        DCB* o = place(c.unitType, c.water * U);
+        o->radius = U;
         destroy_Object(o, 0);
         ASSERT_NE(nullptr, o->think);
         const int32_t target = o->spin[2];
@@ -188,14 +187,14 @@ TEST_F(DestroyTest, ShipsHeelThenSinkOrSettle) {
         EXPECT_EQ(c.removed, o->def_index == 0);
         EXPECT_EQ(0, objsnd_Count(o));  // every periodic sound went with the wreck
         if (c.sound) {
-            EXPECT_GE(count(g_watch.sounds, c.sound), 1);
+            EXPECT_GE(count(g_destroyWatch.sounds, c.sound), 1);
         }
     }
 }
 
 TEST_F(DestroyTest, AFallingWreckSplashesOnceAndLandsOnTheFloor) {
-    env_State.waterHeight = 5 * kUnit;
-    DCB* o = place(1, 12 * kUnit);
+    env_State.waterHeight = 5 * U;
+    DCB* o = place(1, 12 * U);
     destroy_Object(o, 0);
     int steps = 0;
     while (o->think && steps < 2000) {
@@ -203,8 +202,8 @@ TEST_F(DestroyTest, AFallingWreckSplashesOnceAndLandsOnTheFloor) {
         ++steps;
     }
     ASSERT_LT(steps, 2000);
-    EXPECT_EQ(1, count(g_watch.effects, "Effect_MedSplash"));
-    EXPECT_EQ(1, count(g_watch.sounds, "IMP_VCL_DROP"));
+    EXPECT_EQ(1, count(g_destroyWatch.effects, "Effect_MedSplash"));
+    EXPECT_EQ(1, count(g_destroyWatch.sounds, "IMP_VCL_DROP"));
     EXPECT_EQ(0, o->pos[2]);
     const int32_t z = o->pos[2];
     destroy_WreckFall(o);  // a landed wreck that is stepped again still does not sink through
@@ -219,21 +218,21 @@ TEST_F(DestroyTest, ExplosionLaunchesAtMostEightRounds) {
     } cases[] = {{1, 0, 0}, {2, 0, 2}, {5, 0, 4}, {20, 0, 8}, {20, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
-        g_watch = Watch{};
+        g_destroyWatch = DestroyWatch{};
         server_IsNetworked = c.networked;
         server_IsHost = 1;
         const PosRecord at{0, 0, 0, 0, 0, 0};
         dcb_Explode(nullptr, &at, c.count);
-        EXPECT_EQ(c.launches, g_watch.launches);
-        EXPECT_EQ(1, g_watch.blasts);
-        EXPECT_EQ(1, count(g_watch.effects, "Effect_AirExp"));
+        EXPECT_EQ(c.launches, g_destroyWatch.launches);
+        EXPECT_EQ(1, g_destroyWatch.blasts);
+        EXPECT_EQ(1, count(g_destroyWatch.effects, "Effect_AirExp"));
     }
     server_IsNetworked = 0;
-    g_watch = Watch{};
+    g_destroyWatch = DestroyWatch{};
     const PosRecord at{0, 0, 0, 0, 0, 0};
     dcb_SprayDebris(nullptr, &at, 20);
-    EXPECT_EQ(8, g_watch.launches);
-    EXPECT_EQ(1, count(g_watch.effects, "Effect_DirtExp"));
+    EXPECT_EQ(8, g_destroyWatch.launches);
+    EXPECT_EQ(1, count(g_destroyWatch.effects, "Effect_DirtExp"));
 }
 
 TEST_F(DestroyTest, BreakPartSoundsOnlyForAnUnbrokenPart) {
@@ -245,13 +244,13 @@ TEST_F(DestroyTest, BreakPartSoundsOnlyForAnUnbrokenPart) {
         int32_t sounds;
     } cases[] = {{0, 0}, {2, 0}, {3, 1}, {32, 0}, {-1, 0}};
     for (const Case& c : cases) {
-        g_watch = Watch{};
+        g_destroyWatch = DestroyWatch{};
         dcb_BreakPart(o, c.part, hit);
-        EXPECT_EQ(c.sounds, count(g_watch.sounds, "GLASS_SMASH")) << c.part;
+        EXPECT_EQ(c.sounds, count(g_destroyWatch.sounds, "GLASS_SMASH")) << c.part;
     }
     o->def = nullptr;
     dcb_BreakPart(o, 3, hit);
-    EXPECT_EQ(0, count(g_watch.sounds, "GLASS_SMASH"));
+    EXPECT_EQ(0, count(g_destroyWatch.sounds, "GLASS_SMASH"));
 }
 
 }  // namespace

@@ -7,12 +7,11 @@
 #include "world/door.h"
 #include "world/element.h"
 #include "world_fixture.h"
+#include "units.h"
 
 using namespace worldtest;
 
 namespace {
-
-constexpr int32_t U = 0x10000;
 
 struct Call {
     char kind;  // 'h' host send, 'c' client report, 's' sound

@@ -6,13 +6,12 @@
 #include "world/fall.h"
 #include "world/query.h"
 #include "world_fixture.h"
+#include "units.h"
 
 using namespace worldtest;
 using namespace fixtures;
 
 namespace {
-
-constexpr int32_t U = 0x10000;
 
 struct FallTest : WorldTest {
     // A crate: a solid box 2.0 wide and 1.0 high standing on the ground, with its top face and its

@@ -9,14 +9,14 @@
 #include "world/fall.h"
 #include "world/move.h"
 #include "world_fixture.h"
+#include "units.h"
 
 using namespace worldtest;
 using namespace fixtures;
 
 namespace {
 
-constexpr int32_t U = 0x10000;
-constexpr int32_t kLo = U / 4, kHi = 7 * U / 4;
+ constexpr int32_t kLo = U / 4, kHi = 7 * U / 4;
 constexpr uint32_t kDegree = 0xB60B61;
 
 struct MoveTest : WorldTest {

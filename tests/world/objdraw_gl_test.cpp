@@ -20,11 +20,11 @@
 #include "world/dcb.h"
 #include "world/objdraw.h"
 #include "wreck_scene.h"
+#include "units.h"
 
 namespace {
 
-constexpr int32_t kUnit = 0x10000;
-constexpr int32_t W = 64, H = 48;
+ constexpr int32_t W = 64, H = 48;
 
 struct Frame {
     std::vector<uint32_t> pixels;
@@ -62,7 +62,7 @@ struct Scene {
 
 DCB at(int32_t x, int32_t y) {
     DCB o{};
-    o.pos[0] = x * kUnit, o.pos[1] = y * kUnit;
+    o.pos[0] = x * U, o.pos[1] = y * U;
     return o;
 }
 

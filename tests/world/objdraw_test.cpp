@@ -21,10 +21,9 @@
 #include "world/element.h"
 #include "world/itemdef.h"
 #include "world/objdraw.h"
+#include "units.h"
 
 namespace {
-
-constexpr int32_t kUnit = 0x10000;
 
 // A collision model whose parts carry only their pivots (16.16, world axes).
 struct PivotCollision {
@@ -51,7 +50,7 @@ std::vector<bool> drawHidden(int32_t parts) {
 
 DCB placed(int32_t x, int32_t y, int32_t z) {
     DCB o{};
-    o.pos[0] = x * kUnit, o.pos[1] = y * kUnit, o.pos[2] = z * kUnit;
+    o.pos[0] = x * U, o.pos[1] = y * U, o.pos[2] = z * U;
     return o;
 }
 
@@ -136,7 +135,7 @@ TEST_F(ObjectDraw, ATowerPieceIsDrawnAboutItsFirstSection) {
 TEST_F(ObjectDraw, AMannedGunTurnsItsTurretAndFlashesWhileFiring) {
     // The turret pivot: renderer (0, 1, 0.5) is world (0.5, 0, 1).
     fixtures::PartsModel model({{0, 0, 0}, {0, 1, 0.5f}, {0, 1, 0.5f}});
-    PivotCollision coll({{0, 0, 0}, {kUnit / 2, 0, kUnit}, {kUnit / 2, 0, kUnit}});
+    PivotCollision coll({{0, 0, 0}, {U / 2, 0, U}, {U / 2, 0, U}});
     DCB gun = placed(4, 0, 0), gunner{};
     gun.rider = &gunner;
     gunner.riding = &gun;
@@ -165,7 +164,7 @@ TEST_F(ObjectDraw, AMannedGunTurnsItsTurretAndFlashesWhileFiring) {
         EXPECT_NEAR(drawn.m[r][3], parts[1].m[r][3], 64) << r;
     }
     EXPECT_NE(parts[0].m[0][0], parts[1].m[0][0]);  // the turret turned away from the base
-    EXPECT_EQ(4 * kUnit, parts[0].m[0][3]);
+    EXPECT_EQ(4 * U, parts[0].m[0][3]);
 
     // The gunner left the seat: both calls notice and the turret follows the base again.
     gunner.riding = nullptr;
@@ -230,7 +229,7 @@ TEST_F(ObjectDraw, MatricesHideOnlyWhatTheClassBreaks) {
     EXPECT_EQ((std::vector<bool>{false, false, true, false}),
               (std::vector<bool>{objdraw_PartHidden(parts[0]), objdraw_PartHidden(parts[1]),
                                  objdraw_PartHidden(parts[2]), objdraw_PartHidden(parts[3])}));
-    EXPECT_EQ(3 * kUnit, o.matrix.m[2][3]);  // the object's matrix was rebuilt
+    EXPECT_EQ(3 * U, o.matrix.m[2][3]);  // the object's matrix was rebuilt
     parts = objdraw_GenericMatrices(&coll.cm, &o, 0);
     for (int32_t i = 0; i < 4; ++i) EXPECT_FALSE(objdraw_PartHidden(parts[i]));
     // "pwp0" has no matrices: its slot answers none.

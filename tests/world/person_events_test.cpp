@@ -14,10 +14,9 @@
 #include "world/itemdef.h"
 #include "world/mission_load.h"
 #include "world_fixture.h"
+#include "units.h"
 
 namespace {
-
-constexpr int32_t kUnit = 0x10000;
 
 struct PersonEventTest : worldtest::WorldTest {
     Round round{};
@@ -41,7 +40,7 @@ struct PersonEventTest : worldtest::WorldTest {
         return o;
     }
     void hitBy(int32_t kind) {
-        round.obj.vel[0] = kUnit;
+        round.obj.vel[0] = U;
         HitRecord hit{};
         hit.part = kind;
         hit.round = &round;
@@ -71,7 +70,7 @@ TEST_F(PersonEventTest, AKillingHitSeversIntoACopy) {
     EXPECT_EQ(~m, copy->broken_parts);
     EXPECT_EQ(0, copy->hit_points);
     EXPECT_EQ(0, copy->mission_id);
-    EXPECT_EQ(kUnit / 256, copy->vel[0]);
+    EXPECT_EQ(U / 256, copy->vel[0]);
 }
 
 TEST_F(PersonEventTest, NoFreeSlotMeansNoSeveredBody) {
@@ -92,8 +91,8 @@ TEST_F(PersonEventTest, APlayerHitWithoutARoundStillCountsAndNotesWaypoints) {
     p->person_ext->order_value1 = 3;
     DCB* m = &dcb_Arrays.markers[5];
     m->def_index = worldtest::kMarker;
-    m->radius = 2 * kUnit;
-    m->pos[0] = kUnit;
+    m->radius = 2 * U;
+    m->pos[0] = U;
     world_MarkerPaths[3].count = 1;
     world_MarkerPaths[3].markers[0] = 5;
     class_plyr_event(p, 1, 0);
@@ -142,7 +141,7 @@ TEST_F(PersonEventTest, HitQuadrantIsTheSideTheRoundCameFrom) {
     struct Case {
         int32_t vx, vy, yaw;
         uint32_t q;
-    } cases[] = {{kUnit, 0, 0, 2}, {-kUnit, 0, 0, 0}, {0, kUnit, 0, 3}, {0, -kUnit, 0, 1}, {kUnit, 0, 0x40000000, 1}};
+    } cases[] = {{U, 0, 0, 2}, {-U, 0, 0, 0}, {0, U, 0, 3}, {0, -U, 0, 1}, {U, 0, 0x40000000, 1}};
     for (const Case& c : cases) {
         p->yaw = c.yaw;
         round.obj.vel[0] = c.vx;
@@ -172,7 +171,7 @@ TEST_F(PersonEventTest, NearestMarkerPrefersTheLaterOfEquals) {
     const int32_t xs[3] = {5, -3, 3};
     for (int i = 0; i < 3; ++i) {
         dcb_Arrays.markers[i].def_index = worldtest::kMarker;
-        dcb_Arrays.markers[i].pos[0] = xs[i] * kUnit;
+        dcb_Arrays.markers[i].pos[0] = xs[i] * U;
         world_MarkerPaths[1].markers[i] = i;
     }
     world_MarkerPaths[1].count = 3;

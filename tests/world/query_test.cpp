@@ -12,12 +12,11 @@
 #include "world/query.h"
 #include "world/volume.h"
 #include "world_fixture.h"
+#include "units.h"
 
 using namespace worldtest;
 
 namespace {
-
-constexpr int32_t U = 0x10000;
 
 struct QueryTest : WorldTest {
     // A solid box of half-size 1.0 with its -x face a wall of two polygons, posed at the object's

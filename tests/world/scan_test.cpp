@@ -11,13 +11,12 @@
 #include "weapons/ord.h"
 #include "world/scan.h"
 #include "world_fixture.h"
+#include "units.h"
 
 using namespace worldtest;
 using namespace fixtures;
 
 namespace {
-
-constexpr int32_t U = 0x10000;
 
 struct ScanTest : WorldTest {
     std::unique_ptr<BoxModel> wallModel =

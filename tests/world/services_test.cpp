@@ -14,14 +14,13 @@
 #include "world/keylook.h"
 #include "world/services.h"
 #include "world_fixture.h"
+#include "units.h"
 
 void think_Fall(DCB* object);
 
 using namespace worldtest;
 
 namespace {
-
-constexpr int32_t U = 0x10000;
 
 struct ServicesTest : WorldTest {
     ModelNode model{};

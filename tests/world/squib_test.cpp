@@ -15,10 +15,9 @@
 #include "world/itemdef.h"
 #include "world/tick.h"
 #include "world_fixture.h"
+#include "units.h"
 
 namespace {
-
-constexpr int32_t kUnit = 0x10000;
 
 struct SquibTest : worldtest::WorldTest {
     void SetUp() override {
@@ -27,12 +26,12 @@ struct SquibTest : worldtest::WorldTest {
         ammodef_AllocTable(2);
         ammodef_NewDef("base");
         ammodef_NewDef("AMMO_SQUIB");
-        env_State.waterHeight = -1000 * kUnit;
+        env_State.waterHeight = -1000 * U;
         debris_Outputs.playSet = [](SndTrigSet*, const int32_t*, const DCB*) { return 1; };
         debris_Outputs.spawn = [](const EffectSpawn*, const SegmentQuery*) -> ParticleSystem* { return nullptr; };
         ItemDef* squib = itemdef_Get(worldtest::kMarker);
         std::snprintf(squib->ammo[1], sizeof squib->ammo[1], "%s", "AMMO_SQUIB");
-        squib->kind.squib = {2, 4 * kUnit, 0};
+        squib->kind.squib = {2, 4 * U, 0};
         world_TickCount = 100;
     }
     void TearDown() override {
@@ -47,7 +46,7 @@ struct SquibTest : worldtest::WorldTest {
         m->def = itemdef_Get(def);
         m->mission_id = id;
         m->goal_id = goal;
-        m->pos[0] = x * kUnit;
+        m->pos[0] = x * U;
         m->event = class_squib_event;
         if (dcb_Arrays.markerCount <= slot) dcb_Arrays.markerCount = slot + 1;
         dcb_ObjectsChanged();
@@ -67,7 +66,7 @@ TEST_F(SquibTest, ShotsPerBurstByDistance) {
         int32_t spacing;
         int32_t distance;
         int32_t shots;
-    } cases[] = {{4 * kUnit, 10, 2}, {4 * kUnit, 3, 1}, {0, 10, 1}, {-kUnit, 10, 1}, {kUnit, 10, 10}};
+    } cases[] = {{4 * U, 10, 2}, {4 * U, 3, 1}, {0, 10, 1}, {-U, 10, 1}, {U, 10, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         world_ClearAll();
@@ -108,13 +107,13 @@ TEST_F(SquibTest, ElapsedTicksFireWholeIntervalsAndCarryTheRest) {
         st.interval = c.interval;
         st.shotsLeft = 10;
         st.lastTick = world_TickCount - c.elapsed;
-        st.step[0] = kUnit;
+        st.step[0] = U;
         squib_SetState(copy, st);
         class_squib_think(copy);
         const SquibState after = squib_GetState(copy);
         EXPECT_EQ(10 - c.shots, after.shotsLeft);
         EXPECT_EQ(world_TickCount - c.carried, after.lastTick);
-        EXPECT_EQ(c.shots * kUnit, after.origin[0]);
+        EXPECT_EQ(c.shots * U, after.origin[0]);
     }
 }
 

@@ -10,13 +10,12 @@
 #include "world/element.h"
 #include "world/volume.h"
 #include "world_fixture.h"
+#include "units.h"
 
 using namespace worldtest;
 using fixtures::writeBoxVolume;
 
 namespace {
-
-constexpr int32_t U = 0x10000;
 
 using testcoll::TestModel;
 
