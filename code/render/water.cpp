@@ -307,6 +307,7 @@ void water_InitWaves() {
     for (int i = 0; i < WATER_WAVE_TEXELS; ++i)
         w.phase[i] = divisor > 0 ? uint8_t(std::min<int64_t>((int64_t(values[i]) - lo) * 256 / divisor, 255)) : 0;
     for (int i = 0; i < 256; ++i) w.sine[i] = int8_t(std::trunc(std::sin(float(i) * 0.024543693f) * 64.0f));
+    w.updated = 0;
 }
 
 void water_ComputeWaves(int32_t counter) {
@@ -351,6 +352,10 @@ void water_ComputeWaves(int32_t counter) {
 }
 
 void water_UpdateWaves() {
+    WaterWaves& w = water_Waves;
+    if (w.updated && w.updatedTick == world_TickCount) return;
+    w.updated = 1;
+    w.updatedTick = world_TickCount;
     water_ComputeWaves(world_TickCount);
     if (water_Res.colour) ghw_TextureUpdate(water_Res.colour, water_Waves.colour);
     if (water_Res.bump) ghw_TextureUpdate(water_Res.bump, water_Waves.bump);

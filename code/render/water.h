@@ -38,6 +38,8 @@ struct WaterWaves {
     uint32_t colour[WATER_WAVE_TEXELS];  // "w2a"
     uint32_t bump[WATER_WAVE_TEXELS];    // "w2b"
     uint32_t scrollPhase;                // the shader path's time phase
+    int32_t updated;                     // 1 once an update since the last water_InitWaves ran
+    int32_t updatedTick;                 // the world tick of that update
 };
 extern WaterWaves water_Waves;
 
@@ -76,7 +78,9 @@ void water_ReleaseDynamicBuffer();
 void water_InitWaves();
 // Recomputes both wave textures' pixels from the animation counter (integer arithmetic only).
 void water_ComputeWaves(int32_t counter);
-// water_ComputeWaves with the world tick counter, then both textures uploaded.
+// water_ComputeWaves with the world tick counter, then both textures uploaded; nothing when the
+// last update since water_InitWaves was made on the same tick (frames drawn between two ticks
+// show the same waves).
 void water_UpdateWaves();
 
 // ---- the surface

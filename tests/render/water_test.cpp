@@ -8,6 +8,7 @@
 
 #include "gfx/r3d.h"
 #include "render/water.h"
+#include "world/tick.h"
 #include "world/view.h"
 
 namespace {
@@ -47,6 +48,28 @@ TEST(WaterWaves, OddPhasesRunTwiceAsFast) {
     EXPECT_EQ(colourOfSine(2 + 20), flatColour(2, 20));
     EXPECT_EQ(colourOfSine(3 + 40), flatColour(3, 20));
     EXPECT_NE(flatColour(2, 20), flatColour(3, 20));
+}
+
+// Frames drawn between two world ticks share one update; a new tick, or new waves, update again.
+TEST(WaterWaves, OneUpdatePerWorldTick) {
+    const int32_t savedTick = world_TickCount;
+    water_InitWaves();
+    world_TickCount = 20;
+    std::memset(water_Waves.phase, 2, sizeof water_Waves.phase);
+    water_UpdateWaves();
+    EXPECT_EQ(colourOfSine(2 + 20), water_Waves.colour[777]);
+    std::memset(water_Waves.phase, 3, sizeof water_Waves.phase);
+    water_UpdateWaves();  // the same tick: the texels stay those of the first frame
+    EXPECT_EQ(colourOfSine(2 + 20), water_Waves.colour[777]);
+    world_TickCount = 21;  // wave step 10 still, with the odd phases now
+    water_UpdateWaves();
+    EXPECT_EQ(colourOfSine(3 + 40), water_Waves.colour[777]);
+    // New waves at mission start update on the tick of the last update too.
+    water_InitWaves();
+    std::memset(water_Waves.phase, 2, sizeof water_Waves.phase);
+    water_UpdateWaves();
+    EXPECT_EQ(colourOfSine(2 + 20), water_Waves.colour[777]);
+    world_TickCount = savedTick;
 }
 
 TEST(WaterWaves, BumpTextureHoldsTheSlopes) {
