@@ -195,6 +195,9 @@ GDynamicVB g_dynamic;
 
 int32_t fogUnits() { return std::max(env_State.fogDistance >> 16, 1); }
 
+// The cloud scroll of the pass being drawn (texture units; 0 outside pass 0).
+float g_skyScroll = 0.0f;
+
 // The frame's camera with the water plane at `height` (16.16), and the rows of its grid.
 int32_t loadGrid(int32_t height, bool below) {
     loadFrame(float(height) / 65536.0f);
@@ -402,6 +405,14 @@ uint32_t water_ShaderColour(float share, int32_t below) {
     return argb(int32_t(share * 0.675f * 255.0f), int32_t((1.0f - share) * 192.0f));
 }
 
+float water_CloudScroll(int32_t skyScroll) { return float(skyScroll >> 10) / 1048576.0f; }
+
+void water_SkyCoords(const float world[3], const float ray[3], float skyOffset, float skyScale, float scroll, float out[2]) {
+    const float s = skyOffset != 0.0f && ray[1] != 0.0f ? std::fabs(skyOffset / ray[1]) : 0.0f;
+    out[0] = (world[2] + ray[2] * s) * skyScale + scroll;
+    out[1] = (-world[0] - ray[0] * s) * skyScale;
+}
+
 bool water_PassDraws(int32_t pass, int32_t cameraHeight, int32_t waterHeight) {
     if (waterHeight == 0) return false;
     return pass == 0 ? cameraHeight > waterHeight : cameraHeight < waterHeight;
@@ -538,13 +549,11 @@ void water_DrawSurface(int32_t height, uint32_t colour, int32_t below, float sky
                 const float a2 = std::min(2.0f, 300.0f / g.depth + 0.15f) / 2.0f;
                 v.u1 = (v.x - g_frame.vp[0]) / w + float(sine) / 4194304.0f * a1 * 0.01f;
                 v.v1 = 1.0f - (v.y - g_frame.vp[1]) / h + float(cosine) / 4194304.0f * a2 * 0.01f;
-            } else if (!below && skyOffset != 0.0f && g.ray[1] != 0.0f) {
-                const float s = std::fabs(skyOffset / g.ray[1]);
-                v.u1 = (g.world[2] + g.ray[2] * s) * skyScale;
-                v.v1 = (-g.world[0] - g.ray[0] * s) * skyScale;
             } else {
-                v.u1 = v.u0 * 64.0f * skyScale;
-                v.v1 = v.v0 * 64.0f * skyScale;
+                float sky[2];
+                water_SkyCoords(g.world, g.ray, below ? 0.0f : skyOffset, skyScale, below ? 0.0f : g_skyScroll, sky);
+                v.u1 = sky[0];
+                v.v1 = sky[1];
             }
         }
     // Bands of rows as triangle lists, a run of rows at a time (the 2D buffers hold 1,600 vertices).
@@ -647,6 +656,8 @@ void water_Draw(int32_t pass) {
         return;
     }
     if (!r.sky) return;
+    // The reflected sky moves with the clouds of the dome.
+    g_skyScroll = water_CloudScroll(env_State.skyScroll);
     switch (water_Detail) {
     case 0:
         ghw_MaterialSelect(ghw_GetSysMaterial(2), 0x100000);
@@ -668,6 +679,7 @@ void water_Draw(int32_t pass) {
         water_DrawSurfaceShader(water, 0);
         break;
     }
+    g_skyScroll = 0.0f;
     ghw_MaterialSelect(ghw_GetSysMaterial(1), 0);
     water_DrawWakes();
 }

@@ -104,6 +104,14 @@ WaterVertexColour water_VertexColour(int32_t kind, float depth, float n, int32_t
 // The shader path's diffuse: from above by the vertical share of the view ray, white from below.
 uint32_t water_ShaderColour(float share, int32_t below);
 
+// The sky reflection's scroll from above, in texture units: (cloud scroll >> 10) / 2^20, the
+// step of the cloud dome's first layer.
+float water_CloudScroll(int32_t skyScroll);
+// The sky reflection's texture coordinates of a grid point: with a sky offset, where its view ray
+// goes on to meet the plane that much further (else the point itself), in render-space Z and -X
+// times the scale, the first moved by `scroll`.
+void water_SkyCoords(const float world[3], const float ray[3], float skyOffset, float skyScale, float scroll, float out[2]);
+
 // Whether a pass draws: never without water; pass 0 only with the camera above the water, pass 1
 // only below it (a camera exactly at the water height draws neither).
 bool water_PassDraws(int32_t pass, int32_t cameraHeight, int32_t waterHeight);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -137,6 +138,35 @@ TEST(WaterSurface, VertexColoursAndFog) {
     }
     EXPECT_EQ(0xFFFFFFFFu, water_ShaderColour(0.5f, 1));
     EXPECT_EQ(0x56606060u, water_ShaderColour(0.5f, 0));
+}
+
+// From above the reflected sky is looked up where the view ray meets the plane the sky offset
+// further on, and moves with the cloud scroll (an arithmetic step of 2^-20 per 1024).
+TEST(WaterSurface, SkyReflectionFollowsTheRayAndTheClouds) {
+    const struct {
+        int32_t skyScroll;
+        float scroll;
+    } scrolls[] = {{0, 0.0f}, {1023, 0.0f}, {1024, 1.0f / 1048576.0f}, {0x20000000, 0.5f}, {-1, -1.0f / 1048576.0f},
+                   {INT32_MIN, -2.0f}};
+    for (const auto& c : scrolls) EXPECT_FLOAT_EQ(c.scroll, water_CloudScroll(c.skyScroll)) << c.skyScroll;
+
+    const float world[3] = {1.0f, 0.0f, 2.0f}, down[3] = {0.5f, -1.0f, 0.25f}, flat[3] = {0.5f, 0.0f, 0.25f};
+    const struct {
+        const float* ray;
+        float offset, scroll, u, v;
+    } cases[] = {
+        {down, 4.0f, 0.0f, 1.5f, -1.5f},    // 4 units on along the ray: (1 + 2, 2 + 1) x 0.5
+        {down, -4.0f, 0.0f, 1.5f, -1.5f},   // the offset's sign does not turn the ray back
+        {down, 4.0f, 0.25f, 1.75f, -1.5f},  // the scroll moves the first coordinate only
+        {down, 0.0f, 0.0f, 1.0f, -0.5f},    // no offset: the point itself
+        {flat, 4.0f, 0.0f, 1.0f, -0.5f},    // a level ray never meets another plane
+    };
+    for (const auto& c : cases) {
+        float out[2];
+        water_SkyCoords(world, c.ray, c.offset, 0.5f, c.scroll, out);
+        EXPECT_FLOAT_EQ(c.u, out[0]) << c.offset << " " << c.scroll;
+        EXPECT_FLOAT_EQ(c.v, out[1]) << c.offset << " " << c.scroll;
+    }
 }
 
 // Rows of a horizontal horizon along the top edge, walking down.
