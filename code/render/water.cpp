@@ -31,6 +31,7 @@
 #include "gfx/texture.h"
 #include "gfx/translucent.h"
 #include "render/env.h"
+#include "render/frame.h"
 #include "render/optics.h"
 #include "render/sky.h"
 #include "render/trn_draw.h"
@@ -38,6 +39,7 @@
 #include "render/trn_view.h"
 #include "render/visibility.h"
 #include "render/world_pass.h"
+#include "world/cam.h"
 #include "world/tick.h"
 #include "world/view.h"
 
@@ -694,7 +696,7 @@ int32_t render_OpticsFieldOfView(int32_t fov) {
     return fov;
 }
 
-TerrainView render_CullSquareView(ViewCamera c, int32_t edge) {
+TerrainView render_SquareView(ViewCamera c, int32_t edge) {
     c.fov = render_OpticsFieldOfView(env_State.fov);
     c.viewport_width = c.viewport_height = edge;
     c.left = c.top = 0;
@@ -706,16 +708,31 @@ TerrainView render_CullSquareView(ViewCamera c, int32_t edge) {
     v.farDistance = float(env_State.fogDistance >> 16);
     v.foliage = 1;
     v.maxLevel = 100;
+    if (env_State.waterHeight != 0) {
+        v.clip = 1;
+        v.clipHeight = float(double(env_State.waterHeight) / 65536.0 - 0.1);
+    }
+    return v;
+}
+
+TerrainView render_CullSquareView(ViewCamera c, int32_t edge) {
+    const TerrainView v = render_SquareView(c, edge);
     trn_CullViewRecord(&v);
     return v;
 }
 
-ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight) {
-    if (c.z < waterHeight) return c;
+ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight, const int32_t* binocularOffsets) {
+    const bool below = c.z < waterHeight;
     ViewCamera m = c;
-    m.z = int32_t(std::clamp(2 * int64_t(waterHeight) - c.z, int64_t(INT32_MIN), int64_t(INT32_MAX)));
-    m.pitch = uint32_t(0) - c.pitch;
-    m.roll = uint32_t(0) - c.roll;
+    if (!below) {
+        m.z = int32_t(std::clamp(2 * int64_t(waterHeight) - c.z, int64_t(INT32_MIN), int64_t(INT32_MAX)));
+        m.pitch = uint32_t(0) - c.pitch;
+        m.roll = uint32_t(0) - c.roll;
+    }
+    if (binocularOffsets) {
+        m.yaw += uint32_t(binocularOffsets[0]);
+        m.pitch += below ? uint32_t(binocularOffsets[1]) : uint32_t(0) - uint32_t(binocularOffsets[1]);
+    }
     return m;
 }
 
@@ -724,8 +741,12 @@ void water_RenderReflection(const ViewCamera* camera) {
     GTarget* target = water_Res.target;
     const int32_t edge = target->width;
     const ViewFrustum saved = view_Current;
-    const TerrainView v = render_CullSquareView(water_ReflectionCamera(*camera, env_State.waterHeight), edge);
-    const uint32_t clear = env_State.skyFog.current;
+    // Indoors with the terrain hidden the reflection holds no ground and no sky.
+    const bool terrain = !(dcb_IndoorFlags & 2);
+    const int32_t* offsets = cmd_Act.binocularsInUse ? mission_FrameLatches.binocularOffsets : nullptr;
+    const ViewCamera mirrored = water_ReflectionCamera(*camera, env_State.waterHeight, offsets);
+    const TerrainView v = terrain ? render_CullSquareView(mirrored, edge) : render_SquareView(mirrored, edge);
+    const uint32_t clear = terrain ? env_State.skyFog.current : 0;
     if (ghw_TargetSelect(target, clear, 0.999969482421875f) == 0) {
         const bool opened = ghw_BeginScene() == 0;
         r3d_SetViewport(0, 0, edge, edge);
@@ -735,8 +756,10 @@ void water_RenderReflection(const ViewCamera* camera) {
         r3d_EndModelDraw();
         ghw_SetFogColor(clear);
         ghw_SetFogMode(0);
-        sky_DrawDomeWithSkyFog();
-        trn_DrawViewRecord(&v);
+        if (terrain) {
+            sky_DrawDomeWithSkyFog();
+            trn_DrawViewRecord(&v);
+        }
         // Visibility from the unmirrored camera over the target, then the mirrored frustum again.
         const ViewFrustum mirrored = view_Current;
         ViewCamera plain = *camera;
@@ -794,6 +817,14 @@ ViewCamera render_MainCamera() {
 }
 
 void water_RenderMainReflection() {
-    const ViewCamera c = render_MainCamera();
+    // The camera's own position and angles, as the camera update left them this frame: the
+    // reflection adds the binocular offsets itself.
+    ViewCamera c{};
+    c.x = cam_State.position[0];
+    c.y = cam_State.position[1];
+    c.z = cam_State.position[2];
+    c.yaw = uint32_t(cam_State.yaw);
+    c.pitch = uint32_t(cam_State.pitch);
+    c.roll = uint32_t(cam_State.roll);
     water_RenderReflection(&c);
 }

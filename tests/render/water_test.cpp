@@ -232,6 +232,24 @@ TEST(WaterReflection, CameraMirroredAtThePlane) {
     c.z = 9 << 16;  // below the water: the camera itself
     EXPECT_EQ(9 << 16, water_ReflectionCamera(c, 10 << 16).z);
     EXPECT_EQ(0x2000u, water_ReflectionCamera(c, 10 << 16).pitch);
+
+    // Raised binoculars turn the reflection as they turn the main view: the yaw offset as it is,
+    // the pitch offset mirrored with the camera above the water.
+    const int32_t offsets[2] = {0x100000, -0x80000};
+    const struct {
+        int32_t z;
+        uint32_t yaw, pitch, roll;
+    } cases[] = {
+        {12 << 16, 0x101000u, uint32_t(-0x2000 + 0x80000), uint32_t(-0x300)},  // mirrored
+        {9 << 16, 0x101000u, uint32_t(0x2000 - 0x80000), 0x300u},              // below: as it is
+    };
+    for (const auto& k : cases) {
+        c.z = k.z;
+        const ViewCamera b = water_ReflectionCamera(c, 10 << 16, offsets);
+        EXPECT_EQ(k.yaw, b.yaw) << k.z;
+        EXPECT_EQ(k.pitch, b.pitch) << k.z;
+        EXPECT_EQ(k.roll, b.roll) << k.z;
+    }
 }
 
 class Wakes : public ::testing::Test {

@@ -65,6 +65,9 @@ void setCamera(const SceneShotOptions& o) {
     c.fov = fix(o.fovDegrees);
     view_SetupFrustum(&view_Current, &c);
     view_CurrentValid = 1;
+    // The camera object too: the water's reflection looks from its position and angles.
+    cam_State.position[0] = c.x, cam_State.position[1] = c.y, cam_State.position[2] = c.z;
+    cam_State.yaw = int32_t(c.yaw), cam_State.pitch = int32_t(c.pitch), cam_State.roll = 0;
 }
 
 // The screen point of a world point through the camera the terrain view left set.
