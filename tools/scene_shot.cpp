@@ -11,6 +11,8 @@
 // scope without or with night vision, or night vision through binoculars), --out FILE
 // (default "<map>.pcx" in the folder).
 // Prints "<map>: P patches, T triangles, N tiles, D decals", and for a frame "steps: ..." in order.
+// The sample map's lake fills the hollow around (100, -100): "--camera 100 -140 60 --yaw 90
+// --pitch -45" looks down into it.
 #include <unistd.h>
 
 #include <cstdio>
