@@ -3,13 +3,16 @@
 //
 // Options: --null (the null device: nothing is drawn, the passes are counted), --map NAME,
 // --camera X Y Z (world units), --yaw DEG, --pitch DEG, --fov DEG, --size WxH,
-// --scorch X Y (an impact scorch on the ground there first), --mapview (the command map's view
+// --scorch X Y (an impact scorch on the ground there first), --water H (the water plane at H units in
+// place of the environment's; 0: no water), --mapview (the command map's view
 // of the colour map over the top right), --objects H (a building and two people through the world
 // pass, the camera H units over the ground), --frame normal|night|scope|nightscope|binoculars
 // (a whole mission frame from a local player's own view: plain, with night vision, through a raised
 // scope without or with night vision, or night vision through binoculars), --out FILE
 // (default "<map>.pcx" in the folder).
 // Prints "<map>: P patches, T triangles, N tiles, D decals", and for a frame "steps: ..." in order.
+// The sample map's lake fills the hollow around (100, -100): "--camera 100 -140 60 --yaw 90
+// --pitch -45" looks down into it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,7 +36,7 @@ bool real(const char* text, double lo, double hi, double* out) {
 int usage() {
     std::fprintf(stderr,
                  "usage: scene_shot <folder> [--null] [--map NAME] [--camera X Y Z] [--yaw DEG] [--pitch DEG] [--fov DEG]"
-                 " [--size WxH] [--scorch X Y] [--mapview] [--objects H] [--frame normal|night|scope|nightscope|binoculars] [--out FILE]\n");
+                 " [--size WxH] [--scorch X Y] [--water H] [--mapview] [--objects H] [--frame normal|night|scope|nightscope|binoculars] [--out FILE]\n");
     return 2;
 }
 
@@ -62,6 +65,8 @@ int main(int argc, char** argv) {
         } else if (a == "--yaw" && has(1) && real(argv[i + 1], -360, 360, &o.yawDegrees)) {
             ++i;
         } else if (a == "--pitch" && has(1) && real(argv[i + 1], -89, 89, &o.pitchDegrees)) {
+            ++i;
+        } else if (a == "--water" && has(1) && real(argv[i + 1], 0, 10000, &o.waterHeight)) {
             ++i;
         } else if (a == "--objects" && has(1) && real(argv[i + 1], 0.1, 100, &o.aboveGround)) {
             o.objects = true;

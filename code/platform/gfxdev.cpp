@@ -86,9 +86,11 @@ uint32_t gfx_PrimitiveVertexCount(uint32_t type, uint32_t primCount) {
 
 // ---- device base
 
+// The targets first: the starting states depend on the parameters (the depth test is on only
+// with an automatic depth buffer).
 GfxDeviceBase::GfxDeviceBase(const GfxPresentParams& params) {
-    ResetStates();
     ResetTargets(params);
+    ResetStates();
 }
 
 GfxDeviceBase::~GfxDeviceBase() { FreeTargets(); }

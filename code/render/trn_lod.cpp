@@ -348,6 +348,8 @@ int32_t trn_BoxOutsidePlane(const TerrainNode* node, int32_t plane, const Terrai
 
 void trn_WalkNode(const TerrainNode* node, const TerrainView* view, int32_t prefetch, int32_t bounds) {
     if (!node || !view) return;
+    // A view of what lies above a plane (the water's reflection) has no use for ground under it.
+    if (view->clip && (g_walk.flat ? 0.0f : node->box[4]) < view->clipHeight) return;
     const float cy = g_walk.flat ? 0.0f : node->centre[1];
     const Vec3F c = toCamera(view->matrix, node->centre[0] + g_walk.rowBase, cy, node->centre[2] + g_walk.colBase);
     const float r = node->radius, d = c.z;

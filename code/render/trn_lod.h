@@ -43,6 +43,8 @@ struct TerrainView {
     int32_t foliage;
     int32_t maxLevel;    // 100 in every view
     int32_t nearFoliage;
+    int32_t clip;        // 1: nodes whose boxes lie wholly below clipHeight are left out
+    float clipHeight;    // world units (render-space height)
 };
 
 // An entry of the visible or prefetch list.

@@ -31,6 +31,7 @@
 #include "gfx/texture.h"
 #include "gfx/translucent.h"
 #include "render/env.h"
+#include "render/frame.h"
 #include "render/optics.h"
 #include "render/sky.h"
 #include "render/trn_draw.h"
@@ -38,6 +39,7 @@
 #include "render/trn_view.h"
 #include "render/visibility.h"
 #include "render/world_pass.h"
+#include "world/cam.h"
 #include "world/tick.h"
 #include "world/view.h"
 
@@ -195,6 +197,9 @@ GDynamicVB g_dynamic;
 
 int32_t fogUnits() { return std::max(env_State.fogDistance >> 16, 1); }
 
+// The cloud scroll of the pass being drawn (texture units; 0 outside pass 0).
+float g_skyScroll = 0.0f;
+
 // The frame's camera with the water plane at `height` (16.16), and the rows of its grid.
 int32_t loadGrid(int32_t height, bool below) {
     loadFrame(float(height) / 65536.0f);
@@ -307,6 +312,7 @@ void water_InitWaves() {
     for (int i = 0; i < WATER_WAVE_TEXELS; ++i)
         w.phase[i] = divisor > 0 ? uint8_t(std::min<int64_t>((int64_t(values[i]) - lo) * 256 / divisor, 255)) : 0;
     for (int i = 0; i < 256; ++i) w.sine[i] = int8_t(std::trunc(std::sin(float(i) * 0.024543693f) * 64.0f));
+    w.updated = 0;
 }
 
 void water_ComputeWaves(int32_t counter) {
@@ -351,6 +357,10 @@ void water_ComputeWaves(int32_t counter) {
 }
 
 void water_UpdateWaves() {
+    WaterWaves& w = water_Waves;
+    if (w.updated && w.updatedTick == world_TickCount) return;
+    w.updated = 1;
+    w.updatedTick = world_TickCount;
     water_ComputeWaves(world_TickCount);
     if (water_Res.colour) ghw_TextureUpdate(water_Res.colour, water_Waves.colour);
     if (water_Res.bump) ghw_TextureUpdate(water_Res.bump, water_Waves.bump);
@@ -395,6 +405,14 @@ WaterVertexColour water_VertexColour(int32_t kind, float depth, float n, int32_t
 uint32_t water_ShaderColour(float share, int32_t below) {
     if (below) return 0xFFFFFFFFu;
     return argb(int32_t(share * 0.675f * 255.0f), int32_t((1.0f - share) * 192.0f));
+}
+
+float water_CloudScroll(int32_t skyScroll) { return float(skyScroll >> 10) / 1048576.0f; }
+
+void water_SkyCoords(const float world[3], const float ray[3], float skyOffset, float skyScale, float scroll, float out[2]) {
+    const float s = skyOffset != 0.0f && ray[1] != 0.0f ? std::fabs(skyOffset / ray[1]) : 0.0f;
+    out[0] = (world[2] + ray[2] * s) * skyScale + scroll;
+    out[1] = (-world[0] - ray[0] * s) * skyScale;
 }
 
 bool water_PassDraws(int32_t pass, int32_t cameraHeight, int32_t waterHeight) {
@@ -533,13 +551,11 @@ void water_DrawSurface(int32_t height, uint32_t colour, int32_t below, float sky
                 const float a2 = std::min(2.0f, 300.0f / g.depth + 0.15f) / 2.0f;
                 v.u1 = (v.x - g_frame.vp[0]) / w + float(sine) / 4194304.0f * a1 * 0.01f;
                 v.v1 = 1.0f - (v.y - g_frame.vp[1]) / h + float(cosine) / 4194304.0f * a2 * 0.01f;
-            } else if (!below && skyOffset != 0.0f && g.ray[1] != 0.0f) {
-                const float s = std::fabs(skyOffset / g.ray[1]);
-                v.u1 = (g.world[2] + g.ray[2] * s) * skyScale;
-                v.v1 = (-g.world[0] - g.ray[0] * s) * skyScale;
             } else {
-                v.u1 = v.u0 * 64.0f * skyScale;
-                v.v1 = v.v0 * 64.0f * skyScale;
+                float sky[2];
+                water_SkyCoords(g.world, g.ray, below ? 0.0f : skyOffset, skyScale, below ? 0.0f : g_skyScroll, sky);
+                v.u1 = sky[0];
+                v.v1 = sky[1];
             }
         }
     // Bands of rows as triangle lists, a run of rows at a time (the 2D buffers hold 1,600 vertices).
@@ -642,6 +658,8 @@ void water_Draw(int32_t pass) {
         return;
     }
     if (!r.sky) return;
+    // The reflected sky moves with the clouds of the dome.
+    g_skyScroll = water_CloudScroll(env_State.skyScroll);
     switch (water_Detail) {
     case 0:
         ghw_MaterialSelect(ghw_GetSysMaterial(2), 0x100000);
@@ -663,6 +681,7 @@ void water_Draw(int32_t pass) {
         water_DrawSurfaceShader(water, 0);
         break;
     }
+    g_skyScroll = 0.0f;
     ghw_MaterialSelect(ghw_GetSysMaterial(1), 0);
     water_DrawWakes();
 }
@@ -677,7 +696,7 @@ int32_t render_OpticsFieldOfView(int32_t fov) {
     return fov;
 }
 
-TerrainView render_CullSquareView(ViewCamera c, int32_t edge) {
+TerrainView render_SquareView(ViewCamera c, int32_t edge) {
     c.fov = render_OpticsFieldOfView(env_State.fov);
     c.viewport_width = c.viewport_height = edge;
     c.left = c.top = 0;
@@ -689,16 +708,31 @@ TerrainView render_CullSquareView(ViewCamera c, int32_t edge) {
     v.farDistance = float(env_State.fogDistance >> 16);
     v.foliage = 1;
     v.maxLevel = 100;
+    if (env_State.waterHeight != 0) {
+        v.clip = 1;
+        v.clipHeight = float(double(env_State.waterHeight) / 65536.0 - 0.1);
+    }
+    return v;
+}
+
+TerrainView render_CullSquareView(ViewCamera c, int32_t edge) {
+    const TerrainView v = render_SquareView(c, edge);
     trn_CullViewRecord(&v);
     return v;
 }
 
-ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight) {
-    if (c.z < waterHeight) return c;
+ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight, const int32_t* binocularOffsets) {
+    const bool below = c.z < waterHeight;
     ViewCamera m = c;
-    m.z = int32_t(std::clamp(2 * int64_t(waterHeight) - c.z, int64_t(INT32_MIN), int64_t(INT32_MAX)));
-    m.pitch = uint32_t(0) - c.pitch;
-    m.roll = uint32_t(0) - c.roll;
+    if (!below) {
+        m.z = int32_t(std::clamp(2 * int64_t(waterHeight) - c.z, int64_t(INT32_MIN), int64_t(INT32_MAX)));
+        m.pitch = uint32_t(0) - c.pitch;
+        m.roll = uint32_t(0) - c.roll;
+    }
+    if (binocularOffsets) {
+        m.yaw += uint32_t(binocularOffsets[0]);
+        m.pitch += below ? uint32_t(binocularOffsets[1]) : uint32_t(0) - uint32_t(binocularOffsets[1]);
+    }
     return m;
 }
 
@@ -707,8 +741,12 @@ void water_RenderReflection(const ViewCamera* camera) {
     GTarget* target = water_Res.target;
     const int32_t edge = target->width;
     const ViewFrustum saved = view_Current;
-    const TerrainView v = render_CullSquareView(water_ReflectionCamera(*camera, env_State.waterHeight), edge);
-    const uint32_t clear = env_State.skyFog.current;
+    // Indoors with the terrain hidden the reflection holds no ground and no sky.
+    const bool terrain = !(dcb_IndoorFlags & 2);
+    const int32_t* offsets = cmd_Act.binocularsInUse ? mission_FrameLatches.binocularOffsets : nullptr;
+    const ViewCamera mirrored = water_ReflectionCamera(*camera, env_State.waterHeight, offsets);
+    const TerrainView v = terrain ? render_CullSquareView(mirrored, edge) : render_SquareView(mirrored, edge);
+    const uint32_t clear = terrain ? env_State.skyFog.current : 0;
     if (ghw_TargetSelect(target, clear, 0.999969482421875f) == 0) {
         const bool opened = ghw_BeginScene() == 0;
         r3d_SetViewport(0, 0, edge, edge);
@@ -718,8 +756,10 @@ void water_RenderReflection(const ViewCamera* camera) {
         r3d_EndModelDraw();
         ghw_SetFogColor(clear);
         ghw_SetFogMode(0);
-        sky_DrawDomeWithSkyFog();
-        trn_DrawViewRecord(&v);
+        if (terrain) {
+            sky_DrawDomeWithSkyFog();
+            trn_DrawViewRecord(&v);
+        }
         // Visibility from the unmirrored camera over the target, then the mirrored frustum again.
         const ViewFrustum mirrored = view_Current;
         ViewCamera plain = *camera;
@@ -777,6 +817,14 @@ ViewCamera render_MainCamera() {
 }
 
 void water_RenderMainReflection() {
-    const ViewCamera c = render_MainCamera();
+    // The camera's own position and angles, as the camera update left them this frame: the
+    // reflection adds the binocular offsets itself.
+    ViewCamera c{};
+    c.x = cam_State.position[0];
+    c.y = cam_State.position[1];
+    c.z = cam_State.position[2];
+    c.yaw = uint32_t(cam_State.yaw);
+    c.pitch = uint32_t(cam_State.pitch);
+    c.roll = uint32_t(cam_State.roll);
     water_RenderReflection(&c);
 }

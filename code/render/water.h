@@ -38,6 +38,8 @@ struct WaterWaves {
     uint32_t colour[WATER_WAVE_TEXELS];  // "w2a"
     uint32_t bump[WATER_WAVE_TEXELS];    // "w2b"
     uint32_t scrollPhase;                // the shader path's time phase
+    int32_t updated;                     // 1 once an update since the last water_InitWaves ran
+    int32_t updatedTick;                 // the world tick of that update
 };
 extern WaterWaves water_Waves;
 
@@ -76,7 +78,9 @@ void water_ReleaseDynamicBuffer();
 void water_InitWaves();
 // Recomputes both wave textures' pixels from the animation counter (integer arithmetic only).
 void water_ComputeWaves(int32_t counter);
-// water_ComputeWaves with the world tick counter, then both textures uploaded.
+// water_ComputeWaves with the world tick counter, then both textures uploaded; nothing when the
+// last update since water_InitWaves was made on the same tick (frames drawn between two ticks
+// show the same waves).
 void water_UpdateWaves();
 
 // ---- the surface
@@ -99,6 +103,14 @@ struct WaterVertexColour {
 WaterVertexColour water_VertexColour(int32_t kind, float depth, float n, int32_t fogUnits, uint32_t colour);
 // The shader path's diffuse: from above by the vertical share of the view ray, white from below.
 uint32_t water_ShaderColour(float share, int32_t below);
+
+// The sky reflection's scroll from above, in texture units: (cloud scroll >> 10) / 2^20, the
+// step of the cloud dome's first layer.
+float water_CloudScroll(int32_t skyScroll);
+// The sky reflection's texture coordinates of a grid point: with a sky offset, where its view ray
+// goes on to meet the plane that much further (else the point itself), in render-space Z and -X
+// times the scale, the first moved by `scroll`.
+void water_SkyCoords(const float world[3], const float ray[3], float skyOffset, float skyScale, float scroll, float out[2]);
 
 // Whether a pass draws: never without water; pass 0 only with the camera above the water, pass 1
 // only below it (a camera exactly at the water height draws neither).
@@ -137,13 +149,22 @@ void water_Draw(int32_t pass);
 // else through active optics 80 / zoom when scoped and 64 when sighted, else `fov`.
 int32_t render_OpticsFieldOfView(int32_t fov);
 // Sets the main frustum up for a camera over a square target of `edge` pixels (with that field of
-// view) and culls the terrain for it with the fog far distance; the terrain view to draw.
+// view); the terrain view of it with the fog far distance, which with water leaves out the ground
+// wholly below 0.1 units under the water height.
 struct TerrainView;
+TerrainView render_SquareView(ViewCamera camera, int32_t edge);
+// render_SquareView, then the terrain culled for that view; the terrain view to draw.
 TerrainView render_CullSquareView(ViewCamera camera, int32_t edge);
 
-// The reflection camera: below the water the camera itself, else mirrored at the plane.
-ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight);
+// The reflection camera: below the water the camera itself, else mirrored at the plane. Raised
+// binoculars' offsets (yaw, pitch; none when null) turn it as they turn the main view: the pitch
+// offset mirrored with the camera.
+ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight, const int32_t* binocularOffsets = nullptr);
+// Renders the scene reflected in the water into the reflection target (detail 2 and up, with
+// water): the mirrored view's sky and terrain unless the terrain is hidden indoors, then its
+// objects and the sun.
 void water_RenderReflection(const ViewCamera* camera);
+// water_RenderReflection for the camera's own position and angles.
 void water_RenderMainReflection();
 // The main view's camera: its position, angles and field of view.
 ViewCamera render_MainCamera();

@@ -136,4 +136,27 @@ TEST_F(NullDevice, LossAndResetAreInjected) {
     EXPECT_EQ(16u, v.width);
 }
 
+// The depth test starts on exactly when the device has an automatic depth buffer, whether the
+// device is new or reset.
+TEST(NullDeviceStart, DepthTestFollowsTheAutomaticDepthBuffer) {
+    gfxnull_ResetConfig();
+    GfxDriver* driver = gfx_CreateDriver(GFX_BACKEND_NULL);
+    for (const uint32_t depth : {1u, 0u}) {
+        GfxPresentParams pp{};
+        pp.backBufferWidth = 8;
+        pp.backBufferHeight = 4;
+        pp.backBufferFormat = GFXFMT_X8R8G8B8;
+        pp.enableAutoDepthStencil = depth;
+        pp.autoDepthStencilFormat = GFXFMT_D24S8;
+        GfxDevice* dev = nullptr;
+        ASSERT_EQ(GFX_OK, driver->CreateDevice(0, nullptr, 0, &pp, &dev));
+        EXPECT_EQ(depth ? uint32_t(GFXZB_TRUE) : uint32_t(GFXZB_FALSE), dev->GetRenderState(GFXRS_ZENABLE)) << depth;
+        pp.enableAutoDepthStencil = 1 - depth;
+        ASSERT_EQ(GFX_OK, dev->Reset(pp));
+        EXPECT_EQ(depth ? uint32_t(GFXZB_FALSE) : uint32_t(GFXZB_TRUE), dev->GetRenderState(GFXRS_ZENABLE)) << depth;
+        delete dev;
+    }
+    delete driver;
+}
+
 }  // namespace

@@ -193,6 +193,33 @@ TEST_F(SceneShot, CloudsOverheadAndPlantsNearTheCamera) {
 }
 
 
+// Looking down into the sample's hollow: the lake at its water height shows the reflection where
+// the ground lies below it, bluer than the grass it covers, and nowhere else (the banks above the
+// water hide it); without water the same pixels are grass. The null device draws the same passes.
+TEST_F(SceneShot, SampleLakeShowsInTheHollowOnly) {
+    SceneShotOptions o;
+    o.x = 100, o.y = -140, o.z = 60;
+    o.yawDegrees = 90;
+    o.pitchDegrees = -45;
+    const SceneShotResult lake = Shot(o);
+    o.waterHeight = 0;
+    const SceneShotResult dry = Shot(o);
+    int changed = 0;
+    for (int y = 0; y < o.height; ++y)
+        for (int x = 0; x < o.width; ++x) {
+            const uint32_t w = At(lake, o, x, y), g = At(dry, o, x, y);
+            if (w == g) continue;
+            ++changed;
+            EXPECT_TRUE(Green(g)) << x << "," << y << " " << std::hex << g;
+            EXPECT_GE(Channel(w, 2), Channel(g, 2) + 20) << x << "," << y << " " << std::hex << w << " over " << g;
+            EXPECT_GE(Channel(w, 2), Channel(w, 0)) << x << "," << y << " " << std::hex << w;
+        }
+    // The hollow is a patch of the picture, not all of it.
+    EXPECT_GT(changed, o.width * o.height / 20);
+    EXPECT_LT(changed, o.width * o.height / 4);
+    for (int x : {0, o.width - 1}) EXPECT_EQ(At(dry, o, x, 0), At(lake, o, x, 0)) << x;
+}
+
 // Whole frames through the mission frame from a player's own view: the ordinary picture (sky and
 // green ground), night vision (everything green, the sky too), a raised scope (the dark mask in
 // the corners, the reticle's bar, the scene inside the lens) and binoculars with night vision (the

@@ -79,6 +79,30 @@ TEST_F(TerrainLodWalk, QuadrantSplitsOnlyInsideSevenTenthsOfItsSize) {
     }
 }
 
+// A view clipped at a height (the water's reflection) leaves out ground wholly below it: the
+// flat sector at 0 under a clip of 50, everything under 150; the raised ground at 100 stays under 50.
+TEST_F(TerrainLodWalk, ClipHeightLeavesOutTheGroundBelowIt) {
+    makeFlatMap(25600, 2);
+    trn_Map.sectors[5][5] = 0;
+    ASSERT_NE(nullptr, trn_BuildQuadtree(1024, 64, 0, 0));
+    const struct {
+        int32_t clip;
+        float height;
+        bool flat, raised;
+    } cases[] = {{0, 0.0f, true, true}, {1, 50.0f, false, true}, {1, 150.0f, false, false}, {1, -10.0f, true, true}};
+    for (const auto& c : cases) {
+        TerrainView v = lookingAlongRows(2660.0f, 102.0f, 2660.0f);
+        v.clip = c.clip;
+        v.clipHeight = c.height;
+        trn_CullViewRecord(&v);
+        int flat = 0, raised = 0;
+        for (int32_t i = 0; i < trn_Walk.visibleCount; ++i)
+            ++((trn_Walk.visible[i].key & TRN_KEY_NO_TERRAIN) ? flat : raised);
+        EXPECT_EQ(c.flat, flat > 0) << c.clip << " " << c.height;
+        EXPECT_EQ(c.raised, raised > 0) << c.clip << " " << c.height;
+    }
+}
+
 TEST_F(TerrainLodWalk, SectorWithoutTerrainWalksQuadrantOneFlat) {
     makeFlatMap(25600, 2);  // height 100 everywhere, every sector showing the bottom-left quadrant
     trn_Map.sectors[5][5] = 0;  // [row][column]; the walk around sector (5, 5) stays inside the map

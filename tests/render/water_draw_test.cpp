@@ -1,7 +1,8 @@
 // The water surface drawn from a camera above a lake: on the headless GL device the grid covers
 // the view below the horizon and leaves the sky above it, at the plain detail and through the
 // bump program (which shows the reflection target's colour); the null device records the same
-// passes: the screen vertices, the program's 64-byte vertices, and nothing from below.
+// passes: the screen vertices, the program's 64-byte vertices, and nothing from below. Indoors
+// the reflection holds neither sky nor ground.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "gfx/target.h"
 #include "render/env.h"
 #include "render/water.h"
+#include "world/tick.h"
 #include "world/view.h"
 
 namespace {
@@ -136,6 +138,36 @@ TEST_P(WaterDraw, ReflectionPassUsesItsTarget) {
         EXPECT_EQ(c.renders, targets > 0) << c.detail << " " << c.water;
     }
     EXPECT_EQ(0, view_Current.position[2]);  // the main view is put back
+}
+
+// Indoors with the terrain hidden the reflection is cleared to black in place of the sky fog.
+TEST_P(WaterDraw, ReflectionIndoorsHoldsNoSky) {
+    water_CreateReflectionTarget();
+    water_CreateMaterial();
+    env_State.skyFog.current = 0xFF336699u;
+    const uint32_t savedIndoor = dcb_IndoorFlags;
+    for (const uint32_t indoor : {0u, 2u}) {
+        dcb_IndoorFlags = indoor;
+        ClearCalls();
+        water_RenderMainReflection();
+        const uint32_t expected = indoor ? 0u : 0x336699u;
+        std::vector<uint32_t> px(size_t(water_Res.target->width) * size_t(water_Res.target->height));
+        ASSERT_EQ(0, water_Res.target->GetSnapshot(nullptr, px.data(), int32_t(px.size()), 1));
+        const uint32_t mid = px[px.size() / 2];
+        EXPECT_EQ(indoor != 0, (mid & 0xFFFFFF) == 0) << indoor << " " << std::hex << mid;
+        if (!indoor) {
+            EXPECT_GT(mid & 0xFF, 0x80u) << std::hex << mid;  // the sky fog's blue
+        }
+        if (Gl()) continue;
+        int clears = 0;
+        for (const GfxCall& c : Calls()) {
+            if (c.op != GFXCALL_CLEAR || !(c.a & GFXCLEAR_TARGET)) continue;
+            EXPECT_EQ(expected, c.b & 0xFFFFFF) << indoor;
+            ++clears;
+        }
+        EXPECT_EQ(1, clears) << indoor;
+    }
+    dcb_IndoorFlags = savedIndoor;
 }
 
 TEST_P(WaterDraw, CaptureMakesALargerReflection) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "gfx/r3d.h"
 #include "render/water.h"
+#include "world/tick.h"
 #include "world/view.h"
 
 namespace {
@@ -47,6 +49,28 @@ TEST(WaterWaves, OddPhasesRunTwiceAsFast) {
     EXPECT_EQ(colourOfSine(2 + 20), flatColour(2, 20));
     EXPECT_EQ(colourOfSine(3 + 40), flatColour(3, 20));
     EXPECT_NE(flatColour(2, 20), flatColour(3, 20));
+}
+
+// Frames drawn between two world ticks share one update; a new tick, or new waves, update again.
+TEST(WaterWaves, OneUpdatePerWorldTick) {
+    const int32_t savedTick = world_TickCount;
+    water_InitWaves();
+    world_TickCount = 20;
+    std::memset(water_Waves.phase, 2, sizeof water_Waves.phase);
+    water_UpdateWaves();
+    EXPECT_EQ(colourOfSine(2 + 20), water_Waves.colour[777]);
+    std::memset(water_Waves.phase, 3, sizeof water_Waves.phase);
+    water_UpdateWaves();  // the same tick: the texels stay those of the first frame
+    EXPECT_EQ(colourOfSine(2 + 20), water_Waves.colour[777]);
+    world_TickCount = 21;  // wave step 10 still, with the odd phases now
+    water_UpdateWaves();
+    EXPECT_EQ(colourOfSine(3 + 40), water_Waves.colour[777]);
+    // New waves at mission start update on the tick of the last update too.
+    water_InitWaves();
+    std::memset(water_Waves.phase, 2, sizeof water_Waves.phase);
+    water_UpdateWaves();
+    EXPECT_EQ(colourOfSine(2 + 20), water_Waves.colour[777]);
+    world_TickCount = savedTick;
 }
 
 TEST(WaterWaves, BumpTextureHoldsTheSlopes) {
@@ -116,6 +140,35 @@ TEST(WaterSurface, VertexColoursAndFog) {
     EXPECT_EQ(0x56606060u, water_ShaderColour(0.5f, 0));
 }
 
+// From above the reflected sky is looked up where the view ray meets the plane the sky offset
+// further on, and moves with the cloud scroll (an arithmetic step of 2^-20 per 1024).
+TEST(WaterSurface, SkyReflectionFollowsTheRayAndTheClouds) {
+    const struct {
+        int32_t skyScroll;
+        float scroll;
+    } scrolls[] = {{0, 0.0f}, {1023, 0.0f}, {1024, 1.0f / 1048576.0f}, {0x20000000, 0.5f}, {-1, -1.0f / 1048576.0f},
+                   {INT32_MIN, -2.0f}};
+    for (const auto& c : scrolls) EXPECT_FLOAT_EQ(c.scroll, water_CloudScroll(c.skyScroll)) << c.skyScroll;
+
+    const float world[3] = {1.0f, 0.0f, 2.0f}, down[3] = {0.5f, -1.0f, 0.25f}, flat[3] = {0.5f, 0.0f, 0.25f};
+    const struct {
+        const float* ray;
+        float offset, scroll, u, v;
+    } cases[] = {
+        {down, 4.0f, 0.0f, 1.5f, -1.5f},    // 4 units on along the ray: (1 + 2, 2 + 1) x 0.5
+        {down, -4.0f, 0.0f, 1.5f, -1.5f},   // the offset's sign does not turn the ray back
+        {down, 4.0f, 0.25f, 1.75f, -1.5f},  // the scroll moves the first coordinate only
+        {down, 0.0f, 0.0f, 1.0f, -0.5f},    // no offset: the point itself
+        {flat, 4.0f, 0.0f, 1.0f, -0.5f},    // a level ray never meets another plane
+    };
+    for (const auto& c : cases) {
+        float out[2];
+        water_SkyCoords(world, c.ray, c.offset, 0.5f, c.scroll, out);
+        EXPECT_FLOAT_EQ(c.u, out[0]) << c.offset << " " << c.scroll;
+        EXPECT_FLOAT_EQ(c.v, out[1]) << c.offset << " " << c.scroll;
+    }
+}
+
 // Rows of a horizontal horizon along the top edge, walking down.
 WaterHorizon topHorizon() { return WaterHorizon{0.0f, 0.0f, 1.0f, 1e-6f, 0.0f, 1.0f, 1}; }
 float constantDepth(float, float) { return 100.0f; }
@@ -179,6 +232,24 @@ TEST(WaterReflection, CameraMirroredAtThePlane) {
     c.z = 9 << 16;  // below the water: the camera itself
     EXPECT_EQ(9 << 16, water_ReflectionCamera(c, 10 << 16).z);
     EXPECT_EQ(0x2000u, water_ReflectionCamera(c, 10 << 16).pitch);
+
+    // Raised binoculars turn the reflection as they turn the main view: the yaw offset as it is,
+    // the pitch offset mirrored with the camera above the water.
+    const int32_t offsets[2] = {0x100000, -0x80000};
+    const struct {
+        int32_t z;
+        uint32_t yaw, pitch, roll;
+    } cases[] = {
+        {12 << 16, 0x101000u, uint32_t(-0x2000 + 0x80000), uint32_t(-0x300)},  // mirrored
+        {9 << 16, 0x101000u, uint32_t(0x2000 - 0x80000), 0x300u},              // below: as it is
+    };
+    for (const auto& k : cases) {
+        c.z = k.z;
+        const ViewCamera b = water_ReflectionCamera(c, 10 << 16, offsets);
+        EXPECT_EQ(k.yaw, b.yaw) << k.z;
+        EXPECT_EQ(k.pitch, b.pitch) << k.z;
+        EXPECT_EQ(k.roll, b.roll) << k.z;
+    }
 }
 
 class Wakes : public ::testing::Test {

@@ -65,6 +65,9 @@ void setCamera(const SceneShotOptions& o) {
     c.fov = fix(o.fovDegrees);
     view_SetupFrustum(&view_Current, &c);
     view_CurrentValid = 1;
+    // The camera object too: the water's reflection looks from its position and angles.
+    cam_State.position[0] = c.x, cam_State.position[1] = c.y, cam_State.position[2] = c.z;
+    cam_State.yaw = int32_t(c.yaw), cam_State.pitch = int32_t(c.pitch), cam_State.roll = 0;
 }
 
 // The screen point of a world point through the camera the terrain view left set.
@@ -178,7 +181,11 @@ void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
     for (int l = 0; l < 8; ++l) r->patches += trn_Draw.patchesDrawn[l];
     r->triangles = trn_Draw.triangles;
     r->foliageTiles = trn_Walk.foliageCount;
-    if (g_objects) {
+    if (!g_objects) {
+        // Without the world pass the water still takes its two turns after the terrain.
+        trn_WaterPass(0, 0);
+        trn_WaterPass(1, 0);
+    } else {
         render_World(&view_Current);
         const DCB* people = dcb_Arrays.people;
         project(people[0].pos[0] / 65536.0, people[0].pos[1] / 65536.0, people[0].pos[2] / 65536.0 + 1.0, o, r->hiddenScreen);
@@ -268,6 +275,7 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
     str_Copy(header.terrain2, sizeof header.terrain2, o.map.c_str());
     render_MissionStart(header);
     env_StartMission();
+    if (o.waterHeight >= 0) env_State.waterHeight = fix(o.waterHeight);
     bool ok = false;
     if (!trn_Map.depth || trn_LodLevelCount() <= 0) {
         r->error = "cannot load map " + o.map;

@@ -1,7 +1,8 @@
 // A map drawn from a camera offscreen through the terrain views, as `tools/scene_shot` and its
 // tests use it: the renderer's mission start on the map in the current folder (terrain, sky models,
 // scorch marks), one frame of the environment's changes and the pre-pass, the sky view, the
-// terrain cull and draw, optionally the command map's view of the colour map, then the mission end.
+// terrain cull and draw, the water (through the world pass when there are objects), optionally the
+// command map's view of the colour map, then the mission end.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct SceneShotOptions {
     double pitchDegrees = -20;         // negative looks down
     double fovDegrees = 60;
     double aboveGround = 0;            // above 0: the camera stands this high over the ground, z unused
+    double waterHeight = -1;           // 0 or above: replaces the environment's water height (units; 0: none)
     bool scorch = false;               // an impact of event 2 at (scorchX, scorchY) first
     double scorchX = 180, scorchY = -250;
     bool mapView = false;              // the colour map into mapRect after the scene
