@@ -24,6 +24,7 @@
 #include "render/trn_lod.h"
 #include "render/trn_placeholder.h"
 #include "render/trn_view.h"
+#include "render/view_setup.h"
 #include "render/world_pass.h"
 #include "weapons/wpnslots.h"
 #include "world/cam.h"
@@ -276,9 +277,11 @@ bool optics_IsActive() {
 int32_t optics_NightVisionOwnCamera() { return cmd_Act.nightVision != 0 && cam_State.mode == 0 ? 1 : 0; }
 
 NightViewSettings optics_NightViewSettings(int32_t kind, bool binoculars, int32_t plain, int32_t zoom) {
-    if (kind == OPTICS_NIGHT_SCOPE) return {60.0f / float(zoom > 0 ? zoom : 1), 1.0f, 1, 0, 0};
-    if (kind == OPTICS_NIGHT_SIGHT) return {64.0f, 0.75f, 0, 0, 1};
-    return {binoculars ? 20.0f : 80.0f, 0.75f, 0, plain, 0};
+    const OpticsLook look{binoculars && kind == OPTICS_NIGHT_PLAIN, kind == OPTICS_NIGHT_SCOPE, kind == OPTICS_NIGHT_SIGHT, zoom};
+    const float fov = float(render_ZoomedFov(look, {80 << 16, 60 << 16, 64 << 16})) / 65536.0f;
+    if (kind == OPTICS_NIGHT_SCOPE) return {fov, 1.0f, 1, 0, 0};
+    if (kind == OPTICS_NIGHT_SIGHT) return {fov, 0.75f, 0, 0, 1};
+    return {fov, 0.75f, 0, plain, 0};
 }
 
 // ---- views into the target
@@ -288,18 +291,12 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
     GTarget* view = optics_Resources.view;
     if (!c || !view) return;
     ViewCamera rec = *c;
-    rec.viewport_width = view->width, rec.viewport_height = view->height;
-    rec.left = 0, rec.top = 0, rec.right = view->width - 1, rec.bottom = view->height - 1;
+    render_FitCamera(&rec, view->width, view->height);
     rec.fov = int32_t(fov * 65536.0f);
     view_SetupFrustum(&view_Current, &rec);
     view_CurrentValid = 1;
     if (!(dcb_IndoorFlags & 2)) {
-        TerrainView tv{};
-        trn_ViewFromFrustum(&view_Current, &tv);
-        tv.lodScale = terrainDetail ? 1.66f : 0.5f;
-        tv.farDistance = fogFar();
-        tv.foliage = 1;
-        tv.maxLevel = 100;
+        const TerrainView tv = render_MainTerrainView(terrainDetail ? 1.66f : 0.5f, fogFar(), 1, 0);
         trn_CullViewRecord(&tv);
     }
     if (ghw_TargetSelect(view, 0xFF000000u | env_State.skyFog.current, kFarDepth) != 0) return;
@@ -317,12 +314,8 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
     render_SetMainCamera(1.0f, aspect);
     selectMaterial(ghw_GetSysMaterial(1), 0);
     if (!(dcb_IndoorFlags & 2)) {
-        TerrainView tv{};
-        trn_ViewFromFrustum(&view_Current, &tv);
+        TerrainView tv = render_MainTerrainView(terrainDetail ? 1.66f : 0.5f, 0.0f, 1, 0);
         tv.fov = fov;
-        tv.lodScale = terrainDetail ? 1.66f : 0.5f;
-        tv.foliage = 1;
-        tv.maxLevel = 100;
         trn_DrawViewRecord(&tv);
         if (cfg_ShadowCount >= 1) shadow_DrawOnTerrain();
     }
@@ -479,8 +472,7 @@ void optics_DrawScopeView() {
     c.viewport_width = draw2d_Screen.width, c.viewport_height = draw2d_Screen.height;
     c.left = int32_t(cx) - ch / 2, c.right = c.left + ch - 1;
     c.top = draw2d_Screen.clipTop, c.bottom = draw2d_Screen.clipBottom;
-    const int32_t zoom = player_GetZoomLevel();
-    c.fov = int32_t(120.0f / float(zoom > 0 ? zoom : 1) * 65536.0f);
+    c.fov = render_ZoomedFov({false, 1, 0, player_GetZoomLevel()}, {0, 120 << 16, 0});
     view_SetupFrustum(&view_Current, &c);
 }
 

@@ -38,7 +38,7 @@
 #include "render/trn_lod.h"
 #include "render/trn_placeholder.h"
 #include "render/trn_view.h"
-#include "render/water.h"
+#include "render/view_setup.h"
 #include "render/world_pass.h"
 #include "world/view.h"
 
@@ -117,10 +117,7 @@ void render_DrawSnapshot(const ViewCamera* camera) {
     const TerrainView v = render_CullSquareView(*camera, SNAPSHOT_EDGE);
     if (ghw_TargetSelect(target, env_State.skyFog.current, 0.999969482421875f) == 0) {
         const bool opened = ghw_BeginScene() == 0;
-        r3d_SetViewport(0, 0, SNAPSHOT_EDGE, SNAPSHOT_EDGE);
-        MatrixF m;
-        std::memcpy(m.m, v.matrix, sizeof v.matrix);
-        r3d_SetCameraEx(&m, v.fov, 1.0f, 0.75f);
+        render_SetSquareCamera(v, SNAPSHOT_EDGE);
         r3d_EndModelDraw();
         ghw_SetFogMode(0);
         const Canvas2D screen = draw2d_Screen;
@@ -136,8 +133,7 @@ void render_DrawSnapshot(const ViewCamera* camera) {
             sky_DrawDomeWithSkyFog();
             if (player_ViewObject == player_Object && !optics_IsActive() && !binoculars) {
                 player_RenderViewWeapon(0.75f);
-                r3d_SetViewport(0, 0, SNAPSHOT_EDGE, SNAPSHOT_EDGE);
-                r3d_SetCameraEx(&m, v.fov, 1.0f, 0.75f);
+                render_SetSquareCamera(v, SNAPSHOT_EDGE);
             }
             trn_DrawSnapshotView(1.0f, 0.75f);
             render_World(&view_Current);

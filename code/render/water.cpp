@@ -36,6 +36,7 @@
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"
 #include "render/trn_view.h"
+#include "render/view_setup.h"
 #include "render/visibility.h"
 #include "render/world_pass.h"
 #include "world/tick.h"
@@ -669,30 +670,6 @@ void water_Draw(int32_t pass) {
 
 // ---------------------------------------------------------------- reflection
 
-int32_t render_OpticsFieldOfView(int32_t fov) {
-    if (cmd_Act.binocularsInUse) return 20 << 16;
-    if (!optics_IsActive()) return fov;
-    if (player_IsScopedIn()) return int32_t((int64_t{80} << 16) / std::max(player_GetZoomLevel(), 1));
-    if (player_IsSightedIn()) return 64 << 16;
-    return fov;
-}
-
-TerrainView render_CullSquareView(ViewCamera c, int32_t edge) {
-    c.fov = render_OpticsFieldOfView(env_State.fov);
-    c.viewport_width = c.viewport_height = edge;
-    c.left = c.top = 0;
-    c.right = c.bottom = edge - 1;
-    view_SetupFrustum(&view_Current, &c);
-    TerrainView v{};
-    trn_ViewFromFrustum(&view_Current, &v);
-    v.lodScale = 1.0f;
-    v.farDistance = float(env_State.fogDistance >> 16);
-    v.foliage = 1;
-    v.maxLevel = 100;
-    trn_CullViewRecord(&v);
-    return v;
-}
-
 ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight) {
     if (c.z < waterHeight) return c;
     ViewCamera m = c;
@@ -711,10 +688,7 @@ void water_RenderReflection(const ViewCamera* camera) {
     const uint32_t clear = env_State.skyFog.current;
     if (ghw_TargetSelect(target, clear, 0.999969482421875f) == 0) {
         const bool opened = ghw_BeginScene() == 0;
-        r3d_SetViewport(0, 0, edge, edge);
-        MatrixF m;
-        std::memcpy(m.m, v.matrix, sizeof v.matrix);
-        r3d_SetCameraEx(&m, v.fov, 1.0f, 0.75f);
+        render_SetSquareCamera(v, edge);
         r3d_EndModelDraw();
         ghw_SetFogColor(clear);
         ghw_SetFogMode(0);
@@ -723,9 +697,7 @@ void water_RenderReflection(const ViewCamera* camera) {
         // Visibility from the unmirrored camera over the target, then the mirrored frustum again.
         const ViewFrustum mirrored = view_Current;
         ViewCamera plain = *camera;
-        plain.viewport_width = plain.viewport_height = edge;
-        plain.left = plain.top = 0;
-        plain.right = plain.bottom = edge - 1;
+        render_FitCamera(&plain, edge, edge);
         plain.fov = view_Current.fov;
         view_SetupFrustum(&view_Current, &plain);
         render_BuildReflectionVisibility(camera->z < env_State.waterHeight ? 1 : 0);
@@ -761,19 +733,6 @@ void water_RenderReflection(const ViewCamera* camera) {
         ghw_TargetDeselect(target);
     }
     view_Current = saved;
-}
-
-ViewCamera render_MainCamera() {
-    const ViewFrustum& f = view_Current;
-    ViewCamera c{};
-    c.x = f.position[0];
-    c.y = f.position[1];
-    c.z = f.position[2];
-    c.yaw = f.yaw;
-    c.pitch = f.pitch;
-    c.roll = f.roll;
-    c.fov = f.fov;
-    return c;
 }
 
 void water_RenderMainReflection() {

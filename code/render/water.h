@@ -133,20 +133,10 @@ void water_Draw(int32_t pass);
 
 // ---- reflection
 
-// The field of view (16.16 degrees) of the off-screen views: 20 while the binoculars are raised,
-// else through active optics 80 / zoom when scoped and 64 when sighted, else `fov`.
-int32_t render_OpticsFieldOfView(int32_t fov);
-// Sets the main frustum up for a camera over a square target of `edge` pixels (with that field of
-// view) and culls the terrain for it with the fog far distance; the terrain view to draw.
-struct TerrainView;
-TerrainView render_CullSquareView(ViewCamera camera, int32_t edge);
-
 // The reflection camera: below the water the camera itself, else mirrored at the plane.
 ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight);
 void water_RenderReflection(const ViewCamera* camera);
 void water_RenderMainReflection();
-// The main view's camera: its position, angles and field of view.
-ViewCamera render_MainCamera();
 
 // ---- wakes
 
