@@ -287,16 +287,18 @@ NightViewSettings optics_NightViewSettings(int32_t kind, bool binoculars, int32_
 // ---- views into the target
 
 void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t terrainDetail, int32_t weapon,
-                       int32_t overlays, uint32_t tint) {
+                       int32_t overlays, uint32_t tint, int32_t fogDistance) {
     GTarget* view = optics_Resources.view;
     if (!c || !view) return;
+    const ViewFogScope viewFog(fogDistance);
+    const float fogFar = float(fogDistance >> 16);
     ViewCamera rec = *c;
     render_FitCamera(&rec, view->width, view->height);
     rec.fov = int32_t(fov * 65536.0f);
     view_SetupFrustum(&view_Current, &rec);
     view_CurrentValid = 1;
     if (!(dcb_IndoorFlags & 2)) {
-        const TerrainView tv = render_MainTerrainView(terrainDetail ? 1.66f : 0.5f, fogFar(), 1, 0);
+        const TerrainView tv = render_MainTerrainView(terrainDetail ? 1.66f : 0.5f, fogFar, 1, 0);
         trn_CullViewRecord(&tv);
     }
     if (ghw_TargetSelect(view, 0xFF000000u | env_State.skyFog.current, kFarDepth) != 0) return;
@@ -307,7 +309,7 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
     render_SetMainCamera(1.0f, aspect);
     r3d_EndModelDraw();
     ghw_SetFogMode(0);
-    r3d_SetFog(0.5f, fogFar(), env_State.fogType);
+    r3d_SetFog(0.5f, fogFar, env_State.fogType);
     sky_DrawDomeWithSkyFog();
     if (weapon) player_RenderViewWeapon(aspect);
     ghw_SetFogMode(0);
@@ -346,14 +348,13 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
 
 namespace {
 
-// The common frame of the three night renderers: half the fog distance for the call.
+// The common frame of the three night renderers: the view draws with half the fog distance, and
+// the frame's fog is set again after it.
 void renderNight(const ViewCamera* c, int32_t changed, const NightViewSettings& view) {
     const OpticsResources& r = optics_Resources;
     const uint32_t tint = (!r.shaders && !r.weakDevice) ? 0x80FFFFFFu : 0;
-    const int32_t fog = env_State.fogDistance;
-    env_State.fogDistance = fog / 2;
-    optics_RenderView(c, view.fov, r.aspect * view.aspectFactor, view.terrainDetail, view.weapon, view.overlays, tint);
-    env_State.fogDistance = fog;
+    optics_RenderView(c, view.fov, r.aspect * view.aspectFactor, view.terrainDetail, view.weapon, view.overlays, tint,
+                      env_State.fogDistance / 2);
     r3d_SetFog(0.5f, fogFar(), env_State.fogType);
     if (r.shaders) optics_GlowNightView(changed);
 }

@@ -66,6 +66,23 @@ void render_SetSquareCamera(const TerrainView& v, int32_t edge) {
     r3d_SetCameraEx(&m, v.fov, 1.0f, 0.75f);
 }
 
+namespace {
+
+struct ViewFog {
+    bool own;  // false: the environment's
+    int32_t distance;
+};
+ViewFog g_viewFog{};
+
+}  // namespace
+
+int32_t render_ViewFogDistance() { return g_viewFog.own ? g_viewFog.distance : env_State.fogDistance; }
+
+ViewFogScope::ViewFogScope(int32_t distance) : savedOwn_(g_viewFog.own), saved_(g_viewFog.distance) {
+    g_viewFog = {true, distance};
+}
+ViewFogScope::~ViewFogScope() { g_viewFog = {savedOwn_, saved_}; }
+
 ViewCamera render_MainCamera() {
     const ViewFrustum& f = view_Current;
     ViewCamera c{};

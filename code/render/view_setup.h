@@ -47,3 +47,21 @@ void render_SetSquareCamera(const TerrainView& view, int32_t edge);
 
 // The main view's camera: its position, angles and field of view.
 ViewCamera render_MainCamera();
+
+// The fog far distance (16.16) of the view being drawn, which what a view draws (the water's fog
+// colours, the scorch marks' range) reads: the environment's, unless a view call has given its
+// own for the time it draws (the night-vision view draws with half the environment's).
+int32_t render_ViewFogDistance();
+// Gives the view being drawn its own fog far distance (16.16) until the scope ends, then the
+// earlier one again.
+class ViewFogScope {
+public:
+    explicit ViewFogScope(int32_t distance);
+    ~ViewFogScope();
+    ViewFogScope(const ViewFogScope&) = delete;
+    ViewFogScope& operator=(const ViewFogScope&) = delete;
+
+private:
+    bool savedOwn_;
+    int32_t saved_;
+};

@@ -194,7 +194,7 @@ static_assert(sizeof(ShaderVertex) == 64, "the water's program vertices are 64 b
 ShaderVertex g_shader[WATER_GRID_ROWS * 3];
 GDynamicVB g_dynamic;
 
-int32_t fogUnits() { return std::max(env_State.fogDistance >> 16, 1); }
+int32_t fogUnits() { return std::max(render_ViewFogDistance() >> 16, 1); }
 
 // The frame's camera with the water plane at `height` (16.16), and the rows of its grid.
 int32_t loadGrid(int32_t height, bool below) {
