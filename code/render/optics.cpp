@@ -20,6 +20,7 @@
 #include "particles/pfx.h"
 #include "render/env.h"
 #include "render/sky.h"
+#include "render/stage_record.h"
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"
 #include "render/trn_placeholder.h"
@@ -71,22 +72,6 @@ const char kGlowProgram[] =
 constexpr uint32_t kBinocularBlend = 1073, kMaskBlend = 2097697, kLensBlend = 1569, kGlowAddBlend = 1538;
 constexpr uint32_t kOverlayFlags = 0x300000;   // no depth write or test
 constexpr uint32_t kNightFlags = 0x1700000;    // and no culling, clamped stage 0
-
-// Permutation record words: count, src, dest, enable; then 9 words per stage (alpha op and
-// arguments 0..2, colour op and arguments 0..2, temporary).
-enum { P_COUNT = 0, P_SRC = 1, P_DEST = 2, P_ENABLE = 3, P_STAGE0 = 4 };
-int32_t& stageWord(GPermRecord& r, int stage, int word) { return r.w[P_STAGE0 + stage * 9 + word]; }
-void setStage(GPermRecord& r, int stage, int32_t colorOp, int32_t c1, int32_t c2, int32_t alphaOp, int32_t a1, int32_t a2) {
-    stageWord(r, stage, 0) = alphaOp, stageWord(r, stage, 2) = a1, stageWord(r, stage, 3) = a2;
-    stageWord(r, stage, 4) = colorOp, stageWord(r, stage, 6) = c1, stageWord(r, stage, 7) = c2;
-}
-// A stage set-up written as (blending on, source factor, destination factor).
-GPermRecord blendRecord(int32_t stages, int32_t enable, int32_t src, int32_t dest) {
-    GPermRecord r{};
-    r.w[P_COUNT] = stages;
-    r.w[P_ENABLE] = enable, r.w[P_SRC] = src, r.w[P_DEST] = dest;
-    return r;
-}
 
 struct OpticsModule {
     GDynamicVB viewVB;
@@ -571,29 +556,31 @@ void optics_CreateShaders() {
         }
     }
     if (r.shaders) {
-        const GPermRecord ring = blendRecord(2, 0, GFXBLEND_ONE, GFXBLEND_ZERO);
+        const GPermRecord ring = render_StageRecord(2, false, GFXBLEND_ONE, GFXBLEND_ZERO);
         g.ring = ghw_MaterialCreateCustom2PS(nullptr, nullptr, &ring, r.programs[0], 0);
-        const GPermRecord night = blendRecord(1, 0, GFXBLEND_ONE, GFXBLEND_ZERO);
+        const GPermRecord night = render_StageRecord(1, false, GFXBLEND_ONE, GFXBLEND_ZERO);
         g.night = ghw_MaterialCreateCustom2PS(nullptr, nullptr, &night, r.programs[1], 0);
-        const GPermRecord glow = blendRecord(4, 1, GFXBLEND_ONE, GFXBLEND_INVSRCALPHA);
+        const GPermRecord glow = render_StageRecord(4, true, GFXBLEND_ONE, GFXBLEND_INVSRCALPHA);
         GTexture* none[4] = {};
         g.glow = ghw_MaterialCreateCustom3(none, &glow, r.programs[2], 0);
         r.fixedVariant = 0;
         return;
     }
     // Without programs: the view picture modulated green, from what the stages can do.
-    GPermRecord rec = blendRecord(2, 1, GFXBLEND_ONE, GFXBLEND_ONE);
+    const StageOps doubled{GFXTOP_MODULATE2X, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_CURRENT};
+    GPermRecord rec;
     if (caps.texOpCaps && caps.maxTextures >= 2) {
-        setStage(rec, 0, GFXTOP_MODULATE2X, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_CURRENT);
-        setStage(rec, 1, GFXTOP_MODULATE, GFXTA_CURRENT, GFXTA_TFACTOR, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT);
+        rec = render_StageRecord(
+            2, true, GFXBLEND_ONE, GFXBLEND_ONE,
+            {doubled, {GFXTOP_MODULATE, GFXTA_CURRENT, GFXTA_TFACTOR, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT}});
         r.fixedVariant = 1;
     } else if (caps.texOpCaps) {
-        rec.w[P_COUNT] = 1;
-        setStage(rec, 0, GFXTOP_MODULATE2X, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_CURRENT);
+        rec = render_StageRecord(1, true, GFXBLEND_ONE, GFXBLEND_ONE, {doubled});
         r.fixedVariant = 2;
     } else {
-        rec.w[P_COUNT] = 1;
-        setStage(rec, 0, GFXTOP_MODULATE, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_CURRENT);
+        rec = render_StageRecord(
+            1, true, GFXBLEND_ONE, GFXBLEND_ONE,
+            {{GFXTOP_MODULATE, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_CURRENT}});
         r.fixedVariant = 3;
         r.weakDevice = 1;
     }

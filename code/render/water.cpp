@@ -33,6 +33,7 @@
 #include "render/env.h"
 #include "render/optics.h"
 #include "render/sky.h"
+#include "render/stage_record.h"
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"
 #include "render/trn_view.h"
@@ -241,16 +242,9 @@ void water_CreateMaterial() {
         if (dev->CreatePixelShader(&program, &r.pixelShader) != GFX_OK) r.pixelShader = 0;
     }
     GTexture* textures[4] = {r.bump, reflection, reflection, r.colour};
-    auto record = [](int32_t src, int32_t dest, int32_t blend) {
-        GPermRecord p{};
-        p.w[0] = 4;
-        p.w[1] = src;
-        p.w[2] = dest;
-        p.w[3] = blend;
-        return p;
-    };
     // A lets the ground below show where the program's alpha is high (a steep view); B is opaque.
-    const GPermRecord a = record(GFXBLEND_INVSRCALPHA, GFXBLEND_SRCALPHA, 1), b = record(GFXBLEND_ONE, GFXBLEND_ZERO, 0);
+    const GPermRecord a = render_StageRecord(4, true, GFXBLEND_INVSRCALPHA, GFXBLEND_SRCALPHA);
+    const GPermRecord b = render_StageRecord(4, false, GFXBLEND_ONE, GFXBLEND_ZERO);
     if (!r.surfaceA) r.surfaceA = ghw_MaterialCreateCustom3(textures, &a, r.pixelShader, 0x20000);
     if (!r.surfaceB) r.surfaceB = ghw_MaterialCreateCustom3(textures, &b, r.pixelShader, 0x20000);
 }
