@@ -28,6 +28,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/bytes.h"
@@ -482,9 +483,7 @@ static size_t pcxEncodeLine(const uint8_t* line, size_t n, uint8_t* out) {
     return o;
 }
 
-size_t image_EncodePcxRow(const uint8_t* row, size_t n, uint8_t* out) { return pcxEncodeLine(row, n, out); }
-
-static void pcxWriteHeader(uint8_t* hdr, int width, int height, int bytesPerLine) {
+static void pcxWriteHeader(uint8_t* hdr, int width, int height, int bytesPerLine, const PcxWriteOptions& options) {
     std::memset(hdr, 0, PCX_HEADER);
     hdr[0] = 10;
     hdr[1] = 5;
@@ -494,29 +493,27 @@ static void pcxWriteHeader(uint8_t* hdr, int width, int height, int bytesPerLine
     put_u16le(hdr + 10, static_cast<uint16_t>(height - 1));
     put_u16le(hdr + 12, 75);
     put_u16le(hdr + 14, 75);
+    if (options.greyPalette)
+        for (int i = 0; i < 16; ++i) std::memset(hdr + 16 + 3 * i, 15 - i, 3);
     hdr[65] = 3;
     put_u16le(hdr + 66, static_cast<uint16_t>(bytesPerLine));
     put_u16le(hdr + 68, 1);
 }
 
-int image_WritePCX(const ImageRec* image, const char* path) {
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) return IMAGE_NOT_FOUND;
-    if (!image->pixels || image->width < 1 || image->height < 1) {
-        std::fclose(f);
-        return IMAGE_NO_MEMORY;
-    }
-    int width = image->width;
-    size_t bpl = static_cast<size_t>((width + 1) & ~1);
+// The one PCX encoder: the header, then each row's red, green and blue planes (each padded with a
+// zero to an even length) encoded together, handed to `put` piece by piece. 0 or an
+// ImageResult; IMAGE_NOT_FOUND when `put` refuses a piece.
+template <class Put>
+static int pcxEncode(const ImageRec* image, const PcxWriteOptions& options, Put put) {
+    if (!image || !image->pixels || image->width < 1 || image->height < 1) return IMAGE_NO_MEMORY;
+    const int width = image->width;
+    const size_t bpl = static_cast<size_t>((width + 1) & ~1);
     uint8_t* line = static_cast<uint8_t*>(allocZeroed(3 * bpl * 3, "PCX LINE"));
-    if (!line) {
-        std::fclose(f);
-        return IMAGE_NOT_8BIT;
-    }
+    if (!line) return IMAGE_NOT_8BIT;
     uint8_t* packed = line + 3 * bpl;
     uint8_t hdr[PCX_HEADER];
-    pcxWriteHeader(hdr, width, image->height, static_cast<int>(bpl));
-    bool ok = std::fwrite(hdr, 1, sizeof hdr, f) == sizeof hdr;
+    pcxWriteHeader(hdr, width, image->height, static_cast<int>(bpl), options);
+    bool ok = put(hdr, sizeof hdr);
     for (int y = 0; ok && y < image->height; ++y) {
         const uint32_t* row = image->pixels + static_cast<size_t>(y) * width;
         for (int x = 0; x < width; ++x) {
@@ -524,17 +521,32 @@ int image_WritePCX(const ImageRec* image, const char* path) {
             line[bpl + x] = static_cast<uint8_t>(row[x] >> 8);
             line[2 * bpl + x] = static_cast<uint8_t>(row[x]);
         }
-        size_t n = pcxEncodeLine(line, 3 * bpl, packed);
-        ok = std::fwrite(packed, 1, n, f) == n;
+        ok = put(packed, pcxEncodeLine(line, 3 * bpl, packed));
     }
     mem_Free(line);
+    return ok ? IMAGE_OK : IMAGE_NOT_FOUND;
+}
+
+int image_EncodePCX(const ImageRec* image, const PcxWriteOptions& options, std::vector<uint8_t>* out) {
+    if (!out) return IMAGE_NO_MEMORY;
+    return pcxEncode(image, options, [out](const uint8_t* bytes, size_t n) {
+        out->insert(out->end(), bytes, bytes + n);
+        return true;
+    });
+}
+
+int image_WritePCX(const ImageRec* image, const char* path, const PcxWriteOptions& options) {
+    if (!path || !*path) return IMAGE_NOT_FOUND;
+    if (!image || !image->pixels || image->width < 1 || image->height < 1) return IMAGE_NO_MEMORY;
+    const std::string temp = std::string(path) + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return IMAGE_NOT_FOUND;
+    int r = pcxEncode(image, options, [f](const uint8_t* bytes, size_t n) { return std::fwrite(bytes, 1, n, f) == n; });
     // A short write or a failed close (full disk) must not pass for a written picture.
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) {
-        std::remove(path);
-        return IMAGE_NOT_FOUND;
-    }
-    return IMAGE_OK;
+    if (std::fclose(f) != 0 && r == IMAGE_OK) r = IMAGE_NOT_FOUND;
+    if (r == IMAGE_OK && std::rename(temp.c_str(), path) != 0) r = IMAGE_NOT_FOUND;
+    if (r != IMAGE_OK) std::remove(temp.c_str());
+    return r;
 }
 
 int image_CreateBlank(ImageRec8* image, int width, int height) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // A colour value of the drawing and clear calls: 0xAARRGGBB.
 struct ColorArg {
@@ -74,11 +75,17 @@ int image_ReadRaw(ImageRec* image, const char* path);
 // Gives the record a zeroed buffer of width x height 32-bit pixels (no palette); 0 or 2.
 int image_CreateBlank(ImageRec8* image, int width, int height);
 
-// Writes the record as a run-length 24-bit PCX file; 0 or an ImageResult (see above).
-int image_WritePCX(const ImageRec* image, const char* path);
-// Run-length codes the `n` bytes of one PCX row (its planes one after another, runs of up to 63
-// cut only at the row's end) into `out`, which has room for 2 n bytes; the bytes written.
-size_t image_EncodePcxRow(const uint8_t* row, size_t n, uint8_t* out);
+// What a written PCX header carries beyond the picture: by default a zero 16-entry palette; the
+// save-slot thumbnails carry a grey ramp there (entry i = 15 - i in red, green and blue).
+struct PcxWriteOptions {
+    bool greyPalette = false;
+};
+// Writes the record as a run-length 24-bit PCX file; 0 or an ImageResult (see above). The file
+// is written under a temporary name and renamed over `path`: a failed write leaves no file and
+// an earlier file at `path` as it was.
+int image_WritePCX(const ImageRec* image, const char* path, const PcxWriteOptions& options = {});
+// The same file's bytes appended to `out`; 0 or an ImageResult.
+int image_EncodePCX(const ImageRec* image, const PcxWriteOptions& options, std::vector<uint8_t>* out);
 
 // The same decoders over bytes in memory (the readers above and the fuzz targets use them).
 // On success the record's pixels are new; on failure the record holds no pixels.

@@ -41,6 +41,7 @@
 #include "render/sky.h"
 #include "render/trn_lod.h"
 #include "render/trn_view.h"
+#include "render/view_setup.h"
 #include "render/world_pass.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
@@ -122,13 +123,6 @@ void mission_ShakeOffsets(int32_t s, int32_t out[3]) {
     out[2] = int32_t(std::trunc(a * std::sin(f * double(0.35714287f))));
 }
 
-int32_t mission_ViewFov(bool binoculars, int32_t sighted, int32_t scoped, int32_t zoom, int32_t envFov) {
-    if (binoculars) return 20 << 16;
-    if (sighted) return int32_t(double(envFov) * 0.8);
-    if (scoped) return int32_t((1.0 / double(zoom > 0 ? zoom : 1)) * double(envFov));
-    return envFov;
-}
-
 uint32_t mission_FlashColour(int32_t which, int32_t amount) {
     const uint32_t a = uint32_t(amount < 0 ? 0 : amount > 255 ? 255 : amount);
     switch (which) {
@@ -204,7 +198,8 @@ void mission_RenderFrame() {
         if (!sighted && scoped)
             if (const InventorySlot* slot = p->inventory) c.pitch -= uint32_t(wpn_SlotAngle(slot));
     }
-    c.fov = mission_ViewFov(binoculars, sighted, scoped, player_GetZoomLevel(), env_State.fov);
+    const int32_t fov = env_State.fov;
+    c.fov = render_ZoomedFov({binoculars, scoped, sighted, player_GetZoomLevel()}, {fov, fov, int32_t(double(fov) * 0.8)});
     mark(11);
     r3d_SetFarPlane(float((env_State.fogDistance >> 16) + 1));
     r3d_SetNearPlane(0.2f);

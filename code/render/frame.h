@@ -30,9 +30,6 @@ void mission_RenderFrame();
 
 // Camera shake: the offsets (16.16) added to x, y and z for a shake amount.
 void mission_ShakeOffsets(int32_t shake, int32_t out[3]);
-// The main view's field of view (16.16 degrees): 20 with binoculars, 0.8 x the environment's when
-// sighted, the environment's / zoom when scoped, else the environment's.
-int32_t mission_ViewFov(bool binoculars, int32_t sighted, int32_t scoped, int32_t zoom, int32_t environmentFov);
 // The full-screen flash colours: 0 white, 1 red, 2 blue, for an amount 0..255.
 uint32_t mission_FlashColour(int32_t which, int32_t amount);
 // The particle level-of-detail scale of the main view for detail 0..2: 0.25, 0.5, 1.0.

@@ -20,10 +20,12 @@
 #include "particles/pfx.h"
 #include "render/env.h"
 #include "render/sky.h"
+#include "render/stage_record.h"
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"
 #include "render/trn_placeholder.h"
 #include "render/trn_view.h"
+#include "render/view_setup.h"
 #include "render/world_pass.h"
 #include "weapons/wpnslots.h"
 #include "world/cam.h"
@@ -70,22 +72,6 @@ const char kGlowProgram[] =
 constexpr uint32_t kBinocularBlend = 1073, kMaskBlend = 2097697, kLensBlend = 1569, kGlowAddBlend = 1538;
 constexpr uint32_t kOverlayFlags = 0x300000;   // no depth write or test
 constexpr uint32_t kNightFlags = 0x1700000;    // and no culling, clamped stage 0
-
-// Permutation record words: count, src, dest, enable; then 9 words per stage (alpha op and
-// arguments 0..2, colour op and arguments 0..2, temporary).
-enum { P_COUNT = 0, P_SRC = 1, P_DEST = 2, P_ENABLE = 3, P_STAGE0 = 4 };
-int32_t& stageWord(GPermRecord& r, int stage, int word) { return r.w[P_STAGE0 + stage * 9 + word]; }
-void setStage(GPermRecord& r, int stage, int32_t colorOp, int32_t c1, int32_t c2, int32_t alphaOp, int32_t a1, int32_t a2) {
-    stageWord(r, stage, 0) = alphaOp, stageWord(r, stage, 2) = a1, stageWord(r, stage, 3) = a2;
-    stageWord(r, stage, 4) = colorOp, stageWord(r, stage, 6) = c1, stageWord(r, stage, 7) = c2;
-}
-// A stage set-up written as (blending on, source factor, destination factor).
-GPermRecord blendRecord(int32_t stages, int32_t enable, int32_t src, int32_t dest) {
-    GPermRecord r{};
-    r.w[P_COUNT] = stages;
-    r.w[P_ENABLE] = enable, r.w[P_SRC] = src, r.w[P_DEST] = dest;
-    return r;
-}
 
 struct OpticsModule {
     GDynamicVB viewVB;
@@ -276,30 +262,28 @@ bool optics_IsActive() {
 int32_t optics_NightVisionOwnCamera() { return cmd_Act.nightVision != 0 && cam_State.mode == 0 ? 1 : 0; }
 
 NightViewSettings optics_NightViewSettings(int32_t kind, bool binoculars, int32_t plain, int32_t zoom) {
-    if (kind == OPTICS_NIGHT_SCOPE) return {60.0f / float(zoom > 0 ? zoom : 1), 1.0f, 1, 0, 0};
-    if (kind == OPTICS_NIGHT_SIGHT) return {64.0f, 0.75f, 0, 0, 1};
-    return {binoculars ? 20.0f : 80.0f, 0.75f, 0, plain, 0};
+    const OpticsLook look{binoculars && kind == OPTICS_NIGHT_PLAIN, kind == OPTICS_NIGHT_SCOPE, kind == OPTICS_NIGHT_SIGHT, zoom};
+    const float fov = float(render_ZoomedFov(look, {80 << 16, 60 << 16, 64 << 16})) / 65536.0f;
+    if (kind == OPTICS_NIGHT_SCOPE) return {fov, 1.0f, 1, 0, 0};
+    if (kind == OPTICS_NIGHT_SIGHT) return {fov, 0.75f, 0, 0, 1};
+    return {fov, 0.75f, 0, plain, 0};
 }
 
 // ---- views into the target
 
 void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t terrainDetail, int32_t weapon,
-                       int32_t overlays, uint32_t tint) {
+                       int32_t overlays, uint32_t tint, int32_t fogDistance) {
     GTarget* view = optics_Resources.view;
     if (!c || !view) return;
+    const ViewFogScope viewFog(fogDistance);
+    const float fogFar = float(fogDistance >> 16);
     ViewCamera rec = *c;
-    rec.viewport_width = view->width, rec.viewport_height = view->height;
-    rec.left = 0, rec.top = 0, rec.right = view->width - 1, rec.bottom = view->height - 1;
+    render_FitCamera(&rec, view->width, view->height);
     rec.fov = int32_t(fov * 65536.0f);
     view_SetupFrustum(&view_Current, &rec);
     view_CurrentValid = 1;
     if (!(dcb_IndoorFlags & 2)) {
-        TerrainView tv{};
-        trn_ViewFromFrustum(&view_Current, &tv);
-        tv.lodScale = terrainDetail ? 1.66f : 0.5f;
-        tv.farDistance = fogFar();
-        tv.foliage = 1;
-        tv.maxLevel = 100;
+        const TerrainView tv = render_MainTerrainView(terrainDetail ? 1.66f : 0.5f, fogFar, 1, 0);
         trn_CullViewRecord(&tv);
     }
     if (ghw_TargetSelect(view, 0xFF000000u | env_State.skyFog.current, kFarDepth) != 0) return;
@@ -310,19 +294,15 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
     render_SetMainCamera(1.0f, aspect);
     r3d_EndModelDraw();
     ghw_SetFogMode(0);
-    r3d_SetFog(0.5f, fogFar(), env_State.fogType);
+    r3d_SetFog(0.5f, fogFar, env_State.fogType);
     sky_DrawDomeWithSkyFog();
     if (weapon) player_RenderViewWeapon(aspect);
     ghw_SetFogMode(0);
     render_SetMainCamera(1.0f, aspect);
     selectMaterial(ghw_GetSysMaterial(1), 0);
     if (!(dcb_IndoorFlags & 2)) {
-        TerrainView tv{};
-        trn_ViewFromFrustum(&view_Current, &tv);
+        TerrainView tv = render_MainTerrainView(terrainDetail ? 1.66f : 0.5f, 0.0f, 1, 0);
         tv.fov = fov;
-        tv.lodScale = terrainDetail ? 1.66f : 0.5f;
-        tv.foliage = 1;
-        tv.maxLevel = 100;
         trn_DrawViewRecord(&tv);
         if (cfg_ShadowCount >= 1) shadow_DrawOnTerrain();
     }
@@ -353,14 +333,13 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
 
 namespace {
 
-// The common frame of the three night renderers: half the fog distance for the call.
+// The common frame of the three night renderers: the view draws with half the fog distance, and
+// the frame's fog is set again after it.
 void renderNight(const ViewCamera* c, int32_t changed, const NightViewSettings& view) {
     const OpticsResources& r = optics_Resources;
     const uint32_t tint = (!r.shaders && !r.weakDevice) ? 0x80FFFFFFu : 0;
-    const int32_t fog = env_State.fogDistance;
-    env_State.fogDistance = fog / 2;
-    optics_RenderView(c, view.fov, r.aspect * view.aspectFactor, view.terrainDetail, view.weapon, view.overlays, tint);
-    env_State.fogDistance = fog;
+    optics_RenderView(c, view.fov, r.aspect * view.aspectFactor, view.terrainDetail, view.weapon, view.overlays, tint,
+                      env_State.fogDistance / 2);
     r3d_SetFog(0.5f, fogFar(), env_State.fogType);
     if (r.shaders) optics_GlowNightView(changed);
 }
@@ -479,8 +458,7 @@ void optics_DrawScopeView() {
     c.viewport_width = draw2d_Screen.width, c.viewport_height = draw2d_Screen.height;
     c.left = int32_t(cx) - ch / 2, c.right = c.left + ch - 1;
     c.top = draw2d_Screen.clipTop, c.bottom = draw2d_Screen.clipBottom;
-    const int32_t zoom = player_GetZoomLevel();
-    c.fov = int32_t(120.0f / float(zoom > 0 ? zoom : 1) * 65536.0f);
+    c.fov = render_ZoomedFov({false, 1, 0, player_GetZoomLevel()}, {0, 120 << 16, 0});
     view_SetupFrustum(&view_Current, &c);
 }
 
@@ -578,29 +556,31 @@ void optics_CreateShaders() {
         }
     }
     if (r.shaders) {
-        const GPermRecord ring = blendRecord(2, 0, GFXBLEND_ONE, GFXBLEND_ZERO);
+        const GPermRecord ring = render_StageRecord(2, false, GFXBLEND_ONE, GFXBLEND_ZERO);
         g.ring = ghw_MaterialCreateCustom2PS(nullptr, nullptr, &ring, r.programs[0], 0);
-        const GPermRecord night = blendRecord(1, 0, GFXBLEND_ONE, GFXBLEND_ZERO);
+        const GPermRecord night = render_StageRecord(1, false, GFXBLEND_ONE, GFXBLEND_ZERO);
         g.night = ghw_MaterialCreateCustom2PS(nullptr, nullptr, &night, r.programs[1], 0);
-        const GPermRecord glow = blendRecord(4, 1, GFXBLEND_ONE, GFXBLEND_INVSRCALPHA);
+        const GPermRecord glow = render_StageRecord(4, true, GFXBLEND_ONE, GFXBLEND_INVSRCALPHA);
         GTexture* none[4] = {};
         g.glow = ghw_MaterialCreateCustom3(none, &glow, r.programs[2], 0);
         r.fixedVariant = 0;
         return;
     }
     // Without programs: the view picture modulated green, from what the stages can do.
-    GPermRecord rec = blendRecord(2, 1, GFXBLEND_ONE, GFXBLEND_ONE);
+    const StageOps doubled{GFXTOP_MODULATE2X, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_CURRENT};
+    GPermRecord rec;
     if (caps.texOpCaps && caps.maxTextures >= 2) {
-        setStage(rec, 0, GFXTOP_MODULATE2X, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_CURRENT);
-        setStage(rec, 1, GFXTOP_MODULATE, GFXTA_CURRENT, GFXTA_TFACTOR, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT);
+        rec = render_StageRecord(
+            2, true, GFXBLEND_ONE, GFXBLEND_ONE,
+            {doubled, {GFXTOP_MODULATE, GFXTA_CURRENT, GFXTA_TFACTOR, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT}});
         r.fixedVariant = 1;
     } else if (caps.texOpCaps) {
-        rec.w[P_COUNT] = 1;
-        setStage(rec, 0, GFXTOP_MODULATE2X, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_CURRENT);
+        rec = render_StageRecord(1, true, GFXBLEND_ONE, GFXBLEND_ONE, {doubled});
         r.fixedVariant = 2;
     } else {
-        rec.w[P_COUNT] = 1;
-        setStage(rec, 0, GFXTOP_MODULATE, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_CURRENT);
+        rec = render_StageRecord(
+            1, true, GFXBLEND_ONE, GFXBLEND_ONE,
+            {{GFXTOP_MODULATE, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_CURRENT}});
         r.fixedVariant = 3;
         r.weakDevice = 1;
     }

@@ -43,8 +43,10 @@ enum : int32_t { OPTICS_NIGHT_PLAIN = 0, OPTICS_NIGHT_SCOPE = 1, OPTICS_NIGHT_SI
 // `plain` matters for the plain view only (the weapon is drawn), `zoom` for the scope only.
 NightViewSettings optics_NightViewSettings(int32_t kind, bool binoculars, int32_t plain, int32_t zoom);
 
+// Renders a camera's view into the view target; `fogDistance` (16.16) is the fog far distance the
+// view draws with (its terrain, its fog and what it draws of the world).
 void optics_RenderView(const ViewCamera* camera, float fov, float aspect, int32_t terrainDetail, int32_t weapon,
-                       int32_t overlays, uint32_t tint);
+                       int32_t overlays, uint32_t tint, int32_t fogDistance);
 void optics_RenderNightView(const ViewCamera* camera, int32_t changed, int32_t plain);
 void optics_RenderNightScopeView(const ViewCamera* camera, int32_t changed);
 void optics_RenderNightSightView(const ViewCamera* camera, int32_t changed);

@@ -22,6 +22,7 @@
 #include "render/env.h"
 #include "render/objshadow.h"
 #include "render/scar_local.h"
+#include "render/view_setup.h"
 #include "render/world_pass.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -397,7 +398,8 @@ void scar_DrawFill(GDynamicVB& vb, GDynamicIB& ib, const ScarFill& f, int32_t us
 
 int32_t scar_CollectVisible() {
     g_visibleCount = 0;
-    const int32_t range = env_State.fogDistance > 0 ? env_State.fogDistance : (1000 << 16);
+    const int32_t fog = render_ViewFogDistance();
+    const int32_t range = fog > 0 ? fog : (1000 << 16);
     for (WorldScar& s : scar_Ring) {
         if (!s.texture || !s.owner) continue;
         if (view_CurrentValid) {

@@ -114,10 +114,13 @@ bool close(const ScarVertex& a, const ScarVertex& b) {
     return std::fabs(a.uv[0] - b.uv[0]) <= kShare && std::fabs(a.uv[1] - b.uv[1]) <= kShare;
 }
 
-// Working storage kept from scar to scar, so a scar's walk allocates nothing but its result.
+// Working storage kept from scar to scar and from draw to draw, so a scar's walk allocates
+// nothing but its result and an object's draw nothing once the storage has grown.
 struct Scratch {
     std::vector<int32_t> fromSource, head, next;
     ScarLevel level;
+    std::vector<int32_t> drawSlot;  // a record vertex's place in the fill being made, or -1
+    std::vector<int32_t> drawDone;  // per record of the object being drawn: its triangles drawn
 };
 Scratch& scratch() {
     static Scratch s;
@@ -350,7 +353,7 @@ struct MeshFill {
     uint16_t* indices;
     int32_t vertexRoom, indexRoom;
     int32_t vertexCount = 0, indexCount = 0;
-    std::vector<int32_t> slot;  // a record vertex's place in this fill, or -1
+    std::vector<int32_t>& slot = scratch().drawSlot;
 
     int32_t copy(const ScarLevel& l, int32_t next) {
         slot.assign(l.vertices.size(), -1);
@@ -401,7 +404,8 @@ void scar_DrawObject(DCB* o, int32_t level) {
     dev->SetTransform(GFXTS_WORLD, world);
     // Per record: the triangles of level L drawn so far (all of them: drawn).
     std::vector<MeshScar>& list = it->second.list;
-    std::vector<int32_t> done(list.size(), 0);
+    std::vector<int32_t>& done = scratch().drawDone;
+    done.assign(list.size(), 0);
     auto finished = [&](size_t i) { return done[i] >= int32_t(list[i].levels[level].triangles.size() / 3); };
     MeshFill fill{};
     for (;;) {

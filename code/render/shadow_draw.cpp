@@ -30,6 +30,7 @@
 #include "render/objshadow.h"
 #include "render/shadow.h"
 #include "render/shadow_local.h"
+#include "render/stage_record.h"
 #include "render/trn_placeholder.h"
 #include "render/world_pass.h"
 #include "world/cam.h"
@@ -80,25 +81,6 @@ Vec3F lookOf(const ShadowCaster& c) {
     return d;
 }
 
-// A stage record of our own: `stages` stages blended by (src, dest) onto the frame.
-struct Stage {
-    uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
-};
-GPermRecord stageRecord(uint32_t src, uint32_t dest, std::initializer_list<Stage> stages) {
-    GPermRecord r{};
-    r.w[0] = int32_t(stages.size());
-    r.w[1] = int32_t(src);
-    r.w[2] = int32_t(dest);
-    r.w[3] = src != GFXBLEND_ONE || dest != GFXBLEND_ZERO;
-    int32_t* w = &r.w[4];
-    for (const Stage& st : stages) {
-        w[0] = int32_t(st.alphaOp), w[2] = int32_t(st.alphaArg1), w[3] = int32_t(st.alphaArg2);
-        w[4] = int32_t(st.colourOp), w[6] = int32_t(st.colourArg1), w[7] = int32_t(st.colourArg2);
-        w += 9;
-    }
-    return r;
-}
-
 // Ground materials take their coordinates from the camera-space position (stage 0 through the
 // caster's matrix, stage 1 through the depth matrix) and are lit by the material's own colours.
 GMaterial* groundMaterial(GMaterial* m, int32_t stages) {
@@ -112,24 +94,24 @@ GMaterial* groundMaterial(GMaterial* m, int32_t stages) {
 // The projected and receiver materials: silhouette (slot 8) plus the lit colour, then plus
 // "shadowztex" (slot 9); the frame is multiplied by the result.
 GMaterial* projectionMaterial() {
-    const GPermRecord r = stageRecord(GFXBLEND_ZERO, GFXBLEND_SRCCOLOR,
-                                      {{GFXTOP_ADD, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE},
-                                       {GFXTOP_ADD, GFXTA_TEXTURE, GFXTA_CURRENT, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT}});
+    const GPermRecord r = render_StageRecord(2, true, GFXBLEND_ZERO, GFXBLEND_SRCCOLOR,
+                                             {{GFXTOP_ADD, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE},
+                                              {GFXTOP_ADD, GFXTA_TEXTURE, GFXTA_CURRENT, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT}});
     const int32_t slots[4] = {SHADOW_CASTER_SLOT, SHADOW_ZTEX_SLOT, -1, -1};
     return groundMaterial(ghw_MaterialCreateSysCustom(slots, &r, kClampStages | kNoCulling | kFog), 2);
 }
 
 // The blob material: the lit colour (black) blended over the ground by the blob texture's alpha.
 GMaterial* blobMaterial() {
-    const GPermRecord r = stageRecord(GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA,
-                                      {{GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_TEXTURE, GFXTA_DIFFUSE}});
+    const GPermRecord r = render_StageRecord(1, true, GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA,
+                                             {{GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_TEXTURE, GFXTA_DIFFUSE}});
     return groundMaterial(ghw_MaterialCreateCustom(nullptr, &r, kClampStages | kNoCulling | kFog), 1);
 }
 
 // Objects baked into terrain tiles: the texture factor alone.
 GMaterial* flatMaterial() {
-    const GPermRecord r = stageRecord(GFXBLEND_ONE, GFXBLEND_ZERO,
-                                      {{GFXTOP_SELECTARG1, GFXTA_TFACTOR, GFXTA_TFACTOR, GFXTOP_SELECTARG1, GFXTA_TFACTOR, GFXTA_TFACTOR}});
+    const GPermRecord r = render_StageRecord(1, false, GFXBLEND_ONE, GFXBLEND_ZERO,
+                                             {{GFXTOP_SELECTARG1, GFXTA_TFACTOR, GFXTA_TFACTOR, GFXTOP_SELECTARG1, GFXTA_TFACTOR, GFXTA_TFACTOR}});
     return ghw_MaterialCreateCustom(nullptr, &r, kNoCulling);
 }
 

@@ -1,17 +1,7 @@
-// Save-slot thumbnails (see snapshot.h).
-//
-// PCX file as written (little-endian):
-//   0   u8   10 (manufacturer)          1  u8  5 (version)
-//   2   u8   1 (run-length encoding)    3  u8  8 (bits per pixel and plane)
-//   4   u16  0, 0 (x min, y min)        8  u16 width - 1, height - 1
-//   12  u16  75, 75 (resolution)
-//   16  48   16-entry palette, entry i = (15 - i) in red, green and blue
-//   64  u8   0                          65 u8  3 (planes)
-//   66  u16  bytes per plane line: the width rounded up to an even number
-//   68  u16  1 (palette information)    70 58 bytes of zero
-// Rows from the top: red plane, green plane, blue plane of the row (each padded with zeros to
-// the line length) encoded together. A run of 2..63 equal bytes is 0xC0 | length, value; a single
-// byte of 192 or more is 0xC1, value; any other single byte is itself. Runs end at a row's end.
+// Save-slot thumbnails (see snapshot.h). The file is the image writer's 24-bit PCX with the grey
+// 16-entry header palette: 10, 5, 1, 8, the picture's extent, 75 x 75, the palette (entry i =
+// 15 - i), 3 planes, the even line length, 1; rows from the top, each row's red, green and blue
+// planes run-length encoded together, a run cut only at the row's end.
 #include "render/snapshot.h"
 
 #include <cstdio>
@@ -38,17 +28,11 @@
 #include "render/trn_lod.h"
 #include "render/trn_placeholder.h"
 #include "render/trn_view.h"
-#include "render/water.h"
+#include "render/view_setup.h"
 #include "render/world_pass.h"
 #include "world/view.h"
 
 GTarget* render_SnapshotTarget = nullptr;
-
-namespace {
-
-constexpr size_t kNameCapacity = 260;
-
-}  // namespace
 
 void render_Snapshot() {
     if (!render_SnapshotTarget) render_SnapshotTarget = ghw_TargetCreateEx(SNAPSHOT_EDGE, SNAPSHOT_EDGE, 1);
@@ -59,55 +43,36 @@ void render_FreeSnapshot() {
     render_SnapshotTarget = nullptr;
 }
 
+namespace {
+
+// The picture as a record of the image writer (which only reads it); false for a size the
+// record cannot hold.
+bool asImage(const uint32_t* pixels, int32_t width, int32_t height, ImageRec* image) {
+    if (!pixels || width < 1 || height < 1 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE) return false;
+    image_Clear(image);
+    image->width = int16_t(width);
+    image->height = int16_t(height);
+    image->pixelCount = width * height;
+    image->pixels = const_cast<uint32_t*>(pixels);
+    return true;
+}
+
+constexpr PcxWriteOptions kThumbnail{true};
+constexpr size_t kNameCapacity = 260;
+
+}  // namespace
+
 std::vector<uint8_t> render_EncodeSnapshotPcx(const uint32_t* pixels, int32_t width, int32_t height) {
     std::vector<uint8_t> out;
-    if (!pixels || width < 1 || height < 1 || width > 65535 || height > 65535) return out;
-    const uint32_t line = (uint32_t(width) + 1) & ~1u;
-    out.assign(SNAPSHOT_PCX_HEADER, 0);
-    uint8_t* h = out.data();
-    h[0] = 10;
-    h[1] = 5;
-    h[2] = 1;
-    h[3] = 8;
-    put_u16le(h + 8, uint16_t(width - 1));
-    put_u16le(h + 10, uint16_t(height - 1));
-    put_u16le(h + 12, 75);
-    put_u16le(h + 14, 75);
-    for (int i = 0; i < 16; ++i) std::memset(h + 16 + 3 * i, 15 - i, 3);
-    h[65] = 3;
-    put_u16le(h + 66, uint16_t(line));
-    put_u16le(h + 68, 1);
-    std::vector<uint8_t> row(size_t(line) * 3);
-    for (int32_t y = 0; y < height; ++y) {
-        std::fill(row.begin(), row.end(), 0);
-        const uint32_t* src = pixels + size_t(y) * size_t(width);
-        for (int32_t x = 0; x < width; ++x) {
-            row[size_t(x)] = uint8_t(src[x] >> 16);
-            row[line + size_t(x)] = uint8_t(src[x] >> 8);
-            row[2 * size_t(line) + size_t(x)] = uint8_t(src[x]);
-        }
-        const size_t at = out.size();
-        out.resize(at + 2 * row.size());
-        out.resize(at + image_EncodePcxRow(row.data(), row.size(), out.data() + at));
-    }
+    ImageRec image;
+    if (!asImage(pixels, width, height, &image) || image_EncodePCX(&image, kThumbnail, &out) != IMAGE_OK) out.clear();
     return out;
 }
 
 int32_t render_WriteSnapshotFile(const char* path, const uint32_t* pixels, int32_t width, int32_t height) {
-    if (!path || !*path) return -1;
-    const std::vector<uint8_t> bytes = render_EncodeSnapshotPcx(pixels, width, height);
-    if (bytes.empty()) return -1;
-    const std::string temp = std::string(path) + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return -1;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path) != 0) {
-        std::remove(temp.c_str());
-        return -1;
-    }
-    return 0;
+    ImageRec image;
+    if (!path || !*path || !asImage(pixels, width, height, &image)) return -1;
+    return image_WritePCX(&image, path, kThumbnail) == IMAGE_OK ? 0 : -1;
 }
 
 void render_DrawSnapshot(const ViewCamera* camera) {
@@ -117,10 +82,7 @@ void render_DrawSnapshot(const ViewCamera* camera) {
     const TerrainView v = render_CullSquareView(*camera, SNAPSHOT_EDGE);
     if (ghw_TargetSelect(target, env_State.skyFog.current, 0.999969482421875f) == 0) {
         const bool opened = ghw_BeginScene() == 0;
-        r3d_SetViewport(0, 0, SNAPSHOT_EDGE, SNAPSHOT_EDGE);
-        MatrixF m;
-        std::memcpy(m.m, v.matrix, sizeof v.matrix);
-        r3d_SetCameraEx(&m, v.fov, 1.0f, 0.75f);
+        render_SetSquareCamera(v, SNAPSHOT_EDGE);
         r3d_EndModelDraw();
         ghw_SetFogMode(0);
         const Canvas2D screen = draw2d_Screen;
@@ -136,8 +98,7 @@ void render_DrawSnapshot(const ViewCamera* camera) {
             sky_DrawDomeWithSkyFog();
             if (player_ViewObject == player_Object && !optics_IsActive() && !binoculars) {
                 player_RenderViewWeapon(0.75f);
-                r3d_SetViewport(0, 0, SNAPSHOT_EDGE, SNAPSHOT_EDGE);
-                r3d_SetCameraEx(&m, v.fov, 1.0f, 0.75f);
+                render_SetSquareCamera(v, SNAPSHOT_EDGE);
             }
             trn_DrawSnapshotView(1.0f, 0.75f);
             render_World(&view_Current);

@@ -4,6 +4,7 @@
 // y along its rows (world -y), matching the patch vertices' first texture pair (0..1 over the
 // cell). A tile of level L covers 1024 >> L samples; flat-ground patches all share one entry.
 #include "render/trn_draw.h"
+#include "render/stage_record.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,26 +66,11 @@ struct Textures {
 uint32_t (*g_random)() = nullptr;
 uint32_t decalRandom() { return g_random ? g_random() : math_Rand1(); }
 
-// ---- permutation records: one or two stages of our own choosing
-
-enum { W_COUNT = 0, W_SRC, W_DEST, W_ENABLE, W_STAGE0 };
-enum { S_AOP = 0, S_AARG0, S_AARG1, S_AARG2, S_COP, S_CARG0, S_CARG1, S_CARG2 };
+// ---- permutation records: one stage of our own choosing, the texture its first arguments
 
 GPermRecord stageRecord(uint32_t src, uint32_t dest, bool blend, uint32_t colourOp, uint32_t alphaOp, uint32_t colourArg2,
                         uint32_t alphaArg2) {
-    GPermRecord r{};
-    r.w[W_COUNT] = 1;
-    r.w[W_SRC] = int32_t(src);
-    r.w[W_DEST] = int32_t(dest);
-    r.w[W_ENABLE] = blend ? 1 : 0;
-    int32_t* s = &r.w[W_STAGE0];
-    s[S_AOP] = int32_t(alphaOp);
-    s[S_AARG1] = GFXTA_TEXTURE;
-    s[S_AARG2] = int32_t(alphaArg2);
-    s[S_COP] = int32_t(colourOp);
-    s[S_CARG1] = GFXTA_TEXTURE;
-    s[S_CARG2] = int32_t(colourArg2);
-    return r;
+    return render_StageRecord(1, blend, src, dest, {{colourOp, GFXTA_TEXTURE, colourArg2, alphaOp, GFXTA_TEXTURE, alphaArg2}});
 }
 
 // The colour operation of the passes whose colour is 0xFF808080 on devices with texOpCaps
@@ -111,16 +97,10 @@ GMaterial* modulateMaterial(GTexture* t, bool twice) {
 // The patches: tile texture x the level's terrain colour (texture factor), then the detail
 // texture doubled over it through the second coordinate pair.
 GMaterial* terrainMaterial() {
-    GPermRecord r{};
-    r.w[W_COUNT] = 2;
-    r.w[W_SRC] = GFXBLEND_ONE;
-    r.w[W_DEST] = GFXBLEND_ZERO;
-    int32_t* s0 = &r.w[W_STAGE0];
-    s0[S_AOP] = GFXTOP_SELECTARG1, s0[S_AARG1] = GFXTA_TFACTOR, s0[S_AARG2] = GFXTA_DIFFUSE;
-    s0[S_COP] = GFXTOP_MODULATE, s0[S_CARG1] = GFXTA_TEXTURE, s0[S_CARG2] = GFXTA_TFACTOR;
-    int32_t* s1 = s0 + 9;
-    s1[S_AOP] = GFXTOP_SELECTARG1, s1[S_AARG1] = GFXTA_CURRENT, s1[S_AARG2] = GFXTA_CURRENT;
-    s1[S_COP] = GFXTOP_MODULATE2X, s1[S_CARG1] = GFXTA_TEXTURE, s1[S_CARG2] = GFXTA_CURRENT;
+    const GPermRecord r =
+        render_StageRecord(2, false, GFXBLEND_ONE, GFXBLEND_ZERO,
+                           {{GFXTOP_MODULATE, GFXTA_TEXTURE, GFXTA_TFACTOR, GFXTOP_SELECTARG1, GFXTA_TFACTOR, GFXTA_DIFFUSE},
+                            {GFXTOP_MODULATE2X, GFXTA_TEXTURE, GFXTA_CURRENT, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT}});
     GTexture* textures[4] = {nullptr, g_tex.detail, g_tex.bump, g_tex.clip};
     // Patch strips alternate their winding, so the terrain is drawn without culling.
     return ghw_MaterialCreateCustom3(textures, &r, 0, 0x400000);

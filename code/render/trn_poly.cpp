@@ -325,16 +325,26 @@ int32_t cellOf(int level, uint32_t key) {
 
 uint16_t depthAt(int32_t row, int32_t col) { return g_lod.depth ? g_lod.depth[size_t(row) * TRN_MAP_SIZE + col] : 0; }
 
+// The stream at a patch record's vertex count (after its 20-bit head); null for a patch the
+// level does not hold.
+LodStorageStream* openRecord(int level, uint32_t key, int32_t* cell) {
+    *cell = cellOf(level, key);
+    if (*cell < 0) return nullptr;
+    LodStorageStream& s = g_stream;
+    s.Attach(g_lod.file, g_lod.fileSize);
+    s.Seek(g_lod.levels[level].recordPos[*cell], 0);
+    s.Skip(20);
+    return &s;
+}
+
 }  // namespace
 
 int32_t trn_DecodePatchVertices(int level, uint32_t key, TerrainVertex* out, int32_t capacity) {
-    int32_t cell = cellOf(level, key);
-    if (cell < 0) return -1;
+    int32_t cell;
+    LodStorageStream* record = openRecord(level, key, &cell);
+    if (!record) return -1;
     const LodLevel& l = g_lod.levels[level];
-    LodStorageStream& s = g_stream;
-    s.Attach(g_lod.file, g_lod.fileSize);
-    s.Seek(l.recordPos[cell], 0);
-    s.Skip(20);
+    LodStorageStream& s = *record;
     int32_t v = static_cast<int32_t>(s.Read(16));
     int32_t w = static_cast<int32_t>(s.Read(4));
     s.Skip(16);
@@ -365,13 +375,11 @@ int32_t trn_DecodePatchVertices(int level, uint32_t key, TerrainVertex* out, int
 }
 
 int32_t trn_BeginPatchStrips(int level, uint32_t key) {
-    int32_t cell = cellOf(level, key);
-    if (cell < 0) return -1;
+    int32_t cell;
+    LodStorageStream* record = openRecord(level, key, &cell);
+    if (!record) return -1;
     const LodLevel& l = g_lod.levels[level];
-    LodStorageStream& s = g_stream;
-    s.Attach(g_lod.file, g_lod.fileSize);
-    s.Seek(l.recordPos[cell], 0);
-    s.Skip(20);
+    LodStorageStream& s = *record;
     g_lod.vertexCount = static_cast<int32_t>(s.Read(16));
     s.Skip(4);
     g_lod.stripsLeft = static_cast<int32_t>(s.Read(7));

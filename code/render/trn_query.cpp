@@ -181,6 +181,41 @@ uint32_t trn_GetTintedColour(int32_t x, int32_t y) { return trn_TintColour(trn_G
 
 // ---------------------------------------------------------------- segments
 
+namespace {
+
+// Where a march along a segment stopped: blocked at (x, -ny, z) or run to its end, and its step.
+struct March {
+    bool blocked;
+    int64_t x, ny, z;
+    int64_t step[3];
+};
+
+// The march the segment tests share: from `a` along (dx, -dy, dz), in steps of (1 << shift) / 65536
+// of the longer horizontal extent (a fixed number of units per step), the sampled point `offset`
+// ahead of the true one on both axes; it stops at the first step `blocked` (sampled x, negated
+// sampled y, height) finds under the ground, or at the segment's end.
+template <class Blocked>
+March march(const TrnPoint* a, int64_t dx, int64_t dy, int64_t dz, int shift, int64_t offset, Blocked blocked) {
+    const int64_t len = std::max(std::llabs(dx), std::llabs(dy));
+    const int64_t k = (int64_t{1} << shift) / len;
+    const int64_t sx = (dx * k) >> 16, sy = (dy * k) >> 16, sz = (dz * k) >> 16;
+    int64_t px = int64_t(a->x) + offset, ny = -int64_t(a->y) + offset, z = a->z;
+    for (int64_t counter = 65536;;) {
+        if (blocked(px, ny, z)) return {true, px - offset, ny - offset, z, {sx, sy, sz}};
+        z += sz;
+        counter -= k;
+        if (counter <= 0) return {false, 0, 0, 0, {sx, sy, sz}};
+        px += sx;
+        ny += sy;
+    }
+}
+
+TrnPoint pointOf(const March& m) {
+    return {static_cast<int32_t>(m.x), static_cast<int32_t>(-m.ny), static_cast<int32_t>(m.z)};
+}
+
+}  // namespace
+
 int trn_MarchSegment(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit) {
     int64_t dx = int64_t(b->x) - a->x, dy = int64_t(a->y) - b->y, dz = int64_t(b->z) - a->z;
     if (std::llabs(dx) <= 4095 && std::llabs(dy) <= 4095) {
@@ -191,35 +226,19 @@ int trn_MarchSegment(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit) {
         // long march finds them.
         return (a->z > h && b->z > h) ? 1 : 0;
     }
-    int64_t len = std::max(std::llabs(dx), std::llabs(dy));
-    int64_t k = (int64_t{1} << 32) / len;
-    int64_t sx = (dx * k) >> 16, sy = (dy * k) >> 16, sz = (dz * k) >> 16;
-    int64_t px = int64_t(a->x) + 0x8000, ny = -int64_t(a->y) + 0x8000, z = a->z;
     const uint16_t* depth = trn_Map.depth;
-    for (int64_t counter = 65536;;) {
+    const March m = march(a, dx, dy, dz, 32, 0x8000, [depth](int64_t px, int64_t ny, int64_t z) {
         int32_t ix = static_cast<int32_t>(px), iny = static_cast<int32_t>(ny);
         int32_t e = trn_SectorEntryN(ix, iny);
-        bool blocked;
-        if (e && depth) {
-            TrnCell c = trn_CellOfN(e, ix, iny);
-            blocked = (int64_t(depth[size_t(c.row) * TRN_MAP_SIZE + c.col]) << 8) >= z &&
-                      smoothAt(depth, e, static_cast<int32_t>(px - 0x8000), static_cast<int32_t>(ny - 0x8000)) >= z;
-        } else {
-            blocked = z <= 0;
-        }
-        if (blocked) {
-            if (hit) *hit = {static_cast<int32_t>(px - 0x8000), static_cast<int32_t>(-(ny - 0x8000)), static_cast<int32_t>(z)};
-            g_step[0] = sx;
-            g_step[1] = sy;
-            g_step[2] = sz;
-            return 0;
-        }
-        z += sz;
-        counter -= k;
-        if (counter <= 0) return 1;
-        px += sx;
-        ny += sy;
-    }
+        if (!e || !depth) return z <= 0;
+        TrnCell c = trn_CellOfN(e, ix, iny);
+        return (int64_t(depth[size_t(c.row) * TRN_MAP_SIZE + c.col]) << 8) >= z &&
+               smoothAt(depth, e, static_cast<int32_t>(px - 0x8000), static_cast<int32_t>(ny - 0x8000)) >= z;
+    });
+    if (!m.blocked) return 1;
+    if (hit) *hit = pointOf(m);
+    for (int i = 0; i < 3; ++i) g_step[i] = m.step[i];
+    return 0;
 }
 
 int trn_IntersectRefined(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit) {
@@ -250,30 +269,17 @@ int trn_IntersectSegment(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit) {
         if (hit) *hit = *a;
         return 0;
     }
-    int64_t len = std::max(std::llabs(dx), std::llabs(dy));
-    int64_t k = (int64_t{1} << 34) / len;  // four units per step
-    int64_t sx = (dx * k) >> 16, sy = (dy * k) >> 16, sz = (dz * k) >> 16;
-    int64_t px = int64_t(a->x) + 0x10000, ny = -int64_t(a->y) + 0x10000, z = a->z;
-    for (int64_t counter = 65536;;) {
+    // Four units per step, against the coarsest level of the height pyramid.
+    const March m = march(a, dx, dy, dz, 34, 0x10000, [](int64_t px, int64_t ny, int64_t z) {
         int32_t ix = static_cast<int32_t>(px), iny = static_cast<int32_t>(ny);
         int32_t e = trn_SectorEntryN(ix, iny);
-        bool blocked;
-        if (e && trn_Map.pyramid) {
-            TrnCell c = trn_CellOfN(e, ix, iny);
-            blocked = (int64_t(trn_PyramidCell(8, c.row >> 2, c.col >> 2)[0]) << 15) >= z;
-        } else {
-            blocked = !e && z <= 0;
-        }
-        if (blocked) {
-            if (hit) *hit = {static_cast<int32_t>(px - 0x10000), static_cast<int32_t>(-(ny - 0x10000)), static_cast<int32_t>(z)};
-            return 0;
-        }
-        z += sz;
-        counter -= k;
-        if (counter <= 0) return 1;
-        px += sx;
-        ny += sy;
-    }
+        if (!e || !trn_Map.pyramid) return !e && z <= 0;
+        TrnCell c = trn_CellOfN(e, ix, iny);
+        return (int64_t(trn_PyramidCell(8, c.row >> 2, c.col >> 2)[0]) << 15) >= z;
+    });
+    if (!m.blocked) return 1;
+    if (hit) *hit = pointOf(m);
+    return 0;
 }
 
 int trn_LineOfSight(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit) { return trn_IntersectRefined(a, b, hit); }

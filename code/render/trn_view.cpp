@@ -24,6 +24,7 @@
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"
 #include "render/trn_placeholder.h"
+#include "render/view_setup.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/view.h"
@@ -35,18 +36,6 @@ namespace {
 constexpr float kAngleToRadians = 6.283185307179586f / 4294967296.0f;
 
 float fogDistance() { return float(env_State.fogDistance >> 16); }
-
-// A view of the main frustum with a view entry's fixed values; far 0 keeps the one in use.
-TerrainView mainView(float lodScale, float farDistance, int32_t foliage, int32_t nearFoliage) {
-    TerrainView v{};
-    trn_ViewFromFrustum(&view_Current, &v);
-    v.lodScale = lodScale;
-    v.farDistance = farDistance;
-    v.foliage = foliage;
-    v.nearFoliage = nearFoliage;
-    v.maxLevel = 100;
-    return v;
-}
 
 // The cube face's camera as the render core holds it: 90 degrees.
 TerrainView cubeView() {
@@ -104,19 +93,19 @@ void trn_ViewFromFrustum(const ViewFrustum* f, TerrainView* v) {
 }
 
 void trn_PrepareCameraView() {
-    const TerrainView v = mainView(1.0f, fogDistance(), 1, 0);
+    const TerrainView v = render_MainTerrainView(1.0f, fogDistance(), 1, 0);
     trn_CullForPrefetch(&v);
 }
 
 void trn_CullView(int32_t wide) {
-    const TerrainView v = mainView(wide ? 1.33f : 1.0f, fogDistance(), 1, 0);
+    const TerrainView v = render_MainTerrainView(wide ? 1.33f : 1.0f, fogDistance(), 1, 0);
     trn_CullViewRecord(&v);
 }
 
-void trn_DrawView(int32_t zoomed) { drawView(mainView(zoomed ? 1.66f : 1.0f, 0.0f, 1, 0), false, 1, 1, true); }
-void trn_DrawCineView() { drawView(mainView(1.0f, 0.0f, 1, 1), false, 1, 1, true); }
-void trn_DrawSnapshotView(float xf, float yf) { drawView(mainView(1.0f, 0.0f, 1, 0), true, xf, yf, true); }
-void trn_DrawCineViewEx(float xf, float yf) { drawView(mainView(1.0f, 0.0f, 1, 1), true, xf, yf, true); }
+void trn_DrawView(int32_t zoomed) { drawView(render_MainTerrainView(zoomed ? 1.66f : 1.0f, 0.0f, 1, 0), false, 1, 1, true); }
+void trn_DrawCineView() { drawView(render_MainTerrainView(1.0f, 0.0f, 1, 1), false, 1, 1, true); }
+void trn_DrawSnapshotView(float xf, float yf) { drawView(render_MainTerrainView(1.0f, 0.0f, 1, 0), true, xf, yf, true); }
+void trn_DrawCineViewEx(float xf, float yf) { drawView(render_MainTerrainView(1.0f, 0.0f, 1, 1), true, xf, yf, true); }
 
 void trn_CullEnvCubeView() {
     const TerrainView v = cubeView();
@@ -130,22 +119,22 @@ void trn_DrawEnvCubeView() {
     trn_DrawViewRecord(&v);
 }
 
-void render_SetMainCamera(float xf, float yf) { setViewportAndCamera(mainView(1.0f, 0.0f, 1, 0), true, xf, yf); }
+void render_SetMainCamera(float xf, float yf) { setViewportAndCamera(render_MainTerrainView(1.0f, 0.0f, 1, 0), true, xf, yf); }
 
 void render_SetView() {
     r3d_EndModelDraw();
-    setViewportAndCamera(mainView(1.0f, 0.0f, 1, 0), false, 1, 1);
+    setViewportAndCamera(render_MainTerrainView(1.0f, 0.0f, 1, 0), false, 1, 1);
     sky_DrawDomeWithSkyFog();
 }
 
 void render_SetViewEx(float xf, float yf) {
     r3d_EndModelDraw();
-    setViewportAndCamera(mainView(1.0f, 0.0f, 1, 0), true, xf, yf);
+    setViewportAndCamera(render_MainTerrainView(1.0f, 0.0f, 1, 0), true, xf, yf);
     sky_DrawDomeWithSkyFog();
 }
 
 void trn_CheckWaterVisible() {
-    const TerrainView v = mainView(1.0f, fogDistance(), 1, 0);
+    const TerrainView v = render_MainTerrainView(1.0f, fogDistance(), 1, 0);
     trn_CullForBounds(&v);
     trn_GetViewBounds(&trn_ViewFlags.lowest, &trn_ViewFlags.highest);
     trn_ViewFlags.waterVisible = env_State.waterHeight >= trn_ViewFlags.lowest || trn_ViewFlags.waterForced;

@@ -34,9 +34,11 @@
 #include "render/frame.h"
 #include "render/optics.h"
 #include "render/sky.h"
+#include "render/stage_record.h"
 #include "render/trn_draw.h"
 #include "render/trn_lod.h"
 #include "render/trn_view.h"
+#include "render/view_setup.h"
 #include "render/visibility.h"
 #include "render/world_pass.h"
 #include "world/cam.h"
@@ -195,7 +197,7 @@ static_assert(sizeof(ShaderVertex) == 64, "the water's program vertices are 64 b
 ShaderVertex g_shader[WATER_GRID_ROWS * 3];
 GDynamicVB g_dynamic;
 
-int32_t fogUnits() { return std::max(env_State.fogDistance >> 16, 1); }
+int32_t fogUnits() { return std::max(render_ViewFogDistance() >> 16, 1); }
 
 // The cloud scroll of the pass being drawn (texture units; 0 outside pass 0).
 float g_skyScroll = 0.0f;
@@ -245,16 +247,9 @@ void water_CreateMaterial() {
         if (dev->CreatePixelShader(&program, &r.pixelShader) != GFX_OK) r.pixelShader = 0;
     }
     GTexture* textures[4] = {r.bump, reflection, reflection, r.colour};
-    auto record = [](int32_t src, int32_t dest, int32_t blend) {
-        GPermRecord p{};
-        p.w[0] = 4;
-        p.w[1] = src;
-        p.w[2] = dest;
-        p.w[3] = blend;
-        return p;
-    };
     // A lets the ground below show where the program's alpha is high (a steep view); B is opaque.
-    const GPermRecord a = record(GFXBLEND_INVSRCALPHA, GFXBLEND_SRCALPHA, 1), b = record(GFXBLEND_ONE, GFXBLEND_ZERO, 0);
+    const GPermRecord a = render_StageRecord(4, true, GFXBLEND_INVSRCALPHA, GFXBLEND_SRCALPHA);
+    const GPermRecord b = render_StageRecord(4, false, GFXBLEND_ONE, GFXBLEND_ZERO);
     if (!r.surfaceA) r.surfaceA = ghw_MaterialCreateCustom3(textures, &a, r.pixelShader, 0x20000);
     if (!r.surfaceB) r.surfaceB = ghw_MaterialCreateCustom3(textures, &b, r.pixelShader, 0x20000);
 }
@@ -688,39 +683,6 @@ void water_Draw(int32_t pass) {
 
 // ---------------------------------------------------------------- reflection
 
-int32_t render_OpticsFieldOfView(int32_t fov) {
-    if (cmd_Act.binocularsInUse) return 20 << 16;
-    if (!optics_IsActive()) return fov;
-    if (player_IsScopedIn()) return int32_t((int64_t{80} << 16) / std::max(player_GetZoomLevel(), 1));
-    if (player_IsSightedIn()) return 64 << 16;
-    return fov;
-}
-
-TerrainView render_SquareView(ViewCamera c, int32_t edge) {
-    c.fov = render_OpticsFieldOfView(env_State.fov);
-    c.viewport_width = c.viewport_height = edge;
-    c.left = c.top = 0;
-    c.right = c.bottom = edge - 1;
-    view_SetupFrustum(&view_Current, &c);
-    TerrainView v{};
-    trn_ViewFromFrustum(&view_Current, &v);
-    v.lodScale = 1.0f;
-    v.farDistance = float(env_State.fogDistance >> 16);
-    v.foliage = 1;
-    v.maxLevel = 100;
-    if (env_State.waterHeight != 0) {
-        v.clip = 1;
-        v.clipHeight = float(double(env_State.waterHeight) / 65536.0 - 0.1);
-    }
-    return v;
-}
-
-TerrainView render_CullSquareView(ViewCamera c, int32_t edge) {
-    const TerrainView v = render_SquareView(c, edge);
-    trn_CullViewRecord(&v);
-    return v;
-}
-
 ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight, const int32_t* binocularOffsets) {
     const bool below = c.z < waterHeight;
     ViewCamera m = c;
@@ -749,10 +711,7 @@ void water_RenderReflection(const ViewCamera* camera) {
     const uint32_t clear = terrain ? env_State.skyFog.current : 0;
     if (ghw_TargetSelect(target, clear, 0.999969482421875f) == 0) {
         const bool opened = ghw_BeginScene() == 0;
-        r3d_SetViewport(0, 0, edge, edge);
-        MatrixF m;
-        std::memcpy(m.m, v.matrix, sizeof v.matrix);
-        r3d_SetCameraEx(&m, v.fov, 1.0f, 0.75f);
+        render_SetSquareCamera(v, edge);
         r3d_EndModelDraw();
         ghw_SetFogColor(clear);
         ghw_SetFogMode(0);
@@ -763,9 +722,7 @@ void water_RenderReflection(const ViewCamera* camera) {
         // Visibility from the unmirrored camera over the target, then the mirrored frustum again.
         const ViewFrustum mirrored = view_Current;
         ViewCamera plain = *camera;
-        plain.viewport_width = plain.viewport_height = edge;
-        plain.left = plain.top = 0;
-        plain.right = plain.bottom = edge - 1;
+        render_FitCamera(&plain, edge, edge);
         plain.fov = view_Current.fov;
         view_SetupFrustum(&view_Current, &plain);
         render_BuildReflectionVisibility(camera->z < env_State.waterHeight ? 1 : 0);
@@ -801,19 +758,6 @@ void water_RenderReflection(const ViewCamera* camera) {
         ghw_TargetDeselect(target);
     }
     view_Current = saved;
-}
-
-ViewCamera render_MainCamera() {
-    const ViewFrustum& f = view_Current;
-    ViewCamera c{};
-    c.x = f.position[0];
-    c.y = f.position[1];
-    c.z = f.position[2];
-    c.yaw = f.yaw;
-    c.pitch = f.pitch;
-    c.roll = f.roll;
-    c.fov = f.fov;
-    return c;
 }
 
 void water_RenderMainReflection() {

@@ -145,17 +145,6 @@ void water_Draw(int32_t pass);
 
 // ---- reflection
 
-// The field of view (16.16 degrees) of the off-screen views: 20 while the binoculars are raised,
-// else through active optics 80 / zoom when scoped and 64 when sighted, else `fov`.
-int32_t render_OpticsFieldOfView(int32_t fov);
-// Sets the main frustum up for a camera over a square target of `edge` pixels (with that field of
-// view); the terrain view of it with the fog far distance, which with water leaves out the ground
-// wholly below 0.1 units under the water height.
-struct TerrainView;
-TerrainView render_SquareView(ViewCamera camera, int32_t edge);
-// render_SquareView, then the terrain culled for that view; the terrain view to draw.
-TerrainView render_CullSquareView(ViewCamera camera, int32_t edge);
-
 // The reflection camera: below the water the camera itself, else mirrored at the plane. Raised
 // binoculars' offsets (yaw, pitch; none when null) turn it as they turn the main view: the pitch
 // offset mirrored with the camera.
@@ -166,8 +155,6 @@ ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight, cons
 void water_RenderReflection(const ViewCamera* camera);
 // water_RenderReflection for the camera's own position and angles.
 void water_RenderMainReflection();
-// The main view's camera: its position, angles and field of view.
-ViewCamera render_MainCamera();
 
 // ---- wakes
 

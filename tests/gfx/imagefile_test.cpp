@@ -251,8 +251,25 @@ TEST(ImagePcxWriter, ExactHeaderRunsAndRoundTrip) {
     EXPECT_EQ(std::vector<uint32_t>(px, px + 6), std::vector<uint32_t>(back.pixels, back.pixels + 6));
     image_Free(&back);
 
+    // The thumbnails' header option changes the palette bytes alone; the file in memory is the
+    // file on disk.
+    std::vector<uint8_t> grey;
+    ASSERT_EQ(IMAGE_OK, image_EncodePCX(&rec, PcxWriteOptions{true}, &grey));
+    ASSERT_EQ(f.size(), grey.size());
+    for (size_t i = 0; i < f.size(); ++i) {
+        const bool palette = i >= 16 && i < 64;
+        EXPECT_EQ(palette ? uint8_t(15 - (i - 16) / 3) : f[i], grey[i]) << i;
+    }
+    std::vector<uint8_t> plain;
+    ASSERT_EQ(IMAGE_OK, image_EncodePCX(&rec, {}, &plain));
+    EXPECT_EQ(f, plain);
+
+    // No pixels: no file at all; a failed write leaves an earlier file as it was.
     rec.pixels = nullptr;
     EXPECT_EQ(IMAGE_NO_MEMORY, image_WritePCX(&rec, "none.pcx"));
+    EXPECT_FALSE(testutil::fileExists("none.pcx"));
+    EXPECT_EQ(IMAGE_NO_MEMORY, image_WritePCX(&rec, "out.pcx"));
+    EXPECT_EQ(f, testutil::readFile("out.pcx"));
     rec.pixels = px;
     EXPECT_EQ(IMAGE_NOT_FOUND, image_WritePCX(&rec, "no/such/folder/x.pcx"));
 }

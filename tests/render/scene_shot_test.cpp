@@ -268,7 +268,10 @@ void record(const char* name) { g_steps.emplace_back(name); }
 
 class TerrainMission : public gfxtest::LayerTest {
 protected:
+    // No dynamic-light drawing left hooked in by other tests (their materials went with their device).
     void SetUp() override {
+        light_SetObjectHooks(nullptr);
+        light_ResetPool();
         Start(GFX_BACKEND_NULL, 32, 24);
         ASSERT_TRUE(AddSampleMap(dir));
         file_Init();

@@ -66,6 +66,30 @@ TEST(SnapshotPcx, RunsSpanThePlanesOfARowAndEndWithIt) {
     }
 }
 
+// A picture with long runs, lone bytes of 192 and more and noise: its file's bytes hash to the
+// value the thumbnail writer has always produced, in memory and through the file.
+TEST(SnapshotPcx, VariedPictureKeepsItsBytes) {
+    std::vector<uint32_t> px(128 * 128);
+    for (uint32_t y = 0; y < 128; ++y)
+        for (uint32_t x = 0; x < 128; ++x) {
+            const uint32_t r = (x * x + y) & 0xFF, g = x / 9 == y / 9 ? 0xC8 : (y * 5) & 0xFF;
+            const uint32_t b = x < 64 ? 0x10 : (x ^ y) & 0xFF;
+            px[y * 128 + x] = r << 16 | g << 8 | b;
+        }
+    auto fnv = [](const std::vector<uint8_t>& bytes) {
+        uint64_t h = 1469598103934665603ull;
+        for (uint8_t c : bytes) h = (h ^ c) * 1099511628211ull;
+        return h;
+    };
+    const uint64_t expected = 0x50d8ce409e65dbb3ull;  // 29,654 bytes
+    const std::vector<uint8_t> encoded = render_EncodeSnapshotPcx(px.data(), 128, 128);
+    EXPECT_EQ(29654u, encoded.size());
+    EXPECT_EQ(expected, fnv(encoded));
+    testutil::ScratchDir dir;
+    ASSERT_EQ(0, render_WriteSnapshotFile(dir.file("v.pcx").c_str(), px.data(), 128, 128));
+    EXPECT_EQ(encoded, testutil::readFile(dir.file("v.pcx")));
+}
+
 class SnapshotFile : public gfxtest::LayerTest {
 protected:
     // No dynamic-light drawing is left hooked in by other tests (their materials went with their

@@ -29,6 +29,7 @@
 #include "render/envface.h"
 #include "render/frame.h"
 #include "render/optics.h"
+#include "render/view_setup.h"
 #include "render/trn_mission.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
@@ -122,19 +123,32 @@ TEST(Frame, ShakeOffsets) {
 }
 
 TEST(Frame, FieldsOfViewFlashesAndParticleScale) {
+    // One rule serves the main view (the environment's 60 degrees, 0.8 of it sighted), the
+    // off-screen views (80 through a scope, 64 through a sight) and the scope area (120).
     const int32_t env = 60 << 16;
+    const ZoomedFovs mainView{env, env, int32_t(double(env) * 0.8)}, offscreen{env, 80 << 16, 64 << 16};
+    const ZoomedFovs scopeArea{0, 120 << 16, 0};
     struct Fov {
-        bool binoculars;
-        int32_t sighted, scoped, zoom, want;
+        const char* what;
+        OpticsLook look;
+        ZoomedFovs fovs;
+        int32_t want;
     };
     const Fov fovs[] = {
-        {true, 1, 1, 2, 20 << 16},    // binoculars win
-        {false, 1, 0, 2, 3145728},    // 0.8 x 60
-        {false, 0, 1, 2, 30 << 16},   // 60 / 2
-        {false, 0, 1, 3, 1310720},    // 60 / 3
-        {false, 0, 0, 2, env},
+        {"binoculars win", {true, 1, 1, 2}, mainView, 20 << 16},
+        {"binoculars off-screen", {true, 1, 0, 2}, offscreen, 20 << 16},
+        {"sighted: 0.8 x 60", {false, 1, 1, 2}, mainView, 3145728},
+        {"sighted off-screen", {false, 0, 1, 2}, offscreen, 64 << 16},
+        {"zoom 0 counts as 1", {false, 1, 0, 0}, mainView, env},
+        {"zoom -3 counts as 1", {false, 1, 0, -3}, offscreen, 80 << 16},
+        {"zoom 1", {false, 1, 0, 1}, offscreen, 80 << 16},
+        {"60 / 2", {false, 1, 0, 2}, mainView, 30 << 16},
+        {"60 / 3", {false, 1, 0, 3}, mainView, 1310720},
+        {"80 / 7 truncated", {false, 1, 0, 7}, offscreen, 748982},
+        {"120 / 7 truncated", {false, 1, 0, 7}, scopeArea, 1123474},
+        {"no optics", {false, 0, 0, 4}, offscreen, env},
     };
-    for (const Fov& f : fovs) EXPECT_EQ(f.want, mission_ViewFov(f.binoculars, f.sighted, f.scoped, f.zoom, env)) << f.zoom;
+    for (const Fov& f : fovs) EXPECT_EQ(f.want, render_ZoomedFov(f.look, f.fovs)) << f.what;
     struct Flash {
         int32_t which, amount;
         uint32_t want;
@@ -145,6 +159,27 @@ TEST(Frame, FieldsOfViewFlashesAndParticleScale) {
     EXPECT_FLOAT_EQ(0.25f, mission_ParticleLodScale(0));
     EXPECT_FLOAT_EQ(0.5f, mission_ParticleLodScale(1));
     EXPECT_FLOAT_EQ(1.0f, mission_ParticleLodScale(2));
+}
+
+// A view's own fog distance holds while its scope lasts, nested scopes included (a distance of 0
+// is a distance, not "the environment's"), and the environment's record is never written.
+TEST(Frame, ViewFogDistanceScopes) {
+    const int32_t savedFog = env_State.fogDistance;
+    env_State.fogDistance = 600 << 16;
+    EXPECT_EQ(600 << 16, render_ViewFogDistance());
+    {
+        const ViewFogScope half(300 << 16);
+        EXPECT_EQ(300 << 16, render_ViewFogDistance());
+        {
+            const ViewFogScope none(0);
+            EXPECT_EQ(0, render_ViewFogDistance());
+        }
+        EXPECT_EQ(300 << 16, render_ViewFogDistance());
+        EXPECT_EQ(600 << 16, env_State.fogDistance);
+    }
+    env_State.fogDistance = 500 << 16;  // the environment's again, as it is now
+    EXPECT_EQ(500 << 16, render_ViewFogDistance());
+    env_State.fogDistance = savedFog;
 }
 
 TEST(Frame, CubeFaceAngles) {

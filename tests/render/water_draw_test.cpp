@@ -12,6 +12,7 @@
 #include "../gfx/objects_fixture.h"
 #include "character/rec.h"
 #include "engine/file.h"
+#include "gfx/light.h"
 #include "gfx/r3d.h"
 #include "gfx/target.h"
 #include "render/env.h"
@@ -25,7 +26,11 @@ constexpr int W = 64, H = 48;
 
 class WaterDraw : public gfxtest::LayerTest, public ::testing::WithParamInterface<GfxBackend> {
 protected:
+    // The reflection lights the world it draws: no dynamic-light drawing may be left hooked in by
+    // other tests (their materials went with their device).
     void SetUp() override {
+        light_SetObjectHooks(nullptr);
+        light_ResetPool();
         Start(GetParam(), W, H);
         file_Init();
         env_SetDefaults();
