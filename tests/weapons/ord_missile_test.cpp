@@ -181,4 +181,42 @@ TEST_F(MissileTest, AFlareEndsAtTheGroundContactAfterEightBounces) {
     EXPECT_EQ(-1, r->remainingAge);
 }
 
+
+
+// A seeker locked on a target beyond the reach of its heat sees a flare dropped on its path at its
+// next scan: it steers for the flare's place and gives up the target; the scan a turn away sees none.
+TEST_F(MissileTest, AFlareDroppedBetweenASeekerAndItsTargetTakesTheSeeker) {
+    AmmoDef* a = ammo(kGuided);
+    a->heatDetectRange = 800;
+    a->boresightMaxAngle = 30 * kAmmoDegree;
+    const struct {
+        int32_t flareY;  // across the seeker's path
+        bool decoyed;
+    } cases[] = {{0, true}, {10, true}, {60, false}};
+    for (const auto& c : cases) {
+        round_ClearAll();
+        DCB* target = person(3, 200, 0, 10, 2);
+        target->heat_sig = 100;  // felt only within 100 units
+        Round* r = missile();
+        Round* flare = fire(kGuided, nullptr, 60, c.flareY, 10);
+        flare->obj.think = ord_FlareMove;
+        flare->obj.heat_sig = 120;
+        std::memset(flare->obj.vel, 0, sizeof flare->obj.vel);
+        ord_FlareThink(&flare->obj);  // registers its decoy entry
+        MissileState s{};
+        s.flags = kMissileStarted | kMissileLocked;
+        s.retarget = 1;  // scans this tick
+        ord_SetMissile(&r->obj, s);
+        r->obj.class_state.refs[CLASSREF_32] = target;
+        ord_StingerThink(&r->obj);
+        s = ord_GetMissile(&r->obj);
+        EXPECT_EQ(c.decoyed ? nullptr : target, ord_MissileTarget(&r->obj)) << c.flareY;
+        EXPECT_EQ(c.decoyed, !(s.flags & kMissileLocked)) << c.flareY;
+        EXPECT_EQ(c.decoyed, s.aim[0] == flare->obj.pos[0] && s.aim[1] == flare->obj.pos[1]) << c.flareY;
+        EXPECT_EQ(kRetargetTicks, s.retarget);
+        if (c.decoyed) {
+            EXPECT_GE(int64_t(r->obj.yaw) * c.flareY, 0) << c.flareY;  // turning toward the flare, never away
+        }
+    }
+}
 }  // namespace

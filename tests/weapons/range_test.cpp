@@ -60,3 +60,19 @@ TEST(SampleRange, PowerupIsRefusedTakenAndBack) {
         EXPECT_NE(std::string::npos, text.find(expect)) << expect << "\n" << text.substr(0, 400);
     EXPECT_NE(0, std::system((tools + "world_run " + dir.path() + " sample.bms 5 --touch 30:31@2 > /dev/null 2>&1").c_str()));
 }
+
+// The sample seeker flies along its crew's heading; a flare sent up on its path by the flare source
+// ahead draws it: it steers for the flare's place with no target.
+TEST(SampleRange, AFlareOnItsPathDecoysTheSeeker) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    const std::string out = dir.file("decoy.txt");
+    ASSERT_EQ(0, std::system((tools + "world_run " + dir.path() +
+                              " sample.bms 40 --launch 260:AMMO_FLARE@5 --launch 182:AMMO_SEEKER@10 --trace > " + out)
+                                 .c_str()));
+    const std::string text = testutil::readText(out);
+    const size_t decoyed = text.find("missile flags 0x4 phase 0 target 0 aim 40.00 140.00");
+    ASSERT_NE(std::string::npos, decoyed) << text.substr(0, 2000);
+    EXPECT_EQ(std::string::npos, text.find("aim 0.00 0.00 0.00", decoyed));  // it keeps the flare's place
+}
