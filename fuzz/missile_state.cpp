@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "multiplayer/objnet.h"
 #include "multiplayer/server.h"
 #include "weapons/ammodef.h"
 #include "weapons/ord.h"
@@ -29,8 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.weaponKind = FireWeapon::kNoSpread;
     Round* r = &round_GetRounds()[round_Fire(&f)];
     std::vector<uint8_t> payload(data + 1, data + size);
-    ord_MissileState(&r->obj, 2, data[0], payload.empty() ? nullptr : payload.data(), static_cast<int32_t>(payload.size()));
+    ObjNetContext in = objnet_Context(&r->obj, OBJNET_APPLY_CLIENT, data[0], payload.data(), static_cast<int32_t>(payload.size()));
+    ord_MissileState(&in);
     uint8_t out[32];
-    for (int32_t code = 4; code <= 9; ++code) ord_MissileState(&r->obj, 3, code, out, sizeof out);
+    for (int32_t code = 4; code <= 9; ++code) {
+        ObjNetContext back = objnet_Context(&r->obj, OBJNET_BUILD_CLIENT, code, out, sizeof out);
+        ord_MissileState(&back);
+    }
     return 0;
 }

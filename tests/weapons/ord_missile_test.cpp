@@ -14,6 +14,7 @@
 namespace {
 
 using roundtest::RoundTest;
+using roundtest::runCodec;
 using roundtest::U;
 
 constexpr int32_t kGuided = roundtest::kAmmoRifle;
@@ -49,25 +50,25 @@ TEST_F(MissileTest, EventPayloadSizesAndRefusals) {
     };
     for (const auto& c : cases) {
         std::memset(buf, 0, sizeof buf);
-        EXPECT_EQ(c.result, ord_MissileState(o, c.mode, c.code, buf, c.size)) << c.mode << "/" << c.code;
+        EXPECT_EQ(c.result, runCodec(ord_MissileState, o, c.mode, c.code, buf, c.size)) << c.mode << "/" << c.code;
     }
     // A client refuses a target outside the object block and a phase outside 0-4.
     put_u32le(buf, DCB_TOTAL);
-    EXPECT_EQ(-1, ord_MissileState(o, 2, 6, buf, 4));
+    EXPECT_EQ(-1, runCodec(ord_MissileState, o, 2, 6, buf, 4));
     put_u32le(buf, 5);
-    EXPECT_EQ(-1, ord_MissileState(o, 2, 7, buf, 16));
+    EXPECT_EQ(-1, runCodec(ord_MissileState, o, 2, 7, buf, 16));
     // Good ones apply.
     DCB* t = person(7, 50, 0, 10);
     put_u32le(buf, static_cast<uint32_t>(dcb_PersonIndex(t) - 1));
-    ASSERT_EQ(4, ord_MissileState(o, 2, 6, buf, 4));
+    ASSERT_EQ(4, runCodec(ord_MissileState, o, 2, 6, buf, 4));
     EXPECT_EQ(t, ord_MissileTarget(o));
     EXPECT_TRUE(ord_GetMissile(o).flags & kMissileLocked);
     put_u32le(buf, 3);
     put_i32le(buf + 4, 11);
-    ASSERT_EQ(16, ord_MissileState(o, 2, 7, buf, 16));
+    ASSERT_EQ(16, runCodec(ord_MissileState, o, 2, 7, buf, 16));
     EXPECT_EQ(3, ord_GetMissile(o).phase);
     EXPECT_EQ(11, ord_GetMissile(o).aim[0]);
-    ord_MissileState(o, 2, 4, buf, 1);
+    runCodec(ord_MissileState, o, 2, 4, buf, 1);
     EXPECT_TRUE(r->ammoFlags & kRoundEndNow);
 }
 
