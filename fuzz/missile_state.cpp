@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "multiplayer/objnet.h"
-#include "multiplayer/server.h"
+#include "ord_client.h"
 #include "weapons/ammodef.h"
 #include "weapons/ord.h"
 #include "weapons/round.h"
@@ -20,15 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     if (!ready || size < 1) return 0;
-    round_ClearAll();
-    server_IsNetworked = 1;
-    server_IsHost = 0;
-    PosRecord at{0, 0, 0, 0, 0, 0};
-    FireRecord f{};
-    f.origin = &at;
-    f.ammo = 0;
-    f.weaponKind = FireWeapon::kNoSpread;
-    Round* r = &round_GetRounds()[round_Fire(&f)];
+    ordfuzz_BecomeClient();
+    Round* r = ordfuzz_FireRound(nullptr);
     std::vector<uint8_t> payload(data + 1, data + size);
     ObjNetContext in = objnet_Context(&r->obj, OBJNET_APPLY_CLIENT, data[0], payload.data(), static_cast<int32_t>(payload.size()));
     ord_MissileState(&in);

@@ -7,7 +7,7 @@
 
 #include "multiplayer/client.h"
 #include "multiplayer/client_ordnance.h"
-#include "multiplayer/server.h"
+#include "ord_client.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
 #include "world/classes.h"
@@ -31,19 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     if (!ready) return 0;
     dcb_ClearAll();
-    round_ClearAll();
-    server_IsNetworked = 1;
-    server_IsHost = 0;
+    ordfuzz_BecomeClient();
     client_HasLocalPlayer = 1;
     DCB* target = &dcb_Arrays.people[0];
     target->def_index = 0;
     dcb_Arrays.peopleCount = 1;
-    PosRecord at{0, 0, 0, 0, 0, 0};
-    FireRecord f{};
-    f.origin = &at;
-    f.ammo = 0;
-    f.weaponKind = FireWeapon::kNoSpread;
-    Round* r = &round_GetRounds()[round_Fire(&f)];
+    Round* r = ordfuzz_FireRound(nullptr);
     r->id = 1;
     std::vector<uint8_t> record(data, data + size);
     client_OnRoundEvent(nullptr, record.empty() ? nullptr : record.data(), static_cast<int>(record.size()));
