@@ -559,7 +559,7 @@ int32_t ord_MissileState(ObjNetContext* c) {
                 putAim(s.aim);
                 break;
             default:
-                if (c->mode == OBJNET_BUILD_CLIENT) putAim(s.aim);
+                if (c->mode == OBJNET_BUILD_CLIENT) putAim(s.stored);  // a client tells its stored aim point
                 break;
         }
         return c->overrun ? -1 : 0;

@@ -42,7 +42,7 @@ TEST_F(MissileTest, EventPayloadSizesAndRefusals) {
         int32_t mode, code, size, result;
     } cases[] = {
         {1, 4, 32, 1}, {1, 5, 32, 1}, {1, 6, 32, 4}, {1, 7, 32, 16}, {1, 8, 32, 12}, {1, 9, 32, 0},
-        {3, 9, 32, 12},                  // a client sends its aim point with code 9
+        {3, 9, 32, 12},                  // a client sends its stored aim point with code 9
         {1, 3, 32, -1}, {1, 10, 32, -1}, {2, 11, 32, -1}, {4, 3, 32, -1},
         {4, 6, 32, 0},                   // the host takes nothing
         {1, 7, 15, -1}, {2, 6, 3, -1}, {2, 7, 15, -1}, {2, 8, 11, -1},  // short
@@ -52,6 +52,13 @@ TEST_F(MissileTest, EventPayloadSizesAndRefusals) {
         std::memset(buf, 0, sizeof buf);
         EXPECT_EQ(c.result, runCodec(ord_MissileState, o, c.mode, c.code, buf, c.size)) << c.mode << "/" << c.code;
     }
+    // Code 9 from a client carries the designated point stored at the start, not the point steered at.
+    MissileState stored = ord_GetMissile(o);
+    stored.stored[1] = 9 * U;
+    stored.aim[1] = 4 * U;
+    ord_SetMissile(o, stored);
+    ASSERT_EQ(12, runCodec(ord_MissileState, o, 3, 9, buf, 12));
+    EXPECT_EQ(9 * U, get_i32le(buf + 4));
     // A client refuses a target outside the object block and a phase outside 0-4.
     put_u32le(buf, DCB_TOTAL);
     EXPECT_EQ(-1, runCodec(ord_MissileState, o, 2, 6, buf, 4));
