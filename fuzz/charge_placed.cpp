@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "multiplayer/server.h"
+#include "ord_client.h"
 #include "weapons/ammodef.h"
 #include "weapons/ord.h"
 #include "weapons/round.h"
@@ -27,19 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     if (!ready) return 0;
     dcb_ClearAll();
-    round_ClearAll();
-    server_IsNetworked = 1;
-    server_IsHost = 0;
+    ordfuzz_BecomeClient();
     DCB* owner = &dcb_Arrays.people[0];
     owner->def_index = 1;
     dcb_Arrays.peopleCount = 1;
-    PosRecord at{0, 0, 0, 0, 0, 0};
-    FireRecord f{};
-    f.origin = &at;
-    f.shooter = owner;
-    f.ammo = 0;
-    f.weaponKind = FireWeapon::kNoSpread;
-    round_Fire(&f);
+    ordfuzz_FireRound(owner);
     std::vector<uint8_t> payload(data, data + size);
     ord_OnChargePlaced(payload.empty() ? nullptr : payload.data(), static_cast<int32_t>(payload.size()));
     return 0;

@@ -6,6 +6,7 @@
 
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
+#include "multiplayer/objnet.h"
 #include "multiplayer/server.h"
 #include "weapons/ord.h"
 #include "world/dcb.h"
@@ -27,9 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ord_MinefieldSpawn(field);
     std::vector<uint8_t> payload(data + 1, data + size);
     server_IsHost = 0;
-    ord_MinefieldState(field, 2, data[0], payload.empty() ? nullptr : payload.data(), static_cast<int32_t>(payload.size()));
+    ObjNetContext in = objnet_Context(field, OBJNET_APPLY_CLIENT, data[0], payload.data(), static_cast<int32_t>(payload.size()));
+    ord_MinefieldState(&in);
     uint8_t out[2];
-    ord_MinefieldState(field, 1, 11, out, sizeof out);
+    ObjNetContext back = objnet_Context(field, OBJNET_BUILD_SERVER, 11, out, sizeof out);
+    ord_MinefieldState(&back);
     ord_MinefieldEvent(field, 0, 0);
     return 0;
 }

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "multiplayer/server.h"
+#include "multiplayer/objnet.h"
+#include "ord_client.h"
 #include "weapons/ammodef.h"
 #include "weapons/ord.h"
 #include "weapons/round.h"
@@ -19,18 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     if (!ready || size < 1) return 0;
-    round_ClearAll();
-    server_IsNetworked = 1;
-    server_IsHost = 0;
-    PosRecord at{0, 0, 0, 0, 0, 0};
-    FireRecord f{};
-    f.origin = &at;
-    f.ammo = 0;
-    f.weaponKind = FireWeapon::kNoSpread;
-    Round* r = &round_GetRounds()[round_Fire(&f)];
+    ordfuzz_BecomeClient();
+    Round* r = ordfuzz_FireRound(nullptr);
     std::vector<uint8_t> payload(data + 1, data + size);
-    ord_MissileState(&r->obj, 2, data[0], payload.empty() ? nullptr : payload.data(), static_cast<int32_t>(payload.size()));
+    ObjNetContext in = objnet_Context(&r->obj, OBJNET_APPLY_CLIENT, data[0], payload.data(), static_cast<int32_t>(payload.size()));
+    ord_MissileState(&in);
     uint8_t out[32];
-    for (int32_t code = 4; code <= 9; ++code) ord_MissileState(&r->obj, 3, code, out, sizeof out);
+    for (int32_t code = 4; code <= 9; ++code) {
+        ObjNetContext back = objnet_Context(&r->obj, OBJNET_BUILD_CLIENT, code, out, sizeof out);
+        ord_MissileState(&back);
+    }
     return 0;
 }

@@ -87,6 +87,10 @@ int main(int argc, char** argv) {
         fixtures::writeBytes(dir + "/missile_state/locked", fixtures::missileEventPayload(6, {3})) &&
         fixtures::writeBytes(dir + "/missile_state/phase", fixtures::missileEventPayload(7, {2, 100, 200, 300})) &&
         fixtures::writeBytes(dir + "/missile_state/decoyed", fixtures::missileEventPayload(8, {1, 2, 3})) &&
+        fixtures::writeBytes(dir + "/round_event/locked", fixtures::roundEventRecord(-1, 1, fixtures::missileEventPayload(6, {0}))) &&
+        fixtures::writeBytes(dir + "/round_event/phase", fixtures::roundEventRecord(0, 1, fixtures::missileEventPayload(7, {4, 1, 2, 3}))) &&
+        fixtures::writeBytes(dir + "/round_event/done", fixtures::roundEventRecord(0, 1, {4, 0})) &&
+        fixtures::writeBytes(dir + "/round_event/other", fixtures::roundEventRecord(0, 2, fixtures::missileEventPayload(8, {1, 2, 3}))) &&
         fixtures::writeBytes(dir + "/mine_state/short", {11, 0x01}) &&
         fixtures::writeBytes(dir + "/powerup_def/sample", std::vector<uint8_t>(pupSample.begin(), pupSample.end())) &&
         fixtures::writeBytes(dir + "/powerup_def/hostile", std::vector<uint8_t>(pupHostile.begin(), pupHostile.end())) &&

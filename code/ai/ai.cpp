@@ -33,7 +33,7 @@ int32_t aiveh_GetTarget(DCB*, int32_t, int32_t*, DCB** target) {
     if (target) *target = nullptr;
     return 0;
 }
-int32_t aiveh_PackState(DCB*, int32_t, uint8_t*, int32_t) { return 0; }
+int32_t aiveh_PackState(ObjNetContext*) { return -1; }
 void aiveh_HeloMove(DCB*) {}
 void aiveh_GroundMove(DCB*) {}
 void aiveh_BoatMove(DCB*) {}
@@ -54,7 +54,7 @@ int32_t gunship_GetTarget(DCB*, int32_t, int32_t*, DCB** target) {
     if (target) *target = nullptr;
     return 0;
 }
-int32_t gunship_PackState(DCB*, int32_t, uint8_t*, int32_t) { return 0; }
+int32_t gunship_PackState(ObjNetContext*) { return -1; }
 void gunship_Move(DCB*) {}
 void gunship_Draw(RenderModel*, void*, DCB*, int32_t) {}
 void gunship_DrawPrep(DCB*) {}

@@ -10,6 +10,7 @@
 #include "weapons/ord_missile.h"
 
 struct DCB;
+struct ObjNetContext;
 struct RenderModel;
 
 // Minefields (ord_mine.cpp): up to 14 mines from the model points "smlmarked", "small",
@@ -18,10 +19,10 @@ constexpr int32_t kMinesPerField = 14;
 constexpr uint32_t kMinefieldPassThrough = 0x20000000;  // object flag: rounds pass through the field
 void ord_MinefieldSpawn(DCB* field);
 int32_t ord_MinefieldEvent(DCB* field, int32_t event, int32_t param);
-// Live mask codec: mode 1 writes the u16 mask for codes 11 and 12 (other codes -1); mode 2 reads
-// it for codes 11 and 12 (a short one refused, -1), clearing every mine whose bit is clear, and
-// reads nothing for other codes; other modes -1.
-int32_t ord_MinefieldState(DCB* field, int32_t mode, int32_t code, uint8_t* data, int32_t size);
+// Live mask codec (multiplayer/objnet.h): mode 1 writes the u16 mask for codes 11 and 12 (other
+// codes -1); mode 2 reads it for codes 11 and 12 (a short one refused, -1), clearing every mine
+// whose bit is clear, and reads nothing for other codes; other modes -1.
+int32_t ord_MinefieldState(ObjNetContext* context);
 int32_t ord_MinefieldSaveHook(DCB* field, uint8_t* snapshot, int32_t mode);
 // Draws the marked mines: small ones with the field's husk model, large ones with its destroyed
 // model, each turned by its random byte; unmarked mines are never drawn.
@@ -46,10 +47,6 @@ void ord_SatchelSpawn(DCB* object);
 void ord_ClaymoreSpawn(DCB* object);
 void ord_LandmineSpawn(DCB* object);
 
-int32_t ord_LandmineState(DCB* object, int32_t mode, uint8_t* data, int32_t capacity);
-// The class tables' codec slot of the guided classes: it carries no event code, so it refuses (-1);
-// round events go through the code-taking codec (ord_missile.h).
-int32_t ord_MissileState(DCB* object, int32_t mode, uint8_t* data, int32_t capacity);
 
 void ord_RocketMove(DCB* object);
 void ord_StingerMove(DCB* object);

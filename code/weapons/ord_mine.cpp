@@ -20,6 +20,7 @@
 #include "engine/util.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
+#include "multiplayer/objnet.h"
 #include "multiplayer/server.h"
 #include "render/trn.h"
 #include "weapons/ammodef.h"
@@ -184,23 +185,23 @@ int32_t ord_MinefieldEvent(DCB* o, int32_t, int32_t) {
     return 0;
 }
 
-int32_t ord_MinefieldState(DCB* o, int32_t mode, int32_t code, uint8_t* data, int32_t size) {
+int32_t ord_MinefieldState(ObjNetContext* c) {
+    DCB* o = c ? c->object : nullptr;
     if (!o) return -1;
-    const bool maskCode = code == 11 || code == 12;
-    if (mode == 1) {
-        if (!maskCode || !data || size < 2) return -1;
+    const bool maskCode = c->code == 11 || c->code == 12;
+    if (c->mode == OBJNET_BUILD_SERVER) {
+        if (!maskCode) return -1;
         const MineState s = load(o);
         uint32_t mask = 0;
         for (int32_t i = 0; i < kMinesPerField; ++i)
             if (s.type[i]) mask |= 1u << i;
-        data[0] = static_cast<uint8_t>(mask);
-        data[1] = static_cast<uint8_t>(mask >> 8);
-        return 0;
+        objnet_PutU16(c, mask);
+        return c->overrun ? -1 : 0;
     }
-    if (mode == 2) {
+    if (c->mode == OBJNET_APPLY_CLIENT) {
         if (!maskCode) return 0;
-        if (!data || size < 2) return -1;  // a short mask is refused, never read
-        const uint32_t mask = data[0] | uint32_t(data[1]) << 8;
+        const uint32_t mask = objnet_GetU16(c);
+        if (c->overrun) return -1;  // a short mask is refused, never read
         MineState s = load(o);
         for (int32_t i = 0; i < kMinesPerField; ++i)
             if (!(mask & (1u << i))) s.type[i] = 0;
@@ -248,8 +249,5 @@ void ord_MinefieldDraw(RenderModel*, void*, DCB* field, int32_t lod) {
 // The class rows of the field.
 void ord_LandmineSpawn(DCB* o) { ord_MinefieldSpawn(o); }
 int32_t ord_LandmineEvent(DCB* o, int32_t event, int32_t param) { return ord_MinefieldEvent(o, event, param); }
-int32_t ord_LandmineState(DCB* o, int32_t mode, uint8_t* data, int32_t capacity) {
-    return ord_MinefieldState(o, mode, 11, data, capacity);
-}
 void ord_LandmineDraw(RenderModel* level, void* arg, DCB* o, int32_t lod) { ord_MinefieldDraw(level, arg, o, lod); }
 int32_t ord_LandmineSaveFixup(DCB* o, uint8_t* record, int32_t mode) { return ord_MinefieldSaveHook(o, record, mode); }

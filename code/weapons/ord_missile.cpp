@@ -15,10 +15,10 @@
 
 #include "ai/ai.h"
 #include "character/player.h"
-#include "engine/bytes.h"
 #include "engine/math.h"
 #include "hud/incoming.h"
 #include "mission/mission.h"
+#include "multiplayer/objnet.h"
 #include "multiplayer/objnet_round.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
@@ -74,7 +74,7 @@ void sendEvent(Round* r, int32_t code) {
     if (!networkedHost() || !r) return;
     uint8_t record[kRoundEventCapacity];
     int32_t length = 0;
-    if (objnet_BuildRoundEvent(r, ord_MissileState, record, sizeof record, code, &length) != 0) return;
+    if (objnet_BuildRoundEvent(r, record, sizeof record, code, &length) != 0) return;
     server_RecipientFilter = kEventFlags;
     server_Broadcast(kRoundEventType, 1, ord_MissileEventLifetime(code), record, length);
 }
@@ -529,46 +529,44 @@ int32_t ord_MissileEventLifetime(int32_t code) {
     }
 }
 
-int32_t ord_MissileState(DCB* o, int32_t mode, int32_t code, uint8_t* data, int32_t size) {
-    if (code < 4 || code > 9 || mode < 1 || mode > 4 || !o) return -1;
-    if (mode == 4) return 0;
-    if (size < 0 || (!data && size > 0)) return -1;
+int32_t ord_MissileState(ObjNetContext* c) {
+    DCB* o = c ? c->object : nullptr;
+    if (!o || c->code < 4 || c->code > 9 || c->mode < OBJNET_BUILD_SERVER || c->mode > OBJNET_APPLY_SERVER) return -1;
+    if (c->mode == OBJNET_APPLY_SERVER) return 0;
     MissileState s = ord_GetMissile(o);
-    auto putAim = [&](uint8_t* at, const int32_t* p) {
-        for (int k = 0; k < 3; ++k) put_i32le(at + 4 * k, p[k]);
+    auto putAim = [c](const int32_t* p) {
+        for (int k = 0; k < 3; ++k) objnet_PutI32(c, p[k]);
     };
-    if (mode == 1 || mode == 3) {
-        switch (code) {
+    auto getAim = [c](int32_t* p) {
+        for (int k = 0; k < 3; ++k) p[k] = objnet_GetI32(c);
+    };
+    if (c->mode == OBJNET_BUILD_SERVER || c->mode == OBJNET_BUILD_CLIENT) {
+        switch (c->code) {
             case 4:
             case 5:
-                if (size < 1) return -1;
-                data[0] = 0;
-                return 1;
+                objnet_PutU8(c, 0);
+                break;
             case 6: {
-                if (size < 4) return -1;
                 const int32_t index = dcb_PersonIndex(ord_MissileTarget(o));
-                put_u32le(data, static_cast<uint32_t>(index > 0 ? index - 1 : 0));
-                return 4;
+                objnet_PutU32(c, static_cast<uint32_t>(index > 0 ? index - 1 : 0));
+                break;
             }
             case 7:
-                if (size < 16) return -1;
-                put_u32le(data, s.phase);
-                putAim(data + 4, s.aim);
-                return 16;
+                objnet_PutU32(c, s.phase);
+                putAim(s.aim);
+                break;
             case 8:
-                if (size < 12) return -1;
-                putAim(data, s.aim);
-                return 12;
+                putAim(s.aim);
+                break;
             default:
-                if (mode == 1) return 0;
-                if (size < 12) return -1;
-                putAim(data, s.aim);
-                return 12;
+                if (c->mode == OBJNET_BUILD_CLIENT) putAim(s.stored);  // a client tells its stored aim point
+                break;
         }
+        return c->overrun ? -1 : 0;
     }
-    // Mode 2: a client follows the host.
+    // A client follows the host. Every field is read before anything changes.
     Round* r = round_FromObject(o);
-    switch (code) {
+    switch (c->code) {
         case 4:
             s.flags |= kMissileDone;
             if (r) r->ammoFlags |= kRoundEndNow;
@@ -579,38 +577,38 @@ int32_t ord_MissileState(DCB* o, int32_t mode, int32_t code, uint8_t* data, int3
             s.retarget = -1;
             break;
         case 6: {
-            if (size < 4) return -1;
-            const uint32_t index = get_u32le(data);
-            DCB* target = index < uint32_t(DCB_TOTAL) ? dcb_PersonFromIndex(static_cast<int32_t>(index) + 1) : nullptr;
+            const uint32_t index = objnet_GetU32(c);
+            DCB* target = !c->overrun && index < uint32_t(DCB_TOTAL) ? dcb_PersonFromIndex(static_cast<int32_t>(index) + 1) : nullptr;
             if (!target) return -1;
             s.flags |= kMissileLocked;
             setTarget(o, target);
             s.retarget = -1;
-            ord_SetMissile(o, s);
-            return 4;
+            break;
         }
         case 7: {
-            if (size < 16) return -1;
-            const uint32_t phase = get_u32le(data);
-            if (phase > 4) return -1;
+            const uint32_t phase = objnet_GetU32(c);
+            int32_t aim[3];
+            getAim(aim);
+            if (c->overrun || phase > 4) return -1;
             s.phase = static_cast<uint16_t>(phase);
-            for (int k = 0; k < 3; ++k) s.aim[k] = get_i32le(data + 4 + 4 * k);
-            ord_SetMissile(o, s);
-            return 16;
+            std::memcpy(s.aim, aim, sizeof aim);
+            break;
         }
-        case 8:
-            if (size < 12) return -1;
-            for (int k = 0; k < 3; ++k) s.aim[k] = get_i32le(data + 4 * k);
+        case 8: {
+            int32_t aim[3];
+            getAim(aim);
+            if (c->overrun) return -1;
+            std::memcpy(s.aim, aim, sizeof aim);
             s.flags &= ~kMissileLocked;
             setTarget(o, nullptr);
             s.retarget = -1;
-            ord_SetMissile(o, s);
-            return 12;
+            break;
+        }
         default:
             return 0;
     }
     ord_SetMissile(o, s);
-    return code == 4 || code == 5 ? std::min<int32_t>(size, 1) : 0;
+    return 0;
 }
 
 // The class rows of the guided classes and flares.
@@ -620,4 +618,3 @@ void ord_HellfireMove(DCB* o) { ord_HellfireThink(o); }
 void ord_ArtilleryMove(DCB* o) { ord_ArtilleryThink(o); }
 void ord_FlareMove(DCB* o) { ord_FlareThink(o); }
 void ord_GroundFlareMove(DCB* o) { ord_FlareThink(o); }
-int32_t ord_MissileState(DCB*, int32_t, uint8_t*, int32_t) { return -1; }

@@ -9,6 +9,7 @@
 
 struct AmmoDef;
 struct DCB;
+struct ObjNetContext;
 struct Round;
 
 // The missile's state word bits.
@@ -64,9 +65,10 @@ void ord_AirFlareSpawn(DCB* flare);
 void ord_GroundFlareSpawn(DCB* flare);
 int32_t ord_MissileEvent(DCB* object, int32_t event, int32_t param);
 
-// Round-event codec of the guided classes, codes 4 (done) to 9 (alive): mode 1 and 3 build, 2 and
-// 4 apply; bytes written or read, or -1 for an unknown code, a short buffer, a target index outside
-// the object block or a phase outside 0-4. The host (mode 4) takes nothing.
-int32_t ord_MissileState(DCB* round, int32_t mode, int32_t code, uint8_t* data, int32_t size);
+// Round-event codec of the guided classes (multiplayer/objnet.h), codes 4 (done) to 9 (alive):
+// modes 1 and 3 build, 2 applies, 4 (the host) takes nothing. -1 for another code or mode, a payload
+// that does not fit, and, applying, a short payload, a target index outside the object block or a
+// phase outside 0-4 (nothing changed); else 0.
+int32_t ord_MissileState(ObjNetContext* context);
 // The lifetime (ticks) of the round event of a code.
 int32_t ord_MissileEventLifetime(int32_t code);

@@ -52,7 +52,7 @@ const ObjectClass class_ObjectClasses[] = {
     {"nade", nullptr, ord_GrenadeSpawn, nullptr, nullptr},
     {"schl", ord_SatchelEvent, ord_SatchelSpawn, nullptr, nullptr},
     {"clym", ord_ClaymoreEvent, ord_ClaymoreSpawn, nullptr, nullptr},
-    {"lndm", ord_LandmineEvent, ord_LandmineSpawn, nullptr, ord_LandmineState},
+    {"lndm", ord_LandmineEvent, ord_LandmineSpawn, nullptr, ord_MinefieldState},
 };
 const int32_t class_ObjectClassCount = sizeof class_ObjectClasses / sizeof class_ObjectClasses[0];
 

@@ -8,6 +8,7 @@
 
 struct DCB;
 struct ItemDef;
+struct ObjNetContext;
 struct FixMatrix;
 struct PosRecord;
 struct RenderModel;
@@ -30,9 +31,10 @@ using ObjSpawnFn = void (*)(DCB* object);
 // Target query: the second argument is always 0 and never read; pose (six words) and target are
 // optional outputs.
 using ObjQueryFn = int32_t (*)(DCB* object, int32_t unused, int32_t* pose, DCB** target);
-// Network state codec: mode says build or apply, on the server or a client; the buffer holds the
-// class's state bytes. Result: bytes written or read, 0 for none.
-using ObjNetStateFn = int32_t (*)(DCB* object, int32_t mode, uint8_t* data, int32_t capacity);
+// Network state codec: the context (multiplayer/objnet.h) names the object, the mode (build or
+// apply, on the server or a client), the event code and the payload. Result: 0 when built or
+// applied, -1 when the mode or code is not handled.
+using ObjNetStateFn = int32_t (*)(ObjNetContext* context);
 using ThinkFn = void (*)(DCB* object);
 // Draws one level of detail (0 to 3) of a model for the object; rendererArg is the world
 // renderer's and unused by the object drawers.

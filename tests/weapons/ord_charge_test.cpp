@@ -94,6 +94,37 @@ TEST_F(ChargeTest, AClaymoreAtRestBecomesAnItemAnnouncedByMessage0x56) {
     EXPECT_EQ(0, liveRounds());
 }
 
+// What the host announces, framed as message 0x56 and walked through the client's handlers, puts the
+// charge in the same item slot on a client whose own round has gone; a cut message puts nothing.
+TEST_F(ChargeTest, AChargeTheHostAnnouncesAppearsOnAClient) {
+    DCB* owner = person(3, 0, 0, 0);
+    DCB* placed = drop(kSatchelAmmo, owner, 5);
+    ASSERT_NE(nullptr, placed);
+    ASSERT_EQ(1, server_OutgoingCount());
+    const OutgoingRecord sent = *server_OutgoingAt(0);
+    const int32_t slot = static_cast<int32_t>(placed - dcb_Arrays.items);
+    const DCB host = *placed;
+    round_TickAll();
+    round_TickAll();
+    ASSERT_EQ(0, liveRounds());
+    // The client: the same people, no items yet.
+    *placed = DCB{};
+    dcb_Arrays.itemCount = 0;
+    server_IsNetworked = 1;
+    server_IsHost = 0;
+    roundtest::deliverToClient(kChargePlacedType, sent.bytes, sent.length - 1);
+    EXPECT_EQ(0, dcb_Arrays.itemCount);
+    roundtest::deliverToClient(kChargePlacedType, sent.bytes, sent.length);
+    server_IsNetworked = 0;
+    server_IsHost = 1;
+    ASSERT_EQ(slot + 1, dcb_Arrays.itemCount);
+    const DCB& item = dcb_Arrays.items[slot];
+    EXPECT_EQ(roundtest::kItemTracer, item.def_index);
+    EXPECT_EQ(owner, ord_ChargeOwner(&item));
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(host.pos[k], item.pos[k]) << k;
+    EXPECT_EQ(host.yaw & ~0xFFFF, item.yaw);
+}
+
 TEST_F(ChargeTest, AfterSixBouncesAChargeStopsDeadWhereItIsAndSettles) {
     DCB* owner = person(3, 0, 0, 0);
     for (int32_t ammoIndex : {kClaymoreAmmo, kSatchelAmmo}) {

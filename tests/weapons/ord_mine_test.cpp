@@ -49,7 +49,7 @@ struct MinefieldTest : RoundTest {
     // Keeps only the mines of the mask.
     void keep(uint16_t mask) {
         uint8_t bytes[2] = {static_cast<uint8_t>(mask), static_cast<uint8_t>(mask >> 8)};
-        ASSERT_EQ(0, ord_MinefieldState(field, 2, 12, bytes, 2));
+        ASSERT_EQ(2, roundtest::runCodec(ord_MinefieldState, field, 2, 12, bytes, 2));
     }
 };
 
@@ -115,7 +115,7 @@ TEST_F(MinefieldTest, AStillVehicleTriggersEveryLiveMineUnderIt) {
 TEST_F(MinefieldTest, TheLiveMaskBothWays) {
     makeField({"small", "small", "small", "small", "large"});
     uint8_t out[2] = {};
-    ASSERT_EQ(0, ord_MinefieldState(field, 1, 11, out, 2));
+    ASSERT_EQ(2, roundtest::runCodec(ord_MinefieldState, field, 1, 11, out, 2));
     EXPECT_EQ(0x1F, out[0] | out[1] << 8);
     keep(0x1F & ~0x8);
     EXPECT_EQ(0, ord_MineType(field, 3));
@@ -127,7 +127,7 @@ TEST_F(MinefieldTest, TheLiveMaskBothWays) {
     } cases[] = {{1, 13, 2, -1}, {1, 11, 1, -1}, {2, 12, 1, -1}, {2, 13, 0, 0}, {4, 11, 2, -1}, {0, 11, 2, -1}};
     for (const auto& c : cases) {
         uint8_t zero[2] = {};
-        EXPECT_EQ(c.result, ord_MinefieldState(field, c.mode, c.code, zero, c.size)) << c.mode << " " << c.code;
+        EXPECT_EQ(c.result, roundtest::runCodec(ord_MinefieldState, field, c.mode, c.code, zero, c.size)) << c.mode << " " << c.code;
     }
     EXPECT_EQ(4, liveMines());  // the short and the foreign payloads changed nothing
 }

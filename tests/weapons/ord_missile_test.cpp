@@ -14,6 +14,7 @@
 namespace {
 
 using roundtest::RoundTest;
+using roundtest::runCodec;
 
 constexpr int32_t kGuided = roundtest::kAmmoRifle;
 
@@ -40,7 +41,7 @@ TEST_F(MissileTest, EventPayloadSizesAndRefusals) {
         int32_t mode, code, size, result;
     } cases[] = {
         {1, 4, 32, 1}, {1, 5, 32, 1}, {1, 6, 32, 4}, {1, 7, 32, 16}, {1, 8, 32, 12}, {1, 9, 32, 0},
-        {3, 9, 32, 12},                  // a client sends its aim point with code 9
+        {3, 9, 32, 12},                  // a client sends its stored aim point with code 9
         {1, 3, 32, -1}, {1, 10, 32, -1}, {2, 11, 32, -1}, {4, 3, 32, -1},
         {4, 6, 32, 0},                   // the host takes nothing
         {1, 7, 15, -1}, {2, 6, 3, -1}, {2, 7, 15, -1}, {2, 8, 11, -1},  // short
@@ -48,25 +49,32 @@ TEST_F(MissileTest, EventPayloadSizesAndRefusals) {
     };
     for (const auto& c : cases) {
         std::memset(buf, 0, sizeof buf);
-        EXPECT_EQ(c.result, ord_MissileState(o, c.mode, c.code, buf, c.size)) << c.mode << "/" << c.code;
+        EXPECT_EQ(c.result, runCodec(ord_MissileState, o, c.mode, c.code, buf, c.size)) << c.mode << "/" << c.code;
     }
+    // Code 9 from a client carries the designated point stored at the start, not the point steered at.
+    MissileState stored = ord_GetMissile(o);
+    stored.stored[1] = 9 * U;
+    stored.aim[1] = 4 * U;
+    ord_SetMissile(o, stored);
+    ASSERT_EQ(12, runCodec(ord_MissileState, o, 3, 9, buf, 12));
+    EXPECT_EQ(9 * U, get_i32le(buf + 4));
     // A client refuses a target outside the object block and a phase outside 0-4.
     put_u32le(buf, DCB_TOTAL);
-    EXPECT_EQ(-1, ord_MissileState(o, 2, 6, buf, 4));
+    EXPECT_EQ(-1, runCodec(ord_MissileState, o, 2, 6, buf, 4));
     put_u32le(buf, 5);
-    EXPECT_EQ(-1, ord_MissileState(o, 2, 7, buf, 16));
+    EXPECT_EQ(-1, runCodec(ord_MissileState, o, 2, 7, buf, 16));
     // Good ones apply.
     DCB* t = person(7, 50, 0, 10);
     put_u32le(buf, static_cast<uint32_t>(dcb_PersonIndex(t) - 1));
-    ASSERT_EQ(4, ord_MissileState(o, 2, 6, buf, 4));
+    ASSERT_EQ(4, runCodec(ord_MissileState, o, 2, 6, buf, 4));
     EXPECT_EQ(t, ord_MissileTarget(o));
     EXPECT_TRUE(ord_GetMissile(o).flags & kMissileLocked);
     put_u32le(buf, 3);
     put_i32le(buf + 4, 11);
-    ASSERT_EQ(16, ord_MissileState(o, 2, 7, buf, 16));
+    ASSERT_EQ(16, runCodec(ord_MissileState, o, 2, 7, buf, 16));
     EXPECT_EQ(3, ord_GetMissile(o).phase);
     EXPECT_EQ(11, ord_GetMissile(o).aim[0]);
-    ord_MissileState(o, 2, 4, buf, 1);
+    runCodec(ord_MissileState, o, 2, 4, buf, 1);
     EXPECT_TRUE(r->ammoFlags & kRoundEndNow);
 }
 
@@ -180,4 +188,42 @@ TEST_F(MissileTest, AFlareEndsAtTheGroundContactAfterEightBounces) {
     EXPECT_EQ(-1, r->remainingAge);
 }
 
+
+
+// A seeker locked on a target beyond the reach of its heat sees a flare dropped on its path at its
+// next scan: it steers for the flare's place and gives up the target; the scan a turn away sees none.
+TEST_F(MissileTest, AFlareDroppedBetweenASeekerAndItsTargetTakesTheSeeker) {
+    AmmoDef* a = ammo(kGuided);
+    a->heatDetectRange = 800;
+    a->boresightMaxAngle = 30 * kAmmoDegree;
+    const struct {
+        int32_t flareY;  // across the seeker's path
+        bool decoyed;
+    } cases[] = {{0, true}, {10, true}, {60, false}};
+    for (const auto& c : cases) {
+        round_ClearAll();
+        DCB* target = person(3, 200, 0, 10, 2);
+        target->heat_sig = 100;  // felt only within 100 units
+        Round* r = missile();
+        Round* flare = fire(kGuided, nullptr, 60, c.flareY, 10);
+        flare->obj.think = ord_FlareMove;
+        flare->obj.heat_sig = 120;
+        std::memset(flare->obj.vel, 0, sizeof flare->obj.vel);
+        ord_FlareThink(&flare->obj);  // registers its decoy entry
+        MissileState s{};
+        s.flags = kMissileStarted | kMissileLocked;
+        s.retarget = 1;  // scans this tick
+        ord_SetMissile(&r->obj, s);
+        r->obj.class_state.refs[CLASSREF_32] = target;
+        ord_StingerThink(&r->obj);
+        s = ord_GetMissile(&r->obj);
+        EXPECT_EQ(c.decoyed ? nullptr : target, ord_MissileTarget(&r->obj)) << c.flareY;
+        EXPECT_EQ(c.decoyed, !(s.flags & kMissileLocked)) << c.flareY;
+        EXPECT_EQ(c.decoyed, s.aim[0] == flare->obj.pos[0] && s.aim[1] == flare->obj.pos[1]) << c.flareY;
+        EXPECT_EQ(kRetargetTicks, s.retarget);
+        if (c.decoyed) {
+            EXPECT_GE(int64_t(r->obj.yaw) * c.flareY, 0) << c.flareY;  // turning toward the flare, never away
+        }
+    }
+}
 }  // namespace

@@ -7,6 +7,21 @@
 
 #include "scratch.h"
 
+namespace {
+
+// Builds the sample data in a scratch folder and runs world_run on it for the ticks with the
+// arguments; what it printed.
+std::string runSample(testutil::ScratchDir& dir, const std::string& ticksAndArgs) {
+    const std::string tools = testutil::buildDir() + "/tools/";
+    EXPECT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    const std::string out = dir.file("run.txt");
+    EXPECT_EQ(0, std::system((tools + "world_run " + dir.path() + " sample.bms " + ticksAndArgs + " > " + out).c_str()))
+        << ticksAndArgs;
+    return testutil::readText(out);
+}
+
+}  // namespace
+
 TEST(SampleRange, FireTracesAgreeAndHit) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
@@ -47,16 +62,21 @@ TEST(SampleRange, FireTracesAgreeAndHit) {
 // ticks after the countdown starts; a bad order fails.
 TEST(SampleRange, PowerupIsRefusedTakenAndBack) {
     testutil::ScratchDir dir;
+    const std::string text = runSample(dir, "625 --touch 30:22@2:100 --touch 30:22@3:90");
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
-    const std::string out = dir.file("touch.txt");
-    ASSERT_EQ(0, std::system((tools + "world_run " + dir.path() +
-                              " sample.bms 625 --touch 30:22@2:100 --touch 30:22@3:90 > " + out)
-                                 .c_str()));
-    const std::string text = testutil::readText(out);
     for (const char* expect : {"touch 22 by 30 hp 100 -> 100 of 100\n  powerup 22 present tick 2",
                                "touch 22 by 30 hp 90 -> 115 of 100\n  powerup 22 taken, back in 620 tick 3",
                                "powerup 22 present tick 624"})
         EXPECT_NE(std::string::npos, text.find(expect)) << expect << "\n" << text.substr(0, 400);
     EXPECT_NE(0, std::system((tools + "world_run " + dir.path() + " sample.bms 5 --touch 30:31@2 > /dev/null 2>&1").c_str()));
+}
+
+// The sample seeker flies along its crew's heading; a flare sent up on its path by the flare source
+// ahead draws it: it steers for the flare's place with no target.
+TEST(SampleRange, AFlareOnItsPathDecoysTheSeeker) {
+    testutil::ScratchDir dir;
+    const std::string text = runSample(dir, "40 --launch 260:AMMO_FLARE@5 --launch 182:AMMO_SEEKER@10 --trace");
+    const size_t decoyed = text.find("missile flags 0x4 phase 0 target 0 aim 40.00 140.00");
+    ASSERT_NE(std::string::npos, decoyed) << text.substr(0, 2000);
+    EXPECT_EQ(std::string::npos, text.find("aim 0.00 0.00 0.00", decoyed));  // it keeps the flare's place
 }

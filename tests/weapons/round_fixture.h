@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "character/combat.h"
 #include "character/player.h"
@@ -13,7 +14,9 @@
 #include "hud/hud.h"
 #include "mission/hitnotes.h"
 #include "multiplayer/client.h"
+#include "multiplayer/client_ordnance.h"
 #include "multiplayer/fire.h"
+#include "multiplayer/objnet.h"
 #include "multiplayer/server.h"
 #include "render/env.h"
 #include "weapons/ammodef.h"
@@ -30,6 +33,23 @@
 #include "units.h"
 
 namespace roundtest {
+
+// Runs a class codec over `size` bytes: the bytes it wrote or read, or -1 when it refused.
+inline int32_t runCodec(ObjNetStateFn codec, DCB* object, int32_t mode, int32_t code, uint8_t* data, int32_t size) {
+    ObjNetContext c = objnet_Context(object, mode, code, data, size);
+    return codec(&c) < 0 ? -1 : objnet_Used(&c);
+}
+
+// Frames one message and walks it through the client's ordnance handlers as the receive path does.
+inline void deliverToClient(int32_t type, const uint8_t* payload, int32_t length) {
+    const MsgHandler** index = nullptr;
+    int indexLength = 0;
+    ASSERT_EQ(0, msg_BuildHandlerIndex(&index, &indexLength, client_OrdnanceHandlers));
+    std::vector<uint8_t> framed(MSG_MAX_HEADER + static_cast<size_t>(length));
+    const int written = msg_PackHeader(framed.data(), MSGF_DEFAULT, type, payload, length);
+    EXPECT_EQ(0, msg_Dispatch(nullptr, index, indexLength, nullptr, nullptr, framed.data(), written, MSGP_NETWORK));
+    msg_BuildHandlerIndex(&index, &indexLength, nullptr);
+}
 
 // Item definitions and ammunitions of the table below.
 enum Item { kItemUnused, kItemSoldier, kItemTracer, kItemBuilding, kItemCount };

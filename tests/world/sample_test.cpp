@@ -35,7 +35,7 @@ TEST(SampleMission, ProbeAndRunHeadless) {
     ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
     ASSERT_EQ(0, std::system((tools + "world_probe " + dir.path() + " sample.bms > " + dir.file("probe.txt")).c_str()));
     const std::string probe = testutil::readText(dir.file("probe.txt"));
-    EXPECT_NE(std::string::npos, probe.find("sight 35 objects"));
+    EXPECT_NE(std::string::npos, probe.find("sight 36 objects"));
     EXPECT_NE(std::string::npos, probe.find("scans\n      1 side 1 target "));
     EXPECT_NE(std::string::npos, probe.find("redflag      z    6.000 floor    0.000 on 0"));
     EXPECT_NE(std::string::npos, probe.find("decoration ladder"));

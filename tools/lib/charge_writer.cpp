@@ -24,4 +24,12 @@ std::vector<uint8_t> missileEventPayload(uint8_t code, const std::vector<int32_t
     return out;
 }
 
+std::vector<uint8_t> roundEventRecord(int16_t shooter, uint16_t round, const std::vector<uint8_t>& event) {
+    std::vector<uint8_t> out(4 + event.size(), 0);
+    put_i16le(&out[0], shooter);
+    put_u16le(&out[2], round);
+    for (size_t i = 0; i < event.size(); ++i) out[4 + i] = event[i];
+    return out;
+}
+
 }  // namespace fixtures

@@ -74,6 +74,7 @@ void sample_AddOrdnanceObjects(BmsMission& m) {
     soldier(kOrdClaymoreId, 60, 40, 0, 1);
     soldier(kOrdClaymoreWalkerId, 64, 40, 180, 2);
     soldier(kOrdSeekerId, 40, 60, 0, 1);
+    soldier(kOrdFlareSourceId, 40, 140, 0, 1);  // a seeker launched along its heading passes over it
     soldier(kOrdArtilleryId, 80, 80, 0, 1);
     BmsObject field;
     field.itemId = kOrdMinefieldItem - 100000;

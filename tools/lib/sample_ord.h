@@ -13,7 +13,8 @@
 namespace fixtures {
 
 // Mission ids: the satchel placer (who also holds the detonator), the claymore layer, the seeker
-// and flare crew, the artillery holder's caller, the minefield and the soldier who walks into it.
+// crew, the artillery holder's caller, the minefield and the soldier who walks into it, and the flare
+// source that stands on the seeker's path, 80 units ahead of it.
 constexpr int32_t kOrdSatchelId = 180;
 constexpr int32_t kOrdClaymoreId = 181;
 constexpr int32_t kOrdSeekerId = 182;
@@ -21,6 +22,7 @@ constexpr int32_t kOrdArtilleryId = 183;
 constexpr int32_t kOrdMinefieldId = 184;
 constexpr int32_t kOrdMineWalkerId = 185;
 constexpr int32_t kOrdClaymoreWalkerId = 186;
+constexpr int32_t kOrdFlareSourceId = 260;
 
 // The item id (file id) of the minefield definition.
 constexpr int32_t kOrdMinefieldItem = 103605;
