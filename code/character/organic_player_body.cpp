@@ -52,6 +52,10 @@ constexpr int32_t kQuarter = 0x3fffffc0;
 constexpr uint32_t kStopsJump = PERSON_DEAD | PERSON_AIRBORNE | PERSON_IN_WATER | PERSON_SLIDING;
 constexpr int32_t kMsgJump = 0x37;
 
+// The direction of the ladder the local player holds, kept from its own last move: the world's
+// volume state it comes from is reset by every other person's move of the same step.
+int32_t g_heldLadderYaw = 0;
+
 int32_t mul22(int64_t a, int64_t b) { return sat((a * b) >> 22); }
 void decay(int32_t& x, int shift) { x = sat(int64_t(x) - ((int64_t(x) + (1 << (shift - 1))) >> shift)); }
 bool alive(const DCB* p) { return !(p->flags & PERSON_DEAD); }
@@ -243,7 +247,7 @@ void organic_PlayerSwimClimb(PlayerUpdate& u) {
         p->orders = 0;
         return;
     }
-    const int32_t ladder = world_VolumeState.ladderYaw;
+    const int32_t ladder = g_heldLadderYaw;
     switch (u.dir) {
         case 0: case 1: case 7:
             p->goal_id = p->pitch > 0 ? ACT_CLIMB_UP : ACT_CLIMB_DOWN;
@@ -310,6 +314,7 @@ void organic_PlayerMove(PlayerUpdate& u) {
     p->pos[1] = sat(int64_t(p->pos[1]) + p->vel[1] + poof * my);
     p->pos[2] = sat(int64_t(p->pos[2]) + p->vel[2] + dz - u.motion.bottom);
     const int32_t g = world_MoveCharacter(p, u.motion.bottom, u.motion.top);
+    if (u.local && (p->flags & PERSON_ON_LADDER)) g_heldLadderYaw = world_VolumeState.ladderYaw;
     p->pos[2] = sat(int64_t(p->pos[2]) + u.motion.bottom);
     if (g <= 0) {
         p->pos[2] = sat(int64_t(p->pos[2]) - g);
