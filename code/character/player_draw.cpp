@@ -19,12 +19,14 @@
 #include "mission/mission.h"
 #include "multiplayer/playerlink_standin.h"
 #include "multiplayer/server.h"
+#include "render/world_pass.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/services.h"
 
 namespace {
 
@@ -59,10 +61,11 @@ const MatrixF* player_ComputeViewWeaponMatrix() {
     InventorySlot* s = currentSlot();
     const WeaponDef* w = s ? s->def : nullptr;
     if (!p || !w) return &out;
-    // 1. The eye's rotation (the person's own words stay as they are).
+    // 1. The eye's rotation (the person's own words stay as they are): the roll leans with the
+    // person, its smoothed pose roll and a quarter of its lean tilt, as the eye's camera does.
     const PosRecord eye{0, 0, 0, p->yaw,
                         static_cast<int32_t>(static_cast<uint32_t>(p->pitch) + 2u * static_cast<uint32_t>(person_KickPitch(p))),
-                        p->roll};
+                        static_cast<int32_t>(static_cast<uint32_t>(p->tilt_roll) + static_cast<uint32_t>(p->floor_word >> 2))};
     MatrixF rotation;
     math_ObjectMatrixF(&rotation, &eye);
     // 2. The weapon's own angles first (most weapons have none).
@@ -116,6 +119,10 @@ void player_RenderViewWeapon(float) {
     if (!(w->flags & kPlayerWpnAlwaysDraw) && !(cmd_Act.viewWord & 1)) return;
     const RenderModel* rm = w->viewModel->renderModels[0];
     r3d_SetNearPlane(kWeaponNearPlane);
+    // Lit as the world lights the person where it stands: the sun, sky and indoor light that reach
+    // it and the nearest dynamic lights around it.
+    util_ApplyObjectLighting(player_Object);
+    render_DrawAttachedObject(player_Object);
     // The 3D view's viewport is the camera's own (the device holds it already). The weapon's camera
     // is set unless the device still holds the one the last draw set (same view, field of view).
     static MatrixF weaponView, weaponProj;
