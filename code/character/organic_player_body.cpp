@@ -56,8 +56,6 @@ constexpr int32_t kMsgJump = 0x37;
 // volume state it comes from is reset by every other person's move of the same step.
 int32_t g_heldLadderYaw = 0;
 
-int32_t mul22(int64_t a, int64_t b) { return sat((a * b) >> 22); }
-void decay(int32_t& x, int shift) { x = sat(int64_t(x) - ((int64_t(x) + (1 << (shift - 1))) >> shift)); }
 bool alive(const DCB* p) { return !(p->flags & PERSON_DEAD); }
 bool guarded(const PlayerUpdate& u) { return u.x && (u.x->flags & EXT_GUARD); }
 
@@ -109,10 +107,7 @@ void slideToSeat(DCB* p) {
 void events(PlayerUpdate& u) {
     DCB* p = u.p;
     if ((u.counter & 1) || !u.events) return;
-    for (int32_t k = 0; k < 6; ++k)
-        if (u.events & (0x20u << k)) organic_PlaySoundSet(p, SND_AUDIO1 + k, p->pos);
-    if (u.events & 1) organic_Footstep(p, u.motion.bottom, true);
-    if (u.events & 2) organic_Footstep(p, u.motion.bottom, false);
+    organic_PlayEventSounds(p, u.events, u.motion.bottom);
 }
 
 // Floating, bobbing, stroke and drag in the water; the splash on entry and one wake and report
@@ -206,18 +201,10 @@ void organic_PlayerLean(PlayerUpdate& u) {
     } else if (!(u.counter & 1)) {
         int32_t s, c;
         math_SinCos(static_cast<uint32_t>(p->yaw), &s, &c);
-        const int32_t fx = mul22(c, 0x5800), fy = mul22(s, 0x5800);
-        DCB* parent = p->parent;
-        const auto ground = [&](int32_t dx, int32_t dy) { return int64_t(organic_FindGround(p, dx, dy, 0x4000, 0x1000, 1)); };
-        const int32_t pitch = elevation(ground(fx, fy) - ground(-fx, -fy), 45056);
-        const int32_t roll = elevation(ground(-fy / 4, fx / 4) - ground(fy / 4, -fx / 4), 11264);
-        p->parent = parent;  // the probes must not change what the person stands on
-        const int32_t limit = alive(p) ? 0x2aaaaa80 : 0x22222200;
-        const int32_t vc = mul22(c, 0x200), vs = mul22(s, 0x200);
-        if (pitch > limit) p->vel[0] -= vc, p->vel[1] -= vs;
-        if (pitch < -limit) p->vel[0] += vc, p->vel[1] += vs;
-        if (roll > limit) p->vel[0] += vs, p->vel[1] -= vc;
-        if (roll < -limit) p->vel[0] -= vs, p->vel[1] += vc;
+        const LeanGround g = organic_ProbeLeanGround(p, s, c);
+        const int32_t pitch = elevation(g.ahead - g.behind, 45056);
+        const int32_t roll = elevation(g.left - g.right, 11264);
+        organic_SlideDownLean(p, pitch, roll, alive(p) ? 0x2aaaaa80 : 0x22222200, s, c, 0x200);
         if (!alive(p)) p->pitch = sat(p->pitch + ((int64_t(pitch) - p->pitch + 4) >> 3));
         person_LeanPitch(p) = sat(person_LeanPitch(p) + ((int64_t(pitch) - person_LeanPitch(p) + 2) >> 2));
         if (p->goal_id != 95 && p->goal_id != 96) p->roll = sat(p->roll + ((int64_t(roll) - p->roll + 2) >> 2));
