@@ -62,6 +62,10 @@ void organic_SpawnWaterEffect(DCB* person, int32_t stock);
 // A person placed by the mission file comes without an animation instance: one from its
 // definition's map (nothing without a map or registry).
 void organic_EnsureAnimation(DCB* person);
+// The fall of a person whose hit points ran out: the death sound and countdown (or none for a
+// broken body), the death action, the dead flag and death tick, the death sent by a networked host.
+// With tellClass the person's class event hears of it (1) when no death action was chosen yet.
+void organic_FallDead(DCB* person, bool tellClass);
 // The sounds of one animation update's events: the six "SSAudio" sets for the bits 0x20 to 0x400
 // and the left and right footsteps for 0x1 and 0x2 (the launches and the fire stay the AI's own).
 void organic_PlayEventSounds(DCB* person, uint32_t events, int32_t bottom);
