@@ -66,8 +66,18 @@ const MatrixF* player_ComputeViewWeaponMatrix() {
     const PosRecord eye{0, 0, 0, p->yaw,
                         static_cast<int32_t>(static_cast<uint32_t>(p->pitch) + 2u * static_cast<uint32_t>(person_KickPitch(p))),
                         static_cast<int32_t>(static_cast<uint32_t>(p->tilt_roll) + static_cast<uint32_t>(p->floor_word >> 2))};
+    // A static matrix is the person's own as it stands; else the person's scale (its own, or its
+    // definition's) sizes the eye's axes.
     MatrixF rotation;
-    math_ObjectMatrixF(&rotation, &eye);
+    const int32_t scale = p->scale ? p->scale : (p->def && p->def->scale ? p->def->scale : 0);
+    if (p->flags & DCB_STATIC_MATRIX) {
+        math_FixToD3DMatrix(&rotation, &p->matrix);
+        rotation.m[3][0] = rotation.m[3][1] = rotation.m[3][2] = 0.0f;
+    } else if (scale) {
+        math_ObjectMatrixScaledF(&rotation, &eye, scale);
+    } else {
+        math_ObjectMatrixF(&rotation, &eye);
+    }
     // 2. The weapon's own angles first (most weapons have none).
     if (w->viewPos[3] | w->viewPos[4] | w->viewPos[5]) {
         const PosRecord angles{0, 0, 0, w->viewPos[3], w->viewPos[4], w->viewPos[5]};

@@ -294,6 +294,35 @@ TEST_F(LocalPlayerTest, ViewWeaponLeansWithThePersonsRollAndTilt) {
         for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(expected.m[r][c], m.m[r][c], 1e-5f) << r << c;
 }
 
+// A person's scale sizes the weapon's axes; a static matrix is taken as it stands, angles and
+// scale aside.
+TEST_F(LocalPlayerTest, ViewWeaponTakesThePersonsScaleOrStaticMatrix) {
+    me.inventory = put(75, rifle);
+    me.yaw = 0x10000000;
+    const PosRecord eye{0, 0, 0, 0x10000000, 0, 0};
+    MatrixF plain;
+    math_ObjectMatrixF(&plain, &eye);
+    personDef.scale = 0x20000;  // the definition's scale: twice the size
+    MatrixF m = *player_ComputeViewWeaponMatrix();
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(2.0f * plain.m[r][c], m.m[r][c], 1e-5f) << r << c;
+    me.scale = 0x8000;  // the person's own scale wins
+    m = *player_ComputeViewWeaponMatrix();
+    EXPECT_NEAR(0.5f * plain.m[0][0], m.m[0][0], 1e-5f);
+
+    me.flags |= DCB_STATIC_MATRIX;  // a quarter turn held in the matrix, whatever the yaw says
+    me.matrix = FixMatrix{};
+    me.matrix.m[0][1] = -(1 << 22), me.matrix.m[1][0] = 1 << 22, me.matrix.m[2][2] = 1 << 22;
+    MatrixF held;
+    math_FixToD3DMatrix(&held, &me.matrix);
+    m = *player_ComputeViewWeaponMatrix();
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(held.m[r][c], m.m[r][c], 1e-5f) << r << c;
+    me.flags &= ~uint32_t{DCB_STATIC_MATRIX};
+    me.scale = 0;
+    personDef.scale = 0;
+}
+
 TEST_F(LocalPlayerTest, ScopeToggleIgnoredWhileTheMoverRuns) {
     me.inventory = put(100, scope);
     player_ToggleScope();
