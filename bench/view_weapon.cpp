@@ -1,7 +1,8 @@
-// The first-person weapon: player_RenderViewWeapon (matrix from the eye, near plane, viewport,
-// camera with the weapon's field of view, pose, flash registers, draw) against model_Draw of the
-// same model at the same matrix, on the null device (our CPU cost), and the headless GL frame time
-// of the weapon beside it.
+// The first-person weapon: player_RenderViewWeapon (matrix from the eye, near plane, the person's
+// lighting, viewport, camera with the weapon's field of view, pose, flash registers, draw) against
+// model_Draw of the same model at the same matrix after the same lighting of the person, as the
+// world pass draws a person, on the null device (our CPU cost), and the headless GL frame time of
+// the weapon beside it.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -16,6 +17,7 @@
 #include "paired.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
+#include "render/world_pass.h"
 #include "weapons/weapondef.h"
 
 namespace {
@@ -75,7 +77,10 @@ void BM_ViewWeaponAgainstModelDrawNull(benchmark::State& state) {
         },
         [&] {
             ghw_BeginScene();
-            for (int k = 0; k < kDraws; ++k) model_Draw(s.rm, &world);
+            for (int k = 0; k < kDraws; ++k) {
+                render_DrawAttachedObject(player_Object);
+                model_Draw(s.rm, &world);
+            }
             ghw_EndScene();
             gfxnull_ClearCalls(d);
         });

@@ -16,8 +16,9 @@
 // what is below them; where they ended is printed last. With --play <file> the recording's
 // commands go through the command processing, a frame a step, and every command executed, the
 // player's movement intents and person_flags are printed, and every 62 ticks the player-driven
-// person's place, action, stance, hit points and HUD status; with --record the commands run are
-// written to the next free recording of the folder (its name is printed).
+// person's place, action, stance, hit points, HUD status and whether it holds a ladder; with
+// --record the commands run are written to the next free recording of the folder (its name is
+// printed).
 // --fire equips the object of the mission id with the named weapon (clips loaded, 300 rounds in
 // its pool) and pulls its trigger at the tick, holding it for the given ticks (1 when not given);
 // the weapons run after every world tick.
@@ -53,6 +54,7 @@
 #include "character/cmd.h"
 #include "character/cmdact.h"
 #include "character/organic.h"
+#include "character/person_state.h"
 #include "character/player.h"
 #include "hud/hud.h"
 #include "render/env.h"
@@ -362,9 +364,9 @@ void reportPlayer() {
     hud_Draw(p);
     const HudStatus& h = hud_Status;
     std::printf("  player at %.3f %.3f %.3f action %d stance %d hp %d flags 0x%X hud speed %d stance %d health %d "
-                "magazines %d rounds %d\n",
+                "magazines %d rounds %d ladder %d\n",
                 p->pos[0] / 65536.0, p->pos[1] / 65536.0, p->pos[2] / 65536.0, p->goal_id, p->hold_point[2], p->hit_points,
-                p->flags, h.speed, h.stance, h.health, h.magazines, h.rounds);
+                p->flags, h.speed, h.stance, h.health, h.magazines, h.rounds, (p->flags & PERSON_ON_LADDER) ? 1 : 0);
 }
 
 void report(int32_t tick) {

@@ -54,33 +54,10 @@ void stopOwnEffect(DCB* p) {
     p->effect = nullptr;
 }
 
-// Hit points 0 or less with the dead flag clear: sound, death action, notices, once.
+// Hit points 0 or less with the dead flag clear: the gun let go, the fall, the brain freed, once.
 void die(DCB* p) {
     organic_ReleaseRide(p);
-    const int32_t deathTime = p->def ? p->def->kind.person.deathTime : 0;
-    if (!(p->broken_parts & 1)) {
-        p->timer = deathTime;
-        if (p->def) {
-            SndTrigSet* set = p->def->soundSets[mission_IsNight() ? SND_NIGHT_DEAD : SND_DEATH];
-            if (set) organic_Outputs.playSound(set, p->pos, p);
-        }
-    } else {
-        p->respawns_left = 0;
-        p->timer = deathTime - 61;
-    }
-    if (p->goal_ref == 0) {
-        p->goal_ref = dcb_GetWeaponAnim(p, 0, 0, 4);
-        p->last_attacker = nullptr;
-        if (p->event) p->event(p, 1, 0);
-    }
-    p->goal_id = (p->flags & PERSON_IN_WATER) ? ACT_DEATH_DROWN : p->goal_ref;
-    p->orders = 0;
-    p->flags |= PERSON_DEAD;
-    p->death_tick = mission_tick;
-    if (p->person_ext) p->person_ext->flags &= ~(EXT_GUARD | EXT_FREE_VERTICAL);
-    p->goal_ref = 0;
-    p->attach_to = nullptr;
-    if (server_IsNetworked && server_IsHost) server_SendDeath(p);
+    organic_FallDead(p, true);
     ai_FreeBrain(p);
 }
 
@@ -153,6 +130,34 @@ bool corpse(DCB* p) {
 }
 
 }  // namespace
+
+void organic_FallDead(DCB* p, bool tellClass) {
+    const int32_t deathTime = p->def ? p->def->kind.person.deathTime : 0;
+    if (!(p->broken_parts & 1)) {
+        p->timer = deathTime;
+        if (p->def) {
+            SndTrigSet* set = p->def->soundSets[mission_IsNight() ? SND_NIGHT_DEAD : SND_DEATH];
+            if (set) organic_Outputs.playSound(set, p->pos, p);
+        }
+    } else {
+        p->respawns_left = 0;
+        p->timer = deathTime - 61;
+    }
+    if (p->goal_ref == 0) {
+        p->goal_ref = dcb_GetWeaponAnim(p, 0, 0, 4);
+        p->last_attacker = nullptr;
+        if (tellClass && p->event) p->event(p, 1, 0);
+    }
+    p->goal_id = (p->flags & PERSON_IN_WATER) ? ACT_DEATH_DROWN : p->goal_ref;
+    p->orders = 0;
+    p->flags |= PERSON_DEAD;
+    p->death_tick = mission_tick;
+    if (p->person_ext) p->person_ext->flags &= ~(EXT_GUARD | EXT_FREE_VERTICAL);
+    p->goal_ref = 0;
+    p->attach_to = nullptr;
+    if (server_IsNetworked && server_IsHost) server_SendDeath(p);
+}
+
 
 void organic_RestartDeathEffect(DCB* p) {
     stopOwnEffect(p);

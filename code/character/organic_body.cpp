@@ -34,10 +34,6 @@ constexpr int32_t kOne = 0x10000;
 constexpr int32_t kLeanLimit = 0x271c71a0;
 constexpr int32_t kSlideLean = 0x22222200;
 
-int32_t mul22(int64_t a, int64_t b) { return sat((a * b) >> 22); }
-
-// x -= (x + round) >> shift, the decays of the person words.
-void decay(int32_t& x, int shift) { x = sat(int64_t(x) - ((int64_t(x) + (1 << (shift - 1))) >> shift)); }
 
 // Smooths an angle toward a target by (difference + round) >> shift, the step clamped.
 void approach(int32_t& value, int32_t target, int shift, int32_t limit) {
@@ -140,6 +136,34 @@ void organic_Footstep(DCB* p, int32_t bottom, bool left) {
 
 void organic_PlaySoundSet(DCB* p, int32_t set, const int32_t pos[3]) { play(p, set, pos); }
 
+void organic_PlayEventSounds(DCB* p, uint32_t events, int32_t bottom) {
+    for (int32_t k = 0; k < 6; ++k)
+        if (events & (0x20u << k)) play(p, SND_AUDIO1 + k, p->pos);
+    if (events & 1) organic_Footstep(p, bottom, true);
+    if (events & 2) organic_Footstep(p, bottom, false);
+}
+
+LeanGround organic_ProbeLeanGround(DCB* p, int32_t s, int32_t c) {
+    const int32_t fx = mul22(c, 0x5800), fy = mul22(s, 0x5800);
+    DCB* parent = p->parent;
+    const auto ground = [&](int32_t dx, int32_t dy) { return int64_t(organic_FindGround(p, dx, dy, 0x4000, 0x1000, 1)); };
+    LeanGround g;
+    g.ahead = ground(fx, fy);
+    g.behind = ground(-fx, -fy);
+    g.left = ground(-fy / 4, fx / 4);
+    g.right = ground(fy / 4, -fx / 4);
+    p->parent = parent;  // the probes must not change what the person stands on
+    return g;
+}
+
+void organic_SlideDownLean(DCB* p, int32_t pitch, int32_t roll, int32_t limit, int32_t s, int32_t c, int32_t step) {
+    const int32_t vc = mul22(c, step), vs = mul22(s, step);
+    if (pitch > limit) p->vel[0] -= vc, p->vel[1] -= vs;
+    if (pitch < -limit) p->vel[0] += vc, p->vel[1] += vs;
+    if (roll > limit) p->vel[0] += vs, p->vel[1] -= vc;
+    if (roll < -limit) p->vel[0] -= vs, p->vel[1] += vc;
+}
+
 void organic_SetBodyBox(DCB* p, int32_t h) {
     int32_t st, ct, sy, cy;
     math_SinCosFast(static_cast<uint32_t>(p->floor_word), &st, &ct);
@@ -156,10 +180,7 @@ void events(OrganicUpdate& u) {
     DCB* p = u.p;
     const uint32_t e = u.events;
     if (!(u.phase & 1) || !e) return;
-    for (int32_t k = 0; k < 6; ++k)
-        if (e & (0x20u << k)) play(p, SND_AUDIO1 + k, p->pos);
-    if (e & 1) organic_Footstep(p, u.motion.bottom, true);
-    if (e & 2) organic_Footstep(p, u.motion.bottom, false);
+    organic_PlayEventSounds(p, e, u.motion.bottom);
     if (e & 4) launch(p, p->close_point, p->close_ammo, false, 0);
     if (e & 8) u.fire = true;
     if (e & 0x10) launch(p, p->marker_point, p->marker_ammo, false, 0);
@@ -305,17 +326,10 @@ void organic_BodyLean(OrganicUpdate& u) {
     if ((u.phase & 7) != 0) return;
     int32_t s, c;
     math_SinCosFast(static_cast<uint32_t>(p->yaw), &s, &c);
-    const int32_t fx = mul22(c, 0x5800), fy = mul22(s, 0x5800);
-    DCB* parent = p->parent;
-    auto ground = [&](int32_t dx, int32_t dy) { return int64_t(organic_FindGround(p, dx, dy, 0x4000, 0x1000, 1)); };
-    const int32_t pitch = clampi((ground(fx, fy) - ground(-fx, -fy)) * 0x4000, -kLeanLimit, kLeanLimit);
-    const int32_t roll = clampi((ground(-fy / 4, fx / 4) - ground(fy / 4, -fx / 4)) * 0x10000, -kLeanLimit, kLeanLimit);
-    p->parent = parent;  // the probes must not change what the person stands on
-    const int32_t vc = mul22(c, 0x800), vs = mul22(s, 0x800);
-    if (pitch > kSlideLean) p->vel[0] -= vc, p->vel[1] -= vs;
-    if (pitch < -kSlideLean) p->vel[0] += vc, p->vel[1] += vs;
-    if (roll > kSlideLean) p->vel[0] += vs, p->vel[1] -= vc;
-    if (roll < -kSlideLean) p->vel[0] -= vs, p->vel[1] += vc;
+    const LeanGround g = organic_ProbeLeanGround(p, s, c);
+    const int32_t pitch = clampi((g.ahead - g.behind) * 0x4000, -kLeanLimit, kLeanLimit);
+    const int32_t roll = clampi((g.left - g.right) * 0x10000, -kLeanLimit, kLeanLimit);
+    organic_SlideDownLean(p, pitch, roll, kSlideLean, s, c, 0x800);
     if (!alive) {
         p->look_pitch = pitch;
         p->look_yaw = p->heading;

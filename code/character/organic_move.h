@@ -40,5 +40,9 @@ inline int32_t goalDistance(const int32_t a[3], const int32_t b[3]) {
     return math_FastDistance(absDiff(a[0], b[0]), absDiff(a[1], b[1]), dz > 0x10000 ? dz - 0x10000 : 0);
 }
 inline int32_t clampi(int64_t v, int64_t lo, int64_t hi) { return static_cast<int32_t>(v < lo ? lo : v > hi ? hi : v); }
+// a x b of a 10.22 factor, saturated.
+inline int32_t mul22(int64_t a, int64_t b) { return sat((a * b) >> 22); }
+// x -= (x + round) >> shift, the decays of the person words.
+inline void decay(int32_t& x, int shift) { x = sat(int64_t(x) - ((int64_t(x) + (1 << (shift - 1))) >> shift)); }
 
 }  // namespace organic

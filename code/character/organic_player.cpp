@@ -87,32 +87,12 @@ int32_t rounded3d(const int32_t a[3], const int32_t b[3]) {
     return sat(std::llround(std::sqrt(dx * dx + dy * dy + dz * dz)));
 }
 
-// Hit points gone, the dead flag still clear: the death sound and action, once.
+// Hit points gone, the dead flag still clear: the death sound and action, once; the class is not
+// told and what the person carried falls.
 void die(PlayerUpdate& u) {
     DCB* p = u.p;
     if (server_IsNetworked && client_HasLocalPlayer && u.local) cmd_Act.medicCountdown = 0;
-    const int32_t deathTime = p->def ? p->def->kind.person.deathTime : 0;
-    if (!(p->broken_parts & 1)) {
-        p->timer = deathTime;
-        if (p->def)
-            if (SndTrigSet* set = p->def->soundSets[mission_IsNight() ? SND_NIGHT_DEAD : SND_DEATH])
-                organic_Outputs.playSound(set, p->pos, p);
-    } else {
-        p->respawns_left = 0;
-        p->timer = deathTime - 61;
-    }
-    if (p->goal_ref == 0) {
-        p->goal_ref = dcb_GetWeaponAnim(p, 0, 0, 4);
-        p->last_attacker = nullptr;
-    }
-    p->goal_id = (p->flags & PERSON_IN_WATER) ? ACT_DEATH_DROWN : p->goal_ref;
-    p->orders = 0;
-    p->flags |= PERSON_DEAD;
-    p->death_tick = mission_tick;
-    if (u.x) u.x->flags &= ~(EXT_GUARD | EXT_FREE_VERTICAL);
-    p->goal_ref = 0;
-    p->attach_to = nullptr;
-    if (server_IsNetworked && server_IsHost) server_SendDeath(p);
+    organic_FallDead(p, false);
     dcb_Drop(p);
 }
 

@@ -52,8 +52,10 @@ constexpr int32_t kQuarter = 0x3fffffc0;
 constexpr uint32_t kStopsJump = PERSON_DEAD | PERSON_AIRBORNE | PERSON_IN_WATER | PERSON_SLIDING;
 constexpr int32_t kMsgJump = 0x37;
 
-int32_t mul22(int64_t a, int64_t b) { return sat((a * b) >> 22); }
-void decay(int32_t& x, int shift) { x = sat(int64_t(x) - ((int64_t(x) + (1 << (shift - 1))) >> shift)); }
+// The direction of the ladder the local player holds, kept from its own last move: the world's
+// volume state it comes from is reset by every other person's move of the same step.
+int32_t g_heldLadderYaw = 0;
+
 bool alive(const DCB* p) { return !(p->flags & PERSON_DEAD); }
 bool guarded(const PlayerUpdate& u) { return u.x && (u.x->flags & EXT_GUARD); }
 
@@ -105,10 +107,7 @@ void slideToSeat(DCB* p) {
 void events(PlayerUpdate& u) {
     DCB* p = u.p;
     if ((u.counter & 1) || !u.events) return;
-    for (int32_t k = 0; k < 6; ++k)
-        if (u.events & (0x20u << k)) organic_PlaySoundSet(p, SND_AUDIO1 + k, p->pos);
-    if (u.events & 1) organic_Footstep(p, u.motion.bottom, true);
-    if (u.events & 2) organic_Footstep(p, u.motion.bottom, false);
+    organic_PlayEventSounds(p, u.events, u.motion.bottom);
 }
 
 // Floating, bobbing, stroke and drag in the water; the splash on entry and one wake and report
@@ -202,18 +201,10 @@ void organic_PlayerLean(PlayerUpdate& u) {
     } else if (!(u.counter & 1)) {
         int32_t s, c;
         math_SinCos(static_cast<uint32_t>(p->yaw), &s, &c);
-        const int32_t fx = mul22(c, 0x5800), fy = mul22(s, 0x5800);
-        DCB* parent = p->parent;
-        const auto ground = [&](int32_t dx, int32_t dy) { return int64_t(organic_FindGround(p, dx, dy, 0x4000, 0x1000, 1)); };
-        const int32_t pitch = elevation(ground(fx, fy) - ground(-fx, -fy), 45056);
-        const int32_t roll = elevation(ground(-fy / 4, fx / 4) - ground(fy / 4, -fx / 4), 11264);
-        p->parent = parent;  // the probes must not change what the person stands on
-        const int32_t limit = alive(p) ? 0x2aaaaa80 : 0x22222200;
-        const int32_t vc = mul22(c, 0x200), vs = mul22(s, 0x200);
-        if (pitch > limit) p->vel[0] -= vc, p->vel[1] -= vs;
-        if (pitch < -limit) p->vel[0] += vc, p->vel[1] += vs;
-        if (roll > limit) p->vel[0] += vs, p->vel[1] -= vc;
-        if (roll < -limit) p->vel[0] -= vs, p->vel[1] += vc;
+        const LeanGround g = organic_ProbeLeanGround(p, s, c);
+        const int32_t pitch = elevation(g.ahead - g.behind, 45056);
+        const int32_t roll = elevation(g.left - g.right, 11264);
+        organic_SlideDownLean(p, pitch, roll, alive(p) ? 0x2aaaaa80 : 0x22222200, s, c, 0x200);
         if (!alive(p)) p->pitch = sat(p->pitch + ((int64_t(pitch) - p->pitch + 4) >> 3));
         person_LeanPitch(p) = sat(person_LeanPitch(p) + ((int64_t(pitch) - person_LeanPitch(p) + 2) >> 2));
         if (p->goal_id != 95 && p->goal_id != 96) p->roll = sat(p->roll + ((int64_t(roll) - p->roll + 2) >> 2));
@@ -243,7 +234,7 @@ void organic_PlayerSwimClimb(PlayerUpdate& u) {
         p->orders = 0;
         return;
     }
-    const int32_t ladder = world_VolumeState.ladderYaw;
+    const int32_t ladder = g_heldLadderYaw;
     switch (u.dir) {
         case 0: case 1: case 7:
             p->goal_id = p->pitch > 0 ? ACT_CLIMB_UP : ACT_CLIMB_DOWN;
@@ -310,6 +301,7 @@ void organic_PlayerMove(PlayerUpdate& u) {
     p->pos[1] = sat(int64_t(p->pos[1]) + p->vel[1] + poof * my);
     p->pos[2] = sat(int64_t(p->pos[2]) + p->vel[2] + dz - u.motion.bottom);
     const int32_t g = world_MoveCharacter(p, u.motion.bottom, u.motion.top);
+    if (u.local && (p->flags & PERSON_ON_LADDER)) g_heldLadderYaw = world_VolumeState.ladderYaw;
     p->pos[2] = sat(int64_t(p->pos[2]) + u.motion.bottom);
     if (g <= 0) {
         p->pos[2] = sat(int64_t(p->pos[2]) - g);

@@ -62,6 +62,22 @@ void organic_SpawnWaterEffect(DCB* person, int32_t stock);
 // A person placed by the mission file comes without an animation instance: one from its
 // definition's map (nothing without a map or registry).
 void organic_EnsureAnimation(DCB* person);
+// The fall of a person whose hit points ran out: the death sound and countdown (or none for a
+// broken body), the death action, the dead flag and death tick, the death sent by a networked host.
+// With tellClass the person's class event hears of it (1) when no death action was chosen yet.
+void organic_FallDead(DCB* person, bool tellClass);
+// The sounds of one animation update's events: the six "SSAudio" sets for the bits 0x20 to 0x400
+// and the left and right footsteps for 0x1 and 0x2 (the launches and the fire stay the AI's own).
+void organic_PlayEventSounds(DCB* person, uint32_t events, int32_t bottom);
+// The ground heights a person leans to: 0.34375 unit ahead of and behind it along the facing
+// (s, c) and a quarter of that to its left and right. What the person stands on is kept.
+struct LeanGround {
+    int64_t ahead, behind, left, right;
+};
+LeanGround organic_ProbeLeanGround(DCB* person, int32_t s, int32_t c);
+// A lean steeper than the limit pushes the person's velocity down the slope by `step` (10.22)
+// along the facing (s, c) for the pitch and across it for the roll.
+void organic_SlideDownLean(DCB* person, int32_t pitch, int32_t roll, int32_t limit, int32_t s, int32_t c, int32_t step);
 // The body box of a standing height h, leaning with the tilt word across the facing.
 void organic_SetBodyBox(DCB* person, int32_t h);
 // Stops the person's own effect and starts its definition's "particledeath" effect at it.

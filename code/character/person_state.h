@@ -122,3 +122,6 @@ inline int32_t& person_VerticalStep(DCB* p) { return p->spin[2]; }
 inline int32_t& person_BodyYaw(DCB* p) { return p->prev_pos[3]; }
 inline int32_t& person_LeanPitch(DCB* p) { return p->prev_pos[4]; }
 inline int32_t& person_KickPitch(DCB* p) { return p->prev_pos[5]; }
+// The face number the player chose in the profile (kept in the person's class state, beside the
+// AI words of ai/person_words.h).
+inline int32_t& person_FaceNumber(DCB* p) { return p->class_state.words[11]; }

@@ -19,12 +19,14 @@
 #include "mission/mission.h"
 #include "multiplayer/playerlink_standin.h"
 #include "multiplayer/server.h"
+#include "render/world_pass.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/services.h"
 
 namespace {
 
@@ -59,12 +61,23 @@ const MatrixF* player_ComputeViewWeaponMatrix() {
     InventorySlot* s = currentSlot();
     const WeaponDef* w = s ? s->def : nullptr;
     if (!p || !w) return &out;
-    // 1. The eye's rotation (the person's own words stay as they are).
+    // 1. The eye's rotation (the person's own words stay as they are): the roll leans with the
+    // person, its smoothed pose roll and a quarter of its lean tilt, as the eye's camera does.
     const PosRecord eye{0, 0, 0, p->yaw,
                         static_cast<int32_t>(static_cast<uint32_t>(p->pitch) + 2u * static_cast<uint32_t>(person_KickPitch(p))),
-                        p->roll};
+                        static_cast<int32_t>(static_cast<uint32_t>(p->tilt_roll) + static_cast<uint32_t>(p->floor_word >> 2))};
+    // A static matrix is the person's own as it stands; else the person's scale (its own, or its
+    // definition's) sizes the eye's axes.
     MatrixF rotation;
-    math_ObjectMatrixF(&rotation, &eye);
+    const int32_t scale = p->scale ? p->scale : (p->def && p->def->scale ? p->def->scale : 0);
+    if (p->flags & DCB_STATIC_MATRIX) {
+        math_FixToD3DMatrix(&rotation, &p->matrix);
+        rotation.m[3][0] = rotation.m[3][1] = rotation.m[3][2] = 0.0f;
+    } else if (scale) {
+        math_ObjectMatrixScaledF(&rotation, &eye, scale);
+    } else {
+        math_ObjectMatrixF(&rotation, &eye);
+    }
     // 2. The weapon's own angles first (most weapons have none).
     if (w->viewPos[3] | w->viewPos[4] | w->viewPos[5]) {
         const PosRecord angles{0, 0, 0, w->viewPos[3], w->viewPos[4], w->viewPos[5]};
@@ -116,6 +129,10 @@ void player_RenderViewWeapon(float) {
     if (!(w->flags & kPlayerWpnAlwaysDraw) && !(cmd_Act.viewWord & 1)) return;
     const RenderModel* rm = w->viewModel->renderModels[0];
     r3d_SetNearPlane(kWeaponNearPlane);
+    // Lit as the world lights the person where it stands: the sun, sky and indoor light that reach
+    // it and the nearest dynamic lights around it.
+    util_ApplyObjectLighting(player_Object);
+    render_DrawAttachedObject(player_Object);
     // The 3D view's viewport is the camera's own (the device holds it already). The weapon's camera
     // is set unless the device still holds the one the last draw set (same view, field of view).
     static MatrixF weaponView, weaponProj;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "character/cmdact.h"
+#include "character/person_state.h"
 #include "character/player_local.h"
 #include "character/playerweapon.h"
 #include "engine/bytes.h"
@@ -132,6 +133,7 @@ int32_t player_initPlayer() {
     player_Local.currentIndex = kPlayerStartSlot;
     p->player_index = server_LocalCharClass;
     str_Copy(p->name, sizeof p->name, fe_Session.playerName);
+    person_FaceNumber(p) = fe_Session.face;
     profile_UnpackWeaponNames(player_Local.weaponList);
     p->body_box[0] = p->body_box[1] = 0;
     p->body_box[2] = 0xB333;  // 0.7

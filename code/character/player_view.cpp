@@ -21,6 +21,7 @@
 #include "gfx/face.h"
 #include "hud/hud.h"
 #include "mission/mission.h"
+#include "mission/savegame_standin.h"
 #include "mission/session_standin.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/server.h"
@@ -33,6 +34,7 @@
 #include "world/action.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/tick.h"
 
 namespace {
 
@@ -515,7 +517,8 @@ void player_Frame() {
     } else if (!current && player_Local.markerCount >= 1) {
         current = player_Local.markers[1];
     }
-    // 6.
+    // 6. The saved-game header's elapsed time follows the world while a single-player mission runs.
     action_UpdateActive();
     if (cmd_Act.medicCountdown > 0) --cmd_Act.medicCountdown;
+    if (!networked() && !mission_gameover && mission_State == 0) save_SetElapsedSteps(world_StepCount);
 }

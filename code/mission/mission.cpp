@@ -1,5 +1,6 @@
 #include "mission/mission.h"
 #include "character/cmd.h"
+#include "character/player_local.h"
 #include "character/rec.h"
 #include "mission/cine.h"
 #include "mission/event.h"
@@ -14,6 +15,7 @@
 #include "program/loop.h"
 #include "engine/music.h"
 #include "engine/sys.h"
+#include "engine/util.h"
 #include "frontend/fe.h"
 #include "engine/scramble.h"
 #include "mission/loadscr.h"
@@ -86,6 +88,11 @@ void Vudavo_Start() {
     optics_CreateShaders();
     optics_CreateTargets();
     cmd_MissionStart();
+    // Without the local player's person nothing after this can run: the start stops here.
+    if (!player_initPlayer()) {
+        util_ErrLog("Vudavo_Start: the local player cannot be set up; the mission does not start");
+        return;
+    }
     if (mission_RecordSwitch) rec_OpenNext();
     cmd_Reset();
     mission_FirstFrame = 1;

@@ -6,6 +6,7 @@
 
 #include "ai/player_standin.h"
 #include "ai_fixture.h"
+#include "box_model.h"
 #include "character/cmdact.h"
 #include "character/combat.h"
 #include "character/organic_player.h"
@@ -276,6 +277,36 @@ TEST_F(PlayerTest, ForwardOnALadderClimbsUpOnlyWhenLookingUp) {
         run(p, 1, 1);
         EXPECT_EQ(action, p->goal_id);
     }
+}
+
+// Stepping back off a ladder leaves it half a unit away from the ladder's face, even when other
+// people moved after the player's grab (their moves reset the world's ladder contact).
+TEST_F(PlayerTest, SteppingBackOffALadderLeavesItFacingAway) {
+    writeMap({"anim_idle"});
+    // A ladder volume whose first face looks along +x: climbed facing -x.
+    fixtures::BoxModel model({{VOL_LADDER, {-U, -U, -U}, {U, U, 4 * U}}});
+    ItemDef* def = itemdef_Grow();
+    DCB* ladder = fixtures::placeObject(&dcb_Arrays.decorations[0], itemdef_Count() - 1, &model, 0, 0, 0, 8 * U);
+    ASSERT_EQ(def, ladder->def);
+    DCB* neighbours[1] = {ladder};
+    DCB* p = addPlayer();
+    p->flags |= DCB_PLAYER_SLOT;
+    p->neighbours = neighbours;
+    p->neighbour_count = 1;
+    p->pos[0] = U / 2;
+    p->yaw = p->prev_pos[3] = static_cast<int32_t>(0x80000000u);
+    p->pitch = 0x1000;  // looking up: the grab from below
+    run(p, 1, 1);
+    ASSERT_TRUE(p->flags & PERSON_ON_LADDER);
+    const int32_t x = p->pos[0];
+    world_ResetVolumeState();  // another person's move
+    p->pitch = -0x1000;        // no new grab from below
+    p->person_flags = kMove | 4;
+    run(p, 2, 2);
+    EXPECT_FALSE(p->flags & PERSON_ON_LADDER);
+    EXPECT_NEAR(x + U / 2, p->pos[0], 0x100);
+    p->neighbour_count = 0;
+    ladder->def_index = 0;
 }
 
 TEST_F(PlayerTest, SpawnStartsTheStandardLoadoutAndTellsTheHost) {

@@ -1,7 +1,8 @@
 // The first-person weapon on the headless GL device: a box weapon held to the right of and below
-// the eye lights only the lower-right quarter of the frame, its sight overlay draws at depth 0.1,
-// a model of more bones than the unanimated limit draws nothing, the near plane is 0.2 after every
-// path, and the null device records the same draws.
+// the eye lights only the lower-right quarter of the frame, lit by the light the world gives the
+// person, its sight overlay draws at depth 0.1, a model of more bones than the unanimated limit
+// draws nothing, the near plane is 0.2 after every path, and the null device records the same
+// draws.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,11 +14,13 @@
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
+#include "gfx/light.h"
 #include "gfx/model_cache.h"
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
 #include "eye_shot.h"
 #include "model_shot.h"
+#include "render/env.h"
 #include "shot_scene.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
@@ -35,10 +38,17 @@ struct Frame {
     float depthAfter = 0;
 };
 
+// How the world lights the person: the sky and ambient colours of the environment, and a lamp
+// (a dynamic light of that colour, 0 none) at the person's feet.
+struct WorldLight {
+    uint32_t sky = 0xFFFFFF, ambient = 0xFFFFFF;
+    uint32_t lamp = 0;
+};
+
 // Draws the weapon (and its overlay in the top-left corner when asked) from the eye of a player
 // standing 5 units back along game x, the scene camera's place; `bones` overrides the model's
 // segment count.
-Frame drawWeapon(GfxBackend backend, int32_t bones, bool overlay) {
+Frame drawWeapon(GfxBackend backend, int32_t bones, bool overlay, const WorldLight& light = {}) {
     Frame f;
     fixtures::ShotDevice device(backend, W, H);
     EXPECT_TRUE(device.ok());
@@ -57,6 +67,15 @@ Frame drawWeapon(GfxBackend backend, int32_t bones, bool overlay) {
     if (!overlay) eye.weapon().sightCount = 0;
     eye.Hold();
     draw2d_Screen.width = W, draw2d_Screen.height = H;
+    const EnvState savedEnv = env_State;
+    env_State.sun.current = 0;
+    env_State.sky.current = light.sky;
+    env_State.ambient.current = light.ambient;
+    light_ResetPool();
+    const int32_t feet[3] = {-5 << 16, 0, 0};
+    if (light.lamp) {
+        EXPECT_NE(0, light_Alloc(feet, 2 << 16, light.lamp, LIGHT_PERMANENT, -1));
+    }
 
     ghw_BeginScene();
     ghw_SetClearColor(0xFF000000);
@@ -74,6 +93,8 @@ Frame drawWeapon(GfxBackend backend, int32_t bones, bool overlay) {
     if (backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, f.pixels.data(), int32_t(f.pixels.size()), 1);
 
     player_Object = nullptr;
+    env_State = savedEnv;
+    light_ResetPool();
     rm->segmentCount = realSegments;
     model_FreeMaterials();
     model_ClearVBFlags();
@@ -103,6 +124,28 @@ TEST(ViewWeaponDraw, WeaponLightsTheLowerRightAndTheNearPlaneComesBack) {
     const Frame null = drawWeapon(GFX_BACKEND_NULL, 0, false);
     EXPECT_EQ(gl.draws, null.draws);
     EXPECT_FLOAT_EQ(0.2f, null.nearAfter);
+}
+
+// Sum of one colour channel (shift 16 red, 8 green, 0 blue) over the lower-right quarter.
+int64_t channelSum(const Frame& f, int shift) {
+    int64_t sum = 0;
+    for (int32_t y = H / 2; y < H; ++y)
+        for (int32_t x = W / 2; x < W; ++x) sum += (f.pixels[size_t(y) * W + x] >> shift) & 0xFF;
+    return sum;
+}
+
+TEST(ViewWeaponDraw, WeaponTakesTheLightTheWorldGivesThePerson) {
+    // No sky, no ambient: the weapon stays black; a red lamp at the person's feet lights it red.
+    const Frame dark = drawWeapon(GFX_BACKEND_GL, 0, false, {0, 0, 0});
+    EXPECT_GT(dark.draws, 0);
+    EXPECT_EQ(0, channelSum(dark, 16) + channelSum(dark, 8) + channelSum(dark, 0));
+    const Frame lamp = drawWeapon(GFX_BACKEND_GL, 0, false, {0, 0, 0xFF0000});
+    EXPECT_GT(channelSum(lamp, 16), 200);
+    EXPECT_EQ(0, channelSum(lamp, 8));
+    // A blue sky lights it blue.
+    const Frame sky = drawWeapon(GFX_BACKEND_GL, 0, false, {0x0000FF, 0, 0});
+    EXPECT_GT(channelSum(sky, 0), 200);
+    EXPECT_EQ(0, channelSum(sky, 16));
 }
 
 TEST(ViewWeaponDraw, ManyBonesWithoutAnimationDrawNothing) {

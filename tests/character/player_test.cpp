@@ -6,12 +6,17 @@
 
 #include "character/cmdact.h"
 #include "character/combat.h"
+#include "character/person_state.h"
 #include "character/console.h"
 #include "character/player_local.h"
 #include "character/playerweapon.h"
 #include "engine/bytes.h"
 #include "engine/mem.h"
+#include "engine/mathf.h"
+#include "frontend/controls_standin.h"
 #include "hud/hud.h"
+#include "mission/mission.h"
+#include "mission/savegame_standin.h"
 #include "mission/session_standin.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/playerlink_standin.h"
@@ -22,6 +27,7 @@
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/tick.h"
 
 namespace {
 
@@ -194,8 +200,11 @@ TEST_F(LocalPlayerTest, SetUpFindsThePersonOrStopsTheStart) {
 
     p->flags = DCB_PLAYER_SLOT | DCB_HELD;
     player_ClearMessages();
+    fe_Session.face = 2;
     EXPECT_EQ(1, player_initPlayer());
     EXPECT_EQ(p, player_Object);
+    EXPECT_EQ(2, person_FaceNumber(p));  // the profile's face
+    fe_Session.face = 0;
     EXPECT_EQ(0u, p->flags & DCB_HELD);
     EXPECT_EQ(0xB333, p->body_box[2]);
     EXPECT_EQ(&wpn_LocalBlock, player_Local.block);
@@ -245,6 +254,73 @@ TEST_F(LocalPlayerTest, HitsFlashRedAndShakeThenDecay) {
     EXPECT_EQ(0, player_Local.redFlash);
     EXPECT_EQ(0, player_Local.whiteFlash);
     EXPECT_EQ(196, player_Local.blueTint);
+}
+
+// The saved-game header's elapsed time follows the world's step count each frame of a running
+// single-player mission, and stays once the mission has ended or in a networked game.
+TEST_F(LocalPlayerTest, FrameKeepsTheSavedGamesElapsedStepsInSinglePlayer) {
+    const struct {
+        int32_t networked, gameover, state;
+        int32_t expected;
+    } cases[] = {{0, 0, 0, 4321}, {1, 0, 0, 7}, {0, 1, 0, 7}, {0, 0, 8, 7}};
+    for (const auto& c : cases) {
+        save_SetElapsedSteps(7);
+        world_StepCount = 4321;
+        server_IsNetworked = c.networked;
+        mission_gameover = c.gameover;
+        mission_State = c.state;
+        player_Frame();
+        EXPECT_EQ(c.expected, save_ElapsedSteps()) << c.networked << c.gameover << c.state;
+    }
+    server_IsNetworked = mission_gameover = mission_State = 0;
+    world_StepCount = 0;
+}
+
+// The first-person weapon rolls with the person's pose roll and a quarter of its lean tilt; the
+// person's own roll word does not turn it, and its kick raises the weapon twice.
+TEST_F(LocalPlayerTest, ViewWeaponLeansWithThePersonsRollAndTilt) {
+    me.inventory = put(75, rifle);
+    me.yaw = 0x10000000;
+    me.pitch = 0x02000000;
+    person_KickPitch(&me) = 0x00100000;
+    me.roll = 0x20000000;
+    me.tilt_roll = 0x08000000;
+    me.floor_word = -0x10000000;  // leaning left: a quarter of it rolls the weapon
+    const MatrixF m = *player_ComputeViewWeaponMatrix();
+    MatrixF expected;
+    const PosRecord eye{0, 0, 0, 0x10000000, 0x02200000, 0x04000000};
+    math_ObjectMatrixF(&expected, &eye);
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(expected.m[r][c], m.m[r][c], 1e-5f) << r << c;
+}
+
+// A person's scale sizes the weapon's axes; a static matrix is taken as it stands, angles and
+// scale aside.
+TEST_F(LocalPlayerTest, ViewWeaponTakesThePersonsScaleOrStaticMatrix) {
+    me.inventory = put(75, rifle);
+    me.yaw = 0x10000000;
+    const PosRecord eye{0, 0, 0, 0x10000000, 0, 0};
+    MatrixF plain;
+    math_ObjectMatrixF(&plain, &eye);
+    personDef.scale = 0x20000;  // the definition's scale: twice the size
+    MatrixF m = *player_ComputeViewWeaponMatrix();
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(2.0f * plain.m[r][c], m.m[r][c], 1e-5f) << r << c;
+    me.scale = 0x8000;  // the person's own scale wins
+    m = *player_ComputeViewWeaponMatrix();
+    EXPECT_NEAR(0.5f * plain.m[0][0], m.m[0][0], 1e-5f);
+
+    me.flags |= DCB_STATIC_MATRIX;  // a quarter turn held in the matrix, whatever the yaw says
+    me.matrix = FixMatrix{};
+    me.matrix.m[0][1] = -(1 << 22), me.matrix.m[1][0] = 1 << 22, me.matrix.m[2][2] = 1 << 22;
+    MatrixF held;
+    math_FixToD3DMatrix(&held, &me.matrix);
+    m = *player_ComputeViewWeaponMatrix();
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(held.m[r][c], m.m[r][c], 1e-5f) << r << c;
+    me.flags &= ~uint32_t{DCB_STATIC_MATRIX};
+    me.scale = 0;
+    personDef.scale = 0;
 }
 
 TEST_F(LocalPlayerTest, ScopeToggleIgnoredWhileTheMoverRuns) {

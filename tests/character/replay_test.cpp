@@ -51,15 +51,16 @@ TEST(SampleRecording, ReplaysToOneTraceAndRecordsWhatRan) {
 
 namespace {
 
-// The sample player under the sample recording, with the water raised at tick 250: it runs, jumps
-// off through a hurting patch into the heal box and heals, crawls prone, stands and swims; two
-// runs print the same, and a recording of the run replays to its digest.
-TEST(SampleRecording, SamplePlayerRunsJumpsHealsCrawlsAndSwims) {
+// The sample player under the sample recording, with the water raised at tick 300: it runs, jumps
+// off through a hurting patch into the heal box and heals, runs onto the ladder and climbs it,
+// steps off, crawls prone, stands and swims; two runs print the same, and a recording of the run
+// replays to its digest.
+TEST(SampleRecording, SamplePlayerRunsJumpsHealsClimbsCrawlsAndSwims) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
     ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
     const auto runLong = [&](const std::string& args, const std::string& out) {
-        const std::string line = tools + "world_run " + dir.path() + " sample.bms 372 --water 2@250 " + args + " > " + dir.file(out);
+        const std::string line = tools + "world_run " + dir.path() + " sample.bms 372 --water 2@300 " + args + " > " + dir.file(out);
         return std::system(line.c_str()) == 0 ? testutil::readText(dir.file(out)) : std::string();
     };
     const std::string play = "--play " + dir.file("kqvrc000.rcf");
@@ -71,13 +72,18 @@ TEST(SampleRecording, SamplePlayerRunsJumpsHealsCrawlsAndSwims) {
         const size_t line = at == std::string::npos ? at : a.find("  player at ", at);
         return line == std::string::npos ? std::string() : a.substr(line, a.find('\n', line) - line);
     };
-    // Position, action, stance, hit points, flags and the HUD's speed, stance and health.
+    // Position, action, stance, hit points, flags, the HUD's speed, stance and health, the ladder.
     EXPECT_NE(std::string::npos, playerAt(62).find("action 114 stance 0 hp 94 flags 0x2001"));  // jumping, hurt
     EXPECT_NE(std::string::npos, playerAt(62).find("health 61603"));
+    EXPECT_NE(std::string::npos, playerAt(62).find(" ladder 0"));
     EXPECT_NE(std::string::npos, playerAt(124).find("action 36 stance 0 hp 100 "));  // running, healed
-    EXPECT_NE(std::string::npos, playerAt(186).find("action 60 stance 2 "));         // crawling
-    EXPECT_NE(std::string::npos, playerAt(186).find("hud speed 0 stance 2 "));
-    EXPECT_NE(std::string::npos, playerAt(310).find("action 70 stance 0 hp 100 flags 0x820001"));  // swimming
+    // Climbing up the ladder (looking up), held at its grip above the ground.
+    EXPECT_NE(std::string::npos, playerAt(186).find("player at 51.707 50.500 0.799 action 31 stance 0 hp 100 flags 0x400001"));
+    EXPECT_NE(std::string::npos, playerAt(186).find(" ladder 1"));
+    EXPECT_NE(std::string::npos, playerAt(248).find("0.000 action 60 stance 2 "));  // stepped off, crawling
+    EXPECT_NE(std::string::npos, playerAt(248).find("hud speed 0 stance 2 "));
+    EXPECT_NE(std::string::npos, playerAt(248).find(" ladder 0"));
+    EXPECT_NE(std::string::npos, playerAt(372).find("action 71 stance 0 hp 100 flags 0x820001"));  // swimming
 
     const std::string recorded = runLong(play + " --record", "p3.txt");
     ASSERT_NE(std::string::npos, recorded.find("recording kqvrc001.rcf\n"));

@@ -17,12 +17,12 @@ TEST(Collision, RunsBoxesAndChecksum) {
     a.polygons = 1;
     a.normals = 1;
     a.box = {0, 10, 0, 10, 0, 10};
-    a.volumes.push_back({0, {-5, 3, 2, 20, 1, 9}, 2});
+    a.volumes.push_back({0, {-5, 3, 2, 20, 1, 9}, 2, {}});
     b.points = 1;
     b.polygons = 2;
     b.box = {0, 1, 0, 1, 0, 1};
-    b.volumes.push_back({4, {0, 1, 0, 1, 0, 1}, 1});
-    b.volumes.push_back({0, {0, 1, -7, 1, 0, 30}, 3});
+    b.volumes.push_back({4, {0, 1, 0, 1, 0, 1}, 1, {}});
+    b.volumes.push_back({0, {0, 1, -7, 1, 0, 30}, 3, {}});
     f.collision.parts = {a, b};
     f.collision.rec12 = 2;
     fixtures::MdlOffsets off;

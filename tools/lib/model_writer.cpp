@@ -168,7 +168,7 @@ void writeCollision(Out& o, const MdlCollision& c, MdlOffsets* off) {
         polys += p.polygons;
         normals += p.normals;
         volumes += int32_t(p.volumes.size());
-        for (const MdlVolume& v : p.volumes) planes += v.planes;
+        for (const MdlVolume& v : p.volumes) planes += v.planeWords.empty() ? v.planes : int32_t(v.planeWords.size());
     }
     const size_t head = o.pattern(136, 0x81);
     Out d;
@@ -184,13 +184,22 @@ void writeCollision(Out& o, const MdlCollision& c, MdlOffsets* off) {
         writeBox(d, at + 64, p.box);
     }
     d.pattern(size_t(c.rec12) * 12, 5);
-    d.pattern(size_t(planes) * 16, 6);
+    size_t planeAt = d.pattern(size_t(planes) * 16, 6);
+    for (const MdlPart& p : c.parts)
+        for (const MdlVolume& v : p.volumes) {
+            if (v.planeWords.empty()) {
+                planeAt += size_t(v.planes) * 16;
+                continue;
+            }
+            for (const auto& plane : v.planeWords)
+                for (int32_t k = 0; k < 4; ++k, planeAt += 4) d.i32(planeAt, plane[size_t(k)]);
+        }
     for (const MdlPart& p : c.parts)
         for (const MdlVolume& v : p.volumes) {
             const size_t at = d.pattern(96, 7);
             d.i32(at, v.type);
             writeBox(d, at + 48, v.box);
-            d.i32(at + 72, v.planes);
+            d.i32(at + 72, v.planeWords.empty() ? v.planes : int32_t(v.planeWords.size()));
         }
     o.i32(head + 4, int32_t(d.b.size()));
     writeBox(o, head + 24, c.box);
@@ -426,6 +435,12 @@ MdlOccluder mdl_BoxOccluder(const std::array<float, 3>& lo, const std::array<flo
     return o;
 }
 
+std::vector<std::array<int32_t, 4>> mdl_BoxPlanes(const std::array<int32_t, 6>& b) {
+    constexpr int32_t one = 0x10000;
+    return {{one, 0, 0, -b[1]}, {-one, 0, 0, b[0]}, {0, one, 0, -b[3]},
+            {0, -one, 0, b[2]}, {0, 0, one, -b[5]}, {0, 0, -one, b[4]}};
+}
+
 MdlFile mdl_SampleBox(float h, const std::string& textureName) {
     MdlFile f;
     f.kind = 'M';
@@ -437,7 +452,7 @@ MdlFile mdl_SampleBox(float h, const std::string& textureName) {
     part.polygons = 6;
     part.normals = 6;
     part.box = {-fixed, fixed, -fixed, fixed, -fixed, fixed};
-    part.volumes.push_back({0, {-fixed, fixed, -fixed, 2 * fixed, -fixed, fixed}, 6});
+    part.volumes.push_back({0, {-fixed, fixed, -fixed, 2 * fixed, -fixed, fixed}, 6, {}});
     f.collision.parts.push_back(part);
     f.collision.box = part.box;
     MdlMesh mesh;
@@ -522,7 +537,7 @@ MdlFile mdl_SampleBuilding(const std::string& textureName) {
         MdlPart part;
         const int32_t x0 = cell == 1 ? -h : 0, x1 = cell == 1 ? 0 : h;
         part.box = {x0, x1, -h, h, -h, h};
-        part.volumes.push_back({8, {x0, x1, -h, h, -h, h}, 6});
+        part.volumes.push_back({8, {x0, x1, -h, h, -h, h}, 6, {}});
         f.collision.parts.push_back(part);
     }
     f.occluders.clear();
@@ -626,7 +641,7 @@ MdlFile mdl_SampleRich() {
     part.points = 2;
     part.polygons = 1;
     part.normals = 1;
-    part.volumes.push_back({4, {0, 1, 0, 1, 0, 1}, 2});
+    part.volumes.push_back({4, {0, 1, 0, 1, 0, 1}, 2, {}});
     f.collision.parts = {part};
     f.collision.rec12 = 1;
     MdlRenderModel& lod = f.levels[0];

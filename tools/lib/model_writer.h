@@ -64,7 +64,12 @@ struct MdlVolume {
     int32_t type = 0;
     std::array<int32_t, 6> box{};         // min x, max x, min y, max y, min z, max z (16.16)
     int32_t planes = 0;
+    // The planes' words (normal x, y, z, distance; 16.16; a point p is inside when normal . p +
+    // distance < 0 for every plane). Empty: `planes` records of filler bytes.
+    std::vector<std::array<int32_t, 4>> planeWords;
 };
+// The six planes that bound a volume's box, the face looking along +x first.
+std::vector<std::array<int32_t, 4>> mdl_BoxPlanes(const std::array<int32_t, 6>& box);
 struct MdlPart {
     int32_t points = 0, polygons = 0, normals = 0;
     std::array<int32_t, 6> box{};

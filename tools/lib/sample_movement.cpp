@@ -6,10 +6,15 @@ namespace fixtures {
 
 namespace {
 
-MdlFile boxWithVolume(int32_t kind) {
+// The sample box with its volume of the given kind; `bounded` gives the volume the planes of its
+// box, so that people standing in it touch it.
+MdlFile boxWithVolume(int32_t kind, bool bounded) {
     MdlFile f = mdl_SampleBox(1.0f, "SAMPLEBOX.TGA");
     for (MdlPart& part : f.collision.parts)
-        for (MdlVolume& v : part.volumes) v.type = kind;
+        for (MdlVolume& v : part.volumes) {
+            v.type = kind;
+            if (bounded) v.planeWords = mdl_BoxPlanes(v.box);
+        }
     return f;
 }
 
@@ -33,8 +38,15 @@ std::vector<ItemDefBlock> sampleMovementItemDefs() {
 }
 
 void sample_AddMovementModels(std::vector<PffWriterEntry>& entries) {
-    entries.push_back({"SAMPLELADDER.3DI", mdl_Write(boxWithVolume(4)), false});
-    entries.push_back({"SAMPLEHAZARD.3DI", mdl_Write(boxWithVolume(16)), false});
+    // The ladder: a box to climb in, with a solid wall at its back that the climber leans on.
+    MdlFile ladder = boxWithVolume(4, true);
+    MdlVolume wall = ladder.collision.parts[0].volumes[0];
+    wall.type = 0;
+    wall.box[1] = wall.box[0] + 0x6000;
+    wall.planeWords = mdl_BoxPlanes(wall.box);
+    ladder.collision.parts[0].volumes.push_back(wall);
+    entries.push_back({"SAMPLELADDER.3DI", mdl_Write(ladder), false});
+    entries.push_back({"SAMPLEHAZARD.3DI", mdl_Write(boxWithVolume(16, false)), false});
 }
 
 void sample_AddMovementObjects(BmsMission& m) {
@@ -42,7 +54,8 @@ void sample_AddMovementObjects(BmsMission& m) {
     BmsObject ladder;
     ladder.itemId = kSampleLadderId;
     ladder.missionId = 20;
-    ladder.pos[0] = 52 * U, ladder.pos[1] = 50 * U, ladder.pos[2] = 2 * U;
+    ladder.pos[0] = 52 * U, ladder.pos[1] = 50 * U, ladder.pos[2] = U / 2;  // half sunk: a person walking in grabs it
+    ladder.heading = 90;                                                  // its face looks along +x
     BmsObject hazard;
     hazard.itemId = kSampleHazardId;
     hazard.missionId = 21;

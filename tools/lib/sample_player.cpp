@@ -10,9 +10,10 @@ namespace {
 constexpr int32_t U = 0x10000;
 
 // A looping sequence of the sample rig moving `dx` half units a step at the given height.
-std::vector<uint8_t> loop(uint32_t frames, float degrees, float dx, float top, uint32_t events) {
+std::vector<uint8_t> loop(uint32_t frames, float degrees, float dx, float top, uint32_t events, float dz = 0.0f) {
     BadRoot root;
     root.dx = dx;
+    root.dz = dz;
     root.top = top;
     BadSpec layout = badSwing(kSampleRigBones, frames, 15, true, degrees, root);
     layout.roots.front().events = events;
@@ -32,7 +33,7 @@ void sample_AddPlayerAnimations(std::vector<PffWriterEntry>& entries) {
     entries.push_back({"PLAYER_CROUCHWALK.BAD", loop(20, 15.0f, 0.06f, 1.1f, 0x1), false});
     entries.push_back({"PLAYER_CRAWL.BAD", loop(24, 10.0f, 0.03f, 0.4f, 0x1), false});
     entries.push_back({"PLAYER_JUMPLOOP.BAD", loop(8, 5.0f, 0.0f, 1.75f, 0), false});
-    entries.push_back({"PLAYER_CLIMB.BAD", loop(16, 20.0f, 0.0f, 1.75f, 0), false});
+    entries.push_back({"PLAYER_CLIMB.BAD", loop(16, 20.0f, 0.0f, 1.75f, 0, 0.02f), false});
     entries.push_back({"PLAYER_SWIM.BAD", loop(24, 25.0f, 0.08f, 1.75f, 0), false});
     const std::vector<AdmLine> map = {
         {"anim_reset", {"soldier_idle_a"}},
