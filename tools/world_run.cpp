@@ -429,6 +429,19 @@ void loadSceneryModels() {
     }
 }
 
+// The people's models, which a headless run leaves unloaded, so that rounds meet the bones of
+// their poses.
+void loadPeopleModels() {
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
+        DCB* o = &dcb_Arrays.people[i];
+        if (!o->def_index || !o->def || o->model) continue;
+        dcb_EnableItemType(o->def_index);
+        o->model = o->def->models[0];
+        o->model_dead = o->def->models[1];
+        if (o->model) o->radius = static_cast<int32_t>(model_GetRadius(o->model) * 65536.0f) + 0x4000;
+    }
+}
+
 // Commands: the table arranged, the mission start, then playback and recording as the mission
 // start begins them.
 bool startCommands(bool record) {
@@ -625,6 +638,7 @@ int main(int argc, char** argv) {
                 fixtures::tool_UnloadMission();
                 return 1;
             }
+        if (!fires.empty()) loadPeopleModels();
     }
     for (TouchOrder& o : touches) {
         o.who = dcb_FindById(static_cast<int32_t>(o.person));
