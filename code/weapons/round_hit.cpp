@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "ai/ai.h"
 #include "character/combat.h"
 #include "character/player.h"
 #include "engine/math.h"
@@ -264,6 +265,12 @@ void round_HitObject(Round* r, int32_t x, int32_t y, int32_t z, int32_t cls, Rou
     DCB* o = array && trace && trace->hitIndex >= 0 && trace->hitIndex < count ? &array[trace->hitIndex] : nullptr;
     const int32_t at[3] = {x, y, z};
     if (o && o->def) {
+        // An object with an AI vehicle block keeps the velocity of the round that struck it last,
+        // as it was before the surface slowed it.
+        if (AIVehicleBlock* block = o->vehicle_ai) {
+            std::memcpy(block->lastImpact, r->obj.vel, sizeof r->obj.vel);
+            std::memcpy(block->lastImpact + 3, r->obj.spin, sizeof r->obj.spin);
+        }
         const int32_t m = trace->hitMaterial;
         // A round stopped here still strikes: the effect and the damage follow.
         if (const int32_t resist = round_Resistance(m)) round_Penetrate(resist, r);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ai/ai.h"
 #include "round_fixture.h"
 
 namespace {
@@ -178,6 +179,42 @@ TEST_F(HitTest, BuildingGlassBreaksAndStopsTheRound) {
     t.hitMaterial = kMaterialFoliage;
     round_HitObject(leaf, 5 * U, 0, 50 * U, 1, &t, dir);
     EXPECT_TRUE(round_InUse()[round_IndexOf(leaf)]);
+}
+
+// An object with an AI vehicle block keeps the velocity (and the words after it) of the round that
+// struck it, as the round flew before the surface slowed it; an unarmed round leaves no mark, and
+// an object without a block is struck all the same.
+TEST_F(HitTest, AVehicleBlockKeepsTheLastImpact) {
+    DCB* truck = &dcb_Arrays.items[0];
+    truck->def_index = kItemBuilding;
+    truck->def = itemdef_Get(kItemBuilding);
+    truck->hit_points = 100;
+    dcb_Arrays.itemCount = 1;
+    AIVehicleBlock block{};
+    const struct {
+        bool block, armed;
+    } cases[] = {{true, true}, {true, false}, {false, true}};
+    for (const auto& c : cases) {
+        round_ClearAll();
+        block = AIVehicleBlock{};
+        truck->vehicle_ai = c.block ? &block : nullptr;
+        ammo(kAmmoRifle)->armAge = c.armed ? 0 : 50;
+        Round* r = fire(kAmmoRifle, shooter, 0, 0, 50);
+        r->mass = U;
+        r->obj.spin[0] = 7, r->obj.spin[1] = 8, r->obj.spin[2] = 9;
+        const int32_t before[6] = {r->obj.vel[0], r->obj.vel[1], r->obj.vel[2], 7, 8, 9};
+        RoundTrace t{};
+        t.hitIndex = 0;
+        t.hitMaterial = kMaterialFoliage;  // slows the round after the mark is taken
+        const int32_t dir[3] = {U, 0, 0};
+        round_HitObject(r, 5 * U, 0, 50 * U, 2, &t, dir);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(c.block && c.armed ? before[k] : 0, block.lastImpact[k]) << k;
+        EXPECT_EQ(c.armed, round_InUse()[round_IndexOf(r)] != 0);
+        if (c.armed) {
+            EXPECT_LT(r->obj.vel[0], before[0]);
+        }
+    }
+    truck->vehicle_ai = nullptr;  // the block lives on this test's stack
 }
 
 TEST_F(HitTest, KillZoneRoundsOnGroundAndWater) {
