@@ -81,8 +81,6 @@ bool isAiPerson(const DCB* o) {
 bool immune(const DCB* o) { return o->spawn_protection != 0; }
 // The weapon id of the last hit an object took.
 void takeWeaponId(DCB* o, uint16_t id) { o->round_word2 = static_cast<int16_t>(id); }
-// The revive word of a downed person (none kept yet).
-int32_t reviveWord(const DCB*) { return 0; }
 
 void raiseEvent(DCB* o, int32_t event) {
     if (o && o->event) o->event(o, event, 0);
@@ -745,7 +743,7 @@ void round_MedicZone(DCB* t, const BlastRecord* b, int32_t, int32_t) {
     if (!onHost()) return;
     if (!(t->flags & kFlagDead)) {
         if (t->hit_points < dcb_GetMaxHitPoints(t)) server_MedicHeal(t, medic);
-    } else if (reviveWord(t) == 0) {
+    } else if (t->revive_word == 0) {
         server_MedicRevive(t, medic);
     }
 }

@@ -281,6 +281,50 @@ TEST_F(HitTest, BlastFallsOffAndStopsAtZeroWhileAKnifeGoesBelow) {
     EXPECT_EQ(100, target->hit_points);
 }
 
+// A medic's zone heals a hurt living team mate and asks the server to revive a downed one whose
+// revive word is clear; the server's revive sets the word, so a second pass revives nothing.
+TEST_F(HitTest, MedicZoneHealsTheHurtAndRevivesTheDownedOnce) {
+    DCB* patient = person(2, 1, 0, 50, 1);
+    BlastRecord b{};
+    b.kind = 3;
+    b.source = shooter;
+    const struct {
+        int16_t hp;
+        uint32_t patientFlags, medicFlags;
+        uint8_t side;
+        int32_t reviveWord, networked, host;
+        int32_t heals, revives;
+    } cases[] = {
+        {50, 0, 0, 1, 0, 0, 1, 1, 0},             // hurt: healed
+        {100, 0, 0, 1, 0, 0, 1, 0, 0},            // at full health: nothing
+        {0, DCB_DESTROYED, 0, 1, 0, 0, 1, 0, 1},      // downed: revived
+        {0, DCB_DESTROYED, 0, 1, 1, 0, 1, 0, 0},      // already revived
+        {50, 0, 0, 2, 0, 0, 1, 0, 0},             // the other side
+        {50, 0, DCB_DESTROYED, 1, 0, 0, 1, 0, 0},     // a dead medic
+        {0, DCB_DESTROYED, 0, 1, 0, 1, 0, 0, 0},      // a networked client decides nothing
+        {0, DCB_DESTROYED, 0, 1, 0, 1, 1, 0, 1},      // a networked host does
+    };
+    for (const auto& c : cases) {
+        mp_FireCalls = FireCalls{};
+        patient->hit_points = c.hp;
+        patient->flags = c.patientFlags;
+        patient->side = c.side;
+        patient->revive_word = c.reviveWord;
+        shooter->flags = DCB_PLAYER_SLOT | c.medicFlags;
+        server_IsNetworked = c.networked;
+        server_IsHost = c.host;
+        round_MedicZone(patient, &b, 0, 2 * U);
+        EXPECT_EQ(c.heals, mp_FireCalls.heals) << &c - cases;
+        EXPECT_EQ(c.revives, mp_FireCalls.revives) << &c - cases;
+        EXPECT_EQ(c.reviveWord || c.revives, patient->revive_word != 0) << &c - cases;
+    }
+    // The medic never treats himself.
+    mp_FireCalls = FireCalls{};
+    shooter->hit_points = 10;
+    round_MedicZone(shooter, &b, 0, 2 * U);
+    EXPECT_EQ(0, mp_FireCalls.heals);
+}
+
 TEST_F(HitTest, NearMissWhizzesOnceAndNeverAtItsOwnMuzzle) {
     DCB* me = person(3, 100, 100, 50, 2);
     player_Object = me;
