@@ -44,6 +44,7 @@ struct RoundTest : ::testing::Test {
     ModelNode personModel{};
     void SetUp() override {
         math_InitSinTable();
+        model_ReleaseNode(&personModel);  // a test may set up again without tearing down
         const ModelCaps caps = model_Caps;
         model_Caps = {1, 1, 1, 1};
         const std::vector<uint8_t> bytes = fixtures::mdl_Write(fixtures::mdl_SamplePerson("PERSON.TGA"));
