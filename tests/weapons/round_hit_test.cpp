@@ -22,6 +22,15 @@ struct HitTest : RoundTest {
         target = person(1, 20, 0, 50, 2);
         target->model = &bodyModel;
     }
+    // A building with hit points in slot 0 of an object array.
+    static DCB* building(DCB* array, int32_t* count) {
+        DCB* o = &array[0];
+        o->def_index = kItemBuilding;
+        o->def = itemdef_Get(kItemBuilding);
+        o->hit_points = 100;
+        *count = std::max(*count, 1);
+        return o;
+    }
     RoundTrace traceAt(int32_t part, int32_t material = kMaterialFlesh) {
         RoundTrace t{};
         t.hitIndex = 1;
@@ -158,11 +167,7 @@ TEST_F(HitTest, SecondLethalHitOfOneRoundMarksTheVictim) {
 }
 
 TEST_F(HitTest, BuildingGlassBreaksAndStopsTheRound) {
-    DCB* house = &dcb_Arrays.decorations[0];
-    house->def_index = kItemBuilding;
-    house->def = itemdef_Get(kItemBuilding);
-    house->hit_points = 100;
-    dcb_Arrays.decorationCount = 1;
+    DCB* house = building(dcb_Arrays.decorations, &dcb_Arrays.decorationCount);
     Round* r = fire(kAmmoRifle, shooter, 0, 0, 50);
     r->mass = U;  // plenty of energy: glass alone does not stop it
     RoundTrace t{};
@@ -185,11 +190,7 @@ TEST_F(HitTest, BuildingGlassBreaksAndStopsTheRound) {
 // struck it, as the round flew before the surface slowed it; an unarmed round leaves no mark, and
 // an object without a block is struck all the same.
 TEST_F(HitTest, AVehicleBlockKeepsTheLastImpact) {
-    DCB* truck = &dcb_Arrays.items[0];
-    truck->def_index = kItemBuilding;
-    truck->def = itemdef_Get(kItemBuilding);
-    truck->hit_points = 100;
-    dcb_Arrays.itemCount = 1;
+    DCB* truck = building(dcb_Arrays.items, &dcb_Arrays.itemCount);
     AIVehicleBlock block{};
     const struct {
         bool block, armed;
