@@ -176,14 +176,17 @@ int32_t round_TraceBones(RoundTrace* t, int32_t radius) {
     bool any = false;
     const DCB* shooter = t->ignored[0];
     HitBone bones[kHitBoneMax];
+    const int64_t lo[3] = {t->boxMin[0], t->boxMin[1], t->boxMin[2]}, hi[3] = {t->boxMax[0], t->boxMax[1], t->boxMax[2]};
+    const int64_t slack = int64_t(radius) + kBoneSlack;
     for (int32_t i = 0; i < dcb_Arrays.peopleCount && i < DCB_PEOPLE; ++i) {
         DCB* p = &dcb_Arrays.people[i];
+        // The segment's box first: it turns away nearly everyone.
+        const int64_t reach = int64_t(p->radius) + slack;
+        if (p->pos[0] + reach < lo[0] || p->pos[0] - reach > hi[0] || p->pos[1] + reach < lo[1] ||
+            p->pos[1] - reach > hi[1] || p->pos[2] + reach < lo[2] || p->pos[2] - reach > hi[2])
+            continue;
         if (!p->def_index || (p->flags & DCB_HELD) || p == shooter) continue;
         if (shooter && shooter->link_group && p->link_group == shooter->link_group) continue;
-        const int64_t reach = int64_t(p->radius) + radius + kBoneSlack;
-        bool near = true;
-        for (int a = 0; a < 3 && near; ++a) near = p->pos[a] + reach >= t->boxMin[a] && p->pos[a] - reach <= t->boxMax[a];
-        if (!near) continue;
         int64_t along = 0;
         if (lineDistance(t, p->pos, &along) > reach || along < 0) continue;
         const int32_t n = organic_GetHitBones(p, bones, kHitBoneMax);
