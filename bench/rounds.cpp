@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "box_model.h"
+#include "gfx/model.h"
+#include "model_writer.h"
 #include "paired.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
@@ -36,9 +38,16 @@ int32_t nextRandom(int32_t range) {
 
 struct World {
     fixtures::BoxModel crate{{{1, {-U, -U, 0}, {U, U, 2 * U}}}, 3};
+    ModelNode body{};  // the people's rig: its posed parts are the bones rounds meet
     int32_t people = DCB_PEOPLE, items = DCB_ITEMS, decorations = DCB_DECORATIONS;
 
     World(int32_t mode) {
+        math_InitSinTable();
+        const ModelCaps caps = model_Caps;
+        model_Caps = {1, 1, 1, 1};
+        const std::vector<uint8_t> rig = fixtures::mdl_Write(fixtures::mdl_SamplePerson("BODY.TGA"));
+        model_ReadMemory(&body, rig.data(), rig.size());
+        model_Caps = caps;
         itemdef_FreeAll();
         const int32_t categories[] = {6, 3, 6, 2};
         for (int32_t c : categories) {
@@ -52,7 +61,7 @@ struct World {
         if (mode == 2) people = 0;
         if (mode == 3) items = decorations = 0;
         g_seed = 7;
-        auto place = [&](DCB* o, int32_t def, bool model) {
+        auto place = [&](DCB* o, int32_t def, ModelNode* model) {
             o->def_index = def;
             o->def = itemdef_Get(def);
             o->radius = 2 * U;
@@ -60,11 +69,11 @@ struct World {
             o->pos[1] = nextRandom(kSpan) * U;
             o->pos[2] = 0;
             o->hit_points = 100;
-            if (model) o->model = &crate.node;
+            o->model = model;
         };
-        for (int32_t i = 0; i < people; ++i) place(&dcb_Arrays.people[i], 1, false);
-        for (int32_t i = 0; i < items; ++i) place(&dcb_Arrays.items[i], 2, true);
-        for (int32_t i = 0; i < decorations; ++i) place(&dcb_Arrays.decorations[i], 3, true);
+        for (int32_t i = 0; i < people; ++i) place(&dcb_Arrays.people[i], 1, &body);
+        for (int32_t i = 0; i < items; ++i) place(&dcb_Arrays.items[i], 2, &crate.node);
+        for (int32_t i = 0; i < decorations; ++i) place(&dcb_Arrays.decorations[i], 3, &crate.node);
         dcb_Arrays.peopleCount = people;
         dcb_Arrays.itemCount = items;
         dcb_Arrays.decorationCount = decorations;
@@ -89,6 +98,7 @@ struct World {
         dcb_FreeArrays();
         ammodef_FreeAll();
         itemdef_FreeAll();
+        model_ReleaseNode(&body);
     }
     // A full table of rounds at the same places each time, flying level across the square.
     void fill() {

@@ -8,6 +8,8 @@
 
 #include "ammo_text.h"
 #include "character/player.h"
+#include "gfx/model.h"
+#include "model_writer.h"
 #include "platform/bytes.h"
 #include "weapons/ammodef.h"
 #include "weapons/ammopool.h"
@@ -23,7 +25,14 @@ constexpr size_t kRecord = 40;
 constexpr int32_t kPeople = 6;
 constexpr int32_t kTicks = 64;
 
+// The people's rig, whose posed parts are the bones the rounds meet.
+ModelNode g_body{};
+
 bool setUpWorld() {
+    math_InitSinTable();
+    model_Caps = {1, 1, 1, 1};
+    const std::vector<uint8_t> rig = fixtures::mdl_Write(fixtures::mdl_SamplePerson("BODY.TGA"));
+    if (model_ReadMemory(&g_body, rig.data(), rig.size()) != 0) return false;
     if (dcb_AllocArrays() != 1) return false;
     ItemDef* unused = itemdef_Grow();
     ItemDef* soldier = itemdef_Grow();
@@ -42,7 +51,8 @@ void placePeople() {
         p->pos[0] = (10 + 5 * i) << 16;
         p->pos[1] = (i % 2) << 16;
         p->pos[2] = 2 << 16;
-        p->radius = 1 << 15;
+        p->model = &g_body;
+        p->radius = 2 << 16;
         p->hit_points = 100;
         p->side = static_cast<uint8_t>(i % 2);
         p->flags = i == 0 ? DCB_PLAYER_SLOT : 0;

@@ -418,23 +418,25 @@ int32_t traceCommand(DCB* object, int32_t command, int32_t p1, int32_t p2, int32
     return g_playerCommand ? g_playerCommand(object, command, p1, p2, p3) : 0;
 }
 
-// The scenery's models, which a headless run leaves unloaded, so that the player under control
-// meets the ladders and walls it walks into.
-void loadSceneryModels() {
-    for (int32_t i = 0; i < dcb_Arrays.decorationCount; ++i) {
-        DCB* o = &dcb_Arrays.decorations[i];
+// Binds the models a headless run leaves unloaded: the scenery's, so that the player under
+// control meets the ladders and walls it walks into, and (with `people`) the people's, so that
+// rounds meet the bones of their poses.
+void bindModels(DCB* array, int32_t count, bool people) {
+    for (int32_t i = 0; i < count; ++i) {
+        DCB* o = &array[i];
         if (!o->def_index || !o->def || o->model) continue;
         dcb_EnableItemType(o->def_index);
         o->model = o->def->models[0];
-        if (o->model) o->radius = static_cast<int32_t>(model_GetRadius(o->model) * 65536.0f);
-        dcb_RefreshMatrix(o);
+        if (people) o->model_dead = o->def->models[1];
+        if (o->model) o->radius = static_cast<int32_t>(model_GetRadius(o->model) * 65536.0f) + (people ? 0x4000 : 0);
+        if (!people) dcb_RefreshMatrix(o);
     }
 }
 
 // Commands: the table arranged, the mission start, then playback and recording as the mission
 // start begins them.
 bool startCommands(bool record) {
-    loadSceneryModels();
+    bindModels(dcb_Arrays.decorations, dcb_Arrays.decorationCount, false);
     cmd_ArrangeTable();
     cmd_MissionStart();
     if (record && !rec_OpenNext()) {
@@ -627,6 +629,7 @@ int main(int argc, char** argv) {
                 fixtures::tool_UnloadMission();
                 return 1;
             }
+        if (!fires.empty()) bindModels(dcb_Arrays.people, dcb_Arrays.peopleCount, true);
     }
     for (TouchOrder& o : touches) {
         o.who = dcb_FindById(static_cast<int32_t>(o.person));

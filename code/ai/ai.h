@@ -18,6 +18,7 @@ struct AIVehicleBlock {
     int32_t lightKind;       // the drawer's light slot its light levels go to (1 or 2), 0 none
     int32_t lightLevels[2];  // whole units
     int32_t lightWords[2];   // further light words (not for fast-rope helicopters)
+    int32_t lastImpact[6];   // the last round to strike the object: its velocity and the three words after it
 };
 // Releases a vehicle block (after dcb_Delete has zeroed it).
 void ai_ReleaseVehicleBlock(AIVehicleBlock* block);

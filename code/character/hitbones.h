@@ -1,6 +1,12 @@
 // The posed bones a round can hit on a person: each bone's centre in the world, its radius and
-// its body-part code, indexed by bone number. (Stand-in until the person models carry hit bones:
-// a fixed upright body built around the person's position.)
+// its body-part code, indexed by bone number.
+//
+// A bone is a part (segment) of the first render level of the person's model (its destroyed
+// model while that one shows). Its local extent is the box of the part's own vertices, or, for a
+// part without vertices of its own (skinned models), the span from its pivot to its farthest
+// child's pivot. The centre is that box's middle carried by the part's posed matrix
+// (`organic_ComputePose`), the radius half the box's diagonal, and the body-part code the bone
+// number, the hit kind that the person's event code reads.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +22,6 @@ struct HitBone {
     uint32_t partCode;  // body-part code of the bone
 };
 
-// Fills up to `capacity` bones of the person's current pose; the bone count.
+// Fills up to `capacity` bones of the person's current pose; the bone count, 0 for a person
+// without a model or render level.
 int32_t organic_GetHitBones(DCB* person, HitBone* out, int32_t capacity);

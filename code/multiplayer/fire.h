@@ -21,6 +21,7 @@ void client_SendReload(DCB* person, int32_t slotIndex);
 
 void server_OnRoundHit(DCB* shooter, DCB* target, float factor);
 void server_MedicHeal(DCB* patient, DCB* medic);
+// Sets the downed patient's revive word.
 void server_MedicRevive(DCB* patient, DCB* medic);
 
 // What the stand-ins recorded.

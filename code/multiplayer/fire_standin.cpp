@@ -4,6 +4,7 @@
 #include "weapons/ammopool.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"
+#include "world/dcb.h"
 
 FireCalls mp_FireCalls{};
 
@@ -49,4 +50,9 @@ void server_OnRoundHit(DCB* shooter, DCB* target, float) {
     mp_FireCalls.lastKillTarget = target;
 }
 void server_MedicHeal(DCB*, DCB*) { ++mp_FireCalls.heals; }
-void server_MedicRevive(DCB*, DCB*) { ++mp_FireCalls.revives; }
+// The revive marks the patient revived, so a medic's next pass over it revives nothing. (The
+// player table's checks, the wound countdown and the messages come with the server.)
+void server_MedicRevive(DCB* patient, DCB*) {
+    ++mp_FireCalls.revives;
+    if (patient) patient->revive_word = 1;
+}

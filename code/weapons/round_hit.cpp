@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "ai/ai.h"
 #include "character/combat.h"
 #include "character/player.h"
 #include "engine/math.h"
@@ -80,8 +81,6 @@ bool isAiPerson(const DCB* o) {
 bool immune(const DCB* o) { return o->spawn_protection != 0; }
 // The weapon id of the last hit an object took.
 void takeWeaponId(DCB* o, uint16_t id) { o->round_word2 = static_cast<int16_t>(id); }
-// The revive word of a downed person (none kept yet).
-int32_t reviveWord(const DCB*) { return 0; }
 
 void raiseEvent(DCB* o, int32_t event) {
     if (o && o->event) o->event(o, event, 0);
@@ -264,6 +263,12 @@ void round_HitObject(Round* r, int32_t x, int32_t y, int32_t z, int32_t cls, Rou
     DCB* o = array && trace && trace->hitIndex >= 0 && trace->hitIndex < count ? &array[trace->hitIndex] : nullptr;
     const int32_t at[3] = {x, y, z};
     if (o && o->def) {
+        // An object with an AI vehicle block keeps the velocity of the round that struck it last,
+        // as it was before the surface slowed it.
+        if (AIVehicleBlock* block = o->vehicle_ai) {
+            std::memcpy(block->lastImpact, r->obj.vel, sizeof r->obj.vel);
+            std::memcpy(block->lastImpact + 3, r->obj.spin, sizeof r->obj.spin);
+        }
         const int32_t m = trace->hitMaterial;
         // A round stopped here still strikes: the effect and the damage follow.
         if (const int32_t resist = round_Resistance(m)) round_Penetrate(resist, r);
@@ -738,7 +743,7 @@ void round_MedicZone(DCB* t, const BlastRecord* b, int32_t, int32_t) {
     if (!onHost()) return;
     if (!(t->flags & kFlagDead)) {
         if (t->hit_points < dcb_GetMaxHitPoints(t)) server_MedicHeal(t, medic);
-    } else if (reviveWord(t) == 0) {
+    } else if (t->revive_word == 0) {
         server_MedicRevive(t, medic);
     }
 }

@@ -2,11 +2,8 @@
 // radius, then the distance estimate to the line, then the sub-model and polygon boxes) before any
 // plane test; people by box and line distance before their bones are posed.
 //
-// Collision data read (the layout gfx/model_coll.cpp loads): a polygon is 44 bytes: 0/2/4 int16
-// vertex indices, 6 int16 normal index, 8 int32 plane offset (16.16), 12 box (min x, max x, min y,
-// max y, min z, max z as int32), 36 uint32 flags, 40 material byte; a normal is 8 bytes: int16 x,
-// y, z with 14 fraction bits, 6 int16 projection flags; a point is 8 bytes: int16 x, y, z in 8.8.
-// The model's radius is the int32 at byte 96 of its header.
+// The polygons are walked as world/polywalk.h reads them (the polygon's kind byte is its
+// material); the model's radius is the int32 at byte 96 of its header.
 #include "weapons/round_trace.h"
 
 #include <algorithm>
@@ -23,6 +20,7 @@
 #include "weapons/ammodef.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/polywalk.h"
 #include "world/query.h"
 
 namespace {
@@ -32,6 +30,7 @@ constexpr uint32_t kPolyTwoSided = 0x1;
 constexpr uint32_t kPolyNoCollide = 0x2;
 constexpr uint32_t kPolySkip = 0x100;
 constexpr uint32_t kPolyOneSided = 0x800;
+constexpr uint32_t kPartHidden = 0x3;  // placement bits of a hidden part
 constexpr int32_t kFirstHitWiden = 128 << 16;
 constexpr int32_t kBoneSlack = 3276;       // 0.05
 constexpr int32_t kHandBoneReach = 0x3000;  // 0.1875
@@ -72,16 +71,6 @@ int64_t lineDistance(const RoundTrace* t, const int32_t p[3], int64_t* along) {
 
 int32_t objectScale(const DCB* o) { return o->scale ? o->scale : (o->def ? o->def->scale : 0); }
 
-void toPart(const FixMatrix& m, const int64_t w[3], int64_t out[3]) {
-    const int64_t d[3] = {w[0] - m.m[0][3], w[1] - m.m[1][3], w[2] - m.m[2][3]};
-    for (int i = 0; i < 3; ++i) out[i] = (d[0] * m.m[0][i] + d[1] * m.m[1][i] + d[2] * m.m[2][i] + 0x200000) >> 22;
-}
-
-void rotateToPart(const FixMatrix& m, const int32_t v[3], int64_t out[3]) {
-    for (int i = 0; i < 3; ++i)
-        out[i] = (int64_t(v[0]) * m.m[0][i] + int64_t(v[1]) * m.m[1][i] + int64_t(v[2]) * m.m[2][i] + 0x200000) >> 22;
-}
-
 enum class Mode { kNearest, kNearestBothSides, kFirst };
 
 int32_t tracePolygons(DCB* objects, int32_t count, RoundTrace* t, Mode mode) {
@@ -105,78 +94,47 @@ int32_t tracePolygons(DCB* objects, int32_t count, RoundTrace* t, Mode mode) {
         ModelMatricesFn fn = model_GetMatricesFn(model);
         const FixMatrix* m = fn ? fn(model->collision, o, 0) : nullptr;
         if (!m) continue;
-        const CollisionModel* cm = model->collision;
-        for (int32_t p = 0; p < cm->partCount; ++p) {
-            if (m[p].m[3][0] & 0x3) continue;
-            const CollisionPart& part = cm->parts[p];
-            const int64_t ws[3] = {t->start[0], t->start[1], t->start[2]}, we[3] = {t->end[0], t->end[1], t->end[2]};
-            int64_t ps[3], pe[3], dir[3];
-            toPart(m[p], ws, ps);
-            toPart(m[p], we, pe);
-            rotateToPart(m[p], t->direction, dir);
-            int64_t lo[3], hi[3];
-            for (int a = 0; a < 3; ++a) lo[a] = std::min(ps[a], pe[a]), hi[a] = std::max(ps[a], pe[a]);
-            for (int32_t n = 0; n < part.polygonCount; ++n) {
-                const uint8_t* poly = part.polygons + 44 * int64_t(n);
-                bool overlap = true;
-                for (int a = 0; a < 3 && overlap; ++a)
-                    overlap = get_i32le(poly + 12 + 8 * a) <= hi[a] && get_i32le(poly + 16 + 8 * a) >= lo[a];
-                if (!overlap) continue;
-                const uint32_t pflags = get_u32le(poly + 36);
-                if ((pflags & kPolySkip) || (first && (pflags & kPolyNoCollide))) continue;
-                const int32_t material = poly[40];
-                if (material == kMaterialFoliage && (t->ammoFlags & kAmmoIgnorFoilage)) continue;
-                const int32_t normal = get_i16le(poly + 6);
-                if (normal < 0 || normal >= part.normalCount) continue;
-                const uint8_t* nr = part.normals + 8 * int64_t(normal);
-                const int64_t nx = get_i16le(nr), ny = get_i16le(nr + 2), nz = get_i16le(nr + 4), off = get_i32le(poly + 8);
-                const int64_t a = off + (nx * ps[0] + ny * ps[1] + nz * ps[2]) / 16384;
-                const int64_t b = off + (nx * pe[0] + ny * pe[1] + nz * pe[2]) / 16384;
-                const bool crosses = (a > 0 && b < 1) || (a <= 0 && b > 0);
-                if (!crosses) continue;
-                if (!first) {
-                    const bool counts = (pflags & kPolyTwoSided) ||
-                                        (mode == Mode::kNearestBothSides && !(pflags & kPolyOneSided)) || a > 0;
-                    if (!counts) continue;
-                }
-                const int64_t aa = std::llabs(a), sum = aa + std::llabs(b);
-                int64_t hitT;
-                if (sum <= 0) {
-                    hitT = 0;
-                } else if (!first && (sum > INT32_MAX || aa > INT32_MAX)) {
-                    // Plane values this far apart overflow the 32-bit sum the distance rule takes.
-                    char line[80];
-                    std::snprintf(line, sizeof line, "Rounds Divide Error: %i / %i", static_cast<int>(aa),
-                                  static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(sum))));
-                    util_ErrLog(line);
-                    hitT = kOverflowHitDistance;
-                } else {
-                    hitT = int64_t(t->length) * aa / sum;
-                }
-                if (!first && hitT > best) continue;
-                int32_t point[3];
-                for (int k = 0; k < 3; ++k) point[k] = static_cast<int32_t>(ps[k] + hitT * dir[k] / 65536);
-                int16_t corners[12] = {};
-                bool valid = true;
-                for (int k = 0; k < 3 && valid; ++k) {
-                    const int32_t v = get_i16le(poly + 2 * k);
-                    valid = v >= 0 && v < part.pointCount;
-                    for (int c = 0; valid && c < 3; ++c) corners[4 * k + c] = get_i16le(part.points + 8 * int64_t(v) + 2 * c);
-                }
-                static constexpr int16_t kCorners[3] = {0, 1, 2};
-                if (!valid || !query_PointInTriangle(point, kCorners, corners, get_i16le(nr + 6))) continue;
-                any = true;
-                best = hitT;
-                t->hitFlags = pflags;
-                t->hitMaterial = material;
-                t->hitFlag = 1;
-                t->hitDistance = static_cast<int32_t>(hitT);
-                t->hitIndex = i;
-                t->hitPart = p;
-                t->hitPolygon = n;
-                if (first) return 0;
+        const bool stop = query_WalkPolygons(model->collision, m, kPartHidden, t->start, t->end, t->direction, [&](const PolyCrossing& c) {
+            const uint32_t pflags = get_u32le(c.poly + 36);
+            if ((pflags & kPolySkip) || (first && (pflags & kPolyNoCollide))) return false;
+            const int32_t material = c.poly[40];
+            if (material == kMaterialFoliage && (t->ammoFlags & kAmmoIgnorFoilage)) return false;
+            const int64_t a = c.a, b = c.b;
+            const bool crosses = (a > 0 && b < 1) || (a <= 0 && b > 0);
+            if (!crosses) return false;
+            if (!first) {
+                const bool counts = (pflags & kPolyTwoSided) ||
+                                    (mode == Mode::kNearestBothSides && !(pflags & kPolyOneSided)) || a > 0;
+                if (!counts) return false;
             }
-        }
+            const int64_t aa = std::llabs(a), sum = aa + std::llabs(b);
+            int64_t hitT;
+            if (sum <= 0) {
+                hitT = 0;
+            } else if (!first && (sum > INT32_MAX || aa > INT32_MAX)) {
+                // Plane values this far apart overflow the 32-bit sum the distance rule takes.
+                char line[80];
+                std::snprintf(line, sizeof line, "Rounds Divide Error: %i / %i", static_cast<int>(aa),
+                              static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(sum))));
+                util_ErrLog(line);
+                hitT = kOverflowHitDistance;
+            } else {
+                hitT = int64_t(t->length) * aa / sum;
+            }
+            if (!first && hitT > best) return false;
+            if (!query_CrossingInTriangle(c, hitT)) return false;
+            any = true;
+            best = hitT;
+            t->hitFlags = pflags;
+            t->hitMaterial = material;
+            t->hitFlag = 1;
+            t->hitDistance = static_cast<int32_t>(hitT);
+            t->hitIndex = i;
+            t->hitPart = c.partIndex;
+            t->hitPolygon = c.polyIndex;
+            return first;
+        });
+        if (stop) return 0;
     }
     return any ? 0 : 1;
 }
@@ -218,14 +176,17 @@ int32_t round_TraceBones(RoundTrace* t, int32_t radius) {
     bool any = false;
     const DCB* shooter = t->ignored[0];
     HitBone bones[kHitBoneMax];
+    const int64_t lo[3] = {t->boxMin[0], t->boxMin[1], t->boxMin[2]}, hi[3] = {t->boxMax[0], t->boxMax[1], t->boxMax[2]};
+    const int64_t slack = int64_t(radius) + kBoneSlack;
     for (int32_t i = 0; i < dcb_Arrays.peopleCount && i < DCB_PEOPLE; ++i) {
         DCB* p = &dcb_Arrays.people[i];
+        // The segment's box first: it turns away nearly everyone.
+        const int64_t reach = int64_t(p->radius) + slack;
+        if (p->pos[0] + reach < lo[0] || p->pos[0] - reach > hi[0] || p->pos[1] + reach < lo[1] ||
+            p->pos[1] - reach > hi[1] || p->pos[2] + reach < lo[2] || p->pos[2] - reach > hi[2])
+            continue;
         if (!p->def_index || (p->flags & DCB_HELD) || p == shooter) continue;
         if (shooter && shooter->link_group && p->link_group == shooter->link_group) continue;
-        const int64_t reach = int64_t(p->radius) + radius + kBoneSlack;
-        bool near = true;
-        for (int a = 0; a < 3 && near; ++a) near = p->pos[a] + reach >= t->boxMin[a] && p->pos[a] - reach <= t->boxMax[a];
-        if (!near) continue;
         int64_t along = 0;
         if (lineDistance(t, p->pos, &along) > reach || along < 0) continue;
         const int32_t n = organic_GetHitBones(p, bones, kHitBoneMax);

@@ -137,6 +137,7 @@ struct DCB {
     int32_t spawn_pos[3];
     int32_t spawn_yaw;
     int32_t spawn_protection;        // steps of spawn protection left
+    int32_t revive_word;             // set by the server when a medic revives the downed person
     DCB* focus;
     DCB* attach_to;
     DCB* look_at;

@@ -2,11 +2,9 @@
 //
 // Collision data read (see gfx/model_coll.cpp): a part's box at 64 of its raw record; a volume's
 // kind at 0 of its raw record and its 16-byte planes (int32 normal x, y, z 16.16, int32 distance
-// 16.16); a polygon (44 bytes): 0/2/4 int16 vertex indices into the part's points, 6 int16 normal
-// index, 8 int32 plane distance (16.16), 12 box (min x, max x, min y, max y, min z, max z),
-// 36 uint32 flags, 40 kind byte; a normal (8 bytes): int16 x, y, z in 2.14, 6 int16 projection
-// flags (1 x-y, 2 x-z, 4 y-z); a point (8 bytes): int16 x, y, z in 8.8. Part matrices map part
-// space to world space; word m[3][0] bit 0 marks a hidden part.
+// 16.16); polygons, normals and points as world/polywalk.h reads them (projection flags 1 x-y,
+// 2 x-z, 4 y-z). Part matrices map part space to world space; word m[3][0] bit 0 marks a hidden
+// part.
 #include "world/query.h"
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include "weapons/round_trace.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/polywalk.h"
 #include "world/volume.h"
 
 namespace {
@@ -73,20 +72,11 @@ bool closestApproach(const SegmentQuery* q, const DCB* o, int64_t limit, int64_t
     return static_cast<int64_t>(dist) <= limit;
 }
 
-// World point -> part space: R^T (w - T), products rounded.
-void toPart(const FixMatrix& m, const int64_t w[3], int64_t out[3]) {
-    const int64_t d[3] = {w[0] - m.m[0][3], w[1] - m.m[1][3], w[2] - m.m[2][3]};
-    for (int i = 0; i < 3; ++i) out[i] = (d[0] * m.m[0][i] + d[1] * m.m[1][i] + d[2] * m.m[2][i] + 0x200000) >> 22;
-}
+using polywalk::toPart;
 
 void toWorld(const FixMatrix& m, const int64_t p[3], int64_t out[3]) {
     for (int i = 0; i < 3; ++i)
         out[i] = ((m.m[i][0] * p[0] + m.m[i][1] * p[1] + m.m[i][2] * p[2] + 0x200000) >> 22) + m.m[i][3];
-}
-
-void rotateToPart(const FixMatrix& m, const int32_t v[3], int64_t out[3]) {
-    for (int i = 0; i < 3; ++i)
-        out[i] = (int64_t(v[0]) * m.m[0][i] + int64_t(v[1]) * m.m[1][i] + int64_t(v[2]) * m.m[2][i] + 0x200000) >> 22;
 }
 
 ModelNode* collisionModel(DCB* o) {
@@ -239,65 +229,35 @@ int32_t polySweep(DCB* objects, int32_t count, SegmentQuery* q, bool first, int3
         if (!model || !model->collision) continue;
         const FixMatrix* m = partMatrices(model, o);
         if (!m) continue;
-        const CollisionModel* cm = model->collision;
-        for (int32_t p = 0; p < cm->partCount; ++p) {
-            if (hidden(m[p])) continue;
-            const CollisionPart& part = cm->parts[p];
-            const int64_t ws[3] = {q->start[0], q->start[1], q->start[2]}, we[3] = {q->end[0], q->end[1], q->end[2]};
-            int64_t ps[3], pe[3], dir[3];
-            toPart(m[p], ws, ps);
-            toPart(m[p], we, pe);
-            rotateToPart(m[p], q->direction, dir);
-            int64_t lo[3], hi[3];
-            for (int a = 0; a < 3; ++a) lo[a] = std::min(ps[a], pe[a]), hi[a] = std::max(ps[a], pe[a]);
-            for (int32_t n = 0; n < part.polygonCount; ++n) {
-                const uint8_t* poly = part.polygons + 44 * int64_t(n);
-                bool overlap = true;
-                for (int a = 0; a < 3 && overlap; ++a)
-                    overlap = get_i32le(poly + 12 + 8 * a) <= hi[a] && get_i32le(poly + 16 + 8 * a) >= lo[a];
-                if (!overlap || (get_u32le(poly + 36) & kPolygonNoCollide)) continue;
-                const int32_t kind = poly[40];
-                if (kind == kPolygonKindSecondOnly && !q->ignored[1]) continue;
-                const int32_t normal = get_i16le(poly + 6);
-                if (normal < 0 || normal >= part.normalCount) continue;
-                const uint8_t* nr = part.normals + 8 * int64_t(normal);
-                const int64_t nx = get_i16le(nr), ny = get_i16le(nr + 2), nz = get_i16le(nr + 4), dist = get_i32le(poly + 8);
-                const int64_t ds = dist + (nx * ps[0] + ny * ps[1] + nz * ps[2]) / 16384;
-                const int64_t de = dist + (nx * pe[0] + ny * pe[1] + nz * pe[2]) / 16384;
-                if (!((ds > 0 && de <= 0) || (ds <= 0 && de > 0))) continue;
-                const int64_t a = std::llabs(ds), sum32 = static_cast<int32_t>(static_cast<uint32_t>(a + std::llabs(de)));
-                int64_t hitT;
-                if (sum32 < a || sum32 <= 0) {
-                    char line[80];
-                    std::snprintf(line, sizeof line, "Check Divide Error: %i / %i", static_cast<int>(a), static_cast<int>(sum32));
-                    util_ErrLog(line);
-                    hitT = kOverflowHitDistance;
-                } else {
-                    hitT = int64_t(q->length) * a / sum32;
-                }
-                int32_t point[3];
-                for (int k = 0; k < 3; ++k) point[k] = static_cast<int32_t>(ps[k] + hitT * dir[k] / 65536);
-                int16_t corners[12] = {};
-                bool valid = true;
-                for (int k = 0; k < 3 && valid; ++k) {
-                    const int32_t v = get_i16le(poly + 2 * k);
-                    valid = v >= 0 && v < part.pointCount;
-                    for (int c = 0; valid && c < 3; ++c) corners[4 * k + c] = get_i16le(part.points + 8 * int64_t(v) + 2 * c);
-                }
-                static constexpr int16_t kCorners[3] = {0, 1, 2};
-                if (!valid || !query_PointInTriangle(point, kCorners, corners, get_i16le(nr + 6))) continue;
-                if (!first && any && hitT >= q->hitDistance) continue;
-                any = true;
-                q->hitPolygonFlags = get_u32le(poly + 36);
-                q->hitPolygonKind = kind;
-                q->hitFlag = 1;
-                q->hitDistance = static_cast<int32_t>(hitT);
-                q->hitIndex = i;
-                q->hitPart = p;
-                if (polygonOut) *polygonOut = n;
-                if (first) return 0;
+        const bool stop = query_WalkPolygons(model->collision, m, 1, q->start, q->end, q->direction, [&](const PolyCrossing& c) {
+            const uint32_t flags = get_u32le(c.poly + 36);
+            if (flags & kPolygonNoCollide) return false;
+            const int32_t kind = c.poly[40];
+            if (kind == kPolygonKindSecondOnly && !q->ignored[1]) return false;
+            if (!((c.a > 0 && c.b <= 0) || (c.a <= 0 && c.b > 0))) return false;
+            const int64_t a = std::llabs(c.a), sum32 = static_cast<int32_t>(static_cast<uint32_t>(a + std::llabs(c.b)));
+            int64_t hitT;
+            if (sum32 < a || sum32 <= 0) {
+                char line[80];
+                std::snprintf(line, sizeof line, "Check Divide Error: %i / %i", static_cast<int>(a), static_cast<int>(sum32));
+                util_ErrLog(line);
+                hitT = kOverflowHitDistance;
+            } else {
+                hitT = int64_t(q->length) * a / sum32;
             }
-        }
+            if (!query_CrossingInTriangle(c, hitT)) return false;
+            if (!first && any && hitT >= q->hitDistance) return false;
+            any = true;
+            q->hitPolygonFlags = flags;
+            q->hitPolygonKind = kind;
+            q->hitFlag = 1;
+            q->hitDistance = static_cast<int32_t>(hitT);
+            q->hitIndex = i;
+            q->hitPart = c.partIndex;
+            if (polygonOut) *polygonOut = c.polyIndex;
+            return first;
+        });
+        if (stop) return 0;
     }
     if (first) return 1;
     return any ? q->hitDistance : 0;

@@ -30,6 +30,7 @@
 #include "world/itemdef.h"
 #include "world/services.h"
 #include "world/tick.h"
+#include "model_writer.h"
 #include "units.h"
 
 namespace roundtest {
@@ -57,7 +58,18 @@ enum Ammo { kAmmoDefault, kAmmoRifle, kAmmoGrenade, kAmmoShot, kAmmoClaymoreFan,
 
 struct RoundTest : ::testing::Test {
     ModelNode tracerModel{};
+    // The soldiers' body: the sample person rig, whose posed parts are the bones rounds hit.
+    static inline ModelNode* g_person = nullptr;
+    ModelNode personModel{};
     void SetUp() override {
+        math_InitSinTable();
+        model_ReleaseNode(&personModel);  // a test may set up again without tearing down
+        const ModelCaps caps = model_Caps;
+        model_Caps = {1, 1, 1, 1};
+        const std::vector<uint8_t> bytes = fixtures::mdl_Write(fixtures::mdl_SamplePerson("PERSON.TGA"));
+        ASSERT_EQ(0, model_ReadMemory(&personModel, bytes.data(), bytes.size()));
+        model_Caps = caps;
+        g_person = &personModel;
         itemdef_FreeAll();
         const struct {
             const char* name;
@@ -122,6 +134,8 @@ struct RoundTest : ::testing::Test {
         event_ClearHitNotes();
     }
     void TearDown() override {
+        model_ReleaseNode(&personModel);
+        g_person = nullptr;
         round_ClearAll();
         dcb_FreeArrays();
         ammodef_FreeAll();
@@ -132,11 +146,13 @@ struct RoundTest : ::testing::Test {
     }
     static AmmoDef* ammo(int32_t i) { return ammodef_Get(i); }
 
-    // A soldier in people slot `slot`, standing at (x, y, z) whole units.
+    // A soldier in people slot `slot`, standing on (x, y, z) whole units: its feet there, its
+    // hips 1.0 and its head 1.6 above.
     static DCB* person(int32_t slot, int32_t x, int32_t y, int32_t z, uint8_t side = 1) {
         DCB* p = &dcb_Arrays.people[slot];
         p->def_index = kItemSoldier;
         p->def = itemdef_Get(kItemSoldier);
+        p->model = g_person;
         p->pos[0] = x * U;
         p->pos[1] = y * U;
         p->pos[2] = z * U;
@@ -144,6 +160,14 @@ struct RoundTest : ::testing::Test {
         p->hit_points = 100;
         p->side = side;
         dcb_Arrays.peopleCount = std::max(dcb_Arrays.peopleCount, slot + 1);
+        return p;
+    }
+
+    // A soldier whose bounding radius reaches its head, 1.6 above its feet, as a loaded person's
+    // does: rounds at any height of its body reach its bones.
+    static DCB* tallPerson(int32_t slot, int32_t x, int32_t y, int32_t z) {
+        DCB* p = person(slot, x, y, z);
+        p->radius = 7 * U / 4;
         return p;
     }
 

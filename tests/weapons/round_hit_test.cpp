@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ai/ai.h"
 #include "round_fixture.h"
 
 namespace {
@@ -20,6 +21,15 @@ struct HitTest : RoundTest {
         shooter->flags |= DCB_PLAYER_SLOT;
         target = person(1, 20, 0, 50, 2);
         target->model = &bodyModel;
+    }
+    // A building with hit points in slot 0 of an object array.
+    static DCB* building(DCB* array, int32_t* count) {
+        DCB* o = &array[0];
+        o->def_index = kItemBuilding;
+        o->def = itemdef_Get(kItemBuilding);
+        o->hit_points = 100;
+        *count = std::max(*count, 1);
+        return o;
     }
     RoundTrace traceAt(int32_t part, int32_t material = kMaterialFlesh) {
         RoundTrace t{};
@@ -157,11 +167,7 @@ TEST_F(HitTest, SecondLethalHitOfOneRoundMarksTheVictim) {
 }
 
 TEST_F(HitTest, BuildingGlassBreaksAndStopsTheRound) {
-    DCB* house = &dcb_Arrays.decorations[0];
-    house->def_index = kItemBuilding;
-    house->def = itemdef_Get(kItemBuilding);
-    house->hit_points = 100;
-    dcb_Arrays.decorationCount = 1;
+    DCB* house = building(dcb_Arrays.decorations, &dcb_Arrays.decorationCount);
     Round* r = fire(kAmmoRifle, shooter, 0, 0, 50);
     r->mass = U;  // plenty of energy: glass alone does not stop it
     RoundTrace t{};
@@ -178,6 +184,38 @@ TEST_F(HitTest, BuildingGlassBreaksAndStopsTheRound) {
     t.hitMaterial = kMaterialFoliage;
     round_HitObject(leaf, 5 * U, 0, 50 * U, 1, &t, dir);
     EXPECT_TRUE(round_InUse()[round_IndexOf(leaf)]);
+}
+
+// An object with an AI vehicle block keeps the velocity (and the words after it) of the round that
+// struck it, as the round flew before the surface slowed it; an unarmed round leaves no mark, and
+// an object without a block is struck all the same.
+TEST_F(HitTest, AVehicleBlockKeepsTheLastImpact) {
+    DCB* truck = building(dcb_Arrays.items, &dcb_Arrays.itemCount);
+    AIVehicleBlock block{};
+    const struct {
+        bool block, armed;
+    } cases[] = {{true, true}, {true, false}, {false, true}};
+    for (const auto& c : cases) {
+        round_ClearAll();
+        block = AIVehicleBlock{};
+        truck->vehicle_ai = c.block ? &block : nullptr;
+        ammo(kAmmoRifle)->armAge = c.armed ? 0 : 50;
+        Round* r = fire(kAmmoRifle, shooter, 0, 0, 50);
+        r->mass = U;
+        r->obj.spin[0] = 7, r->obj.spin[1] = 8, r->obj.spin[2] = 9;
+        const int32_t before[6] = {r->obj.vel[0], r->obj.vel[1], r->obj.vel[2], 7, 8, 9};
+        RoundTrace t{};
+        t.hitIndex = 0;
+        t.hitMaterial = kMaterialFoliage;  // slows the round after the mark is taken
+        const int32_t dir[3] = {U, 0, 0};
+        round_HitObject(r, 5 * U, 0, 50 * U, 2, &t, dir);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(c.block && c.armed ? before[k] : 0, block.lastImpact[k]) << k;
+        EXPECT_EQ(c.armed, round_InUse()[round_IndexOf(r)] != 0);
+        if (c.armed) {
+            EXPECT_LT(r->obj.vel[0], before[0]);
+        }
+    }
+    truck->vehicle_ai = nullptr;  // the block lives on this test's stack
 }
 
 TEST_F(HitTest, KillZoneRoundsOnGroundAndWater) {
@@ -242,6 +280,50 @@ TEST_F(HitTest, BlastFallsOffAndStopsAtZeroWhileAKnifeGoesBelow) {
     round_QueueBlast(ammo(kAmmoBlast), centre, shooter, 5, 5.0f);
     round_ApplyBlasts();
     EXPECT_EQ(100, target->hit_points);
+}
+
+// A medic's zone heals a hurt living team mate and asks the server to revive a downed one whose
+// revive word is clear; the server's revive sets the word, so a second pass revives nothing.
+TEST_F(HitTest, MedicZoneHealsTheHurtAndRevivesTheDownedOnce) {
+    DCB* patient = person(2, 1, 0, 50, 1);
+    BlastRecord b{};
+    b.kind = 3;
+    b.source = shooter;
+    const struct {
+        int16_t hp;
+        uint32_t patientFlags, medicFlags;
+        uint8_t side;
+        int32_t reviveWord, networked, host;
+        int32_t heals, revives;
+    } cases[] = {
+        {50, 0, 0, 1, 0, 0, 1, 1, 0},             // hurt: healed
+        {100, 0, 0, 1, 0, 0, 1, 0, 0},            // at full health: nothing
+        {0, DCB_DESTROYED, 0, 1, 0, 0, 1, 0, 1},      // downed: revived
+        {0, DCB_DESTROYED, 0, 1, 1, 0, 1, 0, 0},      // already revived
+        {50, 0, 0, 2, 0, 0, 1, 0, 0},             // the other side
+        {50, 0, DCB_DESTROYED, 1, 0, 0, 1, 0, 0},     // a dead medic
+        {0, DCB_DESTROYED, 0, 1, 0, 1, 0, 0, 0},      // a networked client decides nothing
+        {0, DCB_DESTROYED, 0, 1, 0, 1, 1, 0, 1},      // a networked host does
+    };
+    for (const auto& c : cases) {
+        mp_FireCalls = FireCalls{};
+        patient->hit_points = c.hp;
+        patient->flags = c.patientFlags;
+        patient->side = c.side;
+        patient->revive_word = c.reviveWord;
+        shooter->flags = DCB_PLAYER_SLOT | c.medicFlags;
+        server_IsNetworked = c.networked;
+        server_IsHost = c.host;
+        round_MedicZone(patient, &b, 0, 2 * U);
+        EXPECT_EQ(c.heals, mp_FireCalls.heals) << &c - cases;
+        EXPECT_EQ(c.revives, mp_FireCalls.revives) << &c - cases;
+        EXPECT_EQ(c.reviveWord || c.revives, patient->revive_word != 0) << &c - cases;
+    }
+    // The medic never treats himself.
+    mp_FireCalls = FireCalls{};
+    shooter->hit_points = 10;
+    round_MedicZone(shooter, &b, 0, 2 * U);
+    EXPECT_EQ(0, mp_FireCalls.heals);
 }
 
 TEST_F(HitTest, NearMissWhizzesOnceAndNeverAtItsOwnMuzzle) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "box_model.h"
+#include "character/hitbones.h"
 #include "round_fixture.h"
 
 namespace {
@@ -125,10 +126,10 @@ TEST_F(RoundTest, IdsComeFromThePresetOrTheCounterAndLookUpsFindLiveRoundsOnly) 
 }
 
 TEST_F(RoundTest, BulletThroughAPersonGoesOnPastItsRadius) {
-    DCB* target = person(1, 10, 0, 50);
+    DCB* target = tallPerson(1, 10, 0, 50);
     ammo(kAmmoRifle)->velocity = 620 * 2;  // 20 units a tick: reaches the target in one tick
     ammo(kAmmoRifle)->mass = U / 10;       // 40.0 energy: 20.0 left after the person
-    Round* r = fire(kAmmoRifle, nullptr, 0, 0, 50);
+    Round* r = fire(kAmmoRifle, nullptr, 0, 0, 51);  // at the hips
     const int32_t speed = r->obj.vel[0];
     round_TickAll();
     ASSERT_TRUE(round_InUse()[round_IndexOf(r)]);
@@ -138,6 +139,60 @@ TEST_F(RoundTest, BulletThroughAPersonGoesOnPastItsRadius) {
     EXPECT_GT(x, target->pos[0]);
     EXPECT_LT(x, target->pos[0] + 2 * U);
     EXPECT_LT(r->obj.vel[0], speed);  // it lost energy going through
+}
+
+// Rounds meet the bones of the person's pose, not a body centred on its position: a trace under
+// its feet misses, one at the head hits the head (or the neck once the head is gone), and a person
+// without a model has nothing to hit.
+TEST_F(RoundTest, PosedBonesDecideWhatARoundMeets) {
+    DCB* target = tallPerson(1, 10, 0, 50);
+    const struct {
+        int32_t z;         // height of a trace along x through the target, 1/10 units
+        uint32_t broken;   // broken-part mask
+        bool model;
+        int32_t part;      // bone hit, -1 none
+    } cases[] = {{495, 0, true, -1},      // where a body centred on the position had its legs
+                 {516, 0, true, 5},       // the head
+                 {516, 1u << 5, true, 4}, // the head shot away: the neck below it
+                 {510, 0, false, -1}};
+    for (const auto& c : cases) {
+        target->broken_parts = c.broken;
+        target->model = c.model ? g_person : nullptr;
+        RoundTrace t{};
+        const int32_t z = c.z * U / 10;
+        const int32_t from[3] = {0, 0, z}, to[3] = {20 * U, 0, z};
+        ASSERT_TRUE(round_SetupTrace(&t, from, to));
+        EXPECT_EQ(c.part >= 0 ? 0 : 1, round_TraceBones(&t, 0)) << c.z;
+        if (c.part < 0) continue;
+        EXPECT_EQ(c.part, t.hitPart) << c.z;
+        EXPECT_EQ(1, t.hitIndex);
+        EXPECT_EQ(kMaterialFlesh, t.hitMaterial);
+        EXPECT_NEAR(10 * U, t.hitDistance, U / 8) << c.z;  // at the bone, half its radius short
+    }
+}
+
+// The weapon arm's dip swings the arms about the shoulders: a falling round at the raised forearm
+// hits it, and the same round misses the arm hanging at rest.
+TEST_F(RoundTest, ARoundHitsAnArmRaisedByThePose) {
+    DCB* target = tallPerson(1, 10, 0, 50);
+    HitBone rest[kHitBoneMax], raised[kHitBoneMax];
+    ASSERT_EQ(fixtures::kPersonParts, organic_GetHitBones(target, rest, kHitBoneMax));
+    target->arm_dip = 0x40000000;
+    ASSERT_EQ(fixtures::kPersonParts, organic_GetHitBones(target, raised, kHitBoneMax));
+    constexpr int32_t kForearm = 10;
+    EXPECT_GT(raised[kForearm].centre[2], rest[kForearm].centre[2] + U / 8);
+    const int32_t* c = raised[kForearm].centre;
+    const int32_t from[3] = {c[0], c[1], 53 * U}, to[3] = {c[0], c[1], 50 * U};
+    for (const int32_t dip : {0x40000000, 0}) {
+        target->arm_dip = dip;
+        RoundTrace t{};
+        ASSERT_TRUE(round_SetupTrace(&t, from, to));
+        const int32_t missed = round_TraceBones(&t, 0);
+        EXPECT_EQ(dip ? 0 : 1, missed) << dip;
+        if (dip) {
+            EXPECT_EQ(kForearm, t.hitPart);
+        }
+    }
 }
 
 TEST_F(RoundTest, RoundsOutsideTheWorldOrTheTableEnd) {
