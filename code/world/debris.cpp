@@ -452,18 +452,25 @@ int32_t objsnd_Count(const DCB* object) {
     return n;
 }
 
+bool dcb_PointNamed(const ModelPoint* point, const char* name) {
+    return point && name && strncasecmp(point->name, name, sizeof point->name) == 0;
+}
+
+void dcb_PointToWorld(DCB* object, const ModelPoint* point, int32_t out[3]) {
+    dcb_RefreshMatrix(object);
+    const FixVec local{point->pos[0], point->pos[1], point->pos[2]};
+    FixVec world{};
+    math_TransformFix(&object->matrix, &local, &world);
+    out[0] = world.x, out[1] = world.y, out[2] = world.z;
+}
+
 int32_t dcb_GetNamedPoint(DCB* object, const ModelNode* model, const char* name, int32_t out[3], int32_t n) {
     if (!object || !model || !name || !out || n < 0) return 0;
     int32_t seen = 0;
     for (int32_t i = 1; i <= model->pointCount; ++i) {
         const ModelPoint* point = model_GetPoint(model, i);
-        if (!point || strncasecmp(point->name, name, sizeof point->name) != 0) continue;
-        if (seen++ < n) continue;
-        dcb_RefreshMatrix(object);
-        const FixVec local{point->pos[0], point->pos[1], point->pos[2]};
-        FixVec world{};
-        math_TransformFix(&object->matrix, &local, &world);
-        out[0] = world.x, out[1] = world.y, out[2] = world.z;
+        if (!dcb_PointNamed(point, name) || seen++ < n) continue;
+        dcb_PointToWorld(object, point, out);
         return 1;
     }
     return 0;
