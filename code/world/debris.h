@@ -49,7 +49,7 @@ struct DebrisPiece {
     int32_t angles[3];
     int32_t vel[3];
     int32_t spin[3];
-    FixMatrix matrix;  // placement of a model piece
+    FixMatrix matrix;  // placement of a model piece (translation in the last column)
     uint8_t part;
     uint8_t bouncesLeft;
     uint8_t classFlags;
