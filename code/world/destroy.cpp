@@ -469,10 +469,10 @@ void destroy_StartPointEffects(DCB* o) {
 void destroy_StopWreck(DCB* o) {
     if (!o) return;
     if (o->def && o->def->particlefinale[0]) {
-        const WreckState* s = destroy_State(o);
-        const int32_t index = s && s->lookups.ready && s->lookups.def == o->def ? s->lookups.stock[kWreckFinaleEffect]
-                                                                                : stockIndexOf(o->def->particlefinale);
-        effectAt(index >= 0 ? stock(static_cast<PfxStock>(index)) : named(o->def->particlefinale), o->pos, o);
+        const char* finale = o->def->particlefinale;
+        WreckState* s = destroy_State(o);
+        const int32_t index = s ? lookupsOf(s, wreckModel(o), o->def).stock[kWreckFinaleEffect] : stockIndexOf(finale);
+        effectAt(index >= 0 ? stock(static_cast<PfxStock>(index)) : named(finale), o->pos, o);
     }
     objsnd_RemoveAll(o);
     std::memcpy(o->prev_pos, o->pos, sizeof o->pos);

@@ -202,8 +202,8 @@ TEST_F(ObjectDraw, OnlyTheFirstSixteenDoorsDriveRegisters) {
 }
 
 TEST_F(ObjectDraw, ADoorsMatricesPlaceItsLeafAsTheDrawTurnsIt) {
-    // Part 1 hangs on a hinge at renderer (-0.5, 0, 0.5) and turns about the vertical by the
-    // "DOOR_00" register: a quarter turn when the door is open.
+    // The leaf, model part 1, hangs on a hinge at renderer (-0.5, 0, 0.5) and turns about the
+    // vertical by the "DOOR_00" register: a quarter turn when the door is open.
     fixtures::PartsModel model({{0, 0, 0}, {-0.5f, 0, 0.5f}});
     std::array<std::array<uint8_t, 92>, 2> bones{};
     bones[0][4] = 255;
