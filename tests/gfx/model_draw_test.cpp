@@ -283,18 +283,22 @@ INSTANTIATE_TEST_SUITE_P(Backends, ModelDrawPath, ::testing::Values(GFX_BACKEND_
 
 // Parts turned by their bone records: a door leaf by its control register, a barrel by the clock.
 // The bone matrices agree on both devices; on GL the turned part lights other pixels.
-class ModelBones : public gfxtest::LayerTest, public ::testing::WithParamInterface<GfxBackend> {
+class ModelBones : public gfxtest::LayerTest {
 protected:
     static uint32_t clockMs;
-    void TearDown() override {
+    GfxBackend backend = GFX_BACKEND_GL;
+    // The checks on one device, which is closed again afterwards.
+    void RunOn(GfxBackend b);
+    void Close() {
         fixtures::shot_FreeModels();
         model_SetClockSource(nullptr);
         model_CtrlRegReset();
         gfxtest::LayerTest::TearDown();
+        started = false;
     }
     // Draws the level with only `part` visible (the others' poses hidden).
     fixtures::ShotFrame DrawOnly(const RenderModel* rm, int32_t part) {
-        return fixtures::shot_DrawFrame(GetParam() != GFX_BACKEND_NULL, SW, SH, [&] {
+        return fixtures::shot_DrawFrame(backend != GFX_BACKEND_NULL, SW, SH, [&] {
             MatrixF pose[3]{};
             for (int32_t i = 0; i < 3; ++i) {
                 math_IdentityF(&pose[i]);
@@ -311,9 +315,11 @@ protected:
 };
 uint32_t ModelBones::clockMs = 0;
 
-TEST_P(ModelBones, RegistersAndTheClockTurnParts) {
+void ModelBones::RunOn(GfxBackend b) {
+    SCOPED_TRACE(b == GFX_BACKEND_GL ? "GL" : "Null");
+    backend = b;
     ResetModelState();
-    Start(GetParam(), SW, SH);
+    Start(b, SW, SH);
     const std::vector<uint8_t> bytes = fixtures::mdl_Write(fixtures::mdl_SampleHingedBox("SAMPLEBOX.TGA"));
     ModelNode* node = fixtures::shot_LoadModel(&bytes, SW, SH, 5.0f);
     ASSERT_NE(nullptr, node);
@@ -321,7 +327,7 @@ TEST_P(ModelBones, RegistersAndTheClockTurnParts) {
     ASSERT_EQ(3, rm->segmentCount);
     clockMs = 0;
     model_SetClockSource([] { return clockMs; });
-    const bool gl = GetParam() != GFX_BACKEND_NULL;
+    const bool gl = b != GFX_BACKEND_NULL;
 
     // The leaf: "DOOR_00" (15) turns it about its hinge; "DOOR_01" is none of its business.
     const struct {
@@ -366,5 +372,9 @@ TEST_P(ModelBones, RegistersAndTheClockTurnParts) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ModelBones, ::testing::Values(GFX_BACKEND_GL, GFX_BACKEND_NULL),
-                         [](const auto& info) { return info.param == GFX_BACKEND_GL ? std::string("GL") : std::string("Null"); });
+TEST_F(ModelBones, RegistersAndTheClockTurnPartsOnBothDevices) {
+    for (GfxBackend b : {GFX_BACKEND_GL, GFX_BACKEND_NULL}) {
+        RunOn(b);
+        Close();
+    }
+}
