@@ -144,20 +144,30 @@ MatrixF math_InvertF(const MatrixF* m) {
     return out;
 }
 
-// Applies roll, pitch and yaw (each about its axis, skipped when 0) and then the position.
+// Applies roll, pitch and yaw (each about its axis, skipped when 0) and then the position, to a
+// matrix whose last column is (0, 0, 0, 1). Each step is m x (math_AxisRotationF of the angle) and
+// then m x (the translation) as math_MultiplyF gives them, worked out only where the factor is not
+// an exact one or zero: a turn mixes two columns, the translation moves the last row. Products by
+// exact zeros add nothing, and a sum of two terms does not depend on their order, so every value
+// is that of the full products.
 static void placeObject(MatrixF* m, const PosRecord* pos) {
+    static constexpr int kPlane[3][2] = {{0, 1}, {1, 2}, {2, 0}};
     const int32_t angles[3] = {pos->roll, pos->pitch, pos->yaw};
-    MatrixF step;
     for (int axis = 0; axis < 3; ++axis) {
         if (angles[axis] == 0) continue;
         int32_t s, c;
         math_SinCos(static_cast<uint32_t>(angles[axis]), &s, &c);
-        math_AxisRotationF(&step, axis, c, -s);
-        *m = math_MultiplyF(m, &step);
+        const float cf = static_cast<float>(c / kRotScale), sf = static_cast<float>(-s / kRotScale);
+        const int p = kPlane[axis][0], q = kPlane[axis][1];
+        for (int r = 0; r < 4; ++r) {
+            const float ap = m->m[r][p], aq = m->m[r][q];
+            m->m[r][p] = ap * cf + aq * -sf;
+            m->m[r][q] = ap * sf + aq * cf;
+        }
     }
-    math_TranslationF(&step, static_cast<float>(-pos->y / kFixScale), static_cast<float>(pos->z / kFixScale),
-                      static_cast<float>(pos->x / kFixScale));
-    *m = math_MultiplyF(m, &step);
+    m->m[3][0] += static_cast<float>(-(pos->y / kFixScale));
+    m->m[3][1] += static_cast<float>(pos->z / kFixScale);
+    m->m[3][2] += static_cast<float>(pos->x / kFixScale);
 }
 
 void math_ObjectMatrixF(MatrixF* m, const PosRecord* pos) {

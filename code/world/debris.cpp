@@ -99,32 +99,42 @@ void playClassSound(const char* name, const int32_t pos[3]) {
     if (name && debris_Outputs.playNamed) debris_Outputs.playNamed(name, pos, nullptr);
 }
 
-// A model piece is drawn whole by its own matrix, a non-zero part first moved onto the origin.
-void drawModelPiece(const DebrisDrawEntry* entry, int32_t level) {
-    DebrisPiece* p = entry->piece;
-    const RenderModel* rm = p->model->renderModels[level];
+// Draws a piece's level with every part at `m`, first moved so that the piece's part pivot sits at
+// the origin when `aboutPart` holds; the parts the piece hides (and those past the palette) are
+// hidden.
+void drawPieceAt(const DebrisPiece* p, int32_t level, MatrixF m, bool aboutPart) {
+    const RenderModel* rm = level >= 0 && level < MODEL_MAX_LEVELS ? p->model->renderModels[level] : nullptr;
     if (!rm) return;
-    MatrixF m;
-    math_FixToD3DMatrix(&m, &p->matrix);
     ModelPartInfo parts[kPaletteSize];
     const int32_t count = std::min(model_GetParts(rm, parts, kPaletteSize), kPaletteSize);
-    if (p->part > 0 && p->part < count) {
+    if (aboutPart && p->part < count) {
         MatrixF back;
         math_TranslationF(&back, -parts[p->part].pivot[0], -parts[p->part].pivot[1], -parts[p->part].pivot[2]);
         m = math_MultiplyF(&back, &m);
     }
-    for (int32_t i = 0; i < count; ++i) g_pose[i] = m;
+    for (int32_t i = 0; i < count; ++i) {
+        g_pose[i] = m;
+        if (i < 32 && (p->hiddenParts >> i) & 1) g_pose[i].m[3][3] = 0.0f;
+    }
     hidePastParts(count);
     g_poseCount = count;
     model_Draw(rm, g_pose);
 }
 
+// A model piece is drawn whole by its own matrix, a non-zero part first moved onto the origin.
+void drawModelPiece(const DebrisDrawEntry* entry, int32_t level) {
+    const DebrisPiece* p = entry->piece;
+    MatrixF m;
+    math_FixToD3DMatrix(&m, &p->matrix);
+    drawPieceAt(p, level, m, p->part > 0);
+}
+
 void modelPieceUpdate(DebrisPiece* p) {
     p->vel[2] -= 334;
-    for (int i = 0; i < 3; ++i) addWrapped(&p->matrix.m[3][i], p->vel[i]);
+    for (int i = 0; i < 3; ++i) addWrapped(&p->matrix.m[i][3], p->vel[i]);
     addWrapped(&p->angles[0], p->spin[0]);
     addWrapped(&p->angles[1], p->spin[1]);
-    for (int i = 0; i < 3; ++i) p->pos[i] = p->matrix.m[3][i];
+    for (int i = 0; i < 3; ++i) p->pos[i] = p->matrix.m[i][3];
     FixMatrix turn;
     math_IdentityFix(&turn);
     for (int axis = 0; axis < 3; ++axis) {
@@ -143,7 +153,7 @@ void modelPieceUpdate(DebrisPiece* p) {
         if (debris_Outputs.scorch) debris_Outputs.scorch(p->pos[0], p->pos[1], 7);
         return freePiece(p);
     }
-    for (int i = 0; i < 3; ++i) p->matrix.m[3][i] = p->pos[i];
+    for (int i = 0; i < 3; ++i) p->matrix.m[i][3] = p->pos[i];
 }
 
 }  // namespace
@@ -285,7 +295,7 @@ DebrisPiece* debris_SpawnModelPiece(ModelNode* model, int32_t part, const int32_
     std::memcpy(p->pos, posAngles, sizeof p->pos);
     std::memcpy(p->angles, posAngles + 3, sizeof p->angles);
     math_IdentityFix(&p->matrix);
-    for (int i = 0; i < 3; ++i) p->matrix.m[3][i] = p->pos[i];
+    for (int i = 0; i < 3; ++i) p->matrix.m[i][3] = p->pos[i];
     std::memcpy(p->vel, vel, sizeof p->vel);
     for (int32_t& s : p->spin) {
         const int32_t r = static_cast<int32_t>((particle_Random() % 100) * 0.01 * 35791392.0);
@@ -364,25 +374,10 @@ void debris_DrawPlacedModels() {
 void debris_DrawPiece(const DebrisDrawEntry* entry, int32_t level) {
     if (!entry || !entry->piece || !entry->piece->model) return;
     const DebrisPiece* p = entry->piece;
-    const RenderModel* rm = level >= 0 && level < MODEL_MAX_LEVELS ? p->model->renderModels[level] : nullptr;
-    if (!rm) return;
     const PosRecord at{p->pos[0], p->pos[1], p->pos[2], p->angles[0], p->angles[1], p->angles[2]};
     MatrixF m;
     math_ObjectMatrixScaledF(&m, &at, static_cast<int32_t>(p->scale * 65536.0f));
-    ModelPartInfo parts[kPaletteSize];
-    const int32_t count = std::min(model_GetParts(rm, parts, kPaletteSize), kPaletteSize);
-    if (p->cls && p->part < count) {
-        MatrixF back;
-        math_TranslationF(&back, -parts[p->part].pivot[0], -parts[p->part].pivot[1], -parts[p->part].pivot[2]);
-        m = math_MultiplyF(&back, &m);
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        g_pose[i] = m;
-        if (i < 32 && (p->hiddenParts >> i) & 1) g_pose[i].m[3][3] = 0.0f;
-    }
-    hidePastParts(count);
-    g_poseCount = count;
-    model_Draw(rm, g_pose);
+    drawPieceAt(p, level, m, p->cls != nullptr);
 }
 
 const MatrixF* debris_LastPose(int32_t* count) {
@@ -452,18 +447,25 @@ int32_t objsnd_Count(const DCB* object) {
     return n;
 }
 
+bool dcb_PointNamed(const ModelPoint* point, const char* name) {
+    return point && name && strncasecmp(point->name, name, sizeof point->name) == 0;
+}
+
+void dcb_PointToWorld(DCB* object, const ModelPoint* point, int32_t out[3]) {
+    dcb_RefreshMatrix(object);
+    const FixVec local{point->pos[0], point->pos[1], point->pos[2]};
+    FixVec world{};
+    math_TransformFix(&object->matrix, &local, &world);
+    out[0] = world.x, out[1] = world.y, out[2] = world.z;
+}
+
 int32_t dcb_GetNamedPoint(DCB* object, const ModelNode* model, const char* name, int32_t out[3], int32_t n) {
     if (!object || !model || !name || !out || n < 0) return 0;
     int32_t seen = 0;
     for (int32_t i = 1; i <= model->pointCount; ++i) {
         const ModelPoint* point = model_GetPoint(model, i);
-        if (!point || strncasecmp(point->name, name, sizeof point->name) != 0) continue;
-        if (seen++ < n) continue;
-        dcb_RefreshMatrix(object);
-        const FixVec local{point->pos[0], point->pos[1], point->pos[2]};
-        FixVec world{};
-        math_TransformFix(&object->matrix, &local, &world);
-        out[0] = world.x, out[1] = world.y, out[2] = world.z;
+        if (!dcb_PointNamed(point, name) || seen++ < n) continue;
+        dcb_PointToWorld(object, point, out);
         return 1;
     }
     return 0;

@@ -49,7 +49,7 @@ struct DebrisPiece {
     int32_t angles[3];
     int32_t vel[3];
     int32_t spin[3];
-    FixMatrix matrix;  // placement of a model piece
+    FixMatrix matrix;  // placement of a model piece (translation in the last column)
     uint8_t part;
     uint8_t bouncesLeft;
     uint8_t classFlags;
@@ -150,6 +150,10 @@ int32_t objsnd_Count(const DCB* object);
 // 1 and the world position of the n-th (0-based) model point of that name (any case), through
 // the object's matrix (rebuilt first unless static); 0 when there are not n + 1 such points.
 int32_t dcb_GetNamedPoint(DCB* object, const ModelNode* model, const char* name, int32_t out[3], int32_t n);
+// True when a model point's name is `name` (any case, within the point's 16 characters).
+bool dcb_PointNamed(const ModelPoint* point, const char* name);
+// The world position of a model point through the object's matrix (rebuilt first unless static).
+void dcb_PointToWorld(DCB* object, const ModelPoint* point, int32_t out[3]);
 
 // Folds every piece in use and every sound slot into a digest.
 uint32_t debris_Digest(uint32_t crc);

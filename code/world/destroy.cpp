@@ -67,13 +67,28 @@ void removePeriodic(DCB* o, const char* name) {
     if (SndTrigSet* set = wpnsnd_Find(name)) objsnd_Remove(o, set);
 }
 
-ParticleSystem* effectAt(const char* name, const int32_t pos[3], DCB* owner, PfxReleaseCallback callback = nullptr,
+// An effect to start: a stock effect, started by its resolved handle, or one by name.
+struct EffectRef {
+    int32_t stock;  // PfxStock, -1 none
+    const char* name;
+};
+constexpr EffectRef stock(PfxStock index) { return {index, nullptr}; }
+constexpr EffectRef named(const char* name) { return {-1, name}; }
+
+// The stock index of an effect name (-1 when it is not a stock effect).
+int32_t stockIndexOf(const char* name) {
+    for (int32_t i = 0; name && i < PFX_STOCK_COUNT; ++i)
+        if (std::strcmp(pfx_StockNames[i], name) == 0) return i;
+    return -1;
+}
+
+ParticleSystem* effectAt(EffectRef e, const int32_t pos[3], DCB* owner, PfxReleaseCallback callback = nullptr,
                          void* value = nullptr) {
-    if (!name || !name[0] || !debris_Outputs.spawn) return nullptr;
+    if (e.stock < 0 && (!e.name || !e.name[0])) return nullptr;
+    if (!debris_Outputs.spawn) return nullptr;
     EffectSpawn r{};
-    r.name = name;
-    for (int32_t i = 0; i < PFX_STOCK_COUNT; ++i)
-        if (std::strcmp(pfx_StockNames[i], name) == 0) r.handle = pfx_StockEffects.handle[i];
+    r.name = e.stock >= 0 ? pfx_StockNames[e.stock] : e.name;
+    if (e.stock >= 0) r.handle = pfx_StockEffects.handle[e.stock];
     r.owner = owner;
     std::memcpy(r.pos, pos, sizeof r.pos);
     r.release_callback = callback;
@@ -81,9 +96,43 @@ ParticleSystem* effectAt(const char* name, const int32_t pos[3], DCB* owner, Pfx
     return debris_Outputs.spawn(&r, nullptr);
 }
 
-ParticleSystem* effectAtWater(const char* name, int32_t x, int32_t y, DCB* owner) {
+ParticleSystem* effectAtWater(EffectRef e, int32_t x, int32_t y, DCB* owner) {
     const int32_t at[3] = {x, y, waterLevel()};
-    return effectAt(name, at, owner);
+    return effectAt(e, at, owner);
+}
+
+constexpr const char* kPointNames[kWreckPointKinds] = {"DEAD", "FIRE", "OTHER"};
+
+// The wreck's lookups for its model and definition, made the first time they are needed and
+// again only when either changes: the ticks of a burning or sinking wreck read them every step.
+const WreckLookups& lookupsOf(WreckState* s, const ModelNode* model, const ItemDef* def) {
+    WreckLookups& l = s->lookups;
+    if (l.ready && l.model == model && l.def == def) return l;
+    l = WreckLookups{};
+    l.ready = true;
+    l.model = model;
+    l.def = def;
+    for (int32_t i = 1; model && i <= model->pointCount; ++i) {
+        const ModelPoint* point = model_GetPoint(model, i);
+        for (int32_t kind = 0; kind < kWreckPointKinds; ++kind)
+            if (dcb_PointNamed(point, kPointNames[kind]) && l.pointCount[kind] < 4) l.points[kind][l.pointCount[kind]++] = i;
+    }
+    const char* names[kWreckEffects] = {def ? def->particledeath : nullptr, def ? def->particlefire : nullptr,
+                                        def ? def->particleother : nullptr, def ? def->particlefinale : nullptr};
+    for (int32_t k = 0; k < kWreckEffects; ++k) l.stock[k] = stockIndexOf(names[k]);
+    return l;
+}
+
+// The world position of the n-th (0..3) point of a kind of the wreck's model; false past them.
+bool wreckPoint(DCB* o, const WreckLookups& l, int32_t kind, int32_t n, int32_t out[3]) {
+    if (n >= l.pointCount[kind]) return false;
+    dcb_PointToWorld(o, model_GetPoint(l.model, l.points[kind][n]), out);
+    return true;
+}
+
+// One of the definition's effects, by its stock handle when it is a stock effect.
+EffectRef defEffect(const WreckLookups& l, int32_t which, const char* name) {
+    return l.stock[which] >= 0 ? stock(static_cast<PfxStock>(l.stock[which])) : named(name);
 }
 
 void stopEffect(ParticleSystem** e) {
@@ -144,15 +193,16 @@ void endHeel(DCB* o) {
 }
 
 // Bubbles held at the water level above every "DEAD" point that went under without a death effect.
-void deadPointBubbles(DCB* o, const char* name) {
+void deadPointBubbles(DCB* o, PfxStock bubbles) {
     WreckState* s = destroy_State(o);
     ModelNode* model = wreckModel(o);
     if (!s || !model) return;
+    const WreckLookups& l = lookupsOf(s, model, o->def);
     for (int k = 0; k < 4; ++k) {
         int32_t p[3];
-        if (!dcb_GetNamedPoint(o, model, "DEAD", p, k)) break;
+        if (!wreckPoint(o, l, kWreckDeadPoints, k, p)) break;
         if (p[2] >= waterLevel() || s->dead[k] || s->bubbles[k]) continue;
-        s->bubbles[k] = effectAtWater(name, p[0], p[1], o);
+        s->bubbles[k] = effectAtWater(stock(bubbles), p[0], p[1], o);
     }
 }
 
@@ -179,7 +229,7 @@ void shipParts(DCB* o, float fireballRadius, bool smokeFollows, bool flameSounds
         if (at[2] >= waterLevel()) {
             if (i <= 3 && particle_Random() % 20000 == 0) {
                 playNamed("EXPLO_VEHCL_LG", at, o);
-                effectAt("Effect_FireballOnly", at, o);
+                effectAt(named("Effect_FireballOnly"), at, o);
                 if (isHost()) queueBlast(at, o, fireballRadius);
             }
             const int32_t bit = i + count;
@@ -187,7 +237,7 @@ void shipParts(DCB* o, float fireballRadius, bool smokeFollows, bool flameSounds
             if (smoking && (world_TickCount & 63) == 0) {
                 if (!*smoke && flameSounds) playNamed("FLAME_ON", at, o);
                 stopEffect(smoke);
-                *smoke = effectAt("Effect_ShipSmoke", at, o);
+                *smoke = effectAt(stock(PFX_SHIPSMOKE), at, o);
             } else if (*smoke && smokeFollows && debris_Outputs.move) {
                 debris_Outputs.move(*smoke, at, 0);
             }
@@ -196,7 +246,7 @@ void shipParts(DCB* o, float fireballRadius, bool smokeFollows, bool flameSounds
             stopEffect(smoke);
             if (flameSounds && !s->oilFire && o->pitch > 0x7000000 && (world_TickCount & 1) && particle_Random() % 4 != 0) {
                 s->oilFire = 1;
-                effectAtWater("Effect_BoatExp_OilFire", at[0], at[1], o);
+                effectAtWater(named("Effect_BoatExp_OilFire"), at[0], at[1], o);
                 playNamed("FLAME_ON", at, o);
             }
         }
@@ -210,23 +260,25 @@ void alarms(DCB* o) {
     }
 }
 
-void pointEffectsAt(DCB* o, ParticleSystem** list, const char* pointName) {
-    ModelNode* model = wreckModel(o);
+void pointEffectsAt(DCB* o, const WreckLookups& l, ParticleSystem** list, int32_t kind) {
     for (int k = 0; k < 4; ++k) {
         if (!list[k]) continue;
         int32_t p[3];
-        if (!model || !dcb_GetNamedPoint(o, model, pointName, p, k)) continue;
+        if (!wreckPoint(o, l, kind, k, p)) continue;
         if (debris_Outputs.move) debris_Outputs.move(list[k], p, 0);
         if (p[2] < waterLevel()) stopEffect(&list[k]);
     }
 }
 
-void startAtPoints(DCB* o, ModelNode* model, const char* effect, const char* pointName, ParticleSystem** slots,
+void startAtPoints(DCB* o, const WreckLookups& l, int32_t which, int32_t kind, ParticleSystem** slots,
                    bool onObjectWhenNone) {
+    const char* names[kWreckEffects] = {o->def->particledeath, o->def->particlefire, o->def->particleother,
+                                        o->def->particlefinale};
+    const EffectRef effect = defEffect(l, which, names[which]);
     int k = 0;
     for (; k < 4; ++k) {
         int32_t p[3];
-        if (!dcb_GetNamedPoint(o, model, pointName, p, k)) break;
+        if (!wreckPoint(o, l, kind, k, p)) break;
         slots[k] = effectAt(effect, p, o, debris_EffectEnded, &slots[k]);
     }
     if (k == 0 && onObjectWhenNone) slots[0] = effectAt(effect, o->pos, o, debris_EffectEnded, &slots[0]);
@@ -378,42 +430,50 @@ void destroy_SpawnWreck(DCB* o, int32_t mode) {
             pfx_Stop(o->effect);
             o->effect = nullptr;
         }
-        startAtPoints(o, wreck, o->def->particledeath, "Dead", s->dead, true);
+        startAtPoints(o, lookupsOf(s, wreck, o->def), kWreckDeathEffect, kWreckDeadPoints, s->dead, true);
         if (destroy_Outputs.effectAtUserPoint) destroy_Outputs.effectAtUserPoint(nullptr, o, wreck, "KZ", 0);
     }
-    if (wreck && o->def->particlefire[0]) startAtPoints(o, wreck, o->def->particlefire, "Fire", s->fire, true);
-    if (wreck && o->def->particleother[0]) startAtPoints(o, wreck, o->def->particleother, "Other", s->other, true);
+    if (wreck && o->def->particlefire[0])
+        startAtPoints(o, lookupsOf(s, wreck, o->def), kWreckFireEffect, kWreckFirePoints, s->fire, true);
+    if (wreck && o->def->particleother[0])
+        startAtPoints(o, lookupsOf(s, wreck, o->def), kWreckOtherEffect, kWreckOtherPoints, s->other, true);
 }
 
 void destroy_StartPointEffects(DCB* o) {
     WreckState* s = destroy_State(o);
     ModelNode* model = o ? wreckModel(o) : nullptr;
     if (!s || !model) return;
-    pointEffectsAt(o, s->dead, "DEAD");
+    const WreckLookups& l = lookupsOf(s, model, o->def);
+    pointEffectsAt(o, l, s->dead, kWreckDeadPoints);
     for (int k = 0; k < 4; ++k) {
         int32_t p[3];
-        if (!dcb_GetNamedPoint(o, model, "FIRE", p, k)) break;
+        if (!wreckPoint(o, l, kWreckFirePoints, k, p)) break;
         const bool above = p[2] >= waterLevel();
         if (above && math_Rand4() < 16) {
-            effectAt("Effect_BoatExpSec", p, o);
+            effectAt(stock(PFX_BOATEXPSEC), p, o);
             playNamed("EXPLO_SHIP_SM", o->pos, o);
         }
         if (s->fire[k]) {
             if (debris_Outputs.move) debris_Outputs.move(s->fire[k], p, 0);
             if (!above) {
                 stopEffect(&s->fire[k]);
-                effectAt("Effect_Boat01Steam", p, o);
+                effectAt(stock(PFX_BOAT01STEAM), p, o);
             }
         } else if (above && o->def && o->def->particlefire[0]) {
-            s->fire[k] = effectAt(o->def->particlefire, p, o, debris_EffectEnded, &s->fire[k]);
+            s->fire[k] = effectAt(defEffect(l, kWreckFireEffect, o->def->particlefire), p, o, debris_EffectEnded, &s->fire[k]);
         }
     }
-    pointEffectsAt(o, s->other, "OTHER");
+    pointEffectsAt(o, l, s->other, kWreckOtherPoints);
 }
 
 void destroy_StopWreck(DCB* o) {
     if (!o) return;
-    if (o->def && o->def->particlefinale[0]) effectAt(o->def->particlefinale, o->pos, o);
+    if (o->def && o->def->particlefinale[0]) {
+        const char* finale = o->def->particlefinale;
+        WreckState* s = destroy_State(o);
+        const int32_t index = s ? lookupsOf(s, wreckModel(o), o->def).stock[kWreckFinaleEffect] : stockIndexOf(finale);
+        effectAt(index >= 0 ? stock(static_cast<PfxStock>(index)) : named(finale), o->pos, o);
+    }
     objsnd_RemoveAll(o);
     std::memcpy(o->prev_pos, o->pos, sizeof o->pos);
     o->think = nullptr;
@@ -437,7 +497,7 @@ void destroy_StartType5(DCB* o, ThinkFn perStep, int32_t mode) {
     o->vel[2] = 0;
     startHeel(o, 8, 12, 25, 75, true);
     const int32_t at[3] = {o->pos[0], o->pos[1], waterLevel() + kUnit / 4};
-    effectAt("Effect_FireballOnly", at, o);
+    effectAt(named("Effect_FireballOnly"), at, o);
 }
 
 void destroy_StartType6(DCB* o, ThinkFn perStep, int32_t mode) {
@@ -452,13 +512,13 @@ void destroy_StartType6(DCB* o, ThinkFn perStep, int32_t mode) {
 void destroy_StartType7(DCB* o, ThinkFn perStep, int32_t mode) {
     if (!wreckModel(o)) return;
     destroy_Generic(o, perStep, mode);
-    for (const char* name : {"Effect_Boatexp_Oilm", "Effect_Boatexp_Bubm", "Effect_Boatexp_Shockm", "Effect_GiantExp"})
-        effectAtWater(name, o->pos[0], o->pos[1], o);
+    for (PfxStock name : {PFX_BOATEXP_OILM, PFX_BOATEXP_BUBM, PFX_BOATEXP_SHOCKM, PFX_GIANTEXP})
+        effectAtWater(stock(name), o->pos[0], o->pos[1], o);
     dcb_RefreshMatrix(o);
     const int64_t quarter = static_cast<int64_t>(model_GetRadius(wreckModel(o)) * kUnit / 4);
     for (int sign = -1; sign <= 1; sign += 2) {
         const int64_t dx = sign * quarter * o->matrix.m[0][0] / 0x400000, dy = sign * quarter * o->matrix.m[1][0] / 0x400000;
-        effectAtWater("Effect_Boatexp_Bubm", static_cast<int32_t>(o->pos[0] + dx), static_cast<int32_t>(o->pos[1] + dy), o);
+        effectAtWater(stock(PFX_BOATEXP_BUBM), static_cast<int32_t>(o->pos[0] + dx), static_cast<int32_t>(o->pos[1] + dy), o);
     }
     playNamed("EXPLO_VEHCL_LG", o->pos, o);
     o->vel[2] = 0;
@@ -470,18 +530,18 @@ void destroy_StartType8(DCB* o, ThinkFn perStep, int32_t mode) {
     if (!wreckModel(o)) return;
     destroy_Generic(o, perStep, mode);
     queueBlast(o->pos, o, 10.0f);
-    effectAt("Effect_Boatexp_Shockm", o->pos, o);
-    effectAt("Effect_GiantExp", o->pos, o);
+    effectAt(stock(PFX_BOATEXP_SHOCKM), o->pos, o);
+    effectAt(stock(PFX_GIANTEXP), o->pos, o);
     dcb_RefreshMatrix(o);
     const int64_t half = static_cast<int64_t>(model_GetRadius(wreckModel(o)) * kUnit / 2);
     for (int end = 0; end < 2; ++end) {
         const int64_t sign = end == 0 ? 1 : -1;
         const int32_t x = static_cast<int32_t>(o->pos[0] + sign * half * o->matrix.m[0][0] / 0x400000);
         const int32_t y = static_cast<int32_t>(o->pos[1] + sign * half * o->matrix.m[1][0] / 0x400000);
-        effectAtWater("Effect_Boatexp_Oilm", x, y, o);
+        effectAtWater(stock(PFX_BOATEXP_OILM), x, y, o);
         const int32_t up[3] = {x, y, o->pos[2] + (end == 0 ? 12 : 8) * kUnit};
-        effectAt("Effect_GiantExp", up, o);
-        if (end == 1) effectAt("Effect_Boatexp_Shockm", up, o);
+        effectAt(stock(PFX_GIANTEXP), up, o);
+        if (end == 1) effectAt(stock(PFX_BOATEXP_SHOCKM), up, o);
     }
     playNamed("EXPLO_VEHCL_LG", o->pos, o);
     o->vel[2] = 0;
@@ -531,7 +591,7 @@ void destroy_WreckFall(DCB* o) {
     const int64_t next = int64_t{o->pos[2]} + o->vel[2];
     if (o->pos[2] >= water && next < water) {
         const int32_t at[3] = {o->pos[0], o->pos[1], water};
-        effectAt("Effect_MedSplash", at, o);
+        effectAt(stock(PFX_MEDSPLASH), at, o);
         playNamed("IMP_DEBLRG_WATER", at, o);
     }
     if (next <= floor) {
@@ -556,7 +616,7 @@ void destroy_SinkType5(DCB* o) {
     destroy_StartPointEffects(o);
     if (drifting(o)) return;
     o->vel[2] -= 10;
-    deadPointBubbles(o, "Effect_Type5Bubs");
+    deadPointBubbles(o, PFX_TYPE5BUBS);
     settleOrRemove(o, 10);
 }
 
@@ -606,7 +666,7 @@ void destroy_SinkType6(DCB* o) {
             o->vel[2] -= 10;
         }
     }
-    deadPointBubbles(o, "Effect_Type6Bubs");
+    deadPointBubbles(o, PFX_TYPE6BUBS);
     if (hullWentUnder(o, startZ)) {
         playNamed("SHSM_GONE", o->pos, o);
         o->player_index = 0;
@@ -670,8 +730,8 @@ void destroy_SinkType7(DCB* o) {
                 o->vel[2] -= 5;
                 const int32_t t = world_TickCount;
                 const bool early = t - o->death_tick < 62;
-                if (early ? (t & 7) == 7 : (t & 32) == 32) effectAtWater("Effect_Boatexp_Bub2m", o->pos[0], o->pos[1], o);
-                if ((t & 7) == 7) effectAtWater("Effect_Boatexp_Bubm", o->pos[0], o->pos[1], o);
+                if (early ? (t & 7) == 7 : (t & 32) == 32) effectAtWater(stock(PFX_BOATEXP_BUB2M), o->pos[0], o->pos[1], o);
+                if ((t & 7) == 7) effectAtWater(stock(PFX_BOATEXP_BUBM), o->pos[0], o->pos[1], o);
             }
         }
     }
@@ -683,12 +743,12 @@ void destroy_SinkType7(DCB* o) {
     const int64_t ground = groundUnder(o);
     if (depth < 20 * kUnit) {
         if (o->pos[2] < ground) {
-            effectAtWater("Effect_Boatexp_Lastbubm", o->pos[0], o->pos[1], o);
+            effectAtWater(stock(PFX_BOATEXP_LASTBUBM), o->pos[0], o->pos[1], o);
             destroy_StopWreck(o);
             o->player_index = 0;
         }
     } else if (int64_t{o->pos[2]} + o->radius < ground) {
-        effectAtWater("Effect_Boatexp_Lastbubm", o->pos[0], o->pos[1], o);
+        effectAtWater(stock(PFX_BOATEXP_LASTBUBM), o->pos[0], o->pos[1], o);
         destroy_StopWreck(o);
         if (isHost()) server_RemoveObject(o);
     }
@@ -704,13 +764,13 @@ void destroy_SinkType8(DCB* o) {
     dcb_RefreshMatrix(o);
     shipParts(o, 3.0f, true, false);
     if (drifting(o)) return;
-    if ((world_TickCount & 7) == 7) effectAtWater("Effect_Boatexp_Bubm", o->pos[0], o->pos[1], o);
+    if ((world_TickCount & 7) == 7) effectAtWater(stock(PFX_BOATEXP_BUBM), o->pos[0], o->pos[1], o);
     if (o->spin[2] != 0) {
         if ((o->player_index & kAlarms) && once(o, kHorn)) periodic(o, "SHIP_HORN", 12, 18);
         if (heelStep(o)) o->spin[2] = 0;
         return;
     }
-    effectAtWater("Effect_Boatexp_Lastbubm", o->pos[0], o->pos[1], o);
+    effectAtWater(stock(PFX_BOATEXP_LASTBUBM), o->pos[0], o->pos[1], o);
     o->think = nullptr;
     o->think2 = nullptr;
     std::memcpy(o->prev_pos, o->pos, sizeof o->pos);

@@ -12,6 +12,7 @@
 
 struct DCB;
 struct AmmoDef;
+struct ItemDef;
 struct ModelNode;
 struct EffectSpawn;
 struct SegmentQuery;
@@ -28,6 +29,20 @@ struct DestroyRule {
 };
 extern const DestroyRule destroy_Rules[];
 
+// What a wreck looks up by name once, for the model and definition it found them in: the model
+// points of each kind ("DEAD", "FIRE", "OTHER"; at most four each, as point numbers) and the stock
+// effect of each of the definition's death, fire, other and finale effect names (-1: not stock).
+enum WreckPointKind : int32_t { kWreckDeadPoints, kWreckFirePoints, kWreckOtherPoints, kWreckPointKinds };
+enum WreckEffect : int32_t { kWreckDeathEffect, kWreckFireEffect, kWreckOtherEffect, kWreckFinaleEffect, kWreckEffects };
+struct WreckLookups {
+    bool ready;
+    const ModelNode* model;
+    const ItemDef* def;
+    int32_t pointCount[kWreckPointKinds];
+    int32_t points[kWreckPointKinds][4];
+    int32_t stock[kWreckEffects];
+};
+
 // The effect handles a wreck keeps while it burns and sinks (beside the object, by its slot).
 struct WreckState {
     ParticleSystem* dead[4];
@@ -36,6 +51,7 @@ struct WreckState {
     ParticleSystem* bubbles[4];
     ParticleSystem* smoke[8];
     int32_t oilFire;
+    WreckLookups lookups;
 };
 // The wreck state of a person, item or decoration; null for anything else.
 WreckState* destroy_State(const DCB* object);

@@ -212,7 +212,7 @@ int32_t objdraw_SquadMarkerRegister(const DCB* member, int32_t nightVision) {
 
 void objdraw_SetDoorRegisters(const DCB* o) {
     const int32_t doors = o->def ? o->def->kind.doors.numDoors : 0;
-    const int32_t first = model_CtrlRegIndex("DOOR_00");
+    static const int32_t first = model_CtrlRegIndex("DOOR_00");
     for (int32_t i = 0; i < doors && i < 16; ++i) {
         const int64_t slot = int64_t(o->class_state.words[kDoorSlotWord]) + i;
         if (o->class_state.words[kDoorSlotWord] < 0 || slot >= kAnimElementSlots) continue;
@@ -353,7 +353,8 @@ void objdraw_SkinDraw(RenderModel* rm, void*, DCB* p, int32_t lod) {
     // The squad marker over members of the local player's group in a single-player mission.
     if (!server_IsNetworked && (world_MissionHeader.flags & 0x100000) && player_Object &&
         p->group == player_Object->group && itemdef_SquadMarkerIndex >= 0) {
-        model_CtrlRegs[model_CtrlRegIndex("NVG_FLIP")] = objdraw_SquadMarkerRegister(p, cmd_Act.nightVision);
+        static const int32_t nvgFlip = model_CtrlRegIndex("NVG_FLIP");
+        model_CtrlRegs[nvgFlip] = objdraw_SquadMarkerRegister(p, cmd_Act.nightVision);
         const ItemDef* marker = itemdef_Get(itemdef_SquadMarkerIndex);
         if (marker && marker->models[0]) drawAttached(marker->models[0], lod, g_pose[14]);
     }

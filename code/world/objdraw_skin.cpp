@@ -28,7 +28,10 @@ int32_t objdraw_TalkRegister(const DCB* p) {
 
 void objdraw_SetSkinLighting(DCB* p) {
     if (!p) return;
-    model_CtrlRegs[model_CtrlRegIndex("TALK")] = objdraw_TalkRegister(p);
-    model_CtrlRegs[model_CtrlRegIndex("DEATH")] = objdraw_DeathRegister(p);
-    model_CtrlRegs[model_CtrlRegIndex("ORG_GUNPITCH")] = objdraw_GunPitchRegister(p->pitch);
+    // The register table is fixed: each name is looked up once.
+    static const int32_t talk = model_CtrlRegIndex("TALK"), death = model_CtrlRegIndex("DEATH"),
+                         gunPitch = model_CtrlRegIndex("ORG_GUNPITCH");
+    model_CtrlRegs[talk] = objdraw_TalkRegister(p);
+    model_CtrlRegs[death] = objdraw_DeathRegister(p);
+    model_CtrlRegs[gunPitch] = objdraw_GunPitchRegister(p->pitch);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/bytes.h"
+#include "gfx/ctrlreg.h"
 #include "gfx/material.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_device.h"
@@ -279,3 +280,101 @@ TEST_P(ModelDrawPath, RigidBoxThroughTheCache) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, ModelDrawPath, ::testing::Values(GFX_BACKEND_GL, GFX_BACKEND_NULL),
                          [](const auto& info) { return info.param == GFX_BACKEND_GL ? std::string("GL") : std::string("Null"); });
+
+// Parts turned by their bone records: a door leaf by its control register, a barrel by the clock.
+// The bone matrices agree on both devices; on GL the turned part lights other pixels.
+class ModelBones : public gfxtest::LayerTest {
+protected:
+    static uint32_t clockMs;
+    GfxBackend backend = GFX_BACKEND_GL;
+    // The checks on one device, which is closed again afterwards.
+    void RunOn(GfxBackend b);
+    void Close() {
+        fixtures::shot_FreeModels();
+        model_SetClockSource(nullptr);
+        model_CtrlRegReset();
+        gfxtest::LayerTest::TearDown();
+        started = false;
+    }
+    // Draws the level with only `part` visible (the others' poses hidden).
+    fixtures::ShotFrame DrawOnly(const RenderModel* rm, int32_t part) {
+        return fixtures::shot_DrawFrame(backend != GFX_BACKEND_NULL, SW, SH, [&] {
+            MatrixF pose[3]{};
+            for (int32_t i = 0; i < 3; ++i) {
+                math_IdentityF(&pose[i]);
+                if (i != part) pose[i].m[3][3] = 0.0f;
+            }
+            model_Draw(rm, pose);
+        });
+    }
+    static int32_t Changed(const fixtures::ShotFrame& a, const fixtures::ShotFrame& b) {
+        int32_t n = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i) n += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF);
+        return n;
+    }
+};
+uint32_t ModelBones::clockMs = 0;
+
+void ModelBones::RunOn(GfxBackend b) {
+    SCOPED_TRACE(b == GFX_BACKEND_GL ? "GL" : "Null");
+    backend = b;
+    ResetModelState();
+    Start(b, SW, SH);
+    const std::vector<uint8_t> bytes = fixtures::mdl_Write(fixtures::mdl_SampleHingedBox("SAMPLEBOX.TGA"));
+    ModelNode* node = fixtures::shot_LoadModel(&bytes, SW, SH, 5.0f);
+    ASSERT_NE(nullptr, node);
+    const RenderModel* rm = node->renderModels[0];
+    ASSERT_EQ(3, rm->segmentCount);
+    clockMs = 0;
+    model_SetClockSource([] { return clockMs; });
+    const bool gl = b != GFX_BACKEND_NULL;
+
+    // The leaf: "DOOR_00" (15) turns it about its hinge; "DOOR_01" is none of its business.
+    const struct {
+        int32_t door0, door1;
+        float x, z;  // where the leaf's centre goes (renderer axes)
+    } doors[] = {{0, 0, 0, 0}, {0x10000, 0, -1, 0}, {0, 0x10000, 0, 0}, {0x8000, 0, -0.5f, 0.5f - 0.70710678f}};
+    std::vector<fixtures::ShotFrame> leaf;
+    for (const auto& c : doors) {
+        model_CtrlRegs[model_CtrlRegIndex("DOOR_00")] = c.door0;
+        model_CtrlRegs[model_CtrlRegIndex("DOOR_01")] = c.door1;
+        leaf.push_back(DrawOnly(rm, 1));
+        const MatrixF& b = model_GetBoneMatrices()[1];
+        EXPECT_NEAR(c.x, b.m[3][0], 1e-5) << c.door0 << " " << c.door1;
+        EXPECT_NEAR(c.z, b.m[3][2], 1e-5) << c.door0 << " " << c.door1;
+        EXPECT_EQ(1.0f, b.m[3][3]);
+        EXPECT_EQ(1, leaf.back().draws);
+    }
+    if (gl) {
+        const auto closed = fixtures::shot_LitHalves(leaf[0], SW, SH), open = fixtures::shot_LitHalves(leaf[1], SW, SH);
+        EXPECT_GT(closed[1], 10);
+        EXPECT_LT(open[1], closed[1] / 2) << "the open leaf leaves the right half";
+        EXPECT_GT(open[0], closed[0]);
+        EXPECT_EQ(0, Changed(leaf[0], leaf[2]));
+    }
+
+    // The barrel: an eighth of a turn about z after 125 ms; the body never turns.
+    model_CtrlRegReset();
+    const fixtures::ShotFrame still = DrawOnly(rm, 2);
+    EXPECT_FLOAT_EQ(1.0f, model_GetBoneMatrices()[2].m[0][0]);
+    clockMs = 125;
+    const fixtures::ShotFrame turned = DrawOnly(rm, 2);
+    const MatrixF& b = model_GetBoneMatrices()[2];
+    EXPECT_NEAR(0.70710678f, b.m[0][0], 1e-5);
+    EXPECT_NEAR(0.70710678f, std::fabs(b.m[0][1]), 1e-5);
+    EXPECT_NEAR(0.0f, b.m[3][0], 1e-5);
+    EXPECT_EQ(1, turned.draws);
+    const fixtures::ShotFrame body = DrawOnly(rm, 0);
+    EXPECT_FLOAT_EQ(1.0f, model_GetBoneMatrices()[0].m[0][0]);
+    if (gl) {
+        EXPECT_GT(Changed(still, turned), 10) << "the barrel's corners turn";
+        EXPECT_EQ(0, Changed(still, body));
+    }
+}
+
+TEST_F(ModelBones, RegistersAndTheClockTurnPartsOnBothDevices) {
+    for (GfxBackend b : {GFX_BACKEND_GL, GFX_BACKEND_NULL}) {
+        RunOn(b);
+        Close();
+    }
+}

@@ -1,6 +1,7 @@
 // Debris drawing on the headless GL device: two resting pieces of the sample wreck model before a
 // fixed camera light the pixels on the side their places put them, a piece behind the camera is
-// culled, and the null device records the same draws.
+// culled, a model thrown off whole draws every part there, and the null device records the same
+// draws.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -33,8 +34,9 @@ struct Frame {
 };
 
 // Pieces at the given world y (x 0, on the camera's axis plane), drawn through the cull and the
-// placed-model pass with the camera 5 units back along world x.
-Frame drawPieces(GfxBackend backend, const std::vector<std::array<int32_t, 2>>& places) {
+// placed-model pass with the camera 5 units back along world x: destruction pieces of part 1 (the
+// other parts hidden), or with `thrown` whole models thrown off about part 1.
+Frame drawPieces(GfxBackend backend, const std::vector<std::array<int32_t, 2>>& places, bool thrown = false) {
     Frame f;
     fixtures::ShotDevice device(backend, W, H);
     EXPECT_TRUE(device.ok());
@@ -51,6 +53,11 @@ Frame drawPieces(GfxBackend backend, const std::vector<std::array<int32_t, 2>>& 
     view_CurrentValid = 1;
     debris_Clear();
     for (const auto& at : places) {
+        if (thrown) {
+            const int32_t still[3] = {0, 0, 0}, placed[6] = {at[0] * kUnit, at[1] * kUnit, 0, 0, 0, 0};
+            debris_SpawnModelPiece(node, 1, still, placed);
+            continue;
+        }
         DebrisPiece* p = debris_AllocPiece();
         p->model = node;
         p->part = 1;
@@ -115,6 +122,13 @@ TEST(DebrisDraw, PiecesLightTheirSideAndCulledOnesDrawNothing) {
     const Frame none = drawPieces(GFX_BACKEND_NULL, {{0, 2}, {0, -2}, {-12, 0}});
     EXPECT_EQ(both.draws, none.draws);
     EXPECT_EQ(2, none.listed);
+
+    // A model thrown off whole shows all five parts, placed about part 1 like the piece.
+    const Frame thrown = drawPieces(GFX_BACKEND_GL, {{0, 2}}, true);
+    const auto t = litHalves(thrown);
+    EXPECT_EQ(l[0], t[0]);
+    EXPECT_EQ(0, t[1]);
+    EXPECT_EQ(5 * left.draws, thrown.draws);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Destruction and wrecks: the unit-type rows, silent destruction, the sinking boat, the falling
-// wreck, the explosion's debris rounds and the part-break sound.
+// wreck, the fires at the wreck's points, the explosion's debris rounds and the part-break sound.
 #include "world/destroy.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ namespace {
 
 struct DestroyWatch {
     std::vector<std::string> effects, sounds;
+    std::vector<int32_t> handles;                   // of every effect started
+    std::vector<std::array<int32_t, 3>> effectsAt;  // where each started
     int32_t blasts = 0, launches = 0, trails = 0;
 };
 DestroyWatch g_destroyWatch;
@@ -42,6 +45,8 @@ struct DestroyTest : worldtest::WorldTest {
         debris_Outputs.playNamed = [](const char* name, const int32_t*, const DCB*) { g_destroyWatch.sounds.push_back(name); };
         debris_Outputs.spawn = [](const EffectSpawn* r, const SegmentQuery*) -> ParticleSystem* {
             g_destroyWatch.effects.push_back(r->name ? r->name : "");
+            g_destroyWatch.handles.push_back(r->handle);
+            g_destroyWatch.effectsAt.push_back({r->pos[0], r->pos[1], r->pos[2]});
             g_destroyWatch.trails += r->release_callback == debris_TrailEnded;
             return reinterpret_cast<ParticleSystem*>(g_fakeEffect);
         };
@@ -208,6 +213,48 @@ TEST_F(DestroyTest, AFallingWreckSplashesOnceAndLandsOnTheFloor) {
     const int32_t z = o->pos[2];
     destroy_WreckFall(o);  // a landed wreck that is stepped again still does not sink through
     EXPECT_EQ(z, o->pos[2]);
+}
+
+TEST_F(DestroyTest, WreckFiresStartAtTheirPointsByTheirStockHandle) {
+    // Two "FIRE" points in any case ("Fires" is another name), then a final husk with one.
+    fixtures::PartsModel burning{fixtures::spreadParts(2),
+                                 {{"Fire", {U, 0, U}}, {"Fires", {0, 0, 0}}, {"FIRE", {-U, 0, U}}}};
+    fixtures::PartsModel husk{fixtures::spreadParts(2), {{"fire", {0, 3 * U, 0}}}};
+    const int32_t saved = pfx_StockEffects.handle[PFX_VEXPM];
+    pfx_StockEffects.handle[PFX_VEXPM] = 77;
+    const struct {
+        const char* fire;
+        int32_t handle;  // a stock effect starts by its handle, any other by name alone
+    } cases[] = {{"Effect_VexpM", 77}, {"Effect_OwnFire", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fire);
+        g_destroyWatch = DestroyWatch{};
+        DCB* o = place(1, 12 * U);
+        o->flags = 0;
+        o->model_dead = &burning.node;
+        std::snprintf(o->def->particlefire, sizeof o->def->particlefire, "%s", c.fire);
+        destroy_Object(o, 0);
+        std::vector<std::array<int32_t, 3>> fires;
+        for (size_t i = 0; i < g_destroyWatch.effects.size(); ++i) {
+            if (g_destroyWatch.effects[i] != c.fire) continue;
+            EXPECT_EQ(c.handle, g_destroyWatch.handles[i]);
+            fires.push_back(g_destroyWatch.effectsAt[i]);
+        }
+        const int32_t z = o->pos[2];
+        EXPECT_EQ((std::vector<std::array<int32_t, 3>>{{U, 0, z + U}, {-U, 0, z + U}}), fires);
+
+        // Once the fires are out and the final husk shows, the fire comes back at its one point.
+        WreckState* s = destroy_State(o);
+        ASSERT_NE(nullptr, s);
+        for (ParticleSystem*& e : s->fire) e = nullptr;
+        o->model_husk_final = &husk.node;
+        g_destroyWatch = DestroyWatch{};
+        destroy_StartPointEffects(o);
+        ASSERT_EQ(1, count(g_destroyWatch.effects, c.fire));
+        EXPECT_EQ((std::array<int32_t, 3>{0, 3 * U, o->pos[2]}), g_destroyWatch.effectsAt.back());
+        o->def->particlefire[0] = 0;
+    }
+    pfx_StockEffects.handle[PFX_VEXPM] = saved;
 }
 
 TEST_F(DestroyTest, ExplosionLaunchesAtMostEightRounds) {

@@ -1,15 +1,18 @@
 // Object drawing on the headless GL device: objects drawn through their visual classes light the
 // pixels their places put them at, broken parts are left out where the class hides them, a manned
-// gun's turned turret covers new pixels, and the null device records the same draws.
+// gun's turned turret and an opened door's leaf cover new pixels, and the null device records the
+// same draws.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
+#include "gfx/ctrlreg.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
 #include "gfx/ghw_objects.h"
 #include "gfx/model_cache.h"
+#include "gfx/model_draw.h"
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
 #include "model_shot.h"
@@ -18,6 +21,8 @@
 #include "shot_scene.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
+#include "world/element.h"
+#include "world/itemdef.h"
 #include "world/objdraw.h"
 #include "wreck_scene.h"
 #include "units.h"
@@ -117,6 +122,64 @@ TEST(ObjectDrawGl, AMannedGunTurnsItsTurret) {
     const Frame left = gl.draw(objdraw_ewpn_draw, {&gun});
     EXPECT_EQ(nullptr, gun.rider);
     EXPECT_EQ(0, changed(idle, left));
+}
+
+// A door of the hinged sample box: its element's position turns the leaf (part 1) through the
+// "DOOR_00" register, so the open door lights the left of the frame where the closed one does not;
+// the null device draws the same and places the leaf the same. The barrel part is broken off.
+TEST(ObjectDrawGl, AnOpenedDoorSwingsItsLeaf) {
+    render_HiddenCells = 0;
+    model_CtrlRegReset();
+    const std::vector<uint8_t> bytes = fixtures::mdl_Write(fixtures::mdl_SampleHingedBox("SAMPLEBOX.TGA"));
+    ItemDef def{};
+    def.kind.doors.numDoors = 1;
+    DCB hut = at(0, 0);
+    hut.def = &def;
+    hut.broken_parts2 = 0x4;
+    constexpr int32_t kSlot = 40;
+    hut.class_state.words[kDoorSlotWord] = kSlot;
+    world_AnimElements[kSlot] = AnimElement{};
+    world_AnimElements[kSlot].object = &hut;
+
+    struct Shot {
+        fixtures::ShotFrame frame;
+        float leafX = 0;
+    };
+    // The closed and the open door on one device.
+    auto shoot = [&](GfxBackend backend) {
+        std::array<Shot, 2> s;
+        fixtures::ShotDevice device(backend, W, H);
+        EXPECT_TRUE(device.ok());
+        ModelNode* node = fixtures::shot_LoadModel(&bytes, W, H, 5.0f);
+        EXPECT_NE(nullptr, node);
+        if (!device.ok() || !node) return s;
+        hut.model = node;
+        for (int k = 0; k < 2; ++k) {
+            world_AnimElements[kSlot].position = k * 0x10000;
+            s[k].frame = fixtures::shot_DrawFrame(backend != GFX_BACKEND_NULL, W, H,
+                                                  [&] { objdraw_door_draw(node->renderModels[0], nullptr, &hut, 0); });
+            s[k].leafX = model_GetBoneMatrices()[1].m[3][0];
+        }
+        fixtures::shot_FreeModels();
+        return s;
+    };
+    const auto [closed, open] = shoot(GFX_BACKEND_GL);
+    const auto [closedNull, openNull] = shoot(GFX_BACKEND_NULL);
+    world_AnimElements[kSlot] = AnimElement{};
+    model_CtrlRegReset();
+
+    const auto c = fixtures::shot_LitHalves(closed.frame, W, H), o = fixtures::shot_LitHalves(open.frame, W, H);
+    EXPECT_GT(c[0], 10);
+    EXPECT_GT(o[0], c[0] + 10) << "the leaf swings out to the left";
+    EXPECT_EQ(c[1], o[1]) << "the body stays";
+    EXPECT_EQ(2, closed.frame.draws);  // body and leaf; the broken barrel is not drawn
+    EXPECT_EQ(closed.frame.draws, open.frame.draws);
+    EXPECT_EQ(closed.frame.draws, closedNull.frame.draws);
+    EXPECT_EQ(open.frame.draws, openNull.frame.draws);
+    EXPECT_NEAR(0.0f, closed.leafX, 1e-5);
+    EXPECT_NEAR(-1.0f, open.leafX, 1e-5);
+    EXPECT_EQ(closed.leafX, closedNull.leafX);
+    EXPECT_EQ(open.leafX, openNull.leafX);
 }
 
 }  // namespace

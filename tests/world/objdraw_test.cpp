@@ -200,6 +200,42 @@ TEST_F(ObjectDraw, OnlyTheFirstSixteenDoorsDriveRegisters) {
     for (int32_t i = 0; i < 18; ++i) world_AnimElements[first + i] = AnimElement{};
 }
 
+TEST_F(ObjectDraw, ADoorsMatricesPlaceItsLeafAsTheDrawTurnsIt) {
+    // The leaf, model part 1, hangs on a hinge at renderer (-0.5, 0, 0.5) and turns about the
+    // vertical by the "DOOR_00" register: a quarter turn when the door is open.
+    fixtures::PartsModel model({{0, 0, 0}, {-0.5f, 0, 0.5f}});
+    std::array<std::array<uint8_t, 92>, 2> bones{};
+    bones[0][4] = 255;
+    bones[1][5] = 1;
+    put_u32le(bones[1].data(), 0x5);
+    bones[1][12] = 113;
+    bones[1][13] = uint8_t(model_CtrlRegIndex("DOOR_00"));
+    put_i16le(bones[1].data() + 18, 0x1000);
+    model.rm.bones = bones[0].data();
+    PivotCollision coll({{0, 0, 0}, {0, kUnit / 2, kUnit / 2}});
+    ItemDef def{};
+    def.kind.doors.numDoors = 1;
+    DCB hut = placed(0, 0, 0);
+    hut.def = &def;
+    hut.model = &model.node;
+    hut.class_state.words[kDoorSlotWord] = 60;
+    world_AnimElements[60] = AnimElement{};
+    world_AnimElements[60].object = &hut;
+    const struct {
+        int32_t position;
+        int32_t leafY;  // world y of the leaf's origin (renderer -x)
+    } cases[] = {{0, 0}, {0x10000, kUnit}};
+    for (const auto& c : cases) {
+        world_AnimElements[60].position = c.position;
+        const FixMatrix* parts = objdraw_door_matrices(&coll.cm, &hut, 0);
+        EXPECT_NEAR(c.leafY, parts[1].m[1][3], 2) << c.position;
+        EXPECT_NEAR(0, parts[1].m[0][3], 2) << c.position;
+        EXPECT_EQ(0, parts[0].m[1][3]) << "the body stays";
+        EXPECT_FALSE(objdraw_PartHidden(parts[1]));
+    }
+    world_AnimElements[60] = AnimElement{};
+}
+
 TEST_F(ObjectDraw, PartsPastFiftyAreNeitherDrawnNorPlaced) {
     fixtures::PartsModel model(fixtures::spreadParts(60));
     std::vector<std::array<int32_t, 3>> pivots(60, std::array<int32_t, 3>{0, 0, 0});

@@ -479,6 +479,30 @@ MdlFile mdl_SampleBox(float h, const std::string& textureName) {
     return f;
 }
 
+MdlFile mdl_SampleHingedBox(const std::string& textureName) {
+    MdlFile f = mdl_SampleBox(0.5f, textureName);
+    f.levels.resize(1);
+    MdlRenderModel& rm = f.levels[0];
+    rm.segmentCount = 3;
+    rm.segmentGroups.resize(3, rm.segmentGroups[0]);
+    rm.pivots = {{0, 0, 0}, {-0.5f, 0, 0.5f}, {0, 0, 0}};
+    f.ctrlRegs = {"DOOR_00"};
+    rm.bones.assign(3, std::array<uint8_t, 92>{});
+    for (uint8_t i = 0; i < 3; ++i) {
+        rm.bones[i][4] = i == 0 ? 255 : 0;  // parent: none for the body, else the body
+        rm.bones[i][5] = i;                 // pose index
+    }
+    // The leaf: channel rotation, the y channel (at 12) driven by binding 0 from 0 to 0x1000.
+    put_u32le(rm.bones[1].data(), 0x1 | 0x4);
+    rm.bones[1][12] = 113;
+    rm.bones[1][13] = 0;
+    put_u16le(rm.bones[1].data() + 18, 0x1000);
+    // The barrel: spin, z rate (at 20) one turn a second.
+    put_u32le(rm.bones[2].data(), 0x2);
+    put_f32le(rm.bones[2].data() + 20, 1.0f);
+    return f;
+}
+
 namespace {
 
 // One textured mesh of double-sided quads (each four corners, uv (0,0) (1,0) (1,1) (0,1)) in one

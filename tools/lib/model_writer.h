@@ -166,6 +166,11 @@ MdlFile mdl_SkySprite(float h, const std::string& textureName);
 // A foliage plant ('M'): two double-sided upright quads crossed at the origin, half-width w, from
 // y = 0 up to `height` (uv v from 1 at the foot to 0 at the top); texture record "name" (id 1).
 MdlFile mdl_FoliagePlant(float w, float height, const std::string& textureName);
+// The sample box of half-size 0.5 drawn by three parts with bone records, for the turning of
+// parts: part 0 the body; part 1 a door leaf hinged at the box's (-x, +z) edge and turned about the
+// vertical by the "DOOR_00" register (a quarter turn at 0x10000, which puts its centre at x = -1);
+// part 2 a barrel spinning about z through its centre at one turn a second.
+MdlFile mdl_SampleHingedBox(const std::string& textureName);
 // A palette-skinned model ('P') of three bones: three stacked boxes, one per bone, one skinned
 // batch with the three bones; texture record "name" with id 1.
 MdlFile mdl_SampleSkinned(const std::string& textureName);
