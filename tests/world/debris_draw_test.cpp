@@ -54,7 +54,7 @@ Frame drawPieces(GfxBackend backend, const std::vector<std::array<int32_t, 2>>& 
     debris_Clear();
     for (const auto& at : places) {
         if (thrown) {
-            const int32_t still[3] = {0, 0, 0}, placed[6] = {at[0] * kUnit, at[1] * kUnit, 0, 0, 0, 0};
+            const int32_t still[3] = {0, 0, 0}, placed[6] = {at[0] * U, at[1] * U, 0, 0, 0, 0};
             debris_SpawnModelPiece(node, 1, still, placed);
             continue;
         }

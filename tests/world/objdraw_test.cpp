@@ -212,7 +212,7 @@ TEST_F(ObjectDraw, ADoorsMatricesPlaceItsLeafAsTheDrawTurnsIt) {
     bones[1][13] = uint8_t(model_CtrlRegIndex("DOOR_00"));
     put_i16le(bones[1].data() + 18, 0x1000);
     model.rm.bones = bones[0].data();
-    PivotCollision coll({{0, 0, 0}, {0, kUnit / 2, kUnit / 2}});
+    PivotCollision coll({{0, 0, 0}, {0, U / 2, U / 2}});
     ItemDef def{};
     def.kind.doors.numDoors = 1;
     DCB hut = placed(0, 0, 0);
@@ -224,7 +224,7 @@ TEST_F(ObjectDraw, ADoorsMatricesPlaceItsLeafAsTheDrawTurnsIt) {
     const struct {
         int32_t position;
         int32_t leafY;  // world y of the leaf's origin (renderer -x)
-    } cases[] = {{0, 0}, {0x10000, kUnit}};
+    } cases[] = {{0, 0}, {0x10000, U}};
     for (const auto& c : cases) {
         world_AnimElements[60].position = c.position;
         const FixMatrix* parts = objdraw_door_matrices(&coll.cm, &hut, 0);
