@@ -34,7 +34,7 @@ PersonPlace placeOf(const DCB& p) {
 }  // namespace
 
 void world_TakePeoplePlaces() {
-    g_kept = dcb_Arrays.people ? dcb_Arrays.peopleCount : 0;
+    g_kept = dcb_Arrays.people ? std::clamp(dcb_Arrays.peopleCount, 0, int32_t(DCB_PEOPLE)) : 0;
     g_widestRadius = INT32_MIN;
     for (int32_t i = 0; i < g_kept; ++i) {
         g_places[i] = placeOf(dcb_Arrays.people[i]);
