@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr uint32_t kExtAllied = 0x200;
+
 PersonPlace g_places[DCB_PEOPLE];
 int32_t g_kept = 0;  // people slots the copy holds; 0 while none is kept
 int32_t g_widestRadius = INT32_MIN;
@@ -27,8 +29,9 @@ int32_t aimSlack(const DCB& p) {
 }
 
 PersonPlace placeOf(const DCB& p) {
-    if (!p.def_index) return PersonPlace{0, 0, 0, 0, -1, 0};
-    return {p.pos[0], p.pos[1], p.pos[2], p.radius, aimSlack(p), 1};
+    if (!p.def_index) return PersonPlace{0, 0, 0, 0, -1, 0, 0, 0};
+    const bool allied = p.person_ext && (p.person_ext->flags & kExtAllied);
+    return {p.pos[0], p.pos[1], p.pos[2], p.radius, aimSlack(p), 1, p.side, static_cast<uint8_t>(allied ? 1 : 0)};
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ int64_t sensorReach(const TargetScan* scan) {
 // reach.) `beyond` is reach + 2.0, or -1 when the reach does not bound the scan (a missile scan's
 // pursuer, or a reach at the top of the whole-unit range).
 bool placeOutOfReach(const PersonPlace& q, const FixMatrix& m, int64_t beyond) {
-    if (!q.used || q.aimSlack < 0 || beyond < 0) return false;
+    if (q.aimSlack < 0 || beyond < 0) return false;
     const int64_t limit = beyond + q.aimSlack;
     return std::llabs(int64_t(q.x) - m.m[0][3]) > limit || std::llabs(int64_t(q.y) - m.m[1][3]) > limit ||
            std::llabs(int64_t(q.z) - m.m[2][3]) > limit;
@@ -350,15 +350,25 @@ DCB* query_ScanTargets(TargetScan* scan, DCB** list, int32_t max) {
             if (!(saved & pass.flag) || !pass.objects) continue;
             int32_t kept = 0;
             const PersonPlace* places = pass.objects == dcb_Arrays.people ? world_PeoplePlaces(&kept, nullptr) : nullptr;
+            const bool scannerAllied = allied(scanner);
             for (int32_t i = 0; i < pass.count; ++i) {
                 DCB* o = &pass.objects[i];
-                if (places && i < kept && o != scanner && placeOutOfReach(places[i], m, beyond)) {
+                if (places && i < kept && places[i].used && o != scanner) {
+                    // The side filter and the reach below, on the copy.
+                    const PersonPlace& q = places[i];
+                    assert(!o->def_index || (q.side == o->side && q.allied == (allied(o) ? 1 : 0)));
+                    if (!(saved & SCAN_ANY_SIDE)) {
+                        const bool waived = (saved & SCAN_ALLIED_WAIVER) && (q.allied || scannerAllied);
+                        if (!waived && (q.side == 0 || q.side == scan->side)) continue;
+                    }
+                    if (placeOutOfReach(q, m, beyond)) {
 #ifndef NDEBUG
-                    int32_t aim[3];
-                    if (o->def_index) aimPoint(o, aim);
-                    assert(!o->def_index || distanceFloor(&m, aim) > reach);
+                        int32_t aim[3];
+                        if (o->def_index) aimPoint(o, aim);
+                        assert(!o->def_index || distanceFloor(&m, aim) > reach);
 #endif
-                    continue;
+                        continue;
+                    }
                 }
                 if (!o->def_index || (o->flags & (DCB_NOT_TARGETABLE | DCB_HELD)) || deadTooLong(o) || o == scanner)
                     continue;
