@@ -167,13 +167,16 @@ void pushApart(DCB* m, int32_t lo) {
         // without reading their records. (A body severed during the loop is missing from the
         // copy; it has no hit points, so pushFrom would pass it by too.)
         const int64_t reach = (int64_t(m->radius) + widest) * 30 / 100;
+        int64_t mx = m->pos[0], my = m->pos[1];  // the mover's place, taken again after each push
         for (const int32_t end = std::min(kept, count); i < end; ++i) {
             const PersonPlace& q = places[i];
-            const DCB* p = &people[i];
-            assert(p == m || !alive(p) || (q.used && q.x == p->pos[0] && q.y == p->pos[1] && q.radius == p->radius));
-            if (!q.used || std::llabs(int64_t(m->pos[0]) - q.x) > reach || std::llabs(int64_t(m->pos[1]) - q.y) > reach)
-                continue;
-            if (p != m) pushFrom(m, p, lo);
+            assert(&people[i] == m || !alive(&people[i]) ||
+                   (q.used && q.x == people[i].pos[0] && q.y == people[i].pos[1] && q.radius == people[i].radius));
+            if (!q.used || std::llabs(mx - q.x) > reach || std::llabs(my - q.y) > reach) continue;
+            if (&people[i] == m) continue;
+            pushFrom(m, &people[i], lo);
+            mx = m->pos[0];
+            my = m->pos[1];
         }
     }
     // Without the copy every record is read; its place tests need only the record's first words,
