@@ -4,7 +4,7 @@
 //    on one core);
 //  - the dearest of 64 consecutive steps against their mean (goal: at most 3x), since decisions,
 //    target searches and look-arounds are spread over the steps by the person's phase.
-// The same 1024 steps run three times from the same start; each step counts with its cheapest
+// The same 1024 steps run five times from the same start; each step counts with its cheapest
 // run, so a step another program's load happened to slow down does not pass for a spike of the
 // work (a real spike comes back in every run).
 #include <benchmark/benchmark.h>
@@ -122,6 +122,6 @@ void BM_AiPeopleTick(benchmark::State& state) {
     state.counters["us_per_person_med"] = ms[ms.size() / 2] * 1000.0 / double(DCB_PEOPLE);
     state.counters["worst_of_64_over_mean"] = spike;
 }
-BENCHMARK(BM_AiPeopleTick)->Iterations(3);
+BENCHMARK(BM_AiPeopleTick)->Iterations(5);
 
 }  // namespace
