@@ -19,6 +19,14 @@ struct PathTest : AiTest {
         }
         ainav_SetGraph(nodes.data(), count, links.data(), int32_t(links.size()));
     }
+    // A person at node 0 of the line that plans a move to node `goal` and takes its first step.
+    DCB* firstStepTo(int32_t goal, int32_t* action) {
+        DCB* p = addPerson(0, 0, 0, 2 * U);
+        const int32_t at[3] = {goal * 2 * U, 0, 2 * U};
+        EXPECT_EQ(1, organic_SetMoveGoal(p, at, 0, goal));
+        organic_FollowPath(p, action);
+        return p;
+    }
 };
 
 TEST_F(PathTest, HeadingToPoints) {
@@ -89,12 +97,9 @@ TEST_F(PathTest, LookAheadSkipsNodesInViewUntilAPinnedOne) {
 
 TEST_F(PathTest, JumpLinkTakesOffTowardTheLandingNode) {
     lineGraph(2, {{0, 1, 1}});
-    DCB* p = addPerson(0, 0, 0, 2 * U);
-    PersonExt* x = p->person_ext;
-    const int32_t goal[3] = {2 * U, 0, 2 * U};
-    ASSERT_EQ(1, organic_SetMoveGoal(p, goal, 0, 1));
     int32_t action = ACT_WALK;
-    organic_FollowPath(p, &action);
+    DCB* p = firstStepTo(1, &action);
+    PersonExt* x = p->person_ext;
     EXPECT_EQ(1, x->jump_state);
     EXPECT_EQ(0, x->jump_from);
     EXPECT_EQ(1, x->jump_to);
@@ -166,12 +171,9 @@ TEST_F(PathTest, PlanningWithoutAGraphSteersStraight) {
 
 TEST_F(PathTest, ClearingTheNodeStateKeepsOnlyTheJumpNodesAndFiringNode) {
     lineGraph(3);
-    DCB* p = addPerson(0, 0, 0, 2 * U);
-    PersonExt* x = p->person_ext;
-    const int32_t goal[3] = {4 * U, 0, 2 * U};
-    ASSERT_EQ(1, organic_SetMoveGoal(p, goal, 0, 2));
     int32_t action = ACT_WALK;
-    organic_FollowPath(p, &action);
+    DCB* p = firstStepTo(2, &action);
+    PersonExt* x = p->person_ext;
     ASSERT_NE(0, x->steer_point[0]);
     x->cur_node = 1, x->prev_node = 0, x->link_flags = 8, x->direct = 1, x->jump_state = 5;
     x->jump_from = 1, x->jump_to = 2, x->firing_node = 2;
