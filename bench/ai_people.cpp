@@ -4,6 +4,9 @@
 //    on one core);
 //  - the dearest of 64 consecutive steps against their mean (goal: at most 3x), since decisions,
 //    target searches and look-arounds are spread over the steps by the person's phase.
+// The same 1024 steps run five times from the same start; each step counts with its cheapest
+// run, so a step another program's load happened to slow down does not pass for a spike of the
+// work (a real spike comes back in every run).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -79,15 +82,29 @@ struct Field : bench::SoldierWorld {
     }
 };
 
+constexpr size_t kSteps = 1024;
+
 void BM_AiPeopleTick(benchmark::State& state) {
-    Field field;
-    int32_t step = 0;
-    for (; step < 256; ++step) world_Tick(step);  // past the first decisions and searches
-    std::vector<double> ms;
+    std::vector<double> ms(kSteps, 1e30), first;
     for (auto _ : state) {
-        ms.push_back(bench::timeMs([&] { world_Tick(++step); }));
-        server_ClearOutgoing();
+        Field field;
+        int32_t step = 0;
+        for (; step < 256; ++step) world_Tick(step);  // past the first decisions and searches
+        for (size_t i = 0; i < kSteps; ++i) {
+            const double t = bench::timeMs([&] { world_Tick(++step); });
+            ms[i] = std::min(ms[i], t);
+            if (first.size() < kSteps) first.push_back(t);
+            server_ClearOutgoing();
+        }
     }
+    // The first run alone, as a loaded machine gives it.
+    double firstSpike = 0;
+    for (size_t at = 0; at + 64 <= first.size(); at += 64) {
+        double sum = 0, top = 0;
+        for (size_t i = at; i < at + 64; ++i) sum += first[i], top = std::max(top, first[i]);
+        firstSpike = std::max(firstSpike, top / (sum / 64));
+    }
+    state.counters["first_run_worst_of_64_over_mean"] = firstSpike;
     // The dearest step of each run of 64 against that run's mean, worst over the runs.
     double spike = 0;
     for (size_t at = 0; at + 64 <= ms.size(); at += 64) {
@@ -105,6 +122,6 @@ void BM_AiPeopleTick(benchmark::State& state) {
     state.counters["us_per_person_med"] = ms[ms.size() / 2] * 1000.0 / double(DCB_PEOPLE);
     state.counters["worst_of_64_over_mean"] = spike;
 }
-BENCHMARK(BM_AiPeopleTick)->Iterations(1024);
+BENCHMARK(BM_AiPeopleTick)->Iterations(5);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // respawn, the target query, the character tick and the settle after a load.
 #include "character/organic.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ai/ai.h"
@@ -11,6 +12,7 @@
 #include "character/organic_update.h"
 #include "character/person_state.h"
 #include "character/player.h"
+#include "character/player_local.h"
 #include "engine/wsnd.h"
 #include "gfx/face.h"
 #include "gfx/model_cache.h"
@@ -40,6 +42,7 @@ namespace {
 
 constexpr int32_t kDeathEffectAt = 186;  // three seconds before removal
 constexpr int32_t kRecheckSteps = 62;
+constexpr int32_t kLyingBodyHeight = 0x9000;  // the lowest body box a person gets
 
 bool isMoving(int32_t action) {
     switch (action) {
@@ -106,6 +109,17 @@ void respawn(DCB* p) {
     if (p->person_ext) p->person_ext->brain = ai_GetBrain(p);
 }
 
+// Whether the local player sees a spot of this person: the place its body lies, or where it would
+// stand up again. The line runs from the player's eye to the spot raised by the person's body box
+// height (at least that of a body lying down), so the ground under the body does not cut it off.
+bool playerSees(DCB* p, DCB* viewer, const int32_t spot[3]) {
+    PosRecord eye{};
+    player_GetEyePose(&eye, viewer, nullptr);
+    const int32_t from[3] = {spot[0], spot[1], sat(int64_t(spot[2]) + std::max(p->body_box[2], kLyingBodyHeight))};
+    const int32_t to[3] = {eye.x, eye.y, eye.z};
+    return query_SegmentClear(p, viewer, from, to, 0) != 0;
+}
+
 // The corpse countdown. Returns false when the body was removed.
 bool corpse(DCB* p) {
     const bool intact = !(p->broken_parts & 1);
@@ -114,14 +128,14 @@ bool corpse(DCB* p) {
     if (p->timer >= 1) return true;
     DCB* viewer = player_Object && player_Object->def_index ? player_Object : nullptr;
     if (p->respawns_left < 1) {
-        if (server_IsNetworked || hasEffect || !viewer || !query_SegmentClear(p, viewer, p->pos, viewer->pos, 0)) {
+        if (server_IsNetworked || hasEffect || !viewer || !playerSees(p, viewer, p->pos)) {
             dcb_Delete(p);
             return false;
         }
         p->timer = kRecheckSteps;
         return true;
     }
-    if (!server_IsNetworked && viewer && query_SegmentClear(p, viewer, p->spawn_pos, viewer->pos, 0)) {
+    if (!server_IsNetworked && viewer && playerSees(p, viewer, p->spawn_pos)) {
         p->timer = kRecheckSteps;
         return true;
     }

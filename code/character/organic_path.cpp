@@ -58,10 +58,16 @@ int32_t goalNode(const int32_t goal[3]) {
 
 int32_t actionOfClass(int32_t c) { return c == 1 ? ACT_WALK : c == 2 ? ACT_JOG : c == 3 ? ACT_RUN : ACT_IDLE; }
 
+// Turns the person toward the point it steers for, and keeps that point.
+void steerFor(DCB* p, const int32_t at[3]) {
+    organic_HeadingTo(p, at);
+    if (PersonExt* x = p->person_ext) std::memcpy(x->steer_point, at, sizeof x->steer_point);
+}
+
 // Heading toward a node.
 void headTo(DCB* p, const NavNode* n) {
     const int32_t at[3] = {n->x, n->y, n->z};
-    organic_HeadingTo(p, at);
+    steerFor(p, at);
 }
 
 int32_t linkFlags(int32_t a, int32_t b) {
@@ -296,17 +302,17 @@ int32_t organic_FollowPath(DCB* p, int32_t* action) {
     int32_t s;
     if (both && n == g && !x->direct) {
         s = organic_PathSpeed(p, c);
-        if (s > 0 || goalFar) organic_HeadingTo(p, r->goal);
+        if (s > 0 || goalFar) steerFor(p, r->goal);
     } else if (!(both && n == g) && !x->direct && r->active) {
         s = stepAlongPath(p, x, r, n, c);
         if (s == -1 && x->direct) {  // the path is used up: steer straight
             s = organic_PathSpeed(p, c);
-            if (s > 0 || goalFar) organic_HeadingTo(p, r->goal);
+            if (s > 0 || goalFar) steerFor(p, r->goal);
             if (!goalFar) s = 0;
         }
     } else {
         s = organic_PathSpeed(p, c);
-        if (s > 0 || goalFar) organic_HeadingTo(p, r->goal);
+        if (s > 0 || goalFar) steerFor(p, r->goal);
         if (!goalFar) s = 0;
     }
     // -1 (a dead person) leaves the requested action alone.
@@ -376,6 +382,7 @@ void organic_ClearNavState(DCB* p) {
     if (PersonExt* x = p->person_ext) {
         x->cur_node = x->prev_node = -1;
         x->link_flags = x->path_index = x->direct = 0;
+        x->steer_point[0] = x->steer_point[1] = x->steer_point[2] = 0;
         x->jump_state = 0;
     }
     p->flags &= ~PERSON_ON_LADDER;

@@ -186,7 +186,11 @@ struct DCB {
 struct PersonExt {
     DCB* owner;  // null: free
     int32_t ai_words[8];
-    int32_t link_flags, path_index, direct, firing_node, jump_state, jump_from, jump_to;
+    int32_t link_flags, path_index, direct;
+    // The point path following last turned the person toward (the node it steers for, the goal
+    // when it steers straight, a jump's take-off or landing node); cleared with the node state.
+    int32_t steer_point[3];
+    int32_t firing_node, jump_state, jump_from, jump_to;
     DCB* station_object;
     uint32_t flags;
     DCB* target;

@@ -6,6 +6,7 @@
 #include "world/move.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "world/services.h"
 #include "world/dcb.h"
 #include "world/fall.h"
+#include "world/places.h"
 #include "world/tick.h"
 #include "world/volume.h"
 
@@ -137,26 +139,50 @@ void ladder(DCB* m, bool player, bool onLadder, int32_t pads[2]) {
     }
 }
 
+// Pushes the mover a quarter of the overlap away from another person standing close enough.
+void pushFrom(DCB* m, const DCB* p, int32_t lo) {
+    if (!p->def_index) return;
+    const int64_t limit = (int64_t(m->radius) + p->radius) * 30 / 100;
+    const int64_t dx = int64_t(m->pos[0]) - p->pos[0], dy = int64_t(m->pos[1]) - p->pos[1];
+    if (std::llabs(dx) > limit || std::llabs(dy) > limit) return;
+    if (std::llabs(int64_t(p->pos[2]) - m->pos[2] - lo) > limit || !alive(p)) return;
+    const int64_t d = math_FastDistance(static_cast<int32_t>(std::llabs(dx)), static_cast<int32_t>(std::llabs(dy)), 0);
+    if (d > limit) return;
+    const uint32_t angle = math_RadiansToAngle(std::atan2(double(dy), double(dx)));
+    int32_t s, c;
+    math_SinCosFast(angle, &s, &c);
+    const int64_t step = (limit - d) / 4;
+    m->pos[0] = clamped(m->pos[0] + step * c / kRotOne);
+    m->pos[1] = clamped(m->pos[1] + step * s / kRotOne);
+}
+
 void pushApart(DCB* m, int32_t lo) {
-    for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
-        const DCB* p = &dcb_Arrays.people[i];
-        // The place tests read only the record's first words, so most people cost one cache line;
-        // the hit points further in are read for the few close enough.
-        if (p == m || !p->def_index) continue;
-        const int64_t limit = (int64_t(m->radius) + p->radius) * 30 / 100;
-        const int64_t dx = int64_t(m->pos[0]) - p->pos[0], dy = int64_t(m->pos[1]) - p->pos[1];
-        if (std::llabs(dx) > limit || std::llabs(dy) > limit) continue;
-        if (std::llabs(int64_t(p->pos[2]) - m->pos[2] - lo) > limit || !alive(p)) continue;
-        const int64_t d =
-            math_FastDistance(static_cast<int32_t>(std::llabs(dx)), static_cast<int32_t>(std::llabs(dy)), 0);
-        if (d > limit) continue;
-        const uint32_t angle = math_RadiansToAngle(std::atan2(double(dy), double(dx)));
-        int32_t s, c;
-        math_SinCosFast(angle, &s, &c);
-        const int64_t step = (limit - d) / 4;
-        m->pos[0] = clamped(m->pos[0] + step * c / kRotOne);
-        m->pos[1] = clamped(m->pos[1] + step * s / kRotOne);
+    DCB* people = dcb_Arrays.people;
+    const int32_t count = dcb_Arrays.peopleCount;
+    int32_t kept = 0, widest = 0;
+    const PersonPlace* places = world_PeoplePlaces(&kept, &widest);
+    int32_t i = 0;
+    if (places) {
+        // On the packed copy, against the widest limit any person gets, most people are passed by
+        // without reading their records. (A body severed during the loop is missing from the
+        // copy; it has no hit points, so pushFrom would pass it by too.)
+        const int64_t reach = (int64_t(m->radius) + widest) * 30 / 100;
+        int64_t mx = m->pos[0], my = m->pos[1];  // the mover's place, taken again after each push
+        for (const int32_t end = std::min(kept, count); i < end; ++i) {
+            const PersonPlace& q = places[i];
+            assert(&people[i] == m || !alive(&people[i]) ||
+                   (q.used && q.x == people[i].pos[0] && q.y == people[i].pos[1] && q.radius == people[i].radius));
+            if (!q.used || std::llabs(mx - q.x) > reach || std::llabs(my - q.y) > reach) continue;
+            if (&people[i] == m) continue;
+            pushFrom(m, &people[i], lo);
+            mx = m->pos[0];
+            my = m->pos[1];
+        }
     }
+    // Without the copy every record is read; its place tests need only the record's first words,
+    // so most people cost one cache line.
+    for (; i < count; ++i)
+        if (&people[i] != m) pushFrom(m, &people[i], lo);
 }
 
 }  // namespace

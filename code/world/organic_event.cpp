@@ -193,6 +193,8 @@ int32_t class_plyr_event(DCB* o, int32_t event, int32_t) {
         leaveSeat(o, pureClient() || player_Object != nullptr);
     }
     if (event != 1 && event != 3 && event != 4 && event != 5) o->flags &= 0xEDFE7EFFu;
+    // A pure client advances the counters twice for each event, here and after the waypoint
+    // records (128 steps an event); the host and single play once (64).
     if (pureClient()) class_AdvanceExtCounters(o, 64);
     noteWaypoints(o);
     class_AdvanceExtCounters(o, 64);

@@ -8,6 +8,7 @@
 #include "world/scan.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "weapons/ord.h"
 #include "weapons/round_tracked.h"
 #include "world/dcb.h"
+#include "world/places.h"
 #include "world/query.h"
 
 namespace {
@@ -123,6 +125,40 @@ bool flareHeat(const TargetScan* scan, DCB* target, int64_t* heat) {
     return true;
 }
 
+// A lower bound of ord_TargetDistance for a point whose largest axis offset from the matrix's
+// origin is at least `most`: that offset in whole units, one unit less for the rounding of the
+// floating-point length. Integer work only, so a scan turns far targets away without a square root.
+int64_t distanceFloor(int64_t most) { return std::clamp(most / kFixOne - 1, int64_t(0), int64_t(32767)) * kFixOne; }
+
+int64_t distanceFloor(const FixMatrix* m, const int32_t point[3]) {
+    int64_t most = 0;
+    for (int i = 0; i < 3; ++i) most = std::max<int64_t>(most, std::llabs(int64_t(point[i]) - m->m[i][3]));
+    return distanceFloor(most);
+}
+
+// The farthest any enabled sensor of the scan reaches; -1 when a target may count without being in
+// reach (a missile scan's pursuer).
+int64_t sensorReach(const TargetScan* scan) {
+    if (scan->type == 10) return -1;
+    int64_t reach = INT64_MIN;
+    if (scan->flags & SCAN_HEAT) reach = std::max<int64_t>(reach, scan->heatRange);
+    if (scan->flags & SCAN_VISUAL) reach = std::max<int64_t>(reach, scan->visualRange);
+    if (scan->flags & SCAN_PROXIMITY) reach = std::max<int64_t>(reach, scan->proximityRange);
+    return reach;
+}
+
+// From the packed copy of the people's places: the person's aim point lies beyond every sensor's
+// reach, so query_TargetVisibility would turn it away. False whenever the copy cannot tell.
+// (An aim point more than reach + 2.0 from the origin on one axis gives a distanceFloor above
+// reach.) `beyond` is reach + 2.0, or -1 when the reach does not bound the scan (a missile scan's
+// pursuer, or a reach at the top of the whole-unit range).
+bool placeOutOfReach(const PersonPlace& q, const FixMatrix& m, int64_t beyond) {
+    if (q.aimSlack < 0 || beyond < 0) return false;
+    const int64_t limit = beyond + q.aimSlack;
+    return std::llabs(int64_t(q.x) - m.m[0][3]) > limit || std::llabs(int64_t(q.y) - m.m[1][3]) > limit ||
+           std::llabs(int64_t(q.z) - m.m[2][3]) > limit;
+}
+
 // True only when the point's horizontal bearing from the matrix is beyond the cone (below 88
 // degrees) by a margin: the off-axis estimate is at least the bearing, so no coned sensor can see
 // it. A quick test that spares the angles; near the edge it leaves the decision to them.
@@ -160,6 +196,12 @@ int32_t query_TargetVisibility(DCB* target, TargetScan* scan, int32_t bearing[6]
     // signature): beyond all of them the angles are not worked out.
     const int64_t heat = int64_t(static_cast<uint16_t>(target->heat_sig)) * kFixOne;
     const int64_t radar = int64_t(static_cast<uint16_t>(target->radar_sig)) * kFixOne;
+    // Beyond every sensor's reach by the lower bound alone: not perceived.
+    const int64_t floor = distanceFloor(matrix, aim);
+    if (!pursued && !((f & SCAN_HEAT) && scan->heatRange >= floor && floor < heat) &&
+        !((f & SCAN_VISUAL) && scan->visualRange >= floor && floor < radar) &&
+        !((f & SCAN_PROXIMITY) && scan->proximityRange >= floor))
+        return 0;
     const int64_t d = ord_TargetDistance(matrix, aim);
     const bool heatReach = (f & SCAN_HEAT) && scan->heatRange >= d && d < heat;
     const bool visualReach = (f & SCAN_VISUAL) && scan->visualRange >= d && d < radar;
@@ -301,10 +343,33 @@ DCB* query_ScanTargets(TargetScan* scan, DCB** list, int32_t max) {
         } const passes[3] = {{SCAN_PEOPLE, dcb_Arrays.people, dcb_Arrays.peopleCount},
                              {SCAN_ITEMS, dcb_Arrays.items, dcb_Arrays.itemCount},
                              {SCAN_DECORATIONS, dcb_Arrays.decorations, dcb_Arrays.decorationCount}};
+        // The scan runs with the sensors of the saved flags; the sight test is deferred.
+        const int64_t reach = sensorReach(scan);
+        const int64_t beyond = reach < 0 || reach >= int64_t(32765) * kFixOne ? -1 : reach + 2 * kFixOne;
         for (const Pass& pass : passes) {
             if (!(saved & pass.flag) || !pass.objects) continue;
+            int32_t kept = 0;
+            const PersonPlace* places = pass.objects == dcb_Arrays.people ? world_PeoplePlaces(&kept, nullptr) : nullptr;
+            const bool scannerAllied = allied(scanner);
             for (int32_t i = 0; i < pass.count; ++i) {
                 DCB* o = &pass.objects[i];
+                if (places && i < kept && places[i].used && o != scanner) {
+                    // The side filter and the reach below, on the copy.
+                    const PersonPlace& q = places[i];
+                    assert(!o->def_index || (q.side == o->side && q.allied == (allied(o) ? 1 : 0)));
+                    if (!(saved & SCAN_ANY_SIDE)) {
+                        const bool waived = (saved & SCAN_ALLIED_WAIVER) && (q.allied || scannerAllied);
+                        if (!waived && (q.side == 0 || q.side == scan->side)) continue;
+                    }
+                    if (placeOutOfReach(q, m, beyond)) {
+#ifndef NDEBUG
+                        int32_t aim[3];
+                        if (o->def_index) aimPoint(o, aim);
+                        assert(!o->def_index || distanceFloor(&m, aim) > reach);
+#endif
+                        continue;
+                    }
+                }
                 if (!o->def_index || (o->flags & (DCB_NOT_TARGETABLE | DCB_HELD)) || deadTooLong(o) || o == scanner)
                     continue;
                 if ((saved & SCAN_NOT_RIDER) && o == scanner->rider) continue;

@@ -30,6 +30,7 @@
 #include "world/debris.h"
 #include "world/door.h"
 #include "world/element.h"
+#include "world/places.h"
 #include "world/services.h"
 #include "world/volume.h"
 
@@ -205,13 +206,16 @@ void stepMarkers(int32_t step) {
 }
 
 void stepPeople() {
+    world_TakePeoplePlaces();
     for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
         DCB* p = &dcb_Arrays.people[i];
         if (p->think2 || !runnable(p->think)) continue;
         p->think(p);
+        world_NotePersonPlace(p);
         if (shadow_level > 0 && p->shadow_handle) shadow_UpdateCaster(p->shadow_handle, p);
         if (p->face_handle) face_SetPosition(p->face_handle, p);
     }
+    world_DropPeoplePlaces();
 }
 
 }  // namespace

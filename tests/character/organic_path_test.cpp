@@ -19,6 +19,14 @@ struct PathTest : AiTest {
         }
         ainav_SetGraph(nodes.data(), count, links.data(), int32_t(links.size()));
     }
+    // A person at node 0 of the line that plans a move to node `goal` and takes its first step.
+    DCB* firstStepTo(int32_t goal, int32_t* action) {
+        DCB* p = addPerson(0, 0, 0, 2 * U);
+        const int32_t at[3] = {goal * 2 * U, 0, 2 * U};
+        EXPECT_EQ(1, organic_SetMoveGoal(p, at, 0, goal));
+        organic_FollowPath(p, action);
+        return p;
+    }
 };
 
 TEST_F(PathTest, HeadingToPoints) {
@@ -79,6 +87,8 @@ TEST_F(PathTest, LookAheadSkipsNodesInViewUntilAPinnedOne) {
         // holds the look-ahead there.
         EXPECT_EQ(pinned ? 2 : 0, p->person_ext->path_index);
         EXPECT_EQ(0, p->heading);
+        const int32_t steer[3] = {(pinned ? 4 : 8) * U, 0, 2 * U};  // that node's place
+        EXPECT_EQ(0, std::memcmp(steer, p->person_ext->steer_point, sizeof steer));
         // Toward the goal end the run is allowed at once; toward a node ahead the person standing
         // still speeds up one class (and one more where the path bends away from its own node).
         EXPECT_EQ(pinned ? ACT_JOG : ACT_RUN, action);
@@ -87,12 +97,9 @@ TEST_F(PathTest, LookAheadSkipsNodesInViewUntilAPinnedOne) {
 
 TEST_F(PathTest, JumpLinkTakesOffTowardTheLandingNode) {
     lineGraph(2, {{0, 1, 1}});
-    DCB* p = addPerson(0, 0, 0, 2 * U);
-    PersonExt* x = p->person_ext;
-    const int32_t goal[3] = {2 * U, 0, 2 * U};
-    ASSERT_EQ(1, organic_SetMoveGoal(p, goal, 0, 1));
     int32_t action = ACT_WALK;
-    organic_FollowPath(p, &action);
+    DCB* p = firstStepTo(1, &action);
+    PersonExt* x = p->person_ext;
     EXPECT_EQ(1, x->jump_state);
     EXPECT_EQ(0, x->jump_from);
     EXPECT_EQ(1, x->jump_to);
@@ -154,11 +161,33 @@ TEST_F(PathTest, PlanningWithoutAGraphSteersStraight) {
     p->person_ext->direct = 1;
     organic_FollowPath(p, &action);
     EXPECT_EQ(0x20000000, p->heading);
+    EXPECT_EQ(0, std::memcmp(goal, p->person_ext->steer_point, sizeof goal));
     EXPECT_EQ(ACT_RUN, action);
     ainav_GetPathRecord(p)->goal[0] = 0x8000;  // nearer than 1.0: stop
     ainav_GetPathRecord(p)->goal[1] = 0;
     organic_FollowPath(p, &action);
     EXPECT_EQ(ACT_IDLE, action);
+}
+
+TEST_F(PathTest, ClearingTheNodeStateKeepsOnlyTheJumpNodesAndFiringNode) {
+    lineGraph(3);
+    int32_t action = ACT_WALK;
+    DCB* p = firstStepTo(2, &action);
+    PersonExt* x = p->person_ext;
+    ASSERT_NE(0, x->steer_point[0]);
+    x->cur_node = 1, x->prev_node = 0, x->link_flags = 8, x->direct = 1, x->jump_state = 5;
+    x->jump_from = 1, x->jump_to = 2, x->firing_node = 2;
+    p->flags |= PERSON_ON_LADDER;
+    organic_ClearNavState(p);
+    EXPECT_EQ(-1, x->cur_node);
+    EXPECT_EQ(-1, x->prev_node);
+    for (int32_t v : {x->link_flags, x->path_index, x->direct, x->jump_state, x->steer_point[0], x->steer_point[1],
+                      x->steer_point[2]})
+        EXPECT_EQ(0, v);
+    EXPECT_EQ(1, x->jump_from);
+    EXPECT_EQ(2, x->jump_to);
+    EXPECT_EQ(2, x->firing_node);
+    EXPECT_FALSE(p->flags & PERSON_ON_LADDER);
 }
 
 TEST_F(PathTest, StationRefusedNextToAnotherLivePerson) {

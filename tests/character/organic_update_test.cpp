@@ -3,7 +3,9 @@
 // person extension.
 #include "ai_fixture.h"
 #include "character/organic_update.h"
+#include "engine/mem.h"
 #include "mission/mission.h"
+#include "render/trn.h"
 #include "world/classes.h"
 
 namespace aitest {
@@ -149,6 +151,54 @@ TEST_F(UpdateTest, CorpseInViewWaitsAndRespawnsOnlyOutOfSight) {
     p->hit_points = 0;
     EXPECT_EQ(300, stepsUntilRemoved(p, 500, 400));
     EXPECT_EQ(2, count(OUT_RESPAWN));
+}
+
+// Flat ground at height 0 with a ridge 4.0 high over x 4.0 to 9.0 (depth columns 4 to 8, one
+// whole block of the terrain ray's coarse heights), across every row.
+struct Ridge {
+    Ridge() {
+        clear();
+        const size_t n = size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE;
+        trn_Map.depth = static_cast<uint16_t*>(mem_AllocNamed(n * 2, 16, 0, "test depth"));
+        for (size_t i = 0; i < n; ++i) trn_Map.depth[i] = (i % TRN_MAP_SIZE) >= 4 && (i % TRN_MAP_SIZE) <= 8 ? 256 * 4 : 0;
+        for (auto& row : trn_Map.sectors)
+            for (int32_t& e : row) e = 1;
+        trn_Map.wrapMaskX = trn_Map.wrapMaskY = -16;
+        trn_Map.scale = 128;
+        trn_BuildHeightPyramid();
+    }
+    ~Ridge() { clear(); }
+    static void clear() {
+        trn_FreeMapData();
+        std::memset(&trn_Map, 0, sizeof trn_Map);
+        trn_ResetSettings();
+    }
+};
+
+TEST_F(UpdateTest, CorpseOnTheGroundHeldWhileThePlayerSeesIt) {
+    Ridge ridge;
+    DCB* viewer = addPerson(9, 12 * U, -10 * U);
+    viewer->think = nullptr;
+    viewer->body_box[2] = 7 * U / 4;  // the eye 1.75 above the ground
+    player_Object = viewer;
+    const struct {
+        const char* what;
+        int32_t x;
+        bool held;
+    } cases[] = {{"in plain view", 10 * U, true}, {"behind the ridge", 2 * U, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DCB* p = addPerson(1, c.x, -10 * U);
+        p->hit_points = 0;
+        const int32_t removed = stepsUntilRemoved(p, 1, 700);
+        if (c.held) {
+            EXPECT_EQ(-1, removed);
+            EXPECT_TRUE(p->flags & PERSON_DEAD);
+            EXPECT_EQ(0, p->pos[2]);  // it lies on the ground
+        } else {
+            EXPECT_EQ(300, removed);
+        }
+    }
 }
 
 TEST_F(UpdateTest, TunedThinkResetsRangesAndOrderEveryStep) {

@@ -8,6 +8,7 @@
 #include "multiplayer/flagrules.h"
 #include "world/fall.h"
 #include "world/move.h"
+#include "world/places.h"
 #include "world_fixture.h"
 #include "units.h"
 
@@ -250,25 +251,32 @@ TEST_F(MoveTest, PeopleCloserThanThirtyPercentArePushedApartByAQuarter) {
     other->hit_points = 10;
     // limit = (1.0 + 1.0) x 30 / 100 = 39321 raw
     const struct {
-        int32_t x, y, action, otherHp;
+        int32_t x, y, action, otherHp, otherRadius;
         int32_t ex, ey;
     } cases[] = {
-        {U / 5, 0, 36, 10, U / 5 + (39321 - U / 5) / 4, 0},
-        {0, U / 4, 36, 10, 0, U / 4 + (39321 - U / 4) / 4},
-        {7 * U / 10, 0, 36, 10, 7 * U / 10, 0},  // beyond the limit
-        {U / 5, 0, 110, 10, U / 5, 0},           // being dragged
-        {U / 5, 0, 36, 0, U / 5, 0},             // the other one is dead
+        {U / 5, 0, 36, 10, U, U / 5 + (39321 - U / 5) / 4, 0},
+        {0, U / 4, 36, 10, U, 0, U / 4 + (39321 - U / 4) / 4},
+        {7 * U / 10, 0, 36, 10, U, 7 * U / 10, 0},  // beyond the limit
+        {U / 5, 0, 110, 10, U, U / 5, 0},           // being dragged
+        {U / 5, 0, 36, 0, U, U / 5, 0},             // the other one is dead
+        {U, 0, 36, 10, 3 * U, U + (78643 - U) / 4, 0},  // a wide other one: limit 1.2
     };
-    for (const auto& c : cases) {
-        mover->pos[0] = c.x;
-        mover->pos[1] = c.y;
-        mover->pos[2] = 0;
-        mover->goal_id = c.action;
-        mover->prev_pos[0] = -1;
-        other->hit_points = static_cast<int16_t>(c.otherHp);
-        world_MoveCharacter(mover, kLo, kHi);
-        EXPECT_EQ(c.ex, mover->pos[0]) << c.x << " " << c.y << " " << c.action;
-        EXPECT_EQ(c.ey, mover->pos[1]) << c.x << " " << c.y << " " << c.action;
+    // The same pushes from the people's records and from the tick's packed copy of their places.
+    for (bool copy : {false, true}) {
+        for (const auto& c : cases) {
+            mover->pos[0] = c.x;
+            mover->pos[1] = c.y;
+            mover->pos[2] = 0;
+            mover->goal_id = c.action;
+            mover->prev_pos[0] = -1;
+            other->hit_points = static_cast<int16_t>(c.otherHp);
+            other->radius = c.otherRadius;
+            if (copy) world_TakePeoplePlaces();
+            world_MoveCharacter(mover, kLo, kHi);
+            world_DropPeoplePlaces();
+            EXPECT_EQ(c.ex, mover->pos[0]) << c.x << " " << c.y << " " << c.action << " " << copy;
+            EXPECT_EQ(c.ey, mover->pos[1]) << c.x << " " << c.y << " " << c.action << " " << copy;
+        }
     }
 }
 

@@ -107,17 +107,28 @@ TEST_F(PersonEventTest, APlayerHitWithoutARoundStillCountsAndNotesWaypoints) {
 TEST_F(PersonEventTest, ClientEventsCountTwice) {
     struct Case {
         int32_t networked, host, steps;
-    } cases[] = {{0, 0, 64}, {1, 1, 64}, {1, 0, 128}};
+        bool inSight;
+        int32_t sight, blind;
+    } cases[] = {
+        {0, 0, 64, false, 0, 64},   {1, 1, 64, false, 0, 64},  {1, 0, 128, false, 0, 128},
+        {0, 0, 64, true, 48, 0},    {1, 1, 64, true, 48, 0},   {1, 0, 128, true, 96, 0},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.networked << c.host << c.inSight);
         DCB* p = person(0);
-        p->person_ext->step_counters[0] = 0;
-        p->person_ext->step_countdowns[0] = 100;
+        PersonExt* x = p->person_ext;
+        x->step_counters[0] = x->sight_steps = 0;
+        x->blind_steps = 7;
+        x->step_countdowns[0] = 100;
+        x->flags = c.inSight ? 0x80 : 0;
         server_IsNetworked = c.networked;
         server_IsHost = c.host;
         class_plyr_event(p, 2, 0);
-        EXPECT_EQ(c.steps, p->person_ext->step_counters[0]);
-        EXPECT_EQ(std::max(0, 100 - c.steps), p->person_ext->step_countdowns[0]);  // never below 0
-        EXPECT_EQ(c.steps, p->person_ext->blind_steps);
+        EXPECT_EQ(c.steps, x->step_counters[0]);
+        EXPECT_EQ(std::max(0, 100 - c.steps), x->step_countdowns[0]);  // never below 0
+        EXPECT_EQ(c.sight, x->sight_steps);
+        EXPECT_EQ(c.inSight ? 0 : 7 + c.blind, x->blind_steps);
+        EXPECT_EQ(64, p->class_state.decide_steps);
     }
 }
 

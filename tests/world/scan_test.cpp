@@ -9,6 +9,7 @@
 #include "character/player.h"
 #include "mission/mission.h"
 #include "weapons/ord.h"
+#include "world/places.h"
 #include "world/scan.h"
 #include "world_fixture.h"
 #include "units.h"
@@ -83,15 +84,24 @@ TEST_F(ScanTest, SensorsAndSides) {
         {SCAN_PROXIMITY | SCAN_PROXIMITY_CONE, -9 * U, 0, 2, 0x20000000, false},
         {SCAN_PROXIMITY | SCAN_PROXIMITY_CONE, 9 * U, 0, 2, 0x20000000, true},
         {SCAN_PROXIMITY, -11 * U, 0, 2, 0, false},
+        {SCAN_VISUAL, 100 * U, 1000, 2, 0, true},  // at the visual range
+        {SCAN_VISUAL, 101 * U, 1000, 2, 0, false},
+        {SCAN_VISUAL, 103 * U, 1000, 2, 0, false},
     };
-    for (const auto& c : cases) {
-        DCB* t = person(1, c.x, 0);
-        t->radar_sig = c.radar;
-        t->side = static_cast<uint8_t>(c.side);
-        scan.flags = c.flags | SCAN_PEOPLE;
-        scan.proximityRange = 10 * U;
-        scan.proximityCone = c.proximityCone;
-        EXPECT_EQ(c.found ? t : nullptr, query_ScanTargets(&scan, nullptr, 0)) << c.flags << " " << c.x << " " << c.side;
+    // The same answers from the people's records and from the tick's packed copy of their places.
+    for (bool copy : {false, true}) {
+        for (const auto& c : cases) {
+            DCB* t = person(1, c.x, 0);
+            t->radar_sig = c.radar;
+            t->side = static_cast<uint8_t>(c.side);
+            scan.flags = c.flags | SCAN_PEOPLE;
+            scan.proximityRange = 10 * U;
+            scan.proximityCone = c.proximityCone;
+            if (copy) world_TakePeoplePlaces();
+            EXPECT_EQ(c.found ? t : nullptr, query_ScanTargets(&scan, nullptr, 0))
+                << c.flags << " " << c.x << " " << c.side << " " << copy;
+            world_DropPeoplePlaces();
+        }
     }
 }
 
