@@ -359,10 +359,10 @@ void ModelBones::RunOn(GfxBackend b) {
     EXPECT_FLOAT_EQ(1.0f, model_GetBoneMatrices()[2].m[0][0]);
     clockMs = 125;
     const fixtures::ShotFrame turned = DrawOnly(rm, 2);
-    const MatrixF& b = model_GetBoneMatrices()[2];
-    EXPECT_NEAR(0.70710678f, b.m[0][0], 1e-5);
-    EXPECT_NEAR(0.70710678f, std::fabs(b.m[0][1]), 1e-5);
-    EXPECT_NEAR(0.0f, b.m[3][0], 1e-5);
+    const MatrixF& barrel = model_GetBoneMatrices()[2];
+    EXPECT_NEAR(0.70710678f, barrel.m[0][0], 1e-5);
+    EXPECT_NEAR(0.70710678f, std::fabs(barrel.m[0][1]), 1e-5);
+    EXPECT_NEAR(0.0f, barrel.m[3][0], 1e-5);
     EXPECT_EQ(1, turned.draws);
     const fixtures::ShotFrame body = DrawOnly(rm, 0);
     EXPECT_FLOAT_EQ(1.0f, model_GetBoneMatrices()[0].m[0][0]);
