@@ -209,6 +209,7 @@ TEST_F(Headless, WheelAndButtonsBecomeMouseMessages) {
 
     sys_SetMouseHandler(recordEvent);
     g_events.clear();
+    sys_Mouse.wheel = 0;  // no part notch left by an earlier test
     for (const MouseMessage& m : msgs) sys_DispatchMouse(m.keyState, m.position, m.message, 0);
     ASSERT_EQ(3u, g_events.size());
     EXPECT_EQ(MOUSE_EV_WHEEL_UP, g_events[0].first);
