@@ -109,6 +109,10 @@ int32_t util_ReadTextBuffer(char* text, int32_t length, LineCallback callback) {
 }
 
 int32_t util_ReadTextFile(const char* path, LineCallback callback, uint32_t seed) {
+    return util_ReadTextFilePasses(path, &callback, 1, seed);
+}
+
+int32_t util_ReadTextFilePasses(const char* path, const LineCallback* callbacks, int32_t passes, uint32_t seed) {
     uint8_t* block;
     int32_t size;
     // One byte more than the file, so that a last line without a line end keeps its last character.
@@ -119,7 +123,25 @@ int32_t util_ReadTextFile(const char* path, LineCallback callback, uint32_t seed
         size -= 4;
         util_Descramble(text, size, seed);
     }
-    int32_t result = util_ReadTextBuffer(text, size, callback);
+    // Every pass but the last reads a copy: the reading cuts the lines of its text in place.
+    char* copy = nullptr;
+    if (passes > 1) {
+        copy = static_cast<char*>(mem_Alloc(static_cast<size_t>(size) + 1, 16));
+        if (!copy) {
+            mem_Free(block);
+            return 2;
+        }
+    }
+    int32_t result = 0;
+    for (int32_t pass = 0; pass < passes && result == 0; ++pass) {
+        char* read = text;
+        if (pass + 1 < passes) {
+            std::memcpy(copy, text, static_cast<size_t>(size) + 1);
+            read = copy;
+        }
+        result = util_ReadTextBuffer(read, size, callbacks[pass]);
+    }
+    if (copy) mem_Free(copy);
     mem_Free(block);
     return result;
 }

@@ -28,6 +28,10 @@ using LineCallback = int32_t (*)(const TokenLine* line, int32_t lineNumber);
 // begins with the scrambled mark is restored with that seed first. Result: 0 or the first non-zero
 // callback result; 1 when the file is missing or has no size; 2 when there is no memory.
 int32_t util_ReadTextFile(const char* path, LineCallback callback, uint32_t seed);
+// Reads the file once and hands its lines to each callback in turn, one whole pass each (a counting
+// pass before a parsing pass). A non-zero result ends the reading and is returned; the failures
+// are util_ReadTextFile's.
+int32_t util_ReadTextFilePasses(const char* path, const LineCallback* callbacks, int32_t passes, uint32_t seed);
 // The same over text already in memory (no scrambled form): `text[length]` must be writable, as
 // line ends are overwritten in place. Result: 0 or the first non-zero callback result.
 int32_t util_ReadTextBuffer(char* text, int32_t length, LineCallback callback);

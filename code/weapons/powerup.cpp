@@ -88,8 +88,11 @@ int32_t intArg(const TokenLine* line, int32_t i) {
     return static_cast<int32_t>(v);
 }
 
+// The counting pass; after its last line the table is sized for the parsing pass.
+void sizeTable();
 int32_t countLine(const TokenLine* line, int32_t) {
-    if (line && line->count > 0 && strcasecmp(line->word[0], "powerup") == 0) ++r.count;
+    if (!line) sizeTable();
+    else if (line->count > 0 && strcasecmp(line->word[0], "powerup") == 0) ++r.count;
     return 0;
 }
 
@@ -186,15 +189,17 @@ int32_t parseLine(const TokenLine* line, int32_t lineNumber) {
     return 0;
 }
 
+// Every load starts afresh: the count of an earlier file never sizes this one's table.
 void resetReader() {
     g_messageCount = 0;
+    r.count = 0;
     r.line = 0;
     r.stored = 0;
     r.inDef = r.inAction = false;
     r.scratch = PowerupDef{};
 }
 
-// Sizes the table from the counting pass (first load after a free).
+// Sizes the table from the counting pass.
 void sizeTable() {
     if (r.count > kPowerupMaxDefs) {
         logLine("powerup: Attempted to allocate too many PowerUp Defs");
@@ -210,27 +215,22 @@ DCB* localCharacter() { return player_Object; }
 int32_t powerup_AllocDefs(const char* fileName) {
     resetReader();
     r.fileName = "powerup.def";
-    if (r.count == 0) {
-        if (const int32_t err = util_ReadTextFile(fileName, countLine, kDefSeed)) return err;
-    }
-    sizeTable();
-    util_ReadTextFile(fileName, parseLine, kDefSeed);
-    return 0;
+    static const LineCallback passes[2] = {countLine, parseLine};
+    const int32_t result = util_ReadTextFilePasses(fileName, passes, 2, kDefSeed);
+    // A missing file or no memory fails the load; the parse pass itself never does.
+    return result;
 }
 
 int32_t powerup_AllocDefsFromText(char* text, int32_t length) {
     if (!text || length < 0) return 1;
     resetReader();
-    if (r.count == 0) {
-        // The counting pass must not see the line ends the first pass cut.
-        char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-        if (!copy) return 2;
-        std::memcpy(copy, text, static_cast<size_t>(length));
-        copy[length] = 0;
-        util_ReadTextBuffer(copy, length, countLine);
-        std::free(copy);
-    }
-    sizeTable();
+    // The counting pass must not see the line ends the parsing pass cuts.
+    char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+    if (!copy) return 2;
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = 0;
+    util_ReadTextBuffer(copy, length, countLine);
+    std::free(copy);
     util_ReadTextBuffer(text, length, parseLine);
     return 0;
 }
