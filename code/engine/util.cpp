@@ -283,6 +283,39 @@ uint32_t util_ParseHex(const char* text) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Decimal integers
+
+UtilInt util_ReadInt(const char* text, size_t length) {
+    size_t i = 0;
+    while (i < length && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const size_t first = i;
+    // 64-bit sums stop growing once past the 32-bit range, so no digit count can overflow them.
+    int64_t magnitude = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
+        if (magnitude <= int64_t{INT32_MAX} + 1) magnitude = magnitude * 10 + (text[i] - '0');
+    if (i == first) return {0, UtilIntForm::NoNumber};
+    while (i < length && (text[i] == ' ' || text[i] == '\t')) ++i;  // trailing blanks are no trailing text
+    const int64_t v = negative ? -magnitude : magnitude;
+    if (v > INT32_MAX) return {INT32_MAX, UtilIntForm::OutOfRange};
+    if (v < INT32_MIN) return {INT32_MIN, UtilIntForm::OutOfRange};
+    return {static_cast<int32_t>(v), i == length ? UtilIntForm::Whole : UtilIntForm::Trailing};
+}
+
+UtilInt util_ReadInt(const char* text) { return text ? util_ReadInt(text, std::strlen(text)) : util_ReadInt("", 0); }
+
+const char* util_IntProblem(UtilIntForm form) {
+    switch (form) {
+    case UtilIntForm::Trailing: return "not a whole number";
+    case UtilIntForm::NoNumber: return "not a number";
+    case UtilIntForm::OutOfRange: return "number out of range";
+    case UtilIntForm::Whole: break;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
 // System query: processor identification, /proc for memory and the kernel version.
 
 struct CpuRegs {

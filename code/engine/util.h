@@ -59,6 +59,25 @@ uint32_t util_Crc32Continue(const void* data, int32_t length, uint32_t crc);
 // Hexadecimal number after optional blanks and "0x"; 0 for any malformed text.
 uint32_t util_ParseHex(const char* text);
 
+// How a text read as a decimal integer, and the value the reading gives.
+enum class UtilIntForm : uint8_t {
+    Whole,       // blanks, an optional sign and digits, nothing after them: the number
+    Trailing,    // digits with other characters after them ("12x", "2.5", "0x1F"): the digits' number
+    NoNumber,    // no digit after the blanks and sign ("", "-", "abc"): 0
+    OutOfRange,  // digits beyond 32 bits: the nearest limit, INT32_MIN or INT32_MAX
+};
+struct UtilInt {
+    int32_t value;
+    UtilIntForm form;
+};
+// The one decimal integer reader of the definition loaders: leading blanks (space, tab) and one
+// "+" or "-" are taken, as the C library's conversion takes them; the form tells a loader whether
+// the text was a whole number so that it can refuse the rest with a line naming the problem.
+UtilInt util_ReadInt(const char* text, size_t length);
+UtilInt util_ReadInt(const char* text);  // up to the terminator; null reads as ""
+// The problem of a form for an error line ("not a number", ...); null for Whole.
+const char* util_IntProblem(UtilIntForm form);
+
 // Processor, memory and operating-system facts, zeroed and filled by sysinfo_Query.
 struct SysInfoRecord {
     char vendor[48];

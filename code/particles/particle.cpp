@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -25,15 +26,17 @@ bool startsItem(unsigned char c) {
 }
 bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x80 && std::isspace(c)); }
 
-// "%d" of a C library: blanks, a sign, digits; nothing else read. Wider numbers keep their low bits.
+// "%d": blanks, a sign and the digits that follow, whatever comes after them ("2.5" reads 2); 0
+// when no digit stands there. A number beyond 32 bits is logged and kept to the nearest limit.
 int32_t readInt(std::string_view t) {
-    size_t i = 0;
-    while (i < t.size() && isBlank(static_cast<unsigned char>(t[i]))) ++i;
-    bool neg = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-    uint64_t v = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') v = v * 10 + static_cast<uint64_t>(t[i++] - '0');
-    return static_cast<int32_t>(static_cast<uint32_t>(neg ? 0 - v : v));
+    const UtilInt n = util_ReadInt(t.data(), t.size());
+    if (n.form == UtilIntForm::OutOfRange) {
+        char line[200];
+        std::snprintf(line, sizeof line, "particle item \"%.*s\": %s, kept to %d", static_cast<int>(std::min<size_t>(t.size(), 64)),
+                      t.data(), util_IntProblem(n.form), static_cast<int>(n.value));
+        util_ErrLog(line);
+    }
+    return n.value;
 }
 
 // The common short decimal ("12", "2.5", "0.125") read exactly: a whole number below 2^24 divided

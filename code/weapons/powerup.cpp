@@ -16,7 +16,6 @@
 #include "weapons/powerup.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -78,14 +77,14 @@ void lineMessage(const char* word, const char* param, const char* message) {
 
 const char* arg(const TokenLine* line, int32_t i) { return i < line->count && line->word[i] ? line->word[i] : ""; }
 
-// A whole decimal integer that fits 32 bits, else 0 (a bad value reads as unset).
+// A whole number. Any other text is logged against the line and reads as 0 (unset); a number
+// beyond 32 bits is logged and kept to the nearest limit.
 int32_t intArg(const TokenLine* line, int32_t i) {
     const char* s = arg(line, i);
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(s, &end, 10);
-    if (end == s || *end || errno || v < INT32_MIN || v > INT32_MAX) return 0;
-    return static_cast<int32_t>(v);
+    const UtilInt n = util_ReadInt(s);
+    if (n.form == UtilIntForm::Whole) return n.value;
+    lineMessage(line->word[0], s, util_IntProblem(n.form));
+    return n.form == UtilIntForm::OutOfRange ? n.value : 0;
 }
 
 // The counting pass; after its last line the table is sized for the parsing pass.

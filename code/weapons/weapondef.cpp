@@ -103,6 +103,7 @@ struct State {
     // overwritten, so a load that logs makes no allocation once they have grown.
     std::vector<std::string> messages = std::vector<std::string>(kMaxMessages);
     int32_t messageHead = 0, messageCount = 0;
+    const TokenLine* line = nullptr;  // the line being parsed, named by a bad number's message
 };
 State g;
 
@@ -163,9 +164,13 @@ int32_t saturate(double v) {
     if (v <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
+// A whole number of the line being parsed. Any other text is logged against the line and reads as
+// 0; a number beyond 32 bits is logged and kept to the nearest limit.
 int32_t integer(const char* text) {
-    const long long v = std::strtoll(text, nullptr, 10);
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+    const UtilInt n = util_ReadInt(text);
+    if (n.form == UtilIntForm::Whole) return n.value;
+    logLine(g.open ? g.open->name : nullptr, g.line ? g.line->word[0] : nullptr, text, util_IntProblem(n.form));
+    return n.form == UtilIntForm::OutOfRange ? n.value : 0;
 }
 double real(const char* text) { return std::strtod(text, nullptr); }
 int32_t fixed(const char* text) { return saturate(real(text) * 65536.0); }
@@ -697,6 +702,7 @@ int32_t wpn_LoadDefs(const char* fileName) {
 int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
     if (!line || line->count <= 0) return 0;
     const char* key = line->word[0];
+    g.line = line;
     if (g.inAction) {
         if (action_ParseKeyword(line, lineNumber, g.open ? g.open->name : "") != 0) return 1;
         if (!action_GetCurrent()) {

@@ -168,7 +168,7 @@ TEST(ParticleDigest, LoadedDefinitionsStayTheSame) {
         sample.emplace_back(e.name, std::string(e.data.begin(), e.data.end()));
     ASSERT_FALSE(sample.empty());
     EXPECT_EQ(loadAndFold(sample), 0x1c28a59dde76ce6bull);
-    EXPECT_EQ(loadAndFold({{"varied.ptl", variedText()}}), 0x07ae9cd02740f789ull);
+    EXPECT_EQ(loadAndFold({{"varied.ptl", variedText()}}), 0x363aaef829c4aea9ull);
 }
 
 }  // namespace

@@ -78,6 +78,23 @@ TEST(ParticleText, FlagMoveColourAndRealReadings) {
     }
 }
 
+// Integer readings are "%d": the digits after blanks and a sign, whatever follows them; 0 without
+// digits; beyond 32 bits the nearest limit (logged), never the low bits of a wider number.
+TEST(ParticleText, IntegerReadings) {
+    const struct {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        {"12", 12},     {"+5", 5},  {"-7", -7},     {"2.5", 2},    {"12x", 12},
+        {"1e3", 1},     {"-", 0},   {"abc", 0},     {"0x1F", 0},   {"4294967308", INT32_MAX},
+        {"-99999999999", INT32_MIN},
+    };
+    for (const auto& c : cases) {
+        ParticleDefData r = readParticle(std::string("emit_maxoverride = ") + c.text + ";");
+        EXPECT_EQ(c.value, r.emit_maxoverride) << c.text;
+    }
+}
+
 TEST(ParticleText, DefaultsBurstAxisAndFunctions) {
     ParticleDefData r = readParticle("emit_burst = 0; scale_func = ramp reverse invert; alpha_func = fade;");
     EXPECT_EQ(r.emit_burst, 1);
