@@ -115,11 +115,8 @@ std::string_view particle_TrimView(std::string_view text) {
 
 std::string particle_Trim(const std::string& text) { return std::string(particle_TrimView(text)); }
 
-void DefItem::Parse(std::string_view itemText) {
-    text = itemText;
-    integer = readInt(text);
-    real = readReal(text);
-}
+int32_t DefItem::integer() const { return readInt(text); }
+float DefItem::real() const { return readReal(text); }
 
 void DefValue::Read(std::string_view key, std::string_view valueText, DefText& store) {
     name = particle_TrimView(key);
@@ -276,21 +273,21 @@ bool DefSection::Text(const DefKey& key, char* out, size_t capacity) const {
 bool DefSection::Real(const DefKey& key, float* out) const {
     const DefValue* v = Value(key);
     if (!v) return false;
-    *out = v->items.empty() ? 0.0f : v->items[0].real;
+    *out = v->items.empty() ? 0.0f : v->items[0].real();
     return true;
 }
 
 bool DefSection::Integer(const DefKey& key, int32_t* out) const {
     const DefValue* v = Value(key);
     if (!v) return false;
-    *out = v->items.empty() ? 0 : v->items[0].integer;
+    *out = v->items.empty() ? 0 : v->items[0].integer();
     return true;
 }
 
 bool DefSection::Reals3(const DefKey& key, float out[3]) const {
     const DefValue* v = Value(key);
     if (!v) return false;
-    for (size_t i = 0; i < 3; ++i) out[i] = i < v->items.size() ? v->items[i].real : 0.0f;
+    for (size_t i = 0; i < 3; ++i) out[i] = i < v->items.size() ? v->items[i].real() : 0.0f;
     return true;
 }
 
@@ -299,7 +296,7 @@ bool DefSection::Color(const DefKey& key, uint32_t* out) const {
     if (!v) return false;
     uint32_t c = 0;
     for (size_t i = 0; i < 3; ++i) {
-        uint32_t part = i < v->items.size() ? static_cast<uint32_t>(v->items[i].integer) & 0xFF : 0;
+        uint32_t part = i < v->items.size() ? static_cast<uint32_t>(v->items[i].integer()) & 0xFF : 0;
         c = c * 256 + part;
     }
     *out = c;
@@ -602,6 +599,6 @@ void particle_ReadTableSection(const DefSection& s, TableDef* t) {
         const DefValue* v = s.Value(keys().line[line]);
         if (!v) break;
         for (size_t i = 0; i < v->items.size() && i < 8 && at < 256; ++i)
-            t->table[at++] = static_cast<uint8_t>(v->items[i].integer & 0xFF);
+            t->table[at++] = static_cast<uint8_t>(v->items[i].integer() & 0xFF);
     }
 }

@@ -36,12 +36,14 @@ struct DefText {
 };
 
 // One item of a value: its text with its C-locale "%d" and "%f" readings (0 when not a number).
+// The readings depend on the text alone, so they are taken when asked for: most items are read
+// one way or not at all, and a file holds tens of thousands of them.
 struct DefItem {
     std::string_view text;
-    int32_t integer = 0;
-    float real = 0.0f;
-    // Takes the text (which must outlive the item) and reads it.
-    void Parse(std::string_view itemText);
+    int32_t integer() const;
+    float real() const;
+    // Takes the text, which must outlive the item.
+    void Parse(std::string_view itemText) { text = itemText; }
 };
 
 // A key to look up, with its hash. A literal key is hashed when the program is compiled; any other

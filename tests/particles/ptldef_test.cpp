@@ -147,12 +147,12 @@ TEST(ParticleText, GrammarEdges) {
         EXPECT_STREQ(e.names[0], "a");
     }
     DefSection s = section("k = 1; k = 2; q = x, \"a, b\"; novalue; key2 = 2.5;", "x");
-    EXPECT_EQ(s.Value("k")->items[0].integer, 2);
+    EXPECT_EQ(s.Value("k")->items[0].integer(), 2);
     ASSERT_EQ(s.Value("q")->items.size(), 2u);
     EXPECT_EQ(s.Value("q")->items[1].text, "\"a, b\"");
     EXPECT_TRUE(s.Value("novalue")->items.empty());
-    EXPECT_EQ(s.Value("key2")->items[0].integer, 2);
-    EXPECT_FLOAT_EQ(s.Value("key2")->items[0].real, 2.5f);
+    EXPECT_EQ(s.Value("key2")->items[0].integer(), 2);
+    EXPECT_FLOAT_EQ(s.Value("key2")->items[0].real(), 2.5f);
     EXPECT_EQ(particle_Trim("  \ta b \t "), "\ta b");
     // A quote left open runs to the line end; a long quoted part keeps 1,021 characters; both
     // gain their closing quote.
@@ -167,7 +167,7 @@ TEST(ParticleText, GrammarEdges) {
         DefSection r = section(std::string("v = ") + number + ";", "x");
         float expected = std::strtof(number, nullptr);
         if (std::isinf(expected)) expected = 0.0f;  // out of range reads as 0
-        const float got = r.Value("v")->items[0].real;
+        const float got = r.Value("v")->items[0].real();
         EXPECT_EQ(0, std::memcmp(&got, &expected, sizeof got)) << number;
     }
     // A text that ends inside a section keeps what was read.
