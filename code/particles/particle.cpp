@@ -7,6 +7,7 @@
 //   items: plain items split on ",", each starting at a letter, digit, "-" or "+";
 //          a double-quoted tail is one more item, quotes kept, commas not splitting it.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -87,6 +88,16 @@ bool keyLess(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < n; ++i)
         if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
     return a.size() < b.size();
+}
+
+// The characters that end or split a statement: ";", "=" and the line ends.
+bool isStatementMark(char c) {
+    static constexpr auto kMarks = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char m : {';', '=', '\r', '\n'}) t[m] = true;
+        return t;
+    }();
+    return kMarks[static_cast<unsigned char>(c)];
 }
 
 // The position of the first `c` in `text` from `from`, or text.size(), for the short runs inside a
@@ -170,17 +181,21 @@ void DefSection::Read(std::string_view header, DefStream& in, DefText& store) {
     while (i < body.size()) {
         while (i < body.size() && !startsItem(static_cast<unsigned char>(body[i]))) ++i;
         if (i >= body.size()) break;
-        const size_t end = findNear(body, i, ';');
-        const std::string_view statement = body.substr(i, end - i);
-        const size_t eq = findNear(statement, 0, '=');
-        const std::string_view key = statement.substr(0, std::min<size_t>(eq, 511));
-        std::string_view value;
-        if (eq != statement.size()) {
-            value = statement.substr(eq + 1);
-            size_t line = 0;
-            while (line < value.size() && value[line] != '\r' && value[line] != '\n') ++line;
-            value = value.substr(0, line);
+        // One pass to the statement's ";" finds its first "=" and the line end after it.
+        size_t end = i, eq = body.size(), cut = body.size();
+        for (; end < body.size(); ++end) {
+            const char c = body[end];
+            if (!isStatementMark(c)) continue;
+            if (c == ';') break;
+            if (c == '=') {
+                if (eq == body.size()) eq = end;
+            } else if (eq != body.size() && cut == body.size()) {
+                cut = end;
+            }
         }
+        const std::string_view key = body.substr(i, std::min<size_t>(std::min(eq, end) - i, 511));
+        std::string_view value;
+        if (eq < end) value = body.substr(eq + 1, std::min(cut, end) - eq - 1);
         store.values.emplace_back().Read(key, value, store);
         i = end + 1;
     }
