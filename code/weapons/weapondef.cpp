@@ -134,19 +134,30 @@ void record(const char* text) {
 }
 
 // "weapon.def: <name>" (or "weapon.def"), " in item <key>", " with param <value>", ": <message>".
+// A load logs a line or two for most actions of every weapon, so the line is put together in one
+// buffer and copied once into its message slot.
 void logLine(const char* name, const char* key, const char* value, const char* message) {
     if (!g.logging) return;
+    struct Part {
+        std::string_view lead;
+        const char* word;
+        size_t size;
+    } parts[] = {{": ", name, 0}, {" in item ", key, 0}, {" with param ", value, 0}, {": ", message, 0}};
+    constexpr std::string_view kFile = "weapon.def";
+    size_t total = kFile.size();
+    for (Part& p : parts)
+        if (p.word && p.word[0]) total += p.lead.size() + (p.size = std::strlen(p.word));
     std::string& text = nextMessage();
-    text.assign("weapon.def");
-    const auto part = [&text](const char* lead, const char* word) {
-        if (!word || !word[0]) return;
-        text += lead;
-        text += word;
-    };
-    part(": ", name);
-    part(" in item ", key);
-    part(" with param ", value);
-    part(": ", message);
+    text.resize(total);
+    char* out = text.data();
+    std::memcpy(out, kFile.data(), kFile.size());
+    out += kFile.size();
+    for (const Part& p : parts) {
+        if (!p.size) continue;
+        std::memcpy(out, p.lead.data(), p.lead.size());
+        std::memcpy(out + p.lead.size(), p.word, p.size);
+        out += p.lead.size() + p.size;
+    }
     util_ErrLog(text.c_str());
 }
 
