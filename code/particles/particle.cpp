@@ -100,13 +100,6 @@ bool isStatementMark(char c) {
     return kMarks[static_cast<unsigned char>(c)];
 }
 
-// The position of the first `c` in `text` from `from`, or text.size(), for the short runs inside a
-// statement (a loop beats the library's call there).
-size_t findNear(std::string_view text, size_t from, char c) {
-    while (from < text.size() && text[from] != c) ++from;
-    return from;
-}
-
 // The position of the first `c` in `text` from `from`, or text.size().
 size_t findIn(std::string_view text, size_t from, char c) {
     if (from >= text.size()) return text.size();
@@ -133,15 +126,24 @@ void DefValue::Read(std::string_view key, std::string_view valueText, DefText& s
     name = particle_TrimView(key);
     hash = DefKey::Hash(name);
     first = static_cast<uint32_t>(store.items.size());
-    const size_t found = findNear(valueText, 0, '"');
-    const size_t quote = found == valueText.size() ? std::string_view::npos : found;
-    const std::string_view plain = valueText.substr(0, quote);
+    // The plain items up to the first double quote, found in the same pass.
+    size_t quote = std::string_view::npos;
+    const size_t size = valueText.size();
     size_t i = 0;
-    while (i < plain.size()) {
-        while (i < plain.size() && !startsItem(static_cast<unsigned char>(plain[i]))) ++i;
-        if (i >= plain.size()) break;
-        const size_t end = findNear(plain, i, ',');
-        store.items.emplace_back().Parse(particle_TrimView(plain.substr(i, std::min<size_t>(end - i, 511))));
+    while (i < size) {
+        while (i < size && valueText[i] != '"' && !startsItem(static_cast<unsigned char>(valueText[i]))) ++i;
+        if (i >= size) break;
+        if (valueText[i] == '"') {
+            quote = i;
+            break;
+        }
+        size_t end = i;
+        while (end < size && valueText[end] != ',' && valueText[end] != '"') ++end;
+        store.items.emplace_back().Parse(particle_TrimView(valueText.substr(i, std::min<size_t>(end - i, 511))));
+        if (end < size && valueText[end] == '"') {
+            quote = end;
+            break;
+        }
         i = end;
     }
     if (quote != std::string_view::npos) {
