@@ -8,23 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "fold.h"
 #include "particles/pfx.h"
 #include "ptl_sample.h"
 #include "ptl_writer.h"
 
 namespace {
 
-// 64-bit FNV-1a over explicit field values: texts up to their end, numbers as their bytes.
-struct Fold {
-    uint64_t h = 0xcbf29ce484222325ull;
-    void bytes(const void* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 0x100000001b3ull;
-    }
-    template <typename T>
-    void value(T v) { bytes(&v, sizeof v); }
-    void text(const char* s, size_t capacity) { bytes(s, strnlen(s, capacity)), value<uint8_t>(0xFF); }
-    template <size_t N>
-    void text(const char (&s)[N]) { text(s, N); }
+// Every field of the definitions, references by what they name.
+struct Fold : testutil::Fold {
     void func(const ParticleFunc& f) {
         text(f.table_id);
         value(f.modifier);

@@ -12,6 +12,7 @@
 #include "powerup_writer.h"
 #include "textbank_writer.h"
 #include "engine/startup.h"
+#include "fold.h"
 #include "scratch.h"
 #include "weapondef_writer.h"
 #include "weapons/ammodef.h"
@@ -22,21 +23,8 @@
 
 namespace {
 
-struct Fold {
-    uint64_t h = 0xcbf29ce484222325ull;
-    void bytes(const void* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 0x100000001b3ull;
-    }
-    template <typename T>
-    void value(T v) { bytes(&v, sizeof v); }
-    void text(const char* s) {
-        if (s) bytes(s, std::strlen(s));
-        value<uint8_t>(s ? 0xFF : 0xFE);
-    }
-};
-
 uint64_t foldLoaded() {
-    Fold f;
+    testutil::Fold f;
     f.value(ammodef_Count());
     for (int32_t i = 0; i < ammodef_Count(); ++i) {
         const AmmoDef* a = ammodef_Get(i);
