@@ -93,7 +93,7 @@ struct DefSection {
     // An open-addressed table of the keys by hash (each slot 0 or a value's index + 1), so that a
     // lookup, most often of an absent key (a reader asks for every key it knows), costs a probe or
     // two. Sections of more keys than kSlots / 2 search the sorted values instead.
-    static constexpr size_t kSlots = 64;
+    static constexpr size_t kSlots = 128;
     uint8_t slots[kSlots] = {};
     std::shared_ptr<const DefText> source;
 

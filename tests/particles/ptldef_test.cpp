@@ -135,6 +135,26 @@ TEST(ParticleText, BlendWordsAndGraphics) {
     EXPECT_EQ(gap.graphics[0].flip_frames, 1);
 }
 
+// Lookups find every key of a section whether it fits the hash table or is searched in order
+// (a section of more keys than half the table), later duplicates winning in both.
+TEST(ParticleText, LookupsInSmallAndLargeSections) {
+    for (int keys : {3, 64, 65, 200}) {
+        std::string body;
+        for (int k = 0; k < keys; ++k) body += "key" + std::to_string(k) + " = " + std::to_string(k) + ";";
+        body += "key0 = 999;";
+        DefSection s = section(body, "x");
+        ASSERT_EQ(s.values.size(), size_t(keys)) << keys;
+        for (int k = 1; k < keys; ++k) {
+            const DefValue* v = s.Value(DefKey("key" + std::to_string(k)));
+            ASSERT_NE(v, nullptr) << keys << " key" << k;
+            EXPECT_EQ(v->items[0].integer(), k);
+        }
+        EXPECT_EQ(s.Value("key0")->items[0].integer(), 999) << keys;
+        EXPECT_EQ(s.Value("key"), nullptr) << keys;
+        EXPECT_EQ(s.Value(DefKey("key" + std::to_string(keys))), nullptr) << keys;
+    }
+}
+
 TEST(ParticleText, GrammarEdges) {
     // A value ends at its line end; CR LF as well as LF.
     for (const char* eol : {"\n", "\r\n"}) {
