@@ -109,6 +109,10 @@ int32_t util_ReadTextBuffer(char* text, int32_t length, LineCallback callback) {
 }
 
 int32_t util_ReadTextFile(const char* path, LineCallback callback, uint32_t seed) {
+    return util_ReadTextFilePasses(path, &callback, 1, seed);
+}
+
+int32_t util_ReadTextFilePasses(const char* path, const LineCallback* callbacks, int32_t passes, uint32_t seed) {
     uint8_t* block;
     int32_t size;
     // One byte more than the file, so that a last line without a line end keeps its last character.
@@ -119,7 +123,25 @@ int32_t util_ReadTextFile(const char* path, LineCallback callback, uint32_t seed
         size -= 4;
         util_Descramble(text, size, seed);
     }
-    int32_t result = util_ReadTextBuffer(text, size, callback);
+    // Every pass but the last reads a copy: the reading cuts the lines of its text in place.
+    char* copy = nullptr;
+    if (passes > 1) {
+        copy = static_cast<char*>(mem_Alloc(static_cast<size_t>(size) + 1, 16));
+        if (!copy) {
+            mem_Free(block);
+            return 2;
+        }
+    }
+    int32_t result = 0;
+    for (int32_t pass = 0; pass < passes && result == 0; ++pass) {
+        char* read = text;
+        if (pass + 1 < passes) {
+            std::memcpy(copy, text, static_cast<size_t>(size) + 1);
+            read = copy;
+        }
+        result = util_ReadTextBuffer(read, size, callbacks[pass]);
+    }
+    if (copy) mem_Free(copy);
     mem_Free(block);
     return result;
 }
@@ -258,6 +280,39 @@ uint32_t util_ParseHex(const char* text) {
         value = (value << 4) | static_cast<uint32_t>(d);
     }
     return digits ? value : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decimal integers
+
+UtilInt util_ReadInt(const char* text, size_t length) {
+    size_t i = 0;
+    while (i < length && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const size_t first = i;
+    // 64-bit sums stop growing once past the 32-bit range, so no digit count can overflow them.
+    int64_t magnitude = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
+        if (magnitude <= int64_t{INT32_MAX} + 1) magnitude = magnitude * 10 + (text[i] - '0');
+    if (i == first) return {0, UtilIntForm::NoNumber};
+    while (i < length && (text[i] == ' ' || text[i] == '\t')) ++i;  // trailing blanks are no trailing text
+    const int64_t v = negative ? -magnitude : magnitude;
+    if (v > INT32_MAX) return {INT32_MAX, UtilIntForm::OutOfRange};
+    if (v < INT32_MIN) return {INT32_MIN, UtilIntForm::OutOfRange};
+    return {static_cast<int32_t>(v), i == length ? UtilIntForm::Whole : UtilIntForm::Trailing};
+}
+
+UtilInt util_ReadInt(const char* text) { return text ? util_ReadInt(text, std::strlen(text)) : util_ReadInt("", 0); }
+
+const char* util_IntProblem(UtilIntForm form) {
+    switch (form) {
+    case UtilIntForm::Trailing: return "not a whole number";
+    case UtilIntForm::NoNumber: return "not a number";
+    case UtilIntForm::OutOfRange: return "number out of range";
+    case UtilIntForm::Whole: break;
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

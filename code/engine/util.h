@@ -28,6 +28,10 @@ using LineCallback = int32_t (*)(const TokenLine* line, int32_t lineNumber);
 // begins with the scrambled mark is restored with that seed first. Result: 0 or the first non-zero
 // callback result; 1 when the file is missing or has no size; 2 when there is no memory.
 int32_t util_ReadTextFile(const char* path, LineCallback callback, uint32_t seed);
+// Reads the file once and hands its lines to each callback in turn, one whole pass each (a counting
+// pass before a parsing pass). A non-zero result ends the reading and is returned; the failures
+// are util_ReadTextFile's.
+int32_t util_ReadTextFilePasses(const char* path, const LineCallback* callbacks, int32_t passes, uint32_t seed);
 // The same over text already in memory (no scrambled form): `text[length]` must be writable, as
 // line ends are overwritten in place. Result: 0 or the first non-zero callback result.
 int32_t util_ReadTextBuffer(char* text, int32_t length, LineCallback callback);
@@ -54,6 +58,25 @@ uint32_t util_Crc32Continue(const void* data, int32_t length, uint32_t crc);
 
 // Hexadecimal number after optional blanks and "0x"; 0 for any malformed text.
 uint32_t util_ParseHex(const char* text);
+
+// How a text read as a decimal integer, and the value the reading gives.
+enum class UtilIntForm : uint8_t {
+    Whole,       // blanks, an optional sign and digits, nothing after them: the number
+    Trailing,    // digits with other characters after them ("12x", "2.5", "0x1F"): the digits' number
+    NoNumber,    // no digit after the blanks and sign ("", "-", "abc"): 0
+    OutOfRange,  // digits beyond 32 bits: the nearest limit, INT32_MIN or INT32_MAX
+};
+struct UtilInt {
+    int32_t value;
+    UtilIntForm form;
+};
+// The one decimal integer reader of the definition loaders: leading blanks (space, tab) and one
+// "+" or "-" are taken, as the C library's conversion takes them; the form tells a loader whether
+// the text was a whole number so that it can refuse the rest with a line naming the problem.
+UtilInt util_ReadInt(const char* text, size_t length);
+UtilInt util_ReadInt(const char* text);  // up to the terminator; null reads as ""
+// The problem of a form for an error line ("not a number", ...); null for Whole.
+const char* util_IntProblem(UtilIntForm form);
 
 // Processor, memory and operating-system facts, zeroed and filled by sysinfo_Query.
 struct SysInfoRecord {

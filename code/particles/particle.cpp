@@ -7,8 +7,10 @@
 //   items: plain items split on ",", each starting at a letter, digit, "-" or "+";
 //          a double-quoted tail is one more item, quotes kept, commas not splitting it.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -25,15 +27,17 @@ bool startsItem(unsigned char c) {
 }
 bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x80 && std::isspace(c)); }
 
-// "%d" of a C library: blanks, a sign, digits; nothing else read. Wider numbers keep their low bits.
+// "%d": blanks, a sign and the digits that follow, whatever comes after them ("2.5" reads 2); 0
+// when no digit stands there. A number beyond 32 bits is logged and kept to the nearest limit.
 int32_t readInt(std::string_view t) {
-    size_t i = 0;
-    while (i < t.size() && isBlank(static_cast<unsigned char>(t[i]))) ++i;
-    bool neg = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-    uint64_t v = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') v = v * 10 + static_cast<uint64_t>(t[i++] - '0');
-    return static_cast<int32_t>(static_cast<uint32_t>(neg ? 0 - v : v));
+    const UtilInt n = util_ReadInt(t.data(), t.size());
+    if (n.form == UtilIntForm::OutOfRange) {
+        char line[200];
+        std::snprintf(line, sizeof line, "particle item \"%.*s\": %s, kept to %d", static_cast<int>(std::min<size_t>(t.size(), 64)),
+                      t.data(), util_IntProblem(n.form), static_cast<int>(n.value));
+        util_ErrLog(line);
+    }
+    return n.value;
 }
 
 // The common short decimal ("12", "2.5", "0.125") read exactly: a whole number below 2^24 divided
@@ -86,11 +90,14 @@ bool keyLess(std::string_view a, std::string_view b) {
     return a.size() < b.size();
 }
 
-// The position of the first `c` in `text` from `from`, or text.size(), for the short runs inside a
-// statement (a loop beats the library's call there).
-size_t findNear(std::string_view text, size_t from, char c) {
-    while (from < text.size() && text[from] != c) ++from;
-    return from;
+// The characters that end or split a statement: ";", "=" and the line ends.
+bool isStatementMark(char c) {
+    static constexpr auto kMarks = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char m : {';', '=', '\r', '\n'}) t[m] = true;
+        return t;
+    }();
+    return kMarks[static_cast<unsigned char>(c)];
 }
 
 // The position of the first `c` in `text` from `from`, or text.size().
@@ -112,25 +119,31 @@ std::string_view particle_TrimView(std::string_view text) {
 
 std::string particle_Trim(const std::string& text) { return std::string(particle_TrimView(text)); }
 
-void DefItem::Parse(std::string_view itemText) {
-    text = itemText;
-    integer = readInt(text);
-    real = readReal(text);
-}
+int32_t DefItem::integer() const { return readInt(text); }
+float DefItem::real() const { return readReal(text); }
 
 void DefValue::Read(std::string_view key, std::string_view valueText, DefText& store) {
     name = particle_TrimView(key);
     hash = DefKey::Hash(name);
     first = static_cast<uint32_t>(store.items.size());
-    const size_t found = findNear(valueText, 0, '"');
-    const size_t quote = found == valueText.size() ? std::string_view::npos : found;
-    const std::string_view plain = valueText.substr(0, quote);
+    // The plain items up to the first double quote, found in the same pass.
+    size_t quote = std::string_view::npos;
+    const size_t size = valueText.size();
     size_t i = 0;
-    while (i < plain.size()) {
-        while (i < plain.size() && !startsItem(static_cast<unsigned char>(plain[i]))) ++i;
-        if (i >= plain.size()) break;
-        const size_t end = findNear(plain, i, ',');
-        store.items.emplace_back().Parse(particle_TrimView(plain.substr(i, std::min<size_t>(end - i, 511))));
+    while (i < size) {
+        while (i < size && valueText[i] != '"' && !startsItem(static_cast<unsigned char>(valueText[i]))) ++i;
+        if (i >= size) break;
+        if (valueText[i] == '"') {
+            quote = i;
+            break;
+        }
+        size_t end = i;
+        while (end < size && valueText[end] != ',' && valueText[end] != '"') ++end;
+        store.items.emplace_back().Parse(particle_TrimView(valueText.substr(i, std::min<size_t>(end - i, 511))));
+        if (end < size && valueText[end] == '"') {
+            quote = end;
+            break;
+        }
         i = end;
     }
     if (quote != std::string_view::npos) {
@@ -170,17 +183,21 @@ void DefSection::Read(std::string_view header, DefStream& in, DefText& store) {
     while (i < body.size()) {
         while (i < body.size() && !startsItem(static_cast<unsigned char>(body[i]))) ++i;
         if (i >= body.size()) break;
-        const size_t end = findNear(body, i, ';');
-        const std::string_view statement = body.substr(i, end - i);
-        const size_t eq = findNear(statement, 0, '=');
-        const std::string_view key = statement.substr(0, std::min<size_t>(eq, 511));
-        std::string_view value;
-        if (eq != statement.size()) {
-            value = statement.substr(eq + 1);
-            size_t line = 0;
-            while (line < value.size() && value[line] != '\r' && value[line] != '\n') ++line;
-            value = value.substr(0, line);
+        // One pass to the statement's ";" finds its first "=" and the line end after it.
+        size_t end = i, eq = body.size(), cut = body.size();
+        for (; end < body.size(); ++end) {
+            const char c = body[end];
+            if (!isStatementMark(c)) continue;
+            if (c == ';') break;
+            if (c == '=') {
+                if (eq == body.size()) eq = end;
+            } else if (eq != body.size() && cut == body.size()) {
+                cut = end;
+            }
         }
+        const std::string_view key = body.substr(i, std::min<size_t>(std::min(eq, end) - i, 511));
+        std::string_view value;
+        if (eq < end) value = body.substr(eq + 1, std::min(cut, end) - eq - 1);
         store.values.emplace_back().Read(key, value, store);
         i = end + 1;
     }
@@ -273,21 +290,21 @@ bool DefSection::Text(const DefKey& key, char* out, size_t capacity) const {
 bool DefSection::Real(const DefKey& key, float* out) const {
     const DefValue* v = Value(key);
     if (!v) return false;
-    *out = v->items.empty() ? 0.0f : v->items[0].real;
+    *out = v->items.empty() ? 0.0f : v->items[0].real();
     return true;
 }
 
 bool DefSection::Integer(const DefKey& key, int32_t* out) const {
     const DefValue* v = Value(key);
     if (!v) return false;
-    *out = v->items.empty() ? 0 : v->items[0].integer;
+    *out = v->items.empty() ? 0 : v->items[0].integer();
     return true;
 }
 
 bool DefSection::Reals3(const DefKey& key, float out[3]) const {
     const DefValue* v = Value(key);
     if (!v) return false;
-    for (size_t i = 0; i < 3; ++i) out[i] = i < v->items.size() ? v->items[i].real : 0.0f;
+    for (size_t i = 0; i < 3; ++i) out[i] = i < v->items.size() ? v->items[i].real() : 0.0f;
     return true;
 }
 
@@ -296,7 +313,7 @@ bool DefSection::Color(const DefKey& key, uint32_t* out) const {
     if (!v) return false;
     uint32_t c = 0;
     for (size_t i = 0; i < 3; ++i) {
-        uint32_t part = i < v->items.size() ? static_cast<uint32_t>(v->items[i].integer) & 0xFF : 0;
+        uint32_t part = i < v->items.size() ? static_cast<uint32_t>(v->items[i].integer()) & 0xFF : 0;
         c = c * 256 + part;
     }
     *out = c;
@@ -599,6 +616,6 @@ void particle_ReadTableSection(const DefSection& s, TableDef* t) {
         const DefValue* v = s.Value(keys().line[line]);
         if (!v) break;
         for (size_t i = 0; i < v->items.size() && i < 8 && at < 256; ++i)
-            t->table[at++] = static_cast<uint8_t>(v->items[i].integer & 0xFF);
+            t->table[at++] = static_cast<uint8_t>(v->items[i].integer() & 0xFF);
     }
 }

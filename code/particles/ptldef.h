@@ -36,12 +36,14 @@ struct DefText {
 };
 
 // One item of a value: its text with its C-locale "%d" and "%f" readings (0 when not a number).
+// The readings depend on the text alone, so they are taken when asked for: most items are read
+// one way or not at all, and a file holds tens of thousands of them.
 struct DefItem {
     std::string_view text;
-    int32_t integer = 0;
-    float real = 0.0f;
-    // Takes the text (which must outlive the item) and reads it.
-    void Parse(std::string_view itemText);
+    int32_t integer() const;
+    float real() const;
+    // Takes the text, which must outlive the item.
+    void Parse(std::string_view itemText) { text = itemText; }
 };
 
 // A key to look up, with its hash. A literal key is hashed when the program is compiled; any other
@@ -91,7 +93,7 @@ struct DefSection {
     // An open-addressed table of the keys by hash (each slot 0 or a value's index + 1), so that a
     // lookup, most often of an absent key (a reader asks for every key it knows), costs a probe or
     // two. Sections of more keys than kSlots / 2 search the sorted values instead.
-    static constexpr size_t kSlots = 64;
+    static constexpr size_t kSlots = 128;
     uint8_t slots[kSlots] = {};
     std::shared_ptr<const DefText> source;
 

@@ -21,7 +21,6 @@
 //   u8 secondaryAnim, killZonePhysics, tracerRate, recoil.
 #include "weapons/ammodef.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +99,7 @@ struct State {
     AmmoEffect scratch[kAmmoSurfaceTags] = {};
     int32_t counted = 0;
     std::vector<std::string> messages;
+    const char* key = nullptr;  // the first word of the line being parsed
 };
 State g;
 
@@ -134,15 +134,15 @@ int32_t saturate(double v) {
 }
 int32_t saturateF(float v) { return saturate(static_cast<double>(v)); }
 double real(const char* text) { return std::strtod(text, nullptr); }
-long long integer(const char* text) {
-    errno = 0;
-    const long long v = std::strtoll(text, nullptr, 10);
-    return v;
-}
+// A whole number of the line being parsed. Any other text is logged against the line and reads as
+// 0; a number beyond 32 bits is logged and kept to the nearest limit (and then to its field's).
 int32_t toI32(const char* text) {
-    const long long v = integer(text);
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+    const UtilInt n = util_ReadInt(text);
+    if (n.form == UtilIntForm::Whole) return n.value;
+    logLine(g.open ? g.open->name : "", g.key, text, util_IntProblem(n.form));
+    return n.form == UtilIntForm::OutOfRange ? n.value : 0;
 }
+long long integer(const char* text) { return toI32(text); }
 int16_t toI16(long long v) { return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v); }
 uint8_t toU8(long long v) { return static_cast<uint8_t>(v > 255 ? 255 : v < 0 ? 0 : v); }
 int32_t fixed(const char* text) { return saturate(real(text) * 65536.0); }
@@ -468,6 +468,7 @@ int32_t ammodef_ParseLine(const TokenLine* line, int32_t lineNumber) {
     }
     if (line->count <= 0) return 0;
     const char* key = line->word[0];
+    g.key = key;
     const bool debug = same(key, "debug");
     if (debug) g.verbosity = 2;
     if (!debug && same(key, "ammo")) {

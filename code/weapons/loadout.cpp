@@ -43,9 +43,11 @@ void copyName(char* out, size_t capacity, const char* text) {
     out[n] = 0;
 }
 
+// The weapon loader's reading of a number, without its line: this reader is silent, and the weapon
+// loader has logged any bad number of the same file already.
 int32_t toInt(const char* text) {
-    const long long v = std::strtoll(text, nullptr, 10);
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+    const UtilInt n = util_ReadInt(text);
+    return n.form == UtilIntForm::Whole || n.form == UtilIntForm::OutOfRange ? n.value : 0;
 }
 
 bool allowed(int32_t index, int32_t weaponClass, uint32_t mask, bool checkAvailability) {

@@ -16,7 +16,6 @@
 #include "weapons/powerup.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -78,18 +77,21 @@ void lineMessage(const char* word, const char* param, const char* message) {
 
 const char* arg(const TokenLine* line, int32_t i) { return i < line->count && line->word[i] ? line->word[i] : ""; }
 
-// A whole decimal integer that fits 32 bits, else 0 (a bad value reads as unset).
+// A whole number. Any other text is logged against the line and reads as 0 (unset); a number
+// beyond 32 bits is logged and kept to the nearest limit.
 int32_t intArg(const TokenLine* line, int32_t i) {
     const char* s = arg(line, i);
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(s, &end, 10);
-    if (end == s || *end || errno || v < INT32_MIN || v > INT32_MAX) return 0;
-    return static_cast<int32_t>(v);
+    const UtilInt n = util_ReadInt(s);
+    if (n.form == UtilIntForm::Whole) return n.value;
+    lineMessage(line->word[0], s, util_IntProblem(n.form));
+    return n.form == UtilIntForm::OutOfRange ? n.value : 0;
 }
 
+// The counting pass; after its last line the table is sized for the parsing pass.
+void sizeTable();
 int32_t countLine(const TokenLine* line, int32_t) {
-    if (line && line->count > 0 && strcasecmp(line->word[0], "powerup") == 0) ++r.count;
+    if (!line) sizeTable();
+    else if (line->count > 0 && strcasecmp(line->word[0], "powerup") == 0) ++r.count;
     return 0;
 }
 
@@ -186,15 +188,17 @@ int32_t parseLine(const TokenLine* line, int32_t lineNumber) {
     return 0;
 }
 
+// Every load starts afresh: the count of an earlier file never sizes this one's table.
 void resetReader() {
     g_messageCount = 0;
+    r.count = 0;
     r.line = 0;
     r.stored = 0;
     r.inDef = r.inAction = false;
     r.scratch = PowerupDef{};
 }
 
-// Sizes the table from the counting pass (first load after a free).
+// Sizes the table from the counting pass.
 void sizeTable() {
     if (r.count > kPowerupMaxDefs) {
         logLine("powerup: Attempted to allocate too many PowerUp Defs");
@@ -210,27 +214,22 @@ DCB* localCharacter() { return player_Object; }
 int32_t powerup_AllocDefs(const char* fileName) {
     resetReader();
     r.fileName = "powerup.def";
-    if (r.count == 0) {
-        if (const int32_t err = util_ReadTextFile(fileName, countLine, kDefSeed)) return err;
-    }
-    sizeTable();
-    util_ReadTextFile(fileName, parseLine, kDefSeed);
-    return 0;
+    static const LineCallback passes[2] = {countLine, parseLine};
+    const int32_t result = util_ReadTextFilePasses(fileName, passes, 2, kDefSeed);
+    // A missing file or no memory fails the load; the parse pass itself never does.
+    return result;
 }
 
 int32_t powerup_AllocDefsFromText(char* text, int32_t length) {
     if (!text || length < 0) return 1;
     resetReader();
-    if (r.count == 0) {
-        // The counting pass must not see the line ends the first pass cut.
-        char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-        if (!copy) return 2;
-        std::memcpy(copy, text, static_cast<size_t>(length));
-        copy[length] = 0;
-        util_ReadTextBuffer(copy, length, countLine);
-        std::free(copy);
-    }
-    sizeTable();
+    // The counting pass must not see the line ends the parsing pass cuts.
+    char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+    if (!copy) return 2;
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = 0;
+    util_ReadTextBuffer(copy, length, countLine);
+    std::free(copy);
     util_ReadTextBuffer(text, length, parseLine);
     return 0;
 }

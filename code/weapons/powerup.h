@@ -45,8 +45,8 @@ struct PowerupActionArgs {
     DCB* other;  // the toucher (pickup) or the object the respawn plays at
 };
 
-// Reads the file into the table (counted at the first load after a free, at most 64 kept);
-// 0 or the reader's error (1 missing file).
+// Reads the file (once) into the table, counted afresh on every load (at most 64 kept); 0 or the
+// reader's error (1 missing file, 2 no memory).
 int32_t powerup_AllocDefs(const char* fileName);
 // The same over text in memory (writable: line ends are overwritten); used by tests and fuzzing.
 int32_t powerup_AllocDefsFromText(char* text, int32_t length);

@@ -103,6 +103,7 @@ struct State {
     // overwritten, so a load that logs makes no allocation once they have grown.
     std::vector<std::string> messages = std::vector<std::string>(kMaxMessages);
     int32_t messageHead = 0, messageCount = 0;
+    const TokenLine* line = nullptr;  // the line being parsed, named by a bad number's message
 };
 State g;
 
@@ -133,19 +134,30 @@ void record(const char* text) {
 }
 
 // "weapon.def: <name>" (or "weapon.def"), " in item <key>", " with param <value>", ": <message>".
+// A load logs a line or two for most actions of every weapon, so the line is put together in one
+// buffer and copied once into its message slot.
 void logLine(const char* name, const char* key, const char* value, const char* message) {
     if (!g.logging) return;
+    struct Part {
+        std::string_view lead;
+        const char* word;
+        size_t size;
+    } parts[] = {{": ", name, 0}, {" in item ", key, 0}, {" with param ", value, 0}, {": ", message, 0}};
+    constexpr std::string_view kFile = "weapon.def";
+    size_t total = kFile.size();
+    for (Part& p : parts)
+        if (p.word && p.word[0]) total += p.lead.size() + (p.size = std::strlen(p.word));
     std::string& text = nextMessage();
-    text.assign("weapon.def");
-    const auto part = [&text](const char* lead, const char* word) {
-        if (!word || !word[0]) return;
-        text += lead;
-        text += word;
-    };
-    part(": ", name);
-    part(" in item ", key);
-    part(" with param ", value);
-    part(": ", message);
+    text.resize(total);
+    char* out = text.data();
+    std::memcpy(out, kFile.data(), kFile.size());
+    out += kFile.size();
+    for (const Part& p : parts) {
+        if (!p.size) continue;
+        std::memcpy(out, p.lead.data(), p.lead.size());
+        std::memcpy(out + p.lead.size(), p.word, p.size);
+        out += p.lead.size() + p.size;
+    }
     util_ErrLog(text.c_str());
 }
 
@@ -163,9 +175,13 @@ int32_t saturate(double v) {
     if (v <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
+// A whole number of the line being parsed. Any other text is logged against the line and reads as
+// 0; a number beyond 32 bits is logged and kept to the nearest limit.
 int32_t integer(const char* text) {
-    const long long v = std::strtoll(text, nullptr, 10);
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+    const UtilInt n = util_ReadInt(text);
+    if (n.form == UtilIntForm::Whole) return n.value;
+    logLine(g.open ? g.open->name : nullptr, g.line ? g.line->word[0] : nullptr, text, util_IntProblem(n.form));
+    return n.form == UtilIntForm::OutOfRange ? n.value : 0;
 }
 double real(const char* text) { return std::strtod(text, nullptr); }
 int32_t fixed(const char* text) { return saturate(real(text) * 65536.0); }
@@ -697,6 +713,7 @@ int32_t wpn_LoadDefs(const char* fileName) {
 int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
     if (!line || line->count <= 0) return 0;
     const char* key = line->word[0];
+    g.line = line;
     if (g.inAction) {
         if (action_ParseKeyword(line, lineNumber, g.open ? g.open->name : "") != 0) return 1;
         if (!action_GetCurrent()) {

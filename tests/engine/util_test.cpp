@@ -234,6 +234,50 @@ TEST(Crc32, CheckValueContinuationAndEveryLength) {
     }
 }
 
+TEST(ReadInt, FormsAndValues) {
+    using F = UtilIntForm;
+    const struct {
+        const char* text;
+        int32_t value;
+        UtilIntForm form;
+    } cases[] = {
+        {"12", 12, F::Whole},
+        {"-7", -7, F::Whole},
+        {"+5", 5, F::Whole},
+        {"  \t42", 42, F::Whole},         // leading blanks, as the C conversion takes them
+        {"42 \t", 42, F::Whole},          // trailing blanks are no trailing text
+        {"007", 7, F::Whole},
+        {"2147483647", INT32_MAX, F::Whole},
+        {"-2147483648", INT32_MIN, F::Whole},
+        {"", 0, F::NoNumber},
+        {"-", 0, F::NoNumber},
+        {"+", 0, F::NoNumber},
+        {"abc", 0, F::NoNumber},
+        {" - 5", 0, F::NoNumber},
+        {"+-5", 0, F::NoNumber},
+        {"12x", 12, F::Trailing},
+        {"2.5", 2, F::Trailing},
+        {"0x1F", 0, F::Trailing},          // no hexadecimal in these files
+        {"1e3", 1, F::Trailing},
+        {"12 13", 12, F::Trailing},
+        {"2147483648", INT32_MAX, F::OutOfRange},
+        {"-2147483649", INT32_MIN, F::OutOfRange},
+        {"99999999999999999999999999", INT32_MAX, F::OutOfRange},
+        {"-99999999999999999999999999x", INT32_MIN, F::OutOfRange},
+    };
+    for (const auto& c : cases) {
+        const UtilInt r = util_ReadInt(c.text);
+        EXPECT_EQ(c.value, r.value) << '"' << c.text << '"';
+        EXPECT_EQ(c.form, r.form) << '"' << c.text << '"';
+        EXPECT_EQ(c.form == F::Whole, util_IntProblem(r.form) == nullptr) << c.text;
+    }
+    // A counted text stops at its length, not at a terminator; null reads as empty.
+    EXPECT_EQ(12, util_ReadInt("123", 2).value);
+    EXPECT_EQ(UtilIntForm::Whole, util_ReadInt("123", 2).form);
+    EXPECT_EQ(UtilIntForm::NoNumber, util_ReadInt(nullptr).form);
+    EXPECT_STREQ("not a number", util_IntProblem(F::NoNumber));
+}
+
 TEST(ParseHex, ValuesAndFaults) {
     const struct {
         const char* text;

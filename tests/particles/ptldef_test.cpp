@@ -78,6 +78,23 @@ TEST(ParticleText, FlagMoveColourAndRealReadings) {
     }
 }
 
+// Integer readings are "%d": the digits after blanks and a sign, whatever follows them; 0 without
+// digits; beyond 32 bits the nearest limit (logged), never the low bits of a wider number.
+TEST(ParticleText, IntegerReadings) {
+    const struct {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        {"12", 12},     {"+5", 5},  {"-7", -7},     {"2.5", 2},    {"12x", 12},
+        {"1e3", 1},     {"-", 0},   {"abc", 0},     {"0x1F", 0},   {"4294967308", INT32_MAX},
+        {"-99999999999", INT32_MIN},
+    };
+    for (const auto& c : cases) {
+        ParticleDefData r = readParticle(std::string("emit_maxoverride = ") + c.text + ";");
+        EXPECT_EQ(c.value, r.emit_maxoverride) << c.text;
+    }
+}
+
 TEST(ParticleText, DefaultsBurstAxisAndFunctions) {
     ParticleDefData r = readParticle("emit_burst = 0; scale_func = ramp reverse invert; alpha_func = fade;");
     EXPECT_EQ(r.emit_burst, 1);
@@ -118,6 +135,26 @@ TEST(ParticleText, BlendWordsAndGraphics) {
     EXPECT_EQ(gap.graphics[0].flip_frames, 1);
 }
 
+// Lookups find every key of a section whether it fits the hash table or is searched in order
+// (a section of more keys than half the table), later duplicates winning in both.
+TEST(ParticleText, LookupsInSmallAndLargeSections) {
+    for (int keys : {3, 64, 65, 200}) {
+        std::string body;
+        for (int k = 0; k < keys; ++k) body += "key" + std::to_string(k) + " = " + std::to_string(k) + ";";
+        body += "key0 = 999;";
+        DefSection s = section(body, "x");
+        ASSERT_EQ(s.values.size(), size_t(keys)) << keys;
+        for (int k = 1; k < keys; ++k) {
+            const DefValue* v = s.Value(DefKey("key" + std::to_string(k)));
+            ASSERT_NE(v, nullptr) << keys << " key" << k;
+            EXPECT_EQ(v->items[0].integer(), k);
+        }
+        EXPECT_EQ(s.Value("key0")->items[0].integer(), 999) << keys;
+        EXPECT_EQ(s.Value("key"), nullptr) << keys;
+        EXPECT_EQ(s.Value(DefKey("key" + std::to_string(keys))), nullptr) << keys;
+    }
+}
+
 TEST(ParticleText, GrammarEdges) {
     // A value ends at its line end; CR LF as well as LF.
     for (const char* eol : {"\n", "\r\n"}) {
@@ -130,12 +167,12 @@ TEST(ParticleText, GrammarEdges) {
         EXPECT_STREQ(e.names[0], "a");
     }
     DefSection s = section("k = 1; k = 2; q = x, \"a, b\"; novalue; key2 = 2.5;", "x");
-    EXPECT_EQ(s.Value("k")->items[0].integer, 2);
+    EXPECT_EQ(s.Value("k")->items[0].integer(), 2);
     ASSERT_EQ(s.Value("q")->items.size(), 2u);
     EXPECT_EQ(s.Value("q")->items[1].text, "\"a, b\"");
     EXPECT_TRUE(s.Value("novalue")->items.empty());
-    EXPECT_EQ(s.Value("key2")->items[0].integer, 2);
-    EXPECT_FLOAT_EQ(s.Value("key2")->items[0].real, 2.5f);
+    EXPECT_EQ(s.Value("key2")->items[0].integer(), 2);
+    EXPECT_FLOAT_EQ(s.Value("key2")->items[0].real(), 2.5f);
     EXPECT_EQ(particle_Trim("  \ta b \t "), "\ta b");
     // A quote left open runs to the line end; a long quoted part keeps 1,021 characters; both
     // gain their closing quote.
@@ -150,7 +187,7 @@ TEST(ParticleText, GrammarEdges) {
         DefSection r = section(std::string("v = ") + number + ";", "x");
         float expected = std::strtof(number, nullptr);
         if (std::isinf(expected)) expected = 0.0f;  // out of range reads as 0
-        const float got = r.Value("v")->items[0].real;
+        const float got = r.Value("v")->items[0].real();
         EXPECT_EQ(0, std::memcmp(&got, &expected, sizeof got)) << number;
     }
     // A text that ends inside a section keeps what was read.

@@ -185,6 +185,32 @@ TEST_F(PowerupTest, The65thDefinitionIsDroppedAndAMissingFileFails) {
     EXPECT_EQ(0, powerup_DefCount());
 }
 
+// Each load counts its own file: a shorter earlier file never limits a longer later one, and a
+// longer earlier one leaves nothing behind.
+TEST_F(PowerupTest, TwoDifferentFilesInARow) {
+    auto loadAgain = [](const std::vector<PowerupDefBlock>& blocks) {  // no free in between
+        EXPECT_TRUE(fixtures::writeBytes("powerup.def", fixtures::powerupDefFile(blocks, true)));
+        return powerup_AllocDefs("powerup.def");
+    };
+    ASSERT_EQ(0, load({{"one", {{"hp", "1"}}, {}}}));
+    EXPECT_EQ(1, powerup_DefCount());
+    ASSERT_EQ(0, loadAgain({{"x", {{"hp", "2"}}, {}}, {"y", {{"hp", "3"}}, {}}, {"z", {{"mana", "4"}}, {}}}));
+    ASSERT_EQ(3, powerup_DefCount());
+    EXPECT_EQ(nullptr, powerup_FindDef("one"));
+    EXPECT_EQ(3, powerup_FindDef("y")->hp);
+    EXPECT_EQ(4, powerup_FindDef("z")->mana);
+    std::vector<PowerupDefBlock> many;
+    for (int32_t i = 0; i < 70; ++i) many.push_back({"m" + std::to_string(i), {}, {}});
+    ASSERT_EQ(0, loadAgain(many));
+    EXPECT_EQ(64, powerup_DefCount());
+    ASSERT_EQ(0, loadAgain({{"last", {{"hp", "9"}}, {}}}));
+    EXPECT_EQ(1, powerup_DefCount());
+    const std::vector<std::string> m = messages();
+    EXPECT_EQ(m.end(), std::find(m.begin(), m.end(), "powerup: Attempted to allocate too many PowerUp Defs"));
+    EXPECT_EQ(9, powerup_GetDef(0)->hp);
+    EXPECT_EQ(nullptr, powerup_GetDef(1));
+}
+
 TEST_F(PowerupTest, HealthDecidesBeforeAnythingIsGiven) {
     const struct {
         const char* hp;
