@@ -135,12 +135,13 @@ int32_t saturate(double v) {
 int32_t saturateF(float v) { return saturate(static_cast<double>(v)); }
 double real(const char* text) { return std::strtod(text, nullptr); }
 // A whole number of the line being parsed. Any other text is logged against the line and reads as
-// 0; a number beyond 32 bits is logged and kept to the nearest limit (and then to its field's).
+// the C library's conversion reads it: the leading digits' number ("12x" reads 12), 0 without a
+// digit; a number beyond 32 bits is logged and kept to the nearest limit (and then to its field's).
 int32_t toI32(const char* text) {
     const UtilInt n = util_ReadInt(text);
     if (n.form == UtilIntForm::Whole) return n.value;
     logLine(g.open ? g.open->name : "", g.key, text, util_IntProblem(n.form));
-    return n.form == UtilIntForm::OutOfRange ? n.value : 0;
+    return n.value;
 }
 long long integer(const char* text) { return toI32(text); }
 int16_t toI16(long long v) { return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v); }

@@ -47,7 +47,7 @@ void copyName(char* out, size_t capacity, const char* text) {
 // loader has logged any bad number of the same file already.
 int32_t toInt(const char* text) {
     const UtilInt n = util_ReadInt(text);
-    return n.form == UtilIntForm::Whole || n.form == UtilIntForm::OutOfRange ? n.value : 0;
+    return n.value;
 }
 
 bool allowed(int32_t index, int32_t weaponClass, uint32_t mask, bool checkAvailability) {

@@ -77,14 +77,15 @@ void lineMessage(const char* word, const char* param, const char* message) {
 
 const char* arg(const TokenLine* line, int32_t i) { return i < line->count && line->word[i] ? line->word[i] : ""; }
 
-// A whole number. Any other text is logged against the line and reads as 0 (unset); a number
-// beyond 32 bits is logged and kept to the nearest limit.
+// A whole number. Any other text is logged against the line and reads as the C
+// library's conversion reads it: the leading digits' number ("12x" reads 12), 0 (unset) without a
+// digit; a number beyond 32 bits is logged and kept to the nearest limit.
 int32_t intArg(const TokenLine* line, int32_t i) {
     const char* s = arg(line, i);
     const UtilInt n = util_ReadInt(s);
     if (n.form == UtilIntForm::Whole) return n.value;
     lineMessage(line->word[0], s, util_IntProblem(n.form));
-    return n.form == UtilIntForm::OutOfRange ? n.value : 0;
+    return n.value;
 }
 
 // The counting pass; after its last line the table is sized for the parsing pass.

@@ -176,12 +176,13 @@ int32_t saturate(double v) {
     return static_cast<int32_t>(v);
 }
 // A whole number of the line being parsed. Any other text is logged against the line and reads as
-// 0; a number beyond 32 bits is logged and kept to the nearest limit.
+// the C library's conversion reads it: the leading digits' number ("12x" reads 12), 0 without a
+// digit; a number beyond 32 bits is logged and kept to the nearest limit.
 int32_t integer(const char* text) {
     const UtilInt n = util_ReadInt(text);
     if (n.form == UtilIntForm::Whole) return n.value;
     logLine(g.open ? g.open->name : nullptr, g.line ? g.line->word[0] : nullptr, text, util_IntProblem(n.form));
-    return n.form == UtilIntForm::OutOfRange ? n.value : 0;
+    return n.value;
 }
 double real(const char* text) { return std::strtod(text, nullptr); }
 int32_t fixed(const char* text) { return saturate(real(text) * 65536.0); }

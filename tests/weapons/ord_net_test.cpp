@@ -18,7 +18,7 @@
 namespace {
 
 
-constexpr int32_t kGuided = roundtest::kAmmoRifle;
+constexpr int32_t kNetGuided = roundtest::kAmmoRifle;
 
 struct RoundEventTest : roundtest::RoundTest {
     void SetUp() override {
@@ -35,7 +35,7 @@ struct RoundEventTest : roundtest::RoundTest {
     static void host() { server_IsNetworked = 1, server_IsHost = 1; }
     static void client() { server_IsNetworked = 1, server_IsHost = 0; }
     static Round* missile() {
-        Round* r = fire(kGuided, nullptr, 0, 0, 10);
+        Round* r = fire(kNetGuided, nullptr, 0, 0, 10);
         EXPECT_NE(nullptr, r);
         r->remainingAge = r->initialAge - 5;
         return r;
@@ -98,14 +98,14 @@ TEST_F(RoundEventTest, WhatTheHostPacksAClientApplies) {
 }
 
 TEST_F(RoundEventTest, ADecoyedSeekerTurnsTheClientsSeekerToo) {
-    AmmoDef* a = ammo(kGuided);
+    AmmoDef* a = ammo(kNetGuided);
     a->heatDetectRange = 800;
     a->boresightMaxAngle = 30 * kAmmoDegree;
     host();
     DCB* target = person(3, 200, 0, 10, 2);
     target->heat_sig = 100;
     Round* r = missile();
-    Round* flare = fire(kGuided, nullptr, 60, 5, 10);
+    Round* flare = fire(kNetGuided, nullptr, 60, 5, 10);
     flare->obj.think = ord_FlareMove;
     flare->obj.heat_sig = 120;
     std::memset(flare->obj.vel, 0, sizeof flare->obj.vel);
