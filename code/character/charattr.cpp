@@ -26,11 +26,12 @@ constexpr OptionBit kOptionBits[] = {
     {0x10, kAttrScopeMute},  {0x20, kAttrReloadMute}, {0x1000, kAttrHpBonus}, {0x2000, kAttrManaBonus},
 };
 
-struct AttributeWord {
-    const char* word;
-    int32_t bit;
+// A name in the file and the attribute code (or mask bit) it stands for.
+struct NamedCode {
+    const char* name;
+    int32_t code;
 };
-constexpr AttributeWord kWords[] = {
+constexpr NamedCode kWords[] = {
     {"AutoScope", kAttrAutoScope}, {"SpreadBonus", kAttrSpreadBonus}, {"KnifeBonus", kAttrKnifeBonus},
     {"Medic", kAttrMedic},         {"AutoLob", kAttrAutoLob},         {"WaterGirl", kAttrWaterGirl},
 };
@@ -63,16 +64,12 @@ int32_t* intField(CharAttr& a, int32_t code) {
     return nullptr;
 }
 
-struct FloatKey {
-    const char* name;
-    int32_t code;
-};
-constexpr FloatKey kFloatKeys[] = {
+constexpr NamedCode kFloatKeys[] = {
     {"STEALTH", kAttrStealth},       {"HPBONUS", kAttrHpBonus},       {"MANABONUS", kAttrManaBonus},
     {"RECOIL_MUTE", kAttrRecoilMute}, {"XHAIR_MUTE", kAttrXhairMute}, {"XHAIRDX_MUTE", kAttrXhairDxMute},
     {"SCOPE_MUTE", kAttrScopeMute},  {"RELOAD_MUTE", kAttrReloadMute},
 };
-constexpr FloatKey kIntKeys[] = {
+constexpr NamedCode kIntKeys[] = {
     {"JUNGLE_CAMMO", kAttrJungleCammo}, {"DESERT_CAMMO", kAttrDesertCammo},
     {"ARCTIC_CAMMO", kAttrArcticCammo}, {"RUN_MODIFIER", kAttrRunModifier},
 };
@@ -80,13 +77,13 @@ constexpr FloatKey kIntKeys[] = {
 // Reads one section (the label is current). Each key is looked up from the section's start, so
 // the keys may come in any order; a missing key leaves 0.
 void readSection(const char* label, CharAttr& a, CfgLabelFile* file) {
-    for (const FloatKey& k : kFloatKeys) {
+    for (const NamedCode& k : kFloatKeys) {
         float value = 0.0f;
         cfglabel_FindLabel(label, file);
         cfglabel_FindValue(k.name, nullptr, 0, &value, kCfgFloat, 1, file);
         *floatField(a, k.code) = value;
     }
-    for (const FloatKey& k : kIntKeys) {
+    for (const NamedCode& k : kIntKeys) {
         int32_t value = 0;
         cfglabel_FindLabel(label, file);
         cfglabel_FindValue(k.name, nullptr, 0, &value, kCfgInteger, 1, file);
@@ -96,8 +93,8 @@ void readSection(const char* label, CharAttr& a, CfgLabelFile* file) {
     char word[128];
     bool found = cfglabel_FindValue("ATTRIBUTES", word, sizeof word, nullptr, kCfgText, 1, file) != 0;
     for (int32_t position = 2; found; ++position) {
-        for (const AttributeWord& w : kWords)
-            if (strcasecmp(word, w.word) == 0) a.mask |= w.bit;
+        for (const NamedCode& w : kWords)
+            if (strcasecmp(word, w.name) == 0) a.mask |= w.code;
         found = cfglabel_GetValue("ATTRIBUTES", word, sizeof word, nullptr, kCfgText, position, file) != 0;
     }
 }
