@@ -18,6 +18,7 @@
 // Shadow map "<mission>.smp": a 24-bit PCX of 1024 x 1024, each pixel grey = shadow height / 128.
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -439,27 +440,82 @@ int trn_LoadFoliageMap(const char* name) {
     return 0;
 }
 
+// Sun shadows run along each row. Column i's ray marches 256 steps from i - 179.2 towards i, 0.7
+// columns a step (step k lies in column i + floor(0.7 k - 179.2)), at height (256 - k) x 256. From
+// the first step that meets the ground on, it raises each column it passes to its height there;
+// a column the ray crosses twice keeps the higher, first step.
+//
+// Every ray is the same shape shifted, so over any column the ray of a later source runs higher,
+// by at least a step's drop per column. A column's shadow is therefore set by one ray: the latest
+// source whose ray met the ground at or before the column. That makes each row two linear sweeps
+// instead of a march along every ray (the 256 x 1024 x 1024 march took most of a mission start):
+//  - first hits, sources left to right: column j stops the rays of the sources in (j, reach(j)],
+//    those whose lowest step over j is at or below j's depth. A source's first hit is the earliest
+//    column still in reach, the head of a queue of columns whose reach grows towards its tail;
+//  - shading, sources right to left: each source shades the columns from its first hit up to where
+//    a later source's shading began.
+// Rows wrap, so both sweeps run 180 columns past the row's ends.
 void trn_ComputeShadowMap(const uint16_t* depth, uint16_t* shadow) {
+    constexpr int kSteps = 256, kSpan = 180, kMask = TRN_MAP_SIZE - 1;
+    static_assert((TRN_MAP_SIZE & kMask) == 0, "rows wrap by masking");
     std::memset(shadow, 0, size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE * 2);
     if (!depth) return;
-    // Step k of a ray ending at column i lies at i - 179.2 + 0.7 k: its column is i + offset[k].
-    int32_t offset[256];
-    uint32_t ray[256];
-    for (int k = 0; k < 256; ++k) {
-        int32_t tenths = 7 * k - 1792;
-        offset[k] = tenths >= 0 ? tenths / 10 : -((-tenths + 9) / 10);
-        ray[k] = static_cast<uint32_t>(256 - k) * 256;
+    auto rayAt = [](int k) { return static_cast<uint16_t>((kSteps - k) * 256); };  // k >= 1
+    // Per column offset c = -180..-1 from the source (index c + kSpan): the ray's first and last
+    // step over it; 0.7 columns a step puts one or two steps over every column.
+    int first[kSpan], last[kSpan];
+    for (int k = kSteps - 1; k >= 0; --k) {
+        int tenths = 7 * k - 1792;
+        int c = tenths >= 0 ? tenths / 10 : -((-tenths + 9) / 10);
+        first[c + kSpan] = k;
     }
+    for (int k = 0; k < kSteps; ++k) {
+        int tenths = 7 * k - 1792;
+        last[(tenths >= 0 ? tenths / 10 : -((-tenths + 9) / 10)) + kSpan] = k;
+    }
+    // nearest[q]: the farthest-back offset whose lowest step is at most q x 256, so a column of
+    // depth d stops the rays of sources up to -nearest[d >> 8] columns ahead; kSpan when none.
+    int nearest[256];
+    for (int q = 255, c = 0; q >= 0; --q) {
+        while (c < kSpan && (kSteps - last[c]) > q) ++c;
+        nearest[q] = c;
+    }
+    int hitAt[TRN_MAP_SIZE];  // each source's first hit column (may be below 0), or INT_MIN
+    int queueColumn[TRN_MAP_SIZE + kSpan], queueReach[TRN_MAP_SIZE + kSpan];
     for (int row = 0; row < TRN_MAP_SIZE; ++row) {
         const uint16_t* d = depth + size_t(row) * TRN_MAP_SIZE;
         uint16_t* s = shadow + size_t(row) * TRN_MAP_SIZE;
-        for (int i = 0; i < TRN_MAP_SIZE; ++i) {
-            int k = 0;
-            while (k < 256 && d[(i + offset[k]) & 1023] < ray[k]) ++k;
-            for (; k < 256; ++k) {
-                uint16_t* t = &s[(i + offset[k]) & 1023];
-                if (*t < ray[k]) *t = static_cast<uint16_t>(ray[k]);
+        int head = 0, tail = 0;
+        for (int x = -kSpan; x < TRN_MAP_SIZE; ++x) {
+            if (x >= 0) {
+                while (head < tail && queueReach[head] < x) ++head;
+                hitAt[x] = head < tail ? queueColumn[head] : INT_MIN;
             }
+            int c = nearest[d[x & kMask] >> 8];
+            if (c == kSpan) continue;
+            int reach = x - (c - kSpan);
+            // A column reaching no further than an earlier one still queued is never the earliest.
+            if (head == tail || reach > queueReach[tail - 1]) {
+                queueColumn[tail] = x;
+                queueReach[tail++] = reach;
+            }
+        }
+        int shadedFrom = INT_MAX;  // columns from here up to the current source are shaded
+        for (int x = TRN_MAP_SIZE + kSpan - 1; x >= 1; --x) {
+            int wrap = x >= TRN_MAP_SIZE ? TRN_MAP_SIZE : 0;
+            int hit = hitAt[x - wrap];
+            if (hit == INT_MIN) continue;
+            hit += wrap;
+            int top = std::min({x - 1, shadedFrom - 1, TRN_MAP_SIZE - 1});
+            for (int t = std::max(hit, 0); t <= top; ++t) {
+                int c = t - x + kSpan;
+                // The hit column takes the first step that met the ground, the rest their first step.
+                int k = first[c];
+                if (t == hit && rayAt(k) > d[t & kMask]) k = last[c];
+                s[t] = rayAt(k);
+            }
+            shadedFrom = std::min(shadedFrom, hit);
+            if (shadedFrom <= 0) break;
         }
     }
 }

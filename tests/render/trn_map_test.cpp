@@ -1,6 +1,7 @@
 // Terrain settings, the map data built from them and the multiplayer tile data.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -209,6 +210,60 @@ TEST(TerrainMap, ShadowMapComputedWrittenAndReadBack) {
     EXPECT_EQ(trn_BuildShadowMap("bad.smp"), -1);
     EXPECT_EQ(trn_Map.shadow, nullptr);
     clearMap();
+}
+
+// The shadow march as the terrain describes it: every column's ray, step by step.
+std::vector<uint16_t> marchedShadowRows(const std::vector<uint16_t>& depth, int rows) {
+    std::vector<uint16_t> shadow(depth.size(), 0);
+    for (int row = 0; row < rows; ++row) {
+        const uint16_t* d = &depth[size_t(row) * 1024];
+        uint16_t* s = &shadow[size_t(row) * 1024];
+        for (int i = 0; i < 1024; ++i) {
+            bool met = false;
+            for (int k = 0; k < 256; ++k) {
+                int column = (i + static_cast<int>(std::floor((7 * k - 1792) / 10.0))) & 1023;
+                uint32_t ray = uint32_t(256 - k) * 256;
+                met = met || d[column] >= ray;
+                if (met && s[column] < ray) s[column] = static_cast<uint16_t>(ray);
+            }
+        }
+    }
+    return shadow;
+}
+
+TEST(TerrainMap, ShadowSweepsMatchTheMarchOnEveryKindOfRow) {
+    // One row each: flat ground, ground too low for any ray, the highest ground, a ramp, spikes
+    // beside the wrap, sawteeth, plateaus and random heights at three scales.
+    std::vector<uint16_t> depth(size_t{1024} * 1024, 0);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const int rows = 12;
+    for (int i = 0; i < 1024; ++i) {
+        uint16_t* r = &depth[0];
+        r[0 * 1024 + i] = 0;
+        r[1 * 1024 + i] = 255;
+        r[2 * 1024 + i] = 65535;
+        r[3 * 1024 + i] = static_cast<uint16_t>(i * 64);
+        r[4 * 1024 + i] = (i == 0 || i == 1023 || i == 179 || i == 180 || i == 844) ? 40000 : 300;
+        r[5 * 1024 + i] = static_cast<uint16_t>((i % 97) * 500);
+        r[6 * 1024 + i] = static_cast<uint16_t>(((i / 64) % 2) ? 30000 : 2000);
+        r[7 * 1024 + i] = static_cast<uint16_t>(next() >> 16);
+        r[8 * 1024 + i] = static_cast<uint16_t>((next() >> 16) % 4096);
+        r[9 * 1024 + i] = static_cast<uint16_t>((next() >> 16) % 256 + 256 * ((next() >> 28) % 3));
+        r[10 * 1024 + i] = static_cast<uint16_t>(65535 - i * 64);
+        r[11 * 1024 + i] = static_cast<uint16_t>((i % 7 == 0) ? (next() >> 16) : 0);
+    }
+    std::vector<uint16_t> shadow(depth.size());
+    trn_ComputeShadowMap(depth.data(), shadow.data());
+    std::vector<uint16_t> marched = marchedShadowRows(depth, rows);
+    for (int row = 0; row < rows; ++row)
+        for (int i = 0; i < 1024; ++i)
+            ASSERT_EQ(shadow[size_t(row) * 1024 + i], marched[size_t(row) * 1024 + i]) << "row " << row << " column " << i;
+    // The rows past the last filled one are flat at 0: no ray meets them.
+    EXPECT_EQ(shadow[size_t(rows) * 1024 + 5], 0);
+    // No depth map: an all-zero shadow.
+    trn_ComputeShadowMap(nullptr, shadow.data());
+    EXPECT_EQ(shadow[3 * 1024 + 500], 0);
 }
 
 TEST(TerrainTiles, FileCountsCheckedAgainstTheFile) {
