@@ -1,7 +1,7 @@
 // Every ammunition and weapon loaded from the sample definitions and from the full and hostile
-// fixtures folded into one pinned value (check values, names, effects, actions, texts): a faster
-// reader must load the same definitions bit for bit. And the one reading of whole numbers the
-// ammunition, weapon and powerup loaders share, with the line each logs for bad text.
+// fixtures folded into one pinned value (check values, names, effects, actions, texts, the lines
+// logged): a faster reader must load the same definitions bit for bit. And the one reading of whole
+// numbers the ammunition, weapon and powerup loaders share, with the line each logs for bad text.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -40,13 +40,24 @@ uint64_t foldLoaded() {
         f.value(wpn_GetDefChecksum(i));
         f.text(d->name), f.text(d->launchPointName), f.text(d->fireLoopSoundName), f.text(d->trailOffSoundName);
         f.text(d->headSoundName), f.text(d->loadoutMenuIcon), f.text(d->loadoutMenuText), f.text(d->attachText);
-        for (const ActionDef* a : d->actions) f.text(a ? a->name : nullptr);
+        for (const ActionDef* a : d->actions) {
+            f.text(a ? a->name : nullptr);
+            if (!a) continue;
+            int32_t fn = -1;
+            for (int32_t k = 0; k < kActionFuncCount; ++k)
+                if (action_Funcs[k].fn == a->fn) fn = k;
+            f.value(fn), f.value(a->params), f.value(a->animId), f.value(a->startDelay), f.value(a->endDelay);
+            f.text(a->animName), f.text(a->particlePoint);
+        }
         for (const void* p : {static_cast<const void*>(d->viewModel), static_cast<const void*>(d->worldModel),
                               static_cast<const void*>(d->handsModel), static_cast<const void*>(d->crosshair),
                               static_cast<const void*>(d->hudIcon), static_cast<const void*>(d->clipPicture),
                               static_cast<const void*>(d->roundsPicture)})
             f.value<uint8_t>(p != nullptr);
     }
+    // The lines both loaders logged, in order.
+    for (int32_t i = 0; i < ammodef_MessageCount(); ++i) f.text(ammodef_Message(i));
+    for (int32_t i = 0; i < wpn_MessageCount(); ++i) f.text(wpn_Message(i));
     return f.h;
 }
 
@@ -70,7 +81,7 @@ uint64_t loadAndFold(const std::vector<fixtures::AmmoDefBlock>& ammo, const std:
 TEST(WeaponDigest, LoadedDefinitionsStayTheSame) {
     testutil::ScratchDir dir;
     main_LooseFirst = 0;
-    EXPECT_EQ(loadAndFold(fixtures::sampleAmmoDefs(), fixtures::sampleWeaponDefs()), 0x6de1565c425f7dbcull);
+    EXPECT_EQ(loadAndFold(fixtures::sampleAmmoDefs(), fixtures::sampleWeaponDefs()), 0x5ee1dd540f14b08dull);
 
     // Numbers in every form a file may hold, in integer and real keys of both files.
     std::vector<fixtures::AmmoDefBlock> ammo = {fixtures::fullAmmoDef("base")};
@@ -91,7 +102,7 @@ TEST(WeaponDigest, LoadedDefinitionsStayTheSame) {
         b.keys.push_back({"rank", std::to_string(k)});
         weapons.push_back(b);
     }
-    EXPECT_EQ(loadAndFold(ammo, weapons), 0x2e3312ec204bd24bull);
+    EXPECT_EQ(loadAndFold(ammo, weapons), 0xd115c72227c8e913ull);
 }
 
 TEST(DefinitionNumbers, BadTextIsLoggedAndReadAsTheLibraryConversionReadsIt) {
