@@ -765,14 +765,7 @@ void wpn_FinishDef(WeaponDef* d) {
         if (!d->actions[s]) {
             char actionName[64];
             joinName(actionName, sizeof actionName, d->name, kStateNames[s]);
-            ActionDef* a = action_FindByName(actionName);
-            if (!a) {
-                a = action_FindFree();
-                if (a) {
-                    action_Clear(a);
-                    action_SetName(a, actionName);
-                }
-            }
+            ActionDef* a = action_Claim(actionName, false);
             d->actions[s] = a;
             logLine(d->name, actionName, nullptr, "generating default action");
         }

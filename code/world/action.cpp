@@ -273,6 +273,41 @@ void action_SetName(ActionDef* action, const char* name) {
     if (slot < 0) g_index[-1 - slot] = static_cast<int16_t>(index);
 }
 
+ActionDef* action_Claim(const char* name, bool clearFound) {
+    initOnce();
+    size_t length = 0;
+    const uint32_t hash = name ? hashName(name, &length) : 0;
+    if (length == 0 || length >= sizeof(ActionDef::name)) {
+        // No name to index, or one that no record can hold whole: the separate steps.
+        ActionDef* a = action_FindByName(name);
+        if (a && !clearFound) return a;
+        if (!a) a = action_FindFree();
+        action_Clear(a);
+        action_SetName(a, name);
+        return a;
+    }
+    const int32_t slot = probe(name, hash);
+    if (slot >= 0) {
+        // Cleared in place: the name, its hash and its slot stay as they were.
+        ActionDef* a = &g_actions[g_index[slot]];
+        if (clearFound) {
+            char kept[sizeof a->name];
+            std::memcpy(kept, a->name, sizeof kept);
+            setDefaults(a);
+            std::memcpy(a->name, kept, sizeof kept);
+        }
+        return a;
+    }
+    ActionDef* a = action_FindFree();
+    if (!a) return nullptr;
+    setDefaults(a);
+    std::memcpy(a->name, name, length + 1);
+    const int32_t index = static_cast<int32_t>(a - g_actions);
+    g_nameHash[index] = hash;
+    g_index[-1 - slot] = static_cast<int16_t>(index);
+    return a;
+}
+
 int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
     if (!line || line->count <= 0) return 0;
     const char* key = line->word[0];
@@ -282,19 +317,17 @@ int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
             logError(name, "forgot an end");
             return 1;
         }
+        // "<owner>_<name>", or the name alone, cut to fit.
         char full[sizeof(ActionDef::name)];
-        if (owner && owner[0])
-            std::snprintf(full, sizeof full, "%s_%s", owner, name);
-        else
-            std::snprintf(full, sizeof full, "%s", name);
-        ActionDef* a = action_FindByName(full);
-        if (!a) a = action_FindFree();
+        size_t n = 0;
+        for (const char* part : {owner && owner[0] ? owner : "", owner && owner[0] ? "_" : "", name})
+            for (; *part && n + 1 < sizeof full; ++part) full[n++] = *part;
+        full[n] = 0;
+        ActionDef* a = action_Claim(full, true);
         if (!a) {
             logError(full, "ran out of action table space");
             return 1;
         }
-        action_Clear(a);
-        action_SetName(a, full);
         g_current = a;
         return 0;
     }
