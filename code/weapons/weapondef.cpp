@@ -450,20 +450,24 @@ const int32_t kKeyWords[K_count] = {
 // The key names (all lower case) in an open-addressed table by hash, each slot 0 or a KeyId.
 class KeyTable {
 public:
+    static constexpr size_t kLongest = 31;  // no key is longer; a longer word is no key
     KeyTable() {
         for (int32_t i = 1; i < K_count; ++i) {
-            const size_t size = std::strlen(kKeyNames[i]);
-            const uint32_t h = hash(kKeyNames[i], size);
+            size_t size = 0;
+            const uint32_t h = hash(kKeyNames[i], kLongest + 1, &size);
             size_t at = h % kSlots;
             while (slots_[at].id) at = (at + 1) % kSlots;
             slots_[at] = {h, static_cast<uint8_t>(size), static_cast<uint8_t>(i)};
         }
     }
-    KeyId Find(const char* text, size_t size) const {
-        const uint32_t h = hash(text, size);
+    // The key of a word (as it stands) of at most `limit` characters, or K_unknown.
+    KeyId Find(const char* text, size_t limit = kLongest + 1) const {
+        size_t size = 0;
+        const uint32_t h = hash(text, limit, &size);
+        if (size > kLongest) return K_unknown;
         for (size_t at = h % kSlots; slots_[at].id; at = (at + 1) % kSlots) {
             const Slot& slot = slots_[at];
-            if (slot.hash == h && slot.size == size && std::memcmp(kKeyNames[slot.id], text, size) == 0)
+            if (slot.hash == h && slot.size == size && sameBytes(kKeyNames[slot.id], text, size))
                 return static_cast<KeyId>(slot.id);
         }
         return K_unknown;
@@ -475,10 +479,19 @@ private:
         uint8_t size, id;
     };
     static constexpr size_t kSlots = 128;
-    static uint32_t hash(const char* text, size_t size) {
-        uint32_t h = 2166136261u;  // FNV-1a
-        for (size_t i = 0; i < size; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    // FNV-1a over the text up to its end or `limit` characters; its length through size.
+    static uint32_t hash(const char* text, size_t limit, size_t* size) {
+        uint32_t h = 2166136261u;
+        size_t i = 0;
+        for (; i < limit && text[i]; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+        *size = i;
         return h;
+    }
+    // Keys are short: a loop here costs less than the library call.
+    static bool sameBytes(const char* a, const char* b, size_t size) {
+        for (size_t i = 0; i < size; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
     Slot slots_[kSlots] = {};
 };
@@ -488,10 +501,8 @@ static_assert(K_count < 64, "the key table keeps at most half its slots in use")
 // (lowering changes no lower-case letter in any locale) is found as it stands.
 KeyId keyId(const char* key) {
     static const KeyTable table;
-    const size_t size = strnlen(key, 32);
-    if (size < 32)
-        if (const KeyId id = table.Find(key, size)) return id;
-    const LowerName<32> k(key);
+    if (const KeyId id = table.Find(key)) return id;
+    const LowerName<KeyTable::kLongest + 1> k(key);
     return k.fits ? table.Find(k.text, k.size) : K_unknown;
 }
 
