@@ -133,7 +133,7 @@ int32_t saturate(double v) {
     return static_cast<int32_t>(v);  // truncates toward zero
 }
 int32_t saturateF(float v) { return saturate(static_cast<double>(v)); }
-double real(const char* text) { return std::strtod(text, nullptr); }
+double real(const char* text) { return util_ReadReal(text); }
 // A whole number of the line being parsed. Any other text is logged against the line and reads as
 // the C library's conversion reads it: the leading digits' number ("12x" reads 12), 0 without a
 // digit; a number beyond 32 bits is logged and kept to the nearest limit (and then to its field's).

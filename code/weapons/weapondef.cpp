@@ -30,6 +30,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <strings.h>
 #include <unordered_map>
 #include <vector>
@@ -133,33 +135,60 @@ void record(const char* text) {
     nextMessage().assign(text);
 }
 
-// "weapon.def: <name>" (or "weapon.def"), " in item <key>", " with param <value>", ": <message>".
-// A load logs a line or two for most actions of every weapon, so the line is put together in one
-// buffer and copied once into its message slot.
-void logLine(const char* name, const char* key, const char* value, const char* message) {
-    if (!g.logging) return;
-    struct Part {
-        std::string_view lead;
-        const char* word;
-        size_t size;
-    } parts[] = {{": ", name, 0}, {" in item ", key, 0}, {" with param ", value, 0}, {": ", message, 0}};
-    constexpr std::string_view kFile = "weapon.def";
-    size_t total = kFile.size();
-    for (Part& p : parts)
-        if (p.word && p.word[0]) total += p.lead.size() + (p.size = std::strlen(p.word));
+// A logged line made of pieces of known length, copied once into its message slot.
+void logPieces(std::initializer_list<std::string_view> pieces) {
+    size_t total = 0;
+    for (std::string_view p : pieces) total += p.size();
     std::string& text = nextMessage();
     text.resize(total);
     char* out = text.data();
-    std::memcpy(out, kFile.data(), kFile.size());
-    out += kFile.size();
-    for (const Part& p : parts) {
-        if (!p.size) continue;
-        std::memcpy(out, p.lead.data(), p.lead.size());
-        std::memcpy(out + p.lead.size(), p.word, p.size);
-        out += p.lead.size() + p.size;
+    for (std::string_view p : pieces) {
+        std::memcpy(out, p.data(), p.size());
+        out += p.size();
     }
     util_ErrLog(text.c_str());
 }
+
+constexpr std::string_view kLogFile = "weapon.def";
+
+// "weapon.def: <name>" (or "weapon.def"), " in item <key>", " with param <value>", ": <message>":
+// each part only when its word is there.
+void logLine(const char* name, const char* key, const char* value, const char* message) {
+    if (!g.logging) return;
+    auto part = [](std::string_view lead, const char* word) {
+        const bool there = word && word[0];
+        return std::pair{there ? lead : std::string_view(), there ? std::string_view(word) : std::string_view()};
+    };
+    const auto [a, b] = part(": ", name);
+    const auto [c, d] = part(" in item ", key);
+    const auto [e, f] = part(" with param ", value);
+    const auto [h, i] = part(": ", message);
+    logPieces({kLogFile, a, b, c, d, e, f, h, i});
+}
+
+// The lines one weapon's completion logs share their head, "weapon.def: <name>", which is put
+// together once: line(key, message) logs what logLine(name, key, nullptr, message) would.
+class WeaponLines {
+public:
+    explicit WeaponLines(const WeaponDef& d) {
+        std::memcpy(head_, kLogFile.data(), kLogFile.size());
+        size_ = kLogFile.size();
+        if (const size_t n = strnlen(d.name, sizeof d.name)) {
+            std::memcpy(head_ + size_, ": ", 2);
+            std::memcpy(head_ + size_ + 2, d.name, n);
+            size_ += 2 + n;
+        }
+    }
+    void line(const char* key, std::string_view message) const {
+        if (!g.logging) return;
+        const bool there = key && key[0];
+        logPieces({std::string_view(head_, size_), there ? " in item " : "", there ? key : "", ": ", message});
+    }
+
+private:
+    char head_[kLogFile.size() + 2 + sizeof(WeaponDef::name)];
+    size_t size_ = 0;
+};
 
 // "<a>_<b>", cut to fit and terminated.
 void joinName(char* out, size_t capacity, const char* a, const char* b) {
@@ -184,7 +213,7 @@ int32_t integer(const char* text) {
     logLine(g.open ? g.open->name : nullptr, g.line ? g.line->word[0] : nullptr, text, util_IntProblem(n.form));
     return n.value;
 }
-double real(const char* text) { return std::strtod(text, nullptr); }
+double real(const char* text) { return util_ReadReal(text); }
 int32_t fixed(const char* text) { return saturate(real(text) * 65536.0); }
 int32_t degrees(const char* text) { return saturate(real(text) * kDegree); }
 int32_t degreesSingle(const char* text) {
@@ -447,27 +476,28 @@ const int32_t kKeyWords[K_count] = {
     0,  // end
     0,  // action
 };
-// The key names (all lower case) in an open-addressed table by hash, each slot 0 or a KeyId.
+// The key names (all lower case) in an open-addressed table by hash, each slot 0 or a KeyId. The
+// hash mixes a word's length with its first two and last two characters: no loop over the word,
+// and the keys that share a length still differ there.
 class KeyTable {
 public:
     static constexpr size_t kLongest = 31;  // no key is longer; a longer word is no key
     KeyTable() {
         for (int32_t i = 1; i < K_count; ++i) {
-            size_t size = 0;
-            const uint32_t h = hash(kKeyNames[i], kLongest + 1, &size);
-            size_t at = h % kSlots;
+            const size_t size = std::strlen(kKeyNames[i]);
+            const uint32_t h = hash(kKeyNames[i], size);
+            size_t at = h >> kShift;
             while (slots_[at].id) at = (at + 1) % kSlots;
             slots_[at] = {h, static_cast<uint8_t>(size), static_cast<uint8_t>(i)};
         }
     }
-    // The key of a word (as it stands) of at most `limit` characters, or K_unknown.
-    KeyId Find(const char* text, size_t limit = kLongest + 1) const {
-        size_t size = 0;
-        const uint32_t h = hash(text, limit, &size);
-        if (size > kLongest) return K_unknown;
-        for (size_t at = h % kSlots; slots_[at].id; at = (at + 1) % kSlots) {
+    // The key of a word (as it stands) of `size` characters, or K_unknown.
+    KeyId Find(const char* text, size_t size) const {
+        if (size == 0 || size > kLongest) return K_unknown;
+        const uint32_t h = hash(text, size);
+        for (size_t at = h >> kShift; slots_[at].id; at = (at + 1) % kSlots) {
             const Slot& slot = slots_[at];
-            if (slot.hash == h && slot.size == size && sameBytes(kKeyNames[slot.id], text, size))
+            if (slot.hash == h && slot.size == size && std::memcmp(kKeyNames[slot.id], text, size) == 0)
                 return static_cast<KeyId>(slot.id);
         }
         return K_unknown;
@@ -479,19 +509,11 @@ private:
         uint8_t size, id;
     };
     static constexpr size_t kSlots = 128;
-    // FNV-1a over the text up to its end or `limit` characters; its length through size.
-    static uint32_t hash(const char* text, size_t limit, size_t* size) {
-        uint32_t h = 2166136261u;
-        size_t i = 0;
-        for (; i < limit && text[i]; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
-        *size = i;
-        return h;
-    }
-    // Keys are short: a loop here costs less than the library call.
-    static bool sameBytes(const char* a, const char* b, size_t size) {
-        for (size_t i = 0; i < size; ++i)
-            if (a[i] != b[i]) return false;
-        return true;
+    static constexpr int kShift = 25;  // the hash's top seven bits pick the first slot
+    static uint32_t hash(const char* text, size_t size) {
+        auto at = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i])); };
+        const uint32_t ends = at(0) | at(size > 1 ? 1 : 0) << 8 | at(size - 1) << 16 | at(size > 1 ? size - 2 : 0) << 24;
+        return (ends ^ static_cast<uint32_t>(size) * 0x9E3779B9u) * 0x85EBCA6Bu;
     }
     Slot slots_[kSlots] = {};
 };
@@ -501,7 +523,7 @@ static_assert(K_count < 64, "the key table keeps at most half its slots in use")
 // (lowering changes no lower-case letter in any locale) is found as it stands.
 KeyId keyId(const char* key) {
     static const KeyTable table;
-    if (const KeyId id = table.Find(key)) return id;
+    if (const KeyId id = table.Find(key, strnlen(key, KeyTable::kLongest + 1))) return id;
     const LowerName<KeyTable::kLongest + 1> k(key);
     return k.fits ? table.Find(k.text, k.size) : K_unknown;
 }
@@ -772,19 +794,20 @@ void wpn_FinishDef(WeaponDef* d) {
             logLine(d->name, "animadm", nullptr, "failed to initialiaze anim object");
     }
     if (d->ammoClass != 0 && d->roundsPerShot == 0) d->roundsPerShot = 1;
+    const WeaponLines lines(*d);
     for (int32_t s = 0; s < kWeaponStates; ++s) {
         if (!d->actions[s]) {
             char actionName[64];
             joinName(actionName, sizeof actionName, d->name, kStateNames[s]);
             ActionDef* a = action_Claim(actionName, false);
             d->actions[s] = a;
-            logLine(d->name, actionName, nullptr, "generating default action");
+            lines.line(actionName, "generating default action");
         }
         ActionDef* a = d->actions[s];
         if (!a) continue;
         if (!a->fn || a->fn == action_Null) {
             a->fn = kStateFns[s];
-            logLine(d->name, a->name, nullptr, "assigning default fcn");
+            lines.line(a->name, "assigning default fcn");
         }
         if (a->animName[0]) {
             int32_t ticks = 0;
@@ -950,7 +973,6 @@ WeaponDef* wpn_GetRecord(int32_t index) {
 
 int32_t wpn_FindIndexByName(const char* name) {
     if (!name) return -1;
-    // Only a name of the same length and the same last letter (case aside) can match.
     // Only a name of the same length whose last letter matches (case aside) can match; a record's
     // byte at that place is inside its field whatever its length.
     const size_t n = std::strlen(name);
@@ -959,12 +981,12 @@ int32_t wpn_FindIndexByName(const char* name) {
             if (g.table[i].name[0] && same(g.table[i].name, name)) return i;
         return -1;
     }
-    const unsigned char last = static_cast<unsigned char>(name[n - 1]);
-    const int lastLower = std::tolower(last);
+    const char last = name[n - 1];
+    const char lastLower = name_LowerChar(last);
     for (int32_t i = 0; i < kWeaponDefMax; ++i) {
         const char* other = g.table[i].name;
-        const unsigned char c = static_cast<unsigned char>(other[n - 1]);
-        if (!other[0] || (c != last && std::tolower(c) != lastLower)) continue;
+        const char c = other[n - 1];
+        if (!other[0] || (c != last && name_LowerChar(c) != lastLower)) continue;
         if (strnlen(other, sizeof g.table[i].name) == n && same(other, name)) return i;
     }
     return -1;

@@ -311,7 +311,10 @@ ActionDef* action_Claim(const char* name, bool clearFound) {
 int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
     if (!line || line->count <= 0) return 0;
     const char* key = line->word[0];
-    if (strcasecmp(key, "action") == 0) {
+    // Every keyword is lower case: a word whose first letter, lowered, begins none of them is
+    // passed over without comparing it to each.
+    const char first = name_LowerChar(key[0]);
+    if (first == 'a' && strcasecmp(key, "action") == 0) {
         const char* name = word(line, 1);
         if (g_current) {
             logError(name, "forgot an end");
@@ -331,12 +334,12 @@ int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
         g_current = a;
         return 0;
     }
-    if (strcasecmp(key, "end") == 0) {
+    if (first == 'e' && strcasecmp(key, "end") == 0) {
         g_current = nullptr;
         return 0;
     }
     ActionDef* a = g_current;
-    if (!a) return 0;
+    if (!a || first == 0 || !std::strchr("pscdaf", first)) return 0;
     const char* value = word(line, 1);
     if (strcasecmp(key, "particle") == 0) {
         const int32_t handle = pfx_FindEffect(value);
