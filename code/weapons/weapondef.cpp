@@ -65,24 +65,24 @@ namespace {
 constexpr int32_t kMaxMessages = 1024;
 constexpr int32_t kDegree = 11930464;
 
-const char* const kStateNames[kWeaponStates] = {"idle",   "emptyidle", "fire",       "recoil",    "reload",
+constexpr std::string_view kStateNames[kWeaponStates] = {"idle",   "emptyidle", "fire",       "recoil",    "reload",
                                                 "empty",  "switchto",  "switchfrom", "switchrank"};
 const ActionFn kStateFns[kWeaponStates] = {wpn_std_idle,     wpn_std_emptyidle, wpn_std_fire,
                                            wpn_std_recoil,   wpn_std_reload,    wpn_std_empty,
                                            wpn_std_switchto, wpn_std_switchfrom, wpn_std_switchrank};
 
-const char* const kFlagNames[] = {"Scoped",   "Sighted",  "Underwater",   "AutoLob",   "NoClipsNoDraw",
+constexpr std::string_view kFlagNames[] = {"Scoped",   "Sighted",  "Underwater",   "AutoLob",   "NoClipsNoDraw",
                                   "Burst",    "NotDropable", "Emplaced",  "Auto",      "norangecheck",
                                   "Primary",  "Secondary", "Vudavo",      "OkWhileJumping", "grimward"};
-const char* const kClassNames[4] = {"cqb", "medic", "vudavo", "gunner"};
-const char* const kAmmoClasses[kAmmoClassCount] = {
+constexpr std::string_view kClassNames[4] = {"cqb", "medic", "vudavo", "gunner"};
+constexpr std::string_view kAmmoClasses[kAmmoClassCount] = {
     "",              "CLASS_MANA",      "CLASS_HP",        "CLASS_45cal",     "CLASS_RGRENADE",
     "CLASS_SGSHELL", "CLASS_556MM",     "CLASS_556MMSAW",  "CLASS_762HPBT",   "CLASS_9mm",
     "CLASS_GRENADEHE", "CLASS_GRENADEFB", "CLASS_GRENADESM", "CLASS_GRENADECS", "CLASS_9MMSMG",
     "CLASS_762MMAUTO", "CLASS_50CAL",   "CLASS_300MAG",    "CLASS_40MMNADE",  "CLASS_SATCHEL",
     "CLASS_CLAYMORE", "CLASS_AT4",      "CLASS_POWER1",    "CLASS_POWER2",    "CLASS_POWER3",
     "CLASS_POWER4",  "CLASS_POWER5",    "CLASS_POWER6",    "CLASS_POWER7",    "CLASS_POWER8"};
-const char* const kWeaponClasses[4] = {"accessory", "primary", "secondary", "grenade"};
+constexpr std::string_view kWeaponClasses[4] = {"accessory", "primary", "secondary", "grenade"};
 
 struct Blend {
     const char* name;
@@ -113,10 +113,10 @@ bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 // The first of names[from..count) equal to `name` without regard to case, or -1. Case folding keeps
 // a text's length, so a name of another length is passed over without comparing.
-int32_t findNoCase(const char* name, const char* const* names, int32_t from, int32_t count) {
+int32_t findNoCase(const char* name, const std::string_view* names, int32_t from, int32_t count) {
     const size_t n = std::strlen(name);
     for (int32_t i = from; i < count; ++i)
-        if (std::strlen(names[i]) == n && same(name, names[i])) return i;
+        if (names[i].size() == n && same(name, names[i].data())) return i;
     return -1;
 }
 
@@ -705,7 +705,7 @@ void putText(std::vector<uint8_t>& b, const char* text, size_t size) {
 }  // namespace
 
 const char* wpn_StateName(int32_t state) {
-    return state >= 0 && state < kWeaponStates ? kStateNames[state] : "";
+    return state >= 0 && state < kWeaponStates ? kStateNames[state].data() : "";
 }
 
 void wpn_ResetReader(bool logging) {
@@ -798,7 +798,7 @@ void wpn_FinishDef(WeaponDef* d) {
     for (int32_t s = 0; s < kWeaponStates; ++s) {
         if (!d->actions[s]) {
             char actionName[64];
-            joinName(actionName, sizeof actionName, d->name, kStateNames[s]);
+            joinName(actionName, sizeof actionName, d->name, kStateNames[s].data());
             ActionDef* a = action_Claim(actionName, false);
             d->actions[s] = a;
             lines.line(actionName, "generating default action");
