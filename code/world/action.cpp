@@ -62,6 +62,9 @@ bool g_ready = false;
 ActionDef* g_current = nullptr;
 Swing g_swings[kActionSwingMax];
 int32_t g_freeHint = 0;  // where the search for a free record starts
+// Records at their defaults since the table was emptied and never handed out since: making one
+// needs no second clearing.
+bool g_untouched[kActionMax];
 
 // The named records by case-blind name: linear probing over record indices (-1 empty) with the
 // records' name hashes beside them, so that naming and finding a record allocate nothing. Twice as
@@ -121,6 +124,7 @@ void initOnce() {
     if (g_ready) return;
     g_ready = true;
     for (ActionDef& a : g_actions) setDefaults(&a);
+    std::memset(g_untouched, 1, sizeof g_untouched);
     clearIndex();
 }
 
@@ -239,17 +243,29 @@ ActionDef* action_FindByName(const char* name) {
     const uint32_t hash = hashName(name, &length);
     if (length >= sizeof(ActionDef::name)) return nullptr;  // longer than any record's name
     const int32_t slot = probe(name, hash);
-    return slot >= 0 ? &g_actions[g_index[slot]] : nullptr;
+    if (slot < 0) return nullptr;
+    g_untouched[g_index[slot]] = false;
+    return &g_actions[g_index[slot]];
 }
 
-ActionDef* action_FindFree() {
-    initOnce();
+namespace {
+// The first record with an empty name, or -1.
+int32_t firstFreeAction() {
     for (int32_t i = g_freeHint; i < kActionMax; ++i)
         if (!g_actions[i].name[0]) {
             g_freeHint = i;
-            return &g_actions[i];
+            return i;
         }
-    return nullptr;
+    return -1;
+}
+}  // namespace
+
+ActionDef* action_FindFree() {
+    initOnce();
+    const int32_t i = firstFreeAction();
+    if (i < 0) return nullptr;
+    g_untouched[i] = false;
+    return &g_actions[i];
 }
 
 void action_Clear(ActionDef* action) {
@@ -290,6 +306,7 @@ ActionDef* action_Claim(const char* name, bool clearFound) {
     if (slot >= 0) {
         // Cleared in place: the name, its hash and its slot stay as they were.
         ActionDef* a = &g_actions[g_index[slot]];
+        g_untouched[g_index[slot]] = false;
         if (clearFound) {
             char kept[sizeof a->name];
             std::memcpy(kept, a->name, sizeof kept);
@@ -298,11 +315,12 @@ ActionDef* action_Claim(const char* name, bool clearFound) {
         }
         return a;
     }
-    ActionDef* a = action_FindFree();
-    if (!a) return nullptr;
-    setDefaults(a);
+    const int32_t index = firstFreeAction();
+    if (index < 0) return nullptr;
+    ActionDef* a = &g_actions[index];
+    if (!g_untouched[index]) setDefaults(a);
+    g_untouched[index] = false;
     std::memcpy(a->name, name, length + 1);
-    const int32_t index = static_cast<int32_t>(a - g_actions);
     g_nameHash[index] = hash;
     g_index[-1 - slot] = static_cast<int16_t>(index);
     return a;

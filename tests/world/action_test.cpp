@@ -251,6 +251,12 @@ TEST_F(ActionTest, ClaimFindsOrMakesAndClearsOnlyWhenAsked) {
         EXPECT_EQ(action_Null, made->fn);
         EXPECT_EQ(made, action_FindByName("rifle_fire"));
     }
+    // A free record handed out and changed without a name is cleared when a claim takes it.
+    ActionDef* loose = action_FindFree();
+    ASSERT_NE(nullptr, loose);
+    loose->endDelay = 5;
+    EXPECT_EQ(loose, action_Claim("PISTOL_fire", false));
+    EXPECT_EQ(0, loose->endDelay);
     // A name no record holds whole is cut and never found again: each claim takes a new record.
     const std::string longName(70, 'q');
     ActionDef* cut = action_Claim(longName.c_str(), false);
@@ -259,7 +265,7 @@ TEST_F(ActionTest, ClaimFindsOrMakesAndClearsOnlyWhenAsked) {
     EXPECT_NE(cut, action_Claim(longName.c_str(), false));
     // With every record used, a new name gets none and a known one is still found.
     while (ActionDef* a = action_FindFree()) action_SetName(a, ("x" + std::to_string(a - made)).c_str());
-    EXPECT_EQ(nullptr, action_Claim("PISTOL_fire", false));
+    EXPECT_EQ(nullptr, action_Claim("SHOTGUN_fire", false));
     EXPECT_EQ(made, action_Claim("rifle_fire", true));
 }
 
