@@ -24,6 +24,7 @@
 //   zeroTable[40], fireCycle.
 #include "weapons/weapondef.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -179,10 +180,9 @@ public:
             size_ += 2 + n;
         }
     }
-    void line(const char* key, std::string_view message) const {
+    void line(std::string_view key, std::string_view message) const {
         if (!g.logging) return;
-        const bool there = key && key[0];
-        logPieces({std::string_view(head_, size_), there ? " in item " : "", there ? key : "", ": ", message});
+        logPieces({std::string_view(head_, size_), key.empty() ? "" : " in item ", key, ": ", message});
     }
 
 private:
@@ -190,13 +190,28 @@ private:
     size_t size_ = 0;
 };
 
-// "<a>_<b>", cut to fit and terminated.
-void joinName(char* out, size_t capacity, const char* a, const char* b) {
-    size_t n = 0;
-    for (const char* part : {a, "_", b})
-        for (; *part && n + 1 < capacity; ++part) out[n++] = *part;
-    out[n] = 0;
-}
+// The default actions' names, "<weapon>_<state>" cut to 63 characters: the weapon's part is put
+// together once for the nine states.
+class DefaultActionNames {
+public:
+    explicit DefaultActionNames(const WeaponDef& d) {
+        stem_ = strnlen(d.name, sizeof d.name);
+        std::memcpy(text_, d.name, stem_);
+        text_[stem_++] = '_';
+    }
+    // The name for a state, terminated; valid until the next call.
+    std::string_view For(std::string_view state) {
+        const size_t n = std::min(state.size(), sizeof text_ - 1 - stem_);
+        std::memcpy(text_ + stem_, state.data(), n);
+        text_[stem_ + n] = 0;
+        return {text_, stem_ + n};
+    }
+
+private:
+    char text_[64];
+    size_t stem_ = 0;
+    static_assert(sizeof(WeaponDef::name) + 1 < sizeof text_, "the weapon's part and \"_\" always fit");
+};
 
 int32_t saturate(double v) {
     if (std::isnan(v)) return 0;
@@ -795,11 +810,11 @@ void wpn_FinishDef(WeaponDef* d) {
     }
     if (d->ammoClass != 0 && d->roundsPerShot == 0) d->roundsPerShot = 1;
     const WeaponLines lines(*d);
+    DefaultActionNames names(*d);
     for (int32_t s = 0; s < kWeaponStates; ++s) {
         if (!d->actions[s]) {
-            char actionName[64];
-            joinName(actionName, sizeof actionName, d->name, kStateNames[s].data());
-            ActionDef* a = action_Claim(actionName, false);
+            const std::string_view actionName = names.For(kStateNames[s]);
+            ActionDef* a = action_Claim(actionName.data(), false);
             d->actions[s] = a;
             lines.line(actionName, "generating default action");
         }
