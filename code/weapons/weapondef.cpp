@@ -39,6 +39,7 @@
 
 #include "character/animmap.h"
 #include "engine/file.h"
+#include "engine/keywords.h"
 #include "engine/namemap.h"
 #include "engine/scramble.h"
 #include "engine/text.h"
@@ -380,7 +381,7 @@ enum KeyId : int32_t {
     K_action,
     K_count
 };
-const char* const kKeyNames[K_count] = {
+constexpr std::string_view kKeyNames[K_count] = {
     "",
     "pos",
     "tpos",
@@ -491,56 +492,11 @@ const int32_t kKeyWords[K_count] = {
     0,  // end
     0,  // action
 };
-// The key names (all lower case) in an open-addressed table by hash, each slot 0 or a KeyId. The
-// hash mixes a word's length with its first two and last two characters: no loop over the word,
-// and the keys that share a length still differ there.
-class KeyTable {
-public:
-    static constexpr size_t kLongest = 31;  // no key is longer; a longer word is no key
-    KeyTable() {
-        for (int32_t i = 1; i < K_count; ++i) {
-            const size_t size = std::strlen(kKeyNames[i]);
-            const uint32_t h = hash(kKeyNames[i], size);
-            size_t at = h >> kShift;
-            while (slots_[at].id) at = (at + 1) % kSlots;
-            slots_[at] = {h, static_cast<uint8_t>(size), static_cast<uint8_t>(i)};
-        }
-    }
-    // The key of a word (as it stands) of `size` characters, or K_unknown.
-    KeyId Find(const char* text, size_t size) const {
-        if (size == 0 || size > kLongest) return K_unknown;
-        const uint32_t h = hash(text, size);
-        for (size_t at = h >> kShift; slots_[at].id; at = (at + 1) % kSlots) {
-            const Slot& slot = slots_[at];
-            if (slot.hash == h && slot.size == size && std::memcmp(kKeyNames[slot.id], text, size) == 0)
-                return static_cast<KeyId>(slot.id);
-        }
-        return K_unknown;
-    }
-
-private:
-    struct Slot {
-        uint32_t hash;
-        uint8_t size, id;
-    };
-    static constexpr size_t kSlots = 128;
-    static constexpr int kShift = 25;  // the hash's top seven bits pick the first slot
-    static uint32_t hash(const char* text, size_t size) {
-        auto at = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i])); };
-        const uint32_t ends = at(0) | at(size > 1 ? 1 : 0) << 8 | at(size - 1) << 16 | at(size > 1 ? size - 2 : 0) << 24;
-        return (ends ^ static_cast<uint32_t>(size) * 0x9E3779B9u) * 0x85EBCA6Bu;
-    }
-    Slot slots_[kSlots] = {};
-};
-static_assert(K_count < 64, "the key table keeps at most half its slots in use");
-
-// The key's number, looked up once per line without regard to case. A key already in lower case
-// (lowering changes no lower-case letter in any locale) is found as it stands.
+// The key's number, looked up once per line without regard to case.
 KeyId keyId(const char* key) {
-    static const KeyTable table;
-    if (const KeyId id = table.Find(key, strnlen(key, KeyTable::kLongest + 1))) return id;
-    const LowerName<KeyTable::kLongest + 1> k(key);
-    return k.fits ? table.Find(k.text, k.size) : K_unknown;
+    static const KeywordTable table(kKeyNames, K_count);
+    const int32_t i = table.Find(key);
+    return i < 0 ? K_unknown : static_cast<KeyId>(i);
 }
 
 void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
