@@ -4,6 +4,7 @@
 // numbers the ammunition, weapon and powerup loaders share, with the line each logs for bad text.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,6 +104,36 @@ TEST(WeaponDigest, LoadedDefinitionsStayTheSame) {
         weapons.push_back(b);
     }
     EXPECT_EQ(loadAndFold(ammo, weapons), 0xd115c72227c8e913ull);
+
+    // Keys and tags in any case, unknown and overlong words, keys missing their values.
+    auto recase = [](std::string text, bool upper) {
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char>(upper || i % 2 ? std::toupper(static_cast<unsigned char>(text[i]))
+                                                       : std::tolower(static_cast<unsigned char>(text[i])));
+        return text;
+    };
+    ammo = {fixtures::fullAmmoDef("base")};
+    weapons.clear();
+    for (bool upper : {true, false}) {
+        fixtures::AmmoDefBlock a = fixtures::fullAmmoDef(upper ? "UP" : "Mixed");
+        for (auto& [key, value] : a.keys) key = recase(key, upper);
+        a.keys.push_back({"velocityx", "3"});
+        a.keys.push_back({std::string(40, 'k'), "1"});
+        a.keys.push_back({recase("kz_damage", upper), ""});
+        a.keys.push_back({recase("light_impact", upper), "1 2"});
+        a.effects = {{recase("dirt", upper), "none", "none"}, {"null", "none", "none"}, {"bogus", "none", "none"},
+                     {recase("flesh", upper), "none", "none"}};
+        ammo.push_back(a);
+        fixtures::WeaponDefBlock w = fixtures::sampleWeaponDefs()[1];
+        w.name = upper ? "WPN_UP" : "WPN_Mixed";
+        for (auto& [key, value] : w.keys) key = recase(key, upper);
+        w.keys.push_back({"categoryx", "3"});
+        w.keys.push_back({std::string(40, 'k'), "1"});
+        w.keys.push_back({recase("clipsize", upper), ""});
+        w.keys.push_back({recase("pos", upper), "1 2"});
+        weapons.push_back(w);
+    }
+    EXPECT_EQ(loadAndFold(ammo, weapons), 0x762fed7c1fc4364bull);
 }
 
 TEST(DefinitionNumbers, BadTextIsLoggedAndReadAsTheLibraryConversionReadsIt) {
