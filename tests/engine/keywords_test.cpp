@@ -10,9 +10,9 @@
 namespace {
 
 TEST(KeywordTable, FindsAsTheCaseBlindSearchInTurn) {
-    const std::string_view names[] = {"",          "pos",        "tpos",       "MF_Light",  "gfx1",
-                                      "gfx3",      "gfx1a",      "gfx1_sa",    "mf_LIGHT",  "targetpitchmax",
-                                      "targetpitchmin", "x",     "abcdefghijklmnopqrstuvwxyz01234", "abcdefghijklmnopqrstuvwxyz012345"};
+    const std::string_view names[] = {"",      "pos",   "tpos",    "MF_Light", "gfx1",           "gfx3",
+                                      "gfx1a", "gfx1_sa", "mf_LIGHT", "targetpitchmax", "targetpitchmin", "x",
+                                      "abcdefghijklmnopqrstuvwxyz01234", "abcdefghijklmnopqrstuvwxyz012345"};
     const int32_t count = static_cast<int32_t>(std::size(names));
     const KeywordTable table(names, count);
     // The first name a word equals without regard to case; names past the longest are never found.
