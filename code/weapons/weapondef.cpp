@@ -67,15 +67,16 @@ namespace {
 constexpr int32_t kMaxMessages = 1024;
 constexpr int32_t kDegree = 11930464;
 
-constexpr std::string_view kStateNames[kWeaponStates] = {"idle",   "emptyidle", "fire",       "recoil",    "reload",
-                                                "empty",  "switchto",  "switchfrom", "switchrank"};
+constexpr std::string_view kStateNames[kWeaponStates] = {"idle",     "emptyidle", "fire",
+                                                         "recoil",   "reload",    "empty",
+                                                         "switchto", "switchfrom", "switchrank"};
 const ActionFn kStateFns[kWeaponStates] = {wpn_std_idle,     wpn_std_emptyidle, wpn_std_fire,
                                            wpn_std_recoil,   wpn_std_reload,    wpn_std_empty,
                                            wpn_std_switchto, wpn_std_switchfrom, wpn_std_switchrank};
 
-constexpr std::string_view kFlagNames[] = {"Scoped",   "Sighted",  "Underwater",   "AutoLob",   "NoClipsNoDraw",
-                                  "Burst",    "NotDropable", "Emplaced",  "Auto",      "norangecheck",
-                                  "Primary",  "Secondary", "Vudavo",      "OkWhileJumping", "grimward"};
+constexpr std::string_view kFlagNames[] = {"Scoped",   "Sighted",     "Underwater", "AutoLob", "NoClipsNoDraw",
+                                           "Burst",    "NotDropable", "Emplaced",   "Auto",    "norangecheck",
+                                           "Primary",  "Secondary",   "Vudavo",     "OkWhileJumping", "grimward"};
 constexpr std::string_view kClassNames[4] = {"cqb", "medic", "vudavo", "gunner"};
 constexpr std::string_view kAmmoClasses[kAmmoClassCount] = {
     "",              "CLASS_MANA",      "CLASS_HP",        "CLASS_45cal",     "CLASS_RGRENADE",
@@ -151,7 +152,7 @@ void logPieces(std::initializer_list<std::string_view> pieces) {
     util_ErrLog(text.c_str());
 }
 
-constexpr std::string_view kLogFile = "weapon.def";
+constexpr std::string_view kWeaponLogFile = "weapon.def";
 
 // "weapon.def: <name>" (or "weapon.def"), " in item <key>", " with param <value>", ": <message>":
 // each part only when its word is there.
@@ -165,7 +166,7 @@ void logLine(const char* name, const char* key, const char* value, const char* m
     const auto [c, d] = part(" in item ", key);
     const auto [e, f] = part(" with param ", value);
     const auto [h, i] = part(": ", message);
-    logPieces({kLogFile, a, b, c, d, e, f, h, i});
+    logPieces({kWeaponLogFile, a, b, c, d, e, f, h, i});
 }
 
 // The lines one weapon's completion logs share their head, "weapon.def: <name>", which is put
@@ -173,8 +174,8 @@ void logLine(const char* name, const char* key, const char* value, const char* m
 class WeaponLines {
 public:
     explicit WeaponLines(const WeaponDef& d) {
-        std::memcpy(head_, kLogFile.data(), kLogFile.size());
-        size_ = kLogFile.size();
+        std::memcpy(head_, kWeaponLogFile.data(), kWeaponLogFile.size());
+        size_ = kWeaponLogFile.size();
         if (const size_t n = strnlen(d.name, sizeof d.name)) {
             std::memcpy(head_ + size_, ": ", 2);
             std::memcpy(head_ + size_ + 2, d.name, n);
@@ -187,7 +188,7 @@ public:
     }
 
 private:
-    char head_[kLogFile.size() + 2 + sizeof(WeaponDef::name)];
+    char head_[kWeaponLogFile.size() + 2 + sizeof(WeaponDef::name)];
     size_t size_ = 0;
 };
 
