@@ -146,6 +146,7 @@ void logPieces(std::initializer_list<std::string_view> pieces) {
     text.resize(total);
     char* out = text.data();
     for (std::string_view p : pieces) {
+        if (p.empty()) continue;  // an absent part may have no text at all
         std::memcpy(out, p.data(), p.size());
         out += p.size();
     }
