@@ -305,6 +305,19 @@ UtilInt util_ReadInt(const char* text, size_t length) {
 
 UtilInt util_ReadInt(const char* text) { return text ? util_ReadInt(text, std::strlen(text)) : util_ReadInt("", 0); }
 
+double util_ReadReal(const char* text) {
+    if (!text) return 0;
+    // Up to 15 digits are below 2^53, so the double holds them exactly as the library's rounding does.
+    const char* p = text + (*text == '-' || *text == '+');
+    int64_t magnitude = 0;
+    size_t digits = 0;
+    for (; p[digits] >= '0' && p[digits] <= '9' && digits <= 15; ++digits)
+        magnitude = magnitude * 10 + (p[digits] - '0');
+    if (digits == 0 || digits > 15 || p[digits] != 0) return std::strtod(text, nullptr);
+    const double v = static_cast<double>(magnitude);
+    return *text == '-' ? -v : v;
+}
+
 const char* util_IntProblem(UtilIntForm form) {
     switch (form) {
     case UtilIntForm::Trailing: return "not a whole number";

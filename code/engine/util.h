@@ -77,6 +77,10 @@ UtilInt util_ReadInt(const char* text, size_t length);
 UtilInt util_ReadInt(const char* text);  // up to the terminator; null reads as ""
 // The problem of a form for an error line ("not a number", ...); null for Whole.
 const char* util_IntProblem(UtilIntForm form);
+// The definition loaders' real number: the C library's conversion of the text (std::strtod, the
+// value of its leading number, 0 for none), with a plain whole number of up to 15 digits read
+// directly (exactly the value the library gives); null reads as 0.
+double util_ReadReal(const char* text);
 
 // Processor, memory and operating-system facts, zeroed and filled by sysinfo_Query.
 struct SysInfoRecord {

@@ -26,10 +26,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <vector>
 
+#include "engine/keywords.h"
 #include "engine/mem.h"
+#include "engine/namemap.h"
 #include "engine/scramble.h"
 #include "engine/sndtrig.h"
 #include "engine/util.h"
@@ -46,7 +49,7 @@ namespace {
 
 constexpr int32_t kMaxMessages = 64;
 
-const char* const kTagNames[kAmmoSurfaceTags] = {
+constexpr std::string_view kTagNames[kAmmoSurfaceTags] = {
     "null", "move", "player", "zip", "obj", "dirt", "grass", "snow", "cement", "sand", "packeddirt", "water",
     "railroad", "mud", "ice", "quicksand", "stone", "wood", "metal", "glass", "cloth", "foliage", "hmetal", "flesh"};
 
@@ -76,13 +79,30 @@ const FlagName kFlagNames[] = {
     {"tgrenade", kAmmoTGrenade},
 };
 
-const char* const kKeys[] = {
+// The words a line may begin with: the keys of a definition, then the words that frame the blocks.
+enum AmmoWord : int32_t {
+    AW_flag, AW_velocity, AW_max_age, AW_arm_age, AW_frndlyTrcrID, AW_foeTrcrID, AW_error, AW_drag,
+    AW_bullet_mass, AW_bullet_radius, AW_impact_damage, AW_impact_AI_damage, AW_MF_Light, AW_kztype,
+    AW_kz_damage, AW_kz_AI_damage, AW_spread_count, AW_kz_minradius, AW_kz_maxradius, AW_kz_pieslice,
+    AW_ai_launch, AW_ai_launcheffect, AW_secondary_effect, AW_kz_sound, AW_turnrate_maxpit, AW_turnrate_maxyaw,
+    AW_boresight_maxang, AW_climb_angle, AW_climb_time, AW_heat_det_range, AW_radar_det_range, AW_scorch_id,
+    AW_scar_type, AW_light_move, AW_light_impact, AW_secondary_anim, AW_kz_physics, AW_recoil, AW_tracerRate,
+    AW_keyCount,  // the keys end here
+    AW_debug = AW_keyCount, AW_ammo, AW_end, AW_effects_table, AW_count
+};
+constexpr std::string_view kAmmoWords[AW_count] = {
     "flag", "velocity", "max_age", "arm_age", "frndlyTrcrID", "foeTrcrID", "error", "drag", "bullet_mass",
     "bullet_radius", "impact_damage", "impact_AI_damage", "MF_Light", "kztype", "kz_damage", "kz_AI_damage",
     "spread_count", "kz_minradius", "kz_maxradius", "kz_pieslice", "ai_launch", "ai_launcheffect",
     "secondary_effect", "kz_sound", "turnrate_maxpit", "turnrate_maxyaw", "boresight_maxang", "climb_angle",
     "climb_time", "heat_det_range", "radar_det_range", "scorch_id", "scar_type", "light_move", "light_impact",
-    "secondary_anim", "kz_physics", "recoil", "tracerRate"};
+    "secondary_anim", "kz_physics", "recoil", "tracerRate", "debug", "ammo", "end", "effects_table"};
+
+// The first word of a line as an AmmoWord, -1 for any other word.
+int32_t ammoWord(const char* word) {
+    static const KeywordTable table(kAmmoWords, AW_count);
+    return table.Find(word);
+}
 
 struct State {
     AmmoDef* table = nullptr;
@@ -133,7 +153,7 @@ int32_t saturate(double v) {
     return static_cast<int32_t>(v);  // truncates toward zero
 }
 int32_t saturateF(float v) { return saturate(static_cast<double>(v)); }
-double real(const char* text) { return std::strtod(text, nullptr); }
+double real(const char* text) { return util_ReadReal(text); }
 // A whole number of the line being parsed. Any other text is logged against the line and reads as
 // the C library's conversion reads it: the leading digits' number ("12x" reads 12), 0 without a
 // digit; a number beyond 32 bits is logged and kept to the nearest limit (and then to its field's).
@@ -154,10 +174,11 @@ uint32_t colour(const char* r, const char* gr, const char* b) {
 
 SndTrigSet* findSoundSet(const char* name) { return wpnsnd_Find(name); }
 
+// The surface tag of an effects-table line; "null" (tag 0) is no tag a line may set.
 int32_t tagIndex(const char* name) {
-    for (int32_t i = 1; i < kAmmoSurfaceTags; ++i)
-        if (same(name, kTagNames[i])) return i;
-    return -1;
+    static const KeywordTable table(kTagNames, kAmmoSurfaceTags);
+    const int32_t tag = table.Find(name);
+    return tag > 0 ? tag : -1;
 }
 
 // The tracer item: by id, else the item definition named like the ammunition; -1 when neither.
@@ -197,100 +218,87 @@ void effectLine(const TokenLine* t) {
 
 int32_t angleSingle(const char* text, float factor) { return saturateF(static_cast<float>(real(text)) * factor); }
 
-// Sets one key of the open definition; 0 when the key is not known.
-int applyKey(AmmoDef* d, const TokenLine* t) {
+// Sets one key of the open definition; 0 when the word is no key.
+int applyKey(AmmoDef* d, const TokenLine* t, int32_t word) {
     const char* key = t->word[0];
     const char* v = t->word[1];
-    if (t->count < 2) {
-        for (const char* known : kKeys)
-            if (same(key, known)) return logLine(d->name, key, nullptr, "missing value"), 1;
-        return 0;
-    }
-    struct Fixed {
-        const char* key;
-        int32_t AmmoDef::*field;
-    };
-    static const Fixed kFixed[] = {{"error", &AmmoDef::error},
-                                   {"drag", &AmmoDef::drag},
-                                   {"bullet_mass", &AmmoDef::mass},
-                                   {"bullet_radius", &AmmoDef::radius},
-                                   {"kz_minradius", &AmmoDef::killZoneMinRadius},
-                                   {"kz_maxradius", &AmmoDef::killZoneMaxRadius}};
-    static const Fixed kInts[] = {{"velocity", &AmmoDef::velocity},
-                                  {"impact_damage", &AmmoDef::impactDamage},
-                                  {"impact_AI_damage", &AmmoDef::impactAiDamage},
-                                  {"spread_count", &AmmoDef::spreadCount}};
-    static const Fixed kSeconds[] = {{"max_age", &AmmoDef::maxAge}, {"arm_age", &AmmoDef::armAge}};
-    for (const Fixed& f : kFixed)
-        if (same(key, f.key)) return d->*f.field = fixed(v), 1;
-    for (const Fixed& f : kInts)
-        if (same(key, f.key)) return d->*f.field = toI32(v), 1;
-    for (const Fixed& f : kSeconds)
-        if (same(key, f.key)) return d->*f.field = seconds(v), 1;
-
-    if (same(key, "flag")) {
+    if (word < 0 || word >= AW_keyCount) return 0;
+    if (t->count < 2) return logLine(d->name, key, nullptr, "missing value"), 1;
+    switch (static_cast<AmmoWord>(word)) {
+    case AW_error: d->error = fixed(v); break;
+    case AW_drag: d->drag = fixed(v); break;
+    case AW_bullet_mass: d->mass = fixed(v); break;
+    case AW_bullet_radius: d->radius = fixed(v); break;
+    case AW_kz_minradius: d->killZoneMinRadius = fixed(v); break;
+    case AW_kz_maxradius: d->killZoneMaxRadius = fixed(v); break;
+    case AW_velocity: d->velocity = toI32(v); break;
+    case AW_impact_damage: d->impactDamage = toI32(v); break;
+    case AW_impact_AI_damage: d->impactAiDamage = toI32(v); break;
+    case AW_spread_count: d->spreadCount = toI32(v); break;
+    case AW_max_age: d->maxAge = seconds(v); break;
+    case AW_arm_age: d->armAge = seconds(v); break;
+    case AW_flag:
         for (const FlagName& f : kFlagNames)
             if (same(v, f.name)) return d->flags |= f.bit, 1;
         logLine(d->name, "flag", v, "unrecognized flag");
-        return 1;
-    }
-    if (same(key, "frndlyTrcrID") || same(key, "foeTrcrID")) {
-        const bool friendly = same(key, "frndlyTrcrID");
+        break;
+    case AW_frndlyTrcrID:
+    case AW_foeTrcrID: {
+        const bool friendly = word == AW_frndlyTrcrID;
         const int32_t index = findTracer(v, d);
         if (index < 0)
             logLine(key, v, nullptr, friendly ? "couldn't find ammodef frndlyTrcrID" : "couldn't find ammodef type_id");
         else
             (friendly ? d->friendlyTracer : d->foeTracer) = index;
-        return 1;
+        break;
     }
-    if (same(key, "MF_Light")) return d->muzzleLightOn = 1, d->muzzleLightValue = toI32(v), 1;
-    if (same(key, "kztype")) {
+    case AW_MF_Light: d->muzzleLightOn = 1, d->muzzleLightValue = toI32(v); break;
+    case AW_kztype:
         for (int16_t i = 1; i < 8; ++i)
             if (same(v, kKillZoneNames[i])) return d->killZoneType = i, 1;
         logLine(d->name, "kztype", v, "bad kill zone type");
-        return 1;
-    }
-    if (same(key, "kz_damage")) return d->killZoneDamage = toI16(integer(v)), 1;
-    if (same(key, "kz_AI_damage")) return d->killZoneAiDamage = toI16(integer(v)), 1;
-    if (same(key, "kz_pieslice")) {
+        break;
+    case AW_kz_damage: d->killZoneDamage = toI16(integer(v)); break;
+    case AW_kz_AI_damage: d->killZoneAiDamage = toI16(integer(v)); break;
+    case AW_kz_pieslice: {
         // Half the whole degrees; beyond 361 the angle does not fit and means no limit.
         const long long degrees = integer(v);
         d->killZoneHalfSlice =
             (degrees > 361 || degrees < -361) ? INT32_MAX : static_cast<int32_t>(degrees / 2 * kAmmoDegree);
-        return 1;
+        break;
     }
-    if (same(key, "ai_launch")) return d->launchSound = findSoundSet(v), 1;
-    if (same(key, "kz_sound")) return d->killZoneSound = findSoundSet(v), 1;
-    if (same(key, "ai_launcheffect")) return d->launchEffect = pfx_FindEffect(v), 1;
-    if (same(key, "secondary_effect")) return d->secondaryEffect = pfx_FindEffect(v), 1;
-    if (same(key, "turnrate_maxpit")) return d->maxPitchTurnRate = angleSingle(v, 192426.84375f), 1;
-    if (same(key, "turnrate_maxyaw")) return d->maxYawTurnRate = angleSingle(v, 192426.84375f), 1;
-    if (same(key, "boresight_maxang")) return d->boresightMaxAngle = angleSingle(v, 11930464.0f), 1;
-    if (same(key, "climb_angle")) return d->climbAngle = angleSingle(v, 11930464.0f), 1;
-    if (same(key, "climb_time")) return d->climbTime = angleSingle(v, 62.0f), 1;
-    if (same(key, "heat_det_range")) return d->heatDetectRange = toI16(fixed(v) >> 16), 1;
-    if (same(key, "radar_det_range")) return d->radarDetectRange = toI16(fixed(v) >> 16), 1;
-    if (same(key, "scorch_id")) return d->scorchId = toI16(integer(v)), 1;
-    if (same(key, "scar_type")) return d->scarType = toI16(integer(v)), 1;
-    if (same(key, "light_move")) {
+    case AW_ai_launch: d->launchSound = findSoundSet(v); break;
+    case AW_kz_sound: d->killZoneSound = findSoundSet(v); break;
+    case AW_ai_launcheffect: d->launchEffect = pfx_FindEffect(v); break;
+    case AW_secondary_effect: d->secondaryEffect = pfx_FindEffect(v); break;
+    case AW_turnrate_maxpit: d->maxPitchTurnRate = angleSingle(v, 192426.84375f); break;
+    case AW_turnrate_maxyaw: d->maxYawTurnRate = angleSingle(v, 192426.84375f); break;
+    case AW_boresight_maxang: d->boresightMaxAngle = angleSingle(v, 11930464.0f); break;
+    case AW_climb_angle: d->climbAngle = angleSingle(v, 11930464.0f); break;
+    case AW_climb_time: d->climbTime = angleSingle(v, 62.0f); break;
+    case AW_heat_det_range: d->heatDetectRange = toI16(fixed(v) >> 16); break;
+    case AW_radar_det_range: d->radarDetectRange = toI16(fixed(v) >> 16); break;
+    case AW_scorch_id: d->scorchId = toI16(integer(v)); break;
+    case AW_scar_type: d->scarType = toI16(integer(v)); break;
+    case AW_light_move:
         if (t->count < 5) return logLine(d->name, key, nullptr, "missing value"), 1;
         d->moveLightRadius = fixed(v);
         d->moveLightColour = colour(t->word[2], t->word[3], t->word[4]);
-        return 1;
-    }
-    if (same(key, "light_impact")) {
+        break;
+    case AW_light_impact:
         if (t->count < 6) return logLine(d->name, key, nullptr, "missing value"), 1;
         d->impactLightRadius = fixed(v);
         d->impactLightColour = colour(t->word[2], t->word[3], t->word[4]);
         d->impactLightDuration = seconds(t->word[5]);
         if (d->impactLightDuration == 0) d->impactLightDuration = 10;
-        return 1;
+        break;
+    case AW_secondary_anim: d->secondaryAnim = toU8(integer(v)); break;
+    case AW_kz_physics: d->killZonePhysics = toU8(integer(v)); break;
+    case AW_recoil: d->recoil = toU8(integer(v)); break;
+    case AW_tracerRate: d->tracerRate = toU8(integer(v)); break;
+    default: return 0;
     }
-    if (same(key, "secondary_anim")) return d->secondaryAnim = toU8(integer(v)), 1;
-    if (same(key, "kz_physics")) return d->killZonePhysics = toU8(integer(v)), 1;
-    if (same(key, "recoil")) return d->recoil = toU8(integer(v)), 1;
-    if (same(key, "tracerRate")) return d->tracerRate = toU8(integer(v)), 1;
-    return 0;
+    return 1;
 }
 
 void resetReader(const char* fileName) {
@@ -324,7 +332,9 @@ const char* ammodef_Message(int32_t index) {
 }
 
 int32_t ammodef_CountLine(const TokenLine* line, int32_t) {
-    if (line && line->count > 0 && same(line->word[0], "ammo")) ++g.counted;
+    // Only a word that begins with an "a" (case aside) can be "ammo": the others skip the comparison.
+    if (line && line->count > 0 && name_LowerChar(line->word[0][0]) == 'a' && same(line->word[0], "ammo"))
+        ++g.counted;
     return 0;
 }
 
@@ -470,9 +480,10 @@ int32_t ammodef_ParseLine(const TokenLine* line, int32_t lineNumber) {
     if (line->count <= 0) return 0;
     const char* key = line->word[0];
     g.key = key;
-    const bool debug = same(key, "debug");
+    const int32_t word = ammoWord(key);
+    const bool debug = word == AW_debug;
     if (debug) g.verbosity = 2;
-    if (!debug && same(key, "ammo")) {
+    if (word == AW_ammo) {
         if (g.open) {
             logLine(g.open->name, "end", nullptr, "definition missing end");
             return 1;
@@ -481,7 +492,7 @@ int32_t ammodef_ParseLine(const TokenLine* line, int32_t lineNumber) {
         if (!g.open) logLine("ammo", line->word[1], line->word[2], "no more space, increase alloc");
         return 0;
     }
-    if (!debug && same(key, "end")) {
+    if (word == AW_end) {
         if (!g.open) return 0;
         if (g.inEffects) {
             g.inEffects = false;
@@ -502,11 +513,11 @@ int32_t ammodef_ParseLine(const TokenLine* line, int32_t lineNumber) {
         effectLine(line);
         return 0;
     }
-    if (same(key, "effects_table")) {
+    if (word == AW_effects_table) {
         g.inEffects = true;
         return 0;
     }
-    if (debug || !applyKey(g.open, line)) logLine(g.open->name, key, nullptr, "unrecognized token");
+    if (debug || !applyKey(g.open, line, word)) logLine(g.open->name, key, nullptr, "unrecognized token");
     return 0;
 }
 

@@ -24,18 +24,22 @@
 //   zeroTable[40], fireCycle.
 #include "weapons/weapondef.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <strings.h>
 #include <unordered_map>
 #include <vector>
 
 #include "character/animmap.h"
 #include "engine/file.h"
+#include "engine/keywords.h"
 #include "engine/namemap.h"
 #include "engine/scramble.h"
 #include "engine/text.h"
@@ -63,24 +67,25 @@ namespace {
 constexpr int32_t kMaxMessages = 1024;
 constexpr int32_t kDegree = 11930464;
 
-const char* const kStateNames[kWeaponStates] = {"idle",   "emptyidle", "fire",       "recoil",    "reload",
-                                                "empty",  "switchto",  "switchfrom", "switchrank"};
+constexpr std::string_view kStateNames[kWeaponStates] = {"idle",     "emptyidle", "fire",
+                                                         "recoil",   "reload",    "empty",
+                                                         "switchto", "switchfrom", "switchrank"};
 const ActionFn kStateFns[kWeaponStates] = {wpn_std_idle,     wpn_std_emptyidle, wpn_std_fire,
                                            wpn_std_recoil,   wpn_std_reload,    wpn_std_empty,
                                            wpn_std_switchto, wpn_std_switchfrom, wpn_std_switchrank};
 
-const char* const kFlagNames[] = {"Scoped",   "Sighted",  "Underwater",   "AutoLob",   "NoClipsNoDraw",
-                                  "Burst",    "NotDropable", "Emplaced",  "Auto",      "norangecheck",
-                                  "Primary",  "Secondary", "Vudavo",      "OkWhileJumping", "grimward"};
-const char* const kClassNames[4] = {"cqb", "medic", "vudavo", "gunner"};
-const char* const kAmmoClasses[kAmmoClassCount] = {
+constexpr std::string_view kFlagNames[] = {"Scoped",   "Sighted",     "Underwater", "AutoLob", "NoClipsNoDraw",
+                                           "Burst",    "NotDropable", "Emplaced",   "Auto",    "norangecheck",
+                                           "Primary",  "Secondary",   "Vudavo",     "OkWhileJumping", "grimward"};
+constexpr std::string_view kClassNames[4] = {"cqb", "medic", "vudavo", "gunner"};
+constexpr std::string_view kAmmoClasses[kAmmoClassCount] = {
     "",              "CLASS_MANA",      "CLASS_HP",        "CLASS_45cal",     "CLASS_RGRENADE",
     "CLASS_SGSHELL", "CLASS_556MM",     "CLASS_556MMSAW",  "CLASS_762HPBT",   "CLASS_9mm",
     "CLASS_GRENADEHE", "CLASS_GRENADEFB", "CLASS_GRENADESM", "CLASS_GRENADECS", "CLASS_9MMSMG",
     "CLASS_762MMAUTO", "CLASS_50CAL",   "CLASS_300MAG",    "CLASS_40MMNADE",  "CLASS_SATCHEL",
     "CLASS_CLAYMORE", "CLASS_AT4",      "CLASS_POWER1",    "CLASS_POWER2",    "CLASS_POWER3",
     "CLASS_POWER4",  "CLASS_POWER5",    "CLASS_POWER6",    "CLASS_POWER7",    "CLASS_POWER8"};
-const char* const kWeaponClasses[4] = {"accessory", "primary", "secondary", "grenade"};
+constexpr std::string_view kWeaponClasses[4] = {"accessory", "primary", "secondary", "grenade"};
 
 struct Blend {
     const char* name;
@@ -111,10 +116,10 @@ bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 // The first of names[from..count) equal to `name` without regard to case, or -1. Case folding keeps
 // a text's length, so a name of another length is passed over without comparing.
-int32_t findNoCase(const char* name, const char* const* names, int32_t from, int32_t count) {
+int32_t findNoCase(const char* name, const std::string_view* names, int32_t from, int32_t count) {
     const size_t n = std::strlen(name);
     for (int32_t i = from; i < count; ++i)
-        if (std::strlen(names[i]) == n && same(name, names[i])) return i;
+        if (names[i].size() == n && same(name, names[i].data())) return i;
     return -1;
 }
 
@@ -133,41 +138,83 @@ void record(const char* text) {
     nextMessage().assign(text);
 }
 
-// "weapon.def: <name>" (or "weapon.def"), " in item <key>", " with param <value>", ": <message>".
-// A load logs a line or two for most actions of every weapon, so the line is put together in one
-// buffer and copied once into its message slot.
-void logLine(const char* name, const char* key, const char* value, const char* message) {
-    if (!g.logging) return;
-    struct Part {
-        std::string_view lead;
-        const char* word;
-        size_t size;
-    } parts[] = {{": ", name, 0}, {" in item ", key, 0}, {" with param ", value, 0}, {": ", message, 0}};
-    constexpr std::string_view kFile = "weapon.def";
-    size_t total = kFile.size();
-    for (Part& p : parts)
-        if (p.word && p.word[0]) total += p.lead.size() + (p.size = std::strlen(p.word));
+// A logged line made of pieces of known length, copied once into its message slot.
+void logPieces(std::initializer_list<std::string_view> pieces) {
+    size_t total = 0;
+    for (std::string_view p : pieces) total += p.size();
     std::string& text = nextMessage();
     text.resize(total);
     char* out = text.data();
-    std::memcpy(out, kFile.data(), kFile.size());
-    out += kFile.size();
-    for (const Part& p : parts) {
-        if (!p.size) continue;
-        std::memcpy(out, p.lead.data(), p.lead.size());
-        std::memcpy(out + p.lead.size(), p.word, p.size);
-        out += p.lead.size() + p.size;
+    for (std::string_view p : pieces) {
+        if (p.empty()) continue;  // an absent part may have no text at all
+        std::memcpy(out, p.data(), p.size());
+        out += p.size();
     }
     util_ErrLog(text.c_str());
 }
 
-// "<a>_<b>", cut to fit and terminated.
-void joinName(char* out, size_t capacity, const char* a, const char* b) {
-    size_t n = 0;
-    for (const char* part : {a, "_", b})
-        for (; *part && n + 1 < capacity; ++part) out[n++] = *part;
-    out[n] = 0;
+constexpr std::string_view kWeaponLogFile = "weapon.def";
+
+// "weapon.def: <name>" (or "weapon.def"), " in item <key>", " with param <value>", ": <message>":
+// each part only when its word is there.
+void logLine(const char* name, const char* key, const char* value, const char* message) {
+    if (!g.logging) return;
+    auto part = [](std::string_view lead, const char* word) {
+        const bool there = word && word[0];
+        return std::pair{there ? lead : std::string_view(), there ? std::string_view(word) : std::string_view()};
+    };
+    const auto [a, b] = part(": ", name);
+    const auto [c, d] = part(" in item ", key);
+    const auto [e, f] = part(" with param ", value);
+    const auto [h, i] = part(": ", message);
+    logPieces({kWeaponLogFile, a, b, c, d, e, f, h, i});
 }
+
+// The lines one weapon's completion logs share their head, "weapon.def: <name>", which is put
+// together once: line(key, message) logs what logLine(name, key, nullptr, message) would.
+class WeaponLines {
+public:
+    explicit WeaponLines(const WeaponDef& d) {
+        std::memcpy(head_, kWeaponLogFile.data(), kWeaponLogFile.size());
+        size_ = kWeaponLogFile.size();
+        if (const size_t n = strnlen(d.name, sizeof d.name)) {
+            std::memcpy(head_ + size_, ": ", 2);
+            std::memcpy(head_ + size_ + 2, d.name, n);
+            size_ += 2 + n;
+        }
+    }
+    void line(std::string_view key, std::string_view message) const {
+        if (!g.logging) return;
+        logPieces({std::string_view(head_, size_), key.empty() ? "" : " in item ", key, ": ", message});
+    }
+
+private:
+    char head_[kWeaponLogFile.size() + 2 + sizeof(WeaponDef::name)];
+    size_t size_ = 0;
+};
+
+// The default actions' names, "<weapon>_<state>" cut to 63 characters: the weapon's part is put
+// together once for the nine states.
+class DefaultActionNames {
+public:
+    explicit DefaultActionNames(const WeaponDef& d) {
+        stem_ = strnlen(d.name, sizeof d.name);
+        std::memcpy(text_, d.name, stem_);
+        text_[stem_++] = '_';
+    }
+    // The name for a state, terminated; valid until the next call.
+    std::string_view For(std::string_view state) {
+        const size_t n = std::min(state.size(), sizeof text_ - 1 - stem_);
+        std::memcpy(text_ + stem_, state.data(), n);
+        text_[stem_ + n] = 0;
+        return {text_, stem_ + n};
+    }
+
+private:
+    char text_[64];
+    size_t stem_ = 0;
+    static_assert(sizeof(WeaponDef::name) + 1 < sizeof text_, "the weapon's part and \"_\" always fit");
+};
 
 int32_t saturate(double v) {
     if (std::isnan(v)) return 0;
@@ -184,7 +231,7 @@ int32_t integer(const char* text) {
     logLine(g.open ? g.open->name : nullptr, g.line ? g.line->word[0] : nullptr, text, util_IntProblem(n.form));
     return n.value;
 }
-double real(const char* text) { return std::strtod(text, nullptr); }
+double real(const char* text) { return util_ReadReal(text); }
 int32_t fixed(const char* text) { return saturate(real(text) * 65536.0); }
 int32_t degrees(const char* text) { return saturate(real(text) * kDegree); }
 int32_t degreesSingle(const char* text) {
@@ -336,7 +383,7 @@ enum KeyId : int32_t {
     K_action,
     K_count
 };
-const char* const kKeyNames[K_count] = {
+constexpr std::string_view kKeyNames[K_count] = {
     "",
     "pos",
     "tpos",
@@ -447,52 +494,11 @@ const int32_t kKeyWords[K_count] = {
     0,  // end
     0,  // action
 };
-// The key names (all lower case) in an open-addressed table by hash, each slot 0 or a KeyId.
-class KeyTable {
-public:
-    KeyTable() {
-        for (int32_t i = 1; i < K_count; ++i) {
-            const size_t size = std::strlen(kKeyNames[i]);
-            const uint32_t h = hash(kKeyNames[i], size);
-            size_t at = h % kSlots;
-            while (slots_[at].id) at = (at + 1) % kSlots;
-            slots_[at] = {h, static_cast<uint8_t>(size), static_cast<uint8_t>(i)};
-        }
-    }
-    KeyId Find(const char* text, size_t size) const {
-        const uint32_t h = hash(text, size);
-        for (size_t at = h % kSlots; slots_[at].id; at = (at + 1) % kSlots) {
-            const Slot& slot = slots_[at];
-            if (slot.hash == h && slot.size == size && std::memcmp(kKeyNames[slot.id], text, size) == 0)
-                return static_cast<KeyId>(slot.id);
-        }
-        return K_unknown;
-    }
-
-private:
-    struct Slot {
-        uint32_t hash;
-        uint8_t size, id;
-    };
-    static constexpr size_t kSlots = 128;
-    static uint32_t hash(const char* text, size_t size) {
-        uint32_t h = 2166136261u;  // FNV-1a
-        for (size_t i = 0; i < size; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
-        return h;
-    }
-    Slot slots_[kSlots] = {};
-};
-static_assert(K_count < 64, "the key table keeps at most half its slots in use");
-
-// The key's number, looked up once per line without regard to case. A key already in lower case
-// (lowering changes no lower-case letter in any locale) is found as it stands.
+// The key's number, looked up once per line without regard to case.
 KeyId keyId(const char* key) {
-    static const KeyTable table;
-    const size_t size = strnlen(key, 32);
-    if (size < 32)
-        if (const KeyId id = table.Find(key, size)) return id;
-    const LowerName<32> k(key);
-    return k.fits ? table.Find(k.text, k.size) : K_unknown;
+    static const KeywordTable table(kKeyNames, K_count);
+    const int32_t i = table.Find(key);
+    return i < 0 ? K_unknown : static_cast<KeyId>(i);
 }
 
 void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
@@ -672,7 +678,7 @@ void putText(std::vector<uint8_t>& b, const char* text, size_t size) {
 }  // namespace
 
 const char* wpn_StateName(int32_t state) {
-    return state >= 0 && state < kWeaponStates ? kStateNames[state] : "";
+    return state >= 0 && state < kWeaponStates ? kStateNames[state].data() : "";
 }
 
 void wpn_ResetReader(bool logging) {
@@ -761,26 +767,20 @@ void wpn_FinishDef(WeaponDef* d) {
             logLine(d->name, "animadm", nullptr, "failed to initialiaze anim object");
     }
     if (d->ammoClass != 0 && d->roundsPerShot == 0) d->roundsPerShot = 1;
+    const WeaponLines lines(*d);
+    DefaultActionNames names(*d);
     for (int32_t s = 0; s < kWeaponStates; ++s) {
         if (!d->actions[s]) {
-            char actionName[64];
-            joinName(actionName, sizeof actionName, d->name, kStateNames[s]);
-            ActionDef* a = action_FindByName(actionName);
-            if (!a) {
-                a = action_FindFree();
-                if (a) {
-                    action_Clear(a);
-                    action_SetName(a, actionName);
-                }
-            }
+            const std::string_view actionName = names.For(kStateNames[s]);
+            ActionDef* a = action_Claim(actionName.data(), false);
             d->actions[s] = a;
-            logLine(d->name, actionName, nullptr, "generating default action");
+            lines.line(actionName, "generating default action");
         }
         ActionDef* a = d->actions[s];
         if (!a) continue;
         if (!a->fn || a->fn == action_Null) {
             a->fn = kStateFns[s];
-            logLine(d->name, a->name, nullptr, "assigning default fcn");
+            lines.line(a->name, "assigning default fcn");
         }
         if (a->animName[0]) {
             int32_t ticks = 0;
@@ -946,7 +946,6 @@ WeaponDef* wpn_GetRecord(int32_t index) {
 
 int32_t wpn_FindIndexByName(const char* name) {
     if (!name) return -1;
-    // Only a name of the same length and the same last letter (case aside) can match.
     // Only a name of the same length whose last letter matches (case aside) can match; a record's
     // byte at that place is inside its field whatever its length.
     const size_t n = std::strlen(name);
@@ -955,12 +954,12 @@ int32_t wpn_FindIndexByName(const char* name) {
             if (g.table[i].name[0] && same(g.table[i].name, name)) return i;
         return -1;
     }
-    const unsigned char last = static_cast<unsigned char>(name[n - 1]);
-    const int lastLower = std::tolower(last);
+    const char last = name[n - 1];
+    const char lastLower = name_LowerChar(last);
     for (int32_t i = 0; i < kWeaponDefMax; ++i) {
         const char* other = g.table[i].name;
-        const unsigned char c = static_cast<unsigned char>(other[n - 1]);
-        if (!other[0] || (c != last && std::tolower(c) != lastLower)) continue;
+        const char c = other[n - 1];
+        if (!other[0] || (c != last && name_LowerChar(c) != lastLower)) continue;
         if (strnlen(other, sizeof g.table[i].name) == n && same(other, name)) return i;
     }
     return -1;

@@ -62,6 +62,9 @@ bool g_ready = false;
 ActionDef* g_current = nullptr;
 Swing g_swings[kActionSwingMax];
 int32_t g_freeHint = 0;  // where the search for a free record starts
+// Records at their defaults since the table was emptied and never handed out since: making one
+// needs no second clearing.
+bool g_untouched[kActionMax];
 
 // The named records by case-blind name: linear probing over record indices (-1 empty) with the
 // records' name hashes beside them, so that naming and finding a record allocate nothing. Twice as
@@ -121,6 +124,7 @@ void initOnce() {
     if (g_ready) return;
     g_ready = true;
     for (ActionDef& a : g_actions) setDefaults(&a);
+    std::memset(g_untouched, 1, sizeof g_untouched);
     clearIndex();
 }
 
@@ -239,17 +243,29 @@ ActionDef* action_FindByName(const char* name) {
     const uint32_t hash = hashName(name, &length);
     if (length >= sizeof(ActionDef::name)) return nullptr;  // longer than any record's name
     const int32_t slot = probe(name, hash);
-    return slot >= 0 ? &g_actions[g_index[slot]] : nullptr;
+    if (slot < 0) return nullptr;
+    g_untouched[g_index[slot]] = false;
+    return &g_actions[g_index[slot]];
 }
 
-ActionDef* action_FindFree() {
-    initOnce();
+namespace {
+// The first record with an empty name, or -1.
+int32_t firstFreeAction() {
     for (int32_t i = g_freeHint; i < kActionMax; ++i)
         if (!g_actions[i].name[0]) {
             g_freeHint = i;
-            return &g_actions[i];
+            return i;
         }
-    return nullptr;
+    return -1;
+}
+}  // namespace
+
+ActionDef* action_FindFree() {
+    initOnce();
+    const int32_t i = firstFreeAction();
+    if (i < 0) return nullptr;
+    g_untouched[i] = false;
+    return &g_actions[i];
 }
 
 void action_Clear(ActionDef* action) {
@@ -273,37 +289,75 @@ void action_SetName(ActionDef* action, const char* name) {
     if (slot < 0) g_index[-1 - slot] = static_cast<int16_t>(index);
 }
 
+ActionDef* action_Claim(const char* name, bool clearFound) {
+    initOnce();
+    size_t length = 0;
+    const uint32_t hash = name ? hashName(name, &length) : 0;
+    if (length == 0 || length >= sizeof(ActionDef::name)) {
+        // No name to index, or one that no record can hold whole: the separate steps.
+        ActionDef* a = action_FindByName(name);
+        if (a && !clearFound) return a;
+        if (!a) a = action_FindFree();
+        action_Clear(a);
+        action_SetName(a, name);
+        return a;
+    }
+    const int32_t slot = probe(name, hash);
+    if (slot >= 0) {
+        // Cleared in place: the name, its hash and its slot stay as they were.
+        ActionDef* a = &g_actions[g_index[slot]];
+        g_untouched[g_index[slot]] = false;
+        if (clearFound) {
+            char kept[sizeof a->name];
+            std::memcpy(kept, a->name, sizeof kept);
+            setDefaults(a);
+            std::memcpy(a->name, kept, sizeof kept);
+        }
+        return a;
+    }
+    const int32_t index = firstFreeAction();
+    if (index < 0) return nullptr;
+    ActionDef* a = &g_actions[index];
+    if (!g_untouched[index]) setDefaults(a);
+    g_untouched[index] = false;
+    std::memcpy(a->name, name, length + 1);
+    g_nameHash[index] = hash;
+    g_index[-1 - slot] = static_cast<int16_t>(index);
+    return a;
+}
+
 int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
     if (!line || line->count <= 0) return 0;
     const char* key = line->word[0];
-    if (strcasecmp(key, "action") == 0) {
+    // Every keyword is lower case: a word whose first letter, lowered, begins none of them is
+    // passed over without comparing it to each.
+    const char first = name_LowerChar(key[0]);
+    if (first == 'a' && strcasecmp(key, "action") == 0) {
         const char* name = word(line, 1);
         if (g_current) {
             logError(name, "forgot an end");
             return 1;
         }
+        // "<owner>_<name>", or the name alone, cut to fit.
         char full[sizeof(ActionDef::name)];
-        if (owner && owner[0])
-            std::snprintf(full, sizeof full, "%s_%s", owner, name);
-        else
-            std::snprintf(full, sizeof full, "%s", name);
-        ActionDef* a = action_FindByName(full);
-        if (!a) a = action_FindFree();
+        size_t n = 0;
+        for (const char* part : {owner && owner[0] ? owner : "", owner && owner[0] ? "_" : "", name})
+            for (; *part && n + 1 < sizeof full; ++part) full[n++] = *part;
+        full[n] = 0;
+        ActionDef* a = action_Claim(full, true);
         if (!a) {
             logError(full, "ran out of action table space");
             return 1;
         }
-        action_Clear(a);
-        action_SetName(a, full);
         g_current = a;
         return 0;
     }
-    if (strcasecmp(key, "end") == 0) {
+    if (first == 'e' && strcasecmp(key, "end") == 0) {
         g_current = nullptr;
         return 0;
     }
     ActionDef* a = g_current;
-    if (!a) return 0;
+    if (!a || first == 0 || !std::strchr("pscdaf", first)) return 0;
     const char* value = word(line, 1);
     if (strcasecmp(key, "particle") == 0) {
         const int32_t handle = pfx_FindEffect(value);

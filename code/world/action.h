@@ -68,6 +68,10 @@ ActionDef* action_FindFree();
 void action_Clear(ActionDef* action);
 // Names a record (cut to 63 characters); the name then finds it.
 void action_SetName(ActionDef* action, const char* name);
+// The record of that name, cleared first when clearFound; else a free record cleared and given the
+// name: what action_FindByName, action_FindFree, action_Clear and action_SetName do in turn, with
+// one hash of the name. Null when the name is not found and every record is used.
+ActionDef* action_Claim(const char* name, bool clearFound);
 // The line callback of the owner files while an action is open or when the line opens one (null
 // line: end of file). 0 to go on, 1 to stop reading the file (an error, logged).
 int32_t action_ParseKeyword(const TokenLine* line, int32_t lineNumber, const char* owner);

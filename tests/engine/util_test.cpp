@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -276,6 +278,22 @@ TEST(ReadInt, FormsAndValues) {
     EXPECT_EQ(UtilIntForm::Whole, util_ReadInt("123", 2).form);
     EXPECT_EQ(UtilIntForm::NoNumber, util_ReadInt(nullptr).form);
     EXPECT_STREQ("not a number", util_IntProblem(F::NoNumber));
+}
+
+TEST(ReadReal, ReadsAsTheLibraryConversion) {
+    const char* texts[] = {"30", "-0", "+5", "-17", "007", "123456789012345", "-999999999999999",
+                           "1234567890123456", "99999999999999999999", "2.5", "-.5", "1e3", "12x", " 8", "",
+                           "-", "+", "abc", "0x1F", "inf", "nan", "4 ", "1,5"};
+    for (const char* t : texts) {
+        const double expect = std::strtod(t, nullptr), got = util_ReadReal(t);
+        if (std::isnan(expect)) {
+            EXPECT_TRUE(std::isnan(got)) << '"' << t << '"';
+            continue;
+        }
+        EXPECT_EQ(expect, got) << '"' << t << '"';
+        EXPECT_EQ(std::signbit(expect), std::signbit(got)) << '"' << t << '"';
+    }
+    EXPECT_EQ(0.0, util_ReadReal(nullptr));
 }
 
 TEST(ParseHex, ValuesAndFaults) {

@@ -1,9 +1,10 @@
 // Every ammunition and weapon loaded from the sample definitions and from the full and hostile
-// fixtures folded into one pinned value (check values, names, effects, actions, texts): a faster
-// reader must load the same definitions bit for bit. And the one reading of whole numbers the
-// ammunition, weapon and powerup loaders share, with the line each logs for bad text.
+// fixtures folded into one pinned value (check values, names, effects, actions, texts, the lines
+// logged): a faster reader must load the same definitions bit for bit. And the one reading of whole
+// numbers the ammunition, weapon and powerup loaders share, with the line each logs for bad text.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,13 +41,24 @@ uint64_t foldLoaded() {
         f.value(wpn_GetDefChecksum(i));
         f.text(d->name), f.text(d->launchPointName), f.text(d->fireLoopSoundName), f.text(d->trailOffSoundName);
         f.text(d->headSoundName), f.text(d->loadoutMenuIcon), f.text(d->loadoutMenuText), f.text(d->attachText);
-        for (const ActionDef* a : d->actions) f.text(a ? a->name : nullptr);
+        for (const ActionDef* a : d->actions) {
+            f.text(a ? a->name : nullptr);
+            if (!a) continue;
+            int32_t fn = -1;
+            for (int32_t k = 0; k < kActionFuncCount; ++k)
+                if (action_Funcs[k].fn == a->fn) fn = k;
+            f.value(fn), f.value(a->params), f.value(a->animId), f.value(a->startDelay), f.value(a->endDelay);
+            f.text(a->animName), f.text(a->particlePoint);
+        }
         for (const void* p : {static_cast<const void*>(d->viewModel), static_cast<const void*>(d->worldModel),
                               static_cast<const void*>(d->handsModel), static_cast<const void*>(d->crosshair),
                               static_cast<const void*>(d->hudIcon), static_cast<const void*>(d->clipPicture),
                               static_cast<const void*>(d->roundsPicture)})
             f.value<uint8_t>(p != nullptr);
     }
+    // The lines both loaders logged, in order.
+    for (int32_t i = 0; i < ammodef_MessageCount(); ++i) f.text(ammodef_Message(i));
+    for (int32_t i = 0; i < wpn_MessageCount(); ++i) f.text(wpn_Message(i));
     return f.h;
 }
 
@@ -70,7 +82,7 @@ uint64_t loadAndFold(const std::vector<fixtures::AmmoDefBlock>& ammo, const std:
 TEST(WeaponDigest, LoadedDefinitionsStayTheSame) {
     testutil::ScratchDir dir;
     main_LooseFirst = 0;
-    EXPECT_EQ(loadAndFold(fixtures::sampleAmmoDefs(), fixtures::sampleWeaponDefs()), 0x6de1565c425f7dbcull);
+    EXPECT_EQ(loadAndFold(fixtures::sampleAmmoDefs(), fixtures::sampleWeaponDefs()), 0x5ee1dd540f14b08dull);
 
     // Numbers in every form a file may hold, in integer and real keys of both files.
     std::vector<fixtures::AmmoDefBlock> ammo = {fixtures::fullAmmoDef("base")};
@@ -91,7 +103,37 @@ TEST(WeaponDigest, LoadedDefinitionsStayTheSame) {
         b.keys.push_back({"rank", std::to_string(k)});
         weapons.push_back(b);
     }
-    EXPECT_EQ(loadAndFold(ammo, weapons), 0x2e3312ec204bd24bull);
+    EXPECT_EQ(loadAndFold(ammo, weapons), 0xd115c72227c8e913ull);
+
+    // Keys and tags in any case, unknown and overlong words, keys missing their values.
+    auto recase = [](std::string text, bool upper) {
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char>(upper || i % 2 ? std::toupper(static_cast<unsigned char>(text[i]))
+                                                       : std::tolower(static_cast<unsigned char>(text[i])));
+        return text;
+    };
+    ammo = {fixtures::fullAmmoDef("base")};
+    weapons.clear();
+    for (bool upper : {true, false}) {
+        fixtures::AmmoDefBlock a = fixtures::fullAmmoDef(upper ? "UP" : "Mixed");
+        for (auto& [key, value] : a.keys) key = recase(key, upper);
+        a.keys.push_back({"velocityx", "3"});
+        a.keys.push_back({std::string(40, 'k'), "1"});
+        a.keys.push_back({recase("kz_damage", upper), ""});
+        a.keys.push_back({recase("light_impact", upper), "1 2"});
+        a.effects = {{recase("dirt", upper), "none", "none"}, {"null", "none", "none"}, {"bogus", "none", "none"},
+                     {recase("flesh", upper), "none", "none"}};
+        ammo.push_back(a);
+        fixtures::WeaponDefBlock w = fixtures::sampleWeaponDefs()[1];
+        w.name = upper ? "WPN_UP" : "WPN_Mixed";
+        for (auto& [key, value] : w.keys) key = recase(key, upper);
+        w.keys.push_back({"categoryx", "3"});
+        w.keys.push_back({std::string(40, 'k'), "1"});
+        w.keys.push_back({recase("clipsize", upper), ""});
+        w.keys.push_back({recase("pos", upper), "1 2"});
+        weapons.push_back(w);
+    }
+    EXPECT_EQ(loadAndFold(ammo, weapons), 0x762fed7c1fc4364bull);
 }
 
 TEST(DefinitionNumbers, BadTextIsLoggedAndReadAsTheLibraryConversionReadsIt) {

@@ -232,6 +232,43 @@ TEST_F(ActionTest, NamesStayFindableThroughRenamesAndClears) {
     EXPECT_EQ(nullptr, action_FindByName(std::string(70, 'r').c_str()));
 }
 
+TEST_F(ActionTest, ClaimFindsOrMakesAndClearsOnlyWhenAsked) {
+    ActionDef* made = action_Claim("RIFLE_fire", false);
+    ASSERT_NE(nullptr, made);
+    EXPECT_STREQ("RIFLE_fire", made->name);
+    EXPECT_EQ(made, action_FindByName("rifle_FIRE"));
+    made->endDelay = 9;
+    const struct {
+        const char* name;
+        bool clearFound;
+        int32_t endDelay;
+    } cases[] = {{"rifle_FIRE", false, 9}, {"Rifle_Fire", true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(made, action_Claim(c.name, c.clearFound));
+        EXPECT_STREQ("RIFLE_fire", made->name);  // the record keeps its own spelling
+        EXPECT_EQ(c.endDelay, made->endDelay);
+        EXPECT_EQ(action_Null, made->fn);
+        EXPECT_EQ(made, action_FindByName("rifle_fire"));
+    }
+    // A free record handed out and changed without a name is cleared when a claim takes it.
+    ActionDef* loose = action_FindFree();
+    ASSERT_NE(nullptr, loose);
+    loose->endDelay = 5;
+    EXPECT_EQ(loose, action_Claim("PISTOL_fire", false));
+    EXPECT_EQ(0, loose->endDelay);
+    // A name no record holds whole is cut and never found again: each claim takes a new record.
+    const std::string longName(70, 'q');
+    ActionDef* cut = action_Claim(longName.c_str(), false);
+    ASSERT_NE(nullptr, cut);
+    EXPECT_EQ(std::string(63, 'q'), cut->name);
+    EXPECT_NE(cut, action_Claim(longName.c_str(), false));
+    // With every record used, a new name gets none and a known one is still found.
+    while (ActionDef* a = action_FindFree()) action_SetName(a, ("x" + std::to_string(a - made)).c_str());
+    EXPECT_EQ(nullptr, action_Claim("SHOTGUN_fire", false));
+    EXPECT_EQ(made, action_Claim("rifle_fire", true));
+}
+
 // The base action warms a firing slot as a shot does: the recoil action's two delays, the
 // countdown and 4, capped at 20; other states and a missing definition leave the heat alone.
 TEST_F(ActionTest, BaseActionWarmsOnlyAFiringSlot) {
