@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstdlib>
 
 #include "world/dcb.h"
@@ -11,9 +12,14 @@ namespace {
 
 constexpr uint32_t kExtAllied = 0x200;
 
+static_assert(PLACE_SLOTS == DCB_PEOPLE);
+
 PersonPlace g_places[DCB_PEOPLE];
 int32_t g_kept = 0;  // people slots the copy holds; 0 while none is kept
 int32_t g_widestRadius = INT32_MIN;
+int32_t g_widestAimSlack = 0;
+PlaceSet g_usedPlaces;   // entries with used set
+PlaceSet g_loosePlaces;  // free entries and unbounded aim points, below g_kept
 
 // The aim point of a person is its position plus at most half the body box across, the whole box
 // up, and a jitter of at most 1/16 unit.
@@ -34,22 +40,82 @@ PersonPlace placeOf(const DCB& p) {
     return {p.pos[0], p.pos[1], p.pos[2], p.radius, aimSlack(p), 1, p.side, static_cast<uint8_t>(allied ? 1 : 0)};
 }
 
+// A grid of square cells 2^shift raw units across, folded onto 32 x 32 buckets (cells 32 apart on
+// an axis share one); each bucket holds the slots filed in its cells. The grid keeps its filing
+// between ticks and moves a slot only when its cell changes.
+struct PlaceGrid {
+    static constexpr int32_t kFold = 32;
+    int32_t shift;
+    PlaceSet buckets[kFold * kFold];
+    int16_t bucketOf[DCB_PEOPLE];  // -1 while the slot is not filed
+
+    static int32_t fold(int64_t cell) { return static_cast<int32_t>(cell & (kFold - 1)); }
+    int32_t bucketAt(int32_t x, int32_t y) const { return fold(x >> shift) * kFold + fold(y >> shift); }
+    void file(int32_t slot, int32_t bucket) {
+        const int32_t was = bucketOf[slot];
+        if (was == bucket) return;
+        const uint64_t bit = uint64_t(1) << (slot & 63);
+        if (was >= 0) buckets[was].words[slot >> 6] &= ~bit;
+        if (bucket >= 0) buckets[bucket].words[slot >> 6] |= bit;
+        bucketOf[slot] = static_cast<int16_t>(bucket);
+    }
+    // Whether a box of the given cell spans (1 = one cell) is worth ORing cells for.
+    static bool fits(int64_t spanX, int64_t spanY, int64_t most) { return spanX <= most && spanY <= most; }
+    void gather(int64_t cx0, int64_t cy0, int64_t cx1, int64_t cy1, PlaceSet* out) const {
+        for (int64_t cx = cx0; cx <= cx1; ++cx)
+            for (int64_t cy = cy0; cy <= cy1; ++cy) *out |= buckets[fold(cx) * kFold + fold(cy)];
+    }
+};
+
+PlaceGrid makePlaceGrid(int32_t shift) {
+    PlaceGrid g{};
+    g.shift = shift;
+    std::fill(std::begin(g.bucketOf), std::end(g.bucketOf), int16_t(-1));
+    return g;
+}
+
+PlaceGrid g_fineGrid = makePlaceGrid(17);     // 2 units: the keep-apart reach
+PlaceGrid g_coarseGrid = makePlaceGrid(20);   // 16 units: target scan reaches
+
+void setPlaceBit(PlaceSet& set, int32_t slot, bool on) {
+    const uint64_t bit = uint64_t(1) << (slot & 63);
+    if (on)
+        set.words[slot >> 6] |= bit;
+    else
+        set.words[slot >> 6] &= ~bit;
+}
+
+// Copies the person's place into the slot's entry and files it.
+void notePlace(int32_t slot, const DCB& p) {
+    PersonPlace& q = g_places[slot];
+    q = placeOf(p);
+    setPlaceBit(g_usedPlaces, slot, q.used);
+    setPlaceBit(g_loosePlaces, slot, !q.used || q.aimSlack < 0);
+    if (q.used) {
+        g_widestRadius = std::max(g_widestRadius, q.radius);
+        g_widestAimSlack = std::max(g_widestAimSlack, q.aimSlack);
+    }
+    for (PlaceGrid* g : {&g_fineGrid, &g_coarseGrid}) g->file(slot, q.used ? g->bucketAt(q.x, q.y) : -1);
+}
+
 }  // namespace
 
 void world_TakePeoplePlaces() {
     g_kept = dcb_Arrays.people ? std::clamp(dcb_Arrays.peopleCount, 0, int32_t(DCB_PEOPLE)) : 0;
     g_widestRadius = INT32_MIN;
-    for (int32_t i = 0; i < g_kept; ++i) {
-        g_places[i] = placeOf(dcb_Arrays.people[i]);
-        if (g_places[i].used) g_widestRadius = std::max(g_widestRadius, g_places[i].radius);
+    g_widestAimSlack = 0;
+    for (int32_t i = 0; i < g_kept; ++i) notePlace(i, dcb_Arrays.people[i]);
+    for (int32_t i = g_kept; i < DCB_PEOPLE; ++i) {
+        setPlaceBit(g_usedPlaces, i, false);
+        setPlaceBit(g_loosePlaces, i, false);
+        for (PlaceGrid* g : {&g_fineGrid, &g_coarseGrid}) g->file(i, -1);
     }
 }
 
 void world_NotePersonPlace(const DCB* p) {
     const int64_t i = p - dcb_Arrays.people;
     if (i < 0 || i >= g_kept) return;
-    g_places[i] = placeOf(*p);
-    if (g_places[i].used) g_widestRadius = std::max(g_widestRadius, p->radius);
+    notePlace(static_cast<int32_t>(i), *p);
 }
 
 void world_DropPeoplePlaces() { g_kept = 0; }
@@ -59,3 +125,23 @@ const PersonPlace* world_PeoplePlaces(int32_t* count, int32_t* widestRadius) {
     if (widestRadius) *widestRadius = g_widestRadius;
     return g_kept ? g_places : nullptr;
 }
+
+PlaceSet world_PlacesNear(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    PlaceSet out;
+    if (!g_kept || x1 < x0 || y1 < y0) return out;
+    // Places are 32-bit words: a box reaching past them is cut to them.
+    const auto word = [](int64_t v) { return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); };
+    x0 = word(x0), y0 = word(y0), x1 = word(x1), y1 = word(y1);
+    for (const PlaceGrid* g : {&g_fineGrid, &g_coarseGrid}) {
+        const int64_t cx0 = x0 >> g->shift, cy0 = y0 >> g->shift, cx1 = x1 >> g->shift, cy1 = y1 >> g->shift;
+        if (PlaceGrid::fits(cx1 - cx0 + 1, cy1 - cy0 + 1, g == &g_fineGrid ? 3 : 12)) {
+            g->gather(cx0, cy0, cx1, cy1, &out);
+            return out;
+        }
+    }
+    return g_usedPlaces;
+}
+
+PlaceSet world_PlacesLoose() { return g_kept ? g_loosePlaces : PlaceSet{}; }
+
+int32_t world_PlacesWidestAimSlack() { return g_widestAimSlack; }

@@ -5,8 +5,14 @@
 // own think (its side and allied flag not at all), so the tick takes the copy before the loop and
 // notes each person again right after its think; outside the loop nothing is kept and every reader
 // uses the records.
+//
+// The copy also files every entry in two grids of square cells (2 and 16 units across), each cell
+// a bit set of slots, so a reader that wants the people near a point ORs a few cells together and
+// walks the set in slot order: the same people in the same order as walking the whole copy, less
+// the ones the grid shows to be far away.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 struct DCB;
@@ -21,6 +27,29 @@ struct PersonPlace {
     uint8_t allied;  // its person extension has the allied flag 0x200 (scans may waive the side)
 };
 
+// The people slots the copy can hold (the people array's size).
+constexpr int32_t PLACE_SLOTS = 256;
+
+// A set of people slots, one bit a slot.
+struct PlaceSet {
+    uint64_t words[PLACE_SLOTS / 64] = {};
+
+    bool has(int32_t slot) const { return (words[slot >> 6] >> (slot & 63)) & 1; }
+    // The first member at or after `from` (0 <= from), or PLACE_SLOTS when there is none.
+    int32_t next(int32_t from) const {
+        for (int32_t w = from >> 6; w < PLACE_SLOTS / 64; ++w) {
+            uint64_t bits = words[w];
+            if (w == from >> 6) bits &= ~uint64_t(0) << (from & 63);
+            if (bits) return w * 64 + std::countr_zero(bits);
+        }
+        return PLACE_SLOTS;
+    }
+    PlaceSet& operator|=(const PlaceSet& o) {
+        for (int32_t w = 0; w < PLACE_SLOTS / 64; ++w) words[w] |= o.words[w];
+        return *this;
+    }
+};
+
 void world_TakePeoplePlaces();
 void world_NotePersonPlace(const DCB* person);
 void world_DropPeoplePlaces();
@@ -28,3 +57,13 @@ void world_DropPeoplePlaces();
 // The copy's entries (the people slots below the count it was taken with), or null while none is
 // kept; the widest radius of the people in it.
 const PersonPlace* world_PeoplePlaces(int32_t* count, int32_t* widestRadius);
+
+// While the copy is kept: every used entry whose place may lie within [x0, x1] x [y0, y1] (16.16,
+// bounds included). A superset: entries filed in a cell the box shares with a far one come along,
+// and a box too wide for the grids gives every used entry. Empty while no copy is kept.
+PlaceSet world_PlacesNear(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+// The entries a box cannot settle: free slots of the copy and people whose aim point is unbounded
+// (aimSlack -1).
+PlaceSet world_PlacesLoose();
+// At least the aimSlack of every bounded entry of the copy (0 when there is none).
+int32_t world_PlacesWidestAimSlack();

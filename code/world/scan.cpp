@@ -351,7 +351,18 @@ DCB* query_ScanTargets(TargetScan* scan, DCB** list, int32_t max) {
             int32_t kept = 0;
             const PersonPlace* places = pass.objects == dcb_Arrays.people ? world_PeoplePlaces(&kept, nullptr) : nullptr;
             const bool scannerAllied = allied(scanner);
-            for (int32_t i = 0; i < pass.count; ++i) {
+            // With the copy, only the entries the grid files near the scan's origin and those no
+            // box can settle: every other one is out of reach by placeOutOfReach's test.
+            PlaceSet near;
+            const bool boxed = places && beyond >= 0;
+            if (boxed) {
+                const int64_t span = beyond + world_PlacesWidestAimSlack();
+                const int64_t ox = m.m[0][3], oy = m.m[1][3];
+                near = world_PlacesNear(ox - span, oy - span, ox + span, oy + span);
+                near |= world_PlacesLoose();
+            }
+            const auto following = [&](int32_t i) { return boxed && i < kept ? std::min(near.next(i), kept) : i; };
+            for (int32_t i = following(0); i < pass.count; i = following(i + 1)) {
                 DCB* o = &pass.objects[i];
                 if (places && i < kept && places[i].used && o != scanner) {
                     // The side filter and the reach below, on the copy.
