@@ -85,17 +85,38 @@ void setPlaceBit(PlaceSet& set, int32_t slot, bool on) {
         set.words[slot >> 6] &= ~bit;
 }
 
-// Copies the person's place into the slot's entry and files it.
+bool g_placesFiled = false;  // whether the grids and sets hold the copy of this tick
+
+// Files the slot's entry (a free one leaves the grids).
+void filePlace(int32_t slot) {
+    const PersonPlace& q = g_places[slot];
+    setPlaceBit(g_usedPlaces, slot, q.used);
+    setPlaceBit(g_loosePlaces, slot, !q.used || q.aimSlack < 0);
+    for (PlaceGrid* g : {&g_fineGrid, &g_coarseGrid}) g->file(slot, q.used ? g->bucketAt(q.x, q.y) : -1);
+}
+
+// The grids are filed on the first query of a tick, from the copy alone, and kept up from then on:
+// a tick without a query costs no filing.
+void fileAllPlaces() {
+    if (g_placesFiled) return;
+    for (int32_t i = 0; i < g_kept; ++i) filePlace(i);
+    for (int32_t i = g_kept; i < DCB_PEOPLE; ++i) {
+        setPlaceBit(g_usedPlaces, i, false);
+        setPlaceBit(g_loosePlaces, i, false);
+        for (PlaceGrid* g : {&g_fineGrid, &g_coarseGrid}) g->file(i, -1);
+    }
+    g_placesFiled = true;
+}
+
+// Copies the person's place into the slot's entry, filed when the grids are.
 void notePlace(int32_t slot, const DCB& p) {
     PersonPlace& q = g_places[slot];
     q = placeOf(p);
-    setPlaceBit(g_usedPlaces, slot, q.used);
-    setPlaceBit(g_loosePlaces, slot, !q.used || q.aimSlack < 0);
     if (q.used) {
         g_widestRadius = std::max(g_widestRadius, q.radius);
         g_widestAimSlack = std::max(g_widestAimSlack, q.aimSlack);
     }
-    for (PlaceGrid* g : {&g_fineGrid, &g_coarseGrid}) g->file(slot, q.used ? g->bucketAt(q.x, q.y) : -1);
+    if (g_placesFiled) filePlace(slot);
 }
 
 }  // namespace
@@ -104,12 +125,8 @@ void world_TakePeoplePlaces() {
     g_kept = dcb_Arrays.people ? std::clamp(dcb_Arrays.peopleCount, 0, int32_t(DCB_PEOPLE)) : 0;
     g_widestRadius = INT32_MIN;
     g_widestAimSlack = 0;
+    g_placesFiled = false;
     for (int32_t i = 0; i < g_kept; ++i) notePlace(i, dcb_Arrays.people[i]);
-    for (int32_t i = g_kept; i < DCB_PEOPLE; ++i) {
-        setPlaceBit(g_usedPlaces, i, false);
-        setPlaceBit(g_loosePlaces, i, false);
-        for (PlaceGrid* g : {&g_fineGrid, &g_coarseGrid}) g->file(i, -1);
-    }
 }
 
 void world_NotePersonPlace(const DCB* p) {
@@ -118,7 +135,10 @@ void world_NotePersonPlace(const DCB* p) {
     notePlace(static_cast<int32_t>(i), *p);
 }
 
-void world_DropPeoplePlaces() { g_kept = 0; }
+void world_DropPeoplePlaces() {
+    g_kept = 0;
+    g_placesFiled = false;
+}
 
 const PersonPlace* world_PeoplePlaces(int32_t* count, int32_t* widestRadius) {
     if (count) *count = g_kept;
@@ -129,6 +149,7 @@ const PersonPlace* world_PeoplePlaces(int32_t* count, int32_t* widestRadius) {
 PlaceSet world_PlacesNear(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     PlaceSet out;
     if (!g_kept || x1 < x0 || y1 < y0) return out;
+    fileAllPlaces();
     // Places are 32-bit words: a box reaching past them is cut to them.
     const auto word = [](int64_t v) { return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); };
     x0 = word(x0), y0 = word(y0), x1 = word(x1), y1 = word(y1);
@@ -142,6 +163,10 @@ PlaceSet world_PlacesNear(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     return g_usedPlaces;
 }
 
-PlaceSet world_PlacesLoose() { return g_kept ? g_loosePlaces : PlaceSet{}; }
+PlaceSet world_PlacesLoose() {
+    if (!g_kept) return PlaceSet{};
+    fileAllPlaces();
+    return g_loosePlaces;
+}
 
 int32_t world_PlacesWidestAimSlack() { return g_widestAimSlack; }

@@ -9,7 +9,8 @@
 // The copy also files every entry in two grids of square cells (2 and 16 units across), each cell
 // a bit set of slots, so a reader that wants the people near a point ORs a few cells together and
 // walks the set in slot order: the same people in the same order as walking the whole copy, less
-// the ones the grid shows to be far away.
+// the ones the grid shows to be far away. The filing happens on a tick's first such query, so the
+// ticks without one pay nothing for it.
 #pragma once
 
 #include <bit>
