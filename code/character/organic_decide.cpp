@@ -23,6 +23,7 @@
 #include "render/env.h"
 #include "weapons/emplaced.h"
 #include "world/mission_load.h"
+#include "world/places.h"
 #include "world/query.h"
 #include "world/tick.h"
 
@@ -735,7 +736,9 @@ void lookAround(OrganicUpdate& u) {
     for (int a = 0; a < 3; ++a) eye[a] = sat(int64_t(p->pos[a]) + p->body_box[a]);
     p->look_at = nullptr;
     int64_t best = 0;
-    for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
+    // Only the people the tick's copy of their places may show within r.
+    const PeopleWalk near = world_PeopleNear(p->pos[0], p->pos[1], r);
+    for (int32_t i = near.next(0); i < dcb_Arrays.peopleCount; i = near.next(i + 1)) {
         DCB* o = &dcb_Arrays.people[i];
         if (o == p || !o->def_index) continue;
         if (absDiff(o->pos[0], p->pos[0]) > r || absDiff(o->pos[1], p->pos[1]) > r || absDiff(o->pos[2], p->pos[2]) > r) continue;

@@ -20,6 +20,9 @@ int32_t g_widestRadius = INT32_MIN;
 int32_t g_widestAimSlack = 0;
 PlaceSet g_usedPlaces;   // entries with used set
 PlaceSet g_loosePlaces;  // free entries and unbounded aim points, below g_kept
+PlaceSet g_sidePlaces[256];       // used entries by side
+PlaceSet g_alliedPlaces;          // used entries with the allied flag
+int16_t g_filedSide[DCB_PEOPLE];  // 1 + the side set a slot is filed in; 0 none
 
 // The aim point of a person is its position plus at most half the body box across, the whole box
 // up, and a jitter of at most 1/16 unit.
@@ -87,24 +90,32 @@ void setPlaceBit(PlaceSet& set, int32_t slot, bool on) {
 
 bool g_placesFiled = false;  // whether the grids and sets hold the copy of this tick
 
+// Files the slot as holding a used entry at (x, y) of the given side, or (used false) as free.
+void filePlaceAs(int32_t slot, bool used, bool loose, int32_t x, int32_t y, int32_t side, bool allied) {
+    setPlaceBit(g_usedPlaces, slot, used);
+    setPlaceBit(g_loosePlaces, slot, loose);
+    setPlaceBit(g_alliedPlaces, slot, used && allied);
+    const int32_t filed = used ? side + 1 : 0;
+    if (g_filedSide[slot] != filed) {
+        if (g_filedSide[slot] > 0) setPlaceBit(g_sidePlaces[g_filedSide[slot] - 1], slot, false);
+        if (filed > 0) setPlaceBit(g_sidePlaces[filed - 1], slot, true);
+        g_filedSide[slot] = static_cast<int16_t>(filed);
+    }
+    for (PlaceGrid* g : {&g_fineGrid, &g_coarseGrid}) g->file(slot, used ? g->bucketAt(x, y) : -1);
+}
+
 // Files the slot's entry (a free one leaves the grids).
 void filePlace(int32_t slot) {
     const PersonPlace& q = g_places[slot];
-    setPlaceBit(g_usedPlaces, slot, q.used);
-    setPlaceBit(g_loosePlaces, slot, !q.used || q.aimSlack < 0);
-    for (PlaceGrid* g : {&g_fineGrid, &g_coarseGrid}) g->file(slot, q.used ? g->bucketAt(q.x, q.y) : -1);
+    filePlaceAs(slot, q.used, !q.used || q.aimSlack < 0, q.x, q.y, q.side, q.allied);
 }
 
 // The grids are filed on the first query of a tick, from the copy alone, and kept up from then on:
-// a tick without a query costs no filing.
+// a tick without a query costs no filing. Slots beyond the copy leave every set.
 void fileAllPlaces() {
     if (g_placesFiled) return;
     for (int32_t i = 0; i < g_kept; ++i) filePlace(i);
-    for (int32_t i = g_kept; i < DCB_PEOPLE; ++i) {
-        setPlaceBit(g_usedPlaces, i, false);
-        setPlaceBit(g_loosePlaces, i, false);
-        for (PlaceGrid* g : {&g_fineGrid, &g_coarseGrid}) g->file(i, -1);
-    }
+    for (int32_t i = g_kept; i < DCB_PEOPLE; ++i) filePlaceAs(i, false, false, 0, 0, 0, false);
     g_placesFiled = true;
 }
 
@@ -170,3 +181,24 @@ PlaceSet world_PlacesLoose() {
 }
 
 int32_t world_PlacesWidestAimSlack() { return g_widestAimSlack; }
+
+PlaceSet world_PlacesOfSide(uint8_t side) {
+    if (!g_kept) return PlaceSet{};
+    fileAllPlaces();
+    return g_sidePlaces[side];
+}
+
+PlaceSet world_PlacesAllied() {
+    if (!g_kept) return PlaceSet{};
+    fileAllPlaces();
+    return g_alliedPlaces;
+}
+
+PeopleWalk world_PeopleNear(int64_t x, int64_t y, int64_t reach) {
+    PeopleWalk walk;
+    if (!g_kept || reach < 0) return walk;
+    walk.kept = g_kept;
+    walk.set = world_PlacesNear(x - reach, y - reach, x + reach, y + reach);
+    walk.set |= g_loosePlaces;
+    return walk;
+}

@@ -49,6 +49,20 @@ struct PlaceSet {
         for (int32_t w = 0; w < PLACE_SLOTS / 64; ++w) words[w] |= o.words[w];
         return *this;
     }
+    // Takes the members of `o` out.
+    PlaceSet& remove(const PlaceSet& o) {
+        for (int32_t w = 0; w < PLACE_SLOTS / 64; ++w) words[w] &= ~o.words[w];
+        return *this;
+    }
+};
+
+// A walk over the people slots in order that passes by those the copy shows to be out of a box:
+// next(from) is the first slot at or after `from` to visit. Slots beyond the copy, and every slot
+// while no copy is kept, are all visited.
+struct PeopleWalk {
+    PlaceSet set;
+    int32_t kept = 0;  // 0: no copy, every slot
+    int32_t next(int32_t from) const { return from < kept ? (set.next(from) < kept ? set.next(from) : kept) : from; }
 };
 
 void world_TakePeoplePlaces();
@@ -68,3 +82,9 @@ PlaceSet world_PlacesNear(int64_t x0, int64_t y0, int64_t x1, int64_t y1);
 PlaceSet world_PlacesLoose();
 // At least the aimSlack of every bounded entry of the copy (0 when there is none).
 int32_t world_PlacesWidestAimSlack();
+// The used entries of one side, and those whose person has the allied flag.
+PlaceSet world_PlacesOfSide(uint8_t side);
+PlaceSet world_PlacesAllied();
+// A walk over the people whose places may lie within `reach` of (x, y) on both axes, with the
+// entries a box cannot settle; every slot while no copy is kept or when reach is negative.
+PeopleWalk world_PeopleNear(int64_t x, int64_t y, int64_t reach);

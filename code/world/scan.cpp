@@ -352,17 +352,20 @@ DCB* query_ScanTargets(TargetScan* scan, DCB** list, int32_t max) {
             const PersonPlace* places = pass.objects == dcb_Arrays.people ? world_PeoplePlaces(&kept, nullptr) : nullptr;
             const bool scannerAllied = allied(scanner);
             // With the copy, only the entries the grid files near the scan's origin and those no
-            // box can settle: every other one is out of reach by placeOutOfReach's test.
-            PlaceSet near;
-            const bool boxed = places && beyond >= 0;
-            if (boxed) {
+            // box can settle: every other one is out of reach by placeOutOfReach's test. Nor the
+            // entries the side filter below turns away on the copy.
+            PeopleWalk walk;
+            if (places && beyond >= 0) {
                 const int64_t span = beyond + world_PlacesWidestAimSlack();
-                const int64_t ox = m.m[0][3], oy = m.m[1][3];
-                near = world_PlacesNear(ox - span, oy - span, ox + span, oy + span);
-                near |= world_PlacesLoose();
+                walk = world_PeopleNear(m.m[0][3], m.m[1][3], span);
+                if (!(saved & SCAN_ANY_SIDE) && !((saved & SCAN_ALLIED_WAIVER) && scannerAllied)) {
+                    PlaceSet turnedAway = world_PlacesOfSide(0);
+                    turnedAway |= world_PlacesOfSide(scan->side);
+                    if (saved & SCAN_ALLIED_WAIVER) turnedAway.remove(world_PlacesAllied());
+                    walk.set.remove(turnedAway);
+                }
             }
-            const auto following = [&](int32_t i) { return boxed && i < kept ? std::min(near.next(i), kept) : i; };
-            for (int32_t i = following(0); i < pass.count; i = following(i + 1)) {
+            for (int32_t i = walk.next(0); i < pass.count; i = walk.next(i + 1)) {
                 DCB* o = &pass.objects[i];
                 if (places && i < kept && places[i].used && o != scanner) {
                     // The side filter and the reach below, on the copy.
