@@ -77,7 +77,7 @@ PlaceGrid makePlaceGrid(int32_t shift) {
     return g;
 }
 
-PlaceGrid g_fineGrid = makePlaceGrid(17);     // 2 units: the keep-apart reach
+PlaceGrid g_fineGrid = makePlaceGrid(18);     // 4 units: the keep-apart reach
 PlaceGrid g_coarseGrid = makePlaceGrid(20);   // 16 units: target scan reaches
 
 void setPlaceBit(PlaceSet& set, int32_t slot, bool on) {
@@ -166,7 +166,7 @@ PlaceSet world_PlacesNear(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     x0 = word(x0), y0 = word(y0), x1 = word(x1), y1 = word(y1);
     for (const PlaceGrid* g : {&g_fineGrid, &g_coarseGrid}) {
         const int64_t cx0 = x0 >> g->shift, cy0 = y0 >> g->shift, cx1 = x1 >> g->shift, cy1 = y1 >> g->shift;
-        if (PlaceGrid::fits(cx1 - cx0 + 1, cy1 - cy0 + 1, g == &g_fineGrid ? 3 : 12)) {
+        if (PlaceGrid::fits(cx1 - cx0 + 1, cy1 - cy0 + 1, g == &g_fineGrid ? 2 : 12)) {
             g->gather(cx0, cy0, cx1, cy1, &out);
             return out;
         }

@@ -6,7 +6,7 @@
 // notes each person again right after its think; outside the loop nothing is kept and every reader
 // uses the records.
 //
-// The copy also files every entry in two grids of square cells (2 and 16 units across), each cell
+// The copy also files every entry in two grids of square cells (4 and 16 units across), each cell
 // a bit set of slots, so a reader that wants the people near a point ORs a few cells together and
 // walks the set in slot order: the same people in the same order as walking the whole copy, less
 // the ones the grid shows to be far away. The filing happens on a tick's first such query, so the
@@ -62,7 +62,11 @@ struct PlaceSet {
 struct PeopleWalk {
     PlaceSet set;
     int32_t kept = 0;  // 0: no copy, every slot
-    int32_t next(int32_t from) const { return from < kept ? (set.next(from) < kept ? set.next(from) : kept) : from; }
+    int32_t next(int32_t from) const {
+        if (from >= kept) return from;
+        const int32_t at = set.next(from);
+        return at < kept ? at : kept;
+    }
 };
 
 void world_TakePeoplePlaces();
