@@ -44,36 +44,59 @@ PersonPlace placeOf(const DCB& p) {
 }
 
 // A grid of square cells 2^shift raw units across, folded onto 32 x 32 buckets (cells 32 apart on
-// an axis share one); each bucket holds the slots filed in its cells. The grid keeps its filing
-// between ticks and moves a slot only when its cell changes.
+// an axis share one). It is built on a tick's first query as one list of the used slots ordered
+// by bucket, a few kilobytes that a query reads from the nearest cache. A slot noted into another
+// bucket after that joins the strays every query returns; its old listing stays, a false
+// candidate that the readers' own tests pass by.
 struct PlaceGrid {
     static constexpr int32_t kFold = 32;
     int32_t shift;
-    PlaceSet buckets[kFold * kFold];
-    int16_t bucketOf[DCB_PEOPLE];  // -1 while the slot is not filed
+    uint16_t first[kFold * kFold + 1];  // bucket b lists slots[first[b] .. first[b + 1])
+    uint8_t slots[DCB_PEOPLE];
+    int16_t listedIn[DCB_PEOPLE];  // the bucket the build listed a slot in; -1 none
+    PlaceSet strays;
 
     static int32_t fold(int64_t cell) { return static_cast<int32_t>(cell & (kFold - 1)); }
     int32_t bucketAt(int32_t x, int32_t y) const { return fold(x >> shift) * kFold + fold(y >> shift); }
-    void file(int32_t slot, int32_t bucket) {
-        const int32_t was = bucketOf[slot];
-        if (was == bucket) return;
-        const uint64_t bit = uint64_t(1) << (slot & 63);
-        if (was >= 0) buckets[was].words[slot >> 6] &= ~bit;
-        if (bucket >= 0) buckets[bucket].words[slot >> 6] |= bit;
-        bucketOf[slot] = static_cast<int16_t>(bucket);
+
+    void build(const PersonPlace* places, int32_t kept) {
+        std::fill(std::begin(first), std::end(first), uint16_t(0));
+        for (int32_t i = 0; i < DCB_PEOPLE; ++i) {
+            const bool listed = i < kept && places[i].used;
+            listedIn[i] = static_cast<int16_t>(listed ? bucketAt(places[i].x, places[i].y) : -1);
+            if (listed) ++first[listedIn[i] + 1];
+        }
+        for (int32_t b = 1; b <= kFold * kFold; ++b) first[b] = static_cast<uint16_t>(first[b] + first[b - 1]);
+        uint16_t at[kFold * kFold];
+        std::copy(first, first + kFold * kFold, at);
+        for (int32_t i = 0; i < DCB_PEOPLE; ++i)
+            if (listedIn[i] >= 0) slots[at[listedIn[i]]++] = static_cast<uint8_t>(i);
+        strays = PlaceSet{};
     }
-    // Whether a box of the given cell spans (1 = one cell) is worth ORing cells for.
+    // The slot's entry now lies in `bucket` (-1: free).
+    void note(int32_t slot, int32_t bucket) {
+        const uint64_t bit = uint64_t(1) << (slot & 63);
+        if (bucket >= 0 && bucket != listedIn[slot])
+            strays.words[slot >> 6] |= bit;
+        else
+            strays.words[slot >> 6] &= ~bit;
+    }
+    // Whether a box of the given cell spans (1 = one cell) is worth listing cells for.
     static bool fits(int64_t spanX, int64_t spanY, int64_t most) { return spanX <= most && spanY <= most; }
     void gather(int64_t cx0, int64_t cy0, int64_t cx1, int64_t cy1, PlaceSet* out) const {
+        *out |= strays;
         for (int64_t cx = cx0; cx <= cx1; ++cx)
-            for (int64_t cy = cy0; cy <= cy1; ++cy) *out |= buckets[fold(cx) * kFold + fold(cy)];
+            for (int64_t cy = cy0; cy <= cy1; ++cy) {
+                const int32_t b = fold(cx) * kFold + fold(cy);
+                for (int32_t k = first[b]; k < first[b + 1]; ++k)
+                    out->words[slots[k] >> 6] |= uint64_t(1) << (slots[k] & 63);
+            }
     }
 };
 
 PlaceGrid makePlaceGrid(int32_t shift) {
     PlaceGrid g{};
     g.shift = shift;
-    std::fill(std::begin(g.bucketOf), std::end(g.bucketOf), int16_t(-1));
     return g;
 }
 
@@ -101,7 +124,8 @@ void filePlaceAs(int32_t slot, bool used, bool loose, int32_t x, int32_t y, int3
         if (filed > 0) setPlaceBit(g_sidePlaces[filed - 1], slot, true);
         g_filedSide[slot] = static_cast<int16_t>(filed);
     }
-    for (PlaceGrid* g : {&g_fineGrid, &g_coarseGrid}) g->file(slot, used ? g->bucketAt(x, y) : -1);
+    if (g_placesFiled)
+        for (PlaceGrid* g : {&g_fineGrid, &g_coarseGrid}) g->note(slot, used ? g->bucketAt(x, y) : -1);
 }
 
 // Files the slot's entry (a free one leaves the grids).
@@ -116,6 +140,7 @@ void fileAllPlaces() {
     if (g_placesFiled) return;
     for (int32_t i = 0; i < g_kept; ++i) filePlace(i);
     for (int32_t i = g_kept; i < DCB_PEOPLE; ++i) filePlaceAs(i, false, false, 0, 0, 0, false);
+    for (PlaceGrid* g : {&g_fineGrid, &g_coarseGrid}) g->build(g_places, g_kept);
     g_placesFiled = true;
 }
 
@@ -166,7 +191,7 @@ PlaceSet world_PlacesNear(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     x0 = word(x0), y0 = word(y0), x1 = word(x1), y1 = word(y1);
     for (const PlaceGrid* g : {&g_fineGrid, &g_coarseGrid}) {
         const int64_t cx0 = x0 >> g->shift, cy0 = y0 >> g->shift, cx1 = x1 >> g->shift, cy1 = y1 >> g->shift;
-        if (PlaceGrid::fits(cx1 - cx0 + 1, cy1 - cy0 + 1, g == &g_fineGrid ? 2 : 12)) {
+        if (PlaceGrid::fits(cx1 - cx0 + 1, cy1 - cy0 + 1, g == &g_fineGrid ? 6 : 12)) {
             g->gather(cx0, cy0, cx1, cy1, &out);
             return out;
         }
