@@ -752,8 +752,8 @@ void lookAround(OrganicUpdate& u) {
             p->prev_look_at = nullptr;
         }
         if (o == player_Object) score += 2;
-        const int32_t b = bearingTo(p->pos, o->pos);
-        if (d < 2 * kOne && angleAbs(addAngle(angleDiff(b, o->yaw), 0x80000000u), 0) < 0x18e38e20) {
+        // The bearing costs an arc tangent: it is worked out only where a test needs it.
+        if (d < 2 * kOne && angleAbs(addAngle(angleDiff(bearingTo(p->pos, o->pos), o->yaw), 0x80000000u), 0) < 0x18e38e20) {
             score += 4;
             p->prev_look_at = nullptr;
         }
@@ -771,7 +771,7 @@ void lookAround(OrganicUpdate& u) {
                 score += 4;
             }
             score += ((u.phase >> 8) - uint32_t(o->mission_id) + uint32_t(p->mission_id)) & 7;
-            if (score > best && angleAbs(b, p->heading) <= 0x31c71c40) {
+            if (score > best && angleAbs(bearingTo(p->pos, o->pos), p->heading) <= 0x31c71c40) {
                 p->look_at = o;
                 best = score;
             }
