@@ -38,12 +38,14 @@ struct PlaceSet {
     bool has(int32_t slot) const { return (words[slot >> 6] >> (slot & 63)) & 1; }
     // The first member at or after `from` (0 <= from), or PLACE_SLOTS when there is none.
     int32_t next(int32_t from) const {
-        for (int32_t w = from >> 6; w < PLACE_SLOTS / 64; ++w) {
-            uint64_t bits = words[w];
-            if (w == from >> 6) bits &= ~uint64_t(0) << (from & 63);
-            if (bits) return w * 64 + std::countr_zero(bits);
+        int32_t w = from >> 6;
+        if (w >= PLACE_SLOTS / 64) return PLACE_SLOTS;
+        uint64_t bits = words[w] & (~uint64_t(0) << (from & 63));
+        while (!bits) {
+            if (++w == PLACE_SLOTS / 64) return PLACE_SLOTS;
+            bits = words[w];
         }
-        return PLACE_SLOTS;
+        return w * 64 + std::countr_zero(bits);
     }
     PlaceSet& operator|=(const PlaceSet& o) {
         for (int32_t w = 0; w < PLACE_SLOTS / 64; ++w) words[w] |= o.words[w];
