@@ -6,11 +6,11 @@
 // notes each person again right after its think; outside the loop nothing is kept and every reader
 // uses the records.
 //
-// The copy also files every entry in two grids of square cells (4 and 16 units across), each cell
-// a bit set of slots, so a reader that wants the people near a point ORs a few cells together and
-// walks the set in slot order: the same people in the same order as walking the whole copy, less
-// the ones the grid shows to be far away. The filing happens on a tick's first such query, so the
-// ticks without one pay nothing for it.
+// The copy also files its entries in two grids of square cells (4 and 16 units across) and in bit
+// sets by side, so a reader that wants the people near a point gathers a few cells into a set of
+// slots and walks it in slot order: the same people in the same order as walking the whole copy,
+// less the ones the grid shows to be far away. The filing happens on a tick's first such query,
+// so the ticks without one pay nothing for it.
 #pragma once
 
 #include <bit>

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -360,7 +361,7 @@ DCB* query_ScanTargets(TargetScan* scan, DCB** list, int32_t max) {
                 walk = world_PeopleNear(m.m[0][3], m.m[1][3], span);
                 if (!(saved & SCAN_ANY_SIDE) && !((saved & SCAN_ALLIED_WAIVER) && scannerAllied)) {
                     PlaceSet turnedAway = world_PlacesOfSide(0);
-                    turnedAway |= world_PlacesOfSide(scan->side);
+                    if (scan->side > 0 && scan->side <= UINT8_MAX) turnedAway |= world_PlacesOfSide(uint8_t(scan->side));
                     if (saved & SCAN_ALLIED_WAIVER) turnedAway.remove(world_PlacesAllied());
                     walk.set.remove(turnedAway);
                 }

@@ -316,6 +316,7 @@ TEST_F(ScanTest, CrowdScansMatchBetweenRecordsAndCopy) {
         for (int32_t range : ranges) {
             for (int32_t yaw : {0, 0x40000000, int32_t(0xA0000000u)}) {
                 scanner->yaw = yaw;
+                scan.side = yaw == 0x40000000 ? 257 : 1;  // a side word no person has
                 scan.flags = flags | SCAN_PEOPLE;
                 scan.type = 7;
                 scan.visualRange = range;
@@ -329,7 +330,7 @@ TEST_F(ScanTest, CrowdScansMatchBetweenRecordsAndCopy) {
                     found[copy] = scan.found;
                     world_DropPeoplePlaces();
                 }
-                ASSERT_EQ(found[0], found[1]) << flags << " " << range << " " << yaw;
+                ASSERT_EQ(found[0], found[1]) << flags << " " << range << " " << yaw << " " << scan.side;
                 for (int32_t k = 0; k < found[0]; ++k) EXPECT_EQ(lists[0][k], lists[1][k]) << k;
                 listed += found[0];
             }
