@@ -2,8 +2,9 @@
 // walking a two-marker path across a 120 x 120 unit field, meeting and scanning the other side.
 //  - milliseconds per world_Tick and microseconds per person per step (goal: at most 2 ms a step
 //    on one core);
-//  - the dearest of 64 consecutive steps against their mean (goal: at most 3x), since decisions,
-//    target searches and look-arounds are spread over the steps by the person's phase.
+//  - the dearest of 64 consecutive steps against their mean (goal: at most 3x): a person's phase
+//    moves by 36 from one person to the next, so every ground move, decision, target search and
+//    look-around falls on every fourth step.
 // The same 1024 steps run five times from the same start; each step counts with its cheapest
 // run, so a step another program's load happened to slow down does not pass for a spike of the
 // work (a real spike comes back in every run).

@@ -23,6 +23,7 @@
 #include "render/env.h"
 #include "weapons/emplaced.h"
 #include "world/mission_load.h"
+#include "world/places.h"
 #include "world/query.h"
 #include "world/tick.h"
 
@@ -735,7 +736,9 @@ void lookAround(OrganicUpdate& u) {
     for (int a = 0; a < 3; ++a) eye[a] = sat(int64_t(p->pos[a]) + p->body_box[a]);
     p->look_at = nullptr;
     int64_t best = 0;
-    for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
+    // Only the people the tick's copy of their places may show within r.
+    const PeopleWalk near = world_PeopleNear(p->pos[0], p->pos[1], r);
+    for (int32_t i = near.next(0); i < dcb_Arrays.peopleCount; i = near.next(i + 1)) {
         DCB* o = &dcb_Arrays.people[i];
         if (o == p || !o->def_index) continue;
         if (absDiff(o->pos[0], p->pos[0]) > r || absDiff(o->pos[1], p->pos[1]) > r || absDiff(o->pos[2], p->pos[2]) > r) continue;
@@ -749,8 +752,8 @@ void lookAround(OrganicUpdate& u) {
             p->prev_look_at = nullptr;
         }
         if (o == player_Object) score += 2;
-        const int32_t b = bearingTo(p->pos, o->pos);
-        if (d < 2 * kOne && angleAbs(addAngle(angleDiff(b, o->yaw), 0x80000000u), 0) < 0x18e38e20) {
+        // The bearing costs an arc tangent: it is worked out only where a test needs it.
+        if (d < 2 * kOne && angleAbs(addAngle(angleDiff(bearingTo(p->pos, o->pos), o->yaw), 0x80000000u), 0) < 0x18e38e20) {
             score += 4;
             p->prev_look_at = nullptr;
         }
@@ -768,7 +771,7 @@ void lookAround(OrganicUpdate& u) {
                 score += 4;
             }
             score += ((u.phase >> 8) - uint32_t(o->mission_id) + uint32_t(p->mission_id)) & 7;
-            if (score > best && angleAbs(b, p->heading) <= 0x31c71c40) {
+            if (score > best && angleAbs(bearingTo(p->pos, o->pos), p->heading) <= 0x31c71c40) {
                 p->look_at = o;
                 best = score;
             }

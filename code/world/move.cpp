@@ -40,6 +40,7 @@ constexpr uint32_t kBlockedFacing = 0x5B05B00;     // 8 degrees
 constexpr uint32_t kBlockedDirection = 0xAAAAAA0;  // 15 degrees
 constexpr uint32_t kExtManning = 0x2;
 constexpr uint32_t kExtLadders = 0x400;
+constexpr int64_t kPushDrift = 0x8000;  // how far the keep-apart pushes may carry a mover from its box
 
 bool isHost() { return !(server_IsNetworked && !server_IsHost); }
 
@@ -168,16 +169,32 @@ void pushApart(DCB* m, int32_t lo) {
         // copy; it has no hit points, so pushFrom would pass it by too.)
         const int64_t reach = (int64_t(m->radius) + widest) * 30 / 100;
         int64_t mx = m->pos[0], my = m->pos[1];  // the mover's place, taken again after each push
-        for (const int32_t end = std::min(kept, count); i < end; ++i) {
-            const PersonPlace& q = places[i];
-            assert(&people[i] == m || !alive(&people[i]) ||
-                   (q.used && q.x == people[i].pos[0] && q.y == people[i].pos[1] && q.radius == people[i].radius));
-            if (!q.used || std::llabs(mx - q.x) > reach || std::llabs(my - q.y) > reach) continue;
-            if (&people[i] == m) continue;
-            pushFrom(m, &people[i], lo);
+        const auto visit = [&](int32_t k) {
+            const PersonPlace& q = places[k];
+            assert(&people[k] == m || !alive(&people[k]) ||
+                   (q.used && q.x == people[k].pos[0] && q.y == people[k].pos[1] && q.radius == people[k].radius));
+            if (!q.used || std::llabs(mx - q.x) > reach || std::llabs(my - q.y) > reach) return;
+            if (&people[k] == m) return;
+            pushFrom(m, &people[k], lo);
             mx = m->pos[0];
             my = m->pos[1];
+        };
+        // Only the entries filed near the mover, in slot order, while its pushes keep it within
+        // kPushDrift of where it stood: any other entry is then beyond reach. Once it strays
+        // further, every later entry is tested.
+        const int32_t end = std::max(0, std::min(kept, count));
+        const int64_t x0 = mx, y0 = my, box = reach + kPushDrift;
+        const PlaceSet near = world_PlacesNear(x0 - box, y0 - box, x0 + box, y0 + box);
+        int32_t at = near.next(0);
+        for (; at < end; at = near.next(at + 1)) {
+            visit(at);
+            if (std::llabs(mx - x0) > kPushDrift || std::llabs(my - y0) > kPushDrift) {
+                ++at;
+                break;
+            }
         }
+        for (; at < end; ++at) visit(at);
+        i = end;
     }
     // Without the copy every record is read; its place tests need only the record's first words,
     // so most people cost one cache line.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -351,7 +352,21 @@ DCB* query_ScanTargets(TargetScan* scan, DCB** list, int32_t max) {
             int32_t kept = 0;
             const PersonPlace* places = pass.objects == dcb_Arrays.people ? world_PeoplePlaces(&kept, nullptr) : nullptr;
             const bool scannerAllied = allied(scanner);
-            for (int32_t i = 0; i < pass.count; ++i) {
+            // With the copy, only the entries the grid files near the scan's origin and those no
+            // box can settle: every other one is out of reach by placeOutOfReach's test. Nor the
+            // entries the side filter below turns away on the copy.
+            PeopleWalk walk;
+            if (places && beyond >= 0) {
+                const int64_t span = beyond + world_PlacesWidestAimSlack();
+                walk = world_PeopleNear(m.m[0][3], m.m[1][3], span);
+                if (!(saved & SCAN_ANY_SIDE) && !((saved & SCAN_ALLIED_WAIVER) && scannerAllied)) {
+                    PlaceSet turnedAway = world_PlacesOfSide(0);
+                    if (scan->side > 0 && scan->side <= UINT8_MAX) turnedAway |= world_PlacesOfSide(uint8_t(scan->side));
+                    if (saved & SCAN_ALLIED_WAIVER) turnedAway.remove(world_PlacesAllied());
+                    walk.set.remove(turnedAway);
+                }
+            }
+            for (int32_t i = walk.next(0); i < pass.count; i = walk.next(i + 1)) {
                 DCB* o = &pass.objects[i];
                 if (places && i < kept && places[i].used && o != scanner) {
                     // The side filter and the reach below, on the copy.

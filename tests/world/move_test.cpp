@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "box_model.h"
 #include "multiplayer/flagrules.h"
@@ -278,6 +280,53 @@ TEST_F(MoveTest, PeopleCloserThanThirtyPercentArePushedApartByAQuarter) {
             EXPECT_EQ(c.ey, mover->pos[1]) << c.x << " " << c.y << " " << c.action << " " << copy;
         }
     }
+}
+
+TEST_F(MoveTest, CrowdPushesMatchBetweenRecordsAndCopyAlsoWhenTheyCarryTheMoverFar) {
+    // Fifteen people packed around the mover, then a chain of wide people whose pushes carry the
+    // mover well beyond the cells its near query read; the copy must then read every later entry
+    // and push the mover off the wide person waiting in slot 15, as the records do.
+    dcb_Arrays.peopleCount = 16;
+    struct Layout {
+        int32_t place[16][2];
+        int32_t radius[16];
+    };
+    // Where the mover ends from a layout, read from the records (copy false) or from the copy.
+    auto moverEnd = [&](const Layout& l, bool copy) {
+        for (int i = 1; i < 16; ++i)
+            placeObject(&dcb_Arrays.people[i], kSoldier, nullptr, l.place[i][0], l.place[i][1], 0, l.radius[i])->hit_points = 10;
+        mover->pos[0] = mover->pos[1] = mover->pos[2] = 0;
+        mover->prev_pos[0] = -1;
+        mover->goal_id = 36;
+        if (copy) world_TakePeoplePlaces();
+        world_MoveCharacter(mover, kLo, kHi);
+        world_DropPeoplePlaces();
+        return std::make_pair(mover->pos[0], mover->pos[1]);
+    };
+    std::vector<Layout> layouts;
+    uint32_t lcg = 77;
+    auto next = [&lcg](int32_t range) {
+        lcg = lcg * 1664525u + 1013904223u;
+        return static_cast<int32_t>((lcg >> 8) % static_cast<uint32_t>(range)) - range / 2;
+    };
+    for (int n = 0; n < 24; ++n) {
+        Layout l{};
+        for (int i = 1; i < 16; ++i) {
+            l.place[i][0] = next(U) + (n & 1 ? U / 4 : 0);  // odd layouts lean to one side
+            l.place[i][1] = next(U);
+            l.radius[i] = U;
+        }
+        layouts.push_back(l);
+    }
+    Layout chain{};
+    for (int i = 1; i < 16; ++i) {
+        chain.place[i][0] = i < 7 ? U / 10 : 40 * U;  // six wide pushers beside the mover, the rest far
+        chain.radius[i] = 10 * U;
+    }
+    chain.place[15][0] = -9 * U / 2;  // outside the cells around the mover's start
+    layouts.push_back(chain);
+    for (size_t n = 0; n < layouts.size(); ++n) EXPECT_EQ(moverEnd(layouts[n], false), moverEnd(layouts[n], true)) << n;
+    EXPECT_LT(moverEnd(chain, false).first, -2 * U);
 }
 
 struct FlagTest : MoveTest {

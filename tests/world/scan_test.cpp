@@ -293,6 +293,53 @@ TEST_F(ScanTest, ScoresByType) {
     t->person_ext = nullptr;
 }
 
+TEST_F(ScanTest, CrowdScansMatchBetweenRecordsAndCopy) {
+    // Sixty people of three sides, some allied, strewn within 40 units: every scan lists the same
+    // targets in the same order whether it reads the records or the copy and its grids.
+    PersonExt alliedExt{};
+    alliedExt.flags = 0x200;
+    uint32_t lcg = 5;
+    auto next = [&lcg](int32_t range) {
+        lcg = lcg * 1664525u + 1013904223u;
+        return static_cast<int32_t>((lcg >> 8) % static_cast<uint32_t>(range)) - range / 2;
+    };
+    for (int i = 1; i <= 60; ++i) {
+        DCB* t = person(i, next(80 * U), next(80 * U));
+        t->side = static_cast<uint8_t>(i % 3);
+        if (i % 7 == 0) t->person_ext = &alliedExt;
+    }
+    const uint32_t flagSets[] = {SCAN_VISUAL | SCAN_PROXIMITY, SCAN_VISUAL | SCAN_ANY_SIDE,
+                                 SCAN_VISUAL | SCAN_PROXIMITY | SCAN_ALLIED_WAIVER};
+    const int32_t ranges[] = {6 * U, 15 * U, 30 * U, 1000 * U};
+    int32_t listed = 0;
+    for (uint32_t flags : flagSets) {
+        for (int32_t range : ranges) {
+            for (int32_t yaw : {0, 0x40000000, int32_t(0xA0000000u)}) {
+                scanner->yaw = yaw;
+                scan.side = yaw == 0x40000000 ? 257 : 1;  // a side word no person has
+                scan.flags = flags | SCAN_PEOPLE;
+                scan.type = 7;
+                scan.visualRange = range;
+                scan.visualCone = 0x31C71C40;
+                scan.proximityRange = range / 2;
+                DCB* lists[2][16];
+                int32_t found[2];
+                for (bool copy : {false, true}) {
+                    if (copy) world_TakePeoplePlaces();
+                    query_ScanTargets(&scan, lists[copy], 16);
+                    found[copy] = scan.found;
+                    world_DropPeoplePlaces();
+                }
+                ASSERT_EQ(found[0], found[1]) << flags << " " << range << " " << yaw << " " << scan.side;
+                for (int32_t k = 0; k < found[0]; ++k) EXPECT_EQ(lists[0][k], lists[1][k]) << k;
+                listed += found[0];
+            }
+        }
+    }
+    for (int i = 1; i <= 60; ++i) dcb_Arrays.people[i].person_ext = nullptr;
+    EXPECT_GT(listed, 100);
+}
+
 TEST_F(ScanTest, PickUnexcludedCyclesAndClearsWhenAllWereChosen) {
     DCB* a = person(1, U, 0);
     DCB* b = person(2, 2 * U, 0);
