@@ -81,10 +81,8 @@ int32_t joyCounterIndex(int32_t button) {
     return bit < 5 ? word * 5 + bit : -1;
 }
 
-bool networked() { return server_IsNetworked != 0; }
-
 // The record that produces command n, or null when position n holds another command.
-const CommandDef* recordOf(int32_t n) {
+const CommandDef* commandRecord(int32_t n) {
     if (n < 0 || n >= kCommandSlots || cmd_Table[n].number != n) return nullptr;
     return &cmd_Table[n];
 }
@@ -228,9 +226,9 @@ void cmd_ArrangeTable() {
 int32_t cmd_Queue(uint32_t command, int32_t tick, int32_t param1, int32_t param2, int32_t param3) {
     if (g.queueCount >= kCmdQueueSize) return 0;
     const int32_t number = int32_t(command & ~kCmdAlternate);
-    if (const CommandDef* r = recordOf(number)) {
+    if (const CommandDef* r = commandRecord(number)) {
         if (g.filterMode == 1 && (r->flags & CMDF_FILTERED)) return 0;
-        if (networked() && (r->flags & CMDF_NOT_NETWORKED)) return 0;
+        if (server_Networked() && (r->flags & CMDF_NOT_NETWORKED)) return 0;
     }
     if (tick == 0) tick = mission_tick;
     if (g.queueHead + g.queueCount == kCmdQueueSize) {
@@ -419,8 +417,8 @@ int32_t cmd_Execute(int32_t command, int32_t param1, int32_t param2, int32_t par
     const uint32_t flags = own ? slot->flags : 0;
     if ((flags & CMDF_START_DELAY) && client_GetStartDelay() != 0) return 0;
     if ((flags & CMDF_GAMEPLAY) && mission_paused) return 0;
-    if ((flags & CMDF_GAMEPLAY) && mission_gameover && (networked() || param3 != kCmdPassThrough)) return 0;
-    if ((flags & CMDF_SINGLE_ONLY) && networked()) return 0;
+    if ((flags & CMDF_GAMEPLAY) && mission_gameover && (server_Networked() || param3 != kCmdPassThrough)) return 0;
+    if ((flags & CMDF_SINGLE_ONLY) && server_Networked()) return 0;
     const int32_t savedAlternate = g.alternate;
     g.alternate = alternate;
     int32_t taken = farp_MenuInput(command, param1, param2, param3, alternate);
