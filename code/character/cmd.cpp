@@ -62,7 +62,7 @@ struct CmdState {
     int32_t alternate;  // of the command being dispatched
     BindingList held, mouse, joy;
 };
-CmdState g;
+CmdState g_cmd;
 
 bool keyDown(int32_t key) { return key > 0 && key < 256 && sys_Keyboard.down[key] != 0; }
 bool shiftHeld() { return keyDown(VK_SHIFT_KEY); }
@@ -81,18 +81,16 @@ int32_t joyCounterIndex(int32_t button) {
     return bit < 5 ? word * 5 + bit : -1;
 }
 
-bool networked() { return server_IsNetworked != 0; }
-
 // The record that produces command n, or null when position n holds another command.
-const CommandDef* recordOf(int32_t n) {
+const CommandDef* commandRecord(int32_t n) {
     if (n < 0 || n >= kCommandSlots || cmd_Table[n].number != n) return nullptr;
     return &cmd_Table[n];
 }
 
 // Categories 8 and 12 only under their own filter; every category under its filter when set.
 bool categoryPasses(const CommandDef& r) {
-    if ((r.category == 8 || r.category == 12) && g.categoryFilter != r.category) return false;
-    return g.categoryFilter == 0 || r.category == g.categoryFilter;
+    if ((r.category == 8 || r.category == 12) && g_cmd.categoryFilter != r.category) return false;
+    return g_cmd.categoryFilter == 0 || r.category == g_cmd.categoryFilter;
 }
 
 // The record filter of the key paths.
@@ -136,36 +134,36 @@ uint32_t makeAxisMask() {
 }
 
 void raiseHoldCounters(int32_t now) {
-    if (now == g.lastHoldTick) return;
-    const int64_t e = 3 * (int64_t(now) - g.lastHoldTick);
-    g.lastHoldTick = now;
+    if (now == g_cmd.lastHoldTick) return;
+    const int64_t e = 3 * (int64_t(now) - g_cmd.lastHoldTick);
+    g_cmd.lastHoldTick = now;
     // Saturating byte steps over the key table (the compiler turns this into vector code).
     const uint8_t step = uint8_t(e < 0 ? 0 : e > 255 ? 255 : e);
     const uint8_t* down = sys_Keyboard.down;
     for (int32_t k = 0; k < 255; ++k) {
-        const uint8_t h = g.holdKey[k];
+        const uint8_t h = g_cmd.holdKey[k];
         const uint8_t raised = uint8_t(h > 255 - step ? 255 : h + step);
-        g.holdKey[k] = down[k] ? raised : 0;
+        g_cmd.holdKey[k] = down[k] ? raised : 0;
     }
     for (int32_t i = 0; i < kJoyCounters; ++i) {
         const int32_t button = (i / 5) * 32 + (i % 5) + 1;
-        if (!joyDown(button)) g.holdJoy[i] = 0;
-        else if (e > 0) g.holdJoy[i] = int16_t(g.holdJoy[i] + e > 511 ? 511 : g.holdJoy[i] + e);
+        if (!joyDown(button)) g_cmd.holdJoy[i] = 0;
+        else if (e > 0) g_cmd.holdJoy[i] = int16_t(g_cmd.holdJoy[i] + e > 511 ? 511 : g_cmd.holdJoy[i] + e);
     }
 }
 
 void moveNextFrameEntries() {
-    const int32_t n = g.nextCount;
-    g.nextCount = 0;
+    const int32_t n = g_cmd.nextCount;
+    g_cmd.nextCount = 0;
     for (int32_t i = 0; i < n; ++i)
-        cmd_Queue(g.next[i].command, 0, g.next[i].param1, g.next[i].param2, kCmdNextFrameTag);
+        cmd_Queue(g_cmd.next[i].command, 0, g_cmd.next[i].param1, g_cmd.next[i].param2, kCmdNextFrameTag);
 }
 
 // Entries from the head that are due (all with tick 0).
 int32_t dueCount(int32_t tick) {
-    if (tick == 0) return g.queueCount;
+    if (tick == 0) return g_cmd.queueCount;
     int32_t n = 0;
-    while (n < g.queueCount && g.queue[g.queueHead + n].tick <= tick) ++n;
+    while (n < g_cmd.queueCount && g_cmd.queue[g_cmd.queueHead + n].tick <= tick) ++n;
     return n;
 }
 
@@ -174,14 +172,14 @@ int32_t dueCount(int32_t tick) {
 void runDueEntries(int32_t tick) {
     for (int32_t n = dueCount(tick); n != 0; n = dueCount(tick)) {
         for (; n > 0; --n) {
-            const GameCommand e = g.queue[g.queueHead++];
-            if (--g.queueCount == 0) g.queueHead = 0;
+            const GameCommand e = g_cmd.queue[g_cmd.queueHead++];
+            if (--g_cmd.queueCount == 0) g_cmd.queueHead = 0;
             cmd_Execute(int32_t(e.command & ~kCmdAlternate), e.param1, e.param2, e.param3, (e.command & kCmdAlternate) ? 1 : 0);
         }
     }
 }
 
-void emptyQueues() { g.queueHead = g.queueCount = g.nextCount = 0; }
+void emptyQueues() { g_cmd.queueHead = g_cmd.queueCount = g_cmd.nextCount = 0; }
 
 // The per-frame handler of the local player's input class.
 void playerFrame() {
@@ -226,26 +224,26 @@ void cmd_ArrangeTable() {
 }
 
 int32_t cmd_Queue(uint32_t command, int32_t tick, int32_t param1, int32_t param2, int32_t param3) {
-    if (g.queueCount >= kCmdQueueSize) return 0;
+    if (g_cmd.queueCount >= kCmdQueueSize) return 0;
     const int32_t number = int32_t(command & ~kCmdAlternate);
-    if (const CommandDef* r = recordOf(number)) {
-        if (g.filterMode == 1 && (r->flags & CMDF_FILTERED)) return 0;
-        if (networked() && (r->flags & CMDF_NOT_NETWORKED)) return 0;
+    if (const CommandDef* r = commandRecord(number)) {
+        if (g_cmd.filterMode == 1 && (r->flags & CMDF_FILTERED)) return 0;
+        if (server_Networked() && (r->flags & CMDF_NOT_NETWORKED)) return 0;
     }
     if (tick == 0) tick = mission_tick;
-    if (g.queueHead + g.queueCount == kCmdQueueSize) {
-        std::memmove(g.queue, g.queue + g.queueHead, sizeof(GameCommand) * size_t(g.queueCount));
-        g.queueHead = 0;
+    if (g_cmd.queueHead + g_cmd.queueCount == kCmdQueueSize) {
+        std::memmove(g_cmd.queue, g_cmd.queue + g_cmd.queueHead, sizeof(GameCommand) * size_t(g_cmd.queueCount));
+        g_cmd.queueHead = 0;
     }
-    const GameCommand& e = g.queue[g.queueHead + g.queueCount++] = {command, tick, param1, param2, param3};
+    const GameCommand& e = g_cmd.queue[g_cmd.queueHead + g_cmd.queueCount++] = {command, tick, param1, param2, param3};
     // Next-frame entries are not written: the weapon code queues them again on playback.
     if (number != 127 && number != 1 && param3 != kCmdNextFrameTag) rec_WriteCommand(e);
-    return g.queueCount;
+    return g_cmd.queueCount;
 }
 
 void cmd_QueueNext(uint32_t command, int32_t, int32_t param1, int32_t param2, int32_t) {
-    if (g.nextCount >= kCmdQueueSize) return;
-    g.next[g.nextCount++] = {command, mission_tick, param1, param2, 0};
+    if (g_cmd.nextCount >= kCmdQueueSize) return;
+    g_cmd.next[g_cmd.nextCount++] = {command, mission_tick, param1, param2, 0};
 }
 
 void cmd_ProcessFrame(int32_t tick) {
@@ -267,14 +265,14 @@ void cmd_ProcessFrame(int32_t tick) {
 void cmd_ProcessKeyEvents() {
     raiseHoldCounters(mission_tick);
     const bool typing = console_IsInputActive() != 0;
-    for (int32_t k = 0; k < 256 && g.pressedCount; ++k) {
-        if (!g.pressed[k] || keyDown(k)) continue;
-        g.pressed[k] = 0;
-        --g.pressedCount;
+    for (int32_t k = 0; k < 256 && g_cmd.pressedCount; ++k) {
+        if (!g_cmd.pressed[k] || keyDown(k)) continue;
+        g_cmd.pressed[k] = 0;
+        --g_cmd.pressedCount;
         for (int32_t i = 0; i < kCommandSlots; ++i) {
             const CommandDef& r = cmd_Table[i];
             if ((r.flags & CMDF_KEY_UP) && r.key == k) {
-                if (!typing && r.number) cmd_Queue(withAlternate(r), 0, 0, g.holdKey[k], 0);
+                if (!typing && r.number) cmd_Queue(withAlternate(r), 0, 0, g_cmd.holdKey[k], 0);
                 break;
             }
         }
@@ -283,9 +281,9 @@ void cmd_ProcessKeyEvents() {
         const int32_t key = int32_t(ev & 0xFF);
         const int32_t character = int32_t((ev >> 8) & 0xFF);
         const uint32_t flags = ev >> 16;
-        g.pressedCount += !g.pressed[key];
-        g.pressed[key] = 1;
-        if (!(flags & KEY_FLAG_REPEAT)) g.holdKey[key] = 3;
+        g_cmd.pressedCount += !g_cmd.pressed[key];
+        g_cmd.pressed[key] = 1;
+        if (!(flags & KEY_FLAG_REPEAT)) g_cmd.holdKey[key] = 3;
         if (console_IsInputActive()) {
             console_InputKey(character, key);
             continue;
@@ -298,31 +296,31 @@ void cmd_ProcessKeyEvents() {
                 hit = &r;
         }
         if (hit) {
-            cmd_Queue(uint32_t(hit->number), 0, 0, g.holdKey[key], 0);
+            cmd_Queue(uint32_t(hit->number), 0, 0, g_cmd.holdKey[key], 0);
             continue;
         }
         for (int32_t i = 0; i < kCommandSlots; ++i) {
             const CommandDef& r = cmd_Table[i];
             if (!r.number || r.key != key || r.modKey || (r.flags & CMDF_CONTINUOUS) || !recordPasses(r)) continue;
             if ((r.flags & CMDF_EXTENDED) && !(flags & KEY_FLAG_EXTENDED)) continue;
-            cmd_Queue(withAlternate(r), 0, 0, g.holdKey[key], 0);
+            cmd_Queue(withAlternate(r), 0, 0, g_cmd.holdKey[key], 0);
             break;
         }
     }
 }
 
 void cmd_PollHeldKeys() {
-    for (int32_t i = 0; i < g.held.count; ++i) {
-        const CommandDef& r = cmd_Table[g.held.pos[i]];
+    for (int32_t i = 0; i < g_cmd.held.count; ++i) {
+        const CommandDef& r = cmd_Table[g_cmd.held.pos[i]];
         if (!keyDown(r.key)) continue;
         if ((r.flags & CMDF_ALT_HELD) && !keyDown(VK_MENU_KEY)) continue;
         if (!categoryPasses(r)) continue;
-        cmd_Queue(uint32_t(r.number), 0, 0, 4 * g.holdKey[r.key], 0);
+        cmd_Queue(uint32_t(r.number), 0, 0, 4 * g_cmd.holdKey[r.key], 0);
     }
 }
 
 void cmd_PollMouse() {
-    if (!fe_Controls.mouseEnabled || !sys_State.active || !g.mouseCaptured || cmd_Act.commandMap) return;
+    if (!fe_Controls.mouseEnabled || !sys_State.active || !g_cmd.mouseCaptured || cmd_Act.commandMap) return;
     int32_t dx = sys_Mouse.dx, dy = sys_Mouse.dy;
     if (!fe_Controls.invertMouse) dy = -dy;
     int64_t scale = int64_t(fe_Controls.mouseScale) * 2048;
@@ -333,23 +331,23 @@ void cmd_PollMouse() {
     const int32_t y = int32_t((int64_t(dy) * scale) / 65536), x = int32_t((int64_t(dx) * scale) / 65536);
     auto usable = [](const CommandDef& r) { return categoryPasses(r) && keyOrMouseModifierHolds(r); };
     if (x || y) {
-        for (int32_t i = 0; i < g.held.count; ++i) {
-            const CommandDef& r = cmd_Table[g.held.pos[i]];
+        for (int32_t i = 0; i < g_cmd.held.count; ++i) {
+            const CommandDef& r = cmd_Table[g_cmd.held.pos[i]];
             if ((r.flags & CMDF_MOUSE_Y) && usable(r)) {
                 cmd_Queue(uint32_t(r.number), 0, (r.flags & CMDF_MOUSE_X) ? x : y, 0, 0);
                 break;
             }
         }
-        for (int32_t i = 0; i < g.held.count; ++i) {
-            const CommandDef& r = cmd_Table[g.held.pos[i]];
+        for (int32_t i = 0; i < g_cmd.held.count; ++i) {
+            const CommandDef& r = cmd_Table[g_cmd.held.pos[i]];
             if ((r.flags & CMDF_MOUSE_X) && usable(r)) {
                 cmd_Queue(uint32_t(r.number), 0, x, 0, 0);
                 break;
             }
         }
     }
-    for (int32_t i = 0; i < g.held.count; ++i) {
-        const CommandDef& r = cmd_Table[g.held.pos[i]];
+    for (int32_t i = 0; i < g_cmd.held.count; ++i) {
+        const CommandDef& r = cmd_Table[g_cmd.held.pos[i]];
         if (mouseHeld(r.mouse) && usable(r)) cmd_Queue(uint32_t(r.number), 0, 0, 0, 0);
     }
 }
@@ -361,8 +359,8 @@ int cmd_OnMouseEvent(int event, uint32_t value) {
     }
     if (fe_IngameMenuOpen()) return 0;
     if (event == MOUSE_EV_RDOWN && !cmd_Act.binocularsInUse) cmdact_RightPress();
-    for (int32_t i = 0; i < g.mouse.count; ++i) {
-        const CommandDef& r = cmd_Table[g.mouse.pos[i]];
+    for (int32_t i = 0; i < g_cmd.mouse.count; ++i) {
+        const CommandDef& r = cmd_Table[g_cmd.mouse.pos[i]];
         if (!keyOrMouseModifierHolds(r) || !mouseEventMatches(event, r)) continue;
         cmd_Queue(withAlternate(r), 0, 0, 0, 0);
         break;
@@ -377,13 +375,13 @@ void cmd_PollJoystick() {
 }
 
 void cmd_MapJoystick() {
-    for (int32_t i = 0; i < g.joy.count; ++i) {
-        const CommandDef& r = cmd_Table[g.joy.pos[i]];
+    for (int32_t i = 0; i < g_cmd.joy.count; ++i) {
+        const CommandDef& r = cmd_Table[g_cmd.joy.pos[i]];
         if (r.modKey && !keyDown(r.modKey)) continue;
         if (r.modJoy && !joyDown(r.modJoy)) continue;
-        if (r.flags & g.axisMask) {
+        if (r.flags & g_cmd.axisMask) {
             for (int32_t a = 0; a < 8; ++a) {
-                if (!(r.flags & g.axisMask & (0x1000u << a)) || input_Joy.axis[a] == 0) continue;
+                if (!(r.flags & g_cmd.axisMask & (0x1000u << a)) || input_Joy.axis[a] == 0) continue;
                 int32_t v = input_Joy.axis[a];
                 if (a >= 1 && a <= 3 && fe_Controls.joyInvert[a - 1]) v = -v;
                 cmd_Queue(uint32_t(r.number), 0, v, 0, 0);
@@ -393,13 +391,13 @@ void cmd_MapJoystick() {
         if (r.joy && joyDown(r.joy)) {
             const int32_t c = joyCounterIndex(r.joy);
             if (r.flags & CMDF_CONTINUOUS) {
-                cmd_Queue(uint32_t(r.number), 0, 0, c >= 0 ? g.holdJoy[c] : 0, 0);
+                cmd_Queue(uint32_t(r.number), 0, 0, c >= 0 ? g_cmd.holdJoy[c] : 0, 0);
             } else {
                 const int32_t bit = r.joy - 1;
                 uint32_t& latch = input_Joy.handled[bit >> 5];
                 if (!(latch & (1u << (bit & 31)))) {
                     latch |= 1u << (bit & 31);
-                    cmd_Queue(uint32_t(r.number), 0, 0, c >= 0 ? g.holdJoy[c] : 0, 0);
+                    cmd_Queue(uint32_t(r.number), 0, 0, c >= 0 ? g_cmd.holdJoy[c] : 0, 0);
                 }
             }
         }
@@ -419,29 +417,29 @@ int32_t cmd_Execute(int32_t command, int32_t param1, int32_t param2, int32_t par
     const uint32_t flags = own ? slot->flags : 0;
     if ((flags & CMDF_START_DELAY) && client_GetStartDelay() != 0) return 0;
     if ((flags & CMDF_GAMEPLAY) && mission_paused) return 0;
-    if ((flags & CMDF_GAMEPLAY) && mission_gameover && (networked() || param3 != kCmdPassThrough)) return 0;
-    if ((flags & CMDF_SINGLE_ONLY) && networked()) return 0;
-    const int32_t savedAlternate = g.alternate;
-    g.alternate = alternate;
+    if ((flags & CMDF_GAMEPLAY) && mission_gameover && (server_Networked() || param3 != kCmdPassThrough)) return 0;
+    if ((flags & CMDF_SINGLE_ONLY) && server_Networked()) return 0;
+    const int32_t savedAlternate = g_cmd.alternate;
+    g_cmd.alternate = alternate;
     int32_t taken = farp_MenuInput(command, param1, param2, param3, alternate);
     if (!taken) taken = wing_HandleCommand(command, param1, param2, param3, alternate);
     if (!taken) taken = cine_FilterCommand(command, param1, param2, param3, alternate);
     DCB* p = player_Object;
     if (!taken && p && p->def && p->def->inputCommand) taken = p->def->inputCommand(p, command, param1, param2, param3);
     if (!taken) taken = cmdact_SystemCommand(command, param1, param2, param3, alternate);
-    g.alternate = savedAlternate;
+    g_cmd.alternate = savedAlternate;
     return taken;
 }
 
-int32_t cmd_CurrentAlternate() { return g.alternate; }
+int32_t cmd_CurrentAlternate() { return g_cmd.alternate; }
 
 void cmd_Reset() {
     emptyQueues();
     input_FlushKeys();
     input_ClearKeyTable();
-    std::memset(g.pressed, 0, sizeof g.pressed);
-    g.pressedCount = 0;
-    if (sys_State.active && g.mouseCaptured) {
+    std::memset(g_cmd.pressed, 0, sizeof g_cmd.pressed);
+    g_cmd.pressedCount = 0;
+    if (sys_State.active && g_cmd.mouseCaptured) {
         sys_CenterCursor();
         sys_ReadMouseMove();
         sys_Mouse.dx = sys_Mouse.dy = 0;
@@ -449,37 +447,37 @@ void cmd_Reset() {
 }
 
 void cmd_BuildBindingLists() {
-    g.axisMask = makeAxisMask();
+    g_cmd.axisMask = makeAxisMask();
     buildList(
-        g.held, [](const CommandDef& r) { return (r.flags & CMDF_CONTINUOUS) != 0; },
+        g_cmd.held, [](const CommandDef& r) { return (r.flags & CMDF_CONTINUOUS) != 0; },
         [](const CommandDef& r) { return r.modKey || r.modMouse || r.modJoy; });
     buildList(
-        g.mouse, [](const CommandDef& r) { return r.mouse || (r.flags & (CMDF_MOUSE_X | CMDF_MOUSE_Y)); },
+        g_cmd.mouse, [](const CommandDef& r) { return r.mouse || (r.flags & (CMDF_MOUSE_X | CMDF_MOUSE_Y)); },
         [](const CommandDef& r) { return r.modKey || r.modMouse; });
     buildList(
-        g.joy,
+        g_cmd.joy,
         [](const CommandDef& r) {
             const bool hat = r.joy >= 129 && r.joy <= 132;
-            return (r.joy && (!hat || fe_Controls.joyHat)) || (r.flags & g.axisMask);
+            return (r.joy && (!hat || fe_Controls.joyHat)) || (r.flags & g_cmd.axisMask);
         },
         [](const CommandDef& r) { return r.modKey || r.modJoy; });
 }
 
 void cmd_MissionStart() {
-    g.filterMode = 0;
-    g.categoryFilter = 0;
+    g_cmd.filterMode = 0;
+    g_cmd.categoryFilter = 0;
     sys_SetMouseHandler(cmd_OnMouseEvent);
-    g.lastHoldTick = mission_tick;
+    g_cmd.lastHoldTick = mission_tick;
     cmd_ClipCursor();
     console_ClearMessages();
     input_FlushKeys();
     input_ClearKeyTable();
     emptyQueues();
-    std::memset(g.pressed, 0, sizeof g.pressed);
-    g.pressedCount = 0;
-    std::memset(g.holdKey, 0, sizeof g.holdKey);
-    std::memset(g.holdJoy, 0, sizeof g.holdJoy);
-    if (sys_State.active && g.mouseCaptured) {
+    std::memset(g_cmd.pressed, 0, sizeof g_cmd.pressed);
+    g_cmd.pressedCount = 0;
+    std::memset(g_cmd.holdKey, 0, sizeof g_cmd.holdKey);
+    std::memset(g_cmd.holdJoy, 0, sizeof g_cmd.holdJoy);
+    if (sys_State.active && g_cmd.mouseCaptured) {
         sys_CenterCursor();
         sys_ReadMouseMove();
     }
@@ -488,8 +486,8 @@ void cmd_MissionStart() {
     cmdact_MissionStart();
 }
 
-void cmd_SetFilterMode(int32_t mode) { g.filterMode = mode; }
-void cmd_SetCategoryFilter(uint8_t category) { g.categoryFilter = category; }
+void cmd_SetFilterMode(int32_t mode) { g_cmd.filterMode = mode; }
+void cmd_SetCategoryFilter(uint8_t category) { g_cmd.categoryFilter = category; }
 
 bool cmd_IsBindingHeld(int32_t position) {
     if (position < 0 || position >= kCommandSlots) return false;
@@ -500,10 +498,10 @@ bool cmd_IsBindingHeld(int32_t position) {
 void cmd_ClipCursor() {
     // Headless runs have no window: nothing is confined and the mouse stays uncaptured.
     if (!sys_State.window) return;
-    g.mouseCaptured = plat_WindowConfineMouse(sys_State.window, 640, 480);
+    g_cmd.mouseCaptured = plat_WindowConfineMouse(sys_State.window, 640, 480);
 }
 
-void cmd_SetMouseCaptured(bool captured) { g.mouseCaptured = captured; }
+void cmd_SetMouseCaptured(bool captured) { g_cmd.mouseCaptured = captured; }
 
 void cmd_CloseOverlays() {
     CmdActState& a = cmd_Act;
@@ -512,11 +510,11 @@ void cmd_CloseOverlays() {
 }
 
 const GameCommand* cmd_QueueEntries(int32_t* count) {
-    if (count) *count = g.queueCount;
-    return g.queue + g.queueHead;
+    if (count) *count = g_cmd.queueCount;
+    return g_cmd.queue + g_cmd.queueHead;
 }
 
-uint32_t cmd_AxisMask() { return g.axisMask; }
+uint32_t cmd_AxisMask() { return g_cmd.axisMask; }
 
 // The table holds its defaults from the start; start-up arranges it.
 static const bool g_tableLoaded = (cmd_LoadDefaultTable(), true);

@@ -53,9 +53,8 @@ constexpr int32_t kChatGuardTicks = 9;
 constexpr int32_t kThrowFullTicks = 93;
 constexpr int32_t kVirtualKeyPageUp = 0x21, kVirtualKeyPageDown = 0x22;
 
-bool networked() { return server_IsNetworked != 0; }
 DCB* player() { return player_Object; }
-void play(SndTrigSet* set) {
+void play2D(SndTrigSet* set) {
     if (set) wsnd_Play2D(set);
 }
 int32_t clampInt(int64_t v, int64_t low, int64_t high) { return int32_t(v < low ? low : v > high ? high : v); }
@@ -70,12 +69,6 @@ void showMiscValue(const char* key, int32_t value) {
 
 bool ridesNoStanceItem(const DCB* p) {
     return p && p->riding && p->riding->def && (p->riding->def->attributes & kItemNoStance);
-}
-
-InventorySlot* currentSlot() { return player() ? player()->inventory : nullptr; }
-const WeaponDef* currentWeapon() {
-    const InventorySlot* s = currentSlot();
-    return s ? s->def : nullptr;
 }
 
 void openChatPrompt(const char* key, ConsoleCallback callback) {
@@ -119,7 +112,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
             return true;
         case 51:
             a.nightVision = a.nightVision ? 0 : 1;
-            play(a.nightVision ? cmd_Sounds.nightVisionOn : cmd_Sounds.nightVisionOff);
+            play2D(a.nightVision ? cmd_Sounds.nightVisionOn : cmd_Sounds.nightVisionOff);
             return true;
         case 59:
             a.scopeScale = clampInt(param1 ? param1 : a.scopeScale + (alternate ? -16 : 16), 128, 511);
@@ -140,23 +133,23 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
         case 148: a.intent |= INTENT_LEAN_LEFT; return true;
         case 149: {
             if (binoculars) return true;
-            const WeaponDef* w = currentWeapon();
+            const WeaponDef* w = player_CurrentWeaponDef();
             if (w && w->category >= 0 && w->category <= 9) {
                 mission_WeaponFired[w->category] = 1;
                 if (mission_BlockFire[w->category]) return true;
             }
-            wpn_RequestFire(currentSlot());
+            wpn_RequestFire(player_CurrentSlot());
             return true;
         }
         case 150: {
             if (binoculars) return true;
-            const WeaponDef* w = currentWeapon();
+            const WeaponDef* w = player_CurrentWeaponDef();
             if (!a.throwStart || !w || w->weaponClass != 3) return false;
             double strength = double(int64_t(mission_tick) - a.throwStart) / kThrowFullTicks;
             strength = strength < 0.1 ? 0.1 : strength > 1.0 ? 1.0 : strength;
             a.throwStart = 0;
             a.throwStrength = int32_t(strength * 255);
-            wpn_Trigger(currentSlot(), 150, a.throwStrength);
+            wpn_Trigger(player_CurrentSlot(), 150, a.throwStrength);
             return true;
         }
         case 151:
@@ -221,8 +214,8 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
             return true;
         case 210: {
             if (binoculars) return true;
-            InventorySlot* s = currentSlot();
-            const WeaponDef* w = currentWeapon();
+            InventorySlot* s = player_CurrentSlot();
+            const WeaponDef* w = player_CurrentWeaponDef();
             if (!w) return true;
             const int32_t loaded = (w->clipSlot > 0 && w->clipSlot < kClipSlotCount) ? wpn_LocalPools.clipSlots[w->clipSlot] : s->clip;
             if (loaded != w->clipSize && wpn_PeekAmmo(w->ammoClass, p) > 0) wpn_RequestReload(s);
@@ -230,7 +223,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
         }
         case 211: {
             if (binoculars) return true;
-            const WeaponDef* w = currentWeapon();
+            const WeaponDef* w = player_CurrentWeaponDef();
             if (optics_IsActive() && w && w->maxZeroStep != 0) player_ZoomStep(alternate ? 1 : -1);
             else player_CycleSlot(alternate ? -1 : 1);
             return true;
@@ -240,7 +233,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
         case 215: a.dotSize = (a.dotSize + 1) % 3; return true;
         case 218: ai_TeamAttackRoom(p); return true;
         case 219: {
-            InventorySlot* s = currentSlot();
+            InventorySlot* s = player_CurrentSlot();
             if (s && s->state == kStateReload) {
                 cmd_QueueNext(219, 0, param1, 0, 0);
                 return true;
@@ -250,13 +243,13 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
                 a.remembered = s;
                 a.rememberedSlot = 1;
                 if (special->def) player_ApplySlot(special);
-                else play(cmd_Sounds.refusal);
+                else play2D(cmd_Sounds.refusal);
                 a.binocularsRequested = a.binocularsInUse = 0;
             }
             return true;
         }
         case 220: {
-            InventorySlot* s = currentSlot();
+            InventorySlot* s = player_CurrentSlot();
             if (s && s->state == kStateReload) {
                 cmd_QueueNext(220, 0, param1, 0, 0);
                 return true;
@@ -266,7 +259,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
                 if (remembered && remembered->def) {
                     player_ApplySlot(remembered);
                 } else {
-                    play(cmd_Sounds.refusal);
+                    play2D(cmd_Sounds.refusal);
                 }
                 a.remembered = nullptr;
                 a.rememberedSlot = 0;
@@ -290,7 +283,7 @@ void openQuitPrompt() {
 
 void escapeCommand() {
     CmdActState& a = cmd_Act;
-    if (!networked() && mission_gameover) return;
+    if (!server_Networked() && mission_gameover) return;
     if (mission_paused || cine_Hold) mission_paused = cine_Hold = 0;
     else if (a.emoteMenu) a.emoteMenu = 0;
     else if (a.quitPrompt) a.quitPrompt = 0;
@@ -316,7 +309,7 @@ void restartCommand(int32_t param1) {
 }
 
 void quickSave() {
-    if (networked() || !mission_SavingAllowed) return;
+    if (server_Networked() || !mission_SavingAllowed) return;
     if (int64_t(mission_tick) - cmd_Act.lastQuickSave <= 185) return;
     cmd_Act.lastQuickSave = mission_tick;
     if (save_SlotCounters[0] == save_SlotCounters[1]) save_DeleteSlots();
@@ -441,8 +434,8 @@ int32_t player_GetView(DCB* object, PosRecord* eye) {
 }
 
 void cmdact_RightPress() {
-    const WeaponDef* w = currentWeapon();
-    InventorySlot* s = currentSlot();
+    const WeaponDef* w = player_CurrentWeaponDef();
+    InventorySlot* s = player_CurrentSlot();
     if (w && w->weaponClass == 3 && wpn_HasAmmo(s, player()) && wpn_CanTrigger(s)) cmd_Act.throwStart = mission_tick ? mission_tick : 1;
     else cmd_Act.throwStart = 0;
 }
@@ -458,7 +451,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         case 2: shot_TakeScreenshot(); return 1;
         case 3:
             mission_State = 1;
-            play(cmd_Sounds.leave);
+            play2D(cmd_Sounds.leave);
             return 1;
         case 4: mission_State = 2; return 1;
         case 8: a.nodeDisplay ^= 1; return 1;
@@ -483,17 +476,17 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         case 389: a.settingWords[3] ^= 1; return 1;
         case 32: player_CycleMarker(alternate ? -1 : 1); return 1;
         case 33:
-            if (!networked() && p) dcb_Drop(p);
+            if (!server_Networked() && p) dcb_Drop(p);
             return 1;
         case 34:
-            if (networked()) return 1;
+            if (server_Networked()) return 1;
             mission_paused = !mission_paused;
             a.quitPrompt = 0;
             input_FlushKeys();
             return 1;
         case 39: a.recentMessages ^= 1; return 1;
         case 40:
-            if (!networked() || !client_HasLocalPlayer) return 1;
+            if (!server_Networked() || !client_HasLocalPlayer) return 1;
             a.friendlyTags = (a.friendlyTags + 1) % 3;
             showMisc(a.friendlyTags == 1 ? "STRMISC_FRIENDLYTAGS_FULL" : a.friendlyTags == 2 ? "STRMISC_FRIENDLYTAGS_BRIEF"
                                                                                               : "STRMISC_FRIENDLYTAGS_OFF");
@@ -515,7 +508,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
             console_AddChatMessage(a.saveScores ? "Save Scores: On" : "Save Scores: Off", 0xFFFFFFFFu, 930);
             return 1;
         case 50:
-            if (networked()) {
+            if (server_Networked()) {
                 if (param1 >= 0 && param2 >= 0 && param3 >= 0) client_SendOperator(22, param1, param2);
             } else {
                 player_ToggleOverlayMenu();
@@ -533,7 +526,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         case 58: client_SendOperator(58, 0, 0); return 1;
         case 60: player_TryDropWeapon(player_Object); return 1;
         case 63:
-            if (networked()) {
+            if (server_Networked()) {
                 closeOthersAndToggle(&a.briefing, 2);
             } else if (a.briefing) {
                 cmd_CloseOverlays();
@@ -547,14 +540,14 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         case 101:
         case 134:
             input_CapsLockOff();
-            if (command == 100 && !networked()) return 1;
+            if (command == 100 && !server_Networked()) return 1;
             if (!chatGuardOver()) return 1;
             if (command == 100) openChatPrompt("STRMISC_TALKTEAM", console_SendTeamChat);
             else if (command == 101) openChatPrompt("STRMISC_TALK", console_SendChat);
             else openChatPrompt("STRMISC_TALK", console_SendSysopChat);
             return 1;
         case 102:
-            if (networked() && server_IsHost && (a.serverScreen || !client_HasLocalPlayer)) {
+            if (server_Networked() && server_IsHost && (a.serverScreen || !client_HasLocalPlayer)) {
                 client_SendOperator(102, 0, 0);
             } else {
                 client_PlayerListPage = (client_PlayerListPage + 1) % 3;
@@ -564,17 +557,17 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         case 103: server_SetNetDelay(param1); return 1;
         case 104:
         case 105:
-            if (networked() && server_IsHost)
+            if (server_Networked() && server_IsHost)
                 openChatPrompt(command == 104 ? "STRMISC_TALKRED" : "STRMISC_TALKBLUE",
                                command == 104 ? console_SendRedChat : console_SendBlueChat);
             return 1;
         case 106:
-            if (networked() && server_IsHost) client_SendOperator(106, 0, 0);
+            if (server_Networked() && server_IsHost) client_SendOperator(106, 0, 0);
             return 1;
         case 107: client_SendOperator(107, param1, 0); return 1;
         case 108:
         case 119: {
-            if (!networked() || !server_IsHost) return 1;
+            if (!server_Networked() || !server_IsHost) return 1;
             int32_t& word = command == 108 ? a.lastGame : a.lockGame;
             word ^= 1;
             showMisc(command == 108 ? (word ? "STRMISC_LASTGAME_ON" : "STRMISC_LASTGAME_OFF")
@@ -597,7 +590,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
             if (cmdact_PlayerDead() || mission_gameover) restartCommand(param1);
             return 1;
         case 216: {
-            if (!networked() || !cmdact_PlayerDead() || a.medicCountdown > 0) return 1;
+            if (!server_Networked() || !cmdact_PlayerDead() || a.medicCountdown > 0) return 1;
             uint8_t bytes[2];
             client_PackDcbIndex(bytes, 2, p);
             client_Send(46, bytes, 2, 1, 80);
@@ -653,7 +646,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         case 416: mission_RestoreCamera(); return 1;
         case 420: quickSave(); return 1;
         case 422:
-            if (!networked()) closeOthersAndToggle(&a.scorePage, 1);
+            if (!server_Networked()) closeOthersAndToggle(&a.scorePage, 1);
             return 1;
         case 490: case 491: case 492: a.rendererSwitches[command - 490] ^= 1; return 1;
         default: return 0;
@@ -677,7 +670,7 @@ bool cmd_PromptKey(int32_t key) {
             return true;
         }
     } else if (mission_gameover) {
-        if (networked() && !client_Coop) {
+        if (server_Networked() && !client_Coop) {
             if (key == kVirtualKeyPageUp || key == kVirtualKeyPageDown) { ovl_ScorePage += key == kVirtualKeyPageUp ? -1 : 1; return true; }
             if (is(3)) { ovl_AdvancedStats ^= 1; return true; }
             if (is(4)) { ovl_WriteStatsFile(); return true; }
@@ -687,7 +680,7 @@ bool cmd_PromptKey(int32_t key) {
             if (key == 13) { mission_State = 1; return true; }
             if (key == 27) return true;
         }
-    } else if (networked()) {
+    } else if (server_Networked()) {
         if (client_PlayerListPage == 1 && (key == kVirtualKeyPageUp || key == kVirtualKeyPageDown)) {
             client_PlayerListColumn ^= 1;
             return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "character/person_state.h"
 #include "engine/math.h"
 #include "gfx/model.h"
 #include "platform/bytes.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t kOne = 0x10000;
-constexpr uint32_t kOnLadder = 0x400000;
 
 // The penetration of a point (a sphere of radius r) into a volume: false when outside any plane;
 // else the vector s x n of the plane with the largest s (the shortest way out, pointing inwards).
@@ -23,7 +22,7 @@ bool penetration(const CollisionVolume& v, const int64_t p[3], int64_t r, int64_
     const uint8_t* bestPlane = v.planes;
     for (int32_t n = 0; n < v.planeCount; ++n) {
         const uint8_t* pl = v.planes + 16 * n;
-        const int64_t s = (get_i32le(pl) * p[0] + get_i32le(pl + 4) * p[1] + get_i32le(pl + 8) * p[2]) / kOne +
+        const int64_t s = (get_i32le(pl) * p[0] + get_i32le(pl + 4) * p[1] + get_i32le(pl + 8) * p[2]) / kFixOne +
                           get_i32le(pl + 12) - r;
         if (s >= 0) return false;
         if (s > best) {
@@ -31,7 +30,7 @@ bool penetration(const CollisionVolume& v, const int64_t p[3], int64_t r, int64_
             bestPlane = pl;
         }
     }
-    for (int a = 0; a < 3; ++a) out[a] = best * get_i32le(bestPlane + 4 * a) / kOne;
+    for (int a = 0; a < 3; ++a) out[a] = best * get_i32le(bestPlane + 4 * a) / kFixOne;
     return true;
 }
 
@@ -162,7 +161,7 @@ int32_t organic_FindGround(DCB* object, int32_t dx, int32_t dy, int32_t dz, int3
     if (!object->neighbours || object->neighbour_count <= 0) return h;
 
     int64_t sx = 0, sy = 0, sz = step;
-    if (object->flags & kOnLadder) {
+    if (object->flags & PERSON_ON_LADDER) {
         int32_t sp, cp, syaw, cyaw;
         math_SinCos(static_cast<uint32_t>(world_VolumeState.ladderPitch), &sp, &cp);
         math_SinCos(static_cast<uint32_t>(world_VolumeState.ladderYaw), &syaw, &cyaw);
@@ -207,12 +206,12 @@ int32_t organic_MeasureSlope(DCB* object, int32_t* pitch, int32_t* roll, int32_t
     math_SinCos(static_cast<uint32_t>(object->yaw), &s, &c);
     const int32_t fx = static_cast<int32_t>((static_cast<int64_t>(c) * 0x58000) >> 22);
     const int32_t fy = static_cast<int32_t>((static_cast<int64_t>(s) * 0x58000) >> 22);
-    const int64_t e1 = organic_FindGround(object, fx, fy, kOne, kOne, includeAll);
-    const int64_t e2 = organic_FindGround(object, -fx, -fy, kOne, kOne, includeAll);
-    const int64_t e3 = organic_FindGround(object, -fy / 4, fx / 4, kOne, kOne, includeAll);
-    const int64_t e4 = organic_FindGround(object, fy / 4, -fx / 4, kOne, kOne, includeAll);
-    if (pitch) *pitch = clamp32(std::clamp<int64_t>(e1 - e2, -10 * kOne, 10 * kOne) * 1024);
-    if (roll) *roll = clamp32(std::clamp<int64_t>(e3 - e4, -(5 * kOne) / 2, (5 * kOne) / 2) * 4096);
+    const int64_t e1 = organic_FindGround(object, fx, fy, kFixOne, kFixOne, includeAll);
+    const int64_t e2 = organic_FindGround(object, -fx, -fy, kFixOne, kFixOne, includeAll);
+    const int64_t e3 = organic_FindGround(object, -fy / 4, fx / 4, kFixOne, kFixOne, includeAll);
+    const int64_t e4 = organic_FindGround(object, fy / 4, -fx / 4, kFixOne, kFixOne, includeAll);
+    if (pitch) *pitch = clamp32(std::clamp<int64_t>(e1 - e2, -10 * kFixOne, 10 * kFixOne) * 1024);
+    if (roll) *roll = clamp32(std::clamp<int64_t>(e3 - e4, -(5 * kFixOne) / 2, (5 * kFixOne) / 2) * 4096);
     const ModelNode* model = (object->flags & DCB_SHOW_DEAD) && object->model_dead ? object->model_dead : object->model;
     const int64_t offset = model && model->collision ? get_i32le(model->collision->head + 40) : 0;
     return clamp32(((e1 + e2 + e3 + e4 + 2) >> 2) - offset * 240 / 256);
@@ -222,8 +221,8 @@ int32_t organic_TouchesLadder(DCB* person, int32_t x, int32_t y, int32_t z) {
     if (!person || !person->neighbours || person->neighbour_count <= 0) return 0;
     int32_t points[2][4] = {{x, y, clamp32(static_cast<int64_t>(z) + 0x1000), 0},
                             {x, y, clamp32(static_cast<int64_t>(z) + 0x11000), 0}};
-    const int32_t radii[2] = {kOne, kOne};
-    const bool onLadder = (person->flags & kOnLadder) != 0;
+    const int32_t radii[2] = {kFixOne, kFixOne};
+    const bool onLadder = (person->flags & PERSON_ON_LADDER) != 0;
     if (onLadder) {
         int32_t sp, cp, syaw, cyaw;
         math_SinCos(static_cast<uint32_t>(person->prev_pos[4]), &sp, &cp);

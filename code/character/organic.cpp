@@ -40,7 +40,6 @@ void organic_ResetOutputs() { organic_Outputs = {wsnd_PlayFrom, wpn_LaunchAmmo, 
 
 namespace {
 
-constexpr int32_t kDeathEffectAt = 186;  // three seconds before removal
 constexpr int32_t kRecheckSteps = 62;
 constexpr int32_t kLyingBodyHeight = 0x9000;  // the lowest body box a person gets
 
@@ -124,7 +123,7 @@ bool playerSees(DCB* p, DCB* viewer, const int32_t spot[3]) {
 bool corpse(DCB* p) {
     const bool intact = !(p->broken_parts & 1);
     const bool hasEffect = p->def && p->def->particledeath[0];
-    if (--p->timer == kDeathEffectAt && intact && hasEffect) organic_RestartDeathEffect(p);
+    if (--p->timer == kOrganicDeathEffectAt && intact && hasEffect) organic_RestartDeathEffect(p);
     if (p->timer >= 1) return true;
     DCB* viewer = player_Object && player_Object->def_index ? player_Object : nullptr;
     if (p->respawns_left < 1) {

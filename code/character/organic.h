@@ -15,6 +15,9 @@ struct EffectSpawn;
 struct SegmentQuery;
 class ParticleSystem;
 
+// A dead person's removal countdown at which its death effect restarts: three seconds before removal.
+constexpr int32_t kOrganicDeathEffectAt = 186;
+
 void organic_Spawn(DCB* person);
 void organic_PlayerSpawn(DCB* person);
 // Copies the target's place and angles into `pose` and the target into `target` (either may be

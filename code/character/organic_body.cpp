@@ -30,7 +30,6 @@ using namespace organic;
 
 namespace {
 
-constexpr int32_t kOne = 0x10000;
 constexpr int32_t kLeanLimit = 0x271c71a0;
 constexpr int32_t kSlideLean = 0x22222200;
 
@@ -242,9 +241,9 @@ void groundMove(OrganicUpdate& u) {
     const int32_t z0 = p->pos[2];
     const bool inWater = (p->flags & PERSON_IN_WATER) != 0, onLadder = (p->flags & PERSON_ON_LADDER) != 0;
     if (u.x && (u.x->flags & EXT_FREE_VERTICAL)) {
-        p->vel[2] = clampi((int64_t(p->hold_point[2]) - p->pos[2] + 4) >> 3, -kOne, kOne);
+        p->vel[2] = clampi((int64_t(p->hold_point[2]) - p->pos[2] + 4) >> 3, -kFixOne, kFixOne);
     } else if (!inWater && !onLadder) {
-        p->vel[2] = p->vel[2] - 0xd00 < -kOne ? -kOne : p->vel[2] - 0xd00;
+        p->vel[2] = p->vel[2] - 0xd00 < -kFixOne ? -kFixOne : p->vel[2] - 0xd00;
     }
     p->pos[2] = sat(int64_t(p->pos[2]) + p->vel[2] - u.motion.bottom);
     const int32_t g = world_MoveCharacter(p, u.motion.bottom, u.motion.top);

@@ -66,7 +66,6 @@ void playNamed(const char* name, const int32_t pos[3], const DCB* source) {
     if (SndTrigSet* set = wpnsnd_Find(name)) organic_Outputs.playSound(set, pos, source);
 }
 
-constexpr int32_t kDeathEffectAt = 186;
 constexpr int32_t kAimDistance = 1000 * 65536;
 constexpr int32_t kSightDistance = 750 * 65536;
 constexpr int32_t kNodeLimit = 8 * 65536;
@@ -80,7 +79,6 @@ enum : int32_t {
     ACT_ROLL_RIGHT = 96, ACT_JUMP_START = 114,
 };
 
-bool alive(const DCB* p) { return !(p->flags & PERSON_DEAD); }
 
 int32_t rounded3d(const int32_t a[3], const int32_t b[3]) {
     const double dx = double(a[0]) - b[0], dy = double(a[1]) - b[1], dz = double(a[2]) - b[2];
@@ -89,7 +87,7 @@ int32_t rounded3d(const int32_t a[3], const int32_t b[3]) {
 
 // Hit points gone, the dead flag still clear: the death sound and action, once; the class is not
 // told and what the person carried falls.
-void die(PlayerUpdate& u) {
+void diePlayer(PlayerUpdate& u) {
     DCB* p = u.p;
     if (server_IsNetworked && client_HasLocalPlayer && u.local) cmd_Act.medicCountdown = 0;
     organic_FallDead(p, false);
@@ -105,7 +103,7 @@ bool dead(PlayerUpdate& u) {
     if (u.x) u.x->flags &= ~EXT_GUARD;
     const bool intact = !(p->broken_parts & 1);
     if (p->def && (p->def->attributes & ITEMATTR_LEAVECORPSE) && intact) return true;
-    if (--p->timer == kDeathEffectAt && intact && p->def && p->def->particledeath[0]) organic_RestartDeathEffect(p);
+    if (--p->timer == kOrganicDeathEffectAt && intact && p->def && p->def->particledeath[0]) organic_RestartDeathEffect(p);
     if (p->timer < 1) {
         p->timer = 0;
         if (!intact) {
@@ -164,7 +162,7 @@ int16_t boxWord(const MissionBox& b) { return static_cast<int16_t>(b.value[0] | 
 // Areas, health, second meter, music and reverb, every 16 steps.
 void areas(PlayerUpdate& u) {
     DCB* p = u.p;
-    if (!alive(p)) {
+    if (!person_Alive(p)) {
         if (u.local) {
             music_SetVariable(7, 0);
             music_SetVariable(8, client_gamestate);
@@ -231,7 +229,7 @@ void areas(PlayerUpdate& u) {
         if ((meter > 0 && p->meter2 < meterMax) || (meter < 0 && p->meter2 > 0))
             p->meter2 = static_cast<int16_t>(std::clamp<int32_t>(p->meter2 + meter, INT16_MIN, INT16_MAX));
     }
-    if (p->hit_points <= 0 && alive(p)) {
+    if (p->hit_points <= 0 && person_Alive(p)) {
         p->goal_ref = dcb_GetWeaponAnim(p, 0, 0, 4);
         p->last_attacker = nullptr;
         if (p->event) p->event(p, 1, 0);
@@ -266,7 +264,7 @@ bool carriesSpecialKit(const DCB* p) {
 // The local player's stance sound and its action from stance, direction and speed.
 void stanceAndAction(PlayerUpdate& u, int32_t startAction) {
     DCB* p = u.p;
-    if ((u.counter & 3) || (p->flags & PERSON_AIRBORNE) || (u.x && (u.x->flags & EXT_GUARD)) || !alive(p)) return;
+    if ((u.counter & 3) || (p->flags & PERSON_AIRBORNE) || (u.x && (u.x->flags & EXT_GUARD)) || !person_Alive(p)) return;
     const int32_t stance = (u.crouch ? 1 : 0) + (u.prone ? 2 : 0);
     if (stance != p->hold_point[2]) {
         static constexpr const char* kStanceSounds[3] = {"TO_STAND", "TO_CROUCH", "TO_PRONE"};
@@ -385,8 +383,8 @@ void organic_PlayerThink(DCB* p) {
     organic_PlayerFacing(u);
     if (p->class_state.decide_steps < 1 && p->event) p->event(p, 0, 0);
     p->class_state.decide_steps -= 1;
-    if (p->hit_points <= 0 && alive(p)) die(u);
-    if (!alive(p) && !dead(u)) return;
+    if (p->hit_points <= 0 && person_Alive(p)) diePlayer(u);
+    if (!person_Alive(p) && !dead(u)) return;
     if (u.local && (u.counter & 15) == 0) aimRay(u);
     organic_PlayerCarry(u);
     const int64_t t = int64_t(person_KickPitch(p)) + 4;

@@ -56,7 +56,6 @@ constexpr int32_t kMsgJump = 0x37;
 // volume state it comes from is reset by every other person's move of the same step.
 int32_t g_heldLadderYaw = 0;
 
-bool alive(const DCB* p) { return !(p->flags & PERSON_DEAD); }
 bool guarded(const PlayerUpdate& u) { return u.x && (u.x->flags & EXT_GUARD); }
 
 // Moves the person by `distance` (16.16) along the angle; negative moves back.
@@ -104,7 +103,7 @@ void slideToSeat(DCB* p) {
         *w = addAngle(*w, d);
 }
 
-void events(PlayerUpdate& u) {
+void playerEvents(PlayerUpdate& u) {
     DCB* p = u.p;
     if ((u.counter & 1) || !u.events) return;
     organic_PlayEventSounds(p, u.events, u.motion.bottom);
@@ -195,7 +194,7 @@ void organic_PlayerCarry(PlayerUpdate& u) {
 void organic_PlayerLean(PlayerUpdate& u) {
     DCB* p = u.p;
     const bool landable = p->def && (p->def->attributes & ITEMATTR_LANDABLE);
-    if ((alive(p) && !u.prone && !landable) || (p->flags & (PERSON_AIRBORNE | PERSON_IN_WATER | PERSON_ON_LADDER))) {
+    if ((person_Alive(p) && !u.prone && !landable) || (p->flags & (PERSON_AIRBORNE | PERSON_IN_WATER | PERSON_ON_LADDER))) {
         decay(person_LeanPitch(p), 4);
         decay(p->roll, 4);
     } else if (!(u.counter & 1)) {
@@ -204,8 +203,8 @@ void organic_PlayerLean(PlayerUpdate& u) {
         const LeanGround g = organic_ProbeLeanGround(p, s, c);
         const int32_t pitch = elevation(g.ahead - g.behind, 45056);
         const int32_t roll = elevation(g.left - g.right, 11264);
-        organic_SlideDownLean(p, pitch, roll, alive(p) ? 0x2aaaaa80 : 0x22222200, s, c, 0x200);
-        if (!alive(p)) p->pitch = sat(p->pitch + ((int64_t(pitch) - p->pitch + 4) >> 3));
+        organic_SlideDownLean(p, pitch, roll, person_Alive(p) ? 0x2aaaaa80 : 0x22222200, s, c, 0x200);
+        if (!person_Alive(p)) p->pitch = sat(p->pitch + ((int64_t(pitch) - p->pitch + 4) >> 3));
         person_LeanPitch(p) = sat(person_LeanPitch(p) + ((int64_t(pitch) - person_LeanPitch(p) + 2) >> 2));
         if (p->goal_id != 95 && p->goal_id != 96) p->roll = sat(p->roll + ((int64_t(roll) - p->roll + 2) >> 2));
     }
@@ -219,7 +218,7 @@ void organic_PlayerLean(PlayerUpdate& u) {
 
 void organic_PlayerSwimClimb(PlayerUpdate& u) {
     DCB* p = u.p;
-    if (!alive(p)) return;
+    if (!person_Alive(p)) return;
     if (p->flags & PERSON_IN_WATER) {
         static constexpr int32_t kSwim[8] = {71, 112, 112, 111, 111, 111, 113, 113};
         p->goal_id = u.moving ? kSwim[u.dir] : ACT_SWIM_IDLE;
@@ -262,7 +261,7 @@ void organic_PlayerMove(PlayerUpdate& u) {
         mx = rx, my = ry;
     }
     organic_SetBodyBox(p, u.motion.top - u.motion.bottom);
-    events(u);
+    playerEvents(u);
     if (!(p->flags & PERSON_AIRBORNE)) {
         for (int a = 0; a < 2; ++a) {
             const int32_t v = sat((7 * int64_t(p->vel[a]) + 4) >> 3);
@@ -324,7 +323,7 @@ void organic_PlayerMove(PlayerUpdate& u) {
         p->goal_id = ACT_JUMP_LOOP;
         p->orders = 0;
     }
-    if (!u.prone && alive(p)) {
+    if (!u.prone && person_Alive(p)) {
         if (p->person_flags & PFLAG_LEAN_LEFT) p->floor_word = addAngle(p->floor_word, -kLeanTilt);
         if (p->person_flags & PFLAG_LEAN_RIGHT) p->floor_word = addAngle(p->floor_word, kLeanTilt);
     }
@@ -354,7 +353,7 @@ void organic_PlayerMove(PlayerUpdate& u) {
         }
     } else if (g <= 0) {
         if (p->flags & PERSON_AIRBORNE) {
-            organic_PlaySoundSet(p, alive(p) ? SND_FALL_ALIVE : SND_FALL_DEAD, p->pos);
+            organic_PlaySoundSet(p, person_Alive(p) ? SND_FALL_ALIVE : SND_FALL_DEAD, p->pos);
             p->flags &= ~PERSON_AIRBORNE;
         }
         if (g < 0 && (p->flags & PERSON_ON_LADDER) && p->pos[2] < world_VolumeState.ladderPoint[2]) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "character/bone.h"
+#include "character/person_state.h"
 #include "character/player.h"
 #include "engine/mixer.h"
 #include "gfx/model.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr uint32_t kLockedUpper = 0x20;       // person_flags
 constexpr uint32_t kStationed = 0x2;          // PersonExt flags
 constexpr uint32_t kInWater = 0x20000;        // object flags that keep the upper body with the legs
-constexpr uint32_t kOnLadder = 0x400000;
 constexpr int32_t kSpecialHoldTilt = 0x0FA4FA40;  // 22 degrees
 constexpr int32_t kRollLeft = 95, kRollRight = 96;
 
@@ -137,7 +137,7 @@ void organic_ComputePose(MatrixF* out, DCB* person, MatrixF* hand, MatrixF* hand
         const int32_t upperYaw = wrap(static_cast<int64_t>(y0) + towards(prevYaw, y0, 2));
         const int32_t upperRoll = wrap(static_cast<int64_t>(tilt) + R);
         s[A] = {upperYaw, wrap(static_cast<int64_t>(p0) + kick), upperRoll};
-        if (!locked && !(person->flags & (kInWater | kOnLadder))) {
+        if (!locked && !(person->flags & (kInWater | PERSON_ON_LADDER))) {
             s[P] = {wrap(static_cast<int64_t>(y0) + towards(prevYaw, y0, 1)),
                     wrap(static_cast<int64_t>(prevPitch) + towards(p0, prevPitch, 2) + (kick >> 1)),
                     wrap(static_cast<int64_t>(tilt >> 1) + R)};
@@ -157,7 +157,7 @@ void organic_ComputePose(MatrixF* out, DCB* person, MatrixF* hand, MatrixF* hand
         } else {
             s[P] = s[Q] = s[T] = s[K] = s[L];
             s[W] = s[A];
-            if (person->flags & kOnLadder) s[A] = s[L];
+            if (person->flags & PERSON_ON_LADDER) s[A] = s[L];
             s[H] = s[A];
         }
     }

@@ -56,6 +56,9 @@ enum : uint32_t {
     PERSON_UNDER_WATER = 0x800000,
 };
 
+// The person has not died (dying people and corpses carry PERSON_DEAD).
+inline bool person_Alive(const DCB* p) { return !(p->flags & PERSON_DEAD); }
+
 // PersonExt flags.
 enum : uint32_t {
     EXT_PASSIVE = 0x1,

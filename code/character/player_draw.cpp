@@ -39,8 +39,6 @@ constexpr uint32_t kSecondFlashFlag = 0x1000;
 constexpr uint32_t kOverlayColor = 0xFF808080;
 constexpr float kOverlayDepth = 0.1f;
 
-InventorySlot* currentSlot() { return player_Object ? player_Object->inventory : nullptr; }
-
 bool deadOrOver() { return !player_Object || (player_Object->flags & DCB_DESTROYED) || mission_gameover; }
 
 int32_t clampBob(int32_t value, int32_t limit) {
@@ -58,7 +56,7 @@ Vec3F toRenderer(const int64_t v[3]) {
 const MatrixF* player_ComputeViewWeaponMatrix() {
     MatrixF& out = player_Local.viewWeaponMatrix;
     DCB* p = player_Object;
-    InventorySlot* s = currentSlot();
+    InventorySlot* s = player_CurrentSlot();
     const WeaponDef* w = s ? s->def : nullptr;
     if (!p || !w) return &out;
     // 1. The eye's rotation (the person's own words stay as they are): the roll leans with the
@@ -122,7 +120,7 @@ void player_DrawViewWeapon() {
 }
 
 void player_RenderViewWeapon(float) {
-    InventorySlot* s = currentSlot();
+    InventorySlot* s = player_CurrentSlot();
     const WeaponDef* w = s ? s->def : nullptr;
     if (!w || !w->viewModel || w->viewModel->renderModelCount < 1) return;
     const MatrixF world = *player_ComputeViewWeaponMatrix();
@@ -210,7 +208,7 @@ void player_OverlayRect(const InventorySlot* s, int32_t index, int32_t rect[4]) 
 }
 
 void player_DrawWeaponOverlays() {
-    const InventorySlot* s = currentSlot();
+    const InventorySlot* s = player_CurrentSlot();
     const WeaponDef* w = s ? s->def : nullptr;
     if (!w) return;
     for (int32_t i = 0; i < w->sightCount && i < kWeaponSights; ++i) {

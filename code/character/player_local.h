@@ -22,6 +22,11 @@ enum : uint32_t {
 // Weapon classes.
 enum : int32_t { kWpnClassAccessory = 0, kWpnClassPrimary = 1, kWpnClassSecondary = 2, kWpnClassGrenade = 3 };
 
+// The local player's current inventory slot and its weapon definition (null without a player, a
+// slot or a definition).
+InventorySlot* player_CurrentSlot();
+const WeaponDef* player_CurrentWeaponDef();
+
 // Set-up and weapon selection.
 // Sets the local player up at mission start and restart; 1 on success, 0 when no person carries the
 // local player's id (the mission start stops).

@@ -44,15 +44,19 @@ WeaponBlock* block() { return player_Local.block ? player_Local.block : &wpn_Loc
 
 bool filled(const InventorySlot* s) { return s && s->def; }
 
-InventorySlot* currentSlot() { return player_Object ? player_Object->inventory : nullptr; }
-const WeaponDef* currentWeapon() {
-    const InventorySlot* s = currentSlot();
+}  // namespace
+
+InventorySlot* player_CurrentSlot() { return player_Object ? player_Object->inventory : nullptr; }
+const WeaponDef* player_CurrentWeaponDef() {
+    const InventorySlot* s = player_CurrentSlot();
     return s ? s->def : nullptr;
 }
 
+namespace {
+
 // The slot index of the current weapon (category x 25 + rank), -1 without one.
 int32_t currentWeaponIndex() {
-    const WeaponDef* w = currentWeapon();
+    const WeaponDef* w = player_CurrentWeaponDef();
     return w ? w->category * kRanksPerCategory + w->rank : -1;
 }
 
@@ -198,7 +202,7 @@ void player_SelectGroup(int32_t n) {
     if (p && p->riding) return;
     cmd_Act.throwStart = 0;
     // 2.
-    InventorySlot* cur = currentSlot();
+    InventorySlot* cur = player_CurrentSlot();
     if (filled(cur)) {
         if (cur->state == kStateReload && cur->def->category == group) return;
     } else if (!player_SelectSlot(group * kRanksPerCategory + rank) && !player_SelectSlot(-1)) {
@@ -206,7 +210,7 @@ void player_SelectGroup(int32_t n) {
     }
     // 3.
     if (!p || !p->person_ext) return;
-    cur = currentSlot();
+    cur = player_CurrentSlot();
     player_Local.scopedSlot =
         filled(cur) && (cur->def->flags & (kPlayerWpnScoped | kPlayerWpnSighted)) ? cur : nullptr;
     if (p->flags & (DCB_HELD | DCB_DESTROYED)) return;
@@ -237,7 +241,7 @@ void player_SelectGroup(int32_t n) {
 }
 
 void player_ApplySlot(InventorySlot* slot) {
-    InventorySlot* cur = currentSlot();
+    InventorySlot* cur = player_CurrentSlot();
     if (!filled(slot) || !filled(cur)) return;
     const WeaponDef* w = slot->def;
     // 1. A scope shows at least level 2 and at most the weapon's maximum.
@@ -272,7 +276,7 @@ void player_ApplySlot(InventorySlot* slot) {
 
 void player_CycleSlot(int32_t d) {
     DCB* p = player_Object;
-    if (!p || p->riding || !filled(currentSlot()) || d == 0) return;
+    if (!p || p->riding || !filled(player_CurrentSlot()) || d == 0) return;
     d = d > 0 ? 1 : -1;
     const int32_t start = currentWeaponIndex();
     int32_t i = start;
@@ -286,7 +290,7 @@ void player_CycleSlot(int32_t d) {
 }
 
 int32_t player_GetZoomLevel(int32_t* maximum) {
-    const InventorySlot* s = currentSlot();
+    const InventorySlot* s = player_CurrentSlot();
     const int32_t max = s && s->def ? s->def->maxMagnification : 0;
     if (maximum) *maximum = max;
     if (!s || !s->def) return 0;
@@ -346,13 +350,13 @@ bool player_PickUpWeapon(DCB* person, DCB* item) {
 // is remembered either way, so that the next mission can make it current again.
 void player_SaveSlots() {
     WeaponBlock* b = block();
-    const InventorySlot* cur = currentSlot();
+    const InventorySlot* cur = player_CurrentSlot();
     player_Local.savedSlot =
         cur && cur >= b->slots && cur < b->slots + kBlockSlots ? static_cast<int32_t>(cur - b->slots) : -1;
     if (b != &wpn_LocalBlock) std::memcpy(&wpn_LocalBlock, b, sizeof(WeaponBlock));
 }
 
 bool player_IsReloading() {
-    const InventorySlot* s = currentSlot();
+    const InventorySlot* s = player_CurrentSlot();
     return filled(s) && s->state == kStateReload;
 }

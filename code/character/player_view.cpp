@@ -47,21 +47,13 @@ constexpr uint32_t kNoCTool = ITEMATTR_NOTOOL;
 constexpr int32_t kPainGesture = 6;
 constexpr int32_t kPainFrames = 10;
 
-InventorySlot* currentSlot() { return player_Object ? player_Object->inventory : nullptr; }
-const WeaponDef* currentWeapon() {
-    const InventorySlot* s = currentSlot();
-    return s ? s->def : nullptr;
-}
-
 const int32_t* hipPoint(const WeaponDef* w) { return w->currentViewPos; }
 const int32_t* scopePoint(const WeaponDef* w) { return w->targetViewPos; }
 
 bool allZero(const int32_t v[3]) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }
 
-bool networked() { return server_IsNetworked != 0; }
-
 // Decays a level by `step` a frame; at or below `floor` it becomes 0.
-void decay(int32_t& level, int32_t step, int32_t floor) { level = level <= floor ? 0 : level - step; }
+void decayLevel(int32_t& level, int32_t step, int32_t floor) { level = level <= floor ? 0 : level - step; }
 
 }  // namespace
 
@@ -116,7 +108,7 @@ void player_ResetRaiseMover() {
 }
 
 void player_StartRaise(bool raise) {
-    InventorySlot* s = currentSlot();
+    InventorySlot* s = player_CurrentSlot();
     ViewMover& m = player_Local.raiseMover;
     m.owner = s;
     player_Local.raiseState = !raise;
@@ -134,16 +126,16 @@ void player_StartRaise(bool raise) {
 namespace {
 // Starts the scope mover toward the eye (in) or the hip (out).
 void moveScope(bool in, int32_t steps) {
-    const WeaponDef* w = currentWeapon();
+    const WeaponDef* w = player_CurrentWeaponDef();
     if (!w) return;
-    player_Local.scopeMover.owner = currentSlot();
+    player_Local.scopeMover.owner = player_CurrentSlot();
     if (in) player_MoverStart(&player_Local.scopeMover, steps, hipPoint(w), scopePoint(w));
     else player_MoverStart(&player_Local.scopeMover, steps, scopePoint(w), hipPoint(w));
 }
 }  // namespace
 
 void player_ToggleScope() {
-    const WeaponDef* w = currentWeapon();
+    const WeaponDef* w = player_CurrentWeaponDef();
     if (!w || !(w->flags & (kPlayerWpnScoped | kPlayerWpnSighted)) || player_Local.scopeMover.active) return;
     if (player_Weapon.scopeState) {
         moveScope(false, player_Local.atHip ? 1 : kScopeSteps);
@@ -158,23 +150,23 @@ void player_ToggleScope() {
 }
 
 int32_t player_IsScopedIn() {
-    const WeaponDef* w = currentWeapon();
+    const WeaponDef* w = player_CurrentWeaponDef();
     return w && (w->flags & kPlayerWpnScoped) ? player_Weapon.scopeState : 0;
 }
 
 int32_t player_IsSightedIn() {
-    const WeaponDef* w = currentWeapon();
+    const WeaponDef* w = player_CurrentWeaponDef();
     return w && (w->flags & kPlayerWpnSighted) ? player_Weapon.scopeState : 0;
 }
 
 void player_AdjustScopeZero(int32_t d) {
-    if (optics_IsActive()) player_StepZero(currentSlot(), d);
+    if (optics_IsActive()) player_StepZero(player_CurrentSlot(), d);
 }
 
 bool player_StepZero(InventorySlot* s, int32_t d) {
     const WeaponDef* w = s ? s->def : nullptr;
     if (!w || w->maxZeroStep == 0 || !player_Object) return false;
-    const bool automatic = !networked() || (server_GameInfo.options & 0x10000);
+    const bool automatic = !server_Networked() || (server_GameInfo.options & 0x10000);
     int32_t zero = s->zeroStep + d;
     if (zero > w->maxZeroStep) zero = w->maxZeroStep;
     if (zero < (automatic ? -1 : 0)) zero = automatic ? -1 : 0;
@@ -192,7 +184,7 @@ bool player_StepZero(InventorySlot* s, int32_t d) {
 }
 
 void player_ZoomStep(int32_t direction) {
-    InventorySlot* s = currentSlot();
+    InventorySlot* s = player_CurrentSlot();
     if (!optics_IsActive() || !s || !s->def || direction == 0) return;
     const int32_t max = s->def->maxMagnification;
     const int32_t level = s->magnification;
@@ -205,7 +197,7 @@ void player_ZoomStep(int32_t direction) {
 }
 
 void player_ScopeMovement(bool moving) {
-    const WeaponDef* w = currentWeapon();
+    const WeaponDef* w = player_CurrentWeaponDef();
     if (!w || !(w->flags & kPlayerWpnScoped) || player_Local.scopeMover.active) return;
     if (moving && player_Weapon.scopeState && !player_Local.atHip) {
         moveScope(false, kScopeSteps);
@@ -325,7 +317,7 @@ void player_CycleMarker(int32_t d) {
         return;
     }
     const int32_t type = server_GameInfo.gameType;
-    const bool objectiveGame = networked() && (type == 5 || type == 6);
+    const bool objectiveGame = server_Networked() && (type == 5 || type == 6);
     DCB* next = stepMarker(d, [&](DCB* m) {
         if (!hasItem(m)) return false;
         if (objectiveGame && (m->def->attributes & ITEMATTR_SND) && m->hit_points <= 0 && m != player_Local.lastSteppedMarker) {
@@ -456,7 +448,7 @@ void player_Frame() {
     DCB* p = player_Object;
     if (!p) return;
     // 1. A sidearm follows the aim flag.
-    const WeaponDef* w = currentWeapon();
+    const WeaponDef* w = player_CurrentWeaponDef();
     if (w && w->category == 2 && !player_Local.scopeMover.active) {
         if ((p->flags & kAimFlag) && player_Local.atHip) {
             player_Local.scopingTarget = true;
@@ -478,9 +470,9 @@ void player_Frame() {
     if (cmd_Act.attachedYaw < static_cast<int32_t>(0xDFFFFFFF)) cmd_Act.attachedYaw = static_cast<int32_t>(0xDFFFFFFF);
     if (cmd_Act.attachedYaw > 0x20000000) cmd_Act.attachedYaw = 0x20000000;
     // 4. Screen effects and recoil.
-    decay(player_Local.shake, 2, 1);
-    decay(player_Local.whiteFlash, 4, 3);
-    decay(player_Local.redFlash, 2, 1);
+    decayLevel(player_Local.shake, 2, 1);
+    decayLevel(player_Local.whiteFlash, 4, 3);
+    decayLevel(player_Local.redFlash, 2, 1);
     if (player_Local.blueTint > 1) {
         player_Local.blueTint -= 1;
         if (player_Local.blueTint < 196) player_Local.blueTint = 196;
@@ -510,7 +502,7 @@ void player_Frame() {
                 const bool last = markerPosition(current) == player_Local.markerCount;
                 if (!(dx > r && dy > r) && near < r && !last) {
                     player_CycleMarker(1);
-                    if (networked() && !server_IsHost) wsnd_PlayRelative(player_Local.waypointReached, p->pos);
+                    if (server_Networked() && !server_IsHost) wsnd_PlayRelative(player_Local.waypointReached, p->pos);
                 }
             }
         }
@@ -520,5 +512,5 @@ void player_Frame() {
     // 6. The saved-game header's elapsed time follows the world while a single-player mission runs.
     action_UpdateActive();
     if (cmd_Act.medicCountdown > 0) --cmd_Act.medicCountdown;
-    if (!networked() && !mission_gameover && mission_State == 0) save_SetElapsedSteps(world_StepCount);
+    if (!server_Networked() && !mission_gameover && mission_State == 0) save_SetElapsedSteps(world_StepCount);
 }

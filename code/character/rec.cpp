@@ -37,7 +37,7 @@ struct RecState {
     bool atEnd;
     char name[16];
 };
-RecState g{nullptr, nullptr, {}, true, {}};
+RecState g_rec{nullptr, nullptr, {}, true, {}};
 
 void copyField(char* out, size_t capacity, const uint8_t* in, size_t size) {
     size_t n = 0;
@@ -48,12 +48,12 @@ void copyField(char* out, size_t capacity, const uint8_t* in, size_t size) {
 
 bool readNext() {
     uint8_t bytes[kRecCommandSize];
-    if (!g.playing || std::fread(bytes, 1, sizeof bytes, g.playing) != sizeof bytes) {
-        g.atEnd = true;
+    if (!g_rec.playing || std::fread(bytes, 1, sizeof bytes, g_rec.playing) != sizeof bytes) {
+        g_rec.atEnd = true;
         rec_Playing = 0;
         return false;
     }
-    g.next = rec_DecodeCommand(bytes);
+    g_rec.next = rec_DecodeCommand(bytes);
     return true;
 }
 
@@ -103,9 +103,9 @@ bool rec_OpenNext() {
         char name[16];
         str_Format(name, sizeof name, "kqvrc%03d.rcf", i);
         if (file_ExistsOnDisk(name)) continue;
-        g.writing = std::fopen(path_Resolve(name).c_str(), "wb");
-        if (!g.writing) return false;
-        std::memcpy(g.name, name, sizeof name);
+        g_rec.writing = std::fopen(path_Resolve(name).c_str(), "wb");
+        if (!g_rec.writing) return false;
+        std::memcpy(g_rec.name, name, sizeof name);
         rec_WriteHeader();
         return true;
     }
@@ -113,7 +113,7 @@ bool rec_OpenNext() {
 }
 
 void rec_WriteHeader() {
-    if (!g.writing) return;
+    if (!g_rec.writing) return;
     RecordingHeader h{};
     std::memcpy(h.playerName, fe_Session.playerName, sizeof h.playerName);
     h.face = fe_Session.face;
@@ -123,10 +123,10 @@ void rec_WriteHeader() {
     h.gpsIcons = fe_Session.gpsIcons;
     uint8_t bytes[kRecHeaderSize];
     rec_EncodeHeader(h, bytes);
-    std::fwrite(bytes, 1, sizeof bytes, g.writing);
+    std::fwrite(bytes, 1, sizeof bytes, g_rec.writing);
 }
 
-const char* rec_RecordingName() { return g.writing ? g.name : ""; }
+const char* rec_RecordingName() { return g_rec.writing ? g_rec.name : ""; }
 
 int32_t rec_StartPlayback(const char* fileName) { return rec_ReadHeader(fileName); }
 
@@ -136,10 +136,10 @@ int32_t rec_ReadHeader(const char* fileName) {
 }
 
 int32_t rec_PlayStream(std::FILE* f, const char* fileName) {
-    if (g.playing) std::fclose(g.playing);
-    g.playing = nullptr;
+    if (g_rec.playing) std::fclose(g_rec.playing);
+    g_rec.playing = nullptr;
     rec_Playing = 0;
-    g.atEnd = true;
+    g_rec.atEnd = true;
     if (!f) return 0;
     uint8_t bytes[kRecHeaderSize];
     if (std::fread(bytes, 1, sizeof bytes, f) != sizeof bytes) {
@@ -159,40 +159,40 @@ int32_t rec_PlayStream(std::FILE* f, const char* fileName) {
     std::memcpy(fe_Session.missionFile, h.missionFile, sizeof fe_Session.missionFile);
     fe_Session.progress = h.progress;
     fe_Session.gpsIcons = h.gpsIcons;
-    g.playing = f;
-    g.atEnd = false;
+    g_rec.playing = f;
+    g_rec.atEnd = false;
     rec_Playing = 1;
     readNext();
     return 1;
 }
 
 void rec_StopRecording() {
-    if (g.writing) std::fclose(g.writing);
-    g.writing = nullptr;
-    g.name[0] = 0;
+    if (g_rec.writing) std::fclose(g_rec.writing);
+    g_rec.writing = nullptr;
+    g_rec.name[0] = 0;
 }
 
 void rec_StopPlayback() {
-    if (g.playing) {
-        std::fclose(g.playing);
-        g.playing = nullptr;
+    if (g_rec.playing) {
+        std::fclose(g_rec.playing);
+        g_rec.playing = nullptr;
         mission_State = 2;
     }
-    g.atEnd = true;
+    g_rec.atEnd = true;
     rec_Playing = 0;
     mission_PlaybackSwitch = 0;
 }
 
 void rec_WriteCommand(const GameCommand& command) {
-    if (!g.writing) return;
+    if (!g_rec.writing) return;
     uint8_t bytes[kRecCommandSize];
     rec_EncodeCommand(command, bytes);
-    std::fwrite(bytes, 1, sizeof bytes, g.writing);
+    std::fwrite(bytes, 1, sizeof bytes, g_rec.writing);
 }
 
 void rec_FeedPlayback(int32_t tick) {
-    while (g.playing && !g.atEnd && tick >= g.next.tick) {
-        const GameCommand c = g.next;
+    while (g_rec.playing && !g_rec.atEnd && tick >= g_rec.next.tick) {
+        const GameCommand c = g_rec.next;
         rec_WriteCommand(c);
         // Numbers past the table do nothing (cmd_Execute refuses them).
         cmd_Execute(int32_t(c.command & ~kCmdAlternate), c.param1, c.param2, c.param3, (c.command & kCmdAlternate) ? 1 : 0);

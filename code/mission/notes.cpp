@@ -12,10 +12,10 @@ namespace {
 // One bit per (a, b): kNoteSubjects words of kNoteSubjects bits for each kind.
 uint32_t g_notes[NOTE_KINDS][kNoteSubjects][kNoteSubjects / 32];
 
-bool inRange(int32_t v) { return v >= 0 && v < kNoteSubjects; }
+bool isNoteSubject(int32_t v) { return v >= 0 && v < kNoteSubjects; }
 
 void note(int32_t kind, int32_t a, int32_t b) {
-    if (inRange(a) && inRange(b)) g_notes[kind][a][b >> 5] |= 1u << (b & 31);
+    if (isNoteSubject(a) && isNoteSubject(b)) g_notes[kind][a][b >> 5] |= 1u << (b & 31);
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ void event_NoteGroupTargetedSsn(int32_t a, int32_t b) { note(NOTE_GROUP_TARGETED
 void event_NoteSsnTargetedSsn(int32_t a, int32_t b) { note(NOTE_SSN_TARGETED_SSN, a, b); }
 
 int32_t event_HasNote(int32_t kind, int32_t a, int32_t b) {
-    if (kind < 0 || kind >= NOTE_KINDS || !inRange(a) || !inRange(b)) return 0;
+    if (kind < 0 || kind >= NOTE_KINDS || !isNoteSubject(a) || !isNoteSubject(b)) return 0;
     return (g_notes[kind][a][b >> 5] >> (b & 31)) & 1;
 }
 

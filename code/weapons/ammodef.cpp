@@ -47,7 +47,7 @@
 
 namespace {
 
-constexpr int32_t kMaxMessages = 64;
+constexpr int32_t kAmmoMaxMessages = 64;
 
 constexpr std::string_view kTagNames[kAmmoSurfaceTags] = {
     "null", "move", "player", "zip", "obj", "dirt", "grass", "snow", "cement", "sand", "packeddirt", "water",
@@ -62,7 +62,7 @@ struct FlagName {
     uint32_t bit;
 };
 // In the order the names are searched.
-const FlagName kFlagNames[] = {
+const FlagName kAmmoFlagNames[] = {
     {"ignoredmg", kAmmoIgnoreDmg},     {"ignore", kAmmoIgnore},
     {"muzzle1", kAmmoMuzzle1},         {"muzzle2", kAmmoMuzzle2},
     {"shrapnel", kAmmoShrapnel},       {"silenced", kAmmoSilenced},
@@ -104,7 +104,7 @@ int32_t ammoWord(const char* word) {
     return table.Find(word);
 }
 
-struct State {
+struct AmmoReader {
     AmmoDef* table = nullptr;
     int32_t count = 0;
     int32_t nextFree = 0;
@@ -121,55 +121,55 @@ struct State {
     std::vector<std::string> messages;
     const char* key = nullptr;  // the first word of the line being parsed
 };
-State g;
+AmmoReader g_ammo;
 
-bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+bool ammoSame(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-void log(const std::string& text) {
-    if (static_cast<int32_t>(g.messages.size()) < kMaxMessages) g.messages.push_back(text);
+void ammoLog(const std::string& text) {
+    if (static_cast<int32_t>(g_ammo.messages.size()) < kAmmoMaxMessages) g_ammo.messages.push_back(text);
     util_ErrLog(text.c_str());
 }
 
 // "%s(%i): %s", then " at <word>", " with param <param>" when given, then ": <message>".
-void logLine(const char* subject, const char* word, const char* param, const char* message) {
+void ammoLogLine(const char* subject, const char* word, const char* param, const char* message) {
     char head[96];
-    std::snprintf(head, sizeof head, "(%i): ", static_cast<int>(g.line));
-    std::string text = g.fileName + head + subject;
+    std::snprintf(head, sizeof head, "(%i): ", static_cast<int>(g_ammo.line));
+    std::string text = g_ammo.fileName + head + subject;
     if (word && word[0]) text += std::string(" at ") + word;
     if (param && param[0]) text += std::string(" with param ") + param;
     text += std::string(": ") + message;
-    log(text);
+    ammoLog(text);
 }
 
-void copyName(char* out, size_t capacity, const char* name) {
+void ammoCopyName(char* out, size_t capacity, const char* name) {
     std::snprintf(out, capacity, "%s", name ? name : "");
 }
 
 // Saturating conversions of file values.
-int32_t saturate(double v) {
+int32_t ammoSaturate(double v) {
     if (std::isnan(v)) return 0;
     if (v >= 2147483647.0) return INT32_MAX;
     if (v <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(v);  // truncates toward zero
 }
-int32_t saturateF(float v) { return saturate(static_cast<double>(v)); }
-double real(const char* text) { return util_ReadReal(text); }
+int32_t saturateF(float v) { return ammoSaturate(static_cast<double>(v)); }
+double ammoReal(const char* text) { return util_ReadReal(text); }
 // A whole number of the line being parsed. Any other text is logged against the line and reads as
 // the C library's conversion reads it: the leading digits' number ("12x" reads 12), 0 without a
 // digit; a number beyond 32 bits is logged and kept to the nearest limit (and then to its field's).
 int32_t toI32(const char* text) {
     const UtilInt n = util_ReadInt(text);
     if (n.form == UtilIntForm::Whole) return n.value;
-    logLine(g.open ? g.open->name : "", g.key, text, util_IntProblem(n.form));
+    ammoLogLine(g_ammo.open ? g_ammo.open->name : "", g_ammo.key, text, util_IntProblem(n.form));
     return n.value;
 }
-long long integer(const char* text) { return toI32(text); }
+long long ammoInteger(const char* text) { return toI32(text); }
 int16_t toI16(long long v) { return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v); }
 uint8_t toU8(long long v) { return static_cast<uint8_t>(v > 255 ? 255 : v < 0 ? 0 : v); }
-int32_t fixed(const char* text) { return saturate(real(text) * 65536.0); }
-int32_t seconds(const char* text) { return saturate(real(text) * 62.0); }
+int32_t ammoFixed(const char* text) { return ammoSaturate(ammoReal(text) * 65536.0); }
+int32_t seconds(const char* text) { return ammoSaturate(ammoReal(text) * 62.0); }
 uint32_t colour(const char* r, const char* gr, const char* b) {
-    return (uint32_t{toU8(integer(r))} << 16) | (uint32_t{toU8(integer(gr))} << 8) | toU8(integer(b));
+    return (uint32_t{toU8(ammoInteger(r))} << 16) | (uint32_t{toU8(ammoInteger(gr))} << 8) | toU8(ammoInteger(b));
 }
 
 SndTrigSet* findSoundSet(const char* name) { return wpnsnd_Find(name); }
@@ -190,47 +190,47 @@ int32_t findTracer(const char* value, const AmmoDef* def) {
 
 void effectLine(const TokenLine* t) {
     if (t->count < 4) {
-        logLine("effects_table", nullptr, nullptr, "wrong number of columns");
+        ammoLogLine("effects_table", nullptr, nullptr, "wrong number of columns");
         return;
     }
     const int32_t tag = tagIndex(t->word[0]);
     if (tag < 0) {
-        logLine("effects_table", t->word[0], nullptr, "unknown effect tag");
+        ammoLogLine("effects_table", t->word[0], nullptr, "unknown effect tag");
         return;
     }
-    if (g.scratch[tag].tag != 0) {
-        logLine("effects_table", t->word[0], nullptr, "redefining the effect");
+    if (g_ammo.scratch[tag].tag != 0) {
+        ammoLogLine("effects_table", t->word[0], nullptr, "redefining the effect");
         return;
     }
     AmmoEffect e{};
     e.tag = tag;
-    if (!same(t->word[1], "none")) {
+    if (!ammoSame(t->word[1], "none")) {
         const int32_t particle = pfx_FindEffect(t->word[1]);
         if (particle <= 0 || particle > 0xFFFF)
-            logLine("effects_table", t->word[1], nullptr, "unknown particle id");
+            ammoLogLine("effects_table", t->word[1], nullptr, "unknown particle id");
         else
             e.particle = static_cast<uint16_t>(particle);
     }
     e.sound = findSoundSet(t->word[2]);
-    g.scratch[tag] = e;
-    ++g.effectLines;
+    g_ammo.scratch[tag] = e;
+    ++g_ammo.effectLines;
 }
 
-int32_t angleSingle(const char* text, float factor) { return saturateF(static_cast<float>(real(text)) * factor); }
+int32_t angleSingle(const char* text, float factor) { return saturateF(static_cast<float>(ammoReal(text)) * factor); }
 
 // Sets one key of the open definition; 0 when the word is no key.
 int applyKey(AmmoDef* d, const TokenLine* t, int32_t word) {
     const char* key = t->word[0];
     const char* v = t->word[1];
     if (word < 0 || word >= AW_keyCount) return 0;
-    if (t->count < 2) return logLine(d->name, key, nullptr, "missing value"), 1;
+    if (t->count < 2) return ammoLogLine(d->name, key, nullptr, "missing value"), 1;
     switch (static_cast<AmmoWord>(word)) {
-    case AW_error: d->error = fixed(v); break;
-    case AW_drag: d->drag = fixed(v); break;
-    case AW_bullet_mass: d->mass = fixed(v); break;
-    case AW_bullet_radius: d->radius = fixed(v); break;
-    case AW_kz_minradius: d->killZoneMinRadius = fixed(v); break;
-    case AW_kz_maxradius: d->killZoneMaxRadius = fixed(v); break;
+    case AW_error: d->error = ammoFixed(v); break;
+    case AW_drag: d->drag = ammoFixed(v); break;
+    case AW_bullet_mass: d->mass = ammoFixed(v); break;
+    case AW_bullet_radius: d->radius = ammoFixed(v); break;
+    case AW_kz_minradius: d->killZoneMinRadius = ammoFixed(v); break;
+    case AW_kz_maxradius: d->killZoneMaxRadius = ammoFixed(v); break;
     case AW_velocity: d->velocity = toI32(v); break;
     case AW_impact_damage: d->impactDamage = toI32(v); break;
     case AW_impact_AI_damage: d->impactAiDamage = toI32(v); break;
@@ -238,16 +238,16 @@ int applyKey(AmmoDef* d, const TokenLine* t, int32_t word) {
     case AW_max_age: d->maxAge = seconds(v); break;
     case AW_arm_age: d->armAge = seconds(v); break;
     case AW_flag:
-        for (const FlagName& f : kFlagNames)
-            if (same(v, f.name)) return d->flags |= f.bit, 1;
-        logLine(d->name, "flag", v, "unrecognized flag");
+        for (const FlagName& f : kAmmoFlagNames)
+            if (ammoSame(v, f.name)) return d->flags |= f.bit, 1;
+        ammoLogLine(d->name, "flag", v, "unrecognized flag");
         break;
     case AW_frndlyTrcrID:
     case AW_foeTrcrID: {
         const bool friendly = word == AW_frndlyTrcrID;
         const int32_t index = findTracer(v, d);
         if (index < 0)
-            logLine(key, v, nullptr, friendly ? "couldn't find ammodef frndlyTrcrID" : "couldn't find ammodef type_id");
+            ammoLogLine(key, v, nullptr, friendly ? "couldn't find ammodef frndlyTrcrID" : "couldn't find ammodef type_id");
         else
             (friendly ? d->friendlyTracer : d->foeTracer) = index;
         break;
@@ -255,14 +255,14 @@ int applyKey(AmmoDef* d, const TokenLine* t, int32_t word) {
     case AW_MF_Light: d->muzzleLightOn = 1, d->muzzleLightValue = toI32(v); break;
     case AW_kztype:
         for (int16_t i = 1; i < 8; ++i)
-            if (same(v, kKillZoneNames[i])) return d->killZoneType = i, 1;
-        logLine(d->name, "kztype", v, "bad kill zone type");
+            if (ammoSame(v, kKillZoneNames[i])) return d->killZoneType = i, 1;
+        ammoLogLine(d->name, "kztype", v, "bad kill zone type");
         break;
-    case AW_kz_damage: d->killZoneDamage = toI16(integer(v)); break;
-    case AW_kz_AI_damage: d->killZoneAiDamage = toI16(integer(v)); break;
+    case AW_kz_damage: d->killZoneDamage = toI16(ammoInteger(v)); break;
+    case AW_kz_AI_damage: d->killZoneAiDamage = toI16(ammoInteger(v)); break;
     case AW_kz_pieslice: {
         // Half the whole degrees; beyond 361 the angle does not fit and means no limit.
-        const long long degrees = integer(v);
+        const long long degrees = ammoInteger(v);
         d->killZoneHalfSlice =
             (degrees > 361 || degrees < -361) ? INT32_MAX : static_cast<int32_t>(degrees / 2 * kAmmoDegree);
         break;
@@ -276,44 +276,44 @@ int applyKey(AmmoDef* d, const TokenLine* t, int32_t word) {
     case AW_boresight_maxang: d->boresightMaxAngle = angleSingle(v, 11930464.0f); break;
     case AW_climb_angle: d->climbAngle = angleSingle(v, 11930464.0f); break;
     case AW_climb_time: d->climbTime = angleSingle(v, 62.0f); break;
-    case AW_heat_det_range: d->heatDetectRange = toI16(fixed(v) >> 16); break;
-    case AW_radar_det_range: d->radarDetectRange = toI16(fixed(v) >> 16); break;
-    case AW_scorch_id: d->scorchId = toI16(integer(v)); break;
-    case AW_scar_type: d->scarType = toI16(integer(v)); break;
+    case AW_heat_det_range: d->heatDetectRange = toI16(ammoFixed(v) >> 16); break;
+    case AW_radar_det_range: d->radarDetectRange = toI16(ammoFixed(v) >> 16); break;
+    case AW_scorch_id: d->scorchId = toI16(ammoInteger(v)); break;
+    case AW_scar_type: d->scarType = toI16(ammoInteger(v)); break;
     case AW_light_move:
-        if (t->count < 5) return logLine(d->name, key, nullptr, "missing value"), 1;
-        d->moveLightRadius = fixed(v);
+        if (t->count < 5) return ammoLogLine(d->name, key, nullptr, "missing value"), 1;
+        d->moveLightRadius = ammoFixed(v);
         d->moveLightColour = colour(t->word[2], t->word[3], t->word[4]);
         break;
     case AW_light_impact:
-        if (t->count < 6) return logLine(d->name, key, nullptr, "missing value"), 1;
-        d->impactLightRadius = fixed(v);
+        if (t->count < 6) return ammoLogLine(d->name, key, nullptr, "missing value"), 1;
+        d->impactLightRadius = ammoFixed(v);
         d->impactLightColour = colour(t->word[2], t->word[3], t->word[4]);
         d->impactLightDuration = seconds(t->word[5]);
         if (d->impactLightDuration == 0) d->impactLightDuration = 10;
         break;
-    case AW_secondary_anim: d->secondaryAnim = toU8(integer(v)); break;
-    case AW_kz_physics: d->killZonePhysics = toU8(integer(v)); break;
-    case AW_recoil: d->recoil = toU8(integer(v)); break;
-    case AW_tracerRate: d->tracerRate = toU8(integer(v)); break;
+    case AW_secondary_anim: d->secondaryAnim = toU8(ammoInteger(v)); break;
+    case AW_kz_physics: d->killZonePhysics = toU8(ammoInteger(v)); break;
+    case AW_recoil: d->recoil = toU8(ammoInteger(v)); break;
+    case AW_tracerRate: d->tracerRate = toU8(ammoInteger(v)); break;
     default: return 0;
     }
     return 1;
 }
 
-void resetReader(const char* fileName) {
-    g.open = nullptr;
-    g.fileName = fileName ? fileName : "";
-    g.line = 0;
-    g.verbosity = 1;
-    g.inEffects = false;
-    g.effectLines = 0;
-    g.nextFree = 0;
-    std::memset(g.scratch, 0, sizeof g.scratch);
-    g.messages.clear();
+void ammoResetReader(const char* fileName) {
+    g_ammo.open = nullptr;
+    g_ammo.fileName = fileName ? fileName : "";
+    g_ammo.line = 0;
+    g_ammo.verbosity = 1;
+    g_ammo.inEffects = false;
+    g_ammo.effectLines = 0;
+    g_ammo.nextFree = 0;
+    std::memset(g_ammo.scratch, 0, sizeof g_ammo.scratch);
+    g_ammo.messages.clear();
 }
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
+void ammoPut32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 void put16(std::vector<uint8_t>& out, uint16_t v) {
@@ -323,106 +323,106 @@ void put16(std::vector<uint8_t>& out, uint16_t v) {
 
 }  // namespace
 
-void ammodef_ResetReader(const char* fileName) { resetReader(fileName); }
+void ammodef_ResetReader(const char* fileName) { ammoResetReader(fileName); }
 
-int32_t ammodef_MessageCount() { return static_cast<int32_t>(g.messages.size()); }
+int32_t ammodef_MessageCount() { return static_cast<int32_t>(g_ammo.messages.size()); }
 
 const char* ammodef_Message(int32_t index) {
-    return index >= 0 && index < ammodef_MessageCount() ? g.messages[static_cast<size_t>(index)].c_str() : "";
+    return index >= 0 && index < ammodef_MessageCount() ? g_ammo.messages[static_cast<size_t>(index)].c_str() : "";
 }
 
 int32_t ammodef_CountLine(const TokenLine* line, int32_t) {
     // Only a word that begins with an "a" (case aside) can be "ammo": the others skip the comparison.
-    if (line && line->count > 0 && name_LowerChar(line->word[0][0]) == 'a' && same(line->word[0], "ammo"))
-        ++g.counted;
+    if (line && line->count > 0 && name_LowerChar(line->word[0][0]) == 'a' && ammoSame(line->word[0], "ammo"))
+        ++g_ammo.counted;
     return 0;
 }
 
 int ammodef_AllocTable(int32_t count) {
-    if (g.table) return 1;
+    if (g_ammo.table) return 1;
     if (count > kAmmoDefMax) {
-        log("ammodef: Attempted to allocate too many AMMODEFS");
+        ammoLog("ammodef: Attempted to allocate too many AMMODEFS");
         count = kAmmoDefMax;
     }
     if (count <= 0) count = 0;
-    g.count = 0;
+    g_ammo.count = 0;
     if (count == 0) return 0;
-    g.table = static_cast<AmmoDef*>(
+    g_ammo.table = static_cast<AmmoDef*>(
         mem_AllocNamed(sizeof(AmmoDef) * static_cast<size_t>(count), 16, 0, "Ammo Defs"));
-    if (!g.table) {
-        log("ammodef: Could not allocate memory for Ammo Defs");
+    if (!g_ammo.table) {
+        ammoLog("ammodef: Could not allocate memory for Ammo Defs");
         return 0;
     }
-    g.count = count;
-    std::memset(static_cast<void*>(g.table), 0, sizeof(AmmoDef) * static_cast<size_t>(count));
+    g_ammo.count = count;
+    std::memset(static_cast<void*>(g_ammo.table), 0, sizeof(AmmoDef) * static_cast<size_t>(count));
     return 1;
 }
 
 int32_t ammodef_LoadAll(const char* fileName) {
-    resetReader(fileName);
-    if (g.count == 0) {
-        g.counted = 0;
+    ammoResetReader(fileName);
+    if (g_ammo.count == 0) {
+        g_ammo.counted = 0;
         util_ReadTextFile(fileName, ammodef_CountLine, kScrambleDefinitionSeed);
-        if (!ammodef_AllocTable(g.counted)) return 1;
+        if (!ammodef_AllocTable(g_ammo.counted)) return 1;
     }
-    std::memset(static_cast<void*>(g.table), 0, sizeof(AmmoDef) * static_cast<size_t>(g.count));
+    std::memset(static_cast<void*>(g_ammo.table), 0, sizeof(AmmoDef) * static_cast<size_t>(g_ammo.count));
     const int32_t result = util_ReadTextFile(fileName, ammodef_ParseLine, kScrambleDefinitionSeed);
-    for (int32_t i = 0; i < g.nextFree; ++i) {
-        if (g.table[i].friendlyTracer) dcb_EnableItemType(g.table[i].friendlyTracer);
-        if (g.table[i].foeTracer) dcb_EnableItemType(g.table[i].foeTracer);
+    for (int32_t i = 0; i < g_ammo.nextFree; ++i) {
+        if (g_ammo.table[i].friendlyTracer) dcb_EnableItemType(g_ammo.table[i].friendlyTracer);
+        if (g_ammo.table[i].foeTracer) dcb_EnableItemType(g_ammo.table[i].foeTracer);
     }
     return result;
 }
 
 void ammodef_FreeAll() {
-    if (g.table) {
-        for (int32_t i = 1; i < g.count; ++i)
-            if (g.table[i].effects && g.table[i].effects != g.defaults) mem_Free(g.table[i].effects);
-        mem_Free(g.table);
+    if (g_ammo.table) {
+        for (int32_t i = 1; i < g_ammo.count; ++i)
+            if (g_ammo.table[i].effects && g_ammo.table[i].effects != g_ammo.defaults) mem_Free(g_ammo.table[i].effects);
+        mem_Free(g_ammo.table);
     }
-    g.table = nullptr;
-    g.count = 0;
-    g.nextFree = 0;
-    g.open = nullptr;
-    std::memset(g.defaults, 0, sizeof g.defaults);
+    g_ammo.table = nullptr;
+    g_ammo.count = 0;
+    g_ammo.nextFree = 0;
+    g_ammo.open = nullptr;
+    std::memset(g_ammo.defaults, 0, sizeof g_ammo.defaults);
 }
 
-int32_t ammodef_Count() { return g.count; }
+int32_t ammodef_Count() { return g_ammo.count; }
 
 AmmoDef* ammodef_Get(int32_t index) {
-    if (!g.table) return nullptr;
-    return index < 0 || index >= g.count ? &g.table[0] : &g.table[index];
+    if (!g_ammo.table) return nullptr;
+    return index < 0 || index >= g_ammo.count ? &g_ammo.table[0] : &g_ammo.table[index];
 }
 
 int32_t ammodef_FindByName(const char* name) {
-    for (int32_t i = 0; name && i < g.count; ++i)
-        if (same(g.table[i].name, name)) return i;
+    for (int32_t i = 0; name && i < g_ammo.count; ++i)
+        if (ammoSame(g_ammo.table[i].name, name)) return i;
     return 0;
 }
 
 SndTrigSet* ammodef_GetDirtSound(int32_t index) {
-    if (index < 0 || index >= g.count) return nullptr;
-    const AmmoDef& d = g.table[index];
+    if (index < 0 || index >= g_ammo.count) return nullptr;
+    const AmmoDef& d = g_ammo.table[index];
     SndTrigSet* found = nullptr;
     bool any = false;
     for (int32_t i = 0; d.effects && i < d.effectCount; ++i)
         if (d.effects[i].tag == kTagDirt) found = d.effects[i].sound, any = true;
-    return any ? found : g.defaults[kTagDirt].sound;
+    return any ? found : g_ammo.defaults[kTagDirt].sound;
 }
 
 void ammodef_BindSounds() {
-    for (int32_t i = 0; i < g.count; ++i) {
-        const AmmoDef& d = g.table[i];
+    for (int32_t i = 0; i < g_ammo.count; ++i) {
+        const AmmoDef& d = g_ammo.table[i];
         for (int32_t e = 0; d.effects && e < d.effectCount; ++e) wpnsnd_Preload(d.effects[e].sound);
     }
 }
 
 AmmoDef* ammodef_NewDef(const char* name) {
-    if (!g.table || g.nextFree >= g.count) {
-        log("Used up ammo def slots");
+    if (!g_ammo.table || g_ammo.nextFree >= g_ammo.count) {
+        ammoLog("Used up ammo def slots");
         return nullptr;
     }
-    AmmoDef* d = &g.table[g.nextFree++];
+    AmmoDef* d = &g_ammo.table[g_ammo.nextFree++];
     *d = AmmoDef{};
     d->velocity = -1;
     d->maxAge = -1;
@@ -433,13 +433,13 @@ AmmoDef* ammodef_NewDef(const char* name) {
     d->maxYawTurnRate = -1;
     d->boresightMaxAngle = -1;
     d->recoil = 24;
-    copyName(d->name, sizeof d->name, name);
+    ammoCopyName(d->name, sizeof d->name, name);
     return d;
 }
 
 void ammodef_ApplyDefaults(AmmoDef* d) {
-    if (!d || !g.table || d == &g.table[0]) return;
-    const AmmoDef& zero = g.table[0];
+    if (!d || !g_ammo.table || d == &g_ammo.table[0]) return;
+    const AmmoDef& zero = g_ammo.table[0];
     if (d->velocity == -1) d->velocity = zero.velocity;
     if (d->maxAge == -1) d->maxAge = zero.maxAge;
     if (d->mass == -1) d->mass = zero.mass;
@@ -447,85 +447,85 @@ void ammodef_ApplyDefaults(AmmoDef* d) {
 
 void ammodef_BuildEffects(AmmoDef* d) {
     if (!d || d->effects) return;
-    if (g.table && d == &g.table[0]) {
-        for (const AmmoEffect& e : g.scratch)
-            if (e.tag) g.defaults[e.tag] = e;
-        d->effects = g.defaults;
+    if (g_ammo.table && d == &g_ammo.table[0]) {
+        for (const AmmoEffect& e : g_ammo.scratch)
+            if (e.tag) g_ammo.defaults[e.tag] = e;
+        d->effects = g_ammo.defaults;
         d->effectCount = kAmmoSurfaceTags;
     } else {
-        const size_t n = static_cast<size_t>(g.effectLines) + 1;
+        const size_t n = static_cast<size_t>(g_ammo.effectLines) + 1;
         auto* list = static_cast<AmmoEffect*>(mem_AllocNamed(sizeof(AmmoEffect) * n, 0, 0, "AmmoEffects"));
         if (!list) return;
         std::memset(static_cast<void*>(list), 0, sizeof(AmmoEffect) * n);
         size_t k = 1;
-        for (const AmmoEffect& e : g.scratch)
+        for (const AmmoEffect& e : g_ammo.scratch)
             if (e.tag && k < n) list[k++] = e;
         d->effects = list;
         d->effectCount = static_cast<uint16_t>(k);
     }
-    if (g.scratch[kTagMove].tag) d->moveParticle = g.scratch[kTagMove].particle;
-    if (g.scratch[kTagZip].sound) {
-        const int32_t range = g.scratch[kTagZip].sound->range;
+    if (g_ammo.scratch[kTagMove].tag) d->moveParticle = g_ammo.scratch[kTagMove].particle;
+    if (g_ammo.scratch[kTagZip].sound) {
+        const int32_t range = g_ammo.scratch[kTagZip].sound->range;
         d->zipRadius = (range > 50 ? 50 : range < 0 ? 0 : range) << 16;
     }
 }
 
 int32_t ammodef_ParseLine(const TokenLine* line, int32_t lineNumber) {
-    g.line = lineNumber;
+    g_ammo.line = lineNumber;
     if (!line) {
         // A definition left open is not completed, only reported.
-        if (g.open) logLine(g.open->name, "end", nullptr, "definition missing end");
+        if (g_ammo.open) ammoLogLine(g_ammo.open->name, "end", nullptr, "definition missing end");
         return 0;
     }
     if (line->count <= 0) return 0;
     const char* key = line->word[0];
-    g.key = key;
+    g_ammo.key = key;
     const int32_t word = ammoWord(key);
     const bool debug = word == AW_debug;
-    if (debug) g.verbosity = 2;
+    if (debug) g_ammo.verbosity = 2;
     if (word == AW_ammo) {
-        if (g.open) {
-            logLine(g.open->name, "end", nullptr, "definition missing end");
+        if (g_ammo.open) {
+            ammoLogLine(g_ammo.open->name, "end", nullptr, "definition missing end");
             return 1;
         }
-        g.open = ammodef_NewDef(line->word[1]);
-        if (!g.open) logLine("ammo", line->word[1], line->word[2], "no more space, increase alloc");
+        g_ammo.open = ammodef_NewDef(line->word[1]);
+        if (!g_ammo.open) ammoLogLine("ammo", line->word[1], line->word[2], "no more space, increase alloc");
         return 0;
     }
     if (word == AW_end) {
-        if (!g.open) return 0;
-        if (g.inEffects) {
-            g.inEffects = false;
-            ammodef_BuildEffects(g.open);
-            if (g.verbosity == 2) logLine(g.open->name, nullptr, nullptr, "fx table loaded");
+        if (!g_ammo.open) return 0;
+        if (g_ammo.inEffects) {
+            g_ammo.inEffects = false;
+            ammodef_BuildEffects(g_ammo.open);
+            if (g_ammo.verbosity == 2) ammoLogLine(g_ammo.open->name, nullptr, nullptr, "fx table loaded");
         } else {
-            AmmoDef* closed = g.open;
+            AmmoDef* closed = g_ammo.open;
             ammodef_ApplyDefaults(closed);
-            g.open = nullptr;
-            std::memset(g.scratch, 0, sizeof g.scratch);
-            g.effectLines = 0;
-            if (g.verbosity == 2) logLine(closed->name, nullptr, nullptr, "loaded");
+            g_ammo.open = nullptr;
+            std::memset(g_ammo.scratch, 0, sizeof g_ammo.scratch);
+            g_ammo.effectLines = 0;
+            if (g_ammo.verbosity == 2) ammoLogLine(closed->name, nullptr, nullptr, "loaded");
         }
         return 0;
     }
-    if (!g.open) return 0;
-    if (g.inEffects) {
+    if (!g_ammo.open) return 0;
+    if (g_ammo.inEffects) {
         effectLine(line);
         return 0;
     }
     if (word == AW_effects_table) {
-        g.inEffects = true;
+        g_ammo.inEffects = true;
         return 0;
     }
-    if (debug || !applyKey(g.open, line, word)) logLine(g.open->name, key, nullptr, "unrecognized token");
+    if (debug || !applyKey(g_ammo.open, line, word)) ammoLogLine(g_ammo.open->name, key, nullptr, "unrecognized token");
     return 0;
 }
 
 const AmmoEffect* ammodef_FindImpactEffect(const AmmoDef* def, int32_t tag) {
     if (tag < 0 || tag >= kAmmoSurfaceTags) tag = kTagObj;
-    for (int32_t i = 0; def && def->effects && def->effects != g.defaults && i < def->effectCount; ++i)
+    for (int32_t i = 0; def && def->effects && def->effects != g_ammo.defaults && i < def->effectCount; ++i)
         if (def->effects[i].tag == tag) return &def->effects[i];
-    return &g.defaults[tag];
+    return &g_ammo.defaults[tag];
 }
 
 int32_t ammodef_PlayImpact(const AmmoDef* def, int32_t tag, const ImpactInfo* impact) {
@@ -537,7 +537,7 @@ int32_t ammodef_PlayImpact(const AmmoDef* def, int32_t tag, const ImpactInfo* im
     if (impact->model) scar_AddHit(impact->object, impact->model, impact->position, def->scarType);
     if (def->impactLightRadius != 0 && (impact->flags & kImpactVisual)) {
         const int32_t at[3] = {impact->position[0],
-                               saturate(static_cast<double>(impact->position[1]) + def->impactLightRadius / 2),
+                               ammoSaturate(static_cast<double>(impact->position[1]) + def->impactLightRadius / 2),
                                impact->position[2]};
         const uint16_t light = light_Alloc(at, def->impactLightRadius, def->impactLightColour, LIGHT_FADE_FREE,
                                            def->impactLightDuration);
@@ -552,26 +552,26 @@ uint32_t ammodef_GetChecksum(int32_t index) {
     if (!d) return 0;
     std::vector<uint8_t> b;
     b.reserve(256);
-    put32(b, d->flags);
+    ammoPut32(b, d->flags);
     for (int32_t v : {d->velocity, d->maxAge, d->armAge, d->friendlyTracer, d->foeTracer, d->error, d->drag,
                       d->mass, d->radius, d->impactDamage, d->impactAiDamage, d->muzzleLightOn,
                       d->muzzleLightValue})
-        put32(b, static_cast<uint32_t>(v));
+        ammoPut32(b, static_cast<uint32_t>(v));
     for (int16_t v : {d->killZoneType, d->killZoneDamage, d->killZoneAiDamage}) put16(b, static_cast<uint16_t>(v));
     for (int32_t v : {d->spreadCount, d->killZoneMinRadius, d->killZoneMaxRadius, d->killZoneHalfSlice, 0, 0, 0, 0,
                       d->maxPitchTurnRate, d->maxYawTurnRate, d->boresightMaxAngle, d->climbAngle, d->climbTime})
-        put32(b, static_cast<uint32_t>(v));
+        ammoPut32(b, static_cast<uint32_t>(v));
     put16(b, static_cast<uint16_t>(d->heatDetectRange));
     put16(b, static_cast<uint16_t>(d->radarDetectRange));
-    put32(b, 0);
+    ammoPut32(b, 0);
     put16(b, d->effectCount);
-    put32(b, static_cast<uint32_t>(d->moveParticle));
+    ammoPut32(b, static_cast<uint32_t>(d->moveParticle));
     put16(b, static_cast<uint16_t>(d->scorchId));
     put16(b, static_cast<uint16_t>(d->scarType));
     for (uint32_t v : {static_cast<uint32_t>(d->moveLightRadius), d->moveLightColour, d->impactLightColour,
                        static_cast<uint32_t>(d->impactLightRadius), static_cast<uint32_t>(d->impactLightDuration),
                        static_cast<uint32_t>(d->zipRadius)})
-        put32(b, v);
+        ammoPut32(b, v);
     char name[kAmmoNameMax] = {};
     std::memcpy(name, d->name, sizeof name - 1);
     b.insert(b.end(), name, name + sizeof name);

@@ -40,7 +40,7 @@ constexpr int32_t kUseReach = 3 * 0x10000;
 constexpr int32_t kReleaseStepTicks = 7;
 
 // The embedded slot of an object of the items array; null for any other object.
-InventorySlot* slotOf(const DCB* gun) {
+InventorySlot* gunSlot(const DCB* gun) {
     if (!gun || !dcb_Arrays.items) return nullptr;
     const int64_t i = gun - dcb_Arrays.items;
     return i >= 0 && i < DCB_ITEMS ? &g_slots[i] : nullptr;
@@ -48,7 +48,7 @@ InventorySlot* slotOf(const DCB* gun) {
 
 bool armed(const DCB* o) { return o && o->def && (o->def->attributes & kItemArmedObject); }
 const WeaponDef* weaponOf(DCB* gun) {
-    const InventorySlot* s = slotOf(gun);
+    const InventorySlot* s = gunSlot(gun);
     return s ? s->def : nullptr;
 }
 bool seatedAt(const DCB* user, const DCB* gun) { return user && user->riding == gun; }
@@ -93,7 +93,7 @@ void stamp(DCB* gun) {
 
 GunState* ord_GunState(DCB* gun) { return reinterpret_cast<GunState*>(gun->class_state.raw); }
 
-InventorySlot* ord_GetEmplacedWeapon(DCB* object) { return armed(object) ? slotOf(object) : nullptr; }
+InventorySlot* ord_GetEmplacedWeapon(DCB* object) { return armed(object) ? gunSlot(object) : nullptr; }
 
 bool ord_ClampAngle(int32_t* angle, int32_t maximum, int32_t minimum) {
     const int32_t was = *angle;
@@ -107,7 +107,7 @@ void ord_GunSpawn(DCB* gun) {
     *ord_GunState(gun) = GunState{};
     gun->inventory = nullptr;
     gun->ammo_kind = 0;
-    InventorySlot* slot = slotOf(gun);
+    InventorySlot* slot = gunSlot(gun);
     if (slot) *slot = InventorySlot{};
     const int32_t index = gun->def && gun->def->primary_weapon[0] ? wpn_FindIndexByName(gun->def->primary_weapon) : -1;
     WeaponDef* w = index > 0 ? wpn_GetDef(index) : nullptr;
@@ -152,7 +152,7 @@ void ord_GunThink(DCB* gun) {
         }
         gun->flags |= DCB_STATIC_MATRIX;
     }
-    InventorySlot* slot = slotOf(gun);
+    InventorySlot* slot = gunSlot(gun);
     const WeaponDef* w = slot ? slot->def : nullptr;
     DCB* user = gun->rider;
     if (w && seatedAt(user, gun)) {
@@ -246,7 +246,7 @@ bool ord_UseEmplaced(DCB* person, DCB* gun, int32_t force) {
     if (!person || !gun) return false;
     const bool allowed = force || (class_IsHost() && (!gun->rider || gun->rider == person));
     if (!allowed) return false;
-    InventorySlot* slot = slotOf(gun);
+    InventorySlot* slot = gunSlot(gun);
     if (person == player_Object && person->inventory && slot) {
         if (person->inventory != slot) {
             gun->inventory = person->inventory;
@@ -262,7 +262,7 @@ bool ord_UseEmplaced(DCB* person, DCB* gun, int32_t force) {
 
 int32_t ord_ReleaseEmplaced(DCB* person, DCB* gun) {
     if (!gun || !gun->def) return 0;
-    InventorySlot* slot = slotOf(gun);
+    InventorySlot* slot = gunSlot(gun);
     if (slot && slot->countdown) slot->countdown = kReleaseStepTicks;
     if (person && person->def_index && person->def && gun->def->netstate) {
         if (person == player_Object && seatedAt(person, gun)) {
@@ -301,7 +301,7 @@ InventorySlot* ord_FindNearbyEmplaced(DCB* person) {
     ord_PlaceGunner(person, best);
     person->riding = best;
     setUser(best, person);
-    InventorySlot* slot = slotOf(best);
+    InventorySlot* slot = gunSlot(best);
     if (slot) slot->owner = person;
     return slot;
 }

@@ -19,13 +19,13 @@ LoadoutScreen loadout_Screen{};
 
 namespace {
 
-const char* const kFlagNames[] = {"Scoped",   "Sighted",     "Underwater", "AutoLob", "NoClipsNoDraw",
+const char* const kLoadoutFlagNames[] = {"Scoped",   "Sighted",     "Underwater", "AutoLob", "NoClipsNoDraw",
                                   "Burst",    "NotDropable", "Emplaced",   "Auto",    "norangecheck",
                                   "Primary",  "Secondary",   "Vudavo",     "OkWhileJumping", "grimward"};
 constexpr uint32_t kGrimward = 0x4000;
 const char* const kFixedNames[4] = {"WPN_GRENADEFB", "WPN_GRENADEHE", "WPN_GRENADESM", "WPN_KNIFE"};
 
-struct Reader {
+struct LoadoutReader {
     LoadoutWeapon table[kLoadoutMax];
     int32_t count = 1;
     bool inBlock = false;
@@ -33,11 +33,11 @@ struct Reader {
     bool inRun = false;     // the open block belongs to a subclass run
     int32_t runLeft = 0;    // blocks of the run still to come
 };
-Reader g;
+LoadoutReader g_loadout;
 
-bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+bool loadoutSame(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-void copyName(char* out, size_t capacity, const char* text) {
+void loadoutCopyName(char* out, size_t capacity, const char* text) {
     const size_t n = text ? strnlen(text, capacity - 1) : 0;
     if (n) std::memcpy(out, text, n);
     out[n] = 0;
@@ -51,8 +51,8 @@ int32_t toInt(const char* text) {
 }
 
 bool allowed(int32_t index, int32_t weaponClass, uint32_t mask, bool checkAvailability) {
-    if (index <= 0 || index >= g.count) return false;
-    const LoadoutWeapon& w = g.table[index];
+    if (index <= 0 || index >= g_loadout.count) return false;
+    const LoadoutWeapon& w = g_loadout.table[index];
     if (!w.selectable || !(w.classFilter & mask) || w.weaponClass != weaponClass) return false;
     if (checkAvailability && fe_Loadout.singlePlayer && fe_Loadout.availability[index] != 1) return false;
     return true;
@@ -66,8 +66,8 @@ int32_t* choiceOf(int32_t weaponClass) {
 
 // The records of a weapon's run: the ones right after it, as many as its subclasses, within the table.
 int32_t runLength(int32_t index) {
-    const int32_t n = g.table[index].subclasses;
-    const int32_t room = g.count - 1 - index;
+    const int32_t n = g_loadout.table[index].subclasses;
+    const int32_t room = g_loadout.count - 1 - index;
     return n < 0 ? 0 : n > room ? room : n;
 }
 
@@ -83,12 +83,12 @@ bool append(char* list, size_t& at, const char* name) {
 void stepChoice(int32_t weaponClass, int32_t step, bool checkAvailability) {
     int32_t* choice = choiceOf(weaponClass);
     const uint32_t mask = loadout_ClassMask(fe_Loadout.characterType);
-    const int32_t start = *choice < 0 || *choice >= g.count ? 0 : *choice;
+    const int32_t start = *choice < 0 || *choice >= g_loadout.count ? 0 : *choice;
     int32_t at = start;
-    for (int32_t i = 0; i < g.count; ++i) {
+    for (int32_t i = 0; i < g_loadout.count; ++i) {
         at += step;
-        if (at < 0) at = g.count - 1;
-        if (at >= g.count) at = 0;
+        if (at < 0) at = g_loadout.count - 1;
+        if (at >= g_loadout.count) at = 0;
         if (at == start) break;
         if (allowed(at, weaponClass, mask, checkAvailability)) {
             *choice = at;
@@ -141,7 +141,7 @@ int32_t cmdShowIcon(MenuElement* e, int32_t, int32_t) {
                                            : -1;
     if (choice < 0) return 0;
     e->picture[0] = 'i';
-    copyName(e->picture + 1, sizeof e->picture - 1, g.table[choice].name);
+    loadoutCopyName(e->picture + 1, sizeof e->picture - 1, g_loadout.table[choice].name);
     return 1;
 }
 
@@ -171,11 +171,11 @@ int32_t cmdChangeCharacter(MenuElement*, int32_t, int32_t argument) {
 }  // namespace
 
 void loadout_Reset() {
-    for (LoadoutWeapon& w : g.table) w = LoadoutWeapon{};
-    copyName(g.table[0].name, sizeof g.table[0].name, "null");
-    g.count = 1;
-    g.inBlock = g.inAction = g.inRun = false;
-    g.runLeft = 0;
+    for (LoadoutWeapon& w : g_loadout.table) w = LoadoutWeapon{};
+    loadoutCopyName(g_loadout.table[0].name, sizeof g_loadout.table[0].name, "null");
+    g_loadout.count = 1;
+    g_loadout.inBlock = g_loadout.inAction = g_loadout.inRun = false;
+    g_loadout.runLeft = 0;
 }
 
 int32_t loadout_LoadWeaponDefs() {
@@ -183,15 +183,15 @@ int32_t loadout_LoadWeaponDefs() {
     return util_ReadTextFile("weapon.def", loadout_ParseLine, kScrambleDefinitionSeed);
 }
 
-int32_t loadout_Count() { return g.count; }
+int32_t loadout_Count() { return g_loadout.count; }
 
 const LoadoutWeapon* loadout_Get(int32_t index) {
-    return index >= 0 && index < g.count ? &g.table[index] : nullptr;
+    return index >= 0 && index < g_loadout.count ? &g_loadout.table[index] : nullptr;
 }
 
 int32_t loadout_FindIndex(const char* name) {
-    for (int32_t i = 0; name && i < g.count; ++i)
-        if (same(g.table[i].name, name)) return i;
+    for (int32_t i = 0; name && i < g_loadout.count; ++i)
+        if (loadoutSame(g_loadout.table[i].name, name)) return i;
     return -1;
 }
 
@@ -199,58 +199,58 @@ int32_t loadout_ParseLine(const TokenLine* line, int32_t) {
     if (!line || line->count <= 0) return 0;
     const char* key = line->word[0];
     const char* v = line->word[1];
-    if (!g.inBlock) {
-        if (!same(key, "weapon")) return 0;
-        if (g.count >= kLoadoutMax) return 1;  // the table is full: stop reading
-        LoadoutWeapon& w = g.table[g.count];
+    if (!g_loadout.inBlock) {
+        if (!loadoutSame(key, "weapon")) return 0;
+        if (g_loadout.count >= kLoadoutMax) return 1;  // the table is full: stop reading
+        LoadoutWeapon& w = g_loadout.table[g_loadout.count];
         w = LoadoutWeapon{};
-        copyName(w.name, sizeof w.name, v);
-        g.inBlock = true;
-        g.inAction = false;
-        g.inRun = g.runLeft > 0;
+        loadoutCopyName(w.name, sizeof w.name, v);
+        g_loadout.inBlock = true;
+        g_loadout.inAction = false;
+        g_loadout.inRun = g_loadout.runLeft > 0;
         return 0;
     }
-    if (g.inAction) {
-        if (same(key, "end")) g.inAction = false;
+    if (g_loadout.inAction) {
+        if (loadoutSame(key, "end")) g_loadout.inAction = false;
         return 0;
     }
-    LoadoutWeapon& w = g.table[g.count];
-    if (same(key, "end")) {
-        if (g.runLeft > 0)
-            --g.runLeft;
+    LoadoutWeapon& w = g_loadout.table[g_loadout.count];
+    if (loadoutSame(key, "end")) {
+        if (g_loadout.runLeft > 0)
+            --g_loadout.runLeft;
         else if (w.subclasses > 0)
-            g.runLeft = w.subclasses;
+            g_loadout.runLeft = w.subclasses;
         if ((w.flags & kGrimward) && !netsvc_Gateway.idOverridden) w.classFilter = 0;
-        ++g.count;
-        g.inBlock = false;
+        ++g_loadout.count;
+        g_loadout.inBlock = false;
         return 0;
     }
-    if (same(key, "flags")) {
-        for (uint32_t i = 0; i < sizeof kFlagNames / sizeof kFlagNames[0]; ++i)
-            if (same(v, kFlagNames[i])) w.flags |= 1u << i;
+    if (loadoutSame(key, "flags")) {
+        for (uint32_t i = 0; i < sizeof kLoadoutFlagNames / sizeof kLoadoutFlagNames[0]; ++i)
+            if (loadoutSame(v, kLoadoutFlagNames[i])) w.flags |= 1u << i;
         return 0;
     }
-    if (same(key, "action")) {
-        g.inAction = true;
+    if (loadoutSame(key, "action")) {
+        g_loadout.inAction = true;
         return 0;
     }
-    if (g.inRun) return 0;
-    if (same(key, "charfilter")) {
+    if (g_loadout.inRun) return 0;
+    if (loadoutSame(key, "charfilter")) {
         const char* const classes[4] = {"cqb", "medic", "vudavo", "gunner"};
         for (uint32_t i = 0; i < 4; ++i)
-            if (same(v, classes[i])) w.classFilter |= 0x20u << i;
-    } else if (same(key, "loadout_selectable")) {
+            if (loadoutSame(v, classes[i])) w.classFilter |= 0x20u << i;
+    } else if (loadoutSame(key, "loadout_selectable")) {
         w.selectable = 1;
-    } else if (same(key, "loadout_subclasses")) {
+    } else if (loadoutSame(key, "loadout_subclasses")) {
         w.subclasses = toInt(v);
-    } else if (same(key, "loadout_menu_textid")) {
+    } else if (loadoutSame(key, "loadout_menu_textid")) {
         w.menuText = text_Get("WepDes", v);
-    } else if (same(key, "loadout_menu_ttdesc")) {
-        copyName(w.tooltipName, sizeof w.tooltipName, v);
-    } else if (same(key, "weapon_class")) {
+    } else if (loadoutSame(key, "loadout_menu_ttdesc")) {
+        loadoutCopyName(w.tooltipName, sizeof w.tooltipName, v);
+    } else if (loadoutSame(key, "weapon_class")) {
         const char* const classes[4] = {"accessory", "primary", "secondary", "grenade"};
         for (int32_t i = 0; i < 4; ++i)
-            if (same(v, classes[i])) w.weaponClass = i;
+            if (loadoutSame(v, classes[i])) w.weaponClass = i;
     }
     return 0;
 }
@@ -300,9 +300,9 @@ void loadout_RebuildList() {
     size_t at = 0;
     bool room = true;
     for (int32_t choice : {loadout_Screen.primary, loadout_Screen.secondary, loadout_Screen.accessory}) {
-        if (choice <= 0 || choice >= g.count) continue;
+        if (choice <= 0 || choice >= g_loadout.count) continue;
         const int32_t run = runLength(choice);
-        for (int32_t i = 0; room && i <= run; ++i) room = append(list, at, g.table[choice + i].name);
+        for (int32_t i = 0; room && i <= run; ++i) room = append(list, at, g_loadout.table[choice + i].name);
     }
     for (const char* name : kFixedNames)
         if (room) room = append(list, at, name);
@@ -322,13 +322,13 @@ void loadout_SetLimits(int32_t values[kLoadoutMax], const int32_t* source, const
             const char* entry = reinterpret_cast<const char*>(limits + at);
             const size_t n = strnlen(entry, limitBytes - at);
             if (at + n + 1 >= limitBytes) break;  // no value byte
-            if (same(entry, name)) return static_cast<int8_t>(limits[at + n + 1]);
+            if (loadoutSame(entry, name)) return static_cast<int8_t>(limits[at + n + 1]);
             at += n + 2;
         }
         return 1;
     };
-    for (int32_t i = 0; i < g.count;) {
-        const int32_t value = useList ? listValue(g.table[i].name) : values[i];
+    for (int32_t i = 0; i < g_loadout.count;) {
+        const int32_t value = useList ? listValue(g_loadout.table[i].name) : values[i];
         values[i] = value;
         const int32_t run = runLength(i);
         for (int32_t k = 1; k <= run; ++k) values[i + k] = value;

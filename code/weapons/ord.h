@@ -13,6 +13,13 @@ struct DCB;
 struct ObjNetContext;
 struct RenderModel;
 
+// The flight of thrown and placed ordnance: gravity a tick in air and in water (16.16 per tick
+// squared), the spin and speed kept a tick in water (16.16 factors: x 0.98, x 0.94), and the impact
+// flags of a landing with its sound and particle effect.
+constexpr int32_t kOrdGravity = 167, kOrdWaterGravity = 55;
+constexpr int32_t kOrdWaterSpin = 64225, kOrdWaterDamp = 61603;
+constexpr uint32_t kOrdSoundAndParticle = 0xC0000000u;
+
 // Minefields (ord_mine.cpp): up to 14 mines from the model points "smlmarked", "small",
 // "lrgmarked" and "large"; checked every 2 ticks on the host (62 on a client).
 constexpr int32_t kMinesPerField = 14;

@@ -48,18 +48,14 @@
 namespace {
 
 constexpr int32_t kMarkWord = 0, kWeaponIdWord = 1;
-constexpr int32_t kGravity = 167, kWaterGravity = 55;
 constexpr int32_t kStill = 256;               // 1/256 unit per tick
 constexpr int32_t kProbeDepth = 0x50000;      // 5 units
 constexpr int32_t kRestLift = 4096;           // 1/16 unit
 constexpr int32_t kSettleBounces = 6;
-constexpr int32_t kWaterSpin = 64225, kWaterDamp = 61603;
 constexpr int32_t kFlatPitch = static_cast<int32_t>(0xC0000040u);
-constexpr uint32_t kSoundAndParticle = 0xC0000000u;
 constexpr uint32_t kSoundParticlePass = 0xC0000200u;
 constexpr int32_t kAreaNoZ = 16384;           // whole units either way when the area has no z range
 
-bool isClient() { return server_IsNetworked && !server_IsHost; }
 
 int32_t ammoIndexOf(const AmmoDef* a) {
     if (!a) return -1;
@@ -133,7 +129,7 @@ void packPlaced(uint8_t out[kChargePlacedSize], const DCB* item, const Round* r)
 // The host turns the resting round into a placed item; a client waits for message 0x56.
 void place(Round* r, int32_t limit) {
     DCB* o = &r->obj;
-    if (isClient()) {
+    if (server_IsClient()) {
         r->ammoFlags &= ~kAmmoNoAge;
         r->remainingAge = kClientChargeAge;
         return;
@@ -176,7 +172,7 @@ void chargeThink(DCB* o, bool satchel) {
     // 2: down a steep face of what it lies on.
     if (o->parent) ord_SlideOnParent(o, satchel ? 1 : 0);
     // 3: gravity and turning.
-    o->vel[2] -= (!satchel || water < o->pos[2]) ? kGravity : kWaterGravity;
+    o->vel[2] -= (!satchel || water < o->pos[2]) ? kOrdGravity : kOrdWaterGravity;
     o->pos[2] += o->vel[2];
     o->yaw -= o->spin[0];
     if (satchel) o->pitch -= o->spin[1];
@@ -191,17 +187,17 @@ void chargeThink(DCB* o, bool satchel) {
         probed = true;
     }
     // 5: water.
-    if (water >= o->pos[2] && water < o->prev_pos[2]) ord_RoundImpact(r, kTagWater, kSoundAndParticle, nullptr, o->pos);
+    if (water >= o->pos[2] && water < o->prev_pos[2]) ord_RoundImpact(r, kTagWater, kOrdSoundAndParticle, nullptr, o->pos);
     if (water >= o->pos[2]) {
         if (satchel) {
             for (int k = 0; k < 3; ++k) {
-                o->spin[k] = ord_Mul(o->spin[k], kWaterSpin);
-                o->vel[k] = ord_Mul(o->vel[k], kWaterDamp);
+                o->spin[k] = ord_Mul(o->spin[k], kOrdWaterSpin);
+                o->vel[k] = ord_Mul(o->vel[k], kOrdWaterDamp);
             }
         } else {
             o->vel[0] >>= 1;
             o->vel[1] >>= 1;
-            if (o->vel[2] < -kGravity) o->vel[2] >>= 1;
+            if (o->vel[2] < -kOrdGravity) o->vel[2] >>= 1;
         }
     }
     // 6: speed.
@@ -323,7 +319,7 @@ void settleItem(DCB* item, DCB* parent, DCB* owner, const uint8_t* p) {
     std::memset(item->vel, 0, sizeof item->vel);
 }
 
-int32_t refuse(const char* why) {
+int32_t refuseCharge(const char* why) {
     char line[128];
     std::snprintf(line, sizeof line, "placed charge message dropped: %s", why);
     util_ErrLog(line);
@@ -374,12 +370,12 @@ int32_t ord_SlideOnParent(DCB* o, int32_t orient) {
 }
 
 int32_t ord_OnChargePlaced(const uint8_t* p, int32_t size) {
-    if (!p || size < kChargePlacedSize) return refuse("short payload");
+    if (!p || size < kChargePlacedSize) return refuseCharge("short payload");
     const int32_t owner1 = get_u16le(p + 2), friendly = get_u16le(p + 4), foe = get_u16le(p + 6);
     const int32_t item1 = get_u16le(p + 8), parent1 = get_u16le(p + 10);
-    if (item1 <= DCB_PEOPLE || item1 > DCB_PEOPLE + DCB_ITEMS || !dcb_Arrays.items) return refuse("item index outside the items");
-    if ((owner1 && !objectAt(owner1)) || (parent1 && !objectAt(parent1))) return refuse("owner or parent outside the objects");
-    if (!tracerValid(friendly) || !tracerValid(foe)) return refuse("tracer item is no item definition");
+    if (item1 <= DCB_PEOPLE || item1 > DCB_PEOPLE + DCB_ITEMS || !dcb_Arrays.items) return refuseCharge("item index outside the items");
+    if ((owner1 && !objectAt(owner1)) || (parent1 && !objectAt(parent1))) return refuseCharge("owner or parent outside the objects");
+    if (!tracerValid(friendly) || !tracerValid(foe)) return refuseCharge("tracer item is no item definition");
     DCB* item = &dcb_Arrays.items[item1 - 1 - DCB_PEOPLE];
     DCB* owner = objectAt(owner1);
     DCB* parent = objectAt(parent1);
@@ -420,7 +416,7 @@ int32_t ord_OnChargePlaced(const uint8_t* p, int32_t size) {
 
 int32_t ord_SatchelEvent(DCB* o, int32_t event, int32_t) {
     if (!o) return 0;
-    if (isClient() ? event != OBJ_EVENT_DESTROYED : o->hit_points > 0) return 0;
+    if (server_IsClient() ? event != OBJ_EVENT_DESTROYED : o->hit_points > 0) return 0;
     static const char* const kBoom[] = {"satchelboom"};
     explode(o, kBoom, 1);
     return 0;
@@ -428,7 +424,7 @@ int32_t ord_SatchelEvent(DCB* o, int32_t event, int32_t) {
 
 int32_t ord_ClaymoreEvent(DCB* o, int32_t event, int32_t) {
     if (!o) return 0;
-    if (isClient()) {
+    if (server_IsClient()) {
         if (event != OBJ_EVENT_DESTROYED) return 0;
     } else {
         const AmmoDef* a = ammodef_Get(ord_ChargeAmmo(o));

@@ -41,7 +41,6 @@ constexpr int64_t kTurning = 23860928;             // 2 degrees
 constexpr int64_t kMiss = 0x3FFFFFC0;              // just under 90 degrees
 constexpr int64_t kPassed = 1193046400;            // 100 degrees
 constexpr int32_t kHit = 0x8000;                   // 0.5 unit
-constexpr int32_t kGravity = 167;
 constexpr int32_t kStartTicks = 6;
 constexpr int32_t kApproachMin = 300 << 16, kApproachMax = 1000 << 16;
 constexpr int32_t kDown = static_cast<int32_t>(0xC0000040u);
@@ -60,11 +59,10 @@ constexpr int32_t kPhaseClimb[5] = {0x9999, 0x8000, 0x6666, 0x2666, 0};
 
 uint32_t g_flareSide = 0;  // alternates the side of consecutive ejected flares
 
-bool networkedClient() { return server_IsNetworked && !server_IsHost; }
 bool networkedHost() { return server_IsNetworked && server_IsHost; }
 int64_t absAngle(int32_t a) { return a < 0 ? -int64_t(a) : int64_t(a); }
 
-const AmmoDef* ammoOf(const Round* r) {
+const AmmoDef* missileAmmo(const Round* r) {
     return r && r->ammoIndex >= 0 && r->ammoIndex < ammodef_Count() ? ammodef_Get(r->ammoIndex) : nullptr;
 }
 
@@ -149,7 +147,7 @@ void ord_AimVector(int32_t out[3], const int32_t target[3], const int32_t v[3], 
 void ord_Steer(DCB* o, const int32_t offsets[2], int32_t speed) {
     if (!o) return;
     const Round* r = round_FromObject(o);
-    const AmmoDef* a = ammoOf(r);
+    const AmmoDef* a = missileAmmo(r);
     int64_t lp = kDefaultTurn, lh = kDefaultTurn;
     if (a && r->ammoIndex != 0) {
         if (a->maxPitchTurnRate > 0) lp = a->maxPitchTurnRate;
@@ -169,7 +167,7 @@ void ord_Steer(DCB* o, const int32_t offsets[2], int32_t speed) {
 
 DCB* ord_ScanForTarget(DCB* o) {
     const Round* r = round_FromObject(o);
-    const AmmoDef* a = ammoOf(r);
+    const AmmoDef* a = missileAmmo(r);
     if (!o || !a) return nullptr;
     const int32_t pose[6] = {o->pos[0], o->pos[1], o->pos[2], o->yaw, o->pitch, o->roll};
     TargetScan scan{};
@@ -185,7 +183,7 @@ DCB* ord_ScanForTarget(DCB* o) {
 
 void ord_StingerThink(DCB* o) {
     Round* r = round_FromObject(o);
-    const AmmoDef* a = ammoOf(r);
+    const AmmoDef* a = missileAmmo(r);
     if (!a) return;
     MissileState s = ord_GetMissile(o);
     if (s.flags & kMissileDone) return;
@@ -282,7 +280,7 @@ void ord_StingerThink(DCB* o) {
 
 void ord_HellfireThink(DCB* o) {
     Round* r = round_FromObject(o);
-    const AmmoDef* a = ammoOf(r);
+    const AmmoDef* a = missileAmmo(r);
     if (!a) return;
     MissileState s = ord_GetMissile(o);
     DCB* launcher = r->shooter;
@@ -374,7 +372,7 @@ void ord_HellfireThink(DCB* o) {
     const int32_t speed = static_cast<int32_t>(std::clamp<int64_t>(length, base * 3 / 8, base * 3 / 2));
     const int32_t offsets[2] = {steered ? b[BEARING_ELEVATION] : 0, steered ? b[BEARING_YAW] : 0};
     ord_Steer(o, offsets, speed);
-    o->vel[2] -= kGravity;
+    o->vel[2] -= kOrdGravity;
 }
 
 void ord_RocketThink(DCB* o) {
@@ -395,13 +393,13 @@ void ord_MissileSpawn(DCB* o) {
 void ord_StingerSpawn(DCB* o) {
     if (!o) return;
     MissileState s = ord_GetMissile(o);
-    s.retarget = networkedClient() ? -1 : kRetargetTicks;
+    s.retarget = server_IsClient() ? -1 : kRetargetTicks;
     ord_SetMissile(o, s);
 }
 
 void ord_ArtillerySpawn(DCB* o) {
     if (!o) return;
-    const AmmoDef* a = ammoOf(round_FromObject(o));
+    const AmmoDef* a = missileAmmo(round_FromObject(o));
     ArtilleryState s{};
     s.startTick = mission_tick;
     s.shellsLeft = kArtilleryShells;
@@ -487,11 +485,11 @@ void ord_GroundFlareSpawn(DCB* o) {
 
 void ord_FlareThink(DCB* o) {
     Round* r = round_FromObject(o);
-    const AmmoDef* a = ammoOf(r);
+    const AmmoDef* a = missileAmmo(r);
     if (!a) return;
     o->vel[0] = static_cast<int32_t>((int64_t(o->vel[0]) * kFlareDrag) >> 16);
     o->vel[1] = static_cast<int32_t>((int64_t(o->vel[1]) * kFlareDrag) >> 16);
-    o->vel[2] -= kGravity;
+    o->vel[2] -= kOrdGravity;
     for (int k = 0; k < 3; ++k) o->pos[k] += o->vel[k];
     if (a->moveParticle > 0) {
         EffectSpawn spawn{};

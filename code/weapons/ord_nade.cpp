@@ -19,23 +19,17 @@
 
 namespace {
 
-constexpr int32_t kDegree = 11930464;          // one degree in angle units
-constexpr int32_t kAirGravity = 167;           // 16.16 per tick squared
-constexpr int32_t kWaterGravity = 55;
 constexpr int32_t kRollingSpeed = 2048;        // below: no longer rolling
 constexpr int32_t kLyingRoll = 0x3FFFFFC0;     // just under 90 degrees
-constexpr int32_t kWaterSpin = 64225;          // x 0.98
-constexpr int32_t kWaterDamp = 61603;          // x 0.94
 constexpr int32_t kGroundDamp = 52428;         // x 0.8
 constexpr int32_t kBounceBack = -13107;        // x -0.2
 constexpr int32_t kRockWaterDamp = 13107;      // x 0.2 once
 constexpr int32_t kFloorProbe = 8192;          // 1/8 unit above the previous position
 constexpr int32_t kTraceBackOff = 2048;        // 1/32 unit short of the surface hit
-constexpr uint32_t kSoundAndParticle = 0xC0000000u;
 constexpr int32_t kSilentBounces = 6;
 
 constexpr auto mul = ord_Mul;
-constexpr auto impact = ord_RoundImpact;
+constexpr auto roundImpact = ord_RoundImpact;
 
 // The shared flight of grenades (rock = false) and thrown objects that also strike people.
 void thrownThink(DCB* o, bool rock) {
@@ -49,7 +43,7 @@ void thrownThink(DCB* o, bool rock) {
             o->vel[k] = mul(o->vel[k], a->drag);
             o->pos[k] += o->vel[k];
         }
-    o->vel[2] -= water < o->pos[2] ? kAirGravity : kWaterGravity;
+    o->vel[2] -= water < o->pos[2] ? kOrdGravity : kOrdWaterGravity;
     o->pos[2] += o->vel[2];
     o->yaw += o->spin[0];
     o->pitch += o->spin[1];
@@ -58,7 +52,7 @@ void thrownThink(DCB* o, bool rock) {
     if (speed < kRollingSpeed) speed = 0;
     // 5: water.
     if (water >= o->pos[2] && water < o->prev_pos[2]) {
-        impact(r, kTagWater, kSoundAndParticle, nullptr, o->pos);
+        roundImpact(r, kTagWater, kOrdSoundAndParticle, nullptr, o->pos);
         if (rock)
             for (int k = 0; k < 3; ++k) {
                 o->spin[k] = mul(o->spin[k], kRockWaterDamp);
@@ -67,8 +61,8 @@ void thrownThink(DCB* o, bool rock) {
     }
     if (!rock && water >= o->pos[2])
         for (int k = 0; k < 3; ++k) {
-            o->spin[k] = mul(o->spin[k], kWaterSpin);
-            o->vel[k] = mul(o->vel[k], kWaterDamp);
+            o->spin[k] = mul(o->spin[k], kOrdWaterSpin);
+            o->vel[k] = mul(o->vel[k], kOrdWaterDamp);
         }
     // 6: terrain.
     bool bounced = false;
@@ -85,8 +79,8 @@ void thrownThink(DCB* o, bool rock) {
                 ++o->bounce_count;
                 surface = trn_GetSurfaceType(o->pos[0], o->pos[1]);
                 bounced = true;
-                o->spin[0] += (particle_Random() % 10 - 5) * kDegree;
-                o->spin[1] += (particle_Random() % 10 - 5) * kDegree;
+                o->spin[0] += (particle_Random() % 10 - 5) * kAmmoDegree;
+                o->spin[1] += (particle_Random() % 10 - 5) * kAmmoDegree;
             } else {
                 o->spin[0] = o->spin[1] = o->spin[2] = 0;
                 o->roll = kLyingRoll;
@@ -121,13 +115,13 @@ void thrownThink(DCB* o, bool rock) {
             round_Reflect(normal, o, &t, hit);
             ++o->bounce_count;
             if (person) {
-                impact(r, hit == player_Object ? kTagPlayer : kTagFlesh, bounceFlags, hit, o->pos);
+                roundImpact(r, hit == player_Object ? kTagPlayer : kTagFlesh, bounceFlags, hit, o->pos);
                 round_HitPerson(r, o->pos[0], o->pos[1], o->pos[2], &t);
             } else if (material) {
-                impact(r, material + 4, bounceFlags, hit, o->pos);
+                roundImpact(r, material + 4, bounceFlags, hit, o->pos);
             }
         } else if (bounced && surface) {
-            impact(r, surface + 4, bounceFlags, nullptr, o->pos);
+            roundImpact(r, surface + 4, bounceFlags, nullptr, o->pos);
         }
     }
     // 10: landing on what is below.
@@ -146,7 +140,7 @@ void thrownThink(DCB* o, bool rock) {
     if (r->remainingAge == 2) r->ammoFlags |= kRoundEndNow;
     dcb_RefreshMatrix(o);
     // 13: the arming effect.
-    if (a->armAge && r->initialAge - r->remainingAge == a->armAge) impact(r, kTagObj, kSoundAndParticle, nullptr, o->pos);
+    if (a->armAge && r->initialAge - r->remainingAge == a->armAge) roundImpact(r, kTagObj, kOrdSoundAndParticle, nullptr, o->pos);
     // 14.
     std::memcpy(o->prev_pos, o->pos, sizeof o->pos);
     o->prev_pos[3] = o->yaw, o->prev_pos[4] = o->pitch, o->prev_pos[5] = o->roll;
@@ -198,7 +192,7 @@ uint32_t ord_BounceImpactFlags(int32_t bounceCount) { return bounceCount < kSile
 
 void ord_GrenadeSpawn(DCB* object) {
     if (!object) return;
-    object->spin[0] = object->spin[1] = object->spin[2] = kDegree;
+    object->spin[0] = object->spin[1] = object->spin[2] = kAmmoDegree;
 }
 
 // A satchel spins like a grenade and, like a claymore, is placed where it comes to rest.

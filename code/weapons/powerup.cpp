@@ -46,7 +46,7 @@ namespace {
 
 constexpr uint32_t kDefSeed = kScrambleDefinitionSeed;  // shared with "ammo.def" and "weapon.def"
 
-struct Reader {
+struct PowerupReader {
     PowerupDef table[kPowerupMaxDefs];
     int32_t count = 0;   // records counted ("powerup" lines, at most 64)
     int32_t stored = 0;
@@ -57,22 +57,22 @@ struct Reader {
     bool inAction = false;
     bool actionIsPickup = false;
 };
-Reader r;
+PowerupReader r;
 
-constexpr int32_t kMaxMessages = 64;
-char g_messages[kMaxMessages][256];
+constexpr int32_t kPowerupMaxMessages = 64;
+char g_powerupMessages[kPowerupMaxMessages][256];
 int32_t g_messageCount = 0;
 
-void logLine(const char* text) {
+void powerupLogLine(const char* text) {
     util_ErrLog(text);
-    if (g_messageCount < kMaxMessages) std::snprintf(g_messages[g_messageCount++], sizeof g_messages[0], "%s", text);
+    if (g_messageCount < kPowerupMaxMessages) std::snprintf(g_powerupMessages[g_messageCount++], sizeof g_powerupMessages[0], "%s", text);
 }
 
 void lineMessage(const char* word, const char* param, const char* message) {
     char text[256];
     std::snprintf(text, sizeof text, "%s(%i): %s at %s%s%s: %s", r.fileName, r.line, r.scratch.name,
                   word ? word : "", param ? " with param " : "", param ? param : "", message);
-    logLine(text);
+    powerupLogLine(text);
 }
 
 const char* arg(const TokenLine* line, int32_t i) { return i < line->count && line->word[i] ? line->word[i] : ""; }
@@ -190,7 +190,7 @@ int32_t parseLine(const TokenLine* line, int32_t lineNumber) {
 }
 
 // Every load starts afresh: the count of an earlier file never sizes this one's table.
-void resetReader() {
+void powerupResetReader() {
     g_messageCount = 0;
     r.count = 0;
     r.line = 0;
@@ -202,7 +202,7 @@ void resetReader() {
 // Sizes the table from the counting pass.
 void sizeTable() {
     if (r.count > kPowerupMaxDefs) {
-        logLine("powerup: Attempted to allocate too many PowerUp Defs");
+        powerupLogLine("powerup: Attempted to allocate too many PowerUp Defs");
         r.count = kPowerupMaxDefs;
     }
     std::memset(r.table, 0, sizeof r.table);
@@ -213,7 +213,7 @@ DCB* localCharacter() { return player_Object; }
 }  // namespace
 
 int32_t powerup_AllocDefs(const char* fileName) {
-    resetReader();
+    powerupResetReader();
     r.fileName = "powerup.def";
     static const LineCallback passes[2] = {countLine, parseLine};
     const int32_t result = util_ReadTextFilePasses(fileName, passes, 2, kDefSeed);
@@ -223,7 +223,7 @@ int32_t powerup_AllocDefs(const char* fileName) {
 
 int32_t powerup_AllocDefsFromText(char* text, int32_t length) {
     if (!text || length < 0) return 1;
-    resetReader();
+    powerupResetReader();
     // The counting pass must not see the line ends the parsing pass cuts.
     char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
     if (!copy) return 2;
@@ -241,7 +241,7 @@ void powerup_FreeDefs() {
 }
 
 int32_t powerup_MessageCount() { return g_messageCount; }
-const char* powerup_Message(int32_t i) { return i >= 0 && i < g_messageCount ? g_messages[i] : ""; }
+const char* powerup_Message(int32_t i) { return i >= 0 && i < g_messageCount ? g_powerupMessages[i] : ""; }
 
 int32_t powerup_DefCount() { return r.stored; }
 

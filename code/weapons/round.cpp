@@ -23,6 +23,7 @@
 #include "weapons/round_tracked.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "world/class_util.h"
 #include "world/classes.h"
 #include "world/digest.h"
 #include "world/itemdef.h"
@@ -77,7 +78,6 @@ uint32_t mpattrib() { return server_GameInfo.mpattrib; }
 
 bool hasThink(const DCB* o) { return o->think && !class_IsNoOp(o->think); }
 
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 int64_t speedOf(const int32_t v[3]) {
     const double s = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
@@ -128,7 +128,7 @@ bool tracerShown(const AmmoDef* ammo, DCB* shooter) {
 void velocityFrom(int32_t out[3], int32_t heading, int32_t pitch, int64_t speed) {
     int32_t dir[3];
     round_Direction(dir, heading, pitch);
-    for (int a = 0; a < 3; ++a) out[a] = clamp32(int64_t(dir[a]) * speed / 65536);
+    for (int a = 0; a < 3; ++a) out[a] = class_Sat(int64_t(dir[a]) * speed / 65536);
 }
 
 // The fields every fired round and pellet shares.
@@ -229,9 +229,9 @@ void bindTracer(Round* r, const AmmoDef* ammo) {
 void traceSetup(Round* r, RoundTrace* t, const AmmoDef* ammo, int64_t speed) {
     *t = RoundTrace{};
     for (int a = 0; a < 3; ++a) {
-        t->direction[a] = clamp32(int64_t(r->obj.vel[a]) * 65536 / speed);
+        t->direction[a] = class_Sat(int64_t(r->obj.vel[a]) * 65536 / speed);
         t->start[a] = r->obj.pos[a];
-        t->end[a] = clamp32(int64_t(r->obj.pos[a]) + r->obj.vel[a]);
+        t->end[a] = class_Sat(int64_t(r->obj.pos[a]) + r->obj.vel[a]);
         t->boxMin[a] = std::min(t->start[a], t->end[a]);
         t->boxMax[a] = std::max(t->start[a], t->end[a]);
         t->moverVelocity[a] = r->obj.vel[a];
@@ -239,7 +239,7 @@ void traceSetup(Round* r, RoundTrace* t, const AmmoDef* ammo, int64_t speed) {
     t->moverAngles[0] = r->obj.yaw;
     t->moverAngles[1] = r->obj.pitch;
     t->moverAngles[2] = r->obj.roll;
-    t->length = clamp32(speed);
+    t->length = class_Sat(speed);
     t->ammoFlags = ammo->flags;
     DCB* s = r->shooter;
     if (s && !(r->ammoFlags & kAmmoShrapnel)) t->ignored[0] = s;
@@ -307,7 +307,7 @@ const int32_t* round_ListenerPosition() {
     return dcb_ListenerObject ? dcb_ListenerObject->pos : nullptr;
 }
 
-int32_t round_MuzzleSpeed(int32_t velocity) { return clamp32(int64_t(velocity) * 65536 / 62); }
+int32_t round_MuzzleSpeed(int32_t velocity) { return class_Sat(int64_t(velocity) * 65536 / 62); }
 
 void round_Direction(int32_t out[3], int32_t heading, int32_t pitch) {
     int32_t sh = 0, ch = 0, sp = 0, cp = 0;
@@ -430,7 +430,7 @@ int32_t round_Fire(FireRecord* f) {
     applyRecoil(shooter, ammo);
     // 12. move light
     if (ammo->moveLightRadius > 0) {
-        const int32_t at[3] = {r->obj.pos[0], r->obj.pos[1], clamp32(int64_t(r->obj.pos[2]) + ammo->moveLightRadius / 2)};
+        const int32_t at[3] = {r->obj.pos[0], r->obj.pos[1], class_Sat(int64_t(r->obj.pos[2]) + ammo->moveLightRadius / 2)};
         r->light = light_Alloc(at, ammo->moveLightRadius, ammo->moveLightColour, LIGHT_PERMANENT, -1);
     }
     // 13. no tracer this time
@@ -444,9 +444,9 @@ void round_ApplyDrag(Round* r) {
     const int64_t d = ammo->drag;
     if (r->obj.pos[2] > env_State.waterHeight) {
         const int32_t w[3] = {env_Wind[0], env_Wind[1], 0};
-        for (int a = 0; a < 3; ++a) r->obj.vel[a] = clamp32((int64_t(r->obj.vel[a]) + w[a]) * d / 65536 - w[a]);
+        for (int a = 0; a < 3; ++a) r->obj.vel[a] = class_Sat((int64_t(r->obj.vel[a]) + w[a]) * d / 65536 - w[a]);
     } else {
-        for (int a = 0; a < 3; ++a) r->obj.vel[a] = clamp32(int64_t(r->obj.vel[a]) * d / 65536);
+        for (int a = 0; a < 3; ++a) r->obj.vel[a] = class_Sat(int64_t(r->obj.vel[a]) * d / 65536);
     }
 }
 
@@ -567,7 +567,7 @@ void round_Tick(Round* r) {
     } else {
         best -= kHitBackoff;
         int32_t at[3];
-        for (int a = 0; a < 3; ++a) at[a] = clamp32(start[a] + best * trace.direction[a] / 65536);
+        for (int a = 0; a < 3; ++a) at[a] = class_Sat(start[a] + best * trace.direction[a] / 65536);
         hit.ammoFlags = trace.ammoFlags;
         switch (cls) {
             case 0: round_HitGround(r, at[0], at[1], at[2]); break;
@@ -593,7 +593,7 @@ void round_Tick(Round* r) {
         if (!g_inUse[index] || &g_rounds[index] != r) return;
         best += kHitStepPast;
         if (cls == 3 && hit.hitIndex >= 0 && hit.hitIndex < DCB_PEOPLE) best += dcb_Arrays.people[hit.hitIndex].radius;
-        for (int a = 0; a < 3; ++a) next[a] = clamp32(start[a] + best * trace.direction[a] / 65536);
+        for (int a = 0; a < 3; ++a) next[a] = class_Sat(start[a] + best * trace.direction[a] / 65536);
     }
     // 16.
     moveTrail(r, ammo, r->obj.pos);
@@ -751,7 +751,7 @@ void round_TracerDrawPrep(DCB* object) {
         }
         c = std::llround(std::sqrt(sq));
     }
-    r->tracer = round_TracerValues(r, clamp32(c), player_Weapon.scopeState != 0);
+    r->tracer = round_TracerValues(r, class_Sat(c), player_Weapon.scopeState != 0);
 }
 
 uint32_t round_Digest(uint32_t crc) {

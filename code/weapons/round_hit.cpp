@@ -28,6 +28,7 @@
 #include "weapons/round.h"
 #include "weapons/round_trace.h"
 #include "weapons/weapondef.h"
+#include "world/class_util.h"
 #include "world/destroy.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -62,10 +63,8 @@ constexpr uint32_t kExtNoFriendlyShield = 0x200;
 constexpr uint32_t kAttribNoCTool = 0x20;
 constexpr uint32_t kMpFriendlyFire = 0x200;
 
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 bool decidesDamage() { return !(server_IsNetworked && !server_IsHost); }
-bool networkedClient() { return server_IsNetworked && !server_IsHost; }
 bool onHost() { return server_IsHost || !server_IsNetworked; }
 
 const AmmoDef* ammoOf(const Round* r) { return ammodef_Get(r->ammoIndex); }
@@ -149,7 +148,7 @@ int32_t quadrant(const DCB* t, const int32_t centre[3]) {
 void raised(int32_t out[3], const int32_t p[3]) {
     out[0] = p[0];
     out[1] = p[1];
-    out[2] = clamp32(int64_t(p[2]) + kRaise);
+    out[2] = class_Sat(int64_t(p[2]) + kRaise);
 }
 
 bool blastSight(DCB* a, const int32_t from[3], const BlastRecord* b, bool plainSight) {
@@ -240,7 +239,7 @@ void round_HitGround(Round* r, int32_t x, int32_t y, int32_t z) {
     if (r->ammoFlags & kAmmoTGrenade) {
         const int64_t before = static_cast<int64_t>(std::sqrt(double(std::max<int64_t>(0, speedSquared(r->obj.vel)))));
         for (int a = 0; a < 2; ++a) r->obj.vel[a] -= r->obj.vel[a] / 2;
-        r->obj.vel[2] = clamp32(int64_t(r->obj.vel[2]) - int64_t(r->obj.vel[2]) * 98304 / 65536);
+        r->obj.vel[2] = class_Sat(int64_t(r->obj.vel[2]) - int64_t(r->obj.vel[2]) * 98304 / 65536);
         if (before < kRestSpeed && r->obj.vel[2] > 0) {
             r->obj.vel[0] = r->obj.vel[1] = r->obj.vel[2] = 0;
             r->obj.pos[2] = trn_GetHeight(x, y);
@@ -281,7 +280,7 @@ void round_HitObject(Round* r, int32_t x, int32_t y, int32_t z, int32_t cls, Rou
         const double speed = std::sqrt(double(r->obj.vel[0]) * r->obj.vel[0] + double(r->obj.vel[1]) * r->obj.vel[1] +
                                        double(r->obj.vel[2]) * r->obj.vel[2]);
         for (int a = 0; a < 3; ++a)
-            back[a] = clamp32(int64_t(r->obj.pos[a]) - (speed > 0 ? std::llround(r->obj.vel[a] * 65536.0 / speed) : 0));
+            back[a] = class_Sat(int64_t(r->obj.pos[a]) - (speed > 0 ? std::llround(r->obj.vel[a] * 65536.0 / speed) : 0));
         DCB* scratch = scratchAt(r, back, true);
         world_UpdateIndoorState(scratch);
         impact(ammo, m + 4, at, kImpactFull, o, scratch, (o->flags & kFlagShowDead) && o->model_dead ? o->model_dead : o->model);
@@ -330,7 +329,7 @@ void round_HitWater(Round* r, int32_t x, int32_t y, int32_t z, const int32_t dir
         flags = kImpactNoNoise;
     }
     int32_t splash[3];
-    for (int a = 0; a < 3; ++a) splash[a] = clamp32(at[a] + int64_t(kWaterSplashAhead) * direction[a] / 65536);
+    for (int a = 0; a < 3; ++a) splash[a] = class_Sat(at[a] + int64_t(kWaterSplashAhead) * direction[a] / 65536);
     r->ammoFlags |= kRoundWaterHit;
     impact(ammo, kTagWater, splash, flags, nullptr, scratch);
     round_Remove(r);
@@ -349,7 +348,7 @@ void round_Penetrate(int32_t resistance, Round* r) {
             round_Remove(r);
             return;
         }
-        for (int a = 0; a < 3; ++a) r->obj.vel[a] = clamp32(std::llround(r->obj.vel[a] * (newSpeed / oldSpeed)));
+        for (int a = 0; a < 3; ++a) r->obj.vel[a] = class_Sat(std::llround(r->obj.vel[a] * (newSpeed / oldSpeed)));
         if (r->obj.vel[0] == 0 && r->obj.vel[1] == 0 && r->obj.vel[2] == 0) round_Remove(r);
         return;
     }
@@ -363,7 +362,7 @@ int32_t round_ApplyHit(Round* r, DCB* t, const RoundTrace* trace) {
     DCB* shooter = r->shooter;
     // 2. base damage
     int32_t d = 0;
-    if (!networkedClient()) {
+    if (!server_IsClient()) {
         if (isAiPerson(shooter))
             d = ammo->impactAiDamage;
         else
@@ -377,11 +376,11 @@ int32_t round_ApplyHit(Round* r, DCB* t, const RoundTrace* trace) {
     if (t->def->category == ITEM_PERSON) {
         if (t->def->attributes & ITEMATTR_LANDABLE) {
             if (part == 2 || part == 3 || part == 6 || part == 7) {
-                d = clamp32(int64_t(d) * 6);
+                d = class_Sat(int64_t(d) * 6);
                 t->flags |= kFlagHeadShot;
             }
         } else if (part == 14) {
-            d = clamp32(int64_t(d) * 3);
+            d = class_Sat(int64_t(d) * 3);
             t->flags |= kFlagHeadShot;
         }
     }
@@ -446,7 +445,7 @@ void round_NearMiss(const RoundTrace* trace, Round* r) {
     if (t < 0 || t >= ammo->zipRadius) return;
     if (t < 65536 && trace->ignored[0] && trace->ignored[0] == r->shooter) return;
     int32_t at[3];
-    for (int a = 0; a < 3; ++a) at[a] = clamp32(trace->start[a] + t * trace->direction[a] / 65536);
+    for (int a = 0; a < 3; ++a) at[a] = class_Sat(trace->start[a] + t * trace->direction[a] / 65536);
     DCB* scratch = scratchAt(r, at, false);
     impact(ammo, kTagZip, at, kImpactNoNoise, nullptr, scratch);
     if (r->shooter && !(ammo->flags & kAmmoSilenced) && (!player_Object || r->shooter->side != player_Object->side))
@@ -482,9 +481,9 @@ void round_QueueImpactBlast(const AmmoDef* ammo, const PosRecord* origin, DCB* s
     BlastRecord& b = g_blasts[g_blastCount++];
     b = BlastRecord{};
     if (!ammo || !origin) return;
-    b.position[0] = clamp32(int64_t(origin->x) + ox);
-    b.position[1] = clamp32(int64_t(origin->y) + oy);
-    b.position[2] = clamp32(int64_t(origin->z) + oz);
+    b.position[0] = class_Sat(int64_t(origin->x) + ox);
+    b.position[1] = class_Sat(int64_t(origin->y) + oy);
+    b.position[2] = class_Sat(int64_t(origin->z) + oz);
     b.angles[0] = origin->yaw;
     b.angles[1] = origin->pitch;
     b.angles[2] = origin->roll;
@@ -558,12 +557,12 @@ void round_ApplyBlasts() {
             RoundEvent e{};
             e.kind = RoundEventKind::kBlast;
             e.blastKind = b->kind;
-            e.damage = zone ? clamp32(r) : 0;  // the radius
+            e.damage = zone ? class_Sat(r) : 0;  // the radius
             std::memcpy(e.position, b->position, sizeof e.position);
             round_EventHook(&e);
         }
         if (!zone || r <= 0) continue;
-        const int32_t radius = clamp32(r);
+        const int32_t radius = class_Sat(r);
         // 2. pie slice
         const int64_t slice = ammo->killZoneHalfSlice;
         const bool sliceTest = b->kind == 1 || slice != 0;
@@ -619,7 +618,7 @@ void round_ApplyBlasts() {
         }
         // 4.
         if (b->kind == 1 || b->kind == 3) continue;
-        if (networkedClient() || killZoneDamage(ammo, b->source) == 0) continue;
+        if (server_IsClient() || killZoneDamage(ammo, b->source) == 0) continue;
         // 5. items
         if (!(ammo->flags & kAmmoNoMItems) && dcb_Arrays.items) {
             for (int32_t k = 0; k < dcb_Arrays.itemCount; ++k) {
@@ -650,7 +649,7 @@ void round_ApplyBlasts() {
                 int32_t box[3];
                 for (int a = 0; a < 3; ++a) {
                     const int64_t half = std::llabs(int64_t(o->body_box[a])) / 2;
-                    box[a] = clamp32(std::max<int64_t>(0, std::llabs(int64_t(b->position[a]) - o->pos[a]) - half));
+                    box[a] = class_Sat(std::max<int64_t>(0, std::llabs(int64_t(b->position[a]) - o->pos[a]) - half));
                     if (box[a] > radius) box[a] = -1;
                 }
                 if (box[0] < 0 || box[1] < 0 || box[2] < 0) continue;
@@ -672,7 +671,7 @@ void round_BlastZone(DCB* t, const BlastRecord* b, int32_t d, int32_t r) {
     const AmmoDef* ammo = b->ammo;
     const ItemDef* def = t->def;
     // 1.
-    if ((t->flags & kFlagDead) || networkedClient()) return;
+    if ((t->flags & kFlagDead) || server_IsClient()) return;
     if (def && def->category == ITEM_BUILDING && server_IsNetworked && !server_GameInfo.destroybuild) return;
     if (def && b->source && t->side == b->source->side && (def->attributes & ITEMATTR_SND)) return;
     if (t->flags & DCB_NO_HIT_POINTS) return;
@@ -728,7 +727,7 @@ void round_KnifeZone(DCB* t, const BlastRecord* b, int32_t, int32_t) {
     if (!t || !b || !b->ammo || !isPersonDef(t)) return;
     if ((t->flags & (kFlagDead | kFlagShowDead | DCB_NO_HIT_POINTS)) || t == b->source || t->hit_points == 0) return;
     t->last_attacker = b->source;
-    const int32_t damage = networkedClient() ? 0 : killZoneDamage(b->ammo, b->source);
+    const int32_t damage = server_IsClient() ? 0 : killZoneDamage(b->ammo, b->source);
     const int32_t before = t->hit_points;
     t->hit_points = static_cast<int16_t>(std::clamp<int32_t>(t->hit_points - damage, INT16_MIN, INT16_MAX));
     t->action_state = static_cast<int16_t>(dcb_GetWeaponAnim(t, 2, quadrant(t, b->position), 1));
@@ -786,8 +785,8 @@ void round_Reflect(int32_t n[3], DCB* mover, const RoundTrace* trace, DCB* objec
             u[a] = v[a] / len;
             u[a] -= e * nn[a];
             u[a] += (1.0 - std::fabs(e)) * nn[a];
-            mover->vel[a] = clamp32(std::llround(u[a] * s));
+            mover->vel[a] = class_Sat(std::llround(u[a] * s));
         }
     }
-    for (int a = 0; a < 3; ++a) n[a] = clamp32(std::llround(nn[a] * 65536.0));
+    for (int a = 0; a < 3; ++a) n[a] = class_Sat(std::llround(nn[a] * 65536.0));
 }

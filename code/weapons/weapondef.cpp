@@ -65,7 +65,6 @@ int32_t wpn_MaxCarry[kAmmoClassCount]{};
 namespace {
 
 constexpr int32_t kMaxMessages = 1024;
-constexpr int32_t kDegree = 11930464;
 
 constexpr std::string_view kStateNames[kWeaponStates] = {"idle",     "emptyidle", "fire",
                                                          "recoil",   "reload",    "empty",
@@ -233,9 +232,9 @@ int32_t integer(const char* text) {
 }
 double real(const char* text) { return util_ReadReal(text); }
 int32_t fixed(const char* text) { return saturate(real(text) * 65536.0); }
-int32_t degrees(const char* text) { return saturate(real(text) * kDegree); }
+int32_t degrees(const char* text) { return saturate(real(text) * kAmmoDegree); }
 int32_t degreesSingle(const char* text) {
-    return saturate(static_cast<double>(static_cast<float>(real(text)) * static_cast<float>(kDegree)));
+    return saturate(static_cast<double>(static_cast<float>(real(text)) * static_cast<float>(kAmmoDegree)));
 }
 int32_t saturatingNegate(int32_t v) { return v == INT32_MIN ? INT32_MAX : -v; }
 

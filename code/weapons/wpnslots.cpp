@@ -13,6 +13,7 @@
 #include "character/playerweapon.h"
 #include "character/player.h"
 #include "engine/util.h"
+#include "platform/bytes.h"
 #include "weapons/weapondef.h"
 #include "world/dcb.h"
 
@@ -20,28 +21,22 @@ WeaponBlock wpn_LocalBlock{};
 
 namespace {
 
-std::deque<std::string> g_messages;
+std::deque<std::string> g_slotMessages;
 
-void log(const std::string& text) {
-    if (g_messages.size() >= 64) g_messages.pop_front();
-    g_messages.push_back(text);
+void slotLog(const std::string& text) {
+    if (g_slotMessages.size() >= 64) g_slotMessages.pop_front();
+    g_slotMessages.push_back(text);
     util_ErrLog(text.c_str());
 }
 
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t get32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 }  // namespace
 
-int32_t wpnslots_MessageCount() { return static_cast<int32_t>(g_messages.size()); }
+int32_t wpnslots_MessageCount() { return static_cast<int32_t>(g_slotMessages.size()); }
 const char* wpnslots_Message(int32_t index) {
-    return index >= 0 && index < wpnslots_MessageCount() ? g_messages[static_cast<size_t>(index)].c_str() : "";
+    return index >= 0 && index < wpnslots_MessageCount() ? g_slotMessages[static_cast<size_t>(index)].c_str() : "";
 }
-void wpnslots_ClearMessages() { g_messages.clear(); }
+void wpnslots_ClearMessages() { g_slotMessages.clear(); }
 
 int32_t wpnslots_IndexOf(const WeaponDef* def) {
     if (!def || def->category < 0 || def->category > 9 || def->rank < 0 || def->rank >= kRanksPerCategory) return -1;
@@ -109,13 +104,13 @@ void wpnslots_loadall(WeaponBlock* block, DCB* owner, WeaponListEntry* list) {
         e.weaponIndex = -1;
         if (index < 0) {
             std::snprintf(line, sizeof line, "wpnslots_loadall: couldn't find wpn index %s", name);
-            log(line);
+            slotLog(line);
             continue;
         }
         WeaponDef* def = wpn_GetDef(index);
         if (!def) {
             std::snprintf(line, sizeof line, "wpnslots_loadall: couldn't find wpn %s", name);
-            log(line);
+            slotLog(line);
             continue;
         }
         e.weaponIndex = index;
@@ -126,7 +121,7 @@ void wpnslots_loadall(WeaponBlock* block, DCB* owner, WeaponListEntry* list) {
             std::snprintf(line, sizeof line, "wpnslots_loadall: overloading wpn %s in category %i rank %i, with wpn %s",
                           slot->def->name, static_cast<int>(slot->def->category), static_cast<int>(slot->def->rank),
                           name);
-            log(line);
+            slotLog(line);
         }
     }
     if (block == &wpn_LocalBlock) {
@@ -146,8 +141,8 @@ void wpnslots_WriteState(const WeaponBlock* block, uint8_t* buffer) {
     for (int32_t i = 0; i < kBlockSlots; ++i) {
         uint8_t* p = buffer + i * kScopeRecordSize;
         const InventorySlot& s = block->slots[i];
-        put32(p, static_cast<uint32_t>(s.zeroAngle));
-        put32(p + 4, static_cast<uint32_t>(s.magnification));
+        put_u32le(p, static_cast<uint32_t>(s.zeroAngle));
+        put_u32le(p + 4, static_cast<uint32_t>(s.magnification));
         p[8] = static_cast<uint8_t>(s.zeroStep);
         p[9] = p[10] = p[11] = 0;
     }
@@ -158,8 +153,8 @@ void wpnslots_ReadState(WeaponBlock* block, const uint8_t* buffer) {
     for (int32_t i = 0; i < kBlockSlots; ++i) {
         const uint8_t* p = buffer + i * kScopeRecordSize;
         InventorySlot& s = block->slots[i];
-        s.zeroAngle = static_cast<int32_t>(get32(p));
-        s.magnification = static_cast<int32_t>(get32(p + 4));
+        s.zeroAngle = static_cast<int32_t>(get_u32le(p));
+        s.magnification = static_cast<int32_t>(get_u32le(p + 4));
         s.zeroStep = static_cast<int8_t>(p[8]);
     }
 }
