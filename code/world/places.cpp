@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kExtAllied = 0x200;
 
 PersonPlace g_places[DCB_PEOPLE];
 int32_t g_kept = 0;  // people slots the copy holds; 0 while none is kept
@@ -30,7 +29,7 @@ int32_t aimSlack(const DCB& p) {
 
 PersonPlace placeOf(const DCB& p) {
     if (!p.def_index) return PersonPlace{0, 0, 0, 0, -1, 0, 0, 0};
-    const bool allied = p.person_ext && (p.person_ext->flags & kExtAllied);
+    const bool allied = p.person_ext && (p.person_ext->flags & kPersonExtAllied);
     return {p.pos[0], p.pos[1], p.pos[2], p.radius, aimSlack(p), 1, p.side, static_cast<uint8_t>(allied ? 1 : 0)};
 }
 
