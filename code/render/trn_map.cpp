@@ -17,6 +17,7 @@
 //
 // Shadow map "<mission>.smp": a 24-bit PCX of 1024 x 1024, each pixel grey = shadow height / 128.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
