@@ -14,8 +14,6 @@ namespace {
 uint32_t g_randomState = 1;
 }  // namespace
 
-using namespace ptl;
-
 void particle_SeedRandom(uint32_t seed) { g_randomState = seed; }
 int32_t particle_Random() {
     g_randomState = g_randomState * 214013u + 2531011u;
@@ -23,7 +21,7 @@ int32_t particle_Random() {
 }
 
 void particle_CurrentLook(const Particle& p, uint32_t light, uint32_t* colorOut, float* scaleOut) {
-    currentLook(p, light, colorOut, scaleOut);
+    ptl::currentLook(p, light, colorOut, scaleOut);
 }
 
 // ---- the base emitter
@@ -67,28 +65,28 @@ void ParticleEmitter::Init(const EmitterSpawn& spawn, ParticleSystem* owner) {
         std::memcpy(dir, spawn.direction, sizeof dir);
     else
         dir[0] = 0, dir[1] = 1, dir[2] = 0;
-    identity(orient);
-    identity(orient_inv);
+    ptl::identity(orient);
+    ptl::identity(orient_inv);
     use_gravity_mask = !(d.gravity_mask[0] == 1.0f && d.gravity_mask[1] == 1.0f && d.gravity_mask[2] == 1.0f);
     carry = 0;
     light = 0xFFFFFFFF;
 
-    float duration = d.emit_dur + drawS() * d.emit_dur_adj;
-    float rate = d.emit_rate + drawS() * d.emit_rate_adj;
+    float duration = d.emit_dur + ptl::drawS() * d.emit_dur_adj;
+    float rate = d.emit_rate + ptl::drawS() * d.emit_rate_adj;
     gravity_accel = d.gravity * -0.098f;
     drag_factor = d.drag * 0.01f;
     if ((flags & PTL_FOREVEREMIT) || !self_emitting)
-        emissions_left = kForever;
+        emissions_left = ptl::kForever;
     else
-        emissions_left = clampToInt(double(clampToInt(double(rate) * duration)) * d.emit_burst);
+        emissions_left = ptl::clampToInt(double(ptl::clampToInt(double(rate) * duration)) * d.emit_burst);
     countdown = d.emit_delay;
     const uint8_t* rateTable = d.emit_rate_func.table;
-    interval = rateTable ? safeRecip(rate * rateTable[0] / 128.0f) : safeRecip(rate);
+    interval = rateTable ? ptl::safeRecip(rate * rateTable[0] / 128.0f) : ptl::safeRecip(rate);
     age = d.age;
     age_adj = d.age_adj;
     bump_scale = d.bump_scale;
     view_offset = -d.z_offset;
-    phase_rate = std::fmin(256.0f * safeRecip(duration + d.emit_delay), std::numeric_limits<float>::max());
+    phase_rate = std::fmin(256.0f * ptl::safeRecip(duration + d.emit_delay), std::numeric_limits<float>::max());
     phase = phase_rate > 0 ? -(d.emit_delay / phase_rate) : 0.0f;
 
     if (d.emit_maxoverride != 0) {
@@ -97,9 +95,9 @@ void ParticleEmitter::Init(const EmitterSpawn& spawn, ParticleSystem* owner) {
         double rmax = double(d.emit_rate) + d.emit_rate_adj;
         if (rateTable) rmax *= 2;
         double dmax = double(d.emit_dur) + d.emit_dur_adj, lmax = double(d.age) + d.age_adj;
-        int32_t k = clampToInt(spawn.count_scale);
+        int32_t k = ptl::clampToInt(spawn.count_scale);
         double worst = std::fmin(rmax * dmax + 1, rmax * lmax + 1);
-        max_particles = clampToInt(double(clampToInt(k * worst)) * d.emit_burst);
+        max_particles = ptl::clampToInt(double(ptl::clampToInt(k * worst)) * d.emit_burst);
     }
     if (max_particles < 0) max_particles = 0;
 
@@ -207,12 +205,12 @@ void ParticleEmitter::ChildEmit(float dt) {
         if (dt - ce->countdown > 0) {
             float t = dt, offset = 0;
             int32_t n = 0;
-            const float next = nextCountdown(table, ce->interval, p->phase);
+            const float next = ptl::nextCountdown(table, ce->interval, p->phase);
             do {
                 if (child->count >= child->max_particles && ce->countdown == next && next > 0) {
                     // The child's block is full: the remaining events of this step add nothing.
                     double events = std::ceil(double(t) / next);
-                    n = clampToInt(double(n) + events * std::fmax(cd.emit_burst, 0));
+                    n = ptl::clampToInt(double(n) + events * std::fmax(cd.emit_burst, 0));
                     t = float(double(t) - events * next);
                     break;
                 }
@@ -220,7 +218,7 @@ void ParticleEmitter::ChildEmit(float dt) {
                 ce->countdown = next;
                 for (int32_t j = 0; j < cd.emit_burst; ++j) {
                     if (child->count >= child->max_particles) {
-                        n = clampToInt(double(n) + (cd.emit_burst - j));
+                        n = ptl::clampToInt(double(n) + (cd.emit_burst - j));
                         break;
                     }
                     int distribute = j > 0 && (cd.flags & PTL_BURSTDISTRIBUTE);
@@ -245,11 +243,11 @@ void ParticleEmitter::StepParticle(Particle* p, float dt, bool normal, float dra
         p->vel[1] += dt * gravity_accel;
     } else {
         float a[3] = {p->pos[0] - pos[0], p->pos[1] - pos[1], p->pos[2] - pos[2]};
-        normalise(a);
+        ptl::normalise(a);
         if (use_gravity_mask) {
-            rotate(a, orient_inv, a);
+            ptl::rotate(a, orient_inv, a);
             for (int k = 0; k < 3; ++k) a[k] *= def->data.gravity_mask[k];
-            rotate(a, orient, a);
+            ptl::rotate(a, orient, a);
         }
         for (int k = 0; k < 3; ++k) p->vel[k] += dt * gravity_accel * a[k];
     }
@@ -269,7 +267,7 @@ void ParticleEmitter::Move(float dt) {
     for (int32_t i = 0; i < count; ++i) {
         Particle* p = At(i);
         StepParticle(p, dt, normal, drag);
-        grow(bounds_min, bounds_max, p->pos);
+        ptl::grow(bounds_min, bounds_max, p->pos);
     }
 }
 
@@ -278,7 +276,7 @@ void ParticleEmitter::EmitOverTime(float dt) {
     const uint8_t* table = d.emit_rate_func.table;
     float acc = carry + dt, offset = 0;
     while (emissions_left > 0 && acc - countdown > 0) {
-        const float next = nextCountdown(table, interval, phase);
+        const float next = ptl::nextCountdown(table, interval, phase);
         if (count >= max_particles && countdown == next && next > 0 && d.emit_burst > 0) {
             // A full block adds nothing, so a tiny interval would spin through millions of
             // events; spend the rest of this step's events at once when there are that many.
@@ -287,7 +285,7 @@ void ParticleEmitter::EmitOverTime(float dt) {
                 events = std::fmin(events, std::ceil(double(emissions_left) / d.emit_burst));
             if (events > 1000) {
                 if (!(flags & PTL_FOREVEREMIT))
-                    emissions_left = clampToInt(double(emissions_left) - events * d.emit_burst);
+                    emissions_left = ptl::clampToInt(double(emissions_left) - events * d.emit_burst);
                 acc = float(double(acc) - events * next);
                 offset = float(double(offset) + events * next);
                 continue;
@@ -296,7 +294,7 @@ void ParticleEmitter::EmitOverTime(float dt) {
         for (int32_t j = 0; j < d.emit_burst; ++j) {
             int distribute = j > 0 && (flags & PTL_BURSTDISTRIBUTE);
             if (count >= max_particles) {  // the rest of the burst adds nothing: spend it at once
-                if (!(flags & PTL_FOREVEREMIT)) emissions_left = clampToInt(double(emissions_left) - (d.emit_burst - j));
+                if (!(flags & PTL_FOREVEREMIT)) emissions_left = ptl::clampToInt(double(emissions_left) - (d.emit_burst - j));
                 break;
             }
             SpawnParticle(pos, dir, acc - countdown, offset, -1, nullptr, distribute);
@@ -324,15 +322,15 @@ int32_t ParticleEmitter::SpawnParticle(const float at[3], const float axis[3], f
     p->table_flags = (g.alpha_func.table ? 0x1u : 0) | (g.red_func.table ? 0x2u : 0) | (g.green_func.table ? 0x4u : 0) |
                      (g.blue_func.table ? 0x8u : 0) | (g.scale_func.table ? 0x10u : 0) | (g.flip_frames > 1 ? 0x20u : 0) |
                      ((g.blend_kind == 3 || g.blend_kind == 6) ? 0x80u : 0);
-    p->scale = g.scale + drawS() * g.scale_adj;
+    p->scale = g.scale + ptl::drawS() * g.scale_adj;
     const uint32_t colors[4] = {g.color1, g.color2, g.color3, g.color4};
-    uint32_t alpha = uint32_t(clampToInt(g.alpha * 255.0f)) & 255;
+    uint32_t alpha = uint32_t(ptl::clampToInt(g.alpha * 255.0f)) & 255;
     p->color = (alpha << 24) | colors[particle_Random() & 3];
-    p->life = age + drawS() * age_adj;
-    p->roll = d.orientation[2] + drawU() * d.orientationadj[2];
-    p->roll_speed = drawSign(flags) * d.roll_rot + drawS() * d.roll_rot_adj;
+    p->life = age + ptl::drawS() * age_adj;
+    p->roll = d.orientation[2] + ptl::drawU() * d.orientationadj[2];
+    p->roll_speed = ptl::drawSign(flags) * d.roll_rot + ptl::drawS() * d.roll_rot_adj;
     p->phase = 0;
-    p->phase_rate = 256.0f * safeRecip(p->life);
+    p->phase_rate = 256.0f * ptl::safeRecip(p->life);
 
     float o[3] = {0, d.y_offset, 0};
     const float* size = d.emit_shape_size;
@@ -340,29 +338,29 @@ int32_t ParticleEmitter::SpawnParticle(const float at[3], const float axis[3], f
     switch (d.emit_shape) {
     case 1: {  // box shell
         int k = particle_Random() % 3;
-        o[k] += drawSign(flags) * skip[k] / 2;
+        o[k] += ptl::drawSign(flags) * skip[k] / 2;
         for (int i = 0; i < 3; ++i) {
             if (i != k)
-                o[i] += drawS() * size[i] / 2;
+                o[i] += ptl::drawS() * size[i] / 2;
             else if (o[k] > 0)
-                o[k] += drawU() * (size[k] - skip[k]) / 2;
+                o[k] += ptl::drawU() * (size[k] - skip[k]) / 2;
             else
-                o[k] -= drawU() * (size[k] - skip[k]) / 2;
+                o[k] -= ptl::drawU() * (size[k] - skip[k]) / 2;
         }
         break;
     }
     case 2: {  // sphere shell
         float dv[3];
         RandomDirection(dv, axis, 360.0f, 0.0f);
-        for (int i = 0; i < 3; ++i) o[i] += (skip[i] + drawU() * (size[i] - skip[i])) * dv[i];
+        for (int i = 0; i < 3; ++i) o[i] += (skip[i] + ptl::drawU() * (size[i] - skip[i])) * dv[i];
         break;
     }
     case 3: {  // cylinder
         float dv[3];
         RandomDirection(dv, axis, 90.0f, 90.0f);
-        o[0] += (skip[0] + drawU() * (size[0] - skip[0])) * dv[0];
-        o[2] += (skip[2] + drawU() * (size[2] - skip[2])) * dv[2];
-        o[1] += drawSign(flags) * (skip[1] + drawU() * (size[1] - skip[1]));
+        o[0] += (skip[0] + ptl::drawU() * (size[0] - skip[0])) * dv[0];
+        o[2] += (skip[2] + ptl::drawU() * (size[2] - skip[2])) * dv[2];
+        o[1] += ptl::drawSign(flags) * (skip[1] + ptl::drawU() * (size[1] - skip[1]));
         break;
     }
     default:
@@ -373,7 +371,7 @@ int32_t ParticleEmitter::SpawnParticle(const float at[3], const float axis[3], f
         BurstDirection(p->vel, axis, d.spread, d.spread_skip);
     else
         RandomDirection(p->vel, axis, d.spread, d.spread_skip);
-    float speed = d.speed + drawS() * d.speed_adj;
+    float speed = d.speed + ptl::drawS() * d.speed_adj;
     for (int k = 0; k < 3; ++k) p->vel[k] *= speed;
 
     p->seq = sequence++;
@@ -398,9 +396,9 @@ int32_t ParticleEmitter::SpawnParticle(const float at[3], const float axis[3], f
         const ParticleDefData& cd = child->def->data;
         ChildEmission* ce = ChildAt(count);
         ce->countdown = cd.emit_delay;
-        float rate = cd.emit_rate + drawS() * cd.emit_rate_adj;
-        ce->interval = safeRecip(rate);
-        ce->remaining = clampToInt(double(rate) * (cd.emit_dur + drawS() * cd.emit_dur_adj));
+        float rate = cd.emit_rate + ptl::drawS() * cd.emit_rate_adj;
+        ce->interval = ptl::safeRecip(rate);
+        ce->remaining = ptl::clampToInt(double(rate) * (cd.emit_dur + ptl::drawS() * cd.emit_dur_adj));
         if (flags & PTL_ONMYDEATH) {
             ce->countdown = p->life;
             ce->remaining = cd.emit_burst;
@@ -409,19 +407,19 @@ int32_t ParticleEmitter::SpawnParticle(const float at[3], const float axis[3], f
 
     if (p->life >= 0 && p->life <= sinceBirth) return 0;
     ++count;
-    grow(bounds_min, bounds_max, p->pos);
+    ptl::grow(bounds_min, bounds_max, p->pos);
     return 1;
 }
 
 void ParticleEmitter::RandomDirection(float out[3], const float axis[3], float spread, float skip) {
-    last_azimuth = drawU() * 2.0f * kPi;
-    directionAt(out, axis, spread, skip, last_azimuth);
+    last_azimuth = ptl::drawU() * 2.0f * ptl::kPi;
+    ptl::directionAt(out, axis, spread, skip, last_azimuth);
 }
 
 void ParticleEmitter::BurstDirection(float out[3], const float axis[3], float spread, float skip) {
     int32_t burst = def->data.emit_burst > 0 ? def->data.emit_burst : 1;
-    last_azimuth = last_azimuth + 2.0f * kPi / float(burst);
-    directionAt(out, axis, spread, skip, last_azimuth);
+    last_azimuth = last_azimuth + 2.0f * ptl::kPi / float(burst);
+    ptl::directionAt(out, axis, spread, skip, last_azimuth);
 }
 
 // ---- the live system
@@ -441,16 +439,16 @@ void ParticleSystem::SetPosition(const float p[3]) {
 void ParticleSystem::SetDirection(const float d[3]) {
     std::memcpy(direction, d, sizeof direction);
     float n[3] = {d[0], d[1], d[2]};
-    normalise(n);
+    ptl::normalise(n);
     float r[16], inv[16];
-    identity(r);
+    ptl::identity(r);
     if (std::fabs(n[1]) != 1.0f) {
         float x[3], z[3];
-        basisFor(n, x, z);
+        ptl::basisFor(n, x, z);
         for (int k = 0; k < 3; ++k) r[k] = x[k], r[4 + k] = n[k], r[8 + k] = z[k];
     }
     // A rotation's inverse is its transpose.
-    identity(inv);
+    ptl::identity(inv);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) inv[i * 4 + j] = r[j * 4 + i];
     for (ParticleList::Node* nd = emitters.First(); nd && !nd->sentinel; nd = nd->next) {

@@ -10,10 +10,8 @@
 #include "particles/ptlmgr.h"
 #include "render/env.h"
 
-using namespace ptl;
-
 namespace {
-constexpr float kDegrees = kPi / 180.0f;
+constexpr float kDegrees = ptl::kPi / 180.0f;
 
 void toMatrix16(float out[16], const MatrixF& m) { std::memcpy(out, &m.m[0][0], 16 * sizeof(float)); }
 void toMatrix9(float out[9], const MatrixF& m) {
@@ -70,15 +68,15 @@ void OrientedEmitter::Init(const EmitterSpawn& spawn, ParticleSystem* owner) {
     extras = particles ? particles + ParticleEmitter::RecordSize() : nullptr;
     // Rows X, a, Z around the orbital axis a.
     float a[3] = {def->data.orbital_axis[0], def->data.orbital_axis[1], def->data.orbital_axis[2]};
-    normalise(a);
+    ptl::normalise(a);
     float ref[3] = {0, 0, 1};
-    if (std::fabs(dot(ref, a)) > 0.95f) ref[1] = 1, ref[2] = 0;
+    if (std::fabs(ptl::dot(ref, a)) > 0.95f) ref[1] = 1, ref[2] = 0;
     float x[3], z[3];
-    cross(x, a, ref);
-    normalise(x);
-    cross(z, x, a);
-    normalise(z);
-    identity(orbit_frame);
+    ptl::cross(x, a, ref);
+    ptl::normalise(x);
+    ptl::cross(z, x, a);
+    ptl::normalise(z);
+    ptl::identity(orbit_frame);
     for (int k = 0; k < 3; ++k) orbit_frame[k] = x[k], orbit_frame[4 + k] = a[k], orbit_frame[8 + k] = z[k];
 }
 
@@ -88,13 +86,13 @@ int32_t OrientedEmitter::SpawnParticle(const float at[3], const float axis[3], f
     const ParticleDefData& d = def->data;
     Particle* p = At(count - 1);
     ParticleOrient* o = OrientAt(count - 1);
-    o->yaw = d.orientation[0] + drawU() * d.orientationadj[0];
-    o->yaw_speed = drawSign(flags) * d.yaw_rot + drawS() * d.yaw_rot_adj;
-    o->pitch = d.orientation[1] + drawU() * d.orientationadj[1];
-    o->pitch_speed = drawSign(flags) * d.pitch_rot + drawS() * d.pitch_rot_adj;
-    o->orbit_speed = (drawSign(flags) * d.orbitalspeed + drawS() * d.orbitalspeed_adj) * kDegrees;
+    o->yaw = d.orientation[0] + ptl::drawU() * d.orientationadj[0];
+    o->yaw_speed = ptl::drawSign(flags) * d.yaw_rot + ptl::drawS() * d.yaw_rot_adj;
+    o->pitch = d.orientation[1] + ptl::drawU() * d.orientationadj[1];
+    o->pitch_speed = ptl::drawSign(flags) * d.pitch_rot + ptl::drawS() * d.pitch_rot_adj;
+    o->orbit_speed = (ptl::drawSign(flags) * d.orbitalspeed + ptl::drawS() * d.orbitalspeed_adj) * kDegrees;
     int32_t fix[3];
-    toFix(fix, p->pos);
+    ptl::toFix(fix, p->pos);
     p->downwash = env_FindDownwashAt(fix);
     // Only a parent of an oriented kind carries the words to copy.
     auto* oriented = dynamic_cast<OrientedEmitter*>(parent);
@@ -105,7 +103,7 @@ int32_t OrientedEmitter::SpawnParticle(const float at[3], const float axis[3], f
         o->pitch = po->pitch;
         p->roll = parent->At(parentIndex)->roll;
     }
-    if (d.move & PTL_ORBIT) transformPoint(p->pos, orbit_frame, p->pos);
+    if (d.move & PTL_ORBIT) ptl::transformPoint(p->pos, orbit_frame, p->pos);
     return 1;
 }
 
@@ -127,16 +125,16 @@ void OrientedEmitter::Move(float dt) {
         for (int k = 0; k < 3; ++k) p->pos[k] += dt * wind[k];
         if (flags & PTL_FOCALWIND) {
             int32_t fix[3];
-            if ((int64_t(i) + clampToInt(p->phase)) % 16 == 15) {
-                toFix(fix, p->pos);
+            if ((int64_t(i) + ptl::clampToInt(p->phase)) % 16 == 15) {
+                ptl::toFix(fix, p->pos);
                 p->downwash = env_FindDownwashAt(fix);
             }
             if (p->downwash) {
                 int32_t v[3];
-                toFix(fix, p->pos);
-                toFix(v, p->vel);
+                ptl::toFix(fix, p->pos);
+                ptl::toFix(v, p->vel);
                 env_DownwashDrift(p->downwash, fix, v);  // works on a copy: the position is not kept
-                fromFix(p->vel, v);
+                ptl::fromFix(p->vel, v);
             }
         }
         o->yaw += dt * o->yaw_speed;
@@ -146,13 +144,13 @@ void OrientedEmitter::Move(float dt) {
             float r[3] = {p->pos[0] - pos[0], p->pos[1] - pos[1], p->pos[2] - pos[2]};
             float q[16];
             toMatrix16(q, orbit);
-            rotate(r, q, r);
+            ptl::rotate(r, q, r);
             for (int k = 0; k < 3; ++k) p->pos[k] = pos[k] + r[k];
-            rotate(p->vel, q, p->vel);
+            ptl::rotate(p->vel, q, p->vel);
         }
         if (flags & PTL_POSITIONRELATIVE)
             for (int k = 0; k < 3; ++k) p->pos[k] += motion[k];
-        grow(bounds_min, bounds_max, p->pos);
+        ptl::grow(bounds_min, bounds_max, p->pos);
     }
 }
 
@@ -181,17 +179,17 @@ void topAlignedCorners(ParticleEmitter* self, Particle* p, float out[9]) {
         math_YawPitchRollF(&y, o->yaw * kDegrees, o->pitch * kDegrees, 0.0f);
         float y16[16];
         toMatrix16(y16, y);
-        rotate(up, y16, up);
+        ptl::rotate(up, y16, up);
     } else {
-        transformPoint(head, m->view, head);
-        transformPoint(tail, m->view, tail);
+        ptl::transformPoint(head, m->view, head);
+        ptl::transformPoint(tail, m->view, tail);
         head[2] = tail[2] = 0;
     }
     float d[3] = {head[0] - tail[0], head[1] - tail[1], head[2] - tail[2]};
     float alpha = 0;  // no motion on the screen: no direction to follow
     if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > 0) {
-        normalise(d);
-        alpha = std::acos(std::clamp(dot(up, d), -1.0f, 1.0f)) / kDegrees;
+        ptl::normalise(d);
+        alpha = std::acos(std::clamp(ptl::dot(up, d), -1.0f, 1.0f)) / kDegrees;
         if (d[0] > 0) alpha = -alpha;
     }
     p->roll = alpha;

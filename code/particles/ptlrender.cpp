@@ -22,8 +22,6 @@
 #include "particles/ptltex.h"
 #include "platform/gfxdev.h"
 
-using namespace ptl;
-
 namespace {
 constexpr uint32_t kQuadVertexBytes = 4 * sizeof(ParticleVertex);
 constexpr uint32_t kQuadIndexBytes = 6 * sizeof(uint16_t);
@@ -32,7 +30,7 @@ constexpr uint32_t kQuadIndexBytes = 6 * sizeof(uint16_t);
 // in pixels, depth in the viewport's depth range.
 void project(const _ParticleManager& m, const float p[3], float out[3]) {
     float v[3];
-    transformPoint(v, m.view, p);
+    ptl::transformPoint(v, m.view, p);
     float clip[4];
     for (int c = 0; c < 4; ++c)
         clip[c] = v[0] * m.projection[c] + v[1] * m.projection[4 + c] + v[2] * m.projection[8 + c] + m.projection[12 + c];
@@ -47,7 +45,7 @@ uint8_t unitToByte(float v) { return uint8_t(std::clamp((v + 1.0f) * 127.5f, 0.0
 // The roll about z times the camera's rotation.
 void cameraCorners(ParticleEmitter* self, Particle* p, float out[9]) {
     const float* cam = self->manager->camera;
-    const float r = p->roll * (kPi / 180.0f), c = std::cos(r), s = std::sin(r);
+    const float r = p->roll * (ptl::kPi / 180.0f), c = std::cos(r), s = std::sin(r);
     // Rows of Rz: (c, s, 0), (-s, c, 0), (0, 0, 1).
     for (int k = 0; k < 3; ++k) {
         out[k] = c * cam[k] + s * cam[4 + k];
@@ -122,7 +120,7 @@ int32_t ParticleEmitter::WriteDepthKeys(ParticlePool* keys, int32_t stride, int3
     for (int32_t i = 0; i < count; ++i) {
         const Particle* p = At(i);
         const float d[3] = {p->pos[0] - cam[12], p->pos[1] - cam[13], p->pos[2] - cam[14]};
-        reinterpret_cast<ParticleDepthKey*>(base + int64_t(first + i) * stride)->key = dot(d, manager->forward);
+        reinterpret_cast<ParticleDepthKey*>(base + int64_t(first + i) * stride)->key = ptl::dot(d, manager->forward);
     }
     return count;
 }
@@ -137,7 +135,7 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
     float lod = manager->lod_scale;
     if (!(lod > 0.0f)) lod = 1e-6f;
     if (lod > 1.0f) lod = 1.0f;
-    const int32_t step = std::max(1, clampToInt(1.0 / double(lod)));
+    const int32_t step = std::max(1, ptl::clampToInt(1.0 / double(lod)));
     // The usual case (camera-facing quads, every particle drawn, none ending with the frame) runs
     // a copy of the loop with those tests taken out.
     if (!corner && step == 1 && !(flags & PTL_ONEFRAME))
@@ -222,7 +220,7 @@ void ParticleEmitter::WriteQuadsAs(const uint32_t* indices, int32_t n, CornerMat
             stillTex = g ? g->frames[0] : nullptr;
             stillPage = stillTex ? stillTex->page : nullptr;
             flips = g && g->flip_frames > 1;
-            tables = graphicTables(g);
+            tables = ptl::graphicTables(g);
         }
         const ParticleTexture* tex = stillTex;
         ParticlePage* page = stillPage;
@@ -234,7 +232,7 @@ void ParticleEmitter::WriteQuadsAs(const uint32_t* indices, int32_t n, CornerMat
                 start = int64_t((a + a / 8) % uint32_t(g->flip_frames));
             }
             const double age = p->phase_rate != 0 ? double(p->phase) / p->phase_rate : 0.0;
-            const int64_t f = (start + clampToInt(4.0 * g->flip_rate * age)) % g->flip_frames;
+            const int64_t f = (start + ptl::clampToInt(4.0 * g->flip_rate * age)) % g->flip_frames;
             const int32_t frame = int32_t(f < 0 ? f + g->flip_frames : f);
             tex = g->frames[std::min(frame, kParticleMaxFrames - 1)];
             page = tex ? tex->page : nullptr;
@@ -265,7 +263,7 @@ void ParticleEmitter::WriteQuadsAs(const uint32_t* indices, int32_t n, CornerMat
 
         uint32_t color;
         float size;
-        lookWithTables(*p, tables, lit, &color, &size);
+        ptl::lookWithTables(*p, tables, lit, &color, &size);
         const float h = size * 0.5f;
         if (tex != lastTex) {
             lastTex = tex;
@@ -284,7 +282,7 @@ void ParticleEmitter::WriteQuadsAs(const uint32_t* indices, int32_t n, CornerMat
         if (p->table_flags & 0x80) {
             const float v[3] = {bump, bump, bump};
             // Turned by the transpose of the corner matrix: row i of the matrix dotted with v.
-            const float t[3] = {dot(cm, v), dot(cm + 3, v), dot(cm + 6, v)};
+            const float t[3] = {ptl::dot(cm, v), ptl::dot(cm + 3, v), ptl::dot(cm + 6, v)};
             diffuse = (color & 0xFF000000u) | uint32_t(unitToByte(t[0])) << 16 | uint32_t(unitToByte(t[1])) << 8 |
                       unitToByte(t[2]);
             specular = color | 0xFF000000u;

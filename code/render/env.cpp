@@ -31,6 +31,7 @@
 #include "gfx/light.h"
 #include "gfx/r3d.h"
 #include "multiplayer/server.h"
+#include "render/render_util.h"
 #include "render/trn.h"
 #include "world/world_env.h"
 
@@ -49,24 +50,17 @@ int32_t g_farThunderDelay = 0;
 constexpr int32_t kFadeStep = 0x2800000;  // 40.0 per tick
 constexpr uint32_t kSkyFogDefault = 0xC0C0FF;
 
-int32_t parseInt(const char* s) {
-    char* end = nullptr;
-    long long v = std::strtoll(s, &end, 10);
-    if (end == s) return 0;
-    return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-}
-
-int32_t saturate(double v) {
+int32_t saturateFinite(double v) {
     if (!std::isfinite(v)) return 0;
     return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
 int32_t scaled(const char* s, int64_t factor) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(parseInt(s)) * factor, INT32_MIN, INT32_MAX));
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(render_WordInt(s)) * factor, INT32_MIN, INT32_MAX));
 }
 
 uint32_t rgb(const TokenLine* line) {
-    auto a = [line](int i) { return i < line->count ? static_cast<uint32_t>(parseInt(line->word[i])) : 0u; };
+    auto a = [line](int i) { return i < line->count ? static_cast<uint32_t>(render_WordInt(line->word[i])) : 0u; };
     return (a(1) << 16) + (a(2) << 8) + a(3);
 }
 
@@ -75,11 +69,11 @@ void setRecord(EnvColorRecord* r, uint32_t value) {
     env_InitColorRecord(r);
 }
 
-uint8_t channel(uint32_t v, int i) { return static_cast<uint8_t>(v >> (8 * i)); }
+uint8_t colourByte(uint32_t v, int i) { return static_cast<uint8_t>(v >> (8 * i)); }
 
 uint32_t flashColour(uint32_t lightning, int32_t factor) {
     uint32_t out = 0;
-    for (int i = 0; i < 3; ++i) out |= static_cast<uint32_t>(std::min<uint32_t>(channel(lightning, i) * uint32_t(factor) / 512u, 255u)) << (8 * i);
+    for (int i = 0; i < 3; ++i) out |= static_cast<uint32_t>(std::min<uint32_t>(colourByte(lightning, i) * uint32_t(factor) / 512u, 255u)) << (8 * i);
     return out;
 }
 
@@ -125,7 +119,7 @@ int32_t approach(int32_t current, int32_t target, int32_t maxStep) {
 void env_InitColorRecord(EnvColorRecord* r) {
     r->current = r->target;
     for (int i = 0; i < 4; ++i) {
-        r->accum[i] = int32_t(channel(r->target, i)) << 20;
+        r->accum[i] = int32_t(colourByte(r->target, i)) << 20;
         r->maxStep[i] = kFadeStep;
     }
 }
@@ -215,14 +209,14 @@ int32_t env_ParseLine(const TokenLine* line, int32_t lineNumber) {
         s.terrainColour = rgb(line);
         uint32_t inv = 0;
         for (int i = 0; i < 3; ++i) {
-            uint32_t c = channel(s.terrainColour, i);
+            uint32_t c = colourByte(s.terrainColour, i);
             inv |= (c == 0 ? 128u : std::min(255u, 32640u / c)) << (8 * i);
         }
         s.terrainInverse = inv;
     } else if (is("sun_slope")) {
-        s.sunSlope = parseInt(a1);
+        s.sunSlope = render_WordInt(a1);
     } else if (is("fog_type")) {
-        s.fogType = parseInt(a1);
+        s.fogType = render_WordInt(a1);
     } else if (is("sky_height")) {
         s.skyHeight = scaled(a1, 65536);
     } else if (is("sky_speed")) {
@@ -230,7 +224,7 @@ int32_t env_ParseLine(const TokenLine* line, int32_t lineNumber) {
     } else if (is("water_height")) {
         s.waterHeight = scaled(a1, 0x8000);
     } else if (is("water_opacity")) {
-        s.waterOpacity = saturate(std::strtod(a1, nullptr) * 65536.0);
+        s.waterOpacity = saturateFinite(std::strtod(a1, nullptr) * 65536.0);
     } else if (is("fog_level")) {
         // Other values are divided by the fog level: at least one unit.
         s.fogLevel = std::max(scaled(a1, 65536), 0x10000);
@@ -295,7 +289,7 @@ void env_StartMission() {
 void env_StartColorFade(EnvColorRecord* r, int32_t ticks) {
     if (ticks <= 0) ticks = 1;
     for (int i = 0; i < 4; ++i) {
-        int64_t d = (int64_t(channel(r->target, i)) << 20) - r->accum[i];
+        int64_t d = (int64_t(colourByte(r->target, i)) << 20) - r->accum[i];
         // The step is a bound on the change either way: a fade downward gets a positive bound too.
         r->maxStep[i] = static_cast<int32_t>(std::llabs((d + ticks / 2) / ticks));
     }
@@ -313,13 +307,13 @@ void env_TickColorRecord(EnvColorRecord* r, uint32_t tint) {
     int32_t factor = (0x8000 - std::clamp(env_State.darkening, 0, 0x8000)) >> 11;  // sixteenths
     uint32_t out = 0;
     for (int i = 0; i < 4; ++i) {
-        int64_t change = ((int64_t(channel(r->target, i)) << 20) - r->accum[i]) >> 3;
+        int64_t change = ((int64_t(colourByte(r->target, i)) << 20) - r->accum[i]) >> 3;
         int64_t m = std::llabs(int64_t(r->maxStep[i]));
         change = std::clamp(change, -m, m);
         r->accum[i] = static_cast<int32_t>(r->accum[i] + change);
         int32_t c = static_cast<int32_t>(std::clamp<int64_t>((int64_t(r->accum[i]) + 0x80000) >> 20, 0, 255));
-        c = std::min(c + channel(r->flashAdd, i), 255);
-        if (i < 3) c = std::clamp(c * channel(tint, i) / 64 * factor / 16, 0, 255);
+        c = std::min(c + colourByte(r->flashAdd, i), 255);
+        if (i < 3) c = std::clamp(c * colourByte(tint, i) / 64 * factor / 16, 0, 255);
         out |= uint32_t(c) << (8 * i);
     }
     r->current = out;
@@ -407,7 +401,7 @@ void env_Weather() {
         w = std::clamp<int64_t>(w, 0, 65536);
         uint32_t out = s.skyFog.current & 0xFF000000u;
         for (int i = 0; i < 3; ++i) {
-            int64_t v = (int64_t(channel(s.skyFog.current, i)) * w + int64_t(channel(s.fog.current, i)) * (65536 - w)) >> 16;
+            int64_t v = (int64_t(colourByte(s.skyFog.current, i)) * w + int64_t(colourByte(s.fog.current, i)) * (65536 - w)) >> 16;
             out |= uint32_t(v) << (8 * i);
         }
         s.skyFog.current = out;
@@ -415,7 +409,7 @@ void env_Weather() {
     // 10: sun light.
     uint32_t a = 0, b = 0;
     for (int i = 0; i < 3; ++i) {
-        uint32_t sun = channel(s.sun.current, i), sky = channel(s.sky.current, i);
+        uint32_t sun = colourByte(s.sun.current, i), sky = colourByte(s.sky.current, i);
         a |= std::min(sun * 181 / 256 + sky, 255u) << (8 * i);
         b |= std::min(sun * 90 / 256 + sky, 255u) << (8 * i);
     }

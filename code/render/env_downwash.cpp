@@ -23,7 +23,6 @@ int32_t env_PrecipitationMode = 0;
 
 namespace {
 
-constexpr int32_t kUnit = 0x10000;
 constexpr int32_t kLift = 0x1C000;  // 1.75 units
 
 enum DustKind : int32_t { DUST_NONE = -1, DUST_DIRT, DUST_WATER, DUST_GRASS, DUST_SNOW, DUST_SAND };
@@ -158,7 +157,7 @@ void env_TickDownwash() {
             for (int c = 0; c < 4; ++c) m.m[r][c] = v.placement[r * 4 + c];
         for (int64_t i = 0; i < n; ++i) {
             theta -= 0x80000000u;
-            int64_t radius = ((int64_t(math_Rand4()) * (int64_t(v.dustRadius) - 6 * kUnit)) >> 16) + 5 * kUnit;
+            int64_t radius = ((int64_t(math_Rand4()) * (int64_t(v.dustRadius) - 6 * kFixOne)) >> 16) + 5 * kFixOne;
             int32_t s, c;
             math_SinCos(theta, &s, &c);
             FixVec local{sat((radius * c) >> 22), sat((radius * s) >> 22), 0}, l;

@@ -7,6 +7,7 @@
 #include "render/foliage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,8 +33,6 @@ constexpr uint32_t kFlat = 0x80000000u;
 constexpr float kOffsetStep = 0.00002746582f;  // 1.8 units over 65536
 constexpr float kAngleStep = 0.00009587372f;   // a full turn over 65536
 uint32_t g_lightFactor = 0;
-
-inline uint32_t rotl(uint32_t v, int n) { return (v << (n & 31)) | (v >> ((32 - n) & 31)); }
 
 bool validKind(int32_t kind) { return kind >= 0 && kind < TRN_FOLIAGE_KINDS; }
 
@@ -98,11 +97,11 @@ inline int32_t toFix(float v) { return static_cast<int32_t>(v * 65536.0f); }
 
 uint32_t trn_FoliageSeed(uint32_t key) {
     const uint32_t k = key & ~kFlat;
-    return k + rotl(0xA55B1EEDu, int(k & 31));
+    return k + std::rotl(0xA55B1EEDu, int(k & 31));
 }
 
 uint32_t trn_FoliageStep(uint32_t* state) {
-    *state = rotl(rotl(*state, 11) + *state, 4) ^ 1u;
+    *state = std::rotl(std::rotl(*state, 11) + *state, 4) ^ 1u;
     return *state & 0xFFFF;
 }
 

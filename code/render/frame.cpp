@@ -37,6 +37,7 @@
 #include "render/envface.h"
 #include "render/fade.h"
 #include "render/optics.h"
+#include "render/render_util.h"
 #include "render/scar.h"
 #include "render/sky.h"
 #include "render/trn_lod.h"
@@ -55,7 +56,6 @@ FrameTrace mission_FrameTrace;
 
 namespace {
 
-constexpr float kFarDepth = 0.999969482421875f;
 constexpr uint32_t kPlayerDead = 0x4, kPlayerIndoors = 0x10;
 
 void mark(int32_t step) {
@@ -242,7 +242,7 @@ void mission_RenderFrame() {
         if (nightPicture) {
             mark(17);
             ghw_SetClearColor(0);
-            ghw_SetClearDepth(kFarDepth);
+            ghw_SetClearDepth(kViewClearDepth);
             ghw_Clear(nullptr, 3);
             r3d_LightingOff();
             if (binoculars) {
@@ -262,7 +262,7 @@ void mission_RenderFrame() {
         } else {
             mark(18);
             ghw_SetClearColor(env_State.skyFog.current);
-            ghw_SetClearDepth(kFarDepth);
+            ghw_SetClearDepth(kViewClearDepth);
             ghw_Clear(nullptr, 3);
             commandMapOnly = cmap_State == 2;
             if (!commandMapOnly) {
@@ -361,7 +361,7 @@ void mission_DrawEnvCubeFace(const MatrixF* view, int32_t face, int32_t size) {
     r3d_SetViewport(0, 0, size, size);
     r3d_SetCamera(view, 90.0f);
     ghw_SetClearColor(env_State.skyFog.current | 0xFF000000u);
-    ghw_SetClearDepth(kFarDepth);
+    ghw_SetClearDepth(kViewClearDepth);
     ghw_Clear(nullptr, 3);
     trn_CullEnvCubeView();
     if (ghw_BeginScene() != 0) return;

@@ -19,6 +19,7 @@
 #include "gfx/texture.h"
 #include "particles/pfx.h"
 #include "render/env.h"
+#include "render/render_util.h"
 #include "render/sky.h"
 #include "render/stage_record.h"
 #include "render/trn_draw.h"
@@ -37,7 +38,6 @@ OpticsResources optics_Resources;
 
 namespace {
 
-constexpr float kFarDepth = 0.999969482421875f;
 constexpr float kTurn = 6.283185307179586f;
 constexpr int32_t kSegments = 64;  // a ring strip has 65 columns, 130 vertices
 constexpr uint32_t kGlowFvf = 0x444;
@@ -194,7 +194,7 @@ void drawGlowPasses() {
 void ringPass() {
     GTarget* ring = optics_Resources.ring;
     GTarget* view = optics_Resources.view;
-    if (!ring || !view || ghw_TargetSelect(ring, 0xFFFF0000u, kFarDepth) != 0) return;
+    if (!ring || !view || ghw_TargetSelect(ring, 0xFFFF0000u, kViewClearDepth) != 0) return;
     ghw_BeginScene();
     useTexture(g.ring, 0, view);
     useTexture(g.ring, 1, view);
@@ -286,7 +286,7 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
         const TerrainView tv = render_MainTerrainView(terrainDetail ? 1.66f : 0.5f, fogFar, 1, 0);
         trn_CullViewRecord(&tv);
     }
-    if (ghw_TargetSelect(view, 0xFF000000u | env_State.skyFog.current, kFarDepth) != 0) return;
+    if (ghw_TargetSelect(view, 0xFF000000u | env_State.skyFog.current, kViewClearDepth) != 0) return;
     if (ghw_BeginScene() != 0) {
         ghw_TargetDeselect(view);
         return;
@@ -362,7 +362,7 @@ void optics_GlowNightView(int32_t changed) {
     GTarget* glow = optics_Resources.glow;
     if (!glow || !g.glow) return;
     if (ghw_BeginScene() != 0) return;
-    if (ghw_TargetSelect(glow, changed ? 0x0000FF00u : GHW_TARGET_KEEP_COLOR, kFarDepth) == 0) {
+    if (ghw_TargetSelect(glow, changed ? 0x0000FF00u : GHW_TARGET_KEEP_COLOR, kViewClearDepth) == 0) {
         for (int s = 0; s < 4; ++s) useTexture(g.glow, s, optics_Resources.view);
         selectMaterial(g.glow, kOverlayFlags | 0x3000000);
         drawGlowPasses();

@@ -70,7 +70,7 @@ uint32_t defaultRandom() {
     g_randState = g_randState * 1103515245u + 12345u;
     return (g_randState >> 16) & 0xFFFF;
 }
-uint32_t (*g_random)() = defaultRandom;
+uint32_t (*g_scarRandom)() = defaultRandom;
 
 void defaultSpawn(const char* name, const int32_t position[3], const int32_t direction[3]) {
     EffectSpawn s = {};
@@ -118,12 +118,8 @@ bool cellSeen(const WorldScar& s) {
 
 const ScarTexture* randomTexture(const ScarType* t) {
     const int32_t n = t->last - t->first + 1;
-    const int32_t row = t->first + (n > 1 ? int32_t(g_random() % uint32_t(n)) : 0);
+    const int32_t row = t->first + (n > 1 ? int32_t(g_scarRandom() % uint32_t(n)) : 0);
     return row >= 0 && row < SCAR_TEXTURES ? &scar_Textures[row] : nullptr;
-}
-
-ModelNode* shownModel(const DCB* o) {
-    return (o->flags & DCB_SHOW_DEAD) && o->model_dead ? o->model_dead : o->model;
 }
 
 bool isDecoration(const DCB* o) {
@@ -133,7 +129,7 @@ bool isDecoration(const DCB* o) {
 
 // Tries the pane rows of one set on the hit; the number of panes marked.
 int32_t matchPanes(DCB* o, const char* set, const int32_t hitPos[3], const ScarHit* hit) {
-    const ModelNode* model = shownModel(o);
+    const ModelNode* model = dcb_ShownModel(o);
     if (!model) return 0;
     const GlassPane* pane = scar_FindPane(set, model->name);
     if (!pane || !scar_FindType(pane->scarType)) return 0;
@@ -157,7 +153,7 @@ int32_t matchPanes(DCB* o, const char* set, const int32_t hitPos[3], const ScarH
         for (const char* name : pane->effects) {
             if (!name[0]) continue;
             const GlassEffect* e = scar_FindEffect(name);
-            if (!e || scar_EffectSpawns(e->hitChance, g_random())) g_spawn(name, mark, direction);
+            if (!e || scar_EffectSpawns(e->hitChance, g_scarRandom())) g_spawn(name, mark, direction);
         }
     }
     return matched;
@@ -211,8 +207,8 @@ const GlassPane* scar_FindPane(const char* set, const char* modelFileName) {
     return nullptr;
 }
 
-void scar_SetRandom(uint32_t (*next)()) { g_random = next ? next : defaultRandom; }
-uint32_t scar_Random() { return g_random() & 0xFFFF; }
+void scar_SetRandom(uint32_t (*next)()) { g_scarRandom = next ? next : defaultRandom; }
+uint32_t scar_Random() { return g_scarRandom() & 0xFFFF; }
 void scar_SetSpawn(void (*spawn)(const char*, const int32_t*, const int32_t*)) {
     g_spawn = spawn ? spawn : defaultSpawn;
 }
@@ -248,7 +244,7 @@ void scar_TangentFrame(const int32_t n[3], int32_t t[3], int32_t b[3]) {
 int32_t scar_AddWorldScar(DCB* o, const ScarHit* hit, int32_t x, int32_t y, int32_t z, int32_t type,
                           int32_t randomRotation) {
     const ScarType* st = scar_FindType(type);
-    if (!st || !o || !hit || !isDecoration(o) || !shownModel(o)) return 0;
+    if (!st || !o || !hit || !isDecoration(o) || !dcb_ShownModel(o)) return 0;
     if (z <= env_State.waterHeight) return 0;
     if (hit->part < 0 || hit->triangle < 0 || (hit->triangleFlags & 0x400)) return 0;
     const ScarTexture* tex = randomTexture(st);
@@ -259,7 +255,7 @@ int32_t scar_AddWorldScar(DCB* o, const ScarHit* hit, int32_t x, int32_t y, int3
     scar_TangentFrame(s.normal, s.tangent, s.bitangent);
     if (randomRotation) {
         int32_t sn, cs;
-        math_SinCos(uint32_t(g_random()) << 16, &sn, &cs);
+        math_SinCos(uint32_t(g_scarRandom()) << 16, &sn, &cs);
         int32_t t2[3], b2[3];
         for (int i = 0; i < 3; ++i) {
             t2[i] = int32_t((int64_t(s.tangent[i]) * cs - int64_t(s.bitangent[i]) * sn) >> 22);

@@ -55,11 +55,10 @@ constexpr float kShare = 0.1f;
 
 std::unordered_map<const DCB*, ObjectScars> g_objects;
 int64_t g_used = 0;
-int64_t g_step = 0;
+int64_t g_meshStep = 0;
 bool g_heap = false;
 int64_t g_limit = kHeapBytes;
 
-ModelNode* shownModel(const DCB* o) { return (o->flags & DCB_SHOW_DEAD) && o->model_dead ? o->model_dead : o->model; }
 
 void freeObject(const DCB* o) {
     auto it = g_objects.find(o);
@@ -261,7 +260,7 @@ int32_t scar_AddMeshScar(DCB* o, const ScarHit* hit, int32_t x, int32_t y, int32
     if (!g_heap || !st || !o || !hit || !dcb_Arrays.decorations || o < dcb_Arrays.decorations ||
         o >= dcb_Arrays.decorations + DCB_DECORATIONS)
         return 0;
-    const ModelNode* model = shownModel(o);
+    const ModelNode* model = dcb_ShownModel(o);
     if (!model || z <= env_State.waterHeight || hit->part < 0 || hit->triangle < 0 || (hit->triangleFlags & 0x400))
         return 0;
     const RenderModel* first = model->renderModelCount > 0 ? model->renderModels[0] : nullptr;
@@ -272,7 +271,7 @@ int32_t scar_AddMeshScar(DCB* o, const ScarHit* hit, int32_t x, int32_t y, int32
     ObjectScars& mine = g_objects[o];
     for (const MeshScar& s : mine.list)
         if (s.position[0] == x && s.position[1] == y && s.position[2] == z) return 0;
-    mine.lastStep = ++g_step;
+    mine.lastStep = ++g_meshStep;
     const int32_t rows = st->last - st->first + 1;
     const ScarTexture* tex = &scar_Textures[st->first + (rows > 1 ? int32_t(scar_Random() % uint32_t(rows)) : 0)];
     if (!charge(o, mine, (mine.list.empty() ? kHeadBytes : 0) + kRecordBytes)) {
@@ -337,7 +336,7 @@ void scar_FreeMeshScars(DCB* o) { freeObject(o); }
 
 void scar_CreateMeshHeap() {
     g_objects.clear();
-    g_used = 0, g_step = 0;
+    g_used = 0, g_meshStep = 0;
     g_heap = true;
 }
 void scar_DestroyMeshHeap() {

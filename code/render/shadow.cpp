@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/math.h"
 #include "gfx/ghw.h"
 #include "gfx/light.h"
 #include "gfx/r3d.h"
@@ -28,7 +29,6 @@ ShadowVertex shadow_GridVertices[SHADOW_MESH_SLOTS * SHADOW_SLOT_VERTICES];
 
 namespace {
 
-constexpr int32_t kUnit = 65536;
 // A silhouette's march from the caster to the ground stops after this many one-unit steps.
 constexpr int32_t kMarchSteps = 256;
 
@@ -129,11 +129,11 @@ void shadow_UpdateCaster(int16_t handle, DCB* object) {
     if (!c) return;
     if (object) {
         std::memcpy(c->position, object->pos, sizeof c->position);
-        c->renderPosition[0] = float(-object->pos[1]) / kUnit;
-        c->renderPosition[1] = float(object->pos[2]) / kUnit;
-        c->renderPosition[2] = float(object->pos[0]) / kUnit;
+        c->renderPosition[0] = float(-object->pos[1]) / kFixOne;
+        c->renderPosition[1] = float(object->pos[2]) / kFixOne;
+        c->renderPosition[2] = float(object->pos[0]) / kFixOne;
         c->modelRadius = object->radius;
-        c->projectionSize = float(object->radius) / kUnit * 1.25f;
+        c->projectionSize = float(object->radius) / kFixOne * 1.25f;
     }
     if (!c->hasMesh || !object) return;
 
@@ -141,7 +141,7 @@ void shadow_UpdateCaster(int16_t handle, DCB* object) {
     c->light = 0;
     c->indoor = (object->flags & DCB_IN_BUILDING) ? 1 : 0;
     float threshold = c->indoor ? 0.0f : 0.1f;
-    const int32_t r = object->radius > 0 ? object->radius : kUnit;
+    const int32_t r = object->radius > 0 ? object->radius : kFixOne;
     const int32_t boxMin[3] = {object->pos[0] - r, object->pos[1] - r, object->pos[2] - r};
     const int32_t boxMax[3] = {object->pos[0] + r, object->pos[1] + r, object->pos[2] + r};
     int32_t count = 0;
@@ -179,7 +179,7 @@ void shadow_UpdateCaster(int16_t handle, DCB* object) {
             c->centre[0] = int32_t(x), c->centre[1] = int32_t(y);
             return;
         }
-        x += gx / h * kUnit, y += gy / h * kUnit, z -= stepDown * kUnit;
+        x += gx / h * kFixOne, y += gy / h * kFixOne, z -= stepDown * kFixOne;
     }
     // No ground within reach: the shadow stays under the caster.
 }
@@ -265,8 +265,8 @@ void shadow_SelectCasters() {
 void shadow_BuildGroundMesh(ShadowCaster* caster) {
     if (!caster || !caster->hasMesh || caster->meshSlot < 0 || caster->meshSlot >= SHADOW_MESH_SLOTS) return;
     const int32_t cells = std::clamp(caster->gridCells, 1, int32_t(SHADOW_MAX_CELLS));
-    const int64_t half = int64_t(cells) * kUnit / 2;
-    const int32_t snap = ~(2 * kUnit - 1);
+    const int64_t half = int64_t(cells) * kFixOne / 2;
+    const int32_t snap = ~(2 * kFixOne - 1);
     const int32_t originX = int32_t(int64_t(caster->centre[0]) - half) & snap;
     const int32_t originY = int32_t(int64_t(caster->centre[1]) + half) & snap;
     if (caster->gridOrigin[0] == originY && caster->gridOrigin[1] == originX) return;
@@ -275,9 +275,9 @@ void shadow_BuildGroundMesh(ShadowCaster* caster) {
     ShadowVertex* v = grid;
     for (int32_t r = 0; r <= cells; ++r)
         for (int32_t c = 0; c <= cells; ++c) {
-            const int32_t wx = originX + r * kUnit, wy = originY - c * kUnit;
-            const float height = float(heightAt(wx, wy)) / kUnit + lift;
-            *v++ = {float(-wy) / kUnit, height, float(wx) / kUnit, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+            const int32_t wx = originX + r * kFixOne, wy = originY - c * kFixOne;
+            const float height = float(heightAt(wx, wy)) / kFixOne + lift;
+            *v++ = {float(-wy) / kFixOne, height, float(wx) / kFixOne, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
         }
     const int32_t count = (cells + 1) * (cells + 1);
     // A buffer that does not lock keeps the old grid; the origin stays unset so the next frame

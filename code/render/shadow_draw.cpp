@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 #include "character/player.h"
+#include "engine/math.h"
 #include "engine/mathf.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
@@ -28,6 +29,7 @@
 #include "platform/gfxdev.h"
 #include "render/device_steps.h"
 #include "render/objshadow.h"
+#include "render/render_util.h"
 #include "render/shadow.h"
 #include "render/shadow_local.h"
 #include "render/stage_record.h"
@@ -40,7 +42,6 @@
 
 namespace {
 
-constexpr float kUnit = 65536.0f;
 constexpr uint32_t kNoZWrite = 0x100000;
 constexpr uint32_t kClampStages = 0x3000000;  // clamp addressing on stages 0 and 1
 constexpr uint32_t kNoCulling = 0x400000;
@@ -115,10 +116,6 @@ GMaterial* flatMaterial() {
     return ghw_MaterialCreateCustom(nullptr, &r, kNoCulling);
 }
 
-void freeMaterial(GMaterial*& m) {
-    if (m) ghw_MaterialFree(m);
-    m = nullptr;
-}
 
 // Draws a caster's grid from its slot: from the device buffers when they exist, else straight
 // from the grid kept in memory.
@@ -202,10 +199,10 @@ void shadow_ReleaseTargets() {
         if (t) ghw_TargetFree(t);
         t = nullptr;
     }
-    freeMaterial(g_projected);
-    freeMaterial(g_receiver);
-    freeMaterial(g_blob);
-    freeMaterial(g_flat);
+    render_FreeMaterial(g_projected);
+    render_FreeMaterial(g_receiver);
+    render_FreeMaterial(g_blob);
+    render_FreeMaterial(g_flat);
     if (g_zTex) {
         if (ghw_sysTextures[SHADOW_ZTEX_SLOT] == g_zTex) ghw_sysTextures[SHADOW_ZTEX_SLOT] = nullptr;
         ghw_TextureFree(g_zTex);
@@ -316,7 +313,7 @@ void shadow_RenderAll(int32_t enabled) {
         ShadowCaster& c = shadow_Casters[i];
         if (!c.object || c.kind != 1 || !c.hasTexture) continue;
         DCB* o = c.object;
-        shadow_RenderCaster(i, o, (o->flags & DCB_SHOW_DEAD) && o->model_dead ? o->model_dead : o->model);
+        shadow_RenderCaster(i, o, dcb_ShownModel(o));
     }
     ghw_RestoreRenderTarget();
     r3d_SetSceneLights(lights);
@@ -347,7 +344,7 @@ void shadow_RenderCaster(int32_t index, DCB* object, ModelNode* model) {
     float depth;
     std::memcpy(&depth, &depthBits, sizeof depth);
     if (ghw_TargetSelect(target, c.light ? 0x00FFFFFF : 0x00404040, depth) != 0) return;
-    c.projectionSize = float(c.modelRadius) / kUnit * 1.25f;
+    c.projectionSize = float(c.modelRadius) / kFixOne * 1.25f;
     const Vec3F look = lookOf(c);
     r3d_SetOrthoCamera(&look, c.projectionSize);
     r3d_SetSceneLights(SceneLightSetup{});
@@ -495,7 +492,7 @@ int32_t shadow_CollectForReceiver(const float p[3], float r) {
         if (along * along - (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] - reach * reach) < 0.0f) continue;
         if (view_CurrentValid) {
             // No further than five model radii outside any side of the main view.
-            const float slack = 5.0f * float(c.modelRadius) / kUnit;
+            const float slack = 5.0f * float(c.modelRadius) / kFixOne;
             bool outside = false;
             for (int k = 1; k < 5 && !outside; ++k) {
                 const float* pl = view_Current.float_planes[k];

@@ -21,15 +21,14 @@ namespace {
 // The dynamic objects that bake into tiles: the fixed bases of the flag games.
 bool bakesFromItems(const ItemDef* def) { return def && (def->id == 4098 || (def->id >= 4100 && def->id <= 4103)); }
 
-ModelNode* shownModel(const DCB* o) { return (o->flags & DCB_SHOW_DEAD) && o->model_dead ? o->model_dead : o->model; }
 
 bool casts(const DCB& o) {
     return o.def_index && o.def && !(o.draw_flags & DCB_DRAW_HIDDEN) && !(o.def->attributes & ITEMATTR_NOSHADOW) &&
-           shownModel(&o);
+           dcb_ShownModel(&o);
 }
 
 bool touches(const DCB& o, int64_t lowX, int64_t highX, int64_t lowY, int64_t highY) {
-    const int64_t r = int64_t(double(model_GetRadius(shownModel(&o))) * 65536.0);
+    const int64_t r = int64_t(double(model_GetRadius(dcb_ShownModel(&o))) * 65536.0);
     return int64_t(o.pos[0]) + r >= lowX && int64_t(o.pos[0]) - r <= highX && int64_t(o.pos[1]) + r >= lowY &&
            int64_t(o.pos[1]) - r <= highY;
 }
@@ -80,7 +79,7 @@ int32_t trn_RenderTileShadows(const TileCacheEntry* tile) {
         const int32_t at[3] = {int32_t(std::clamp<int64_t>(o->pos[0] - centreX, INT32_MIN, INT32_MAX)),
                                int32_t(std::clamp<int64_t>(o->pos[1] - centreY, INT32_MIN, INT32_MAX)),
                                int32_t(std::clamp<int64_t>(o->pos[2] - ground, INT32_MIN, INT32_MAX))};
-        shadow_DrawObjectAt(o, shownModel(o), 0, at);
+        shadow_DrawObjectAt(o, dcb_ShownModel(o), 0, at);
     }
     r3d_PopState();
     ghw_SetTextureFactor(oldFactor);

@@ -123,9 +123,8 @@ FixVec starNormal(int64_t x, int64_t y, int64_t z) {
     return {static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2])};
 }
 
-inline uint32_t rotl(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
 uint32_t starStep() {
-    sky_StarGenerator = rotl(rotl(sky_StarGenerator, 11) + sky_StarGenerator, 4) ^ 1u;
+    sky_StarGenerator = std::rotl(std::rotl(sky_StarGenerator, 11) + sky_StarGenerator, 4) ^ 1u;
     return sky_StarGenerator & 0xFFFF;
 }
 

@@ -22,6 +22,7 @@
 #include "gfx/target.h"
 #include "gfx/texture.h"
 #include "render/foliage.h"
+#include "render/render_util.h"
 #include "render/trn.h"
 #include "render/trn_local.h"
 #include "render/trn_lod.h"
@@ -40,7 +41,6 @@ constexpr uint32_t kNoDepthBlend = 0x700000;  // no z write, no z test, no culli
 constexpr uint32_t kAlphaTestFlag = 0x40000;
 constexpr uint32_t kGrey = 0xFF808080u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kTerrainFvf = 0x242;
 constexpr uint32_t kFoliageFvf = 0x152;  // position, normal, diffuse, one texture pair: 36 bytes
 
 const char* const kScorchFiles[TRN_SCORCH_KINDS] = {"trscrch1.tga", "trscrch2.tga", "trscrch3.tga", nullptr, "qburn01.tga"};
@@ -63,8 +63,8 @@ struct Textures {
     GMaterial* terrainMat = nullptr;
 } g_tex;
 
-uint32_t (*g_random)() = nullptr;
-uint32_t decalRandom() { return g_random ? g_random() : math_Rand1(); }
+uint32_t (*g_decalSource)() = nullptr;
+uint32_t decalRandom() { return g_decalSource ? g_decalSource() : math_Rand1(); }
 
 // ---- permutation records: one stage of our own choosing, the texture its first arguments
 
@@ -129,10 +129,6 @@ uint32_t noiseNext() {
     return g_noiseState = x;
 }
 
-void freeMaterial(GMaterial*& m) {
-    if (m) ghw_MaterialFree(m);
-    m = nullptr;
-}
 void freeTexture(GTexture*& t) {
     if (t) ghw_TextureFree(t);
     t = nullptr;
@@ -331,7 +327,7 @@ void trn_CreateDeviceTextures() {
 }
 
 int32_t trn_LoadTileStrip(const char* name) {
-    freeMaterial(g_tex.stripMat);
+    render_FreeMaterial(g_tex.stripMat);
     freeTexture(g_tex.strip);
     g_tex.stripColumns = g_tex.stripCells = 0;
     if (!name || !name[0] || !ghw_GetDevice()) return -1;
@@ -351,13 +347,13 @@ int32_t trn_LoadTileStrip(const char* name) {
 }
 
 void trn_ReleaseTextures() {
-    for (GMaterial** m : {&g_tex.noiseMat, &g_tex.compositeMat, &g_tex.terrainMat, &g_tex.stripMat}) freeMaterial(*m);
+    for (GMaterial** m : {&g_tex.noiseMat, &g_tex.compositeMat, &g_tex.terrainMat, &g_tex.stripMat}) render_FreeMaterial(*m);
     for (int q = 0; q < 4; ++q) {
-        freeMaterial(g_tex.colormapMat[q]);
+        render_FreeMaterial(g_tex.colormapMat[q]);
         freeTexture(g_tex.colormap[q]);
     }
     for (int k = 0; k < TRN_SCORCH_KINDS; ++k) {
-        freeMaterial(g_tex.scorchMat[k]);
+        render_FreeMaterial(g_tex.scorchMat[k]);
         freeTexture(g_tex.scorch[k]);
     }
     for (GTexture** t : {&g_tex.detail, &g_tex.bump, &g_tex.clip, &g_tex.temp, &g_tex.noise, &g_tex.strip}) freeTexture(*t);
@@ -620,7 +616,7 @@ void trn_DrawPatches(const TerrainView* view) {
 
 // ---------------------------------------------------------------- decals
 
-void trn_SetDecalRandom(uint32_t (*source)()) { g_random = source; }
+void trn_SetDecalRandom(uint32_t (*source)()) { g_decalSource = source; }
 
 void trn_AddDecal(int32_t kind, int32_t x, int32_t y, int32_t halfWidth, int32_t halfHeight) {
     if (trn_Draw.decalCount >= TRN_MAX_DECALS) return;

@@ -30,7 +30,6 @@ namespace {
 constexpr float kMorphDistance = 0.7f;
 constexpr float kFoliageReach = 48.0f;
 constexpr float kBoundsFar = 1073741824.0f;  // 2^30
-constexpr uint32_t kTerrainFvf = 0x242;      // position, diffuse, two texture pairs
 // A level's index buffer is kept within this many indices whatever the file claims.
 constexpr int64_t kMaxLevelIndices = int64_t{1} << 22;
 
@@ -64,7 +63,7 @@ struct WalkState {
     float lodFactor = 1.0f;
     int32_t budget = 0;
 };
-WalkState g_walk;
+WalkState g_lodWalk;
 
 // The camera of the last main walk, for the prefetch along the motion.
 struct LastCamera {
@@ -82,12 +81,12 @@ float planeDistance(const Plane& p, const Vec3F& c) { return p.lateral * (p.axis
 
 // The node's box in render space for the sector being walked (heights 0 when flat).
 void sectorBox(const TerrainNode* n, float b[6]) {
-    b[0] = n->box[0] + g_walk.rowBase;
-    b[3] = n->box[3] + g_walk.rowBase;
-    b[2] = n->box[2] + g_walk.colBase;
-    b[5] = n->box[5] + g_walk.colBase;
-    b[1] = g_walk.flat ? 0.0f : n->box[1];
-    b[4] = g_walk.flat ? 0.0f : n->box[4];
+    b[0] = n->box[0] + g_lodWalk.rowBase;
+    b[3] = n->box[3] + g_lodWalk.rowBase;
+    b[2] = n->box[2] + g_lodWalk.colBase;
+    b[5] = n->box[5] + g_lodWalk.colBase;
+    b[1] = g_lodWalk.flat ? 0.0f : n->box[1];
+    b[4] = g_lodWalk.flat ? 0.0f : n->box[4];
 }
 
 float axisGap(float v, float low, float high) { return v < low ? low - v : (v > high ? v - high : 0.0f); }
@@ -98,12 +97,12 @@ float boxDistance(const TerrainNode* n, const float cam[3]) {
     sectorBox(n, b);
     float dx = axisGap(cam[0], b[0], b[3]);
     float dz = axisGap(cam[2], b[2], b[5]);
-    float dy = cam[1] - (g_walk.flat ? 0.0f : n->centre[1]);
+    float dy = cam[1] - (g_lodWalk.flat ? 0.0f : n->centre[1]);
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 uint32_t patchKey(const TerrainNode* n) {
-    return static_cast<uint32_t>(n->row) | (static_cast<uint32_t>(n->col) << 16) | (g_walk.flat ? TRN_KEY_NO_TERRAIN : 0u);
+    return static_cast<uint32_t>(n->row) | (static_cast<uint32_t>(n->col) << 16) | (g_lodWalk.flat ? TRN_KEY_NO_TERRAIN : 0u);
 }
 
 // Adds a key to a level's wanted list once, at most 32; true when added.
@@ -119,7 +118,7 @@ bool addWanted(int32_t level, uint32_t key) {
 
 void addEntry(TerrainPatchEntry* list, int32_t* count, int32_t capacity, const TerrainNode* n, uint32_t key, int32_t morph) {
     if (*count >= capacity) return;
-    list[(*count)++] = {key, n->level, morph, g_walk.rowBaseI, g_walk.colBaseI, n};
+    list[(*count)++] = {key, n->level, morph, g_lodWalk.rowBaseI, g_lodWalk.colBaseI, n};
 }
 
 enum WalkKind { WALK_MAIN, WALK_PREFETCH, WALK_BOUNDS };
@@ -127,8 +126,8 @@ enum WalkKind { WALK_MAIN, WALK_PREFETCH, WALK_BOUNDS };
 // Runs one kind of walk over the 11 x 11 sectors around the view's camera.
 void walkSectors(const TerrainView* view, WalkKind kind) {
     if (!g_root || !std::isfinite(view->position[0]) || !std::isfinite(view->position[2])) return;
-    g_walk.view = view;
-    g_walk.lodFactor = view->lodScale * trn_LodDistanceFactor;
+    g_lodWalk.view = view;
+    g_lodWalk.lodFactor = view->lodScale * trn_LodDistanceFactor;
     // Positions beyond +-2^30 units are far outside any map; clamping keeps the sector sums in range.
     const float limit = 1073741824.0f;
     const int32_t camRow = static_cast<int32_t>(std::floor(std::clamp(view->position[0], -limit, limit))) >> 9;
@@ -136,16 +135,16 @@ void walkSectors(const TerrainView* view, WalkKind kind) {
     for (int32_t sr = camRow - TRN_WALK_SECTORS / 2; sr <= camRow + TRN_WALK_SECTORS / 2; ++sr)
         for (int32_t sc = camCol - TRN_WALK_SECTORS / 2; sc <= camCol + TRN_WALK_SECTORS / 2; ++sc) {
             int32_t entry = trn_SectorEntryAt(sc, sr);
-            g_walk.flat = entry == 0;
+            g_lodWalk.flat = entry == 0;
             const TerrainNode* quadrant = g_root->children[entry == 0 ? 0 : entry - 1];
             if (!quadrant) continue;
-            g_walk.rowBaseI = sr * TRN_QUADRANT_SIZE;
-            g_walk.colBaseI = sc * TRN_QUADRANT_SIZE;
-            g_walk.rowBase = static_cast<float>(g_walk.rowBaseI);
-            g_walk.colBase = static_cast<float>(g_walk.colBaseI);
+            g_lodWalk.rowBaseI = sr * TRN_QUADRANT_SIZE;
+            g_lodWalk.colBaseI = sc * TRN_QUADRANT_SIZE;
+            g_lodWalk.rowBase = static_cast<float>(g_lodWalk.rowBaseI);
+            g_lodWalk.colBase = static_cast<float>(g_lodWalk.colBaseI);
             trn_WalkNode(quadrant, view, kind == WALK_PREFETCH, kind == WALK_BOUNDS);
         }
-    g_walk.view = nullptr;  // the view may not outlive the call
+    g_lodWalk.view = nullptr;  // the view may not outlive the call
 }
 
 void resetBounds() {
@@ -181,7 +180,7 @@ void renderTiles(const TerrainPatchEntry* entries, int32_t count) {
 void prefetchWalk(const TerrainView* view) {
     clearWanted();
     trn_Walk.prefetchCount = 0;
-    g_walk.budget = trn_PrefetchBudget;
+    g_lodWalk.budget = trn_PrefetchBudget;
     walkSectors(view, WALK_PREFETCH);
 }
 
@@ -349,9 +348,9 @@ int32_t trn_BoxOutsidePlane(const TerrainNode* node, int32_t plane, const Terrai
 void trn_WalkNode(const TerrainNode* node, const TerrainView* view, int32_t prefetch, int32_t bounds) {
     if (!node || !view) return;
     // A view of what lies above a plane (the water's reflection) has no use for ground under it.
-    if (view->clip && (g_walk.flat ? 0.0f : node->box[4]) < view->clipHeight) return;
-    const float cy = g_walk.flat ? 0.0f : node->centre[1];
-    const Vec3F c = toCamera(view->matrix, node->centre[0] + g_walk.rowBase, cy, node->centre[2] + g_walk.colBase);
+    if (view->clip && (g_lodWalk.flat ? 0.0f : node->box[4]) < view->clipHeight) return;
+    const float cy = g_lodWalk.flat ? 0.0f : node->centre[1];
+    const Vec3F c = toCamera(view->matrix, node->centre[0] + g_lodWalk.rowBase, cy, node->centre[2] + g_lodWalk.colBase);
     const float r = node->radius, d = c.z;
     if (d - r > g_far || d + r < 0) return;
     bool force = (node->level == 0 && d > g_far) || (node->level == 1 && r * 0.25f < d - g_far);
@@ -363,9 +362,9 @@ void trn_WalkNode(const TerrainNode* node, const TerrainView* view, int32_t pref
             if (node->level < 3) force = true;
         }
     }
-    const float g = std::max(boxDistance(node, view->position) - 16.0f * g_walk.lodFactor, 0.0f);
+    const float g = std::max(boxDistance(node, view->position) - 16.0f * g_lodWalk.lodFactor, 0.0f);
     const float size = static_cast<float>(node->size);
-    if (!node->patch && (g < size * g_walk.lodFactor * kMorphDistance || force || bounds) &&
+    if (!node->patch && (g < size * g_lodWalk.lodFactor * kMorphDistance || force || bounds) &&
         node->level < view->maxLevel && node->level < g_deepest) {
         for (const TerrainNode* child : node->children) trn_WalkNode(child, view, prefetch, bounds);
         return;
@@ -383,8 +382,8 @@ void trn_WalkNode(const TerrainNode* node, const TerrainView* view, int32_t pref
     const int32_t morph = static_cast<int32_t>(std::clamp(std::floor((g - step) / step * 16.0f), 0.0f, 15.0f));
     const uint32_t key = patchKey(node);
     if (prefetch) {
-        if (g_walk.budget > 0) {
-            if (addWanted(node->level, key)) --g_walk.budget;
+        if (g_lodWalk.budget > 0) {
+            if (addWanted(node->level, key)) --g_lodWalk.budget;
             addEntry(trn_Walk.prefetch, &trn_Walk.prefetchCount, TRN_PREFETCH_MAX, node, key, morph);
         }
         return;
@@ -396,21 +395,21 @@ void trn_WalkNode(const TerrainNode* node, const TerrainView* view, int32_t pref
 }
 
 void trn_CollectFoliageTiles(const TerrainNode* node) {
-    if (!node || !g_walk.view) return;
+    if (!node || !g_lodWalk.view) return;
     if (!node->leaf) {
         for (const TerrainNode* child : node->children) trn_CollectFoliageTiles(child);
         return;
     }
-    float f = boxDistance(node, g_walk.view->position);
-    if (trn_FoliageMode() == 1 || g_walk.view->nearFoliage) f *= 2.0f;
+    float f = boxDistance(node, g_lodWalk.view->position);
+    if (trn_FoliageMode() == 1 || g_lodWalk.view->nearFoliage) f *= 2.0f;
     if (f > kFoliageReach) return;
-    const int32_t sectorRow = g_walk.rowBaseI / TRN_QUADRANT_SIZE, sectorCol = g_walk.colBaseI / TRN_QUADRANT_SIZE;
+    const int32_t sectorRow = g_lodWalk.rowBaseI / TRN_QUADRANT_SIZE, sectorCol = g_lodWalk.colBaseI / TRN_QUADRANT_SIZE;
     // Unsigned sums: only the low 15 bits are kept, whatever the sector.
     const uint32_t key = ((uint32_t(node->row) + uint32_t(sectorRow) * 1024u) & 0x7FFF) |
                          (((uint32_t(node->col) + uint32_t(sectorCol) * 1024u) & 0x7FFF) << 16) |
-                         (g_walk.flat ? TRN_KEY_NO_TERRAIN : 0u);
+                         (g_lodWalk.flat ? TRN_KEY_NO_TERRAIN : 0u);
     if (trn_Walk.foliageCount < TRN_FOLIAGE_TILES_MAX)
-        trn_Walk.foliage[trn_Walk.foliageCount++] = {key, node->level, 0, g_walk.rowBaseI, g_walk.colBaseI, f, node};
+        trn_Walk.foliage[trn_Walk.foliageCount++] = {key, node->level, 0, g_lodWalk.rowBaseI, g_lodWalk.colBaseI, f, node};
     if (trn_Walk.foliageKeyCount < TRN_FOLIAGE_TILES_MAX) trn_Walk.foliageKeys[trn_Walk.foliageKeyCount++] = key;
 }
 

@@ -19,6 +19,8 @@ constexpr int TRN_FOLIAGE_TILES_MAX = 128;
 constexpr int TRN_WALK_SECTORS = 11;
 constexpr int TRN_CACHE_LEVELS = 8;
 constexpr int32_t TRN_SLOT_VERTEX_LIMIT = 65534;  // one level's buffer stays within 16-bit indices
+// The terrain vertices' format: position, diffuse colour and two texture coordinate pairs.
+constexpr uint32_t kTerrainFvf = 0x242;
 
 struct TerrainNode {
     int32_t patch;      // 1 for nodes of size 64 or less

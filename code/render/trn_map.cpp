@@ -37,6 +37,7 @@
 #include "mission/mission_env.h"
 #include "multiplayer/server.h"
 #include "render/env.h"
+#include "render/render_util.h"
 #include "render/trn.h"
 #include "render/trn_local.h"
 #include "render/trn_lod.h"
@@ -63,18 +64,6 @@ int32_t g_sectorLine = 0;
 // Quality values kept for the drawing.
 int32_t g_high = 0, g_shadows = 0, g_foliageMode = 0;
 int32_t g_enhancedPath = 0, g_pixelShaderPath = 0;
-
-// A decimal integer of a file word: 0 for no digits, saturated at the int32 range.
-int32_t parseInt(const char* s) {
-    if (!s) return 0;
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(s, &end, 10);
-    if (end == s) return 0;
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 // A decimal fraction times 65536, saturated.
 int32_t parseFix(const char* s) {
@@ -133,15 +122,15 @@ int32_t trn_ParseLine(const TokenLine* line, int32_t) {
         } else if (is("stampdown_file")) {
             str_Copy(f.stampdownFile, sizeof f.stampdownFile, arg(line, 1));
         } else if (is("stampdown_color")) {
-            f.stampdownColor = parseInt(arg(line, 1));
+            f.stampdownColor = render_WordInt(arg(line, 1));
         } else if (is("color_lower")) {
-            f.colorLower = parseInt(arg(line, 1));
+            f.colorLower = render_WordInt(arg(line, 1));
         } else if (is("color_upper")) {
-            f.colorUpper = parseInt(arg(line, 1));
+            f.colorUpper = render_WordInt(arg(line, 1));
         } else if (is("stampdown_radius")) {
             f.stampdownRadius = parseFix(arg(line, 1));
         } else if (is("match")) {
-            for (int i = 0; i < 4 && i + 1 < line->count; ++i) f.match[i] = static_cast<uint8_t>(parseInt(line->word[i + 1]));
+            for (int i = 0; i < 4 && i + 1 < line->count; ++i) f.match[i] = static_cast<uint8_t>(render_WordInt(line->word[i + 1]));
         } else if (is("attrib")) {
             for (int i = 1; i <= 7 && i < line->count; ++i)
                 if (strcasecmp(line->word[i], "forceon") == 0) f.attrib |= 1;
@@ -170,27 +159,27 @@ int32_t trn_ParseLine(const TokenLine* line, int32_t) {
         str_Copy(s.tileStripSurface, sizeof s.tileStripSurface, arg(line, 1));
         util_SetExtension(s.tileStripSurface, sizeof s.tileStripSurface, "TSD");
     } else if (is("polytrn_wrapx")) {
-        s.wrapX = parseInt(arg(line, 1));
+        s.wrapX = render_WordInt(arg(line, 1));
     } else if (is("polytrn_wrapy")) {
-        s.wrapY = parseInt(arg(line, 1));
+        s.wrapY = render_WordInt(arg(line, 1));
     } else if (is("polytrn_detaildensity")) {
-        s.detailDensity = parseInt(arg(line, 1));
+        s.detailDensity = render_WordInt(arg(line, 1));
     } else if (is("polytrn_sectorcount")) {
-        s.sectorCount = parseInt(arg(line, 1));
+        s.sectorCount = render_WordInt(arg(line, 1));
     } else if (is("polytrn_scale")) {
-        s.scale = parseInt(arg(line, 1));
+        s.scale = render_WordInt(arg(line, 1));
     } else if (is("polytrn_origin")) {
-        s.originX = parseInt(arg(line, 1));
-        s.originY = parseInt(arg(line, 2));
+        s.originX = render_WordInt(arg(line, 1));
+        s.originY = render_WordInt(arg(line, 2));
     } else if (is("lock_topleft") || is("lock_topright") || is("lock_bottomleft") || is("lock_bottomright")) {
         int q = is("lock_topleft") ? 0 : is("lock_topright") ? 1 : is("lock_bottomleft") ? 2 : 3;
-        s.lock[q][0] = parseInt(arg(line, 1));
-        s.lock[q][1] = parseInt(arg(line, 2));
+        s.lock[q][0] = render_WordInt(arg(line, 1));
+        s.lock[q][1] = render_WordInt(arg(line, 2));
     } else if (is("polytrn_sectors")) {
         if (g_sectorLine < TRN_SECTORS) {
             int32_t n = std::min(std::max(s.sectorCount, 0), TRN_SECTORS);
             // Missing words read as 0.
-            for (int i = 0; i < n; ++i) s.sectors[g_sectorLine][i] = parseInt(arg(line, i + 1));
+            for (int i = 0; i < n; ++i) s.sectors[g_sectorLine][i] = render_WordInt(arg(line, i + 1));
         }
         if (g_sectorLine < INT32_MAX) ++g_sectorLine;
         s.sectorLines = g_sectorLine;

@@ -186,3 +186,5 @@ void trn_EndMission() {
     TRN_STEP(trn_ClearMapData());
     trn_ResetFarDistance();
 }
+
+#undef TRN_STEP

@@ -323,7 +323,7 @@ int32_t cellOf(int level, uint32_t key) {
     return r * side + c;
 }
 
-uint16_t depthAt(int32_t row, int32_t col) { return g_lod.depth ? g_lod.depth[size_t(row) * TRN_MAP_SIZE + col] : 0; }
+uint16_t lodDepthAt(int32_t row, int32_t col) { return g_lod.depth ? g_lod.depth[size_t(row) * TRN_MAP_SIZE + col] : 0; }
 
 // The stream at a patch record's vertex count (after its 20-bit head); null for a patch the
 // level does not hold.
@@ -362,7 +362,7 @@ int32_t trn_DecodePatchVertices(int level, uint32_t key, TerrainVertex* out, int
         int32_t sr = trn_Map.lock[q][1] ? (row & 512) + ((row + r) & 511) : (row + r) & 1023;
         TerrainVertex& o = out[i];
         o.x = static_cast<float>((row & 511) + r);
-        o.y = flat ? 0.0f : static_cast<float>(depthAt(sr, sc)) / 256.0f;
+        o.y = flat ? 0.0f : static_cast<float>(lodDepthAt(sr, sc)) / 256.0f;
         o.z = static_cast<float>((col & 511) + c);
         o.diffuse = 0xFFFFFFFFu;
         o.u0 = flat ? 0.0f : static_cast<float>(c) * inv;

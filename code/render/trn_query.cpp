@@ -22,7 +22,7 @@ TrnMapView trn_MapView{0, 0, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 
 namespace {
 
-inline uint32_t depthAt(int32_t row, int32_t col) { return trn_Map.depth[size_t(row) * TRN_MAP_SIZE + col]; }
+inline uint32_t mapDepthAt(int32_t row, int32_t col) { return trn_Map.depth[size_t(row) * TRN_MAP_SIZE + col]; }
 
 // Bilinear blend of four samples with 16-bit fractions: the sample value times 2^32.
 inline uint64_t blend(uint32_t s00, uint32_t s01, uint32_t s10, uint32_t s11, uint32_t fx, uint32_t fy) {
@@ -46,7 +46,7 @@ inline int32_t smoothAt(const uint16_t* table, int32_t e, int32_t x, int32_t ny)
 __attribute__((noinline, cold)) int32_t smoothAtEdge(int32_t e, int32_t x, int32_t ny) { return smoothAt(trn_Map.depth, e, x, ny); }
 
 // The step vector of the last march that hit, kept for the refinement (x, -y, z).
-int64_t g_step[3] = {0, 0, 0};
+int64_t g_hitStep[3] = {0, 0, 0};
 
 }  // namespace
 
@@ -58,7 +58,7 @@ int32_t trn_GetHeight(int32_t x, int32_t y) {
     int32_t e = trn_SectorEntry(x, y);
     if (!e || !trn_Map.depth) return 0;
     TrnCell c = trn_CellOf(e, x, y);
-    return static_cast<int32_t>(depthAt(c.row, c.col) << 8);
+    return static_cast<int32_t>(mapDepthAt(c.row, c.col) << 8);
 }
 
 int32_t trn_GetHeightSmooth(int32_t x, int32_t y) {
@@ -82,7 +82,7 @@ int32_t trn_GetHeightMap(int32_t column, int32_t row) {
     if (!trn_Map.depth) return 0;
     int32_t c = (column >> 16) & 1023, r = (row >> 16) & 1023;
     int32_t c1 = (c + 1) & 1023, r1 = (r + 1) & 1023;
-    uint64_t v = blend(depthAt(r, c), depthAt(r, c1), depthAt(r1, c), depthAt(r1, c1), uint32_t(column) & 0xFFFF,
+    uint64_t v = blend(mapDepthAt(r, c), mapDepthAt(r, c1), mapDepthAt(r1, c), mapDepthAt(r1, c1), uint32_t(column) & 0xFFFF,
                        uint32_t(row) & 0xFFFF);
     return static_cast<int32_t>(v >> 24);
 }
@@ -91,10 +91,10 @@ int32_t trn_GetSlope(int32_t x, int32_t y, int32_t* dx, int32_t* dy) {
     int32_t e = trn_SectorEntry(x, y);
     if (!e || !trn_Map.depth) return -1;
     TrnCell c = trn_CellOf(e, x, y);
-    *dx = static_cast<int32_t>(depthAt(c.row, trn_NextCol(c.row, c.col, 1))) -
-          static_cast<int32_t>(depthAt(c.row, trn_NextCol(c.row, c.col, -1)));
-    *dy = static_cast<int32_t>(depthAt(trn_NextRow(c.row, c.col, 1), c.col)) -
-          static_cast<int32_t>(depthAt(trn_NextRow(c.row, c.col, -1), c.col));
+    *dx = static_cast<int32_t>(mapDepthAt(c.row, trn_NextCol(c.row, c.col, 1))) -
+          static_cast<int32_t>(mapDepthAt(c.row, trn_NextCol(c.row, c.col, -1)));
+    *dy = static_cast<int32_t>(mapDepthAt(trn_NextRow(c.row, c.col, 1), c.col)) -
+          static_cast<int32_t>(mapDepthAt(trn_NextRow(c.row, c.col, -1), c.col));
     return *dy;
 }
 
@@ -221,7 +221,7 @@ int trn_MarchSegment(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit) {
     if (std::llabs(dx) <= 4095 && std::llabs(dy) <= 4095) {
         int32_t h = trn_GetHeight(a->x, a->y);
         if (hit) *hit = {a->x, a->y, h};
-        g_step[0] = g_step[1] = g_step[2] = 0;  // nothing to refine along
+        g_hitStep[0] = g_hitStep[1] = g_hitStep[2] = 0;  // nothing to refine along
         // Clear only when both ends are above the ground: two ends below it are blocked, as the
         // long march finds them.
         return (a->z > h && b->z > h) ? 1 : 0;
@@ -237,14 +237,14 @@ int trn_MarchSegment(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit) {
     });
     if (!m.blocked) return 1;
     if (hit) *hit = pointOf(m);
-    for (int i = 0; i < 3; ++i) g_step[i] = m.step[i];
+    for (int i = 0; i < 3; ++i) g_hitStep[i] = m.step[i];
     return 0;
 }
 
 int trn_IntersectRefined(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit) {
     if (trn_MarchSegment(a, b, hit) != 0) return 1;
     if (!hit) return 0;
-    int64_t s[3] = {g_step[0] / 4, g_step[1] / 4, g_step[2] / 4};
+    int64_t s[3] = {g_hitStep[0] / 4, g_hitStep[1] / 4, g_hitStep[2] / 4};
     int64_t x = hit->x, ny = -int64_t(hit->y), z = hit->z;
     auto below = [&]() { return z < trn_GetHeightSmooth(static_cast<int32_t>(x), static_cast<int32_t>(-ny)); };
     auto move = [&](int sign) {

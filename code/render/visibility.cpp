@@ -14,6 +14,7 @@
 #include "gfx/model_cache.h"
 #include "render/cellvis.h"
 #include "render/env.h"
+#include "render/render_util.h"
 #include "render/trn.h"
 #include "render/scar.h"
 #include "weapons/round.h"
@@ -32,7 +33,6 @@ int32_t render_PortalLinkCount = 0;
 
 namespace {
 
-constexpr float kFix = 1.0f / 65536.0f;
 constexpr uint32_t kSeeOutFlag = 1u << 27;
 
 // The building being walked.
@@ -48,7 +48,7 @@ struct Walk {
     bool seeOut;
     bool collect;
 };
-Walk g_walk;
+Walk g_buildingWalk;
 // Whether the view's clipping planes and the terrain are consulted (the reflection skips the
 // terrain re-test).
 bool g_reflection = false;
@@ -59,7 +59,7 @@ void limit(const char* text) {
 }
 
 // A float of outside data as a saturated 32-bit integer (NaN gives 0).
-int32_t saturate(double x) {
+int32_t saturated32(double x) {
     if (!(x == x)) return 0;
     return x >= 2147483647.0 ? INT32_MAX : x <= -2147483648.0 ? INT32_MIN : int32_t(x);
 }
@@ -131,11 +131,9 @@ bool volumeWord(int32_t word, DCB** building, int32_t* cell) {
     return true;
 }
 
-int32_t categoryOf(const DCB* o) { return o && o->def ? o->def->category : 0; }
-
 void eyeFromView() {
-    const float eye[3] = {view_Current.position[0] * kFix, view_Current.position[1] * kFix,
-                          view_Current.position[2] * kFix};
+    const float eye[3] = {view_Current.position[0] * kRenderUnitsPerFix, view_Current.position[1] * kRenderUnitsPerFix,
+                          view_Current.position[2] * kRenderUnitsPerFix};
     render_ResetVisibility(eye);
 }
 
@@ -195,16 +193,16 @@ void gatherOccluders(DCB* b, DrawListEntry& entry) {
         if (kind > 1 || !near || v.occluderCount >= VIS_OCCLUDERS_GATHERED) continue;
         float w3[3];
         toWorld(m, o.centre, w3);
-        const FixVec world{saturate(w3[0] * 65536.0), saturate(w3[1] * 65536.0), saturate(w3[2] * 65536.0)};
+        const FixVec world{saturated32(w3[0] * 65536.0), saturated32(w3[1] * 65536.0), saturated32(w3[2] * 65536.0)};
         FixVec cam;
         math_TransformFix(&view_Current.view, &world, &cam);
-        if (view_TestSphere(&view_Current, &cam, saturate(o.radius * 65536.0)) == 1) continue;
+        if (view_TestSphere(&view_Current, &cam, saturated32(o.radius * 65536.0)) == 1) continue;
         const float d[3] = {w3[0] - v.eye[0], w3[1] - v.eye[1], w3[2] - v.eye[2]};
         const float d2 = dot3(d, d);
         const float w = d2 > 0 ? o.radius * o.radius / d2 : 1e9f;
         if (w > 0.01f) {
             const double weight = double(w) * o.flatness * 16777216.0;
-            v.occluders[v.occluderCount++] = {b, &o, saturate(weight), 0, 0};
+            v.occluders[v.occluderCount++] = {b, &o, saturated32(weight), 0, 0};
         }
     }
 }
@@ -235,8 +233,8 @@ bool seeOutOf(const DCB* b) { return b->def && (b->def->attributes & kSeeOutFlag
 void modelZRange(const DCB* b, float* lo, float* hi) {
     float mn[3], mx[3];
     model_GetBounds(b->model, mn, mx);
-    *lo = b->pos[2] * kFix + mn[2];
-    *hi = b->pos[2] * kFix + mx[2];
+    *lo = b->pos[2] * kRenderUnitsPerFix + mn[2];
+    *hi = b->pos[2] * kRenderUnitsPerFix + mx[2];
 }
 
 // The reflection's water test of a vehicle, by its sub-kind: boats (3, 4) only while their centre
@@ -247,7 +245,7 @@ bool reflectsAboveWater(const DCB* o, const FixVec& centre) {
     float lo[3], hi[3];
     model_GetBounds(o->model, lo, hi);
     const float height = hi[2] - lo[2];
-    const float above = centre.z * kFix - env_State.waterHeight * kFix;
+    const float above = centre.z * kRenderUnitsPerFix - env_State.waterHeight * kRenderUnitsPerFix;
     if (kind == 3 || kind == 4) return above >= height / 2;
     if (kind >= 5 && kind <= 8) return true;
     return above >= -height;
@@ -270,7 +268,7 @@ void collectRounds() {
         math_TransformFix(&view_Current.view, &world, &cam);
         if (cam.x >= far) continue;
         FixVec projected = cam;
-        const int32_t result = view_TestSphere(&view_Current, &projected, saturate(model_GetRadius(r->model) * 262144.0));
+        const int32_t result = view_TestSphere(&view_Current, &projected, saturated32(model_GetRadius(r->model) * 262144.0));
         if (result == 1) continue;
         v.others[v.otherCount++] = entryFor(r, cam, result);
     }
@@ -315,11 +313,11 @@ bool render_IsCellVisible(const DCB* building, int32_t cell) {
 
 void render_ObjectMatrixF(const DCB* o, float m[16]) {
     const int32_t s = o->scale ? o->scale : (o->def && o->def->scale ? o->def->scale : 0x10000);
-    const float scale = s * kFix;
+    const float scale = s * kRenderUnitsPerFix;
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 3; ++k) m[c * 4 + k] = float(o->matrix.m[k][c]) / 4194304.0f * scale;
     for (int c = 0; c < 3; ++c) m[c * 4 + 3] = 0;
-    for (int k = 0; k < 3; ++k) m[12 + k] = o->pos[k] * kFix;
+    for (int k = 0; k < 3; ++k) m[12 + k] = o->pos[k] * kRenderUnitsPerFix;
     m[15] = 1;
 }
 
@@ -360,52 +358,52 @@ void render_ComputeBoundsCentre(const DCB* o, int32_t centre[3], int32_t* radius
         // Each minimum at most, and each maximum at least, 0x40000000 from the other side.
         const double mn = std::fmin(double(lo[a]) * 65536.0, double(0x40000000));
         const double mx = std::fmax(double(hi[a]) * 65536.0, -double(0x40000000));
-        centre[a] = saturate((mn + mx) / 2 * scale);
+        centre[a] = saturated32((mn + mx) / 2 * scale);
         half[a] = std::fabs(mx - mn) / 2 * scale / 16;
     }
-    *radius = saturate(std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]) * 16.0);
+    *radius = saturated32(std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]) * 16.0);
 }
 
 void render_BeginWalk(DCB* b, int32_t cell, bool fromOutside, bool seeOut, bool collect) {
-    g_walk = Walk{};
-    g_walk.building = b;
-    render_ObjectMatrixF(b, g_walk.m);
-    g_walk.records = b->model ? b->model->occluders : nullptr;
-    g_walk.recordCount = g_walk.records ? b->model->occluderCount : 0;
-    g_walk.reached = (cell >= 0 && cell <= VIS_MAX_CELL) ? 1u << cell : 0;
-    g_walk.fromOutside = fromOutside;
-    g_walk.cell = cell;
-    g_walk.seeOut = seeOut;
-    g_walk.collect = collect;
+    g_buildingWalk = Walk{};
+    g_buildingWalk.building = b;
+    render_ObjectMatrixF(b, g_buildingWalk.m);
+    g_buildingWalk.records = b->model ? b->model->occluders : nullptr;
+    g_buildingWalk.recordCount = g_buildingWalk.records ? b->model->occluderCount : 0;
+    g_buildingWalk.reached = (cell >= 0 && cell <= VIS_MAX_CELL) ? 1u << cell : 0;
+    g_buildingWalk.fromOutside = fromOutside;
+    g_buildingWalk.cell = cell;
+    g_buildingWalk.seeOut = seeOut;
+    g_buildingWalk.collect = collect;
 }
 
-uint32_t render_WalkResult() { return g_walk.reached | (g_walk.fromOutside ? 0x80000000u : 0); }
+uint32_t render_WalkResult() { return g_buildingWalk.reached | (g_buildingWalk.fromOutside ? 0x80000000u : 0); }
 
 int32_t render_VPT(int32_t key, const float (*planes)[4], int32_t np) {
-    if (g_walk.depth > VIS_MAX_DEPTH) return 0;
+    if (g_buildingWalk.depth > VIS_MAX_DEPTH) return 0;
     VisibilityState& v = render_Vis;
-    for (int32_t k = 0; k < g_walk.recordCount; ++k) {
-        const Occluder& o = g_walk.records[k];
+    for (int32_t k = 0; k < g_buildingWalk.recordCount; ++k) {
+        const Occluder& o = g_buildingWalk.records[k];
         if (!cellsValid(o) || o.faceCount <= 0 || o.vertexCount <= 0) continue;
         const int32_t kind = o.raw[0], a = o.raw[1], b = o.raw[2];
         if (key == 0 ? kind != 2 : ((kind != 2 && kind != 3 && kind != 5) || (a != key && b != key))) continue;
         const uint8_t* face0 = o.faces;
         float W[3], n[3];
-        toWorld(g_walk.m, o.vertices + face0[0] * 3, W);
-        rotate(g_walk.m, o.planes + face0[3] * 4, n);
+        toWorld(g_buildingWalk.m, o.vertices + face0[0] * 3, W);
+        rotate(g_buildingWalk.m, o.planes + face0[3] * 4, n);
         const float rel[3] = {W[0] - v.eye[0], W[1] - v.eye[1], W[2] - v.eye[2]};
         const float H = dot3(rel, n);
         const float side = key != 0 && key == a ? -H : H;
         if (side > 0) {
-            if (kind == 2 && key == g_walk.cell) {
+            if (kind == 2 && key == g_buildingWalk.cell) {
                 v.exitPortal = 1;
                 std::memcpy(v.exitPoint, W, sizeof W);
                 std::memcpy(v.exitNormal, n, sizeof n);
-                g_walk.reached |= 1;
-                if (g_walk.seeOut && g_walk.depth == 0) {
-                    ++g_walk.depth;
+                g_buildingWalk.reached |= 1;
+                if (g_buildingWalk.seeOut && g_buildingWalk.depth == 0) {
+                    ++g_buildingWalk.depth;
                     render_VPT(0, planes, np);
-                    --g_walk.depth;
+                    --g_buildingWalk.depth;
                 }
             }
             continue;
@@ -413,7 +411,7 @@ int32_t render_VPT(int32_t key, const float (*planes)[4], int32_t np) {
         // Portal vertices in world space (faces and edges name vertices 0..255).
         float world[256][3];
         const int32_t used = o.vertexCount < 256 ? o.vertexCount : 256;
-        for (int32_t i = 0; i < used; ++i) toWorld(g_walk.m, o.vertices + i * 3, world[i]);
+        for (int32_t i = 0; i < used; ++i) toWorld(g_buildingWalk.m, o.vertices + i * 3, world[i]);
         float out[VIS_PORTAL_PLANES][4];
         int32_t count = 0;
         bool full = false;
@@ -437,7 +435,7 @@ int32_t render_VPT(int32_t key, const float (*planes)[4], int32_t np) {
         }
         if (culled) continue;
         const int32_t beyond = key == a ? b : a;
-        g_walk.reached |= 1u << beyond;
+        g_buildingWalk.reached |= 1u << beyond;
         // Silhouette: edges shared by two faces cancel.
         uint16_t edges[OCC_MAX_EDGES];
         int32_t ne = 0;
@@ -487,8 +485,8 @@ int32_t render_VPT(int32_t key, const float (*planes)[4], int32_t np) {
         if (full) limit("render_VPT() : too many planes generated!\n");
 
         if (key != 0 && (kind == 2 || kind == 5)) {
-            if (g_walk.fromOutside) {
-                if (kind == 2 && g_walk.collect)
+            if (g_buildingWalk.fromOutside) {
+                if (kind == 2 && g_buildingWalk.collect)
                     appendRun(v.viewthrus, &v.viewthruCount, v.viewthruPlanes, &v.viewthruPlaneCount, out, count,
                               "render_VPT() : too many global viewthrus generated! [%ld]\n",
                               "render_VPT() : too many global viewthru planes generated! [%ld]\n");
@@ -497,7 +495,7 @@ int32_t render_VPT(int32_t key, const float (*planes)[4], int32_t np) {
             if (kind == 5) {
                 for (int32_t l = 0; l < render_PortalLinkCount; ++l) {
                     const PortalLink& link = render_PortalLinks[l];
-                    if (link.a != g_walk.building || link.recordA != k) continue;
+                    if (link.a != g_buildingWalk.building || link.recordA != k) continue;
                     if (v.linkTargetCount < VIS_LINK_TARGETS) v.linkTargets[v.linkTargetCount++] = &link;
                     break;
                 }
@@ -506,11 +504,11 @@ int32_t render_VPT(int32_t key, const float (*planes)[4], int32_t np) {
                           "render_VPT() : too many global frustums generated! [%ld]\n",
                           "render_VPT() : too many global frustum planes generated! [%ld]\n");
             }
-            if (!g_walk.seeOut) continue;
+            if (!g_buildingWalk.seeOut) continue;
         }
-        ++g_walk.depth;
+        ++g_buildingWalk.depth;
         render_VPT(beyond, out, count);
-        --g_walk.depth;
+        --g_buildingWalk.depth;
     }
     return 0;
 }
@@ -521,8 +519,8 @@ int32_t render_TOC(DrawListEntry* entry) {
     if (!o) return 1;
     FixVec cw;
     dcb_GetBoundsCentre(&cw, o);
-    const float c[3] = {cw.x * kFix, cw.y * kFix, cw.z * kFix};
-    const float r = (o->bounds_radius ? o->bounds_radius : o->radius) * kFix;
+    const float c[3] = {cw.x * kRenderUnitsPerFix, cw.y * kRenderUnitsPerFix, cw.z * kRenderUnitsPerFix};
+    const float r = (o->bounds_radius ? o->bounds_radius : o->radius) * kRenderUnitsPerFix;
     auto hide = [&]() {
         entry->object = nullptr;
         return 1;
@@ -604,7 +602,7 @@ void render_ComputeCellVisibility() {
     v.linkTargetCount = 0;
     v.exitPortal = 0;
     v.waterInBuilding = 0;
-    const float water = env_State.waterHeight * kFix;
+    const float water = env_State.waterHeight * kRenderUnitsPerFix;
 
     DCB* eyeBuildings[4] = {};
     int32_t eyeCount = 0;
@@ -625,7 +623,7 @@ void render_ComputeCellVisibility() {
             if (!link->b || !link->b->model) continue;
             walkBuilding(link->b, link->cellB, false, seeOutOf(link->b), false);
             const int32_t bi = decorationIndex(link->b);
-            const float cz = link->b->pos[2] * kFix, rad = link->b->radius * kFix;
+            const float cz = link->b->pos[2] * kRenderUnitsPerFix, rad = link->b->radius * kRenderUnitsPerFix;
             if (bi >= 0 && (v.cellWords[bi] & 0xFFFFFFEu) && water >= cz - rad && water <= cz + rad)
                 v.waterInBuilding = 1;
         }
@@ -676,7 +674,7 @@ void render_CollectBuildings(uint32_t filter) {
     VisibilityState& v = render_Vis;
     for (int32_t i = 0; dcb_Arrays.decorations && i < dcb_Arrays.decorationCount && i < VIS_CELL_WORDS; ++i) {
         DCB* b = &dcb_Arrays.decorations[i];
-        if (!b->def_index || !b->model || categoryOf(b) != ITEM_BUILDING) continue;
+        if (!b->def_index || !b->model || dcb_Category(b) != ITEM_BUILDING) continue;
         if (farAway(b, b->radius)) continue;
         if (filter && (!b->def || (b->def->attributes & filter) != filter)) continue;
         if (b->bounds_radius == 0) render_ComputeBoundsCentre(b, b->bounds_centre, &b->bounds_radius);
@@ -716,7 +714,7 @@ void render_CollectObjects(DCB* objects, int32_t count, uint32_t itemFilter, uin
             if (volumeWord(w, &b, &cell)) seen = seen || render_IsCellVisible(b, cell);
         }
         if (inVolumes && !seen) continue;
-        const int32_t category = categoryOf(o);
+        const int32_t category = dcb_Category(o);
         if (category == ITEM_BUILDING) continue;
         FixVec world, cam;
         int32_t radius = o->radius;
@@ -791,7 +789,7 @@ void render_LinkPortals() {
     for (int32_t i = 0; i < n; ++i) {
         DCB* b = &base[i];
         b->portal_flags = 0;
-        if (!b->def_index || !b->model || categoryOf(b) != ITEM_BUILDING || !b->model->occluders) continue;
+        if (!b->def_index || !b->model || dcb_Category(b) != ITEM_BUILDING || !b->model->occluders) continue;
         for (int32_t k = 0; k < b->model->occluderCount; ++k)
             total += cellsValid(b->model->occluders[k]) && b->model->occluders[k].raw[0] == 2;
     }
@@ -799,7 +797,7 @@ void render_LinkPortals() {
     int32_t count = 0;
     for (int32_t i = 0; list && i < n; ++i) {
         DCB* b = &base[i];
-        if (!b->def_index || !b->model || categoryOf(b) != ITEM_BUILDING || !b->model->occluders) continue;
+        if (!b->def_index || !b->model || dcb_Category(b) != ITEM_BUILDING || !b->model->occluders) continue;
         float m[16];
         render_ObjectMatrixF(b, m);
         for (int32_t k = 0; k < b->model->occluderCount; ++k) {
@@ -839,7 +837,7 @@ void render_LinkPortals() {
     delete[] list;
     for (int32_t i = 0; i < n; ++i) {
         DCB* b = &base[i];
-        if (!b->def_index || !b->model || categoryOf(b) != ITEM_BUILDING || !b->model->occluders) continue;
+        if (!b->def_index || !b->model || dcb_Category(b) != ITEM_BUILDING || !b->model->occluders) continue;
         for (int32_t k = 0; k < b->model->occluderCount; ++k) {
             const uint8_t kind = b->model->occluders[k].raw[0];
             if (!cellsValid(b->model->occluders[k])) continue;

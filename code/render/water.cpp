@@ -54,7 +54,7 @@ namespace {
 constexpr int N = WATER_WAVE_SIZE;
 constexpr int kMask = N - 1;
 constexpr uint32_t kWaveTextureFlags = 0x20140000u;
-constexpr float kFarDepth = 1.0e6f;
+constexpr float kWaterFarDepth = 1.0e6f;
 
 // The detail-3 surface: the bump texture's offsets turn the reflection lookup (t1/t2 hold the
 // bump matrix rows with the reflection coordinates in their third place), the reflection is
@@ -106,51 +106,51 @@ struct Frame {
     float eye[3];
     float waterY;
 };
-Frame g_frame;
+Frame g_waterFrame;
 
 void loadFrame(float waterY) {
     const R3dCamera& c = r3d_Camera();
-    g_frame.view = c.view;
-    g_frame.inverse = c.viewInverse;
-    g_frame.px = c.proj.m[0][0] != 0.0f ? c.proj.m[0][0] : 1.0f;
-    g_frame.py = c.proj.m[1][1] != 0.0f ? c.proj.m[1][1] : 1.0f;
+    g_waterFrame.view = c.view;
+    g_waterFrame.inverse = c.viewInverse;
+    g_waterFrame.px = c.proj.m[0][0] != 0.0f ? c.proj.m[0][0] : 1.0f;
+    g_waterFrame.py = c.proj.m[1][1] != 0.0f ? c.proj.m[1][1] : 1.0f;
     const GfxViewport& v = c.viewport;
-    g_frame.vp[0] = float(v.x);
-    g_frame.vp[1] = float(v.y);
-    g_frame.vp[2] = float(v.x + std::max<uint32_t>(v.width, 1) - 1);
-    g_frame.vp[3] = float(v.y + std::max<uint32_t>(v.height, 1) - 1);
-    for (int a = 0; a < 3; ++a) g_frame.eye[a] = c.viewInverse.m[3][a];
-    g_frame.waterY = waterY;
+    g_waterFrame.vp[0] = float(v.x);
+    g_waterFrame.vp[1] = float(v.y);
+    g_waterFrame.vp[2] = float(v.x + std::max<uint32_t>(v.width, 1) - 1);
+    g_waterFrame.vp[3] = float(v.y + std::max<uint32_t>(v.height, 1) - 1);
+    for (int a = 0; a < 3; ++a) g_waterFrame.eye[a] = c.viewInverse.m[3][a];
+    g_waterFrame.waterY = waterY;
 }
 
 // Screen position of a render-space point; false behind the eye.
 bool project(const float p[3], float* sx, float* sy) {
-    const MatrixF& m = g_frame.view;
+    const MatrixF& m = g_waterFrame.view;
     float c[3];
     for (int j = 0; j < 3; ++j) c[j] = p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + m.m[3][j];
     if (c[2] <= 1e-4f) return false;
-    const float w = g_frame.vp[2] - g_frame.vp[0] + 1, h = g_frame.vp[3] - g_frame.vp[1] + 1;
-    *sx = g_frame.vp[0] + (c[0] * g_frame.px / c[2] + 1.0f) * 0.5f * w;
-    *sy = g_frame.vp[1] + (1.0f - c[1] * g_frame.py / c[2]) * 0.5f * h;
+    const float w = g_waterFrame.vp[2] - g_waterFrame.vp[0] + 1, h = g_waterFrame.vp[3] - g_waterFrame.vp[1] + 1;
+    *sx = g_waterFrame.vp[0] + (c[0] * g_waterFrame.px / c[2] + 1.0f) * 0.5f * w;
+    *sy = g_waterFrame.vp[1] + (1.0f - c[1] * g_waterFrame.py / c[2]) * 0.5f * h;
     return true;
 }
 
 // The view ray through a pixel (render space, camera depth 1 per unit of length along it).
 void rayAt(float sx, float sy, float out[3]) {
-    const float w = g_frame.vp[2] - g_frame.vp[0] + 1, h = g_frame.vp[3] - g_frame.vp[1] + 1;
-    const float cx = ((sx - g_frame.vp[0]) / w * 2.0f - 1.0f) / g_frame.px;
-    const float cy = (1.0f - (sy - g_frame.vp[1]) / h * 2.0f) / g_frame.py;
-    const MatrixF& m = g_frame.inverse;
+    const float w = g_waterFrame.vp[2] - g_waterFrame.vp[0] + 1, h = g_waterFrame.vp[3] - g_waterFrame.vp[1] + 1;
+    const float cx = ((sx - g_waterFrame.vp[0]) / w * 2.0f - 1.0f) / g_waterFrame.px;
+    const float cy = (1.0f - (sy - g_waterFrame.vp[1]) / h * 2.0f) / g_waterFrame.py;
+    const MatrixF& m = g_waterFrame.inverse;
     for (int j = 0; j < 3; ++j) out[j] = cx * m.m[0][j] + cy * m.m[1][j] + m.m[2][j];
 }
 
 // Where a pixel's ray meets the water: the camera depth (far when it never does).
-float depthAt(float sx, float sy) {
+float waterDepthAt(float sx, float sy) {
     float r[3];
     rayAt(sx, sy, r);
-    if (r[1] == 0.0f) return kFarDepth;
-    const float t = (g_frame.waterY - g_frame.eye[1]) / r[1];
-    return t > 0.0f ? std::min(t, kFarDepth) : kFarDepth;
+    if (r[1] == 0.0f) return kWaterFarDepth;
+    const float t = (g_waterFrame.waterY - g_waterFrame.eye[1]) / r[1];
+    return t > 0.0f ? std::min(t, kWaterFarDepth) : kWaterFarDepth;
 }
 
 float stepFromAbove(float depth) { return float(std::clamp(int32_t(std::min(500.0f / std::max(depth, 1e-3f), 1e6f)), 2, 9)); }
@@ -166,8 +166,8 @@ struct GridPoint {
 GridPoint gridPoint(float sx, float sy) {
     GridPoint g{};
     rayAt(sx, sy, g.ray);
-    g.depth = depthAt(sx, sy);
-    for (int a = 0; a < 3; ++a) g.world[a] = g_frame.eye[a] + g.ray[a] * g.depth;
+    g.depth = waterDepthAt(sx, sy);
+    for (int a = 0; a < 3; ++a) g.world[a] = g_waterFrame.eye[a] + g.ray[a] * g.depth;
     const float len = std::sqrt(g.ray[0] * g.ray[0] + g.ray[1] * g.ray[1] + g.ray[2] * g.ray[2]);
     g.n = len > 0.0f ? std::fabs(g.ray[1]) / len : 0.0f;
     return g;
@@ -205,9 +205,9 @@ float g_skyScroll = 0.0f;
 // The frame's camera with the water plane at `height` (16.16), and the rows of its grid.
 int32_t loadGrid(int32_t height, bool below) {
     loadFrame(float(height) / 65536.0f);
-    const WaterHorizon h = water_ComputeHorizon(g_frame.waterY);
+    const WaterHorizon h = water_ComputeHorizon(g_waterFrame.waterY);
     if (!h.visible) return 0;
-    return water_WalkRows(h, g_frame.vp, below ? stepFromBelow : stepFromAbove, depthAt, g_rows, WATER_GRID_ROWS);
+    return water_WalkRows(h, g_waterFrame.vp, below ? stepFromBelow : stepFromAbove, waterDepthAt, g_rows, WATER_GRID_ROWS);
 }
 
 }  // namespace
@@ -442,8 +442,8 @@ bool water_ClipHorizon(float x, float y, float dx, float dy, const float vp[4], 
 
 WaterHorizon water_ComputeHorizon(float waterY) {
     WaterHorizon h{};
-    const float* e = g_frame.eye;
-    const MatrixF& inv = g_frame.inverse;
+    const float* e = g_waterFrame.eye;
+    const MatrixF& inv = g_waterFrame.inverse;
     float fx = inv.m[2][0], fz = inv.m[2][2];
     const float len = std::sqrt(fx * fx + fz * fz);
     if (len > 0.0f) fx /= len, fz /= len;
@@ -464,7 +464,7 @@ WaterHorizon water_ComputeHorizon(float waterY) {
     else wx = 0.0f, wy = 1.0f;
     h.wx = wx;
     h.wy = wy;
-    const float* vp = g_frame.vp;
+    const float* vp = g_waterFrame.vp;
     const bool inside = a[0] >= vp[0] && a[0] <= vp[2] + 1 && a[1] >= vp[1] && a[1] <= vp[3] + 1;
     float ends[4];
     if (inside || water_ClipHorizon(h.x, h.y, h.dx, h.dy, vp, ends)) {
@@ -526,7 +526,7 @@ void water_DrawSurface(int32_t height, uint32_t colour, int32_t below, float sky
     const int32_t rows = loadGrid(height, below != 0);
     if (rows < 2) return;
     const WaterDepthTerms terms = water_DepthTerms(r3d_Camera().farPlane);
-    const float w = g_frame.vp[2] - g_frame.vp[0] + 1, h = g_frame.vp[3] - g_frame.vp[1] + 1;
+    const float w = g_waterFrame.vp[2] - g_waterFrame.vp[0] + 1, h = g_waterFrame.vp[3] - g_waterFrame.vp[1] + 1;
     int32_t sine = 0, cosine = 0;
     uint32_t phase = water_Waves.scrollPhase;
     for (int32_t r = 0; r < rows; ++r)
@@ -544,8 +544,8 @@ void water_DrawSurface(int32_t height, uint32_t colour, int32_t below, float sky
                 phase += 1431655765u;
                 const float a1 = std::min(1.0f, 400.0f / g.depth + 0.25f) * 0.8f;
                 const float a2 = std::min(2.0f, 300.0f / g.depth + 0.15f) / 2.0f;
-                v.u1 = (v.x - g_frame.vp[0]) / w + float(sine) / 4194304.0f * a1 * 0.01f;
-                v.v1 = 1.0f - (v.y - g_frame.vp[1]) / h + float(cosine) / 4194304.0f * a2 * 0.01f;
+                v.u1 = (v.x - g_waterFrame.vp[0]) / w + float(sine) / 4194304.0f * a1 * 0.01f;
+                v.v1 = 1.0f - (v.y - g_waterFrame.vp[1]) / h + float(cosine) / 4194304.0f * a2 * 0.01f;
             } else {
                 float sky[2];
                 water_SkyCoords(g.world, g.ray, below ? 0.0f : skyOffset, skyScale, below ? 0.0f : g_skyScroll, sky);
@@ -576,8 +576,8 @@ void water_DrawSurfaceShader(int32_t height, int32_t below) {
     const int32_t rows = loadGrid(height, below != 0);
     if (rows < 2) return;
     const WaterDepthTerms terms = water_DepthTerms(r3d_Camera().farPlane);
-    const float w = g_frame.vp[2] - g_frame.vp[0] + 1, h = g_frame.vp[3] - g_frame.vp[1] + 1;
-    const MatrixF& inv = g_frame.inverse;
+    const float w = g_waterFrame.vp[2] - g_waterFrame.vp[0] + 1, h = g_waterFrame.vp[3] - g_waterFrame.vp[1] + 1;
+    const MatrixF& inv = g_waterFrame.inverse;
     const float scroll = float(water_Waves.scrollPhase >> 8) / 16777216.0f;
     for (int32_t r = 0; r < rows; ++r)
         for (int k = 0; k < 3; ++k) {
@@ -588,7 +588,7 @@ void water_DrawSurfaceShader(int32_t height, int32_t below) {
             v.t0[0] = g.world[2] / 64.0f + scroll;
             v.t0[1] = -g.world[0] / 64.0f;
             const float a = std::min(0.05f, 20.0f / std::max(g.depth, 1.0f));
-            const float ru = (v.x - g_frame.vp[0]) / w, rv = 1.0f - (v.y - g_frame.vp[1]) / h;
+            const float ru = (v.x - g_waterFrame.vp[0]) / w, rv = 1.0f - (v.y - g_waterFrame.vp[1]) / h;
             v.t1[0] = inv.m[2][0] * -3.0f * a;
             v.t1[1] = inv.m[2][2] * -3.0f * a;
             v.t1[2] = ru;

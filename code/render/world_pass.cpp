@@ -26,6 +26,7 @@
 #include "render/sky.h"
 #include "render/trn.h"
 #include "render/optics.h"
+#include "render/render_util.h"
 #include "render/trn_placeholder.h"
 #include "render/trn_view.h"
 #include "render/visibility.h"
@@ -58,12 +59,11 @@ int32_t worldStep() { return world_StepCount; }
 // Last frame's shadow figures and this frame's running counters.
 int32_t g_shadowVertices = 0, g_shadowPasses = 0;
 
-constexpr float kFix = 1.0f / 65536.0f;
 
 // Gathers the silhouette casters that shadow the object, from its render-space position (-y, z, x).
 bool collectReceiver(const DCB* o) {
-    const float p[3] = {-o->pos[1] * kFix, o->pos[2] * kFix, o->pos[0] * kFix};
-    return shadow_CollectForReceiver(p, o->radius * kFix) != 0;
+    const float p[3] = {-o->pos[1] * kRenderUnitsPerFix, o->pos[2] * kRenderUnitsPerFix, o->pos[0] * kRenderUnitsPerFix};
+    return shadow_CollectForReceiver(p, o->radius * kRenderUnitsPerFix) != 0;
 }
 
 // The next gathered caster, or null when none is left.
@@ -104,10 +104,10 @@ void selectLightsAround(const DCB* o) {
     light_SelectNearest(lo, hi);
 }
 
-float channel(uint32_t colour, int shift) { return float((colour >> shift) & 0xFF) / 255.0f; }
+float colourFraction(uint32_t colour, int shift) { return float((colour >> shift) & 0xFF) / 255.0f; }
 
 void fill(float out[4], uint32_t colour) {
-    out[0] = channel(colour, 16), out[1] = channel(colour, 8), out[2] = channel(colour, 0), out[3] = 1.0f;
+    out[0] = colourFraction(colour, 16), out[1] = colourFraction(colour, 8), out[2] = colourFraction(colour, 0), out[3] = 1.0f;
 }
 
 // Night vision turns the two hemisphere colours into a dim green-free grey from the ground tint.
@@ -118,7 +118,7 @@ void nightVision(SceneLightSetup& s, uint32_t first, uint32_t second, float tint
     for (int i = 0; i < 2; ++i)
         for (int c = 0; c < 3; ++c) {
             const int shift = 16 - 8 * c;
-            outs[i][c] = 0.25f * channel(colours[i], shift) + tintFactor * float((tint >> shift) & 0xFF);
+            outs[i][c] = 0.25f * colourFraction(colours[i], shift) + tintFactor * float((tint >> shift) & 0xFF);
         }
 }
 
@@ -343,7 +343,7 @@ void render_DrawBuildings() {
             }
             float lo[3], hi[3];
             model_GetBounds(b->model, lo, hi);
-            const bool pushed = pushWaterLine(b->pos[2] * kFix + lo[2] < env_State.waterHeight * kFix - 0.25f);
+            const bool pushed = pushWaterLine(b->pos[2] * kRenderUnitsPerFix + lo[2] < env_State.waterHeight * kRenderUnitsPerFix - 0.25f);
             render_BuildingDrawHook = render_DrawPlayerInBuilding;
             selectLightsAround(b);
             if (render_ShadowDetail >= 2 && !pushed && collectReceiver(b)) {
@@ -406,7 +406,7 @@ void render_DrawObjectLists() {
             const int32_t d = math_FastDistance(o->pos[0] - view_Current.position[0], o->pos[1] - view_Current.position[1],
                                                 o->pos[2] - view_Current.position[2]);
             bool inBand = false;
-            const float k = render_FadeStrength(o->orders, d * kFix, foliage, &inBand);
+            const float k = render_FadeStrength(o->orders, d * kRenderUnitsPerFix, foliage, &inBand);
             if (inBand) {
                 r3d_SetDrawAlpha(1.0f - k);
                 ghw_SetOverride(6, 1);

@@ -61,7 +61,7 @@ ActionDef g_actions[kActionMax];
 bool g_ready = false;
 ActionDef* g_current = nullptr;
 Swing g_swings[kActionSwingMax];
-int32_t g_freeHint = 0;  // where the search for a free record starts
+int32_t g_actionFreeHint = 0;  // where the search for a free record starts
 // Records at their defaults since the table was emptied and never handed out since: making one
 // needs no second clearing.
 bool g_untouched[kActionMax];
@@ -133,10 +133,10 @@ void unindex(ActionDef* a) {
     const int32_t slot = probe(a->name, g_nameHash[a - g_actions]);
     if (slot >= 0 && g_index[slot] == a - g_actions) eraseSlot(static_cast<uint32_t>(slot));
     const int32_t index = static_cast<int32_t>(a - g_actions);
-    if (index < g_freeHint) g_freeHint = index;
+    if (index < g_actionFreeHint) g_actionFreeHint = index;
 }
 
-const char* word(const TokenLine* line, int32_t i) { return i < line->count ? line->word[i] : ""; }
+const char* wordAt(const TokenLine* line, int32_t i) { return i < line->count ? line->word[i] : ""; }
 
 // A decimal integer saturated to int32; false when the text is not one.
 bool readInt(const char* text, int32_t* out) {
@@ -176,13 +176,13 @@ void packParams(ActionDef* a, const int32_t* p, int32_t n) {
 }
 
 int32_t parseFunction(ActionDef* a, const TokenLine* line) {
-    const char* name = word(line, 1);
+    const char* name = wordAt(line, 1);
     const ActionFuncEntry* entry = nullptr;
     for (const ActionFuncEntry& e : action_Funcs)
         if (strcasecmp(e.name, name) == 0) entry = &e;
     if (!entry) {
         a->fn = action_Null;
-        notFound(word(line, 0), name, a->name);
+        notFound(wordAt(line, 0), name, a->name);
         return 0;
     }
     a->fn = entry->fn;
@@ -194,7 +194,7 @@ int32_t parseFunction(ActionDef* a, const TokenLine* line) {
         if (n < 4) p[n] = v;
         ++n;
     }
-    if (n < entry->minParams) return notFound(word(line, 0), "bad function params", a->name);
+    if (n < entry->minParams) return notFound(wordAt(line, 0), "bad function params", a->name);
     packParams(a, p, n);
     return 0;
 }
@@ -251,9 +251,9 @@ ActionDef* action_FindByName(const char* name) {
 namespace {
 // The first record with an empty name, or -1.
 int32_t firstFreeAction() {
-    for (int32_t i = g_freeHint; i < kActionMax; ++i)
+    for (int32_t i = g_actionFreeHint; i < kActionMax; ++i)
         if (!g_actions[i].name[0]) {
-            g_freeHint = i;
+            g_actionFreeHint = i;
             return i;
         }
     return -1;
@@ -333,7 +333,7 @@ int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
     // passed over without comparing it to each.
     const char first = name_LowerChar(key[0]);
     if (first == 'a' && strcasecmp(key, "action") == 0) {
-        const char* name = word(line, 1);
+        const char* name = wordAt(line, 1);
         if (g_current) {
             logError(name, "forgot an end");
             return 1;
@@ -358,7 +358,7 @@ int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
     }
     ActionDef* a = g_current;
     if (!a || first == 0 || !std::strchr("pscdaf", first)) return 0;
-    const char* value = word(line, 1);
+    const char* value = wordAt(line, 1);
     if (strcasecmp(key, "particle") == 0) {
         const int32_t handle = pfx_FindEffect(value);
         // With particles switched off no handle is ever found: the action simply has none.
@@ -395,7 +395,7 @@ ActionDef* action_GetCurrent() { return g_current; }
 void action_ClearAll() {
     g_ready = false;
     initOnce();
-    g_freeHint = 0;
+    g_actionFreeHint = 0;
     g_current = nullptr;
     for (Swing& s : g_swings) s = Swing{};
 }

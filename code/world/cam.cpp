@@ -29,7 +29,6 @@ int32_t cam_Bob[3] = {};
 int32_t cam_ShakeFilter[3] = {};
 
 namespace {
-constexpr int32_t kOne = 0x10000;
 constexpr int32_t kQuarter = 0x4000;
 constexpr int32_t kFlyByDistance = 0x60000;     // 6.0
 constexpr uint32_t kFlyByBearing = 0x71C71C0;   // 10 degrees to the right
@@ -57,7 +56,7 @@ void placeFlyBy(const DCB* target) {
     math_SinCosFast(uint32_t(target->yaw) - kFlyByBearing, &s, &c);
     const int32_t x = wrap(target->pos[0] + ((int64_t(kFlyByDistance) * c) >> 22));
     const int32_t y = wrap(target->pos[1] + ((int64_t(kFlyByDistance) * s) >> 22));
-    const int32_t z = std::max(wrap(int64_t(trn_GetHeightSmooth(x, y)) + kOne), target->pos[2]);
+    const int32_t z = std::max(wrap(int64_t(trn_GetHeightSmooth(x, y)) + kFixOne), target->pos[2]);
     cam_State.flyby[0] = x, cam_State.flyby[1] = y, cam_State.flyby[2] = z;
 }
 
@@ -65,7 +64,7 @@ void placeFlyBy(const DCB* target) {
 void shrinkDeadDistance() {
     int32_t& d = cam_State.distance;
     if (d > kDeadFastDistance) {
-        d -= kOne;
+        d -= kFixOne;
     } else if (d > kCamDefaultDistance) {
         const int32_t excess = d - kCamDefaultDistance;
         d = excess <= 8 ? kCamDefaultDistance : d - excess / 8;
@@ -184,7 +183,7 @@ void cam_Update() {
         std::memcpy(cam_State.position, target->pos, sizeof cam_State.position);
         cam_State.yaw = target->yaw, cam_State.pitch = target->pitch, cam_State.roll = target->roll;
         if (!target->def || target->def->category != 3) {
-            cam_State.position[2] = wrap(int64_t(cam_State.position[2]) + kOne);
+            cam_State.position[2] = wrap(int64_t(cam_State.position[2]) + kFixOne);
         } else if (me->riding) {
             int32_t pose[6];
             ord_GetRiderViewPose(pose, me);

@@ -28,9 +28,8 @@
 #include "world/services.h"
 
 namespace {
-constexpr int32_t kOne = 0x10000;
 int32_t angleDiff(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
-int32_t& word(DCB* o, int i) { return o->class_state.words[i]; }
+int32_t& classWord(DCB* o, int i) { return o->class_state.words[i]; }
 uint32_t rand16() { return math_Rand3() & 0xFFFF; }
 
 // Clients and wrecks only wait (kWaiting); an object that dies now has its scars detached and is
@@ -77,12 +76,12 @@ int32_t class_sgul_event(DCB* o, int32_t, int32_t) {
     if (const Decision d = idleOrDying(o); d != kDeciding) {
         if (d == kWaiting) return 0;
         o->ammo_kind = 0;
-        word(o, kFall) = 0;
+        classWord(o, kFall) = 0;
         if (o->def) wsnd_PlayFrom(o->def->soundSets[2], o->pos, o);
         o->class_state.decide_steps = 1024;
         return 0;
     }
-    word(o, kGlide) = 0;
+    classWord(o, kGlide) = 0;
     DCB* leader = nullptr;
     int32_t rank = 0;
     for (int32_t i = 0; dcb_Arrays.items && i < dcb_Arrays.itemCount; ++i) {
@@ -93,32 +92,32 @@ int32_t class_sgul_event(DCB* o, int32_t, int32_t) {
         if (!leader) leader = b;
         ++rank;
     }
-    word(o, kRank) = rank;
+    classWord(o, kRank) = rank;
     if (rank == 0) {
         o->heading = int32_t(uint32_t(o->heading) + 0x1000000u);
         o->ammo_kind = 0x30000;
-        word(o, kCruise) = 0x400000;
+        classWord(o, kCruise) = 0x400000;
         if ((rand16() & 15) == 0 && o->def) wsnd_PlayFrom(o->def->soundSets[0], o->pos, o);
     } else {
-        word(o, kCruise) = word(leader, kCruise);
+        classWord(o, kCruise) = classWord(leader, kCruise);
         const int64_t k = (rank + 1) / 2, s = (rank & 1) ? -k : k;
         const int64_t vx = leader->vel[0], vy = leader->vel[1];
         const int64_t tx = leader->pos[0] + 16 * vx + 64 * (vy * s - vx * k);
         const int64_t ty = leader->pos[1] + 16 * vy - 64 * (vy * k + vx * s);
         const int64_t dx = tx - o->pos[0], dy = ty - o->pos[1], dz = int64_t(leader->pos[2]) - o->pos[2];
         const int32_t d = math_FastDistance(class_Sat(std::llabs(dx)), class_Sat(std::llabs(dy)), class_Sat(std::llabs(dz)));
-        if (d < 3 * kOne) {
+        if (d < 3 * kFixOne) {
             o->heading = leader->yaw;
             o->ammo_kind = leader->orders - leader->orders / 64;
         } else {
             o->ammo_kind = class_Sat(std::min<int64_t>(4 * int64_t(d), 0x60000));
             int32_t c = angleDiff(class_Bearing(dx, dy), o->yaw);
             if (std::llabs(int64_t(c)) > 0x40000000) {
-                word(o, kGlide) = 1;
+                classWord(o, kGlide) = 1;
                 bool slowed = false;
                 for (int twice = 0; twice < 2; ++twice)
                     if (int64_t(d) < 4 * int64_t(o->ammo_kind)) o->ammo_kind /= 2, slowed = true;
-                if (d < 6 * kOne) o->ammo_kind = 0x6000, slowed = true;
+                if (d < 6 * kFixOne) o->ammo_kind = 0x6000, slowed = true;
                 if (slowed) c = angleDiff(leader->yaw, o->yaw);
             }
             o->heading = int32_t(uint32_t(o->yaw) + uint32_t(c));
@@ -135,23 +134,23 @@ void class_sgul_think(DCB* o) {
     if (o->flags & 0x4) {
         const int64_t ground = int64_t(trn_GetHeight(o->pos[0], o->pos[1])) + 4096;
         if (o->pos[2] > ground) {
-            o->pos[2] = class_Sat(std::max<int64_t>(int64_t(o->pos[2]) + word(o, kFall), ground));
-            word(o, kFall) -= 167;
+            o->pos[2] = class_Sat(std::max<int64_t>(int64_t(o->pos[2]) + classWord(o, kFall), ground));
+            classWord(o, kFall) -= 167;
             o->pos[0] = class_Sat(int64_t(o->pos[0]) + o->vel[0]);
             o->pos[1] = class_Sat(int64_t(o->pos[1]) + o->vel[1]);
         } else {
-            if (word(o, kFall) < -0x1000 && o->def) wsnd_PlayFrom(o->def->soundSets[1], o->pos, o);
-            word(o, kFall) = -word(o, kFall) / 8;
+            if (classWord(o, kFall) < -0x1000 && o->def) wsnd_PlayFrom(o->def->soundSets[1], o->pos, o);
+            classWord(o, kFall) = -classWord(o, kFall) / 8;
             o->vel[0] /= 4, o->vel[1] /= 4;
             o->pos[2] = class_Sat(ground);
         }
-        word(o, kWing) = toward(word(o, kWing), word(o, kFall) < -334 ? 0x30000000 : 0, 0x2000000);
+        classWord(o, kWing) = toward(classWord(o, kWing), classWord(o, kFall) < -334 ? 0x30000000 : 0, 0x2000000);
         return;
     }
-    const bool leader = word(o, kRank) == 0;
+    const bool leader = classWord(o, kRank) == 0;
     move(o);
     const int32_t climb = o->orders / 512;
-    const int32_t cruise = word(o, kCruise);
+    const int32_t cruise = classWord(o, kCruise);
     for (int pass = 0; pass < (leader ? 2 : 1); ++pass) {
         if (o->pos[2] < cruise) o->pos[2] = class_Sat(int64_t(o->pos[2]) + std::abs(climb));
         else if (pass == 0 && int64_t(o->pos[2]) > int64_t(cruise) + o->orders) o->pos[2] = class_Sat(int64_t(o->pos[2]) - std::abs(climb));
@@ -159,13 +158,13 @@ void class_sgul_think(DCB* o) {
     const int32_t limit = leader ? 0x80000 : 0x800000;
     o->yaw = int32_t(uint32_t(o->yaw) + uint32_t(std::clamp(angleDiff(o->heading, o->yaw), -limit, limit)));
     const int32_t w = o->orders >= 0x30000 ? 0x2000000 : 0x3000000;
-    if (word(o, kGlide)) {
-        word(o, kWing) = toward(word(o, kWing), 0, w);
+    if (classWord(o, kGlide)) {
+        classWord(o, kWing) = toward(classWord(o, kWing), 0, w);
     } else {
-        if (word(o, kFlap) == 0) word(o, kFlap) = 1;
-        word(o, kWing) = class_Sat(int64_t(word(o, kWing)) + (word(o, kFlap) > 0 ? w : -w));
-        if (word(o, kWing) > 0x18000000) word(o, kFlap) = -1;
-        if (word(o, kWing) < -0x18000000) word(o, kFlap) = 1;
+        if (classWord(o, kFlap) == 0) classWord(o, kFlap) = 1;
+        classWord(o, kWing) = class_Sat(int64_t(classWord(o, kWing)) + (classWord(o, kFlap) > 0 ? w : -w));
+        if (classWord(o, kWing) > 0x18000000) classWord(o, kFlap) = -1;
+        if (classWord(o, kWing) < -0x18000000) classWord(o, kFlap) = 1;
     }
 }
 
@@ -179,7 +178,7 @@ constexpr uint32_t kLost = 0x40;
 int32_t class_TurnToward(DCB* o) {
     const int32_t add = o->def ? o->def->kind.timed.addTime : 0;
     const int32_t d = std::abs(angleDiff(o->heading, o->yaw) >> 16);
-    int32_t& rate = word(o, kTurnRate);
+    int32_t& rate = classWord(o, kTurnRate);
     if (d > 8 * add) rate = std::min(rate + add / 8, add);
     else if (rate > add / 8) rate -= add / 8;
     int32_t applied = 0;
@@ -189,8 +188,8 @@ int32_t class_TurnToward(DCB* o) {
         applied = angleDiff(o->heading, o->yaw) > 0 ? rate << 16 : -(rate << 16);
         o->yaw = int32_t(uint32_t(o->yaw) + uint32_t(applied));
     }
-    word(o, kApplied) = applied;
-    o->pitch = toward(o->pitch, word(o, kWantPitch), add);
+    classWord(o, kApplied) = applied;
+    o->pitch = toward(o->pitch, classWord(o, kWantPitch), add);
     return applied;
 }
 
@@ -227,17 +226,17 @@ int32_t class_slgt_event(DCB* o, int32_t, int32_t) {
     if (const Decision d = idleOrDying(o); d != kDeciding) {
         if (d == kWaiting) return 0;
         o->heading = o->yaw;
-        PosRecord at{o->pos[0], o->pos[1], class_Sat(int64_t(o->pos[2]) + kOne), 0, 0, 0};
+        PosRecord at{o->pos[0], o->pos[1], class_Sat(int64_t(o->pos[2]) + kFixOne), 0, 0, 0};
         server_BreakObjectPart(o->last_attacker, &at, 0);
         o->vel[0] = o->vel[1] = o->vel[2] = 0;
         return 0;
     }
-    if (word(o, kHomeYaw) == 0) {
-        word(o, kHomeYaw) = o->yaw | 1;
-        word(o, kHomePitch) = o->pitch;
-        word(o, kHalfWidth) = 0x20000000;
-        o->heading = word(o, kHomeYaw) + 0x20000000;
-        word(o, kWantPitch) = o->pitch;
+    if (classWord(o, kHomeYaw) == 0) {
+        classWord(o, kHomeYaw) = o->yaw | 1;
+        classWord(o, kHomePitch) = o->pitch;
+        classWord(o, kHalfWidth) = 0x20000000;
+        o->heading = classWord(o, kHomeYaw) + 0x20000000;
+        classWord(o, kWantPitch) = o->pitch;
     }
     PersonExt* e = o->person_ext;
     if (e && e->target && e->step_countdowns[0]-- > 0) {
@@ -249,12 +248,12 @@ int32_t class_slgt_event(DCB* o, int32_t, int32_t) {
             std::copy(t->pos, t->pos + 3, o->last_seen);
             const int64_t dx = int64_t(t->pos[0]) - o->pos[0], dy = int64_t(t->pos[1]) - o->pos[1];
             const int64_t dz = int64_t(t->pos[2]) - o->pos[2];
-            const int32_t home = word(o, kHomeYaw), homePitch = word(o, kHomePitch);
+            const int32_t home = classWord(o, kHomeYaw), homePitch = classWord(o, kHomePitch);
             const int64_t j1 = int64_t(rand16()) * 64 - 0x200000, j2 = int64_t(rand16()) * 64 - 0x200000;
             o->heading = int32_t(uint32_t(home) + uint32_t(std::clamp<int64_t>(
                                                       int64_t(angleDiff(class_Bearing(dx, dy), home)) + j1, -0x20000000, 0x20000000)));
             const int32_t elev = class_Bearing(int64_t(std::sqrt(double(dx) * dx + double(dy) * dy)), dz);
-            word(o, kWantPitch) = int32_t(uint32_t(homePitch) + uint32_t(std::clamp<int64_t>(
+            classWord(o, kWantPitch) = int32_t(uint32_t(homePitch) + uint32_t(std::clamp<int64_t>(
                                                                     int64_t(angleDiff(elev, homePitch)) + j2, -0x8000000, 0x8000000)));
         }
         o->class_state.decide_steps = 32;
@@ -275,12 +274,12 @@ int32_t class_slgt_event(DCB* o, int32_t, int32_t) {
 void class_slgt_think(DCB* o) {
     if (o->flags & 0x4) return;
     const bool host = class_IsHost();
-    if (host && word(o, kHomeYaw) == 0) return;
+    if (host && classWord(o, kHomeYaw) == 0) return;
     const int32_t applied = class_TurnToward(o);
     if (host && !(o->person_ext && o->person_ext->target) && applied == 0) {
-        word(o, kHalfWidth) = -word(o, kHalfWidth);
-        o->heading = int32_t(uint32_t(word(o, kHomeYaw)) + uint32_t(word(o, kHalfWidth)));
-        word(o, kWantPitch) = word(o, kHomePitch);
+        classWord(o, kHalfWidth) = -classWord(o, kHalfWidth);
+        o->heading = int32_t(uint32_t(classWord(o, kHomeYaw)) + uint32_t(classWord(o, kHalfWidth)));
+        classWord(o, kWantPitch) = classWord(o, kHomePitch);
     }
 }
 
@@ -318,7 +317,7 @@ int32_t class_peng_event(DCB* o, int32_t event, int32_t) {
     }
     if (o->flags & 0x4) return 0;
     PersonExt* e = o->person_ext;
-    int32_t& state = word(o, kState);
+    int32_t& state = classWord(o, kState);
     if (e && e->order_switch) {
         if (!class_AdvanceWaypoint(o, o->orders)) {
             o->class_state.decide_steps = 16;
@@ -346,7 +345,7 @@ int32_t class_peng_event(DCB* o, int32_t event, int32_t) {
     SndTrigSet* splash1 = o->def ? o->def->soundSets[1] : nullptr;
     if (state == 4 && o->pitch >= 0) state = 0;
     if (state == 0) {
-        if (aheadGround < water) state = 1, word(o, kVertical) = 4096;
+        if (aheadGround < water) state = 1, classWord(o, kVertical) = 4096;
     } else if (state == 1) {
         if (ground < water - 0x4000 && o->pos[2] <= water - 4096) {
             server_SendEffect(o->pos, "Effect_BigSplash", splash0);
@@ -357,10 +356,10 @@ int32_t class_peng_event(DCB* o, int32_t event, int32_t) {
         if (aheadGround > water) {
             server_SendEffect(o->pos, "Effect_BigSplash", splash1);
             state = 3;
-            word(o, kVertical) = 7168;
+            classWord(o, kVertical) = 7168;
         }
     } else if (state == 3) {
-        if (word(o, kVertical) <= 0 && int64_t(o->pos[2]) - ground <= 4096) state = 4, o->pitch = int32_t(0xC4000000u);
+        if (classWord(o, kVertical) <= 0 && int64_t(o->pos[2]) - ground <= 4096) state = 4, o->pitch = int32_t(0xC4000000u);
     }
     if (e) e->step_counters[0] = class_Sat(int64_t(e->step_counters[0]) + 8);
     return 0;
@@ -434,7 +433,7 @@ int32_t& cooldown(PersonExt* e) { return e->step_countdowns[1]; }
 int32_t& accumulator(PersonExt* e) { return e->step_counters[0]; }
 
 bool inSight(DCB* o, DCB* t) {
-    const int32_t eye[3] = {o->pos[0], o->pos[1], class_Sat(int64_t(o->pos[2]) + kOne)};
+    const int32_t eye[3] = {o->pos[0], o->pos[1], class_Sat(int64_t(o->pos[2]) + kFixOne)};
     const int32_t r = query_SegmentVsTerrainAndObjects(o, eye, t, t->pos);
     return r >= 1 && r <= 3;
 }
@@ -451,7 +450,7 @@ DCB* class_prnh_FindTarget(DCB* o, int32_t* chance) {
         DCB* p = &dcb_Arrays.people[i];
         if (!p->def_index || p->side == 0) continue;
         if (p == player_Object && (cmd_CheatWord & CHEAT_UNSEEN)) continue;
-        if (int64_t(p->pos[2]) > water + kOne) continue;
+        if (int64_t(p->pos[2]) > water + kFixOne) continue;
         const int64_t dx = int64_t(p->pos[0]) - o->pos[0], dy = int64_t(p->pos[1]) - o->pos[1];
         const int64_t dz = int64_t(p->pos[2]) - o->pos[2];
         const int32_t off = std::abs(angleDiff(class_Bearing(dx, dy), o->yaw) >> 24);
@@ -472,10 +471,10 @@ DCB* class_prnh_FindTarget(DCB* o, int32_t* chance) {
 
 void class_prnh_SetDepth(DCB* o, int32_t a, int32_t b, int32_t fast) {
     const int64_t z = o->pos[2];
-    word(o, kBottomHeight) = class_Sat(z - trn_GetHeight(o->pos[0], o->pos[1]));
+    classWord(o, kBottomHeight) = class_Sat(z - trn_GetHeight(o->pos[0], o->pos[1]));
     int64_t delta = int64_t(a) - z;
     if (z > a) delta = z > int64_t(a) + b ? delta + b : 0;
-    const int32_t v = word(o, kVSpeed);
+    const int32_t v = classWord(o, kVSpeed);
     int32_t change = 0;
     if (delta > 0)
         change = v < 256 ? 64 : 0;
@@ -483,7 +482,7 @@ void class_prnh_SetDepth(DCB* o, int32_t a, int32_t b, int32_t fast) {
         change = v >= -255 ? -64 : 0;
     else if (v != 0)
         change = v > 0 ? -32 : 32;
-    word(o, kVChange) = fast ? change : change / 8;
+    classWord(o, kVChange) = fast ? change : change / 8;
 }
 
 void class_prnh_Chase(DCB* o) {
@@ -507,8 +506,8 @@ void class_prnh_Chase(DCB* o) {
     const int64_t dz = int64_t(o->last_seen[2]) - o->pos[2];
     const int64_t d = int64_t(std::sqrt(double(dx) * dx + double(dy) * dy + double(dz) * dz));
     const int32_t b = class_Bearing(dx, dy);
-    if (d < 4 * kOne && std::abs(int64_t(angleDiff(b, o->yaw))) <= 0x40000000 && word(o, kBurst) < 112)
-        word(o, kBurst) = std::min(word(o, kBurst) + 32, 112);
+    if (d < 4 * kFixOne && std::abs(int64_t(angleDiff(b, o->yaw))) <= 0x40000000 && classWord(o, kBurst) < 112)
+        classWord(o, kBurst) = std::min(classWord(o, kBurst) + 32, 112);
     o->heading = int32_t(uint32_t(b) + ((e->flags & kCircleOther) ? uint32_t(-0x11000000) : 0x11000000u));
     if (d < 0xC000 && cooldown(e) <= 0) {
         const int32_t mid[3] = {class_Sat((int64_t(o->pos[0]) + t->pos[0]) / 2), class_Sat((int64_t(o->pos[1]) + t->pos[1]) / 2),
@@ -571,7 +570,7 @@ int32_t class_prnh_event(DCB* o, int32_t event, int32_t) {
             int32_t yaw = 0, distance = 0, radius = 0, markerYaw = 0;
             if (class_GetGoalBearing(o, &yaw, &distance, &radius, &markerYaw) && yaw != o->yaw) o->heading = yaw;
             o->ammo_kind = 0x10000;
-            if ((rand16() & 31) == 0) word(o, kBurst) = 256;
+            if ((rand16() & 31) == 0) classWord(o, kBurst) = 256;
         }
     }
     if (e->target) {

@@ -31,10 +31,6 @@
 #include "world/tick.h"
 
 namespace {
-constexpr int32_t kOne = 0x10000;
-void playInterrupt(const DCB* o) {
-    if (o->def && o->def->soundSets[0]) wsnd_PlayDistant(o->def->soundSets[0], o->pos, o);
-}
 void loopSound(const DCB* o) {
     if (player_Object) wsnd_ObjectLoop(o, o->draw_flags, 0x10000);
 }
@@ -66,16 +62,16 @@ int32_t class_GetGoalBearing(DCB* o, int32_t* yaw, int32_t* distance, int32_t* r
         case 3:
             goal = e->target && e->target->mission_id == e->order_value2 ? e->target : nullptr;
             if (!goal) return 0;
-            *radius = 16 * kOne;
+            *radius = 16 * kFixOne;
             break;
         case 5:
         case 7:
             goal = e->target;
             if (!goal) return 0;
-            *radius = kOne;
+            *radius = kFixOne;
             break;
         case 6:
-            *distance = 0, *radius = kOne, *yaw = o->yaw;
+            *distance = 0, *radius = kFixOne, *yaw = o->yaw;
             return 1;
         default:
             return 0;
@@ -129,7 +125,7 @@ int32_t class_loco_event(DCB* o, int32_t, int32_t) {
             dcb_DetachScars(o);
             o->flags |= 0x4;
             o->ammo_kind = 0;
-            PosRecord at{o->pos[0], o->pos[1], class_Sat(int64_t(o->pos[2]) + kOne), 0, 0, 0};
+            PosRecord at{o->pos[0], o->pos[1], class_Sat(int64_t(o->pos[2]) + kFixOne), 0, 0, 0};
             server_BreakObjectPart(o->last_attacker, &at, 60);
             o->class_state.decide_steps = 16;
         }
@@ -186,7 +182,7 @@ void class_para_think(DCB* o) {
         o->pitch = 0x40000000;
         o->pos[2] = class_Sat(int64_t(o->pos[2]) - 3072);
     }
-    if (o->pos[2] < -16 * kOne) o->class_state.decide_steps = 0xFFFFFFF;
+    if (o->pos[2] < -16 * kFixOne) o->class_state.decide_steps = 0xFFFFFFF;
 }
 
 void class_genx_think(DCB* o) {
@@ -249,7 +245,7 @@ int32_t class_towr_event(DCB* o, int32_t event, int32_t) {
         o->class_state.decide_steps = 32;
     }
     if (event == 0 && o->def && o->def->soundSets[0]) {
-        playInterrupt(o);
+        class_PlayInterrupt(o);
         const ItemTimedValues& t = o->def->kind.timed;
         o->class_state.decide_steps = class_Sat(int64_t(t.baseTime) + ((int64_t(math_Rand3() & 0xFFFF) * t.addTime) >> 16));
     }
@@ -324,10 +320,10 @@ void class_TowerPieceBreak(DCB* tower, int32_t n, const HitRecord*) {
     s->first = uint8_t(n);
     int32_t left = 0;
     for (int32_t k = 0; k < count && k < 32; ++k) left += !(p->broken_parts2 & (1u << k));
-    int32_t speed = kOne;
+    int32_t speed = kFixOne;
     s->push = 0x1000000;
-    if (left == 1) s->push = 0xB60B600, speed = 4 * kOne;
-    else if (left == 2) s->push = 0x16C16C0, speed = 2 * kOne;
+    if (left == 1) s->push = 0xB60B600, speed = 4 * kFixOne;
+    else if (left == 2) s->push = 0x16C16C0, speed = 2 * kFixOne;
     // The hit's heading: from the attacker toward the tower, else the tower's own; turned by a
     // whole number of degrees from -10 to +9.
     const HitRecord* hit = round_GetHitInfo();
@@ -398,7 +394,7 @@ void class_TowerPieceFall(DCB* o) {
             dcb_RefreshMatrix(o);
             s->rate = h;
             s->push = h / 2;
-            for (int64_t d = h / 2; d >= 0; d -= 4 * kOne) {
+            for (int64_t d = h / 2; d >= 0; d -= 4 * kFixOne) {
                 int32_t at[3];
                 pointAlong(o, int32_t(d), at);
                 pieceEffect(o, at, o);
@@ -427,7 +423,7 @@ void class_TowerPieceFlash(DCB* o) {
         int32_t p[3];
         pointAlong(o, s->push, p);
         pieceEffect(o, p, o);
-        s->push = class_Sat(int64_t(s->push) + 4 * kOne);
+        s->push = class_Sat(int64_t(s->push) + 4 * kFixOne);
     }
     pieceEffect(o, o->pos, o);
     o->think = nullptr;

@@ -31,16 +31,10 @@
 
 namespace {
 constexpr int32_t kNever = 0x1000000;
-constexpr int32_t kOne = 0x10000;
 constexpr uint32_t kDestroyed = 0x4, kShown = 0x8, kBoth = 0xC;
 
 
-SndTrigSet* soundSet(const DCB* o, int32_t n) { return o->def ? o->def->soundSets[n] : nullptr; }
-void play(const DCB* o, int32_t n) {
-    if (SndTrigSet* s = soundSet(o, n)) wsnd_PlayDistant(s, o->pos, o);
-}
-void playDeath(const DCB* o) { play(o, 2); }
-void playInterrupt(const DCB* o) { play(o, 0); }
+void playDeath(const DCB* o) { class_PlaySound(o, 2); }
 
 void deathEffect(DCB* o) {
     if (o->def && o->def->particledeath[0])
@@ -120,7 +114,7 @@ int32_t collapse(DCB* o, int32_t event, bool crane) {
         stopUps(o);
         releaseCrane(o, crane);
     } else if (event == 0 && !(o->flags & kBoth) && o->hit_points > 0) {
-        playInterrupt(o);
+        class_PlayInterrupt(o);
         o->class_state.decide_steps = crane ? randomSecondsSteps(310) : 64 * (5 + int32_t((math_Rand3() & 0xFFFF) >> 14));
         return 0;
     }
@@ -204,7 +198,7 @@ int32_t class_flag_event(DCB* o, int32_t, int32_t) {
     auto gap = [](int64_t d) { return int32_t(std::min<int64_t>(d < 0 ? -d : d, INT32_MAX)); };
     const bool atBase = base && math_FastDistance(gap(int64_t(o->pos[0]) - base[0]), gap(int64_t(o->pos[1]) - base[1]),
                                                   0) <= 0x1FFFF &&
-                        gap(int64_t(o->pos[2]) - base[2]) < 2 * kOne;
+                        gap(int64_t(o->pos[2]) - base[2]) < 2 * kFixOne;
     const bool still = !atBase && o->orders == o->pos[0] && o->goal_id == o->pos[1];
     const bool onVehicle = o->parent && (!o->parent->def || o->parent->def->category == 1);
     if ((!atBase && onVehicle) || still) {
@@ -310,7 +304,7 @@ int32_t class_gnl2_event(DCB* o, int32_t event, int32_t) {
         o->class_state.decide_steps = 1024;
         return 0;
     } else if (o->flags & kDestroyed) {
-        PosRecord at{o->pos[0], o->pos[1], int32_t(int64_t(o->pos[2]) + kOne), 0, 0, 0};
+        PosRecord at{o->pos[0], o->pos[1], int32_t(int64_t(o->pos[2]) + kFixOne), 0, 0, 0};
         server_BreakObjectPart(o->last_attacker, &at, 60);
         notify(o);
         o->flags |= kShown;
@@ -394,7 +388,7 @@ int32_t class_smok_event(DCB* o, int32_t event, int32_t) {
 
 int32_t class_envs_event(DCB* o, int32_t event, int32_t) {
     if (event != 0 || !o->def) return 0;
-    playInterrupt(o);
+    class_PlayInterrupt(o);
     const ItemTimedValues& t = o->def->kind.timed;
     o->class_state.decide_steps = int32_t(int64_t(t.baseTime) + ((int64_t(math_Rand3() & 0xFFFF) * t.addTime) >> 16));
     return 0;
@@ -427,8 +421,8 @@ void class_tree_Destroy(DCB* o) {
 
 int32_t class_tree_event(DCB* o, int32_t event, int32_t) {
     if (event == 0) {
-        if (soundSet(o, 0)) {
-            playInterrupt(o);
+        if (class_SoundSet(o, 0)) {
+            class_PlayInterrupt(o);
             o->class_state.decide_steps = randomSecondsSteps(310);
         } else {
             o->class_state.decide_steps = 992;
@@ -456,7 +450,7 @@ void class_CranePieceFall(DCB* o) {
     model_GetBounds(other ? other->model : nullptr, lo, hi);
     const int64_t rest = int64_t(trn_GetHeight(o->pos[0], o->pos[1])) +
                          int64_t((std::fabs(lo[2]) - std::fabs(hi[2])) * 65536.0f);
-    o->vel[2] = int32_t(int64_t(o->vel[2]) - kOne);
+    o->vel[2] = int32_t(int64_t(o->vel[2]) - kFixOne);
     const int64_t z = int64_t(o->pos[2]) + o->vel[2];
     if (z <= rest) {
         o->hit_points = -1;
@@ -529,7 +523,7 @@ void class_tgrp_spawn(DCB* o) {
 
 void class_AttachToBelow(DCB* o) {
     if (o->parent) return;
-    const int32_t end[3] = {o->pos[0], o->pos[1], int32_t(std::max<int64_t>(int64_t(o->pos[2]) - 10 * kOne, INT32_MIN))};
+    const int32_t end[3] = {o->pos[0], o->pos[1], int32_t(std::max<int64_t>(int64_t(o->pos[2]) - 10 * kFixOne, INT32_MIN))};
     o->parent = query_RayHitDecoration(o, o->pos, end);
 }
 

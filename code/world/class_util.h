@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/wsnd.h"
 #include "multiplayer/server.h"
+#include "world/dcb.h"
 
 // This process decides for the objects: not networked, or hosting.
 inline bool class_IsHost() { return !(server_IsNetworked && !server_IsHost); }
@@ -15,3 +17,10 @@ inline int32_t class_Sat(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT3
 inline int32_t class_Bearing(int64_t dx, int64_t dy) {
     return int32_t(uint32_t(int64_t(std::atan2(double(dy), double(dx)) * (4294967296.0 / 6.283185307179586))));
 }
+// An object's own sound set `set` (0 its interrupt sound, 2 its death sound); null when none.
+inline SndTrigSet* class_SoundSet(const DCB* o, int32_t set) { return o->def ? o->def->soundSets[set] : nullptr; }
+// Plays that sound set from where the object stands; nothing when it has none.
+inline void class_PlaySound(const DCB* o, int32_t set) {
+    if (SndTrigSet* s = class_SoundSet(o, set)) wsnd_PlayDistant(s, o->pos, o);
+}
+inline void class_PlayInterrupt(const DCB* o) { class_PlaySound(o, 0); }

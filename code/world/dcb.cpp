@@ -59,7 +59,7 @@ bool inBlock(const DCB* object) {
     return !before(object, block()) && before(object, block() + DCB_TOTAL);
 }
 
-int32_t categoryOf(const DCB* object) {
+int32_t categoryOrLookup(const DCB* object) {
     const ItemDef* def = object->def ? object->def : itemdef_Get(object->def_index);
     return def ? def->category : 0;
 }
@@ -95,10 +95,10 @@ bool arrayForCategory(int32_t category, ArrayRef* out) {
 // resets it), so the search for the first free slot may start there.
 struct FreeHints {
     int32_t hint[3];
-} g_freeHint = {};
+} g_freeHints = {};
 
 int32_t& hintFor(const DCB* first) {
-    return g_freeHint.hint[first == dcb_Arrays.people ? 0 : first == dcb_Arrays.items ? 1 : 2];
+    return g_freeHints.hint[first == dcb_Arrays.people ? 0 : first == dcb_Arrays.items ? 1 : 2];
 }
 
 DCB* firstFreeSlot(const ArrayRef& array, bool neverUsed) {
@@ -120,11 +120,11 @@ void lowerHint(const DCB* object) {
     const int32_t index = dcb_PersonIndex(object) - 1;
     if (index < 0) return;
     if (index < DCB_PEOPLE)
-        g_freeHint.hint[0] = std::min(g_freeHint.hint[0], index);
+        g_freeHints.hint[0] = std::min(g_freeHints.hint[0], index);
     else if (index < DCB_PEOPLE + DCB_ITEMS)
-        g_freeHint.hint[1] = std::min(g_freeHint.hint[1], index - DCB_PEOPLE);
+        g_freeHints.hint[1] = std::min(g_freeHints.hint[1], index - DCB_PEOPLE);
     else if (index < DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS)
-        g_freeHint.hint[2] = std::min(g_freeHint.hint[2], index - DCB_PEOPLE - DCB_ITEMS);
+        g_freeHints.hint[2] = std::min(g_freeHints.hint[2], index - DCB_PEOPLE - DCB_ITEMS);
 }
 
 void buildMatrix(DCB* object, FixMatrix* out) {
@@ -255,7 +255,7 @@ int dcb_AllocArrays() {
     dcb_Arrays.waypoints = dcb_Arrays.markers + DCB_MARKERS;
     std::memset(dcb_PersonExts, 0, sizeof dcb_PersonExts);
     g_extHigh = 0;
-    g_freeHint = {};
+    g_freeHints = {};
     g_idIndexValid = false;
     return 1;
 }
@@ -271,7 +271,7 @@ void dcb_ClearAll() {
     if (block()) std::memset(static_cast<void*>(block()), 0, sizeof(DCB) * DCB_TOTAL);
     std::memset(dcb_PersonExts, 0, sizeof dcb_PersonExts);
     g_extHigh = 0;
-    g_freeHint = {};
+    g_freeHints = {};
     dcb_Arrays.peopleCount = dcb_Arrays.itemCount = dcb_Arrays.decorationCount = dcb_Arrays.markerCount = 0;
     g_idIndexValid = false;
 }
@@ -361,7 +361,7 @@ DCB* dcb_SpawnPerson(CharSelection* selection, int32_t kind, int32_t charClass) 
 DCB* dcb_CopyToPool(const DCB* source) {
     if (!source || !block()) return nullptr;
     ArrayRef array;
-    if (!arrayForCategory(categoryOf(source), &array)) return nullptr;
+    if (!arrayForCategory(categoryOrLookup(source), &array)) return nullptr;
     return copyInto(array, source, false);
 }
 
@@ -660,7 +660,7 @@ ModelNode* dcb_ChooseModel(const DCB* object) {
 
 namespace {
 
-void logText(const char* format, const char* name) {
+void logName(const char* format, const char* name) {
     char line[128];
     std::snprintf(line, sizeof line, format, name);
     itemdef_Log(line);
@@ -734,7 +734,7 @@ void dcb_EnableItemType(int32_t defIndex) {
     }
     if (def->category == ITEM_EFFECT && def->models[0]) def->effectLifetime = 60;
     if (def->category == ITEM_PERSON) face_FindOrLoadRig(def->graphic);
-    if (missing) logText("Missing 3di(s) from %s/n", def->name);
+    if (missing) logName("Missing 3di(s) from %s/n", def->name);
 }
 
 int32_t dcb_GetWeaponAnim(const DCB*, int32_t weaponClass, int32_t stance, int32_t kind) {

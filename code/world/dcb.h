@@ -182,6 +182,13 @@ struct DCB {
     ModelNode* hand_model;   // people: the weapon model the renderer draws in the hand this frame
 };
 
+// The model an object shows: its destroyed one once DCB_SHOW_DEAD is set and it has one.
+inline ModelNode* dcb_ShownModel(const DCB* object) {
+    return (object->flags & DCB_SHOW_DEAD) && object->model_dead ? object->model_dead : object->model;
+}
+// The object's placement words (position, then yaw, pitch and roll) as a placement record.
+inline const PosRecord* dcb_Placement(const DCB* object) { return reinterpret_cast<const PosRecord*>(object->pos); }
+
 // One per person: AI and path state, the mission record's options, the brain.
 struct PersonExt {
     DCB* owner;  // null: free
@@ -216,6 +223,8 @@ struct PersonExt {
     uint8_t alert;
     char team_order_text[32];
 };
+// PersonExt::flags: the person is on the player's side.
+constexpr uint32_t kPersonExtAllied = 0x200;
 
 // The five arrays inside the one block, with the high-water counts of the first four.
 struct DcbArrays {
@@ -306,3 +315,6 @@ void objdraw_InitFixedMatrix2();
 
 // Start-up's calls of the item definitions live in world/itemdef.h.
 #include "world/itemdef.h"
+
+// An object's category from its definition; 0 for null or an object without one.
+inline int32_t dcb_Category(const DCB* object) { return object && object->def ? object->def->category : 0; }

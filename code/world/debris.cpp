@@ -57,19 +57,19 @@ int32_t g_drawCount = 0;
 constexpr int32_t kPaletteSize = 50;
 // The renderer reads a matrix for every segment of a model, up to its bone limit: the palette holds
 // that many, and the parts past the 50 a piece may use stay hidden.
-MatrixF g_pose[MODEL_MAX_BONES];
+MatrixF g_debrisPose[MODEL_MAX_BONES];
 
 void hidePastParts(int32_t count) {
     for (int32_t i = count; i < MODEL_MAX_BONES; ++i) {
-        g_pose[i] = MatrixF{};
-        g_pose[i].m[3][3] = 0.0f;
+        g_debrisPose[i] = MatrixF{};
+        g_debrisPose[i].m[3][3] = 0.0f;
     }
 }
 int32_t g_poseCount = 0;
 ObjectSoundSlot g_sounds[kObjSoundSlots];
 int32_t g_next = 0;
 
-void playNamed(const char* name, const int32_t* pos, const DCB* source) {
+void playWeaponSound(const char* name, const int32_t* pos, const DCB* source) {
     if (SndTrigSet* set = wpnsnd_Find(name)) wsnd_PlayDistant(set, pos, source);
 }
 
@@ -113,12 +113,12 @@ void drawPieceAt(const DebrisPiece* p, int32_t level, MatrixF m, bool aboutPart)
         m = math_MultiplyF(&back, &m);
     }
     for (int32_t i = 0; i < count; ++i) {
-        g_pose[i] = m;
-        if (i < 32 && (p->hiddenParts >> i) & 1) g_pose[i].m[3][3] = 0.0f;
+        g_debrisPose[i] = m;
+        if (i < 32 && (p->hiddenParts >> i) & 1) g_debrisPose[i].m[3][3] = 0.0f;
     }
     hidePastParts(count);
     g_poseCount = count;
-    model_Draw(rm, g_pose);
+    model_Draw(rm, g_debrisPose);
 }
 
 // A model piece is drawn whole by its own matrix, a non-zero part first moved onto the origin.
@@ -158,10 +158,10 @@ void modelPieceUpdate(DebrisPiece* p) {
 
 }  // namespace
 
-DebrisOutputs debris_Outputs = {wsnd_PlayDistant, playNamed, pfx_Spawn, trn_AddScorch, pfx_Stop, pfx_MoveEffect};
+DebrisOutputs debris_Outputs = {wsnd_PlayDistant, playWeaponSound, pfx_Spawn, trn_AddScorch, pfx_Stop, pfx_MoveEffect};
 
 void debris_ResetOutputs() {
-    debris_Outputs = {wsnd_PlayDistant, playNamed, pfx_Spawn, trn_AddScorch, pfx_Stop, pfx_MoveEffect};
+    debris_Outputs = {wsnd_PlayDistant, playWeaponSound, pfx_Spawn, trn_AddScorch, pfx_Stop, pfx_MoveEffect};
 }
 
 int32_t debris_FindClass(const char* name) {
@@ -382,7 +382,7 @@ void debris_DrawPiece(const DebrisDrawEntry* entry, int32_t level) {
 
 const MatrixF* debris_LastPose(int32_t* count) {
     if (count) *count = g_poseCount;
-    return g_pose;
+    return g_debrisPose;
 }
 
 int32_t debris_RandAngle(float low, float high) {

@@ -18,6 +18,8 @@
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
 #include "weapons/soundsets.h"
+#include "world/class_util.h"
+#include "engine/math.h"
 #include "world/dcb.h"
 #include "world/debris.h"
 #include "world/fall.h"
@@ -27,7 +29,6 @@
 
 namespace {
 
-constexpr int32_t kUnit = 0x10000;
 constexpr int32_t kMaxParts = 50;
 constexpr int32_t kPitch90 = 0x40000000;
 constexpr int32_t kPitch22 = 0x10000000;
@@ -45,7 +46,6 @@ enum : int32_t {
 
 WreckState g_states[DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS];
 
-bool isHost() { return !(server_IsNetworked && !server_IsHost); }
 
 ModelNode* wreckModel(const DCB* o) { return o->model_husk_final ? o->model_husk_final : o->model_dead; }
 
@@ -58,7 +58,7 @@ bool once(DCB* o, int32_t bit) {
     return true;
 }
 
-void playNamed(const char* name, const int32_t* pos, const DCB* o) {
+void requestNamedSound(const char* name, const int32_t* pos, const DCB* o) {
     if (name && name[0] && debris_Outputs.playNamed) debris_Outputs.playNamed(name, pos, o);
 }
 
@@ -220,34 +220,34 @@ void shipParts(DCB* o, float fireballRadius, bool smokeFollows, bool flameSounds
     const int32_t count = model_GetParts(model->renderModels[0], parts, kMaxParts);
     dcb_RefreshMatrix(o);
     for (int32_t i = 1; i <= 8 && i < count && i < kMaxParts; ++i) {
-        const FixVec local{static_cast<int32_t>(parts[i].pivot[2] * kUnit), static_cast<int32_t>(-parts[i].pivot[0] * kUnit),
-                           static_cast<int32_t>(parts[i].pivot[1] * kUnit)};
+        const FixVec local{static_cast<int32_t>(parts[i].pivot[2] * kFixOne), static_cast<int32_t>(-parts[i].pivot[0] * kFixOne),
+                           static_cast<int32_t>(parts[i].pivot[1] * kFixOne)};
         FixVec w{};
         math_TransformFix(&o->matrix, &local, &w);
         const int32_t at[3] = {w.x, w.y, w.z};
         ParticleSystem** smoke = &s->smoke[i - 1];
         if (at[2] >= waterLevel()) {
             if (i <= 3 && particle_Random() % 20000 == 0) {
-                playNamed("EXPLO_VEHCL_LG", at, o);
+                requestNamedSound("EXPLO_VEHCL_LG", at, o);
                 effectAt(named("Effect_FireballOnly"), at, o);
-                if (isHost()) queueBlast(at, o, fireballRadius);
+                if (class_IsHost()) queueBlast(at, o, fireballRadius);
             }
             const int32_t bit = i + count;
             const bool smoking = i <= 3 || (bit < 32 && (o->broken_parts >> bit) & 1);
             if (smoking && (world_TickCount & 63) == 0) {
-                if (!*smoke && flameSounds) playNamed("FLAME_ON", at, o);
+                if (!*smoke && flameSounds) requestNamedSound("FLAME_ON", at, o);
                 stopEffect(smoke);
                 *smoke = effectAt(stock(PFX_SHIPSMOKE), at, o);
             } else if (*smoke && smokeFollows && debris_Outputs.move) {
                 debris_Outputs.move(*smoke, at, 0);
             }
         } else {
-            if (*smoke && flameSounds) playNamed("FLAME_OFF", at, o);
+            if (*smoke && flameSounds) requestNamedSound("FLAME_OFF", at, o);
             stopEffect(smoke);
             if (flameSounds && !s->oilFire && o->pitch > 0x7000000 && (world_TickCount & 1) && particle_Random() % 4 != 0) {
                 s->oilFire = 1;
                 effectAtWater(named("Effect_BoatExp_OilFire"), at[0], at[1], o);
-                playNamed("FLAME_ON", at, o);
+                requestNamedSound("FLAME_ON", at, o);
             }
         }
     }
@@ -289,10 +289,10 @@ void startAtPoints(DCB* o, const WreckLookups& l, int32_t which, int32_t kind, P
 bool settleOrRemove(DCB* o, int32_t shallowDepth) {
     const int64_t ground = groundUnder(o);
     const int64_t depth = int64_t{waterLevel()} - ground;
-    if (depth > int64_t{shallowDepth} * kUnit) {
-        if (int64_t{o->pos[2]} < ground - 25 * kUnit) {
+    if (depth > int64_t{shallowDepth} * kFixOne) {
+        if (int64_t{o->pos[2]} < ground - 25 * kFixOne) {
             destroy_StopWreck(o);
-            if (isHost()) server_RemoveObject(o);
+            if (class_IsHost()) server_RemoveObject(o);
             return true;
         }
     } else if (o->pos[2] < ground) {
@@ -351,17 +351,17 @@ void destroy_Generic(DCB* o, ThinkFn perStep, int32_t mode) {
     ModelNode* wreck = wreckModel(o);
     if (!wreck || (o->flags & DCB_SHOW_DEAD)) return;
     const float modelRadius = model_GetRadius(wreck);
-    const int32_t radiusFix = static_cast<int32_t>(modelRadius * kUnit);
+    const int32_t radiusFix = static_cast<int32_t>(modelRadius * kFixOne);
     light_Alloc(o->pos, 2 * radiusFix, 0xFFC080, LIGHT_FADE_FREE, 30);  // a fading flash, freed when it ends
-    if (isHost()) {
+    if (class_IsHost()) {
         const float kz = o->def ? o->def->kz : 0.0f;
-        queueBlast(o->bounds_centre, o, kz != 0.0f ? kz : static_cast<float>(o->bounds_radius) / kUnit);
+        queueBlast(o->bounds_centre, o, kz != 0.0f ? kz : static_cast<float>(o->bounds_radius) / kFixOne);
     }
     float drift[2] = {0, 0};
     const double hs = std::hypot(double(o->vel[0]), double(o->vel[1]));
-    if (hs > 0.1 * kUnit) {
-        drift[0] = static_cast<float>(2.0 * o->vel[0] / kUnit);
-        drift[1] = static_cast<float>(2.0 * o->vel[1] / kUnit);
+    if (hs > 0.1 * kFixOne) {
+        drift[0] = static_cast<float>(2.0 * o->vel[0] / kFixOne);
+        drift[1] = static_cast<float>(2.0 * o->vel[1] / kFixOne);
     }
     ModelPartInfo parts[kMaxParts];
     const int32_t count = wreck->renderModels[0] ? model_GetParts(wreck->renderModels[0], parts, kMaxParts) : 0;
@@ -378,8 +378,8 @@ void destroy_Generic(DCB* o, ThinkFn perStep, int32_t mode) {
         p->part = static_cast<uint8_t>(i);
         p->radius = radiusFix;
         p->update = debris_UpdatePiece;
-        const FixVec centre{static_cast<int32_t>(parts[i].pivot[2] * kUnit), static_cast<int32_t>(-parts[i].pivot[0] * kUnit),
-                            static_cast<int32_t>(parts[i].pivot[1] * kUnit)};
+        const FixVec centre{static_cast<int32_t>(parts[i].pivot[2] * kFixOne), static_cast<int32_t>(-parts[i].pivot[0] * kFixOne),
+                            static_cast<int32_t>(parts[i].pivot[1] * kFixOne)};
         FixVec turned{};
         math_RotateFix(&o->matrix, &centre, &turned);
         p->pos[0] = o->pos[0] + turned.x;
@@ -392,9 +392,9 @@ void destroy_Generic(DCB* o, ThinkFn perStep, int32_t mode) {
         h[1] += drift[1];
         const float len = std::hypot(h[0], h[1]);
         if (len > 0.0f) h[0] /= len, h[1] /= len;
-        p->vel[0] = static_cast<int32_t>(h[0] * cls->speed * kUnit);
-        p->vel[1] = static_cast<int32_t>(h[1] * cls->speed * kUnit);
-        p->vel[2] = static_cast<int32_t>(static_cast<float>(particle_Random()) / 32767.0f * cls->speed * 1.25f * kUnit);
+        p->vel[0] = static_cast<int32_t>(h[0] * cls->speed * kFixOne);
+        p->vel[1] = static_cast<int32_t>(h[1] * cls->speed * kFixOne);
+        p->vel[2] = static_cast<int32_t>(static_cast<float>(particle_Random()) / 32767.0f * cls->speed * 1.25f * kFixOne);
         p->spin[0] = debris_RandAngle(cls->spinMin, cls->spinMax);
         p->spin[1] = debris_RandAngle(cls->spinMin, cls->spinMax);
         if (!(mode & kDestroySilent)) debris_StartTrail(p);
@@ -419,7 +419,7 @@ void destroy_Generic(DCB* o, ThinkFn perStep, int32_t mode) {
 void destroy_SpawnWreck(DCB* o, int32_t mode) {
     if (!o) return;
     const bool silent = mode & kDestroySilent;
-    if (!silent && o->def) playNamed(o->def->sounddeath, o->pos, o);
+    if (!silent && o->def) requestNamedSound(o->def->sounddeath, o->pos, o);
     std::memset(o->class_state.raw, 0, 64);
     WreckState* s = destroy_State(o);
     if (s) *s = WreckState{};
@@ -451,7 +451,7 @@ void destroy_StartPointEffects(DCB* o) {
         const bool above = p[2] >= waterLevel();
         if (above && math_Rand4() < 16) {
             effectAt(stock(PFX_BOATEXPSEC), p, o);
-            playNamed("EXPLO_SHIP_SM", o->pos, o);
+            requestNamedSound("EXPLO_SHIP_SM", o->pos, o);
         }
         if (s->fire[k]) {
             if (debris_Outputs.move) debris_Outputs.move(s->fire[k], p, 0);
@@ -493,10 +493,10 @@ void destroy_StartType5(DCB* o, ThinkFn perStep, int32_t mode) {
     if (!wreckModel(o)) return;
     destroy_Generic(o, perStep, mode);
     queueBlast(o->pos, o, 0.0f);
-    playNamed("EXPLO_SHIP_TINY", o->pos, o);
+    requestNamedSound("EXPLO_SHIP_TINY", o->pos, o);
     o->vel[2] = 0;
     startHeel(o, 8, 12, 25, 75, true);
-    const int32_t at[3] = {o->pos[0], o->pos[1], waterLevel() + kUnit / 4};
+    const int32_t at[3] = {o->pos[0], o->pos[1], waterLevel() + kFixOne / 4};
     effectAt(named("Effect_FireballOnly"), at, o);
 }
 
@@ -504,7 +504,7 @@ void destroy_StartType6(DCB* o, ThinkFn perStep, int32_t mode) {
     if (!wreckModel(o)) return;
     destroy_Generic(o, perStep, mode);
     queueBlast(o->pos, o, 0.0f);
-    playNamed("EXPLO_SHIP_SM", o->pos, o);
+    requestNamedSound("EXPLO_SHIP_SM", o->pos, o);
     o->vel[2] = 0;  // the break-up's hop would lift a hull that no gravity pulls down
     startHeel(o, 8, 12, 25, 75, true);
 }
@@ -515,12 +515,12 @@ void destroy_StartType7(DCB* o, ThinkFn perStep, int32_t mode) {
     for (PfxStock name : {PFX_BOATEXP_OILM, PFX_BOATEXP_BUBM, PFX_BOATEXP_SHOCKM, PFX_GIANTEXP})
         effectAtWater(stock(name), o->pos[0], o->pos[1], o);
     dcb_RefreshMatrix(o);
-    const int64_t quarter = static_cast<int64_t>(model_GetRadius(wreckModel(o)) * kUnit / 4);
+    const int64_t quarter = static_cast<int64_t>(model_GetRadius(wreckModel(o)) * kFixOne / 4);
     for (int sign = -1; sign <= 1; sign += 2) {
         const int64_t dx = sign * quarter * o->matrix.m[0][0] / 0x400000, dy = sign * quarter * o->matrix.m[1][0] / 0x400000;
         effectAtWater(stock(PFX_BOATEXP_BUBM), static_cast<int32_t>(o->pos[0] + dx), static_cast<int32_t>(o->pos[1] + dy), o);
     }
-    playNamed("EXPLO_VEHCL_LG", o->pos, o);
+    requestNamedSound("EXPLO_VEHCL_LG", o->pos, o);
     o->vel[2] = 0;
     o->spin[0] = -debris_RandAngle(1.5f, 2.5f) / 62;
     o->spin[2] = -debris_RandAngle(35, 65);
@@ -533,17 +533,17 @@ void destroy_StartType8(DCB* o, ThinkFn perStep, int32_t mode) {
     effectAt(stock(PFX_BOATEXP_SHOCKM), o->pos, o);
     effectAt(stock(PFX_GIANTEXP), o->pos, o);
     dcb_RefreshMatrix(o);
-    const int64_t half = static_cast<int64_t>(model_GetRadius(wreckModel(o)) * kUnit / 2);
+    const int64_t half = static_cast<int64_t>(model_GetRadius(wreckModel(o)) * kFixOne / 2);
     for (int end = 0; end < 2; ++end) {
         const int64_t sign = end == 0 ? 1 : -1;
         const int32_t x = static_cast<int32_t>(o->pos[0] + sign * half * o->matrix.m[0][0] / 0x400000);
         const int32_t y = static_cast<int32_t>(o->pos[1] + sign * half * o->matrix.m[1][0] / 0x400000);
         effectAtWater(stock(PFX_BOATEXP_OILM), x, y, o);
-        const int32_t up[3] = {x, y, o->pos[2] + (end == 0 ? 12 : 8) * kUnit};
+        const int32_t up[3] = {x, y, o->pos[2] + (end == 0 ? 12 : 8) * kFixOne};
         effectAt(stock(PFX_GIANTEXP), up, o);
         if (end == 1) effectAt(stock(PFX_BOATEXP_SHOCKM), up, o);
     }
-    playNamed("EXPLO_VEHCL_LG", o->pos, o);
+    requestNamedSound("EXPLO_VEHCL_LG", o->pos, o);
     o->vel[2] = 0;
     startHeel(o, 0.5f, 1, 35, 55, true);
 }
@@ -552,7 +552,7 @@ void destroy_StartBridge(DCB* o, ThinkFn perStep, int32_t mode) {
     destroy_Generic(o, perStep, mode);
     ModelNode* model = wreckModel(o);
     if (!model) return;
-    if (isHost() && destroy_Outputs.effectAtUserPoint) destroy_Outputs.effectAtUserPoint(nullptr, o, model, "KZ", 0);
+    if (class_IsHost() && destroy_Outputs.effectAtUserPoint) destroy_Outputs.effectAtUserPoint(nullptr, o, model, "KZ", 0);
     for (int k = 0;; ++k) {
         int32_t p[3];
         if (!dcb_GetNamedPoint(o, model, "DEAD", p, k)) break;
@@ -575,7 +575,7 @@ void destroy_WreckFall(DCB* o) {
     if (o->pos[2] < water) {
         o->vel[0] /= 2;
         o->vel[1] /= 2;
-        o->vel[2] = -kUnit / 16;
+        o->vel[2] = -kFixOne / 16;
     } else {
         o->vel[2] -= 334;
     }
@@ -585,21 +585,21 @@ void destroy_WreckFall(DCB* o) {
     if (ModelNode* model = wreckModel(o)) {
         float lo[3], hi[3];
         model_GetBounds(model, lo, hi);
-        if (lo[2] < 0) floor += static_cast<int64_t>(lo[2] * kUnit);
+        if (lo[2] < 0) floor += static_cast<int64_t>(lo[2] * kFixOne);
     }
     destroy_StartPointEffects(o);
     const int64_t next = int64_t{o->pos[2]} + o->vel[2];
     if (o->pos[2] >= water && next < water) {
         const int32_t at[3] = {o->pos[0], o->pos[1], water};
         effectAt(stock(PFX_MEDSPLASH), at, o);
-        playNamed("IMP_DEBLRG_WATER", at, o);
+        requestNamedSound("IMP_DEBLRG_WATER", at, o);
     }
     if (next <= floor) {
         destroy_StopWreck(o);
         o->pos[2] = static_cast<int32_t>(floor);
         if (!under && debris_Outputs.scorch) debris_Outputs.scorch(o->pos[0], o->pos[1], 7);
-        playNamed("IMP_VCL_DROP", o->pos, o);
-        if (isHost()) queueBlast(o->pos, o, 0.0f);
+        requestNamedSound("IMP_VCL_DROP", o->pos, o);
+        if (class_IsHost()) queueBlast(o->pos, o, 0.0f);
         return;
     }
     moveByVelocity(o);
@@ -645,12 +645,12 @@ void destroy_SinkType6(DCB* o) {
             periodic(o, "SHSM_CRUSH", 3, 6);
             periodic(o, "SHSM_CREAK", 3, 6);
         }
-        if (depth <= 10 * kUnit) {
+        if (depth <= 10 * kFixOne) {
             o->vel[2] -= 10;
         } else if (o->pitch < kPitch90) {
             const int32_t grow = static_cast<int32_t>(0.75f * static_cast<float>(o->spin[0]));
             if ((o->roll >= 0) == (o->spin[0] >= 0)) o->roll += grow;
-            if (once(o, kHeelSound)) playNamed("SHSM_HEEL", o->pos, o);
+            if (once(o, kHeelSound)) requestNamedSound("SHSM_HEEL", o->pos, o);
             o->pitch += o->spin[1];
             o->spin[1] += 1024;
             if (o->pitch > kPitch22) {
@@ -668,11 +668,11 @@ void destroy_SinkType6(DCB* o) {
     }
     deadPointBubbles(o, PFX_TYPE6BUBS);
     if (hullWentUnder(o, startZ)) {
-        playNamed("SHSM_GONE", o->pos, o);
+        requestNamedSound("SHSM_GONE", o->pos, o);
         o->player_index = 0;
         objsnd_RemoveAll(o);
     }
-    if (depth > 10 * kUnit && once(o, kHeelSound2)) playNamed("SHSM_HEEL", o->pos, o);
+    if (depth > 10 * kFixOne && once(o, kHeelSound2)) requestNamedSound("SHSM_HEEL", o->pos, o);
     settleOrRemove(o, 10);
 }
 
@@ -687,7 +687,7 @@ void destroy_SinkType7(DCB* o) {
     dcb_RefreshMatrix(o);
     shipParts(o, 5.0f, false, true);
     if (drifting(o)) return;
-    if (o->spin[2] == 0 || int64_t{o->pos[2]} + kUnit < waterLevel()) {
+    if (o->spin[2] == 0 || int64_t{o->pos[2]} + kFixOne < waterLevel()) {
         removePeriodic(o, "SHIP_GNRLALARM");
         removePeriodic(o, "SHIP_FIREALARM");
         removePeriodic(o, "SHIP_HORN");
@@ -709,14 +709,14 @@ void destroy_SinkType7(DCB* o) {
             periodic(o, "SHIP_CRUSH", 3, 6);
             periodic(o, "SHIP_CREAK", 3, 6);
         }
-        if (depth <= 20 * kUnit) {
+        if (depth <= 20 * kFixOne) {
             o->vel[2] -= 5;
         } else {
-            if (once(o, kHeelSound)) playNamed("SHIP_HEEL", o->pos, o);
+            if (once(o, kHeelSound)) requestNamedSound("SHIP_HEEL", o->pos, o);
             if (o->pitch < kPitch90) {
                 const int32_t grow = static_cast<int32_t>(0.75f * static_cast<float>(o->spin[0]));
                 if ((o->roll >= 0) == (o->spin[0] >= 0)) o->roll += grow;
-                if (once(o, kHeelSound2)) playNamed("SHIP_HEEL", o->pos, o);
+                if (once(o, kHeelSound2)) requestNamedSound("SHIP_HEEL", o->pos, o);
                 o->pitch += o->spin[1];
                 o->spin[1] += 1024;
             }
@@ -736,12 +736,12 @@ void destroy_SinkType7(DCB* o) {
         }
     }
     if (hullWentUnder(o, startZ)) {
-        playNamed("SHIP_GONE", o->pos, o);
+        requestNamedSound("SHIP_GONE", o->pos, o);
         o->player_index = 0;
         objsnd_RemoveAll(o);
     }
     const int64_t ground = groundUnder(o);
-    if (depth < 20 * kUnit) {
+    if (depth < 20 * kFixOne) {
         if (o->pos[2] < ground) {
             effectAtWater(stock(PFX_BOATEXP_LASTBUBM), o->pos[0], o->pos[1], o);
             destroy_StopWreck(o);
@@ -750,7 +750,7 @@ void destroy_SinkType7(DCB* o) {
     } else if (int64_t{o->pos[2]} + o->radius < ground) {
         effectAtWater(stock(PFX_BOATEXP_LASTBUBM), o->pos[0], o->pos[1], o);
         destroy_StopWreck(o);
-        if (isHost()) server_RemoveObject(o);
+        if (class_IsHost()) server_RemoveObject(o);
     }
 }
 
@@ -786,7 +786,7 @@ void dcb_Explode(DCB* owner, const PosRecord* at, int32_t count) {
     if (debris_Outputs.playSet) {
         if (SndTrigSet* dirt = ammodef_GetDirtSound(owner ? owner->ammo_kind : 0)) debris_Outputs.playSet(dirt, pos, owner);
     }
-    world_MakeNoise(pos[0], pos[1], pos[2], 200 * kUnit, 0, 0, 0, nullptr);
+    world_MakeNoise(pos[0], pos[1], pos[2], 200 * kFixOne, 0, 0, 0, nullptr);
     if (server_IsNetworked || count < 2 || !destroy_Outputs.launchPreset) return;
     for (int pass = 0; pass < 2; ++pass)
         for (int32_t i = 0; i < count / 2; ++i) {
@@ -804,7 +804,7 @@ void dcb_SprayDebris(DCB* owner, const PosRecord* at, int32_t count) {
     if (debris_Outputs.playSet) {
         if (SndTrigSet* dirt = ammodef_GetDirtSound(owner ? owner->ammo_kind : 0)) debris_Outputs.playSet(dirt, pos, owner);
     }
-    world_MakeNoise(pos[0], pos[1], pos[2], 200 * kUnit, 0, 0, 0, nullptr);
+    world_MakeNoise(pos[0], pos[1], pos[2], 200 * kFixOne, 0, 0, 0, nullptr);
     if (!destroy_Outputs.launchPreset) return;
     for (int32_t i = 0; i < count && i < 8; ++i) {
         PosRecord r = *at;
@@ -817,5 +817,5 @@ void dcb_SprayDebris(DCB* owner, const PosRecord* at, int32_t count) {
 void dcb_BreakPart(DCB* object, int32_t part, const int32_t hitPoint[3]) {
     if (!object || part <= 0 || part >= 32 || !object->def || !hitPoint) return;
     if (object->broken_parts & (1u << part)) return;
-    playNamed("GLASS_SMASH", hitPoint, object);
+    requestNamedSound("GLASS_SMASH", hitPoint, object);
 }

@@ -45,7 +45,7 @@ void reportDoor(DCB* object, int32_t door) {
 
 // The world point of the model part's pivot (the translation of its model matrix), or the object's
 // position when the model has no such matrix.
-void pivotOf(const DCB* object, int32_t part, int32_t out[3]) {
+void doorPivot(const DCB* object, int32_t part, int32_t out[3]) {
     std::memcpy(out, object->pos, sizeof object->pos);
     const ModelNode* m = object->def ? object->def->models[0] : nullptr;
     if (!m || m->renderModelCount <= 0 || !m->matrices || part < 0 || part >= m->matrixCount) return;
@@ -125,7 +125,7 @@ int32_t class_door_event(DCB* object, int32_t event, int32_t) {
             reportDoor(object, i + 1);
             if (sound) {
                 int32_t at[3];
-                pivotOf(object, i + first, at);
+                doorPivot(object, i + first, at);
                 door_Outputs.playSound(sound, at, object);
             }
         }

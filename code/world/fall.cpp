@@ -58,7 +58,7 @@ void traceFloor(DCB* objects, int32_t count, RoundTrace* trace, int32_t* best, D
 int32_t clampI32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // v (16.16) rotated by the rotation of m.
-void rotate(const FixMatrix& m, const int64_t v[3], int64_t out[3]) {
+void rotateTruncated(const FixMatrix& m, const int64_t v[3], int64_t out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = (m.m[i][0] * v[0] + m.m[i][1] * v[1] + m.m[i][2] * v[2]) >> 22;
 }
 void rotateBack(const FixMatrix& m, const int64_t v[3], int64_t out[3]) {
@@ -97,7 +97,7 @@ bool followParent(DCB* o) {
         rotationOf(&after, static_cast<uint32_t>(p->yaw), static_cast<uint32_t>(p->pitch),
                    static_cast<uint32_t>(p->roll));
         rotateBack(before, off, local);
-        rotate(after, local, turned);
+        rotateTruncated(after, local, turned);
         for (int a = 0; a < 3; ++a) o->pos[a] = clampI32(int64_t(p->pos[a]) + turned[a] * 256);
         o->yaw = add(o->yaw, dyaw);
         int32_t s, c;
@@ -226,7 +226,7 @@ void think_Bounce(DCB* o) {
 
 void world_BounceOffModel(DCB* o, const SegmentQuery* query, DCB* hit) {
     if (!hit || !o || !query) return;
-    ModelNode* model = (hit->flags & DCB_SHOW_DEAD) && hit->model_dead ? hit->model_dead : hit->model;
+    ModelNode* model = dcb_ShownModel(hit);
     const CollisionModel* cm = model ? model->collision : nullptr;
     ModelMatricesFn fn = model ? model_GetMatricesFn(model) : nullptr;
     const FixMatrix* matrices = cm && fn ? fn(model->collision, hit, 0) : nullptr;
@@ -248,7 +248,7 @@ void world_BounceOffModel(DCB* o, const SegmentQuery* query, DCB* hit) {
     const int64_t local[3] = {int64_t(get_i16le(normal)) * 4, int64_t(get_i16le(normal + 2)) * 4,
                               int64_t(get_i16le(normal + 4)) * 4};
     int64_t n[3];
-    rotate(matrices[part], local, n);
+    rotateTruncated(matrices[part], local, n);
     const int64_t d = (o->vel[0] * n[0] + o->vel[1] * n[1] + o->vel[2] * n[2]) / 65536;
     for (int a = 0; a < 3; ++a) {
         const int64_t reflected = o->vel[a] - n[a] * d / 65536 * kReflect / 65536;

@@ -78,7 +78,7 @@ bool addChunk(int32_t records) {
 bool startTable() { return g_table.capacity != 0 || addChunk(kInitialCapacity); }
 
 // One error-log line with a text and a line number, or with two numbers.
-void logText(const char* format, const char* text, int32_t number) {
+void logTextLine(const char* format, const char* text, int32_t number) {
     char line[256];
     std::snprintf(line, sizeof line, format, text, number);
     itemdef_Log(line);
@@ -107,7 +107,7 @@ ItemDef* appendRecord() {
 
 // Bounded, terminated copy into a fixed text field.
 template <size_t N>
-void copyText(char (&field)[N], const char* text) {
+void copyField(char (&field)[N], const char* text) {
     util_StrCopy(field, text ? text : "", static_cast<int32_t>(N));
 }
 
@@ -419,19 +419,19 @@ bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber, int32_t c
         break;
     }
     case 5: {
-        copyText(def->shadow, v1);
+        copyField(def->shadow, v1);
         for (int i = 0; i < 4; ++i) def->shadowValues[i] = toFloat(arg(line, 2 + i));
         break;
     }
     case 6: {
-        copyText(def->particlefx, v1);
-        copyText(def->particlefx2, arg(line, 2));
+        copyField(def->particlefx, v1);
+        copyField(def->particlefx2, arg(line, 2));
         break;
     }
     case 7: {
         for (auto& slot : def->soundloop)
             if (!slot[0]) {
-                copyText(slot, v1);
+                copyField(slot, v1);
                 break;
             }
         break;
@@ -439,7 +439,7 @@ bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber, int32_t c
     case 8: {
         for (int i = 0; i < kItemAddWeaps; ++i)
             if (!def->addeweapPoints[i][0] && def->addeweapIds[i] == 0) {
-                copyText(def->addeweapPoints[i], v1);
+                copyField(def->addeweapPoints[i], v1);
                 def->addeweapIds[i] = static_cast<int32_t>(static_cast<int64_t>(toInt(arg(line, 2))) - kItemIdOffset);
                 break;
             }
@@ -449,8 +449,8 @@ bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber, int32_t c
         for (ItemDeathFx& fx : def->deathfx)
             if (!fx.used) {
                 fx.used = 1;
-                copyText(fx.first, v1);
-                copyText(fx.second, arg(line, 2));
+                copyField(fx.first, v1);
+                copyField(fx.second, arg(line, 2));
                 fx.chance = static_cast<float>(toFloat(arg(line, 3)) * 0.01);
                 break;
             }
@@ -567,7 +567,7 @@ bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber, int32_t c
     case 32: {
         const double rate = toDouble(v1);
         if (rate == 0.0) {
-            logText("Items: \"%s\" open_rate 0 on line %i, opening in one step", def->name, lineNumber);
+            logTextLine("Items: \"%s\" open_rate 0 on line %i, opening in one step", def->name, lineNumber);
             def->kind.doors.openRate = 65536;
         } else {
             def->kind.doors.openRate = truncInt(65536.0 / (rate * 62.0));
@@ -599,7 +599,7 @@ bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber, int32_t c
     case 36: {
         const double rate = toDouble(v1);
         if (rate == 0.0) {
-            logText("Items: \"%s\" sqb_rate 0 on line %i, firing every step", def->name, lineNumber);
+            logTextLine("Items: \"%s\" sqb_rate 0 on line %i, firing every step", def->name, lineNumber);
             def->kind.squib.rate = 1;
         } else {
             def->kind.squib.rate = truncInt(62.0 / rate);
@@ -615,7 +615,7 @@ bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber, int32_t c
         break;
     }
     case 39: {
-        copyText(def->kind.powerup.name, v1);
+        copyField(def->kind.powerup.name, v1);
         def->attributes |= ITEMATTR_POWERUP;
         break;
     }
@@ -694,7 +694,7 @@ int32_t itemdef_ParseKeyword(const TokenLine* line, int32_t lineNumber) {
     ItemDef* def = itemdef_Get(g_parser.current);
     if (!def) return 1;
     if (applyKey(def, line, lineNumber, code)) return 0;
-    logText("Items: unknown key \"%s\" on line %i; the rest of the file is not read", key, lineNumber);
+    logTextLine("Items: unknown key \"%s\" on line %i; the rest of the file is not read", key, lineNumber);
     g_parser = Parser{};
     return 1;
 }
@@ -728,7 +728,7 @@ void itemdef_LoadNames(const TextBank* bank) {
         char key[24];
         std::snprintf(key, sizeof key, "STR_ITM%04i", def->id);
         const TextEntry* entry = text_Find(bank, "Item Names", key);
-        if (entry && entry->text) copyText(def->name, entry->text);
+        if (entry && entry->text) copyField(def->name, entry->text);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "ai/ai.h"
 #include "ai/person_words.h"
+#include "character/organic_move.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "multiplayer/server.h"
@@ -26,7 +27,6 @@ constexpr uint32_t kManning = 0x2;
 constexpr uint32_t kNoFriendlyShake = 0x200;
 constexpr int32_t kShakeAmount = 0xA000;
 
-int32_t addAngle(int32_t angle, int64_t step) { return static_cast<int32_t>(static_cast<uint32_t>(angle) + static_cast<uint32_t>(step)); }
 
 bool manning(const DCB* o) { return o->person_ext && (o->person_ext->flags & kManning); }
 
@@ -43,8 +43,8 @@ int32_t world_PlayerKeyLook() {
     if (!p) return 1;
     if (!(player_InputMode & kPlayerLookLock)) {
         const int32_t step = (p->person_flags & kLookSlow) ? kSlowStep : kFastStep;
-        if (p->person_flags & kLookLeft) p->yaw = addAngle(p->yaw, step);
-        if (p->person_flags & kLookRight) p->yaw = addAngle(p->yaw, -int64_t(step));
+        if (p->person_flags & kLookLeft) p->yaw = organic::addAngle(p->yaw, step);
+        if (p->person_flags & kLookRight) p->yaw = organic::addAngle(p->yaw, -int64_t(step));
         int64_t pitch = p->pitch;
         if (p->person_flags & kLookUp) pitch += step;
         if (p->person_flags & kLookDown) pitch -= step;

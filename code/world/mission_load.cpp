@@ -63,7 +63,7 @@ constexpr Limit kLimits[4] = {
 
 void log(const char* text) { world_MissionLog(text); }
 
-void copyText(char* dst, size_t capacity, const uint8_t* src, size_t length) {
+void copyFileText(char* dst, size_t capacity, const uint8_t* src, size_t length) {
     const size_t n = std::min(capacity - 1, length);
     std::memcpy(dst, src, n);
     dst[n] = '\0';
@@ -223,8 +223,8 @@ void world_ParseMissionHeader(const uint8_t* b, MissionHeader* h) {
     std::memcpy(h->raw, b, kMissionHeaderSize);
     std::memcpy(h->magic, b, 3);
     h->version = static_cast<int8_t>(b[3]);
-    copyText(h->name, sizeof h->name, b + 4, 64);
-    copyText(h->terrain, sizeof h->terrain, b + 68, 16);
+    copyFileText(h->name, sizeof h->name, b + 4, 64);
+    copyFileText(h->terrain, sizeof h->terrain, b + 68, 16);
     h->byte84 = b[84];
     h->byte116 = b[116];
     h->terrainWord = get_i32le(b + 132);
@@ -234,7 +234,7 @@ void world_ParseMissionHeader(const uint8_t* b, MissionHeader* h) {
     h->decorationCount = get_i32le(b + 168);
     h->markerCount = get_i32le(b + 172);
     h->peopleCount = get_i32le(b + 176);
-    copyText(h->terrain2, sizeof h->terrain2, b + 220, 32);
+    copyFileText(h->terrain2, sizeof h->terrain2, b + 220, 32);
     h->windDirection = get_i32le(b + 252);
     h->windSpeed = get_i32le(b + 256);
     h->ratingDivisor = b[555];
@@ -277,8 +277,8 @@ void world_ParseMissionObject(const uint8_t* b, MissionObject* r) {
     r->delay5 = get_i32le(b + 84);
     r->waypointId = get_i32le(b + 88);
     r->waypointWord = get_i32le(b + 97);
-    copyText(r->aiName, sizeof r->aiName, b + 109, 8);
-    copyText(r->markerName, sizeof r->markerName, b + 117, 31);
+    copyFileText(r->aiName, sizeof r->aiName, b + 109, 8);
+    copyFileText(r->markerName, sizeof r->markerName, b + 117, 31);
     r->linkNumber = b[149];
     r->missionByte1 = b[150];
     r->waypointLink = get_i16le(b + 152);

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "character/ground.h"
+#include "character/organic_move.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "mission/mission.h"
@@ -21,6 +22,7 @@
 #include "render/env.h"
 #include "weapons/powerup.h"
 #include "world/services.h"
+#include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/fall.h"
 #include "world/places.h"
@@ -42,7 +44,6 @@ constexpr uint32_t kExtManning = 0x2;
 constexpr uint32_t kExtLadders = 0x400;
 constexpr int64_t kPushDrift = 0x8000;  // how far the keep-apart pushes may carry a mover from its box
 
-bool isHost() { return !(server_IsNetworked && !server_IsHost); }
 
 // "anim_idle", "anim_idle_2", "anim_idle_look", "anim_idle_2_look", "anim_guard", "anim_guard_attack"
 // and "anim_guard_look".
@@ -64,13 +65,9 @@ int32_t clamped(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 bool alive(const DCB* p) { return !(p->flags & DCB_DESTROYED) && p->hit_points > 0; }
 
 // Angle words wrap: a - b as the signed turn from b to a.
-int32_t turn(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t addAngle(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 // The size of the turn from b to a.
 uint32_t angleApart(int32_t a, int32_t b) {
-    const int32_t t = turn(a, b);
+    const int32_t t = organic::angleDiff(a, b);
     return t < 0 ? 0u - static_cast<uint32_t>(t) : static_cast<uint32_t>(t);
 }
 
@@ -125,9 +122,9 @@ void ladder(DCB* m, bool player, bool onLadder, int32_t pads[2]) {
     }
     if (!(m->flags & MOVER_LADDER)) return;
     if (player) {
-        const int32_t step = static_cast<int32_t>((int64_t(turn(v.ladderYaw, m->prev_pos[3])) + 8) / 16);
-        m->prev_pos[3] = addAngle(m->prev_pos[3], step);
-        m->yaw = addAngle(m->yaw, step);
+        const int32_t step = static_cast<int32_t>((int64_t(organic::angleDiff(v.ladderYaw, m->prev_pos[3])) + 8) / 16);
+        m->prev_pos[3] = organic::addAngle(m->prev_pos[3], step);
+        m->yaw = organic::addAngle(m->yaw, step);
     } else {
         m->look_yaw = m->heading = m->yaw = m->prev_pos[3] = v.ladderYaw;
     }
@@ -268,7 +265,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
         }
         const int32_t mode = (remote ? int32_t(MOVER_REMOTE_ON_HOST) : 0) + (player ? int32_t(MOVER_PLAYER) : 0) +
                              (onLadder ? int32_t(MOVER_ON_LADDER) : 0);
-        const bool host = isHost();
+        const bool host = class_IsHost();
 
         int64_t total1[3] = {0, 0, 0};
         for (int32_t i = 0; i < m->neighbour_count; ++i) {
@@ -354,7 +351,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
 }
 
 void world_FlagTouch(DCB* person, DCB* object) {
-    if (!isHost() || !person || !object || (person->flags & DCB_DESTROYED)) return;
+    if (!class_IsHost() || !person || !object || (person->flags & DCB_DESTROYED)) return;
     if (!(person->person_flags & (0x80000u | 0x100000u))) return;
     const bool player = (person->flags & DCB_PLAYER_SLOT) != 0;
     if (player && !person->carried && object->def && (object->def->attributes & ITEMATTR_TAKEABLE)) {

@@ -38,14 +38,13 @@ int32_t objdraw_FlashCounter = 0;
 namespace {
 
 constexpr float kAngleToRadians = 6.283185307179586f / 65536.0f;  // 16-bit angle units
-MatrixF g_pose[kPoseParts];  // the people's and animated objects' own pose array
+MatrixF g_drawPose[kPoseParts];  // the people's and animated objects' own pose array
 // The constant placements (objdraw_InitFixedMatrix1 and 2 build them at start-up): the half turn
 // about the vertical that carried objects are held at, and the identity of the parts past an
 // animation's bones.
 MatrixF g_halfTurn;
 MatrixF g_identity;
 
-const PosRecord* placement(const DCB* o) { return reinterpret_cast<const PosRecord*>(o->pos); }
 
 // The render level's part count as the palettes hold it; a level with more parts is logged once.
 int32_t paletteParts(const RenderModel* rm) {
@@ -88,7 +87,7 @@ MatrixF baseMatrix(const DCB* o) {
     if (o->flags & DCB_STATIC_MATRIX)
         math_FixToD3DMatrix(&m, &o->matrix);
     else
-        math_ObjectMatrixF(&m, placement(o));
+        math_ObjectMatrixF(&m, dcb_Placement(o));
     return m;
 }
 
@@ -242,9 +241,9 @@ void objdraw_bldg_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     if (k != 0 && k < model_GetParts(rm, info, kObjdrawParts) && k < kObjdrawParts) {
         // A falling tower piece: part k's pivot sits at the piece's position.
         m = mul(translation(-info[k].pivot[0], -info[k].pivot[1], -info[k].pivot[2]),
-                placedMatrix(*placement(o), objdraw_ObjectScale(o)));
+                placedMatrix(*dcb_Placement(o), objdraw_ObjectScale(o)));
     } else {
-        math_ObjectMatrixF(&m, placement(o));
+        math_ObjectMatrixF(&m, dcb_Placement(o));
     }
     fill(rm, m, parts);
     hide(hiddenMask(o), parts);
@@ -270,7 +269,7 @@ void objdraw_ewpn_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     if (!rm || !o) return;
     if (o->rider && o->rider->riding != o) o->rider = nullptr;
     const int32_t parts = paletteParts(rm);
-    const MatrixF base = placedMatrix(*placement(o), objdraw_ObjectScale(o));
+    const MatrixF base = placedMatrix(*dcb_Placement(o), objdraw_ObjectScale(o));
     fill(rm, base, parts);
     if (o->rider) {
         const MatrixF turret = mul(turretTurn(rm, o, o->rider), base);
@@ -306,7 +305,7 @@ void objdraw_tree_draw(RenderModel* rm, void*, DCB* o, int32_t) {
 void objdraw_tgrp_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     if (!rm || !o) return;
     MatrixF m;
-    math_ObjectMatrixF(&m, placement(o));
+    math_ObjectMatrixF(&m, dcb_Placement(o));
     fill(rm, m, paletteParts(rm));
     sway(rm, o, 4, false);
     render(rm, objdraw_DrawPalette);
@@ -329,25 +328,25 @@ void objdraw_bfst_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     ModelPartInfo info[kPoseParts];
     const int32_t count = model_GetParts(rm, info, kPoseParts);
     for (int32_t i = 0; i < count; ++i) parts[i] = {{info[i].pivot[0], info[i].pivot[1], info[i].pivot[2]}, info[i].parent};
-    const int32_t n = std::clamp(anim_EvalPoseMatrices(o->anim, g_pose, parts, count), 0, int32_t(kPoseParts));
+    const int32_t n = std::clamp(anim_EvalPoseMatrices(o->anim, g_drawPose, parts, count), 0, int32_t(kPoseParts));
     const PosRecord at{o->pos[0], o->pos[1], o->pos[2], o->prev_pos[3], o->prev_pos[4], o->roll};
     MatrixF world;
     math_ObjectMatrixF(&world, &at);
     for (int32_t i = 0; i < kPoseParts; ++i) {
-        if (i >= n) g_pose[i] = g_identity;
-        g_pose[i] = mul(g_pose[i], world);
+        if (i >= n) g_drawPose[i] = g_identity;
+        g_drawPose[i] = mul(g_drawPose[i], world);
     }
-    render(rm, g_pose);
+    render(rm, g_drawPose);
 }
 
 void objdraw_SkinDraw(RenderModel* rm, void*, DCB* p, int32_t lod) {
     if (!rm || !p) return;
     if (isFirstPersonSelf(p) || !p->anim) return;
     MatrixF hand, hand2;
-    organic_ComputePose(g_pose, p, &hand, &hand2, nullptr);
+    organic_ComputePose(g_drawPose, p, &hand, &hand2, nullptr);
     model_FrameSelectors[1] = p->ammo_kind;
     if (p->face_handle) face_BindTextures(p->face_handle);
-    render(rm, g_pose);
+    render(rm, g_drawPose);
     if (p->face_handle) face_UnbindTextures();
 
     // The squad marker over members of the local player's group in a single-player mission.
@@ -356,7 +355,7 @@ void objdraw_SkinDraw(RenderModel* rm, void*, DCB* p, int32_t lod) {
         static const int32_t nvgFlip = model_CtrlRegIndex("NVG_FLIP");
         model_CtrlRegs[nvgFlip] = objdraw_SquadMarkerRegister(p, cmd_Act.nightVision);
         const ItemDef* marker = itemdef_Get(itemdef_SquadMarkerIndex);
-        if (marker && marker->models[0]) drawAttached(marker->models[0], lod, g_pose[14]);
+        if (marker && marker->models[0]) drawAttached(marker->models[0], lod, g_drawPose[14]);
     }
     if (p->attach_ref) drawAttached(static_cast<const ModelNode*>(p->attach_ref), lod, hand);
     const DCB* carried = p->carried;

@@ -17,9 +17,8 @@
 namespace {
 
 std::vector<FixMatrix> g_parts(kObjdrawPaletteSlots);
-MatrixF g_pose[kPoseParts];
+MatrixF g_matrixPose[kPoseParts];
 
-const PosRecord* placement(const DCB* o) { return reinterpret_cast<const PosRecord*>(o->pos); }
 
 // The part count of the render data as the palette serves it: the palette grows (rarely) to hold
 // every part of a larger collision model, whose parts past kObjdrawParts stay hidden.
@@ -50,7 +49,7 @@ void setPartFromFloat(int32_t i, const MatrixF& m) {
 }
 
 // The pivot of collision part `part` (16.16, world axes); the origin when there is none.
-FixVec pivotOf(const void* renderData, int32_t part) {
+FixVec collisionPivot(const void* renderData, int32_t part) {
     const auto* cm = static_cast<const CollisionModel*>(renderData);
     FixVec v{0, 0, 0};
     if (!cm || part < 0 || part >= cm->partCount || !cm->parts || !cm->parts[part].raw) return v;
@@ -111,7 +110,7 @@ FixMatrix* objdraw_GenericMatrices(void* renderData, DCB* o, int32_t) {
 FixMatrix* objdraw_bldg_matrices(void* renderData, DCB* o, int32_t) {
     const int32_t parts = partsOf(renderData);
     if (!o) return fillParts(FixMatrix{}, 0);
-    if (!(o->flags & DCB_STATIC_MATRIX)) math_MatrixFromPosition(&o->matrix, placement(o));
+    if (!(o->flags & DCB_STATIC_MATRIX)) math_MatrixFromPosition(&o->matrix, dcb_Placement(o));
     fillParts(o->matrix, parts);
     for (int32_t i = 1; i < parts && i < 32; ++i)
         if (o->broken_parts2 & (1u << i)) g_parts[size_t(i)].m[3][0] = 1;
@@ -123,10 +122,10 @@ FixMatrix* objdraw_ewpn_matrices(void* renderData, DCB* o, int32_t) {
     if (!o) return fillParts(FixMatrix{}, 0);
     if (o->rider && o->rider->riding != o) o->rider = nullptr;
     FixMatrix base;
-    math_MatrixFromPosition(&base, placement(o));
+    math_MatrixFromPosition(&base, dcb_Placement(o));
     fillParts(base, parts);
     if (o->rider) {
-        const FixVec pivot = pivotOf(renderData, 1);
+        const FixVec pivot = collisionPivot(renderData, 1);
         const FixVec back{-pivot.x, -pivot.y, -pivot.z};
         const PosRecord turn{0, 0, 0, int32_t(uint32_t(o->rider->yaw) - uint32_t(o->yaw)),
                              int32_t(uint32_t(o->rider->pitch) + uint32_t(o->rider->prev_pos[5])), 0};
@@ -145,9 +144,9 @@ FixMatrix* scaledParts(void* renderData, DCB* o) {
     FixMatrix m;
     const int32_t scale = objdraw_ObjectScale(o);
     if (scale && scale != kFixOne)
-        math_MatrixFromPositionScaled(&m, placement(o), scale);
+        math_MatrixFromPositionScaled(&m, dcb_Placement(o), scale);
     else
-        math_MatrixFromPosition(&m, placement(o));
+        math_MatrixFromPosition(&m, dcb_Placement(o));
     return fillParts(m, parts);
 }
 }  // namespace
@@ -162,7 +161,7 @@ FixMatrix* objdraw_door_matrices(void* renderData, DCB* o, int32_t) {
     if (o->flags & DCB_STATIC_MATRIX)
         base = o->matrix;
     else
-        math_MatrixFromPosition(&base, placement(o));
+        math_MatrixFromPosition(&base, dcb_Placement(o));
     const RenderModel* rm = levelZero(o);
     if (!rm) return fillParts(base, parts);
     objdraw_SetDoorRegisters(o);
@@ -185,13 +184,13 @@ FixMatrix* objdraw_bfst_matrices(void* renderData, DCB* o, int32_t) {
         for (int32_t i = 0; i < count; ++i)
             joints[i] = {int32_t(info[i].pivot[2] * 65536.0f), int32_t(-info[i].pivot[0] * 65536.0f),
                          int32_t(info[i].pivot[1] * 65536.0f), info[i].parent};
-        n = std::clamp(anim_EvalSkinMatrices(o->anim, g_pose, joints, count), 0, int32_t(kPoseParts));
+        n = std::clamp(anim_EvalSkinMatrices(o->anim, g_matrixPose, joints, count), 0, int32_t(kPoseParts));
     }
     fillParts(FixMatrix{}, parts);
     for (int32_t i = 0; i < parts && i < kPoseParts; ++i) {
         MatrixF m;
         if (i < n)
-            m = g_pose[i];
+            m = g_matrixPose[i];
         else
             math_IdentityF(&m);
         setPartFromFloat(i, math_MultiplyF(&m, &world));
@@ -202,8 +201,8 @@ FixMatrix* objdraw_bfst_matrices(void* renderData, DCB* o, int32_t) {
 FixMatrix* objdraw_SkinMatrices(void* renderData, DCB* o, int32_t) {
     const int32_t parts = partsOf(renderData);
     if (!o) return fillParts(FixMatrix{}, 0);
-    organic_ComputePose(g_pose, o, nullptr, nullptr, nullptr);
+    organic_ComputePose(g_matrixPose, o, nullptr, nullptr, nullptr);
     fillParts(FixMatrix{}, parts);
-    for (int32_t i = 0; i < parts && i < kPoseParts; ++i) setPartFromFloat(i, g_pose[i]);
+    for (int32_t i = 0; i < parts && i < kPoseParts; ++i) setPartFromFloat(i, g_matrixPose[i]);
     return g_parts.data();
 }

@@ -19,6 +19,7 @@
 #include "weapons/round_hit.h"
 #include "weapons/soundsets.h"
 #include "world/class_fns.h"
+#include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/keylook.h"
@@ -33,7 +34,6 @@ constexpr int32_t kLeanLeft = 0x5B05B00;
 constexpr int32_t kLeanRight = static_cast<int32_t>(0xFA4FA500u);
 constexpr int32_t kHitEffectAnim = 242;
 
-bool isHost() { return !(server_IsNetworked && !server_IsHost); }
 bool pureClient() { return server_IsNetworked && !server_IsHost; }
 bool playerOwned(const DCB* o) { return (o->flags & DCB_PLAYER_SLOT) != 0; }
 bool dead(const DCB* o) { return (o->flags & DCB_DESTROYED) != 0; }
@@ -107,7 +107,7 @@ void organicHit(DCB* o) {
         if (q == 2) o->prev_pos[5] = kLeanRight;
     }
     world_NoteAttacker(o, ammo, shooter);
-    if (isHost() && !playerOwned(o) && info->part > 0 && !(o->def && (o->def->attributes & ITEMATTR_NODISMEMBER)) &&
+    if (class_IsHost() && !playerOwned(o) && info->part > 0 && !(o->def && (o->def->attributes & ITEMATTR_NODISMEMBER)) &&
         o->hit_points <= 0 && !dead(o))
         sever(o, round, info->part);
     if (effect) o->goal_ref = kHitEffectAnim;
@@ -183,7 +183,7 @@ int32_t class_plyr_event(DCB* o, int32_t event, int32_t) {
         if (o->def) {
             if (SndTrigSet* set = wpnsnd_Find(o->def->sounddeath)) wsnd_PlayFrom(set, o->pos, o);
         }
-        if (isHost()) leaveSeat(o, player_Object != nullptr);
+        if (class_IsHost()) leaveSeat(o, player_Object != nullptr);
     }
     if (o->hit_points <= 0) {
         if (o->goal_ref == 0) o->goal_ref = dcb_GetWeaponAnim(o, 0, 0, 1);

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kExtAllied = 0x200;
 
 static_assert(PLACE_SLOTS == DCB_PEOPLE);
 
@@ -39,7 +38,7 @@ int32_t aimSlack(const DCB& p) {
 
 PersonPlace placeOf(const DCB& p) {
     if (!p.def_index) return PersonPlace{0, 0, 0, 0, -1, 0, 0, 0};
-    const bool allied = p.person_ext && (p.person_ext->flags & kExtAllied);
+    const bool allied = p.person_ext && (p.person_ext->flags & kPersonExtAllied);
     return {p.pos[0], p.pos[1], p.pos[2], p.radius, aimSlack(p), 1, p.side, static_cast<uint8_t>(allied ? 1 : 0)};
 }
 

@@ -29,7 +29,6 @@
 
 namespace {
 
-int32_t categoryOf(const DCB* o) { return o && o->def ? o->def->category : 0; }
 
 int32_t roundedDistance(const int32_t a[3], const int32_t b[3]) {
     const double dx = double(b[0]) - a[0], dy = double(b[1]) - a[1], dz = double(b[2]) - a[2];
@@ -80,7 +79,7 @@ void toWorld(const FixMatrix& m, const int64_t p[3], int64_t out[3]) {
 }
 
 ModelNode* collisionModel(DCB* o) {
-    ModelNode* model = (o->flags & DCB_SHOW_DEAD) && o->model_dead ? o->model_dead : o->model;
+    ModelNode* model = dcb_ShownModel(o);
     if (!model || !model->collision || model->collision->volumeCount <= 0 || model->collision->planeCount <= 0)
         return nullptr;
     return model;
@@ -155,13 +154,13 @@ int32_t sweep(DCB* objects, int32_t count, SegmentQuery* q, int32_t include, boo
         DCB* o = &objects[i];
         if (!o->def || (o->flags & DCB_HELD) || o->radius == 0) continue;
         if ((o->flags & DCB_NOT_TARGETABLE) && !include) continue;
-        if (exact && (categoryOf(o) == ITEM_VEHICLE || !(o->flags & DCB_NO_HIT_POINTS))) continue;
+        if (exact && (dcb_Category(o) == ITEM_VEHICLE || !(o->flags & DCB_NO_HIT_POINTS))) continue;
         const int64_t reach = int64_t(o->radius) + q->pad;
         if (!boxOverlaps(q, o, reach) || ignored(q, o)) continue;
         int64_t t;
         if (!closestApproach(q, o, reach, &t, false)) continue;
         bool hit = false;
-        if (categoryOf(o) == ITEM_PERSON) {
+        if (dcb_Category(o) == ITEM_PERSON) {
             const DCB* looker = q->ignored[0];
             if (looker && o->side == looker->side) hit = roundedDistance(q->start, o->pos) >= kFriendlyClearance;
             else hit = true;
@@ -463,7 +462,7 @@ int32_t query_LineOfSight(DCB* a, DCB* b, const int32_t from[3], const int32_t t
     for (int32_t i = 0; i < a->neighbour_count; ++i) {
         DCB* n = a->neighbours[i];
         if (!n || n->parent == a || !n->def) continue;
-        if (!include && categoryOf(n) != ITEM_BUILDING) continue;
+        if (!include && dcb_Category(n) != ITEM_BUILDING) continue;
         if (!query_SweepObjects(n, 1, &q, include)) {
             if (blocker) *blocker = n;
             return 0;
@@ -481,7 +480,7 @@ int32_t query_BlastLineOfSight(DCB* a, DCB* b, const int32_t from[3], const int3
         return query_SweepObjectsExact(dcb_Arrays.decorations, dcb_Arrays.decorationCount, &q, 1) ? 1 : 0;
     for (int32_t i = 0; i < a->neighbour_count; ++i) {
         DCB* n = a->neighbours[i];
-        if (!n || !n->def || categoryOf(n) == ITEM_VEHICLE || !(n->flags & DCB_NO_HIT_POINTS)) continue;
+        if (!n || !n->def || dcb_Category(n) == ITEM_VEHICLE || !(n->flags & DCB_NO_HIT_POINTS)) continue;
         if (!query_SweepObjects(n, 1, &q, 1)) return 0;
     }
     return 1;

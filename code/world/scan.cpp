@@ -34,7 +34,6 @@ namespace {
 constexpr uint32_t kCheatUnseen = 0x800;
 constexpr uint32_t kTargetFiredThisStep = 0x4000;
 constexpr uint32_t kTargetInWater = 0x20000;
-constexpr uint32_t kExtAllied = 0x200;
 constexpr uint32_t kExtNoAutoTarget = 0x10000;
 constexpr uint32_t kSixtyDegrees = 0x2AAAAA80;
 constexpr int32_t kSecondEyeAhead = 0x6000;
@@ -56,7 +55,7 @@ bool deadTooLong(const DCB* o) {
     return ((o->flags & DCB_DESTROYED) || o->hit_points <= 0) && int64_t(mission_tick) - o->death_tick > kScanDeadTicks;
 }
 bool hiddenPlayer(const DCB* o) { return o == player_Object && ((cmd_CheatWord & kCheatUnseen) || mission_gameover); }
-bool allied(const DCB* o) { return o && o->person_ext && (o->person_ext->flags & kExtAllied); }
+bool allied(const DCB* o) { return o && o->person_ext && (o->person_ext->flags & kPersonExtAllied); }
 
 void eyePoint(DCB* scanner, int32_t eye[3]) {
     FixVec p{};
@@ -335,7 +334,7 @@ DCB* query_ScanTargets(TargetScan* scan, DCB** list, int32_t max) {
     Candidate table[kScanCandidates];
     int32_t count = 0;
 
-    const bool mute = scanner->person_ext && scan->side == 0 && !(scanner->person_ext->flags & kExtAllied);
+    const bool mute = scanner->person_ext && scan->side == 0 && !(scanner->person_ext->flags & kPersonExtAllied);
     if (!mute) {
         struct Pass {
             uint32_t flag;

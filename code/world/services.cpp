@@ -39,15 +39,14 @@ const int32_t* world_ListenerOverride = nullptr;
 
 namespace {
 
-constexpr int32_t kUnit = 0x10000;
 constexpr int32_t kEyeRise = 0x4CCC;         // 0.3
 constexpr int32_t kDropRise = 0x4000;        // 0.25
-constexpr int32_t kSyncLimit = 2 * kUnit;    // a carried item this far off is put back
+constexpr int32_t kSyncLimit = 2 * kFixOne;    // a carried item this far off is put back
 constexpr int32_t kUnderwaterDepth = 0x8000; // 0.5
 constexpr int32_t kActiveVehicleOrders = 6552;  // 0.1
 constexpr uint32_t kSameSideSafe = 0x8000;
 constexpr uint32_t kTargetRememberedFlag = 0x40;
-constexpr int32_t kStaticBound = 16384 * kUnit;
+constexpr int32_t kStaticBound = 16384 * kFixOne;
 
 bool hosting() { return server_IsHost != 0; }
 bool networkedHost() { return server_IsNetworked && server_IsHost; }
@@ -261,8 +260,8 @@ int32_t dcb_SyncPosition(DCB* object) {
     for (int a = 0; a < 3; ++a) object->pos[a] = sync[a];
     object->yaw = sync[3];
     dcb_RefreshMatrix(object);
-    const int32_t from[3] = {object->pos[0], object->pos[1], static_cast<int32_t>(std::min<int64_t>(int64_t(object->pos[2]) + kUnit / 2, INT32_MAX))};
-    const int32_t to[3] = {object->pos[0], object->pos[1], static_cast<int32_t>(std::max<int64_t>(int64_t(object->pos[2]) - 10 * kUnit, INT32_MIN))};
+    const int32_t from[3] = {object->pos[0], object->pos[1], static_cast<int32_t>(std::min<int64_t>(int64_t(object->pos[2]) + kFixOne / 2, INT32_MAX))};
+    const int32_t to[3] = {object->pos[0], object->pos[1], static_cast<int32_t>(std::max<int64_t>(int64_t(object->pos[2]) - 10 * kFixOne, INT32_MIN))};
     object->parent = query_RayHitDecoration(object, from, to);
     world_UpdateIndoorState(object);
     if (networkedHost()) server_SendFlagState(object);
@@ -304,7 +303,7 @@ int32_t world_EnemyInCone(DCB* object, int32_t distance, int32_t halfAngle) {
         DCB* v = &dcb_Arrays.items[i];
         if (v == object || !v->def_index || !v->def || v->def->category != ITEM_VEHICLE || !v->model) continue;
         if ((v->flags & (DCB_HELD | DCB_DESTROYED)) || v->orders <= kActiveVehicleOrders || !sideCounts(object, v)) continue;
-        const int32_t aim[3] = {v->pos[0], v->pos[1], static_cast<int32_t>(std::min<int64_t>(int64_t(v->pos[2]) + kUnit, INT32_MAX))};
+        const int32_t aim[3] = {v->pos[0], v->pos[1], static_cast<int32_t>(std::min<int64_t>(int64_t(v->pos[2]) + kFixOne, INT32_MAX))};
         if (seenInCone(object, eye, v, aim, distance, halfAngle)) return 1;
     }
     return 0;

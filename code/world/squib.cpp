@@ -26,8 +26,7 @@ static_assert(sizeof(SquibState) <= sizeof(DcbClassState::raw), "a squib's state
 
 namespace {
 
-constexpr int32_t kUnit = 0x10000;
-constexpr int32_t kSegment = 100 * kUnit;
+constexpr int32_t kSegment = 100 * kFixOne;
 constexpr int32_t kNeverDecide = 0x7FFFFFF;
 
 int32_t turnAngle(const FixMatrix& m, const int32_t in[3], int32_t out[3]) {
@@ -39,7 +38,7 @@ int32_t turnAngle(const FixMatrix& m, const int32_t in[3], int32_t out[3]) {
 }
 
 // Turns a vector by a pitch (about y) and then a yaw (about z), both binary angles.
-void turn(int32_t v[3], uint32_t pitch, uint32_t yaw) {
+void turnByAngles(int32_t v[3], uint32_t pitch, uint32_t yaw) {
     int32_t s = 0, c = 0;
     FixMatrix m;
     math_SinCos(pitch, &s, &c);
@@ -50,7 +49,7 @@ void turn(int32_t v[3], uint32_t pitch, uint32_t yaw) {
     turnAngle(m, v, v);
 }
 
-void play(SndTrigSet* set, const int32_t pos[3], const DCB* source) {
+void playSquibSound(SndTrigSet* set, const int32_t pos[3], const DCB* source) {
     if (set && debris_Outputs.playSet) debris_Outputs.playSet(set, pos, source);
 }
 
@@ -76,7 +75,7 @@ int32_t nearestHit(SegmentQuery* q, int32_t hit[3], DCB** person, DCB* self) {
     SegmentQuery w = *q;
     if (query_SegmentVsWater(&w) == 0 && w.hitDistance < best) {
         best = w.hitDistance;
-        for (int i = 0; i < 3; ++i) hit[i] = static_cast<int32_t>(q->start[i] + int64_t{q->direction[i]} * best / kUnit);
+        for (int i = 0; i < 3; ++i) hit[i] = static_cast<int32_t>(q->start[i] + int64_t{q->direction[i]} * best / kFixOne);
         index = 11;
     }
     struct Pass {
@@ -160,17 +159,17 @@ int32_t class_squib_event(DCB* o, int32_t event, int32_t) {
     s.interval = o->def->kind.squib.rate;
     std::memcpy(s.origin, o->pos, sizeof s.origin);
     if (c == 0) {
-        s.aim[0] = 0, s.aim[1] = kUnit, s.aim[2] = 0;
+        s.aim[0] = 0, s.aim[1] = kFixOne, s.aim[2] = 0;
     } else {
-        for (int a = 0; a < 3; ++a) s.aim[a] = static_cast<int32_t>(d[a] * kUnit / c);
+        for (int a = 0; a < 3; ++a) s.aim[a] = static_cast<int32_t>(d[a] * kFixOne / c);
         const double heading = std::atan2(double(s.aim[1]), double(s.aim[0]));
         uint32_t angle = static_cast<uint32_t>(static_cast<int64_t>(heading * 683565275.5764316));
         if (s.aim[0] <= 0) angle += 0x7FFFFF80u;
         const uint32_t g = s.aim[0] > 0 ? 0xC0000040u : 0x3FFFFFC0u;
-        turn(s.aim, g, 0u - angle - static_cast<uint32_t>(o->yaw));
+        turnByAngles(s.aim, g, 0u - angle - static_cast<uint32_t>(o->yaw));
     }
     for (int a = 0; a < 3; ++a)
-        s.shooter[a] = static_cast<int32_t>((int64_t{o->pos[a]} + target->pos[a]) / 2 - 2 * int64_t{c} * s.aim[a] / kUnit);
+        s.shooter[a] = static_cast<int32_t>((int64_t{o->pos[a]} + target->pos[a]) / 2 - 2 * int64_t{c} * s.aim[a] / kFixOne);
     if (o->def->ammo[1][0]) o->action_state = static_cast<int16_t>(ammodef_FindByName(o->def->ammo[1]));
     s.weapon = o->weapon_index ? wpn_GetDef(o->weapon_index) : nullptr;
     squib_SetState(o, s);
@@ -190,9 +189,9 @@ void class_squib_think(DCB* o) {
         int32_t dy = 0, dp = 0;
         round_RandomSpread(&dy, &dp, s.spread);
         int32_t dir[3] = {s.aim[0], s.aim[1], s.aim[2]};
-        if (dy || dp) turn(dir, static_cast<uint32_t>(dp), static_cast<uint32_t>(dy));
+        if (dy || dp) turnByAngles(dir, static_cast<uint32_t>(dp), static_cast<uint32_t>(dy));
         int32_t end[3];
-        for (int a = 0; a < 3; ++a) end[a] = static_cast<int32_t>(s.origin[a] + int64_t{dir[a]} * kSegment / kUnit);
+        for (int a = 0; a < 3; ++a) end[a] = static_cast<int32_t>(s.origin[a] + int64_t{dir[a]} * kSegment / kFixOne);
         SegmentQuery q{};
         if (query_InitSegment(&q, s.origin, end, 0) == 0) {
             int32_t hit[3] = {};
@@ -218,13 +217,13 @@ void class_squib_think(DCB* o) {
                     std::memcpy(r.dir, dir, sizeof r.dir);
                     debris_Outputs.spawn(&r, nullptr);
                 }
-                if (fx) play(fx->sound, hit, o);
+                if (fx) playSquibSound(fx->sound, hit, o);
             }
         }
         for (int a = 0; a < 3; ++a) s.origin[a] += s.step[a];
         const int32_t before = s.shotsLeft--;
         e -= interval;
-        if (before > 0) play(fireSound(s, ammo), s.shooter, o);
+        if (before > 0) playSquibSound(fireSound(s, ammo), s.shooter, o);
         if (s.shotsLeft <= 0) {
             const int32_t next = s.nextSerial;
             const WeaponDef* weapon = s.weapon;
@@ -233,7 +232,7 @@ void class_squib_think(DCB* o) {
             if (next)
                 mission_KillBySerial(next);
             else if (weapon)
-                play(weapon->trailOffSound, shooter, nullptr);
+                playSquibSound(weapon->trailOffSound, shooter, nullptr);
             return;
         }
     }

@@ -49,7 +49,6 @@ void world_ResetVolumeState() { world_VolumeState = VolumeQueryState{}; }
 namespace {
 
 constexpr int32_t kLadderMargin = 0x8000;
-constexpr double kRadiansToAngle = 2147483648.0 / 3.14159265358979323846;
 
 using Box = VolumeBox;
 Box readBox(const uint8_t* p) { return world_ReadBox(p); }
@@ -58,7 +57,6 @@ bool nearBox(const Box& b, const int64_t p[3], int64_t pad) { return world_NearB
 void toPart(const FixMatrix& m, const int32_t w[3], int64_t out[3]) { world_ToPartSpace(m, w, out); }
 void rotate(const FixMatrix& m, const int64_t v[3], int64_t out[3]) { world_RotateToWorld(m, v, out); }
 
-int32_t categoryOf(const DCB* o) { return o && o->def ? o->def->category : 0; }
 
 struct Posed {
     CollisionModel* cm;
@@ -76,7 +74,7 @@ bool pose(DCB* object, const int32_t (*points)[4], const int32_t* pads, int32_t 
                std::llabs(static_cast<int64_t>(points[i][2]) - object->pos[2]) <= limit;
     }
     if (!near) return false;
-    ModelNode* model = (object->flags & DCB_SHOW_DEAD) && object->model_dead ? object->model_dead : object->model;
+    ModelNode* model = dcb_ShownModel(object);
     if (!model || !model->collision || model->collision->volumeCount == 0) return false;
     ModelMatricesFn fn = model_GetMatricesFn(model);
     const FixMatrix* m = fn ? fn(model->collision, object, 0) : nullptr;
@@ -136,7 +134,7 @@ int32_t world_CollideVolumes(const int32_t (*points)[4], const int32_t* pads, in
     if (!object || object->radius == 0) return 0;
     Posed posed;
     if (!pose(object, points, pads, count, &posed)) return 0;
-    const bool building = categoryOf(object) == ITEM_BUILDING;
+    const bool building = dcb_Category(object) == ITEM_BUILDING;
     if (building) object->class_state.words[kPartTriggerWord] = 0;
     const ItemDef* def = object->def;
     const int32_t numDoors = building && def ? def->kind.doors.numDoors : 0;
@@ -248,7 +246,7 @@ int32_t world_CollideVolumes(const int32_t (*points)[4], const int32_t* pads, in
 }
 
 int32_t world_PointInBuildingVolume(const int32_t (*points)[4], const int32_t* pads, int32_t count, DCB* building) {
-    if (categoryOf(building) != ITEM_BUILDING) return 0;
+    if (dcb_Category(building) != ITEM_BUILDING) return 0;
     Posed posed;
     if (!pose(building, points, pads, count, &posed)) return 0;
     int32_t result = 0;
@@ -298,12 +296,12 @@ void world_UpdateIndoorState(DCB* object) {
     object->flags &= ~DCB_IN_BUILDING;
     const bool local = object == player_Object;
     if (local) dcb_IndoorFlags = 0;
-    const bool selfBuilding = categoryOf(object) == ITEM_BUILDING;
+    const bool selfBuilding = dcb_Category(object) == ITEM_BUILDING;
     const int32_t point[1][4] = {{object->pos[0], object->pos[1], object->pos[2], 0}};
     const int32_t pad[1] = {kBuildingQueryPad};
     for (int32_t i = 0; dcb_Arrays.decorations && i < dcb_Arrays.decorationCount; ++i) {
         DCB* b = &dcb_Arrays.decorations[i];
-        if (b == object || !b->def_index || categoryOf(b) != ITEM_BUILDING) continue;
+        if (b == object || !b->def_index || dcb_Category(b) != ITEM_BUILDING) continue;
         if (selfBuilding)
             world_VolumeState.hits[0] = object->class_state.words[kOwnVolumeWord];
         else
@@ -320,7 +318,7 @@ void world_QueryBuildingVolumes(const int32_t point[3], int32_t hits[4], int32_t
     const int32_t pad[1] = {kBuildingQueryPad};
     for (int32_t i = 0; dcb_Arrays.decorations && i < dcb_Arrays.decorationCount; ++i) {
         DCB* b = &dcb_Arrays.decorations[i];
-        if (b->def_index && categoryOf(b) == ITEM_BUILDING) world_PointInBuildingVolume(p, pad, 1, b);
+        if (b->def_index && dcb_Category(b) == ITEM_BUILDING) world_PointInBuildingVolume(p, pad, 1, b);
     }
     std::memcpy(hits, world_VolumeState.hits, sizeof world_VolumeState.hits);
     *count = world_VolumeState.hitCount;
