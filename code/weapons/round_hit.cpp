@@ -64,8 +64,6 @@ constexpr uint32_t kAttribNoCTool = 0x20;
 constexpr uint32_t kMpFriendlyFire = 0x200;
 
 
-bool decidesDamage() { return !(server_IsNetworked && !server_IsHost); }
-bool onHost() { return server_IsHost || !server_IsNetworked; }
 
 const AmmoDef* ammoOf(const Round* r) { return ammodef_Get(r->ammoIndex); }
 
@@ -311,7 +309,7 @@ void round_HitPerson(Round* r, int32_t x, int32_t y, int32_t z, RoundTrace* trac
                                      int64_t(p->hit_points) * 2 >= dcb_GetMaxHitPoints(p);
         if (!ownGroupHealthy) impact(ammo, kTagFlesh, at, kImpactFull, p, &r->obj);
     }
-    if (ammo->killZoneType && decidesDamage() && killZoneDamage(ammo, r->shooter) != 0) {
+    if (ammo->killZoneType && class_IsHost() && killZoneDamage(ammo, r->shooter) != 0) {
         queueAt(ammo, r, at, p);
         r->remainingAge = 0;
     }
@@ -398,7 +396,7 @@ int32_t round_ApplyHit(Round* r, DCB* t, const RoundTrace* trace) {
         if (server_IsNetworked || shooter != player_Object) return 0;
     }
     // 8. mission events
-    if (onHost() && shooter) {
+    if (class_IsHost() && shooter) {
         event_NoteGroupHitGroup(shooter->group, t->group);
         event_NoteIdHitGroup(shooter->mission_id, t->group);
         event_NoteGroupHitId(shooter->group, t->mission_id);
@@ -411,7 +409,7 @@ int32_t round_ApplyHit(Round* r, DCB* t, const RoundTrace* trace) {
             if (w && (w->flags & kWpnVudavo)) t->flags |= kFlagVudavoKill;
             killNotice(shooter, t);
         }
-        if (onHost() && (t->flags & DCB_PLAYER_SLOT)) {
+        if (class_IsHost() && (t->flags & DCB_PLAYER_SLOT)) {
             if (++r->lethalHits >= 2) t->flags |= kFlagSecondKill;
             takeWeaponId(t, r->weaponId);
             t->last_attacker = shooter;
@@ -419,7 +417,7 @@ int32_t round_ApplyHit(Round* r, DCB* t, const RoundTrace* trace) {
         }
     }
     // 10.
-    if (onHost() && d != 0 && t->hit_points > 0) {
+    if (class_IsHost() && d != 0 && t->hit_points > 0) {
         t->hit_points = static_cast<int16_t>(std::max<int32_t>(INT16_MIN, t->hit_points - d));
         if (!(t->def->attributes & kAttribNoCTool)) t->last_attacker = shooter;
     }
@@ -604,7 +602,7 @@ void round_ApplyBlasts() {
                         s.flags = static_cast<uint32_t>(-0x8000);
                         p->effect = pfx_Spawn(&s, nullptr);
                     }
-                    if (decidesDamage()) {
+                    if (class_IsHost()) {
                         if (killZoneDamage(ammo, b->source) == 0 && b->kind != 3) continue;
                     } else if (b->kind != 3) {
                         continue;
@@ -739,7 +737,7 @@ void round_KnifeZone(DCB* t, const BlastRecord* b, int32_t, int32_t) {
 void round_MedicZone(DCB* t, const BlastRecord* b, int32_t, int32_t) {
     DCB* medic = b ? b->source : nullptr;
     if (!t || !medic || !isPersonDef(t) || t == medic || t->side != medic->side || (medic->flags & kFlagDead)) return;
-    if (!onHost()) return;
+    if (!class_IsHost()) return;
     if (!(t->flags & kFlagDead)) {
         if (t->hit_points < dcb_GetMaxHitPoints(t)) server_MedicHeal(t, medic);
     } else if (t->revive_word == 0) {

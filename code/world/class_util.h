@@ -10,7 +10,7 @@
 #include "world/dcb.h"
 
 // This process decides for the objects: not networked, or hosting.
-inline bool class_IsHost() { return !(server_IsNetworked && !server_IsHost); }
+inline bool class_IsHost() { return !server_IsClient(); }
 // A 64-bit intermediate saturated to 32 bits.
 inline int32_t class_Sat(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 // The binary angle of atan2(dy, dx).
