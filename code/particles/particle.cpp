@@ -12,7 +12,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/util.h"
 #include "particles/ptldef.h"
@@ -280,36 +283,35 @@ const DefValue* DefSection::Value(const DefKey& key) const {
     return nullptr;
 }
 
-bool DefSection::Text(const DefKey& key, char* out, size_t capacity) const {
-    const DefValue* v = Value(key);
+namespace {
+
+// The forms of one value. Each answers false (the destination unchanged) for an absent value;
+// items a form needs but the value lacks read as 0.
+bool ptlvText(const DefValue* v, char* out, size_t capacity) {
     if (!v) return false;
     particle_CopyText(out, capacity, v->items.empty() ? std::string_view() : v->items[0].text);
     return true;
 }
 
-bool DefSection::Real(const DefKey& key, float* out) const {
-    const DefValue* v = Value(key);
+bool ptlvReal(const DefValue* v, float* out) {
     if (!v) return false;
     *out = v->items.empty() ? 0.0f : v->items[0].real();
     return true;
 }
 
-bool DefSection::Integer(const DefKey& key, int32_t* out) const {
-    const DefValue* v = Value(key);
+bool ptlvInteger(const DefValue* v, int32_t* out) {
     if (!v) return false;
     *out = v->items.empty() ? 0 : v->items[0].integer();
     return true;
 }
 
-bool DefSection::Reals3(const DefKey& key, float out[3]) const {
-    const DefValue* v = Value(key);
+bool ptlvReals3(const DefValue* v, float out[3]) {
     if (!v) return false;
     for (size_t i = 0; i < 3; ++i) out[i] = i < v->items.size() ? v->items[i].real() : 0.0f;
     return true;
 }
 
-bool DefSection::Color(const DefKey& key, uint32_t* out) const {
-    const DefValue* v = Value(key);
+bool ptlvColor(const DefValue* v, uint32_t* out) {
     if (!v) return false;
     uint32_t c = 0;
     for (size_t i = 0; i < 3; ++i) {
@@ -319,6 +321,14 @@ bool DefSection::Color(const DefKey& key, uint32_t* out) const {
     *out = c;
     return true;
 }
+
+}  // namespace
+
+bool DefSection::Text(const DefKey& key, char* out, size_t capacity) const { return ptlvText(Value(key), out, capacity); }
+bool DefSection::Real(const DefKey& key, float* out) const { return ptlvReal(Value(key), out); }
+bool DefSection::Integer(const DefKey& key, int32_t* out) const { return ptlvInteger(Value(key), out); }
+bool DefSection::Reals3(const DefKey& key, float out[3]) const { return ptlvReals3(Value(key), out); }
+bool DefSection::Color(const DefKey& key, uint32_t* out) const { return ptlvColor(Value(key), out); }
 
 // ---- words
 
@@ -431,112 +441,165 @@ void particle_CopyText(char* out, size_t capacity, std::string_view text) {
 
 namespace {
 
-void readFunc(const DefSection& s, const DefKey& key, ParticleFunc* f) {
-    if (s.Text(key, f->table_id, sizeof f->table_id)) particle_SplitFunction(f);
-}
+// A fixed list of key names, numbered in order, with a table of them by hash. A reader walks the
+// values a section holds once and learns which known key each is, instead of asking the section
+// for every key it knows: the particle reader knows well over a hundred keys, a section holds a
+// dozen. A section holds one value per key, so each known key is found at most once.
+class PtlKeySet {
+public:
+    explicit PtlKeySet(std::vector<std::string> names) : names_(std::move(names)) {
+        size_t size = 16;
+        while (size < names_.size() * 4) size *= 2;
+        mask_ = size - 1;
+        slots_.assign(size, 0);
+        for (size_t i = 0; i < names_.size(); ++i) {
+            hashes_.push_back(DefKey::Hash(names_[i]));
+            size_t at = hashes_[i] & mask_;
+            while (slots_[at]) at = (at + 1) & mask_;
+            slots_[at] = static_cast<uint16_t>(i + 1);
+        }
+    }
+    size_t size() const { return names_.size(); }
+    // found[i] becomes the section's value of key i, or null when the section lacks it; keys
+    // outside the set are passed over.
+    void Find(const DefSection& s, const DefValue** found) const {
+        std::fill(found, found + names_.size(), nullptr);
+        for (const DefValue& v : s.values) {
+            for (size_t at = v.hash & mask_; slots_[at]; at = (at + 1) & mask_) {
+                const size_t i = slots_[at] - 1u;
+                if (hashes_[i] == v.hash && names_[i] == v.name) {
+                    found[i] = &v;
+                    break;
+                }
+            }
+        }
+    }
 
-// Keys with a number in them, made once: "graphic1".."graphic4", "g1_".."g4_" keys,
-// "collide_sound0".."collide_sound19" and "tl1".."tl32".
-enum GraphicKey { kFlipFrames, kFlipRate, kScale, kScaleAdj, kScaleFunc, kAlphaFunc, kRedFunc, kGreenFunc,
-                  kBlueFunc, kAlpha, kColor1, kGraphicKeys = kColor1 + 4 };
-const char* const kGraphicKeyNames[kGraphicKeys] = {
+private:
+    std::vector<std::string> names_;
+    std::vector<uint64_t> hashes_;
+    std::vector<uint16_t> slots_;
+    size_t mask_ = 0;
+};
+
+// The particle reader's keys. First those read one by one, then the plain reals and three-real
+// keys of the tables below, "collide_sound0".."collide_sound19", "graphic1".."graphic4", and the
+// look keys of the particle (graphic 0: "scale", "alpha", ...) and of each graphic ("g1_scale", ...).
+enum PtlOwnKey { pkId, pkChildId, pkFlags, pkMove, pkEmitRateFunc, pkEmitBurst, pkEmitMaxOverride, pkEmitShape,
+                 pkOrbitalAxis, pkOwnKeys };
+const char* const kPtlOwnKeyNames[pkOwnKeys] = {"id",        "child_id",         "flags",
+                                                "move",      "emit_rate_func",   "emit_burst",
+                                                "emit_maxoverride", "emit_shape", "orbital_axis"};
+
+const struct {
+    const char* name;
+    float ParticleDefData::*field;
+} kPtlRealKeys[] = {
+    {"emit_dur", &ParticleDefData::emit_dur},       {"emit_dur_adj", &ParticleDefData::emit_dur_adj},
+    {"emit_rate", &ParticleDefData::emit_rate},     {"emit_rate_adj", &ParticleDefData::emit_rate_adj},
+    {"emit_delay", &ParticleDefData::emit_delay},   {"y_offset", &ParticleDefData::y_offset},
+    {"z_offset", &ParticleDefData::z_offset},       {"age", &ParticleDefData::age},
+    {"age_adj", &ParticleDefData::age_adj},         {"bump_scale", &ParticleDefData::bump_scale},
+    {"spread", &ParticleDefData::spread},           {"spread_skip", &ParticleDefData::spread_skip},
+    {"yaw_rot", &ParticleDefData::yaw_rot},         {"pitch_rot", &ParticleDefData::pitch_rot},
+    {"roll_rot", &ParticleDefData::roll_rot},       {"yaw_rot_adj", &ParticleDefData::yaw_rot_adj},
+    {"pitch_rot_adj", &ParticleDefData::pitch_rot_adj}, {"roll_rot_adj", &ParticleDefData::roll_rot_adj},
+    {"speed", &ParticleDefData::speed},             {"speed_adj", &ParticleDefData::speed_adj},
+    {"elastic", &ParticleDefData::elastic},         {"gravity", &ParticleDefData::gravity},
+    {"drag", &ParticleDefData::drag},               {"orbitalspeed", &ParticleDefData::orbitalspeed},
+    {"orbitalspeed_adj", &ParticleDefData::orbitalspeed_adj},
+};
+constexpr size_t kPtlReals = std::size(kPtlRealKeys);
+
+const struct {
+    const char* name;
+    float (ParticleDefData::*field)[3];
+} kPtlReals3Keys[] = {
+    {"emit_shape_size", &ParticleDefData::emit_shape_size},
+    {"emit_shape_size_skip", &ParticleDefData::emit_shape_size_skip},
+    {"orientation", &ParticleDefData::orientation},
+    {"orientationadj", &ParticleDefData::orientationadj},
+    {"gravity_mask", &ParticleDefData::gravity_mask},
+};
+constexpr size_t kPtlReals3 = std::size(kPtlReals3Keys);
+
+enum PtlLookKey { lkFlipFrames, lkFlipRate, lkScale, lkScaleAdj, lkScaleFunc, lkAlphaFunc, lkRedFunc, lkGreenFunc,
+                  lkBlueFunc, lkAlpha, lkColor1, lkLookKeys = lkColor1 + 4 };
+const char* const kPtlLookKeyNames[lkLookKeys] = {
     "flip_frames", "flip_rate", "scale", "scale_adj", "scale_func", "alpha_func", "red_func",
     "green_func", "blue_func", "alpha", "color1", "color2", "color3", "color4"};
 
-struct NumberedKeys {
-    DefKey graphic[5];
-    DefKey perGraphic[5][kGraphicKeys];  // graphic 0: the particle-level keys
-    DefKey sound[kParticleSounds];
-    DefKey line[33];
-    std::deque<std::string> texts;  // what the keys view
-    NumberedKeys() {
-        auto key = [this](std::string text) { return DefKey(texts.emplace_back(std::move(text))); };
-        for (int n = 1; n <= 4; ++n) {
-            graphic[n] = key("graphic" + std::to_string(n));
-            for (int k = 0; k < kGraphicKeys; ++k)
-                perGraphic[n][k] = key("g" + std::to_string(n) + "_" + kGraphicKeyNames[k]);
-        }
-        for (int k = 0; k < kGraphicKeys; ++k) perGraphic[0][k] = key(kGraphicKeyNames[k]);
-        for (int i = 0; i < kParticleSounds; ++i) sound[i] = key("collide_sound" + std::to_string(i));
-        for (int i = 1; i <= 32; ++i) line[i] = key("tl" + std::to_string(i));
-    }
-};
-const NumberedKeys& keys() {
-    static const NumberedKeys k;
-    return k;
+constexpr size_t kPkReals = pkOwnKeys;
+constexpr size_t kPkReals3 = kPkReals + kPtlReals;
+constexpr size_t kPkSounds = kPkReals3 + kPtlReals3;
+constexpr size_t kPkGraphics = kPkSounds + kParticleSounds;  // graphic n at kPkGraphics + n - 1
+constexpr size_t kPkLooks = kPkGraphics + 4;                  // graphic n's look keys (n 0..4)
+constexpr size_t kPkCount = kPkLooks + 5 * lkLookKeys;
+
+const PtlKeySet& ptlParticleKeys() {
+    static const PtlKeySet set = [] {
+        std::vector<std::string> names(kPtlOwnKeyNames, kPtlOwnKeyNames + pkOwnKeys);
+        for (const auto& k : kPtlRealKeys) names.emplace_back(k.name);
+        for (const auto& k : kPtlReals3Keys) names.emplace_back(k.name);
+        for (int i = 0; i < kParticleSounds; ++i) names.push_back("collide_sound" + std::to_string(i));
+        for (int n = 1; n <= 4; ++n) names.push_back("graphic" + std::to_string(n));
+        for (int n = 0; n <= 4; ++n)
+            for (const char* k : kPtlLookKeyNames) names.push_back(n ? "g" + std::to_string(n) + "_" + k : k);
+        return PtlKeySet(std::move(names));
+    }();
+    return set;
 }
 
-// Graphic 0 stands for the particle-level colour keys.
-void readColors(const DefSection& s, int graphic, uint32_t* c1, uint32_t* c2, uint32_t* c3, uint32_t* c4) {
-    uint32_t* c[4] = {c1, c2, c3, c4};
-    for (int i = 0; i < 4; ++i) s.Color(keys().perGraphic[graphic][kColor1 + i], c[i]);
+void ptlReadFunc(const DefValue* v, ParticleFunc* f) {
+    if (ptlvText(v, f->table_id, sizeof f->table_id)) particle_SplitFunction(f);
+}
+
+// The keys a particle and each of its graphics share, over what the record already holds (`look`
+// is a ParticleDefData or a ParticleGraphic, `k` its look keys).
+template <typename Look>
+void ptlReadLook(const DefValue* const* k, Look* look) {
+    ptlvReal(k[lkScale], &look->scale);
+    ptlvReal(k[lkScaleAdj], &look->scale_adj);
+    ptlReadFunc(k[lkScaleFunc], &look->scale_func);
+    ptlReadFunc(k[lkAlphaFunc], &look->alpha_func);
+    ptlReadFunc(k[lkRedFunc], &look->red_func);
+    ptlReadFunc(k[lkGreenFunc], &look->green_func);
+    ptlReadFunc(k[lkBlueFunc], &look->blue_func);
+    ptlvReal(k[lkAlpha], &look->alpha);
+    uint32_t* colors[4] = {&look->color1, &look->color2, &look->color3, &look->color4};
+    for (int i = 0; i < 4; ++i) ptlvColor(k[lkColor1 + i], colors[i]);
 }
 
 }  // namespace
 
 void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
     ParticleDefData::SetDefaults(r);
-    s.Text("id", r->id, sizeof r->id);
-    r->has_child = s.Text("child_id", r->child_id, sizeof r->child_id) ? 1 : 0;
+    const DefValue* k[kPkCount];
+    ptlParticleKeys().Find(s, k);
+    ptlvText(k[pkId], r->id, sizeof r->id);
+    r->has_child = ptlvText(k[pkChildId], r->child_id, sizeof r->child_id) ? 1 : 0;
     char words[1024];  // the longest item fits whole
-    if (s.Text("flags", words, sizeof words)) r->flags = particle_ParseFlags(words);
-    if (s.Text("move", words, sizeof words)) r->move = particle_ParseMove(words);
-    s.Real("emit_dur", &r->emit_dur);
-    s.Real("emit_dur_adj", &r->emit_dur_adj);
-    s.Real("emit_rate", &r->emit_rate);
-    s.Real("emit_rate_adj", &r->emit_rate_adj);
-    readFunc(s, "emit_rate_func", &r->emit_rate_func);
-    s.Real("emit_delay", &r->emit_delay);
-    if (s.Integer("emit_burst", &r->emit_burst) && r->emit_burst <= 0) r->emit_burst = 1;
-    s.Integer("emit_maxoverride", &r->emit_maxoverride);
-    s.Integer("emit_shape", &r->emit_shape);
-    s.Reals3("emit_shape_size", r->emit_shape_size);
-    s.Reals3("emit_shape_size_skip", r->emit_shape_size_skip);
-    s.Real("y_offset", &r->y_offset);
-    s.Real("z_offset", &r->z_offset);
-    s.Real("age", &r->age);
-    s.Real("age_adj", &r->age_adj);
-    s.Real("scale", &r->scale);
-    s.Real("scale_adj", &r->scale_adj);
-    readFunc(s, "scale_func", &r->scale_func);
-    s.Real("alpha", &r->alpha);
-    readFunc(s, "alpha_func", &r->alpha_func);
-    readFunc(s, "red_func", &r->red_func);
-    readFunc(s, "blue_func", &r->blue_func);
-    readFunc(s, "green_func", &r->green_func);
-    readColors(s, 0, &r->color1, &r->color2, &r->color3, &r->color4);
-    s.Real("bump_scale", &r->bump_scale);
-    s.Real("spread", &r->spread);
-    s.Real("spread_skip", &r->spread_skip);
-    s.Reals3("orientation", r->orientation);
-    s.Reals3("orientationadj", r->orientationadj);
-    s.Real("yaw_rot", &r->yaw_rot);
-    s.Real("pitch_rot", &r->pitch_rot);
-    s.Real("roll_rot", &r->roll_rot);
-    s.Real("yaw_rot_adj", &r->yaw_rot_adj);
-    s.Real("pitch_rot_adj", &r->pitch_rot_adj);
-    s.Real("roll_rot_adj", &r->roll_rot_adj);
-    s.Real("speed", &r->speed);
-    s.Real("speed_adj", &r->speed_adj);
-    s.Real("elastic", &r->elastic);
-    s.Real("gravity", &r->gravity);
-    s.Reals3("gravity_mask", r->gravity_mask);
-    s.Real("drag", &r->drag);
-    s.Real("orbitalspeed", &r->orbitalspeed);
-    s.Real("orbitalspeed_adj", &r->orbitalspeed_adj);
-    if (!s.Reals3("orbital_axis", r->orbital_axis)) {
+    if (ptlvText(k[pkFlags], words, sizeof words)) r->flags = particle_ParseFlags(words);
+    if (ptlvText(k[pkMove], words, sizeof words)) r->move = particle_ParseMove(words);
+    for (size_t i = 0; i < kPtlReals; ++i) ptlvReal(k[kPkReals + i], &(r->*kPtlRealKeys[i].field));
+    for (size_t i = 0; i < kPtlReals3; ++i) ptlvReals3(k[kPkReals3 + i], r->*kPtlReals3Keys[i].field);
+    ptlReadFunc(k[pkEmitRateFunc], &r->emit_rate_func);
+    if (ptlvInteger(k[pkEmitBurst], &r->emit_burst) && r->emit_burst <= 0) r->emit_burst = 1;
+    ptlvInteger(k[pkEmitMaxOverride], &r->emit_maxoverride);
+    ptlvInteger(k[pkEmitShape], &r->emit_shape);
+    ptlReadLook(k + kPkLooks, r);
+    if (!ptlvReals3(k[pkOrbitalAxis], r->orbital_axis)) {
         r->orbital_axis[0] = 0.0f;
         r->orbital_axis[1] = 1.0f;
         r->orbital_axis[2] = 0.0f;
     }
-    for (int i = 0; i < kParticleSounds; ++i)
-        s.Text(keys().sound[i], r->collide_sound[i], sizeof r->collide_sound[i]);
+    for (int i = 0; i < kParticleSounds; ++i) ptlvText(k[kPkSounds + i], r->collide_sound[i], sizeof r->collide_sound[i]);
 
     // Graphics last: each starts from the particle-level look read above. The count is the number
     // of graphic keys present, so a gap leaves the last present graphic beyond the count.
     r->graphic_count = 0;
     for (int n = 1; n <= 4; ++n) {
-        const DefValue* v = s.Value(keys().graphic[n]);
+        const DefValue* v = k[kPkGraphics + n - 1];
         if (!v) continue;
         r->graphic_count++;
         if (n > r->graphic_count) {
@@ -566,10 +629,10 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
         g.green_func = r->green_func;
         g.blue_func = r->blue_func;
 
-        auto k = [&](GraphicKey key) -> const DefKey& { return keys().perGraphic[n][key]; };
+        const DefValue* const* look = k + kPkLooks + size_t(n) * lkLookKeys;
         g.flip_frames = 1;
-        if (s.Integer(k(kFlipFrames), &g.flip_frames)) {
-            s.Integer(k(kFlipRate), &g.flip_rate);
+        if (ptlvInteger(look[lkFlipFrames], &g.flip_frames)) {
+            ptlvInteger(look[lkFlipRate], &g.flip_rate);
             int32_t given = g.flip_frames;
             g.flip_frames = std::clamp(given, 1, kParticleMaxFrames);
             if (given != g.flip_frames) {
@@ -579,16 +642,7 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
                 util_ErrLog(line);
             }
         }
-        s.Real(k(kScale), &g.scale);
-        s.Real(k(kScaleAdj), &g.scale_adj);
-        ParticleFunc* funcs[5] = {&g.scale_func, &g.alpha_func, &g.red_func, &g.green_func, &g.blue_func};
-        const GraphicKey funcKeys[5] = {kScaleFunc, kAlphaFunc, kRedFunc, kGreenFunc, kBlueFunc};
-        bool read[5] = {};
-        for (int f = 0; f < 5; ++f) read[f] = s.Text(k(funcKeys[f]), funcs[f]->table_id, sizeof funcs[f]->table_id);
-        for (int f = 0; f < 5; ++f)
-            if (read[f]) particle_SplitFunction(funcs[f]);
-        s.Real(k(kAlpha), &g.alpha);
-        readColors(s, n, &g.color1, &g.color2, &g.color3, &g.color4);
+        ptlReadLook(look, &g);
     }
 }
 
@@ -610,11 +664,17 @@ void particle_ReadEffectSection(const DefSection& s, EffectDefData* r) {
 }
 
 void particle_ReadTableSection(const DefSection& s, TableDef* t) {
-    s.Text("id", t->id, sizeof t->id);
+    static const PtlKeySet keys = [] {
+        std::vector<std::string> names{"id"};
+        for (int line = 1; line <= 32; ++line) names.push_back("tl" + std::to_string(line));
+        return PtlKeySet(std::move(names));
+    }();
+    const DefValue* k[33];
+    keys.Find(s, k);
+    ptlvText(k[0], t->id, sizeof t->id);
     int at = 0;
-    for (int line = 1; line <= 32; ++line) {
-        const DefValue* v = s.Value(keys().line[line]);
-        if (!v) break;
+    for (int line = 1; line <= 32 && k[line]; ++line) {
+        const DefValue* v = k[line];
         for (size_t i = 0; i < v->items.size() && i < 8 && at < 256; ++i)
             t->table[at++] = static_cast<uint8_t>(v->items[i].integer() & 0xFF);
     }
