@@ -460,15 +460,22 @@ public:
         }
     }
     size_t size() const { return names_.size(); }
-    // found[i] becomes the section's value of key i, or null when the section lacks it; keys
-    // outside the set are passed over.
-    void Find(const DefSection& s, const DefValue** found) const {
-        std::fill(found, found + names_.size(), nullptr);
+    // The values a section holds of the first N keys (N at least the set's size); keys outside
+    // the set are passed over.
+    template <size_t N>
+    struct Found {
+        const DefValue* value[N];                // set where `present` says so
+        uint64_t present[(N + 63) / 64] = {};
+        const DefValue* operator[](size_t i) const { return (present[i / 64] >> (i % 64)) & 1 ? value[i] : nullptr; }
+    };
+    template <size_t N>
+    void Find(const DefSection& s, Found<N>* found) const {
         for (const DefValue& v : s.values) {
             for (size_t at = v.hash & mask_; slots_[at]; at = (at + 1) & mask_) {
                 const size_t i = slots_[at] - 1u;
-                if (hashes_[i] == v.hash && names_[i] == v.name) {
-                    found[i] = &v;
+                if (i < N && hashes_[i] == v.hash && names_[i] == v.name) {
+                    found->value[i] = &v;
+                    found->present[i / 64] |= uint64_t(1) << (i % 64);
                     break;
                 }
             }
@@ -554,28 +561,32 @@ void ptlReadFunc(const DefValue* v, ParticleFunc* f) {
     if (ptlvText(v, f->table_id, sizeof f->table_id)) particle_SplitFunction(f);
 }
 
+using PtlParticleFound = PtlKeySet::Found<kPkCount>;
+
 // The keys a particle and each of its graphics share, over what the record already holds (`look`
-// is a ParticleDefData or a ParticleGraphic, `k` its look keys).
+// is a ParticleDefData or a ParticleGraphic, its look keys found from `first` on).
+
 template <typename Look>
-void ptlReadLook(const DefValue* const* k, Look* look) {
-    ptlvReal(k[lkScale], &look->scale);
-    ptlvReal(k[lkScaleAdj], &look->scale_adj);
-    ptlReadFunc(k[lkScaleFunc], &look->scale_func);
-    ptlReadFunc(k[lkAlphaFunc], &look->alpha_func);
-    ptlReadFunc(k[lkRedFunc], &look->red_func);
-    ptlReadFunc(k[lkGreenFunc], &look->green_func);
-    ptlReadFunc(k[lkBlueFunc], &look->blue_func);
-    ptlvReal(k[lkAlpha], &look->alpha);
+void ptlReadLook(const PtlParticleFound& found, size_t first, Look* look) {
+    auto k = [&](PtlLookKey key) { return found[first + key]; };
+    ptlvReal(k(lkScale), &look->scale);
+    ptlvReal(k(lkScaleAdj), &look->scale_adj);
+    ptlReadFunc(k(lkScaleFunc), &look->scale_func);
+    ptlReadFunc(k(lkAlphaFunc), &look->alpha_func);
+    ptlReadFunc(k(lkRedFunc), &look->red_func);
+    ptlReadFunc(k(lkGreenFunc), &look->green_func);
+    ptlReadFunc(k(lkBlueFunc), &look->blue_func);
+    ptlvReal(k(lkAlpha), &look->alpha);
     uint32_t* colors[4] = {&look->color1, &look->color2, &look->color3, &look->color4};
-    for (int i = 0; i < 4; ++i) ptlvColor(k[lkColor1 + i], colors[i]);
+    for (int i = 0; i < 4; ++i) ptlvColor(k(PtlLookKey(lkColor1 + i)), colors[i]);
 }
 
 }  // namespace
 
 void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
     ParticleDefData::SetDefaults(r);
-    const DefValue* k[kPkCount];
-    ptlParticleKeys().Find(s, k);
+    PtlParticleFound k;
+    ptlParticleKeys().Find(s, &k);
     ptlvText(k[pkId], r->id, sizeof r->id);
     r->has_child = ptlvText(k[pkChildId], r->child_id, sizeof r->child_id) ? 1 : 0;
     char words[1024];  // the longest item fits whole
@@ -587,7 +598,7 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
     if (ptlvInteger(k[pkEmitBurst], &r->emit_burst) && r->emit_burst <= 0) r->emit_burst = 1;
     ptlvInteger(k[pkEmitMaxOverride], &r->emit_maxoverride);
     ptlvInteger(k[pkEmitShape], &r->emit_shape);
-    ptlReadLook(k + kPkLooks, r);
+    ptlReadLook(k, kPkLooks, r);
     if (!ptlvReals3(k[pkOrbitalAxis], r->orbital_axis)) {
         r->orbital_axis[0] = 0.0f;
         r->orbital_axis[1] = 1.0f;
@@ -629,10 +640,10 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
         g.green_func = r->green_func;
         g.blue_func = r->blue_func;
 
-        const DefValue* const* look = k + kPkLooks + size_t(n) * lkLookKeys;
+        const size_t look = kPkLooks + size_t(n) * lkLookKeys;
         g.flip_frames = 1;
-        if (ptlvInteger(look[lkFlipFrames], &g.flip_frames)) {
-            ptlvInteger(look[lkFlipRate], &g.flip_rate);
+        if (ptlvInteger(k[look + lkFlipFrames], &g.flip_frames)) {
+            ptlvInteger(k[look + lkFlipRate], &g.flip_rate);
             int32_t given = g.flip_frames;
             g.flip_frames = std::clamp(given, 1, kParticleMaxFrames);
             if (given != g.flip_frames) {
@@ -642,7 +653,7 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
                 util_ErrLog(line);
             }
         }
-        ptlReadLook(look, &g);
+        ptlReadLook(k, look, &g);
     }
 }
 
@@ -669,8 +680,8 @@ void particle_ReadTableSection(const DefSection& s, TableDef* t) {
         for (int line = 1; line <= 32; ++line) names.push_back("tl" + std::to_string(line));
         return PtlKeySet(std::move(names));
     }();
-    const DefValue* k[33];
-    keys.Find(s, k);
+    PtlKeySet::Found<33> k;
+    keys.Find(s, &k);
     ptlvText(k[0], t->id, sizeof t->id);
     int at = 0;
     for (int line = 1; line <= 32 && k[line]; ++line) {
