@@ -286,14 +286,22 @@ int ParticleDef::Resolve() {
             break;
         }
     }
+    // A graphic's function most often is the particle's own, inherited: it binds the same table,
+    // found above.
+    const ParticleFunc* own[5] = {&data.alpha_func, &data.red_func, &data.green_func, &data.blue_func,
+                                  &data.scale_func};
     for (int i = 0; ok && i < data.graphic_count && i < 4; ++i) {
         ParticleGraphic& g = data.graphics[i];
         ParticleFunc* fs[5] = {&g.alpha_func, &g.red_func, &g.green_func, &g.blue_func, &g.scale_func};
-        for (ParticleFunc* f : fs)
-            if (!manager_->ResolveFunction(f)) {
+        for (int k = 0; k < 5; ++k) {
+            ParticleFunc* f = fs[k];
+            if (f->modifier == own[k]->modifier && std::strcmp(f->table_id, own[k]->table_id) == 0) {
+                f->table = own[k]->table;
+            } else if (!manager_->ResolveFunction(f)) {
                 ok = 0;
                 break;
             }
+        }
     }
     tables_resolved = ok;
     for (int i = 0; i < kParticleSounds; ++i)
