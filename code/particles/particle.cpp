@@ -33,6 +33,13 @@ bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (
 // "%d": blanks, a sign and the digits that follow, whatever comes after them ("2.5" reads 2); 0
 // when no digit stands there. A number beyond 32 bits is logged and kept to the nearest limit.
 int32_t readInt(std::string_view t) {
+    // The common plain form ("255") is read here; every other form goes through the full reader.
+    if (!t.empty() && t.size() <= 9) {
+        int32_t v = 0;
+        size_t i = 0;
+        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) v = v * 10 + (t[i] - '0');
+        if (i == t.size()) return v;
+    }
     const UtilInt n = util_ReadInt(t.data(), t.size());
     if (n.form == UtilIntForm::OutOfRange) {
         char line[200];
@@ -383,7 +390,8 @@ uint32_t parseWords(const char* text, const Word (&table)[N]) {
         const int letter = *p - 'A';
         for (int k = index.first[letter]; k < index.first[letter + 1]; ++k) {
             const Word& w = table[index.order[k]];
-            if (std::strncmp(p, w.name, index.length[index.order[k]]) == 0) bits |= w.mask;
+            // Every word has two letters or more; the second tells most apart without a call.
+            if (p[1] == w.name[1] && std::strncmp(p, w.name, index.length[index.order[k]]) == 0) bits |= w.mask;
         }
     }
     return bits;

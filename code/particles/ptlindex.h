@@ -1,0 +1,105 @@
+// The particle manager's name lookups: a load asks them tens of thousands of times (every id a
+// definition names, every frame texture), so they hash once with a cheap hash and probe one flat
+// table instead of chasing bucket lists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// A map from a name to a value, searched by a view (no string is made for a lookup). Open
+// addressing over a power-of-two table kept at most half full, probed linearly; each slot keeps
+// its key's hash, so a probe past another key rarely compares text. Erasing shifts the probe run
+// back, so no marker is left behind.
+template <typename T>
+class PtlNameIndex {
+public:
+    // 64-bit FNV-1a.
+    static uint64_t Hash(std::string_view key) {
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        return h;
+    }
+
+    // The value under `key` (whose hash is `hash`), or null.
+    T* Find(std::string_view key, uint64_t hash) {
+        if (slots_.empty()) return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask; slots_[at].used; at = (at + 1) & mask)
+            if (slots_[at].hash == hash && slots_[at].key == key) return &slots_[at].value;
+        return nullptr;
+    }
+    T* Find(std::string_view key) { return Find(key, Hash(key)); }
+
+    // The value under `key`, made from `value` when the key is absent (an existing value stays).
+    T& Insert(std::string_view key, uint64_t hash, T value) {
+        if (T* found = Find(key, hash)) return *found;
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        Slot& s = Place(hash);
+        s.key.assign(key);
+        s.value = std::move(value);
+        ++count_;
+        return s.value;
+    }
+    T& Insert(std::string_view key, T value) { return Insert(key, Hash(key), std::move(value)); }
+
+    // Removes `key`; false when it is absent.
+    bool Erase(std::string_view key) {
+        if (slots_.empty()) return false;
+        const uint64_t hash = Hash(key);
+        const size_t mask = slots_.size() - 1;
+        size_t hole = hash & mask;
+        for (;; hole = (hole + 1) & mask) {
+            if (!slots_[hole].used) return false;
+            if (slots_[hole].hash == hash && slots_[hole].key == key) break;
+        }
+        // Each later slot of the run moves into the hole unless its home lies cyclically after
+        // the hole and at or before the slot itself.
+        for (size_t next = (hole + 1) & mask; slots_[next].used; next = (next + 1) & mask) {
+            const size_t home = slots_[next].hash & mask;
+            const bool stays = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+            if (stays) continue;
+            slots_[hole] = std::move(slots_[next]);
+            hole = next;
+        }
+        slots_[hole] = Slot{};
+        --count_;
+        return true;
+    }
+
+    size_t Size() const { return count_; }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        bool used = false;
+        std::string key;
+        T value{};
+    };
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+
+    // A free slot for `hash` (the table has room).
+    Slot& Place(uint64_t hash) {
+        const size_t mask = slots_.size() - 1;
+        size_t at = hash & mask;
+        while (slots_[at].used) at = (at + 1) & mask;
+        slots_[at].used = true;
+        slots_[at].hash = hash;
+        return slots_[at];
+    }
+
+    void Grow() {
+        std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+        old.swap(slots_);
+        for (Slot& s : old) {
+            if (!s.used) continue;
+            Slot& to = Place(s.hash);
+            to.key = std::move(s.key);
+            to.value = std::move(s.value);
+        }
+    }
+};
