@@ -100,15 +100,16 @@ bool keyLess(std::string_view a, std::string_view b) {
     return a.size() < b.size();
 }
 
-// The characters that end or split a statement: ";", "=" and the line ends.
-bool isStatementMark(char c) {
+// The characters that end a plain item: ",", the double quote and the line ends.
+bool isValueMark(char c) {
     static constexpr auto kMarks = [] {
         std::array<bool, 256> t{};
-        for (unsigned char m : {';', '=', '\r', '\n'}) t[m] = true;
+        for (unsigned char m : {',', '"', '\r', '\n'}) t[m] = true;
         return t;
     }();
     return kMarks[static_cast<unsigned char>(c)];
 }
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 // The position of the first `c` in `text` from `from`, or text.size().
 size_t findIn(std::string_view text, size_t from, char c) {
@@ -132,39 +133,50 @@ std::string particle_Trim(const std::string& text) { return std::string(particle
 int32_t DefItem::integer() const { return readInt(text); }
 float DefItem::real() const { return readReal(text); }
 
-void DefValue::Read(std::string_view key, std::string_view valueText, DefText& store) {
+void DefValue::Read(std::string_view key, std::string_view tail, DefText& store) {
     name = particle_TrimView(key);
     hash = DefKey::Hash(name);
     first = static_cast<uint32_t>(store.items.size());
-    // The plain items up to the first double quote, found in the same pass.
-    size_t quote = std::string_view::npos;
-    const size_t size = valueText.size();
+    // The value is the tail up to its first line end. Plain items up to the first double quote,
+    // found in the same pass that finds where the value ends.
+    const size_t size = tail.size();
     size_t i = 0;
-    while (i < size) {
-        while (i < size && valueText[i] != '"' && !startsItem(static_cast<unsigned char>(valueText[i]))) ++i;
-        if (i >= size) break;
-        if (valueText[i] == '"') {
+    size_t quote = std::string_view::npos;
+    for (;;) {
+        while (i < size && !isValueMark(tail[i]) && !startsItem(static_cast<unsigned char>(tail[i]))) ++i;
+        if (i >= size || tail[i] != '"') {
+            if (i >= size || isLineEnd(tail[i])) break;
+            if (tail[i] == ',') {
+                ++i;
+                continue;
+            }
+        } else {
             quote = i;
             break;
         }
         size_t end = i;
-        while (end < size && valueText[end] != ',' && valueText[end] != '"') ++end;
-        store.items.emplace_back().Parse(particle_TrimView(valueText.substr(i, std::min<size_t>(end - i, 511))));
-        if (end < size && valueText[end] == '"') {
+        while (end < size && !isValueMark(tail[end])) ++end;
+        size_t to = i + std::min<size_t>(end - i, 511);
+        while (to > i && (tail[to - 1] == ' ' || tail[to - 1] == '\t')) --to;
+        store.items.emplace_back().Parse(tail.substr(i, to - i));
+        if (end >= size || isLineEnd(tail[end])) break;
+        if (tail[end] == '"') {
             quote = end;
             break;
         }
         i = end;
     }
     if (quote != std::string_view::npos) {
-        const size_t close = valueText.find('"', quote + 1);
-        const std::string_view inner =
-            valueText.substr(quote + 1, close == std::string_view::npos ? std::string_view::npos : close - quote - 1);
+        // The quoted part runs to its closing quote, or else to the line end.
+        size_t close = quote + 1;
+        while (close < size && tail[close] != '"' && !isLineEnd(tail[close])) ++close;
+        const bool closed = close < size && tail[close] == '"';
+        const std::string_view inner = tail.substr(quote + 1, close - quote - 1);
         if (!inner.empty()) {
             // The item is the quoted part with its quotes: the text itself when both quotes stand
             // there and nothing is cut, otherwise a made copy.
-            if (close != std::string_view::npos && inner.size() <= 1021) {
-                store.items.emplace_back().Parse(valueText.substr(quote, inner.size() + 2));
+            if (closed && inner.size() <= 1021) {
+                store.items.emplace_back().Parse(tail.substr(quote, inner.size() + 2));
             } else {
                 std::string& made = store.made.emplace_back();
                 made.reserve(std::min<size_t>(inner.size(), 1021) + 2);
@@ -189,26 +201,22 @@ void DefSection::Read(std::string_view header, DefStream& in, DefText& store) {
     const std::string_view body = rest.substr(from, to - from);
     in.pos += to < rest.size() ? to + 1 : rest.size();
     firstValue = static_cast<uint32_t>(store.values.size());
+    const size_t n = body.size();
     size_t i = 0;
-    while (i < body.size()) {
-        while (i < body.size() && !startsItem(static_cast<unsigned char>(body[i]))) ++i;
-        if (i >= body.size()) break;
-        // One pass to the statement's ";" finds its first "=" and the line end after it.
-        size_t end = i, eq = body.size(), cut = body.size();
-        for (; end < body.size(); ++end) {
-            const char c = body[end];
-            if (!isStatementMark(c)) continue;
-            if (c == ';') break;
-            if (c == '=') {
-                if (eq == body.size()) eq = end;
-            } else if (eq != body.size() && cut == body.size()) {
-                cut = end;
-            }
+    while (i < n) {
+        while (i < n && !startsItem(static_cast<unsigned char>(body[i]))) ++i;
+        if (i >= n) break;
+        // The key runs to the first "=" or ";"; a value from the "=" to the ";" (the value
+        // reader stops at its line end).
+        size_t eq = i;
+        while (eq < n && body[eq] != '=' && body[eq] != ';') ++eq;
+        size_t end = eq;
+        std::string_view tail;
+        if (eq < n && body[eq] == '=') {
+            end = findIn(body, eq + 1, ';');
+            tail = body.substr(eq + 1, end - eq - 1);
         }
-        const std::string_view key = body.substr(i, std::min<size_t>(std::min(eq, end) - i, 511));
-        std::string_view value;
-        if (eq < end) value = body.substr(eq + 1, std::min(cut, end) - eq - 1);
-        store.values.emplace_back().Read(key, value, store);
+        store.values.emplace_back().Read(body.substr(i, std::min<size_t>(eq - i, 511)), tail, store);
         i = end + 1;
     }
     // Sorted by key (a stable insertion sort: sections hold few keys); of equal keys the one read

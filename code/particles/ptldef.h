@@ -69,8 +69,9 @@ struct DefValue {
     std::span<const DefItem> items;
     // Where the items stand in DefText::items while reading goes on; the span is set once it ends.
     uint32_t first = 0, count = 0;
-    // Reads the value's characters into items appended to `store`.
-    void Read(std::string_view key, std::string_view valueText, DefText& store);
+    // Reads the characters after the key's "=" (up to the statement's ";") into items appended to
+    // `store`: the value is what stands before the first line end.
+    void Read(std::string_view key, std::string_view tail, DefText& store);
 };
 
 // Characters of a text, read one at a time; Get answers -1 at the end.
