@@ -219,31 +219,40 @@ void DefSection::Read(std::string_view header, DefStream& in, DefText& store) {
         store.values.emplace_back().Read(body.substr(i, std::min<size_t>(eq - i, 511)), tail, store);
         i = end + 1;
     }
-    // Sorted by key (a stable insertion sort: sections hold few keys); of equal keys the one read
-    // last stays.
+    // One value per key, the one read last. A section of few keys finds its keys through the slot
+    // table, which also finds the duplicates while it is built; a larger one is first sorted by
+    // key (stable, so the last of equal keys stands last) and is searched in order unless few keys
+    // are left.
     DefValue* read = store.values.data() + firstValue;
-    const size_t count = store.values.size() - firstValue;
-    for (size_t k = 1; k < count; ++k) {
-        const DefValue v = read[k];
-        size_t j = k;
-        for (; j > 0 && keyLess(v.name, read[j - 1].name); --j) read[j] = read[j - 1];
-        read[j] = v;
+    size_t count = store.values.size() - firstValue;
+    std::memset(slots, 0, sizeof slots);
+    if (count > kSlots / 2) {
+        std::stable_sort(read, read + count, [](const DefValue& a, const DefValue& b) { return keyLess(a.name, b.name); });
+        size_t kept = 0;
+        for (size_t k = 0; k < count; ++k)
+            if (k + 1 == count || read[k + 1].name != read[k].name) read[kept++] = read[k];
+        count = kept;
     }
-    size_t out = 0;
-    for (size_t k = 0; k < count; ++k) {
-        if (k + 1 < count && read[k + 1].name == read[k].name) continue;
-        read[out++] = read[k];
+    size_t out = count;
+    if (count <= kSlots / 2) {
+        out = 0;
+        for (size_t k = 0; k < count; ++k) {
+            size_t at = read[k].hash % kSlots;
+            for (; slots[at]; at = (at + 1) % kSlots) {
+                const DefValue& listed = read[slots[at] - 1];
+                if (listed.hash == read[k].hash && listed.name == read[k].name) break;
+            }
+            if (slots[at]) {
+                read[slots[at] - 1] = read[k];
+                continue;
+            }
+            read[out] = read[k];
+            slots[at] = static_cast<uint8_t>(++out);
+        }
     }
     store.values.resize(firstValue + out);
     valueCount = static_cast<uint32_t>(out);
     values = {};
-    std::memset(slots, 0, sizeof slots);
-    if (out > kSlots / 2) return;
-    for (size_t k = 0; k < out; ++k) {
-        size_t at = read[k].hash % kSlots;
-        while (slots[at]) at = (at + 1) % kSlots;
-        slots[at] = static_cast<uint8_t>(k + 1);
-    }
 }
 
 std::vector<DefSection> particle_ReadSections(DefStream& stream) {
@@ -398,8 +407,11 @@ uint32_t parseWords(const char* text, const Word (&table)[N]) {
         const int letter = *p - 'A';
         for (int k = index.first[letter]; k < index.first[letter + 1]; ++k) {
             const Word& w = table[index.order[k]];
-            // Every word has two letters or more; the second tells most apart without a call.
-            if (p[1] == w.name[1] && std::strncmp(p, w.name, index.length[index.order[k]]) == 0) bits |= w.mask;
+            // The text stops at its end, where no letter of a word matches.
+            const size_t length = index.length[index.order[k]];
+            size_t at = 1;
+            while (at < length && p[at] == w.name[at]) ++at;
+            if (at == length) bits |= w.mask;
         }
     }
     return bits;

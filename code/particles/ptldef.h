@@ -82,10 +82,12 @@ struct DefStream {
     int Get() { return pos < size ? static_cast<unsigned char>(data[pos++]) : -1; }
 };
 
-// One "[name] { key = items; ... }" section. Its values are kept sorted by key (compared byte for
-// byte), one per key: a later key replaces an earlier one. The lookups leave the destination unchanged and answer false when the key is absent;
-// items a form needs but the value lacks read as 0. A section keeps the text it was read from
-// alive, so it may be copied and kept apart from its list.
+// One "[name] { key = items; ... }" section. It holds one value per key: a later key replaces an
+// earlier one. A section of more keys than kSlots / 2 keeps them sorted by key (compared byte for
+// byte); a smaller one keeps them in the order their keys first appear. The lookups leave the
+// destination unchanged and answer false when the key is absent; items a form needs but the value
+// lacks read as 0. A section keeps the text it was read from alive, so it may be copied and kept
+// apart from its list.
 struct DefSection {
     std::string_view name;
     std::span<const DefValue> values;
