@@ -255,14 +255,14 @@ void DefSection::Read(std::string_view header, DefStream& in, DefText& store) {
     values = {};
 }
 
-std::vector<DefSection> particle_ReadSections(DefStream& stream) {
-    auto store = std::make_shared<DefText>();
-    store->text.assign(stream.data, stream.size);
-    store->items.reserve(stream.size / 10);  // about one item in ten characters of a definition file
-    store->values.reserve(stream.size / 30);  // and one key in thirty
-    DefStream in{store->text.data(), store->text.size(), stream.pos};
+namespace {
+
+// Reads the sections of store->text from `pos` on into `sections`; answers where reading stopped.
+size_t ptlReadStore(const std::shared_ptr<DefText>& store, size_t pos, std::vector<DefSection>* sections) {
+    store->items.reserve(store->text.size() / 10);  // about one item in ten characters of a definition file
+    store->values.reserve(store->text.size() / 30);  // and one key in thirty
+    DefStream in{store->text.data(), store->text.size(), pos};
     const std::string_view text = store->text;
-    std::vector<DefSection> sections;
     for (;;) {
         const size_t open = findIn(text, in.pos, '[');
         if (open == text.size()) {
@@ -273,23 +273,40 @@ std::vector<DefSection> particle_ReadSections(DefStream& stream) {
         const size_t end = findIn(text, in.pos, ']');
         const std::string_view header = text.substr(in.pos, std::min<size_t>(end - in.pos, 1023));
         in.pos = end < text.size() ? end + 1 : in.size;
-        sections.emplace_back().Read(header, in, *store);
+        sections->emplace_back().Read(header, in, *store);
     }
     // Every value and item is read and stays where it is: point each section at its values and
     // each value at its items.
     const DefItem* items = store->items.data();
     for (DefValue& v : store->values) v.items = std::span<const DefItem>(items + v.first, v.count);
-    for (DefSection& s : sections) {
+    for (DefSection& s : *sections) {
         s.values = std::span<const DefValue>(store->values.data() + s.firstValue, s.valueCount);
         s.source = store;
     }
-    stream.pos = in.pos;
+    return in.pos;
+}
+
+}  // namespace
+
+std::vector<DefSection> particle_ReadSections(DefStream& stream) {
+    auto store = std::make_shared<DefText>();
+    store->text.assign(stream.data, stream.size);
+    std::vector<DefSection> sections;
+    stream.pos = ptlReadStore(store, stream.pos, &sections);
     return sections;
 }
 
 std::vector<DefSection> particle_ReadSections(const char* text, size_t length) {
     DefStream in{text, length};
     return particle_ReadSections(in);
+}
+
+std::vector<DefSection> particle_ReadSections(std::string&& text) {
+    auto store = std::make_shared<DefText>();
+    store->text = std::move(text);
+    std::vector<DefSection> sections;
+    ptlReadStore(store, 0, &sections);
+    return sections;
 }
 
 // ---- lookups
@@ -378,21 +395,24 @@ const Word kMoveWords[] = {
 };
 const char* const kBlendWords[] = {"blend", "additive", "premult", "bump", "mod", "mod2x", "bumpadd"};
 
-// The words of a table by their first letter (every word is in capitals), so that one pass over a
-// text finds each word wherever it stands.
+// The words of a table by their first two letters (every word is two capitals or more), so that
+// one pass over a text finds each word wherever it stands, trying at each place only the words
+// that begin with the two letters standing there.
 template <size_t N>
 struct WordIndex {
-    uint8_t first[27] = {};      // where the words of a letter start in `order`
-    uint8_t order[N] = {};       // word numbers sorted by first letter
+    static constexpr int kPairs = 26 * 26;
+    uint8_t first[kPairs + 1] = {};  // where the words of a letter pair start in `order`
+    uint8_t order[N] = {};           // word numbers sorted by letter pair
     uint8_t length[N] = {};
+    static int Pair(const char* p) { return (p[0] - 'A') * 26 + (p[1] - 'A'); }
     explicit WordIndex(const Word (&table)[N]) {
-        uint8_t count[26] = {};
-        for (const Word& w : table) ++count[w.name[0] - 'A'];
-        for (int c = 0; c < 26; ++c) first[c + 1] = static_cast<uint8_t>(first[c] + count[c]);
-        uint8_t at[26];
+        uint8_t count[kPairs] = {};
+        for (const Word& w : table) ++count[Pair(w.name)];
+        for (int c = 0; c < kPairs; ++c) first[c + 1] = static_cast<uint8_t>(first[c] + count[c]);
+        uint8_t at[kPairs];
         std::memcpy(at, first, sizeof at);
         for (size_t i = 0; i < N; ++i) {
-            order[at[table[i].name[0] - 'A']++] = static_cast<uint8_t>(i);
+            order[at[Pair(table[i].name)]++] = static_cast<uint8_t>(i);
             length[i] = static_cast<uint8_t>(std::strlen(table[i].name));
         }
     }
@@ -403,13 +423,13 @@ uint32_t parseWords(const char* text, const Word (&table)[N]) {
     static const WordIndex<N> index(table);
     uint32_t bits = 0;
     for (const char* p = text; *p; ++p) {
-        if (*p < 'A' || *p > 'Z') continue;
-        const int letter = *p - 'A';
-        for (int k = index.first[letter]; k < index.first[letter + 1]; ++k) {
+        if (*p < 'A' || *p > 'Z' || p[1] < 'A' || p[1] > 'Z') continue;
+        const int pair = WordIndex<N>::Pair(p);
+        for (int k = index.first[pair]; k < index.first[pair + 1]; ++k) {
             const Word& w = table[index.order[k]];
             // The text stops at its end, where no letter of a word matches.
             const size_t length = index.length[index.order[k]];
-            size_t at = 1;
+            size_t at = 2;
             while (at < length && p[at] == w.name[at]) ++at;
             if (at == length) bits |= w.mask;
         }

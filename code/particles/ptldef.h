@@ -114,6 +114,8 @@ struct DefSection {
 // The sections hold a copy of the text; the caller's text may go once this returns.
 std::vector<DefSection> particle_ReadSections(DefStream& in);
 std::vector<DefSection> particle_ReadSections(const char* text, size_t length);
+// The same over a text the sections take over (no copy is made).
+std::vector<DefSection> particle_ReadSections(std::string&& text);
 
 // Leading spaces (not tabs) and trailing spaces and tabs removed.
 std::string particle_Trim(const std::string& text);

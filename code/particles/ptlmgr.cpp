@@ -111,9 +111,9 @@ int _ParticleManager::Message(const char* format, ...) {
 int _ParticleManager::LoadFile(const char* fileName) {
     int32_t size = file_FileSizeEx(fileName);
     if (size < 0) return 0;
-    std::vector<char> text(static_cast<size_t>(size) + 1);
+    std::string text(static_cast<size_t>(size), '\0');
     if (file_RawLoaderEx(fileName, text.data()) != size) return 0;
-    std::vector<DefSection> sections = particle_ReadSections(text.data(), static_cast<size_t>(size));
+    std::vector<DefSection> sections = particle_ReadSections(std::move(text));
     return AddSections(sections, fileName);
 }
 
@@ -165,11 +165,18 @@ int _ParticleManager::AddSections(const std::vector<DefSection>& sections, const
                 continue;
             }
         }
+        // The report hook may have changed the id it was shown; otherwise its index key is made.
         if (list == &particle_defs) {
             static_cast<ParticleDef*>(def)->AddTextureRefs();
-            ListParticleDef(static_cast<ParticleDef*>(def));
+            if (inUse)
+                ListParticleDef(static_cast<ParticleDef*>(def));
+            else
+                ListParticleDef(static_cast<ParticleDef*>(def), low.view(), hash);
         } else if (list == &effect_defs) {
-            ListEffectDef(static_cast<EffectDef*>(def));
+            if (inUse)
+                ListEffectDef(static_cast<EffectDef*>(def));
+            else
+                ListEffectDef(static_cast<EffectDef*>(def), low.view(), hash);
         } else {
             ListTableDef(static_cast<TableDef*>(def));
         }
@@ -195,13 +202,23 @@ int _ParticleManager::ResolveAll() {
 }
 
 void _ParticleManager::ListParticleDef(ParticleDef* def) {
+    const LowerId low(def->GetId());
+    ListParticleDef(def, low.view(), PtlNameIndex<void*>::Hash(low.view()));
+}
+
+void _ParticleManager::ListParticleDef(ParticleDef* def, std::string_view lowerId, uint64_t hash) {
     particle_defs.Append(def);
-    particle_index.Insert(LowerId(def->GetId()).view(), def);
+    particle_index.Insert(lowerId, hash, def);
 }
 
 void _ParticleManager::ListEffectDef(EffectDef* def) {
+    const LowerId low(def->GetId());
+    ListEffectDef(def, low.view(), PtlNameIndex<void*>::Hash(low.view()));
+}
+
+void _ParticleManager::ListEffectDef(EffectDef* def, std::string_view lowerId, uint64_t hash) {
     effect_defs.Append(def);
-    effect_index.Insert(LowerId(def->GetId()).view(), def);
+    effect_index.Insert(lowerId, hash, def);
 }
 
 void _ParticleManager::ListTableDef(TableDef* def) {

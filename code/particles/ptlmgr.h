@@ -294,6 +294,9 @@ public:
     // Append a definition to the list of its kind and to the id lookup (ids are fixed once listed).
     void ListParticleDef(ParticleDef* def);
     void ListEffectDef(EffectDef* def);
+    // The same with the id lower-cased and its index hash made already.
+    void ListParticleDef(ParticleDef* def, std::string_view lowerId, uint64_t hash);
+    void ListEffectDef(EffectDef* def, std::string_view lowerId, uint64_t hash);
     void ListTableDef(TableDef* def);
 
     void RegisterEmitterClass(EmitterFactory factory, EmitterTest test, uint32_t flagMask, uint32_t moveMask,
