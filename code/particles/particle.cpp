@@ -259,8 +259,11 @@ namespace {
 
 // Reads the sections of store->text from `pos` on into `sections`; answers where reading stopped.
 size_t ptlReadStore(const std::shared_ptr<DefText>& store, size_t pos, std::vector<DefSection>* sections) {
-    store->items.reserve(store->text.size() / 10);  // about one item in ten characters of a definition file
-    store->values.reserve(store->text.size() / 30);  // and one key in thirty
+    // Room for more items and values than a definition file holds (about one item in ten
+    // characters and one key in thirty), so that neither list moves while it fills; room never
+    // filled is never touched.
+    store->items.reserve(store->text.size() / 6);
+    store->values.reserve(store->text.size() / 16);
     DefStream in{store->text.data(), store->text.size(), pos};
     const std::string_view text = store->text;
     for (;;) {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "particles/ptlindex.h"
+
 struct fastmemmanager;
 struct ParticleTexture;
 class _ParticleManager;
@@ -51,11 +53,7 @@ struct DefItem {
 struct DefKey {
     std::string_view text;
     uint64_t hash;
-    static constexpr uint64_t Hash(std::string_view key) {
-        uint64_t h = 0xcbf29ce484222325ull;  // 64-bit FNV-1a
-        for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-        return h;
-    }
+    static constexpr uint64_t Hash(std::string_view key) { return ptl_HashName(key); }
     constexpr DefKey() : hash(Hash({})) {}
     template <size_t N>
     consteval DefKey(const char (&literal)[N]) : text(literal, N - 1), hash(Hash(text)) {}

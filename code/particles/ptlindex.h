@@ -3,12 +3,43 @@
 // table instead of chasing bucket lists.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+// A 64-bit hash of a name, for the particle code's lookup tables (which take its low bits as
+// the slot). It reads a name eight characters at a time: keys and ids are short, and a hash
+// taken a character at a time spends most of its time waiting on its own chain of multiplies.
+constexpr uint64_t ptl_HashName(std::string_view key) {
+    constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+    uint64_t h = kOdd ^ key.size();
+    size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        uint64_t word = 0;
+        if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
+            for (size_t j = 0; j < 8; ++j) word |= uint64_t(static_cast<unsigned char>(key[i + j])) << (8 * j);
+        } else {
+            std::memcpy(&word, key.data() + i, 8);  // the same little-endian word
+        }
+        h = (h ^ word) * kOdd;
+        h ^= h >> 29;
+    }
+    uint64_t tail = 0;
+    for (size_t j = 0; i + j < key.size(); ++j) tail |= uint64_t(static_cast<unsigned char>(key[i + j])) << (8 * j);
+    h = (h ^ tail) * kOdd;
+    // The finishing mix of splitmix64: every character reaches the low bits.
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
+}
 
 // A map from a name to a value, searched by a view (no string is made for a lookup). Open
 // addressing over a power-of-two table kept at most half full, probed linearly; each slot keeps
@@ -17,12 +48,7 @@
 template <typename T>
 class PtlNameIndex {
 public:
-    // 64-bit FNV-1a.
-    static uint64_t Hash(std::string_view key) {
-        uint64_t h = 0xcbf29ce484222325ull;
-        for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-        return h;
-    }
+    static uint64_t Hash(std::string_view key) { return ptl_HashName(key); }
 
     // The value under `key` (whose hash is `hash`), or null.
     T* Find(std::string_view key, uint64_t hash) {
