@@ -72,10 +72,10 @@ public:
     }
     T& Insert(std::string_view key, T value) { return Insert(key, Hash(key), std::move(value)); }
 
-    // Removes `key`; false when it is absent.
-    bool Erase(std::string_view key) {
+    // Removes `key` (whose hash is `hash`); false when it is absent.
+    bool Erase(std::string_view key) { return Erase(key, Hash(key)); }
+    bool Erase(std::string_view key, uint64_t hash) {
         if (slots_.empty()) return false;
-        const uint64_t hash = Hash(key);
         const size_t mask = slots_.size() - 1;
         size_t hole = hash & mask;
         for (;; hole = (hole + 1) & mask) {

@@ -135,23 +135,29 @@ TEST(ParticleText, BlendWordsAndGraphics) {
     EXPECT_EQ(gap.graphics[0].flip_frames, 1);
 }
 
-// Lookups find every key of a section whether it fits the hash table or is searched in order
-// (a section of more keys than half the table), later duplicates winning in both.
+// Lookups find every key of a section whether it fits the slot table or is searched in order
+// (a section of more keys than half the table), later duplicates winning in both; a section read
+// twice over (every key repeated) holds each key once, with its last value.
 TEST(ParticleText, LookupsInSmallAndLargeSections) {
-    for (int keys : {3, 64, 65, 200}) {
-        std::string body;
-        for (int k = 0; k < keys; ++k) body += "key" + std::to_string(k) + " = " + std::to_string(k) + ";";
-        body += "key0 = 999;";
-        DefSection s = section(body, "x");
-        ASSERT_EQ(s.values.size(), size_t(keys)) << keys;
-        for (int k = 1; k < keys; ++k) {
-            const DefValue* v = s.Value(DefKey("key" + std::to_string(k)));
-            ASSERT_NE(v, nullptr) << keys << " key" << k;
-            EXPECT_EQ(v->items[0].integer(), k);
+    for (int keys : {3, 40, 64, 65, 200}) {
+        for (int rounds : {1, 2}) {
+            std::string body;
+            for (int r = 0; r < rounds; ++r)
+                for (int k = 0; k < keys; ++k)
+                    body += "key" + std::to_string(k) + " = " + std::to_string(k + 1000 * r) + ";";
+            body += "key0 = 999;";
+            DefSection s = section(body, "x");
+            const int last = 1000 * (rounds - 1);
+            ASSERT_EQ(s.values.size(), size_t(keys)) << keys << " x" << rounds;
+            for (int k = 1; k < keys; ++k) {
+                const DefValue* v = s.Value(DefKey("key" + std::to_string(k)));
+                ASSERT_NE(v, nullptr) << keys << " x" << rounds << " key" << k;
+                EXPECT_EQ(v->items[0].integer(), k + last);
+            }
+            EXPECT_EQ(s.Value("key0")->items[0].integer(), 999) << keys;
+            EXPECT_EQ(s.Value("key"), nullptr) << keys;
+            EXPECT_EQ(s.Value(DefKey("key" + std::to_string(keys))), nullptr) << keys;
         }
-        EXPECT_EQ(s.Value("key0")->items[0].integer(), 999) << keys;
-        EXPECT_EQ(s.Value("key"), nullptr) << keys;
-        EXPECT_EQ(s.Value(DefKey("key" + std::to_string(keys))), nullptr) << keys;
     }
 }
 
