@@ -98,6 +98,11 @@ public:
 
     size_t Size() const { return count_; }
 
+    // Makes room for `count` keys in all, so that inserting up to that many never regrows.
+    void Reserve(size_t count) {
+        while (count * 2 > slots_.size()) Grow();
+    }
+
 private:
     struct Slot {
         uint64_t hash = 0;

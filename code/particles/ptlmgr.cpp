@@ -124,6 +124,13 @@ int _ParticleManager::LoadBuffer(const char* text, int32_t length, const char* s
 }
 
 int _ParticleManager::AddSections(const std::vector<DefSection>& sections, const char* sourceName) {
+    size_t particles = 0, effects = 0;
+    for (const DefSection& s : sections) {
+        particles += s.name == "particledef";
+        effects += s.name == "effectdef";
+    }
+    particle_index.Reserve(particle_index.Size() + particles);
+    effect_index.Reserve(effect_index.Size() + effects);
     int count = 0;
     for (const DefSection& s : sections) {
         ++count;
