@@ -101,7 +101,7 @@ bool keyLess(std::string_view a, std::string_view b) {
 }
 
 // The characters that end a plain item: ",", the double quote and the line ends.
-bool isValueMark(char c) {
+bool ptlIsValueMark(char c) {
     static constexpr auto kMarks = [] {
         std::array<bool, 256> t{};
         for (unsigned char m : {',', '"', '\r', '\n'}) t[m] = true;
@@ -109,7 +109,7 @@ bool isValueMark(char c) {
     }();
     return kMarks[static_cast<unsigned char>(c)];
 }
-bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool ptlIsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 // The position of the first `c` in `text` from `from`, or text.size().
 size_t findIn(std::string_view text, size_t from, char c) {
@@ -143,9 +143,9 @@ void DefValue::Read(std::string_view key, std::string_view tail, DefText& store)
     size_t i = 0;
     size_t quote = std::string_view::npos;
     for (;;) {
-        while (i < size && !isValueMark(tail[i]) && !startsItem(static_cast<unsigned char>(tail[i]))) ++i;
+        while (i < size && !ptlIsValueMark(tail[i]) && !startsItem(static_cast<unsigned char>(tail[i]))) ++i;
         if (i >= size || tail[i] != '"') {
-            if (i >= size || isLineEnd(tail[i])) break;
+            if (i >= size || ptlIsLineEnd(tail[i])) break;
             if (tail[i] == ',') {
                 ++i;
                 continue;
@@ -155,11 +155,11 @@ void DefValue::Read(std::string_view key, std::string_view tail, DefText& store)
             break;
         }
         size_t end = i;
-        while (end < size && !isValueMark(tail[end])) ++end;
+        while (end < size && !ptlIsValueMark(tail[end])) ++end;
         size_t to = i + std::min<size_t>(end - i, 511);
         while (to > i && (tail[to - 1] == ' ' || tail[to - 1] == '\t')) --to;
         store.items.emplace_back().Parse(tail.substr(i, to - i));
-        if (end >= size || isLineEnd(tail[end])) break;
+        if (end >= size || ptlIsLineEnd(tail[end])) break;
         if (tail[end] == '"') {
             quote = end;
             break;
@@ -169,7 +169,7 @@ void DefValue::Read(std::string_view key, std::string_view tail, DefText& store)
     if (quote != std::string_view::npos) {
         // The quoted part runs to its closing quote, or else to the line end.
         size_t close = quote + 1;
-        while (close < size && tail[close] != '"' && !isLineEnd(tail[close])) ++close;
+        while (close < size && tail[close] != '"' && !ptlIsLineEnd(tail[close])) ++close;
         const bool closed = close < size && tail[close] == '"';
         const std::string_view inner = tail.substr(quote + 1, close - quote - 1);
         if (!inner.empty()) {
