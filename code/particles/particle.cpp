@@ -12,7 +12,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/util.h"
 #include "particles/ptldef.h"
@@ -30,6 +33,13 @@ bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (
 // "%d": blanks, a sign and the digits that follow, whatever comes after them ("2.5" reads 2); 0
 // when no digit stands there. A number beyond 32 bits is logged and kept to the nearest limit.
 int32_t readInt(std::string_view t) {
+    // The common plain form ("255") is read here; every other form goes through the full reader.
+    if (!t.empty() && t.size() <= 9) {
+        int32_t v = 0;
+        size_t i = 0;
+        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) v = v * 10 + (t[i] - '0');
+        if (i == t.size()) return v;
+    }
     const UtilInt n = util_ReadInt(t.data(), t.size());
     if (n.form == UtilIntForm::OutOfRange) {
         char line[200];
@@ -90,15 +100,16 @@ bool keyLess(std::string_view a, std::string_view b) {
     return a.size() < b.size();
 }
 
-// The characters that end or split a statement: ";", "=" and the line ends.
-bool isStatementMark(char c) {
+// The characters that end a plain item: ",", the double quote and the line ends.
+bool ptlIsValueMark(char c) {
     static constexpr auto kMarks = [] {
         std::array<bool, 256> t{};
-        for (unsigned char m : {';', '=', '\r', '\n'}) t[m] = true;
+        for (unsigned char m : {',', '"', '\r', '\n'}) t[m] = true;
         return t;
     }();
     return kMarks[static_cast<unsigned char>(c)];
 }
+bool ptlIsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 // The position of the first `c` in `text` from `from`, or text.size().
 size_t findIn(std::string_view text, size_t from, char c) {
@@ -122,39 +133,50 @@ std::string particle_Trim(const std::string& text) { return std::string(particle
 int32_t DefItem::integer() const { return readInt(text); }
 float DefItem::real() const { return readReal(text); }
 
-void DefValue::Read(std::string_view key, std::string_view valueText, DefText& store) {
+void DefValue::Read(std::string_view key, std::string_view tail, DefText& store) {
     name = particle_TrimView(key);
     hash = DefKey::Hash(name);
     first = static_cast<uint32_t>(store.items.size());
-    // The plain items up to the first double quote, found in the same pass.
-    size_t quote = std::string_view::npos;
-    const size_t size = valueText.size();
+    // The value is the tail up to its first line end. Plain items up to the first double quote,
+    // found in the same pass that finds where the value ends.
+    const size_t size = tail.size();
     size_t i = 0;
-    while (i < size) {
-        while (i < size && valueText[i] != '"' && !startsItem(static_cast<unsigned char>(valueText[i]))) ++i;
-        if (i >= size) break;
-        if (valueText[i] == '"') {
+    size_t quote = std::string_view::npos;
+    for (;;) {
+        while (i < size && !ptlIsValueMark(tail[i]) && !startsItem(static_cast<unsigned char>(tail[i]))) ++i;
+        if (i >= size || tail[i] != '"') {
+            if (i >= size || ptlIsLineEnd(tail[i])) break;
+            if (tail[i] == ',') {
+                ++i;
+                continue;
+            }
+        } else {
             quote = i;
             break;
         }
         size_t end = i;
-        while (end < size && valueText[end] != ',' && valueText[end] != '"') ++end;
-        store.items.emplace_back().Parse(particle_TrimView(valueText.substr(i, std::min<size_t>(end - i, 511))));
-        if (end < size && valueText[end] == '"') {
+        while (end < size && !ptlIsValueMark(tail[end])) ++end;
+        size_t to = i + std::min<size_t>(end - i, 511);
+        while (to > i && (tail[to - 1] == ' ' || tail[to - 1] == '\t')) --to;
+        store.items.emplace_back().Parse(tail.substr(i, to - i));
+        if (end >= size || ptlIsLineEnd(tail[end])) break;
+        if (tail[end] == '"') {
             quote = end;
             break;
         }
         i = end;
     }
     if (quote != std::string_view::npos) {
-        const size_t close = valueText.find('"', quote + 1);
-        const std::string_view inner =
-            valueText.substr(quote + 1, close == std::string_view::npos ? std::string_view::npos : close - quote - 1);
+        // The quoted part runs to its closing quote, or else to the line end.
+        size_t close = quote + 1;
+        while (close < size && tail[close] != '"' && !ptlIsLineEnd(tail[close])) ++close;
+        const bool closed = close < size && tail[close] == '"';
+        const std::string_view inner = tail.substr(quote + 1, close - quote - 1);
         if (!inner.empty()) {
             // The item is the quoted part with its quotes: the text itself when both quotes stand
             // there and nothing is cut, otherwise a made copy.
-            if (close != std::string_view::npos && inner.size() <= 1021) {
-                store.items.emplace_back().Parse(valueText.substr(quote, inner.size() + 2));
+            if (closed && inner.size() <= 1021) {
+                store.items.emplace_back().Parse(tail.substr(quote, inner.size() + 2));
             } else {
                 std::string& made = store.made.emplace_back();
                 made.reserve(std::min<size_t>(inner.size(), 1021) + 2);
@@ -179,63 +201,71 @@ void DefSection::Read(std::string_view header, DefStream& in, DefText& store) {
     const std::string_view body = rest.substr(from, to - from);
     in.pos += to < rest.size() ? to + 1 : rest.size();
     firstValue = static_cast<uint32_t>(store.values.size());
+    const size_t n = body.size();
     size_t i = 0;
-    while (i < body.size()) {
-        while (i < body.size() && !startsItem(static_cast<unsigned char>(body[i]))) ++i;
-        if (i >= body.size()) break;
-        // One pass to the statement's ";" finds its first "=" and the line end after it.
-        size_t end = i, eq = body.size(), cut = body.size();
-        for (; end < body.size(); ++end) {
-            const char c = body[end];
-            if (!isStatementMark(c)) continue;
-            if (c == ';') break;
-            if (c == '=') {
-                if (eq == body.size()) eq = end;
-            } else if (eq != body.size() && cut == body.size()) {
-                cut = end;
-            }
+    while (i < n) {
+        while (i < n && !startsItem(static_cast<unsigned char>(body[i]))) ++i;
+        if (i >= n) break;
+        // The key runs to the first "=" or ";"; a value from the "=" to the ";" (the value
+        // reader stops at its line end).
+        size_t eq = i;
+        while (eq < n && body[eq] != '=' && body[eq] != ';') ++eq;
+        size_t end = eq;
+        std::string_view tail;
+        if (eq < n && body[eq] == '=') {
+            end = findIn(body, eq + 1, ';');
+            tail = body.substr(eq + 1, end - eq - 1);
         }
-        const std::string_view key = body.substr(i, std::min<size_t>(std::min(eq, end) - i, 511));
-        std::string_view value;
-        if (eq < end) value = body.substr(eq + 1, std::min(cut, end) - eq - 1);
-        store.values.emplace_back().Read(key, value, store);
+        store.values.emplace_back().Read(body.substr(i, std::min<size_t>(eq - i, 511)), tail, store);
         i = end + 1;
     }
-    // Sorted by key (a stable insertion sort: sections hold few keys); of equal keys the one read
-    // last stays.
+    // One value per key, the one read last. A section of few keys finds its keys through the slot
+    // table, which also finds the duplicates while it is built; a larger one is first sorted by
+    // key (stable, so the last of equal keys stands last) and is searched in order unless few keys
+    // are left.
     DefValue* read = store.values.data() + firstValue;
-    const size_t count = store.values.size() - firstValue;
-    for (size_t k = 1; k < count; ++k) {
-        const DefValue v = read[k];
-        size_t j = k;
-        for (; j > 0 && keyLess(v.name, read[j - 1].name); --j) read[j] = read[j - 1];
-        read[j] = v;
+    size_t count = store.values.size() - firstValue;
+    std::memset(slots, 0, sizeof slots);
+    if (count > kSlots / 2) {
+        std::stable_sort(read, read + count, [](const DefValue& a, const DefValue& b) { return keyLess(a.name, b.name); });
+        size_t kept = 0;
+        for (size_t k = 0; k < count; ++k)
+            if (k + 1 == count || read[k + 1].name != read[k].name) read[kept++] = read[k];
+        count = kept;
     }
-    size_t out = 0;
-    for (size_t k = 0; k < count; ++k) {
-        if (k + 1 < count && read[k + 1].name == read[k].name) continue;
-        read[out++] = read[k];
+    size_t out = count;
+    if (count <= kSlots / 2) {
+        out = 0;
+        for (size_t k = 0; k < count; ++k) {
+            size_t at = read[k].hash % kSlots;
+            for (; slots[at]; at = (at + 1) % kSlots) {
+                const DefValue& listed = read[slots[at] - 1];
+                if (listed.hash == read[k].hash && listed.name == read[k].name) break;
+            }
+            if (slots[at]) {
+                read[slots[at] - 1] = read[k];
+                continue;
+            }
+            read[out] = read[k];
+            slots[at] = static_cast<uint8_t>(++out);
+        }
     }
     store.values.resize(firstValue + out);
     valueCount = static_cast<uint32_t>(out);
     values = {};
-    std::memset(slots, 0, sizeof slots);
-    if (out > kSlots / 2) return;
-    for (size_t k = 0; k < out; ++k) {
-        size_t at = read[k].hash % kSlots;
-        while (slots[at]) at = (at + 1) % kSlots;
-        slots[at] = static_cast<uint8_t>(k + 1);
-    }
 }
 
-std::vector<DefSection> particle_ReadSections(DefStream& stream) {
-    auto store = std::make_shared<DefText>();
-    store->text.assign(stream.data, stream.size);
-    store->items.reserve(stream.size / 10);  // about one item in ten characters of a definition file
-    store->values.reserve(stream.size / 30);  // and one key in thirty
-    DefStream in{store->text.data(), store->text.size(), stream.pos};
+namespace {
+
+// Reads the sections of store->text from `pos` on into `sections`; answers where reading stopped.
+size_t ptlReadStore(const std::shared_ptr<DefText>& store, size_t pos, std::vector<DefSection>* sections) {
+    // Room for more items and values than a definition file holds (about one item in ten
+    // characters and one key in thirty), so that neither list moves while it fills; room never
+    // filled is never touched.
+    store->items.reserve(store->text.size() / 6);
+    store->values.reserve(store->text.size() / 16);
+    DefStream in{store->text.data(), store->text.size(), pos};
     const std::string_view text = store->text;
-    std::vector<DefSection> sections;
     for (;;) {
         const size_t open = findIn(text, in.pos, '[');
         if (open == text.size()) {
@@ -246,23 +276,40 @@ std::vector<DefSection> particle_ReadSections(DefStream& stream) {
         const size_t end = findIn(text, in.pos, ']');
         const std::string_view header = text.substr(in.pos, std::min<size_t>(end - in.pos, 1023));
         in.pos = end < text.size() ? end + 1 : in.size;
-        sections.emplace_back().Read(header, in, *store);
+        sections->emplace_back().Read(header, in, *store);
     }
     // Every value and item is read and stays where it is: point each section at its values and
     // each value at its items.
     const DefItem* items = store->items.data();
     for (DefValue& v : store->values) v.items = std::span<const DefItem>(items + v.first, v.count);
-    for (DefSection& s : sections) {
+    for (DefSection& s : *sections) {
         s.values = std::span<const DefValue>(store->values.data() + s.firstValue, s.valueCount);
         s.source = store;
     }
-    stream.pos = in.pos;
+    return in.pos;
+}
+
+}  // namespace
+
+std::vector<DefSection> particle_ReadSections(DefStream& stream) {
+    auto store = std::make_shared<DefText>();
+    store->text.assign(stream.data, stream.size);
+    std::vector<DefSection> sections;
+    stream.pos = ptlReadStore(store, stream.pos, &sections);
     return sections;
 }
 
 std::vector<DefSection> particle_ReadSections(const char* text, size_t length) {
     DefStream in{text, length};
     return particle_ReadSections(in);
+}
+
+std::vector<DefSection> particle_ReadSections(std::string&& text) {
+    auto store = std::make_shared<DefText>();
+    store->text = std::move(text);
+    std::vector<DefSection> sections;
+    ptlReadStore(store, 0, &sections);
+    return sections;
 }
 
 // ---- lookups
@@ -280,36 +327,35 @@ const DefValue* DefSection::Value(const DefKey& key) const {
     return nullptr;
 }
 
-bool DefSection::Text(const DefKey& key, char* out, size_t capacity) const {
-    const DefValue* v = Value(key);
+namespace {
+
+// The forms of one value. Each answers false (the destination unchanged) for an absent value;
+// items a form needs but the value lacks read as 0.
+bool ptlvText(const DefValue* v, char* out, size_t capacity) {
     if (!v) return false;
     particle_CopyText(out, capacity, v->items.empty() ? std::string_view() : v->items[0].text);
     return true;
 }
 
-bool DefSection::Real(const DefKey& key, float* out) const {
-    const DefValue* v = Value(key);
+bool ptlvReal(const DefValue* v, float* out) {
     if (!v) return false;
     *out = v->items.empty() ? 0.0f : v->items[0].real();
     return true;
 }
 
-bool DefSection::Integer(const DefKey& key, int32_t* out) const {
-    const DefValue* v = Value(key);
+bool ptlvInteger(const DefValue* v, int32_t* out) {
     if (!v) return false;
     *out = v->items.empty() ? 0 : v->items[0].integer();
     return true;
 }
 
-bool DefSection::Reals3(const DefKey& key, float out[3]) const {
-    const DefValue* v = Value(key);
+bool ptlvReals3(const DefValue* v, float out[3]) {
     if (!v) return false;
     for (size_t i = 0; i < 3; ++i) out[i] = i < v->items.size() ? v->items[i].real() : 0.0f;
     return true;
 }
 
-bool DefSection::Color(const DefKey& key, uint32_t* out) const {
-    const DefValue* v = Value(key);
+bool ptlvColor(const DefValue* v, uint32_t* out) {
     if (!v) return false;
     uint32_t c = 0;
     for (size_t i = 0; i < 3; ++i) {
@@ -319,6 +365,14 @@ bool DefSection::Color(const DefKey& key, uint32_t* out) const {
     *out = c;
     return true;
 }
+
+}  // namespace
+
+bool DefSection::Text(const DefKey& key, char* out, size_t capacity) const { return ptlvText(Value(key), out, capacity); }
+bool DefSection::Real(const DefKey& key, float* out) const { return ptlvReal(Value(key), out); }
+bool DefSection::Integer(const DefKey& key, int32_t* out) const { return ptlvInteger(Value(key), out); }
+bool DefSection::Reals3(const DefKey& key, float out[3]) const { return ptlvReals3(Value(key), out); }
+bool DefSection::Color(const DefKey& key, uint32_t* out) const { return ptlvColor(Value(key), out); }
 
 // ---- words
 
@@ -344,21 +398,24 @@ const Word kMoveWords[] = {
 };
 const char* const kBlendWords[] = {"blend", "additive", "premult", "bump", "mod", "mod2x", "bumpadd"};
 
-// The words of a table by their first letter (every word is in capitals), so that one pass over a
-// text finds each word wherever it stands.
+// The words of a table by their first two letters (every word is two capitals or more), so that
+// one pass over a text finds each word wherever it stands, trying at each place only the words
+// that begin with the two letters standing there.
 template <size_t N>
 struct WordIndex {
-    uint8_t first[27] = {};      // where the words of a letter start in `order`
-    uint8_t order[N] = {};       // word numbers sorted by first letter
+    static constexpr int kPairs = 26 * 26;
+    uint8_t first[kPairs + 1] = {};  // where the words of a letter pair start in `order`
+    uint8_t order[N] = {};           // word numbers sorted by letter pair
     uint8_t length[N] = {};
+    static int Pair(const char* p) { return (p[0] - 'A') * 26 + (p[1] - 'A'); }
     explicit WordIndex(const Word (&table)[N]) {
-        uint8_t count[26] = {};
-        for (const Word& w : table) ++count[w.name[0] - 'A'];
-        for (int c = 0; c < 26; ++c) first[c + 1] = static_cast<uint8_t>(first[c] + count[c]);
-        uint8_t at[26];
+        uint8_t count[kPairs] = {};
+        for (const Word& w : table) ++count[Pair(w.name)];
+        for (int c = 0; c < kPairs; ++c) first[c + 1] = static_cast<uint8_t>(first[c] + count[c]);
+        uint8_t at[kPairs];
         std::memcpy(at, first, sizeof at);
         for (size_t i = 0; i < N; ++i) {
-            order[at[table[i].name[0] - 'A']++] = static_cast<uint8_t>(i);
+            order[at[Pair(table[i].name)]++] = static_cast<uint8_t>(i);
             length[i] = static_cast<uint8_t>(std::strlen(table[i].name));
         }
     }
@@ -369,11 +426,15 @@ uint32_t parseWords(const char* text, const Word (&table)[N]) {
     static const WordIndex<N> index(table);
     uint32_t bits = 0;
     for (const char* p = text; *p; ++p) {
-        if (*p < 'A' || *p > 'Z') continue;
-        const int letter = *p - 'A';
-        for (int k = index.first[letter]; k < index.first[letter + 1]; ++k) {
+        if (*p < 'A' || *p > 'Z' || p[1] < 'A' || p[1] > 'Z') continue;
+        const int pair = WordIndex<N>::Pair(p);
+        for (int k = index.first[pair]; k < index.first[pair + 1]; ++k) {
             const Word& w = table[index.order[k]];
-            if (std::strncmp(p, w.name, index.length[index.order[k]]) == 0) bits |= w.mask;
+            // The text stops at its end, where no letter of a word matches.
+            const size_t length = index.length[index.order[k]];
+            size_t at = 2;
+            while (at < length && p[at] == w.name[at]) ++at;
+            if (at == length) bits |= w.mask;
         }
     }
     return bits;
@@ -431,112 +492,176 @@ void particle_CopyText(char* out, size_t capacity, std::string_view text) {
 
 namespace {
 
-void readFunc(const DefSection& s, const DefKey& key, ParticleFunc* f) {
-    if (s.Text(key, f->table_id, sizeof f->table_id)) particle_SplitFunction(f);
-}
+// A fixed list of key names, numbered in order, with a table of them by hash. A reader walks the
+// values a section holds once and learns which known key each is, instead of asking the section
+// for every key it knows: the particle reader knows well over a hundred keys, a section holds a
+// dozen. A section holds one value per key, so each known key is found at most once.
+class PtlKeySet {
+public:
+    explicit PtlKeySet(std::vector<std::string> names) : names_(std::move(names)) {
+        size_t size = 16;
+        while (size < names_.size() * 4) size *= 2;
+        mask_ = size - 1;
+        slots_.assign(size, 0);
+        for (size_t i = 0; i < names_.size(); ++i) {
+            hashes_.push_back(DefKey::Hash(names_[i]));
+            size_t at = hashes_[i] & mask_;
+            while (slots_[at]) at = (at + 1) & mask_;
+            slots_[at] = static_cast<uint16_t>(i + 1);
+        }
+    }
+    size_t size() const { return names_.size(); }
+    // The values a section holds of the first N keys (N at least the set's size); keys outside
+    // the set are passed over.
+    template <size_t N>
+    struct Found {
+        const DefValue* value[N];                // set where `present` says so
+        uint64_t present[(N + 63) / 64] = {};
+        const DefValue* operator[](size_t i) const { return (present[i / 64] >> (i % 64)) & 1 ? value[i] : nullptr; }
+    };
+    template <size_t N>
+    void Find(const DefSection& s, Found<N>* found) const {
+        for (const DefValue& v : s.values) {
+            for (size_t at = v.hash & mask_; slots_[at]; at = (at + 1) & mask_) {
+                const size_t i = slots_[at] - 1u;
+                if (i < N && hashes_[i] == v.hash && names_[i] == v.name) {
+                    found->value[i] = &v;
+                    found->present[i / 64] |= uint64_t(1) << (i % 64);
+                    break;
+                }
+            }
+        }
+    }
 
-// Keys with a number in them, made once: "graphic1".."graphic4", "g1_".."g4_" keys,
-// "collide_sound0".."collide_sound19" and "tl1".."tl32".
-enum GraphicKey { kFlipFrames, kFlipRate, kScale, kScaleAdj, kScaleFunc, kAlphaFunc, kRedFunc, kGreenFunc,
-                  kBlueFunc, kAlpha, kColor1, kGraphicKeys = kColor1 + 4 };
-const char* const kGraphicKeyNames[kGraphicKeys] = {
+private:
+    std::vector<std::string> names_;
+    std::vector<uint64_t> hashes_;
+    std::vector<uint16_t> slots_;
+    size_t mask_ = 0;
+};
+
+// The particle reader's keys. First those read one by one, then the plain reals and three-real
+// keys of the tables below, "collide_sound0".."collide_sound19", "graphic1".."graphic4", and the
+// look keys of the particle (graphic 0: "scale", "alpha", ...) and of each graphic ("g1_scale", ...).
+enum PtlOwnKey { pkId, pkChildId, pkFlags, pkMove, pkEmitRateFunc, pkEmitBurst, pkEmitMaxOverride, pkEmitShape,
+                 pkOrbitalAxis, pkOwnKeys };
+const char* const kPtlOwnKeyNames[pkOwnKeys] = {"id",        "child_id",         "flags",
+                                                "move",      "emit_rate_func",   "emit_burst",
+                                                "emit_maxoverride", "emit_shape", "orbital_axis"};
+
+const struct {
+    const char* name;
+    float ParticleDefData::*field;
+} kPtlRealKeys[] = {
+    {"emit_dur", &ParticleDefData::emit_dur},       {"emit_dur_adj", &ParticleDefData::emit_dur_adj},
+    {"emit_rate", &ParticleDefData::emit_rate},     {"emit_rate_adj", &ParticleDefData::emit_rate_adj},
+    {"emit_delay", &ParticleDefData::emit_delay},   {"y_offset", &ParticleDefData::y_offset},
+    {"z_offset", &ParticleDefData::z_offset},       {"age", &ParticleDefData::age},
+    {"age_adj", &ParticleDefData::age_adj},         {"bump_scale", &ParticleDefData::bump_scale},
+    {"spread", &ParticleDefData::spread},           {"spread_skip", &ParticleDefData::spread_skip},
+    {"yaw_rot", &ParticleDefData::yaw_rot},         {"pitch_rot", &ParticleDefData::pitch_rot},
+    {"roll_rot", &ParticleDefData::roll_rot},       {"yaw_rot_adj", &ParticleDefData::yaw_rot_adj},
+    {"pitch_rot_adj", &ParticleDefData::pitch_rot_adj}, {"roll_rot_adj", &ParticleDefData::roll_rot_adj},
+    {"speed", &ParticleDefData::speed},             {"speed_adj", &ParticleDefData::speed_adj},
+    {"elastic", &ParticleDefData::elastic},         {"gravity", &ParticleDefData::gravity},
+    {"drag", &ParticleDefData::drag},               {"orbitalspeed", &ParticleDefData::orbitalspeed},
+    {"orbitalspeed_adj", &ParticleDefData::orbitalspeed_adj},
+};
+constexpr size_t kPtlReals = std::size(kPtlRealKeys);
+
+const struct {
+    const char* name;
+    float (ParticleDefData::*field)[3];
+} kPtlReals3Keys[] = {
+    {"emit_shape_size", &ParticleDefData::emit_shape_size},
+    {"emit_shape_size_skip", &ParticleDefData::emit_shape_size_skip},
+    {"orientation", &ParticleDefData::orientation},
+    {"orientationadj", &ParticleDefData::orientationadj},
+    {"gravity_mask", &ParticleDefData::gravity_mask},
+};
+constexpr size_t kPtlReals3 = std::size(kPtlReals3Keys);
+
+enum PtlLookKey { lkFlipFrames, lkFlipRate, lkScale, lkScaleAdj, lkScaleFunc, lkAlphaFunc, lkRedFunc, lkGreenFunc,
+                  lkBlueFunc, lkAlpha, lkColor1, lkLookKeys = lkColor1 + 4 };
+const char* const kPtlLookKeyNames[lkLookKeys] = {
     "flip_frames", "flip_rate", "scale", "scale_adj", "scale_func", "alpha_func", "red_func",
     "green_func", "blue_func", "alpha", "color1", "color2", "color3", "color4"};
 
-struct NumberedKeys {
-    DefKey graphic[5];
-    DefKey perGraphic[5][kGraphicKeys];  // graphic 0: the particle-level keys
-    DefKey sound[kParticleSounds];
-    DefKey line[33];
-    std::deque<std::string> texts;  // what the keys view
-    NumberedKeys() {
-        auto key = [this](std::string text) { return DefKey(texts.emplace_back(std::move(text))); };
-        for (int n = 1; n <= 4; ++n) {
-            graphic[n] = key("graphic" + std::to_string(n));
-            for (int k = 0; k < kGraphicKeys; ++k)
-                perGraphic[n][k] = key("g" + std::to_string(n) + "_" + kGraphicKeyNames[k]);
-        }
-        for (int k = 0; k < kGraphicKeys; ++k) perGraphic[0][k] = key(kGraphicKeyNames[k]);
-        for (int i = 0; i < kParticleSounds; ++i) sound[i] = key("collide_sound" + std::to_string(i));
-        for (int i = 1; i <= 32; ++i) line[i] = key("tl" + std::to_string(i));
-    }
-};
-const NumberedKeys& keys() {
-    static const NumberedKeys k;
-    return k;
+constexpr size_t kPkReals = pkOwnKeys;
+constexpr size_t kPkReals3 = kPkReals + kPtlReals;
+constexpr size_t kPkSounds = kPkReals3 + kPtlReals3;
+constexpr size_t kPkGraphics = kPkSounds + kParticleSounds;  // graphic n at kPkGraphics + n - 1
+constexpr size_t kPkLooks = kPkGraphics + 4;                  // graphic n's look keys (n 0..4)
+constexpr size_t kPkCount = kPkLooks + 5 * lkLookKeys;
+
+const PtlKeySet& ptlParticleKeys() {
+    static const PtlKeySet set = [] {
+        std::vector<std::string> names(kPtlOwnKeyNames, kPtlOwnKeyNames + pkOwnKeys);
+        for (const auto& k : kPtlRealKeys) names.emplace_back(k.name);
+        for (const auto& k : kPtlReals3Keys) names.emplace_back(k.name);
+        for (int i = 0; i < kParticleSounds; ++i) names.push_back("collide_sound" + std::to_string(i));
+        for (int n = 1; n <= 4; ++n) names.push_back("graphic" + std::to_string(n));
+        for (int n = 0; n <= 4; ++n)
+            for (const char* k : kPtlLookKeyNames) names.push_back(n ? "g" + std::to_string(n) + "_" + k : k);
+        return PtlKeySet(std::move(names));
+    }();
+    return set;
 }
 
-// Graphic 0 stands for the particle-level colour keys.
-void readColors(const DefSection& s, int graphic, uint32_t* c1, uint32_t* c2, uint32_t* c3, uint32_t* c4) {
-    uint32_t* c[4] = {c1, c2, c3, c4};
-    for (int i = 0; i < 4; ++i) s.Color(keys().perGraphic[graphic][kColor1 + i], c[i]);
+void ptlReadFunc(const DefValue* v, ParticleFunc* f) {
+    if (ptlvText(v, f->table_id, sizeof f->table_id)) particle_SplitFunction(f);
+}
+
+using PtlParticleFound = PtlKeySet::Found<kPkCount>;
+
+// The keys a particle and each of its graphics share, over what the record already holds (`look`
+// is a ParticleDefData or a ParticleGraphic, its look keys found from `first` on).
+
+template <typename Look>
+void ptlReadLook(const PtlParticleFound& found, size_t first, Look* look) {
+    auto k = [&](PtlLookKey key) { return found[first + key]; };
+    ptlvReal(k(lkScale), &look->scale);
+    ptlvReal(k(lkScaleAdj), &look->scale_adj);
+    ptlReadFunc(k(lkScaleFunc), &look->scale_func);
+    ptlReadFunc(k(lkAlphaFunc), &look->alpha_func);
+    ptlReadFunc(k(lkRedFunc), &look->red_func);
+    ptlReadFunc(k(lkGreenFunc), &look->green_func);
+    ptlReadFunc(k(lkBlueFunc), &look->blue_func);
+    ptlvReal(k(lkAlpha), &look->alpha);
+    uint32_t* colors[4] = {&look->color1, &look->color2, &look->color3, &look->color4};
+    for (int i = 0; i < 4; ++i) ptlvColor(k(PtlLookKey(lkColor1 + i)), colors[i]);
 }
 
 }  // namespace
 
 void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
     ParticleDefData::SetDefaults(r);
-    s.Text("id", r->id, sizeof r->id);
-    r->has_child = s.Text("child_id", r->child_id, sizeof r->child_id) ? 1 : 0;
+    PtlParticleFound k;
+    ptlParticleKeys().Find(s, &k);
+    ptlvText(k[pkId], r->id, sizeof r->id);
+    r->has_child = ptlvText(k[pkChildId], r->child_id, sizeof r->child_id) ? 1 : 0;
     char words[1024];  // the longest item fits whole
-    if (s.Text("flags", words, sizeof words)) r->flags = particle_ParseFlags(words);
-    if (s.Text("move", words, sizeof words)) r->move = particle_ParseMove(words);
-    s.Real("emit_dur", &r->emit_dur);
-    s.Real("emit_dur_adj", &r->emit_dur_adj);
-    s.Real("emit_rate", &r->emit_rate);
-    s.Real("emit_rate_adj", &r->emit_rate_adj);
-    readFunc(s, "emit_rate_func", &r->emit_rate_func);
-    s.Real("emit_delay", &r->emit_delay);
-    if (s.Integer("emit_burst", &r->emit_burst) && r->emit_burst <= 0) r->emit_burst = 1;
-    s.Integer("emit_maxoverride", &r->emit_maxoverride);
-    s.Integer("emit_shape", &r->emit_shape);
-    s.Reals3("emit_shape_size", r->emit_shape_size);
-    s.Reals3("emit_shape_size_skip", r->emit_shape_size_skip);
-    s.Real("y_offset", &r->y_offset);
-    s.Real("z_offset", &r->z_offset);
-    s.Real("age", &r->age);
-    s.Real("age_adj", &r->age_adj);
-    s.Real("scale", &r->scale);
-    s.Real("scale_adj", &r->scale_adj);
-    readFunc(s, "scale_func", &r->scale_func);
-    s.Real("alpha", &r->alpha);
-    readFunc(s, "alpha_func", &r->alpha_func);
-    readFunc(s, "red_func", &r->red_func);
-    readFunc(s, "blue_func", &r->blue_func);
-    readFunc(s, "green_func", &r->green_func);
-    readColors(s, 0, &r->color1, &r->color2, &r->color3, &r->color4);
-    s.Real("bump_scale", &r->bump_scale);
-    s.Real("spread", &r->spread);
-    s.Real("spread_skip", &r->spread_skip);
-    s.Reals3("orientation", r->orientation);
-    s.Reals3("orientationadj", r->orientationadj);
-    s.Real("yaw_rot", &r->yaw_rot);
-    s.Real("pitch_rot", &r->pitch_rot);
-    s.Real("roll_rot", &r->roll_rot);
-    s.Real("yaw_rot_adj", &r->yaw_rot_adj);
-    s.Real("pitch_rot_adj", &r->pitch_rot_adj);
-    s.Real("roll_rot_adj", &r->roll_rot_adj);
-    s.Real("speed", &r->speed);
-    s.Real("speed_adj", &r->speed_adj);
-    s.Real("elastic", &r->elastic);
-    s.Real("gravity", &r->gravity);
-    s.Reals3("gravity_mask", r->gravity_mask);
-    s.Real("drag", &r->drag);
-    s.Real("orbitalspeed", &r->orbitalspeed);
-    s.Real("orbitalspeed_adj", &r->orbitalspeed_adj);
-    if (!s.Reals3("orbital_axis", r->orbital_axis)) {
+    if (ptlvText(k[pkFlags], words, sizeof words)) r->flags = particle_ParseFlags(words);
+    if (ptlvText(k[pkMove], words, sizeof words)) r->move = particle_ParseMove(words);
+    for (size_t i = 0; i < kPtlReals; ++i) ptlvReal(k[kPkReals + i], &(r->*kPtlRealKeys[i].field));
+    for (size_t i = 0; i < kPtlReals3; ++i) ptlvReals3(k[kPkReals3 + i], r->*kPtlReals3Keys[i].field);
+    ptlReadFunc(k[pkEmitRateFunc], &r->emit_rate_func);
+    if (ptlvInteger(k[pkEmitBurst], &r->emit_burst) && r->emit_burst <= 0) r->emit_burst = 1;
+    ptlvInteger(k[pkEmitMaxOverride], &r->emit_maxoverride);
+    ptlvInteger(k[pkEmitShape], &r->emit_shape);
+    ptlReadLook(k, kPkLooks, r);
+    if (!ptlvReals3(k[pkOrbitalAxis], r->orbital_axis)) {
         r->orbital_axis[0] = 0.0f;
         r->orbital_axis[1] = 1.0f;
         r->orbital_axis[2] = 0.0f;
     }
-    for (int i = 0; i < kParticleSounds; ++i)
-        s.Text(keys().sound[i], r->collide_sound[i], sizeof r->collide_sound[i]);
+    for (int i = 0; i < kParticleSounds; ++i) ptlvText(k[kPkSounds + i], r->collide_sound[i], sizeof r->collide_sound[i]);
 
     // Graphics last: each starts from the particle-level look read above. The count is the number
     // of graphic keys present, so a gap leaves the last present graphic beyond the count.
     r->graphic_count = 0;
     for (int n = 1; n <= 4; ++n) {
-        const DefValue* v = s.Value(keys().graphic[n]);
+        const DefValue* v = k[kPkGraphics + n - 1];
         if (!v) continue;
         r->graphic_count++;
         if (n > r->graphic_count) {
@@ -566,10 +691,10 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
         g.green_func = r->green_func;
         g.blue_func = r->blue_func;
 
-        auto k = [&](GraphicKey key) -> const DefKey& { return keys().perGraphic[n][key]; };
+        const size_t look = kPkLooks + size_t(n) * lkLookKeys;
         g.flip_frames = 1;
-        if (s.Integer(k(kFlipFrames), &g.flip_frames)) {
-            s.Integer(k(kFlipRate), &g.flip_rate);
+        if (ptlvInteger(k[look + lkFlipFrames], &g.flip_frames)) {
+            ptlvInteger(k[look + lkFlipRate], &g.flip_rate);
             int32_t given = g.flip_frames;
             g.flip_frames = std::clamp(given, 1, kParticleMaxFrames);
             if (given != g.flip_frames) {
@@ -579,16 +704,7 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
                 util_ErrLog(line);
             }
         }
-        s.Real(k(kScale), &g.scale);
-        s.Real(k(kScaleAdj), &g.scale_adj);
-        ParticleFunc* funcs[5] = {&g.scale_func, &g.alpha_func, &g.red_func, &g.green_func, &g.blue_func};
-        const GraphicKey funcKeys[5] = {kScaleFunc, kAlphaFunc, kRedFunc, kGreenFunc, kBlueFunc};
-        bool read[5] = {};
-        for (int f = 0; f < 5; ++f) read[f] = s.Text(k(funcKeys[f]), funcs[f]->table_id, sizeof funcs[f]->table_id);
-        for (int f = 0; f < 5; ++f)
-            if (read[f]) particle_SplitFunction(funcs[f]);
-        s.Real(k(kAlpha), &g.alpha);
-        readColors(s, n, &g.color1, &g.color2, &g.color3, &g.color4);
+        ptlReadLook(k, look, &g);
     }
 }
 
@@ -610,11 +726,17 @@ void particle_ReadEffectSection(const DefSection& s, EffectDefData* r) {
 }
 
 void particle_ReadTableSection(const DefSection& s, TableDef* t) {
-    s.Text("id", t->id, sizeof t->id);
+    static const PtlKeySet keys = [] {
+        std::vector<std::string> names{"id"};
+        for (int line = 1; line <= 32; ++line) names.push_back("tl" + std::to_string(line));
+        return PtlKeySet(std::move(names));
+    }();
+    PtlKeySet::Found<33> k;
+    keys.Find(s, &k);
+    ptlvText(k[0], t->id, sizeof t->id);
     int at = 0;
-    for (int line = 1; line <= 32; ++line) {
-        const DefValue* v = s.Value(keys().line[line]);
-        if (!v) break;
+    for (int line = 1; line <= 32 && k[line]; ++line) {
+        const DefValue* v = k[line];
         for (size_t i = 0; i < v->items.size() && i < 8 && at < 256; ++i)
             t->table[at++] = static_cast<uint8_t>(v->items[i].integer() & 0xFF);
     }

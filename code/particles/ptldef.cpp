@@ -213,22 +213,50 @@ void ParticleDefData::SetDefaults(ParticleDefData* r) {
 
 void BaseDef::SetSource(const char* source) { particle_CopyText(source_, sizeof source_, source ? source : ""); }
 
+namespace {
+
+// The frame names of a graphic of two frames or more, made from one base: the file lower-cased
+// (at most a path field's length) and cut at its first ".tga", then "_0<j>.tga" below frame 10 and
+// "_<j>.tga" from it, each cut to a path field. Each name comes with its texture index key.
+class PtlFrameSeries {
+public:
+    PtlFrameSeries(const char* file, int32_t blendKind) {
+        for (; file[base_] && base_ < kParticlePathLen - 1; ++base_) name_[base_] = name_LowerChar(file[base_]);
+        if (const void* ext = memmem(name_, base_, ".tga", 4)) base_ = size_t(static_cast<const char*>(ext) - name_);
+        name_[base_] = '\0';
+        keyBase_ = _ParticleManager::TextureKey(key_, name_, blendKind).size();
+    }
+    // Frame j's name (1-based), terminated; Key() is its index key until the next call.
+    const char* Name(int32_t j) {
+        size_t n = base_;
+        name_[n++] = '_';
+        if (j < 10) name_[n++] = '0';
+        n = size_t(std::to_chars(name_ + n, name_ + sizeof name_, j).ptr - name_);
+        std::memcpy(name_ + n, ".tga", 4);
+        n = std::min<size_t>(n + 4, kParticlePathLen - 1);
+        name_[n] = '\0';
+        // The suffix is plain lower-case text, so the key is the base's key followed by it.
+        std::memcpy(key_ + keyBase_, name_ + base_, n - base_);
+        keySize_ = keyBase_ + n - base_;
+        return name_;
+    }
+    std::string_view Key() const { return {key_, keySize_}; }
+
+private:
+    char name_[kParticlePathLen + 24];
+    char key_[kParticlePathLen + 16];
+    size_t base_ = 0, keyBase_ = 0, keySize_ = 0;
+};
+
+}  // namespace
+
 void particle_FrameName(char* out, size_t capacity, const char* file, int32_t frames, int32_t j) {
     if (frames <= 1) {
         particle_CopyText(out, capacity, file);
         return;
     }
-    // The lower-cased name (at most a path field's length) cut at ".tga", then "_0<j>.tga" below
-    // frame 10 and "_<j>.tga" from it.
-    char name[kParticlePathLen + 24];
-    size_t n = 0;
-    for (; file[n] && n < kParticlePathLen - 1; ++n) name[n] = name_LowerChar(file[n]);
-    if (const void* ext = memmem(name, n, ".tga", 4)) n = size_t(static_cast<const char*>(ext) - name);
-    name[n++] = '_';
-    if (j < 10) name[n++] = '0';
-    n = size_t(std::to_chars(name + n, name + sizeof name, j).ptr - name);
-    std::memcpy(name + n, ".tga", 4);
-    particle_CopyText(out, capacity, std::string_view(name, n + 4));
+    PtlFrameSeries series(file, 0);
+    particle_CopyText(out, capacity, series.Name(j));
 }
 
 // ---- ParticleDef
@@ -259,12 +287,17 @@ void ParticleDef::AddTextureRefs() {
     for (int i = 0; i < data.graphic_count && i < 4; ++i) {
         ParticleGraphic& g = data.graphics[i];
         int32_t frames = g.flip_frames < 1 ? 1 : (g.flip_frames > kParticleMaxFrames ? kParticleMaxFrames : g.flip_frames);
+        if (frames == 1) {
+            if (g.frames[0]) manager_->ReleaseTextureRef(g.frames[0]);
+            g.frames[0] = manager_->AddTextureRef(g.file, g.blend_kind);
+            continue;
+        }
+        PtlFrameSeries series(g.file, g.blend_kind);
         for (int j = 1; j <= frames; ++j) {
             ParticleTexture*& slot = g.frames[j - 1];
             if (slot) manager_->ReleaseTextureRef(slot);
-            char name[kParticlePathLen];
-            particle_FrameName(name, sizeof name, g.file, frames, j);
-            slot = manager_->AddTextureRef(name, g.blend_kind);
+            const char* name = series.Name(j);
+            slot = manager_->AddTextureRef(name, g.blend_kind, series.Key());
         }
     }
 }
@@ -286,14 +319,22 @@ int ParticleDef::Resolve() {
             break;
         }
     }
+    // A graphic's function most often is the particle's own, inherited: it binds the same table,
+    // found above.
+    const ParticleFunc* own[5] = {&data.alpha_func, &data.red_func, &data.green_func, &data.blue_func,
+                                  &data.scale_func};
     for (int i = 0; ok && i < data.graphic_count && i < 4; ++i) {
         ParticleGraphic& g = data.graphics[i];
         ParticleFunc* fs[5] = {&g.alpha_func, &g.red_func, &g.green_func, &g.blue_func, &g.scale_func};
-        for (ParticleFunc* f : fs)
-            if (!manager_->ResolveFunction(f)) {
+        for (int k = 0; k < 5; ++k) {
+            ParticleFunc* f = fs[k];
+            if (f->modifier == own[k]->modifier && std::strcmp(f->table_id, own[k]->table_id) == 0) {
+                f->table = own[k]->table;
+            } else if (!manager_->ResolveFunction(f)) {
                 ok = 0;
                 break;
             }
+        }
     }
     tables_resolved = ok;
     for (int i = 0; i < kParticleSounds; ++i)

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "particles/ptlindex.h"
+
 struct fastmemmanager;
 struct ParticleTexture;
 class _ParticleManager;
@@ -51,11 +53,7 @@ struct DefItem {
 struct DefKey {
     std::string_view text;
     uint64_t hash;
-    static constexpr uint64_t Hash(std::string_view key) {
-        uint64_t h = 0xcbf29ce484222325ull;  // 64-bit FNV-1a
-        for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-        return h;
-    }
+    static constexpr uint64_t Hash(std::string_view key) { return ptl_HashName(key); }
     constexpr DefKey() : hash(Hash({})) {}
     template <size_t N>
     consteval DefKey(const char (&literal)[N]) : text(literal, N - 1), hash(Hash(text)) {}
@@ -69,8 +67,9 @@ struct DefValue {
     std::span<const DefItem> items;
     // Where the items stand in DefText::items while reading goes on; the span is set once it ends.
     uint32_t first = 0, count = 0;
-    // Reads the value's characters into items appended to `store`.
-    void Read(std::string_view key, std::string_view valueText, DefText& store);
+    // Reads the characters after the key's "=" (up to the statement's ";") into items appended to
+    // `store`: the value is what stands before the first line end.
+    void Read(std::string_view key, std::string_view tail, DefText& store);
 };
 
 // Characters of a text, read one at a time; Get answers -1 at the end.
@@ -81,10 +80,12 @@ struct DefStream {
     int Get() { return pos < size ? static_cast<unsigned char>(data[pos++]) : -1; }
 };
 
-// One "[name] { key = items; ... }" section. Its values are kept sorted by key (compared byte for
-// byte), one per key: a later key replaces an earlier one. The lookups leave the destination unchanged and answer false when the key is absent;
-// items a form needs but the value lacks read as 0. A section keeps the text it was read from
-// alive, so it may be copied and kept apart from its list.
+// One "[name] { key = items; ... }" section. It holds one value per key: a later key replaces an
+// earlier one. A section of more keys than kSlots / 2 keeps them sorted by key (compared byte for
+// byte); a smaller one keeps them in the order their keys first appear. The lookups leave the
+// destination unchanged and answer false when the key is absent; items a form needs but the value
+// lacks read as 0. A section keeps the text it was read from alive, so it may be copied and kept
+// apart from its list.
 struct DefSection {
     std::string_view name;
     std::span<const DefValue> values;
@@ -111,6 +112,8 @@ struct DefSection {
 // The sections hold a copy of the text; the caller's text may go once this returns.
 std::vector<DefSection> particle_ReadSections(DefStream& in);
 std::vector<DefSection> particle_ReadSections(const char* text, size_t length);
+// The same over a text the sections take over (no copy is made).
+std::vector<DefSection> particle_ReadSections(std::string&& text);
 
 // Leading spaces (not tabs) and trailing spaces and tabs removed.
 std::string particle_Trim(const std::string& text);

@@ -23,10 +23,11 @@ using LowerId = LowerName<kParticleIdLen * 2>;
 // The definition listed under an id (its lower-cased form `low`); when the listed one's id changed
 // after listing, the list is searched.
 template <typename Def>
-Def* findListed(const NameMap<Def*>& index, const ParticleList& list, const char* id, std::string_view low) {
-    auto it = index.find(low);
-    if (it == index.end()) return nullptr;
-    if (strcasecmp(it->second->GetId(), id) == 0) return it->second;
+Def* findListed(PtlNameIndex<Def*>& index, const ParticleList& list, const char* id, std::string_view low,
+                uint64_t hash) {
+    Def** found = index.Find(low, hash);
+    if (!found) return nullptr;
+    if (strcasecmp((*found)->GetId(), id) == 0) return *found;
     for (ParticleList::Node* n = list.First(); n && !n->sentinel; n = n->next) {
         auto* d = static_cast<Def*>(n->data);
         if (strcasecmp(d->GetId(), id) == 0) return d;
@@ -110,9 +111,9 @@ int _ParticleManager::Message(const char* format, ...) {
 int _ParticleManager::LoadFile(const char* fileName) {
     int32_t size = file_FileSizeEx(fileName);
     if (size < 0) return 0;
-    std::vector<char> text(static_cast<size_t>(size) + 1);
+    std::string text(static_cast<size_t>(size), '\0');
     if (file_RawLoaderEx(fileName, text.data()) != size) return 0;
-    std::vector<DefSection> sections = particle_ReadSections(text.data(), static_cast<size_t>(size));
+    std::vector<DefSection> sections = particle_ReadSections(std::move(text));
     return AddSections(sections, fileName);
 }
 
@@ -123,6 +124,13 @@ int _ParticleManager::LoadBuffer(const char* text, int32_t length, const char* s
 }
 
 int _ParticleManager::AddSections(const std::vector<DefSection>& sections, const char* sourceName) {
+    size_t particles = 0, effects = 0;
+    for (const DefSection& s : sections) {
+        particles += s.name == "particledef";
+        effects += s.name == "effectdef";
+    }
+    particle_index.Reserve(particle_index.Size() + particles);
+    effect_index.Reserve(effect_index.Size() + effects);
     int count = 0;
     for (const DefSection& s : sections) {
         ++count;
@@ -153,8 +161,10 @@ int _ParticleManager::AddSections(const std::vector<DefSection>& sections, const
         def->SetSource(sourceName);
         const char* id = def->GetId();
         const LowerId low(id);
-        const bool inUse = findListed(particle_index, particle_defs, id, low.view()) ||
-                           findListed(effect_index, effect_defs, id, low.view()) || FindTable(low.view(), 0);
+        const uint64_t hash = PtlNameIndex<void*>::Hash(low.view());
+        const bool inUse = findListed(particle_index, particle_defs, id, low.view(), hash) ||
+                           findListed(effect_index, effect_defs, id, low.view(), hash) ||
+                           FindTable(low.view(), hash, 0);
         if (inUse) {
             int answer = Report(4, const_cast<char*>(id), 2);
             if (answer == 2 || answer == 3) {
@@ -162,11 +172,18 @@ int _ParticleManager::AddSections(const std::vector<DefSection>& sections, const
                 continue;
             }
         }
+        // The report hook may have changed the id it was shown; otherwise its index key is made.
         if (list == &particle_defs) {
             static_cast<ParticleDef*>(def)->AddTextureRefs();
-            ListParticleDef(static_cast<ParticleDef*>(def));
+            if (inUse)
+                ListParticleDef(static_cast<ParticleDef*>(def));
+            else
+                ListParticleDef(static_cast<ParticleDef*>(def), low.view(), hash);
         } else if (list == &effect_defs) {
-            ListEffectDef(static_cast<EffectDef*>(def));
+            if (inUse)
+                ListEffectDef(static_cast<EffectDef*>(def));
+            else
+                ListEffectDef(static_cast<EffectDef*>(def), low.view(), hash);
         } else {
             ListTableDef(static_cast<TableDef*>(def));
         }
@@ -192,30 +209,38 @@ int _ParticleManager::ResolveAll() {
 }
 
 void _ParticleManager::ListParticleDef(ParticleDef* def) {
+    const LowerId low(def->GetId());
+    ListParticleDef(def, low.view(), PtlNameIndex<void*>::Hash(low.view()));
+}
+
+void _ParticleManager::ListParticleDef(ParticleDef* def, std::string_view lowerId, uint64_t hash) {
     particle_defs.Append(def);
-    particle_index.emplace(LowerId(def->GetId()).view(), def);
+    particle_index.Insert(lowerId, hash, def);
 }
 
 void _ParticleManager::ListEffectDef(EffectDef* def) {
+    const LowerId low(def->GetId());
+    ListEffectDef(def, low.view(), PtlNameIndex<void*>::Hash(low.view()));
+}
+
+void _ParticleManager::ListEffectDef(EffectDef* def, std::string_view lowerId, uint64_t hash) {
     effect_defs.Append(def);
-    effect_index.emplace(LowerId(def->GetId()).view(), def);
+    effect_index.Insert(lowerId, hash, def);
 }
 
 void _ParticleManager::ListTableDef(TableDef* def) {
     table_defs.Append(def);
-    const LowerId low(def->GetId());
-    const std::string_view key = low.view();
-    auto it = table_index.find(key);
-    if (it == table_index.end()) it = table_index.emplace(std::string(key), std::vector<TableDef*>{}).first;
-    it->second.push_back(def);
+    table_index.Insert(LowerId(def->GetId()).view(), {}).push_back(def);
 }
 
 ParticleDef* _ParticleManager::FindParticleDef(const char* id) {
-    return findListed(particle_index, particle_defs, id, LowerId(id).view());
+    const LowerId low(id);
+    return findListed(particle_index, particle_defs, id, low.view(), PtlNameIndex<void*>::Hash(low.view()));
 }
 
 EffectDef* _ParticleManager::FindEffectDef(const char* id) {
-    return findListed(effect_index, effect_defs, id, LowerId(id).view());
+    const LowerId low(id);
+    return findListed(effect_index, effect_defs, id, low.view(), PtlNameIndex<void*>::Hash(low.view()));
 }
 
 TableDef* _ParticleManager::FindTable(const char* id, int32_t modifier) {
@@ -224,10 +249,14 @@ TableDef* _ParticleManager::FindTable(const char* id, int32_t modifier) {
 }
 
 TableDef* _ParticleManager::FindTable(std::string_view low, int32_t modifier) {
+    return FindTable(low, PtlNameIndex<void*>::Hash(low), modifier);
+}
+
+TableDef* _ParticleManager::FindTable(std::string_view low, uint64_t hash, int32_t modifier) {
     TableDef* base = nullptr;
-    auto it = table_index.find(low);
-    if (it == table_index.end()) return nullptr;
-    for (TableDef* t : it->second) {
+    const std::vector<TableDef*>* listed = table_index.Find(low, hash);
+    if (!listed) return nullptr;
+    for (TableDef* t : *listed) {
         if (t->modifier == modifier) return t;
         if (t->modifier == 0 && !base) base = t;
     }
@@ -323,39 +352,38 @@ ParticleSystem* _ParticleManager::GetSystem(int32_t index) const {
     return n ? static_cast<ParticleSystem*>(n->data) : nullptr;
 }
 
-namespace {
-// "kind:name" with the name lower-cased and cut as a reference stores it.
-std::string_view textureKey(char (&out)[kParticlePathLen + 16], const char* file, int32_t kind) {
+std::string_view _ParticleManager::TextureKey(char (&out)[kParticlePathLen + 16], const char* file, int32_t kind) {
     size_t at = size_t(std::to_chars(out, out + sizeof out, kind).ptr - out);
     out[at++] = ':';
     for (size_t i = 0; file[i] && i < kParticlePathLen - 1 && at < sizeof out - 1; ++i)
         out[at++] = name_LowerChar(file[i]);
     return std::string_view(out, at);
 }
-}  // namespace
 
 ParticleTexture* _ParticleManager::AddTextureRef(const char* fileName, int32_t blendKind) {
     char buffer[kParticlePathLen + 16];
-    std::string_view key = textureKey(buffer, fileName, blendKind);
-    auto it = texture_index.find(key);
-    if (it != texture_index.end()) {
-        it->second->users++;
-        return it->second;
+    return AddTextureRef(fileName, blendKind, TextureKey(buffer, fileName, blendKind));
+}
+
+ParticleTexture* _ParticleManager::AddTextureRef(const char* fileName, int32_t blendKind, std::string_view key) {
+    const uint64_t hash = PtlNameIndex<void*>::Hash(key);
+    if (ParticleTexture** found = texture_index.Find(key, hash)) {
+        (*found)->users++;
+        return *found;
     }
     auto* t = new ParticleTexture;
     particle_CopyText(t->file, sizeof t->file, fileName);
     t->blend_kind = blendKind;
     t->users = 1;
     textures.Append(t);
-    texture_index.emplace(std::string(key), t);
+    texture_index.Insert(key, hash, t);
     return t;
 }
 
 void _ParticleManager::ReleaseTextureRef(ParticleTexture* ref) {
     if (!ref || --ref->users > 0) return;
     char buffer[kParticlePathLen + 16];
-    if (auto it = texture_index.find(textureKey(buffer, ref->file, ref->blend_kind)); it != texture_index.end())
-        texture_index.erase(it);
+    texture_index.Erase(TextureKey(buffer, ref->file, ref->blend_kind));
     if (ParticleList::Node* n = textures.Find(ref)) textures.Remove(n);
     delete ref;
 }

@@ -9,6 +9,7 @@
 
 #include "engine/mem.h"
 #include "engine/namemap.h"
+#include "particles/ptlindex.h"
 #include "particles/ptldef.h"
 
 class ParticleEmitter;
@@ -288,10 +289,14 @@ public:
     EffectDef* FindEffectDef(const char* id);
     TableDef* FindTable(const char* id, int32_t modifier);
     TableDef* FindTable(std::string_view lowerId, int32_t modifier);  // an id already lower-cased
+    TableDef* FindTable(std::string_view lowerId, uint64_t hash, int32_t modifier);  // and its index hash
     int ResolveFunction(ParticleFunc* func);
     // Append a definition to the list of its kind and to the id lookup (ids are fixed once listed).
     void ListParticleDef(ParticleDef* def);
     void ListEffectDef(EffectDef* def);
+    // The same with the id lower-cased and its index hash made already.
+    void ListParticleDef(ParticleDef* def, std::string_view lowerId, uint64_t hash);
+    void ListEffectDef(EffectDef* def, std::string_view lowerId, uint64_t hash);
     void ListTableDef(TableDef* def);
 
     void RegisterEmitterClass(EmitterFactory factory, EmitterTest test, uint32_t flagMask, uint32_t moveMask,
@@ -308,6 +313,11 @@ public:
 
     // Texture references and pages.
     ParticleTexture* AddTextureRef(const char* fileName, int32_t blendKind);
+    // The same with the name's index key made already (as TextureKey makes it).
+    ParticleTexture* AddTextureRef(const char* fileName, int32_t blendKind, std::string_view key);
+    // A texture reference's index key: "kind:name", the name lower-cased and cut as a reference
+    // stores it.
+    static std::string_view TextureKey(char (&out)[kParticlePathLen + 16], const char* file, int32_t kind);
     void ReleaseTextureRef(ParticleTexture* ref);
     int ReadTextureSize(ParticleTexture* ref);
     int BuildTexturePages();
@@ -345,11 +355,11 @@ public:
     std::vector<uint32_t> page_pixels;  // the page builder's buffer
     // Lower-cased id to the definitions of that id, in list order, so lookups stay fast with
     // thousands of definitions.
-    NameMap<ParticleDef*> particle_index;
-    NameMap<EffectDef*> effect_index;
-    NameMap<std::vector<TableDef*>> table_index;
+    PtlNameIndex<ParticleDef*> particle_index;
+    PtlNameIndex<EffectDef*> effect_index;
+    PtlNameIndex<std::vector<TableDef*>> table_index;
     // Lower-cased file name and blend kind (as "kind:name") to the texture reference.
-    NameMap<ParticleTexture*> texture_index;
+    PtlNameIndex<ParticleTexture*> texture_index;
     ParticleList emitter_classes, effect_defs, particle_defs, table_defs, systems, pages, textures;
     ParticleClientCallback callback = nullptr;
     void* callback_user = nullptr;

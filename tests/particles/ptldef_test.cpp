@@ -1,6 +1,7 @@
 // The particle definition text, the definitions and the manager's loading, lookups and systems.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -135,23 +136,29 @@ TEST(ParticleText, BlendWordsAndGraphics) {
     EXPECT_EQ(gap.graphics[0].flip_frames, 1);
 }
 
-// Lookups find every key of a section whether it fits the hash table or is searched in order
-// (a section of more keys than half the table), later duplicates winning in both.
+// Lookups find every key of a section whether it fits the slot table or is searched in order
+// (a section of more keys than half the table), later duplicates winning in both; a section read
+// twice over (every key repeated) holds each key once, with its last value.
 TEST(ParticleText, LookupsInSmallAndLargeSections) {
-    for (int keys : {3, 64, 65, 200}) {
-        std::string body;
-        for (int k = 0; k < keys; ++k) body += "key" + std::to_string(k) + " = " + std::to_string(k) + ";";
-        body += "key0 = 999;";
-        DefSection s = section(body, "x");
-        ASSERT_EQ(s.values.size(), size_t(keys)) << keys;
-        for (int k = 1; k < keys; ++k) {
-            const DefValue* v = s.Value(DefKey("key" + std::to_string(k)));
-            ASSERT_NE(v, nullptr) << keys << " key" << k;
-            EXPECT_EQ(v->items[0].integer(), k);
+    for (int keys : {3, 40, 64, 65, 200}) {
+        for (int rounds : {1, 2}) {
+            std::string body;
+            for (int r = 0; r < rounds; ++r)
+                for (int k = 0; k < keys; ++k)
+                    body += "key" + std::to_string(k) + " = " + std::to_string(k + 1000 * r) + ";";
+            body += "key0 = 999;";
+            DefSection s = section(body, "x");
+            const int last = 1000 * (rounds - 1);
+            ASSERT_EQ(s.values.size(), size_t(keys)) << keys << " x" << rounds;
+            for (int k = 1; k < keys; ++k) {
+                const DefValue* v = s.Value(DefKey("key" + std::to_string(k)));
+                ASSERT_NE(v, nullptr) << keys << " x" << rounds << " key" << k;
+                EXPECT_EQ(v->items[0].integer(), k + last);
+            }
+            EXPECT_EQ(s.Value("key0")->items[0].integer(), 999) << keys;
+            EXPECT_EQ(s.Value("key"), nullptr) << keys;
+            EXPECT_EQ(s.Value(DefKey("key" + std::to_string(keys))), nullptr) << keys;
         }
-        EXPECT_EQ(s.Value("key0")->items[0].integer(), 999) << keys;
-        EXPECT_EQ(s.Value("key"), nullptr) << keys;
-        EXPECT_EQ(s.Value(DefKey("key" + std::to_string(keys))), nullptr) << keys;
     }
 }
 
@@ -282,6 +289,40 @@ TEST(ParticleDefs, DerivedTablesFramesAndTextureRefs) {
     TableDef* plain = static_cast<TableDef*>(m.FindTable("t", 3)->Clone("t3"));
     EXPECT_EQ(plain->modifier, 0);
     EXPECT_EQ(plain->table[0], m.FindTable("t", 3)->table[0]);
+}
+
+// Frame names, and the references a graphic takes for them: the same reference as asking for the
+// name itself in any case, so that the key a graphic makes from its base agrees with the whole
+// name's key.
+TEST(ParticleDefs, FrameNamesAndTheirReferences) {
+    const struct {
+        std::string file;
+        int frames, j;
+        std::string name;
+        int textures;  // names cut to a path field's length are all one
+    } cases[] = {{"Fire.TGA", 12, 1, "fire_01.tga", 12},  {"Fire.TGA", 12, 12, "fire_12.tga", 12},
+                 {"a.tga.bak", 3, 2, "a_02.tga", 3},      {"NoExt", 2, 2, "noext_02.tga", 2},
+                 {"Solo.TGA", 1, 1, "Solo.TGA", 1},       {"x.tga", 9, 9, "x_09.tga", 9},
+                 {std::string(300, 'P') + ".tga", 16, 16, std::string(259, 'p'), 1}};
+    for (const auto& c : cases) {
+        char name[kParticlePathLen];
+        particle_FrameName(name, sizeof name, c.file.c_str(), c.frames, c.j);
+        EXPECT_EQ(std::string(name), c.name) << c.file << " " << c.j;
+        _ParticleManager m;
+        const std::string text = fixtures::makePtl(
+            {{"particledef",
+              {{"id", {"p"}, {}}, {"graphic1", {c.file, "additive"}, {}}, {"g1_flip_frames", {std::to_string(c.frames)}, {}}}}});
+        m.LoadBuffer(text.data(), int32_t(text.size()), "x");
+        ParticleDef* p = m.FindParticleDef("p");
+        ASSERT_NE(p, nullptr);
+        ParticleTexture* frame = p->data.graphics[0].frames[c.j - 1];
+        ASSERT_NE(frame, nullptr) << c.file;
+        std::string upper = c.name;
+        for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(m.AddTextureRef(upper.c_str(), 1), frame) << c.file << " " << c.j;
+        EXPECT_EQ(frame->users, c.frames / c.textures + 1);
+        EXPECT_EQ(m.textures.Count(), c.textures);
+    }
 }
 
 TEST(ParticleDefs, ResolutionAndMessages) {
