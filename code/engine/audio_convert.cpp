@@ -55,7 +55,6 @@ int16_t audio_ImaDecode(ImaState* st, unsigned code) {
 namespace {
 
 constexpr uint32_t kAdpcmBlock = 512;
-constexpr uint32_t kAdpcmBlockSamples = 1017;
 constexpr uint32_t kMaxChunks = 12;
 constexpr uint32_t kMaxSkippedChunk = 2048;
 

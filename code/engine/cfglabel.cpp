@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 20;
+constexpr uint32_t kLabelHeaderSize = 20;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 bool isLabelChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
@@ -312,7 +312,7 @@ struct Compiled {
 
     // Walks the records once to count (b.fill false) or to fill. False for a malformed body.
     bool walk(Builder& b) const {
-        ByteReader r(image + kHeaderSize, tableAt - kHeaderSize);
+        ByteReader r(image + kLabelHeaderSize, tableAt - kLabelHeaderSize);
         const uint32_t labelCount = r.u32();
         if (static_cast<uint64_t>(labelCount) * 8 > r.remaining()) return false;
         ByteReader labels(r.take(8ull * labelCount), 8ull * labelCount);
@@ -325,7 +325,7 @@ struct Compiled {
         }
         if (elementRecords * 8 > r.remaining()) return false;
         ByteReader elements(r.take(elementRecords * 8), elementRecords * 8);
-        ByteReader values(image + kHeaderSize + r.pos, r.remaining());
+        ByteReader values(image + kLabelHeaderSize + r.pos, r.remaining());
 
         labels.pos = 0;
         for (uint32_t l = 0; l < labelCount; ++l) {
@@ -362,11 +362,11 @@ struct Compiled {
 bool parseCompiled(CfgLabelFile* f) {
     uint8_t* image = reinterpret_cast<uint8_t*>(f->text);
     const uint64_t size = static_cast<uint64_t>(f->size);
-    if (size < kHeaderSize + 4) return false;
+    if (size < kLabelHeaderSize + 4) return false;
     const uint64_t tableAt = get_u32le(image + 4);
     const uint64_t tableEnd = tableAt + get_u32le(image + 8);
-    if (tableAt < kHeaderSize + 4 || tableEnd > size) return false;
-    put_u32le(image + 16, cfglabel_Unscramble(image + kHeaderSize, tableEnd - kHeaderSize, get_u32le(image + 16)));
+    if (tableAt < kLabelHeaderSize + 4 || tableEnd > size) return false;
+    put_u32le(image + 16, cfglabel_Unscramble(image + kLabelHeaderSize, tableEnd - kLabelHeaderSize, get_u32le(image + 16)));
 
     Compiled c{image, static_cast<uint32_t>(tableAt), static_cast<uint32_t>(tableEnd), get_u32le(image + 12)};
     bool ok = c.indexStrings();

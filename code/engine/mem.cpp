@@ -612,3 +612,5 @@ void mem_HeapFree(fastmemmanager*, void* p) { mem_FastFree(p); }
 void* mem_HeapRealloc(fastmemmanager* heap, void* p, size_t size) {
     return p ? mem_Realloc(p, size) : mem_HeapAlloc(heap, size, 0, 0, nullptr);
 }
+
+#undef MEM_ASAN  // the next file of a unity batch decides for itself

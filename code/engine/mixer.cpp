@@ -38,7 +38,6 @@ constexpr int kStreamPairs = 8;
 constexpr int kStreamMaxFrames = 4068;
 constexpr int kStreamPcmMaxFrames = 2048;
 constexpr uint32_t kAdpcmStereoBlock = 1024;
-constexpr int kAdpcmBlockSamples = 1017;
 constexpr int kMaxRestartsPerFrame = kQueueSlots + 1;
 
 // The silent sound: ten zero 16-bit samples with step 0, plus the guard.
@@ -92,9 +91,7 @@ struct Mixer {
     StreamBuffer pairs[kStreamPairs][2] = {};
 };
 
-Mixer g;
-
-int16_t sat16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
+Mixer g_mixer;
 
 // ---- pan tables ------------------------------------------------------------------------------
 
@@ -183,23 +180,23 @@ const PanTables& panTables() {
 // ---- channel registers (lock held) ----------------------------------------------------------
 
 ChannelHandle newHandle(int channel) {
-    g.generation = (g.generation + 1) & 0x3FFFFFF;
-    if (g.generation == 0) g.generation = 1;
-    return (g.generation << 6) | static_cast<uint32_t>(channel);
+    g_mixer.generation = (g_mixer.generation + 1) & 0x3FFFFFF;
+    if (g_mixer.generation == 0) g_mixer.generation = 1;
+    return (g_mixer.generation << 6) | static_cast<uint32_t>(channel);
 }
 
 // Gains and step of the channel's current sound from its registers.
 void computeGains(Channel& c) {
     const uint8_t* s = c.current.sound;
     const MixRegisters& r = c.current.regs;
-    const uint8_t* row = (g.frameBytes == 12 ? panTables().six : panTables().stereo)[r.pan];
+    const uint8_t* row = (g_mixer.frameBytes == 12 ? panTables().six : panTables().stereo)[r.pan];
     const uint8_t level[8] = {r.volume, r.volume, r.volume, r.lowFreq, r.volume, r.volume, r.send, r.send};
     const int shift = std::min(aud1_Shift(s), 15);
     for (int i = 0; i < 8; ++i) {
         const int32_t w = (level[i] * 257) >> 1;
         const int32_t q = 2 * ((w * w) >> 16);
         const int32_t pan = static_cast<int16_t>(row[i] * 257);
-        c.gain[i] = sat16(2 * ((q * pan) >> 16)) >> shift;
+        c.gain[i] = audio_Sat16(2 * ((q * pan) >> 16)) >> shift;
     }
     const uint64_t wide = static_cast<uint64_t>(r.rate) * aud1_Step(s);
     c.step = std::max<uint32_t>(static_cast<uint32_t>(((wide >> 32) + 4) >> 3), 1);
@@ -212,7 +209,7 @@ void computeGains(Channel& c) {
 // Starts a sound as the channel's current one, positioned one step before its first sample.
 // The handle changes when the sound does.
 void setCurrent(int channel, const Slot& slot) {
-    Channel& c = g.ch[channel];
+    Channel& c = g_mixer.ch[channel];
     if (slot.sound != c.current.sound) c.handle = newHandle(channel);
     c.current = slot;
     computeGains(c);
@@ -242,7 +239,7 @@ void enqueue(Channel& c, const Slot& slot) {
 // Plays once (and loops it when asked): queue flushed, silence current for one frame, then the
 // sound; handles and channel choice see the sound at once.
 ChannelHandle play(int channel, const uint8_t* sound, const MixRegisters& regs, bool looped) {
-    Channel& c = g.ch[channel];
+    Channel& c = g_mixer.ch[channel];
     c.loop = looped ? Slot{sound, regs} : Slot{};
     c.readIdx = c.writeIdx = 0;
     setCurrent(channel, Slot{});
@@ -256,7 +253,7 @@ ChannelHandle playChecked(int channel, const Aud1Sound* sound, const MixRegister
     if (!sound) return 0;
     checkSound(sound);
     checkChannel(channel);
-    std::lock_guard<std::mutex> hold(g.lock);
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
     return play(channel, bytesOf(sound), regs, looped);
 }
 
@@ -264,7 +261,7 @@ void stopNow(int channel) { play(channel, kSilent, MixRegisters{0x1000, 0, 0, 0,
 
 int handleChannel(ChannelHandle h) {
     const int channel = static_cast<int>(h & 63);
-    return h != 0 && channel < AUDIO_CHANNELS && g.ch[channel].handle == h ? channel : -1;
+    return h != 0 && channel < AUDIO_CHANNELS && g_mixer.ch[channel].handle == h ? channel : -1;
 }
 
 // ---- mixing (timer thread, lock held) -------------------------------------------------------
@@ -284,7 +281,7 @@ struct Lanes<false> {
 // head, else the loop sound, positioned on its first sample. False when sounds of no length keep
 // ending within this frame.
 bool nextSound(int channel) {
-    Channel& c = g.ch[channel];
+    Channel& c = g_mixer.ch[channel];
     for (int restarts = 0; c.position >= 0; ++restarts) {
         if (restarts == kMaxRestartsPerFrame) return false;
         Slot next = c.loop;
@@ -322,38 +319,38 @@ template <bool Six>
 void finishFrame(const int16_t sums[8], const ReverbPreset& preset, uint8_t* out) {
     int32_t acc[8];
     std::copy(sums, sums + 8, acc);
-    const uint32_t n = g.frameCounter;
-    for (int i = 0; i < 8; ++i) acc[i] = sat16(2 * acc[i]);
-    int16_t* bass = g.bassRing[n & 127];
+    const uint32_t n = g_mixer.frameCounter;
+    for (int i = 0; i < 8; ++i) acc[i] = audio_Sat16(2 * acc[i]);
+    int16_t* bass = g_mixer.bassRing[n & 127];
     for (int i = 0; i < 4; ++i) {
         const int16_t v = static_cast<int16_t>((acc[i] + 64) >> 7);
-        g.bassSum[i] = sat16(sat16(g.bassSum[i] - bass[i]) + v);
+        g_mixer.bassSum[i] = audio_Sat16(audio_Sat16(g_mixer.bassSum[i] - bass[i]) + v);
         bass[i] = v;
     }
-    int16_t* slot = g.delayRing[n & 63];
+    int16_t* slot = g_mixer.delayRing[n & 63];
     int32_t w[8];
     for (int i = 0; i < 8; ++i) {
         w[i] = slot[i];
         slot[i] = static_cast<int16_t>(acc[i]);
     }
-    reverb_Frame(g.reverb, preset, n, w[S2], &w[FL], &w[FR]);
+    reverb_Frame(g_mixer.reverb, preset, n, w[S2], &w[FL], &w[FR]);
     if (Six) {
         const int16_t frame[6] = {static_cast<int16_t>(w[FL]), static_cast<int16_t>(w[FR]), static_cast<int16_t>(w[CE]),
-                                  g.bassSum[LF], static_cast<int16_t>(w[RL]), static_cast<int16_t>(w[RR])};
+                                  g_mixer.bassSum[LF], static_cast<int16_t>(w[RL]), static_cast<int16_t>(w[RR])};
         for (int i = 0; i < 6; ++i) put_i16le(out + 2 * i, frame[i]);
     } else {
-        put_i16le(out, sat16(sat16(w[FL] - g.bassSum[FL]) + g.bassSum[LF]));
-        put_i16le(out + 2, sat16(sat16(w[FR] - g.bassSum[FR]) + g.bassSum[LF]));
+        put_i16le(out, audio_Sat16(audio_Sat16(w[FL] - g_mixer.bassSum[FL]) + g_mixer.bassSum[LF]));
+        put_i16le(out + 2, audio_Sat16(audio_Sat16(w[FR] - g_mixer.bassSum[FR]) + g_mixer.bassSum[LF]));
     }
     if ((n & 1023) == 0) {
-        const int64_t e = g.envelope;
+        const int64_t e = g_mixer.envelope;
         const int v = static_cast<int>(std::clamp<int64_t>(((e * e) >> 15) - 1024, 0, 1023));
-        const int l1 = (v + g.level1.load(std::memory_order_relaxed)) >> 1;
-        g.level1.store(l1, std::memory_order_relaxed);
-        g.level2.store((l1 + g.level2.load(std::memory_order_relaxed)) >> 1, std::memory_order_relaxed);
-        g.envelope = 0;
+        const int l1 = (v + g_mixer.level1.load(std::memory_order_relaxed)) >> 1;
+        g_mixer.level1.store(l1, std::memory_order_relaxed);
+        g_mixer.level2.store((l1 + g_mixer.level2.load(std::memory_order_relaxed)) >> 1, std::memory_order_relaxed);
+        g_mixer.envelope = 0;
     }
-    g.frameCounter = n + 1;
+    g_mixer.frameCounter = n + 1;
 }
 
 constexpr uint32_t kBlockFrames = 256;
@@ -375,7 +372,7 @@ inline void addLanes(int16_t acc[8], const int16_t gain[8], int16_t s) {
     __m128i* sums = reinterpret_cast<__m128i*>(acc);
     _mm_storeu_si128(sums, _mm_adds_epi16(_mm_loadu_si128(sums), product));
 #else
-    for (int i = 0; i < 8; ++i) acc[i] = sat16(acc[i] + ((gain[i] * s) >> 16));
+    for (int i = 0; i < 8; ++i) acc[i] = audio_Sat16(acc[i] + ((gain[i] * s) >> 16));
 #endif
 }
 
@@ -400,7 +397,7 @@ void mixRun(Channel& c, const int16_t gain[8], int16_t (*acc)[8], uint32_t n, in
 // straight through; the frame at which a sound ends starts the next one on its own.
 template <bool Six>
 void mixChannel(int channel, int16_t (*acc)[8], uint32_t frames, int32_t* tapMeans) {
-    Channel& c = g.ch[channel];
+    Channel& c = g_mixer.ch[channel];
     int16_t gain[8];
     laneGains<Six>(c, gain);
     for (uint32_t f = 0; f < frames;) {
@@ -445,7 +442,7 @@ void mixFrames(uint8_t* out, uint32_t frames, const bool busy[AUDIO_CHANNELS], c
         for (int channel = 0; channel < AUDIO_CHANNELS; ++channel)
             if (busy[channel]) mixChannel<Six>(channel, acc, n, channel == 0 ? speech : nullptr);
         for (uint32_t f = 0; f < n; ++f, out += Six ? 12 : 4) {
-            if (speech[f] != kNotMixed && speech[f] > g.envelope) g.envelope += 16;
+            if (speech[f] != kNotMixed && speech[f] > g_mixer.envelope) g_mixer.envelope += 16;
             finishFrame<Six>(acc[f], preset, out);
         }
     }
@@ -453,7 +450,7 @@ void mixFrames(uint8_t* out, uint32_t frames, const bool busy[AUDIO_CHANNELS], c
 
 // Channels to mix in this call: all but those idle with nothing queued.
 void busyChannels(bool busy[AUDIO_CHANNELS]) {
-    for (int i = 0; i < AUDIO_CHANNELS; ++i) busy[i] = g.ch[i].current.sound != kSilent || !g.ch[i].queueEmpty();
+    for (int i = 0; i < AUDIO_CHANNELS; ++i) busy[i] = g_mixer.ch[i].current.sound != kSilent || !g_mixer.ch[i].queueEmpty();
 }
 
 // ---- music stream ----------------------------------------------------------------------------
@@ -469,14 +466,14 @@ void streamHead(uint8_t* s, uint32_t count, bool wide, int shift) {
 
 // Queues the next buffer pair on the stream channels (lock held).
 void queuePair(const uint8_t* left, const uint8_t* right) {
-    const uint8_t vol = static_cast<uint8_t>(g.streamVolume);
+    const uint8_t vol = static_cast<uint8_t>(g_mixer.streamVolume);
     for (int side = 0; side < 2; ++side) {
-        Channel& c = g.ch[side == 0 ? kStreamLeft : kStreamRight];
+        Channel& c = g_mixer.ch[side == 0 ? kStreamLeft : kStreamRight];
         if (!c.queueFull()) enqueue(c, Slot{side == 0 ? left : right, MixRegisters{0x10000, uint8_t(side ? 0xC0 : 0x40), vol, vol, 0}});
     }
 }
 
-StreamBuffer* nextPair() { return g.pairs[g.pairCounter++ % kStreamPairs]; }
+StreamBuffer* nextPair() { return g_mixer.pairs[g_mixer.pairCounter++ % kStreamPairs]; }
 
 }  // namespace
 
@@ -488,61 +485,61 @@ const uint8_t* audio_PanTable(int frameBytes) {
 
 void audio_ChannelGains(int channel, int32_t gains[8]) {
     checkChannel(channel);
-    std::lock_guard<std::mutex> hold(g.lock);
-    std::copy(g.ch[channel].gain, g.ch[channel].gain + 8, gains);
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
+    std::copy(g_mixer.ch[channel].gain, g_mixer.ch[channel].gain + 8, gains);
 }
 
 void audio_SetOutputChannels(int channels) {
-    std::lock_guard<std::mutex> hold(g.lock);
-    g.requestedChannels = channels == 6 ? 6 : 2;
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
+    g_mixer.requestedChannels = channels == 6 ? 6 : 2;
 }
 
 int audio_FrameBytes() {
-    std::lock_guard<std::mutex> hold(g.lock);
-    return g.frameBytes;
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
+    return g_mixer.frameBytes;
 }
 
 void audio_SetOutputFormat() {
     int channels;
     {
-        std::lock_guard<std::mutex> hold(g.lock);
-        channels = g.requestedChannels;
-        g.frameBytes = 2 * channels;
+        std::lock_guard<std::mutex> hold(g_mixer.lock);
+        channels = g_mixer.requestedChannels;
+        g_mixer.frameBytes = 2 * channels;
     }
     audio_DSoundStart(channels);
 }
 
 void audio_ResetMixState() {
-    std::lock_guard<std::mutex> hold(g.lock);
-    std::memset(g.bassSum, 0, sizeof g.bassSum);
-    std::memset(g.bassRing, 0, sizeof g.bassRing);
-    std::memset(g.delayRing, 0, sizeof g.delayRing);
-    std::memset(&g.reverb, 0, sizeof g.reverb);
-    g.frameCounter = 0;
-    g.envelope = 0;
-    g.level1 = 0;
-    g.level2 = 0;
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
+    std::memset(g_mixer.bassSum, 0, sizeof g_mixer.bassSum);
+    std::memset(g_mixer.bassRing, 0, sizeof g_mixer.bassRing);
+    std::memset(g_mixer.delayRing, 0, sizeof g_mixer.delayRing);
+    std::memset(&g_mixer.reverb, 0, sizeof g_mixer.reverb);
+    g_mixer.frameCounter = 0;
+    g_mixer.envelope = 0;
+    g_mixer.level1 = 0;
+    g_mixer.level2 = 0;
 }
 
 void audio_MgrInit() {
     {
-        std::lock_guard<std::mutex> hold(g.lock);  // waits for a mix in progress
-        g.running = false;
+        std::lock_guard<std::mutex> hold(g_mixer.lock);  // waits for a mix in progress
+        g_mixer.running = false;
     }
     audio_ParseReverb();
     audio_ResetMixState();
     {
-        std::lock_guard<std::mutex> hold(g.lock);
+        std::lock_guard<std::mutex> hold(g_mixer.lock);
         for (int i = AUDIO_CHANNELS - 1; i >= 0; --i) stopNow(i);
         // Silence current and nothing queued: the stops' queued silence would otherwise hold back
         // the first sound queued after the start by the length of the silent sound.
         for (int i = AUDIO_CHANNELS - 1; i >= 0; --i) {
-            setCurrent(i, g.ch[i].loop);
-            g.ch[i].readIdx = g.ch[i].writeIdx = 0;
+            setCurrent(i, g_mixer.ch[i].loop);
+            g_mixer.ch[i].readIdx = g_mixer.ch[i].writeIdx = 0;
         }
     }
     audio_SetOutputFormat();
-    g.running = true;
+    g_mixer.running = true;
 }
 
 ChannelHandle audio_PlayChannel(int channel, const Aud1Sound* sound, const MixRegisters& regs) {
@@ -556,11 +553,11 @@ ChannelHandle audio_PlayChannelLooped(int channel, const Aud1Sound* sound, const
 ChannelHandle audio_PickChannel(const Aud1Sound* sound, const MixRegisters& regs) {
     if (!sound) return 0;
     checkSound(sound);
-    std::lock_guard<std::mutex> hold(g.lock);
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
     int chosen = AUDIO_CHANNELS - 1;
     int best = 1 << 30;
     for (int i = AUDIO_CHANNELS - 1; i >= kFirstAutoChannel; --i) {
-        const Slot& cur = g.ch[i].current;
+        const Slot& cur = g_mixer.ch[i].current;
         const int vol = cur.regs.volume;
         const int same = vol - vol / 8;
         if (vol < best) {
@@ -574,25 +571,25 @@ ChannelHandle audio_PickChannel(const Aud1Sound* sound, const MixRegisters& regs
 
 void audio_StopChannelNow(int channel) {
     checkChannel(channel);
-    std::lock_guard<std::mutex> hold(g.lock);
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
     stopNow(channel);
 }
 
 void audio_StopAllNow() {
-    std::lock_guard<std::mutex> hold(g.lock);
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
     for (int i = AUDIO_CHANNELS - 1; i >= 0; --i) stopNow(i);
 }
 
 int audio_CheckHandle(ChannelHandle handle) {
-    std::lock_guard<std::mutex> hold(g.lock);
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
     return handleChannel(handle);
 }
 
 ChannelHandle audio_UpdateChannel(ChannelHandle handle, const MixRegisters& regs) {
-    std::lock_guard<std::mutex> hold(g.lock);
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
     const int channel = handleChannel(handle);
     if (channel < 0) return 0;
-    Channel& c = g.ch[channel];
+    Channel& c = g_mixer.ch[channel];
     if (c.loop.sound != kSilent) c.loop.regs = regs;
     c.current.regs = regs;
     computeGains(c);
@@ -600,7 +597,7 @@ ChannelHandle audio_UpdateChannel(ChannelHandle handle, const MixRegisters& regs
 }
 
 ChannelHandle audio_StopHandle(ChannelHandle handle) {
-    std::lock_guard<std::mutex> hold(g.lock);
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
     const int channel = handleChannel(handle);
     if (channel < 0) return 0;
     stopNow(channel);
@@ -611,8 +608,8 @@ bool audio_QueueSound(int channel, const Aud1Sound* sound, const MixRegisters& r
     if (!sound) return false;
     checkSound(sound);
     checkChannel(channel);
-    std::lock_guard<std::mutex> hold(g.lock);
-    Channel& c = g.ch[channel];
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
+    Channel& c = g_mixer.ch[channel];
     if (c.queueFull()) return false;
     enqueue(c, Slot{bytesOf(sound), regs});
     return true;
@@ -625,9 +622,9 @@ void audio_ForgetSounds(const Aud1Sound* const* sounds, int count) {
         if (sounds[i]) gone.push_back(bytesOf(sounds[i]));
     std::sort(gone.begin(), gone.end());
     auto isGone = [&](const uint8_t* sound) { return std::binary_search(gone.begin(), gone.end(), sound); };
-    std::lock_guard<std::mutex> hold(g.lock);
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
     for (int i = 0; i < AUDIO_CHANNELS; ++i) {
-        Channel& c = g.ch[i];
+        Channel& c = g_mixer.ch[i];
         if (isGone(c.current.sound) || isGone(c.loop.sound)) {
             stopNow(i);
             continue;
@@ -646,7 +643,7 @@ void audio_StreamAdpcm(const void* data, int32_t bytes, int frames) {
     if (!data || frames < 1 || frames > kStreamMaxFrames) return;
     const uint32_t blocks = static_cast<uint32_t>(frames + 28 + 1023) >> 10;
     if (bytes < 0 || static_cast<uint32_t>(bytes) < blocks * kAdpcmStereoBlock) return;
-    std::lock_guard<std::mutex> hold(g.lock);
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
     StreamBuffer* pair = nextPair();
     uint8_t* out[2] = {pair[0].bytes + kAud1Head, pair[1].bytes + kAud1Head};
     const uint8_t* src = static_cast<const uint8_t*>(data);
@@ -675,7 +672,7 @@ void audio_StreamAdpcm(const void* data, int32_t bytes, int frames) {
 void audio_StreamPcm8(const void* data, int32_t bytes, int shiftLeft, int shiftRight) {
     const int frames = bytes / 2;
     if (!data || frames < 4 || frames > kStreamPcmMaxFrames) return;
-    std::lock_guard<std::mutex> hold(g.lock);
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
     StreamBuffer* pair = nextPair();
     const uint8_t* src = static_cast<const uint8_t*>(data);
     for (int side = 0; side < 2; ++side) {
@@ -688,39 +685,39 @@ void audio_StreamPcm8(const void* data, int32_t bytes, int shiftLeft, int shiftR
 }
 
 void audio_StopStream() {
-    std::lock_guard<std::mutex> hold(g.lock);
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
     stopNow(kStreamLeft);
     stopNow(kStreamRight);
 }
 
 int audio_StreamDepth() {
-    std::lock_guard<std::mutex> hold(g.lock);
-    const Channel& c = g.ch[kStreamLeft];
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
+    const Channel& c = g_mixer.ch[kStreamLeft];
     return static_cast<int>((c.writeIdx - c.readIdx) & (kQueueSlots - 1));
 }
 
 void audio_SetStreamVolume(int volume) {
-    std::lock_guard<std::mutex> hold(g.lock);
-    g.streamVolume = std::clamp(volume, 0, 255);
+    std::lock_guard<std::mutex> hold(g_mixer.lock);
+    g_mixer.streamVolume = std::clamp(volume, 0, 255);
 }
 
 uint32_t audio_Mix(void* dst, uint32_t bytes) {
-    std::unique_lock<std::mutex> hold(g.lock, std::try_to_lock);
-    if (!hold.owns_lock() || !g.running) return 0;
+    std::unique_lock<std::mutex> hold(g_mixer.lock, std::try_to_lock);
+    if (!hold.owns_lock() || !g_mixer.running) return 0;
     bool busy[AUDIO_CHANNELS];
     busyChannels(busy);
-    const ReverbPreset preset = reverb_Preset(g.preset.load(std::memory_order_relaxed));
-    const uint32_t frames = bytes / static_cast<uint32_t>(g.frameBytes);
+    const ReverbPreset preset = reverb_Preset(g_mixer.preset.load(std::memory_order_relaxed));
+    const uint32_t frames = bytes / static_cast<uint32_t>(g_mixer.frameBytes);
     uint8_t* out = static_cast<uint8_t*>(dst);
-    if (g.frameBytes == 12)
+    if (g_mixer.frameBytes == 12)
         mixFrames<true>(out, frames, busy, preset);
     else
         mixFrames<false>(out, frames, busy, preset);
-    return frames * static_cast<uint32_t>(g.frameBytes);
+    return frames * static_cast<uint32_t>(g_mixer.frameBytes);
 }
 
-void audio_SetReverbPreset(int preset) { g.preset.store(std::clamp(preset, 0, AUDIO_REVERB_PRESETS - 1)); }
+void audio_SetReverbPreset(int preset) { g_mixer.preset.store(std::clamp(preset, 0, AUDIO_REVERB_PRESETS - 1)); }
 
-int audio_SpeechLevel1() { return g.level1.load(std::memory_order_relaxed); }
+int audio_SpeechLevel1() { return g_mixer.level1.load(std::memory_order_relaxed); }
 int32_t audio_MixLevel = 0;
-int audio_SpeechLevel2() { return g.level2.load(std::memory_order_relaxed); }
+int audio_SpeechLevel2() { return g_mixer.level2.load(std::memory_order_relaxed); }

@@ -30,7 +30,7 @@ constexpr int32_t kFullVolume = 255 << 16;
 constexpr uint32_t kBankHead = 24;
 constexpr uint32_t kSegmentRecord = 32;
 constexpr uint32_t kPcm8Head = 8;
-constexpr uint32_t kInitialRandom = 0xBABEFACE;
+constexpr uint32_t kMusicInitialRandom = 0xBABEFACE;
 
 constexpr MusicStreamOut kMixerOut = {audio_StreamAdpcm, audio_StreamPcm8, audio_StreamDepth, audio_SetStreamVolume,
                                       audio_StopStream};
@@ -49,7 +49,7 @@ struct Player {
     int32_t volume = kFullVolume;
     int32_t target = kFullVolume;
     int32_t step = 0;
-    uint32_t random = kInitialRandom;
+    uint32_t random = kMusicInitialRandom;
     const MusicStreamOut* out = &kMixerOut;
     uint8_t buffer[MUSIC_READ_BUFFER];
 };

@@ -86,7 +86,7 @@ struct VmState {
     MusicInstance inst;
     bool haveInstance = false;
 };
-VmState g;
+VmState g_vm;
 
 // ---- Loading ----
 
@@ -103,7 +103,7 @@ bool tableFits(const MusicScript& s, uint32_t at, uint32_t count) {
 bool areaSizeOk(int32_t bytes) { return bytes >= 0 && bytes <= kMaxAreaBytes; }
 
 // Reads `count` fixed-up offsets at `table`; zero entries stay zero when `keepZero`.
-bool readTable(const MusicScript& s, uint32_t block, uint32_t table, uint32_t count, bool keepZero,
+bool readScriptTable(const MusicScript& s, uint32_t block, uint32_t table, uint32_t count, bool keepZero,
                std::vector<uint32_t>& out) {
     if (count == 0) return true;
     if (!tableFits(s, table, count)) return false;
@@ -132,16 +132,16 @@ bool parseBlock(const MusicScript& s, uint32_t start, MusicBlock& b) {
     const uint32_t pointerTable = fixUp(s, start, get_u32le(h + 48));
     std::vector<uint32_t> pointers;
     if (!areaSizeOk(b.varSize) || !areaSizeOk(b.localSize) || b.codeBase == 0 || (event && !b.eventEntry) ||
-        !readTable(s, start, stateTable, get_u32le(h + 40), true, b.states) ||
-        !readTable(s, start, pointerTable, get_u32le(h + 52), false, pointers))
+        !readScriptTable(s, start, stateTable, get_u32le(h + 40), true, b.states) ||
+        !readScriptTable(s, start, pointerTable, get_u32le(h + 52), false, pointers))
         return false;
     for (uint32_t p : pointers) b.pointers.push_back(p - start);
     return true;
 }
 
 MusicNativeFn findNative(const char* name) {
-    for (int i = 0; i < g.nativeCount; ++i)
-        if (std::strncmp(g.natives[i].name, name, sizeof g.natives[i].name) == 0) return g.natives[i].fn;
+    for (int i = 0; i < g_vm.nativeCount; ++i)
+        if (std::strncmp(g_vm.natives[i].name, name, sizeof g_vm.natives[i].name) == 0) return g_vm.natives[i].fn;
     return nullptr;
 }
 
@@ -171,9 +171,9 @@ bool parseScript(MusicScript& s) {
 }
 
 void freeInstance() {
-    if (g.haveInstance) mem_Free(g.inst.data);
-    g.inst = MusicInstance{};
-    g.haveInstance = false;
+    if (g_vm.haveInstance) mem_Free(g_vm.inst.data);
+    g_vm.inst = MusicInstance{};
+    g_vm.haveInstance = false;
 }
 
 // ---- The machine ----
@@ -462,13 +462,13 @@ MusicSliceResult Machine::run() {
     return MUSIC_SLICE_DONE;
 }
 
-MusicInstance* runningInstance() { return g.haveInstance && !g.inst.ended ? &g.inst : nullptr; }
+MusicInstance* runningInstance() { return g_vm.haveInstance && !g_vm.inst.ended ? &g_vm.inst : nullptr; }
 
 }  // namespace
 
 void music_RegisterNatives(const MusicNative* table, int count) {
-    g.natives = table;
-    g.nativeCount = table ? count : 0;
+    g_vm.natives = table;
+    g_vm.nativeCount = table ? count : 0;
 }
 
 MusicScript* music_LoadScriptImage(void* image, int32_t size) {
@@ -488,7 +488,7 @@ MusicScript* music_LoadScriptImage(void* image, int32_t size) {
         delete s;
         return nullptr;
     }
-    return g.script = s;
+    return g_vm.script = s;
 }
 
 MusicScript* music_LoadScript(const char* path) {
@@ -501,28 +501,28 @@ MusicScript* music_LoadScript(const char* path) {
 
 void music_FreeScript() {
     freeInstance();
-    if (!g.script) return;
-    mem_Free(g.script->image);
-    delete g.script;
-    g.script = nullptr;
+    if (!g_vm.script) return;
+    mem_Free(g_vm.script->image);
+    delete g_vm.script;
+    g_vm.script = nullptr;
 }
 
 void music_BeginScript(const char* blockName) {
     freeInstance();
-    if (!g.script || g.script->blocks.empty()) return;
-    const MusicBlock* block = &g.script->blocks[0];
-    for (const MusicBlock& b : g.script->blocks)
+    if (!g_vm.script || g_vm.script->blocks.empty()) return;
+    const MusicBlock* block = &g_vm.script->blocks[0];
+    for (const MusicBlock& b : g_vm.script->blocks)
         if (blockName && std::strcmp(b.name, blockName) == 0) {
             block = &b;
             break;
         }
-    MusicInstance& in = g.inst;
+    MusicInstance& in = g_vm.inst;
     in.block = block;
     in.dataSize = uint32_t(block->varSize) + uint32_t(block->localSize);
     in.data = static_cast<uint8_t*>(mem_AllocNamed(in.dataSize ? in.dataSize : 4, 0, 0, "Script Data Block"));
     if (!in.data) return;
     std::memset(in.data, 0, in.dataSize);
-    g.haveInstance = true;
+    g_vm.haveInstance = true;
     in.state = block->startState;
     const bool haveStart = in.state >= 0 && uint32_t(in.state) < block->states.size();
     in.position = haveStart ? block->states[uint32_t(in.state)] : 0;
@@ -535,7 +535,7 @@ int music_ScriptRunning() { return runningInstance() ? 1 : 0; }
 MusicSliceResult music_RunSlice() {
     MusicInstance* in = runningInstance();
     if (!in) return MUSIC_SLICE_ENDED;
-    Machine m(*g.script, *in);
+    Machine m(*g_vm.script, *in);
     return m.run();
 }
 
@@ -547,49 +547,49 @@ MusicSliceResult music_RaiseEvent(int event) {
 }
 
 int32_t* music_ScriptVarAddress(int n) {
-    if (!g.haveInstance || n < 0 || int64_t(n) * 4 + 4 > g.inst.block->varSize) return nullptr;
-    return reinterpret_cast<int32_t*>(g.inst.data + 4 * n);
+    if (!g_vm.haveInstance || n < 0 || int64_t(n) * 4 + 4 > g_vm.inst.block->varSize) return nullptr;
+    return reinterpret_cast<int32_t*>(g_vm.inst.data + 4 * n);
 }
 
 void music_SetScriptVar(int n, int32_t value) {
     if (int32_t* p = music_ScriptVarAddress(n)) put_i32le(p, value);
 }
 
-int32_t music_ScriptVarBytes() { return g.haveInstance ? g.inst.block->varSize : 0; }
+int32_t music_ScriptVarBytes() { return g_vm.haveInstance ? g_vm.inst.block->varSize : 0; }
 
 uint8_t* music_ScriptData(int32_t address, int32_t bytes) {
-    if (!g.haveInstance || bytes < 0) return nullptr;
-    return const_cast<uint8_t*>(resolveAddress(*g.script, g.inst, address, uint32_t(bytes), true));
+    if (!g_vm.haveInstance || bytes < 0) return nullptr;
+    return const_cast<uint8_t*>(resolveAddress(*g_vm.script, g_vm.inst, address, uint32_t(bytes), true));
 }
 
 const uint8_t* music_ScriptConstData(int32_t address, int32_t bytes) {
-    if (!g.haveInstance || bytes < 0) return nullptr;
-    return resolveAddress(*g.script, g.inst, address, uint32_t(bytes), false);
+    if (!g_vm.haveInstance || bytes < 0) return nullptr;
+    return resolveAddress(*g_vm.script, g_vm.inst, address, uint32_t(bytes), false);
 }
 
-int32_t music_ScriptState() { return g.haveInstance ? g.inst.state : -1; }
+int32_t music_ScriptState() { return g_vm.haveInstance ? g_vm.inst.state : -1; }
 
 int32_t music_ScriptPosition() {
-    return g.haveInstance ? static_cast<int32_t>(g.inst.position - g.inst.block->start) : -1;
+    return g_vm.haveInstance ? static_cast<int32_t>(g_vm.inst.position - g_vm.inst.block->start) : -1;
 }
 
 int music_SaveScriptState(uint8_t record[MUSIC_SAVE_BYTES]) {
     std::memset(record, 0, MUSIC_SAVE_BYTES);
-    if (!g.haveInstance) return 0;
-    const int n = std::min(g.inst.block->varSize / 4, int32_t(MUSIC_SAVE_VARS));
+    if (!g_vm.haveInstance) return 0;
+    const int n = std::min(g_vm.inst.block->varSize / 4, int32_t(MUSIC_SAVE_VARS));
     put_i32le(record, MUSIC_SAVE_BYTES);
     put_i32le(record + 4, n);
-    std::memcpy(record + 8, g.inst.data, size_t(n) * 4);
+    std::memcpy(record + 8, g_vm.inst.data, size_t(n) * 4);
     put_i32le(record + 136, music_ScriptPosition());
-    put_i32le(record + 140, g.inst.state);
+    put_i32le(record + 140, g_vm.inst.state);
     return 1;
 }
 
 int music_RestoreScriptState(const uint8_t record[MUSIC_SAVE_BYTES]) {
     if (!runningInstance() || get_i32le(record) != MUSIC_SAVE_BYTES) return 0;
-    const int32_t n = std::clamp(get_i32le(record + 4), 0, std::min(g.inst.block->varSize / 4, int32_t(MUSIC_SAVE_VARS)));
-    std::memcpy(g.inst.data, record + 8, size_t(n) * 4);
-    g.inst.position = g.inst.block->start + get_u32le(record + 136);
-    g.inst.state = get_i32le(record + 140);
+    const int32_t n = std::clamp(get_i32le(record + 4), 0, std::min(g_vm.inst.block->varSize / 4, int32_t(MUSIC_SAVE_VARS)));
+    std::memcpy(g_vm.inst.data, record + 8, size_t(n) * 4);
+    g_vm.inst.position = g_vm.inst.block->start + get_u32le(record + 136);
+    g_vm.inst.state = get_i32le(record + 140);
     return 1;
 }

@@ -22,7 +22,7 @@ void upperCase(char* s) {
         if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
 }
 
-// Upper-cased lookup key without trailing blanks (never below one character), NUL-padded like
+// Upper-cased pffLookup key without trailing blanks (never below one character), NUL-padded like
 // the names in the table; false when no stored name can be that long.
 bool makeKey(const char* name, char (&key)[kPffNameSize]) {
     size_t n = std::strlen(name);
@@ -64,7 +64,7 @@ const PffEntry* lowerBound(const PffEntry* base, size_t n, const char* key) {
     return base + (compareFields(base->name, key) < 0);
 }
 
-PffEntry* lookup(const char* name, PffArchive* a) {
+PffEntry* pffLookup(const char* name, PffArchive* a) {
     char key[kPffNameSize];
     PffEntry* hit = nullptr;
     if (name && makeKey(name, key)) {
@@ -77,9 +77,9 @@ PffEntry* lookup(const char* name, PffArchive* a) {
     return hit;
 }
 
-// A successful lookup that opens the entry: logged, the archive's handle current, position 0.
+// A successful pffLookup that opens the entry: logged, the archive's handle current, position 0.
 PffEntry* select(const char* name, PffArchive* a) {
-    if (!a || !lookup(name, a)) return nullptr;
+    if (!a || !pffLookup(name, a)) return nullptr;
     file_LogOpen(name, 1);
     file_SetCurrentHandle(a->handle);
     a->position = 0;
@@ -166,7 +166,7 @@ PffEntry decodeRecord(const uint8_t* r, uint32_t recordLength) {
 }
 
 // Reads the table in chunks of whole records; every entry must lie inside the file.
-bool readTable(PffArchive* a) {
+bool pffReadTable(PffArchive* a) {
     const uint32_t count = a->header[2], recordLength = a->header[3];
     a->entries = static_cast<PffEntry*>(mem_AllocSys(sizeof(PffEntry) * std::max<size_t>(count, 1), "PFF ENTRIES"));
     if (!a->entries) return reject(a->path, "no memory for the entry table"), false;
@@ -203,7 +203,7 @@ PffArchive* pff_Open(const char* path) {
         mem_FreeSys(a);
         return nullptr;
     }
-    if (!readHeader(a) || !readTable(a)) {
+    if (!readHeader(a) || !pffReadTable(a)) {
         pff_Close(a);
         return nullptr;
     }
@@ -220,7 +220,7 @@ void pff_Close(PffArchive* a) {
     mem_FreeSys(a);
 }
 
-int pff_Exists(const char* name, PffArchive* a) { return a && lookup(name, a) ? 1 : 0; }
+int pff_Exists(const char* name, PffArchive* a) { return a && pffLookup(name, a) ? 1 : 0; }
 
 int pff_OpenEntry(const char* name, PffArchive* a) { return select(name, a) && seekInEntry(a, 0) ? 1 : 0; }
 

@@ -219,7 +219,6 @@ int audio_ParseReverb() {
     return rc;
 }
 
-static int16_t sat16(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 static int32_t highProduct(int32_t a, int32_t b) { return (a * b) >> 16; }
 
 void reverb_Frame(ReverbRing& ring, const ReverbPreset& p, uint32_t n, int32_t x, int32_t* left, int32_t* right) {
@@ -228,12 +227,12 @@ void reverb_Frame(ReverbRing& ring, const ReverbPreset& p, uint32_t n, int32_t x
     const int16_t* a = ring.frame[(n + static_cast<uint32_t>(p.tapA)) & 4095];
     const int16_t* b = ring.frame[(n + static_cast<uint32_t>(p.tapB)) & 4095];
     auto tap = [](int16_t v, int16_t g) { return static_cast<int16_t>(static_cast<uint32_t>(highProduct(v, g)) * 2u); };
-    const int16_t sumL = sat16(tap(a[0], p.tapGain[0]) + tap(b[0], p.tapGain[2]));
-    const int16_t sumR = sat16(tap(a[1], p.tapGain[1]) + tap(b[1], p.tapGain[3]));
-    const int16_t newL = sat16(sumR + inL);
-    const int16_t newR = sat16(sumL + inR);
+    const int16_t sumL = audio_Sat16(tap(a[0], p.tapGain[0]) + tap(b[0], p.tapGain[2]));
+    const int16_t sumR = audio_Sat16(tap(a[1], p.tapGain[1]) + tap(b[1], p.tapGain[3]));
+    const int16_t newL = audio_Sat16(sumR + inL);
+    const int16_t newR = audio_Sat16(sumL + inR);
     ring.frame[n & 4095][0] = newL;
     ring.frame[n & 4095][1] = newR;
-    *left = sat16(*left + newL);
-    *right = sat16(*right + newR);
+    *left = audio_Sat16(*left + newL);
+    *right = audio_Sat16(*right + newR);
 }

@@ -37,11 +37,11 @@ constexpr uint32_t kTriggerRecord = 12;
 constexpr uint32_t kSetRecord = 80;
 constexpr uint32_t kLayerRecord = 48;
 constexpr uint32_t kMemberRecord = 28;
-constexpr uint32_t kInitialRandom = 0x2B0749C1;
+constexpr uint32_t kTriggerInitialRandom = 0x2B0749C1;
 
 struct Module {
     int mask = 6;
-    uint32_t random = kInitialRandom;
+    uint32_t random = kTriggerInitialRandom;
     SndTrigPlayed played[SNDTRIG_MAX_LAYERS] = {};
 };
 Module m;

@@ -32,7 +32,7 @@ TextBank* text_MissionBank = nullptr;
 
 namespace {
 
-constexpr uint64_t kHeaderSize = 16;
+constexpr uint64_t kTextHeaderSize = 16;
 constexpr uint64_t kEntrySize = 16;
 
 // Walks a bank image (terminated by an extra NUL at image[size]). With null tables it only checks
@@ -52,9 +52,9 @@ struct BankWalk {
     const char* at(uint64_t pos) const { return reinterpret_cast<const char*>(image + pos); }
 
     bool walk(TextSection* sections, const char** keys, TextEntry* entries) {
-        if (size < kHeaderSize) return false;
+        if (size < kTextHeaderSize) return false;
         count = get_u32le(image + 12);
-        const uint64_t textArea = kHeaderSize + kEntrySize * count;
+        const uint64_t textArea = kTextHeaderSize + kEntrySize * count;
         const uint64_t table = get_u32le(image + 4);
         if (textArea > size || table + 4 > size) return false;
         sectionCount = get_u32le(image + table);
@@ -78,7 +78,7 @@ struct BankWalk {
         keyCount = static_cast<uint32_t>(totalKeys);
 
         for (uint32_t i = 0; i < count; ++i) {
-            const uint64_t text = textArea + get_u32le(image + kHeaderSize + kEntrySize * i);
+            const uint64_t text = textArea + get_u32le(image + kTextHeaderSize + kEntrySize * i);
             if (text >= size) return false;
             if (entries) entries[i] = {at(text), i < keyCount ? keys[i] : nullptr};
         }
@@ -144,28 +144,28 @@ const char* text_GetKeyName(const TextBank* bank, uint32_t n) {
 
 uint32_t text_GetCount(const TextBank* bank) { return bank ? bank->count : 0; }
 
-static const char* lookup(const TextBank* bank, const char* section, const char* key, const char* fallback) {
+static const char* bankLookup(const TextBank* bank, const char* section, const char* key, const char* fallback) {
     const TextEntry* entry = text_Find(bank, section, key);
     return entry ? entry->text : fallback;
 }
 
-const char* text_Get(const char* section, const char* key) { return lookup(text_GameBank, section, key, ""); }
+const char* text_Get(const char* section, const char* key) { return bankLookup(text_GameBank, section, key, ""); }
 
 const char* text_GetOr(const char* section, const char* key, const char* fallback) {
-    return lookup(text_GameBank, section, key, fallback);
+    return bankLookup(text_GameBank, section, key, fallback);
 }
 
 const char* text_GetMission(const char* section, const char* key) {
-    return lookup(text_MissionBank, section, key, "");
+    return bankLookup(text_MissionBank, section, key, "");
 }
 
 const char* text_GetMissionAlt(const char* section, const char* key) {
     static const char kEmptyAlt[] = "";
-    return lookup(text_MissionBank, section, key, kEmptyAlt);
+    return bankLookup(text_MissionBank, section, key, kEmptyAlt);
 }
 
 const char* text_GetKeyHelp(const char* section, const char* key, const char* fallback) {
-    return text_GameBank ? lookup(text_KeyHelpBank, section, key, fallback) : fallback;
+    return text_GameBank ? bankLookup(text_KeyHelpBank, section, key, fallback) : fallback;
 }
 
 const char* text_FillTemplate(const char* templ, const char* a, const char* b, const char* c) {

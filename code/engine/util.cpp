@@ -209,6 +209,13 @@ void util_SetExtension(char* name, size_t capacity, const char* extension) {
     str_Append(name, capacity, extension ? extension : "");
 }
 
+const char* util_BaseName(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+    return base;
+}
+
 // ---------------------------------------------------------------------------------------------
 // CRC-32/MPEG-2, sixteen bytes a step: table k holds the CRC effect of a byte followed by k zero
 // bytes, so the sixteen table lookups of a step are independent of each other.

@@ -49,6 +49,8 @@ int util_HasExtension(const char* name, const char* extension);
 // Replaces everything after the name's first "." by the extension (given without dot), or appends
 // "." and the extension; the result is cut to fit the buffer of `capacity` characters.
 void util_SetExtension(char* name, size_t capacity, const char* extension);
+// The part of a path after its last "\\", "/" or ":" (the whole path when it has none).
+const char* util_BaseName(const char* path);
 
 // CRC-32/MPEG-2: polynomial 0x04C11DB7 most significant bit first, initial value all ones, no
 // final inversion.

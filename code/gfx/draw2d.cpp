@@ -72,7 +72,7 @@ int32_t reserveRest(Buf& b, int32_t elemBytes, int32_t* count, int32_t* start, v
 }
 
 template <class Buf, class UnlockFn>
-int32_t release(Buf& b, UnlockFn unlock) {
+int32_t releaseBuffer(Buf& b, UnlockFn unlock) {
     if (!b.locked) return -1;
     b.locked = 0;
     return unlock() == GFX_OK ? 0 : -1;
@@ -145,7 +145,7 @@ int32_t GDynamicVB::LockRest(int32_t* count, int32_t* start, void** data) {
 }
 
 int32_t GDynamicVB::Unlock() {
-    return release(*this, [this] { return ghw_GetDevice()->UnlockVertexBuffer(buffer); });
+    return releaseBuffer(*this, [this] { return ghw_GetDevice()->UnlockVertexBuffer(buffer); });
 }
 
 int32_t GDynamicVB::UnlockUsed(int32_t used) {
@@ -190,7 +190,7 @@ int32_t GDynamicIB::LockRest(int32_t* count, int32_t* start, void** data) {
 }
 
 int32_t GDynamicIB::Unlock() {
-    return release(*this, [this] { return ghw_GetDevice()->UnlockIndexBuffer(buffer); });
+    return releaseBuffer(*this, [this] { return ghw_GetDevice()->UnlockIndexBuffer(buffer); });
 }
 
 int32_t GDynamicIB::UnlockUsed(int32_t used) {

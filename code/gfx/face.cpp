@@ -25,8 +25,8 @@ constexpr int32_t kNear = 81920;  // 1.25 in 16.16: nearer faces are redrawn eve
 constexpr uint32_t kFaceClearColor = 0x808080;
 constexpr uint32_t kFaceClearDepth = 0x3F7FFD61;  // 0.99996
 
-FaceWorldHooks g_hooks{};
-GTarget* g_targets[3][2] = {};  // by size index: colour face, second face
+FaceWorldHooks g_faceHooks{};
+GTarget* g_faceTargets[3][2] = {};  // by size index: colour face, second face
 
 // The program's own generator of 0..32767, so runs repeat.
 uint32_t g_seed = 1;
@@ -45,7 +45,7 @@ struct InitialRecords {
     }
 } g_initialRecords;
 
-uint32_t ownerState(const DCB* owner) { return owner && g_hooks.state ? g_hooks.state(owner) : 0; }
+uint32_t ownerState(const DCB* owner) { return owner && g_faceHooks.state ? g_faceHooks.state(owner) : 0; }
 
 void update(FaceAttachment& a) {
     const bool dead = (ownerState(a.owner) & FACE_OWNER_DEAD) != 0;
@@ -85,7 +85,7 @@ int32_t distanceOf(const FaceAttachment& a, int32_t cameraX, int32_t cameraY) {
     if (!a.owner) return FACE_FAR;
     const uint32_t state = ownerState(a.owner);
     if (state & FACE_OWNER_HELD) return FACE_FAR;
-    if ((state & FACE_OWNER_PLAYER) && g_hooks.firstPersonView && g_hooks.firstPersonView()) return FACE_FAR;
+    if ((state & FACE_OWNER_PLAYER) && g_faceHooks.firstPersonView && g_faceHooks.firstPersonView()) return FACE_FAR;
     const int64_t dx = std::abs(int64_t(a.x) - cameraX), dy = std::abs(int64_t(a.y) - cameraY);
     return int32_t(std::min<int64_t>(std::max(dx, dy) + std::min(dx, dy) / 2, FACE_FAR));
 }
@@ -93,7 +93,7 @@ int32_t distanceOf(const FaceAttachment& a, int32_t cameraX, int32_t cameraY) {
 // Ranks the faces by distance: the three nearest in reach get sizes 0, 1 and 2.
 void chooseSizes() {
     int32_t cameraX = 0, cameraY = 0;
-    if (!g_hooks.camera || !g_hooks.camera(&cameraX, &cameraY)) cameraX = cameraY = 0;
+    if (!g_faceHooks.camera || !g_faceHooks.camera(&cameraX, &cameraY)) cameraX = cameraY = 0;
     const int32_t n = face_AttachmentCount;
     int32_t order[FACE_MAX_ATTACHMENTS];
     for (int32_t i = 0; i < n; ++i) {
@@ -152,7 +152,7 @@ void drawFace(int32_t index, const FaceAttachment& a) {
 
 }  // namespace
 
-void face_SetWorldHooks(const FaceWorldHooks* hooks) { g_hooks = hooks ? *hooks : FaceWorldHooks{}; }
+void face_SetWorldHooks(const FaceWorldHooks* hooks) { g_faceHooks = hooks ? *hooks : FaceWorldHooks{}; }
 
 void face_SetSources(uint32_t (*clockMs)(), int32_t (*random15)()) {
     g_clock = clockMs ? clockMs : systemClock;
@@ -179,12 +179,12 @@ void face_ClearAttachments() { face_AttachmentCount = 0; }
 void face_CreateTargets() {
     face_FreeTargets();
     for (int32_t k = 0; k < 3; ++k)
-        for (GTarget*& t : g_targets[k]) t = ghw_TargetCreateEx(256 >> k, 256 >> k, 0);
+        for (GTarget*& t : g_faceTargets[k]) t = ghw_TargetCreateEx(256 >> k, 256 >> k, 0);
 }
 
 void face_FreeTargets() {
     face_UnbindTextures();
-    for (auto& size : g_targets)
+    for (auto& size : g_faceTargets)
         for (GTarget*& t : size) {
             if (t) ghw_TargetFree(t);
             t = nullptr;
@@ -192,7 +192,7 @@ void face_FreeTargets() {
 }
 
 GTarget* face_Target(int32_t sizeIndex, int32_t which) {
-    return sizeIndex >= 0 && sizeIndex < 3 && (which == 0 || which == 1) ? g_targets[sizeIndex][which] : nullptr;
+    return sizeIndex >= 0 && sizeIndex < 3 && (which == 0 || which == 1) ? g_faceTargets[sizeIndex][which] : nullptr;
 }
 
 void face_LoadAllTextures() {
@@ -235,7 +235,7 @@ FaceAttachment* face_Get(int16_t handle) {
 void face_SetPosition(int16_t handle, DCB* object) {
     FaceAttachment* a = face_Get(handle);
     int32_t x, y;
-    if (a && object && g_hooks.position && g_hooks.position(object, &x, &y)) a->x = x, a->y = y;
+    if (a && object && g_faceHooks.position && g_faceHooks.position(object, &x, &y)) a->x = x, a->y = y;
 }
 
 void face_UpdateAll() {

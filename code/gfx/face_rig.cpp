@@ -195,17 +195,10 @@ bool loadRig(FaceRig& rig, const char* name) {
 }
 
 // The file's own name without folder.
-const char* baseName(const char* path) {
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-    return name;
-}
-
 GTexture* loadTexture(const char* path, const char* extension) {
     if (!*path) return nullptr;
     char name[260];
-    str_Copy(name, sizeof name, baseName(path));
+    str_Copy(name, sizeof name, util_BaseName(path));
     util_SetExtension(name, sizeof name, extension);
     return r3d_LoadTexture(name, 0, R3D_TEX_TGA);
 }
@@ -249,7 +242,7 @@ FaceRig* face_Rig(int32_t index) { return index >= 0 && index < face_RigCount ? 
 int32_t face_FindOrLoadRig(const char* file) {
     if (!file) return -1;
     char name[32];
-    str_Copy(name, sizeof name, baseName(file));
+    str_Copy(name, sizeof name, util_BaseName(file));
     util_SetExtension(name, sizeof name, "GRM");
     for (int32_t i = 0; i < face_RigCount; ++i)
         if (strcasecmp(face_Rigs[i].name, name) == 0) return i;

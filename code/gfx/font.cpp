@@ -330,7 +330,7 @@ GFont::~GFont() {
 GFont* ghw_FontCreate() { return new (std::nothrow) GFont; }
 
 // Whether a pointer is a live font.
-static bool listed(const GFont* font) {
+static bool fontListed(const GFont* font) {
     for (const GFont* f = g_fonts; f; f = f->next)
         if (f == font) return true;
     return false;
@@ -338,12 +338,12 @@ static bool listed(const GFont* font) {
 
 int32_t ghw_FontFree(GFont* font) {
     if (!font) return 0;
-    if (!listed(font)) return GHW_ERR_BADHANDLE;
+    if (!fontListed(font)) return GHW_ERR_BADHANDLE;
     delete font;
     return 0;
 }
 
-int32_t ghw_FontFreePages(GFont* font) { return listed(font) ? font->FreePages() : GHW_ERR_BADHANDLE; }
+int32_t ghw_FontFreePages(GFont* font) { return fontListed(font) ? font->FreePages() : GHW_ERR_BADHANDLE; }
 
 int32_t GFont::FreePages() {
     for (int i = 0; i < GFONT_MAX_PAGES; ++i) {

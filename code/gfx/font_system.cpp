@@ -42,7 +42,7 @@ Sheet thickenTimes(Sheet sheet, int times) {
 
 // Halves a square of `side` pixels by 2x2 averaging: grey (from blue) into all three colours,
 // alpha averaged.
-Sheet halve(const Sheet& src, int side) {
+Sheet halveSheet(const Sheet& src, int side) {
     const int half = side / 2;
     Sheet out(size_t(half) * half);
     for (int y = 0; y < half; ++y)
@@ -69,7 +69,7 @@ Sheet finishPage(Sheet sheet, uint32_t flags) {
     } else {
         for (uint32_t& p : sheet) p = (p & 0xFF) << 24 | 0xFFFFFF;
     }
-    Sheet page = halve(halve(sheet, kSheet), kSheet / 2);
+    Sheet page = halveSheet(halveSheet(sheet, kSheet), kSheet / 2);
     for (uint32_t& p : page) {
         const uint32_t alpha = p >> 24, grey = p & 0xFF;
         if (alpha == 0) continue;

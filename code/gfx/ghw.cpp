@@ -13,7 +13,7 @@ namespace {
 
 GhwDevice g_dev{};
 GhwCaps g_caps{};
-GhwObjectHooks g_hooks{};
+GhwObjectHooks g_objectHooks{};
 PlatWindow* g_presentWindow = nullptr;
 bool g_deviceExists = false;
 bool g_sceneOpen = false;
@@ -41,20 +41,20 @@ struct RampInit {
 } g_rampInit;
 
 void FreeAllMaterials() {
-    if (g_hooks.freeAllMaterials) g_hooks.freeAllMaterials();
+    if (g_objectHooks.freeAllMaterials) g_objectHooks.freeAllMaterials();
     ghw_ClearPermutations();
 }
 
 void FreeAllObjects() {
-    if (g_hooks.freeAllImages) g_hooks.freeAllImages();
+    if (g_objectHooks.freeAllImages) g_objectHooks.freeAllImages();
     FreeAllMaterials();
-    if (g_hooks.freeAllTextures) g_hooks.freeAllTextures();
+    if (g_objectHooks.freeAllTextures) g_objectHooks.freeAllTextures();
 }
 
 void CreateSystemMaterials() {
     static const uint32_t kBlend[7] = {0, 0x80200, 0x221, 0x226, 0x228, 0x200021, 0x222};
     for (int t = 1; t <= 6; ++t)
-        g_sysMaterials[t] = g_hooks.materialCreate ? g_hooks.materialCreate(nullptr, kBlend[t]) : nullptr;
+        g_sysMaterials[t] = g_objectHooks.materialCreate ? g_objectHooks.materialCreate(nullptr, kBlend[t]) : nullptr;
 }
 
 // Render and stage states of device creation (and, with the z buffer on and without anisotropy,
@@ -85,9 +85,9 @@ void SetDeviceRenderStates(bool afterReset) {
 
 // Releases the 2D buffers, resets the device and brings everything back; -1 when the reset fails.
 int32_t ResetAndRestore() {
-    if (g_hooks.release2DBuffers) g_hooks.release2DBuffers();
+    if (g_objectHooks.release2DBuffers) g_objectHooks.release2DBuffers();
     if (g_dev.Reset() != 0) return -1;
-    if (g_hooks.create2DBuffers) g_hooks.create2DBuffers();
+    if (g_objectHooks.create2DBuffers) g_objectHooks.create2DBuffers();
     SetDeviceRenderStates(true);
     return 0;
 }
@@ -162,8 +162,8 @@ void ghw_ReportLeaks() {
 GhwDevice& ghw_Device() { return g_dev; }
 const GhwCaps& ghw_CurrentCaps() { return g_caps; }
 void ghw_StoreCurrentCaps(const GhwCaps& caps) { g_caps = caps; }
-const GhwObjectHooks& ghw_ObjectHooks() { return g_hooks; }
-void ghw_SetObjectHooks(const GhwObjectHooks& hooks) { g_hooks = hooks; }
+const GhwObjectHooks& ghw_ObjectHooks() { return g_objectHooks; }
+void ghw_SetObjectHooks(const GhwObjectHooks& hooks) { g_objectHooks = hooks; }
 void ghw_SetMessageBox(void (*show)(const char*, const char*)) { g_messageBox = show ? show : DefaultMessageBox; }
 void ghw_ShowMessage(const char* caption, const char* text) {
     if (g_dev.device && !g_dev.present.windowed) ResetAndRestore();
@@ -353,14 +353,14 @@ int32_t ghw_CreateDevice(void*, PlatWindow* window, uint32_t adapter, int32_t wi
     plat_WindowSetClientSize(window, width, height);
     if (!windowed) plat_WindowSetPosition(window, 0, 0);
 
-    if (g_hooks.create2DBuffers) g_hooks.create2DBuffers();
+    if (g_objectHooks.create2DBuffers) g_objectHooks.create2DBuffers();
     FreeAllMaterials();
-    if (g_hooks.freeAllTextures) g_hooks.freeAllTextures();
+    if (g_objectHooks.freeAllTextures) g_objectHooks.freeAllTextures();
     GhwCaps caps{};
     g_dev.GetCurrentCaps(&caps);
     ghw_StoreCurrentCaps(caps);
-    if (g_hooks.setTextureLimits) g_hooks.setTextureLimits(caps.maxTexWidth, caps.maxTexHeight);
-    if (g_hooks.setMaterialStages) g_hooks.setMaterialStages(caps.maxTextures);
+    if (g_objectHooks.setTextureLimits) g_objectHooks.setTextureLimits(caps.maxTexWidth, caps.maxTexHeight);
+    if (g_objectHooks.setMaterialStages) g_objectHooks.setMaterialStages(caps.maxTextures);
     CreateSystemMaterials();
     SetDeviceRenderStates(false);
     ghw_ResetStateCache();
@@ -377,7 +377,7 @@ int32_t GhwDevice::Reset() {
     ReleaseForReset();
     if (device->Reset(present) != GFX_OK) return -1;
     device->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 0);
-    if (g_hooks.restoreTargets) g_hooks.restoreTargets();
+    if (g_objectHooks.restoreTargets) g_objectHooks.restoreTargets();
     ghw_ResetPermutationState();
     if (g_restoreCallback) g_restoreCallback();
     return 0;
@@ -385,7 +385,7 @@ int32_t GhwDevice::Reset() {
 
 void GhwDevice::ReleaseForReset() {
     if (g_releaseCallback) g_releaseCallback();
-    if (g_hooks.releaseTargets) g_hooks.releaseTargets();
+    if (g_objectHooks.releaseTargets) g_objectHooks.releaseTargets();
 }
 
 void GhwDevice::DestroyDevice() {
@@ -396,9 +396,9 @@ void GhwDevice::DestroyDevice() {
 
 int32_t ghw_DestroyDevice() {
     FreeAllObjects();
-    if (g_hooks.release2DBuffers) g_hooks.release2DBuffers();
+    if (g_objectHooks.release2DBuffers) g_objectHooks.release2DBuffers();
     // Targets and cubes outlive the device only as records; their device objects go with it.
-    if (g_hooks.releaseTargets) g_hooks.releaseTargets();
+    if (g_objectHooks.releaseTargets) g_objectHooks.releaseTargets();
     for (GMaterial*& m : g_sysMaterials) m = nullptr;
     ghw_ReportLeaks();
     if (g_dev.device) g_dev.DestroyDevice();
@@ -410,7 +410,7 @@ int32_t ghw_DestroyDevice() {
 int32_t ghw_DestroyAllObjects() {
     ghw_Log("Call to: Ghw.DestroyAllObjects\n");
     ghw_ReportLeaks();
-    if (g_hooks.logImages) g_hooks.logImages();
+    if (g_objectHooks.logImages) g_objectHooks.logImages();
     FreeAllObjects();
     CreateSystemMaterials();
     return 0;
@@ -447,7 +447,7 @@ void ghw_GetViewport(int32_t* left, int32_t* top, int32_t* right, int32_t* botto
 
 uint32_t ghw_GetMemStat(int32_t counter) {
     switch (counter) {
-    case 1: case 2: return g_hooks.textureBytes ? g_hooks.textureBytes(counter) : 0;
+    case 1: case 2: return g_objectHooks.textureBytes ? g_objectHooks.textureBytes(counter) : 0;
     case 4: return ghw_MemCounter(5);
     case 5: return ghw_MemCounter(8);
     case 6: return ghw_MemCounter(9);
@@ -463,7 +463,7 @@ int32_t ghw_BeginScene() {
     if (!g_dev.device || g_dev.device->BeginScene() != GFX_OK) return -1;
     g_sceneOpen = true;
     g_dev.forceAll = 1;
-    if (g_hooks.discard2DBuffers) g_hooks.discard2DBuffers();
+    if (g_objectHooks.discard2DBuffers) g_objectHooks.discard2DBuffers();
     return 0;
 }
 
@@ -482,7 +482,7 @@ int32_t ghw_EndScene() {
 
 int32_t ghw_Present() {
     ++g_dev.frameCounter;
-    if (g_hooks.resetPerFrameTotals) g_hooks.resetPerFrameTotals();
+    if (g_objectHooks.resetPerFrameTotals) g_objectHooks.resetPerFrameTotals();
     g_dev.forceAll = 1;
     if (!g_dev.device) return -1;
     return g_dev.device->Present(g_presentWindow) == GFX_OK ? 0 : -1;
@@ -601,6 +601,6 @@ int32_t ghw_GetInterface(Ghw* table, int32_t version) {
     s[46] = reinterpret_cast<void*>(&ghw_SetTexGen);
     s[47] = reinterpret_cast<void*>(&ghw_SetFogMode);
     s[48] = reinterpret_cast<void*>(&ghw_SetFogRange);
-    if (g_hooks.fillInterface) g_hooks.fillInterface(table);
+    if (g_objectHooks.fillInterface) g_objectHooks.fillInterface(table);
     return 0;
 }

@@ -82,6 +82,8 @@ enum { GPERM_WORDS = 43, GPERM_CACHE_MAX = 1024 };
 struct GPermRecord {
     int32_t w[GPERM_WORDS];  // stage count, blend (3), four stages of 9 words, variant, shader handles
 };
+// Where a record's leading words sit.
+enum { GPERM_W_COUNT = 0, GPERM_W_SRC = 1, GPERM_W_DEST = 2, GPERM_W_ENABLE = 3, GPERM_W_STAGE0 = 4 };
 struct GPermutation {
     int32_t key;     // blend word bits 0..13, or -1 for a custom record
     int32_t key2;    // the two-texture key

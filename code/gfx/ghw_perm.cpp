@@ -10,10 +10,10 @@
 namespace {
 
 enum {
-    W_COUNT = 0, W_SRC = 1, W_DEST = 2, W_ENABLE = 3, W_STAGE0 = 4, W_VARIANT = 40,
+    W_VARIANT = 40,
     S_ALPHAOP = 0, S_ALPHAARG0, S_ALPHAARG1, S_ALPHAARG2, S_COLOROP, S_COLORARG0, S_COLORARG1, S_COLORARG2, S_TEMP,
 };
-int32_t& StageWord(GPermRecord* rec, int32_t stage, int word) { return rec->w[W_STAGE0 + stage * 9 + word]; }
+int32_t& StageWord(GPermRecord* rec, int32_t stage, int word) { return rec->w[GPERM_W_STAGE0 + stage * 9 + word]; }
 
 // ---- variant tables
 constexpr int32_t T = 0x100;  // the stage input: TEXTURE in stage 0, CURRENT later
@@ -186,9 +186,9 @@ bool ghw_BuildBlendVariant(int32_t code, int32_t variant, GPermRecord* rec) {
         row = &kBlend[c];
     }
     if (row) {
-        rec->w[W_SRC] = row->src;
-        rec->w[W_DEST] = row->dest;
-        rec->w[W_ENABLE] = row->enable;
+        rec->w[GPERM_W_SRC] = row->src;
+        rec->w[GPERM_W_DEST] = row->dest;
+        rec->w[GPERM_W_ENABLE] = row->enable;
     }
     return last;
 }
@@ -212,12 +212,12 @@ bool ghw_BuildColorVariant(int32_t code, int32_t variant, int32_t stage, GPermRe
 void ghw_ApplyBlend(const GPermRecord& rec) {
     GfxDevice* d = ghw_Device().device;
     if (!d) return;
-    int32_t src = rec.w[W_SRC], dest = rec.w[W_DEST], enable = rec.w[W_ENABLE];
+    int32_t src = rec.w[GPERM_W_SRC], dest = rec.w[GPERM_W_DEST], enable = rec.w[GPERM_W_ENABLE];
     intptr_t over;
     if (ghw_GetOverride(6, &over)) {
         GPermRecord o{};
         ghw_BuildBlendVariant(int32_t(over), 0, &o);
-        src = o.w[W_SRC], dest = o.w[W_DEST], enable = o.w[W_ENABLE];
+        src = o.w[GPERM_W_SRC], dest = o.w[GPERM_W_DEST], enable = o.w[GPERM_W_ENABLE];
     }
     bool force = ghw_Device().forceBlend != 0;
     if (force || enable != g_lastEnable) d->SetRenderState(GFXRS_ALPHABLENDENABLE, uint32_t(enable));
@@ -229,7 +229,7 @@ void ghw_ApplyBlend(const GPermRecord& rec) {
 }
 
 static void ApplyStage(GfxDevice* d, const GPermRecord& rec, uint32_t s, bool withArg0) {
-    const int32_t* w = &rec.w[W_STAGE0 + s * 9];
+    const int32_t* w = &rec.w[GPERM_W_STAGE0 + s * 9];
     d->SetTextureStageState(s, GFXTSS_ALPHAOP, uint32_t(w[S_ALPHAOP]));
     if (withArg0 && w[S_ALPHAARG0]) d->SetTextureStageState(s, GFXTSS_ALPHAARG0, uint32_t(w[S_ALPHAARG0]));
     d->SetTextureStageState(s, GFXTSS_ALPHAARG1, uint32_t(w[S_ALPHAARG1]));
@@ -250,7 +250,7 @@ void ghw_ApplyPermutation(const GPermRecord& rec) {
     GfxDevice* d = ghw_Device().device;
     if (!d) return;
     ghw_ApplyBlend(rec);
-    int32_t count = rec.w[W_COUNT];
+    int32_t count = rec.w[GPERM_W_COUNT];
     int32_t stages = ghw_MaxTextures();
     if (count >= 1) ApplyStage(d, rec, 0, false);
     if (count < 2) DisableStage(d, 1);
@@ -265,9 +265,9 @@ void ghw_ApplyPermutation(const GPermRecord& rec) {
 void ghw_ResetPermutationState() {
     if (ghw_ObjectHooks().clearSystemTextures) ghw_ObjectHooks().clearSystemTextures();
     GPermRecord rec{};
-    rec.w[W_COUNT] = 1;
-    rec.w[W_SRC] = GFXBLEND_ONE;
-    rec.w[W_DEST] = GFXBLEND_ZERO;
+    rec.w[GPERM_W_COUNT] = 1;
+    rec.w[GPERM_W_SRC] = GFXBLEND_ONE;
+    rec.w[GPERM_W_DEST] = GFXBLEND_ZERO;
     StageWord(&rec, 0, S_ALPHAOP) = StageWord(&rec, 0, S_COLOROP) = GFXTOP_SELECTARG1;
     StageWord(&rec, 0, S_ALPHAARG1) = StageWord(&rec, 0, S_COLORARG1) = GFXTA_DIFFUSE;
     StageWord(&rec, 0, S_ALPHAARG2) = StageWord(&rec, 0, S_COLORARG2) = GFXTA_CURRENT;
@@ -283,7 +283,7 @@ void ghw_ResetPermutationState() {
 void ghw_BuildPermutation1(uint32_t blendWord, GPermRecord* out) {
     const int32_t blend = int32_t(blendWord), plain = int32_t(blendWord & ~0x80000u);
     Clear(out);
-    out->w[W_COUNT] = 1;
+    out->w[GPERM_W_COUNT] = 1;
     const Dim forcedDims[3] = {{BLEND, blend, 0}, {ALPHA, blend, 0}, {COLOR, plain, 0}};
     if (const GForcedPerm* row = FindForced(false, plain)) {
         ghw_Log("Forced Permutation Match S\n");
@@ -312,7 +312,7 @@ void ghw_BuildPermutation1(uint32_t blendWord, GPermRecord* out) {
 // The fallback of the two-texture searches: one stage of the blend word's first variants.
 static void SingleStageFallback(int32_t blend, GPermRecord* out) {
     Clear(out);
-    out->w[W_COUNT] = 1;
+    out->w[GPERM_W_COUNT] = 1;
     const Dim dims[3] = {{BLEND, blend, 0}, {ALPHA, blend, 0}, {COLOR, blend, 0}};
     BuildFromCode(dims, 3, 0, out);
     ghw_ApplyPermutation(*out);
@@ -320,7 +320,7 @@ static void SingleStageFallback(int32_t blend, GPermRecord* out) {
 }
 
 static bool Stage1TakesCurrent(const GPermRecord& rec, bool alphaToo) {
-    const int32_t* w = &rec.w[W_STAGE0 + 9];
+    const int32_t* w = &rec.w[GPERM_W_STAGE0 + 9];
     return w[S_COLORARG1] == GFXTA_CURRENT || (alphaToo && w[S_ALPHAARG1] == GFXTA_CURRENT);
 }
 
@@ -330,7 +330,7 @@ static void BuildSubtractive(int32_t blend, GPermRecord* out) {
     GhwDevice& dev = ghw_Device();
     int32_t v[7];
     if (!dev.threeStageDetail) {
-        out->w[W_COUNT] = 2;
+        out->w[GPERM_W_COUNT] = 2;
         int32_t c0 = (blend & 0x400) ? plain : 0x400, c1 = (blend & 0x400) ? 0xE00 : blend;
         const Dim dims[5] = {{BLEND, blend, 0}, {ALPHA, 0xD0, 0}, {COLOR, c0, 0}, {ALPHA, 0xE0, 1}, {COLOR, c1, 1}};
         if (TwoPasses([&](int) { return dims; }, 5, v, out, [&](int) {
@@ -341,7 +341,7 @@ static void BuildSubtractive(int32_t blend, GPermRecord* out) {
             }))
             return;
     }
-    out->w[W_COUNT] = 3;
+    out->w[GPERM_W_COUNT] = 3;
     const Dim dims[7] = {{BLEND, blend, 0}, {ALPHA, 0x30, 0}, {COLOR, 0x400, 0}, {ALPHA, 0xE0, 1},
                          {COLOR, 0xE00, 1}, {ALPHA, blend, 2}, {COLOR, plain, 2}};
     if (TwoPasses([&](int) { return dims; }, 7, v, out, [&](int) {
@@ -359,13 +359,13 @@ static void ApplyForced2(const GForcedPerm& row, int32_t blend, GPermRecord* out
     const int32_t plain = int32_t(uint32_t(blend) & ~0x80000u);
     if (row.twoColor) {
         ghw_Log("Forced Permutation Match DC\n");
-        out->w[W_COUNT] = 3;
+        out->w[GPERM_W_COUNT] = 3;
         const Dim dims[7] = {{BLEND, blend, 0}, {ALPHA, 0x30, 0}, {COLOR, 0x400, 0}, {ALPHA, 0xF0, 1},
                              {COLOR, 0xF00, 1}, {ALPHA, blend, 2}, {COLOR, plain, 2}};
         BuildFromCode(dims, 7, row.variant, out);
     } else {
         ghw_Log("Forced Permutation Match DS\n");
-        out->w[W_COUNT] = 2;
+        out->w[GPERM_W_COUNT] = 2;
         int32_t c0 = (row.blend & 0x80000) && (blend & 0x80000) ? blend : plain;
         const Dim dims[5] = {{BLEND, blend, 0}, {ALPHA, blend, 0}, {COLOR, c0, 0},
                              {ALPHA, (blend & 0xF0) == 0x20 ? -1 : 0xF0, 1}, {COLOR, 0xF00, 1}};
@@ -392,7 +392,7 @@ static bool TwoStageSearch(int32_t blend, int32_t key, bool forced, GPermRecord*
         std::memcpy(passDims[pass], dims, sizeof dims);
     }
     int32_t v[5];
-    out->w[W_COUNT] = 2;
+    out->w[GPERM_W_COUNT] = 2;
     return TwoPasses([&](int pass) { return passDims[pass]; }, 5, v, out, [&](int) {
         int32_t index = HexDigits(v, 5);
         auto take = [&] {
@@ -404,7 +404,7 @@ static bool TwoStageSearch(int32_t blend, int32_t key, bool forced, GPermRecord*
             return take();
         }
         if (blend & 0x2000) {
-            out->w[W_COUNT] = 3;
+            out->w[GPERM_W_COUNT] = 3;
             const Dim extra[2] = {{COLOR, 0x2000, 2}, {ALPHA, -1, 2}};
             int32_t ev[2];
             auto trial = [&] {
@@ -414,7 +414,7 @@ static bool TwoStageSearch(int32_t blend, int32_t key, bool forced, GPermRecord*
             return Nest(extra, 2, 0, ev, out, trial) && take();
         }
         if (blend & 0x1000) {
-            out->w[W_COUNT] = 2;
+            out->w[GPERM_W_COUNT] = 2;
             ghw_BuildColorVariant(0x1000, 0, 1, out);
             ghw_ApplyPermutation(*out);
             return take();
@@ -439,7 +439,7 @@ void ghw_BuildPermutation2(uint32_t blendWord, int32_t key, GPermRecord* out) {
     }
     GhwDevice& dev = ghw_Device();
     if (!dev.threeStageDetail && TwoStageSearch(blend, key, false, out)) return;
-    out->w[W_COUNT] = 3;
+    out->w[GPERM_W_COUNT] = 3;
     const Dim dims[7] = {{BLEND, blend, 0}, {ALPHA, 0x30, 0}, {COLOR, (blend & 0x2000) ? int32_t(0x80000001u) : 0x400, 0},
                          {ALPHA, 0xF0, 1}, {COLOR, 0xF00, 1}, {ALPHA, blend, 2}, {COLOR, blend, 2}};
     int32_t v[7];
@@ -470,7 +470,7 @@ static GPermutation* Append(int32_t key, int32_t key2, const GPermRecord& rec) {
 GPermutation* ghw_FindPermutation1(uint32_t blend) {
     int32_t key = int32_t(blend & 0x3FFF);
     for (int32_t i = 0; i < g_cacheCount; ++i) {
-        if (g_cache[i].key == key && g_cache[i].rec.w[W_COUNT] == 1) {
+        if (g_cache[i].key == key && g_cache[i].rec.w[GPERM_W_COUNT] == 1) {
             ghw_ApplyPermutation(g_cache[i].rec);
             return &g_cache[i];
         }
@@ -484,7 +484,7 @@ GPermutation* ghw_FindPermutation1(uint32_t blend) {
 GPermutation* ghw_FindPermutation2(uint32_t blend, int32_t key2) {
     int32_t key = int32_t(blend & 0x3FFF);
     for (int32_t i = 0; i < g_cacheCount; ++i)
-        if (g_cache[i].key == key && g_cache[i].rec.w[W_COUNT] > 1 && g_cache[i].key2 == key2) return &g_cache[i];
+        if (g_cache[i].key == key && g_cache[i].rec.w[GPERM_W_COUNT] > 1 && g_cache[i].key2 == key2) return &g_cache[i];
     if (g_cacheCount >= GPERM_CACHE_MAX) return nullptr;
     GPermRecord rec;
     ghw_BuildPermutation2(blend | 0x80000u, key2, &rec);

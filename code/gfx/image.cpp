@@ -17,7 +17,7 @@ GImageDiagnostics ghw_ImageDiag;
 
 namespace {
 
-GImage* g_list = nullptr;
+GImage* g_images = nullptr;
 
 // Every picture call but validation, freeing all and the log records who called it (its return
 // address) with what.
@@ -60,13 +60,13 @@ int32_t ghw_ImageTileSide(int32_t side, int32_t limit) {
 // ---------------------------------------------------------------------------------------------
 
 GImage::GImage() : head(GHW_KIND_IMAGE) {
-    next = g_list;
-    g_list = this;
+    next = g_images;
+    g_images = this;
 }
 
 GImage::~GImage() {
     FreeTiles();
-    for (GImage** p = &g_list; *p; p = &(*p)->next)
+    for (GImage** p = &g_images; *p; p = &(*p)->next)
         if (*p == this) {
             *p = next;
             break;
@@ -248,7 +248,7 @@ int32_t GImage::DrawCellQuad(const float* quad, uint32_t color, int32_t cell) {
 // ---------------------------------------------------------------------------------------------
 
 bool ghw_ImageValidate(const GImage* image) {
-    for (const GImage* p = g_list; p; p = p->next)
+    for (const GImage* p = g_images; p; p = p->next)
         if (p == image) return true;
     if (!image) {
         reportBadHandle("Application is trying to use a NULL GImage handle");
@@ -312,11 +312,11 @@ int32_t ghw_ImageDrawCellQuad(GImage* image, const float* quad, uint32_t color, 
 }
 
 void ghw_ImageFreeAll() {
-    while (g_list) delete g_list;
+    while (g_images) delete g_images;
 }
 
 void ghw_LogImages() {
-    for (const GImage* p = g_list; p; p = p->next)
+    for (const GImage* p = g_images; p; p = p->next)
         ghw_Logf("GImage:  %08" PRIxPTR "   %ldx%ld  %ld  %s\n", reinterpret_cast<uintptr_t>(p), long(p->width),
                  long(p->height), long(p->cellHeight), p->note);
 }

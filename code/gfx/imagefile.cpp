@@ -34,6 +34,7 @@
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/mem.h"
+#include "engine/util.h"
 #include "platform/image_codec.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -73,16 +74,9 @@ static void* allocZeroed(size_t bytes, const char* name) {
 }
 
 // The file name after the last folder separator.
-static const char* baseName(const char* path) {
-    const char* base = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
-    return base;
-}
-
 // TGA and 24-bit PCX names: the base name cut at the first '.' and at 8 characters.
 static void storeStem(char name[16], const char* path) {
-    const char* base = baseName(path);
+    const char* base = util_BaseName(path);
     size_t n = 0;
     while (n < 8 && base[n] && base[n] != '.') ++n;
     std::memcpy(name, base, n);
@@ -460,7 +454,7 @@ int image_ReadPCX8(ImageRec8* image, const char* path) {
     r = image_DecodePCX8(image, file.data(), file.size());
     if (r == IMAGE_OK) {
         std::memset(image->name, 0, sizeof image->name);
-        str_Copy(image->name, sizeof image->name, baseName(path));
+        str_Copy(image->name, sizeof image->name, util_BaseName(path));
     }
     return r;
 }
@@ -619,7 +613,7 @@ struct Channel {
     }
 };
 
-Channel channel(uint32_t mask) {
+Channel maskChannel(uint32_t mask) {
     Channel c;
     if (!mask) return c;
     c.mask = mask;
@@ -651,10 +645,10 @@ bool ddsFormat(const uint8_t* d, DdsFormat* f) {
     f->kind = DdsKind::Masks;
     f->blockBytes = static_cast<int>(bits / 8);
     f->luminance = (flags & DDPF_LUMINANCE) != 0;
-    f->r = channel(get_u32le(d + 92));
-    f->g = channel(get_u32le(d + 96));
-    f->b = channel(get_u32le(d + 100));
-    f->a = channel(flags & DDPF_ALPHAPIXELS ? get_u32le(d + 104) : 0);
+    f->r = maskChannel(get_u32le(d + 92));
+    f->g = maskChannel(get_u32le(d + 96));
+    f->b = maskChannel(get_u32le(d + 100));
+    f->a = maskChannel(flags & DDPF_ALPHAPIXELS ? get_u32le(d + 104) : 0);
     return f->r.mask != 0;
 }
 

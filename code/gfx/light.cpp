@@ -25,10 +25,10 @@ constexpr int32_t kTexSpotSlot = 22;
 constexpr int32_t kNormCubeSlot = 16;
 constexpr int32_t kFlickerRegister = 9;  // "FLICKER"
 
-LightObjectHooks g_hooks{};
+LightObjectHooks g_lightHooks{};
 const GhwCaps* g_capsOverride = nullptr;
 
-int32_t g_switches[4] = {kSwitchOn, kSwitchOn, kSwitchOn, kSwitchOn};
+int32_t g_lightSwitches[4] = {kSwitchOn, kSwitchOn, kSwitchOn, kSwitchOn};
 uint32_t g_colorScale = 0x404040;
 float g_mult[3] = {1.0f, 1.0f, 1.0f};
 float g_terrainScale[3] = {1.0f, 1.0f, 1.0f};
@@ -76,16 +76,16 @@ void setBox(LightRec* r) {
     }
 }
 
-GfxDevice* dev() { return ghw_GetDevice(); }
+GfxDevice* lightDev() { return ghw_GetDevice(); }
 
 // The light's colour scaled, times its channel's colour when it has one; the flicker register
 // is set from the light's position first so that neighbouring lights flicker out of step.
 void scaledColor(const LightRec& r, float scale, float out[3]) {
     for (int c = 0; c < 3; ++c) out[c] = r.color[c] * r.intensity * g_mult[c] * scale;
     if (!r.colorChannel) return;
-    if (g_hooks.flicker) {
+    if (g_lightHooks.flicker) {
         const int32_t index = (r.position[1] >> 14) + (r.position[2] >> 15) + (r.position[0] >> 14);
-        model_CtrlRegs[kFlickerRegister] = g_hooks.flicker(index);
+        model_CtrlRegs[kFlickerRegister] = g_lightHooks.flicker(index);
     }
     const GfxColorValue k = model_ChannelColor(r.colorChannel, model_AnimClock());
     out[0] *= k.r, out[1] *= k.g, out[2] *= k.b;
@@ -105,7 +105,7 @@ float rangeOf(const LightRec& r) { return float(r.radius) * 1.25f / 65536.0f; }
 bool g_slotOn[LIGHT_DEVICE_MAX] = {};
 
 void deviceLight(int32_t slot, const GfxLight* light) {
-    GfxDevice* d = dev();
+    GfxDevice* d = lightDev();
     if (!d || (!light && !g_slotOn[slot])) return;
     if (light) d->SetLight(uint32_t(LIGHT_DEVICE_FIRST + slot), *light);
     d->LightEnable(uint32_t(LIGHT_DEVICE_FIRST + slot), light != nullptr);
@@ -209,18 +209,6 @@ void collect(const int32_t boxMin[3], const int32_t boxMax[3]) {
     g_selectCount = n;
 }
 
-GfxMatrix toGfx(const MatrixF& m) {
-    GfxMatrix g;
-    std::memcpy(&g, &m, sizeof g);
-    return g;
-}
-
-MatrixF identityF() {
-    MatrixF m{};
-    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
-    return m;
-}
-
 // ---- textures
 
 uint32_t grey(int32_t g) {
@@ -271,7 +259,7 @@ void freeMaterials() {
 }
 
 void releaseShader() {
-    if (g_pixelShader && dev()) dev()->DeletePixelShader(g_pixelShader);
+    if (g_pixelShader && lightDev()) lightDev()->DeletePixelShader(g_pixelShader);
     g_pixelShader = 0;
 }
 
@@ -284,8 +272,8 @@ void setTerrainMatrices(const Vec3F& light, float d) {
     across.m[3][0] = 0.5f - d * light.x, across.m[3][1] = 0.5f - d * light.z, across.m[3][3] = 1.0f;
     height.m[1][0] = d;
     height.m[3][0] = 0.5f - d * light.y, height.m[3][1] = 0.5f, height.m[3][3] = 1.0f;
-    ghw_texMatrices[17] = toGfx(math_MultiplyF(&toWorld, &across));
-    ghw_texMatrices[18] = toGfx(math_MultiplyF(&toWorld, &height));
+    ghw_texMatrices[17] = r3d_ToGfx(math_MultiplyF(&toWorld, &across));
+    ghw_texMatrices[18] = r3d_ToGfx(math_MultiplyF(&toWorld, &height));
 }
 
 void packInto(float out[4], const float c[3], float a) {
@@ -296,7 +284,7 @@ void packInto(float out[4], const float c[3], float a) {
 
 // ---- hooks and capabilities
 
-void light_SetObjectHooks(const LightObjectHooks* hooks) { g_hooks = hooks ? *hooks : LightObjectHooks{}; }
+void light_SetObjectHooks(const LightObjectHooks* hooks) { g_lightHooks = hooks ? *hooks : LightObjectHooks{}; }
 void light_SetCaps(const GhwCaps* caps) { g_capsOverride = caps; }
 
 // ---- the pool
@@ -382,18 +370,18 @@ const LightRec* light_Get(uint16_t handle) { return recordOf(handle); }
 // ---- switches and scales
 
 int32_t light_SetSwitch(int32_t index, int32_t on) {
-    if (index >= 0 && index < 4) g_switches[index] = on ? kSwitchOn : 0;
+    if (index >= 0 && index < 4) g_lightSwitches[index] = on ? kSwitchOn : 0;
     return index;
 }
 
-int32_t light_Switch(int32_t index) { return index >= 0 && index < 4 ? g_switches[index] : 0; }
+int32_t light_Switch(int32_t index) { return index >= 0 && index < 4 ? g_lightSwitches[index] : 0; }
 
 void light_SaveSwitches(int32_t* destination) {
-    if (destination) std::memcpy(destination, g_switches, sizeof g_switches);
+    if (destination) std::memcpy(destination, g_lightSwitches, sizeof g_lightSwitches);
 }
 
 void light_LoadSwitches(const int32_t* source) {
-    if (source) std::memcpy(g_switches, source, sizeof g_switches);
+    if (source) std::memcpy(g_lightSwitches, source, sizeof g_lightSwitches);
 }
 
 void light_SetColorScale(uint32_t colour) {
@@ -411,10 +399,10 @@ const float* light_TerrainScale() { return g_terrainScale; }
 void light_AttachModelLights(void* object) {
     const ModelNode* model = nullptr;
     MatrixF placement{};
-    if (!object || !g_hooks.modelOf || !g_hooks.modelOf(object, &model, &placement) || !model || !model->lightPoints)
+    if (!object || !g_lightHooks.modelOf || !g_lightHooks.modelOf(object, &model, &placement) || !model || !model->lightPoints)
         return;
-    const bool building = g_hooks.isBuilding && g_hooks.isBuilding(object);
-    uint16_t* field = g_hooks.handleField ? g_hooks.handleField(object) : nullptr;
+    const bool building = g_lightHooks.isBuilding && g_lightHooks.isBuilding(object);
+    uint16_t* field = g_lightHooks.handleField ? g_lightHooks.handleField(object) : nullptr;
     for (int32_t i = 0; i < model->lightPointCount; ++i) {
         const uint8_t* p = model->lightPoints + MODEL_LIGHTPOINT_FIRST + int64_t(i) * MODEL_LIGHTPOINT_SIZE;
         float f[3], radius;
@@ -434,14 +422,14 @@ void light_AttachModelLights(void* object) {
         const void* owner = nullptr;
         int32_t key = 0;
         if (p[32] != 0) owner = object, key = p[32];
-        else if (!building && g_hooks.buildingAt && !g_hooks.buildingAt(at, &owner, &key)) owner = nullptr, key = 0;
+        else if (!building && g_lightHooks.buildingAt && !g_lightHooks.buildingAt(at, &owner, &key)) owner = nullptr, key = 0;
         light_SetOwner(h, owner, key);
         if (field) *field = h;
     }
 }
 
 void light_FlashAtObject(void* object, const int32_t position[3]) {
-    uint16_t* field = object && g_hooks.handleField ? g_hooks.handleField(object) : nullptr;
+    uint16_t* field = object && g_lightHooks.handleField ? g_lightHooks.handleField(object) : nullptr;
     if (!field || !position) return;
     // A handle whose record was freed meanwhile (pool cleared) counts as none.
     if (*field == 0 || !recordOf(*field)) *field = light_Alloc(position, 0x18000, 0xFFE0A0, LIGHT_ONE_FRAME, -1);
@@ -460,7 +448,7 @@ void light_ResetPool() {
     std::memset(light_Pool, 0, sizeof light_Pool);
     light_PoolCount = 0;
     g_selectCount = g_selectUsed = 0;
-    for (int32_t& s : g_switches) s = kSwitchOn;
+    for (int32_t& s : g_lightSwitches) s = kSwitchOn;
 }
 
 void light_Init() {
@@ -486,7 +474,7 @@ void light_RestoreDevice() { light_BuildTextures(); }
 
 void light_FrameSwitches() {
     ++g_frame;
-    for (int k = 0; k < 4; ++k) model_CtrlRegs[LIGHT_SWITCH_REGISTER + k] = g_switches[k];
+    for (int k = 0; k < 4; ++k) model_CtrlRegs[LIGHT_SWITCH_REGISTER + k] = g_lightSwitches[k];
 }
 
 void light_FrameModes() {
@@ -519,7 +507,7 @@ void light_Tick() {
         if ((r.mode == LIGHT_FADE_FREE || r.mode == LIGHT_FADE_OFF) && r.timerTotal > 0)
             r.intensity = float(r.timer) / float(r.timerTotal);
     }
-    const uint32_t c = g_hooks.terrainLightColor ? g_hooks.terrainLightColor() : 0x808080;
+    const uint32_t c = g_lightHooks.terrainLightColor ? g_lightHooks.terrainLightColor() : 0x808080;
     for (int k = 0; k < 3; ++k) g_terrainScale[k] = float((c >> (16 - 8 * k)) & 255) / 128.0f;
 }
 
@@ -639,7 +627,7 @@ int32_t light_FixedList() { return g_fixedList; }
 
 void light_SetupTerrainPass(uint16_t handle, int32_t flag) {
     const LightRec* r = recordOf(handle);
-    if (!r || r->radius <= 0 || !dev()) return;
+    if (!r || r->radius <= 0 || !lightDev()) return;
     const float d = 0.5f / (float(r->radius) / 65536.0f);
     setTerrainMatrices(renderPosition(r->position), d);
     float c[3];
@@ -647,13 +635,13 @@ void light_SetupTerrainPass(uint16_t handle, int32_t flag) {
     GfxMaterial m{};
     m.ambient = {c[0] * g_terrainScale[0], c[1] * g_terrainScale[1], c[2] * g_terrainScale[2], 1.0f};
     m.diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
-    dev()->SetMaterial(m);
+    lightDev()->SetMaterial(m);
     if (GMaterial* mat = g_plain[flag ? 0 : 1]) ghw_MaterialSelect(mat, 0);
 }
 
 void light_SetupTerrainPassShader(uint16_t handle, int32_t flag) {
     const LightRec* r = recordOf(handle);
-    if (!r || r->radius <= 0 || !dev()) return;
+    if (!r || r->radius <= 0 || !lightDev()) return;
     const float d = 0.5f / (float(r->radius) / 65536.0f);
     const Vec3F light = renderPosition(r->position);
     const MatrixF& toWorld = r3d_Camera().viewInverse;
@@ -664,13 +652,13 @@ void light_SetupTerrainPassShader(uint16_t handle, int32_t flag) {
     toLight.m[3][1] = -d * (toWorld.m[3][1] - light.y);
     toLight.m[3][2] = -d * (toWorld.m[3][2] - light.z);
     toLight.m[3][3] = 1.0f;
-    ghw_texMatrices[16] = toGfx(toLight);
+    ghw_texMatrices[16] = r3d_ToGfx(toLight);
     setTerrainMatrices(light, d);
     float c[3], k[4];
     scaledColor(*r, 1.0f, c);
     for (int i = 0; i < 3; ++i) c[i] *= g_terrainScale[i];
     packInto(k, c, 1.0f);
-    dev()->SetPixelShaderConstant(0, k, 1);
+    lightDev()->SetPixelShaderConstant(0, k, 1);
     if (GMaterial* mat = g_shaderMat[flag ? 0 : 1]) ghw_MaterialSelect(mat, 0);
 }
 
@@ -679,7 +667,7 @@ bool light_HasShaderPasses() { return g_shaderMat[0] && g_shaderMat[1]; }
 // ---- glows
 
 void light_DrawPass(int32_t ownerCheck) {
-    if (g_fixedList || !g_glow || !g_hooks.drawImmediate || !dev()) return;
+    if (g_fixedList || !g_glow || !g_lightHooks.drawImmediate || !lightDev()) return;
     const R3dCamera& cam = r3d_Camera();
     const MatrixF& toWorld = cam.viewInverse;
     const Vec3F eye{toWorld.m[3][0], toWorld.m[3][1], toWorld.m[3][2]};
@@ -688,8 +676,8 @@ void light_DrawPass(int32_t ownerCheck) {
     FixVec eyeFix;
     math_D3DToFixVector(&eyeFix, &eye);
     const int64_t camera[3] = {eyeFix.x, eyeFix.y, eyeFix.z};
-    const MatrixF world = identityF();
-    dev()->SetTransform(GFXTS_WORLD, toGfx(world));
+    const MatrixF world = r3d_IdentityF();
+    lightDev()->SetTransform(GFXTS_WORLD, r3d_ToGfx(world));
     ghw_SetFogMode(2);
     ghw_MaterialSelect(g_glow, 0x500000);
 
@@ -699,7 +687,7 @@ void light_DrawPass(int32_t ownerCheck) {
     for (int32_t i = 0; i < light_PoolCount; ++i) {
         const LightRec& r = light_Pool[i];
         if (!lit(r)) continue;
-        if (ownerCheck && r.owner && !(g_hooks.cellVisible && g_hooks.cellVisible(r.owner, r.key))) continue;
+        if (ownerCheck && r.owner && !(g_lightHooks.cellVisible && g_lightHooks.cellVisible(r.owner, r.key))) continue;
         int64_t p[3] = {r.position[0], r.position[1], r.position[2]};
         if (r.flags & LIGHT_GLOW_LOW) p[2] -= r.radius / 2;
         p[0] += shimmer[g_frame & 3][0];
@@ -738,7 +726,7 @@ void light_DrawPass(int32_t ownerCheck) {
             const float corner[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
             const int order[6] = {0, 1, 2, 0, 2, 3};
             if (n + 6 > LIGHT_GLOW_BATCH) {
-                g_hooks.drawImmediate(GFXPT_TRIANGLELIST, batch, n);
+                g_lightHooks.drawImmediate(GFXPT_TRIANGLELIST, batch, n);
                 n = 0;
             }
             for (int o : order) {
@@ -755,7 +743,7 @@ void light_DrawPass(int32_t ownerCheck) {
             s *= 0.66f;
         }
     }
-    if (n > 0) g_hooks.drawImmediate(GFXPT_TRIANGLELIST, batch, n);
+    if (n > 0) g_lightHooks.drawImmediate(GFXPT_TRIANGLELIST, batch, n);
 }
 
 // ---- textures, materials and the pixel program
@@ -763,7 +751,7 @@ void light_DrawPass(int32_t ownerCheck) {
 const char* light_PixelProgramText() { return kPixelProgram; }
 
 void light_BuildTextures() {
-    if (!dev()) return;
+    if (!lightDev()) return;
     static uint32_t px[128 * 128];
     buildTexture2d(px);
     GTexture* t2d = ghw_TextureCreateFromPixels("texlight2d", px, 64, 64, 0, 0x40001);
@@ -790,7 +778,7 @@ void light_BuildTextures() {
     const GhwCaps& caps = r3d_Caps();
     if (!caps.hwPixelShaders || caps.maxTextures < 4) return;
     const GfxShaderProgram program{kPixelProgram};
-    if (dev()->CreatePixelShader(&program, &g_pixelShader) != GFX_OK) {
+    if (lightDev()->CreatePixelShader(&program, &g_pixelShader) != GFX_OK) {
         g_pixelShader = 0;
         return;
     }

@@ -10,7 +10,7 @@ uint8_t ghw_stageTexGenMode[4];
 uint8_t ghw_stageTexGenMatrix[4];
 
 namespace {
-GMaterial* g_list = nullptr;
+GMaterial* g_materials = nullptr;
 int32_t g_stages = 2;
 
 const GfxMatrix* texMatrix(uint8_t index) {
@@ -51,14 +51,14 @@ GMaterial* makeCustom(GTexture* const textures[4], const int32_t* slots, const G
 }  // namespace
 
 GMaterial::GMaterial() : head(GHW_KIND_MATERIAL) {
-    next = g_list;
-    g_list = this;
+    next = g_materials;
+    g_materials = this;
 }
 
 GMaterial::~GMaterial() {
     // The 2D draws never select a material that is gone.
     if (GMaterial* drawing = ghw_SetDrawMaterial(nullptr); drawing != this) ghw_SetDrawMaterial(drawing);
-    for (GMaterial** p = &g_list; *p; p = &(*p)->next)
+    for (GMaterial** p = &g_materials; *p; p = &(*p)->next)
         if (*p == this) {
             *p = next;
             break;
@@ -66,7 +66,7 @@ GMaterial::~GMaterial() {
 }
 
 bool GMaterial::Validate(const GMaterial* material) {
-    for (GMaterial* m = g_list; m; m = m->next)
+    for (GMaterial* m = g_materials; m; m = m->next)
         if (m == material) return true;
     return false;
 }
@@ -300,7 +300,7 @@ void ghw_ClearSystemTextures() {
 }
 
 void ghw_MaterialFreeAll() {
-    while (g_list) delete g_list;
+    while (g_materials) delete g_materials;
     ghw_ClearPermutations();
     ghw_ClearSystemTextures();
     for (int s = 0; s < 4; ++s) ghw_stageTexGenMode[s] = ghw_stageTexGenMatrix[s] = 0;

@@ -40,7 +40,7 @@ ModelReader gReader = nullptr;
 // The stored key of a name: a bounded copy with everything from the first '.' replaced by
 // ".3DI" (or ".3DI" appended), cut to the 31 characters a node keeps. Lookup and storage use the
 // same form, so a long name is read once.
-void makeKey(const char* name, char key[32], char file[kNameBuffer]) {
+void modelKey(const char* name, char key[32], char file[kNameBuffer]) {
     const size_t len = strnlen(name, kNameBuffer - 1);
     const char* dot = static_cast<const char*>(std::memchr(name, '.', len));
     size_t stem = dot ? size_t(dot - name) : len;
@@ -52,7 +52,7 @@ void makeKey(const char* name, char key[32], char file[kNameBuffer]) {
     key[keyLen] = 0;
 }
 
-void unlink(ModelNode* node) {
+void unlinkNode(ModelNode* node) {
     for (ModelNode** p = &model_List; *p; p = &(*p)->next) {
         if (*p != node) continue;
         *p = node->next;
@@ -63,7 +63,7 @@ void unlink(ModelNode* node) {
 
 void freeNode(ModelNode* node) {
     model_FreeOverlayMaterials(node);
-    unlink(node);
+    unlinkNode(node);
     model_ReleaseNode(node);
     delete node;
 }
@@ -113,7 +113,7 @@ ModelNode* model_Load(const char* name, int32_t* loadedNow) {
     if (loadedNow) *loadedNow = 0;
     if (!name || !name[0]) return nullptr;
     char key[32], file[kNameBuffer];
-    makeKey(name, key, file);
+    modelKey(name, key, file);
     for (ModelNode* m = model_List; m; m = m->next)
         if (strcasecmp(m->name, key) == 0) return m;
 

@@ -168,20 +168,19 @@ namespace {
 
 // ---- texture-stage records of the pass materials
 
-enum { W_COUNT = 0, W_SRC = 1, W_DEST = 2, W_ENABLE = 3, W_STAGE0 = 4 };
 enum { S_AOP = 0, S_AARG1 = 2, S_AARG2 = 3, S_COP = 4, S_CARG1 = 6, S_CARG2 = 7 };
 
 GPermRecord blendRecord(int32_t src, int32_t dest, int32_t enable, int32_t stages) {
     GPermRecord r{};
-    r.w[W_COUNT] = stages;
-    r.w[W_SRC] = src;
-    r.w[W_DEST] = dest;
-    r.w[W_ENABLE] = enable;
+    r.w[GPERM_W_COUNT] = stages;
+    r.w[GPERM_W_SRC] = src;
+    r.w[GPERM_W_DEST] = dest;
+    r.w[GPERM_W_ENABLE] = enable;
     return r;
 }
 
 void stage(GPermRecord& r, int s, int32_t aop, int32_t a1, int32_t a2, int32_t cop, int32_t c1, int32_t c2) {
-    int32_t* w = &r.w[W_STAGE0 + s * 9];
+    int32_t* w = &r.w[GPERM_W_STAGE0 + s * 9];
     w[S_AOP] = aop, w[S_AARG1] = a1, w[S_AARG2] = a2;
     w[S_COP] = cop, w[S_CARG1] = c1, w[S_CARG2] = c2;
 }

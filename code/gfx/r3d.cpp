@@ -49,32 +49,20 @@ int32_t g_cullClockwise = 0;
 R3dFrameStats g_stats{}, g_prevStats{}, g_savedStats{};
 
 GTexture* g_face[2] = {};
-uint32_t g_switches = 0;
-GhwCaps g_caps{};
+uint32_t g_r3dSwitches = 0;
+GhwCaps g_r3dCaps{};
 int32_t g_envCubeOption = 2;
 int32_t g_drawRenderModel = 1;
 int32_t g_modelDraw = 1;
 
-R3dDeviceHooks g_hooks{};
+R3dDeviceHooks g_r3dHooks{};
 GDynamicVB g_sharedVB;
 GDynamicIB g_sharedIB;
 
-GfxDevice* device() { return ghw_GetDevice(); }
-
-GfxMatrix toGfx(const MatrixF& m) {
-    GfxMatrix g;
-    std::memcpy(g.m, m.m, sizeof g.m);
-    return g;
-}
-
-MatrixF identity() {
-    MatrixF m;
-    math_IdentityF(&m);
-    return m;
-}
+GfxDevice* r3dDevice() { return ghw_GetDevice(); }
 
 // a b for any 4x4 matrices (projections included).
-MatrixF mul(const MatrixF& a, const MatrixF& b) {
+MatrixF matMul(const MatrixF& a, const MatrixF& b) {
     MatrixF r{};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
@@ -104,31 +92,31 @@ MatrixF ortho(float halfSize, float zScale, float zOffset) {
 }
 
 void setTransform(uint32_t type, const MatrixF& m) {
-    if (GfxDevice* d = device()) d->SetTransform(type, toGfx(m));
+    if (GfxDevice* d = r3dDevice()) d->SetTransform(type, r3d_ToGfx(m));
 }
 
 // Texture-matrix slot 2: the camera's rotation (for reflection coordinates), or identity when
 // the device cannot transform generated coordinates.
 void setCameraRotationSlot() {
-    MatrixF r = identity();
-    if (g_caps.texMatrixReflection) {
+    MatrixF r = r3d_IdentityF();
+    if (g_r3dCaps.texMatrixReflection) {
         r = g_cam.viewInverse;
         r.m[3][0] = r.m[3][1] = r.m[3][2] = 0.0f;
         r.m[0][3] = r.m[1][3] = r.m[2][3] = 0.0f;
         r.m[3][3] = 1.0f;
     }
-    ghw_texMatrices[2] = toGfx(r);
+    ghw_texMatrices[2] = r3d_ToGfx(r);
 }
 
 // View-projection, its transpose and the depth-offset variants from the view and projection.
 void finishCamera(float fovY, float aspect, bool perspectiveDepth) {
-    g_cam.viewProj = mul(g_cam.view, g_cam.proj);
+    g_cam.viewProj = matMul(g_cam.view, g_cam.proj);
     g_cam.viewProjT = transpose(g_cam.viewProj);
-    if (g_caps.multipass) {
+    if (g_r3dCaps.multipass) {
         r3d_DepthVP[0] = g_cam.viewProj;
         for (int k = 1; k < 4; ++k)
             r3d_DepthVP[k] = perspectiveDepth
-                                 ? mul(g_cam.view, perspective(fovY, aspect, g_cam.nearPlane + k * kDepthStep,
+                                 ? matMul(g_cam.view, perspective(fovY, aspect, g_cam.nearPlane + k * kDepthStep,
                                                                g_cam.farPlane + k * kDepthStep))
                                  : g_cam.viewProj;
     }
@@ -137,7 +125,7 @@ void finishCamera(float fovY, float aspect, bool perspectiveDepth) {
 
 void viewportSize(float* w, float* h) {
     GfxViewport vp = g_cam.viewport;
-    if ((vp.width == 0 || vp.height == 0) && device()) device()->GetViewport(&vp);
+    if ((vp.width == 0 || vp.height == 0) && r3dDevice()) r3dDevice()->GetViewport(&vp);
     *w = vp.width ? float(vp.width) : 1.0f;
     *h = vp.height ? float(vp.height) : 1.0f;
 }
@@ -165,10 +153,6 @@ void setOrthoProjection(float halfSize, float zScale, float zOffset) {
 }
 
 // (channels / 255, alpha 0) of 0xRRGGBB.
-GfxColorValue unpack(uint32_t packed) {
-    return {float(packed >> 16 & 255) / 255.0f, float(packed >> 8 & 255) / 255.0f, float(packed & 255) / 255.0f, 0.0f};
-}
-
 // A float colour times 255 as 0x00RRGGBB, each channel truncated and kept within a byte.
 uint32_t packTimes255(const float c[3]) {
     uint32_t out = 0;
@@ -180,7 +164,7 @@ uint32_t packTimes255(const float c[3]) {
 }
 
 void directional(uint32_t index, const float color[3], Vec3F dir) {
-    GfxDevice* d = device();
+    GfxDevice* d = r3dDevice();
     if (!d) return;
     GfxLight l{};
     l.type = GFXLIGHT_DIRECTIONAL;
@@ -195,7 +179,7 @@ void directional(uint32_t index, const float color[3], Vec3F dir) {
 }
 
 void lightOff(uint32_t index) {
-    if (GfxDevice* d = device()) d->LightEnable(index, false);
+    if (GfxDevice* d = r3dDevice()) d->LightEnable(index, false);
 }
 
 void call(void (*step)()) {
@@ -238,7 +222,7 @@ void r3d_PushStateWaterLine(const MatrixF* matrix) {
     s->translucentNow = 1;
     s->waterLineMode = 1;
     s->alphaRef = 128;
-    if (matrix) ghw_texMatrices[12] = toGfx(*matrix);
+    if (matrix) ghw_texMatrices[12] = r3d_ToGfx(*matrix);
 }
 
 void r3d_PopState() {
@@ -264,7 +248,7 @@ float r3d_SetFarPlane(float farPlane) { return std::exchange(g_cam.farPlane, far
 
 static void setViewport(int32_t x, int32_t y, int32_t width, int32_t height, float maxZ) {
     g_cam.viewport = GfxViewport{uint32_t(x), uint32_t(y), uint32_t(width), uint32_t(height), 0.0f, maxZ};
-    if (GfxDevice* d = device()) d->SetViewport(g_cam.viewport);
+    if (GfxDevice* d = r3dDevice()) d->SetViewport(g_cam.viewport);
 }
 
 void r3d_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -308,7 +292,7 @@ static MatrixF shadowFrame(const Vec3F* look, float a, const Vec3F* origin, int3
         for (int c = 0; c < 3; ++c) m.m[r][c] *= a;
     for (int c = 0; c < 3; ++c)
         m.m[3][c] = -(origin->x * m.m[0][c] + origin->y * m.m[1][c] + origin->z * m.m[2][c]);
-    return cameraSpace ? mul(g_cam.viewInverse, m) : m;
+    return cameraSpace ? matMul(g_cam.viewInverse, m) : m;
 }
 
 void r3d_ShadowMatrices(MatrixF* outA, MatrixF* outB, const Vec3F* firstLook, float halfSize, const Vec3F* origin,
@@ -335,10 +319,10 @@ void r3d_ShadowMatrices(MatrixF* outA, MatrixF* outB, const Vec3F* firstLook, fl
 void r3d_SetShadowProjection(const Vec3F* firstLook, float halfSize, const Vec3F* origin, const Vec3F* secondLook) {
     MatrixF a, b;
     r3d_ShadowMatrices(&a, &b, firstLook, halfSize, origin, secondLook, 1);
-    ghw_texMatrices[10] = toGfx(a);
-    ghw_texMatrices[11] = toGfx(b);
+    ghw_texMatrices[10] = r3d_ToGfx(a);
+    ghw_texMatrices[11] = r3d_ToGfx(b);
     r3d_ShadowMatrices(&a, &b, firstLook, halfSize, origin, secondLook, 0);
-    if (GfxDevice* d = device()) {
+    if (GfxDevice* d = r3dDevice()) {
         const MatrixF at = transpose(a), bt = transpose(b);
         d->SetVertexShaderConstant(32, &at.m[0][0], 4);
         d->SetVertexShaderConstant(36, &bt.m[0][0], 4);
@@ -359,7 +343,7 @@ void r3d_ResetFogMode() {
 }
 
 void r3d_LightingOff() {
-    if (GfxDevice* d = device()) d->SetRenderState(GFXRS_LIGHTING, 0);
+    if (GfxDevice* d = r3dDevice()) d->SetRenderState(GFXRS_LIGHTING, 0);
 }
 
 void r3d_SetCullClockwise(int32_t flag) {
@@ -420,13 +404,13 @@ void r3d_SetSceneColor(uint32_t packed) {
     uint32_t out = 0;
     for (int shift = 16; shift >= 0; shift -= 8) out = out << 8 | std::min<uint32_t>((packed >> shift & 255) * 4, 255);
     g_sceneColor = out;
-    r3d_ColorSrc[10] = unpack(out);
+    r3d_ColorSrc[10] = r3d_UnpackRgb(out);
 }
 uint32_t r3d_SceneColor() { return g_sceneColor; }
 
 void r3d_SetWeatherColors(uint32_t packedA, uint32_t packedB) {
-    r3d_ColorSrc[7] = unpack(packedA);
-    r3d_ColorSrc[8] = unpack(packedB);
+    r3d_ColorSrc[7] = r3d_UnpackRgb(packedA);
+    r3d_ColorSrc[8] = r3d_UnpackRgb(packedB);
 }
 
 void r3d_SetDrawAlpha(float value) { g_drawAlpha = value; }
@@ -474,7 +458,7 @@ int32_t r3d_DrawIndexed(uint32_t type, uint32_t minIndex, uint32_t numVertices, 
     const bool strip = type == GFXPT_TRIANGLESTRIP;
     if (type != GFXPT_TRIANGLELIST && !strip) return GHW_ERR_FAILED;
     const uint32_t prims = strip ? (indexCount >= 2 ? indexCount - 2 : 0) : indexCount / 3;
-    GfxDevice* d = device();
+    GfxDevice* d = r3dDevice();
     if (!d || prims == 0) return GHW_ERR_FAILED;
     g_stats.triangles += int32_t(prims);
     g_stats.vertices += int32_t(numVertices);
@@ -503,15 +487,15 @@ void r3d_SetFaceTexture2(GTexture* texture) { g_face[1] = texture; }
 GTexture* r3d_FaceTexture(int32_t which) { return which == 1 || which == 2 ? g_face[which - 1] : nullptr; }
 
 void r3d_SetFeatureSwitches(uint32_t word) {
-    g_switches = word;
-    ghw_GetCaps(&g_caps);
-    if (word & R3D_SWITCH_NO_TNL) g_caps.hwTnL = 0;
-    if (word & R3D_SWITCH_NO_VS) g_caps.hwVertexShaders = 0;
-    if (word & R3D_SWITCH_NO_PS) g_caps.hwPixelShaders = 0;
-    if (word & R3D_SWITCH_NO_PALETTE) g_caps.paletteSkinning = 0;
+    g_r3dSwitches = word;
+    ghw_GetCaps(&g_r3dCaps);
+    if (word & R3D_SWITCH_NO_TNL) g_r3dCaps.hwTnL = 0;
+    if (word & R3D_SWITCH_NO_VS) g_r3dCaps.hwVertexShaders = 0;
+    if (word & R3D_SWITCH_NO_PS) g_r3dCaps.hwPixelShaders = 0;
+    if (word & R3D_SWITCH_NO_PALETTE) g_r3dCaps.paletteSkinning = 0;
 }
-uint32_t r3d_FeatureSwitches() { return g_switches; }
-const GhwCaps& r3d_Caps() { return g_caps; }
+uint32_t r3d_FeatureSwitches() { return g_r3dSwitches; }
+const GhwCaps& r3d_Caps() { return g_r3dCaps; }
 
 void r3d_SetEnvCubeSize(int32_t option) { g_envCubeOption = option; }
 int32_t r3d_EnvCubeEdge() {
@@ -539,7 +523,7 @@ bool r3d_DebugCommand(int32_t command) {
 void r3d_MissionInit(float farPlane) {
     g_cam.nearPlane = 0.2f;
     g_cam.farPlane = std::max(farPlane, 1.0f);
-    r3d_SetFeatureSwitches(g_switches);
+    r3d_SetFeatureSwitches(g_r3dSwitches);
     ghw_SetClearDepth(kViewportMaxZ);
     g_top = 0;
     g_overflow = 0;
@@ -550,7 +534,7 @@ void r3d_MissionInit(float farPlane) {
     g_cam.farPlane = far;
     for (MatrixF& m : r3d_DepthVP) m = MatrixF{};
     g_lightData = R3dLightData{};
-    ghw_texMatrices[0] = ghw_texMatrices[1] = toGfx(identity());
+    ghw_texMatrices[0] = ghw_texMatrices[1] = r3d_ToGfx(r3d_IdentityF());
     r3d_ColorSrc[0] = {0.0f, 0.0f, 0.0f, 0.0f};
     r3d_ColorSrc[1] = {1.0f, 1.0f, 1.0f, 1.0f};
     r3d_ScalarSrc[0] = 0.0f;
@@ -558,7 +542,7 @@ void r3d_MissionInit(float farPlane) {
     g_drawAlpha = 1.0f;
 }
 
-R3dDeviceHooks& r3d_DeviceHooks() { return g_hooks; }
+R3dDeviceHooks& r3d_DeviceHooks() { return g_r3dHooks; }
 GDynamicVB& r3d_SharedVB() { return g_sharedVB; }
 GDynamicIB& r3d_SharedIB() { return g_sharedIB; }
 
@@ -570,32 +554,32 @@ int32_t r3d_CreateSharedBuffers() {
 
 void r3d_DeviceLost() {
     light_ReleaseDevice();
-    call(g_hooks.skyReleaseDomeBuffers);
-    call(g_hooks.waterReleaseDynamicBuffer);
-    call(g_hooks.shadowReleaseGridBuffers);
+    call(g_r3dHooks.skyReleaseDomeBuffers);
+    call(g_r3dHooks.waterReleaseDynamicBuffer);
+    call(g_r3dHooks.shadowReleaseGridBuffers);
     g_sharedIB.Release();
     g_sharedVB.Release();
-    call(g_hooks.wakeReleaseMesh);
-    call(g_hooks.scarReleaseBuffers);
-    call(g_hooks.pfxReleaseGfx);
+    call(g_r3dHooks.wakeReleaseMesh);
+    call(g_r3dHooks.scarReleaseBuffers);
+    call(g_r3dHooks.pfxReleaseGfx);
     model_DeviceLost();
-    call(g_hooks.trnDeviceLost);
-    call(g_hooks.opticsReleaseTargets);
+    call(g_r3dHooks.trnDeviceLost);
+    call(g_r3dHooks.opticsReleaseTargets);
 }
 
 void r3d_DeviceRestored() {
-    call(g_hooks.opticsCreateTargets);
-    call(g_hooks.trnDeviceRestored);
+    call(g_r3dHooks.opticsCreateTargets);
+    call(g_r3dHooks.trnDeviceRestored);
     model_DeviceRestored();
-    call(g_hooks.pfxInitGfx);
-    call(g_hooks.scarCreateBuffers);
-    call(g_hooks.waterBuildWakeMesh);
+    call(g_r3dHooks.pfxInitGfx);
+    call(g_r3dHooks.scarCreateBuffers);
+    call(g_r3dHooks.waterBuildWakeMesh);
     r3d_CreateSharedBuffers();
-    call(g_hooks.shadowDeviceRestored);
-    call(g_hooks.waterCreateDynamicBuffer);
-    call(g_hooks.skyCreateDomeBuffers);
+    call(g_r3dHooks.shadowDeviceRestored);
+    call(g_r3dHooks.waterCreateDynamicBuffer);
+    call(g_r3dHooks.skyCreateDomeBuffers);
     r3d_EndModelDraw();
-    call(g_hooks.trnResetEnvCubeFaces);
+    call(g_r3dHooks.trnResetEnvCubeFaces);
     r3d_RestoreEnvCubes();
     light_RestoreDevice();
 }

@@ -20,6 +20,28 @@ class GTexture;
 class GDynamicVB;
 class GDynamicIB;
 
+// ---- small conversions the drawing modules share
+
+// The identity matrix, by value.
+inline MatrixF r3d_IdentityF() {
+    MatrixF m{};
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+    return m;
+}
+
+// An engine matrix in the device's form: both are the same 16 floats, row by row.
+inline GfxMatrix r3d_ToGfx(const MatrixF& m) {
+    GfxMatrix g;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) g.m[r][c] = m.m[r][c];
+    return g;
+}
+
+// A 0x..RRGGBB colour as device floats 0..1, alpha 0.
+inline GfxColorValue r3d_UnpackRgb(uint32_t c) {
+    return {float((c >> 16) & 255) / 255.0f, float((c >> 8) & 255) / 255.0f, float(c & 255) / 255.0f, 0.0f};
+}
+
 // ---- render state
 
 // How models are drawn now; special passes push a changed copy and pop it when done.

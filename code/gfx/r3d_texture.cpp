@@ -30,7 +30,7 @@ namespace {
 constexpr size_t kKeyRoom = sizeof(GTexture::name);  // bytes, the terminator included
 
 // The key, or empty (with a log line) when it would not fit the name field.
-std::string makeKey(const char* name, const char* variant, int32_t mip, const char* second = nullptr) {
+std::string textureKey(const char* name, const char* variant, int32_t mip, const char* second = nullptr) {
     std::string key = name;
     if (second) key += std::string("/") + second;
     key += variant;
@@ -189,7 +189,7 @@ uint32_t r3d_PixelChecksum(const void* bytes, size_t size) {
 
 GTexture* r3d_LoadTexture(const char* name, int32_t mip, uint32_t flags) {
     if (!name) return nullptr;
-    const std::string key = makeKey(name, ":", mip);
+    const std::string key = textureKey(name, ":", mip);
     if (key.empty()) return nullptr;
     if (GTexture* t = ghw_TextureFind(key.c_str())) return t;
     const std::string path = upper(name);
@@ -205,7 +205,7 @@ GTexture* r3d_LoadTexture(const char* name, int32_t mip, uint32_t flags) {
 
 GTexture* r3d_LoadTextureBright(const char* name, int32_t mip, uint32_t flags) {
     if (!name) return nullptr;
-    const std::string key = makeKey(name, ":", mip);
+    const std::string key = textureKey(name, ":", mip);
     if (key.empty()) return nullptr;
     if (GTexture* t = ghw_TextureFind(key.c_str())) return t;
     const std::string path = upper(name);
@@ -222,7 +222,7 @@ GTexture* r3d_LoadTextureBright(const char* name, int32_t mip, uint32_t flags) {
 
 GTexture* r3d_LoadTextureAlpha(const char* name, int32_t mip, uint32_t flags) {
     if (!name) return nullptr;
-    const std::string key = makeKey(name, ":", mip);
+    const std::string key = textureKey(name, ":", mip);
     if (key.empty()) return nullptr;
     if (GTexture* t = ghw_TextureFind(key.c_str())) return t;
     Image img;
@@ -234,7 +234,7 @@ GTexture* r3d_LoadTextureAlpha(const char* name, int32_t mip, uint32_t flags) {
 
 GTexture* r3d_LoadTextureAlphaOnly(const char* name, int32_t mip, uint32_t flags) {
     if (!name) return nullptr;
-    const std::string key = makeKey(name, ":CA:", mip);
+    const std::string key = textureKey(name, ":CA:", mip);
     if (key.empty()) return nullptr;
     if (GTexture* t = ghw_TextureFind(key.c_str())) return t;
     Image img;
@@ -249,7 +249,7 @@ GTexture* r3d_LoadTextureAlphaOnly(const char* name, int32_t mip, uint32_t flags
 
 GTexture* r3d_LoadTextureDir(const char* colorFile, const char* alphaFile, int32_t mip, uint32_t flags) {
     if (!colorFile || !alphaFile) return nullptr;
-    const std::string key = makeKey(colorFile, ":", mip, alphaFile);
+    const std::string key = textureKey(colorFile, ":", mip, alphaFile);
     if (key.empty()) return nullptr;
     if (GTexture* t = ghw_TextureFind(key.c_str())) return t;
     bool tried;
@@ -276,7 +276,7 @@ GTexture* r3d_LoadTextureDir(const char* colorFile, const char* alphaFile, int32
 
 GTexture* r3d_LoadBumpTexture(const char* name, int32_t mip, uint32_t flags, float heightScale) {
     if (!name) return nullptr;
-    const std::string key = makeKey(name, ":B:", mip);
+    const std::string key = textureKey(name, ":B:", mip);
     if (key.empty()) return nullptr;
     if (GTexture* t = ghw_TextureFind(key.c_str())) return t;
     std::string path = upper(name);
@@ -291,7 +291,7 @@ GTexture* r3d_LoadBumpTexture(const char* name, int32_t mip, uint32_t flags, flo
 GTexture* r3d_LoadBumpTextureAlpha(const char* name, const char* heightFile, int32_t mip, uint32_t flags,
                                    float heightScale) {
     if (!name) return nullptr;
-    const std::string key = makeKey(name, ":BA:", mip);
+    const std::string key = textureKey(name, ":BA:", mip);
     if (key.empty()) return nullptr;
     if (GTexture* t = ghw_TextureFind(key.c_str())) return t;
     const std::string path = upper(name);

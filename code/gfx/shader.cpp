@@ -19,11 +19,11 @@ ShaderHandles shader_Handles;
 
 namespace {
 
-GhwCaps g_caps{};
+GhwCaps g_shaderCaps{};
 int32_t g_fogMode[2] = {};
 
 // Helpers every program carries.
-const char kHelpers[] =
+const char kVertexHelpers[] =
     "vec4 r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11;\r\n"
     "int ab;\r\n"  // palette offset of the first weight's bone (r9.x), the address register
     "vec3 rows3(vec3 v, int b) { return vec3(dot(v, c[b].xyz), dot(v, c[b + 1].xyz), dot(v, c[b + 2].xyz)); }\r\n"
@@ -225,7 +225,7 @@ const Recipe kSkinned[SHADER_SKINNED] = {
 // The generator: the program header, the helpers, then the fragments inside gfx_vs.
 std::string assemble(const Recipe& recipe) {
     std::string s = "\r\n\t// vs.1.1\r\n";
-    s += kHelpers;
+    s += kVertexHelpers;
     s += "void gfx_vs() {\r\n r0 = r1 = r2 = r3 = r4 = r5 = r6 = r7 = r8 = r9 = r10 = r11 = vec4(0.0); ab = 0;\r\n";
     for (Frag f : recipe) s += kFragments[f];
     s += "}\r\n";
@@ -260,7 +260,7 @@ void setSoftware(bool on) {
     if (GfxDevice* d = ghw_GetDevice()) d->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, on ? 1 : 0);
 }
 
-void release(uint32_t* handle) {
+void releaseHandle(uint32_t* handle) {
     if (*handle) {
         if (GfxDevice* d = ghw_GetDevice()) d->DeleteVertexShader(*handle);
         *handle = 0;
@@ -270,15 +270,15 @@ void release(uint32_t* handle) {
 }  // namespace
 
 void shader_CopyCaps(uint32_t switches) {
-    ghw_GetCaps(&g_caps);
-    if (switches & 0x1) g_caps.hwTnL = 0;
-    if (switches & 0x2) g_caps.hwVertexShaders = 0;
-    if (switches & 0x4) g_caps.hwPixelShaders = 0;
-    if (switches & 0x8) g_caps.paletteSkinning = 0;
+    ghw_GetCaps(&g_shaderCaps);
+    if (switches & 0x1) g_shaderCaps.hwTnL = 0;
+    if (switches & 0x2) g_shaderCaps.hwVertexShaders = 0;
+    if (switches & 0x4) g_shaderCaps.hwPixelShaders = 0;
+    if (switches & 0x8) g_shaderCaps.paletteSkinning = 0;
     g_fogMode[0] = g_fogMode[1] = 0;
 }
 
-const GhwCaps& shader_Caps() { return g_caps; }
+const GhwCaps& shader_Caps() { return g_shaderCaps; }
 int32_t shader_FogMode(int which) { return g_fogMode[which ? 1 : 0]; }
 
 std::string shader_RigidText(int index) {
@@ -290,12 +290,12 @@ std::string shader_SkinnedText(int index) {
 }
 
 void shader_BuildVertexShaders() {
-    const bool hardware = g_caps.hwTnL && g_caps.hwVertexShaders;
+    const bool hardware = g_shaderCaps.hwTnL && g_shaderCaps.hwVertexShaders;
     std::vector<std::string> texts;
     for (int i = 0; i < SHADER_RIGID; ++i) texts.push_back(shader_RigidText(i));
     setSoftware(!hardware);
     for (int i = 0; i < SHADER_RIGID; ++i) shader_Handles.rigid[i] = create(kDeclRigid, 6, &texts[i]);
-    setSoftware(!g_caps.hwTnL);
+    setSoftware(!g_shaderCaps.hwTnL);
     shader_Handles.declRigid = create(kDeclRigid, 6, nullptr);
     texts.clear();
     for (int i = 0; i < SHADER_SKINNED; ++i) texts.push_back(shader_SkinnedText(i));
@@ -303,7 +303,7 @@ void shader_BuildVertexShaders() {
     for (int i = 0; i < SHADER_SKINNED_PLAIN; ++i) shader_Handles.skinned[i] = create(kDeclSkinned, kSkinnedCount, &texts[i]);
     for (int i = 0; i < SHADER_SKINNED; ++i)
         shader_Handles.skinnedTangent[i] = create(kDeclSkinned, kSkinnedTangentCount, &texts[i]);
-    setSoftware(!(g_caps.hwTnL && g_caps.paletteSkinning));
+    setSoftware(!(g_shaderCaps.hwTnL && g_shaderCaps.paletteSkinning));
     shader_Handles.declSkinnedFixed = create(kDeclSkinnedFixed, kSkinnedCount, nullptr);
     shader_Handles.declSkinnedTangentFixed = create(kDeclSkinnedFixed, kSkinnedTangentCount, nullptr);
     setSoftware(false);
@@ -312,10 +312,10 @@ void shader_BuildVertexShaders() {
 }
 
 void shader_FreeVertexShaders() {
-    for (uint32_t& h : shader_Handles.rigid) release(&h);
-    for (uint32_t& h : shader_Handles.skinned) release(&h);
-    for (uint32_t& h : shader_Handles.skinnedTangent) release(&h);
-    release(&shader_Handles.declRigid);
-    release(&shader_Handles.declSkinnedFixed);
-    release(&shader_Handles.declSkinnedTangentFixed);
+    for (uint32_t& h : shader_Handles.rigid) releaseHandle(&h);
+    for (uint32_t& h : shader_Handles.skinned) releaseHandle(&h);
+    for (uint32_t& h : shader_Handles.skinnedTangent) releaseHandle(&h);
+    releaseHandle(&shader_Handles.declRigid);
+    releaseHandle(&shader_Handles.declSkinnedFixed);
+    releaseHandle(&shader_Handles.declSkinnedTangentFixed);
 }

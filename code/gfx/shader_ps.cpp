@@ -15,7 +15,7 @@ uint32_t shader_PixelHandles[SHADER_PIXEL];
 
 namespace {
 
-const char kHelpers[] =
+const char kPixelHelpers[] =
     "vec4 smp(sampler2D s, vec4 t) { return texture(s, t.xy); }\r\n"
     "vec4 smp(samplerCube s, vec4 t) { return texture(s, t.xyz); }\r\n"
     "vec4 smp3(sampler2D s, vec3 r) { return texture(s, r.xy); }\r\n"
@@ -116,7 +116,7 @@ std::string shader_PixelText(int index) {
     std::string body = p.body;
     replaceAll(&body, "LOOKUP32", kLookup32);
     replaceAll(&body, "LOOKUP33", kLookup33);
-    return std::string(p.header) + kHelpers + "vec4 gfx_ps() {\r\n" + body + "}\r\n";
+    return std::string(p.header) + kPixelHelpers + "vec4 gfx_ps() {\r\n" + body + "}\r\n";
 }
 
 void shader_BuildPixelShaders() {

@@ -24,7 +24,7 @@ struct Series {
 constexpr int32_t kMaxTargetSide = 8192;
 constexpr int32_t kMaxCubeEdge = 4096;
 
-GfxDevice* device() { return ghw_GetDevice(); }
+GfxDevice* targetDevice() { return ghw_GetDevice(); }
 
 template <class T>
 void unlink(T** list, T* item) {
@@ -42,7 +42,7 @@ bool listed(const T* list, const T* item) {
     return false;
 }
 
-void release(GfxDevice* d, GfxSurface*& s) {
+void releaseSurface(GfxDevice* d, GfxSurface*& s) {
     if (d && s) d->Release(s);
     s = nullptr;
 }
@@ -119,13 +119,6 @@ MatrixF lookAtLH(const float eye[3], const float at[3], const float up[3]) {
     return m;
 }
 
-GfxMatrix toGfx(const MatrixF& m) {
-    GfxMatrix g;
-    static_assert(sizeof g.m == sizeof m.m);
-    std::copy(&m.m[0][0], &m.m[0][0] + 16, &g.m[0][0]);
-    return g;
-}
-
 // k raised to a whole power by squaring (the lobes' exponents are small whole numbers).
 double wholePower(double k, int32_t n) {
     const bool invert = n < 0;
@@ -136,7 +129,7 @@ double wholePower(double k, int32_t n) {
     return invert ? 1.0 / result : result;
 }
 
-uint32_t channel(double sum) { return uint32_t(std::clamp(sum, 0.0, 255.0)); }
+uint32_t byteChannel(double sum) { return uint32_t(std::clamp(sum, 0.0, 255.0)); }
 
 }  // namespace
 
@@ -150,22 +143,22 @@ GTarget::GTarget(int32_t w, int32_t h, int32_t own) : head(GHW_KIND_TARGET), wid
 GTarget::~GTarget() {
     ghw_MemAdd(5, -bytes);
     Release();
-    GfxDevice* d = device();
-    release(d, savedTarget);
-    release(d, savedDepth);
+    GfxDevice* d = targetDevice();
+    releaseSurface(d, savedTarget);
+    releaseSurface(d, savedDepth);
     unlink(&g_targets, this);
 }
 
 void GTarget::Release() {
-    GfxDevice* d = device();
+    GfxDevice* d = targetDevice();
     if (d && m_pTex) d->Release(m_pTex);
     m_pTex = nullptr;
-    release(d, depth);
+    releaseSurface(d, depth);
     texture.texture = nullptr;
 }
 
 int32_t GTarget::Restore() {
-    GfxDevice* d = device();
+    GfxDevice* d = targetDevice();
     if (!d) return GHW_ERR_TARGET_TEXTURE;
     const uint32_t format = targetFormat();
     if (!m_pTex && d->CreateTexture(uint32_t(width), uint32_t(height), 1, GFXUSAGE_RENDERTARGET, format, GFXPOOL_DEFAULT,
@@ -181,7 +174,7 @@ int32_t GTarget::Restore() {
 }
 
 int32_t GTarget::Select(uint32_t clearColor, float clearDepth) {
-    GfxDevice* d = device();
+    GfxDevice* d = targetDevice();
     if (!m_pTex) {
         ghw_Log("GTarget::Select()   m_pTex is NULL\n");
         return -1;
@@ -189,8 +182,8 @@ int32_t GTarget::Select(uint32_t clearColor, float clearDepth) {
     if (!d) return -1;
     d->GetViewport(&savedViewport);
     if (!g_series.active) {
-        release(d, savedTarget);
-        release(d, savedDepth);
+        releaseSurface(d, savedTarget);
+        releaseSurface(d, savedDepth);
         saveTargets(d, &savedTarget, &savedDepth);
     }
     GfxViewport viewport = savedViewport;
@@ -200,7 +193,7 @@ int32_t GTarget::Select(uint32_t clearColor, float clearDepth) {
     GfxSurface* level = nullptr;
     GfxResult r = d->GetSurfaceLevel(m_pTex, 0, &level);
     if (r == GFX_OK) r = d->SetRenderTarget(level, depth);
-    release(d, level);
+    releaseSurface(d, level);
     if (r != GFX_OK) {
         ghw_Logf("GTarget::Select()   Error calling SetRenderTarget()   (%08x)\n", uint32_t(r));
         return GHW_ERR_TARGET_SETRENDERTARGET;
@@ -224,7 +217,7 @@ int32_t GTarget::Select(uint32_t clearColor, float clearDepth) {
 int32_t GTarget::GetSnapshot(const int32_t* rect, uint32_t* pixels, int32_t count, int32_t mode) {
     if (!pixels || count <= 0) return -1;
     ghw_Log("Taking Snapshot\n");
-    GfxDevice* d = device();
+    GfxDevice* d = targetDevice();
     GfxSurface* level = nullptr;
     if (!d || !m_pTex || d->GetSurfaceLevel(m_pTex, 0, &level) != GFX_OK) {
         ghw_Log("GTarget::GetSnapshot()   Error calling GetSurfaceLevel()\n");
@@ -266,39 +259,39 @@ int32_t ghw_TargetSelect(GTarget* target, uint32_t clearColor, float clearDepth)
 int32_t ghw_TargetDeselect(GTarget* target) {
     if (!ghw_TargetValid(target) || !target->m_pTex) return -1;
     if (g_series.active) return 0;
-    GfxDevice* d = device();
+    GfxDevice* d = targetDevice();
     if (!d) return -1;
     const GfxResult r = d->SetRenderTarget(target->savedTarget, target->savedDepth);
-    release(d, target->savedTarget);
-    release(d, target->savedDepth);
+    releaseSurface(d, target->savedTarget);
+    releaseSurface(d, target->savedDepth);
     if (r != GFX_OK || d->SetViewport(target->savedViewport) != GFX_OK) return GHW_ERR_TARGET_DESELECT;
     if (!target->ownDepth) d->SetRenderState(GFXRS_ZENABLE, GFXZB_TRUE);
     return 0;
 }
 
 int32_t ghw_TargetSetTexture(GTarget* target, int32_t stage) {
-    GfxDevice* d = device();
+    GfxDevice* d = targetDevice();
     if (!d || !ghw_TargetValid(target) || stage < 0) return GFX_ERR_INVALIDCALL;
     return d->SetTexture(uint32_t(stage), target->m_pTex);
 }
 
 void ghw_SaveRenderTarget() {
-    GfxDevice* d = device();
+    GfxDevice* d = targetDevice();
     if (!d) return;
-    release(d, g_series.target);
-    release(d, g_series.depth);
+    releaseSurface(d, g_series.target);
+    releaseSurface(d, g_series.depth);
     d->GetViewport(&g_series.viewport);
     saveTargets(d, &g_series.target, &g_series.depth);
     g_series.active = true;
 }
 
 void ghw_RestoreRenderTarget() {
-    GfxDevice* d = device();
+    GfxDevice* d = targetDevice();
     if (!d) return;
     if (g_series.active) {
         if (d->SetRenderTarget(g_series.target, g_series.depth) != GFX_OK) return;
-        release(d, g_series.target);
-        release(d, g_series.depth);
+        releaseSurface(d, g_series.target);
+        releaseSurface(d, g_series.depth);
         if (d->SetViewport(g_series.viewport) != GFX_OK) return;
     }
     d->SetRenderState(GFXRS_ZENABLE, GFXZB_TRUE);
@@ -324,8 +317,8 @@ GEnvCube::~GEnvCube() {
 
 void GEnvCube::Release() {
     if (isStatic) return;
-    GfxDevice* d = device();
-    release(d, depth);
+    GfxDevice* d = targetDevice();
+    releaseSurface(d, depth);
     if (d && cube) d->Release(cube);
     cube = nullptr;
     texture.texture = nullptr;
@@ -333,7 +326,7 @@ void GEnvCube::Release() {
 
 int32_t GEnvCube::Restore() {
     if (isStatic) return 0;
-    GfxDevice* d = device();
+    GfxDevice* d = targetDevice();
     if (!d || edge < 1 || edge > kMaxCubeEdge) return -1;
     const uint32_t format = ghw_Device().present.backBufferFormat;
     if (!cube && d->CreateCubeTexture(uint32_t(edge), 1, GFXUSAGE_RENDERTARGET, format, GFXPOOL_DEFAULT, &cube) != GFX_OK)
@@ -354,8 +347,8 @@ int32_t GEnvCube::Restore() {
     }
     d->SetRenderTarget(savedTarget, savedDepth);
     d->SetViewport(viewport);
-    release(d, savedTarget);
-    release(d, savedDepth);
+    releaseSurface(d, savedTarget);
+    releaseSurface(d, savedDepth);
     if (!depth && !makeDepth(d, uint32_t(edge), uint32_t(edge), format, &depth)) return GHW_ERR_TARGET_DEPTH;
     return 0;
 }
@@ -364,7 +357,7 @@ int32_t GEnvCube::Restore() {
 // direction, and the face goes to the cube through a system-memory copy in the cube's format.
 template <class Shade>
 static void fillCube(GEnvCube& cube, bool centre, Shade shade) {
-    GfxDevice* d = device();
+    GfxDevice* d = targetDevice();
     if (cube.isStatic || !cube.cube || !d) return;
     const int32_t n = cube.edge;
     GfxTexture* staging = nullptr;
@@ -424,12 +417,12 @@ void GEnvCube::FillLit(const CubeLobe* lobes, int32_t count, int32_t) {
             g += w * double(l.color >> 8 & 0xFF);
             b += w * double(l.color & 0xFF);
         }
-        return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
+        return 0xFF000000u | byteChannel(r) << 16 | byteChannel(g) << 8 | byteChannel(b);
     });
 }
 
 void GEnvCube::RenderFace(float eyeX, float eyeY, float eyeZ, FaceDraw draw) {
-    GfxDevice* d = device();
+    GfxDevice* d = targetDevice();
     if (isStatic || !cube || !d) return;
     const uint32_t f = nextFace % 6;
     nextFace = (nextFace + 1) % 6;
@@ -455,9 +448,9 @@ void GEnvCube::RenderFace(float eyeX, float eyeY, float eyeZ, FaceDraw draw) {
     const MatrixF view = lookAtLH(eye, at, kFaceUp[f]);
     MatrixF world;
     math_IdentityF(&world);
-    d->SetTransform(GFXTS_VIEW, toGfx(view));
-    d->SetTransform(GFXTS_PROJECTION, toGfx(r3d_PerspectiveFovLH(3.14159265f / 2.0f, 1.0f, 0.5f, 1000.0f)));
-    d->SetTransform(gfx_WorldMatrix(0), toGfx(world));
+    d->SetTransform(GFXTS_VIEW, r3d_ToGfx(view));
+    d->SetTransform(GFXTS_PROJECTION, r3d_ToGfx(r3d_PerspectiveFovLH(3.14159265f / 2.0f, 1.0f, 0.5f, 1000.0f)));
+    d->SetTransform(gfx_WorldMatrix(0), r3d_ToGfx(world));
     // No stencil state is written while the face is drawn.
     GhwDevice& gd = ghw_Device();
     const int32_t stencilBits = gd.stencilBits;
@@ -466,8 +459,8 @@ void GEnvCube::RenderFace(float eyeX, float eyeY, float eyeZ, FaceDraw draw) {
     gd.stencilBits = stencilBits;
 
     d->SetRenderTarget(savedTarget, savedDepth);
-    release(d, savedTarget);
-    release(d, savedDepth);
+    releaseSurface(d, savedTarget);
+    releaseSurface(d, savedDepth);
     d->SetTransform(gfx_WorldMatrix(0), savedWorld);
     d->SetTransform(GFXTS_VIEW, savedView);
     d->SetTransform(GFXTS_PROJECTION, savedProj);

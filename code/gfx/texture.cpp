@@ -23,7 +23,7 @@
 
 namespace {
 
-GTexture* g_list = nullptr;
+GTexture* g_textures = nullptr;
 
 // The list by name, so that a lookup costs one hash whatever the number of textures (the model
 // loaders ask for every mesh's textures by name). Each name maps to the newest texture of that
@@ -40,7 +40,7 @@ uint32_t g_frameAllBytes = 0;
 // One 2x2 box-filter step: each channel of an output pixel is the sum of the four source
 // pixels' channel shifted right by 2. A side of 1 stays 1 (its pixels are used twice); the last
 // column or row of an odd side is dropped.
-std::vector<uint32_t> halve(const uint32_t* src, int w, int h) {
+std::vector<uint32_t> halvePixels(const uint32_t* src, int w, int h) {
     int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
     std::vector<uint32_t> out(static_cast<size_t>(nw) * nh);
     for (int y = 0; y < nh; ++y) {
@@ -122,7 +122,7 @@ bool uploadChain(GfxTexture* tex, const DecodedImage& src, int first) {
             if (k < src.levels) {
                 cur = image_LevelPixels(src, k);
             } else {
-                made = halve(cur, w, h);
+                made = halvePixels(cur, w, h);
                 cur = made.data();
             }
             w = std::max(w / 2, 1);
@@ -233,8 +233,8 @@ bool ghw_LoadFile(const char* path, std::vector<uint8_t>* out) {
 
 GTexture::GTexture(const char* textureName) : head(GHW_KIND_TEXTURE) {
     str_Copy(name, sizeof name, textureName);
-    next = g_list;
-    g_list = this;
+    next = g_textures;
+    g_textures = this;
     byName()[std::string(name)] = this;
 }
 
@@ -250,7 +250,7 @@ GTexture::~GTexture() {
     if (texture) ghw_MemAdd(1, -bytes);
     releaseDeviceTexture(texture);
     ghw_ForgetTexture(this);
-    for (GTexture** p = &g_list; *p; p = &(*p)->next)
+    for (GTexture** p = &g_textures; *p; p = &(*p)->next)
         if (*p == this) {
             *p = next;
             break;
@@ -259,7 +259,7 @@ GTexture::~GTexture() {
     if (auto it = index.find(std::string_view(name)); it != index.end() && it->second == this) {
         // An older texture of the same name, if any, is found again.
         GTexture* older = nullptr;
-        for (GTexture* t = g_list; t && !older; t = t->next)
+        for (GTexture* t = g_textures; t && !older; t = t->next)
             if (std::strcmp(t->name, name) == 0) older = t;
         if (older) it->second = older;
         else index.erase(it);
@@ -294,7 +294,7 @@ const uint32_t* GTexture::FitToMax(const uint32_t* pixels, uint32_t f) {
     const uint32_t* cur = pixels;
     uint32_t* owned = nullptr;
     for (int i = 0; i < steps && (width > 1 || height > 1); ++i) {
-        std::vector<uint32_t> half = halve(cur, width, height);
+        std::vector<uint32_t> half = halvePixels(cur, width, height);
         auto* copy = static_cast<uint32_t*>(mem_AllocNamed(half.size() * 4, 0, 0, "TEXTURE REDUCTION"));
         if (!copy) break;  // keep the buffer reached so far
         std::memcpy(copy, half.data(), half.size() * 4);
@@ -494,7 +494,7 @@ GTexture* ghw_TextureCreateFromIndexed(const char* name, const uint8_t* indices,
 }
 
 bool ghw_TextureValid(const GTexture* texture) {
-    for (GTexture* t = g_list; t; t = t->next)
+    for (GTexture* t = g_textures; t; t = t->next)
         if (t == texture) return true;
     return false;
 }
@@ -531,7 +531,7 @@ int32_t ghw_TextureGetPixels(GTexture* texture, uint32_t* pixels, int32_t level)
 }
 
 void ghw_TextureFreeAll() {
-    while (g_list) delete g_list;
+    while (g_textures) delete g_textures;
     g_totalBytes = 0;
 }
 

@@ -243,7 +243,7 @@ int dpSetPlayerName(const char* name) {
     return layer()->setPlayerName(s_dp.session, g_netApi.localPlayerId, name ? name : "") == PEER_OK ? 0 : 1;
 }
 
-void handleSystem(const uint8_t* bytes, int length) {
+void dplayHandleSystem(const uint8_t* bytes, int length) {
     DplaySystemMessage m;
     if (!dplay_ParseSystem(bytes, length, &m)) return;
     switch (m.type) {
@@ -291,7 +291,7 @@ const uint8_t* dpReceive(int* length, uint32_t* sender) {
             *sender = from;
             return s_dp.buffer;
         }
-        handleSystem(s_dp.buffer, n);
+        dplayHandleSystem(s_dp.buffer, n);
     }
     return nullptr;
 }

@@ -36,7 +36,7 @@ constexpr int32_t kGateBufferBytes = 65536;
 
 const UdpBackend* g_backend = nullptr;
 
-const UdpBackend* backend() {
+const UdpBackend* gateBackend() {
     if (!g_backend) g_backend = plat_UdpPosix();
     return g_backend;
 }
@@ -68,17 +68,17 @@ void gate_SetBackend(const UdpBackend* b) { g_backend = b; }
 // Binds p, p + 4096, ... up to 65535; never port 0.
 static UdpSocket* openSocket(uint16_t firstPort, uint16_t* bound) {
     UdpSocket* sock = nullptr;
-    if (backend()->open(&sock) != UDP_OK || !sock) return nullptr;
-    backend()->setBufferSize(sock, UDP_BUFFER_SEND, kGateBufferBytes);
-    backend()->setBufferSize(sock, UDP_BUFFER_RECEIVE, kGateBufferBytes);
-    backend()->setBroadcast(sock);
+    if (gateBackend()->open(&sock) != UDP_OK || !sock) return nullptr;
+    gateBackend()->setBufferSize(sock, UDP_BUFFER_SEND, kGateBufferBytes);
+    gateBackend()->setBufferSize(sock, UDP_BUFFER_RECEIVE, kGateBufferBytes);
+    gateBackend()->setBroadcast(sock);
     for (uint32_t p = firstPort; p <= 65535; p += kSocketPortStep) {
-        if (backend()->bind(sock, static_cast<uint16_t>(p)) == UDP_OK) {
+        if (gateBackend()->bind(sock, static_cast<uint16_t>(p)) == UDP_OK) {
             *bound = static_cast<uint16_t>(p);
             return sock;
         }
     }
-    backend()->close(sock);
+    gateBackend()->close(sock);
     return nullptr;
 }
 
@@ -93,7 +93,7 @@ GateQuery* gate_CreateQuery(const char* host, uint16_t port, const char* request
     if (!sock) return nullptr;
     void* block = mem_Alloc(sizeof(GateQuery), 0);
     if (!block) {
-        backend()->close(sock);
+        gateBackend()->close(sock);
         return nullptr;
     }
     auto* q = new (block) GateQuery();
@@ -112,7 +112,7 @@ uint16_t gate_LocalPort(const GateQuery* query) { return query ? query->localPor
 uint32_t gate_Resolve(const char* host) {
     if (!host || !*host) return 0;
     uint32_t address = 0;
-    return plat_UdpParseDotted(host, &address) ? address : backend()->lookupHost(host);
+    return plat_UdpParseDotted(host, &address) ? address : gateBackend()->lookupHost(host);
 }
 
 static void sendRequest(GateQuery* q, uint32_t address) {
@@ -121,7 +121,7 @@ static void sendRequest(GateQuery* q, uint32_t address) {
     std::memcpy(payload, q->request, static_cast<size_t>(length));
     gate_Scramble(payload, length, kGateKeyDefault);
     int framed = socket_EncodeShort(payload, length, q->datagram, kGateReplyCapacity);
-    if (framed > 0) backend()->sendTo(q->sock, q->datagram, framed, address, q->port);
+    if (framed > 0) gateBackend()->sendTo(q->sock, q->datagram, framed, address, q->port);
 }
 
 // Datagrams read per wake at most, so that a flood cannot keep the thread from its resends, its
@@ -136,7 +136,7 @@ static int receiveReply(GateQuery* q, uint32_t address) {
     int got = 0, payload = 0, compressed = 0;
     uint32_t from = 0;
     uint16_t fromPort = 0;
-    const int rc = backend()->receiveFrom(q->sock, q->datagram, kGateReplyCapacity, &got, &from, &fromPort);
+    const int rc = gateBackend()->receiveFrom(q->sock, q->datagram, kGateReplyCapacity, &got, &from, &fromPort);
     if (rc == UDP_EWOULDBLOCK) return -1;
     if (rc != UDP_OK) return 0;
     if (from != address || fromPort != q->port) return 0;
@@ -162,7 +162,7 @@ static bool drainReplies(GateQuery* q, uint32_t address) {
 
 // Sleeps until a datagram arrives or ms pass (a plain sleep when the backend cannot wait).
 static void waitForDatagram(GateQuery* q, int32_t ms) {
-    if (backend()->waitReadable) backend()->waitReadable(q->sock, ms);
+    if (gateBackend()->waitReadable) gateBackend()->waitReadable(q->sock, ms);
     else std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int32_t>(ms, 10)));
 }
 
@@ -244,7 +244,7 @@ void gate_StopQuery(GateQuery* query) {
 void gate_DestroyQuery(GateQuery* query) {
     if (!query) return;
     gate_StopQuery(query);
-    backend()->close(query->sock);
+    gateBackend()->close(query->sock);
     query->~GateQuery();
     mem_Free(query);
 }

@@ -114,7 +114,7 @@ void inetService() {
 }
 
 // Handles a system message (sender 0) of the session protocol.
-void handleSystem(const uint8_t* m, int length) {
+void inetHandleSystem(const uint8_t* m, int length) {
     if (length < 4) return;
     const uint16_t type = get_u16le(m);
     const uint32_t word = length >= 8 ? get_u32le(m + 4) : 0;
@@ -216,7 +216,7 @@ const uint8_t* inet_Receive(int* length, uint32_t* sender) {
         if (rc == NETSOCK_BAD_ARGUMENT) continue;   // too large for the buffer: dropped
         if (rc != NETSOCK_OK) return nullptr;
         if (from == 0) {
-            handleSystem(s_inet.buffer, n);
+            inetHandleSystem(s_inet.buffer, n);
             continue;
         }
         *length = n;

@@ -20,10 +20,10 @@
 
 // ---- Clock -------------------------------------------------------------------------------------
 
-static MsgClockFn s_clock = nullptr;
+static MsgClockFn s_msgClock = nullptr;
 
-void msg_SetClock(MsgClockFn clock) { s_clock = clock; }
-unsigned msg_Now() { return s_clock ? s_clock() : plat_Milliseconds(); }
+void msg_SetClock(MsgClockFn clock) { s_msgClock = clock; }
+unsigned msg_Now() { return s_msgClock ? s_msgClock() : plat_Milliseconds(); }
 
 // ---- Counters ----------------------------------------------------------------------------------
 

@@ -23,7 +23,7 @@ NetSockCounters g_nsStats;
 
 namespace {
 
-unsigned (*s_clock)() = nullptr;
+unsigned (*s_sockClock)() = nullptr;
 
 struct Privileged {
     uint32_t address = 0, mask = 0;
@@ -157,8 +157,8 @@ uint32_t readLossMask() {
 
 }  // namespace
 
-unsigned netsock_Now() { return s_clock ? s_clock() : plat_Milliseconds(); }
-void netsock_SetClock(unsigned (*clockMs)()) { s_clock = clockMs; }
+unsigned netsock_Now() { return s_sockClock ? s_sockClock() : plat_Milliseconds(); }
+void netsock_SetClock(unsigned (*clockMs)()) { s_sockClock = clockMs; }
 
 // Keys, ids and session randoms that a peer must not guess.
 uint32_t netsock_Random() {

@@ -49,7 +49,7 @@ struct SocketState {
 
 SocketState s;
 
-const UdpBackend* backend() {
+const UdpBackend* socketBackend() {
     if (!s.backend) s.backend = plat_UdpPosix();
     return s.backend;
 }
@@ -138,7 +138,7 @@ int socket_Decode(const uint8_t* d, int length, uint8_t* dst, int capacity, int*
 }
 
 int socket_Open(int mode, uint16_t* port) {
-    const UdpBackend* b = backend();
+    const UdpBackend* b = socketBackend();
     UdpSocket* sock = nullptr;
     if (b->open(&sock) != UDP_OK) return 1;
     int rc = UDP_EADDRINUSE;
@@ -168,7 +168,7 @@ int socket_Open(int mode, uint16_t* port) {
 }
 
 int socket_CommonInit() {
-    const UdpBackend* b = backend();
+    const UdpBackend* b = socketBackend();
     int rc = b->setBufferSize(s.sock, UDP_BUFFER_RECEIVE, 65536);
     if (rc == UDP_OK) rc = b->setBroadcast(s.sock);
     if (rc == UDP_OK && s.localPort != 0) rc = b->setBufferSize(s.sock, UDP_BUFFER_SEND, 65536);
@@ -202,7 +202,7 @@ int socket_Reopen() {
     if (s.localPort == 0 || !s.sock) return 0;
     socket_Flush();               // what was queued leaves by the old socket
     s.gotCount = s.gotNext = 0;   // what waited on the old socket goes with it
-    int rc = backend()->close(s.sock);
+    int rc = socketBackend()->close(s.sock);
     s.sock = nullptr;
     if (rc != UDP_OK) return rc;
     uint16_t port = s.localPort;
@@ -211,7 +211,7 @@ int socket_Reopen() {
 
 int socket_Close() {
     if (s.sock) {
-        int rc = backend()->close(s.sock);
+        int rc = socketBackend()->close(s.sock);
         s.sock = nullptr;
         if (rc != UDP_OK) return rc;
     }
@@ -283,7 +283,7 @@ int socket_Flush() {
         s.queuedCount = s.outgoingUsed = 0;
         return UDP_ENOTSOCK;
     }
-    const UdpBackend* b = backend();
+    const UdpBackend* b = socketBackend();
     if (b->sendMany) {
         const int r = b->sendMany(s.sock, s.queued, s.queuedCount);
         if (rc == 0) rc = r;
@@ -321,7 +321,7 @@ int socket_SendCompressed(const void* payload, int length, uint32_t address) {
 // Refills the receive batch from the socket: UDP_OK with at least one datagram, else the
 // socket's answer (UDP_EWOULDBLOCK when none waits).
 static int socket_FillBatch() {
-    const UdpBackend* b = backend();
+    const UdpBackend* b = socketBackend();
     s.gotNext = s.gotCount = 0;
     for (int i = 0; i < kSocketBatch; ++i) s.got[i] = {s.slots + i * s.bufferSize, s.bufferSize, 0, 0, UDP_OK};
     if (b->receiveMany) return b->receiveMany(s.sock, s.got, kSocketBatch, &s.gotCount);
@@ -372,7 +372,7 @@ void socket_LastSender(uint32_t* address, uint16_t* port) {
 
 int socket_PendingBytes() {
     if (s.gotNext < s.gotCount) return s.got[s.gotNext].length;
-    return s.sock ? backend()->pendingBytes(s.sock) : 0;
+    return s.sock ? socketBackend()->pendingBytes(s.sock) : 0;
 }
 
 int socket_LoadCompressor(const char*) {
@@ -392,5 +392,5 @@ uint32_t socket_Resolve(const char* name, int allowHostNames) {
     if (std::strcmp(name, "255.255.255.255") == 0) return 0xFFFFFFFFu;
     uint32_t addr = 0;
     if (plat_UdpParseDotted(name, &addr)) return addr;
-    return allowHostNames ? backend()->lookupHost(name) : 0;
+    return allowHostNames ? socketBackend()->lookupHost(name) : 0;
 }

@@ -27,7 +27,7 @@ static unsigned nowMs() {
 
 void plat_AudioOutNullSetClock(unsigned (*clockMs)()) { g_clock.store(clockMs); }
 
-static AudioOutDevice* nullOpen(int rate, int channels) {
+static AudioOutDevice* nullAudioOpen(int rate, int channels) {
     if (rate <= 0 || channels <= 0) return nullptr;
     NullAudioDevice* dev = new (std::nothrow) NullAudioDevice;
     if (!dev) return nullptr;
@@ -46,7 +46,7 @@ static bool nullCreateBuffer(AudioOutDevice* base, uint32_t ringBytes) {
     return true;
 }
 
-static void nullClose(AudioOutDevice* base) {
+static void nullAudioClose(AudioOutDevice* base) {
     NullAudioDevice* dev = static_cast<NullAudioDevice*>(base);
     delete dev;
 }
@@ -73,7 +73,7 @@ static void nullUnlock(AudioOutDevice* base) {
 }
 
 const AudioOutBackend* plat_AudioOutNull() {
-    static const AudioOutBackend backend = {"null",         nullOpen, nullCreateBuffer, nullClose,
+    static const AudioOutBackend backend = {"null",         nullAudioOpen, nullCreateBuffer, nullAudioClose,
                                             nullPlayCursor, nullLock, nullUnlock};
     return &backend;
 }

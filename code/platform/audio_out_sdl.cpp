@@ -39,7 +39,7 @@ static void SDLCALL sdlFill(void* user, Uint8* stream, int len) {
 }
 
 // The device opens paused: SDL feeds it silence until the ring exists.
-static AudioOutDevice* sdlOpen(int rate, int channels) {
+static AudioOutDevice* sdlAudioOpen(int rate, int channels) {
     if (rate <= 0 || channels <= 0) return nullptr;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "audio: %s\n", SDL_GetError());
@@ -83,7 +83,7 @@ static bool sdlCreateBuffer(AudioOutDevice* base, uint32_t ringBytes) {
     return true;
 }
 
-static void sdlClose(AudioOutDevice* base) {
+static void sdlAudioClose(AudioOutDevice* base) {
     SdlAudioDevice* dev = static_cast<SdlAudioDevice*>(base);
     SDL_CloseAudioDevice(dev->id);
     delete dev;
@@ -112,7 +112,7 @@ static void sdlUnlock(AudioOutDevice* base) {
 }
 
 const AudioOutBackend* plat_AudioOutSdl() {
-    static const AudioOutBackend backend = {"sdl",         sdlOpen, sdlCreateBuffer, sdlClose,
+    static const AudioOutBackend backend = {"sdl",         sdlAudioOpen, sdlCreateBuffer, sdlAudioClose,
                                             sdlPlayCursor, sdlLock, sdlUnlock};
     return &backend;
 }

@@ -85,6 +85,7 @@ struct GlFuncs {
     ok = ok && name;
         GL_FUNCS(GL_LOAD)
 #undef GL_LOAD
+#undef GL_FUNCS
         return ok;
     }
 };

@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-struct PlatJoy;  // an opened controller
+// An opened controller: each backend extends it with its own handles and casts back to that.
+struct PlatJoy {};
 
 // Axis slots of a reading, in the order a device reports them.
 enum PlatJoyAxis : int {

@@ -5,8 +5,8 @@ static bool nullStart() { return true; }
 static void nullStop() {}
 static int nullCount() { return 0; }
 static bool nullDescribe(int, PlatJoyInfo*) { return false; }
-static PlatJoy* nullOpen(const uint8_t*) { return nullptr; }
-static void nullClose(PlatJoy*) {}
+static PlatJoy* nullJoyOpen(const uint8_t*) { return nullptr; }
+static void nullJoyClose(PlatJoy*) {}
 static bool nullCaps(PlatJoy*, PlatJoyCaps*) { return false; }
 static bool nullAcquire(PlatJoy*) { return false; }
 static void nullUnacquire(PlatJoy*) {}
@@ -19,7 +19,7 @@ static void nullEffectCall(PlatJoy*, int) {}
 
 const PlatJoyBackend* plat_JoyBackendNull() {
     static const PlatJoyBackend backend = {
-        nullStart, nullStop, nullCount, nullDescribe, nullOpen, nullClose, nullCaps, nullAcquire,
+        nullStart, nullStop, nullCount, nullDescribe, nullJoyOpen, nullJoyClose, nullCaps, nullAcquire,
         nullUnacquire, nullRead, nullSetAutocenter, nullCreateEffect, nullUpdateEffect,
         nullStartEffect, nullEffectCall, nullEffectCall,
     };

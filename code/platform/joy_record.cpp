@@ -2,22 +2,25 @@
 
 #include <cstring>
 
-struct PlatJoy {
+struct RecordedJoy : PlatJoy {
     int device;
 };
+
+static const RecordedJoy* recordedJoy(const PlatJoy* p) { return static_cast<const RecordedJoy*>(p); }
 
 static JoyRecorder g_rec;
 
 JoyRecorder& plat_JoyRecorder() { return g_rec; }
 
 static JoyRecordDevice* deviceOf(const PlatJoy* p) {
-    bool valid = p && p->device >= 0 && p->device < static_cast<int>(g_rec.devices.size());
-    return valid ? &g_rec.devices[p->device] : nullptr;
+    int device = p ? recordedJoy(p)->device : -1;
+    bool valid = device >= 0 && device < static_cast<int>(g_rec.devices.size());
+    return valid ? &g_rec.devices[device] : nullptr;
 }
 
 static void record(JoyRecordCallKind kind, const PlatJoy* p, int effect, const PlatEffect& fx = {},
                    unsigned changed = 0) {
-    g_rec.calls.push_back({kind, p ? p->device : -1, effect, fx, changed});
+    g_rec.calls.push_back({kind, p ? recordedJoy(p)->device : -1, effect, fx, changed});
 }
 
 static bool validEffect(int id) { return id >= 0 && id < static_cast<int>(g_rec.effects.size()); }
@@ -38,7 +41,7 @@ static PlatJoy* recOpen(const uint8_t instanceId[16]) {
         if (std::memcmp(d.info.instanceId, instanceId, 16) != 0) continue;
         if (d.openFails) return nullptr;
         g_rec.openHandles++;
-        return new PlatJoy{i};
+        return new RecordedJoy{{}, i};
     }
     return nullptr;
 }
@@ -46,7 +49,7 @@ static PlatJoy* recOpen(const uint8_t instanceId[16]) {
 static void recClose(PlatJoy* p) {
     if (!p) return;
     g_rec.openHandles--;
-    delete p;
+    delete recordedJoy(p);
 }
 
 static bool recCaps(PlatJoy* p, PlatJoyCaps* out) {

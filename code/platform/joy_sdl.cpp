@@ -11,10 +11,12 @@
 #include "platform/bytes.h"
 #include "platform/joy.h"
 
-struct PlatJoy {
+struct SdlJoy : PlatJoy {
     SDL_Joystick* joy = nullptr;
     SDL_Haptic* haptic = nullptr;  // opened on the first effect call
 };
+
+static SdlJoy* sdlJoy(PlatJoy* p) { return static_cast<SdlJoy*>(p); }
 
 static bool sdlStart() {
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
@@ -51,47 +53,47 @@ static bool sdlDescribe(int index, PlatJoyInfo* out) {
     return true;
 }
 
-static PlatJoy* sdlOpen(const uint8_t instanceId[16]) {
+static PlatJoy* sdlJoyOpen(const uint8_t instanceId[16]) {
     int n = sdlCount();
     for (int i = 0; i < n; i++) {
         PlatJoyInfo info;
         if (!sdlDescribe(i, &info) || std::memcmp(info.instanceId, instanceId, 16) != 0) continue;
         SDL_Joystick* joy = SDL_JoystickOpen(i);
         if (!joy) return nullptr;
-        PlatJoy* p = new PlatJoy;
+        SdlJoy* p = new SdlJoy;
         p->joy = joy;
         return p;
     }
     return nullptr;
 }
 
-static void sdlClose(PlatJoy* p) {
+static void sdlJoyClose(PlatJoy* p) {
     if (!p) return;
-    if (p->haptic) SDL_HapticClose(p->haptic);
-    SDL_JoystickClose(p->joy);
-    delete p;
+    if (sdlJoy(p)->haptic) SDL_HapticClose(sdlJoy(p)->haptic);
+    SDL_JoystickClose(sdlJoy(p)->joy);
+    delete sdlJoy(p);
 }
 
 static bool sdlCaps(PlatJoy* p, PlatJoyCaps* out) {
-    int axes = std::clamp(SDL_JoystickNumAxes(p->joy), 0, static_cast<int>(PLAT_AXIS_COUNT));
-    out->attached = SDL_JoystickGetAttached(p->joy) == SDL_TRUE;
+    int axes = std::clamp(SDL_JoystickNumAxes(sdlJoy(p)->joy), 0, static_cast<int>(PLAT_AXIS_COUNT));
+    out->attached = SDL_JoystickGetAttached(sdlJoy(p)->joy) == SDL_TRUE;
     out->axisMask = (1u << axes) - 1;
-    out->hats = std::clamp(SDL_JoystickNumHats(p->joy), 0, PLAT_JOY_HATS);
-    out->buttons = std::clamp(SDL_JoystickNumButtons(p->joy), 0, PLAT_JOY_BUTTONS);
-    out->forceFeedback = SDL_WasInit(SDL_INIT_HAPTIC) && SDL_JoystickIsHaptic(p->joy) == 1;
+    out->hats = std::clamp(SDL_JoystickNumHats(sdlJoy(p)->joy), 0, PLAT_JOY_HATS);
+    out->buttons = std::clamp(SDL_JoystickNumButtons(sdlJoy(p)->joy), 0, PLAT_JOY_BUTTONS);
+    out->forceFeedback = SDL_WasInit(SDL_INIT_HAPTIC) && SDL_JoystickIsHaptic(sdlJoy(p)->joy) == 1;
     return true;
 }
 
 static SDL_Haptic* haptic(PlatJoy* p) {
-    if (!p->haptic && SDL_WasInit(SDL_INIT_HAPTIC)) p->haptic = SDL_HapticOpenFromJoystick(p->joy);
-    return p->haptic;
+    if (!sdlJoy(p)->haptic && SDL_WasInit(SDL_INIT_HAPTIC)) sdlJoy(p)->haptic = SDL_HapticOpenFromJoystick(sdlJoy(p)->joy);
+    return sdlJoy(p)->haptic;
 }
 
-static bool sdlAcquire(PlatJoy* p) { return SDL_JoystickGetAttached(p->joy) == SDL_TRUE; }
+static bool sdlAcquire(PlatJoy* p) { return SDL_JoystickGetAttached(sdlJoy(p)->joy) == SDL_TRUE; }
 
 // Letting the device go silences it, as losing the foreground does.
 static void sdlUnacquire(PlatJoy* p) {
-    if (p->haptic) SDL_HapticStopAll(p->haptic);
+    if (sdlJoy(p)->haptic) SDL_HapticStopAll(sdlJoy(p)->haptic);
 }
 
 static uint32_t hatToHundredths(Uint8 hat) {
@@ -110,14 +112,14 @@ static uint32_t hatToHundredths(Uint8 hat) {
 
 static bool sdlRead(PlatJoy* p, PlatJoyReading* out) {
     SDL_JoystickUpdate();
-    if (SDL_JoystickGetAttached(p->joy) != SDL_TRUE) return false;
+    if (SDL_JoystickGetAttached(sdlJoy(p)->joy) != SDL_TRUE) return false;
     PlatJoyCaps caps;
     sdlCaps(p, &caps);
     *out = plat_JoyNeutralReading();
     for (int a = 0; a < PLAT_AXIS_COUNT; a++)
-        if (caps.axisMask & (1u << a)) out->axis[a] = SDL_JoystickGetAxis(p->joy, a) + 0x8000;
-    for (int h = 0; h < caps.hats; h++) out->hat[h] = hatToHundredths(SDL_JoystickGetHat(p->joy, h));
-    for (int b = 0; b < caps.buttons; b++) out->button[b] = SDL_JoystickGetButton(p->joy, b) != 0;
+        if (caps.axisMask & (1u << a)) out->axis[a] = SDL_JoystickGetAxis(sdlJoy(p)->joy, a) + 0x8000;
+    for (int h = 0; h < caps.hats; h++) out->hat[h] = hatToHundredths(SDL_JoystickGetHat(sdlJoy(p)->joy, h));
+    for (int b = 0; b < caps.buttons; b++) out->button[b] = SDL_JoystickGetButton(sdlJoy(p)->joy, b) != 0;
     return true;
 }
 
@@ -191,16 +193,16 @@ static bool sdlStartEffect(PlatJoy* p, int id) {
 }
 
 static void sdlStopEffect(PlatJoy* p, int id) {
-    if (p->haptic) SDL_HapticStopEffect(p->haptic, id);
+    if (sdlJoy(p)->haptic) SDL_HapticStopEffect(sdlJoy(p)->haptic, id);
 }
 
 static void sdlDestroyEffect(PlatJoy* p, int id) {
-    if (p->haptic) SDL_HapticDestroyEffect(p->haptic, id);
+    if (sdlJoy(p)->haptic) SDL_HapticDestroyEffect(sdlJoy(p)->haptic, id);
 }
 
 const PlatJoyBackend* plat_JoyBackendSdl() {
     static const PlatJoyBackend backend = {
-        sdlStart, sdlStop, sdlCount, sdlDescribe, sdlOpen, sdlClose, sdlCaps, sdlAcquire,
+        sdlStart, sdlStop, sdlCount, sdlDescribe, sdlJoyOpen, sdlJoyClose, sdlCaps, sdlAcquire,
         sdlUnacquire, sdlRead, sdlSetAutocenter, sdlCreateEffect, sdlUpdateEffect, sdlStartEffect,
         sdlStopEffect, sdlDestroyEffect,
     };

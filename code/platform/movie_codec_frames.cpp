@@ -23,7 +23,7 @@
 namespace {
 
 constexpr uint32_t kHeaderBytes = 20, kMaxSide = 2048, kMaxRate = 240;
-constexpr uint8_t kMagic[4] = {'F', 'R', 'M', '0'};
+constexpr uint8_t kFramesMagic[4] = {'F', 'R', 'M', '0'};
 
 struct FrameMovie : PlatMovie {
     int file = -1;
@@ -51,7 +51,7 @@ bool readHeader(int file, FrameMovie* m) {
     m->height = r.u32();
     m->rate = r.u32();
     m->frames = r.u32();
-    if (!r.ok() || std::memcmp(magic, kMagic, 4) != 0 || m->width < 1 || m->width > kMaxSide || m->height < 1 ||
+    if (!r.ok() || std::memcmp(magic, kFramesMagic, 4) != 0 || m->width < 1 || m->width > kMaxSide || m->height < 1 ||
         m->height > kMaxSide || m->rate < 1 || m->rate > kMaxRate || m->frames < 1)
         return false;
     m->frameBytes = m->width * m->height * 4;

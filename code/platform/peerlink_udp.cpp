@@ -51,7 +51,7 @@
 
 namespace {
 
-constexpr uint16_t kMagic = 0x7E55;
+constexpr uint16_t kPeerMagic = 0x7E55;
 constexpr uint8_t kVersion = 1;
 enum : uint8_t {
     T_ENUM_REQUEST = 1, T_ENUM_ANSWER, T_JOIN_REQUEST, T_JOIN_ANSWER, T_DATA, T_ACK, T_KEEPALIVE, T_PLAYER,
@@ -176,7 +176,7 @@ bool readDatagram(const uint8_t* bytes, int length, Datagram& d) {
     const uint16_t magic = r.u16();
     const uint8_t version = r.u8();
     d.type = r.u8();
-    if (magic != kMagic || version != kVersion || d.type < T_ENUM_REQUEST || d.type > T_LAST) return false;
+    if (magic != kPeerMagic || version != kVersion || d.type < T_ENUM_REQUEST || d.type > T_LAST) return false;
     return readBody(r, d) && r.ok() && r.remaining() == 0;
 }
 
@@ -185,7 +185,7 @@ struct Writer {
     std::vector<uint8_t> bytes;
     Writer() = default;   // a body without a head
     explicit Writer(uint8_t type) {
-        u16(kMagic);
+        u16(kPeerMagic);
         bytes.push_back(kVersion);
         bytes.push_back(type);
     }

@@ -6,7 +6,7 @@
 #include <new>
 
 
-static int nullOpen(UdpSocket** out) {
+static int nullUdpOpen(UdpSocket** out) {
     *out = new (std::nothrow) UdpSocket{-1, 0};
     return *out ? UDP_OK : UDP_ENOBUFS;
 }
@@ -31,15 +31,15 @@ static int nullReceiveFrom(UdpSocket*, void*, int, int* length, uint32_t* addres
     return UDP_EWOULDBLOCK;
 }
 static int nullPendingBytes(UdpSocket*) { return 0; }
-static int nullClose(UdpSocket* s) {
+static int nullUdpClose(UdpSocket* s) {
     delete s;
     return UDP_OK;
 }
 static uint32_t nullLookupHost(const char*) { return 0; }
 
 const UdpBackend* plat_UdpNull() {
-    static const UdpBackend backend = {"null", nullOpen, nullBind, nullLocalPort, nullSetBroadcast,
+    static const UdpBackend backend = {"null", nullUdpOpen, nullBind, nullLocalPort, nullSetBroadcast,
                                        nullSetBufferSize, nullGetBufferSize, nullSendTo, nullReceiveFrom,
-                                       nullPendingBytes, nullClose, nullLookupHost, nullptr, nullptr, nullptr};
+                                       nullPendingBytes, nullUdpClose, nullLookupHost, nullptr, nullptr, nullptr};
     return &backend;
 }

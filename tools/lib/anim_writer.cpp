@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "character/animmap.h"
+#include "character/animmap.h"  // links nothing: the map's scramble seed
 #include "platform/bytes.h"
 #include "textbank_writer.h"
 

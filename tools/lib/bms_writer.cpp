@@ -10,6 +10,7 @@
 #include "sample_movement.h"
 #include "sample_range.h"
 #include "sample_scenery.h"
+#include "sample_units.h"
 #include "sample_wrecks.h"
 #include "platform/bytes.h"
 #include "sample_ord.h"
@@ -18,7 +19,7 @@ namespace fixtures {
 
 namespace {
 
-void putText(uint8_t* dst, size_t room, const std::string& text) {
+void putFixedText(uint8_t* dst, size_t room, const std::string& text) {
     std::memcpy(dst, text.data(), std::min(room, text.size()));
 }
 
@@ -43,8 +44,8 @@ void putObject(std::vector<uint8_t>& out, const BmsObject& o) {
     r[74] = o.orderValue;
     put_i32le(r + 84, o.fireInterval);
     put_i32le(r + 88, o.waypointId);
-    putText(r + 109, 8, o.aiName);
-    putText(r + 117, 31, o.markerName);
+    putFixedText(r + 109, 8, o.aiName);
+    putFixedText(r + 117, 31, o.markerName);
     r[149] = o.linkNumber;
     put_i32le(r + 156, o.searchRange);
     put_i32le(r + 160, o.goalId);
@@ -58,8 +59,8 @@ std::vector<uint8_t> bmsFile(const BmsMission& m) {
     uint8_t* h = out.data();
     std::memcpy(h, "BMS", 3);
     h[3] = static_cast<uint8_t>(m.version);
-    putText(h + 4, 63, m.name);
-    putText(h + 68, 15, m.terrain);
+    putFixedText(h + 4, 63, m.name);
+    putFixedText(h + 68, 15, m.terrain);
     put_i32le(h + 132, m.terrainWord);
     put_u32le(h + 136, m.flags);
     const std::vector<BmsObject>* arrays[4] = {&m.items, &m.decorations, &m.markers, &m.people};
@@ -121,8 +122,15 @@ std::vector<uint8_t> bmsFile(const BmsMission& m) {
     return out;
 }
 
+BmsObject bmsObjectAt(int32_t itemId, int32_t missionId, int32_t x, int32_t y, int32_t z) {
+    BmsObject o;
+    o.itemId = itemId;
+    o.missionId = missionId;
+    o.pos[0] = x * U, o.pos[1] = y * U, o.pos[2] = z * U;
+    return o;
+}
+
 BmsMission sampleMission() {
-    constexpr int32_t U = 0x10000;
     BmsMission m;
     m.name = "Sample Mission";
     BmsObject jeep;

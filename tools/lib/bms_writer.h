@@ -72,6 +72,9 @@ struct BmsMission {
 
 std::vector<uint8_t> bmsFile(const BmsMission& mission);
 
+// An object of the item at a place given in whole world units.
+BmsObject bmsObjectAt(int32_t itemId, int32_t missionId, int32_t x, int32_t y, int32_t z);
+
 // The sample data's mission on the sample terrain map ("sample.bms").
 BmsMission sampleMission();
 bool sample_AddMission(const std::string& dir);

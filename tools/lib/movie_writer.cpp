@@ -1,6 +1,6 @@
 #include "movie_writer.h"
 
-#include "engine/bytes.h"
+#include "platform/bytes.h"
 
 namespace fixtures {
 

@@ -13,7 +13,7 @@ constexpr uint32_t kSbfHead = 24;
 constexpr uint32_t kSbfRecord = 32;
 constexpr uint32_t kScriptHead = 28;
 
-void appendU32(Bytes& b, uint32_t v) {
+void appendScriptU32(Bytes& b, uint32_t v) {
     const size_t at = b.size();
     b.resize(at + 4);
     put_u32le(b.data() + at, v);
@@ -42,8 +42,8 @@ Bytes sbfBank(uint32_t format, const std::vector<SbfSegmentSpec>& segments) {
 
 Bytes sbfPcm8Chunk(const std::vector<uint8_t>& stereo, uint8_t shiftLeft, uint8_t shiftRight) {
     Bytes out;
-    appendU32(out, static_cast<uint32_t>(stereo.size()));
-    appendU32(out, uint32_t(shiftLeft) | uint32_t(shiftRight) << 8);
+    appendScriptU32(out, static_cast<uint32_t>(stereo.size()));
+    appendScriptU32(out, uint32_t(shiftLeft) | uint32_t(shiftRight) << 8);
     out.insert(out.end(), stereo.begin(), stereo.end());
     return out;
 }
@@ -56,7 +56,7 @@ ScriptCode& ScriptCode::u8(uint8_t v) {
 ScriptCode& ScriptCode::u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
 
 ScriptCode& ScriptCode::u32(uint32_t v) {
-    appendU32(code_, v);
+    appendScriptU32(code_, v);
     return *this;
 }
 
@@ -111,8 +111,8 @@ Bytes blockBytes(const ScriptBlockSpec& b, const std::vector<std::pair<size_t, u
     put_u32le(out.data() + 52, static_cast<uint32_t>(b.pointers.size()));
     put_u32le(out.data() + 60, b.paramOffset);
     put_u32le(out.data() + 64, blockOffset(b, b.eventLabel));
-    for (const std::string& s : b.states) appendU32(out, blockOffset(b, s));
-    for (uint32_t ptr : b.pointers) appendU32(out, ptr);
+    for (const std::string& s : b.states) appendScriptU32(out, blockOffset(b, s));
+    for (uint32_t ptr : b.pointers) appendScriptU32(out, ptr);
     Bytes code = b.code.bytes();
     for (const auto& [at, value] : patches) put_u32le(code.data() + at, value);
     out.insert(out.end(), code.begin(), code.end());

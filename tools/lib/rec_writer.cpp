@@ -11,7 +11,7 @@ void putWord(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 // A text field of `size` bytes: the text cut to size - 1, then zeros.
-void putText(std::vector<uint8_t>& out, const std::string& text, size_t size) {
+void putPaddedText(std::vector<uint8_t>& out, const std::string& text, size_t size) {
     for (size_t i = 0; i < size; ++i) out.push_back(i + 1 < size && i < text.size() ? uint8_t(text[i]) : 0);
 }
 
@@ -19,10 +19,10 @@ void putText(std::vector<uint8_t>& out, const std::string& text, size_t size) {
 
 std::vector<uint8_t> makeRecording(const Recording& r) {
     std::vector<uint8_t> out;
-    putText(out, r.playerName, 16);
+    putPaddedText(out, r.playerName, 16);
     putWord(out, uint32_t(r.face));
     putWord(out, uint32_t(r.faceKind));
-    putText(out, r.missionFile, 36);
+    putPaddedText(out, r.missionFile, 36);
     putWord(out, uint32_t(r.progress));
     putWord(out, uint32_t(r.gpsIcons));
     for (const RecCommand& c : r.commands) {

@@ -1,12 +1,11 @@
 #include "sample_ai.h"
 
 #include "model_writer.h"
+#include "sample_units.h"
 
 namespace fixtures {
 
 namespace {
-
-constexpr int32_t U = 0x10000;
 
 BmsObject marker(int32_t id, int32_t x, int32_t y) {
     BmsObject m;

@@ -1,11 +1,11 @@
 #include "sample_ord.h"
 
 #include "model_writer.h"
+#include "sample_units.h"
 
 namespace fixtures {
 
 namespace {
-constexpr int32_t U = 0x10000;
 constexpr int32_t kSoldierItem = 10;  // the sample soldier's item id
 }  // namespace
 

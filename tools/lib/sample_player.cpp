@@ -2,12 +2,11 @@
 
 #include "anim_writer.h"
 #include "sample_anims.h"
+#include "sample_units.h"
 
 namespace fixtures {
 
 namespace {
-
-constexpr int32_t U = 0x10000;
 
 // A looping sequence of the sample rig moving `dx` half units a step at the given height.
 std::vector<uint8_t> loop(uint32_t frames, float degrees, float dx, float top, uint32_t events, float dz = 0.0f) {

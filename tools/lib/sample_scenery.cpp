@@ -3,20 +3,11 @@
 #include <string>
 
 #include "model_writer.h"
+#include "sample_units.h"
 
 namespace fixtures {
 
 namespace {
-
-constexpr int32_t U = 0x10000;
-
-BmsObject object(int32_t itemId, int32_t missionId, int32_t x, int32_t y, int32_t z) {
-    BmsObject o;
-    o.itemId = itemId;
-    o.missionId = missionId;
-    o.pos[0] = x * U, o.pos[1] = y * U, o.pos[2] = z * U;
-    return o;
-}
 
 ItemDefBlock scenery(const std::string& name, int32_t id, const std::string& type, const std::string& graphic,
                      const std::string& ai, const std::string& render, const std::string& move,
@@ -55,25 +46,25 @@ void sample_AddSceneryModels(std::vector<PffWriterEntry>& entries) {
 }
 
 void sample_AddSceneryObjects(BmsMission& m) {
-    m.decorations.push_back(object(8190, kSampleTreeMission, 200, -40, 20));
-    m.decorations.push_back(object(8191, kSampleCraneMission, 210, -40, 20));
-    m.decorations.push_back(object(8192, kSampleCraneMission + 1, 210, -40, 20));
-    m.decorations.push_back(object(8193, kSampleTowerMission, 220, -40, 20));
-    m.items.push_back(object(8194, kSampleLocoMission, 230, -60, 20));
-    m.items.push_back(object(8195, 0, 230, -64, 20));
+    m.decorations.push_back(bmsObjectAt(8190, kSampleTreeMission, 200, -40, 20));
+    m.decorations.push_back(bmsObjectAt(8191, kSampleCraneMission, 210, -40, 20));
+    m.decorations.push_back(bmsObjectAt(8192, kSampleCraneMission + 1, 210, -40, 20));
+    m.decorations.push_back(bmsObjectAt(8193, kSampleTowerMission, 220, -40, 20));
+    m.items.push_back(bmsObjectAt(8194, kSampleLocoMission, 230, -60, 20));
+    m.items.push_back(bmsObjectAt(8195, 0, 230, -64, 20));
     for (int32_t i = 0; i < 3; ++i) {
-        BmsObject bird = object(8196, i == 0 ? kSampleFlockMission : 0, 200 + 4 * i, -70, 64);
+        BmsObject bird = bmsObjectAt(8196, i == 0 ? kSampleFlockMission : 0, 200 + 4 * i, -70, 64);
         bird.group = 9;
         m.items.push_back(bird);
     }
-    BmsObject diver = object(8197, kSampleDiverMission, 100, -72, 20);  // on the pit's shore, facing it
+    BmsObject diver = bmsObjectAt(8197, kSampleDiverMission, 100, -72, 20);  // on the pit's shore, facing it
     diver.heading = 180;
     m.items.push_back(diver);
-    m.items.push_back(object(8198, kSamplePredatorMission, 100, -95, 2));
-    BmsObject light = object(8199, kSampleSearchlightMission, 240, -40, 24);
+    m.items.push_back(bmsObjectAt(8198, kSamplePredatorMission, 100, -95, 2));
+    BmsObject light = bmsObjectAt(8199, kSampleSearchlightMission, 240, -40, 24);
     light.side = 2;
     m.items.push_back(light);
-    m.items.push_back(object(8200, kSampleGunMission, 250, -40, 20));
+    m.items.push_back(bmsObjectAt(8200, kSampleGunMission, 250, -40, 20));
 }
 
 }  // namespace fixtures

@@ -1,12 +1,12 @@
 #include "sample_wrecks.h"
 
 #include "model_writer.h"
+#include "sample_units.h"
 
 namespace fixtures {
 
 namespace {
 
-constexpr int32_t U = 0x10000;
 constexpr int32_t kWreckParts = 5;
 
 }  // namespace
@@ -24,18 +24,6 @@ MdlFile sampleWreckModel() {
     f.points.push_back({-U, 0, U, 0, "FIRE"});
     return f;
 }
-
-namespace {
-
-BmsObject object(int32_t itemId, int32_t missionId, int32_t x, int32_t y, int32_t z) {
-    BmsObject o;
-    o.itemId = itemId;
-    o.missionId = missionId;
-    o.pos[0] = x * U, o.pos[1] = y * U, o.pos[2] = z * U;
-    return o;
-}
-
-}  // namespace
 
 std::vector<ItemDefBlock> sampleWreckItemDefs() {
     const std::pair<std::string, std::string> parts = {"husk_sub_part_types", "1_CHUNK_S 2_CHUNK_M 3_WHEEL 4_ROCK_S"};
@@ -67,17 +55,17 @@ void sample_AddWreckModels(std::vector<PffWriterEntry>& entries) {
 }
 
 void sample_AddWreckObjects(BmsMission& m) {
-    m.items.push_back(object(3110, kSampleBarrelMission, 130, 130, 20));
-    m.items.push_back(object(1210, kSampleTruckMission, 140, 130, 24));
-    m.items.push_back(object(1220, kSampleBoatMission, 100, -100, 5));
-    m.decorations.push_back(object(2350, kSampleGlassMission, 150, 130, 20));
-    BmsObject first = object(4010, kSampleSquibMission, 130, 150, 20);
+    m.items.push_back(bmsObjectAt(3110, kSampleBarrelMission, 130, 130, 20));
+    m.items.push_back(bmsObjectAt(1210, kSampleTruckMission, 140, 130, 24));
+    m.items.push_back(bmsObjectAt(1220, kSampleBoatMission, 100, -100, 5));
+    m.decorations.push_back(bmsObjectAt(2350, kSampleGlassMission, 150, 130, 20));
+    BmsObject first = bmsObjectAt(4010, kSampleSquibMission, 130, 150, 20);
     first.goalId = kSampleSquibMission + 1;
-    BmsObject second = object(4010, kSampleSquibMission + 1, 136, 150, 20);
+    BmsObject second = bmsObjectAt(4010, kSampleSquibMission + 1, 136, 150, 20);
     second.goalId = kSampleSquibMission + 2;
     m.markers.push_back(first);
     m.markers.push_back(second);
-    m.markers.push_back(object(4000, kSampleSquibMission + 2, 140, 150, 20));
+    m.markers.push_back(bmsObjectAt(4000, kSampleSquibMission + 2, 140, 150, 20));
 }
 
 }  // namespace fixtures

@@ -92,7 +92,7 @@ struct ShotObjects {
 };
 ShotObjects* g_objects = nullptr;
 
-ModelNode* readModel(const MdlFile& file) {
+ModelNode* sceneModel(const MdlFile& file) {
     const std::vector<uint8_t> bytes = mdl_Write(file);
     ModelNode* node = new ModelNode{};
     if (model_ReadMemory(node, bytes.data(), bytes.size()) != 0) {
@@ -142,8 +142,8 @@ DCB* placeObject(DCB* o, const char* name, ItemDef* def, ModelNode* model, doubl
 }
 
 bool placeObjects(const SceneShotOptions& o, ShotObjects* objects) {
-    objects->house = readModel(mdl_SampleBuilding("SAMPLEHOUSE.TGA"));
-    objects->person = readModel(mdl_SamplePerson("SOLD01.TGA"));
+    objects->house = sceneModel(mdl_SampleBuilding("SAMPLEHOUSE.TGA"));
+    objects->person = sceneModel(mdl_SamplePerson("SOLD01.TGA"));
     if (!objects->house || !objects->person || dcb_AllocArrays() != 1) return false;
     dcb_ClearAll();
     objects->houseDef.category = ITEM_BUILDING;

@@ -27,14 +27,14 @@ void shot_SetScene(int width, int height, float distance) {
 
 namespace {
 const std::vector<uint8_t>* g_modelBytes = nullptr;
-int32_t readModel(ModelNode* node, const char*) {
+int32_t readShotModel(ModelNode* node, const char*) {
     return g_modelBytes ? model_ReadMemory(node, g_modelBytes->data(), g_modelBytes->size()) : 0;
 }
 }  // namespace
 
 ModelNode* shot_LoadModel(const std::vector<uint8_t>* bytes, int width, int height, float distance) {
     g_modelBytes = bytes;
-    model_SetReader(readModel);
+    model_SetReader(readShotModel);
     r3d_MissionInit(100.0f);
     model_InitSystem(0x6);
     ModelNode* node = model_Load("SHOTMODEL", nullptr);

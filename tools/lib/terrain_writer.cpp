@@ -7,6 +7,7 @@
 #include "engine/bytes.h"
 #include "image8_writer.h"
 #include "image_fixtures.h"
+#include "render_textures.h"
 #include "sample_terrain_pictures.h"
 #include "textbank_writer.h"
 
@@ -227,12 +228,6 @@ uint8_t sampleHeight(int row, int col) {
     int dr = row - 100, dc = col - 100;
     if (dr * dr + dc * dc < 400) return 0;
     return 40;
-}
-
-std::vector<uint8_t> greyPalette() {
-    std::vector<uint8_t> p(768);
-    for (int i = 0; i < 256; ++i) p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = static_cast<uint8_t>(i);
-    return p;
 }
 
 bool writeText(const std::string& path, const std::string& text) {
