@@ -498,19 +498,10 @@ namespace {
 // dozen. A section holds one value per key, so each known key is found at most once.
 class PtlKeySet {
 public:
-    explicit PtlKeySet(std::vector<std::string> names) : names_(std::move(names)) {
-        size_t size = 16;
-        while (size < names_.size() * 4) size *= 2;
-        mask_ = size - 1;
-        slots_.assign(size, 0);
-        for (size_t i = 0; i < names_.size(); ++i) {
-            hashes_.push_back(DefKey::Hash(names_[i]));
-            size_t at = hashes_[i] & mask_;
-            while (slots_[at]) at = (at + 1) & mask_;
-            slots_[at] = static_cast<uint16_t>(i + 1);
-        }
+    explicit PtlKeySet(const std::vector<std::string>& names) {
+        index_.Reserve(names.size());
+        for (size_t i = 0; i < names.size(); ++i) index_.Insert(names[i], static_cast<uint16_t>(i));
     }
-    size_t size() const { return names_.size(); }
     // The values a section holds of the first N keys (N at least the set's size); keys outside
     // the set are passed over.
     template <size_t N>
@@ -522,22 +513,15 @@ public:
     template <size_t N>
     void Find(const DefSection& s, Found<N>* found) const {
         for (const DefValue& v : s.values) {
-            for (size_t at = v.hash & mask_; slots_[at]; at = (at + 1) & mask_) {
-                const size_t i = slots_[at] - 1u;
-                if (i < N && hashes_[i] == v.hash && names_[i] == v.name) {
-                    found->value[i] = &v;
-                    found->present[i / 64] |= uint64_t(1) << (i % 64);
-                    break;
-                }
-            }
+            const uint16_t* known = index_.Find(v.name, v.hash);
+            if (!known || *known >= N) continue;
+            found->value[*known] = &v;
+            found->present[*known / 64] |= uint64_t(1) << (*known % 64);
         }
     }
 
 private:
-    std::vector<std::string> names_;
-    std::vector<uint64_t> hashes_;
-    std::vector<uint16_t> slots_;
-    size_t mask_ = 0;
+    PtlNameIndex<uint16_t> index_;  // a key's name to its number (DefValue::hash is the index's hash)
 };
 
 // The particle reader's keys. First those read one by one, then the plain reals and three-real
@@ -603,7 +587,7 @@ const PtlKeySet& ptlParticleKeys() {
         for (int n = 1; n <= 4; ++n) names.push_back("graphic" + std::to_string(n));
         for (int n = 0; n <= 4; ++n)
             for (const char* k : kPtlLookKeyNames) names.push_back(n ? "g" + std::to_string(n) + "_" + k : k);
-        return PtlKeySet(std::move(names));
+        return PtlKeySet(names);
     }();
     return set;
 }
@@ -616,7 +600,6 @@ using PtlParticleFound = PtlKeySet::Found<kPkCount>;
 
 // The keys a particle and each of its graphics share, over what the record already holds (`look`
 // is a ParticleDefData or a ParticleGraphic, its look keys found from `first` on).
-
 template <typename Look>
 void ptlReadLook(const PtlParticleFound& found, size_t first, Look* look) {
     auto k = [&](PtlLookKey key) { return found[first + key]; };
@@ -729,7 +712,7 @@ void particle_ReadTableSection(const DefSection& s, TableDef* t) {
     static const PtlKeySet keys = [] {
         std::vector<std::string> names{"id"};
         for (int line = 1; line <= 32; ++line) names.push_back("tl" + std::to_string(line));
-        return PtlKeySet(std::move(names));
+        return PtlKeySet(names);
     }();
     PtlKeySet::Found<33> k;
     keys.Find(s, &k);

@@ -51,12 +51,15 @@ public:
     static uint64_t Hash(std::string_view key) { return ptl_HashName(key); }
 
     // The value under `key` (whose hash is `hash`), or null.
-    T* Find(std::string_view key, uint64_t hash) {
+    const T* Find(std::string_view key, uint64_t hash) const {
         if (slots_.empty()) return nullptr;
         const size_t mask = slots_.size() - 1;
         for (size_t at = hash & mask; slots_[at].used; at = (at + 1) & mask)
             if (slots_[at].hash == hash && slots_[at].key == key) return &slots_[at].value;
         return nullptr;
+    }
+    T* Find(std::string_view key, uint64_t hash) {
+        return const_cast<T*>(std::as_const(*this).Find(key, hash));
     }
     T* Find(std::string_view key) { return Find(key, Hash(key)); }
 
