@@ -10,7 +10,6 @@
 
 namespace {
 
-
 static_assert(PLACE_SLOTS == DCB_PEOPLE);
 
 PersonPlace g_places[DCB_PEOPLE];
@@ -40,6 +39,14 @@ PersonPlace placeOf(const DCB& p) {
     if (!p.def_index) return PersonPlace{0, 0, 0, 0, -1, 0, 0, 0};
     const bool allied = p.person_ext && (p.person_ext->flags & kPersonExtAllied);
     return {p.pos[0], p.pos[1], p.pos[2], p.radius, aimSlack(p), 1, p.side, static_cast<uint8_t>(allied ? 1 : 0)};
+}
+
+void setPlaceBit(PlaceSet& set, int32_t slot, bool on) {
+    const uint64_t bit = uint64_t(1) << (slot & 63);
+    if (on)
+        set.words[slot >> 6] |= bit;
+    else
+        set.words[slot >> 6] &= ~bit;
 }
 
 // A grid of square cells 2^shift raw units across, folded onto 32 x 32 buckets (cells 32 apart on
@@ -73,13 +80,7 @@ struct PlaceGrid {
         strays = PlaceSet{};
     }
     // The slot's entry now lies in `bucket` (-1: free).
-    void note(int32_t slot, int32_t bucket) {
-        const uint64_t bit = uint64_t(1) << (slot & 63);
-        if (bucket >= 0 && bucket != listedIn[slot])
-            strays.words[slot >> 6] |= bit;
-        else
-            strays.words[slot >> 6] &= ~bit;
-    }
+    void note(int32_t slot, int32_t bucket) { setPlaceBit(strays, slot, bucket >= 0 && bucket != listedIn[slot]); }
     // Whether a box of the given cell spans (1 = one cell) is worth listing cells for.
     static bool fits(int64_t spanX, int64_t spanY, int64_t most) { return spanX <= most && spanY <= most; }
     void gather(int64_t cx0, int64_t cy0, int64_t cx1, int64_t cy1, PlaceSet* out) const {
@@ -87,8 +88,7 @@ struct PlaceGrid {
         for (int64_t cx = cx0; cx <= cx1; ++cx)
             for (int64_t cy = cy0; cy <= cy1; ++cy) {
                 const int32_t b = fold(cx) * kFold + fold(cy);
-                for (int32_t k = first[b]; k < first[b + 1]; ++k)
-                    out->words[slots[k] >> 6] |= uint64_t(1) << (slots[k] & 63);
+                for (int32_t k = first[b]; k < first[b + 1]; ++k) setPlaceBit(*out, slots[k], true);
             }
     }
 };
@@ -101,14 +101,6 @@ PlaceGrid makePlaceGrid(int32_t shift) {
 
 PlaceGrid g_fineGrid = makePlaceGrid(18);     // 4 units: the keep-apart reach
 PlaceGrid g_coarseGrid = makePlaceGrid(20);   // 16 units: target scan reaches
-
-void setPlaceBit(PlaceSet& set, int32_t slot, bool on) {
-    const uint64_t bit = uint64_t(1) << (slot & 63);
-    if (on)
-        set.words[slot >> 6] |= bit;
-    else
-        set.words[slot >> 6] &= ~bit;
-}
 
 bool g_placesFiled = false;  // whether the grids and sets hold the copy of this tick
 
