@@ -26,12 +26,12 @@
 #include "character/cmd.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
+#include "engine/util.h"
 #include "engine/wsnd.h"
 #include "gfx/ghw.h"
 #include "gfx/light.h"
 #include "gfx/r3d.h"
 #include "multiplayer/server.h"
-#include "render/render_util.h"
 #include "render/trn.h"
 #include "world/world_env.h"
 
@@ -56,11 +56,11 @@ int32_t saturateFinite(double v) {
 }
 
 int32_t scaled(const char* s, int64_t factor) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(render_WordInt(s)) * factor, INT32_MIN, INT32_MAX));
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(util_ReadInt(s).value) * factor, INT32_MIN, INT32_MAX));
 }
 
 uint32_t rgb(const TokenLine* line) {
-    auto a = [line](int i) { return i < line->count ? static_cast<uint32_t>(render_WordInt(line->word[i])) : 0u; };
+    auto a = [line](int i) { return i < line->count ? static_cast<uint32_t>(util_ReadInt(line->word[i]).value) : 0u; };
     return (a(1) << 16) + (a(2) << 8) + a(3);
 }
 
@@ -214,9 +214,9 @@ int32_t env_ParseLine(const TokenLine* line, int32_t lineNumber) {
         }
         s.terrainInverse = inv;
     } else if (is("sun_slope")) {
-        s.sunSlope = render_WordInt(a1);
+        s.sunSlope = util_ReadInt(a1).value;
     } else if (is("fog_type")) {
-        s.fogType = render_WordInt(a1);
+        s.fogType = util_ReadInt(a1).value;
     } else if (is("sky_height")) {
         s.skyHeight = scaled(a1, 65536);
     } else if (is("sky_speed")) {

@@ -37,7 +37,6 @@
 #include "mission/mission_env.h"
 #include "multiplayer/server.h"
 #include "render/env.h"
-#include "render/render_util.h"
 #include "render/trn.h"
 #include "render/trn_local.h"
 #include "render/trn_lod.h"
@@ -122,15 +121,15 @@ int32_t trn_ParseLine(const TokenLine* line, int32_t) {
         } else if (is("stampdown_file")) {
             str_Copy(f.stampdownFile, sizeof f.stampdownFile, arg(line, 1));
         } else if (is("stampdown_color")) {
-            f.stampdownColor = render_WordInt(arg(line, 1));
+            f.stampdownColor = util_ReadInt(arg(line, 1)).value;
         } else if (is("color_lower")) {
-            f.colorLower = render_WordInt(arg(line, 1));
+            f.colorLower = util_ReadInt(arg(line, 1)).value;
         } else if (is("color_upper")) {
-            f.colorUpper = render_WordInt(arg(line, 1));
+            f.colorUpper = util_ReadInt(arg(line, 1)).value;
         } else if (is("stampdown_radius")) {
             f.stampdownRadius = parseFix(arg(line, 1));
         } else if (is("match")) {
-            for (int i = 0; i < 4 && i + 1 < line->count; ++i) f.match[i] = static_cast<uint8_t>(render_WordInt(line->word[i + 1]));
+            for (int i = 0; i < 4 && i + 1 < line->count; ++i) f.match[i] = static_cast<uint8_t>(util_ReadInt(line->word[i + 1]).value);
         } else if (is("attrib")) {
             for (int i = 1; i <= 7 && i < line->count; ++i)
                 if (strcasecmp(line->word[i], "forceon") == 0) f.attrib |= 1;
@@ -159,27 +158,27 @@ int32_t trn_ParseLine(const TokenLine* line, int32_t) {
         str_Copy(s.tileStripSurface, sizeof s.tileStripSurface, arg(line, 1));
         util_SetExtension(s.tileStripSurface, sizeof s.tileStripSurface, "TSD");
     } else if (is("polytrn_wrapx")) {
-        s.wrapX = render_WordInt(arg(line, 1));
+        s.wrapX = util_ReadInt(arg(line, 1)).value;
     } else if (is("polytrn_wrapy")) {
-        s.wrapY = render_WordInt(arg(line, 1));
+        s.wrapY = util_ReadInt(arg(line, 1)).value;
     } else if (is("polytrn_detaildensity")) {
-        s.detailDensity = render_WordInt(arg(line, 1));
+        s.detailDensity = util_ReadInt(arg(line, 1)).value;
     } else if (is("polytrn_sectorcount")) {
-        s.sectorCount = render_WordInt(arg(line, 1));
+        s.sectorCount = util_ReadInt(arg(line, 1)).value;
     } else if (is("polytrn_scale")) {
-        s.scale = render_WordInt(arg(line, 1));
+        s.scale = util_ReadInt(arg(line, 1)).value;
     } else if (is("polytrn_origin")) {
-        s.originX = render_WordInt(arg(line, 1));
-        s.originY = render_WordInt(arg(line, 2));
+        s.originX = util_ReadInt(arg(line, 1)).value;
+        s.originY = util_ReadInt(arg(line, 2)).value;
     } else if (is("lock_topleft") || is("lock_topright") || is("lock_bottomleft") || is("lock_bottomright")) {
         int q = is("lock_topleft") ? 0 : is("lock_topright") ? 1 : is("lock_bottomleft") ? 2 : 3;
-        s.lock[q][0] = render_WordInt(arg(line, 1));
-        s.lock[q][1] = render_WordInt(arg(line, 2));
+        s.lock[q][0] = util_ReadInt(arg(line, 1)).value;
+        s.lock[q][1] = util_ReadInt(arg(line, 2)).value;
     } else if (is("polytrn_sectors")) {
         if (g_sectorLine < TRN_SECTORS) {
             int32_t n = std::min(std::max(s.sectorCount, 0), TRN_SECTORS);
             // Missing words read as 0.
-            for (int i = 0; i < n; ++i) s.sectors[g_sectorLine][i] = render_WordInt(arg(line, i + 1));
+            for (int i = 0; i < n; ++i) s.sectors[g_sectorLine][i] = util_ReadInt(arg(line, i + 1)).value;
         }
         if (g_sectorLine < INT32_MAX) ++g_sectorLine;
         s.sectorLines = g_sectorLine;
