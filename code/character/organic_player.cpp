@@ -26,6 +26,7 @@
 #include "engine/audio.h"
 #include "engine/file.h"
 #include "engine/music.h"
+#include "engine/util.h"
 #include "engine/wsnd.h"
 #include "gfx/face.h"
 #include "mission/mission.h"
@@ -151,8 +152,7 @@ void aimRay(PlayerUpdate& u) {
 bool boxMissionName(const uint8_t value[8], char out[36]) {
     char name[9] = {};
     std::memcpy(name, value, 8);
-    if (!name[0] || std::strchr(name, '/') || std::strchr(name, '\\') || std::strchr(name, ':') || std::strstr(name, ".."))
-        return false;
+    if (!name[0] || !util_IsPlainFileName(name)) return false;
     std::snprintf(out, 36, "%s.bms", name);
     return true;
 }

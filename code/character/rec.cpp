@@ -21,6 +21,7 @@
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/path.h"
+#include "engine/util.h"
 #include "frontend/controls_standin.h"
 #include "mission/cmdlink.h"
 #include "mission/mission.h"
@@ -55,11 +56,6 @@ bool readNext() {
     }
     g_rec.next = rec_DecodeCommand(bytes);
     return true;
-}
-
-// A mission name from a recording names a file of the game's folder: no separator, drive or "..".
-bool safeMissionName(const char* name) {
-    return !std::strchr(name, '/') && !std::strchr(name, '\\') && !std::strchr(name, ':') && !std::strstr(name, "..");
 }
 
 }  // namespace
@@ -148,7 +144,7 @@ int32_t rec_PlayStream(std::FILE* f, const char* fileName) {
         return 0;
     }
     const RecordingHeader h = rec_DecodeHeader(bytes);
-    if (!safeMissionName(h.missionFile)) {
+    if (!util_IsPlainFileName(h.missionFile)) {
         std::fprintf(stderr, "recording %s: mission name \"%s\" refused\n", fileName, h.missionFile);
         std::fclose(f);
         return 0;

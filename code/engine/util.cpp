@@ -1,6 +1,7 @@
 #include "engine/util.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <bit>
 #include <cpuid.h>
@@ -216,6 +217,10 @@ const char* util_BaseName(const char* path) {
     return base;
 }
 
+bool util_IsPlainFileName(const char* name) {
+    return name && !std::strpbrk(name, "/\\:") && !std::strstr(name, "..");
+}
+
 // ---------------------------------------------------------------------------------------------
 // CRC-32/MPEG-2, sixteen bytes a step: table k holds the CRC effect of a byte followed by k zero
 // bytes, so the sixteen table lookups of a step are independent of each other.
@@ -323,6 +328,13 @@ double util_ReadReal(const char* text) {
     if (digits == 0 || digits > 15 || p[digits] != 0) return std::strtod(text, nullptr);
     const double v = static_cast<double>(magnitude);
     return *text == '-' ? -v : v;
+}
+
+int32_t util_SaturateInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
 }
 
 const char* util_IntProblem(UtilIntForm form) {

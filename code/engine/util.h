@@ -51,6 +51,9 @@ int util_HasExtension(const char* name, const char* extension);
 void util_SetExtension(char* name, size_t capacity, const char* extension);
 // The part of a path after its last "\\", "/" or ":" (the whole path when it has none).
 const char* util_BaseName(const char* path);
+// True when a name from outside (a recording, a peer) names a file of the current folder only: no
+// "/", "\\" or ":" and no "..", so it cannot lead out of the game's folder.
+bool util_IsPlainFileName(const char* name);
 
 // CRC-32/MPEG-2: polynomial 0x04C11DB7 most significant bit first, initial value all ones, no
 // final inversion.
@@ -77,6 +80,8 @@ struct UtilInt {
 // the text was a whole number so that it can refuse the rest with a line naming the problem.
 UtilInt util_ReadInt(const char* text, size_t length);
 UtilInt util_ReadInt(const char* text);  // up to the terminator; null reads as ""
+// A real number truncated toward zero to 32 bits, saturated at the limits; NaN reads as 0.
+int32_t util_SaturateInt(double v);
 // The problem of a form for an error line ("not a number", ...); null for Whole.
 const char* util_IntProblem(UtilIntForm form);
 // The definition loaders' real number: the C library's conversion of the text (std::strtod, the

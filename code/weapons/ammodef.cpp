@@ -30,6 +30,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "engine/bytes.h"
 #include "engine/keywords.h"
 #include "engine/mem.h"
 #include "engine/namemap.h"
@@ -141,18 +142,8 @@ void ammoLogLine(const char* subject, const char* word, const char* param, const
     ammoLog(text);
 }
 
-void ammoCopyName(char* out, size_t capacity, const char* name) {
-    std::snprintf(out, capacity, "%s", name ? name : "");
-}
-
-// Saturating conversions of file values.
-int32_t ammoSaturate(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);  // truncates toward zero
-}
-int32_t saturateF(float v) { return ammoSaturate(static_cast<double>(v)); }
+// Saturating conversions of file values (truncated toward zero).
+int32_t saturateF(float v) { return util_SaturateInt(static_cast<double>(v)); }
 double ammoReal(const char* text) { return util_ReadReal(text); }
 // A whole number of the line being parsed. Any other text is logged against the line and reads as
 // the C library's conversion reads it: the leading digits' number ("12x" reads 12), 0 without a
@@ -166,8 +157,8 @@ int32_t toI32(const char* text) {
 long long ammoInteger(const char* text) { return toI32(text); }
 int16_t toI16(long long v) { return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v); }
 uint8_t toU8(long long v) { return static_cast<uint8_t>(v > 255 ? 255 : v < 0 ? 0 : v); }
-int32_t ammoFixed(const char* text) { return ammoSaturate(ammoReal(text) * 65536.0); }
-int32_t seconds(const char* text) { return ammoSaturate(ammoReal(text) * 62.0); }
+int32_t ammoFixed(const char* text) { return util_SaturateInt(ammoReal(text) * 65536.0); }
+int32_t seconds(const char* text) { return util_SaturateInt(ammoReal(text) * 62.0); }
 uint32_t colour(const char* r, const char* gr, const char* b) {
     return (uint32_t{toU8(ammoInteger(r))} << 16) | (uint32_t{toU8(ammoInteger(gr))} << 8) | toU8(ammoInteger(b));
 }
@@ -433,7 +424,7 @@ AmmoDef* ammodef_NewDef(const char* name) {
     d->maxYawTurnRate = -1;
     d->boresightMaxAngle = -1;
     d->recoil = 24;
-    ammoCopyName(d->name, sizeof d->name, name);
+    str_Copy(d->name, sizeof d->name, name);
     return d;
 }
 
@@ -537,7 +528,7 @@ int32_t ammodef_PlayImpact(const AmmoDef* def, int32_t tag, const ImpactInfo* im
     if (impact->model) scar_AddHit(impact->object, impact->model, impact->position, def->scarType);
     if (def->impactLightRadius != 0 && (impact->flags & kImpactVisual)) {
         const int32_t at[3] = {impact->position[0],
-                               ammoSaturate(static_cast<double>(impact->position[1]) + def->impactLightRadius / 2),
+                               util_SaturateInt(static_cast<double>(impact->position[1]) + def->impactLightRadius / 2),
                                impact->position[2]};
         const uint16_t light = light_Alloc(at, def->impactLightRadius, def->impactLightColour, LIGHT_FADE_FREE,
                                            def->impactLightDuration);

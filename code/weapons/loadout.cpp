@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <strings.h>
 
+#include "engine/bytes.h"
 #include "engine/scramble.h"
 #include "engine/text.h"
 #include "engine/util.h"
@@ -37,11 +38,6 @@ LoadoutReader g_loadout;
 
 bool loadoutSame(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-void loadoutCopyName(char* out, size_t capacity, const char* text) {
-    const size_t n = text ? strnlen(text, capacity - 1) : 0;
-    if (n) std::memcpy(out, text, n);
-    out[n] = 0;
-}
 
 // The weapon loader's reading of a number, without its line: this reader is silent, and the weapon
 // loader has logged any bad number of the same file already.
@@ -141,7 +137,7 @@ int32_t cmdShowIcon(MenuElement* e, int32_t, int32_t) {
                                            : -1;
     if (choice < 0) return 0;
     e->picture[0] = 'i';
-    loadoutCopyName(e->picture + 1, sizeof e->picture - 1, g_loadout.table[choice].name);
+    str_Copy(e->picture + 1, sizeof e->picture - 1, g_loadout.table[choice].name);
     return 1;
 }
 
@@ -172,7 +168,7 @@ int32_t cmdChangeCharacter(MenuElement*, int32_t, int32_t argument) {
 
 void loadout_Reset() {
     for (LoadoutWeapon& w : g_loadout.table) w = LoadoutWeapon{};
-    loadoutCopyName(g_loadout.table[0].name, sizeof g_loadout.table[0].name, "null");
+    str_Copy(g_loadout.table[0].name, sizeof g_loadout.table[0].name, "null");
     g_loadout.count = 1;
     g_loadout.inBlock = g_loadout.inAction = g_loadout.inRun = false;
     g_loadout.runLeft = 0;
@@ -204,7 +200,7 @@ int32_t loadout_ParseLine(const TokenLine* line, int32_t) {
         if (g_loadout.count >= kLoadoutMax) return 1;  // the table is full: stop reading
         LoadoutWeapon& w = g_loadout.table[g_loadout.count];
         w = LoadoutWeapon{};
-        loadoutCopyName(w.name, sizeof w.name, v);
+        str_Copy(w.name, sizeof w.name, v);
         g_loadout.inBlock = true;
         g_loadout.inAction = false;
         g_loadout.inRun = g_loadout.runLeft > 0;
@@ -246,7 +242,7 @@ int32_t loadout_ParseLine(const TokenLine* line, int32_t) {
     } else if (loadoutSame(key, "loadout_menu_textid")) {
         w.menuText = text_Get("WepDes", v);
     } else if (loadoutSame(key, "loadout_menu_ttdesc")) {
-        loadoutCopyName(w.tooltipName, sizeof w.tooltipName, v);
+        str_Copy(w.tooltipName, sizeof w.tooltipName, v);
     } else if (loadoutSame(key, "weapon_class")) {
         const char* const classes[4] = {"accessory", "primary", "secondary", "grenade"};
         for (int32_t i = 0; i < 4; ++i)

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "character/animmap.h"
+#include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/keywords.h"
 #include "engine/namemap.h"
@@ -215,12 +216,6 @@ private:
     static_assert(sizeof(WeaponDef::name) + 1 < sizeof text_, "the weapon's part and \"_\" always fit");
 };
 
-int32_t saturate(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 // A whole number of the line being parsed. Any other text is logged against the line and reads as
 // the C library's conversion reads it: the leading digits' number ("12x" reads 12), 0 without a
 // digit; a number beyond 32 bits is logged and kept to the nearest limit.
@@ -231,19 +226,14 @@ int32_t integer(const char* text) {
     return n.value;
 }
 double real(const char* text) { return util_ReadReal(text); }
-int32_t fixed(const char* text) { return saturate(real(text) * 65536.0); }
-int32_t degrees(const char* text) { return saturate(real(text) * kAmmoDegree); }
+int32_t fixed(const char* text) { return util_SaturateInt(real(text) * 65536.0); }
+int32_t degrees(const char* text) { return util_SaturateInt(real(text) * kAmmoDegree); }
 int32_t degreesSingle(const char* text) {
-    return saturate(static_cast<double>(static_cast<float>(real(text)) * static_cast<float>(kAmmoDegree)));
+    return util_SaturateInt(static_cast<double>(static_cast<float>(real(text)) * static_cast<float>(kAmmoDegree)));
 }
 int32_t saturatingNegate(int32_t v) { return v == INT32_MIN ? INT32_MAX : -v; }
 
 // Copies at most capacity - 1 characters and terminates.
-void copyName(char* out, size_t capacity, const char* text) {
-    const size_t n = text ? strnlen(text, capacity - 1) : 0;
-    if (n) std::memcpy(out, text, n);
-    out[n] = 0;
-}
 
 void setDefaults(WeaponDef* d) {
     *d = WeaponDef{};
@@ -550,7 +540,7 @@ void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
     } else if (id == K_run_anim) {
         d->runAnim = integer(v);
     } else if (id == K_animadm || id == K_animcal) {
-        copyName(g.animFile, sizeof g.animFile, v);
+        str_Copy(g.animFile, sizeof g.animFile, v);
     } else if (id == K_flags) {
         const int32_t flag = findNoCase(v, kFlagNames, 0, int32_t(sizeof kFlagNames / sizeof kFlagNames[0]));
         if (flag >= 0) return void(d->flags |= 1u << flag);
@@ -583,13 +573,13 @@ void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
         d->targetYawMax = degrees(v);
         d->targetYawMin = saturatingNegate(d->targetYawMax);
     } else if (id == K_launchuserpoint) {
-        copyName(d->launchPointName, sizeof d->launchPointName, v);
+        str_Copy(d->launchPointName, sizeof d->launchPointName, v);
     } else if (id == K_soundfireloop) {
-        copyName(d->fireLoopSoundName, sizeof d->fireLoopSoundName, v);
+        str_Copy(d->fireLoopSoundName, sizeof d->fireLoopSoundName, v);
     } else if (id == K_soundtrailoff) {
-        copyName(d->trailOffSoundName, sizeof d->trailOffSoundName, v);
+        str_Copy(d->trailOffSoundName, sizeof d->trailOffSoundName, v);
     } else if (id == K_soundhead) {
-        copyName(d->headSoundName, sizeof d->headSoundName, v);
+        str_Copy(d->headSoundName, sizeof d->headSoundName, v);
     } else if (id == K_renderfov) {
         d->renderFov = static_cast<float>(integer(v));
     } else if (id == K_gfx1 || id == K_gfx3 || id == K_gfxhands) {
@@ -606,7 +596,7 @@ void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
         sightLine(d, t);
     } else if (id == K_loadout_menu_icon) {
         if (!fileThere(d, key, v)) return;
-        copyName(d->loadoutMenuIcon, sizeof d->loadoutMenuIcon, v);
+        str_Copy(d->loadoutMenuIcon, sizeof d->loadoutMenuIcon, v);
     } else if (id == K_loadout_menu_textid) {
         d->loadoutMenuText = text_Get("WepDes", v);
     } else if (id == K_attachtextid) {
@@ -635,7 +625,7 @@ void maxCarryLine(const TokenLine* t) {
 
 int32_t openBlock(const char* rawName) {
     char name[32];
-    copyName(name, sizeof name, rawName);
+    str_Copy(name, sizeof name, rawName);
     if (g.open) {
         logLine(g.open->name, nullptr, nullptr, "weapon didn't have an end");
         return 1;
@@ -653,7 +643,7 @@ int32_t openBlock(const char* rawName) {
         return 1;
     }
     setDefaults(taken);
-    copyName(taken->name, sizeof taken->name, name);
+    str_Copy(taken->name, sizeof taken->name, name);
     g.open = taken;
     g.lastName = name;
     return 0;
@@ -703,7 +693,7 @@ const char* wpn_Message(int32_t index) {
 
 void wpn_InitTable() {
     for (WeaponDef& d : g.table) setDefaults(&d);
-    copyName(g.table[0].name, sizeof g.table[0].name, "null");
+    str_Copy(g.table[0].name, sizeof g.table[0].name, "null");
     wpn_ResetReader(false);
     wpn_FinishDef(&g.table[0]);
 }
@@ -797,7 +787,7 @@ void wpn_FinishDef(WeaponDef* d) {
                     int32_t frames = 0;
                     float rate = 0;
                     if (anim_CurrentSequence(d->animObject, id, &frames, &rate) && rate > 0)
-                        ticks = saturate(static_cast<double>(frames) * 62.5 / rate + 0.5) + 1;
+                        ticks = util_SaturateInt(static_cast<double>(frames) * 62.5 / rate + 0.5) + 1;
                 }
             }
             if (!found) {
@@ -859,7 +849,7 @@ void wpn_ComputeFireCycles() {
         const ActionDef* recoil = d.actions[kStateRecoil];
         const int64_t cycle = int64_t{fire ? fire->endDelay : 0} + (recoil ? recoil->startDelay : 0) +
                               (recoil ? recoil->endDelay : 0);
-        d.fireCycle = saturate(static_cast<double>(cycle));
+        d.fireCycle = util_SaturateInt(static_cast<double>(cycle));
     }
 }
 
@@ -922,8 +912,8 @@ int32_t wpn_ElevationForRange(const WeaponDef* def, int32_t range, int32_t* drop
     const double flight = (range / 65536.0) / speed;
     const double ticks = flight > 0 ? std::ceil(flight) : 0;
     const double fall = 167.0 * ticks * (ticks + 1) / 2;
-    if (drop) *drop = saturate(fall);
-    return saturate(std::atan2(fall, static_cast<double>(range)) * 683565275.5764316);
+    if (drop) *drop = util_SaturateInt(fall);
+    return util_SaturateInt(std::atan2(fall, static_cast<double>(range)) * 683565275.5764316);
 }
 
 void wpn_BuildZeroTables() {

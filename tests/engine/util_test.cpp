@@ -222,6 +222,31 @@ uint32_t bitwiseCrc(const std::vector<uint8_t>& data) {
     return crc;
 }
 
+TEST(SaturateInt, TruncatesTowardZeroAndStopsAtTheLimits) {
+    const struct {
+        double in;
+        int32_t out;
+    } cases[] = {{2.7, 2},           {-2.7, -2},           {0.0, 0},           {2147483647.0, INT32_MAX},
+                 {1e10, INT32_MAX},  {-2147483648.0, INT32_MIN}, {-1e10, INT32_MIN}, {std::nan(""), 0}};
+    for (const auto& c : cases) EXPECT_EQ(util_SaturateInt(c.in), c.out) << c.in;
+}
+
+TEST(FileNames, BaseNameAndPlainNames) {
+    const struct {
+        const char* path;
+        const char* base;
+        bool plain;
+    } cases[] = {{"m1.bms", "m1.bms", true},      {"", "", true},
+                 {"data/m1.bms", "m1.bms", false}, {"c:\\game\\m1.bms", "m1.bms", false},
+                 {"c:m1", "m1", false},            {"..m1", "..m1", false},
+                 {"m1..bms", "m1..bms", false},    {"folder/", "", false}};
+    for (const auto& c : cases) {
+        EXPECT_STREQ(util_BaseName(c.path), c.base) << c.path;
+        EXPECT_EQ(util_IsPlainFileName(c.path), c.plain) << c.path;
+    }
+    EXPECT_FALSE(util_IsPlainFileName(nullptr));
+}
+
 TEST(Crc32, CheckValueContinuationAndEveryLength) {
     EXPECT_EQ(0x0376E6E7u, util_Crc32("123456789", 9));
     EXPECT_EQ(0xFFFFFFFFu, util_Crc32("", 0));
