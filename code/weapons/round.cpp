@@ -255,8 +255,12 @@ bool traceTerrain(const RoundTrace* t, int64_t* distance) {
     const TrnPoint a{t->start[0], t->start[1], t->start[2]}, b{t->end[0], t->end[1], t->end[2]};
     TrnPoint h{};
     if (trn_LineOfSight(&a, &b, &h)) return false;
-    const int64_t dx = int64_t(h.x) - a.x, dy = int64_t(h.y) - a.y, dz = int64_t(h.z) - a.z;
-    const double sum = double((dx * dx) >> 16) + double((dy * dy) >> 16) + double((dz * dz) >> 16);
+    // A leg spans up to 2^32 units, so its square needs all 64 unsigned bits.
+    const auto square = [](int32_t from, int32_t to) {
+        const uint64_t leg = uint64_t(std::llabs(int64_t(to) - from));
+        return double((leg * leg) >> 16);
+    };
+    const double sum = square(a.x, h.x) + square(a.y, h.y) + square(a.z, h.z);
     const int64_t d = int64_t(std::sqrt(std::max(0.0, sum))) << 8;
     if (d <= t->length) {
         *distance = d;
