@@ -2,6 +2,7 @@
 // people, resting grenades and the decoy ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -212,6 +213,17 @@ TEST_F(RoundTest, RoundsOutsideTheWorldOrTheTableEnd) {
     r->ammoIndex = 999;  // corrupt index: removed, never read
     round_TickAll();
     EXPECT_FALSE(round_InUse()[round_IndexOf(r)]);
+}
+
+TEST_F(RoundTest, GroundHitAcrossTheWorldsEdgeIsMeasuredWithoutOverflow) {
+    // Refining this ground hit steps past the first column and wraps to the last, almost 2^32
+    // units from the muzzle along x.
+    Round* r = fire(kAmmoRifle, nullptr, 0, 0, 1);
+    const int32_t pos[3] = {-2147352447, 943131, -14051}, vel[3] = {1633114503, -3, -154588};
+    std::copy(pos, pos + 3, r->obj.pos);
+    std::copy(vel, vel + 3, r->obj.vel);
+    round_Tick(r);
+    EXPECT_FALSE(round_InUse()[round_IndexOf(r)]);  // it met the ground and ended there
 }
 
 TEST_F(RoundTest, RoundAtRestOnlyFallsAndAges) {
