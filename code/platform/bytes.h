@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 inline uint16_t get_u16le(const void* p) {
     const uint8_t* b = static_cast<const uint8_t*>(p);
@@ -47,6 +48,15 @@ inline void put_f32le(void* p, float f) {
     uint32_t u;
     std::memcpy(&u, &f, sizeof u);
     put_u32le(p, u);
+}
+
+// Appends a field to a growing record.
+inline void append_u16le(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void append_u32le(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 // A cursor over untrusted bytes. Every read checks the remaining length; a short read sets

@@ -304,14 +304,6 @@ void ammoResetReader(const char* fileName) {
     g_ammo.messages.clear();
 }
 
-void ammoPut32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 }  // namespace
 
 void ammodef_ResetReader(const char* fileName) { ammoResetReader(fileName); }
@@ -543,26 +535,26 @@ uint32_t ammodef_GetChecksum(int32_t index) {
     if (!d) return 0;
     std::vector<uint8_t> b;
     b.reserve(256);
-    ammoPut32(b, d->flags);
+    append_u32le(b, d->flags);
     for (int32_t v : {d->velocity, d->maxAge, d->armAge, d->friendlyTracer, d->foeTracer, d->error, d->drag,
                       d->mass, d->radius, d->impactDamage, d->impactAiDamage, d->muzzleLightOn,
                       d->muzzleLightValue})
-        ammoPut32(b, static_cast<uint32_t>(v));
-    for (int16_t v : {d->killZoneType, d->killZoneDamage, d->killZoneAiDamage}) put16(b, static_cast<uint16_t>(v));
+        append_u32le(b, static_cast<uint32_t>(v));
+    for (int16_t v : {d->killZoneType, d->killZoneDamage, d->killZoneAiDamage}) append_u16le(b, static_cast<uint16_t>(v));
     for (int32_t v : {d->spreadCount, d->killZoneMinRadius, d->killZoneMaxRadius, d->killZoneHalfSlice, 0, 0, 0, 0,
                       d->maxPitchTurnRate, d->maxYawTurnRate, d->boresightMaxAngle, d->climbAngle, d->climbTime})
-        ammoPut32(b, static_cast<uint32_t>(v));
-    put16(b, static_cast<uint16_t>(d->heatDetectRange));
-    put16(b, static_cast<uint16_t>(d->radarDetectRange));
-    ammoPut32(b, 0);
-    put16(b, d->effectCount);
-    ammoPut32(b, static_cast<uint32_t>(d->moveParticle));
-    put16(b, static_cast<uint16_t>(d->scorchId));
-    put16(b, static_cast<uint16_t>(d->scarType));
+        append_u32le(b, static_cast<uint32_t>(v));
+    append_u16le(b, static_cast<uint16_t>(d->heatDetectRange));
+    append_u16le(b, static_cast<uint16_t>(d->radarDetectRange));
+    append_u32le(b, 0);
+    append_u16le(b, d->effectCount);
+    append_u32le(b, static_cast<uint32_t>(d->moveParticle));
+    append_u16le(b, static_cast<uint16_t>(d->scorchId));
+    append_u16le(b, static_cast<uint16_t>(d->scarType));
     for (uint32_t v : {static_cast<uint32_t>(d->moveLightRadius), d->moveLightColour, d->impactLightColour,
                        static_cast<uint32_t>(d->impactLightRadius), static_cast<uint32_t>(d->impactLightDuration),
                        static_cast<uint32_t>(d->zipRadius)})
-        ammoPut32(b, v);
+        append_u32le(b, v);
     char name[kAmmoNameMax] = {};
     std::memcpy(name, d->name, sizeof name - 1);
     b.insert(b.end(), name, name + sizeof name);

@@ -649,14 +649,11 @@ int32_t openBlock(const char* rawName) {
     return 0;
 }
 
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 void putInts(std::vector<uint8_t>& b, const int32_t* v, int n) {
-    for (int i = 0; i < n; ++i) put32(b, static_cast<uint32_t>(v[i]));
+    for (int i = 0; i < n; ++i) append_u32le(b, static_cast<uint32_t>(v[i]));
 }
 void putZeros(std::vector<uint8_t>& b, int words) {
-    for (int i = 0; i < words; ++i) put32(b, 0);
+    for (int i = 0; i < words; ++i) append_u32le(b, 0);
 }
 void putText(std::vector<uint8_t>& b, const char* text, size_t size) {
     const size_t n = strnlen(text, size);
@@ -986,9 +983,9 @@ uint32_t wpn_GetDefChecksum(int32_t index) {
     const int32_t head[] = {d->category, d->rank, d->statId, d->clipSize, d->startRounds};
     putInts(b, head, 5);
     putInts(b, d->classRounds, 4);
-    put32(b, static_cast<uint32_t>(d->roundType));
-    put32(b, d->flags);
-    put32(b, d->classFilter);
+    append_u32le(b, static_cast<uint32_t>(d->roundType));
+    append_u32le(b, d->flags);
+    append_u32le(b, d->classFilter);
     const int32_t scalars[] = {d->maxZeroStep, d->maxMagnification, d->zeroStepLength, d->defaultZeroRange,
                                d->specialHold, d->attackAnim,       d->runAnim,        d->errorUp,
                                d->errorHip,    d->pickupItemId,     d->ammoClass,      d->clipSlot,
@@ -1001,7 +998,7 @@ uint32_t wpn_GetDefChecksum(int32_t index) {
     putInts(b, targets, 4);
     uint32_t fov = 0;
     std::memcpy(&fov, &d->renderFov, sizeof fov);
-    put32(b, fov);
+    append_u32le(b, fov);
     putZeros(b, 7);
     for (const SightOverlay& s : d->sights) {
         putZeros(b, 2);
@@ -1009,7 +1006,7 @@ uint32_t wpn_GetDefChecksum(int32_t index) {
         const int32_t rest[] = {s.slideValue, s.scale, s.slide};
         putInts(b, rest, 3);
     }
-    put32(b, static_cast<uint32_t>(d->sightCount));
+    append_u32le(b, static_cast<uint32_t>(d->sightCount));
     putZeros(b, 1);
     putInts(b, d->clipPictureValues, 2);
     putZeros(b, 1);
@@ -1028,6 +1025,6 @@ uint32_t wpn_GetDefChecksum(int32_t index) {
     const int32_t tail[] = {d->weaponClass, d->loadoutSelectable, d->loadoutSubclasses};
     putInts(b, tail, 3);
     putInts(b, d->zeroTable, kZeroTableSize);
-    put32(b, static_cast<uint32_t>(d->fireCycle));
+    append_u32le(b, static_cast<uint32_t>(d->fireCycle));
     return util_Crc32(b.data(), static_cast<int32_t>(b.size()));
 }

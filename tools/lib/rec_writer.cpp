@@ -2,13 +2,11 @@
 
 #include <cstdio>
 
+#include "platform/bytes.h"
+
 namespace fixtures {
 
 namespace {
-
-void putWord(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
 
 // A text field of `size` bytes: the text cut to size - 1, then zeros.
 void putPaddedText(std::vector<uint8_t>& out, const std::string& text, size_t size) {
@@ -20,17 +18,17 @@ void putPaddedText(std::vector<uint8_t>& out, const std::string& text, size_t si
 std::vector<uint8_t> makeRecording(const Recording& r) {
     std::vector<uint8_t> out;
     putPaddedText(out, r.playerName, 16);
-    putWord(out, uint32_t(r.face));
-    putWord(out, uint32_t(r.faceKind));
+    append_u32le(out, uint32_t(r.face));
+    append_u32le(out, uint32_t(r.faceKind));
     putPaddedText(out, r.missionFile, 36);
-    putWord(out, uint32_t(r.progress));
-    putWord(out, uint32_t(r.gpsIcons));
+    append_u32le(out, uint32_t(r.progress));
+    append_u32le(out, uint32_t(r.gpsIcons));
     for (const RecCommand& c : r.commands) {
-        putWord(out, c.command);
-        putWord(out, uint32_t(c.tick));
-        putWord(out, uint32_t(c.param1));
-        putWord(out, uint32_t(c.param2));
-        putWord(out, uint32_t(c.param3));
+        append_u32le(out, c.command);
+        append_u32le(out, uint32_t(c.tick));
+        append_u32le(out, uint32_t(c.param1));
+        append_u32le(out, uint32_t(c.param2));
+        append_u32le(out, uint32_t(c.param3));
     }
     for (int32_t i = 0; i < r.shortLast && i < 19; ++i) out.push_back(uint8_t(0x11 * (i + 1)));
     return out;

@@ -12,12 +12,6 @@
 
 namespace fixtures {
 
-static void appendWord(std::vector<uint8_t>& out, uint32_t v) {
-    const size_t at = out.size();
-    out.resize(at + 4);
-    put_u32le(out.data() + at, v);
-}
-
 static void appendText(std::vector<uint8_t>& out, const std::string& s) {
     out.insert(out.end(), s.begin(), s.end());
     out.push_back(0);
@@ -33,19 +27,19 @@ std::vector<uint8_t> buildTextBank(const std::vector<TextBankSection>& sections)
         }
 
     std::vector<uint8_t> out;
-    appendWord(out, 0);
-    appendWord(out, 0);  // section table offset, set below
-    appendWord(out, 0);
-    appendWord(out, static_cast<uint32_t>(textOffsets.size()));
+    append_u32le(out, 0);
+    append_u32le(out, 0);  // section table offset, set below
+    append_u32le(out, 0);
+    append_u32le(out, static_cast<uint32_t>(textOffsets.size()));
     for (uint32_t offset : textOffsets) {
-        appendWord(out, offset);
+        append_u32le(out, offset);
         out.resize(out.size() + 12);
     }
     out.insert(out.end(), texts.begin(), texts.end());
 
     const size_t table = out.size();
     put_u32le(out.data() + 4, static_cast<uint32_t>(table));
-    appendWord(out, static_cast<uint32_t>(sections.size()));
+    append_u32le(out, static_cast<uint32_t>(sections.size()));
     const size_t records = out.size();
     out.resize(records + 8 * sections.size());
     for (const auto& section : sections) appendText(out, section.name);
