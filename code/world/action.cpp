@@ -1,5 +1,6 @@
 #include "world/action.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -204,7 +205,8 @@ void startSwing(ActionDef* action, InventorySlot* slot) {
         if (s.action) continue;
         s.action = action;
         s.cycles = 1;
-        s.step = action->ctrlRegStep;
+        // A step wider than the register's range acts as a full one and keeps the sum in range.
+        s.step = std::clamp(action->ctrlRegStep, -0x10000, 0x10000);
         s.value = slot ? 0xFFFF : 0;
         return;
     }

@@ -180,6 +180,26 @@ TEST_F(ActionTest, SwingRisesToTheTopAndFallsBack) {
     EXPECT_EQ(8191, model_CtrlRegs[a->ctrlReg]);
 }
 
+TEST_F(ActionTest, SwingStepsBeyondTheRegisterActAsAFullStep) {
+    const struct {
+        int32_t step;
+        int32_t firstWrite;  // -1: ended before writing
+    } cases[] = {{INT32_MAX, 65535}, {0x10000, 65535}, {INT32_MIN, -1}, {-0x10000, -1}};
+    for (const auto& c : cases) {
+        ActionDef* a = action_FindFree();
+        action_Clear(a);
+        action_SetName(a, "swing");
+        a->ctrlReg = model_CtrlRegIndex("SWING");
+        a->ctrlRegStep = c.step;
+        model_CtrlRegs[a->ctrlReg] = -1;
+        action_Queue(a, nullptr, nullptr);
+        action_UpdateActive();
+        EXPECT_EQ(c.firstWrite, model_CtrlRegs[a->ctrlReg]) << c.step;
+        action_UpdateActive();
+        EXPECT_EQ(0, action_ActiveCount()) << c.step;
+    }
+}
+
 TEST_F(ActionTest, ThirtyFirstSwingIsNotStarted) {
     ActionDef* a = action_FindFree();
     action_Clear(a);
