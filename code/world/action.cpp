@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 
 #include "ai/ai.h"
 #include "character/organic_pose.h"
 #include "character/player.h"
+#include "engine/keywords.h"
 #include "engine/math.h"
 #include "engine/namemap.h"
 #include "engine/util.h"
@@ -328,13 +330,41 @@ ActionDef* action_Claim(const char* name, bool clearFound) {
     return a;
 }
 
+namespace {
+
+enum ActionKey : int32_t {
+    AK_action,
+    AK_end,
+    AK_particle,
+    AK_particleuserpoint,
+    AK_soundset,
+    AK_soundsetend,
+    AK_delaystart,
+    AK_delay,
+    AK_delayend,
+    AK_ctrlreginc,
+    AK_ctrlreg,
+    AK_anim,
+    AK_function,
+    AK_count
+};
+constexpr std::string_view kActionKeys[AK_count] = {
+    "action", "end", "particle", "particleuserpoint", "soundset", "soundsetend", "delaystart",
+    "delay", "delayend", "ctrlreginc", "ctrlreg", "anim", "function"};
+
+// The line's key, looked up once without regard to case; -1 for a word that is none of them.
+int32_t actionKey(const char* word) {
+    static const KeywordTable table(kActionKeys, AK_count);
+    return table.Find(word);
+}
+
+}  // namespace
+
 int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
     if (!line || line->count <= 0) return 0;
     const char* key = line->word[0];
-    // Every keyword is lower case: a word whose first letter, lowered, begins none of them is
-    // passed over without comparing it to each.
-    const char first = name_LowerChar(key[0]);
-    if (first == 'a' && strcasecmp(key, "action") == 0) {
+    const int32_t id = actionKey(key);
+    if (id == AK_action) {
         const char* name = wordAt(line, 1);
         if (g_current) {
             logError(name, "forgot an end");
@@ -354,39 +384,54 @@ int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
         g_current = a;
         return 0;
     }
-    if (first == 'e' && strcasecmp(key, "end") == 0) {
+    if (id == AK_end) {
         g_current = nullptr;
         return 0;
     }
     ActionDef* a = g_current;
-    if (!a || first == 0 || !std::strchr("pscdaf", first)) return 0;
+    if (!a || id < 0) return 0;
     const char* value = wordAt(line, 1);
-    if (strcasecmp(key, "particle") == 0) {
+    switch (id) {
+    case AK_particle: {
         const int32_t handle = pfx_FindEffect(value);
         // With particles switched off no handle is ever found: the action simply has none.
         if (handle == 0 && !pfx_Disabled) return notFound(key, value, a->name);
         a->particle = static_cast<int16_t>(handle > INT16_MAX || handle < 0 ? 0 : handle);
-    } else if (strcasecmp(key, "particleuserpoint") == 0) {
+        break;
+    }
+    case AK_particleuserpoint:
         std::snprintf(a->particlePoint, sizeof a->particlePoint, "%s", value);
-    } else if (strcasecmp(key, "soundset") == 0 || strcasecmp(key, "soundsetend") == 0) {
+        break;
+    case AK_soundset:
+    case AK_soundsetend: {
         SndTrigSet* set = wpnsnd_Find(value);
         if (!set) return notFound(key, value, a->name);
-        (strcasecmp(key, "soundsetend") == 0 ? a->endSound : a->startSound) = set;
-    } else if (strcasecmp(key, "delaystart") == 0 || strcasecmp(key, "delay") == 0 ||
-               strcasecmp(key, "delayend") == 0) {
+        (id == AK_soundsetend ? a->endSound : a->startSound) = set;
+        break;
+    }
+    case AK_delaystart:
+    case AK_delay:
+    case AK_delayend: {
         int32_t v = -1;
         if (strcasecmp(value, "auto") != 0 && !readInt(value, &v)) v = 0;
-        (strcasecmp(key, "delaystart") == 0 ? a->startDelay : a->endDelay) = v;
-    } else if (strcasecmp(key, "ctrlreginc") == 0) {
+        (id == AK_delaystart ? a->startDelay : a->endDelay) = v;
+        break;
+    }
+    case AK_ctrlreginc: {
         int32_t v = 0;
         if (readInt(value, &v)) a->ctrlRegStep = v;
-    } else if (strcasecmp(key, "ctrlreg") == 0) {
+        break;
+    }
+    case AK_ctrlreg: {
         const int32_t index = model_CtrlRegIndex(value);
         if (index == 0) return notFound(key, value, a->name);
         a->ctrlReg = index;
-    } else if (strcasecmp(key, "anim") == 0) {
+        break;
+    }
+    case AK_anim:
         std::snprintf(a->animName, sizeof a->animName, "%s", value);
-    } else if (strcasecmp(key, "function") == 0) {
+        break;
+    case AK_function:
         return parseFunction(a, line);
     }
     return 0;
