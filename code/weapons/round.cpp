@@ -617,9 +617,10 @@ void round_Tick(Round* r) {
     std::memcpy(r->obj.pos, next, sizeof next);
     // 19.
     if (!hasThink(&r->obj)) {
-        if (!(r->ammoFlags & kAmmoNoGravity))
-            r->obj.vel[2] -= ((r->ammoFlags & kAmmoTGrenade) && r->obj.pos[2] <= env_State.waterHeight) ? kRoundSinkGravity
-                                                                                                        : kRoundGravity;
+        if (!(r->ammoFlags & kAmmoNoGravity)) {
+            const bool sinking = (r->ammoFlags & kAmmoTGrenade) && r->obj.pos[2] <= env_State.waterHeight;
+            r->obj.vel[2] = class_Sat(int64_t(r->obj.vel[2]) - (sinking ? kRoundSinkGravity : kRoundGravity));
+        }
         round_ApplyDrag(r);
     }
     // 20.

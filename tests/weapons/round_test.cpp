@@ -226,6 +226,18 @@ TEST_F(RoundTest, GroundHitAcrossTheWorldsEdgeIsMeasuredWithoutOverflow) {
     EXPECT_FALSE(round_InUse()[round_IndexOf(r)]);  // it met the ground and ended there
 }
 
+TEST_F(RoundTest, GravityHoldsTheFastestFallAtTheLimit) {
+    Round* r = fire(kAmmoRifle, nullptr, 0, 0, 1);
+    r->ammoFlags |= kAmmoNoCollide;
+    r->obj.pos[2] = INT32_MAX;
+    r->obj.vel[0] = r->obj.vel[1] = 0;
+    r->obj.vel[2] = INT32_MIN;
+    round_Tick(r);
+    ASSERT_TRUE(round_InUse()[round_IndexOf(r)]);
+    EXPECT_EQ(-1, r->obj.pos[2]);
+    EXPECT_EQ(INT32_MIN, r->obj.vel[2]);  // held there, not wrapped round to a climb
+}
+
 TEST_F(RoundTest, RoundAtRestOnlyFallsAndAges) {
     Round* r = fire(kAmmoRifle, nullptr, 0, 0, 50);
     r->obj.vel[0] = 0;
