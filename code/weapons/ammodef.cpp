@@ -540,7 +540,8 @@ uint32_t ammodef_GetChecksum(int32_t index) {
                       d->mass, d->radius, d->impactDamage, d->impactAiDamage, d->muzzleLightOn,
                       d->muzzleLightValue})
         append_u32le(b, static_cast<uint32_t>(v));
-    for (int16_t v : {d->killZoneType, d->killZoneDamage, d->killZoneAiDamage}) append_u16le(b, static_cast<uint16_t>(v));
+    for (int16_t v : {d->killZoneType, d->killZoneDamage, d->killZoneAiDamage})
+        append_u16le(b, static_cast<uint16_t>(v));
     for (int32_t v : {d->spreadCount, d->killZoneMinRadius, d->killZoneMaxRadius, d->killZoneHalfSlice, 0, 0, 0, 0,
                       d->maxPitchTurnRate, d->maxYawTurnRate, d->boresightMaxAngle, d->climbAngle, d->climbTime})
         append_u32le(b, static_cast<uint32_t>(v));
