@@ -76,8 +76,6 @@ void setBox(LightRec* r) {
     }
 }
 
-GfxDevice* lightDev() { return ghw_GetDevice(); }
-
 // The light's colour scaled, times its channel's colour when it has one; the flicker register
 // is set from the light's position first so that neighbouring lights flicker out of step.
 void scaledColor(const LightRec& r, float scale, float out[3]) {
@@ -105,7 +103,7 @@ float rangeOf(const LightRec& r) { return float(r.radius) * 1.25f / 65536.0f; }
 bool g_slotOn[LIGHT_DEVICE_MAX] = {};
 
 void deviceLight(int32_t slot, const GfxLight* light) {
-    GfxDevice* d = lightDev();
+    GfxDevice* d = ghw_GetDevice();
     if (!d || (!light && !g_slotOn[slot])) return;
     if (light) d->SetLight(uint32_t(LIGHT_DEVICE_FIRST + slot), *light);
     d->LightEnable(uint32_t(LIGHT_DEVICE_FIRST + slot), light != nullptr);
@@ -259,7 +257,7 @@ void freeMaterials() {
 }
 
 void releaseShader() {
-    if (g_pixelShader && lightDev()) lightDev()->DeletePixelShader(g_pixelShader);
+    if (g_pixelShader && ghw_GetDevice()) ghw_GetDevice()->DeletePixelShader(g_pixelShader);
     g_pixelShader = 0;
 }
 
@@ -627,7 +625,7 @@ int32_t light_FixedList() { return g_fixedList; }
 
 void light_SetupTerrainPass(uint16_t handle, int32_t flag) {
     const LightRec* r = recordOf(handle);
-    if (!r || r->radius <= 0 || !lightDev()) return;
+    if (!r || r->radius <= 0 || !ghw_GetDevice()) return;
     const float d = 0.5f / (float(r->radius) / 65536.0f);
     setTerrainMatrices(renderPosition(r->position), d);
     float c[3];
@@ -635,13 +633,13 @@ void light_SetupTerrainPass(uint16_t handle, int32_t flag) {
     GfxMaterial m{};
     m.ambient = {c[0] * g_terrainScale[0], c[1] * g_terrainScale[1], c[2] * g_terrainScale[2], 1.0f};
     m.diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
-    lightDev()->SetMaterial(m);
+    ghw_GetDevice()->SetMaterial(m);
     if (GMaterial* mat = g_plain[flag ? 0 : 1]) ghw_MaterialSelect(mat, 0);
 }
 
 void light_SetupTerrainPassShader(uint16_t handle, int32_t flag) {
     const LightRec* r = recordOf(handle);
-    if (!r || r->radius <= 0 || !lightDev()) return;
+    if (!r || r->radius <= 0 || !ghw_GetDevice()) return;
     const float d = 0.5f / (float(r->radius) / 65536.0f);
     const Vec3F light = renderPosition(r->position);
     const MatrixF& toWorld = r3d_Camera().viewInverse;
@@ -658,7 +656,7 @@ void light_SetupTerrainPassShader(uint16_t handle, int32_t flag) {
     scaledColor(*r, 1.0f, c);
     for (int i = 0; i < 3; ++i) c[i] *= g_terrainScale[i];
     packInto(k, c, 1.0f);
-    lightDev()->SetPixelShaderConstant(0, k, 1);
+    ghw_GetDevice()->SetPixelShaderConstant(0, k, 1);
     if (GMaterial* mat = g_shaderMat[flag ? 0 : 1]) ghw_MaterialSelect(mat, 0);
 }
 
@@ -667,7 +665,7 @@ bool light_HasShaderPasses() { return g_shaderMat[0] && g_shaderMat[1]; }
 // ---- glows
 
 void light_DrawPass(int32_t ownerCheck) {
-    if (g_fixedList || !g_glow || !g_lightHooks.drawImmediate || !lightDev()) return;
+    if (g_fixedList || !g_glow || !g_lightHooks.drawImmediate || !ghw_GetDevice()) return;
     const R3dCamera& cam = r3d_Camera();
     const MatrixF& toWorld = cam.viewInverse;
     const Vec3F eye{toWorld.m[3][0], toWorld.m[3][1], toWorld.m[3][2]};
@@ -677,7 +675,7 @@ void light_DrawPass(int32_t ownerCheck) {
     math_D3DToFixVector(&eyeFix, &eye);
     const int64_t camera[3] = {eyeFix.x, eyeFix.y, eyeFix.z};
     const MatrixF world = r3d_IdentityF();
-    lightDev()->SetTransform(GFXTS_WORLD, r3d_ToGfx(world));
+    ghw_GetDevice()->SetTransform(GFXTS_WORLD, r3d_ToGfx(world));
     ghw_SetFogMode(2);
     ghw_MaterialSelect(g_glow, 0x500000);
 
@@ -751,7 +749,7 @@ void light_DrawPass(int32_t ownerCheck) {
 const char* light_PixelProgramText() { return kPixelProgram; }
 
 void light_BuildTextures() {
-    if (!lightDev()) return;
+    if (!ghw_GetDevice()) return;
     static uint32_t px[128 * 128];
     buildTexture2d(px);
     GTexture* t2d = ghw_TextureCreateFromPixels("texlight2d", px, 64, 64, 0, 0x40001);
@@ -778,7 +776,7 @@ void light_BuildTextures() {
     const GhwCaps& caps = r3d_Caps();
     if (!caps.hwPixelShaders || caps.maxTextures < 4) return;
     const GfxShaderProgram program{kPixelProgram};
-    if (lightDev()->CreatePixelShader(&program, &g_pixelShader) != GFX_OK) {
+    if (ghw_GetDevice()->CreatePixelShader(&program, &g_pixelShader) != GFX_OK) {
         g_pixelShader = 0;
         return;
     }

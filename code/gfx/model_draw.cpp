@@ -27,8 +27,6 @@ int32_t gBlendMode = 0;    // the mode requested last
 int32_t gDeviceBlend = -1; // the mode the device holds (-1: unknown)
 const uint8_t* gCurRecord = nullptr;
 
-GfxDevice* modelDev() { return ghw_GetDevice(); }
-
 uint32_t packColor(const GfxColorValue& c) {
     auto ch = [](float v) { return uint32_t(std::clamp(std::lround(v * 255.0f), 0L, 255L)); };
     return ch(c.a) << 24 | ch(c.r) << 16 | ch(c.g) << 8 | ch(c.b);
@@ -40,7 +38,7 @@ int32_t sourceIndex(uint8_t b, int32_t count) { return b < count ? b : 0; }
 
 void setConst(uint32_t reg, float x, float y, float z, float w) {
     const float v[4] = {x, y, z, w};
-    modelDev()->SetVertexShaderConstant(reg, v, 1);
+    ghw_GetDevice()->SetVertexShaderConstant(reg, v, 1);
 }
 
 void transposeInto(float out[16], const MatrixF& m) {
@@ -184,9 +182,9 @@ void r3d_ApplyMeshMaterial(const uint8_t* r, const ModelPass* pass) {
     auto f = [&](int i) { return r3d_ScalarSrc[sourceIndex(s[i], R3D_SCALAR_SOURCES)]; };
     GfxMaterial m{};
     if (r3d_SceneLights().flatMaterials) {
-        modelDev()->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, 0);
-        modelDev()->SetRenderState(GFXRS_EMISSIVEMATERIALSOURCE, 0);
-        modelDev()->SetRenderState(GFXRS_AMBIENT, 0);
+        ghw_GetDevice()->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, 0);
+        ghw_GetDevice()->SetRenderState(GFXRS_EMISSIVEMATERIALSOURCE, 0);
+        ghw_GetDevice()->SetRenderState(GFXRS_AMBIENT, 0);
     } else {
         m.diffuse = c(4);
         m.ambient = add(c(0), c(1));
@@ -199,27 +197,27 @@ void r3d_ApplyMeshMaterial(const uint8_t* r, const ModelPass* pass) {
                 v->b *= k.b;
             }
         }
-        modelDev()->SetRenderState(GFXRS_AMBIENT, packColor(c(11)));
-        modelDev()->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, s[8]);
-        modelDev()->SetRenderState(GFXRS_EMISSIVEMATERIALSOURCE, s[9]);
+        ghw_GetDevice()->SetRenderState(GFXRS_AMBIENT, packColor(c(11)));
+        ghw_GetDevice()->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, s[8]);
+        ghw_GetDevice()->SetRenderState(GFXRS_EMISSIVEMATERIALSOURCE, s[9]);
     }
     m.diffuse.a = f(7) * f(6) * r3d_DrawAlpha();
-    modelDev()->SetMaterial(m);
-    modelDev()->SetRenderState(GFXRS_DIFFUSEMATERIALSOURCE, 0);
-    modelDev()->SetRenderState(GFXRS_LIGHTING, 1);
+    ghw_GetDevice()->SetMaterial(m);
+    ghw_GetDevice()->SetRenderState(GFXRS_DIFFUSEMATERIALSOURCE, 0);
+    ghw_GetDevice()->SetRenderState(GFXRS_LIGHTING, 1);
 }
 
 void r3d_SetShaderConstants() {
     const R3dLightData& ld = r3d_LightData();
     const R3dCamera& cam = r3d_Camera();
-    modelDev()->SetVertexShaderConstant(8, &r3d_ColorSrc[6].r, 1);
+    ghw_GetDevice()->SetVertexShaderConstant(8, &r3d_ColorSrc[6].r, 1);
     setConst(9, 1023.0f, 1.0f, 255.0f, 0.0f);
     setConst(10, 0.0f, 0.5f, 1.0f, 0.25f);
-    modelDev()->SetVertexShaderConstant(11, ld.ground, 1);
-    modelDev()->SetVertexShaderConstant(12, ld.sky, 1);
+    ghw_GetDevice()->SetVertexShaderConstant(11, ld.ground, 1);
+    ghw_GetDevice()->SetVertexShaderConstant(12, ld.sky, 1);
     setConst(13, 10.0f, 0.5f, 0.0f, 0.0f);
     setConst(14, -1.0f, 1.0f, 1.0f, 1.0f);
-    modelDev()->SetVertexShaderConstant(15, ld.sun, 1);
+    ghw_GetDevice()->SetVertexShaderConstant(15, ld.sun, 1);
     Vec3F dir{};
     r3d_DefaultLightDir(&dir);
     const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
@@ -234,21 +232,21 @@ void r3d_SetShaderConstants() {
     const float range = p33 * cam.fogEnd + p43 - s;
     const float inv = range != 0 ? 1.0f / range : 0.0f;
     setConst(20, s, inv, 1.0f, 1.1f * inv);
-    modelDev()->SetPixelShaderConstant(4, ld.sun, 1);
+    ghw_GetDevice()->SetPixelShaderConstant(4, ld.sun, 1);
     const float skyLess[4] = {ld.sky[0] - ld.ambient[0], ld.sky[1] - ld.ambient[1], ld.sky[2] - ld.ambient[2],
                               ld.sky[3] - ld.ambient[3]};
-    modelDev()->SetPixelShaderConstant(6, skyLess, 1);
+    ghw_GetDevice()->SetPixelShaderConstant(6, skyLess, 1);
 }
 
 void r3d_SetWorldConstants(const MatrixF& world, const MatrixF& vp) {
     const MatrixF wvp = math_MultiplyF(&world, &vp);
     float t[16];
     transposeInto(t, wvp);
-    modelDev()->SetVertexShaderConstant(0, t, 4);
+    ghw_GetDevice()->SetVertexShaderConstant(0, t, 4);
     transposeInto(t, world);
-    modelDev()->SetVertexShaderConstant(4, t, 4);
+    ghw_GetDevice()->SetVertexShaderConstant(4, t, 4);
     const MatrixF inv = math_InvertF(&world);
-    modelDev()->SetVertexShaderConstant(40, &inv.m[0][0], 4);
+    ghw_GetDevice()->SetVertexShaderConstant(40, &inv.m[0][0], 4);
 }
 
 void r3d_SetBlendMode(int32_t mode) {
@@ -258,17 +256,17 @@ void r3d_SetBlendMode(int32_t mode) {
     const GhwCaps& caps = r3d_Caps();
     switch (mode) {
     case 1:
-        modelDev()->SetRenderState(GFXRS_VERTEXBLEND, 0);
-        modelDev()->SetRenderState(GFXRS_INDEXEDVERTEXBLENDENABLE, 0);
-        if (!caps.hwVertexShaders) modelDev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 1);
+        ghw_GetDevice()->SetRenderState(GFXRS_VERTEXBLEND, 0);
+        ghw_GetDevice()->SetRenderState(GFXRS_INDEXEDVERTEXBLENDENABLE, 0);
+        if (!caps.hwVertexShaders) ghw_GetDevice()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 1);
         break;
     case 3:
-        modelDev()->SetRenderState(GFXRS_VERTEXBLEND, 3);
-        modelDev()->SetRenderState(GFXRS_INDEXEDVERTEXBLENDENABLE, 1);
-        if (!caps.paletteSkinning) modelDev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 1);
+        ghw_GetDevice()->SetRenderState(GFXRS_VERTEXBLEND, 3);
+        ghw_GetDevice()->SetRenderState(GFXRS_INDEXEDVERTEXBLENDENABLE, 1);
+        if (!caps.paletteSkinning) ghw_GetDevice()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 1);
         break;
-    case 4: modelDev()->SetRenderState(GFXRS_VERTEXBLEND, 1); break;
-    default: modelDev()->SetRenderState(GFXRS_VERTEXBLEND, 0); break;
+    case 4: ghw_GetDevice()->SetRenderState(GFXRS_VERTEXBLEND, 1); break;
+    default: ghw_GetDevice()->SetRenderState(GFXRS_VERTEXBLEND, 0); break;
     }
 }
 
@@ -281,16 +279,16 @@ void r3d_EndModelDraw() {
     for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
     const int stages = r3d_Caps().hwPixelShaders ? 4 : 2;
     for (int s = 0; s < stages; ++s) ghw_SetTexGen(s, 1, &identity);
-    modelDev()->SetRenderState(GFXRS_DIFFUSEMATERIALSOURCE, 0);
-    modelDev()->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, 0);
-    modelDev()->SetRenderState(GFXRS_EMISSIVEMATERIALSOURCE, 0);
-    modelDev()->SetRenderState(GFXRS_AMBIENT, 0xFFFFFF);
-    modelDev()->SetRenderState(GFXRS_LIGHTING, 1);
+    ghw_GetDevice()->SetRenderState(GFXRS_DIFFUSEMATERIALSOURCE, 0);
+    ghw_GetDevice()->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, 0);
+    ghw_GetDevice()->SetRenderState(GFXRS_EMISSIVEMATERIALSOURCE, 0);
+    ghw_GetDevice()->SetRenderState(GFXRS_AMBIENT, 0xFFFFFF);
+    ghw_GetDevice()->SetRenderState(GFXRS_LIGHTING, 1);
     GfxMaterial m{};
     m.diffuse = {1, 1, 1, 1};
     const float* a = r3d_LightData().ambient;
     m.ambient = {a[0], a[1], a[2], 0};
-    modelDev()->SetMaterial(m);
+    ghw_GetDevice()->SetMaterial(m);
 }
 
 // ---- bones
@@ -472,9 +470,9 @@ bool loadLight(uint16_t handle, uint32_t reg, float* positionOut = nullptr) {
     float position[4], colour[4], attenuation[4];
     if (light_GetParams(handle, position, colour, attenuation) != 0) return false;
     if (positionOut) std::memcpy(positionOut, position, sizeof position);
-    modelDev()->SetVertexShaderConstant(reg, position, 1);
-    modelDev()->SetVertexShaderConstant(reg + 1, colour, 1);
-    modelDev()->SetVertexShaderConstant(reg + 2, attenuation, 1);
+    ghw_GetDevice()->SetVertexShaderConstant(reg, position, 1);
+    ghw_GetDevice()->SetVertexShaderConstant(reg + 1, colour, 1);
+    ghw_GetDevice()->SetVertexShaderConstant(reg + 2, attenuation, 1);
     return true;
 }
 
@@ -495,14 +493,14 @@ bool model_DrawBatch(const VBSlot& slot, const IndexBatch& batch) {
     const int64_t first = int64_t(slot.baseVertex) + get_i32le(head + 16);
     const int64_t range = int64_t(get_i32le(head + 20)) + 1;
     if (first < 0 || first > INT32_MAX || range < 1 || range > 65536 || batch.indexCount < 0) return false;
-    modelDev()->SetIndices(slot.ib, uint32_t(first));
+    ghw_GetDevice()->SetIndices(slot.ib, uint32_t(first));
     const bool strip = get_i32le(head + 12) != 0;
     return r3d_DrawIndexed(strip ? GFXPT_TRIANGLESTRIP : GFXPT_TRIANGLELIST, 0, uint32_t(range),
                            uint32_t(slot.firstIndex + batch.firstIndex), uint32_t(batch.indexCount)) == 0;
 }
 
 void model_Draw(const RenderModel* rm, const MatrixF* pose) {
-    if (!rm || !pose || !modelDev() || !r3d_ModelDrawOn()) return;
+    if (!rm || !pose || !ghw_GetDevice() || !r3d_ModelDrawOn()) return;
     model_ReadClock();
     const MatrixF* bones = model_ComputeBones(rm, pose, nullptr);
     const R3dState& st = *r3d_CurState();
@@ -520,13 +518,13 @@ void model_Draw(const RenderModel* rm, const MatrixF* pose) {
         const VBBinding& bind = *seg.binding;
         const bool shaderSeg = seg.raw[69] != 0 && !st.fixedFunction;
         if (shaderSeg) {
-            modelDev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, bind.slot[1].software ? 1 : 0);
+            ghw_GetDevice()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, bind.slot[1].software ? 1 : 0);
             r3d_SetWorldConstants(bones[i], cam.viewProj);
             ghw_SetTextureFactor(r3d_LightData().sunFactor);
         }
         if (!shaderSeg || seg.raw[68] != 0) {
-            modelDev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, bind.slot[0].software ? 1 : 0);
-            modelDev()->SetTransform(GFXTS_WORLD, gfxOf(bones[i]));
+            ghw_GetDevice()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, bind.slot[0].software ? 1 : 0);
+            ghw_GetDevice()->SetTransform(GFXTS_WORLD, gfxOf(bones[i]));
         }
         light_SetFilterSegment(i);
         light_EnableFiltered();
@@ -543,11 +541,11 @@ void model_Draw(const RenderModel* rm, const MatrixF* pose) {
                 if (useShader) {
                     vs = (pass->flags[2] & 4) && r3d_SceneLights().sunOn && pass->shader[1] ? pass->shader[1] : pass->shader[0];
                     static const float zero[4] = {0, 0, 0, 0};
-                    modelDev()->SetPixelShaderConstant(5, layer == 0 ? &r3d_ColorSrc[6].r : zero, 1);
+                    ghw_GetDevice()->SetPixelShaderConstant(5, layer == 0 ? &r3d_ColorSrc[6].r : zero, 1);
                     if (multipass) r3d_SetWorldConstants(bones[i], r3d_DepthVP[st.shadowPass ? 3 : layer]);
                 }
-                modelDev()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
-                modelDev()->SetVertexShader(vs);
+                ghw_GetDevice()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
+                ghw_GetDevice()->SetVertexShader(vs);
                 if (pass->flags[2] & 1) drawPerLight(slot, batch);
                 else model_DrawBatch(slot, batch);
             }
@@ -573,15 +571,15 @@ void model_Draw(const RenderModel* rm, const MatrixF* pose) {
                 if (!pass) continue;
                 const VBSlot& slot = seg.binding->slot[0];
                 if (!slot.vb) continue;
-                modelDev()->SetTransform(GFXTS_WORLD, gfxOf(bones[i]));
-                if (slot.vb != lastVB) modelDev()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
+                ghw_GetDevice()->SetTransform(GFXTS_WORLD, gfxOf(bones[i]));
+                if (slot.vb != lastVB) ghw_GetDevice()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
                 lastVB = slot.vb;
-                modelDev()->SetVertexShader(seg.binding->format);
+                ghw_GetDevice()->SetVertexShader(seg.binding->format);
                 model_DrawBatch(slot, batch);
             }
         }
     }
-    modelDev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 0);
+    ghw_GetDevice()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 0);
     r3d_EndModelDraw();
 }
 
@@ -701,7 +699,7 @@ void loadPalette(const IndexBatch& batch, const MatrixF* bones) {
         for (int c = 0; c < 3; ++c) s[c] = sun.x * inv.m[0][c] + sun.y * inv.m[1][c] + sun.z * inv.m[2][c];
         s[3] = 1.0f;
     }
-    if (count > 0) modelDev()->SetVertexShaderConstant(32, &gPalette[0][0], uint32_t(count * 4));
+    if (count > 0) ghw_GetDevice()->SetVertexShaderConstant(32, &gPalette[0][0], uint32_t(count * 4));
 }
 
 // Method 1's batches lit per pixel: once per light on the device (at most four), that light in
@@ -722,7 +720,7 @@ void drawPerLightPalette(const VBSlot& slot, const IndexBatch& batch, const Matr
                 s[c] = light[0] * inv.m[0][c] + light[1] * inv.m[1][c] + light[2] * inv.m[2][c] + inv.m[3][c];
             s[3] = 1.0f;
         }
-        if (count > 0) modelDev()->SetVertexShaderConstant(32, &gPalette[0][0], uint32_t(count * 4));
+        if (count > 0) ghw_GetDevice()->SetVertexShaderConstant(32, &gPalette[0][0], uint32_t(count * 4));
         model_DrawBatch(slot, batch);
     }
 }
@@ -745,9 +743,9 @@ void drawBlended(const VBBinding& bind, const IndexBatch& batch, const MatrixF* 
     const uint8_t* in = bind.vertices + int64_t(get_i32le(batch.head + 16)) * MODEL_SKIN_IN_SIZE;
     gSkinBlender(in, out, n, palette, count);
     vb.Unlock();
-    modelDev()->SetStreamSource(0, vb.buffer, uint32_t(vb.stride));
-    modelDev()->SetVertexShader(MODEL_SKIN_FVF);
-    modelDev()->SetIndices(slot.ib, uint32_t(start));
+    ghw_GetDevice()->SetStreamSource(0, vb.buffer, uint32_t(vb.stride));
+    ghw_GetDevice()->SetVertexShader(MODEL_SKIN_FVF);
+    ghw_GetDevice()->SetIndices(slot.ib, uint32_t(start));
     const bool strip = get_i32le(batch.head + 12) != 0;
     r3d_DrawIndexed(strip ? GFXPT_TRIANGLESTRIP : GFXPT_TRIANGLELIST, 0, uint32_t(n),
                     uint32_t(slot.firstIndex + batch.firstIndex), uint32_t(batch.indexCount));
@@ -758,7 +756,8 @@ void drawBlended(const VBBinding& bind, const IndexBatch& batch, const MatrixF* 
 void model_SetSkinBlender(ModelSkinBlender blender) { gSkinBlender = blender; }
 
 void model_DrawRenderModel(const RenderModel* rm, const MatrixF* pose, const MatrixF* world) {
-    if (!rm || !pose || !modelDev() || !r3d_DrawRenderModelOn() || !rm->skin || rm->skin->groupCount < 1 || !rm->skin->binding)
+    if (!rm || !pose || !ghw_GetDevice() || !r3d_DrawRenderModelOn() || !rm->skin || rm->skin->groupCount < 1 ||
+        !rm->skin->binding)
         return;
     model_ReadClock();
     const R3dState& st = *r3d_CurState();
@@ -777,10 +776,10 @@ void model_DrawRenderModel(const RenderModel* rm, const MatrixF* pose, const Mat
                 for (int32_t b = 0; b < g.count[list]; ++b) {
                     const IndexBatch& batch = g.list[list][b];
                     if (batch.boneCount < 2 || !r3d_SetupMeshPass(batch.mesh, layer, end) || !bind.slot[0].vb) continue;
-                    modelDev()->SetTransform(gfx_WorldMatrix(0), gfxOf(bones[batch.bones[0]]));
-                    modelDev()->SetTransform(gfx_WorldMatrix(1), gfxOf(bones[batch.bones[1]]));
-                    modelDev()->SetVertexShader(MODEL_SKIN_OLD_FVF);
-                    modelDev()->SetStreamSource(0, bind.slot[0].vb, uint32_t(bind.slot[0].stride));
+                    ghw_GetDevice()->SetTransform(gfx_WorldMatrix(0), gfxOf(bones[batch.bones[0]]));
+                    ghw_GetDevice()->SetTransform(gfx_WorldMatrix(1), gfxOf(bones[batch.bones[1]]));
+                    ghw_GetDevice()->SetVertexShader(MODEL_SKIN_OLD_FVF);
+                    ghw_GetDevice()->SetStreamSource(0, bind.slot[0].vb, uint32_t(bind.slot[0].stride));
                     model_DrawBatch(bind.slot[0], batch);
                 }
         r3d_SetBlendMode(0);
@@ -793,13 +792,13 @@ void model_DrawRenderModel(const RenderModel* rm, const MatrixF* pose, const Mat
     if (method == 1) {
         float vp[16];
         transposeInto(vp, r3d_Camera().viewProj);
-        modelDev()->SetVertexShaderConstant(0, vp, 4);
+        ghw_GetDevice()->SetVertexShaderConstant(0, vp, 4);
         setConst(9, 1023.0f, 1.0f, 255.0f, 0.0f);
         ghw_SetTextureFactor(r3d_LightData().sunFactor);
     }
     if (method == 2) {
         model_SkinVB().discardNext = 1;  // every model starts a new fill
-        modelDev()->SetTransform(GFXTS_WORLD, gfxOf(identity));
+        ghw_GetDevice()->SetTransform(GFXTS_WORLD, gfxOf(identity));
     }
     r3d_SetBlendMode(method);
     for (int32_t list = 0; list < 2; ++list)
@@ -829,13 +828,13 @@ void model_DrawRenderModel(const RenderModel* rm, const MatrixF* pose, const Mat
                         if (loaded > 0 && pass->shader[loaded]) vs = pass->shader[loaded];
                     }
                     static const float zero[4] = {0, 0, 0, 0};
-                    modelDev()->SetPixelShaderConstant(5, layer == 0 ? &r3d_ColorSrc[6].r : zero, 1);
+                    ghw_GetDevice()->SetPixelShaderConstant(5, layer == 0 ? &r3d_ColorSrc[6].r : zero, 1);
                 } else {
                     for (int32_t k = 0; k < batch.boneCount && k < RMODEL_MAX_BATCH_BONES; ++k)
-                        modelDev()->SetTransform(gfx_WorldMatrix(uint32_t(k)), gfxOf(bones[batch.bones[k]]));
+                        ghw_GetDevice()->SetTransform(gfx_WorldMatrix(uint32_t(k)), gfxOf(bones[batch.bones[k]]));
                 }
-                modelDev()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
-                modelDev()->SetVertexShader(vs);
+                ghw_GetDevice()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
+                ghw_GetDevice()->SetVertexShader(vs);
                 if (!(pass->flags[2] & 1)) model_DrawBatch(slot, batch);
                 else if (useShader) drawPerLightPalette(slot, batch, bones);
                 else drawPerLight(slot, batch);

@@ -59,8 +59,6 @@ R3dDeviceHooks g_r3dHooks{};
 GDynamicVB g_sharedVB;
 GDynamicIB g_sharedIB;
 
-GfxDevice* r3dDevice() { return ghw_GetDevice(); }
-
 // a b for any 4x4 matrices (projections included).
 MatrixF matMul(const MatrixF& a, const MatrixF& b) {
     MatrixF r{};
@@ -92,7 +90,7 @@ MatrixF ortho(float halfSize, float zScale, float zOffset) {
 }
 
 void setTransform(uint32_t type, const MatrixF& m) {
-    if (GfxDevice* d = r3dDevice()) d->SetTransform(type, r3d_ToGfx(m));
+    if (GfxDevice* d = ghw_GetDevice()) d->SetTransform(type, r3d_ToGfx(m));
 }
 
 // Texture-matrix slot 2: the camera's rotation (for reflection coordinates), or identity when
@@ -125,7 +123,7 @@ void finishCamera(float fovY, float aspect, bool perspectiveDepth) {
 
 void viewportSize(float* w, float* h) {
     GfxViewport vp = g_cam.viewport;
-    if ((vp.width == 0 || vp.height == 0) && r3dDevice()) r3dDevice()->GetViewport(&vp);
+    if ((vp.width == 0 || vp.height == 0) && ghw_GetDevice()) ghw_GetDevice()->GetViewport(&vp);
     *w = vp.width ? float(vp.width) : 1.0f;
     *h = vp.height ? float(vp.height) : 1.0f;
 }
@@ -164,7 +162,7 @@ uint32_t packTimes255(const float c[3]) {
 }
 
 void directional(uint32_t index, const float color[3], Vec3F dir) {
-    GfxDevice* d = r3dDevice();
+    GfxDevice* d = ghw_GetDevice();
     if (!d) return;
     GfxLight l{};
     l.type = GFXLIGHT_DIRECTIONAL;
@@ -179,7 +177,7 @@ void directional(uint32_t index, const float color[3], Vec3F dir) {
 }
 
 void lightOff(uint32_t index) {
-    if (GfxDevice* d = r3dDevice()) d->LightEnable(index, false);
+    if (GfxDevice* d = ghw_GetDevice()) d->LightEnable(index, false);
 }
 
 void call(void (*step)()) {
@@ -248,7 +246,7 @@ float r3d_SetFarPlane(float farPlane) { return std::exchange(g_cam.farPlane, far
 
 static void setViewport(int32_t x, int32_t y, int32_t width, int32_t height, float maxZ) {
     g_cam.viewport = GfxViewport{uint32_t(x), uint32_t(y), uint32_t(width), uint32_t(height), 0.0f, maxZ};
-    if (GfxDevice* d = r3dDevice()) d->SetViewport(g_cam.viewport);
+    if (GfxDevice* d = ghw_GetDevice()) d->SetViewport(g_cam.viewport);
 }
 
 void r3d_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -322,7 +320,7 @@ void r3d_SetShadowProjection(const Vec3F* firstLook, float halfSize, const Vec3F
     ghw_texMatrices[10] = r3d_ToGfx(a);
     ghw_texMatrices[11] = r3d_ToGfx(b);
     r3d_ShadowMatrices(&a, &b, firstLook, halfSize, origin, secondLook, 0);
-    if (GfxDevice* d = r3dDevice()) {
+    if (GfxDevice* d = ghw_GetDevice()) {
         const MatrixF at = transpose(a), bt = transpose(b);
         d->SetVertexShaderConstant(32, &at.m[0][0], 4);
         d->SetVertexShaderConstant(36, &bt.m[0][0], 4);
@@ -343,7 +341,7 @@ void r3d_ResetFogMode() {
 }
 
 void r3d_LightingOff() {
-    if (GfxDevice* d = r3dDevice()) d->SetRenderState(GFXRS_LIGHTING, 0);
+    if (GfxDevice* d = ghw_GetDevice()) d->SetRenderState(GFXRS_LIGHTING, 0);
 }
 
 void r3d_SetCullClockwise(int32_t flag) {
@@ -458,7 +456,7 @@ int32_t r3d_DrawIndexed(uint32_t type, uint32_t minIndex, uint32_t numVertices, 
     const bool strip = type == GFXPT_TRIANGLESTRIP;
     if (type != GFXPT_TRIANGLELIST && !strip) return GHW_ERR_FAILED;
     const uint32_t prims = strip ? (indexCount >= 2 ? indexCount - 2 : 0) : indexCount / 3;
-    GfxDevice* d = r3dDevice();
+    GfxDevice* d = ghw_GetDevice();
     if (!d || prims == 0) return GHW_ERR_FAILED;
     g_stats.triangles += int32_t(prims);
     g_stats.vertices += int32_t(numVertices);

@@ -24,8 +24,6 @@ struct Series {
 constexpr int32_t kMaxTargetSide = 8192;
 constexpr int32_t kMaxCubeEdge = 4096;
 
-GfxDevice* targetDevice() { return ghw_GetDevice(); }
-
 template <class T>
 void unlink(T** list, T* item) {
     for (T** p = list; *p; p = &(*p)->next)
@@ -143,14 +141,14 @@ GTarget::GTarget(int32_t w, int32_t h, int32_t own) : head(GHW_KIND_TARGET), wid
 GTarget::~GTarget() {
     ghw_MemAdd(5, -bytes);
     Release();
-    GfxDevice* d = targetDevice();
+    GfxDevice* d = ghw_GetDevice();
     releaseSurface(d, savedTarget);
     releaseSurface(d, savedDepth);
     unlink(&g_targets, this);
 }
 
 void GTarget::Release() {
-    GfxDevice* d = targetDevice();
+    GfxDevice* d = ghw_GetDevice();
     if (d && m_pTex) d->Release(m_pTex);
     m_pTex = nullptr;
     releaseSurface(d, depth);
@@ -158,7 +156,7 @@ void GTarget::Release() {
 }
 
 int32_t GTarget::Restore() {
-    GfxDevice* d = targetDevice();
+    GfxDevice* d = ghw_GetDevice();
     if (!d) return GHW_ERR_TARGET_TEXTURE;
     const uint32_t format = targetFormat();
     if (!m_pTex && d->CreateTexture(uint32_t(width), uint32_t(height), 1, GFXUSAGE_RENDERTARGET, format, GFXPOOL_DEFAULT,
@@ -174,7 +172,7 @@ int32_t GTarget::Restore() {
 }
 
 int32_t GTarget::Select(uint32_t clearColor, float clearDepth) {
-    GfxDevice* d = targetDevice();
+    GfxDevice* d = ghw_GetDevice();
     if (!m_pTex) {
         ghw_Log("GTarget::Select()   m_pTex is NULL\n");
         return -1;
@@ -217,7 +215,7 @@ int32_t GTarget::Select(uint32_t clearColor, float clearDepth) {
 int32_t GTarget::GetSnapshot(const int32_t* rect, uint32_t* pixels, int32_t count, int32_t mode) {
     if (!pixels || count <= 0) return -1;
     ghw_Log("Taking Snapshot\n");
-    GfxDevice* d = targetDevice();
+    GfxDevice* d = ghw_GetDevice();
     GfxSurface* level = nullptr;
     if (!d || !m_pTex || d->GetSurfaceLevel(m_pTex, 0, &level) != GFX_OK) {
         ghw_Log("GTarget::GetSnapshot()   Error calling GetSurfaceLevel()\n");
@@ -259,7 +257,7 @@ int32_t ghw_TargetSelect(GTarget* target, uint32_t clearColor, float clearDepth)
 int32_t ghw_TargetDeselect(GTarget* target) {
     if (!ghw_TargetValid(target) || !target->m_pTex) return -1;
     if (g_series.active) return 0;
-    GfxDevice* d = targetDevice();
+    GfxDevice* d = ghw_GetDevice();
     if (!d) return -1;
     const GfxResult r = d->SetRenderTarget(target->savedTarget, target->savedDepth);
     releaseSurface(d, target->savedTarget);
@@ -270,13 +268,13 @@ int32_t ghw_TargetDeselect(GTarget* target) {
 }
 
 int32_t ghw_TargetSetTexture(GTarget* target, int32_t stage) {
-    GfxDevice* d = targetDevice();
+    GfxDevice* d = ghw_GetDevice();
     if (!d || !ghw_TargetValid(target) || stage < 0) return GFX_ERR_INVALIDCALL;
     return d->SetTexture(uint32_t(stage), target->m_pTex);
 }
 
 void ghw_SaveRenderTarget() {
-    GfxDevice* d = targetDevice();
+    GfxDevice* d = ghw_GetDevice();
     if (!d) return;
     releaseSurface(d, g_series.target);
     releaseSurface(d, g_series.depth);
@@ -286,7 +284,7 @@ void ghw_SaveRenderTarget() {
 }
 
 void ghw_RestoreRenderTarget() {
-    GfxDevice* d = targetDevice();
+    GfxDevice* d = ghw_GetDevice();
     if (!d) return;
     if (g_series.active) {
         if (d->SetRenderTarget(g_series.target, g_series.depth) != GFX_OK) return;
@@ -317,7 +315,7 @@ GEnvCube::~GEnvCube() {
 
 void GEnvCube::Release() {
     if (isStatic) return;
-    GfxDevice* d = targetDevice();
+    GfxDevice* d = ghw_GetDevice();
     releaseSurface(d, depth);
     if (d && cube) d->Release(cube);
     cube = nullptr;
@@ -326,7 +324,7 @@ void GEnvCube::Release() {
 
 int32_t GEnvCube::Restore() {
     if (isStatic) return 0;
-    GfxDevice* d = targetDevice();
+    GfxDevice* d = ghw_GetDevice();
     if (!d || edge < 1 || edge > kMaxCubeEdge) return -1;
     const uint32_t format = ghw_Device().present.backBufferFormat;
     if (!cube && d->CreateCubeTexture(uint32_t(edge), 1, GFXUSAGE_RENDERTARGET, format, GFXPOOL_DEFAULT, &cube) != GFX_OK)
@@ -357,7 +355,7 @@ int32_t GEnvCube::Restore() {
 // direction, and the face goes to the cube through a system-memory copy in the cube's format.
 template <class Shade>
 static void fillCube(GEnvCube& cube, bool centre, Shade shade) {
-    GfxDevice* d = targetDevice();
+    GfxDevice* d = ghw_GetDevice();
     if (cube.isStatic || !cube.cube || !d) return;
     const int32_t n = cube.edge;
     GfxTexture* staging = nullptr;
@@ -422,7 +420,7 @@ void GEnvCube::FillLit(const CubeLobe* lobes, int32_t count, int32_t) {
 }
 
 void GEnvCube::RenderFace(float eyeX, float eyeY, float eyeZ, FaceDraw draw) {
-    GfxDevice* d = targetDevice();
+    GfxDevice* d = ghw_GetDevice();
     if (isStatic || !cube || !d) return;
     const uint32_t f = nextFace % 6;
     nextFace = (nextFace + 1) % 6;

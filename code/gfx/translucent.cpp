@@ -14,8 +14,6 @@ namespace {
 TranslucentEntry gQueue[TRANSLUCENT_MAX];
 int32_t gCount = 0;
 
-GfxDevice* translucentDev() { return ghw_GetDevice(); }
-
 }  // namespace
 
 void r3d_QueueTranslucent(const ModelSegment* segment, const MatrixF* world, const VBBinding* binding,
@@ -41,7 +39,7 @@ void r3d_TranslucentOrder(int32_t* order) {
 }
 
 void r3d_FlushTranslucent() {
-    if (gCount == 0 || !translucentDev()) {
+    if (gCount == 0 || !ghw_GetDevice()) {
         gCount = 0;
         return;
     }
@@ -62,26 +60,26 @@ void r3d_FlushTranslucent() {
         const bool shader = normal && normal->pass[0].shader[0] != 0;
         const VBSlot& slot = e.binding->slot[shader ? 1 : 0];
         if (!slot.vb || !slot.ib) continue;
-        translucentDev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, slot.software ? 1 : 0);
+        ghw_GetDevice()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, slot.software ? 1 : 0);
         if (shader) {
             r3d_SetWorldConstants(e.world, cam.viewProj);
             ghw_SetTextureFactor(r3d_LightData().sunFactor);
         } else {
-            translucentDev()->SetTransform(GFXTS_WORLD, r3d_ToGfx(e.world));
+            ghw_GetDevice()->SetTransform(GFXTS_WORLD, r3d_ToGfx(e.world));
         }
         for (int32_t k = 0; k < 3; ++k) {
             const ModelPass* pass = r3d_SetupMeshPass(e.mesh, k);
             if (!pass) continue;
             if (shader) {
                 static const float zero[4] = {0, 0, 0, 0};
-                translucentDev()->SetPixelShaderConstant(5, k == 0 ? &r3d_ColorSrc[6].r : zero, 1);
+                ghw_GetDevice()->SetPixelShaderConstant(5, k == 0 ? &r3d_ColorSrc[6].r : zero, 1);
                 if (multipass) r3d_SetWorldConstants(e.world, r3d_DepthVP[r3d_CurState()->shadowPass ? 3 : k]);
             }
             r3d_ScalarSrc[3] = e.alpha;
             r3d_ColorSrc[4] = e.color;
             r3d_ApplyMeshMaterial(model_CurrentRecord(), pass);
-            translucentDev()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
-            translucentDev()->SetVertexShader(shader ? pass->shader[0] : e.binding->format);
+            ghw_GetDevice()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
+            ghw_GetDevice()->SetVertexShader(shader ? pass->shader[0] : e.binding->format);
             model_DrawBatch(slot, *e.batch);
         }
     }
@@ -90,7 +88,7 @@ void r3d_FlushTranslucent() {
     for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
     ghw_SetTexGen(0, 1, &identity);
     gCount = 0;
-    translucentDev()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 0);
+    ghw_GetDevice()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 0);
 }
 
 void r3d_ClearTranslucent() { gCount = 0; }

@@ -144,7 +144,6 @@ void ammoLogLine(const char* subject, const char* word, const char* param, const
 
 // Saturating conversions of file values (truncated toward zero).
 int32_t saturateF(float v) { return util_SaturateInt(static_cast<double>(v)); }
-double ammoReal(const char* text) { return util_ReadReal(text); }
 // A whole number of the line being parsed. Any other text is logged against the line and reads as
 // the C library's conversion reads it: the leading digits' number ("12x" reads 12), 0 without a
 // digit; a number beyond 32 bits is logged and kept to the nearest limit (and then to its field's).
@@ -154,16 +153,13 @@ int32_t toI32(const char* text) {
     ammoLogLine(g_ammo.open ? g_ammo.open->name : "", g_ammo.key, text, util_IntProblem(n.form));
     return n.value;
 }
-long long ammoInteger(const char* text) { return toI32(text); }
 int16_t toI16(long long v) { return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v); }
 uint8_t toU8(long long v) { return static_cast<uint8_t>(v > 255 ? 255 : v < 0 ? 0 : v); }
-int32_t ammoFixed(const char* text) { return util_SaturateInt(ammoReal(text) * 65536.0); }
-int32_t seconds(const char* text) { return util_SaturateInt(ammoReal(text) * 62.0); }
+int32_t ammoFixed(const char* text) { return util_SaturateInt(util_ReadReal(text) * 65536.0); }
+int32_t seconds(const char* text) { return util_SaturateInt(util_ReadReal(text) * 62.0); }
 uint32_t colour(const char* r, const char* gr, const char* b) {
-    return (uint32_t{toU8(ammoInteger(r))} << 16) | (uint32_t{toU8(ammoInteger(gr))} << 8) | toU8(ammoInteger(b));
+    return (uint32_t{toU8(toI32(r))} << 16) | (uint32_t{toU8(toI32(gr))} << 8) | toU8(toI32(b));
 }
-
-SndTrigSet* findSoundSet(const char* name) { return wpnsnd_Find(name); }
 
 // The surface tag of an effects-table line; "null" (tag 0) is no tag a line may set.
 int32_t tagIndex(const char* name) {
@@ -202,12 +198,14 @@ void effectLine(const TokenLine* t) {
         else
             e.particle = static_cast<uint16_t>(particle);
     }
-    e.sound = findSoundSet(t->word[2]);
+    e.sound = wpnsnd_Find(t->word[2]);
     g_ammo.scratch[tag] = e;
     ++g_ammo.effectLines;
 }
 
-int32_t angleSingle(const char* text, float factor) { return saturateF(static_cast<float>(ammoReal(text)) * factor); }
+int32_t angleSingle(const char* text, float factor) {
+    return saturateF(static_cast<float>(util_ReadReal(text)) * factor);
+}
 
 // Sets one key of the open definition; 0 when the word is no key.
 int applyKey(AmmoDef* d, const TokenLine* t, int32_t word) {
@@ -249,17 +247,17 @@ int applyKey(AmmoDef* d, const TokenLine* t, int32_t word) {
             if (ammoSame(v, kKillZoneNames[i])) return d->killZoneType = i, 1;
         ammoLogLine(d->name, "kztype", v, "bad kill zone type");
         break;
-    case AW_kz_damage: d->killZoneDamage = toI16(ammoInteger(v)); break;
-    case AW_kz_AI_damage: d->killZoneAiDamage = toI16(ammoInteger(v)); break;
+    case AW_kz_damage: d->killZoneDamage = toI16(toI32(v)); break;
+    case AW_kz_AI_damage: d->killZoneAiDamage = toI16(toI32(v)); break;
     case AW_kz_pieslice: {
         // Half the whole degrees; beyond 361 the angle does not fit and means no limit.
-        const long long degrees = ammoInteger(v);
+        const long long degrees = toI32(v);
         d->killZoneHalfSlice =
             (degrees > 361 || degrees < -361) ? INT32_MAX : static_cast<int32_t>(degrees / 2 * kAmmoDegree);
         break;
     }
-    case AW_ai_launch: d->launchSound = findSoundSet(v); break;
-    case AW_kz_sound: d->killZoneSound = findSoundSet(v); break;
+    case AW_ai_launch: d->launchSound = wpnsnd_Find(v); break;
+    case AW_kz_sound: d->killZoneSound = wpnsnd_Find(v); break;
     case AW_ai_launcheffect: d->launchEffect = pfx_FindEffect(v); break;
     case AW_secondary_effect: d->secondaryEffect = pfx_FindEffect(v); break;
     case AW_turnrate_maxpit: d->maxPitchTurnRate = angleSingle(v, 192426.84375f); break;
@@ -269,8 +267,8 @@ int applyKey(AmmoDef* d, const TokenLine* t, int32_t word) {
     case AW_climb_time: d->climbTime = angleSingle(v, 62.0f); break;
     case AW_heat_det_range: d->heatDetectRange = toI16(ammoFixed(v) >> 16); break;
     case AW_radar_det_range: d->radarDetectRange = toI16(ammoFixed(v) >> 16); break;
-    case AW_scorch_id: d->scorchId = toI16(ammoInteger(v)); break;
-    case AW_scar_type: d->scarType = toI16(ammoInteger(v)); break;
+    case AW_scorch_id: d->scorchId = toI16(toI32(v)); break;
+    case AW_scar_type: d->scarType = toI16(toI32(v)); break;
     case AW_light_move:
         if (t->count < 5) return ammoLogLine(d->name, key, nullptr, "missing value"), 1;
         d->moveLightRadius = ammoFixed(v);
@@ -283,10 +281,10 @@ int applyKey(AmmoDef* d, const TokenLine* t, int32_t word) {
         d->impactLightDuration = seconds(t->word[5]);
         if (d->impactLightDuration == 0) d->impactLightDuration = 10;
         break;
-    case AW_secondary_anim: d->secondaryAnim = toU8(ammoInteger(v)); break;
-    case AW_kz_physics: d->killZonePhysics = toU8(ammoInteger(v)); break;
-    case AW_recoil: d->recoil = toU8(ammoInteger(v)); break;
-    case AW_tracerRate: d->tracerRate = toU8(ammoInteger(v)); break;
+    case AW_secondary_anim: d->secondaryAnim = toU8(toI32(v)); break;
+    case AW_kz_physics: d->killZonePhysics = toU8(toI32(v)); break;
+    case AW_recoil: d->recoil = toU8(toI32(v)); break;
+    case AW_tracerRate: d->tracerRate = toU8(toI32(v)); break;
     default: return 0;
     }
     return 1;
