@@ -17,12 +17,12 @@
 //
 // Shadow map "<mission>.smp": a 24-bit PCX of 1024 x 1024, each pixel grey = shadow height / 128.
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 #include "engine/bytes.h"
@@ -452,14 +452,12 @@ void trn_ComputeShadowMap(const uint16_t* depth, uint16_t* shadow) {
     // Per column offset c = -180..-1 from the source (index c + kSpan): the ray's first and last
     // step over it; 0.7 columns a step puts one or two steps over every column.
     int first[kSpan], last[kSpan];
-    for (int k = kSteps - 1; k >= 0; --k) {
-        int tenths = 7 * k - 1792;
-        int c = tenths >= 0 ? tenths / 10 : -((-tenths + 9) / 10);
-        first[c + kSpan] = k;
-    }
+    std::fill(std::begin(first), std::end(first), -1);
     for (int k = 0; k < kSteps; ++k) {
-        int tenths = 7 * k - 1792;
-        last[(tenths >= 0 ? tenths / 10 : -((-tenths + 9) / 10)) + kSpan] = k;
+        const int tenths = 7 * k - 1792;  // step k lies at 0.7 k - 179.2, in column floor of that
+        const int at = (tenths >= 0 ? tenths / 10 : -((-tenths + 9) / 10)) + kSpan;
+        if (first[at] < 0) first[at] = k;
+        last[at] = k;
     }
     // nearest[q]: the farthest-back offset whose lowest step is at most q x 256, so a column of
     // depth d stops the rays of sources up to -nearest[d >> 8] columns ahead; kSpan when none.
