@@ -22,7 +22,7 @@
 #include "character/organic.h"
 #include "character/player.h"
 #include "multiplayer/outgoing.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "paired.h"
 #include "sample_anim_files.h"
 #include "world/dcb.h"

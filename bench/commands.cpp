@@ -23,7 +23,7 @@
 #include "engine/input.h"
 #include "engine/sys.h"
 #include "font_writer.h"
-#include "frontend/controls_standin.h"
+#include "frontend/controls.h"
 #include "gfx/font.h"
 #include "mission/mission.h"
 #include "paired.h"

@@ -14,7 +14,7 @@
 #include "paired.h"
 #include "parts_model.h"
 #include "particles/ptlmgr.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "world/dcb.h"
 #include "world/debris.h"
 #include "world/destroy.h"

@@ -11,7 +11,7 @@
 #include "gfx/model.h"
 #include "model_writer.h"
 #include "render/foliage.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "terrain_ground.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "paired.h"
 #include "weapons/ord.h"
 #include "world/dcb.h"
@@ -29,7 +29,7 @@ void BM_MinefieldChecks(benchmark::State& state) {
     fieldDef->category = 5;
     dcb_AllocArrays();
     dcb_ClearAll();
-    server_IsHost = 1;
+    server_SetHost(1);
     std::vector<ModelPoint> points(kMinesPerField);
     for (ModelPoint& p : points) std::strcpy(p.name, "small");
     ModelNode model{};
@@ -73,7 +73,7 @@ void BM_MinefieldChecks(benchmark::State& state) {
     if (runs) state.counters["us_per_tick"] = total * 1000.0 / double(runs);
     dcb_FreeArrays();
     itemdef_FreeAll();
-    server_IsHost = 0;
+    server_SetHost(0);
 }
 BENCHMARK(BM_MinefieldChecks)->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,7 @@
 // Message layer figures: a reliable 64-byte message's round trip between a host's client and
 // server through the loopback queues, and the compact 16-bit number form.
-#include "multiplayer/mpnet_placeholder.h"
-#include "multiplayer/server.h"
+#include "multiplayer/mpnet.h"
+#include "net/netmode.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "packet_end.h"
@@ -27,8 +27,8 @@ const MsgHandler kClientTable[] = {{kReply, "", onReply}, {0, nullptr, nullptr}}
 
 void BM_LoopbackRoundTrip(benchmark::State& state) {
     mpnet_InstallNetHooks();  // as start-up does
-    server_IsNetworked = 0;
-    server_IsHost = 1;
+    server_SetNetworked(0);
+    server_SetHost(1);
     g_netApi.localPlayerId = g_netApi.hostPlayerId = 0;
     msg_ClearLoopback(&g_loopbackToServer);
     msg_ClearLoopback(&g_loopbackToClient);
@@ -56,8 +56,8 @@ void BM_LoopbackRoundTrip(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     state.counters["messages/s"] = benchmark::Counter(2.0 * state.iterations(), benchmark::Counter::kIsRate);
     mpnet_SetPlayerLookup(nullptr);
-    server_IsNetworked = 0;
-    server_IsHost = 0;
+    server_SetNetworked(0);
+    server_SetHost(0);
 }
 BENCHMARK(BM_LoopbackRoundTrip);
 

@@ -13,7 +13,7 @@
 #include "character/animmap.h"
 #include "character/player.h"
 #include "engine/math.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "sample_anims.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -55,8 +55,8 @@ struct SoldierWorld {
         world_ShowErrorBox = [](const char*, const char*) {};
         world_ClearAll();
         animmap_Init();
-        server_IsHost = 1;
-        server_IsNetworked = 0;
+        server_SetHost(1);
+        server_SetNetworked(0);
     }
     ~SoldierWorld() {
         player_Object = nullptr;
@@ -64,7 +64,7 @@ struct SoldierWorld {
         world_ClearAll();
         dcb_FreeArrays();
         itemdef_FreeAll();
-        server_IsHost = 0;
+        server_SetHost(0);
         std::filesystem::current_path(old);
         std::filesystem::remove_all(dir);
     }

@@ -19,11 +19,11 @@
 #include "gfx/model.h"
 #include "paired.h"
 #include "platform/bytes.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/objshadow.h"
 #include "render/scar.h"
 #include "render/shadow.h"
-#include "render/trn_placeholder.h"
+#include "terrain/trn_render.h"
 #include "sample_scars.h"
 #include "world/dcb.h"
 

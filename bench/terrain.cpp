@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/mem.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "terrain_ground.h"
 
 namespace {

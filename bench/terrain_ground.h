@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/mem.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 
 namespace bench {
 

@@ -14,8 +14,8 @@
 #include "gfx/ghw.h"
 #include "paired.h"
 #include "platform/window.h"
-#include "render/trn.h"
-#include "render/trn_lod.h"
+#include "terrain/trn.h"
+#include "terrain/trn_lod.h"
 #include "terrain_ground.h"
 #include "terrain_writer.h"
 

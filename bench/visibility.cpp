@@ -12,7 +12,7 @@
 #include "engine/math.h"
 #include "gfx/model.h"
 #include "model_writer.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/visibility.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"

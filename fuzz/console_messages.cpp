@@ -8,7 +8,7 @@
 #include "font_writer.h"
 #include "gfx/font.h"
 #include "hud/cmdlink.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FontHandle handle{nullptr, 1, 1};
@@ -23,12 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ovl_LayoutRight = (data[0] | data[1] << 8) % 640;
     const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
     console_MessageFont = handle.font ? &handle : nullptr;
-    server_IsNetworked = 0;
+    server_SetNetworked(0);
     console_AddMessage(text.c_str(), 1, 930);
     console_AddChatMessage(text.c_str(), 2, 930);
-    server_IsNetworked = 1;
+    server_SetNetworked(1);
     console_AddChatMessage(text.c_str(), 3, 0x7FFFFFFF);
-    server_IsNetworked = 0;
+    server_SetNetworked(0);
     console_TickMessages();
     return 0;
 }

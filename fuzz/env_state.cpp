@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/env.h"
+#include "terrain/env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     env_SetDefaults();

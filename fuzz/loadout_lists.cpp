@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/util.h"
-#include "frontend/loadout_standin.h"
+#include "frontend/fe_loadout.h"
 #include "weapons/loadout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "multiplayer/objnet.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "weapons/ord.h"
 #include "world/dcb.h"
 
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     field->model = &model;
     ord_MinefieldSpawn(field);
     std::vector<uint8_t> payload(data + 1, data + size);
-    server_IsHost = 0;
+    server_SetHost(0);
     ObjNetContext in = objnet_Context(field, OBJNET_APPLY_CLIENT, data[0], payload.data(), static_cast<int32_t>(payload.size()));
     ord_MinefieldState(&in);
     uint8_t out[2];

@@ -18,7 +18,7 @@
 #include "engine/file.h"
 #include "multiplayer/outgoing.h"
 #include "parts_model.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "mission/mission.h"
 #include "world/dcb.h"
 #include "world/classes.h"
@@ -70,7 +70,7 @@ int setUp() {
     file_SetMemoryFile("failsafe.bad", sequence.data(), static_cast<int32_t>(sequence.size()));
     file_SetMemoryFile("seq.bad", sequence.data(), static_cast<int32_t>(sequence.size()));
     file_SetMemoryFile("soldier.adm", map.data(), static_cast<int32_t>(map.size()));
-    server_IsHost = 1;
+    server_SetHost(1);
     return 1;
 }
 

@@ -19,7 +19,7 @@
 #include "gfx/translucent.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/skin.h"
 #include "render/visibility.h"
 #include "world/dcb.h"

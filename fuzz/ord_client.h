@@ -2,13 +2,13 @@
 // and a round of ammunition 0 fired from the origin.
 #pragma once
 
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "weapons/round.h"
 
 inline void ordfuzz_BecomeClient() {
     round_ClearAll();
-    server_IsNetworked = 1;
-    server_IsHost = 0;
+    server_SetNetworked(1);
+    server_SetHost(0);
 }
 
 // The round of ammunition 0 that the shooter (null for none) fires from the origin along x.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "weapons/powerup.h"
 #include "world/action.h"
 #include "world/dcb.h"
@@ -30,7 +30,7 @@ bool setUp() {
     std::strcpy(g_box->name, "box");
     g_box->category = 6;
     g_box->attributes = ITEMATTR_POWERUP;
-    server_IsHost = 1;
+    server_SetHost(1);
     return true;
 }
 

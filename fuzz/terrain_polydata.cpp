@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/mem.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<uint16_t> depth = [] {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/util.h"
-#include "render/env.h"
-#include "render/trn.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool once = [] {

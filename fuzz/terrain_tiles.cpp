@@ -8,7 +8,7 @@
 
 #include "engine/bytes.h"
 #include "engine/mem.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool once = [] {

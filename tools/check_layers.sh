@@ -21,7 +21,7 @@ function rank(s) {
   if (s == "platform") return 0
   if (s == "engine") return 1
   if (s == "gfx" || s == "net") return 2
-  if (s ~ /^(render|particles|world|character|weapons|multiplayer|mission|ai|hud|frontend)$/) return 3
+  if (s ~ /^(terrain|render|particles|world|character|weapons|multiplayer|mission|ai|hud|frontend)$/) return 3
   if (s == "program") return 4
   return -1
 }

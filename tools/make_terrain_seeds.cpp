@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/bytes.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
 

@@ -19,8 +19,8 @@
 #include "engine/file.h"
 #include "engine/mem.h"
 #include "mission/mission_env.h"
-#include "render/env.h"
-#include "render/trn.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
-#include "frontend/loadout_standin.h"
+#include "frontend/fe_loadout.h"
 #include "weapons/ammodef.h"
 #include "weapons/ammopool.h"
 #include "weapons/loadout.h"

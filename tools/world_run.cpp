@@ -57,11 +57,11 @@
 #include "character/person_state.h"
 #include "character/player.h"
 #include "hud/hud.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "weapons/emplaced.h"
 #include "weapons/powerup.h"
 #include "character/rec.h"
-#include "frontend/controls_standin.h"
+#include "frontend/controls.h"
 #include "mission/mission.h"
 #include "engine/file.h"
 #include "mission_tool.h"
@@ -72,7 +72,7 @@
 #include "engine/text.h"
 #include "mission/mission.h"
 #include "multiplayer/outgoing.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "gfx/model_cache.h"
 #include "mission/kill.h"
 #include "weapons/weapons_mission.h"
@@ -658,7 +658,7 @@ int main(int argc, char** argv) {
     long long firstKill = 0x7FFFFFFF;
     for (const Kill& k : kills) firstKill = std::min(firstKill, k.tick);
     if (g_hits) organic_Outputs.launch = hitTarget;
-    if (networked && !client) server_IsNetworked = 1;
+    if (networked && !client) server_SetNetworked(1);
     server_ClearOutgoing();
     report(0);
     for (int32_t t = 1; t <= ticks; ++t) {

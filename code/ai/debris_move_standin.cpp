@@ -1,6 +1,6 @@
 #include "ai/debris_move.h"
 
-#include "render/env.h"
+#include "terrain/env.h"
 #include "world/debris.h"
 
 void debris_MovePiece(DebrisPiece* piece) {

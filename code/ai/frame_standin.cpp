@@ -1,4 +1,4 @@
-#include "ai/frame_standin.h"
+#include "ai/ai_frame.h"
 
 void ai_DrawRoomMarkers() {}
 void wing_DrawMenu() {}

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/math.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "world/dcb.h"
 #include "world/digest.h"
 

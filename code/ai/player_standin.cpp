@@ -1,4 +1,4 @@
-#include "ai/player_standin.h"
+#include "ai/ai_player.h"
 
 int32_t ainav_NoFallDamage = 0;
 

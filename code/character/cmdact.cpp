@@ -15,7 +15,7 @@
 #include "engine/sys.h"
 #include "engine/text.h"
 #include "engine/wsnd.h"
-#include "frontend/controls_standin.h"
+#include "frontend/controls.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "hud/cmdlink.h"
@@ -24,7 +24,7 @@
 #include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "render/optics.h"
 #include "weapons/ammopool.h"
 #include "weapons/soundsets.h"
@@ -547,7 +547,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
             else openChatPrompt("STRMISC_TALK", console_SendSysopChat);
             return 1;
         case 102:
-            if (server_Networked() && server_IsHost && (a.serverScreen || !client_HasLocalPlayer)) {
+            if (server_Networked() && server_IsHost() && (a.serverScreen || !client_HasLocalPlayer)) {
                 client_SendOperator(102, 0, 0);
             } else {
                 client_PlayerListPage = (client_PlayerListPage + 1) % 3;
@@ -557,17 +557,17 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         case 103: server_SetNetDelay(param1); return 1;
         case 104:
         case 105:
-            if (server_Networked() && server_IsHost)
+            if (server_Networked() && server_IsHost())
                 openChatPrompt(command == 104 ? "STRMISC_TALKRED" : "STRMISC_TALKBLUE",
                                command == 104 ? console_SendRedChat : console_SendBlueChat);
             return 1;
         case 106:
-            if (server_Networked() && server_IsHost) client_SendOperator(106, 0, 0);
+            if (server_Networked() && server_IsHost()) client_SendOperator(106, 0, 0);
             return 1;
         case 107: client_SendOperator(107, param1, 0); return 1;
         case 108:
         case 119: {
-            if (!server_Networked() || !server_IsHost) return 1;
+            if (!server_Networked() || !server_IsHost()) return 1;
             int32_t& word = command == 108 ? a.lastGame : a.lockGame;
             word ^= 1;
             showMisc(command == 108 ? (word ? "STRMISC_LASTGAME_ON" : "STRMISC_LASTGAME_OFF")
@@ -604,7 +604,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
             else fe_OpenIngameMenu("kqvovrly.mnu");
             return 1;
         case 234:
-            if (!(server_IsHost && a.serverScreen)) closeOthersAndToggle(&a.mapHelpPage, 1);
+            if (!(server_IsHost() && a.serverScreen)) closeOthersAndToggle(&a.mapHelpPage, 1);
             return 1;
         case 300: wing_OpenMenu(p); return 1;
         case 360:
@@ -695,7 +695,7 @@ bool cmd_PromptKey(int32_t key) {
                 }
             }
         }
-        if (key == 13 && ((server_IsHost && a.serverScreen) || !client_HasLocalPlayer)) {
+        if (key == 13 && ((server_IsHost() && a.serverScreen) || !client_HasLocalPlayer)) {
             server_DisplaySwitch ^= 1;
             return true;
         }

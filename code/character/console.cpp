@@ -10,14 +10,14 @@
 #include "character/cmd.h"
 #include "engine/text.h"
 #include "engine/util.h"
-#include "frontend/controls_standin.h"
+#include "frontend/controls.h"
 #include "gfx/font.h"
 #include "hud/cmdlink.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/operator_words.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "world/mission_load.h"
 
 MessageLine console_Messages[4][kMessageLines];
@@ -134,7 +134,7 @@ void sendChat(const char* text, uint8_t channel, bool mayDeliver) {
     console_LastChatTick = mission_tick;
 }
 
-bool dedicatedHost() { return server_IsHost && !client_HasLocalPlayer; }
+bool dedicatedHost() { return server_IsHost() && !client_HasLocalPlayer; }
 
 }  // namespace
 
@@ -221,7 +221,7 @@ int32_t console_ExecuteLine(const char* text) {
     }
     if (client_HasLocalPlayer) {
         if (client_ConsoleCommand(text)) return 1;
-    } else if (server_IsHost) {
+    } else if (server_IsHost()) {
         if (server_ConsoleCommand(text)) return 1;
     }
     const TokenLine words = util_Tokenize(text);
@@ -290,7 +290,7 @@ void console_AddMessage(const char* text, uint32_t colour, int32_t ticks) {
 
 void console_AddChatMessage(const char* text, uint32_t colour, int32_t ticks) {
     if (!text || !text[0]) return;
-    if (!server_IsNetworked) {
+    if (!server_IsNetworked()) {
         console_AddMessage(text, 0xFFFFE080u, ticks);
         return;
     }

@@ -7,7 +7,7 @@
 #include "engine/math.h"
 #include "gfx/model.h"
 #include "platform/bytes.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "world/dcb.h"
 #include "world/volume.h"
 

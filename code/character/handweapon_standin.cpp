@@ -1,3 +1,3 @@
-#include "character/handweapon_standin.h"
+#include "character/handweapon.h"
 
 bool player_ShowsHandWeapon(const DCB*) { return false; }

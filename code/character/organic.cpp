@@ -21,9 +21,9 @@
 #include "mission/notes.h"
 #include "multiplayer/client.h"
 #include "multiplayer/outgoing.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "particles/pfx.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/objshadow.h"
 #include "weapons/ammodef.h"
 #include "weapons/emplaced.h"
@@ -127,14 +127,14 @@ bool corpse(DCB* p) {
     if (p->timer >= 1) return true;
     DCB* viewer = player_Object && player_Object->def_index ? player_Object : nullptr;
     if (p->respawns_left < 1) {
-        if (server_IsNetworked || hasEffect || !viewer || !playerSees(p, viewer, p->pos)) {
+        if (server_IsNetworked() || hasEffect || !viewer || !playerSees(p, viewer, p->pos)) {
             dcb_Delete(p);
             return false;
         }
         p->timer = kRecheckSteps;
         return true;
     }
-    if (!server_IsNetworked && viewer && playerSees(p, viewer, p->spawn_pos)) {
+    if (!server_IsNetworked() && viewer && playerSees(p, viewer, p->spawn_pos)) {
         p->timer = kRecheckSteps;
         return true;
     }
@@ -168,7 +168,7 @@ void organic_FallDead(DCB* p, bool tellClass) {
     if (p->person_ext) p->person_ext->flags &= ~(EXT_GUARD | EXT_FREE_VERTICAL);
     p->goal_ref = 0;
     p->attach_to = nullptr;
-    if (server_IsNetworked && server_IsHost) server_SendDeath(p);
+    if (server_IsNetworked() && server_IsHost()) server_SendDeath(p);
 }
 
 
@@ -218,7 +218,7 @@ void organic_Think(DCB* p) {
     organic_BodyLean(u);
     organic_RopePoint(u);
     organic_PlatformOrSlope(u);
-    if (u.x && (u.phase & 15) == 0 && server_IsHost && !(p->flags & PERSON_DEAD) && p->anim &&
+    if (u.x && (u.phase & 15) == 0 && server_IsHost() && !(p->flags & PERSON_DEAD) && p->anim &&
         (!(p->flags & PERSON_AIRBORNE) || (u.x->flags & EXT_FREE_VERTICAL)))
         organic_Decide(u);
     organic_BodyMotion(u);

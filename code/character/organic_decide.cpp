@@ -19,8 +19,8 @@
 #include "mission/wac.h"
 #include "mission/kill.h"
 #include "multiplayer/outgoing.h"
-#include "multiplayer/server.h"
-#include "render/env.h"
+#include "net/netmode.h"
+#include "terrain/env.h"
 #include "weapons/emplaced.h"
 #include "world/mission_load.h"
 #include "world/places.h"
@@ -334,7 +334,7 @@ void targetSearch(OrganicUpdate& u) {
     }
     if (t != x->target) {
         x->target = t;
-        if (server_IsNetworked && server_IsHost) {
+        if (server_IsNetworked() && server_IsHost()) {
             uint8_t buffer[1024];
             const int32_t n = server_PackObjectEvent(buffer, sizeof buffer, p, 1);
             if (n > 0) {

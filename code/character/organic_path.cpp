@@ -13,7 +13,7 @@
 #include "gfx/model_cache.h"
 #include "mission/notes.h"
 #include "multiplayer/outgoing.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "particles/pfx.h"
 #include "weapons/emplaced.h"
 #include "world/organic_event.h"
@@ -405,7 +405,7 @@ void organic_ResetState(DCB* p, int32_t notify) {
     ainav_ReleaseNode(p);
     if (p->person_ext) p->person_ext->path_index = 0;
     if (PathRecord* r = recordOf(p)) r->active = 0;
-    if (server_IsHost && notify) server_CountRespawn(p);
+    if (server_IsHost() && notify) server_CountRespawn(p);
 }
 
 int32_t organic_TakeStation(DCB* p, DCB* object, int32_t point) {
@@ -481,7 +481,7 @@ DCB* organic_ScanForTarget(DCB* p, int32_t range) {
     scan.type = riding ? 9 : (p->def && (p->def->attributes & ITEMATTR_MISSILE)) ? 8 : 7;
     scan.flags = 0x1F1;
     DCB* t = query_ScanTargets(&scan, nullptr, 0);
-    if (t && server_IsHost) {
+    if (t && server_IsHost()) {
         const int32_t ga = p->group, sa = p->mission_id, gb = t->group, sb = t->mission_id;
         event_NoteGroupSawGroup(ga, gb);
         event_NoteSsnSawGroup(sa, gb);

@@ -31,18 +31,18 @@
 #include "gfx/face.h"
 #include "mission/mission.h"
 #include "mission/notes.h"
-#include "mission/session_standin.h"
+#include "mission/session.h"
 #include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/outgoing.h"
-#include "multiplayer/playernet_standin.h"
-#include "multiplayer/server.h"
+#include "multiplayer/playernet.h"
+#include "net/netmode.h"
 #include "particles/pfx.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/objshadow.h"
 #include "render/optics.h"
-#include "render/trn.h"
-#include "frontend/controls_standin.h"
+#include "terrain/trn.h"
+#include "frontend/controls.h"
 #include "weapons/soundsets.h"
 #include "weapons/weapondef.h"
 #include "weapons/ammopool.h"
@@ -90,7 +90,7 @@ int32_t rounded3d(const int32_t a[3], const int32_t b[3]) {
 // told and what the person carried falls.
 void diePlayer(PlayerUpdate& u) {
     DCB* p = u.p;
-    if (server_IsNetworked && client_HasLocalPlayer && u.local) cmd_Act.medicCountdown = 0;
+    if (server_IsNetworked() && client_HasLocalPlayer && u.local) cmd_Act.medicCountdown = 0;
     organic_FallDead(p, false);
     dcb_Drop(p);
 }
@@ -217,7 +217,7 @@ void areas(PlayerUpdate& u) {
         }
     }
     const int32_t max = dcb_GetMaxHitPoints(p);
-    if (server_IsHost) {
+    if (server_IsHost()) {
         const int16_t hp = static_cast<int16_t>(hpChange);
         if (hp > 0 && p->hit_points < max) p->hit_points = static_cast<int16_t>(std::min<int32_t>(p->hit_points + hp, max));
         if (hp < 0 && p->hit_points > 0) {
@@ -417,17 +417,17 @@ void organic_PlayerSpawn(DCB* p) {
     // extension that tracks its nav node and guard state, and its animation instance.
     if (!p->person_ext) dcb_AttachPersonExt(p);
     organic_EnsureAnimation(p);
-    const bool local = p == player_Object || !server_IsNetworked;
+    const bool local = p == player_Object || !server_IsNetworked();
     if (local) {
         player_ClearViewState();
         if (p->shadow_handle == 0) p->shadow_handle = shadow_AddCaster(p, 1);
     }
     p->action_state = 3;
     p->weapon_index = wpn_FindIndexByName("WPN_CAR15AUTO");
-    if (!server_IsNetworked) player_Object = p;
+    if (!server_IsNetworked()) player_Object = p;
     dcb_RestoreHitPoints(p);
     p->meter2 = p->def ? p->def->mana : 0;
-    if (server_IsNetworked && !server_IsHost && p == player_Object) {
+    if (server_IsNetworked() && !server_IsHost() && p == player_Object) {
         uint8_t buffer[1024];
         const int32_t n = client_PackObjectEvent(buffer, sizeof buffer, p, 3);
         if (n) client_Send(kMsgObjectEvent, buffer, n, 1, -1);

@@ -8,7 +8,7 @@
 #include <utility>
 #include <cstdlib>
 
-#include "ai/player_standin.h"
+#include "ai/ai_player.h"
 #include "character/combat.h"
 #include "character/ground.h"
 #include "character/organic.h"
@@ -24,11 +24,11 @@
 #include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/outgoing.h"
-#include "multiplayer/playernet_standin.h"
-#include "multiplayer/server.h"
+#include "multiplayer/playernet.h"
+#include "net/netmode.h"
 #include "particles/pfx.h"
-#include "render/env.h"
-#include "render/trn.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 #include "world/class_fns.h"
 #include "world/itemdef.h"
 #include "world/move.h"
@@ -145,7 +145,7 @@ void water(PlayerUpdate& u) {
 
 void airSteps(PlayerUpdate& u) {
     DCB* p = u.p;
-    if (!server_IsHost || !(p->flags & DCB_PLAYER_SLOT) || p == player_Object) return;
+    if (!server_IsHost() || !(p->flags & DCB_PLAYER_SLOT) || p == player_Object) return;
     ServerPlayerAir* rec = server_PlayerByIndex(static_cast<int8_t>(p->owner_slot));
     if (!rec) return;
     if (!(p->flags & PERSON_AIRBORNE) || (p->flags & PERSON_ON_LADDER)) server_ClearAirSteps(rec);
@@ -306,7 +306,7 @@ void organic_PlayerMove(PlayerUpdate& u) {
         p->pos[2] = sat(int64_t(p->pos[2]) - g);
         if (p->vel[2] <= kSafeLanding && !ainav_IsFallDamageOff()) {
             if (u.local) player_FlashDamage(p, p->pos);
-            if (server_IsHost) {
+            if (server_IsHost()) {
                 int64_t damage = (int64_t(kSafeLanding) - p->vel[2]) >> 4;
                 if (p->hit_points >= 0 && damage > p->hit_points) damage = p->hit_points;
                 p->hit_points = static_cast<int16_t>(p->hit_points - damage);
@@ -334,7 +334,7 @@ void organic_PlayerMove(PlayerUpdate& u) {
     const bool jump = cooldown == 0 && !u.prone && !(p->flags & kStopsJump) && (p->person_flags & PFLAG_JUMP);
     if (jump) {
         if (!guarded(u)) {
-            if (server_IsNetworked && client_HasLocalPlayer && u.local) {
+            if (server_IsNetworked() && client_HasLocalPlayer && u.local) {
                 uint8_t buffer[1024];
                 const int32_t n = client_PackJump(buffer, sizeof buffer);
                 if (n) client_Send(kMsgJump, buffer, n, 1, -1);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/player_standin.h"
+#include "ai/ai_player.h"
 #include "character/cmdact.h"
 #include "character/organic_move.h"
 #include "character/organic_player.h"

@@ -4,8 +4,8 @@
 
 #include "character/player.h"
 #include "gfx/model_cache.h"
-#include "render/env.h"
-#include "render/trn.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 #include "world/dcb.h"
 
 namespace {

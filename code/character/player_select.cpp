@@ -10,13 +10,13 @@
 #include "engine/sndtrig.h"
 #include "engine/util.h"
 #include "engine/wsnd.h"
-#include "frontend/controls_standin.h"
-#include "frontend/profile_standin.h"
+#include "frontend/controls.h"
+#include "frontend/profile.h"
 #include "ai/ai.h"
 #include "hud/cmdlink.h"
-#include "mission/session_standin.h"
+#include "mission/session.h"
 #include "multiplayer/cmdlink.h"
-#include "multiplayer/playerlink_standin.h"
+#include "multiplayer/playerlink.h"
 #include "multiplayer/server.h"
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
@@ -143,7 +143,7 @@ int32_t player_initPlayer() {
     p->body_box[2] = 0xB333;  // 0.7
 
     // 6. The block in use.
-    ServerPlayer* record = server_IsHost ? server_FindPlayerByDcb(p) : nullptr;
+    ServerPlayer* record = server_IsHost() ? server_FindPlayerByDcb(p) : nullptr;
     WeaponBlock* serverBlock = record ? server_PlayerBlock(record) : nullptr;
     player_Local.block = serverBlock ? serverBlock : &wpn_LocalBlock;
     if (!serverBlock) logLine("player_initPlayer: not using net weapon slots");
@@ -303,7 +303,7 @@ int32_t player_GetZoomLevel(int32_t* maximum) {
 
 void player_RestockWeapons(DCB* person) {
     if (!person) return;
-    ServerPlayer* record = server_IsHost ? server_FindPlayerByDcb(person) : nullptr;
+    ServerPlayer* record = server_IsHost() ? server_FindPlayerByDcb(person) : nullptr;
     WeaponBlock* b = record ? server_PlayerBlock(record) : nullptr;
     PoolSet* pools = record ? server_PlayerPools(record) : nullptr;
     if (!b || !pools) {

@@ -17,16 +17,16 @@
 #include "engine/bytes.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
-#include "frontend/controls_standin.h"
+#include "frontend/controls.h"
 #include "gfx/face.h"
 #include "hud/hud.h"
 #include "mission/mission.h"
-#include "mission/savegame_standin.h"
-#include "mission/session_standin.h"
+#include "mission/savegame.h"
+#include "mission/session.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/server.h"
 #include "render/optics.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "weapons/launch.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
@@ -502,7 +502,7 @@ void player_Frame() {
                 const bool last = markerPosition(current) == player_Local.markerCount;
                 if (!(dx > r && dy > r) && near < r && !last) {
                     player_CycleMarker(1);
-                    if (server_Networked() && !server_IsHost) wsnd_PlayRelative(player_Local.waypointReached, p->pos);
+                    if (server_Networked() && !server_IsHost()) wsnd_PlayRelative(player_Local.waypointReached, p->pos);
                 }
             }
         }

@@ -22,7 +22,7 @@
 #include "engine/file.h"
 #include "engine/path.h"
 #include "engine/util.h"
-#include "frontend/controls_standin.h"
+#include "frontend/controls.h"
 #include "mission/cmdlink.h"
 #include "mission/mission.h"
 

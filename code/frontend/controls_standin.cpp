@@ -1,4 +1,4 @@
-#include "frontend/controls_standin.h"
+#include "frontend/controls.h"
 
 FeControls fe_Controls{1, 0, 64, 0, 0, 0, 0, {0, 0, 0}};
 char fe_ChatMacros[10][40] = {};

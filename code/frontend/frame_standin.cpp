@@ -1,4 +1,4 @@
-#include "frontend/frame_standin.h"
+#include "frontend/fe_frame.h"
 
 bool fe_IsIngameMenuOpen() { return false; }
 void fe_IngameMenuFrame() {}

@@ -1,4 +1,4 @@
-#include "frontend/loadout_standin.h"
+#include "frontend/fe_loadout.h"
 
 #include <cstdio>
 #include <map>

@@ -1,4 +1,4 @@
-#include "frontend/profile_standin.h"
+#include "frontend/profile.h"
 
 #include <cstring>
 

@@ -1,3 +1,3 @@
-#include "frontend/settings_standin.h"
+#include "frontend/settings.h"
 
 FeWeaponSettings fe_WeaponSettings{0, 0, 1};

@@ -1,4 +1,4 @@
-#include "hud/frame_standin.h"
+#include "hud/hud_frame.h"
 
 #include "character/player.h"
 #include "hud/hud.h"

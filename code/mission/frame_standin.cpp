@@ -1,4 +1,4 @@
-#include "mission/frame_standin.h"
+#include "mission/mission_frame.h"
 
 int32_t mission_FirstFrame = 0;
 int32_t mission_LoadPending = 0;

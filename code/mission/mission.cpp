@@ -22,12 +22,12 @@
 #include "particles/pfx.h"
 #include "particles/pfx_device.h"
 #include "world/itemdef.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "render/render_mission.h"
 #include "render/wavetable.h"
 #include "world/mission_load.h"
 #include "render/optics.h"
-#include "mission/frame_standin.h"
+#include "mission/mission_frame.h"
 
 int32_t mission_State = 0;
 int32_t mission_ShutdownFlag = 0;
@@ -39,7 +39,7 @@ const LoopState mission_GameLoop = {"Game Loop", mission_InitLoop, mission_Frame
                                     mission_Draw, Vudavo_Clear, "no menu"};
 
 void mission_StartServer() {
-    server_IsHost = 1;
+    server_SetHost(1);
 }
 
 void mission_InitLoop() {

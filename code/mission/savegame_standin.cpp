@@ -1,4 +1,4 @@
-#include "mission/savegame_standin.h"
+#include "mission/savegame.h"
 
 namespace {
 int32_t g_elapsedSteps = 0;

@@ -1,4 +1,4 @@
-#include "mission/session_standin.h"
+#include "mission/session.h"
 
 int32_t mission_SessionOnDisk = 0;
 MissionSession mission_Session{};

@@ -1,6 +1,6 @@
 #include "multiplayer/fire.h"
 
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "weapons/ammopool.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"
@@ -12,7 +12,7 @@ void client_FireRound(const PosRecord* muzzle, DCB* shooter, DCB*, int32_t fireF
                       int32_t speedScale, DCB* associated) {
     ++mp_FireCalls.fired;
     if (!muzzle) return;
-    if (server_IsNetworked && !server_IsHost) {
+    if (server_IsNetworked() && !server_IsHost()) {
         ++mp_FireCalls.recorded;
         return;
     }
@@ -41,7 +41,7 @@ void client_FireRound(const PosRecord* muzzle, DCB* shooter, DCB*, int32_t fireF
 
 void client_SendReload(DCB* person, int32_t slotIndex) {
     ++mp_FireCalls.reloads;
-    if (!server_IsNetworked || server_IsHost) wpn_ReloadClip(person, slotIndex);
+    if (!server_IsNetworked() || server_IsHost()) wpn_ReloadClip(person, slotIndex);
 }
 
 void server_OnRoundHit(DCB* shooter, DCB* target, float) {

@@ -1,4 +1,4 @@
-#include "multiplayer/frame_standin.h"
+#include "multiplayer/mp_frame.h"
 
 int32_t server_GameState = 0;
 void server_DrawStatus() {}

@@ -2,13 +2,13 @@
 
 #include "engine/bytes.h"
 #include "multiplayer/objnet.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "weapons/round.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
 int32_t objnet_BuildRoundEvent(Round* round, uint8_t* record, int32_t capacity, int32_t code, int32_t* length) {
-    if (!server_IsHost || !round || !record || capacity < kRoundEventHead) return -1;
+    if (!server_IsHost() || !round || !record || capacity < kRoundEventHead) return -1;
     const ObjNetStateFn codec = round->obj.def ? round->obj.def->netstate : nullptr;
     if (!codec) return -1;
     const DCB* shooter = round->shooter;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
 
@@ -43,7 +43,7 @@ void server_SendDeath(DCB* person) {
 }
 
 void server_SendSoundEvent(const char* name, const int32_t point[3]) {
-    if (!point || !server_IsNetworked || !server_IsHost) return;
+    if (!point || !server_IsNetworked() || !server_IsHost()) return;
     if (OutgoingRecord* r = append(OUT_SOUND_EVENT, nullptr)) {
         for (int a = 0; a < 3; ++a) r->values[a] = point[a];
         if (name) std::strncpy(r->name, name, sizeof r->name - 1);

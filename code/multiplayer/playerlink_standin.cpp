@@ -1,4 +1,4 @@
-#include "multiplayer/playerlink_standin.h"
+#include "multiplayer/playerlink.h"
 
 #include "engine/bytes.h"
 #include "multiplayer/cmdlink.h"

@@ -1,4 +1,4 @@
-#include "multiplayer/playernet_standin.h"
+#include "multiplayer/playernet.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "multiplayer/scenery_standin.h"
+#include "multiplayer/scenery_net.h"
 
 #include "engine/wsnd.h"
 #include "particles/pfx.h"

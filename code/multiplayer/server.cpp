@@ -8,8 +8,6 @@
 #include <cstring>
 #include <ctime>
 
-int32_t server_IsNetworked = 0;
-int32_t server_IsHost = 0;
 int32_t server_PuntLogOn = 0;
 char server_ModName[16] = {};
 

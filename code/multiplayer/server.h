@@ -6,13 +6,9 @@
 
 struct ServerPlayer;
 
-// The process is in a networked game / hosts it. The main loop throttles on a networked host.
-extern int32_t server_IsNetworked;
-extern int32_t server_IsHost;
-// The tests most game code makes of the two: a networked game at all, and a networked client (a
-// process in a networked game that does not host it).
-inline bool server_Networked() { return server_IsNetworked != 0; }
-inline bool server_IsClient() { return server_IsNetworked && !server_IsHost; }
+// Whether the process is in a networked game and hosts it: net/netmode.h.
+#include "net/netmode.h"
+
 // 1 after "/PUNT.TXT": punt lines are written.
 extern int32_t server_PuntLogOn;
 // The mod name that "/mod" stored (fewer than 12 characters).

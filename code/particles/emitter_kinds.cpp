@@ -8,7 +8,7 @@
 #include "engine/mathf.h"
 #include "particles/emitter_local.h"
 #include "particles/ptlmgr.h"
-#include "render/env.h"
+#include "terrain/env.h"
 
 namespace {
 constexpr float kDegrees = ptl::kPi / 180.0f;

@@ -26,7 +26,7 @@
 #include "mission/loadscr.h"
 #include "particles/emitter_local.h"
 #include "particles/pfx_device.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/visibility.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"

@@ -10,7 +10,7 @@
 #include "engine/music.h"
 #include "frontend/fe.h"
 #include "frontend/menu.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 
 LoopTiming loop_Timing;
 int32_t loop_BackArgument = 0;
@@ -90,7 +90,7 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
     const unsigned passBegin = *start;
     if (t.accumulated > kMaxUnits) t.accumulated = kMaxUnits;
     smooth();
-    t.throttle = (menu_IsLoaded() || (server_IsHost && server_IsNetworked)) ? 1 : 0;
+    t.throttle = (menu_IsLoaded() || (server_IsHost() && server_IsNetworked())) ? 1 : 0;
     // A throttled pass waits for one frame period, in one sleep for the whole missing time (the
     // clock may wake it early: it then sleeps again for what is left), at most 500 ms in all.
     const uint32_t due = static_cast<uint32_t>(t.throttle) * kFrameUnits;

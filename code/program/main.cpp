@@ -38,7 +38,7 @@
 #include "hud/hud.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
-#include "multiplayer/mpnet_placeholder.h"
+#include "multiplayer/mpnet.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
 #include "net/dplay.h"

@@ -21,8 +21,8 @@
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
-#include "render/trn.h"
-#include "render/trn_local.h"
+#include "terrain/trn.h"
+#include "terrain/trn_local.h"
 
 FoliageKind trn_FoliageKinds[4];
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/frame_standin.h"
+#include "ai/ai_frame.h"
 #include "character/cmdact.h"
 #include "character/player.h"
 #include "character/player_local.h"
 #include "character/rec.h"
 #include "engine/text.h"
-#include "frontend/frame_standin.h"
+#include "frontend/fe_frame.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "gfx/envcube.h"
@@ -21,26 +21,26 @@
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
-#include "hud/frame_standin.h"
+#include "hud/hud_frame.h"
 #include "mission/cine.h"
 #include "mission/cmdlink.h"
-#include "mission/frame_standin.h"
+#include "mission/mission_frame.h"
 #include "mission/mission.h"
 #include "mission/mission_env.h"
 #include "multiplayer/client.h"
-#include "multiplayer/frame_standin.h"
+#include "multiplayer/mp_frame.h"
 #include "multiplayer/server.h"
 #include "net/net.h"
 #include "particles/pfx.h"
 #include "program/loop.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/envface.h"
 #include "render/fade.h"
 #include "render/optics.h"
 #include "render/render_util.h"
 #include "render/scar.h"
 #include "render/sky.h"
-#include "render/trn_lod.h"
+#include "terrain/trn_lod.h"
 #include "render/trn_view.h"
 #include "render/view_setup.h"
 #include "render/world_pass.h"
@@ -72,7 +72,7 @@ void chooseCameraTarget(DCB* p) {
     if (p->flags & kPlayerIndoors) {
         if (dead) cam_SetTarget(p, kCamChase);
     } else if (dead || mission_gameover) {
-        if (server_IsNetworked || server_GameState == 2) {
+        if (server_IsNetworked() || server_GameState == 2) {
             if (!cameraIs(p, kCamChase)) cam_SetTarget(p, kCamChase);
             cam_State.orbit_yaw = int32_t(uint32_t(mission_TickCount) << 21);
             l.deathCamera = 1;
@@ -80,7 +80,7 @@ void chooseCameraTarget(DCB* p) {
     } else if (l.deathCamera) {
         cam_SetTarget(p, profile_CameraMode);
         l.deathCamera = 0;
-    } else if (server_IsNetworked && (server_GameInfo.options & 0x40) && !cameraIs(p, kCamEye)) {
+    } else if (server_IsNetworked() && (server_GameInfo.options & 0x40) && !cameraIs(p, kCamEye)) {
         cam_SetTarget(p, kCamEye);
     }
 }
@@ -279,7 +279,7 @@ void mission_RenderFrame() {
                 if (binoculars) optics_DrawBinocularOverlay();
                 else if (sighted) player_DrawWeaponOverlays();
                 else if (scoped) optics_DrawScopeMask();
-                if (server_IsNetworked) {
+                if (server_IsNetworked()) {
                     hud_DrawMessageLines();
                     if (dead) mission_DrawOverlays();
                 } else if (cam_State.mode == kCamEye && !dead && !hud_Hidden) {
@@ -311,7 +311,7 @@ void mission_RenderFrame() {
     if (client_HasLocalPlayer) {
         client_DrawEventLines();
         msg_DrawNetCounters();
-        if (server_IsNetworked && !server_IsHost) client_DrawConnectionIcon();
+        if (server_IsNetworked() && !server_IsHost()) client_DrawConnectionIcon();
     }
     mark(26);
     drawBorder();
@@ -324,7 +324,7 @@ void mission_RenderFrame() {
     if (fe_IsIngameMenuOpen()) {
         if (fe_LoadoutOpen) {
             mission_DrawCaptionBox(&draw2d_Screen, 256, 64, 768, 704, text_Get("Overlays", "VIRAVIV_WNDTITLE_LOADOUT"), 255);
-            if (server_IsNetworked) mission_DrawClientStatus();
+            if (server_IsNetworked()) mission_DrawClientStatus();
         }
         fe_IngameMenuFrame();
     }

@@ -4,7 +4,7 @@
 #include "engine/mathf.h"
 #include "gfx/light.h"
 #include "render/cellvis.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/immediate.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"

@@ -19,7 +19,7 @@
 #include "platform/gfxdev.h"
 #include "render/cellvis.h"
 #include "render/device_steps.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/objshadow.h"
 #include "render/scar_local.h"
 #include "render/view_setup.h"

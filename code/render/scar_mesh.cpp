@@ -15,7 +15,7 @@
 #include "gfx/texture.h"
 #include "platform/bytes.h"
 #include "platform/gfxdev.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/scar.h"
 #include "render/scar_local.h"
 #include "render/world_pass.h"

@@ -3,7 +3,7 @@
 // ground under each shadow is covered by a small grid that follows the terrain heights; at most
 // 48 grids and 12 silhouettes are in use per frame, chosen by distance and direction from the
 // camera. The drawing entries the terrain and the world pass call are declared in
-// trn_placeholder.h and objshadow.h (their long-standing homes) and defined here.
+// terrain/trn_render.h and objshadow.h (their long-standing homes) and defined here.
 #pragma once
 
 #include <cstdint>

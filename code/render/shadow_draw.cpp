@@ -33,7 +33,7 @@
 #include "render/shadow.h"
 #include "render/shadow_local.h"
 #include "render/stage_record.h"
-#include "render/trn_placeholder.h"
+#include "terrain/trn_render.h"
 #include "render/world_pass.h"
 #include "world/cam.h"
 #include "world/dcb.h"

@@ -11,7 +11,7 @@
 #include "gfx/target.h"
 #include "render/shadow.h"
 #include "render/shadow_local.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "render/trn_draw.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"

@@ -23,10 +23,10 @@
 #include "gfx/texture.h"
 #include "render/foliage.h"
 #include "render/render_util.h"
-#include "render/trn.h"
-#include "render/trn_local.h"
-#include "render/trn_lod.h"
-#include "render/trn_placeholder.h"
+#include "terrain/trn.h"
+#include "terrain/trn_local.h"
+#include "terrain/trn_lod.h"
+#include "terrain/trn_render.h"
 
 TerrainDrawState trn_Draw = [] {
     TerrainDrawState s{};

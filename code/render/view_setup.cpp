@@ -6,10 +6,10 @@
 #include "character/cmdact.h"
 #include "character/player_local.h"
 #include "gfx/r3d.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/optics.h"
-#include "render/trn_lod.h"
-#include "render/trn_placeholder.h"
+#include "terrain/trn_lod.h"
+#include "terrain/trn_render.h"
 #include "render/trn_view.h"
 #include "world/view.h"
 

@@ -1,2 +1,2 @@
-#include "render/viewopt_standin.h"
+#include "render/viewopt.h"
 int32_t render_viewoptions = 0;

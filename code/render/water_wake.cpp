@@ -13,7 +13,7 @@
 #include "gfx/material.h"
 #include "gfx/r3d.h"
 #include "gfx/texture.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/water.h"
 #include "world/tick.h"
 

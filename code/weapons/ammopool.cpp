@@ -25,7 +25,7 @@ bool isArmed(const DCB* c) { return c && c->def && (c->def->attributes & kItemAr
 
 // The record's pool set when hosting and the character has one, else the local set.
 PoolSet* poolsFor(const DCB* c) {
-    if (server_IsHost && c) {
+    if (server_IsHost() && c) {
         if (ServerPlayer* p = server_FindPlayerByDcb(c))
             if (PoolSet* set = server_PlayerPools(p)) return set;
     }
@@ -232,7 +232,7 @@ int32_t wpn_ReloadClip(DCB* character, int32_t slotIndex) {
     } else {
         player_SetAnimTrigger(character, kAnimTriggerReload, kReloadAnimTrigger);
         WeaponBlock* block = nullptr;
-        if (server_IsHost && server_IsNetworked)
+        if (server_IsHost() && server_IsNetworked())
             if (ServerPlayer* p = server_FindPlayerByDcb(character)) block = server_PlayerBlock(p);
         if (!block && character == player_Object) block = &wpn_LocalBlock;
         if (block) slot = &block->slots[slotIndex];

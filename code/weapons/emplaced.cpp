@@ -13,7 +13,7 @@
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "mission/cine.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "multiplayer/wreck_net.h"
 #include "particles/pfx.h"
 #include "weapons/ammopool.h"

@@ -13,7 +13,7 @@
 #include "engine/scramble.h"
 #include "engine/text.h"
 #include "engine/util.h"
-#include "frontend/loadout_standin.h"
+#include "frontend/fe_loadout.h"
 #include "net/netsvc.h"
 
 LoadoutScreen loadout_Screen{};

@@ -29,8 +29,8 @@
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "multiplayer/wreck_net.h"
-#include "render/env.h"
-#include "render/trn.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "weapons/ord.h"
 #include "weapons/ord_util.h"
@@ -296,7 +296,7 @@ void explode(DCB* o, const char* const* ammoNames, int32_t count) {
     info.flags = kSoundParticlePass;
     info.source = o;
     ammodef_PlayImpact(ammodef_Get(last), kTagObj, &info);
-    if (server_IsNetworked && server_IsHost) server_SendObjectDestroyed(o, 0);
+    if (server_IsNetworked() && server_IsHost()) server_SendObjectDestroyed(o, 0);
     dcb_Delete(o);
 }
 

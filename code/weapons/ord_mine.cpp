@@ -21,8 +21,8 @@
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "multiplayer/objnet.h"
-#include "multiplayer/server.h"
-#include "render/trn.h"
+#include "net/netmode.h"
+#include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "weapons/ord.h"
 #include "weapons/wpnstate.h"
@@ -141,7 +141,7 @@ int32_t ord_MinefieldEvent(DCB* o, int32_t, int32_t) {
         dcb_Delete(o);
         return 0;
     }
-    if (!server_IsHost) {
+    if (!server_IsHost()) {
         o->class_state.decide_steps = kClientCheck;
         return 0;
     }

@@ -21,10 +21,10 @@
 #include "multiplayer/objnet.h"
 #include "multiplayer/objnet_round.h"
 #include "multiplayer/outgoing.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "particles/pfx.h"
-#include "render/env.h"
-#include "render/trn.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "weapons/bearing.h"
 #include "weapons/ord.h"
@@ -59,7 +59,7 @@ constexpr int32_t kPhaseClimb[5] = {0x9999, 0x8000, 0x6666, 0x2666, 0};
 
 uint32_t g_flareSide = 0;  // alternates the side of consecutive ejected flares
 
-bool networkedHost() { return server_IsNetworked && server_IsHost; }
+bool networkedHost() { return server_IsNetworked() && server_IsHost(); }
 int64_t absAngle(int32_t a) { return a < 0 ? -int64_t(a) : int64_t(a); }
 
 const AmmoDef* missileAmmo(const Round* r) {
@@ -174,7 +174,7 @@ DCB* ord_ScanForTarget(DCB* o) {
     scan.pose = pose;
     scan.scanner = o;
     scan.flags = kScanFilter;
-    scan.type = server_IsNetworked ? 11 : 6;
+    scan.type = server_IsNetworked() ? 11 : 6;
     scan.heatRange = static_cast<int32_t>(int64_t(a->heatDetectRange) << 16);
     scan.heatCone = static_cast<uint32_t>(a->boresightMaxAngle);
     scan.side = (r->shooter ? r->shooter : o)->side;
@@ -197,16 +197,16 @@ void ord_StingerThink(DCB* o) {
             setTarget(o, target);
             if (target) {
                 s.flags |= kMissileLocked;
-                s.retarget = server_IsHost ? kRetargetTicks : -1;
+                s.retarget = server_IsHost() ? kRetargetTicks : -1;
             } else {
-                s.retarget = server_IsNetworked ? -1 : kRetargetTicks;
+                s.retarget = server_IsNetworked() ? -1 : kRetargetTicks;
             }
         }
         ord_SetMissile(o, s);
         return;
     }
     DCB* target = ord_MissileTarget(o);
-    if (server_IsHost) {
+    if (server_IsHost()) {
         if ((s.flags & kMissileLocked) && target && target->hit_points <= 0) {
             s.flags &= ~kMissileLocked;
             s.retarget = 0;
@@ -246,7 +246,7 @@ void ord_StingerThink(DCB* o) {
     int32_t b[BEARING_WORDS] = {};
     bearingOf(b, o, s.aim);
     const int32_t h = b[BEARING_YAW], p = b[BEARING_ELEVATION], range = b[BEARING_DISTANCE];
-    if (server_IsHost) {
+    if (server_IsHost()) {
         const int64_t off = std::max(absAngle(p), absAngle(h));
         if (off > kTurning) s.retarget = kRetargetTicks;
         if ((s.flags & kMissileLocked) && off > 8 * int64_t(a->boresightMaxAngle)) {

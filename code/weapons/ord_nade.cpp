@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/env.h"
-#include "render/trn.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "weapons/ord.h"
 #include "weapons/ord_util.h"

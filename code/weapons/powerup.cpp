@@ -30,7 +30,7 @@
 #include "gfx/light.h"
 #include "gfx/model_cache.h"
 #include "multiplayer/pickup_net.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "particles/pfx.h"
 #include "weapons/ammopool.h"
 #include "weapons/soundsets.h"
@@ -364,7 +364,7 @@ int32_t powerup_pickup(ActionDef* action, InventorySlot*, DCB* object) {
     if (d->weapon != 0 && d->weapon != -1) {
         p->weapon_index = d->weapon;
         if (t == localCharacter()) wpnslots_AddWeapon(&wpn_LocalBlock, t, p);
-        if (server_IsHost) server_GiveWeaponPickup(t, p);
+        if (server_IsHost()) server_GiveWeaponPickup(t, p);
     }
     if (d->allAmmo == 1) player_RefillAmmo(t);
     if (d->mana != 0 && t->meter2 >= 0) {
@@ -401,7 +401,7 @@ int32_t powerup_pickup(ActionDef* action, InventorySlot*, DCB* object) {
 }
 
 void powerup_Think(DCB* object) {
-    if (!object || !server_IsHost) return;
+    if (!object || !server_IsHost()) return;
     int32_t* w = object->class_state.words;
     if (w[kPupWordLeft] == 0) return;
     if (w[kPupWordCountdown] > 0) {

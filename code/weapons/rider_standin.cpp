@@ -1,4 +1,4 @@
-#include "weapons/rider_standin.h"
+#include "weapons/rider.h"
 
 #include "weapons/emplaced.h"
 #include "world/dcb.h"

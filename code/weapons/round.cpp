@@ -14,8 +14,8 @@
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
 #include "particles/pfx.h"
-#include "render/env.h"
-#include "render/trn.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "weapons/ord.h"
 #include "weapons/round_hit.h"
@@ -399,7 +399,7 @@ int32_t round_Fire(FireRecord* f) {
     // 4. spread
     int32_t spread = 0;
     if (f->weaponKind == FireWeapon::kDefinition && f->weapon) {
-        const uint32_t option = server_IsNetworked ? 0x2000 : 0x4000;
+        const uint32_t option = server_IsNetworked() ? 0x2000 : 0x4000;
         if (shooter && (shooter->flags & DCB_PLAYER_SLOT) && (mpattrib() & option))
             spread = ((f->aim & 0x80) || shooter->aiming) ? f->weapon->errorUp : f->weapon->errorHip;
     } else if (f->weaponKind == FireWeapon::kNone) {
@@ -553,7 +553,7 @@ void round_Tick(Round* r) {
     }
     {
         int32_t radius = r->radius;
-        if (server_IsNetworked && server_IsHost && server_GameInfo.fatbullets && r->shooter &&
+        if (server_IsNetworked() && server_IsHost() && server_GameInfo.fatbullets && r->shooter &&
             (r->shooter->flags & DCB_PLAYER_SLOT) && r->shooter != player_Object)
             radius = std::max(radius, kFatBulletRadius);
         RoundTrace t = trace;

@@ -21,9 +21,9 @@
 #include "multiplayer/server.h"
 #include "particles/pfx.h"
 #include "platform/bytes.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/glass.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
 #include "weapons/round_trace.h"
@@ -364,7 +364,7 @@ int32_t round_ApplyHit(Round* r, DCB* t, const RoundTrace* trace) {
         if (isAiPerson(shooter))
             d = ammo->impactAiDamage;
         else
-            d = (server_IsNetworked && server_IsHost && server_GameInfo.oneshotonekill) ? kOneShotDamage : ammo->impactDamage;
+            d = (server_IsNetworked() && server_IsHost() && server_GameInfo.oneshotonekill) ? kOneShotDamage : ammo->impactDamage;
     }
     // 3. armour and immunity
     const int32_t armour = t->def->armor1;
@@ -393,7 +393,7 @@ int32_t round_ApplyHit(Round* r, DCB* t, const RoundTrace* trace) {
     }
     if (shooter && !exempt && t->side == shooter->side && (server_GameInfo.mpattrib & kMpFriendlyFire) && t->person_ext &&
         !(t->person_ext->flags & kExtNoFriendlyShield)) {
-        if (server_IsNetworked || shooter != player_Object) return 0;
+        if (server_IsNetworked() || shooter != player_Object) return 0;
     }
     // 8. mission events
     if (class_IsHost() && shooter) {
@@ -574,7 +574,7 @@ void round_ApplyBlasts() {
                 const int32_t d = fastDistance(p->pos, b->position);
                 if (d > reach) continue;
                 if (!immune(p)) {
-                    const bool knifeNear = b->kind == 1 && server_IsNetworked && d <= ammo->killZoneMinRadius;
+                    const bool knifeNear = b->kind == 1 && server_IsNetworked() && d <= ammo->killZoneMinRadius;
                     if (sliceTest && !knifeNear && outsideSlice(b, p->pos, slice)) continue;
                     if (b->kind == 7 && (p == b->source || !b->source || !b->source->person_ext ||
                                          b->source->person_ext->target != p))
@@ -583,7 +583,7 @@ void round_ApplyBlasts() {
                     const int32_t dd = std::max<int32_t>(0, d - p->radius);
                     if (isPersonDef(p)) world_BlastReaction(p, ammo, b->source);
                     if (dd > radius) continue;
-                    if (server_IsNetworked && (server_GameInfo.mpattrib & kMpFriendlyFire) && b->kind != 3 && b->source &&
+                    if (server_IsNetworked() && (server_GameInfo.mpattrib & kMpFriendlyFire) && b->kind != 3 && b->source &&
                         p != b->source && p->side == b->source->side)
                         continue;
                     const bool plain = b->kind == 1 || b->kind == 3;
@@ -625,7 +625,7 @@ void round_ApplyBlasts() {
                 const int64_t reach = int64_t(radius) + o->radius;
                 if (!withinAxes(o->pos, b->position, reach) || fastDistance(o->pos, b->position) > reach) continue;
                 if (radius > 65536 && !blastSight(o, o->pos, b, false)) continue;
-                if (server_IsNetworked && o->def && (o->def->attributes & ITEMATTR_SND) && b->source && o->side == b->source->side)
+                if (server_IsNetworked() && o->def && (o->def->attributes & ITEMATTR_SND) && b->source && o->side == b->source->side)
                     continue;
                 if (sliceTest && outsideSlice(b, o->pos, slice)) continue;
                 if (o->radius == 0) continue;
@@ -640,7 +640,7 @@ void round_ApplyBlasts() {
                 if (!o->def_index || (o->flags & DCB_HELD) || !o->model) continue;
                 const int64_t reach = int64_t(radius) + o->radius;
                 if (!withinAxes(o->pos, b->position, reach) || fastDistance(o->pos, b->position) > reach) continue;
-                if (server_IsNetworked && o->def && (o->def->attributes & ITEMATTR_SND) && b->source && o->side == b->source->side)
+                if (server_IsNetworked() && o->def && (o->def->attributes & ITEMATTR_SND) && b->source && o->side == b->source->side)
                     continue;
                 if (sliceTest && outsideSlice(b, o->pos, slice)) continue;
                 // The distance to the model's box: half sizes from the object's body box.
@@ -670,7 +670,7 @@ void round_BlastZone(DCB* t, const BlastRecord* b, int32_t d, int32_t r) {
     const ItemDef* def = t->def;
     // 1.
     if ((t->flags & kFlagDead) || server_IsClient()) return;
-    if (def && def->category == ITEM_BUILDING && server_IsNetworked && !server_GameInfo.destroybuild) return;
+    if (def && def->category == ITEM_BUILDING && server_IsNetworked() && !server_GameInfo.destroybuild) return;
     if (def && b->source && t->side == b->source->side && (def->attributes & ITEMATTR_SND)) return;
     if (t->flags & DCB_NO_HIT_POINTS) return;
     // 2.

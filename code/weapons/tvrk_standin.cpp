@@ -1,4 +1,4 @@
-#include "weapons/tvrk_standin.h"
+#include "weapons/tvrk.h"
 
 // Until the gunship exists, its actions do nothing and answer 0.
 int32_t tvrk_fire(ActionDef*, InventorySlot*, DCB*) { return 0; }

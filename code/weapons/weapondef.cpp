@@ -45,12 +45,12 @@
 #include "engine/scramble.h"
 #include "engine/text.h"
 #include "engine/util.h"
-#include "frontend/settings_standin.h"
+#include "frontend/settings.h"
 #include "gfx/material.h"
 #include "gfx/model_cache.h"
 #include "gfx/r3d.h"
 #include "hud/hud.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "weapons/ammodef.h"
 #include "weapons/ammopool.h"
 #include "weapons/powerup.h"
@@ -252,7 +252,7 @@ int32_t classIndex(const char* name) { return findNoCase(name, kClassNames, 0, 4
 
 // The view model variant this machine keeps: "a" or "b" by the face, plain or "_s" by the type.
 const char* chosenVariant() {
-    const bool networked = server_IsNetworked != 0;
+    const bool networked = server_IsNetworked() != 0;
     const int32_t type = fe_WeaponSettings.characterType;
     const bool a = networked && fe_WeaponSettings.face == 2;
     const bool b = type == 4 || (networked && type >= 9 && type <= 12);

@@ -11,7 +11,7 @@
 #include "character/playerweapon.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
-#include "frontend/settings_standin.h"
+#include "frontend/settings.h"
 #include "gfx/light.h"
 #include "multiplayer/fire.h"
 #include "particles/pfx.h"

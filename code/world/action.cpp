@@ -25,7 +25,7 @@
 #include "weapons/launch.h"
 #include "weapons/weapondef.h"
 #include "weapons/powerup.h"
-#include "weapons/tvrk_standin.h"
+#include "weapons/tvrk.h"
 #include "weapons/wpnstate.h"
 #include "weapons/wpnslots.h"
 #include "weapons/soundsets.h"

@@ -11,12 +11,12 @@
 #include "engine/wsnd.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
-#include "multiplayer/scenery_standin.h"
+#include "multiplayer/scenery_net.h"
 #include "multiplayer/server.h"
 #include "multiplayer/wreck_net.h"
 #include "particles/pfx.h"
-#include "render/trn.h"
-#include "render/wreck_standin.h"
+#include "terrain/trn.h"
+#include "render/wreck.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
@@ -531,7 +531,7 @@ void class_upfx_think(DCB* o) {
     uint8_t& marks = o->subweapon_slot;
     if (o->flags & kShown) {
         const float f = render_WreckBurnFraction(o);
-        if (server_IsNetworked && server_IsHost && !(marks & 0x20)) {
+        if (server_IsNetworked() && server_IsHost() && !(marks & 0x20)) {
             marks |= 0x20;
             server_SendObjectDestroyed(o, 0);
         }

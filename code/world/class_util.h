@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/wsnd.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "world/dcb.h"
 
 // This process decides for the objects: not networked, or hosting.

@@ -634,7 +634,7 @@ int32_t dcb_GetBoundsCentre(FixVec* out, const DCB* object) {
 int32_t dcb_GetMaxHitPoints(const DCB* object) {
     if (!object || !object->def) return 0;
     int32_t hp = object->def->hp;
-    if (object == player_Object && !server_IsNetworked) {
+    if (object == player_Object && !server_IsNetworked()) {
         if (server_Difficulty < 0) hp *= 2;
         if (server_Difficulty > 0) hp /= 2;
     }

@@ -10,8 +10,8 @@
 #include "multiplayer/server.h"
 #include "particles/pfx.h"
 #include "particles/ptlmgr.h"
-#include "render/env.h"
-#include "render/trn.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "weapons/emplaced.h"
 #include "weapons/ord.h"
@@ -787,7 +787,7 @@ void dcb_Explode(DCB* owner, const PosRecord* at, int32_t count) {
         if (SndTrigSet* dirt = ammodef_GetDirtSound(owner ? owner->ammo_kind : 0)) debris_Outputs.playSet(dirt, pos, owner);
     }
     world_MakeNoise(pos[0], pos[1], pos[2], 200 * kFixOne, 0, 0, 0, nullptr);
-    if (server_IsNetworked || count < 2 || !destroy_Outputs.launchPreset) return;
+    if (server_IsNetworked() || count < 2 || !destroy_Outputs.launchPreset) return;
     for (int pass = 0; pass < 2; ++pass)
         for (int32_t i = 0; i < count / 2; ++i) {
             PosRecord r = *at;

@@ -9,7 +9,7 @@
 #include "gfx/model.h"
 #include "multiplayer/client.h"
 #include "multiplayer/objstate.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
 #include "world/class_fns.h"
@@ -37,7 +37,7 @@ AnimElement* elementOf(const DCB* object, int32_t i) {
 }
 
 void reportDoor(DCB* object, int32_t door) {
-    if (server_IsHost)
+    if (server_IsHost())
         door_Outputs.hostSend(object, door);
     else
         door_Outputs.clientReport(object, door);
@@ -82,7 +82,7 @@ void world_StepAnimElement(AnimElement* e) {
             e->position = static_cast<int32_t>(p);
         }
     }
-    if (ended && server_IsHost) door_Outputs.hostSend(e->object, e->door);
+    if (ended && server_IsHost()) door_Outputs.hostSend(e->object, e->door);
 }
 
 uint32_t world_DoorDigest(uint32_t crc) {
@@ -164,7 +164,7 @@ void class_door_think(DCB* object) {
 }
 
 int32_t class_ele0_event(DCB* object, int32_t, int32_t) {
-    if (object) object->class_state.decide_steps = server_IsHost ? kLiftDecideHost : kLiftDecideClient;
+    if (object) object->class_state.decide_steps = server_IsHost() ? kLiftDecideHost : kLiftDecideClient;
     return 0;
 }
 

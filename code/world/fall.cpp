@@ -12,7 +12,7 @@
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "platform/bytes.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "weapons/round_trace.h"
 #include "world/dcb.h"
 #include "world/query.h"

@@ -102,7 +102,7 @@ void world_ApplyKnockback(DCB* object, int32_t burn, int32_t kind, int32_t x, in
                 attacker == object || (attacker && attacker->group == object->group && attacker->side == object->side);
             int32_t rate;
             if (friendly) {
-                if (server_IsNetworked && (server_GameInfo.options & kNoFriendlyShake)) return;
+                if (server_IsNetworked() && (server_GameInfo.options & kNoFriendlyShake)) return;
                 rate = 32768 / (31 * f);
             } else {
                 rate = (8192 * f) / ((310 * f) / 4);

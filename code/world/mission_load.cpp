@@ -294,7 +294,7 @@ void dcb_CreateFromMission(DCB* slot, const MissionObject* record, const TextBan
     int32_t type = r.itemId;
     int32_t playerIndex = 0;
     if (type == MISSION_START_PLACE) {
-        if (server_IsNetworked || (server_GameInfo.options & 0x20)) return;
+        if (server_IsNetworked() || (server_GameInfo.options & 0x20)) return;
         playerIndex = server_LocalCharClass;
         type = 4999 + server_LocalCharClass;
     }
@@ -303,7 +303,7 @@ void dcb_CreateFromMission(DCB* slot, const MissionObject* record, const TextBan
     if (!defIndex || !def) return;
     // Player-count filters.
     const int32_t maxPlayers = server_GameInfo.maxPlayers;
-    if (server_IsNetworked) {
+    if (server_IsNetworked()) {
         if ((r.flags & MOBJ_MIN_PLAYERS) && maxPlayers < r.fewestPlayers) return;
         if ((r.flags & MOBJ_MAX_PLAYERS) && maxPlayers > r.mostPlayers) return;
         if (r.flags & MOBJ_NOT_NETWORKED) return;
@@ -313,7 +313,7 @@ void dcb_CreateFromMission(DCB* slot, const MissionObject* record, const TextBan
     const bool fourTeams = server_GameInfo.numTeams == 4;
     if (def->attributes & ITEMATTR_4TEAM) {
         const int32_t g = server_GameInfo.gameType;
-        if (!server_IsNetworked || !(g == 1 || g == 3 || g == 8) || !fourTeams) return;
+        if (!server_IsNetworked() || !(g == 1 || g == 3 || g == 8) || !fourTeams) return;
     } else if ((r.side == 3 || r.side == 4) && !fourTeams) {
         return;
     }

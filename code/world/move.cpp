@@ -19,7 +19,7 @@
 #include "mission/mission.h"
 #include "multiplayer/flagrules.h"
 #include "multiplayer/server.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "weapons/powerup.h"
 #include "world/services.h"
 #include "world/class_util.h"
@@ -207,7 +207,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
         (m->riding && m->riding->def && m->hit_points > 0) || (m->person_ext && (m->person_ext->flags & kExtManning));
     const bool player = (m->flags & DCB_PLAYER_SLOT) != 0;
     const bool onLadder = (m->flags & MOVER_LADDER) != 0;
-    const bool remote = server_IsNetworked && server_IsHost && player && m != player_Object;
+    const bool remote = server_IsNetworked() && server_IsHost() && player && m != player_Object;
 
     if (!player) {
         if (std::memcmp(m->pos, m->prev_pos, sizeof m->pos) == 0 || idleAction(m->goal_id)) {

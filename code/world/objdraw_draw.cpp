@@ -18,8 +18,8 @@
 #include "gfx/model_draw.h"
 #include "mission/cine.h"
 #include "mission/mission.h"
-#include "multiplayer/server.h"
-#include "render/env.h"
+#include "net/netmode.h"
+#include "terrain/env.h"
 #include "render/world_pass.h"
 #include "world/cam.h"
 #include "world/class_fns.h"
@@ -350,7 +350,7 @@ void objdraw_SkinDraw(RenderModel* rm, void*, DCB* p, int32_t lod) {
     if (p->face_handle) face_UnbindTextures();
 
     // The squad marker over members of the local player's group in a single-player mission.
-    if (!server_IsNetworked && (world_MissionHeader.flags & 0x100000) && player_Object &&
+    if (!server_IsNetworked() && (world_MissionHeader.flags & 0x100000) && player_Object &&
         p->group == player_Object->group && itemdef_SquadMarkerIndex >= 0) {
         static const int32_t nvgFlip = model_CtrlRegIndex("NVG_FLIP");
         model_CtrlRegs[nvgFlip] = objdraw_SquadMarkerRegister(p, cmd_Act.nightVision);

@@ -12,7 +12,7 @@
 #include "engine/text.h"
 #include "engine/wsnd.h"
 #include "mission/kill.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "particles/pfx.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
@@ -34,7 +34,7 @@ constexpr int32_t kLeanLeft = 0x5B05B00;
 constexpr int32_t kLeanRight = static_cast<int32_t>(0xFA4FA500u);
 constexpr int32_t kHitEffectAnim = 242;
 
-bool pureClient() { return server_IsNetworked && !server_IsHost; }
+bool pureClient() { return server_IsNetworked() && !server_IsHost(); }
 bool playerOwned(const DCB* o) { return (o->flags & DCB_PLAYER_SLOT) != 0; }
 bool dead(const DCB* o) { return (o->flags & DCB_DESTROYED) != 0; }
 

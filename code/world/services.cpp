@@ -16,7 +16,7 @@
 #include "multiplayer/server.h"
 #include "particles/pfx.h"
 #include "platform/bytes.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/objshadow.h"
 #include "weapons/emplaced.h"
 #include "weapons/ord.h"
@@ -48,8 +48,8 @@ constexpr uint32_t kSameSideSafe = 0x8000;
 constexpr uint32_t kTargetRememberedFlag = 0x40;
 constexpr int32_t kStaticBound = 16384 * kFixOne;
 
-bool hosting() { return server_IsHost != 0; }
-bool networkedHost() { return server_IsNetworked && server_IsHost; }
+bool hosting() { return server_IsHost() != 0; }
+bool networkedHost() { return server_IsNetworked() && server_IsHost(); }
 
 int32_t absClamped(int64_t v) {
     v = std::llabs(v);
@@ -215,7 +215,7 @@ void dcb_PickUp(DCB* carrier, DCB* item) {
 
 void dcb_PickUpIfFree(DCB* carrier, DCB* item) {
     if (!item || !item->def || item->rider) return;
-    if (server_IsNetworked && !server_IsHost) return;
+    if (server_IsNetworked() && !server_IsHost()) return;
     dcb_PickUp(carrier, item);
 }
 

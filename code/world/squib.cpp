@@ -6,11 +6,11 @@
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "mission/kill.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "multiplayer/wreck_net.h"
 #include "particles/pfx.h"
-#include "render/env.h"
-#include "render/trn.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
@@ -134,7 +134,7 @@ int32_t class_squib_event(DCB* o, int32_t event, int32_t) {
     if (event != 4 || !o->def) return 0;
     SquibState s = squib_GetState(o);
     s.nextSerial = 0;
-    if (server_IsNetworked && server_IsHost) server_SendObjectDestroyed(o, 0);
+    if (server_IsNetworked() && server_IsHost()) server_SendObjectDestroyed(o, 0);
     squib_SetState(o, s);
     if (o->goal_id == 0) return 0;
     DCB* target = nullptr;

@@ -20,9 +20,9 @@
 #include "multiplayer/server.h"
 #include "particles/pfx.h"
 #include "platform/bytes.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/objshadow.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "render/water.h"
 #include "weapons/round.h"
 #include "weapons/wpndigest.h"
@@ -55,7 +55,7 @@ uint32_t g_rebuildCounter = 0;
 bool g_poolFullLogged = false;
 
 bool runnable(ThinkFn fn) { return fn && !class_IsNoOp(fn); }
-bool isClient() { return server_IsNetworked && !server_IsHost; }
+bool isClient() { return server_IsNetworked() && !server_IsHost(); }
 
 // Candidates of one array bucketed on a wrapping 64 x 64 grid of 16-unit cells, so that a
 // gatherer looks only at the slots near it; the accepted ones are then taken in array order, as a

@@ -19,7 +19,7 @@ extern uint32_t dcb_IndoorFlags;
 // The object the camera and the listener belong to.
 extern DCB* dcb_ListenerObject;
 // Set on a networked host where a hazard volume only touches; the host removes expired objects
-// while server_IsHost is set.
+// while server_IsHost() holds.
 
 // One world step; step is the game step counter.
 void world_Tick(int32_t step);

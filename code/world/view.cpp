@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/env.h"
+#include "terrain/env.h"
 
 ViewFrustum view_Current{};
 int32_t view_CurrentValid = 0;

@@ -9,7 +9,7 @@
 #include "engine/math.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
 #include "world/element.h"
@@ -139,7 +139,7 @@ int32_t world_CollideVolumes(const int32_t (*points)[4], const int32_t* pads, in
     const ItemDef* def = object->def;
     const int32_t numDoors = building && def ? def->kind.doors.numDoors : 0;
     const int32_t firstDoor = building && def ? def->kind.doors.firstDoor : 0;
-    const bool networkedHost = server_IsNetworked && server_IsHost;
+    const bool networkedHost = server_IsNetworked() && server_IsHost();
     int32_t result = 0;
     int32_t ordinal = -1;
     int64_t total[3] = {0, 0, 0};

@@ -18,9 +18,9 @@
 #include "mission/event.h"
 #include "mission/notes.h"
 #include "multiplayer/outgoing.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "particles/pfx.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "scratch.h"
 #include "world/dcb.h"
 #include "world/mission_load.h"
@@ -84,7 +84,7 @@ struct AiTest : ::testing::Test {
         world_ResetTick();
         world_StepCount = 0;
         ainav_SetGraph(nullptr, 0, nullptr, 0);
-        server_IsNetworked = server_IsHost = 0;
+        server_SetNetworked(0); server_SetHost(0);
         server_ClearOutgoing();
         event_ClearNotes();
         wac_ForceAnim = 0;
@@ -104,7 +104,7 @@ struct AiTest : ::testing::Test {
         dcb_FreeArrays();
         itemdef_FreeAll();
         ainav_SetGraph(nullptr, 0, nullptr, 0);
-        server_IsNetworked = server_IsHost = 0;
+        server_SetNetworked(0); server_SetHost(0);
         player_Object = nullptr;
     }
 

@@ -17,12 +17,12 @@
 #include "engine/sndtrig.h"
 #include "engine/wsnd.h"
 #include "engine/sys.h"
-#include "frontend/controls_standin.h"
+#include "frontend/controls.h"
 #include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "multiplayer/cmdlink.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/cam.h"
@@ -62,7 +62,7 @@ protected:
         sys_Mouse.buttons = 0;
         mission_tick = 100;
         mission_gameover = mission_paused = 0;
-        server_IsNetworked = server_IsHost = 0;
+        server_SetNetworked(0); server_SetHost(0);
         client_StartDelay = 0;
         client_ClearOutgoing();
         player_ModeWords[0] = player_ModeWords[1] = 0;
@@ -79,7 +79,7 @@ protected:
     }
     void TearDown() override {
         player_Object = nullptr;
-        server_IsNetworked = 0;
+        server_SetNetworked(0);
         input_ResetKeyboard();
     }
     std::vector<GameCommand> Queued() {
@@ -186,7 +186,7 @@ TEST_F(Commands, KeysBecomeCommands) {
     };
     for (const Case& c : cases) {
         SetUp();
-        server_IsNetworked = c.networked;
+        server_SetNetworked(c.networked);
         sys_Keyboard.down[VK_SHIFT_KEY] = c.shift;
         sys_Keyboard.down[VK_CONTROL_KEY] = c.ctrl;
         input_OnKeyDown(c.key, 0);
@@ -315,7 +315,7 @@ TEST_F(Commands, GatesRefuseBeforeAnyHandler) {
         me.flags = c.dead ? uint32_t(DCB_DESTROYED) : 0u;
         mission_paused = c.paused;
         mission_gameover = c.ended;
-        server_IsNetworked = c.networked;
+        server_SetNetworked(c.networked);
         client_StartDelay = c.delay ? 10 : 0;
         cmd_Execute(c.command, 0, 0, c.param3, 0);
         EXPECT_EQ(c.runs, !g_runs.empty()) << c.what;
@@ -397,7 +397,7 @@ TEST_F(Commands, PromptKeysAnswerTheQuitPromptAndTheEndOfAMission) {
         world_QuickLoads = 0;
         cmd_Act.quitPrompt = c.quitPrompt;
         mission_gameover = c.ended;
-        server_IsNetworked = c.networked;
+        server_SetNetworked(c.networked);
         EXPECT_EQ(c.taken, cmd_PromptKey(c.key)) << c.what;
         EXPECT_EQ(c.state, mission_State) << c.what;
         EXPECT_EQ(c.loads, world_QuickLoads) << c.what;
@@ -407,7 +407,7 @@ TEST_F(Commands, PromptKeysAnswerTheQuitPromptAndTheEndOfAMission) {
         }
     }
     mission_State = mission_gameover = 0;
-    server_IsNetworked = 0;
+    server_SetNetworked(0);
 }
 
 TEST_F(Commands, EscapeClosesOneThingAtATime) {

@@ -20,7 +20,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/operator_words.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "world/dcb.h"
 
 namespace {
@@ -32,7 +32,7 @@ protected:
         cmd_ArrangeTable();
         cmdact_Reset();
         mission_tick = 2000;
-        server_IsNetworked = server_IsHost = 0;
+        server_SetNetworked(0); server_SetHost(0);
         client_HasLocalPlayer = 0;
         client_ClearOutgoing();
         console_ClearMessages();
@@ -41,7 +41,7 @@ protected:
         cmd_Reset();
     }
     void TearDown() override {
-        server_IsNetworked = 0;
+        server_SetNetworked(0);
         console_MessageFont = nullptr;
         cmd_Reset();
     }
@@ -140,7 +140,7 @@ TEST_F(Console, EntryLineEditsAndKeepsOneHistoryLinePerText) {
 }
 
 TEST_F(Console, ChatRepeatsAreOnlyShownLocallyWithinTheGuard) {
-    server_IsNetworked = 1;
+    server_SetNetworked(1);
     console_SendChat("hello there");
     EXPECT_EQ(1, client_OutgoingCount);
     EXPECT_EQ(11, client_Outgoing[0].type);
@@ -164,7 +164,7 @@ TEST_F(Console, ChatRepeatsAreOnlyShownLocallyWithinTheGuard) {
     // Red and blue go out only from a host without a local player.
     console_SendRedChat("red team");
     EXPECT_EQ(3, client_OutgoingCount);
-    server_IsHost = 1;
+    server_SetHost(1);
     console_SendBlueChat("blue team");
     EXPECT_EQ(4, client_OutgoingCount);
 }

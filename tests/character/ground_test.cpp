@@ -6,7 +6,7 @@
 
 #include "character/ground.h"
 #include "coll_fixture.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "world/dcb.h"
 #include "world/volume.h"
 #include "units.h"

@@ -40,7 +40,7 @@ TEST_F(BodyTest, LedgeFallPlaysTheJumpLoopAndLandsWithASound) {
 
 TEST_F(BodyTest, FallIntoWaterSplashesOnceAndBobs) {
     writeMap({"anim_idle"});
-    server_IsNetworked = server_IsHost = 1;
+    server_SetNetworked(1); server_SetHost(1);
     env_State.waterHeight = 3 * U;  // deeper than the body is tall
     DCB* p = addPerson(1, 0, 0, 6 * U);
     run(p, 1, 300);
@@ -128,7 +128,7 @@ TEST_F(BodyTest, RopeHoldsTheRiderUnderItsAttachPoint) {
     ASSERT_NE(nullptr, helo->model);
     model_SetMatricesFn(helo->model, matricesAtObject);
     dcb_Arrays.itemCount = 1;
-    server_IsHost = 1;
+    server_SetHost(1);
     DCB* p = addPerson(0, U / 2, 0);
     p->attach_to = helo;
     p->attach_point = 1;

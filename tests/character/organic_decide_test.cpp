@@ -10,7 +10,7 @@ namespace {
 struct DecideTest : AiTest {
     void SetUp() override {
         AiTest::SetUp();
-        server_IsHost = 1;
+        server_SetHost(1);
     }
     // A marker path (number 1) of markers at these x positions (y 0, z 0), each with reach
     // `radius` and a wait of `wait` steps at the marker of index `waitAt`.

@@ -219,7 +219,7 @@ TEST_F(PathTest, ScanFindsAnEnemyAndNotesItOnTheHost) {
     enemy->group = 5;
     enemy->side = 2;
     for (int32_t host : {0, 1}) {
-        server_IsHost = host;
+        server_SetHost(host);
         event_ClearNotes();
         EXPECT_EQ(enemy, organic_ScanForTarget(p, 30 * U));
         const int32_t pairs[NOTE_KINDS][2] = {{2, 5}, {3, 5}, {2, 7}, {3, 7}, {2, 5}, {3, 5}, {2, 7}, {3, 7}};

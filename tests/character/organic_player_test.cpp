@@ -4,19 +4,19 @@
 #include <algorithm>
 #include <string>
 
-#include "ai/player_standin.h"
+#include "ai/ai_player.h"
 #include "ai_fixture.h"
 #include "box_model.h"
 #include "character/cmdact.h"
 #include "character/combat.h"
 #include "character/organic_player.h"
-#include "frontend/controls_standin.h"
+#include "frontend/controls.h"
 #include "hud/hud.h"
 #include "mission/mission.h"
-#include "mission/session_standin.h"
+#include "mission/session.h"
 #include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
-#include "multiplayer/playernet_standin.h"
+#include "multiplayer/playernet.h"
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
@@ -38,7 +38,7 @@ struct PlayerTest : AiTest {
 
     void SetUp() override {
         AiTest::SetUp();
-        server_IsHost = 1;
+        server_SetHost(1);
         client_HasLocalPlayer = 1;
         named.clear();
         organic_PlayNamedSound = recordNamed;
@@ -178,7 +178,7 @@ TEST_F(PlayerTest, MissionFileBoxesTakeOnlyPlainNames) {
 
 TEST_F(PlayerTest, JumpNeedsTheGroundTheCooldownAndARelease) {
     writeMap({"anim_idle"});
-    server_IsNetworked = 1;
+    server_SetNetworked(1);
     DCB* p = addPlayer();
     p->person_flags = PFLAG_JUMP;
     int32_t jumps = 0;
@@ -247,7 +247,7 @@ TEST_F(PlayerTest, SeatSlideHalvesAboutEvery11StepsThenSnaps) {
 
 TEST_F(PlayerTest, DivingBelowTheSurfaceSplashesOnceUntilSurfacing) {
     writeMap({"anim_idle"});
-    server_IsNetworked = 1;
+    server_SetNetworked(1);
     env_State.waterHeight = 3 * U;
     DCB* p = addPlayer(2 * U);
     run(p, 1, 600);  // falls in, then floats up to the surface line
@@ -315,8 +315,8 @@ TEST_F(PlayerTest, SpawnStartsTheStandardLoadoutAndTellsTheHost) {
     p->net_word = 3;
     p->person_flags = PFLAG_PRONE | PFLAG_CROUCH | 2;
     p->yaw = 0x1234;
-    server_IsNetworked = 1;
-    server_IsHost = 0;
+    server_SetNetworked(1);
+    server_SetHost(0);
     organic_PlayerSpawn(p);
     EXPECT_EQ(10003, p->mission_id);
     EXPECT_EQ(2u, p->person_flags);
@@ -396,7 +396,7 @@ TEST_F(PlayerTest, HudStatusCountsMagazinesAndRoundsByTheWeaponsMode) {
 
 TEST_F(PlayerTest, DyingPlayerTellsNoClassAndTheHostSendsTheDeath) {
     writeMap({"anim_idle"});
-    server_IsNetworked = 1;
+    server_SetNetworked(1);
     DCB* p = addPlayer();
     p->hit_points = 0;
     run(p, 1, 1);

@@ -5,7 +5,7 @@
 #include "character/organic_update.h"
 #include "engine/mem.h"
 #include "mission/mission.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "world/classes.h"
 
 namespace aitest {
@@ -61,8 +61,8 @@ TEST_F(UpdateTest, DyingOnceWithSoundNoticeAndDeathMessage) {
         server_ClearOutgoing();
         sounds.clear();
         hits.clear();
-        server_IsNetworked = c.networked;
-        server_IsHost = 1;
+        server_SetNetworked(c.networked);
+        server_SetHost(1);
         world_MissionHeader.flags = c.night ? 0x100000u : 0u;
         DCB* p = addPerson(1, 0, 0);
         if (c.water) p->flags |= PERSON_IN_WATER;
@@ -129,7 +129,7 @@ TEST_F(UpdateTest, CorpseInViewWaitsAndRespawnsOnlyOutOfSight) {
     DCB* p = addPerson(1, 0, 0, 2 * U);
     std::memcpy(p->spawn_pos, p->pos, sizeof p->spawn_pos);
     p->respawns_left = 2;
-    server_IsHost = 1;
+    server_SetHost(1);
     for (int32_t life = 0; life < 2; ++life) {
         SCOPED_TRACE(life);
         p->hit_points = 0;
@@ -243,7 +243,7 @@ TEST_F(UpdateTest, PersonWithoutExtensionMovesButDecidesNothing) {
         if (!x.owner) x.owner = p;
     organic_Spawn(p);
     EXPECT_EQ(nullptr, p->person_ext);
-    server_IsHost = 1;
+    server_SetHost(1);
     run(p, 1, 64);
     EXPECT_LT(p->pos[2], 3 * U);  // falls
     EXPECT_EQ(0, p->last_move);

@@ -20,7 +20,7 @@
 #include "gfx/translucent.h"
 #include "eye_shot.h"
 #include "model_shot.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "shot_scene.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"

@@ -13,13 +13,13 @@
 #include "engine/bytes.h"
 #include "engine/mem.h"
 #include "engine/mathf.h"
-#include "frontend/controls_standin.h"
+#include "frontend/controls.h"
 #include "hud/hud.h"
 #include "mission/mission.h"
-#include "mission/savegame_standin.h"
-#include "mission/session_standin.h"
+#include "mission/savegame.h"
+#include "mission/session.h"
 #include "multiplayer/cmdlink.h"
-#include "multiplayer/playerlink_standin.h"
+#include "multiplayer/playerlink.h"
 #include "multiplayer/server.h"
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
@@ -45,7 +45,7 @@ protected:
         wpnslots_Clear(&wpn_LocalBlock, nullptr);
         wpn_LocalPools = PoolSet{};
         cmdact_Reset();
-        server_IsNetworked = server_IsHost = 0;
+        server_SetNetworked(0); server_SetHost(0);
         server_GameInfo = GameInfo{};
         client_ClearOutgoing();
         player_ClearMessages();
@@ -266,13 +266,13 @@ TEST_F(LocalPlayerTest, FrameKeepsTheSavedGamesElapsedStepsInSinglePlayer) {
     for (const auto& c : cases) {
         save_SetElapsedSteps(7);
         world_StepCount = 4321;
-        server_IsNetworked = c.networked;
+        server_SetNetworked(c.networked);
         mission_gameover = c.gameover;
         mission_State = c.state;
         player_Frame();
         EXPECT_EQ(c.expected, save_ElapsedSteps()) << c.networked << c.gameover << c.state;
     }
-    server_IsNetworked = mission_gameover = mission_State = 0;
+    server_SetNetworked(mission_gameover = mission_State = 0);
     world_StepCount = 0;
 }
 
@@ -350,7 +350,7 @@ TEST_F(LocalPlayerTest, WaypointsReplaceTheirCopiesAndAFullArrayPlacesNothing) {
     itemdef_FreeAll();
     itemdef_Grow();  // index 0 is never an object's
     itemdef_Grow()->id = 6089;
-    server_IsNetworked = 1;
+    server_SetNetworked(1);
     DCB* mate = &dcb_Arrays.people[3];
     str_Copy(mate->name, sizeof mate->name, "Bravo");
     console_ClearMessages();
@@ -393,7 +393,7 @@ TEST_F(LocalPlayerTest, ZeroStepsStopAtTheirLimits) {
         {0, 0, -1, -1, -1, false},
     };
     for (const Case& c : cases) {
-        server_IsNetworked = c.networked;
+        server_SetNetworked(c.networked);
         server_GameInfo.options = c.options;
         s->zeroStep = c.from;
         s->zeroAngle = 77;

@@ -10,11 +10,11 @@
 #include "character/player.h"
 #include "character/rec.h"
 #include "engine/sys.h"
-#include "frontend/controls_standin.h"
+#include "frontend/controls.h"
 #include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "rec_writer.h"
 #include "scratch.h"
 #include "world/dcb.h"
@@ -43,7 +43,7 @@ protected:
         cmd_LoadDefaultTable();
         cmd_ArrangeTable();
         cmdact_Reset();
-        server_IsNetworked = 0;
+        server_SetNetworked(0);
         mission_tick = 0;
         mission_State = 0;
         mission_paused = mission_gameover = 0;  // whatever an earlier test left

@@ -21,7 +21,7 @@
 #include "pfx_scene.h"
 #include "ptl_sample.h"
 #include "ptl_writer.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "scratch.h"
 #include "textbank_writer.h"
 #include "world/dcb.h"

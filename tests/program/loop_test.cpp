@@ -8,7 +8,7 @@
 #include "character/rec.h"
 #include "engine/sys.h"
 #include "frontend/menu.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 
 namespace {
 
@@ -76,12 +76,12 @@ protected:
         rec_CaptureFlags = 0;
         loop_CaptureStep = 2;
         menu_SetLoaded(false);
-        server_IsHost = server_IsNetworked = 0;
+        server_SetHost(0); server_SetNetworked(0);
     }
     void TearDown() override {
         sys_SetClock(nullptr, nullptr);
         menu_SetLoaded(false);
-        server_IsHost = server_IsNetworked = 0;
+        server_SetHost(0); server_SetNetworked(0);
         rec_Playing = rec_CaptureFlags = 0;
     }
 };
@@ -132,8 +132,8 @@ TEST_F(LoopTest, ThrottledPassSleepsUntilOneFramePeriodInOneCall) {
     for (const Case& c : cases) {
         SetUp();
         menu_SetLoaded(c.menu);
-        server_IsHost = c.host;
-        server_IsNetworked = c.networked;
+        server_SetHost(c.host);
+        server_SetNetworked(c.networked);
         g_sleepAdvances = c.clockMoves;
         g_script.elapsedAfterDraw = {0};
         loop_Run(&kScripted);

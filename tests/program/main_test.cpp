@@ -401,13 +401,13 @@ TEST_F(StartupOrder, StartUpEmptiesTheSharedFontsSizesTheCanvasAndHooksTheNetCou
     GFont* font = ghw_FontCreate();
     ASSERT_EQ(0, ghw_FontLoad(font, file.data(), file.size()));
     font_Shared[FONT_TEXT] = FontHandle{font, 1, 1};
-    server_IsNetworked = 1;
+    server_SetNetworked(1);
     msg_ShowCounters = 1;
     ghw_BeginScene();
     gfxnull_ClearCalls(ghw_GetDevice());
     msg_DrawNetCounters();
     ghw_EndScene();
-    server_IsNetworked = 0;
+    server_SetNetworked(0);
     msg_ShowCounters = 0;
     bool drew = false;
     for (const GfxCall& c : *gfxnull_Calls(ghw_GetDevice())) drew = drew || c.op == GFXCALL_DRAW;

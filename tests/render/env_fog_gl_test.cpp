@@ -13,7 +13,7 @@
 #include "gfx/material.h"
 #include "gfx/light.h"
 #include "gfx/r3d.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "terrain_writer.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "gfx/light.h"
 #include "gfx/r3d.h"
 #include "mission/mission_env.h"
-#include "render/env.h"
-#include "render/trn.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 #include "scratch.h"
 #include "terrain_fixture.h"
 

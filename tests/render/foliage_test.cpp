@@ -13,7 +13,7 @@
 #include "../gfx/objects_fixture.h"
 #include "engine/mem.h"
 #include "render/foliage.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
 

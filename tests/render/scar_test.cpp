@@ -12,7 +12,7 @@
 #include "gfx/material.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/scar.h"
 #include "render/visibility.h"
 #include "sample_scars.h"

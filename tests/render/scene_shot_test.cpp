@@ -20,15 +20,15 @@
 #include "gfx/texture.h"
 #include "mission/mission_env.h"
 #include "multiplayer/client.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "platform/gfxdev_null.h"
 #include "frontend/cfg_detail.h"
 #include "gfx/material.h"
 #include "render/render_mission.h"
 #include "render/scar.h"
 #include "render/shadow.h"
-#include "render/trn.h"
-#include "render/trn_mission.h"
+#include "terrain/trn.h"
+#include "terrain/trn_mission.h"
 #include "render/trn_view.h"
 #include "render/world_pass.h"
 #include "frontend/cfg_detail.h"
@@ -282,7 +282,7 @@ protected:
     }
     void TearDown() override {
         trn_SetStepListener(nullptr);
-        server_IsNetworked = server_IsHost = 0;
+        server_SetNetworked(0); server_SetHost(0);
         client_HasLocalPlayer = 1;
         terrain_fixture::clearMap();
         LayerTest::TearDown();
@@ -327,7 +327,7 @@ TEST_F(TerrainMission, StartAndEndCallOrders) {
 }
 
 TEST_F(TerrainMission, DedicatedHostLoadsOnlyWhatItsQueriesNeed) {
-    server_IsNetworked = server_IsHost = 1;
+    server_SetNetworked(1); server_SetHost(1);
     client_HasLocalPlayer = 0;
     const std::vector<std::string> start = Run(true);
     for (const char* absent : {"trn_MissionTargets", "trn_MissionBuffers", "trn_CreateTileTargets", "light_Init"})

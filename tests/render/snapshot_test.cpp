@@ -16,7 +16,7 @@
 #include "gfx/material.h"
 #include "gfx/target.h"
 #include "gfx/light.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/snapshot.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "render/trn.h"
+#include "terrain/trn.h"
 
 namespace terrain_fixture {
 

@@ -7,7 +7,7 @@
 
 #include "engine/file.h"
 #include "image_fixtures.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "render/trn_draw.h"
 #include "scratch.h"
 #include "terrain_fixture.h"

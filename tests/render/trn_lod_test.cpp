@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "../gfx/objects_fixture.h"
-#include "render/trn.h"
-#include "render/trn_lod.h"
+#include "terrain/trn.h"
+#include "terrain/trn_lod.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
 

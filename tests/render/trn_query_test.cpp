@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/mem.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "scratch.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"

@@ -18,19 +18,19 @@
 #include "gfx/canvas.h"
 #include "gfx/envcube.h"
 #include "gfx/r3d.h"
-#include "hud/frame_standin.h"
-#include "mission/frame_standin.h"
+#include "hud/hud_frame.h"
+#include "mission/mission_frame.h"
 #include "mission/mission_env.h"
 #include "multiplayer/client.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "platform/gfxdev_null.h"
 #include "program/loop.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/envface.h"
 #include "render/frame.h"
 #include "render/optics.h"
 #include "render/view_setup.h"
-#include "render/trn_mission.h"
+#include "terrain/trn_mission.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
 #include "weapons/weapondef.h"
@@ -268,7 +268,7 @@ protected:
         player_Object = nullptr;
         cmd_Act.nightVision = 0;
         cmd_Act.binocularsInUse = 0;
-        server_IsNetworked = server_IsHost = 0;
+        server_SetNetworked(0); server_SetHost(0);
         client_HasLocalPlayer = 1;
         mission_TickCount = 0;
         mission_LoadPending = 0;
@@ -336,7 +336,8 @@ TEST_F(FrameOnMap, StepOrderOfEachPicture) {
 // game gets the turning chase camera and the profile's camera mode back when alive again; the
 // binocular latch holds for a raise only.
 TEST_F(FrameOnMap, NetworkedHostDeathCameraAndBinoculars) {
-    server_IsNetworked = server_IsHost = client_HasLocalPlayer = 1;
+    client_HasLocalPlayer = 1;
+    server_SetNetworked(1); server_SetHost(1);
     EXPECT_EQ(Steps({16, 18, 19, 20, 21, 22}), Frame());
     EXPECT_EQ(1, Count(GFXCALL_PRESENT));
     player.flags = 0x4;
@@ -350,7 +351,7 @@ TEST_F(FrameOnMap, NetworkedHostDeathCameraAndBinoculars) {
     Frame();
     EXPECT_EQ(kCamEye, cam_State.mode);
     EXPECT_EQ(0, mission_FrameLatches.deathCamera);
-    server_IsNetworked = server_IsHost = 0;
+    server_SetNetworked(0); server_SetHost(0);
     cmd_Act.binocularsInUse = 1;
     Frame();
     EXPECT_EQ(1, mission_FrameLatches.binoculars);

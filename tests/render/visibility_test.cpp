@@ -9,7 +9,7 @@
 
 #include "engine/math.h"
 #include "gfx/model.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/visibility.h"
 #include "model_writer.h"
 #include "world/dcb.h"

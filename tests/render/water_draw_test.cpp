@@ -15,7 +15,7 @@
 #include "gfx/light.h"
 #include "gfx/r3d.h"
 #include "gfx/target.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/water.h"
 #include "world/tick.h"
 #include "world/view.h"

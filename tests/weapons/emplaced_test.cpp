@@ -11,7 +11,7 @@
 #include "ammodef_writer.h"
 #include "character/player.h"
 #include "engine/startup.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "parts_model.h"
 #include "scratch.h"
 #include "textbank_writer.h"
@@ -55,7 +55,7 @@ struct EmplacedTest : ::testing::Test {
         gunDef->attributes = ITEMATTR_EWEAP;
         ASSERT_EQ(1, dcb_AllocArrays());
         dcb_ClearAll();
-        server_IsNetworked = 0, server_IsHost = 1;
+        server_SetNetworked(0); server_SetHost(1);
         player_Object = nullptr;
     }
     void TearDown() override {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/startup.h"
-#include "frontend/loadout_standin.h"
+#include "frontend/fe_loadout.h"
 #include "net/netsvc.h"
 #include "scratch.h"
 #include "textbank_writer.h"

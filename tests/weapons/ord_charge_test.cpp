@@ -110,13 +110,13 @@ TEST_F(ChargeTest, AChargeTheHostAnnouncesAppearsOnAClient) {
     // The client: the same people, no items yet.
     *placed = DCB{};
     dcb_Arrays.itemCount = 0;
-    server_IsNetworked = 1;
-    server_IsHost = 0;
+    server_SetNetworked(1);
+    server_SetHost(0);
     roundtest::deliverToClient(kChargePlacedType, sent.bytes, sent.length - 1);
     EXPECT_EQ(0, dcb_Arrays.itemCount);
     roundtest::deliverToClient(kChargePlacedType, sent.bytes, sent.length);
-    server_IsNetworked = 0;
-    server_IsHost = 1;
+    server_SetNetworked(0);
+    server_SetHost(1);
     ASSERT_EQ(slot + 1, dcb_Arrays.itemCount);
     const DCB& item = dcb_Arrays.items[slot];
     EXPECT_EQ(roundtest::kItemTracer, item.def_index);
@@ -232,8 +232,8 @@ struct ChargeClientTest : ChargeTest {
     uint8_t msg[kChargePlacedSize]{};
     void SetUp() override {
         ChargeTest::SetUp();
-        server_IsNetworked = 1;
-        server_IsHost = 0;
+        server_SetNetworked(1);
+        server_SetHost(0);
     }
     void build(int32_t item, int32_t owner, int32_t parent, int32_t friendly, int32_t foe) {
         fixtures::ChargePlacedRecord r;

@@ -135,7 +135,7 @@ TEST_F(MinefieldTest, TheLiveMaskBothWays) {
 TEST_F(MinefieldTest, AClientWaitsAndTriggersNothing) {
     makeField({"small"});
     person(0, 0, 0, 0)->pos[2] = U;
-    server_IsHost = 0;
+    server_SetHost(0);
     ord_MinefieldEvent(field, 0, 0);
     EXPECT_EQ(62, field->class_state.decide_steps);
     EXPECT_EQ(1, liveMines());

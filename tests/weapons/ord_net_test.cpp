@@ -28,12 +28,12 @@ struct RoundEventTest : roundtest::RoundTest {
         server_ClearOutgoing();
     }
     void TearDown() override {
-        server_IsNetworked = 0;
+        server_SetNetworked(0);
         client_HasLocalPlayer = 1;
         RoundTest::TearDown();
     }
-    static void host() { server_IsNetworked = 1, server_IsHost = 1; }
-    static void client() { server_IsNetworked = 1, server_IsHost = 0; }
+    static void host() { server_SetNetworked(1); server_SetHost(1); }
+    static void client() { server_SetNetworked(1); server_SetHost(0); }
     static Round* missile() {
         Round* r = fire(kNetGuided, nullptr, 0, 0, 10);
         EXPECT_NE(nullptr, r);

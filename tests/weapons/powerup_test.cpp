@@ -15,7 +15,7 @@
 #include "engine/startup.h"
 #include "gfx/model.h"
 #include "multiplayer/pickup_net.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "powerup_writer.h"
 #include "scratch.h"
 #include "textbank_writer.h"
@@ -72,8 +72,8 @@ struct PowerupTest : ::testing::Test {
         soldier->def = itemdef_Get(personIndex);
         soldier->hit_points = 100;
         dcb_Arrays.peopleCount = 1;
-        server_IsHost = 1;
-        server_IsNetworked = 0;
+        server_SetHost(1);
+        server_SetNetworked(0);
         player_Object = nullptr;
         mp_PickupCalls = PickupCalls{};
         player_RefillCalls = 0;
@@ -84,7 +84,7 @@ struct PowerupTest : ::testing::Test {
         ammodef_FreeAll();
         itemdef_FreeAll();
         action_ClearAll();
-        server_IsHost = 0;
+        server_SetHost(0);
         player_Object = nullptr;
     }
 
@@ -299,7 +299,7 @@ TEST_F(PowerupTest, WithoutALimitItComesBackEveryTimeAndOnlyTheHostCounts) {
         for (int32_t t = 0; t <= 62; ++t) powerup_Think(item);
         ASSERT_TRUE(present());
     }
-    server_IsHost = 0;
+    server_SetHost(0);
     soldier->hit_points = 50;
     powerup_Touch(item, soldier);
     for (int32_t t = 0; t <= 62; ++t) powerup_Think(item);

@@ -18,7 +18,7 @@
 #include "multiplayer/fire.h"
 #include "multiplayer/objnet.h"
 #include "multiplayer/server.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "weapons/ammodef.h"
 #include "weapons/ammopool.h"
 #include "weapons/round.h"
@@ -119,8 +119,8 @@ struct RoundTest : ::testing::Test {
         blast->killZoneMinRadius = 2 * U;
         round_ClearAll();
         round_Options = RoundOptions{};
-        server_IsNetworked = 0;
-        server_IsHost = 1;
+        server_SetNetworked(0);
+        server_SetHost(1);
         server_GameInfo = GameInfo{};
         client_HasLocalPlayer = 1;
         player_Object = nullptr;
@@ -142,7 +142,7 @@ struct RoundTest : ::testing::Test {
         itemdef_FreeAll();
         player_Object = nullptr;
         dcb_ListenerObject = nullptr;
-        server_IsHost = 0;
+        server_SetHost(0);
     }
     static AmmoDef* ammo(int32_t i) { return ammodef_Get(i); }
 

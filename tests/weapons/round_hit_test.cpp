@@ -66,7 +66,7 @@ TEST_F(HitTest, DamageByArmourHeadShotsNoDieAndOneShot) {
         def->attributes = c.attributes;
         target->hit_points = static_cast<int16_t>(c.hp);
         target->flags = 0;
-        server_IsNetworked = c.oneShot ? 1 : 0;
+        server_SetNetworked(c.oneShot ? 1 : 0);
         server_GameInfo.oneshotonekill = c.oneShot ? 1 : 0;
         shooter->flags = c.aiShooter ? 0u : uint32_t{DCB_PLAYER_SLOT};
         Round* r = fire(kAmmoRifle, shooter, 0, 0, 50);
@@ -82,8 +82,8 @@ TEST_F(HitTest, DamageByArmourHeadShotsNoDieAndOneShot) {
 }
 
 TEST_F(HitTest, NetworkedClientDecidesNoDamage) {
-    server_IsNetworked = 1;
-    server_IsHost = 0;
+    server_SetNetworked(1);
+    server_SetHost(0);
     Round* r = fire(kAmmoRifle, shooter, 0, 0, 50);
     const RoundTrace t = traceAt(0);
     round_ApplyHit(r, target, &t);
@@ -312,8 +312,8 @@ TEST_F(HitTest, MedicZoneHealsTheHurtAndRevivesTheDownedOnce) {
         patient->side = c.side;
         patient->revive_word = c.reviveWord;
         shooter->flags = DCB_PLAYER_SLOT | c.medicFlags;
-        server_IsNetworked = c.networked;
-        server_IsHost = c.host;
+        server_SetNetworked(c.networked);
+        server_SetHost(c.host);
         round_MedicZone(patient, &b, 0, 2 * U);
         EXPECT_EQ(c.heals, mp_FireCalls.heals) << &c - cases;
         EXPECT_EQ(c.revives, mp_FireCalls.revives) << &c - cases;

@@ -10,9 +10,9 @@
 
 #include "ammodef_writer.h"
 #include "engine/startup.h"
-#include "frontend/settings_standin.h"
+#include "frontend/settings.h"
 #include "model_seed.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "scratch.h"
 #include "textbank_writer.h"
 #include "weapondef_writer.h"
@@ -42,7 +42,7 @@ struct WeaponDefTest : ::testing::Test {
         ammodef_FreeAll();
         itemdef_FreeAll();
         action_ClearAll();
-        server_IsNetworked = 0;
+        server_SetNetworked(0);
         fe_WeaponSettings = {0, 0, 1};
         model_SeedClear();
     }
@@ -241,7 +241,7 @@ TEST_F(WeaponDefTest, ViewModelVariantFollowsFaceAndCharacterType) {
             std::strcpy(m.name, n);
             model_SeedAdd(m);
         }
-        server_IsNetworked = c.networked;
+        server_SetNetworked(c.networked);
         fe_WeaponSettings.face = c.face;
         fe_WeaponSettings.characterType = c.type;
         load({{"V", {{"gfx1a", "va"}, {"gfx1b", "vb"}, {"gfx1_sa", "va_s"}, {"gfx1_sb", "vb_s"}}, {}}});

@@ -14,7 +14,7 @@
 #include "particles/ptlmgr.h"
 #include "ptl_writer.h"
 #include "scratch.h"
-#include "frontend/settings_standin.h"
+#include "frontend/settings.h"
 #include "round_fixture.h"
 #include "weapons/weapondef.h"
 #include "world/action.h"
@@ -306,8 +306,8 @@ TEST_F(MachineTest, LaunchAmmoFiresOnAHostAndOnlyRecordsOnAClient) {
     for (const auto& c : cases) {
         round_ClearAll();
         mp_FireCalls = FireCalls{};
-        server_IsNetworked = c.networked;
-        server_IsHost = c.host;
+        server_SetNetworked(c.networked);
+        server_SetHost(c.host);
         const PosRecord muzzle{0, 0, 50 * U, 0, 0, 0};
         wpn_LaunchAmmo(&muzzle, owner, c.ammo);
         EXPECT_EQ(1, mp_FireCalls.fired);

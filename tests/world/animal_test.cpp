@@ -2,7 +2,7 @@
 #include "world/class_animal.h"
 #include "character/person_state.h"
 #include "weapons/round_hit.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "world/class_fns.h"
 #include "world_fixture.h"
 
@@ -67,7 +67,7 @@ TEST_F(AnimalTest, SearchlightSkipsItsOwnSideAndClientsOnlyTurn) {
     EXPECT_EQ(1, light->class_state.words[0]);
     EXPECT_EQ(0x20000001, light->heading);
 
-    server_IsNetworked = 1, server_IsHost = 0;
+    server_SetNetworked(1); server_SetHost(0);
     DCB* remote = item(1, worldtest::kBarrel);
     remote->def->kind.timed.addTime = 0x100;
     remote->heading = 0x10000000;  // the host's heading

@@ -4,7 +4,7 @@
 
 #include "character/cmdact.h"
 #include "engine/sndtrig.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "world/cam.h"
 #include "world_fixture.h"
 

@@ -39,7 +39,7 @@ struct DcbTest : ::testing::Test {
         world_TerrainWord = 0;
         player_Object = nullptr;
         player_ViewObject = nullptr;
-        server_IsNetworked = 0;
+        server_SetNetworked(0);
         server_Difficulty = 0;
         mission_tick = 0;
     }
@@ -231,7 +231,7 @@ TEST_F(DcbTest, HitPointsOfTheLocalPlayer) {
                           {true, 1, 1, 100},  {false, 0, -1, 100}};
     for (const Case& c : cases) {
         player_Object = c.local ? p : nullptr;
-        server_IsNetworked = c.networked;
+        server_SetNetworked(c.networked);
         server_Difficulty = c.difficulty;
         p->hit_points = 1;
         dcb_RestoreHitPoints(p);

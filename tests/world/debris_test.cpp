@@ -12,7 +12,7 @@
 #include "gfx/model_cache.h"
 #include "particles/pfx.h"
 #include "particles/ptlmgr.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "engine/mathf.h"
 #include "gfx/model_draw.h"
 #include "parts_model.h"

@@ -14,7 +14,7 @@
 #include "parts_model.h"
 #include "particles/pfx.h"
 #include "particles/ptlmgr.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "world/debris.h"
 #include "world/itemdef.h"
 #include "world/services.h"
@@ -266,15 +266,15 @@ TEST_F(DestroyTest, ExplosionLaunchesAtMostEightRounds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         g_destroyWatch = DestroyWatch{};
-        server_IsNetworked = c.networked;
-        server_IsHost = 1;
+        server_SetNetworked(c.networked);
+        server_SetHost(1);
         const PosRecord at{0, 0, 0, 0, 0, 0};
         dcb_Explode(nullptr, &at, c.count);
         EXPECT_EQ(c.launches, g_destroyWatch.launches);
         EXPECT_EQ(1, g_destroyWatch.blasts);
         EXPECT_EQ(1, count(g_destroyWatch.effects, "Effect_AirExp"));
     }
-    server_IsNetworked = 0;
+    server_SetNetworked(0);
     g_destroyWatch = DestroyWatch{};
     const PosRecord at{0, 0, 0, 0, 0, 0};
     dcb_SprayDebris(nullptr, &at, 20);

@@ -37,7 +37,7 @@ struct DoorTest : WorldTest {
         WorldTest::SetUp();
         door_Outputs = {hostSend, clientReport, playSound};
         g_calls.clear();
-        server_IsHost = 1;
+        server_SetHost(1);
         ItemDef* hut = itemdef_Get(kHut);
         hut->soundSets[0] = kOpen;
         hut->soundSets[1] = kClose;
@@ -96,8 +96,8 @@ TEST_F(DoorTest, EventsChangeTheDoorStateByTheTable) {
 
 TEST_F(DoorTest, ClientsReportTheirDoorsAndOtherEventsOnlyReschedule) {
     DCB* b = building();
-    server_IsNetworked = 1;
-    server_IsHost = 0;
+    server_SetNetworked(1);
+    server_SetHost(0);
     class_door_event(b, OBJ_EVENT_OPEN, 0);
     const std::vector<Call> expected = {{'c', b, 1}, {'s', kOpen, 3 * U}, {'c', b, 2}, {'s', kOpen, 3 * U}};
     EXPECT_EQ(expected, g_calls);
@@ -219,10 +219,10 @@ TEST_F(DoorTest, ElevatorRisesWhileRiddenStopsAtEightAndSinksWhenLeft) {
     EXPECT_EQ(LIFT_STOPPED, lift->orders);
     EXPECT_EQ(2u, g_calls.size());
 
-    server_IsHost = 1;
+    server_SetHost(1);
     class_ele0_event(lift, 0, 0);
     EXPECT_EQ(kLiftDecideHost, lift->class_state.decide_steps);
-    server_IsHost = 0;
+    server_SetHost(0);
     class_ele0_event(lift, 0, 0);
     EXPECT_EQ(kLiftDecideClient, lift->class_state.decide_steps);
 }

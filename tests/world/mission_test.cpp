@@ -90,7 +90,7 @@ TEST_F(MissionTest, RecordFiltersLeaveTheSlotFreeButCounted) {
         {1, 5305, 0, 8, 0},          {0, 3200, 0, 0, 0},          {0, 9999, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        server_IsNetworked = c.networked;
+        server_SetNetworked(c.networked);
         server_GameInfo.maxPlayers = c.maxPlayers;
         BmsMission m;
         BmsObject o = object(c.id);
@@ -105,7 +105,7 @@ TEST_F(MissionTest, RecordFiltersLeaveTheSlotFreeButCounted) {
 }
 
 TEST_F(MissionTest, FourTeamObjectsOnlyInFourTeamGames) {
-    server_IsNetworked = 1;
+    server_SetNetworked(1);
     server_GameInfo.numTeams = 4;
     for (int32_t type : {1, 3, 8, 2}) {
         server_GameInfo.gameType = type;

@@ -101,7 +101,7 @@ TEST_F(MotionTest, CargoRocksWithTravel) {
 
 TEST_F(MotionTest, TowerDamageChecksTheSectionAndWraps) {
     for (int32_t networked : {0, 1}) {
-        server_IsNetworked = networked, server_IsHost = 0;
+        server_SetNetworked(networked); server_SetHost(0);
         DCB* t = deco(0);
         t->def->huskSubPartCount = 3;
         HitRecord* hit = round_GetHitInfo();
@@ -117,7 +117,7 @@ TEST_F(MotionTest, TowerDamageChecksTheSectionAndWraps) {
         EXPECT_EQ(0, t->class_state.raw[9]);
         EXPECT_EQ(0, t->class_state.raw[200 % 140]);
     }
-    server_IsNetworked = 0;
+    server_SetNetworked(0);
     DCB* none = deco(1);  // a tower of no sections is never destroyed
     none->def->huskSubPartCount = 0;
     class_towr_event(none, 0, 0);

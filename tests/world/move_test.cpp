@@ -201,8 +201,8 @@ TEST_F(MoveTest, GrabbedLadderHoldsThePersonAtItsGrip) {
 TEST_F(MoveTest, HazardOnNetworkedHostTakesFiftyAStepAndMarksTheKill) {
     const int32_t lo[3] = {-2 * U, -2 * U, 0}, hi[3] = {2 * U, 2 * U, 3 * U};
     volume(VOL_HAZARD_HEAVY, lo, hi);
-    server_IsNetworked = 1;
-    server_IsHost = 1;
+    server_SetNetworked(1);
+    server_SetHost(1);
     mover->hit_points = 120;
     mover->goal_id = 36;
     const int32_t expected[] = {70, 20, -30, -30};
@@ -214,7 +214,7 @@ TEST_F(MoveTest, HazardOnNetworkedHostTakesFiftyAStepAndMarksTheKill) {
     }
     EXPECT_EQ(mover, mover->last_attacker);
     // A client leaves damage to the host.
-    server_IsHost = 0;
+    server_SetHost(0);
     mover->hit_points = 120;
     mover->prev_pos[0] = 1;
     world_MoveCharacter(mover, kLo, kHi);

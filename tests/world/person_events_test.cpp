@@ -121,8 +121,8 @@ TEST_F(PersonEventTest, ClientEventsCountTwice) {
         x->blind_steps = 7;
         x->step_countdowns[0] = 100;
         x->flags = c.inSight ? 0x80 : 0;
-        server_IsNetworked = c.networked;
-        server_IsHost = c.host;
+        server_SetNetworked(c.networked);
+        server_SetHost(c.host);
         class_plyr_event(p, 2, 0);
         EXPECT_EQ(c.steps, x->step_counters[0]);
         EXPECT_EQ(std::max(0, 100 - c.steps), x->step_countdowns[0]);  // never below 0

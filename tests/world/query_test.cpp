@@ -7,7 +7,7 @@
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "platform/bytes.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "world/itemdef.h"
 #include "world/query.h"
 #include "world/volume.h"

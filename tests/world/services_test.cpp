@@ -7,7 +7,7 @@
 #include "ai/person_words.h"
 #include "gfx/light.h"
 #include "gfx/model.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/hitfx.h"
 #include "weapons/ammodef.h"
 #include "world/class_fns.h"
@@ -55,14 +55,14 @@ struct ServicesTest : WorldTest {
 };
 
 TEST_F(ServicesTest, NoiseIsRecordedOnlyByTheHostAndFullListsIgnoreMore) {
-    server_IsNetworked = 1;
-    server_IsHost = 0;
+    server_SetNetworked(1);
+    server_SetHost(0);
     world_MakeNoise(U, 2 * U, 3 * U, U, 5, 0, 0, nullptr);
     world_MakeNoise(U, 2 * U, 3 * U, U, 5, kNoiseToArea, 0, nullptr);
     EXPECT_EQ(0, world_NoiseA.count);
     EXPECT_EQ(0, world_NoiseAreas[0].lifetime);
 
-    server_IsHost = 1;
+    server_SetHost(1);
     world_MakeNoise(U, 2 * U, 3 * U, U / 2, 5, 0x10, 0, nullptr);
     ASSERT_EQ(1, world_NoiseA.count);
     const NoiseEvent& n = world_NoiseA.records[0];
@@ -85,7 +85,7 @@ TEST_F(ServicesTest, NoiseIsRecordedOnlyByTheHostAndFullListsIgnoreMore) {
 
 TEST_F(ServicesTest, FlagPickUpTakesTheReturnTimeSettingOrTheDefault) {
     itemdef_Get(kFlag)->id = 4091;
-    server_IsNetworked = server_IsHost = 1;
+    server_SetNetworked(1); server_SetHost(1);
     const struct {
         int32_t setting, expected;
     } cases[] = {{3, 210}, {4, 210}, {5, 5}, {300, 300}};
@@ -104,7 +104,7 @@ TEST_F(ServicesTest, FlagPickUpTakesTheReturnTimeSettingOrTheDefault) {
     dcb_PickUpIfFree(other, &dcb_Arrays.items[0]);
     EXPECT_EQ(nullptr, other->carried);
     DCB* loose = item(1, kFlag);
-    server_IsHost = 0;
+    server_SetHost(0);
     dcb_PickUpIfFree(other, loose);
     EXPECT_EQ(nullptr, loose->rider);
 }
@@ -294,7 +294,7 @@ TEST_F(ServicesTest, ViewShakeRatesByFacingAndFriendship) {
     for (const auto& c : cases) {
         render_HitFeedback = {};
         p->yaw = c.yaw;
-        server_IsNetworked = c.networked;
+        server_SetNetworked(c.networked);
         server_GameInfo.options = static_cast<uint32_t>(c.options);
         world_ApplyKnockback(p, 0, kKnockViewShake, -5 * U, 0, 0, c.attacker);
         EXPECT_EQ(c.rate, render_HitFeedback.shakeRate);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mission/kill.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "weapons/ammodef.h"
 #include "world/dcb.h"
 #include "world/debris.h"

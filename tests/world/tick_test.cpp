@@ -87,8 +87,8 @@ TEST_F(TickTest, EventThatSetsDecideRunsExactlyThatManyStepsLater) {
 
 TEST_F(TickTest, ExpiryRemovesOnTheHostAndKeepsOnAClient) {
     for (int client : {0, 1}) {
-        server_IsNetworked = client;
-        server_IsHost = !client;
+        server_SetNetworked(client);
+        server_SetHost(!client);
         g_calls.clear();
         dcb_Arrays.itemCount = 1;
         DCB* it = place(&dcb_Arrays.items[0], kBarrel, 0);

@@ -78,10 +78,10 @@ TEST_F(VolumeTest, HazardsSolidInSinglePlayerTouchOnNetworkedHost) {
         model->build({{{k.kind, 0, {-U, -U, -U}, {U, U, U}}}});
         int32_t push[4];
         uint32_t touch;
-        server_IsNetworked = server_IsHost = 0;
+        server_SetNetworked(0); server_SetHost(0);
         EXPECT_EQ(1, collide(0, 0, 0, push, &touch));
         EXPECT_EQ(0u, touch);
-        server_IsNetworked = server_IsHost = 1;
+        server_SetNetworked(1); server_SetHost(1);
         EXPECT_EQ(0, collide(0, 0, 0, push, &touch));
         EXPECT_EQ(k.touch, touch);
     }

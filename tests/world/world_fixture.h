@@ -63,8 +63,8 @@ struct WorldTest : ::testing::Test {
         logLines.clear();
         world_ShowErrorBox = captureBox;
         world_MissionLog = captureLog;
-        server_IsNetworked = 0;
-        server_IsHost = 0;
+        server_SetNetworked(0);
+        server_SetHost(0);
         server_GameInfo = GameInfo{};
         player_Object = nullptr;
         mission_paused = 0;
@@ -77,7 +77,7 @@ struct WorldTest : ::testing::Test {
         dcb_FreeArrays();
         itemdef_FreeAll();
         player_Object = nullptr;
-        server_IsNetworked = server_IsHost = 0;
+        server_SetNetworked(0); server_SetHost(0);
     }
 };
 

@@ -8,7 +8,7 @@
 #include "engine/file.h"
 #include "engine/math.h"
 #include "engine/scramble.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "world/dcb.h"
 #include "world/mission_load.h"
 #include "weapons/ammodef.h"
@@ -35,8 +35,8 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
     // The mission is a loose file of the folder, as a server's missions are.
     file_SetLooseFirst(1);
     world_ShowErrorBox = printBox;
-    server_IsNetworked = client ? 1 : 0;
-    server_IsHost = client ? 0 : 1;
+    server_SetNetworked(client ? 1 : 0);
+    server_SetHost(client ? 0 : 1);
     math_SeedRand1(seed ^ kRand1MissionSeed);
     math_SeedRand4(seed ^ kRand4MissionSeed);
     math_SeedRand2(seed ^ kRand2MissionSeed);

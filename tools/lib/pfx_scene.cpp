@@ -17,7 +17,7 @@
 #include "particles/pfx_device.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
-#include "render/env.h"
+#include "terrain/env.h"
 
 namespace fixtures {
 

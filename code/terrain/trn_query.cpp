@@ -10,12 +10,12 @@
 #include "gfx/light.h"
 #include "gfx/r3d.h"
 #include "mission/mission_env.h"
-#include "render/env.h"
-#include "render/trn.h"
-#include "render/trn_local.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
+#include "terrain/trn_local.h"
 #include "render/trn_draw.h"
 #include "render/sky.h"
-#include "render/trn_placeholder.h"
+#include "terrain/trn_render.h"
 
 TrnCamera trn_MainCamera{};
 TrnMapView trn_MapView{0, 0, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};

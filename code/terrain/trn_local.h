@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "render/trn.h"
+#include "terrain/trn.h"
 
 // -y without overflow for y = INT32_MIN.
 inline int32_t trn_Neg(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }

@@ -1,5 +1,5 @@
 // The terrain's mission start and end steps (see trn_mission.h).
-#include "render/trn_mission.h"
+#include "terrain/trn_mission.h"
 
 #include <cstdio>
 #include <vector>
@@ -10,17 +10,17 @@
 #include "gfx/light.h"
 #include "mission/mission_env.h"
 #include "multiplayer/client.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "render/device_steps.h"
-#include "render/env.h"
+#include "terrain/env.h"
 #include "render/noop.h"
 #include "render/foliage.h"
 #include "render/sky.h"
 #include "render/snapshot.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 #include "render/trn_draw.h"
-#include "render/trn_lod.h"
-#include "render/trn_placeholder.h"
+#include "terrain/trn_lod.h"
+#include "terrain/trn_render.h"
 #include "render/trn_view.h"
 #include "render/water.h"
 
@@ -50,7 +50,7 @@ bool shadowsOn() { return cfg_ShadowCount > 0; }
 void trn_SetStepListener(void (*listener)(const char*)) { g_listener = listener; }
 GImage* trn_MapIcon() { return g_mapIcon; }
 
-int32_t trn_RunsWithoutView() { return server_IsNetworked && server_IsHost && !client_HasLocalPlayer; }
+int32_t trn_RunsWithoutView() { return server_IsNetworked() && server_IsHost() && !client_HasLocalPlayer; }
 
 void trn_StartWithoutTerrain() {
     TRN_STEP(trn_ResetDecals());

@@ -1,6 +1,6 @@
-#include "multiplayer/mpnet_placeholder.h"
+#include "multiplayer/mpnet.h"
 
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "net/net.h"
 
 static int s_lanMode = 0;
@@ -14,8 +14,8 @@ void* mpnet_FindPlayerByNetId(uint32_t networkId) { return s_lookup ? s_lookup(n
 
 void mpnet_InstallNetHooks() {
     NetGameHooks hooks{};
-    hooks.isHost = [] { return int(server_IsHost); };
-    hooks.isNetworked = [] { return int(server_IsNetworked); };
+    hooks.isHost = [] { return int(server_IsHost()); };
+    hooks.isNetworked = [] { return int(server_IsNetworked()); };
     hooks.lanMode = mpnet_LanMode;
     hooks.findPlayer = mpnet_FindPlayerByNetId;
     net_SetGameHooks(&hooks);

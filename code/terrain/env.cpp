@@ -15,7 +15,7 @@
 //   688  flicker amplitude; 692 noise state; 696 flicker index
 //   700  flicker table (256 words); 1724 smoothed flicker table (256 words)
 //   2748 fog level; 2752 field-of-view default; 2756 sky height; 2760 sky speed (file)
-#include "render/env.h"
+#include "terrain/env.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +31,8 @@
 #include "gfx/ghw.h"
 #include "gfx/light.h"
 #include "gfx/r3d.h"
-#include "multiplayer/server.h"
-#include "render/trn.h"
+#include "net/netmode.h"
+#include "terrain/trn.h"
 #include "world/world_env.h"
 
 EnvState env_State;
@@ -365,7 +365,7 @@ void env_Weather() {
         else if (s.nearFlash == 2) setFlash(255);
         else if (s.nearFlash == 0) {
             clearFlash();
-            if (!server_IsNetworked) playThunder(0x10000);
+            if (!server_IsNetworked()) playThunder(0x10000);
         }
     }
     // 6: far flash.

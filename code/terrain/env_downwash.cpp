@@ -12,8 +12,8 @@
 #include "frontend/cfg_detail.h"
 #include "mission/mission_env.h"
 #include "particles/pfx.h"
-#include "render/env.h"
-#include "render/trn.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 
 DownwashVolume env_Downwash[ENV_DOWNWASH_VOLUMES];
 int32_t env_DownwashCount = 0;

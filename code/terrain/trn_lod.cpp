@@ -8,7 +8,7 @@
 // Patch cache buffers of a level: slots x max vertices 32-byte vertices (position, diffuse, two
 // texture pairs) and slots x max indices 16-bit indices; slot s owns vertices from s x max vertices
 // and indices from s x max indices, so the patch's own indices are drawn with that base vertex.
-#include "render/trn_lod.h"
+#include "terrain/trn_lod.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +16,11 @@
 
 #include "engine/mathf.h"
 #include "gfx/ghw.h"
-#include "render/trn.h"
-#include "render/trn_local.h"
+#include "terrain/trn.h"
+#include "terrain/trn_local.h"
 #include "render/trn_draw.h"
 #include "render/foliage.h"
-#include "render/trn_placeholder.h"
+#include "terrain/trn_render.h"
 
 TerrainWalkLists trn_Walk;
 int32_t trn_PrefetchBudget = 999;

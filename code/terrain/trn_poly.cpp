@@ -31,7 +31,7 @@
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/mem.h"
-#include "render/trn.h"
+#include "terrain/trn.h"
 
 namespace {
 

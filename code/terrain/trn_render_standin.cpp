@@ -1,4 +1,4 @@
-#include "render/trn_placeholder.h"
+#include "terrain/trn_render.h"
 
 void trn_SetFoliageEntries() {}
 void sky_SetCloudMap2(const char*) {}

@@ -35,13 +35,13 @@
 #include "gfx/ghw.h"
 #include "gfx/imagefile.h"
 #include "mission/mission_env.h"
-#include "multiplayer/server.h"
-#include "render/env.h"
-#include "render/trn.h"
-#include "render/trn_local.h"
-#include "render/trn_lod.h"
+#include "net/netmode.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
+#include "terrain/trn_local.h"
+#include "terrain/trn_lod.h"
 #include "render/trn_draw.h"
-#include "render/trn_placeholder.h"
+#include "terrain/trn_render.h"
 
 TerrainSettings trn_Settings;
 TerrainMapData trn_Map;
@@ -258,7 +258,7 @@ void trn_Load(uint32_t waterOverride, int32_t nightFlag) {
     trn_NightLighting = nightFlag;
     if ((env_State.terrainColour & 0xC0C0C0) != 0xC0C0C0) trn_NightLighting = 1;
     env_State.fogDistanceDefault = ghw_CurrentCaps().hwTnL ? 0x4000000 : 0x3000000;
-    if (server_IsHost) env_State.fogDistanceDefault = 0x4000000;
+    if (server_IsHost()) env_State.fogDistanceDefault = 0x4000000;
     if (waterOverride & 0x80000000u) env_State.waterHeight = static_cast<int32_t>(waterOverride & 0x7FFFFFFFu);
     if (cfg_ShadowCount) shadow_SetupTerrain();
     str_Copy(trn_Settings.missionTile, sizeof trn_Settings.missionTile, mission_Name);
@@ -774,7 +774,7 @@ int trn_LoadMapData(const TerrainSettings& s) {
     str_Copy(shadowName, sizeof shadowName, mission_Name);
     util_SetExtension(shadowName, sizeof shadowName, "smp");
     trn_BuildShadowMap(mission_Name[0] ? shadowName : nullptr);
-    if (server_IsHost || !server_IsNetworked) loadHostTileData(s);
+    if (server_IsHost() || !server_IsNetworked()) loadHostTileData(s);
     return 0;
 }
 

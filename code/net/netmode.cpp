@@ -1,0 +1,5 @@
+#include "net/netmode.h"
+
+NetMode net_Mode;
+
+void net_ResetMode() { net_Mode = NetMode{}; }

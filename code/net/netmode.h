@@ -1,0 +1,25 @@
+// Whether this process plays a networked game and whether it hosts it. Almost every game folder
+// asks one of these two questions, so the answer lives here, below all of them, rather than in the
+// multiplayer server that sets it. The names are the server's: a host is also the single-player
+// process (it owns the world), a client is a networked process that does not host.
+#pragma once
+
+#include <cstdint>
+
+struct NetMode {
+    int32_t networked = 0;  // the process is in a networked game
+    int32_t host = 0;       // the process owns the world (a host, or single play)
+};
+extern NetMode net_Mode;
+
+// Back to the start state: not networked, not hosting.
+void net_ResetMode();
+
+inline int32_t server_IsNetworked() { return net_Mode.networked; }
+inline int32_t server_IsHost() { return net_Mode.host; }
+inline void server_SetNetworked(int32_t networked) { net_Mode.networked = networked; }
+inline void server_SetHost(int32_t host) { net_Mode.host = host; }
+// The tests most game code makes of the two: a networked game at all, and a networked client (a
+// process in a networked game that does not host it).
+inline bool server_Networked() { return net_Mode.networked != 0; }
+inline bool server_IsClient() { return net_Mode.networked && !net_Mode.host; }
