@@ -1,5 +1,5 @@
 #include "net/netmode.h"
 
-NetMode net_Mode;
+NetModeState netmode_State;
 
-void net_ResetMode() { net_Mode = NetMode{}; }
+void netmode_Reset() { netmode_State = NetModeState{}; }

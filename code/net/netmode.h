@@ -6,20 +6,20 @@
 
 #include <cstdint>
 
-struct NetMode {
+struct NetModeState {
     int32_t networked = 0;  // the process is in a networked game
     int32_t host = 0;       // the process owns the world (a host, or single play)
 };
-extern NetMode net_Mode;
+extern NetModeState netmode_State;
 
 // Back to the start state: not networked, not hosting.
-void net_ResetMode();
+void netmode_Reset();
 
-inline int32_t server_IsNetworked() { return net_Mode.networked; }
-inline int32_t server_IsHost() { return net_Mode.host; }
-inline void server_SetNetworked(int32_t networked) { net_Mode.networked = networked; }
-inline void server_SetHost(int32_t host) { net_Mode.host = host; }
+inline int32_t server_IsNetworked() { return netmode_State.networked; }
+inline int32_t server_IsHost() { return netmode_State.host; }
+inline void server_SetNetworked(int32_t networked) { netmode_State.networked = networked; }
+inline void server_SetHost(int32_t host) { netmode_State.host = host; }
 // The tests most game code makes of the two: a networked game at all, and a networked client (a
 // process in a networked game that does not host it).
-inline bool server_Networked() { return net_Mode.networked != 0; }
-inline bool server_IsClient() { return net_Mode.networked && !net_Mode.host; }
+inline bool server_Networked() { return netmode_State.networked != 0; }
+inline bool server_IsClient() { return netmode_State.networked && !netmode_State.host; }
