@@ -13,7 +13,9 @@ mk code/platform/a.cpp '#include <SDL.h>' '#include <sys/socket.h>' '#include "p
 mk code/engine/b.cpp '#include "platform/a.h"' '#include "engine/b.h"' '#include <vector>'
 mk code/gfx/c.cpp '#include "engine/b.h"' '#include "platform/a.h"'
 mk code/net/d.cpp '#include "engine/b.h"'
-mk code/world/e.cpp '#include "character/x.h"' '#include "gfx/c.h"' '#include "program/loop.h"'
+mk code/world/e.cpp '#include "terrain/x.h"' '#include "gfx/c.h"' '#include "program/loop.h"'
+mk code/terrain/g.cpp '#include "engine/b.h"' '#include "render/old.h"'
+mk tools/check_layers.allow '# grandfathered' 'code/terrain/g.cpp: render/old.h'
 mk code/program/f.cpp '#include "world/e.h"' '#include "net/d.h"'
 out=$("$check" "$tmp") || { echo "clean tree refused:"; echo "$out"; fail=1; }
 
@@ -38,5 +40,16 @@ code/hud/x.cpp|2|#include <ft2build.h>
 code/engine/y.cpp|2|#include <arpa/inet.h>
 code/gfx/z.cpp|2|#include <png.h>
 code/newthing/n.cpp|1|#include "engine/b.h"
+code/world/h.cpp|2|#include "character/x.h"
+code/ai/i.cpp|2|#include "hud/h.h"
+code/multiplayer/j.cpp|2|#include "mission/m.h"
+code/terrain/k.cpp|2|#include "render/old.h"
 CASES
+
+# An allow-list line that no longer names an include against the order fails the check.
+mk code/terrain/g.cpp '#include "engine/b.h"'
+out=$("$check" "$tmp"); rc=$?
+if [ "$rc" -eq 0 ] || ! grep -q 'code/terrain/g.cpp: render/old.h' <<<"$out"; then
+  echo "stale allow-list line not reported (rc=$rc)"; echo "$out"; fail=1
+fi
 exit $fail

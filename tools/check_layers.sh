@@ -3,28 +3,46 @@
 # code/platform/ includes the system libraries only the platform layer may use. Prints each
 # offending file:line and exits 1 when there is one; 0 when the tree is clean.
 #
-#   platform < engine < gfx, net                (gfx and net do not include each other)
-#   < render particles world character weapons multiplayer mission ai hud frontend  (mutual)
-#   < program                                   (on top; the game may use only its loop runner,
-#                                                program/loop.h, to name the next loop state)
+# A folder may include only itself and the folders ranked below it; folders on one rank do not
+# include each other.
+#
+#   platform < engine < gfx, net                              the foundation
+#   < terrain < particles < world < weapons < character < render
+#   < ai < multiplayer, mission < hud < frontend              the game
+#   < program                                                 on top (the game may use only its
+#                                                             loop runner, program/loop.h, to name
+#                                                             the next loop state)
+#
+# The game's order is the one its includes mostly follow already: terrain data and queries serve
+# everything; particles need only the world's records; weapons act on the world's objects; people
+# hold weapons; drawing reads them all. The subsystems built last (AI, multiplayer, mission flow,
+# HUD, menus) sit above what they drive. A lower folder reaches a higher one through a hook record
+# the higher one installs, as the foundation reaches the game.
+#
+# The includes against the order that predate it are listed in tools/check_layers.allow, one
+# "file: include" a line. That list may only shrink: a line that no longer names an include against
+# the order fails the check until it goes too.
 #
 # Usage: tools/check_layers.sh [source root]   (default: the tree this script lives in)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 [ -d "$root/code" ] || { echo "check_layers: no code/ under $root" >&2; exit 2; }
+allow=$root/tools/check_layers.allow
 
-files=$(find "$root/code" -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' \) | sort)
+files=$(find "$root/code" -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' -o -name '*.inc' \) | sort)
 [ -n "$files" ] || exit 0
 # shellcheck disable=SC2086  # file names under code/ hold no blanks
-awk -v root="$root/" '
-function rank(s) {
-  if (s == "platform") return 0
-  if (s == "engine") return 1
-  if (s == "gfx" || s == "net") return 2
-  if (s ~ /^(terrain|render|particles|world|character|weapons|multiplayer|mission|ai|hud|frontend)$/) return 3
-  if (s == "program") return 4
-  return -1
+awk -v root="$root/" -v allow="$allow" '
+BEGIN {
+  n = split("platform engine gfx,net terrain particles world weapons character render ai multiplayer,mission hud frontend program", ranks, " ")
+  for (i = 1; i <= n; ++i) { m = split(ranks[i], names, ","); for (j = 1; j <= m; ++j) rank_[names[j]] = i }
+  game = rank_["terrain"]
+  while ((getline line < allow) > 0) {
+    if (line ~ /^[ \t]*(#|$)/) continue
+    allowed[line] = 1
+  }
 }
+function rank(s) { return (s in rank_) ? rank_[s] : -1 }
 function report(msg) { printf "%s:%d: %s\n", rel, FNR, msg; bad = 1 }
 FNR == 1 {
   rel = substr(FILENAME, length(root) + 1)
@@ -37,15 +55,22 @@ FNR == 1 {
   dep = inc; sub(/\/.*$/, "", dep)
   if (dep == sub_ || sub_ == "") next
   r = rank(sub_); d = rank(dep)
-  if (d < 0) next  # not one of ours (a header beside the file, tools/lib)
-  if (r == 3 && inc == "program/loop.h") next
-  if (r == 3 && d == 3) next
-  if (d < r && !(r == 2 && d == 2)) next
+  if (d < 0 || r < 0) next  # not one of ours (a header beside the file, tools/lib)
+  if (d < r) next
+  if (r >= game && inc == "program/loop.h") next
+  key = rel ": " inc
+  if (r >= game && d >= game && (key in allowed)) { used[key] = 1; next }
   report("code/" sub_ "/ may not include \"" inc "\"")
   next
 }
 /^[ \t]*#[ \t]*include[ \t]*[<"](SDL|GL\/|EGL\/|KHR\/|sys\/socket\.h|netinet\/|arpa\/|netdb\.h|ft2build\.h|freetype\/|fontconfig\/|png\.h|jpeglib\.h)/ {
   if (sub_ != "platform") report("only code/platform/ may include " $0)
 }
-END { exit bad }
+END {
+  for (key in allowed) if (!(key in used)) {
+    printf "tools/check_layers.allow: \"%s\" is no longer an include against the order: remove the line\n", key
+    bad = 1
+  }
+  exit bad
+}
 ' $files
