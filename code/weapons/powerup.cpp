@@ -36,13 +36,15 @@
 #include "weapons/soundsets.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 #include "world/action.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
-int32_t powerup_EmptySounds = 0;
-
 namespace {
+
+// How often the "PUP_EMPTY" refusal sound was started (it has a cooldown of 186 ticks).
+int32_t g_emptySounds = 0;
 
 constexpr uint32_t kDefSeed = kScrambleDefinitionSeed;  // shared with "ammo.def" and "weapon.def"
 
@@ -356,14 +358,14 @@ int32_t powerup_pickup(ActionDef* action, InventorySlot*, DCB* object) {
             SndTrigSet* set = wpnsnd_Find("PUP_EMPTY");
             if (wsnd_AddCooldown(set, kPowerupEmptyCooldown)) {
                 wsnd_PlayAt(set, t->pos);
-                ++powerup_EmptySounds;
+                ++g_emptySounds;
             }
         }
         return 0;
     }
     if (d->weapon != 0 && d->weapon != -1) {
         p->weapon_index = d->weapon;
-        if (t == localCharacter()) wpnslots_AddWeapon(&wpn_LocalBlock, t, p);
+        if (t == localCharacter()) wpnslots_AddWeapon(&wpn_State.localBlock, t, p);
         if (server_IsHost()) server_GiveWeaponPickup(t, p);
     }
     if (d->allAmmo == 1) player_RefillAmmo(t);

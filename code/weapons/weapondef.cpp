@@ -60,9 +60,6 @@
 #include "world/classes.h"
 #include "world/itemdef.h"
 
-SpecialAmmo wpn_SpecialAmmo{};
-int32_t wpn_MaxCarry[kAmmoClassCount]{};
-
 namespace {
 
 constexpr int32_t kMaxMessages = 1024;
@@ -620,7 +617,7 @@ void maxCarryLine(const TokenLine* t) {
     const int32_t c = wpn_FindAmmoClass(t->word[1]);
     if (c == 0) return logLine(nullptr, "ammoclass_max_carry", t->word[1], "unrecognized ammo class");
     const int32_t n = integer(t->word[2]);
-    wpn_MaxCarry[c] = n == INT32_MIN ? INT32_MAX : std::abs(n);
+    wpn_State.maxCarry[c] = n == INT32_MIN ? INT32_MAX : std::abs(n);
 }
 
 int32_t openBlock(const char* rawName) {
@@ -893,10 +890,10 @@ void wpn_BindResources() {
         d.headSound = wpnsnd_Find(d.headSoundName);
     }
     auto special = [](const char* name) { return ammodef_Get(ammodef_FindByName(name)); };
-    wpn_SpecialAmmo = {special("satchel"),          special("satchelboom"),      special("claymore"),
-                       special("claymoreshrapnel"), special("claymorekillzone"), special("kz_OrganicBlast"),
-                       special("kz_MItemBlast"),    special("kz_DebrisBlast"),   special("kz_M406HE"),
-                       special("kz_Bite")};
+    wpn_State.specialAmmo = {special("satchel"),          special("satchelboom"),      special("claymore"),
+                             special("claymoreshrapnel"), special("claymorekillzone"), special("kz_OrganicBlast"),
+                             special("kz_MItemBlast"),    special("kz_DebrisBlast"),   special("kz_M406HE"),
+                             special("kz_Bite")};
 }
 
 int32_t wpn_ElevationForRange(const WeaponDef* def, int32_t range, int32_t* drop) {
