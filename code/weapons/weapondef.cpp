@@ -107,7 +107,7 @@ struct State {
     int32_t messageHead = 0, messageCount = 0;
     const TokenLine* line = nullptr;  // the line being parsed, named by a bad number's message
 };
-State g;
+State g_defs;
 
 bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
@@ -122,12 +122,12 @@ int32_t findNoCase(const char* name, const std::string_view* names, int32_t from
 
 // The slot of the next message: the oldest one's once the ring is full.
 std::string& nextMessage() {
-    const int32_t slot = (g.messageHead + g.messageCount) % kMaxMessages;
-    if (g.messageCount == kMaxMessages)
-        g.messageHead = (g.messageHead + 1) % kMaxMessages;
+    const int32_t slot = (g_defs.messageHead + g_defs.messageCount) % kMaxMessages;
+    if (g_defs.messageCount == kMaxMessages)
+        g_defs.messageHead = (g_defs.messageHead + 1) % kMaxMessages;
     else
-        ++g.messageCount;
-    return g.messages[static_cast<size_t>(slot)];
+        ++g_defs.messageCount;
+    return g_defs.messages[static_cast<size_t>(slot)];
 }
 
 void record(const char* text) {
@@ -155,7 +155,7 @@ constexpr std::string_view kWeaponLogFile = "weapon.def";
 // "weapon.def: <name>" (or "weapon.def"), " in item <key>", " with param <value>", ": <message>":
 // each part only when its word is there.
 void logLine(const char* name, const char* key, const char* value, const char* message) {
-    if (!g.logging) return;
+    if (!g_defs.logging) return;
     auto part = [](std::string_view lead, const char* word) {
         const bool there = word && word[0];
         return std::pair{there ? lead : std::string_view(), there ? std::string_view(word) : std::string_view()};
@@ -181,7 +181,7 @@ public:
         }
     }
     void line(std::string_view key, std::string_view message) const {
-        if (!g.logging) return;
+        if (!g_defs.logging) return;
         logPieces({std::string_view(head_, size_), key.empty() ? "" : " in item ", key, ": ", message});
     }
 
@@ -219,7 +219,8 @@ private:
 int32_t integer(const char* text) {
     const UtilInt n = util_ReadInt(text);
     if (n.form == UtilIntForm::Whole) return n.value;
-    logLine(g.open ? g.open->name : nullptr, g.line ? g.line->word[0] : nullptr, text, util_IntProblem(n.form));
+    logLine(g_defs.open ? g_defs.open->name : nullptr, g_defs.line ? g_defs.line->word[0] : nullptr, text,
+            util_IntProblem(n.form));
     return n.value;
 }
 double real(const char* text) { return util_ReadReal(text); }
@@ -241,8 +242,8 @@ void setDefaults(WeaponDef* d) {
 }
 
 int32_t indexOf(const WeaponDef* d) {
-    if (d < g.table || d >= g.table + kWeaponDefMax) return -1;
-    return static_cast<int32_t>(d - g.table);
+    if (d < g_defs.table || d >= g_defs.table + kWeaponDefMax) return -1;
+    return static_cast<int32_t>(d - g_defs.table);
 }
 
 int32_t classIndex(const char* name) { return findNoCase(name, kClassNames, 0, 4); }
@@ -537,7 +538,7 @@ void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
     } else if (id == K_run_anim) {
         d->runAnim = integer(v);
     } else if (id == K_animadm || id == K_animcal) {
-        str_Copy(g.animFile, sizeof g.animFile, v);
+        str_Copy(g_defs.animFile, sizeof g_defs.animFile, v);
     } else if (id == K_flags) {
         const int32_t flag = findNoCase(v, kFlagNames, 0, int32_t(sizeof kFlagNames / sizeof kFlagNames[0]));
         if (flag >= 0) return void(d->flags |= 1u << flag);
@@ -623,17 +624,17 @@ void maxCarryLine(const TokenLine* t) {
 int32_t openBlock(const char* rawName) {
     char name[32];
     str_Copy(name, sizeof name, rawName);
-    if (g.open) {
-        logLine(g.open->name, nullptr, nullptr, "weapon didn't have an end");
+    if (g_defs.open) {
+        logLine(g_defs.open->name, nullptr, nullptr, "weapon didn't have an end");
         return 1;
     }
     WeaponDef* taken = nullptr;
     const int32_t existing = wpn_FindIndexByName(name);
     if (existing > 0) {
-        taken = &g.table[existing];
+        taken = &g_defs.table[existing];
     } else if (existing < 0) {
         for (int32_t i = 1; i < kWeaponDefMax && !taken; ++i)
-            if (!g.table[i].name[0]) taken = &g.table[i];
+            if (!g_defs.table[i].name[0]) taken = &g_defs.table[i];
     }
     if (!taken) {
         logLine(name, nullptr, nullptr, "need more space in table");
@@ -641,8 +642,8 @@ int32_t openBlock(const char* rawName) {
     }
     setDefaults(taken);
     str_Copy(taken->name, sizeof taken->name, name);
-    g.open = taken;
-    g.lastName = name;
+    g_defs.open = taken;
+    g_defs.lastName = name;
     return 0;
 }
 
@@ -665,50 +666,50 @@ const char* wpn_StateName(int32_t state) {
 }
 
 void wpn_ResetReader(bool logging) {
-    g.open = nullptr;
-    g.openState = -1;
-    g.inAction = false;
-    g.animFile[0] = 0;
-    g.logging = logging;
-    g.messageHead = g.messageCount = 0;
+    g_defs.open = nullptr;
+    g_defs.openState = -1;
+    g_defs.inAction = false;
+    g_defs.animFile[0] = 0;
+    g_defs.logging = logging;
+    g_defs.messageHead = g_defs.messageCount = 0;
 }
 
 void wpn_ResetRun() {
-    g.loadedOnce = false;
-    g.pickupBase = 9900;
+    g_defs.loadedOnce = false;
+    g_defs.pickupBase = 9900;
 }
 
-int32_t wpn_MessageCount() { return g.messageCount; }
+int32_t wpn_MessageCount() { return g_defs.messageCount; }
 
 const char* wpn_Message(int32_t index) {
-    if (index < 0 || index >= g.messageCount) return "";
-    return g.messages[static_cast<size_t>((g.messageHead + index) % kMaxMessages)].c_str();
+    if (index < 0 || index >= g_defs.messageCount) return "";
+    return g_defs.messages[static_cast<size_t>((g_defs.messageHead + index) % kMaxMessages)].c_str();
 }
 
 void wpn_InitTable() {
-    for (WeaponDef& d : g.table) setDefaults(&d);
-    str_Copy(g.table[0].name, sizeof g.table[0].name, "null");
+    for (WeaponDef& d : g_defs.table) setDefaults(&d);
+    str_Copy(g_defs.table[0].name, sizeof g_defs.table[0].name, "null");
     wpn_ResetReader(false);
-    wpn_FinishDef(&g.table[0]);
+    wpn_FinishDef(&g_defs.table[0]);
 }
 
 int32_t wpn_LoadDefs(const char* fileName) {
     wpn_ResetReader(true);
     const int32_t result = util_ReadTextFile(fileName, wpn_ParseLine, kScrambleDefinitionSeed);
     wpn_ComputeFireCycles();
-    g.loadedOnce = true;
+    g_defs.loadedOnce = true;
     return result;
 }
 
 int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
     if (!line || line->count <= 0) return 0;
     const char* key = line->word[0];
-    g.line = line;
-    if (g.inAction) {
-        if (action_ParseKeyword(line, lineNumber, g.open ? g.open->name : "") != 0) return 1;
+    g_defs.line = line;
+    if (g_defs.inAction) {
+        if (action_ParseKeyword(line, lineNumber, g_defs.open ? g_defs.open->name : "") != 0) return 1;
         if (!action_GetCurrent()) {
-            g.inAction = false;
-            g.openState = -1;
+            g_defs.inAction = false;
+            g_defs.openState = -1;
         }
         return 0;
     }
@@ -720,33 +721,33 @@ int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
     }
     if (id == K_weapon) return openBlock(line->word[1]);
     if (id == K_end) {
-        if (!g.open) {
-            const std::string message = "missing end with weapon \"" + g.lastName + "\"";
+        if (!g_defs.open) {
+            const std::string message = "missing end with weapon \"" + g_defs.lastName + "\"";
             logLine("unknown", nullptr, nullptr, message.c_str());
             return 0;
         }
-        wpn_FinishDef(g.open);
+        wpn_FinishDef(g_defs.open);
         return 0;
     }
-    if (!g.open) return 0;
+    if (!g_defs.open) return 0;
     if (id == K_action) {
         const int32_t state = findNoCase(line->word[1], kStateNames, 0, kWeaponStates);
-        if (state < 0) return logLine(g.open->name, key, line->word[1], "invalid action"), 0;
-        if (action_ParseKeyword(line, lineNumber, g.open->name) != 0) return 1;
-        g.inAction = true;
-        g.openState = state;
-        g.open->actions[state] = action_GetCurrent();
+        if (state < 0) return logLine(g_defs.open->name, key, line->word[1], "invalid action"), 0;
+        if (action_ParseKeyword(line, lineNumber, g_defs.open->name) != 0) return 1;
+        g_defs.inAction = true;
+        g_defs.openState = state;
+        g_defs.open->actions[state] = action_GetCurrent();
         return 0;
     }
-    parseKey(g.open, line, id);
+    parseKey(g_defs.open, line, id);
     return 0;
 }
 
 void wpn_FinishDef(WeaponDef* d) {
     if (!d) return;
-    if (g.animFile[0]) {
+    if (g_defs.animFile[0]) {
         d->animObject = nullptr;
-        if (!animmap_Load(g.animFile, kAnimMapSeed, &d->animObject) || !d->animObject)
+        if (!animmap_Load(g_defs.animFile, kAnimMapSeed, &d->animObject) || !d->animObject)
             logLine(d->name, "animadm", nullptr, "failed to initialiaze anim object");
     }
     if (d->ammoClass != 0 && d->roundsPerShot == 0) d->roundsPerShot = 1;
@@ -798,17 +799,17 @@ void wpn_FinishDef(WeaponDef* d) {
     }
     if (d->animObject) anim_Play(d->animObject, 1);
     weapon2(d);
-    g.open = nullptr;
-    g.openState = -1;
-    g.inAction = false;
-    g.animFile[0] = 0;
+    g_defs.open = nullptr;
+    g_defs.openState = -1;
+    g_defs.inAction = false;
+    g_defs.animFile[0] = 0;
 }
 
 void weapon2(WeaponDef* d) {
-    if (!d || g.loadedOnce) return;
+    if (!d || g_defs.loadedOnce) return;
     const int32_t index = indexOf(d);
     if (index < 0) return;
-    int32_t id = index + g.pickupBase;
+    int32_t id = index + g_defs.pickupBase;
     char line[160];
     if (id >= 10000) {
         record("weapon2: error, exceeded allocated item.def range for weapons");
@@ -818,7 +819,7 @@ void weapon2(WeaponDef* d) {
         std::snprintf(line, sizeof line, "weapon2: %s unable to assign type_id %i, item %s was there, trying higher",
                       d->name, static_cast<int>(id), itemdef_Get(found)->name);
         record(line);
-        ++g.pickupBase;
+        ++g_defs.pickupBase;
         ++id;
     }
     if (id >= 9999) {
@@ -837,7 +838,7 @@ void weapon2(WeaponDef* d) {
 }
 
 void wpn_ComputeFireCycles() {
-    for (WeaponDef& d : g.table) {
+    for (WeaponDef& d : g_defs.table) {
         if (!d.name[0]) continue;
         const ActionDef* fire = d.actions[kStateFire];
         const ActionDef* recoil = d.actions[kStateRecoil];
@@ -848,12 +849,12 @@ void wpn_ComputeFireCycles() {
 }
 
 void wpn_RestartAnims() {
-    for (WeaponDef& d : g.table)
+    for (WeaponDef& d : g_defs.table)
         if (d.animObject) anim_Play(d.animObject, 1);
 }
 
 void wpn_PreloadSounds() {
-    for (WeaponDef& d : g.table) {
+    for (WeaponDef& d : g_defs.table) {
         if (!d.name[0]) continue;
         for (ActionDef* a : d.actions) {
             if (!a) continue;
@@ -865,7 +866,7 @@ void wpn_PreloadSounds() {
 
 void wpn_BindResources() {
     wpn_ClearLocalClipSlots();
-    for (WeaponDef& d : g.table) {
+    for (WeaponDef& d : g_defs.table) {
         if (!d.name[0]) continue;
         if (!d.loadoutMenuText || !d.loadoutMenuText[0]) d.loadoutMenuText = d.name;
         if (d.worldModel) {
@@ -911,7 +912,7 @@ int32_t wpn_ElevationForRange(const WeaponDef* def, int32_t range, int32_t* drop
 }
 
 void wpn_BuildZeroTables() {
-    for (WeaponDef& d : g.table) {
+    for (WeaponDef& d : g_defs.table) {
         const bool zeroed = (d.flags & kWpnScoped) || ((d.flags & kWpnSighted) && d.maxZeroStep != 0);
         for (int32_t i = 0; i < kZeroTableSize; ++i)
             d.zeroTable[i] = zeroed && d.name[0] ? wpn_ElevationForRange(&d, i * 25 * 65536, nullptr) : 0;
@@ -919,12 +920,12 @@ void wpn_BuildZeroTables() {
 }
 
 WeaponDef* wpn_GetDef(int32_t index) {
-    if (index < 1 || index >= kWeaponDefMax || !g.table[index].name[0]) return nullptr;
-    return &g.table[index];
+    if (index < 1 || index >= kWeaponDefMax || !g_defs.table[index].name[0]) return nullptr;
+    return &g_defs.table[index];
 }
 
 WeaponDef* wpn_GetRecord(int32_t index) {
-    return index >= 0 && index < kWeaponDefMax ? &g.table[index] : nullptr;
+    return index >= 0 && index < kWeaponDefMax ? &g_defs.table[index] : nullptr;
 }
 
 int32_t wpn_FindIndexByName(const char* name) {
@@ -932,29 +933,29 @@ int32_t wpn_FindIndexByName(const char* name) {
     // Only a name of the same length whose last letter matches (case aside) can match; a record's
     // byte at that place is inside its field whatever its length.
     const size_t n = std::strlen(name);
-    if (n == 0 || n > sizeof g.table[0].name) {
+    if (n == 0 || n > sizeof g_defs.table[0].name) {
         for (int32_t i = 0; i < kWeaponDefMax; ++i)
-            if (g.table[i].name[0] && same(g.table[i].name, name)) return i;
+            if (g_defs.table[i].name[0] && same(g_defs.table[i].name, name)) return i;
         return -1;
     }
     const char last = name[n - 1];
     const char lastLower = name_LowerChar(last);
     for (int32_t i = 0; i < kWeaponDefMax; ++i) {
-        const char* other = g.table[i].name;
+        const char* other = g_defs.table[i].name;
         const char c = other[n - 1];
         if (!other[0] || (c != last && name_LowerChar(c) != lastLower)) continue;
-        if (strnlen(other, sizeof g.table[i].name) == n && same(other, name)) return i;
+        if (strnlen(other, sizeof g_defs.table[i].name) == n && same(other, name)) return i;
     }
     return -1;
 }
 
 WeaponDef* wpn_FindDefByName(const char* name) {
     const int32_t i = wpn_FindIndexByName(name);
-    return i < 0 ? nullptr : &g.table[i];
+    return i < 0 ? nullptr : &g_defs.table[i];
 }
 
 WeaponDef* wpn_FindDefByStatId(int32_t id) {
-    for (WeaponDef& d : g.table)
+    for (WeaponDef& d : g_defs.table)
         if (d.name[0] && d.statId == id) return &d;
     return nullptr;
 }
@@ -962,7 +963,7 @@ WeaponDef* wpn_FindDefByStatId(int32_t id) {
 int32_t wpn_GetIndexOfDef(const WeaponDef* def) { return indexOf(def); }
 
 int32_t wpn_GetRoundType(int32_t index) {
-    return index >= 0 && index < kWeaponDefMax ? g.table[index].roundType : 0;
+    return index >= 0 && index < kWeaponDefMax ? g_defs.table[index].roundType : 0;
 }
 
 int32_t wpn_FindAmmoClass(const char* name) {
