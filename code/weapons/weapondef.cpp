@@ -1,5 +1,5 @@
 // Weapon definitions: the "weapon.def" reader, block completion, pickup items, resources, zero
-// tables and check values.
+// tables and check values. The keys and names the reader looks up are weapondef_tables.cpp's.
 //
 // File form (read by util_ReadTextFile with the definition-file seed; keywords in any case):
 //   ammoclass_max_carry <class> <n>   anywhere
@@ -40,7 +40,6 @@
 #include "character/animmap.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
-#include "engine/keywords.h"
 #include "engine/namemap.h"
 #include "engine/scramble.h"
 #include "engine/text.h"
@@ -55,6 +54,7 @@
 #include "weapons/ammopool.h"
 #include "weapons/powerup.h"
 #include "weapons/soundsets.h"
+#include "weapons/weapondef_local.h"
 #include "weapons/wpnstate.h"
 #include "world/action.h"
 #include "world/classes.h"
@@ -63,33 +63,6 @@
 namespace {
 
 constexpr int32_t kMaxMessages = 1024;
-
-constexpr std::string_view kStateNames[kWeaponStates] = {"idle",     "emptyidle", "fire",
-                                                         "recoil",   "reload",    "empty",
-                                                         "switchto", "switchfrom", "switchrank"};
-const ActionFn kStateFns[kWeaponStates] = {wpn_std_idle,     wpn_std_emptyidle, wpn_std_fire,
-                                           wpn_std_recoil,   wpn_std_reload,    wpn_std_empty,
-                                           wpn_std_switchto, wpn_std_switchfrom, wpn_std_switchrank};
-
-constexpr std::string_view kFlagNames[] = {"Scoped",   "Sighted",     "Underwater", "AutoLob", "NoClipsNoDraw",
-                                           "Burst",    "NotDropable", "Emplaced",   "Auto",    "norangecheck",
-                                           "Primary",  "Secondary",   "Vudavo",     "OkWhileJumping", "grimward"};
-constexpr std::string_view kClassNames[4] = {"cqb", "medic", "vudavo", "gunner"};
-constexpr std::string_view kAmmoClasses[kAmmoClassCount] = {
-    "",              "CLASS_MANA",      "CLASS_HP",        "CLASS_45cal",     "CLASS_RGRENADE",
-    "CLASS_SGSHELL", "CLASS_556MM",     "CLASS_556MMSAW",  "CLASS_762HPBT",   "CLASS_9mm",
-    "CLASS_GRENADEHE", "CLASS_GRENADEFB", "CLASS_GRENADESM", "CLASS_GRENADECS", "CLASS_9MMSMG",
-    "CLASS_762MMAUTO", "CLASS_50CAL",   "CLASS_300MAG",    "CLASS_40MMNADE",  "CLASS_SATCHEL",
-    "CLASS_CLAYMORE", "CLASS_AT4",      "CLASS_POWER1",    "CLASS_POWER2",    "CLASS_POWER3",
-    "CLASS_POWER4",  "CLASS_POWER5",    "CLASS_POWER6",    "CLASS_POWER7",    "CLASS_POWER8"};
-constexpr std::string_view kWeaponClasses[4] = {"accessory", "primary", "secondary", "grenade"};
-
-struct Blend {
-    const char* name;
-    uint32_t word;
-};
-const Blend kBlends[] = {{"blend", 0x631},  {"add", 0x632},     {"multiply", 0x608},
-                         {"blendat", 0x40631}, {"addat", 0x40632}, {"multiplyat", 0x40638}};
 
 struct State {
     WeaponDef table[kWeaponDefMax];
@@ -110,15 +83,6 @@ struct State {
 State g_defs;
 
 bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
-
-// The first of names[from..count) equal to `name` without regard to case, or -1. Case folding keeps
-// a text's length, so a name of another length is passed over without comparing.
-int32_t findNoCase(const char* name, const std::string_view* names, int32_t from, int32_t count) {
-    const size_t n = std::strlen(name);
-    for (int32_t i = from; i < count; ++i)
-        if (names[i].size() == n && same(name, names[i].data())) return i;
-    return -1;
-}
 
 // The slot of the next message: the oldest one's once the ring is full.
 std::string& nextMessage() {
@@ -246,8 +210,6 @@ int32_t indexOf(const WeaponDef* d) {
     return static_cast<int32_t>(d - g_defs.table);
 }
 
-int32_t classIndex(const char* name) { return findNoCase(name, kClassNames, 0, 4); }
-
 // The view model variant this machine keeps: "a" or "b" by the face, plain or "_s" by the type.
 const char* chosenVariant() {
     const bool networked = server_IsNetworked() != 0;
@@ -298,9 +260,7 @@ void sightLine(WeaponDef* d, const TokenLine* t) {
     if (!fileThere(d, t->word[0], t->word[1])) return;
     SightOverlay& s = d->sights[d->sightCount++];
     s = SightOverlay{};
-    uint32_t blend = 0x631;
-    for (const Blend& b : kBlends)
-        if (t->count > 6 && same(t->word[6], b.name)) blend = b.word;
+    const uint32_t blend = wpn_SightBlend(t->count > 6 ? t->word[6] : nullptr);
     s.texture = r3d_LoadTexture(t->word[1], 0, 0);
     s.material = s.texture ? ghw_MaterialCreate(s.texture, blend) : nullptr;
     for (int i = 0; i < 4; ++i) s.values[i] = integer(t->word[2 + i]);
@@ -313,182 +273,7 @@ void sightLine(WeaponDef* d, const TokenLine* t) {
     }
 }
 
-enum KeyId : int32_t {
-    K_unknown,
-    K_pos,
-    K_tpos,
-    K_category,
-    K_rank,
-    K_statid,
-    K_clipsize,
-    K_startrounds,
-    K_classrounds,
-    K_charfilter,
-    K_error_hip,
-    K_error_up,
-    K_round_type,
-    K_special_hold,
-    K_attack_anim,
-    K_run_anim,
-    K_animadm,
-    K_animcal,
-    K_flags,
-    K_clipslot,
-    K_ammoclass,
-    K_hudclipgfx,
-    K_hudrndgfx,
-    K_targetpitchmax,
-    K_targetpitchmin,
-    K_targetyawrange,
-    K_launchuserpoint,
-    K_soundfireloop,
-    K_soundtrailoff,
-    K_soundhead,
-    K_renderfov,
-    K_gfx1,
-    K_gfx3,
-    K_gfxhands,
-    K_gfx1a,
-    K_gfx1b,
-    K_gfx1_sa,
-    K_gfx1_sb,
-    K_crosshair,
-    K_hudicon,
-    K_sights,
-    K_loadout_menu_icon,
-    K_loadout_menu_textid,
-    K_attachtextid,
-    K_weapon_class,
-    K_loadout_selectable,
-    K_loadout_subclasses,
-    K_scope_max_zero,
-    K_scope_max_mag,
-    // The words that frame the blocks, told apart by the same one lookup.
-    K_ammoclass_max_carry,
-    K_weapon,
-    K_end,
-    K_action,
-    K_count
-};
-constexpr std::string_view kKeyNames[K_count] = {
-    "",
-    "pos",
-    "tpos",
-    "category",
-    "rank",
-    "statid",
-    "clipsize",
-    "startrounds",
-    "classrounds",
-    "charfilter",
-    "error_hip",
-    "error_up",
-    "round_type",
-    "special_hold",
-    "attack_anim",
-    "run_anim",
-    "animadm",
-    "animcal",
-    "flags",
-    "clipslot",
-    "ammoclass",
-    "hudclipgfx",
-    "hudrndgfx",
-    "targetpitchmax",
-    "targetpitchmin",
-    "targetyawrange",
-    "launchuserpoint",
-    "soundfireloop",
-    "soundtrailoff",
-    "soundhead",
-    "renderfov",
-    "gfx1",
-    "gfx3",
-    "gfxhands",
-    "gfx1a",
-    "gfx1b",
-    "gfx1_sa",
-    "gfx1_sb",
-    "crosshair",
-    "hudicon",
-    "sights",
-    "loadout_menu_icon",
-    "loadout_menu_textid",
-    "attachtextid",
-    "weapon_class",
-    "loadout_selectable",
-    "loadout_subclasses",
-    "scope_max_zero",
-    "scope_max_mag",
-    "ammoclass_max_carry",
-    "weapon",
-    "end",
-    "action",
-};
-// The least number of words each key needs (the key included).
-const int32_t kKeyWords[K_count] = {
-    0,
-    1,  // pos
-    1,  // tpos
-    2,  // category
-    2,  // rank
-    2,  // statid
-    2,  // clipsize
-    2,  // startrounds
-    3,  // classrounds
-    2,  // charfilter
-    2,  // error_hip
-    2,  // error_up
-    2,  // round_type
-    2,  // special_hold
-    2,  // attack_anim
-    2,  // run_anim
-    2,  // animadm
-    2,  // animcal
-    2,  // flags
-    2,  // clipslot
-    2,  // ammoclass
-    4,  // hudclipgfx
-    7,  // hudrndgfx
-    2,  // targetpitchmax
-    2,  // targetpitchmin
-    2,  // targetyawrange
-    2,  // launchuserpoint
-    2,  // soundfireloop
-    2,  // soundtrailoff
-    2,  // soundhead
-    2,  // renderfov
-    2,  // gfx1
-    2,  // gfx3
-    2,  // gfxhands
-    2,  // gfx1a
-    2,  // gfx1b
-    2,  // gfx1_sa
-    2,  // gfx1_sb
-    2,  // crosshair
-    2,  // hudicon
-    6,  // sights
-    2,  // loadout_menu_icon
-    2,  // loadout_menu_textid
-    2,  // attachtextid
-    2,  // weapon_class
-    1,  // loadout_selectable
-    2,  // loadout_subclasses
-    4,  // scope_max_zero
-    2,  // scope_max_mag
-    0,  // ammoclass_max_carry
-    0,  // weapon
-    0,  // end
-    0,  // action
-};
-// The key's number, looked up once per line without regard to case.
-KeyId keyId(const char* key) {
-    static const KeywordTable table(kKeyNames, K_count);
-    const int32_t i = table.Find(key);
-    return i < 0 ? K_unknown : static_cast<KeyId>(i);
-}
-
-void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
+void parseKey(WeaponDef* d, const TokenLine* t, WpnKey id) {
     const char* key = t->word[0];
     const char* v = t->word[1];
     if (id == K_unknown || id >= K_ammoclass_max_carry) return;
@@ -500,7 +285,7 @@ void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
         if (out == d->viewPos) std::memcpy(d->currentViewPos, d->viewPos, sizeof d->viewPos);
         return;
     }
-    if (t->count < kKeyWords[id]) return logLine(d->name, key, nullptr, "missing value");
+    if (t->count < wpn_KeyWords(id)) return logLine(d->name, key, nullptr, "missing value");
 
     if (id == K_category || id == K_rank) {
         const bool category = id == K_category;
@@ -517,7 +302,7 @@ void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
     } else if (id == K_startrounds) {
         d->startRounds = integer(v);
     } else if (id == K_classrounds || id == K_charfilter) {
-        const int32_t c = classIndex(v);
+        const int32_t c = wpn_CharacterClassIndex(v);
         if (c < 0) return logLine(d->name, key, v, "unrecognized character type");
         if (id == K_charfilter)
             d->classFilter |= 1u << c;
@@ -540,7 +325,7 @@ void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
     } else if (id == K_animadm || id == K_animcal) {
         str_Copy(g_defs.animFile, sizeof g_defs.animFile, v);
     } else if (id == K_flags) {
-        const int32_t flag = findNoCase(v, kFlagNames, 0, int32_t(sizeof kFlagNames / sizeof kFlagNames[0]));
+        const int32_t flag = wpn_FlagIndex(v);
         if (flag >= 0) return void(d->flags |= 1u << flag);
         logLine(d->name, "flag", v, "unrecognized flag");
     } else if (id == K_clipslot) {
@@ -600,7 +385,7 @@ void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
     } else if (id == K_attachtextid) {
         d->attachText = text_Get("overlays", v);
     } else if (id == K_weapon_class) {
-        if (const int32_t c = findNoCase(v, kWeaponClasses, 0, 4); c >= 0) d->weaponClass = c;
+        if (const int32_t c = wpn_WeaponClassIndex(v); c >= 0) d->weaponClass = c;
     } else if (id == K_loadout_selectable) {
         d->loadoutSelectable = integer(v);
     } else if (id == K_loadout_subclasses) {
@@ -661,10 +446,6 @@ void putText(std::vector<uint8_t>& b, const char* text, size_t size) {
 
 }  // namespace
 
-const char* wpn_StateName(int32_t state) {
-    return state >= 0 && state < kWeaponStates ? kStateNames[state].data() : "";
-}
-
 void wpn_ResetReader(bool logging) {
     g_defs.open = nullptr;
     g_defs.openState = -1;
@@ -713,7 +494,7 @@ int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
         }
         return 0;
     }
-    const KeyId id = keyId(key);
+    const WpnKey id = wpn_KeyOf(key);
     if (id == K_ammoclass_max_carry) {
         if (line->count < 3) return logLine(nullptr, key, nullptr, "missing value"), 0;
         maxCarryLine(line);
@@ -731,7 +512,7 @@ int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
     }
     if (!g_defs.open) return 0;
     if (id == K_action) {
-        const int32_t state = findNoCase(line->word[1], kStateNames, 0, kWeaponStates);
+        const int32_t state = wpn_StateIndex(line->word[1]);
         if (state < 0) return logLine(g_defs.open->name, key, line->word[1], "invalid action"), 0;
         if (action_ParseKeyword(line, lineNumber, g_defs.open->name) != 0) return 1;
         g_defs.inAction = true;
@@ -755,7 +536,7 @@ void wpn_FinishDef(WeaponDef* d) {
     DefaultActionNames names(*d);
     for (int32_t s = 0; s < kWeaponStates; ++s) {
         if (!d->actions[s]) {
-            const std::string_view actionName = names.For(kStateNames[s]);
+            const std::string_view actionName = names.For(wpn_StateKeyword(s));
             ActionDef* a = action_Claim(actionName.data(), false);
             d->actions[s] = a;
             lines.line(actionName, "generating default action");
@@ -763,7 +544,7 @@ void wpn_FinishDef(WeaponDef* d) {
         ActionDef* a = d->actions[s];
         if (!a) continue;
         if (!a->fn || a->fn == action_Null) {
-            a->fn = kStateFns[s];
+            a->fn = wpn_StateFn(s);
             lines.line(a->name, "assigning default fcn");
         }
         if (a->animName[0]) {
@@ -964,11 +745,6 @@ int32_t wpn_GetIndexOfDef(const WeaponDef* def) { return indexOf(def); }
 
 int32_t wpn_GetRoundType(int32_t index) {
     return index >= 0 && index < kWeaponDefMax ? g_defs.table[index].roundType : 0;
-}
-
-int32_t wpn_FindAmmoClass(const char* name) {
-    const int32_t c = name ? findNoCase(name, kAmmoClasses, 1, kAmmoClassCount) : -1;
-    return c < 0 ? 0 : c;
 }
 
 uint32_t wpn_GetDefChecksumNone() { return kWeaponChecksumNone; }
