@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
     const size_t textSize = split ? static_cast<size_t>(split - data) : size;
     std::string text(reinterpret_cast<const char*>(data), textSize);
-    loadout_Reset();
+    loadout_ResetReader();
     util_ReadTextBuffer(text.data(), static_cast<int32_t>(text.size()), loadout_ParseLine);
     const uint8_t* rest = split ? split + 1 : data + size;
     const size_t restSize = static_cast<size_t>(data + size - rest);
@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(list, rest, restSize < sizeof list ? restSize : sizeof list);
     fe_Loadout.characterType = restSize ? 5 + rest[0] % 8 : 5;
     fe_Loadout.singlePlayer = restSize > 1 ? rest[1] & 1 : 0;
-    loadout_Screen = {};
-    loadout_Screen.list = list;
+    loadout_Reset();
+    loadout_State.screen.list = list;
     loadout_ApplyList(list);
     loadout_Step(1, -1);
     loadout_Step(2, 1);
@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t values[kLoadoutMax];
     loadout_SetLimits(values, nullptr, rest, restSize);
     loadout_SetLimits(values, values, nullptr, 0);
-    loadout_Screen = {};
+    loadout_Reset();
     return 0;
 }

@@ -84,9 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.shooter = r[3] < kPeople ? &dcb_Arrays.people[r[3]] : nullptr;
         f.aim = get_i32le(r + 4);
         f.weaponId = get_u16le(r + 10);
-        round_PresetId = get_u16le(r + 8);
+        round_State.presetId = get_u16le(r + 8);
         round_Fire(&f);
-        round_PresetId = kRoundIdGenerate;
+        round_State.presetId = kRoundIdGenerate;
         wpn_ReloadClip(&dcb_Arrays.people[0], get_i32le(r + 32));
         round_FindById(get_i32le(r + 36));
     }

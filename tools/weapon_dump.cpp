@@ -25,6 +25,7 @@
 #include "weapons/weapondef.h"
 #include "weapons/weapons_mission.h"
 #include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 #include "world/action.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -89,11 +90,11 @@ void printWeapons() {
 void printCharacter(int32_t type) {
     fe_Loadout.characterType = type;
     char list[kLoadoutListBytes] = {};
-    loadout_Screen.list = list;
+    loadout_State.screen.list = list;
     loadout_ApplyList(list);
     loadout_RebuildList();
-    std::printf("type %d loadout %d/%d/%d list", type, loadout_Screen.primary, loadout_Screen.secondary,
-                loadout_Screen.accessory);
+    std::printf("type %d loadout %d/%d/%d list", type, loadout_State.screen.primary, loadout_State.screen.secondary,
+                loadout_State.screen.accessory);
     std::vector<WeaponListEntry> entries(kWeaponListEntries);
     size_t at = 0;
     for (int32_t n = 0; n < kWeaponListEntries && at < sizeof list && list[at]; ++n) {
@@ -106,14 +107,14 @@ void printCharacter(int32_t type) {
     static ItemDef personDef{};
     DCB person{};
     person.def = &personDef;
-    wpnslots_Clear(&wpn_LocalBlock, &person);
-    wpnslots_loadall(&wpn_LocalBlock, &person, entries.data());
+    wpnslots_Clear(&wpn_State.localBlock, &person);
+    wpnslots_loadall(&wpn_State.localBlock, &person, entries.data());
     int32_t start[kPoolCount];
-    wpnslots_SumStartAmmo(&wpn_LocalBlock, start, type);
-    for (int32_t c = 1; c < kPoolCount; ++c) wpn_LocalPools.pools[c] = start[c] > 0 ? start[c] : 0;
-    wpnslots_LoadClips(nullptr, &wpn_LocalBlock, &person);
+    wpnslots_SumStartAmmo(&wpn_State.localBlock, start, type);
+    for (int32_t c = 1; c < kPoolCount; ++c) wpn_State.localPools.pools[c] = start[c] > 0 ? start[c] : 0;
+    wpnslots_LoadClips(nullptr, &wpn_State.localBlock, &person);
     for (int32_t s = 0; s < kBlockSlots; ++s) {
-        const InventorySlot& slot = wpn_LocalBlock.slots[s];
+        const InventorySlot& slot = wpn_State.localBlock.slots[s];
         if (!slot.def) continue;
         int32_t pool = 0, clip = 0;
         wpn_GetRoundsTotal(const_cast<InventorySlot*>(&slot), &person, &pool, &clip);
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
     printWeapons();
     printPowerups();
     for (int32_t c = 1; c < kAmmoClassCount; ++c)
-        if (wpn_MaxCarry[c]) std::printf("max_carry %d %d\n", c, wpn_MaxCarry[c]);
+        if (wpn_State.maxCarry[c]) std::printf("max_carry %d %d\n", c, wpn_State.maxCarry[c]);
     std::printf("%s\n", line);
     if (argc == 4) printCharacter(static_cast<int32_t>(std::strtol(argv[3], nullptr, 10)));
     return result == 0 ? 0 : 1;

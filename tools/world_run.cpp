@@ -651,7 +651,7 @@ int main(int argc, char** argv) {
         ord_GunSpawn(o.weapon);  // the weapon definitions are loaded now
     }
     armMinefields();
-    if (g_trace) round_EventHook = printEvent;
+    if (g_trace) round_State.eventHook = printEvent;
     debris_Clear();
     destroy_ClearStates();
     particle_SeedRandom(static_cast<uint32_t>(seed));
@@ -729,7 +729,7 @@ int main(int argc, char** argv) {
         rec_StopPlayback();
     }
     reportLoose();
-    round_EventHook = nullptr;
+    round_State.eventHook = nullptr;
     fixtures::tool_UnloadMission();
     return 0;
 }

@@ -217,7 +217,8 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
             InventorySlot* s = player_CurrentSlot();
             const WeaponDef* w = player_CurrentWeaponDef();
             if (!w) return true;
-            const int32_t loaded = (w->clipSlot > 0 && w->clipSlot < kClipSlotCount) ? wpn_LocalPools.clipSlots[w->clipSlot] : s->clip;
+            const bool pooledClip = w->clipSlot > 0 && w->clipSlot < kClipSlotCount;
+            const int32_t loaded = pooledClip ? wpn_State.localPools.clipSlots[w->clipSlot] : s->clip;
             if (loaded != w->clipSize && wpn_PeekAmmo(w->ammoClass, p) > 0) wpn_RequestReload(s);
             return true;
         }

@@ -40,7 +40,7 @@ void logLine(const char* text) {
     util_ErrLog(text);
 }
 
-WeaponBlock* block() { return player_Local.block ? player_Local.block : &wpn_LocalBlock; }
+WeaponBlock* block() { return player_Local.block ? player_Local.block : &wpn_State.localBlock; }
 
 bool filled(const InventorySlot* s) { return s && s->def; }
 
@@ -145,13 +145,13 @@ int32_t player_initPlayer() {
     // 6. The block in use.
     ServerPlayer* record = server_IsHost() ? server_FindPlayerByDcb(p) : nullptr;
     WeaponBlock* serverBlock = record ? server_PlayerBlock(record) : nullptr;
-    player_Local.block = serverBlock ? serverBlock : &wpn_LocalBlock;
+    player_Local.block = serverBlock ? serverBlock : &wpn_State.localBlock;
     if (!serverBlock) logLine("player_initPlayer: not using net weapon slots");
 
     // 7. The weapons: kept from the last mission, or loaded from the profile's list.
     if (mission_Session.keepWeapons) {
-        if (player_Local.block != &wpn_LocalBlock) {
-            std::memcpy(player_Local.block, &wpn_LocalBlock, sizeof(WeaponBlock));
+        if (player_Local.block != &wpn_State.localBlock) {
+            std::memcpy(player_Local.block, &wpn_State.localBlock, sizeof(WeaponBlock));
             for (InventorySlot& s : player_Local.block->slots) s.owner = p;
         }
         InventorySlot* kept = player_Slot(player_Local.savedSlot);
@@ -164,7 +164,7 @@ int32_t player_initPlayer() {
         wpnslots_Clear(player_Local.block, p);
         wpnslots_loadall(player_Local.block, p, player_Local.weaponList);
         PoolSet* pools = record ? server_PlayerPools(record) : nullptr;
-        wpnslots_SumStartAmmo(player_Local.block, (pools ? pools : &wpn_LocalPools)->pools, p->player_index);
+        wpnslots_SumStartAmmo(player_Local.block, (pools ? pools : &wpn_State.localPools)->pools, p->player_index);
         wpnslots_LoadClips(nullptr, player_Local.block, p);
         player_SelectSlot(kPlayerStartSlot);
         player_SelectGroup(kPlayerStartSlot);
@@ -309,7 +309,7 @@ void player_RestockWeapons(DCB* person) {
     if (!b || !pools) {
         if (person != player_Object) return;
         b = block();
-        pools = &wpn_LocalPools;
+        pools = &wpn_State.localPools;
     }
     wpnslots_EmptyClips(nullptr, b, person);
     wpnslots_SumStartAmmo(b, pools->pools, person->player_index);
@@ -353,7 +353,7 @@ void player_SaveSlots() {
     const InventorySlot* cur = player_CurrentSlot();
     player_Local.savedSlot =
         cur && cur >= b->slots && cur < b->slots + kBlockSlots ? static_cast<int32_t>(cur - b->slots) : -1;
-    if (b != &wpn_LocalBlock) std::memcpy(&wpn_LocalBlock, b, sizeof(WeaponBlock));
+    if (b != &wpn_State.localBlock) std::memcpy(&wpn_State.localBlock, b, sizeof(WeaponBlock));
 }
 
 bool player_IsReloading() {

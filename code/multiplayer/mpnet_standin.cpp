@@ -3,14 +3,14 @@
 #include "net/netmode.h"
 #include "net/net.h"
 
-static int s_lanMode = 0;
-static MpnetPlayerLookup s_lookup = nullptr;
+static int g_lanMode = 0;
+static MpnetPlayerLookup g_lookup = nullptr;
 
-void mpnet_SetLanMode(int lanMode) { s_lanMode = lanMode; }
-int mpnet_LanMode() { return s_lanMode; }
+void mpnet_SetLanMode(int lanMode) { g_lanMode = lanMode; }
+int mpnet_LanMode() { return g_lanMode; }
 
-void mpnet_SetPlayerLookup(MpnetPlayerLookup lookup) { s_lookup = lookup; }
-void* mpnet_FindPlayerByNetId(uint32_t networkId) { return s_lookup ? s_lookup(networkId) : nullptr; }
+void mpnet_SetPlayerLookup(MpnetPlayerLookup lookup) { g_lookup = lookup; }
+void* mpnet_FindPlayerByNetId(uint32_t networkId) { return g_lookup ? g_lookup(networkId) : nullptr; }
 
 void mpnet_InstallNetHooks() {
     NetGameHooks hooks{};

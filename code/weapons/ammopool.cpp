@@ -10,10 +10,9 @@
 #include "weapons/ord.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
-
-PoolSet wpn_LocalPools{};
 
 namespace {
 
@@ -29,10 +28,10 @@ PoolSet* poolsFor(const DCB* c) {
         if (ServerPlayer* p = server_FindPlayerByDcb(c))
             if (PoolSet* set = server_PlayerPools(p)) return set;
     }
-    return &wpn_LocalPools;
+    return &wpn_State.localPools;
 }
 
-int32_t maxCarry(int32_t c) { return validClass(c) ? wpn_MaxCarry[c] : 0; }
+int32_t maxCarry(int32_t c) { return validClass(c) ? wpn_State.maxCarry[c] : 0; }
 
 // The cap of an armed object: the start rounds of the weapon in its embedded slot.
 int32_t gunCap(DCB* object) {
@@ -91,7 +90,9 @@ void refill(InventorySlot* slot, DCB* character, bool returnAlways) {
 
 }  // namespace
 
-void wpn_ClearLocalClipSlots() { std::memset(wpn_LocalPools.clipSlots, 0, sizeof wpn_LocalPools.clipSlots); }
+void wpn_ClearLocalClipSlots() {
+    std::memset(wpn_State.localPools.clipSlots, 0, sizeof wpn_State.localPools.clipSlots);
+}
 
 bool wpn_InfiniteAmmo() { return (main_DebugFlags & kDebugInfiniteAmmo) != 0; }
 
@@ -234,7 +235,7 @@ int32_t wpn_ReloadClip(DCB* character, int32_t slotIndex) {
         WeaponBlock* block = nullptr;
         if (server_IsHost() && server_IsNetworked())
             if (ServerPlayer* p = server_FindPlayerByDcb(character)) block = server_PlayerBlock(p);
-        if (!block && character == player_Object) block = &wpn_LocalBlock;
+        if (!block && character == player_Object) block = &wpn_State.localBlock;
         if (block) slot = &block->slots[slotIndex];
     }
     if (!slot || !slot->def) return 0;

@@ -24,9 +24,6 @@ struct PoolSet {
     int32_t clipSlots[kClipSlotCount];
 };
 
-// The process's own pool set.
-extern PoolSet wpn_LocalPools;
-
 void wpn_ClearLocalClipSlots();
 bool wpn_InfiniteAmmo();
 

@@ -21,6 +21,7 @@
 #include "weapons/round_hit.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 #include "world/cam.h"
 #include "world/class_fns.h"
 #include "world/class_util.h"
@@ -269,7 +270,8 @@ int32_t ord_ReleaseEmplaced(DCB* person, DCB* gun) {
             if (gun->inventory && gun->inventory != slot) player_ApplySlot(gun->inventory);
             if (person->inventory == slot && slot) {
                 WeaponDef* own = wpn_GetDef(person->weapon_index);
-                if (InventorySlot* back = own ? wpnslots_FindByDef(own, &wpn_LocalBlock) : nullptr) player_ApplySlot(back);
+                InventorySlot* back = own ? wpnslots_FindByDef(own, &wpn_State.localBlock) : nullptr;
+                if (back) player_ApplySlot(back);
             }
         }
         gun->inventory = nullptr;

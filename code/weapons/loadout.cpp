@@ -16,7 +16,7 @@
 #include "frontend/fe_loadout.h"
 #include "net/netsvc.h"
 
-LoadoutScreen loadout_Screen{};
+LoadoutState loadout_State{};
 
 namespace {
 
@@ -55,9 +55,9 @@ bool allowed(int32_t index, int32_t weaponClass, uint32_t mask, bool checkAvaila
 }
 
 int32_t* choiceOf(int32_t weaponClass) {
-    return weaponClass == 1 ? &loadout_Screen.primary
-           : weaponClass == 2 ? &loadout_Screen.secondary
-                              : &loadout_Screen.accessory;
+    return weaponClass == 1 ? &loadout_State.screen.primary
+           : weaponClass == 2 ? &loadout_State.screen.secondary
+                              : &loadout_State.screen.accessory;
 }
 
 // The records of a weapon's run: the ones right after it, as many as its subclasses, within the table.
@@ -104,7 +104,7 @@ int32_t cmdSecondary(MenuElement*, int32_t integer, int32_t) { return cmdStep(2,
 int32_t cmdAccessory(MenuElement*, int32_t integer, int32_t) { return cmdStep(0, integer); }
 
 void applyAndRefresh() {
-    loadout_ApplyList(loadout_Screen.list);
+    loadout_ApplyList(loadout_State.screen.list);
     loadout_RefreshTexts();
 }
 
@@ -118,22 +118,22 @@ int32_t cmdInitSP(MenuElement*, int32_t, int32_t) {
         return 1;
     }
     menu_FormatString("MAX_SAVES_AVAIL", fe_Loadout.availableSaves);
-    loadout_Screen.list = fe_Loadout.spList;
+    loadout_State.screen.list = fe_Loadout.spList;
     applyAndRefresh();
     return 1;
 }
 
 int32_t cmdInitMP(MenuElement*, int32_t, int32_t) {
-    loadout_Screen.list = typeList(fe_Loadout.characterType);
+    loadout_State.screen.list = typeList(fe_Loadout.characterType);
     applyAndRefresh();
     return 1;
 }
 
 int32_t cmdShowIcon(MenuElement* e, int32_t, int32_t) {
     if (!e) return 0;
-    const int32_t choice = e->tag == 'P' ? loadout_Screen.primary
-                           : e->tag == 'S' ? loadout_Screen.secondary
-                           : e->tag == 'A' ? loadout_Screen.accessory
+    const int32_t choice = e->tag == 'P' ? loadout_State.screen.primary
+                           : e->tag == 'S' ? loadout_State.screen.secondary
+                           : e->tag == 'A' ? loadout_State.screen.accessory
                                            : -1;
     if (choice < 0) return 0;
     e->picture[0] = 'i';
@@ -146,10 +146,10 @@ int32_t cmdUseDefault(MenuElement* e, int32_t, int32_t argument) {
         if (e) e->state = fe_Loadout.singlePlayer && fe_Loadout.hasProfile ? 0 : 3;
         return 1;
     }
-    if (fe_Loadout.defaultList[0] && loadout_Screen.list) {
-        std::memcpy(loadout_Screen.list, fe_Loadout.defaultList, kLoadoutListBytes);
-        loadout_Screen.list[kLoadoutListBytes - 1] = 0;
-        loadout_Screen.list[kLoadoutListBytes - 2] = 0;
+    if (fe_Loadout.defaultList[0] && loadout_State.screen.list) {
+        std::memcpy(loadout_State.screen.list, fe_Loadout.defaultList, kLoadoutListBytes);
+        loadout_State.screen.list[kLoadoutListBytes - 1] = 0;
+        loadout_State.screen.list[kLoadoutListBytes - 2] = 0;
     }
     applyAndRefresh();
     return 1;
@@ -158,7 +158,7 @@ int32_t cmdUseDefault(MenuElement* e, int32_t, int32_t argument) {
 int32_t cmdChangeCharacter(MenuElement*, int32_t, int32_t argument) {
     changecharacter();
     if (argument != 0) {
-        loadout_Screen.list = typeList(fe_Loadout.characterType);
+        loadout_State.screen.list = typeList(fe_Loadout.characterType);
         applyAndRefresh();
     }
     return 1;
@@ -166,7 +166,9 @@ int32_t cmdChangeCharacter(MenuElement*, int32_t, int32_t argument) {
 
 }  // namespace
 
-void loadout_Reset() {
+void loadout_Reset() { loadout_State = LoadoutState{}; }
+
+void loadout_ResetReader() {
     for (LoadoutWeapon& w : g_loadout.table) w = LoadoutWeapon{};
     str_Copy(g_loadout.table[0].name, sizeof g_loadout.table[0].name, "null");
     g_loadout.count = 1;
@@ -175,7 +177,7 @@ void loadout_Reset() {
 }
 
 int32_t loadout_LoadWeaponDefs() {
-    loadout_Reset();
+    loadout_ResetReader();
     return util_ReadTextFile("weapon.def", loadout_ParseLine, kScrambleDefinitionSeed);
 }
 
@@ -260,7 +262,7 @@ uint32_t loadout_ClassMask(int32_t type) {
 
 void loadout_ApplyList(const char* list) {
     const uint32_t mask = loadout_ClassMask(fe_Loadout.characterType);
-    loadout_Screen.primary = loadout_Screen.secondary = loadout_Screen.accessory = 0;
+    loadout_State.screen.primary = loadout_State.screen.secondary = loadout_State.screen.accessory = 0;
     const int32_t order[3] = {1, 2, 0};
     int32_t wanted = 0;  // which of the three is being looked for
     size_t at = 0;
@@ -282,20 +284,22 @@ void loadout_Step(int32_t weaponClass, int32_t step) {
 }
 
 void loadout_RefreshTexts() {
-    const int32_t choices[3] = {loadout_Screen.primary, loadout_Screen.secondary, loadout_Screen.accessory};
+    LoadoutScreen& screen = loadout_State.screen;
+    const int32_t choices[3] = {screen.primary, screen.secondary, screen.accessory};
     for (int i = 0; i < 3; ++i) {
         const LoadoutWeapon* w = loadout_Get(choices[i]);
-        loadout_Screen.names[i] = w && w->menuText ? w->menuText : menu_GetString("NONE");
-        loadout_Screen.descriptions[i] = w && w->tooltipName[0] ? menu_GetString(w->tooltipName) : "";
+        screen.names[i] = w && w->menuText ? w->menuText : menu_GetString("NONE");
+        screen.descriptions[i] = w && w->tooltipName[0] ? menu_GetString(w->tooltipName) : "";
     }
 }
 
 void loadout_RebuildList() {
-    char* list = loadout_Screen.list;
+    const LoadoutScreen& screen = loadout_State.screen;
+    char* list = screen.list;
     if (!list) return;
     size_t at = 0;
     bool room = true;
-    for (int32_t choice : {loadout_Screen.primary, loadout_Screen.secondary, loadout_Screen.accessory}) {
+    for (int32_t choice : {screen.primary, screen.secondary, screen.accessory}) {
         if (choice <= 0 || choice >= g_loadout.count) continue;
         const int32_t run = runLength(choice);
         for (int32_t i = 0; room && i <= run; ++i) room = append(list, at, g_loadout.table[choice + i].name);

@@ -30,7 +30,12 @@ struct LoadoutScreen {
     const char* names[3];      // primary, secondary, accessory
     const char* descriptions[3];
 };
-extern LoadoutScreen loadout_Screen;
+struct LoadoutState {
+    LoadoutScreen screen{};
+};
+extern LoadoutState loadout_State;
+// Puts loadout_State back to its start: no choices, no current list, no texts.
+void loadout_Reset();
 
 // Clears the table, names record 0 "null" and reads "weapon.def" silently; the reader's result.
 int32_t loadout_LoadWeaponDefs();
@@ -39,7 +44,7 @@ const LoadoutWeapon* loadout_Get(int32_t index);
 // The record with the name in any case among the loaded ones, or -1.
 int32_t loadout_FindIndex(const char* name);
 // The reader's line callback, and its reset (table cleared, record 0 "null").
-void loadout_Reset();
+void loadout_ResetReader();
 int32_t loadout_ParseLine(const TokenLine* line, int32_t lineNumber);
 
 // The class mask of a character type (all ones in single-player mode).

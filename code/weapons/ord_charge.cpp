@@ -38,6 +38,7 @@
 #include "weapons/round_hit.h"
 #include "weapons/round_trace.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/fall.h"
 #include "world/itemdef.h"
@@ -437,11 +438,12 @@ int32_t ord_ClaymoreEvent(DCB* o, int32_t event, int32_t) {
 }
 
 void ord_DetonateSatchels(DCB* owner) {
-    forOwnersCharges(owner, wpn_SpecialAmmo.satchel, wpn_SpecialAmmo.claymore, [](DCB* o) { server_RemoveObject(o); });
+    forOwnersCharges(owner, wpn_State.specialAmmo.satchel, wpn_State.specialAmmo.claymore,
+                     [](DCB* o) { server_RemoveObject(o); });
 }
 
 void ord_TriggerSatchels(DCB* shooter) {
-    forOwnersCharges(shooter, wpn_SpecialAmmo.satchel, nullptr, [](DCB* o) { o->hit_points = -1; });
+    forOwnersCharges(shooter, wpn_State.specialAmmo.satchel, nullptr, [](DCB* o) { o->hit_points = -1; });
 }
 
 int32_t ord_SatchelInArea(int32_t area) {
@@ -456,7 +458,7 @@ int32_t ord_SatchelInArea(int32_t area) {
         lo[2] = -int64_t(kAreaNoZ) * kFixOne;
         hi[2] = int64_t(kAreaNoZ) * kFixOne;
     }
-    const int32_t satchel = ammoIndexOf(wpn_SpecialAmmo.satchel);
+    const int32_t satchel = ammoIndexOf(wpn_State.specialAmmo.satchel);
     if (satchel < 0) return 0;
     for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
         const DCB* o = &dcb_Arrays.items[i];

@@ -36,13 +36,15 @@
 #include "weapons/soundsets.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 #include "world/action.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
-int32_t powerup_EmptySounds = 0;
-
 namespace {
+
+// How often the "PUP_EMPTY" refusal sound was started (it has a cooldown of 186 ticks).
+int32_t g_emptySounds = 0;
 
 constexpr uint32_t kDefSeed = kScrambleDefinitionSeed;  // shared with "ammo.def" and "weapon.def"
 
@@ -57,7 +59,7 @@ struct PowerupReader {
     bool inAction = false;
     bool actionIsPickup = false;
 };
-PowerupReader r;
+PowerupReader g_reader;
 
 constexpr int32_t kPowerupMaxMessages = 64;
 char g_powerupMessages[kPowerupMaxMessages][256];
@@ -65,13 +67,14 @@ int32_t g_messageCount = 0;
 
 void powerupLogLine(const char* text) {
     util_ErrLog(text);
-    if (g_messageCount < kPowerupMaxMessages) std::snprintf(g_powerupMessages[g_messageCount++], sizeof g_powerupMessages[0], "%s", text);
+    if (g_messageCount < kPowerupMaxMessages)
+        std::snprintf(g_powerupMessages[g_messageCount++], sizeof g_powerupMessages[0], "%s", text);
 }
 
 void lineMessage(const char* word, const char* param, const char* message) {
     char text[256];
-    std::snprintf(text, sizeof text, "%s(%i): %s at %s%s%s: %s", r.fileName, r.line, r.scratch.name,
-                  word ? word : "", param ? " with param " : "", param ? param : "", message);
+    std::snprintf(text, sizeof text, "%s(%i): %s at %s%s%s: %s", g_reader.fileName, g_reader.line,
+                  g_reader.scratch.name, word ? word : "", param ? " with param " : "", param ? param : "", message);
     powerupLogLine(text);
 }
 
@@ -92,7 +95,7 @@ int32_t intArg(const TokenLine* line, int32_t i) {
 void sizeTable();
 int32_t countLine(const TokenLine* line, int32_t) {
     if (!line) sizeTable();
-    else if (line->count > 0 && strcasecmp(line->word[0], "powerup") == 0) ++r.count;
+    else if (line->count > 0 && strcasecmp(line->word[0], "powerup") == 0) ++g_reader.count;
     return 0;
 }
 
@@ -108,45 +111,45 @@ ActionDef* defaultAction(const char* name, ActionFn fn) {
 }
 
 void storeDef() {
-    if (r.stored >= r.count) return;  // beyond the table: dropped
-    if (!r.scratch.pickup) r.scratch.pickup = defaultAction("powerup_pickup", powerup_pickup);
-    if (!r.scratch.respawn) r.scratch.respawn = defaultAction("powerup_respawn", powerup_respawn);
-    r.table[r.stored++] = r.scratch;
+    if (g_reader.stored >= g_reader.count) return;  // beyond the table: dropped
+    if (!g_reader.scratch.pickup) g_reader.scratch.pickup = defaultAction("powerup_pickup", powerup_pickup);
+    if (!g_reader.scratch.respawn) g_reader.scratch.respawn = defaultAction("powerup_respawn", powerup_respawn);
+    g_reader.table[g_reader.stored++] = g_reader.scratch;
 }
 
 int32_t parseLine(const TokenLine* line, int32_t lineNumber) {
     if (!line || line->count <= 0) return 0;
-    r.line = lineNumber;
+    g_reader.line = lineNumber;
     const char* key = line->word[0];
     if (strcasecmp(key, "end") == 0) {
-        if (r.inAction) {
+        if (g_reader.inAction) {
             ActionDef* a = action_GetCurrent();
             lineMessage(a ? a->name : "", nullptr, "loaded action");
-            action_ParseKeyword(line, lineNumber, r.scratch.name);
-            r.inAction = false;
-        } else if (r.inDef) {
+            action_ParseKeyword(line, lineNumber, g_reader.scratch.name);
+            g_reader.inAction = false;
+        } else if (g_reader.inDef) {
             lineMessage("", nullptr, "loaded");
             storeDef();
-            r.scratch = PowerupDef{};
-            r.inDef = false;
+            g_reader.scratch = PowerupDef{};
+            g_reader.inDef = false;
         } else {
             lineMessage("end", nullptr, "definition missing start");
         }
         return 0;
     }
     if (strcasecmp(key, "powerup") == 0) {
-        if (r.inDef) {
+        if (g_reader.inDef) {
             lineMessage("powerup", nullptr, "definition missing end");
             return 0;
         }
-        r.scratch = PowerupDef{};
-        std::snprintf(r.scratch.name, 17, "%s", arg(line, 1));
-        r.inDef = true;
+        g_reader.scratch = PowerupDef{};
+        std::snprintf(g_reader.scratch.name, 17, "%s", arg(line, 1));
+        g_reader.inDef = true;
         return 0;
     }
-    if (!r.inDef) return 0;
-    if (r.inAction) {
-        action_ParseKeyword(line, lineNumber, r.scratch.name);
+    if (!g_reader.inDef) return 0;
+    if (g_reader.inAction) {
+        action_ParseKeyword(line, lineNumber, g_reader.scratch.name);
         return 0;
     }
     if (strcasecmp(key, "action") == 0) {
@@ -156,33 +159,33 @@ int32_t parseLine(const TokenLine* line, int32_t lineNumber) {
             lineMessage("action", which, "Invalid for powerup");
             return 0;
         }
-        action_ParseKeyword(line, lineNumber, r.scratch.name);
-        (pickup ? r.scratch.pickup : r.scratch.respawn) = action_GetCurrent();
-        r.inAction = true;
-        r.actionIsPickup = pickup;
+        action_ParseKeyword(line, lineNumber, g_reader.scratch.name);
+        (pickup ? g_reader.scratch.pickup : g_reader.scratch.respawn) = action_GetCurrent();
+        g_reader.inAction = true;
+        g_reader.actionIsPickup = pickup;
     } else if (strcasecmp(key, "respawn_time") == 0) {
-        r.scratch.respawnTime = intArg(line, 1);
+        g_reader.scratch.respawnTime = intArg(line, 1);
     } else if (strcasecmp(key, "max_respawns") == 0) {
-        r.scratch.appearances = intArg(line, 1);
+        g_reader.scratch.appearances = intArg(line, 1);
     } else if (strcasecmp(key, "hp") == 0) {
-        r.scratch.hp = intArg(line, 1);
+        g_reader.scratch.hp = intArg(line, 1);
     } else if (strcasecmp(key, "mana") == 0) {
-        r.scratch.mana = intArg(line, 1);
+        g_reader.scratch.mana = intArg(line, 1);
     } else if (strcasecmp(key, "weapon") == 0) {
         const char* name = arg(line, 1);
         if (strcasecmp(name, "all") == 0) {
-            r.scratch.weapon = -1;
+            g_reader.scratch.weapon = -1;
         } else {
             const int32_t index = wpn_GetIndexOfDef(wpn_FindDefByName(name));
             if (index < 0) lineMessage("weapon", name, "Weapon not found");
-            else r.scratch.weapon = index;
+            else g_reader.scratch.weapon = index;
         }
     } else if (strcasecmp(key, "allammo") == 0) {
-        r.scratch.allAmmo = 1;
+        g_reader.scratch.allAmmo = 1;
     } else if (strcasecmp(key, "ammo") == 0) {
         const int32_t cls = wpn_FindAmmoClass(arg(line, 1));
         if (cls <= 0 || cls >= kPowerupAmmoClasses) lineMessage("ammo", nullptr, "ammo class error");
-        else r.scratch.ammo[cls] = intArg(line, 2);
+        else g_reader.scratch.ammo[cls] = intArg(line, 2);
     } else {
         lineMessage(key, nullptr, "unrecognized token");
     }
@@ -192,20 +195,20 @@ int32_t parseLine(const TokenLine* line, int32_t lineNumber) {
 // Every load starts afresh: the count of an earlier file never sizes this one's table.
 void powerupResetReader() {
     g_messageCount = 0;
-    r.count = 0;
-    r.line = 0;
-    r.stored = 0;
-    r.inDef = r.inAction = false;
-    r.scratch = PowerupDef{};
+    g_reader.count = 0;
+    g_reader.line = 0;
+    g_reader.stored = 0;
+    g_reader.inDef = g_reader.inAction = false;
+    g_reader.scratch = PowerupDef{};
 }
 
 // Sizes the table from the counting pass.
 void sizeTable() {
-    if (r.count > kPowerupMaxDefs) {
+    if (g_reader.count > kPowerupMaxDefs) {
         powerupLogLine("powerup: Attempted to allocate too many PowerUp Defs");
-        r.count = kPowerupMaxDefs;
+        g_reader.count = kPowerupMaxDefs;
     }
-    std::memset(r.table, 0, sizeof r.table);
+    std::memset(g_reader.table, 0, sizeof g_reader.table);
 }
 
 DCB* localCharacter() { return player_Object; }
@@ -214,7 +217,7 @@ DCB* localCharacter() { return player_Object; }
 
 int32_t powerup_AllocDefs(const char* fileName) {
     powerupResetReader();
-    r.fileName = "powerup.def";
+    g_reader.fileName = "powerup.def";
     static const LineCallback passes[2] = {countLine, parseLine};
     const int32_t result = util_ReadTextFilePasses(fileName, passes, 2, kDefSeed);
     // A missing file or no memory fails the load; the parse pass itself never does.
@@ -236,23 +239,23 @@ int32_t powerup_AllocDefsFromText(char* text, int32_t length) {
 }
 
 void powerup_FreeDefs() {
-    r.count = 0;
-    r.stored = 0;
+    g_reader.count = 0;
+    g_reader.stored = 0;
 }
 
 int32_t powerup_MessageCount() { return g_messageCount; }
 const char* powerup_Message(int32_t i) { return i >= 0 && i < g_messageCount ? g_powerupMessages[i] : ""; }
 
-int32_t powerup_DefCount() { return r.stored; }
+int32_t powerup_DefCount() { return g_reader.stored; }
 
 const PowerupDef* powerup_GetDef(int32_t index) {
-    return index >= 0 && index < r.stored ? &r.table[index] : nullptr;
+    return index >= 0 && index < g_reader.stored ? &g_reader.table[index] : nullptr;
 }
 
 const PowerupDef* powerup_FindDef(const char* name) {
     if (!name) return nullptr;
-    for (int32_t i = 0; i < r.stored; ++i)
-        if (strcasecmp(r.table[i].name, name) == 0) return &r.table[i];
+    for (int32_t i = 0; i < g_reader.stored; ++i)
+        if (strcasecmp(g_reader.table[i].name, name) == 0) return &g_reader.table[i];
     return nullptr;
 }
 
@@ -272,14 +275,14 @@ void powerup_BindAll() {
 void powerup_Bind(DCB* object) {
     if (!object || !object->def) return;
     int32_t index = -1;
-    for (int32_t i = 0; i < r.stored && index < 0; ++i)
-        if (strcasecmp(r.table[i].name, object->def->kind.powerup.name) == 0) index = i;
+    for (int32_t i = 0; i < g_reader.stored && index < 0; ++i)
+        if (strcasecmp(g_reader.table[i].name, object->def->kind.powerup.name) == 0) index = i;
     if (index < 0) {
         dcb_Delete(object);
         return;
     }
     int32_t* w = object->class_state.words;
-    const PowerupDef& d = r.table[index];
+    const PowerupDef& d = g_reader.table[index];
     object->think = powerup_Think;
     w[kPupWordDef] = index + 1;
     w[kPupWordLeft] = d.appearances ? d.appearances - 1 : -1;
@@ -356,14 +359,14 @@ int32_t powerup_pickup(ActionDef* action, InventorySlot*, DCB* object) {
             SndTrigSet* set = wpnsnd_Find("PUP_EMPTY");
             if (wsnd_AddCooldown(set, kPowerupEmptyCooldown)) {
                 wsnd_PlayAt(set, t->pos);
-                ++powerup_EmptySounds;
+                ++g_emptySounds;
             }
         }
         return 0;
     }
     if (d->weapon != 0 && d->weapon != -1) {
         p->weapon_index = d->weapon;
-        if (t == localCharacter()) wpnslots_AddWeapon(&wpn_LocalBlock, t, p);
+        if (t == localCharacter()) wpnslots_AddWeapon(&wpn_State.localBlock, t, p);
         if (server_IsHost()) server_GiveWeaponPickup(t, p);
     }
     if (d->allAmmo == 1) player_RefillAmmo(t);

@@ -77,6 +77,3 @@ void powerup_SetupPickupItem(ItemDef* def);
 void powerup_PickupSpawn(DCB* object);
 // Save hook of kind "POWERUP": mode 0 restores (binds again keeping the countdown and appearances).
 int32_t powerup_SaveHook(DCB* object, uint8_t* snapshot, int32_t mode);
-
-// How often the "PUP_EMPTY" refusal sound was started (it has a cooldown of 186 ticks).
-extern int32_t powerup_EmptySounds;

@@ -20,9 +20,9 @@
 #include "weapons/ord.h"
 #include "weapons/round_hit.h"
 #include "weapons/round_trace.h"
-#include "weapons/round_tracked.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 #include "world/class_util.h"
 #include "world/classes.h"
 #include "world/digest.h"
@@ -31,12 +31,7 @@
 #include "world/tick.h"
 #include "world/volume.h"
 
-RoundOptions round_Options{};
-TrackedRound round_tracked[kTrackedRounds] = {};
-int32_t round_trackedCount = 0;
-uint16_t round_PresetId = kRoundIdGenerate;
-int32_t round_PresetFragmentAmmo = 0;
-void (*round_EventHook)(const RoundEvent* event) = nullptr;
+RoundState round_State{};
 
 namespace {
 
@@ -103,9 +98,9 @@ void evict(Round* r, int32_t index) {
 }
 
 uint16_t nextId() {
-    if (round_PresetId != kRoundIdGenerate) return round_PresetId;
+    if (round_State.presetId != kRoundIdGenerate) return round_State.presetId;
     g_counter = (g_counter + 1) & kRoundCounterMask;
-    return static_cast<uint16_t>((round_Options.localPlayerNumber << 9) | g_counter);
+    return static_cast<uint16_t>((round_State.options.localPlayerNumber << 9) | g_counter);
 }
 
 // The shooter's tracer counter decides whether this round shows its tracer.
@@ -211,9 +206,9 @@ void applyRecoil(DCB* shooter, const AmmoDef* ammo) {
 void bindTracer(Round* r, const AmmoDef* ammo) {
     const bool friendly = player_Object && r->obj.side == player_Object->side;
     int32_t t = friendly ? ammo->friendlyTracer : (ammo->foeTracer ? ammo->foeTracer : ammo->friendlyTracer);
-    if (wpn_SpecialAmmo.claymore == ammo && (ammo->flags & kAmmoForceTracer) && !(mpattrib() & 0x8000))
+    if (wpn_State.specialAmmo.claymore == ammo && (ammo->flags & kAmmoForceTracer) && !(mpattrib() & 0x8000))
         t = ammo->foeTracer;
-    if (!t || (round_Options.tracersOff && !(ammo->flags & kAmmoForceTracer))) return;
+    if (!t || (round_State.options.tracersOff && !(ammo->flags & kAmmoForceTracer))) return;
     ItemDef* def = itemdef_Get(t);
     if (!def) return;
     r->obj.def_index = t;
@@ -375,7 +370,7 @@ int32_t round_Fire(FireRecord* f) {
     PosRecord* origin = f->origin;
     // 1. sight range
     const int32_t step = f->aim & 0x3F;
-    if (shooter && step && !round_Options.rangeCompensationOff && shooter->inventory && shooter->inventory->def)
+    if (shooter && step && !round_State.options.rangeCompensationOff && shooter->inventory && shooter->inventory->def)
         origin->pitch = static_cast<int32_t>(static_cast<uint32_t>(origin->pitch) +
                                              static_cast<uint32_t>(shooter->inventory->def->zeroTable[std::min(step, 39)]));
     // 2. tracer count
@@ -580,7 +575,7 @@ void round_Tick(Round* r) {
             case 3: round_HitPerson(r, at[0], at[1], at[2], &hit); break;
             default: round_HitWater(r, at[0], at[1], at[2], trace.direction); break;
         }
-        if (round_EventHook) {
+        if (round_State.eventHook) {
             RoundEvent e{};
             e.kind = RoundEventKind::kHit;
             e.roundId = r->id;
@@ -591,7 +586,7 @@ void round_Tick(Round* r) {
             const HitRecord* h = round_GetHitInfo();
             e.damage = h->round == r ? h->damage : 0;
             std::memcpy(e.position, at, sizeof e.position);
-            round_EventHook(&e);
+            round_State.eventHook(&e);
         }
         // A handler that removed the round ends its tick.
         if (!g_inUse[index] || &g_rounds[index] != r) return;
@@ -631,8 +626,8 @@ void round_Tick(Round* r) {
 void round_TickAll() {
     for (int32_t i = 0; i < kRoundSlots; ++i)
         if (g_inUse[i]) round_Tick(&g_rounds[i]);
-    for (int32_t i = 0; i < round_trackedCount && i < kTrackedRounds; ++i) {
-        TrackedRound& e = round_tracked[i];
+    for (int32_t i = 0; i < round_State.trackedCount && i < kTrackedRounds; ++i) {
+        TrackedRound& e = round_State.tracked[i];
         if (!e.object) continue;
         if (--e.life <= 0) {
             for (Round& r : g_rounds)
@@ -661,16 +656,18 @@ Round* round_FindById(int32_t id) {
     return nullptr;
 }
 
+void round_Reset() { round_State = RoundState{}; }
+
 void round_ClearAll() {
     for (int32_t i = 0; i < kRoundSlots; ++i) g_rounds[i] = Round{};
     std::memset(g_inUse, 0, sizeof g_inUse);
     resetTracers();
-    for (TrackedRound& e : round_tracked) e = TrackedRound{};
-    round_trackedCount = 0;
+    for (TrackedRound& e : round_State.tracked) e = TrackedRound{};
+    round_State.trackedCount = 0;
     g_decoyNext = 0;
     g_cursor = 0;
     g_counter = 0;
-    round_PresetId = kRoundIdGenerate;
+    round_State.presetId = kRoundIdGenerate;
     *round_GetHitInfo() = HitRecord{};
     round_ClearBlasts();
 }
@@ -691,9 +688,9 @@ TrackedRound* round_UpdateDecoy(DCB* object, TrackedRound* entry, int32_t lifeti
         entry->radius = kDecoyRefreshSize;
         return entry;
     }
-    entry = &round_tracked[g_decoyNext];
+    entry = &round_State.tracked[g_decoyNext];
     g_decoyNext = (g_decoyNext + 1) % kTrackedRounds;
-    round_trackedCount = std::min(round_trackedCount + 1, kTrackedRounds);
+    round_State.trackedCount = std::min(round_State.trackedCount + 1, kTrackedRounds);
     entry->object = object;
     if (object) std::memcpy(entry->pos, object->pos, sizeof entry->pos);
     entry->life = lifetime;
@@ -702,11 +699,11 @@ TrackedRound* round_UpdateDecoy(DCB* object, TrackedRound* entry, int32_t lifeti
 }
 
 int32_t round_LaunchPreset(const PosRecord* origin, DCB* shooter, int32_t speed) {
-    if (!origin || round_PresetFragmentAmmo <= 0 || round_PresetFragmentAmmo >= ammodef_Count()) return 0;
-    const AmmoDef* ammo = ammodef_Get(round_PresetFragmentAmmo);
+    if (!origin || round_State.presetFragmentAmmo <= 0 || round_State.presetFragmentAmmo >= ammodef_Count()) return 0;
+    const AmmoDef* ammo = ammodef_Get(round_State.presetFragmentAmmo);
     Round* r = round_AllocSlot();
     velocityFrom(r->obj.vel, origin->yaw, origin->pitch, speed / 64);
-    fillRound(r, ammo, round_PresetFragmentAmmo, origin, shooter);
+    fillRound(r, ammo, round_State.presetFragmentAmmo, origin, shooter);
     r->ammoFlags = kAmmoShrapnel;
     if (shooter && (shooter->flags & DCB_IN_BUILDING)) r->ammoFlags |= kAmmoNoCollide;
     r->remainingAge = r->initialAge = kPresetFragmentAge;
@@ -776,9 +773,9 @@ uint32_t round_Digest(uint32_t crc) {
     }
     crc = world_DigestWord(crc, g_cursor);
     crc = world_DigestWord(crc, g_counter);
-    crc = world_DigestWord(crc, round_trackedCount);
-    for (int32_t i = 0; i < round_trackedCount && i < kTrackedRounds; ++i) {
-        const TrackedRound& e = round_tracked[i];
+    crc = world_DigestWord(crc, round_State.trackedCount);
+    for (int32_t i = 0; i < round_State.trackedCount && i < kTrackedRounds; ++i) {
+        const TrackedRound& e = round_State.tracked[i];
         crc = world_DigestWord(crc, dcb_PersonIndex(e.object));
         crc = world_DigestWord(crc, e.life);
         for (int a = 0; a < 3; ++a) crc = world_DigestWord(crc, e.pos[a]);

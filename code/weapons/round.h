@@ -11,10 +11,10 @@
 #include <cstdint>
 
 #include "engine/math.h"
+#include "weapons/round_tracked.h"
 #include "world/dcb.h"
 
 class ParticleSystem;
-struct TrackedRound;
 struct WeaponDef;
 
 constexpr int32_t kRoundSlots = 512;
@@ -93,7 +93,6 @@ struct RoundOptions {
     int32_t tracersOff;            // the player's setting: tracers switched off
     int32_t localPlayerNumber;     // the client's player number in generated ids
 };
-extern RoundOptions round_Options;
 
 // The frame number tracer counts compare (frames since the mission started); the world step.
 int32_t round_MissionFrame();
@@ -110,10 +109,9 @@ void round_Remove(Round* round);
 void round_TickAll();
 void round_Tick(Round* round);
 void round_ApplyDrag(Round* round);
-// The table, its in-use bytes and the preset id word.
+// The table and its in-use bytes.
 Round* round_GetRounds();
 const uint8_t* round_InUse();
-extern uint16_t round_PresetId;
 // The in-use round with the id, or null (a free slot never answers).
 Round* round_FindById(int32_t id);
 // Index of a record of the table, -1 for anything else.
@@ -128,8 +126,8 @@ void round_SpreadAngle(int32_t* outHeading, int32_t* outPitch, int64_t angle);
 bool round_IsFlare(const DCB* object);
 // Registers or refreshes a decoy; the entry, or null for an entry held by another object.
 TrackedRound* round_UpdateDecoy(DCB* object, TrackedRound* entry, int32_t lifetime);
-// Fragment launch of object explosions; the preset ammunition index 0 fires nothing.
-extern int32_t round_PresetFragmentAmmo;
+// Fragment launch of object explosions with the preset fragment ammunition (round_State); index 0
+// fires nothing.
 int32_t round_LaunchPreset(const PosRecord* origin, DCB* shooter, int32_t speed);
 
 TracerValues round_TracerValues(const Round* round, int32_t cameraDistance, bool optics);
@@ -155,8 +153,6 @@ struct RoundEvent {
     int32_t blastKind;    // kBlast
     int32_t position[3];
 };
-// Null unless a tool or test listens.
-extern void (*round_EventHook)(const RoundEvent* event);
 
 // Folds the round table, decoy ring, blast queue, hit record and tracer counters into a digest.
 uint32_t round_Digest(uint32_t crc);
@@ -165,3 +161,19 @@ uint32_t round_Digest(uint32_t crc);
 struct HitRecord;
 HitRecord* round_GetHitInfo();
 void round_ApplyBlasts();
+
+// What the rest of the game, the tools and the tests set or read between the round calls.
+struct RoundState {
+    RoundOptions options{};
+    // Stored by a caller that knows the round's id (a relayed or validated round); kRoundIdGenerate
+    // lets firing make one. A state change of a weapon slot and round_ClearAll put it back.
+    uint16_t presetId = kRoundIdGenerate;
+    int32_t presetFragmentAmmo = 0;  // round_LaunchPreset's ammunition index
+    TrackedRound tracked[kTrackedRounds] = {};  // the decoy ring
+    int32_t trackedCount = 0;                   // entries used so far, at most kTrackedRounds
+    void (*eventHook)(const RoundEvent* event) = nullptr;  // null unless a tool or test listens
+};
+extern RoundState round_State;
+// Puts round_State back to its start: default options, no preset id or fragment ammunition, an
+// empty decoy ring and no listener. The table itself is round_ClearAll's.
+void round_Reset();

@@ -449,12 +449,12 @@ void round_NearMiss(const RoundTrace* trace, Round* r) {
     if (r->shooter && !(ammo->flags & kAmmoSilenced) && (!player_Object || r->shooter->side != player_Object->side))
         hud_AddDamageIndicator(r->shooter, r->shooter->pos, 1);
     r->ammoFlags |= kRoundWhizzed;
-    if (round_EventHook) {
+    if (round_State.eventHook) {
         RoundEvent e{};
         e.kind = RoundEventKind::kNearMiss;
         e.roundId = r->id;
         std::memcpy(e.position, at, sizeof e.position);
-        round_EventHook(&e);
+        round_State.eventHook(&e);
     }
 }
 
@@ -551,13 +551,13 @@ void round_ApplyBlasts() {
             default: break;
         }
         if (b->radiusOverride != 0.0f) r = static_cast<int64_t>(double(b->radiusOverride) * kOverrideUnits);
-        if (round_EventHook) {
+        if (round_State.eventHook) {
             RoundEvent e{};
             e.kind = RoundEventKind::kBlast;
             e.blastKind = b->kind;
             e.damage = zone ? class_Sat(r) : 0;  // the radius
             std::memcpy(e.position, b->position, sizeof e.position);
-            round_EventHook(&e);
+            round_State.eventHook(&e);
         }
         if (!zone || r <= 0) continue;
         const int32_t radius = class_Sat(r);

@@ -1,5 +1,6 @@
 // The decoy ring: flying rounds and flares that seekers may lock on to. Flares register and refresh
-// themselves (round_UpdateDecoy); the round tick ages the entries; the target scan reads them.
+// themselves (round_UpdateDecoy); the round tick ages the entries; the target scan reads them. The
+// ring itself is round_State.tracked (round.h).
 #pragma once
 
 #include <cstdint>
@@ -13,5 +14,3 @@ struct TrackedRound {
     int32_t pos[3];
     int32_t life;    // ticks left
 };
-extern TrackedRound round_tracked[kTrackedRounds];
-extern int32_t round_trackedCount;  // entries used so far, at most 128

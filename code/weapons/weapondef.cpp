@@ -1,5 +1,5 @@
 // Weapon definitions: the "weapon.def" reader, block completion, pickup items, resources, zero
-// tables and check values.
+// tables and check values. The keys and names the reader looks up are weapondef_tables.cpp's.
 //
 // File form (read by util_ReadTextFile with the definition-file seed; keywords in any case):
 //   ammoclass_max_carry <class> <n>   anywhere
@@ -40,7 +40,6 @@
 #include "character/animmap.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
-#include "engine/keywords.h"
 #include "engine/namemap.h"
 #include "engine/scramble.h"
 #include "engine/text.h"
@@ -55,44 +54,15 @@
 #include "weapons/ammopool.h"
 #include "weapons/powerup.h"
 #include "weapons/soundsets.h"
+#include "weapons/weapondef_local.h"
 #include "weapons/wpnstate.h"
 #include "world/action.h"
 #include "world/classes.h"
 #include "world/itemdef.h"
 
-SpecialAmmo wpn_SpecialAmmo{};
-int32_t wpn_MaxCarry[kAmmoClassCount]{};
-
 namespace {
 
 constexpr int32_t kMaxMessages = 1024;
-
-constexpr std::string_view kStateNames[kWeaponStates] = {"idle",     "emptyidle", "fire",
-                                                         "recoil",   "reload",    "empty",
-                                                         "switchto", "switchfrom", "switchrank"};
-const ActionFn kStateFns[kWeaponStates] = {wpn_std_idle,     wpn_std_emptyidle, wpn_std_fire,
-                                           wpn_std_recoil,   wpn_std_reload,    wpn_std_empty,
-                                           wpn_std_switchto, wpn_std_switchfrom, wpn_std_switchrank};
-
-constexpr std::string_view kFlagNames[] = {"Scoped",   "Sighted",     "Underwater", "AutoLob", "NoClipsNoDraw",
-                                           "Burst",    "NotDropable", "Emplaced",   "Auto",    "norangecheck",
-                                           "Primary",  "Secondary",   "Vudavo",     "OkWhileJumping", "grimward"};
-constexpr std::string_view kClassNames[4] = {"cqb", "medic", "vudavo", "gunner"};
-constexpr std::string_view kAmmoClasses[kAmmoClassCount] = {
-    "",              "CLASS_MANA",      "CLASS_HP",        "CLASS_45cal",     "CLASS_RGRENADE",
-    "CLASS_SGSHELL", "CLASS_556MM",     "CLASS_556MMSAW",  "CLASS_762HPBT",   "CLASS_9mm",
-    "CLASS_GRENADEHE", "CLASS_GRENADEFB", "CLASS_GRENADESM", "CLASS_GRENADECS", "CLASS_9MMSMG",
-    "CLASS_762MMAUTO", "CLASS_50CAL",   "CLASS_300MAG",    "CLASS_40MMNADE",  "CLASS_SATCHEL",
-    "CLASS_CLAYMORE", "CLASS_AT4",      "CLASS_POWER1",    "CLASS_POWER2",    "CLASS_POWER3",
-    "CLASS_POWER4",  "CLASS_POWER5",    "CLASS_POWER6",    "CLASS_POWER7",    "CLASS_POWER8"};
-constexpr std::string_view kWeaponClasses[4] = {"accessory", "primary", "secondary", "grenade"};
-
-struct Blend {
-    const char* name;
-    uint32_t word;
-};
-const Blend kBlends[] = {{"blend", 0x631},  {"add", 0x632},     {"multiply", 0x608},
-                         {"blendat", 0x40631}, {"addat", 0x40632}, {"multiplyat", 0x40638}};
 
 struct State {
     WeaponDef table[kWeaponDefMax];
@@ -110,27 +80,18 @@ struct State {
     int32_t messageHead = 0, messageCount = 0;
     const TokenLine* line = nullptr;  // the line being parsed, named by a bad number's message
 };
-State g;
+State g_defs;
 
 bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-// The first of names[from..count) equal to `name` without regard to case, or -1. Case folding keeps
-// a text's length, so a name of another length is passed over without comparing.
-int32_t findNoCase(const char* name, const std::string_view* names, int32_t from, int32_t count) {
-    const size_t n = std::strlen(name);
-    for (int32_t i = from; i < count; ++i)
-        if (names[i].size() == n && same(name, names[i].data())) return i;
-    return -1;
-}
-
 // The slot of the next message: the oldest one's once the ring is full.
 std::string& nextMessage() {
-    const int32_t slot = (g.messageHead + g.messageCount) % kMaxMessages;
-    if (g.messageCount == kMaxMessages)
-        g.messageHead = (g.messageHead + 1) % kMaxMessages;
+    const int32_t slot = (g_defs.messageHead + g_defs.messageCount) % kMaxMessages;
+    if (g_defs.messageCount == kMaxMessages)
+        g_defs.messageHead = (g_defs.messageHead + 1) % kMaxMessages;
     else
-        ++g.messageCount;
-    return g.messages[static_cast<size_t>(slot)];
+        ++g_defs.messageCount;
+    return g_defs.messages[static_cast<size_t>(slot)];
 }
 
 void record(const char* text) {
@@ -158,7 +119,7 @@ constexpr std::string_view kWeaponLogFile = "weapon.def";
 // "weapon.def: <name>" (or "weapon.def"), " in item <key>", " with param <value>", ": <message>":
 // each part only when its word is there.
 void logLine(const char* name, const char* key, const char* value, const char* message) {
-    if (!g.logging) return;
+    if (!g_defs.logging) return;
     auto part = [](std::string_view lead, const char* word) {
         const bool there = word && word[0];
         return std::pair{there ? lead : std::string_view(), there ? std::string_view(word) : std::string_view()};
@@ -184,7 +145,7 @@ public:
         }
     }
     void line(std::string_view key, std::string_view message) const {
-        if (!g.logging) return;
+        if (!g_defs.logging) return;
         logPieces({std::string_view(head_, size_), key.empty() ? "" : " in item ", key, ": ", message});
     }
 
@@ -222,7 +183,8 @@ private:
 int32_t integer(const char* text) {
     const UtilInt n = util_ReadInt(text);
     if (n.form == UtilIntForm::Whole) return n.value;
-    logLine(g.open ? g.open->name : nullptr, g.line ? g.line->word[0] : nullptr, text, util_IntProblem(n.form));
+    logLine(g_defs.open ? g_defs.open->name : nullptr, g_defs.line ? g_defs.line->word[0] : nullptr, text,
+            util_IntProblem(n.form));
     return n.value;
 }
 double real(const char* text) { return util_ReadReal(text); }
@@ -244,11 +206,9 @@ void setDefaults(WeaponDef* d) {
 }
 
 int32_t indexOf(const WeaponDef* d) {
-    if (d < g.table || d >= g.table + kWeaponDefMax) return -1;
-    return static_cast<int32_t>(d - g.table);
+    if (d < g_defs.table || d >= g_defs.table + kWeaponDefMax) return -1;
+    return static_cast<int32_t>(d - g_defs.table);
 }
-
-int32_t classIndex(const char* name) { return findNoCase(name, kClassNames, 0, 4); }
 
 // The view model variant this machine keeps: "a" or "b" by the face, plain or "_s" by the type.
 const char* chosenVariant() {
@@ -300,9 +260,7 @@ void sightLine(WeaponDef* d, const TokenLine* t) {
     if (!fileThere(d, t->word[0], t->word[1])) return;
     SightOverlay& s = d->sights[d->sightCount++];
     s = SightOverlay{};
-    uint32_t blend = 0x631;
-    for (const Blend& b : kBlends)
-        if (t->count > 6 && same(t->word[6], b.name)) blend = b.word;
+    const uint32_t blend = wpn_SightBlend(t->count > 6 ? t->word[6] : nullptr);
     s.texture = r3d_LoadTexture(t->word[1], 0, 0);
     s.material = s.texture ? ghw_MaterialCreate(s.texture, blend) : nullptr;
     for (int i = 0; i < 4; ++i) s.values[i] = integer(t->word[2 + i]);
@@ -315,182 +273,7 @@ void sightLine(WeaponDef* d, const TokenLine* t) {
     }
 }
 
-enum KeyId : int32_t {
-    K_unknown,
-    K_pos,
-    K_tpos,
-    K_category,
-    K_rank,
-    K_statid,
-    K_clipsize,
-    K_startrounds,
-    K_classrounds,
-    K_charfilter,
-    K_error_hip,
-    K_error_up,
-    K_round_type,
-    K_special_hold,
-    K_attack_anim,
-    K_run_anim,
-    K_animadm,
-    K_animcal,
-    K_flags,
-    K_clipslot,
-    K_ammoclass,
-    K_hudclipgfx,
-    K_hudrndgfx,
-    K_targetpitchmax,
-    K_targetpitchmin,
-    K_targetyawrange,
-    K_launchuserpoint,
-    K_soundfireloop,
-    K_soundtrailoff,
-    K_soundhead,
-    K_renderfov,
-    K_gfx1,
-    K_gfx3,
-    K_gfxhands,
-    K_gfx1a,
-    K_gfx1b,
-    K_gfx1_sa,
-    K_gfx1_sb,
-    K_crosshair,
-    K_hudicon,
-    K_sights,
-    K_loadout_menu_icon,
-    K_loadout_menu_textid,
-    K_attachtextid,
-    K_weapon_class,
-    K_loadout_selectable,
-    K_loadout_subclasses,
-    K_scope_max_zero,
-    K_scope_max_mag,
-    // The words that frame the blocks, told apart by the same one lookup.
-    K_ammoclass_max_carry,
-    K_weapon,
-    K_end,
-    K_action,
-    K_count
-};
-constexpr std::string_view kKeyNames[K_count] = {
-    "",
-    "pos",
-    "tpos",
-    "category",
-    "rank",
-    "statid",
-    "clipsize",
-    "startrounds",
-    "classrounds",
-    "charfilter",
-    "error_hip",
-    "error_up",
-    "round_type",
-    "special_hold",
-    "attack_anim",
-    "run_anim",
-    "animadm",
-    "animcal",
-    "flags",
-    "clipslot",
-    "ammoclass",
-    "hudclipgfx",
-    "hudrndgfx",
-    "targetpitchmax",
-    "targetpitchmin",
-    "targetyawrange",
-    "launchuserpoint",
-    "soundfireloop",
-    "soundtrailoff",
-    "soundhead",
-    "renderfov",
-    "gfx1",
-    "gfx3",
-    "gfxhands",
-    "gfx1a",
-    "gfx1b",
-    "gfx1_sa",
-    "gfx1_sb",
-    "crosshair",
-    "hudicon",
-    "sights",
-    "loadout_menu_icon",
-    "loadout_menu_textid",
-    "attachtextid",
-    "weapon_class",
-    "loadout_selectable",
-    "loadout_subclasses",
-    "scope_max_zero",
-    "scope_max_mag",
-    "ammoclass_max_carry",
-    "weapon",
-    "end",
-    "action",
-};
-// The least number of words each key needs (the key included).
-const int32_t kKeyWords[K_count] = {
-    0,
-    1,  // pos
-    1,  // tpos
-    2,  // category
-    2,  // rank
-    2,  // statid
-    2,  // clipsize
-    2,  // startrounds
-    3,  // classrounds
-    2,  // charfilter
-    2,  // error_hip
-    2,  // error_up
-    2,  // round_type
-    2,  // special_hold
-    2,  // attack_anim
-    2,  // run_anim
-    2,  // animadm
-    2,  // animcal
-    2,  // flags
-    2,  // clipslot
-    2,  // ammoclass
-    4,  // hudclipgfx
-    7,  // hudrndgfx
-    2,  // targetpitchmax
-    2,  // targetpitchmin
-    2,  // targetyawrange
-    2,  // launchuserpoint
-    2,  // soundfireloop
-    2,  // soundtrailoff
-    2,  // soundhead
-    2,  // renderfov
-    2,  // gfx1
-    2,  // gfx3
-    2,  // gfxhands
-    2,  // gfx1a
-    2,  // gfx1b
-    2,  // gfx1_sa
-    2,  // gfx1_sb
-    2,  // crosshair
-    2,  // hudicon
-    6,  // sights
-    2,  // loadout_menu_icon
-    2,  // loadout_menu_textid
-    2,  // attachtextid
-    2,  // weapon_class
-    1,  // loadout_selectable
-    2,  // loadout_subclasses
-    4,  // scope_max_zero
-    2,  // scope_max_mag
-    0,  // ammoclass_max_carry
-    0,  // weapon
-    0,  // end
-    0,  // action
-};
-// The key's number, looked up once per line without regard to case.
-KeyId keyId(const char* key) {
-    static const KeywordTable table(kKeyNames, K_count);
-    const int32_t i = table.Find(key);
-    return i < 0 ? K_unknown : static_cast<KeyId>(i);
-}
-
-void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
+void parseKey(WeaponDef* d, const TokenLine* t, WpnKey id) {
     const char* key = t->word[0];
     const char* v = t->word[1];
     if (id == K_unknown || id >= K_ammoclass_max_carry) return;
@@ -502,7 +285,7 @@ void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
         if (out == d->viewPos) std::memcpy(d->currentViewPos, d->viewPos, sizeof d->viewPos);
         return;
     }
-    if (t->count < kKeyWords[id]) return logLine(d->name, key, nullptr, "missing value");
+    if (t->count < wpn_KeyWords(id)) return logLine(d->name, key, nullptr, "missing value");
 
     if (id == K_category || id == K_rank) {
         const bool category = id == K_category;
@@ -519,7 +302,7 @@ void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
     } else if (id == K_startrounds) {
         d->startRounds = integer(v);
     } else if (id == K_classrounds || id == K_charfilter) {
-        const int32_t c = classIndex(v);
+        const int32_t c = wpn_CharacterClassIndex(v);
         if (c < 0) return logLine(d->name, key, v, "unrecognized character type");
         if (id == K_charfilter)
             d->classFilter |= 1u << c;
@@ -540,9 +323,9 @@ void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
     } else if (id == K_run_anim) {
         d->runAnim = integer(v);
     } else if (id == K_animadm || id == K_animcal) {
-        str_Copy(g.animFile, sizeof g.animFile, v);
+        str_Copy(g_defs.animFile, sizeof g_defs.animFile, v);
     } else if (id == K_flags) {
-        const int32_t flag = findNoCase(v, kFlagNames, 0, int32_t(sizeof kFlagNames / sizeof kFlagNames[0]));
+        const int32_t flag = wpn_FlagIndex(v);
         if (flag >= 0) return void(d->flags |= 1u << flag);
         logLine(d->name, "flag", v, "unrecognized flag");
     } else if (id == K_clipslot) {
@@ -602,7 +385,7 @@ void parseKey(WeaponDef* d, const TokenLine* t, KeyId id) {
     } else if (id == K_attachtextid) {
         d->attachText = text_Get("overlays", v);
     } else if (id == K_weapon_class) {
-        if (const int32_t c = findNoCase(v, kWeaponClasses, 0, 4); c >= 0) d->weaponClass = c;
+        if (const int32_t c = wpn_WeaponClassIndex(v); c >= 0) d->weaponClass = c;
     } else if (id == K_loadout_selectable) {
         d->loadoutSelectable = integer(v);
     } else if (id == K_loadout_subclasses) {
@@ -620,23 +403,23 @@ void maxCarryLine(const TokenLine* t) {
     const int32_t c = wpn_FindAmmoClass(t->word[1]);
     if (c == 0) return logLine(nullptr, "ammoclass_max_carry", t->word[1], "unrecognized ammo class");
     const int32_t n = integer(t->word[2]);
-    wpn_MaxCarry[c] = n == INT32_MIN ? INT32_MAX : std::abs(n);
+    wpn_State.maxCarry[c] = n == INT32_MIN ? INT32_MAX : std::abs(n);
 }
 
 int32_t openBlock(const char* rawName) {
     char name[32];
     str_Copy(name, sizeof name, rawName);
-    if (g.open) {
-        logLine(g.open->name, nullptr, nullptr, "weapon didn't have an end");
+    if (g_defs.open) {
+        logLine(g_defs.open->name, nullptr, nullptr, "weapon didn't have an end");
         return 1;
     }
     WeaponDef* taken = nullptr;
     const int32_t existing = wpn_FindIndexByName(name);
     if (existing > 0) {
-        taken = &g.table[existing];
+        taken = &g_defs.table[existing];
     } else if (existing < 0) {
         for (int32_t i = 1; i < kWeaponDefMax && !taken; ++i)
-            if (!g.table[i].name[0]) taken = &g.table[i];
+            if (!g_defs.table[i].name[0]) taken = &g_defs.table[i];
     }
     if (!taken) {
         logLine(name, nullptr, nullptr, "need more space in table");
@@ -644,8 +427,8 @@ int32_t openBlock(const char* rawName) {
     }
     setDefaults(taken);
     str_Copy(taken->name, sizeof taken->name, name);
-    g.open = taken;
-    g.lastName = name;
+    g_defs.open = taken;
+    g_defs.lastName = name;
     return 0;
 }
 
@@ -663,59 +446,55 @@ void putText(std::vector<uint8_t>& b, const char* text, size_t size) {
 
 }  // namespace
 
-const char* wpn_StateName(int32_t state) {
-    return state >= 0 && state < kWeaponStates ? kStateNames[state].data() : "";
-}
-
 void wpn_ResetReader(bool logging) {
-    g.open = nullptr;
-    g.openState = -1;
-    g.inAction = false;
-    g.animFile[0] = 0;
-    g.logging = logging;
-    g.messageHead = g.messageCount = 0;
+    g_defs.open = nullptr;
+    g_defs.openState = -1;
+    g_defs.inAction = false;
+    g_defs.animFile[0] = 0;
+    g_defs.logging = logging;
+    g_defs.messageHead = g_defs.messageCount = 0;
 }
 
 void wpn_ResetRun() {
-    g.loadedOnce = false;
-    g.pickupBase = 9900;
+    g_defs.loadedOnce = false;
+    g_defs.pickupBase = 9900;
 }
 
-int32_t wpn_MessageCount() { return g.messageCount; }
+int32_t wpn_MessageCount() { return g_defs.messageCount; }
 
 const char* wpn_Message(int32_t index) {
-    if (index < 0 || index >= g.messageCount) return "";
-    return g.messages[static_cast<size_t>((g.messageHead + index) % kMaxMessages)].c_str();
+    if (index < 0 || index >= g_defs.messageCount) return "";
+    return g_defs.messages[static_cast<size_t>((g_defs.messageHead + index) % kMaxMessages)].c_str();
 }
 
 void wpn_InitTable() {
-    for (WeaponDef& d : g.table) setDefaults(&d);
-    str_Copy(g.table[0].name, sizeof g.table[0].name, "null");
+    for (WeaponDef& d : g_defs.table) setDefaults(&d);
+    str_Copy(g_defs.table[0].name, sizeof g_defs.table[0].name, "null");
     wpn_ResetReader(false);
-    wpn_FinishDef(&g.table[0]);
+    wpn_FinishDef(&g_defs.table[0]);
 }
 
 int32_t wpn_LoadDefs(const char* fileName) {
     wpn_ResetReader(true);
     const int32_t result = util_ReadTextFile(fileName, wpn_ParseLine, kScrambleDefinitionSeed);
     wpn_ComputeFireCycles();
-    g.loadedOnce = true;
+    g_defs.loadedOnce = true;
     return result;
 }
 
 int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
     if (!line || line->count <= 0) return 0;
     const char* key = line->word[0];
-    g.line = line;
-    if (g.inAction) {
-        if (action_ParseKeyword(line, lineNumber, g.open ? g.open->name : "") != 0) return 1;
+    g_defs.line = line;
+    if (g_defs.inAction) {
+        if (action_ParseKeyword(line, lineNumber, g_defs.open ? g_defs.open->name : "") != 0) return 1;
         if (!action_GetCurrent()) {
-            g.inAction = false;
-            g.openState = -1;
+            g_defs.inAction = false;
+            g_defs.openState = -1;
         }
         return 0;
     }
-    const KeyId id = keyId(key);
+    const WpnKey id = wpn_KeyOf(key);
     if (id == K_ammoclass_max_carry) {
         if (line->count < 3) return logLine(nullptr, key, nullptr, "missing value"), 0;
         maxCarryLine(line);
@@ -723,33 +502,33 @@ int32_t wpn_ParseLine(const TokenLine* line, int32_t lineNumber) {
     }
     if (id == K_weapon) return openBlock(line->word[1]);
     if (id == K_end) {
-        if (!g.open) {
-            const std::string message = "missing end with weapon \"" + g.lastName + "\"";
+        if (!g_defs.open) {
+            const std::string message = "missing end with weapon \"" + g_defs.lastName + "\"";
             logLine("unknown", nullptr, nullptr, message.c_str());
             return 0;
         }
-        wpn_FinishDef(g.open);
+        wpn_FinishDef(g_defs.open);
         return 0;
     }
-    if (!g.open) return 0;
+    if (!g_defs.open) return 0;
     if (id == K_action) {
-        const int32_t state = findNoCase(line->word[1], kStateNames, 0, kWeaponStates);
-        if (state < 0) return logLine(g.open->name, key, line->word[1], "invalid action"), 0;
-        if (action_ParseKeyword(line, lineNumber, g.open->name) != 0) return 1;
-        g.inAction = true;
-        g.openState = state;
-        g.open->actions[state] = action_GetCurrent();
+        const int32_t state = wpn_StateIndex(line->word[1]);
+        if (state < 0) return logLine(g_defs.open->name, key, line->word[1], "invalid action"), 0;
+        if (action_ParseKeyword(line, lineNumber, g_defs.open->name) != 0) return 1;
+        g_defs.inAction = true;
+        g_defs.openState = state;
+        g_defs.open->actions[state] = action_GetCurrent();
         return 0;
     }
-    parseKey(g.open, line, id);
+    parseKey(g_defs.open, line, id);
     return 0;
 }
 
 void wpn_FinishDef(WeaponDef* d) {
     if (!d) return;
-    if (g.animFile[0]) {
+    if (g_defs.animFile[0]) {
         d->animObject = nullptr;
-        if (!animmap_Load(g.animFile, kAnimMapSeed, &d->animObject) || !d->animObject)
+        if (!animmap_Load(g_defs.animFile, kAnimMapSeed, &d->animObject) || !d->animObject)
             logLine(d->name, "animadm", nullptr, "failed to initialiaze anim object");
     }
     if (d->ammoClass != 0 && d->roundsPerShot == 0) d->roundsPerShot = 1;
@@ -757,7 +536,7 @@ void wpn_FinishDef(WeaponDef* d) {
     DefaultActionNames names(*d);
     for (int32_t s = 0; s < kWeaponStates; ++s) {
         if (!d->actions[s]) {
-            const std::string_view actionName = names.For(kStateNames[s]);
+            const std::string_view actionName = names.For(wpn_StateKeyword(s));
             ActionDef* a = action_Claim(actionName.data(), false);
             d->actions[s] = a;
             lines.line(actionName, "generating default action");
@@ -765,7 +544,7 @@ void wpn_FinishDef(WeaponDef* d) {
         ActionDef* a = d->actions[s];
         if (!a) continue;
         if (!a->fn || a->fn == action_Null) {
-            a->fn = kStateFns[s];
+            a->fn = wpn_StateFn(s);
             lines.line(a->name, "assigning default fcn");
         }
         if (a->animName[0]) {
@@ -801,17 +580,17 @@ void wpn_FinishDef(WeaponDef* d) {
     }
     if (d->animObject) anim_Play(d->animObject, 1);
     weapon2(d);
-    g.open = nullptr;
-    g.openState = -1;
-    g.inAction = false;
-    g.animFile[0] = 0;
+    g_defs.open = nullptr;
+    g_defs.openState = -1;
+    g_defs.inAction = false;
+    g_defs.animFile[0] = 0;
 }
 
 void weapon2(WeaponDef* d) {
-    if (!d || g.loadedOnce) return;
+    if (!d || g_defs.loadedOnce) return;
     const int32_t index = indexOf(d);
     if (index < 0) return;
-    int32_t id = index + g.pickupBase;
+    int32_t id = index + g_defs.pickupBase;
     char line[160];
     if (id >= 10000) {
         record("weapon2: error, exceeded allocated item.def range for weapons");
@@ -821,7 +600,7 @@ void weapon2(WeaponDef* d) {
         std::snprintf(line, sizeof line, "weapon2: %s unable to assign type_id %i, item %s was there, trying higher",
                       d->name, static_cast<int>(id), itemdef_Get(found)->name);
         record(line);
-        ++g.pickupBase;
+        ++g_defs.pickupBase;
         ++id;
     }
     if (id >= 9999) {
@@ -840,7 +619,7 @@ void weapon2(WeaponDef* d) {
 }
 
 void wpn_ComputeFireCycles() {
-    for (WeaponDef& d : g.table) {
+    for (WeaponDef& d : g_defs.table) {
         if (!d.name[0]) continue;
         const ActionDef* fire = d.actions[kStateFire];
         const ActionDef* recoil = d.actions[kStateRecoil];
@@ -851,12 +630,12 @@ void wpn_ComputeFireCycles() {
 }
 
 void wpn_RestartAnims() {
-    for (WeaponDef& d : g.table)
+    for (WeaponDef& d : g_defs.table)
         if (d.animObject) anim_Play(d.animObject, 1);
 }
 
 void wpn_PreloadSounds() {
-    for (WeaponDef& d : g.table) {
+    for (WeaponDef& d : g_defs.table) {
         if (!d.name[0]) continue;
         for (ActionDef* a : d.actions) {
             if (!a) continue;
@@ -868,7 +647,7 @@ void wpn_PreloadSounds() {
 
 void wpn_BindResources() {
     wpn_ClearLocalClipSlots();
-    for (WeaponDef& d : g.table) {
+    for (WeaponDef& d : g_defs.table) {
         if (!d.name[0]) continue;
         if (!d.loadoutMenuText || !d.loadoutMenuText[0]) d.loadoutMenuText = d.name;
         if (d.worldModel) {
@@ -893,10 +672,10 @@ void wpn_BindResources() {
         d.headSound = wpnsnd_Find(d.headSoundName);
     }
     auto special = [](const char* name) { return ammodef_Get(ammodef_FindByName(name)); };
-    wpn_SpecialAmmo = {special("satchel"),          special("satchelboom"),      special("claymore"),
-                       special("claymoreshrapnel"), special("claymorekillzone"), special("kz_OrganicBlast"),
-                       special("kz_MItemBlast"),    special("kz_DebrisBlast"),   special("kz_M406HE"),
-                       special("kz_Bite")};
+    wpn_State.specialAmmo = {special("satchel"),          special("satchelboom"),      special("claymore"),
+                             special("claymoreshrapnel"), special("claymorekillzone"), special("kz_OrganicBlast"),
+                             special("kz_MItemBlast"),    special("kz_DebrisBlast"),   special("kz_M406HE"),
+                             special("kz_Bite")};
 }
 
 int32_t wpn_ElevationForRange(const WeaponDef* def, int32_t range, int32_t* drop) {
@@ -914,7 +693,7 @@ int32_t wpn_ElevationForRange(const WeaponDef* def, int32_t range, int32_t* drop
 }
 
 void wpn_BuildZeroTables() {
-    for (WeaponDef& d : g.table) {
+    for (WeaponDef& d : g_defs.table) {
         const bool zeroed = (d.flags & kWpnScoped) || ((d.flags & kWpnSighted) && d.maxZeroStep != 0);
         for (int32_t i = 0; i < kZeroTableSize; ++i)
             d.zeroTable[i] = zeroed && d.name[0] ? wpn_ElevationForRange(&d, i * 25 * 65536, nullptr) : 0;
@@ -922,12 +701,12 @@ void wpn_BuildZeroTables() {
 }
 
 WeaponDef* wpn_GetDef(int32_t index) {
-    if (index < 1 || index >= kWeaponDefMax || !g.table[index].name[0]) return nullptr;
-    return &g.table[index];
+    if (index < 1 || index >= kWeaponDefMax || !g_defs.table[index].name[0]) return nullptr;
+    return &g_defs.table[index];
 }
 
 WeaponDef* wpn_GetRecord(int32_t index) {
-    return index >= 0 && index < kWeaponDefMax ? &g.table[index] : nullptr;
+    return index >= 0 && index < kWeaponDefMax ? &g_defs.table[index] : nullptr;
 }
 
 int32_t wpn_FindIndexByName(const char* name) {
@@ -935,29 +714,29 @@ int32_t wpn_FindIndexByName(const char* name) {
     // Only a name of the same length whose last letter matches (case aside) can match; a record's
     // byte at that place is inside its field whatever its length.
     const size_t n = std::strlen(name);
-    if (n == 0 || n > sizeof g.table[0].name) {
+    if (n == 0 || n > sizeof g_defs.table[0].name) {
         for (int32_t i = 0; i < kWeaponDefMax; ++i)
-            if (g.table[i].name[0] && same(g.table[i].name, name)) return i;
+            if (g_defs.table[i].name[0] && same(g_defs.table[i].name, name)) return i;
         return -1;
     }
     const char last = name[n - 1];
     const char lastLower = name_LowerChar(last);
     for (int32_t i = 0; i < kWeaponDefMax; ++i) {
-        const char* other = g.table[i].name;
+        const char* other = g_defs.table[i].name;
         const char c = other[n - 1];
         if (!other[0] || (c != last && name_LowerChar(c) != lastLower)) continue;
-        if (strnlen(other, sizeof g.table[i].name) == n && same(other, name)) return i;
+        if (strnlen(other, sizeof g_defs.table[i].name) == n && same(other, name)) return i;
     }
     return -1;
 }
 
 WeaponDef* wpn_FindDefByName(const char* name) {
     const int32_t i = wpn_FindIndexByName(name);
-    return i < 0 ? nullptr : &g.table[i];
+    return i < 0 ? nullptr : &g_defs.table[i];
 }
 
 WeaponDef* wpn_FindDefByStatId(int32_t id) {
-    for (WeaponDef& d : g.table)
+    for (WeaponDef& d : g_defs.table)
         if (d.name[0] && d.statId == id) return &d;
     return nullptr;
 }
@@ -965,12 +744,7 @@ WeaponDef* wpn_FindDefByStatId(int32_t id) {
 int32_t wpn_GetIndexOfDef(const WeaponDef* def) { return indexOf(def); }
 
 int32_t wpn_GetRoundType(int32_t index) {
-    return index >= 0 && index < kWeaponDefMax ? g.table[index].roundType : 0;
-}
-
-int32_t wpn_FindAmmoClass(const char* name) {
-    const int32_t c = name ? findNoCase(name, kAmmoClasses, 1, kAmmoClassCount) : -1;
-    return c < 0 ? 0 : c;
+    return index >= 0 && index < kWeaponDefMax ? g_defs.table[index].roundType : 0;
 }
 
 uint32_t wpn_GetDefChecksumNone() { return kWeaponChecksumNone; }

@@ -118,7 +118,8 @@ struct WeaponDef {
     int32_t runClass;
 };
 
-// The special ammunitions the ordnance and the round code use (definition 0 when missing).
+// The special ammunitions the ordnance and the round code use (definition 0 when missing), kept in
+// wpn_State (wpnstate.h).
 struct SpecialAmmo {
     AmmoDef* satchel;
     AmmoDef* satchelBoom;
@@ -131,10 +132,6 @@ struct SpecialAmmo {
     AmmoDef* m406He;
     AmmoDef* bite;
 };
-extern SpecialAmmo wpn_SpecialAmmo;
-
-// The maximum carry of each ammunition class (index 0 unused); kept for the whole run.
-extern int32_t wpn_MaxCarry[kAmmoClassCount];
 
 void wpn_InitTable();
 // Reads the file; returns the reader's result (0 when the whole file was read).

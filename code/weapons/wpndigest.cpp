@@ -3,12 +3,13 @@
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/digest.h"
 
 uint32_t wpn_Digest(uint32_t crc) {
-    for (int32_t v : wpn_LocalPools.pools) crc = world_DigestWord(crc, v);
-    for (int32_t v : wpn_LocalPools.clipSlots) crc = world_DigestWord(crc, v);
+    for (int32_t v : wpn_State.localPools.pools) crc = world_DigestWord(crc, v);
+    for (int32_t v : wpn_State.localPools.clipSlots) crc = world_DigestWord(crc, v);
     if (!dcb_Arrays.people) return crc;
     for (int32_t i = 0; i < dcb_Arrays.peopleCount && i < DCB_PEOPLE; ++i) {
         const DCB& p = dcb_Arrays.people[i];

@@ -15,9 +15,8 @@
 #include "engine/util.h"
 #include "platform/bytes.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnstate.h"
 #include "world/dcb.h"
-
-WeaponBlock wpn_LocalBlock{};
 
 namespace {
 
@@ -124,7 +123,7 @@ void wpnslots_loadall(WeaponBlock* block, DCB* owner, WeaponListEntry* list) {
             slotLog(line);
         }
     }
-    if (block == &wpn_LocalBlock) {
+    if (block == &wpn_State.localBlock) {
         player_Weapon.alternateSlot = nullptr;
         for (const char* alt : {"WPN_CAR15M203HE", "WPN_M16M203HE", "WPN_MEDPACK"}) {
             InventorySlot* s = wpnslots_FindByDef(wpn_FindDefByName(alt), block);

@@ -47,9 +47,6 @@ struct WeaponBlock {
     InventorySlot slots[kBlockSlots];
 };
 
-// The process's local player block.
-extern WeaponBlock wpn_LocalBlock;
-
 // One weapon list entry: 60 of them, 40 bytes each {in use; name up to 35 characters; a 4-byte
 // reference}. The reference holds the weapon's index (-1 none), little-endian, at offset 36.
 constexpr int32_t kWeaponListEntries = 60;

@@ -28,12 +28,6 @@
 
 namespace {
 
-void defaultQueueNext(int32_t command, int32_t tick, int32_t param) {
-    cmd_QueueNext(static_cast<uint32_t>(command), tick, param, 0, 0);
-}
-// The fire command sits at its own number in the arranged table.
-bool defaultFireHeld() { return cmd_IsBindingHeld(kFireCommand); }
-
 constexpr int32_t kDefaultRecoilKick = 24;
 constexpr int32_t kViewKickPitch = -2048;
 constexpr int32_t kViewKickLength = 512;
@@ -190,7 +184,15 @@ void makeCurrent(InventorySlot* next) {
 
 }  // namespace
 
-WpnCommandHooks wpn_CommandHooks = {defaultQueueNext, defaultFireHeld};
+WpnState wpn_State{};
+
+void wpn_Reset() { wpn_State = WpnState{}; }
+
+void wpn_QueueNextCommand(int32_t command, int32_t tick, int32_t param) {
+    cmd_QueueNext(static_cast<uint32_t>(command), tick, param, 0, 0);
+}
+// The fire command sits at its own number in the arranged table.
+bool wpn_FireCommandHeld() { return cmd_IsBindingHeld(kFireCommand); }
 
 int32_t wpn_SlotAngle(const InventorySlot* slot) { return slot ? slot->zeroAngle : 0; }
 
@@ -216,7 +218,7 @@ void wpn_Tick(InventorySlot* s) {
         a = actionOf(s);
         s->countdown = startDelay(a);
         setPhase(s, kPhaseEntered);
-        round_PresetId = kRoundIdGenerate;
+        round_State.presetId = kRoundIdGenerate;
     }
     ActionFn fn = a && a->fn ? a->fn : kDefaults[s->state];
     fn(a, s, s->owner);
@@ -281,9 +283,10 @@ int32_t wpn_std_recoil(ActionDef*, InventorySlot* p, DCB*) {
     ActionDef* a = actionOf(s);
     const bool noDelays = !a || (startDelay(a) == 0 && endDelay(a) == 0);
     if ((phaseOf(s) == kPhaseDone || noDelays) && isLocal(s) && (s->def->flags & kWpnAuto) && s->burstCount <= 0 &&
-        s->countdown <= 1 && wpn_CommandHooks.fireHeld && wpn_CommandHooks.fireHeld()) {
+        s->countdown <= 1 && wpn_State.commandHooks.fireHeld && wpn_State.commandHooks.fireHeld()) {
         const bool rounds = !clipWeapon(s) || clipRounds(s, nullptr) > 0;
-        if (rounds && wpn_CommandHooks.queueNext) wpn_CommandHooks.queueNext(kFireCommand, round_MissionFrame(), 0);
+        if (rounds && wpn_State.commandHooks.queueNext)
+            wpn_State.commandHooks.queueNext(kFireCommand, round_MissionFrame(), 0);
     }
     present(s);
     if (!mainStep(s)) return 0;
@@ -432,7 +435,8 @@ int32_t wpn_Trigger(InventorySlot* s, int32_t command, int32_t speedScale) {
             case kStateRecoil: request(s, kStateFire); return 1;
             case kStateEmptyIdle: request(s, kStateEmpty); return 0;
             case kStateFire:
-                if (wpn_CommandHooks.queueNext) wpn_CommandHooks.queueNext(command, round_MissionFrame(), speedScale);
+                if (wpn_State.commandHooks.queueNext)
+                    wpn_State.commandHooks.queueNext(command, round_MissionFrame(), speedScale);
                 return 1;
             default: return 0;
         }

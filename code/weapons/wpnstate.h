@@ -7,6 +7,9 @@
 #include <cstdint>
 
 #include "engine/math.h"
+#include "weapons/ammopool.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
 
 struct ActionDef;
 struct DCB;
@@ -60,4 +63,22 @@ struct WpnCommandHooks {
     void (*queueNext)(int32_t command, int32_t tick, int32_t param);
     bool (*fireHeld)();
 };
-extern WpnCommandHooks wpn_CommandHooks;
+// The hooks the machine starts with: the player's command queue and the fire command's binding.
+void wpn_QueueNextCommand(int32_t command, int32_t tick, int32_t param);
+bool wpn_FireCommandHeld();
+
+// What the weapon code keeps for the whole process besides the definition table: the local player's
+// slots and rounds, what the definition file and the bound resources set, and the command hooks.
+struct WpnState {
+    WeaponBlock localBlock{};   // the process's local player block
+    PoolSet localPools{};       // the process's own pool set
+    // The maximum carry of each ammunition class (index 0 unused), from the definition file; kept for
+    // the whole run.
+    int32_t maxCarry[kAmmoClassCount] = {};
+    SpecialAmmo specialAmmo{};  // bound by wpn_BindResources
+    WpnCommandHooks commandHooks{wpn_QueueNextCommand, wpn_FireCommandHeld};
+};
+extern WpnState wpn_State;
+// Puts wpn_State back to its start: empty local block and pools, no carry limits or special
+// ammunitions, the default command hooks.
+void wpn_Reset();

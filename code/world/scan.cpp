@@ -24,7 +24,7 @@
 #include "terrain/trn.h"
 #include "weapons/bearing.h"
 #include "weapons/ord.h"
-#include "weapons/round_tracked.h"
+#include "weapons/round.h"
 #include "world/dcb.h"
 #include "world/places.h"
 #include "world/query.h"
@@ -396,9 +396,9 @@ DCB* query_ScanTargets(TargetScan* scan, DCB** list, int32_t max) {
             }
         }
         if (saved & SCAN_TRACKED) {
-            const int32_t n = std::clamp(round_trackedCount, 0, kTrackedRounds);
+            const int32_t n = std::clamp(round_State.trackedCount, 0, kTrackedRounds);
             for (int32_t k = 0; k < n; ++k)
-                if (round_tracked[k].object) consider(scan, round_tracked[k].object, m, eye, table, &count);
+                if (round_State.tracked[k].object) consider(scan, round_State.tracked[k].object, m, eye, table, &count);
         }
     }
     scan->flags = saved;

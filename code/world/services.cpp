@@ -22,6 +22,7 @@
 #include "weapons/ord.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/digest.h"
@@ -426,7 +427,7 @@ int32_t dcb_SaveFixEmplace(DCB* object, uint8_t* record, int32_t mode) {
         ord_UseEmplaced(gunner, object, 1);
         if (gunner == player_Object) {
             const int32_t n = get_i32le(record + kSaveGunSlotOffset);
-            if (n >= 0 && n < kBlockSlots) object->inventory = &wpn_LocalBlock.slots[n];
+            if (n >= 0 && n < kBlockSlots) object->inventory = &wpn_State.localBlock.slots[n];
         } else if (InventorySlot* embedded = ord_GetEmplacedWeapon(object)) {
             gunner->inventory = embedded;
         }

@@ -20,6 +20,7 @@
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 #include "world/cam.h"
 #include "world/volume.h"
 
@@ -376,9 +377,9 @@ TEST_F(PlayerTest, HudStatusCountsMagazinesAndRoundsByTheWeaponsMode) {
         {0, 2, 0, 3, 25},    // a shared clip slot
         {0, 0, 7, -1, -1},   // reloading: nothing shown
     };
-    const PoolSet saved = wpn_LocalPools;
-    wpn_LocalPools.pools[5] = 90;
-    wpn_LocalPools.clipSlots[2] = 25;
+    const PoolSet saved = wpn_State.localPools;
+    wpn_State.localPools.pools[5] = 90;
+    wpn_State.localPools.clipSlots[2] = 25;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode * 100 + c.clipSlot * 10 + c.state);
         def.modeWord = c.mode;
@@ -390,7 +391,7 @@ TEST_F(PlayerTest, HudStatusCountsMagazinesAndRoundsByTheWeaponsMode) {
         EXPECT_EQ(&def, hud_Status.weapon);
         EXPECT_EQ(7, hud_Status.displayByte);
     }
-    wpn_LocalPools = saved;
+    wpn_State.localPools = saved;
     p->inventory = nullptr;
 }
 

@@ -42,8 +42,8 @@ protected:
     void SetUp() override {
         player_Local = LocalPlayer{};
         player_Weapon = PlayerWeaponState{};
-        wpnslots_Clear(&wpn_LocalBlock, nullptr);
-        wpn_LocalPools = PoolSet{};
+        wpn_Reset();
+        wpnslots_Clear(&wpn_State.localBlock, nullptr);
         cmdact_Reset();
         server_SetNetworked(0); server_SetHost(0);
         server_GameInfo = GameInfo{};
@@ -53,7 +53,7 @@ protected:
         me.def_index = 1;
         me.person_ext = &ext;
         player_Object = &me;
-        player_Local.block = &wpn_LocalBlock;
+        player_Local.block = &wpn_State.localBlock;
         weapon(rifle, 3, kWpnClassPrimary, 0);
         weapon(pistol, 2, kWpnClassSecondary, 0);
         weapon(grenade, 3, kWpnClassGrenade, 0);
@@ -77,7 +77,7 @@ protected:
     // Puts a weapon into a slot of the block (its rank follows the slot).
     InventorySlot* put(int32_t index, WeaponDef& w) {
         w.rank = index % kRanksPerCategory;
-        InventorySlot* s = &wpn_LocalBlock.slots[index];
+        InventorySlot* s = &wpn_State.localBlock.slots[index];
         wpn_InitSlot(s, &w, &me);
         return s;
     }
@@ -87,7 +87,7 @@ protected:
         player_Weapon.pendingSlot = nullptr;
     }
     int32_t currentIndex() const {
-        return me.inventory ? static_cast<int32_t>(me.inventory - wpn_LocalBlock.slots) : -1;
+        return me.inventory ? static_cast<int32_t>(me.inventory - wpn_State.localBlock.slots) : -1;
     }
 };
 
@@ -96,7 +96,7 @@ TEST_F(LocalPlayerTest, WeaponKeyFallsBackAndStepsThroughTheGroup) {
     InventorySlot* first = put(77, rifle);
     WeaponDef second = rifle;
     put(80, second);
-    me.inventory = &wpn_LocalBlock.slots[50];
+    me.inventory = &wpn_State.localBlock.slots[50];
 
     player_SelectGroup(75);  // key 3: slot 75 is empty
     EXPECT_EQ(first, player_Weapon.pendingSlot);
@@ -113,11 +113,11 @@ TEST_F(LocalPlayerTest, EmptyGrenadeIsSkippedEmptyPrimaryIsNot) {
     put(50, pistol);
     put(76, grenade);
     put(78, rifle);  // no rounds anywhere
-    me.inventory = &wpn_LocalBlock.slots[50];
+    me.inventory = &wpn_State.localBlock.slots[50];
     player_SelectGroup(76);
     EXPECT_EQ(78, player_Local.currentIndex);
     completeSwitch();
-    wpn_LocalPools.pools[7] = 2;  // now the grenade has rounds
+    wpn_State.localPools.pools[7] = 2;  // now the grenade has rounds
     player_SelectGroup(75);
     EXPECT_EQ(76, player_Local.currentIndex);
 }
@@ -156,7 +156,7 @@ TEST_F(LocalPlayerTest, CyclingWrapsAtTheBlockEnds) {
     firstW.category = 0;
     put(249, last);
     put(0, firstW);
-    me.inventory = &wpn_LocalBlock.slots[249];
+    me.inventory = &wpn_State.localBlock.slots[249];
     player_CycleSlot(5);  // only the sign counts
     EXPECT_EQ(0, player_Local.currentIndex);
     completeSwitch();
@@ -181,7 +181,7 @@ TEST_F(LocalPlayerTest, ZoomLevelStaysBetweenTwoAndTheMaximum) {
     }
     // A scoped weapon is brought to level 2 when it is chosen.
     put(50, pistol);
-    me.inventory = &wpn_LocalBlock.slots[50];
+    me.inventory = &wpn_State.localBlock.slots[50];
     s->magnification = 1;
     player_ApplySlot(s);
     EXPECT_EQ(2, s->magnification);
@@ -207,7 +207,7 @@ TEST_F(LocalPlayerTest, SetUpFindsThePersonOrStopsTheStart) {
     fe_Session.face = 0;
     EXPECT_EQ(0u, p->flags & DCB_HELD);
     EXPECT_EQ(0xB333, p->body_box[2]);
-    EXPECT_EQ(&wpn_LocalBlock, player_Local.block);
+    EXPECT_EQ(&wpn_State.localBlock, player_Local.block);
     EXPECT_STREQ("player_initPlayer: not using net weapon slots", player_Message(0));
     EXPECT_STREQ("player_initplayer: loading all weapons for dev", player_Message(1));
     EXPECT_EQ(65536, cmd_Act.radarScaleMap);
@@ -416,12 +416,12 @@ TEST_F(LocalPlayerTest, KeptWeaponsAndCurrentSlotCarryOverToTheNextMission) {
     p->person_ext = &ext;
     put(77, rifle);
     player_Object = p;
-    p->inventory = &wpn_LocalBlock.slots[77];
+    p->inventory = &wpn_State.localBlock.slots[77];
     player_SaveSlots();
     mission_Session.keepWeapons = 1;
     EXPECT_EQ(1, player_initPlayer());
-    EXPECT_EQ(&rifle, wpn_LocalBlock.slots[77].def);
-    EXPECT_EQ(&wpn_LocalBlock.slots[77], p->inventory);
+    EXPECT_EQ(&rifle, wpn_State.localBlock.slots[77].def);
+    EXPECT_EQ(&wpn_State.localBlock.slots[77], p->inventory);
     EXPECT_EQ(77, player_Local.currentIndex);
     mission_Session.keepWeapons = 0;
     dcb_FreeArrays();

@@ -9,6 +9,7 @@
 #include "weapons/ord.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
@@ -19,12 +20,12 @@ struct AmmoPoolTest : ::testing::Test {
     ItemDef personDef{};
     WeaponDef def{};
     void SetUp() override {
-        wpn_LocalPools = {};
-        wpnslots_Clear(&wpn_LocalBlock, nullptr);
+        wpn_Reset();
+        wpnslots_Clear(&wpn_State.localBlock, nullptr);
         person.def = &personDef;
         player_Object = &person;
         main_DebugFlags = 0;
-        for (int32_t& m : wpn_MaxCarry) m = 300;
+        for (int32_t& m : wpn_State.maxCarry) m = 300;
         def = WeaponDef{};
         def.clipSize = 30;
         def.roundsPerShot = 1;
@@ -35,9 +36,9 @@ struct AmmoPoolTest : ::testing::Test {
     void TearDown() override {
         player_Object = nullptr;
         main_DebugFlags = 0;
-        wpnslots_Clear(&wpn_LocalBlock, nullptr);
+        wpnslots_Clear(&wpn_State.localBlock, nullptr);
     }
-    InventorySlot& slot() { return wpn_LocalBlock.slots[27]; }
+    InventorySlot& slot() { return wpn_State.localBlock.slots[27]; }
 };
 
 TEST_F(AmmoPoolTest, ReloadMovesWholeClipsFromThePool) {
@@ -56,9 +57,9 @@ TEST_F(AmmoPoolTest, ReloadMovesWholeClipsFromThePool) {
         wpn_InitSlot(&slot(), &def, &person);
         slot().clip = c.clip;
         slot().phase = kPhaseReloadSent | kPhaseDone;
-        wpn_LocalPools.pools[6] = c.pool;
+        wpn_State.localPools.pools[6] = c.pool;
         EXPECT_EQ(1, wpn_ReloadClip(&person, 27));
-        EXPECT_EQ(c.poolAfter, wpn_LocalPools.pools[6]) << c.clip << " " << c.pool;
+        EXPECT_EQ(c.poolAfter, wpn_State.localPools.pools[6]) << c.clip << " " << c.pool;
         EXPECT_EQ(c.clipAfter, slot().clip) << c.clip << " " << c.pool;
         EXPECT_EQ(kPhaseDone, slot().phase);
     }
@@ -66,18 +67,18 @@ TEST_F(AmmoPoolTest, ReloadMovesWholeClipsFromThePool) {
 
 TEST_F(AmmoPoolTest, ReloadRefusesSlotIndexesFromOutsideTheBlock) {
     wpn_InitSlot(&slot(), &def, &person);
-    wpn_LocalPools.pools[6] = 50;
+    wpn_State.localPools.pools[6] = 50;
     for (int32_t index : {-1, 250, 1 << 30}) EXPECT_EQ(0, wpn_ReloadClip(&person, index));
     EXPECT_EQ(0, wpn_ReloadClip(&person, 0));  // an empty slot
     DCB stranger{};
     stranger.def = &personDef;
     EXPECT_EQ(0, wpn_ReloadClip(&stranger, 27));  // neither the local player nor a record
-    EXPECT_EQ(50, wpn_LocalPools.pools[6]);
+    EXPECT_EQ(50, wpn_State.localPools.pools[6]);
 }
 
 TEST_F(AmmoPoolTest, CapsInfiniteModeAndTheSecondMeter) {
     EXPECT_EQ(300, wpn_SetAmmo(500, 6, &person));
-    EXPECT_EQ(300, wpn_LocalPools.pools[6]);
+    EXPECT_EQ(300, wpn_State.localPools.pools[6]);
     EXPECT_EQ(300, wpn_SetAmmo(500, kClassMana, &person));
     EXPECT_EQ(300, person.meter2);
     wpn_TakeAmmo(1000, kClassMana, &person);
@@ -86,7 +87,7 @@ TEST_F(AmmoPoolTest, CapsInfiniteModeAndTheSecondMeter) {
     EXPECT_EQ(0, wpn_GetAmmo(6, &person));
     EXPECT_EQ(300, wpn_AddAmmo(400, 6, &person));
     main_DebugFlags = kDebugInfiniteAmmo;
-    wpn_MaxCarry[9] = 120;
+    wpn_State.maxCarry[9] = 120;
     EXPECT_EQ(120, wpn_GetAmmo(9, &person));
     EXPECT_EQ(0, wpn_PeekAmmo(9, &person));
     main_DebugFlags = 0;
@@ -125,26 +126,26 @@ TEST_F(AmmoPoolTest, LoadClipsFillsSharedClipSlotsAndClipless) {
     knife.clipSize = -1;
     knife.roundsPerShot = 1;
     knife.ammoClass = 9;
-    wpnslots_InitSlotFor(&wpn_LocalBlock, &def, &person);
-    wpnslots_InitSlotFor(&wpn_LocalBlock, &other, &person);
-    wpnslots_InitSlotFor(&wpn_LocalBlock, &knife, &person);
-    wpn_LocalPools.pools[6] = 100;
-    wpn_LocalPools.pools[9] = 4;
-    wpnslots_LoadClips(nullptr, &wpn_LocalBlock, &person);
-    EXPECT_EQ(30, wpn_LocalPools.clipSlots[2]);
-    EXPECT_EQ(70, wpn_LocalPools.pools[6]);  // the second weapon returned and took the same clip
-    EXPECT_EQ(-1, wpn_LocalBlock.slots[0].clip);
-    EXPECT_EQ(5, wpn_LocalPools.pools[9]);  // the first load of a clipless weapon gains one shot
-    wpnslots_LoadClips(nullptr, &wpn_LocalBlock, &person);
-    EXPECT_EQ(5, wpn_LocalPools.pools[9]);
+    wpnslots_InitSlotFor(&wpn_State.localBlock, &def, &person);
+    wpnslots_InitSlotFor(&wpn_State.localBlock, &other, &person);
+    wpnslots_InitSlotFor(&wpn_State.localBlock, &knife, &person);
+    wpn_State.localPools.pools[6] = 100;
+    wpn_State.localPools.pools[9] = 4;
+    wpnslots_LoadClips(nullptr, &wpn_State.localBlock, &person);
+    EXPECT_EQ(30, wpn_State.localPools.clipSlots[2]);
+    EXPECT_EQ(70, wpn_State.localPools.pools[6]);  // the second weapon returned and took the same clip
+    EXPECT_EQ(-1, wpn_State.localBlock.slots[0].clip);
+    EXPECT_EQ(5, wpn_State.localPools.pools[9]);  // the first load of a clipless weapon gains one shot
+    wpnslots_LoadClips(nullptr, &wpn_State.localBlock, &person);
+    EXPECT_EQ(5, wpn_State.localPools.pools[9]);
     int32_t pool = 0, clip = 0;
     EXPECT_EQ(100, wpn_GetRoundsTotal(&slot(), &person, &pool, &clip));
     EXPECT_EQ(30, clip);
     wpn_TakeClipRound(&slot(), &person);
-    EXPECT_EQ(29, wpn_LocalPools.clipSlots[2]);
-    wpnslots_EmptyClips(nullptr, &wpn_LocalBlock, &person);
-    EXPECT_EQ(0, wpn_LocalPools.clipSlots[2]);
-    EXPECT_EQ(70, wpn_LocalPools.pools[6]);
+    EXPECT_EQ(29, wpn_State.localPools.clipSlots[2]);
+    wpnslots_EmptyClips(nullptr, &wpn_State.localBlock, &person);
+    EXPECT_EQ(0, wpn_State.localPools.clipSlots[2]);
+    EXPECT_EQ(70, wpn_State.localPools.pools[6]);
 }
 
 TEST_F(AmmoPoolTest, StartRoundsByCharacterType) {

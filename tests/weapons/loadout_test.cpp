@@ -38,14 +38,14 @@ struct LoadoutTest : ::testing::Test {
         main_LooseFirst = 0;
         fe_Loadout = {};
         fe_Loadout.characterType = 5;  // cqb
-        loadout_Screen = {};
-        loadout_Screen.list = list;
+        loadout_Reset();
+        loadout_State.screen.list = list;
         netsvc_Gateway.idOverridden = 0;
     }
     void TearDown() override {
-        loadout_Reset();
+        loadout_ResetReader();
         fe_Loadout = {};
-        loadout_Screen = {};
+        loadout_Reset();
     }
     void load(const std::vector<WeaponDefBlock>& blocks) {
         ASSERT_TRUE(fixtures::writeBytes("weapon.def", fixtures::weaponDefFile({}, blocks, true)));
@@ -71,9 +71,9 @@ TEST_F(LoadoutTest, SubclassRunsTravelWithTheirWeapon) {
     EXPECT_EQ(1, loadout_Get(4)->selectable);
     setList({});
     loadout_ApplyList(list);
-    EXPECT_EQ(1, loadout_Screen.primary);
-    EXPECT_EQ(4, loadout_Screen.secondary);
-    EXPECT_EQ(0, loadout_Screen.accessory);
+    EXPECT_EQ(1, loadout_State.screen.primary);
+    EXPECT_EQ(4, loadout_State.screen.secondary);
+    EXPECT_EQ(0, loadout_State.screen.accessory);
     loadout_RebuildList();
     const std::vector<std::string> expected = {"RIFLE", "RIFLE_GL", "RIFLE_SCOPE", "PISTOL", "WPN_GRENADEFB",
                                                "WPN_GRENADEHE", "WPN_GRENADESM", "WPN_KNIFE"};
@@ -85,19 +85,19 @@ TEST_F(LoadoutTest, ListOrderStepsAndWrapAround) {
           weapon("S2", "secondary", "cqb"), weapon("PX", "primary", "medic"), weapon("A1", "accessory", "cqb")});
     setList({"S1", "nothing", "P2", "S2"});  // the earlier secondary is passed over
     loadout_ApplyList(list);
-    EXPECT_EQ(3, loadout_Screen.primary);
-    EXPECT_EQ(4, loadout_Screen.secondary);
-    EXPECT_EQ(6, loadout_Screen.accessory);
+    EXPECT_EQ(3, loadout_State.screen.primary);
+    EXPECT_EQ(4, loadout_State.screen.secondary);
+    EXPECT_EQ(6, loadout_State.screen.accessory);
     setList({"S1", "P2"});
     loadout_ApplyList(list);
-    EXPECT_EQ(2, loadout_Screen.secondary);  // from stepping
-    loadout_Screen.primary = 1;
+    EXPECT_EQ(2, loadout_State.screen.secondary);  // from stepping
+    loadout_State.screen.primary = 1;
     loadout_Step(1, -1);
-    EXPECT_EQ(3, loadout_Screen.primary);  // wraps to the last allowed primary, skipping the medic's
+    EXPECT_EQ(3, loadout_State.screen.primary);  // wraps to the last allowed primary, skipping the medic's
     loadout_Step(1, 1);
-    EXPECT_EQ(1, loadout_Screen.primary);
+    EXPECT_EQ(1, loadout_State.screen.primary);
     loadout_Step(0, 1);
-    EXPECT_EQ(6, loadout_Screen.accessory);  // the only one: unchanged
+    EXPECT_EQ(6, loadout_State.screen.accessory);  // the only one: unchanged
     EXPECT_EQ("P1", names(list)[0]);
 }
 
@@ -153,10 +153,10 @@ TEST_F(LoadoutTest, ClassMaskAndMenuCommands) {
     std::memcpy(fe_Loadout.typeLists[5], "P2\0", 4);
     menu_SetString("NONE", "(none)");
     EXPECT_EQ(1, menu_RunCallback("initLoadoutMP", nullptr, 0));
-    EXPECT_EQ(2, loadout_Screen.primary);
-    EXPECT_STREQ("(none)", loadout_Screen.names[1]);
+    EXPECT_EQ(2, loadout_State.screen.primary);
+    EXPECT_STREQ("(none)", loadout_State.screen.names[1]);
     menu_RunCallback("Primary_UP", nullptr, 0);
-    EXPECT_EQ(1, loadout_Screen.primary);
+    EXPECT_EQ(1, loadout_State.screen.primary);
     EXPECT_EQ("P1", names(fe_Loadout.typeLists[5])[0]);
     MenuElement icon{'P', "", 0};
     menu_RunCallback("ShowIcon", &icon, 0);

@@ -12,6 +12,7 @@
 #include "round_fixture.h"
 #include "weapons/ord.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnstate.h"
 #include "world/mission_load.h"
 
 namespace {
@@ -25,18 +26,18 @@ struct ChargeTest : RoundTest {
     SpecialAmmo savedSpecial{};
     void SetUp() override {
         RoundTest::SetUp();
-        savedSpecial = wpn_SpecialAmmo;
+        savedSpecial = wpn_State.specialAmmo;
         for (int32_t a : {kSatchelAmmo, kClaymoreAmmo}) {
             ammo(a)->flags |= kAmmoUseOwnMove;
             ammo(a)->drag = U;
             ammo(a)->foeTracer = roundtest::kItemTracer;
         }
-        wpn_SpecialAmmo.satchel = ammo(kSatchelAmmo);
-        wpn_SpecialAmmo.claymore = ammo(kClaymoreAmmo);
+        wpn_State.specialAmmo.satchel = ammo(kSatchelAmmo);
+        wpn_State.specialAmmo.claymore = ammo(kClaymoreAmmo);
         server_ClearOutgoing();
     }
     void TearDown() override {
-        wpn_SpecialAmmo = savedSpecial;
+        wpn_State.specialAmmo = savedSpecial;
         world_Areas = nullptr;
         world_AreaCount = 0;
         RoundTest::TearDown();

@@ -22,10 +22,10 @@ struct GrenadeTest : RoundTest {
         ammo(roundtest::kAmmoGrenade)->drag = U;
         particle_SeedRandom(1);
         s_events = &events;
-        round_EventHook = [](const RoundEvent* e) { s_events->push_back(*e); };
+        round_State.eventHook = [](const RoundEvent* e) { s_events->push_back(*e); };
     }
     void TearDown() override {
-        round_EventHook = nullptr;
+        round_Reset();
         RoundTest::TearDown();
     }
     // A grenade thrown from (0, 0, z) (whole units) along heading 0, at the given speed (16.16 per tick).

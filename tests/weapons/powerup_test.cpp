@@ -24,6 +24,7 @@
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 #include "world/action.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -250,12 +251,12 @@ TEST_F(PowerupTest, AmmunitionManaAndWeapons) {
     soldier->meter2 = 3;
     wpn_SetAmmo(0, kGrenadeClass, soldier);
     powerup_Touch(item, soldier);
-    EXPECT_EQ(wpn_MaxCarry[kGrenadeClass], wpn_GetAmmo(kGrenadeClass, soldier));  // -1 fills
+    EXPECT_EQ(wpn_State.maxCarry[kGrenadeClass], wpn_GetAmmo(kGrenadeClass, soldier));  // -1 fills
     EXPECT_EQ(10, soldier->meter2);  // "mana" adds; the class-1 "ammo" count is not given
     EXPECT_EQ(1, player_RefillCalls);
     const WeaponDef* rifle = wpn_FindDefByName("WPN_RIFLE_A");
     EXPECT_EQ(wpn_GetIndexOfDef(rifle), item->weapon_index);
-    EXPECT_NE(nullptr, wpnslots_FindByDef(rifle, &wpn_LocalBlock));
+    EXPECT_NE(nullptr, wpnslots_FindByDef(rifle, &wpn_State.localBlock));
     EXPECT_EQ(soldier, mp_PickupCalls.lastPerson);
     // While taken the powerup gives nothing.
     soldier->meter2 = 0;

@@ -118,7 +118,7 @@ struct RoundTest : ::testing::Test {
         blast->killZoneMaxRadius = 10 * U;
         blast->killZoneMinRadius = 2 * U;
         round_ClearAll();
-        round_Options = RoundOptions{};
+        round_Reset();
         server_SetNetworked(0);
         server_SetHost(1);
         server_GameInfo = GameInfo{};

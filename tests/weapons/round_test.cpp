@@ -80,7 +80,7 @@ TEST_F(RoundTest, TracerEveryThirdRoundAndAgainAfterAPause) {
 }
 
 TEST_F(RoundTest, TracersOffLeaveOnlyForcedTracers) {
-    round_Options.tracersOff = 1;
+    round_State.options.tracersOff = 1;
     EXPECT_EQ(0, fire(kAmmoRifle, nullptr, 0, 0, 50)->obj.def_index);
     ammo(kAmmoRifle)->flags |= kAmmoForceTracer;
     EXPECT_EQ(kItemTracer, fire(kAmmoRifle, nullptr, 0, 0, 50)->obj.def_index);
@@ -112,13 +112,13 @@ TEST_F(RoundTest, FullTableRecyclesTheOldestRoundThatIsNotPriority) {
 }
 
 TEST_F(RoundTest, IdsComeFromThePresetOrTheCounterAndLookUpsFindLiveRoundsOnly) {
-    round_Options.localPlayerNumber = 3;
+    round_State.options.localPlayerNumber = 3;
     Round* a = fire(kAmmoRifle, nullptr, 0, 0, 50);
     EXPECT_EQ((3 << 9) | 1, a->id);
-    round_PresetId = 0x1234;
+    round_State.presetId = 0x1234;
     Round* b = fire(kAmmoRifle, nullptr, 0, 0, 50);
     EXPECT_EQ(0x1234, b->id);
-    round_PresetId = kRoundIdGenerate;
+    round_State.presetId = kRoundIdGenerate;
     EXPECT_EQ(b, round_FindById(0x1234));
     round_Remove(b);
     EXPECT_EQ(nullptr, round_FindById(0x1234));  // a late event never acts on a dead round
@@ -298,17 +298,17 @@ TEST_F(RoundTest, DecoyRingRegistersRefreshesAndAges) {
     round_TickAll();
     EXPECT_EQ(nullptr, e->object);
     for (int i = 0; i < 200; ++i) round_UpdateDecoy(&flare, nullptr, 1);
-    EXPECT_EQ(kTrackedRounds, round_trackedCount);
+    EXPECT_EQ(kTrackedRounds, round_State.trackedCount);
 }
 
 TEST_F(RoundTest, PresetFragmentsFlyOnlyWithAnAmmunitionChosen) {
     const PosRecord at{0, 0, 50 * U, 0, 0, 0};
-    round_PresetFragmentAmmo = 0;
+    round_State.presetFragmentAmmo = 0;
     EXPECT_EQ(0, round_LaunchPreset(&at, nullptr, 64 * U));
     EXPECT_EQ(0, liveRounds());
-    round_PresetFragmentAmmo = kAmmoRifle;
+    round_State.presetFragmentAmmo = kAmmoRifle;
     const int32_t index = round_LaunchPreset(&at, nullptr, 64 * U);
-    round_PresetFragmentAmmo = 0;
+    round_State.presetFragmentAmmo = 0;
     ASSERT_EQ(1, liveRounds());
     const Round& r = round_GetRounds()[index];
     EXPECT_EQ(U, r.obj.vel[0]);  // the speed / 64

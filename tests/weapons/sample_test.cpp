@@ -14,6 +14,7 @@
 #include "weapons/loadout.h"
 #include "weapons/weapondef.h"
 #include "weapons/weapons_mission.h"
+#include "weapons/wpnstate.h"
 #include "world/action.h"
 #include "world/itemdef.h"
 
@@ -41,14 +42,14 @@ TEST(WeaponSample, LoadsWholeAndChecksAlike) {
         EXPECT_EQ(first, values);
     }
     for (const auto& b : fixtures::sampleWeaponDefs()) EXPECT_GT(wpn_FindIndexByName(b.name.c_str()), 0) << b.name;
-    EXPECT_EQ(ammodef_Get(ammodef_FindByName("satchel")), wpn_SpecialAmmo.satchel);
-    EXPECT_NE(ammodef_Get(0), wpn_SpecialAmmo.bite);
+    EXPECT_EQ(ammodef_Get(ammodef_FindByName("satchel")), wpn_State.specialAmmo.satchel);
+    EXPECT_NE(ammodef_Get(0), wpn_State.specialAmmo.bite);
     EXPECT_EQ(0, loadout_LoadWeaponDefs());
     EXPECT_EQ(static_cast<int32_t>(fixtures::sampleWeaponDefs().size()) + 1, loadout_Count());
     ammodef_FreeAll();
     itemdef_FreeAll();
     action_ClearAll();
-    loadout_Reset();
+    loadout_ResetReader();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "textbank_writer.h"
 #include "weapondef_writer.h"
 #include "weapons/ammodef.h"
+#include "weapons/wpnstate.h"
 #include "world/action.h"
 #include "world/itemdef.h"
 
@@ -102,7 +103,7 @@ TEST_F(WeaponDefTest, KeysAndTheirConversions) {
     EXPECT_EQ(25, d->zeroStepLength);
     EXPECT_EQ(100, d->defaultZeroRange);
     EXPECT_STREQ("muzzle_point_wi", d->launchPointName);
-    EXPECT_EQ(300, wpn_MaxCarry[6]);
+    EXPECT_EQ(300, wpn_State.maxCarry[6]);
     EXPECT_EQ(1, d->clipSize);
     EXPECT_EQ(-1, d->startRounds);
     EXPECT_TRUE(hasMessage("weapon.def: M16 in item category with param 12: category out of range, reset to zero"));

@@ -16,6 +16,7 @@
 #include "weapondef_writer.h"
 #include "weapons/ammodef.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnstate.h"
 #include "world/action.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -91,12 +92,12 @@ TEST_F(WpnSlotsTest, LoadAllWritesIndexesAndLogsItsLines) {
     std::vector<WeaponListEntry> l = list({"RIFLE", "nothing", "null", "OTHER", "WPN_MEDPACK"});
     l[5].inUse = 1;
     std::memset(l[5].name, 'X', sizeof l[5].name);  // fills the field: cut, not overrun
-    wpnslots_loadall(&wpn_LocalBlock, nullptr, l.data());
+    wpnslots_loadall(&wpn_State.localBlock, nullptr, l.data());
     EXPECT_EQ(wpn_FindIndexByName("RIFLE"), l[0].weaponIndex);
     EXPECT_EQ(-1, l[1].weaponIndex);
     EXPECT_EQ(-1, l[2].weaponIndex);
     EXPECT_EQ(wpn_FindIndexByName("OTHER"), l[3].weaponIndex);
-    EXPECT_EQ(wpn_FindDefByName("RIFLE"), wpn_LocalBlock.slots[27].def);
+    EXPECT_EQ(wpn_FindDefByName("RIFLE"), wpn_State.localBlock.slots[27].def);
     const std::vector<std::string> expected = {
         "wpnslots_loadall: couldn't find wpn index nothing",
         "wpnslots_loadall: couldn't find wpn null",
@@ -106,8 +107,8 @@ TEST_F(WpnSlotsTest, LoadAllWritesIndexesAndLogsItsLines) {
     std::vector<std::string> got;
     for (int32_t i = 0; i < wpnslots_MessageCount(); ++i) got.push_back(wpnslots_Message(i));
     EXPECT_EQ(expected, got);
-    EXPECT_EQ(&wpn_LocalBlock.slots[100], player_Weapon.alternateSlot);
-    wpnslots_Clear(&wpn_LocalBlock, nullptr);
+    EXPECT_EQ(&wpn_State.localBlock.slots[100], player_Weapon.alternateSlot);
+    wpnslots_Clear(&wpn_State.localBlock, nullptr);
 }
 
 TEST_F(WpnSlotsTest, ScopeStateRoundTripsThrough3000Bytes) {

@@ -37,20 +37,20 @@ struct MachineTest : RoundTest {
     ActionDef actions[kWeaponStates]{};
     ActionDef otherActions[kWeaponStates]{};
     // Slots of the local block, where reloads find them (category 0 rank 0, category 2 rank 0).
-    InventorySlot& slot = wpn_LocalBlock.slots[0];
-    InventorySlot& otherSlot = wpn_LocalBlock.slots[50];
+    InventorySlot& slot = wpn_State.localBlock.slots[0];
+    InventorySlot& otherSlot = wpn_State.localBlock.slots[50];
     void SetUp() override {
         RoundTest::SetUp();
         owner = person(0, 0, 0, 50);
-        wpn_LocalPools = {};
-        wpn_LocalPools.pools[6] = 90;
-        wpnslots_Clear(&wpn_LocalBlock, nullptr);
+        wpn_Reset();
+        wpn_State.localPools.pools[6] = 90;
+        wpnslots_Clear(&wpn_State.localBlock, nullptr);
         fe_WeaponSettings = FeWeaponSettings{};
         fe_WeaponSettings.autoReload = 1;
         player_Weapon = PlayerWeaponState{};
         g_queued = 0;
         g_held = false;
-        wpn_CommandHooks = {countQueue, held};
+        wpn_State.commandHooks = {countQueue, held};
         for (WeaponDef* d : {&def, &other}) {
             *d = WeaponDef{};
             d->clipSize = 30;
@@ -71,8 +71,8 @@ struct MachineTest : RoundTest {
         owner->inventory = &slot;
     }
     void TearDown() override {
-        wpnslots_Clear(&wpn_LocalBlock, nullptr);
-        wpn_CommandHooks = WpnCommandHooks{};
+        wpnslots_Clear(&wpn_State.localBlock, nullptr);
+        wpn_Reset();
         player_Weapon = PlayerWeaponState{};
         RoundTest::TearDown();
     }
@@ -211,7 +211,7 @@ TEST_F(MachineTest, FireChecksAirWaterClipAndPool) {
         def.roundsPerShot = 3;
         def.flags = c.weaponFlags;
         slot.clip = c.clip;
-        wpn_LocalPools.pools[6] = c.pool;
+        wpn_State.localPools.pools[6] = c.pool;
         owner->flags = c.ownerFlags;
         slot.requestedState = kStateIdle;
         EXPECT_EQ(c.ok, wpn_CheckFire(&slot, owner)) << c.clipSize << " " << c.clip << " " << c.pool << " " << c.ownerFlags;
@@ -287,7 +287,7 @@ TEST_F(MachineTest, EmptyClipWithoutAutomaticReloadGoesToEmptyIdleWhichStillRelo
     for (const auto& c : cases) {
         wpn_InitSlot(&slot, &def, owner);
         slot.clip = 0;
-        wpn_LocalPools.pools[6] = c.pool;
+        wpn_State.localPools.pools[6] = c.pool;
         fe_WeaponSettings.autoReload = c.autoReload;
         wpn_RequestFire(&slot);
         for (int i = 0; i < 10 && slot.state != c.state; ++i) wpn_Tick(&slot);
