@@ -37,6 +37,7 @@
 #include "render/envface.h"
 #include "render/fade.h"
 #include "render/optics.h"
+#include "render/render_state.h"
 #include "render/render_util.h"
 #include "render/scar.h"
 #include "render/sky.h"
@@ -51,15 +52,16 @@
 #include "world/tick.h"
 #include "world/view.h"
 
-FrameLatches mission_FrameLatches;
-FrameTrace mission_FrameTrace;
+FrameState frame_State;
+
+void frame_Reset() { frame_State = FrameState{}; }
 
 namespace {
 
 constexpr uint32_t kPlayerDead = 0x4, kPlayerIndoors = 0x10;
 
 void mark(int32_t step) {
-    FrameTrace& t = mission_FrameTrace;
+    FrameTrace& t = frame_State.trace;
     if (t.count < int32_t(sizeof t.steps / sizeof t.steps[0])) t.steps[t.count++] = step;
 }
 
@@ -67,7 +69,7 @@ bool cameraIs(const DCB* target, int32_t mode) { return cam_State.target == targ
 
 // Step 4: the camera's target for the player's state.
 void chooseCameraTarget(DCB* p) {
-    FrameLatches& l = mission_FrameLatches;
+    FrameLatches& l = frame_State.latches;
     const bool dead = (p->flags & kPlayerDead) != 0;
     if (p->flags & kPlayerIndoors) {
         if (dead) cam_SetTarget(p, kCamChase);
@@ -148,8 +150,8 @@ void mission_CubeFaceAngles(int32_t face, uint32_t* yaw, uint32_t* pitch) {
 // ---- the frame
 
 void mission_RenderFrame() {
-    mission_FrameTrace.count = 0;
-    FrameLatches& l = mission_FrameLatches;
+    frame_State.trace.count = 0;
+    FrameLatches& l = frame_State.latches;
     DCB* p = player_Object;
     mark(1);
     if (ghw_CheckDevice() != 0 || !p || mission_LoadPending) return;
@@ -157,7 +159,7 @@ void mission_RenderFrame() {
     const bool cinematic = cine_IsRunning();
     mark(3);
     const bool terrainOn = !(dcb_IndoorFlags & 2), skyOn = !(dcb_IndoorFlags & 4);
-    if (render_MissionFlags & 0x10) dcb_IndoorFlags |= 2;
+    if (render_State.missionFlags & 0x10) dcb_IndoorFlags |= 2;
     mark(4);
     chooseCameraTarget(p);
     mark(5);
