@@ -27,15 +27,15 @@ void BM_PlaceFoliage(benchmark::State& state) {
     std::vector<uint8_t> mask(256 * 256, 1);
     std::vector<uint32_t> colour(1024 * 1024);
     for (size_t i = 0; i < colour.size(); ++i) colour[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
-    for (auto& row : trn_Map.sectors)
+    for (auto& row : trn_State.map.sectors)
         for (int32_t& e : row) e = 1;
-    trn_Map.foliageMap = mask.data();
-    trn_Map.foliageWidth = 256;
-    trn_Map.foliageLog2 = 8;
-    trn_Map.colorMap = colour.data();
-    trn_Map.tint = 0xFF808080;
-    trn_Settings.foliage[0].colorLower = 0;
-    trn_Settings.foliage[0].colorUpper = 1;
+    trn_State.map.foliageMap = mask.data();
+    trn_State.map.foliageWidth = 256;
+    trn_State.map.foliageLog2 = 8;
+    trn_State.map.colorMap = colour.data();
+    trn_State.map.tint = 0xFF808080;
+    trn_State.settings.foliage[0].colorLower = 0;
+    trn_State.settings.foliage[0].colorUpper = 1;
     const std::vector<uint8_t> bytes = fixtures::mdl_Write(fixtures::mdl_FoliagePlant(0.6f, 1.5f, "bush.tga"));
     ModelNode node{};
     if (model_ReadMemory(&node, bytes.data(), bytes.size()) != 0 || trn_SetFoliageModel(0, &node) != 0) {
@@ -63,8 +63,8 @@ void BM_PlaceFoliage(benchmark::State& state) {
     }
     trn_SetFoliageModel(0, nullptr);
     model_ReleaseNode(&node);
-    trn_Map.foliageMap = nullptr;
-    trn_Map.colorMap = nullptr;
+    trn_State.map.foliageMap = nullptr;
+    trn_State.map.colorMap = nullptr;
     if (ms.empty() || placed == 0) return;
     std::sort(ms.begin(), ms.end());
     state.counters["instances"] = double(placed);

@@ -122,7 +122,7 @@ void BM_MissionFrameAgainstDirectPasses(benchmark::State& state) {
             gfxnull_ClearCalls(dev);
             directFrame();
         });
-    state.counters["patches"] = trn_Walk.visibleCount;
+    state.counters["patches"] = trn_State.walk.visibleCount;
 }
 BENCHMARK(BM_MissionFrameAgainstDirectPasses)->Unit(benchmark::kMillisecond)->Iterations(60);
 

@@ -18,6 +18,7 @@
 #include "mission/mission_env.h"
 #include "platform/window.h"
 #include "terrain/env.h"
+#include "terrain/trn.h"
 #include "terrain/trn_lod.h"
 #include "terrain/trn_mission.h"
 #include "render/trn_view.h"
@@ -70,7 +71,7 @@ struct SampleScene {
         trn_PrepareFrame();
         trn_CullView(0);
         ghw_EndScene();
-        ok = trn_Walk.visibleCount > 0;
+        ok = trn_State.walk.visibleCount > 0;
     }
     ~SampleScene() {
         if (window && ghw_GetDevice()) {

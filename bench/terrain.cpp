@@ -23,12 +23,12 @@ struct Map {
     std::vector<TrnPoint> from, to;
     Map() {
         bench::makeRollingGround();
-        for (auto& row : trn_Map.sectors)
+        for (auto& row : trn_State.map.sectors)
             for (int32_t& e : row) e = 1;
-        trn_Map.sectors[0][1] = 3;
-        trn_Map.sectors[1][0] = 2;
-        trn_Map.sectors[1][1] = 4;
-        trn_Map.wrapMaskX = trn_Map.wrapMaskY = 0;
+        trn_State.map.sectors[0][1] = 3;
+        trn_State.map.sectors[1][0] = 2;
+        trn_State.map.sectors[1][1] = 4;
+        trn_State.map.wrapMaskX = trn_State.map.wrapMaskY = 0;
         trn_BuildHeightPyramid();
         std::mt19937 rng(7);
         std::uniform_int_distribution<int32_t> pos(0, 1024 * U - 1);
@@ -86,7 +86,7 @@ BENCHMARK(BM_TrnGetHeightSmooth);
 
 void BM_PlainBilinear(benchmark::State& state) {
     Map& m = map();
-    const uint16_t* d = trn_Map.depth;
+    const uint16_t* d = trn_State.map.depth;
     for (auto _ : state) {
         int64_t sum = 0;
         for (size_t i = 0; i < m.xs.size(); ++i) sum += plainBilinear(d, m.xs[i], m.ys[i]);
@@ -100,7 +100,7 @@ BENCHMARK(BM_PlainBilinear);
 // falls on both alike; the counter is the time of the query over the time of the reference.
 void BM_SmoothOverPlainRatio(benchmark::State& state) {
     Map& m = map();
-    const uint16_t* d = trn_Map.depth;
+    const uint16_t* d = trn_State.map.depth;
     double query = 0, plain = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -133,7 +133,7 @@ BENCHMARK(BM_TrnLineOfSight200);
 // The reference: the same segments marched one unit per step straight over the array.
 void BM_PlainMarch200(benchmark::State& state) {
     Map& m = map();
-    const uint16_t* d = trn_Map.depth;
+    const uint16_t* d = trn_State.map.depth;
     for (auto _ : state) {
         int clear = 0;
         for (size_t i = 0; i < m.from.size(); ++i) {
@@ -159,7 +159,7 @@ void BM_TrnBuildShadowMap(benchmark::State& state) {
     map();
     std::vector<uint16_t> shadow(1024 * 1024);
     for (auto _ : state) {
-        trn_ComputeShadowMap(trn_Map.depth, shadow.data());
+        trn_ComputeShadowMap(trn_State.map.depth, shadow.data());
         benchmark::DoNotOptimize(shadow.data());
     }
 }

@@ -60,15 +60,15 @@ void BM_TerrainViewAgainstDirectCalls(benchmark::State& state) {
     }
     GfxDevice* dev = ghw_GetDevice();
     std::vector<DirectPatch> patches;
-    for (int32_t i = 0; i < trn_Walk.visibleCount; ++i) {
-        const TerrainPatchEntry& p = trn_Walk.visible[i];
+    for (int32_t i = 0; i < trn_State.walk.visibleCount; ++i) {
+        const TerrainPatchEntry& p = trn_State.walk.visible[i];
         DirectPatch d{};
         if (trn_GetPatch(p.level, p.key, p.morph, &d.draw) != 0) continue;
         for (int k = 0; k < 4; ++k) d.world.m[k][k] = 1.0f;
         d.world.m[3][0] = float(p.rowBase);
         d.world.m[3][2] = float(p.colBase);
         const int32_t tile = trn_BindTileTexture(p.level, p.key, p.rowBase, p.colBase);
-        d.tile = tile >= 0 && trn_Draw.tiles[tile].target ? trn_Draw.tiles[tile].target->m_pTex : nullptr;
+        d.tile = tile >= 0 && trndraw_State.tiles[tile].target ? trndraw_State.tiles[tile].target->m_pTex : nullptr;
         d.factor = 0xFF808080u;
         patches.push_back(d);
     }
@@ -128,7 +128,7 @@ void BM_TerrainFrameGl(benchmark::State& state) {
     std::sort(times.begin(), times.end());
     state.counters["frame_min"] = times.front();
     state.counters["frame_med"] = times[times.size() / 2];
-    state.counters["patches"] = trn_Walk.visibleCount;
+    state.counters["patches"] = trn_State.walk.visibleCount;
 }
 BENCHMARK(BM_TerrainFrameGl)->Unit(benchmark::kMillisecond)->Iterations(30);
 

@@ -27,8 +27,8 @@ struct Scene {
     Scene() {
         bench::makeRollingGround();
         for (int r = 0; r < 16; ++r)
-            for (int c = 0; c < 16; ++c) trn_Map.sectors[r][c] = (r * 7 + c * 3) % 5;  // some without terrain
-        trn_Map.wrapMaskX = trn_Map.wrapMaskY = -16;
+            for (int c = 0; c < 16; ++c) trn_State.map.sectors[r][c] = (r * 7 + c * 3) % 5;  // some without terrain
+        trn_State.map.wrapMaskX = trn_State.map.wrapMaskY = -16;
         trn_BuildHeightPyramid();
         trn_BuildQuadtree(1024, 64, 0, 0);
         fixtures::PolyDataFile f;
@@ -106,7 +106,7 @@ void BM_CullAndRequestsAgainstPlainWalk(benchmark::State& state) {
             TerrainView v = viewAt(frame++);
             trn_CullMain(&v);
             ++frames;
-            prefetchFrames += trn_Walk.prefetchCount > 0;
+            prefetchFrames += trn_State.walk.prefetchCount > 0;
         },
         [&] {
             TerrainView v = viewAt(frame);
@@ -116,14 +116,14 @@ void BM_CullAndRequestsAgainstPlainWalk(benchmark::State& state) {
                 const int32_t sc0 = (static_cast<int32_t>(v.position[2]) >> 9) - 5;
                 for (int32_t sr = sr0; sr < sr0 + 11; ++sr)
                     for (int32_t sc = sc0; sc < sc0 + 11; ++sc) {
-                        const int32_t e = trn_Map.sectors[std::clamp(sr, 0, 15)][std::clamp(sc, 0, 15)];
+                        const int32_t e = trn_State.map.sectors[std::clamp(sr, 0, 15)][std::clamp(sc, 0, 15)];
                         plainWalk(root->children[e ? e - 1 : 0], v.position, sr * 512.0f, sc * 512.0f, keys, &count);
                     }
                 sink += count;
             }
         });
     benchmark::DoNotOptimize(sink);
-    state.counters["visible"] = trn_Walk.visibleCount;
+    state.counters["visible"] = trn_State.walk.visibleCount;
     // Share of frames that also ran the prefetch walks along the motion.
     state.counters["prefetch_share"] = frames ? double(prefetchFrames) / frames : 0;
 }

@@ -12,6 +12,7 @@
 #include "engine/math.h"
 #include "gfx/model.h"
 #include "model_writer.h"
+#include "render/render_state.h"
 #include "terrain/env.h"
 #include "render/visibility.h"
 #include "world/dcb.h"
@@ -71,19 +72,19 @@ void BM_BuildVisibility(benchmark::State& state) {
     camera.fov = 90 << 16;
     view_SetupFrustum(&view_Current, &camera);
     view_CurrentValid = 1;
-    env_viewdistance = 600 << 16;
+    env_State.viewdistance = 600 << 16;
     dcb_IndoorFlags = 2;
     render_LinkPortals();
     std::vector<double> ms;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         render_BuildVisibility();
-        for (int32_t i = 0; i < render_Vis.peopleCount; ++i) {
-            DrawListEntry e = render_Vis.people[i];
+        for (int32_t i = 0; i < render_State.vis.peopleCount; ++i) {
+            DrawListEntry e = render_State.vis.people[i];
             render_TOC(&e);
         }
-        for (int32_t i = 0; i < render_Vis.otherCount; ++i) {
-            DrawListEntry e = render_Vis.others[i];
+        for (int32_t i = 0; i < render_State.vis.otherCount; ++i) {
+            DrawListEntry e = render_State.vis.others[i];
             render_TOC(&e);
         }
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -91,10 +92,10 @@ void BM_BuildVisibility(benchmark::State& state) {
     std::sort(ms.begin(), ms.end());
     state.counters["ms_min"] = ms.front();
     state.counters["ms_med"] = ms[ms.size() / 2];
-    state.counters["occluders"] = render_Vis.occluderCount;
-    state.counters["buildings"] = render_Vis.buildingCount;
-    state.counters["people"] = render_Vis.peopleCount;
-    state.counters["others"] = render_Vis.otherCount;
+    state.counters["occluders"] = render_State.vis.occluderCount;
+    state.counters["buildings"] = render_State.vis.buildingCount;
+    state.counters["people"] = render_State.vis.peopleCount;
+    state.counters["others"] = render_State.vis.otherCount;
     render_ClearPortalLinks();
     dcb_FreeArrays();
     for (ModelNode* m : {portals, wall, box}) {

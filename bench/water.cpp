@@ -33,8 +33,8 @@ void BM_WaterWaves(benchmark::State& state) {
         return bench::timeMs([&] {
             const int s = counter >> 1;
             for (int i = 0; i < N * N; ++i) {
-                const int p = water_Waves.phase[i];
-                h[size_t(i)] = std::clamp(water_Waves.sine[(p + ((p & 1) + 1) * s * 2) & 255] + 128, 0, 255);
+                const int p = water_State.waves.phase[i];
+                h[size_t(i)] = std::clamp(water_State.waves.sine[(p + ((p & 1) + 1) * s * 2) & 255] + 128, 0, 255);
             }
             for (int pass = 0; pass < 2; ++pass) {
                 std::vector<int>& src = pass == 0 ? h : b;
@@ -60,7 +60,7 @@ void BM_WaterWaves(benchmark::State& state) {
     // The two do the same work: one more frame of each gives the same texels.
     water_UpdateWaves();
     reference();
-    if (colour[777] != water_Waves.colour[777] || bump[4242] != water_Waves.bump[4242])
+    if (colour[777] != water_State.waves.colour[777] || bump[4242] != water_State.waves.bump[4242])
         state.SkipWithError("the reference computed other texels");
 }
 BENCHMARK(BM_WaterWaves)->Iterations(2000)->Unit(benchmark::kMillisecond);

@@ -19,6 +19,7 @@
 #include "gfx/translucent.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
+#include "render/render_state.h"
 #include "terrain/env.h"
 #include "render/skin.h"
 #include "render/visibility.h"
@@ -45,7 +46,7 @@ bool startDevice() {
     camera.fov = 90 << 16;
     view_SetupFrustum(&view_Current, &camera);
     view_CurrentValid = 1;
-    env_viewdistance = 500 << 16;
+    env_State.viewdistance = 500 << 16;
     dcb_IndoorFlags = 2;
     model_SetSkinBlender([](const void* in, void* out, int32_t count, const float (*bones)[16], int32_t boneCount) {
         render_BlendSkinnedVertices(static_cast<const SkinnedVertexIn*>(in), static_cast<SkinnedVertexOut*>(out), count,
@@ -109,8 +110,8 @@ void visibilityOnce(ModelNode* node) {
         const float planes[1][4] = {{1, 0, 0, 0}};
         render_VPT(cell, planes, 1);
     }
-    for (int32_t i = 0; i < render_Vis.buildingCount; ++i) {
-        DrawListEntry entry = render_Vis.buildings[i];
+    for (int32_t i = 0; i < render_State.vis.buildingCount; ++i) {
+        DrawListEntry entry = render_State.vis.buildings[i];
         render_TOC(&entry);
     }
     render_ClearPortalLinks();

@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     trn_ParseLine(nullptr, n + 1);
     env_ParseLine(nullptr, n + 1);
-    if (!trn_ValidateSettings(trn_Settings)) trn_FillSectorMap(&trn_Settings);
+    if (!trn_ValidateSettings(trn_State.settings)) trn_FillSectorMap(&trn_State.settings);
     return 0;
 }

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)once;
     if (size < 1) return 0;
     trn_FreeMpTileData();
-    std::memset(trn_Map.sectors, 0, sizeof trn_Map.sectors);
-    trn_Map.sectors[0][0] = 1;
+    std::memset(trn_State.map.sectors, 0, sizeof trn_State.map.sectors);
+    trn_State.map.sectors[0][0] = 1;
     if ((data[0] & 1) == 0) {
         trn_SetMpTileData(data + 1, size - 1);
     } else {

@@ -37,6 +37,7 @@
 #include "tool_folder.h"
 #include "mission_tool.h"
 #include "model_shot.h"
+#include "render/render_state.h"
 #include "render/world_pass.h"
 #include "character/player.h"
 #include "world/cam.h"
@@ -138,7 +139,7 @@ int missionShot(int argc, char** argv) {
     math_ObjectMatrixF(&placed, &eye);
     const MatrixF view = math_InvertF(&placed);
     r3d_SetCamera(&view, 60.0f);
-    render_HiddenCells = 0;
+    render_State.hiddenCells = 0;
     ghw_BeginScene();
     ghw_SetClearColor(0xFF000000);
     ghw_Clear(nullptr, 3);

@@ -190,7 +190,7 @@ void events(OrganicUpdate& u) {
 void organic_SpawnWaterEffect(DCB* p, int32_t stock) {
     EffectSpawn s{};
     s.flags = 1;
-    s.handle = pfx_StockEffects.handle[stock];
+    s.handle = pfx_State.stockEffects.handle[stock];
     s.name = pfx_StockNames[stock];
     s.owner = p;
     s.pos[0] = p->pos[0];

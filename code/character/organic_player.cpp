@@ -236,7 +236,7 @@ void areas(PlayerUpdate& u) {
         if (u.local) player_FlashDamage(p, p->pos);
     }
     if (!u.local) return;
-    DCB* t = organic_ScanForTarget(p, env_viewdistance);
+    DCB* t = organic_ScanForTarget(p, env_State.viewdistance);
     if (t && t->person_ext) {
         const double dx = double(t->pos[0]) - p->pos[0], dy = double(t->pos[1]) - p->pos[1], dz = double(t->pos[2]) - p->pos[2];
         music_SetVariable(5, (static_cast<int32_t>(std::sqrt(dx * dx + dy * dy + dz * dz)) >> 16) + 1);

@@ -34,11 +34,11 @@
 #include "world/view.h"
 #include "world/volume.h"
 
-uint8_t pfx_Disabled = 0;
-int32_t pfx_DetailLevel = 2;
-PfxStockEffects pfx_StockEffects{};
+PfxState pfx_State;
 
-const char* const pfx_StockNames[PFX_STOCK_COUNT] = {
+void pfx_Reset() { pfx_State = PfxState{}; }
+
+const char pfx_StockNames[PFX_STOCK_COUNT][PFX_STOCK_NAME_SIZE] = {
     "Effect_AirExp", "Effect_BigSplash", "Effect_BullVDirt", "Effect_BullVFlesh", "Effect_BullVGrass",
     "Effect_BullVMetal", "Effect_BullVMud", "Effect_BullVSand", "Effect_BullVSnow", "Effect_BullVStone",
     "Effect_DirtExp", "Effect_pover_bana", "Effect_pover_cact", "Effect_pover_cbls", "Effect_pover_mrsh",
@@ -116,7 +116,7 @@ void loadPackEntry(const char* name, uint32_t seed) {
 bool isRotorWash(int32_t handle) {
     if (handle <= 0) return false;
     for (int k = PFX_RWDUST; k <= PFX_RWSAND; ++k)
-        if (pfx_StockEffects.handle[k] == handle) return true;
+        if (pfx_State.stockEffects.handle[k] == handle) return true;
     return false;
 }
 
@@ -154,7 +154,7 @@ int32_t pfx_LoadDefinitions(uint32_t seed) {
     } else if (g_manager->IsLoaded()) {
         return 0;
     }
-    if (pfx_Disabled) return 0;
+    if (pfx_State.disabled) return 0;
     if (!g_handles.block && g_heapMade) g_handles.Create(&g_heap, int32_t(sizeof(EffectDef*)), kFirstHandles);
     if (g_manager->emitter_classes.Count() == 1) {
         particle_RegisterOrientedEmitter(g_manager);
@@ -187,17 +187,18 @@ int32_t pfx_LoadDefinitions(uint32_t seed) {
 void pfx_ResolveStockEffects() {
     if (!g_manager || !g_manager->IsLoaded()) return;
     for (int k = 0; k < PFX_STOCK_COUNT; ++k) {
-        pfx_StockEffects.handle[k] = pfx_FindEffect(pfx_StockNames[k]);
-        if (pfx_StockEffects.handle[k] == 0) {
+        pfx_State.stockEffects.handle[k] = pfx_FindEffect(pfx_StockNames[k]);
+        if (pfx_State.stockEffects.handle[k] == 0) {
             char line[160];
-            std::snprintf(line, sizeof line, "Particle Effect Not Found! (%s)\n", pfx_StockNames[k]);
+            std::snprintf(line, sizeof line, "Particle Effect Not Found! (%.*s)\n", PFX_STOCK_NAME_SIZE,
+                          pfx_StockNames[k]);
             util_ErrLog(line);
         }
     }
     // Rotor-wash effects are told apart by their five handles; a gap in their run is worth a line.
-    const int32_t first = pfx_StockEffects.handle[PFX_RWDUST];
+    const int32_t first = pfx_State.stockEffects.handle[PFX_RWDUST];
     for (int k = PFX_RWDUST + 1; k <= PFX_RWSAND; ++k) {
-        if (first > 0 && pfx_StockEffects.handle[k] != first + (k - PFX_RWDUST)) {
+        if (first > 0 && pfx_State.stockEffects.handle[k] != first + (k - PFX_RWDUST)) {
             util_ErrLog("Particle rotor-wash effects do not have consecutive handles\n");
             break;
         }
@@ -236,12 +237,12 @@ int32_t pfx_Shutdown() {
     g_manager = nullptr;
     // The handles named definitions of that manager.
     g_handleCount = 0;
-    pfx_StockEffects = PfxStockEffects{};
+    pfx_State.stockEffects = PfxStockEffects{};
     return 0;
 }
 
 int32_t pfx_FindEffect(const char* name) {
-    if (pfx_Disabled || !name || !g_manager || !g_handles.block) return 0;
+    if (pfx_State.disabled || !name || !g_manager || !g_handles.block) return 0;
     for (int32_t i = 0; i < g_handleCount; ++i) {
         auto* def = *static_cast<EffectDef**>(g_handles.At(i));
         if (strcasecmp(def->GetId(), name) == 0) return i + 1;
@@ -266,7 +267,7 @@ EffectDef* pfx_HandleEffect(int32_t handle) {
 int32_t pfx_HandleCount() { return g_handleCount; }
 
 ParticleSystem* pfx_Spawn(const EffectSpawn* r, const SegmentQuery* segment) {
-    if (pfx_Disabled || !r || !g_manager) return nullptr;
+    if (pfx_State.disabled || !r || !g_manager) return nullptr;
     float p[3], d[3] = {0, 0, 0};
     ptl::fromFix(p, r->pos);
     if (segment)
@@ -428,7 +429,7 @@ float channel(uint32_t c, int shift) { return float((c >> shift) & 0xFF) / 255.0
 void pfx_Update() {
     if (mission_paused || !g_manager) return;
     float wind[3];
-    ptl::fromFix(wind, env_Wind);
+    ptl::fromFix(wind, env_State.wind);
     for (int k = 0; k < 3; ++k) g_manager->wind[k] = wind[k] * 62.0f;
 
     const uint32_t sun = env_State.sun.current, sky = env_State.sky.current;

@@ -14,10 +14,8 @@ struct DCB;
 struct ModelNode;
 struct SegmentQuery;
 
-// 1 after "/NOPARTICLES": no definitions load and no effect starts.
-extern uint8_t pfx_Disabled;
-// The particle detail setting 0..2 the frame turns into the level-of-detail scale.
-extern int32_t pfx_DetailLevel;
+// The particle detail 0..2 the frame turns into the level-of-detail scale (no setting changes it).
+inline constexpr int32_t pfx_DetailLevel = 2;
 
 using PfxReleaseCallback = void (*)(ParticleSystem* effect, void* value);
 
@@ -49,13 +47,22 @@ enum PfxStock : int32_t {
     PFX_PDUST_L, PFX_SHOCKWATER, PFX_STOCK_COUNT
 };
 // The stock effect names, in PfxStock order.
-extern const char* const pfx_StockNames[PFX_STOCK_COUNT];
+constexpr int PFX_STOCK_NAME_SIZE = 24;
+extern const char pfx_StockNames[PFX_STOCK_COUNT][PFX_STOCK_NAME_SIZE];
 
 // The stock effect handles, filled when the definitions load; 0 or below: missing.
 struct PfxStockEffects {
     int32_t handle[PFX_STOCK_COUNT];
 };
-extern PfxStockEffects pfx_StockEffects;
+
+// The particle module's record.
+struct PfxState {
+    uint8_t disabled = 0;  // 1 after "/NOPARTICLES": no definitions load and no effect starts
+    PfxStockEffects stockEffects{};
+};
+extern PfxState pfx_State;
+// Puts the record back to its start state: particles enabled, no stock effect resolved.
+void pfx_Reset();
 
 // ---- loading and the device
 int32_t pfx_LoadDefinitions(uint32_t seed);

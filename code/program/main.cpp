@@ -260,7 +260,7 @@ static int sw_SaveScores() { ovl_SaveScores = 1; return 1; }
 static int sw_Sys() { main_ShowSysInfo(); return 0; }
 static int sw_Help() { main_ShowHelp(); return 0; }
 static int sw_SecondAdapter() { main_Adapter = 1; return 1; }
-static int sw_NoParticles() { pfx_Disabled = 1; return 1; }
+static int sw_NoParticles() { pfx_State.disabled = 1; return 1; }
 static int sw_VidTest() { main_VidTest = 1; return 1; }
 static int sw_NoHud() { hud_SetMode(0); return 1; }
 static int sw_StackTrace() { sys_StackTraceOn = 1; return 1; }

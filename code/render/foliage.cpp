@@ -21,10 +21,10 @@
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
+#include "render/trn_draw.h"
 #include "terrain/trn.h"
 #include "terrain/trn_local.h"
 
-FoliageKind trn_FoliageKinds[4];
 
 namespace {
 
@@ -107,7 +107,7 @@ uint32_t trn_FoliageStep(uint32_t* state) {
 
 int32_t trn_SetFoliageModel(int32_t kind, ModelNode* model) {
     if (!validKind(kind)) return -1;
-    FoliageKind& k = trn_FoliageKinds[kind];
+    FoliageKind& k = trndraw_State.foliageKinds[kind];
     releaseBuffers(k);
     k.model = nullptr;
     k.mesh = nullptr;
@@ -166,7 +166,7 @@ int32_t trn_SetFoliageModel(int32_t kind, ModelNode* model) {
 void trn_InitFoliage(int32_t, int32_t, const uint16_t*) {
     for (int32_t kind = 0; kind < TRN_FOLIAGE_KINDS; ++kind) {
         trn_SetFoliageModel(kind, nullptr);
-        const char* name = trn_Settings.foliage[kind].graphic;
+        const char* name = trn_State.settings.foliage[kind].graphic;
         if (!name[0]) continue;
         model_SetLoadOptions(0x40000, 0x30000F);
         ModelNode* model = model_Load(name, nullptr);
@@ -187,7 +187,7 @@ void trn_InitFoliage(int32_t, int32_t, const uint16_t*) {
 
 void trn_InitFoliageKind(int32_t kind) {
     if (!validKind(kind)) return;
-    FoliageKind& k = trn_FoliageKinds[kind];
+    FoliageKind& k = trndraw_State.foliageKinds[kind];
     releaseBuffers(k);
     if (!k.model || k.vertexCount <= 0 || k.indexCount <= 0) return;
     const int64_t perBatchV = int64_t{k.vertexCount} * TRN_FOLIAGE_INSTANCES;
@@ -220,14 +220,14 @@ void trn_InitFoliageKind(int32_t kind) {
 
 void trn_RequestFoliage(int32_t kind, const uint32_t* tileKeys, int32_t count) {
     if (!validKind(kind)) return;
-    const FoliageKind& k = trn_FoliageKinds[kind];
+    const FoliageKind& k = trndraw_State.foliageKinds[kind];
     if (!k.model || !k.vb || !k.ib) return;
     trn_FillFoliageKind(kind, tileKeys, count);
 }
 
 void trn_FillFoliageKind(int32_t kind, const uint32_t* keys, int32_t count) {
     if (!validKind(kind) || !keys || count <= 0) return;
-    FoliageKind& k = trn_FoliageKinds[kind];
+    FoliageKind& k = trndraw_State.foliageKinds[kind];
     GfxDevice* dev = ghw_GetDevice();
     if (!dev || !k.vb || !k.ib || k.slotCount <= 0) return;
     ++k.frame;
@@ -283,17 +283,17 @@ void trn_PlaceFoliage(int32_t kind, uint32_t key, FoliageVertex* out, uint16_t* 
     *vertexCount = 0;
     *indexCount = 0;
     if (!validKind(kind) || (key & kFlat) || !out || !outIndices) return;
-    const FoliageKind& k = trn_FoliageKinds[kind];
+    const FoliageKind& k = trndraw_State.foliageKinds[kind];
     const int32_t nv = k.vertexCount, ni = k.indexCount;
     if (nv <= 0 || ni <= 0 || int64_t{nv} * TRN_FOLIAGE_INSTANCES > TRN_FOLIAGE_VERTEX_LIMIT) return;
-    const TerrainFoliageEntry& entry = trn_Settings.foliage[kind];
+    const TerrainFoliageEntry& entry = trn_State.settings.foliage[kind];
     const int32_t mapRow = int32_t(key & 1023), mapCol = int32_t((key >> 16) & 1023);
     const float tileX = float(sectorOf((key >> 10) & 31) * 512 + (mapCol & 511));
     const float tileNegY = float(sectorOf((key >> 26) & 31) * 512 + (mapRow & 511));
     const float localRow = float(mapRow & 511), localCol = float(mapCol & 511);
     const int32_t bit = 1 << kind;
     const bool forceOn = (entry.attrib & 1) != 0;
-    const uint32_t* colours = trn_Map.colorMap;
+    const uint32_t* colours = trn_State.map.colorMap;
     struct Spot {
         float row, col, height;
         uint32_t colour;
@@ -304,7 +304,7 @@ void trn_PlaceFoliage(int32_t kind, uint32_t key, FoliageVertex* out, uint16_t* 
     const size_t spotCount = k.spots.size() / 2;
     if (spotCount > 16) many.resize(spotCount);
     Spot* spot = spotCount > 16 ? many.data() : local;
-    const uint32_t tint = trn_Map.tint;
+    const uint32_t tint = trn_State.map.tint;
     uint32_t state = trn_FoliageSeed(key);
     int32_t placed = 0;
     for (int e = 0; e < TRN_FOLIAGE_INSTANCES; ++e) {
@@ -362,7 +362,7 @@ void trn_PlaceFoliage(int32_t kind, uint32_t key, FoliageVertex* out, uint16_t* 
 
 int32_t trn_GetFoliageBatch(int32_t kind, uint32_t key, FoliageBatch* out) {
     if (!validKind(kind) || key == kEmpty) return -1;
-    const FoliageKind& k = trn_FoliageKinds[kind];
+    const FoliageKind& k = trndraw_State.foliageKinds[kind];
     if (!k.vb || !k.ib) return -1;
     for (int32_t s = 0; s < k.slotCount; ++s) {
         const FoliageSlot& slot = k.slots[s];
@@ -386,7 +386,7 @@ void trn_SetFoliageColours(uint32_t sun, uint32_t sky) {
 uint32_t trn_FoliageLightFactor() { return g_lightFactor; }
 
 void trn_ReleaseFoliage() {
-    for (FoliageKind& k : trn_FoliageKinds) releaseBuffers(k);
+    for (FoliageKind& k : trndraw_State.foliageKinds) releaseBuffers(k);
 }
 
 void trn_RecreateFoliage() {

@@ -55,7 +55,6 @@ struct FoliageKind {
     int32_t frame;
     FoliageSlot slots[TRN_FOLIAGE_SLOTS];
 };
-extern FoliageKind trn_FoliageKinds[4];
 
 // What the terrain drawing needs of a cached batch. `firstVertex` is the base vertex of the
 // batch's indices.

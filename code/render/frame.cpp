@@ -33,6 +33,7 @@
 #include "net/net.h"
 #include "particles/pfx.h"
 #include "program/loop.h"
+#include "render/render_state.h"
 #include "terrain/env.h"
 #include "render/envface.h"
 #include "render/fade.h"
@@ -51,15 +52,16 @@
 #include "world/tick.h"
 #include "world/view.h"
 
-FrameLatches mission_FrameLatches;
-FrameTrace mission_FrameTrace;
+FrameState frame_State;
+
+void frame_Reset() { frame_State = FrameState{}; }
 
 namespace {
 
 constexpr uint32_t kPlayerDead = 0x4, kPlayerIndoors = 0x10;
 
 void mark(int32_t step) {
-    FrameTrace& t = mission_FrameTrace;
+    FrameTrace& t = frame_State.trace;
     if (t.count < int32_t(sizeof t.steps / sizeof t.steps[0])) t.steps[t.count++] = step;
 }
 
@@ -67,7 +69,7 @@ bool cameraIs(const DCB* target, int32_t mode) { return cam_State.target == targ
 
 // Step 4: the camera's target for the player's state.
 void chooseCameraTarget(DCB* p) {
-    FrameLatches& l = mission_FrameLatches;
+    FrameLatches& l = frame_State.latches;
     const bool dead = (p->flags & kPlayerDead) != 0;
     if (p->flags & kPlayerIndoors) {
         if (dead) cam_SetTarget(p, kCamChase);
@@ -85,17 +87,250 @@ void chooseCameraTarget(DCB* p) {
     }
 }
 
-void drawFlashes() {
-    const LocalPlayer& f = player_Local;
-    if (f.whiteFlash)
-        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(0, f.whiteFlash), 2);
-    if (f.redFlash && cam_State.mode != kCamFlyBy)
-        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(1, f.redFlash), 0);
-    if (f.blueTint)
-        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(2, f.blueTint), 0);
+// What the first steps of a frame chose and the later steps draw by.
+struct FramePlan {
+    DCB* player = nullptr;
+    bool cinematic = false;
+    bool terrainOn = false, skyOn = false;
+    int32_t scoped = 0, sighted = 0;
+    bool binoculars = false, dead = false;
+    bool viewWeapon = false;  // the view weapon is drawn: the eye's view with no optics raised
+    ViewCamera camera{};
+    bool nightPicture = false;    // the night-vision picture replaces the 3D view
+    bool commandMapOnly = false;  // the command map fills the screen: no 3D view
+};
+
+// Steps 1-7: a frame is drawn only with a usable device, a local player and no load pending;
+// then the picture is chosen: cinematic or not, terrain and sky, the camera's target and the
+// optics in use.
+bool openFrame(FramePlan& f) {
+    frame_State.trace.count = 0;
+    DCB* p = player_Object;
+    mark(1);
+    if (ghw_CheckDevice() != 0 || !p || mission_LoadPending) return false;
+    f.player = p;
+    mark(2);
+    f.cinematic = cine_IsRunning();
+    mark(3);
+    f.terrainOn = !(dcb_IndoorFlags & 2), f.skyOn = !(dcb_IndoorFlags & 4);
+    if (render_State.missionFlags & 0x10) dcb_IndoorFlags |= 2;
+    mark(4);
+    chooseCameraTarget(p);
+    mark(5);
+    if (optics_IsActive()) {
+        f.scoped = player_IsScopedIn();
+        f.sighted = player_IsSightedIn() ? 1 : 0;
+    }
+    f.binoculars = cmd_Act.binocularsInUse != 0;
+    f.dead = (p->flags & kPlayerDead) != 0;
+    mark(6);
+    f.viewWeapon = cameraIs(p, kCamEye) && !f.scoped && !f.sighted && !f.binoculars;
+    mark(7);
+    return true;
 }
 
+// Steps 8-12: the camera moved on, the view camera with the shake, the binoculars' offsets or
+// the scope's angle, the zoomed field of view and the depth range.
+void placeCamera(FramePlan& f) {
+    FrameLatches& l = frame_State.latches;
+    wac_StopSpeech(0, cam_State.target);
+    env_ApplyChanges();
+    cam_Update();
+    mark(8);
+    ViewCamera& c = f.camera;
+    c.x = cam_State.position[0], c.y = cam_State.position[1], c.z = cam_State.position[2];
+    c.yaw = uint32_t(cam_State.yaw), c.pitch = uint32_t(cam_State.pitch), c.roll = uint32_t(cam_State.roll);
+    c.viewport_width = draw2d_Screen.width, c.viewport_height = draw2d_Screen.height;
+    c.left = draw2d_Screen.clipLeft, c.top = draw2d_Screen.clipTop;
+    c.right = draw2d_Screen.clipRight, c.bottom = draw2d_Screen.clipBottom;
+    mark(9);
+    int32_t shake[3];
+    mission_ShakeOffsets(player_Local.shake, shake);
+    c.x += shake[0], c.y += shake[1], c.z += shake[2];
+    mark(10);
+    if (f.binoculars) {
+        if (!l.binoculars) {
+            l.binoculars = 1;
+            player_DrawBinocularOffsets(l.binocularOffsets);
+        }
+        c.yaw += uint32_t(l.binocularOffsets[0]);
+        c.pitch += uint32_t(l.binocularOffsets[1]);
+    } else {
+        l.binoculars = 0;
+        if (!f.sighted && f.scoped)
+            if (const InventorySlot* slot = f.player->inventory) c.pitch -= uint32_t(wpn_SlotAngle(slot));
+    }
+    const int32_t fov = env_State.fov;
+    c.fov = render_ZoomedFov({f.binoculars, f.scoped, f.sighted, player_GetZoomLevel()},
+                             {fov, fov, int32_t(double(fov) * 0.8)});
+    mark(11);
+    r3d_SetFarPlane(float((env_State.fogDistance >> 16) + 1));
+    r3d_SetNearPlane(0.2f);
+    mark(12);
+}
+
+// Step 13: the off-screen pre-passes of the 3D view (terrain and shadows, the environment faces).
+void runPrePasses(const FramePlan& f) {
+    if (!f.cinematic) {
+        trn_PrepareFrame();
+        face_RenderAll();
+    }
+    mark(13);
+}
+
+// Step 14: the night-vision picture of the eye's view rendered into its texture, told when the
+// night vision has just changed.
+void renderNightVisionView(FramePlan& f) {
+    FrameLatches& l = frame_State.latches;
+    const int32_t night = cmd_Act.nightVision;
+    f.nightPicture = night != 0 && cam_State.mode == kCamEye;
+    if (f.nightPicture) {
+        const int32_t changed = night != l.lastNightVision ? 1 : 0;
+        if (f.binoculars) optics_RenderNightView(&f.camera, changed, 0);
+        else if (f.scoped) optics_RenderNightScopeView(&f.camera, changed);
+        else if (f.sighted) optics_RenderNightSightView(&f.camera, changed);
+        else optics_RenderNightView(&f.camera, changed, 1);
+    }
+    l.lastNightVision = night;
+    mark(14);
+}
+
+// Steps 15-19: the scene begun and its picture: the cinematic's, the night-vision picture, or
+// the sky, the view weapon, the terrain and the world (nothing while the command map fills the
+// screen). False when the scene could not begin: the frame ends there, nothing presented.
+bool drawScene(FramePlan& f) {
+    view_SetupFrustum(&view_Current, &f.camera);
+    view_CurrentValid = 1;
+    render_SetMainCamera(1.0f, 1.0f);
+    if (f.cinematic) {
+        mark(15);
+        cine_RenderViews();
+        if (ghw_BeginScene() != 0) return false;
+        cine_DrawFrame();
+        return true;
+    }
+    mark(16);
+    if (f.terrainOn) trn_CullView(f.scoped);
+    if (ghw_BeginScene() != 0) return false;
+    r3d_ResetFogMode();
+    scar_ResetBuffers();
+    draw2d_ResetClip(&draw2d_Screen);
+    light_FrameSwitches();
+    light_ApplyAll();
+    light_DisableAll();
+    if (f.nightPicture) {
+        mark(17);
+        ghw_SetClearColor(0);
+        ghw_SetClearDepth(kViewClearDepth);
+        ghw_Clear(nullptr, 3);
+        r3d_LightingOff();
+        if (f.binoculars) {
+            optics_DrawNightView();
+            optics_DrawBinocularOverlay();
+        } else if (f.scoped) {
+            optics_DrawScopeNightView();
+        } else if (f.sighted) {
+            optics_DrawSightNightView();
+        } else {
+            optics_DrawNightView();
+        }
+        return true;
+    }
+    mark(18);
+    ghw_SetClearColor(env_State.skyFog.current);
+    ghw_SetClearDepth(kViewClearDepth);
+    ghw_Clear(nullptr, 3);
+    f.commandMapOnly = cmap_State == 2;
+    if (f.commandMapOnly) return true;
+    mark(19);
+    if (f.skyOn) render_SetView();
+    if (f.viewWeapon) player_DrawViewWeapon();
+    if (f.terrainOn) trn_DrawView(f.scoped || f.binoculars);
+    render_SetMainCamera(1.0f, 1.0f);
+    pfx_SetLodScale(mission_ParticleLodScale(pfx_DetailLevel));
+    render_World(&view_Current);
+    ai_DrawRoomMarkers();
+    r3d_LightingOff();
+    return true;
+}
+
+// Step 20: the 2D layers over the picture. Over the night-vision picture the HUD and the wingman
+// menu; over the 3D view the optics' overlay, the message lines (networked) or the HUD, the
+// wingman menu and the waypoint labels.
+void drawPictureLayers(const FramePlan& f) {
+    if (f.cinematic) return;
+    if (f.nightPicture) {
+        if (!hud_Hidden) {
+            hud_Draw();
+            wing_DrawMenu();
+        }
+        return;
+    }
+    if (f.commandMapOnly) return;
+    mark(20);
+    if (f.binoculars) optics_DrawBinocularOverlay();
+    else if (f.sighted) player_DrawWeaponOverlays();
+    else if (f.scoped) optics_DrawScopeMask();
+    if (server_IsNetworked()) {
+        hud_DrawMessageLines();
+        if (f.dead) mission_DrawOverlays();
+    } else if (cam_State.mode == kCamEye && !f.dead && !hud_Hidden) {
+        hud_Draw();
+    }
+    if (!hud_Hidden) wing_DrawMenu();
+    render_DrawWaypointLabels();
+}
+
+// Step 21: the full-screen flashes (white, red unless flying by, the blue tint) and the sun's
+// dazzle over the picture.
+void drawFlashes(const FramePlan& f) {
+    if (f.cinematic || f.commandMapOnly) return;
+    mark(21);
+    const LocalPlayer& p = player_Local;
+    if (p.whiteFlash)
+        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(0, p.whiteFlash), 2);
+    if (p.redFlash && cam_State.mode != kCamFlyBy)
+        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(1, p.redFlash), 0);
+    if (p.blueTint)
+        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(2, p.blueTint), 0);
+    sky_UpdateSunDazzle();
+}
+
+// Step 22: the command map over the scene; a dead player's map closes instead (from the corner
+// view to the full screen, from the full screen to none).
+void drawCommandMap(const FramePlan& f) {
+    if (f.cinematic) return;
+    mark(22);
+    if (cmap_State != 0) {
+        if (f.dead) {
+            cmap_State = cmap_State == 1 ? 2 : 0;
+        } else {
+            r3d_LightingOff();
+            cmap_Draw();
+        }
+    }
+}
+
+// Steps 23-24: the screenshot a capturing playback takes of the picture so far.
+void takeScreenshot() {
+    mark(23);
+    mark(24);
+    if (rec_Playing && (rec_CaptureFlags & 2)) shot_TakeScreenshot();
+}
+
+// Step 25: the network's event lines and counters, and the connection icon of a client.
+void drawNetLayers() {
+    mark(25);
+    if (client_HasLocalPlayer) {
+        client_DrawEventLines();
+        msg_DrawNetCounters();
+        if (server_IsNetworked() && !server_IsHost()) client_DrawConnectionIcon();
+    }
+}
+
+// Step 26: the one-pixel black frame round the screen.
 void drawBorder() {
+    mark(26);
     GMaterial* flat = ghw_GetSysMaterial(1);
     if (flat) flat->Select(0x300000);
     GMaterial* old = ghw_SetDrawMaterial(nullptr);  // the lines keep the selection above
@@ -108,6 +343,40 @@ void drawBorder() {
     ghw_LineToXY(0, h - 1);
     ghw_LineToXY(0, 0);
     ghw_SetDrawMaterial(old);
+}
+
+// Step 27: the layers over the whole screen: the cinematic's 2D part and the overlays, with the
+// frame's draw figures started afresh.
+void drawScreenLayers(const FramePlan& f) {
+    mark(27);
+    r3d_ResetFrameStats();
+    if (f.cinematic) cine_Draw2D();
+    light_FrameModes();
+    ovl_Draw(&draw2d_Screen);
+}
+
+// Step 28: the in-game menu, with the loadout window's caption and the clients' status.
+void drawIngameMenu() {
+    mark(28);
+    if (fe_IsIngameMenuOpen()) {
+        if (fe_LoadoutOpen) {
+            mission_DrawCaptionBox(&draw2d_Screen, 256, 64, 768, 704, text_Get("Overlays", "VIRAVIV_WNDTITLE_LOADOUT"), 255);
+            if (server_IsNetworked()) mission_DrawClientStatus();
+        }
+        fe_IngameMenuFrame();
+    }
+}
+
+// Step 29: the scene ended and presented; after the mission's first frame the loop's draw
+// timing starts again.
+void presentFrame() {
+    mark(29);
+    ghw_EndScene();
+    ghw_Present();
+    if (mission_FirstFrame) {
+        loop_Timing.drawReset = 1;
+        mission_FirstFrame = 0;
+    }
 }
 
 }  // namespace
@@ -148,193 +417,21 @@ void mission_CubeFaceAngles(int32_t face, uint32_t* yaw, uint32_t* pitch) {
 // ---- the frame
 
 void mission_RenderFrame() {
-    mission_FrameTrace.count = 0;
-    FrameLatches& l = mission_FrameLatches;
-    DCB* p = player_Object;
-    mark(1);
-    if (ghw_CheckDevice() != 0 || !p || mission_LoadPending) return;
-    mark(2);
-    const bool cinematic = cine_IsRunning();
-    mark(3);
-    const bool terrainOn = !(dcb_IndoorFlags & 2), skyOn = !(dcb_IndoorFlags & 4);
-    if (render_MissionFlags & 0x10) dcb_IndoorFlags |= 2;
-    mark(4);
-    chooseCameraTarget(p);
-    mark(5);
-    int32_t scoped = 0, sighted = 0;
-    if (optics_IsActive()) {
-        scoped = player_IsScopedIn();
-        sighted = player_IsSightedIn() ? 1 : 0;
-    }
-    const bool binoculars = cmd_Act.binocularsInUse != 0;
-    const bool dead = (p->flags & kPlayerDead) != 0;
-    mark(6);
-    const bool viewWeapon = cameraIs(p, kCamEye) && !scoped && !sighted && !binoculars;
-    mark(7);
-    wac_StopSpeech(0, cam_State.target);
-    env_ApplyChanges();
-    cam_Update();
-    mark(8);
-    ViewCamera c{};
-    c.x = cam_State.position[0], c.y = cam_State.position[1], c.z = cam_State.position[2];
-    c.yaw = uint32_t(cam_State.yaw), c.pitch = uint32_t(cam_State.pitch), c.roll = uint32_t(cam_State.roll);
-    c.viewport_width = draw2d_Screen.width, c.viewport_height = draw2d_Screen.height;
-    c.left = draw2d_Screen.clipLeft, c.top = draw2d_Screen.clipTop;
-    c.right = draw2d_Screen.clipRight, c.bottom = draw2d_Screen.clipBottom;
-    mark(9);
-    int32_t shake[3];
-    mission_ShakeOffsets(player_Local.shake, shake);
-    c.x += shake[0], c.y += shake[1], c.z += shake[2];
-    mark(10);
-    if (binoculars) {
-        if (!l.binoculars) {
-            l.binoculars = 1;
-            player_DrawBinocularOffsets(l.binocularOffsets);
-        }
-        c.yaw += uint32_t(l.binocularOffsets[0]);
-        c.pitch += uint32_t(l.binocularOffsets[1]);
-    } else {
-        l.binoculars = 0;
-        if (!sighted && scoped)
-            if (const InventorySlot* slot = p->inventory) c.pitch -= uint32_t(wpn_SlotAngle(slot));
-    }
-    const int32_t fov = env_State.fov;
-    c.fov = render_ZoomedFov({binoculars, scoped, sighted, player_GetZoomLevel()}, {fov, fov, int32_t(double(fov) * 0.8)});
-    mark(11);
-    r3d_SetFarPlane(float((env_State.fogDistance >> 16) + 1));
-    r3d_SetNearPlane(0.2f);
-    mark(12);
-    if (!cinematic) {
-        trn_PrepareFrame();
-        face_RenderAll();
-    }
-    mark(13);
-    const int32_t night = cmd_Act.nightVision;
-    const bool nightPicture = night != 0 && cam_State.mode == kCamEye;
-    if (nightPicture) {
-        const int32_t changed = night != l.lastNightVision ? 1 : 0;
-        if (binoculars) optics_RenderNightView(&c, changed, 0);
-        else if (scoped) optics_RenderNightScopeView(&c, changed);
-        else if (sighted) optics_RenderNightSightView(&c, changed);
-        else optics_RenderNightView(&c, changed, 1);
-    }
-    l.lastNightVision = night;
-    mark(14);
-    view_SetupFrustum(&view_Current, &c);
-    view_CurrentValid = 1;
-    render_SetMainCamera(1.0f, 1.0f);
-    if (cinematic) {
-        mark(15);
-        cine_RenderViews();
-        if (ghw_BeginScene() != 0) return;
-        cine_DrawFrame();
-    } else {
-        mark(16);
-        if (terrainOn) trn_CullView(scoped);
-        if (ghw_BeginScene() != 0) return;
-        r3d_ResetFogMode();
-        scar_ResetBuffers();
-        draw2d_ResetClip(&draw2d_Screen);
-        light_FrameSwitches();
-        light_ApplyAll();
-        light_DisableAll();
-        bool commandMapOnly = false;
-        if (nightPicture) {
-            mark(17);
-            ghw_SetClearColor(0);
-            ghw_SetClearDepth(kViewClearDepth);
-            ghw_Clear(nullptr, 3);
-            r3d_LightingOff();
-            if (binoculars) {
-                optics_DrawNightView();
-                optics_DrawBinocularOverlay();
-            } else if (scoped) {
-                optics_DrawScopeNightView();
-            } else if (sighted) {
-                optics_DrawSightNightView();
-            } else {
-                optics_DrawNightView();
-            }
-            if (!hud_Hidden) {
-                hud_Draw();
-                wing_DrawMenu();
-            }
-        } else {
-            mark(18);
-            ghw_SetClearColor(env_State.skyFog.current);
-            ghw_SetClearDepth(kViewClearDepth);
-            ghw_Clear(nullptr, 3);
-            commandMapOnly = cmap_State == 2;
-            if (!commandMapOnly) {
-                mark(19);
-                if (skyOn) render_SetView();
-                if (viewWeapon) player_DrawViewWeapon();
-                if (terrainOn) trn_DrawView(scoped || binoculars);
-                render_SetMainCamera(1.0f, 1.0f);
-                pfx_SetLodScale(mission_ParticleLodScale(pfx_DetailLevel));
-                render_World(&view_Current);
-                ai_DrawRoomMarkers();
-                r3d_LightingOff();
-                mark(20);
-                if (binoculars) optics_DrawBinocularOverlay();
-                else if (sighted) player_DrawWeaponOverlays();
-                else if (scoped) optics_DrawScopeMask();
-                if (server_IsNetworked()) {
-                    hud_DrawMessageLines();
-                    if (dead) mission_DrawOverlays();
-                } else if (cam_State.mode == kCamEye && !dead && !hud_Hidden) {
-                    hud_Draw();
-                }
-                if (!hud_Hidden) wing_DrawMenu();
-                render_DrawWaypointLabels();
-            }
-        }
-        if (!commandMapOnly) {
-            mark(21);
-            drawFlashes();
-            sky_UpdateSunDazzle();
-        }
-        mark(22);
-        if (cmap_State != 0) {
-            if (dead) {
-                cmap_State = cmap_State == 1 ? 2 : 0;
-            } else {
-                r3d_LightingOff();
-                cmap_Draw();
-            }
-        }
-    }
-    mark(23);
-    mark(24);
-    if (rec_Playing && (rec_CaptureFlags & 2)) shot_TakeScreenshot();
-    mark(25);
-    if (client_HasLocalPlayer) {
-        client_DrawEventLines();
-        msg_DrawNetCounters();
-        if (server_IsNetworked() && !server_IsHost()) client_DrawConnectionIcon();
-    }
-    mark(26);
+    FramePlan f;
+    if (!openFrame(f)) return;
+    placeCamera(f);
+    runPrePasses(f);
+    renderNightVisionView(f);
+    if (!drawScene(f)) return;
+    drawPictureLayers(f);
+    drawFlashes(f);
+    drawCommandMap(f);
+    takeScreenshot();
+    drawNetLayers();
     drawBorder();
-    mark(27);
-    r3d_ResetFrameStats();
-    if (cinematic) cine_Draw2D();
-    light_FrameModes();
-    ovl_Draw(&draw2d_Screen);
-    mark(28);
-    if (fe_IsIngameMenuOpen()) {
-        if (fe_LoadoutOpen) {
-            mission_DrawCaptionBox(&draw2d_Screen, 256, 64, 768, 704, text_Get("Overlays", "VIRAVIV_WNDTITLE_LOADOUT"), 255);
-            if (server_IsNetworked()) mission_DrawClientStatus();
-        }
-        fe_IngameMenuFrame();
-    }
-    mark(29);
-    ghw_EndScene();
-    ghw_Present();
-    if (mission_FirstFrame) {
-        loop_Timing.drawReset = 1;
-        mission_FirstFrame = 0;
-    }
+    drawScreenLayers(f);
+    drawIngameMenu();
+    presentFrame();
 }
 
 // ---- the environment cube's faces

@@ -16,7 +16,6 @@ struct FrameLatches {
     int32_t binocularOffsets[2];  // yaw and pitch offsets of the current raise (angle words)
     int32_t lastNightVision;    // the night-vision state of the last frame
 };
-extern FrameLatches mission_FrameLatches;
 
 // The numbered steps the last frame passed through, in order (a step reached twice is listed
 // twice; at most 48 kept).
@@ -24,7 +23,15 @@ struct FrameTrace {
     int32_t steps[48];
     int32_t count;
 };
-extern FrameTrace mission_FrameTrace;
+
+// The frame module's record.
+struct FrameState {
+    FrameLatches latches{};
+    FrameTrace trace{};
+};
+extern FrameState frame_State;
+// Puts the record back to its start state: no latch set, no step traced.
+void frame_Reset();
 
 void mission_RenderFrame();
 

@@ -1,5 +1,5 @@
 // What the object world uses of the world renderer's shadows and scars (defined in shadow.cpp and
-// scar.cpp; the shadow detail setting lives in objshadow.cpp).
+// scar.cpp).
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,8 @@
 struct DCB;
 class GTexture;
 
-// Object shadows are in use while this is above 0.
-extern int32_t shadow_level;
+// Object shadows are in use while this is above 0 (no setting turns them on).
+inline constexpr int32_t shadow_level = 0;
 // Adds a shadow caster of kind 0 (texture) or 1 (person) for the object; its handle, 0 for none.
 int16_t shadow_AddCaster(DCB* object, int32_t kind);
 void shadow_RemoveCaster(int16_t handle);

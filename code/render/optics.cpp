@@ -34,8 +34,6 @@
 #include "world/tick.h"
 #include "world/view.h"
 
-OpticsResources optics_Resources;
-
 namespace {
 
 constexpr float kTurn = 6.283185307179586f;
@@ -84,7 +82,20 @@ struct OpticsModule {
     GMaterial* night = nullptr;  // night-vision colour
     GMaterial* glow = nullptr;   // four taps
 };
-OpticsModule g;
+OpticsModule g_optics;
+
+// The targets and pixel programs the module holds.
+struct OpticsResources {
+    int32_t shaders;     // pixel programs in use
+    int32_t weakDevice;  // the fixed-function tint is the weak one: brighter colours
+    int32_t fixedVariant;  // 0 with programs, else 1..3
+    GTarget* view;
+    GTarget* glow;
+    GTarget* ring;
+    float aspect;  // view width / height
+    uint32_t programs[3];  // ring, night colour, glow; 0 none
+};
+OpticsResources g_resources;
 
 struct GlowVertex {
     float x, y, z, rhw;
@@ -163,9 +174,9 @@ void drawRing(float cx, float cy, float stretch, const RingEdge& in, const RingE
 // Draws the glow target's two blur passes from the view target through the four-tap program.
 void drawGlowPasses() {
     GfxDevice* d = ghw_GetDevice();
-    GTarget* view = optics_Resources.view;
-    GTarget* glow = optics_Resources.glow;
-    if (!d || !g.viewVB.buffer || !view || !glow) return;
+    GTarget* view = g_resources.view;
+    GTarget* glow = g_resources.glow;
+    if (!d || !g_optics.viewVB.buffer || !view || !glow) return;
     const float w = float(glow->width), h = float(glow->height);
     for (int32_t p = 1; p <= 2; ++p) {
         const float o = 1.5f / float(view->width) * float(p);
@@ -181,24 +192,24 @@ void drawGlowPasses() {
         }
         int32_t start = 0;
         void* data = nullptr;
-        if (g.viewVB.Lock(4, &start, &data) != 0) return;
+        if (g_optics.viewVB.Lock(4, &start, &data) != 0) return;
         std::memcpy(data, q, sizeof q);
-        g.viewVB.Unlock();
+        g_optics.viewVB.Unlock();
         d->SetVertexShader(kGlowFvf);
-        d->SetStreamSource(0, g.viewVB.buffer, kGlowStride);
+        d->SetStreamSource(0, g_optics.viewVB.buffer, kGlowStride);
         d->DrawPrimitive(GFXPT_TRIANGLESTRIP, uint32_t(start), 2);
     }
 }
 
 // The ring pass: four passes of 65 columns, each sampling the view target along one radius.
 void ringPass() {
-    GTarget* ring = optics_Resources.ring;
-    GTarget* view = optics_Resources.view;
+    GTarget* ring = g_resources.ring;
+    GTarget* view = g_resources.view;
     if (!ring || !view || ghw_TargetSelect(ring, 0xFFFF0000u, kViewClearDepth) != 0) return;
     ghw_BeginScene();
-    useTexture(g.ring, 0, view);
-    useTexture(g.ring, 1, view);
-    selectMaterial(g.ring, kOverlayFlags);
+    useTexture(g_optics.ring, 0, view);
+    useTexture(g_optics.ring, 1, view);
+    selectMaterial(g_optics.ring, kOverlayFlags);
     for (int32_t p = 0; p < 4; ++p) {
         const float inner = 0.48f - 0.01f * float(p), outer = 0.5f - 0.005f * float(p);
         const uint32_t colour = (uint32_t(255 / (p + 1)) << 24) | 0x3F3F3Fu;
@@ -218,10 +229,10 @@ void ringPass() {
 // The scope's edge ring from 0.71 d to 1.5 d, in the mask colours or from the ring target.
 void drawMaskRing(float cx, float cy, float d, float stretch, bool fromRingTarget) {
     const RingEdge in{0.71f * d, 0, 0, 0xFF181820u}, out{1.5f * d, 0, 0, 0xFF040408u};
-    if (fromRingTarget && g.ring && optics_Resources.ring) {
-        useTexture(g.ring, 0, optics_Resources.ring);
-        useTexture(g.ring, 1, optics_Resources.ring);
-        selectMaterial(g.ring, kOverlayFlags);
+    if (fromRingTarget && g_optics.ring && g_resources.ring) {
+        useTexture(g_optics.ring, 0, g_resources.ring);
+        useTexture(g_optics.ring, 1, g_resources.ring);
+        selectMaterial(g_optics.ring, kOverlayFlags);
     } else {
         selectMaterial(ghw_GetSysMaterial(1), kOverlayFlags);
     }
@@ -273,7 +284,7 @@ NightViewSettings optics_NightViewSettings(int32_t kind, bool binoculars, int32_
 
 void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t terrainDetail, int32_t weapon,
                        int32_t overlays, uint32_t tint, int32_t fogDistance) {
-    GTarget* view = optics_Resources.view;
+    GTarget* view = g_resources.view;
     if (!c || !view) return;
     const ViewFogScope viewFog(fogDistance);
     const float fogFar = float(fogDistance >> 16);
@@ -336,7 +347,7 @@ namespace {
 // The common frame of the three night renderers: the view draws with half the fog distance, and
 // the frame's fog is set again after it.
 void renderNight(const ViewCamera* c, int32_t changed, const NightViewSettings& view) {
-    const OpticsResources& r = optics_Resources;
+    const OpticsResources& r = g_resources;
     const uint32_t tint = (!r.shaders && !r.weakDevice) ? 0x80FFFFFFu : 0;
     optics_RenderView(c, view.fov, r.aspect * view.aspectFactor, view.terrainDetail, view.weapon, view.overlays, tint,
                       env_State.fogDistance / 2);
@@ -359,12 +370,12 @@ void optics_RenderNightSightView(const ViewCamera* c, int32_t changed) {
 }
 
 void optics_GlowNightView(int32_t changed) {
-    GTarget* glow = optics_Resources.glow;
-    if (!glow || !g.glow) return;
+    GTarget* glow = g_resources.glow;
+    if (!glow || !g_optics.glow) return;
     if (ghw_BeginScene() != 0) return;
     if (ghw_TargetSelect(glow, changed ? 0x0000FF00u : GHW_TARGET_KEEP_COLOR, kViewClearDepth) == 0) {
-        for (int s = 0; s < 4; ++s) useTexture(g.glow, s, optics_Resources.view);
-        selectMaterial(g.glow, kOverlayFlags | 0x3000000);
+        for (int s = 0; s < 4; ++s) useTexture(g_optics.glow, s, g_resources.view);
+        selectMaterial(g_optics.glow, kOverlayFlags | 0x3000000);
         drawGlowPasses();
         ghw_TargetDeselect(glow);
     }
@@ -374,20 +385,20 @@ void optics_GlowNightView(int32_t changed) {
 // ---- 2D layers
 
 void optics_DrawNightView() {
-    const OpticsResources& r = optics_Resources;
+    const OpticsResources& r = g_resources;
     if (r.shaders) {
-        useTexture(g.night, 0, r.view);
-        drawClipRect(g.night, kNightFlags, 0xFF408040u);
-        useTexture(g.glowAdd, 0, r.glow);
-        drawClipRect(g.glowAdd, kNightFlags, 0xFF808080u);
+        useTexture(g_optics.night, 0, r.view);
+        drawClipRect(g_optics.night, kNightFlags, 0xFF408040u);
+        useTexture(g_optics.glowAdd, 0, r.glow);
+        drawClipRect(g_optics.glowAdd, kNightFlags, 0xFF808080u);
     } else {
         ghw_SetDrawColor(0xFF084808u);
         GMaterial* flat = ghw_GetSysMaterial(1);
         drawClipRect(flat, kOverlayFlags, 0xFF084808u);
         const uint32_t factor = ghw_SetTextureFactor(0x20E0FFE0u);
-        useTexture(g.night, 0, r.view);
-        useTexture(g.night, 1, r.view);
-        drawClipRect(g.night, kNightFlags, r.weakDevice ? 0xFF30FF30u : 0xFF308030u);
+        useTexture(g_optics.night, 0, r.view);
+        useTexture(g_optics.night, 1, r.view);
+        drawClipRect(g_optics.night, kNightFlags, r.weakDevice ? 0xFF30FF30u : 0xFF308030u);
         ghw_SetTextureFactor(factor);
     }
     selectMaterial(ghw_GetSysMaterial(1), 0);
@@ -398,7 +409,7 @@ void optics_DrawSightNightView() { optics_DrawNightView(); }
 void optics_DrawScopeNightView() { optics_DrawScopeView(); }
 
 void optics_DrawScopeView() {
-    const OpticsResources& r = optics_Resources;
+    const OpticsResources& r = g_resources;
     const float cx = centreX(), cy = centreY();
     const int32_t ch = clipHeight();
     const int32_t d = (ch >> 1) + (ch >> 3);
@@ -415,12 +426,12 @@ void optics_DrawScopeView() {
         if (r.shaders) {
             k = p == 0 ? 0 : p - 1;
             if (p == 0) {
-                useTexture(g.night, 0, r.view);
-                selectMaterial(g.night, kNightFlags);
+                useTexture(g_optics.night, 0, r.view);
+                selectMaterial(g_optics.night, kNightFlags);
                 colour = 0xFF408040u;
             } else {
-                useTexture(g.glowAdd, 0, r.glow);
-                selectMaterial(g.glowAdd, kNightFlags);
+                useTexture(g_optics.glowAdd, 0, r.glow);
+                selectMaterial(g_optics.glowAdd, kNightFlags);
                 colour = 0xFF202020u;
                 innerClear = true;
             }
@@ -431,9 +442,9 @@ void optics_DrawScopeView() {
                 colour = 0xFF084808u;
             } else {
                 ghw_SetTextureFactor(0x20B0C0B0u);
-                useTexture(g.night, 0, r.view);
-                useTexture(g.night, 1, r.view);
-                selectMaterial(g.night, kNightFlags);
+                useTexture(g_optics.night, 0, r.view);
+                useTexture(g_optics.night, 1, r.view);
+                selectMaterial(g_optics.night, kNightFlags);
                 colour = 0xFF102810u;
             }
         }
@@ -464,8 +475,8 @@ void optics_DrawScopeView() {
 
 void optics_DrawBinocularOverlay() {
     // Without its picture the overlay would only cover the view.
-    if (!g.binocular || !g.binocularTexture) return;
-    drawClipRect(g.binocular, kOverlayFlags, 0xFFFFFFFFu);
+    if (!g_optics.binocular || !g_optics.binocularTexture) return;
+    drawClipRect(g_optics.binocular, kOverlayFlags, 0xFFFFFFFFu);
 }
 
 void optics_DrawScopeMask() {
@@ -519,14 +530,14 @@ void optics_DrawReticle(int32_t d, int32_t cx, int32_t cy, float stretch) {
 
 void optics_MissionInit() {
     const GhwCaps& caps = r3d_Caps();
-    optics_Resources = OpticsResources{};
+    g_resources = OpticsResources{};
     if (!ghw_DeviceExists()) return;
-    optics_Resources.shaders = caps.hwPixelShaders ? 1 : 0;
-    g.binocularTexture = r3d_LoadTexture("Binoculr.tga", 0, 0x100000);
-    g.binocular = ghw_MaterialCreatePlain(g.binocularTexture, kBinocularBlend);
-    g.mask = ghw_MaterialCreatePlain(nullptr, kMaskBlend);
-    g.lens = ghw_MaterialCreatePlain(nullptr, kLensBlend);
-    g.glowAdd = ghw_MaterialCreatePlain(nullptr, kGlowAddBlend);
+    g_resources.shaders = caps.hwPixelShaders ? 1 : 0;
+    g_optics.binocularTexture = r3d_LoadTexture("Binoculr.tga", 0, 0x100000);
+    g_optics.binocular = ghw_MaterialCreatePlain(g_optics.binocularTexture, kBinocularBlend);
+    g_optics.mask = ghw_MaterialCreatePlain(nullptr, kMaskBlend);
+    g_optics.lens = ghw_MaterialCreatePlain(nullptr, kLensBlend);
+    g_optics.glowAdd = ghw_MaterialCreatePlain(nullptr, kGlowAddBlend);
 }
 
 const char* optics_ProgramText(int32_t which) {
@@ -539,7 +550,7 @@ const char* optics_ProgramText(int32_t which) {
 }
 
 void optics_CreateShaders() {
-    OpticsResources& r = optics_Resources;
+    OpticsResources& r = g_resources;
     GfxDevice* d = ghw_GetDevice();
     const GhwCaps& caps = r3d_Caps();
     if (!d) return;
@@ -557,12 +568,12 @@ void optics_CreateShaders() {
     }
     if (r.shaders) {
         const GPermRecord ring = render_StageRecord(2, false, GFXBLEND_ONE, GFXBLEND_ZERO);
-        g.ring = ghw_MaterialCreateCustom2PS(nullptr, nullptr, &ring, r.programs[0], 0);
+        g_optics.ring = ghw_MaterialCreateCustom2PS(nullptr, nullptr, &ring, r.programs[0], 0);
         const GPermRecord night = render_StageRecord(1, false, GFXBLEND_ONE, GFXBLEND_ZERO);
-        g.night = ghw_MaterialCreateCustom2PS(nullptr, nullptr, &night, r.programs[1], 0);
+        g_optics.night = ghw_MaterialCreateCustom2PS(nullptr, nullptr, &night, r.programs[1], 0);
         const GPermRecord glow = render_StageRecord(4, true, GFXBLEND_ONE, GFXBLEND_INVSRCALPHA);
         GTexture* none[4] = {};
-        g.glow = ghw_MaterialCreateCustom3(none, &glow, r.programs[2], 0);
+        g_optics.glow = ghw_MaterialCreateCustom3(none, &glow, r.programs[2], 0);
         r.fixedVariant = 0;
         return;
     }
@@ -584,38 +595,40 @@ void optics_CreateShaders() {
         r.fixedVariant = 3;
         r.weakDevice = 1;
     }
-    g.night = ghw_MaterialCreateCustom2(nullptr, nullptr, &rec, 0);
-    g.ring = ghw_MaterialCreate2Plain(nullptr, nullptr, 0, 0);
+    g_optics.night = ghw_MaterialCreateCustom2(nullptr, nullptr, &rec, 0);
+    g_optics.ring = ghw_MaterialCreate2Plain(nullptr, nullptr, 0, 0);
 }
 
 void optics_CreateTargets() {
-    OpticsResources& r = optics_Resources;
+    OpticsResources& r = g_resources;
     if (!ghw_DeviceExists()) return;
     const int32_t w = 512, h = r.shaders ? 512 : 256;
     if (!r.view) r.view = ghw_TargetCreateEx(w, h, 1);
     if (!r.glow) r.glow = ghw_TargetCreate(w / 2, h / 2);
     if (!r.ring) r.ring = ghw_TargetCreate(64, 16);
     r.aspect = float(w) / float(h);
-    if (r.shaders && !g.viewVB.buffer && g.viewVB.Create(kGlowFvf, kGlowStride, 100) != 0) g.viewVB.Release();
+    GDynamicVB& vb = g_optics.viewVB;
+    if (r.shaders && !vb.buffer && vb.Create(kGlowFvf, kGlowStride, 100) != 0) vb.Release();
 }
 
 void optics_ReleaseTargets() {
-    OpticsResources& r = optics_Resources;
+    OpticsResources& r = g_resources;
     for (GTarget** t : {&r.view, &r.glow, &r.ring}) {
         if (*t) ghw_TargetFree(*t);
         *t = nullptr;
     }
-    g.viewVB.Release();
+    g_optics.viewVB.Release();
 }
 
 void optics_ReleaseShaders() {
-    OpticsResources& r = optics_Resources;
-    for (GMaterial** m : {&g.binocular, &g.mask, &g.lens, &g.glowAdd, &g.ring, &g.night, &g.glow}) {
+    OpticsResources& r = g_resources;
+    OpticsModule& o = g_optics;
+    for (GMaterial** m : {&o.binocular, &o.mask, &o.lens, &o.glowAdd, &o.ring, &o.night, &o.glow}) {
         if (*m) ghw_MaterialFree(*m);
         *m = nullptr;
     }
-    if (g.binocularTexture) ghw_TextureFree(g.binocularTexture);
-    g.binocularTexture = nullptr;
+    if (g_optics.binocularTexture) ghw_TextureFree(g_optics.binocularTexture);
+    g_optics.binocularTexture = nullptr;
     if (GfxDevice* d = ghw_GetDevice())
         for (uint32_t& h : r.programs)
             if (h) d->DeletePixelShader(h);

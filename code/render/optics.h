@@ -13,7 +13,6 @@
 
 struct ViewCamera;
 struct InventorySlot;
-class GTarget;
 
 // What the active test reads of the player, gathered so that the rules can be checked alone.
 struct OpticsInputs {
@@ -71,16 +70,3 @@ void optics_ReleaseShaders();
 // The pixel-program texts (GLSL for the device's program interface): 0 ring luminance, 1
 // night-vision colour, 2 glow; empty for any other index.
 const char* optics_ProgramText(int32_t which);
-
-// What the module holds, for the frame and the tests.
-struct OpticsResources {
-    int32_t shaders;     // pixel programs in use
-    int32_t weakDevice;  // the fixed-function tint is the weak one: brighter colours
-    int32_t fixedVariant;  // 0 with programs, else 1..3
-    GTarget* view;
-    GTarget* glow;
-    GTarget* ring;
-    float aspect;  // view width / height
-    uint32_t programs[3];  // ring, night colour, glow; 0 none
-};
-extern OpticsResources optics_Resources;

@@ -3,6 +3,7 @@
 #include "engine/bytes.h"
 #include "mission/mission_env.h"
 #include "render/device_steps.h"
+#include "render/render_state.h"
 #include "render/scar.h"
 #include "render/sky.h"
 #include "render/world_pass.h"
@@ -26,7 +27,7 @@ TrnMissionInfo render_TerrainInfo(const MissionHeader& h) {
 }
 
 void render_MissionStart(const MissionHeader& h) {
-    render_MissionFlags = h.flags;
+    render_State.missionFlags = h.flags;
     char strip[64] = {};
     for (size_t i = 0; i + 1 < sizeof strip && kTileStripAt + i < sizeof h.raw && h.raw[kTileStripAt + i]; ++i)
         strip[i] = char(h.raw[kTileStripAt + i]);
@@ -45,5 +46,5 @@ void render_MissionEnd() {
     scar_Clear();
     sky_ForgetModels();
     trn_EndMission();
-    render_MissionFlags = 0;
+    render_State.missionFlags = 0;
 }

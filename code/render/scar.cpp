@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "engine/math.h"
@@ -30,8 +31,6 @@
 #include "world/volume.h"
 
 namespace {
-
-constexpr uint32_t kGlassLoad = 0x40000;
 
 const ScarType kTypes[] = {
     {1, 0, 3, 8192},      {2, 4, 4, 131072},     {3, 5, 8, 249036},    {4, 9, 10, 170393},
@@ -119,7 +118,7 @@ bool cellSeen(const WorldScar& s) {
 const ScarTexture* randomTexture(const ScarType* t) {
     const int32_t n = t->last - t->first + 1;
     const int32_t row = t->first + (n > 1 ? int32_t(g_scarRandom() % uint32_t(n)) : 0);
-    return row >= 0 && row < SCAR_TEXTURES ? &scar_Textures[row] : nullptr;
+    return row >= 0 && row < SCAR_TEXTURES ? &scar_State.textures[row] : nullptr;
 }
 
 bool isDecoration(const DCB* o) {
@@ -161,25 +160,14 @@ int32_t matchPanes(DCB* o, const char* set, const int32_t hitPos[3], const ScarH
 
 }  // namespace
 
-ScarTexture scar_Textures[SCAR_TEXTURES + 1] = {
-    {"scorch1.tga", nullptr, nullptr, 0},       {"scorch2.tga", nullptr, nullptr, 0},
-    {"scorch3.tga", nullptr, nullptr, 0},       {"scorch4.tga", nullptr, nullptr, 0},
-    {"bigscar.tga", nullptr, nullptr, 0x80000}, {"brkglsa.tga", nullptr, nullptr, kGlassLoad},
-    {"brkglsb.tga", nullptr, nullptr, kGlassLoad}, {"brkglsc.tga", nullptr, nullptr, kGlassLoad},
-    {"brkglsd.tga", nullptr, nullptr, kGlassLoad}, {"eurgls1.tga", nullptr, nullptr, kGlassLoad},
-    {"eurgls2.tga", nullptr, nullptr, kGlassLoad}, {"cglas1a.tga", nullptr, nullptr, kGlassLoad},
-    {"cglas1b.tga", nullptr, nullptr, kGlassLoad}, {"cglas2a.tga", nullptr, nullptr, kGlassLoad},
-    {"cglas2b.tga", nullptr, nullptr, kGlassLoad}, {"atgls1a.tga", nullptr, nullptr, kGlassLoad},
-    {"atgls1b.tga", nullptr, nullptr, kGlassLoad}, {"atgls2a.tga", nullptr, nullptr, kGlassLoad},
-    {"atgls2b.tga", nullptr, nullptr, kGlassLoad}, {"atgls3a.tga", nullptr, nullptr, kGlassLoad},
-    {"atgls3b.tga", nullptr, nullptr, kGlassLoad}, {"atgls4a.tga", nullptr, nullptr, kGlassLoad},
-    {"atgls4b.tga", nullptr, nullptr, kGlassLoad}, {"cglwd1.tga", nullptr, nullptr, kGlassLoad},
-    {"atgls5a.tga", nullptr, nullptr, kGlassLoad}, {"atgls5b.tga", nullptr, nullptr, kGlassLoad},
-    {"atgls6a.tga", nullptr, nullptr, kGlassLoad}, {"", nullptr, nullptr, 0},
-};
 
-WorldScar scar_Ring[SCAR_RING];
-int32_t scar_RingNext = 0;
+ScarState scar_State;
+
+void scar_Reset() {
+    // Rebuilt in place: the record is too large for a temporary on the stack.
+    std::destroy_at(&scar_State);
+    std::construct_at(&scar_State);
+}
 
 const ScarType* scar_FindType(int32_t type) {
     if (type == 0) return nullptr;
@@ -249,7 +237,7 @@ int32_t scar_AddWorldScar(DCB* o, const ScarHit* hit, int32_t x, int32_t y, int3
     if (hit->part < 0 || hit->triangle < 0 || (hit->triangleFlags & 0x400)) return 0;
     const ScarTexture* tex = randomTexture(st);
     if (!tex) return 0;
-    WorldScar& s = scar_Ring[scar_RingNext];
+    WorldScar& s = scar_State.ring[scar_State.ringNext];
     s = WorldScar{};
     std::memcpy(s.normal, hit->normal, sizeof s.normal);
     scar_TangentFrame(s.normal, s.tangent, s.bitangent);
@@ -269,7 +257,7 @@ int32_t scar_AddWorldScar(DCB* o, const ScarHit* hit, int32_t x, int32_t y, int3
     s.owner = o;
     s.building = o->def && o->def->category == ITEM_BUILDING;
     s.cell = s.building ? cellAt(o, s.position) : 0;
-    scar_RingNext = (scar_RingNext + 1) % SCAR_RING;
+    scar_State.ringNext = (scar_State.ringNext + 1) % SCAR_RING;
     return 1;
 }
 
@@ -298,14 +286,14 @@ void scar_AddBlast(DCB*, const int32_t*, int32_t, const char*) {}
 
 void scar_ForgetObject(const DCB* o) {
     if (!o) return;
-    for (WorldScar& s : scar_Ring)
+    for (WorldScar& s : scar_State.ring)
         if (s.owner == o) s = WorldScar{};
     scar_FreeMeshScars(const_cast<DCB*>(o));
 }
 
 void scar_Init() {
-    for (WorldScar& s : scar_Ring) s = WorldScar{};
-    scar_RingNext = 0;
+    for (WorldScar& s : scar_State.ring) s = WorldScar{};
+    scar_State.ringNext = 0;
     g_visibleCount = 0;
     scar_CreateMeshHeap();
 }
@@ -314,7 +302,7 @@ void scar_Clear() {
     scar_Init();
     scar_DestroyMeshHeap();
     for (int32_t i = 0; i < SCAR_TEXTURES; ++i) {
-        ScarTexture& t = scar_Textures[i];
+        ScarTexture& t = scar_State.textures[i];
         if (t.material) ghw_MaterialFree(static_cast<GMaterial*>(t.material));
         if (t.texture) ghw_TextureFree(static_cast<GTexture*>(t.texture));
         t.material = t.texture = nullptr;
@@ -323,7 +311,7 @@ void scar_Clear() {
 
 void scar_LoadTextures() {
     for (int32_t i = 0; i < SCAR_TEXTURES; ++i) {
-        ScarTexture& t = scar_Textures[i];
+        ScarTexture& t = scar_State.textures[i];
         if (!t.texture) t.texture = r3d_LoadTextureDir(t.fileName, "", 0, t.loadFlags | 1);
         if (t.texture && !t.material) {
             GMaterial* m = ghw_MaterialCreatePlain(static_cast<GTexture*>(t.texture), 0x20651);
@@ -396,7 +384,7 @@ int32_t scar_CollectVisible() {
     g_visibleCount = 0;
     const int32_t fog = render_ViewFogDistance();
     const int32_t range = fog > 0 ? fog : (1000 << 16);
-    for (WorldScar& s : scar_Ring) {
+    for (WorldScar& s : scar_State.ring) {
         if (!s.texture || !s.owner) continue;
         if (view_CurrentValid) {
             const int64_t reach = int64_t(s.size) + range;

@@ -11,6 +11,7 @@ struct DCB;
 enum : int32_t {
     SCAR_RING = 1024,
     SCAR_TEXTURES = 27,
+    SCAR_GLASS_LOAD = 0x40000,  // the load flags of the broken-glass textures
 };
 
 struct ScarTexture {
@@ -19,7 +20,6 @@ struct ScarTexture {
     void* material;
     uint32_t loadFlags;
 };
-extern ScarTexture scar_Textures[SCAR_TEXTURES + 1];
 
 struct ScarType {
     int32_t type, first, last, size;  // size 16.16
@@ -56,8 +56,33 @@ struct WorldScar {
     int32_t building;
     int32_t cell;  // a building's cell holding the mark (0 outside), found when it is made
 };
-extern WorldScar scar_Ring[SCAR_RING];
-extern int32_t scar_RingNext;
+
+// The scar module's record: the texture rows (the device objects made with the mission) and the
+// ring of world scars with the place the next one takes.
+struct ScarState {
+    ScarTexture textures[SCAR_TEXTURES + 1] = {
+        {"scorch1.tga", nullptr, nullptr, 0},       {"scorch2.tga", nullptr, nullptr, 0},
+        {"scorch3.tga", nullptr, nullptr, 0},       {"scorch4.tga", nullptr, nullptr, 0},
+        {"bigscar.tga", nullptr, nullptr, 0x80000}, {"brkglsa.tga", nullptr, nullptr, SCAR_GLASS_LOAD},
+        {"brkglsb.tga", nullptr, nullptr, SCAR_GLASS_LOAD}, {"brkglsc.tga", nullptr, nullptr, SCAR_GLASS_LOAD},
+        {"brkglsd.tga", nullptr, nullptr, SCAR_GLASS_LOAD}, {"eurgls1.tga", nullptr, nullptr, SCAR_GLASS_LOAD},
+        {"eurgls2.tga", nullptr, nullptr, SCAR_GLASS_LOAD}, {"cglas1a.tga", nullptr, nullptr, SCAR_GLASS_LOAD},
+        {"cglas1b.tga", nullptr, nullptr, SCAR_GLASS_LOAD}, {"cglas2a.tga", nullptr, nullptr, SCAR_GLASS_LOAD},
+        {"cglas2b.tga", nullptr, nullptr, SCAR_GLASS_LOAD}, {"atgls1a.tga", nullptr, nullptr, SCAR_GLASS_LOAD},
+        {"atgls1b.tga", nullptr, nullptr, SCAR_GLASS_LOAD}, {"atgls2a.tga", nullptr, nullptr, SCAR_GLASS_LOAD},
+        {"atgls2b.tga", nullptr, nullptr, SCAR_GLASS_LOAD}, {"atgls3a.tga", nullptr, nullptr, SCAR_GLASS_LOAD},
+        {"atgls3b.tga", nullptr, nullptr, SCAR_GLASS_LOAD}, {"atgls4a.tga", nullptr, nullptr, SCAR_GLASS_LOAD},
+        {"atgls4b.tga", nullptr, nullptr, SCAR_GLASS_LOAD}, {"cglwd1.tga", nullptr, nullptr, SCAR_GLASS_LOAD},
+        {"atgls5a.tga", nullptr, nullptr, SCAR_GLASS_LOAD}, {"atgls5b.tga", nullptr, nullptr, SCAR_GLASS_LOAD},
+        {"atgls6a.tga", nullptr, nullptr, SCAR_GLASS_LOAD}, {"", nullptr, nullptr, 0},
+    };
+    WorldScar ring[SCAR_RING] = {};
+    int32_t ringNext = 0;
+};
+extern ScarState scar_State;
+// Puts the record back to its start state. The texture rows' device objects are forgotten, not
+// freed: scar_Clear frees them while the device lives.
+void scar_Reset();
 
 // The hit record a round hands over: the collision part and triangle hit, and the hit triangle's
 // normal already turned into the world (16.16) by the part's matrix.

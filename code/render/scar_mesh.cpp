@@ -273,7 +273,7 @@ int32_t scar_AddMeshScar(DCB* o, const ScarHit* hit, int32_t x, int32_t y, int32
         if (s.position[0] == x && s.position[1] == y && s.position[2] == z) return 0;
     mine.lastStep = ++g_meshStep;
     const int32_t rows = st->last - st->first + 1;
-    const ScarTexture* tex = &scar_Textures[st->first + (rows > 1 ? int32_t(scar_Random() % uint32_t(rows)) : 0)];
+    const ScarTexture* tex = &scar_State.textures[st->first + (rows > 1 ? int32_t(scar_Random() % uint32_t(rows)) : 0)];
     if (!charge(o, mine, (mine.list.empty() ? kHeadBytes : 0) + kRecordBytes)) {
         freeObject(o);
         return 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "engine/math.h"
 #include "gfx/ghw.h"
@@ -20,12 +21,13 @@
 #include "world/itemdef.h"
 #include "world/view.h"
 
-ShadowCaster shadow_Casters[SHADOW_POOL];
-int32_t shadow_CasterCount = 0;
-int32_t shadow_TextureCount = SHADOW_TEXTURES;
-int32_t shadow_AverageVertices = 0;
-float shadow_SunDirection[3] = {0.0f, -1.0f, 0.0f};
-ShadowVertex shadow_GridVertices[SHADOW_MESH_SLOTS * SHADOW_SLOT_VERTICES];
+ShadowState shadow_State;
+
+void shadow_Reset() {
+    // Rebuilt in place: the record is too large for a temporary on the stack.
+    std::destroy_at(&shadow_State);
+    std::construct_at(&shadow_State);
+}
 
 namespace {
 
@@ -76,7 +78,7 @@ ShadowCaster* shadow_Get(int16_t handle) {
     const uint16_t h = uint16_t(handle);
     if (!(h & 0x8000)) return nullptr;
     const int32_t i = h & 0x7FFF;
-    return i < shadow_CasterCount ? &shadow_Casters[i] : nullptr;
+    return i < shadow_State.casterCount ? &shadow_State.casters[i] : nullptr;
 }
 
 int32_t shadow_BlobCells(float largerSize) {
@@ -88,22 +90,22 @@ int32_t shadow_BlobCells(float largerSize) {
 int16_t shadow_AddCaster(DCB* object, int32_t kind) {
     if (!object) return 0;
     int32_t index = -1;
-    for (int32_t i = 0; i < shadow_CasterCount; ++i)
-        if (shadow_Casters[i].object == object) index = i;
+    for (int32_t i = 0; i < shadow_State.casterCount; ++i)
+        if (shadow_State.casters[i].object == object) index = i;
     if (index < 0) {
-        if (shadow_CasterCount >= SHADOW_POOL) return 0;
-        index = shadow_CasterCount++;
+        if (shadow_State.casterCount >= SHADOW_POOL) return 0;
+        index = shadow_State.casterCount++;
     } else {
-        freeSlot(shadow_Casters[index]);
+        freeSlot(shadow_State.casters[index]);
     }
-    ShadowCaster& c = shadow_Casters[index];
+    ShadowCaster& c = shadow_State.casters[index];
     c = ShadowCaster{};
     c.kind = kind ? 1 : 0;
     c.textureIndex = -1;
     c.object = object;
     c.meshSlot = -1;
     c.gridOrigin[0] = c.gridOrigin[1] = -1;
-    std::memcpy(c.lightDirection, shadow_SunDirection, sizeof c.lightDirection);
+    std::memcpy(c.lightDirection, shadow_State.sunDirection, sizeof c.lightDirection);
     if (c.kind) {
         c.gridCells = 8;
     } else {
@@ -137,7 +139,7 @@ void shadow_UpdateCaster(int16_t handle, DCB* object) {
     }
     if (!c->hasMesh || !object) return;
 
-    std::memcpy(c->lightDirection, shadow_SunDirection, sizeof c->lightDirection);
+    std::memcpy(c->lightDirection, shadow_State.sunDirection, sizeof c->lightDirection);
     c->light = 0;
     c->indoor = (object->flags & DCB_IN_BUILDING) ? 1 : 0;
     float threshold = c->indoor ? 0.0f : 0.1f;
@@ -205,9 +207,9 @@ const ShadowRank* shadow_Ranking(int32_t* count) {
 }
 
 void shadow_SelectCasters() {
-    g_rankCount = shadow_CasterCount;
-    for (int32_t i = 0; i < shadow_CasterCount; ++i) {
-        const ShadowCaster& c = shadow_Casters[i];
+    g_rankCount = shadow_State.casterCount;
+    for (int32_t i = 0; i < shadow_State.casterCount; ++i) {
+        const ShadowCaster& c = shadow_State.casters[i];
         int32_t priority = SHADOW_NO_PRIORITY;
         if (c.object && !(c.object->flags & DCB_HELD)) {
             const double dx = double(c.position[0]) - g_camera[0], dy = double(c.position[1]) - g_camera[1];
@@ -228,7 +230,7 @@ void shadow_SelectCasters() {
     }
     for (int32_t k = 0; k < g_rankCount; ++k) {
         if (k < SHADOW_MESH_SLOTS && g_rank[k].priority != SHADOW_NO_PRIORITY) continue;
-        ShadowCaster& c = shadow_Casters[g_rank[k].index];
+        ShadowCaster& c = shadow_State.casters[g_rank[k].index];
         freeSlot(c);
         if (c.kind == 1) c.textureIndex = -1, c.hasTexture = 0;
     }
@@ -236,7 +238,7 @@ void shadow_SelectCasters() {
     const int32_t top = std::min(g_rankCount, int32_t(SHADOW_MESH_SLOTS));
     for (int32_t k = 0; k < top; ++k) {
         if (g_rank[k].priority == SHADOW_NO_PRIORITY) continue;
-        ShadowCaster& c = shadow_Casters[g_rank[k].index];
+        ShadowCaster& c = shadow_State.casters[g_rank[k].index];
         if (!c.hasMesh) {
             for (int32_t s = 0; s < SHADOW_MESH_SLOTS; ++s)
                 if (!g_slotUsed[s]) {
@@ -257,7 +259,7 @@ void shadow_SelectCasters() {
         }
     }
     for (int32_t k = 0; k < top; ++k) {
-        ShadowCaster& c = shadow_Casters[g_rank[k].index];
+        ShadowCaster& c = shadow_State.casters[g_rank[k].index];
         if (c.hasMesh) shadow_BuildGroundMesh(&c);
     }
 }
@@ -283,17 +285,17 @@ void shadow_BuildGroundMesh(ShadowCaster* caster) {
     // A buffer that does not lock keeps the old grid; the origin stays unset so the next frame
     // tries again.
     if (!shadow_UploadSlot(caster->meshSlot, grid, count)) return;
-    std::memcpy(&shadow_GridVertices[caster->meshSlot * SHADOW_SLOT_VERTICES], grid, sizeof(ShadowVertex) * size_t(count));
+    std::memcpy(&shadow_State.gridVertices[caster->meshSlot * SHADOW_SLOT_VERTICES], grid, sizeof(ShadowVertex) * size_t(count));
     caster->gridOrigin[0] = originY, caster->gridOrigin[1] = originX;
 }
 
 void shadow_AdaptCount(int32_t total, int32_t passes) {
     g_lastTotal = total, g_lastPasses = passes;
-    if (passes != 0) shadow_AverageVertices = (total / passes + shadow_AverageVertices) >> 1;
+    if (passes != 0) shadow_State.averageVertices = (total / passes + shadow_State.averageVertices) >> 1;
     if (total > 10000) {
-        if (shadow_TextureCount > 1) --shadow_TextureCount;
-    } else if (total + shadow_AverageVertices < 12) {
-        if (shadow_TextureCount < SHADOW_TEXTURES) ++shadow_TextureCount;
+        if (shadow_State.textureCount > 1) --shadow_State.textureCount;
+    } else if (total + shadow_State.averageVertices < 12) {
+        if (shadow_State.textureCount < SHADOW_TEXTURES) ++shadow_State.textureCount;
     }
 }
 
@@ -323,10 +325,10 @@ uint32_t shadow_ZTexel(int32_t column, int32_t row) {
 // ---- life cycle
 
 void shadow_MissionInit() {
-    for (ShadowCaster& c : shadow_Casters) c = ShadowCaster{};
-    shadow_CasterCount = 0;
-    shadow_TextureCount = SHADOW_TEXTURES;
-    shadow_AverageVertices = 0;
+    for (ShadowCaster& c : shadow_State.casters) c = ShadowCaster{};
+    shadow_State.casterCount = 0;
+    shadow_State.textureCount = SHADOW_TEXTURES;
+    shadow_State.averageVertices = 0;
     g_rankCount = 0;
     shadow_ResetFrameCount();
     std::memset(g_slotUsed, 0, sizeof g_slotUsed);
@@ -335,5 +337,5 @@ void shadow_MissionInit() {
     r3d_DefaultLightDir(&toSun);
     const float d[3] = {-toSun.x, -toSun.y, -toSun.z};
     const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    for (int i = 0; i < 3; ++i) shadow_SunDirection[i] = len > 0.0f ? d[i] / len : (i == 1 ? -1.0f : 0.0f);
+    for (int i = 0; i < 3; ++i) shadow_State.sunDirection[i] = len > 0.0f ? d[i] / len : (i == 1 ? -1.0f : 0.0f);
 }

@@ -52,13 +52,19 @@ struct ShadowVertex {
 };
 static_assert(sizeof(ShadowVertex) == 40, "ground-grid vertices are 40 bytes");
 
-extern ShadowCaster shadow_Casters[SHADOW_POOL];
-extern int32_t shadow_CasterCount;
-extern int32_t shadow_TextureCount;  // projected textures receivers take, 1..12
-extern int32_t shadow_AverageVertices;
-extern float shadow_SunDirection[3];
-// Every mesh slot's vertices as last built (48 x 441).
-extern ShadowVertex shadow_GridVertices[SHADOW_MESH_SLOTS * SHADOW_SLOT_VERTICES];
+// The shadow module's record.
+struct ShadowState {
+    ShadowCaster casters[SHADOW_POOL] = {};
+    int32_t casterCount = 0;
+    int32_t textureCount = SHADOW_TEXTURES;  // projected textures receivers take, 1..12
+    int32_t averageVertices = 0;
+    float sunDirection[3] = {0.0f, -1.0f, 0.0f};
+    // Every mesh slot's vertices as last built (48 x 441).
+    ShadowVertex gridVertices[SHADOW_MESH_SLOTS * SHADOW_SLOT_VERTICES] = {};
+};
+extern ShadowState shadow_State;
+// Puts the record back to its start state: no caster, every projected texture in use.
+void shadow_Reset();
 
 // The caster record of a handle (index | 0x8000), or null for 0, a handle without 0x8000 or an
 // index past those handed out.

@@ -29,6 +29,7 @@
 #include "platform/gfxdev.h"
 #include "render/device_steps.h"
 #include "render/objshadow.h"
+#include "render/render_state.h"
 #include "render/render_util.h"
 #include "render/shadow.h"
 #include "render/shadow_local.h"
@@ -133,7 +134,7 @@ void drawGrid(GfxDevice* dev, const ShadowCaster& c) {
     int32_t count = 0;
     const uint16_t* indices = shadow_GridIndices(&count);
     dev->DrawIndexedPrimitiveUP(GFXPT_TRIANGLELIST, 0, vertices, triangles, indices + shadow_GridFirstIndex(cells),
-                                GFXFMT_INDEX16, &shadow_GridVertices[c.meshVertexBase], sizeof(ShadowVertex));
+                                GFXFMT_INDEX16, &shadow_State.gridVertices[c.meshVertexBase], sizeof(ShadowVertex));
 }
 
 // A dynamic light's colour pulled halfway to its grey and scaled: the negative light a shadow
@@ -259,7 +260,7 @@ void shadow_CreateGridBuffers() {
     dev->UnlockIndexBuffer(g_ib);
     // The grids built so far go into the new buffer.
     if (dev->LockVertexBuffer(g_vb, 0, vbBytes, &data, GFXLOCK_DISCARD) == GFX_OK && data) {
-        std::memcpy(data, shadow_GridVertices, vbBytes);
+        std::memcpy(data, shadow_State.gridVertices, vbBytes);
         dev->UnlockVertexBuffer(g_vb);
     }
 }
@@ -309,8 +310,8 @@ void shadow_RenderAll(int32_t enabled) {
     r3d_PushState();
     const SceneLightSetup lights = r3d_SceneLights();
     ghw_SaveRenderTarget();
-    for (int32_t i = 0; i < shadow_CasterCount; ++i) {
-        ShadowCaster& c = shadow_Casters[i];
+    for (int32_t i = 0; i < shadow_State.casterCount; ++i) {
+        ShadowCaster& c = shadow_State.casters[i];
         if (!c.object || c.kind != 1 || !c.hasTexture) continue;
         DCB* o = c.object;
         shadow_RenderCaster(i, o, dcb_ShownModel(o));
@@ -331,13 +332,13 @@ void shadow_RenderAll(int32_t enabled) {
 }
 
 void shadow_RenderCaster(int32_t index, DCB* object, ModelNode* model) {
-    if (index < 0 || index >= shadow_CasterCount || !object) return;
-    ShadowCaster& c = shadow_Casters[index];
+    if (index < 0 || index >= shadow_State.casterCount || !object) return;
+    ShadowCaster& c = shadow_State.casters[index];
     GTarget* target = shadow_Target(c.textureIndex);
     if (!target) return;
-    const bool everyFrame = isOwnView(object) && render_ShadowDetail >= 3;
+    const bool everyFrame = isOwnView(object) && render_State.shadowDetail >= 3;
     if (!everyFrame) {
-        const int32_t m = render_ShadowDetail >= 2 ? 3 : 7;
+        const int32_t m = render_State.shadowDetail >= 2 ? 3 : 7;
         if ((g_frame & m) != (index & m) && !c.textureChanged) return;
     }
     const uint32_t depthBits = 0x3F7FFCB9;
@@ -461,9 +462,9 @@ void shadow_DrawOnTerrain() {
     MatrixF identity{};
     for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
     r3d_SetWorldMatrix(&identity);
-    const bool ownShadow = render_ShadowDetail >= 2 && player_Object && !player_Object->riding;
-    for (int32_t i = 0; i < shadow_CasterCount; ++i) {
-        const ShadowCaster& c = shadow_Casters[i];
+    const bool ownShadow = render_State.shadowDetail >= 2 && player_Object && !player_Object->riding;
+    for (int32_t i = 0; i < shadow_State.casterCount; ++i) {
+        const ShadowCaster& c = shadow_State.casters[i];
         if (!c.hasMesh || c.gridCells < 2 || !c.object || (c.object->flags & DCB_HELD)) continue;
         if (isOwnView(c.object) && !ownShadow) continue;
         if (c.kind == 1 && c.hasTexture) {
@@ -481,10 +482,10 @@ void shadow_DrawOnTerrain() {
 int32_t shadow_CollectForReceiver(const float p[3], float r) {
     g_receiverCount = g_receiverNext = 0;
     if (!p) return 0;
-    for (int32_t i = 0; i < shadow_CasterCount && g_receiverCount < SHADOW_MESH_SLOTS; ++i) {
-        const ShadowCaster& c = shadow_Casters[i];
+    for (int32_t i = 0; i < shadow_State.casterCount && g_receiverCount < SHADOW_MESH_SLOTS; ++i) {
+        const ShadowCaster& c = shadow_State.casters[i];
         if (c.indoor || c.kind != 1 || !c.hasTexture || !c.object || (c.object->flags & DCB_HELD)) continue;
-        if (c.textureIndex >= shadow_TextureCount) continue;
+        if (c.textureIndex >= shadow_State.textureCount) continue;
         const float d[3] = {c.renderPosition[0] - p[0], c.renderPosition[1] - p[1], c.renderPosition[2] - p[2]};
         if (std::fabs(d[0]) > r + 16 || std::fabs(d[1]) > r + 16 || std::fabs(d[2]) > r + 16) continue;
         const float along = c.lightDirection[0] * d[0] + c.lightDirection[1] * d[1] + c.lightDirection[2] * d[2];
@@ -515,7 +516,7 @@ void shadow_BeginReceiver() {
 
 int32_t shadow_NextForReceiver(DCB** object, int32_t* lit) {
     if (g_receiverNext >= g_receiverCount) return 0;
-    const ShadowCaster& c = shadow_Casters[g_receivers[g_receiverNext++]];
+    const ShadowCaster& c = shadow_State.casters[g_receivers[g_receiverNext++]];
     if (object) *object = c.object;
     if (lit) *lit = c.light ? 1 : 0;
     GfxDevice* dev = device();

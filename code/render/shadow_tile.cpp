@@ -39,7 +39,7 @@ constexpr int32_t kMaxBaked = 256;  // objects baked into one tile; more are lef
 
 int32_t trn_RenderTileShadows(const TileCacheEntry* tile) {
     if (!tile || tile->key == -1 || tile->level < 0 || (uint32_t(tile->key) & TRN_KEY_NO_TERRAIN)) return 0;
-    GTarget* target = trn_Draw.shadowTarget;
+    GTarget* target = trndraw_State.shadowTarget;
     GMaterial* flat = shadow_FlatMaterial();
     if (!target || !flat || !ghw_GetDevice()) return 0;
     int64_t lowX, highX, lowY, highY;

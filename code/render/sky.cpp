@@ -32,12 +32,9 @@
 #include "world/query.h"
 #include "world/view.h"
 
-CloudDome sky_Dome{nullptr, nullptr, nullptr, nullptr, nullptr, 500.0f};
-StarRec sky_Stars[SKY_STARS];
-uint32_t sky_StarGenerator = SKY_STAR_SEED;
-GlareState sky_SunGlare{};
-GlareState sky_WaterGlare{};
-SkyModels sky_Models{};
+SkyState sky_State;
+
+void sky_Reset() { sky_State = SkyState{}; }
 
 namespace {
 
@@ -124,8 +121,8 @@ FixVec starNormal(int64_t x, int64_t y, int64_t z) {
 }
 
 uint32_t starStep() {
-    sky_StarGenerator = std::rotl(std::rotl(sky_StarGenerator, 11) + sky_StarGenerator, 4) ^ 1u;
-    return sky_StarGenerator & 0xFFFF;
+    sky_State.starGenerator = std::rotl(std::rotl(sky_State.starGenerator, 11) + sky_State.starGenerator, 4) ^ 1u;
+    return sky_State.starGenerator & 0xFFFF;
 }
 
 }  // namespace
@@ -137,34 +134,35 @@ int32_t sky_IntensityRegister() {
 
 // ---------------------------------------------------------------- cloud dome
 
-void sky_ConstructDome() { sky_Dome = CloudDome{nullptr, nullptr, nullptr, nullptr, nullptr, 500.0f}; }
+void sky_ConstructDome() { sky_State.dome = CloudDome{nullptr, nullptr, nullptr, nullptr, nullptr, 500.0f}; }
 
 void sky_CreateDomeBuffers() {
     GfxDevice* dev = ghw_GetDevice();
     if (!dev) return;
     sky_ReleaseDomeBuffers();
-    if (dev->CreateIndexBuffer(SKY_DOME_INDICES * 2, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_DEFAULT, &sky_Dome.ib) != GFX_OK)
-        sky_Dome.ib = nullptr;
+    if (dev->CreateIndexBuffer(SKY_DOME_INDICES * 2, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_DEFAULT,
+                               &sky_State.dome.ib) != GFX_OK)
+        sky_State.dome.ib = nullptr;
     if (dev->CreateVertexBuffer(SKY_DOME_VERTICES * sizeof(ImmediateVertex), GFXUSAGE_WRITEONLY, SKY_DOME_FVF, GFXPOOL_DEFAULT,
-                                &sky_Dome.vb) != GFX_OK)
-        sky_Dome.vb = nullptr;
+                                &sky_State.dome.vb) != GFX_OK)
+        sky_State.dome.vb = nullptr;
     sky_BuildDome();
 }
 
 void sky_ReleaseDomeBuffers() {
     if (GfxDevice* dev = ghw_GetDevice()) {
-        if (sky_Dome.ib) dev->Release(sky_Dome.ib);
-        if (sky_Dome.vb) dev->Release(sky_Dome.vb);
+        if (sky_State.dome.ib) dev->Release(sky_State.dome.ib);
+        if (sky_State.dome.vb) dev->Release(sky_State.dome.vb);
     }
-    sky_Dome.ib = nullptr;
-    sky_Dome.vb = nullptr;
+    sky_State.dome.ib = nullptr;
+    sky_State.dome.vb = nullptr;
 }
 
 void sky_BuildDome() {
     GfxDevice* dev = ghw_GetDevice();
-    if (!dev || !sky_Dome.vb || !sky_Dome.ib) return;
+    if (!dev || !sky_State.dome.vb || !sky_State.dome.ib) return;
     void* data = nullptr;
-    if (dev->LockIndexBuffer(sky_Dome.ib, 0, SKY_DOME_INDICES * 2, &data, 0) == GFX_OK) {
+    if (dev->LockIndexBuffer(sky_State.dome.ib, 0, SKY_DOME_INDICES * 2, &data, 0) == GFX_OK) {
         auto* out = static_cast<uint16_t*>(data);
         for (int i = 0; i < 16; ++i)
             for (int j = 0; j < 16; ++j) {
@@ -173,11 +171,12 @@ void sky_BuildDome() {
                 std::memcpy(out, quad, sizeof quad);
                 out += 6;
             }
-        dev->UnlockIndexBuffer(sky_Dome.ib);
+        dev->UnlockIndexBuffer(sky_State.dome.ib);
     }
-    if (dev->LockVertexBuffer(sky_Dome.vb, 0, SKY_DOME_VERTICES * sizeof(ImmediateVertex), &data, 0) != GFX_OK) return;
+    if (dev->LockVertexBuffer(sky_State.dome.vb, 0, SKY_DOME_VERTICES * sizeof(ImmediateVertex), &data, 0) != GFX_OK)
+        return;
     auto* v = static_cast<ImmediateVertex*>(data);
-    const float k = static_cast<float>(sky_Dome.height / (3840.0 - kRimBase));
+    const float k = static_cast<float>(sky_State.dome.height / (3840.0 - kRimBase));
     for (int i = 0; i < SKY_DOME_SIDE; ++i)
         for (int j = 0; j < SKY_DOME_SIDE; ++j) {
             const float r = 80.0f * float(i);
@@ -193,34 +192,35 @@ void sky_BuildDome() {
             o.u1 = o.x * 0.0009765625f;
             o.v1 = o.z * 0.0009765625f;
         }
-    dev->UnlockVertexBuffer(sky_Dome.vb);
+    dev->UnlockVertexBuffer(sky_State.dome.vb);
 }
 
 void sky_SetDomeHeight(float height) {
-    sky_Dome.height = height;
+    sky_State.dome.height = height;
     sky_BuildDome();
 }
 
 void sky_LoadCloudTextures() {
     sky_FreeCloudTextures();
-    sky_Dome.cloud1 = r3d_LoadTextureDir(env_State.cloudMap1, "", 0, 0x100000);
-    sky_Dome.cloud2 = r3d_LoadTextureDir(env_State.cloudMap2, "", 0, 0x100000);
-    if (sky_Dome.cloud1 && sky_Dome.cloud2) sky_Dome.material = ghw_MaterialCreate2Plain(sky_Dome.cloud1, sky_Dome.cloud2, 0x20600, 2);
-    else if (sky_Dome.cloud1) sky_Dome.material = ghw_MaterialCreatePlain(sky_Dome.cloud1, 0x20600);
-    if (sky_Dome.material) sky_Dome.material->SetLighting(1, 0, 0, 0);
+    CloudDome& d = sky_State.dome;
+    d.cloud1 = r3d_LoadTextureDir(env_State.cloudMap1, "", 0, 0x100000);
+    d.cloud2 = r3d_LoadTextureDir(env_State.cloudMap2, "", 0, 0x100000);
+    if (d.cloud1 && d.cloud2) d.material = ghw_MaterialCreate2Plain(d.cloud1, d.cloud2, 0x20600, 2);
+    else if (d.cloud1) d.material = ghw_MaterialCreatePlain(d.cloud1, 0x20600);
+    if (d.material) d.material->SetLighting(1, 0, 0, 0);
 }
 
 void sky_FreeCloudTextures() {
-    if (sky_Dome.material) ghw_MaterialFree(sky_Dome.material);
-    if (sky_Dome.cloud1) ghw_TextureFree(sky_Dome.cloud1);
-    if (sky_Dome.cloud2) ghw_TextureFree(sky_Dome.cloud2);
-    sky_Dome.material = nullptr;
-    sky_Dome.cloud1 = sky_Dome.cloud2 = nullptr;
+    if (sky_State.dome.material) ghw_MaterialFree(sky_State.dome.material);
+    if (sky_State.dome.cloud1) ghw_TextureFree(sky_State.dome.cloud1);
+    if (sky_State.dome.cloud2) ghw_TextureFree(sky_State.dome.cloud2);
+    sky_State.dome.material = nullptr;
+    sky_State.dome.cloud1 = sky_State.dome.cloud2 = nullptr;
 }
 
 void sky_DrawDome() {
     GfxDevice* dev = ghw_GetDevice();
-    if (!dev || !sky_Dome.material || !sky_Dome.vb || !sky_Dome.ib) return;
+    if (!dev || !sky_State.dome.material || !sky_State.dome.vb || !sky_State.dome.ib) return;
     const FixVec c = cameraPosition();
     const MatrixF world = translationAt({c.x, c.y, c.z >> 2});
     r3d_SetWorldMatrix(&world);
@@ -231,7 +231,7 @@ void sky_DrawDome() {
     m.ambient = {float((cloud >> 16) & 255) / 255.0f, float((cloud >> 8) & 255) / 255.0f, float(cloud & 255) / 255.0f, 0};
     dev->SetMaterial(m);
     dev->SetRenderState(GFXRS_AMBIENT, 0xFFFFFF);
-    ghw_MaterialSelect(sky_Dome.material, 0x300000);
+    ghw_MaterialSelect(sky_State.dome.material, 0x300000);
     const int32_t s = env_State.skyScroll;
     auto offsetMatrix = [](float du, float dv) {
         GfxMatrix t{};
@@ -245,8 +245,8 @@ void sky_DrawDome() {
     const GfxMatrix t1 = offsetMatrix(float(s >> 11) * unit, -float(s >> 12) * unit);
     ghw_SetTexGen(0, 8, &t0);
     ghw_SetTexGen(1, 8, &t1);
-    dev->SetStreamSource(0, sky_Dome.vb, sizeof(ImmediateVertex));
-    dev->SetIndices(sky_Dome.ib, 0);
+    dev->SetStreamSource(0, sky_State.dome.vb, sizeof(ImmediateVertex));
+    dev->SetIndices(sky_State.dome.ib, 0);
     dev->SetVertexShader(SKY_DOME_FVF);
     r3d_DrawIndexed(GFXPT_TRIANGLELIST, 0, SKY_DOME_VERTICES, 0, SKY_DOME_INDICES);
     ghw_SetTexGen(0, 1, nullptr);
@@ -268,10 +268,10 @@ void sky_LoadModels() {
         const char* name;
         bool noDepth;
     };
-    const Entry entries[] = {{&sky_Models.sun, env_State.sunModel, false},
-                             {&sky_Models.glare, env_State.glareModel, true},
-                             {&sky_Models.star, env_State.starModel, true},
-                             {&sky_Models.glow, "upl.3di", true}};
+    const Entry entries[] = {{&sky_State.models.sun, env_State.sunModel, false},
+                             {&sky_State.models.glare, env_State.glareModel, true},
+                             {&sky_State.models.star, env_State.starModel, true},
+                             {&sky_State.models.glow, "upl.3di", true}};
     for (const Entry& e : entries) {
         if (*e.slot || !e.name[0]) continue;
         if (e.noDepth) model_SetLoadOptions(0x300000, 0);
@@ -281,10 +281,10 @@ void sky_LoadModels() {
     sky_BuildStarField();
 }
 
-void sky_ForgetModels() { sky_Models = SkyModels{}; }
+void sky_ForgetModels() { sky_State.models = SkyModels{}; }
 
 void sky_BuildStarField() {
-    for (StarRec& s : sky_Stars) {
+    for (StarRec& s : sky_State.stars) {
         uint32_t r[6];
         for (uint32_t& v : r) v = starStep();
         const int64_t x = (int64_t(r[0]) - 0x8000) * 512, y = (int64_t(r[1]) - 0x8000) * 512;
@@ -305,15 +305,15 @@ MatrixF sunMatrix() { return translationAt(along(cameraPosition(), sunDirection(
 }  // namespace
 
 void sky_DrawSun() {
-    if (!sky_Models.sun) return;
+    if (!sky_State.models.sun) return;
     setIntensity((int64_t{6553600} - env_State.sunFade) / 100);
-    drawModelAt(sky_Models.sun, sunMatrix());
+    drawModelAt(sky_State.models.sun, sunMatrix());
 }
 
 void sky_DrawSunHalo() {
-    if (!sky_Models.glare) return;
+    if (!sky_State.models.glare) return;
     setIntensity(fadeFactor() * 49152 / 25600);
-    drawModelAt(sky_Models.glare, sunMatrix());
+    drawModelAt(sky_State.models.glare, sunMatrix());
 }
 
 void sky_StepGlare(GlareState* g, bool visible) {
@@ -324,7 +324,7 @@ void sky_StepGlare(GlareState* g, bool visible) {
 }
 
 void sky_DrawGlare() {
-    GlareState& g = sky_SunGlare;
+    GlareState& g = sky_State.sunGlare;
     ++g.counter;
     const FixVec c = cameraPosition(), d = sunDirection();
     const TrnPoint start{c.x, c.y, static_cast<int32_t>(c.z + int64_t((g.counter & 3) + 2) * 0x8000)};
@@ -332,11 +332,11 @@ void sky_DrawGlare() {
     const TrnPoint end{e.x, e.y, e.z};
     const bool visible = trn_SegmentClear(&start, &end) && objectsClear(c, e, g.counter);
     sky_StepGlare(&g, visible);
-    if (g.intensity == 0 || !sky_Models.glare) return;
+    if (g.intensity == 0 || !sky_State.models.glare) return;
     const int64_t vx = viewCosine(d);
     const int64_t f = vx > 0 ? square16(square16(vx)) >> 1 : 0;
     setIntensity(((f * g.intensity) >> 8) * fadeFactor() / 25600);
-    drawModelAt(sky_Models.glare, sunMatrix());
+    drawModelAt(sky_State.models.glare, sunMatrix());
 }
 
 int32_t sky_SunReflectionPoint(int32_t a, int32_t out[3]) {
@@ -357,7 +357,7 @@ int32_t sky_SunReflectionPoint(int32_t a, int32_t out[3]) {
 }
 
 void sky_DrawWaterGlare() {
-    GlareState& g = sky_WaterGlare;
+    GlareState& g = sky_State.waterGlare;
     ++g.counter;
     const FixVec c = cameraPosition(), d = sunDirection();
     const FixVec e = along(c, d, 2048);
@@ -368,18 +368,18 @@ void sky_DrawWaterGlare() {
         visible = trn_SegmentClear(&from, &to) && objectsClear(c, {r[0], r[1], r[2]}, g.counter);
     }
     sky_StepGlare(&g, visible);
-    if (g.intensity == 0 || !sky_Models.glare) return;
+    if (g.intensity == 0 || !sky_State.models.glare) return;
     const FixVec mirror{d.x, d.y, -d.z};
     const int64_t vx = viewCosine(mirror);
     const int64_t f = vx > 0 ? square16(square16(vx)) - 0x7000 : 0;
     setIntensity(((f * g.intensity) >> 8) * fadeFactor() / 25600);
-    drawModelAt(sky_Models.glare, translationAt(along(c, mirror, 128)));
+    drawModelAt(sky_State.models.glare, translationAt(along(c, mirror, 128)));
 }
 
 void sky_SunDazzleTerms(int32_t which, int32_t* flash, int32_t* gain) {
     *flash = *gain = 0;
     FixVec v = sunDirection();
-    int64_t intensity = sky_SunGlare.intensity;
+    int64_t intensity = sky_State.sunGlare.intensity;
     if (which == 1) {
         int32_t r[3];
         if (!sky_SunReflectionPoint(0, r)) return;
@@ -390,7 +390,7 @@ void sky_SunDazzleTerms(int32_t which, int32_t* flash, int32_t* gain) {
         if (length != 0)
             v = {static_cast<int32_t>((dv[0] << 16) / length), static_cast<int32_t>((dv[1] << 16) / length),
                  static_cast<int32_t>((dv[2] << 16) / length)};
-        intensity = sky_WaterGlare.intensity;
+        intensity = sky_State.waterGlare.intensity;
     }
     FixMatrix inverse;
     math_InvertRigidFix(&view_Current.view, &inverse);
@@ -407,7 +407,7 @@ void sky_SunDazzleTerms(int32_t which, int32_t* flash, int32_t* gain) {
 }
 
 void sky_UpdateSunDazzle() {
-    if (!sky_Models.sun) return;
+    if (!sky_State.models.sun) return;
     int32_t f = 0, g = 0;
     sky_SunDazzleTerms(0, &f, &g);
     if (env_State.waterHeight != 0) {
@@ -429,11 +429,11 @@ void sky_UpdateSunDazzle() {
 }
 
 void sky_DrawStars() {
-    if (!sky_Models.star) return;
+    if (!sky_State.models.star) return;
     const FixVec d0 = sunDirection();
     const FixVec d = starNormal(d0.x, d0.y, d0.z);
     const FixVec c = cameraPosition();
-    for (const StarRec& s : sky_Stars) {
+    for (const StarRec& s : sky_State.stars) {
         const int64_t dot = (int64_t(s.direction[0]) * d.x + int64_t(s.direction[1]) * d.y + int64_t(s.direction[2]) * d.z) >> 16;
         if (dot > 64225) continue;
         const PosRecord rec{static_cast<int32_t>(int64_t(c.x) + s.offset[0]), static_cast<int32_t>(int64_t(c.y) + s.offset[1]),
@@ -441,7 +441,7 @@ void sky_DrawStars() {
                             static_cast<int32_t>(view_Current.pitch), 0};
         MatrixF m;
         math_ObjectMatrixScaledF(&m, &rec, s.scale);
-        drawModelAt(sky_Models.star, math_MultiplyF(&view_Current.float_matrix, &m));
+        drawModelAt(sky_State.models.star, math_MultiplyF(&view_Current.float_matrix, &m));
     }
 }
 
@@ -452,7 +452,7 @@ int32_t sky_GlowIntensity(int32_t depth) {
 }
 
 void sky_DrawGlowSprites(DCB* object, ModelNode* model) {
-    if (!object || !model || model->pointCount <= 0 || !model->points || !sky_Models.glow) return;
+    if (!object || !model || model->pointCount <= 0 || !model->points || !sky_State.models.glow) return;
     const PosRecord place{object->pos[0], object->pos[1], object->pos[2], object->yaw, object->pitch, object->roll};
     FixMatrix placement;
     if (object->scale) math_MatrixFromPositionScaled(&placement, &place, object->scale);
@@ -501,6 +501,6 @@ void sky_DrawGlowSprites(DCB* object, ModelNode* model) {
         MatrixF m;
         math_ObjectMatrixScaledF(&m, &at, 0x4000);
         setIntensity(sky_GlowIntensity(pc.x));
-        drawModelAt(sky_Models.glow, m);
+        drawModelAt(sky_State.models.glow, m);
     }
 }

@@ -32,16 +32,12 @@ struct CloudDome {
     GMaterial* material;
     float height;  // world units
 };
-extern CloudDome sky_Dome;
 
 struct StarRec {
     int32_t offset[3];     // from the camera, 16.16
     int32_t scale;         // 16.16
     int32_t direction[3];  // unit, 16.16
 };
-extern StarRec sky_Stars[SKY_STARS];
-// The star generator's state: kept across missions, so each mission's field differs.
-extern uint32_t sky_StarGenerator;
 
 // A running visibility of a glare: one history bit per call, an intensity 0..256.
 struct GlareState {
@@ -49,8 +45,6 @@ struct GlareState {
     uint32_t history;
     int32_t intensity;
 };
-extern GlareState sky_SunGlare;
-extern GlareState sky_WaterGlare;
 
 // The sky models (none when not loaded).
 struct SkyModels {
@@ -59,7 +53,21 @@ struct SkyModels {
     ModelNode* star;
     ModelNode* glow;
 };
-extern SkyModels sky_Models;
+
+// The sky module's record.
+struct SkyState {
+    CloudDome dome{nullptr, nullptr, nullptr, nullptr, nullptr, 500.0f};
+    StarRec stars[SKY_STARS] = {};
+    // The star generator's state: kept across missions, so each mission's field differs.
+    uint32_t starGenerator = SKY_STAR_SEED;
+    GlareState sunGlare{};
+    GlareState waterGlare{};
+    SkyModels models{};
+};
+extern SkyState sky_State;
+// Puts the record back to its start state. The dome's buffers and textures are forgotten, not
+// freed: sky_ReleaseDomeBuffers and sky_FreeCloudTextures free them while the device lives.
+void sky_Reset();
 
 // ---- cloud dome
 void sky_ConstructDome();

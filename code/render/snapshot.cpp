@@ -21,6 +21,7 @@
 #include "gfx/r3d.h"
 #include "gfx/target.h"
 #include "platform/bytes.h"
+#include "render/render_state.h"
 #include "terrain/env.h"
 #include "render/optics.h"
 #include "render/sky.h"
@@ -32,15 +33,13 @@
 #include "render/world_pass.h"
 #include "world/view.h"
 
-GTarget* render_SnapshotTarget = nullptr;
-
 void render_Snapshot() {
-    if (!render_SnapshotTarget) render_SnapshotTarget = ghw_TargetCreateEx(SNAPSHOT_EDGE, SNAPSHOT_EDGE, 1);
+    if (!render_State.snapshotTarget) render_State.snapshotTarget = ghw_TargetCreateEx(SNAPSHOT_EDGE, SNAPSHOT_EDGE, 1);
 }
 
 void render_FreeSnapshot() {
-    if (render_SnapshotTarget) ghw_TargetFree(render_SnapshotTarget);
-    render_SnapshotTarget = nullptr;
+    if (render_State.snapshotTarget) ghw_TargetFree(render_State.snapshotTarget);
+    render_State.snapshotTarget = nullptr;
 }
 
 namespace {
@@ -76,7 +75,7 @@ int32_t render_WriteSnapshotFile(const char* path, const uint32_t* pixels, int32
 }
 
 void render_DrawSnapshot(const ViewCamera* camera) {
-    GTarget* target = render_SnapshotTarget;
+    GTarget* target = render_State.snapshotTarget;
     if (!camera || !target) return;
     const ViewFrustum saved = view_Current;
     const TerrainView v = render_CullSquareView(*camera, SNAPSHOT_EDGE);
@@ -120,7 +119,7 @@ int32_t render_WriteSnapshotPcx(const char* name) {
     if (std::strlen(name) >= sizeof file) return -1;
     str_Copy(file, sizeof file, name);
     util_SetExtension(file, sizeof file, "pcx");
-    GTarget* target = render_SnapshotTarget;
+    GTarget* target = render_State.snapshotTarget;
     if (!target || target->width < 1 || target->height < 1) return -1;
     const int32_t count = target->width * target->height;
     auto* pixels = static_cast<uint32_t*>(mem_AllocNamed(size_t(count) * 4, 0, 0, "Snap Buffer for PCX ss"));

@@ -12,10 +12,7 @@ struct ViewCamera;
 constexpr int32_t SNAPSHOT_EDGE = 128;
 constexpr size_t SNAPSHOT_PCX_HEADER = 128;
 
-// The thumbnail target (none outside a mission or when it could not be made).
-extern GTarget* render_SnapshotTarget;
-
-// Mission start: makes the target; mission end: frees it.
+// Mission start: makes the target (render_State.snapshotTarget); mission end: frees it.
 void render_Snapshot();
 void render_FreeSnapshot();
 // Renders the view of a camera into the target.

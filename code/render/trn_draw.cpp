@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/math.h"
@@ -28,12 +29,13 @@
 #include "terrain/trn_lod.h"
 #include "terrain/trn_render.h"
 
-TerrainDrawState trn_Draw = [] {
-    TerrainDrawState s{};
-    s.noiseOn = 1;
-    s.tileSize = 128;
-    return s;
-}();
+TrnDrawState trndraw_State;
+
+void trndraw_Reset() {
+    // Rebuilt in place: the record is too large for a temporary on the stack.
+    std::destroy_at(&trndraw_State);
+    std::construct_at(&trndraw_State);
+}
 
 namespace {
 
@@ -177,7 +179,7 @@ TileId tileId(int32_t level, uint32_t key, int32_t rowBase, int32_t colBase) {
 }
 int32_t findTile(const TileId& id) {
     for (int32_t i = 0; i < TRN_TILE_CACHE; ++i) {
-        const TileCacheEntry& e = trn_Draw.tiles[i];
+        const TileCacheEntry& e = trndraw_State.tiles[i];
         if (e.level == id.level && e.key == id.key && e.rowBase == id.rowBase && e.colBase == id.colBase) return i;
     }
     return -1;
@@ -201,8 +203,8 @@ void drawDecals(const TileCacheEntry& e, float size) {
     int64_t lx, hx, ly, hy;
     tileSquare(e, &lx, &hx, &ly, &hy);
     const double perUnit = double(size) / double(hx - lx);
-    for (int32_t i = 0; i < trn_Draw.decalCount; ++i) {
-        const TerrainDecal& d = trn_Draw.decals[i];
+    for (int32_t i = 0; i < trndraw_State.decalCount; ++i) {
+        const TerrainDecal& d = trndraw_State.decals[i];
         if (d.kind < 0 || d.kind >= TRN_SCORCH_KINDS || !g_tex.scorchMat[d.kind]) continue;
         if (!overlaps(lx, hx, d.lowX, d.highX) || !overlaps(ly, hy, d.lowY, d.highY)) continue;
         // Columns run with x, rows with -y: the decal's high y is the top of the tile.
@@ -216,15 +218,16 @@ void drawDecals(const TileCacheEntry& e, float size) {
 }
 
 void drawStamps(const TileCacheEntry& e, float size) {
-    const MpTileData& tiles = trn_Map.tiles;
+    const MpTileData& tiles = trn_State.map.tiles;
     if (!tiles.block || !g_tex.stripMat || g_tex.stripCells <= 0 || (uint32_t(e.key) & TRN_KEY_NO_TERRAIN)) return;
     int64_t lx, hx, ly, hy;
     tileSquare(e, &lx, &hx, &ly, &hy);
     const double perUnit = double(size) / double(hx - lx);
     const int32_t columns = std::max(g_tex.stripColumns, 1);
     const int32_t rows = (g_tex.stripCells + columns - 1) / columns;
-    uint32_t colour = trn_PixelShaderPath() ? (ghw_CurrentCaps().texOpCaps ? trn_Map.tintHalf : trn_Map.tint)
-                                            : (((trn_Map.tint >> 1) & 0x7F7F7F) | 0xFF000000u);
+    const TerrainMapData& map = trn_State.map;
+    uint32_t colour = trn_PixelShaderPath() ? (ghw_CurrentCaps().texOpCaps ? map.tintHalf : map.tint)
+                                            : (((map.tint >> 1) & 0x7F7F7F) | 0xFF000000u);
     const int32_t n = std::min(tiles.loaded, tiles.count);
     for (int32_t i = 0; i < n; ++i) {
         const MpTileRecord rec = trn_TileRecord(tiles, i);
@@ -273,18 +276,19 @@ GTexture* trn_TempTexture() { return g_tex.temp; }
 void trn_CreateDeviceTextures() {
     trn_ReleaseTextures();
     if (!ghw_GetDevice()) return;
-    trn_Draw.tileSize = trn_HighDetail() ? 256 : 128;
+    trndraw_State.tileSize = trn_HighDetail() ? 256 : 128;
     // Colour-map quadrants: the picture itself on the pixel-shader path, else the premultiplied map.
     std::vector<uint32_t> source;
     if (trn_PixelShaderPath()) {
         ImageRec img;
         image_Clear(&img);
-        if (image_ReadTGA(&img, trn_Settings.colorMap) == IMAGE_OK && img.pixels && img.width == TRN_MAP_SIZE &&
+        if (image_ReadTGA(&img, trn_State.settings.colorMap) == IMAGE_OK && img.pixels && img.width == TRN_MAP_SIZE &&
             img.height == TRN_MAP_SIZE)
             source.assign(img.pixels, img.pixels + size_t(TRN_MAP_SIZE) * TRN_MAP_SIZE);
         image_Free(&img);
     }
-    if (source.empty() && trn_Map.colorMap) source.assign(trn_Map.colorMap, trn_Map.colorMap + size_t(TRN_MAP_SIZE) * TRN_MAP_SIZE);
+    if (const uint32_t* map = trn_State.map.colorMap; source.empty() && map)
+        source.assign(map, map + size_t(TRN_MAP_SIZE) * TRN_MAP_SIZE);
     if (!source.empty()) {
         std::vector<uint32_t> quarter(size_t(TRN_QUADRANT_SIZE) * TRN_QUADRANT_SIZE);
         for (int q = 0; q < 4; ++q) {
@@ -299,10 +303,10 @@ void trn_CreateDeviceTextures() {
             g_tex.colormapMat[q] = copyMaterial(g_tex.colormap[q]);
         }
     }
-    if (trn_Settings.detailMap[0]) {
-        g_tex.detail = ghw_CurrentCaps().texOpCaps ? r3d_LoadTexture(trn_Settings.detailMap, 0, 0)
-                                                   : r3d_LoadTextureBright(trn_Settings.detailMap, 0, 0);
-        if (trn_PixelShaderPath()) g_tex.bump = r3d_LoadBumpTexture(trn_Settings.detailMap, 0, 0, 0.03125f);
+    if (trn_State.settings.detailMap[0]) {
+        g_tex.detail = ghw_CurrentCaps().texOpCaps ? r3d_LoadTexture(trn_State.settings.detailMap, 0, 0)
+                                                   : r3d_LoadTextureBright(trn_State.settings.detailMap, 0, 0);
+        if (trn_PixelShaderPath()) g_tex.bump = r3d_LoadBumpTexture(trn_State.settings.detailMap, 0, 0, 0.03125f);
     }
     uint32_t clip[16];
     trn_MakeClipTexels(clip);
@@ -311,7 +315,7 @@ void trn_CreateDeviceTextures() {
     for (int r = 0; r < 128; ++r)
         for (int c = 0; c < 128; ++c) temp[size_t(r) * 128 + c] = ((r ^ c) & 1) ? 0xFFFFC040u : 0xFFFF40C0u;
     g_tex.temp = ghw_TextureCreateFromPixels("PolyTrnTemp", temp.data(), 128, 128, 0, GTEX_ONE_LEVEL);
-    const int32_t side = trn_Draw.tileSize;
+    const int32_t side = trndraw_State.tileSize;
     std::vector<uint32_t> noise(size_t(side) * side);
     trn_MakeNoiseTexels(noise.data(), side);
     g_tex.noise = ghw_TextureCreateFromPixels("PolyTrnNoise", noise.data(), side, side, 0, GTEX_ONE_LEVEL);
@@ -322,7 +326,7 @@ void trn_CreateDeviceTextures() {
         g_tex.scorch[k] = r3d_LoadTexture(kScorchFiles[k], 0, 0);
         if (g_tex.scorch[k]) g_tex.scorchMat[k] = blendedMaterial(g_tex.scorch[k], true);
     }
-    trn_LoadTileStrip(trn_Settings.tileStrip);
+    trn_LoadTileStrip(trn_State.settings.tileStrip);
     g_tex.terrainMat = terrainMaterial();
 }
 
@@ -365,25 +369,25 @@ void trn_ReleaseTextures() {
 void trn_CreateTileTargets() {
     trn_FreeTileTargets();
     if (!ghw_GetDevice()) return;
-    const int32_t side = trn_Draw.tileSize = trn_HighDetail() ? 256 : 128;
-    trn_Draw.tilesRendered = 0;
-    for (TileCacheEntry& e : trn_Draw.tiles) e.target = ghw_TargetCreate(side, side);
-    trn_Draw.shadowTarget = ghw_TargetCreateEx(side * 2, side * 2, 1);
+    const int32_t side = trndraw_State.tileSize = trn_HighDetail() ? 256 : 128;
+    trndraw_State.tilesRendered = 0;
+    for (TileCacheEntry& e : trndraw_State.tiles) e.target = ghw_TargetCreate(side, side);
+    trndraw_State.shadowTarget = ghw_TargetCreateEx(side * 2, side * 2, 1);
 }
 
 void trn_FreeTileTargets() {
-    for (TileCacheEntry& e : trn_Draw.tiles) {
+    for (TileCacheEntry& e : trndraw_State.tiles) {
         if (e.target) ghw_TargetFree(e.target);
         e.target = nullptr;
         emptyEntry(e);
     }
-    if (trn_Draw.shadowTarget) ghw_TargetFree(trn_Draw.shadowTarget);
-    trn_Draw.shadowTarget = nullptr;
+    if (trndraw_State.shadowTarget) ghw_TargetFree(trndraw_State.shadowTarget);
+    trndraw_State.shadowTarget = nullptr;
 }
 
 void trn_RecreateBuffers() {
     trn_RecreatePatchCache();
-    trn_InitFoliage(TRN_MAP_SIZE, 32, trn_Map.depth);
+    trn_InitFoliage(TRN_MAP_SIZE, 32, trn_State.map.depth);
 }
 
 void trn_ReleaseBuffers() {
@@ -399,7 +403,7 @@ void trn_DeviceLost() {
 void trn_DeviceRestored() {
     trn_RecreatePatchCache();
     trn_RecreateFoliage();
-    for (TileCacheEntry& e : trn_Draw.tiles) {
+    for (TileCacheEntry& e : trndraw_State.tiles) {
         e.level = -1;
         e.key = -1;
         e.lastUse = 0;
@@ -408,12 +412,12 @@ void trn_DeviceRestored() {
 
 // ---------------------------------------------------------------- tile textures
 
-void trn_NextCullFrame() { ++trn_Draw.cullCounter; }
+void trn_NextCullFrame() { ++trndraw_State.cullCounter; }
 
 void trn_RenderTile(int32_t level, uint32_t key, int32_t rowBase, int32_t colBase) {
     const TileId id = tileId(level, key, rowBase, colBase);
     if (int32_t hit = findTile(id); hit >= 0) {
-        trn_Draw.tiles[hit].lastUse = trn_Draw.cullCounter;
+        trndraw_State.tiles[hit].lastUse = trndraw_State.cullCounter;
         return;
     }
     // The oldest entry not used in this or the previous cull (an empty one first); none: the tile
@@ -421,26 +425,26 @@ void trn_RenderTile(int32_t level, uint32_t key, int32_t rowBase, int32_t colBas
     int32_t victim = -1;
     int64_t oldest = 1;
     for (int32_t i = 0; i < TRN_TILE_CACHE; ++i) {
-        const TileCacheEntry& e = trn_Draw.tiles[i];
-        const int64_t age = e.key == -1 ? INT64_MAX : int64_t(trn_Draw.cullCounter) - e.lastUse;
+        const TileCacheEntry& e = trndraw_State.tiles[i];
+        const int64_t age = e.key == -1 ? INT64_MAX : int64_t(trndraw_State.cullCounter) - e.lastUse;
         if (age > oldest) {
             oldest = age;
             victim = i;
         }
     }
     if (victim < 0) return;
-    TileCacheEntry& e = trn_Draw.tiles[victim];
+    TileCacheEntry& e = trndraw_State.tiles[victim];
     e.level = id.level;
     e.key = id.key;
     e.rowBase = id.rowBase;
     e.colBase = id.colBase;
-    e.lastUse = trn_Draw.cullCounter;
+    e.lastUse = trndraw_State.cullCounter;
     if (!e.target || !ghw_GetDevice()) return;
     const int32_t shadows = trn_ShadowsOn() ? trn_RenderTileShadows(&e) : 0;
 
-    const float size = float(trn_Draw.tileSize);
+    const float size = float(trndraw_State.tileSize);
     if (ghw_TargetSelect(e.target, GHW_TARGET_KEEP_COLOR, 1.0f) != 0) return;
-    ++trn_Draw.tilesRendered;
+    ++trndraw_State.tilesRendered;
     GfxDevice* dev = ghw_GetDevice();
     const uint32_t oldFactor = ghw_TextureFactor();
     ghw_SetTextureFactor(kGrey);
@@ -457,15 +461,15 @@ void trn_RenderTile(int32_t level, uint32_t key, int32_t rowBase, int32_t colBas
         drawRect(screen, t, kWhite);
     }
     dev->SetRenderState(GFXRS_COLORWRITEENABLE, 0x7);
-    if (trn_Draw.noiseOn && g_tex.noiseMat) {
+    if (trndraw_State.noiseOn && g_tex.noiseMat) {
         const float t[4] = {0, 0, 1, 1};
         ghw_MaterialSelect(g_tex.noiseMat, 0);
         drawRect(screen, t, halfColour());
     }
     if (!flat) drawStamps(e, size);
     drawDecals(e, size);
-    if (shadows && trn_Draw.shadowTarget && g_tex.compositeMat) {
-        g_tex.compositeMat->SetTexture(0, &trn_Draw.shadowTarget->texture);
+    if (shadows && trndraw_State.shadowTarget && g_tex.compositeMat) {
+        g_tex.compositeMat->SetTexture(0, &trndraw_State.shadowTarget->texture);
         const float t[4] = {0, 0, 1, 1};
         ghw_MaterialSelect(g_tex.compositeMat, 0);
         drawRect(screen, t, halfColour());
@@ -500,9 +504,9 @@ void trn_DrawTileStamp(const float t[4], const float s[4], uint32_t colour, int3
 
 int32_t trn_BindTileTexture(int32_t level, uint32_t key, int32_t rowBase, int32_t colBase) {
     const int32_t hit = findTile(tileId(level, key, rowBase, colBase));
-    if (hit >= 0) trn_Draw.tiles[hit].lastUse = trn_Draw.cullCounter;
+    if (hit >= 0) trndraw_State.tiles[hit].lastUse = trndraw_State.cullCounter;
     if (!g_tex.terrainMat) return hit;
-    GTarget* t = hit >= 0 ? trn_Draw.tiles[hit].target : nullptr;
+    GTarget* t = hit >= 0 ? trndraw_State.tiles[hit].target : nullptr;
     g_tex.terrainMat->SetTexture(0, t ? &t->texture : nullptr);
     return hit;
 }
@@ -519,8 +523,8 @@ void trn_DrawViewRecord(const TerrainView* view) {
 
 void trn_DrawPatches(const TerrainView* view) {
     GfxDevice* dev = ghw_GetDevice();
-    std::memset(trn_Draw.patchesDrawn, 0, sizeof trn_Draw.patchesDrawn);
-    trn_Draw.triangles = 0;
+    std::memset(trndraw_State.patchesDrawn, 0, sizeof trndraw_State.patchesDrawn);
+    trndraw_State.triangles = 0;
     if (!dev || !view || !g_tex.terrainMat) return;
     dev->SetVertexShader(kTerrainFvf);
     // The terrain material is selected once; between patches only its tile texture (stage 0) and
@@ -529,7 +533,7 @@ void trn_DrawPatches(const TerrainView* view) {
     uint32_t factors[TRN_LIGHT_LEVELS];
     for (int l = 0; l < TRN_LIGHT_LEVELS; ++l) {
         auto channel = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-        const float* c = trn_Draw.colour[l];
+        const float* c = trndraw_State.colour[l];
         factors[l] = 0xFF000000u | channel(c[0]) << 16 | channel(c[1]) << 8 | channel(c[2]);
     }
     GhwDevice& gd = ghw_Device();
@@ -541,11 +545,11 @@ void trn_DrawPatches(const TerrainView* view) {
     for (int i = 0; i < 4; ++i) world.m[i][i] = 1.0f;
     GfxVertexBuffer* boundVb = nullptr;
     GfxTexture* boundTile = nullptr;
-    for (int32_t i = 0; i < trn_Walk.visibleCount; ++i) {
-        const TerrainPatchEntry& p = trn_Walk.visible[i];
+    for (int32_t i = 0; i < trn_State.walk.visibleCount; ++i) {
+        const TerrainPatchEntry& p = trn_State.walk.visible[i];
         PatchDraw draw;
         if (trn_GetPatch(p.level, p.key, p.morph, &draw) != 0 || draw.indexCount < 3) continue;
-        if (p.level >= 0 && p.level < 8) ++trn_Draw.patchesDrawn[p.level];
+        if (p.level >= 0 && p.level < 8) ++trndraw_State.patchesDrawn[p.level];
         world.m[3][0] = float(p.rowBase);
         world.m[3][2] = float(p.colBase);
         dev->SetTransform(GFXTS_WORLD, world);
@@ -555,7 +559,7 @@ void trn_DrawPatches(const TerrainView* view) {
         }
         dev->SetIndices(draw.ib, uint32_t(draw.firstVertex));
         const int32_t tile = trn_BindTileTexture(p.level, p.key, p.rowBase, p.colBase);
-        GTarget* target = tile >= 0 ? trn_Draw.tiles[tile].target : nullptr;
+        GTarget* target = tile >= 0 ? trndraw_State.tiles[tile].target : nullptr;
         GfxTexture* tileTex = target ? target->m_pTex : nullptr;
         if (tileTex != boundTile) {
             dev->SetTexture(0, tileTex);
@@ -570,7 +574,7 @@ void trn_DrawPatches(const TerrainView* view) {
         const int32_t prims = draw.kind == 1 ? draw.indexCount - 2 : draw.indexCount / 3;
         const uint32_t span = uint32_t(std::max(draw.vertexSpan, 1));
         dev->DrawIndexedPrimitive(type, 0, span, uint32_t(draw.firstIndex), uint32_t(prims));
-        trn_Draw.triangles += prims;
+        trndraw_State.triangles += prims;
         // On the enhanced path each dynamic light touching the patch adds its own pass, set up by
         // the lights (the pixel-shader form on that path, else the fixed-function one).
         int32_t lights = 0;
@@ -581,7 +585,7 @@ void trn_DrawPatches(const TerrainView* view) {
             if (trn_PixelShaderPath()) light_SetupTerrainPassShader(handles[k], 1);
             else light_SetupTerrainPass(handles[k], 1);
             dev->DrawIndexedPrimitive(type, 0, span, uint32_t(draw.firstIndex), uint32_t(prims));
-            trn_Draw.triangles += prims;
+            trndraw_State.triangles += prims;
         }
         // Back to the plain patch material for the next patch.
         g_tex.terrainMat->SetTexture(0, nullptr);
@@ -591,8 +595,8 @@ void trn_DrawPatches(const TerrainView* view) {
     // Foliage batches of the tiles near the camera, faded out from 28 units, lit by the foliage
     // light factor of the sun and sky colours.
     ghw_SetTextureFactor(trn_FoliageLightFactor());
-    for (int32_t i = 0; i < trn_Walk.foliageCount; ++i) {
-        const TerrainFoliageTile& t = trn_Walk.foliage[i];
+    for (int32_t i = 0; i < trn_State.walk.foliageCount; ++i) {
+        const TerrainFoliageTile& t = trn_State.walk.foliage[i];
         for (int32_t kind = 0; kind < TRN_FOLIAGE_KINDS; ++kind) {
             FoliageBatch batch;
             if (trn_GetFoliageBatch(kind, t.key, &batch) != 0 || batch.indexCount < 3) continue;
@@ -619,10 +623,10 @@ void trn_DrawPatches(const TerrainView* view) {
 void trn_SetDecalRandom(uint32_t (*source)()) { g_decalSource = source; }
 
 void trn_AddDecal(int32_t kind, int32_t x, int32_t y, int32_t halfWidth, int32_t halfHeight) {
-    if (trn_Draw.decalCount >= TRN_MAX_DECALS) return;
+    if (trndraw_State.decalCount >= TRN_MAX_DECALS) return;
     auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     const int64_t hw = std::abs(int64_t(halfWidth)), hh = std::abs(int64_t(halfHeight));
-    TerrainDecal& d = trn_Draw.decals[trn_Draw.decalCount++];
+    TerrainDecal& d = trndraw_State.decals[trndraw_State.decalCount++];
     d = {kind, clamp32(x - hw), clamp32(y - hh), clamp32(x + hw), clamp32(y + hh)};
     const int32_t low[2] = {d.lowX, d.lowY}, high[2] = {d.highX, d.highY};
     trn_InvalidateRect(low, high);
@@ -634,7 +638,7 @@ void trn_TileSquare(const TileCacheEntry* e, int64_t* lowX, int64_t* highX, int6
 
 void trn_InvalidateRect(const int32_t low[2], const int32_t high[2]) {
     if (!low || !high) return;
-    for (TileCacheEntry& e : trn_Draw.tiles) {
+    for (TileCacheEntry& e : trndraw_State.tiles) {
         if (e.key == -1 || e.level < 0) continue;
         int64_t lx, hx, ly, hy;
         tileSquare(e, &lx, &hx, &ly, &hy);
@@ -668,8 +672,8 @@ void trn_ScorchSizedForEvent(int32_t x, int32_t y, int32_t eventKind, int32_t ha
 }
 
 void trn_ResetDecals() {
-    trn_Draw.decalCount = 0;
-    for (TileCacheEntry& e : trn_Draw.tiles) {
+    trndraw_State.decalCount = 0;
+    for (TileCacheEntry& e : trndraw_State.tiles) {
         e.key = -1;
         e.lastUse = 0;
     }
@@ -681,14 +685,15 @@ void trn_SetLightColours(uint32_t sun, uint32_t sky) {
     for (int ch = 0; ch < 3; ++ch) {
         const float s = float((sun >> (16 - 8 * ch)) & 255), k = float((sky >> (16 - 8 * ch)) & 255);
         for (int l = 0; l < TRN_LIGHT_LEVELS; ++l) {
-            trn_Draw.colour[l][ch] = s / 255.0f * 0.707f + k / 255.0f;
-            trn_Draw.white[l][ch] = 1.0f;
+            trndraw_State.colour[l][ch] = s / 255.0f * 0.707f + k / 255.0f;
+            trndraw_State.white[l][ch] = 1.0f;
         }
         const float sum = s * 0.707f + k;
         shaded[ch] = sum > 0.0f ? std::min(255.0f, k / sum * 255.0f) : 255.0f;
     }
-    for (int l = 0; l < TRN_LIGHT_LEVELS; ++l) trn_Draw.colour[l][3] = trn_Draw.white[l][3] = 1.0f;
-    trn_Draw.shadedGround = 0xFF000000u | uint32_t(shaded[0]) << 16 | uint32_t(shaded[1]) << 8 | uint32_t(shaded[2]);
+    for (int l = 0; l < TRN_LIGHT_LEVELS; ++l) trndraw_State.colour[l][3] = trndraw_State.white[l][3] = 1.0f;
+    trndraw_State.shadedGround =
+        0xFF000000u | uint32_t(shaded[0]) << 16 | uint32_t(shaded[1]) << 8 | uint32_t(shaded[2]);
 }
 
 // ---------------------------------------------------------------- map view

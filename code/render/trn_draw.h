@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include "render/foliage.h"
+#include "render/trn_view.h"
+
 struct TerrainView;
 class GTarget;
 class GTexture;
@@ -30,23 +33,31 @@ struct TerrainDecal {
     int32_t lowX, lowY, highX, highY;  // 16.16 world rectangle
 };
 
-// The state tests and tools read.
-struct TerrainDrawState {
-    TileCacheEntry tiles[TRN_TILE_CACHE];
-    int32_t tileSize;        // 128, or 256 with high detail
-    GTarget* shadowTarget;   // twice the tile size
-    TerrainDecal decals[TRN_MAX_DECALS];
-    int32_t decalCount;
-    int32_t cullCounter;     // raised once per main cull
-    int32_t noiseOn;         // the tile noise switch, starts on
-    float colour[TRN_LIGHT_LEVELS][4];  // terrain light colour per level
-    float white[TRN_LIGHT_LEVELS][4];
-    uint32_t shadedGround;   // 0xFFRRGGBB
-    int32_t tilesRendered;   // tile textures drawn since the mission start
-    int32_t patchesDrawn[8]; // per level, the last trn_DrawPatches
-    int32_t triangles;       // the last trn_DrawPatches
+// The terrain drawing's module record: the tile cache, the decals and the light colours of the
+// drawing, the foliage kinds (foliage.h) and the flags the terrain views keep between frames
+// (trn_view.h).
+struct TrnDrawState {
+    TileCacheEntry tiles[TRN_TILE_CACHE] = {};
+    int32_t tileSize = 128;            // 128, or 256 with high detail
+    GTarget* shadowTarget = nullptr;   // twice the tile size
+    TerrainDecal decals[TRN_MAX_DECALS] = {};
+    int32_t decalCount = 0;
+    int32_t cullCounter = 0;           // raised once per main cull
+    int32_t noiseOn = 1;               // the tile noise switch, starts on
+    float colour[TRN_LIGHT_LEVELS][4] = {};  // terrain light colour per level
+    float white[TRN_LIGHT_LEVELS][4] = {};
+    uint32_t shadedGround = 0;         // 0xFFRRGGBB
+    int32_t tilesRendered = 0;         // tile textures drawn since the mission start
+    int32_t patchesDrawn[8] = {};      // per level, the last trn_DrawPatches
+    int32_t triangles = 0;             // the last trn_DrawPatches
+    FoliageKind foliageKinds[4] = {};
+    TrnViewFlags viewFlags{};
 };
-extern TerrainDrawState trn_Draw;
+extern TrnDrawState trndraw_State;
+// Puts the record back to its start state. The device objects it holds (tile targets, the shadow
+// target, the foliage buffers) are forgotten, not freed: trn_FreeTileTargets and
+// trn_ReleaseFoliage free them while the device lives.
+void trndraw_Reset();
 
 // The texture names the device half makes.
 GTexture* trn_ColormapTexture(int32_t quadrant);  // "Colormap0".."Colormap3"

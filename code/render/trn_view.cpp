@@ -29,8 +29,6 @@
 #include "world/dcb.h"
 #include "world/view.h"
 
-TrnViewFlags trn_ViewFlags;
-
 namespace {
 
 constexpr float kAngleToRadians = 6.283185307179586f / 4294967296.0f;
@@ -136,33 +134,34 @@ void render_SetViewEx(float xf, float yf) {
 void trn_CheckWaterVisible() {
     const TerrainView v = render_MainTerrainView(1.0f, fogDistance(), 1, 0);
     trn_CullForBounds(&v);
-    trn_GetViewBounds(&trn_ViewFlags.lowest, &trn_ViewFlags.highest);
-    trn_ViewFlags.waterVisible = env_State.waterHeight >= trn_ViewFlags.lowest || trn_ViewFlags.waterForced;
+    TrnViewFlags& f = trndraw_State.viewFlags;
+    trn_GetViewBounds(&f.lowest, &f.highest);
+    f.waterVisible = env_State.waterHeight >= f.lowest || f.waterForced;
 }
 
 void trn_WaterPass(int32_t pass, int32_t force) {
-    if (trn_ViewFlags.waterVisible) {
+    if (trndraw_State.viewFlags.waterVisible) {
         water_Draw(pass);
-        trn_ViewFlags.waterDrawn = 1;
+        trndraw_State.viewFlags.waterDrawn = 1;
     }
-    trn_ViewFlags.waterForced = force;
+    trndraw_State.viewFlags.waterForced = force;
 }
 
-void trn_ResetEnvCubeFaces() { trn_ViewFlags.cubeFaces = 0; }
+void trn_ResetEnvCubeFaces() { trndraw_State.viewFlags.cubeFaces = 0; }
 
 void render_UpdateEnvCube() {
     const GhwCaps& caps = r3d_Caps();
     if (!caps.hwTnL || !caps.cubeMaps || !r3d_EnvCube) return;
-    const int32_t faces = (rec_CaptureFlags != 0 || trn_ViewFlags.cubeFaces <= 6) ? 6 : 0;
+    const int32_t faces = (rec_CaptureFlags != 0 || trndraw_State.viewFlags.cubeFaces <= 6) ? 6 : 0;
     for (int32_t i = 0; i < faces; ++i) {
-        if (!trn_ViewFlags.cubeFrozen && player_Object) {
+        if (!trndraw_State.viewFlags.cubeFrozen && player_Object) {
             const int32_t* p = player_Object->pos;
             const int64_t eye = std::max<int64_t>(int64_t(p[2]) + 0x10000, int64_t(trn_GetHeight(p[0], p[1])) + 0xA0000);
-            trn_ViewFlags.cubePosition[0] = float(-(double(p[1]) / 65536.0));
-            trn_ViewFlags.cubePosition[1] = float(double(eye) / 65536.0);
-            trn_ViewFlags.cubePosition[2] = float(double(p[0]) / 65536.0);
+            trndraw_State.viewFlags.cubePosition[0] = float(-(double(p[1]) / 65536.0));
+            trndraw_State.viewFlags.cubePosition[1] = float(double(eye) / 65536.0);
+            trndraw_State.viewFlags.cubePosition[2] = float(double(p[0]) / 65536.0);
         }
-        const float* c = trn_ViewFlags.cubePosition;
+        const float* c = trndraw_State.viewFlags.cubePosition;
         // The cube's pictures are lit by the scene lights alone: no per-object dynamic lights
         // while its faces draw, the frame's own light mode back after.
         const int32_t mode = light_FixedList();
@@ -170,7 +169,7 @@ void render_UpdateEnvCube() {
         r3d_RenderEnvCube(c[0], c[1], c[2], mission_DrawEnvCubeFace);
         light_SetFixedList(mode);
     }
-    trn_ViewFlags.cubeFaces += faces;
+    trndraw_State.viewFlags.cubeFaces += faces;
 }
 
 void shadow_RenderMaps() { renderShadowMaps(); }
@@ -178,9 +177,9 @@ void shadow_RenderMaps() { renderShadowMaps(); }
 void trn_PrepareFrame() {
     light_SetFixedList(cfg_FixedLightList ? 1 : 0);
     renderShadowMaps();
-    trn_ViewFlags.waterDrawn = 0;
+    trndraw_State.viewFlags.waterDrawn = 0;
     trn_CheckWaterVisible();
-    if (trn_ViewFlags.waterVisible) water_RenderMainReflection();
+    if (trndraw_State.viewFlags.waterVisible) water_RenderMainReflection();
     render_UpdateEnvCube();
     render_NoOp();
     uint32_t sun = env_State.sun.current & 0xFFFFFF, sky = env_State.sky.current & 0xFFFFFF;

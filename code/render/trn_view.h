@@ -47,4 +47,3 @@ struct TrnViewFlags {
     int32_t cubeFrozen;       // the cube position stays where it is
     float cubePosition[3];    // render space
 };
-extern TrnViewFlags trn_ViewFlags;

@@ -13,6 +13,7 @@
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "render/cellvis.h"
+#include "render/render_state.h"
 #include "terrain/env.h"
 #include "render/render_util.h"
 #include "terrain/trn.h"
@@ -26,10 +27,6 @@
 #include "world/itemdef.h"
 #include "world/view.h"
 #include "world/volume.h"
-
-VisibilityState render_Vis;
-PortalLink* render_PortalLinks = nullptr;
-int32_t render_PortalLinkCount = 0;
 
 namespace {
 
@@ -138,7 +135,7 @@ void eyeFromView() {
 }
 
 bool farAway(const DCB* o, int32_t extra) {
-    const int64_t far = int64_t(env_viewdistance) + extra;
+    const int64_t far = int64_t(env_State.viewdistance) + extra;
     return std::llabs(int64_t(o->pos[0]) - view_Current.position[0]) > far ||
            std::llabs(int64_t(o->pos[1]) - view_Current.position[1]) > far;
 }
@@ -172,7 +169,7 @@ DrawListEntry entryFor(DCB* o, const FixVec& cam, int32_t result) {
 // Sphere test of a world centre; 1 outside, else the view result (cam is the camera-space point).
 int32_t testWorld(const FixVec& world, int32_t radius, FixVec* cam) {
     math_TransformFix(&view_Current.view, &world, cam);
-    if (std::llabs(int64_t(cam->x)) >= int64_t(radius) + env_viewdistance) return 1;
+    if (std::llabs(int64_t(cam->x)) >= int64_t(radius) + env_State.viewdistance) return 1;
     FixVec projected = *cam;
     return view_TestSphere(&view_Current, &projected, radius);
 }
@@ -184,7 +181,7 @@ void gatherOccluders(DCB* b, DrawListEntry& entry) {
                       std::llabs(int64_t(b->pos[1]) - view_Current.position[1]) <= (250LL << 16);
     float m[16];
     render_ObjectMatrixF(b, m);
-    VisibilityState& v = render_Vis;
+    VisibilityState& v = render_State.vis;
     for (int32_t k = 0; k < model->occluderCount; ++k) {
         const Occluder& o = model->occluders[k];
         if (!cellsValid(o)) continue;
@@ -225,7 +222,7 @@ void walkBuilding(DCB* b, int32_t cell, bool fromOutside, bool seeOut, bool coll
     viewPlanesWorld(planes);
     render_VPT(fromOutside ? 0 : cell, planes, 5);
     const int32_t i = decorationIndex(b);
-    if (i >= 0) render_Vis.cellWords[i] |= render_WalkResult();
+    if (i >= 0) render_State.vis.cellWords[i] |= render_WalkResult();
 }
 
 bool seeOutOf(const DCB* b) { return b->def && (b->def->attributes & kSeeOutFlag); }
@@ -255,8 +252,8 @@ bool reflectsAboveWater(const DCB* o, const FixVec& centre) {
 void collectRounds() {
     const uint8_t* inUse = round_InUse();
     Round* rounds = round_GetRounds();
-    VisibilityState& v = render_Vis;
-    const int64_t far = env_viewdistance;
+    VisibilityState& v = render_State.vis;
+    const int64_t far = env_State.viewdistance;
     for (int32_t i = 0; rounds && inUse && i < kRoundSlots && v.otherCount < VIS_OTHERS; ++i) {
         DCB* r = &rounds[i].obj;
         if (!inUse[i] || rounds[i].remainingAge <= 0 || (r->draw_flags & 1) || !r->def || !r->model) continue;
@@ -277,7 +274,7 @@ void collectRounds() {
 // The hidden volume of kept occluder i, computed on first use in a build; null when its planes
 // do not fit the 31-plane stores (logged once a build).
 const VisibilityState::OccluderVolume* occluderVolume(int32_t i) {
-    VisibilityState& v = render_Vis;
+    VisibilityState& v = render_State.vis;
     VisibilityState::OccluderVolume& vol = v.volumes[i];
     if (vol.sideCount == -2) return nullptr;
     if (vol.sideCount >= 0) return &vol;
@@ -301,14 +298,14 @@ const VisibilityState::OccluderVolume* occluderVolume(int32_t i) {
 }  // namespace
 
 uint32_t render_VisibilityWord(int32_t objectNumber) {
-    return objectNumber >= 0 && objectNumber < VIS_CELL_WORDS ? render_Vis.cellWords[objectNumber] : 0xFFFFFFFFu;
+    return objectNumber >= 0 && objectNumber < VIS_CELL_WORDS ? render_State.vis.cellWords[objectNumber] : 0xFFFFFFFFu;
 }
 
 bool render_IsCellVisible(const DCB* building, int32_t cell) {
     const int32_t i = decorationIndex(building);
     if (i < 0) return true;
     if (cell < 0 || cell > VIS_MAX_CELL) return false;
-    return (render_Vis.cellWords[i] >> cell) & 1;
+    return (render_State.vis.cellWords[i] >> cell) & 1;
 }
 
 void render_ObjectMatrixF(const DCB* o, float m[16]) {
@@ -322,7 +319,7 @@ void render_ObjectMatrixF(const DCB* o, float m[16]) {
 }
 
 void render_ResetVisibility(const float eye[3]) {
-    VisibilityState& v = render_Vis;
+    VisibilityState& v = render_State.vis;
     v.buildingCount = v.peopleCount = v.otherCount = v.occluderCount = 0;
     std::memset(v.cellWords, 0, sizeof v.cellWords);
     v.frustumCount = v.frustumPlaneCount = v.viewthruCount = v.viewthruPlaneCount = 0;
@@ -335,7 +332,7 @@ void render_ResetVisibility(const float eye[3]) {
 }
 
 void render_SortOccluders() {
-    VisibilityState& v = render_Vis;
+    VisibilityState& v = render_State.vis;
     // Bubble sort: stable, and the list holds at most 128 entries.
     for (int32_t n = v.occluderCount; n > 1; --n)
         for (int32_t i = 0; i + 1 < n; ++i)
@@ -381,7 +378,7 @@ uint32_t render_WalkResult() { return g_buildingWalk.reached | (g_buildingWalk.f
 
 int32_t render_VPT(int32_t key, const float (*planes)[4], int32_t np) {
     if (g_buildingWalk.depth > VIS_MAX_DEPTH) return 0;
-    VisibilityState& v = render_Vis;
+    VisibilityState& v = render_State.vis;
     for (int32_t k = 0; k < g_buildingWalk.recordCount; ++k) {
         const Occluder& o = g_buildingWalk.records[k];
         if (!cellsValid(o) || o.faceCount <= 0 || o.vertexCount <= 0) continue;
@@ -493,8 +490,8 @@ int32_t render_VPT(int32_t key, const float (*planes)[4], int32_t np) {
                 continue;
             }
             if (kind == 5) {
-                for (int32_t l = 0; l < render_PortalLinkCount; ++l) {
-                    const PortalLink& link = render_PortalLinks[l];
+                for (int32_t l = 0; l < render_State.portalLinkCount; ++l) {
+                    const PortalLink& link = render_State.portalLinks[l];
                     if (link.a != g_buildingWalk.building || link.recordA != k) continue;
                     if (v.linkTargetCount < VIS_LINK_TARGETS) v.linkTargets[v.linkTargetCount++] = &link;
                     break;
@@ -514,7 +511,7 @@ int32_t render_VPT(int32_t key, const float (*planes)[4], int32_t np) {
 }
 
 int32_t render_TOC(DrawListEntry* entry) {
-    VisibilityState& v = render_Vis;
+    VisibilityState& v = render_State.vis;
     DCB* o = entry ? entry->object : nullptr;
     if (!o) return 1;
     FixVec cw;
@@ -587,7 +584,7 @@ int32_t render_TOC(DrawListEntry* entry) {
 }
 
 void render_ComputeCellVisibility() {
-    VisibilityState& v = render_Vis;
+    VisibilityState& v = render_State.vis;
     std::memset(v.cellWords, 0, sizeof v.cellWords);
     for (int32_t i = 0; i < v.occluderCount; ++i) {
         const int32_t bi = decorationIndex(v.occluders[i].building);
@@ -671,7 +668,7 @@ void render_ComputeCellVisibility() {
 }
 
 void render_CollectBuildings(uint32_t filter) {
-    VisibilityState& v = render_Vis;
+    VisibilityState& v = render_State.vis;
     for (int32_t i = 0; dcb_Arrays.decorations && i < dcb_Arrays.decorationCount && i < VIS_CELL_WORDS; ++i) {
         DCB* b = &dcb_Arrays.decorations[i];
         if (!b->def_index || !b->model || dcb_Category(b) != ITEM_BUILDING) continue;
@@ -698,7 +695,7 @@ ModelNode* render_HandWeaponModel(const DCB* person, bool shown) {
 }
 
 void render_CollectObjects(DCB* objects, int32_t count, uint32_t itemFilter, uint32_t flagFilter) {
-    VisibilityState& v = render_Vis;
+    VisibilityState& v = render_State.vis;
     for (int32_t i = 0; objects && i < count; ++i) {
         DCB* o = &objects[i];
         if (!o->def_index || (o->flags & DCB_HELD) || !o->model) continue;
@@ -771,9 +768,9 @@ void render_BuildReflectionVisibility(int32_t allObjects) {
 }
 
 void render_ClearPortalLinks() {
-    delete[] render_PortalLinks;
-    render_PortalLinks = nullptr;
-    render_PortalLinkCount = 0;
+    delete[] render_State.portalLinks;
+    render_State.portalLinks = nullptr;
+    render_State.portalLinkCount = 0;
 }
 
 void render_LinkPortals() {
@@ -812,8 +809,8 @@ void render_LinkPortals() {
     // Each pair makes two links, and a record joins at most one pair: half the portals found,
     // twice over, is the most that can be needed.
     const int64_t capacity = (count / 2) * 2;
-    render_PortalLinks = capacity ? new (std::nothrow) PortalLink[size_t(capacity)] : nullptr;
-    for (int32_t i = 0; render_PortalLinks && i < count; ++i) {
+    render_State.portalLinks = capacity ? new (std::nothrow) PortalLink[size_t(capacity)] : nullptr;
+    for (int32_t i = 0; render_State.portalLinks && i < count; ++i) {
         for (int32_t j = i + 1; j < count; ++j) {
             if (list[j].building == list[i].building) continue;
             const float d[3] = {list[j].centre[0] - list[i].centre[0], list[j].centre[1] - list[i].centre[1],
@@ -821,9 +818,9 @@ void render_LinkPortals() {
             if (std::sqrt(dot3(d, d)) > 0.8f) continue;
             Occluder& oa = list[i].building->model->occluders[list[i].record];
             Occluder& ob = list[j].building->model->occluders[list[j].record];
-            render_PortalLinks[render_PortalLinkCount++] = {list[i].building, oa.raw[1], list[i].record,
+            render_State.portalLinks[render_State.portalLinkCount++] = {list[i].building, oa.raw[1], list[i].record,
                                                             list[j].building, list[j].record, ob.raw[1]};
-            render_PortalLinks[render_PortalLinkCount++] = {list[j].building, ob.raw[1], list[j].record,
+            render_State.portalLinks[render_State.portalLinkCount++] = {list[j].building, ob.raw[1], list[j].record,
                                                             list[i].building, list[i].record, oa.raw[1]};
             oa.raw[0] = 5;
             ob.raw[0] = 5;

@@ -112,11 +112,6 @@ struct VisibilityState {
         float cap[VIS_OCCLUDER_PLANES][4];
     } volumes[VIS_OCCLUDERS_KEPT];
 };
-extern VisibilityState render_Vis;
-
-// The portal links made at mission start (storage sized from the portals found).
-extern PortalLink* render_PortalLinks;
-extern int32_t render_PortalLinkCount;
 
 void render_BuildVisibility();
 void render_BuildReflectionVisibility(int32_t allObjects);
@@ -139,7 +134,7 @@ void render_LinkPortals();
 void render_ClearPortalLinks();
 
 // The walk set-up that render_ComputeCellVisibility uses for each building; the eye is the one in
-// render_Vis. fromOutside selects the walk mode; the reached mask starts with `cell`'s bit.
+// render_State.vis. fromOutside selects the walk mode; the reached mask starts with `cell`'s bit.
 void render_BeginWalk(DCB* building, int32_t cell, bool fromOutside, bool seeOut, bool collectViewthrus);
 // The cells the last walk reached (bit 31 added when it was from outside).
 uint32_t render_WalkResult();

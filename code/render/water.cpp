@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "character/cmdact.h"
@@ -45,9 +46,13 @@
 #include "world/tick.h"
 #include "world/view.h"
 
-int32_t water_Detail = 2;
-WaterWaves water_Waves;
-WaterResources water_Res;
+WaterState water_State;
+
+void water_Reset() {
+    // Rebuilt in place: the record is too large for a temporary on the stack.
+    std::destroy_at(&water_State);
+    std::construct_at(&water_State);
+}
 
 namespace {
 
@@ -216,25 +221,25 @@ int32_t loadGrid(int32_t height, bool below) {
 
 void water_CreateMaterial() {
     const GhwCaps& caps = ghw_CurrentCaps();
-    if (water_Detail > 2 && !caps.hwPixelShaders) water_Detail = 2;
-    WaterResources& r = water_Res;
+    if (water_State.detail > 2 && !caps.hwPixelShaders) water_State.detail = 2;
+    WaterResources& r = water_State.res;
     if (!r.sky) {
-        const uint32_t base = (water_Detail > 1 ? 1u : 0u) | 0x10000u;
+        const uint32_t base = (water_State.detail > 1 ? 1u : 0u) | 0x10000u;
         r.sky1 = loadSkyPicture("sky1", env_State.cloudMap1, base);
         r.sky2 = loadSkyPicture("sky2", env_State.cloudMap2, base);
         if (r.sky1 && r.sky2) r.sky = ghw_MaterialCreate2Plain(r.sky2, r.sky1, 0x20600, 2);
     }
     water_InitWaves();
     water_ComputeWaves(0);
-    if (!r.colour) r.colour = ghw_TextureCreateFromPixels("w2a", water_Waves.colour, N, N, 0, kWaveTextureFlags);
-    if (!r.bump) r.bump = ghw_TextureCreateFromPixels("w2b", water_Waves.bump, N, N, 0, kWaveTextureFlags);
+    if (!r.colour) r.colour = ghw_TextureCreateFromPixels("w2a", water_State.waves.colour, N, N, 0, kWaveTextureFlags);
+    if (!r.bump) r.bump = ghw_TextureCreateFromPixels("w2b", water_State.waves.bump, N, N, 0, kWaveTextureFlags);
     GTexture* reflection = r.target ? &r.target->texture : nullptr;
     if (r.colour && !r.waves) r.waves = ghw_MaterialCreatePlain(r.colour, 1569);
     if (r.colour && r.sky1 && !r.skyWaves) r.skyWaves = ghw_MaterialCreate2Plain(r.colour, r.sky1, 132689, 2);
     if (reflection && !r.reflection) r.reflection = ghw_MaterialCreatePlain(reflection, 1536);
     if (!r.alphaFill) r.alphaFill = ghw_MaterialCreatePlain(nullptr, 546);
     if (!reflection || !r.colour) return;
-    if (water_Detail < 3) {
+    if (water_State.detail < 3) {
         if (!r.surfaceA) r.surfaceA = ghw_MaterialCreate2Plain(reflection, r.colour, 16909915, 2);
         if (!r.surfaceB) r.surfaceB = ghw_MaterialCreate2Plain(reflection, r.colour, 16909824, 2);
         for (GMaterial* m : {r.surfaceA, r.surfaceB})
@@ -255,13 +260,13 @@ void water_CreateMaterial() {
 }
 
 void water_CreateReflectionTarget() {
-    if (water_Res.target) return;
+    if (water_State.res.target) return;
     const int32_t edge = rec_CaptureFlags != 0 ? 512 : 256;
-    water_Res.target = ghw_TargetCreateEx(edge, edge, 1);
+    water_State.res.target = ghw_TargetCreateEx(edge, edge, 1);
 }
 
 void water_Release() {
-    WaterResources& r = water_Res;
+    WaterResources& r = water_State.res;
     for (GMaterial** m : {&r.sky, &r.waves, &r.skyWaves, &r.reflection, &r.surfaceA, &r.surfaceB, &r.alphaFill}) {
         if (*m) ghw_MaterialFree(*m);
         *m = nullptr;
@@ -276,25 +281,25 @@ void water_Release() {
 }
 
 void water_ReleaseReflectionTarget() {
-    if (water_Res.target) ghw_TargetFree(water_Res.target);
-    water_Res.target = nullptr;
+    if (water_State.res.target) ghw_TargetFree(water_State.res.target);
+    water_State.res.target = nullptr;
 }
 
 void water_CreateDynamicBuffer() {
     g_dynamic.Release();
     if (ghw_GetDevice()) g_dynamic.Create(WATER_SHADER_FVF, int32_t(sizeof(ShaderVertex)), WATER_DYNAMIC_VERTICES);
-    water_Res.dynamic = g_dynamic.buffer;
+    water_State.res.dynamic = g_dynamic.buffer;
 }
 
 void water_ReleaseDynamicBuffer() {
     g_dynamic.Release();
-    water_Res.dynamic = nullptr;
+    water_State.res.dynamic = nullptr;
 }
 
 // ---------------------------------------------------------------- waves
 
 void water_InitWaves() {
-    WaterWaves& w = water_Waves;
+    WaterWaves& w = water_State.waves;
     static int32_t values[WATER_WAVE_TEXELS];
     int32_t lo = INT32_MAX, hi = INT32_MIN;
     for (int32_t& v : values) {
@@ -311,7 +316,7 @@ void water_InitWaves() {
 }
 
 void water_ComputeWaves(int32_t counter) {
-    WaterWaves& w = water_Waves;
+    WaterWaves& w = water_State.waves;
     w.scrollPhase = uint32_t(counter) * 3u << 24;
     const uint32_t s = uint32_t(counter) >> 1;
     uint8_t* A = w.a;
@@ -352,13 +357,13 @@ void water_ComputeWaves(int32_t counter) {
 }
 
 void water_UpdateWaves() {
-    WaterWaves& w = water_Waves;
+    WaterWaves& w = water_State.waves;
     if (w.updated && w.updatedTick == world_TickCount) return;
     w.updated = 1;
     w.updatedTick = world_TickCount;
     water_ComputeWaves(world_TickCount);
-    if (water_Res.colour) ghw_TextureUpdate(water_Res.colour, water_Waves.colour);
-    if (water_Res.bump) ghw_TextureUpdate(water_Res.bump, water_Waves.bump);
+    if (water_State.res.colour) ghw_TextureUpdate(water_State.res.colour, water_State.waves.colour);
+    if (water_State.res.bump) ghw_TextureUpdate(water_State.res.bump, water_State.waves.bump);
 }
 
 // ---------------------------------------------------------------- surface rules
@@ -528,7 +533,7 @@ void water_DrawSurface(int32_t height, uint32_t colour, int32_t below, float sky
     const WaterDepthTerms terms = water_DepthTerms(r3d_Camera().farPlane);
     const float w = g_waterFrame.vp[2] - g_waterFrame.vp[0] + 1, h = g_waterFrame.vp[3] - g_waterFrame.vp[1] + 1;
     int32_t sine = 0, cosine = 0;
-    uint32_t phase = water_Waves.scrollPhase;
+    uint32_t phase = water_State.waves.scrollPhase;
     for (int32_t r = 0; r < rows; ++r)
         for (int k = 0; k < 3; ++k) {
             GScreenVertex& v = g_screen[r * 3 + k];
@@ -578,7 +583,7 @@ void water_DrawSurfaceShader(int32_t height, int32_t below) {
     const WaterDepthTerms terms = water_DepthTerms(r3d_Camera().farPlane);
     const float w = g_waterFrame.vp[2] - g_waterFrame.vp[0] + 1, h = g_waterFrame.vp[3] - g_waterFrame.vp[1] + 1;
     const MatrixF& inv = g_waterFrame.inverse;
-    const float scroll = float(water_Waves.scrollPhase >> 8) / 16777216.0f;
+    const float scroll = float(water_State.waves.scrollPhase >> 8) / 16777216.0f;
     for (int32_t r = 0; r < rows; ++r)
         for (int k = 0; k < 3; ++k) {
             ShaderVertex& v = g_shader[r * 3 + k];
@@ -630,17 +635,17 @@ void water_Draw(int32_t pass) {
     if (!water_PassDraws(pass, view_Current.position[2], water)) return;
     water_UpdateWaves();
     GfxDevice* dev = ghw_GetDevice();
-    WaterResources& r = water_Res;
+    WaterResources& r = water_State.res;
     const float skyOffset =
         (float(view_Current.position[2]) + float(water) - float(env_State.skyHeight)) / 65536.0f;
     auto alphaRef = [&](uint32_t ref) {
         if (dev) dev->SetRenderState(GFXRS_ALPHAREF, ref);
     };
     if (pass == 1) {
-        if (water_Detail <= 1) {
+        if (water_State.detail <= 1) {
             if (r.waves) ghw_MaterialSelect(r.waves, 0x500000);
             water_DrawSurface(water, env_State.waterColour | 0xFF000000u, 1, 2.0f, 0.0f, 2);
-        } else if (water_Detail == 2) {
+        } else if (water_State.detail == 2) {
             if (r.surfaceB) ghw_MaterialSelect(r.surfaceB, 0x500000);
             alphaRef(32);
             water_DrawSurface(water, 0x80606060u, 1, 2.0f, skyOffset, 3);
@@ -655,7 +660,7 @@ void water_Draw(int32_t pass) {
     if (!r.sky) return;
     // The reflected sky moves with the clouds of the dome.
     g_skyScroll = water_CloudScroll(env_State.skyScroll);
-    switch (water_Detail) {
+    switch (water_State.detail) {
     case 0:
         ghw_MaterialSelect(ghw_GetSysMaterial(2), 0x100000);
         water_DrawSurface(water, 0x8060607Fu, 0, 0.00012207031f, skyOffset, 2);
@@ -699,13 +704,13 @@ ViewCamera water_ReflectionCamera(const ViewCamera& c, int32_t waterHeight, cons
 }
 
 void water_RenderReflection(const ViewCamera* camera) {
-    if (water_Detail < 2 || env_State.waterHeight == 0 || !camera || !water_Res.target) return;
-    GTarget* target = water_Res.target;
+    if (water_State.detail < 2 || env_State.waterHeight == 0 || !camera || !water_State.res.target) return;
+    GTarget* target = water_State.res.target;
     const int32_t edge = target->width;
     const ViewFrustum saved = view_Current;
     // Indoors with the terrain hidden the reflection holds no ground and no sky.
     const bool terrain = !(dcb_IndoorFlags & 2);
-    const int32_t* offsets = cmd_Act.binocularsInUse ? mission_FrameLatches.binocularOffsets : nullptr;
+    const int32_t* offsets = cmd_Act.binocularsInUse ? frame_State.latches.binocularOffsets : nullptr;
     const ViewCamera mirrored = water_ReflectionCamera(*camera, env_State.waterHeight, offsets);
     const TerrainView v = terrain ? render_CullSquareView(mirrored, edge) : render_SquareView(mirrored, edge);
     const uint32_t clear = terrain ? env_State.skyFog.current : 0;
@@ -728,7 +733,7 @@ void water_RenderReflection(const ViewCamera* camera) {
         render_BuildReflectionVisibility(camera->z < env_State.waterHeight ? 1 : 0);
         view_Current = mirrored;
         render_WorldLight();
-        if (water_Detail >= 3) {
+        if (water_State.detail >= 3) {
             GScreenVertex q[4];
             const float e = float(edge);
             const float xy[4][2] = {{0, 0}, {e, 0}, {0, e}, {e, e}};
@@ -744,8 +749,8 @@ void water_RenderReflection(const ViewCamera* camera) {
         sky_DrawSun();
         r3d_FlushTranslucent();
         r3d_LightingOff();
-        if (water_Res.alphaFill) {
-            GMaterial* prevMaterial = ghw_SetDrawMaterial(water_Res.alphaFill);
+        if (water_State.res.alphaFill) {
+            GMaterial* prevMaterial = ghw_SetDrawMaterial(water_State.res.alphaFill);
             ghw_SetDrawColor(0xFF000000u);
             const float prevDepth = ghw_DrawDepth();
             ghw_SetDrawDepth(0.1f);

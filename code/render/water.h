@@ -16,10 +16,6 @@ struct ViewCamera;
 
 // ---- settings and resources
 
-// The graphics setting for water, 0..3 (set from the detail settings before mission start;
-// at mission start above 2 falls back to 2 without pixel programs).
-extern int32_t water_Detail;
-
 constexpr int WATER_WAVE_SIZE = 128;
 constexpr int WATER_WAVE_TEXELS = WATER_WAVE_SIZE * WATER_WAVE_SIZE;
 constexpr int WATER_GRID_ROWS = 1024;       // rows of three vertices the grid storage holds
@@ -41,7 +37,6 @@ struct WaterWaves {
     int32_t updated;                     // 1 once an update since the last water_InitWaves ran
     int32_t updatedTick;                 // the world tick of that update
 };
-extern WaterWaves water_Waves;
 
 struct WaterResources {
     GTexture* sky1;
@@ -59,7 +54,6 @@ struct WaterResources {
     GTarget* target;  // the reflection target
     struct GfxVertexBuffer* dynamic;
 };
-extern WaterResources water_Res;
 
 // Mission start: the detail fall-back, the sky textures and material (once), the waves, the
 // wave textures, the materials of every detail and the pixel program at detail 3.
@@ -169,7 +163,20 @@ struct WakeRing {
     float strength;
     float opacity;
 };
-extern WakeRing water_Wakes[WATER_WAKES];
+
+// The water module's record.
+struct WaterState {
+    // The graphics setting for water, 0..3 (set from the detail settings before mission start;
+    // at mission start above 2 falls back to 2 without pixel programs).
+    int32_t detail = 2;
+    WaterWaves waves{};
+    WaterResources res{};
+    WakeRing wakes[WATER_WAKES] = {};  // the rings in use, kept packed at the front
+};
+extern WaterState water_State;
+// Puts the record back to its start state. The device objects of the resources are forgotten,
+// not freed: water_Release and the other release entries free them while the device lives.
+void water_Reset();
 
 // Starts a ring at the first free place; nothing when all are in use.
 void water_AddWake(int32_t x, int32_t y, float strength);

@@ -17,8 +17,6 @@
 #include "render/water.h"
 #include "world/tick.h"
 
-WakeRing water_Wakes[WATER_WAKES];
-
 namespace {
 
 struct WakeMesh {
@@ -34,7 +32,7 @@ constexpr int kRingVertices = 19;
 }  // namespace
 
 void water_AddWake(int32_t x, int32_t y, float strength) {
-    for (WakeRing& w : water_Wakes) {
+    for (WakeRing& w : water_State.wakes) {
         if (w.inUse) continue;
         w.x = x & -0x20000;
         w.y = y & -0x20000;
@@ -48,8 +46,8 @@ void water_AddWake(int32_t x, int32_t y, float strength) {
 
 void water_AgeWakes() {
     int i = 0;
-    while (i < WATER_WAKES && water_Wakes[i].inUse) {
-        WakeRing& w = water_Wakes[i];
+    while (i < WATER_WAKES && water_State.wakes[i].inUse) {
+        WakeRing& w = water_State.wakes[i];
         ++w.age;
         if (w.age < 12) {
             w.opacity = float(w.age) * 0.083333336f * w.strength;
@@ -57,8 +55,9 @@ void water_AgeWakes() {
             w.opacity = float(32 - w.age) * 0.05f * w.strength;
         } else {
             // Dies: the later rings move down one place and the one now here is aged in turn.
-            std::memmove(&water_Wakes[i], &water_Wakes[i + 1], sizeof(WakeRing) * size_t(WATER_WAKES - 1 - i));
-            water_Wakes[WATER_WAKES - 1] = WakeRing{};
+            std::memmove(&water_State.wakes[i], &water_State.wakes[i + 1],
+                         sizeof(WakeRing) * size_t(WATER_WAKES - 1 - i));
+            water_State.wakes[WATER_WAKES - 1] = WakeRing{};
             continue;
         }
         ++i;
@@ -169,7 +168,7 @@ void water_DrawWakeRing(const WakeRing& ring) {
 }
 
 void water_DrawWakes() {
-    for (const WakeRing& w : water_Wakes) {
+    for (const WakeRing& w : water_State.wakes) {
         if (!w.inUse) break;
         water_DrawWakeRing(w);
     }

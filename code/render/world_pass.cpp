@@ -20,6 +20,7 @@
 #include "gfx/translucent.h"
 #include "platform/gfxdev.h"
 #include "particles/pfx.h"
+#include "render/render_state.h"
 #include "terrain/env.h"
 #include "render/scar.h"
 #include "render/shadow.h"
@@ -37,23 +38,25 @@
 #include "world/tick.h"
 #include "world/view.h"
 
-int32_t render_DetailLevel = 2;
-int32_t render_ShadowDetail = 0;
-int32_t render_WaterDetail = 3;
-int32_t render_CaptureFlags = 0;
-uint32_t render_MissionFlags = 0;
-
-float render_LodScale = 1.0f;
-float render_LodBlend = 0.0f;
-uint8_t render_ObjectSide = 0;
-uint32_t render_HiddenCells = 0;
-int32_t render_WaterLineFlag = 0;
-float render_WaterLineMatrix[16] = {};
-int32_t render_DestroyFader[6] = {};
-void (*render_BuildingDrawHook)(DCB*) = nullptr;
-
 namespace {
 
+// The world pass draws at full graphics detail (0..2) and water detail (0..3), and no capture
+// runs.
+constexpr int32_t kDetailLevel = 2;
+constexpr int32_t kWaterDetail = 3;
+constexpr int32_t kCaptureFlags = 0;
+
+// Values of the object being drawn: its level blend and side, the water line's matrix and
+// whether it is in use, the destruction faders (16.16; the sixth is the overall fader) and the
+// draw callback of the building being drawn (render_DrawPlayerInBuilding while buildings draw).
+float g_lodBlend = 0.0f;
+uint8_t g_objectSide = 0;
+int32_t g_waterLineFlag = 0;
+float g_waterLineMatrix[16] = {};
+int32_t g_destroyFader[6] = {};
+void (*g_buildingDrawHook)(DCB*) = nullptr;
+
+// The world step counter the destruction transition counts in.
 int32_t worldStep() { return world_StepCount; }
 
 // Last frame's shadow figures and this frame's running counters.
@@ -76,7 +79,7 @@ DCB* nextCaster() {
 float lodScaleNow() {
     int32_t left = 0, top = 0, right = 639, bottom = 479;
     ghw_GetViewport(&left, &top, &right, &bottom);
-    return render_ComputeLodScale(render_DetailLevel, right - left + 1, render_CaptureFlags);
+    return render_ComputeLodScale(kDetailLevel, right - left + 1, kCaptureFlags);
 }
 
 void buildWaterLine() {
@@ -86,13 +89,13 @@ void buildWaterLine() {
     w.m[3][3] = 1.0f;
     const MatrixF inv = math_InvertF(&view_Current.float_matrix);
     const MatrixF m = math_MultiplyF(&inv, &w);
-    std::memcpy(render_WaterLineMatrix, &m, sizeof render_WaterLineMatrix);
+    std::memcpy(g_waterLineMatrix, &m, sizeof g_waterLineMatrix);
 }
 
 bool pushWaterLine(bool below) {
-    if (!render_WaterLineFlag || !below) return false;
+    if (!g_waterLineFlag || !below) return false;
     MatrixF m;
-    std::memcpy(&m, render_WaterLineMatrix, sizeof m);
+    std::memcpy(&m, g_waterLineMatrix, sizeof m);
     r3d_PushStateWaterLine(&m);
     return true;
 }
@@ -140,9 +143,9 @@ bool hasLevelDraw(const ModelNode* m, int32_t level) {
 }
 
 void drawLevel(DCB* o, ModelNode* model, int32_t apparent, int32_t result) {
-    const LevelChoice c = render_ChooseLevel(model, apparent, render_LodScale);
+    const LevelChoice c = render_ChooseLevel(model, apparent, render_State.lodScale);
     if (c.level < 0) return;
-    render_LodBlend = c.blend;
+    g_lodBlend = c.blend;
     const ModelDrawFn draw = model_GetLevelDraw(model, c.level);
     RenderModel* level = model->renderModels[c.level];
     if (!level || !draw) return;
@@ -158,8 +161,6 @@ float blendBetween(int32_t v, int32_t lower, int32_t upper) {
 }
 
 }  // namespace
-
-int32_t (*render_Now)() = worldStep;
 
 float render_ComputeLodScale(int32_t detail, int32_t viewWidth, int32_t capture) {
     if (capture) return 4.0f;
@@ -196,8 +197,8 @@ float render_ComputeDestroyFaders(int32_t t, int32_t steps, int32_t stagger, int
 }
 
 float render_UpdateDestroyFaders(DCB* o) {
-    std::memset(render_DestroyFader, 0, sizeof render_DestroyFader);
-    const int32_t now = render_Now();
+    std::memset(g_destroyFader, 0, sizeof g_destroyFader);
+    const int32_t now = worldStep();
     if (o->destroy_timing) {
         if (now - o->death_tick < o->destroy_timing) return 0;
         o->destroy_timing = 0;
@@ -205,7 +206,7 @@ float render_UpdateDestroyFaders(DCB* o) {
     }
     const ItemDef* d = o->def;
     return render_ComputeDestroyFaders(now - o->death_tick, d ? d->destroy_timing[1] : 0, d ? d->destroy_timing[2] : 0,
-                                       render_DestroyFader);
+                                       g_destroyFader);
 }
 
 float render_FadeStrength(int32_t kind, float distance, int32_t foliage, bool* inBand) {
@@ -259,7 +260,7 @@ void render_DrawObject(DCB* o, int32_t apparent, int32_t result) {
         const float f = render_UpdateDestroyFaders(o);
         const ItemDef* d = o->def;
         const float duration = d ? d->husk_swap_at : 0, delay = d ? d->husk_swap_at_sec : 0;
-        const int32_t t = render_Now() - o->death_tick;
+        const int32_t t = worldStep() - o->death_tick;
         if (delay != 0) {
             if (float(t) >= delay) {
                 if (float(t) - delay < duration) {
@@ -278,9 +279,9 @@ void render_DrawObject(DCB* o, int32_t apparent, int32_t result) {
             render_DrawHuskModel(o, apparent, result);
         }
     }
-    render_ObjectSide = o->side;
+    g_objectSide = o->side;
     drawLevel(o, model, apparent, result);
-    scar_DrawObject(o, render_ChooseLevel(model, apparent, render_LodScale).level);
+    scar_DrawObject(o, render_ChooseLevel(model, apparent, render_State.lodScale).level);
 }
 
 void render_DrawHuskModel(DCB* o, int32_t apparent, int32_t result) {
@@ -317,10 +318,10 @@ void render_DrawAttachedObject(DCB* o) {
 }
 
 void render_DrawBuildings() {
-    render_HiddenCells = 0;
+    render_State.hiddenCells = 0;
     render_SetOutdoorLight();
     r3d_SetDrawAlpha(1.0f);
-    VisibilityState& v = render_Vis;
+    VisibilityState& v = render_State.vis;
     for (int32_t e = 0; e < v.buildingCount; ++e) {
         DrawListEntry& entry = v.buildings[e];
         DCB* b = entry.object;
@@ -332,21 +333,21 @@ void render_DrawBuildings() {
         const int32_t passes = entry.hasPortals ? 2 : 1;
         for (int32_t pass = 0; pass < passes; ++pass) {
             if (!entry.hasPortals) {
-                render_HiddenCells = ~word;
+                render_State.hiddenCells = ~word;
                 render_SetOutdoorLight();
             } else if (pass == 0) {
-                render_HiddenCells = ~word | 0xFFFFFFFEu;
+                render_State.hiddenCells = ~word | 0xFFFFFFFEu;
                 render_SetOutdoorLight();
             } else {
-                render_HiddenCells = ~word | 1u;
+                render_State.hiddenCells = ~word | 1u;
                 render_SetIndoorLight();
             }
             float lo[3], hi[3];
             model_GetBounds(b->model, lo, hi);
             const bool pushed = pushWaterLine(b->pos[2] * kRenderUnitsPerFix + lo[2] < env_State.waterHeight * kRenderUnitsPerFix - 0.25f);
-            render_BuildingDrawHook = render_DrawPlayerInBuilding;
+            g_buildingDrawHook = render_DrawPlayerInBuilding;
             selectLightsAround(b);
-            if (render_ShadowDetail >= 2 && !pushed && collectReceiver(b)) {
+            if (render_State.shadowDetail >= 2 && !pushed && collectReceiver(b)) {
                 render_DrawObject(b, entry.size, entry.result);
                 light_DisableSelected();
                 shadow_BeginReceiver();
@@ -363,7 +364,7 @@ void render_DrawBuildings() {
             } else {
                 render_DrawObject(b, entry.size, entry.result);
             }
-            render_BuildingDrawHook = nullptr;
+            g_buildingDrawHook = nullptr;
             if (pushed) r3d_PopState();
         }
     }
@@ -371,16 +372,16 @@ void render_DrawBuildings() {
 }
 
 void render_DrawObjectLists() {
-    render_HiddenCells = 0;
+    render_State.hiddenCells = 0;
     r3d_SetDrawAlpha(1.0f);
-    VisibilityState& v = render_Vis;
+    VisibilityState& v = render_State.vis;
     for (int32_t e = 0; e < v.peopleCount; ++e) {
         DrawListEntry& entry = v.people[e];
         DCB* p = entry.object;
         if (!p || (p->volume_hits[0] == 0 && render_TOC(&entry))) continue;
         render_DrawAttachedObject(p);
         const bool pushed = pushWaterLine(p->pos[2] - p->radius < env_State.waterHeight);
-        if (render_ShadowDetail >= 3 && !pushed && p->def && collectReceiver(p)) {
+        if (render_State.shadowDetail >= 3 && !pushed && p->def && collectReceiver(p)) {
             render_DrawObject(p, entry.size, entry.result);
             light_DisableSelected();
             shadow_BeginReceiver();
@@ -426,24 +427,24 @@ void render_DrawObjectLists() {
 void render_World(ViewFrustum* frustum) {
     shadow_AdaptCount(g_shadowVertices, g_shadowPasses);
     g_shadowVertices = g_shadowPasses = 0;
-    render_LodScale = lodScaleNow();
+    render_State.lodScale = lodScaleNow();
     r3d_ClearVariantSel();
     buildWaterLine();
-    render_WaterLineFlag = 0;
+    g_waterLineFlag = 0;
     render_SetOutdoorLight();
     render_BuildVisibility();
     sky_DrawSun();
-    if (render_MissionFlags & 0x100000) sky_DrawStars();
+    if (render_State.missionFlags & 0x100000) sky_DrawStars();
     r3d_FlushTranslucent();
     render_DrawBuildings();
     render_DrawObjectLists();
     debris_DrawPlacedModels();
     render_SetOutdoorLight();
-    const bool water = !(dcb_IndoorFlags & 8) || render_Vis.waterInBuilding;
-    if (water) trn_WaterPass(0, render_Vis.waterInBuilding);
+    const bool water = !(dcb_IndoorFlags & 8) || render_State.vis.waterInBuilding;
+    if (water) trn_WaterPass(0, render_State.vis.waterInBuilding);
     r3d_FlushTranslucent();
     light_DrawPass(1);
-    if (water) trn_WaterPass(1, render_Vis.waterInBuilding);
+    if (water) trn_WaterPass(1, render_State.vis.waterInBuilding);
     scar_DrawAll();
     pfx_Draw();
     r3d_FlushTranslucent();
@@ -466,11 +467,11 @@ void render_WorldLight() {
     r3d_EndModelDraw();
     render_SetOutdoorLight();
     buildWaterLine();
-    render_WaterLineFlag = 1;
+    g_waterLineFlag = 1;
     render_DrawBuildings();
     render_DrawObjectLists();
     r3d_FlushTranslucent();
-    if (render_WaterDetail < 3) return;
+    if (kWaterDetail < 3) return;
     debris_CullForFrame();
     debris_DrawPlacedModels();
     pfx_Draw();

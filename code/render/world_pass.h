@@ -15,22 +15,6 @@ struct DrawListEntry;
 struct ModelNode;
 struct ViewFrustum;
 
-// Settings of the world pass (the options screen and the frame set them).
-extern int32_t render_DetailLevel;   // graphics detail 0..2
-extern int32_t render_ShadowDetail;  // 0..3
-extern int32_t render_WaterDetail;   // 0..3
-extern int32_t render_CaptureFlags;  // non-zero while a capture runs: full detail
-extern uint32_t render_MissionFlags; // the mission header's flags (0x100000 a night mission)
-
-// Values the world pass hands to the model drawing.
-extern float render_LodScale;
-extern float render_LodBlend;
-extern uint8_t render_ObjectSide;
-extern uint32_t render_HiddenCells;
-extern int32_t render_WaterLineFlag;
-extern float render_WaterLineMatrix[16];
-extern int32_t render_DestroyFader[6];  // 16.16; the sixth is the overall fader
-
 // The LOD scale: (detail x 0.33 + 0.34) x 640 / view width; 4.0 during a capture.
 float render_ComputeLodScale(int32_t detail, int32_t viewWidth, int32_t capture);
 
@@ -75,8 +59,3 @@ void render_DrawWaypointLabels();
 void render_SetOutdoorLight();
 void render_SetIndoorLight();
 void render_SetObjectLight(DCB* object, int32_t shade);
-
-// The draw callback of the building being drawn (render_DrawPlayerInBuilding while buildings draw).
-extern void (*render_BuildingDrawHook)(DCB* building);
-// The world step counter the destruction transition counts in (tests set it).
-extern int32_t (*render_Now)();

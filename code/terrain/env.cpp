@@ -36,8 +36,6 @@
 #include "world/world_env.h"
 
 EnvState env_State;
-int32_t env_TimeOfDay = 0;
-int32_t env_viewdistance = 0x3E80000;  // 1000 units until the mission sets it
 
 namespace {
 
@@ -125,7 +123,7 @@ void env_InitColorRecord(EnvColorRecord* r) {
 }
 
 void env_SetDefaults() {
-    EnvState& s = env_State;
+    EnvSettings& s = env_State;
     std::memset(&s, 0, sizeof s);
     str_Copy(s.cloudMap1, ENV_NAME_SIZE, "cld_day1.pcx");
     str_Copy(s.cloudMap2, ENV_NAME_SIZE, "cld_day1b.pcx");
@@ -156,7 +154,7 @@ void env_SetDefaults() {
     s.fogLevel = 0x4000000;
     s.fovDefault = 0x500000;
     s.skyHeight = 200;
-    env_TimeOfDay = 0;
+    env_State.timeOfDay = 0;
 }
 
 int32_t env_ParseLine(const TokenLine* line, int32_t lineNumber) {
@@ -230,9 +228,9 @@ int32_t env_ParseLine(const TokenLine* line, int32_t lineNumber) {
         s.fogLevel = std::max(scaled(a1, 65536), 0x10000);
     } else if (is("timeofday")) {
         const char* words[] = {"dawn", "day", "dusk", "night"};
-        env_TimeOfDay = 0;
+        env_State.timeOfDay = 0;
         for (int i = 0; i < 4; ++i)
-            if (strcasecmp(a1, words[i]) == 0) env_TimeOfDay = i + 1;
+            if (strcasecmp(a1, words[i]) == 0) env_State.timeOfDay = i + 1;
     }
     return 0;
 }
@@ -440,7 +438,7 @@ namespace {
 
 // Visits every field in the saved order: `word` for 32-bit values, `name` for 16-byte texts.
 template <class Op>
-void visitFields(EnvState& s, Op& op) {
+void visitFields(EnvSettings& s, Op& op) {
     for (char* n : {s.cloudMap1, s.cloudMap2, s.sunModel, s.glareModel, s.starModel}) op.name(n);
     for (void* w : {static_cast<void*>(&s.sunSlope), static_cast<void*>(&s.waterHeight), static_cast<void*>(&s.waterOpacity),
                     static_cast<void*>(&s.lightningColour)})
@@ -496,6 +494,16 @@ struct LoadOp {
 };
 
 }  // namespace
+
+void env_Reset() {
+    env_State = EnvState{};
+    g_first = nullptr;
+    g_lastFogDistance = g_lastDomeHeight = INT32_MIN;
+    g_flickerLevel = 0;
+    g_farThunderDelay = 0;
+    env_ResetDownwash();
+    env_ClearPrecipitation();
+}
 
 void env_SaveState(uint8_t* destination) {
     SaveOp op{destination};

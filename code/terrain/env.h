@@ -27,7 +27,27 @@ constexpr int ENV_NAME_SIZE = 16;
 constexpr int ENV_FLICKER = 256;
 constexpr int ENV_STATE_SIZE = 2764;
 
-struct EnvState {
+constexpr int ENV_DOWNWASH_VOLUMES = 128;
+constexpr int32_t ENV_DOWNWASH_ACTIVE = 8192;
+
+// A rotor's downwash volume.
+struct DownwashVolume {
+    DCB* owner;
+    int32_t lastUpdate;
+    int32_t boxMin[3], boxMax[3];
+    int32_t position[3];
+    int32_t placement[16];
+    int32_t dustRadius;
+    int32_t radius;
+    int32_t outerRadius;
+    int32_t margin;
+    int32_t strength;
+    ParticleSystem* dustEffect;
+    int32_t dustEffectKind;
+};
+
+// The settings and fades a saved game keeps (ENV_STATE_SIZE bytes in the saved layout).
+struct EnvSettings {
     char cloudMap1[ENV_NAME_SIZE];
     char cloudMap2[ENV_NAME_SIZE];
     char sunModel[ENV_NAME_SIZE];
@@ -67,11 +87,20 @@ struct EnvState {
     int32_t skySpeedFile;    // value x 1024
 };
 
+// The environment's record: the saved settings and fades, then what the mission keeps beside
+// them and no save holds.
+struct EnvState : EnvSettings {
+    int32_t timeOfDay = 0;  // 0 unset, 1 "dawn", 2 "day", 3 "dusk", 4 "night"
+    // The far view distance (16.16): the longest sight line tested; also the player's scan range.
+    // 1000 units until the mission sets it.
+    int32_t viewdistance = 0x3E80000;
+    DownwashVolume downwash[ENV_DOWNWASH_VOLUMES] = {};  // the first ones in use
+    int32_t wind[3] = {0, 0, 0};  // 16.16 units per tick
+};
+
 extern EnvState env_State;
-// 0 unset, 1 "dawn", 2 "day", 3 "dusk", 4 "night".
-extern int32_t env_TimeOfDay;
-// The far view distance (16.16): the longest sight line tested; also the player's scan range.
-extern int32_t env_viewdistance;
+// Puts the record back to its start state: no volume in use, no wind, no precipitation.
+void env_Reset();
 
 void env_SetDefaults();
 // Reads "<settings>.trn" and then "<environment>.env", offering each line to `first` before the
@@ -89,34 +118,12 @@ void env_ApplyChanges();
 void env_Weather();
 // The point where the segment crosses the water plane, when it does; 1 then, else 0 (out unchanged).
 int env_ClipToWaterLevel(const int32_t start[3], const int32_t end[3], int32_t out[3]);
-// The record in its saved byte layout (ENV_STATE_SIZE bytes).
+// The saved settings and fades in their saved byte layout (ENV_STATE_SIZE bytes).
 void env_SaveState(uint8_t* destination);
 // 0, or -1 when fewer than ENV_STATE_SIZE bytes are given (the record then stays as it was).
 int env_LoadState(const uint8_t* source, size_t size);
 
 // ---- rotor downwash ----
-
-constexpr int ENV_DOWNWASH_VOLUMES = 128;
-constexpr int32_t ENV_DOWNWASH_ACTIVE = 8192;
-
-struct DownwashVolume {
-    DCB* owner;
-    int32_t lastUpdate;
-    int32_t boxMin[3], boxMax[3];
-    int32_t position[3];
-    int32_t placement[16];
-    int32_t dustRadius;
-    int32_t radius;
-    int32_t outerRadius;
-    int32_t margin;
-    int32_t strength;
-    ParticleSystem* dustEffect;
-    int32_t dustEffectKind;
-};
-
-extern DownwashVolume env_Downwash[ENV_DOWNWASH_VOLUMES];
-extern int32_t env_DownwashCount;
-extern int32_t env_DownwashBusy;
 
 void env_ResetDownwash();
 // The new volume's handle, or 0 when the table is full.
@@ -131,10 +138,8 @@ DownwashVolume* env_FindNearestDownwash(const int32_t point[3], int32_t radius);
 
 // ---- wind and precipitation ----
 
-extern int32_t env_Wind[3];  // 16.16 units per tick
 void env_SetWind(int32_t degrees, int32_t kmh);
 void env_RandomizeWind();
 void env_SetPrecipitation(int32_t mode);
 void env_UpdateWind(int32_t x, int32_t y, int32_t z);
 void env_ClearPrecipitation();
-extern int32_t env_PrecipitationMode;

@@ -15,20 +15,18 @@
 #include "terrain/env.h"
 #include "terrain/trn.h"
 
-DownwashVolume env_Downwash[ENV_DOWNWASH_VOLUMES];
-int32_t env_DownwashCount = 0;
-int32_t env_DownwashBusy = 0;
-int32_t env_Wind[3] = {0, 0, 0};
-int32_t env_PrecipitationMode = 0;
-
 namespace {
+
+int32_t g_downwashCount = 0;  // volumes in use, at the front of env_State.downwash
+int32_t g_downwashBusy = 0;   // the handle of the volume being stepped, or 0
+int32_t g_precipitationMode = 0;
 
 constexpr int32_t kLift = 0x1C000;  // 1.75 units
 
 enum DustKind : int32_t { DUST_NONE = -1, DUST_DIRT, DUST_WATER, DUST_GRASS, DUST_SNOW, DUST_SAND };
 
 int32_t stockHandle(int32_t kind) {
-    const PfxStockEffects& s = pfx_StockEffects;
+    const PfxStockEffects& s = pfx_State.stockEffects;
     switch (kind) {
         case DUST_WATER: return s.handle[PFX_RWWATER];
         case DUST_GRASS: return s.handle[PFX_RWGRASS];
@@ -48,7 +46,7 @@ void forgetDustEffect(ParticleSystem* effect, void* slot) {
 DownwashVolume* volumeOf(int32_t handle) {
     if (!(handle & 0x8000)) return nullptr;
     int32_t i = handle & 0x7FFF;
-    return i < env_DownwashCount ? &env_Downwash[i] : nullptr;
+    return i < g_downwashCount ? &env_State.downwash[i] : nullptr;
 }
 
 // The rotor's downward axis: the placement's third rotation row, negated, 10.22 -> 16.16.
@@ -91,17 +89,17 @@ int32_t groundAt(int32_t x, int32_t y) { return std::max(trn_GetHeight(x, y), en
 }  // namespace
 
 void env_ResetDownwash() {
-    std::memset(env_Downwash, 0, sizeof env_Downwash);
-    env_DownwashCount = 0;
-    env_DownwashBusy = 0;
+    std::memset(env_State.downwash, 0, sizeof env_State.downwash);
+    g_downwashCount = 0;
+    g_downwashBusy = 0;
 }
 
 int32_t env_AddDownwash(DCB* owner, int32_t dustRadius, int32_t radius, int32_t strength) {
-    if (env_DownwashCount >= ENV_DOWNWASH_VOLUMES) {
+    if (g_downwashCount >= ENV_DOWNWASH_VOLUMES) {
         std::fprintf(stderr, "Downwash: all %d volumes are in use\n", ENV_DOWNWASH_VOLUMES);
         return 0;
     }
-    DownwashVolume& v = env_Downwash[env_DownwashCount];
+    DownwashVolume& v = env_State.downwash[g_downwashCount];
     v = DownwashVolume{};
     v.owner = owner;
     v.dustRadius = dustRadius;
@@ -111,7 +109,7 @@ int32_t env_AddDownwash(DCB* owner, int32_t dustRadius, int32_t radius, int32_t 
     v.lastUpdate = mission_TickCount;
     v.dustEffect = nullptr;
     v.dustEffectKind = DUST_NONE;
-    return env_DownwashCount++ | 0x8000;
+    return g_downwashCount++ | 0x8000;
 }
 
 void env_UpdateDownwash(int32_t handle, DCB* owner, const FixMatrix* placement, int32_t margin, int32_t strength) {
@@ -135,9 +133,9 @@ void env_UpdateDownwash(int32_t handle, DCB* owner, const FixMatrix* placement, 
 void env_TickDownwash() {
     if (!cfg_Downwash || cmd_Flags[0] || cmd_Flags[1]) return;
     const int32_t t = mission_TickCount;
-    const TrnPoint& cam = trn_MainCamera.position;
-    for (int32_t e = 0; e < env_DownwashCount; ++e) {
-        DownwashVolume& v = env_Downwash[e];
+    const TrnPoint& cam = trn_State.mainCamera.position;
+    for (int32_t e = 0; e < g_downwashCount; ++e) {
+        DownwashVolume& v = env_State.downwash[e];
         if (v.strength < ENV_DOWNWASH_ACTIVE) continue;
         if (int64_t(t) - v.lastUpdate > 15) {
             v.strength /= 2;
@@ -179,7 +177,7 @@ void env_TickDownwash() {
             }
             if (!stopped) continue;
             int32_t at[3] = {sat(lx - u[0]), sat(ly - u[1]), sat(lz + kLift - u[2])};
-            env_DownwashBusy = e | 0x8000;
+            g_downwashBusy = e | 0x8000;
             int32_t kind = DUST_DIRT;
             if (g == env_State.waterHeight) {
                 kind = DUST_WATER;
@@ -201,7 +199,7 @@ void env_TickDownwash() {
                 v.dustEffectKind = kind;
             }
             if (v.dustEffect) pfx_MoveEffect(v.dustEffect, at, 0);
-            env_DownwashBusy = 0;
+            g_downwashBusy = 0;
         }
         // A margin of 0 has no reach: no wake.
         if (env_State.waterHeight != 0 && (t & 7) == 0 && v.margin > 0) {
@@ -216,8 +214,8 @@ void env_TickDownwash() {
 }
 
 int32_t env_GetDownwashForce(const int32_t p[3], int32_t* strength, int32_t direction[3]) {
-    for (int32_t e = 0; e < env_DownwashCount; ++e) {
-        const DownwashVolume& v = env_Downwash[e];
+    for (int32_t e = 0; e < g_downwashCount; ++e) {
+        const DownwashVolume& v = env_State.downwash[e];
         if (v.strength < ENV_DOWNWASH_ACTIVE || !inBox(v, p)) continue;
         Axis a = axisGeometry(v, p);
         if (a.b >= v.outerRadius) continue;
@@ -316,11 +314,11 @@ void env_DownwashBlow(int32_t handle, int32_t p[3], int32_t vel[3], int32_t* mag
 }
 
 int32_t env_FindDownwashAt(const int32_t p[3]) {
-    if (env_DownwashBusy) return env_DownwashBusy;
+    if (g_downwashBusy) return g_downwashBusy;
     int32_t best = 0;
     uint64_t bestD = UINT64_MAX;
-    for (int32_t e = 0; e < env_DownwashCount; ++e) {
-        const DownwashVolume& v = env_Downwash[e];
+    for (int32_t e = 0; e < g_downwashCount; ++e) {
+        const DownwashVolume& v = env_State.downwash[e];
         if (v.strength < ENV_DOWNWASH_ACTIVE || !inBox(v, p)) continue;
         int64_t d[3];
         for (int k = 0; k < 3; ++k) d[k] = int64_t(v.position[k]) - p[k];
@@ -336,8 +334,8 @@ int32_t env_FindDownwashAt(const int32_t p[3]) {
 DownwashVolume* env_FindNearestDownwash(const int32_t p[3], int32_t radius) {
     int64_t best = radius;
     DownwashVolume* answer = nullptr;
-    for (int32_t e = 0; e < env_DownwashCount; ++e) {
-        DownwashVolume& v = env_Downwash[e];
+    for (int32_t e = 0; e < g_downwashCount; ++e) {
+        DownwashVolume& v = env_State.downwash[e];
         if (v.strength < ENV_DOWNWASH_ACTIVE) continue;
         int64_t dx = int64_t(v.position[0]) - p[0], dy = int64_t(v.position[1]) - p[1];
         if (std::llabs(dx) > best || std::llabs(dy) > best) continue;
@@ -360,9 +358,9 @@ void windFrom(uint32_t angle, int64_t kmh) {
     int64_t perTick = kmh * 65536000 / 234000;
     int32_t s, c;
     math_SinCos(angle, &s, &c);
-    env_Wind[0] = sat((int64_t(c) * perTick) >> 22);
-    env_Wind[1] = sat((int64_t(s) * perTick) >> 22);
-    env_Wind[2] = 0;
+    env_State.wind[0] = sat((int64_t(c) * perTick) >> 22);
+    env_State.wind[1] = sat((int64_t(s) * perTick) >> 22);
+    env_State.wind[2] = 0;
 }
 uint32_t compassAngle(int64_t degrees) { return static_cast<uint32_t>(((90 - degrees) * 65536 / 360) << 16); }
 }  // namespace
@@ -375,9 +373,9 @@ void env_RandomizeWind() {
     windFrom(compassAngle(g), k);
 }
 
-void env_SetPrecipitation(int32_t mode) { env_PrecipitationMode = mode; }
+void env_SetPrecipitation(int32_t mode) { g_precipitationMode = mode; }
 void env_UpdateWind(int32_t, int32_t, int32_t) {}
 void env_ClearPrecipitation() {
-    env_PrecipitationMode = 0;
-    env_Wind[0] = env_Wind[1] = env_Wind[2] = 0;
+    g_precipitationMode = 0;
+    env_State.wind[0] = env_State.wind[1] = env_State.wind[2] = 0;
 }

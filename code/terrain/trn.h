@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "terrain/trn_lod.h"
+
 struct TokenLine;
 
 constexpr int TRN_MAP_SIZE = 1024;
@@ -57,7 +59,6 @@ struct TerrainSettings {
     int32_t foliageCount;                  // closed "foliage" blocks, 0..4
 };
 
-extern TerrainSettings trn_Settings;
 
 // Surface types: the palette index of the char map and the entries of the surface table.
 enum TerrainSurface : int32_t {
@@ -107,12 +108,11 @@ struct TerrainMapData {
     int32_t lock[4][2];
     uint32_t tint, tintHalf;            // terrain colour with alpha 0xFF, and its half-bright form
 };
-extern TerrainMapData trn_Map;
 
 // ---- settings ----
 
-// Reads "<settings>.trn" then "<environment>.env" into trn_Settings and the environment state,
-// checks the sector lines and counts and completes the sector map. A broken settings file ends
+// Reads "<settings>.trn" then "<environment>.env" into trn_State.settings and the environment
+// state, checks the sector lines and counts and completes the sector map. A broken settings file ends
 // the program with the check's message.
 void trn_LoadConfig(const char* settingsName, const char* environmentName);
 // The settings keyword callback; always 0 so that the environment keywords also see the line.
@@ -166,7 +166,6 @@ int trn_UnpackMpTileData(const uint8_t* chunk, size_t chunkSize);
 void trn_GetMpTileData(void** data, int32_t* size);
 
 // ---- quality and set-up entries the drawing reads ----
-extern int32_t trn_NightLighting;
 void trn_SetQuality(float detail, int32_t high, int32_t shadows, int32_t foliageMode);
 // 0 no foliage, 1 sparse (tiles reach half as far), 2 full.
 int32_t trn_FoliageMode();
@@ -179,8 +178,6 @@ int32_t trn_EnhancedPath();
 void trn_SetTint(uint32_t colour);
 void trn_SetLockCorners(const int32_t lock[4][2]);
 void trn_SetDetailDensity(int32_t density);
-extern float trn_LodDistanceFactor;
-extern float trn_DetailScale;
 
 // ---- polygon data file ----
 
@@ -290,16 +287,8 @@ struct TrnCamera {
     int32_t row0[3];
     int32_t row2[3];
 };
-extern TrnCamera trn_MainCamera;
 
 // Map view transforms of the command map.
-struct TrnMapView {
-    int32_t centreX, centreY;
-    float scale;
-    float screenX, screenY;
-    float sine, cosine;
-};
-extern TrnMapView trn_MapView;
 void trn_SetMapView(int32_t centreX, int32_t centreY, float scale, float screenX, float screenY, uint32_t heading);
 void trn_WorldToMapView(float out[3], const TrnPoint* position);
 void trn_WorldToMapViewRotated(float out[3], const TrnPoint* position, float cosine, float sine);
@@ -312,3 +301,20 @@ void trn_AddScorchSized(int32_t x, int32_t y, int32_t eventKind, int32_t halfSiz
 void trn_InvalidateTiles(const int32_t low[2], const int32_t high[2]);
 void trn_AddWake(int32_t a, int32_t b, int32_t ignored, float c);
 void trn_SetSkyHeight(int32_t height);
+
+// ---- the module record
+
+// The terrain's state: the settings read, the loaded map data, the lists the last walks left, the
+// main view's camera and the set-up factors the walks and the patch decoding read.
+struct TrnState {
+    TerrainSettings settings{};
+    TerrainMapData map{};
+    TerrainWalkLists walk{};
+    TrnCamera mainCamera{};
+    float lodDistanceFactor = 1.0f;
+    float detailScale = 0.25f;
+};
+extern TrnState trn_State;
+// Frees the map data as trn_FreeMapData does (with the quadtree and the polygon data) and puts the
+// record back to its start state.
+void trn_Reset();

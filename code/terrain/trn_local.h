@@ -15,12 +15,12 @@ inline int32_t trn_Neg(int32_t v) { return static_cast<int32_t>(0u - static_cast
 // The sector-map entry of sector column `sectorX` and row `sectorY` (world units >> 9).
 inline int32_t trn_SectorEntryAt(int32_t sectorX, int32_t sectorY) {
     // Both forms are computed and one is selected, so the lookup runs without branches.
-    int32_t sx = sectorX - trn_Map.originX;
-    int32_t sy = sectorY - trn_Map.originY;
+    int32_t sx = sectorX - trn_State.map.originX;
+    int32_t sy = sectorY - trn_State.map.originY;
     int32_t cx = std::clamp(sx, 0, 15), cy = std::clamp(sy, 0, 15);
-    sx = trn_Map.wrapMaskX ? cx : (sx & 15);
-    sy = trn_Map.wrapMaskY ? cy : (sy & 15);
-    return trn_Map.sectors[sy][sx];
+    sx = trn_State.map.wrapMaskX ? cx : (sx & 15);
+    sy = trn_State.map.wrapMaskY ? cy : (sy & 15);
+    return trn_State.map.sectors[sy][sx];
 }
 inline int32_t trn_SectorEntryN(int32_t x, int32_t ny) { return trn_SectorEntryAt(x >> 25, ny >> 25); }
 inline int32_t trn_SectorEntry(int32_t x, int32_t y) { return trn_SectorEntryN(x, trn_Neg(y)); }
@@ -42,11 +42,11 @@ inline int trn_LockIndex(int32_t row, int32_t col) { return ((row >> 9) & 1) * 2
 // Column `col + d` by the neighbour rule: within the quadrant when its x lock is set, else on
 // across quadrants, wrapping at 1024.
 inline int32_t trn_NextCol(int32_t row, int32_t col, int32_t d) {
-    if (trn_Map.lock[trn_LockIndex(row, col)][0]) return (col & 512) + ((col + d) & 511);
+    if (trn_State.map.lock[trn_LockIndex(row, col)][0]) return (col & 512) + ((col + d) & 511);
     return (col + d) & 1023;
 }
 inline int32_t trn_NextRow(int32_t row, int32_t col, int32_t d) {
-    if (trn_Map.lock[trn_LockIndex(row, col)][1]) return (row & 512) + ((row + d) & 511);
+    if (trn_State.map.lock[trn_LockIndex(row, col)][1]) return (row & 512) + ((row + d) & 511);
     return (row + d) & 1023;
 }
 

@@ -22,10 +22,10 @@
 #include "render/foliage.h"
 #include "terrain/trn_render.h"
 
-TerrainWalkLists trn_Walk;
-int32_t trn_PrefetchBudget = 999;
-
 namespace {
+
+// Keys a prefetch walk may list before it stops listing.
+constexpr int32_t kPrefetchBudget = 999;
 
 constexpr float kMorphDistance = 0.7f;
 constexpr float kFoliageReach = 48.0f;
@@ -108,11 +108,11 @@ uint32_t patchKey(const TerrainNode* n) {
 // Adds a key to a level's wanted list once, at most 32; true when added.
 bool addWanted(int32_t level, uint32_t key) {
     if (level < 0 || level >= TRN_CACHE_LEVELS) return false;
-    int32_t& n = trn_Walk.wantedCount[level];
+    int32_t& n = trn_State.walk.wantedCount[level];
     for (int32_t i = 0; i < n; ++i)
-        if (trn_Walk.wanted[level][i] == key) return false;
+        if (trn_State.walk.wanted[level][i] == key) return false;
     if (n >= TRN_WANTED_MAX) return false;
-    trn_Walk.wanted[level][n++] = key;
+    trn_State.walk.wanted[level][n++] = key;
     return true;
 }
 
@@ -127,7 +127,7 @@ enum WalkKind { WALK_MAIN, WALK_PREFETCH, WALK_BOUNDS };
 void walkSectors(const TerrainView* view, WalkKind kind) {
     if (!g_root || !std::isfinite(view->position[0]) || !std::isfinite(view->position[2])) return;
     g_lodWalk.view = view;
-    g_lodWalk.lodFactor = view->lodScale * trn_LodDistanceFactor;
+    g_lodWalk.lodFactor = view->lodScale * trn_State.lodDistanceFactor;
     // Positions beyond +-2^30 units are far outside any map; clamping keeps the sector sums in range.
     const float limit = 1073741824.0f;
     const int32_t camRow = static_cast<int32_t>(std::floor(std::clamp(view->position[0], -limit, limit))) >> 9;
@@ -149,13 +149,13 @@ void walkSectors(const TerrainView* view, WalkKind kind) {
 
 void resetBounds() {
     for (int a = 0; a < 3; ++a) {
-        trn_Walk.bounds[a] = kBoundsFar;
-        trn_Walk.bounds[a + 3] = -kBoundsFar;
+        trn_State.walk.bounds[a] = kBoundsFar;
+        trn_State.walk.bounds[a + 3] = -kBoundsFar;
     }
 }
 
 void clearWanted() {
-    std::memset(trn_Walk.wantedCount, 0, sizeof trn_Walk.wantedCount);
+    std::memset(trn_State.walk.wantedCount, 0, sizeof trn_State.walk.wantedCount);
 }
 
 void setViewParameters(const TerrainView* view) {
@@ -167,9 +167,9 @@ int32_t requestPatches(int32_t level, const uint32_t* keys, int32_t count, int32
 
 // Asks each level's wanted keys for at most one new patch; true once a level loaded one.
 bool requestOnePrefetched() {
+    const TerrainWalkLists& w = trn_State.walk;
     for (int32_t l = 0; l < TRN_CACHE_LEVELS; ++l)
-        if (trn_Walk.wantedCount[l] > 0 && requestPatches(l, trn_Walk.wanted[l], trn_Walk.wantedCount[l], 1, false) > 0)
-            return true;
+        if (w.wantedCount[l] > 0 && requestPatches(l, w.wanted[l], w.wantedCount[l], 1, false) > 0) return true;
     return false;
 }
 
@@ -179,8 +179,8 @@ void renderTiles(const TerrainPatchEntry* entries, int32_t count) {
 
 void prefetchWalk(const TerrainView* view) {
     clearWanted();
-    trn_Walk.prefetchCount = 0;
-    g_lodWalk.budget = trn_PrefetchBudget;
+    trn_State.walk.prefetchCount = 0;
+    g_lodWalk.budget = kPrefetchBudget;
     walkSectors(view, WALK_PREFETCH);
 }
 
@@ -373,8 +373,8 @@ void trn_WalkNode(const TerrainNode* node, const TerrainView* view, int32_t pref
         float b[6];
         sectorBox(node, b);
         for (int a = 0; a < 3; ++a) {
-            trn_Walk.bounds[a] = std::min(trn_Walk.bounds[a], b[a]);
-            trn_Walk.bounds[a + 3] = std::max(trn_Walk.bounds[a + 3], b[a + 3]);
+            trn_State.walk.bounds[a] = std::min(trn_State.walk.bounds[a], b[a]);
+            trn_State.walk.bounds[a + 3] = std::max(trn_State.walk.bounds[a + 3], b[a + 3]);
         }
         return;
     }
@@ -384,12 +384,12 @@ void trn_WalkNode(const TerrainNode* node, const TerrainView* view, int32_t pref
     if (prefetch) {
         if (g_lodWalk.budget > 0) {
             if (addWanted(node->level, key)) --g_lodWalk.budget;
-            addEntry(trn_Walk.prefetch, &trn_Walk.prefetchCount, TRN_PREFETCH_MAX, node, key, morph);
+            addEntry(trn_State.walk.prefetch, &trn_State.walk.prefetchCount, TRN_PREFETCH_MAX, node, key, morph);
         }
         return;
     }
-    addEntry(trn_Walk.visible, &trn_Walk.visibleCount, TRN_VISIBLE_MAX, node, key, morph);
-    if (node->level >= 0 && node->level < TRN_CACHE_LEVELS) ++trn_Walk.nodesPerLevel[node->level];
+    addEntry(trn_State.walk.visible, &trn_State.walk.visibleCount, TRN_VISIBLE_MAX, node, key, morph);
+    if (node->level >= 0 && node->level < TRN_CACHE_LEVELS) ++trn_State.walk.nodesPerLevel[node->level];
     addWanted(node->level, key);
     if (trn_FoliageMode() != 0 && view->foliage && node->level > 2 && g <= kFoliageReach) trn_CollectFoliageTiles(node);
 }
@@ -408,9 +408,10 @@ void trn_CollectFoliageTiles(const TerrainNode* node) {
     const uint32_t key = ((uint32_t(node->row) + uint32_t(sectorRow) * 1024u) & 0x7FFF) |
                          (((uint32_t(node->col) + uint32_t(sectorCol) * 1024u) & 0x7FFF) << 16) |
                          (g_lodWalk.flat ? TRN_KEY_NO_TERRAIN : 0u);
-    if (trn_Walk.foliageCount < TRN_FOLIAGE_TILES_MAX)
-        trn_Walk.foliage[trn_Walk.foliageCount++] = {key, node->level, 0, g_lodWalk.rowBaseI, g_lodWalk.colBaseI, f, node};
-    if (trn_Walk.foliageKeyCount < TRN_FOLIAGE_TILES_MAX) trn_Walk.foliageKeys[trn_Walk.foliageKeyCount++] = key;
+    TerrainWalkLists& w = trn_State.walk;
+    if (w.foliageCount < TRN_FOLIAGE_TILES_MAX)
+        w.foliage[w.foliageCount++] = {key, node->level, 0, g_lodWalk.rowBaseI, g_lodWalk.colBaseI, f, node};
+    if (w.foliageKeyCount < TRN_FOLIAGE_TILES_MAX) w.foliageKeys[w.foliageKeyCount++] = key;
 }
 
 void trn_CullMain(const TerrainView* view) {
@@ -418,15 +419,16 @@ void trn_CullMain(const TerrainView* view) {
     setViewParameters(view);
     trn_BeginPatchFrame();
     trn_NextCullFrame();
-    trn_Walk.visibleCount = trn_Walk.prefetchCount = 0;
-    trn_Walk.foliageCount = trn_Walk.foliageKeyCount = 0;
+    trn_State.walk.visibleCount = trn_State.walk.prefetchCount = 0;
+    trn_State.walk.foliageCount = trn_State.walk.foliageKeyCount = 0;
     clearWanted();
     resetBounds();
     walkSectors(view, WALK_MAIN);
 
     int32_t loaded = 0;
+    const TerrainWalkLists& w = trn_State.walk;
     for (int32_t l = 0; l < TRN_CACHE_LEVELS; ++l)
-        if (trn_Walk.wantedCount[l] > 0) loaded += trn_RequestPatches(l, trn_Walk.wanted[l], trn_Walk.wantedCount[l], 999);
+        if (w.wantedCount[l] > 0) loaded += trn_RequestPatches(l, w.wanted[l], w.wantedCount[l], 999);
 
     // Nothing decoded this frame: spend it on one patch along the camera's motion.
     if (loaded == 0 && !view->nearFoliage && g_last.valid) {
@@ -446,16 +448,16 @@ void trn_CullMain(const TerrainView* view) {
             }
         }
     }
-    renderTiles(trn_Walk.visible, trn_Walk.visibleCount);
+    renderTiles(trn_State.walk.visible, trn_State.walk.visibleCount);
     for (int32_t kind = 0; kind < TRN_FOLIAGE_KINDS; ++kind)
-        trn_RequestFoliage(kind, trn_Walk.foliageKeys, trn_Walk.foliageKeyCount);
+        trn_RequestFoliage(kind, trn_State.walk.foliageKeys, trn_State.walk.foliageKeyCount);
     std::memcpy(g_last.matrix, view->matrix, sizeof g_last.matrix);
     std::memcpy(g_last.position, view->position, sizeof g_last.position);
     g_last.valid = true;
 }
 
 void trn_CullViewRecord(const TerrainView* view) {
-    std::memset(trn_Walk.nodesPerLevel, 0, sizeof trn_Walk.nodesPerLevel);
+    std::memset(trn_State.walk.nodesPerLevel, 0, sizeof trn_State.walk.nodesPerLevel);
     trn_CullMain(view);
 }
 
@@ -464,7 +466,7 @@ void trn_CullForPrefetch(const TerrainView* view) {
     setViewParameters(view);
     prefetchWalk(view);
     requestOnePrefetched();
-    renderTiles(trn_Walk.prefetch, trn_Walk.prefetchCount);
+    renderTiles(trn_State.walk.prefetch, trn_State.walk.prefetchCount);
 }
 
 void trn_CullForBounds(const TerrainView* view) {
@@ -475,11 +477,11 @@ void trn_CullForBounds(const TerrainView* view) {
 }
 
 void trn_GetViewBounds(int32_t* lowest, int32_t* highest) {
-    const bool empty = trn_Walk.bounds[1] > trn_Walk.bounds[4];
+    const bool empty = trn_State.walk.bounds[1] > trn_State.walk.bounds[4];
     // Heights are at most 255 x 0.5 units, so the 16.16 forms fit.
     const auto fix = [](float h) { return static_cast<int32_t>(std::clamp(h, -32767.0f, 32767.0f) * 65536.0f); };
-    if (lowest) *lowest = empty ? 0 : fix(trn_Walk.bounds[1]);
-    if (highest) *highest = empty ? 0 : fix(trn_Walk.bounds[4]);
+    if (lowest) *lowest = empty ? 0 : fix(trn_State.walk.bounds[1]);
+    if (highest) *highest = empty ? 0 : fix(trn_State.walk.bounds[4]);
 }
 
 // ---------------------------------------------------------------- patch cache

@@ -66,7 +66,7 @@ struct TerrainFoliageTile {
     const TerrainNode* node;
 };
 
-// The lists the last walks left.
+// The lists the last walks left (trn_State.walk).
 struct TerrainWalkLists {
     TerrainPatchEntry visible[TRN_VISIBLE_MAX];
     int32_t visibleCount;
@@ -82,9 +82,6 @@ struct TerrainWalkLists {
     float bounds[6];     // lowest row, height, column; highest row, height, column
     int32_t prefetchBudget;
 };
-extern TerrainWalkLists trn_Walk;
-// Keys a prefetch walk may list before it stops listing (999 unless changed).
-extern int32_t trn_PrefetchBudget;
 
 // ---- quadtree
 

@@ -43,13 +43,13 @@
 #include "render/trn_draw.h"
 #include "terrain/trn_render.h"
 
-TerrainSettings trn_Settings;
-TerrainMapData trn_Map;
-int32_t trn_NightLighting = 0;
-float trn_LodDistanceFactor = 1.0f;
-float trn_DetailScale = 0.25f;
+TrnState trn_State;
 
 namespace {
+
+// The night lighting of the terrain: the mission's night flag, or a terrain colour below the
+// daylight grey.
+int32_t g_nightLighting = 0;
 
 constexpr const char* kSurfaceNames[TSD_COUNT] = {
     "TSD_NULL", "TSD_DIRT", "TSD_GRASS", "TSD_SNOW", "TSD_CEMENT", "TSD_SAND", "TSD_PACKEDDIRT",
@@ -92,17 +92,17 @@ const char* trn_SurfaceName(int32_t type) { return type >= 0 && type < TSD_COUNT
 // ---------------------------------------------------------------- settings
 
 void trn_ResetSettings() {
-    std::memset(&trn_Settings, 0, sizeof trn_Settings);
-    trn_Settings.scale = 128;
-    trn_Settings.detailDensity = 128;
-    trn_Settings.highDetail = (cfg_TerrainDetail >= 3 || rec_CaptureFlags != 0) ? 1 : 0;
+    std::memset(&trn_State.settings, 0, sizeof trn_State.settings);
+    trn_State.settings.scale = 128;
+    trn_State.settings.detailDensity = 128;
+    trn_State.settings.highDetail = (cfg_TerrainDetail >= 3 || rec_CaptureFlags != 0) ? 1 : 0;
     g_foliageOpen = 0;
     g_sectorLine = 0;
 }
 
 int32_t trn_ParseLine(const TokenLine* line, int32_t) {
     if (!line || line->count < 1) return 0;
-    TerrainSettings& s = trn_Settings;
+    TerrainSettings& s = trn_State.settings;
     const char* key = line->word[0];
     auto is = [key](const char* k) { return strcasecmp(key, k) == 0; };
 
@@ -212,13 +212,14 @@ void trn_LoadConfig(const char* settingsName, const char* environmentName) {
     trn_ResetSettings();
     env_Load(settingsName, environmentName, trn_ParseLine);
     if (mission_TileStripName[0]) {
-        str_Copy(trn_Settings.tileStrip, sizeof trn_Settings.tileStrip, mission_TileStripName);
-        util_SetExtension(trn_Settings.tileStrip, sizeof trn_Settings.tileStrip, "TGA");
-        str_Copy(trn_Settings.tileStripSurface, sizeof trn_Settings.tileStripSurface, mission_TileStripName);
-        util_SetExtension(trn_Settings.tileStripSurface, sizeof trn_Settings.tileStripSurface, "TSD");
+        TerrainSettings& s = trn_State.settings;
+        str_Copy(s.tileStrip, sizeof s.tileStrip, mission_TileStripName);
+        util_SetExtension(s.tileStrip, sizeof s.tileStrip, "TGA");
+        str_Copy(s.tileStripSurface, sizeof s.tileStripSurface, mission_TileStripName);
+        util_SetExtension(s.tileStripSurface, sizeof s.tileStripSurface, "TSD");
     }
-    if (const char* error = trn_ValidateSettings(trn_Settings)) main_ProgramError(error);
-    trn_FillSectorMap(&trn_Settings);
+    if (const char* error = trn_ValidateSettings(trn_State.settings)) main_ProgramError(error);
+    trn_FillSectorMap(&trn_State.settings);
     sky_SetCloudMap2(env_State.cloudMap2);
 }
 
@@ -226,7 +227,7 @@ void trn_LoadConfig(const char* settingsName, const char* environmentName) {
 
 void trn_SetQuality(float detail, int32_t high, int32_t shadows, int32_t foliageMode) {
     detail = std::clamp(detail, 0.0f, 1.0f);
-    trn_LodDistanceFactor = 0.25f + 0.75f * detail;
+    trn_State.lodDistanceFactor = 0.25f + 0.75f * detail;
     g_high = high;
     g_shadows = shadows;
     g_foliageMode = foliageMode;
@@ -239,33 +240,33 @@ int32_t trn_PixelShaderPath() { return g_pixelShaderPath; }
 int32_t trn_EnhancedPath() { return g_enhancedPath; }
 
 void trn_SetTint(uint32_t colour) {
-    trn_Map.tint = (colour & 0xFFFFFF) | 0xFF000000u;
-    trn_Map.tintHalf = ((colour >> 1) & 0x7F7F7F) | 0xFF000000u;
+    trn_State.map.tint = (colour & 0xFFFFFF) | 0xFF000000u;
+    trn_State.map.tintHalf = ((colour >> 1) & 0x7F7F7F) | 0xFF000000u;
 }
 
 void trn_SetLockCorners(const int32_t lock[4][2]) {
     for (int q = 0; q < 4; ++q)
-        for (int a = 0; a < 2; ++a) trn_Map.lock[q][a] = lock[q][a] ? 1 : 0;
+        for (int a = 0; a < 2; ++a) trn_State.map.lock[q][a] = lock[q][a] ? 1 : 0;
 }
 
-void trn_SetDetailDensity(int32_t density) { trn_DetailScale = static_cast<float>(density) / 512.0f; }
+void trn_SetDetailDensity(int32_t density) { trn_State.detailScale = static_cast<float>(density) / 512.0f; }
 
 void trn_Load(uint32_t waterOverride, int32_t nightFlag) {
     int32_t detail = cfg_TerrainDetail;
     int32_t foliageMode = cfg_Foliage == 0 ? 0 : (detail == 2 || detail == 3) ? 2 : 1;
     trn_SetQuality(static_cast<float>(detail + 1) * 0.33f, detail >= 2, cfg_ShadowCount, foliageMode);
     trn_SetTint(env_State.terrainColour);
-    trn_NightLighting = nightFlag;
-    if ((env_State.terrainColour & 0xC0C0C0) != 0xC0C0C0) trn_NightLighting = 1;
+    g_nightLighting = nightFlag;
+    if ((env_State.terrainColour & 0xC0C0C0) != 0xC0C0C0) g_nightLighting = 1;
     env_State.fogDistanceDefault = ghw_CurrentCaps().hwTnL ? 0x4000000 : 0x3000000;
     if (server_IsHost()) env_State.fogDistanceDefault = 0x4000000;
     if (waterOverride & 0x80000000u) env_State.waterHeight = static_cast<int32_t>(waterOverride & 0x7FFFFFFFu);
     if (cfg_ShadowCount) shadow_SetupTerrain();
-    str_Copy(trn_Settings.missionTile, sizeof trn_Settings.missionTile, mission_Name);
-    util_SetExtension(trn_Settings.missionTile, sizeof trn_Settings.missionTile, "TIL");
-    util_SetExtension(trn_Settings.tileInfo, sizeof trn_Settings.tileInfo, "TIL");
+    str_Copy(trn_State.settings.missionTile, sizeof trn_State.settings.missionTile, mission_Name);
+    util_SetExtension(trn_State.settings.missionTile, sizeof trn_State.settings.missionTile, "TIL");
+    util_SetExtension(trn_State.settings.tileInfo, sizeof trn_State.settings.tileInfo, "TIL");
     trn_SetFoliageEntries();
-    trn_LoadMapData(trn_Settings);
+    trn_LoadMapData(trn_State.settings);
 }
 
 // ---------------------------------------------------------------- map data
@@ -281,13 +282,13 @@ int32_t trn_Log2Width(int32_t width) {
 }
 
 int trn_LoadDepthMap(const char* name, int32_t scale) {
-    if (trn_Map.depth) return 0;
-    trn_Map.depth = static_cast<uint16_t*>(allocNamed(size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE * 2, "PolyTrn Depth"));
-    if (!trn_Map.depth) {
+    if (trn_State.map.depth) return 0;
+    trn_State.map.depth = static_cast<uint16_t*>(allocNamed(size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE * 2, "PolyTrn Depth"));
+    if (!trn_State.map.depth) {
         main_AddStartupError(STARTUP_MEMORY_FAILED, "Polytrn", "depthmap");
         return -1;
     }
-    std::memset(trn_Map.depth, 0, size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE * 2);
+    std::memset(trn_State.map.depth, 0, size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE * 2);
     if (!name || !name[0] || !file_Exists(name)) return 0;
     const size_t n = size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE;
     auto* raw = static_cast<uint8_t*>(allocNamed(n, "PolyTrn raw depth"));
@@ -299,7 +300,7 @@ int trn_LoadDepthMap(const char* name, int32_t scale) {
         file_Close();
     }
     const uint32_t sc = static_cast<uint32_t>(std::clamp(scale, 0, TRN_MAX_SCALE));
-    for (size_t i = 0; i < n; ++i) trn_Map.depth[i] = static_cast<uint16_t>(raw[i] * sc);
+    for (size_t i = 0; i < n; ++i) trn_State.map.depth[i] = static_cast<uint16_t>(raw[i] * sc);
     // Each quadrant is smoothed on its own, its outer rows and columns kept.
     auto b = [raw](int r, int c) -> uint32_t { return raw[size_t(r & 1023) * TRN_MAP_SIZE + (c & 1023)]; };
     for (int qr = 0; qr < TRN_MAP_SIZE; qr += TRN_QUADRANT_SIZE)
@@ -308,7 +309,7 @@ int trn_LoadDepthMap(const char* name, int32_t scale) {
                 for (int c = qc + 2; c <= qc + 499; ++c) {
                     uint32_t sum = b(r - 1, c - 1) + 2 * b(r - 1, c) + b(r - 1, c + 1) + 2 * b(r, c - 1) + 4 * b(r, c) +
                                    2 * b(r, c + 1) + b(r + 1, c - 1) + 2 * b(r + 1, c) + b(r + 1, c + 1);
-                    trn_Map.depth[size_t(r) * TRN_MAP_SIZE + c] = static_cast<uint16_t>((sum * sc) >> 4);
+                    trn_State.map.depth[size_t(r) * TRN_MAP_SIZE + c] = static_cast<uint16_t>((sum * sc) >> 4);
                 }
     mem_Free(raw);
     return 0;
@@ -319,20 +320,21 @@ size_t pyramidOffset(int level) { return 2 * ((size_t{1} << (2 * level)) - 1) / 
 }  // namespace
 
 const uint8_t* trn_PyramidCell(int level, int32_t row, int32_t column) {
-    if (!trn_Map.pyramid || level < 0 || level >= TRN_PYRAMID_LEVELS) return nullptr;
+    if (!trn_State.map.pyramid || level < 0 || level >= TRN_PYRAMID_LEVELS) return nullptr;
     int32_t side = 1 << level;
-    return trn_Map.pyramid + pyramidOffset(level) + 2 * (size_t(row & (side - 1)) * side + (column & (side - 1)));
+    return trn_State.map.pyramid + pyramidOffset(level) + 2 * (size_t(row & (side - 1)) * side + (column & (side - 1)));
 }
 
 int trn_BuildHeightPyramid() {
-    if (!trn_Map.pyramid) trn_Map.pyramid = static_cast<uint8_t*>(allocNamed(TRN_PYRAMID_BYTES, "PolyTrn mips"));
-    if (!trn_Map.pyramid) {
+    TerrainMapData& m = trn_State.map;
+    if (!m.pyramid) m.pyramid = static_cast<uint8_t*>(allocNamed(TRN_PYRAMID_BYTES, "PolyTrn mips"));
+    if (!m.pyramid) {
         main_AddStartupError(STARTUP_MEMORY_FAILED, "Polytrn", "depthmapm");
         return -1;
     }
-    std::memset(trn_Map.pyramid, 0, TRN_PYRAMID_BYTES);
-    const uint16_t* d = trn_Map.depth;
-    uint8_t* top = trn_Map.pyramid + pyramidOffset(9);
+    std::memset(m.pyramid, 0, TRN_PYRAMID_BYTES);
+    const uint16_t* d = m.depth;
+    uint8_t* top = m.pyramid + pyramidOffset(9);
     for (int r = 2; r <= TRN_MAP_SIZE; r += 2)
         for (int c = 2; c <= TRN_MAP_SIZE; c += 2) {
             uint32_t lo = 0xFFFF, hi = 0;
@@ -348,8 +350,8 @@ int trn_BuildHeightPyramid() {
         }
     for (int level = 8; level >= 0; --level) {
         int side = 1 << level;
-        uint8_t* dst = trn_Map.pyramid + pyramidOffset(level);
-        const uint8_t* src = trn_Map.pyramid + pyramidOffset(level + 1);
+        uint8_t* dst = m.pyramid + pyramidOffset(level);
+        const uint8_t* src = m.pyramid + pyramidOffset(level + 1);
         for (int r = 0; r < side; ++r)
             for (int c = 0; c < side; ++c) {
                 const uint8_t* a = src + 2 * (size_t(2 * r) * (2 * side) + 2 * c);
@@ -400,16 +402,17 @@ uint8_t* loadIndexMap(const char* name, const char* copyName, const char* what, 
 }  // namespace
 
 int trn_LoadCharMap(const char* name) {
-    freeIf(trn_Map.charMap);
-    trn_Map.charMap = loadIndexMap(name, "PolyTrn Charmap", "charmap", &trn_Map.charWidth, &trn_Map.charLog2);
-    return trn_Map.charMap ? 0 : -1;
+    TerrainMapData& m = trn_State.map;
+    freeIf(m.charMap);
+    m.charMap = loadIndexMap(name, "PolyTrn Charmap", "charmap", &m.charWidth, &m.charLog2);
+    return m.charMap ? 0 : -1;
 }
 
 uint8_t trn_FoliageMaskOf(uint8_t value) {
     if (value == 0) return 0;
     uint8_t mask = 0;
     for (int k = 0; k < TRN_FOLIAGE_KINDS; ++k) {
-        const TerrainFoliageEntry& f = trn_Settings.foliage[k];
+        const TerrainFoliageEntry& f = trn_State.settings.foliage[k];
         if (!f.graphic[0]) continue;
         for (uint8_t m : f.match)
             if (m == value) mask = static_cast<uint8_t>(mask | (1u << k));
@@ -418,13 +421,14 @@ uint8_t trn_FoliageMaskOf(uint8_t value) {
 }
 
 int trn_LoadFoliageMap(const char* name) {
-    freeIf(trn_Map.foliageMap);
-    trn_Map.foliageMap = loadIndexMap(name, "PolyTrn Foliagemap", "foliagemap", &trn_Map.foliageWidth, &trn_Map.foliageLog2);
-    if (!trn_Map.foliageMap) return -1;
+    TerrainMapData& m = trn_State.map;
+    freeIf(m.foliageMap);
+    m.foliageMap = loadIndexMap(name, "PolyTrn Foliagemap", "foliagemap", &m.foliageWidth, &m.foliageLog2);
+    if (!m.foliageMap) return -1;
     uint8_t table[256];
     for (int v = 0; v < 256; ++v) table[v] = trn_FoliageMaskOf(static_cast<uint8_t>(v));
-    size_t n = size_t(trn_Map.foliageWidth) * trn_Map.foliageWidth;
-    for (size_t i = 0; i < n; ++i) trn_Map.foliageMap[i] = table[trn_Map.foliageMap[i]];
+    size_t n = size_t(m.foliageWidth) * m.foliageWidth;
+    for (size_t i = 0; i < n; ++i) m.foliageMap[i] = table[m.foliageMap[i]];
     return 0;
 }
 
@@ -507,7 +511,7 @@ void trn_ComputeShadowMap(const uint16_t* depth, uint16_t* shadow) {
 }
 
 int trn_WriteShadowMap(const char* shadowFileName) {
-    if (!trn_Map.shadow) return -1;
+    if (!trn_State.map.shadow) return -1;
     ImageRec img;
     image_Clear(&img);
     img.width = img.height = TRN_MAP_SIZE;
@@ -515,7 +519,7 @@ int trn_WriteShadowMap(const char* shadowFileName) {
     img.pixels = static_cast<uint32_t*>(allocNamed(size_t(img.pixelCount) * 4, "PolyTrn Shd out"));
     if (!img.pixels) return -1;
     for (int32_t i = 0; i < img.pixelCount; ++i) {
-        uint32_t g = std::min<uint32_t>(trn_Map.shadow[i] / 128u, 255u);
+        uint32_t g = std::min<uint32_t>(trn_State.map.shadow[i] / 128u, 255u);
         img.pixels[i] = 0xFF000000u | (g << 16) | (g << 8) | g;
     }
     int r = image_WritePCX(&img, shadowFileName);
@@ -525,12 +529,12 @@ int trn_WriteShadowMap(const char* shadowFileName) {
 
 int trn_BuildShadowMap(const char* shadowFileName) {
     const size_t n = size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE;
-    if (!trn_Map.shadow) trn_Map.shadow = static_cast<uint16_t*>(allocNamed(n * 2, "PolyTrn Shd"));
-    if (!trn_Map.shadow) {
+    if (!trn_State.map.shadow) trn_State.map.shadow = static_cast<uint16_t*>(allocNamed(n * 2, "PolyTrn Shd"));
+    if (!trn_State.map.shadow) {
         main_AddStartupError(STARTUP_MEMORY_FAILED, "Polytrn", "shadowmap");
         return -1;
     }
-    std::memset(trn_Map.shadow, 0, n * 2);
+    std::memset(trn_State.map.shadow, 0, n * 2);
     if (!main_ShadowMap && shadowFileName && shadowFileName[0] && file_Exists(shadowFileName)) {
         ImageRec img;
         image_Clear(&img);
@@ -539,15 +543,16 @@ int trn_BuildShadowMap(const char* shadowFileName) {
             std::fprintf(stderr, "Polytrn: shadow map %s is not a 1024x1024 picture\n", shadowFileName);
             image_Free(&img);
             main_AddStartupError(STARTUP_FILE_NOT_FOUND, "Polytrn", "shadowmap");
-            mem_Free(trn_Map.shadow);
-            trn_Map.shadow = nullptr;
+            mem_Free(trn_State.map.shadow);
+            trn_State.map.shadow = nullptr;
             return -1;
         }
-        for (size_t i = 0; i < n; ++i) trn_Map.shadow[i] = static_cast<uint16_t>(128u * ((img.pixels[i] >> 16) & 0xFF));
+        for (size_t i = 0; i < n; ++i)
+            trn_State.map.shadow[i] = static_cast<uint16_t>(128u * ((img.pixels[i] >> 16) & 0xFF));
         image_Free(&img);
         return 0;
     }
-    trn_ComputeShadowMap(trn_Map.depth, trn_Map.shadow);
+    trn_ComputeShadowMap(trn_State.map.depth, trn_State.map.shadow);
     if (main_ShadowMap && shadowFileName && shadowFileName[0]) trn_WriteShadowMap(shadowFileName);
     return 0;
 }
@@ -567,19 +572,19 @@ int32_t trn_ParseSurfaceLine(const TokenLine* line, int32_t) {
     const char* name = arg(line, 1);
     for (int t = 0; t < TSD_COUNT; ++t)
         if (strcasecmp(name, kSurfaceNames[t]) == 0) type = t;
-    trn_Map.surface[n] = static_cast<uint8_t>(type);
+    trn_State.map.surface[n] = static_cast<uint8_t>(type);
     return 0;
 }
 
 int trn_LoadSurfaceTable(const char* name) {
-    std::memset(trn_Map.surface, 0, sizeof trn_Map.surface);
+    std::memset(trn_State.map.surface, 0, sizeof trn_State.map.surface);
     if (!name || !name[0] || !file_Exists(name)) return 1;
     return util_ReadTextFile(name, trn_ParseSurfaceLine, 0) == 0 ? 0 : 1;
 }
 
 int trn_LoadColorMap(const char* name) {
-    freeIf(trn_Map.colorMap);
-    trn_Map.colorMap = nullptr;
+    freeIf(trn_State.map.colorMap);
+    trn_State.map.colorMap = nullptr;
     ImageRec img;
     image_Clear(&img);
     if (!name || !name[0] || image_ReadTGA(&img, name) != IMAGE_OK || !img.pixels) {
@@ -595,8 +600,8 @@ int trn_LoadColorMap(const char* name) {
         return -1;
     }
     const size_t n = size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE;
-    trn_Map.colorMap = static_cast<uint32_t*>(allocNamed(n * 4, "PolyTrn colormap"));
-    if (!trn_Map.colorMap) {
+    trn_State.map.colorMap = static_cast<uint32_t*>(allocNamed(n * 4, "PolyTrn colormap"));
+    if (!trn_State.map.colorMap) {
         image_Free(&img);
         main_AddStartupError(STARTUP_MEMORY_FAILED, "Polytrn", "colormap");
         return -1;
@@ -604,7 +609,7 @@ int trn_LoadColorMap(const char* name) {
     for (size_t i = 0; i < n; ++i) {
         const uint32_t p = img.pixels[i], a = p >> 24;
         const uint32_t red = ((p >> 16) & 0xFF) * a / 256, green = ((p >> 8) & 0xFF) * a / 256, blue = (p & 0xFF) * a / 256;
-        trn_Map.colorMap[i] = (a << 24) | (red << 16) | (green << 8) | blue;
+        trn_State.map.colorMap[i] = (a << 24) | (red << 16) | (green << 8) | blue;
     }
     image_Free(&img);
     return 0;
@@ -612,8 +617,8 @@ int trn_LoadColorMap(const char* name) {
 
 void trn_CreateTextures() {
     trn_ResetDecals();
-    trn_LoadSurfaceTable(trn_Settings.tileStripSurface);
-    trn_LoadColorMap(trn_Settings.colorMap);
+    trn_LoadSurfaceTable(trn_State.settings.tileStripSurface);
+    trn_LoadColorMap(trn_State.settings.colorMap);
     trn_CreateDeviceTextures();
 }
 
@@ -625,8 +630,8 @@ MpTileRecord trn_TileRecord(const MpTileData& data, int32_t index) {
 }
 
 void trn_FreeMpTileData() {
-    freeIf(trn_Map.tiles.block);
-    trn_Map.tiles = {};
+    freeIf(trn_State.map.tiles.block);
+    trn_State.map.tiles = {};
 }
 
 namespace {
@@ -653,9 +658,9 @@ int trn_SetMpTileData(const uint8_t* file, size_t size) {
     if (!block) return -1;
     std::memcpy(block + TRN_TIL_HEADER, file + TRN_TIL_HEADER, size_t(count) * TRN_TIL_RECORD);
     trn_FreeMpTileData();
-    trn_Map.tiles.block = block;
-    trn_Map.tiles.count = static_cast<int32_t>(count);
-    trn_Map.tiles.loaded = static_cast<int32_t>(count);
+    trn_State.map.tiles.block = block;
+    trn_State.map.tiles.count = static_cast<int32_t>(count);
+    trn_State.map.tiles.loaded = static_cast<int32_t>(count);
     if (count > TRN_TIL_MAX_SENT)
         std::fprintf(stderr, "Polytrn: tile file holds %lld records; clients receive the first %d\n",
                      static_cast<long long>(count), TRN_TIL_MAX_SENT);
@@ -664,7 +669,7 @@ int trn_SetMpTileData(const uint8_t* file, size_t size) {
 
 int trn_PackMpTileData(uint8_t* chunk, int32_t chunkSize, int32_t* cursor, int32_t* written) {
     *written = 0;
-    const MpTileData& t = trn_Map.tiles;
+    const MpTileData& t = trn_State.map.tiles;
     int32_t count = std::min(t.count, TRN_TIL_MAX_SENT);
     if (!t.block || *cursor < 0 || *cursor >= count || chunkSize < 4) return 1;
     int32_t pos = 4;
@@ -694,14 +699,14 @@ int trn_UnpackMpTileData(const uint8_t* chunk, size_t chunkSize) {
     int32_t first = get_i16le(chunk);
     int32_t end = get_i16le(chunk + 2);
     size_t pos = 4;
-    int32_t count = trn_Map.tiles.count;
+    int32_t count = trn_State.map.tiles.count;
     if (first == -1) {
         if (chunkSize < pos + TRN_TIL_HEADER || get_u32le(chunk + pos) != TRN_TIL_MAGIC) return 1;
         count = get_i32le(chunk + pos + 4);
         if (count < 0 || count > TRN_TIL_MAX_RECORDS) return 1;
         pos += TRN_TIL_HEADER;
         first = 0;
-    } else if (first < 0 || !trn_Map.tiles.block) {
+    } else if (first < 0 || !trn_State.map.tiles.block) {
         return 1;
     }
     if (end < first || end > count) return 1;
@@ -711,12 +716,13 @@ int trn_UnpackMpTileData(const uint8_t* chunk, size_t chunkSize) {
         uint8_t* block = newTileBlock(count);
         if (!block) return 1;
         trn_FreeMpTileData();
-        trn_Map.tiles.block = block;
-        trn_Map.tiles.count = count;
-        trn_Map.tiles.loaded = 0;
+        trn_State.map.tiles.block = block;
+        trn_State.map.tiles.count = count;
+        trn_State.map.tiles.loaded = 0;
     }
-    std::memcpy(trn_Map.tiles.block + TRN_TIL_HEADER + size_t(first) * TRN_TIL_RECORD, chunk + pos, size_t(bytes));
-    trn_Map.tiles.loaded = std::max(trn_Map.tiles.loaded, end);
+    std::memcpy(trn_State.map.tiles.block + TRN_TIL_HEADER + size_t(first) * TRN_TIL_RECORD, chunk + pos,
+                size_t(bytes));
+    trn_State.map.tiles.loaded = std::max(trn_State.map.tiles.loaded, end);
     return 0;
 }
 
@@ -747,23 +753,23 @@ int trn_LoadMapData(const TerrainSettings& s) {
     for (int r = 0; r < TRN_SECTORS; ++r)
         for (int c = 0; c < TRN_SECTORS; ++c) {
             int32_t e = s.sectors[r][c];
-            trn_Map.sectors[r][c] = (e >= 0 && e <= 4) ? e : 0;
+            trn_State.map.sectors[r][c] = (e >= 0 && e <= 4) ? e : 0;
         }
-    trn_Map.originX = std::clamp(s.originX, -(1 << 24), 1 << 24);
-    trn_Map.originY = std::clamp(s.originY, -(1 << 24), 1 << 24);
-    trn_Map.wrapMaskX = s.wrapX ? 0 : -16;
-    trn_Map.wrapMaskY = s.wrapY ? 0 : -16;
-    trn_Map.scale = s.scale;
+    trn_State.map.originX = std::clamp(s.originX, -(1 << 24), 1 << 24);
+    trn_State.map.originY = std::clamp(s.originY, -(1 << 24), 1 << 24);
+    trn_State.map.wrapMaskX = s.wrapX ? 0 : -16;
+    trn_State.map.wrapMaskY = s.wrapY ? 0 : -16;
+    trn_State.map.scale = s.scale;
     if (s.scale > TRN_MAX_SCALE) {
         std::fprintf(stderr, "Polytrn: scale %d above %d, clamped\n", s.scale, TRN_MAX_SCALE);
-        trn_Map.scale = TRN_MAX_SCALE;
+        trn_State.map.scale = TRN_MAX_SCALE;
     }
     const GhwCaps& caps = ghw_CurrentCaps();
     g_enhancedPath = caps.dx8Driver != 0;
     g_pixelShaderPath = caps.dx8Driver && caps.hwPixelShaders;
 
-    if (trn_LoadDepthMap(s.depthMap, trn_Map.scale) != 0) return -1;
-    trn_InitLodStorage(TRN_MAP_SIZE, 64, trn_Map.depth, s.polyData);
+    if (trn_LoadDepthMap(s.depthMap, trn_State.map.scale) != 0) return -1;
+    trn_InitLodStorage(TRN_MAP_SIZE, 64, trn_State.map.depth, s.polyData);
     trn_SetLockCorners(s.lock);
     trn_SetDetailDensity(s.detailDensity);
     if (trn_BuildHeightPyramid() != 0) return -1;
@@ -780,16 +786,22 @@ int trn_LoadMapData(const TerrainSettings& s) {
 
 void trn_FreeMapData() {
     trn_FreeMpTileData();
-    for (void* p : {static_cast<void*>(trn_Map.depth), static_cast<void*>(trn_Map.shadow), static_cast<void*>(trn_Map.charMap),
-                    static_cast<void*>(trn_Map.foliageMap), static_cast<void*>(trn_Map.colorMap), static_cast<void*>(trn_Map.pyramid)})
+    TerrainMapData& m = trn_State.map;
+    for (void* p : {static_cast<void*>(m.depth), static_cast<void*>(m.shadow), static_cast<void*>(m.charMap),
+                    static_cast<void*>(m.foliageMap), static_cast<void*>(m.colorMap), static_cast<void*>(m.pyramid)})
         freeIf(p);
-    trn_Map.depth = nullptr;
-    trn_Map.shadow = nullptr;
-    trn_Map.charMap = nullptr;
-    trn_Map.foliageMap = nullptr;
-    trn_Map.colorMap = nullptr;
-    trn_Map.pyramid = nullptr;
-    trn_Map.charWidth = trn_Map.charLog2 = trn_Map.foliageWidth = trn_Map.foliageLog2 = 0;
+    m.depth = nullptr;
+    m.shadow = nullptr;
+    m.charMap = nullptr;
+    m.foliageMap = nullptr;
+    m.colorMap = nullptr;
+    m.pyramid = nullptr;
+    m.charWidth = m.charLog2 = m.foliageWidth = m.foliageLog2 = 0;
     trn_FreeQuadtree();
     trn_FreeLodStorage();
+}
+
+void trn_Reset() {
+    trn_FreeMapData();
+    trn_State = TrnState{};
 }

@@ -358,8 +358,8 @@ int32_t trn_DecodePatchVertices(int level, uint32_t key, TerrainVertex* out, int
         if (!s.ok()) return -1;
         // The lock rule: a locked quadrant repeats itself across its own edge.
         int q = ((row >> 9) & 1) * 2 + ((col >> 9) & 1);
-        int32_t sc = trn_Map.lock[q][0] ? (col & 512) + ((col + c) & 511) : (col + c) & 1023;
-        int32_t sr = trn_Map.lock[q][1] ? (row & 512) + ((row + r) & 511) : (row + r) & 1023;
+        int32_t sc = trn_State.map.lock[q][0] ? (col & 512) + ((col + c) & 511) : (col + c) & 1023;
+        int32_t sr = trn_State.map.lock[q][1] ? (row & 512) + ((row + r) & 511) : (row + r) & 1023;
         TerrainVertex& o = out[i];
         o.x = static_cast<float>((row & 511) + r);
         o.y = flat ? 0.0f : static_cast<float>(lodDepthAt(sr, sc)) / 256.0f;
@@ -367,8 +367,8 @@ int32_t trn_DecodePatchVertices(int level, uint32_t key, TerrainVertex* out, int
         o.diffuse = 0xFFFFFFFFu;
         o.u0 = flat ? 0.0f : static_cast<float>(c) * inv;
         o.v0 = flat ? 0.0f : static_cast<float>(r) * inv;
-        o.u1 = static_cast<float>(col + c) * trn_DetailScale;
-        o.v1 = static_cast<float>(row + r) * trn_DetailScale;
+        o.u1 = static_cast<float>(col + c) * trn_State.detailScale;
+        o.v1 = static_cast<float>(row + r) * trn_State.detailScale;
     }
     g_lod.vertexCount = v;
     return v;

@@ -17,12 +17,18 @@
 #include "render/sky.h"
 #include "terrain/trn_render.h"
 
-TrnCamera trn_MainCamera{};
-TrnMapView trn_MapView{0, 0, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-
 namespace {
 
-inline uint32_t mapDepthAt(int32_t row, int32_t col) { return trn_Map.depth[size_t(row) * TRN_MAP_SIZE + col]; }
+// The command map's view transform: the last trn_SetMapView.
+struct TrnMapView {
+    int32_t centreX, centreY;
+    float scale;
+    float screenX, screenY;
+    float sine, cosine;
+};
+TrnMapView g_mapView{0, 0, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+
+inline uint32_t mapDepthAt(int32_t row, int32_t col) { return trn_State.map.depth[size_t(row) * TRN_MAP_SIZE + col]; }
 
 // Bilinear blend of four samples with 16-bit fractions: the sample value times 2^32.
 inline uint64_t blend(uint32_t s00, uint32_t s01, uint32_t s10, uint32_t s11, uint32_t fx, uint32_t fy) {
@@ -43,7 +49,7 @@ inline int32_t smoothAt(const uint16_t* table, int32_t e, int32_t x, int32_t ny)
 }
 
 // The lock-rule path of the smooth height, kept out of the hot path.
-__attribute__((noinline, cold)) int32_t smoothAtEdge(int32_t e, int32_t x, int32_t ny) { return smoothAt(trn_Map.depth, e, x, ny); }
+__attribute__((noinline, cold)) int32_t smoothAtEdge(int32_t e, int32_t x, int32_t ny) { return smoothAt(trn_State.map.depth, e, x, ny); }
 
 // The step vector of the last march that hit, kept for the refinement (x, -y, z).
 int64_t g_hitStep[3] = {0, 0, 0};
@@ -56,7 +62,7 @@ int trn_HasTerrain(int32_t x, int32_t y) { return trn_SectorEntry(x, y) != 0; }
 
 int32_t trn_GetHeight(int32_t x, int32_t y) {
     int32_t e = trn_SectorEntry(x, y);
-    if (!e || !trn_Map.depth) return 0;
+    if (!e || !trn_State.map.depth) return 0;
     TrnCell c = trn_CellOf(e, x, y);
     return static_cast<int32_t>(mapDepthAt(c.row, c.col) << 8);
 }
@@ -64,7 +70,7 @@ int32_t trn_GetHeight(int32_t x, int32_t y) {
 int32_t trn_GetHeightSmooth(int32_t x, int32_t y) {
     // The most used query: the quadrant's first sample computed from the entry (no second table
     // load on the way to the samples), and the lock rule only on a quadrant's last row or column.
-    const uint16_t* d = trn_Map.depth;
+    const uint16_t* d = trn_State.map.depth;
     int32_t ny = trn_Neg(y);
     int32_t e = trn_SectorEntryN(x, ny);
     if (!e || !d) [[unlikely]]
@@ -79,7 +85,7 @@ int32_t trn_GetHeightSmooth(int32_t x, int32_t y) {
 }
 
 int32_t trn_GetHeightMap(int32_t column, int32_t row) {
-    if (!trn_Map.depth) return 0;
+    if (!trn_State.map.depth) return 0;
     int32_t c = (column >> 16) & 1023, r = (row >> 16) & 1023;
     int32_t c1 = (c + 1) & 1023, r1 = (r + 1) & 1023;
     uint64_t v = blend(mapDepthAt(r, c), mapDepthAt(r, c1), mapDepthAt(r1, c), mapDepthAt(r1, c1), uint32_t(column) & 0xFFFF,
@@ -89,7 +95,7 @@ int32_t trn_GetHeightMap(int32_t column, int32_t row) {
 
 int32_t trn_GetSlope(int32_t x, int32_t y, int32_t* dx, int32_t* dy) {
     int32_t e = trn_SectorEntry(x, y);
-    if (!e || !trn_Map.depth) return -1;
+    if (!e || !trn_State.map.depth) return -1;
     TrnCell c = trn_CellOf(e, x, y);
     *dx = static_cast<int32_t>(mapDepthAt(c.row, trn_NextCol(c.row, c.col, 1))) -
           static_cast<int32_t>(mapDepthAt(c.row, trn_NextCol(c.row, c.col, -1)));
@@ -102,7 +108,7 @@ int32_t trn_SampleCoarseMap(int32_t x, int32_t y) {
     int32_t px = static_cast<int32_t>(uint32_t(x) - 0x100000u);
     int32_t ny = trn_Neg(static_cast<int32_t>(uint32_t(y) + 0x100000u));
     int32_t e = trn_SectorEntryN(px, ny);
-    if (!e || !trn_Map.pyramid) return 0;
+    if (!e || !trn_State.map.pyramid) return 0;
     int32_t q = e - 1;
     int32_t col = ((px >> 20) & 31) + ((q & 2) ? 32 : 0);
     int32_t row = ((ny >> 20) & 31) + ((q & 1) ? 32 : 0);
@@ -123,38 +129,38 @@ bool inTile(const MpTileRecord& t, int64_t x, int64_t y) {
 }  // namespace
 
 int32_t trn_GetSurfaceType(int32_t x, int32_t y) {
-    if (!trn_Map.charMap) return TSD_DIRT;
+    if (!trn_State.map.charMap) return TSD_DIRT;
     int32_t e = trn_SectorEntry(x, y);
     if (!e) return TSD_UNDERWATER;
     TrnCell c = trn_CellOf(e, x, y);
-    int shift = 10 - trn_Map.charLog2;
-    int32_t type = trn_Map.charMap[size_t(c.row >> shift) * trn_Map.charWidth + (c.col >> shift)];
-    const MpTileData& t = trn_Map.tiles;
+    int shift = 10 - trn_State.map.charLog2;
+    int32_t type = trn_State.map.charMap[size_t(c.row >> shift) * trn_State.map.charWidth + (c.col >> shift)];
+    const MpTileData& t = trn_State.map.tiles;
     for (int32_t i = 0; t.block && i < t.loaded; ++i) {
         MpTileRecord r = trn_TileRecord(t, i);
-        if (inTile(r, x, y)) return trn_Map.surface[r.tile];
+        if (inTile(r, x, y)) return trn_State.map.surface[r.tile];
     }
     return type;
 }
 
 int32_t trn_GetFoliageMask(int32_t x, int32_t y) {
-    if (!trn_Map.foliageMap) return 0;
+    if (!trn_State.map.foliageMap) return 0;
     int32_t e = trn_SectorEntry(x, y);
     if (!e) return 0;
     TrnCell c = trn_CellOf(e, x, y);
-    int shift = 10 - trn_Map.foliageLog2;
-    return trn_Map.foliageMap[size_t(c.row >> shift) * trn_Map.foliageWidth + (c.col >> shift)];
+    int shift = 10 - trn_State.map.foliageLog2;
+    return trn_State.map.foliageMap[size_t(c.row >> shift) * trn_State.map.foliageWidth + (c.col >> shift)];
 }
 
 int32_t trn_GetFoliageMaskMap(int32_t x, int32_t y) {
-    if (!trn_Map.foliageMap) return 0;
+    if (!trn_State.map.foliageMap) return 0;
     int32_t col = (x >> 16) & 1023, row = (trn_Neg(y) >> 16) & 1023;
-    int shift = 10 - trn_Map.foliageLog2;
-    return trn_Map.foliageMap[size_t(row >> shift) * trn_Map.foliageWidth + (col >> shift)];
+    int shift = 10 - trn_State.map.foliageLog2;
+    return trn_State.map.foliageMap[size_t(row >> shift) * trn_State.map.foliageWidth + (col >> shift)];
 }
 
 int32_t trn_TileHasStamp(int32_t x, int32_t y, int32_t halfSize) {
-    const MpTileData& t = trn_Map.tiles;
+    const MpTileData& t = trn_State.map.tiles;
     int64_t h = std::llabs(halfSize);
     for (int32_t i = 0; t.block && i < t.loaded; ++i) {
         MpTileRecord r = trn_TileRecord(t, i);
@@ -167,17 +173,17 @@ int32_t trn_TileHasStamp(int32_t x, int32_t y, int32_t halfSize) {
 int32_t trn_ShadowFactor(int32_t x, int32_t y, int32_t z) {
     int32_t ny = trn_Neg(y);
     int32_t e = trn_SectorEntryN(x, ny);
-    if (!e || !trn_Map.shadow) return 0;
-    int64_t f = (int64_t(smoothAt(trn_Map.shadow, e, x, ny)) - z) / 8;
+    if (!e || !trn_State.map.shadow) return 0;
+    int64_t f = (int64_t(smoothAt(trn_State.map.shadow, e, x, ny)) - z) / 8;
     return static_cast<int32_t>(std::clamp<int64_t>(f, 0, 0x10000));
 }
 
 uint32_t trn_GetColour(int32_t x, int32_t y) {
-    if (!trn_Map.colorMap) return 0;
-    return trn_Map.colorMap[size_t((trn_Neg(y) >> 16) & 1023) * TRN_MAP_SIZE + ((x >> 16) & 1023)];
+    if (!trn_State.map.colorMap) return 0;
+    return trn_State.map.colorMap[size_t((trn_Neg(y) >> 16) & 1023) * TRN_MAP_SIZE + ((x >> 16) & 1023)];
 }
 
-uint32_t trn_GetTintedColour(int32_t x, int32_t y) { return trn_TintColour(trn_GetColour(x, y), trn_Map.tint); }
+uint32_t trn_GetTintedColour(int32_t x, int32_t y) { return trn_TintColour(trn_GetColour(x, y), trn_State.map.tint); }
 
 // ---------------------------------------------------------------- segments
 
@@ -226,7 +232,7 @@ int trn_MarchSegment(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit) {
         // long march finds them.
         return (a->z > h && b->z > h) ? 1 : 0;
     }
-    const uint16_t* depth = trn_Map.depth;
+    const uint16_t* depth = trn_State.map.depth;
     const March m = march(a, dx, dy, dz, 32, 0x8000, [depth](int64_t px, int64_t ny, int64_t z) {
         int32_t ix = static_cast<int32_t>(px), iny = static_cast<int32_t>(ny);
         int32_t e = trn_SectorEntryN(ix, iny);
@@ -273,7 +279,7 @@ int trn_IntersectSegment(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit) {
     const March m = march(a, dx, dy, dz, 34, 0x10000, [](int64_t px, int64_t ny, int64_t z) {
         int32_t ix = static_cast<int32_t>(px), iny = static_cast<int32_t>(ny);
         int32_t e = trn_SectorEntryN(ix, iny);
-        if (!e || !trn_Map.pyramid) return !e && z <= 0;
+        if (!e || !trn_State.map.pyramid) return !e && z <= 0;
         TrnCell c = trn_CellOfN(e, ix, iny);
         return (int64_t(trn_PyramidCell(8, c.row >> 2, c.col >> 2)[0]) << 15) >= z;
     });
@@ -287,7 +293,7 @@ int trn_SegmentClear(const TrnPoint* a, const TrnPoint* b) { return trn_MarchSeg
 int trn_CheckRayPrecondition() { return 1; }
 
 int trn_CameraSeesPoint(const TrnPoint* p, int32_t height) {
-    const TrnCamera& cam = trn_MainCamera;
+    const TrnCamera& cam = trn_State.mainCamera;
     TrnPoint t{p->x, static_cast<int32_t>(int64_t(p->y)), static_cast<int32_t>(int64_t(p->z) + height)};
     if (trn_IntersectSegment(&cam.position, &t, nullptr)) return 1;
     auto probe = [&](int sign) {
@@ -307,18 +313,18 @@ int trn_CameraSeesPoint(const TrnPoint* p, int32_t height) {
 // ---------------------------------------------------------------- map view
 
 void trn_SetMapView(int32_t centreX, int32_t centreY, float scale, float screenX, float screenY, uint32_t heading) {
-    trn_MapView.centreX = centreX;
-    trn_MapView.centreY = centreY;
-    trn_MapView.scale = scale != 0.0f ? scale : 1.0f;
-    trn_MapView.screenX = screenX;
-    trn_MapView.screenY = screenY;
+    g_mapView.centreX = centreX;
+    g_mapView.centreY = centreY;
+    g_mapView.scale = scale != 0.0f ? scale : 1.0f;
+    g_mapView.screenX = screenX;
+    g_mapView.screenY = screenY;
     double a = static_cast<double>(heading) * (6.283185307179586 / 4294967296.0);
-    trn_MapView.sine = static_cast<float>(std::sin(a));
-    trn_MapView.cosine = static_cast<float>(std::cos(a));
+    g_mapView.sine = static_cast<float>(std::sin(a));
+    g_mapView.cosine = static_cast<float>(std::cos(a));
 }
 
 void trn_WorldToMapViewRotated(float out[3], const TrnPoint* p, float cosine, float sine) {
-    const TrnMapView& v = trn_MapView;
+    const TrnMapView& v = g_mapView;
     float dx = static_cast<float>(int64_t(p->x) - v.centreX) / v.scale / 65536.0f;
     float dy = -static_cast<float>(int64_t(p->y) - v.centreY) / v.scale / 65536.0f;
     out[0] = dx * cosine - dy * sine + v.screenX;
@@ -326,9 +332,9 @@ void trn_WorldToMapViewRotated(float out[3], const TrnPoint* p, float cosine, fl
     out[2] = static_cast<float>(p->z) / v.scale / 65536.0f;
 }
 
-void trn_WorldToMapView(float out[3], const TrnPoint* p) { trn_WorldToMapViewRotated(out, p, trn_MapView.cosine, trn_MapView.sine); }
+void trn_WorldToMapView(float out[3], const TrnPoint* p) { trn_WorldToMapViewRotated(out, p, g_mapView.cosine, g_mapView.sine); }
 
-float trn_WorldToMapScale(int32_t length) { return static_cast<float>(length) / trn_MapView.scale / 65536.0f; }
+float trn_WorldToMapScale(int32_t length) { return static_cast<float>(length) / g_mapView.scale / 65536.0f; }
 
 // ---------------------------------------------------------------- thin entries
 

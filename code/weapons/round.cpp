@@ -442,7 +442,7 @@ void round_ApplyDrag(Round* r) {
     if (!ammo) return;
     const int64_t d = ammo->drag;
     if (r->obj.pos[2] > env_State.waterHeight) {
-        const int32_t w[3] = {env_Wind[0], env_Wind[1], 0};
+        const int32_t w[3] = {env_State.wind[0], env_State.wind[1], 0};
         for (int a = 0; a < 3; ++a) r->obj.vel[a] = class_Sat((int64_t(r->obj.vel[a]) + w[a]) * d / 65536 - w[a]);
     } else {
         for (int a = 0; a < 3; ++a) r->obj.vel[a] = class_Sat(int64_t(r->obj.vel[a]) * d / 65536);

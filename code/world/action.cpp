@@ -395,7 +395,7 @@ int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
     case AK_particle: {
         const int32_t handle = pfx_FindEffect(value);
         // With particles switched off no handle is ever found: the action simply has none.
-        if (handle == 0 && !pfx_Disabled) return notFound(key, value, a->name);
+        if (handle == 0 && !pfx_State.disabled) return notFound(key, value, a->name);
         a->particle = static_cast<int16_t>(handle > INT16_MAX || handle < 0 ? 0 : handle);
         break;
     }

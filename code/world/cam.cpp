@@ -15,7 +15,7 @@
 #include "mission/cine.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
-#include "render/viewopt.h"
+#include "render/render_state.h"
 #include "weapons/rider.h"
 #include "world/dcb.h"
 #include "world/tick.h"
@@ -228,7 +228,7 @@ void cam_Update() {
         const int32_t d = math_FastDistance(wrap(int64_t(target->pos[0]) - cam_State.flyby[0]),
                                             wrap(int64_t(target->pos[1]) - cam_State.flyby[1]),
                                             wrap(int64_t(target->pos[2]) - cam_State.flyby[2]));
-        if (d > kFlyByLeash && !(render_viewoptions & 0x10)) placeFlyBy(target);
+        if (d > kFlyByLeash && !(render_State.viewoptions & 0x10)) placeFlyBy(target);
         std::memcpy(cam_State.position, cam_State.flyby, sizeof cam_State.position);
     }
     aimAt(look);

@@ -218,7 +218,7 @@ void debris_TrailEnded(ParticleSystem* effect, void* value) {
 ParticleSystem* debris_SpawnStock(int32_t stock, const int32_t pos[3], const int32_t* dir, DCB* owner) {
     if (stock < 0 || stock >= PFX_STOCK_COUNT || !debris_Outputs.spawn) return nullptr;
     EffectSpawn r{};
-    r.handle = pfx_StockEffects.handle[stock];
+    r.handle = pfx_State.stockEffects.handle[stock];
     r.name = pfx_StockNames[stock];
     r.owner = owner;
     std::memcpy(r.pos, pos, sizeof r.pos);
@@ -279,7 +279,7 @@ void debris_UpdatePiece(DebrisPiece* p) {
 void debris_StartTrail(DebrisPiece* p) {
     if (!p || !p->cls || p->cls->trail < 0 || !debris_Outputs.spawn) return;
     EffectSpawn r{};
-    r.handle = pfx_StockEffects.handle[p->cls->trail];
+    r.handle = pfx_State.stockEffects.handle[p->cls->trail];
     r.name = pfx_StockNames[p->cls->trail];
     std::memcpy(r.pos, p->pos, sizeof r.pos);
     r.release_callback = debris_TrailEnded;
@@ -316,7 +316,7 @@ int32_t debris_CullForFrame() {
         DebrisDrawEntry e{&p, 1.0f, 0, 0, 0, 0};
         if (view_CurrentValid) {
             // Cheap axis bounds first, then the view-space x, then the frustum.
-            const int64_t bound = int64_t{p.radius} + env_viewdistance;
+            const int64_t bound = int64_t{p.radius} + env_State.viewdistance;
             if (std::llabs(int64_t{p.pos[0]} - view->position[0]) > bound ||
                 std::llabs(int64_t{p.pos[1]} - view->position[1]) > bound)
                 continue;

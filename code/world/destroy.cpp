@@ -88,7 +88,7 @@ ParticleSystem* effectAt(EffectRef e, const int32_t pos[3], DCB* owner, PfxRelea
     if (!debris_Outputs.spawn) return nullptr;
     EffectSpawn r{};
     r.name = e.stock >= 0 ? pfx_StockNames[e.stock] : e.name;
-    if (e.stock >= 0) r.handle = pfx_StockEffects.handle[e.stock];
+    if (e.stock >= 0) r.handle = pfx_State.stockEffects.handle[e.stock];
     r.owner = owner;
     std::memcpy(r.pos, pos, sizeof r.pos);
     r.release_callback = callback;

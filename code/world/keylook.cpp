@@ -10,7 +10,7 @@
 #include "character/player.h"
 #include "engine/math.h"
 #include "multiplayer/server.h"
-#include "render/hitfx.h"
+#include "render/render_state.h"
 #include "weapons/ammodef.h"
 #include "weapons/emplaced.h"
 #include "weapons/ord.h"
@@ -107,9 +107,9 @@ void world_ApplyKnockback(DCB* object, int32_t burn, int32_t kind, int32_t x, in
             } else {
                 rate = (8192 * f) / ((310 * f) / 4);
             }
-            render_HitFeedback.flash = 255;
-            render_HitFeedback.shakeAmount = kShakeAmount;
-            render_HitFeedback.shakeRate = rate;
+            render_State.hitFeedback.flash = 255;
+            render_State.hitFeedback.shakeAmount = kShakeAmount;
+            render_State.hitFeedback.shakeRate = rate;
             return;
         }
         case kKnockLightPush:
@@ -124,7 +124,7 @@ void world_ApplyKnockback(DCB* object, int32_t burn, int32_t kind, int32_t x, in
 void world_NoteAttacker(DCB* person, const AmmoDef* ammo, DCB* attacker) {
     if (!person) return;
     if (ammo && ammo->knockback == kKnockViewShake && person == player_Object)
-        render_HitFeedback.flash = std::max(render_HitFeedback.flash, 128);
+        render_State.hitFeedback.flash = std::max(render_State.hitFeedback.flash, 128);
     if (attacker == person) return;
     ai_InCover(person) = 1;
     int32_t& alert = ai_AlertPasses(person);

@@ -19,6 +19,7 @@
 #include "mission/cine.h"
 #include "mission/mission.h"
 #include "net/netmode.h"
+#include "render/render_state.h"
 #include "terrain/env.h"
 #include "render/world_pass.h"
 #include "world/cam.h"
@@ -79,7 +80,7 @@ void hide(uint32_t mask, int32_t parts) {
         if (mask & (1u << i)) objdraw_DrawPalette[i].m[3][3] = 0.0f;
 }
 
-uint32_t hiddenMask(const DCB* o) { return render_HiddenCells | o->broken_parts2; }
+uint32_t hiddenMask(const DCB* o) { return render_State.hiddenCells | o->broken_parts2; }
 
 // The base matrix: the static matrix when the object has one, else its placement without scale.
 MatrixF baseMatrix(const DCB* o) {

@@ -295,7 +295,7 @@ int32_t terrainAndObjects(DCB* a, const int32_t from[3], DCB* b, const int32_t t
     }
     const int64_t L = std::llround(std::sqrt(double(sq))) * 2048;
     if (L == 0) return 1;
-    if (water ? L >= kMaxWaterSegment : L > env_viewdistance) return 0;
+    if (water ? L >= kMaxWaterSegment : L > env_State.viewdistance) return 0;
     SegmentQuery q{};
     const int64_t inv = (int64_t(1) << 32) / L;
     for (int k = 0; k < 3; ++k) {

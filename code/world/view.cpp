@@ -97,7 +97,7 @@ void view_SetupFrustum(ViewFrustum* f, const ViewCamera* c) {
 int32_t view_TestSphere(ViewFrustum* f, FixVec* p, int32_t r) {
     f->result = 1;
     const int64_t e = planeDistance(f->planes[0], *p);
-    if (e < -int64_t(r) || e - r > env_viewdistance) return 1;
+    if (e < -int64_t(r) || e - r > env_State.viewdistance) return 1;
     const int64_t big = (int64_t(r) * 0x12000) >> 16;
     int32_t flags = e <= big ? 2 : 0;
     static const int32_t kBits[4] = {4, 8, 0x10, 0x20};

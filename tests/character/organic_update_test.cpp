@@ -159,18 +159,17 @@ struct Ridge {
     Ridge() {
         clear();
         const size_t n = size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE;
-        trn_Map.depth = static_cast<uint16_t*>(mem_AllocNamed(n * 2, 16, 0, "test depth"));
-        for (size_t i = 0; i < n; ++i) trn_Map.depth[i] = (i % TRN_MAP_SIZE) >= 4 && (i % TRN_MAP_SIZE) <= 8 ? 256 * 4 : 0;
-        for (auto& row : trn_Map.sectors)
+        trn_State.map.depth = static_cast<uint16_t*>(mem_AllocNamed(n * 2, 16, 0, "test depth"));
+        for (size_t i = 0; i < n; ++i) trn_State.map.depth[i] = (i % TRN_MAP_SIZE) >= 4 && (i % TRN_MAP_SIZE) <= 8 ? 256 * 4 : 0;
+        for (auto& row : trn_State.map.sectors)
             for (int32_t& e : row) e = 1;
-        trn_Map.wrapMaskX = trn_Map.wrapMaskY = -16;
-        trn_Map.scale = 128;
+        trn_State.map.wrapMaskX = trn_State.map.wrapMaskY = -16;
+        trn_State.map.scale = 128;
         trn_BuildHeightPyramid();
     }
     ~Ridge() { clear(); }
     static void clear() {
-        trn_FreeMapData();
-        std::memset(&trn_Map, 0, sizeof trn_Map);
+        trn_Reset();
         trn_ResetSettings();
     }
 };

@@ -353,7 +353,7 @@ protected:
     }
     void TearDown() override {
         pfx_Shutdown();
-        pfx_Disabled = 0;
+        pfx_Reset();
         cfg_useptg = 0;
         mission_paused = 0;
         for (int s = 0; s < kFileArchiveSlots; ++s)
@@ -402,7 +402,7 @@ TEST_F(EffectCalls, HandlesStockEffectsAndRefusals) {
     Load();
     _ParticleManager* m = pfx_Manager();
     // Every stock effect resolves (the missing ones as copies of "stockeffect"), in table order.
-    for (int k = 0; k < PFX_STOCK_COUNT; ++k) EXPECT_EQ(pfx_StockEffects.handle[k], k + 1) << pfx_StockNames[k];
+    for (int k = 0; k < PFX_STOCK_COUNT; ++k) EXPECT_EQ(pfx_State.stockEffects.handle[k], k + 1) << pfx_StockNames[k];
     const int32_t defs = m->effect_defs.Count();
     const int32_t h = pfx_FindEffect("nosuch");
     EXPECT_GT(h, 0);
@@ -422,7 +422,7 @@ TEST_F(EffectCalls, HandlesStockEffectsAndRefusals) {
     pfx_EmitAt(nullptr, at, 0);
 
     // Rotor wash shows nothing until it is fed.
-    ParticleSystem* wash = pfx_SpawnAt(nullptr, nullptr, at, pfx_StockEffects.handle[PFX_RWSNOW]);
+    ParticleSystem* wash = pfx_SpawnAt(nullptr, nullptr, at, pfx_State.stockEffects.handle[PFX_RWSNOW]);
     ASSERT_NE(wash, nullptr);
     for (int i = 0; i < 10; ++i) pfx_Update();
     EXPECT_EQ(firstEmitter(wash)->count, 0);
@@ -440,12 +440,12 @@ TEST_F(EffectCalls, HandlesStockEffectsAndRefusals) {
     EXPECT_NEAR(firstEmitter(s)->At(0)->vel[1], 1.0f, 1e-5);
 
     pfx_Shutdown();
-    pfx_Disabled = 1;
+    pfx_State.disabled = 1;
     Load();
     EXPECT_EQ(pfx_FindEffect("loose"), 0);
     r.name = "loose";
     EXPECT_EQ(pfx_Spawn(&r, nullptr), nullptr);
-    EXPECT_EQ(pfx_StockEffects.handle[PFX_AIREXP], 0);
+    EXPECT_EQ(pfx_State.stockEffects.handle[PFX_AIREXP], 0);
 }
 
 TEST_F(EffectCalls, OwnersLightAndDeletedObjects) {
@@ -501,7 +501,7 @@ TEST(ParticleSample, FolderLoadsEveryStockEffectAndOneSeedOneRun) {
         pfx_SetProgramFolder(dir.path().c_str());
         pfx_LoadDefinitions(kScrambleDefinitionSeed);
         pfx_ResolveStockEffects();
-        for (int k = 0; k < PFX_STOCK_COUNT; ++k) EXPECT_GT(pfx_StockEffects.handle[k], 0) << pfx_StockNames[k];
+        for (int k = 0; k < PFX_STOCK_COUNT; ++k) EXPECT_GT(pfx_State.stockEffects.handle[k], 0) << pfx_StockNames[k];
         EffectDef* extra = pfx_Manager()->FindEffectDef("Effect_Extra");
         ASSERT_NE(extra, nullptr);
         EXPECT_STREQ(extra->names[0], useptg ? "spark" : "smoke");

@@ -59,7 +59,7 @@ void resetFlags() {
     msg_ShowCounters = 0;
     server_PuntLogOn = 0;
     ovl_SaveScores = 0;
-    pfx_Disabled = 0;
+    pfx_Reset();
     hud_SetMode(0xFFFFFFFFu);
     sys_StackTraceOn = 1;
     loadscr_ShowBar = 0;
@@ -111,7 +111,7 @@ TEST(CommandLine, SwitchTable) {
         if (main_ShadowMap) set.push_back("shadowmap");
         if (ovl_SaveScores) set.push_back("S");
         if (main_Adapter == 1) set.push_back("2");
-        if (pfx_Disabled) set.push_back("NOPARTICLES");
+        if (pfx_State.disabled) set.push_back("NOPARTICLES");
         if (main_VidTest) set.push_back("VIDTEST");
         if (hud_GetMode() == 0) set.push_back("NOHUD");
         if (!sys_StackTraceOn) set.push_back("NOSTACKTRACE");

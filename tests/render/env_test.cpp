@@ -119,7 +119,7 @@ TEST(EnvFile, Keywords) {
     } days[] = {{"dawn", 1}, {"day", 2}, {"DUSK", 3}, {"night", 4}, {"noon", 0}};
     for (const Case& c : days) {
         parseEnv(std::string("timeofday ") + c.word + "\n");
-        EXPECT_EQ(env_TimeOfDay, c.value) << c.word;
+        EXPECT_EQ(env_State.timeOfDay, c.value) << c.word;
     }
 }
 
@@ -214,17 +214,17 @@ TEST(EnvWater, ClipToWaterLevel) {
 
 TEST(EnvWind, SetAndClear) {
     env_SetWind(0, 18);
-    EXPECT_EQ(env_Wind[0], 0);
-    EXPECT_EQ(env_Wind[1], -5041);
-    EXPECT_EQ(env_Wind[2], 0);
+    EXPECT_EQ(env_State.wind[0], 0);
+    EXPECT_EQ(env_State.wind[1], -5041);
+    EXPECT_EQ(env_State.wind[2], 0);
     env_SetWind(90, 100);  // 64-bit product: no overflow above 32 km/h
-    EXPECT_EQ(env_Wind[0], -(100LL * 65536000 / 234000));
+    EXPECT_EQ(env_State.wind[0], -(100LL * 65536000 / 234000));
     math_SeedRand1(kRand1MissionSeed);
     env_RandomizeWind();
-    EXPECT_LE(std::abs(env_Wind[0]) + std::abs(env_Wind[1]), 2 * (31LL * 65536000 / 234000));
+    EXPECT_LE(std::abs(env_State.wind[0]) + std::abs(env_State.wind[1]), 2 * (31LL * 65536000 / 234000));
     env_ClearPrecipitation();
-    EXPECT_EQ(env_Wind[0], 0);
-    EXPECT_EQ(env_Wind[1], 0);
+    EXPECT_EQ(env_State.wind[0], 0);
+    EXPECT_EQ(env_State.wind[1], 0);
 }
 
 namespace {
@@ -244,7 +244,7 @@ TEST(EnvDownwash, DecayAfterSixteenTicks) {
     env_ResetDownwash();
     terrain_fixture::makeFlatMap(0);
     mission_TickCount = 100;
-    trn_MainCamera.position = {0, 0, 0};
+    trn_State.mainCamera.position = {0, 0, 0};
     DCB* owner = reinterpret_cast<DCB*>(0x1000);
     int32_t h = env_AddDownwash(owner, 12 << 16, 15 << 16, 0x10000);
     FixMatrix m = levelRotor(0, 0, 1000 << 16);  // high up: no dust reaches the ground
@@ -253,7 +253,7 @@ TEST(EnvDownwash, DecayAfterSixteenTicks) {
     for (int t = 101; t <= 120; ++t) {
         mission_TickCount = t;
         env_TickDownwash();
-        strengths.push_back(env_Downwash[0].strength);
+        strengths.push_back(env_State.downwash[0].strength);
     }
     // Ticks 101..115 keep 1.0; tick 116 is 16 after the update: 0.5, 0.25, 0.125, then 0.0625 (quiet).
     EXPECT_EQ(strengths[14], 0x10000);
@@ -264,7 +264,7 @@ TEST(EnvDownwash, DecayAfterSixteenTicks) {
     EXPECT_EQ(strengths[19], 0x1000);
     // Another owner's update is ignored.
     env_UpdateDownwash(h, reinterpret_cast<DCB*>(0x2000), &m, 30 << 16, 0x10000);
-    EXPECT_EQ(env_Downwash[0].strength, 0x1000);
+    EXPECT_EQ(env_State.downwash[0].strength, 0x1000);
     terrain_fixture::clearMap();
 }
 
@@ -291,7 +291,7 @@ TEST(EnvDownwash, TableLimitForcesAndFinders) {
     EXPECT_EQ(env_GetDownwashForce(far, &strength, dir), 0);
     EXPECT_EQ(env_FindDownwashAt(aside), h);
     EXPECT_EQ(env_FindDownwashAt(far), 0);
-    EXPECT_EQ(env_FindNearestDownwash(onAxis, 40 << 16), &env_Downwash[0]);
+    EXPECT_EQ(env_FindNearestDownwash(onAxis, 40 << 16), &env_State.downwash[0]);
     int32_t above[3] = {100 << 16, 100 << 16, 60 << 16};
     EXPECT_EQ(env_FindNearestDownwash(above, 40 << 16), nullptr);  // the hub is below the point
     // A margin of 0: no drift.

@@ -13,6 +13,7 @@
 #include "../gfx/objects_fixture.h"
 #include "engine/mem.h"
 #include "render/foliage.h"
+#include "render/trn_draw.h"
 #include "terrain/trn.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
@@ -42,20 +43,20 @@ protected:
     void SetUp() override {
         makeFlatMap(512);  // 2 units
         foliage.assign(256 * 256, 1);
-        trn_Map.foliageMap = foliage.data();
-        trn_Map.foliageWidth = 256;
-        trn_Map.foliageLog2 = 8;
+        trn_State.map.foliageMap = foliage.data();
+        trn_State.map.foliageWidth = 256;
+        trn_State.map.foliageLog2 = 8;
         colour.assign(size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE, kGround);
-        trn_Map.colorMap = colour.data();
-        trn_Map.tint = 0xFF808080;  // x 128 >> 7: the colours as they are
+        trn_State.map.colorMap = colour.data();
+        trn_State.map.tint = 0xFF808080;  // x 128 >> 7: the colours as they are
         Start(GFX_BACKEND_NULL);
         baseline = gfxnull_LiveObjects(ghw_GetDevice());
     }
     void TearDown() override {
         trn_ForgetFoliage();
         EXPECT_EQ(baseline, gfxnull_LiveObjects(ghw_GetDevice())) << "foliage left device objects";
-        trn_Map.foliageMap = nullptr;
-        trn_Map.colorMap = nullptr;
+        trn_State.map.foliageMap = nullptr;
+        trn_State.map.colorMap = nullptr;
         trn_FreeMpTileData();
         clearMap();
         LayerTest::TearDown();
@@ -69,8 +70,8 @@ protected:
         trn_InitFoliageKind(0);
     }
     std::vector<FoliageVertex> Place(uint32_t key, int32_t* indexCount = nullptr) {
-        std::vector<FoliageVertex> v(size_t(trn_FoliageKinds[0].vertexCount) * TRN_FOLIAGE_INSTANCES);
-        std::vector<uint16_t> ix(size_t(trn_FoliageKinds[0].indexCount) * TRN_FOLIAGE_INSTANCES);
+        std::vector<FoliageVertex> v(size_t(trndraw_State.foliageKinds[0].vertexCount) * TRN_FOLIAGE_INSTANCES);
+        std::vector<uint16_t> ix(size_t(trndraw_State.foliageKinds[0].indexCount) * TRN_FOLIAGE_INSTANCES);
         int32_t nv = 0, ni = 0;
         trn_PlaceFoliage(0, key, v.data(), ix.data(), &nv, &ni);
         v.resize(size_t(nv));
@@ -172,7 +173,7 @@ TEST_F(Foliage, SkipRules) {
         if (c.stamp) {
             ASSERT_EQ(0, trn_SetMpTileData(til.data(), til.size()));
         }
-        trn_Settings.foliage[0].attrib = c.forceOn ? 1 : 0;
+        trn_State.settings.foliage[0].attrib = c.forceOn ? 1 : 0;
         int32_t indices = 0;
         EXPECT_EQ(c.instances * 8, Place(c.key, &indices).size()) << c.what;
         EXPECT_EQ(int32_t(c.instances * 24), indices) << c.what;
@@ -191,8 +192,8 @@ TEST_F(Foliage, ColourModesAndTheLowerBoundary) {
     };
     for (const Case& c : cases) {
         Plant(fixtures::mdl_FoliagePlant(0.5f, c.height, "bush.tga"));
-        trn_Settings.foliage[0].colorLower = c.lower;
-        trn_Settings.foliage[0].colorUpper = c.upper;
+        trn_State.settings.foliage[0].colorLower = c.lower;
+        trn_State.settings.foliage[0].colorUpper = c.upper;
         const std::vector<FoliageVertex> v = Place(0);
         ASSERT_FALSE(v.empty());
         EXPECT_EQ(c.top, v[0].diffuse) << "height " << c.height;
@@ -202,8 +203,8 @@ TEST_F(Foliage, ColourModesAndTheLowerBoundary) {
     // 0x80 without carrying into the next channel.
     for (int32_t row = 0; row < 64; ++row)
         for (int32_t col = 0; col < 64; ++col) colour[size_t(row) * TRN_MAP_SIZE + col] = (row + col) % 2 ? 0xFF0101FFu : 0xFFFFFF01u;
-    trn_Settings.foliage[0].colorLower = 0;
-    trn_Settings.foliage[0].colorUpper = 0;
+    trn_State.settings.foliage[0].colorLower = 0;
+    trn_State.settings.foliage[0].colorUpper = 0;
     Plant(fixtures::mdl_FoliagePlant(0.5f, 1.0f, "bush.tga"));
     EXPECT_EQ(0x00808080u, Place(0)[2].diffuse);
 }
@@ -215,10 +216,10 @@ TEST_F(Foliage, VertexColourIsTheAverageOfTheFourTintedPoints) {
         seed = seed * 1664525u + 1013904223u;
         c = seed;
     }
-    trn_Map.tint = 0xFF50C0FF;
+    trn_State.map.tint = 0xFF50C0FF;
     Plant(fixtures::mdl_FoliagePlant(0.5f, 1.0f, "bush.tga"));
     for (int32_t mode : {0, 2}) {
-        trn_Settings.foliage[0].colorLower = trn_Settings.foliage[0].colorUpper = mode;
+        trn_State.settings.foliage[0].colorLower = trn_State.settings.foliage[0].colorUpper = mode;
         for (const FoliageVertex& v : Place(TileKey(48, 96))) {
             // Tile key (48, 96) in sector 0: world x = Z, world y = -X.
             const int32_t x = int32_t(v.z * 65536.0f), y = -int32_t(v.x * 65536.0f);
@@ -243,7 +244,7 @@ TEST_F(Foliage, SlotsStayWithinSixteenBitBatches) {
     } cases[] = {{8, 128}, {700, 2}, {1820, 1}, {1821, 0}};
     for (const Case& c : cases) {
         Plant(spanModel(c.vertices));
-        const FoliageKind& k = trn_FoliageKinds[0];
+        const FoliageKind& k = trndraw_State.foliageKinds[0];
         EXPECT_EQ(c.slots, k.slotCount) << c.vertices;
         if (c.slots) {
             EXPECT_EQ(c.vertices * 36, k.verticesPerBatch);
@@ -264,7 +265,7 @@ TEST_F(Foliage, SlotsStayWithinSixteenBitBatches) {
 
 TEST_F(Foliage, VictimIsTheOldestSlotNotWantedThisFrame) {
     Plant(spanModel(700));  // two slots
-    ASSERT_EQ(2, trn_FoliageKinds[0].slotCount);
+    ASSERT_EQ(2, trndraw_State.foliageKinds[0].slotCount);
     const uint32_t k[3] = {TileKey(0, 0), TileKey(16, 0), TileKey(32, 0)};
     FoliageBatch b{};
     trn_RequestFoliage(0, k, 3);

@@ -12,6 +12,7 @@
 #include "gfx/material.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
+#include "render/render_state.h"
 #include "terrain/env.h"
 #include "render/scar.h"
 #include "render/visibility.h"
@@ -55,7 +56,7 @@ protected:
     DCB& wall() { return decorations[3]; }
     int32_t Count() const {
         int32_t n = 0;
-        for (const WorldScar& s : scar_Ring) n += s.texture && s.owner;
+        for (const WorldScar& s : scar_State.ring) n += s.texture && s.owner;
         return n;
     }
     ScarHit hit = {0, 0, {U, 0, 0}, 0};
@@ -80,9 +81,9 @@ TEST_F(Scars, HitCases) {
         scar_AddHitRecord(&wall(), &hit, away, r.type);
         EXPECT_EQ(Count(), r.added) << r.what;
         if (r.added) {
-            EXPECT_EQ(scar_Ring[0].size, 8192) << "type 1: 0.125 units";
-            EXPECT_GE(scar_Ring[0].texture - scar_Textures, 0);
-            EXPECT_LE(scar_Ring[0].texture - scar_Textures, 3);
+            EXPECT_EQ(scar_State.ring[0].size, 8192) << "type 1: 0.125 units";
+            EXPECT_GE(scar_State.ring[0].texture - scar_State.textures, 0);
+            EXPECT_LE(scar_State.ring[0].texture - scar_State.textures, 3);
         }
     }
     ItemDef noScar = {};
@@ -102,9 +103,9 @@ TEST_F(Scars, HitCases) {
     scar_AddHit(&wall(), model.get(), away, 5);
     ASSERT_EQ(Count(), 1);
     // Along the line from the hit in to the object's centre, (-10, 0, -2) units.
-    EXPECT_EQ(scar_Ring[0].normal[0], -64263);
-    EXPECT_EQ(scar_Ring[0].normal[1], 0);
-    EXPECT_EQ(scar_Ring[0].normal[2], -12853);
+    EXPECT_EQ(scar_State.ring[0].normal[0], -64263);
+    EXPECT_EQ(scar_State.ring[0].normal[1], 0);
+    EXPECT_EQ(scar_State.ring[0].normal[2], -12853);
 }
 
 TEST_F(Scars, GlassPaneBreaksNearItsPoint) {
@@ -125,7 +126,7 @@ TEST_F(Scars, GlassPaneBreaksNearItsPoint) {
     g_next = 0;
     scar_AddHitRecord(&wall(), &hit, far, 5);
     ASSERT_EQ(Count(), 1);
-    EXPECT_EQ(scar_Ring[0].size, 8192) << "past the pane: an ordinary mark";
+    EXPECT_EQ(scar_State.ring[0].size, 8192) << "past the pane: an ordinary mark";
     EXPECT_TRUE(g_spawned.empty());
     wall().flags |= DCB_DESTROYED;
     scar_DrawObject(&wall(), 0);
@@ -168,7 +169,7 @@ TEST_F(Scars, MarksFollowTheCellsTheWorldPassSees) {
     crate.volume_hits[0] = (5 << 20) | (2 << 12);  // in cell 2 of decoration 5
     const int32_t onWall[3] = {99 * U, 100 * U, 10 * U};
     ASSERT_EQ(scar_AddWorldScar(&wall(), &hit, onWall[0], onWall[1], onWall[2], 1, 0), 1);
-    EXPECT_EQ(scar_Ring[0].cell, 0) << "no volume holds it: the outside";
+    EXPECT_EQ(scar_State.ring[0].cell, 0) << "no volume holds it: the outside";
     ASSERT_EQ(scar_AddWorldScar(&crate, &hit, onWall[0], onWall[1] + U, onWall[2], 1, 0), 1);
     const ViewFrustum keptView = view_Current;
     const int32_t keptValid = view_CurrentValid, keptFog = env_State.fogDistance;
@@ -186,8 +187,8 @@ TEST_F(Scars, MarksFollowTheCellsTheWorldPassSees) {
     } cases[] = {{1, 4, 2}, {2, 4, 1}, {1, 1, 1}, {0, 0, 0}};
     for (const Case& k : cases) {
         render_ResetVisibility(eye);
-        render_Vis.cellWords[3] = k.wallWord;
-        render_Vis.cellWords[5] = k.buildingWord;
+        render_State.vis.cellWords[3] = k.wallWord;
+        render_State.vis.cellWords[5] = k.buildingWord;
         EXPECT_EQ(scar_CollectVisible(), k.listed) << k.wallWord << " " << k.buildingWord;
     }
     render_ResetVisibility(eye);
@@ -199,9 +200,9 @@ TEST_F(Scars, RingReplacesTheOldestAndForgetsOwners) {
     const int32_t at[3] = {0, 0, 5 * U};
     for (int i = 0; i < SCAR_RING + 1; ++i)
         EXPECT_EQ(scar_AddWorldScar(&wall(), &hit, 120 * U + i, at[1], at[2], 1, 0), 1);
-    EXPECT_EQ(scar_Ring[0].position[0], 120 * U + SCAR_RING) << "the 1,025th replaced the first";
-    EXPECT_EQ(scar_Ring[1].position[0], 120 * U + 1);
-    EXPECT_EQ(scar_RingNext, 1);
+    EXPECT_EQ(scar_State.ring[0].position[0], 120 * U + SCAR_RING) << "the 1,025th replaced the first";
+    EXPECT_EQ(scar_State.ring[1].position[0], 120 * U + 1);
+    EXPECT_EQ(scar_State.ringNext, 1);
     EXPECT_EQ(scar_AddWorldScar(&wall(), &hit, 0, 0, 5 * U, 6, 0), 0) << "type 6 is not in the table";
     scar_ForgetObject(&wall());
     EXPECT_EQ(Count(), 0);
@@ -258,8 +259,8 @@ TEST(ScarTables, TypesPanesEffectsAndTheDecalFrame) {
         EXPECT_EQ(row->size, t.size);
     }
     for (int32_t missing : {0, 5, 6, 18, -1}) EXPECT_EQ(scar_FindType(missing), nullptr) << missing;
-    EXPECT_STREQ(scar_Textures[26].fileName, "atgls6a.tga");
-    EXPECT_EQ(scar_Textures[27].fileName[0], '\0');
+    EXPECT_STREQ(scar_State.textures[26].fileName, "atgls6a.tga");
+    EXPECT_EQ(scar_State.textures[27].fileName[0], '\0');
 
     struct PaneRow { const char* set; const char* model; const char* point; } panes[] = {
         {"GLASS1", "eurhr2", "GLASS"}, {"glass1", "EURHR2B.3di", "GLASS"}, {"GLASS2", "eurhr3c.3DI", "GLASS02"},
@@ -321,7 +322,7 @@ protected:
     void TearDown() override {
         for (GMaterial*& m : materials)
             if (m) ghw_MaterialFree(m), m = nullptr;
-        scar_Textures[0].material = scar_Textures[1].material = nullptr;
+        scar_State.textures[0].material = scar_State.textures[1].material = nullptr;
         scar_ReleaseBuffers();
         scar_Clear();
         scar_SetRandom(nullptr);
@@ -357,7 +358,7 @@ TEST_F(ScarBuffers, MarksDrawInRunsOfOneMaterialThatFit) {
     for (int k = 0; k < 2; ++k) {
         materials[k] = ghw_MaterialCreatePlain(nullptr, 0x20651);
         ASSERT_NE(materials[k], nullptr);
-        scar_Textures[k].material = materials[k];
+        scar_State.textures[k].material = materials[k];
     }
     scar_Init();
     for (uint32_t row : {0u, 0u, 1u, 0u, 2u}) Add(row);

@@ -27,6 +27,7 @@
 #include "render/render_mission.h"
 #include "render/scar.h"
 #include "render/shadow.h"
+#include "render/trn_draw.h"
 #include "terrain/trn.h"
 #include "terrain/trn_mission.h"
 #include "render/trn_view.h"
@@ -323,7 +324,7 @@ TEST_F(TerrainMission, StartAndEndCallOrders) {
                                                "sky_ReleaseDomeBuffers", "trn_ReleaseBuffers", "render_NoOp",
                                                "trn_FreeTileTargets", "trn_FreeMapData", "wac_Unload", "render_NoOp"};
     EXPECT_EQ(Top(end, endSteps), endSteps);
-    EXPECT_EQ(trn_Map.depth, nullptr);
+    EXPECT_EQ(trn_State.map.depth, nullptr);
 }
 
 TEST_F(TerrainMission, DedicatedHostLoadsOnlyWhatItsQueriesNeed) {
@@ -333,7 +334,7 @@ TEST_F(TerrainMission, DedicatedHostLoadsOnlyWhatItsQueriesNeed) {
     for (const char* absent : {"trn_MissionTargets", "trn_MissionBuffers", "trn_CreateTileTargets", "light_Init"})
         EXPECT_EQ(std::find(start.begin(), start.end(), absent), start.end()) << absent;
     EXPECT_NE(std::find(start.begin(), start.end(), "trn_CreateTextures"), start.end());
-    EXPECT_NE(trn_Map.colorMap, nullptr);
+    EXPECT_NE(trn_State.map.colorMap, nullptr);
     EXPECT_GT(trn_GetSurfaceType(10 << 16, -(10 << 16)), 0);
     const std::vector<std::string> end = Run(false);
     EXPECT_EQ(std::find(end.begin(), end.end(), "trn_ClearBuffers"), end.end());
@@ -369,7 +370,7 @@ TEST_F(TerrainMission, TwoMissionsInARowLeaveNoDeviceObject) {
             SCOPED_TRACE(shadows);
             Run(true);
             EXPECT_GT(gfxnull_LiveObjects(ghw_GetDevice()), objects + 72);  // at least the tile targets
-            EXPECT_NE(scar_Textures[0].material, nullptr) << "the scorch marks' textures came with the mission";
+            EXPECT_NE(scar_State.textures[0].material, nullptr) << "the scorch marks' textures came with the mission";
             if (shadows) {
                 EXPECT_NE(shadow_Target(11), nullptr);
                 EXPECT_TRUE(shadow_GridBuffersLive());
@@ -377,7 +378,7 @@ TEST_F(TerrainMission, TwoMissionsInARowLeaveNoDeviceObject) {
                 EXPECT_NE(ghw_sysTextures[SHADOW_ZTEX_SLOT], nullptr);
             }
             Run(false);
-            EXPECT_EQ(scar_Textures[0].texture, nullptr);
+            EXPECT_EQ(scar_State.textures[0].texture, nullptr);
             EXPECT_EQ(gfxnull_LiveObjects(ghw_GetDevice()), objects) << "mission " << mission;
             EXPECT_EQ(ghw_LiveTotal(), layer) << "mission " << mission << ": " << liveKinds() << "against " << kinds;
             for (const char* name : {"Colormap0", "PolyTrnClip", "PolyTrnNoise", "PolyTrnTemp", "shadowztex"})
@@ -436,7 +437,7 @@ TEST_F(TerrainMission, LightModeAndPerPassSelectors) {
         cfg_FixedLightList = setting;
         trn_ResetEnvCubeFaces();
         trn_PrepareFrame();
-        EXPECT_GT(trn_ViewFlags.cubeFaces, 0);
+        EXPECT_GT(trndraw_State.viewFlags.cubeFaces, 0);
         EXPECT_EQ(light_FixedList(), setting);
     }
     r3d_FreeEnvCubes();
@@ -459,11 +460,11 @@ TEST_F(TerrainMission, EnvironmentCubeOnTheFirstTwoFramesOnly) {
         return targets;
     };
     EXPECT_GT(frame(), 0);
-    EXPECT_EQ(trn_ViewFlags.cubeFaces, 6);
+    EXPECT_EQ(trndraw_State.viewFlags.cubeFaces, 6);
     EXPECT_GT(frame(), 0);
-    EXPECT_EQ(trn_ViewFlags.cubeFaces, 12);
+    EXPECT_EQ(trndraw_State.viewFlags.cubeFaces, 12);
     EXPECT_EQ(frame(), 0);
-    EXPECT_EQ(trn_ViewFlags.cubeFaces, 12);
+    EXPECT_EQ(trndraw_State.viewFlags.cubeFaces, 12);
     rec_CaptureFlags = 2;  // capturing: every frame
     EXPECT_GT(frame(), 0);
     rec_CaptureFlags = 0;
@@ -471,7 +472,7 @@ TEST_F(TerrainMission, EnvironmentCubeOnTheFirstTwoFramesOnly) {
     trn_ResetEnvCubeFaces();
     r3d_SetFeatureSwitches(R3D_SWITCH_NO_TNL);
     EXPECT_EQ(frame(), 0);
-    EXPECT_EQ(trn_ViewFlags.cubeFaces, 0);
+    EXPECT_EQ(trndraw_State.viewFlags.cubeFaces, 0);
     r3d_SetFeatureSwitches(0);
     r3d_FreeEnvCubes();
 }

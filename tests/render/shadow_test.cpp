@@ -10,6 +10,7 @@
 #include "top_view.h"
 #include "gfx/light.h"
 #include "render/objshadow.h"
+#include "render/render_state.h"
 #include "render/shadow.h"
 #include "terrain/trn_render.h"
 #include "world/dcb.h"
@@ -113,15 +114,15 @@ TEST_F(Shadows, GroundGridSnapsToTwoUnitsAndRebuildsOnlyOnMove) {
     ShadowCaster* c = shadow_Get(h);
     EXPECT_EQ(c->gridOrigin[1], -2 * U) << "x: 3 - 4 rounded down to even";
     EXPECT_EQ(c->gridOrigin[0], 8 * U) << "y: 5 + 4 rounded down to even";
-    const ShadowVertex& first = shadow_GridVertices[c->meshVertexBase];
+    const ShadowVertex& first = shadow_State.gridVertices[c->meshVertexBase];
     EXPECT_FLOAT_EQ(first.x, -8.0f);
     EXPECT_FLOAT_EQ(first.z, -2.0f);
     EXPECT_NEAR(first.y, 0.036f, 1e-6);
-    shadow_GridVertices[c->meshVertexBase].y = 99.0f;
+    shadow_State.gridVertices[c->meshVertexBase].y = 99.0f;
     objects[0].pos[0] += U / 2;  // still the same snapped origin
     shadow_UpdateCaster(h, &objects[0]);
     shadow_BuildGroundMesh(c);
-    EXPECT_EQ(shadow_GridVertices[c->meshVertexBase].y, 99.0f);
+    EXPECT_EQ(shadow_State.gridVertices[c->meshVertexBase].y, 99.0f);
 }
 
 TEST_F(Shadows, SilhouetteCentreMarchIsCappedAndVerticalLightStays) {
@@ -136,7 +137,7 @@ TEST_F(Shadows, SilhouetteCentreMarchIsCappedAndVerticalLightStays) {
     EXPECT_EQ(c->centre[0], objects[0].pos[0]);
     EXPECT_EQ(c->centre[1], objects[0].pos[1]);
     const float down[3] = {0.0f, -1.0f, 0.0f};
-    std::memcpy(shadow_SunDirection, down, sizeof down);
+    std::memcpy(shadow_State.sunDirection, down, sizeof down);
     shadow_SetHeightSource(flatGround);
     shadow_UpdateCaster(h, &objects[0]);
     EXPECT_EQ(c->centre[0], objects[0].pos[0]);
@@ -149,14 +150,14 @@ TEST(ShadowTables, ProjectedFadeAdaptCountAndZTexture) {
 
     shadow_MissionInit();
     shadow_AdaptCount(10001, 2);
-    EXPECT_EQ(shadow_TextureCount, 11);
-    EXPECT_EQ(shadow_AverageVertices, 2500);
+    EXPECT_EQ(shadow_State.textureCount, 11);
+    EXPECT_EQ(shadow_State.averageVertices, 2500);
     shadow_AdaptCount(10000, 0);  // not above 10,000 and not small: unchanged
-    EXPECT_EQ(shadow_TextureCount, 11);
+    EXPECT_EQ(shadow_State.textureCount, 11);
     for (int i = 0; i < 12; ++i) shadow_AdaptCount(0, 1);
-    EXPECT_EQ(shadow_TextureCount, 12) << "grows back to at most 12 once the average is small";
+    EXPECT_EQ(shadow_State.textureCount, 12) << "grows back to at most 12 once the average is small";
     for (int i = 0; i < 20; ++i) shadow_AdaptCount(20000, 0);
-    EXPECT_EQ(shadow_TextureCount, 1);
+    EXPECT_EQ(shadow_State.textureCount, 1);
 
     struct Texel { int32_t column, row; uint32_t value; } texels[] = {
         {0, 0, 0xFFFFFFFF}, {15, 2, 0xFFFFFFFF}, {16, 1, 0xFF808080}, {17, 0, 0xFF000000},
@@ -219,7 +220,7 @@ protected:
         shadow_SetCamera(origin, 1.0f, 0.0f);
         // The sun shines toward render +x, 0.75 across for every unit down.
         const float sun[3] = {0.6f, -0.8f, 0.0f};
-        std::memcpy(shadow_SunDirection, sun, sizeof sun);
+        std::memcpy(shadow_State.sunDirection, sun, sizeof sun);
         shadow_CreateTargets();
         shadow_InitGridBuffers();
         shadow_CreateMaterials();
@@ -236,7 +237,7 @@ protected:
         shadow_ReleaseGridBuffers();
         shadow_ReleaseTargets();
         shadow_SetHeightSource(nullptr);
-        render_ShadowDetail = 0;
+        render_Reset();
         gfxtest::LayerTest::TearDown();
     }
     static void TopView() { rendertest::TopView(80.0f); }
@@ -341,7 +342,7 @@ TEST_P(ShadowDraw, SilhouetteRefreshRate) {
         shadow_MissionInit();
         ASSERT_EQ(shadow_AddCaster(&person, 1), h);
         shadow_UpdateCaster(h, &person);
-        render_ShadowDetail = r.detail;
+        render_State.shadowDetail = r.detail;
         player_Object = r.own ? &person : nullptr;
         cam_State.mode = kCamEye;
         gBoxDraws = 0;
@@ -377,7 +378,7 @@ TEST_P(ShadowDraw, CameraTargetHiddenAroundTheShadowMaps) {
 TEST_P(ShadowDraw, TileShadowsBakeStandingObjects) {
     ASSERT_EQ(1, dcb_AllocArrays());
     dcb_ClearAll();
-    trn_Draw.shadowTarget = ghw_TargetCreateEx(256, 256, 1);
+    trndraw_State.shadowTarget = ghw_TargetCreateEx(256, 256, 1);
     ItemDef def{}, quiet{};
     quiet.attributes = ITEMATTR_NOSHADOW;
     // A level-6 tile of sector 0 covers x 0..16 and y -16..0: 16 target pixels a unit.
@@ -400,7 +401,7 @@ TEST_P(ShadowDraw, TileShadowsBakeStandingObjects) {
     EXPECT_EQ(run({{&def, 8, -8, 0}, {&def, 12, -8, DCB_DRAW_HIDDEN}, {&def, 17.5, -8, 0}}), 1);
     EXPECT_EQ(gBoxDraws, 2) << "the one standing on the tile and the one whose radius reaches it";
     std::vector<uint32_t> px(256 * 256);
-    ASSERT_EQ(0, trn_Draw.shadowTarget->GetSnapshot(nullptr, px.data(), int32_t(px.size()), 1));
+    ASSERT_EQ(0, trndraw_State.shadowTarget->GetSnapshot(nullptr, px.data(), int32_t(px.size()), 1));
     if (GetParam() == GFX_BACKEND_GL) {
         auto red = [&](double x, double y) { return (px[size_t(-y * 16) * 256 + size_t(x * 16)] >> 16) & 255; };
         EXPECT_NEAR(red(8.0, -8.0), 128, 2) << "under the object, in the flat grey";
@@ -412,8 +413,8 @@ TEST_P(ShadowDraw, TileShadowsBakeStandingObjects) {
     tile.key = int32_t(TRN_KEY_NO_TERRAIN);
     EXPECT_EQ(trn_RenderTileShadows(&tile), 0) << "the shared flat tile takes no object's shadow";
     EXPECT_EQ(trn_RenderTileShadows(nullptr), 0);
-    ghw_TargetFree(trn_Draw.shadowTarget);
-    trn_Draw.shadowTarget = nullptr;
+    ghw_TargetFree(trndraw_State.shadowTarget);
+    trndraw_State.shadowTarget = nullptr;
     dcb_FreeArrays();
 }
 

@@ -70,17 +70,17 @@ protected:
         model_SetEnvOption(1);  // model textures get their device textures
         terrain_fixture::makeFlatMap(512);
         foliage.assign(256 * 256, 1);
-        trn_Map.foliageMap = foliage.data();
-        trn_Map.foliageWidth = 256;
-        trn_Map.foliageLog2 = 8;
+        trn_State.map.foliageMap = foliage.data();
+        trn_State.map.foliageWidth = 256;
+        trn_State.map.foliageLog2 = 8;
         colour.assign(size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE, 0xFF30C030u);
-        trn_Map.colorMap = colour.data();
-        trn_Map.tint = 0xFF808080;
-        std::strcpy(trn_Settings.foliage[0].graphic, "bush.3di");
-        trn_Settings.foliage[0].colorLower = trn_Settings.foliage[0].colorUpper = 1;
+        trn_State.map.colorMap = colour.data();
+        trn_State.map.tint = 0xFF808080;
+        std::strcpy(trn_State.settings.foliage[0].graphic, "bush.3di");
+        trn_State.settings.foliage[0].colorLower = trn_State.settings.foliage[0].colorUpper = 1;
         sky_ConstructDome();
         sky_LoadModels();
-        trn_InitFoliage(TRN_MAP_SIZE, 32, trn_Map.depth);
+        trn_InitFoliage(TRN_MAP_SIZE, 32, trn_State.map.depth);
         model_CreateBuffers();
         model_BuildMaterials();
         sky_CreateDomeBuffers();
@@ -97,8 +97,8 @@ protected:
             model_FreeMaterials();
             model_ClearVBFlags();
             model_FreeAll();
-            trn_Map.foliageMap = nullptr;
-            trn_Map.colorMap = nullptr;
+            trn_State.map.foliageMap = nullptr;
+            trn_State.map.colorMap = nullptr;
             terrain_fixture::clearMap();
         }
         file_Init();
@@ -139,16 +139,16 @@ protected:
 }  // namespace
 
 TEST_F(SkyNull, DomeGeometryAndBuffers) {
-    ASSERT_NE(nullptr, sky_Dome.vb);
-    ASSERT_NE(nullptr, sky_Dome.ib);
+    ASSERT_NE(nullptr, sky_State.dome.vb);
+    ASSERT_NE(nullptr, sky_State.dome.ib);
     GfxDevice* dev = ghw_GetDevice();
     void* data = nullptr;
-    ASSERT_EQ(GFX_OK, dev->LockVertexBuffer(sky_Dome.vb, 0, 0, &data, GFXLOCK_READONLY));
+    ASSERT_EQ(GFX_OK, dev->LockVertexBuffer(sky_State.dome.vb, 0, 0, &data, GFXLOCK_READONLY));
     std::vector<ImmediateVertex> v(static_cast<ImmediateVertex*>(data), static_cast<ImmediateVertex*>(data) + SKY_DOME_VERTICES);
-    dev->UnlockVertexBuffer(sky_Dome.vb);
-    ASSERT_EQ(GFX_OK, dev->LockIndexBuffer(sky_Dome.ib, 0, 0, &data, GFXLOCK_READONLY));
+    dev->UnlockVertexBuffer(sky_State.dome.vb);
+    ASSERT_EQ(GFX_OK, dev->LockIndexBuffer(sky_State.dome.ib, 0, 0, &data, GFXLOCK_READONLY));
     std::vector<uint16_t> ix(static_cast<uint16_t*>(data), static_cast<uint16_t*>(data) + SKY_DOME_INDICES);
-    dev->UnlockIndexBuffer(sky_Dome.ib);
+    dev->UnlockIndexBuffer(sky_State.dome.ib);
 
     struct Case {
         int vertex;
@@ -176,9 +176,9 @@ TEST_F(SkyNull, DomeGeometryAndBuffers) {
     }
     // The environment's default height is 200 raw: 1/328 of a unit, a flat dome.
     sky_SetDomeHeight(200.0f / 65536.0f);
-    ASSERT_EQ(GFX_OK, dev->LockVertexBuffer(sky_Dome.vb, 0, 0, &data, GFXLOCK_READONLY));
+    ASSERT_EQ(GFX_OK, dev->LockVertexBuffer(sky_State.dome.vb, 0, 0, &data, GFXLOCK_READONLY));
     EXPECT_NEAR(0.00305f, static_cast<ImmediateVertex*>(data)[0].y, 1e-5);
-    dev->UnlockVertexBuffer(sky_Dome.vb);
+    dev->UnlockVertexBuffer(sky_State.dome.vb);
     // Released buffers: rebuilding does nothing and the device holds none of them.
     const int live = gfxnull_LiveObjects(dev);
     sky_ReleaseDomeBuffers();
@@ -210,14 +210,14 @@ TEST_F(SkyNull, DomeDrawStatesAndDeviceReset) {
     render_InstallDeviceHooks();
     sky_SetDomeHeight(250.0f);
     r3d_DeviceLost();
-    EXPECT_EQ(nullptr, sky_Dome.vb);
-    EXPECT_EQ(nullptr, sky_Dome.ib);
+    EXPECT_EQ(nullptr, sky_State.dome.vb);
+    EXPECT_EQ(nullptr, sky_State.dome.ib);
     r3d_DeviceRestored();
-    ASSERT_NE(nullptr, sky_Dome.vb);
+    ASSERT_NE(nullptr, sky_State.dome.vb);
     void* data = nullptr;
-    ASSERT_EQ(GFX_OK, ghw_GetDevice()->LockVertexBuffer(sky_Dome.vb, 0, 0, &data, GFXLOCK_READONLY));
+    ASSERT_EQ(GFX_OK, ghw_GetDevice()->LockVertexBuffer(sky_State.dome.vb, 0, 0, &data, GFXLOCK_READONLY));
     EXPECT_FLOAT_EQ(250.0f, static_cast<ImmediateVertex*>(data)[0].y);
-    ghw_GetDevice()->UnlockVertexBuffer(sky_Dome.vb);
+    ghw_GetDevice()->UnlockVertexBuffer(sky_State.dome.vb);
     // The restore made every device object of the render core (shared buffers, wake mesh, targets):
     // losing the device once more releases them before the next test.
     r3d_DeviceLost();
@@ -228,9 +228,9 @@ TEST_F(SkyNull, GlareLookingStraightAtAnUnhiddenSun) {
     const FixVec d = SunDir();
     SetMainView(0, 0, 10 << 16, d);
     env_State.sunFade = 0;
-    sky_SunGlare = GlareState{};
+    sky_State.sunGlare = GlareState{};
     for (int i = 0; i < 16; ++i) sky_DrawGlare();  // no ground and no objects: every test passes
-    EXPECT_EQ(256, sky_SunGlare.intensity);
+    EXPECT_EQ(256, sky_State.sunGlare.intensity);
     EXPECT_NEAR(32768, Intensity(), 64) << "at most 0.5";
     // Looking away: the intensity stays but nothing is drawn brighter than 0.
     SetMainView(0, 0, 10 << 16, {-d.x, -d.y, -d.z});
@@ -252,9 +252,9 @@ TEST_F(SkyNull, WaterGlareNeedsTheCameraAboveTheWater) {
     };
     for (const Case& c : cases) {
         SetMainView(0, 0, c.cameraZ, mirrored);
-        sky_WaterGlare = GlareState{};
+        sky_State.waterGlare = GlareState{};
         for (int i = 0; i < 16; ++i) sky_DrawWaterGlare();
-        EXPECT_EQ(c.intensity, sky_WaterGlare.intensity) << c.cameraZ;
+        EXPECT_EQ(c.intensity, sky_State.waterGlare.intensity) << c.cameraZ;
         // Looking straight at the seen reflection: v.x^4 - 0x7000, about 0.56.
         if (c.intensity) {
             EXPECT_NEAR(0x10000 - 0x7000, Intensity(), 64);
@@ -283,9 +283,9 @@ TEST_F(SkyNull, StarsNearTheSunAreHidden) {
         s.direction[axis] = int32_t(x);
         return s;
     };
-    for (StarRec& s : sky_Stars) s = starAt(65536);
-    sky_Stars[10] = starAt(64225);
-    sky_Stars[20] = starAt(64226);
+    for (StarRec& s : sky_State.stars) s = starAt(65536);
+    sky_State.stars[10] = starAt(64225);
+    sky_State.stars[20] = starAt(64226);
     SetMainView(0, 0, 0, {0x10000, 0, 0});
     r3d_ResetFrameStats();
     sky_DrawStars();
@@ -295,9 +295,9 @@ TEST_F(SkyNull, StarsNearTheSunAreHidden) {
 }
 
 TEST(SkyStars, FreshGeneratorFirstStar) {
-    sky_StarGenerator = SKY_STAR_SEED;
+    sky_Reset();
     sky_BuildStarField();
-    const StarRec& s = sky_Stars[0];
+    const StarRec& s = sky_State.stars[0];
     EXPECT_EQ(8580096, s.offset[0]);  // (49526 - 0x8000) << 9
     EXPECT_EQ(1304064, s.offset[1]);
     EXPECT_EQ(9133440, s.offset[2]);  // about 139.4 units up, less an eighth of the sideways reach
@@ -307,8 +307,8 @@ TEST(SkyStars, FreshGeneratorFirstStar) {
     EXPECT_EQ(47569, s.direction[2]);
     // The generator runs on: the next field differs.
     sky_BuildStarField();
-    EXPECT_NE(8580096, sky_Stars[0].offset[0]);
-    for (const StarRec& r : sky_Stars) {
+    EXPECT_NE(8580096, sky_State.stars[0].offset[0]);
+    for (const StarRec& r : sky_State.stars) {
         EXPECT_GE(r.offset[2], 64 << 16);
         EXPECT_LE(r.offset[2], 192 << 16);
         EXPECT_GE(r.scale, 0x3000);
@@ -338,10 +338,10 @@ TEST(SkyGlare, RampUpAndDown) {
 }
 
 TEST_F(SkyNull, SunAndHaloIntensityBySunFade) {
-    ASSERT_NE(nullptr, sky_Models.sun);
-    ASSERT_NE(nullptr, sky_Models.glare);
-    ASSERT_NE(nullptr, sky_Models.star);
-    ASSERT_NE(nullptr, sky_Models.glow);
+    ASSERT_NE(nullptr, sky_State.models.sun);
+    ASSERT_NE(nullptr, sky_State.models.glare);
+    ASSERT_NE(nullptr, sky_State.models.star);
+    ASSERT_NE(nullptr, sky_State.models.glow);
     SetMainView(0, 0, 0, {0x10000, 0, 0});
     struct Case {
         int32_t fade;  // 16.16 percent
@@ -389,7 +389,7 @@ TEST_F(SkyNull, ReflectionPointAndDazzle) {
     }
     // Looking straight into a fully seen sun: flash 192 and gain 40, halved at a fade of 50.
     SetMainView(0, 0, 10 << 16, d);
-    sky_SunGlare.intensity = 256;
+    sky_State.sunGlare.intensity = 256;
     struct Dazzle {
         int32_t fade, flash, gain;
     } dazzle[] = {{0, 192, 40}, {50 << 16, 96, 20}, {100 << 16, 0, 0}};
@@ -403,7 +403,7 @@ TEST_F(SkyNull, ReflectionPointAndDazzle) {
     env_State.sunFade = 0;
     int32_t f = -1, g = -1;
     SetMainView(0, 0, 0, d);
-    sky_WaterGlare.intensity = 256;
+    sky_State.waterGlare.intensity = 256;
     sky_SunDazzleTerms(1, &f, &g);
     EXPECT_EQ(0, f) << "a camera at the water level sees no reflection";
     EXPECT_EQ(0, g);
@@ -439,7 +439,7 @@ TEST(SkyGlow, BrightnessByDepth) {
 }
 
 TEST_F(SkyNull, GlowPointsWithinFortyEightUnits) {
-    ASSERT_NE(nullptr, sky_Models.glow);
+    ASSERT_NE(nullptr, sky_State.models.glow);
     fixtures::MdlFile lamp = fixtures::mdl_SkySprite(0.1f, "upl.tga");
     lamp.points.push_back({0, 0, 0, 0, "lamp"});
     const std::vector<uint8_t> bytes = fixtures::mdl_Write(lamp);
@@ -469,7 +469,7 @@ TEST_F(SkyNull, GlowPointsWithinFortyEightUnits) {
 }
 
 TEST_P(SkyDraw, CloudsAboveTheHorizonAndFoliageNearTheCamera) {
-    ASSERT_NE(nullptr, sky_Dome.material) << "both cloud maps load";
+    ASSERT_NE(nullptr, sky_State.dome.material) << "both cloud maps load";
     sky_SetDomeHeight(500.0f);
     BeginCleared();
     Camera(0, 10, 0, 0, 0);

@@ -16,6 +16,7 @@
 #include "gfx/material.h"
 #include "gfx/target.h"
 #include "gfx/light.h"
+#include "render/render_state.h"
 #include "terrain/env.h"
 #include "render/snapshot.h"
 
@@ -116,7 +117,7 @@ TEST_F(SnapshotFile, SaveNameGetsThePcxExtensionAndReadsBack) {
     EXPECT_EQ(-1, render_WriteSnapshotPcx("save1.bmx"));  // no target yet
     EXPECT_FALSE(testutil::fileExists(dir.file("save1.pcx")));
     render_Snapshot();
-    ASSERT_NE(nullptr, render_SnapshotTarget);
+    ASSERT_NE(nullptr, render_State.snapshotTarget);
     ASSERT_EQ(0, render_WriteSnapshotPcx("save1.bmx"));  // the scratch folder is the working folder
     EXPECT_FALSE(testutil::fileExists(dir.file("save1.pcx.tmp")));
     ImageRec img;
@@ -143,17 +144,17 @@ protected:
 
 TEST_F(SnapshotGl, TargetReadsBackTopRowFirst) {
     render_Snapshot();
-    ASSERT_NE(nullptr, render_SnapshotTarget);
-    ASSERT_EQ(0, ghw_TargetSelect(render_SnapshotTarget, 0xFF0000FFu, 1.0f));
+    ASSERT_NE(nullptr, render_State.snapshotTarget);
+    ASSERT_EQ(0, ghw_TargetSelect(render_State.snapshotTarget, 0xFF0000FFu, 1.0f));
     ASSERT_EQ(0, ghw_BeginScene());
     auto v = [](float x, float y) { return GScreenVertex{x, y, 0.5f, 1.0f, 0xFFFF0000u, 0, 0, 0, 0, 0}; };
     const GScreenVertex top[4] = {v(-0.5f, -0.5f), v(127.5f, -0.5f), v(127.5f, 31.5f), v(-0.5f, 31.5f)};
     ghw_MaterialSelect(ghw_GetSysMaterial(1), 0x700000);
     ASSERT_EQ(0, ghw_DrawPrimitive(GFXPT_TRIANGLEFAN, top, 4));
     ghw_EndScene();
-    ghw_TargetDeselect(render_SnapshotTarget);
+    ghw_TargetDeselect(render_State.snapshotTarget);
     std::vector<uint32_t> px(128 * 128);
-    ASSERT_EQ(0, render_SnapshotTarget->GetSnapshot(nullptr, px.data(), int32_t(px.size()), 1));
+    ASSERT_EQ(0, render_State.snapshotTarget->GetSnapshot(nullptr, px.data(), int32_t(px.size()), 1));
     EXPECT_EQ(0xFF0000u, px[0] & 0xFFFFFF);
     EXPECT_EQ(0x0000FFu, px[127 * 128] & 0xFFFFFF);
     ASSERT_EQ(0, render_WriteSnapshotFile(dir.file("shot.pcx").c_str(), px.data(), 128, 128));

@@ -1,6 +1,5 @@
 #include "terrain_fixture.h"
 
-#include <cstring>
 #include <sstream>
 
 #include "engine/math.h"
@@ -20,23 +19,25 @@ struct Heaps {
 }  // namespace
 
 void clearMap() {
-    trn_FreeMapData();
-    std::memset(&trn_Map, 0, sizeof trn_Map);
+    trn_Reset();
     trn_ResetSettings();
 }
 
 void makeFlatMap(uint16_t sample, int32_t entry) {
     clearMap();
-    trn_Map.depth = static_cast<uint16_t*>(mem_AllocNamed(size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE * 2, 16, 0, "test depth"));
-    for (size_t i = 0; i < size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE; ++i) trn_Map.depth[i] = sample;
-    for (auto& row : trn_Map.sectors)
+    const size_t samples = size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE;
+    trn_State.map.depth = static_cast<uint16_t*>(mem_AllocNamed(samples * 2, 16, 0, "test depth"));
+    for (size_t i = 0; i < samples; ++i) trn_State.map.depth[i] = sample;
+    for (auto& row : trn_State.map.sectors)
         for (int32_t& e : row) e = entry;
-    trn_Map.wrapMaskX = trn_Map.wrapMaskY = -16;
-    trn_Map.scale = 128;
+    trn_State.map.wrapMaskX = trn_State.map.wrapMaskY = -16;
+    trn_State.map.scale = 128;
     trn_BuildHeightPyramid();
 }
 
-void setSample(int32_t row, int32_t col, uint16_t sample) { trn_Map.depth[size_t(row) * TRN_MAP_SIZE + col] = sample; }
+void setSample(int32_t row, int32_t col, uint16_t sample) {
+    trn_State.map.depth[size_t(row) * TRN_MAP_SIZE + col] = sample;
+}
 
 void parseSettings(const std::string& text) {
     trn_ResetSettings();

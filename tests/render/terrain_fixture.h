@@ -8,7 +8,7 @@
 
 namespace terrain_fixture {
 
-// Frees every map and clears the map record, the settings and the tile data.
+// Frees every map, puts the terrain record back to its start state and sets the default settings.
 void clearMap();
 // A depth map of one sample value everywhere, every sector showing quadrant entry `entry`.
 void makeFlatMap(uint16_t sample, int32_t entry = 1);

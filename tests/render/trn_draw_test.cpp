@@ -23,18 +23,18 @@ protected:
     void SetUp() override {
         trn_FreeTileTargets();  // every entry empty
         trn_ResetDecals();
-        trn_Draw.cullCounter = 10;
+        trndraw_State.cullCounter = 10;
         trn_SetDecalRandom(fixedRandom);
     }
     void TearDown() override { trn_SetDecalRandom(nullptr); }
     static int Used() {
         int n = 0;
-        for (const TileCacheEntry& e : trn_Draw.tiles) n += e.key != -1;
+        for (const TileCacheEntry& e : trndraw_State.tiles) n += e.key != -1;
         return n;
     }
     static uint32_t Key(int row, int col) { return uint32_t(row) | uint32_t(col) << 16; }
     static bool Cached(int level, uint32_t key, int rowBase, int colBase) {
-        for (const TileCacheEntry& e : trn_Draw.tiles)
+        for (const TileCacheEntry& e : trndraw_State.tiles)
             if (e.level == level && e.key == int32_t(key) && e.rowBase == rowBase && e.colBase == colBase) return true;
         return false;
     }
@@ -84,9 +84,9 @@ TEST_F(TerrainTileCache, ImpactEventsAddTheirScorchAndRedrawTheTilesUnderIt) {
         trn_ResetDecals();
         g_next = r.random;
         trn_AddScorch(0x600000, -0x200000, r.event);
-        ASSERT_EQ(trn_Draw.decalCount, r.count) << "event " << r.event;
+        ASSERT_EQ(trndraw_State.decalCount, r.count) << "event " << r.event;
         if (!r.count) continue;
-        const TerrainDecal& d = trn_Draw.decals[0];
+        const TerrainDecal& d = trndraw_State.decals[0];
         EXPECT_EQ(d.kind, r.kind) << "event " << r.event;
         EXPECT_EQ(d.lowX, 0x600000 - r.halfW);
         EXPECT_EQ(d.highX, 0x600000 + r.halfW);
@@ -111,8 +111,8 @@ TEST_F(TerrainTileCache, TheDecalAfterTheLastIsIgnored) {
     for (int i = 0; i < TRN_MAX_DECALS; ++i) trn_AddDecal(i % 3, i << 16, 0, 0x10000, 0x10000);
     trn_RenderTile(2, Key(0, 0), 0, 0);
     trn_AddDecal(4, 0x100000, -0x100000, 0x10000, 0x10000);
-    EXPECT_EQ(trn_Draw.decalCount, TRN_MAX_DECALS);
-    EXPECT_EQ(trn_Draw.decals[TRN_MAX_DECALS - 1].kind, (TRN_MAX_DECALS - 1) % 3);
+    EXPECT_EQ(trndraw_State.decalCount, TRN_MAX_DECALS);
+    EXPECT_EQ(trndraw_State.decals[TRN_MAX_DECALS - 1].kind, (TRN_MAX_DECALS - 1) % 3);
     EXPECT_TRUE(Cached(2, Key(0, 0), 0, 0));  // nothing was added, so nothing is redrawn
 }
 
@@ -146,7 +146,7 @@ TEST(TerrainTextures, ColourMapMustBe1024Square) {
     terrain_fixture::clearMap();
     ASSERT_TRUE(fixtures::writeBytes(dir.file("small.tga"), fixtures::makeTgaArgb(512, 512, std::vector<uint32_t>(512 * 512, 0xFF102030u))));
     EXPECT_EQ(trn_LoadColorMap("small.tga"), -1);
-    EXPECT_EQ(trn_Map.colorMap, nullptr);
+    EXPECT_EQ(trn_State.map.colorMap, nullptr);
     std::vector<uint32_t> px(1024 * 1024, 0xFF204060u);
     px[5 * 1024 + 7] = 0x80406080u;
     ASSERT_TRUE(fixtures::writeBytes(dir.file("map.tga"), fixtures::makeTgaArgb(1024, 1024, px)));

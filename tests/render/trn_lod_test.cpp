@@ -32,8 +32,8 @@ TerrainView lookingAlongRows(float x, float y, float z) {
 
 // The entry of the walked sector (row base, column base) at `level`, or null.
 const TerrainPatchEntry* entryAt(int32_t rowBase, int32_t colBase, int32_t level) {
-    for (int32_t i = 0; i < trn_Walk.visibleCount; ++i) {
-        const TerrainPatchEntry& e = trn_Walk.visible[i];
+    for (int32_t i = 0; i < trn_State.walk.visibleCount; ++i) {
+        const TerrainPatchEntry& e = trn_State.walk.visible[i];
         if (e.rowBase == rowBase && e.colBase == colBase && e.level == level) return &e;
     }
     return nullptr;
@@ -83,7 +83,7 @@ TEST_F(TerrainLodWalk, QuadrantSplitsOnlyInsideSevenTenthsOfItsSize) {
 // flat sector at 0 under a clip of 50, everything under 150; the raised ground at 100 stays under 50.
 TEST_F(TerrainLodWalk, ClipHeightLeavesOutTheGroundBelowIt) {
     makeFlatMap(25600, 2);
-    trn_Map.sectors[5][5] = 0;
+    trn_State.map.sectors[5][5] = 0;
     ASSERT_NE(nullptr, trn_BuildQuadtree(1024, 64, 0, 0));
     const struct {
         int32_t clip;
@@ -96,8 +96,8 @@ TEST_F(TerrainLodWalk, ClipHeightLeavesOutTheGroundBelowIt) {
         v.clipHeight = c.height;
         trn_CullViewRecord(&v);
         int flat = 0, raised = 0;
-        for (int32_t i = 0; i < trn_Walk.visibleCount; ++i)
-            ++((trn_Walk.visible[i].key & TRN_KEY_NO_TERRAIN) ? flat : raised);
+        for (int32_t i = 0; i < trn_State.walk.visibleCount; ++i)
+            ++((trn_State.walk.visible[i].key & TRN_KEY_NO_TERRAIN) ? flat : raised);
         EXPECT_EQ(c.flat, flat > 0) << c.clip << " " << c.height;
         EXPECT_EQ(c.raised, raised > 0) << c.clip << " " << c.height;
     }
@@ -105,15 +105,15 @@ TEST_F(TerrainLodWalk, ClipHeightLeavesOutTheGroundBelowIt) {
 
 TEST_F(TerrainLodWalk, SectorWithoutTerrainWalksQuadrantOneFlat) {
     makeFlatMap(25600, 2);  // height 100 everywhere, every sector showing the bottom-left quadrant
-    trn_Map.sectors[5][5] = 0;  // [row][column]; the walk around sector (5, 5) stays inside the map
+    trn_State.map.sectors[5][5] = 0;  // [row][column]; the walk around sector (5, 5) stays inside the map
     trn_SetQuality(1.0f, 1, 0, 2);
     ASSERT_NE(nullptr, trn_BuildQuadtree(1024, 64, 0, 0));
     TerrainView v = lookingAlongRows(2660.0f, 2.0f, 2660.0f);
     v.foliage = 1;
     trn_CullViewRecord(&v);
     int flat = 0, raised = 0;
-    for (int32_t i = 0; i < trn_Walk.visibleCount; ++i) {
-        const TerrainPatchEntry& e = trn_Walk.visible[i];
+    for (int32_t i = 0; i < trn_State.walk.visibleCount; ++i) {
+        const TerrainPatchEntry& e = trn_State.walk.visible[i];
         const int32_t row = int32_t(e.key & 0xFFFF), col = int32_t((e.key >> 16) & 0x7FFF);
         if (e.rowBase == 2560 && e.colBase == 2560) {
             ++flat;
@@ -130,12 +130,12 @@ TEST_F(TerrainLodWalk, SectorWithoutTerrainWalksQuadrantOneFlat) {
     EXPECT_GT(raised, 0);
     // The camera stands 2 units above the flat ground (not 98 below the map's): foliage tiles
     // gather under it, keyed with the sector and the same top bit.
-    ASSERT_GT(trn_Walk.foliageKeyCount, 0);
-    for (int32_t i = 0; i < trn_Walk.foliageKeyCount; ++i) {
-        EXPECT_EQ(TRN_KEY_NO_TERRAIN, trn_Walk.foliageKeys[i] & TRN_KEY_NO_TERRAIN);
-        EXPECT_LE(trn_Walk.foliage[i].distance, 48.0f);
+    ASSERT_GT(trn_State.walk.foliageKeyCount, 0);
+    for (int32_t i = 0; i < trn_State.walk.foliageKeyCount; ++i) {
+        EXPECT_EQ(TRN_KEY_NO_TERRAIN, trn_State.walk.foliageKeys[i] & TRN_KEY_NO_TERRAIN);
+        EXPECT_LE(trn_State.walk.foliage[i].distance, 48.0f);
     }
-    EXPECT_TRUE(std::any_of(trn_Walk.foliageKeys, trn_Walk.foliageKeys + trn_Walk.foliageKeyCount,
+    EXPECT_TRUE(std::any_of(trn_State.walk.foliageKeys, trn_State.walk.foliageKeys + trn_State.walk.foliageKeyCount,
                             [](uint32_t k) { return k == (TRN_KEY_NO_TERRAIN | 5216u | (5216u << 16)); }))
         << "the 16-sample leaf under the camera";
     // A bounds walk from the flat sector reaches the raised ones around it.
@@ -290,10 +290,10 @@ TEST_F(TerrainPatchCache, MainCullCachesEveryListedPatchAndPrefetchLoadsOne) {
     ASSERT_NE(nullptr, trn_BuildQuadtree(1024, 64, 0, 0));
     TerrainView v = lookingAlongRows(2600.0f, 20.0f, 2600.0f);
     trn_CullViewRecord(&v);
-    ASSERT_GT(trn_Walk.visibleCount, 0);
+    ASSERT_GT(trn_State.walk.visibleCount, 0);
     PatchDraw d{};
-    for (int32_t i = 0; i < trn_Walk.visibleCount; ++i) {
-        const TerrainPatchEntry& e = trn_Walk.visible[i];
+    for (int32_t i = 0; i < trn_State.walk.visibleCount; ++i) {
+        const TerrainPatchEntry& e = trn_State.walk.visible[i];
         EXPECT_EQ(0, trn_GetPatch(e.level, e.key, e.morph, &d)) << "entry " << i << " level " << e.level;
     }
     // A view far ahead: its prefetch decodes one missing patch, no more.
@@ -302,9 +302,9 @@ TEST_F(TerrainPatchCache, MainCullCachesEveryListedPatchAndPrefetchLoadsOne) {
         int n = 0;
         *wanted = 0;
         for (int l = 0; l < TRN_CACHE_LEVELS; ++l)
-            for (int32_t i = 0; i < trn_Walk.wantedCount[l]; ++i) {
+            for (int32_t i = 0; i < trn_State.walk.wantedCount[l]; ++i) {
                 ++*wanted;
-                n += trn_GetPatch(l, trn_Walk.wanted[l][i], 0, nullptr) == 0;
+                n += trn_GetPatch(l, trn_State.walk.wanted[l][i], 0, nullptr) == 0;
             }
         return n;
     };

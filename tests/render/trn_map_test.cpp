@@ -25,7 +25,7 @@ namespace {
 std::vector<std::vector<int>> sectorRows() {
     std::vector<std::vector<int>> rows(16, std::vector<int>(16));
     for (int r = 0; r < 16; ++r)
-        for (int c = 0; c < 16; ++c) rows[r][c] = trn_Settings.sectors[r][c];
+        for (int c = 0; c < 16; ++c) rows[r][c] = trn_State.settings.sectors[r][c];
     return rows;
 }
 
@@ -37,7 +37,7 @@ TEST(TerrainSettings, SectorMapFillsByRepeatOrByLastValue) {
         std::string w = std::to_string(wrap);
         parseSettings("polytrn_wrapx " + w + "\npolytrn_wrapy " + w +
                       "\npolytrn_sectorcount 2\npolytrn_sectors 1 3\npolytrn_sectors 2 4\n");
-        trn_FillSectorMap(&trn_Settings);
+        trn_FillSectorMap(&trn_State.settings);
         auto rows = sectorRows();
         for (int r = 0; r < 16; ++r)
             for (int c = 0; c < 16; ++c) {
@@ -73,7 +73,7 @@ TEST(TerrainSettings, ValidationMessagesInOrder) {
     };
     for (const Case& c : cases) {
         parseSettings(c.text);
-        const char* got = trn_ValidateSettings(trn_Settings);
+        const char* got = trn_ValidateSettings(trn_State.settings);
         if (c.message) EXPECT_STREQ(got, c.message) << c.text;
         else EXPECT_EQ(got, nullptr) << got;
     }
@@ -86,7 +86,7 @@ TEST(TerrainSettings, KeywordsFoliageBlocksAndShortLines) {
         "foliage\nend\nfoliage\nend\nfoliage\nend\n"
         "foliage\ngraphic fifth.3di\npolytrn_scale 99\nend\npolytrn_scale 64\nlock_topright 1 0\n" +
         std::string("polytrn_depthmap ") + std::string(300, 'x') + "\n");
-    const TerrainSettings& s = trn_Settings;
+    const TerrainSettings& s = trn_State.settings;
     EXPECT_STREQ(s.tileStrip, "strip.tga");
     EXPECT_STREQ(s.tileStripSurface, "strip.TSD");
     EXPECT_EQ(s.sectors[0][0], 2);
@@ -111,12 +111,12 @@ TEST(TerrainSettings, SurfaceLines) {
     } cases[] = {{"INDEX_12 TSD_SNOW", 12, 3}, {"index_12 tsd_flesh", 12, 19}, {"INDEX_12 SNOWY", 12, 0},
                  {"INDEX_255 TSD_MUD", 255, 9}, {"INDEX_256 TSD_MUD", 0, 0}, {"INDEX_x TSD_MUD", 0, 0}};
     for (const Case& c : cases) {
-        std::memset(trn_Map.surface, 0, sizeof trn_Map.surface);
+        std::memset(trn_State.map.surface, 0, sizeof trn_State.map.surface);
         TokenLine t = util_Tokenize(c.line);
         trn_ParseSurfaceLine(&t, 1);
-        EXPECT_EQ(trn_Map.surface[c.index], c.expect) << c.line;
+        EXPECT_EQ(trn_State.map.surface[c.index], c.expect) << c.line;
         int nonzero = 0;
-        for (uint8_t v : trn_Map.surface) nonzero += v != 0;
+        for (uint8_t v : trn_State.map.surface) nonzero += v != 0;
         EXPECT_EQ(nonzero, c.expect ? 1 : 0) << c.line;
     }
 }
@@ -127,8 +127,8 @@ TEST(TerrainMap, DepthPyramidAndScale) {
     clearMap();
     fixtures::writeBytes("flat.dep", std::vector<uint8_t>(1024 * 1024, 100));
     ASSERT_EQ(trn_LoadDepthMap("flat.dep", 128), 0);
-    trn_Map.sectors[0][0] = 1;
-    trn_Map.wrapMaskX = trn_Map.wrapMaskY = -16;
+    trn_State.map.sectors[0][0] = 1;
+    trn_State.map.wrapMaskX = trn_State.map.wrapMaskY = -16;
     EXPECT_EQ(trn_GetHeight(0x20000, -0x20000), 3276800);
     EXPECT_EQ(trn_GetHeight(0x1F40000, -0x1F40000), 3276800);  // row and column 500 keep the raw value
     ASSERT_EQ(trn_BuildHeightPyramid(), 0);
@@ -144,7 +144,7 @@ TEST(TerrainMap, DepthPyramidAndScale) {
     s.sectors[0][0] = 1;
     s.wrapX = s.wrapY = 0;
     ASSERT_EQ(trn_LoadMapData(s), 0);
-    EXPECT_EQ(trn_Map.scale, TRN_MAX_SCALE);
+    EXPECT_EQ(trn_State.map.scale, TRN_MAX_SCALE);
     EXPECT_EQ(trn_GetHeight(0x100000, -0x100000), 65535 << 8);
     EXPECT_EQ(trn_PyramidCell(9, 3, 3)[1], 255);
     EXPECT_EQ(trn_PyramidCell(0, 0, 0)[0], 255);
@@ -172,7 +172,7 @@ TEST(TerrainMap, CharAndFoliagePicturesMustBeSquarePowersOfTwo) {
     for (const Case& c : cases) {
         fixtures::writeBytes("c.pcx", fixtures::buildPcx8(c.w, c.h, std::vector<uint8_t>(size_t(c.w) * c.h, 5), pal));
         EXPECT_EQ(trn_LoadCharMap("c.pcx"), c.ok ? 0 : -1) << c.w << "x" << c.h;
-        EXPECT_EQ(trn_Map.charWidth, c.ok ? c.w : 0);
+        EXPECT_EQ(trn_State.map.charWidth, c.ok ? c.w : 0);
     }
     EXPECT_EQ(trn_Log2Width(1024), 10);
     EXPECT_EQ(trn_Log2Width(256), 8);
@@ -181,10 +181,10 @@ TEST(TerrainMap, CharAndFoliagePicturesMustBeSquarePowersOfTwo) {
     parseSettings("foliage\ngraphic a\nmatch 5\nend\nfoliage\nmatch 5\nend\nfoliage\ngraphic c\nmatch 9 5\nend\n");
     fixtures::writeBytes("f.pcx", fixtures::buildPcx8(4, 4, std::vector<uint8_t>{5, 0, 9, 7, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, pal));
     ASSERT_EQ(trn_LoadFoliageMap("f.pcx"), 0);
-    EXPECT_EQ(trn_Map.foliageMap[0], 0b101);
-    EXPECT_EQ(trn_Map.foliageMap[1], 0);
-    EXPECT_EQ(trn_Map.foliageMap[2], 0b100);
-    EXPECT_EQ(trn_Map.foliageMap[3], 0);
+    EXPECT_EQ(trn_State.map.foliageMap[0], 0b101);
+    EXPECT_EQ(trn_State.map.foliageMap[1], 0);
+    EXPECT_EQ(trn_State.map.foliageMap[2], 0b100);
+    EXPECT_EQ(trn_State.map.foliageMap[3], 0);
     clearMap();
 }
 
@@ -197,18 +197,18 @@ TEST(TerrainMap, ShadowMapComputedWrittenAndReadBack) {
     main_ShadowMap = 1;
     ASSERT_EQ(trn_BuildShadowMap("m.smp"), 0);
     main_ShadowMap = 0;
-    EXPECT_EQ(trn_Map.shadow[10 * 1024 + 499], 0);
-    EXPECT_GT(trn_Map.shadow[10 * 1024 + 501], 24000);
-    EXPECT_GT(trn_Map.shadow[10 * 1024 + 520], 17000);
-    EXPECT_GT(trn_Map.shadow[10 * 1024 + 520], trn_Map.shadow[10 * 1024 + 600]);
-    std::vector<uint16_t> computed(trn_Map.shadow, trn_Map.shadow + 1024 * 1024);
+    EXPECT_EQ(trn_State.map.shadow[10 * 1024 + 499], 0);
+    EXPECT_GT(trn_State.map.shadow[10 * 1024 + 501], 24000);
+    EXPECT_GT(trn_State.map.shadow[10 * 1024 + 520], 17000);
+    EXPECT_GT(trn_State.map.shadow[10 * 1024 + 520], trn_State.map.shadow[10 * 1024 + 600]);
+    std::vector<uint16_t> computed(trn_State.map.shadow, trn_State.map.shadow + 1024 * 1024);
     ASSERT_TRUE(testutil::fileExists("m.smp"));
     ASSERT_EQ(trn_BuildShadowMap("m.smp"), 0);  // read back: 128 x grey
-    for (int c : {499, 510, 520, 600}) EXPECT_EQ(trn_Map.shadow[10 * 1024 + c], computed[10 * 1024 + c] / 128 * 128) << c;
+    for (int c : {499, 510, 520, 600}) EXPECT_EQ(trn_State.map.shadow[10 * 1024 + c], computed[10 * 1024 + c] / 128 * 128) << c;
     // A picture of the wrong size is an error and leaves no shadow map.
     fixtures::writeBytes("bad.smp", fixtures::buildGreyPcx24(512, 512, std::vector<uint8_t>(512 * 512, 9)));
     EXPECT_EQ(trn_BuildShadowMap("bad.smp"), -1);
-    EXPECT_EQ(trn_Map.shadow, nullptr);
+    EXPECT_EQ(trn_State.map.shadow, nullptr);
     clearMap();
 }
 
@@ -270,15 +270,15 @@ TEST(TerrainTiles, FileCountsCheckedAgainstTheFile) {
     clearMap();
     std::vector<uint8_t> til = fixtures::buildTil({{1, 2, 3, 4}, {5, 6, 7, 0}});
     EXPECT_EQ(trn_SetMpTileData(til.data(), til.size()), 0);
-    EXPECT_EQ(trn_Map.tiles.count, 2);
-    EXPECT_EQ(trn_TileRecord(trn_Map.tiles, 1).tile, 7);
+    EXPECT_EQ(trn_State.map.tiles.count, 2);
+    EXPECT_EQ(trn_TileRecord(trn_State.map.tiles, 1).tile, 7);
     std::vector<uint8_t> shortFile(til.begin(), til.end() - 1);
     EXPECT_EQ(trn_SetMpTileData(shortFile.data(), shortFile.size()), -1);
     put_u32le(&til[4], 0x80000000u);
     EXPECT_EQ(trn_SetMpTileData(til.data(), til.size()), -1);
     til[0] = 'X';
     EXPECT_EQ(trn_SetMpTileData(til.data(), til.size()), -1);
-    EXPECT_EQ(trn_Map.tiles.count, 2);  // the good data stays
+    EXPECT_EQ(trn_State.map.tiles.count, 2);  // the good data stays
     clearMap();
 }
 
@@ -300,9 +300,9 @@ TEST(TerrainTiles, ThreeRecordChunkBytesAndRoundTrip) {
     // The client side: a header chunk then the records in two small chunks.
     clearMap();
     ASSERT_EQ(trn_UnpackMpTileData(chunk.data(), chunk.size()), 0);
-    EXPECT_EQ(trn_Map.tiles.count, 3);
-    EXPECT_EQ(trn_Map.tiles.loaded, 3);
-    EXPECT_EQ(std::memcmp(trn_Map.tiles.block + 16, til.data() + 16, 36), 0);
+    EXPECT_EQ(trn_State.map.tiles.count, 3);
+    EXPECT_EQ(trn_State.map.tiles.loaded, 3);
+    EXPECT_EQ(std::memcmp(trn_State.map.tiles.block + 16, til.data() + 16, 36), 0);
     clearMap();
 }
 
@@ -340,14 +340,14 @@ TEST(TerrainTiles, PeerChunksAreCheckedAndABadOneChangesNothing) {
         {"header cut short", std::vector<uint8_t>(header.begin(), header.begin() + 10)},
     };
     for (const Case& c : bad) {
-        std::vector<uint8_t> before(trn_Map.tiles.block, trn_Map.tiles.block + 16 + 24);
+        std::vector<uint8_t> before(trn_State.map.tiles.block, trn_State.map.tiles.block + 16 + 24);
         EXPECT_EQ(trn_UnpackMpTileData(c.bytes.data(), c.bytes.size()), 1) << c.what;
-        EXPECT_EQ(trn_Map.tiles.count, 2) << c.what;
-        EXPECT_EQ(std::vector<uint8_t>(trn_Map.tiles.block, trn_Map.tiles.block + 40), before) << c.what;
+        EXPECT_EQ(trn_State.map.tiles.count, 2) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(trn_State.map.tiles.block, trn_State.map.tiles.block + 40), before) << c.what;
     }
     EXPECT_EQ(trn_UnpackMpTileData(good.data(), good.size()), 0);
-    EXPECT_EQ(trn_Map.tiles.block[16 + 12], 0xAB);
-    EXPECT_EQ(trn_Map.tiles.loaded, 2);
+    EXPECT_EQ(trn_State.map.tiles.block[16 + 12], 0xAB);
+    EXPECT_EQ(trn_State.map.tiles.loaded, 2);
     clearMap();
     EXPECT_EQ(trn_UnpackMpTileData(good.data(), good.size()), 1);  // no header received yet
     void* p = &good;
@@ -364,12 +364,12 @@ TEST(TerrainSettings, LoadConfigReadsBothFilesAndTakesTheMissionTileStrip) {
     str_Copy(mission_TileStripName, sizeof mission_TileStripName, "desert.tga");
     trn_LoadConfig("sample", "sample");
     mission_TileStripName[0] = '\0';
-    EXPECT_STREQ(trn_Settings.tileStrip, "desert.TGA");
-    EXPECT_STREQ(trn_Settings.tileStripSurface, "desert.TSD");
-    EXPECT_STREQ(trn_Settings.depthMap, "sample.dep");
-    EXPECT_EQ(trn_Settings.foliageCount, 1);
-    EXPECT_EQ(trn_Settings.sectors[15][15], 1);  // one sector line, one value: the whole map
+    EXPECT_STREQ(trn_State.settings.tileStrip, "desert.TGA");
+    EXPECT_STREQ(trn_State.settings.tileStripSurface, "desert.TSD");
+    EXPECT_STREQ(trn_State.settings.depthMap, "sample.dep");
+    EXPECT_EQ(trn_State.settings.foliageCount, 1);
+    EXPECT_EQ(trn_State.settings.sectors[15][15], 1);  // one sector line, one value: the whole map
     EXPECT_EQ(env_State.waterHeight, 0x50000);   // from the environment file
     EXPECT_EQ(env_State.fog.fileValue, 0x8090A0u);
-    EXPECT_EQ(env_TimeOfDay, 2);
+    EXPECT_EQ(env_State.timeOfDay, 2);
 }

@@ -66,10 +66,10 @@ TEST(TerrainPolyData, ChunkedFileSkipsUnknownTagsAndReplacesTheDepth) {
     level1[3].vertices[3] = {100, 90};
     f.levels = {{whole}, level1, {shared}};
     std::vector<uint8_t> bytes = fixtures::buildPolyData(f);
-    trn_InitLodStorage(1024, 64, trn_Map.depth, nullptr);
+    trn_InitLodStorage(1024, 64, trn_State.map.depth, nullptr);
     ASSERT_EQ(trn_ReadPolyDataMemory(bytes.data(), bytes.size()), 0);
-    EXPECT_EQ(trn_Map.depth[5 * 1024 + 6], 0x1234);
-    EXPECT_EQ(trn_Map.depth[0], 0);
+    EXPECT_EQ(trn_State.map.depth[5 * 1024 + 6], 0x1234);
+    EXPECT_EQ(trn_State.map.depth[0], 0);
     EXPECT_EQ(trn_LodLevelCount(), 3);  // capped by the file
     for (int l = 0; l < 5; ++l) EXPECT_EQ(trn_LodLevelExists(l), l < 3) << l;
     EXPECT_EQ(trn_LodLevel(1)->cellCount, 4);
@@ -121,7 +121,7 @@ TEST(TerrainPolyData, LockedQuadrantSamplesItsOwnFirstColumn) {
     p.shared = true;
     f.levels = {{p}, {p}, {p}, {p}, {p}};
     std::vector<uint8_t> bytes = fixtures::buildPolyData(f);
-    trn_InitLodStorage(1024, 64, trn_Map.depth, nullptr);
+    trn_InitLodStorage(1024, 64, trn_State.map.depth, nullptr);
     ASSERT_EQ(trn_ReadPolyDataMemory(bytes.data(), bytes.size()), 0);
     TerrainVertex v[1];
     for (int lock : {0, 1}) {
@@ -140,7 +140,7 @@ TEST(TerrainPolyData, BrokenFilesAreErrors) {
     f.levelCount = 1;
     f.levels = {{smallPatch()}};
     std::vector<uint8_t> good = fixtures::buildPolyData(f);
-    trn_InitLodStorage(1024, 64, trn_Map.depth, nullptr);
+    trn_InitLodStorage(1024, 64, trn_State.map.depth, nullptr);
     ASSERT_EQ(trn_ReadPolyDataMemory(good.data(), good.size()), 0);
 
     // Every truncation of the file fails the scan (or leaves the strips unreadable).
@@ -156,7 +156,7 @@ TEST(TerrainPolyData, BrokenFilesAreErrors) {
     chunked.resize(164);
     EXPECT_EQ(trn_ReadPolyDataMemory(chunked.data(), chunked.size()), -1);
     // More than 1024 cells in a level.
-    trn_InitLodStorage(1024, 16, trn_Map.depth, nullptr);
+    trn_InitLodStorage(1024, 16, trn_State.map.depth, nullptr);
     fixtures::PolyDataFile many;
     many.chunked = false;
     many.levelCount = 7;
@@ -165,7 +165,7 @@ TEST(TerrainPolyData, BrokenFilesAreErrors) {
     many.levels.assign(7, {shared});
     std::vector<uint8_t> manyBytes = fixtures::buildPolyData(many);
     EXPECT_EQ(trn_ReadPolyDataMemory(manyBytes.data(), manyBytes.size()), -1);
-    trn_InitLodStorage(1024, 64, trn_Map.depth, nullptr);
+    trn_InitLodStorage(1024, 64, trn_State.map.depth, nullptr);
 
     // An index at or beyond V rejects the patch.
     fixtures::PolyDataFile bad = f;

@@ -36,8 +36,8 @@ TEST(TerrainQueries, HeightsOnASampleAndBetweenSamples) {
 
 TEST(TerrainQueries, SectorsWithoutTerrainAndTheSectorLookup) {
     makeFlatMap(256 * 10);
-    trn_Map.sectors[0][0] = 0;
-    trn_Map.sectors[0][13] = 2;  // quadrant bottom-left
+    trn_State.map.sectors[0][0] = 0;
+    trn_State.map.sectors[0][13] = 2;  // quadrant bottom-left
     setSample(512 + 5, 5, 256 * 40);
     int32_t dx = 111, dy = 222;
     struct Case {
@@ -51,10 +51,10 @@ TEST(TerrainQueries, SectorsWithoutTerrainAndTheSectorLookup) {
         {600 * U, -16, 10 * U},
     };
     for (const Case& c : cases) {
-        trn_Map.wrapMaskX = c.wrapMask;
+        trn_State.map.wrapMaskX = c.wrapMask;
         EXPECT_EQ(trn_GetHeight(c.x, -5 * U), c.height) << c.x << " wrap " << c.wrapMask;
     }
-    trn_Map.wrapMaskX = -16;
+    trn_State.map.wrapMaskX = -16;
     EXPECT_EQ(trn_GetHeightSmooth(5 * U, -5 * U), 0);
     EXPECT_EQ(trn_GetSlope(5 * U, -5 * U, &dx, &dy), -1);
     EXPECT_EQ(dx, 111);
@@ -62,16 +62,16 @@ TEST(TerrainQueries, SectorsWithoutTerrainAndTheSectorLookup) {
     EXPECT_EQ(trn_GetFoliageMask(5 * U, -5 * U), 0);
     EXPECT_EQ(trn_ShadowFactor(5 * U, -5 * U, 0), 0);
     EXPECT_EQ(trn_GetSurfaceType(5 * U, -5 * U), TSD_DIRT);  // no char map loaded
-    trn_Map.charMap = static_cast<uint8_t*>(mem_AllocNamed(4, 0, 0, "test chars"));
-    trn_Map.charMap[0] = trn_Map.charMap[1] = trn_Map.charMap[2] = trn_Map.charMap[3] = TSD_GRASS;
-    trn_Map.charWidth = 2;
-    trn_Map.charLog2 = 1;
+    trn_State.map.charMap = static_cast<uint8_t*>(mem_AllocNamed(4, 0, 0, "test chars"));
+    for (int i = 0; i < 4; ++i) trn_State.map.charMap[i] = TSD_GRASS;
+    trn_State.map.charWidth = 2;
+    trn_State.map.charLog2 = 1;
     EXPECT_EQ(trn_GetSurfaceType(5 * U, -5 * U), TSD_UNDERWATER);
     EXPECT_EQ(trn_GetSurfaceType(600 * U, -5 * U), TSD_GRASS);
     // A multiplayer tile square overrides the char map: tile 9 is cement.
     std::vector<uint8_t> til = fixtures::buildTil({{600 * U, 10 * U, 9, 0}});
     ASSERT_EQ(trn_SetMpTileData(til.data(), til.size()), 0);
-    trn_Map.surface[9] = TSD_CEMENT;
+    trn_State.map.surface[9] = TSD_CEMENT;
     EXPECT_EQ(trn_GetSurfaceType(608 * U, -5 * U), TSD_CEMENT);
     EXPECT_EQ(trn_GetSurfaceType(616 * U, -10 * U), TSD_CEMENT);  // bounds included
     EXPECT_EQ(trn_GetSurfaceType(617 * U, -5 * U), TSD_GRASS);
@@ -82,13 +82,13 @@ TEST(TerrainQueries, SectorsWithoutTerrainAndTheSectorLookup) {
 
 TEST(TerrainQueries, ShadowFactorAndColour) {
     makeFlatMap(0);
-    trn_Map.shadow = static_cast<uint16_t*>(mem_AllocNamed(1024 * 1024 * 2, 0, 0, "test shadow"));
-    for (int i = 0; i < 1024 * 1024; ++i) trn_Map.shadow[i] = 256 * 20;  // the shadow line at 20 units
+    trn_State.map.shadow = static_cast<uint16_t*>(mem_AllocNamed(1024 * 1024 * 2, 0, 0, "test shadow"));
+    for (int i = 0; i < 1024 * 1024; ++i) trn_State.map.shadow[i] = 256 * 20;  // the shadow line at 20 units
     EXPECT_EQ(trn_ShadowFactor(5 * U, -5 * U, 12 * U), 0x10000);
     EXPECT_EQ(trn_ShadowFactor(5 * U, -5 * U, 16 * U), 0x8000);
     EXPECT_EQ(trn_ShadowFactor(5 * U, -5 * U, 25 * U), 0);
-    trn_Map.colorMap = static_cast<uint32_t*>(mem_AllocNamed(1024 * 1024 * 4, 0, 0, "test colour"));
-    trn_Map.colorMap[5 * 1024 + 7] = 0x80406080;
+    trn_State.map.colorMap = static_cast<uint32_t*>(mem_AllocNamed(1024 * 1024 * 4, 0, 0, "test colour"));
+    trn_State.map.colorMap[5 * 1024 + 7] = 0x80406080;
     trn_SetTint(0x80FF40);
     EXPECT_EQ(trn_GetColour(7 * U, -5 * U), 0x80406080u);
     EXPECT_EQ(trn_GetTintedColour(7 * U, -5 * U), 0x8040BF40u);
@@ -97,7 +97,7 @@ TEST(TerrainQueries, ShadowFactorAndColour) {
 
 TEST(TerrainSegments, MarchCases) {
     makeFlatMap(256 * 20);  // flat at 20 units
-    trn_Map.sectors[0][2] = 0;  // x 1024..1536: no terrain
+    trn_State.map.sectors[0][2] = 0;  // x 1024..1536: no terrain
     struct Case {
         const char* what;
         TrnPoint a, b;
@@ -144,13 +144,13 @@ TEST(TerrainSegments, MarchCases) {
     trn_BuildHeightPyramid();
     EXPECT_EQ(trn_IntersectSegment(&e, &f, &hit), 0);
     EXPECT_EQ(hit.z, 40 * U);
-    trn_MainCamera.position = {100 * U, -50 * U, 40 * U};
-    trn_MainCamera.row0[1] = 0x400000;  // a sideways axis along y
+    trn_State.mainCamera.position = {100 * U, -50 * U, 40 * U};
+    trn_State.mainCamera.row0[1] = 0x400000;  // a sideways axis along y
     TrnPoint target{300 * U, -50 * U, 30 * U};
     EXPECT_EQ(trn_CameraSeesPoint(&target, 2 * U), 0);
     // Straight on it is hidden; the probe moved 40 units sideways (to y -90) passes the wall's end.
     EXPECT_EQ(trn_CameraSeesPoint(&target, 40 * U), 1);
-    trn_MainCamera.row0[1] = 0;
+    trn_State.mainCamera.row0[1] = 0;
     EXPECT_EQ(trn_CameraSeesPoint(&target, 40 * U), 0);
     clearMap();
 }

@@ -289,7 +289,7 @@ protected:
     std::vector<int32_t> Frame() {
         ClearCalls();
         mission_RenderFrame();
-        return std::vector<int32_t>(mission_FrameTrace.steps, mission_FrameTrace.steps + mission_FrameTrace.count);
+        return std::vector<int32_t>(frame_State.trace.steps, frame_State.trace.steps + frame_State.trace.count);
     }
     int Count(uint32_t op) const {
         const std::vector<GfxCall> calls = Calls();
@@ -321,7 +321,7 @@ TEST_F(FrameOnMap, StepOrderOfEachPicture) {
     cmd_Act.nightVision = 1;
     EXPECT_EQ(Steps({16, 17, 21, 22}), Frame());
     EXPECT_EQ(1, Count(GFXCALL_PRESENT));
-    EXPECT_EQ(1, mission_FrameLatches.lastNightVision);
+    EXPECT_EQ(1, frame_State.latches.lastNightVision);
     EXPECT_EQ(0, loop_Timing.drawReset);
     cmd_Act.nightVision = 0;
     cmap_State = 2;  // the command map replaces the view, the flashes and the dazzle
@@ -346,18 +346,18 @@ TEST_F(FrameOnMap, NetworkedHostDeathCameraAndBinoculars) {
     EXPECT_EQ(&player, cam_State.target);
     EXPECT_EQ(kCamChase, cam_State.mode);
     EXPECT_EQ(int32_t(3u << 21), cam_State.orbit_yaw);
-    EXPECT_EQ(1, mission_FrameLatches.deathCamera);
+    EXPECT_EQ(1, frame_State.latches.deathCamera);
     player.flags = 0;
     Frame();
     EXPECT_EQ(kCamEye, cam_State.mode);
-    EXPECT_EQ(0, mission_FrameLatches.deathCamera);
+    EXPECT_EQ(0, frame_State.latches.deathCamera);
     server_SetNetworked(0); server_SetHost(0);
     cmd_Act.binocularsInUse = 1;
     Frame();
-    EXPECT_EQ(1, mission_FrameLatches.binoculars);
+    EXPECT_EQ(1, frame_State.latches.binoculars);
     cmd_Act.binocularsInUse = 0;
     Frame();
-    EXPECT_EQ(0, mission_FrameLatches.binoculars);
+    EXPECT_EQ(0, frame_State.latches.binoculars);
 }
 
 TEST_F(FrameOnMap, NoSceneAndNoPresentWhenTheFrameCannotBeDrawn) {

@@ -9,6 +9,7 @@
 
 #include "engine/math.h"
 #include "gfx/model.h"
+#include "render/render_state.h"
 #include "terrain/env.h"
 #include "render/visibility.h"
 #include "model_writer.h"
@@ -63,7 +64,7 @@ struct Visibility : ::testing::Test {
         render_ClearPortalLinks();
         const float eye[3] = {0, 0, 0};
         render_ResetVisibility(eye);
-        env_viewdistance = 1000 << 16;
+        env_State.viewdistance = 1000 << 16;
         dcb_IndoorFlags = 2;  // no terrain re-test
     }
     void TearDown() override {
@@ -122,16 +123,16 @@ TEST_F(Visibility, PortalsOfDifferentBuildingsLinkWithinFourFifthsOfAUnit) {
         const uint8_t kind = c.linked ? 5 : 2;
         EXPECT_EQ(kind, a->model->occluders[0].raw[0]);
         EXPECT_EQ(c.cell < 28 ? kind : 2, b->model->occluders[0].raw[0]);
-        ASSERT_EQ(c.linked ? 2 : 0, render_PortalLinkCount);
+        ASSERT_EQ(c.linked ? 2 : 0, render_State.portalLinkCount);
         EXPECT_EQ(c.linked ? 4 : 2, a->portal_flags);
         if (!c.linked) continue;
-        const PortalLink& ab = render_PortalLinks[0];
+        const PortalLink& ab = render_State.portalLinks[0];
         EXPECT_EQ(a, ab.a);
         EXPECT_EQ(b, ab.b);
         EXPECT_EQ(1, ab.cellA);
         EXPECT_EQ(c.cell, ab.cellB);
-        EXPECT_EQ(b, render_PortalLinks[1].a);
-        EXPECT_EQ(a, render_PortalLinks[1].b);
+        EXPECT_EQ(b, render_State.portalLinks[1].a);
+        EXPECT_EQ(a, render_State.portalLinks[1].b);
     }
 }
 
@@ -139,7 +140,7 @@ TEST_F(Visibility, PortalsOfOneBuildingNeverLink) {
     DCB* a = addBuilding({fixtures::mdl_QuadPortal(0, -1, 1, 0, 2, 2, 1, 0), fixtures::mdl_QuadPortal(0, -1, 1, 0, 2, 2, 2, 0)},
                          10, 0, 0);
     render_LinkPortals();
-    EXPECT_EQ(0, render_PortalLinkCount);
+    EXPECT_EQ(0, render_State.portalLinkCount);
     EXPECT_EQ(2, a->model->occluders[1].raw[0]);
 }
 
@@ -160,11 +161,11 @@ TEST_F(Visibility, OccludersKeepTheHeaviestFourteenInGatheringOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        render_Vis.occluderCount = 20;
-        for (int i = 0; i < 20; ++i) render_Vis.occluders[i] = {nullptr, &records[i], c.weights[size_t(i)], 0, 0};
+        render_State.vis.occluderCount = 20;
+        for (int i = 0; i < 20; ++i) render_State.vis.occluders[i] = {nullptr, &records[i], c.weights[size_t(i)], 0, 0};
         render_SortOccluders();
-        ASSERT_EQ(14, render_Vis.occluderCount);
-        for (int i = 0; i < 14; ++i) EXPECT_EQ(&records[c.kept[size_t(i)]], render_Vis.occluders[i].record) << i;
+        ASSERT_EQ(14, render_State.vis.occluderCount);
+        for (int i = 0; i < 14; ++i) EXPECT_EQ(&records[c.kept[size_t(i)]], render_State.vis.occluders[i].record) << i;
     }
 }
 
@@ -181,8 +182,8 @@ TEST_F(Visibility, ASphereTouchingASidePlaneIsBehindIt) {
         SCOPED_TRACE(c.z);
         const float eye[3] = {0, 0, 5};
         render_ResetVisibility(eye);
-        render_Vis.occluders[0] = {wall, &wall->model->occluders[0], 1, 0, 0};
-        render_Vis.occluderCount = 1;
+        render_State.vis.occluders[0] = {wall, &wall->model->occluders[0], 1, 0, 0};
+        render_State.vis.occluderCount = 1;
         dcb_Arrays.peopleCount = 0;
         DCB* p = addPerson(20, 0, c.z);
         DrawListEntry entry{};
@@ -203,18 +204,18 @@ TEST_F(Visibility, APortalFrustumKeepsASphereExactlyMinusRFromItsPlane) {
         SCOPED_TRACE(c.y);
         const float eye[3] = {0, 0, 0};
         render_ResetVisibility(eye);
-        render_Vis.eyeInBuilding = 1;
-        render_Vis.frustums[0] = {0, 1};
-        std::memcpy(render_Vis.frustumPlanes[0], plane[0], sizeof plane[0]);
-        render_Vis.frustumCount = 1;
-        render_Vis.frustumPlaneCount = 1;
+        render_State.vis.eyeInBuilding = 1;
+        render_State.vis.frustums[0] = {0, 1};
+        std::memcpy(render_State.vis.frustumPlanes[0], plane[0], sizeof plane[0]);
+        render_State.vis.frustumCount = 1;
+        render_State.vis.frustumPlaneCount = 1;
         dcb_Arrays.peopleCount = 0;
         DrawListEntry entry{};
         entry.object = addPerson(20, c.y, 0);
         EXPECT_EQ(c.hidden ? 1 : 0, render_TOC(&entry));
     }
     // Inside a building with no view out, everything outside is hidden.
-    render_Vis.frustumCount = 0;
+    render_State.vis.frustumCount = 0;
     DrawListEntry entry{};
     entry.object = addPerson(20, 0, 0);
     EXPECT_EQ(1, render_TOC(&entry));
@@ -230,7 +231,7 @@ TEST_F(Visibility, CellWordsWithTheEyeOutsideEveryBuilding) {
         addBuilding({screen, fixtures::mdl_QuadPortal(-1.5f, -1, 1, 0, 2, 2, 3, 0, -1)}, 20, 0, 0);
     render_LinkPortals();
     render_BuildVisibility();
-    ASSERT_EQ(3, render_Vis.buildingCount);
+    ASSERT_EQ(3, render_State.vis.buildingCount);
     EXPECT_EQ(1u, render_VisibilityWord(0));
     EXPECT_EQ(uint32_t(VIS_ALL_CELLS), render_VisibilityWord(1));
     // The screen's building was walked from outside: its portal shows cell 3.
@@ -250,11 +251,11 @@ TEST_F(Visibility, APersonBehindAnOccluderIsHiddenAndOneBesideItIsNot) {
     DCB* behind = addPerson(40, 0, 1);
     DCB* beside = addPerson(40, 30, 1);
     render_BuildVisibility();
-    ASSERT_EQ(1, render_Vis.occluderCount);
-    ASSERT_EQ(2, render_Vis.peopleCount);
+    ASSERT_EQ(1, render_State.vis.occluderCount);
+    ASSERT_EQ(2, render_State.vis.peopleCount);
     std::vector<DCB*> drawn;
-    for (int32_t i = 0; i < render_Vis.peopleCount; ++i)
-        if (!render_TOC(&render_Vis.people[i])) drawn.push_back(render_Vis.people[i].object);
+    for (int32_t i = 0; i < render_State.vis.peopleCount; ++i)
+        if (!render_TOC(&render_State.vis.people[i])) drawn.push_back(render_State.vis.people[i].object);
     EXPECT_EQ(std::vector<DCB*>{beside}, drawn);
     EXPECT_NE(nullptr, behind);
 }
@@ -274,9 +275,9 @@ TEST_F(Visibility, FullPlaneStoresAreNeverWrittenPast) {
     render_BuildVisibility();
     // Each front portal leads into cell 3 and out through all 30 back ones: 900 views of five
     // planes each, more than the planes store holds.
-    EXPECT_LT(render_Vis.viewthruCount, int32_t(VIS_GLOBAL_VIEWS));
-    EXPECT_LE(render_Vis.viewthruPlaneCount, int32_t(VIS_GLOBAL_PLANES));
-    EXPECT_GT(render_Vis.viewthruPlaneCount, int32_t(VIS_GLOBAL_PLANES) - VIS_PORTAL_PLANES);
+    EXPECT_LT(render_State.vis.viewthruCount, int32_t(VIS_GLOBAL_VIEWS));
+    EXPECT_LE(render_State.vis.viewthruPlaneCount, int32_t(VIS_GLOBAL_PLANES));
+    EXPECT_GT(render_State.vis.viewthruPlaneCount, int32_t(VIS_GLOBAL_PLANES) - VIS_PORTAL_PLANES);
 }
 
 TEST_F(Visibility, FromInsideACellOnlyWhatTheDoorFramesIsSeen) {
@@ -287,13 +288,13 @@ TEST_F(Visibility, FromInsideACellOnlyWhatTheDoorFramesIsSeen) {
     place(b, 100, 0, 0);
     const float eye[3] = {98, 0, -2.5f};
     render_ResetVisibility(eye);
-    render_Vis.eyeInBuilding = 1;
+    render_State.vis.eyeInBuilding = 1;
     const float ahead[1][4] = {{-1, 0, 0, 98}};  // looking along -x
     render_BeginWalk(b, 1, false, false, false);
     render_VPT(1, ahead, 1);
     EXPECT_EQ(0x3u, render_WalkResult());  // cell 1 and the outside (cell 0)
-    ASSERT_EQ(1, render_Vis.frustumCount);
-    EXPECT_EQ(0, render_Vis.exitPortal);
+    ASSERT_EQ(1, render_State.vis.frustumCount);
+    EXPECT_EQ(0, render_State.vis.exitPortal);
     struct Case {
         float x, y, z;
         bool hidden;

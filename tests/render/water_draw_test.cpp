@@ -43,7 +43,7 @@ protected:
         water_Release();
         water_ReleaseReflectionTarget();
         water_ReleaseDynamicBuffer();
-        water_Detail = 2;
+        water_Reset();
         env_SetDefaults();
         gfxtest::LayerTest::TearDown();
     }
@@ -67,10 +67,10 @@ protected:
 };
 
 TEST_P(WaterDraw, PlainSurfaceBelowTheHorizon) {
-    water_Detail = 0;
+    water_State.detail = 0;
     water_CreateReflectionTarget();
     water_CreateMaterial();
-    ASSERT_NE(nullptr, water_Res.sky);  // the built-in sky pictures stand in for missing files
+    ASSERT_NE(nullptr, water_State.res.sky);  // the built-in sky pictures stand in for missing files
     ClearCalls();
     const std::vector<uint32_t> shot = Draw(0);
     if (Gl()) {
@@ -100,7 +100,7 @@ TEST_P(WaterDraw, PlainSurfaceBelowTheHorizon) {
 // The camera pitched down or up by 60 degrees: the horizon leaves the view, which is then all
 // water or none.
 TEST_P(WaterDraw, HorizonOutsideTheView) {
-    water_Detail = 0;
+    water_State.detail = 0;
     water_CreateMaterial();
     for (const float pitch : {-60.0f, 60.0f}) {
         const float a = pitch * 3.14159265f / 180.0f;
@@ -133,7 +133,7 @@ TEST_P(WaterDraw, ReflectionPassUsesItsTarget) {
         bool renders;
     } cases[] = {{2, -(5 << 16), true}, {3, -(5 << 16), true}, {1, -(5 << 16), false}, {2, 0, false}};
     for (const auto& c : cases) {
-        water_Detail = c.detail;
+        water_State.detail = c.detail;
         env_State.waterHeight = c.water;
         ClearCalls();
         water_RenderMainReflection();
@@ -156,8 +156,8 @@ TEST_P(WaterDraw, ReflectionIndoorsHoldsNoSky) {
         ClearCalls();
         water_RenderMainReflection();
         const uint32_t expected = indoor ? 0u : 0x336699u;
-        std::vector<uint32_t> px(size_t(water_Res.target->width) * size_t(water_Res.target->height));
-        ASSERT_EQ(0, water_Res.target->GetSnapshot(nullptr, px.data(), int32_t(px.size()), 1));
+        std::vector<uint32_t> px(size_t(water_State.res.target->width) * size_t(water_State.res.target->height));
+        ASSERT_EQ(0, water_State.res.target->GetSnapshot(nullptr, px.data(), int32_t(px.size()), 1));
         const uint32_t mid = px[px.size() / 2];
         EXPECT_EQ(indoor != 0, (mid & 0xFFFFFF) == 0) << indoor << " " << std::hex << mid;
         if (!indoor) {
@@ -179,23 +179,23 @@ TEST_P(WaterDraw, CaptureMakesALargerReflection) {
     for (const int32_t capture : {0, 1}) {
         rec_CaptureFlags = capture;
         water_CreateReflectionTarget();
-        ASSERT_NE(nullptr, water_Res.target);
-        EXPECT_EQ(capture ? 512 : 256, water_Res.target->width);
+        ASSERT_NE(nullptr, water_State.res.target);
+        EXPECT_EQ(capture ? 512 : 256, water_State.res.target->width);
         water_ReleaseReflectionTarget();
     }
     rec_CaptureFlags = 0;
 }
 
 TEST_P(WaterDraw, BumpProgramShowsTheReflection) {
-    water_Detail = 3;
+    water_State.detail = 3;
     water_CreateReflectionTarget();
     water_CreateDynamicBuffer();
     water_CreateMaterial();
-    ASSERT_EQ(3, water_Detail);  // both devices offer pixel programs
-    ASSERT_NE(0u, water_Res.pixelShader);
+    ASSERT_EQ(3, water_State.detail);  // both devices offer pixel programs
+    ASSERT_NE(0u, water_State.res.pixelShader);
     // A reflection of plain blue.
-    ASSERT_EQ(0, ghw_TargetSelect(water_Res.target, 0xFF0000FFu, 1.0f));
-    ghw_TargetDeselect(water_Res.target);
+    ASSERT_EQ(0, ghw_TargetSelect(water_State.res.target, 0xFF0000FFu, 1.0f));
+    ghw_TargetDeselect(water_State.res.target);
     ClearCalls();
     const std::vector<uint32_t> shot = Draw(0);
     if (Gl()) {

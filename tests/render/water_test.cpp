@@ -16,30 +16,30 @@ namespace {
 
 TEST(WaterWaves, SineTableAndFlatPhasesGiveTheRestingTexels) {
     water_InitWaves();
-    EXPECT_EQ(0, water_Waves.sine[0]);
-    EXPECT_EQ(45, water_Waves.sine[32]);
-    EXPECT_EQ(-64, water_Waves.sine[192]);
+    EXPECT_EQ(0, water_State.waves.sine[0]);
+    EXPECT_EQ(45, water_State.waves.sine[32]);
+    EXPECT_EQ(-64, water_State.waves.sine[192]);
     // Phase noise spans the byte range.
-    const auto [lo, hi] = std::minmax_element(std::begin(water_Waves.phase), std::end(water_Waves.phase));
+    const auto [lo, hi] = std::minmax_element(std::begin(water_State.waves.phase), std::end(water_State.waves.phase));
     EXPECT_EQ(0, *lo);
     EXPECT_GE(*hi, 250);
 
-    std::memset(water_Waves.phase, 0, sizeof water_Waves.phase);
+    std::memset(water_State.waves.phase, 0, sizeof water_State.waves.phase);
     water_ComputeWaves(0);
     for (int i : {0, 127, 128 * 64 + 5, WATER_WAVE_TEXELS - 1}) {
-        EXPECT_EQ(0xDF808080u, water_Waves.colour[i]) << i;
-        EXPECT_EQ(0x008080FFu, water_Waves.bump[i]) << i;
+        EXPECT_EQ(0xDF808080u, water_State.waves.colour[i]) << i;
+        EXPECT_EQ(0x008080FFu, water_State.waves.bump[i]) << i;
     }
 }
 
 // A flat field of one phase byte leaves one sine entry everywhere: b = 128 - |sine|.
 uint32_t flatColour(uint8_t phase, int32_t counter) {
-    std::memset(water_Waves.phase, phase, sizeof water_Waves.phase);
+    std::memset(water_State.waves.phase, phase, sizeof water_State.waves.phase);
     water_ComputeWaves(counter);
-    return water_Waves.colour[777];
+    return water_State.waves.colour[777];
 }
 uint32_t colourOfSine(int index) {
-    const int32_t b = 128 - std::abs(int32_t(water_Waves.sine[index & 255]));
+    const int32_t b = 128 - std::abs(int32_t(water_State.waves.sine[index & 255]));
     return uint32_t(255 - ((b * b >> 9) & 255)) << 24 | uint32_t(b) * 0x010101u;
 }
 
@@ -56,20 +56,20 @@ TEST(WaterWaves, OneUpdatePerWorldTick) {
     const int32_t savedTick = world_TickCount;
     water_InitWaves();
     world_TickCount = 20;
-    std::memset(water_Waves.phase, 2, sizeof water_Waves.phase);
+    std::memset(water_State.waves.phase, 2, sizeof water_State.waves.phase);
     water_UpdateWaves();
-    EXPECT_EQ(colourOfSine(2 + 20), water_Waves.colour[777]);
-    std::memset(water_Waves.phase, 3, sizeof water_Waves.phase);
+    EXPECT_EQ(colourOfSine(2 + 20), water_State.waves.colour[777]);
+    std::memset(water_State.waves.phase, 3, sizeof water_State.waves.phase);
     water_UpdateWaves();  // the same tick: the texels stay those of the first frame
-    EXPECT_EQ(colourOfSine(2 + 20), water_Waves.colour[777]);
+    EXPECT_EQ(colourOfSine(2 + 20), water_State.waves.colour[777]);
     world_TickCount = 21;  // wave step 10 still, with the odd phases now
     water_UpdateWaves();
-    EXPECT_EQ(colourOfSine(3 + 40), water_Waves.colour[777]);
+    EXPECT_EQ(colourOfSine(3 + 40), water_State.waves.colour[777]);
     // New waves at mission start update on the tick of the last update too.
     water_InitWaves();
-    std::memset(water_Waves.phase, 2, sizeof water_Waves.phase);
+    std::memset(water_State.waves.phase, 2, sizeof water_State.waves.phase);
     water_UpdateWaves();
-    EXPECT_EQ(colourOfSine(2 + 20), water_Waves.colour[777]);
+    EXPECT_EQ(colourOfSine(2 + 20), water_State.waves.colour[777]);
     world_TickCount = savedTick;
 }
 
@@ -77,13 +77,14 @@ TEST(WaterWaves, BumpTextureHoldsTheSlopes) {
     water_InitWaves();
     // Alternating columns of phase 0 and 64 at counter 0: heights 128 and 192 before the blurs.
     for (int y = 0; y < WATER_WAVE_SIZE; ++y)
-        for (int x = 0; x < WATER_WAVE_SIZE; ++x) water_Waves.phase[y * WATER_WAVE_SIZE + x] = uint8_t(x < 64 ? 0 : 64);
+        for (int x = 0; x < WATER_WAVE_SIZE; ++x)
+            water_State.waves.phase[y * WATER_WAVE_SIZE + x] = uint8_t(x < 64 ? 0 : 64);
     water_ComputeWaves(0);
     // Flat rows: no v slope anywhere; the u slope is 128 inside each half and tilts at its edges.
-    for (int i = 0; i < WATER_WAVE_TEXELS; ++i) ASSERT_EQ(0x80u, (water_Waves.bump[i] >> 8) & 0xFF) << i;
-    EXPECT_EQ(0x008080FFu, water_Waves.bump[32]);
-    EXPECT_GT((water_Waves.bump[64] >> 16) & 0xFF, 0x80u);
-    EXPECT_LT((water_Waves.bump[0] >> 16) & 0xFF, 0x80u);
+    for (int i = 0; i < WATER_WAVE_TEXELS; ++i) ASSERT_EQ(0x80u, (water_State.waves.bump[i] >> 8) & 0xFF) << i;
+    EXPECT_EQ(0x008080FFu, water_State.waves.bump[32]);
+    EXPECT_GT((water_State.waves.bump[64] >> 16) & 0xFF, 0x80u);
+    EXPECT_LT((water_State.waves.bump[0] >> 16) & 0xFF, 0x80u);
 }
 
 TEST(WaterSurface, WhichPassDraws) {
@@ -254,11 +255,11 @@ TEST(WaterReflection, CameraMirroredAtThePlane) {
 
 class Wakes : public ::testing::Test {
 protected:
-    void SetUp() override { std::memset(water_Wakes, 0, sizeof water_Wakes); }
-    void TearDown() override { std::memset(water_Wakes, 0, sizeof water_Wakes); }
+    void SetUp() override { water_Reset(); }
+    void TearDown() override { water_Reset(); }
     static int Live() {
         int n = 0;
-        while (n < WATER_WAKES && water_Wakes[n].inUse) ++n;
+        while (n < WATER_WAKES && water_State.wakes[n].inUse) ++n;
         return n;
     }
 };
@@ -272,40 +273,40 @@ TEST_F(Wakes, OpacityRisesFadesAndTheRingDiesAt32) {
     int tick = 0;
     for (const auto& c : cases) {
         while (tick < c.tick) water_TickWakes(), ++tick;
-        EXPECT_NEAR(c.opacity, water_Wakes[0].opacity, 1e-6f) << c.tick;
+        EXPECT_NEAR(c.opacity, water_State.wakes[0].opacity, 1e-6f) << c.tick;
     }
     water_TickWakes();
     EXPECT_EQ(0, Live());
     // Strength scales the opacity.
     water_AddWake(0, 0, 0.5f);
     for (int i = 0; i < 6; ++i) water_TickWakes();
-    EXPECT_NEAR(0.25f, water_Wakes[0].opacity, 1e-6f);
+    EXPECT_NEAR(0.25f, water_State.wakes[0].opacity, 1e-6f);
 }
 
 TEST_F(Wakes, CellsOfTwoUnitsAndAFullPool) {
     water_AddWake(0x40000, 0x10000, 1.0f);         // x 4.0
     water_AddWake(0x58000, -0x18000, 1.0f);        // x 5.5, y -1.5
-    EXPECT_EQ(0x40000, water_Wakes[0].x);
-    EXPECT_EQ(0x40000, water_Wakes[1].x);
-    EXPECT_EQ(0, water_Wakes[0].y);
-    EXPECT_EQ(-0x20000, water_Wakes[1].y);
+    EXPECT_EQ(0x40000, water_State.wakes[0].x);
+    EXPECT_EQ(0x40000, water_State.wakes[1].x);
+    EXPECT_EQ(0, water_State.wakes[0].y);
+    EXPECT_EQ(-0x20000, water_State.wakes[1].y);
 
     // Fill the pool, each ring a tick older than the next; the 129th is dropped.
-    std::memset(water_Wakes, 0, sizeof water_Wakes);
+    std::memset(water_State.wakes, 0, sizeof water_State.wakes);
     for (int i = 0; i < WATER_WAKES; ++i) {
         water_AddWake(i << 17, 0, 1.0f);
-        water_Wakes[i].age = 31 - (i == 0 ? 0 : 1);
+        water_State.wakes[i].age = 31 - (i == 0 ? 0 : 1);
     }
     water_AddWake(0x7FFE0000, 0, 1.0f);
     EXPECT_EQ(WATER_WAKES, Live());
-    EXPECT_EQ(WATER_WAKES - 1, water_Wakes[WATER_WAKES - 1].x >> 17);
+    EXPECT_EQ(WATER_WAKES - 1, water_State.wakes[WATER_WAKES - 1].x >> 17);
     // The oldest dies: the rest move down in order, and the next wake takes the last place.
     water_TickWakes();
     ASSERT_EQ(WATER_WAKES - 1, Live());
-    EXPECT_EQ(1, water_Wakes[0].x >> 17);
-    EXPECT_EQ(WATER_WAKES - 1, water_Wakes[WATER_WAKES - 2].x >> 17);
+    EXPECT_EQ(1, water_State.wakes[0].x >> 17);
+    EXPECT_EQ(WATER_WAKES - 1, water_State.wakes[WATER_WAKES - 2].x >> 17);
     water_AddWake(0x7FFE0000, 0, 1.0f);
-    EXPECT_EQ(0x7FFE0000, water_Wakes[WATER_WAKES - 1].x);
+    EXPECT_EQ(0x7FFE0000, water_State.wakes[WATER_WAKES - 1].x);
     // Rings that die together all go in one pass.
     for (int i = 0; i < 2; ++i) water_TickWakes();
     EXPECT_EQ(1, Live());

@@ -12,6 +12,7 @@
 #include "font_writer.h"
 #include "gfx/font.h"
 #include "gfx/model.h"
+#include "render/render_state.h"
 #include "render/visibility.h"
 #include "render/world_pass.h"
 #include "world/dcb.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr int32_t fix(double v) { return int32_t(v * 65536.0); }
 
 std::vector<uint32_t> gMasks;
-void recordMask(RenderModel*, void*, DCB*, int32_t) { gMasks.push_back(render_HiddenCells); }
+void recordMask(RenderModel*, void*, DCB*, int32_t) { gMasks.push_back(render_State.hiddenCells); }
 
 // A model of `levels` levels with the four thresholds, each level drawable.
 ModelNode levelModel(int32_t levels, const double t[4]) {
@@ -148,13 +149,13 @@ TEST(WorldPass, CellsBeyondTheCellCountAreNeverHidden) {
         {4, 0, {0x0Au}},
     };
     const float eye[3] = {0, 0, 0};
-    render_LodScale = 1.0f;
+    render_State.lodScale = 1.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.cells));
         render_ResetVisibility(eye);
-        render_Vis.cellWords[0] = 0x5;  // cells 0 and 2
-        render_Vis.buildings[0] = DrawListEntry{b, fix(10), 0, 10, 0, 0, c.portals};
-        render_Vis.buildingCount = 1;
+        render_State.vis.cellWords[0] = 0x5;  // cells 0 and 2
+        render_State.vis.buildings[0] = DrawListEntry{b, fix(10), 0, 10, 0, 0, c.portals};
+        render_State.vis.buildingCount = 1;
         def.cell_count = c.cells;
         gMasks.clear();
         render_DrawBuildings();

@@ -35,12 +35,12 @@ struct ActionTest : ::testing::Test {
             g_log.emplace_back(line);
             return 0;
         };
-        pfx_Disabled = 0;
+        pfx_Reset();
     }
     void TearDown() override {
         action_ClearAll();
         action_Log = util_ErrLog;
-        pfx_Disabled = 0;
+        pfx_Reset();
     }
     // Reads the blocks for an owner as a definition file would; the reader's result.
     int32_t read(const std::vector<ActionBlock>& blocks, const char* owner = "WPN") {
@@ -136,7 +136,7 @@ TEST_F(ActionTest, ErrorsStopTheFileOrFallBack) {
 }
 
 TEST_F(ActionTest, WithParticlesOffAParticleLineMeansNone) {
-    pfx_Disabled = 1;
+    pfx_State.disabled = 1;
     ASSERT_EQ(0, read({{"fire", {"particle Effect_AirExp", "delay 4"}}}));
     const ActionDef* a = action_FindByName("WPN_fire");
     ASSERT_NE(nullptr, a);

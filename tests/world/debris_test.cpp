@@ -235,8 +235,8 @@ TEST_F(DebrisTest, CullingKeepsThePiecesInView) {
     c.fov = 90 << 16;
     view_SetupFrustum(&view_Current, &c);
     view_CurrentValid = 1;
-    const int32_t savedDistance = env_viewdistance;
-    env_viewdistance = 300 * U;
+    const int32_t savedDistance = env_State.viewdistance;
+    env_State.viewdistance = 300 * U;
     fixtures::PartsModel model(fixtures::spreadParts(3));
     struct Case {
         int32_t x, y;
@@ -261,7 +261,7 @@ TEST_F(DebrisTest, CullingKeepsThePiecesInView) {
     }
     view_CurrentValid = 0;
     EXPECT_EQ(5, debris_CullForFrame());  // no view set up: nothing is culled
-    env_viewdistance = savedDistance;
+    env_State.viewdistance = savedDistance;
 }
 
 TEST_F(DebrisTest, APiecePoseShowsOnlyItsPartAtThePiece) {

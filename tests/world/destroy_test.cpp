@@ -220,8 +220,8 @@ TEST_F(DestroyTest, WreckFiresStartAtTheirPointsByTheirStockHandle) {
     fixtures::PartsModel burning{fixtures::spreadParts(2),
                                  {{"Fire", {U, 0, U}}, {"Fires", {0, 0, 0}}, {"FIRE", {-U, 0, U}}}};
     fixtures::PartsModel husk{fixtures::spreadParts(2), {{"fire", {0, 3 * U, 0}}}};
-    const int32_t saved = pfx_StockEffects.handle[PFX_VEXPM];
-    pfx_StockEffects.handle[PFX_VEXPM] = 77;
+    const int32_t saved = pfx_State.stockEffects.handle[PFX_VEXPM];
+    pfx_State.stockEffects.handle[PFX_VEXPM] = 77;
     const struct {
         const char* fire;
         int32_t handle;  // a stock effect starts by its handle, any other by name alone
@@ -254,7 +254,7 @@ TEST_F(DestroyTest, WreckFiresStartAtTheirPointsByTheirStockHandle) {
         EXPECT_EQ((std::array<int32_t, 3>{0, 3 * U, o->pos[2]}), g_destroyWatch.effectsAt.back());
         o->def->particlefire[0] = 0;
     }
-    pfx_StockEffects.handle[PFX_VEXPM] = saved;
+    pfx_State.stockEffects.handle[PFX_VEXPM] = saved;
 }
 
 TEST_F(DestroyTest, ExplosionLaunchesAtMostEightRounds) {

@@ -16,6 +16,7 @@
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
 #include "model_shot.h"
+#include "render/render_state.h"
 #include "render/world_pass.h"
 #include "sample_wrecks.h"
 #include "shot_scene.h"
@@ -80,7 +81,7 @@ int32_t changed(const Frame& a, const Frame& b) {
 }
 
 TEST(ObjectDrawGl, ClassesPlaceAndHideTheirParts) {
-    render_HiddenCells = 0;
+    render_Reset();
     // World +y is the renderer's -x: an object at y = +2 shows on the left half.
     DCB whole = at(0, 2);
     DCB broken = at(0, 2);
@@ -109,7 +110,7 @@ TEST(ObjectDrawGl, ClassesPlaceAndHideTheirParts) {
 }
 
 TEST(ObjectDrawGl, AMannedGunTurnsItsTurret) {
-    render_HiddenCells = 0;
+    render_Reset();
     Scene gl(GFX_BACKEND_GL);
     DCB gun = at(0, 0), gunner{};
     const Frame idle = gl.draw(objdraw_ewpn_draw, {&gun});
@@ -128,7 +129,7 @@ TEST(ObjectDrawGl, AMannedGunTurnsItsTurret) {
 // "DOOR_00" register, so the open door lights the left of the frame where the closed one does not;
 // the null device draws the same and places the leaf the same. The barrel part is broken off.
 TEST(ObjectDrawGl, AnOpenedDoorSwingsItsLeaf) {
-    render_HiddenCells = 0;
+    render_Reset();
     model_CtrlRegReset();
     const std::vector<uint8_t> bytes = fixtures::mdl_Write(fixtures::mdl_SampleHingedBox("SAMPLEBOX.TGA"));
     ItemDef def{};

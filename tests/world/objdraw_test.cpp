@@ -12,6 +12,7 @@
 #include "gfx/ctrlreg.h"
 #include "mission/mission.h"
 #include "parts_model.h"
+#include "render/render_state.h"
 #include "render/world_pass.h"
 #include "world/cam.h"
 #include "world/class_fns.h"
@@ -60,12 +61,12 @@ struct ObjectDraw : ::testing::Test {
         objdraw_InitFixedMatrix1();
         objdraw_InitFixedMatrix2();
         model_CtrlRegReset();
-        render_HiddenCells = 0;
+        render_Reset();
         cam_State = CamState{};
         cam_State.mode = 1;
     }
     void TearDown() override {
-        render_HiddenCells = 0;
+        render_Reset();
         model_FrameSelectors[1] = 0;
         model_CtrlRegReset();
     }
@@ -92,7 +93,7 @@ TEST_F(ObjectDraw, EachClassHidesWhatItShould) {
     for (const Case& c : cases) {
         DCB o = placed(1, 2, 3);
         o.broken_parts2 = 0x4;  // part 2 broken
-        render_HiddenCells = 0x2;  // part 1 hidden in this pass
+        render_State.hiddenCells = 0x2;  // part 1 hidden in this pass
         o.model_husk_final = c.withHusk ? &husk : nullptr;
         model_FrameSelectors[1] = 7;
         c.draw(&model.rm, nullptr, &o, 0);

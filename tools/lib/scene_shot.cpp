@@ -178,9 +178,9 @@ void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
     render_SetView();
     trn_CullView(0);
     trn_DrawView(0);
-    for (int l = 0; l < 8; ++l) r->patches += trn_Draw.patchesDrawn[l];
-    r->triangles = trn_Draw.triangles;
-    r->foliageTiles = trn_Walk.foliageCount;
+    for (int l = 0; l < 8; ++l) r->patches += trndraw_State.patchesDrawn[l];
+    r->triangles = trndraw_State.triangles;
+    r->foliageTiles = trn_State.walk.foliageCount;
     if (!g_objects) {
         // Without the world pass the water still takes its two turns after the terrain.
         trn_WaterPass(0, 0);
@@ -233,9 +233,9 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     optics_CreateShaders();
     optics_CreateTargets();
     mission_RenderFrame();
-    r->frameSteps.assign(mission_FrameTrace.steps, mission_FrameTrace.steps + mission_FrameTrace.count);
-    for (int l = 0; l < 8; ++l) r->patches += trn_Draw.patchesDrawn[l];
-    r->triangles = trn_Draw.triangles;
+    r->frameSteps.assign(frame_State.trace.steps, frame_State.trace.steps + frame_State.trace.count);
+    for (int l = 0; l < 8; ++l) r->patches += trndraw_State.patchesDrawn[l];
+    r->triangles = trndraw_State.triangles;
     r->pixels.assign(size_t(o.width) * size_t(o.height), 0);
     if (o.backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, r->pixels.data(), int32_t(r->pixels.size()), 1);
     optics_ReleaseTargets();
@@ -277,7 +277,7 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
     env_StartMission();
     if (o.waterHeight >= 0) env_State.waterHeight = fix(o.waterHeight);
     bool ok = false;
-    if (!trn_Map.depth || trn_LodLevelCount() <= 0) {
+    if (!trn_State.map.depth || trn_LodLevelCount() <= 0) {
         r->error = "cannot load map " + o.map;
     } else {
         setCamera(o);
@@ -287,10 +287,10 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
         if (o.objects && !placeObjects(o, &objects)) r->error = "cannot place the objects";
         if (o.objects && r->error.empty()) g_objects = &objects;
         if (o.scorch) trn_AddScorch(fix(o.scorchX), fix(o.scorchY), 2);
-        r->decals = trn_Draw.decalCount;
+        r->decals = trndraw_State.decalCount;
         if (o.frame != SceneShotOptions::Frame::None) drawMissionFrame(o, r);
         else drawFrame(o, r);
-        r->tiles = trn_Draw.tilesRendered;
+        r->tiles = trndraw_State.tilesRendered;
         ok = r->error.empty();
         // Further whole frames on the same device and map.
         for (SceneShotOptions::Frame f : o.moreFrames) {

@@ -1,3 +1,0 @@
-#include "render/hitfx.h"
-
-HitFeedback render_HitFeedback = {};

@@ -1,3 +1,0 @@
-#include "render/objshadow.h"
-
-int32_t shadow_level = 0;

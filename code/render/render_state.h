@@ -1,0 +1,39 @@
+// The renderer's module record: the world pass's settings and the values it hands to the model
+// drawing, the frame's visibility, the mission's portal links, the thumbnail target, what a hit
+// does to the local player's view and the view-option word.
+#pragma once
+
+#include <cstdint>
+
+#include "render/visibility.h"
+
+class GTarget;
+
+// What a hit does to the local player's view: the hit flash read by the frame renderer and the
+// HUD, and the camera shake with its decay rate read by the shake update.
+struct HitFeedback {
+    int32_t flash;        // 0..255
+    int32_t shakeAmount;  // 16.16
+    int32_t shakeRate;    // decay per step
+};
+
+struct RenderState {
+    int32_t shadowDetail = 0;   // 0..3
+    uint32_t missionFlags = 0;  // the mission header's flags (0x100000 a night mission)
+    float lodScale = 1.0f;      // the world pass's level-of-detail scale of this view
+    uint32_t hiddenCells = 0;   // the cells (model parts) the current building pass hides
+    VisibilityState vis{};
+    // The portal links made at mission start (storage sized from the portals found).
+    PortalLink* portalLinks = nullptr;
+    int32_t portalLinkCount = 0;
+    // The thumbnail target (none outside a mission or when it could not be made).
+    GTarget* snapshotTarget = nullptr;
+    HitFeedback hitFeedback{};
+    int32_t viewoptions = 0;  // bit 4 stops the fly-by camera from moving on
+};
+
+extern RenderState render_State;
+
+// Frees the portal links and puts the record back to its start state. The thumbnail target is
+// forgotten, not freed: render_FreeSnapshot frees it while the device lives.
+void render_Reset();
