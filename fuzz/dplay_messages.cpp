@@ -5,7 +5,7 @@
 #include "engine/bytes.h"
 #include "net/dplay.h"
 #include "net/net.h"
-#include "platform/peerlink.h"
+#include "net/peerlink.h"
 
 #include <cstddef>
 #include <cstdint>

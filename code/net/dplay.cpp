@@ -8,7 +8,7 @@
 #include "engine/bytes.h"
 #include "engine/sys.h"
 #include "net/netsock.h"
-#include "platform/peerlink.h"
+#include "net/peerlink.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "engine/sys.h"
 #include "net/dplay.h"
 #include "net/net.h"
-#include "platform/peerlink.h"
+#include "net/peerlink.h"
 
 #include <gtest/gtest.h>
 

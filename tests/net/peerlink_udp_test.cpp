@@ -5,7 +5,7 @@
 #include "net/dplay.h"
 #include "net/net.h"
 #include "net/netsock.h"
-#include "platform/peerlink.h"
+#include "net/peerlink.h"
 #include "platform/udp.h"
 
 #include <gtest/gtest.h>
