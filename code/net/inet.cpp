@@ -16,7 +16,7 @@ struct InetState {
     int currentPlayers = 0;
     uint32_t removedPlayer = 0;
     char playerName[128] = {};
-} s_inet;
+} g_inet;
 
 int inetOpenTcpip(const char* address) {
     if (netsock_Open(address) != NETSOCK_OK) return 1;
@@ -58,8 +58,8 @@ int inetSetPlayerName(const char*) { return 0; }
 const char* inetPlayerName(uint32_t player) {
     NetSockPlayerDesc desc;
     if (netsock_GetPlayerInfo(player, &desc) != NETSOCK_OK) return nullptr;
-    str_Copy(s_inet.playerName, sizeof s_inet.playerName, desc.name);
-    return s_inet.playerName;
+    str_Copy(g_inet.playerName, sizeof g_inet.playerName, desc.name);
+    return g_inet.playerName;
 }
 
 int inetWaitHostId(int) {
@@ -120,7 +120,7 @@ void inetHandleSystem(const uint8_t* m, int length) {
     const uint32_t word = length >= 8 ? get_u32le(m + 4) : 0;
     switch (type) {
     case NSP_PLAYER_ADDED: {
-        ++s_inet.currentPlayers;
+        ++g_inet.currentPlayers;
         NetSockPlayerDesc desc{};
         netsock_GetPlayerInfo(word, &desc);
         net_NotePlayerAdded(word, desc.userData, static_cast<int>(desc.userLength));
@@ -128,8 +128,8 @@ void inetHandleSystem(const uint8_t* m, int length) {
     }
     case NSP_PLAYER_REMOVED:
         if (!netsock_IsHosting()) break;
-        s_inet.removedPlayer = word;
-        if (s_inet.currentPlayers > 0) --s_inet.currentPlayers;
+        g_inet.removedPlayer = word;
+        if (g_inet.currentPlayers > 0) --g_inet.currentPlayers;
         if (g_netApi.playerRemoved) g_netApi.playerRemoved(word, m, length);
         break;
     case NSP_SESSION_LOST:
@@ -149,10 +149,10 @@ int inet_Init() {
         netsock_Shutdown();
         return 1;
     }
-    net_Free(s_inet.buffer);
-    s_inet = InetState{};
-    s_inet.buffer = static_cast<uint8_t*>(net_Alloc(kMessageBufferSize, NET_ALLOC_ZERO, "MessageBuffer (inet_Init)"));
-    if (!s_inet.buffer) {
+    net_Free(g_inet.buffer);
+    g_inet = InetState{};
+    g_inet.buffer = static_cast<uint8_t*>(net_Alloc(kMessageBufferSize, NET_ALLOC_ZERO, "MessageBuffer (inet_Init)"));
+    if (!g_inet.buffer) {
         netsock_Shutdown();
         return 1;
     }
@@ -161,8 +161,8 @@ int inet_Init() {
 
 void inet_Shutdown() {
     netsock_Shutdown();
-    net_Free(s_inet.buffer);
-    s_inet.buffer = nullptr;
+    net_Free(g_inet.buffer);
+    g_inet.buffer = nullptr;
 }
 
 int inet_JoinSession(NetAPISession* session, const char* password) {
@@ -193,7 +193,7 @@ int inet_HostSession(const char* name, int, int maxPlayers, const char* password
     std::memcpy(desc.applicationId, g_netApi.applicationId, 16);
     if (userWords) std::memcpy(desc.userWords, userWords, sizeof desc.userWords);
     if (netsock_HostOpen(&desc) != NETSOCK_OK) return -1;
-    s_inet.currentPlayers = 0;
+    g_inet.currentPlayers = 0;
     return 0;
 }
 
@@ -207,21 +207,21 @@ void inet_EnumCallback(const NetSockSessionDesc* desc, void* context) {
 const uint8_t* inet_Receive(int* length, uint32_t* sender) {
     *length = 0;
     *sender = 0;
-    if (!s_inet.buffer) return nullptr;
+    if (!g_inet.buffer) return nullptr;
     // Bounded: the receive queue holds at most 4096 messages.
     for (int i = 0; i <= 4096; ++i) {
         int n = kMessageBufferSize;
         uint32_t from = 0;
-        const int rc = netsock_Receive(s_inet.buffer, &n, &from);
+        const int rc = netsock_Receive(g_inet.buffer, &n, &from);
         if (rc == NETSOCK_BAD_ARGUMENT) continue;   // too large for the buffer: dropped
         if (rc != NETSOCK_OK) return nullptr;
         if (from == 0) {
-            inetHandleSystem(s_inet.buffer, n);
+            inetHandleSystem(g_inet.buffer, n);
             continue;
         }
         *length = n;
         *sender = from;
-        return s_inet.buffer;
+        return g_inet.buffer;
     }
     return nullptr;
 }
@@ -236,7 +236,7 @@ int inet_SendToPlayer(uint32_t player, const void* data, int length) {
     return netsock_SendToPlayer(data, length, player) == NETSOCK_OK ? 0 : 1;
 }
 
-int inet_CurrentPlayers() { return s_inet.currentPlayers; }
+int inet_CurrentPlayers() { return g_inet.currentPlayers; }
 
 const NetApiDriver* inet_Driver() {
     static const NetApiDriver driver = {

@@ -20,10 +20,10 @@
 
 // ---- Clock -------------------------------------------------------------------------------------
 
-static MsgClockFn s_msgClock = nullptr;
+static MsgClockFn g_msgClock = nullptr;
 
-void msg_SetClock(MsgClockFn clock) { s_msgClock = clock; }
-unsigned msg_Now() { return s_msgClock ? s_msgClock() : plat_Milliseconds(); }
+void msg_SetClock(MsgClockFn clock) { g_msgClock = clock; }
+unsigned msg_Now() { return g_msgClock ? g_msgClock() : plat_Milliseconds(); }
 
 // ---- Counters ----------------------------------------------------------------------------------
 

@@ -23,12 +23,12 @@ NetSockCounters g_nsStats;
 
 namespace {
 
-unsigned (*s_sockClock)() = nullptr;
+unsigned (*g_sockClock)() = nullptr;
 
 struct Privileged {
     uint32_t address = 0, mask = 0;
     uint16_t port = 0;
-} s_privileged;
+} g_privileged;
 
 // Spreads every input bit over the whole word (the finaliser of a well-known 32-bit hash), so
 // addresses that differ in any byte land in unrelated places.
@@ -103,19 +103,19 @@ bool rateAllow(RateLimit& r, uint32_t address, int* heldBefore = nullptr) {
 }
 
 // Replies to addresses that have not joined.
-RateLimit s_replies{kNetSockRepliesPerSecond, kNetSockRepliesPerAddress, kNetSockRepliesPerBlock};
+RateLimit g_replies{kNetSockRepliesPerSecond, kNetSockRepliesPerAddress, kNetSockRepliesPerBlock};
 
 // Lines about bad packets. The worker threads drop bad datagrams too, hence the lock.
-RateLimit s_badLines{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress, kNetSockBadLinesPerSecond};
-std::mutex s_badLock;
+RateLimit g_badLines{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress, kNetSockBadLinesPerSecond};
+std::mutex g_badLock;
 
 int logToStderr(const char* line) {
     std::fprintf(stderr, "%s\n", line);
     return 0;
 }
-int (*s_log)(const char* line) = logToStderr;
+int (*g_log)(const char* line) = logToStderr;
 
-uint32_t (*s_lossRandom)() = nullptr;
+uint32_t (*g_lossRandom)() = nullptr;
 
 constexpr int kDefaultTimeout = 120;
 
@@ -157,8 +157,8 @@ uint32_t readLossMask() {
 
 }  // namespace
 
-unsigned netsock_Now() { return s_sockClock ? s_sockClock() : plat_Milliseconds(); }
-void netsock_SetClock(unsigned (*clockMs)()) { s_sockClock = clockMs; }
+unsigned netsock_Now() { return g_sockClock ? g_sockClock() : plat_Milliseconds(); }
+void netsock_SetClock(unsigned (*clockMs)()) { g_sockClock = clockMs; }
 
 // Keys, ids and session randoms that a peer must not guess.
 uint32_t netsock_Random() {
@@ -168,44 +168,44 @@ uint32_t netsock_Random() {
 }
 
 void netsock_SetPrivilegedBlock(uint32_t address, uint32_t mask, uint16_t port) {
-    s_privileged = {address & mask, mask, port};
+    g_privileged = {address & mask, mask, port};
 }
 
 int netsock_IsPrivileged(uint32_t address, uint16_t port) {
-    return s_privileged.mask != 0 && (address & s_privileged.mask) == s_privileged.address &&
-           port == s_privileged.port;
+    return g_privileged.mask != 0 && (address & g_privileged.mask) == g_privileged.address &&
+           port == g_privileged.port;
 }
 
 void netsock_SetReplyLimits(int overall, int perAddress, int perBlock) {
-    s_replies = RateLimit{overall, perAddress, perBlock};
+    g_replies = RateLimit{overall, perAddress, perBlock};
 }
 
 int netsock_ReplyAllowed(uint32_t address) {
-    if (rateAllow(s_replies, address)) return 1;
+    if (rateAllow(g_replies, address)) return 1;
     ++g_nsStats.repliesLimited;
     return 0;
 }
 
 void netsock_SetLog(int (*log)(const char* line)) {
-    std::lock_guard<std::mutex> hold(s_badLock);
-    s_log = log ? log : logToStderr;
-    s_badLines = RateLimit{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress, kNetSockBadLinesPerSecond};
+    std::lock_guard<std::mutex> hold(g_badLock);
+    g_log = log ? log : logToStderr;
+    g_badLines = RateLimit{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress, kNetSockBadLinesPerSecond};
 }
 
 void netsock_LogBad(const char* layer, uint32_t address, uint16_t port, const char* reason) {
-    std::lock_guard<std::mutex> hold(s_badLock);
+    std::lock_guard<std::mutex> hold(g_badLock);
     int held = 0;
-    const bool allowed = rateAllow(s_badLines, address, &held);
+    const bool allowed = rateAllow(g_badLines, address, &held);
     char line[128];
     if (held > 0) {
         str_Format(line, sizeof line, "%s: %d more bad packets not logged", layer, held);
-        s_log(line);
+        g_log(line);
     }
     if (!allowed) return;
     char from[16];
     plat_UdpFormatAddress(address, from, sizeof from);
     str_Format(line, sizeof line, "%s: bad packet from %s:%u: %s", layer, from, port, reason);
-    s_log(line);
+    g_log(line);
 }
 
 void netsock_DropPacket(const uint8_t* data, int length, int parsed, uint32_t address, uint16_t port,
@@ -323,7 +323,7 @@ void netsock_PutSystem(uint16_t type, int withWord, uint32_t word, int lowPriori
     if (!netsock_QuePut(&g_ns.receive, m, withWord ? 8 : 4, 0, 0, lowPriority)) ++g_nsStats.queueRefused;
 }
 
-void netsock_SetLossRandom(uint32_t (*random)()) { s_lossRandom = random; }
+void netsock_SetLossRandom(uint32_t (*random)()) { g_lossRandom = random; }
 
 // The built-in generator of the loss rule: 15-bit numbers from a congruential sequence seeded at
 // the session's start.
@@ -336,7 +336,7 @@ static uint32_t netsock_LossRandom() {
 // random number >> 4, so a mask of 0 drops nothing.
 static bool netsock_LoseDatagram() {
     if (g_ns.lossMask == 0 || !g_ns.queuesLive) return false;
-    const uint32_t random = s_lossRandom ? s_lossRandom() : netsock_LossRandom();
+    const uint32_t random = g_lossRandom ? g_lossRandom() : netsock_LossRandom();
     return (g_ns.lossMask & (random >> 4)) != 0;
 }
 

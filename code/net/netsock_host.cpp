@@ -188,8 +188,8 @@ void onConnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
     c->key = netsock_Random();
     c->pending = 1;
     c->acceptedAt = netsock_Now();
-    static uint32_t s_accepted = 0;
-    c->acceptOrder = ++s_accepted;
+    static uint32_t g_accepted = 0;
+    c->acceptOrder = ++g_accepted;
     answerConnect(address, port, c->clientId, 0, c->key);
 }
 
