@@ -63,20 +63,20 @@ void dpShutdown() { releaseAll(); }
 
 // Replaces the session object, which drops the connection kind; a failure releases everything.
 void dpCloseKind() {
-    if (g_netApi.connectionKind != NET_KIND_NONE && g_dp.session) {
+    if (net_State.connectionKind != NET_KIND_NONE && g_dp.session) {
         layer()->releaseSession(g_dp.session);
         g_dp.session = nullptr;
         g_dp.hosting = 0;
         if (layer()->createSession(&g_dp.session) != PEER_OK || !g_dp.session) releaseAll();
     }
-    g_netApi.connectionKind = NET_KIND_NONE;
+    net_State.connectionKind = NET_KIND_NONE;
 }
 
 // Opens a connection kind at the address: 0, or 1 when the layer refuses it.
 int openKind(const PeerAddress& address, int kind) {
     dpCloseKind();
     if (!g_dp.session || layer()->initializeConnection(g_dp.session, &address) != PEER_OK) return 1;
-    g_netApi.connectionKind = kind;
+    net_State.connectionKind = kind;
     return 0;
 }
 
@@ -129,10 +129,10 @@ int enumCallback(const PeerSessionDesc* d, void* context) {
 int enumerate(uint32_t extraFlags) {
     if (!g_dp.session) return -1;
     PeerSessionDesc filter{};
-    std::memcpy(filter.applicationId, g_netApi.applicationId, 16);
+    std::memcpy(filter.applicationId, net_State.applicationId, 16);
     const uint32_t flags = PEER_ENUM_AVAILABLE | PEER_ENUM_ASYNC | PEER_ENUM_PASSWORD_REQUIRED |
                            PEER_ENUM_RETURN_STATUS | extraFlags;
-    switch (layer()->enumSessions(g_dp.session, &filter, 0, flags, enumCallback, &g_netApi)) {
+    switch (layer()->enumSessions(g_dp.session, &filter, 0, flags, enumCallback, &net_State)) {
     case PEER_OK: return 0;
     case PEER_CONNECTING: return 1;
     default: return -1;
@@ -146,7 +146,7 @@ int dpJoinSession(NetAPISession* session, const char* password) {
     if (!session || !g_dp.session) return -1;
     PeerSessionDesc d{};
     std::memcpy(d.instanceId, session->instanceId, 16);
-    std::memcpy(d.applicationId, g_netApi.applicationId, 16);
+    std::memcpy(d.applicationId, net_State.applicationId, 16);
     if (password && *password) str_Copy(d.password, sizeof d.password, password);
     switch (layer()->open(g_dp.session, &d, PEER_OPEN_JOIN | PEER_OPEN_RETURN_STATUS)) {
     case PEER_OK: return 0;
@@ -161,7 +161,7 @@ int dpHostSession(const char* name, int, int maxPlayers, const char* password, c
     if (!g_dp.session || maxPlayers < 1) return -1;
     PeerSessionDesc d{};
     d.flags = PEER_SESSION_KEEPALIVE | PEER_SESSION_CLIENT_SERVER;
-    std::memcpy(d.applicationId, g_netApi.applicationId, 16);
+    std::memcpy(d.applicationId, net_State.applicationId, 16);
     str_Copy(d.name, sizeof d.name, name ? name : "");
     if (password && *password) str_Copy(d.password, sizeof d.password, password);
     d.maxPlayers = static_cast<uint32_t>(maxPlayers);
@@ -188,18 +188,18 @@ int dpCreatePlayer(const char* name, int ownPlayer, const void* data, int length
     const int32_t rc = layer()->createPlayer(g_dp.session, &id, name ? name : "", data, length,
                                              ownPlayer ? uint32_t{PEER_PLAYER_SERVER} : 0u);
     if (rc != PEER_OK && rc != PEER_ACCESS_DENIED) return 1;
-    g_netApi.localPlayerId = id;
-    if (ownPlayer) g_netApi.hostPlayerId = id;
+    net_State.localPlayerId = id;
+    if (ownPlayer) net_State.hostPlayerId = id;
     return 0;
 }
 
 void dpDestroyPlayer() {
-    if (g_dp.session) layer()->destroyPlayer(g_dp.session, g_netApi.localPlayerId);
+    if (g_dp.session) layer()->destroyPlayer(g_dp.session, net_State.localPlayerId);
 }
 
 int dpCountMessages() {
     int32_t count = 0;
-    if (!g_dp.session || layer()->messageCount(g_dp.session, g_netApi.localPlayerId, &count) != PEER_OK) return 0;
+    if (!g_dp.session || layer()->messageCount(g_dp.session, net_State.localPlayerId, &count) != PEER_OK) return 0;
     return count > 0 ? count : 0;
 }
 
@@ -207,17 +207,17 @@ int dpCountMessages() {
 int sendFromLocal(uint32_t to, uint32_t flags, const void* data, int length) {
     if (!g_dp.session || length < 0 || (length > 0 && !data)) return 1;
     for (int retry = 0;; ++retry) {
-        const int32_t rc = layer()->send(g_dp.session, g_netApi.localPlayerId, to, flags, data, length);
+        const int32_t rc = layer()->send(g_dp.session, net_State.localPlayerId, to, flags, data, length);
         if (rc == PEER_OK) return 0;
         if (rc != PEER_BUSY) return 1;
         if (retry == kDplaySendRetries) return 2;
-        if (g_netApi.idle) g_netApi.idle();
+        if (net_State.idle) net_State.idle();
     }
 }
 
-int dpSendToHost(const void* d, int n) { return sendFromLocal(g_netApi.hostPlayerId, 0, d, n); }
+int dpSendToHost(const void* d, int n) { return sendFromLocal(net_State.hostPlayerId, 0, d, n); }
 int dpSendToHostGuaranteed(const void* d, int n) {
-    return sendFromLocal(g_netApi.hostPlayerId, PEER_SEND_GUARANTEED, d, n);
+    return sendFromLocal(net_State.hostPlayerId, PEER_SEND_GUARANTEED, d, n);
 }
 int dpSendToPlayer(uint32_t p, const void* d, int n) { return sendFromLocal(p, 0, d, n); }
 int dpSendToPlayerGuaranteed(uint32_t p, const void* d, int n) { return sendFromLocal(p, PEER_SEND_GUARANTEED, d, n); }
@@ -240,7 +240,7 @@ const char* dpPlayerName(uint32_t player) {
 
 int dpSetPlayerName(const char* name) {
     if (!g_dp.session) return 1;
-    return layer()->setPlayerName(g_dp.session, g_netApi.localPlayerId, name ? name : "") == PEER_OK ? 0 : 1;
+    return layer()->setPlayerName(g_dp.session, net_State.localPlayerId, name ? name : "") == PEER_OK ? 0 : 1;
 }
 
 void dplayHandleSystem(const uint8_t* bytes, int length) {
@@ -255,7 +255,7 @@ void dplayHandleSystem(const uint8_t* bytes, int length) {
         if (g_dp.hosting) {
             uint8_t greeting[kDplayGreetingSize];
             put_u32le(greeting, kDplayGreeting);
-            put_u32le(greeting + 4, g_netApi.hostPlayerId);
+            put_u32le(greeting + 4, net_State.hostPlayerId);
             sendFromLocal(m.player, PEER_SEND_GUARANTEED, greeting, kDplayGreetingSize);
         }
         break;
@@ -263,13 +263,13 @@ void dplayHandleSystem(const uint8_t* bytes, int length) {
         if (g_dp.hosting) {
             g_dp.removedPlayer = m.player;
             if (g_dp.currentPlayers > 0) --g_dp.currentPlayers;
-            if (g_netApi.playerRemoved) g_netApi.playerRemoved(m.player, bytes, length);
-        } else if (m.player == g_netApi.hostPlayerId && g_netApi.hostLost) {
-            g_netApi.hostLost(bytes, length);
+            if (net_State.playerRemoved) net_State.playerRemoved(m.player, bytes, length);
+        } else if (m.player == net_State.hostPlayerId && net_State.hostLost) {
+            net_State.hostLost(bytes, length);
         }
         break;
     case PEER_SYS_SESSION_LOST:
-        if (g_netApi.sessionLostEvent) g_netApi.sessionLostEvent(0);
+        if (net_State.sessionLostEvent) net_State.sessionLostEvent(0);
         break;
     default: break;
     }
@@ -282,7 +282,7 @@ const uint8_t* dpReceive(int* length, uint32_t* sender) {
     for (int round = 0; round < kReceiveRounds && dpCountMessages() > 0; ++round) {
         int32_t n = kDplayBufferSize;
         uint32_t from = 0;
-        if (layer()->receive(g_dp.session, g_netApi.localPlayerId, PEER_RECEIVE_TO_PLAYER, &from, g_dp.buffer, &n) !=
+        if (layer()->receive(g_dp.session, net_State.localPlayerId, PEER_RECEIVE_TO_PLAYER, &from, g_dp.buffer, &n) !=
                 PEER_OK ||
             n < 0 || n > kDplayBufferSize)
             return nullptr;
@@ -299,16 +299,16 @@ const uint8_t* dpReceive(int* length, uint32_t* sender) {
 // Waits for the host greeting. The greeting only counts from the player it names, so another
 // player cannot pose as the host.
 int dpWaitHostId(int seconds) {
-    g_netApi.hostPlayerId = 0;
+    net_State.hostPlayerId = 0;
     const unsigned start = sys_TickCount();
     const unsigned limit = static_cast<unsigned>(std::clamp(seconds, 0, 86400)) * 1000u;
     while (sys_TickCount() - start < limit) {
-        if (g_netApi.idle) g_netApi.idle();
+        if (net_State.idle) net_State.idle();
         int n = 0;
         uint32_t from = 0, host = 0;
         const uint8_t* m = net_Receive(&n, &from);
         if (m && dplay_ParseGreeting(m, n, &host) && host != 0 && host == from) {
-            g_netApi.hostPlayerId = host;
+            net_State.hostPlayerId = host;
             return 0;
         }
         if (!m) sys_Sleep(1);

@@ -20,17 +20,17 @@ struct InetState {
 
 int inetOpenTcpip(const char* address) {
     if (netsock_Open(address) != NETSOCK_OK) return 1;
-    g_netApi.connectionKind = NET_KIND_TCPIP;
+    net_State.connectionKind = NET_KIND_TCPIP;
     return 0;
 }
 
 void inetCloseKind() {
-    if (g_netApi.connectionKind != NET_KIND_NONE) netsock_Close();
-    g_netApi.connectionKind = NET_KIND_NONE;
+    if (net_State.connectionKind != NET_KIND_NONE) netsock_Close();
+    net_State.connectionKind = NET_KIND_NONE;
 }
 
 int inetEnumSessions() {
-    netsock_StartEnum(inet_EnumCallback, &g_netApi, g_netApi.applicationId);
+    netsock_StartEnum(inet_EnumCallback, &net_State, net_State.applicationId);
     return 0;
 }
 
@@ -45,12 +45,12 @@ int inetCreatePlayer(const char* name, int ownPlayer, const void* data, int leng
     desc.userLength = static_cast<uint32_t>(length);
     uint32_t id = 0;
     if (netsock_CreatePlayer(&id, &desc, ownPlayer) != NETSOCK_OK) return 1;
-    g_netApi.localPlayerId = id;
-    if (ownPlayer) g_netApi.hostPlayerId = id;
+    net_State.localPlayerId = id;
+    if (ownPlayer) net_State.hostPlayerId = id;
     return 0;
 }
 
-void inetDestroyPlayer() { netsock_DestroyPlayer(g_netApi.localPlayerId); }
+void inetDestroyPlayer() { netsock_DestroyPlayer(net_State.localPlayerId); }
 int inetCountMessages() { return 0; }
 int inetSendToAll(const void*, int) { return 0; }
 int inetSetPlayerName(const char*) { return 0; }
@@ -65,7 +65,7 @@ const char* inetPlayerName(uint32_t player) {
 int inetWaitHostId(int) {
     uint32_t id = 0;
     if (netsock_GetHostPlayerId(&id) != NETSOCK_OK) return -2;
-    g_netApi.hostPlayerId = id;
+    net_State.hostPlayerId = id;
     return 0;
 }
 
@@ -78,7 +78,7 @@ int inetSetPorts(int remotePort, int localPort) {
 int inetSetHostMode(int option) { return netsock_SetHostMode(option) == NETSOCK_OK ? 0 : 1; }
 
 int inetGetLocalPort(int* port) {
-    if (!g_ns.initialised) return 1;
+    if (!netsock_State.initialised) return 1;
     if (!port) return 2;
     uint16_t p = 0;
     netsock_GetLocalPort(&p);
@@ -130,13 +130,13 @@ void inetHandleSystem(const uint8_t* m, int length) {
         if (!netsock_IsHosting()) break;
         g_inet.removedPlayer = word;
         if (g_inet.currentPlayers > 0) --g_inet.currentPlayers;
-        if (g_netApi.playerRemoved) g_netApi.playerRemoved(word, m, length);
+        if (net_State.playerRemoved) net_State.playerRemoved(word, m, length);
         break;
     case NSP_SESSION_LOST:
-        if (g_netApi.hostLost) g_netApi.hostLost(m, length);
+        if (net_State.hostLost) net_State.hostLost(m, length);
         break;
     case NSP_HOST_SILENT:
-        if (g_netApi.hostSilent) g_netApi.hostSilent(static_cast<int>(word));
+        if (net_State.hostSilent) net_State.hostSilent(static_cast<int>(word));
         break;
     default: break;
     }
@@ -166,12 +166,12 @@ void inet_Shutdown() {
 }
 
 int inet_JoinSession(NetAPISession* session, const char* password) {
-    if (!g_ns.initialised || !session) return -1;
+    if (!netsock_State.initialised || !session) return -1;
     netsock_StopEnum();
     NetSockSessionDesc join{};
     join.size = kNetSockDescSize;
     std::memcpy(join.instanceId, session->instanceId, 16);
-    std::memcpy(join.applicationId, g_netApi.applicationId, 16);
+    std::memcpy(join.applicationId, net_State.applicationId, 16);
     str_Copy(join.password, sizeof join.password, password ? password : "");
     switch (netsock_ClientConnect(&join)) {
     case NETSOCK_OK: return 0;
@@ -190,7 +190,7 @@ int inet_HostSession(const char* name, int, int maxPlayers, const char* password
     desc.maxPlayers = static_cast<uint32_t>(maxPlayers);
     str_Copy(desc.name, sizeof desc.name, name ? name : "");
     str_Copy(desc.password, sizeof desc.password, password ? password : "");
-    std::memcpy(desc.applicationId, g_netApi.applicationId, 16);
+    std::memcpy(desc.applicationId, net_State.applicationId, 16);
     if (userWords) std::memcpy(desc.userWords, userWords, sizeof desc.userWords);
     if (netsock_HostOpen(&desc) != NETSOCK_OK) return -1;
     g_inet.currentPlayers = 0;
@@ -227,12 +227,12 @@ const uint8_t* inet_Receive(int* length, uint32_t* sender) {
 }
 
 int inet_SendToHost(const void* data, int length) {
-    if (!g_ns.initialised) return 0;
+    if (!netsock_State.initialised) return 0;
     return netsock_SendToHost(data, length) == NETSOCK_OK ? 0 : 1;
 }
 
 int inet_SendToPlayer(uint32_t player, const void* data, int length) {
-    if (!g_ns.initialised) return 0;
+    if (!netsock_State.initialised) return 0;
     return netsock_SendToPlayer(data, length, player) == NETSOCK_OK ? 0 : 1;
 }
 

@@ -18,6 +18,12 @@
 
 #include <cstring>
 
+// ---- State -------------------------------------------------------------------------------------
+
+MsgState msg_State;
+
+void msg_Reset() { msg_State = MsgState{}; }
+
 // ---- Clock -------------------------------------------------------------------------------------
 
 static MsgClockFn g_msgClock = nullptr;

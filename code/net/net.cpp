@@ -15,7 +15,9 @@
 #include <cstring>
 #include <mutex>
 
-NetApiState g_netApi;
+NetApiState net_State;
+
+void net_Reset() { net_State = NetApiState{}; }
 
 static const NetApiDriver* g_drivers[3];   // registered tables by kind (1 and 2)
 static const NetApiDriver* g_currentDriver;
@@ -43,38 +45,38 @@ const NetApiDriver* net_CurrentDriver() { return g_currentDriver; }
 
 // Both drivers answer 1 from a failed initialisation, so any non-zero result is a failure.
 int net_SelectDriver(int kind) {
-    if (g_netApi.initialised) net_CallVoid(&NetApiDriver::shutdown);
+    if (net_State.initialised) net_CallVoid(&NetApiDriver::shutdown);
     net_ClearSessions();
-    g_netApi = NetApiState{};
-    g_netApi.previousDriver = g_currentDriver;
+    net_Reset();
+    net_State.previousDriver = g_currentDriver;
     bool known = kind == NET_DRIVER_DIRECTPLAY || kind == NET_DRIVER_SOCKETS;
     g_currentDriver = known ? g_drivers[kind] : nullptr;
     if (!g_currentDriver) return known ? 1 : 0;
     if (net_Call(&NetApiDriver::initialise, 0) != 0) return 1;
-    g_netApi.initialised = 1;
+    net_State.initialised = 1;
     return 0;
 }
 
 void net_SetApplicationGuid(const uint8_t* guid) {
-    if (guid) std::memcpy(g_netApi.applicationId, guid, sizeof g_netApi.applicationId);
-    else std::memset(g_netApi.applicationId, 0, sizeof g_netApi.applicationId);
+    if (guid) std::memcpy(net_State.applicationId, guid, sizeof net_State.applicationId);
+    else std::memset(net_State.applicationId, 0, sizeof net_State.applicationId);
 }
 
-void net_SetPumpCallback(NetIdleFn pump) { g_netApi.idle = pump; }
+void net_SetPumpCallback(NetIdleFn pump) { net_State.idle = pump; }
 
 void net_NotePlayerAdded(uint32_t player, const void* userData, int length) {
-    g_netApi.addedUserData = userData;
-    g_netApi.addedUserDataLength = userData ? length : 0;
-    ++g_netApi.playersAdded;
-    if (g_netApi.playerAdded) g_netApi.playerAdded(player, userData, g_netApi.addedUserDataLength);
+    net_State.addedUserData = userData;
+    net_State.addedUserDataLength = userData ? length : 0;
+    ++net_State.playersAdded;
+    if (net_State.playerAdded) net_State.playerAdded(player, userData, net_State.addedUserDataLength);
 }
 
 static void net_FreeAllBlocks();
 
 void net_Shutdown() {
-    if (g_netApi.initialised) net_CallVoid(&NetApiDriver::shutdown);
+    if (net_State.initialised) net_CallVoid(&NetApiDriver::shutdown);
     net_ClearSessions();
-    g_netApi.initialised = 0;
+    net_State.initialised = 0;
     g_currentDriver = nullptr;
     net_FreeAllBlocks();
 }
@@ -105,9 +107,9 @@ const uint8_t* net_Receive(int* length, uint32_t* sender) {
     uint32_t from = 0;
     const uint8_t* data = net_Call(&NetApiDriver::receive, static_cast<const uint8_t*>(nullptr), &n, &from);
     if (!data || n < 0) return nullptr;
-    g_netApi.lastMessage = data;
-    g_netApi.lastMessageLength = n;
-    g_netApi.lastSender = from;
+    net_State.lastMessage = data;
+    net_State.lastMessageLength = n;
+    net_State.lastSender = from;
     if (length) *length = n;
     if (sender) *sender = from;
     return data;
@@ -303,25 +305,25 @@ void net_RemoveSession(NetAPISession* s) {
 
 NetAPISession* net_FindSession(const uint8_t instanceId[16]) {
     std::lock_guard<std::recursive_mutex> hold(g_sessionLock);
-    for (NetAPISession* s = g_netApi.sessionFirst; s; s = s->next)
+    for (NetAPISession* s = net_State.sessionFirst; s; s = s->next)
         if (std::memcmp(s->instanceId, instanceId, 16) == 0) return s;
     return nullptr;
 }
 
 void net_ClearSessions() {
     std::lock_guard<std::recursive_mutex> hold(g_sessionLock);
-    while (g_netApi.sessionFirst) net_RemoveSession(g_netApi.sessionFirst);
+    while (net_State.sessionFirst) net_RemoveSession(net_State.sessionFirst);
 }
 
 // ---- Packet routing ----------------------------------------------------------------------------
 
 int msg_ClientSend(const void* packet, int length) {
-    if (net_GameIsHost()) return msg_LoopbackPut(&g_loopbackToServer, packet, length);
+    if (net_GameIsHost()) return msg_LoopbackPut(&msg_State.loopbackToServer, packet, length);
     return net_SendToHost(packet, length) == 0 ? 0 : -1;
 }
 
 int msg_ServerSend(uint32_t player, const void* packet, int length) {
-    if (player == g_netApi.hostPlayerId) return msg_LoopbackPut(&g_loopbackToClient, packet, length);
+    if (player == net_State.hostPlayerId) return msg_LoopbackPut(&msg_State.loopbackToClient, packet, length);
     return net_SendToPlayer(player, packet, length) == 0 ? 0 : -1;
 }
 
@@ -340,7 +342,7 @@ int msg_ClientReceive(void* buffer, int capacity, int* length, uint32_t* sender,
     int n = 0, rc, from = NET_SOURCE_NETWORK;
     uint32_t who = 0;
     if (net_GameIsHost() || !net_GameIsNetworked()) {
-        rc = msg_LoopbackGet(&g_loopbackToClient, buffer, capacity, &n);
+        rc = msg_LoopbackGet(&msg_State.loopbackToClient, buffer, capacity, &n);
         from = NET_SOURCE_LOOPBACK;
     } else {
         rc = net_ReceiveInto(buffer, capacity, &n, &who);
@@ -354,8 +356,8 @@ int msg_ClientReceive(void* buffer, int capacity, int* length, uint32_t* sender,
 
 int msg_ServerReceive(void** player, void* buffer, int capacity, int* length, int* source) {
     int n = 0, from = NET_SOURCE_LOOPBACK;
-    uint32_t who = g_netApi.localPlayerId;
-    int rc = msg_LoopbackGet(&g_loopbackToServer, buffer, capacity, &n);
+    uint32_t who = net_State.localPlayerId;
+    int rc = msg_LoopbackGet(&msg_State.loopbackToServer, buffer, capacity, &n);
     if (rc == -2 && net_GameIsNetworked()) {
         rc = net_ReceiveInto(buffer, capacity, &n, &who);
         from = NET_SOURCE_NETWORK;
@@ -411,7 +413,6 @@ int msg_ParsePlayerData(const void* data, int length, NetPlayerData* out) {
 
 // ---- Counter display ---------------------------------------------------------------------------
 
-int32_t msg_ShowCounters = 0;
 static NetDrawTextFn g_drawText;
 
 void msg_SetDrawTextHook(NetDrawTextFn draw) { g_drawText = draw; }
@@ -419,11 +420,11 @@ void msg_SetDrawTextHook(NetDrawTextFn draw) { g_drawText = draw; }
 void msg_FormatNetCounters(char* dst, int capacity) {
     if (!dst || capacity <= 0) return;
     str_Format(dst, static_cast<size_t>(capacity), "S: %ld    C:%ld",
-               static_cast<long>(g_netApi.unknownHostPackets), static_cast<long>(g_netApi.unknownClientPackets));
+               static_cast<long>(net_State.unknownHostPackets), static_cast<long>(net_State.unknownClientPackets));
 }
 
 void msg_DrawNetCounters() {
-    if (!net_GameIsNetworked() || !msg_ShowCounters || !g_drawText) return;
+    if (!net_GameIsNetworked() || !msg_State.showCounters || !g_drawText) return;
     char text[64];
     msg_FormatNetCounters(text, sizeof text);
     g_drawText(128, 384, text);

@@ -111,7 +111,7 @@ void collectAnswer(const uint8_t* data, int length, uint32_t address, uint16_t p
     NetSockPacket p;
     if (netsock_ParsePacket(data, length, &p) != 0 || p.type != NSP_ENUM_ANSWER ||
         std::memcmp(p.applicationId, g_enum.filter, 16) != 0) {
-        ++g_nsStats.packetsIgnored;
+        ++netsock_State.stats.packetsIgnored;
         return;
     }
     std::lock_guard<std::mutex> hold(g_enum.lock);
@@ -173,7 +173,7 @@ void takeConnectAnswer(const uint8_t* data, int length, uint32_t address, uint16
     if (address != g_connect.hostAddress || port != g_connect.hostPort ||
         netsock_ParsePacket(data, length, &p) != 0 || p.type != NSP_CONNECT_ANSWER ||
         p.clientId != g_connect.clientId) {
-        ++g_nsStats.packetsIgnored;
+        ++netsock_State.stats.packetsIgnored;
         return;
     }
     int result = NETSOCK_REFUSED_OTHER;
@@ -221,10 +221,10 @@ void netsock_EnumFree() {
 }
 
 int netsock_StartEnum(NetSockEnumCallback callback, void* context, const uint8_t applicationId[16]) {
-    if (!g_ns.initialised || !g_enum.table) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.initialised || !g_enum.table) return NETSOCK_NOT_INITIALISED;
     if (!socket_IsOpen()) return NETSOCK_SOCKET_NOT_OPEN;
     if (!callback) return NETSOCK_BAD_ARGUMENT;
-    if (g_ns.sessionActive) return NETSOCK_SESSION_ACTIVE;
+    if (netsock_State.sessionActive) return NETSOCK_SESSION_ACTIVE;
     if (g_enum.running.load()) {
         reportEntries();
         return NETSOCK_ENUM_RUNNING;
@@ -233,9 +233,9 @@ int netsock_StartEnum(NetSockEnumCallback callback, void* context, const uint8_t
     if (g_enum.thread.joinable()) g_enum.thread.join();
     g_enum.callback = callback;
     g_enum.context = context;
-    g_enum.target = EnumTarget{g_ns.address, g_ns.remotePort, g_netApi.relayEnabled, g_netApi.relayAddress,
-                               g_netApi.gameServerAddress, g_netApi.relayKey, g_netApi.relayPort,
-                               g_netApi.gameServerPort};
+    g_enum.target = EnumTarget{netsock_State.address, netsock_State.remotePort, net_State.relayEnabled,
+                               net_State.relayAddress, net_State.gameServerAddress, net_State.relayKey,
+                               net_State.relayPort, net_State.gameServerPort};
     if (applicationId) std::memcpy(g_enum.filter, applicationId, 16);
     else std::memset(g_enum.filter, 0, 16);
     {
@@ -257,7 +257,7 @@ int netsock_StopEnum() {
 }
 
 int netsock_ClientConnect(const NetSockSessionDesc* join) {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
     if (!socket_IsOpen()) return NETSOCK_SOCKET_NOT_OPEN;
     if (!join) return NETSOCK_BAD_ARGUMENT;
     if (join->size != kNetSockDescSize) return NETSOCK_BAD_DESCRIPTION;
@@ -266,10 +266,10 @@ int netsock_ClientConnect(const NetSockSessionDesc* join) {
         if (result == NETSOCK_JOIN_PENDING) return result;
         joinConnectThread();
         if (result != NETSOCK_OK) return result;
-        g_ns.clientId = g_connect.clientId;
+        netsock_State.clientId = g_connect.clientId;
         return netsock_StartClient(g_connect.hostAddress, g_connect.hostPort, g_connect.key, g_connect.hostPlayerId);
     }
-    if (g_ns.sessionActive) return NETSOCK_SESSION_ACTIVE;
+    if (netsock_State.sessionActive) return NETSOCK_SESSION_ACTIVE;
     netsock_StopEnum();
     g_connect.join = *join;
     g_connect.join.password[sizeof g_connect.join.password - 1] = '\0';
