@@ -162,7 +162,6 @@ struct LoopbackQueue {
     int32_t count;
 };
 
-
 // 0, or -1 when there is no room (or a length above 0 comes without a packet).
 int msg_LoopbackPut(LoopbackQueue* q, const void* packet, int length);
 // 0 with the oldest packet copied out; -2 when empty; -1 when it did not fit (it is then lost).

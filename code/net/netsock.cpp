@@ -228,8 +228,8 @@ NetSockStats netsock_Stats() {
 
 void netsock_ResetStats() {
     NetSockCounters& s = netsock_State.stats;
-    for (std::atomic<int32_t>* c : {&s.datagramsBad, &s.packetsBad, &s.packetsIgnored, &s.datagramsLost, &s.queueRefused,
-                                    &s.repliesLimited})
+    for (std::atomic<int32_t>* c :
+         {&s.datagramsBad, &s.packetsBad, &s.packetsIgnored, &s.datagramsLost, &s.queueRefused, &s.repliesLimited})
         c->store(0);
 }
 int netsock_IsHosting() { return netsock_State.sessionActive && netsock_State.mode == NETSOCK_MODE_HOST; }
