@@ -29,9 +29,8 @@ void BM_LoopbackRoundTrip(benchmark::State& state) {
     mpnet_InstallNetHooks();  // as start-up does
     server_SetNetworked(0);
     server_SetHost(1);
-    g_netApi.localPlayerId = g_netApi.hostPlayerId = 0;
-    msg_ClearLoopback(&g_loopbackToServer);
-    msg_ClearLoopback(&g_loopbackToClient);
+    net_State.localPlayerId = net_State.hostPlayerId = 0;
+    msg_Reset();
     PacketEnd client(kClientTable, nullptr, [](const uint8_t* p, int n) { return msg_ClientSend(p, n); });
     PacketEnd server(kServerTable, nullptr, [](const uint8_t* p, int n) { return msg_ServerSend(0, p, n); });
     g_server = &server;

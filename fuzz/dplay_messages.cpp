@@ -5,7 +5,7 @@
 #include "engine/bytes.h"
 #include "net/dplay.h"
 #include "net/net.h"
-#include "platform/peerlink.h"
+#include "net/peerlink.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,7 +80,7 @@ bool startHost() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = startHost();
     if (!ready) return 0;
-    g_netApi.playerAdded = onAdded;
+    net_State.playerAdded = onAdded;
     g_queue.clear();
     g_next = 0;
     for (size_t at = 0; at + 3 <= size;) {

@@ -19,11 +19,11 @@ bool terminated(const char* text, size_t size) { return strnlen(text, size) < si
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 16384) return 0;
-    netsvc_Log = quiet;
-    const GatewaySettings saved = netsvc_Gateway;
+    netsvc_State.log = quiet;
+    const GatewaySettings saved = netsvc_State.gateway;
     const std::vector<char> file(data + 1, data + size);   // exact bounds for the sanitizer
     const int32_t n = static_cast<int32_t>(file.size());
-    const GatewaySettings& g = netsvc_Gateway;
+    const GatewaySettings& g = netsvc_State.gateway;
     if (data[0] % 2 == 0) {
         const int32_t rc = netsvc_ApplyOverrideFile(file.data(), n);
         if ((rc != 0 && rc != -1) || !terminated(g.gameId, sizeof g.gameId) || (rc == 0) != (g.idOverridden == 1))
@@ -35,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         if (rc == -1 && std::memcmp(&saved, &g, sizeof saved) != 0) __builtin_trap();   // nothing stored
     }
-    netsvc_Gateway = saved;
+    netsvc_State.gateway = saved;
     return 0;
 }

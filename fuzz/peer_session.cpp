@@ -16,7 +16,7 @@
 //   9 d: d x 16 ms pass and both sides run their service round
 //  10 c, n, n bytes: the member's call c (create player named by the bytes, rename, send them,
 //     destroy a player, read every inbox)      11 ... the host's
-#include "platform/peerlink.h"
+#include "net/peerlink.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Fuzzes the reader of the UDP peer-session datagrams. Every field that says how long something
 // is must agree with the bytes received, so a datagram that is read is no longer read once its
 // last byte is cut off.
-#include "platform/peerlink.h"
+#include "net/peerlink.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -32,9 +32,9 @@ void onPlayerRemoved(uint32_t, const void*, int) { ++g_removed; }
 bool setUp(int localPort, int remotePort, int hostMode) {
     net_RegisterDriver(NET_DRIVER_SOCKETS, inet_Driver());
     if (net_SelectDriver(NET_DRIVER_SOCKETS) != 0) return false;
-    g_netApi.hostLost = onHostLost;
-    g_netApi.playerAdded = onPlayerAdded;
-    g_netApi.playerRemoved = onPlayerRemoved;
+    net_State.hostLost = onHostLost;
+    net_State.playerAdded = onPlayerAdded;
+    net_State.playerRemoved = onPlayerRemoved;
     net_SetPorts(remotePort, localPort);
     net_SetOption(hostMode);
     return net_Open("127.0.0.1") == 0;
@@ -46,7 +46,7 @@ NetAPISession* waitForSession(double limit) {
     const auto start = Clock::now();
     while (secondsSince(start) < limit) {
         net_LockSessions();
-        NetAPISession* s = g_netApi.sessionFirst;
+        NetAPISession* s = net_State.sessionFirst;
         net_UnlockSessions();
         if (s) return s;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -23,7 +23,7 @@
 #include "engine/path.h"
 #include "net/msg.h"
 
-BanList* ban_ServerList = nullptr;
+BanState ban_State;
 
 namespace {
 
@@ -262,10 +262,15 @@ int32_t ban_WriteFile(const BanList* list, int32_t /*mode*/, const char* fileNam
 
 void ban_InitServerLists(int32_t mode) {
     ban_FreeServerLists();
-    ban_ServerList = ban_ReadFile(kBanFileName);
-    if (ban_ServerList) return;
-    ban_ServerList = ban_ListCreate();
-    if (ban_ServerList) ban_WriteFile(ban_ServerList, mode, kBanFileName);
+    ban_State.serverList = ban_ReadFile(kBanFileName);
+    if (ban_State.serverList) return;
+    ban_State.serverList = ban_ListCreate();
+    if (ban_State.serverList) ban_WriteFile(ban_State.serverList, mode, kBanFileName);
 }
 
-void ban_FreeServerLists() { ban_ListDestroy(&ban_ServerList); }
+void ban_FreeServerLists() { ban_ListDestroy(&ban_State.serverList); }
+
+void ban_Reset() {
+    ban_FreeServerLists();
+    ban_State = BanState{};
+}

@@ -53,8 +53,13 @@ BanList* ban_ReadFile(const char* fileName);
 // mode is kept for the callers; files are created with the process's default mode.
 int32_t ban_WriteFile(const BanList* list, int32_t mode, const char* fileName);
 
-// The running server's list (null while no server runs).
-extern BanList* ban_ServerList;
+struct BanState {
+    BanList* serverList = nullptr;   // the running server's list (null while no server runs)
+};
+extern BanState ban_State;
+// Back to the start state: the server's list, if any, is freed.
+void ban_Reset();
+
 // Server start: loads "banlist.txt", or writes a fresh file without entries when it cannot be
 // read, and keeps an empty list. Server stop: frees the list.
 void ban_InitServerLists(int32_t mode);

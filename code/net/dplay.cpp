@@ -8,7 +8,7 @@
 #include "engine/bytes.h"
 #include "engine/sys.h"
 #include "net/netsock.h"
-#include "platform/peerlink.h"
+#include "net/peerlink.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,20 +27,20 @@ struct DplayState {
     int currentPlayers = 0;
     uint32_t removedPlayer = 0;
     char playerName[128] = {};
-} s_dp;
+} g_dp;
 
-const PeerLinkBackend* s_backend = nullptr;
+const PeerLinkBackend* g_peerBackend = nullptr;
 
 const PeerLinkBackend* layer() {
-    if (!s_backend) s_backend = plat_PeerLinkUdp();
-    return s_backend;
+    if (!g_peerBackend) g_peerBackend = plat_PeerLinkUdp();
+    return g_peerBackend;
 }
 
 void releaseAll() {
-    if (s_dp.session) layer()->releaseSession(s_dp.session);
-    if (s_dp.lobby) layer()->releaseLobby(s_dp.lobby);
-    net_Free(s_dp.buffer);
-    s_dp = DplayState{};
+    if (g_dp.session) layer()->releaseSession(g_dp.session);
+    if (g_dp.lobby) layer()->releaseLobby(g_dp.lobby);
+    net_Free(g_dp.buffer);
+    g_dp = DplayState{};
 }
 
 void logBadDatagram(uint32_t address, uint16_t port, const char* reason) {
@@ -50,9 +50,9 @@ void logBadDatagram(uint32_t address, uint16_t port, const char* reason) {
 int dpInit() {
     releaseAll();
     plat_PeerLinkUdpOnBadDatagram(logBadDatagram);
-    if (layer()->createLobby(&s_dp.lobby) != PEER_OK || !s_dp.lobby ||
-        layer()->createSession(&s_dp.session) != PEER_OK || !s_dp.session ||
-        !(s_dp.buffer = static_cast<uint8_t*>(net_Alloc(kDplayBufferSize, NET_ALLOC_ZERO, "MessageBuffer")))) {
+    if (layer()->createLobby(&g_dp.lobby) != PEER_OK || !g_dp.lobby ||
+        layer()->createSession(&g_dp.session) != PEER_OK || !g_dp.session ||
+        !(g_dp.buffer = static_cast<uint8_t*>(net_Alloc(kDplayBufferSize, NET_ALLOC_ZERO, "MessageBuffer")))) {
         releaseAll();
         return 1;
     }
@@ -63,20 +63,20 @@ void dpShutdown() { releaseAll(); }
 
 // Replaces the session object, which drops the connection kind; a failure releases everything.
 void dpCloseKind() {
-    if (g_netApi.connectionKind != NET_KIND_NONE && s_dp.session) {
-        layer()->releaseSession(s_dp.session);
-        s_dp.session = nullptr;
-        s_dp.hosting = 0;
-        if (layer()->createSession(&s_dp.session) != PEER_OK || !s_dp.session) releaseAll();
+    if (net_State.connectionKind != NET_KIND_NONE && g_dp.session) {
+        layer()->releaseSession(g_dp.session);
+        g_dp.session = nullptr;
+        g_dp.hosting = 0;
+        if (layer()->createSession(&g_dp.session) != PEER_OK || !g_dp.session) releaseAll();
     }
-    g_netApi.connectionKind = NET_KIND_NONE;
+    net_State.connectionKind = NET_KIND_NONE;
 }
 
 // Opens a connection kind at the address: 0, or 1 when the layer refuses it.
 int openKind(const PeerAddress& address, int kind) {
     dpCloseKind();
-    if (!s_dp.session || layer()->initializeConnection(s_dp.session, &address) != PEER_OK) return 1;
-    g_netApi.connectionKind = kind;
+    if (!g_dp.session || layer()->initializeConnection(g_dp.session, &address) != PEER_OK) return 1;
+    net_State.connectionKind = kind;
     return 0;
 }
 
@@ -90,8 +90,8 @@ int dpOpenTcpip(const char* text) {
 int dpOpenModem(const char* phone) {
     PeerAddress a{};
     a.provider = PEER_MODEM;
-    if (s_dp.lobby && layer()->firstModem(s_dp.lobby, s_dp.modem, sizeof s_dp.modem) != PEER_OK) s_dp.modem[0] = 0;
-    str_Copy(a.modem, sizeof a.modem, s_dp.modem);
+    if (g_dp.lobby && layer()->firstModem(g_dp.lobby, g_dp.modem, sizeof g_dp.modem) != PEER_OK) g_dp.modem[0] = 0;
+    str_Copy(a.modem, sizeof a.modem, g_dp.modem);
     str_Copy(a.phone, sizeof a.phone, phone ? phone : "");
     return openKind(a, NET_KIND_MODEM);
 }
@@ -127,12 +127,12 @@ int enumCallback(const PeerSessionDesc* d, void* context) {
 }
 
 int enumerate(uint32_t extraFlags) {
-    if (!s_dp.session) return -1;
+    if (!g_dp.session) return -1;
     PeerSessionDesc filter{};
-    std::memcpy(filter.applicationId, g_netApi.applicationId, 16);
+    std::memcpy(filter.applicationId, net_State.applicationId, 16);
     const uint32_t flags = PEER_ENUM_AVAILABLE | PEER_ENUM_ASYNC | PEER_ENUM_PASSWORD_REQUIRED |
                            PEER_ENUM_RETURN_STATUS | extraFlags;
-    switch (layer()->enumSessions(s_dp.session, &filter, 0, flags, enumCallback, &g_netApi)) {
+    switch (layer()->enumSessions(g_dp.session, &filter, 0, flags, enumCallback, &net_State)) {
     case PEER_OK: return 0;
     case PEER_CONNECTING: return 1;
     default: return -1;
@@ -143,12 +143,12 @@ int dpEnumSessions() { return enumerate(0); }
 void dpStopEnum() { enumerate(PEER_ENUM_STOP_ASYNC); }
 
 int dpJoinSession(NetAPISession* session, const char* password) {
-    if (!session || !s_dp.session) return -1;
+    if (!session || !g_dp.session) return -1;
     PeerSessionDesc d{};
     std::memcpy(d.instanceId, session->instanceId, 16);
-    std::memcpy(d.applicationId, g_netApi.applicationId, 16);
+    std::memcpy(d.applicationId, net_State.applicationId, 16);
     if (password && *password) str_Copy(d.password, sizeof d.password, password);
-    switch (layer()->open(s_dp.session, &d, PEER_OPEN_JOIN | PEER_OPEN_RETURN_STATUS)) {
+    switch (layer()->open(g_dp.session, &d, PEER_OPEN_JOIN | PEER_OPEN_RETURN_STATUS)) {
     case PEER_OK: return 0;
     case PEER_CONNECTING: return 1;
     case PEER_INVALID_PASSWORD: return -2;
@@ -158,18 +158,18 @@ int dpJoinSession(NetAPISession* session, const char* password) {
 }
 
 int dpHostSession(const char* name, int, int maxPlayers, const char* password, const uint32_t userWords[4]) {
-    if (!s_dp.session || maxPlayers < 1) return -1;
+    if (!g_dp.session || maxPlayers < 1) return -1;
     PeerSessionDesc d{};
     d.flags = PEER_SESSION_KEEPALIVE | PEER_SESSION_CLIENT_SERVER;
-    std::memcpy(d.applicationId, g_netApi.applicationId, 16);
+    std::memcpy(d.applicationId, net_State.applicationId, 16);
     str_Copy(d.name, sizeof d.name, name ? name : "");
     if (password && *password) str_Copy(d.password, sizeof d.password, password);
     d.maxPlayers = static_cast<uint32_t>(maxPlayers);
     if (userWords) std::memcpy(d.user, userWords, sizeof d.user);
-    switch (layer()->open(s_dp.session, &d, PEER_OPEN_CREATE)) {
+    switch (layer()->open(g_dp.session, &d, PEER_OPEN_CREATE)) {
     case PEER_OK:
-        s_dp.hosting = 1;
-        s_dp.currentPlayers = 0;
+        g_dp.hosting = 1;
+        g_dp.currentPlayers = 0;
         return 0;
     case PEER_INVALID_PASSWORD: return -2;
     case PEER_CONNECTING: return 1;
@@ -178,46 +178,46 @@ int dpHostSession(const char* name, int, int maxPlayers, const char* password, c
 }
 
 void dpCloseSession() {
-    if (s_dp.session) layer()->close(s_dp.session);
-    s_dp.hosting = 0;
+    if (g_dp.session) layer()->close(g_dp.session);
+    g_dp.hosting = 0;
 }
 
 int dpCreatePlayer(const char* name, int ownPlayer, const void* data, int length) {
-    if (!s_dp.session || length < 0 || (length > 0 && !data)) return 1;
+    if (!g_dp.session || length < 0 || (length > 0 && !data)) return 1;
     uint32_t id = 0;
-    const int32_t rc = layer()->createPlayer(s_dp.session, &id, name ? name : "", data, length,
+    const int32_t rc = layer()->createPlayer(g_dp.session, &id, name ? name : "", data, length,
                                              ownPlayer ? uint32_t{PEER_PLAYER_SERVER} : 0u);
     if (rc != PEER_OK && rc != PEER_ACCESS_DENIED) return 1;
-    g_netApi.localPlayerId = id;
-    if (ownPlayer) g_netApi.hostPlayerId = id;
+    net_State.localPlayerId = id;
+    if (ownPlayer) net_State.hostPlayerId = id;
     return 0;
 }
 
 void dpDestroyPlayer() {
-    if (s_dp.session) layer()->destroyPlayer(s_dp.session, g_netApi.localPlayerId);
+    if (g_dp.session) layer()->destroyPlayer(g_dp.session, net_State.localPlayerId);
 }
 
 int dpCountMessages() {
     int32_t count = 0;
-    if (!s_dp.session || layer()->messageCount(s_dp.session, g_netApi.localPlayerId, &count) != PEER_OK) return 0;
+    if (!g_dp.session || layer()->messageCount(g_dp.session, net_State.localPlayerId, &count) != PEER_OK) return 0;
     return count > 0 ? count : 0;
 }
 
 // Sends from the local player, retrying while the layer is busy: 0, 1 failure, 2 still busy.
 int sendFromLocal(uint32_t to, uint32_t flags, const void* data, int length) {
-    if (!s_dp.session || length < 0 || (length > 0 && !data)) return 1;
+    if (!g_dp.session || length < 0 || (length > 0 && !data)) return 1;
     for (int retry = 0;; ++retry) {
-        const int32_t rc = layer()->send(s_dp.session, g_netApi.localPlayerId, to, flags, data, length);
+        const int32_t rc = layer()->send(g_dp.session, net_State.localPlayerId, to, flags, data, length);
         if (rc == PEER_OK) return 0;
         if (rc != PEER_BUSY) return 1;
         if (retry == kDplaySendRetries) return 2;
-        if (g_netApi.idle) g_netApi.idle();
+        if (net_State.idle) net_State.idle();
     }
 }
 
-int dpSendToHost(const void* d, int n) { return sendFromLocal(g_netApi.hostPlayerId, 0, d, n); }
+int dpSendToHost(const void* d, int n) { return sendFromLocal(net_State.hostPlayerId, 0, d, n); }
 int dpSendToHostGuaranteed(const void* d, int n) {
-    return sendFromLocal(g_netApi.hostPlayerId, PEER_SEND_GUARANTEED, d, n);
+    return sendFromLocal(net_State.hostPlayerId, PEER_SEND_GUARANTEED, d, n);
 }
 int dpSendToPlayer(uint32_t p, const void* d, int n) { return sendFromLocal(p, 0, d, n); }
 int dpSendToPlayerGuaranteed(uint32_t p, const void* d, int n) { return sendFromLocal(p, PEER_SEND_GUARANTEED, d, n); }
@@ -226,21 +226,21 @@ int dpSendToAll(const void* d, int n) { return sendFromLocal(PEER_ID_ALL_PLAYERS
 // Asks the size first, then fetches the name into a buffer of that size.
 const char* dpPlayerName(uint32_t player) {
     int32_t size = 0;
-    if (!s_dp.session || layer()->playerName(s_dp.session, player, nullptr, &size) != PEER_BUFFER_TOO_SMALL ||
+    if (!g_dp.session || layer()->playerName(g_dp.session, player, nullptr, &size) != PEER_BUFFER_TOO_SMALL ||
         size <= 0 || size > kNameBufferMax)
         return nullptr;
     auto* name = static_cast<char*>(net_Alloc(size + 1, NET_ALLOC_ZERO, "DPNAME"));
     if (!name) return nullptr;
     int32_t got = size;
-    const bool ok = layer()->playerName(s_dp.session, player, name, &got) == PEER_OK;
-    if (ok) str_Copy(s_dp.playerName, sizeof s_dp.playerName, name);   // the extra byte keeps it terminated
+    const bool ok = layer()->playerName(g_dp.session, player, name, &got) == PEER_OK;
+    if (ok) str_Copy(g_dp.playerName, sizeof g_dp.playerName, name);   // the extra byte keeps it terminated
     net_Free(name);
-    return ok ? s_dp.playerName : nullptr;
+    return ok ? g_dp.playerName : nullptr;
 }
 
 int dpSetPlayerName(const char* name) {
-    if (!s_dp.session) return 1;
-    return layer()->setPlayerName(s_dp.session, g_netApi.localPlayerId, name ? name : "") == PEER_OK ? 0 : 1;
+    if (!g_dp.session) return 1;
+    return layer()->setPlayerName(g_dp.session, net_State.localPlayerId, name ? name : "") == PEER_OK ? 0 : 1;
 }
 
 void dplayHandleSystem(const uint8_t* bytes, int length) {
@@ -250,26 +250,26 @@ void dplayHandleSystem(const uint8_t* bytes, int length) {
     case PEER_SYS_PLAYER_ADDED:
         // Noted first: the user data lies in the receive buffer, which a send that waits for
         // room (and pumps messages meanwhile) may refill.
-        ++s_dp.currentPlayers;
+        ++g_dp.currentPlayers;
         net_NotePlayerAdded(m.player, m.data, m.dataLength);
-        if (s_dp.hosting) {
+        if (g_dp.hosting) {
             uint8_t greeting[kDplayGreetingSize];
             put_u32le(greeting, kDplayGreeting);
-            put_u32le(greeting + 4, g_netApi.hostPlayerId);
+            put_u32le(greeting + 4, net_State.hostPlayerId);
             sendFromLocal(m.player, PEER_SEND_GUARANTEED, greeting, kDplayGreetingSize);
         }
         break;
     case PEER_SYS_PLAYER_REMOVED:
-        if (s_dp.hosting) {
-            s_dp.removedPlayer = m.player;
-            if (s_dp.currentPlayers > 0) --s_dp.currentPlayers;
-            if (g_netApi.playerRemoved) g_netApi.playerRemoved(m.player, bytes, length);
-        } else if (m.player == g_netApi.hostPlayerId && g_netApi.hostLost) {
-            g_netApi.hostLost(bytes, length);
+        if (g_dp.hosting) {
+            g_dp.removedPlayer = m.player;
+            if (g_dp.currentPlayers > 0) --g_dp.currentPlayers;
+            if (net_State.playerRemoved) net_State.playerRemoved(m.player, bytes, length);
+        } else if (m.player == net_State.hostPlayerId && net_State.hostLost) {
+            net_State.hostLost(bytes, length);
         }
         break;
     case PEER_SYS_SESSION_LOST:
-        if (g_netApi.sessionLostEvent) g_netApi.sessionLostEvent(0);
+        if (net_State.sessionLostEvent) net_State.sessionLostEvent(0);
         break;
     default: break;
     }
@@ -278,20 +278,20 @@ void dplayHandleSystem(const uint8_t* bytes, int length) {
 const uint8_t* dpReceive(int* length, uint32_t* sender) {
     *length = 0;
     *sender = 0;
-    if (!s_dp.session || !s_dp.buffer) return nullptr;
+    if (!g_dp.session || !g_dp.buffer) return nullptr;
     for (int round = 0; round < kReceiveRounds && dpCountMessages() > 0; ++round) {
         int32_t n = kDplayBufferSize;
         uint32_t from = 0;
-        if (layer()->receive(s_dp.session, g_netApi.localPlayerId, PEER_RECEIVE_TO_PLAYER, &from, s_dp.buffer, &n) !=
+        if (layer()->receive(g_dp.session, net_State.localPlayerId, PEER_RECEIVE_TO_PLAYER, &from, g_dp.buffer, &n) !=
                 PEER_OK ||
             n < 0 || n > kDplayBufferSize)
             return nullptr;
         if (from != PEER_ID_SYSTEM) {
             *length = n;
             *sender = from;
-            return s_dp.buffer;
+            return g_dp.buffer;
         }
-        dplayHandleSystem(s_dp.buffer, n);
+        dplayHandleSystem(g_dp.buffer, n);
     }
     return nullptr;
 }
@@ -299,16 +299,16 @@ const uint8_t* dpReceive(int* length, uint32_t* sender) {
 // Waits for the host greeting. The greeting only counts from the player it names, so another
 // player cannot pose as the host.
 int dpWaitHostId(int seconds) {
-    g_netApi.hostPlayerId = 0;
+    net_State.hostPlayerId = 0;
     const unsigned start = sys_TickCount();
     const unsigned limit = static_cast<unsigned>(std::clamp(seconds, 0, 86400)) * 1000u;
     while (sys_TickCount() - start < limit) {
-        if (g_netApi.idle) g_netApi.idle();
+        if (net_State.idle) net_State.idle();
         int n = 0;
         uint32_t from = 0, host = 0;
         const uint8_t* m = net_Receive(&n, &from);
         if (m && dplay_ParseGreeting(m, n, &host) && host != 0 && host == from) {
-            g_netApi.hostPlayerId = host;
+            net_State.hostPlayerId = host;
             return 0;
         }
         if (!m) sys_Sleep(1);
@@ -357,8 +357,8 @@ bool dplay_ParseGreeting(const uint8_t* bytes, int32_t length, uint32_t* hostId)
     return true;
 }
 
-void dplay_SetBackend(const PeerLinkBackend* backend) { s_backend = backend; }
-int dplay_CurrentPlayers() { return s_dp.currentPlayers; }
+void dplay_SetBackend(const PeerLinkBackend* backend) { g_peerBackend = backend; }
+int dplay_CurrentPlayers() { return g_dp.currentPlayers; }
 
 const NetApiDriver* dplay_Driver() {
     static const NetApiDriver driver = {

@@ -1,7 +1,7 @@
 // The network front's second driver: the same 34 operations as the socket driver, over the peer
-// session layer of the platform (platform/peerlink.h), which adds the IPX, modem and serial-cable
-// connection kinds to TCP/IP. Where the platform has no such layer, initialisation fails and the
-// front reports the driver unavailable.
+// session layer (net/peerlink.h), which adds the IPX, modem and serial-cable connection kinds to
+// TCP/IP. Where that layer is absent (its none backend), initialisation fails and the front
+// reports the driver unavailable.
 #pragma once
 
 #include "net/net.h"

@@ -16,21 +16,21 @@ struct InetState {
     int currentPlayers = 0;
     uint32_t removedPlayer = 0;
     char playerName[128] = {};
-} s_inet;
+} g_inet;
 
 int inetOpenTcpip(const char* address) {
     if (netsock_Open(address) != NETSOCK_OK) return 1;
-    g_netApi.connectionKind = NET_KIND_TCPIP;
+    net_State.connectionKind = NET_KIND_TCPIP;
     return 0;
 }
 
 void inetCloseKind() {
-    if (g_netApi.connectionKind != NET_KIND_NONE) netsock_Close();
-    g_netApi.connectionKind = NET_KIND_NONE;
+    if (net_State.connectionKind != NET_KIND_NONE) netsock_Close();
+    net_State.connectionKind = NET_KIND_NONE;
 }
 
 int inetEnumSessions() {
-    netsock_StartEnum(inet_EnumCallback, &g_netApi, g_netApi.applicationId);
+    netsock_StartEnum(inet_EnumCallback, &net_State, net_State.applicationId);
     return 0;
 }
 
@@ -45,12 +45,12 @@ int inetCreatePlayer(const char* name, int ownPlayer, const void* data, int leng
     desc.userLength = static_cast<uint32_t>(length);
     uint32_t id = 0;
     if (netsock_CreatePlayer(&id, &desc, ownPlayer) != NETSOCK_OK) return 1;
-    g_netApi.localPlayerId = id;
-    if (ownPlayer) g_netApi.hostPlayerId = id;
+    net_State.localPlayerId = id;
+    if (ownPlayer) net_State.hostPlayerId = id;
     return 0;
 }
 
-void inetDestroyPlayer() { netsock_DestroyPlayer(g_netApi.localPlayerId); }
+void inetDestroyPlayer() { netsock_DestroyPlayer(net_State.localPlayerId); }
 int inetCountMessages() { return 0; }
 int inetSendToAll(const void*, int) { return 0; }
 int inetSetPlayerName(const char*) { return 0; }
@@ -58,14 +58,14 @@ int inetSetPlayerName(const char*) { return 0; }
 const char* inetPlayerName(uint32_t player) {
     NetSockPlayerDesc desc;
     if (netsock_GetPlayerInfo(player, &desc) != NETSOCK_OK) return nullptr;
-    str_Copy(s_inet.playerName, sizeof s_inet.playerName, desc.name);
-    return s_inet.playerName;
+    str_Copy(g_inet.playerName, sizeof g_inet.playerName, desc.name);
+    return g_inet.playerName;
 }
 
 int inetWaitHostId(int) {
     uint32_t id = 0;
     if (netsock_GetHostPlayerId(&id) != NETSOCK_OK) return -2;
-    g_netApi.hostPlayerId = id;
+    net_State.hostPlayerId = id;
     return 0;
 }
 
@@ -78,7 +78,7 @@ int inetSetPorts(int remotePort, int localPort) {
 int inetSetHostMode(int option) { return netsock_SetHostMode(option) == NETSOCK_OK ? 0 : 1; }
 
 int inetGetLocalPort(int* port) {
-    if (!g_ns.initialised) return 1;
+    if (!netsock_State.initialised) return 1;
     if (!port) return 2;
     uint16_t p = 0;
     netsock_GetLocalPort(&p);
@@ -120,7 +120,7 @@ void inetHandleSystem(const uint8_t* m, int length) {
     const uint32_t word = length >= 8 ? get_u32le(m + 4) : 0;
     switch (type) {
     case NSP_PLAYER_ADDED: {
-        ++s_inet.currentPlayers;
+        ++g_inet.currentPlayers;
         NetSockPlayerDesc desc{};
         netsock_GetPlayerInfo(word, &desc);
         net_NotePlayerAdded(word, desc.userData, static_cast<int>(desc.userLength));
@@ -128,15 +128,15 @@ void inetHandleSystem(const uint8_t* m, int length) {
     }
     case NSP_PLAYER_REMOVED:
         if (!netsock_IsHosting()) break;
-        s_inet.removedPlayer = word;
-        if (s_inet.currentPlayers > 0) --s_inet.currentPlayers;
-        if (g_netApi.playerRemoved) g_netApi.playerRemoved(word, m, length);
+        g_inet.removedPlayer = word;
+        if (g_inet.currentPlayers > 0) --g_inet.currentPlayers;
+        if (net_State.playerRemoved) net_State.playerRemoved(word, m, length);
         break;
     case NSP_SESSION_LOST:
-        if (g_netApi.hostLost) g_netApi.hostLost(m, length);
+        if (net_State.hostLost) net_State.hostLost(m, length);
         break;
     case NSP_HOST_SILENT:
-        if (g_netApi.hostSilent) g_netApi.hostSilent(static_cast<int>(word));
+        if (net_State.hostSilent) net_State.hostSilent(static_cast<int>(word));
         break;
     default: break;
     }
@@ -149,10 +149,10 @@ int inet_Init() {
         netsock_Shutdown();
         return 1;
     }
-    net_Free(s_inet.buffer);
-    s_inet = InetState{};
-    s_inet.buffer = static_cast<uint8_t*>(net_Alloc(kMessageBufferSize, NET_ALLOC_ZERO, "MessageBuffer (inet_Init)"));
-    if (!s_inet.buffer) {
+    net_Free(g_inet.buffer);
+    g_inet = InetState{};
+    g_inet.buffer = static_cast<uint8_t*>(net_Alloc(kMessageBufferSize, NET_ALLOC_ZERO, "MessageBuffer (inet_Init)"));
+    if (!g_inet.buffer) {
         netsock_Shutdown();
         return 1;
     }
@@ -161,17 +161,17 @@ int inet_Init() {
 
 void inet_Shutdown() {
     netsock_Shutdown();
-    net_Free(s_inet.buffer);
-    s_inet.buffer = nullptr;
+    net_Free(g_inet.buffer);
+    g_inet.buffer = nullptr;
 }
 
 int inet_JoinSession(NetAPISession* session, const char* password) {
-    if (!g_ns.initialised || !session) return -1;
+    if (!netsock_State.initialised || !session) return -1;
     netsock_StopEnum();
     NetSockSessionDesc join{};
     join.size = kNetSockDescSize;
     std::memcpy(join.instanceId, session->instanceId, 16);
-    std::memcpy(join.applicationId, g_netApi.applicationId, 16);
+    std::memcpy(join.applicationId, net_State.applicationId, 16);
     str_Copy(join.password, sizeof join.password, password ? password : "");
     switch (netsock_ClientConnect(&join)) {
     case NETSOCK_OK: return 0;
@@ -190,10 +190,10 @@ int inet_HostSession(const char* name, int, int maxPlayers, const char* password
     desc.maxPlayers = static_cast<uint32_t>(maxPlayers);
     str_Copy(desc.name, sizeof desc.name, name ? name : "");
     str_Copy(desc.password, sizeof desc.password, password ? password : "");
-    std::memcpy(desc.applicationId, g_netApi.applicationId, 16);
+    std::memcpy(desc.applicationId, net_State.applicationId, 16);
     if (userWords) std::memcpy(desc.userWords, userWords, sizeof desc.userWords);
     if (netsock_HostOpen(&desc) != NETSOCK_OK) return -1;
-    s_inet.currentPlayers = 0;
+    g_inet.currentPlayers = 0;
     return 0;
 }
 
@@ -207,36 +207,36 @@ void inet_EnumCallback(const NetSockSessionDesc* desc, void* context) {
 const uint8_t* inet_Receive(int* length, uint32_t* sender) {
     *length = 0;
     *sender = 0;
-    if (!s_inet.buffer) return nullptr;
+    if (!g_inet.buffer) return nullptr;
     // Bounded: the receive queue holds at most 4096 messages.
     for (int i = 0; i <= 4096; ++i) {
         int n = kMessageBufferSize;
         uint32_t from = 0;
-        const int rc = netsock_Receive(s_inet.buffer, &n, &from);
+        const int rc = netsock_Receive(g_inet.buffer, &n, &from);
         if (rc == NETSOCK_BAD_ARGUMENT) continue;   // too large for the buffer: dropped
         if (rc != NETSOCK_OK) return nullptr;
         if (from == 0) {
-            inetHandleSystem(s_inet.buffer, n);
+            inetHandleSystem(g_inet.buffer, n);
             continue;
         }
         *length = n;
         *sender = from;
-        return s_inet.buffer;
+        return g_inet.buffer;
     }
     return nullptr;
 }
 
 int inet_SendToHost(const void* data, int length) {
-    if (!g_ns.initialised) return 0;
+    if (!netsock_State.initialised) return 0;
     return netsock_SendToHost(data, length) == NETSOCK_OK ? 0 : 1;
 }
 
 int inet_SendToPlayer(uint32_t player, const void* data, int length) {
-    if (!g_ns.initialised) return 0;
+    if (!netsock_State.initialised) return 0;
     return netsock_SendToPlayer(data, length, player) == NETSOCK_OK ? 0 : 1;
 }
 
-int inet_CurrentPlayers() { return s_inet.currentPlayers; }
+int inet_CurrentPlayers() { return g_inet.currentPlayers; }
 
 const NetApiDriver* inet_Driver() {
     static const NetApiDriver driver = {

@@ -18,12 +18,18 @@
 
 #include <cstring>
 
+// ---- State -------------------------------------------------------------------------------------
+
+MsgState msg_State;
+
+void msg_Reset() { msg_State = MsgState{}; }
+
 // ---- Clock -------------------------------------------------------------------------------------
 
-static MsgClockFn s_msgClock = nullptr;
+static MsgClockFn g_msgClock = nullptr;
 
-void msg_SetClock(MsgClockFn clock) { s_msgClock = clock; }
-unsigned msg_Now() { return s_msgClock ? s_msgClock() : plat_Milliseconds(); }
+void msg_SetClock(MsgClockFn clock) { g_msgClock = clock; }
+unsigned msg_Now() { return g_msgClock ? g_msgClock() : plat_Milliseconds(); }
 
 // ---- Counters ----------------------------------------------------------------------------------
 

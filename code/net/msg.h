@@ -162,15 +162,24 @@ struct LoopbackQueue {
     int32_t count;
 };
 
-// The two process-wide queues of a process that hosts and plays.
-extern LoopbackQueue g_loopbackToServer;
-extern LoopbackQueue g_loopbackToClient;
-
 // 0, or -1 when there is no room (or a length above 0 comes without a packet).
 int msg_LoopbackPut(LoopbackQueue* q, const void* packet, int length);
 // 0 with the oldest packet copied out; -2 when empty; -1 when it did not fit (it is then lost).
 int msg_LoopbackGet(LoopbackQueue* q, void* dst, int capacity, int* length);
 void msg_ClearLoopback(LoopbackQueue* q);
+
+// ---- State -----------------------------------------------------------------------------------
+
+struct MsgState {
+    // The two process-wide queues of a process that hosts and plays.
+    LoopbackQueue loopbackToServer{};
+    LoopbackQueue loopbackToClient{};
+    // 1 after "/BADPACKETS": msg_DrawNetCounters (net/net.h) shows the counters.
+    int32_t showCounters = 0;
+};
+extern MsgState msg_State;
+// Back to the start state: both loopback queues empty, the counters hidden.
+void msg_Reset();
 
 // ---- Packets that arrived ahead of a gap -----------------------------------------------------
 
@@ -221,8 +230,8 @@ struct ConnectionSpeed {
     float capacityC;
     float perPlayerCost;
 };
-// 19 rows, ended by a row with id -1.
-extern const ConnectionSpeed g_connectionSpeeds[20];
+// The speeds a connection may be set to: 19 rows, ended by a row with id -1.
+const ConnectionSpeed* net_ConnectionSpeeds();
 
 // The server's send interval for a connection type; the tuning value goes to *second.
 int net_GetConnectionRate(int connectionType, int* second);

@@ -10,9 +10,6 @@
 
 #include <cstring>
 
-LoopbackQueue g_loopbackToServer;
-LoopbackQueue g_loopbackToClient;
-
 // ---- Loopback ----------------------------------------------------------------------------------
 
 int msg_LoopbackPut(LoopbackQueue* q, const void* packet, int length) {

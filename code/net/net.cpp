@@ -15,10 +15,12 @@
 #include <cstring>
 #include <mutex>
 
-NetApiState g_netApi;
+NetApiState net_State;
 
-static const NetApiDriver* s_drivers[3];   // registered tables by kind (1 and 2)
-static const NetApiDriver* s_current;
+void net_Reset() { net_State = NetApiState{}; }
+
+static const NetApiDriver* g_drivers[3];   // registered tables by kind (1 and 2)
+static const NetApiDriver* g_currentDriver;
 
 // ---- Forwarding --------------------------------------------------------------------------------
 
@@ -26,56 +28,56 @@ static const NetApiDriver* s_current;
 // driver leaves the slot empty.
 template <typename R, typename... P, typename... A>
 static R net_Call(R (*NetApiDriver::*slot)(P...), R fallback, A... args) {
-    if (!s_current || !(s_current->*slot)) return fallback;
-    return (s_current->*slot)(args...);
+    if (!g_currentDriver || !(g_currentDriver->*slot)) return fallback;
+    return (g_currentDriver->*slot)(args...);
 }
 
 template <typename... P, typename... A>
 static void net_CallVoid(void (*NetApiDriver::*slot)(P...), A... args) {
-    if (s_current && s_current->*slot) (s_current->*slot)(args...);
+    if (g_currentDriver && g_currentDriver->*slot) (g_currentDriver->*slot)(args...);
 }
 
 void net_RegisterDriver(int kind, const NetApiDriver* driver) {
-    if (kind == NET_DRIVER_DIRECTPLAY || kind == NET_DRIVER_SOCKETS) s_drivers[kind] = driver;
+    if (kind == NET_DRIVER_DIRECTPLAY || kind == NET_DRIVER_SOCKETS) g_drivers[kind] = driver;
 }
 
-const NetApiDriver* net_CurrentDriver() { return s_current; }
+const NetApiDriver* net_CurrentDriver() { return g_currentDriver; }
 
 // Both drivers answer 1 from a failed initialisation, so any non-zero result is a failure.
 int net_SelectDriver(int kind) {
-    if (g_netApi.initialised) net_CallVoid(&NetApiDriver::shutdown);
+    if (net_State.initialised) net_CallVoid(&NetApiDriver::shutdown);
     net_ClearSessions();
-    g_netApi = NetApiState{};
-    g_netApi.previousDriver = s_current;
+    net_Reset();
+    net_State.previousDriver = g_currentDriver;
     bool known = kind == NET_DRIVER_DIRECTPLAY || kind == NET_DRIVER_SOCKETS;
-    s_current = known ? s_drivers[kind] : nullptr;
-    if (!s_current) return known ? 1 : 0;
+    g_currentDriver = known ? g_drivers[kind] : nullptr;
+    if (!g_currentDriver) return known ? 1 : 0;
     if (net_Call(&NetApiDriver::initialise, 0) != 0) return 1;
-    g_netApi.initialised = 1;
+    net_State.initialised = 1;
     return 0;
 }
 
 void net_SetApplicationGuid(const uint8_t* guid) {
-    if (guid) std::memcpy(g_netApi.applicationId, guid, sizeof g_netApi.applicationId);
-    else std::memset(g_netApi.applicationId, 0, sizeof g_netApi.applicationId);
+    if (guid) std::memcpy(net_State.applicationId, guid, sizeof net_State.applicationId);
+    else std::memset(net_State.applicationId, 0, sizeof net_State.applicationId);
 }
 
-void net_SetPumpCallback(NetIdleFn pump) { g_netApi.idle = pump; }
+void net_SetPumpCallback(NetIdleFn pump) { net_State.idle = pump; }
 
 void net_NotePlayerAdded(uint32_t player, const void* userData, int length) {
-    g_netApi.addedUserData = userData;
-    g_netApi.addedUserDataLength = userData ? length : 0;
-    ++g_netApi.playersAdded;
-    if (g_netApi.playerAdded) g_netApi.playerAdded(player, userData, g_netApi.addedUserDataLength);
+    net_State.addedUserData = userData;
+    net_State.addedUserDataLength = userData ? length : 0;
+    ++net_State.playersAdded;
+    if (net_State.playerAdded) net_State.playerAdded(player, userData, net_State.addedUserDataLength);
 }
 
 static void net_FreeAllBlocks();
 
 void net_Shutdown() {
-    if (g_netApi.initialised) net_CallVoid(&NetApiDriver::shutdown);
+    if (net_State.initialised) net_CallVoid(&NetApiDriver::shutdown);
     net_ClearSessions();
-    g_netApi.initialised = 0;
-    s_current = nullptr;
+    net_State.initialised = 0;
+    g_currentDriver = nullptr;
     net_FreeAllBlocks();
 }
 
@@ -105,9 +107,9 @@ const uint8_t* net_Receive(int* length, uint32_t* sender) {
     uint32_t from = 0;
     const uint8_t* data = net_Call(&NetApiDriver::receive, static_cast<const uint8_t*>(nullptr), &n, &from);
     if (!data || n < 0) return nullptr;
-    g_netApi.lastMessage = data;
-    g_netApi.lastMessageLength = n;
-    g_netApi.lastSender = from;
+    net_State.lastMessage = data;
+    net_State.lastMessageLength = n;
+    net_State.lastSender = from;
     if (length) *length = n;
     if (sender) *sender = from;
     return data;
@@ -147,14 +149,14 @@ void net_NetworkFrame() {
 
 // ---- The game's answers ------------------------------------------------------------------------
 
-static NetGameHooks s_gameHooks{};
+static NetGameHooks g_gameHooks{};
 
-void net_SetGameHooks(const NetGameHooks* hooks) { s_gameHooks = hooks ? *hooks : NetGameHooks{}; }
-int net_GameIsHost() { return s_gameHooks.isHost ? s_gameHooks.isHost() : 0; }
-int net_GameIsNetworked() { return s_gameHooks.isNetworked ? s_gameHooks.isNetworked() : 0; }
-int net_GameLanMode() { return s_gameHooks.lanMode ? s_gameHooks.lanMode() : 0; }
+void net_SetGameHooks(const NetGameHooks* hooks) { g_gameHooks = hooks ? *hooks : NetGameHooks{}; }
+int net_GameIsHost() { return g_gameHooks.isHost ? g_gameHooks.isHost() : 0; }
+int net_GameIsNetworked() { return g_gameHooks.isNetworked ? g_gameHooks.isNetworked() : 0; }
+int net_GameLanMode() { return g_gameHooks.lanMode ? g_gameHooks.lanMode() : 0; }
 void* net_GameFindPlayer(uint32_t networkId) {
-    return s_gameHooks.findPlayer ? s_gameHooks.findPlayer(networkId) : nullptr;
+    return g_gameHooks.findPlayer ? g_gameHooks.findPlayer(networkId) : nullptr;
 }
 
 // ---- Named allocation list ---------------------------------------------------------------------
@@ -168,11 +170,11 @@ struct alignas(16) NetBlock {
     int32_t size;
 };
 
-static std::mutex s_blockLock;
-static NetBlock* s_blockFirst;
-static NetBlock* s_blockLast;
-static int s_blockCount;
-static int64_t s_blockBytes;
+static std::mutex g_blockLock;
+static NetBlock* g_blockFirst;
+static NetBlock* g_blockLast;
+static int g_blockCount;
+static int64_t g_blockBytes;
 
 void* net_Alloc(int size, int flags, const char* name) {
     if (size <= 0) size = 1;
@@ -187,12 +189,12 @@ void* net_Alloc(int size, int flags, const char* name) {
     b->name = nameCopy;
     b->size = size;
     b->next = nullptr;
-    std::lock_guard<std::mutex> hold(s_blockLock);
-    b->prev = s_blockLast;
-    (s_blockLast ? s_blockLast->next : s_blockFirst) = b;
-    s_blockLast = b;
-    s_blockCount += 1;
-    s_blockBytes += size;
+    std::lock_guard<std::mutex> hold(g_blockLock);
+    b->prev = g_blockLast;
+    (g_blockLast ? g_blockLast->next : g_blockFirst) = b;
+    g_blockLast = b;
+    g_blockCount += 1;
+    g_blockBytes += size;
     return data;
 }
 
@@ -204,11 +206,11 @@ void net_Free(void* data) {
     if (!data) return;
     NetBlock* b = net_BlockOf(data);
     {
-        std::lock_guard<std::mutex> hold(s_blockLock);
-        (b->prev ? b->prev->next : s_blockFirst) = b->next;
-        (b->next ? b->next->prev : s_blockLast) = b->prev;
-        s_blockCount -= 1;
-        s_blockBytes -= b->size;
+        std::lock_guard<std::mutex> hold(g_blockLock);
+        (b->prev ? b->prev->next : g_blockFirst) = b->next;
+        (b->next ? b->next->prev : g_blockLast) = b->prev;
+        g_blockCount -= 1;
+        g_blockBytes -= b->size;
     }
     std::free(b);
 }
@@ -216,30 +218,30 @@ void net_Free(void* data) {
 const char* net_AllocName(const void* data) { return data ? net_BlockOf(data)->name : nullptr; }
 
 int net_AllocCount() {
-    std::lock_guard<std::mutex> hold(s_blockLock);
-    return s_blockCount;
+    std::lock_guard<std::mutex> hold(g_blockLock);
+    return g_blockCount;
 }
 
 static void net_FreeAllBlocks() {
-    std::lock_guard<std::mutex> hold(s_blockLock);
-    while (s_blockFirst) {
-        NetBlock* b = s_blockFirst;
-        s_blockFirst = b->next;
+    std::lock_guard<std::mutex> hold(g_blockLock);
+    while (g_blockFirst) {
+        NetBlock* b = g_blockFirst;
+        g_blockFirst = b->next;
         std::free(b);
     }
-    s_blockLast = nullptr;
-    s_blockCount = 0;
-    s_blockBytes = 0;
+    g_blockLast = nullptr;
+    g_blockCount = 0;
+    g_blockBytes = 0;
 }
 
 // ---- Session list ------------------------------------------------------------------------------
 
 // The enumeration thread appends while the menus read: every change and every reader holds
 // this lock. It is recursive so a reader may call the list functions while holding it.
-static std::recursive_mutex s_sessionLock;
+static std::recursive_mutex g_sessionLock;
 
-void net_LockSessions() { s_sessionLock.lock(); }
-void net_UnlockSessions() { s_sessionLock.unlock(); }
+void net_LockSessions() { g_sessionLock.lock(); }
+void net_UnlockSessions() { g_sessionLock.unlock(); }
 
 static void net_RenumberSessions(NetApiState* net) {
     int i = 0;
@@ -267,7 +269,7 @@ NetAPISession* net_AddSession(NetApiState* net, const char* name, const uint8_t 
     s->maxPlayers = maxPlayers;
     if (userWords) std::memcpy(s->userWords, userWords, sizeof s->userWords);
 
-    std::lock_guard<std::recursive_mutex> hold(s_sessionLock);
+    std::lock_guard<std::recursive_mutex> hold(g_sessionLock);
     s->prev = net->sessionLast;
     (net->sessionLast ? net->sessionLast->next : net->sessionFirst) = s;
     net->sessionLast = s;
@@ -281,7 +283,7 @@ void net_ListFoundSession(NetApiState* net, const char* name, const uint8_t inst
                           const uint8_t applicationId[16], int passwordRequired, int currentPlayers,
                           int maxPlayers, const uint32_t userWords[4]) {
     if (!net || std::memcmp(applicationId, net->applicationId, 16) != 0) return;
-    std::lock_guard<std::recursive_mutex> hold(s_sessionLock);
+    std::lock_guard<std::recursive_mutex> hold(g_sessionLock);
     int count = 0;
     if (!net_FindSession(instanceId))
         net_AddSession(net, name, instanceId, applicationId, passwordRequired, currentPlayers, maxPlayers, userWords,
@@ -291,7 +293,7 @@ void net_ListFoundSession(NetApiState* net, const char* name, const uint8_t inst
 void net_RemoveSession(NetAPISession* s) {
     if (!s) return;
     {
-        std::lock_guard<std::recursive_mutex> hold(s_sessionLock);
+        std::lock_guard<std::recursive_mutex> hold(g_sessionLock);
         NetApiState* net = s->owner;
         (s->prev ? s->prev->next : net->sessionFirst) = s->next;
         (s->next ? s->next->prev : net->sessionLast) = s->prev;
@@ -302,26 +304,26 @@ void net_RemoveSession(NetAPISession* s) {
 }
 
 NetAPISession* net_FindSession(const uint8_t instanceId[16]) {
-    std::lock_guard<std::recursive_mutex> hold(s_sessionLock);
-    for (NetAPISession* s = g_netApi.sessionFirst; s; s = s->next)
+    std::lock_guard<std::recursive_mutex> hold(g_sessionLock);
+    for (NetAPISession* s = net_State.sessionFirst; s; s = s->next)
         if (std::memcmp(s->instanceId, instanceId, 16) == 0) return s;
     return nullptr;
 }
 
 void net_ClearSessions() {
-    std::lock_guard<std::recursive_mutex> hold(s_sessionLock);
-    while (g_netApi.sessionFirst) net_RemoveSession(g_netApi.sessionFirst);
+    std::lock_guard<std::recursive_mutex> hold(g_sessionLock);
+    while (net_State.sessionFirst) net_RemoveSession(net_State.sessionFirst);
 }
 
 // ---- Packet routing ----------------------------------------------------------------------------
 
 int msg_ClientSend(const void* packet, int length) {
-    if (net_GameIsHost()) return msg_LoopbackPut(&g_loopbackToServer, packet, length);
+    if (net_GameIsHost()) return msg_LoopbackPut(&msg_State.loopbackToServer, packet, length);
     return net_SendToHost(packet, length) == 0 ? 0 : -1;
 }
 
 int msg_ServerSend(uint32_t player, const void* packet, int length) {
-    if (player == g_netApi.hostPlayerId) return msg_LoopbackPut(&g_loopbackToClient, packet, length);
+    if (player == net_State.hostPlayerId) return msg_LoopbackPut(&msg_State.loopbackToClient, packet, length);
     return net_SendToPlayer(player, packet, length) == 0 ? 0 : -1;
 }
 
@@ -340,7 +342,7 @@ int msg_ClientReceive(void* buffer, int capacity, int* length, uint32_t* sender,
     int n = 0, rc, from = NET_SOURCE_NETWORK;
     uint32_t who = 0;
     if (net_GameIsHost() || !net_GameIsNetworked()) {
-        rc = msg_LoopbackGet(&g_loopbackToClient, buffer, capacity, &n);
+        rc = msg_LoopbackGet(&msg_State.loopbackToClient, buffer, capacity, &n);
         from = NET_SOURCE_LOOPBACK;
     } else {
         rc = net_ReceiveInto(buffer, capacity, &n, &who);
@@ -354,8 +356,8 @@ int msg_ClientReceive(void* buffer, int capacity, int* length, uint32_t* sender,
 
 int msg_ServerReceive(void** player, void* buffer, int capacity, int* length, int* source) {
     int n = 0, from = NET_SOURCE_LOOPBACK;
-    uint32_t who = g_netApi.localPlayerId;
-    int rc = msg_LoopbackGet(&g_loopbackToServer, buffer, capacity, &n);
+    uint32_t who = net_State.localPlayerId;
+    int rc = msg_LoopbackGet(&msg_State.loopbackToServer, buffer, capacity, &n);
     if (rc == -2 && net_GameIsNetworked()) {
         rc = net_ReceiveInto(buffer, capacity, &n, &who);
         from = NET_SOURCE_NETWORK;
@@ -370,8 +372,8 @@ int msg_ServerReceive(void** player, void* buffer, int capacity, int* length, in
 
 // ---- Player data block -------------------------------------------------------------------------
 
-static uint8_t s_playerData[NET_PLAYER_DATA_HEAD + NET_PLAYER_EXTRA_MAX];
-static int s_playerDataLength;
+static uint8_t g_playerData[NET_PLAYER_DATA_HEAD + NET_PLAYER_EXTRA_MAX];
+static int g_playerDataLength;
 
 // Extra data travels only with session flag 0x400 and without 0x800.
 static const NetExtraData* msg_PickExtra(uint32_t sessionFlags, const NetExtraData extras[3]) {
@@ -386,16 +388,16 @@ int msg_SetPlayerData(const uint8_t* playerBlock, uint32_t sessionFlags, const N
     const NetExtraData* extra = msg_PickExtra(sessionFlags, extras);
     int n = extra && extra->data ? extra->length : 0;
     if (n < 0 || n > NET_PLAYER_EXTRA_MAX) return -1;
-    std::memcpy(s_playerData, playerBlock, NET_PLAYER_BLOCK);
-    put_u16le(s_playerData + NET_PLAYER_BLOCK, static_cast<uint16_t>(n));
-    if (n > 0) std::memcpy(s_playerData + NET_PLAYER_DATA_HEAD, extra->data, static_cast<size_t>(n));
-    s_playerDataLength = NET_PLAYER_DATA_HEAD + n;
+    std::memcpy(g_playerData, playerBlock, NET_PLAYER_BLOCK);
+    put_u16le(g_playerData + NET_PLAYER_BLOCK, static_cast<uint16_t>(n));
+    if (n > 0) std::memcpy(g_playerData + NET_PLAYER_DATA_HEAD, extra->data, static_cast<size_t>(n));
+    g_playerDataLength = NET_PLAYER_DATA_HEAD + n;
     return 0;
 }
 
 const uint8_t* msg_PlayerData(int* length) {
-    if (length) *length = s_playerDataLength;
-    return s_playerDataLength ? s_playerData : nullptr;
+    if (length) *length = g_playerDataLength;
+    return g_playerDataLength ? g_playerData : nullptr;
 }
 
 int msg_ParsePlayerData(const void* data, int length, NetPlayerData* out) {
@@ -411,20 +413,19 @@ int msg_ParsePlayerData(const void* data, int length, NetPlayerData* out) {
 
 // ---- Counter display ---------------------------------------------------------------------------
 
-int32_t msg_ShowCounters = 0;
-static NetDrawTextFn s_drawText;
+static NetDrawTextFn g_drawText;
 
-void msg_SetDrawTextHook(NetDrawTextFn draw) { s_drawText = draw; }
+void msg_SetDrawTextHook(NetDrawTextFn draw) { g_drawText = draw; }
 
 void msg_FormatNetCounters(char* dst, int capacity) {
     if (!dst || capacity <= 0) return;
     str_Format(dst, static_cast<size_t>(capacity), "S: %ld    C:%ld",
-               static_cast<long>(g_netApi.unknownHostPackets), static_cast<long>(g_netApi.unknownClientPackets));
+               static_cast<long>(net_State.unknownHostPackets), static_cast<long>(net_State.unknownClientPackets));
 }
 
 void msg_DrawNetCounters() {
-    if (!net_GameIsNetworked() || !msg_ShowCounters || !s_drawText) return;
+    if (!net_GameIsNetworked() || !msg_State.showCounters || !g_drawText) return;
     char text[64];
     msg_FormatNetCounters(text, sizeof text);
-    s_drawText(128, 384, text);
+    g_drawText(128, 384, text);
 }

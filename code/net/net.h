@@ -150,8 +150,11 @@ struct NetApiState {
     uint32_t hostPlayerId;
 };
 
-// The one network object of the process.
-extern NetApiState g_netApi;
+// The one network object of the process: the front's record, all zero at start.
+extern NetApiState net_State;
+// Back to the start state: every field zero. The session list's records stay on the named
+// allocation list until net_Shutdown frees it; the registered drivers and hooks stay.
+void net_Reset();
 
 // Stores the 16-byte id of the program's network games (null clears it). Every driver
 // selection clears it again, so sessions of every copy of the game match.
@@ -267,12 +270,11 @@ int msg_ParsePlayerData(const void* data, int length, NetPlayerData* out);
 
 // ---- Counter display -------------------------------------------------------------------------
 
-// 1 after "/BADPACKETS": msg_DrawNetCounters shows the counters.
-extern int32_t msg_ShowCounters;
 // The counter text "S: %ld    C:%ld" of the host and client unknown-packet counters.
 void msg_FormatNetCounters(char* dst, int capacity);
 // The 2D text call of the graphics layer (virtual 1024x768 screen).
 using NetDrawTextFn = void (*)(int x, int y, const char* text);
 void msg_SetDrawTextHook(NetDrawTextFn draw);
-// Draws the counters at (128, 384) when networked and the display is on.
+// Draws the counters at (128, 384) when networked and the display is on (msg_State.showCounters,
+// net/msg.h).
 void msg_DrawNetCounters();

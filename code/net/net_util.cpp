@@ -38,7 +38,9 @@ int32_t net_UnpackCompact16(uint16_t packed) {
 
 constexpr float kCost = 1.0f / 9.0f;
 
-const ConnectionSpeed g_connectionSpeeds[20] = {
+namespace {
+
+const ConnectionSpeed kConnectionSpeeds[] = {
     {"MODEM", 0, 99999, 33, 99999, 0.1f},
     {"60K_ISDN", 1, 99999, 60, 99999, kCost},
     {"64K_ISDN", 2, 99999, 64, 99999, kCost},
@@ -61,6 +63,10 @@ const ConnectionSpeed g_connectionSpeeds[20] = {
     {nullptr, -1, 0, 0, 0, 0},
 };
 
+}  // namespace
+
+const ConnectionSpeed* net_ConnectionSpeeds() { return kConnectionSpeeds; }
+
 int net_GetConnectionRate(int connectionType, int* second) {
     int interval = 1, tuning = 1;
     switch (connectionType) {
@@ -80,7 +86,7 @@ int net_GetConnectionRate(int connectionType, int* second) {
 }
 
 int net_RecommendedMaxPlayers(int speedId, int halving, int dedicated) {
-    const ConnectionSpeed* row = g_connectionSpeeds;
+    const ConnectionSpeed* row = kConnectionSpeeds;
     while (row->id != -1 && row->id != speedId) ++row;
     if (row->id == -1) return dedicated ? 2 : 1;
     double f = (halving == 1 || halving == -1) ? 0.5 : 1.0;

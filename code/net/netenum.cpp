@@ -55,7 +55,7 @@ struct EnumState {
     std::thread thread;
     std::atomic<int> running{0};
     std::atomic<int> stop{0};
-} s_enum;
+} g_enum;
 
 // The connect thread only reads the answer: the client session is started by the main thread
 // when it polls the result, so the thread never writes the session state the main thread reads.
@@ -70,7 +70,7 @@ struct ConnectState {
     std::atomic<int> started{0};
     std::atomic<int> stop{0};
     std::atomic<int> result{NETSOCK_JOIN_PENDING};
-} s_connect;
+} g_connect;
 
 void sleepWhileRunning(const std::atomic<int>& stop, int ms) {
     for (int waited = 0; waited < ms && !stop.load(); waited += 10)
@@ -82,7 +82,7 @@ bool validPort(int32_t port) { return port > 0 && port <= 0xFFFF; }
 // The relay fields come from the online service: a request goes out only when they name a real
 // relay and a real game server (never a broadcast, never port 0).
 void sendRelayRequest() {
-    const EnumTarget& t = s_enum.target;
+    const EnumTarget& t = g_enum.target;
     if (!t.relayEnabled || t.relayAddress == 0 || t.relayAddress == kNetSockBroadcast || !validPort(t.relayPort) ||
         t.gameServerAddress == 0 || !validPort(t.gameServerPort))
         return;
@@ -98,9 +98,9 @@ void sendEnumRequests() {
     sendRelayRequest();
     uint8_t m[24];
     netsock_Header(m, NSP_ENUM_REQUEST, 24);
-    std::memcpy(m + 4, s_enum.filter, 16);
+    std::memcpy(m + 4, g_enum.filter, 16);
     put_u32le(m + 20, kNetSockVersion);
-    const EnumTarget& t = s_enum.target;
+    const EnumTarget& t = g_enum.target;
     const int ports = t.address == kNetSockBroadcast ? kEnumPorts : 1;
     uint16_t port = t.remotePort;
     for (int i = 0; i < ports; ++i, port = static_cast<uint16_t>(port + kSocketPortStep))
@@ -110,18 +110,18 @@ void sendEnumRequests() {
 void collectAnswer(const uint8_t* data, int length, uint32_t address, uint16_t port) {
     NetSockPacket p;
     if (netsock_ParsePacket(data, length, &p) != 0 || p.type != NSP_ENUM_ANSWER ||
-        std::memcmp(p.applicationId, s_enum.filter, 16) != 0) {
-        ++g_nsStats.packetsIgnored;
+        std::memcmp(p.applicationId, g_enum.filter, 16) != 0) {
+        ++netsock_State.stats.packetsIgnored;
         return;
     }
-    std::lock_guard<std::mutex> hold(s_enum.lock);
+    std::lock_guard<std::mutex> hold(g_enum.lock);
     EnumEntry* slot = nullptr;
     for (int i = 0; i < kEnumEntries && !slot; ++i) {
-        EnumEntry& e = s_enum.table[i];
+        EnumEntry& e = g_enum.table[i];
         if (e.inUse && e.address == address && e.port == port) slot = &e;
     }
     for (int i = 0; i < kEnumEntries && !slot; ++i)
-        if (!s_enum.table[i].inUse) slot = &s_enum.table[i];
+        if (!g_enum.table[i].inUse) slot = &g_enum.table[i];
     if (!slot) return;   // a 33rd session is not collected
     slot->address = address;
     slot->port = port;
@@ -136,11 +136,11 @@ void collectAnswer(const uint8_t* data, int length, uint32_t address, uint16_t p
 }
 
 void reportEntries() {
-    std::lock_guard<std::mutex> hold(s_enum.lock);
+    std::lock_guard<std::mutex> hold(g_enum.lock);
     for (int i = 0; i < kEnumEntries; ++i) {
-        EnumEntry& e = s_enum.table[i];
+        EnumEntry& e = g_enum.table[i];
         if (!e.inUse) continue;
-        s_enum.callback(&e.desc, s_enum.context);
+        g_enum.callback(&e.desc, g_enum.context);
         e.reported = 1;
     }
 }
@@ -148,175 +148,175 @@ void reportEntries() {
 void enumThread() {
     plat_CrashThreadStart();
     sendEnumRequests();
-    for (int round = 1; !s_enum.stop.load(); ++round) {
+    for (int round = 1; !g_enum.stop.load(); ++round) {
         netsock_ForEachDatagram(collectAnswer);
         if (round % kEnumRepeatRounds == 0) sendEnumRequests();
-        sleepWhileRunning(s_enum.stop, kEnumRoundMs);
-        if (!s_enum.stop.load()) reportEntries();
+        sleepWhileRunning(g_enum.stop, kEnumRoundMs);
+        if (!g_enum.stop.load()) reportEntries();
     }
-    s_enum.running = 0;
+    g_enum.running = 0;
 }
 
 void sendConnectRequest() {
     uint8_t m[88];
     netsock_Header(m, NSP_CONNECT, 88);
-    std::memcpy(m + 4, s_connect.join.applicationId, 16);
-    put_u32le(m + 20, s_connect.clientId);
+    std::memcpy(m + 4, g_connect.join.applicationId, 16);
+    put_u32le(m + 20, g_connect.clientId);
     std::memset(m + 24, 0, 64);
-    std::memcpy(m + 24, s_connect.join.password, strnlen(s_connect.join.password, 63));
-    socket_SendShortTo(m, 88, s_connect.hostAddress, s_connect.hostPort);
+    std::memcpy(m + 24, g_connect.join.password, strnlen(g_connect.join.password, 63));
+    socket_SendShortTo(m, 88, g_connect.hostAddress, g_connect.hostPort);
 }
 
 // Handles one datagram: a connect answer from the chosen host that echoes our id ends the join.
 void takeConnectAnswer(const uint8_t* data, int length, uint32_t address, uint16_t port) {
     NetSockPacket p;
-    if (address != s_connect.hostAddress || port != s_connect.hostPort ||
+    if (address != g_connect.hostAddress || port != g_connect.hostPort ||
         netsock_ParsePacket(data, length, &p) != 0 || p.type != NSP_CONNECT_ANSWER ||
-        p.clientId != s_connect.clientId) {
-        ++g_nsStats.packetsIgnored;
+        p.clientId != g_connect.clientId) {
+        ++netsock_State.stats.packetsIgnored;
         return;
     }
     int result = NETSOCK_REFUSED_OTHER;
     if (p.result == 1) {
-        s_connect.key = p.key;
-        s_connect.hostPlayerId = p.playerId;
+        g_connect.key = p.key;
+        g_connect.hostPlayerId = p.playerId;
         result = NETSOCK_OK;
     } else if (p.result == 2) {
         result = p.reason == NSR_WRONG_PASSWORD ? NETSOCK_WRONG_PASSWORD
                  : p.reason == NSR_CLOSED       ? NETSOCK_JOIN_REFUSED
                                                 : NETSOCK_REFUSED_OTHER;
     }
-    s_connect.result = result;
-    s_connect.stop = 1;
+    g_connect.result = result;
+    g_connect.stop = 1;
 }
 
 void connectThread() {
     plat_CrashThreadStart();
-    while (!s_connect.stop.load()) {
-        netsock_ForEachDatagram(takeConnectAnswer, &s_connect.stop);
-        if (s_connect.stop.load()) break;
+    while (!g_connect.stop.load()) {
+        netsock_ForEachDatagram(takeConnectAnswer, &g_connect.stop);
+        if (g_connect.stop.load()) break;
         sendConnectRequest();
-        sleepWhileRunning(s_connect.stop, kConnectRoundMs);
+        sleepWhileRunning(g_connect.stop, kConnectRoundMs);
     }
 }
 
 void joinConnectThread() {
-    if (s_connect.thread.joinable()) s_connect.thread.join();
-    s_connect.started = 0;
+    if (g_connect.thread.joinable()) g_connect.thread.join();
+    g_connect.started = 0;
 }
 
 }  // namespace
 
 void netsock_EnumInit() {
-    if (!s_enum.table)
-        s_enum.table = static_cast<EnumEntry*>(net_Alloc(kEnumEntries * static_cast<int>(sizeof(EnumEntry)),
+    if (!g_enum.table)
+        g_enum.table = static_cast<EnumEntry*>(net_Alloc(kEnumEntries * static_cast<int>(sizeof(EnumEntry)),
                                                          NET_ALLOC_ZERO, "NetSock.enumthread.SessionBuffer"));
 }
 
 void netsock_EnumFree() {
     netsock_StopEnum();
     netsock_StopConnect();
-    net_Free(s_enum.table);
-    s_enum.table = nullptr;
+    net_Free(g_enum.table);
+    g_enum.table = nullptr;
 }
 
 int netsock_StartEnum(NetSockEnumCallback callback, void* context, const uint8_t applicationId[16]) {
-    if (!g_ns.initialised || !s_enum.table) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.initialised || !g_enum.table) return NETSOCK_NOT_INITIALISED;
     if (!socket_IsOpen()) return NETSOCK_SOCKET_NOT_OPEN;
     if (!callback) return NETSOCK_BAD_ARGUMENT;
-    if (g_ns.sessionActive) return NETSOCK_SESSION_ACTIVE;
-    if (s_enum.running.load()) {
+    if (netsock_State.sessionActive) return NETSOCK_SESSION_ACTIVE;
+    if (g_enum.running.load()) {
         reportEntries();
         return NETSOCK_ENUM_RUNNING;
     }
     netsock_StopConnect();
-    if (s_enum.thread.joinable()) s_enum.thread.join();
-    s_enum.callback = callback;
-    s_enum.context = context;
-    s_enum.target = EnumTarget{g_ns.address, g_ns.remotePort, g_netApi.relayEnabled, g_netApi.relayAddress,
-                               g_netApi.gameServerAddress, g_netApi.relayKey, g_netApi.relayPort,
-                               g_netApi.gameServerPort};
-    if (applicationId) std::memcpy(s_enum.filter, applicationId, 16);
-    else std::memset(s_enum.filter, 0, 16);
+    if (g_enum.thread.joinable()) g_enum.thread.join();
+    g_enum.callback = callback;
+    g_enum.context = context;
+    g_enum.target = EnumTarget{netsock_State.address, netsock_State.remotePort, net_State.relayEnabled,
+                               net_State.relayAddress, net_State.gameServerAddress, net_State.relayKey,
+                               net_State.relayPort, net_State.gameServerPort};
+    if (applicationId) std::memcpy(g_enum.filter, applicationId, 16);
+    else std::memset(g_enum.filter, 0, 16);
     {
-        std::lock_guard<std::mutex> hold(s_enum.lock);
-        std::memset(static_cast<void*>(s_enum.table), 0, kEnumEntries * sizeof(EnumEntry));
+        std::lock_guard<std::mutex> hold(g_enum.lock);
+        std::memset(static_cast<void*>(g_enum.table), 0, kEnumEntries * sizeof(EnumEntry));
     }
-    s_enum.stop = 0;
-    s_enum.running = 1;
-    s_enum.thread = std::thread(enumThread);
+    g_enum.stop = 0;
+    g_enum.running = 1;
+    g_enum.thread = std::thread(enumThread);
     return NETSOCK_OK;
 }
 
 int netsock_StopEnum() {
-    if (!s_enum.thread.joinable()) return NETSOCK_NO_ENUM;
-    s_enum.stop = 1;
-    s_enum.thread.join();
-    s_enum.running = 0;
+    if (!g_enum.thread.joinable()) return NETSOCK_NO_ENUM;
+    g_enum.stop = 1;
+    g_enum.thread.join();
+    g_enum.running = 0;
     return NETSOCK_OK;
 }
 
 int netsock_ClientConnect(const NetSockSessionDesc* join) {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
     if (!socket_IsOpen()) return NETSOCK_SOCKET_NOT_OPEN;
     if (!join) return NETSOCK_BAD_ARGUMENT;
     if (join->size != kNetSockDescSize) return NETSOCK_BAD_DESCRIPTION;
-    if (s_connect.started.load()) {
-        const int result = s_connect.result.load();
+    if (g_connect.started.load()) {
+        const int result = g_connect.result.load();
         if (result == NETSOCK_JOIN_PENDING) return result;
         joinConnectThread();
         if (result != NETSOCK_OK) return result;
-        g_ns.clientId = s_connect.clientId;
-        return netsock_StartClient(s_connect.hostAddress, s_connect.hostPort, s_connect.key, s_connect.hostPlayerId);
+        netsock_State.clientId = g_connect.clientId;
+        return netsock_StartClient(g_connect.hostAddress, g_connect.hostPort, g_connect.key, g_connect.hostPlayerId);
     }
-    if (g_ns.sessionActive) return NETSOCK_SESSION_ACTIVE;
+    if (netsock_State.sessionActive) return NETSOCK_SESSION_ACTIVE;
     netsock_StopEnum();
-    s_connect.join = *join;
-    s_connect.join.password[sizeof s_connect.join.password - 1] = '\0';
+    g_connect.join = *join;
+    g_connect.join.password[sizeof g_connect.join.password - 1] = '\0';
     {
-        std::lock_guard<std::mutex> hold(s_enum.lock);
+        std::lock_guard<std::mutex> hold(g_enum.lock);
         const EnumEntry* found = nullptr;
         for (int i = 0; i < kEnumEntries && !found; ++i) {
-            const EnumEntry& e = s_enum.table[i];
+            const EnumEntry& e = g_enum.table[i];
             if (e.inUse && std::memcmp(e.desc.instanceId, join->instanceId, 16) == 0) found = &e;
         }
         if (!found) return NETSOCK_NOT_IN_TABLE;
-        s_connect.hostAddress = found->address;
-        s_connect.hostPort = found->port;
+        g_connect.hostAddress = found->address;
+        g_connect.hostPort = found->port;
     }
-    s_connect.clientId = netsock_Random();
+    g_connect.clientId = netsock_Random();
     if (socket_Reopen() != 0) return NETSOCK_SOCKET_FAILED;
-    s_connect.stop = 0;
-    s_connect.result = NETSOCK_JOIN_PENDING;
-    s_connect.started = 1;
-    s_connect.thread = std::thread(connectThread);
+    g_connect.stop = 0;
+    g_connect.result = NETSOCK_JOIN_PENDING;
+    g_connect.started = 1;
+    g_connect.thread = std::thread(connectThread);
     return NETSOCK_JOIN_PENDING;
 }
 
 void netsock_EnumFeed(const uint8_t applicationId[16], NetSockEnumCallback callback, void* context,
                       const uint8_t* data, int length, uint32_t address, uint16_t port) {
-    if (!s_enum.table || s_enum.thread.joinable() || !callback) return;
-    std::memcpy(s_enum.filter, applicationId, 16);
-    s_enum.callback = callback;
-    s_enum.context = context;
+    if (!g_enum.table || g_enum.thread.joinable() || !callback) return;
+    std::memcpy(g_enum.filter, applicationId, 16);
+    g_enum.callback = callback;
+    g_enum.context = context;
     collectAnswer(data, length, address, port);
     reportEntries();
 }
 
 int netsock_ConnectFeed(uint32_t clientId, uint32_t hostAddress, uint16_t hostPort, const uint8_t* data, int length,
                         uint32_t address, uint16_t port) {
-    if (s_connect.started.load()) return NETSOCK_JOIN_PENDING;
-    s_connect.clientId = clientId;
-    s_connect.hostAddress = hostAddress;
-    s_connect.hostPort = hostPort;
-    s_connect.result = NETSOCK_JOIN_PENDING;
+    if (g_connect.started.load()) return NETSOCK_JOIN_PENDING;
+    g_connect.clientId = clientId;
+    g_connect.hostAddress = hostAddress;
+    g_connect.hostPort = hostPort;
+    g_connect.result = NETSOCK_JOIN_PENDING;
     takeConnectAnswer(data, length, address, port);
-    return s_connect.result.load();
+    return g_connect.result.load();
 }
 
 int netsock_StopConnect() {
-    if (!s_connect.started.load()) return NETSOCK_OK;
-    s_connect.stop = 1;
+    if (!g_connect.started.load()) return NETSOCK_OK;
+    g_connect.stop = 1;
     joinConnectThread();
     return NETSOCK_OK;
 }

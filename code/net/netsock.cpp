@@ -16,19 +16,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 
-NetSockState g_ns;
-NetSockCounters g_nsStats;
+NetSockState netsock_State;
 
 namespace {
 
-unsigned (*s_sockClock)() = nullptr;
+unsigned (*g_sockClock)() = nullptr;
 
 struct Privileged {
     uint32_t address = 0, mask = 0;
     uint16_t port = 0;
-} s_privileged;
+} g_privileged;
 
 // Spreads every input bit over the whole word (the finaliser of a well-known 32-bit hash), so
 // addresses that differ in any byte land in unrelated places.
@@ -103,19 +103,19 @@ bool rateAllow(RateLimit& r, uint32_t address, int* heldBefore = nullptr) {
 }
 
 // Replies to addresses that have not joined.
-RateLimit s_replies{kNetSockRepliesPerSecond, kNetSockRepliesPerAddress, kNetSockRepliesPerBlock};
+RateLimit g_replies{kNetSockRepliesPerSecond, kNetSockRepliesPerAddress, kNetSockRepliesPerBlock};
 
 // Lines about bad packets. The worker threads drop bad datagrams too, hence the lock.
-RateLimit s_badLines{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress, kNetSockBadLinesPerSecond};
-std::mutex s_badLock;
+RateLimit g_badLines{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress, kNetSockBadLinesPerSecond};
+std::mutex g_badLock;
 
 int logToStderr(const char* line) {
     std::fprintf(stderr, "%s\n", line);
     return 0;
 }
-int (*s_log)(const char* line) = logToStderr;
+int (*g_log)(const char* line) = logToStderr;
 
-uint32_t (*s_lossRandom)() = nullptr;
+uint32_t (*g_lossRandom)() = nullptr;
 
 constexpr int kDefaultTimeout = 120;
 
@@ -157,8 +157,8 @@ uint32_t readLossMask() {
 
 }  // namespace
 
-unsigned netsock_Now() { return s_sockClock ? s_sockClock() : plat_Milliseconds(); }
-void netsock_SetClock(unsigned (*clockMs)()) { s_sockClock = clockMs; }
+unsigned netsock_Now() { return g_sockClock ? g_sockClock() : plat_Milliseconds(); }
+void netsock_SetClock(unsigned (*clockMs)()) { g_sockClock = clockMs; }
 
 // Keys, ids and session randoms that a peer must not guess.
 uint32_t netsock_Random() {
@@ -168,49 +168,49 @@ uint32_t netsock_Random() {
 }
 
 void netsock_SetPrivilegedBlock(uint32_t address, uint32_t mask, uint16_t port) {
-    s_privileged = {address & mask, mask, port};
+    g_privileged = {address & mask, mask, port};
 }
 
 int netsock_IsPrivileged(uint32_t address, uint16_t port) {
-    return s_privileged.mask != 0 && (address & s_privileged.mask) == s_privileged.address &&
-           port == s_privileged.port;
+    return g_privileged.mask != 0 && (address & g_privileged.mask) == g_privileged.address &&
+           port == g_privileged.port;
 }
 
 void netsock_SetReplyLimits(int overall, int perAddress, int perBlock) {
-    s_replies = RateLimit{overall, perAddress, perBlock};
+    g_replies = RateLimit{overall, perAddress, perBlock};
 }
 
 int netsock_ReplyAllowed(uint32_t address) {
-    if (rateAllow(s_replies, address)) return 1;
-    ++g_nsStats.repliesLimited;
+    if (rateAllow(g_replies, address)) return 1;
+    ++netsock_State.stats.repliesLimited;
     return 0;
 }
 
 void netsock_SetLog(int (*log)(const char* line)) {
-    std::lock_guard<std::mutex> hold(s_badLock);
-    s_log = log ? log : logToStderr;
-    s_badLines = RateLimit{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress, kNetSockBadLinesPerSecond};
+    std::lock_guard<std::mutex> hold(g_badLock);
+    g_log = log ? log : logToStderr;
+    g_badLines = RateLimit{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress, kNetSockBadLinesPerSecond};
 }
 
 void netsock_LogBad(const char* layer, uint32_t address, uint16_t port, const char* reason) {
-    std::lock_guard<std::mutex> hold(s_badLock);
+    std::lock_guard<std::mutex> hold(g_badLock);
     int held = 0;
-    const bool allowed = rateAllow(s_badLines, address, &held);
+    const bool allowed = rateAllow(g_badLines, address, &held);
     char line[128];
     if (held > 0) {
         str_Format(line, sizeof line, "%s: %d more bad packets not logged", layer, held);
-        s_log(line);
+        g_log(line);
     }
     if (!allowed) return;
     char from[16];
     plat_UdpFormatAddress(address, from, sizeof from);
     str_Format(line, sizeof line, "%s: bad packet from %s:%u: %s", layer, from, port, reason);
-    s_log(line);
+    g_log(line);
 }
 
 void netsock_DropPacket(const uint8_t* data, int length, int parsed, uint32_t address, uint16_t port,
                         int32_t* unknownCounter) {
-    ++g_nsStats.packetsBad;
+    ++netsock_State.stats.packetsBad;
     ++*unknownCounter;
     char reason[64];
     if (length < 4) str_Format(reason, sizeof reason, "%d bytes, shorter than a header", length);
@@ -221,21 +221,22 @@ void netsock_DropPacket(const uint8_t* data, int length, int parsed, uint32_t ad
 }
 
 NetSockStats netsock_Stats() {
-    const NetSockCounters& c = g_nsStats;
+    const NetSockCounters& c = netsock_State.stats;
     return {c.datagramsBad.load(), c.packetsBad.load(), c.packetsIgnored.load(),
             c.datagramsLost.load(), c.queueRefused.load(), c.repliesLimited.load()};
 }
 
 void netsock_ResetStats() {
-    for (std::atomic<int32_t>* c : {&g_nsStats.datagramsBad, &g_nsStats.packetsBad, &g_nsStats.packetsIgnored,
-                                    &g_nsStats.datagramsLost, &g_nsStats.queueRefused, &g_nsStats.repliesLimited})
+    NetSockCounters& s = netsock_State.stats;
+    for (std::atomic<int32_t>* c :
+         {&s.datagramsBad, &s.packetsBad, &s.packetsIgnored, &s.datagramsLost, &s.queueRefused, &s.repliesLimited})
         c->store(0);
 }
-int netsock_IsHosting() { return g_ns.sessionActive && g_ns.mode == NETSOCK_MODE_HOST; }
-int netsock_IsClient() { return g_ns.sessionActive && g_ns.mode == NETSOCK_MODE_CLIENT; }
-int netsock_SessionActive() { return g_ns.sessionActive; }
-int netsock_Timeout() { return g_ns.timeout; }
-int netsock_CurrentPlayers() { return static_cast<int>(g_ns.desc.currentPlayers); }
+int netsock_IsHosting() { return netsock_State.sessionActive && netsock_State.mode == NETSOCK_MODE_HOST; }
+int netsock_IsClient() { return netsock_State.sessionActive && netsock_State.mode == NETSOCK_MODE_CLIENT; }
+int netsock_SessionActive() { return netsock_State.sessionActive; }
+int netsock_Timeout() { return netsock_State.timeout; }
+int netsock_CurrentPlayers() { return static_cast<int>(netsock_State.desc.currentPlayers); }
 
 // ---- Queues ------------------------------------------------------------------------------------
 
@@ -293,21 +294,21 @@ int netsock_QueTake(NetQue* q, void* dst, int room, int* length, uint32_t* value
 }
 
 int netsock_StartSessionQueues() {
-    if (!netsock_QueOpen(&g_ns.receive) || !netsock_QueOpen(&g_ns.send)) {
+    if (!netsock_QueOpen(&netsock_State.receive) || !netsock_QueOpen(&netsock_State.send)) {
         netsock_StopSessionQueues();
         return 0;
     }
-    g_ns.lossMask = readLossMask();
-    g_ns.lossSeed = static_cast<uint32_t>(std::time(nullptr));
-    g_ns.lastSecond = netsock_Now();
-    g_ns.queuesLive = 1;
+    netsock_State.lossMask = readLossMask();
+    netsock_State.lossSeed = static_cast<uint32_t>(std::time(nullptr));
+    netsock_State.lastSecond = netsock_Now();
+    netsock_State.queuesLive = 1;
     return 1;
 }
 
 void netsock_StopSessionQueues() {
-    g_ns.queuesLive = 0;
-    netsock_QueClose(&g_ns.receive);
-    netsock_QueClose(&g_ns.send);
+    netsock_State.queuesLive = 0;
+    netsock_QueClose(&netsock_State.receive);
+    netsock_QueClose(&netsock_State.send);
 }
 
 int netsock_Header(uint8_t* out, uint16_t type, int length) {
@@ -320,24 +321,25 @@ void netsock_PutSystem(uint16_t type, int withWord, uint32_t word, int lowPriori
     uint8_t m[8];
     netsock_Header(m, type, withWord ? 8 : 4);
     put_u32le(m + 4, word);
-    if (!netsock_QuePut(&g_ns.receive, m, withWord ? 8 : 4, 0, 0, lowPriority)) ++g_nsStats.queueRefused;
+    if (!netsock_QuePut(&netsock_State.receive, m, withWord ? 8 : 4, 0, 0, lowPriority))
+        ++netsock_State.stats.queueRefused;
 }
 
-void netsock_SetLossRandom(uint32_t (*random)()) { s_lossRandom = random; }
+void netsock_SetLossRandom(uint32_t (*random)()) { g_lossRandom = random; }
 
 // The built-in generator of the loss rule: 15-bit numbers from a congruential sequence seeded at
 // the session's start.
 static uint32_t netsock_LossRandom() {
-    g_ns.lossSeed = g_ns.lossSeed * 214013u + 2531011u;
-    return (g_ns.lossSeed >> 16) & 0x7FFFu;
+    netsock_State.lossSeed = netsock_State.lossSeed * 214013u + 2531011u;
+    return (netsock_State.lossSeed >> 16) & 0x7FFFu;
 }
 
 // The loss rule of "LOSEPCKT.NFO", in a session only: drop when the mask shares a bit with the
 // random number >> 4, so a mask of 0 drops nothing.
 static bool netsock_LoseDatagram() {
-    if (g_ns.lossMask == 0 || !g_ns.queuesLive) return false;
-    const uint32_t random = s_lossRandom ? s_lossRandom() : netsock_LossRandom();
-    return (g_ns.lossMask & (random >> 4)) != 0;
+    if (netsock_State.lossMask == 0 || !netsock_State.queuesLive) return false;
+    const uint32_t random = g_lossRandom ? g_lossRandom() : netsock_LossRandom();
+    return (netsock_State.lossMask & (random >> 4)) != 0;
 }
 
 static const char* netsock_DatagramFault(int rc) {
@@ -351,9 +353,9 @@ static const char* netsock_DatagramFault(int rc) {
 
 int netsock_TakeDatagram(uint32_t* address, uint16_t* port) {
     int length = 0;
-    int rc = socket_Receive(g_ns.sysBuffer, kNetSockBufferSize, address, port, &length);
+    int rc = socket_Receive(netsock_State.sysBuffer, kNetSockBufferSize, address, port, &length);
     if (rc != 0) {
-        ++g_nsStats.datagramsBad;
+        ++netsock_State.stats.datagramsBad;
         uint32_t from = 0;
         uint16_t fromPort = 0;
         socket_LastSender(&from, &fromPort);
@@ -363,7 +365,7 @@ int netsock_TakeDatagram(uint32_t* address, uint16_t* port) {
         return -1;
     }
     if (length > 0 && netsock_LoseDatagram()) {
-        ++g_nsStats.datagramsLost;
+        ++netsock_State.stats.datagramsLost;
         return -1;
     }
     return length;
@@ -375,7 +377,7 @@ void netsock_ForEachDatagram(NetSockDatagramFn handle, const std::atomic<int>* s
         uint16_t port = 0;
         const int length = netsock_TakeDatagram(&address, &port);
         if (length == 0) break;
-        if (length > 0) handle(g_ns.sysBuffer, length, address, port);
+        if (length > 0) handle(netsock_State.sysBuffer, length, address, port);
     }
 }
 
@@ -383,50 +385,53 @@ int netsock_QueueUserData(uint16_t type, uint32_t word, const void* payload, int
                           uint16_t port) {
     if (!payload || length <= 0 || length > kNetSockBufferSize - kNetSockUserOverhead - kSocketLongHeader)
         return NETSOCK_BAD_ARGUMENT;
-    uint8_t* m = g_ns.userBuffer;
+    uint8_t* m = netsock_State.userBuffer;
     const int total = length + kNetSockUserOverhead;
     netsock_Header(m, type, total);
     put_u32le(m + 4, word);
     std::memset(m + 8, 0, 4);
     std::memcpy(m + kNetSockUserHeader, payload, static_cast<size_t>(length));
     std::memset(m + kNetSockUserHeader + length, 0, 4);
-    netsock_QuePut(&g_ns.send, m, total, address, port, 0);
+    netsock_QuePut(&netsock_State.send, m, total, address, port, 0);
     return NETSOCK_OK;
 }
 
 // ---- Life cycle --------------------------------------------------------------------------------
 
 int netsock_Init() {
-    if (!g_ns.initialised) {
-        g_ns.timeout = readTimeout();
-        g_ns.invisible = optionExists("_nsinv.txt");
-        g_ns.noJoin = optionExists("_nsnoj.txt");
-        g_ns.sysBuffer = static_cast<uint8_t*>(net_Alloc(kNetSockBufferSize, NET_ALLOC_ZERO, "NetSock.sys_buffer"));
-        g_ns.userBuffer = static_cast<uint8_t*>(net_Alloc(kNetSockBufferSize, NET_ALLOC_ZERO, "NetSock.user_buffer"));
+    if (!netsock_State.initialised) {
+        netsock_State.timeout = readTimeout();
+        netsock_State.invisible = optionExists("_nsinv.txt");
+        netsock_State.noJoin = optionExists("_nsnoj.txt");
+        netsock_State.sysBuffer =
+            static_cast<uint8_t*>(net_Alloc(kNetSockBufferSize, NET_ALLOC_ZERO, "NetSock.sys_buffer"));
+        netsock_State.userBuffer =
+            static_cast<uint8_t*>(net_Alloc(kNetSockBufferSize, NET_ALLOC_ZERO, "NetSock.user_buffer"));
         netsock_EnumInit();
-        g_ns.ownPlayer = -1;
-        g_ns.initialised = 1;
-        if (!g_ns.sysBuffer || !g_ns.userBuffer) {
+        netsock_State.ownPlayer = -1;
+        netsock_State.initialised = 1;
+        if (!netsock_State.sysBuffer || !netsock_State.userBuffer) {
             netsock_Shutdown();
             return NETSOCK_NO_MEMORY;
         }
     }
-    g_ns.localPort = g_ns.remotePort = kNetSockDefaultPort;
+    netsock_State.localPort = netsock_State.remotePort = kNetSockDefaultPort;
     return NETSOCK_OK;
 }
 
 int netsock_Open(const char* address) {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
     netsock_StopEnum();
-    str_Copy(g_ns.addressText, sizeof g_ns.addressText, address ? address : "");
-    g_ns.address = address ? socket_Resolve(address, 1) : 0;
+    str_Copy(netsock_State.addressText, sizeof netsock_State.addressText, address ? address : "");
+    netsock_State.address = address ? socket_Resolve(address, 1) : 0;
     if (!socket_IsOpen()) {
-        uint16_t port = g_ns.localPort;
-        if (socket_Init(g_ns.hostMode ? SOCKET_MODE_HOST : SOCKET_MODE_CLIENT, &port, g_ns.remotePort) != 0) {
+        uint16_t port = netsock_State.localPort;
+        const int mode = netsock_State.hostMode ? SOCKET_MODE_HOST : SOCKET_MODE_CLIENT;
+        if (socket_Init(mode, &port, netsock_State.remotePort) != 0) {
             socket_Close();
             return NETSOCK_SOCKET_FAILED;
         }
-        g_ns.localPort = port;
+        netsock_State.localPort = port;
         // Without a compressor the game runs uncompressed.
         socket_LoadCompressor(nullptr);
     }
@@ -434,8 +439,8 @@ int netsock_Open(const char* address) {
 }
 
 int netsock_Close() {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
-    if (g_ns.sessionActive) netsock_CloseSession();
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
+    if (netsock_State.sessionActive) netsock_CloseSession();
     netsock_StopEnum();
     netsock_StopConnect();
     socket_Close();
@@ -443,80 +448,86 @@ int netsock_Close() {
 }
 
 int netsock_Shutdown() {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
     netsock_Close();
-    net_Free(g_ns.sysBuffer);
-    net_Free(g_ns.userBuffer);
+    net_Free(netsock_State.sysBuffer);
+    net_Free(netsock_State.userBuffer);
     netsock_EnumFree();
-    g_ns.sysBuffer = g_ns.userBuffer = nullptr;
-    g_ns.initialised = 0;
+    netsock_State.sysBuffer = netsock_State.userBuffer = nullptr;
+    netsock_State.initialised = 0;
     return NETSOCK_OK;
 }
 
+void netsock_Reset() {
+    netsock_Shutdown();
+    std::destroy_at(&netsock_State);
+    std::construct_at(&netsock_State);
+}
+
 int netsock_SetPorts(uint16_t localPort, uint16_t remotePort) {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
-    g_ns.localPort = localPort;
-    g_ns.remotePort = remotePort;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
+    netsock_State.localPort = localPort;
+    netsock_State.remotePort = remotePort;
     if (socket_IsOpen()) socket_SetRemotePort(remotePort);
     return NETSOCK_OK;
 }
 
 int netsock_SetHostMode(int option) {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
-    g_ns.hostMode = option;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
+    netsock_State.hostMode = option;
     return NETSOCK_OK;
 }
 
 int netsock_GetLocalPort(uint16_t* port) {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
     if (!port) return NETSOCK_BAD_ARGUMENT;
-    *port = socket_IsOpen() ? socket_LocalPort() : g_ns.localPort;
+    *port = socket_IsOpen() ? socket_LocalPort() : netsock_State.localPort;
     return NETSOCK_OK;
 }
 
 int netsock_SetCompression(int option) {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
-    g_ns.compression = option;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
+    netsock_State.compression = option;
     return NETSOCK_OK;
 }
 
 int netsock_CloseSession() {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
-    if (!g_ns.sessionActive) return NETSOCK_NO_SESSION;
-    if (g_ns.mode == NETSOCK_MODE_HOST) netsock_HostClose();
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.sessionActive) return NETSOCK_NO_SESSION;
+    if (netsock_State.mode == NETSOCK_MODE_HOST) netsock_HostClose();
     else netsock_ClientClose();
     return NETSOCK_OK;
 }
 
 int netsock_Receive(void* destination, int* length, uint32_t* sender) {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
     if (!destination || !length || !sender) return NETSOCK_BAD_ARGUMENT;
     const int room = *length;
     *length = 0;
     *sender = 0;
-    if (!g_ns.sessionActive) return NETSOCK_NO_SESSION;
-    if (g_ns.mode == NETSOCK_MODE_HOST) netsock_HostPump();
+    if (!netsock_State.sessionActive) return NETSOCK_NO_SESSION;
+    if (netsock_State.mode == NETSOCK_MODE_HOST) netsock_HostPump();
     else netsock_ClientPump();
-    int rc = netsock_QueTake(&g_ns.receive, destination, room, length, sender, nullptr);
+    int rc = netsock_QueTake(&netsock_State.receive, destination, room, length, sender, nullptr);
     if (rc < 0) return NETSOCK_BAD_ARGUMENT;
     return rc ? NETSOCK_OK : NETSOCK_NOTHING;
 }
 
 int netsock_SendRaw(const void* payload, int length, uint32_t address, uint16_t port) {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
     if (!socket_IsOpen()) return NETSOCK_SOCKET_NOT_OPEN;
     return socket_SendShortTo(payload, length, address, port);
 }
 
 int netsock_GetHostPlayerId(uint32_t* playerId) {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
     if (!playerId) return NETSOCK_BAD_ARGUMENT;
-    if (!g_ns.sessionActive) return NETSOCK_NO_SESSION;
-    if (g_ns.mode == NETSOCK_MODE_HOST) {
-        if (g_ns.ownPlayer < 0) return NETSOCK_NO_PLAYER;
-        *playerId = g_ns.players[g_ns.ownPlayer].id;
+    if (!netsock_State.sessionActive) return NETSOCK_NO_SESSION;
+    if (netsock_State.mode == NETSOCK_MODE_HOST) {
+        if (netsock_State.ownPlayer < 0) return NETSOCK_NO_PLAYER;
+        *playerId = netsock_State.players[netsock_State.ownPlayer].id;
     } else {
-        *playerId = g_ns.hostPlayerId;
+        *playerId = netsock_State.hostPlayerId;
     }
     return NETSOCK_OK;
 }

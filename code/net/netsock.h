@@ -136,6 +136,9 @@ int netsock_Init();
 int netsock_Open(const char* address);
 int netsock_Close();
 int netsock_Shutdown();
+// Back to the start state: shuts down what is open and clears the whole state, the counters
+// included. The hooks set through the calls below (clock, log, loss rule, limits) stay.
+void netsock_Reset();
 int netsock_SetPorts(uint16_t localPort, uint16_t remotePort);
 int netsock_SetHostMode(int option);
 int netsock_GetLocalPort(uint16_t* port);

@@ -15,53 +15,55 @@ constexpr uint32_t kNoPlayer = 0xFFFFFFFFu;
 
 // Puts an answer on the send queue.
 void sendTo(const uint8_t* packet, int length, uint32_t address, uint16_t port) {
-    netsock_QuePut(&g_ns.send, packet, length, address, port, 0);
+    netsock_QuePut(&netsock_State.send, packet, length, address, port, 0);
 }
 
 NetSockConnection* findConnection(uint32_t address, uint16_t port) {
-    for (int i = 1; i < g_ns.maxPlayers; ++i) {
-        NetSockConnection& c = g_ns.connections[i];
+    for (int i = 1; i < netsock_State.maxPlayers; ++i) {
+        NetSockConnection& c = netsock_State.connections[i];
         if (c.inUse && c.address == address && c.port == port) return &c;
     }
     return nullptr;
 }
 
-int connectionIndex(const NetSockConnection* c) { return static_cast<int>(c - g_ns.connections); }
+int connectionIndex(const NetSockConnection* c) { return static_cast<int>(c - netsock_State.connections); }
 
 NetSockPlayer* playerOn(int connection) {
-    for (int i = 0; i < g_ns.maxPlayers; ++i)
-        if (g_ns.players[i].inUse && g_ns.players[i].connection == connection) return &g_ns.players[i];
+    for (int i = 0; i < netsock_State.maxPlayers; ++i)
+        if (netsock_State.players[i].inUse && netsock_State.players[i].connection == connection)
+            return &netsock_State.players[i];
     return nullptr;
 }
 
 NetSockPlayer* findPlayer(uint32_t id) {
-    if (!g_ns.players || id < kNetSockPlayerIdBase) return nullptr;
+    if (!netsock_State.players || id < kNetSockPlayerIdBase) return nullptr;
     const uint32_t slot = id - kNetSockPlayerIdBase;
-    if (slot >= static_cast<uint32_t>(g_ns.maxPlayers) || !g_ns.players[slot].inUse) return nullptr;
-    return &g_ns.players[slot];
+    if (slot >= static_cast<uint32_t>(netsock_State.maxPlayers) || !netsock_State.players[slot].inUse) return nullptr;
+    return &netsock_State.players[slot];
 }
 
 void removePlayer(NetSockPlayer* p) {
     netsock_PutSystem(NSP_PLAYER_REMOVED, 1, p->id, 1);
     net_Free(const_cast<void*>(p->desc.userData));
-    if (p->connection >= 0) g_ns.connections[p->connection].hasPlayer = 0;
-    if (g_ns.ownPlayer == static_cast<int>(p->id - kNetSockPlayerIdBase)) g_ns.ownPlayer = -1;
+    if (p->connection >= 0) netsock_State.connections[p->connection].hasPlayer = 0;
+    if (netsock_State.ownPlayer == static_cast<int>(p->id - kNetSockPlayerIdBase)) netsock_State.ownPlayer = -1;
     *p = NetSockPlayer{};
     p->connection = -1;
-    if (g_ns.desc.currentPlayers > 0) --g_ns.desc.currentPlayers;
+    if (netsock_State.desc.currentPlayers > 0) --netsock_State.desc.currentPlayers;
 }
 
 void dropConnection(NetSockConnection* c) {
     const int index = connectionIndex(c);
-    for (int i = 0; i < g_ns.maxPlayers; ++i)
-        if (g_ns.players[i].inUse && g_ns.players[i].connection == index) removePlayer(&g_ns.players[i]);
+    for (int i = 0; i < netsock_State.maxPlayers; ++i)
+        if (netsock_State.players[i].inUse && netsock_State.players[i].connection == index)
+            removePlayer(&netsock_State.players[i]);
     *c = NetSockConnection{};
 }
 
 // Creates a player in the first free slot; null when the table is full or memory runs out.
 NetSockPlayer* createPlayer(const NetSockPlayerDesc* desc, int connection) {
-    for (int i = 0; i < g_ns.maxPlayers; ++i) {
-        NetSockPlayer& p = g_ns.players[i];
+    for (int i = 0; i < netsock_State.maxPlayers; ++i) {
+        NetSockPlayer& p = netsock_State.players[i];
         if (p.inUse) continue;
         void* copy = nullptr;
         if (desc->userLength > 0) {
@@ -79,13 +81,13 @@ NetSockPlayer* createPlayer(const NetSockPlayerDesc* desc, int connection) {
         p.id = kNetSockPlayerIdBase + static_cast<uint32_t>(i);
         p.connection = connection;
         if (connection >= 0) {
-            NetSockConnection& c = g_ns.connections[connection];
+            NetSockConnection& c = netsock_State.connections[connection];
             c.hasPlayer = 1;
             p.remote = c.remote = 1;
             if (p.desc.customerId[0] == '\0')
                 std::snprintf(p.desc.customerId, sizeof p.desc.customerId, "%08x:%04x", c.address, c.port);
         }
-        ++g_ns.desc.currentPlayers;
+        ++netsock_State.desc.currentPlayers;
         return &p;
     }
     return nullptr;
@@ -98,7 +100,7 @@ void answerConnect(uint32_t address, uint16_t port, uint32_t clientId, int reaso
     put_u16le(m + 8, reason ? 2 : 1);
     put_u16le(m + 10, static_cast<uint16_t>(reason));
     put_u32le(m + 12, reason ? 0 : key);
-    put_u32le(m + 16, g_ns.ownPlayer >= 0 ? g_ns.players[g_ns.ownPlayer].id : kNoPlayer);
+    put_u32le(m + 16, netsock_State.ownPlayer >= 0 ? netsock_State.players[netsock_State.ownPlayer].id : kNoPlayer);
     sendTo(m, 20, address, port);
 }
 
@@ -119,27 +121,27 @@ void answerWord(uint16_t type, uint32_t first, uint32_t second, uint32_t address
 // the player of a joined address: a stale connection ends by its time-out or by the client's
 // keyed disconnect.
 void onEnumRequest(const NetSockPacket& p, uint32_t address, uint16_t port) {
-    if (g_ns.invisible || p.version != kNetSockVersion ||
-        std::memcmp(p.applicationId, g_ns.desc.applicationId, 16) != 0) {
-        ++g_nsStats.packetsIgnored;
+    if (netsock_State.invisible || p.version != kNetSockVersion ||
+        std::memcmp(p.applicationId, netsock_State.desc.applicationId, 16) != 0) {
+        ++netsock_State.stats.packetsIgnored;
         return;
     }
     if (!netsock_ReplyAllowed(address)) return;
     uint8_t m[284];
     netsock_Header(m, NSP_ENUM_ANSWER, 284);
-    std::memcpy(m + 4, g_ns.desc.applicationId, 16);
+    std::memcpy(m + 4, netsock_State.desc.applicationId, 16);
     put_u32le(m + 20, kNetSockVersion);
-    NetSockSessionDesc open = g_ns.desc;
+    NetSockSessionDesc open = netsock_State.desc;
     std::memset(open.password, 0, sizeof open.password);
     netsock_PackDesc(&open, m + 24);
-    put_u32le(m + 280, g_ns.sessionRandom);
+    put_u32le(m + 280, netsock_State.sessionRandom);
     sendTo(m, 284, address, port);
 }
 
 int pendingFrom(uint32_t address) {
     int n = 0;
-    for (int i = 1; i < g_ns.maxPlayers; ++i) {
-        const NetSockConnection& c = g_ns.connections[i];
+    for (int i = 1; i < netsock_State.maxPlayers; ++i) {
+        const NetSockConnection& c = netsock_State.connections[i];
         n += c.inUse && c.pending && c.address == address;
     }
     return n;
@@ -150,8 +152,8 @@ int pendingFrom(uint32_t address) {
 // else, for the configured privileged block, slot 1.
 NetSockConnection* takeConnectionSlot(uint32_t address, uint16_t port) {
     NetSockConnection* oldest = nullptr;
-    for (int i = 1; i < g_ns.maxPlayers; ++i) {
-        NetSockConnection& c = g_ns.connections[i];
+    for (int i = 1; i < netsock_State.maxPlayers; ++i) {
+        NetSockConnection& c = netsock_State.connections[i];
         if (!c.inUse) return &c;
         if (c.pending && (!oldest || static_cast<int32_t>(c.acceptOrder - oldest->acceptOrder) < 0)) oldest = &c;
     }
@@ -159,22 +161,22 @@ NetSockConnection* takeConnectionSlot(uint32_t address, uint16_t port) {
         dropConnection(oldest);
         return oldest;
     }
-    if (g_ns.maxPlayers < 2 || !netsock_IsPrivileged(address, port)) return nullptr;
-    NetSockConnection* evicted = &g_ns.connections[1];
+    if (netsock_State.maxPlayers < 2 || !netsock_IsPrivileged(address, port)) return nullptr;
+    NetSockConnection* evicted = &netsock_State.connections[1];
     answerWord(NSP_DISCONNECT_ANSWER, evicted->clientId, 0, evicted->address, evicted->port);
     dropConnection(evicted);
     return evicted;
 }
 
 void onConnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
-    if (std::memcmp(p.applicationId, g_ns.desc.applicationId, 16) != 0)
+    if (std::memcmp(p.applicationId, netsock_State.desc.applicationId, 16) != 0)
         return refuseConnect(address, port, p.clientId, NSR_WRONG_APPLICATION);
-    if (g_ns.desc.password[0] && std::strcmp(p.password, g_ns.desc.password) != 0)
+    if (netsock_State.desc.password[0] && std::strcmp(p.password, netsock_State.desc.password) != 0)
         return refuseConnect(address, port, p.clientId, NSR_WRONG_PASSWORD);
-    if (g_ns.noJoin) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
+    if (netsock_State.noJoin) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
     if (NetSockConnection* c = findConnection(address, port)) {
         if (c->clientId == p.clientId) answerConnect(address, port, c->clientId, 0, c->key);
-        else ++g_nsStats.packetsIgnored;
+        else ++netsock_State.stats.packetsIgnored;
         return;
     }
     if (pendingFrom(address) >= kNetSockPendingPerAddress) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
@@ -188,8 +190,8 @@ void onConnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
     c->key = netsock_Random();
     c->pending = 1;
     c->acceptedAt = netsock_Now();
-    static uint32_t s_accepted = 0;
-    c->acceptOrder = ++s_accepted;
+    static uint32_t g_accepted = 0;
+    c->acceptOrder = ++g_accepted;
     answerConnect(address, port, c->clientId, 0, c->key);
 }
 
@@ -197,7 +199,7 @@ void onConnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
 NetSockConnection* keyedConnection(const NetSockPacket& p, uint32_t address, uint16_t port) {
     NetSockConnection* c = findConnection(address, port);
     if (c && c->key == p.key) return c;
-    ++g_nsStats.packetsIgnored;
+    ++netsock_State.stats.packetsIgnored;
     return nullptr;
 }
 
@@ -244,7 +246,7 @@ void onDisconnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
         return;
     }
     if (c->key != p.key) {
-        ++g_nsStats.packetsIgnored;
+        ++netsock_State.stats.packetsIgnored;
         return;
     }
     const uint32_t clientId = c->clientId;
@@ -254,8 +256,8 @@ void onDisconnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
 
 // Answers the sender, never an address named in the payload.
 void onProbe(const NetSockPacket& p, uint32_t address, uint16_t port) {
-    if (!g_netApi.probeAnswering || p.key != g_netApi.probeKey) {
-        ++g_nsStats.packetsIgnored;
+    if (!net_State.probeAnswering || p.key != net_State.probeKey) {
+        ++netsock_State.stats.packetsIgnored;
         return;
     }
     if (!netsock_ReplyAllowed(address)) return;
@@ -269,21 +271,23 @@ void onUserData(const NetSockPacket& p, uint32_t address, uint16_t port) {
     c->silentSeconds = 0;
     NetSockPlayer* player = playerOn(connectionIndex(c));
     if (!player) {
-        ++g_nsStats.packetsIgnored;
+        ++netsock_State.stats.packetsIgnored;
         return;
     }
     ++player->packetsReceived;
-    if (!netsock_QuePut(&g_ns.receive, p.payload, p.payloadLength, player->id, 0, 1)) ++g_nsStats.queueRefused;
+    if (!netsock_QuePut(&netsock_State.receive, p.payload, p.payloadLength, player->id, 0, 1))
+        ++netsock_State.stats.queueRefused;
 }
 
 void freeTables() {
-    if (g_ns.players)
-        for (int i = 0; i < g_ns.maxPlayers; ++i) net_Free(const_cast<void*>(g_ns.players[i].desc.userData));
-    net_Free(g_ns.players);
-    net_Free(g_ns.connections);
-    g_ns.players = nullptr;
-    g_ns.connections = nullptr;
-    g_ns.maxPlayers = 0;
+    if (netsock_State.players)
+        for (int i = 0; i < netsock_State.maxPlayers; ++i)
+            net_Free(const_cast<void*>(netsock_State.players[i].desc.userData));
+    net_Free(netsock_State.players);
+    net_Free(netsock_State.connections);
+    netsock_State.players = nullptr;
+    netsock_State.connections = nullptr;
+    netsock_State.maxPlayers = 0;
 }
 
 }  // namespace
@@ -291,7 +295,7 @@ void freeTables() {
 void netsock_HostDispatch(const uint8_t* data, int length, uint32_t address, uint16_t port) {
     NetSockPacket p;
     const int parsed = netsock_ParsePacket(data, length, &p);
-    if (parsed != 0) return netsock_DropPacket(data, length, parsed, address, port, &g_netApi.unknownHostPackets);
+    if (parsed != 0) return netsock_DropPacket(data, length, parsed, address, port, &net_State.unknownHostPackets);
     switch (p.type) {
     case NSP_ENUM_REQUEST: onEnumRequest(p, address, port); break;
     case NSP_CONNECT: onConnect(p, address, port); break;
@@ -301,47 +305,48 @@ void netsock_HostDispatch(const uint8_t* data, int length, uint32_t address, uin
     case NSP_PROBE: onProbe(p, address, port); break;
     case NSP_TO_HOST: onUserData(p, address, port); break;
     case NSP_LATENCY: break;
-    default: netsock_DropPacket(data, length, 0, address, port, &g_netApi.unknownHostPackets); break;
+    default: netsock_DropPacket(data, length, 0, address, port, &net_State.unknownHostPackets); break;
     }
 }
 
 int netsock_HostOpen(const NetSockSessionDesc* desc) {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
     if (!desc) return NETSOCK_BAD_ARGUMENT;
     if (!socket_IsOpen()) return NETSOCK_SOCKET_NOT_OPEN;
-    if (g_ns.sessionActive) return NETSOCK_SESSION_ACTIVE;
+    if (netsock_State.sessionActive) return NETSOCK_SESSION_ACTIVE;
     if (desc->size != kNetSockDescSize) return NETSOCK_BAD_DESCRIPTION;
     if (desc->maxPlayers < 1 || desc->maxPlayers > 1024) return NETSOCK_BAD_ARGUMENT;
     netsock_StopEnum();
-    g_ns.desc = *desc;
-    g_ns.desc.name[sizeof g_ns.desc.name - 1] = '\0';
-    g_ns.desc.password[sizeof g_ns.desc.password - 1] = '\0';
-    g_ns.desc.currentPlayers = 0;
-    if (g_ns.desc.password[0]) g_ns.desc.flags |= kNetSockFlagPassword;
-    g_ns.maxPlayers = static_cast<int>(desc->maxPlayers);
-    g_ns.players = static_cast<NetSockPlayer*>(net_Alloc(g_ns.maxPlayers * static_cast<int>(sizeof(NetSockPlayer)),
-                                                         NET_ALLOC_ZERO, "NetSock.serverthread.netsockplayerarray"));
-    g_ns.connections = static_cast<NetSockConnection*>(
-        net_Alloc(g_ns.maxPlayers * static_cast<int>(sizeof(NetSockConnection)), NET_ALLOC_ZERO,
+    netsock_State.desc = *desc;
+    netsock_State.desc.name[sizeof netsock_State.desc.name - 1] = '\0';
+    netsock_State.desc.password[sizeof netsock_State.desc.password - 1] = '\0';
+    netsock_State.desc.currentPlayers = 0;
+    if (netsock_State.desc.password[0]) netsock_State.desc.flags |= kNetSockFlagPassword;
+    netsock_State.maxPlayers = static_cast<int>(desc->maxPlayers);
+    netsock_State.players = static_cast<NetSockPlayer*>(
+        net_Alloc(netsock_State.maxPlayers * static_cast<int>(sizeof(NetSockPlayer)), NET_ALLOC_ZERO,
+                  "NetSock.serverthread.netsockplayerarray"));
+    netsock_State.connections = static_cast<NetSockConnection*>(
+        net_Alloc(netsock_State.maxPlayers * static_cast<int>(sizeof(NetSockConnection)), NET_ALLOC_ZERO,
                   "NetSock.serverthread.netsockconnectionarray"));
-    if (!g_ns.players || !g_ns.connections || !netsock_StartSessionQueues()) {
+    if (!netsock_State.players || !netsock_State.connections || !netsock_StartSessionQueues()) {
         freeTables();
         return NETSOCK_NO_MEMORY;
     }
-    for (int i = 0; i < g_ns.maxPlayers; ++i) g_ns.players[i].connection = -1;
-    g_ns.sessionRandom = netsock_Random();
-    g_ns.connections[0].inUse = 1;
-    g_ns.connections[0].address = kNetSockBroadcast;
-    g_ns.connections[0].port = 0xFFFF;
-    g_ns.ownPlayer = -1;
-    g_ns.mode = NETSOCK_MODE_HOST;
-    g_ns.sessionActive = 1;
+    for (int i = 0; i < netsock_State.maxPlayers; ++i) netsock_State.players[i].connection = -1;
+    netsock_State.sessionRandom = netsock_Random();
+    netsock_State.connections[0].inUse = 1;
+    netsock_State.connections[0].address = kNetSockBroadcast;
+    netsock_State.connections[0].port = 0xFFFF;
+    netsock_State.ownPlayer = -1;
+    netsock_State.mode = NETSOCK_MODE_HOST;
+    netsock_State.sessionActive = 1;
     return NETSOCK_OK;
 }
 
 void netsock_HostClose() {
-    for (int i = 1; i < g_ns.maxPlayers; ++i) {
-        const NetSockConnection& c = g_ns.connections[i];
+    for (int i = 1; i < netsock_State.maxPlayers; ++i) {
+        const NetSockConnection& c = netsock_State.connections[i];
         if (c.inUse && c.hasPlayer) {
             uint8_t m[8];
             netsock_Header(m, NSP_SESSION_LOST, 8);
@@ -352,15 +357,15 @@ void netsock_HostClose() {
     socket_Flush();
     netsock_StopSessionQueues();
     freeTables();
-    g_ns.ownPlayer = -1;
-    g_ns.sessionActive = 0;
-    g_ns.mode = 0;
+    netsock_State.ownPlayer = -1;
+    netsock_State.sessionActive = 0;
+    netsock_State.mode = 0;
 }
 
 int netsock_HostCreatePlayer(uint32_t* playerId, const NetSockPlayerDesc* desc, int ownPlayer) {
     NetSockPlayer* p = createPlayer(desc, -1);
     if (!p) return NETSOCK_JOIN_REFUSED;
-    if (ownPlayer) g_ns.ownPlayer = static_cast<int>(p->id - kNetSockPlayerIdBase);
+    if (ownPlayer) netsock_State.ownPlayer = static_cast<int>(p->id - kNetSockPlayerIdBase);
     *playerId = p->id;
     return NETSOCK_OK;
 }
@@ -373,20 +378,22 @@ int netsock_HostDestroyPlayer(uint32_t playerId) {
 }
 
 void netsock_HostPump() {
-    if (!netsock_IsHosting() || !g_ns.queuesLive) return;
+    if (!netsock_IsHosting() || !netsock_State.queuesLive) return;
     netsock_ForEachDatagram(netsock_HostDispatch);
     netsock_HostService();
 }
 
 void netsock_HostService() {
-    if (!netsock_IsHosting() || !g_ns.queuesLive) return;
+    if (!netsock_IsHosting() || !netsock_State.queuesLive) return;
     int length = 0;
     uint32_t address = 0, port = 0;
-    while (netsock_QueTake(&g_ns.send, g_ns.userBuffer, kNetSockBufferSize, &length, &address, &port) != 0) {
+    while (netsock_QueTake(&netsock_State.send, netsock_State.userBuffer, kNetSockBufferSize, &length, &address,
+                           &port) != 0) {
         if (length <= 0) continue;
-        if (!g_ns.compression ||
-            socket_QueueCompressedTo(g_ns.userBuffer, length, address, static_cast<uint16_t>(port)) == SOCKET_NO_COMPRESSOR)
-            socket_QueueShortTo(g_ns.userBuffer, length, address, static_cast<uint16_t>(port));
+        if (!netsock_State.compression ||
+            socket_QueueCompressedTo(netsock_State.userBuffer, length, address, static_cast<uint16_t>(port)) ==
+                SOCKET_NO_COMPRESSOR)
+            socket_QueueShortTo(netsock_State.userBuffer, length, address, static_cast<uint16_t>(port));
     }
     socket_Flush();
     netsock_HostAge();
@@ -396,37 +403,38 @@ void netsock_HostAge() {
     if (!netsock_IsHosting()) return;
     const unsigned now = netsock_Now();
     // At most one minute of catching up per call, so a clock jump cannot stall the frame.
-    for (int n = 0; now - g_ns.lastSecond >= 1000 && n < 60; ++n) {
-        g_ns.lastSecond += 1000;
-        for (int i = 1; i < g_ns.maxPlayers; ++i) {
-            NetSockConnection& c = g_ns.connections[i];
+    for (int n = 0; now - netsock_State.lastSecond >= 1000 && n < 60; ++n) {
+        netsock_State.lastSecond += 1000;
+        for (int i = 1; i < netsock_State.maxPlayers; ++i) {
+            NetSockConnection& c = netsock_State.connections[i];
             if (!c.inUse) continue;
             ++c.silentSeconds;
             const bool halfOpen = c.pending && now - c.acceptedAt >= kNetSockPendingMs;
-            if (halfOpen || (g_ns.timeout != 0 && c.silentSeconds > g_ns.timeout)) dropConnection(&c);
+            if (halfOpen || (netsock_State.timeout != 0 && c.silentSeconds > netsock_State.timeout)) dropConnection(&c);
         }
-        for (int i = 0; i < g_ns.maxPlayers; ++i)
-            if (g_ns.players[i].inUse && g_ns.players[i].remote) ++g_ns.players[i].secondsAlive;
+        for (int i = 0; i < netsock_State.maxPlayers; ++i)
+            if (netsock_State.players[i].inUse && netsock_State.players[i].remote)
+                ++netsock_State.players[i].secondsAlive;
     }
-    if (now - g_ns.lastSecond >= 1000) g_ns.lastSecond = now;
+    if (now - netsock_State.lastSecond >= 1000) netsock_State.lastSecond = now;
 }
 
 int netsock_SendToPlayer(const void* payload, int length, uint32_t playerId) {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
-    if (!g_ns.sessionActive) return NETSOCK_NO_SESSION;
-    if (g_ns.mode != NETSOCK_MODE_HOST) return NETSOCK_NOT_HOST;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.sessionActive) return NETSOCK_NO_SESSION;
+    if (netsock_State.mode != NETSOCK_MODE_HOST) return NETSOCK_NOT_HOST;
     NetSockPlayer* p = findPlayer(playerId);
     if (!p || p->connection < 0) return NETSOCK_NO_PLAYER;
-    const NetSockConnection& c = g_ns.connections[p->connection];
+    const NetSockConnection& c = netsock_State.connections[p->connection];
     const int rc = netsock_QueueUserData(NSP_TO_CLIENT, c.clientId, payload, length, c.address, c.port);
     netsock_HostService();
     return rc;
 }
 
 int netsock_GetPlayerInfo(uint32_t playerId, NetSockPlayerDesc* out) {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
-    if (!g_ns.sessionActive) return NETSOCK_NO_SESSION;
-    if (g_ns.mode != NETSOCK_MODE_HOST) return NETSOCK_NOT_HOST;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.sessionActive) return NETSOCK_NO_SESSION;
+    if (netsock_State.mode != NETSOCK_MODE_HOST) return NETSOCK_NOT_HOST;
     NetSockPlayer* p = findPlayer(playerId);
     if (!p) return NETSOCK_NO_PLAYER;
     if (out) *out = p->desc;
@@ -437,16 +445,16 @@ int netsock_GetPlayerInfo(uint32_t playerId, NetSockPlayerDesc* out) {
 static void netsock_WriteDump() {
     std::FILE* f = std::fopen("netdump.txt", "w");
     if (!f) return;
-    std::fprintf(f, "NetSock: host %d, players %u of %u, time-out %d\n", g_ns.mode == NETSOCK_MODE_HOST,
-                 g_ns.desc.currentPlayers, g_ns.desc.maxPlayers, g_ns.timeout);
-    for (int i = 0; i < g_ns.maxPlayers; ++i) {
-        const NetSockConnection& c = g_ns.connections[i];
+    std::fprintf(f, "NetSock: host %d, players %u of %u, time-out %d\n", netsock_State.mode == NETSOCK_MODE_HOST,
+                 netsock_State.desc.currentPlayers, netsock_State.desc.maxPlayers, netsock_State.timeout);
+    for (int i = 0; i < netsock_State.maxPlayers; ++i) {
+        const NetSockConnection& c = netsock_State.connections[i];
         if (c.inUse)
             std::fprintf(f, "connection %d: address %08x port %u silent %d player %d\n", i, c.address, c.port,
                          c.silentSeconds, c.hasPlayer);
     }
-    for (int i = 0; i < g_ns.maxPlayers; ++i) {
-        const NetSockPlayer& p = g_ns.players[i];
+    for (int i = 0; i < netsock_State.maxPlayers; ++i) {
+        const NetSockPlayer& p = netsock_State.players[i];
         if (p.inUse)
             std::fprintf(f, "player %08x: \"%s\" connection %d alive %d packets %d activity %d\n", p.id, p.desc.name,
                          p.connection, p.secondsAlive, p.packetsReceived, p.activityTicks);
@@ -455,27 +463,28 @@ static void netsock_WriteDump() {
 }
 
 int netsock_GetPlayerAddress(uint32_t playerId, uint32_t* address, uint16_t* port) {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
     if (playerId == kNoPlayer && !address && netsock_IsHosting()) netsock_WriteDump();
     if (!address || !port) return NETSOCK_BAD_ARGUMENT;
     *address = 0;
     *port = 0;
-    if (!g_ns.sessionActive) return NETSOCK_NO_SESSION;
-    if (g_ns.mode != NETSOCK_MODE_HOST) return NETSOCK_NOT_HOST;
+    if (!netsock_State.sessionActive) return NETSOCK_NO_SESSION;
+    if (netsock_State.mode != NETSOCK_MODE_HOST) return NETSOCK_NOT_HOST;
     NetSockPlayer* p = findPlayer(playerId);
     if (!p || p->connection < 0) return NETSOCK_NO_PLAYER;
-    *address = g_ns.connections[p->connection].address;
-    *port = g_ns.connections[p->connection].port;
+    *address = netsock_State.connections[p->connection].address;
+    *port = netsock_State.connections[p->connection].port;
     return NETSOCK_OK;
 }
 
 int netsock_TickActivity() {
-    if (!g_ns.initialised) return NETSOCK_NOT_INITIALISED;
+    if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;
     if (!socket_IsOpen()) return NETSOCK_SOCKET_NOT_OPEN;
     if (!netsock_IsHosting()) return NETSOCK_OK;
-    for (int i = 0; i < g_ns.maxPlayers; ++i) {
-        NetSockPlayer& p = g_ns.players[i];
-        if (p.inUse && p.remote && p.connection >= 0 && g_ns.connections[p.connection].inUse) ++p.activityTicks;
+    for (int i = 0; i < netsock_State.maxPlayers; ++i) {
+        NetSockPlayer& p = netsock_State.players[i];
+        if (p.inUse && p.remote && p.connection >= 0 && netsock_State.connections[p.connection].inUse)
+            ++p.activityTicks;
     }
     return NETSOCK_OK;
 }

@@ -72,6 +72,18 @@ struct NetSockRequest {
     uint32_t playerId;
 };
 
+// The counters behind netsock_Stats, written by the main thread and the worker threads.
+struct NetSockCounters {
+    std::atomic<int32_t> datagramsBad{0};
+    std::atomic<int32_t> packetsBad{0};
+    std::atomic<int32_t> packetsIgnored{0};
+    std::atomic<int32_t> datagramsLost{0};
+    std::atomic<int32_t> queueRefused{0};
+    std::atomic<int32_t> repliesLimited{0};
+};
+
+// The protocol's state, shared by its files. All zero at start; holds locks and atomics, so
+// netsock_Reset rebuilds it in place rather than assigning it.
 struct NetSockState {
     int initialised;
     char addressText[32];
@@ -112,19 +124,9 @@ struct NetSockState {
     int silentSeconds;
     uint32_t requestNumber;
     NetSockRequest request;
+    NetSockCounters stats;
 };
-
-extern NetSockState g_ns;
-// The counters behind netsock_Stats, written by the main thread and the worker threads.
-struct NetSockCounters {
-    std::atomic<int32_t> datagramsBad{0};
-    std::atomic<int32_t> packetsBad{0};
-    std::atomic<int32_t> packetsIgnored{0};
-    std::atomic<int32_t> datagramsLost{0};
-    std::atomic<int32_t> queueRefused{0};
-    std::atomic<int32_t> repliesLimited{0};
-};
-extern NetSockCounters g_nsStats;
+extern NetSockState netsock_State;
 
 unsigned netsock_Now();
 uint32_t netsock_Random();

@@ -21,9 +21,9 @@
 #include "net/gate.h"
 #include "net/msg.h"
 
-GatewaySettings netsvc_Gateway = {"", kGatePort, "QRVX-MP", 0, kGateResendMs, kGateTimeoutMs, "", 0, ""};
-GatewayResults netsvc_Results = {};
-int (*netsvc_Log)(const char* line) = util_ErrLog;
+NetSvcState netsvc_State;
+
+void netsvc_Reset() { netsvc_State = NetSvcState{}; }
 
 namespace {
 
@@ -105,12 +105,12 @@ void wrap(std::vector<uint8_t>& data, const std::string& field) {
 
 void logLine(const char* text) {
     std::string line = std::string("lkgate: ") + text;
-    netsvc_Log(line.c_str());
+    netsvc_State.log(line.c_str());
 }
 
 // Fills the post and label results; false when a required value is missing.
 bool readPost(const char* reply, int32_t hasPassword) {
-    GatewayResults& r = netsvc_Results;
+    GatewayResults& r = netsvc_State.results;
     uint32_t port = 0;
     if (gate_ParseReply(reply, "POSTIPADDRESS", GATE_ADDRESS, &r.postAddress, 0) != 0 ||
         gate_ParseReply(reply, "POSTIPPORT", GATE_NUMBER, &port, 0) != 0 || port == 0 || port > 65535)
@@ -123,7 +123,7 @@ bool readPost(const char* reply, int32_t hasPassword) {
 }
 
 void readMonitor(const char* reply) {
-    GatewayResults& r = netsvc_Results;
+    GatewayResults& r = netsvc_State.results;
     uint32_t port = 0;
     bool all = gate_ParseReply(reply, "METIPADDRESS", GATE_TEXT, r.monitorHost, sizeof r.monitorHost) == 0 &&
                gate_ParseReply(reply, "METIPPORT", GATE_NUMBER, &port, 0) == 0 && port > 0 && port <= 65535 &&
@@ -136,8 +136,8 @@ void readMonitor(const char* reply) {
 }  // namespace
 
 int32_t netsvc_QueryGateway(int32_t hasPassword) {
-    netsvc_Results = GatewayResults{};
-    const GatewaySettings& g = netsvc_Gateway;
+    netsvc_State.results = GatewayResults{};
+    const GatewaySettings& g = netsvc_State.gateway;
     GateQuery* q = gate_CreateQuery(g.host, g.port, g.gameId, g.resendMs, g.timeoutMs, kGateFirstLocalPort);
     if (!q) {
         logLine("bad param, or can't allocate memory, or can't create socket");
@@ -216,14 +216,14 @@ int32_t netsvc_ApplyOverrideFile(const char* file, int32_t size) {
     if (!file || size <= 0 || size > kOverrideFileMax) return -1;
     char text[kOverrideTextMax + 1];
     if (netsvc_UnscrambleOverride(file, size, kOverrideKey, text, sizeof text) < 0) return -1;
-    GatewaySettings& g = netsvc_Gateway;
+    GatewaySettings& g = netsvc_State.gateway;
     str_Copy(g.gameId, sizeof g.gameId, text);
     g.idOverridden = 1;
     return 0;
 }
 
 void netsvc_ReadGatewayOverride() {
-    GatewaySettings& g = netsvc_Gateway;
+    GatewaySettings& g = netsvc_State.gateway;
     int previous = file_SetLooseFirst(1);
     int32_t size = file_FileSizeEx(kOverrideFile);
     if (size > 0 && size <= kOverrideFileMax) {
@@ -259,7 +259,7 @@ int32_t netsvc_ParseDeveloperGateway(const char* bytes, int32_t length) {
     text[std::strcspn(text, "\r\n")] = '\0';
     char* word[3] = {};
     const int count = net_SplitArgs(text, buffer, sizeof buffer, word, 3);
-    GatewaySettings& g = netsvc_Gateway;
+    GatewaySettings& g = netsvc_State.gateway;
     const uint16_t port = count > 1 ? portWord(word[1]) : 0;
     if (count < 1 || std::strlen(word[0]) >= sizeof g.hostOverride || (count > 1 && port == 0) ||
         (count > 2 && std::strlen(word[2]) >= sizeof g.gameIdOverride)) {

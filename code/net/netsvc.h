@@ -2,6 +2,9 @@
 // reports use.
 #pragma once
 
+#include "engine/util.h"
+#include "net/gate.h"
+
 #include <cstdint>
 
 // Where the gateway is and what the game calls itself. The gateway host is a setting with no
@@ -18,7 +21,6 @@ struct GatewaySettings {
     uint16_t portOverride;
     char gameIdOverride[32];
 };
-extern GatewaySettings netsvc_Gateway;
 
 // What the gateway answered, kept for the server.
 struct GatewayResults {
@@ -32,10 +34,16 @@ struct GatewayResults {
     char monitorLabel[32];
     uint32_t monitorAddress;  // resolved; 0 until all three monitor values are present
 };
-extern GatewayResults netsvc_Results;
 
-// Where the "lkgate: " lines go (the error log unless replaced).
-extern int (*netsvc_Log)(const char* line);
+struct NetSvcState {
+    GatewaySettings gateway = {"", kGatePort, "QRVX-MP", 0, kGateResendMs, kGateTimeoutMs, "", 0, ""};
+    GatewayResults results = {};
+    // Where the "lkgate: " lines go (the error log unless replaced).
+    int (*log)(const char* line) = util_ErrLog;
+};
+extern NetSvcState netsvc_State;
+// Back to the start state: the built-in gateway settings, no results, lines to the error log.
+void netsvc_Reset();
 
 // Runs one gateway query and fills the results; 0, or -1 after one "lkgate: " error-log line.
 int32_t netsvc_QueryGateway(int32_t hasPassword);

@@ -47,11 +47,11 @@ struct SocketState {
     uint16_t lastPort = 0;
 };
 
-SocketState s;
+SocketState g_socket;
 
 const UdpBackend* socketBackend() {
-    if (!s.backend) s.backend = plat_UdpPosix();
-    return s.backend;
+    if (!g_socket.backend) g_socket.backend = plat_UdpPosix();
+    return g_socket.backend;
 }
 
 // Moves bit 0 of payload bytes 0..31 into a word and puts bit i of `bits` in their place;
@@ -84,8 +84,8 @@ bool unframePayload(const uint8_t* src, int length, uint32_t check, uint8_t* dst
 
 }  // namespace
 
-void socket_SetBackend(const UdpBackend* b) { s.backend = b; }
-void socket_SetBuiltinCompressor(const SocketCompressor* c) { s.builtin = c; }
+void socket_SetBackend(const UdpBackend* b) { g_socket.backend = b; }
+void socket_SetBuiltinCompressor(const SocketCompressor* c) { g_socket.builtin = c; }
 
 int socket_EncodeShort(const void* payload, int length, uint8_t* out, int capacity) {
     if (length <= 0 || capacity < kSocketShortHeader || length > capacity - kSocketShortHeader) return -1;
@@ -163,89 +163,91 @@ int socket_Open(int mode, uint16_t* port) {
         b->close(sock);
         return 1;
     }
-    s.sock = sock;
+    g_socket.sock = sock;
     return 0;
 }
 
 int socket_CommonInit() {
     const UdpBackend* b = socketBackend();
-    int rc = b->setBufferSize(s.sock, UDP_BUFFER_RECEIVE, 65536);
-    if (rc == UDP_OK) rc = b->setBroadcast(s.sock);
-    if (rc == UDP_OK && s.localPort != 0) rc = b->setBufferSize(s.sock, UDP_BUFFER_SEND, 65536);
+    int rc = b->setBufferSize(g_socket.sock, UDP_BUFFER_RECEIVE, 65536);
+    if (rc == UDP_OK) rc = b->setBroadcast(g_socket.sock);
+    if (rc == UDP_OK && g_socket.localPort != 0) rc = b->setBufferSize(g_socket.sock, UDP_BUFFER_SEND, 65536);
     int rcv = 0, snd = 0;
-    if (rc == UDP_OK) rc = b->getBufferSize(s.sock, UDP_BUFFER_RECEIVE, &rcv);
-    if (rc == UDP_OK) rc = b->getBufferSize(s.sock, UDP_BUFFER_SEND, &snd);
+    if (rc == UDP_OK) rc = b->getBufferSize(g_socket.sock, UDP_BUFFER_RECEIVE, &rcv);
+    if (rc == UDP_OK) rc = b->getBufferSize(g_socket.sock, UDP_BUFFER_SEND, &snd);
     if (rc != UDP_OK) return rc;
     // A datagram never exceeds 64 KB, whatever the system reports for its buffers.
     int size = (rcv > snd ? rcv : snd);
     if (size <= 0 || size > 65536) size = 65536;
     size += kSocketLongHeader;
-    net_Free(s.buffer);
-    s.buffer = static_cast<uint8_t*>(net_Alloc(size * (2 + kSocketBatch), 0, "local_buffer (socket_CommonInit)"));
-    s.bufferSize = s.buffer ? size : 0;
-    s.outgoing = s.buffer;
-    s.slots = s.buffer ? s.buffer + 2 * size : nullptr;
-    s.outgoingUsed = s.queuedCount = s.sendError = s.gotCount = s.gotNext = 0;
-    return s.buffer ? 0 : UDP_EFAULT;
+    net_Free(g_socket.buffer);
+    g_socket.buffer =
+        static_cast<uint8_t*>(net_Alloc(size * (2 + kSocketBatch), 0, "local_buffer (socket_CommonInit)"));
+    g_socket.bufferSize = g_socket.buffer ? size : 0;
+    g_socket.outgoing = g_socket.buffer;
+    g_socket.slots = g_socket.buffer ? g_socket.buffer + 2 * size : nullptr;
+    g_socket.outgoingUsed = g_socket.queuedCount = g_socket.sendError = g_socket.gotCount = g_socket.gotNext = 0;
+    return g_socket.buffer ? 0 : UDP_EFAULT;
 }
 
 int socket_Init(int mode, uint16_t* localPort, uint16_t remotePort) {
-    if (s.sock) socket_Close();
+    if (g_socket.sock) socket_Close();
     if (socket_Open(mode, localPort) != 0) return UDP_ENOTSOCK;
-    s.mode = mode;
-    s.localPort = *localPort;
-    s.remotePort = remotePort;
+    g_socket.mode = mode;
+    g_socket.localPort = *localPort;
+    g_socket.remotePort = remotePort;
     return socket_CommonInit();
 }
 
 int socket_Reopen() {
-    if (s.localPort == 0 || !s.sock) return 0;
+    if (g_socket.localPort == 0 || !g_socket.sock) return 0;
     socket_Flush();               // what was queued leaves by the old socket
-    s.gotCount = s.gotNext = 0;   // what waited on the old socket goes with it
-    int rc = socketBackend()->close(s.sock);
-    s.sock = nullptr;
+    g_socket.gotCount = g_socket.gotNext = 0;   // what waited on the old socket goes with it
+    int rc = socketBackend()->close(g_socket.sock);
+    g_socket.sock = nullptr;
     if (rc != UDP_OK) return rc;
-    uint16_t port = s.localPort;
-    return socket_Open(s.mode, &port) == 0 ? 0 : UDP_ENOTSOCK;
+    uint16_t port = g_socket.localPort;
+    return socket_Open(g_socket.mode, &port) == 0 ? 0 : UDP_ENOTSOCK;
 }
 
 int socket_Close() {
-    if (s.sock) {
-        int rc = socketBackend()->close(s.sock);
-        s.sock = nullptr;
+    if (g_socket.sock) {
+        int rc = socketBackend()->close(g_socket.sock);
+        g_socket.sock = nullptr;
         if (rc != UDP_OK) return rc;
     }
-    net_Free(s.buffer);
-    net_Free(s.scratch);
-    s.buffer = s.outgoing = s.slots = s.scratch = nullptr;
-    s.bufferSize = s.outgoingUsed = s.queuedCount = s.sendError = s.gotCount = s.gotNext = 0;
-    s.compressor = nullptr;
-    s.localPort = 0;
+    net_Free(g_socket.buffer);
+    net_Free(g_socket.scratch);
+    g_socket.buffer = g_socket.outgoing = g_socket.slots = g_socket.scratch = nullptr;
+    g_socket.bufferSize = g_socket.outgoingUsed = g_socket.queuedCount = 0;
+    g_socket.sendError = g_socket.gotCount = g_socket.gotNext = 0;
+    g_socket.compressor = nullptr;
+    g_socket.localPort = 0;
     return 0;
 }
 
-int socket_IsOpen() { return s.sock != nullptr; }
-uint16_t socket_LocalPort() { return s.localPort; }
-uint16_t socket_RemotePort() { return s.remotePort; }
-void socket_SetRemotePort(uint16_t port) { s.remotePort = port; }
+int socket_IsOpen() { return g_socket.sock != nullptr; }
+uint16_t socket_LocalPort() { return g_socket.localPort; }
+uint16_t socket_RemotePort() { return g_socket.remotePort; }
+void socket_SetRemotePort(uint16_t port) { g_socket.remotePort = port; }
 
 // Frames one datagram behind the queued ones with `encode` (out, capacity -> length or -1); sends
 // the batch first when it is full or the frame might not fit behind it.
 template <class Encode>
 static int socket_QueueFrame(int length, int header, uint32_t address, uint16_t port, Encode encode) {
     if (length <= 0) return 0;
-    if (!s.sock || !s.buffer) return UDP_ENOTSOCK;
-    if (length > s.bufferSize - header) return UDP_EMSGSIZE;
-    const int room = 2 * s.bufferSize;
-    if (s.queuedCount == kSocketBatch || s.outgoingUsed + length + kSocketLongHeader > room) {
+    if (!g_socket.sock || !g_socket.buffer) return UDP_ENOTSOCK;
+    if (length > g_socket.bufferSize - header) return UDP_EMSGSIZE;
+    const int room = 2 * g_socket.bufferSize;
+    if (g_socket.queuedCount == kSocketBatch || g_socket.outgoingUsed + length + kSocketLongHeader > room) {
         const int rc = socket_Flush();
-        if (s.sendError == 0) s.sendError = rc;
+        if (g_socket.sendError == 0) g_socket.sendError = rc;
     }
-    uint8_t* at = s.outgoing + s.outgoingUsed;
-    const int framed = encode(at, room - s.outgoingUsed);
+    uint8_t* at = g_socket.outgoing + g_socket.outgoingUsed;
+    const int framed = encode(at, room - g_socket.outgoingUsed);
     if (framed < 0) return UDP_EMSGSIZE;
-    s.queued[s.queuedCount++] = {at, framed, address, port, 0};
-    s.outgoingUsed += framed;
+    g_socket.queued[g_socket.queuedCount++] = {at, framed, address, port, 0};
+    g_socket.outgoingUsed += framed;
     return 0;
 }
 
@@ -265,36 +267,36 @@ int socket_QueueShortTo(const void* payload, int length, uint32_t address, uint1
 }
 
 int socket_QueueCompressedTo(const void* payload, int length, uint32_t address, uint16_t port) {
-    if (!s.compressor || !s.scratch) return SOCKET_NO_COMPRESSOR;
+    if (!g_socket.compressor || !g_socket.scratch) return SOCKET_NO_COMPRESSOR;
     if (length <= 0) return 0;
-    const uint32_t bits = s.compressor->compress(payload, length, s.scratch, kSocketScratchSize);
+    const uint32_t bits = g_socket.compressor->compress(payload, length, g_socket.scratch, kSocketScratchSize);
     const uint32_t bytes = bits / 8 + (bits % 8 ? 1 : 0);
     if (bytes > 0 && bytes <= static_cast<uint32_t>(kSocketScratchSize) &&
         bytes + kSocketLongHeader < static_cast<uint32_t>(length) + kSocketShortHeader)
-        return socket_QueueLongTo(s.scratch, static_cast<int>(bytes), address, port, 1);
+        return socket_QueueLongTo(g_socket.scratch, static_cast<int>(bytes), address, port, 1);
     return socket_QueueShortTo(payload, length, address, port);
 }
 
 int socket_Flush() {
-    int rc = s.sendError;
-    s.sendError = 0;
-    if (s.queuedCount == 0) return rc;
-    if (!s.sock) {   // a reopen that failed: nothing can leave
-        s.queuedCount = s.outgoingUsed = 0;
+    int rc = g_socket.sendError;
+    g_socket.sendError = 0;
+    if (g_socket.queuedCount == 0) return rc;
+    if (!g_socket.sock) {   // a reopen that failed: nothing can leave
+        g_socket.queuedCount = g_socket.outgoingUsed = 0;
         return UDP_ENOTSOCK;
     }
     const UdpBackend* b = socketBackend();
     if (b->sendMany) {
-        const int r = b->sendMany(s.sock, s.queued, s.queuedCount);
+        const int r = b->sendMany(g_socket.sock, g_socket.queued, g_socket.queuedCount);
         if (rc == 0) rc = r;
     } else {
-        for (int i = 0; i < s.queuedCount; ++i) {
-            const UdpDatagram& d = s.queued[i];
-            const int r = b->sendTo(s.sock, d.data, d.length, d.address, d.port);
+        for (int i = 0; i < g_socket.queuedCount; ++i) {
+            const UdpDatagram& d = g_socket.queued[i];
+            const int r = b->sendTo(g_socket.sock, d.data, d.length, d.address, d.port);
             if (rc == 0) rc = r;
         }
     }
-    s.queuedCount = s.outgoingUsed = 0;
+    g_socket.queuedCount = g_socket.outgoingUsed = 0;
     return rc;
 }
 
@@ -303,11 +305,11 @@ int socket_SendShortTo(const void* payload, int length, uint32_t address, uint16
 }
 
 int socket_SendShort(const void* payload, int length, uint32_t address) {
-    return socket_SendShortTo(payload, length, address, s.remotePort);
+    return socket_SendShortTo(payload, length, address, g_socket.remotePort);
 }
 
 int socket_SendLong(const void* payload, int length, uint32_t address, int compressed) {
-    return socket_SendNow(socket_QueueLongTo(payload, length, address, s.remotePort, compressed));
+    return socket_SendNow(socket_QueueLongTo(payload, length, address, g_socket.remotePort, compressed));
 }
 
 int socket_SendCompressedTo(const void* payload, int length, uint32_t address, uint16_t port) {
@@ -315,20 +317,21 @@ int socket_SendCompressedTo(const void* payload, int length, uint32_t address, u
 }
 
 int socket_SendCompressed(const void* payload, int length, uint32_t address) {
-    return socket_SendCompressedTo(payload, length, address, s.remotePort);
+    return socket_SendCompressedTo(payload, length, address, g_socket.remotePort);
 }
 
 // Refills the receive batch from the socket: UDP_OK with at least one datagram, else the
 // socket's answer (UDP_EWOULDBLOCK when none waits).
 static int socket_FillBatch() {
     const UdpBackend* b = socketBackend();
-    s.gotNext = s.gotCount = 0;
-    for (int i = 0; i < kSocketBatch; ++i) s.got[i] = {s.slots + i * s.bufferSize, s.bufferSize, 0, 0, UDP_OK};
-    if (b->receiveMany) return b->receiveMany(s.sock, s.got, kSocketBatch, &s.gotCount);
-    UdpDatagram& d = s.got[0];
-    d.error = b->receiveFrom(s.sock, d.data, s.bufferSize, &d.length, &d.address, &d.port);
+    g_socket.gotNext = g_socket.gotCount = 0;
+    for (int i = 0; i < kSocketBatch; ++i)
+        g_socket.got[i] = {g_socket.slots + i * g_socket.bufferSize, g_socket.bufferSize, 0, 0, UDP_OK};
+    if (b->receiveMany) return b->receiveMany(g_socket.sock, g_socket.got, kSocketBatch, &g_socket.gotCount);
+    UdpDatagram& d = g_socket.got[0];
+    d.error = b->receiveFrom(g_socket.sock, d.data, g_socket.bufferSize, &d.length, &d.address, &d.port);
     if (d.error != UDP_OK && d.error != UDP_EMSGSIZE) return d.error;   // a datagram too long is still one
-    s.gotCount = 1;
+    g_socket.gotCount = 1;
     return UDP_OK;
 }
 
@@ -336,28 +339,28 @@ int socket_Receive(void* destination, int capacity, uint32_t* address, uint16_t*
     *address = 0;
     *port = 0;
     *length = 0;
-    if (!s.sock || !s.buffer) return UDP_ENOTSOCK;
-    s.lastAddress = 0;
-    s.lastPort = 0;
-    if (s.gotNext == s.gotCount) {
+    if (!g_socket.sock || !g_socket.buffer) return UDP_ENOTSOCK;
+    g_socket.lastAddress = 0;
+    g_socket.lastPort = 0;
+    if (g_socket.gotNext == g_socket.gotCount) {
         const int rc = socket_FillBatch();
         if (rc == UDP_EWOULDBLOCK) return 0;
         if (rc != UDP_OK) return rc;
     }
-    const UdpDatagram& d = s.got[s.gotNext++];
-    s.lastAddress = d.address;
-    s.lastPort = d.port;
+    const UdpDatagram& d = g_socket.got[g_socket.gotNext++];
+    g_socket.lastAddress = d.address;
+    g_socket.lastPort = d.port;
     if (d.error != UDP_OK) return d.error;
     uint8_t* dst = static_cast<uint8_t*>(destination);
     int n = 0, compressed = 0;
     int rc = socket_Decode(d.data, d.length, dst, capacity, &n, &compressed);
     if (rc != 0) return rc;
     if (compressed) {
-        if (!s.compressor || !s.scratch) return SOCKET_NO_COMPRESSOR;
-        n = s.compressor->expand(dst, n, s.scratch, kSocketScratchSize);
+        if (!g_socket.compressor || !g_socket.scratch) return SOCKET_NO_COMPRESSOR;
+        n = g_socket.compressor->expand(dst, n, g_socket.scratch, kSocketScratchSize);
         if (n <= 0) return UDP_EFAULT;
         if (n > capacity) return UDP_EMSGSIZE;
-        std::memcpy(dst, s.scratch, static_cast<size_t>(n));
+        std::memcpy(dst, g_socket.scratch, static_cast<size_t>(n));
     }
     *address = d.address;
     *port = d.port;
@@ -366,23 +369,24 @@ int socket_Receive(void* destination, int capacity, uint32_t* address, uint16_t*
 }
 
 void socket_LastSender(uint32_t* address, uint16_t* port) {
-    *address = s.lastAddress;
-    *port = s.lastPort;
+    *address = g_socket.lastAddress;
+    *port = g_socket.lastPort;
 }
 
 int socket_PendingBytes() {
-    if (s.gotNext < s.gotCount) return s.got[s.gotNext].length;
-    return s.sock ? socketBackend()->pendingBytes(s.sock) : 0;
+    if (g_socket.gotNext < g_socket.gotCount) return g_socket.got[g_socket.gotNext].length;
+    return g_socket.sock ? socketBackend()->pendingBytes(g_socket.sock) : 0;
 }
 
 int socket_LoadCompressor(const char*) {
-    s.compressor = nullptr;
-    if (!s.builtin) return SOCKET_NO_PLUGIN_FILE;
-    if (!s.builtin->compress || !s.builtin->expand) return SOCKET_PLUGIN_EXPORT;
-    if (!s.scratch) s.scratch = static_cast<uint8_t*>(net_Alloc(kSocketScratchSize, 0, "compression scratch"));
-    if (!s.scratch) return SOCKET_PLUGIN_LOAD;
-    if (s.builtin->init) s.builtin->init();
-    s.compressor = s.builtin;
+    g_socket.compressor = nullptr;
+    if (!g_socket.builtin) return SOCKET_NO_PLUGIN_FILE;
+    if (!g_socket.builtin->compress || !g_socket.builtin->expand) return SOCKET_PLUGIN_EXPORT;
+    if (!g_socket.scratch)
+        g_socket.scratch = static_cast<uint8_t*>(net_Alloc(kSocketScratchSize, 0, "compression scratch"));
+    if (!g_socket.scratch) return SOCKET_PLUGIN_LOAD;
+    if (g_socket.builtin->init) g_socket.builtin->init();
+    g_socket.compressor = g_socket.builtin;
     return 0;
 }
 

@@ -43,6 +43,7 @@
 #include "multiplayer/server.h"
 #include "net/dplay.h"
 #include "net/inet.h"
+#include "net/msg.h"
 #include "net/net.h"
 #include "net/netsvc.h"
 #include "particles/pfx.h"
@@ -248,7 +249,7 @@ static int sw_Frisk() { file_SetOpenLog(1); return 1; }
 static int sw_NoReload() { main_NoReload = 1; return 1; }
 static int sw_Windowed() { main_Windowed = 1; return 1; }
 static int sw_AutoRestart() { fe_AutoRestart = 1; return 1; }
-static int sw_BadPackets() { msg_ShowCounters = 1; return 1; }
+static int sw_BadPackets() { msg_State.showCounters = 1; return 1; }
 static int sw_PuntLog() {
     std::remove("_PUNT.TXT");
     server_PuntLogOn = 1;

@@ -218,7 +218,7 @@ int32_t loadout_ParseLine(const TokenLine* line, int32_t) {
             --g_loadout.runLeft;
         else if (w.subclasses > 0)
             g_loadout.runLeft = w.subclasses;
-        if ((w.flags & kGrimward) && !netsvc_Gateway.idOverridden) w.classFilter = 0;
+        if ((w.flags & kGrimward) && !netsvc_State.gateway.idOverridden) w.classFilter = 0;
         ++g_loadout.count;
         g_loadout.inBlock = false;
         return 0;

@@ -204,16 +204,16 @@ TEST(BanFile, ServerStartWritesAFreshFileWhenNoneLoads) {
     testutil::ScratchDir dir;
     ASSERT_TRUE(testutil::writeFile(dir.file("banlist.txt"), std::string("BAN X1\n")));  // no version
     ban_InitServerLists(0644);
-    ASSERT_NE(nullptr, ban_ServerList);
-    EXPECT_EQ(0, ban_ServerList->count);
-    ban_ListAdd(ban_ServerList, "Z9", "Zed");
-    ASSERT_EQ(0, ban_WriteFile(ban_ServerList, 0644, kBanFileName));
+    ASSERT_NE(nullptr, ban_State.serverList);
+    EXPECT_EQ(0, ban_State.serverList->count);
+    ban_ListAdd(ban_State.serverList, "Z9", "Zed");
+    ASSERT_EQ(0, ban_WriteFile(ban_State.serverList, 0644, kBanFileName));
     ban_FreeServerLists();
-    EXPECT_EQ(nullptr, ban_ServerList);
+    EXPECT_EQ(nullptr, ban_State.serverList);
 
     ban_InitServerLists(0644);
-    ASSERT_NE(nullptr, ban_ServerList);
-    EXPECT_EQ((Pairs{{"Z9", "Zed"}}), entries(ban_ServerList));
+    ASSERT_NE(nullptr, ban_State.serverList);
+    EXPECT_EQ((Pairs{{"Z9", "Zed"}}), entries(ban_State.serverList));
     ban_FreeServerLists();
 }
 

@@ -4,7 +4,7 @@
 #include "engine/sys.h"
 #include "net/dplay.h"
 #include "net/net.h"
-#include "platform/peerlink.h"
+#include "net/peerlink.h"
 
 #include <gtest/gtest.h>
 
@@ -197,14 +197,14 @@ protected:
         net_RegisterDriver(NET_DRIVER_DIRECTPLAY, dplay_Driver());
         ASSERT_EQ(0, net_SelectDriver(NET_DRIVER_DIRECTPLAY));
         net_SetApplicationGuid(kApp);
-        g_netApi.idle = [] { return ++g_events.idles; };
-        g_netApi.playerAdded = [](uint32_t id, const void* data, int n) {
+        net_State.idle = [] { return ++g_events.idles; };
+        net_State.playerAdded = [](uint32_t id, const void* data, int n) {
             const char* text = static_cast<const char*>(data);
             g_events.added.push_back({id, text ? std::string(text, static_cast<size_t>(n)) : std::string()});
         };
-        g_netApi.playerRemoved = [](uint32_t id, const void*, int) { g_events.removed.push_back(id); };
-        g_netApi.hostLost = [](const void*, int) { ++g_events.hostLost; };
-        g_netApi.sessionLostEvent = [](int code) { g_events.sessionLost += code == 0 ? 1 : 100; };
+        net_State.playerRemoved = [](uint32_t id, const void*, int) { g_events.removed.push_back(id); };
+        net_State.hostLost = [](const void*, int) { ++g_events.hostLost; };
+        net_State.sessionLostEvent = [](int code) { g_events.sessionLost += code == 0 ? 1 : 100; };
     }
     void TearDown() override {
         net_Shutdown();
@@ -227,7 +227,7 @@ TEST(PeerDriverAbsent, SelectingItFailsAsAFailedInitialisation) {
     net_RegisterDriver(NET_DRIVER_DIRECTPLAY, dplay_Driver());
     const int blocks = net_AllocCount();
     EXPECT_EQ(1, net_SelectDriver(NET_DRIVER_DIRECTPLAY));
-    EXPECT_EQ(0, g_netApi.initialised);
+    EXPECT_EQ(0, net_State.initialised);
     EXPECT_EQ(blocks, net_AllocCount());   // nothing left behind
     net_Shutdown();
     net_RegisterDriver(NET_DRIVER_DIRECTPLAY, nullptr);
@@ -259,31 +259,31 @@ TEST_F(PeerDriver, ConnectionKindsOpenTheirProviderAndReplaceTheSessionObject) {
     EXPECT_EQ(0, net_Open("10.1.2.3"));
     EXPECT_EQ(PEER_TCPIP, g_peer.address.provider);
     EXPECT_STREQ("10.1.2.3", g_peer.address.inet);
-    EXPECT_EQ(NET_KIND_TCPIP, g_netApi.connectionKind);
+    EXPECT_EQ(NET_KIND_TCPIP, net_State.connectionKind);
 
     EXPECT_EQ(0, net_OpenModem("5550100"));
     EXPECT_EQ(PEER_MODEM, g_peer.address.provider);
     EXPECT_STREQ("Fast Modem", g_peer.address.modem);
     EXPECT_STREQ("5550100", g_peer.address.phone);
-    EXPECT_EQ(NET_KIND_MODEM, g_netApi.connectionKind);
+    EXPECT_EQ(NET_KIND_MODEM, net_State.connectionKind);
 
     EXPECT_EQ(0, net_OpenSerial(&serial));
     EXPECT_EQ(PEER_SERIAL, g_peer.address.provider);
     EXPECT_EQ(57600u, g_peer.address.comPort[1]);
     EXPECT_EQ(3u, g_peer.address.comPort[4]);
-    EXPECT_EQ(NET_KIND_SERIAL, g_netApi.connectionKind);
+    EXPECT_EQ(NET_KIND_SERIAL, net_State.connectionKind);
     EXPECT_EQ(1, net_OpenSerial(nullptr));
 
     EXPECT_EQ(0, net_OpenIpx());
     EXPECT_EQ(PEER_IPX, g_peer.address.provider);
-    EXPECT_EQ(NET_KIND_IPX, g_netApi.connectionKind);
+    EXPECT_EQ(NET_KIND_IPX, net_State.connectionKind);
     // Each open after the first closed the previous kind by making a new session object.
     EXPECT_EQ(1 + 3, g_peer.sessionsMade);
     EXPECT_EQ(1, g_peer.liveSessions);
 
     g_peer.connectResult = PEER_FAILED;
     EXPECT_EQ(1, net_Open("10.1.2.3"));
-    EXPECT_EQ(NET_KIND_NONE, g_netApi.connectionKind);
+    EXPECT_EQ(NET_KIND_NONE, net_State.connectionKind);
 
     // A new session object that cannot be made releases everything, as a shut-down does.
     g_peer.connectResult = PEER_OK;
@@ -305,8 +305,8 @@ TEST_F(PeerDriver, EnumerationListsEachSessionOfTheApplicationOnce) {
     EXPECT_EQ(PEER_ENUM_AVAILABLE | PEER_ENUM_ASYNC | PEER_ENUM_PASSWORD_REQUIRED | PEER_ENUM_RETURN_STATUS,
               g_peer.enumFlags);
     net_LockSessions();
-    ASSERT_EQ(2, g_netApi.sessionCount);
-    const NetAPISession* a = g_netApi.sessionFirst;
+    ASSERT_EQ(2, net_State.sessionCount);
+    const NetAPISession* a = net_State.sessionFirst;
     const NetAPISession* b = a->next;
     EXPECT_STREQ("Alpha", a->name);
     EXPECT_EQ(0, a->passwordRequired);
@@ -368,8 +368,8 @@ TEST_F(PeerDriver, HostGreetsJoiningPlayersAndReportsPlayersComingAndGoing) {
     host();
     EXPECT_EQ(PEER_PLAYER_SERVER, g_peer.playerFlags);
     EXPECT_EQ("Ranger", g_peer.playerName);
-    EXPECT_EQ(5u, g_netApi.localPlayerId);
-    EXPECT_EQ(5u, g_netApi.hostPlayerId);
+    EXPECT_EQ(5u, net_State.localPlayerId);
+    EXPECT_EQ(5u, net_State.hostPlayerId);
 
     g_peer.inbox = {{PEER_ID_SYSTEM, systemMessage(PEER_SYS_PLAYER_ADDED, 7, "join-data")},
                     {PEER_ID_SYSTEM, systemMessage(PEER_SYS_PLAYER_ADDED, 8, "xy", 3)},   // data runs past the end
@@ -388,7 +388,7 @@ TEST_F(PeerDriver, HostGreetsJoiningPlayersAndReportsPlayersComingAndGoing) {
     ASSERT_EQ(1u, g_events.added.size());
     EXPECT_EQ(7u, g_events.added[0].first);
     EXPECT_EQ("join-data", g_events.added[0].second);
-    EXPECT_EQ(1, g_netApi.playersAdded);
+    EXPECT_EQ(1, net_State.playersAdded);
     EXPECT_EQ(1, dplay_CurrentPlayers());
     ASSERT_EQ(1u, g_peer.sent.size());
     EXPECT_EQ(5u, g_peer.sent[0].from);
@@ -413,19 +413,19 @@ TEST_F(PeerDriver, ClientLearnsTheHostFromItsGreetingAndNoticesItLeaving) {
     g_peer.nextPlayer = 21;
     ASSERT_EQ(0, net_CreatePlayer("Medic", 0, "abc", 3));
     EXPECT_EQ(0u, g_peer.playerFlags);
-    EXPECT_EQ(21u, g_netApi.localPlayerId);
+    EXPECT_EQ(21u, net_State.localPlayerId);
 
     // A greeting naming another player than its sender is not believed.
     g_peer.inbox = {{6, greeting(5)}, {4, {1, 2, 3}}};
     const unsigned start = g_now;
     EXPECT_EQ(-2, net_WaitHostId(2));
-    EXPECT_EQ(0u, g_netApi.hostPlayerId);
+    EXPECT_EQ(0u, net_State.hostPlayerId);
     EXPECT_GE(g_now - start, 2000u);
     EXPECT_EQ(-2, net_WaitHostId(0));
 
     g_peer.inbox = {{PEER_ID_SYSTEM, systemMessage(PEER_SYS_PLAYER_ADDED, 9, "")}, {5, greeting(5)}};
     EXPECT_EQ(0, net_WaitHostId(2));
-    EXPECT_EQ(5u, g_netApi.hostPlayerId);
+    EXPECT_EQ(5u, net_State.hostPlayerId);
     EXPECT_TRUE(g_peer.sent.empty());   // only the host greets
 
     g_peer.inbox = {{PEER_ID_SYSTEM, systemMessage(PEER_SYS_PLAYER_REMOVED, 9)},
@@ -439,7 +439,7 @@ TEST_F(PeerDriver, ClientLearnsTheHostFromItsGreetingAndNoticesItLeaving) {
 
 TEST_F(PeerDriver, SendsRetryWhileBusyAndReachTheirTargets) {
     host();
-    g_netApi.hostPlayerId = 40;
+    net_State.hostPlayerId = 40;
     const char data[] = "pkt";
     struct Case {
         int (*NetApiDriver::*slot)(const void*, int);

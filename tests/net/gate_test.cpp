@@ -101,14 +101,14 @@ int captureLog(const char* line) {
 
 // Points the gateway settings at the fake and restores them afterwards.
 struct GatewayFixture : ::testing::Test {
-    GatewaySettings saved = netsvc_Gateway;
+    GatewaySettings saved = netsvc_State.gateway;
     void SetUp() override {
         g_log.clear();
-        netsvc_Log = captureLog;
-        str_Copy(netsvc_Gateway.host, sizeof netsvc_Gateway.host, "127.0.0.1");
-        str_Copy(netsvc_Gateway.gameId, sizeof netsvc_Gateway.gameId, "QRVX-MP");
+        netsvc_State.log = captureLog;
+        str_Copy(netsvc_State.gateway.host, sizeof netsvc_State.gateway.host, "127.0.0.1");
+        str_Copy(netsvc_State.gateway.gameId, sizeof netsvc_State.gateway.gameId, "QRVX-MP");
     }
-    void TearDown() override { netsvc_Gateway = saved; }
+    void TearDown() override { netsvc_State.gateway = saved; }
 };
 
 const char* const kReply =
@@ -178,10 +178,10 @@ TEST(GateScrambler, RoundTripsAndDependsOnTheKey) {
 
 TEST_F(GatewayFixture, FakeGatewayAnswersAndTheResultsAreFilled) {
     FakeGateway gateway(kReply, false);
-    netsvc_Gateway.port = gateway.port();
+    netsvc_State.gateway.port = gateway.port();
     ASSERT_EQ(0, netsvc_QueryGateway(0));
     EXPECT_EQ("QRVX-MP", gateway.lastRequest());
-    const GatewayResults& r = netsvc_Results;
+    const GatewayResults& r = netsvc_State.results;
     EXPECT_EQ(0x0200007Fu, r.postAddress);
     EXPECT_EQ(8080, r.postPort);
     EXPECT_STREQ("Open game", r.cus);
@@ -194,33 +194,33 @@ TEST_F(GatewayFixture, FakeGatewayAnswersAndTheResultsAreFilled) {
     EXPECT_TRUE(g_log.empty());
 
     ASSERT_EQ(0, netsvc_QueryGateway(1));
-    EXPECT_STREQ("Locked", netsvc_Results.label);
+    EXPECT_STREQ("Locked", netsvc_State.results.label);
 }
 
 TEST_F(GatewayFixture, RepliesThatMissValuesFailOrLeaveTheMonitorUnset) {
     {
         FakeGateway gateway("VAR POSTIPADDRESS 127.0.0.2\nVAR POSTIPPORT 80\nVAR CUS c\nVAR METLABEL m\n", false);
-        netsvc_Gateway.port = gateway.port();
+        netsvc_State.gateway.port = gateway.port();
         ASSERT_EQ(0, netsvc_QueryGateway(0));
-        EXPECT_EQ(0u, netsvc_Results.monitorAddress);
+        EXPECT_EQ(0u, netsvc_State.results.monitorAddress);
     }
     {
         FakeGateway gateway("VAR POSTIPADDRESS 127.0.0.2\nVAR POSTIPPORT 80\nVAR CUS c\n", false);
-        netsvc_Gateway.port = gateway.port();
+        netsvc_State.gateway.port = gateway.port();
         EXPECT_EQ(-1, netsvc_QueryGateway(1));  // no PVT label for a game with a password
     }
     {
         FakeGateway gateway("VAR POSTIPADDRESS 127.0.0.2\nVAR POSTIPPORT 70000\nVAR CUS c\n", false);
-        netsvc_Gateway.port = gateway.port();
+        netsvc_State.gateway.port = gateway.port();
         EXPECT_EQ(-1, netsvc_QueryGateway(0));  // not a port
     }
 }
 
 TEST_F(GatewayFixture, ReplyFromAnotherSenderIsIgnoredAndTheQueryTimesOut) {
     FakeGateway gateway(kReply, true);
-    netsvc_Gateway.port = gateway.port();
-    netsvc_Gateway.resendMs = 100;
-    netsvc_Gateway.timeoutMs = 550;
+    netsvc_State.gateway.port = gateway.port();
+    netsvc_State.gateway.resendMs = 100;
+    netsvc_State.gateway.timeoutMs = 550;
     EXPECT_EQ(-1, netsvc_QueryGateway(0));
     ASSERT_EQ(1u, g_log.size());
     EXPECT_EQ("lkgate: timeout!", g_log[0]);
@@ -271,7 +271,7 @@ TEST_F(GatewayFixture, JunkFloodFromAnotherSourceDoesNotDelayTheReply) {
 }
 
 TEST_F(GatewayFixture, NoGatewayHostFailsWithTheCreationLine) {
-    netsvc_Gateway.host[0] = '\0';
+    netsvc_State.gateway.host[0] = '\0';
     EXPECT_EQ(-1, netsvc_QueryGateway(0));
     ASSERT_EQ(1u, g_log.size());
     EXPECT_EQ("lkgate: bad param, or can't allocate memory, or can't create socket", g_log[0]);
@@ -298,7 +298,7 @@ TEST(GateQuerySocket, BusyPortMovesOnBy4096) {
 }
 
 TEST(GatewayOverride, ReadsGtSscAndAppliesCommandLineOverrides) {
-    GatewaySettings saved = netsvc_Gateway;
+    GatewaySettings saved = netsvc_State.gateway;
     testutil::ScratchDir dir;
     char letters[256];
     ASSERT_GT(netsvc_ScrambleOverride("MYGAME", "QRV:GT:SSCX", letters, sizeof letters), 0);
@@ -315,28 +315,28 @@ TEST(GatewayOverride, ReadsGtSscAndAppliesCommandLineOverrides) {
         {std::string(8192, ' ') , "QRVX-MP"},  // over 8191 bytes
     };
     for (const Case& k : cases) {
-        netsvc_Gateway = saved;
+        netsvc_State.gateway = saved;
         ASSERT_TRUE(testutil::writeFile(dir.file("gt.ssc"), k.file));
         netsvc_ReadGatewayOverride();
-        EXPECT_STREQ(k.gameId, netsvc_Gateway.gameId);
-        EXPECT_EQ(std::strcmp(k.gameId, "MYGAME") == 0, netsvc_Gateway.idOverridden == 1);
+        EXPECT_STREQ(k.gameId, netsvc_State.gateway.gameId);
+        EXPECT_EQ(std::strcmp(k.gameId, "MYGAME") == 0, netsvc_State.gateway.idOverridden == 1);
     }
-    netsvc_Gateway = saved;
-    str_Copy(netsvc_Gateway.hostOverride, sizeof netsvc_Gateway.hostOverride, "gw.example.test");
-    netsvc_Gateway.portOverride = 7000;
-    str_Copy(netsvc_Gateway.gameIdOverride, sizeof netsvc_Gateway.gameIdOverride, "CMDID");
+    netsvc_State.gateway = saved;
+    str_Copy(netsvc_State.gateway.hostOverride, sizeof netsvc_State.gateway.hostOverride, "gw.example.test");
+    netsvc_State.gateway.portOverride = 7000;
+    str_Copy(netsvc_State.gateway.gameIdOverride, sizeof netsvc_State.gateway.gameIdOverride, "CMDID");
     netsvc_ReadGatewayOverride();
-    EXPECT_STREQ("gw.example.test", netsvc_Gateway.host);
-    EXPECT_EQ(7000, netsvc_Gateway.port);
-    EXPECT_STREQ("CMDID", netsvc_Gateway.gameId);
-    netsvc_Gateway = saved;
+    EXPECT_STREQ("gw.example.test", netsvc_State.gateway.host);
+    EXPECT_EQ(7000, netsvc_State.gateway.port);
+    EXPECT_STREQ("CMDID", netsvc_State.gateway.gameId);
+    netsvc_State.gateway = saved;
 }
 
 TEST(GatewayOverride, DeveloperFileStoresTheOverrides) {
-    const GatewaySettings saved = netsvc_Gateway;
+    const GatewaySettings saved = netsvc_State.gateway;
     testutil::ScratchDir dir;
     g_log.clear();
-    netsvc_Log = captureLog;
+    netsvc_State.log = captureLog;
     struct Case {
         const char* file;   // null: no file
         int32_t result;
@@ -359,18 +359,18 @@ TEST(GatewayOverride, DeveloperFileStoresTheOverrides) {
         {"", -1, "", 0, ""},
     };
     for (const Case& k : cases) {
-        netsvc_Gateway = saved;
+        netsvc_State.gateway = saved;
         g_log.clear();
         std::remove("_devlark.txt");
         if (k.file) {
             ASSERT_TRUE(testutil::writeFile(dir.file("_devlark.txt"), k.file));
         }
         EXPECT_EQ(k.result, netsvc_ReadDeveloperGateway()) << (k.file ? k.file : "none");
-        EXPECT_STREQ(k.host, netsvc_Gateway.hostOverride);
-        EXPECT_EQ(k.port, netsvc_Gateway.portOverride);
-        EXPECT_STREQ(k.gameId, netsvc_Gateway.gameIdOverride);
+        EXPECT_STREQ(k.host, netsvc_State.gateway.hostOverride);
+        EXPECT_EQ(k.port, netsvc_State.gateway.portOverride);
+        EXPECT_STREQ(k.gameId, netsvc_State.gateway.gameIdOverride);
         EXPECT_EQ(k.result < 0 ? 1u : 0u, g_log.size());
     }
     EXPECT_EQ("lkgate: bad \"_devlark.txt\" ignored", g_log.at(0));
-    netsvc_Gateway = saved;
+    netsvc_State.gateway = saved;
 }

@@ -113,9 +113,8 @@ TEST(LoopbackHarness, ReliableMessagesArriveOnceAndInOrderOverAnImpairedLink) {
         msg_SetClock(fakeClock);
         fakegame::isNetworked = 0;  // single play: the host's client and server in one process
         fakegame::isHost = 1;
-        g_netApi.localPlayerId = g_netApi.hostPlayerId = 0;
-        msg_ClearLoopback(&g_loopbackToServer);
-        msg_ClearLoopback(&g_loopbackToClient);
+        net_State.localPlayerId = net_State.hostPlayerId = 0;
+        msg_Reset();
 
         Inbox atClient, atServer;
         PacketEnd client(kHarnessHandlers, &atClient, [](const uint8_t* p, int n) { return msg_ClientSend(p, n); });

@@ -80,8 +80,7 @@ protected:
         g_fake = Fake{};
         net_RegisterDriver(NET_DRIVER_SOCKETS, &kFake);
         net_RegisterDriver(NET_DRIVER_DIRECTPLAY, &kEmpty);
-        msg_ClearLoopback(&g_loopbackToServer);
-        msg_ClearLoopback(&g_loopbackToClient);
+        msg_Reset();
     }
     void TearDown() override {
         net_Shutdown();
@@ -101,7 +100,7 @@ const uint8_t kIdB[16] = {9, 9, 9};
 TEST_F(NetFront, WithoutADriverEveryCallAnswersItsDefault) {
     EXPECT_EQ(0, net_SelectDriver(0));
     EXPECT_EQ(nullptr, net_CurrentDriver());
-    EXPECT_EQ(0, g_netApi.initialised);
+    EXPECT_EQ(0, net_State.initialised);
     int n = 0;
     uint32_t sender = 5, address = 7;
     int port = 7;
@@ -126,7 +125,7 @@ TEST_F(NetFront, WithoutADriverEveryCallAnswersItsDefault) {
 
 TEST_F(NetFront, SelectionInitialisesForwardsAndShutsTheOldDriverDown) {
     ASSERT_EQ(0, net_SelectDriver(NET_DRIVER_SOCKETS));
-    EXPECT_EQ(1, g_netApi.initialised);
+    EXPECT_EQ(1, net_State.initialised);
     EXPECT_EQ(&kFake, net_CurrentDriver());
 
     int port = 0;
@@ -168,24 +167,24 @@ TEST_F(NetFront, SelectionInitialisesForwardsAndShutsTheOldDriverDown) {
     // Selecting again shuts the old driver down and clears the shared state.
     net_SetApplicationGuid(kIdA);
     net_SetPumpCallback([] { return 0; });
-    ASSERT_EQ(1, g_netApi.applicationId[0]);
-    g_netApi.unknownHostPackets = 4;
-    net_AddSession(&g_netApi, "s", kIdA, kIdA, 0, 1, 8, nullptr, nullptr);
+    ASSERT_EQ(1, net_State.applicationId[0]);
+    net_State.unknownHostPackets = 4;
+    net_AddSession(&net_State, "s", kIdA, kIdA, 0, 1, 8, nullptr, nullptr);
     g_fake.calls.clear();
     ASSERT_EQ(0, net_SelectDriver(NET_DRIVER_DIRECTPLAY));
     EXPECT_EQ(std::vector<std::string>{"shutdown"}, g_fake.calls);
-    EXPECT_EQ(&kFake, g_netApi.previousDriver);
-    EXPECT_EQ(0, g_netApi.unknownHostPackets);
-    EXPECT_EQ(0, g_netApi.sessionCount);
-    EXPECT_EQ(0, g_netApi.applicationId[0]);
-    EXPECT_EQ(nullptr, g_netApi.idle);
+    EXPECT_EQ(&kFake, net_State.previousDriver);
+    EXPECT_EQ(0, net_State.unknownHostPackets);
+    EXPECT_EQ(0, net_State.sessionCount);
+    EXPECT_EQ(0, net_State.applicationId[0]);
+    EXPECT_EQ(nullptr, net_State.idle);
 }
 
 TEST_F(NetFront, FailedInitialisationOrMissingDriverReportsFailure) {
     for (int result : {1, -1}) {
         g_fake.initResult = result;
         EXPECT_EQ(1, net_SelectDriver(NET_DRIVER_SOCKETS)) << result;
-        EXPECT_EQ(0, g_netApi.initialised);
+        EXPECT_EQ(0, net_State.initialised);
     }
     net_RegisterDriver(NET_DRIVER_DIRECTPLAY, nullptr);
     EXPECT_EQ(1, net_SelectDriver(NET_DRIVER_DIRECTPLAY));
@@ -203,7 +202,7 @@ TEST_F(NetFront, HostRoutesItsOwnTrafficThroughTheLoopbackQueues) {
     ASSERT_EQ(0, net_SelectDriver(NET_DRIVER_SOCKETS));
     fakegame::isNetworked = 1;
     fakegame::isHost = 1;
-    g_netApi.localPlayerId = g_netApi.hostPlayerId = 77;
+    net_State.localPlayerId = net_State.hostPlayerId = 77;
     static int hostRecord, remoteRecord;
     fakegame::setPlayerLookup([](uint32_t id) -> void* {
         return id == 77 ? &hostRecord : id == 5 ? &remoteRecord : nullptr;
@@ -271,7 +270,7 @@ TEST_F(NetFront, NetworkedClientUsesTheDriver) {
     EXPECT_EQ(0, msg_ClientSend(up, 3));
     g_fake.sendResult = 1;
     EXPECT_EQ(-1, msg_ClientSend(up, 3));
-    EXPECT_EQ(0, g_loopbackToServer.count);
+    EXPECT_EQ(0, msg_State.loopbackToServer.count);
     ASSERT_EQ(2u, g_fake.sent.size());
     EXPECT_EQ(~0u, g_fake.sent[0].first);
 
@@ -285,18 +284,18 @@ TEST_F(NetFront, NetworkedClientUsesTheDriver) {
     ASSERT_EQ(0, msg_ClientReceive(buf, sizeof buf, &n, &sender, &source));
     EXPECT_EQ(3u, sender);
     EXPECT_EQ(NET_SOURCE_NETWORK, source);
-    EXPECT_EQ(3u, g_netApi.lastSender);
-    EXPECT_EQ(2, g_netApi.lastMessageLength);
+    EXPECT_EQ(3u, net_State.lastSender);
+    EXPECT_EQ(2, net_State.lastMessageLength);
     EXPECT_EQ(-2, msg_ClientReceive(buf, sizeof buf, &n, &sender, &source));
 }
 
 TEST_F(NetFront, SessionListKeepsOrderIndexAndChangedFlag) {
     const uint32_t words[4] = {2, 0, 61, 0x400};
     int count = 0;
-    NetAPISession* a = net_AddSession(&g_netApi, "Alpha", kIdA, kIdB, 1, 3, 16, words, &count);
+    NetAPISession* a = net_AddSession(&net_State, "Alpha", kIdA, kIdB, 1, 3, 16, words, &count);
     ASSERT_NE(nullptr, a);
     EXPECT_EQ(1, count);
-    NetAPISession* b = net_AddSession(&g_netApi, "Bravo", kIdB, kIdB, 0, 0, 8, nullptr, &count);
+    NetAPISession* b = net_AddSession(&net_State, "Bravo", kIdB, kIdB, 0, 0, 8, nullptr, &count);
     EXPECT_EQ(2, count);
     EXPECT_STREQ("Alpha", a->name);
     EXPECT_STREQ("NetAPISession", net_AllocName(a));
@@ -304,14 +303,14 @@ TEST_F(NetFront, SessionListKeepsOrderIndexAndChangedFlag) {
     EXPECT_EQ(1, a->passwordRequired);
     EXPECT_EQ(1, b->index);
     EXPECT_EQ(b, net_FindSession(kIdB));
-    g_netApi.sessionsChanged = 0;
+    net_State.sessionsChanged = 0;
     net_RemoveSession(a);
-    EXPECT_EQ(1, g_netApi.sessionsChanged);
+    EXPECT_EQ(1, net_State.sessionsChanged);
     EXPECT_EQ(0, b->index);
     EXPECT_EQ(nullptr, net_FindSession(kIdA));
     net_ClearSessions();
-    EXPECT_EQ(0, g_netApi.sessionCount);
-    EXPECT_EQ(nullptr, g_netApi.sessionFirst);
+    EXPECT_EQ(0, net_State.sessionCount);
+    EXPECT_EQ(nullptr, net_State.sessionFirst);
 }
 
 TEST_F(NetFront, SessionListIsSafeWhileAnEnumerationThreadAppends) {
@@ -320,7 +319,7 @@ TEST_F(NetFront, SessionListIsSafeWhileAnEnumerationThreadAppends) {
         for (int i = 0; i < 2000; ++i) {
             uint8_t id[16] = {};
             std::memcpy(id, &i, sizeof i);
-            net_AddSession(&g_netApi, "found", id, kIdA, 0, 1, 8, nullptr, nullptr);
+            net_AddSession(&net_State, "found", id, kIdA, 0, 1, 8, nullptr, nullptr);
         }
         done = true;
     });
@@ -328,13 +327,13 @@ TEST_F(NetFront, SessionListIsSafeWhileAnEnumerationThreadAppends) {
     while (!done) {
         net_LockSessions();
         int walked = 0;
-        for (NetAPISession* s = g_netApi.sessionFirst; s; s = s->next) consistent &= s->index == walked++;
-        consistent &= walked == g_netApi.sessionCount;
+        for (NetAPISession* s = net_State.sessionFirst; s; s = s->next) consistent &= s->index == walked++;
+        consistent &= walked == net_State.sessionCount;
         net_UnlockSessions();
     }
     enumerator.join();
     EXPECT_TRUE(consistent);
-    EXPECT_EQ(2000, g_netApi.sessionCount);
+    EXPECT_EQ(2000, net_State.sessionCount);
 }
 
 TEST_F(NetFront, NamedAllocationsFromSeveralThreads) {
@@ -420,19 +419,19 @@ TEST(NetCounterDisplay, DrawsOnlyWhenNetworkedAndSwitchedOn) {
     msg_SetDrawTextHook([](int x, int y, const char* text) {
         drawn.push_back(std::to_string(x) + "," + std::to_string(y) + " " + text);
     });
-    g_netApi.unknownHostPackets = 12;
-    g_netApi.unknownClientPackets = 3;
+    net_State.unknownHostPackets = 12;
+    net_State.unknownClientPackets = 3;
     msg_DrawNetCounters();            // not networked, switch off
-    msg_ShowCounters = 1;
+    msg_State.showCounters = 1;
     msg_DrawNetCounters();            // not networked
     fakegame::isNetworked = 1;
     fakegame::isHost = 0;
     msg_DrawNetCounters();
     ASSERT_EQ(1u, drawn.size());
     EXPECT_EQ("128,384 S: 12    C:3", drawn[0]);
-    msg_ShowCounters = 0;
+    msg_State.showCounters = 0;
     fakegame::isNetworked = 0;
     fakegame::isHost = 0;
     msg_SetDrawTextHook(nullptr);
-    g_netApi.unknownHostPackets = g_netApi.unknownClientPackets = 0;
+    net_State.unknownHostPackets = net_State.unknownClientPackets = 0;
 }

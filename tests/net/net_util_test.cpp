@@ -49,15 +49,16 @@ TEST(Compact16, ErrorIsBoundedByTheLostLowBits) {
 }
 
 TEST(ConnectionSpeeds, TableShape) {
+    const ConnectionSpeed* speeds = net_ConnectionSpeeds();
     int rows = 0;
-    while (g_connectionSpeeds[rows].id != -1) {
-        EXPECT_EQ(rows, g_connectionSpeeds[rows].id);
+    while (speeds[rows].id != -1) {
+        EXPECT_EQ(rows, speeds[rows].id);
         ++rows;
     }
     EXPECT_EQ(19, rows);
-    EXPECT_STREQ("44_736MB_T3", g_connectionSpeeds[18].name);
-    EXPECT_EQ(0.1f, g_connectionSpeeds[0].perPlayerCost);
-    EXPECT_EQ(0.11111111f, g_connectionSpeeds[1].perPlayerCost);
+    EXPECT_STREQ("44_736MB_T3", speeds[18].name);
+    EXPECT_EQ(0.1f, speeds[0].perPlayerCost);
+    EXPECT_EQ(0.11111111f, speeds[1].perPlayerCost);
 }
 
 TEST(ConnectionSpeeds, RecommendedMaxPlayers) {

@@ -60,7 +60,7 @@ protected:
         netsock_Shutdown();
         netsock_SetClock(nullptr);
         socket_SetBackend(nullptr);
-        g_netApi = NetApiState{};
+        net_Reset();
     }
     void open(const char* address = "127.0.0.2") {
         ASSERT_EQ(netsock_Init(), NETSOCK_OK);
@@ -68,7 +68,7 @@ protected:
     }
     void joined() {
         open();
-        g_ns.clientId = 0xABCD;
+        netsock_State.clientId = 0xABCD;
         ASSERT_EQ(netsock_StartClient(kHost, kHostPort, 0x1234, 0x10000), NETSOCK_OK);
     }
     std::vector<std::vector<uint8_t>> drain() {
@@ -267,7 +267,7 @@ TEST_F(ClientSide, EnumerationThreadCountsWhileTheMainThreadReadsAndChangesSetti
     for (int i = 0; i < 20000 && seen < kJunk; ++i) {
         seen = netsock_Stats().packetsIgnored;
         ASSERT_EQ(netsock_SetPorts(static_cast<uint16_t>(4000 + i % 7), static_cast<uint16_t>(5000 + i % 5)), NETSOCK_OK);
-        g_netApi.relayPort = 27900 + i % 3;
+        net_State.relayPort = 27900 + i % 3;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     EXPECT_EQ(netsock_StopEnum(), NETSOCK_OK);
@@ -297,12 +297,12 @@ TEST_F(ClientSide, RelayRequestGoesToTheRelayBeforeEnumerationOnlyWithSoundField
     for (const Case& c : cases) {
         FakeUdp::get().reset();
         open();
-        g_netApi.relayEnabled = c.enabled;
-        g_netApi.relayKey = 0xFEEDBEEF;
-        g_netApi.relayAddress = c.relay;
-        g_netApi.relayPort = c.relayPort;
-        g_netApi.gameServerAddress = c.server;
-        g_netApi.gameServerPort = c.serverPort;
+        net_State.relayEnabled = c.enabled;
+        net_State.relayKey = 0xFEEDBEEF;
+        net_State.relayAddress = c.relay;
+        net_State.relayPort = c.relayPort;
+        net_State.gameServerAddress = c.server;
+        net_State.gameServerPort = c.serverPort;
         ASSERT_EQ(netsock_StartEnum(remember, nullptr, nullptr), NETSOCK_OK);
         ASSERT_EQ(netsock_StopEnum(), NETSOCK_OK);
         const auto sent = FakeUdp::get().sentCopy();

@@ -87,7 +87,7 @@ protected:
         netsock_SetPrivilegedBlock(0, 0, 0);
         netsock_SetClock(nullptr);
         socket_SetBackend(nullptr);
-        g_netApi = NetApiState{};
+        net_Reset();
     }
 
     void host(const char* password = "secret", int maxPlayers = 4) {
@@ -220,7 +220,7 @@ TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
         deliver(connectRequest(1000 + i, ""), 0x0000007F | ((i + 1) << 16), static_cast<uint16_t>(6000 + i));
     auto inUse = [] {
         int n = 0;
-        for (int i = 1; i < g_ns.maxPlayers; ++i) n += g_ns.connections[i].inUse;
+        for (int i = 1; i < netsock_State.maxPlayers; ++i) n += netsock_State.connections[i].inUse;
         return n;
     };
     EXPECT_EQ(inUse(), 7);
@@ -300,6 +300,25 @@ TEST_F(HostSession, PlayersAreCreatedOnlyWithTheConnectionKey) {
     EXPECT_EQ(sent[0].address, kClientA);
 }
 
+// A reset in the middle of a hosted session frees everything the session held and leaves the
+// module as at start: nothing open, nothing counted, and a new session can be hosted.
+TEST_F(HostSession, ResetMidSessionFreesItAndStartsOver) {
+    const int blocks = net_AllocCount();
+    host();
+    deliver(createRequest(join(kClientA, 5000, 77), "Alice"));
+    deliver(sessionPacket(0x2222, 8));
+    ASSERT_EQ(netsock_CurrentPlayers(), 1);
+    ASSERT_EQ(netsock_Stats().packetsBad, 1);
+    netsock_Reset();
+    EXPECT_EQ(net_AllocCount(), blocks);
+    EXPECT_EQ(netsock_SessionActive(), 0);
+    EXPECT_EQ(netsock_CurrentPlayers(), 0);
+    EXPECT_EQ(netsock_Stats().packetsBad, 0);
+    EXPECT_EQ(netsock_Open("127.0.0.1"), NETSOCK_NOT_INITIALISED);
+    host();
+    EXPECT_NE(join(kClientA, 5000, 78), 0u);
+}
+
 TEST_F(HostSession, UserDataIsTakenOnlyWithTheRightKey) {
     host();
     const uint32_t key = join(kClientA, 5000, 77);
@@ -372,8 +391,8 @@ TEST_F(HostSession, FullReceiveQueueDropsUserDataButKeepsPlayerNotices) {
 
 TEST_F(HostSession, StatusProbeAnswersTheSenderOnly) {
     host();
-    g_netApi.probeAnswering = 1;
-    g_netApi.probeKey = 0xC0FFEE;
+    net_State.probeAnswering = 1;
+    net_State.probeKey = 0xC0FFEE;
     auto probe = sessionPacket(NSP_PROBE, 48);
     put_u32le(probe.data() + 4, 0x01020304);   // a third party's address
     put_u16le(probe.data() + 8, 9999);
@@ -531,7 +550,7 @@ TEST_F(HostSession, MalformedPacketsAreCountedAndDropped) {
                                           {0x10, 0x10}};
     for (const auto& c : cases) EXPECT_TRUE(deliver(c).empty());
     EXPECT_EQ(netsock_Stats().packetsBad, 6);
-    EXPECT_EQ(g_netApi.unknownHostPackets, 6);
+    EXPECT_EQ(net_State.unknownHostPackets, 6);
     EXPECT_TRUE(drain().empty());
 }
 
@@ -568,7 +587,7 @@ TEST_F(HostSession, FloodOfBadDatagramsIsCountedExactlyAndLoggedWithinBudget) {
     pump();
     EXPECT_EQ(netsock_Stats().datagramsBad, bad);
     EXPECT_EQ(netsock_Stats().packetsBad, unknown + malformed);
-    EXPECT_EQ(g_netApi.unknownHostPackets, unknown + malformed);
+    EXPECT_EQ(net_State.unknownHostPackets, unknown + malformed);
     // One second's budget, at most 2 lines per sender, each naming the sender and the reason.
     ASSERT_EQ(g_lines.size(), static_cast<size_t>(kNetSockBadLinesPerSecond));
     EXPECT_EQ(g_lines[0], "netsock: bad packet from 127.0.0.10:5000: checksum or header does not check out (10014)");

@@ -131,8 +131,8 @@ TEST(SessionProcesses, MalformedFloodDropsNoClientAndCountsEveryBadDatagram) {
     ASSERT_NE(port, 0);
     net_RegisterDriver(NET_DRIVER_SOCKETS, inet_Driver());
     ASSERT_EQ(net_SelectDriver(NET_DRIVER_SOCKETS), 0);
-    g_netApi.playerAdded = onAdded;
-    g_netApi.playerRemoved = onRemoved;
+    net_State.playerAdded = onAdded;
+    net_State.playerRemoved = onRemoved;
     net_SetPorts(port, port);
     net_SetOption(1);
     ASSERT_EQ(net_Open("127.0.0.1"), 0);
@@ -157,7 +157,7 @@ TEST(SessionProcesses, MalformedFloodDropsNoClientAndCountsEveryBadDatagram) {
     ASSERT_EQ(udp->open(&attacker), UDP_OK);
     ASSERT_EQ(udp->bind(attacker, 0), UDP_OK);
     const NetSockStats before = netsock_Stats();
-    const int unknownBefore = g_netApi.unknownHostPackets;
+    const int unknownBefore = net_State.unknownHostPackets;
     std::mt19937 rng(20261214);
     constexpr int kTotal = 100000, kBurst = 50;
     int sentByKind[4] = {};
@@ -182,7 +182,7 @@ TEST(SessionProcesses, MalformedFloodDropsNoClientAndCountsEveryBadDatagram) {
     const NetSockStats& after = netsock_Stats();
     EXPECT_EQ(after.datagramsBad - before.datagramsBad, sentByKind[0]);
     EXPECT_EQ(after.packetsBad - before.packetsBad, sentByKind[1] + sentByKind[2]);
-    EXPECT_EQ(g_netApi.unknownHostPackets - unknownBefore, sentByKind[1] + sentByKind[2]);
+    EXPECT_EQ(net_State.unknownHostPackets - unknownBefore, sentByKind[1] + sentByKind[2]);
     EXPECT_GE(after.packetsIgnored - before.packetsIgnored, sentByKind[3]);
     for (const Peer* p : {&a, &b}) {
         EXPECT_NE(p->output.find("join 0\n"), std::string::npos) << p->output;

@@ -69,18 +69,18 @@ int ignoreLog(const char*) { return 0; }
 
 TEST(OnlineService, GatewayListingStatusReportAndPlayerId) {
     testutil::ScratchDir dir;
-    const GatewaySettings saved = netsvc_Gateway;
+    const GatewaySettings saved = netsvc_State.gateway;
     Service service("PCID-4242");
     const std::string first = service.line();
     ASSERT_EQ(0u, first.rfind("gateway ", 0)) << first;
-    int (*const savedLog)(const char*) = netsvc_Log;
-    netsvc_Log = ignoreLog;
-    str_Copy(netsvc_Gateway.host, sizeof netsvc_Gateway.host, "127.0.0.1");
-    netsvc_Gateway.port = static_cast<uint16_t>(std::stoi(first.substr(8)));
+    int (*const savedLog)(const char*) = netsvc_State.log;
+    netsvc_State.log = ignoreLog;
+    str_Copy(netsvc_State.gateway.host, sizeof netsvc_State.gateway.host, "127.0.0.1");
+    netsvc_State.gateway.port = static_cast<uint16_t>(std::stoi(first.substr(8)));
 
     // The gateway names the listing server, the labels and the monitor.
     ASSERT_EQ(0, netsvc_QueryGateway(0));
-    const GatewayResults r = netsvc_Results;
+    const GatewayResults r = netsvc_State.results;
     EXPECT_EQ(0x0100007Fu, r.postAddress);
     EXPECT_NE(0, r.postPort);
     EXPECT_STREQ("open-games", r.label);
@@ -106,8 +106,8 @@ TEST(OnlineService, GatewayListingStatusReportAndPlayerId) {
 
     const std::vector<std::string> lines = service.rest();
     net_Shutdown();
-    netsvc_Gateway = saved;
-    netsvc_Log = savedLog;
+    netsvc_State.gateway = saved;
+    netsvc_State.log = savedLog;
     EXPECT_TRUE(has(lines, "request " + std::string(saved.gameId)));
     EXPECT_TRUE(has(lines, "listing " + listing));
     EXPECT_TRUE(has(lines, "report METPROTOCOL 1"));

@@ -3,7 +3,7 @@
 // that stops acknowledging can make the host hold.
 #include "engine/bytes.h"
 #include "engine/sys.h"
-#include "platform/peerlink.h"
+#include "net/peerlink.h"
 
 #include "fake_udp.h"
 

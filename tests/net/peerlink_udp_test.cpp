@@ -5,7 +5,7 @@
 #include "net/dplay.h"
 #include "net/net.h"
 #include "net/netsock.h"
-#include "platform/peerlink.h"
+#include "net/peerlink.h"
 #include "platform/udp.h"
 
 #include <gtest/gtest.h>
@@ -447,18 +447,18 @@ TEST_F(PeerUdp, TheDriverEnumeratesJoinsSendsAndReceivesOverUdp) {
     net_SetApplicationGuid(app);
     ASSERT_EQ(0, net_Open("127.0.0.1"));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (g_netApi.sessionCount == 0 && std::chrono::steady_clock::now() < until) {
+    while (net_State.sessionCount == 0 && std::chrono::steady_clock::now() < until) {
         ASSERT_GE(net_EnumSessions(), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     dplay_Driver()->stopEnum();
-    ASSERT_EQ(1, g_netApi.sessionCount);
-    EXPECT_STREQ("Base", g_netApi.sessionFirst->name);
+    ASSERT_EQ(1, net_State.sessionCount);
+    EXPECT_STREQ("Base", net_State.sessionFirst->name);
     int rc = 1;
-    while (rc == 1) rc = net_JoinSession(g_netApi.sessionFirst, "");
+    while (rc == 1) rc = net_JoinSession(net_State.sessionFirst, "");
     ASSERT_EQ(0, rc);
     ASSERT_EQ(0, net_CreatePlayer("Medic", 0, "abc", 3));
-    const uint32_t medic = g_netApi.localPlayerId;
+    const uint32_t medic = net_State.localPlayerId;
 
     // The host greets the new player, as a hosting driver does.
     const std::vector<Received> added = receiveSome(h, ranger, 1);
@@ -468,7 +468,7 @@ TEST_F(PeerUdp, TheDriverEnumeratesJoinsSendsAndReceivesOverUdp) {
     put_u32le(greeting + 4, ranger);
     ASSERT_EQ(PEER_OK, Udp()->send(h, ranger, medic, PEER_SEND_GUARANTEED, greeting, sizeof greeting));
     ASSERT_EQ(0, net_WaitHostId(3));
-    EXPECT_EQ(ranger, g_netApi.hostPlayerId);
+    EXPECT_EQ(ranger, net_State.hostPlayerId);
     EXPECT_STREQ("Ranger", net_PlayerName(ranger));
 
     ASSERT_EQ(0, dplay_Driver()->sendToHostGuaranteed("ping", 4));

@@ -33,6 +33,7 @@
 #include "mission/cmdlink.h"
 #include "mission/mission.h"
 #include "multiplayer/server.h"
+#include "net/msg.h"
 #include "net/net.h"
 #include "net/netsvc.h"
 #include "particles/pfx.h"
@@ -56,7 +57,7 @@ void resetFlags() {
     main_PackList[0][0] = '\0';
     server_ModName[0] = '\0';
     fe_AutoRestart = 0;
-    msg_ShowCounters = 0;
+    msg_Reset();
     server_PuntLogOn = 0;
     ovl_SaveScores = 0;
     pfx_Reset();
@@ -107,7 +108,7 @@ TEST(CommandLine, SwitchTable) {
         if (main_NoReload) set.push_back("noreload");
         if (main_Windowed) set.push_back("w");
         if (fe_AutoRestart) set.push_back("autorestart");
-        if (msg_ShowCounters) set.push_back("BADPACKETS");
+        if (msg_State.showCounters) set.push_back("BADPACKETS");
         if (main_ShadowMap) set.push_back("shadowmap");
         if (ovl_SaveScores) set.push_back("S");
         if (main_Adapter == 1) set.push_back("2");
@@ -133,14 +134,14 @@ TEST(CommandLine, SwitchTable) {
 // The command-line stage stores the developer gateway file as the overrides that the start-up
 // gateway step applies, and registers both network drivers (the peer-session one over UDP).
 TEST(CommandLine, DeveloperGatewayAndNetworkDrivers) {
-    const GatewaySettings saved = netsvc_Gateway;
+    const GatewaySettings saved = netsvc_State.gateway;
     testutil::ScratchDir dir;
     ASSERT_TRUE(testutil::writeFile(dir.file("_devlark.txt"), "127.0.0.9 7001\r\n"));
     ASSERT_EQ(1, parse("prog"));
     netsvc_ReadGatewayOverride();
-    EXPECT_STREQ("127.0.0.9", netsvc_Gateway.host);
-    EXPECT_EQ(7001, netsvc_Gateway.port);
-    netsvc_Gateway = saved;
+    EXPECT_STREQ("127.0.0.9", netsvc_State.gateway.host);
+    EXPECT_EQ(7001, netsvc_State.gateway.port);
+    netsvc_State.gateway = saved;
     EXPECT_EQ(0, net_SelectDriver(NET_DRIVER_DIRECTPLAY));
     net_Shutdown();
 }
@@ -402,13 +403,13 @@ TEST_F(StartupOrder, StartUpEmptiesTheSharedFontsSizesTheCanvasAndHooksTheNetCou
     ASSERT_EQ(0, ghw_FontLoad(font, file.data(), file.size()));
     font_Shared[FONT_TEXT] = FontHandle{font, 1, 1};
     server_SetNetworked(1);
-    msg_ShowCounters = 1;
+    msg_State.showCounters = 1;
     ghw_BeginScene();
     gfxnull_ClearCalls(ghw_GetDevice());
     msg_DrawNetCounters();
     ghw_EndScene();
     server_SetNetworked(0);
-    msg_ShowCounters = 0;
+    msg_State.showCounters = 0;
     bool drew = false;
     for (const GfxCall& c : *gfxnull_Calls(ghw_GetDevice())) drew = drew || c.op == GFXCALL_DRAW;
     EXPECT_TRUE(drew);

@@ -40,7 +40,7 @@ struct LoadoutTest : ::testing::Test {
         fe_Loadout.characterType = 5;  // cqb
         loadout_Reset();
         loadout_State.screen.list = list;
-        netsvc_Gateway.idOverridden = 0;
+        netsvc_State.gateway.idOverridden = 0;
     }
     void TearDown() override {
         loadout_ResetReader();
@@ -106,7 +106,7 @@ TEST_F(LoadoutTest, GrimwardNeedsTheAcceptedOverride) {
     g.keys.push_back({"flags", "grimward"});
     load({g});
     EXPECT_EQ(0u, loadout_Get(1)->classFilter);
-    netsvc_Gateway.idOverridden = 1;
+    netsvc_State.gateway.idOverridden = 1;
     load({g});
     EXPECT_EQ(0x20u, loadout_Get(1)->classFilter);
 }

@@ -1,76 +1,29 @@
-// Peer sessions over UDP datagrams (TCP/IP connections only).
+// The session state of the UDP peer-session backend: sessions hosted and joined, players and
+// their message queues, the links to members (or to the host) with their guaranteed, ordered
+// delivery, enumeration, and the backend's table of calls.
 //
 // A host binds a known port and keeps the session; clients talk only to the host, which relays
-// between players (client-server). Every datagram starts with a 4-byte head, little-endian:
-//   +0 u16 magic 0x7E55   +2 u8 version 1   +3 u8 type
-// Types and their bodies:
-//   1 enumeration request (128 bytes): +4 application id[16], +20 zeros up to 128 bytes, so that
-//     the answer is never larger than the question.
-//   2 enumeration answer (128 bytes): +4 u32 session flags, +8 instance id[16], +24 application
-//     id[16], +40 u32 max players, +44 u32 current players, +48 name[64], +112 u32 user[4]. The
-//     password never travels in an answer.
-//   3 join request (92 bytes): +4 u32 nonce, +8 instance id[16], +24 password[64], +88 u32 the
-//     link id the host gave this address and port at its last join (0 for none): the proof that
-//     a rejoin comes from the member itself. A request of 88 bytes (no proof) is read as proof 0.
-//   4 join answer (16 bytes): +4 u32 the request's nonce, +8 u32 result (PEER_OK,
-//     PEER_INVALID_PASSWORD, PEER_NO_NEW_PLAYERS, PEER_NO_SESSION), +12 u32 link id.
-// The rest travel on a joined link: +4 u32 link id, +8 u32 sequence (0: not guaranteed), then
-//   5 data: +12 u32 from player, +16 u32 to player, +20 u32 length n, +24 n bytes (n <= 32768).
-//   6 acknowledgement (12 bytes): the sequence acknowledged.
-//   7 keep-alive (12 bytes).
-//   8 player: +12 u32 nonce, +16 u32 player id, +20 u32 flags (1: announce it), +24 u32 name
-//     length a, +28 u32 user data length b, +32 a name bytes, b user data bytes (a, b <= 4096).
-//     From a client it asks for a new player (id 0); from the host it describes one (id 0 with
-//     the asker's nonce: refused).
-//   9 player removed (16 bytes): +12 u32 player id; from a client, it destroys its own player.
-//  10 player name: +12 u32 player id, +16 u32 length a, +20 a name bytes (a <= 4096).
-//  11 leaving (12 bytes).
-// The total length must equal what the fields say. Guaranteed datagrams of a link carry the
-// sequence 1, 2, 3...; the receiver takes only the next one expected (acknowledging it and any
-// older duplicate) and drops later ones, which the sender resends until acknowledged, so each
-// arrives once and in order.
-#include "platform/peerlink.h"
-#include "platform/crash.h"
-#include "platform/platform.h"
-#include "platform/udp.h"
+// between players (client-server). What travels is described in peerlink_wire.cpp; the worker
+// that pumps each session object's socket is in peerlink_worker.cpp.
+#include "net/peerlink_local.h"
 
 #include "platform/bytes.h"
+#include "platform/udp.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstring>
-#include <deque>
-#include <map>
-#include <mutex>
 #include <new>
-#include <string>
-#include <system_error>
-#include <thread>
-#include <vector>
+
+namespace peerlink {
 
 namespace {
 
-constexpr uint16_t kPeerMagic = 0x7E55;
-constexpr uint8_t kVersion = 1;
-enum : uint8_t {
-    T_ENUM_REQUEST = 1, T_ENUM_ANSWER, T_JOIN_REQUEST, T_JOIN_ANSWER, T_DATA, T_ACK, T_KEEPALIVE, T_PLAYER,
-    T_REMOVED, T_NAME, T_LEAVE, T_LAST = T_LEAVE
-};
-constexpr int kHead = 4;
-constexpr int kEnumSize = 128;
-constexpr int kDataHead = 24;
-constexpr uint32_t kMaxMessage = 32768;
-constexpr uint32_t kMaxName = 4096;
-constexpr uint32_t kMaxUserData = 4096;
-constexpr int kMaxDatagram = kDataHead + static_cast<int>(kMaxMessage);
 constexpr size_t kSendQueueMax = 256;    // unacknowledged guaranteed data datagrams per link
 constexpr size_t kSendBytesMax = 2u << 20;   // ... and their bytes
 // Everything unacknowledged on a link, notices about players and names included. A peer past
 // either bound has stopped acknowledging: the host drops such a member, a client loses its host.
 constexpr size_t kLinkQueueMax = 1024;
 constexpr size_t kLinkBytesMax = 4u << 20;
-constexpr int kResendBurst = 32;         // oldest unacknowledged datagrams resent per link per round
 constexpr size_t kInboxMax = 4096;       // messages waiting per local player
 constexpr size_t kInboxBytesMax = 4u << 20;   // ... and their bytes
 // System messages may pass the inbox bounds by this much, so a flood of data never hides players
@@ -79,301 +32,21 @@ constexpr size_t kInboxSystemReserve = 256;
 constexpr size_t kInboxSystemBytes = 1u << 20;
 constexpr size_t kClientPlayersMax = 1024;   // players a client keeps, whatever its host says
 constexpr size_t kFoundMax = 64;         // sessions remembered by an enumeration
-constexpr int kPumpMax = 4096;           // datagrams read per worker round
 constexpr int kPortTries = 16;
 constexpr uint16_t kPortStep = 4096;
 constexpr int kAnswersPerSecond = 64;    // enumeration and join answers to strangers
-constexpr uint32_t kBroadcast = 0xFFFFFFFFu;
 constexpr uint32_t kAwaiting = 0xFFFFFFFFu;   // a player request not answered yet
 
 constexpr PeerUdpSettings kDefaults = {3878, 1000, 15000, 200, 3000, nullptr, nullptr};
-PeerUdpSettings s_settings = kDefaults;
-std::atomic<uint32_t> s_bad{0};
-std::atomic<PeerBadDatagramFn> s_badReport{nullptr};
-
-// One datagram read with every length checked; pointers point into the bytes read.
-struct Datagram {
-    uint8_t type = 0;
-    uint32_t link = 0, seq = 0;
-    const uint8_t* id16 = nullptr;   // application id (enumeration request) or instance id (join)
-    const uint8_t* password = nullptr;
-    PeerSessionDesc desc{};
-    uint32_t nonce = 0, result = 0, player = 0, from = 0, to = 0, flags = 0, proof = 0;
-    const uint8_t* name = nullptr;
-    uint32_t nameLength = 0;
-    const uint8_t* data = nullptr;
-    uint32_t dataLength = 0;
-};
-
-// Reads n bytes that the fields say follow; false when they run past the end or past the limit.
-bool takeBytes(ByteReader& r, uint32_t n, uint32_t limit, const uint8_t** out) {
-    if (n > limit || !r.need(n)) return false;
-    *out = r.data + r.pos;
-    r.pos += n;
-    return true;
-}
-
-bool readBody(ByteReader& r, Datagram& d) {
-    switch (d.type) {
-    case T_ENUM_REQUEST:
-        if (!takeBytes(r, 16, 16, &d.id16) || r.remaining() != kEnumSize - 20) return false;
-        r.pos = r.size;   // padding
-        return true;
-    case T_ENUM_ANSWER: {
-        const uint8_t *instance, *app, *name;
-        d.desc.flags = r.u32();
-        if (!takeBytes(r, 16, 16, &instance) || !takeBytes(r, 16, 16, &app)) return false;
-        d.desc.maxPlayers = r.u32();
-        d.desc.currentPlayers = r.u32();
-        if (!takeBytes(r, 64, 64, &name)) return false;
-        for (uint32_t& w : d.desc.user) w = r.u32();
-        std::memcpy(d.desc.instanceId, instance, 16);
-        std::memcpy(d.desc.applicationId, app, 16);
-        std::memcpy(d.desc.name, name, 64);
-        d.desc.name[63] = '\0';
-        return r.ok();
-    }
-    case T_JOIN_REQUEST:
-        d.nonce = r.u32();
-        if (!takeBytes(r, 16, 16, &d.id16) || !takeBytes(r, 64, 64, &d.password)) return false;
-        if (r.remaining() == 4) d.proof = r.u32();
-        return r.ok();
-    case T_JOIN_ANSWER:
-        d.nonce = r.u32();
-        d.result = r.u32();
-        d.link = r.u32();
-        return r.ok();
-    default: break;
-    }
-    d.link = r.u32();
-    d.seq = r.u32();
-    switch (d.type) {
-    case T_DATA:
-        d.from = r.u32();
-        d.to = r.u32();
-        d.dataLength = r.u32();
-        return r.ok() && takeBytes(r, d.dataLength, kMaxMessage, &d.data);
-    case T_PLAYER: {
-        d.nonce = r.u32();
-        d.player = r.u32();
-        d.flags = r.u32();
-        d.nameLength = r.u32();
-        d.dataLength = r.u32();
-        return r.ok() && takeBytes(r, d.nameLength, kMaxName, &d.name) && takeBytes(r, d.dataLength, kMaxUserData, &d.data);
-    }
-    case T_REMOVED: d.player = r.u32(); return r.ok();
-    case T_NAME:
-        d.player = r.u32();
-        d.nameLength = r.u32();
-        return r.ok() && takeBytes(r, d.nameLength, kMaxName, &d.name);
-    default: return r.ok();   // acknowledgement, keep-alive, leaving: the link head alone
-    }
-}
-
-bool readDatagram(const uint8_t* bytes, int length, Datagram& d) {
-    if (!bytes || length < kHead) return false;
-    ByteReader r(bytes, static_cast<size_t>(length));
-    const uint16_t magic = r.u16();
-    const uint8_t version = r.u8();
-    d.type = r.u8();
-    if (magic != kPeerMagic || version != kVersion || d.type < T_ENUM_REQUEST || d.type > T_LAST) return false;
-    return readBody(r, d) && r.ok() && r.remaining() == 0;
-}
-
-// Writes a datagram field by field.
-struct Writer {
-    std::vector<uint8_t> bytes;
-    Writer() = default;   // a body without a head
-    explicit Writer(uint8_t type) {
-        u16(kPeerMagic);
-        bytes.push_back(kVersion);
-        bytes.push_back(type);
-    }
-    Writer& u16(uint16_t v) {
-        bytes.resize(bytes.size() + 2);
-        put_u16le(bytes.data() + bytes.size() - 2, v);
-        return *this;
-    }
-    Writer& u32(uint32_t v) {
-        bytes.resize(bytes.size() + 4);
-        put_u32le(bytes.data() + bytes.size() - 4, v);
-        return *this;
-    }
-    Writer& raw(const void* p, size_t n) {
-        if (n) bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-        return *this;
-    }
-};
-
-struct Message {
-    uint32_t from;
-    std::vector<uint8_t> bytes;
-};
-
-struct Player {
-    std::string name;
-    std::vector<uint8_t> data;
-    uint32_t owner = 0;    // link id of the member that owns it; 0 on the host for its own players
-    bool local = false;
-    std::deque<Message> inbox;   // local players only
-    size_t inboxBytes = 0;
-};
-
-struct Pending {
-    uint32_t seq;
-    std::vector<uint8_t> bytes;
-    unsigned sentAt;
-};
-
-// A joined peer: the host's link to a member, or a client's link to its host.
-struct Link {
-    uint32_t id = 0, address = 0, joinNonce = 0;
-    uint16_t port = 0;
-    uint32_t nextSeq = 1, expected = 1;
-    std::deque<Pending> unacked;
-    size_t unackedBytes = 0;
-    bool overflow = false;       // past the queue bounds: to be dropped
-    unsigned heardAt = 0, sentAt = 0;
-};
-
-struct Found {
-    PeerSessionDesc desc;
-    uint32_t address;
-    uint16_t port;
-};
-
-enum class Role { Idle, Hosting, Joined, Lost };
-enum class Join { None, Waiting, Done };
-
-}  // namespace
-
-struct PeerLobby {
-    int unused = 0;
-};
-
-struct PeerSession {
-    std::mutex lock;
-    std::thread worker;
-    std::atomic<bool> stop{false};
-    PeerUdpSettings cfg = s_settings;
-    const UdpBackend* udp = plat_UdpPosix();
-    UdpSocket* sock = nullptr;
-    bool connected = false;
-    char hostText[256] = {};
-    Role role = Role::Idle;
-    PeerSessionDesc desc{};           // hosting: with its password
-    std::vector<Link> members;        // hosting
-    Link host;                        // joined
-    std::map<uint32_t, Player> players;
-    std::map<uint32_t, uint32_t> created;   // nonce -> id answered (or kAwaiting) to our player requests
-    bool enumerating = false;
-    uint8_t enumApp[16] = {};
-    uint32_t enumFlags = 0, enumAddress = 0;
-    unsigned enumSentAt = 0, enumStartedAt = 0;
-    std::vector<Found> found;
-    Join join = Join::None;
-    uint8_t joinInstance[16] = {};
-    uint32_t joinNonce = 0, joinResult = PEER_FAILED;
-    unsigned joinStartedAt = 0, joinSentAt = 0;
-    Found joinTarget{};
-    unsigned answerWindowAt = 0;
-    int answersInWindow = 0;
-    // The last link this session had as a member: its id proves a rejoin from the same place.
-    uint32_t lastLinkId = 0, lastLinkAddress = 0;
-    uint16_t lastLinkPort = 0;
-    // Detached (tests and fuzzing): no socket, no worker; sends go to the sink, time to the clock.
-    bool detached = false;
-    PeerUdpSink sink = nullptr;
-    void* sinkContext = nullptr;
-    unsigned (*clock)() = nullptr;
-};
-
-namespace {
-
-unsigned now(const PeerSession* s) { return s->clock ? s->clock() : plat_Milliseconds(); }
+PeerUdpSettings g_settings = kDefaults;
+std::atomic<uint32_t> g_badCount{0};
+std::atomic<PeerBadDatagramFn> g_badReport{nullptr};
 
 uint32_t randomWord() {
     uint32_t v = 0;
     while (v == 0)
         if (!plat_RandomBytes(&v, sizeof v)) return 0;
     return v;
-}
-
-void bad(uint32_t address, uint16_t port, const char* reason) {
-    s_bad.fetch_add(1, std::memory_order_relaxed);
-    if (PeerBadDatagramFn report = s_badReport.load()) report(address, port, reason);
-}
-
-void sendTo(PeerSession* s, uint32_t address, uint16_t port, const std::vector<uint8_t>& bytes) {
-    const int n = static_cast<int>(bytes.size());
-    if (s->detached) {
-        if (s->sink) s->sink(s->sinkContext, address, port, bytes.data(), n);
-        return;
-    }
-    if (!s->sock) return;
-    if (s->cfg.drop && s->cfg.drop(s->udp->localPort(s->sock), port, bytes.data(), n, s->cfg.dropContext)) return;
-    s->udp->sendTo(s->sock, bytes.data(), n, address, port);
-}
-
-// A datagram on a link: the link head, then the body; guaranteed ones wait for their
-// acknowledgement. Players' data waits for room in the link's send queue (false when it is
-// full). The session's own notices (players, names) go while the link's whole queue is within
-// its bounds, so that every member keeps the same player table; a link past them is marked to be
-// dropped (false), for a member that acknowledges nothing must not grow the host without end.
-bool sendOnLink(PeerSession* s, Link& link, uint8_t type, const std::vector<uint8_t>& body, bool guaranteed) {
-    if (link.overflow) return false;
-    const size_t size = kHead + 8 + body.size();
-    if (guaranteed && type == T_DATA &&
-        (link.unacked.size() >= kSendQueueMax || link.unackedBytes + size > kSendBytesMax))
-        return false;
-    if (guaranteed && (link.unacked.size() >= kLinkQueueMax || link.unackedBytes + size > kLinkBytesMax)) {
-        link.overflow = true;
-        return false;
-    }
-    Writer w(type);
-    w.u32(link.id).u32(guaranteed ? link.nextSeq : 0).raw(body.data(), body.size());
-    link.sentAt = now(s);
-    sendTo(s, link.address, link.port, w.bytes);
-    if (guaranteed) {
-        link.unackedBytes += w.bytes.size();
-        link.unacked.push_back({link.nextSeq++, std::move(w.bytes), link.sentAt});
-    }
-    return true;
-}
-
-std::vector<uint8_t> dataBody(uint32_t from, uint32_t to, const void* data, uint32_t n) {
-    Writer w;
-    w.u32(from).u32(to).u32(n).raw(data, n);
-    return w.bytes;
-}
-
-std::vector<uint8_t> playerBody(uint32_t nonce, uint32_t id, uint32_t flags, const std::string& name,
-                                const std::vector<uint8_t>& data) {
-    Writer w;
-    w.u32(nonce).u32(id).u32(flags).u32(static_cast<uint32_t>(name.size())).u32(static_cast<uint32_t>(data.size()));
-    w.raw(name.data(), name.size()).raw(data.data(), data.size());
-    return w.bytes;
-}
-
-std::vector<uint8_t> wordBody(uint32_t v) {
-    std::vector<uint8_t> b(4);
-    put_u32le(b.data(), v);
-    return b;
-}
-
-std::vector<uint8_t> nameBody(uint32_t id, const std::string& name) {
-    Writer w;
-    w.u32(id).u32(static_cast<uint32_t>(name.size())).raw(name.data(), name.size());
-    return w.bytes;
-}
-
-std::vector<uint8_t> systemMessage(uint32_t type, uint32_t player, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> m(kPeerSysHead + data.size());
-    put_u32le(m.data(), type);
-    put_u32le(m.data() + 4, player);
-    put_u32le(m.data() + 8, static_cast<uint32_t>(data.size()));
-    if (!data.empty()) std::memcpy(m.data() + kPeerSysHead, data.data(), data.size());
-    return m;
 }
 
 // True when the player's inbox has room for n more bytes of data (system messages have a
@@ -461,24 +134,6 @@ void hostRemovePlayer(PeerSession* s, uint32_t id) {
     tellLocals(s, PEER_SYS_PLAYER_REMOVED, id, {}, 0);
 }
 
-void hostDropMember(PeerSession* s, uint32_t linkId) {
-    std::vector<uint32_t> gone;
-    for (const auto& [id, p] : s->players)
-        if (p.owner == linkId) gone.push_back(id);
-    std::erase_if(s->members, [linkId](const Link& m) { return m.id == linkId; });
-    for (uint32_t id : gone) hostRemovePlayer(s, id);
-}
-
-void loseSession(PeerSession* s) {
-    if (s->role != Role::Joined) return;
-    s->role = Role::Lost;
-    s->lastLinkId = s->host.id;
-    s->lastLinkAddress = s->host.address;
-    s->lastLinkPort = s->host.port;
-    s->host = Link{};
-    tellLocals(s, PEER_SYS_SESSION_LOST, 0, {}, 0);
-}
-
 // Enumeration and join answers to strangers are limited overall, so the host cannot be used
 // to flood a third party.
 bool answerAllowed(PeerSession* s) {
@@ -491,11 +146,7 @@ bool answerAllowed(PeerSession* s) {
 
 void hostEnumRequest(PeerSession* s, const Datagram& d, uint32_t address, uint16_t port) {
     if (std::memcmp(d.id16, s->desc.applicationId, 16) != 0 || !answerAllowed(s)) return;
-    Writer w(T_ENUM_ANSWER);
-    w.u32(s->desc.flags).raw(s->desc.instanceId, 16).raw(s->desc.applicationId, 16);
-    w.u32(s->desc.maxPlayers).u32(static_cast<uint32_t>(countPlayers(s))).raw(s->desc.name, 64);
-    for (uint32_t v : s->desc.user) w.u32(v);
-    sendTo(s, address, port, w.bytes);
+    sendTo(s, address, port, enumAnswer(s->desc, static_cast<uint32_t>(countPlayers(s))));
 }
 
 // A join from the address and port of a live member replaces that member only with the proof
@@ -532,9 +183,7 @@ void hostJoinRequest(PeerSession* s, const Datagram& d, uint32_t address, uint16
             sendOnLink(s, s->members.back(), T_PLAYER, playerBody(0, id, 0, p.name, p.data), true);
     }
     if (!rejoin && result != PEER_OK && !answerAllowed(s)) return;
-    Writer w(T_JOIN_ANSWER);
-    w.u32(d.nonce).u32(result).u32(linkId);
-    sendTo(s, address, port, w.bytes);
+    sendTo(s, address, port, joinAnswer(d.nonce, result, linkId));
 }
 
 std::string nameOf(const uint8_t* bytes, uint32_t n) {
@@ -638,10 +287,8 @@ bool clientLinked(PeerSession* s, const Datagram& d) {
 }
 
 void sendAck(PeerSession* s, Link& link, uint32_t seq) {
-    Writer w(T_ACK);
-    w.u32(link.id).u32(seq);
     link.sentAt = now(s);
-    sendTo(s, link.address, link.port, w.bytes);
+    sendTo(s, link.address, link.port, linkDatagram(T_ACK, link.id, seq, {}));
 }
 
 // A datagram on a link: acknowledgements and ordering, then its work.
@@ -700,6 +347,77 @@ void onJoinAnswer(PeerSession* s, const Datagram& d, uint32_t address, uint16_t 
     s->host.heardAt = s->host.sentAt = now(s);
 }
 
+void leave(PeerSession* s) {
+    if (s->role == Role::Hosting)
+        for (Link& m : s->members) sendOnLink(s, m, T_LEAVE, {}, false);
+    if (s->role == Role::Joined) {
+        sendOnLink(s, s->host, T_LEAVE, {}, false);
+        s->lastLinkId = s->host.id;
+        s->lastLinkAddress = s->host.address;
+        s->lastLinkPort = s->host.port;
+    }
+    s->role = Role::Idle;
+    s->members.clear();
+    s->host = Link{};
+    s->players.clear();
+    s->created.clear();
+    s->join = Join::None;
+}
+
+}  // namespace
+
+// ---- What the worker calls too ----
+
+PeerUdpSettings configuredSettings() { return g_settings; }
+
+void bad(uint32_t address, uint16_t port, const char* reason) {
+    g_badCount.fetch_add(1, std::memory_order_relaxed);
+    if (PeerBadDatagramFn report = g_badReport.load()) report(address, port, reason);
+}
+
+// A datagram on a link: the link head, then the body; guaranteed ones wait for their
+// acknowledgement. Players' data waits for room in the link's send queue (false when it is
+// full). The session's own notices (players, names) go while the link's whole queue is within
+// its bounds, so that every member keeps the same player table; a link past them is marked to be
+// dropped (false), for a member that acknowledges nothing must not grow the host without end.
+bool sendOnLink(PeerSession* s, Link& link, uint8_t type, const std::vector<uint8_t>& body, bool guaranteed) {
+    if (link.overflow) return false;
+    const size_t size = kLinkHead + body.size();
+    if (guaranteed && type == T_DATA &&
+        (link.unacked.size() >= kSendQueueMax || link.unackedBytes + size > kSendBytesMax))
+        return false;
+    if (guaranteed && (link.unacked.size() >= kLinkQueueMax || link.unackedBytes + size > kLinkBytesMax)) {
+        link.overflow = true;
+        return false;
+    }
+    std::vector<uint8_t> bytes = linkDatagram(type, link.id, guaranteed ? link.nextSeq : 0, body);
+    link.sentAt = now(s);
+    sendTo(s, link.address, link.port, bytes);
+    if (guaranteed) {
+        link.unackedBytes += bytes.size();
+        link.unacked.push_back({link.nextSeq++, std::move(bytes), link.sentAt});
+    }
+    return true;
+}
+
+void hostDropMember(PeerSession* s, uint32_t linkId) {
+    std::vector<uint32_t> gone;
+    for (const auto& [id, p] : s->players)
+        if (p.owner == linkId) gone.push_back(id);
+    std::erase_if(s->members, [linkId](const Link& m) { return m.id == linkId; });
+    for (uint32_t id : gone) hostRemovePlayer(s, id);
+}
+
+void loseSession(PeerSession* s) {
+    if (s->role != Role::Joined) return;
+    s->role = Role::Lost;
+    s->lastLinkId = s->host.id;
+    s->lastLinkAddress = s->host.address;
+    s->lastLinkPort = s->host.port;
+    s->host = Link{};
+    tellLocals(s, PEER_SYS_SESSION_LOST, 0, {}, 0);
+}
+
 void onDatagram(PeerSession* s, const uint8_t* bytes, int n, uint32_t address, uint16_t port) {
     Datagram d;
     if (!readDatagram(bytes, n, d)) return bad(address, port, "malformed");
@@ -717,151 +435,27 @@ void onDatagram(PeerSession* s, const uint8_t* bytes, int n, uint32_t address, u
     onLink(s, *link, d, hosting);
 }
 
-void pump(PeerSession* s) {
-    if (!s->sock) return;
-    static thread_local std::vector<uint8_t> buffer(kMaxDatagram + 1);
-    for (int i = 0; i < kPumpMax; ++i) {
-        int n = 0;
-        uint32_t address = 0;
-        uint16_t port = 0;
-        const int rc = s->udp->receiveFrom(s->sock, buffer.data(), static_cast<int>(buffer.size()), &n, &address, &port);
-        if (rc == UDP_EWOULDBLOCK) return;
-        if (rc != UDP_OK) {
-            if (rc == UDP_EMSGSIZE) bad(address, port, "too large");
-            continue;
-        }
-        onDatagram(s, buffer.data(), n, address, port);
-    }
-}
-
-// Resends, keep-alives and time-outs of one link; false when the peer has gone silent.
-// Only the oldest few are resent each round: the peer takes nothing past the first gap anyway.
-bool serviceLink(PeerSession* s, Link& link) {
-    const unsigned t = now(s);
-    if (link.overflow || t - link.heardAt >= s->cfg.timeoutMs) return false;
-    int resent = 0;
-    for (Pending& p : link.unacked) {
-        if (resent == kResendBurst) break;
-        if (t - p.sentAt >= s->cfg.resendMs) {
-            p.sentAt = t;
-            sendTo(s, link.address, link.port, p.bytes);
-            ++resent;
-        }
-    }
-    if (t - link.sentAt >= s->cfg.keepAliveMs) sendOnLink(s, link, T_KEEPALIVE, {}, false);
-    return true;
-}
-
-void sendEnumRequests(PeerSession* s);
-void sendJoinRequest(PeerSession* s);
-
-void service(PeerSession* s) {
-    if (s->role == Role::Hosting) {
-        std::vector<uint32_t> silent;
-        for (Link& m : s->members)
-            if (!serviceLink(s, m)) silent.push_back(m.id);
-        for (uint32_t id : silent) hostDropMember(s, id);
-    } else if (s->role == Role::Joined && !serviceLink(s, s->host)) {
-        loseSession(s);
-    }
-    if (s->enumerating && now(s) - s->enumSentAt >= 1000) sendEnumRequests(s);
-    if (s->join == Join::Waiting && now(s) - s->joinStartedAt >= s->cfg.waitMs) {
-        s->join = Join::Done;   // no answer in time
-        s->joinResult = PEER_FAILED;
-    }
-    if (s->join == Join::Waiting && now(s) - s->joinSentAt >= s->cfg.resendMs) sendJoinRequest(s);
-}
-
-void workerLoop(PeerSession* s) {
-    plat_CrashThreadStart();
-    while (!s->stop.load()) {
-        {
-            std::lock_guard<std::mutex> hold(s->lock);
-            pump(s);
-            service(s);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-// Waits, unlocked, until `done` holds or `ms` has passed; answers `done`. A detached session has
-// nobody to change anything while it waits: it answers at once.
-template <typename Done>
-bool waitFor(PeerSession* s, std::unique_lock<std::mutex>& held, uint32_t ms, Done done) {
-    if (s->detached) return done();
-    const unsigned start = now(s);
-    while (!done()) {
-        if (now(s) - start >= ms) return false;
-        held.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        held.lock();
-    }
-    return true;
-}
-
-void closeSocket(PeerSession* s) {
-    if (s->sock) s->udp->close(s->sock);
-    s->sock = nullptr;
-}
-
-bool openSocket(PeerSession* s, uint16_t port) {
-    if (s->detached) return true;
-    closeSocket(s);
-    if (s->udp->open(&s->sock) != UDP_OK) return false;
-    if (s->udp->bind(s->sock, port) == UDP_OK) {
-        s->udp->setBroadcast(s->sock);
-        return true;
-    }
-    closeSocket(s);
-    return false;
-}
-
-// Where enumeration and joins go: the host text's address, or everyone on the local network.
-uint32_t targetAddress(PeerSession* s) {
-    if (!s->hostText[0]) return kBroadcast;
-    uint32_t address = 0;
-    return plat_UdpParseDotted(s->hostText, &address) ? address : s->udp->lookupHost(s->hostText);
-}
-
 // Asks on every port a host may have bound.
 void sendEnumRequests(PeerSession* s) {
     s->enumSentAt = now(s);
     const uint32_t address = s->enumAddress;
     if (!address) return;
-    Writer w(T_ENUM_REQUEST);
-    w.raw(s->enumApp, 16);
-    w.bytes.resize(kEnumSize, 0);
+    const std::vector<uint8_t> bytes = enumRequest(s->enumApp);
     for (int k = 0; k < kPortTries; ++k) {
         const uint32_t port = s->cfg.basePort + static_cast<uint32_t>(k) * kPortStep;
         if (port > 65535) break;
-        sendTo(s, address, static_cast<uint16_t>(port), w.bytes);
+        sendTo(s, address, static_cast<uint16_t>(port), bytes);
     }
 }
 
 void sendJoinRequest(PeerSession* s) {
     const bool sameHost = s->lastLinkAddress == s->joinTarget.address && s->lastLinkPort == s->joinTarget.port;
-    Writer w(T_JOIN_REQUEST);
-    w.u32(s->joinNonce).raw(s->joinInstance, 16).raw(s->desc.password, 64).u32(sameHost ? s->lastLinkId : 0);
     s->joinSentAt = now(s);
-    sendTo(s, s->joinTarget.address, s->joinTarget.port, w.bytes);
+    sendTo(s, s->joinTarget.address, s->joinTarget.port,
+           joinRequest(s->joinNonce, s->joinInstance, s->desc.password, sameHost ? s->lastLinkId : 0));
 }
 
-void leave(PeerSession* s) {
-    if (s->role == Role::Hosting)
-        for (Link& m : s->members) sendOnLink(s, m, T_LEAVE, {}, false);
-    if (s->role == Role::Joined) {
-        sendOnLink(s, s->host, T_LEAVE, {}, false);
-        s->lastLinkId = s->host.id;
-        s->lastLinkAddress = s->host.address;
-        s->lastLinkPort = s->host.port;
-    }
-    s->role = Role::Idle;
-    s->members.clear();
-    s->host = Link{};
-    s->players.clear();
-    s->created.clear();
-    s->join = Join::None;
-}
+namespace {
 
 // ---- The backend's calls ----
 
@@ -882,9 +476,7 @@ int32_t udpCreateSession(PeerSession** out) {
     if (!out) return PEER_FAILED;
     *out = new (std::nothrow) PeerSession;
     if (!*out) return PEER_FAILED;
-    try {
-        (*out)->worker = std::thread(workerLoop, *out);
-    } catch (const std::system_error&) {   // no thread to be had
+    if (!startWorker(*out)) {
         delete *out;
         *out = nullptr;
         return PEER_FAILED;
@@ -898,8 +490,7 @@ void udpReleaseSession(PeerSession* s) {
         std::lock_guard<std::mutex> hold(s->lock);
         leave(s);
     }
-    s->stop = true;
-    if (s->worker.joinable()) s->worker.join();
+    stopWorker(s);
     closeSocket(s);
     delete s;
 }
@@ -1148,51 +739,24 @@ int32_t udpSetPlayerName(PeerSession* s, uint32_t id, const char* name) {
     return PEER_OK;
 }
 
+const PeerLinkBackend kUdpBackend = {
+    "udp",          udpCreateLobby, udpReleaseLobby, udpFirstModem,     udpCreateSession, udpReleaseSession,
+    udpInitializeConnection, udpEnumSessions, udpOpen, udpClose, udpCreatePlayer, udpDestroyPlayer,
+    udpMessageCount, udpReceive,     udpSend,         udpPlayerName,     udpSetPlayerName};
+
 }  // namespace
 
-const PeerLinkBackend* plat_PeerLinkUdp() {
-    static const PeerLinkBackend backend = {
-        "udp",          udpCreateLobby, udpReleaseLobby, udpFirstModem,     udpCreateSession, udpReleaseSession,
-        udpInitializeConnection, udpEnumSessions, udpOpen, udpClose, udpCreatePlayer, udpDestroyPlayer,
-        udpMessageCount, udpReceive,     udpSend,         udpPlayerName,     udpSetPlayerName};
-    return &backend;
-}
+}  // namespace peerlink
 
-PeerUdpSettings plat_PeerLinkUdpDefaults() { return kDefaults; }
-void plat_PeerLinkUdpConfigure(const PeerUdpSettings& settings) { s_settings = settings; }
-uint32_t plat_PeerLinkUdpBadDatagrams() { return s_bad.load(); }
-void plat_PeerLinkUdpOnBadDatagram(PeerBadDatagramFn report) { s_badReport.store(report); }
+const PeerLinkBackend* plat_PeerLinkUdp() { return &peerlink::kUdpBackend; }
 
-int plat_PeerLinkUdpReadDatagram(const uint8_t* bytes, int length) {
-    Datagram d;
-    return readDatagram(bytes, length, d) ? d.type : 0;
-}
-
-PeerSession* plat_PeerLinkUdpDetached(const PeerUdpSettings& settings, PeerUdpSink sink, void* context,
-                                      unsigned (*clock)()) {
-    PeerSession* s = new (std::nothrow) PeerSession;
-    if (!s) return nullptr;
-    s->cfg = settings;
-    s->detached = true;
-    s->sink = sink;
-    s->sinkContext = context;
-    s->clock = clock;
-    return s;
-}
-
-void plat_PeerLinkUdpFeed(PeerSession* s, const uint8_t* bytes, int length, uint32_t address, uint16_t port) {
-    if (!s) return;
-    std::lock_guard<std::mutex> hold(s->lock);
-    onDatagram(s, bytes, length, address, port);
-}
-
-void plat_PeerLinkUdpService(PeerSession* s) {
-    if (!s) return;
-    std::lock_guard<std::mutex> hold(s->lock);
-    service(s);
-}
+PeerUdpSettings plat_PeerLinkUdpDefaults() { return peerlink::kDefaults; }
+void plat_PeerLinkUdpConfigure(const PeerUdpSettings& settings) { peerlink::g_settings = settings; }
+uint32_t plat_PeerLinkUdpBadDatagrams() { return peerlink::g_badCount.load(); }
+void plat_PeerLinkUdpOnBadDatagram(PeerBadDatagramFn report) { peerlink::g_badReport.store(report); }
 
 PeerUdpCensus plat_PeerLinkUdpCensus(PeerSession* s) {
+    using namespace peerlink;
     PeerUdpCensus c{};
     if (!s) return c;
     std::lock_guard<std::mutex> hold(s->lock);

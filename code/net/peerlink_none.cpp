@@ -1,6 +1,6 @@
 // Peer sessions absent: no lobby and no session object can be made, so every later call is
 // unreachable through the driver; they still answer PEER_UNAVAILABLE for any other caller.
-#include "platform/peerlink.h"
+#include "net/peerlink.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 // system messages about players joining and leaving.
 //
 // A backend is a table of calls chosen once at start-up. The UDP backend carries TCP/IP sessions
-// over our datagram sockets (the other connection kinds answer as absent); the none backend
-// reports the whole facility absent (no lobby can be created), which the driver handles as a
-// failed initialisation.
+// over the platform's datagram sockets (the other connection kinds answer as absent): its wire
+// format is peerlink_wire.*, its session state peerlink_session.cpp and its worker thread
+// peerlink_worker.cpp. The none backend (peerlink_none.cpp) reports the whole facility absent
+// (no lobby can be created), which the driver handles as a failed initialisation.
 //
 // System messages (sender PEER_ID_SYSTEM) are byte records, little-endian:
 //   +0  u32 type (PEER_SYS_*)
