@@ -32,7 +32,7 @@ constexpr uint32_t kMemberAddress = 0x0200007F;
 constexpr uint16_t kMemberPort = 5000;
 constexpr size_t kWireMax = 512;   // datagrams in flight each way
 
-const PeerLinkBackend* B() { return plat_PeerLinkUdp(); }
+const PeerLinkBackend* B() { return peer_LinkUdp(); }
 
 unsigned g_clock;
 unsigned readClock() { return g_clock; }
@@ -72,7 +72,7 @@ struct Run {
     size_t size, at = 0;
     Wire wire;
     Side host, member;
-    PeerUdpSettings cfg = plat_PeerLinkUdpDefaults();
+    PeerUdpSettings cfg = peer_UdpDefaults();
 
     bool more() const { return at < size; }
     uint8_t byte() { return at < size ? data[at++] : 0; }
@@ -88,7 +88,7 @@ struct Run {
         if (q.empty()) return;
         const std::vector<uint8_t> d = std::move(q.front());
         q.pop_front();
-        plat_PeerLinkUdpFeed(to.s, d.data(), static_cast<int>(d.size()), from, port);
+        peer_UdpFeed(to.s, d.data(), static_cast<int>(d.size()), from, port);
     }
     void toHost(std::deque<std::vector<uint8_t>>& q) { deliver(q, host, kMemberAddress, kMemberPort); }
     void toMember(std::deque<std::vector<uint8_t>>& q) { deliver(q, member, kHostAddress, wire.hostPort); }
@@ -101,8 +101,8 @@ struct Run {
 
     bool start() {
         wire.hostPort = cfg.basePort;
-        host.s = plat_PeerLinkUdpDetached(cfg, hostSends, &wire, readClock);
-        member.s = plat_PeerLinkUdpDetached(cfg, memberSends, &wire, readClock);
+        host.s = peer_UdpDetached(cfg, hostSends, &wire, readClock);
+        member.s = peer_UdpDetached(cfg, memberSends, &wire, readClock);
         if (!host.s || !member.s) return false;
         PeerAddress a{};
         a.provider = PEER_TCPIP;
@@ -184,7 +184,7 @@ struct Run {
         case 6: {
             const uint8_t who = byte();
             const std::vector<uint8_t> d = counted();
-            plat_PeerLinkUdpFeed(host.s, d.data(), static_cast<int>(d.size()), 0x0300007Fu | (uint32_t{who} << 24),
+            peer_UdpFeed(host.s, d.data(), static_cast<int>(d.size()), 0x0300007Fu | (uint32_t{who} << 24),
                                  static_cast<uint16_t>(6000 + who));
             break;
         }
@@ -197,8 +197,8 @@ struct Run {
         }
         case 9:
             g_clock += 16u * byte();
-            plat_PeerLinkUdpService(host.s);
-            plat_PeerLinkUdpService(member.s);
+            peer_UdpService(host.s);
+            peer_UdpService(member.s);
             break;
         default: {
             const uint8_t what = byte();
@@ -208,8 +208,8 @@ struct Run {
     }
 
     void check() {
-        const PeerUdpCensus h = plat_PeerLinkUdpCensus(host.s);
-        const PeerUdpCensus m = plat_PeerLinkUdpCensus(member.s);
+        const PeerUdpCensus h = peer_UdpCensus(host.s);
+        const PeerUdpCensus m = peer_UdpCensus(member.s);
         if (!h.hosting || h.orphans != 0 || h.players > h.maxPlayers) __builtin_trap();
         for (const PeerUdpCensus* c : {&h, &m}) {
             if (!c->bytesAgree || c->mostUnacked > 1024 || c->mostUnackedBytes > (size_t{4} << 20) ||

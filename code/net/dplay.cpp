@@ -32,7 +32,7 @@ struct DplayState {
 const PeerLinkBackend* g_peerBackend = nullptr;
 
 const PeerLinkBackend* layer() {
-    if (!g_peerBackend) g_peerBackend = plat_PeerLinkUdp();
+    if (!g_peerBackend) g_peerBackend = peer_LinkUdp();
     return g_peerBackend;
 }
 
@@ -49,7 +49,7 @@ void logBadDatagram(uint32_t address, uint16_t port, const char* reason) {
 
 int dpInit() {
     releaseAll();
-    plat_PeerLinkUdpOnBadDatagram(logBadDatagram);
+    peer_UdpOnBadDatagram(logBadDatagram);
     if (layer()->createLobby(&g_dp.lobby) != PEER_OK || !g_dp.lobby ||
         layer()->createSession(&g_dp.session) != PEER_OK || !g_dp.session ||
         !(g_dp.buffer = static_cast<uint8_t*>(net_Alloc(kDplayBufferSize, NET_ALLOC_ZERO, "MessageBuffer")))) {

@@ -120,11 +120,11 @@ struct PeerLinkBackend {
 };
 
 // The backend that reports peer sessions absent.
-const PeerLinkBackend* plat_PeerLinkNone();
+const PeerLinkBackend* peer_LinkNone();
 
 // The backend over UDP (TCP/IP connections only). Each session object runs a worker thread that
 // answers its peers, resends and keeps the link alive; the calls above lock it.
-const PeerLinkBackend* plat_PeerLinkUdp();
+const PeerLinkBackend* peer_LinkUdp();
 
 // Ports, timings and a loss hook of the UDP backend; a session object copies them when made.
 struct PeerUdpSettings {
@@ -137,16 +137,16 @@ struct PeerUdpSettings {
     bool (*drop)(uint16_t fromPort, uint16_t toPort, const uint8_t* datagram, int length, void* context);
     void* dropContext;
 };
-PeerUdpSettings plat_PeerLinkUdpDefaults();
-void plat_PeerLinkUdpConfigure(const PeerUdpSettings& settings);
+PeerUdpSettings peer_UdpDefaults();
+void peer_UdpConfigure(const PeerUdpSettings& settings);
 // Datagrams of any UDP session dropped as malformed or from a stranger since start-up.
-uint32_t plat_PeerLinkUdpBadDatagrams();
+uint32_t peer_UdpBadDatagrams();
 // Where the UDP backend reports each datagram it drops, with its sender and the reason (null:
 // counted only). Called on a session's worker thread with the session locked: note and return.
 using PeerBadDatagramFn = void (*)(uint32_t address, uint16_t port, const char* reason);
-void plat_PeerLinkUdpOnBadDatagram(PeerBadDatagramFn report);
+void peer_UdpOnBadDatagram(PeerBadDatagramFn report);
 // Reads a datagram of the UDP backend's wire format: its type, or 0 when it is malformed.
-int plat_PeerLinkUdpReadDatagram(const uint8_t* bytes, int length);
+int peer_UdpReadDatagram(const uint8_t* bytes, int length);
 
 // ---- Test seam of the UDP backend: a session with no socket and no worker thread ----
 // Its datagrams go to the sink; time is read from the clock; datagrams arrive through Feed and a
@@ -154,10 +154,10 @@ int plat_PeerLinkUdpReadDatagram(const uint8_t* bytes, int length);
 // on it as on any session (call waits answer at once). Released with the backend's
 // releaseSession.
 using PeerUdpSink = void (*)(void* context, uint32_t address, uint16_t port, const uint8_t* bytes, int length);
-PeerSession* plat_PeerLinkUdpDetached(const PeerUdpSettings& settings, PeerUdpSink sink, void* context,
+PeerSession* peer_UdpDetached(const PeerUdpSettings& settings, PeerUdpSink sink, void* context,
                                       unsigned (*clock)());
-void plat_PeerLinkUdpFeed(PeerSession* session, const uint8_t* bytes, int length, uint32_t address, uint16_t port);
-void plat_PeerLinkUdpService(PeerSession* session);
+void peer_UdpFeed(PeerSession* session, const uint8_t* bytes, int length, uint32_t address, uint16_t port);
+void peer_UdpService(PeerSession* session);
 // What a session holds, for checks of its consistency and its memory.
 struct PeerUdpCensus {
     int hosting, joined;
@@ -171,4 +171,4 @@ struct PeerUdpCensus {
     size_t mostInbox, mostInboxBytes;
     size_t pendingCreates;       // player requests awaiting their answer
 };
-PeerUdpCensus plat_PeerLinkUdpCensus(PeerSession* session);
+PeerUdpCensus peer_UdpCensus(PeerSession* session);

@@ -61,7 +61,7 @@ struct Found {
 enum class Role { Idle, Hosting, Joined, Lost };
 enum class Join { None, Waiting, Done };
 
-// The settings a new session object takes (plat_PeerLinkUdpConfigure's last).
+// The settings a new session object takes (peer_UdpConfigure's last).
 PeerUdpSettings configuredSettings();
 
 }  // namespace peerlink

@@ -51,7 +51,7 @@ int32_t noSetPlayerName(PeerSession*, uint32_t, const char*) { return PEER_UNAVA
 
 }  // namespace
 
-const PeerLinkBackend* plat_PeerLinkNone() {
+const PeerLinkBackend* peer_LinkNone() {
     static const PeerLinkBackend backend = {
         "none",        noLobby,      noReleaseLobby, noModem,   noSession,   noReleaseSession,
         noInitializeConnection, noEnumSessions, noOpen, noClose, noCreatePlayer, noDestroyPlayer,

@@ -748,14 +748,14 @@ const PeerLinkBackend kUdpBackend = {
 
 }  // namespace peerlink
 
-const PeerLinkBackend* plat_PeerLinkUdp() { return &peerlink::kUdpBackend; }
+const PeerLinkBackend* peer_LinkUdp() { return &peerlink::kUdpBackend; }
 
-PeerUdpSettings plat_PeerLinkUdpDefaults() { return peerlink::kDefaults; }
-void plat_PeerLinkUdpConfigure(const PeerUdpSettings& settings) { peerlink::g_settings = settings; }
-uint32_t plat_PeerLinkUdpBadDatagrams() { return peerlink::g_badCount.load(); }
-void plat_PeerLinkUdpOnBadDatagram(PeerBadDatagramFn report) { peerlink::g_badReport.store(report); }
+PeerUdpSettings peer_UdpDefaults() { return peerlink::kDefaults; }
+void peer_UdpConfigure(const PeerUdpSettings& settings) { peerlink::g_settings = settings; }
+uint32_t peer_UdpBadDatagrams() { return peerlink::g_badCount.load(); }
+void peer_UdpOnBadDatagram(PeerBadDatagramFn report) { peerlink::g_badReport.store(report); }
 
-PeerUdpCensus plat_PeerLinkUdpCensus(PeerSession* s) {
+PeerUdpCensus peer_UdpCensus(PeerSession* s) {
     using namespace peerlink;
     PeerUdpCensus c{};
     if (!s) return c;

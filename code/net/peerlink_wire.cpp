@@ -217,7 +217,7 @@ std::vector<uint8_t> systemMessage(uint32_t type, uint32_t player, const std::ve
 
 }  // namespace peerlink
 
-int plat_PeerLinkUdpReadDatagram(const uint8_t* bytes, int length) {
+int peer_UdpReadDatagram(const uint8_t* bytes, int length) {
     peerlink::Datagram d;
     return peerlink::readDatagram(bytes, length, d) ? d.type : 0;
 }

@@ -137,7 +137,7 @@ uint32_t targetAddress(PeerSession* s) {
 
 }  // namespace peerlink
 
-PeerSession* plat_PeerLinkUdpDetached(const PeerUdpSettings& settings, PeerUdpSink sink, void* context,
+PeerSession* peer_UdpDetached(const PeerUdpSettings& settings, PeerUdpSink sink, void* context,
                                       unsigned (*clock)()) {
     PeerSession* s = new (std::nothrow) PeerSession;
     if (!s) return nullptr;
@@ -149,13 +149,13 @@ PeerSession* plat_PeerLinkUdpDetached(const PeerUdpSettings& settings, PeerUdpSi
     return s;
 }
 
-void plat_PeerLinkUdpFeed(PeerSession* s, const uint8_t* bytes, int length, uint32_t address, uint16_t port) {
+void peer_UdpFeed(PeerSession* s, const uint8_t* bytes, int length, uint32_t address, uint16_t port) {
     if (!s) return;
     std::lock_guard<std::mutex> hold(s->lock);
     peerlink::onDatagram(s, bytes, length, address, port);
 }
 
-void plat_PeerLinkUdpService(PeerSession* s) {
+void peer_UdpService(PeerSession* s) {
     if (!s) return;
     std::lock_guard<std::mutex> hold(s->lock);
     peerlink::service(s);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "render/fade.h"
+#include "render/render_state.h"
 
 #include <cstdint>
 

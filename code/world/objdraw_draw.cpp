@@ -19,7 +19,6 @@
 #include "mission/cine.h"
 #include "mission/mission.h"
 #include "net/netmode.h"
-#include "render/render_state.h"
 #include "terrain/env.h"
 #include "render/world_pass.h"
 #include "world/cam.h"

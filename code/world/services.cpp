@@ -21,7 +21,6 @@
 #include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "weapons/weapondef.h"
-#include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"

@@ -223,7 +223,7 @@ protected:
 }  // namespace
 
 TEST(PeerDriverAbsent, SelectingItFailsAsAFailedInitialisation) {
-    dplay_SetBackend(plat_PeerLinkNone());
+    dplay_SetBackend(peer_LinkNone());
     net_RegisterDriver(NET_DRIVER_DIRECTPLAY, dplay_Driver());
     const int blocks = net_AllocCount();
     EXPECT_EQ(1, net_SelectDriver(NET_DRIVER_DIRECTPLAY));

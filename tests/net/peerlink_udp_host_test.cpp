@@ -15,7 +15,7 @@
 
 namespace {
 
-const PeerLinkBackend* B() { return plat_PeerLinkUdp(); }
+const PeerLinkBackend* B() { return peer_LinkUdp(); }
 
 const uint32_t kMember = 0x0A00007F;   // 127.0.0.10
 const uint16_t kMemberPort = 4100;
@@ -54,11 +54,11 @@ protected:
     PeerSession* h = nullptr;
     uint8_t app[16] = {7, 7, 7};
     uint8_t instance[16] = {};
-    PeerUdpSettings cfg = plat_PeerLinkUdpDefaults();
+    PeerUdpSettings cfg = peer_UdpDefaults();
 
     void SetUp() override {
         clock = 100000;
-        h = plat_PeerLinkUdpDetached(cfg, collectSent, &sent, ManualClock::read);
+        h = peer_UdpDetached(cfg, collectSent, &sent, ManualClock::read);
         ASSERT_NE(h, nullptr);
         PeerAddress a{};
         a.provider = PEER_TCPIP;
@@ -80,7 +80,7 @@ protected:
     void TearDown() override { B()->releaseSession(h); }
 
     void feed(const Dg& d, uint32_t address = kMember, uint16_t port = kMemberPort) {
-        plat_PeerLinkUdpFeed(h, d.b.data(), static_cast<int>(d.b.size()), address, port);
+        peer_UdpFeed(h, d.b.data(), static_cast<int>(d.b.size()), address, port);
     }
     // A join request; answers the link id given (0 when refused) or -1 when nothing came back.
     int64_t join(uint32_t nonce, uint32_t proof, uint16_t port = kMemberPort) {
@@ -106,7 +106,7 @@ protected:
             if (s.bytes[3] == T_PLAYER && get_u32le(s.bytes.data() + 12) == 55) return get_u32le(s.bytes.data() + 16);
         return 0;
     }
-    PeerUdpCensus census() { return plat_PeerLinkUdpCensus(h); }
+    PeerUdpCensus census() { return peer_UdpCensus(h); }
 };
 
 // A join from a member's address and port replaces the member only with the link id the host
@@ -133,7 +133,7 @@ TEST_F(DetachedHost, AJoinFromAMembersAddressNeedsItsLink) {
 
     // Once the member has been silent past its time-out, anyone may join from there.
     clock += cfg.timeoutMs;
-    plat_PeerLinkUdpService(h);
+    peer_UdpService(h);
     EXPECT_EQ(census().members, 0);
     EXPECT_GT(join(4, 0), 0);
 }
@@ -151,7 +151,7 @@ TEST_F(DetachedHost, AMemberThatNeverAcknowledgesCannotGrowTheHost) {
     for (int i = 0; i < 6000 && census().members == 1; ++i) {
         ASSERT_EQ(PEER_OK, B()->setPlayerName(h, mine, (longName + std::to_string(i)).c_str()));
         mostBytes = std::max(mostBytes, census().mostUnackedBytes);
-        plat_PeerLinkUdpService(h);
+        peer_UdpService(h);
     }
     EXPECT_EQ(census().members, 0);
     EXPECT_LE(mostBytes, size_t{4} << 20);
@@ -163,7 +163,7 @@ TEST_F(DetachedHost, AMemberThatNeverAcknowledgesCannotGrowTheHost) {
     for (int i = 0; i < 100; ++i) ASSERT_EQ(PEER_OK, B()->setPlayerName(h, mine, std::to_string(i).c_str()));
     clock += cfg.resendMs;
     sent.clear();
-    plat_PeerLinkUdpService(h);
+    peer_UdpService(h);
     EXPECT_EQ(sent.size(), 32u);
 
     // The member's 32 KB messages to the host's player, who never reads: the inbox takes 4 MB,

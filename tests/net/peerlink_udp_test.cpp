@@ -22,7 +22,7 @@
 
 namespace {
 
-const PeerLinkBackend* Udp() { return plat_PeerLinkUdp(); }
+const PeerLinkBackend* Udp() { return peer_LinkUdp(); }
 
 // Loss injected on the way out: every datagram from a silenced port, and every n-th one of all.
 struct Loss {
@@ -84,19 +84,19 @@ protected:
         uint16_t r = 0;
         ASSERT_TRUE(plat_RandomBytes(&r, sizeof r));
         ASSERT_TRUE(plat_RandomBytes(app, sizeof app));
-        PeerUdpSettings cfg = plat_PeerLinkUdpDefaults();
+        PeerUdpSettings cfg = peer_UdpDefaults();
         cfg.basePort = basePort = static_cast<uint16_t>(1024 + r % 3000);   // tests run side by side
         cfg.keepAliveMs = 50;
         cfg.timeoutMs = 1500;
         cfg.resendMs = 30;
         cfg.drop = dropHook;
-        plat_PeerLinkUdpConfigure(cfg);
+        peer_UdpConfigure(cfg);
         g_loss.silenced = 0;
         g_loss.everyNth = 0;
     }
     void TearDown() override {
         for (PeerSession* s : sessions) Udp()->releaseSession(s);
-        plat_PeerLinkUdpConfigure(plat_PeerLinkUdpDefaults());
+        peer_UdpConfigure(peer_UdpDefaults());
     }
     PeerSession* session() {
         PeerSession* s = nullptr;
@@ -374,9 +374,9 @@ TEST(PeerUdpWire, DatagramsAreReadOnlyWhenEveryLengthAgrees) {
         {head(10, 20), 10}, {head(10, 19), 0}, {{0x55, 0x7E, 1}, 0},
     };
     for (const auto& k : cases)
-        EXPECT_EQ(k.type, plat_PeerLinkUdpReadDatagram(k.bytes.data(), static_cast<int>(k.bytes.size())))
+        EXPECT_EQ(k.type, peer_UdpReadDatagram(k.bytes.data(), static_cast<int>(k.bytes.size())))
             << k.bytes.size() << " type " << int(k.bytes.size() > 3 ? k.bytes[3] : 0);
-    EXPECT_EQ(0, plat_PeerLinkUdpReadDatagram(nullptr, 4));
+    EXPECT_EQ(0, peer_UdpReadDatagram(nullptr, 4));
 }
 
 // Lines and reports about dropped datagrams; the sessions' worker threads write them.
@@ -412,8 +412,8 @@ TEST_F(PeerUdp, StrangersDatagramsAreDroppedCountedAndReported) {
     ASSERT_TRUE(plat_UdpParseDotted("127.0.0.1", &loopback));
     const std::string stranger = std::to_string(udp->localPort(sock));
     g_dropped.clear();
-    plat_PeerLinkUdpOnBadDatagram(noteDropped);
-    const uint32_t before = plat_PeerLinkUdpBadDatagrams();
+    peer_UdpOnBadDatagram(noteDropped);
+    const uint32_t before = peer_UdpBadDatagrams();
     // Garbage, and a well-formed data datagram on a link this socket never joined.
     std::vector<uint8_t> forged(24 + 2);
     put_u16le(forged.data(), 0x7E55);
@@ -429,10 +429,10 @@ TEST_F(PeerUdp, StrangersDatagramsAreDroppedCountedAndReported) {
                         basePort);
     udp->close(sock);
     EXPECT_TRUE(receiveSome(h, ranger, 1, 200).empty());
-    EXPECT_GE(plat_PeerLinkUdpBadDatagrams() - before, 32u);
+    EXPECT_GE(peer_UdpBadDatagrams() - before, 32u);
     EXPECT_TRUE(noted(stranger + " malformed"));
     EXPECT_TRUE(noted(stranger + " no link of ours"));
-    plat_PeerLinkUdpOnBadDatagram(nullptr);
+    peer_UdpOnBadDatagram(nullptr);
     ASSERT_EQ(PEER_OK, Udp()->send(a, medic, ranger, 0, "ok", 2));   // the session goes on
     EXPECT_EQ(1u, receiveSome(h, ranger, 1).size());
 }
@@ -441,7 +441,7 @@ TEST_F(PeerUdp, TheDriverEnumeratesJoinsSendsAndReceivesOverUdp) {
     PeerSession* h = host(8);
     const uint32_t ranger = player(h, "Ranger");
 
-    dplay_SetBackend(plat_PeerLinkUdp());
+    dplay_SetBackend(peer_LinkUdp());
     net_RegisterDriver(NET_DRIVER_DIRECTPLAY, dplay_Driver());
     ASSERT_EQ(0, net_SelectDriver(NET_DRIVER_DIRECTPLAY));
     net_SetApplicationGuid(app);
@@ -505,7 +505,7 @@ TEST_F(PeerUdp, TheDriverEnumeratesJoinsSendsAndReceivesOverUdp) {
     for (int i = 0; i < 200 && !noted(line); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(noted(line));
     netsock_SetLog(nullptr);
-    plat_PeerLinkUdpOnBadDatagram(nullptr);
+    peer_UdpOnBadDatagram(nullptr);
 
     net_Shutdown();
     net_RegisterDriver(NET_DRIVER_DIRECTPLAY, nullptr);
