@@ -531,7 +531,7 @@ int trn_BuildShadowMap(const char* shadowFileName) {
         return -1;
     }
     std::memset(trn_Map.shadow, 0, n * 2);
-    if (!main_ShadowMap && shadowFileName && shadowFileName[0] && file_Exists(shadowFileName)) {
+    if (!main_State.shadowMap && shadowFileName && shadowFileName[0] && file_Exists(shadowFileName)) {
         ImageRec img;
         image_Clear(&img);
         int r = image_ReadPCX(&img, shadowFileName);
@@ -548,7 +548,7 @@ int trn_BuildShadowMap(const char* shadowFileName) {
         return 0;
     }
     trn_ComputeShadowMap(trn_Map.depth, trn_Map.shadow);
-    if (main_ShadowMap && shadowFileName && shadowFileName[0]) trn_WriteShadowMap(shadowFileName);
+    if (main_State.shadowMap && shadowFileName && shadowFileName[0]) trn_WriteShadowMap(shadowFileName);
     return 0;
 }
 

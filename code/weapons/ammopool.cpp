@@ -93,7 +93,7 @@ void refill(InventorySlot* slot, DCB* character, bool returnAlways) {
 
 void wpn_ClearLocalClipSlots() { std::memset(wpn_LocalPools.clipSlots, 0, sizeof wpn_LocalPools.clipSlots); }
 
-bool wpn_InfiniteAmmo() { return (main_DebugFlags & kDebugInfiniteAmmo) != 0; }
+bool wpn_InfiniteAmmo() { return (main_State.debugFlags & kDebugInfiniteAmmo) != 0; }
 
 int32_t* ord_GunRoundsField(DCB* object) { return object ? &object->ammo_kind : nullptr; }
 InventorySlot* ord_GunSlot(DCB* object) { return ord_GetEmplacedWeapon(object); }

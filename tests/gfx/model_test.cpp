@@ -423,7 +423,7 @@ TEST_F(ModelRead, SampleDataHoldsTheTwoModels) {
     const std::string builder = testutil::buildDir() + "/tools/make_sample_data " + dir.path() + " >/dev/null";
     ASSERT_EQ(0, std::system(builder.c_str()));
     file_Init();
-    if (!mem_SysHeap.region) {
+    if (!mem_State.sysHeap.region) {
         ASSERT_EQ(0, mem_InitSys());  // pack records live on the "SYSMEM" heap
     }
     PffArchive* pack = pff_Open(dir.file("resource.pff").c_str());

@@ -23,7 +23,7 @@ struct AmmoPoolTest : ::testing::Test {
         wpnslots_Clear(&wpn_LocalBlock, nullptr);
         person.def = &personDef;
         player_Object = &person;
-        main_DebugFlags = 0;
+        main_Reset();
         for (int32_t& m : wpn_MaxCarry) m = 300;
         def = WeaponDef{};
         def.clipSize = 30;
@@ -34,7 +34,7 @@ struct AmmoPoolTest : ::testing::Test {
     }
     void TearDown() override {
         player_Object = nullptr;
-        main_DebugFlags = 0;
+        main_Reset();
         wpnslots_Clear(&wpn_LocalBlock, nullptr);
     }
     InventorySlot& slot() { return wpn_LocalBlock.slots[27]; }
@@ -85,11 +85,11 @@ TEST_F(AmmoPoolTest, CapsInfiniteModeAndTheSecondMeter) {
     wpn_TakeAmmo(1000, 6, &person);
     EXPECT_EQ(0, wpn_GetAmmo(6, &person));
     EXPECT_EQ(300, wpn_AddAmmo(400, 6, &person));
-    main_DebugFlags = kDebugInfiniteAmmo;
+    main_State.debugFlags = kDebugInfiniteAmmo;
     wpn_MaxCarry[9] = 120;
     EXPECT_EQ(120, wpn_GetAmmo(9, &person));
     EXPECT_EQ(0, wpn_PeekAmmo(9, &person));
-    main_DebugFlags = 0;
+    main_State.debugFlags = 0;
     EXPECT_EQ(0, wpn_GetAmmo(40, &person));
     EXPECT_EQ(0, wpn_GetClipSlotRounds(10, &person));
     wpn_SetClipSlotRounds(12, &person, 5);
