@@ -88,11 +88,14 @@ void chooseCameraTarget(DCB* p) {
 void drawFlashes() {
     const LocalPlayer& f = player_Local;
     if (f.whiteFlash)
-        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(0, f.whiteFlash), 2);
+        render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height,
+                        mission_FlashColour(0, f.whiteFlash), 2);
     if (f.redFlash && cam_State.mode != kCamFlyBy)
-        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(1, f.redFlash), 0);
+        render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height,
+                        mission_FlashColour(1, f.redFlash), 0);
     if (f.blueTint)
-        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(2, f.blueTint), 0);
+        render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height,
+                        mission_FlashColour(2, f.blueTint), 0);
 }
 
 void drawBorder() {
@@ -101,7 +104,7 @@ void drawBorder() {
     GMaterial* old = ghw_SetDrawMaterial(nullptr);  // the lines keep the selection above
     ghw_SetDrawColor(0);
     ghw_SetDrawDepth(0.9f);
-    const int32_t w = draw2d_Screen.width, h = draw2d_Screen.height;
+    const int32_t w = draw2d_State.screen.width, h = draw2d_State.screen.height;
     ghw_MoveToXY(0, 0);
     ghw_LineToXY(w - 1, 0);
     ghw_LineToXY(w - 1, h - 1);
@@ -178,9 +181,9 @@ void mission_RenderFrame() {
     ViewCamera c{};
     c.x = cam_State.position[0], c.y = cam_State.position[1], c.z = cam_State.position[2];
     c.yaw = uint32_t(cam_State.yaw), c.pitch = uint32_t(cam_State.pitch), c.roll = uint32_t(cam_State.roll);
-    c.viewport_width = draw2d_Screen.width, c.viewport_height = draw2d_Screen.height;
-    c.left = draw2d_Screen.clipLeft, c.top = draw2d_Screen.clipTop;
-    c.right = draw2d_Screen.clipRight, c.bottom = draw2d_Screen.clipBottom;
+    c.viewport_width = draw2d_State.screen.width, c.viewport_height = draw2d_State.screen.height;
+    c.left = draw2d_State.screen.clipLeft, c.top = draw2d_State.screen.clipTop;
+    c.right = draw2d_State.screen.clipRight, c.bottom = draw2d_State.screen.clipBottom;
     mark(9);
     int32_t shake[3];
     mission_ShakeOffsets(player_Local.shake, shake);
@@ -234,7 +237,7 @@ void mission_RenderFrame() {
         if (ghw_BeginScene() != 0) return;
         r3d_ResetFogMode();
         scar_ResetBuffers();
-        draw2d_ResetClip(&draw2d_Screen);
+        draw2d_ResetClip(&draw2d_State.screen);
         light_FrameSwitches();
         light_ApplyAll();
         light_DisableAll();
@@ -319,11 +322,12 @@ void mission_RenderFrame() {
     r3d_ResetFrameStats();
     if (cinematic) cine_Draw2D();
     light_FrameModes();
-    ovl_Draw(&draw2d_Screen);
+    ovl_Draw(&draw2d_State.screen);
     mark(28);
     if (fe_IsIngameMenuOpen()) {
         if (fe_LoadoutOpen) {
-            mission_DrawCaptionBox(&draw2d_Screen, 256, 64, 768, 704, text_Get("Overlays", "VIRAVIV_WNDTITLE_LOADOUT"), 255);
+            mission_DrawCaptionBox(&draw2d_State.screen, 256, 64, 768, 704,
+                                   text_Get("Overlays", "VIRAVIV_WNDTITLE_LOADOUT"), 255);
             if (server_IsNetworked()) mission_DrawClientStatus();
         }
         fe_IngameMenuFrame();

@@ -387,11 +387,11 @@ TEST_F(StartupOrder, FullRunInitialisesRunsTheLoopAndShutsDownInOrder) {
 }
 
 TEST_F(StartupOrder, StartUpEmptiesTheSharedFontsSizesTheCanvasAndHooksTheNetCounters) {
-    for (FontHandle& h : font_Shared) h = FontHandle{nullptr, 2, 2};
+    for (FontHandle& h : font_State.shared) h = FontHandle{nullptr, 2, 2};
     run();
-    for (const FontHandle& h : font_Shared) EXPECT_EQ(0.0f, h.xScale);
-    EXPECT_EQ(640, draw2d_Screen.width);
-    EXPECT_EQ(479, draw2d_Screen.clipBottom);
+    for (const FontHandle& h : font_State.shared) EXPECT_EQ(0.0f, h.xScale);
+    EXPECT_EQ(640, draw2d_State.screen.width);
+    EXPECT_EQ(479, draw2d_State.screen.clipBottom);
 
     // The counters draw in the text font through the canvas.
     ASSERT_EQ(0, ghw_Init());
@@ -399,7 +399,7 @@ TEST_F(StartupOrder, StartUpEmptiesTheSharedFontsSizesTheCanvasAndHooksTheNetCou
     const std::vector<uint8_t> file = fixtures::makeFont(fixtures::blockFont(8, 12));
     GFont* font = ghw_FontCreate();
     ASSERT_EQ(0, ghw_FontLoad(font, file.data(), file.size()));
-    font_Shared[FONT_TEXT] = FontHandle{font, 1, 1};
+    font_State.shared[FONT_TEXT] = FontHandle{font, 1, 1};
     server_SetNetworked(1);
     msg_ShowCounters = 1;
     ghw_BeginScene();
@@ -412,7 +412,7 @@ TEST_F(StartupOrder, StartUpEmptiesTheSharedFontsSizesTheCanvasAndHooksTheNetCou
     for (const GfxCall& c : *gfxnull_Calls(ghw_GetDevice())) drew = drew || c.op == GFXCALL_DRAW;
     EXPECT_TRUE(drew);
     EXPECT_EQ(0xFF7F7F7Fu, font->lastStyle[0]);  // white, halved for the glyph material
-    font_Free(&font_Shared[FONT_TEXT]);
+    font_Free(&font_State.shared[FONT_TEXT]);
     ghw_DestroyDevice();
     ghw_Shutdown();
 }
