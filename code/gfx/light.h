@@ -201,5 +201,5 @@ struct LightState {
 };
 extern LightState light_State;
 // The record back to its start values: an empty pool and no object lighting. Unlike
-// light_ResetPool it leaves the device lights and the light textures alone.
+// light_ResetPool it leaves the device lights, the light selection and the switches alone.
 void light_Reset();
