@@ -72,10 +72,10 @@ void BM_CommandFrame(benchmark::State& state) {
     int64_t sink = 0;
     auto frames = [&] {
         for (int32_t f = 0; f < kFrames; ++f) {
-            for (int32_t k : heldKeys) sys_Keyboard.down[k] = 1;
-            sys_Mouse.dx = 3;
-            sys_Mouse.dy = -2;
-            sys_Mouse.buttons = 1;
+            for (int32_t k : heldKeys) sys_State.keyboard.down[k] = 1;
+            input_State.mouse.dx = 3;
+            input_State.mouse.dy = -2;
+            input_State.mouse.buttons = 1;
             for (int32_t i = 0; i < kCmdQueueSize - 10; ++i) cmd_Queue(201 + i % 9, 0, i, 0, 0);
             mission_tick = tick;
             cmd_ProcessFrame(tick++);
@@ -86,11 +86,13 @@ void BM_CommandFrame(benchmark::State& state) {
     };
     auto walk = [&] {
         for (int32_t f = 0; f < kFrames; ++f) {
-            for (int16_t p : lists.held) sink += sys_Keyboard.down[cmd_Table[p].key & 0xFF] ? cmd_Table[p].number : 0;
-            for (int16_t p : lists.mouse) sink += (sys_Mouse.buttons & uint32_t(cmd_Table[p].mouse)) ? cmd_Table[p].number : 0;
+            for (int16_t p : lists.held)
+                sink += sys_State.keyboard.down[cmd_Table[p].key & 0xFF] ? cmd_Table[p].number : 0;
+            for (int16_t p : lists.mouse)
+                sink += (input_State.mouse.buttons & uint32_t(cmd_Table[p].mouse)) ? cmd_Table[p].number : 0;
             for (int16_t p : lists.joy) {
                 const int32_t b = cmd_Table[p].joy;
-                sink += b && (input_Joy.current[((b - 1) >> 5) & 3] >> ((b - 1) & 31) & 1) ? 1 : 0;
+                sink += b && (input_State.joy.current[((b - 1) >> 5) & 3] >> ((b - 1) & 31) & 1) ? 1 : 0;
             }
             // The same entries queued and dispatched plainly: a flag check on the way in, the
             // gameplay gate on the way out, then the handler.

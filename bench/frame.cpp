@@ -44,7 +44,7 @@ struct FrameScene : bench::SampleScene {
         player_Object = &player;
         cam_Clear();
         cam_State.target = &player;
-        draw2d_Screen = Canvas2D{W, H, 0, 0, W - 1, H - 1};
+        draw2d_State.screen = Canvas2D{W, H, 0, 0, W - 1, H - 1};
         env_State.fov = 90 << 16;
         optics_MissionInit();
         optics_CreateShaders();
@@ -79,7 +79,7 @@ void directFrame() {
     ghw_BeginScene();
     r3d_ResetFogMode();
     scar_ResetBuffers();
-    draw2d_ResetClip(&draw2d_Screen);
+    draw2d_ResetClip(&draw2d_State.screen);
     light_FrameSwitches();
     light_ApplyAll();
     light_DisableAll();

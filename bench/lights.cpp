@@ -47,8 +47,8 @@ void BM_LightSelection(benchmark::State& state) {
         int32_t pos[3], lo[3], hi[3];
     };
     std::vector<Plain> plain;
-    for (int32_t i = 0; i < light_PoolCount; ++i) {
-        const LightRec& r = light_Pool[i];
+    for (int32_t i = 0; i < light_State.poolCount; ++i) {
+        const LightRec& r = light_State.pool[i];
         plain.push_back({{r.position[0], r.position[1], r.position[2]},
                          {r.boxMin[0], r.boxMin[1], r.boxMin[2]},
                          {r.boxMax[0], r.boxMax[1], r.boxMax[2]}});

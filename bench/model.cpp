@@ -86,7 +86,7 @@ ModelFile& modelFile() {
 void BM_ModelReadFile(benchmark::State& state) {
     ModelFile& f = modelFile();
     if (!f.ok) state.SkipWithError("cannot write the model file");
-    model_Caps = {1, 0, 1, 1};
+    model_State.caps = {1, 0, 1, 1};
     for (auto _ : state) {
         ModelNode node{};
         if (model_ReadFile(&node, "BIG.3DI") != 0) state.SkipWithError("model refused");

@@ -25,7 +25,7 @@ std::string entryName(int i) {
 }
 
 PffArchive* openPack(const std::string& path, const std::vector<fixtures::PffWriterEntry>& entries) {
-    if (!mem_SysHeap.region) mem_InitSys();
+    if (!mem_State.sysHeap.region) mem_InitSys();
     if (!fixtures::pff_WriteFile(path, entries)) return nullptr;
     return pff_Open(path.c_str());
 }

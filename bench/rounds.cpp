@@ -43,11 +43,11 @@ struct World {
 
     World(int32_t mode) {
         math_InitSinTable();
-        const ModelCaps caps = model_Caps;
-        model_Caps = {1, 1, 1, 1};
+        const ModelCaps caps = model_State.caps;
+        model_State.caps = {1, 1, 1, 1};
         const std::vector<uint8_t> rig = fixtures::mdl_Write(fixtures::mdl_SamplePerson("BODY.TGA"));
         model_ReadMemory(&body, rig.data(), rig.size());
-        model_Caps = caps;
+        model_State.caps = caps;
         itemdef_FreeAll();
         const int32_t categories[] = {6, 3, 6, 2};
         for (int32_t c : categories) {

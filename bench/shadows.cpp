@@ -88,7 +88,7 @@ void BM_ShadowGrids(benchmark::State& state) {
 BENCHMARK(BM_ShadowGrids)->Iterations(400)->Unit(benchmark::kMillisecond);
 
 void BM_MeshScar(benchmark::State& state) {
-    model_Caps = {1, 1, 1, 1, 1};
+    model_State.caps = {1, 1, 1, 1, 1};
     // 50 x 50 cells: 5,000 triangles.
     const float width = float(state.range(0));
     const std::vector<uint8_t> bytes = fixtures::mdl_Write(fixtures::mdl_SampleWall(50, width, "wall.tga"));

@@ -82,7 +82,7 @@ void drawOnce(ModelNode* node) {
     model_ClearPassSets();
     model_FreeOverlayMaterials(node);
     ghw_TextureFreeAll();
-    for (GTexture*& t : ghw_sysTextures) t = nullptr;  // drawing placed the freed textures there
+    for (GTexture*& t : ghw_State.sysTextures) t = nullptr;  // drawing placed the freed textures there
 }
 
 // Two buildings of the model a little apart, in view of a camera: their portals linked, the
@@ -124,16 +124,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = startDevice();
     if (!ready || size > (1u << 20)) return 0;
     const uint8_t caps = size ? data[size - 1] : 0;
-    model_Caps = {caps & 1, (caps >> 1) & 1, (caps >> 2) & 1, (caps >> 3) & 1, (caps >> 6) & 1};
+    model_State.caps = {caps & 1, (caps >> 1) & 1, (caps >> 2) & 1, (caps >> 3) & 1, (caps >> 6) & 1};
     model_SetColorVariant((caps >> 4) % 3);
     ModelNode* node = new ModelNode{};
     if (model_ReadMemory(node, data, size) == 0) {
-        model_List = node;
+        model_State.list = node;
         model_BuildPools();
         model_CreateSkinBuffers();
         drawOnce(node);
         model_ReleaseBuffers();
-        model_List = nullptr;
+        model_State.list = nullptr;
         static float side[OCC_MAX_EDGES][4], cap[OCC_MAX_CAPS][4];
         const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
         const float eyes[2][3] = {{5, 0.5f, 0.25f}, {-3, 7, 1}};
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     model_ReleaseNode(node);
     delete node;
-    model_MaxSkinVertices = 0;
-    model_MaxSkinIndices = 0;
+    model_State.maxSkinVertices = 0;
+    model_State.maxSkinIndices = 0;
     return 0;
 }

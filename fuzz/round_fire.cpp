@@ -30,7 +30,7 @@ ModelNode g_body{};
 
 bool setUpWorld() {
     math_InitSinTable();
-    model_Caps = {1, 1, 1, 1};
+    model_State.caps = {1, 1, 1, 1};
     const std::vector<uint8_t> rig = fixtures::mdl_Write(fixtures::mdl_SamplePerson("BODY.TGA"));
     if (model_ReadMemory(&g_body, rig.data(), rig.size()) != 0) return false;
     if (dcb_AllocArrays() != 1) return false;

@@ -64,14 +64,14 @@ struct CmdState {
 };
 CmdState g_cmd;
 
-bool keyDown(int32_t key) { return key > 0 && key < 256 && sys_Keyboard.down[key] != 0; }
+bool keyDown(int32_t key) { return key > 0 && key < 256 && sys_State.keyboard.down[key] != 0; }
 bool shiftHeld() { return keyDown(VK_SHIFT_KEY); }
 
 // The joystick button (numbered from 1; 129..132 the hat) is down in the input layer's word.
 bool joyDown(int32_t button) {
     if (button < 1 || button > JOY_BITS) return false;
     const int32_t bit = button - 1;
-    return (input_Joy.current[bit >> 5] >> (bit & 31)) & 1u;
+    return (input_State.joy.current[bit >> 5] >> (bit & 31)) & 1u;
 }
 
 // The hold counter of a joystick button, -1 for buttons without one.
@@ -106,7 +106,7 @@ uint32_t withAlternate(const CommandDef& r) {
     return uint32_t(r.number) | ((shiftHeld() || (r.flags & CMDF_REVERSE)) ? kCmdAlternate : 0u);
 }
 
-bool mouseHeld(int32_t mask) { return mask && (sys_Mouse.buttons & uint32_t(mask)); }
+bool mouseHeld(int32_t mask) { return mask && (input_State.mouse.buttons & uint32_t(mask)); }
 
 // A modifier key held, a modifier mouse button held, or no modifier of either kind.
 bool keyOrMouseModifierHolds(const CommandDef& r) {
@@ -139,7 +139,7 @@ void raiseHoldCounters(int32_t now) {
     g_cmd.lastHoldTick = now;
     // Saturating byte steps over the key table (the compiler turns this into vector code).
     const uint8_t step = uint8_t(e < 0 ? 0 : e > 255 ? 255 : e);
-    const uint8_t* down = sys_Keyboard.down;
+    const uint8_t* down = sys_State.keyboard.down;
     for (int32_t k = 0; k < 255; ++k) {
         const uint8_t h = g_cmd.holdKey[k];
         const uint8_t raised = uint8_t(h > 255 - step ? 255 : h + step);
@@ -321,7 +321,7 @@ void cmd_PollHeldKeys() {
 
 void cmd_PollMouse() {
     if (!fe_Controls.mouseEnabled || !sys_State.active || !g_cmd.mouseCaptured || cmd_Act.commandMap) return;
-    int32_t dx = sys_Mouse.dx, dy = sys_Mouse.dy;
+    int32_t dx = input_State.mouse.dx, dy = input_State.mouse.dy;
     if (!fe_Controls.invertMouse) dy = -dy;
     int64_t scale = int64_t(fe_Controls.mouseScale) * 2048;
     if (optics_IsActive() && player_IsSightedIn() && !cmd_Act.binocularsInUse) {
@@ -381,8 +381,8 @@ void cmd_MapJoystick() {
         if (r.modJoy && !joyDown(r.modJoy)) continue;
         if (r.flags & g_cmd.axisMask) {
             for (int32_t a = 0; a < 8; ++a) {
-                if (!(r.flags & g_cmd.axisMask & (0x1000u << a)) || input_Joy.axis[a] == 0) continue;
-                int32_t v = input_Joy.axis[a];
+                if (!(r.flags & g_cmd.axisMask & (0x1000u << a)) || input_State.joy.axis[a] == 0) continue;
+                int32_t v = input_State.joy.axis[a];
                 if (a >= 1 && a <= 3 && fe_Controls.joyInvert[a - 1]) v = -v;
                 cmd_Queue(uint32_t(r.number), 0, v, 0, 0);
                 break;
@@ -394,7 +394,7 @@ void cmd_MapJoystick() {
                 cmd_Queue(uint32_t(r.number), 0, 0, c >= 0 ? g_cmd.holdJoy[c] : 0, 0);
             } else {
                 const int32_t bit = r.joy - 1;
-                uint32_t& latch = input_Joy.handled[bit >> 5];
+                uint32_t& latch = input_State.joy.handled[bit >> 5];
                 if (!(latch & (1u << (bit & 31)))) {
                     latch |= 1u << (bit & 31);
                     cmd_Queue(uint32_t(r.number), 0, 0, c >= 0 ? g_cmd.holdJoy[c] : 0, 0);
@@ -442,7 +442,7 @@ void cmd_Reset() {
     if (sys_State.active && g_cmd.mouseCaptured) {
         sys_CenterCursor();
         sys_ReadMouseMove();
-        sys_Mouse.dx = sys_Mouse.dy = 0;
+        input_State.mouse.dx = input_State.mouse.dy = 0;
     }
 }
 

@@ -155,10 +155,10 @@ void player_RenderViewWeapon(float) {
         static const int32_t secondFlash = model_CtrlRegIndex("WPN_HAMMER");
         const uint32_t flags = player_Object->flags;
         if (flags & (kFirstFlashFlag | kSecondFlashFlag)) player_Local.flashVariant = (player_Local.flashVariant + 1) % 3;
-        model_CtrlRegs[firstFlash] = (flags & kFirstFlashFlag) ? player_Local.flashVariant + 1 : 0;
-        model_CtrlRegs[secondFlash] = (flags & kSecondFlashFlag) ? player_Local.flashVariant + 1 : 0;
+        model_State.ctrlRegs[firstFlash] = (flags & kFirstFlashFlag) ? player_Local.flashVariant + 1 : 0;
+        model_State.ctrlRegs[secondFlash] = (flags & kSecondFlashFlag) ? player_Local.flashVariant + 1 : 0;
         model_Draw(rm, pose);
-        model_CtrlRegs[firstFlash] = model_CtrlRegs[secondFlash] = 0;
+        model_State.ctrlRegs[firstFlash] = model_State.ctrlRegs[secondFlash] = 0;
     }
     // Whatever was drawn, the world's near plane is back for the next camera.
     r3d_SetNearPlane(kWorldNearPlane);
@@ -216,8 +216,8 @@ void player_DrawWeaponOverlays() {
         if (!o.texture) continue;
         int32_t r[4];
         player_OverlayRect(s, i, r);
-        draw2d_ToScreen(&draw2d_Screen, &r[0], &r[1]);
-        draw2d_ToScreen(&draw2d_Screen, &r[2], &r[3]);
+        draw2d_ToScreen(&draw2d_State.screen, &r[0], &r[1]);
+        draw2d_ToScreen(&draw2d_State.screen, &r[2], &r[3]);
         if (o.material) ghw_MaterialSelect(o.material, 0);
         ghw_SetDrawColor(kOverlayColor);
         ghw_SetDrawDepth(kOverlayDepth);

@@ -11,15 +11,16 @@
 #include "engine/input.h"
 #include "platform/shm.h"
 
-FfbEvent ffb_Event;
-int ffb_Switch = 1;
+FfbState ffb_State;
 
-static FfbDevice* s_active = nullptr;
-static PlatShm* s_shared = nullptr;
-static uint32_t s_lastTick = 0;
-static uint32_t s_lastRumbleTick = 0;
-static int32_t s_lastRumble = 0;
-static int32_t s_lastDirX = 0, s_lastDirY = 0;
+void ffb_ResetState() { ffb_State = FfbState{}; }
+
+static FfbDevice* g_active = nullptr;
+static PlatShm* g_shared = nullptr;
+static uint32_t g_lastTick = 0;
+static uint32_t g_lastRumbleTick = 0;
+static int32_t g_lastRumble = 0;
+static int32_t g_lastDirX = 0, g_lastDirY = 0;
 
 static constexpr uint32_t kShakePeriodUs = 50000;
 
@@ -55,7 +56,7 @@ static PlatEffect createdEffect(int which) {
 }
 
 FfbDevice* ffb_CreateDeviceEffects(const uint8_t instanceId[16]) {
-    InputDevice* selected = input_Selected.device;
+    InputDevice* selected = input_State.selected.device;
     if (!selected || !selected->device) return nullptr;
     FfbDevice* dev = new (std::nothrow) FfbDevice{};
     if (!dev) return nullptr;
@@ -80,19 +81,19 @@ void ffb_FreeDeviceEffects(FfbDevice* dev) {
     delete dev;
 }
 
-void ffb_SetActive(FfbDevice* dev) { s_active = dev; }
+void ffb_SetActive(FfbDevice* dev) { g_active = dev; }
 
 void ffb_Release() {
-    ffb_FreeDeviceEffects(s_active);
-    s_active = nullptr;
-    s_lastRumble = 0;
-    s_lastDirX = s_lastDirY = 0;
+    ffb_FreeDeviceEffects(g_active);
+    g_active = nullptr;
+    g_lastRumble = 0;
+    g_lastDirX = g_lastDirY = 0;
 }
 
 int ffb_Init() {
     ffb_Release();
-    if (!input_HasDirectInput() || !input_Selected.device || !input_Selected.forceFeedback) return -1;
-    FfbDevice* dev = ffb_CreateDeviceEffects(input_Selected.instanceId);
+    if (!input_HasDirectInput() || !input_State.selected.device || !input_State.selected.forceFeedback) return -1;
+    FfbDevice* dev = ffb_CreateDeviceEffects(input_State.selected.instanceId);
     ffb_SetActive(dev);
     return dev ? 0 : -1;
 }
@@ -108,23 +109,23 @@ static int32_t vectorLength(int32_t x, int32_t y, int32_t cap) {
 
 // Sends the effect's new parameters and restarts it.
 static void send(int which, unsigned changed) {
-    plat_Joy().updateEffect(s_active->device, s_active->effect[which], &s_active->params[which], changed);
+    plat_Joy().updateEffect(g_active->device, g_active->effect[which], &g_active->params[which], changed);
 }
 
-static void stop(int which) { plat_Joy().stopEffect(s_active->device, s_active->effect[which]); }
+static void stop(int which) { plat_Joy().stopEffect(g_active->device, g_active->effect[which]); }
 
 void ffb_Play(int32_t x, int32_t y, int32_t durationUs, int shake) {
-    if (!s_active || !s_active->kickOk || !plat_Joy().acquire(s_active->device)) return;
+    if (!g_active || !g_active->kickOk || !plat_Joy().acquire(g_active->device)) return;
     int32_t m = vectorLength(x, y, 10000);
     int32_t half = m >> 1;
-    PlatEffect& kick = s_active->params[FFB_FX_KICK];
+    PlatEffect& kick = g_active->params[FFB_FX_KICK];
     kick.dirX = x;
     kick.dirY = y;
     kick.magnitude = m;
     kick.duration = durationUs == -1 ? PLAT_FX_ENDLESS : durationOf(durationUs / 2);
     send(FFB_FX_KICK, PLAT_FXP_DURATION | PLAT_FXP_DIRECTION | PLAT_FXP_TYPE);
     if (!shake) return;
-    PlatEffect& sq = s_active->params[FFB_FX_SHAKE];
+    PlatEffect& sq = g_active->params[FFB_FX_SHAKE];
     sq.magnitude = half;
     sq.period = kShakePeriodUs;
     sq.duration = durationOf(durationUs);
@@ -133,49 +134,49 @@ void ffb_Play(int32_t x, int32_t y, int32_t durationUs, int shake) {
 }
 
 void ffb_SetRumble(int32_t level) {
-    if (!s_active || !s_active->rumbleOk) return;
+    if (!g_active || !g_active->rumbleOk) return;
     level = std::clamp(level, 0, 10000);
-    if (level == s_lastRumble || !plat_Joy().acquire(s_active->device)) return;
-    PlatEffect& fx = s_active->params[FFB_FX_RUMBLE];
+    if (level == g_lastRumble || !plat_Joy().acquire(g_active->device)) return;
+    PlatEffect& fx = g_active->params[FFB_FX_RUMBLE];
     fx.duration = PLAT_FX_ENDLESS;
     fx.magnitude = level;
     fx.period = kShakePeriodUs;
     send(FFB_FX_RUMBLE, PLAT_FXP_DURATION | PLAT_FXP_TYPE);
-    s_lastRumble = level;
+    g_lastRumble = level;
 }
 
 // Stopping forgets the level, so the next non-zero level starts the rumble again.
 void ffb_StopRumble() {
-    if (!s_active || !s_active->rumbleOk) return;
+    if (!g_active || !g_active->rumbleOk) return;
     stop(FFB_FX_RUMBLE);
-    s_lastRumble = 0;
+    g_lastRumble = 0;
 }
 
 void ffb_SetConstant(int32_t x, int32_t y) {
-    if (!s_active || !s_active->constantOk) return;
+    if (!g_active || !g_active->constantOk) return;
     x = std::clamp(x, -10000, 10000);
     y = std::clamp(y, -10000, 10000);
-    if ((x == s_lastDirX && y == s_lastDirY) || !plat_Joy().acquire(s_active->device)) return;
-    PlatEffect& fx = s_active->params[FFB_FX_CONSTANT];
+    if ((x == g_lastDirX && y == g_lastDirY) || !plat_Joy().acquire(g_active->device)) return;
+    PlatEffect& fx = g_active->params[FFB_FX_CONSTANT];
     fx.dirX = x;
     fx.dirY = y;
     fx.magnitude = vectorLength(x, y, 10000);
     send(FFB_FX_CONSTANT, PLAT_FXP_DIRECTION | PLAT_FXP_TYPE);
-    s_lastDirX = x;
-    s_lastDirY = y;
+    g_lastDirX = x;
+    g_lastDirY = y;
 }
 
 // Stopping forgets the direction, so setting the same one again restarts the force.
 void ffb_StopConstant() {
-    if (!s_active || !s_active->constantOk) return;
+    if (!g_active || !g_active->constantOk) return;
     stop(FFB_FX_CONSTANT);
-    s_lastDirX = s_lastDirY = 0;
+    g_lastDirX = g_lastDirY = 0;
 }
 
 void ffb_SetPeriodic(int32_t magnitude, int32_t durationUs) {
-    if (!s_active || !s_active->periodicOk) return;
+    if (!g_active || !g_active->periodicOk) return;
     magnitude = std::clamp(magnitude, 0, 10000);
-    PlatEffect& fx = s_active->params[FFB_FX_PERIODIC];
+    PlatEffect& fx = g_active->params[FFB_FX_PERIODIC];
     fx.magnitude = magnitude;
     fx.duration = durationOf(durationUs);
     fx.envelope = {static_cast<uint32_t>(magnitude), 0, 0, durationUs == -1 ? 0 : durationOf(durationUs)};
@@ -183,7 +184,7 @@ void ffb_SetPeriodic(int32_t magnitude, int32_t durationUs) {
 }
 
 void ffb_StopPeriodic() {
-    if (s_active && s_active->periodicOk) stop(FFB_FX_PERIODIC);
+    if (g_active && g_active->periodicOk) stop(FFB_FX_PERIODIC);
 }
 
 void ffb_StopAll() {
@@ -194,39 +195,39 @@ void ffb_StopAll() {
 }
 
 void ffb_OnActivate(int deactivated) {
-    if (!s_active) return;
+    if (!g_active) return;
     if (deactivated) {
-        plat_Joy().unacquire(s_active->device);
+        plat_Joy().unacquire(g_active->device);
         return;
     }
-    if (!plat_Joy().acquire(s_active->device)) return;
+    if (!plat_Joy().acquire(g_active->device)) return;
     for (int which : {FFB_FX_CONSTANT, FFB_FX_RUMBLE})
-        if (s_active->effect[which] >= 0) plat_Joy().startEffect(s_active->device, s_active->effect[which]);
+        if (g_active->effect[which] >= 0) plat_Joy().startEffect(g_active->device, g_active->effect[which]);
 }
 
 // ======== Shared block and update
 
 static void zeroSharedBlock() {
-    if (void* view = plat_ShmView(s_shared)) std::memset(view, 0, FFB_EVENT_SIZE);
+    if (void* view = plat_ShmView(g_shared)) std::memset(view, 0, FFB_EVENT_SIZE);
 }
 
 void ffb_OpenSharedBlock(const char* name) {
     ffb_StopAll();
     ffb_CloseSharedBlock();
-    s_shared = plat_ShmCreate(name, FFB_EVENT_SIZE);
+    g_shared = plat_ShmCreate(name, FFB_EVENT_SIZE);
     zeroSharedBlock();
-    ffb_Event = FfbEvent{};
-    s_lastTick = s_lastRumbleTick = 0;
+    ffb_State.event = FfbEvent{};
+    g_lastTick = g_lastRumbleTick = 0;
 }
 
 void ffb_CloseSharedBlock() {
-    plat_ShmClose(s_shared);
-    s_shared = nullptr;
+    plat_ShmClose(g_shared);
+    g_shared = nullptr;
 }
 
 void ffb_Reset() {
     zeroSharedBlock();
-    ffb_Event = FfbEvent{};
+    ffb_State.event = FfbEvent{};
     ffb_StopAll();
 }
 
@@ -251,7 +252,7 @@ static void playNewEvents() {
         int32_t magnitude;
         int32_t durationUs;
     };
-    const FfbEvent& e = ffb_Event;
+    const FfbEvent& e = ffb_State.event;
     if (e.hit == FFB_EVENT_START) playKick(e.hitDirection, e.hitMagnitude, 100000, true);
     static const Kick kKicks[] = {
         {&FfbEvent::contact, 0x7FFFFF80u, 600, 100000},
@@ -268,31 +269,31 @@ static void playNewEvents() {
 static void countDown(uint32_t elapsed) {
     for (uint8_t FfbEvent::*b : {&FfbEvent::hit, &FfbEvent::contact, &FfbEvent::flare, &FfbEvent::fireA,
                                  &FfbEvent::fireB, &FfbEvent::part1Rest, &FfbEvent::part2Rest}) {
-        uint8_t& v = ffb_Event.*b;
+        uint8_t& v = ffb_State.event.*b;
         v = elapsed < v ? static_cast<uint8_t>(v - elapsed) : 0;
     }
 }
 
 static int32_t rumbleLevel() {
-    const FfbEvent& e = ffb_Event;
+    const FfbEvent& e = ffb_State.event;
     int64_t t = (e.baseRumble ? 5000 : 0) + (e.part1Moving ? 1000 : 0) + (e.part2Moving ? 2000 : 0) +
                 ((int64_t{e.rotorIntensity} * 2000) >> 16);
     return saturate32(t);
 }
 
 void ffb_Update(uint32_t tick) {
-    if (tick < s_lastTick) s_lastTick = tick;
-    if (tick == s_lastTick) return;
-    uint32_t elapsed = tick - s_lastTick;
-    s_lastTick = tick;
-    if (ffb_Switch) playNewEvents();
-    if (void* view = plat_ShmView(s_shared)) ffb_EncodeEvent(ffb_Event, static_cast<uint8_t*>(view));
+    if (tick < g_lastTick) g_lastTick = tick;
+    if (tick == g_lastTick) return;
+    uint32_t elapsed = tick - g_lastTick;
+    g_lastTick = tick;
+    if (ffb_State.switchOn) playNewEvents();
+    if (void* view = plat_ShmView(g_shared)) ffb_EncodeEvent(ffb_State.event, static_cast<uint8_t*>(view));
     countDown(elapsed);
     int32_t level = rumbleLevel();
-    if (!ffb_Switch) return;
-    if (tick < s_lastRumbleTick) s_lastRumbleTick = tick;
-    if (tick - s_lastRumbleTick < 15) return;
-    s_lastRumbleTick = tick;
+    if (!ffb_State.switchOn) return;
+    if (tick < g_lastRumbleTick) g_lastRumbleTick = tick;
+    if (tick - g_lastRumbleTick < 15) return;
+    g_lastRumbleTick = tick;
     if (level != 0) ffb_SetRumble(level);
     else ffb_StopRumble();
 }

@@ -1,6 +1,6 @@
 // Force feedback on the selected controller, and the shared feedback block.
 //
-// Game code never drives effects itself: the player's gunship fills `ffb_Event` with hit
+// Game code never drives effects itself: the player's gunship fills `ffb_State.event` with hit
 // directions, event countdowns and rumble flags, and once per step batch `ffb_Update` turns new
 // events into kicks and the flags into a rumble level. Every update also copies the record into
 // a named shared block, so outside programs (motion seats, feedback vests) can follow the game.
@@ -39,16 +39,23 @@ struct FfbEvent {
     uint8_t part2Moving, part2Rest;
     uint8_t pad[2];
 };
-extern FfbEvent ffb_Event;
 
 void ffb_EncodeEvent(const FfbEvent& ev, uint8_t out[FFB_EVENT_SIZE]);
 
 // The shared block's name.
 constexpr const char* FFB_SHARED_NAME = "Brannoch";
 
-// Set from the player profile (joystick and force feedback both enabled); cleared when ffb_Init
-// fails. Off: the update only keeps the shared block.
-extern int ffb_Switch;
+// The module's record: the event record game code fills, and the switch.
+struct FfbState {
+    FfbEvent event{};
+    // Set from the player profile (joystick and force feedback both enabled); cleared when
+    // ffb_Init fails. Off: the update only keeps the shared block.
+    int switchOn = 1;
+};
+extern FfbState ffb_State;
+// The record back to its start values: the event zero, the switch on. Unlike ffb_Reset it leaves
+// the shared block and the effects as they are.
+void ffb_ResetState();
 
 // The five effects of a force-feedback controller.
 enum : int {

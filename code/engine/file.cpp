@@ -14,8 +14,8 @@ FileState file_State = {-1, 0, 0, 0, {}, -1, nullptr, 0};
 namespace {
 
 constexpr const char* kOpenLog = "_filelog.txt";
-bool gOpenLog = false;
-bool gOpenLogStarted = false;
+bool g_openLog = false;
+bool g_openLogStarted = false;
 
 FileState& fs() { return file_State; }
 
@@ -24,8 +24,8 @@ struct MemoryFile {
     const void* data = nullptr;
     int32_t size = 0;
 };
-MemoryFile gMemoryFiles[8];
-int gMemoryCount = 0;
+MemoryFile g_memoryFiles[8];
+int g_memoryCount = 0;
 
 std::string foldName(const char* name) {
     std::string s = name ? name : "";
@@ -35,9 +35,9 @@ std::string foldName(const char* name) {
 
 // Opens the memory file of that name as a handle; -1 when there is none.
 int memoryOpen(const char* name) {
-    if (gMemoryCount == 0 || !name) return -1;
+    if (g_memoryCount == 0 || !name) return -1;
     const std::string folded = foldName(name);
-    for (const MemoryFile& m : gMemoryFiles)
+    for (const MemoryFile& m : g_memoryFiles)
         if (m.data && m.name == folded) return plat_FileOpenMemory(m.data, m.size);
     return -1;
 }
@@ -118,13 +118,13 @@ int file_SetLooseFirst(int flag) {
     return old;
 }
 
-void file_SetOpenLog(int flag) { gOpenLog = flag != 0; }
+void file_SetOpenLog(int flag) { g_openLog = flag != 0; }
 
 // Appends one line per opened file and closes the log again, so it survives a crash.
 void file_LogOpen(const char* name, int fromArchive) {
-    if (!gOpenLog) return;
-    if (!gOpenLogStarted) {
-        gOpenLogStarted = true;
+    if (!g_openLog) return;
+    if (!g_openLogStarted) {
+        g_openLogStarted = true;
         std::remove(kOpenLog);
     }
     std::FILE* f = std::fopen(kOpenLog, "ab");
@@ -226,7 +226,7 @@ bool file_SetMemoryFile(const char* name, const void* data, int32_t size) {
     if (!name || size < 0 || (size > 0 && !data)) return false;
     const std::string folded = foldName(name);
     MemoryFile* slot = nullptr;
-    for (MemoryFile& m : gMemoryFiles) {
+    for (MemoryFile& m : g_memoryFiles) {
         if (m.data && m.name == folded) {
             slot = &m;
             break;
@@ -235,11 +235,11 @@ bool file_SetMemoryFile(const char* name, const void* data, int32_t size) {
     }
     if (!slot) return false;
     if (!data) {
-        if (slot->data) --gMemoryCount;
+        if (slot->data) --g_memoryCount;
         *slot = MemoryFile{};
         return true;
     }
-    if (!slot->data) ++gMemoryCount;
+    if (!slot->data) ++g_memoryCount;
     *slot = MemoryFile{folded, data, size};
     return true;
 }

@@ -12,10 +12,9 @@
 #include "platform/joy.h"
 #include "platform/window.h"
 
-MouseState sys_Mouse;
-InputSelection input_Selected;
-JoyState input_Joy;
-InputDeviceList input_Devices;
+InputState input_State;
+
+void input_Reset() { input_State = InputState{}; }
 
 // ======== Mouse
 
@@ -63,60 +62,60 @@ bool sys_MouseMessage(const PlatEvent& ev, MouseMessage* out) {
 }
 
 MouseListener* sys_SetMouseHandler(MouseListener listener) {
-    if (sys_Mouse.listeners) mem_Free(sys_Mouse.listeners);
-    sys_Mouse.listeners = nullptr;
-    sys_Mouse.listenerCount = 0;
+    if (input_State.mouse.listeners) mem_Free(input_State.mouse.listeners);
+    input_State.mouse.listeners = nullptr;
+    input_State.mouse.listenerCount = 0;
     if (!listener) return nullptr;
     auto* table = static_cast<MouseListener*>(mem_AllocNamed(sizeof(MouseListener), 0, 0, "mouse listeners"));
     if (!table) return nullptr;
     table[0] = listener;
-    sys_Mouse.listeners = table;
-    sys_Mouse.listenerCount = 1;
+    input_State.mouse.listeners = table;
+    input_State.mouse.listenerCount = 1;
     return table;
 }
 
 void sys_AddMouseHandler(MouseListener listener, uint32_t* slot) {
     if (!listener) {
-        if (slot && *slot < sys_Mouse.listenerCount) sys_Mouse.listeners[*slot] = nullptr;
+        if (slot && *slot < input_State.mouse.listenerCount) input_State.mouse.listeners[*slot] = nullptr;
         return;
     }
     uint32_t i = 0;
-    while (i < sys_Mouse.listenerCount && sys_Mouse.listeners[i]) i++;
-    if (i == sys_Mouse.listenerCount) {
+    while (i < input_State.mouse.listenerCount && input_State.mouse.listeners[i]) i++;
+    if (i == input_State.mouse.listenerCount) {
         size_t bytes = (size_t{i} + 1) * sizeof(MouseListener);
-        void* grown = sys_Mouse.listeners ? mem_Realloc(sys_Mouse.listeners, bytes)
+        void* grown = input_State.mouse.listeners ? mem_Realloc(input_State.mouse.listeners, bytes)
                                           : mem_AllocNamed(bytes, 0, 0, "mouse listeners");
         if (!grown) return;  // the table keeps its slots
-        sys_Mouse.listeners = static_cast<MouseListener*>(grown);
-        sys_Mouse.listenerCount = i + 1;
+        input_State.mouse.listeners = static_cast<MouseListener*>(grown);
+        input_State.mouse.listenerCount = i + 1;
     }
-    sys_Mouse.listeners[i] = listener;
+    input_State.mouse.listeners[i] = listener;
     if (slot) *slot = i;
 }
 
 // Wheel rotation is gathered until it makes whole notches of 120; each notch is one event.
 static void dispatchWheel(MouseListener listener, uint32_t keyState) {
-    sys_Mouse.wheel += static_cast<int16_t>(keyState >> 16);
-    while (sys_Mouse.wheel >= 120) {
-        sys_Mouse.wheel -= 120;
+    input_State.mouse.wheel += static_cast<int16_t>(keyState >> 16);
+    while (input_State.mouse.wheel >= 120) {
+        input_State.mouse.wheel -= 120;
         listener(MOUSE_EV_WHEEL_UP, keyState);
     }
-    while (sys_Mouse.wheel <= -120) {
-        sys_Mouse.wheel += 120;
+    while (input_State.mouse.wheel <= -120) {
+        input_State.mouse.wheel += 120;
         listener(MOUSE_EV_WHEEL_DOWN, keyState);
     }
 }
 
 void sys_DispatchMouse(uint32_t keyState, uint32_t position, uint32_t message, int positionValid) {
     if (positionValid) {
-        sys_Mouse.x = static_cast<int16_t>(position & 0xFFFF);
-        sys_Mouse.y = static_cast<int32_t>(position) >> 16;
+        input_State.mouse.x = static_cast<int16_t>(position & 0xFFFF);
+        input_State.mouse.y = static_cast<int32_t>(position) >> 16;
     }
-    sys_Mouse.buttons = keyState;
+    input_State.mouse.buttons = keyState;
     int event = mouseEventCode(message);
     // Listeners may add or remove listeners, so the table is read afresh for every slot.
-    for (uint32_t i = 0; i < sys_Mouse.listenerCount; i++) {
-        MouseListener listener = sys_Mouse.listeners[i];
+    for (uint32_t i = 0; i < input_State.mouse.listenerCount; i++) {
+        MouseListener listener = input_State.mouse.listeners[i];
         if (!listener) continue;
         if (message == MOUSEMSG_WHEEL) {
             dispatchWheel(listener, keyState);  // the first listener alone gets wheel events
@@ -129,9 +128,9 @@ void sys_DispatchMouse(uint32_t keyState, uint32_t position, uint32_t message, i
 void sys_CenterCursor() {
     int w = 0, h = 0;
     plat_WindowClientSize(sys_State.window, &w, &h);
-    sys_Mouse.x = w / 2;
-    sys_Mouse.y = h / 2;
-    plat_WindowWarpMouse(sys_State.window, sys_Mouse.x, sys_Mouse.y);
+    input_State.mouse.x = w / 2;
+    input_State.mouse.y = h / 2;
+    plat_WindowWarpMouse(sys_State.window, input_State.mouse.x, input_State.mouse.y);
 }
 
 int32_t sys_ReadMouseMove() {
@@ -141,11 +140,11 @@ int32_t sys_ReadMouseMove() {
     while (plat_PollMouseEvent(&ev))
         if (sys_MouseMessage(ev, &m)) sys_DispatchMouse(m.keyState, m.position, m.message, 1);
     plat_WindowWarpMouse(sys_State.window, CX, CY);
-    sys_Mouse.dx = sys_Mouse.x - CX;
-    sys_Mouse.dy = sys_Mouse.y - CY;
-    sys_Mouse.x = CX;
-    sys_Mouse.y = CY;
-    return sys_Mouse.dy;
+    input_State.mouse.dx = input_State.mouse.x - CX;
+    input_State.mouse.dy = input_State.mouse.y - CY;
+    input_State.mouse.x = CX;
+    input_State.mouse.y = CY;
+    return input_State.mouse.dy;
 }
 
 // ======== Lock keys
@@ -164,8 +163,8 @@ void input_SetLockKey(int key, int state) {
 
 // ======== Game controllers
 
-static bool s_initialised = false;
-static bool s_direct = false;  // the controller service is up (else multimedia joysticks)
+static bool g_initialised = false;
+static bool g_direct = false;  // the controller service is up (else multimedia joysticks)
 
 static void resetDeviceValues(InputDevice* d) {
     d->x = d->y = d->rx = d->ry = d->rz = d->z = d->slider1 = 0;
@@ -175,30 +174,30 @@ static void resetDeviceValues(InputDevice* d) {
 }
 
 int input_InitDirectInput(void*, PlatWindow*) {
-    if (s_initialised) input_ReleaseDirectInput();
+    if (g_initialised) input_ReleaseDirectInput();
     input_SelectDevice(nullptr);
-    input_Joy = JoyState{};
-    s_direct = plat_Joy().start();
+    input_State.joy = JoyState{};
+    g_direct = plat_Joy().start();
     input_EnumDevices();
     input_SelectDevice(input_FirstUsableDevice());
-    s_initialised = true;
+    g_initialised = true;
     return 0;
 }
 
 void input_ReleaseDirectInput() {
-    if (!s_initialised) return;
+    if (!g_initialised) return;
     input_FreeDevices();
-    if (s_direct) plat_Joy().stop();
-    s_direct = false;
-    s_initialised = false;
+    if (g_direct) plat_Joy().stop();
+    g_direct = false;
+    g_initialised = false;
 }
 
-bool input_HasDirectInput() { return s_direct; }
+bool input_HasDirectInput() { return g_direct; }
 
 static void unlinkDevice(InputDevice* d) {
-    (d->prev ? d->prev->next : input_Devices.head) = d->next;
-    (d->next ? d->next->prev : input_Devices.tail) = d->prev;
-    input_Devices.count--;
+    (d->prev ? d->prev->next : input_State.devices.head) = d->next;
+    (d->next ? d->next->prev : input_State.devices.tail) = d->prev;
+    input_State.devices.count--;
 }
 
 static void destroyDevice(InputDevice* d) {
@@ -220,7 +219,7 @@ void input_EnumDevices() {
     input_FreeDevices();
     int n = plat_Joy().count();
     for (int i = 0; i < n; i++) {
-        if (s_direct) {
+        if (g_direct) {
             PlatJoyInfo info;
             if (plat_Joy().describe(i, &info))
                 input_CreateDevice(INPUT_KIND_DIRECT, info.name, info.product, info.instanceId, info.productId, -1);
@@ -264,7 +263,7 @@ InputDevice* input_CreateDevice(int kind, const char* name, const char* productN
     if (!name || !productName || !instanceId || !productId) return nullptr;
     PlatJoy* device = nullptr;
     if (kind == INPUT_KIND_DIRECT) {
-        if (!s_direct || !(device = plat_Joy().open(instanceId))) return nullptr;
+        if (!g_direct || !(device = plat_Joy().open(instanceId))) return nullptr;
     }
     size_t nameLen = std::strlen(name) + 1, productLen = std::strlen(productName) + 1;
     auto* d = static_cast<InputDevice*>(std::calloc(1, sizeof(InputDevice) + nameLen + productLen));
@@ -282,10 +281,10 @@ InputDevice* input_CreateDevice(int kind, const char* name, const char* productN
     d->joyNumber = kind == INPUT_KIND_DIRECT ? -1 : joyNumber;
     d->device = device;
     resetDeviceValues(d);
-    d->next = input_Devices.head;
-    (input_Devices.head ? input_Devices.head->prev : input_Devices.tail) = d;
-    input_Devices.head = d;
-    input_Devices.count++;
+    d->next = input_State.devices.head;
+    (input_State.devices.head ? input_State.devices.head->prev : input_State.devices.tail) = d;
+    input_State.devices.head = d;
+    input_State.devices.count++;
     if (kind == INPUT_KIND_DIRECT) readDirectCaps(d);
     else readMultimediaCaps(d);
     return d;
@@ -295,29 +294,29 @@ InputDevice* input_CreateDevice(int kind, const char* name, const char* productN
 void input_FreeDevices() {
     ffb_Release();
     input_SelectDevice(nullptr);
-    while (input_Devices.head) destroyDevice(input_Devices.head);
+    while (input_State.devices.head) destroyDevice(input_State.devices.head);
 }
 
 InputDevice* input_FirstUsableDevice() {
-    for (InputDevice* d = input_Devices.tail; d; d = d->prev)
+    for (InputDevice* d = input_State.devices.tail; d; d = d->prev)
         if (d->caps & INPUT_CAP_USABLE) return d;
-    return input_Devices.tail;
+    return input_State.devices.tail;
 }
 
 void input_SelectDevice(InputDevice* device) {
-    input_Selected = InputSelection{};
+    input_State.selected = InputSelection{};
     if (!device) return;
     uint32_t c = device->caps;
-    input_Selected.usable = (c & INPUT_CAP_USABLE) != 0;
-    input_Selected.slider = (c & INPUT_CAP_SLIDER) != 0;
-    input_Selected.rudder = (c & INPUT_CAP_RUDDER) != 0;
-    for (int h = 0; h < 4; h++) input_Selected.hat[h] = (c & (INPUT_CAP_HAT0 << h)) != 0;
-    input_Selected.forceFeedback = (c & INPUT_CAP_FFB) != 0;
-    str_Copy(input_Selected.name, sizeof input_Selected.name, device->name);
-    str_Copy(input_Selected.productName, sizeof input_Selected.productName, device->productName);
-    std::memcpy(input_Selected.instanceId, device->instanceId, 16);
-    std::memcpy(input_Selected.productId, device->productId, 16);
-    input_Selected.device = device;
+    input_State.selected.usable = (c & INPUT_CAP_USABLE) != 0;
+    input_State.selected.slider = (c & INPUT_CAP_SLIDER) != 0;
+    input_State.selected.rudder = (c & INPUT_CAP_RUDDER) != 0;
+    for (int h = 0; h < 4; h++) input_State.selected.hat[h] = (c & (INPUT_CAP_HAT0 << h)) != 0;
+    input_State.selected.forceFeedback = (c & INPUT_CAP_FFB) != 0;
+    str_Copy(input_State.selected.name, sizeof input_State.selected.name, device->name);
+    str_Copy(input_State.selected.productName, sizeof input_State.selected.productName, device->productName);
+    std::memcpy(input_State.selected.instanceId, device->instanceId, 16);
+    std::memcpy(input_State.selected.productId, device->productId, 16);
+    input_State.selected.device = device;
 }
 
 static void setButtons(InputDevice* d, const PlatJoyReading& r, int count) {
@@ -387,7 +386,7 @@ void input_SetPovBits(uint32_t value, int base) {
         bits = std::find_if(std::begin(kSectors), std::end(kSectors), [&](const Sector& s) { return value <= s.upTo; })->bits;
     for (int i = 0; i < 4; i++) {
         uint32_t mask = 1u << ((base + i) % 32);
-        uint32_t& word = input_Joy.current[(base + i) / 32];
+        uint32_t& word = input_State.joy.current[(base + i) / 32];
         word = (bits & (1u << i)) ? word | mask : word & ~mask;
     }
 }
@@ -402,18 +401,18 @@ int32_t input_ScaleAxis(int32_t value) {
 // A device that could not be read reads as centred with nothing pressed: its reset values
 // would scale to a stick held hard over.
 void input_PollDevices() {
-    InputDevice* d = input_Selected.device;
+    InputDevice* d = input_State.selected.device;
     if (!d || !pollDevice(d) || !(d->caps & INPUT_CAP_USABLE)) {
-        input_Joy = JoyState{};
+        input_State.joy = JoyState{};
         return;
     }
-    std::copy(std::begin(d->buttons), std::end(d->buttons), input_Joy.current);
-    input_Joy.current[JOY_WORDS - 1] = 0;
+    std::copy(std::begin(d->buttons), std::end(d->buttons), input_State.joy.current);
+    input_State.joy.current[JOY_WORDS - 1] = 0;
     for (int h = 0; h < 4; h++)
         if (d->caps & (INPUT_CAP_HAT0 << h)) input_SetPovBits(d->hats[h], JOY_HAT_BIT0 + 4 * h);
     const int32_t scaled[6] = {d->x, d->y, d->axis3, d->rz, d->rx, d->ry};
-    for (int i = 0; i < 6; i++) input_Joy.axis[i] = input_ScaleAxis(scaled[i]);
-    input_Joy.axis[6] = static_cast<int16_t>(d->z & 0xFFFF);
-    input_Joy.axis[7] = static_cast<int16_t>(d->slider1 & 0xFFFF);
-    for (int w = 0; w < JOY_WORDS; w++) input_Joy.handled[w] &= input_Joy.current[w];
+    for (int i = 0; i < 6; i++) input_State.joy.axis[i] = input_ScaleAxis(scaled[i]);
+    input_State.joy.axis[6] = static_cast<int16_t>(d->z & 0xFFFF);
+    input_State.joy.axis[7] = static_cast<int16_t>(d->slider1 & 0xFFFF);
+    for (int w = 0; w < JOY_WORDS; w++) input_State.joy.handled[w] &= input_State.joy.current[w];
 }

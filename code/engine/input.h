@@ -3,7 +3,7 @@
 // The mouse is a position, a button word, the movement of the frame (the cursor is held at a
 // fixed point while a mission runs) and events passed to registered listeners. The lock keys
 // are switched by the program and set back at shutdown. Of the attached game controllers one is
-// selected and polled every frame into `input_Joy`: six axes scaled to -1023..1023 with a dead
+// selected and polled every frame into `input_State.joy`: six axes scaled to -1023..1023 with a dead
 // band round the centre, two raw axes, and button and hat bits.
 #pragma once
 
@@ -60,7 +60,6 @@ struct MouseState {
     MouseListener* listeners;  // from the main heap; empty slots hold none
     uint32_t listenerCount;
 };
-extern MouseState sys_Mouse;
 
 // A mouse message in the window procedure's terms.
 struct MouseMessage {
@@ -142,7 +141,6 @@ struct InputSelection {
     uint8_t productId[16];
     InputDevice* device;
 };
-extern InputSelection input_Selected;
 
 enum : int { JOY_HAT_BIT0 = 128, JOY_BITS = 160, JOY_WORDS = JOY_BITS / 32 };
 
@@ -155,7 +153,6 @@ struct JoyState {
     // Set by game code when it has acted on a button; a poll keeps those still held.
     uint32_t handled[JOY_WORDS];
 };
-extern JoyState input_Joy;
 
 // The window and instance are what the controller service of the original platform asked for;
 // SDL controllers need neither. Always returns 0.
@@ -184,4 +181,16 @@ struct InputDeviceList {
     InputDevice* tail;
     uint32_t count;
 };
-extern InputDeviceList input_Devices;
+
+// What the module holds: the mouse, the selected controller, its polled state and the device list.
+struct InputState {
+    MouseState mouse;
+    InputSelection selected;
+    JoyState joy;
+    InputDeviceList devices;
+};
+extern InputState input_State;
+// The record back to its start values (all zero). The mouse listener table and the devices are
+// the caller's to free first (sys_SetMouseHandler(nullptr), input_ReleaseDirectInput): the reset
+// forgets them without freeing them.
+void input_Reset();

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <utility>
 
-int32_t math_SinTable[kSinTableSize];
+static int32_t g_sinTable[kSinTableSize];
+
+const int32_t* math_SinTable() { return g_sinTable; }
 
 // Products are taken as signed 64-bit values and shifted arithmetically, keeping the low 32 bits of
 // the result. Sums are formed modulo 2^64: the bits that survive a shift by 16 or 22 are the same as
@@ -33,7 +35,7 @@ uint32_t math_RadiansToAngle(double radians) {
 
 void math_InitSinTable() {
     for (int i = 0; i < kSinTableSize; ++i)
-        math_SinTable[i] = static_cast<int32_t>(std::sin(i * 2.0 * M_PI / 1024.0) * 4194304.0);
+        g_sinTable[i] = static_cast<int32_t>(std::sin(i * 2.0 * M_PI / 1024.0) * 4194304.0);
 }
 
 // The table is filled during static initialisation, so circles, rotations and force-feedback waves
@@ -41,8 +43,8 @@ void math_InitSinTable() {
 [[maybe_unused]] static const bool g_sinTableFilled = (math_InitSinTable(), true);
 
 static int32_t interpolate(int index, uint32_t fraction) {
-    const int32_t from = math_SinTable[index];
-    const int32_t step = sub32(math_SinTable[index + 1], from);
+    const int32_t from = g_sinTable[index];
+    const int32_t step = sub32(g_sinTable[index + 1], from);
     return add32(from, shr22(static_cast<uint64_t>(static_cast<int64_t>(fraction) * step)));
 }
 
@@ -55,8 +57,8 @@ void math_SinCos(uint32_t angle, int32_t* sine, int32_t* cosine) {
 
 void math_SinCosFast(uint32_t angle, int32_t* sine, int32_t* cosine) {
     const int i = static_cast<int>((angle + 0x200000u) >> 22);
-    *sine = math_SinTable[i];
-    *cosine = math_SinTable[i + 256];
+    *sine = g_sinTable[i];
+    *cosine = g_sinTable[i + 256];
 }
 
 int32_t math_FastDistance(int32_t a, int32_t b, int32_t c) {

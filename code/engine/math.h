@@ -31,8 +31,9 @@ struct FixMatrix {
 };
 
 constexpr int kSinTableSize = 1281;
-// sin(i 2 pi / 1024) in 10.22, truncated, for i = 0..1280; the cosine reads from entry 256 on.
-extern int32_t math_SinTable[kSinTableSize];
+// The sine table: sin(i 2 pi / 1024) in 10.22, truncated, for i = 0..1280 (kSinTableSize
+// entries); the cosine reads from entry 256 on. Filled before main runs and never changed after.
+const int32_t* math_SinTable();
 
 // An angle word from radians: times 2^32 / 2 pi, truncated toward zero, low 32 bits.
 uint32_t math_RadiansToAngle(double radians);

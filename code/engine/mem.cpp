@@ -18,10 +18,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-fastmemmanager mem_MainHeap;
-fastmemmanager mem_SysHeap;
-fastmemmanager mem_TempHeap;
-int32_t mem_DetailLevel = 0;
+MemState mem_State;
 
 namespace {
 
@@ -31,12 +28,16 @@ constexpr int32_t kFrontEndId = 0x1000000;
 constexpr const char* kDumpFile = "_fastmem.txt";
 constexpr const char* kDumpPrefix = "    ";
 
-fastmemmanager* gCurrent = &mem_MainHeap;
-uint32_t gMainSize = 0x20000000;
-uint32_t gTempSize = 0x200000;
-uint32_t gSysSize = 0x100000;
-bool gDumpFileDeleted = false;
-bool gMainHeapTried = false;
+constexpr uint32_t kMainSize = 0x20000000;
+constexpr uint32_t kTempSize = 0x200000;
+constexpr uint32_t kSysSize = 0x100000;
+
+fastmemmanager* g_current = &mem_State.mainHeap;
+uint32_t g_mainSize = kMainSize;
+uint32_t g_tempSize = kTempSize;
+uint32_t g_sysSize = kSysSize;
+bool g_dumpFileDeleted = false;
+bool g_mainHeapTried = false;
 
 // Under AddressSanitizer the data of free blocks and the slack behind each allocation are
 // poisoned, so overruns and uses after free inside a heap are reported like those of malloc.
@@ -276,8 +277,8 @@ void release(fastmemmanager* h, MemBlock* b) {
 int64_t roundUp(int64_t n, int64_t to) { return (n + to - 1) / to * to; }
 
 void deleteDumpFileOnce() {
-    if (gDumpFileDeleted) return;
-    gDumpFileDeleted = true;
+    if (g_dumpFileDeleted) return;
+    g_dumpFileDeleted = true;
     std::remove(kDumpFile);
 }
 
@@ -293,12 +294,12 @@ void* allocOrDump(fastmemmanager* h, size_t size, const char* name, int32_t id) 
 }
 
 void ensureMainHeap() {
-    if (gCurrent == &mem_MainHeap && !mem_MainHeap.region && !gMainHeapTried) mem_Init();
+    if (g_current == &mem_State.mainHeap && !mem_State.mainHeap.region && !g_mainHeapTried) mem_Init();
 }
 
 int initCurrent(uint32_t size) {
-    if (gCurrent == &mem_MainHeap) gMainHeapTried = true;
-    return mem_FastInit(gCurrent, size ? size : kMainHeapFallback, kFrontEndId, kDumpFile);
+    if (g_current == &mem_State.mainHeap) g_mainHeapTried = true;
+    return mem_FastInit(g_current, size ? size : kMainHeapFallback, kFrontEndId, kDumpFile);
 }
 
 }  // namespace
@@ -505,7 +506,7 @@ int mem_FastDump(fastmemmanager* h, const char* file, int append, const char* pr
 }
 
 void mem_ListHeap(std::FILE* out) {
-    ChainTotals t = walkChain(gCurrent, out);
+    ChainTotals t = walkChain(g_current, out);
     std::fprintf(out, "\nMax Pointers used = %d. Total Memory used = %lld bytes (%.2f megs)\n", t.count,
                  static_cast<long long>(t.total), static_cast<double>(t.total) / 1048576.0);
     std::fprintf(out, "Bytes Wasted = %lld bytes (%.2fk)\n", static_cast<long long>(t.waste),
@@ -513,13 +514,13 @@ void mem_ListHeap(std::FILE* out) {
 }
 
 void mem_GetUsage(int32_t* count, int64_t* total, int64_t* gaps) {
-    ChainTotals t = walkChain(gCurrent, nullptr);
+    ChainTotals t = walkChain(g_current, nullptr);
     if (count) *count = t.count;
     if (total) *total = t.total;
     if (gaps) *gaps = t.waste;
 }
 
-int mem_DumpToFile(const char* file) { return mem_FastDump(&mem_MainHeap, file, 1, kDumpPrefix); }
+int mem_DumpToFile(const char* file) { return mem_FastDump(&mem_State.mainHeap, file, 1, kDumpPrefix); }
 
 int mem_DumpStatsToFile(const char* file) {
     std::FILE* f = file ? std::fopen(file, "w+") : nullptr;
@@ -527,17 +528,19 @@ int mem_DumpStatsToFile(const char* file) {
         std::fprintf(stderr, "mem_DumpStatsToFile: Could not open file for writing\n");
         return -1;
     }
-    fastmemmanager* saved = gCurrent;
+    fastmemmanager* saved = g_current;
     const struct {
         const char* title;
         fastmemmanager* heap;
-    } heaps[] = {{"[MEMMGR]", &mem_MainHeap}, {"[SYSMEM]", &mem_SysHeap}, {"[TEMPMEM]", &mem_TempHeap}};
+    } heaps[] = {{"[MEMMGR]", &mem_State.mainHeap},
+                 {"[SYSMEM]", &mem_State.sysHeap},
+                 {"[TEMPMEM]", &mem_State.tempHeap}};
     for (const auto& hp : heaps) {
         std::fprintf(f, "%s\n", hp.title);
-        gCurrent = hp.heap;
+        g_current = hp.heap;
         mem_ListHeap(f);
     }
-    gCurrent = saved;
+    g_current = saved;
     std::fclose(f);
     return 0;
 }
@@ -546,26 +549,36 @@ int mem_DumpStatsToFile(const char* file) {
 // Front end
 
 void mem_SetHeapSizes(uint32_t mainSize, uint32_t tempSize, uint32_t sysSize) {
-    gMainSize = mainSize;
-    gTempSize = tempSize;
-    gSysSize = sysSize;
+    g_mainSize = mainSize;
+    g_tempSize = tempSize;
+    g_sysSize = sysSize;
 }
 
-int mem_Init() { return initCurrent(gMainSize); }
+void mem_Reset() {
+    mem_State = MemState{};
+    g_current = &mem_State.mainHeap;
+    g_mainSize = kMainSize;
+    g_tempSize = kTempSize;
+    g_sysSize = kSysSize;
+    g_dumpFileDeleted = false;
+    g_mainHeapTried = false;
+}
+
+int mem_Init() { return initCurrent(g_mainSize); }
 
 static int initOther(fastmemmanager* heap, uint32_t size) {
-    gCurrent = heap;
+    g_current = heap;
     int r = initCurrent(size);
-    gCurrent = &mem_MainHeap;
+    g_current = &mem_State.mainHeap;
     return r;
 }
 
-int mem_InitTemp() { return initOther(&mem_TempHeap, gTempSize); }
-int mem_InitSys() { return initOther(&mem_SysHeap, gSysSize); }
+int mem_InitTemp() { return initOther(&mem_State.tempHeap, g_tempSize); }
+int mem_InitSys() { return initOther(&mem_State.sysHeap, g_sysSize); }
 
 void* mem_AllocEx(size_t size, int, int, const char* name, int32_t id) {
     ensureMainHeap();
-    return allocOrDump(gCurrent, size, name, id);
+    return allocOrDump(g_current, size, name, id);
 }
 void* mem_Alloc(size_t size, int alignment) { return mem_AllocEx(size, alignment, 0, nullptr, 0); }
 void* mem_AllocNamed(size_t size, int alignment, int flags, const char* name) {
@@ -575,14 +588,14 @@ void* mem_AllocNamed(size_t size, int alignment, int flags, const char* name) {
 // "SYSMEM" and "TEMPMEM" are current for the call; the main heap is current afterwards.
 static void* allocFrom(fastmemmanager* heap, size_t size, const char* name) {
     if (!heap->region) return nullptr;
-    gCurrent = heap;
+    g_current = heap;
     void* p = allocOrDump(heap, size, name, 0);
-    gCurrent = &mem_MainHeap;
+    g_current = &mem_State.mainHeap;
     return p;
 }
 
-void* mem_AllocTemp(size_t size) { return allocFrom(&mem_TempHeap, size, nullptr); }
-void* mem_AllocSys(size_t size, const char* name) { return allocFrom(&mem_SysHeap, size, name); }
+void* mem_AllocTemp(size_t size) { return allocFrom(&mem_State.tempHeap, size, nullptr); }
+void* mem_AllocSys(size_t size, const char* name) { return allocFrom(&mem_State.sysHeap, size, name); }
 void mem_FreeTemp(void* p) { mem_FastFree(p); }
 void mem_FreeSys(void* p) { mem_FastFree(p); }
 

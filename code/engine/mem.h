@@ -53,14 +53,19 @@ struct fastmemmanager {
     char name[32];  // file that receives this heap's lists when an allocation fails
 };
 
-// The three process-wide heaps.
-extern fastmemmanager mem_MainHeap;
-extern fastmemmanager mem_SysHeap;
-extern fastmemmanager mem_TempHeap;
-
-// The memory manager's detail setting: above 1, loaders name their blocks after the files they
-// hold, so that the heap lists tell which file a block came from. 0 unless switched on.
-extern int32_t mem_DetailLevel;
+// The module's record: the three process-wide heaps and the detail setting.
+struct MemState {
+    fastmemmanager mainHeap{};
+    fastmemmanager sysHeap{};
+    fastmemmanager tempHeap{};
+    // Above 1, loaders name their blocks after the files they hold, so that the heap lists tell
+    // which file a block came from. 0 unless switched on.
+    int32_t detailLevel = 0;
+};
+extern MemState mem_State;
+// The record, the heap sizes and the current heap back to their start values. The heaps are the
+// caller's to destroy first (mem_FastDestroy): the reset forgets their regions without freeing them.
+void mem_Reset();
 
 // Core operations on a given heap.
 int mem_FastInit(fastmemmanager* heap, int64_t size, int32_t defaultId, const char* name);

@@ -719,5 +719,4 @@ uint32_t audio_Mix(void* dst, uint32_t bytes) {
 void audio_SetReverbPreset(int preset) { g_mixer.preset.store(std::clamp(preset, 0, AUDIO_REVERB_PRESETS - 1)); }
 
 int audio_SpeechLevel1() { return g_mixer.level1.load(std::memory_order_relaxed); }
-int32_t audio_MixLevel = 0;
 int audio_SpeechLevel2() { return g_mixer.level2.load(std::memory_order_relaxed); }

@@ -67,7 +67,7 @@ int audio_SpeechLevel1();
 int audio_SpeechLevel2();
 // The smoothed output level of the whole mix, 0..1023; 0 while nothing plays. (The mix is not
 // measured yet: it stays 0.)
-extern int32_t audio_MixLevel;
+constexpr int32_t audio_MixLevel = 0;
 
 // The eight gains of a channel's current sound (front left, front right, centre, low frequency,
 // rear left, rear right, two sends).

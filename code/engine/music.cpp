@@ -53,7 +53,7 @@ struct Player {
     const MusicStreamOut* out = &kMixerOut;
     uint8_t buffer[MUSIC_READ_BUFFER];
 };
-Player p;
+Player g_music;
 
 int32_t toVolume(int32_t v) { return std::clamp(v, 0, 255) << 16; }
 
@@ -64,26 +64,26 @@ int32_t nativeEcho(const int32_t*, int) { return 0; }
 int32_t nativeRandom(const int32_t* top, int depth) {
     const int64_t high = music_Arg(top, depth, 0);
     const int64_t low = music_Arg(top, depth, 1);
-    uint32_t x = p.random;
+    uint32_t x = g_music.random;
     x = (x << 11) | (x >> 21);
-    x += p.random;
-    p.random = x = (x << 2) | (x >> 30);
+    x += g_music.random;
+    g_music.random = x = (x << 2) | (x >> 30);
     const int64_t range = high - low + 1;
     return static_cast<int32_t>(range == 0 ? low : low + int64_t(x & 0xFFFF) % range);
 }
 
 int32_t nativeSetVolume(const int32_t* top, int depth) {
-    p.volume = p.target = toVolume(music_Arg(top, depth, 0));
+    g_music.volume = g_music.target = toVolume(music_Arg(top, depth, 0));
     return 0;
 }
 
 int32_t nativeFadeVolume(const int32_t* top, int depth) {
-    p.target = toVolume(music_Arg(top, depth, 0));
+    g_music.target = toVolume(music_Arg(top, depth, 0));
     return 0;
 }
 
 int32_t nativeFinishSegment(const int32_t*, int) {
-    p.bytesLeft = 0;
+    g_music.bytesLeft = 0;
     return 0;
 }
 
@@ -119,14 +119,15 @@ const MusicNative kNatives[MUSIC_NATIVE_COUNT] = {
 // ---- Bank ----
 
 void closeBank() {
-    if (p.file >= 0) plat_FileClose(p.file);
-    p.file = -1;
-    p.open = false;
-    p.segments.clear();
+    if (g_music.file >= 0) plat_FileClose(g_music.file);
+    g_music.file = -1;
+    g_music.open = false;
+    g_music.segments.clear();
 }
 
 bool readAt(uint32_t offset, void* buffer, int32_t bytes) {
-    return plat_FileSeek(p.file, offset, 0) == int64_t(offset) && plat_FileRead(p.file, buffer, bytes) == bytes;
+    return plat_FileSeek(g_music.file, offset, 0) == int64_t(offset) &&
+           plat_FileRead(g_music.file, buffer, bytes) == bytes;
 }
 
 bool readSegments() {
@@ -136,11 +137,11 @@ bool readSegments() {
     if (count > MUSIC_MAX_SEGMENTS) return false;
     std::vector<uint8_t> table(size_t(count) * kSegmentRecord);
     if (count && !readAt(get_u32le(head + 16), table.data(), int32_t(table.size()))) return false;
-    p.format = get_u32le(head + 8);
-    p.segments.resize(count);
+    g_music.format = get_u32le(head + 8);
+    g_music.segments.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* r = table.data() + size_t(i) * kSegmentRecord;
-        p.segments[i] = SbfSegment{get_u32le(r + 16), get_i32le(r + 20), get_i32le(r + 24), get_i32le(r + 28)};
+        g_music.segments[i] = SbfSegment{get_u32le(r + 16), get_i32le(r + 20), get_i32le(r + 24), get_i32le(r + 28)};
     }
     return true;
 }
@@ -149,49 +150,49 @@ bool readSegments() {
 int openBank(const char* bankPath, const char* scriptPath) {
     music_Stop();
     if (!audio_IsStarted() || !bankPath) return 0;
-    p.file = plat_FileOpenRead(path_Resolve(bankPath).c_str());
-    if (p.file < 0) return 0;
+    g_music.file = plat_FileOpenRead(path_Resolve(bankPath).c_str());
+    if (g_music.file < 0) return 0;
     music_RegisterNatives(kNatives, MUSIC_NATIVE_COUNT);
     if (!music_LoadScript(scriptPath) || !readSegments()) return 0;
-    p.open = true;
+    g_music.open = true;
     return 1;
 }
 
 void emptySegment() {
-    p.bytesLeft = 0;
-    p.framesLeft = 0;
-    p.step = 0;
+    g_music.bytesLeft = 0;
+    g_music.framesLeft = 0;
+    g_music.step = 0;
 }
 
 void queueChunk(int32_t bytes) {
-    if (p.format != 1) {
-        const int frames = std::min<int32_t>(MUSIC_CHUNK_FRAMES, p.framesLeft);
-        if (frames > 0) p.out->adpcm(p.buffer, bytes, frames);
+    if (g_music.format != 1) {
+        const int frames = std::min<int32_t>(MUSIC_CHUNK_FRAMES, g_music.framesLeft);
+        if (frames > 0) g_music.out->adpcm(g_music.buffer, bytes, frames);
         return;
     }
     if (uint32_t(bytes) < kPcm8Head) return;
-    const uint32_t count = get_u32le(p.buffer);
+    const uint32_t count = get_u32le(g_music.buffer);
     if (count <= uint32_t(bytes) - kPcm8Head)
-        p.out->pcm8(p.buffer + kPcm8Head, int32_t(count), p.buffer[4], p.buffer[5]);
+        g_music.out->pcm8(g_music.buffer + kPcm8Head, int32_t(count), g_music.buffer[4], g_music.buffer[5]);
 }
 
 }  // namespace
 
-void music_SetStreamOut(const MusicStreamOut* out) { p.out = out ? out : &kMixerOut; }
+void music_SetStreamOut(const MusicStreamOut* out) { g_music.out = out ? out : &kMixerOut; }
 
 void music_SelectSegment(int n) {
-    if (p.segments.empty()) return emptySegment();
-    if (n < 0 || size_t(n) >= p.segments.size()) n = 0;
-    const SbfSegment& s = p.segments[size_t(n)];
-    p.current = n;
-    p.chunkSize = s.chunkSize;
-    p.bytesLeft = s.dataSize;
-    p.framesLeft = s.frames;
+    if (g_music.segments.empty()) return emptySegment();
+    if (n < 0 || size_t(n) >= g_music.segments.size()) n = 0;
+    const SbfSegment& s = g_music.segments[size_t(n)];
+    g_music.current = n;
+    g_music.chunkSize = s.chunkSize;
+    g_music.bytesLeft = s.dataSize;
+    g_music.framesLeft = s.frames;
     if (s.chunkSize <= 0 || s.chunkSize > MUSIC_READ_BUFFER || s.dataSize <= 0 || s.frames < 0 ||
-        plat_FileSeek(p.file, s.dataOffset, 0) != int64_t(s.dataOffset))
+        plat_FileSeek(g_music.file, s.dataOffset, 0) != int64_t(s.dataOffset))
         return emptySegment();
     const int32_t chunks = std::max(1, s.dataSize / s.chunkSize);
-    p.step = (p.target - p.volume) / chunks;
+    g_music.step = (g_music.target - g_music.volume) / chunks;
 }
 
 void music_PlaySegment(int segment) { music_SelectSegment(segment); }
@@ -200,18 +201,18 @@ int music_Start(const char* bankPath, const char* scriptPath, const char* blockN
     if (!openBank(bankPath, scriptPath)) return 0;
     music_BeginScript(blockName);
     if (!music_ScriptRunning()) return 0;
-    p.playing = true;
-    p.bytesLeft = p.framesLeft = 0;
-    p.master = p.volume = p.target = kFullVolume;
-    p.step = 0;
-    p.out->stop();
+    g_music.playing = true;
+    g_music.bytesLeft = g_music.framesLeft = 0;
+    g_music.master = g_music.volume = g_music.target = kFullVolume;
+    g_music.step = 0;
+    g_music.out->stop();
     return 1;
 }
 
 void music_Halt() {
-    if (!p.playing) return;
-    p.playing = false;
-    p.out->stop();
+    if (!g_music.playing) return;
+    g_music.playing = false;
+    g_music.out->stop();
     music_EndScript();
 }
 
@@ -222,19 +223,19 @@ void music_Stop() {
 }
 
 int music_Stream() {
-    if (!p.playing) return 1;
-    if (p.bytesLeft <= 0) {
+    if (!g_music.playing) return 1;
+    if (g_music.bytesLeft <= 0) {
         music_RunSlice();
         return 0;
     }
-    if (p.out->depth() >= MUSIC_MAX_QUEUED) return 1;
-    const int32_t bytes = std::min(p.chunkSize, p.bytesLeft);
-    if (plat_FileRead(p.file, p.buffer, bytes) != bytes) return 0;
-    p.out->volume(((p.master >> 16) * (p.volume >> 16)) >> 8);
+    if (g_music.out->depth() >= MUSIC_MAX_QUEUED) return 1;
+    const int32_t bytes = std::min(g_music.chunkSize, g_music.bytesLeft);
+    if (plat_FileRead(g_music.file, g_music.buffer, bytes) != bytes) return 0;
+    g_music.out->volume(((g_music.master >> 16) * (g_music.volume >> 16)) >> 8);
     queueChunk(bytes);
-    p.bytesLeft -= p.chunkSize;
-    p.framesLeft = std::max(0, p.framesLeft - MUSIC_CHUNK_FRAMES);
-    p.volume = std::clamp(p.volume + p.step, 0, kFullVolume);
+    g_music.bytesLeft -= g_music.chunkSize;
+    g_music.framesLeft = std::max(0, g_music.framesLeft - MUSIC_CHUNK_FRAMES);
+    g_music.volume = std::clamp(g_music.volume + g_music.step, 0, kFullVolume);
     return 0;
 }
 
@@ -243,27 +244,27 @@ void music_Update() {
         if (music_Stream()) break;
 }
 
-void music_SetVolume(int volume) { p.master = toVolume(volume); }
+void music_SetVolume(int volume) { g_music.master = toVolume(volume); }
 
 void music_SetVariable(int n, int32_t value) {
-    if (p.playing) music_SetScriptVar(n, value);
+    if (g_music.playing) music_SetScriptVar(n, value);
 }
 
-int32_t* music_VariableAddress(int n) { return p.playing ? music_ScriptVarAddress(n) : nullptr; }
+int32_t* music_VariableAddress(int n) { return g_music.playing ? music_ScriptVarAddress(n) : nullptr; }
 
 void music_PostEvent(int event) {
-    if (p.playing) music_RaiseEvent(event);
+    if (g_music.playing) music_RaiseEvent(event);
 }
 
 int music_SaveState(uint8_t record[MUSIC_SAVE_BYTES]) { return music_SaveScriptState(record); }
 int music_RestoreState(const uint8_t record[MUSIC_SAVE_BYTES]) { return music_RestoreScriptState(record); }
 
-void music_SetRandomState(uint32_t state) { p.random = state; }
+void music_SetRandomState(uint32_t state) { g_music.random = state; }
 const MusicNative* music_Natives() { return kNatives; }
 
-int music_IsPlaying() { return p.playing ? 1 : 0; }
-int music_SegmentCount() { return static_cast<int>(p.segments.size()); }
-int music_CurrentSegment() { return p.current; }
-int32_t music_SegmentVolume() { return p.volume; }
-int32_t music_TargetVolume() { return p.target; }
-int32_t music_BytesLeft() { return p.bytesLeft; }
+int music_IsPlaying() { return g_music.playing ? 1 : 0; }
+int music_SegmentCount() { return static_cast<int>(g_music.segments.size()); }
+int music_CurrentSegment() { return g_music.current; }
+int32_t music_SegmentVolume() { return g_music.volume; }
+int32_t music_TargetVolume() { return g_music.target; }
+int32_t music_BytesLeft() { return g_music.bytesLeft; }

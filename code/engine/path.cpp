@@ -14,8 +14,8 @@ struct Listing {
     std::unordered_map<std::string, std::string> folded;  // lower-case name -> a name on disk
 };
 
-std::string gAssetRoot;
-std::unordered_map<std::string, Listing> gListings;  // keyed by absolute folder path
+std::string g_assetRoot;
+std::unordered_map<std::string, Listing> g_listings;  // keyed by absolute folder path
 
 std::string lower(const std::string& s) {
     std::string out = s;
@@ -25,7 +25,7 @@ std::string lower(const std::string& s) {
 }
 
 const Listing& readListing(const std::string& folder) {
-    Listing& l = gListings[folder];
+    Listing& l = g_listings[folder];
     l = Listing{};
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -40,12 +40,12 @@ const Listing& readListing(const std::string& folder) {
 // The name on disk for one component of folder, or empty when the folder has no such entry.
 std::string matchEntry(const std::string& folder, const std::string& component) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto it = gListings.find(folder);
-        const Listing& l = (attempt == 0 && it != gListings.end()) ? it->second : readListing(folder);
+        auto it = g_listings.find(folder);
+        const Listing& l = (attempt == 0 && it != g_listings.end()) ? it->second : readListing(folder);
         if (l.exact.count(component)) return component;
         auto f = l.folded.find(lower(component));
         if (f != l.folded.end()) return f->second;
-        if (it == gListings.end()) break;  // just read: no second look
+        if (it == g_listings.end()) break;  // just read: no second look
     }
     return {};
 }
@@ -55,7 +55,7 @@ std::string startFolder(std::string& rest) {
     if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
         rest.erase(0, 2);
         while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
-        return gAssetRoot;
+        return g_assetRoot;
     }
     if (!rest.empty() && rest[0] == '/') return "/";
     return {};
@@ -63,9 +63,9 @@ std::string startFolder(std::string& rest) {
 
 }  // namespace
 
-void path_SetAssetRoot(const char* root) { gAssetRoot = root ? root : ""; }
+void path_SetAssetRoot(const char* root) { g_assetRoot = root ? root : ""; }
 
-void path_ForgetCache() { gListings.clear(); }
+void path_ForgetCache() { g_listings.clear(); }
 
 std::string path_Resolve(const char* name) {
     if (!name || !*name) return {};

@@ -22,7 +22,9 @@
 #include "engine/util_local.h"
 #include "platform/msgbox.h"
 
-PcxImageInfo pcx_Info;
+PcxState pcx_State;
+
+void pcx_Reset() { pcx_State = PcxState{}; }
 
 namespace {
 constexpr size_t kPcxHeader = 128;
@@ -34,7 +36,7 @@ constexpr size_t kNameBytes = 32;
 // The result block; when it cannot be had the player is told, as the water code then falls back
 // to a plain texture.
 uint8_t* allocPixels() {
-    auto* pixels = static_cast<uint8_t*>(mem_AllocNamed(static_cast<size_t>(pcx_Info.size), 0, 0, "PCX Image"));
+    auto* pixels = static_cast<uint8_t*>(mem_AllocNamed(static_cast<size_t>(pcx_State.info.size), 0, 0, "PCX Image"));
     if (!pixels) plat_MessageBox(sys_State.window, "Pcx loadimage", "No Mem", PLAT_MB_OK);
     return pixels;
 }
@@ -74,7 +76,7 @@ bool decodeRuns(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) 
 // 32-byte name block "PCX NAME"). The name block stays for the rest of the run, since the caller
 // frees the result block without knowing of it.
 void nameAfterFile(uint8_t* pixels, const char* path) {
-    if (mem_DetailLevel <= 1) return;
+    if (mem_State.detailLevel <= 1) return;
     auto* name = static_cast<char*>(mem_AllocNamed(kNameBytes, 0, 0, "PCX NAME"));
     if (!name) return;
     str_Format(name, kNameBytes, "<<< %s", path);
@@ -82,13 +84,13 @@ void nameAfterFile(uint8_t* pixels, const char* path) {
 }
 
 uint8_t* loadPcx(const uint8_t* file, size_t fileSize) {
-    if (!pcx_ReadHeader(file, fileSize) || pcx_Info.size == 0) return nullptr;
+    if (!pcx_ReadHeader(file, fileSize) || pcx_State.info.size == 0) return nullptr;
     const size_t dataSize = fileSize - kPcxHeader - kPaletteBytes;
     // Every two data bytes give at most 63 indices: a larger image cannot come from this file.
-    if (static_cast<uint64_t>(pcx_Info.size) > (dataSize / 2 + 1) * 63) return nullptr;
+    if (static_cast<uint64_t>(pcx_State.info.size) > (dataSize / 2 + 1) * 63) return nullptr;
     uint8_t* pixels = allocPixels();
     if (!pixels) return nullptr;
-    if (!decodeRuns(file + kPcxHeader, dataSize, pixels, static_cast<size_t>(pcx_Info.size))) {
+    if (!decodeRuns(file + kPcxHeader, dataSize, pixels, static_cast<size_t>(pcx_State.info.size))) {
         mem_Free(pixels);
         return nullptr;
     }
@@ -97,14 +99,14 @@ uint8_t* loadPcx(const uint8_t* file, size_t fileSize) {
 }
 
 uint8_t* loadBmp(const uint8_t* file, size_t fileSize) {
-    if (!bmp_ReadHeader(file, fileSize) || pcx_Info.size == 0 || !bmp_ReadPalette(file, fileSize)) return nullptr;
+    if (!bmp_ReadHeader(file, fileSize) || pcx_State.info.size == 0 || !bmp_ReadPalette(file, fileSize)) return nullptr;
     const uint64_t dataAt = kBmpTableAt + bmpTableBytes(file);
-    if (dataAt + static_cast<uint64_t>(pcx_Info.size) > fileSize) return nullptr;
+    if (dataAt + static_cast<uint64_t>(pcx_State.info.size) > fileSize) return nullptr;
     uint8_t* pixels = allocPixels();
     if (!pixels) return nullptr;
-    std::memcpy(pixels, file + dataAt, static_cast<size_t>(pcx_Info.size));
-    pcx_FlipRows(pixels, static_cast<uint32_t>(pcx_Info.width * static_cast<uint64_t>(pcx_Info.outputBits) / 8),
-                 pcx_Info.height);
+    std::memcpy(pixels, file + dataAt, static_cast<size_t>(pcx_State.info.size));
+    const PcxImageInfo& info = pcx_State.info;
+    pcx_FlipRows(pixels, static_cast<uint32_t>(info.width * static_cast<uint64_t>(info.outputBits) / 8), info.height);
     return pixels;
 }
 }  // namespace
@@ -119,39 +121,40 @@ int pcx_Identify(const uint8_t* file, size_t fileSize) {
 int pcx_ReadHeader(const uint8_t* file, size_t fileSize) {
     if (fileSize < kPcxHeader + kPaletteBytes) return 0;  // no room for the header and the palette
     const int32_t height = static_cast<int32_t>(get_u16le(file + 10)) - get_u16le(file + 6) + 1;
-    pcx_Info.width = get_u16le(file + 66);
-    pcx_Info.height = height > 0 ? static_cast<uint32_t>(height) : 0;
-    pcx_Info.bits = 8;
-    pcx_Info.size = pixelBytes(pcx_Info.width, pcx_Info.height, 8);
+    pcx_State.info.width = get_u16le(file + 66);
+    pcx_State.info.height = height > 0 ? static_cast<uint32_t>(height) : 0;
+    pcx_State.info.bits = 8;
+    pcx_State.info.size = pixelBytes(pcx_State.info.width, pcx_State.info.height, 8);
     return 1;
 }
 
 int pcx_ReadPalette(const uint8_t* file, size_t fileSize) {
     if (fileSize < kPaletteBytes) return 0;
-    std::memcpy(pcx_Info.palette, file + fileSize - kPaletteBytes, kPaletteBytes);
+    std::memcpy(pcx_State.info.palette, file + fileSize - kPaletteBytes, kPaletteBytes);
     return 1;
 }
 
 int bmp_ReadHeader(const uint8_t* file, size_t fileSize) {
     if (fileSize < kBmpTableAt) return 0;
     const uint8_t* info = file + kBmpInfoAt;
-    pcx_Info.width = get_u32le(info + 4);
-    pcx_Info.height = get_u32le(info + 8);
-    pcx_Info.bits = get_u16le(info + 14);
-    if (pcx_Info.bits < 8) pcx_Info.outputBits = pcx_Info.bits;
-    pcx_Info.size = pixelBytes(pcx_Info.width, pcx_Info.height, static_cast<uint64_t>(pcx_Info.outputBits));
-    pcx_Info.colourEntries = static_cast<int32_t>(std::min<uint64_t>(256, bmpTableBytes(file) / 4));
+    pcx_State.info.width = get_u32le(info + 4);
+    pcx_State.info.height = get_u32le(info + 8);
+    pcx_State.info.bits = get_u16le(info + 14);
+    if (pcx_State.info.bits < 8) pcx_State.info.outputBits = pcx_State.info.bits;
+    pcx_State.info.size =
+        pixelBytes(pcx_State.info.width, pcx_State.info.height, static_cast<uint64_t>(pcx_State.info.outputBits));
+    pcx_State.info.colourEntries = static_cast<int32_t>(std::min<uint64_t>(256, bmpTableBytes(file) / 4));
     return 1;
 }
 
 int bmp_ReadPalette(const uint8_t* file, size_t fileSize) {
-    const size_t entries = static_cast<size_t>(pcx_Info.colourEntries);
+    const size_t entries = static_cast<size_t>(pcx_State.info.colourEntries);
     if (fileSize < kBmpTableAt + 4 * entries) return 0;
     const uint8_t* table = file + kBmpTableAt;
     for (size_t i = 0; i < entries; ++i) {
-        pcx_Info.palette[i][0] = table[4 * i + 2];
-        pcx_Info.palette[i][1] = table[4 * i + 1];
-        pcx_Info.palette[i][2] = table[4 * i];
+        pcx_State.info.palette[i][0] = table[4 * i + 2];
+        pcx_State.info.palette[i][1] = table[4 * i + 1];
+        pcx_State.info.palette[i][2] = table[4 * i];
     }
     return 1;
 }
@@ -164,7 +167,7 @@ void pcx_FlipRows(uint8_t* pixels, uint32_t rowBytes, uint32_t rows) {
 }
 
 uint8_t* pcx_Load(const char* path) {
-    pcx_Info.outputBits = 8;
+    pcx_State.info.outputBits = 8;
     uint8_t* file;
     int32_t fileSize;
     if (util_LoadWhole(path, 0, nullptr, &file, &fileSize) != 0) return nullptr;

@@ -1,5 +1,5 @@
 // The engine's small 8-bit image loader: PCX (version 5, run-length, 8 bits) and BMP files into a
-// bare block of colour indices, with the size and the 256-colour palette left in pcx_Info.
+// bare block of colour indices, with the size and the 256-colour palette left in pcx_State.info.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,12 @@ struct PcxImageInfo {
     int32_t outputBits;    // 8, or a BMP's own count when below 8
     uint8_t palette[256][3];  // red, green, blue
 };
-extern PcxImageInfo pcx_Info;
+struct PcxState {
+    PcxImageInfo info{};
+};
+extern PcxState pcx_State;
+// The record back to its start values (all zero).
+void pcx_Reset();
 
 // Loads an image into a new block named "PCX Image" (owned and freed by the caller); null when the
 // file is missing, of another kind, malformed or truncated.

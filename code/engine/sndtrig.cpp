@@ -44,13 +44,13 @@ struct Module {
     uint32_t random = kTriggerInitialRandom;
     SndTrigPlayed played[SNDTRIG_MAX_LAYERS] = {};
 };
-Module m;
+Module g_sndtrig;
 
 uint32_t rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 int draw() {
-    m.random = rotl(rotl(m.random, 11) + m.random, 3);
-    return static_cast<int>(m.random & 0xFF);
+    g_sndtrig.random = rotl(rotl(g_sndtrig.random, 11) + g_sndtrig.random, 3);
+    return static_cast<int>(g_sndtrig.random & 0xFF);
 }
 
 bool sameName(const char* a, const char* b) {
@@ -242,8 +242,8 @@ bool Parser::paths() {
 // ---- Playing ----
 
 bool usable(const SndTrigSet& set, const SndTrigLayer& l) {
-    if ((l.flags & uint32_t(m.mask) & 6) == 0) return false;
-    return !(set.flags & 1) || (l.flags & SNDTRIG_VIEW_BIT) == (uint32_t(m.mask) & SNDTRIG_VIEW_BIT);
+    if ((l.flags & uint32_t(g_sndtrig.mask) & 6) == 0) return false;
+    return !(set.flags & 1) || (l.flags & SNDTRIG_VIEW_BIT) == (uint32_t(g_sndtrig.mask) & SNDTRIG_VIEW_BIT);
 }
 
 uint16_t advance(uint16_t index, uint16_t count) { return uint16_t(index + 1 >= count ? 0 : index + 1); }
@@ -337,7 +337,7 @@ void sndtrig_UnloadSamples(SndTrigBank* bank) {
     for (int32_t i = 0; i < bank->soundCount; ++i)
         if (bank->sounds[i].sample) samples.push_back(bank->sounds[i].sample);
     audio_ForgetSounds(samples.data(), static_cast<int>(samples.size()));
-    for (SndTrigPlayed& p : m.played)
+    for (SndTrigPlayed& p : g_sndtrig.played)
         if (std::find(samples.begin(), samples.end(), p.sample) != samples.end()) p = SndTrigPlayed{};
     for (int32_t i = 0; i < bank->soundCount; ++i) {
         SndTrigSound& s = bank->sounds[i];
@@ -370,7 +370,7 @@ SndTrigSet* sndtrig_FindSet(const char* name, SndTrigBank* bank) {
 }
 
 int sndtrig_PlaySet(SndTrigSet* set, const SndTrigParams* params, SndTrigBank* bank) {
-    for (SndTrigPlayed& p : m.played) p = SndTrigPlayed{};
+    for (SndTrigPlayed& p : g_sndtrig.played) p = SndTrigPlayed{};
     if (!set || !params) return 0;
     int n = 0;
     for (int32_t i = 0; i < set->layerCount && n < SNDTRIG_MAX_LAYERS; ++i) {
@@ -378,10 +378,10 @@ int sndtrig_PlaySet(SndTrigSet* set, const SndTrigParams* params, SndTrigBank* b
         SndTrigMember* mb = chooseMember(*set, l);
         if (!mb) continue;
         if (bank) loadSample(*bank, *mb->sound);
-        m.played[n++] = playedFor(*set, l, *mb, *params);
+        g_sndtrig.played[n++] = playedFor(*set, l, *mb, *params);
     }
     for (int i = 0; i < n; ++i) {
-        SndTrigPlayed& p = m.played[i];
+        SndTrigPlayed& p = g_sndtrig.played[i];
         p.handle = audio_PlayAuto(p.sample, p.pan, p.volume, p.send, p.rate);
     }
     return n;
@@ -436,8 +436,8 @@ int sndtrig_FindSoundId(const char* name, SndTrigBank* bank) {
 }
 
 int sndtrig_SetFlagMask(int mask) {
-    const int old = m.mask;
-    m.mask = mask;
+    const int old = g_sndtrig.mask;
+    g_sndtrig.mask = mask;
     return old;
 }
 
@@ -451,6 +451,6 @@ int32_t sndtrig_Attenuate(int32_t distance, int32_t range, int32_t volume, int32
     return static_cast<int32_t>((v << 8) | send);
 }
 
-void sndtrig_SetRandomState(uint32_t state) { m.random = state; }
+void sndtrig_SetRandomState(uint32_t state) { g_sndtrig.random = state; }
 
-const SndTrigPlayed* sndtrig_Played() { return m.played; }
+const SndTrigPlayed* sndtrig_Played() { return g_sndtrig.played; }

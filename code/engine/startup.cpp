@@ -4,14 +4,9 @@
 #include "engine/bytes.h"
 #include "platform/msgbox.h"
 
-int32_t main_LooseFirst = 0;
-uint32_t main_DebugFlags = 0;
-int32_t main_NoReload = 0;
-int32_t main_Windowed = 0;
-int32_t main_ShadowMap = 0;
-int32_t main_Adapter = 0;
-int32_t main_VidTest = 0;
-int32_t main_ColorDepth = 0;
+MainState main_State;
+
+void main_Reset() { main_State = MainState{}; }
 
 // --- Start-up errors ----------------------------------------------------------------------------------
 

@@ -5,16 +5,22 @@
 
 #include <cstdint>
 
-// Command-line flags, 0 until their switch is seen.
-extern int32_t main_LooseFirst;   // "/D"
-// Debug flag bits; 0x100: infinite ammunition (game command 121 toggles it).
-extern uint32_t main_DebugFlags;
-extern int32_t main_NoReload;     // "/noreload"
-extern int32_t main_Windowed;     // "/w"
-extern int32_t main_ShadowMap;    // "/shadowmap"
-extern int32_t main_Adapter;      // "/2": 1
-extern int32_t main_VidTest;      // "/VIDTEST"
-extern int32_t main_ColorDepth;   // "/16": 16
+// Command-line flags and the debug bits: the program's switches fill them at start-up, any
+// subsystem may read them. Each is 0 until its switch is seen.
+struct MainState {
+    int32_t looseFirst = 0;  // "/D"
+    // Debug flag bits; 0x100: infinite ammunition (game command 121 toggles it).
+    uint32_t debugFlags = 0;
+    int32_t noReload = 0;    // "/noreload"
+    int32_t windowed = 0;    // "/w"
+    int32_t shadowMap = 0;   // "/shadowmap"
+    int32_t adapter = 0;     // "/2": 1
+    int32_t vidTest = 0;     // "/VIDTEST"
+    int32_t colorDepth = 0;  // "/16": 16
+};
+extern MainState main_State;
+// Every flag back to 0, as before the command line was read.
+void main_Reset();
 
 enum : int32_t {
     STARTUP_MEMORY_FAILED = 1,     // "Memory allocation failed"

@@ -18,11 +18,16 @@
 #include "platform/window.h"
 
 SysState sys_State;
-TimerState sys_Timer;
-KeyboardState sys_Keyboard;
-int32_t sys_AppActive = 1;
-int32_t sys_MinimizeOnDeactivate = 1;
-int32_t sys_StackTraceOn = 1;
+// 1 at start; 0 while another application is active.
+static int32_t g_appActive = 1;
+// 1 at start; 0 once the window received SYSMSG_CLOSE.
+static int32_t g_minimizeOnDeactivate = 1;
+
+void sys_Reset() {
+    sys_State = SysState{};
+    g_appActive = 1;
+    g_minimizeOnDeactivate = 1;
+}
 
 // --- Clock ----------------------------------------------------------------------------------------
 
@@ -117,10 +122,10 @@ static void runPostedCalls() {
 }
 
 void sys_KillTimer() {
-    if (!sys_Timer.running) return;
+    if (!sys_State.timer.running) return;
     plat_TimerStop(g_timer);
     g_timer = nullptr;
-    sys_Timer.running = 0;
+    sys_State.timer.running = 0;
 }
 
 static void setActive(int32_t value) { std::atomic_ref<int32_t>(sys_State.active).store(value); }
@@ -158,19 +163,19 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
     case SYSMSG_SETFOCUS: input_ClearKeyTable(); setActive(1); return 0;
     case SYSMSG_KILLFOCUS: input_ClearKeyTable(); setActive(0); return 0;
     case SYSMSG_CLOSE:
-        sys_MinimizeOnDeactivate = 0;
+        g_minimizeOnDeactivate = 0;
         sys_DestroyWindow();
         return 0;
     case SYSMSG_ERASEBKGND: return 1;
     case SYSMSG_ACTIVATEAPP:
         if (wParam) {
             if (!sys_State.windowed) sys_WindowProc(win, SYSMSG_SYSCOMMAND, SYSCMD_RESTORE, 0);
-            sys_AppActive = 1;
+            g_appActive = 1;
             audio_DSoundRestart();
         } else {
-            if (!sys_State.windowed && sys_MinimizeOnDeactivate)
+            if (!sys_State.windowed && g_minimizeOnDeactivate)
                 sys_WindowProc(win, SYSMSG_SYSCOMMAND, SYSCMD_MINIMIZE, 0);
-            sys_AppActive = 0;
+            g_appActive = 0;
         }
         return 0;
     case MOUSEMSG_NCLBUTTONDOWN: case MOUSEMSG_NCLBUTTONUP: case MOUSEMSG_NCRBUTTONDOWN:
@@ -214,7 +219,7 @@ static void postEvent(const PlatEvent& ev) {
     case PLAT_EV_KEYUP: {
         if (!ev.vk) break;
         const bool down = ev.type == PLAT_EV_KEYDOWN;
-        const bool sys = ev.vk == VK_MENU_KEY || ev.vk == VK_F10_KEY || sys_Keyboard.down[VK_MENU_KEY];
+        const bool sys = ev.vk == VK_MENU_KEY || ev.vk == VK_F10_KEY || sys_State.keyboard.down[VK_MENU_KEY];
         uint32_t data = 1;
         if (ev.extended) data |= SYS_KEYDATA_EXTENDED;
         if (ev.repeat || !down) data |= SYS_KEYDATA_REPEAT;
@@ -277,19 +282,19 @@ int sys_WaitForQuit() {
 
 void sys_TimerCallback(void*) {
     if (!std::atomic_ref<int32_t>(sys_State.active).load()) return;
-    std::atomic_ref<int32_t>(sys_Timer.tickCounter).fetch_add(sys_Timer.tickStep);
+    std::atomic_ref<int32_t>(sys_State.timer.tickCounter).fetch_add(sys_State.timer.tickStep);
     audio_TimerRefill();
 }
 
-int32_t sys_GetTickCounter() { return std::atomic_ref<int32_t>(sys_Timer.tickCounter).load(); }
+int32_t sys_GetTickCounter() { return std::atomic_ref<int32_t>(sys_State.timer.tickCounter).load(); }
 
 void sys_StartTimer() {
-    if (sys_Timer.running) return;
-    sys_Timer.period = 1;
+    if (sys_State.timer.running) return;
+    sys_State.timer.period = 1;
     const unsigned period = sys_State.timerPeriod > 0 ? static_cast<unsigned>(sys_State.timerPeriod) : 25u;
     g_timer = plat_TimerStart(period, sys_TimerCallback, nullptr);
-    sys_Timer.id = g_timer ? 1 : 0;
-    sys_Timer.running = g_timer ? 1 : 0;
+    sys_State.timer.id = g_timer ? 1 : 0;
+    sys_State.timer.running = g_timer ? 1 : 0;
 }
 
 void sys_StopTimer() {
@@ -340,7 +345,7 @@ SysMessageHook sys_SetMessageHook(SysMessageHook fn) {
 // --- Keyboard queue ------------------------------------------------------------------------------------
 
 void input_OnKeyDown(int key, uint32_t keyData) {
-    KeyboardState& k = sys_Keyboard;
+    KeyboardState& k = sys_State.keyboard;
     k.down[key & 0xFF] = 1;
     KeyEntry* e = &k.queue[k.writePos];
     k.writePos = (k.writePos + 1) % 128;
@@ -353,14 +358,14 @@ void input_OnKeyDown(int key, uint32_t keyData) {
     *e = KeyEntry{static_cast<uint8_t>(key & 0xFF), 0, flags};
 }
 
-void input_OnKeyUp(int key, uint32_t) { sys_Keyboard.down[key & 0xFF] = 0; }
+void input_OnKeyUp(int key, uint32_t) { sys_State.keyboard.down[key & 0xFF] = 0; }
 
 void input_OnChar(int character) {
-    if (sys_Keyboard.last) sys_Keyboard.last->character = static_cast<uint8_t>(character & 0xFF);
+    if (sys_State.keyboard.last) sys_State.keyboard.last->character = static_cast<uint8_t>(character & 0xFF);
 }
 
 uint32_t input_GetKey() {
-    KeyboardState& k = sys_Keyboard;
+    KeyboardState& k = sys_State.keyboard;
     if (k.readPos == k.writePos) return 0;
     const KeyEntry& e = k.queue[k.readPos];
     k.readPos = (k.readPos + 1) % 128;
@@ -368,10 +373,10 @@ uint32_t input_GetKey() {
 }
 
 void input_FlushKeys() {
-    sys_Keyboard.readPos = 0;
-    sys_Keyboard.writePos = 0;
+    sys_State.keyboard.readPos = 0;
+    sys_State.keyboard.writePos = 0;
 }
 
-void input_ClearKeyTable() { std::memset(sys_Keyboard.down, 0, sizeof sys_Keyboard.down); }
+void input_ClearKeyTable() { std::memset(sys_State.keyboard.down, 0, sizeof sys_State.keyboard.down); }
 
-void input_ResetKeyboard() { sys_Keyboard = KeyboardState{}; }
+void input_ResetKeyboard() { sys_State.keyboard = KeyboardState{}; }

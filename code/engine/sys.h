@@ -44,6 +44,31 @@ enum : int { VK_SHIFT_KEY = 0x10, VK_CONTROL_KEY = 0x11, VK_MENU_KEY = 0x12, VK_
 using SysHook = void (*)();
 using SysMessageHook = intptr_t (*)(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
+// The multimedia timer. The tick counter is written by the timer thread only.
+struct TimerState {
+    uint32_t id = 0;
+    uint32_t period = 0;
+    int32_t tickCounter = 0;
+    int32_t tickStep = 0;
+    int32_t running = 0;
+    uint32_t startTime = 0;
+};
+
+// The keyboard queue: the keys typed and not yet read, and which keys are down.
+struct KeyEntry {
+    uint8_t key = 0;
+    uint8_t character = 0;
+    uint16_t flags = 0;
+};
+enum : uint16_t { KEY_FLAG_REPEAT = 0x80, KEY_FLAG_EXTENDED = 0x100, KEY_FLAG_SHIFT = 0x200, KEY_FLAG_CTRL = 0x800 };
+struct KeyboardState {
+    int32_t readPos = 0;
+    int32_t writePos = 0;
+    uint8_t down[512] = {};
+    KeyEntry* last = nullptr;
+    KeyEntry queue[128] = {};
+};
+
 // The one system record; every message box takes its window from it.
 struct SysState {
     const char* title = nullptr;    // "Brannoch, "
@@ -68,28 +93,17 @@ struct SysState {
     SysMessageHook messageHook = nullptr;
     uint32_t windowStyle = 0;
     char className[32] = {};
+    TimerState timer;
+    KeyboardState keyboard;
+    int32_t stackTraceOn = 1;  // the crash report's stack-trace flag
 };
 extern SysState sys_State;
+// The record and the module's activation flags back to their start values. The window and the
+// timer thread are the caller's to close first: the reset forgets them without closing them.
+void sys_Reset();
 
-// The multimedia timer. The tick counter is written by the timer thread only.
-struct TimerState {
-    uint32_t id = 0;
-    uint32_t period = 0;
-    int32_t tickCounter = 0;
-    int32_t tickStep = 0;
-    int32_t running = 0;
-    uint32_t startTime = 0;
-};
-extern TimerState sys_Timer;
 // Read from the main thread: one count per 33 ms while the window was active.
 int32_t sys_GetTickCounter();
-
-// 1 at start; 0 while another application is active.
-extern int32_t sys_AppActive;
-// 1 at start; 0 once the window received SYSMSG_CLOSE.
-extern int32_t sys_MinimizeOnDeactivate;
-// The crash report's stack-trace flag (1 at start).
-extern int32_t sys_StackTraceOn;
 
 // --- Clock: milliseconds and sleeping, replaceable by tests -------------------------------------
 unsigned sys_TickCount();
@@ -191,20 +205,6 @@ void sys_MapFree(MapSymbolTable* table);
 const MapSymbol* sys_MapFind(const MapSymbolTable* table, uint64_t address);
 
 // --- Keyboard queue ------------------------------------------------------------------------------------
-struct KeyEntry {
-    uint8_t key = 0;
-    uint8_t character = 0;
-    uint16_t flags = 0;
-};
-enum : uint16_t { KEY_FLAG_REPEAT = 0x80, KEY_FLAG_EXTENDED = 0x100, KEY_FLAG_SHIFT = 0x200, KEY_FLAG_CTRL = 0x800 };
-struct KeyboardState {
-    int32_t readPos = 0;
-    int32_t writePos = 0;
-    uint8_t down[512] = {};
-    KeyEntry* last = nullptr;
-    KeyEntry queue[128] = {};
-};
-extern KeyboardState sys_Keyboard;
 
 void input_OnKeyDown(int key, uint32_t keyData);
 void input_OnKeyUp(int key, uint32_t keyData);

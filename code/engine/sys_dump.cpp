@@ -322,7 +322,7 @@ void sys_DumpException(const PlatCrashInfo* info, const char* file) {
             w.hex(word, 8).text(" ");
         }
         w.text("\n\n");
-        if (sys_StackTraceOn && g_map) {
+        if (sys_State.stackTraceOn && g_map) {
             stackTrace(w, info->rsp, count, info->rip);
             w.text("\n\n");
         }

@@ -25,10 +25,9 @@
 #include "engine/mem.h"
 #include "engine/util_local.h"
 
-TextBank* text_ErrorBank = nullptr;
-TextBank* text_GameBank = nullptr;
-TextBank* text_KeyHelpBank = nullptr;
-TextBank* text_MissionBank = nullptr;
+TextState text_State;
+
+void text_Reset() { text_State = TextState{}; }
 
 namespace {
 
@@ -149,23 +148,23 @@ static const char* bankLookup(const TextBank* bank, const char* section, const c
     return entry ? entry->text : fallback;
 }
 
-const char* text_Get(const char* section, const char* key) { return bankLookup(text_GameBank, section, key, ""); }
+const char* text_Get(const char* section, const char* key) { return bankLookup(text_State.gameBank, section, key, ""); }
 
 const char* text_GetOr(const char* section, const char* key, const char* fallback) {
-    return bankLookup(text_GameBank, section, key, fallback);
+    return bankLookup(text_State.gameBank, section, key, fallback);
 }
 
 const char* text_GetMission(const char* section, const char* key) {
-    return bankLookup(text_MissionBank, section, key, "");
+    return bankLookup(text_State.missionBank, section, key, "");
 }
 
 const char* text_GetMissionAlt(const char* section, const char* key) {
     static const char kEmptyAlt[] = "";
-    return bankLookup(text_MissionBank, section, key, kEmptyAlt);
+    return bankLookup(text_State.missionBank, section, key, kEmptyAlt);
 }
 
 const char* text_GetKeyHelp(const char* section, const char* key, const char* fallback) {
-    return text_GameBank ? bankLookup(text_KeyHelpBank, section, key, fallback) : fallback;
+    return text_State.gameBank ? bankLookup(text_State.keyHelpBank, section, key, fallback) : fallback;
 }
 
 const char* text_FillTemplate(const char* templ, const char* a, const char* b, const char* c) {

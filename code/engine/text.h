@@ -29,10 +29,15 @@ struct TextBank {
 
 // The process-wide banks: errors, game texts, key help and the running mission's texts (null when
 // not loaded).
-extern TextBank* text_ErrorBank;
-extern TextBank* text_GameBank;
-extern TextBank* text_KeyHelpBank;
-extern TextBank* text_MissionBank;
+struct TextState {
+    TextBank* errorBank = nullptr;
+    TextBank* gameBank = nullptr;
+    TextBank* keyHelpBank = nullptr;
+    TextBank* missionBank = nullptr;
+};
+extern TextState text_State;
+// Every bank back to none. The banks are their owners' to free first: the reset forgets them.
+void text_Reset();
 
 // Loads and checks a bank; null when the file is missing or malformed. `id` is the allocation id
 // that the heap dumps list for the bank's block.

@@ -575,15 +575,15 @@ int util_ErrLog(const char*) { return 0; }
 
 void util_NoOpHook(void*, void*) {}
 
-static UtilPlayerHooks s_playerHooks{};
+static UtilPlayerHooks g_playerHooks{};
 
-void util_SetPlayerHooks(const UtilPlayerHooks* hooks) { s_playerHooks = hooks ? *hooks : UtilPlayerHooks{}; }
+void util_SetPlayerHooks(const UtilPlayerHooks* hooks) { g_playerHooks = hooks ? *hooks : UtilPlayerHooks{}; }
 
 const FixVec* util_AimPoint(DCB* object, int32_t offsetA, int32_t offsetB) {
-    if (!s_playerHooks.aimPoint) return nullptr;
-    return s_playerHooks.aimPoint(object, offsetA, offsetB, kAimPointDistance);
+    if (!g_playerHooks.aimPoint) return nullptr;
+    return g_playerHooks.aimPoint(object, offsetA, offsetB, kAimPointDistance);
 }
 
 int32_t util_FillHudObjectInfo(HudObjectInfo* info, DCB* object) {
-    return s_playerHooks.fillHudObjectInfo ? s_playerHooks.fillHudObjectInfo(info, object) : 0;
+    return g_playerHooks.fillHudObjectInfo ? g_playerHooks.fillHudObjectInfo(info, object) : 0;
 }

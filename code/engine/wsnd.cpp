@@ -116,9 +116,9 @@ struct State {
     Cooldown cooldowns[WSND_COOLDOWNS] = {};
     uint32_t mixFrame = 0;
 };
-State s;
+State g_wsnd;
 
-const WsndWorld& world() { return *s.world; }
+const WsndWorld& world() { return *g_wsnd.world; }
 
 // Calls an optional service of the world when it is there.
 template <class Fn, class... Args>
@@ -161,7 +161,7 @@ struct Offset {
 
 Offset offsetOf(const int32_t* pos) {
     Offset o;
-    for (int i = 0; i < 3; ++i) o.d[i] = static_cast<int32_t>(int64_t(pos[i]) - s.listener[i]);
+    for (int i = 0; i < 3; ++i) o.d[i] = static_cast<int32_t>(int64_t(pos[i]) - g_wsnd.listener[i]);
     return o;
 }
 
@@ -176,7 +176,7 @@ int panOf(const Offset& o, const DCB* source, int32_t nearLimit, bool groupTest)
     if (std::abs(int64_t(o.d[0])) <= nearLimit && std::abs(int64_t(o.d[1])) <= nearLimit) return 0;
     if (groupTest && source && world().isListenerGroup(source)) return 0;
     const uint32_t angle = math_RadiansToAngle(std::atan2(double(o.d[1]), double(o.d[0])));
-    return int((angle - s.heading + 0x800000u) >> 24);
+    return int((angle - g_wsnd.heading + 0x800000u) >> 24);
 }
 
 // Distance scaled by the blocked lines of sight: d, 1.5 d or 2 d.
@@ -184,13 +184,13 @@ int32_t occluded(int32_t d, const int32_t* pos, const DCB* source) {
     const DCB* listener = world().listenerObject();
     int blocked = 0;
     for (int32_t lower : {0, -0x8000})
-        if (world().lineOfSight(listener, source, s.listener, pos, lower) == 0) ++blocked;
+        if (world().lineOfSight(listener, source, g_wsnd.listener, pos, lower) == 0) ++blocked;
     return static_cast<int32_t>(std::min<int64_t>(int64_t(d / 2) * (2 + blocked), INT32_MAX));
 }
 
 int playSet(SndTrigSet* set, int pan, int volume, int32_t distance) {
     const SndTrigParams params{0x10000, pan, volume, 0, distance};
-    return sndtrig_PlaySet(set, &params, &s.bankA);
+    return sndtrig_PlaySet(set, &params, &g_wsnd.bankA);
 }
 
 // ---- Loops ----
@@ -198,13 +198,13 @@ int playSet(SndTrigSet* set, int pan, int volume, int32_t distance) {
 void freeEmitter(LoopEmitter& e) { e = LoopEmitter{}; }
 
 void removeEmitters(const DCB* object, bool anyKey, int key) {
-    for (LoopEmitter& e : s.emitters)
+    for (LoopEmitter& e : g_wsnd.emitters)
         if (e.set && e.object == object && (anyKey || e.key == key)) freeEmitter(e);
 }
 
 LoopEmitter* emitterFor(const DCB* object, int key, int layer) {
     LoopEmitter* free = nullptr;
-    for (LoopEmitter& e : s.emitters) {
+    for (LoopEmitter& e : g_wsnd.emitters) {
         if (e.set && e.object == object && e.key == key && e.layer == layer) return &e;
         if (!e.set && !free) free = &e;
     }
@@ -245,13 +245,13 @@ Candidate candidateOf(LoopEmitter& e) {
     const SndTrigLayer& l = e.set->layers[e.layer];
     if (l.memberCount == 0 || !l.members[0].sound || e.level == 0 || e.rate == 0) return c;
     SndTrigSound* sound = l.members[0].sound;
-    Aud1Sound* sample = sound->loaded ? sound->sample : sndtrig_FindSoundData(sound->name, &s.bankA);
+    Aud1Sound* sample = sound->loaded ? sound->sample : sndtrig_FindSoundData(sound->name, &g_wsnd.bankA);
     const int32_t range = int32_t(l.range) << 16;
     const Offset o = offsetOf(e.pos);
     if (!sample || !o.within(range) || roundedDistance(o) > range) return c;
     const int32_t level = loopLevel(l, l.members[0], occluded(int32_t(roundedDistance(o)), e.pos, e.object), e.level >> 8);
-    c.volume = ((level >> 8) * s.loopVolume) >> 8;
-    c.send = ((level & 0xFF) * s.loopVolume) >> 8;
+    c.volume = ((level >> 8) * g_wsnd.loopVolume) >> 8;
+    c.send = ((level & 0xFF) * g_wsnd.loopVolume) >> 8;
     if (c.volume) c.sample = sample;
     return c;
 }
@@ -277,15 +277,15 @@ Chosen chosenOf(const Candidate& c) {
     out.identity = static_cast<int32_t>(uint32_t(world().objectIndex(e.object)) +
                                         (uint32_t(e.key + 16 * e.layer - 0x8000) << 16));
     out.c = c;
-    out.c.volume = (c.volume * s.effects) >> 8;
-    out.c.send = (c.send * s.effects) >> 8;
-    out.rate = wsnd_Doppler(e.rate ? e.rate : 0x10000, s.listener, s.velocity, e.pos, e.vel);
+    out.c.volume = (c.volume * g_wsnd.effects) >> 8;
+    out.c.send = (c.send * g_wsnd.effects) >> 8;
+    out.rate = wsnd_Doppler(e.rate ? e.rate : 0x10000, g_wsnd.listener, g_wsnd.velocity, e.pos, e.vel);
     out.pan = panOf(offsetOf(e.pos), e.object, kNearPan, true);
     return out;
 }
 
 void assignSlots(Chosen* chosen, int n) {
-    for (LoopSlot& slot : s.slots) {
+    for (LoopSlot& slot : g_wsnd.slots) {
         if (!slot.handle) continue;
         Chosen* match = std::find_if(chosen, chosen + n, [&](const Chosen& c) { return c.identity == slot.identity; });
         if (match != chosen + n) {
@@ -299,52 +299,53 @@ void assignSlots(Chosen* chosen, int n) {
     for (int i = 0; i < n; ++i) {
         if (chosen[i].used) continue;
         for (int k = 0; k < WSND_LOOP_SLOTS; ++k) {
-            if (s.slots[k].handle) continue;
+            if (g_wsnd.slots[k].handle) continue;
             const Chosen& c = chosen[i];
-            s.slots[k] = {c.identity, audio_PlayLooped(c.c.sample, c.pan, c.c.volume, c.c.send, c.rate, k + WSND_FIRST_LOOP_CHANNEL)};
+            g_wsnd.slots[k] = {c.identity, audio_PlayLooped(c.c.sample, c.pan, c.c.volume, c.c.send, c.rate,
+                                                            k + WSND_FIRST_LOOP_CHANNEL)};
             break;
         }
     }
 }
 
 void clearLoops() {
-    for (LoopEmitter& e : s.emitters) freeEmitter(e);
-    for (LoopSlot& slot : s.slots) slot = LoopSlot{};
+    for (LoopEmitter& e : g_wsnd.emitters) freeEmitter(e);
+    for (LoopSlot& slot : g_wsnd.slots) slot = LoopSlot{};
 }
 
 }  // namespace
 
-void wsnd_SetWorld(const WsndWorld* w) { s.world = w ? w : &kStandin; }
-void wsnd_SetEnabled(int enabled) { s.enabled = enabled != 0; }
-int wsnd_IsEnabled() { return s.enabled ? 1 : 0; }
+void wsnd_SetWorld(const WsndWorld* w) { g_wsnd.world = w ? w : &kStandin; }
+void wsnd_SetEnabled(int enabled) { g_wsnd.enabled = enabled != 0; }
+int wsnd_IsEnabled() { return g_wsnd.enabled ? 1 : 0; }
 
 void wsnd_SetVolumes(int effects, int voice) {
-    s.effects = std::clamp(effects, 0, 255);
-    s.voice = std::clamp(voice, 0, 255);
+    g_wsnd.effects = std::clamp(effects, 0, 255);
+    g_wsnd.voice = std::clamp(voice, 0, 255);
 }
-void wsnd_SetLoopVolume(int volume) { s.loopVolume = std::clamp(volume, 0, 255); }
+void wsnd_SetLoopVolume(int volume) { g_wsnd.loopVolume = std::clamp(volume, 0, 255); }
 void wsnd_ResetVolumes() {
-    s.loopVolume = 255;
-    s.savedEffects = -1;
+    g_wsnd.loopVolume = 255;
+    g_wsnd.savedEffects = -1;
 }
 void wsnd_MuteEffects() {
-    if (s.savedEffects >= 0) return;
-    s.savedEffects = s.effects;
-    s.effects = 0;
+    if (g_wsnd.savedEffects >= 0) return;
+    g_wsnd.savedEffects = g_wsnd.effects;
+    g_wsnd.effects = 0;
 }
 void wsnd_UnmuteEffects() {
-    if (s.savedEffects < 0) return;
-    s.effects = s.savedEffects;
-    s.savedEffects = -1;
+    if (g_wsnd.savedEffects < 0) return;
+    g_wsnd.effects = g_wsnd.savedEffects;
+    g_wsnd.savedEffects = -1;
 }
-int wsnd_EffectsVolume() { return s.effects; }
+int wsnd_EffectsVolume() { return g_wsnd.effects; }
 
 int wsnd_PlayAt(SndTrigSet* set, const int32_t* pos) { return wsnd_PlayPositional(set, pos, nullptr, 255); }
 int wsnd_PlayAtVolume(SndTrigSet* set, const int32_t* pos, int volume) { return wsnd_PlayPositional(set, pos, nullptr, volume); }
 int wsnd_PlayFrom(SndTrigSet* set, const int32_t* pos, const DCB* source) { return wsnd_PlayPositional(set, pos, source, 255); }
 
 int wsnd_PlayPositional(SndTrigSet* set, const int32_t* pos, const DCB* source, int volume) {
-    if (!s.enabled || !set || !pos) return 0;
+    if (!g_wsnd.enabled || !set || !pos) return 0;
     const int32_t range = rangeOf(set);
     const Offset o = offsetOf(pos);
     const int32_t d = fastDistance(o);
@@ -352,16 +353,16 @@ int wsnd_PlayPositional(SndTrigSet* set, const int32_t* pos, const DCB* source, 
     const int32_t effective = occluded(d, pos, source);
     if (effective > range) return 0;
     const int pan = panOf(o, source, kNearPan, true);
-    return playSet(set, pan, (std::clamp(volume, 0, 255) * s.effects) >> 8, effective);
+    return playSet(set, pan, (std::clamp(volume, 0, 255) * g_wsnd.effects) >> 8, effective);
 }
 
 int wsnd_PlayDistant(SndTrigSet* set, const int32_t* pos, const DCB* source) {
-    if (!s.enabled || !set || !pos) return 0;
+    if (!g_wsnd.enabled || !set || !pos) return 0;
     const int32_t d = fastDistance(offsetOf(pos));
     if (rangeOf(set) < d) return 0;
-    if (d <= kDistantLimit || (s.speed >> 16) == 0) return wsnd_PlayPositional(set, pos, source, 255);
-    const int c = int((int64_t(d >> 16) * 62 / (s.speed >> 16)));
-    for (Delayed& e : s.delayed)
+    if (d <= kDistantLimit || (g_wsnd.speed >> 16) == 0) return wsnd_PlayPositional(set, pos, source, 255);
+    const int c = int((int64_t(d >> 16) * 62 / (g_wsnd.speed >> 16)));
+    for (Delayed& e : g_wsnd.delayed)
         if (!(e.flags & 1)) {
             e = Delayed{1, c <= 3 ? 1 : c / 4, set, {pos[0], pos[1], pos[2]}};
             break;
@@ -371,7 +372,7 @@ int wsnd_PlayDistant(SndTrigSet* set, const int32_t* pos, const DCB* source) {
 
 void wsnd_PlayDelayed(SndTrigSet* set, const int32_t* pos, int countdown, int flags) {
     if (!set) return;
-    for (Delayed& e : s.delayed)
+    for (Delayed& e : g_wsnd.delayed)
         if (!(e.flags & 1)) {
             e = Delayed{1 | (flags & 2), std::max(countdown, 1), set, {}};
             if (pos) std::memcpy(e.pos, pos, sizeof e.pos);
@@ -380,56 +381,56 @@ void wsnd_PlayDelayed(SndTrigSet* set, const int32_t* pos, int countdown, int fl
 }
 
 void wsnd_TickDelayed() {
-    for (Delayed& e : s.delayed) {
+    for (Delayed& e : g_wsnd.delayed) {
         if (!(e.flags & 1) || --e.countdown > 0) continue;
         const Delayed due = e;
         e = Delayed{};
         if (!(due.flags & 2))
             wsnd_PlayPositional(due.set, due.pos, nullptr, 255);
-        else if (s.enabled)
-            playSet(due.set, 0, s.effects, 0);
+        else if (g_wsnd.enabled)
+            playSet(due.set, 0, g_wsnd.effects, 0);
     }
 }
 
 int wsnd_PlayRelative(SndTrigSet* set, const int32_t* pos) {
-    if (!s.enabled || !set || !pos) return 0;
+    if (!g_wsnd.enabled || !set || !pos) return 0;
     const Offset o = offsetOf(pos);
     const int32_t d = fastDistance(o);
     if (rangeOf(set) < d) return 0;
-    return playSet(set, panOf(o, nullptr, kNearPanRelative, false), s.voice, d);
+    return playSet(set, panOf(o, nullptr, kNearPanRelative, false), g_wsnd.voice, d);
 }
 
 int wsnd_PlayPanned(SndTrigSet* set, int32_t distance, int pan) {
-    return set ? playSet(set, pan & 0xFF, s.effects, distance) : 0;
+    return set ? playSet(set, pan & 0xFF, g_wsnd.effects, distance) : 0;
 }
 
-int wsnd_Play2D(SndTrigSet* set) { return s.enabled && set ? playSet(set, 0, s.effects, 0) : 0; }
+int wsnd_Play2D(SndTrigSet* set) { return g_wsnd.enabled && set ? playSet(set, 0, g_wsnd.effects, 0) : 0; }
 
 void wsnd_QueueRadio(const DCB* object, SndTrigSet* set) {
     if (!object || object != world().listenerObject()) return;
     const uint32_t frame = world().missionFrame();
-    const uint32_t elapsed = frame - s.radioFrame;
+    const uint32_t elapsed = frame - g_wsnd.radioFrame;
     if (set == WSND_RADIO_CLEAR) {
-        s.radioCount = 0;
-        s.radioFrame = 0;
+        g_wsnd.radioCount = 0;
+        g_wsnd.radioFrame = 0;
     } else if (set) {
-        if (elapsed > kRadioFirstGap && s.radioCount == 0) {
+        if (elapsed > kRadioFirstGap && g_wsnd.radioCount == 0) {
             wsnd_PlayRelative(set, world().objectPosition(object));
-            s.radioFrame = frame;
-        } else if (s.radioCount < WSND_RADIO_QUEUE) {
-            s.radio[s.radioCount++] = set;
+            g_wsnd.radioFrame = frame;
+        } else if (g_wsnd.radioCount < WSND_RADIO_QUEUE) {
+            g_wsnd.radio[g_wsnd.radioCount++] = set;
         }
-    } else if (elapsed > kRadioNextGap && s.radioCount > 0) {
-        if (s.enabled) wsnd_PlayRelative(s.radio[0], world().objectPosition(object));
-        std::copy(s.radio + 1, s.radio + s.radioCount, s.radio);
-        --s.radioCount;
-        s.radioFrame = frame;
+    } else if (elapsed > kRadioNextGap && g_wsnd.radioCount > 0) {
+        if (g_wsnd.enabled) wsnd_PlayRelative(g_wsnd.radio[0], world().objectPosition(object));
+        std::copy(g_wsnd.radio + 1, g_wsnd.radio + g_wsnd.radioCount, g_wsnd.radio);
+        --g_wsnd.radioCount;
+        g_wsnd.radioFrame = frame;
     }
 }
 
 void wsnd_AddLoopEmitter(const DCB* object, SndTrigSet* set, const int32_t* pos, int key, int hold, uint32_t rate,
                          uint16_t level, const int32_t* velocity) {
-    if (!s.enabled || !set || !pos) return;
+    if (!g_wsnd.enabled || !set || !pos) return;
     if (rate == 0 || level == 0) return removeEmitters(object, false, int8_t(key));
     for (int i = 0; i < set->layerCount; ++i) {
         LoopEmitter* e = emitterFor(object, int8_t(key), i);
@@ -456,11 +457,11 @@ void wsnd_ObjectLoop(const DCB* object, int key, uint32_t rate) {
 void wsnd_RemoveObject(const DCB* object) { removeEmitters(object, true, 0); }
 
 void wsnd_MixLoops(uint32_t frame) {
-    const uint32_t elapsed = frame - s.mixFrame;
-    s.mixFrame = frame;
+    const uint32_t elapsed = frame - g_wsnd.mixFrame;
+    g_wsnd.mixFrame = frame;
     Candidate candidates[WSND_CANDIDATES];
     int n = 0;
-    for (LoopEmitter& e : s.emitters) {
+    for (LoopEmitter& e : g_wsnd.emitters) {
         if (!e.set) continue;
         if (!keepEmitter(e, elapsed)) {
             freeEmitter(e);
@@ -493,14 +494,14 @@ uint32_t wsnd_Doppler(uint32_t rate, const int32_t listener[3], const int32_t li
     const double delta = std::sqrt(d1) - std::sqrt(d2);
     if (delta == 0) return rate;
     // Beyond half the per-frame travel of sound the shift keeps the value it has at that bound.
-    const double h = (double(s.speed) / 65536.0) / 62.0;
+    const double h = (double(g_wsnd.speed) / 65536.0) / 62.0;
     const double shift = std::clamp(delta, -h / 2, h / 2);
     return static_cast<uint32_t>(double(rate) * (h + shift) / h);
 }
 
 int wsnd_AddCooldown(SndTrigSet* set, int frames) {
     Cooldown* free = nullptr;
-    for (Cooldown& c : s.cooldowns) {
+    for (Cooldown& c : g_wsnd.cooldowns) {
         if (c.set == set) return 0;
         if (!c.set && !free) free = &c;
     }
@@ -510,7 +511,7 @@ int wsnd_AddCooldown(SndTrigSet* set, int frames) {
 }
 
 void wsnd_TickCooldowns() {
-    for (Cooldown& c : s.cooldowns)
+    for (Cooldown& c : g_wsnd.cooldowns)
         if (c.set && --c.countdown <= 0) c = Cooldown{};
 }
 
@@ -531,35 +532,36 @@ void wsnd_SetListener(const WsndListener* l) {
     const uint32_t frame = world().missionFrame();
     if (frame == 0 || !l) return;
     // The change since the last update, per frame, so Doppler sees a per-frame velocity.
-    const int64_t frames = std::max<int64_t>(1, int64_t(frame) - int64_t(s.listenerFrame));
-    for (int i = 0; i < 3; ++i) s.velocity[i] = static_cast<int32_t>((int64_t(s.listener[i]) - l->pos[i]) / frames);
-    std::memcpy(s.listener, l->pos, sizeof s.listener);
-    s.heading = l->heading;
-    s.pitch = l->pitch;
-    s.listenerFrame = frame;
-    if (std::abs(int64_t(s.velocity[0])) > kVelocityGuard) std::fill(s.velocity, s.velocity + 3, 0);
+    const int64_t frames = std::max<int64_t>(1, int64_t(frame) - int64_t(g_wsnd.listenerFrame));
+    for (int i = 0; i < 3; ++i)
+        g_wsnd.velocity[i] = static_cast<int32_t>((int64_t(g_wsnd.listener[i]) - l->pos[i]) / frames);
+    std::memcpy(g_wsnd.listener, l->pos, sizeof g_wsnd.listener);
+    g_wsnd.heading = l->heading;
+    g_wsnd.pitch = l->pitch;
+    g_wsnd.listenerFrame = frame;
+    if (std::abs(int64_t(g_wsnd.velocity[0])) > kVelocityGuard) std::fill(g_wsnd.velocity, g_wsnd.velocity + 3, 0);
 }
 
-const int32_t* wsnd_ListenerVelocity() { return s.velocity; }
+const int32_t* wsnd_ListenerVelocity() { return g_wsnd.velocity; }
 
 int wsnd_Pan(const int32_t* pos, int32_t nearLimit) { return panOf(offsetOf(pos), nullptr, nearLimit, false); }
 
 void wsnd_InitBanks(const char* pathA, const char* pathB) {
     // Banks of an earlier mission go first, so a mission with other banks never keeps the old ones.
-    sndtrig_Free(&s.bankA);
-    sndtrig_Free(&s.bankB);
-    s.speed = kSpeedOfSound;
-    s.mixFrame = 0;
-    sndtrig_Load(pathA, &s.bankA);
-    if (pathB && file_Exists(pathB)) sndtrig_Load(pathB, &s.bankB);
+    sndtrig_Free(&g_wsnd.bankA);
+    sndtrig_Free(&g_wsnd.bankB);
+    g_wsnd.speed = kSpeedOfSound;
+    g_wsnd.mixFrame = 0;
+    sndtrig_Load(pathA, &g_wsnd.bankA);
+    if (pathB && file_Exists(pathB)) sndtrig_Load(pathB, &g_wsnd.bankB);
     loadDialogs();
     for (int i = 0; i < WSND_NAMED_SOUNDS; ++i) {
-        SndTrigSet* set = sndtrig_FindSet(kNames[i], &s.bankB);
-        s.named[i] = set ? set : sndtrig_FindSet(kNames[i], &s.bankA);
+        SndTrigSet* set = sndtrig_FindSet(kNames[i], &g_wsnd.bankB);
+        g_wsnd.named[i] = set ? set : sndtrig_FindSet(kNames[i], &g_wsnd.bankA);
     }
-    s.radioCount = 0;
-    s.radioFrame = 0;
-    std::fill(std::begin(s.delayed), std::end(s.delayed), Delayed{});
+    g_wsnd.radioCount = 0;
+    g_wsnd.radioFrame = 0;
+    std::fill(std::begin(g_wsnd.delayed), std::end(g_wsnd.delayed), Delayed{});
 }
 
 void wsnd_BindSounds() { callIf(world().bindWeaponSounds); }
@@ -572,11 +574,11 @@ void wsnd_StartDialog(int n) {
 }
 
 int wsnd_DialogFilter(DlgLinePlay* line) {
-    if (s.voice == 0) return 0;
+    if (g_wsnd.voice == 0) return 0;
     const int volume = line->volume ? std::clamp(line->volume, 0, 255) : 255;
     line->pan = 0;
     line->rate = 0x10000;
-    line->volume = (volume * s.voice) >> 8;
+    line->volume = (volume * g_wsnd.voice) >> 8;
     return 1;
 }
 
@@ -584,14 +586,14 @@ void wsnd_DialogSubtitle(const char* text) {
     if (text && text[0]) callIf(world().consoleMessage, text, kSubtitleColour, kSubtitleTime);
 }
 
-SndTrigBank* wsnd_BankA() { return &s.bankA; }
-SndTrigBank* wsnd_BankB() { return &s.bankB; }
-SndTrigSet* wsnd_NamedSet(int i) { return i >= 0 && i < WSND_NAMED_SOUNDS ? s.named[i] : nullptr; }
+SndTrigBank* wsnd_BankA() { return &g_wsnd.bankA; }
+SndTrigBank* wsnd_BankB() { return &g_wsnd.bankB; }
+SndTrigSet* wsnd_NamedSet(int i) { return i >= 0 && i < WSND_NAMED_SOUNDS ? g_wsnd.named[i] : nullptr; }
 const char* wsnd_SoundName(int i) { return i >= 0 && i < WSND_NAMED_SOUNDS ? kNames[i] : nullptr; }
 
 void wsnd_StopAll() {
     audio_StopAll();
-    for (LoopSlot& slot : s.slots) slot = LoopSlot{};
+    for (LoopSlot& slot : g_wsnd.slots) slot = LoopSlot{};
 }
 
 void wsnd_Flush() {
@@ -599,8 +601,8 @@ void wsnd_Flush() {
     audio_StopAll();
     clearLoops();
     callIf(world().dlgPurgeFinished);
-    sndtrig_UnloadSamples(&s.bankA);
-    sndtrig_UnloadSamples(&s.bankB);
+    sndtrig_UnloadSamples(&g_wsnd.bankA);
+    sndtrig_UnloadSamples(&g_wsnd.bankB);
 }
 
 void wsnd_Clear() {
@@ -608,4 +610,4 @@ void wsnd_Clear() {
     callIf(world().dlgUnload);
 }
 
-ChannelHandle wsnd_LoopSlot(int i) { return i >= 0 && i < WSND_LOOP_SLOTS ? s.slots[i].handle : 0; }
+ChannelHandle wsnd_LoopSlot(int i) { return i >= 0 && i < WSND_LOOP_SLOTS ? g_wsnd.slots[i].handle : 0; }

@@ -9,7 +9,9 @@
 #include "gfx/font.h"
 #include "gfx/material.h"
 
-Canvas2D draw2d_Screen = {640, 480, 0, 0, 639, 479};
+Draw2dState draw2d_State;
+
+void draw2d_Reset() { draw2d_State = Draw2dState{}; }
 
 namespace {
 

@@ -19,9 +19,14 @@ struct Circle2D {
     uint32_t outlineColor, fillColor;
 };
 
-// The screen canvas: the video-mode set-up gives it the back buffer's size; the optics view and
-// the snapshot swap it for their target's and put it back.
-extern Canvas2D draw2d_Screen;
+struct Draw2dState {
+    // The screen canvas: the video-mode set-up gives it the back buffer's size; the optics view
+    // and the snapshot swap it for their target's and put it back.
+    Canvas2D screen{640, 480, 0, 0, 639, 479};
+};
+extern Draw2dState draw2d_State;
+// The record back to its start values: a 640x480 screen clipped to itself.
+void draw2d_Reset();
 
 // Virtual 1024x768 units to target pixels and back, in place.
 void draw2d_ToScreen(const Canvas2D* canvas, int32_t* x, int32_t* y);

@@ -5,9 +5,6 @@
 
 #include <cstring>
 
-int32_t model_CtrlRegs[MODEL_CTRLREG_COUNT];
-int32_t model_FrameSelectors[MODEL_FRAME_SELECTORS];
-
 const char model_CtrlRegNames[MODEL_CTRLREG_COUNT + 1][MODEL_CTRLREG_NAME_SIZE] = {
     "LOD_FRAC", "LOD_FADE_IN", "LOD_FADE_OUT", "AUDIO_BEAT", "HUD_HEALTH", "HUD_MANA", "HUD_COMPASS",
     "WPN_TRIGGER", "WPN_HAMMER", "FLICKER", "SWING", "NVG_FLIP", "TALK", "DEATH", "ORG_GUNPITCH",
@@ -29,4 +26,4 @@ int32_t model_CtrlRegIndex(const char* name) {
     return 0;
 }
 
-void model_CtrlRegReset() { std::memset(model_CtrlRegs, 0, sizeof model_CtrlRegs); }
+void model_CtrlRegReset() { std::memset(model_State.ctrlRegs, 0, sizeof model_State.ctrlRegs); }

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
-enum : int32_t { MODEL_CTRLREG_COUNT = 70, MODEL_CTRLREG_NAME_SIZE = 32 };
+#include "gfx/model.h"
 
-// The register values, by index.
-extern int32_t model_CtrlRegs[MODEL_CTRLREG_COUNT];
+enum : int32_t { MODEL_CTRLREG_NAME_SIZE = 32 };
+
+// The register values are model_State.ctrlRegs, by index.
+
 // The names in index order, each in a 32-character field; an empty name ends the table.
 extern const char model_CtrlRegNames[MODEL_CTRLREG_COUNT + 1][MODEL_CTRLREG_NAME_SIZE];
 
@@ -17,7 +19,3 @@ int32_t model_CtrlRegIndex(const char* name);
 // Sets all 70 register values to 0.
 void model_CtrlRegReset();
 
-// Frame selectors: 16 counters that drawers set before a model is drawn; a material marked as
-// animated shows frame (selector value mod its frame count) of the selector it names.
-enum : int32_t { MODEL_FRAME_SELECTORS = 16 };
-extern int32_t model_FrameSelectors[MODEL_FRAME_SELECTORS];

@@ -113,9 +113,9 @@ int32_t main_SetVideoMode(int32_t code) {
     d.resolutionCode = code;
     d.width = width;
     d.height = height;
-    draw2d_Screen.width = width;
-    draw2d_Screen.height = height;
-    draw2d_ResetClip(&draw2d_Screen);
+    draw2d_State.screen.width = width;
+    draw2d_State.screen.height = height;
+    draw2d_ResetClip(&draw2d_State.screen);
     return 1;
 }
 

@@ -8,15 +8,11 @@
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
 
-GEnvCube* r3d_EnvCube = nullptr;
-GEnvCube* r3d_SkyLobeCube = nullptr;
-GEnvCube* r3d_NormCube = nullptr;
-
 namespace {
 
 // The environment cube's lobes before the world is drawn into it: a blue sky from above, a warm
 // ground from below and three sharp sun-coloured highlights.
-CubeLobe envLobes[5] = {
+CubeLobe g_envLobes[5] = {
     {{0.0f, -1.0f, 0.0f}, 0x4040FF, 0.3f, 2},
     {{0.0f, 1.0f, 0.0f}, 0xFFC000, 0.25f, 3},
     {{-0.15f, -1.0f, -0.2f}, 0xFFF080, 1.25f, 50},
@@ -36,8 +32,8 @@ bool canFill() {
 }
 
 void fillEnv() {
-    for (int i = 2; i < 5; ++i) normalizeLobe(envLobes[i]);
-    r3d_EnvCube->FillLit(envLobes, 5, 1);
+    for (int i = 2; i < 5; ++i) normalizeLobe(g_envLobes[i]);
+    r3d_State.envCube->FillLit(g_envLobes, 5, 1);
 }
 
 void fillSkyLobes() {
@@ -46,7 +42,7 @@ void fillSkyLobes() {
     r3d_DefaultLightDir(&sun);
     lobes[1].dir[0] = -sun.x, lobes[1].dir[1] = -sun.y, lobes[1].dir[2] = -sun.z;
     normalizeLobe(lobes[1]);
-    r3d_SkyLobeCube->FillLit(lobes, 2, 1);
+    r3d_State.skyLobeCube->FillLit(lobes, 2, 1);
 }
 
 GEnvCube* makeCube(int32_t edge) {
@@ -66,30 +62,30 @@ void r3d_CreateEnvCubes() {
     r3d_FreeEnvCubes();
     const int32_t edge = r3d_EnvCubeEdge();
     const bool fill = canFill();
-    r3d_EnvCube = makeCube(edge);
+    r3d_State.envCube = makeCube(edge);
     if (fill) fillEnv();
-    r3d_SkyLobeCube = makeCube(64);
+    r3d_State.skyLobeCube = makeCube(64);
     if (fill) fillSkyLobes();
-    r3d_NormCube = makeCube(edge);
-    if (fill) r3d_NormCube->FillNormalizer();
+    r3d_State.normCube = makeCube(edge);
+    if (fill) r3d_State.normCube->FillNormalizer();
 }
 
 void r3d_RestoreEnvCubes() {
-    if (r3d_NormCube) r3d_NormCube->FillNormalizer();
-    if (r3d_SkyLobeCube) fillSkyLobes();
+    if (r3d_State.normCube) r3d_State.normCube->FillNormalizer();
+    if (r3d_State.skyLobeCube) fillSkyLobes();
     r3d_ForgetBlendMode();
 }
 
 void r3d_FreeEnvCubes() {
-    freeCube(r3d_EnvCube);
-    freeCube(r3d_SkyLobeCube);
-    freeCube(r3d_NormCube);
+    freeCube(r3d_State.envCube);
+    freeCube(r3d_State.skyLobeCube);
+    freeCube(r3d_State.normCube);
     r3d_PlaceEnvCubes();
 }
 
 void r3d_RenderEnvCube(float eyeX, float eyeY, float eyeZ, GEnvCube::FaceDraw draw) {
-    if (!r3d_EnvCube) return;
-    if (draw) r3d_EnvCube->RenderFace(eyeX, eyeY, eyeZ, draw);
+    if (!r3d_State.envCube) return;
+    if (draw) r3d_State.envCube->RenderFace(eyeX, eyeY, eyeZ, draw);
     else fillEnv();
 }
 
@@ -112,7 +108,7 @@ void r3d_DarkenView(int32_t width, int32_t height) {
 }
 
 void r3d_PlaceEnvCubes() {
-    ghw_sysTextures[16] = r3d_NormCube ? &r3d_NormCube->texture : nullptr;
-    ghw_sysTextures[17] = r3d_EnvCube ? &r3d_EnvCube->texture : nullptr;
-    ghw_sysTextures[18] = r3d_SkyLobeCube ? &r3d_SkyLobeCube->texture : nullptr;
+    ghw_State.sysTextures[16] = r3d_State.normCube ? &r3d_State.normCube->texture : nullptr;
+    ghw_State.sysTextures[17] = r3d_State.envCube ? &r3d_State.envCube->texture : nullptr;
+    ghw_State.sysTextures[18] = r3d_State.skyLobeCube ? &r3d_State.skyLobeCube->texture : nullptr;
 }

@@ -6,11 +6,10 @@
 
 #include <cstdint>
 
+#include "gfx/r3d.h"
 #include "gfx/target.h"
 
-extern GEnvCube* r3d_EnvCube;      // 64, 128 or 256 by the size option; five lobes, later the world
-extern GEnvCube* r3d_SkyLobeCube;  // 64; sky and sun lobes
-extern GEnvCube* r3d_NormCube;     // size option; each texel its own direction
+// The cubes are r3d_State.envCube, skyLobeCube and normCube.
 
 // Makes the three cubes (any old ones are freed first); they are filled only where the render
 // core's capabilities have hardware transform and lighting and cube maps, and are left black

@@ -12,9 +12,15 @@
 #include "gfx/target.h"
 #include "platform/platform.h"
 
-FaceAttachment face_Attachments[FACE_MAX_ATTACHMENTS];
-int32_t face_AttachmentCount = 0;
-uint32_t face_FrameCounter = 0;
+FaceState face_State;
+
+void face_Reset() {
+    for (FaceRig& rig : face_State.rigs) rig = FaceRig{};
+    face_State.rigCount = 0;
+    for (FaceAttachment& a : face_State.attachments) a = FaceAttachment{};
+    face_State.attachmentCount = 0;
+    face_State.frameCounter = 0;
+}
 
 namespace {
 
@@ -41,7 +47,7 @@ int32_t (*g_random)() = ownRandom;
 // A new record at program start: no gesture queued, an idle gesture picked from the clock.
 struct InitialRecords {
     InitialRecords() {
-        for (FaceAttachment& a : face_Attachments) a.queued = a.idle = -1;
+        for (FaceAttachment& a : face_State.attachments) a.queued = a.idle = -1;
     }
 } g_initialRecords;
 
@@ -50,7 +56,7 @@ uint32_t ownerState(const DCB* owner) { return owner && g_faceHooks.state ? g_fa
 void update(FaceAttachment& a) {
     const bool dead = (ownerState(a.owner) & FACE_OWNER_DEAD) != 0;
     a.blend += 0.125f;
-    if (face_FrameCounter % 64 == 0) {
+    if (face_State.frameCounter % 64 == 0) {
         a.eyeTargetX = float(g_random() - 16384) / 16384.0f;
         a.eyeTargetY = float(g_random() - 16384) / 16384.0f;
     }
@@ -94,23 +100,23 @@ int32_t distanceOf(const FaceAttachment& a, int32_t cameraX, int32_t cameraY) {
 void chooseSizes() {
     int32_t cameraX = 0, cameraY = 0;
     if (!g_faceHooks.camera || !g_faceHooks.camera(&cameraX, &cameraY)) cameraX = cameraY = 0;
-    const int32_t n = face_AttachmentCount;
+    const int32_t n = face_State.attachmentCount;
     int32_t order[FACE_MAX_ATTACHMENTS];
     for (int32_t i = 0; i < n; ++i) {
-        face_Attachments[i].distance = distanceOf(face_Attachments[i], cameraX, cameraY);
+        face_State.attachments[i].distance = distanceOf(face_State.attachments[i], cameraX, cameraY);
         order[i] = i;
     }
     for (bool swapped = true; swapped;) {
         swapped = false;
         for (int32_t i = 0; i + 1 < n; ++i)
-            if (face_Attachments[order[i]].distance > face_Attachments[order[i + 1]].distance) {
+            if (face_State.attachments[order[i]].distance > face_State.attachments[order[i + 1]].distance) {
                 std::swap(order[i], order[i + 1]);
                 swapped = true;
             }
     }
     int32_t rank = 0;
     for (int32_t i = 0; i < n; ++i) {
-        FaceAttachment& a = face_Attachments[order[i]];
+        FaceAttachment& a = face_State.attachments[order[i]];
         if (rank < 3 && a.distance < FACE_FAR) {
             a.sizeChanged = a.sizeIndex != rank;
             a.sizeIndex = rank++;
@@ -142,7 +148,7 @@ void drawFace(int32_t index, const FaceAttachment& a) {
     GTarget* second = face_Target(a.sizeIndex, 1);
     if (!rig || !color || !second) return;
     const bool player = (ownerState(a.owner) & FACE_OWNER_PLAYER) != 0;
-    if (!player && ((face_FrameCounter ^ uint32_t(index)) & 3) && !a.sizeChanged && a.distance > kNear) return;
+    if (!player && ((face_State.frameCounter ^ uint32_t(index)) & 3) && !a.sizeChanged && a.distance > kNear) return;
     face_SetGesturePair(rig, face_GestureName(a.previous), face_GestureName(a.current));
     face_SetEyeOffset(rig, a.eyeX * 0.02f, a.eyeY * 0.01f);
     drawInto(second, rig, a.blend, 0);
@@ -171,10 +177,10 @@ const char* face_GestureName(int32_t index) {
 
 void face_Init() {
     face_ClearAttachments();
-    face_RigCount = 0;
+    face_State.rigCount = 0;
 }
 
-void face_ClearAttachments() { face_AttachmentCount = 0; }
+void face_ClearAttachments() { face_State.attachmentCount = 0; }
 
 void face_CreateTargets() {
     face_FreeTargets();
@@ -196,23 +202,23 @@ GTarget* face_Target(int32_t sizeIndex, int32_t which) {
 }
 
 void face_LoadAllTextures() {
-    for (int32_t i = 0; i < face_RigCount; ++i) face_LoadRigTextures(&face_Rigs[i]);
+    for (int32_t i = 0; i < face_State.rigCount; ++i) face_LoadRigTextures(&face_State.rigs[i]);
 }
 
 void face_FreeAllTextures() {
-    for (int32_t i = 0; i < face_RigCount; ++i) face_FreeRigTextures(&face_Rigs[i]);
+    for (int32_t i = 0; i < face_State.rigCount; ++i) face_FreeRigTextures(&face_State.rigs[i]);
 }
 
 void face_FreeRigs() {
-    for (int32_t i = 0; i < face_RigCount; ++i) face_FreeRigArrays(&face_Rigs[i]);
+    for (int32_t i = 0; i < face_State.rigCount; ++i) face_FreeRigArrays(&face_State.rigs[i]);
 }
 
 int16_t face_Attach(DCB* object, const char* rigName) {
-    if (face_AttachmentCount >= FACE_MAX_ATTACHMENTS) return 0;
+    if (face_State.attachmentCount >= FACE_MAX_ATTACHMENTS) return 0;
     const int32_t rig = face_FindOrLoadRig(rigName);
     if (rig < 0) return 0;
-    const int32_t index = face_AttachmentCount++;
-    FaceAttachment& a = face_Attachments[index];
+    const int32_t index = face_State.attachmentCount++;
+    FaceAttachment& a = face_State.attachments[index];
     a.owner = object;
     a.active = 0;
     a.rig = rig;
@@ -221,15 +227,15 @@ int16_t face_Attach(DCB* object, const char* rigName) {
 
 void face_Detach(DCB* object) {
     if (!object) return;
-    for (int32_t i = 0; i < face_AttachmentCount; ++i)
-        if (face_Attachments[i].owner == object) face_Attachments[i] = FaceAttachment{};
+    for (int32_t i = 0; i < face_State.attachmentCount; ++i)
+        if (face_State.attachments[i].owner == object) face_State.attachments[i] = FaceAttachment{};
 }
 
 FaceAttachment* face_Get(int16_t handle) {
     const uint16_t h = uint16_t(handle);
     if (!(h & FACE_HANDLE_BIT)) return nullptr;
     const int32_t index = h & ~FACE_HANDLE_BIT;
-    return index < face_AttachmentCount ? &face_Attachments[index] : nullptr;
+    return index < face_State.attachmentCount ? &face_State.attachments[index] : nullptr;
 }
 
 void face_SetPosition(int16_t handle, DCB* object) {
@@ -239,15 +245,15 @@ void face_SetPosition(int16_t handle, DCB* object) {
 }
 
 void face_UpdateAll() {
-    for (int32_t i = 0; i < face_AttachmentCount; ++i)
-        if (face_Attachments[i].owner) update(face_Attachments[i]);
+    for (int32_t i = 0; i < face_State.attachmentCount; ++i)
+        if (face_State.attachments[i].owner) update(face_State.attachments[i]);
 }
 
 void face_RenderAll() {
-    ++face_FrameCounter;
+    ++face_State.frameCounter;
     chooseSizes();
-    for (int32_t i = 0; i < face_AttachmentCount; ++i) {
-        const FaceAttachment& a = face_Attachments[i];
+    for (int32_t i = 0; i < face_State.attachmentCount; ++i) {
+        const FaceAttachment& a = face_State.attachments[i];
         if (a.active && a.owner) drawFace(i, a);
     }
 }

@@ -85,10 +85,6 @@ struct FaceRig {
     std::vector<char> groups;    // the group list, FACE_GROUP_NAME characters an entry; entry 0 "xxx"
 };
 
-// The rig table (the count is reset at mission start).
-extern FaceRig face_Rigs[FACE_MAX_RIGS];
-extern int32_t face_RigCount;
-
 // The index of the rig of a file name (folder stripped, extension ".GRM", any letter case),
 // loading it into the next record when it is new; -1 when the file is missing, unreadable or
 // malformed (triangle corners outside the vertices, declared counts beyond the limits) or the
@@ -128,9 +124,18 @@ struct FaceAttachment {
     int32_t forcedEyeCount;
 };
 
-extern FaceAttachment face_Attachments[FACE_MAX_ATTACHMENTS];
-extern int32_t face_AttachmentCount;
-extern uint32_t face_FrameCounter;
+struct FaceState {
+    // The rig table (the count is reset at mission start).
+    FaceRig rigs[FACE_MAX_RIGS];
+    int32_t rigCount = 0;
+    FaceAttachment attachments[FACE_MAX_ATTACHMENTS] = {};
+    int32_t attachmentCount = 0;
+    uint32_t frameCounter = 0;
+};
+extern FaceState face_State;
+// The record back to its start values: no rigs (their arrays dropped), no attachments, frame 0.
+// Rig textures are the caller's to free first (face_FreeAllTextures).
+void face_Reset();
 
 // What the faces ask the object world.
 enum : uint32_t { FACE_OWNER_DEAD = 1, FACE_OWNER_HELD = 2, FACE_OWNER_PLAYER = 4 };

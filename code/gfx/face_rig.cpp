@@ -15,9 +15,6 @@
 #include "gfx/texture.h"
 #include "platform/bytes.h"
 
-FaceRig face_Rigs[FACE_MAX_RIGS];
-int32_t face_RigCount = 0;
-
 namespace {
 
 // Declared counts beyond these mark a file that is not a face rig (a face has a few hundred
@@ -237,25 +234,27 @@ GScreenVertex screen(float x, float y, uint32_t color, float u, float v) {
 
 }  // namespace
 
-FaceRig* face_Rig(int32_t index) { return index >= 0 && index < face_RigCount ? &face_Rigs[index] : nullptr; }
+FaceRig* face_Rig(int32_t index) {
+    return index >= 0 && index < face_State.rigCount ? &face_State.rigs[index] : nullptr;
+}
 
 int32_t face_FindOrLoadRig(const char* file) {
     if (!file) return -1;
     char name[32];
     str_Copy(name, sizeof name, util_BaseName(file));
     util_SetExtension(name, sizeof name, "GRM");
-    for (int32_t i = 0; i < face_RigCount; ++i)
-        if (strcasecmp(face_Rigs[i].name, name) == 0) return i;
-    if (face_RigCount >= FACE_MAX_RIGS) {
+    for (int32_t i = 0; i < face_State.rigCount; ++i)
+        if (strcasecmp(face_State.rigs[i].name, name) == 0) return i;
+    if (face_State.rigCount >= FACE_MAX_RIGS) {
         ghw_Logf("Face rig %s: the rig table is full\n", name);
         return -1;
     }
-    FaceRig& rig = face_Rigs[face_RigCount];
+    FaceRig& rig = face_State.rigs[face_State.rigCount];
     if (!loadRig(rig, name)) {
         face_FreeRigArrays(&rig);
         return -1;
     }
-    return face_RigCount++;
+    return face_State.rigCount++;
 }
 
 void face_LoadRigTextures(FaceRig* rig) {

@@ -134,7 +134,12 @@ struct FontHandle {
 // The four handles the mission loads by screen width and the HUD, overlays and server pages draw
 // with: regular text, bold text, the display font and the large display font.
 enum { FONT_TEXT, FONT_BOLD, FONT_DISPLAY, FONT_DISPLAY_LARGE, FONT_SHARED_COUNT };
-extern FontHandle font_Shared[FONT_SHARED_COUNT];
+struct FontState {
+    FontHandle shared[FONT_SHARED_COUNT] = {};
+};
+extern FontState font_State;
+// The record back to its start values: no shared font. The fonts are their loader's to free.
+void font_Reset();
 
 // Caller flags of the drawing calls.
 constexpr uint32_t FONT_FLAG_ZTEST = 0x2;

@@ -6,7 +6,9 @@
 #include "gfx/font_local.h"
 #include "gfx/ghw_local.h"
 
-FontHandle font_Shared[FONT_SHARED_COUNT];
+FontState font_State;
+
+void font_Reset() { font_State = FontState{}; }
 
 namespace {
 
@@ -27,7 +29,7 @@ int32_t drawOpaque(const FontHandle* h, int32_t x, int32_t y, const char* text, 
 
 int32_t drawVirtual(const FontHandle* h, int32_t x, int32_t y, const char* text, uint32_t color, uint32_t flags,
                     uint32_t alignment) {
-    draw2d_ToScreen(&draw2d_Screen, &x, &y);
+    draw2d_ToScreen(&draw2d_State.screen, &x, &y);
     return drawOpaque(h, x, y, text, color, flags, alignment);
 }
 

@@ -120,6 +120,10 @@ bool PixelRgb(uint32_t format, const uint8_t* p, uint32_t* r, uint32_t* g, uint3
 
 }  // namespace
 
+GhwState ghw_State;
+
+void ghw_Reset() { ghw_State = GhwState{}; }
+
 // ---- registry
 
 GResource::GResource(int32_t k) : kind(k), serial(k < 0 ? -1 : g_serial++) {

@@ -44,6 +44,31 @@ struct GhwCaps {
 };
 static_assert(sizeof(GhwCaps) == 33 * 4, "GhwCaps is 33 words");
 
+// ---- the layer's record
+
+enum { GHW_SYS_TEXTURES = 32, GHW_TEX_MATRICES = 24 };
+
+// The diagnostics shared by all pictures: the last caller of a picture function and the handle
+// it passed, the invalid-handle boxes shown so far, and the re-entry depth of pixel setting.
+struct GImageDiagnostics {
+    uintptr_t caller = 0;
+    uintptr_t handle = 0;
+    int32_t invalidReports = 0;
+    int32_t setDepth = 0;
+};
+
+struct GhwState {
+    // Layer-wide tables that materials read; the render core and the world renderers write them.
+    GTexture* sysTextures[GHW_SYS_TEXTURES] = {};
+    GfxMatrix texMatrices[GHW_TEX_MATRICES] = {};  // index 1..23; 0 means none
+    uint8_t stageTexGenMode[4] = {};               // non-zero replaces the material's stage mode
+    GImageDiagnostics imageDiag;
+};
+extern GhwState ghw_State;
+// The record back to its start values: no system textures, zero matrices, no stage override and
+// no diagnostics. The device and the layer's objects are untouched.
+void ghw_Reset();
+
 // ---- object registry
 enum GhwKind : int32_t {
     GHW_KIND_TEXTURE = 1,

@@ -13,8 +13,6 @@
 #include "gfx/material.h"
 #include "gfx/texture.h"
 
-GImageDiagnostics ghw_ImageDiag;
-
 namespace {
 
 GImage* g_images = nullptr;
@@ -22,24 +20,24 @@ GImage* g_images = nullptr;
 // Every picture call but validation, freeing all and the log records who called it (its return
 // address) with what.
 void recordCall(const void* caller, const void* first) {
-    ghw_ImageDiag.caller = reinterpret_cast<uintptr_t>(caller);
-    ghw_ImageDiag.handle = reinterpret_cast<uintptr_t>(first);
+    ghw_State.imageDiag.caller = reinterpret_cast<uintptr_t>(caller);
+    ghw_State.imageDiag.handle = reinterpret_cast<uintptr_t>(first);
 }
 
 void reportBadHandle(const char* message) {
     char text[256];
     str_Format(text, sizeof text, "%s\r\n%s\r\n\r\n%s%08" PRIXPTR " %08" PRIXPTR, message,
                "QA - Please include the following data when reporting the problem", "Call stack: ",
-               ghw_ImageDiag.caller, ghw_ImageDiag.handle);
+               ghw_State.imageDiag.caller, ghw_State.imageDiag.handle);
     ghw_ShowMessage("ZEdu", text);
 }
 
 // Counts nested pixel setting; a nested call is logged, not refused.
 struct SetGuard {
     SetGuard() {
-        if (++ghw_ImageDiag.setDepth > 1) ghw_Log("GImage semaphore error!!\n");
+        if (++ghw_State.imageDiag.setDepth > 1) ghw_Log("GImage semaphore error!!\n");
     }
-    ~SetGuard() { --ghw_ImageDiag.setDepth; }
+    ~SetGuard() { --ghw_State.imageDiag.setDepth; }
     SetGuard(const SetGuard&) = delete;
     SetGuard& operator=(const SetGuard&) = delete;
 };
@@ -85,7 +83,7 @@ void GImage::FreeTiles() {
 }
 
 int32_t GImage::SetPixels(const uint32_t* pixels, int32_t w, int32_t h, uint32_t blend, uint32_t flags) {
-    filledAt = ghw_ImageDiag.caller;
+    filledAt = ghw_State.imageDiag.caller;
     if (!pixels || w < 1 || h < 1) return -1;
     const GhwCaps& caps = ghw_CurrentCaps();
     const int32_t tw = ghw_ImageTileSide(w, caps.maxTexWidth), th = ghw_ImageTileSide(h, caps.maxTexHeight);
@@ -252,9 +250,9 @@ bool ghw_ImageValidate(const GImage* image) {
         if (p == image) return true;
     if (!image) {
         reportBadHandle("Application is trying to use a NULL GImage handle");
-    } else if (ghw_ImageDiag.invalidReports < 2) {
+    } else if (ghw_State.imageDiag.invalidReports < 2) {
         reportBadHandle("Application is trying to use an invalid GImage handle");
-        ++ghw_ImageDiag.invalidReports;
+        ++ghw_State.imageDiag.invalidReports;
     }
     return false;
 }
@@ -262,7 +260,7 @@ bool ghw_ImageValidate(const GImage* image) {
 GImage* ghw_ImageCreate(const char* tag) {
     recordCall(__builtin_return_address(0), tag);
     GImage* image = new (std::nothrow) GImage();
-    if (image) image->createdAt = ghw_ImageDiag.caller;
+    if (image) image->createdAt = ghw_State.imageDiag.caller;
     return image;
 }
 

@@ -59,16 +59,6 @@ public:
     int32_t FindCell(int32_t cell, int32_t* row, int32_t* top, int32_t* bottom) const;
 };
 
-// The diagnostics shared by all pictures: the last caller of a picture function and the handle
-// it passed, the invalid-handle boxes shown so far, and the re-entry depth of pixel setting.
-struct GImageDiagnostics {
-    uintptr_t caller = 0;
-    uintptr_t handle = 0;
-    int32_t invalidReports = 0;
-    int32_t setDepth = 0;
-};
-extern GImageDiagnostics ghw_ImageDiag;
-
 // The tile size for a picture side: the smallest power of two not below it, at most the limit;
 // never 0.
 int32_t ghw_ImageTileSide(int32_t side, int32_t limit);

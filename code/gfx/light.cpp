@@ -14,8 +14,9 @@
 #include "gfx/r3d.h"
 #include "gfx/texture.h"
 
-LightRec light_Pool[LIGHT_POOL_SIZE];
-int32_t light_PoolCount = 0;
+LightState light_State;
+
+void light_Reset() { light_State = LightState{}; }
 
 namespace {
 
@@ -63,8 +64,8 @@ uint32_t g_pixelShader = 0;
 LightRec* recordOf(uint16_t handle) {
     if (!(handle & LIGHT_HANDLE_BIT)) return nullptr;
     const int32_t i = handle & 0x7FFF;
-    if (i >= LIGHT_POOL_SIZE || !(light_Pool[i].flags & LIGHT_IN_USE)) return nullptr;
-    return &light_Pool[i];
+    if (i >= LIGHT_POOL_SIZE || !(light_State.pool[i].flags & LIGHT_IN_USE)) return nullptr;
+    return &light_State.pool[i];
 }
 
 bool lit(const LightRec& r) { return (r.flags & LIGHT_IN_USE) && !(r.flags & LIGHT_OFF); }
@@ -83,7 +84,7 @@ void scaledColor(const LightRec& r, float scale, float out[3]) {
     if (!r.colorChannel) return;
     if (g_lightHooks.flicker) {
         const int32_t index = (r.position[1] >> 14) + (r.position[2] >> 15) + (r.position[0] >> 14);
-        model_CtrlRegs[kFlickerRegister] = g_lightHooks.flicker(index);
+        model_State.ctrlRegs[kFlickerRegister] = g_lightHooks.flicker(index);
     }
     const GfxColorValue k = model_ChannelColor(r.colorChannel, model_AnimClock());
     out[0] *= k.r, out[1] *= k.g, out[2] *= k.b;
@@ -141,19 +142,21 @@ void touch() { g_live.dirty = true; }
 // A light changed: the selection boxes and its device form are out of date.
 void changed(const LightRec* r) {
     touch();
-    g_deviceStamp[r - light_Pool] = 0;
+    g_deviceStamp[r - light_State.pool] = 0;
 }
 
 void refreshLive() {
     if (!g_live.dirty) return;
     static uint16_t order[LIGHT_POOL_SIZE];
     int32_t n = 0;
-    for (int32_t i = 0; i < light_PoolCount; ++i)
-        if (lit(light_Pool[i])) order[n++] = uint16_t(i);
-    std::stable_sort(order, order + n, [](uint16_t a, uint16_t b) { return light_Pool[a].boxMin[0] < light_Pool[b].boxMin[0]; });
+    for (int32_t i = 0; i < light_State.poolCount; ++i)
+        if (lit(light_State.pool[i])) order[n++] = uint16_t(i);
+    std::stable_sort(order, order + n, [](uint16_t a, uint16_t b) {
+        return light_State.pool[a].boxMin[0] < light_State.pool[b].boxMin[0];
+    });
     g_live.widest = 0;
     for (int32_t j = 0; j < n; ++j) {
-        const LightRec& r = light_Pool[order[j]];
+        const LightRec& r = light_State.pool[order[j]];
         g_live.index[j] = order[j];
         for (int a = 0; a < 3; ++a) g_live.lo[a][j] = r.boxMin[a], g_live.hi[a][j] = r.boxMax[a];
         g_live.widest = std::max<int64_t>(g_live.widest, int64_t(r.boxMax[0]) - r.boxMin[0]);
@@ -187,7 +190,7 @@ void collect(const int32_t boxMin[3], const int32_t boxMax[3]) {
     int32_t n = 0;
     for (int32_t k = 0; k < found; ++k) {
         const int32_t i = hits[k];
-        const LightRec& r = light_Pool[i];
+        const LightRec& r = light_State.pool[i];
         int64_t d2 = 0;
         for (int a = 0; a < 3; ++a) {
             const int64_t d = r.position[a] - centre[a];
@@ -270,8 +273,8 @@ void setTerrainMatrices(const Vec3F& light, float d) {
     across.m[3][0] = 0.5f - d * light.x, across.m[3][1] = 0.5f - d * light.z, across.m[3][3] = 1.0f;
     height.m[1][0] = d;
     height.m[3][0] = 0.5f - d * light.y, height.m[3][1] = 0.5f, height.m[3][3] = 1.0f;
-    ghw_texMatrices[17] = r3d_ToGfx(math_MultiplyF(&toWorld, &across));
-    ghw_texMatrices[18] = r3d_ToGfx(math_MultiplyF(&toWorld, &height));
+    ghw_State.texMatrices[17] = r3d_ToGfx(math_MultiplyF(&toWorld, &across));
+    ghw_State.texMatrices[18] = r3d_ToGfx(math_MultiplyF(&toWorld, &height));
 }
 
 void packInto(float out[4], const float c[3], float a) {
@@ -291,13 +294,13 @@ uint16_t light_Alloc(const int32_t position[3], int32_t radius, uint32_t colour,
     const GhwCaps& caps = g_capsOverride ? *g_capsOverride : ghw_CurrentCaps();
     if (!position || !caps.drawPrimTL || !caps.drawPrim2 || !caps.drawPrim2Ex || caps.multilight) return 0;
     int32_t index = -1;
-    for (int32_t i = 0; i < light_PoolCount; ++i)
-        if (light_Pool[i].flags == 0) index = i;
+    for (int32_t i = 0; i < light_State.poolCount; ++i)
+        if (light_State.pool[i].flags == 0) index = i;
     if (index < 0) {
-        if (light_PoolCount >= LIGHT_POOL_SIZE) return 0;
-        index = light_PoolCount++;
+        if (light_State.poolCount >= LIGHT_POOL_SIZE) return 0;
+        index = light_State.poolCount++;
     }
-    LightRec& r = light_Pool[index];
+    LightRec& r = light_State.pool[index];
     r = LightRec{};
     r.flags = LIGHT_IN_USE;
     std::memcpy(r.position, position, sizeof r.position);
@@ -443,8 +446,8 @@ void light_FlashAtObject(void* object, const int32_t position[3]) {
 void light_ResetPool() {
     touch();
     switchDeviceLightsOff();
-    std::memset(light_Pool, 0, sizeof light_Pool);
-    light_PoolCount = 0;
+    std::memset(light_State.pool, 0, sizeof light_State.pool);
+    light_State.poolCount = 0;
     g_selectCount = g_selectUsed = 0;
     for (int32_t& s : g_lightSwitches) s = kSwitchOn;
 }
@@ -463,8 +466,8 @@ void light_Release() {
     switchDeviceLightsOff();
     releaseShader();
     g_selectCount = g_selectUsed = 0;
-    std::memset(light_Pool, 0, sizeof light_Pool);
-    light_PoolCount = 0;
+    std::memset(light_State.pool, 0, sizeof light_State.pool);
+    light_State.poolCount = 0;
 }
 
 void light_ReleaseDevice() { releaseShader(); }
@@ -472,12 +475,12 @@ void light_RestoreDevice() { light_BuildTextures(); }
 
 void light_FrameSwitches() {
     ++g_frame;
-    for (int k = 0; k < 4; ++k) model_CtrlRegs[LIGHT_SWITCH_REGISTER + k] = g_lightSwitches[k];
+    for (int k = 0; k < 4; ++k) model_State.ctrlRegs[LIGHT_SWITCH_REGISTER + k] = g_lightSwitches[k];
 }
 
 void light_FrameModes() {
-    for (int32_t i = 0; i < light_PoolCount; ++i) {
-        LightRec& r = light_Pool[i];
+    for (int32_t i = 0; i < light_State.poolCount; ++i) {
+        LightRec& r = light_State.pool[i];
         if (!(r.flags & LIGHT_IN_USE)) continue;
         if (r.mode == LIGHT_ONE_FRAME) {
             r.intensity = 0.0f;
@@ -491,8 +494,8 @@ void light_FrameModes() {
 }
 
 void light_Tick() {
-    for (int32_t i = 0; i < light_PoolCount; ++i) {
-        LightRec& r = light_Pool[i];
+    for (int32_t i = 0; i < light_State.poolCount; ++i) {
+        LightRec& r = light_State.pool[i];
         if (!(r.flags & LIGHT_IN_USE) || r.timer <= 0) continue;
         changed(&r);
         if (--r.timer == 0) {
@@ -585,8 +588,8 @@ void light_ApplyAll() {
         std::memset(g_deviceStamp, 0, sizeof g_deviceStamp);
         g_formEpoch = 1;
     }
-    for (int32_t i = 0; i < light_PoolCount; ++i)
-        if (lit(light_Pool[i]) && light_GetD3DLight(uint16_t(i | LIGHT_HANDLE_BIT), &g_deviceForm[i]) == 0)
+    for (int32_t i = 0; i < light_State.poolCount; ++i)
+        if (lit(light_State.pool[i]) && light_GetD3DLight(uint16_t(i | LIGHT_HANDLE_BIT), &g_deviceForm[i]) == 0)
             g_deviceStamp[i] = g_formEpoch;
 }
 
@@ -650,7 +653,7 @@ void light_SetupTerrainPassShader(uint16_t handle, int32_t flag) {
     toLight.m[3][1] = -d * (toWorld.m[3][1] - light.y);
     toLight.m[3][2] = -d * (toWorld.m[3][2] - light.z);
     toLight.m[3][3] = 1.0f;
-    ghw_texMatrices[16] = r3d_ToGfx(toLight);
+    ghw_State.texMatrices[16] = r3d_ToGfx(toLight);
     setTerrainMatrices(light, d);
     float c[3], k[4];
     scaledColor(*r, 1.0f, c);
@@ -682,8 +685,8 @@ void light_DrawPass(int32_t ownerCheck) {
     ImmediateVertex batch[LIGHT_GLOW_BATCH];
     int32_t n = 0;
     const int32_t shimmer[4][2] = {{512, 0}, {-512, 0}, {0, 512}, {0, -512}};
-    for (int32_t i = 0; i < light_PoolCount; ++i) {
-        const LightRec& r = light_Pool[i];
+    for (int32_t i = 0; i < light_State.poolCount; ++i) {
+        const LightRec& r = light_State.pool[i];
         if (!lit(r)) continue;
         if (ownerCheck && r.owner && !(g_lightHooks.cellVisible && g_lightHooks.cellVisible(r.owner, r.key))) continue;
         int64_t p[3] = {r.position[0], r.position[1], r.position[2]};
@@ -757,8 +760,8 @@ void light_BuildTextures() {
     GTexture* spot = ghw_TextureCreateFromPixels("texlightspot1d", px, 64, 8, 0, 0x40001);
     buildCorona(px);
     GTexture* crn = ghw_TextureCreateFromPixels("texlightcrn", px, 128, 128, 0, 1);
-    ghw_sysTextures[kTexLight2dSlot] = t2d;
-    ghw_sysTextures[kTexSpotSlot] = spot;
+    ghw_State.sysTextures[kTexLight2dSlot] = t2d;
+    ghw_State.sysTextures[kTexSpotSlot] = spot;
 
     freeMaterials();
     releaseShader();
@@ -797,4 +800,3 @@ void light_BuildTextures() {
     }
 }
 
-ObjectLighting light_Objects = {};

@@ -54,9 +54,6 @@ struct LightRec {
     int32_t key;           // a segment number or a building cell
 };
 
-extern LightRec light_Pool[LIGHT_POOL_SIZE];
-// Records ever used since the pool was cleared.
-extern int32_t light_PoolCount;
 
 // ---- what the lights need of the game, installed at start-up
 // Until installed every slot answers "nothing": objects have no model and no light field, no
@@ -196,4 +193,13 @@ struct ObjectLighting {
     int32_t slots[2][2];
     int32_t extra[2];
 };
-extern ObjectLighting light_Objects;
+
+struct LightState {
+    LightRec pool[LIGHT_POOL_SIZE] = {};
+    int32_t poolCount = 0;  // records ever used since the pool was cleared
+    ObjectLighting objects = {};
+};
+extern LightState light_State;
+// The record back to its start values: an empty pool and no object lighting. Unlike
+// light_ResetPool it leaves the device lights, the light selection and the switches alone.
+void light_Reset();

@@ -4,24 +4,20 @@
 #include "gfx/draw2d.h"
 #include "gfx/texture.h"
 
-GTexture* ghw_sysTextures[GHW_SYS_TEXTURES];
-GfxMatrix ghw_texMatrices[GHW_TEX_MATRICES];
-uint8_t ghw_stageTexGenMode[4];
-uint8_t ghw_stageTexGenMatrix[4];
 
 namespace {
 GMaterial* g_materials = nullptr;
 int32_t g_stages = 2;
 
 const GfxMatrix* texMatrix(uint8_t index) {
-    return index > 0 && index < GHW_TEX_MATRICES ? &ghw_texMatrices[index] : nullptr;
+    return index > 0 && index < GHW_TEX_MATRICES ? &ghw_State.texMatrices[index] : nullptr;
 }
 
 // The texture of a stage before overrides: a system slot or the material's own.
 GTexture* stageTexture(const GMaterial& m, int stage) {
     if (!(m.flagBits & GMAT_SYS_TEXTURES)) return m.textures[stage];
     int32_t slot = m.slots[stage];
-    return slot >= 0 && slot < GHW_SYS_TEXTURES ? ghw_sysTextures[slot] : nullptr;
+    return slot >= 0 && slot < GHW_SYS_TEXTURES ? ghw_State.sysTextures[slot] : nullptr;
 }
 
 void setStageTexGen(int stage, uint8_t mode, uint8_t matrix) { ghw_SetTexGen(stage, mode, texMatrix(matrix)); }
@@ -184,7 +180,7 @@ int32_t GMaterial::Select(uint32_t extraFlags) {
     }
     for (int s = 0; s < 4; ++s) {
         if (!(flagBits & GMAT_TEXGEN)) setStageTexGen(s, 1, 0);
-        else if (ghw_stageTexGenMode[s]) setStageTexGen(s, ghw_stageTexGenMode[s], ghw_stageTexGenMatrix[s]);
+        else if (ghw_State.stageTexGenMode[s]) setStageTexGen(s, ghw_State.stageTexGenMode[s], 0);  // no matrix
         else if (texGenMode[s]) setStageTexGen(s, texGenMode[s], texGenMatrix[s]);
     }
     uint32_t f = extraFlags | blend;
@@ -296,14 +292,14 @@ int32_t ghw_MaterialFree(GMaterial* material) {
 }
 
 void ghw_ClearSystemTextures() {
-    for (GTexture*& t : ghw_sysTextures) t = nullptr;
+    for (GTexture*& t : ghw_State.sysTextures) t = nullptr;
 }
 
 void ghw_MaterialFreeAll() {
     while (g_materials) delete g_materials;
     ghw_ClearPermutations();
     ghw_ClearSystemTextures();
-    for (int s = 0; s < 4; ++s) ghw_stageTexGenMode[s] = ghw_stageTexGenMatrix[s] = 0;
+    for (uint8_t& mode : ghw_State.stageTexGenMode) mode = 0;
     ghw_ResetStateCache();
 }
 

@@ -16,7 +16,7 @@ enum : uint32_t {
     GMAT_TEXGEN = 0x4,        // texture-coordinate generation by the material
 };
 
-enum { GHW_SYS_TEXTURES = 32, GHW_TEX_MATRICES = 24, GHW_PERM_PIXEL_SHADER = 41, GHW_PERM_VERTEX_SHADER = 42 };
+enum { GHW_PERM_PIXEL_SHADER = 41, GHW_PERM_VERTEX_SHADER = 42 };
 
 class GMaterial {
 public:
@@ -55,12 +55,6 @@ public:
     int32_t Select(uint32_t extraFlags);
     static bool Validate(const GMaterial* material);
 };
-
-// Layer-wide tables that materials read; the render core and the world renderers write them.
-extern GTexture* ghw_sysTextures[GHW_SYS_TEXTURES];
-extern GfxMatrix ghw_texMatrices[GHW_TEX_MATRICES];  // index 1..23; 0 means none
-extern uint8_t ghw_stageTexGenMode[4];              // non-zero replaces the material's stage mode
-extern uint8_t ghw_stageTexGenMatrix[4];
 
 GMaterial* ghw_MaterialCreate(GTexture* texture, uint32_t blend);
 GMaterial* ghw_MaterialCreatePlain(GTexture* texture, uint32_t blend);

@@ -223,7 +223,7 @@ void forEachGroupBatch(BatchGroup* groups, int32_t groupCount, int lists, auto&&
 
 // Which segments have batches for each path, the skinning path, the modes and the two-layer flag.
 void decidePaths(ModelNode* node) {
-    const ModelCaps& caps = model_Caps;
+    const ModelCaps& caps = model_State.caps;
     for (int32_t l = 0; l < node->renderModelCount; ++l) {
         RenderModel* rm = node->renderModels[l];
         rm->matrices = node->matrices;
@@ -397,7 +397,7 @@ int32_t readAndFinish(ModelNode* node, ModelInput& in, bool fromFile) {
 
 namespace {
 constexpr int64_t kReadAhead = 32768;
-uint8_t gReadAhead[kReadAhead];  // main thread only
+uint8_t g_readAhead[kReadAhead];  // main thread only
 }  // namespace
 
 bool ModelInput::read(void* dst, int64_t n) {
@@ -411,7 +411,7 @@ bool ModelInput::read(void* dst, int64_t n) {
     while (n > 0) {
         if (pos >= bufStart && pos < bufStart + bufLen) {
             const int64_t take = n < bufStart + bufLen - pos ? n : bufStart + bufLen - pos;
-            std::memcpy(out, gReadAhead + (pos - bufStart), static_cast<size_t>(take));
+            std::memcpy(out, g_readAhead + (pos - bufStart), static_cast<size_t>(take));
             out += take;
             pos += take;
             n -= take;
@@ -426,7 +426,7 @@ bool ModelInput::read(void* dst, int64_t n) {
             return true;
         }
         const int64_t len = remaining() < kReadAhead ? remaining() : kReadAhead;
-        if (file_ReadEx(gReadAhead, static_cast<int32_t>(len)) != len) return false;
+        if (file_ReadEx(g_readAhead, static_cast<int32_t>(len)) != len) return false;
         bufStart = pos;
         bufLen = len;
     }

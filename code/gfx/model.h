@@ -297,7 +297,6 @@ struct ModelCaps {
     int32_t paletteSkinning;
     int32_t cubeMaps = 0;  // environment cubes for the extra layer
 };
-extern ModelCaps model_Caps;
 // Copies the flags from a device capability record.
 void model_SetCaps(const GhwCaps& caps);
 
@@ -305,14 +304,30 @@ void model_SetCaps(const GhwCaps& caps);
 void model_SetColorVariant(int32_t index);
 int32_t model_ColorVariant();
 
-// Program-wide maxima over every skinned batch read so far (they only grow); they size the
-// dynamic buffers of processor skinning.
-extern int32_t model_MaxSkinVertices;
-extern int32_t model_MaxSkinIndices;
+// Control registers (named in gfx/ctrlreg.h) and frame selectors.
+enum : int32_t { MODEL_CTRLREG_COUNT = 70, MODEL_FRAME_SELECTORS = 16 };
 
-// The cached models, newest first (the model cache links and unlinks them).
-extern ModelNode* model_List;
-extern int32_t model_ListCount;
+// The model module's record.
+struct ModelState {
+    ModelCaps caps{1, 1, 1, 1, 1};
+    // Program-wide maxima over every skinned batch read so far (they only grow); they size the
+    // dynamic buffers of processor skinning.
+    int32_t maxSkinVertices = 0;
+    int32_t maxSkinIndices = 0;
+    // The cached models, newest first (the model cache links and unlinks them).
+    ModelNode* list = nullptr;
+    int32_t listCount = 0;
+    // Control-register values that game code writes before it draws a model, by index.
+    int32_t ctrlRegs[MODEL_CTRLREG_COUNT] = {};
+    // Frame selectors: 16 counters that drawers set before a model is drawn; a material marked as
+    // animated shows frame (selector value mod its frame count) of the selector it names.
+    int32_t frameSelectors[MODEL_FRAME_SELECTORS] = {};
+};
+extern ModelState model_State;
+// The record back to its start values: every capability on, no skinning maxima, an empty model
+// list, the registers and selectors 0. The cached models are the caller's to free first
+// (model_FreeAll): the reset forgets them without freeing them.
+void model_Reset();
 
 // Reads a ".3DI" file through the file layer into a zeroed node: 0, or -1 when the file is missing
 // or rejected (the node may then hold blocks; `model_ReleaseNode` frees them).

@@ -14,28 +14,25 @@
 #include "gfx/model_pool.h"
 #include "gfx/shader.h"
 
-// The model system's own state: the reader's switches and the list it fills live here.
-ModelCaps model_Caps = {1, 1, 1, 1, 1};
-int32_t model_MaxSkinVertices = 0;
-int32_t model_MaxSkinIndices = 0;
-ModelNode* model_List = nullptr;
-int32_t model_ListCount = 0;
+ModelState model_State;
+
+void model_Reset() { model_State = ModelState{}; }
 
 namespace {
 
 constexpr size_t kNameBuffer = 128;
 constexpr size_t kKeyChars = 31;
 
-int32_t gColorVariant = 0;
-uint32_t gOrMask = 0;
-uint32_t gAndMask = 0xFFFFFFFFu;
-int32_t gPlaceholderClamp = 1;
-uint32_t gTextureFlags = 0;
-int32_t gEnvOption = 0;
-uint32_t* gChecksums = nullptr;
-int32_t gChecksumCount = 0;
-void (*gLoadRefresh)() = nullptr;
-ModelReader gReader = nullptr;
+int32_t g_colorVariant = 0;
+uint32_t g_orMask = 0;
+uint32_t g_andMask = 0xFFFFFFFFu;
+int32_t g_placeholderClamp = 1;
+uint32_t g_textureFlags = 0;
+int32_t g_envOption = 0;
+uint32_t* g_checksums = nullptr;
+int32_t g_checksumCount = 0;
+void (*g_loadRefresh)() = nullptr;
+ModelReader g_reader = nullptr;
 
 // The stored key of a name: a bounded copy with everything from the first '.' replaced by
 // ".3DI" (or ".3DI" appended), cut to the 31 characters a node keeps. Lookup and storage use the
@@ -53,10 +50,10 @@ void modelKey(const char* name, char key[32], char file[kNameBuffer]) {
 }
 
 void unlinkNode(ModelNode* node) {
-    for (ModelNode** p = &model_List; *p; p = &(*p)->next) {
+    for (ModelNode** p = &model_State.list; *p; p = &(*p)->next) {
         if (*p != node) continue;
         *p = node->next;
-        --model_ListCount;
+        --model_State.listCount;
         return;
     }
 }
@@ -69,13 +66,13 @@ void freeNode(ModelNode* node) {
 }
 
 void freeModels() {
-    while (model_List) freeNode(model_List);
+    while (model_State.list) freeNode(model_State.list);
 }
 
 void freeChecksums() {
-    model_HeapFree(gChecksums);
-    gChecksums = nullptr;
-    gChecksumCount = 0;
+    model_HeapFree(g_checksums);
+    g_checksums = nullptr;
+    g_checksumCount = 0;
 }
 
 float fixToFloat(int32_t v) { return static_cast<float>(v) / 65536.0f; }
@@ -83,81 +80,81 @@ float fixToFloat(int32_t v) { return static_cast<float>(v) / 65536.0f; }
 }  // namespace
 
 void model_SetCaps(const GhwCaps& caps) {
-    model_Caps = {caps.hwTnL ? 1 : 0, caps.hwVertexShaders ? 1 : 0, caps.hwPixelShaders ? 1 : 0,
+    model_State.caps = {caps.hwTnL ? 1 : 0, caps.hwVertexShaders ? 1 : 0, caps.hwPixelShaders ? 1 : 0,
                   caps.paletteSkinning ? 1 : 0, caps.cubeMaps ? 1 : 0};
 }
 
-void model_SetColorVariant(int32_t index) { gColorVariant = index < 0 || index > 2 ? 0 : index; }
-int32_t model_ColorVariant() { return gColorVariant; }
+void model_SetColorVariant(int32_t index) { g_colorVariant = index < 0 || index > 2 ? 0 : index; }
+int32_t model_ColorVariant() { return g_colorVariant; }
 
 void model_SetLoadOptions(uint32_t orMask, uint32_t clearMask) {
-    gOrMask = orMask;
-    gAndMask = ~clearMask;
+    g_orMask = orMask;
+    g_andMask = ~clearMask;
 }
-void model_SetTextureDetail(int32_t level) { gTextureFlags = level == 2 ? 0x20000u : level == 1 ? 0x10000u : 0u; }
-void model_SetEnvOption(int32_t on) { gEnvOption = on; }
-void model_SetPlaceholderClamp(int32_t value) { gPlaceholderClamp = ~value; }
+void model_SetTextureDetail(int32_t level) { g_textureFlags = level == 2 ? 0x20000u : level == 1 ? 0x10000u : 0u; }
+void model_SetEnvOption(int32_t on) { g_envOption = on; }
+void model_SetPlaceholderClamp(int32_t value) { g_placeholderClamp = ~value; }
 void model_MarkNoChecksum(ModelNode* model) {
     if (model) model->excludeChecksums = 1;
 }
-uint32_t model_LoadOrMask() { return gOrMask; }
-uint32_t model_LoadAndMask() { return gAndMask; }
-uint32_t model_TextureFlags() { return gTextureFlags; }
-int32_t model_EnvOption() { return gEnvOption; }
-int32_t model_PlaceholderClamp() { return gPlaceholderClamp; }
+uint32_t model_LoadOrMask() { return g_orMask; }
+uint32_t model_LoadAndMask() { return g_andMask; }
+uint32_t model_TextureFlags() { return g_textureFlags; }
+int32_t model_EnvOption() { return g_envOption; }
+int32_t model_PlaceholderClamp() { return g_placeholderClamp; }
 
-void model_SetLoadRefresh(void (*refresh)()) { gLoadRefresh = refresh; }
-void model_SetReader(ModelReader reader) { gReader = reader; }
+void model_SetLoadRefresh(void (*refresh)()) { g_loadRefresh = refresh; }
+void model_SetReader(ModelReader reader) { g_reader = reader; }
 
 ModelNode* model_Load(const char* name, int32_t* loadedNow) {
     if (loadedNow) *loadedNow = 0;
     if (!name || !name[0]) return nullptr;
     char key[32], file[kNameBuffer];
     modelKey(name, key, file);
-    for (ModelNode* m = model_List; m; m = m->next)
+    for (ModelNode* m = model_State.list; m; m = m->next)
         if (strcasecmp(m->name, key) == 0) return m;
 
     ModelNode* node = new (std::nothrow) ModelNode{};
     if (!node) return nullptr;
     std::memcpy(node->name, key, sizeof key);
-    node->blendOr = gOrMask;
-    node->blendAnd = gAndMask;
-    node->next = model_List;
-    model_List = node;
-    ++model_ListCount;
+    node->blendOr = g_orMask;
+    node->blendAnd = g_andMask;
+    node->next = model_State.list;
+    model_State.list = node;
+    ++model_State.listCount;
 
-    const int32_t rc = gReader ? gReader(node, file) : model_ReadFile(node, file);
+    const int32_t rc = g_reader ? g_reader(node, file) : model_ReadFile(node, file);
     if (rc != 0) {
         freeNode(node);
         return nullptr;
     }
     if (loadedNow) *loadedNow = 1;
-    gPlaceholderClamp = 1;
-    gOrMask = 0;
-    gAndMask = 0xFFFFFFFFu;
+    g_placeholderClamp = 1;
+    g_orMask = 0;
+    g_andMask = 0xFFFFFFFFu;
     return node;
 }
 
 void model_BuildChecksums() {
     freeChecksums();
     int32_t count = 0;
-    for (const ModelNode* m = model_List; m; m = m->next)
+    for (const ModelNode* m = model_State.list; m; m = m->next)
         if (!m->excludeChecksums) ++count;
     if (!count) return;
-    gChecksums = static_cast<uint32_t*>(model_HeapAlloc(int64_t(count) * 4, "GPM Checksums"));
-    if (!gChecksums) return;
+    g_checksums = static_cast<uint32_t*>(model_HeapAlloc(int64_t(count) * 4, "GPM Checksums"));
+    if (!g_checksums) return;
     int32_t i = 0;
-    for (const ModelNode* m = model_List; m; m = m->next) {
+    for (const ModelNode* m = model_State.list; m; m = m->next) {
         if (m->excludeChecksums) continue;
-        gChecksums[i++] = uint32_t(m->checksumVertices) + uint32_t(m->checksumTextures) +
+        g_checksums[i++] = uint32_t(m->checksumVertices) + uint32_t(m->checksumTextures) +
                           uint32_t(m->checksumCollision) + uint32_t(m->checksumRender);
     }
-    gChecksumCount = count;
+    g_checksumCount = count;
 }
 
 void model_GetChecksums(const uint32_t** sums, int32_t* count) {
-    if (sums) *sums = gChecksums;
-    if (count) *count = gChecksumCount;
+    if (sums) *sums = g_checksums;
+    if (count) *count = g_checksumCount;
 }
 
 void model_InitSystem(uint32_t switches) {
@@ -183,22 +180,22 @@ void model_CreateBuffers() {
 void model_BuildMaterials() {
     model_CreateSharedMaterials();
     model_BuildSystemPassSets();
-    for (ModelNode* m = model_List; m; m = m->next) {
+    for (ModelNode* m = model_State.list; m; m = m->next) {
         model_BuildMeshPasses(m);
-        if (gLoadRefresh) gLoadRefresh();
+        if (g_loadRefresh) g_loadRefresh();
     }
     model_BuildChecksums();
 }
 
 void model_FreeMaterials() {
     model_ClearPassSets();
-    for (ModelNode* m = model_List; m; m = m->next) model_FreeOverlayMaterials(m);
+    for (ModelNode* m = model_State.list; m; m = m->next) model_FreeOverlayMaterials(m);
     model_FreeSharedMaterials();
     freeChecksums();
 }
 
 void model_ClearVBFlags() {
-    for (ModelNode* m = model_List; m; m = m->next) m->hasBuffers = 0;
+    for (ModelNode* m = model_State.list; m; m = m->next) m->hasBuffers = 0;
     model_ReleaseBuffers();
 }
 
@@ -220,12 +217,12 @@ void model_DeviceRestored() {
     shader_BuildVertexShaders();
     shader_BuildPixelShaders();
     model_CreateSharedMaterials();
-    for (ModelNode* m = model_List; m; m = m->next) m->hasBuffers = 0;
+    for (ModelNode* m = model_State.list; m; m = m->next) m->hasBuffers = 0;
     model_BuildPools();
     model_CreateSkinBuffers();
     model_ClearPassSets();
     model_BuildSystemPassSets();
-    for (ModelNode* m = model_List; m; m = m->next) model_RebuildPasses(m);
+    for (ModelNode* m = model_State.list; m; m = m->next) model_RebuildPasses(m);
 }
 
 // ---- accessors

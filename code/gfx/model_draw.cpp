@@ -21,11 +21,11 @@
 
 namespace {
 
-uint32_t (*gClockSource)() = nullptr;
-uint32_t gClock = 0;       // 1/256 s
-int32_t gBlendMode = 0;    // the mode requested last
-int32_t gDeviceBlend = -1; // the mode the device holds (-1: unknown)
-const uint8_t* gCurRecord = nullptr;
+uint32_t (*g_clockSource)() = nullptr;
+uint32_t g_animClock = 0;       // 1/256 s
+int32_t g_blendMode = 0;    // the mode requested last
+int32_t g_deviceBlend = -1; // the mode the device holds (-1: unknown)
+const uint8_t* g_curRecord = nullptr;
 
 uint32_t packColor(const GfxColorValue& c) {
     auto ch = [](float v) { return uint32_t(std::clamp(std::lround(v * 255.0f), 0L, 255L)); };
@@ -48,16 +48,16 @@ void transposeInto(float out[16], const MatrixF& m) {
 
 }  // namespace
 
-void model_SetClockSource(uint32_t (*millis)()) { gClockSource = millis; }
+void model_SetClockSource(uint32_t (*millis)()) { g_clockSource = millis; }
 
 uint32_t model_ReadClock() {
     // every draw reads the clock: the cheap read of the system tick is fine enough for 1/256 s
-    const uint64_t ms = gClockSource ? gClockSource() : plat_MillisecondsCoarse();
-    gClock = static_cast<uint32_t>(ms * 256 / 1000);
-    return gClock;
+    const uint64_t ms = g_clockSource ? g_clockSource() : plat_MillisecondsCoarse();
+    g_animClock = static_cast<uint32_t>(ms * 256 / 1000);
+    return g_animClock;
 }
 
-uint32_t model_AnimClock() { return gClock; }
+uint32_t model_AnimClock() { return g_animClock; }
 
 int32_t model_ChannelWeight(const uint8_t* ch, uint32_t clock) {
     const int32_t kind = ch[0];
@@ -65,7 +65,7 @@ int32_t model_ChannelWeight(const uint8_t* ch, uint32_t clock) {
     if (kind == 24) return 0;
     if (kind == 113 || kind == 114) {
         const int32_t reg = ch[1] < MODEL_CTRLREG_COUNT ? ch[1] : 0;
-        return model_CtrlRegs[reg];
+        return model_State.ctrlRegs[reg];
     }
     const uint32_t pos = ((clock * ch[2]) & 0xFFFF) + uint32_t(ch[1]) * 256;
     return model_SampleWave(kind, static_cast<int32_t>(pos));
@@ -102,7 +102,7 @@ const ModelMesh* model_VariantMesh(const ModelMesh* mesh, const ModelMesh* end) 
     if (!r3d_CurState()->useVariants || !(get_u32le(r + 16) & 0x10)) return mesh;
     const int32_t count = static_cast<int8_t>(r[22]), slot = static_cast<int8_t>(r[23]);
     if (slot < 0 || slot >= R3D_VARIANT_SLOTS || count <= 0) return mesh;
-    int32_t n = r3d_VariantSel[slot] % count;
+    int32_t n = r3d_State.variantSel[slot] % count;
     if (n < 0) n += count;
     const int32_t step = r[61] ? 2 : 1;
     const ModelMesh* v = mesh + int64_t(n) * step;
@@ -121,24 +121,26 @@ const ModelPass* r3d_SetupMeshPass(const ModelMesh* mesh, int32_t layer, const M
     const uint8_t* r = mesh->raw;
     const uint32_t flags = get_u32le(r + 16);
     if ((flags & st.excludeMask) || (flags & st.requireMask) != st.requireMask) return nullptr;
-    gCurRecord = r;
+    g_curRecord = r;
 
     for (int i = 0; i < 4; ++i)
-        if (r[132 + i] && r[132 + i] < GHW_SYS_TEXTURES) ghw_sysTextures[r[132 + i]] = static_cast<GTexture*>(mesh->sysTexture[i]);
-    GTexture* slot1 = ghw_sysTextures[1];
-    GTexture* slot3 = ghw_sysTextures[3];
-    ghw_sysTextures[19] = r3d_FaceTexture(1) ? r3d_FaceTexture(1) : slot1;
-    ghw_sysTextures[20] = r3d_FaceTexture(2) ? r3d_FaceTexture(2) : slot3;
+        if (r[132 + i] && r[132 + i] < GHW_SYS_TEXTURES)
+            ghw_State.sysTextures[r[132 + i]] = static_cast<GTexture*>(mesh->sysTexture[i]);
+    GTexture* slot1 = ghw_State.sysTextures[1];
+    GTexture* slot3 = ghw_State.sysTextures[3];
+    ghw_State.sysTextures[19] = r3d_FaceTexture(1) ? r3d_FaceTexture(1) : slot1;
+    ghw_State.sysTextures[20] = r3d_FaceTexture(2) ? r3d_FaceTexture(2) : slot3;
     r3d_PlaceEnvCubes();
-    if (st.overrideTexture) ghw_sysTextures[1] = ghw_sysTextures[2] = ghw_sysTextures[19] = st.overrideTexture;
+    if (st.overrideTexture)
+        ghw_State.sysTextures[1] = ghw_State.sysTextures[2] = ghw_State.sysTextures[19] = st.overrideTexture;
 
-    const bool softBlend = gBlendMode == 2 || gBlendMode == 3;
+    const bool softBlend = g_blendMode == 2 || g_blendMode == 3;
     ghw_SetFogMode(softBlend ? ((flags & 0x100000) ? 4 : 0) : pass->flags[3]);
 
     if (st.texAnim) {
         auto animate = [&](const uint8_t* u, const uint8_t* v, int32_t slot) {
             if (u[0] < 16 && v[0] < 16) return;
-            std::memcpy(&ghw_texMatrices[slot], model_TexAnimMatrix(gClock, u, v), sizeof(GfxMatrix));
+            std::memcpy(&ghw_State.texMatrices[slot], model_TexAnimMatrix(g_animClock, u, v), sizeof(GfxMatrix));
         };
         animate(r + 80, r + 88, 8);
         if (r[61]) animate(r + 232, r + 240, 9);
@@ -163,23 +165,23 @@ const ModelPass* r3d_SetupMeshPass(const ModelMesh* mesh, int32_t layer, const M
     }
 
     if (st.colorAnim) {
-        r3d_ScalarSrc[3] = model_ChannelScalar(r + 108, gClock);
-        r3d_ColorSrc[4] = model_ChannelColor(r + 96, gClock);
+        r3d_State.scalarSrc[3] = model_ChannelScalar(r + 108, g_animClock);
+        r3d_State.colorSrc[4] = model_ChannelColor(r + 96, g_animClock);
         r3d_ApplyMeshMaterial(r, pass);
     }
     return pass;
 }
 
-const uint8_t* model_CurrentRecord() { return gCurRecord; }
+const uint8_t* model_CurrentRecord() { return g_curRecord; }
 
 void r3d_ApplyMeshMaterial(const uint8_t* r, const ModelPass* pass) {
     if (!r || !pass) return;
-    r3d_ScalarSrc[2] = float(r[58]) / 255.0f;
-    r3d_ColorSrc[2] = r3d_UnpackRgb(get_u32le(r + 24));
-    r3d_ColorSrc[3] = r3d_UnpackRgb(get_u32le(r + 44));
+    r3d_State.scalarSrc[2] = float(r[58]) / 255.0f;
+    r3d_State.colorSrc[2] = r3d_UnpackRgb(get_u32le(r + 24));
+    r3d_State.colorSrc[3] = r3d_UnpackRgb(get_u32le(r + 44));
     const uint8_t* s = pass->sources;
-    auto c = [&](int i) { return r3d_ColorSrc[sourceIndex(s[i], R3D_COLOR_SOURCES)]; };
-    auto f = [&](int i) { return r3d_ScalarSrc[sourceIndex(s[i], R3D_SCALAR_SOURCES)]; };
+    auto c = [&](int i) { return r3d_State.colorSrc[sourceIndex(s[i], R3D_COLOR_SOURCES)]; };
+    auto f = [&](int i) { return r3d_State.scalarSrc[sourceIndex(s[i], R3D_SCALAR_SOURCES)]; };
     GfxMaterial m{};
     if (r3d_SceneLights().flatMaterials) {
         ghw_GetDevice()->SetRenderState(GFXRS_AMBIENTMATERIALSOURCE, 0);
@@ -210,7 +212,7 @@ void r3d_ApplyMeshMaterial(const uint8_t* r, const ModelPass* pass) {
 void r3d_SetShaderConstants() {
     const R3dLightData& ld = r3d_LightData();
     const R3dCamera& cam = r3d_Camera();
-    ghw_GetDevice()->SetVertexShaderConstant(8, &r3d_ColorSrc[6].r, 1);
+    ghw_GetDevice()->SetVertexShaderConstant(8, &r3d_State.colorSrc[6].r, 1);
     setConst(9, 1023.0f, 1.0f, 255.0f, 0.0f);
     setConst(10, 0.0f, 0.5f, 1.0f, 0.25f);
     ghw_GetDevice()->SetVertexShaderConstant(11, ld.ground, 1);
@@ -250,9 +252,9 @@ void r3d_SetWorldConstants(const MatrixF& world, const MatrixF& vp) {
 }
 
 void r3d_SetBlendMode(int32_t mode) {
-    gBlendMode = mode;
-    if (mode == gDeviceBlend) return;
-    gDeviceBlend = mode;
+    g_blendMode = mode;
+    if (mode == g_deviceBlend) return;
+    g_deviceBlend = mode;
     const GhwCaps& caps = r3d_Caps();
     switch (mode) {
     case 1:
@@ -270,8 +272,8 @@ void r3d_SetBlendMode(int32_t mode) {
     }
 }
 
-int32_t r3d_BlendMode() { return gBlendMode; }
-void r3d_ForgetBlendMode() { gDeviceBlend = -1; }
+int32_t r3d_BlendMode() { return g_blendMode; }
+void r3d_ForgetBlendMode() { g_deviceBlend = -1; }
 
 void r3d_EndModelDraw() {
     if (!ghw_GetDevice()) return;
@@ -295,7 +297,7 @@ void r3d_EndModelDraw() {
 
 namespace {
 
-MatrixF gBones[MODEL_MAX_BONES];
+MatrixF g_bones[MODEL_MAX_BONES];
 
 // Four floats in one register: the bone loop works on whole matrix rows. Every element below
 // sums its products in index order, so the results are those of the scalar products.
@@ -342,21 +344,21 @@ void pointThrough(const MatrixF& m, const float p[3], float out[3]) {
 
 }  // namespace
 
-const MatrixF* model_GetBoneMatrices() { return gBones; }
+const MatrixF* model_GetBoneMatrices() { return g_bones; }
 
 const MatrixF* model_ComputeBones(const RenderModel* rm, const MatrixF* pose, const MatrixF* world) {
-    if (!rm || !pose) return gBones;
+    if (!rm || !pose) return g_bones;
     const int32_t n = std::min<int32_t>(rm->segmentCount, MODEL_MAX_BONES);
     if (!rm->bones) {
         if (!world) return pose;
         for (int32_t i = 0; i < n; ++i) {
-            gBones[i] = pose[i];
-            if (pose[i].m[3][3] != 0) gBones[i] = mulRows(pose[i], *world);
-            else gBones[i].m[3][3] = 0;
+            g_bones[i] = pose[i];
+            if (pose[i].m[3][3] != 0) g_bones[i] = mulRows(pose[i], *world);
+            else g_bones[i].m[3][3] = 0;
         }
-        return gBones;
+        return g_bones;
     }
-    const float seconds = float(gClock) / 256.0f;
+    const float seconds = float(g_animClock) / 256.0f;
     constexpr float kTurn = 6.283185307179586f;
     constexpr float kChannelAngle = 1.4980282e-6f;
     for (int32_t i = 0; i < n; ++i) {
@@ -367,9 +369,10 @@ const MatrixF* model_ComputeBones(const RenderModel* rm, const MatrixF* pose, co
         const uint8_t* seg = rm->segments[b].raw;
         const float p[3] = {get_f32le(seg + 28), get_f32le(seg + 32), get_f32le(seg + 36)};
         float scale[3] = {1, 1, 1};
-        if ((flags & 1) && (flags & 0x10)) scale[0] = scale[1] = scale[2] = float(model_ChannelValue(rec + 36, gClock)) / 65536.0f;
+        if ((flags & 1) && (flags & 0x10))
+            scale[0] = scale[1] = scale[2] = float(model_ChannelValue(rec + 36, g_animClock)) / 65536.0f;
         if ((flags & 1) && (flags & 0x20))
-            for (int a = 0; a < 3; ++a) scale[a] = float(model_ChannelValue(rec + 36 + 8 * a, gClock)) / 65536.0f;
+            for (int a = 0; a < 3; ++a) scale[a] = float(model_ChannelValue(rec + 36 + 8 * a, g_animClock)) / 65536.0f;
 
         if (flags & 0x300) {
             // Billboards face the camera around the posed pivot.
@@ -392,7 +395,7 @@ const MatrixF* model_ComputeBones(const RenderModel* rm, const MatrixF* pose, co
             for (int c = 0; c < 3; ++c) turned[c] = ps[0] * cam.m[0][c] + ps[1] * cam.m[1][c] + ps[2] * cam.m[2][c];
             for (int c = 0; c < 3; ++c) out.m[3][c] = posed[c] - turned[c];
             out.m[3][3] = pose[b].m[3][3];
-            gBones[i] = out;
+            g_bones[i] = out;
         } else {
             Row4 rot[4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
             if (flags & 2) {
@@ -408,7 +411,7 @@ const MatrixF* model_ComputeBones(const RenderModel* rm, const MatrixF* pose, co
                 // Channel turns compose onto the spin (or the identity).
                 auto turn = [&](const uint8_t* ch, int axis) {
                     if (ch[0] == 0) return;
-                    turnBy(rot, axis, float(model_ChannelValue(ch, gClock)) * kChannelAngle);
+                    turnBy(rot, axis, float(model_ChannelValue(ch, g_animClock)) * kChannelAngle);
                 };
                 if (flags & 8) turn(chZ, 2), turn(chX, 0), turn(chY, 1);
                 else turn(chY, 1), turn(chX, 0), turn(chZ, 2);
@@ -432,8 +435,8 @@ const MatrixF* model_ComputeBones(const RenderModel* rm, const MatrixF* pose, co
             const float w = pose[b].m[3][3];
             const Row4 p3 = {0.0f, 0.0f, 0.0f, w};
             float placed[3];
-            pointThrough(k < i ? gBones[k] : pose[b], p, placed);
-            MatrixF& bone = gBones[i];
+            pointThrough(k < i ? g_bones[k] : pose[b], p, placed);
+            MatrixF& bone = g_bones[i];
             for (int r = 0; r < 3; ++r)
                 putRow(bone, r, local[r][0] * p0 + local[r][1] * p1 + local[r][2] * p2 + local[r][3] * p3);
             Row4 last = local[3][0] * p0 + local[3][1] * p1 + local[3][2] * p2 + local[3][3] * p3;
@@ -444,10 +447,10 @@ const MatrixF* model_ComputeBones(const RenderModel* rm, const MatrixF* pose, co
     }
     if (world)
         for (int32_t i = 0; i < n; ++i) {
-            if (gBones[i].m[3][3] != 0) gBones[i] = mulRows(gBones[i], *world);
-            else gBones[i].m[3][3] = 0;
+            if (g_bones[i].m[3][3] != 0) g_bones[i] = mulRows(g_bones[i], *world);
+            else g_bones[i].m[3][3] = 0;
         }
-    return gBones;
+    return g_bones;
 }
 
 // ---- the rigid path
@@ -541,8 +544,8 @@ void model_Draw(const RenderModel* rm, const MatrixF* pose) {
                 if (useShader) {
                     vs = (pass->flags[2] & 4) && r3d_SceneLights().sunOn && pass->shader[1] ? pass->shader[1] : pass->shader[0];
                     static const float zero[4] = {0, 0, 0, 0};
-                    ghw_GetDevice()->SetPixelShaderConstant(5, layer == 0 ? &r3d_ColorSrc[6].r : zero, 1);
-                    if (multipass) r3d_SetWorldConstants(bones[i], r3d_DepthVP[st.shadowPass ? 3 : layer]);
+                    ghw_GetDevice()->SetPixelShaderConstant(5, layer == 0 ? &r3d_State.colorSrc[6].r : zero, 1);
+                    if (multipass) r3d_SetWorldConstants(bones[i], r3d_State.depthVP[st.shadowPass ? 3 : layer]);
                 }
                 ghw_GetDevice()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
                 ghw_GetDevice()->SetVertexShader(vs);
@@ -680,9 +683,9 @@ enum : uint32_t {
     MODEL_SKIN_OLD_FVF = 0x216,  // two-matrix vertices: position, one weight, normal, two pairs
 };
 
-ModelSkinBlender gSkinBlender = nullptr;
+ModelSkinBlender g_skinBlender = nullptr;
 // The palette of the last method-1 batch: four registers a bone.
-float gPalette[RMODEL_MAX_BATCH_BONES * 4][4];
+float g_palette[RMODEL_MAX_BATCH_BONES * 4][4];
 
 // Palette registers from 32 on: rows 0 to 2 of each transposed bone, then the direction toward
 // the sun turned into the bone's space, w = 1.
@@ -693,13 +696,13 @@ void loadPalette(const IndexBatch& batch, const MatrixF* bones) {
     for (int32_t k = 0; k < count; ++k) {
         const MatrixF& b = bones[batch.bones[k]];
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 4; ++c) gPalette[k * 4 + r][c] = b.m[c][r];
+            for (int c = 0; c < 4; ++c) g_palette[k * 4 + r][c] = b.m[c][r];
         const MatrixF inv = math_InvertF(&b);
-        float* s = gPalette[k * 4 + 3];
+        float* s = g_palette[k * 4 + 3];
         for (int c = 0; c < 3; ++c) s[c] = sun.x * inv.m[0][c] + sun.y * inv.m[1][c] + sun.z * inv.m[2][c];
         s[3] = 1.0f;
     }
-    if (count > 0) ghw_GetDevice()->SetVertexShaderConstant(32, &gPalette[0][0], uint32_t(count * 4));
+    if (count > 0) ghw_GetDevice()->SetVertexShaderConstant(32, &g_palette[0][0], uint32_t(count * 4));
 }
 
 // Method 1's batches lit per pixel: once per light on the device (at most four), that light in
@@ -715,12 +718,12 @@ void drawPerLightPalette(const VBSlot& slot, const IndexBatch& batch, const Matr
         if (!loadLight(light_EnabledHandle(k), 21, light)) continue;
         for (int32_t b = 0; b < count; ++b) {
             const MatrixF& inv = inverse[b];
-            float* s = gPalette[b * 4 + 3];
+            float* s = g_palette[b * 4 + 3];
             for (int c = 0; c < 3; ++c)
                 s[c] = light[0] * inv.m[0][c] + light[1] * inv.m[1][c] + light[2] * inv.m[2][c] + inv.m[3][c];
             s[3] = 1.0f;
         }
-        if (count > 0) ghw_GetDevice()->SetVertexShaderConstant(32, &gPalette[0][0], uint32_t(count * 4));
+        if (count > 0) ghw_GetDevice()->SetVertexShaderConstant(32, &g_palette[0][0], uint32_t(count * 4));
         model_DrawBatch(slot, batch);
     }
 }
@@ -730,7 +733,7 @@ void drawPerLightPalette(const VBSlot& slot, const IndexBatch& batch, const Matr
 void drawBlended(const VBBinding& bind, const IndexBatch& batch, const MatrixF* bones) {
     GDynamicVB& vb = model_SkinVB();
     const VBSlot& slot = bind.slot[0];
-    if (!gSkinBlender || !vb.buffer || !slot.ib || !bind.vertices || batch.indexCount < 1) return;
+    if (!g_skinBlender || !vb.buffer || !slot.ib || !bind.vertices || batch.indexCount < 1) return;
     // The reader keeps first vertex + largest index inside the model's vertices.
     const int32_t n = model_MaxIndex(batch.indices, batch.indexCount) + 1;
     if (n > vb.capacity) return;
@@ -741,7 +744,7 @@ void drawBlended(const VBBinding& bind, const IndexBatch& batch, const MatrixF* 
     void* out = nullptr;
     if (vb.Lock(n, &start, &out) != 0) return;
     const uint8_t* in = bind.vertices + int64_t(get_i32le(batch.head + 16)) * MODEL_SKIN_IN_SIZE;
-    gSkinBlender(in, out, n, palette, count);
+    g_skinBlender(in, out, n, palette, count);
     vb.Unlock();
     ghw_GetDevice()->SetStreamSource(0, vb.buffer, uint32_t(vb.stride));
     ghw_GetDevice()->SetVertexShader(MODEL_SKIN_FVF);
@@ -753,7 +756,7 @@ void drawBlended(const VBBinding& bind, const IndexBatch& batch, const MatrixF* 
 
 }  // namespace
 
-void model_SetSkinBlender(ModelSkinBlender blender) { gSkinBlender = blender; }
+void model_SetSkinBlender(ModelSkinBlender blender) { g_skinBlender = blender; }
 
 void model_DrawRenderModel(const RenderModel* rm, const MatrixF* pose, const MatrixF* world) {
     if (!rm || !pose || !ghw_GetDevice() || !r3d_DrawRenderModelOn() || !rm->skin || rm->skin->groupCount < 1 ||
@@ -828,7 +831,7 @@ void model_DrawRenderModel(const RenderModel* rm, const MatrixF* pose, const Mat
                         if (loaded > 0 && pass->shader[loaded]) vs = pass->shader[loaded];
                     }
                     static const float zero[4] = {0, 0, 0, 0};
-                    ghw_GetDevice()->SetPixelShaderConstant(5, layer == 0 ? &r3d_ColorSrc[6].r : zero, 1);
+                    ghw_GetDevice()->SetPixelShaderConstant(5, layer == 0 ? &r3d_State.colorSrc[6].r : zero, 1);
                 } else {
                     for (int32_t k = 0; k < batch.boneCount && k < RMODEL_MAX_BATCH_BONES; ++k)
                         ghw_GetDevice()->SetTransform(gfx_WorldMatrix(uint32_t(k)), gfxOf(bones[batch.bones[k]]));

@@ -27,7 +27,7 @@ int32_t model_ChannelValue(const uint8_t* channel, uint32_t clock);
 // divided by 255, alpha 0; off: black.
 GfxColorValue model_ChannelColor(const uint8_t* channel, uint32_t clock);
 
-// The mesh drawn for a mesh under the colour variants in force: the one (r3d_VariantSel[slot]
+// The mesh drawn for a mesh under the colour variants in force: the one (r3d_State.variantSel[slot]
 // mod count, as a non-negative remainder) records further on, a record being one mesh or two
 // with a companion; the mesh itself without variants, with a variant count of 0 or less, or when
 // the variant would lie at or past `end` (the level's mesh array end; none: no variants).

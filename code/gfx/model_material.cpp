@@ -17,8 +17,8 @@
 
 namespace {
 
-ModelWaveSampler gWave = nullptr;
-std::vector<PassSet> gPassSets;  // reserved once: pointers into it stay valid until cleared
+ModelWaveSampler g_wave = nullptr;
+std::vector<PassSet> g_passSets;  // reserved once: pointers into it stay valid until cleared
 
 // ---- shared materials and system pass sets
 
@@ -29,14 +29,14 @@ enum SharedMaterial {
     SH_WATER1, SH_WATER2, SH_WATER3,
     SH_COUNT
 };
-GMaterial* gShared[SH_COUNT] = {};
+GMaterial* g_shared[SH_COUNT] = {};
 
-PassSet* gFixedShadowSet = nullptr;
-PassSet* gShaderShadowSet[2] = {};  // rigid, skinned
-PassSet* gWaterSet[3] = {};
+PassSet* g_fixedShadowSet = nullptr;
+PassSet* g_shaderShadowSet[2] = {};  // rigid, skinned
+PassSet* g_waterSet[3] = {};
 
 bool isShared(const GMaterial* m) {
-    for (const GMaterial* s : gShared)
+    for (const GMaterial* s : g_shared)
         if (s && s == m) return true;
     return false;
 }
@@ -52,25 +52,25 @@ void releaseSet(PassSet& set) {
 
 }  // namespace
 
-void model_SetWaveSampler(ModelWaveSampler sampler) { gWave = sampler; }
-int32_t model_SampleWave(int32_t kind, int32_t phase) { return gWave ? gWave(kind, phase) : 0; }
+void model_SetWaveSampler(ModelWaveSampler sampler) { g_wave = sampler; }
+int32_t model_SampleWave(int32_t kind, int32_t phase) { return g_wave ? g_wave(kind, phase) : 0; }
 
 PassSet* model_AppendPassSet(const PassSet& set) {
-    if (gPassSets.capacity() < PASSSET_MAX) gPassSets.reserve(PASSSET_MAX);
-    if (gPassSets.size() >= PASSSET_MAX) return nullptr;
-    gPassSets.push_back(set);
-    gPassSets.back().inUse = 1;
-    return &gPassSets.back();
+    if (g_passSets.capacity() < PASSSET_MAX) g_passSets.reserve(PASSSET_MAX);
+    if (g_passSets.size() >= PASSSET_MAX) return nullptr;
+    g_passSets.push_back(set);
+    g_passSets.back().inUse = 1;
+    return &g_passSets.back();
 }
 
-int32_t model_PassSetCount() { return static_cast<int32_t>(gPassSets.size()); }
+int32_t model_PassSetCount() { return static_cast<int32_t>(g_passSets.size()); }
 
 void model_ClearPassSets() {
-    for (PassSet& s : gPassSets) releaseSet(s);
-    gPassSets.clear();
-    gFixedShadowSet = nullptr;
-    for (PassSet*& s : gShaderShadowSet) s = nullptr;
-    for (PassSet*& s : gWaterSet) s = nullptr;
+    for (PassSet& s : g_passSets) releaseSet(s);
+    g_passSets.clear();
+    g_fixedShadowSet = nullptr;
+    for (PassSet*& s : g_shaderShadowSet) s = nullptr;
+    for (PassSet*& s : g_waterSet) s = nullptr;
 }
 
 void model_PlaceholderPixels(uint32_t* px, int32_t w, int32_t h) {
@@ -232,7 +232,7 @@ void fillPass(ModelPass& p, const PassRow& row, bool companion) {
     if (row.base) {
         p.material = baseMaterial(row.slots[0], companion, row.blend);
     } else {
-        const GPermRecord rec = passRecord(row.record, row.pixel >= 0 ? shader_PixelHandles[row.pixel] : 0);
+        const GPermRecord rec = passRecord(row.record, row.pixel >= 0 ? shader_State.pixelHandles[row.pixel] : 0);
         p.material = ghw_MaterialCreateSysCustom(row.slots, &rec, row.blend);
     }
     p.shader[0] = row.shader;
@@ -241,7 +241,7 @@ void fillPass(ModelPass& p, const PassRow& row, bool companion) {
     p.flags[3] = row.fog;
 }
 
-uint32_t rigidShader(int r) { return shader_Handles.rigid[r - 1]; }
+uint32_t rigidShader(int r) { return shader_State.handles.rigid[r - 1]; }
 
 // The passes of a rigid mesh with an effect kind or the shader flag; 0 passes for kinds without
 // any (the set then keeps two empty passes).
@@ -297,7 +297,9 @@ int32_t skinnedEffectRows(uint8_t k, uint32_t word, bool companion, bool tangent
     const uint32_t skin = word & 0x420000;
     const uint32_t base = (word & ~7u) | 0x20008;
     const int32_t two = companion ? 2 : 1;
-    auto K = [&](int i) { return tangent ? shader_Handles.skinnedTangent[i - 1] : shader_Handles.skinned[i - 1]; };
+    auto K = [&](int i) {
+        return tangent ? shader_State.handles.skinnedTangent[i - 1] : shader_State.handles.skinned[i - 1];
+    };
     switch (k) {
     case 7:
         out[0] = {{16, 16, 16, two}, skin, REC_OPAQUE, PS_PM, K(8), 0, 8, false};
@@ -332,8 +334,8 @@ GMaterial* extraLayerMaterial(uint8_t f, bool twoStage) {
     if (!below64 && !top01) return nullptr;
     const int second = below64 ? 0 : 1;  // slot 17 or slot 18
     switch (f & 3) {
-    case 1: return gShared[twoStage ? SH_TWO17 + second : SH_ENV17 + second];
-    case 2: return gShared[twoStage ? SH_TWO17_ADD + second : SH_ENV17_BLEND + second];
+    case 1: return g_shared[twoStage ? SH_TWO17 + second : SH_ENV17 + second];
+    case 2: return g_shared[twoStage ? SH_TWO17_ADD + second : SH_ENV17_BLEND + second];
     default: return nullptr;
     }
 }
@@ -343,7 +345,7 @@ void buildMeshPasses(ModelNode* model, ModelMesh* mesh, const ModelMesh* end, in
     uint8_t* r = mesh->raw;
     const bool companion = r[61] && mesh + 1 < end;
     const uint8_t kindBefore = r[50];
-    model_DemoteMesh(r, rigid, model_Caps);
+    model_DemoteMesh(r, rigid, model_State.caps);
     const uint8_t k = r[50];
     const bool s = (get_u32le(r + 16) & 0x200) != 0;
 
@@ -382,7 +384,7 @@ void buildMeshPasses(ModelNode* model, ModelMesh* mesh, const ModelMesh* end, in
                 e.sources[5] = top01 ? 1 : 10;
                 e.sources[6] = e.sources[7] = 1;
                 e.sources[11] = 3;
-                if (model_Caps.hwTnL && model_Caps.cubeMaps) {
+                if (model_State.caps.hwTnL && model_State.caps.cubeMaps) {
                     e.material = extraLayerMaterial(f, r[49] != 0);
                     e.flags[3] = 2;
                     set.count = 2;
@@ -394,7 +396,7 @@ void buildMeshPasses(ModelNode* model, ModelMesh* mesh, const ModelMesh* end, in
             if (model->shaderBatches) {
                 const bool tangent = model->tangents != nullptr;
                 for (int v = 0; v < 4; ++v)
-                    p.shader[v] = tangent ? shader_Handles.skinnedTangent[v] : shader_Handles.skinned[v];
+                    p.shader[v] = tangent ? shader_State.handles.skinnedTangent[v] : shader_State.handles.skinned[v];
                 p.flags[2] |= 2;
                 p.flags[3] = 8;
             }
@@ -415,14 +417,14 @@ void buildMeshPasses(ModelNode* model, ModelMesh* mesh, const ModelMesh* end, in
     // shadow and water-line sets
     mesh->passSet[1] = mesh->passSet[2] = nullptr;
     if (k || s) {
-        mesh->passSet[1] = gShaderShadowSet[rigid ? 0 : 1];
-        mesh->passSet[2] = gWaterSet[0];
+        mesh->passSet[1] = g_shaderShadowSet[rigid ? 0 : 1];
+        mesh->passSet[2] = g_waterSet[0];
     } else if (r[60] == 1) {
         const bool bit1 = (get_u32le(r + 16) & 2) != 0;
-        mesh->passSet[1] = bit1 ? nullptr : gFixedShadowSet;
-        mesh->passSet[2] = gWaterSet[bit1 ? 2 : 0];
+        mesh->passSet[1] = bit1 ? nullptr : g_fixedShadowSet;
+        mesh->passSet[2] = g_waterSet[bit1 ? 2 : 0];
     } else if (r[60] == 2) {
-        mesh->passSet[2] = gWaterSet[1];
+        mesh->passSet[2] = g_waterSet[1];
     }
 }
 
@@ -441,8 +443,8 @@ void model_CreateSharedMaterials() {
     // single-stage environment layers over the two environment cubes, plain and blended
     const uint32_t envBlend[4] = {0x120600, 0x120600, 0x120622, 0x120622};
     for (int i = 0; i < 4; ++i) {
-        gShared[SH_ENV17 + i] = ghw_MaterialCreateSysPlain(17 + (i & 1), envBlend[i]);
-        if (gShared[SH_ENV17 + i]) gShared[SH_ENV17 + i]->SetTexGen(0, 17, 2);
+        g_shared[SH_ENV17 + i] = ghw_MaterialCreateSysPlain(17 + (i & 1), envBlend[i]);
+        if (g_shared[SH_ENV17 + i]) g_shared[SH_ENV17 + i]->SetTexGen(0, 17, 2);
     }
     // two-stage environment layers: the cube modulated by the base texture's alpha
     for (int i = 0; i < 4; ++i) {
@@ -456,7 +458,7 @@ void model_CreateSharedMaterials() {
             m->SetTexGen(0, 17, 2);
             m->SetTexGen(1, 2, 0);
         }
-        gShared[SH_TWO17 + i] = m;
+        g_shared[SH_TWO17 + i] = m;
     }
     // shadows: the two shadow maps of slots 8 and 9 darken what is already drawn
     GPermRecord shadow = blendRecord(GFXBLEND_DESTCOLOR, GFXBLEND_ZERO, 1, 3);
@@ -476,7 +478,7 @@ void model_CreateSharedMaterials() {
             m->SetTexGen(0, 1, 0);
             m->SetTexGen(1, 1, 0);
         }
-        gShared[SH_SHADOW + i] = m;
+        g_shared[SH_SHADOW + i] = m;
     }
     // water lines over the base texture and slot 25
     const uint32_t waterBlend[3] = {0x60630, 0x60651, 0x60630};
@@ -487,12 +489,12 @@ void model_CreateSharedMaterials() {
             m->SetLighting(1, 0, 0, 0);
             m->SetTexGen(1, 12, 12);
         }
-        gShared[SH_WATER1 + i] = m;
+        g_shared[SH_WATER1 + i] = m;
     }
 }
 
 void model_FreeSharedMaterials() {
-    for (GMaterial*& m : gShared) {
+    for (GMaterial*& m : g_shared) {
         if (m) ghw_MaterialFree(m);
         m = nullptr;
     }
@@ -501,12 +503,12 @@ void model_FreeSharedMaterials() {
 void model_BuildSystemPassSets() {
     PassSet set{};
     set.count = 1;
-    set.pass[0].material = gShared[SH_SHADOW];
+    set.pass[0].material = g_shared[SH_SHADOW];
     set.pass[0].flags[3] = 3;
-    gFixedShadowSet = model_AppendPassSet(set);
-    set.pass[0].material = gShared[SH_PROJECTED];
-    set.pass[0].shader[0] = shader_Handles.rigid[13];
-    for (PassSet*& s : gShaderShadowSet) s = model_AppendPassSet(set);
+    g_fixedShadowSet = model_AppendPassSet(set);
+    set.pass[0].material = g_shared[SH_PROJECTED];
+    set.pass[0].shader[0] = shader_State.handles.rigid[13];
+    for (PassSet*& s : g_shaderShadowSet) s = model_AppendPassSet(set);
     set = PassSet{};
     set.count = 1;
     uint8_t* src = set.pass[0].sources;
@@ -515,8 +517,8 @@ void model_BuildSystemPassSets() {
     src[7] = 3;
     src[11] = 10;
     for (int i = 0; i < 3; ++i) {
-        set.pass[0].material = gShared[SH_WATER1 + i];
-        gWaterSet[i] = model_AppendPassSet(set);
+        set.pass[0].material = g_shared[SH_WATER1 + i];
+        g_waterSet[i] = model_AppendPassSet(set);
     }
 }
 
@@ -617,7 +619,7 @@ uint32_t model_MaterialFlags(const uint8_t* mesh, uint32_t andMask, uint32_t orM
 }
 
 namespace {
-float gTexMatrix[16];
+float g_texMatrix[16];
 
 // Fills one column (0: u, 1: v) of the texture matrix; false when a v channel of kinds 18..31
 // or 34..47 ends the computation.
@@ -647,7 +649,7 @@ bool texColumn(float m[4][4], int col, uint32_t time, const uint8_t* ch) {
         const float a = float(get_i16le(ch + 4)) / 256.0f, b = float(get_i16le(ch + 6)) / 256.0f;
         double w;
         if (k <= 112) w = double(model_SampleWave(k, int32_t(d))) * 65537.0 / 4294967296.0;
-        else w = double(model_CtrlRegs[ch[1] < MODEL_CTRLREG_COUNT ? ch[1] : 0]) / 65536.0;
+        else w = double(model_State.ctrlRegs[ch[1] < MODEL_CTRLREG_COUNT ? ch[1] : 0]) / 65536.0;
         const float h = a + (b - a) * float(w);
         if ((k >= 48 && k <= 63) || k == 113) {
             m[2][col] = h;
@@ -669,6 +671,6 @@ const float* model_TexAnimMatrix(uint32_t time, const uint8_t* channelU, const u
     float m[4][4] = {};
     m[2][2] = m[3][3] = 1;
     if (texColumn(m, 0, time, channelU)) texColumn(m, 1, time, channelV);
-    std::memcpy(gTexMatrix, m, sizeof m);
-    return gTexMatrix;
+    std::memcpy(g_texMatrix, m, sizeof m);
+    return g_texMatrix;
 }

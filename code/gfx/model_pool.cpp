@@ -21,19 +21,19 @@ const ModelPoolInfo kPools[MODEL_LAYOUT_COUNT] = {
     {"Skinned", 56, 4},    {"SkinTangent", 80, 5}, {"Skinned Old", 44, 3},
 };
 
-std::vector<ModelNode*> gPools[2][MODEL_LAYOUT_COUNT];
-std::vector<ModelBufferPair> gTable;
-uint32_t gDecl[3];  // rigid, skinned, skinned tangent
-GDynamicVB gSkinVB;
-GDynamicIB gSkinIB;
+std::vector<ModelNode*> g_pools[2][MODEL_LAYOUT_COUNT];
+std::vector<ModelBufferPair> g_table;
+uint32_t g_decl[3];  // rigid, skinned, skinned tangent
+GDynamicVB g_skinVB;
+GDynamicIB g_skinIB;
 
 uint32_t formatOf(int32_t layout) {
     switch (layout) {
     case MODEL_LAYOUT_SEGMENTED1: return 0x112;
     case MODEL_LAYOUT_SEGMENTED2: return 0x212;
-    case MODEL_LAYOUT_SEGTANGENT: return gDecl[0];
-    case MODEL_LAYOUT_SKINNED: return gDecl[1];
-    case MODEL_LAYOUT_SKINTANGENT: return gDecl[2];
+    case MODEL_LAYOUT_SEGTANGENT: return g_decl[0];
+    case MODEL_LAYOUT_SKINNED: return g_decl[1];
+    case MODEL_LAYOUT_SKINTANGENT: return g_decl[2];
     default: return 0x216;
     }
 }
@@ -112,7 +112,7 @@ void buildPool(std::vector<ModelNode*>& pool, int32_t layout, int32_t mode) {
             for (ModelNode* m : taken) m->hasBuffers = 0;
             return;
         }
-        gTable.push_back({vb, ib, int32_t(vbBytes), int32_t(ibBytes), mode == MODEL_MODE_HARDWARE ? 1 : 0,
+        g_table.push_back({vb, ib, int32_t(vbBytes), int32_t(ibBytes), mode == MODEL_MODE_HARDWARE ? 1 : 0,
                           info.tableLayout});
         void* vdata = nullptr;
         void* idata = nullptr;
@@ -137,17 +137,17 @@ void buildPool(std::vector<ModelNode*>& pool, int32_t layout, int32_t mode) {
 }  // namespace
 
 const ModelPoolInfo& model_PoolInfo(int32_t layout) { return kPools[layout]; }
-const std::vector<ModelBufferPair>& model_BufferPairs() { return gTable; }
-std::vector<ModelNode*>& model_Pool(int32_t mode, int32_t layout) { return gPools[mode][layout]; }
+const std::vector<ModelBufferPair>& model_BufferPairs() { return g_table; }
+std::vector<ModelNode*>& model_Pool(int32_t mode, int32_t layout) { return g_pools[mode][layout]; }
 
 void model_SetDeclarations(uint32_t rigid, uint32_t skinned, uint32_t skinTangent) {
-    gDecl[0] = rigid;
-    gDecl[1] = skinned;
-    gDecl[2] = skinTangent;
+    g_decl[0] = rigid;
+    g_decl[1] = skinned;
+    g_decl[2] = skinTangent;
 }
 
 int32_t model_LayoutOf(const ModelNode* m) {
-    const bool tangent = m->tangents && model_Caps.hwTnL;
+    const bool tangent = m->tangents && model_State.caps.hwTnL;
     switch (m->kind) {
     case MODEL_KIND_SKINNED: return tangent ? MODEL_LAYOUT_SKINTANGENT : MODEL_LAYOUT_SKINNED;
     case MODEL_KIND_SKINNED_OLD: return MODEL_LAYOUT_SKINNED_OLD;
@@ -157,12 +157,12 @@ int32_t model_LayoutOf(const ModelNode* m) {
 }
 
 void model_AssignPools() {
-    for (ModelNode* m = model_List; m; m = m->next) {
+    for (ModelNode* m = model_State.list; m; m = m->next) {
         if (m->hasBuffers || m->excludeBuffers) continue;
         const int32_t layout = model_LayoutOf(m);
         auto poolOf = [&](int32_t mode) -> std::vector<ModelNode*>* {
-            if (mode == MODEL_MODE_SOFTWARE) return &gPools[MODEL_POOL_SYS][layout];
-            if (mode == MODEL_MODE_HARDWARE) return &gPools[MODEL_POOL_VID][layout];
+            if (mode == MODEL_MODE_SOFTWARE) return &g_pools[MODEL_POOL_SYS][layout];
+            if (mode == MODEL_MODE_HARDWARE) return &g_pools[MODEL_POOL_VID][layout];
             return nullptr;
         };
         if (auto* p = poolOf(m->secondaryMode)) p->push_back(m);
@@ -182,13 +182,13 @@ void model_BuildPools() {
     model_AssignPools();
     for (int32_t p : {MODEL_POOL_VID, MODEL_POOL_SYS}) {
         const int32_t mode = p == MODEL_POOL_VID ? MODEL_MODE_HARDWARE : MODEL_MODE_SOFTWARE;
-        model_BuildSegmented1(gPools[p][MODEL_LAYOUT_SEGMENTED1], mode);
-        model_BuildSegmented2(gPools[p][MODEL_LAYOUT_SEGMENTED2], mode);
-        model_BuildSegTangent(gPools[p][MODEL_LAYOUT_SEGTANGENT], mode);
-        model_BuildSkinned(gPools[p][MODEL_LAYOUT_SKINNED], mode);
-        model_BuildSkinTangent(gPools[p][MODEL_LAYOUT_SKINTANGENT], mode);
-        model_BuildSkinnedOld(gPools[p][MODEL_LAYOUT_SKINNED_OLD], mode);
-        for (auto& pool : gPools[p]) pool.clear();
+        model_BuildSegmented1(g_pools[p][MODEL_LAYOUT_SEGMENTED1], mode);
+        model_BuildSegmented2(g_pools[p][MODEL_LAYOUT_SEGMENTED2], mode);
+        model_BuildSegTangent(g_pools[p][MODEL_LAYOUT_SEGTANGENT], mode);
+        model_BuildSkinned(g_pools[p][MODEL_LAYOUT_SKINNED], mode);
+        model_BuildSkinTangent(g_pools[p][MODEL_LAYOUT_SKINTANGENT], mode);
+        model_BuildSkinnedOld(g_pools[p][MODEL_LAYOUT_SKINNED_OLD], mode);
+        for (auto& pool : g_pools[p]) pool.clear();
     }
 }
 
@@ -217,22 +217,23 @@ void model_SetBinding(ModelNode* model, GfxVertexBuffer* vb, int32_t baseVertex,
 }
 
 int32_t model_CreateSkinBuffers() {
-    const int32_t vertices = model_MaxSkinVertices > MODEL_SKIN_MIN_VERTICES ? model_MaxSkinVertices : MODEL_SKIN_MIN_VERTICES;
-    int32_t r = gSkinVB.Create(MODEL_SKIN_FVF, MODEL_SKIN_STRIDE, vertices);
-    if (model_MaxSkinIndices > 0 && gSkinIB.Create(model_MaxSkinIndices) != 0) r = -1;
+    const int32_t vertices =
+        model_State.maxSkinVertices > MODEL_SKIN_MIN_VERTICES ? model_State.maxSkinVertices : MODEL_SKIN_MIN_VERTICES;
+    int32_t r = g_skinVB.Create(MODEL_SKIN_FVF, MODEL_SKIN_STRIDE, vertices);
+    if (model_State.maxSkinIndices > 0 && g_skinIB.Create(model_State.maxSkinIndices) != 0) r = -1;
     return r;
 }
 
-GDynamicVB& model_SkinVB() { return gSkinVB; }
-GDynamicIB& model_SkinIB() { return gSkinIB; }
+GDynamicVB& model_SkinVB() { return g_skinVB; }
+GDynamicIB& model_SkinIB() { return g_skinIB; }
 
 void model_ReleaseBuffers() {
     GfxDevice* dev = ghw_GetDevice();
-    for (auto it = gTable.rbegin(); it != gTable.rend() && dev; ++it) {
+    for (auto it = g_table.rbegin(); it != g_table.rend() && dev; ++it) {
         dev->Release(it->ib);
         dev->Release(it->vb);
     }
-    gTable.clear();
-    gSkinVB.Release();
-    gSkinIB.Release();
+    g_table.clear();
+    g_skinVB.Release();
+    g_skinIB.Release();
 }

@@ -237,8 +237,8 @@ void numberBatches(ModelNode* node, RenderModel* rm) {
         b.mesh = &rm->meshes[get_i32le(b.head)];
         number(b.head, b.firstIndex, b.indexCount);
         if (skinned) {
-            if (b.vertexCount > model_MaxSkinVertices) model_MaxSkinVertices = b.vertexCount;
-            if (b.indexCount > model_MaxSkinIndices) model_MaxSkinIndices = b.indexCount;
+            if (b.vertexCount > model_State.maxSkinVertices) model_State.maxSkinVertices = b.vertexCount;
+            if (b.indexCount > model_State.maxSkinIndices) model_State.maxSkinIndices = b.indexCount;
         }
     }
     for (int32_t e = 0; e < rm->extraCount; ++e) number(rm->extras[e].head, rm->extras[e].firstIndex, rm->extras[e].indexCount);

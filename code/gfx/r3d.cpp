@@ -15,10 +15,9 @@
 #include "gfx/model_device.h"
 #include "gfx/translucent.h"
 
-GfxColorValue r3d_ColorSrc[R3D_COLOR_SOURCES];
-float r3d_ScalarSrc[R3D_SCALAR_SOURCES];
-int32_t r3d_VariantSel[R3D_VARIANT_SLOTS];
-MatrixF r3d_DepthVP[4];
+R3dCoreState r3d_State;
+
+void r3d_Reset() { r3d_State = R3dCoreState{}; }
 
 namespace {
 
@@ -103,7 +102,7 @@ void setCameraRotationSlot() {
         r.m[0][3] = r.m[1][3] = r.m[2][3] = 0.0f;
         r.m[3][3] = 1.0f;
     }
-    ghw_texMatrices[2] = r3d_ToGfx(r);
+    ghw_State.texMatrices[2] = r3d_ToGfx(r);
 }
 
 // View-projection, its transpose and the depth-offset variants from the view and projection.
@@ -111,9 +110,9 @@ void finishCamera(float fovY, float aspect, bool perspectiveDepth) {
     g_cam.viewProj = matMul(g_cam.view, g_cam.proj);
     g_cam.viewProjT = transpose(g_cam.viewProj);
     if (g_r3dCaps.multipass) {
-        r3d_DepthVP[0] = g_cam.viewProj;
+        r3d_State.depthVP[0] = g_cam.viewProj;
         for (int k = 1; k < 4; ++k)
-            r3d_DepthVP[k] = perspectiveDepth
+            r3d_State.depthVP[k] = perspectiveDepth
                                  ? matMul(g_cam.view, perspective(fovY, aspect, g_cam.nearPlane + k * kDepthStep,
                                                                g_cam.farPlane + k * kDepthStep))
                                  : g_cam.viewProj;
@@ -220,7 +219,7 @@ void r3d_PushStateWaterLine(const MatrixF* matrix) {
     s->translucentNow = 1;
     s->waterLineMode = 1;
     s->alphaRef = 128;
-    if (matrix) ghw_texMatrices[12] = r3d_ToGfx(*matrix);
+    if (matrix) ghw_State.texMatrices[12] = r3d_ToGfx(*matrix);
 }
 
 void r3d_PopState() {
@@ -317,8 +316,8 @@ void r3d_ShadowMatrices(MatrixF* outA, MatrixF* outB, const Vec3F* firstLook, fl
 void r3d_SetShadowProjection(const Vec3F* firstLook, float halfSize, const Vec3F* origin, const Vec3F* secondLook) {
     MatrixF a, b;
     r3d_ShadowMatrices(&a, &b, firstLook, halfSize, origin, secondLook, 1);
-    ghw_texMatrices[10] = r3d_ToGfx(a);
-    ghw_texMatrices[11] = r3d_ToGfx(b);
+    ghw_State.texMatrices[10] = r3d_ToGfx(a);
+    ghw_State.texMatrices[11] = r3d_ToGfx(b);
     r3d_ShadowMatrices(&a, &b, firstLook, halfSize, origin, secondLook, 0);
     if (GfxDevice* d = ghw_GetDevice()) {
         const MatrixF at = transpose(a), bt = transpose(b);
@@ -368,11 +367,11 @@ void r3d_SetSceneLights(SceneLightSetup s) {
         lightOff(0);
         std::fill(std::begin(out.sun), std::end(out.sun), 0.0f);
     }
-    r3d_ColorSrc[9] = {out.sun[0], out.sun[1], out.sun[2], out.sun[3]};
+    r3d_State.colorSrc[9] = {out.sun[0], out.sun[1], out.sun[2], out.sun[3]};
     if (s.fillOn) directional(1, s.fill, {-0.15f, -1.0f, -1.2f});
     else lightOff(1);
     for (int i = 0; i < 4; ++i) s.ambient[i] = (s.sky[i] + s.ground[i]) * 0.5f;
-    r3d_ColorSrc[6] = {s.ambient[0], s.ambient[1], s.ambient[2], s.ambient[3]};
+    r3d_State.colorSrc[6] = {s.ambient[0], s.ambient[1], s.ambient[2], s.ambient[3]};
     const float t = std::min(s.hemiStrength, 1.0f);
     for (int i = 0; i < 4; ++i) {
         out.ambient[i] = s.ambient[i];
@@ -402,13 +401,13 @@ void r3d_SetSceneColor(uint32_t packed) {
     uint32_t out = 0;
     for (int shift = 16; shift >= 0; shift -= 8) out = out << 8 | std::min<uint32_t>((packed >> shift & 255) * 4, 255);
     g_sceneColor = out;
-    r3d_ColorSrc[10] = r3d_UnpackRgb(out);
+    r3d_State.colorSrc[10] = r3d_UnpackRgb(out);
 }
 uint32_t r3d_SceneColor() { return g_sceneColor; }
 
 void r3d_SetWeatherColors(uint32_t packedA, uint32_t packedB) {
-    r3d_ColorSrc[7] = r3d_UnpackRgb(packedA);
-    r3d_ColorSrc[8] = r3d_UnpackRgb(packedB);
+    r3d_State.colorSrc[7] = r3d_UnpackRgb(packedA);
+    r3d_State.colorSrc[8] = r3d_UnpackRgb(packedB);
 }
 
 void r3d_SetDrawAlpha(float value) { g_drawAlpha = value; }
@@ -464,7 +463,7 @@ int32_t r3d_DrawIndexed(uint32_t type, uint32_t minIndex, uint32_t numVertices, 
     return d->DrawIndexedPrimitive(type, minIndex, numVertices, startIndex, prims) == GFX_OK ? 0 : GHW_ERR_FAILED;
 }
 
-void r3d_ClearVariantSel() { std::fill(std::begin(r3d_VariantSel), std::end(r3d_VariantSel), 0); }
+void r3d_ClearVariantSel() { std::fill(std::begin(r3d_State.variantSel), std::end(r3d_State.variantSel), 0); }
 
 // The left-handed perspective projection of a vertical field of view (radians).
 MatrixF r3d_PerspectiveFovLH(float fovY, float aspect, float zn, float zf) {
@@ -530,13 +529,13 @@ void r3d_MissionInit(float farPlane) {
     g_cam = R3dCamera{};
     g_cam.nearPlane = nearPlane;
     g_cam.farPlane = far;
-    for (MatrixF& m : r3d_DepthVP) m = MatrixF{};
+    for (MatrixF& m : r3d_State.depthVP) m = MatrixF{};
     g_lightData = R3dLightData{};
-    ghw_texMatrices[0] = ghw_texMatrices[1] = r3d_ToGfx(r3d_IdentityF());
-    r3d_ColorSrc[0] = {0.0f, 0.0f, 0.0f, 0.0f};
-    r3d_ColorSrc[1] = {1.0f, 1.0f, 1.0f, 1.0f};
-    r3d_ScalarSrc[0] = 0.0f;
-    r3d_ScalarSrc[1] = 1.0f;
+    ghw_State.texMatrices[0] = ghw_State.texMatrices[1] = r3d_ToGfx(r3d_IdentityF());
+    r3d_State.colorSrc[0] = {0.0f, 0.0f, 0.0f, 0.0f};
+    r3d_State.colorSrc[1] = {1.0f, 1.0f, 1.0f, 1.0f};
+    r3d_State.scalarSrc[0] = 0.0f;
+    r3d_State.scalarSrc[1] = 1.0f;
     g_drawAlpha = 1.0f;
 }
 

@@ -19,6 +19,7 @@ class GMaterial;
 class GTexture;
 class GDynamicVB;
 class GDynamicIB;
+class GEnvCube;
 
 // ---- small conversions the drawing modules share
 
@@ -48,7 +49,7 @@ inline GfxColorValue r3d_UnpackRgb(uint32_t c) {
 struct R3dState {
     uint32_t excludeMask;         // a mesh sharing any bit with this mask is not drawn
     uint32_t requireMask;         // a mesh is drawn only when it holds all these bits
-    int32_t useVariants;          // colour variants through r3d_VariantSel
+    int32_t useVariants;          // colour variants through r3d_State.variantSel
     int32_t useMeshMaterial;      // the mesh's own material (else overrideMaterial)
     GMaterial* overrideMaterial;
     int32_t meshAlphaTest;        // alpha-test reference from the mesh
@@ -97,9 +98,6 @@ struct R3dCamera {
 };
 const R3dCamera& r3d_Camera();
 
-// View-projections whose near and far planes are moved out by k/2048 (index 0: unmoved); material
-// layer k draws with matrix k. Filled only when the device can draw in several passes.
-extern MatrixF r3d_DepthVP[4];
 
 void r3d_SetCamera(const MatrixF* view, float fovDegrees);
 // The left-handed perspective projection of a vertical field of view in radians.
@@ -166,13 +164,28 @@ const R3dLightData& r3d_LightData();
 const SceneLightSetup& r3d_SceneLights();
 
 enum : int { R3D_COLOR_SOURCES = 11, R3D_SCALAR_SOURCES = 4, R3D_VARIANT_SLOTS = 16 };
-// Colour sources that materials address: 0 zero, 1 one, 2 and 3 the mesh colours, 4 the animated
-// colour, 5 zero, 6 ambient, 7 and 8 the weather colours, 9 the sun, 10 the scene colour.
-extern GfxColorValue r3d_ColorSrc[R3D_COLOR_SOURCES];
-// Scalar sources: 0, 1, the mesh alpha, the animated scalar.
-extern float r3d_ScalarSrc[R3D_SCALAR_SOURCES];
-// Colour-variant selectors that game code writes before drawing a model.
-extern int32_t r3d_VariantSel[R3D_VARIANT_SLOTS];
+
+// The render core's record (R3dState is an entry of the state stack).
+struct R3dCoreState {
+    // View-projections whose near and far planes are moved out by k/2048 (index 0: unmoved);
+    // material layer k draws with matrix k. Filled only when the device can draw in several passes.
+    MatrixF depthVP[4] = {};
+    // Colour sources that materials address: 0 zero, 1 one, 2 and 3 the mesh colours, 4 the
+    // animated colour, 5 zero, 6 ambient, 7 and 8 the weather colours, 9 the sun, 10 the scene colour.
+    GfxColorValue colorSrc[R3D_COLOR_SOURCES] = {};
+    // Scalar sources: 0, 1, the mesh alpha, the animated scalar.
+    float scalarSrc[R3D_SCALAR_SOURCES] = {};
+    // Colour-variant selectors that game code writes before drawing a model.
+    int32_t variantSel[R3D_VARIANT_SLOTS] = {};
+    // The three cube maps (gfx/envcube.h), none until made.
+    GEnvCube* envCube = nullptr;      // 64, 128 or 256 by the size option; five lobes, later the world
+    GEnvCube* skyLobeCube = nullptr;  // 64; sky and sun lobes
+    GEnvCube* normCube = nullptr;     // size option; each texel its own direction
+};
+extern R3dCoreState r3d_State;
+// The record back to its start values: zero sources, selectors and matrices, no cubes. The cubes
+// are the caller's to free first (r3d_FreeEnvCubes): the reset forgets them without freeing them.
+void r3d_Reset();
 
 void r3d_SetSceneLights(SceneLightSetup setup);
 // Each channel c of 0xRRGGBB becomes min(4c, 255); kept packed and as colour source 10.

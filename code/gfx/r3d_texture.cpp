@@ -337,7 +337,7 @@ void r3d_BuildSysTextures() {
 
     px.assign(16, 0);
     for (int i = 0; i < 16; ++i) px[size_t(i)] = (i % 4 >= 2 ? 0xFF000000u : 0u) | 0x7F7F7Fu;
-    ghw_sysTextures[R3D_SYS_CLIP_SLOT] = ghw_TextureCreateFromPixels("GSysClip", px.data(), 4, 4, 0, 0x140003);
+    ghw_State.sysTextures[R3D_SYS_CLIP_SLOT] = ghw_TextureCreateFromPixels("GSysClip", px.data(), 4, 4, 0, 0x140003);
 
     px.assign(16, 0xFF808080u);
     ghw_TextureCreateFromPixels("GSysGray", px.data(), 4, 4, 0, 0);
@@ -349,5 +349,6 @@ void r3d_BuildSysTextures() {
                        bl = uint32_t(255.0 * std::pow(b, 64));
         for (int k = 0; k < 256; ++k) px[size_t(j) * 256 + k] = uint32_t(k) << 24 | r << 16 | g << 8 | bl;
     }
-    ghw_sysTextures[R3D_SYS_PHONG_SLOT] = ghw_TextureCreateFromPixels("gsys_phong", px.data(), 256, 256, 2, 0x100001);
+    ghw_State.sysTextures[R3D_SYS_PHONG_SLOT] =
+        ghw_TextureCreateFromPixels("gsys_phong", px.data(), 256, 256, 2, 0x100001);
 }

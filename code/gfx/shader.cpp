@@ -15,7 +15,9 @@
 #include "gfx/ghw_local.h"
 #include "gfx/model_pool.h"
 
-ShaderHandles shader_Handles;
+ShaderState shader_State;
+
+void shader_Reset() { shader_State = ShaderState{}; }
 
 namespace {
 
@@ -294,28 +296,29 @@ void shader_BuildVertexShaders() {
     std::vector<std::string> texts;
     for (int i = 0; i < SHADER_RIGID; ++i) texts.push_back(shader_RigidText(i));
     setSoftware(!hardware);
-    for (int i = 0; i < SHADER_RIGID; ++i) shader_Handles.rigid[i] = create(kDeclRigid, 6, &texts[i]);
+    for (int i = 0; i < SHADER_RIGID; ++i) shader_State.handles.rigid[i] = create(kDeclRigid, 6, &texts[i]);
     setSoftware(!g_shaderCaps.hwTnL);
-    shader_Handles.declRigid = create(kDeclRigid, 6, nullptr);
+    shader_State.handles.declRigid = create(kDeclRigid, 6, nullptr);
     texts.clear();
     for (int i = 0; i < SHADER_SKINNED; ++i) texts.push_back(shader_SkinnedText(i));
     setSoftware(!hardware);
-    for (int i = 0; i < SHADER_SKINNED_PLAIN; ++i) shader_Handles.skinned[i] = create(kDeclSkinned, kSkinnedCount, &texts[i]);
+    for (int i = 0; i < SHADER_SKINNED_PLAIN; ++i)
+        shader_State.handles.skinned[i] = create(kDeclSkinned, kSkinnedCount, &texts[i]);
     for (int i = 0; i < SHADER_SKINNED; ++i)
-        shader_Handles.skinnedTangent[i] = create(kDeclSkinned, kSkinnedTangentCount, &texts[i]);
+        shader_State.handles.skinnedTangent[i] = create(kDeclSkinned, kSkinnedTangentCount, &texts[i]);
     setSoftware(!(g_shaderCaps.hwTnL && g_shaderCaps.paletteSkinning));
-    shader_Handles.declSkinnedFixed = create(kDeclSkinnedFixed, kSkinnedCount, nullptr);
-    shader_Handles.declSkinnedTangentFixed = create(kDeclSkinnedFixed, kSkinnedTangentCount, nullptr);
+    shader_State.handles.declSkinnedFixed = create(kDeclSkinnedFixed, kSkinnedCount, nullptr);
+    shader_State.handles.declSkinnedTangentFixed = create(kDeclSkinnedFixed, kSkinnedTangentCount, nullptr);
     setSoftware(false);
-    model_SetDeclarations(shader_Handles.declRigid, shader_Handles.declSkinnedFixed,
-                          shader_Handles.declSkinnedTangentFixed);
+    model_SetDeclarations(shader_State.handles.declRigid, shader_State.handles.declSkinnedFixed,
+                          shader_State.handles.declSkinnedTangentFixed);
 }
 
 void shader_FreeVertexShaders() {
-    for (uint32_t& h : shader_Handles.rigid) releaseHandle(&h);
-    for (uint32_t& h : shader_Handles.skinned) releaseHandle(&h);
-    for (uint32_t& h : shader_Handles.skinnedTangent) releaseHandle(&h);
-    releaseHandle(&shader_Handles.declRigid);
-    releaseHandle(&shader_Handles.declSkinnedFixed);
-    releaseHandle(&shader_Handles.declSkinnedTangentFixed);
+    for (uint32_t& h : shader_State.handles.rigid) releaseHandle(&h);
+    for (uint32_t& h : shader_State.handles.skinned) releaseHandle(&h);
+    for (uint32_t& h : shader_State.handles.skinnedTangent) releaseHandle(&h);
+    releaseHandle(&shader_State.handles.declRigid);
+    releaseHandle(&shader_State.handles.declSkinnedFixed);
+    releaseHandle(&shader_State.handles.declSkinnedTangentFixed);
 }

@@ -28,11 +28,18 @@ struct ShaderHandles {
     uint32_t declSkinnedFixed;                // declaration only: skinned layout, UBYTE4 bones
     uint32_t declSkinnedTangentFixed;         // declaration only: skinned tangent layout
 };
-extern ShaderHandles shader_Handles;
 
 // Pixel programs PA..PM (index 0..12); all 0 without pixel programs.
 enum ShaderPixel : int { PS_PA, PS_PB, PS_PC, PS_PD, PS_PE, PS_PF, PS_PG, PS_PH, PS_PI, PS_PJ, PS_PK, PS_PL, PS_PM };
-extern uint32_t shader_PixelHandles[SHADER_PIXEL];
+
+struct ShaderState {
+    ShaderHandles handles = {};
+    uint32_t pixelHandles[SHADER_PIXEL] = {};
+};
+extern ShaderState shader_State;
+// The record back to its start values: no program handles. The programs are the device's to
+// release first.
+void shader_Reset();
 
 // Vertex layouts of the three programs' declarations (bytes per vertex).
 enum : uint32_t { SHADER_RIGID_STRIDE = 64, SHADER_SKINNED_STRIDE = 56, SHADER_SKINNED_TANGENT_STRIDE = 80 };

@@ -11,8 +11,6 @@
 
 #include "gfx/ghw_local.h"
 
-uint32_t shader_PixelHandles[SHADER_PIXEL];
-
 namespace {
 
 const char kPixelHelpers[] =
@@ -120,22 +118,22 @@ std::string shader_PixelText(int index) {
 }
 
 void shader_BuildPixelShaders() {
-    for (uint32_t& h : shader_PixelHandles) h = 0;
+    for (uint32_t& h : shader_State.pixelHandles) h = 0;
     GfxDevice* d = ghw_GetDevice();
     if (!shader_Caps().hwPixelShaders || !d) return;
     for (int i = 0; i < SHADER_PIXEL; ++i) {
         const std::string text = shader_PixelText(i);
         const GfxShaderProgram program{text.c_str()};
-        if (d->CreatePixelShader(&program, &shader_PixelHandles[i]) != GFX_OK) {
+        if (d->CreatePixelShader(&program, &shader_State.pixelHandles[i]) != GFX_OK) {
             ghw_Logf("shader: pixel program %d not made\n", i);
-            shader_PixelHandles[i] = 0;
+            shader_State.pixelHandles[i] = 0;
         }
     }
 }
 
 void shader_FreePixelShaders() {
     GfxDevice* d = ghw_GetDevice();
-    for (uint32_t& h : shader_PixelHandles) {
+    for (uint32_t& h : shader_State.pixelHandles) {
         if (h && d) d->DeletePixelShader(h);
         h = 0;
     }

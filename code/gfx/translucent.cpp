@@ -11,15 +11,15 @@
 
 namespace {
 
-TranslucentEntry gQueue[TRANSLUCENT_MAX];
-int32_t gCount = 0;
+TranslucentEntry g_queue[TRANSLUCENT_MAX];
+int32_t g_queueCount = 0;
 
 }  // namespace
 
 void r3d_QueueTranslucent(const ModelSegment* segment, const MatrixF* world, const VBBinding* binding,
                           const IndexBatch* batch, float key, const ModelMesh* meshEnd) {
-    if (gCount >= TRANSLUCENT_MAX || !batch || !batch->mesh || !world || !binding) return;
-    TranslucentEntry& e = gQueue[gCount];
+    if (g_queueCount >= TRANSLUCENT_MAX || !batch || !batch->mesh || !world || !binding) return;
+    TranslucentEntry& e = g_queue[g_queueCount];
     e.segment = segment;
     e.world = *world;
     e.binding = binding;
@@ -29,21 +29,21 @@ void r3d_QueueTranslucent(const ModelSegment* segment, const MatrixF* world, con
     const uint32_t clock = model_AnimClock();
     e.alpha = model_ChannelScalar(e.mesh->raw + 108, clock);
     e.color = model_ChannelColor(e.mesh->raw + 96, clock);
-    ++gCount;
+    ++g_queueCount;
 }
 
 void r3d_TranslucentOrder(int32_t* order) {
-    for (int32_t i = 0; i < gCount; ++i) order[i] = i;
+    for (int32_t i = 0; i < g_queueCount; ++i) order[i] = i;
     // Largest key first; a stable sort keeps equal keys in queue order.
-    std::stable_sort(order, order + gCount, [](int32_t a, int32_t b) { return gQueue[a].key > gQueue[b].key; });
+    std::stable_sort(order, order + g_queueCount, [](int32_t a, int32_t b) { return g_queue[a].key > g_queue[b].key; });
 }
 
 void r3d_FlushTranslucent() {
-    if (gCount == 0 || !ghw_GetDevice()) {
-        gCount = 0;
+    if (g_queueCount == 0 || !ghw_GetDevice()) {
+        g_queueCount = 0;
         return;
     }
-    std::vector<int32_t> order(static_cast<size_t>(gCount));
+    std::vector<int32_t> order(static_cast<size_t>(g_queueCount));
     r3d_TranslucentOrder(order.data());
 
     // A copy of the state in force with colour animation off: the entries carry their own.
@@ -55,7 +55,7 @@ void r3d_FlushTranslucent() {
     const R3dCamera& cam = r3d_Camera();
     const bool multipass = r3d_Caps().multipass != 0;
     for (int32_t idx : order) {
-        const TranslucentEntry& e = gQueue[idx];
+        const TranslucentEntry& e = g_queue[idx];
         const PassSet* normal = static_cast<const PassSet*>(e.mesh->passSet[0]);
         const bool shader = normal && normal->pass[0].shader[0] != 0;
         const VBSlot& slot = e.binding->slot[shader ? 1 : 0];
@@ -72,11 +72,11 @@ void r3d_FlushTranslucent() {
             if (!pass) continue;
             if (shader) {
                 static const float zero[4] = {0, 0, 0, 0};
-                ghw_GetDevice()->SetPixelShaderConstant(5, k == 0 ? &r3d_ColorSrc[6].r : zero, 1);
-                if (multipass) r3d_SetWorldConstants(e.world, r3d_DepthVP[r3d_CurState()->shadowPass ? 3 : k]);
+                ghw_GetDevice()->SetPixelShaderConstant(5, k == 0 ? &r3d_State.colorSrc[6].r : zero, 1);
+                if (multipass) r3d_SetWorldConstants(e.world, r3d_State.depthVP[r3d_CurState()->shadowPass ? 3 : k]);
             }
-            r3d_ScalarSrc[3] = e.alpha;
-            r3d_ColorSrc[4] = e.color;
+            r3d_State.scalarSrc[3] = e.alpha;
+            r3d_State.colorSrc[4] = e.color;
             r3d_ApplyMeshMaterial(model_CurrentRecord(), pass);
             ghw_GetDevice()->SetStreamSource(0, slot.vb, uint32_t(slot.stride));
             ghw_GetDevice()->SetVertexShader(shader ? pass->shader[0] : e.binding->format);
@@ -87,10 +87,10 @@ void r3d_FlushTranslucent() {
     GfxMatrix identity{};
     for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
     ghw_SetTexGen(0, 1, &identity);
-    gCount = 0;
+    g_queueCount = 0;
     ghw_GetDevice()->SetRenderState(GFXRS_SOFTWAREVERTEXPROCESSING, 0);
 }
 
-void r3d_ClearTranslucent() { gCount = 0; }
-int32_t r3d_TranslucentCount() { return gCount; }
-const TranslucentEntry* r3d_TranslucentEntries() { return gQueue; }
+void r3d_ClearTranslucent() { g_queueCount = 0; }
+int32_t r3d_TranslucentCount() { return g_queueCount; }
+const TranslucentEntry* r3d_TranslucentEntries() { return g_queue; }

@@ -60,12 +60,12 @@ void ParticleSystem::SetOwner(void* ownerObject, OwnerRelease fn) {
 // ---- the manager
 
 _ParticleManager::_ParticleManager() {
-    if (!mem_MainHeap.region) mem_Init();
+    if (!mem_State.mainHeap.region) mem_Init();
     static const int32_t sizes[4][2] = {{int32_t(sizeof(ParticleDrawEntry)), 300},
                                         {int32_t(sizeof(ParticleDrawEntry*)), 300},
                                         {int32_t(sizeof(ParticleDepthKey)), 3000},
                                         {int32_t(sizeof(uint32_t)), 3000}};
-    for (int i = 0; i < 4; ++i) pools[i].Create(&mem_MainHeap, sizes[i][0], sizes[i][1]);
+    for (int i = 0; i < 4; ++i) pools[i].Create(&mem_State.mainHeap, sizes[i][0], sizes[i][1]);
     heap_made = mem_HeapCreate(&heap, kParticleHeapId, kParticleHeapSize) == 0;
     RegisterEmitterClass(ParticleEmitter::Create, nullptr, 0x7B700F7, 0x3, 0);
 }

@@ -89,8 +89,8 @@ static PffArchive* g_packs[kPackSlots];
 static int enumDevices() {
     MainDisplay& d = main_Display();
     d.window = sys_State.window;
-    d.adapter = uint32_t(main_Adapter);
-    d.windowed = main_Windowed;
+    d.adapter = uint32_t(main_State.adapter);
+    d.windowed = main_State.windowed;
     return main_EnumDevices();
 }
 
@@ -98,10 +98,10 @@ static int enumDevices() {
 // a device start-up cannot go on.
 static int setVideoMode() {
     MainDisplay& d = main_Display();
-    if (!main_Adapter && cfg_Settings.deviceNo > 0 && cfg_Settings.deviceNo < main_DeviceList().count)
+    if (!main_State.adapter && cfg_Settings.deviceNo > 0 && cfg_Settings.deviceNo < main_DeviceList().count)
         d.adapter = uint32_t(cfg_Settings.deviceNo);
     if (ghw_DepthFormatName(cfg_Settings.colorDepth)[0] != '<') d.colourDepth = cfg_Settings.colorDepth;
-    d.depthOverride = main_ColorDepth;
+    d.depthOverride = main_State.colorDepth;
     d.antialias = cfg_Settings.antialiasMode;
     if (!main_SetVideoMode(cfg_Settings.resolution)) return 0;
     sys_State.windowed = d.windowed;
@@ -115,9 +115,9 @@ static int setVideoMode() {
 // The four shared font handles start empty (the mission loads them); the network counters draw in
 // the text font on the screen canvas.
 static int initFonts() {
-    for (FontHandle& h : font_Shared) font_Init(&h);
+    for (FontHandle& h : font_State.shared) font_Init(&h);
     msg_SetDrawTextHook([](int x, int y, const char* text) {
-        draw2d_TextV(&draw2d_Screen, x, y, 0, text, &font_Shared[FONT_TEXT], 0xFFFFFFFFu, DRAW2D_LEFT);
+        draw2d_TextV(&draw2d_State.screen, x, y, 0, text, &font_State.shared[FONT_TEXT], 0xFFFFFFFFu, DRAW2D_LEFT);
     });
     return 1;
 }
@@ -244,10 +244,10 @@ void main_ShowSysInfo() {
 
 // --- Command line ----------------------------------------------------------------------------------
 
-static int sw_LooseFirst() { main_LooseFirst = 1; return 1; }
+static int sw_LooseFirst() { main_State.looseFirst = 1; return 1; }
 static int sw_Frisk() { file_SetOpenLog(1); return 1; }
-static int sw_NoReload() { main_NoReload = 1; return 1; }
-static int sw_Windowed() { main_Windowed = 1; return 1; }
+static int sw_NoReload() { main_State.noReload = 1; return 1; }
+static int sw_Windowed() { main_State.windowed = 1; return 1; }
 static int sw_AutoRestart() { fe_AutoRestart = 1; return 1; }
 static int sw_BadPackets() { msg_State.showCounters = 1; return 1; }
 static int sw_PuntLog() {
@@ -256,18 +256,18 @@ static int sw_PuntLog() {
     server_LogPunt(nullptr, "START", "");
     return 1;
 }
-static int sw_ShadowMap() { main_ShadowMap = 1; return 1; }
+static int sw_ShadowMap() { main_State.shadowMap = 1; return 1; }
 static int sw_SaveScores() { ovl_SaveScores = 1; return 1; }
 static int sw_Sys() { main_ShowSysInfo(); return 0; }
 static int sw_Help() { main_ShowHelp(); return 0; }
-static int sw_SecondAdapter() { main_Adapter = 1; return 1; }
+static int sw_SecondAdapter() { main_State.adapter = 1; return 1; }
 static int sw_NoParticles() { pfx_State.disabled = 1; return 1; }
-static int sw_VidTest() { main_VidTest = 1; return 1; }
+static int sw_VidTest() { main_State.vidTest = 1; return 1; }
 static int sw_NoHud() { hud_SetMode(0); return 1; }
-static int sw_StackTrace() { sys_StackTraceOn = 1; return 1; }
-static int sw_NoStackTrace() { sys_StackTraceOn = 0; return 1; }
+static int sw_StackTrace() { sys_State.stackTraceOn = 1; return 1; }
+static int sw_NoStackTrace() { sys_State.stackTraceOn = 0; return 1; }
 static int sw_LoadBar() { loadscr_ShowBar = 1; return 1; }
-static int sw_Colour16() { main_ColorDepth = 16; return 1; }
+static int sw_Colour16() { main_State.colorDepth = 16; return 1; }
 static int sw_Record() { mission_RecordSwitch = 1; return 1; }
 
 // The switches in the order every word is compared with them; a null effect marks "/mod" and "/p",
@@ -456,10 +456,10 @@ static int openPackFilesOrExit() {
 }
 
 static void loadTextBanks() {
-    text_ErrorBank = stepCall("text_LoadBank", text_LoadBank, "gameerr.bin", 4096);
-    if (!text_ErrorBank) main_EarlyError(5);
-    text_GameBank = stepCall("text_LoadBank", text_LoadBank, "gametext.bin", 4096);
-    text_KeyHelpBank = stepCall("text_LoadBank", text_LoadBank, "keyhelp.bin", 4096);
+    text_State.errorBank = stepCall("text_LoadBank", text_LoadBank, "gameerr.bin", 4096);
+    if (!text_State.errorBank) main_EarlyError(5);
+    text_State.gameBank = stepCall("text_LoadBank", text_LoadBank, "gametext.bin", 4096);
+    text_State.keyHelpBank = stepCall("text_LoadBank", text_LoadBank, "keyhelp.bin", 4096);
 }
 
 static int readSettings() {
@@ -496,7 +496,7 @@ int main_Init(const char*) {
     render_InstallDeviceHooks();  // the render core's device callbacks reach the world renderers
     pfx_InstallDeviceHooks();
     step("input_InitDirectInput", [] { return input_InitDirectInput(sys_State.instance, sys_State.window); });
-    if (step("ffb_Init", ffb_Init) == -1) ffb_Switch = 0;
+    if (step("ffb_Init", ffb_Init) == -1) ffb_State.switchOn = 0;
     step("ffb_OpenSharedBlock", [] { ffb_OpenSharedBlock(); return 1; });
     step("keyboard device", startKeyDevice);
     step("pump_messages", [] { pump_messages(); return 1; });
@@ -508,7 +508,7 @@ int main_Init(const char*) {
     step("cmd_ArrangeTable", [] { cmd_ArrangeTable(); return 1; });
     sys_State.screenSaverBlock = 1;
     step("main_OpenPackFiles", openPackFilesOrExit);
-    if (main_LooseFirst) step("file_SetLooseFirst", [] { return file_SetLooseFirst(1); });
+    if (main_State.looseFirst) step("file_SetLooseFirst", [] { return file_SetLooseFirst(1); });
     loadTextBanks();
     step("keymap_Init", [] { keymap_Init(main_KeySetFlag); return 1; });
     step("netsvc_ReadGatewayOverride", [] { netsvc_ReadGatewayOverride(); return 1; });
@@ -516,13 +516,13 @@ int main_Init(const char*) {
     step("cfg_Read", readSettings);
     step("swap-file warning", warnShortSwapFile);
     if (!step("main_EnumDevices", enumDevices)) return 0;
-    if (main_VidTest || vidtest_MatchDevice()) {
+    if (main_State.vidTest || vidtest_MatchDevice()) {
         if (!step("vidtest_Run", vidtest_Run)) return 0;
     }
     step("cfg_BuildResolutionList", [] { cfg_BuildResolutionList(); return 1; });
     step("world-sound start values", [] { wsnd_ResetVolumes(); return 1; });
     stepCall("itemdef_Load", itemdef_Load, "items.def", kScrambleDefinitionSeed);
-    stepCall("itemdef_LoadNames", itemdef_LoadNames, text_GameBank);
+    stepCall("itemdef_LoadNames", itemdef_LoadNames, text_State.gameBank);
     stepCall("itemdef_LoadHitPointFile", itemdef_LoadHitPointFile, "hparmdta.csv", kScrambleDefinitionSeed);
     step("font_Init", initFonts);
     step("itemdef_BindClasses", [] { itemdef_BindClasses(); return 1; });
@@ -614,17 +614,17 @@ int WinMain(const char* cmdLine) {
     int entryMarker = 0;
     sys_SetStackBase(&entryMarker);
     plat_CatchQuitSignals();  // a headless run ends with SIGINT or SIGTERM
-    sys_State = SysState{};
+    sys_Reset();
     sys_State.windowStyle = 0x16CA0000u;
     str_Copy(sys_State.className, sizeof sys_State.className, "QXGAMECLASS");
     main_SetCommandLine(cmdLine);
     if (!main_ParseCommandLine()) return 0;
     if (!sys_CreateMainWindow(nullptr, 1)) return 0;
-    sys_Timer = TimerState{};
+    sys_State.timer = TimerState{};
     sys_State.active = 1;
-    sys_Timer.tickStep = 1;
+    sys_State.timer.tickStep = 1;
     sys_CenterCursor();
-    sys_Timer.startTime = sys_TickCount();
+    sys_State.timer.startTime = sys_TickCount();
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     sys_State.dumpFile = nullptr;

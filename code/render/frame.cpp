@@ -140,9 +140,9 @@ void placeCamera(FramePlan& f) {
     ViewCamera& c = f.camera;
     c.x = cam_State.position[0], c.y = cam_State.position[1], c.z = cam_State.position[2];
     c.yaw = uint32_t(cam_State.yaw), c.pitch = uint32_t(cam_State.pitch), c.roll = uint32_t(cam_State.roll);
-    c.viewport_width = draw2d_Screen.width, c.viewport_height = draw2d_Screen.height;
-    c.left = draw2d_Screen.clipLeft, c.top = draw2d_Screen.clipTop;
-    c.right = draw2d_Screen.clipRight, c.bottom = draw2d_Screen.clipBottom;
+    c.viewport_width = draw2d_State.screen.width, c.viewport_height = draw2d_State.screen.height;
+    c.left = draw2d_State.screen.clipLeft, c.top = draw2d_State.screen.clipTop;
+    c.right = draw2d_State.screen.clipRight, c.bottom = draw2d_State.screen.clipBottom;
     mark(9);
     int32_t shake[3];
     mission_ShakeOffsets(player_Local.shake, shake);
@@ -214,7 +214,7 @@ bool drawScene(FramePlan& f) {
     if (ghw_BeginScene() != 0) return false;
     r3d_ResetFogMode();
     scar_ResetBuffers();
-    draw2d_ResetClip(&draw2d_Screen);
+    draw2d_ResetClip(&draw2d_State.screen);
     light_FrameSwitches();
     light_ApplyAll();
     light_DisableAll();
@@ -288,11 +288,11 @@ void drawFlashes(const FramePlan& f) {
     mark(21);
     const LocalPlayer& p = player_Local;
     if (p.whiteFlash)
-        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(0, p.whiteFlash), 2);
+        render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height, mission_FlashColour(0, p.whiteFlash), 2);
     if (p.redFlash && cam_State.mode != kCamFlyBy)
-        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(1, p.redFlash), 0);
+        render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height, mission_FlashColour(1, p.redFlash), 0);
     if (p.blueTint)
-        render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(2, p.blueTint), 0);
+        render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height, mission_FlashColour(2, p.blueTint), 0);
     sky_UpdateSunDazzle();
 }
 
@@ -336,7 +336,7 @@ void drawBorder() {
     GMaterial* old = ghw_SetDrawMaterial(nullptr);  // the lines keep the selection above
     ghw_SetDrawColor(0);
     ghw_SetDrawDepth(0.9f);
-    const int32_t w = draw2d_Screen.width, h = draw2d_Screen.height;
+    const int32_t w = draw2d_State.screen.width, h = draw2d_State.screen.height;
     ghw_MoveToXY(0, 0);
     ghw_LineToXY(w - 1, 0);
     ghw_LineToXY(w - 1, h - 1);
@@ -352,7 +352,7 @@ void drawScreenLayers(const FramePlan& f) {
     r3d_ResetFrameStats();
     if (f.cinematic) cine_Draw2D();
     light_FrameModes();
-    ovl_Draw(&draw2d_Screen);
+    ovl_Draw(&draw2d_State.screen);
 }
 
 // Step 28: the in-game menu, with the loadout window's caption and the clients' status.
@@ -360,7 +360,7 @@ void drawIngameMenu() {
     mark(28);
     if (fe_IsIngameMenuOpen()) {
         if (fe_LoadoutOpen) {
-            mission_DrawCaptionBox(&draw2d_Screen, 256, 64, 768, 704, text_Get("Overlays", "VIRAVIV_WNDTITLE_LOADOUT"), 255);
+            mission_DrawCaptionBox(&draw2d_State.screen, 256, 64, 768, 704, text_Get("Overlays", "VIRAVIV_WNDTITLE_LOADOUT"), 255);
             if (server_IsNetworked()) mission_DrawClientStatus();
         }
         fe_IngameMenuFrame();

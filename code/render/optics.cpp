@@ -121,18 +121,19 @@ float angleRadians(uint32_t a) { return float(double(a) * (double(kTurn) / 42949
 
 float fogFar() { return float(env_State.fogDistance >> 16); }
 
-int32_t clipHeight() { return draw2d_Screen.clipBottom - draw2d_Screen.clipTop + 1; }
-int32_t clipWidth() { return draw2d_Screen.clipRight - draw2d_Screen.clipLeft + 1; }
-float centreX() { return float(draw2d_Screen.clipLeft + draw2d_Screen.clipRight + 1) * 0.5f; }
-float centreY() { return float(draw2d_Screen.clipTop + draw2d_Screen.clipBottom + 1) * 0.5f; }
+int32_t clipHeight() { return draw2d_State.screen.clipBottom - draw2d_State.screen.clipTop + 1; }
+int32_t clipWidth() { return draw2d_State.screen.clipRight - draw2d_State.screen.clipLeft + 1; }
+float centreX() { return float(draw2d_State.screen.clipLeft + draw2d_State.screen.clipRight + 1) * 0.5f; }
+float centreY() { return float(draw2d_State.screen.clipTop + draw2d_State.screen.clipBottom + 1) * 0.5f; }
 
 void drawClipRect(GMaterial* m, uint32_t flags, uint32_t colour) {
     ghw_SetDrawColor(colour);
     ghw_SetDrawDepth(0.5f);
     selectMaterial(m, flags);
     const float t[4] = {0, 0, 1, 1};
-    const float s[4] = {float(draw2d_Screen.clipLeft), float(draw2d_Screen.clipTop), float(draw2d_Screen.clipRight + 1),
-                        float(draw2d_Screen.clipBottom + 1)};
+    const Canvas2D& screen = draw2d_State.screen;
+    const float s[4] = {float(screen.clipLeft), float(screen.clipTop), float(screen.clipRight + 1),
+                        float(screen.clipBottom + 1)};
     ghw_DrawTexturedRect(t, s);
 }
 
@@ -323,11 +324,11 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
     render_World(&view_Current);
     ai_DrawRoomMarkers();
     if (overlays) {
-        const Canvas2D saved = draw2d_Screen;
-        draw2d_Screen.width = view->width, draw2d_Screen.height = view->height;
-        draw2d_ResetClip(&draw2d_Screen);
+        const Canvas2D saved = draw2d_State.screen;
+        draw2d_State.screen.width = view->width, draw2d_State.screen.height = view->height;
+        draw2d_ResetClip(&draw2d_State.screen);
         player_DrawWeaponOverlays();
-        draw2d_Screen = saved;
+        draw2d_State.screen = saved;
     }
     if (tint) {
         ghw_SetDrawColor(tint);
@@ -466,9 +467,9 @@ void optics_DrawScopeView() {
     ViewCamera c{};
     c.x = view_Current.position[0], c.y = view_Current.position[1], c.z = view_Current.position[2];
     c.yaw = view_Current.yaw, c.pitch = view_Current.pitch, c.roll = view_Current.roll;
-    c.viewport_width = draw2d_Screen.width, c.viewport_height = draw2d_Screen.height;
+    c.viewport_width = draw2d_State.screen.width, c.viewport_height = draw2d_State.screen.height;
     c.left = int32_t(cx) - ch / 2, c.right = c.left + ch - 1;
-    c.top = draw2d_Screen.clipTop, c.bottom = draw2d_Screen.clipBottom;
+    c.top = draw2d_State.screen.clipTop, c.bottom = draw2d_State.screen.clipBottom;
     c.fov = render_ZoomedFov({false, 1, 0, player_GetZoomLevel()}, {0, 120 << 16, 0});
     view_SetupFrustum(&view_Current, &c);
 }
@@ -490,7 +491,7 @@ void optics_DrawScopeMask() {
 
 void optics_DrawReticle(int32_t d, int32_t cx, int32_t cy, float stretch) {
     selectMaterial(ghw_GetSysMaterial(2), kOverlayFlags);
-    const float w = float(draw2d_Screen.width);
+    const float w = float(draw2d_State.screen.width);
     const float df = float(d), x0 = float(cx), y0 = float(cy);
     const float thin = w * 0.0015625f * 2.0f;   // half-width of the inner part
     const float thick = thin * 2.0f;             // half-width of the outer part

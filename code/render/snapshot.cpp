@@ -84,9 +84,9 @@ void render_DrawSnapshot(const ViewCamera* camera) {
         render_SetSquareCamera(v, SNAPSHOT_EDGE);
         r3d_EndModelDraw();
         ghw_SetFogMode(0);
-        const Canvas2D screen = draw2d_Screen;
-        draw2d_Screen.width = draw2d_Screen.height = SNAPSHOT_EDGE;
-        draw2d_SetClip(&draw2d_Screen, 0, 0, SNAPSHOT_EDGE, SNAPSHOT_EDGE);
+        const Canvas2D screen = draw2d_State.screen;
+        draw2d_State.screen.width = draw2d_State.screen.height = SNAPSHOT_EDGE;
+        draw2d_SetClip(&draw2d_State.screen, 0, 0, SNAPSHOT_EDGE, SNAPSHOT_EDGE);
         const bool binoculars = cmd_Act.binocularsInUse != 0;
         const bool scoped = optics_IsActive() && player_IsScopedIn();
         if (cmd_Act.nightVision) {
@@ -106,7 +106,7 @@ void render_DrawSnapshot(const ViewCamera* camera) {
             else if (optics_IsActive() && player_IsSightedIn()) player_DrawWeaponOverlays();
             else if (scoped) optics_DrawScopeMask();
         }
-        draw2d_Screen = screen;
+        draw2d_State.screen = screen;
         if (opened) ghw_EndScene();
         ghw_TargetDeselect(target);
     }

@@ -578,7 +578,7 @@ void trn_DrawPatches(const TerrainView* view) {
         // On the enhanced path each dynamic light touching the patch adds its own pass, set up by
         // the lights (the pixel-shader form on that path, else the fixed-function one).
         int32_t lights = 0;
-        const uint16_t* handles = trn_EnhancedPath() && light_PoolCount > 0 ? patchLights(p, &lights) : nullptr;
+        const uint16_t* handles = trn_EnhancedPath() && light_State.poolCount > 0 ? patchLights(p, &lights) : nullptr;
         if (lights <= 0) continue;
         for (int32_t k = 0; k < lights; ++k) {
             if (!light_Get(handles[k])) continue;

@@ -151,7 +151,7 @@ void trn_ResetEnvCubeFaces() { trndraw_State.viewFlags.cubeFaces = 0; }
 
 void render_UpdateEnvCube() {
     const GhwCaps& caps = r3d_Caps();
-    if (!caps.hwTnL || !caps.cubeMaps || !r3d_EnvCube) return;
+    if (!caps.hwTnL || !caps.cubeMaps || !r3d_State.envCube) return;
     const int32_t faces = (rec_CaptureFlags != 0 || trndraw_State.viewFlags.cubeFaces <= 6) ? 6 : 0;
     for (int32_t i = 0; i < faces; ++i) {
         if (!trndraw_State.viewFlags.cubeFrozen && player_Object) {

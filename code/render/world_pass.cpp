@@ -495,9 +495,9 @@ void render_DrawWaypointLabels() {
         const int32_t x = pixel(f.centre_x - double(cam.y) / 65536.0 * perUnit);
         const int32_t y = pixel(f.centre_y - double(cam.z) / 65536.0 * perUnit);
         const int32_t top = pixel(double(y) - perUnit);
-        draw2d_Line(&draw2d_Screen, x, y, 0, x, top, 0, 0xFF00FF00u);
+        draw2d_Line(&draw2d_State.screen, x, y, 0, x, top, 0, 0xFF00FF00u);
         char name[sizeof w.name + 1] = {};
         std::memcpy(name, w.name, sizeof w.name);
-        font_DrawCenter(&font_Shared[FONT_BOLD], x, pixel(double(top) - 15), name, 0xFF00FF00u, 1);
+        font_DrawCenter(&font_State.shared[FONT_BOLD], x, pixel(double(top) - 15), name, 0xFF00FF00u, 1);
     }
 }

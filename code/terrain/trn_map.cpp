@@ -535,7 +535,7 @@ int trn_BuildShadowMap(const char* shadowFileName) {
         return -1;
     }
     std::memset(trn_State.map.shadow, 0, n * 2);
-    if (!main_ShadowMap && shadowFileName && shadowFileName[0] && file_Exists(shadowFileName)) {
+    if (!main_State.shadowMap && shadowFileName && shadowFileName[0] && file_Exists(shadowFileName)) {
         ImageRec img;
         image_Clear(&img);
         int r = image_ReadPCX(&img, shadowFileName);
@@ -553,7 +553,7 @@ int trn_BuildShadowMap(const char* shadowFileName) {
         return 0;
     }
     trn_ComputeShadowMap(trn_State.map.depth, trn_State.map.shadow);
-    if (main_ShadowMap && shadowFileName && shadowFileName[0]) trn_WriteShadowMap(shadowFileName);
+    if (main_State.shadowMap && shadowFileName && shadowFileName[0]) trn_WriteShadowMap(shadowFileName);
     return 0;
 }
 

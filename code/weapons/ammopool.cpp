@@ -94,7 +94,7 @@ void wpn_ClearLocalClipSlots() {
     std::memset(wpn_State.localPools.clipSlots, 0, sizeof wpn_State.localPools.clipSlots);
 }
 
-bool wpn_InfiniteAmmo() { return (main_DebugFlags & kDebugInfiniteAmmo) != 0; }
+bool wpn_InfiniteAmmo() { return (main_State.debugFlags & kDebugInfiniteAmmo) != 0; }
 
 int32_t* ord_GunRoundsField(DCB* object) { return object ? &object->ammo_kind : nullptr; }
 InventorySlot* ord_GunSlot(DCB* object) { return ord_GetEmplacedWeapon(object); }

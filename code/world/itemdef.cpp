@@ -701,7 +701,7 @@ int32_t itemdef_ParseKeyword(const TokenLine* line, int32_t lineNumber) {
 
 int itemdef_Load(const char* fileName, uint32_t seed) {
     startTable();
-    if (main_LooseFirst) {
+    if (main_State.looseFirst) {
         // Every "*.nsi" of the working folder, by name, before the main file.
         std::vector<std::string> names;
         std::error_code ec;

@@ -109,7 +109,7 @@ void render(const RenderModel* rm, const MatrixF* palette) {
 
 void frameSelection(const RenderModel* rm) {
     const int32_t frame = objdraw_FrameOf(rm, mission_AnimClock);
-    if (frame >= 0) model_FrameSelectors[1] = frame;
+    if (frame >= 0) model_State.frameSelectors[1] = frame;
 }
 
 MatrixF translation(float x, float y, float z) {
@@ -215,7 +215,7 @@ void objdraw_SetDoorRegisters(const DCB* o) {
     for (int32_t i = 0; i < doors && i < 16; ++i) {
         const int64_t slot = int64_t(o->class_state.words[kDoorSlotWord]) + i;
         if (o->class_state.words[kDoorSlotWord] < 0 || slot >= kAnimElementSlots) continue;
-        model_CtrlRegs[first + i] = world_AnimElements[slot].position;
+        model_State.ctrlRegs[first + i] = world_AnimElements[slot].position;
     }
 }
 
@@ -228,7 +228,7 @@ void objdraw_GenericDraw(RenderModel* rm, void*, DCB* o, int32_t) {
     fill(rm, baseMatrix(o), parts);
     if (!o->model_husk_final) hide(hiddenMask(o), parts);
     render(rm, objdraw_DrawPalette);
-    model_FrameSelectors[1] = 0;
+    model_State.frameSelectors[1] = 0;
 }
 
 void objdraw_bldg_draw(RenderModel* rm, void*, DCB* o, int32_t) {
@@ -248,7 +248,7 @@ void objdraw_bldg_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     fill(rm, m, parts);
     hide(hiddenMask(o), parts);
     model_Draw(rm, objdraw_DrawPalette);
-    model_FrameSelectors[1] = 0;
+    model_State.frameSelectors[1] = 0;
 }
 
 namespace {
@@ -279,9 +279,9 @@ void objdraw_ewpn_draw(RenderModel* rm, void*, DCB* o, int32_t) {
         objdraw_FlashCounter = objdraw_FlashCounter % 3 + 1;
     else if (parts > 2)
         objdraw_DrawPalette[2].m[3][3] = 0.0f;
-    model_FrameSelectors[1] = objdraw_FlashCounter;
+    model_State.frameSelectors[1] = objdraw_FlashCounter;
     model_Draw(rm, objdraw_DrawPalette);
-    model_FrameSelectors[1] = 0;
+    model_State.frameSelectors[1] = 0;
 }
 
 void objdraw_pwp0_draw(RenderModel* rm, void*, DCB* o, int32_t) {
@@ -299,7 +299,7 @@ void objdraw_tree_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     hide(hiddenMask(o), parts);
     sway(rm, o, 2, true);
     render(rm, objdraw_DrawPalette);
-    model_FrameSelectors[1] = 0;
+    model_State.frameSelectors[1] = 0;
 }
 
 void objdraw_tgrp_draw(RenderModel* rm, void*, DCB* o, int32_t) {
@@ -319,7 +319,7 @@ void objdraw_door_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     hide(hiddenMask(o), parts);
     objdraw_SetDoorRegisters(o);
     render(rm, objdraw_DrawPalette);
-    model_FrameSelectors[1] = 0;
+    model_State.frameSelectors[1] = 0;
 }
 
 void objdraw_bfst_draw(RenderModel* rm, void*, DCB* o, int32_t) {
@@ -344,7 +344,7 @@ void objdraw_SkinDraw(RenderModel* rm, void*, DCB* p, int32_t lod) {
     if (isFirstPersonSelf(p) || !p->anim) return;
     MatrixF hand, hand2;
     organic_ComputePose(g_drawPose, p, &hand, &hand2, nullptr);
-    model_FrameSelectors[1] = p->ammo_kind;
+    model_State.frameSelectors[1] = p->ammo_kind;
     if (p->face_handle) face_BindTextures(p->face_handle);
     render(rm, g_drawPose);
     if (p->face_handle) face_UnbindTextures();
@@ -353,7 +353,7 @@ void objdraw_SkinDraw(RenderModel* rm, void*, DCB* p, int32_t lod) {
     if (!server_IsNetworked() && (world_MissionHeader.flags & 0x100000) && player_Object &&
         p->group == player_Object->group && itemdef_SquadMarkerIndex >= 0) {
         static const int32_t nvgFlip = model_CtrlRegIndex("NVG_FLIP");
-        model_CtrlRegs[nvgFlip] = objdraw_SquadMarkerRegister(p, cmd_Act.nightVision);
+        model_State.ctrlRegs[nvgFlip] = objdraw_SquadMarkerRegister(p, cmd_Act.nightVision);
         const ItemDef* marker = itemdef_Get(itemdef_SquadMarkerIndex);
         if (marker && marker->models[0]) drawAttached(marker->models[0], lod, g_drawPose[14]);
     }

@@ -371,7 +371,7 @@ void world_GetStaticBounds(int32_t minimum[3], int32_t maximum[3]) {
 
 void util_ApplyObjectLighting(DCB* object) {
     if (!object) return;
-    ObjectLighting& l = light_Objects;
+    ObjectLighting& l = light_State.objects;
     const uint32_t index =
         static_cast<uint32_t>(l.frameLight + (object->pos[1] >> 14) + (object->pos[2] >> 15) + (object->pos[0] >> 14)) & 255;
     l.values[0] = l.tables[0][index];

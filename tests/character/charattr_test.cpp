@@ -18,8 +18,8 @@ class CharAttrTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The label reader allocates from the engine's heaps; set them up once for the process.
-        if (!mem_TempHeap.region) mem_InitTemp();
-        if (!mem_SysHeap.region) mem_InitSys();
+        if (!mem_State.tempHeap.region) mem_InitTemp();
+        if (!mem_State.sysHeap.region) mem_InitSys();
         charattr_SetDisabledMask(0);
         for (int32_t code = 0; code < kCharAttrCodes; ++code) charattr_SetEnabled(code, true);
     }

@@ -57,9 +57,9 @@ protected:
         cmd_ArrangeTable();
         cmdact_Reset();
         input_ResetKeyboard();
-        input_Joy = JoyState{};
-        sys_Mouse.dx = sys_Mouse.dy = 0;
-        sys_Mouse.buttons = 0;
+        input_State.joy = JoyState{};
+        input_State.mouse.dx = input_State.mouse.dy = 0;
+        input_State.mouse.buttons = 0;
         mission_tick = 100;
         mission_gameover = mission_paused = 0;
         server_SetNetworked(0); server_SetHost(0);
@@ -187,8 +187,8 @@ TEST_F(Commands, KeysBecomeCommands) {
     for (const Case& c : cases) {
         SetUp();
         server_SetNetworked(c.networked);
-        sys_Keyboard.down[VK_SHIFT_KEY] = c.shift;
-        sys_Keyboard.down[VK_CONTROL_KEY] = c.ctrl;
+        sys_State.keyboard.down[VK_SHIFT_KEY] = c.shift;
+        sys_State.keyboard.down[VK_CONTROL_KEY] = c.ctrl;
         input_OnKeyDown(c.key, 0);
         cmd_ProcessKeyEvents();
         std::vector<uint32_t> got;
@@ -239,8 +239,8 @@ TEST_F(Commands, HeldKeysAndScrollLockQueueEveryFrame) {
 TEST_F(Commands, MouseMovementAndEvents) {
     sys_State.active = 1;
     cmd_SetMouseCaptured(true);
-    sys_Mouse.dx = 10;
-    sys_Mouse.dy = 5;
+    input_State.mouse.dx = 10;
+    input_State.mouse.dy = 5;
     cmd_PollMouse();
     auto q = Queued();
     ASSERT_EQ(2u, q.size());
@@ -258,7 +258,7 @@ TEST_F(Commands, MouseMovementAndEvents) {
     cmd_OnMouseEvent(MOUSE_EV_RDOWN, 2);
     cmd_OnMouseEvent(MOUSE_EV_RUP, 0);
     cmd_OnMouseEvent(MOUSE_EV_WHEEL_DOWN, 0);
-    sys_Keyboard.down[VK_CONTROL_KEY] = 1;
+    sys_State.keyboard.down[VK_CONTROL_KEY] = 1;
     cmd_OnMouseEvent(MOUSE_EV_WHEEL_DOWN, 0);
     q = Queued();
     ASSERT_EQ(4u, q.size());
@@ -273,8 +273,8 @@ TEST_F(Commands, JoystickButtonsLatchAndAxesFollowTheMask) {
     fe_Controls.joyEnabled = 1;
     cmd_BuildBindingLists();
     EXPECT_EQ(0xF3000u, cmd_AxisMask());  // no third or fourth axis
-    input_Joy.current[0] = 1u << 0;  // button 1: fire, once per press
-    input_Joy.axis[1] = 300;          // axis 2: the pitch record
+    input_State.joy.current[0] = 1u << 0;  // button 1: fire, once per press
+    input_State.joy.axis[1] = 300;          // axis 2: the pitch record
     cmd_MapJoystick();
     cmd_MapJoystick();
     auto q = Queued();

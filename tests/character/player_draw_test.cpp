@@ -66,7 +66,7 @@ Frame drawWeapon(GfxBackend backend, int32_t bones, bool overlay, const WorldLig
     if (bones) rm->segmentCount = bones;
     if (!overlay) eye.weapon().sightCount = 0;
     eye.Hold();
-    draw2d_Screen.width = W, draw2d_Screen.height = H;
+    draw2d_State.screen.width = W, draw2d_State.screen.height = H;
     const EnvState savedEnv = env_State;
     env_State.sun.current = 0;
     env_State.sky.current = light.sky;

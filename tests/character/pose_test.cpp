@@ -25,7 +25,7 @@ struct PoseTest : ::testing::Test {
 
     void SetUp() override {
         math_InitSinTable();
-        model_Caps = {1, 1, 1, 1};
+        model_State.caps = {1, 1, 1, 1};
         std::strcpy(model.name, "person");
         const std::vector<uint8_t> bytes = fixtures::mdl_Write(fixtures::mdl_SamplePerson("PERSON.TGA"));
         ASSERT_EQ(0, model_ReadMemory(&model, bytes.data(), bytes.size()));

@@ -36,8 +36,8 @@ struct LabelFixture : ::testing::Test {
     CfgLabelFile file{};
     // The file image comes from "TEMPMEM" and the tables from "SYSMEM".
     void SetUp() override {
-        ASSERT_TRUE(mem_TempHeap.region || mem_InitTemp() == 0);
-        ASSERT_TRUE(mem_SysHeap.region || mem_InitSys() == 0);
+        ASSERT_TRUE(mem_State.tempHeap.region || mem_InitTemp() == 0);
+        ASSERT_TRUE(mem_State.sysHeap.region || mem_InitSys() == 0);
     }
     void TearDown() override { cfglabel_Close(&file); }
     void open(const std::string& text) {
@@ -61,7 +61,7 @@ TEST(CfgLabelClassify, Tokens) {
 TEST_F(LabelFixture, LabelsAreUpperCaseRunsFoundInAnyCase) {
     open(kLabels);
     const MemBlock* image = reinterpret_cast<const MemBlock*>(reinterpret_cast<const uint8_t*>(file.text) - kMemHeaderSize);
-    EXPECT_EQ(&mem_TempHeap, image->heap);
+    EXPECT_EQ(&mem_State.tempHeap, image->heap);
     EXPECT_STREQ("labels.def", image->name);
     EXPECT_EQ(2, file.labelCount);
     EXPECT_STREQ("character1", file.labels[0].name);
@@ -92,7 +92,7 @@ TEST_F(LabelFixture, TablesAndStringBuffersAreNamedSysmemBlocksSizedExactly) {
     };
     for (const auto& t : tables) {
         ASSERT_NE(nullptr, t.table) << t.name;
-        EXPECT_EQ(&mem_SysHeap, blockOf(t.table)->heap) << t.name;
+        EXPECT_EQ(&mem_State.sysHeap, blockOf(t.table)->heap) << t.name;
         EXPECT_STREQ(t.name, blockOf(t.table)->name);
     }
     // "character1", "character2"; NAME, RECOIL twice, MIXED, BIG, STOP, AFTER; the text values

@@ -84,7 +84,7 @@ protected:
         d.caps = {true, 0x3, 0, 8, true};
         plat_JoyRecorder().devices.push_back(d);
         input_InitDirectInput(nullptr, nullptr);
-        ffb_Switch = 1;
+        ffb_ResetState();
         ffb_OpenSharedBlock(blockName().c_str());
     }
     void TearDown() override {
@@ -224,9 +224,9 @@ TEST_F(Feedback, UpdateTurnsEventsIntoKicks) {
     initEffects();
     uint32_t tick = 100;
     for (const Case& c : cases) {
-        ffb_Event = FfbEvent{};
-        ffb_Event.hitMagnitude = 1;
-        ffb_Event.*c.countdown = FFB_EVENT_START;
+        ffb_State.event = FfbEvent{};
+        ffb_State.event.hitMagnitude = 1;
+        ffb_State.event.*c.countdown = FFB_EVENT_START;
         ffb_Update(++tick);
         std::vector<JoyRecordCall> u = updates();
         ASSERT_EQ(c.shake ? 2u : 1u, u.size());
@@ -258,10 +258,10 @@ TEST_F(Feedback, HitMagnitudeEdges) {
     initEffects();
     uint32_t tick = 10;
     for (const Case& c : cases) {
-        ffb_Event = FfbEvent{};
-        ffb_Event.hit = FFB_EVENT_START;
-        ffb_Event.hitMagnitude = c.magnitude;
-        ffb_Event.hitDirection = c.direction;
+        ffb_State.event = FfbEvent{};
+        ffb_State.event.hit = FFB_EVENT_START;
+        ffb_State.event.hitMagnitude = c.magnitude;
+        ffb_State.event.hitDirection = c.direction;
         ffb_Update(++tick);
         std::vector<JoyRecordCall> u = updates();
         ASSERT_EQ(2u, u.size());
@@ -273,25 +273,25 @@ TEST_F(Feedback, HitMagnitudeEdges) {
 
 TEST_F(Feedback, EventPlaysOnceAndCountsDown) {
     initEffects();
-    ffb_Event.flare = FFB_EVENT_START;
-    ffb_Event.fireA = 3;
+    ffb_State.event.flare = FFB_EVENT_START;
+    ffb_State.event.fireA = 3;
     ffb_Update(20);
     EXPECT_EQ(1u, updates().size());
-    EXPECT_EQ(255 - 20, ffb_Event.flare);
-    EXPECT_EQ(0, ffb_Event.fireA) << "counts stop at 0";
+    EXPECT_EQ(255 - 20, ffb_State.event.flare);
+    EXPECT_EQ(0, ffb_State.event.fireA) << "counts stop at 0";
 
     ffb_Update(20);  // same tick: nothing
     EXPECT_TRUE(plat_JoyRecorder().calls.empty());
-    EXPECT_EQ(255 - 20, ffb_Event.flare);
+    EXPECT_EQ(255 - 20, ffb_State.event.flare);
 
     ffb_Update(25);
     EXPECT_TRUE(updates().empty());
-    EXPECT_EQ(255 - 25, ffb_Event.flare);
+    EXPECT_EQ(255 - 25, ffb_State.event.flare);
 
     ffb_Update(5);  // a lower tick only moves the stamp
-    EXPECT_EQ(255 - 25, ffb_Event.flare);
+    EXPECT_EQ(255 - 25, ffb_State.event.flare);
     ffb_Update(7);
-    EXPECT_EQ(255 - 27, ffb_Event.flare);
+    EXPECT_EQ(255 - 27, ffb_State.event.flare);
 }
 
 TEST_F(Feedback, SharedBlockHoldsTheRecordBeforeTheCountdown) {
@@ -299,22 +299,22 @@ TEST_F(Feedback, SharedBlockHoldsTheRecordBeforeTheCountdown) {
     ASSERT_TRUE(readBlockFromChild(blockName(), seen));
     for (uint8_t b : seen) EXPECT_EQ(0, b);
 
-    ffb_Event.roll = 1234;
-    ffb_Event.hitMagnitude = 500;
-    ffb_Event.hit = FFB_EVENT_START;
+    ffb_State.event.roll = 1234;
+    ffb_State.event.hitMagnitude = 500;
+    ffb_State.event.hit = FFB_EVENT_START;
     ffb_Update(4);
     ASSERT_TRUE(readBlockFromChild(blockName(), seen));
     EXPECT_EQ(1234, get_i32le(seen + 4));
     EXPECT_EQ(500, get_i32le(seen + 16));
     EXPECT_EQ(255, seen[32]) << "copied before the countdown";
-    EXPECT_EQ(251, ffb_Event.hit);
+    EXPECT_EQ(251, ffb_State.event.hit);
 
-    ffb_Event.roll = 99;
+    ffb_State.event.roll = 99;
     ffb_Update(4);  // same tick: no copy
     ASSERT_TRUE(readBlockFromChild(blockName(), seen));
     EXPECT_EQ(1234, get_i32le(seen + 4));
 
-    ffb_Switch = 0;  // the block is kept even with force feedback off
+    ffb_State.switchOn = 0;  // the block is kept even with force feedback off
     ffb_Update(5);
     ASSERT_TRUE(readBlockFromChild(blockName(), seen));
     EXPECT_EQ(99, get_i32le(seen + 4));
@@ -322,7 +322,7 @@ TEST_F(Feedback, SharedBlockHoldsTheRecordBeforeTheCountdown) {
     ffb_Reset();
     ASSERT_TRUE(readBlockFromChild(blockName(), seen));
     for (uint8_t b : seen) EXPECT_EQ(0, b);
-    EXPECT_EQ(0, ffb_Event.roll);
+    EXPECT_EQ(0, ffb_State.event.roll);
 
     ffb_CloseSharedBlock();
     EXPECT_FALSE(readBlockFromChild(blockName(), seen)) << "the name is withdrawn";
@@ -331,9 +331,9 @@ TEST_F(Feedback, SharedBlockHoldsTheRecordBeforeTheCountdown) {
 
 TEST_F(Feedback, RumbleFollowsTheFlagsAtMostEvery15Ticks) {
     initEffects();
-    ffb_Event.baseRumble = 1;
-    ffb_Event.part2Moving = 1;
-    ffb_Event.rotorIntensity = 32768;
+    ffb_State.event.baseRumble = 1;
+    ffb_State.event.part2Moving = 1;
+    ffb_State.event.rotorIntensity = 32768;
     ffb_Update(10);
     EXPECT_TRUE(updates().empty()) << "fewer than 15 ticks since the stamp";
     ffb_Update(15);
@@ -344,7 +344,7 @@ TEST_F(Feedback, RumbleFollowsTheFlagsAtMostEvery15Ticks) {
     EXPECT_EQ(PLAT_FX_ENDLESS, u[0].fx.duration);
     EXPECT_EQ(PLAT_FXP_DURATION | PLAT_FXP_TYPE, u[0].changed);
 
-    ffb_Event.part1Moving = 1;
+    ffb_State.event.part1Moving = 1;
     ffb_Update(29);
     EXPECT_TRUE(updates().empty());
     ffb_Update(30);
@@ -354,13 +354,13 @@ TEST_F(Feedback, RumbleFollowsTheFlagsAtMostEvery15Ticks) {
     ffb_Update(45);
     EXPECT_TRUE(updates().empty()) << "the same level is not sent again";
 
-    ffb_Event = FfbEvent{};
+    ffb_State.event = FfbEvent{};
     ffb_Update(60);
     ASSERT_EQ(1u, plat_JoyRecorder().calls.size());
     EXPECT_EQ(JOYREC_STOP, plat_JoyRecorder().calls[0].kind);
     plat_JoyRecorder().calls.clear();
 
-    ffb_Event.part1Moving = 1;
+    ffb_State.event.part1Moving = 1;
     ffb_Update(75);
     u = updates();
     ASSERT_EQ(1u, u.size()) << "a stopped rumble starts again at its old level";
@@ -369,12 +369,12 @@ TEST_F(Feedback, RumbleFollowsTheFlagsAtMostEvery15Ticks) {
 
 TEST_F(Feedback, SwitchOffPlaysNothing) {
     initEffects();
-    ffb_Switch = 0;
-    ffb_Event.hit = FFB_EVENT_START;
-    ffb_Event.baseRumble = 1;
+    ffb_State.switchOn = 0;
+    ffb_State.event.hit = FFB_EVENT_START;
+    ffb_State.event.baseRumble = 1;
     ffb_Update(40);
     EXPECT_TRUE(plat_JoyRecorder().calls.empty());
-    EXPECT_EQ(255 - 40, ffb_Event.hit) << "the countdown still runs";
+    EXPECT_EQ(255 - 40, ffb_State.event.hit) << "the countdown still runs";
 }
 
 TEST_F(Feedback, DeviceThatCannotBeAcquiredPlaysNothing) {

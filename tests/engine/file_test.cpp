@@ -21,7 +21,7 @@ protected:
     std::vector<PffArchive*> packs;
 
     void SetUp() override {
-        ASSERT_TRUE(mem_SysHeap.region || mem_InitSys() == 0);
+        ASSERT_TRUE(mem_State.sysHeap.region || mem_InitSys() == 0);
         file_Init();
         file_SetOpenLog(0);
     }

@@ -139,8 +139,8 @@ TEST_F(Headless, ReadMouseMoveDispatchesAndRecentres) {
     sys_SetMouseHandler(recordEvent);
     g_events.clear();
     sys_CenterCursor();
-    EXPECT_EQ(320, sys_Mouse.x);
-    EXPECT_EQ(240, sys_Mouse.y);
+    EXPECT_EQ(320, input_State.mouse.x);
+    EXPECT_EQ(240, input_State.mouse.y);
     sys_ReadMouseMove();
 
     pushKey(SDL_KEYDOWN, SDL_SCANCODE_B);  // not a mouse message: stays queued
@@ -157,10 +157,10 @@ TEST_F(Headless, ReadMouseMoveDispatchesAndRecentres) {
     plat_WindowWarpMouse(win, 330, 235);
 
     EXPECT_EQ(-5, sys_ReadMouseMove());
-    EXPECT_EQ(10, sys_Mouse.dx);
-    EXPECT_EQ(-5, sys_Mouse.dy);
-    EXPECT_EQ(320, sys_Mouse.x);
-    EXPECT_EQ(240, sys_Mouse.y);
+    EXPECT_EQ(10, input_State.mouse.dx);
+    EXPECT_EQ(-5, input_State.mouse.dy);
+    EXPECT_EQ(320, input_State.mouse.x);
+    EXPECT_EQ(240, input_State.mouse.y);
     // The last read's recentring arrives as a move, then the messages in order; a second click
     // is a plain press, as the window asks for no double clicks.
     const std::vector<std::pair<int, uint32_t>> want = {
@@ -209,7 +209,7 @@ TEST_F(Headless, WheelAndButtonsBecomeMouseMessages) {
 
     sys_SetMouseHandler(recordEvent);
     g_events.clear();
-    sys_Mouse.wheel = 0;  // no part notch left by an earlier test
+    input_State.mouse.wheel = 0;  // no part notch left by an earlier test
     for (const MouseMessage& m : msgs) sys_DispatchMouse(m.keyState, m.position, m.message, 0);
     ASSERT_EQ(3u, g_events.size());
     EXPECT_EQ(MOUSE_EV_WHEEL_UP, g_events[0].first);
@@ -249,12 +249,12 @@ TEST(WindowProcedure, EventsReachTheKeyQueueAndTheListeners) {
     EXPECT_EQ(0u, input_GetKey());
     const std::vector<std::pair<int, uint32_t>> want = {{MOUSE_EV_LDOWN, 1}, {MOUSE_EV_WHEEL_DOWN, 0xFF880001u}};
     EXPECT_EQ(want, g_events);
-    EXPECT_EQ(100, sys_Mouse.x);
-    EXPECT_EQ(50, sys_Mouse.y);
+    EXPECT_EQ(100, input_State.mouse.x);
+    EXPECT_EQ(50, input_State.mouse.y);
 
     sys_DestroyWindow();  // releases the listener table
-    EXPECT_EQ(nullptr, sys_Mouse.listeners);
-    EXPECT_EQ(0u, sys_Mouse.listenerCount);
+    EXPECT_EQ(nullptr, input_State.mouse.listeners);
+    EXPECT_EQ(0u, input_State.mouse.listenerCount);
     plat_VideoStop();
 }
 
@@ -268,14 +268,14 @@ TEST(SdlController, VirtualStickIsPolledIntoJoyState) {
 
     plat_JoyUse(plat_JoyBackendSdl());
     input_InitDirectInput(nullptr, nullptr);
-    InputDevice* d = input_Selected.device;
+    InputDevice* d = input_State.selected.device;
     ASSERT_NE(nullptr, d);
     EXPECT_EQ(INPUT_KIND_DIRECT, d->kind);
-    EXPECT_EQ(1, input_Selected.usable);
-    EXPECT_EQ(1, input_Selected.rudder) << "the sixth axis";
-    EXPECT_EQ(0, input_Selected.slider);
-    EXPECT_EQ(1, input_Selected.hat[0]);
-    EXPECT_EQ(0, input_Selected.hat[1]);
+    EXPECT_EQ(1, input_State.selected.usable);
+    EXPECT_EQ(1, input_State.selected.rudder) << "the sixth axis";
+    EXPECT_EQ(0, input_State.selected.slider);
+    EXPECT_EQ(1, input_State.selected.hat[0]);
+    EXPECT_EQ(0, input_State.selected.hat[1]);
 
     SDL_JoystickSetVirtualAxis(stick, 0, -32768);
     SDL_JoystickSetVirtualAxis(stick, 1, 32767);
@@ -283,12 +283,12 @@ TEST(SdlController, VirtualStickIsPolledIntoJoyState) {
     SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_LEFTDOWN);
     SDL_JoystickSetVirtualButton(stick, 11, SDL_PRESSED);
     input_PollDevices();
-    EXPECT_EQ(0xFC01, input_Joy.axis[0]);
-    EXPECT_EQ(1023, input_Joy.axis[1]);
-    EXPECT_EQ(0, input_Joy.axis[3]);
+    EXPECT_EQ(0xFC01, input_State.joy.axis[0]);
+    EXPECT_EQ(1023, input_State.joy.axis[1]);
+    EXPECT_EQ(0, input_State.joy.axis[3]);
     EXPECT_EQ(22500u, d->hats[0]);
-    EXPECT_EQ(0x6u, input_Joy.current[4] & 0xF) << "down and left";
-    EXPECT_EQ(1u << 11, input_Joy.current[0]);
+    EXPECT_EQ(0x6u, input_State.joy.current[4] & 0xF) << "down and left";
+    EXPECT_EQ(1u << 11, input_State.joy.current[0]);
 
     input_ReleaseDirectInput();
     plat_JoyUse(nullptr);

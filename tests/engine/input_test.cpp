@@ -33,7 +33,7 @@ class Mouse : public ::testing::Test {
 protected:
     void SetUp() override {
         sys_SetMouseHandler(nullptr);
-        sys_Mouse = MouseState{};
+        input_Reset();
         g_heard.clear();
     }
     void TearDown() override { sys_SetMouseHandler(nullptr); }
@@ -61,13 +61,13 @@ TEST_F(Mouse, MessagesBecomeEventCodes) {
 
 TEST_F(Mouse, PositionIsTakenOnlyWhenValidAndIsSigned) {
     sys_DispatchMouse(1, (0xFFF6u << 16) | 0xFFFBu, MOUSEMSG_MOVE, 1);
-    EXPECT_EQ(-5, sys_Mouse.x);
-    EXPECT_EQ(-10, sys_Mouse.y);
-    EXPECT_EQ(1u, sys_Mouse.buttons);
+    EXPECT_EQ(-5, input_State.mouse.x);
+    EXPECT_EQ(-10, input_State.mouse.y);
+    EXPECT_EQ(1u, input_State.mouse.buttons);
     sys_DispatchMouse(2, (7u << 16) | 9u, MOUSEMSG_NCRBUTTONDOWN, 0);
-    EXPECT_EQ(-5, sys_Mouse.x);
-    EXPECT_EQ(-10, sys_Mouse.y);
-    EXPECT_EQ(2u, sys_Mouse.buttons);
+    EXPECT_EQ(-5, input_State.mouse.x);
+    EXPECT_EQ(-10, input_State.mouse.y);
+    EXPECT_EQ(2u, input_State.mouse.buttons);
 }
 
 TEST_F(Mouse, WheelGathersNotchesForTheFirstListenerOnly) {
@@ -80,14 +80,14 @@ TEST_F(Mouse, WheelGathersNotchesForTheFirstListenerOnly) {
     ASSERT_EQ(1u, g_heard.size());
     EXPECT_EQ(0, g_heard[0].listener);
     EXPECT_EQ(256, g_heard[0].event);
-    EXPECT_EQ(0, sys_Mouse.wheel);
+    EXPECT_EQ(0, input_State.mouse.wheel);
 
     g_heard.clear();
     sys_DispatchMouse(wheelWord(-250), 0, MOUSEMSG_WHEEL, 0);
     ASSERT_EQ(2u, g_heard.size());
     EXPECT_EQ(512, g_heard[0].event);
     EXPECT_EQ(512, g_heard[1].event);
-    EXPECT_EQ(-10, sys_Mouse.wheel);
+    EXPECT_EQ(-10, input_State.mouse.wheel);
 
     g_heard.clear();
     sys_DispatchMouse(1, 0, MOUSEMSG_LBUTTONDOWN, 1);
@@ -101,12 +101,12 @@ TEST_F(Mouse, ListenerTableSlots) {
     MouseListener* table = sys_SetMouseHandler(listenerA);
     ASSERT_NE(nullptr, table);
     EXPECT_EQ(listenerA, table[0]);
-    EXPECT_EQ(1u, sys_Mouse.listenerCount);
+    EXPECT_EQ(1u, input_State.mouse.listenerCount);
 
     uint32_t slotB = 99;
     sys_AddMouseHandler(listenerB, &slotB);
     EXPECT_EQ(1u, slotB);
-    EXPECT_EQ(2u, sys_Mouse.listenerCount);
+    EXPECT_EQ(2u, input_State.mouse.listenerCount);
 
     uint32_t slotA = 0;
     sys_AddMouseHandler(nullptr, &slotA);  // empties slot 0
@@ -117,15 +117,15 @@ TEST_F(Mouse, ListenerTableSlots) {
     uint32_t again = 99;
     sys_AddMouseHandler(listenerA, &again);  // reuses the empty slot, no growth
     EXPECT_EQ(0u, again);
-    EXPECT_EQ(2u, sys_Mouse.listenerCount);
+    EXPECT_EQ(2u, input_State.mouse.listenerCount);
 
     uint32_t bad = 50;
     sys_AddMouseHandler(nullptr, &bad);  // out of range: nothing happens
-    EXPECT_EQ(2u, sys_Mouse.listenerCount);
+    EXPECT_EQ(2u, input_State.mouse.listenerCount);
 
     EXPECT_EQ(nullptr, sys_SetMouseHandler(nullptr));
-    EXPECT_EQ(0u, sys_Mouse.listenerCount);
-    EXPECT_EQ(nullptr, sys_Mouse.listeners);
+    EXPECT_EQ(0u, input_State.mouse.listenerCount);
+    EXPECT_EQ(nullptr, input_State.mouse.listeners);
 }
 
 uint32_t g_selfSlot;
@@ -175,7 +175,7 @@ protected:
     }
 };
 
-bool joyBit(int bit) { return (input_Joy.current[bit / 32] >> (bit % 32)) & 1; }
+bool joyBit(int bit) { return (input_State.joy.current[bit / 32] >> (bit % 32)) & 1; }
 
 TEST(JoyScaling, AxesHaveADeadBandAndFullScale) {
     const std::pair<int32_t, int32_t> cases[] = {
@@ -195,8 +195,8 @@ TEST(JoyScaling, HatSectorsSetTheirBits) {
         {0xFFFF, 0},    {0x1FFFF, 0},
     };
     for (auto [value, bits] : cases) {
-        input_Joy = JoyState{};
-        input_Joy.current[4] = 0xFFFFFFFF;  // stale bits are cleared too
+        input_State.joy = JoyState{};
+        input_State.joy.current[4] = 0xFFFFFFFF;  // stale bits are cleared too
         input_SetPovBits(value, 132);
         for (int i = 0; i < 4; i++) EXPECT_EQ((bits >> i) & 1, joyBit(132 + i) ? 1 : 0) << value << " bit " << i;
         EXPECT_TRUE(joyBit(128) && joyBit(136)) << "neighbouring hats untouched";
@@ -223,22 +223,22 @@ TEST_F(Controllers, SelectedDeviceIsPolledIntoJoyState) {
 
     ASSERT_EQ(0, input_InitDirectInput(nullptr, nullptr));
     ASSERT_TRUE(input_HasDirectInput());
-    ASSERT_NE(nullptr, input_Selected.device);
-    EXPECT_STREQ("Stick One", input_Selected.name);
-    EXPECT_STREQ("Test Stick", input_Selected.productName);
-    EXPECT_EQ(1, input_Selected.instanceId[0]);
-    EXPECT_EQ(1, input_Selected.usable);
-    EXPECT_EQ(1, input_Selected.slider);
-    EXPECT_EQ(1, input_Selected.rudder);
-    EXPECT_EQ(1, input_Selected.hat[0]);
-    EXPECT_EQ(1, input_Selected.hat[1]);
-    EXPECT_EQ(0, input_Selected.hat[2]);
-    EXPECT_EQ(1, input_Selected.forceFeedback);
-    EXPECT_EQ(-1, input_Selected.device->joyNumber);
+    ASSERT_NE(nullptr, input_State.selected.device);
+    EXPECT_STREQ("Stick One", input_State.selected.name);
+    EXPECT_STREQ("Test Stick", input_State.selected.productName);
+    EXPECT_EQ(1, input_State.selected.instanceId[0]);
+    EXPECT_EQ(1, input_State.selected.usable);
+    EXPECT_EQ(1, input_State.selected.slider);
+    EXPECT_EQ(1, input_State.selected.rudder);
+    EXPECT_EQ(1, input_State.selected.hat[0]);
+    EXPECT_EQ(1, input_State.selected.hat[1]);
+    EXPECT_EQ(0, input_State.selected.hat[2]);
+    EXPECT_EQ(1, input_State.selected.forceFeedback);
+    EXPECT_EQ(-1, input_State.selected.device->joyNumber);
 
     input_PollDevices();
     const int32_t axes[8] = {0xFC01, 1023, 0, 0xFE23, 0, 477, -32768, 0x7FFF};
-    for (int i = 0; i < 8; i++) EXPECT_EQ(axes[i], input_Joy.axis[i]) << "axis " << i;
+    for (int i = 0; i < 8; i++) EXPECT_EQ(axes[i], input_State.joy.axis[i]) << "axis " << i;
     EXPECT_TRUE(joyBit(0));
     EXPECT_TRUE(joyBit(19));
     EXPECT_FALSE(joyBit(1));
@@ -249,10 +249,10 @@ TEST_F(Controllers, SelectedDeviceIsPolledIntoJoyState) {
     EXPECT_FALSE(joyBit(136)) << "hat 2 absent";
 
     // Handled bits survive only while their button stays down.
-    input_Joy.handled[0] = 1u | (1u << 19);
+    input_State.joy.handled[0] = 1u | (1u << 19);
     r.button[19] = false;
     input_PollDevices();
-    EXPECT_EQ(1u, input_Joy.handled[0]);
+    EXPECT_EQ(1u, input_State.joy.handled[0]);
 }
 
 TEST_F(Controllers, UnreadableDeviceReadsCentredAndReleased) {
@@ -268,8 +268,8 @@ TEST_F(Controllers, UnreadableDeviceReadsCentredAndReleased) {
         rec.devices[0].readFails = !acquireFails;
         input_PollDevices();
         EXPECT_FALSE(joyBit(3));
-        for (int32_t a : input_Joy.axis) EXPECT_EQ(0, a);
-        InputDevice* d = input_Selected.device;
+        for (int32_t a : input_State.joy.axis) EXPECT_EQ(0, a);
+        InputDevice* d = input_State.selected.device;
         EXPECT_EQ(0, d->x) << "the device keeps its reset values";
         EXPECT_EQ(1023, d->axis3);
         EXPECT_EQ(0xFFFFu, d->hats[0]);
@@ -284,25 +284,25 @@ TEST_F(Controllers, DetectionOrderAndFailures) {
     rec.devices.push_back(makeDevice(3, "Good"));
     input_InitDirectInput(nullptr, nullptr);
 
-    ASSERT_EQ(2u, input_Devices.count);  // the device that cannot be opened is not listed
-    InputDevice* first = input_Devices.tail;
+    ASSERT_EQ(2u, input_State.devices.count);  // the device that cannot be opened is not listed
+    InputDevice* first = input_State.devices.tail;
     EXPECT_STREQ("Unplugged", first->name);
     EXPECT_EQ(0u, first->caps & INPUT_CAP_USABLE);
     EXPECT_STREQ("Good", first->prev->name);
     EXPECT_EQ(first->prev, input_FirstUsableDevice());
-    EXPECT_EQ(first->prev, input_Selected.device);
+    EXPECT_EQ(first->prev, input_State.selected.device);
 
     // With no usable device the first one is chosen, and polling it clears JoyState.
     input_FreeDevices();
-    EXPECT_EQ(nullptr, input_Selected.device);
-    EXPECT_EQ(0u, input_Devices.count);
+    EXPECT_EQ(nullptr, input_State.selected.device);
+    EXPECT_EQ(0u, input_State.devices.count);
     rec.devices.resize(1);
     input_EnumDevices();
     EXPECT_STREQ("Unplugged", input_FirstUsableDevice()->name);
     input_SelectDevice(input_FirstUsableDevice());
-    input_Joy.current[0] = 0xFF;
+    input_State.joy.current[0] = 0xFF;
     input_PollDevices();
-    EXPECT_EQ(0u, input_Joy.current[0]);
+    EXPECT_EQ(0u, input_State.joy.current[0]);
 }
 
 TEST_F(Controllers, LongNamesAreCutWhenPublished) {
@@ -311,8 +311,8 @@ TEST_F(Controllers, LongNamesAreCutWhenPublished) {
     std::string longName(100, 'n');
     str_Copy(rec.devices[0].info.name, sizeof rec.devices[0].info.name, longName.c_str());
     input_InitDirectInput(nullptr, nullptr);
-    EXPECT_EQ(longName, input_Selected.device->name);
-    EXPECT_EQ(longName.substr(0, 63), input_Selected.name);
+    EXPECT_EQ(longName, input_State.selected.device->name);
+    EXPECT_EQ(longName.substr(0, 63), input_State.selected.name);
 }
 
 TEST_F(Controllers, MultimediaJoysticksStandInWithoutTheService) {
@@ -326,16 +326,16 @@ TEST_F(Controllers, MultimediaJoysticksStandInWithoutTheService) {
     input_InitDirectInput(nullptr, nullptr);
 
     EXPECT_FALSE(input_HasDirectInput());
-    ASSERT_EQ(2u, input_Devices.count);  // the joystick without capabilities was removed
-    InputDevice* d = input_Selected.device;
+    ASSERT_EQ(2u, input_State.devices.count);  // the joystick without capabilities was removed
+    InputDevice* d = input_State.selected.device;
     ASSERT_NE(nullptr, d);
     EXPECT_EQ(INPUT_KIND_MM, d->kind);
     EXPECT_STREQ("#1", d->name);
     EXPECT_STREQ("#1", d->productName);
     EXPECT_EQ(0, d->joyNumber);
     EXPECT_EQ(0u, get_u32le(d->instanceId));
-    EXPECT_STREQ("#3", input_Devices.head->name);
-    EXPECT_EQ(2u, get_u32le(input_Devices.head->instanceId));
+    EXPECT_STREQ("#3", input_State.devices.head->name);
+    EXPECT_EQ(2u, get_u32le(input_State.devices.head->instanceId));
     EXPECT_EQ(INPUT_CAP_USABLE | INPUT_CAP_SLIDER | INPUT_CAP_RUDDER | INPUT_CAP_HAT0, d->caps);
     EXPECT_EQ(0x8000 - 0x9000, d->centringOffset);
 
@@ -348,10 +348,10 @@ TEST_F(Controllers, MultimediaJoysticksStandInWithoutTheService) {
     r.hat[1] = 0;  // only one hat is read
     r.button[0] = r.button[15] = r.button[16] = true;
     input_PollDevices();
-    EXPECT_EQ(1023, input_Joy.axis[0]);
-    EXPECT_EQ(0, input_Joy.axis[1]);
-    EXPECT_EQ(0xFC01, input_Joy.axis[2]);
-    EXPECT_EQ(input_ScaleAxis(0x9000), input_Joy.axis[3]) << "rudder re-centred on its rest position";
+    EXPECT_EQ(1023, input_State.joy.axis[0]);
+    EXPECT_EQ(0, input_State.joy.axis[1]);
+    EXPECT_EQ(0xFC01, input_State.joy.axis[2]);
+    EXPECT_EQ(input_ScaleAxis(0x9000), input_State.joy.axis[3]) << "rudder re-centred on its rest position";
     EXPECT_TRUE(joyBit(0) && joyBit(15));
     EXPECT_FALSE(joyBit(16)) << "sixteen buttons";
     EXPECT_TRUE(joyBit(130));

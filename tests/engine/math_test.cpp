@@ -25,7 +25,7 @@ TEST_F(MathTest, SineTableTellingEntries) {
         int32_t value;
     } cases[] = {{0, 0},      {1, 25735},   {128, 2965820}, {255, 4194225}, {256, 4194304},
                  {512, 0},    {768, -4194304}, {1024, 0},   {1280, 4194304}};
-    for (const auto& c : cases) EXPECT_EQ(c.value, math_SinTable[c.index]) << c.index;
+    for (const auto& c : cases) EXPECT_EQ(c.value, math_SinTable()[c.index]) << c.index;
 }
 
 TEST_F(MathTest, SinCosInterpolatesAndFastTakesTheNearestEntry) {

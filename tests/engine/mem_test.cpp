@@ -265,8 +265,8 @@ TEST_F(Heap, SanitizerCatchesOverrunsAndUseAfterFree) {
 
 TEST(MemFrontEnd, SysAndTempHeapsServeOnlyOnceMade) {
     testutil::ScratchDir dir;
-    mem_FastDestroy(&mem_SysHeap);
-    mem_FastDestroy(&mem_TempHeap);
+    mem_FastDestroy(&mem_State.sysHeap);
+    mem_FastDestroy(&mem_State.tempHeap);
     EXPECT_EQ(nullptr, mem_AllocSys(10, "table"));
     EXPECT_EQ(nullptr, mem_AllocTemp(10));
     EXPECT_FALSE(testutil::fileExists("_fastmem.txt"));
@@ -274,24 +274,25 @@ TEST(MemFrontEnd, SysAndTempHeapsServeOnlyOnceMade) {
     mem_SetHeapSizes(0x20000000, 0x10000, 0x20000);
     ASSERT_EQ(0, mem_InitSys());
     ASSERT_EQ(0, mem_InitTemp());
-    EXPECT_EQ(0x20000u, mem_SysHeap.regionSize);
-    EXPECT_EQ(0x10000u, mem_TempHeap.regionSize);
-    EXPECT_EQ(0x1000000, mem_SysHeap.defaultId);
+    EXPECT_EQ(0x20000u, mem_State.sysHeap.regionSize);
+    EXPECT_EQ(0x10000u, mem_State.tempHeap.regionSize);
+    EXPECT_EQ(0x1000000, mem_State.sysHeap.defaultId);
 
     void* s = mem_AllocSys(10, "table");
     void* t = mem_AllocTemp(10);
     void* m = mem_Alloc(10, 16);  // the main heap is current again
     ASSERT_TRUE(s && t && m);
-    EXPECT_EQ(&mem_SysHeap, header(s)->heap);
-    EXPECT_EQ(&mem_TempHeap, header(t)->heap);
-    EXPECT_EQ(&mem_MainHeap, header(m)->heap);
+    EXPECT_EQ(&mem_State.sysHeap, header(s)->heap);
+    EXPECT_EQ(&mem_State.tempHeap, header(t)->heap);
+    EXPECT_EQ(&mem_State.mainHeap, header(m)->heap);
     EXPECT_STREQ("table", header(s)->name);
     EXPECT_STREQ("", header(m)->name);
     mem_FreeSys(s);
     mem_FreeTemp(t);
     EXPECT_EQ(0, mem_Free(m));
     EXPECT_EQ(0, mem_Free(nullptr));
-    for (auto* h : {&mem_SysHeap, &mem_TempHeap, &mem_MainHeap}) EXPECT_EQ("", fixtures::heap_Check(h));
+    for (auto* h : {&mem_State.sysHeap, &mem_State.tempHeap, &mem_State.mainHeap})
+        EXPECT_EQ("", fixtures::heap_Check(h));
 }
 
 TEST(MemFrontEnd, ReallocOfNullAllocatesAndNamedAllocationsKeepTheirName) {
@@ -308,7 +309,7 @@ TEST(MemFrontEnd, ReallocOfNullAllocatesAndNamedAllocationsKeepTheirName) {
 
 TEST(MemFrontEnd, StatsListEveryHeapAndStopAtACorruptLink) {
     testutil::ScratchDir dir;
-    ASSERT_TRUE(mem_SysHeap.region || mem_InitSys() == 0);
+    ASSERT_TRUE(mem_State.sysHeap.region || mem_InitSys() == 0);
     void* p = mem_AllocNamed(100, 0, 0, "listed");
     ASSERT_EQ(0, mem_DumpStatsToFile("stats.txt"));
     std::string s = testutil::readText("stats.txt");
@@ -325,9 +326,9 @@ TEST(MemFrontEnd, StatsListEveryHeapAndStopAtACorruptLink) {
     EXPECT_GT(count, 0);
 
     // A link just beyond the region is corrupt (it lies well inside 32 times the region size).
-    MemBlock* first = mem_MainHeap.first;
+    MemBlock* first = mem_State.mainHeap.first;
     MemBlock* saved = first->listNext;
-    first->listNext = reinterpret_cast<MemBlock*>(mem_MainHeap.region + mem_MainHeap.regionSize + 64);
+    first->listNext = reinterpret_cast<MemBlock*>(mem_State.mainHeap.region + mem_State.mainHeap.regionSize + 64);
     mem_DumpStatsToFile("corrupt.txt");
     mem_GetUsage(&count, &total, &gaps);
     first->listNext = saved;

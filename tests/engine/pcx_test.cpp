@@ -27,7 +27,7 @@ struct PcxFixture : ::testing::Test {
         fixtures::writeBytes("image.pcx", file);
         uint8_t* block = pcx_Load("image.pcx");
         if (!block) return false;
-        pixels->assign(block, block + pcx_Info.size);
+        pixels->assign(block, block + pcx_State.info.size);
         mem_Free(block);
         return true;
     }
@@ -44,12 +44,12 @@ TEST_F(PcxFixture, LoadsAWholeImageWithItsPalette) {
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i / 7) % 256);
     Bytes out;
     ASSERT_TRUE(load(fixtures::buildPcx(320, 200, pixels, testPalette()), &out));
-    EXPECT_EQ(320u, pcx_Info.width);
-    EXPECT_EQ(200u, pcx_Info.height);
-    EXPECT_EQ(64000, pcx_Info.size);
-    EXPECT_EQ(8, pcx_Info.bits);
+    EXPECT_EQ(320u, pcx_State.info.width);
+    EXPECT_EQ(200u, pcx_State.info.height);
+    EXPECT_EQ(64000, pcx_State.info.size);
+    EXPECT_EQ(8, pcx_State.info.bits);
     EXPECT_EQ(pixels, out);
-    EXPECT_EQ(0, std::memcmp(testPalette().data(), pcx_Info.palette, 768));
+    EXPECT_EQ(0, std::memcmp(testPalette().data(), pcx_State.info.palette, 768));
 }
 
 TEST_F(PcxFixture, DetailedMemoryNamesTheBlockAfterTheFile) {
@@ -70,9 +70,9 @@ TEST_F(PcxFixture, DetailedMemoryNamesTheBlockAfterTheFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fixtures::writeBytes(c.path, file);
-        mem_DetailLevel = c.detail;
+        mem_State.detailLevel = c.detail;
         uint8_t* block = pcx_Load(c.path);
-        mem_DetailLevel = 0;
+        mem_State.detailLevel = 0;
         ASSERT_NE(nullptr, block);
         const char* name = header(block)->name;
         EXPECT_STREQ(c.name, name);
@@ -142,24 +142,24 @@ TEST_F(PcxFixture, BmpRowsFlipAndPaletteTurnsToRgb) {
     const Bytes pixels = {1, 2, 3, 4, 5, 6};  // top row 1 2 3
     Bytes out;
     ASSERT_TRUE(load(fixtures::buildBmp(3, 2, 8, pixels, testPalette(), 0), &out));
-    EXPECT_EQ(256, pcx_Info.colourEntries);
-    EXPECT_EQ(3u, pcx_Info.width);
-    EXPECT_EQ(6, pcx_Info.size);
+    EXPECT_EQ(256, pcx_State.info.colourEntries);
+    EXPECT_EQ(3u, pcx_State.info.width);
+    EXPECT_EQ(6, pcx_State.info.size);
     // The file stores the rows bottom-up; the loader gives them top row first.
     EXPECT_EQ(pixels, out);
-    EXPECT_EQ(0, std::memcmp(testPalette().data(), pcx_Info.palette, 768));
+    EXPECT_EQ(0, std::memcmp(testPalette().data(), pcx_State.info.palette, 768));
 }
 
 TEST_F(PcxFixture, BmpColourTableIsCappedAndDataChecked) {
     const Bytes pixels = {9, 8, 7, 6};
     Bytes out;
     ASSERT_TRUE(load(fixtures::buildBmp(2, 2, 8, pixels, testPalette(), 300), &out));
-    EXPECT_EQ(256, pcx_Info.colourEntries);
+    EXPECT_EQ(256, pcx_State.info.colourEntries);
     EXPECT_EQ(pixels, out);  // read from behind all 300 entries
 
     ASSERT_TRUE(load(fixtures::buildBmp(4, 2, 4, {0x12, 0x34, 0x56, 0x78}, testPalette(), 16), &out));
-    EXPECT_EQ(4, pcx_Info.outputBits);
-    EXPECT_EQ(4, pcx_Info.size);
+    EXPECT_EQ(4, pcx_State.info.outputBits);
+    EXPECT_EQ(4, pcx_State.info.size);
     EXPECT_EQ((Bytes{0x12, 0x34, 0x56, 0x78}), out);
 
     Bytes cut = fixtures::buildBmp(2, 2, 8, pixels, testPalette(), 4);

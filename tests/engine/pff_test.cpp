@@ -24,7 +24,7 @@ protected:
     PffArchive* pack = nullptr;
 
     void SetUp() override {
-        ASSERT_TRUE(mem_SysHeap.region || mem_InitSys() == 0);
+        ASSERT_TRUE(mem_State.sysHeap.region || mem_InitSys() == 0);
         file_Init();
     }
     void TearDown() override { pff_Close(pack); }

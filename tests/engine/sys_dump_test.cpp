@@ -111,16 +111,15 @@ TEST(MapFile, LoadWholeFileTerminatesAndReportsMissingFiles) {
 class CrashReport : public ::testing::Test {
 protected:
     void SetUp() override {
-        sys_State = SysState{};
+        sys_Reset();
         sys_State.title = "Brannoch, ";
         sys_State.version = "V1.5.0.5";
         sys_State.mapStem = "R1_5_0_5";
-        sys_StackTraceOn = 0;
+        sys_State.stackTraceOn = 0;
     }
     void TearDown() override {
-        sys_StackTraceOn = 1;
         sys_SetStackBase(nullptr);
-        sys_State = SysState{};
+        sys_Reset();
     }
     testutil::ScratchDir dir_;
 };
@@ -259,7 +258,7 @@ pid_t crashChild(Body body) {
     if (pid == 0) {
         int base = 0;
         sys_SetStackBase(&base);
-        sys_StackTraceOn = 1;
+        sys_State.stackTraceOn = 1;
         sys_SetDumpFile("SYSDUMP.TXT");
         sys_EnableDump(1);
         sys_CrashPrepare();

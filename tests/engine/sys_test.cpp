@@ -53,9 +53,9 @@ TEST_F(KeyboardQueue, HeldKeyRepeatsWithTheRepeatFlag) {
     EXPECT_EQ(static_cast<uint32_t>('W'), input_GetKey());
     EXPECT_EQ('W' | (0x80u << 16), input_GetKey());
     EXPECT_EQ('W' | (0x80u << 16), input_GetKey());
-    EXPECT_EQ(1, sys_Keyboard.down[static_cast<int>('W')]);
+    EXPECT_EQ(1, sys_State.keyboard.down[static_cast<int>('W')]);
     keyUp('W');
-    EXPECT_EQ(0, sys_Keyboard.down[static_cast<int>('W')]);
+    EXPECT_EQ(0, sys_State.keyboard.down[static_cast<int>('W')]);
 }
 
 TEST_F(KeyboardQueue, HundredTwentyEightUnreadPressesReadAsEmpty) {
@@ -70,14 +70,14 @@ TEST_F(KeyboardQueue, FocusChangesClearTheKeyTableButKeepTheQueue) {
     for (uint32_t msg : {SYSMSG_KILLFOCUS, SYSMSG_SETFOCUS}) {
         keyDown(VK_SHIFT_KEY);
         sys_WindowProc(nullptr, msg, 0, 0);
-        EXPECT_EQ(0, sys_Keyboard.down[VK_SHIFT_KEY]);
+        EXPECT_EQ(0, sys_State.keyboard.down[VK_SHIFT_KEY]);
         EXPECT_EQ(VK_SHIFT_KEY | (0x200u << 16), input_GetKey());  // Shift is down while it is pressed
     }
     EXPECT_EQ(1, sys_State.active);
 }
 
 TEST(WindowProc, MessagesAndResults) {
-    sys_State = SysState{};
+    sys_Reset();
     struct Case {
         uint32_t msg;
         uintptr_t wParam;
@@ -117,17 +117,16 @@ void drainQueue() {
 
 TEST(WindowProc, DestroyStopsTheTimerCallsTheHookAndPostsQuit) {
     drainQueue();
-    sys_State = SysState{};
+    sys_Reset();
     sys_State.timerPeriod = 5;
     sys_State.active = 1;
-    sys_Timer = TimerState{};
-    sys_Timer.tickStep = 1;
+    sys_State.timer.tickStep = 1;
     sys_StartTimer();
-    ASSERT_EQ(1, sys_Timer.running);
+    ASSERT_EQ(1, sys_State.timer.running);
     g_destroyCalls = 0;
     sys_SetDestroyHook(countDestroy);
     sys_WindowProc(nullptr, SYSMSG_DESTROY, 0, 0);
-    EXPECT_EQ(0, sys_Timer.running);
+    EXPECT_EQ(0, sys_State.timer.running);
     EXPECT_EQ(1, g_destroyCalls);
     EXPECT_EQ(1, sys_State.quit);
     EXPECT_EQ(1, pump_messages());  // the quit message
@@ -158,10 +157,9 @@ TEST(WindowProc, CallsPostedFromOtherThreadsRunOnThePump) {
 }
 
 TEST(Timer, TicksOnlyWhileTheWindowIsActive) {
-    sys_State = SysState{};
+    sys_Reset();
     sys_State.timerPeriod = 2;
-    sys_Timer = TimerState{};
-    sys_Timer.tickStep = 1;
+    sys_State.timer.tickStep = 1;
     sys_State.active = 0;
     sys_StartTimer();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -175,7 +173,7 @@ TEST(Timer, TicksOnlyWhileTheWindowIsActive) {
     EXPECT_GE(stopped, 3);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(stopped, sys_GetTickCounter());  // joined: no tick after the stop
-    EXPECT_EQ(0, sys_Timer.running);
+    EXPECT_EQ(0, sys_State.timer.running);
 }
 
 // The tick period against the clock: the set period (33 ms), 25 ms when none is set, and the
@@ -189,11 +187,10 @@ TEST(Timer, TicksFollowThePeriodAgainstTheClock) {
     constexpr int kTicks = 30;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
-        sys_State = SysState{};
+        sys_Reset();
         sys_State.timerPeriod = c.period;
         sys_State.active = 1;
-        sys_Timer = TimerState{};
-        sys_Timer.tickStep = c.step;
+        sys_State.timer.tickStep = c.step;
         const auto start = std::chrono::steady_clock::now();
         sys_StartTimer();
         const auto until = start + std::chrono::seconds(10);
@@ -208,8 +205,7 @@ TEST(Timer, TicksFollowThePeriodAgainstTheClock) {
         // A 33 ms timer where 25 ms is due would need 240 ms more: far past scheduling noise.
         EXPECT_LT(elapsedMs, kTicks * c.wantMs + 200.0);
     }
-    sys_State = SysState{};
-    sys_Timer = TimerState{};
+    sys_Reset();
 }
 
 TEST(Cursor, CountedShowAndHide) {

@@ -110,7 +110,7 @@ TEST_F(BankFixture, MalformedBanksAreRefused) {
 }
 
 TEST_F(BankFixture, LookupsFallBackPerBank) {
-    text_GameBank = text_MissionBank = text_KeyHelpBank = nullptr;
+    text_Reset();
     EXPECT_STREQ("", text_Get("Menu", "START"));
     EXPECT_STREQ("dflt", text_GetOr("Menu", "START", "dflt"));
     EXPECT_STREQ("", text_GetMission("Menu", "START"));
@@ -119,18 +119,18 @@ TEST_F(BankFixture, LookupsFallBackPerBank) {
     TextBank* bank = load(fixtures::buildTextBank(kSections));
     ASSERT_NE(nullptr, bank);
     // The key-help lookup tests the game bank, not the key-help bank.
-    text_KeyHelpBank = bank;
+    text_State.keyHelpBank = bank;
     EXPECT_STREQ("dflt", text_GetKeyHelp("Menu", "QUIT", "dflt"));
-    text_GameBank = bank;
+    text_State.gameBank = bank;
     EXPECT_STREQ("Quit", text_GetKeyHelp("Menu", "QUIT", "dflt"));
     EXPECT_STREQ("dflt", text_GetKeyHelp("Menu", "NONE", "dflt"));
     EXPECT_STREQ("Start Game", text_Get("menu", "start"));
     EXPECT_STREQ("", text_Get("Menu", "NONE"));
     EXPECT_STREQ("dflt", text_GetOr("Menu", "NONE", "dflt"));
-    text_MissionBank = bank;
+    text_State.missionBank = bank;
     EXPECT_STREQ("Quit", text_GetMission("Menu", "QUIT"));
     EXPECT_STREQ("", text_GetMissionAlt("Menu", "NONE"));
-    text_GameBank = text_MissionBank = text_KeyHelpBank = nullptr;
+    text_Reset();
     mem_Free(bank);
 }
 

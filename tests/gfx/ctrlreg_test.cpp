@@ -32,7 +32,7 @@ TEST(CtrlReg, NamesAndLookup) {
 }
 
 TEST(CtrlReg, ResetZeroesEveryValue) {
-    for (int i = 0; i < MODEL_CTRLREG_COUNT; ++i) model_CtrlRegs[i] = i + 1;
+    for (int i = 0; i < MODEL_CTRLREG_COUNT; ++i) model_State.ctrlRegs[i] = i + 1;
     model_CtrlRegReset();
-    for (int i = 0; i < MODEL_CTRLREG_COUNT; ++i) EXPECT_EQ(0, model_CtrlRegs[i]) << i;
+    for (int i = 0; i < MODEL_CTRLREG_COUNT; ++i) EXPECT_EQ(0, model_State.ctrlRegs[i]) << i;
 }

@@ -56,11 +56,8 @@ protected:
         face_SetWorldHooks(&kHooks);
         face_SetSources([] { return g_clockMs; }, [] { return g_randomValue; });
         face_Init();
-        face_FrameCounter = 0;
-        for (FaceAttachment& a : face_Attachments) {
-            a = FaceAttachment{};
-            a.queued = a.idle = -1;
-        }
+        face_Reset();
+        for (FaceAttachment& a : face_State.attachments) a.queued = a.idle = -1;
     }
     void TearDown() override {
         face_FreeTargets();
@@ -121,7 +118,7 @@ TEST_F(Faces, RigFilesLoadEveryKeyword) {
         EXPECT_EQ(0, r->vertices[0].groupId);  // "skin" moves with no gesture
     }
     EXPECT_EQ(face_FindOrLoadRig("CRLF.grm"), face_FindOrLoadRig("crlf.GRM"));
-    EXPECT_EQ(2, face_RigCount);
+    EXPECT_EQ(2, face_State.rigCount);
 }
 
 TEST_F(Faces, RigFileCases) {
@@ -196,11 +193,11 @@ TEST_F(Faces, RigFileCases) {
         SCOPED_TRACE(c.text);
         const std::string name = "case" + std::to_string(n++) + ".GRM";
         Write(name, c.text);
-        const int32_t before = face_RigCount;
+        const int32_t before = face_State.rigCount;
         const int32_t index = face_FindOrLoadRig(name.c_str());
         if (!c.loads) {
             EXPECT_EQ(-1, index);
-            EXPECT_EQ(before, face_RigCount);
+            EXPECT_EQ(before, face_State.rigCount);
             continue;
         }
         ASSERT_GE(index, 0);
@@ -218,11 +215,11 @@ TEST_F(Faces, AFullRigTableFailsCleanly) {
     }
     Write("extra.GRM", "vertices 1\n");
     EXPECT_EQ(-1, face_FindOrLoadRig("extra.GRM"));
-    EXPECT_EQ(FACE_MAX_RIGS, face_RigCount);
+    EXPECT_EQ(FACE_MAX_RIGS, face_State.rigCount);
     EXPECT_EQ(7, face_FindOrLoadRig("R7.grm"));
     // An object whose rig cannot be had gets no face.
     EXPECT_EQ(0, face_Attach(Object(0), "extra"));
-    EXPECT_EQ(0, face_AttachmentCount);
+    EXPECT_EQ(0, face_State.attachmentCount);
 }
 
 TEST_F(Faces, GesturesBlendTheirGroupsAndFallBackToEachOther) {
@@ -264,12 +261,12 @@ TEST_F(Faces, GestureNames) {
 
 TEST_F(Faces, HandlesNameLiveAttachmentsOnly) {
     AttachRow(2);
-    EXPECT_EQ(&face_Attachments[1], face_Get(int16_t(1 | FACE_HANDLE_BIT)));
+    EXPECT_EQ(&face_State.attachments[1], face_Get(int16_t(1 | FACE_HANDLE_BIT)));
     for (int32_t h : {0, 1, 2 | FACE_HANDLE_BIT, 300 | FACE_HANDLE_BIT, 0xFFFF}) EXPECT_EQ(nullptr, face_Get(int16_t(h))) << h;
     face_SetPosition(int16_t(300 | FACE_HANDLE_BIT), Object(0));  // ignored, no crash
     face_Detach(Object(0));
-    EXPECT_EQ(nullptr, face_Attachments[0].owner);
-    EXPECT_EQ(0, face_Attachments[0].idle);
+    EXPECT_EQ(nullptr, face_State.attachments[0].owner);
+    EXPECT_EQ(0, face_State.attachments[0].idle);
     // The table fills at 256 attachments.
     for (int i = 2; i < FACE_MAX_ATTACHMENTS; ++i) ASSERT_NE(0, face_Attach(Object(1), "sold01"));
     EXPECT_EQ(0, face_Attach(Object(1), "sold01"));
@@ -277,7 +274,7 @@ TEST_F(Faces, HandlesNameLiveAttachmentsOnly) {
 
 TEST_F(Faces, TicksBlendQueuedAndIdleGestures) {
     AttachRow(1);
-    FaceAttachment& a = face_Attachments[0];
+    FaceAttachment& a = face_State.attachments[0];
     a.previous = a.current = 0;
     a.idle = 1;
     a.queued = 4;
@@ -309,17 +306,17 @@ TEST_F(Faces, TicksBlendQueuedAndIdleGestures) {
 
 TEST_F(Faces, EyesFollowForcedTargetsThenSaccades) {
     AttachRow(1);
-    FaceAttachment& a = face_Attachments[0];
+    FaceAttachment& a = face_State.attachments[0];
     a.forcedEyeX = 1.0f;
     a.forcedEyeY = -1.0f;
     a.forcedEyeCount = 2;
-    face_FrameCounter = 64;  // saccade targets are drawn on every 64th frame
+    face_State.frameCounter = 64;  // saccade targets are drawn on every 64th frame
     g_randomValue = 24576;   // 0.5
     face_UpdateAll();
     EXPECT_FLOAT_EQ(0.25f, a.eyeX);
     EXPECT_FLOAT_EQ(-0.25f, a.eyeY);
     EXPECT_FLOAT_EQ(0.5f, a.eyeTargetX);
-    face_FrameCounter = 65;
+    face_State.frameCounter = 65;
     face_UpdateAll();
     EXPECT_EQ(0, a.forcedEyeCount);
     face_UpdateAll();  // now a quarter of the way toward the saccade target 0.5
@@ -336,23 +333,23 @@ TEST_F(Faces, TheThreeNearestGetTheTargetsByRank) {
     }
     face_RenderAll();
     std::vector<int32_t> sizes;
-    for (int i = 0; i < 5; ++i) sizes.push_back(face_Attachments[i].sizeIndex);
+    for (int i = 0; i < 5; ++i) sizes.push_back(face_State.attachments[i].sizeIndex);
     EXPECT_EQ((std::vector<int32_t>{-1, -1, 2, 1, 0}), sizes);
     for (int i = 2; i < 5; ++i) {
-        const int k = face_Attachments[i].sizeIndex;
+        const int k = face_State.attachments[i].sizeIndex;
         EXPECT_EQ(256 >> k, face_Target(k, 0)->width);
     }
-    EXPECT_EQ(3 << 16, face_Attachments[2].distance);
+    EXPECT_EQ(3 << 16, face_State.attachments[2].distance);
     // Carried owners and the player in first person are out of reach.
     g_world.state[4] = FACE_OWNER_HELD;
     g_world.state[3] = FACE_OWNER_PLAYER;
     g_world.firstPerson = true;
     face_RenderAll();
-    EXPECT_EQ(0, face_Attachments[4].active);
-    EXPECT_EQ(0, face_Attachments[3].active);
-    EXPECT_EQ(0, face_Attachments[2].sizeIndex);
-    EXPECT_EQ(1, face_Attachments[2].sizeChanged);
-    EXPECT_EQ(FACE_FAR, face_Attachments[4].distance);
+    EXPECT_EQ(0, face_State.attachments[4].active);
+    EXPECT_EQ(0, face_State.attachments[3].active);
+    EXPECT_EQ(0, face_State.attachments[2].sizeIndex);
+    EXPECT_EQ(1, face_State.attachments[2].sizeChanged);
+    EXPECT_EQ(FACE_FAR, face_State.attachments[4].distance);
 
     face_BindTextures(int16_t(2 | FACE_HANDLE_BIT));
     EXPECT_EQ(&face_Target(0, 0)->texture, r3d_FaceTexture(1));
@@ -370,8 +367,8 @@ TEST_F(Faces, DistantFacesAreRedrawnEveryFourthFrameStaggered) {
     g_world.x[0] = 10 << 16;  // index 0 far off, out of the way of index 1 at 3 units
     g_world.x[1] = 3 << 16;
     for (int i = 0; i < 2; ++i) face_SetPosition(int16_t(i | FACE_HANDLE_BIT), Object(i));
-    face_Attachments[0].sizeIndex = 1;  // both keep their size from the first frame on
-    face_Attachments[1].sizeIndex = 0;
+    face_State.attachments[0].sizeIndex = 1;  // both keep their size from the first frame on
+    face_State.attachments[1].sizeIndex = 0;
     std::vector<uint32_t> drawn;
     for (uint32_t frame = 0; frame < 8; ++frame) {
         ClearCalls();
@@ -379,13 +376,13 @@ TEST_F(Faces, DistantFacesAreRedrawnEveryFourthFrameStaggered) {
         int switches = 0;
         for (const GfxCall& c : Calls())
             if (c.op == GFXCALL_RENDERTARGET && c.a == 256) ++switches;
-        if (switches) drawn.push_back(face_FrameCounter);
+        if (switches) drawn.push_back(face_State.frameCounter);
     }
     for (uint32_t f : drawn) EXPECT_EQ(0u, (f ^ 1u) & 3) << f;
     EXPECT_EQ(2u, drawn.size());
     // Each draw selects the second face, then the colour face, each cleared to grey.
     ClearCalls();
-    face_Attachments[1].distance = 0;
+    face_State.attachments[1].distance = 0;
     g_world.x[1] = 1 << 16;
     face_SetPosition(int16_t(1 | FACE_HANDLE_BIT), Object(1));
     face_RenderAll();
@@ -407,7 +404,7 @@ TEST_F(FacePixels, NearestFacesRenderIntoTheirTargetsWithTheirGesture) {
     face_CreateTargets();
     face_LoadAllTextures();
     for (int i = 0; i < 3; ++i) {
-        FaceAttachment& a = face_Attachments[i];
+        FaceAttachment& a = face_State.attachments[i];
         a.previous = a.current = i == 0 ? face_GestureIndex("ANGRY") : 0;
         a.blend = 1.0f;
     }

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         g_boxes.clear();
         ghw_SetMessageBox(captureBox);
-        ghw_ImageDiag = GImageDiagnostics{};
+        ghw_Reset();
     }
     void TearDown() override {
         gfx_SetCapsFilter(nullptr);
@@ -148,7 +148,7 @@ TEST_F(Pictures, BadHandlesRaiseAtMostTwoBoxesButNullHandlesAlways) {
     EXPECT_NE(std::string::npos, g_boxes[1].find("invalid GImage handle"));
     EXPECT_NE(std::string::npos, g_boxes[2].find("invalid GImage handle"));
     EXPECT_NE(std::string::npos, g_boxes[3].find("NULL GImage handle"));
-    EXPECT_EQ(2, ghw_ImageDiag.invalidReports);
+    EXPECT_EQ(2, ghw_State.imageDiag.invalidReports);
 }
 
 TEST_F(Pictures, LiveImagesAreLoggedAndFreedWithAllObjects) {

@@ -136,7 +136,7 @@ TEST_F(Lights, SwitchesAndScales) {
     EXPECT_EQ(7, light_SetSwitch(7, 0));  // ignored
     light_FrameSwitches();
     EXPECT_EQ((std::vector<int32_t>{ONE, ONE, 0, ONE}),
-              std::vector<int32_t>(model_CtrlRegs + 32, model_CtrlRegs + 36));
+              std::vector<int32_t>(model_State.ctrlRegs + 32, model_State.ctrlRegs + 36));
     int32_t saved[4];
     light_SaveSwitches(saved);
     light_Init();
@@ -316,7 +316,7 @@ TEST_F(Lights, FlickerChannelAndTerrainScale) {
     GfxLight l{};
     ASSERT_EQ(0, light_GetD3DLight(h, &l));
     EXPECT_EQ((2 * ONE >> 14) + (8 * ONE >> 15) + (4 * ONE >> 14), asked);
-    EXPECT_EQ(0x8000, model_CtrlRegs[9]);
+    EXPECT_EQ(0x8000, model_State.ctrlRegs[9]);
     const float half = float((0xFF * 0x8000) >> 16) / 255.0f;  // 127/255
     EXPECT_FLOAT_EQ(1.5f * 255.0f / 256.0f * half, l.diffuse.g);
 
@@ -334,7 +334,7 @@ TEST_F(Lights, TerrainPassProjections) {
     const uint16_t h = At(10 * ONE, 0, 0, 2 * ONE, 0x808080);  // render (0, 0, 10)
     light_SetupTerrainPass(h, 1);
     auto uv = [](int slot, float x, float y, float z) {
-        const GfxMatrix& m = ghw_texMatrices[slot];
+        const GfxMatrix& m = ghw_State.texMatrices[slot];
         return std::pair{x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
                          x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1]};
     };
@@ -355,7 +355,7 @@ TEST_F(Lights, TerrainPassProjections) {
     EXPECT_EQ(0.5f, k[0]);
     EXPECT_EQ(1.0f, k[3]);
     // slot 16: the direction toward the light, scaled by -d = -1/4
-    const GfxMatrix& m = ghw_texMatrices[16];
+    const GfxMatrix& m = ghw_State.texMatrices[16];
     EXPECT_FLOAT_EQ(-0.5f, 2.0f * m.m[0][0] + m.m[3][0]);
     EXPECT_FLOAT_EQ(0.0f, 10.0f * m.m[2][2] + m.m[3][2]);
 }
@@ -435,8 +435,8 @@ TEST_F(Lights, ModelLightPointsBecomePermanentLights) {
     lamp.model = &model;
     light_SetObjectHooks(&kThingHooks);
     light_AttachModelLights(&lamp);
-    ASSERT_EQ(2, light_PoolCount);
-    const LightRec& a = light_Pool[0];
+    ASSERT_EQ(2, light_State.poolCount);
+    const LightRec& a = light_State.pool[0];
     EXPECT_EQ(LIGHT_PERMANENT, a.mode);
     EXPECT_EQ(2 * ONE, a.radius);
     EXPECT_EQ((std::vector<int32_t>{0, -10 * ONE, ONE}), std::vector<int32_t>(a.position, a.position + 3));
@@ -444,17 +444,17 @@ TEST_F(Lights, ModelLightPointsBecomePermanentLights) {
     EXPECT_EQ(4, a.key);
     EXPECT_FLOAT_EQ(255.0f / 256.0f, a.color[1]);
     // The keyless point below ground is in no building: no owner.
-    EXPECT_EQ(nullptr, light_Pool[1].owner);
+    EXPECT_EQ(nullptr, light_State.pool[1].owner);
     EXPECT_EQ(uint16_t(1 | 0x8000), lamp.light);  // the last handle
     // Above ground it belongs to the building that holds it, unless the object is a building.
     light_ResetPool();
     put(1, 0.0f, 5.0f, 0.0f, 0.5f, 0);
     light_AttachModelLights(&lamp);
-    EXPECT_EQ(7, light_Pool[1].key);
+    EXPECT_EQ(7, light_State.pool[1].key);
     light_ResetPool();
     lamp.building = true;
     light_AttachModelLights(&lamp);
-    EXPECT_EQ(nullptr, light_Pool[1].owner);
+    EXPECT_EQ(nullptr, light_State.pool[1].owner);
 }
 
 TEST_F(Lights, LightTextures) {
@@ -464,8 +464,8 @@ TEST_F(Lights, LightTextures) {
     ASSERT_NE(nullptr, spot);
     ASSERT_NE(nullptr, gauss);
     ASSERT_NE(nullptr, corona);
-    EXPECT_EQ(spot, ghw_sysTextures[22]);
-    EXPECT_EQ(gauss, ghw_sysTextures[23]);
+    EXPECT_EQ(spot, ghw_State.sysTextures[22]);
+    EXPECT_EQ(gauss, ghw_State.sysTextures[23]);
     std::vector<uint32_t> px(64 * 8);
     ASSERT_EQ(0, ghw_TextureGetPixels(spot, px.data(), 0));
     const struct {

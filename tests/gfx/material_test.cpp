@@ -70,10 +70,10 @@ TEST_F(Materials, TexGenPlainAndOwnModes) {
     ClearCalls();
     ghw_MaterialSelect(plain, 0);
     EXPECT_EQ(1, LastStageState(1, GFXTSS_TEXCOORDINDEX)) << "plain puts stage 1 back on its own set";
-    ghw_stageTexGenMode[1] = 3;
+    ghw_State.stageTexGenMode[1] = 3;
     ghw_MaterialSelect(own, 0);
     EXPECT_EQ(1, LastStageState(1, GFXTSS_TEXCOORDINDEX)) << "the stage override wins: mode 3 takes set 1";
-    ghw_stageTexGenMode[1] = 0;
+    ghw_State.stageTexGenMode[1] = 0;
 }
 
 TEST_F(Materials, FlagsBecomeCachedStates) {
@@ -117,7 +117,7 @@ TEST_F(Materials, LightingSources) {
 TEST_F(Materials, SystemSlotsCustomRecordsAndFreeing) {
     Start(GFX_BACKEND_NULL);
     GTexture* slotTex = Tex("slot");
-    ghw_sysTextures[7] = slotTex;
+    ghw_State.sysTextures[7] = slotTex;
     GMaterial* sys = ghw_MaterialCreateSysPlain(7, 0x221);
     slotTex->lastFrame = 999;
     ghw_MaterialSelect(sys, 0);
@@ -147,7 +147,7 @@ TEST_F(Materials, SystemSlotsCustomRecordsAndFreeing) {
     EXPECT_EQ(0, ghw_MaterialFree(sys));
     EXPECT_TRUE(ghw_TextureValid(slotTex)) << "freeing a material keeps its textures";
     ghw_MaterialFreeAll();
-    EXPECT_EQ(nullptr, ghw_sysTextures[7]);
+    EXPECT_EQ(nullptr, ghw_State.sysTextures[7]);
     EXPECT_EQ(0, ghw_LiveCount(GHW_KIND_MATERIAL));
     EXPECT_EQ(0, ghw_PermutationCount());
 }

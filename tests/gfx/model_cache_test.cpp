@@ -58,7 +58,7 @@ TEST_F(ModelCache, NamesAreNormalisedAndMatchedWithoutCase) {
         ModelNode* b = model_Load(c.second, &fresh);
         EXPECT_EQ(a, b);
         EXPECT_EQ(0, fresh);
-        EXPECT_EQ(1, model_ListCount);
+        EXPECT_EQ(1, model_State.listCount);
         ASSERT_EQ(1u, gReads.size());
         EXPECT_EQ(c.file, gReads[0]);
     }
@@ -73,7 +73,7 @@ TEST_F(ModelCache, LongNameLoadsOnce) {
     EXPECT_EQ(31u, std::string(a->name).size());
     EXPECT_EQ(a, model_Load(longName.c_str(), &fresh));
     EXPECT_EQ(0, fresh);
-    EXPECT_EQ(1, model_ListCount);
+    EXPECT_EQ(1, model_State.listCount);
     EXPECT_EQ(1u, gReads.size());
     EXPECT_LE(gReads[0].size(), 127u);
 }
@@ -82,8 +82,8 @@ TEST_F(ModelCache, FailedLoadLeavesNoNode) {
     int32_t fresh = 1;
     EXPECT_EQ(nullptr, model_Load("MISSING", &fresh));
     EXPECT_EQ(0, fresh);
-    EXPECT_EQ(nullptr, model_List);
-    EXPECT_EQ(0, model_ListCount);
+    EXPECT_EQ(nullptr, model_State.list);
+    EXPECT_EQ(0, model_State.listCount);
     EXPECT_EQ(nullptr, model_Load("", nullptr));
     EXPECT_EQ(nullptr, model_Load(nullptr, nullptr));
 }

@@ -40,12 +40,12 @@ protected:
         Start(GetParam(), SW, SH);
         node = NewNode("samplebox");
         ASSERT_EQ(0, model_ReadMemory(node.get(), bytes.data(), bytes.size()));
-        model_List = node.get();
+        model_State.list = node.get();
         model_BuildPools();
     }
     void TearDown() override {
         model_ReleaseBuffers();
-        model_List = nullptr;
+        model_State.list = nullptr;
         node.reset();
         gfxtest::LayerTest::TearDown();
     }
@@ -191,7 +191,7 @@ TEST_F(ModelLifeCycle, DeviceLossReleasesAndRestoresThePools) {
     gRefreshes = 0;
     model_SetLoadRefresh([] { ++gRefreshes; });
     model_InitSystem(0);
-    EXPECT_NE(0u, shader_Handles.declRigid);
+    EXPECT_NE(0u, shader_State.handles.declRigid);
     ModelNode* box = model_Load("samplebox", nullptr);
     ModelNode* other = model_Load("second", nullptr);
     ASSERT_TRUE(box && other);
@@ -206,9 +206,9 @@ TEST_F(ModelLifeCycle, DeviceLossReleasesAndRestoresThePools) {
 
     model_DeviceLost();
     EXPECT_TRUE(model_BufferPairs().empty());
-    EXPECT_EQ(0u, shader_Handles.declRigid);
+    EXPECT_EQ(0u, shader_State.handles.declRigid);
     model_DeviceRestored();
-    EXPECT_NE(0u, shader_Handles.declRigid);
+    EXPECT_NE(0u, shader_State.handles.declRigid);
     EXPECT_EQ(1, box->hasBuffers);
     EXPECT_NE(nullptr, box->binding.slot[0].vb);
 
@@ -219,8 +219,8 @@ TEST_F(ModelLifeCycle, DeviceLossReleasesAndRestoresThePools) {
     EXPECT_EQ(0, box->hasBuffers);
     EXPECT_TRUE(model_BufferPairs().empty());
     model_FreeAll();
-    EXPECT_EQ(nullptr, model_List);
-    EXPECT_EQ(0, model_ListCount);
+    EXPECT_EQ(nullptr, model_State.list);
+    EXPECT_EQ(0, model_State.listCount);
     model_SetReader(nullptr);
     model_SetLoadRefresh(nullptr);
 }
@@ -336,8 +336,8 @@ void ModelBones::RunOn(GfxBackend b) {
     } doors[] = {{0, 0, 0, 0}, {0x10000, 0, -1, 0}, {0, 0x10000, 0, 0}, {0x8000, 0, -0.5f, 0.5f - 0.70710678f}};
     std::vector<fixtures::ShotFrame> leaf;
     for (const auto& c : doors) {
-        model_CtrlRegs[model_CtrlRegIndex("DOOR_00")] = c.door0;
-        model_CtrlRegs[model_CtrlRegIndex("DOOR_01")] = c.door1;
+        model_State.ctrlRegs[model_CtrlRegIndex("DOOR_00")] = c.door0;
+        model_State.ctrlRegs[model_CtrlRegIndex("DOOR_01")] = c.door1;
         leaf.push_back(DrawOnly(rm, 1));
         const MatrixF& b = model_GetBoneMatrices()[1];
         EXPECT_NEAR(c.x, b.m[3][0], 1e-5) << c.door0 << " " << c.door1;

@@ -40,12 +40,11 @@ inline int32_t ByteSum(const uint8_t* p, size_t n) {
     return int32_t(s);
 }
 
-// Every capability on, the default colour variant and no skinning maxima.
+// The model record at its start (every capability on, no skinning maxima) and the default colour
+// variant.
 inline void ResetModelState() {
-    model_Caps = {1, 1, 1, 1, 1};
+    model_Reset();
     model_SetColorVariant(0);
-    model_MaxSkinVertices = 0;
-    model_MaxSkinIndices = 0;
 }
 
 // A 'P' model that uses every block (see fixtures::mdl_SampleRich).

@@ -48,7 +48,7 @@ protected:
         node = model_Load(skinned ? "skin" : "box", nullptr);
         ASSERT_NE(nullptr, node);
         model_CreateBuffers();
-        model_Caps.cubeMaps = 1;
+        model_State.caps.cubeMaps = 1;
         model_CreateSharedMaterials();
     }
     void TearDown() override {
@@ -76,7 +76,7 @@ protected:
     }
     static uint32_t Handle(bool skinned, int number) {
         if (number == 0) return 0;
-        return skinned ? shader_Handles.skinned[number - 1] : shader_Handles.rigid[number - 1];
+        return skinned ? shader_State.handles.skinned[number - 1] : shader_State.handles.rigid[number - 1];
     }
     void Expect(const ModelMesh& m, bool skinned, int count, const std::vector<WantPass>& want, const char* what) {
         const PassSet* set = static_cast<const PassSet*>(m.passSet[0]);
@@ -95,7 +95,8 @@ protected:
             EXPECT_EQ(w.blend, p.material->blend);
             if (w.pixel >= 0) {
                 ASSERT_NE(nullptr, p.material->permutation);
-                EXPECT_EQ(int32_t(shader_PixelHandles[w.pixel]), p.material->permutation->rec.w[GHW_PERM_PIXEL_SHADER]);
+                EXPECT_EQ(int32_t(shader_State.pixelHandles[w.pixel]),
+                          p.material->permutation->rec.w[GHW_PERM_PIXEL_SHADER]);
             }
             EXPECT_EQ(Handle(skinned, w.shader), p.shader[0]);
             EXPECT_EQ(w.byte6, p.flags[2]);
@@ -113,8 +114,8 @@ constexpr uint32_t kShader = 0x200;
 TEST_F(ModelPasses, RigidKindsWithPixelPrograms) {
     Open(false, 0);
     if (HasFatalFailure()) return;
-    ASSERT_NE(0u, shader_PixelHandles[PS_PA]) << "the null device offers pixel programs";
-    ASSERT_NE(0u, shader_Handles.rigid[0]);
+    ASSERT_NE(0u, shader_State.pixelHandles[PS_PA]) << "the null device offers pixel programs";
+    ASSERT_NE(0u, shader_State.handles.rigid[0]);
     const uint32_t word = model_MaterialFlags(node->renderModels[0]->meshes[0].raw, node->blendAnd, node->blendOr);
     const uint32_t bump = word & 0x20000, base = (word & ~7u) | 0x20008;
     struct Case {
@@ -144,11 +145,11 @@ TEST_F(ModelPasses, RigidKindsWithPixelPrograms) {
         // the sun variant of kind 0 and the shadow sets of effect meshes
         const PassSet* set = static_cast<const PassSet*>(m.passSet[0]);
         if (c.kind == 0) {
-            EXPECT_EQ(shader_Handles.rigid[0], set->pass[0].shader[1]);
+            EXPECT_EQ(shader_State.handles.rigid[0], set->pass[0].shader[1]);
         }
         const PassSet* shadow = static_cast<const PassSet*>(m.passSet[1]);
         ASSERT_NE(nullptr, shadow);
-        EXPECT_EQ(shader_Handles.rigid[13], shadow->pass[0].shader[0]);
+        EXPECT_EQ(shader_State.handles.rigid[13], shadow->pass[0].shader[0]);
         EXPECT_EQ(3, shadow->pass[0].flags[3]);
         ASSERT_NE(nullptr, shadow->pass[0].material);
         EXPECT_EQ(8, shadow->pass[0].material->slots[0]);
@@ -163,7 +164,7 @@ TEST_F(ModelPasses, RigidKindsWithPixelPrograms) {
 TEST_F(ModelPasses, RigidKindsWithoutPixelPrograms) {
     Open(false, R3D_SWITCH_NO_PS);
     if (HasFatalFailure()) return;
-    ASSERT_EQ(0u, shader_PixelHandles[PS_PA]);
+    ASSERT_EQ(0u, shader_State.pixelHandles[PS_PA]);
     const uint32_t word = model_MaterialFlags(node->renderModels[0]->meshes[0].raw, node->blendAnd, node->blendOr);
     // kind 5 becomes a plain mesh with a white second colour and an extra layer 1 (two-stage)
     ModelMesh& m5 = Build(5, kShader);
@@ -203,7 +204,7 @@ TEST_F(ModelPasses, PlainMeshExtraLayerAndShadowSets) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.extra));
-        model_Caps.cubeMaps = c.cubeMaps;
+        model_State.caps.cubeMaps = c.cubeMaps;
         const ModelMesh& m = Build(0, 0, c.extra, c.twoStage);
         const PassSet* set = static_cast<const PassSet*>(m.passSet[0]);
         ASSERT_NE(nullptr, set);
@@ -221,7 +222,7 @@ TEST_F(ModelPasses, PlainMeshExtraLayerAndShadowSets) {
             EXPECT_EQ(nullptr, e.material);
         }
     }
-    model_Caps.cubeMaps = 1;
+    model_State.caps.cubeMaps = 1;
     // The fixed pass: sources and texture-coordinate mode of a scrolling channel.
     ModelMesh& plain = Build(0, 0);
     const ModelPass& p = static_cast<const PassSet*>(plain.passSet[0])->pass[0];
@@ -288,7 +289,7 @@ TEST_F(ModelPasses, SkinnedKinds) {
         Expect(m, true, c.count, c.passes, ("skinned kind " + std::to_string(c.kind)).c_str());
         const PassSet* shadow = static_cast<const PassSet*>(m.passSet[1]);
         ASSERT_NE(nullptr, shadow);
-        EXPECT_EQ(shader_Handles.rigid[13], shadow->pass[0].shader[0]);
+        EXPECT_EQ(shader_State.handles.rigid[13], shadow->pass[0].shader[0]);
     }
     // The base pass of kind 8 lies on the face slot 19.
     const PassSet* k8 = static_cast<const PassSet*>(Build(8, 0).passSet[0]);
@@ -299,7 +300,7 @@ TEST_F(ModelPasses, SkinnedKinds) {
     EXPECT_EQ(1, plain->count);
     if (node->shaderBatches) {
         EXPECT_EQ(2, plain->pass[0].flags[2]);
-        EXPECT_EQ(shader_Handles.skinned[3], plain->pass[0].shader[3]);
+        EXPECT_EQ(shader_State.handles.skinned[3], plain->pass[0].shader[3]);
     }
 }
 

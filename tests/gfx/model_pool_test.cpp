@@ -55,16 +55,16 @@ protected:
     void TearDown() override {
         model_ReleaseBuffers();
         EXPECT_EQ(baseline, gfxnull_LiveObjects(ghw_GetDevice())) << "every buffer released";
-        model_List = nullptr;
+        model_State.list = nullptr;
         ResetModelState();
         gfxtest::LayerTest::TearDown();
     }
     // Links the models (first = oldest) into the model list, newest first, and builds the pools.
     void Build(const std::vector<ModelNode*>& models) {
-        model_List = nullptr;
+        model_State.list = nullptr;
         for (ModelNode* m : models) {
-            m->next = model_List;
-            model_List = m;
+            m->next = model_State.list;
+            model_State.list = m;
         }
         // the list is newest first: assign walks it in that order
         model_BuildPools();
@@ -112,7 +112,7 @@ TEST_F(ModelPool, PacksAtMost32766VerticesPerPair) {
             EXPECT_EQ(c.bases[k], s.vb ? s.baseVertex : -1) << c.sizes[0] << " model " << k;
         }
         model_ReleaseBuffers();
-        model_List = nullptr;
+        model_State.list = nullptr;
     }
     const std::string log = testutil::readText(dir.file("ghw.txt"));
     EXPECT_NE(std::string::npos, log.find("\"fake32767\" has 32767 vertices, more than 32766: not drawn")) << log;
@@ -148,7 +148,7 @@ TEST_F(ModelPool, PoolChoiceBufferKindsAndSlots) {
         {"S (2, 2)", MODEL_KIND_SKINNED_OLD, 2, 2, false, false, true, 1, 44, 0x216, 0x18, GFXPOOL_SYSTEMMEM},
     };
     for (const Case& c : cases) {
-        model_Caps.hwTnL = c.hwTnL ? 1 : 0;
+        model_State.caps.hwTnL = c.hwTnL ? 1 : 0;
         auto f = MakeFake(c.kind, 100, c.primary, c.secondary, c.tangents, c.twoLayer);
         Build({&f->node});
         ASSERT_EQ(size_t(c.pairs), model_BufferPairs().size()) << c.what;
@@ -257,8 +257,8 @@ TEST_F(ModelPool, SkinningBuffersFromTheLargestBatch) {
         int32_t vertices, indices, capacity;
     } cases[] = {{350, 900, 350}, {10, 30, 200}, {0, 0, 200}};
     for (const Case& c : cases) {
-        model_MaxSkinVertices = c.vertices;
-        model_MaxSkinIndices = c.indices;
+        model_State.maxSkinVertices = c.vertices;
+        model_State.maxSkinIndices = c.indices;
         EXPECT_EQ(0, model_CreateSkinBuffers());
         EXPECT_EQ(c.capacity, model_SkinVB().capacity);
         EXPECT_EQ(44, model_SkinVB().stride);
@@ -271,9 +271,9 @@ TEST_F(ModelPool, SkinningBuffersFromTheLargestBatch) {
     fixtures::MdlFile f = fixtures::mdl_SampleSkinned("T.TGA");
     for (int i = 0; i < 300; ++i) f.vertices.push_back(f.vertices[0]);
     f.levels[0].skinGroups[0].lists[0][0].vertexRange = 350;
-    model_MaxSkinVertices = 0;
+    model_State.maxSkinVertices = 0;
     ASSERT_EQ(0, Read(fixtures::mdl_Write(f)));
-    EXPECT_EQ(350, model_MaxSkinVertices);
+    EXPECT_EQ(350, model_State.maxSkinVertices);
     EXPECT_EQ(0, model_CreateSkinBuffers());
     EXPECT_EQ(350, model_SkinVB().capacity);
 }

@@ -263,8 +263,8 @@ TEST_F(ModelRead, SkinnedMaximaAndOldBatchConversion) {
     p.levels[0].skinGroups[0].lists[0][0].vertexRange = 72;
     Node n;
     ASSERT_EQ(0, Read(fixtures::mdl_Write(p), &n));
-    EXPECT_EQ(72, model_MaxSkinVertices);
-    EXPECT_EQ(108, model_MaxSkinIndices);
+    EXPECT_EQ(72, model_State.maxSkinVertices);
+    EXPECT_EQ(108, model_State.maxSkinIndices);
 
     MdlFile s = fixtures::mdl_SampleSkinned("T.TGA");
     s.kind = 'S';
@@ -284,7 +284,7 @@ TEST_F(ModelRead, SkinnedMaximaAndOldBatchConversion) {
         EXPECT_EQ(42, ob.vertexCount);
         EXPECT_EQ(42, get_i32le(ob.head + 20));
     }
-    EXPECT_EQ(72, model_MaxSkinVertices);
+    EXPECT_EQ(72, model_State.maxSkinVertices);
     EXPECT_EQ(MODEL_KIND_SKINNED_OLD, o->kind);
 }
 
@@ -307,7 +307,7 @@ TEST_F(ModelRead, ModesSegmentBytesAndSkinningPath) {
         {'P', {0, 0, 0, 0}, false, 1, 1, 0, 1, 0, 3},
     };
     for (const Case& c : cases) {
-        model_Caps = c.caps;
+        model_State.caps = c.caps;
         MdlFile f = c.kind == 'M' ? fixtures::mdl_SampleBox(1, "T.TGA") : fixtures::mdl_SampleSkinned("T.TGA");
         for (auto& lod : f.levels) {
             if (c.kind == 'M') lod.meshes[0].flags = c.bumpMesh ? 0x200 : 0;
@@ -423,7 +423,7 @@ TEST_F(ModelRead, SampleDataHoldsTheTwoModels) {
     const std::string builder = testutil::buildDir() + "/tools/make_sample_data " + dir.path() + " >/dev/null";
     ASSERT_EQ(0, std::system(builder.c_str()));
     file_Init();
-    if (!mem_SysHeap.region) {
+    if (!mem_State.sysHeap.region) {
         ASSERT_EQ(0, mem_InitSys());  // pack records live on the "SYSMEM" heap
     }
     PffArchive* pack = pff_Open(dir.file("resource.pff").c_str());

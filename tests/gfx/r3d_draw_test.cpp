@@ -212,14 +212,15 @@ TEST_P(Programs, TheFortyEightHandlesAndTheirForms) {
         const uint32_t skinnedLayouts = shader_Caps().paletteSkinning ? 0u : 1u;
         for (size_t i = 0; i < forms.size(); ++i) EXPECT_EQ(i >= 46 ? skinnedLayouts : 0u, forms[i]) << i;
     }
-    for (uint32_t h : shader_Handles.rigid) EXPECT_NE(0u, h);
+    for (uint32_t h : shader_State.handles.rigid) EXPECT_NE(0u, h);
     for (int k = 0; k < SHADER_SKINNED; ++k) {
-        EXPECT_NE(0u, shader_Handles.skinnedTangent[k]);
-        EXPECT_EQ(k < SHADER_SKINNED_PLAIN, shader_Handles.skinned[k] != 0) << "K" << k + 1;
+        EXPECT_NE(0u, shader_State.handles.skinnedTangent[k]);
+        EXPECT_EQ(k < SHADER_SKINNED_PLAIN, shader_State.handles.skinned[k] != 0) << "K" << k + 1;
     }
-    EXPECT_NE(shader_Handles.skinned[7], shader_Handles.skinned[8]) << "K9 is a handle of its own";
+    EXPECT_NE(shader_State.handles.skinned[7], shader_State.handles.skinned[8]) << "K9 is a handle of its own";
     EXPECT_EQ(shader_SkinnedText(7), shader_SkinnedText(8));
-    for (uint32_t h : {shader_Handles.declRigid, shader_Handles.declSkinnedFixed, shader_Handles.declSkinnedTangentFixed})
+    const ShaderHandles& handles = shader_State.handles;
+    for (uint32_t h : {handles.declRigid, handles.declSkinnedFixed, handles.declSkinnedTangentFixed})
         EXPECT_NE(0u, h);
     for (int i = 0; i < SHADER_RIGID + SHADER_SKINNED; ++i) {
         const std::string t = i < SHADER_RIGID ? shader_RigidText(i) : shader_SkinnedText(i - SHADER_RIGID);
@@ -228,26 +229,26 @@ TEST_P(Programs, TheFortyEightHandlesAndTheirForms) {
     }
     EXPECT_TRUE(shader_RigidText(17).empty());
     // Every program compiles and draws (the pixel programs over the rigid R3).
-    std::vector<uint32_t> all(std::begin(shader_Handles.rigid), std::end(shader_Handles.rigid));
+    std::vector<uint32_t> all(std::begin(shader_State.handles.rigid), std::end(shader_State.handles.rigid));
     for (int k = 0; k < SHADER_SKINNED; ++k) {
-        if (shader_Handles.skinned[k]) all.push_back(shader_Handles.skinned[k]);
-        all.push_back(shader_Handles.skinnedTangent[k]);
+        if (shader_State.handles.skinned[k]) all.push_back(shader_State.handles.skinned[k]);
+        all.push_back(shader_State.handles.skinnedTangent[k]);
     }
     for (uint32_t h : all) {
         SkinnedVertex tri[3] = {};
         RigidVertex rtri[3] = {};
         ASSERT_EQ(GFX_OK, dev->SetVertexShader(h));
-        const bool rigid = std::find(std::begin(shader_Handles.rigid), std::end(shader_Handles.rigid), h) !=
-                           std::end(shader_Handles.rigid);
-        const bool tangent = !rigid && std::find(std::begin(shader_Handles.skinnedTangent),
-                                                 std::end(shader_Handles.skinnedTangent), h) != std::end(shader_Handles.skinnedTangent);
+        const bool rigid = std::find(std::begin(shader_State.handles.rigid), std::end(shader_State.handles.rigid), h) !=
+                           std::end(shader_State.handles.rigid);
+        const uint32_t* tangents = shader_State.handles.skinnedTangent;
+        const bool tangent = !rigid && std::find(tangents, tangents + SHADER_SKINNED, h) != tangents + SHADER_SKINNED;
         std::vector<uint8_t> bytes(3 * 80);
         std::memcpy(bytes.data(), rigid ? static_cast<const void*>(rtri) : tri, rigid ? sizeof rtri : sizeof tri);
         const uint32_t stride = rigid ? SHADER_RIGID_STRIDE : tangent ? SHADER_SKINNED_TANGENT_STRIDE : SHADER_SKINNED_STRIDE;
         EXPECT_EQ(GFX_OK, dev->DrawPrimitiveUP(GFXPT_TRIANGLELIST, 1, bytes.data(), stride)) << "handle " << h;
     }
-    dev->SetVertexShader(shader_Handles.rigid[2]);
-    for (uint32_t h : shader_PixelHandles) {
+    dev->SetVertexShader(shader_State.handles.rigid[2]);
+    for (uint32_t h : shader_State.pixelHandles) {
         ASSERT_NE(0u, h);
         ASSERT_EQ(GFX_OK, dev->SetPixelShader(h));
         RigidVertex rtri[3] = {};
@@ -256,9 +257,9 @@ TEST_P(Programs, TheFortyEightHandlesAndTheirForms) {
     dev->SetPixelShader(0);
     shader_FreeVertexShaders();
     shader_FreePixelShaders();
-    EXPECT_EQ(0u, shader_Handles.rigid[0]);
-    EXPECT_EQ(0u, shader_Handles.declSkinnedTangentFixed);
-    EXPECT_EQ(0u, shader_PixelHandles[PS_PM]);
+    EXPECT_EQ(0u, shader_State.handles.rigid[0]);
+    EXPECT_EQ(0u, shader_State.handles.declSkinnedTangentFixed);
+    EXPECT_EQ(0u, shader_State.pixelHandles[PS_PM]);
 }
 
 TEST_P(Programs, SwitchedOffFeaturesChooseSoftwareFormsAndNoPixelPrograms) {
@@ -269,8 +270,8 @@ TEST_P(Programs, SwitchedOffFeaturesChooseSoftwareFormsAndNoPixelPrograms) {
     ClearCalls();
     shader_BuildVertexShaders();
     shader_BuildPixelShaders();
-    for (uint32_t h : shader_PixelHandles) EXPECT_EQ(0u, h);
-    for (uint32_t h : shader_Handles.rigid) EXPECT_NE(0u, h) << "still built, for software";
+    for (uint32_t h : shader_State.pixelHandles) EXPECT_EQ(0u, h);
+    for (uint32_t h : shader_State.handles.rigid) EXPECT_NE(0u, h) << "still built, for software";
     if (!gl()) {
         std::vector<uint32_t> forms;
         for (const GfxCall& c : Calls())
@@ -315,11 +316,11 @@ TEST_P(Programs, VertexProgramsGiveWhatTheirFormulasGive) {
         for (const auto& [reg, v] : c.constants) SetC(reg, v[0], v[1], v[2], v[3]);
         fog = c.fog;
         ClearCalls();
-        const uint32_t got = DrawRigid(shader_Handles.rigid[c.program], c.z, c.normal);
+        const uint32_t got = DrawRigid(shader_State.handles.rigid[c.program], c.z, c.normal);
         if (gl()) {
             EXPECT_TRUE(near(c.color, got, 3)) << c.what << ": " << std::hex << got;
         } else {
-            EXPECT_EQ(int64_t(shader_Handles.rigid[c.program]), [&] {
+            EXPECT_EQ(int64_t(shader_State.handles.rigid[c.program]), [&] {
                 int64_t h = -1;
                 for (const GfxCall& call : Calls())
                     if (call.op == GFXCALL_VERTEXSHADER) h = call.a;
@@ -350,7 +351,7 @@ TEST_P(Programs, SkinnedProgramsFollowTheirBones) {
         SetC(b + 2, 0, 0, 1, 0);
     }
     const std::vector<SkinnedVertex> left = quad(-2.0f, 0.0f);
-    dev->SetVertexShader(shader_Handles.skinned[4]);  // K5: grey
+    dev->SetVertexShader(shader_State.handles.skinned[4]);  // K5: grey
     const uint32_t before = Draw(left.data(), sizeof(SkinnedVertex), 48, 24);
     SetC(40, 1, 0, 0, 1);
     const uint32_t after = Draw(left.data(), sizeof(SkinnedVertex), 48, 24);
@@ -361,7 +362,7 @@ TEST_P(Programs, SkinnedProgramsFollowTheirBones) {
     SetC(12, 0, 0.5f, 0, 0);
     SetC(11, 0, 0, 1, 0);
     const std::vector<SkinnedVertex> whole = quad(-1.0f, 1.0f);
-    dev->SetVertexShader(shader_Handles.skinned[0]);
+    dev->SetVertexShader(shader_State.handles.skinned[0]);
     const uint32_t lit = Draw(whole.data(), sizeof(SkinnedVertex));
     if (gl()) {
         EXPECT_EQ(0u, before) << "the right half is empty before the move";
@@ -422,7 +423,7 @@ TEST_P(Programs, PixelProgramsGiveWhatTheirFormulasGive) {
         SetPc(4, c.sun, c.sun, c.sun, 0);
         SetPc(5, c.ambient, c.ambient, c.ambient, 0);
         SetPc(6, c.sky, c.sky, c.sky, 0);
-        ASSERT_EQ(GFX_OK, dev->SetPixelShader(shader_PixelHandles[c.program]));
+        ASSERT_EQ(GFX_OK, dev->SetPixelShader(shader_State.pixelHandles[c.program]));
         const uint32_t got = Draw(quad, 12);
         if (gl()) {
             EXPECT_TRUE(near(c.color, got, c.tolerance)) << c.what << ": " << std::hex << got;

@@ -78,7 +78,7 @@ TEST_F(RenderCore, StateStackPushesCopiesAndPopsBackToTheBottom) {
     EXPECT_EQ(1, r3d_CurState()->translucentNow);
     EXPECT_EQ(1, r3d_CurState()->waterLineMode);
     EXPECT_EQ(128, r3d_CurState()->alphaRef);
-    EXPECT_EQ(2.0f, ghw_texMatrices[12].m[3][1]);
+    EXPECT_EQ(2.0f, ghw_State.texMatrices[12].m[3][1]);
     EXPECT_EQ(3, r3d_StateDepth());
     for (int i = 0; i < 5; ++i) r3d_PopState();  // two more than pushed: the bottom stays
     EXPECT_EQ(0, r3d_StateDepth());
@@ -108,14 +108,14 @@ TEST_F(RenderCore, SceneColorQuadruplesEachChannelUpToAByte) {
     for (const Case& c : {Case{0x102030, 0x4080C0}, Case{0x40003F, 0xFF00FC}, Case{0xFFFFFF, 0xFFFFFF}, Case{0, 0}}) {
         r3d_SetSceneColor(c.in);
         EXPECT_EQ(c.out, r3d_SceneColor()) << std::hex << c.in;
-        EXPECT_FLOAT_EQ(float(c.out >> 16) / 255.0f, r3d_ColorSrc[10].r);
-        EXPECT_FLOAT_EQ(float(c.out & 255) / 255.0f, r3d_ColorSrc[10].b);
-        EXPECT_EQ(0.0f, r3d_ColorSrc[10].a);
+        EXPECT_FLOAT_EQ(float(c.out >> 16) / 255.0f, r3d_State.colorSrc[10].r);
+        EXPECT_FLOAT_EQ(float(c.out & 255) / 255.0f, r3d_State.colorSrc[10].b);
+        EXPECT_EQ(0.0f, r3d_State.colorSrc[10].a);
     }
     r3d_SetWeatherColors(0xFF0000, 0x0000FF);
-    EXPECT_EQ(1.0f, r3d_ColorSrc[7].r);
-    EXPECT_EQ(1.0f, r3d_ColorSrc[8].b);
-    EXPECT_EQ(0.0f, r3d_ColorSrc[8].r);
+    EXPECT_EQ(1.0f, r3d_State.colorSrc[7].r);
+    EXPECT_EQ(1.0f, r3d_State.colorSrc[8].b);
+    EXPECT_EQ(0.0f, r3d_State.colorSrc[8].r);
 }
 
 TEST_F(RenderCore, FogTypesChooseTheStart) {
@@ -175,8 +175,8 @@ TEST_F(RenderCore, SceneLightsFillDeviceLightsAndSources) {
     }
     EXPECT_EQ(0.0f, r3d_SceneLights().sunReserved);
     EXPECT_EQ(0.0f, r3d_SceneLights().sky[3]);
-    EXPECT_FLOAT_EQ(0.5f, r3d_ColorSrc[6].g);
-    EXPECT_EQ(1.0f, r3d_ColorSrc[9].r);
+    EXPECT_FLOAT_EQ(0.5f, r3d_State.colorSrc[6].g);
+    EXPECT_EQ(1.0f, r3d_State.colorSrc[9].r);
     EXPECT_EQ(0xFF7F3Fu, r3d_LightData().sunFactor);
     ASSERT_TRUE(LightOn(0));
     ASSERT_TRUE(LightOn(1));
@@ -192,7 +192,7 @@ TEST_F(RenderCore, SceneLightsFillDeviceLightsAndSources) {
     r3d_SetSceneLights(s);
     EXPECT_FALSE(LightOn(0));
     EXPECT_FALSE(LightOn(1));
-    EXPECT_EQ(0.0f, r3d_ColorSrc[9].r);
+    EXPECT_EQ(0.0f, r3d_State.colorSrc[9].r);
     r3d_DisableSceneLights();
     EXPECT_FALSE(LightOn(2));
 }
@@ -227,10 +227,10 @@ TEST_F(RenderCoreMultipass, CameraSetsTransformsProjectionAndDepthOffsets) {
     EXPECT_EQ(-5.0f, cam.viewInverse.m[3][2]);
     EXPECT_EQ(cam.viewProj.m[1][0], cam.viewProjT.m[0][1]);
     // Depth offsets: index 0 is the view-projection; a larger index puts the same point nearer.
-    EXPECT_EQ(0, std::memcmp(&r3d_DepthVP[0], &cam.viewProj, sizeof(MatrixF)));
+    EXPECT_EQ(0, std::memcmp(&r3d_State.depthVP[0], &cam.viewProj, sizeof(MatrixF)));
     float depth[4];
     for (int k = 0; k < 4; ++k) {
-        const MatrixF& m = r3d_DepthVP[k];
+        const MatrixF& m = r3d_State.depthVP[k];
         const float z = 10.0f * m.m[2][2] + m.m[3][2], w = 10.0f * m.m[2][3] + m.m[3][3];
         depth[k] = z / w;
     }
@@ -238,8 +238,8 @@ TEST_F(RenderCoreMultipass, CameraSetsTransformsProjectionAndDepthOffsets) {
     EXPECT_GT(depth[1], depth[2]);
     EXPECT_GT(depth[2], depth[3]);
     // Texture slot 2: the camera's rotation only.
-    EXPECT_EQ(0.0f, ghw_texMatrices[2].m[3][2]);
-    EXPECT_EQ(1.0f, ghw_texMatrices[2].m[3][3]);
+    EXPECT_EQ(0.0f, ghw_State.texMatrices[2].m[3][2]);
+    EXPECT_EQ(1.0f, ghw_State.texMatrices[2].m[3][3]);
     // Zoomed: half the width gives half the aspect.
     r3d_SetCameraEx(&view, 90.0f, 0.5f, 1.0f);
     EXPECT_NEAR(32.0f / 48.0f, r3d_Camera().proj.m[1][1] / r3d_Camera().proj.m[0][0], 1e-5);
@@ -249,7 +249,7 @@ TEST_F(RenderCoreMultipass, CameraSetsTransformsProjectionAndDepthOffsets) {
     ghw_Device().multipass = 0;
     r3d_SetFeatureSwitches(0);
     r3d_SetCamera(&view, 90.0f);
-    EXPECT_EQ(0.0f, r3d_DepthVP[1].m[2][3]);
+    EXPECT_EQ(0.0f, r3d_State.depthVP[1].m[2][3]);
     EXPECT_EQ(0.2f, r3d_SetNearPlane(1.0f));
     EXPECT_EQ(1.0f, r3d_SetNearPlane(0.2f));
     EXPECT_EQ(1000.0f, r3d_SetFarPlane(50.0f));
@@ -273,7 +273,7 @@ TEST_F(RenderCoreMultipass, OrthoCamerasAndShadowProjections) {
     EXPECT_EQ(8.0f, r3d_Camera().view.m[3][2]);
     EXPECT_EQ(0.25f, r3d_Camera().proj.m[0][0]);
     EXPECT_EQ(0.0002f, r3d_Camera().proj.m[2][2]);
-    EXPECT_EQ(0, std::memcmp(&r3d_DepthVP[3], &r3d_Camera().viewProj, sizeof(MatrixF)));
+    EXPECT_EQ(0, std::memcmp(&r3d_State.depthVP[3], &r3d_Camera().viewProj, sizeof(MatrixF)));
     const Vec3F dir{0.0f, 0.0f, 2.0f};
     r3d_SetOrthoCameraDir(&dir, 2.0f);
     EXPECT_EQ(-1.0f, r3d_Camera().view.m[0][1]);
@@ -304,7 +304,7 @@ TEST_F(RenderCoreMultipass, OrthoCamerasAndShadowProjections) {
     EXPECT_EQ(a.m[3][0], c[0][3]);
     EXPECT_EQ(b.m[2][1], c[5][2]);
     MatrixF slot10;
-    std::memcpy(&slot10, &ghw_texMatrices[10], sizeof slot10);
+    std::memcpy(&slot10, &ghw_State.texMatrices[10], sizeof slot10);
     EXPECT_NEAR(0.5f, apply(slot10, {3.0f, 4.0f, 0.0f}, 0), 1e-5)
         << "the origin seen from the camera, five units nearer";
 }
@@ -352,10 +352,10 @@ TEST_F(RenderCore, SwitchesTogglesAndMissionStart) {
     EXPECT_EQ(0, r3d_Caps().hwVertexShaders);
     EXPECT_EQ(1.0f, r3d_Camera().farPlane);
     EXPECT_EQ(0.2f, r3d_Camera().nearPlane);
-    EXPECT_EQ(1.0f, r3d_ColorSrc[1].a);
-    EXPECT_EQ(1.0f, r3d_ScalarSrc[1]);
+    EXPECT_EQ(1.0f, r3d_State.colorSrc[1].a);
+    EXPECT_EQ(1.0f, r3d_State.scalarSrc[1]);
     EXPECT_EQ(1.0f, r3d_DrawAlpha());
-    EXPECT_EQ(1.0f, ghw_texMatrices[1].m[2][2]);
+    EXPECT_EQ(1.0f, ghw_State.texMatrices[1].m[2][2]);
 
     for (int32_t option : {0, 1, 2}) {
         r3d_SetEnvCubeSize(option);
@@ -370,10 +370,10 @@ TEST_F(RenderCore, SwitchesTogglesAndMissionStart) {
     r3d_DebugCommand(490);
     r3d_DebugCommand(491);
 
-    r3d_VariantSel[3] = 9;
+    r3d_State.variantSel[3] = 9;
     r3d_ClearVariantSel();
-    EXPECT_EQ(0, r3d_VariantSel[3]);
-    GTexture* face = reinterpret_cast<GTexture*>(&r3d_VariantSel[0]);
+    EXPECT_EQ(0, r3d_State.variantSel[3]);
+    GTexture* face = reinterpret_cast<GTexture*>(&r3d_State.variantSel[0]);
     r3d_SetFaceTexture2(face);
     EXPECT_EQ(face, r3d_FaceTexture(2));
     EXPECT_EQ(nullptr, r3d_FaceTexture(1));

@@ -256,7 +256,7 @@ TEST_F(TextureLoading, SystemTextures) {
 
     GTexture* clip = ghw_TextureFind("GSysClip");
     ASSERT_NE(nullptr, clip);
-    EXPECT_EQ(clip, ghw_sysTextures[R3D_SYS_CLIP_SLOT]);
+    EXPECT_EQ(clip, ghw_State.sysTextures[R3D_SYS_CLIP_SLOT]);
     EXPECT_EQ(0x140003u, clip->flags);
     const std::vector<uint32_t> cp = pixels(clip);
     for (int row = 0; row < 4; ++row)
@@ -269,7 +269,7 @@ TEST_F(TextureLoading, SystemTextures) {
 
     GTexture* phong = ghw_TextureFind("gsys_phong");
     ASSERT_NE(nullptr, phong);
-    EXPECT_EQ(phong, ghw_sysTextures[R3D_SYS_PHONG_SLOT]);
+    EXPECT_EQ(phong, ghw_State.sysTextures[R3D_SYS_PHONG_SLOT]);
     EXPECT_EQ(0x100001u, phong->flags);
     const std::vector<uint32_t> ph = pixels(phong);
     EXPECT_EQ(0x00FFFFFFu, ph[255 * 256 + 0]) << "row 255: every power 1; column 0: alpha 0";

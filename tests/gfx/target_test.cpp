@@ -330,24 +330,24 @@ TEST_F(Targets, EnvironmentCubesFollowTheSizeOptionAndFreeOnce) {
     for (int option : {1, 2, 0}) {
         r3d_SetEnvCubeSize(option);
         r3d_CreateEnvCubes();
-        ASSERT_NE(nullptr, r3d_EnvCube);
-        EXPECT_EQ(64 << option, r3d_EnvCube->edge);
-        EXPECT_EQ(64 << option, r3d_NormCube->edge);
-        EXPECT_EQ(64, r3d_SkyLobeCube->edge);
+        ASSERT_NE(nullptr, r3d_State.envCube);
+        EXPECT_EQ(64 << option, r3d_State.envCube->edge);
+        EXPECT_EQ(64 << option, r3d_State.normCube->edge);
+        EXPECT_EQ(64, r3d_State.skyLobeCube->edge);
         EXPECT_EQ(3, ghw_LiveCount(GHW_KIND_ENVCUBE));
         // Filled: the normalisation cube's +X centre and the environment cube's sky.
-        EXPECT_EQ(0xFF8080u, Rgb(Texel(r3d_NormCube->cube, 0, 32 << option, 32 << option)));
+        EXPECT_EQ(0xFF8080u, Rgb(Texel(r3d_State.normCube->cube, 0, 32 << option, 32 << option)));
         r3d_PlaceEnvCubes();
-        EXPECT_EQ(r3d_NormCube->cube, ghw_sysTextures[16]->texture);
-        EXPECT_EQ(r3d_EnvCube->cube, ghw_sysTextures[17]->texture);
-        EXPECT_EQ(r3d_SkyLobeCube->cube, ghw_sysTextures[18]->texture);
+        EXPECT_EQ(r3d_State.normCube->cube, ghw_State.sysTextures[16]->texture);
+        EXPECT_EQ(r3d_State.envCube->cube, ghw_State.sysTextures[17]->texture);
+        EXPECT_EQ(r3d_State.skyLobeCube->cube, ghw_State.sysTextures[18]->texture);
     }
     r3d_FreeEnvCubes();
-    EXPECT_EQ(nullptr, r3d_EnvCube);
+    EXPECT_EQ(nullptr, r3d_State.envCube);
     EXPECT_EQ(0, ghw_LiveCount(GHW_KIND_ENVCUBE));
     r3d_FreeEnvCubes();
     r3d_PlaceEnvCubes();
-    EXPECT_EQ(nullptr, ghw_sysTextures[17]);
+    EXPECT_EQ(nullptr, ghw_State.sysTextures[17]);
     r3d_SetEnvCubeSize(2);
 }
 
@@ -430,7 +430,7 @@ TEST_F(TargetPixels, CubesThatCannotBeUsedAreLeftBlack) {
     ASSERT_EQ(0, r3d_Caps().cubeMaps);
     r3d_SetEnvCubeSize(0);
     r3d_CreateEnvCubes();
-    for (GEnvCube* c : {r3d_EnvCube, r3d_SkyLobeCube, r3d_NormCube})
+    for (GEnvCube* c : {r3d_State.envCube, r3d_State.skyLobeCube, r3d_State.normCube})
         for (uint32_t f = 0; f < 6; ++f) EXPECT_EQ(0u, Texel(c->cube, f, 7, 9));
     r3d_FreeEnvCubes();
     r3d_SetEnvCubeSize(2);

@@ -22,17 +22,17 @@ protected:
         width = GetParam().first;
         height = GetParam().second;
         Start(GFX_BACKEND_GL, width, height);
-        saved = draw2d_Screen;
-        draw2d_Screen.width = width;
-        draw2d_Screen.height = height;
-        draw2d_ResetClip(&draw2d_Screen);
+        saved = draw2d_State.screen;
+        draw2d_State.screen.width = width;
+        draw2d_State.screen.height = height;
+        draw2d_ResetClip(&draw2d_State.screen);
         math_InitSinTable();
         ASSERT_EQ(0, ghw_BeginScene());
         ghw_SetClearColor(0xFF000000);
         ghw_Clear(nullptr, 3);
     }
     void TearDown() override {
-        draw2d_Screen = saved;
+        draw2d_State.screen = saved;
         for (FontHandle& h : handles) font_Free(&h);
         LayerTest::TearDown();
     }
@@ -87,11 +87,11 @@ TEST_P(Screen, FontFileTextLandsWhereTheVirtualPointMapsInItsColours) {
     FontHandle* h = BlockFont(0x10000);
     ASSERT_NE(nullptr, h->font);
     // Green halved by the handle and doubled by the glyph material; the tag's red is drawn as given.
-    ASSERT_EQ(0, draw2d_TextV(&draw2d_Screen, 512, 384, 0, "AB<cFF0000>C<cO>D", h, 0xFF00FF00, DRAW2D_LEFT));
-    ASSERT_EQ(0, draw2d_TextV(&draw2d_Screen, 512, 200, 0, "ABC", h, 0xFFFFFFFF, DRAW2D_CENTER));
+    ASSERT_EQ(0, draw2d_TextV(&draw2d_State.screen, 512, 384, 0, "AB<cFF0000>C<cO>D", h, 0xFF00FF00, DRAW2D_LEFT));
+    ASSERT_EQ(0, draw2d_TextV(&draw2d_State.screen, 512, 200, 0, "ABC", h, 0xFFFFFFFF, DRAW2D_CENTER));
     Snapshot();
     int x = 512, y = 384;
-    draw2d_ToScreen(&draw2d_Screen, &x, &y);
+    draw2d_ToScreen(&draw2d_State.screen, &x, &y);
     const uint32_t colours[4] = {0x00FE00, 0x00FE00, 0xFF0000, 0x00FE00};
     for (int g = 0; g < 4; ++g) {
         const int left = x + 10 * g;
@@ -103,7 +103,7 @@ TEST_P(Screen, FontFileTextLandsWhereTheVirtualPointMapsInItsColours) {
     }
     // Centred: 30 wide, so it starts 15 left of the point.
     int cx = 512, cy = 200;
-    draw2d_ToScreen(&draw2d_Screen, &cx, &cy);
+    draw2d_ToScreen(&draw2d_State.screen, &cx, &cy);
     EXPECT_TRUE(Near(cx - 15, cy + 5, 0xFEFEFE)) << std::hex << At(cx - 15, cy + 5);
     EXPECT_TRUE(Near(cx - 16, cy + 5, BLACK));
     EXPECT_TRUE(Near(cx + 12, cy + 5, 0xFEFEFE));
@@ -144,10 +144,10 @@ TEST_P(Screen, InstalledFaceTextStaysInsideItsMeasuredBox) {
     font_TextSize("HIH", h, &w, &ht);
     ASSERT_GT(w, 10);
     ASSERT_GT(ht, 8);
-    ASSERT_EQ(0, draw2d_TextV(&draw2d_Screen, 300, 300, 0, "HIH", h, 0xFFFFFFFF, DRAW2D_LEFT));
+    ASSERT_EQ(0, draw2d_TextV(&draw2d_State.screen, 300, 300, 0, "HIH", h, 0xFFFFFFFF, DRAW2D_LEFT));
     Snapshot();
     int x = 300, y = 300;
-    draw2d_ToScreen(&draw2d_Screen, &x, &y);
+    draw2d_ToScreen(&draw2d_State.screen, &x, &y);
     const std::vector<int> box = LitBox();
     ASSERT_GE(box[0], 0) << "nothing drawn";
     EXPECT_GE(box[0], x - 1);
@@ -159,14 +159,14 @@ TEST_P(Screen, InstalledFaceTextStaysInsideItsMeasuredBox) {
 }
 
 TEST_P(Screen, LinesAndCirclesStayInsideTheClipRectangle) {
-    draw2d_SetClip(&draw2d_Screen, 10, 10, 20, 20);
-    draw2d_Line(&draw2d_Screen, 0, 15, 0, 40, 15, 0, 0xFFFF0000);   // across both side bounds
-    draw2d_Line(&draw2d_Screen, 0, 0, 0, 5, 30, 0, 0xFFFF0000);     // wholly left
-    draw2d_Line(&draw2d_Screen, 5, 12, 0, 12, 5, 0, 0xFFFF0000);    // passes the top-left corner outside
+    draw2d_SetClip(&draw2d_State.screen, 10, 10, 20, 20);
+    draw2d_Line(&draw2d_State.screen, 0, 15, 0, 40, 15, 0, 0xFFFF0000);   // across both side bounds
+    draw2d_Line(&draw2d_State.screen, 0, 0, 0, 5, 30, 0, 0xFFFF0000);     // wholly left
+    draw2d_Line(&draw2d_State.screen, 5, 12, 0, 12, 5, 0, 0xFFFF0000);    // passes the top-left corner outside
     const Circle2D circle{15, 15, 0, 8, 0xFF00FF00, 0xFF0000FF};
-    draw2d_Circle(&draw2d_Screen, &circle);
-    draw2d_ResetClip(&draw2d_Screen);
-    draw2d_Line(&draw2d_Screen, 50, 40, 0, 60, 40, 0, 0xFFFFFFFF);  // unclipped again: pixels 50 to 59
+    draw2d_Circle(&draw2d_State.screen, &circle);
+    draw2d_ResetClip(&draw2d_State.screen);
+    draw2d_Line(&draw2d_State.screen, 50, 40, 0, 60, 40, 0, 0xFFFFFFFF);  // unclipped again: pixels 50 to 59
     Snapshot();
     for (int y = 0; y < 35; ++y)
         for (int x = 0; x < 35; ++x) {

@@ -50,10 +50,10 @@ TEST(ModelChannels, KindsGiveTheirValues) {
     EXPECT_FLOAT_EQ(1.0f, model_ChannelScalar(ch, 0));  // off
     EXPECT_EQ(0, model_ChannelValue(ch, 0));
     // A control register drives kind 113: w = 0x8000 halfway from 0 to 255.
-    model_CtrlRegs[5] = 0x8000;
+    model_State.ctrlRegs[5] = 0x8000;
     channel(ch, 113, 5, 0, 0, 255);
     EXPECT_FLOAT_EQ(127.0f / 255.0f, model_ChannelScalar(ch, 0));
-    model_CtrlRegs[5] = 0;
+    model_State.ctrlRegs[5] = 0;
     // A sampled kind at ((t x speed) mod 65536) + phase x 256: ramp at 0x40 + 0x20 = 0x60.
     channel(ch, 20, 0x20, 2, 0, 256);
     EXPECT_FLOAT_EQ(float((0x60 << 8) * 256 >> 16) / 255.0f, model_ChannelScalar(ch, 0x2000));
@@ -93,14 +93,14 @@ TEST(ModelVariants, SelectorPicksTheRecordAndStaysInside) {
         m.rec(0)[22] = uint8_t(c.count);
         m.rec(0)[23] = uint8_t(c.slot);
         m.rec(0)[61] = c.companion;
-        if (c.slot < R3D_VARIANT_SLOTS) r3d_VariantSel[c.slot] = c.selector;
+        if (c.slot < R3D_VARIANT_SLOTS) r3d_State.variantSel[c.slot] = c.selector;
         EXPECT_EQ(&m.mesh[size_t(c.want)], model_VariantMesh(&m.mesh[0], m.end())) << int(c.count) << " " << c.selector;
     }
     st->useVariants = 0;
     Meshes m(4);
     put_u32le(m.rec(0) + 16, 0x10);
     m.rec(0)[22] = 4, m.rec(0)[23] = 3;
-    r3d_VariantSel[3] = 2;
+    r3d_State.variantSel[3] = 2;
     EXPECT_EQ(&m.mesh[0], model_VariantMesh(&m.mesh[0], m.end()));
     *st = saved;
     r3d_ClearVariantSel();
@@ -167,14 +167,14 @@ protected:
         Start(GFX_BACKEND_NULL);
         node = NewNode("samplebox");
         ASSERT_EQ(0, model_ReadMemory(node.get(), bytes.data(), bytes.size()));
-        model_List = node.get();
+        model_State.list = node.get();
         model_BuildPools();
         r3d_ClearTranslucent();
     }
     void TearDown() override {
         r3d_ClearTranslucent();
         model_ReleaseBuffers();
-        model_List = nullptr;
+        model_State.list = nullptr;
         node.reset();
         gfxtest::LayerTest::TearDown();
     }

@@ -373,7 +373,7 @@ TEST_F(EffectCalls, LoadingOrderKindsAndPacks) {
     const std::vector<uint8_t> scrambled =
         fixtures::scrambleText(fixtures::makePtl({effect("fromscr", {"p"})}), kScrambleDefinitionSeed);
     const std::string other = fixtures::makePtl({effect("fromtxt", {"p"})});
-    ASSERT_TRUE(mem_SysHeap.region || mem_InitSys() == 0);
+    ASSERT_TRUE(mem_State.sysHeap.region || mem_InitSys() == 0);
     file_Init();
     ASSERT_TRUE(fixtures::pff_WriteFile(folder.dir.file("p.pff"),
                                         {{"ptl_c.ptl", std::vector<uint8_t>(plain.begin(), plain.end()), false},

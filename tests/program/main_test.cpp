@@ -52,8 +52,7 @@ const char kEarlyErr[] = "line one\r\nline two\r\nline three\r\nline four\r\nlin
 
 // Every switch flag back to its start value.
 void resetFlags() {
-    main_LooseFirst = main_NoReload = main_Windowed = main_ShadowMap = 0;
-    main_Adapter = main_VidTest = main_ColorDepth = 0;
+    main_Reset();
     main_PackList[0][0] = '\0';
     server_ModName[0] = '\0';
     fe_AutoRestart = 0;
@@ -62,7 +61,7 @@ void resetFlags() {
     ovl_SaveScores = 0;
     pfx_Reset();
     hud_SetMode(0xFFFFFFFFu);
-    sys_StackTraceOn = 1;
+    sys_State.stackTraceOn = 1;
     loadscr_ShowBar = 0;
     mission_RecordSwitch = mission_PlaybackSwitch = 0;
     mission_PlaybackFile[0] = 0;
@@ -104,20 +103,20 @@ TEST(CommandLine, SwitchTable) {
     for (const Case& c : cases) {
         EXPECT_EQ(1, parse(c.line)) << c.line;
         std::vector<std::string> set;
-        if (main_LooseFirst) set.push_back("D");
-        if (main_NoReload) set.push_back("noreload");
-        if (main_Windowed) set.push_back("w");
+        if (main_State.looseFirst) set.push_back("D");
+        if (main_State.noReload) set.push_back("noreload");
+        if (main_State.windowed) set.push_back("w");
         if (fe_AutoRestart) set.push_back("autorestart");
         if (msg_State.showCounters) set.push_back("BADPACKETS");
-        if (main_ShadowMap) set.push_back("shadowmap");
+        if (main_State.shadowMap) set.push_back("shadowmap");
         if (ovl_SaveScores) set.push_back("S");
-        if (main_Adapter == 1) set.push_back("2");
+        if (main_State.adapter == 1) set.push_back("2");
         if (pfx_State.disabled) set.push_back("NOPARTICLES");
-        if (main_VidTest) set.push_back("VIDTEST");
+        if (main_State.vidTest) set.push_back("VIDTEST");
         if (hud_GetMode() == 0) set.push_back("NOHUD");
-        if (!sys_StackTraceOn) set.push_back("NOSTACKTRACE");
+        if (!sys_State.stackTraceOn) set.push_back("NOSTACKTRACE");
         if (loadscr_ShowBar) set.push_back("LOADBAR");
-        if (main_ColorDepth == 16) set.push_back("16");
+        if (main_State.colorDepth == 16) set.push_back("16");
         if (mission_RecordSwitch) set.push_back("r");
         if (mission_PlaybackSwitch) set.push_back(std::string("p=") + mission_PlaybackFile);
         if (main_PackList[0][0]) {
@@ -389,11 +388,11 @@ TEST_F(StartupOrder, FullRunInitialisesRunsTheLoopAndShutsDownInOrder) {
 }
 
 TEST_F(StartupOrder, StartUpEmptiesTheSharedFontsSizesTheCanvasAndHooksTheNetCounters) {
-    for (FontHandle& h : font_Shared) h = FontHandle{nullptr, 2, 2};
+    for (FontHandle& h : font_State.shared) h = FontHandle{nullptr, 2, 2};
     run();
-    for (const FontHandle& h : font_Shared) EXPECT_EQ(0.0f, h.xScale);
-    EXPECT_EQ(640, draw2d_Screen.width);
-    EXPECT_EQ(479, draw2d_Screen.clipBottom);
+    for (const FontHandle& h : font_State.shared) EXPECT_EQ(0.0f, h.xScale);
+    EXPECT_EQ(640, draw2d_State.screen.width);
+    EXPECT_EQ(479, draw2d_State.screen.clipBottom);
 
     // The counters draw in the text font through the canvas.
     ASSERT_EQ(0, ghw_Init());
@@ -401,7 +400,7 @@ TEST_F(StartupOrder, StartUpEmptiesTheSharedFontsSizesTheCanvasAndHooksTheNetCou
     const std::vector<uint8_t> file = fixtures::makeFont(fixtures::blockFont(8, 12));
     GFont* font = ghw_FontCreate();
     ASSERT_EQ(0, ghw_FontLoad(font, file.data(), file.size()));
-    font_Shared[FONT_TEXT] = FontHandle{font, 1, 1};
+    font_State.shared[FONT_TEXT] = FontHandle{font, 1, 1};
     server_SetNetworked(1);
     msg_State.showCounters = 1;
     ghw_BeginScene();
@@ -414,7 +413,7 @@ TEST_F(StartupOrder, StartUpEmptiesTheSharedFontsSizesTheCanvasAndHooksTheNetCou
     for (const GfxCall& c : *gfxnull_Calls(ghw_GetDevice())) drew = drew || c.op == GFXCALL_DRAW;
     EXPECT_TRUE(drew);
     EXPECT_EQ(0xFF7F7F7Fu, font->lastStyle[0]);  // white, halved for the glyph material
-    font_Free(&font_Shared[FONT_TEXT]);
+    font_Free(&font_State.shared[FONT_TEXT]);
     ghw_DestroyDevice();
     ghw_Shutdown();
 }
@@ -427,20 +426,21 @@ TEST_F(StartupOrder, LoadsTheThreeTextBanksFromThePackFile) {
     ASSERT_TRUE(fixtures::pff_WriteFile("resource.pff", banks));
     const std::string out = run();
     EXPECT_EQ(std::string::npos, out.find(": line five\n")) << out;
-    ASSERT_NE(nullptr, text_ErrorBank);
-    ASSERT_NE(nullptr, text_GameBank);
-    ASSERT_NE(nullptr, text_KeyHelpBank);
-    EXPECT_NE(nullptr, text_Find(text_ErrorBank, "MP Errors", "BBONLY"));
+    ASSERT_NE(nullptr, text_State.errorBank);
+    ASSERT_NE(nullptr, text_State.gameBank);
+    ASSERT_NE(nullptr, text_State.keyHelpBank);
+    EXPECT_NE(nullptr, text_Find(text_State.errorBank, "MP Errors", "BBONLY"));
     EXPECT_STREQ("Blue", text_Get("Team Names", "TEAM001"));
     EXPECT_STREQ("Esc", text_GetKeyHelp("Keys", "ESCAPE", "?"));
     // The item names are read from the game text bank, not another one.
-    EXPECT_NE(g_trace.end(), std::find(g_trace.begin(), g_trace.end(), "itemdef_LoadNames " + pointerText(text_GameBank)));
+    EXPECT_NE(g_trace.end(),
+              std::find(g_trace.begin(), g_trace.end(), "itemdef_LoadNames " + pointerText(text_State.gameBank)));
 }
 
 TEST_F(StartupOrder, LooseFilesSwitchAndVideoTestAddTheirSteps) {
     resetFlags();
-    main_LooseFirst = 1;
-    main_VidTest = 1;
+    main_State.looseFirst = 1;
+    main_State.vidTest = 1;
     run();
     auto at = [](const char* name) { return std::find(g_trace.begin(), g_trace.end(), name) - g_trace.begin(); };
     EXPECT_EQ(at("main_OpenPackFiles") + 1, at("file_SetLooseFirst"));
@@ -462,7 +462,7 @@ TEST_F(StartupOrder, FailingStepsEndInitialisationButShutdownStillRuns) {
     for (const Case& c : cases) {
         TearDown();
         SetUp();
-        main_VidTest = c.vidTest;
+        main_State.vidTest = c.vidTest;
         g_failing = c.failing;
         const std::string out = run();
         const auto last = std::find(g_trace.begin(), g_trace.end(), c.lastInitStep);

@@ -196,7 +196,7 @@ TEST(EnvApply, SampleFogReachesTheRenderCore) {
     // The render core keeps the scene colour at four times what the environment gives it.
     EXPECT_EQ(r3d_SceneColor() & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(light_ColorScale() & 0xFFFFFF, 0x404040u);
-    EXPECT_NE(r3d_ColorSrc[7].r + r3d_ColorSrc[7].g + r3d_ColorSrc[7].b, 0.0f);
+    EXPECT_NE(r3d_State.colorSrc[7].r + r3d_State.colorSrc[7].g + r3d_State.colorSrc[7].b, 0.0f);
 }
 
 TEST(EnvWater, ClipToWaterLevel) {

@@ -31,7 +31,7 @@ protected:
         fixtures::sample_AddModels(entries);
         ASSERT_TRUE(fixtures::pff_WriteFile(dir.file("resource.pff"), entries));
         file_Init();
-        if (!mem_SysHeap.region) {
+        if (!mem_State.sysHeap.region) {
             ASSERT_EQ(0, mem_InitSys());  // pack records live on the "SYSMEM" heap
         }
         pack = pff_Open(dir.file("resource.pff").c_str());

@@ -374,8 +374,8 @@ TEST_F(TerrainMission, TwoMissionsInARowLeaveNoDeviceObject) {
             if (shadows) {
                 EXPECT_NE(shadow_Target(11), nullptr);
                 EXPECT_TRUE(shadow_GridBuffersLive());
-                EXPECT_EQ(ghw_sysTextures[SHADOW_ZTEX_SLOT], ghw_TextureFind("shadowztex"));
-                EXPECT_NE(ghw_sysTextures[SHADOW_ZTEX_SLOT], nullptr);
+                EXPECT_EQ(ghw_State.sysTextures[SHADOW_ZTEX_SLOT], ghw_TextureFind("shadowztex"));
+                EXPECT_NE(ghw_State.sysTextures[SHADOW_ZTEX_SLOT], nullptr);
             }
             Run(false);
             EXPECT_EQ(scar_State.textures[0].texture, nullptr);
@@ -441,11 +441,11 @@ TEST_F(TerrainMission, LightModeAndPerPassSelectors) {
         EXPECT_EQ(light_FixedList(), setting);
     }
     r3d_FreeEnvCubes();
-    r3d_VariantSel[5] = 9;
+    r3d_State.variantSel[5] = 9;
     ASSERT_EQ(0, ghw_BeginScene());
     render_World(&view_Current);
     ghw_EndScene();
-    EXPECT_EQ(r3d_VariantSel[5], 0);
+    EXPECT_EQ(r3d_State.variantSel[5], 0);
     Run(false);
 }
 

@@ -430,13 +430,13 @@ TEST_P(ShadowDraw, TargetsZTextureResetAndReceivers) {
     }
     EXPECT_EQ(shadow_TargetEdge(12), 0);
     ASSERT_NE(shadow_ZTexture(), nullptr);
-    EXPECT_EQ(ghw_sysTextures[SHADOW_ZTEX_SLOT], shadow_ZTexture());
+    EXPECT_EQ(ghw_State.sysTextures[SHADOW_ZTEX_SLOT], shadow_ZTexture());
     ghw_ClearSystemTextures();
     shadow_ReleaseGridBuffers();
     EXPECT_FALSE(shadow_GridBuffersLive());
     shadow_DeviceRestored();
     EXPECT_TRUE(shadow_GridBuffersLive());
-    EXPECT_EQ(ghw_sysTextures[SHADOW_ZTEX_SLOT], shadow_ZTexture());
+    EXPECT_EQ(ghw_State.sysTextures[SHADOW_ZTEX_SLOT], shadow_ZTexture());
 
     const int16_t h = shadow_AddCaster(&person, 1);
     shadow_UpdateCaster(h, &person);
@@ -451,7 +451,7 @@ TEST_P(ShadowDraw, TargetsZTextureResetAndReceivers) {
     EXPECT_EQ(shadow_NextForReceiver(&caster, &lit), 1);
     EXPECT_EQ(caster, &person);
     EXPECT_EQ(lit, 0) << "a sun shadow";
-    EXPECT_EQ(ghw_sysTextures[SHADOW_CASTER_SLOT], &shadow_Target(0)->texture);
+    EXPECT_EQ(ghw_State.sysTextures[SHADOW_CASTER_SLOT], &shadow_Target(0)->texture);
     EXPECT_EQ(shadow_NextForReceiver(&caster, &lit), 0);
     EXPECT_EQ(r3d_StateDepth(), depth + 1);
     shadow_EndReceiver();

@@ -32,7 +32,7 @@
 
 namespace {
 
-int32_t Intensity() { return model_CtrlRegs[sky_IntensityRegister()]; }
+int32_t Intensity() { return model_State.ctrlRegs[sky_IntensityRegister()]; }
 
 FixVec SunDir() {
     int32_t d[3];
@@ -356,7 +356,7 @@ TEST_F(SkyNull, SunAndHaloIntensityBySunFade) {
     }
     // Without the models nothing is set or drawn.
     sky_ForgetModels();
-    model_CtrlRegs[sky_IntensityRegister()] = 123;
+    model_State.ctrlRegs[sky_IntensityRegister()] = 123;
     ClearCalls();
     sky_DrawSun();
     sky_DrawSunHalo();

@@ -194,9 +194,9 @@ TEST(TerrainMap, ShadowMapComputedWrittenAndReadBack) {
     makeFlatMap(0);
     // A wall of 100 units at column 500: its shadow falls on the columns after it (along +x).
     for (int r = 0; r < 1024; ++r) setSample(r, 500, 25600);
-    main_ShadowMap = 1;
+    main_State.shadowMap = 1;
     ASSERT_EQ(trn_BuildShadowMap("m.smp"), 0);
-    main_ShadowMap = 0;
+    main_State.shadowMap = 0;
     EXPECT_EQ(trn_State.map.shadow[10 * 1024 + 499], 0);
     EXPECT_GT(trn_State.map.shadow[10 * 1024 + 501], 24000);
     EXPECT_GT(trn_State.map.shadow[10 * 1024 + 520], 17000);

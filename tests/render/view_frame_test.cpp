@@ -205,8 +205,8 @@ TEST_F(EnvFace, EachCallDrawsTheNextFaceAndGoesBack) {
     r3d_SetFeatureSwitches(0);
     r3d_SetEnvCubeSize(0);
     r3d_CreateEnvCubes();
-    ASSERT_NE(nullptr, r3d_EnvCube);
-    r3d_EnvCube->nextFace = 0;
+    ASSERT_NE(nullptr, r3d_State.envCube);
+    r3d_State.envCube->nextFace = 0;
     for (int face = 0; face < 6; ++face) {
         ClearCalls();
         r3d_RenderEnvCube(1.0f, 2.0f, 3.0f, mission_DrawEnvCubeFace);
@@ -221,7 +221,7 @@ TEST_F(EnvFace, EachCallDrawsTheNextFaceAndGoesBack) {
         EXPECT_EQ(uint32_t(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER), seen[1].a);
         EXPECT_EQ(GFXCALL_RENDERTARGET, seen[2].op);
         EXPECT_EQ(32u, seen[2].a);  // back on the back buffer
-        EXPECT_EQ(uint32_t((face + 1) % 6), r3d_EnvCube->nextFace);
+        EXPECT_EQ(uint32_t((face + 1) % 6), r3d_State.envCube->nextFace);
         // Render space (1, 2, 3) is the world point (3, -1, 2); 90 degrees over the whole face.
         const int32_t want[3] = {3 << 16, -1 << 16, 2 << 16};
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(want[k], view_Current.position[k], 4) << face << " " << k;
@@ -230,7 +230,7 @@ TEST_F(EnvFace, EachCallDrawsTheNextFaceAndGoesBack) {
         EXPECT_EQ(yaw, view_Current.yaw) << face;
         EXPECT_EQ(pitch, view_Current.pitch) << face;
         EXPECT_EQ(90 << 16, view_Current.fov);
-        EXPECT_EQ(r3d_EnvCube->edge - 1, view_Current.right);
+        EXPECT_EQ(r3d_State.envCube->edge - 1, view_Current.right);
     }
     // Without a callback the cube is filled from its lobes again: nothing is drawn.
     ClearCalls();
@@ -256,8 +256,8 @@ protected:
         player_Object = &player;
         cam_Clear();
         cam_State.target = &player;
-        savedScreen = draw2d_Screen;
-        draw2d_Screen = Canvas2D{64, 48, 0, 0, 63, 47};
+        savedScreen = draw2d_State.screen;
+        draw2d_State.screen = Canvas2D{64, 48, 0, 0, 63, 47};
         optics_MissionInit();
         optics_CreateShaders();
         optics_CreateTargets();
@@ -280,7 +280,7 @@ protected:
         env_SetDefaults();
         r3d_DisableSceneLights();
         r3d_SetSceneColor(0x404040);
-        draw2d_Screen = savedScreen;
+        draw2d_State.screen = savedScreen;
         // The frame sets the camera's planes from the map's fog distance; later tests see their own.
         r3d_SetNearPlane(savedNear);
         r3d_SetFarPlane(savedFar);

@@ -195,7 +195,7 @@ TEST_P(WaypointLabels, StandOnNamedWaypointsAhead) {
     const std::vector<uint8_t> font = fixtures::makeFont(fixtures::blockFont(4, 6));
     ASSERT_TRUE(testutil::writeFile("bold.fnt", font.data(), font.size()));
     file_Init();
-    ASSERT_NE(font_Load("bold.fnt", &font_Shared[FONT_BOLD], 0x10000), nullptr);
+    ASSERT_NE(font_Load("bold.fnt", &font_State.shared[FONT_BOLD], 0x10000), nullptr);
     BeginCleared(0xFF000000);
     ClearCalls();
     render_DrawWaypointLabels();
@@ -221,7 +221,7 @@ TEST_P(WaypointLabels, StandOnNamedWaypointsAhead) {
         EXPECT_GT(nameInk, 10);
         EXPECT_EQ(elsewhere, 0);
     }
-    font_Free(&font_Shared[FONT_BOLD]);
+    font_Free(&font_State.shared[FONT_BOLD]);
     view_Current = keptView, view_CurrentValid = keptValid;
     dcb_FreeArrays();
 }

@@ -24,7 +24,7 @@ struct AmmoDefTest : ::testing::Test {
     testutil::ScratchDir dir;
     void SetUp() override {
         ammodef_FreeAll();
-        main_LooseFirst = 0;
+        main_Reset();
     }
     void TearDown() override { ammodef_FreeAll(); }
 

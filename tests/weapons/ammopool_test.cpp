@@ -24,7 +24,7 @@ struct AmmoPoolTest : ::testing::Test {
         wpnslots_Clear(&wpn_State.localBlock, nullptr);
         person.def = &personDef;
         player_Object = &person;
-        main_DebugFlags = 0;
+        main_State.debugFlags = 0;
         for (int32_t& m : wpn_State.maxCarry) m = 300;
         def = WeaponDef{};
         def.clipSize = 30;
@@ -35,7 +35,7 @@ struct AmmoPoolTest : ::testing::Test {
     }
     void TearDown() override {
         player_Object = nullptr;
-        main_DebugFlags = 0;
+        main_State.debugFlags = 0;
         wpnslots_Clear(&wpn_State.localBlock, nullptr);
     }
     InventorySlot& slot() { return wpn_State.localBlock.slots[27]; }
@@ -86,11 +86,11 @@ TEST_F(AmmoPoolTest, CapsInfiniteModeAndTheSecondMeter) {
     wpn_TakeAmmo(1000, 6, &person);
     EXPECT_EQ(0, wpn_GetAmmo(6, &person));
     EXPECT_EQ(300, wpn_AddAmmo(400, 6, &person));
-    main_DebugFlags = kDebugInfiniteAmmo;
+    main_State.debugFlags = kDebugInfiniteAmmo;
     wpn_State.maxCarry[9] = 120;
     EXPECT_EQ(120, wpn_GetAmmo(9, &person));
     EXPECT_EQ(0, wpn_PeekAmmo(9, &person));
-    main_DebugFlags = 0;
+    main_State.debugFlags = 0;
     EXPECT_EQ(0, wpn_GetAmmo(40, &person));
     EXPECT_EQ(0, wpn_GetClipSlotRounds(10, &person));
     wpn_SetClipSlotRounds(12, &person, 5);

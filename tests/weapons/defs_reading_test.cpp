@@ -81,7 +81,7 @@ uint64_t loadAndFold(const std::vector<fixtures::AmmoDefBlock>& ammo, const std:
 
 TEST(WeaponDigest, LoadedDefinitionsStayTheSame) {
     testutil::ScratchDir dir;
-    main_LooseFirst = 0;
+    main_State.looseFirst = 0;
     EXPECT_EQ(loadAndFold(fixtures::sampleAmmoDefs(), fixtures::sampleWeaponDefs()), 0x5ee1dd540f14b08dull);
 
     // Numbers in every form a file may hold, in integer and real keys of both files.
@@ -138,7 +138,7 @@ TEST(WeaponDigest, LoadedDefinitionsStayTheSame) {
 
 TEST(DefinitionNumbers, BadTextIsLoggedAndReadAsTheLibraryConversionReadsIt) {
     testutil::ScratchDir dir;
-    main_LooseFirst = 0;
+    main_State.looseFirst = 0;
     const struct {
         const char* text;
         int32_t value;

@@ -33,7 +33,7 @@ struct EmplacedTest : ::testing::Test {
     ItemDef* gunDef = nullptr;
     int32_t gunDefIndex = 0;
     void SetUp() override {
-        main_LooseFirst = 0;
+        main_Reset();
         ammodef_FreeAll();
         itemdef_FreeAll();
         action_ClearAll();

@@ -35,7 +35,7 @@ struct LoadoutTest : ::testing::Test {
     testutil::ScratchDir dir;
     char list[kLoadoutListBytes] = {};
     void SetUp() override {
-        main_LooseFirst = 0;
+        main_Reset();
         fe_Loadout = {};
         fe_Loadout.characterType = 5;  // cqb
         loadout_Reset();

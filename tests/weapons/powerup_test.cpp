@@ -44,7 +44,7 @@ struct PowerupTest : ::testing::Test {
     int32_t boxIndex = 0;
 
     void SetUp() override {
-        main_LooseFirst = 0;
+        main_Reset();
         ammodef_FreeAll();
         itemdef_FreeAll();
         action_ClearAll();

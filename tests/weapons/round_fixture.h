@@ -64,11 +64,11 @@ struct RoundTest : ::testing::Test {
     void SetUp() override {
         math_InitSinTable();
         model_ReleaseNode(&personModel);  // a test may set up again without tearing down
-        const ModelCaps caps = model_Caps;
-        model_Caps = {1, 1, 1, 1};
+        const ModelCaps caps = model_State.caps;
+        model_State.caps = {1, 1, 1, 1};
         const std::vector<uint8_t> bytes = fixtures::mdl_Write(fixtures::mdl_SamplePerson("PERSON.TGA"));
         ASSERT_EQ(0, model_ReadMemory(&personModel, bytes.data(), bytes.size()));
-        model_Caps = caps;
+        model_State.caps = caps;
         g_person = &personModel;
         itemdef_FreeAll();
         const struct {

@@ -22,7 +22,7 @@ namespace {
 
 TEST(WeaponSample, LoadsWholeAndChecksAlike) {
     testutil::ScratchDir dir;
-    main_LooseFirst = 0;
+    main_State.looseFirst = 0;
     ASSERT_TRUE(fixtures::writeBytes("ammo.def", fixtures::ammoDefFile(fixtures::sampleAmmoDefs(), true)));
     ASSERT_TRUE(fixtures::writeBytes(
         "weapon.def", fixtures::weaponDefFile(fixtures::sampleMaxCarry(), fixtures::sampleWeaponDefs(), true)));

@@ -28,7 +28,7 @@ using fixtures::WeaponDefBlock;
 struct WeaponDefTest : ::testing::Test {
     testutil::ScratchDir dir;
     void SetUp() override {
-        main_LooseFirst = 0;
+        main_Reset();
         ammodef_FreeAll();
         itemdef_FreeAll();
         action_ClearAll();

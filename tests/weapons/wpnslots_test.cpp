@@ -27,7 +27,7 @@ struct WpnSlotsTest : ::testing::Test {
     testutil::ScratchDir dir;
     WeaponBlock block{};
     void SetUp() override {
-        main_LooseFirst = 0;
+        main_Reset();
         ammodef_FreeAll();
         itemdef_FreeAll();
         action_ClearAll();

@@ -172,12 +172,12 @@ TEST_F(ActionTest, SwingRisesToTheTopAndFallsBack) {
     for (int32_t v = 57343; v >= 8191; v -= 8192) expected.push_back(v);
     for (int32_t want : expected) {
         action_UpdateActive();
-        EXPECT_EQ(want, model_CtrlRegs[a->ctrlReg]);
+        EXPECT_EQ(want, model_State.ctrlRegs[a->ctrlReg]);
     }
     EXPECT_EQ(1, action_ActiveCount());
     action_UpdateActive();  // below 0: freed without writing
     EXPECT_EQ(0, action_ActiveCount());
-    EXPECT_EQ(8191, model_CtrlRegs[a->ctrlReg]);
+    EXPECT_EQ(8191, model_State.ctrlRegs[a->ctrlReg]);
 }
 
 TEST_F(ActionTest, SwingStepsBeyondTheRegisterActAsAFullStep) {
@@ -191,10 +191,10 @@ TEST_F(ActionTest, SwingStepsBeyondTheRegisterActAsAFullStep) {
         action_SetName(a, "swing");
         a->ctrlReg = model_CtrlRegIndex("SWING");
         a->ctrlRegStep = c.step;
-        model_CtrlRegs[a->ctrlReg] = -1;
+        model_State.ctrlRegs[a->ctrlReg] = -1;
         action_Queue(a, nullptr, nullptr);
         action_UpdateActive();
-        EXPECT_EQ(c.firstWrite, model_CtrlRegs[a->ctrlReg]) << c.step;
+        EXPECT_EQ(c.firstWrite, model_State.ctrlRegs[a->ctrlReg]) << c.step;
         action_UpdateActive();
         EXPECT_EQ(0, action_ActiveCount()) << c.step;
     }

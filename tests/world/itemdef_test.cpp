@@ -53,11 +53,11 @@ struct ItemDefTest : ::testing::Test {
     testutil::ScratchDir dir;
     void SetUp() override {
         itemdef_FreeAll();
-        main_LooseFirst = 0;
+        main_Reset();
     }
     void TearDown() override {
         itemdef_FreeAll();
-        main_LooseFirst = 0;
+        main_Reset();
     }
 };
 
@@ -218,7 +218,7 @@ TEST_F(ItemDefTest, LooseNsiFilesComeFirstInNameOrder) {
     ASSERT_TRUE(testutil::writeFile("b.nsi", "begin from_b\nid 100007\nend\nbegin unterminated\nid 100008\n"));
     ASSERT_TRUE(testutil::writeFile("a.NSI", "begin from_a\nid 100007\nend\n"));
     ASSERT_TRUE(testutil::writeFile("items.def", "hp 3\nbegin main\nid 100007\nend\nbegin only_main\nid 100009\nend\n"));
-    main_LooseFirst = 1;
+    main_State.looseFirst = 1;
     itemdef_Load("items.def", kScrambleDefinitionSeed);
     ASSERT_EQ(5, itemdef_Count());
     EXPECT_STREQ("from_a", itemdef_Get(0)->name);
@@ -229,7 +229,7 @@ TEST_F(ItemDefTest, LooseNsiFilesComeFirstInNameOrder) {
     EXPECT_EQ(4, itemdef_FindById(9));
 
     itemdef_FreeAll();
-    main_LooseFirst = 0;
+    main_State.looseFirst = 0;
     itemdef_Load("items.def", kScrambleDefinitionSeed);
     EXPECT_EQ(2, itemdef_Count());
 }

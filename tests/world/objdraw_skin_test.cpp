@@ -37,9 +37,9 @@ TEST(SkinRegisters, SetSkinLightingWritesTheRegisters) {
     p.timer = 155;
     p.pitch = 0x40000000;
     objdraw_SetSkinLighting(&p);
-    EXPECT_EQ(0, model_CtrlRegs[model_CtrlRegIndex("TALK")]);
-    EXPECT_EQ(32768, model_CtrlRegs[model_CtrlRegIndex("DEATH")]);
-    EXPECT_EQ(0xFFFF, model_CtrlRegs[model_CtrlRegIndex("ORG_GUNPITCH")]);
+    EXPECT_EQ(0, model_State.ctrlRegs[model_CtrlRegIndex("TALK")]);
+    EXPECT_EQ(32768, model_State.ctrlRegs[model_CtrlRegIndex("DEATH")]);
+    EXPECT_EQ(0xFFFF, model_State.ctrlRegs[model_CtrlRegIndex("ORG_GUNPITCH")]);
     objdraw_SetSkinLighting(nullptr);  // nothing to light
     model_CtrlRegReset();
 }

@@ -67,7 +67,7 @@ struct ObjectDraw : ::testing::Test {
     }
     void TearDown() override {
         render_Reset();
-        model_FrameSelectors[1] = 0;
+        model_State.frameSelectors[1] = 0;
         model_CtrlRegReset();
     }
 };
@@ -95,10 +95,10 @@ TEST_F(ObjectDraw, EachClassHidesWhatItShould) {
         o.broken_parts2 = 0x4;  // part 2 broken
         render_State.hiddenCells = 0x2;  // part 1 hidden in this pass
         o.model_husk_final = c.withHusk ? &husk : nullptr;
-        model_FrameSelectors[1] = 7;
+        model_State.frameSelectors[1] = 7;
         c.draw(&model.rm, nullptr, &o, 0);
         EXPECT_EQ(c.hidden, drawHidden(4)) << c.name;
-        EXPECT_EQ(c.selectorAfter, model_FrameSelectors[1]) << c.name;
+        EXPECT_EQ(c.selectorAfter, model_State.frameSelectors[1]) << c.name;
         // Part 0 sits at the object's place in renderer axes (x = -y, y = z, z = x).
         EXPECT_FLOAT_EQ(-2.0f, objdraw_DrawPalette[0].m[3][0]) << c.name;
         EXPECT_FLOAT_EQ(3.0f, objdraw_DrawPalette[0].m[3][1]) << c.name;
@@ -153,7 +153,7 @@ TEST_F(ObjectDraw, AMannedGunTurnsItsTurretAndFlashesWhileFiring) {
     }
     EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 1, 1}), frames);
     EXPECT_EQ((std::vector<bool>{false, false, false, false, true}), flashHidden);
-    EXPECT_EQ(0, model_FrameSelectors[1]);
+    EXPECT_EQ(0, model_State.frameSelectors[1]);
 
     // The draw and the matrices put the turret in the same place.
     objdraw_ewpn_draw(&model.rm, nullptr, &gun, 0);
@@ -189,15 +189,15 @@ TEST_F(ObjectDraw, OnlyTheFirstSixteenDoorsDriveRegisters) {
         world_AnimElements[first + i].position = 0x1000 * (i + 1);
     }
     const int32_t after = model_CtrlRegIndex("UPL_INTENSITY");
-    model_CtrlRegs[after] = -7;
-    model_CtrlRegs[after + 1] = -8;
+    model_State.ctrlRegs[after] = -7;
+    model_State.ctrlRegs[after + 1] = -8;
     objdraw_door_draw(&model.rm, nullptr, &hut, 0);
     for (int32_t i = 0; i < 16; ++i) {
         const std::string name = (i < 10 ? "DOOR_0" : "DOOR_") + std::to_string(i);
-        EXPECT_EQ(0x1000 * (i + 1), model_CtrlRegs[model_CtrlRegIndex(name.c_str())]) << name;
+        EXPECT_EQ(0x1000 * (i + 1), model_State.ctrlRegs[model_CtrlRegIndex(name.c_str())]) << name;
     }
-    EXPECT_EQ(-7, model_CtrlRegs[after]);
-    EXPECT_EQ(-8, model_CtrlRegs[after + 1]);
+    EXPECT_EQ(-7, model_State.ctrlRegs[after]);
+    EXPECT_EQ(-8, model_State.ctrlRegs[after + 1]);
     for (int32_t i = 0; i < 18; ++i) world_AnimElements[first + i] = AnimElement{};
 }
 
@@ -289,9 +289,9 @@ TEST_F(ObjectDraw, APersonSeenFromItsOwnEyesIsNotDrawn) {
         DCB who = p;
         if (c.target) cam_State.target = &who;
         if (!c.hasAnim) who.anim = nullptr;
-        model_FrameSelectors[1] = 9;
+        model_State.frameSelectors[1] = 9;
         objdraw_SkinDraw(&model.rm, nullptr, &who, 0);
-        EXPECT_EQ(c.selector, model_FrameSelectors[1]) << c.mode << c.target << c.hasAnim;
+        EXPECT_EQ(c.selector, model_State.frameSelectors[1]) << c.mode << c.target << c.hasAnim;
     }
 }
 

@@ -429,19 +429,19 @@ TEST_F(ServicesTest, ResetTargetingMakesPeopleForgetTheObject) {
 }
 
 TEST_F(ServicesTest, LightingIndexFollowsThePlaceAndFrame) {
-    for (int i = 0; i < 256; ++i) light_Objects.tables[0][i] = i, light_Objects.tables[1][i] = 1000 + i;
+    for (int i = 0; i < 256; ++i) light_State.objects.tables[0][i] = i, light_State.objects.tables[1][i] = 1000 + i;
     DCB* o = item(0, kBarrel);
     const struct {
         int32_t frame, x, y, z, index;
     } cases[] = {{0, 0, 0, 0, 0}, {3, U, U, U, 3 + 4 + 4 + 2}, {0, -U / 4, 0, 0, 255}, {250, 0, 0, 8 * U, 10}};
     for (const auto& c : cases) {
-        light_Objects.frameLight = c.frame;
+        light_State.objects.frameLight = c.frame;
         o->pos[0] = c.x, o->pos[1] = c.y, o->pos[2] = c.z;
         util_ApplyObjectLighting(o);
-        EXPECT_EQ(c.index, light_Objects.values[0]);
-        EXPECT_EQ(1000 + c.index, light_Objects.values[1]);
+        EXPECT_EQ(c.index, light_State.objects.values[0]);
+        EXPECT_EQ(1000 + c.index, light_State.objects.values[1]);
     }
-    light_Objects = {};
+    light_Reset();
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ std::string charAttrText(const std::vector<CharAttrSection>& sections) {
 std::vector<uint8_t> charAttrCompiled(const std::vector<CharAttrSection>& sections, uint32_t key) {
     const std::string text = charAttrText(sections);
     // The label reader allocates from the engine's heaps; a tool may not have set them up yet.
-    if (!mem_TempHeap.region) mem_InitTemp();
-    if (!mem_SysHeap.region) mem_InitSys();
+    if (!mem_State.tempHeap.region) mem_InitTemp();
+    if (!mem_State.sysHeap.region) mem_InitSys();
     static const char kName[] = "charattr_writer.tmp";
     file_SetMemoryFile(kName, text.data(), static_cast<int32_t>(text.size()));
     CfgLabelFile parsed{};

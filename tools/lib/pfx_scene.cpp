@@ -39,8 +39,8 @@ GfxMatrix projection(int width, int height) {
 }  // namespace
 
 bool pfxScene_MountPack(const std::string& folder) {
-    if (!mem_SysHeap.region && mem_InitSys() != 0) return false;
-    if (!mem_MainHeap.region) mem_Init();
+    if (!mem_State.sysHeap.region && mem_InitSys() != 0) return false;
+    if (!mem_State.mainHeap.region) mem_Init();
     const std::string path = folder + "/resource.pff";
     if (!file_ExistsOnDisk(path.c_str())) return false;
     PffArchive* pack = pff_Open(path.c_str());

@@ -227,7 +227,7 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     cmd_Act.nightVision = o.frame == Frame::Night || o.frame == Frame::NightScope || o.frame == Frame::NightBinoculars ? 1 : 0;
     cmd_Act.binocularsInUse = o.frame == Frame::NightBinoculars ? 1 : 0;
     player_Weapon.scopeState = scoped ? 1 : 0;
-    draw2d_Screen = Canvas2D{o.width, o.height, 0, 0, o.width - 1, o.height - 1};
+    draw2d_State.screen = Canvas2D{o.width, o.height, 0, 0, o.width - 1, o.height - 1};
     env_State.fov = fix(o.fovDegrees);
     optics_MissionInit();
     optics_CreateShaders();
