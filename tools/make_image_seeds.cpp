@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "write_bytes.h"
 #include "image_fixtures.h"
 #include "movie_writer.h"
 #include "render_textures.h"
@@ -11,10 +12,7 @@
 using namespace fixtures;
 
 static bool put(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return writeBytes(path, bytes);
 }
 
 // A ".dds" as the texture loaders find it beside a TGA of the same stem: the sample data's.
@@ -49,5 +47,6 @@ int main(int argc, char** argv) {
               put(root + "/image_jpeg/colour", makeFlatJpeg(8, 8, 3)) &&
               put(root + "/movie_container/two_frames", makeMovie(3, 2, 15, solidFrames(3, 2, {0xFF0000, 0x00FF00}))) &&
               put(root + "/movie_container/one_pixel", makeMovie(1, 1, 240, {{0x123456}}));
+    if (!ok) std::fprintf(stderr, "make_image_seeds: cannot write %s\n", writeFailure().c_str());
     return ok ? 0 : 1;
 }

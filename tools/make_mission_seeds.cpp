@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
               fixtures::writeBytes((dir / "carriers").string(), fixtures::bmsFile(carriers)) &&
               fixtures::writeBytes((dir / "hostile_boxes").string(), fixtures::bmsFile(hostile));
     if (!ok) {
-        std::fprintf(stderr, "make_mission_seeds: cannot write into %s\n", argv[1]);
+        std::fprintf(stderr, "make_mission_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
         return 1;
     }
     return 0;

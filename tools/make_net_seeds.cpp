@@ -103,6 +103,6 @@ int main(int argc, char** argv) {
                                          7, 7, 9, 1, 9, 0, 0, 0,      // out-of-order player request
                                          9, 255, 9, 255, 0, 1};
     write("peer_session/linked", linked);
-    if (!ok) std::fprintf(stderr, "make_net_seeds: cannot write into %s\n", argv[1]);
+    if (!ok) std::fprintf(stderr, "make_net_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
     return ok ? 0 : 1;
 }

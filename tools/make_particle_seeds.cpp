@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "write_bytes.h"
 #include "image_fixtures.h"
 #include "ptl_writer.h"
 
@@ -12,10 +13,7 @@ using namespace fixtures;
 static bool put(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return writeBytes(path.string(), bytes);
 }
 
 static std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
@@ -47,5 +45,6 @@ int main(int argc, char** argv) {
          put(root / "particle_tga" / "rle24", makeTgaRle(4, 4, std::vector<uint32_t>(16, 0xFF102030), 24)) &&
          put(root / "particle_tga" / "grey", makeTgaGrey(3, 2, {1, 2, 3, 4, 5, 6})) &&
          put(root / "particle_tga" / "mapped", makeTgaMapped(2, 2, {0x112233, 0x445566}, {0, 1, 1, 0}));
+    if (!ok) std::fprintf(stderr, "make_particle_seeds: cannot write %s\n", writeFailure().c_str());
     return ok ? 0 : 1;
 }

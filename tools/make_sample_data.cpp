@@ -49,9 +49,10 @@ static const char kEarlyErrors[] =
 
 namespace {
 
-// Writes the whole data set into `dir`; false when a file cannot be written. A writer that refuses
-// an entry (a name too long for its field) throws fixtures::FieldTooLong.
-bool writeSampleData(const std::filesystem::path& dir) {
+// Writes the whole data set into `dir`; false when a file cannot be written or read back, with the
+// file and the reason in `problem`. A writer that refuses an entry (a name too long for its field)
+// throws fixtures::FieldTooLong.
+bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     std::error_code ec;
     const std::string text(kEarlyErrors);
     bool ok = fixtures::writeBytes((dir / "earlyerr.txt").string(), std::vector<uint8_t>(text.begin(), text.end())) &&
@@ -61,7 +62,10 @@ bool writeSampleData(const std::filesystem::path& dir) {
     for (const char* name : {"gameerr.bin", "gametext.bin", "keyhelp.bin"}) {
         std::ifstream in(dir / name, std::ios::binary);
         entries.push_back({name, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), false});
-        ok = ok && in.good() && !entries.back().data.empty();
+        if (ok && (!in.good() || entries.back().data.empty())) {
+            *problem = (dir / name).string() + ": cannot be read back";
+            return false;
+        }
         std::filesystem::remove(dir / name, ec);
     }
     entries.push_back({"MENUMUS.SBF", fixtures::menuMusicBank(), false});
@@ -91,6 +95,7 @@ bool writeSampleData(const std::filesystem::path& dir) {
          fixtures::sample_AddTerrain(dir.string()) &&
          fixtures::sample_AddParticleTextures(dir.string()) &&
          fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddRecording(dir.string());
+    if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }
 
@@ -109,8 +114,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        if (!writeSampleData(dir)) {
-            std::fprintf(stderr, "make_sample_data: cannot write into %s\n", argv[1]);
+        std::string problem;
+        if (!writeSampleData(dir, &problem)) {
+            std::fprintf(stderr, "make_sample_data: cannot write %s\n", problem.c_str());
             return 1;
         }
     } catch (const fixtures::FieldTooLong& e) {

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     env_SaveState(state.data());
     ok = ok && put("env_state", "defaults.bin", state);
     if (!ok) {
-        std::fprintf(stderr, "make_terrain_seeds: cannot write into %s\n", argv[1]);
+        std::fprintf(stderr, "make_terrain_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
         return 1;
     }
     return 0;

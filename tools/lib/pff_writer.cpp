@@ -7,6 +7,7 @@
 #include "engine/bytes.h"
 #include "engine/pff.h"
 #include "fixed_field.h"
+#include "write_bytes.h"
 
 namespace fixtures {
 
@@ -40,11 +41,7 @@ std::vector<uint8_t> pff_Build(const std::vector<PffWriterEntry>& entries, uint3
 }
 
 bool pff_WriteFile(const std::string& path, const std::vector<PffWriterEntry>& entries, uint32_t recordLength) {
-    std::vector<uint8_t> bytes = pff_Build(entries, recordLength);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return writeBytes(path, pff_Build(entries, recordLength));
 }
 
 }  // namespace fixtures

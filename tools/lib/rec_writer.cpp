@@ -4,6 +4,7 @@
 
 #include "fixed_field.h"
 #include "platform/bytes.h"
+#include "write_bytes.h"
 
 namespace fixtures {
 
@@ -38,11 +39,7 @@ std::vector<uint8_t> makeRecording(const Recording& r) {
 }
 
 bool writeRecording(const std::string& path, const Recording& r) {
-    const std::vector<uint8_t> bytes = makeRecording(r);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return writeBytes(path, makeRecording(r));
 }
 
 }  // namespace fixtures
