@@ -1,6 +1,7 @@
 // Writes the small seed corpus of the image and movie fuzz targets:
 // make_image_seeds <fuzz/corpus folder>.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,18 @@ int main(int argc, char** argv) {
               put(root + "/image_jpeg/colour", makeFlatJpeg(8, 8, 3)) &&
               put(root + "/movie_container/two_frames", makeMovie(3, 2, 15, solidFrames(3, 2, {0xFF0000, 0x00FF00}))) &&
               put(root + "/movie_container/one_pixel", makeMovie(1, 1, 240, {{0x123456}}));
+    // The texture loaders' target: a selector byte (the name the file takes, the flags), the file.
+    std::error_code ec;
+    std::filesystem::create_directories(root + "/texture_file", ec);
+    auto selected = [](uint8_t selector, std::vector<uint8_t> file) {
+        file.insert(file.begin(), selector);
+        return file;
+    };
+    ok = ok && put(root + "/texture_file/tga", selected(0, makeTga({2, 2, 2, 24, 0, 0, {}, {}, noiseBytes(12, 1)}))) &&
+         put(root + "/texture_file/dds_beside", selected(0x21, makeDds("DXT1", 8, 4, 2, noiseBytes(dxtChainBytes(8, 4, 2, 8), 4)))) &&
+         put(root + "/texture_file/pcx", selected(0x06, makePcx({8, 0, 0, 3, 1, 1, 4, {0xC4, 1, 2, 3, 4, 5}, grey}))) &&
+         put(root + "/texture_file/mdt", selected(0x03, makeTgaArgb(2, 2, {0xFF000000u, 0xFFFFFFFFu, 0x80808080u, 0x10203040u}))) &&
+         put(root + "/texture_file/png", selected(0x10, makePngRgba(3, 2, noiseBytes(24, 7))));
     if (!ok) std::fprintf(stderr, "make_image_seeds: cannot write %s\n", writeFailure().c_str());
     return ok ? 0 : 1;
 }
