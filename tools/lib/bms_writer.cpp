@@ -73,19 +73,21 @@ std::vector<uint8_t> bmsFile(const BmsMission& m) {
     out.insert(out.end(), m.info2.begin(), m.info2.end());
     for (const auto* a : arrays)
         for (const BmsObject& o : *a) putObject(out, o);
+    checkCountFits("mission marker paths", m.paths.size(), 128);
     for (int p = 0; p < 128; ++p) {
         uint8_t r[136] = {};
         if (p < static_cast<int>(m.paths.size())) {
             const BmsPath& path = m.paths[p];
             put_i32le(r, path.flags);
+            checkCountFits("mission marker path " + std::to_string(p) + " markers", path.markers.size(), 32);
             put_i32le(r + 4, static_cast<int32_t>(path.markers.size()));
-            for (size_t k = 0; k < path.markers.size() && k < 32; ++k) put_i32le(r + 8 + 4 * k, path.markers[k]);
+            for (size_t k = 0; k < path.markers.size(); ++k) put_i32le(r + 8 + 4 * k, path.markers[k]);
         }
         out.insert(out.end(), r, r + sizeof r);
     }
     std::vector<uint8_t> groups(2048, 0);
     for (const auto& [g, rec] : m.groups) {
-        if (g < 0 || g >= 64) continue;
+        if (g < 0 || g >= 64) throw FieldTooLong("mission group " + std::to_string(g) + ": the table holds groups 0 to 63");
         put_i32le(&groups[32 * g], rec.status);
         put_i32le(&groups[32 * g + 8], rec.valueA);
         put_i32le(&groups[32 * g + 12], rec.valueB);
