@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
     if (!folder.open("animdump", argv[1])) return 1;
     const std::string report =
         fixtures::animDumpReport(argv[2], static_cast<int32_t>(action), static_cast<int32_t>(updates));
+    if (report.empty()) {
+        std::fprintf(stderr, "animdump: %s: no memory for the animation registry\n", argv[2]);
+        return 1;
+    }
     std::fputs(report.c_str(), stdout);
-    return report.empty() ? 1 : 0;
+    return 0;
 }

@@ -119,9 +119,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const double seconds = std::strtod(argv[1], nullptr);
-    if (!(seconds > 0 && seconds < 600)) return 2;
+    if (!(seconds > 0 && seconds < 600)) {
+        std::fprintf(stderr, "fakeservice: %s: the run must last more than 0 and less than 600 seconds\n", argv[1]);
+        return 2;
+    }
     Endpoint gateway, post, monitor;
-    if (!gateway.open() || !post.open() || !monitor.open()) return 1;
+    if (!gateway.open() || !post.open() || !monitor.open()) {
+        std::fprintf(stderr, "fakeservice: cannot open and bind a UDP socket on this machine\n");
+        return 1;
+    }
     const std::string reply = gatewayReply(post, monitor);
     say("gateway " + std::to_string(gateway.port));
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);

@@ -29,6 +29,6 @@ int main(int argc, char** argv) {
               fixtures::writeBytes(dir + "/bonefile/once_positions", fixtures::badFile(once)) &&
               fixtures::writeBytes(dir + "/adm_text/plain", fixtures::admFile(map, false)) &&
               fixtures::writeBytes(dir + "/adm_text/scrambled", fixtures::admFile(map, true));
-    if (!ok) std::fprintf(stderr, "make_anim_seeds: cannot write into %s\n", argv[1]);
+    if (!ok) std::fprintf(stderr, "make_anim_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
     return ok ? 0 : 1;
 }

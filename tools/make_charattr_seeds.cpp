@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
                     fixtures::writeBytes(dir + "compiled.cbn", fixtures::charAttrCompiled(sample, 0x5EED1234)) &&
                     fixtures::writeBytes(dir + "odd.def", {oddText.begin(), oddText.end()});
     if (!ok) {
-        std::fprintf(stderr, "make_charattr_seeds: cannot write into %s\n", dir.c_str());
+        std::fprintf(stderr, "make_charattr_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
         return 1;
     }
     return 0;

@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
     small.gestures = {{"NORMAL", {{0.1f, 0.0f, "a"}}}, {"ANGRY", {{0.0f, 0.1f, "b"}, {0.2f, 0.2f, "a"}}}};
     const bool ok = fixtures::writeBytes(dir + "/sample_crlf", fixtures::grmBytes(fixtures::grmSampleRig(), "\r\n")) &&
                     fixtures::writeBytes(dir + "/small_lf", fixtures::grmBytes(small, "\n"));
-    if (!ok) std::fprintf(stderr, "make_face_seeds: cannot write into %s\n", argv[1]);
+    if (!ok) std::fprintf(stderr, "make_face_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
     return ok ? 0 : 1;
 }

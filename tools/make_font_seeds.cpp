@@ -21,6 +21,6 @@ int main(int argc, char** argv) {
         bytes.resize(4512);
         ok = ok && fixtures::writeBytes(dir + "/blocks" + std::to_string(pages), bytes);
     }
-    if (!ok) std::fprintf(stderr, "make_font_seeds: cannot write into %s\n", argv[1]);
+    if (!ok) std::fprintf(stderr, "make_font_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
     return ok ? 0 : 1;
 }

@@ -1,9 +1,11 @@
 // Writes the small seed corpus of the image and movie fuzz targets:
 // make_image_seeds <fuzz/corpus folder>.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "write_bytes.h"
 #include "image_fixtures.h"
 #include "movie_writer.h"
 #include "render_textures.h"
@@ -11,10 +13,7 @@
 using namespace fixtures;
 
 static bool put(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return writeBytes(path, bytes);
 }
 
 // A ".dds" as the texture loaders find it beside a TGA of the same stem: the sample data's.
@@ -49,5 +48,18 @@ int main(int argc, char** argv) {
               put(root + "/image_jpeg/colour", makeFlatJpeg(8, 8, 3)) &&
               put(root + "/movie_container/two_frames", makeMovie(3, 2, 15, solidFrames(3, 2, {0xFF0000, 0x00FF00}))) &&
               put(root + "/movie_container/one_pixel", makeMovie(1, 1, 240, {{0x123456}}));
+    // The texture loaders' target: a selector byte (the name the file takes, the flags), the file.
+    std::error_code ec;
+    std::filesystem::create_directories(root + "/texture_file", ec);
+    auto selected = [](uint8_t selector, std::vector<uint8_t> file) {
+        file.insert(file.begin(), selector);
+        return file;
+    };
+    ok = ok && put(root + "/texture_file/tga", selected(0, makeTga({2, 2, 2, 24, 0, 0, {}, {}, noiseBytes(12, 1)}))) &&
+         put(root + "/texture_file/dds_beside", selected(0x21, makeDds("DXT1", 8, 4, 2, noiseBytes(dxtChainBytes(8, 4, 2, 8), 4)))) &&
+         put(root + "/texture_file/pcx", selected(0x06, makePcx({8, 0, 0, 3, 1, 1, 4, {0xC4, 1, 2, 3, 4, 5}, grey}))) &&
+         put(root + "/texture_file/mdt", selected(0x03, makeTgaArgb(2, 2, {0xFF000000u, 0xFFFFFFFFu, 0x80808080u, 0x10203040u}))) &&
+         put(root + "/texture_file/png", selected(0x10, makePngRgba(3, 2, noiseBytes(24, 7))));
+    if (!ok) std::fprintf(stderr, "make_image_seeds: cannot write %s\n", writeFailure().c_str());
     return ok ? 0 : 1;
 }

@@ -23,6 +23,6 @@ int main(int argc, char** argv) {
     const bool ok = fixtures::writeBytes(dir + "/itemdef_file/sample", std::vector<uint8_t>(defs.begin(), defs.end())) &&
                     fixtures::writeBytes(dir + "/itemdef_file/doors", std::vector<uint8_t>(doors.begin(), doors.end())) &&
                     fixtures::writeBytes(dir + "/hitpoint_file/sample", std::vector<uint8_t>(hits.begin(), hits.end()));
-    if (!ok) std::fprintf(stderr, "make_itemdef_seeds: cannot write into %s\n", argv[1]);
+    if (!ok) std::fprintf(stderr, "make_itemdef_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
     return ok ? 0 : 1;
 }

@@ -1,4 +1,5 @@
-// Writes the seed corpus of the mission file fuzz target: make_mission_seeds <corpus folder>.
+// Writes the seed corpora of the mission fuzz targets: make_mission_seeds <corpus folder>. The
+// loader's target and the world's target share their seeds; the header readers' target has its own.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,9 +12,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_mission_seeds <corpus folder>\n");
         return 2;
     }
-    const std::filesystem::path dir = std::filesystem::path(argv[1]) / "mission_file";
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
     fixtures::BmsMission sample = fixtures::sampleMission();
     fixtures::BmsMission carriers;
     fixtures::BmsObject carrier;
@@ -27,11 +26,22 @@ int main(int argc, char** argv) {
     carriers.actions = 1;
     fixtures::BmsMission hostile = sample;
     hostile.boxCountOverride = 100;
-    bool ok = fixtures::writeBytes((dir / "sample").string(), fixtures::bmsFile(sample)) &&
-              fixtures::writeBytes((dir / "carriers").string(), fixtures::bmsFile(carriers)) &&
-              fixtures::writeBytes((dir / "hostile_boxes").string(), fixtures::bmsFile(hostile));
+    // The header readers' target: a small mission with both information blocks.
+    fixtures::BmsMission informed;
+    informed.info1 = {'b', 'r', 'i', 'e', 'f', 0};
+    informed.info2 = std::vector<uint8_t>(40, 0x41);
+    const std::filesystem::path headers = std::filesystem::path(argv[1]) / "mission_header";
+    std::filesystem::create_directories(headers, ec);
+    bool ok = fixtures::writeBytes((headers / "informed").string(), fixtures::bmsFile(informed));
+    for (const char* target : {"mission_file", "mission_world"}) {
+        const std::filesystem::path seeds = std::filesystem::path(argv[1]) / target;
+        std::filesystem::create_directories(seeds, ec);
+        ok = ok && fixtures::writeBytes((seeds / "sample").string(), fixtures::bmsFile(sample)) &&
+             fixtures::writeBytes((seeds / "carriers").string(), fixtures::bmsFile(carriers)) &&
+             fixtures::writeBytes((seeds / "hostile_boxes").string(), fixtures::bmsFile(hostile));
+    }
     if (!ok) {
-        std::fprintf(stderr, "make_mission_seeds: cannot write into %s\n", argv[1]);
+        std::fprintf(stderr, "make_mission_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
         return 1;
     }
     return 0;

@@ -3,13 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "write_bytes.h"
 #include "model_writer.h"
 
 static bool write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return fixtures::writeBytes(path, bytes);
 }
 
 int main(int argc, char** argv) {
@@ -31,6 +29,6 @@ int main(int argc, char** argv) {
                     write(dir + "/panes.3di", fixtures::mdl_Write(fixtures::mdl_SampleTranslucent("B.TGA", "R.TGA", "G.TGA"))) &&
                     write(dir + "/scroll.3di", fixtures::mdl_Write(fixtures::mdl_SampleScrollBox("S.TGA", 64))) &&
                     write(dir + "/variant.3di", fixtures::mdl_Write(fixtures::mdl_SampleVariantBox("A.TGA", "B.TGA", "C.TGA")));
-    if (!ok) std::fprintf(stderr, "make_model_seeds: cannot write into %s\n", argv[1]);
+    if (!ok) std::fprintf(stderr, "make_model_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
     return ok ? 0 : 1;
 }

@@ -1,13 +1,18 @@
 // Writes the seed corpora of the network fuzz targets that drive state machines and files from
 // memory: make_net_seeds <fuzz/corpus folder>. Session packets come from the protocol's own
 // packers, the override file from the service's scrambler, the event lists of the peer-session
-// target from its input layout (see fuzz/peer_session.cpp).
+// target from its input layout (see fuzz/peer_session.cpp), the peer-session driver's message queues
+// from the layer's system message records and the driver's greeting (see fuzz/dplay_messages.cpp),
+// the gateway replies from the gateway's scrambler.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/bytes.h"
+#include "platform/peerlink.h"
+#include "net/dplay.h"
+#include "net/gate.h"
 #include "net/netsock.h"
 #include "net/netsvc.h"
 #include "textbank_writer.h"
@@ -53,6 +58,45 @@ std::vector<uint8_t> connectAnswer(uint16_t result, uint16_t reason) {
     put_u32le(p.data() + 12, result == 1 ? 0x1234 : 0);
     put_u32le(p.data() + 16, 0x10000);
     return p;
+}
+
+// One message of the driver target's queue: kind (odd: from the layer itself, else the sending
+// player's id), u16 length, the bytes.
+void queueMessage(std::vector<uint8_t>& out, uint8_t kind, const std::vector<uint8_t>& bytes) {
+    out.push_back(kind);
+    out.push_back(static_cast<uint8_t>(bytes.size()));
+    out.push_back(static_cast<uint8_t>(bytes.size() >> 8));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+// A layer system message: type, player id, then for an added player its user data.
+std::vector<uint8_t> systemMessage(uint32_t type, uint32_t player, const std::string& data = "") {
+    std::vector<uint8_t> m(type == PEER_SYS_SESSION_LOST ? 4 : type == PEER_SYS_PLAYER_ADDED ? kPeerSysHead : 8);
+    put_u32le(m.data(), type);
+    if (m.size() >= 8) put_u32le(m.data() + 4, player);
+    if (type == PEER_SYS_PLAYER_ADDED) {
+        put_u32le(m.data() + 8, static_cast<uint32_t>(data.size()));
+        m.insert(m.end(), data.begin(), data.end());
+    }
+    return m;
+}
+
+std::vector<uint8_t> greeting(uint32_t host) {
+    std::vector<uint8_t> m(kDplayGreetingSize);
+    put_u32le(m.data(), kDplayGreeting);
+    put_u32le(m.data() + 4, host);
+    return m;
+}
+
+std::string gatewayReplyText() {
+    return "// gateway reply\r\n"
+           "VAR POSTIPADDRESS 127.0.0.1\r\n"
+           "VAR POSTIPPORT 27900\r\n"
+           "VAR CUS open-games\r\n"
+           "VAR PVT locked-games\r\n"
+           "VAR METIPADDRESS 127.0.0.1\r\n"
+           "VAR METIPPORT 27901\r\n"
+           "VAR METLABEL monitor\r\n";
 }
 
 }  // namespace
@@ -103,6 +147,28 @@ int main(int argc, char** argv) {
                                          7, 7, 9, 1, 9, 0, 0, 0,      // out-of-order player request
                                          9, 255, 9, 255, 0, 1};
     write("peer_session/linked", linked);
-    if (!ok) std::fprintf(stderr, "make_net_seeds: cannot write into %s\n", argv[1]);
+
+    // The peer-session driver's queues: a player joins, greets and talks, then leaves; a session
+    // lost among players' messages.
+    std::vector<uint8_t> queue;
+    queueMessage(queue, 1, systemMessage(PEER_SYS_PLAYER_ADDED, 2, "Medc"));
+    queueMessage(queue, 2, greeting(2));
+    const std::string hello = "hello";
+    queueMessage(queue, 2, std::vector<uint8_t>(hello.begin(), hello.end()));
+    queueMessage(queue, 1, systemMessage(PEER_SYS_PLAYER_REMOVED, 2));
+    write("dplay_messages/join_talk_leave", queue);
+    queue.clear();
+    queueMessage(queue, 4, greeting(4));
+    queueMessage(queue, 1, systemMessage(PEER_SYS_SESSION_LOST, 0));
+    queueMessage(queue, 6, {1, 2, 3});
+    write("dplay_messages/lost", queue);
+
+    // Gateway replies: as the datagram carries one (scrambled) and as plain text.
+    const std::string reply = gatewayReplyText();
+    std::vector<uint8_t> scrambled(reply.begin(), reply.end());
+    gate_Scramble(scrambled.data(), static_cast<int32_t>(scrambled.size()), kGateKeyDefault);
+    write("gate_reply/scrambled", scrambled);
+    write("gate_reply/plain", std::vector<uint8_t>(reply.begin(), reply.end()));
+    if (!ok) std::fprintf(stderr, "make_net_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
     return ok ? 0 : 1;
 }

@@ -4,18 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "write_bytes.h"
 #include "image_fixtures.h"
 #include "ptl_writer.h"
+#include "engine/scramble.h"
+#include "fuzz_parts.h"
+#include "textbank_writer.h"
 
 using namespace fixtures;
 
 static bool put(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return writeBytes(path.string(), bytes);
 }
 
 static std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
@@ -47,5 +48,10 @@ int main(int argc, char** argv) {
          put(root / "particle_tga" / "rle24", makeTgaRle(4, 4, std::vector<uint32_t>(16, 0xFF102030), 24)) &&
          put(root / "particle_tga" / "grey", makeTgaGrey(3, 2, {1, 2, 3, 4, 5, 6})) &&
          put(root / "particle_tga" / "mapped", makeTgaMapped(2, 2, {0x112233, 0x445566}, {0, 1, 1, 0}));
+    // The pack target's entries: the definitions plain (".ptl") and scrambled (".ptu").
+    const std::vector<uint8_t> text = bytes(makePtl(defs));
+    ok = ok && put(root / "particle_pack" / "plain_and_scrambled",
+                   joinParts({text, scrambleText(makePtl({defs[3]}), kScrambleDefinitionSeed)}));
+    if (!ok) std::fprintf(stderr, "make_particle_seeds: cannot write %s\n", writeFailure().c_str());
     return ok ? 0 : 1;
 }

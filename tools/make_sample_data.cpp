@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "music_writer.h"
+#include "fixed_field.h"
 #include "pff_writer.h"
 #include "charattr_writer.h"
 #include "ptl_sample.h"
@@ -46,18 +47,13 @@ static const char kEarlyErrors[] =
     "No game data pack file could be opened. Check that the game data is installed.\r\n"
     "The error text bank GAMEERR.BIN is missing.\r\n";
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sample_data <folder>\n");
-        return 2;
-    }
-    const std::filesystem::path dir = argv[1];
+namespace {
+
+// Writes the whole data set into `dir`; false when a file cannot be written or read back, with the
+// file and the reason in `problem`. A writer that refuses an entry (a name too long for its field)
+// throws fixtures::FieldTooLong.
+bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        std::fprintf(stderr, "make_sample_data: cannot create %s: %s\n", argv[1], ec.message().c_str());
-        return 1;
-    }
     const std::string text(kEarlyErrors);
     bool ok = fixtures::writeBytes((dir / "earlyerr.txt").string(), std::vector<uint8_t>(text.begin(), text.end())) &&
               fixtures::writeStartupTextBanks(dir.string());
@@ -66,7 +62,10 @@ int main(int argc, char** argv) {
     for (const char* name : {"gameerr.bin", "gametext.bin", "keyhelp.bin"}) {
         std::ifstream in(dir / name, std::ios::binary);
         entries.push_back({name, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), false});
-        ok = ok && in.good() && !entries.back().data.empty();
+        if (ok && (!in.good() || entries.back().data.empty())) {
+            *problem = (dir / name).string() + ": cannot be read back";
+            return false;
+        }
         std::filesystem::remove(dir / name, ec);
     }
     entries.push_back({"MENUMUS.SBF", fixtures::menuMusicBank(), false});
@@ -96,8 +95,32 @@ int main(int argc, char** argv) {
          fixtures::sample_AddTerrain(dir.string()) &&
          fixtures::sample_AddParticleTextures(dir.string()) &&
          fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddRecording(dir.string());
-    if (!ok) {
-        std::fprintf(stderr, "make_sample_data: cannot write into %s\n", argv[1]);
+    if (!ok) *problem = fixtures::writeFailure();
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_sample_data <folder>\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "make_sample_data: cannot create %s: %s\n", argv[1], ec.message().c_str());
+        return 1;
+    }
+    try {
+        std::string problem;
+        if (!writeSampleData(dir, &problem)) {
+            std::fprintf(stderr, "make_sample_data: cannot write %s\n", problem.c_str());
+            return 1;
+        }
+    } catch (const fixtures::FieldTooLong& e) {
+        std::fprintf(stderr, "make_sample_data: %s\n", e.what());
         return 1;
     }
     return 0;

@@ -7,6 +7,7 @@
 
 #include "engine/bytes.h"
 #include "terrain/env.h"
+#include "fuzz_parts.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
 
@@ -50,6 +51,26 @@ int main(int argc, char** argv) {
     q.chunked = false;
     ok = ok && put("terrain_polydata", "chunked.pcd", fixtures::buildPolyData(p)) &&
          put("terrain_polydata", "plain.pcd", fixtures::buildPolyData(q));
+    // The depth reader's target: a scale byte, then the first rows of a map (a ridge across them).
+    std::vector<uint8_t> depth = {43};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 1024; ++c) depth.push_back(uint8_t(c >= 300 && c <= 309 ? 200 : 40 + r));
+    ok = ok && put("terrain_depth", "ridge", depth);
+    // The whole map load's target: settings, depth rows, polygon data, char and foliage maps, tiles.
+    fixtures::TrnText small;
+    small.scale = 64;
+    small.wrapX = 1;
+    std::vector<uint8_t> chars(16 * 16, 2), foliage(16 * 16, 0);
+    for (int i = 0; i < 16; ++i) chars[size_t(i) * 16 + 3] = 5, foliage[size_t(i) * 16 + i] = 1;
+    std::vector<uint8_t> grey(768);
+    for (int i = 0; i < 768; ++i) grey[size_t(i)] = uint8_t(i / 3);
+    fixtures::PolyDataFile onePatch;
+    onePatch.levelCount = 1;
+    onePatch.levels = {{fixtures::gridPatch(2, 100)}};
+    ok = ok && put("terrain_map", "small",
+                   fixtures::joinParts({text(fixtures::buildTrn(small)), std::vector<uint8_t>(depth.begin() + 1, depth.end()),
+                                        fixtures::buildPolyData(onePatch), fixtures::buildPcx8(16, 16, chars, grey),
+                                        fixtures::buildPcx8(16, 16, foliage, grey), fixtures::buildTil({{0x10000, 0x20000, 1, 0}})}));
     env_SetDefaults();
     env_State.nearFlash = 11;
     env_State.quakeTicks = 3;
@@ -57,7 +78,7 @@ int main(int argc, char** argv) {
     env_SaveState(state.data());
     ok = ok && put("env_state", "defaults.bin", state);
     if (!ok) {
-        std::fprintf(stderr, "make_terrain_seeds: cannot write into %s\n", argv[1]);
+        std::fprintf(stderr, "make_terrain_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
         return 1;
     }
     return 0;

@@ -107,6 +107,6 @@ int main(int argc, char** argv) {
         fixtures::writeBytes(dir + "/action_parse/hostile",
                              std::vector<uint8_t>(hostileActionText.begin(), hostileActionText.end()));
     ok = ok && actionsOk;
-    if (!ok) std::fprintf(stderr, "make_weapon_seeds: cannot write into %s\n", argv[1]);
+    if (!ok) std::fprintf(stderr, "make_weapon_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
     return ok ? 0 : 1;
 }

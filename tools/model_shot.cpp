@@ -6,6 +6,7 @@
 // --variant N (colour variant 0..2), --clock MS (the animation clock), --size WxH,
 // --distance D (camera distance along z), --out FILE (default "<model>.pcx" in the folder).
 // Prints "<model> level L variant V clock MS: D draws, T triangles".
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "model_shot.h"
 #include "tool_folder.h"
+#include "write_bytes.h"
 
 namespace {
 
@@ -77,8 +79,10 @@ int main(int argc, char** argv) {
     }
     std::printf("%s level %d variant %d clock %u: %d draws, %d triangles\n", o.model.c_str(), o.level, o.variant,
                 o.clockMs, shot.draws, shot.triangles);
+    errno = 0;
     if (!fixtures::shot_WritePcx(shot, o.width, o.height, out)) {
-        std::fprintf(stderr, "model_shot: cannot write %s\n", out.c_str());
+        const int writeError = errno;
+        std::fprintf(stderr, "model_shot: cannot write %s: %s\n", out.c_str(), fixtures::writeReason(writeError));
         return 1;
     }
     return 0;

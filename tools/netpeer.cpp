@@ -66,13 +66,17 @@ int join(NetAPISession* session, const char* password) {
 }
 
 int runClient(int port, const char* password, double seconds) {
-    if (!setUp(0, port, 0)) return std::puts("join -1"), 1;
+    if (!setUp(0, port, 0)) {
+        std::fprintf(stderr, "netpeer: the socket driver does not open\n");
+        return std::puts("join -1"), 1;
+    }
     net_EnumSessions();
     NetAPISession* session = waitForSession(5);
     const int rc = session ? join(session, password) : -1;
     std::printf("join %d\n", rc);
     std::fflush(stdout);
     if (rc != 0 || net_CreatePlayer("peer", 0, "data", 4) != 0) {
+        if (rc == 0) std::fprintf(stderr, "netpeer: the session refuses the player\n");
         net_Shutdown();
         return rc == 0 ? 1 : 0;
     }
@@ -107,8 +111,10 @@ int runClient(int port, const char* password, double seconds) {
 int runHost(int port, const char* password, double seconds) {
     const uint32_t words[4] = {0, 0, 0, 0};
     if (!setUp(port, port, 1) || net_HostSession("netpeer", 0, 8, password, words) != 0 ||
-        net_CreatePlayer("host", 1, nullptr, 0) != 0)
+        net_CreatePlayer("host", 1, nullptr, 0) != 0) {
+        std::fprintf(stderr, "netpeer: cannot host a session on port %d\n", port);
         return std::puts("port 0"), 1;
+    }
     int bound = 0;
     net_GetLocalPort(&bound);
     std::printf("port %d\n", bound);
@@ -138,7 +144,10 @@ int main(int argc, char** argv) {
     }
     const long port = std::strtol(argv[2], nullptr, 10);
     const double seconds = std::strtod(argv[4], nullptr);
-    if (port <= 0 || port > 65535 || !(seconds > 0 && seconds < 600)) return 2;
+    if (port <= 0 || port > 65535 || !(seconds > 0 && seconds < 600)) {
+        std::fprintf(stderr, "netpeer: the port must be 1 to 65535 and the run more than 0 and less than 600 seconds\n");
+        return 2;
+    }
     if (std::strcmp(argv[1], "client") == 0) return runClient(static_cast<int>(port), argv[3], seconds);
     if (std::strcmp(argv[1], "host") == 0) return runHost(static_cast<int>(port), argv[3], seconds);
     return 2;

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "particles/pfx.h"
 #include "pfx_scene.h"
+#include "write_bytes.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -39,20 +41,15 @@ int main(int argc, char** argv) {
     fixtures::pfxScene_MountPack(argv[1]);
     fixtures::PfxShot shot;
     const bool ok = fixtures::pfxScene_Shoot(argv[1], argv[2], int(steps), 1, 0xFF202020u, &shot);
+    const bool known = ok || pfx_FindEffect(argv[2]) != 0;
     fixtures::pfxScene_Close();
     if (!ok) {
-        std::fprintf(stderr, "pfx_shot: effect %s does not start in %s\n", argv[2], argv[1]);
+        std::fprintf(stderr, "pfx_shot: effect %s does not start in %s: %s\n", argv[2], argv[1],
+                     known ? "it spawns no particle system" : "no effect of that name in its particle definitions");
         return 1;
     }
-    const std::vector<uint8_t> pcx = fixtures::pfxScene_Pcx(shot);
-    std::FILE* f = std::fopen(out.c_str(), "wb");
-    const bool written = f && std::fwrite(pcx.data(), 1, pcx.size(), f) == pcx.size();
-    if (f && std::fclose(f) != 0) {
-        std::fprintf(stderr, "pfx_shot: cannot write %s\n", out.c_str());
-        return 1;
-    }
-    if (!written) {
-        std::fprintf(stderr, "pfx_shot: cannot write %s\n", out.c_str());
+    if (!fixtures::writeBytes(out, fixtures::pfxScene_Pcx(shot))) {
+        std::fprintf(stderr, "pfx_shot: cannot write %s\n", fixtures::writeFailure().c_str());
         return 1;
     }
     std::printf("%s: %d particles, %d quads in %d draw calls\n", out.c_str(), shot.live, shot.quads, shot.drawCalls);

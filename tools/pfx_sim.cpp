@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     r.flags = 1;
     r.dir[2] = 1 << 16;
     if (!pfx_Spawn(&r, nullptr)) {
-        std::fprintf(stderr, "pfx_sim: effect %s does not start in %s\n", argv[2], argv[1]);
+        std::fprintf(stderr, "pfx_sim: effect %s does not start in %s: %s\n", argv[2], argv[1],
+                     pfx_FindEffect(argv[2]) ? "it spawns no particle system" : "no effect of that name in its particle definitions");
         pfx_Shutdown();
         return 1;
     }

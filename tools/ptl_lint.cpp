@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (chdir(argv[1]) != 0) {
-        std::fprintf(stderr, "ptl_lint: cannot enter %s\n", argv[1]);
+        std::fprintf(stderr, "ptl_lint: cannot enter %s: %s\n", argv[1], std::strerror(errno));
         return 2;
     }
     std::vector<std::string> files;

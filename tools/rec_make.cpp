@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "rec_writer.h"
+#include "write_bytes.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     fixtures::Recording r;
     r.missionFile = argv[2];
     if (r.missionFile.size() > 35) {
-        std::fprintf(stderr, "rec_make: mission name longer than 35 characters\n");
+        std::fprintf(stderr, "rec_make: mission name %s is longer than 35 characters\n", argv[2]);
         return 2;
     }
     for (int i = 3; i < argc;) {
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
         r.commands.push_back(c);
     }
     if (!fixtures::writeRecording(argv[1], r)) {
-        std::fprintf(stderr, "rec_make: cannot write %s\n", argv[1]);
+        std::fprintf(stderr, "rec_make: cannot write %s\n", fixtures::writeFailure().c_str());
         return 1;
     }
     return 0;

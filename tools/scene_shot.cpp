@@ -15,6 +15,7 @@
 // --pitch -45" looks down into it.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 
 #include "model_shot.h"
 #include "scene_shot.h"
+#include "write_bytes.h"
 
 namespace {
 
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
         }
     }
     if (chdir(argv[1]) != 0) {
-        std::fprintf(stderr, "scene_shot: cannot enter %s\n", argv[1]);
+        std::fprintf(stderr, "scene_shot: cannot enter %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }
     if (out.empty()) out = o.map + ".pcx";
@@ -113,8 +115,10 @@ int main(int argc, char** argv) {
     }
     fixtures::ShotResult frame;
     frame.pixels = shot.pixels;
+    errno = 0;
     if (!fixtures::shot_WritePcx(frame, o.width, o.height, out)) {
-        std::fprintf(stderr, "scene_shot: cannot write %s\n", out.c_str());
+        const int writeError = errno;
+        std::fprintf(stderr, "scene_shot: cannot write %s: %s\n", out.c_str(), fixtures::writeReason(writeError));
         return 1;
     }
     return 0;

@@ -7,7 +7,9 @@
 //   "x1 y1 z1 x2 y2 z2"     line of sight between the two points
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,10 +23,11 @@
 #include "mission/mission_env.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
+#include "tool_fixed.h"
 
 namespace {
 
-int32_t fix(double units) { return static_cast<int32_t>(units * 65536.0); }
+int32_t fix(double units) { return fixtures::tool_FixedUnits(units); }
 double units(int64_t v) { return static_cast<double>(v) / 65536.0; }
 
 void probeLine(const std::string& text) {
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
     std::filesystem::path map = argv[1];
     std::string stem = map.filename().string();
     if (map.has_parent_path() && chdir(map.parent_path().c_str()) != 0) {
-        std::fprintf(stderr, "trn_probe: cannot enter %s\n", map.parent_path().c_str());
+        std::fprintf(stderr, "trn_probe: cannot enter %s: %s\n", map.parent_path().c_str(), std::strerror(errno));
         return 1;
     }
     mem_SetHeapSizes(64u << 20, 8u << 20, 8u << 20);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/file.h"
+#include "mission_tool.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
 #include "frontend/fe_loadout.h"
@@ -130,11 +132,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (chdir(argv[1]) != 0) {
-        std::fprintf(stderr, "weapon_dump: cannot enter %s\n", argv[1]);
+        std::fprintf(stderr, "weapon_dump: cannot enter %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }
     if (mem_InitSys() != 0) {
-        std::fprintf(stderr, "weapon_dump: no memory\n");
+        std::fprintf(stderr, "weapon_dump: no memory for the game's heaps\n");
         return 1;
     }
     file_Init();
@@ -149,6 +151,7 @@ int main(int argc, char** argv) {
     for (const std::string& name : packs)
         if (slot < 16)
             if (PffArchive* pack = pff_Open(name.c_str())) file_MountArchive(slot++, pack);
+    fixtures::tool_WatchDefinitionErrors();
     loadout_LoadWeaponDefs();
     char line[64];
     const int32_t result = wpn_MissionLoad(line);
@@ -159,5 +162,9 @@ int main(int argc, char** argv) {
         if (wpn_State.maxCarry[c]) std::printf("max_carry %d %d\n", c, wpn_State.maxCarry[c]);
     std::printf("%s\n", line);
     if (argc == 4) printCharacter(static_cast<int32_t>(std::strtol(argv[3], nullptr, 10)));
-    return result == 0 ? 0 : 1;
+    if (result != 0) {
+        std::fprintf(stderr, "weapon_dump: weapon.def: %s\n", fixtures::tool_WeaponDefProblem(result).c_str());
+        return 1;
+    }
+    return 0;
 }

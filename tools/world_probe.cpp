@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mission_tool.h"
+#include "tool_fixed.h"
 #include "world/dcb.h"
 #include "world/fall.h"
 #include "world/query.h"
@@ -80,7 +81,7 @@ void printFloors() {
     for (const Array& a : arrays)
         for (const Entry& e : used(a.objects, a.count)) {
             DCB* o = e.object;
-            const int32_t point[3] = {o->pos[0], o->pos[1], o->pos[2] + 0x1000};
+            const int32_t point[3] = {o->pos[0], o->pos[1], fixtures::tool_AddSaturated(o->pos[2], 0x1000)};
             DCB* on = nullptr;
             const int32_t floor = world_GetFloorHeight(point, o, &on, (o->flags & DCB_IN_BUILDING) ? 1 : 0);
             std::printf("  %5d %-10s %-12s z %8.3f floor %8.3f on %d\n", e.index, a.kind, nameOf(o), o->pos[2] / kUnit,

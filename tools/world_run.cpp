@@ -43,6 +43,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,7 @@
 #include "mission/mission.h"
 #include "engine/file.h"
 #include "mission_tool.h"
+#include "tool_fixed.h"
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
@@ -265,7 +267,7 @@ void launch(const LaunchOrder& l) {
         std::printf("launch %lld %s: %s\n", l.missionId, l.ammo.c_str(), !o ? "no such object" : "no such ammunition");
         return;
     }
-    const PosRecord at{o->pos[0], o->pos[1], o->pos[2] + 65536, o->yaw, 0, 0};
+    const PosRecord at{o->pos[0], o->pos[1], fixtures::tool_AddSaturated(o->pos[2], 65536), o->yaw, 0, 0};
     wpn_LaunchAmmo(&at, o, ammo);
     std::printf("launch %lld %s\n", l.missionId, l.ammo.c_str());
 }
@@ -418,6 +420,9 @@ int32_t traceCommand(DCB* object, int32_t command, int32_t p1, int32_t p2, int32
     return g_playerCommand ? g_playerCommand(object, command, p1, p2, p3) : 0;
 }
 
+// A model's radius in 16.16, held within the range whatever size the model file gives.
+int32_t modelRadius(ModelNode* model) { return fixtures::tool_TruncSaturated(model_GetRadius(model) * 65536.0f); }
+
 // Binds the models a headless run leaves unloaded: the scenery's, so that the player under
 // control meets the ladders and walls it walks into, and (with `people`) the people's, so that
 // rounds meet the bones of their poses.
@@ -428,7 +433,7 @@ void bindModels(DCB* array, int32_t count, bool people) {
         dcb_EnableItemType(o->def_index);
         o->model = o->def->models[0];
         if (people) o->model_dead = o->def->models[1];
-        if (o->model) o->radius = static_cast<int32_t>(model_GetRadius(o->model) * 65536.0f) + (people ? 0x4000 : 0);
+        if (o->model) o->radius = fixtures::tool_AddSaturated(modelRadius(o->model), people ? 0x4000 : 0);
         if (!people) dcb_RefreshMatrix(o);
     }
 }
@@ -499,7 +504,7 @@ void kill(long long id) {
         o->model = o->def->models[0];
         o->model_dead = o->def->models[1];
         o->model_husk_final = o->def->models[2];
-        o->radius = o->model ? static_cast<int32_t>(model_GetRadius(o->model) * 65536.0f) : o->radius;
+        o->radius = o->model ? modelRadius(o->model) : o->radius;
     }
     mission_KillBySerial(static_cast<int32_t>(id));
     std::printf("kill %lld %s unit %d %s\n", id, o->def->name, o->def->unit_type, breakable ? wreckState(o) : "triggered");
@@ -604,8 +609,10 @@ int main(int argc, char** argv) {
     const char* mission = argv[2];
     if (!play.empty()) {
         // Playback begins before the mission loads: the recording names the mission.
+        errno = 0;
         if (!rec_StartPlayback(play.c_str())) {
-            std::fprintf(stderr, "world_run: cannot play %s\n", play.c_str());
+            std::fprintf(stderr, "world_run: cannot play %s: %s\n", play.c_str(),
+                         errno ? std::strerror(errno) : "not a recording the game plays");
             return 1;
         }
         if (fe_Session.missionFile[0]) mission = fe_Session.missionFile;
@@ -619,8 +626,10 @@ int main(int argc, char** argv) {
     // The weapons fired, the squibs' weapons and ammunition, the powerups touched.
     if (!fires.empty() || !kills.empty() || !touches.empty() || !mans.empty() || !launches.empty()) {
         char line[64] = "";
-        if (wpn_MissionLoad(line) != 0 && !fires.empty()) {
-            std::fprintf(stderr, "world_run: cannot load the weapon definitions\n");
+        fixtures::tool_WatchDefinitionErrors();
+        const int32_t weapons = wpn_MissionLoad(line);
+        if (weapons != 0 && !fires.empty()) {
+            std::fprintf(stderr, "world_run: weapon.def: %s\n", fixtures::tool_WeaponDefProblem(weapons).c_str());
             fixtures::tool_UnloadMission();
             return 1;
         }

@@ -12,6 +12,7 @@
 // chasing the local player, on the GL device, or with
 // --null on the null device (no picture; the draws are counted all the same). Prints the objects
 // drawn, the device's draw calls and the pixels lit.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,8 @@
 #include "platform/gfxdev.h"
 #include "platform/window.h"
 #include "shot_scene.h"
+#include "tool_fixed.h"
+#include "write_bytes.h"
 #include "tool_folder.h"
 #include "mission_tool.h"
 #include "model_shot.h"
@@ -101,7 +104,7 @@ int missionShot(int argc, char** argv) {
     }
     const GfxBackend backend = null ? GFX_BACKEND_NULL : GFX_BACKEND_GL;
     if (!openDeviceSized(backend, W, H)) {
-        std::fprintf(stderr, "world_shot: no graphics device\n");
+        std::fprintf(stderr, "world_shot: the graphics device does not start\n");
         return 1;
     }
     math_InitSinTable();
@@ -128,7 +131,7 @@ int missionShot(int argc, char** argv) {
     model_BuildMaterials();
 
     fixtures::shot_SetScene(W, H, 0.0f);
-    PosRecord eye{int32_t(cam[0] * 65536.0), int32_t(cam[1] * 65536.0), int32_t(cam[2] * 65536.0),
+    PosRecord eye{fixtures::tool_FixedUnits(cam[0]), fixtures::tool_FixedUnits(cam[1]), fixtures::tool_FixedUnits(cam[2]),
                   int32_t(math_RadiansToAngle(cam[3] * 3.141592653589793 / 180.0)),
                   int32_t(math_RadiansToAngle(cam[4] * 3.141592653589793 / 180.0)), 0};
     if (chase) {
@@ -154,7 +157,9 @@ int missionShot(int argc, char** argv) {
     if (!null) ghw_GetSnapshot(nullptr, shot.pixels.data(), int32_t(shot.pixels.size()), 1);
     int lit = 0;
     for (uint32_t p : shot.pixels) lit += (p & 0xFFFFFF) != 0;
+    errno = 0;
     const bool written = fixtures::shot_WritePcx(shot, W, H, argv[5]);
+    const int writeError = errno;
     std::printf("objects %d draws %d lit %d\n", drawn, shot.draws, lit);
     fixtures::tool_UnloadMission();
     model_FreeMaterials();
@@ -163,7 +168,7 @@ int missionShot(int argc, char** argv) {
     ghw_DestroyDevice();
     ghw_Shutdown();
     if (!written) {
-        std::fprintf(stderr, "world_shot: could not write the picture\n");
+        std::fprintf(stderr, "world_shot: cannot write %s: %s\n", argv[5], fixtures::writeReason(writeError));
         return 1;
     }
     return 0;
@@ -187,7 +192,7 @@ int main(int argc, char** argv) {
     fixtures::ToolFolder folder;
     if (!folder.open("world_shot", argv[1])) return 1;
     if (!openDevice()) {
-        std::fprintf(stderr, "world_shot: no graphics device\n");
+        std::fprintf(stderr, "world_shot: the graphics device does not start\n");
         return 1;
     }
     math_InitSinTable();
@@ -236,10 +241,7 @@ int main(int argc, char** argv) {
         lit += (p & 0xFFFFFF) != 0;
         p |= 0xFF000000u;
     }
-    const std::vector<uint8_t> tga = fixtures::makeTgaArgb(kWidth, kHeight, pixels);
-    FILE* out = std::fopen(argv[2], "wb");
-    const bool written = out && std::fwrite(tga.data(), 1, tga.size(), out) == tga.size();
-    if (out) std::fclose(out);
+    const bool written = fixtures::writeBytes(argv[2], fixtures::makeTgaArgb(kWidth, kHeight, pixels));
     std::printf("action %d parts %d lit %d\n", person.anim ? person.anim->action : -1,
                 person.model->renderModels[0]->segmentCount, lit);
     if (eye) std::printf("eye weapon draws %d\n", eyeDraws);
@@ -250,8 +252,12 @@ int main(int argc, char** argv) {
     model_FreeAll();
     ghw_DestroyDevice();
     ghw_Shutdown();
-    if (shot != 0 || !written) {
-        std::fprintf(stderr, "world_shot: could not %s\n", shot != 0 ? "read the picture back" : "write the picture");
+    if (shot != 0) {
+        std::fprintf(stderr, "world_shot: %s: the picture cannot be read back from the device\n", argv[2]);
+        return 1;
+    }
+    if (!written) {
+        std::fprintf(stderr, "world_shot: cannot write %s\n", fixtures::writeFailure().c_str());
         return 1;
     }
     return 0;

@@ -368,6 +368,8 @@ static int readAssetAndCodeFiles() {
     return 1;
 }
 
+int main_ReadAssetAndCodeFiles() { return readAssetAndCodeFiles(); }
+
 int main_OpenPackFiles(const char* assetPath) {
     int opened = 0;
     for (int i = 0; i < kPackSlots; ++i) {

@@ -40,6 +40,9 @@ void main_ShowSysInfo();
 void main_ShowHelp();
 // Up to two characters of "CC.BIN" in the product folder, NUL-terminated, bounded by size.
 void main_ReadCodeFile(char* buffer, size_t size);
+// The start-up step "assets.cd and CC.BIN": the asset folder from "assets.cd", the code text from
+// the product folder's "CC.BIN" and the code word from the working folder's; always 1.
+int main_ReadAssetAndCodeFiles();
 
 void main_OnDestroy();
 void main_OnCrash();

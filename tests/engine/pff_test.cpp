@@ -9,6 +9,7 @@
 #include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/pff_key.h"
+#include "fixed_field.h"
 #include "pff_writer.h"
 #include "scratch.h"
 
@@ -31,6 +32,17 @@ protected:
 
     void open(const std::vector<PffWriterEntry>& entries, uint32_t recordLength = 36) {
         ASSERT_TRUE(fixtures::pff_WriteFile("test.pff", entries, recordLength));
+        pack = pff_Open("test.pff");
+        ASSERT_NE(nullptr, pack);
+    }
+    // A pack whose record `index` holds `raw` in its whole name field, unterminated when it fills
+    // it: names no writer of ours stores, as a foreign or damaged pack may hold them.
+    void openWithRawName(const std::vector<PffWriterEntry>& entries, size_t index, const std::string& raw,
+                         uint32_t recordLength = 36) {
+        std::vector<uint8_t> f = fixtures::pff_Build(entries, recordLength);
+        ASSERT_EQ(recordLength - 16, raw.size());
+        std::memcpy(&f[get_u32le(&f[16]) + index * recordLength + 16], raw.data(), raw.size());
+        ASSERT_TRUE(testutil::writeFile("test.pff", f.data(), f.size()));
         pack = pff_Open("test.pff");
         ASSERT_NE(nullptr, pack);
     }
@@ -81,17 +93,35 @@ TEST_F(Pack, LookupIgnoresCaseAndTrailingBlanks) {
 
 TEST_F(Pack, LongNamesAreBoundedByTheRecordAndTheKey) {
     std::string longest(19, 'N');
-    open({{longest + "XYZ", bytesOf("cut")}, {"short", bytesOf("s")}});
-    EXPECT_EQ(1, pff_Exists(longest.c_str(), pack));  // stored cut to 19 characters
+    openWithRawName({{"placeholder", bytesOf("cut")}, {"short", bytesOf("s")}}, 0, longest + "X");
+    EXPECT_EQ(1, pff_Exists(longest.c_str(), pack));  // read cut to 19 characters
     EXPECT_EQ(0, pff_Exists(std::string(300, 'N').c_str(), pack));
     EXPECT_EQ(1, pff_Exists((std::string("short") + std::string(200, ' ')).c_str(), pack));
     EXPECT_EQ(0, pff_Exists(nullptr, pack));
 }
 
 TEST_F(Pack, ThirtyTwoByteRecordsHoldFifteenCharacters) {
-    open({{"abcdefghijklmnopq", bytesOf("1")}}, 32);
+    open({{"abcdefghijklmno", bytesOf("1")}}, 32);
     EXPECT_EQ(1, pff_Exists("abcdefghijklmno", pack));
     EXPECT_EQ("1", load("ABCDEFGHIJKLMNO"));
+}
+
+// The writer refuses a name its record cannot hold with the terminator rather than storing it cut
+// (a cut name is found under another name, or not at all), and the error names the entry.
+TEST(PackWriter, RefusesNamesLongerThanTheRecordHolds) {
+    const std::vector<uint8_t> one = bytesOf("1");
+    EXPECT_NO_THROW(fixtures::pff_Build({{std::string(19, 'A'), one}}));
+    EXPECT_NO_THROW(fixtures::pff_Build({{std::string(15, 'A'), one}}, 32));
+    EXPECT_THROW(fixtures::pff_Build({{std::string(16, 'A'), one}}, 32), fixtures::FieldTooLong);
+    try {
+        fixtures::pff_Build({{"short.bad", one}, {"PLAYER_CROUCHWALK.BAD", one}});
+        ADD_FAILURE() << "a 21-character name was taken";
+    } catch (const fixtures::FieldTooLong& e) {
+        EXPECT_NE(nullptr, std::strstr(e.what(), "\"PLAYER_CROUCHWALK.BAD\"")) << e.what();
+    }
+    testutil::ScratchDir dir;
+    EXPECT_THROW(fixtures::pff_WriteFile("long.pff", {{std::string(20, 'A'), one}}), fixtures::FieldTooLong);
+    EXPECT_FALSE(testutil::fileExists("long.pff"));
 }
 
 TEST_F(Pack, ScrambledEntriesAreUnscrambledOnlyWhenLoadedWhole) {

@@ -310,7 +310,7 @@ TEST_F(SndTrig, OlderFormImagesPreloadAndSoundIndexes) {
 
 TEST_F(SndTrig, MalformedBanksAreRefusedAndLeaveTheRecordCleared) {
     SndTrigBankSpec layout = threeSounds();
-    layout.sets = {{"Long_name_of_24_letters!", 0x10000, 0, 0, 0, {layer(6, 2)}}};
+    layout.sets = {{"Long_name_of_23_letters", 0x10000, 0, 0, 0, {layer(6, 2)}}};
     const fixtures::Bytes good = fixtures::sndtrigBank(layout);
     const uint32_t setsHeader = fixtures::sndtrigSetsHeaderAt(layout);
     const uint32_t set = setsHeader + 12;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "character/animmap.h"  // links nothing: the map's scramble seed
+#include "fixed_field.h"
 #include "platform/bytes.h"
 #include "textbank_writer.h"
 
@@ -67,7 +68,7 @@ std::vector<uint8_t> badFile(const BadSpec& layout) {
     for (size_t b = 0; b < n; ++b) {
         const BadBone& bone = layout.bones[b];
         const size_t r = bonesAt + 100 * b;
-        std::memcpy(&out[r], bone.name.data(), std::min<size_t>(bone.name.size(), 31));
+        putFixedField(&out[r], "bone name", bone.name, 31);
         out[r + 35] = bone.part_slot;
         if (bone.parent >= 0) put_u32le(&out[r + 44], static_cast<uint32_t>(bonesAt + 100 * static_cast<size_t>(bone.parent)));
         for (int i = 0; i < 9; ++i) putF(out, r + 64 + 4 * static_cast<size_t>(i), bone.rest[i]);

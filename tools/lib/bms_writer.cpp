@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fixed_field.h"
 #include "textbank_writer.h"
 #include "sample_movement.h"
 #include "sample_range.h"
@@ -19,9 +20,6 @@ namespace fixtures {
 
 namespace {
 
-void putFixedText(uint8_t* dst, size_t room, const std::string& text) {
-    std::memcpy(dst, text.data(), std::min(room, text.size()));
-}
 
 void putObject(std::vector<uint8_t>& out, const BmsObject& o) {
     uint8_t r[176] = {};
@@ -44,8 +42,8 @@ void putObject(std::vector<uint8_t>& out, const BmsObject& o) {
     r[74] = o.orderValue;
     put_i32le(r + 84, o.fireInterval);
     put_i32le(r + 88, o.waypointId);
-    putFixedText(r + 109, 8, o.aiName);
-    putFixedText(r + 117, 31, o.markerName);
+    putFixedField(r + 109, "mission object AI name", o.aiName, 8);
+    putFixedField(r + 117, "mission object marker name", o.markerName, 31);
     r[149] = o.linkNumber;
     put_i32le(r + 156, o.searchRange);
     put_i32le(r + 160, o.goalId);
@@ -59,8 +57,8 @@ std::vector<uint8_t> bmsFile(const BmsMission& m) {
     uint8_t* h = out.data();
     std::memcpy(h, "BMS", 3);
     h[3] = static_cast<uint8_t>(m.version);
-    putFixedText(h + 4, 63, m.name);
-    putFixedText(h + 68, 15, m.terrain);
+    putFixedField(h + 4, "mission name", m.name, 63);
+    putFixedField(h + 68, "mission terrain name", m.terrain, 15);
     put_i32le(h + 132, m.terrainWord);
     put_u32le(h + 136, m.flags);
     const std::vector<BmsObject>* arrays[4] = {&m.items, &m.decorations, &m.markers, &m.people};
@@ -75,19 +73,21 @@ std::vector<uint8_t> bmsFile(const BmsMission& m) {
     out.insert(out.end(), m.info2.begin(), m.info2.end());
     for (const auto* a : arrays)
         for (const BmsObject& o : *a) putObject(out, o);
+    checkCountFits("mission marker paths", m.paths.size(), 128);
     for (int p = 0; p < 128; ++p) {
         uint8_t r[136] = {};
         if (p < static_cast<int>(m.paths.size())) {
             const BmsPath& path = m.paths[p];
             put_i32le(r, path.flags);
+            checkCountFits("mission marker path " + std::to_string(p) + " markers", path.markers.size(), 32);
             put_i32le(r + 4, static_cast<int32_t>(path.markers.size()));
-            for (size_t k = 0; k < path.markers.size() && k < 32; ++k) put_i32le(r + 8 + 4 * k, path.markers[k]);
+            for (size_t k = 0; k < path.markers.size(); ++k) put_i32le(r + 8 + 4 * k, path.markers[k]);
         }
         out.insert(out.end(), r, r + sizeof r);
     }
     std::vector<uint8_t> groups(2048, 0);
     for (const auto& [g, rec] : m.groups) {
-        if (g < 0 || g >= 64) continue;
+        if (g < 0 || g >= 64) throw FieldTooLong("mission group " + std::to_string(g) + ": the table holds groups 0 to 63");
         put_i32le(&groups[32 * g], rec.status);
         put_i32le(&groups[32 * g + 8], rec.valueA);
         put_i32le(&groups[32 * g + 12], rec.valueB);

@@ -1,6 +1,9 @@
 #include "mission_tool.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "character/animmap.h"
 #include "character/organic.h"
@@ -9,6 +12,7 @@
 #include "engine/math.h"
 #include "engine/scramble.h"
 #include "net/netmode.h"
+#include "world/action.h"
 #include "world/dcb.h"
 #include "world/mission_load.h"
 #include "weapons/ammodef.h"
@@ -18,7 +22,51 @@ namespace fixtures {
 
 namespace {
 void printBox(const char* caption, const char* text) { std::printf("box %s: %s\n", caption, text); }
+
+std::string g_missionLogLine;  // the last line the mission loader logged
+int keepMissionLogLine(const char* line) {
+    g_missionLogLine = line ? line : "";
+    return 0;
+}
+
+// Why the mission file was refused: its absence, a header the loader does not take, or what the
+// loader logged when its layout did not add up.
+std::string missionProblem(const char* mission) {
+    if (!file_Exists(mission)) return "not found";
+    const int32_t size = file_FileSizeEx(mission);
+    if (size < kMissionHeaderSize)
+        return "too short for a mission header (" + std::to_string(size) + " bytes, " +
+               std::to_string(kMissionHeaderSize) + " needed)";
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (file_RawLoaderEx(mission, bytes.data()) != size) return "cannot be read";
+    MissionHeader h;
+    world_ParseMissionHeader(bytes.data(), &h);
+    if (std::memcmp(h.magic, "BMS", 3) != 0) return "not a mission file (no \"BMS\" mark)";
+    if (h.version < kMissionVersion)
+        return "mission version " + std::to_string(h.version) + " (" + std::to_string(kMissionVersion) +
+               " or later loads)";
+    return g_missionLogLine.empty() ? "its layout does not add up" : g_missionLogLine;
+}
+
+std::string g_actionLogLine;  // the last line the action reader logged
+int keepActionLogLine(const char* line) {
+    g_actionLogLine = line ? line : "";
+    return 0;
+}
 }  // namespace
+
+void tool_WatchDefinitionErrors() {
+    g_actionLogLine.clear();
+    action_Log = keepActionLogLine;
+}
+
+std::string tool_WeaponDefProblem(int32_t result) {
+    if (result == 2) return "no memory to read it";
+    if (!file_Exists("weapon.def")) return "not found in the folder or its pack files";
+    if (file_FileSizeEx("weapon.def") <= 0) return "the file is empty";
+    if (!g_actionLogLine.empty()) return g_actionLogLine;
+    return "reading stopped with result " + std::to_string(result);
+}
 
 bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, const char* mission, uint32_t seed,
                       bool client) {
@@ -35,13 +83,15 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
     // The mission is a loose file of the folder, as a server's missions are.
     file_SetLooseFirst(1);
     world_ShowErrorBox = printBox;
+    world_MissionLog = keepMissionLogLine;
+    g_missionLogLine.clear();
     server_SetNetworked(client ? 1 : 0);
     server_SetHost(client ? 0 : 1);
     math_SeedRand1(seed ^ kRand1MissionSeed);
     math_SeedRand4(seed ^ kRand4MissionSeed);
     math_SeedRand2(seed ^ kRand2MissionSeed);
     if (!world_CheckMissionFile(mission, 0) || !world_LoadMissionObjects(mission, 0)) {
-        std::fprintf(stderr, "%s: cannot load mission %s\n", tool, mission);
+        std::fprintf(stderr, "%s: cannot load mission %s: %s\n", tool, mission, missionProblem(mission).c_str());
         tool_UnloadMission();
         return false;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "tool_folder.h"
 
@@ -15,5 +16,11 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
                       bool client);
 // Frees the mission's objects and the object arrays.
 void tool_UnloadMission();
+
+// Keeps the last line the action reader logs from now on, for tool_WeaponDefProblem.
+void tool_WatchDefinitionErrors();
+// Why reading "weapon.def" stopped with `result` (util_ReadTextFile's, non-zero): the file missing
+// or empty, no memory, or the error the action reader logged last.
+std::string tool_WeaponDefProblem(int32_t result);
 
 }  // namespace fixtures

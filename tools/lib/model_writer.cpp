@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/bytes.h"
+#include "fixed_field.h"
 
 namespace fixtures {
 
@@ -238,13 +239,13 @@ std::vector<uint8_t> mdl_Write(const MdlFile& f, MdlOffsets* off) {
         o.i32(at + 8, p.z);
         o.i32(at + 24, p.bone);
         std::memset(&o.b[at + 32], 0, 16);
-        std::memcpy(&o.b[at + 32], p.name.data(), p.name.size() < 15 ? p.name.size() : 15);
+        putFixedField(&o.b[at + 32], "model point name", p.name, 15);
     }
     o.i32(o.zeros(4), int32_t(f.textures.size()));
     for (const MdlTexture& t : f.textures) {
         const size_t at = o.zeros(60);
-        std::memcpy(&o.b[at], t.name.data(), t.name.size() < 15 ? t.name.size() : 15);
-        std::memcpy(&o.b[at + 16], t.second.data(), t.second.size() < 19 ? t.second.size() : 19);
+        putFixedField(&o.b[at], "model texture name", t.name, 15);
+        putFixedField(&o.b[at + 16], "model texture second name", t.second, 19);
         put_i16le(&o.b[at + 36], t.id);
         put_i16le(&o.b[at + 38], t.flags);
         put_i16le(&o.b[at + 40], 64);
@@ -267,7 +268,7 @@ std::vector<uint8_t> mdl_Write(const MdlFile& f, MdlOffsets* off) {
     for (const std::string& name : f.ctrlRegs) {
         const size_t at = o.pattern(44, 0xB1);
         std::memset(&o.b[at], 0, 16);
-        std::memcpy(&o.b[at], name.data(), name.size() < 15 ? name.size() : 15);
+        putFixedField(&o.b[at], "model control register name", name, 15);
         o.i32(at + 16, -1);
     }
     for (const auto& m : f.matrices)

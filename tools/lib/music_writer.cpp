@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/bytes.h"
+#include "fixed_field.h"
 #include "wav_writer.h"
 
 namespace fixtures {
@@ -100,7 +101,7 @@ uint32_t blockOffset(const ScriptBlockSpec& block, const std::string& label) {
 Bytes blockBytes(const ScriptBlockSpec& b, const std::vector<std::pair<size_t, uint32_t>>& patches) {
     const uint32_t base = scriptCodeBase(b);
     Bytes out(kScriptBlockHead);
-    std::strncpy(reinterpret_cast<char*>(out.data() + 8), b.name.c_str(), 15);
+    putFixedField(out.data() + 8, "music script block name", b.name, 15);
     put_i32le(out.data() + 24, b.varBytes);
     put_i32le(out.data() + 28, b.localBytes);
     put_u32le(out.data() + 32, base);

@@ -15,7 +15,8 @@ struct PffWriterEntry {
 };
 
 // The pack file's bytes. recordLength is the table's record size (32 or 36 in shipped packs; at
-// least 16); names are cut to fit the record with their terminator.
+// least 16). A name must fit the record with its terminator (19 characters in 36-byte records, 15
+// in 32-byte ones): a longer one is refused with FieldTooLong (fixed_field.h), never cut.
 std::vector<uint8_t> pff_Build(const std::vector<PffWriterEntry>& entries, uint32_t recordLength = 36);
 // pff_Build written to a file; false when the file cannot be written.
 bool pff_WriteFile(const std::string& path, const std::vector<PffWriterEntry>& entries, uint32_t recordLength = 36);

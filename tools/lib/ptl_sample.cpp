@@ -33,10 +33,7 @@ std::vector<uint32_t> spot(int size, uint32_t rgb) {
 }
 
 bool put(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return writeBytes(path.string(), bytes);
 }
 
 PtlSection particle(const std::string& id, std::vector<PtlStatement> more) { return ptlParticle(id, std::move(more)); }

@@ -2,25 +2,29 @@
 
 #include <cstdio>
 
+#include "fixed_field.h"
 #include "platform/bytes.h"
+#include "write_bytes.h"
 
 namespace fixtures {
 
 namespace {
 
-// A text field of `size` bytes: the text cut to size - 1, then zeros.
-void putPaddedText(std::vector<uint8_t>& out, const std::string& text, size_t size) {
-    for (size_t i = 0; i < size; ++i) out.push_back(i + 1 < size && i < text.size() ? uint8_t(text[i]) : 0);
+// A text field of `size` bytes: the text (at most size - 1 characters), then zeros.
+void putPaddedText(std::vector<uint8_t>& out, const char* field, const std::string& text, size_t size) {
+    checkFieldFits(field, text, size - 1);
+    out.insert(out.end(), text.begin(), text.end());
+    out.resize(out.size() + size - text.size(), 0);
 }
 
 }  // namespace
 
 std::vector<uint8_t> makeRecording(const Recording& r) {
     std::vector<uint8_t> out;
-    putPaddedText(out, r.playerName, 16);
+    putPaddedText(out, "recording player name", r.playerName, 16);
     append_u32le(out, uint32_t(r.face));
     append_u32le(out, uint32_t(r.faceKind));
-    putPaddedText(out, r.missionFile, 36);
+    putPaddedText(out, "recording mission file", r.missionFile, 36);
     append_u32le(out, uint32_t(r.progress));
     append_u32le(out, uint32_t(r.gpsIcons));
     for (const RecCommand& c : r.commands) {
@@ -35,11 +39,7 @@ std::vector<uint8_t> makeRecording(const Recording& r) {
 }
 
 bool writeRecording(const std::string& path, const Recording& r) {
-    const std::vector<uint8_t> bytes = makeRecording(r);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return writeBytes(path, makeRecording(r));
 }
 
 }  // namespace fixtures

@@ -29,7 +29,7 @@ BmsBox boxAround(int32_t x, int32_t y, int32_t half, int32_t kind, int16_t value
 }  // namespace
 
 void sample_AddPlayerAnimations(std::vector<PffWriterEntry>& entries) {
-    entries.push_back({"PLAYER_CROUCHWALK.BAD", loop(20, 15.0f, 0.06f, 1.1f, 0x1), false});
+    entries.push_back({"PLAYER_DUCKWALK.BAD", loop(20, 15.0f, 0.06f, 1.1f, 0x1), false});
     entries.push_back({"PLAYER_CRAWL.BAD", loop(24, 10.0f, 0.03f, 0.4f, 0x1), false});
     entries.push_back({"PLAYER_JUMPLOOP.BAD", loop(8, 5.0f, 0.0f, 1.75f, 0), false});
     entries.push_back({"PLAYER_CLIMB.BAD", loop(16, 20.0f, 0.0f, 1.75f, 0, 0.02f), false});
@@ -41,7 +41,7 @@ void sample_AddPlayerAnimations(std::vector<PffWriterEntry>& entries) {
         {"anim_run_forward", {"soldier_run"}},
         {"anim_walk_forward", {"soldier_walk"}},
         {"anim_idle_crouch", {"soldier_crouch"}},
-        {"anim_walk_crouch_forward", {"player_crouchwalk"}},
+        {"anim_walk_crouch_forward", {"player_duckwalk"}},
         {"anim_idle_prone", {"soldier_prone"}},
         {"anim_walk_prone_forward", {"player_crawl"}},
         {"anim_jump_start", {"soldier_jump"}},

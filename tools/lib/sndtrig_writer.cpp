@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/bytes.h"
+#include "fixed_field.h"
 
 namespace fixtures {
 
@@ -16,7 +17,6 @@ constexpr uint32_t kLayer = 48;
 constexpr uint32_t kMember = 28;
 constexpr uint32_t kPath = 256;
 
-void putName(uint8_t* at, const std::string& name, size_t room) { std::memcpy(at, name.data(), std::min(name.size(), room - 1)); }
 
 }  // namespace
 
@@ -50,14 +50,16 @@ Bytes sndtrigBank(const SndTrigBankSpec& layout) {
     for (size_t i = 0; i < layout.sets.size(); ++i) {
         const SndTrigSetSpec& s = layout.sets[i];
         uint8_t* r = b + sets + kSet * i;
-        putName(r + 4, s.name, 24);
+        putFixedField(r + 4, "sound set name", s.name, 23);
+        checkCountFits("sound set \"" + s.name + "\" layers", s.layers.size(), 8);
         put_i32le(r + 28, s.pitchBase);
         put_i32le(r + 32, s.pitchRange);
         put_u32le(r + 36, uint32_t(s.layers.size()));
         put_i32le(r + 72, s.range);
         put_u32le(r + 76, s.flags);
-        for (size_t j = 0; j < s.layers.size() && j < 8; ++j) {
+        for (size_t j = 0; j < s.layers.size(); ++j) {
             const SndTrigLayerSpec& l = s.layers[j];
+            checkCountFits("sound set \"" + s.name + "\" layer members", l.members.size(), 8);
             put_u32le(r + 40 + 4 * j, layers);
             uint8_t* lr = b + layers;
             layers += kLayer;
@@ -66,7 +68,7 @@ Bytes sndtrigBank(const SndTrigBankSpec& layout) {
             put_u16le(lr + 4, l.range);
             put_u16le(lr + 6, l.inner);
             put_u32le(lr + 8, l.flags);
-            for (size_t k = 0; k < l.members.size() && k < 8; ++k) {
+            for (size_t k = 0; k < l.members.size(); ++k) {
                 const SndTrigMemberSpec& mb = l.members[k];
                 put_u32le(lr + 16 + 4 * k, members);
                 uint8_t* mr = b + members;
@@ -82,12 +84,12 @@ Bytes sndtrigBank(const SndTrigBankSpec& layout) {
     for (size_t i = 0; i < layout.sounds.size(); ++i) {
         const SndTrigSoundSpec& s = layout.sounds[i];
         uint8_t* r = out.data() + kSndTrigHeader + kSound * i;
-        putName(r, s.name, 24);
+        putFixedField(r, "sound name", s.name, 23);
         r[33] = s.id;
         if (layout.newer) {
             const size_t at = out.size();
             out.resize(at + kPath);
-            putName(out.data() + at, s.path, kPath);
+            putFixedField(out.data() + at, "sound path", s.path, kPath - 1);
         } else {
             put_u32le(out.data() + kSndTrigHeader + kSound * i + 24, uint32_t(out.size()));
             put_u32le(out.data() + kSndTrigHeader + kSound * i + 28, uint32_t(s.image.size()));

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/bytes.h"
+#include "fixed_field.h"
 #include "image8_writer.h"
 #include "image_fixtures.h"
 #include "render_textures.h"
@@ -75,7 +76,9 @@ std::vector<uint8_t> buildPolyData(const PolyDataFile& f) {
     if (f.chunked) {
         for (const std::string& tag : f.extraTags) {
             w.align4();
-            w.bytes(tag.data(), 4);
+            char field[4] = {};
+            putFixedField(reinterpret_cast<uint8_t*>(field), "polygon data chunk tag", tag, 4);
+            w.bytes(field, 4);
         }
         if (!f.depth.empty()) {
             w.align4();

@@ -51,13 +51,6 @@ std::vector<uint8_t> buildTextBank(const std::vector<TextBankSection>& sections)
     return out;
 }
 
-bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 bool writeTextBank(const std::string& path, const std::vector<TextBankSection>& sections) {
     return writeBytes(path, buildTextBank(sections));
 }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "write_bytes.h"
+
 namespace fixtures {
 
 struct TextBankSection {
@@ -24,7 +26,5 @@ bool writeStartupTextBanks(const std::string& folder);
 // A scrambled text file: the mark, then the text scrambled so that util_ReadTextFile with the same
 // seed restores it.
 std::vector<uint8_t> scrambleText(const std::string& text, uint32_t seed);
-
-bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace fixtures

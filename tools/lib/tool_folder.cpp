@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -16,11 +17,11 @@ namespace fixtures {
 
 bool ToolFolder::open(const char* tool, const char* folder) {
     if (chdir(folder) != 0) {
-        std::fprintf(stderr, "%s: cannot enter %s\n", tool, folder);
+        std::fprintf(stderr, "%s: cannot enter %s: %s\n", tool, folder, std::strerror(errno));
         return false;
     }
     if (mem_InitSys() != 0) {
-        std::fprintf(stderr, "%s: no memory\n", tool);
+        std::fprintf(stderr, "%s: no memory for the game's heaps\n", tool);
         return false;
     }
     file_Init();

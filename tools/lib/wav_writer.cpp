@@ -6,6 +6,7 @@
 
 #include "engine/audio.h"
 #include "engine/bytes.h"
+#include "fixed_field.h"
 
 namespace fixtures {
 
@@ -56,6 +57,7 @@ Bytes aud1Head(const char* tag, uint32_t count, uint32_t step, bool wide) {
 }  // namespace
 
 Bytes wavChunk(const std::string& id, const Bytes& body) {
+    checkFieldFits("wave chunk id", id, 4);
     Bytes out(id.begin(), id.end());
     out.resize(4, ' ');
     appendU32(out, static_cast<uint32_t>(body.size()));
