@@ -19,7 +19,8 @@ allow=$root/tools/check_globals.allow
 # Every writable variable with external linkage that a code/ library defines, as "library symbol".
 # nm's kinds: B/D/G/S initialised or zeroed data, V a weak object, u a unique global (an inline
 # variable). Left out: what the compiler makes (vtables, type names and infos, guard variables,
-# function-local statics of inline functions) and the personality routine's reference.
+# function-local statics of inline functions), the personality routine's reference and what the
+# standard library's headers define (clang emits `std::piecewise_construct` as a weak object).
 exported() {
   local lib sub
   for lib in "$build"/lib*.a; do
@@ -27,7 +28,7 @@ exported() {
     [ -d "$root/code/$sub" ] || continue
     nm --defined-only "$lib" 2>/dev/null |
       awk -v sub_="$sub" '$2 ~ /^[BDGSVu]$/ && $3 !~ /^(_ZTV|_ZTI|_ZTS|_ZTT|_ZGV|_ZZ|_ZTH|_ZTW|DW\.ref\.|__)/ { print sub_, $3 }'
-  done | c++filt | sort -u
+  done | c++filt | awk '$2 !~ /^(std|__gnu_cxx|__cxxabiv1)::/' | sort -u
 }
 
 found=$(exported)

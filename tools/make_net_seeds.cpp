@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/bytes.h"
-#include "platform/peerlink.h"
+#include "net/peerlink.h"
 #include "net/dplay.h"
 #include "net/gate.h"
 #include "net/netsock.h"

@@ -40,7 +40,7 @@ bool isAnimationMap(const std::string& name) {
 TEST(SampleAnimations, EverySequenceTheMapsNameLoads) {
     testutil::ScratchDir dir;
     ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path()).c_str()));
-    ASSERT_TRUE(mem_SysHeap.region || mem_InitSys() == 0);
+    ASSERT_TRUE(mem_State.sysHeap.region || mem_InitSys() == 0);
     file_Init();
     PffArchive* pack = pff_Open("resource.pff");
     ASSERT_NE(nullptr, pack);
