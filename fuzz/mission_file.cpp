@@ -28,6 +28,7 @@
 #include "world/move.h"
 #include "world/scan.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ int setUp() {
     itemdef_Get(1)->hp = 100;
     itemdef_Get(1)->kind.person.clipSize = 5;
     itemdef_Get(1)->kind.person.deathTime = 70;
-    world_ShowErrorBox = quietBox;
-    world_MissionLog = quietLog;
+    world_State.showErrorBox = quietBox;
+    world_State.missionLog = quietLog;
     // The soldier's map and sequences as memory files.
     static const std::vector<uint8_t> sequence =
         fixtures::badFile(fixtures::badSwing(3, 12, 15, true, 20.0f, fixtures::BadRoot{0.0f, 0.0f, 0.1f, 0.0f, 1.75f, 0x1Fu}));
@@ -120,8 +121,8 @@ void movePeople(int32_t step) {
 void bindClasses(uint8_t shift) {
     for (int32_t k = 0; k < itemdef_Count(); ++k) {
         ItemDef* d = itemdef_Get(k);
-        const ObjectClass& object = class_ObjectClasses[(k + shift) % class_ObjectClassCount];
-        const ThinkClass& think = think_ThinkClasses[(k + shift) % think_ThinkClassCount];
+        const ObjectClass& object = class_ObjectClasses()[size_t(k + shift) % class_ObjectClasses().size()];
+        const ThinkClass& think = think_ThinkClasses()[size_t(k + shift) % think_ThinkClasses().size()];
         class_BindItemDef(object.tag, d);
         think_BindItemDef(think.tag, d);
     }
@@ -156,7 +157,7 @@ void drawAll(uint8_t shift) {
         for (int32_t i = 0; i < span.count; ++i) {
             DCB* o = &span.array[i];
             if (!o->def_index) continue;
-            const VisualClass& row = objdraw_Visuals[k++ % objdraw_VisualCount];
+            const VisualClass& row = objdraw_Visuals()[size_t(k++) % objdraw_Visuals().size()];
             if (row.draw) row.draw(&model.rm, nullptr, o, 0);
             if (row.matrices) row.matrices(&parts, o, 0);
         }

@@ -156,8 +156,8 @@ void mission_RenderFrame() {
     mark(2);
     const bool cinematic = cine_IsRunning();
     mark(3);
-    const bool terrainOn = !(dcb_IndoorFlags & 2), skyOn = !(dcb_IndoorFlags & 4);
-    if (render_MissionFlags & 0x10) dcb_IndoorFlags |= 2;
+    const bool terrainOn = !(dcb_State.indoorFlags & 2), skyOn = !(dcb_State.indoorFlags & 4);
+    if (render_MissionFlags & 0x10) dcb_State.indoorFlags |= 2;
     mark(4);
     chooseCameraTarget(p);
     mark(5);
@@ -220,8 +220,8 @@ void mission_RenderFrame() {
     }
     l.lastNightVision = night;
     mark(14);
-    view_SetupFrustum(&view_Current, &c);
-    view_CurrentValid = 1;
+    view_SetupFrustum(&view_State.current, &c);
+    view_State.currentValid = 1;
     render_SetMainCamera(1.0f, 1.0f);
     if (cinematic) {
         mark(15);
@@ -272,7 +272,7 @@ void mission_RenderFrame() {
                 if (terrainOn) trn_DrawView(scoped || binoculars);
                 render_SetMainCamera(1.0f, 1.0f);
                 pfx_SetLodScale(mission_ParticleLodScale(pfx_DetailLevel));
-                render_World(&view_Current);
+                render_World(&view_State.current);
                 ai_DrawRoomMarkers();
                 r3d_LightingOff();
                 mark(20);
@@ -355,8 +355,8 @@ void mission_DrawEnvCubeFace(const MatrixF* view, int32_t face, int32_t size) {
     c.left = c.top = 0;
     c.right = c.bottom = size - 1;
     c.fov = 90 << 16;
-    view_SetupFrustum(&view_Current, &c);
-    view_CurrentValid = 1;
+    view_SetupFrustum(&view_State.current, &c);
+    view_State.currentValid = 1;
     // The face's camera for the terrain walk, as the cube set it on the device.
     r3d_SetViewport(0, 0, size, size);
     r3d_SetCamera(view, 90.0f);

@@ -81,12 +81,12 @@ bool startTable() { return g_table.capacity != 0 || addChunk(kInitialCapacity); 
 void logTextLine(const char* format, const char* text, int32_t number) {
     char line[256];
     std::snprintf(line, sizeof line, format, text, number);
-    itemdef_Log(line);
+    itemdef_State.log(line);
 }
 void logNumbers(const char* format, int32_t a, int32_t b) {
     char line[256];
     std::snprintf(line, sizeof line, format, a, b);
-    itemdef_Log(line);
+    itemdef_State.log(line);
 }
 
 // Appends one zeroed record, adding a growth step of room first when the new count would reach
@@ -95,7 +95,7 @@ ItemDef* appendRecord() {
     if (!startTable()) return nullptr;
     if (g_table.count + 1 >= g_table.capacity) {
         if (!addChunk(kGrowStep)) {
-            itemdef_Log("Items: no memory for more item definitions");
+            itemdef_State.log("Items: no memory for more item definitions");
             return nullptr;
         }
         logNumbers("Items: item memory expanded, allocated %i, used %i", g_table.capacity, g_table.count);
@@ -649,7 +649,9 @@ bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber, int32_t c
 
 }  // namespace
 
-int (*itemdef_Log)(const char* line) = util_ErrLog;
+ItemDefState itemdef_State;
+
+void itemdef_Reset() { itemdef_State = ItemDefState{}; }
 
 int32_t itemdef_Count() { return g_table.count; }
 
@@ -663,7 +665,7 @@ ItemDef* itemdef_Get(int32_t index) {
 void itemdef_FreeAll() {
     g_table.count = 0;
     g_parser = Parser{};
-    itemdef_SquadMarkerIndex = -1;
+    itemdef_State.squadMarkerIndex = -1;
 }
 
 ItemDef* itemdef_Grow() { return appendRecord(); }
@@ -752,26 +754,26 @@ int itemdef_LoadHitPointFile(const char* fileName, uint32_t seed) {
     return util_ReadTextFile(fileName, itemdef_LoadHitPoints, seed) == 0 ? 1 : 0;
 }
 
-const InputClass itemdef_VehicleInputs[] = {
+namespace {
+const InputClass kVehicleInputs[] = {
     {"pilot", gunship_PilotCommand, static_cast<InputFrameFn>(render_NoOp), gunship_GetView},
 };
-const int32_t itemdef_VehicleInputCount = sizeof itemdef_VehicleInputs / sizeof itemdef_VehicleInputs[0];
-
-const InputClass itemdef_PersonInputs[] = {
+const InputClass kPersonInputs[] = {
     {"null", wpn_std_null, wpn_std_null, player_GetView},
     {"troop", player_TroopCommand, player_TroopFrame, player_GetView},
 };
-const int32_t itemdef_PersonInputCount = sizeof itemdef_PersonInputs / sizeof itemdef_PersonInputs[0];
+}  // namespace
+
+std::span<const InputClass> itemdef_VehicleInputs() { return kVehicleInputs; }
+std::span<const InputClass> itemdef_PersonInputs() { return kPersonInputs; }
 
 const InputClass* itemdef_FindInputClass(const char* name) {
     if (!name) name = "";
-    for (int32_t i = 0; i < itemdef_VehicleInputCount; ++i)
-        if (strncasecmp(itemdef_VehicleInputs[i].tag, name, sizeof itemdef_VehicleInputs[i].tag) == 0)
-            return &itemdef_VehicleInputs[i];
-    for (int32_t i = 0; i < itemdef_PersonInputCount; ++i)
-        if (strncasecmp(itemdef_PersonInputs[i].tag, name, sizeof itemdef_PersonInputs[i].tag) == 0)
-            return &itemdef_PersonInputs[i];
-    return &itemdef_VehicleInputs[0];
+    for (const InputClass& row : kVehicleInputs)
+        if (strncasecmp(row.tag, name, sizeof row.tag) == 0) return &row;
+    for (const InputClass& row : kPersonInputs)
+        if (strncasecmp(row.tag, name, sizeof row.tag) == 0) return &row;
+    return &kVehicleInputs[0];
 }
 
 void itemdef_BindInputClass(const char* name, ItemDef* def) {
@@ -812,12 +814,10 @@ int32_t itemdef_FindByName(const char* name) {
     return -1;
 }
 
-int32_t itemdef_SquadMarkerIndex = -1;
-
 void itemdef_EnableSquadMarker() {
     const int32_t index = itemdef_FindById(1904);
     dcb_EnableItemType(index);
-    itemdef_SquadMarkerIndex = index;
+    itemdef_State.squadMarkerIndex = index;
 }
 
 void itemdef_PreloadFixed() {

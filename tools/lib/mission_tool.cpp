@@ -13,6 +13,7 @@
 #include "world/mission_load.h"
 #include "weapons/ammodef.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 namespace fixtures {
 
@@ -34,7 +35,7 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
     animmap_Init();
     // The mission is a loose file of the folder, as a server's missions are.
     file_SetLooseFirst(1);
-    world_ShowErrorBox = printBox;
+    world_State.showErrorBox = printBox;
     server_SetNetworked(client ? 1 : 0);
     server_SetHost(client ? 0 : 1);
     math_SeedRand1(seed ^ kRand1MissionSeed);
