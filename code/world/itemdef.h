@@ -221,7 +221,8 @@ struct ItemDef {
 struct ItemDefState {
     // Where the definitions' error-log lines go (the error log unless replaced).
     int (*log)(const char* line) = util_ErrLog;
-    // The index of item 1904 once itemdef_EnableSquadMarker enabled it, for the object drawer.
+    // The index of item 1904 once itemdef_EnableSquadMarker enabled it, for the object drawer; -1
+    // until then and again after itemdef_FreeAll.
     int32_t squadMarkerIndex = -1;
 };
 extern ItemDefState itemdef_State;
