@@ -28,6 +28,7 @@
 #include "world/dcb.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -49,9 +50,9 @@ struct Field : bench::SoldierWorld {
                 m->pos[0] = next(120 * U);
                 m->pos[1] = next(120 * U);
                 m->radius = 2 * U;
-                world_MarkerPaths[path].markers[k] = 2 * path + k;
+                world_State.markerPaths[path].markers[k] = 2 * path + k;
             }
-            world_MarkerPaths[path].count = 2;
+            world_State.markerPaths[path].count = 2;
         }
         dcb_Arrays.markerCount = 256;
         for (int32_t i = 0; i < DCB_PEOPLE; ++i) {

@@ -52,7 +52,7 @@ struct Plain {
 void BM_DebrisUpdate(benchmark::State& state) {
     dcb_AllocArrays();
     env_State.waterHeight = -1000 * U;
-    debris_Outputs.playSet = quietPlay;
+    debris_State.outputs.playSet = quietPlay;
     DCB* owner = &dcb_Arrays.items[0];
     owner->def_index = 1;
     fixtures::PartsModel model(fixtures::spreadParts(2));
@@ -85,7 +85,7 @@ void BM_DebrisUpdate(benchmark::State& state) {
     state.counters["us_per_step_med"] = state.counters["measured_med"] * 1e3;
     state.counters["ns_per_piece_med"] = state.counters["measured_med"] * 1e6 / kDebrisPieceCount;
     debris_Clear();
-    debris_ResetOutputs();
+    debris_Reset();
     dcb_FreeArrays();
 }
 BENCHMARK(BM_DebrisUpdate)->Iterations(2000);

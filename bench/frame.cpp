@@ -73,7 +73,7 @@ void directFrame() {
     r3d_SetNearPlane(0.2f);
     trn_PrepareFrame();
     face_RenderAll();
-    view_SetupFrustum(&view_Current, &c);
+    view_SetupFrustum(&view_State.current, &c);
     render_SetMainCamera(1.0f, 1.0f);
     trn_CullView(0);
     ghw_BeginScene();
@@ -89,7 +89,7 @@ void directFrame() {
     trn_DrawView(0);
     render_SetMainCamera(1.0f, 1.0f);
     pfx_SetLodScale(0.25f);
-    render_World(&view_Current);
+    render_World(&view_State.current);
     r3d_LightingOff();
     render_DrawWaypointLabels();
     sky_UpdateSunDazzle();

@@ -22,6 +22,7 @@
 #include "world/dcb.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void BM_PlayerThink(benchmark::State& state) {
     for (auto _ : state) {
         const double ms = bench::timeMs([&] {
             for (int32_t i = 0; i < kRun; ++i) {
-                world_StepCount = ++step;
+                world_State.stepCount = ++step;
                 organic_PlayerThink(p);
                 // Turn round the field's middle so the run stays among the neighbours.
                 p->yaw = static_cast<int32_t>(static_cast<uint32_t>(p->yaw) + 0x800000u);

@@ -18,6 +18,7 @@
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/mission_load.h"
+#include "world/world_state.h"
 
 namespace bench {
 
@@ -52,7 +53,7 @@ struct SoldierWorld {
         soldier->category = 3;
         soldier->hp = 100;
         dcb_AllocArrays();
-        world_ShowErrorBox = [](const char*, const char*) {};
+        world_State.showErrorBox = [](const char*, const char*) {};
         world_ClearAll();
         animmap_Init();
         server_SetHost(1);

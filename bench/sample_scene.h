@@ -65,8 +65,8 @@ struct SampleScene {
         c.right = W - 1;
         c.bottom = H - 1;
         c.fov = 90 << 16;
-        view_SetupFrustum(&view_Current, &c);
-        view_CurrentValid = 1;
+        view_SetupFrustum(&view_State.current, &c);
+        view_State.currentValid = 1;
         ghw_BeginScene();
         trn_PrepareFrame();
         trn_CullView(0);

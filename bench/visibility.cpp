@@ -70,10 +70,10 @@ void BM_BuildVisibility(benchmark::State& state) {
     camera.z = 1 << 16;
     camera.viewport_width = 640, camera.viewport_height = 480, camera.right = 639, camera.bottom = 479;
     camera.fov = 90 << 16;
-    view_SetupFrustum(&view_Current, &camera);
-    view_CurrentValid = 1;
+    view_SetupFrustum(&view_State.current, &camera);
+    view_State.currentValid = 1;
     env_State.viewdistance = 600 << 16;
-    dcb_IndoorFlags = 2;
+    dcb_State.indoorFlags = 2;
     render_LinkPortals();
     std::vector<double> ms;
     for (auto _ : state) {

@@ -14,6 +14,7 @@
 #include "paired.h"
 #include "render/water.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void BM_WaterWaves(benchmark::State& state) {
     int32_t counter = 0;
     auto at = [](const std::vector<int>& v, int y, int x) { return v[size_t(((y % N + N) % N) * N + (x % N + N) % N)]; };
     auto measured = [&] {
-        world_TickCount = ++counter;
+        world_State.tickCount = ++counter;
         return bench::timeMs([&] { water_UpdateWaves(); });
     };
     auto reference = [&] {

@@ -21,6 +21,7 @@
 #include "world/dcb.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void setUpDefinitions() {
         d->event = idleEvent;
     }
     dcb_AllocArrays();
-    world_ShowErrorBox = quietBox;
+    world_State.showErrorBox = quietBox;
 }
 
 // Positions scattered by a fixed generator over a 300 x 300 unit area, as a busy mission places

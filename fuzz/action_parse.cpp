@@ -15,7 +15,7 @@ int32_t parseLine(const TokenLine* line, int32_t number) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     action_ClearAll();
-    action_Log = [](const char*) { return 0; };
+    action_State.log = [](const char*) { return 0; };
     std::string text(reinterpret_cast<const char*>(data), size);
     util_ReadTextBuffer(text.data(), static_cast<int32_t>(text.size()), parseLine);
     if (ActionDef* a = action_GetCurrent()) {

@@ -36,7 +36,7 @@ inline bool fuzz_MissionDefinitions() {
     itemdef_Get(1)->hp = 100;
     itemdef_Get(1)->kind.person.clipSize = 5;
     itemdef_Get(1)->kind.person.deathTime = 70;
-    world_ShowErrorBox = fuzz_QuietBox;
-    world_MissionLog = fuzz_QuietLog;
+    world_State.showErrorBox = fuzz_QuietBox;
+    world_State.missionLog = fuzz_QuietLog;
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "mission_defs.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = fuzz_MissionDefinitions();

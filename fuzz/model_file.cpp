@@ -44,10 +44,10 @@ bool startDevice() {
     camera.z = 1 << 16;
     camera.viewport_width = 64, camera.viewport_height = 48, camera.right = 63, camera.bottom = 47;
     camera.fov = 90 << 16;
-    view_SetupFrustum(&view_Current, &camera);
-    view_CurrentValid = 1;
+    view_SetupFrustum(&view_State.current, &camera);
+    view_State.currentValid = 1;
     env_State.viewdistance = 500 << 16;
-    dcb_IndoorFlags = 2;
+    dcb_State.indoorFlags = 2;
     model_SetSkinBlender([](const void* in, void* out, int32_t count, const float (*bones)[16], int32_t boneCount) {
         render_BlendSkinnedVertices(static_cast<const SkinnedVertexIn*>(in), static_cast<SkinnedVertexOut*>(out), count,
                                     bones, boneCount);

@@ -12,6 +12,7 @@
 #include "mission/mission.h"
 #include "multiplayer/cmdlink.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!size) return 0;
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rec_PlayStream(f, "fuzz.rcf")) {
         for (mission_tick = 0; mission_tick < 256; ++mission_tick) {
             if (rec_Playing) cmd_ProcessFrame(mission_tick);
-            world_StepCount = mission_tick;
+            world_State.stepCount = mission_tick;
             organic_PlayerThink(me);
         }
     }

@@ -621,11 +621,11 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
             return 1;
         case 401:
             a.viewWord &= ~1;
-            if (cam_TargetCameraMode) cam_SetTarget(p, 0);
+            if (cam_State.targetCameraMode) cam_SetTarget(p, 0);
             a.nudge |= NUDGE_FIRST_PERSON;
             return 1;
         case 402:
-            if (cam_TargetCameraMode) {
+            if (cam_State.targetCameraMode) {
                 a.viewWord |= 1;
                 cam_SetTarget(p, 0);
             } else if (a.viewWord & 1) {

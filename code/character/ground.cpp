@@ -10,6 +10,7 @@
 #include "terrain/trn.h"
 #include "world/dcb.h"
 #include "world/volume.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -163,8 +164,8 @@ int32_t organic_FindGround(DCB* object, int32_t dx, int32_t dy, int32_t dz, int3
     int64_t sx = 0, sy = 0, sz = step;
     if (object->flags & PERSON_ON_LADDER) {
         int32_t sp, cp, syaw, cyaw;
-        math_SinCos(static_cast<uint32_t>(world_VolumeState.ladderPitch), &sp, &cp);
-        math_SinCos(static_cast<uint32_t>(world_VolumeState.ladderYaw), &syaw, &cyaw);
+        math_SinCos(static_cast<uint32_t>(world_State.volumeState.ladderPitch), &sp, &cp);
+        math_SinCos(static_cast<uint32_t>(world_State.volumeState.ladderYaw), &syaw, &cyaw);
         const int64_t across = (static_cast<int64_t>(step) * sp) >> 22;
         sx = (across * cyaw) >> 22;
         sy = (across * syaw) >> 22;

@@ -31,6 +31,7 @@
 #include "world/class_fns.h"
 #include "world/query.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 using namespace organic;
 
@@ -194,7 +195,7 @@ void organic_Think(DCB* p) {
     OrganicUpdate u{};
     u.p = p;
     u.x = p->person_ext;
-    u.phase = organic_Phase(world_StepCount, p->mission_id);
+    u.phase = organic_Phase(world_State.stepCount, p->mission_id);
     u.riding = p->riding && p->hit_points > 0 && p->riding->def;
     if (mission_frozen) return;
     if (p->anim) {

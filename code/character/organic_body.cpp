@@ -25,6 +25,7 @@
 #include "world/move.h"
 #include "world/tick.h"
 #include "world/volume.h"
+#include "world/world_state.h"
 
 using namespace organic;
 
@@ -225,13 +226,13 @@ void ladderStep(OrganicUpdate& u) {
             }
         }
     }
-    if (world_MoveContact == 0) {
+    if (world_State.moveContact == 0) {
         int32_t ls, lc;
-        math_SinCos(static_cast<uint32_t>(world_VolumeState.ladderYaw), &ls, &lc);
+        math_SinCos(static_cast<uint32_t>(world_State.volumeState.ladderYaw), &ls, &lc);
         p->pos[0] = sat(p->pos[0] + (int64_t(lc) * 0x800 >> 22));
         p->pos[1] = sat(p->pos[1] + (int64_t(ls) * 0x800 >> 22));
     }
-    p->goal_id = organic_HasAction(p, ACT_CLIMB_TOP) && int64_t(p->pos[2]) > int64_t(world_VolumeState.ladderPoint[2]) - 0xC000
+    p->goal_id = organic_HasAction(p, ACT_CLIMB_TOP) && int64_t(p->pos[2]) > int64_t(world_State.volumeState.ladderPoint[2]) - 0xC000
                      ? ACT_CLIMB_TOP
                      : ACT_CLIMB_UP;
 }
@@ -268,7 +269,7 @@ void groundMove(OrganicUpdate& u) {
     const int64_t test = int64_t(p->pos[2]) - 0x3000 + ((p->flags & PERSON_IN_WATER) ? 0 : int64_t(half) + 0x6000);
     if (test < water && !(p->flags & PERSON_ON_LADDER)) {
         const int32_t b = u.motion.bottom < 0 ? u.motion.bottom : 0;
-        const double theta = double((int64_t(p->pos[0]) + p->pos[1]) >> 12) + 4.0 * world_StepCount;
+        const double theta = double((int64_t(p->pos[0]) + p->pos[1]) >> 12) + 4.0 * world_State.stepCount;
         const int32_t bob = static_cast<int32_t>(1224.0 * std::sin(theta * 3.1 / 256.0));
         p->pos[2] = sat(int64_t(water) + bob - half + b - 0x4c9);
         if (!(p->flags & PERSON_IN_WATER)) organic_EnterWaterSplash(p);

@@ -26,6 +26,7 @@
 #include "world/places.h"
 #include "world/query.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 using namespace organic;
 
@@ -74,11 +75,11 @@ void waypointOrder(DCB* p, PersonExt* x, Pass& s) {
         return;
     }
     const int32_t path = x->order_value1;
-    if (path <= 0 || path >= kMarkerPaths || world_MarkerPaths[path].count <= 0 || !dcb_Arrays.markers) {
+    if (path <= 0 || path >= kMarkerPaths || world_State.markerPaths[path].count <= 0 || !dcb_Arrays.markers) {
         x->order_switch = 0;
         return;
     }
-    const MarkerPath& mp = world_MarkerPaths[path];
+    const MarkerPath& mp = world_State.markerPaths[path];
     const int32_t count = mp.count < kMarkerPathLength ? mp.count : kMarkerPathLength;
     auto marker = [&](int32_t index) -> DCB* {
         const int32_t m = (index >= 0 && index < count) ? mp.markers[index] : -1;
@@ -539,7 +540,7 @@ void steerDirect(DCB* p, Pass& s) {
     if (p->sidestep == 0) {
         p->heading = bearingTo(p->pos, s.goal);
     } else {
-        p->heading = addAngle(p->heading, (world_StepCount & 0x100) ? 0xe38e380 : -0xe38e380);
+        p->heading = addAngle(p->heading, (world_State.stepCount & 0x100) ? 0xe38e380 : -0xe38e380);
         p->sidestep = 0;
     }
 }

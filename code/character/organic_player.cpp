@@ -55,6 +55,7 @@
 #include "world/move.h"
 #include "world/query.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 using namespace organic;
 
@@ -169,15 +170,15 @@ void areas(PlayerUpdate& u) {
         }
         return;
     }
-    uint32_t hpChange = static_cast<uint32_t>(world_MissionHeader.words148[0]);
-    uint32_t meterChange = static_cast<uint32_t>(world_MissionHeader.words148[1]);
+    uint32_t hpChange = static_cast<uint32_t>(world_State.missionHeader.words148[0]);
+    uint32_t meterChange = static_cast<uint32_t>(world_State.missionHeader.words148[1]);
     for (int32_t c = kHealthClass; c <= kLastCarriedClass; ++c) {
         if (!wpn_PeekAmmo(c, p)) continue;
         wpn_TakeAmmo(1, c, p);
         if (c == kHealthClass) hpChange += kHealthStep;
         if (c == kMeterClass) meterChange += kHealthStep;
     }
-    int32_t reverb = world_MissionHeader.words148[2];
+    int32_t reverb = world_State.missionHeader.words148[2];
     int32_t musicA = 0, musicB = 0, buildingValue = 0, buildingId = 0;
     if (p->volume_hits[0] && dcb_Arrays.decorations) {
         const uint32_t index = static_cast<uint32_t>(p->volume_hits[0]) >> 20;
@@ -190,8 +191,8 @@ void areas(PlayerUpdate& u) {
             }
         }
     }
-    for (int32_t i = 0; i < world_BoxCount && world_Boxes; ++i) {
-        const MissionBox& b = world_Boxes[i];
+    for (int32_t i = 0; i < world_State.boxCount && world_State.boxes; ++i) {
+        const MissionBox& b = world_State.boxes[i];
         bool inside = true;
         for (int a = 0; a < 3; ++a) inside = inside && b.min[a] < p->pos[a] && p->pos[a] < b.max[a];
         if (!inside) continue;
@@ -202,7 +203,7 @@ void areas(PlayerUpdate& u) {
                 if (u.local) {
                     char file[36];
                     if (!boxMissionName(b.value, file)) {
-                        if (world_MissionLog) world_MissionLog("A mission box names a file outside the data folder; ignored.");
+                        if (world_State.missionLog) world_State.missionLog("A mission box names a file outside the data folder; ignored.");
                         break;
                     }
                     std::memcpy(fe_Session.missionFile, file, sizeof fe_Session.missionFile);
@@ -344,7 +345,7 @@ void organic_PlayerThink(DCB* p) {
     PlayerUpdate u{};
     u.p = p;
     u.x = p->person_ext;
-    u.counter = static_cast<uint32_t>(world_StepCount);
+    u.counter = static_cast<uint32_t>(world_State.stepCount);
     u.local = p == player_Object;
     const uint32_t f = p->person_flags;
     u.dir = static_cast<int32_t>(f & PFLAG_DIR_MASK);

@@ -33,6 +33,7 @@
 #include "world/itemdef.h"
 #include "world/move.h"
 #include "world/volume.h"
+#include "world/world_state.h"
 
 using namespace organic;
 
@@ -300,7 +301,7 @@ void organic_PlayerMove(PlayerUpdate& u) {
     p->pos[1] = sat(int64_t(p->pos[1]) + p->vel[1] + poof * my);
     p->pos[2] = sat(int64_t(p->pos[2]) + p->vel[2] + dz - u.motion.bottom);
     const int32_t g = world_MoveCharacter(p, u.motion.bottom, u.motion.top);
-    if (u.local && (p->flags & PERSON_ON_LADDER)) g_heldLadderYaw = world_VolumeState.ladderYaw;
+    if (u.local && (p->flags & PERSON_ON_LADDER)) g_heldLadderYaw = world_State.volumeState.ladderYaw;
     p->pos[2] = sat(int64_t(p->pos[2]) + u.motion.bottom);
     if (g <= 0) {
         p->pos[2] = sat(int64_t(p->pos[2]) - g);
@@ -356,7 +357,7 @@ void organic_PlayerMove(PlayerUpdate& u) {
             organic_PlaySoundSet(p, person_Alive(p) ? SND_FALL_ALIVE : SND_FALL_DEAD, p->pos);
             p->flags &= ~PERSON_AIRBORNE;
         }
-        if (g < 0 && (p->flags & PERSON_ON_LADDER) && p->pos[2] < world_VolumeState.ladderPoint[2]) {
+        if (g < 0 && (p->flags & PERSON_ON_LADDER) && p->pos[2] < world_State.volumeState.ladderPoint[2]) {
             moveAlong(p, person_BodyYaw(p), -0x8000);
             p->flags &= ~PERSON_ON_LADDER;
         }

@@ -96,9 +96,9 @@ const MatrixF* player_ComputeViewWeaponMatrix() {
         if (addMover) offset[i] += player_Local.moverOffset[i];
     }
     if (!useHip) {
-        offset[0] += clampBob(cam_Bob[0] >= 131200 ? 131200 : cam_Bob[0], 1024);
-        offset[1] += clampBob(cam_Bob[1] >= 131200 ? 131200 : cam_Bob[1], 1024);
-        offset[2] += clampBob(cam_Bob[2] >= 0x80080 ? 0x80080 : cam_Bob[2], 4096);
+        offset[0] += clampBob(cam_State.bob[0] >= 131200 ? 131200 : cam_State.bob[0], 1024);
+        offset[1] += clampBob(cam_State.bob[1] >= 131200 ? 131200 : cam_State.bob[1], 1024);
+        offset[2] += clampBob(cam_State.bob[2] >= 0x80080 ? 0x80080 : cam_State.bob[2], 4096);
     }
     // 6. Through the rotation, then to the eye point.
     const Vec3F local = toRenderer(offset);

@@ -24,6 +24,7 @@
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/mission_load.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ int32_t player_initPlayer() {
     player_Local.zoomClick = findSound("PLR_ZOOM");
     player_Local.waypointReached = findSound("PLR_WAYPOINT");
     cmd_Act.dotSize = 1;
-    if (world_MissionHeader.flags & 0x400000) cmd_Act.nightVision = 1;
+    if (world_State.missionHeader.flags & 0x400000) cmd_Act.nightVision = 1;
 
     // 4. The local player's person. Without one nothing below can work: the start stops.
     DCB* p = findLocalPerson();

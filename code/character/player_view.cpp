@@ -35,6 +35,7 @@
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -512,5 +513,5 @@ void player_Frame() {
     // 6. The saved-game header's elapsed time follows the world while a single-player mission runs.
     action_UpdateActive();
     if (cmd_Act.medicCountdown > 0) --cmd_Act.medicCountdown;
-    if (!server_Networked() && !mission_gameover && mission_State == 0) save_SetElapsedSteps(world_StepCount);
+    if (!server_Networked() && !mission_gameover && mission_State == 0) save_SetElapsedSteps(world_State.stepCount);
 }

@@ -28,6 +28,7 @@
 #include "world/mission_load.h"
 #include "render/optics.h"
 #include "mission/mission_frame.h"
+#include "world/world_state.h"
 
 int32_t mission_State = 0;
 int32_t mission_ShutdownFlag = 0;
@@ -83,7 +84,7 @@ void Vudavo_Start() {
     pfx_BuildTexturePages();
     pfx_InitGfx();
     pfx_Prepare();
-    render_MissionStart(world_MissionHeader);
+    render_MissionStart(world_State.missionHeader);
     optics_MissionInit();
     optics_CreateShaders();
     optics_CreateTargets();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "world/mission_load.h"
+#include "world/world_state.h"
 
 int32_t wac_ForceAnim = 0;
 uint8_t wac_FaceExpressions[256] = {};
@@ -36,4 +37,4 @@ int32_t event_HasNote(int32_t kind, int32_t a, int32_t b) {
 
 void event_ClearNotes() { std::memset(g_notes, 0, sizeof g_notes); }
 
-bool mission_IsNight() { return (world_MissionHeader.flags & 0x100000u) != 0; }
+bool mission_IsNight() { return (world_State.missionHeader.flags & 0x100000u) != 0; }

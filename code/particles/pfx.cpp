@@ -475,14 +475,14 @@ void pfx_SetLodScale(float scale) {
 int32_t pfx_ToggleDraw() { return g_drawOn = !g_drawOn; }
 
 int32_t pfx_SphereVisible(const float centre[3], float radius) {
-    if (!view_CurrentValid) return 1;
+    if (!view_State.currentValid) return 1;
     int32_t fix[3];
     ptl::toFix(fix, centre);
     const FixVec world{fix[0], fix[1], fix[2]};
     FixVec cam;
-    math_TransformFix(&view_Current.view, &world, &cam);
+    math_TransformFix(&view_State.current.view, &world, &cam);
     const int32_t r = ptl::clampToInt(double(radius) * 65536.0);
-    return view_TestSphere(&view_Current, &cam, r) == 1 ? 0 : 1;
+    return view_TestSphere(&view_State.current, &cam, r) == 1 ? 0 : 1;
 }
 
 int32_t pfx_SystemVisible(ParticleSystem* system) {

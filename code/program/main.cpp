@@ -59,6 +59,7 @@
 #include "world/mission_load.h"
 #include "world/dcb.h"
 #include "world/faceowner.h"
+#include "world/world_state.h"
 
 char main_VersionShort[16];
 char main_VersionLong[16];
@@ -477,7 +478,7 @@ static int setHooks() {
     // The foundation reaches the game only through these; until now they answered "nothing".
     player_InstallUtilHooks();
     world_InstallFaceHooks();  // the animated faces read their owners through it
-    world_ShowErrorBox = main_DebugBox;  // the mission loader's "Error" boxes
+    world_State.showErrorBox = main_DebugBox;  // the mission loader's "Error" boxes
     mpnet_InstallNetHooks();
     return 1;
 }

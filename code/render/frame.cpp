@@ -112,8 +112,8 @@ bool openFrame(FramePlan& f) {
     mark(2);
     f.cinematic = cine_IsRunning();
     mark(3);
-    f.terrainOn = !(dcb_IndoorFlags & 2), f.skyOn = !(dcb_IndoorFlags & 4);
-    if (render_State.missionFlags & 0x10) dcb_IndoorFlags |= 2;
+    f.terrainOn = !(dcb_State.indoorFlags & 2), f.skyOn = !(dcb_State.indoorFlags & 4);
+    if (render_State.missionFlags & 0x10) dcb_State.indoorFlags |= 2;
     mark(4);
     chooseCameraTarget(p);
     mark(5);
@@ -199,8 +199,8 @@ void renderNightVisionView(FramePlan& f) {
 // the sky, the view weapon, the terrain and the world (nothing while the command map fills the
 // screen). False when the scene could not begin: the frame ends there, nothing presented.
 bool drawScene(FramePlan& f) {
-    view_SetupFrustum(&view_Current, &f.camera);
-    view_CurrentValid = 1;
+    view_SetupFrustum(&view_State.current, &f.camera);
+    view_State.currentValid = 1;
     render_SetMainCamera(1.0f, 1.0f);
     if (f.cinematic) {
         mark(15);
@@ -248,7 +248,7 @@ bool drawScene(FramePlan& f) {
     if (f.terrainOn) trn_DrawView(f.scoped || f.binoculars);
     render_SetMainCamera(1.0f, 1.0f);
     pfx_SetLodScale(mission_ParticleLodScale(pfx_DetailLevel));
-    render_World(&view_Current);
+    render_World(&view_State.current);
     ai_DrawRoomMarkers();
     r3d_LightingOff();
     return true;
@@ -452,8 +452,8 @@ void mission_DrawEnvCubeFace(const MatrixF* view, int32_t face, int32_t size) {
     c.left = c.top = 0;
     c.right = c.bottom = size - 1;
     c.fov = 90 << 16;
-    view_SetupFrustum(&view_Current, &c);
-    view_CurrentValid = 1;
+    view_SetupFrustum(&view_State.current, &c);
+    view_State.currentValid = 1;
     // The face's camera for the terrain walk, as the cube set it on the device.
     r3d_SetViewport(0, 0, size, size);
     r3d_SetCamera(view, 90.0f);

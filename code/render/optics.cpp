@@ -292,9 +292,9 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
     ViewCamera rec = *c;
     render_FitCamera(&rec, view->width, view->height);
     rec.fov = int32_t(fov * 65536.0f);
-    view_SetupFrustum(&view_Current, &rec);
-    view_CurrentValid = 1;
-    if (!(dcb_IndoorFlags & 2)) {
+    view_SetupFrustum(&view_State.current, &rec);
+    view_State.currentValid = 1;
+    if (!(dcb_State.indoorFlags & 2)) {
         const TerrainView tv = render_MainTerrainView(terrainDetail ? 1.66f : 0.5f, fogFar, 1, 0);
         trn_CullViewRecord(&tv);
     }
@@ -312,7 +312,7 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
     ghw_SetFogMode(0);
     render_SetMainCamera(1.0f, aspect);
     selectMaterial(ghw_GetSysMaterial(1), 0);
-    if (!(dcb_IndoorFlags & 2)) {
+    if (!(dcb_State.indoorFlags & 2)) {
         TerrainView tv = render_MainTerrainView(terrainDetail ? 1.66f : 0.5f, 0.0f, 1, 0);
         tv.fov = fov;
         trn_DrawViewRecord(&tv);
@@ -321,7 +321,7 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
     render_SetMainCamera(1.0f, aspect);
     const int32_t detail = pfx_DetailLevel < 0 ? 0 : pfx_DetailLevel > 2 ? 2 : pfx_DetailLevel;
     pfx_SetLodScale(float(65536 >> (2 - detail)) / 131072.0f);
-    render_World(&view_Current);
+    render_World(&view_State.current);
     ai_DrawRoomMarkers();
     if (overlays) {
         const Canvas2D saved = draw2d_State.screen;
@@ -465,13 +465,13 @@ void optics_DrawScopeView() {
     r3d_LightingOff();
     // The main view again, for the square scope area.
     ViewCamera c{};
-    c.x = view_Current.position[0], c.y = view_Current.position[1], c.z = view_Current.position[2];
-    c.yaw = view_Current.yaw, c.pitch = view_Current.pitch, c.roll = view_Current.roll;
+    c.x = view_State.current.position[0], c.y = view_State.current.position[1], c.z = view_State.current.position[2];
+    c.yaw = view_State.current.yaw, c.pitch = view_State.current.pitch, c.roll = view_State.current.roll;
     c.viewport_width = draw2d_State.screen.width, c.viewport_height = draw2d_State.screen.height;
     c.left = int32_t(cx) - ch / 2, c.right = c.left + ch - 1;
     c.top = draw2d_State.screen.clipTop, c.bottom = draw2d_State.screen.clipBottom;
     c.fov = render_ZoomedFov({false, 1, 0, player_GetZoomLevel()}, {0, 120 << 16, 0});
-    view_SetupFrustum(&view_Current, &c);
+    view_SetupFrustum(&view_State.current, &c);
 }
 
 void optics_DrawBinocularOverlay() {

@@ -29,6 +29,7 @@
 #include "world/itemdef.h"
 #include "world/view.h"
 #include "world/volume.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -89,10 +90,10 @@ GDynamicIB g_worldIB, g_meshIB;
 // The cell of a building that holds a point on it (0, the outside, when none does). The query
 // shares the volume probes' module state, so a hit in the middle of a move leaves it as it was.
 int32_t cellAt(const DCB* building, const int32_t position[3]) {
-    const VolumeQueryState kept = world_VolumeState;
+    const VolumeQueryState kept = world_State.volumeState;
     int32_t hits[4] = {}, count = 0;
     world_QueryBuildingVolumes(position, hits, &count);
-    world_VolumeState = kept;
+    world_State.volumeState = kept;
     const int32_t index = int32_t(building - dcb_Arrays.decorations);
     for (int32_t i = 0; i < count && i < 4; ++i)
         if ((hits[i] & 0xFFFF) && int32_t(uint32_t(hits[i]) >> 20) == index) return (hits[i] >> 12) & 31;
@@ -386,17 +387,17 @@ int32_t scar_CollectVisible() {
     const int32_t range = fog > 0 ? fog : (1000 << 16);
     for (WorldScar& s : scar_State.ring) {
         if (!s.texture || !s.owner) continue;
-        if (view_CurrentValid) {
+        if (view_State.currentValid) {
             const int64_t reach = int64_t(s.size) + range;
-            if (std::llabs(int64_t(s.position[0]) - view_Current.position[0]) > reach ||
-                std::llabs(int64_t(s.position[1]) - view_Current.position[1]) > reach)
+            if (std::llabs(int64_t(s.position[0]) - view_State.current.position[0]) > reach ||
+                std::llabs(int64_t(s.position[1]) - view_State.current.position[1]) > reach)
                 continue;
             if (!cellSeen(s)) continue;
             const FixVec world = {s.position[0], s.position[1], s.position[2]};
             FixVec centre;
-            math_TransformFix(&view_Current.view, &world, &centre);
+            math_TransformFix(&view_State.current.view, &world, &centre);
             if (std::llabs(int64_t(centre.x)) >= reach) continue;
-            if (view_TestSphere(&view_Current, &centre, s.size) == 1) continue;
+            if (view_TestSphere(&view_State.current, &centre, s.size) == 1) continue;
         }
         g_visible[g_visibleCount++] = &s;
     }

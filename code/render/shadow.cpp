@@ -195,9 +195,10 @@ void shadow_SetCamera(const int32_t position[3], float forwardX, float forwardY)
 const int32_t* shadow_CameraPosition() { return g_camera; }
 
 void shadow_FollowView() {
-    if (g_cameraSet || !view_CurrentValid) return;
-    const float fx = float(view_Current.cos_yaw) / float(1 << 22), fy = float(view_Current.sin_yaw) / float(1 << 22);
-    shadow_SetCamera(view_Current.position, fx, fy);
+    if (g_cameraSet || !view_State.currentValid) return;
+    const float fx = float(view_State.current.cos_yaw) / float(1 << 22);
+    const float fy = float(view_State.current.sin_yaw) / float(1 << 22);
+    shadow_SetCamera(view_State.current.position, fx, fy);
     g_cameraSet = false;  // follow the view again next frame
 }
 

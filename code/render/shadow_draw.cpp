@@ -491,12 +491,12 @@ int32_t shadow_CollectForReceiver(const float p[3], float r) {
         const float along = c.lightDirection[0] * d[0] + c.lightDirection[1] * d[1] + c.lightDirection[2] * d[2];
         const float reach = r + c.projectionSize;
         if (along * along - (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] - reach * reach) < 0.0f) continue;
-        if (view_CurrentValid) {
+        if (view_State.currentValid) {
             // No further than five model radii outside any side of the main view.
             const float slack = 5.0f * float(c.modelRadius) / kFixOne;
             bool outside = false;
             for (int k = 1; k < 5 && !outside; ++k) {
-                const float* pl = view_Current.float_planes[k];
+                const float* pl = view_State.current.float_planes[k];
                 outside = pl[0] * c.renderPosition[0] + pl[1] * c.renderPosition[1] + pl[2] * c.renderPosition[2] +
                               pl[3] < -slack;
             }

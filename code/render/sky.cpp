@@ -57,7 +57,10 @@ FixVec sunDirection() {
     r3d_DefaultLightDirFixed(d);
     return {d[0], d[1], d[2]};
 }
-FixVec cameraPosition() { return {view_Current.position[0], view_Current.position[1], view_Current.position[2]}; }
+FixVec cameraPosition() {
+    const int32_t* at = view_State.current.position;
+    return {at[0], at[1], at[2]};
+}
 
 // C + k d for a 16.16 point and a unit direction, in 64 bits then kept to 32.
 FixVec along(const FixVec& c, const FixVec& d, int64_t k) {
@@ -100,7 +103,7 @@ bool objectsClear(const FixVec& c, const FixVec& e, int32_t counter) {
 // The cosine between the view axis and a direction, from the view's fixed camera matrix.
 int64_t viewCosine(const FixVec& d) {
     FixVec v;
-    math_RotateFix(&view_Current.view, &d, &v);
+    math_RotateFix(&view_State.current.view, &d, &v);
     return v.x;
 }
 
@@ -393,7 +396,7 @@ void sky_SunDazzleTerms(int32_t which, int32_t* flash, int32_t* gain) {
         intensity = sky_State.waterGlare.intensity;
     }
     FixMatrix inverse;
-    math_InvertRigidFix(&view_Current.view, &inverse);
+    math_InvertRigidFix(&view_State.current.view, &inverse);
     FixVec w;
     math_ColumnToVector(&inverse, &w);
     const int64_t c = (int64_t(w.x) * v.x + int64_t(w.y) * v.y + int64_t(w.z) * v.z) >> 16;
@@ -437,11 +440,12 @@ void sky_DrawStars() {
         const int64_t dot = (int64_t(s.direction[0]) * d.x + int64_t(s.direction[1]) * d.y + int64_t(s.direction[2]) * d.z) >> 16;
         if (dot > 64225) continue;
         const PosRecord rec{static_cast<int32_t>(int64_t(c.x) + s.offset[0]), static_cast<int32_t>(int64_t(c.y) + s.offset[1]),
-                            static_cast<int32_t>(int64_t(c.z) + s.offset[2]), static_cast<int32_t>(view_Current.yaw),
-                            static_cast<int32_t>(view_Current.pitch), 0};
+                            static_cast<int32_t>(int64_t(c.z) + s.offset[2]),
+                            static_cast<int32_t>(view_State.current.yaw),
+                            static_cast<int32_t>(view_State.current.pitch), 0};
         MatrixF m;
         math_ObjectMatrixScaledF(&m, &rec, s.scale);
-        drawModelAt(sky_State.models.star, math_MultiplyF(&view_Current.float_matrix, &m));
+        drawModelAt(sky_State.models.star, math_MultiplyF(&view_State.current.float_matrix, &m));
     }
 }
 
@@ -495,7 +499,7 @@ void sky_DrawGlowSprites(DCB* object, ModelNode* model) {
         point[31] = static_cast<uint8_t>((point[31] << 1) | visible);
         if (!visible) continue;
         FixVec pc;
-        math_TransformFix(&view_Current.view, &p, &pc);
+        math_TransformFix(&view_State.current.view, &p, &pc);
         if (pc.x <= kViewNear) continue;
         const PosRecord at{p.x, p.y, p.z, 0, 0, 0};
         MatrixF m;

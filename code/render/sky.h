@@ -4,7 +4,7 @@
 // the dazzle of looking into the sun, and the glow sprites on the lamp points of models.
 //
 // Settings come from the environment record (env_State); the camera is the main view
-// (view_Current). World positions are 16.16 with z up; render space is (-y, z, x) / 65536.
+// (view_State.current). World positions are 16.16 with z up; render space is (-y, z, x) / 65536.
 #pragma once
 
 #include <cstdint>

@@ -77,7 +77,7 @@ int32_t render_WriteSnapshotFile(const char* path, const uint32_t* pixels, int32
 void render_DrawSnapshot(const ViewCamera* camera) {
     GTarget* target = render_State.snapshotTarget;
     if (!camera || !target) return;
-    const ViewFrustum saved = view_Current;
+    const ViewFrustum saved = view_State.current;
     const TerrainView v = render_CullSquareView(*camera, SNAPSHOT_EDGE);
     if (ghw_TargetSelect(target, env_State.skyFog.current, 0.999969482421875f) == 0) {
         const bool opened = ghw_BeginScene() == 0;
@@ -100,7 +100,7 @@ void render_DrawSnapshot(const ViewCamera* camera) {
                 render_SetSquareCamera(v, SNAPSHOT_EDGE);
             }
             trn_DrawSnapshotView(1.0f, 0.75f);
-            render_World(&view_Current);
+            render_World(&view_State.current);
             r3d_LightingOff();
             if (binoculars) optics_DrawBinocularOverlay();
             else if (optics_IsActive() && player_IsSightedIn()) player_DrawWeaponOverlays();
@@ -110,7 +110,7 @@ void render_DrawSnapshot(const ViewCamera* camera) {
         if (opened) ghw_EndScene();
         ghw_TargetDeselect(target);
     }
-    view_Current = saved;
+    view_State.current = saved;
 }
 
 int32_t render_WriteSnapshotPcx(const char* name) {

@@ -50,7 +50,7 @@ TerrainView cubeView() {
 }
 
 void setViewportAndCamera(const TerrainView& v, bool ex, float xf, float yf) {
-    const ViewFrustum& f = view_Current;
+    const ViewFrustum& f = view_State.current;
     r3d_SetViewport(f.left, f.top, f.right - f.left + 1, f.bottom - f.top + 1);
     MatrixF m;
     std::memcpy(m.m, v.matrix, sizeof v.matrix);

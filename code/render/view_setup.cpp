@@ -41,7 +41,7 @@ void render_FitCamera(ViewCamera* c, int32_t width, int32_t height) {
 
 TerrainView render_MainTerrainView(float lodScale, float farDistance, int32_t foliage, int32_t nearFoliage) {
     TerrainView v{};
-    trn_ViewFromFrustum(&view_Current, &v);
+    trn_ViewFromFrustum(&view_State.current, &v);
     v.lodScale = lodScale;
     v.farDistance = farDistance;
     v.foliage = foliage;
@@ -53,7 +53,7 @@ TerrainView render_MainTerrainView(float lodScale, float farDistance, int32_t fo
 TerrainView render_SquareView(ViewCamera c, int32_t edge) {
     c.fov = render_OpticsFieldOfView(env_State.fov);
     render_FitCamera(&c, edge, edge);
-    view_SetupFrustum(&view_Current, &c);
+    view_SetupFrustum(&view_State.current, &c);
     TerrainView v = render_MainTerrainView(1.0f, float(env_State.fogDistance >> 16), 1, 0);
     if (env_State.waterHeight != 0) {
         v.clip = 1;
@@ -93,7 +93,7 @@ ViewFogScope::ViewFogScope(int32_t distance) : savedOwn_(g_viewFog.own), saved_(
 ViewFogScope::~ViewFogScope() { g_viewFog = {savedOwn_, saved_}; }
 
 ViewCamera render_MainCamera() {
-    const ViewFrustum& f = view_Current;
+    const ViewFrustum& f = view_State.current;
     ViewCamera c{};
     c.x = f.position[0];
     c.y = f.position[1];

@@ -129,15 +129,15 @@ bool volumeWord(int32_t word, DCB** building, int32_t* cell) {
 }
 
 void eyeFromView() {
-    const float eye[3] = {view_Current.position[0] * kRenderUnitsPerFix, view_Current.position[1] * kRenderUnitsPerFix,
-                          view_Current.position[2] * kRenderUnitsPerFix};
+    const int32_t* at = view_State.current.position;
+    const float eye[3] = {at[0] * kRenderUnitsPerFix, at[1] * kRenderUnitsPerFix, at[2] * kRenderUnitsPerFix};
     render_ResetVisibility(eye);
 }
 
 bool farAway(const DCB* o, int32_t extra) {
     const int64_t far = int64_t(env_State.viewdistance) + extra;
-    return std::llabs(int64_t(o->pos[0]) - view_Current.position[0]) > far ||
-           std::llabs(int64_t(o->pos[1]) - view_Current.position[1]) > far;
+    return std::llabs(int64_t(o->pos[0]) - view_State.current.position[0]) > far ||
+           std::llabs(int64_t(o->pos[1]) - view_State.current.position[1]) > far;
 }
 
 // The terrain re-test delay: true when the object stays in the lists this frame.
@@ -147,7 +147,7 @@ bool terrainKeeps(DCB* o, const FixVec& centre, int32_t radius) {
         --o->terrain_retest;
         return true;
     }
-    if ((dcb_IndoorFlags & 2) == 0) {
+    if ((dcb_State.indoorFlags & 2) == 0) {
         const TrnPoint p{centre.x, centre.y, centre.z};
         if (!trn_CameraSeesPoint(&p, radius)) return false;
     }
@@ -158,7 +158,7 @@ bool terrainKeeps(DCB* o, const FixVec& centre, int32_t radius) {
 DrawListEntry entryFor(DCB* o, const FixVec& cam, int32_t result) {
     DrawListEntry e{};
     e.object = o;
-    e.size = view_Current.projected_radius;
+    e.size = view_State.current.projected_radius;
     e.result = result;
     e.depth = int16_t(cam.x >> 16);
     e.offset = int16_t(cam.y >> 16);
@@ -168,17 +168,17 @@ DrawListEntry entryFor(DCB* o, const FixVec& cam, int32_t result) {
 
 // Sphere test of a world centre; 1 outside, else the view result (cam is the camera-space point).
 int32_t testWorld(const FixVec& world, int32_t radius, FixVec* cam) {
-    math_TransformFix(&view_Current.view, &world, cam);
+    math_TransformFix(&view_State.current.view, &world, cam);
     if (std::llabs(int64_t(cam->x)) >= int64_t(radius) + env_State.viewdistance) return 1;
     FixVec projected = *cam;
-    return view_TestSphere(&view_Current, &projected, radius);
+    return view_TestSphere(&view_State.current, &projected, radius);
 }
 
 void gatherOccluders(DCB* b, DrawListEntry& entry) {
     ModelNode* model = b->model;
     if (!model->occluders || model->occluderCount <= 0) return;
-    const bool near = std::llabs(int64_t(b->pos[0]) - view_Current.position[0]) <= (250LL << 16) &&
-                      std::llabs(int64_t(b->pos[1]) - view_Current.position[1]) <= (250LL << 16);
+    const bool near = std::llabs(int64_t(b->pos[0]) - view_State.current.position[0]) <= (250LL << 16) &&
+                      std::llabs(int64_t(b->pos[1]) - view_State.current.position[1]) <= (250LL << 16);
     float m[16];
     render_ObjectMatrixF(b, m);
     VisibilityState& v = render_State.vis;
@@ -192,8 +192,8 @@ void gatherOccluders(DCB* b, DrawListEntry& entry) {
         toWorld(m, o.centre, w3);
         const FixVec world{saturated32(w3[0] * 65536.0), saturated32(w3[1] * 65536.0), saturated32(w3[2] * 65536.0)};
         FixVec cam;
-        math_TransformFix(&view_Current.view, &world, &cam);
-        if (view_TestSphere(&view_Current, &cam, saturated32(o.radius * 65536.0)) == 1) continue;
+        math_TransformFix(&view_State.current.view, &world, &cam);
+        if (view_TestSphere(&view_State.current, &cam, saturated32(o.radius * 65536.0)) == 1) continue;
         const float d[3] = {w3[0] - v.eye[0], w3[1] - v.eye[1], w3[2] - v.eye[2]};
         const float d2 = dot3(d, d);
         const float w = d2 > 0 ? o.radius * o.radius / d2 : 1e9f;
@@ -208,7 +208,7 @@ void gatherOccluders(DCB* b, DrawListEntry& entry) {
 // point (x, y, z) is (-y, z, x).
 void viewPlanesWorld(float out[5][4]) {
     for (int i = 0; i < 5; ++i) {
-        const float* pl = view_Current.float_planes[i];
+        const float* pl = view_State.current.float_planes[i];
         out[i][0] = pl[2];
         out[i][1] = -pl[0];
         out[i][2] = pl[1];
@@ -258,14 +258,16 @@ void collectRounds() {
         DCB* r = &rounds[i].obj;
         if (!inUse[i] || rounds[i].remainingAge <= 0 || (r->draw_flags & 1) || !r->def || !r->model) continue;
         bool near = true;
-        for (int k = 0; k < 3; ++k) near = near && std::llabs(int64_t(r->pos[k]) - view_Current.position[k]) <= far;
+        for (int k = 0; k < 3; ++k)
+            near = near && std::llabs(int64_t(r->pos[k]) - view_State.current.position[k]) <= far;
         if (!near) continue;
         const FixVec world{r->pos[0], r->pos[1], r->pos[2]};
         FixVec cam;
-        math_TransformFix(&view_Current.view, &world, &cam);
+        math_TransformFix(&view_State.current.view, &world, &cam);
         if (cam.x >= far) continue;
         FixVec projected = cam;
-        const int32_t result = view_TestSphere(&view_Current, &projected, saturated32(model_GetRadius(r->model) * 262144.0));
+        const int32_t radius = saturated32(model_GetRadius(r->model) * 262144.0);
+        const int32_t result = view_TestSphere(&view_State.current, &projected, radius);
         if (result == 1) continue;
         v.others[v.otherCount++] = entryFor(r, cam, result);
     }
@@ -591,7 +593,8 @@ void render_ComputeCellVisibility() {
         if (bi >= 0 && v.occluders[i].record->raw[0] == 1) v.cellWords[bi] |= VIS_KIND1_KEPT;
     }
     int32_t hits[4] = {}, hitCount = 0;
-    const int32_t eyeFix[3] = {view_Current.position[0], view_Current.position[1], view_Current.position[2]};
+    const int32_t* at = view_State.current.position;
+    const int32_t eyeFix[3] = {at[0], at[1], at[2]};
     world_QueryBuildingVolumes(eyeFix, hits, &hitCount);
     if (hitCount < 0) hitCount = 0;
     if (hitCount > 4) hitCount = 4;
@@ -679,7 +682,7 @@ void render_CollectBuildings(uint32_t filter) {
         dcb_GetBoundsCentre(&world, b);
         const int32_t result = testWorld(world, b->bounds_radius, &cam);
         if (result == 1) continue;
-        const int32_t size = view_Current.projected_radius;
+        const int32_t size = view_State.current.projected_radius;
         if (!terrainKeeps(b, world, b->bounds_radius)) continue;
         if (v.buildingCount >= VIS_BUILDINGS) break;
         DrawListEntry& entry = v.buildings[v.buildingCount++];
@@ -724,7 +727,7 @@ void render_CollectObjects(DCB* objects, int32_t count, uint32_t itemFilter, uin
         }
         const int32_t result = testWorld(world, radius, &cam);
         if (result == 1) continue;
-        const int32_t size = view_Current.projected_radius;
+        const int32_t size = view_State.current.projected_radius;
         if (category == ITEM_PERSON && size <= 0xC000) continue;
         if (g_reflection && category == ITEM_VEHICLE && !reflectsAboveWater(o, world)) continue;
         if (!terrainKeeps(o, world, radius)) continue;
@@ -740,7 +743,7 @@ void render_CollectObjects(DCB* objects, int32_t count, uint32_t itemFilter, uin
 void render_BuildVisibility() {
     g_reflection = false;
     eyeFromView();
-    if (!view_CurrentValid) return;
+    if (!view_State.currentValid) return;
     render_CollectBuildings(0);
     render_SortOccluders();
     render_ComputeCellVisibility();
@@ -755,7 +758,7 @@ void render_BuildVisibility() {
 void render_BuildReflectionVisibility(int32_t allObjects) {
     g_reflection = true;
     eyeFromView();
-    if (view_CurrentValid) {
+    if (view_State.currentValid) {
         render_CollectBuildings(VIS_REFLECT_FLAG);
         render_SortOccluders();
         render_ComputeCellVisibility();

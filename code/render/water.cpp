@@ -45,6 +45,7 @@
 #include "world/cam.h"
 #include "world/tick.h"
 #include "world/view.h"
+#include "world/world_state.h"
 
 WaterState water_State;
 
@@ -358,10 +359,10 @@ void water_ComputeWaves(int32_t counter) {
 
 void water_UpdateWaves() {
     WaterWaves& w = water_State.waves;
-    if (w.updated && w.updatedTick == world_TickCount) return;
+    if (w.updated && w.updatedTick == world_State.tickCount) return;
     w.updated = 1;
-    w.updatedTick = world_TickCount;
-    water_ComputeWaves(world_TickCount);
+    w.updatedTick = world_State.tickCount;
+    water_ComputeWaves(world_State.tickCount);
     if (water_State.res.colour) ghw_TextureUpdate(water_State.res.colour, water_State.waves.colour);
     if (water_State.res.bump) ghw_TextureUpdate(water_State.res.bump, water_State.waves.bump);
 }
@@ -632,12 +633,12 @@ void water_Draw(int32_t pass) {
     r3d_SetCullClockwise(0);
     ghw_SetFogMode(0);
     const int32_t water = env_State.waterHeight;
-    if (!water_PassDraws(pass, view_Current.position[2], water)) return;
+    if (!water_PassDraws(pass, view_State.current.position[2], water)) return;
     water_UpdateWaves();
     GfxDevice* dev = ghw_GetDevice();
     WaterResources& r = water_State.res;
     const float skyOffset =
-        (float(view_Current.position[2]) + float(water) - float(env_State.skyHeight)) / 65536.0f;
+        (float(view_State.current.position[2]) + float(water) - float(env_State.skyHeight)) / 65536.0f;
     auto alphaRef = [&](uint32_t ref) {
         if (dev) dev->SetRenderState(GFXRS_ALPHAREF, ref);
     };
@@ -707,9 +708,9 @@ void water_RenderReflection(const ViewCamera* camera) {
     if (water_State.detail < 2 || env_State.waterHeight == 0 || !camera || !water_State.res.target) return;
     GTarget* target = water_State.res.target;
     const int32_t edge = target->width;
-    const ViewFrustum saved = view_Current;
+    const ViewFrustum saved = view_State.current;
     // Indoors with the terrain hidden the reflection holds no ground and no sky.
-    const bool terrain = !(dcb_IndoorFlags & 2);
+    const bool terrain = !(dcb_State.indoorFlags & 2);
     const int32_t* offsets = cmd_Act.binocularsInUse ? frame_State.latches.binocularOffsets : nullptr;
     const ViewCamera mirrored = water_ReflectionCamera(*camera, env_State.waterHeight, offsets);
     const TerrainView v = terrain ? render_CullSquareView(mirrored, edge) : render_SquareView(mirrored, edge);
@@ -725,13 +726,13 @@ void water_RenderReflection(const ViewCamera* camera) {
             trn_DrawViewRecord(&v);
         }
         // Visibility from the unmirrored camera over the target, then the mirrored frustum again.
-        const ViewFrustum mirrored = view_Current;
+        const ViewFrustum mirrored = view_State.current;
         ViewCamera plain = *camera;
         render_FitCamera(&plain, edge, edge);
-        plain.fov = view_Current.fov;
-        view_SetupFrustum(&view_Current, &plain);
+        plain.fov = view_State.current.fov;
+        view_SetupFrustum(&view_State.current, &plain);
         render_BuildReflectionVisibility(camera->z < env_State.waterHeight ? 1 : 0);
-        view_Current = mirrored;
+        view_State.current = mirrored;
         render_WorldLight();
         if (water_State.detail >= 3) {
             GScreenVertex q[4];
@@ -762,7 +763,7 @@ void water_RenderReflection(const ViewCamera* camera) {
         if (opened) ghw_EndScene();
         ghw_TargetDeselect(target);
     }
-    view_Current = saved;
+    view_State.current = saved;
 }
 
 void water_RenderMainReflection() {

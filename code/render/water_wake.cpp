@@ -16,6 +16,7 @@
 #include "terrain/env.h"
 #include "render/water.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -156,8 +157,8 @@ void water_DrawWakeRing(const WakeRing& ring) {
     ghw_MaterialSelect(g_mesh.material, 0x100000);
     GfxMatrix t{};
     for (int i = 0; i < 4; ++i) t.m[i][i] = 1.0f;
-    t.m[2][0] = float(world_TickCount & 511) * 0.001953125f;
-    t.m[2][1] = float(world_TickCount & 1023) * -0.01171875f;
+    t.m[2][0] = float(world_State.tickCount & 511) * 0.001953125f;
+    t.m[2][1] = float(world_State.tickCount & 1023) * -0.01171875f;
     ghw_SetTexGen(0, 8, &t);
     dev->SetStreamSource(0, g_mesh.vb, sizeof(ImmediateVertex));
     dev->SetIndices(g_mesh.ib, 0);

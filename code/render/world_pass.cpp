@@ -37,6 +37,7 @@
 #include "world/query.h"
 #include "world/tick.h"
 #include "world/view.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ int32_t g_destroyFader[6] = {};
 void (*g_buildingDrawHook)(DCB*) = nullptr;
 
 // The world step counter the destruction transition counts in.
-int32_t worldStep() { return world_StepCount; }
+int32_t worldStep() { return world_State.stepCount; }
 
 // Last frame's shadow figures and this frame's running counters.
 int32_t g_shadowVertices = 0, g_shadowPasses = 0;
@@ -87,7 +88,7 @@ void buildWaterLine() {
     w.m[1][0] = 1.0f;
     w.m[3][0] = 0.5f - float(env_State.waterHeight) / 65536.0f;
     w.m[3][3] = 1.0f;
-    const MatrixF inv = math_InvertF(&view_Current.float_matrix);
+    const MatrixF inv = math_InvertF(&view_State.current.float_matrix);
     const MatrixF m = math_MultiplyF(&inv, &w);
     std::memcpy(g_waterLineMatrix, &m, sizeof g_waterLineMatrix);
 }
@@ -292,7 +293,7 @@ void render_DrawHuskModel(DCB* o, int32_t apparent, int32_t result) {
 }
 
 void render_DrawPlayerInBuilding(DCB* building) {
-    DCB* player = dcb_ListenerObject;
+    DCB* player = dcb_State.listenerObject;
     if (!player || !building) return;
     DCB* b = nullptr;
     const uint32_t w = uint32_t(player->volume_hits[0]);
@@ -404,8 +405,8 @@ void render_DrawObjectLists() {
             const int32_t h = 0x8000, q = 0xC000;
             const int32_t pts[8][2] = {{-h, -h}, {-h, h}, {h, h}, {h, -h}, {q, 0}, {-q, 0}, {0, q}, {0, -q}};
             for (const auto& pt : pts) foliage += trn_GetFoliageMask(o->pos[0] + pt[0], o->pos[1] + pt[1]) != 0;
-            const int32_t d = math_FastDistance(o->pos[0] - view_Current.position[0], o->pos[1] - view_Current.position[1],
-                                                o->pos[2] - view_Current.position[2]);
+            const int32_t d = math_FastDistance(o->pos[0] - view_State.current.position[0], o->pos[1] - view_State.current.position[1],
+                                                o->pos[2] - view_State.current.position[2]);
             bool inBand = false;
             const float k = render_FadeStrength(o->orders, d * kRenderUnitsPerFix, foliage, &inBand);
             if (inBand) {
@@ -440,7 +441,7 @@ void render_World(ViewFrustum* frustum) {
     render_DrawObjectLists();
     debris_DrawPlacedModels();
     render_SetOutdoorLight();
-    const bool water = !(dcb_IndoorFlags & 8) || render_State.vis.waterInBuilding;
+    const bool water = !(dcb_State.indoorFlags & 8) || render_State.vis.waterInBuilding;
     if (water) trn_WaterPass(0, render_State.vis.waterInBuilding);
     r3d_FlushTranslucent();
     light_DrawPass(1);
@@ -481,8 +482,8 @@ void render_WorldLight() {
 
 void render_DrawWaypointLabels() {
     const DCB* records = dcb_Arrays.waypoints;
-    if (!records || !view_CurrentValid) return;
-    const ViewFrustum& f = view_Current;
+    if (!records || !view_State.currentValid) return;
+    const ViewFrustum& f = view_State.current;
     auto pixel = [](double v) { return int32_t(v < -1e6 ? -1e6 : v > 1e6 ? 1e6 : v); };
     for (int32_t i = 0; i < DCB_WAYPOINTS; ++i) {
         const DCB& w = records[i];

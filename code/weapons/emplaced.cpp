@@ -29,6 +29,7 @@
 #include "world/itemdef.h"
 #include "world/services.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 static_assert(sizeof(GunState) <= 32, "the gun words stay clear of the class references");
 
@@ -87,7 +88,7 @@ void deathShow(DCB* gun) {
 }
 
 void stamp(DCB* gun) {
-    if (!gun->death_tick) gun->death_tick = world_TickCount;
+    if (!gun->death_tick) gun->death_tick = world_State.tickCount;
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "world/mission_load.h"
 #include "world/query.h"
 #include "world/trip.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -447,8 +448,8 @@ void ord_TriggerSatchels(DCB* shooter) {
 }
 
 int32_t ord_SatchelInArea(int32_t area) {
-    if (area < 0 || area >= world_AreaCount || !world_Areas || !dcb_Arrays.items) return 0;
-    const uint8_t* raw = world_Areas[area].raw;
+    if (area < 0 || area >= world_State.areaCount || !world_State.areas || !dcb_Arrays.items) return 0;
+    const uint8_t* raw = world_State.areas[area].raw;
     int64_t lo[3], hi[3];
     for (int k = 0; k < 3; ++k) {
         lo[k] = get_i32le(raw + 4 + 8 * k);

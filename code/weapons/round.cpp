@@ -30,6 +30,7 @@
 #include "world/services.h"
 #include "world/tick.h"
 #include "world/volume.h"
+#include "world/world_state.h"
 
 RoundState round_State{};
 
@@ -106,7 +107,7 @@ uint16_t nextId() {
 // The shooter's tracer counter decides whether this round shows its tracer.
 bool tracerShown(const AmmoDef* ammo, DCB* shooter) {
     if (!ammo->tracerRate || !shooter || !shooter->person_ext) return true;
-    const int64_t ext = shooter->person_ext - dcb_PersonExts;
+    const int64_t ext = shooter->person_ext - dcb_State.personExts;
     if (ext < 0 || ext >= DCB_PERSON_EXTS) return true;
     TracerCount& t = g_tracers[ext];
     const int32_t frame = round_MissionFrame();
@@ -298,12 +299,12 @@ void moveTrail(Round* r, const AmmoDef* ammo, const int32_t at[3]) {
 
 }  // namespace
 
-int32_t round_MissionFrame() { return world_StepCount; }
+int32_t round_MissionFrame() { return world_State.stepCount; }
 
 const int32_t* round_ListenerPosition() {
     if (!client_HasLocalPlayer) return nullptr;
-    if (world_ListenerOverride) return world_ListenerOverride;
-    return dcb_ListenerObject ? dcb_ListenerObject->pos : nullptr;
+    if (world_State.listenerOverride) return world_State.listenerOverride;
+    return dcb_State.listenerObject ? dcb_State.listenerObject->pos : nullptr;
 }
 
 int32_t round_MuzzleSpeed(int32_t velocity) { return class_Sat(int64_t(velocity) * 65536 / 62); }

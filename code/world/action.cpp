@@ -31,7 +31,8 @@
 #include "weapons/soundsets.h"
 #include "world/dcb.h"
 
-const ActionFuncEntry action_Funcs[kActionFuncCount] = {
+namespace {
+const ActionFuncEntry kActionFuncs[kActionFuncCount] = {
     {"null", action_Null, 0},
     {"wpn_std_null", wpn_std_null, 0},
     {"wpn_std_idle", wpn_std_idle, 0},
@@ -48,8 +49,13 @@ const ActionFuncEntry action_Funcs[kActionFuncCount] = {
     {"powerup_pickup", powerup_pickup, 0},
     {"powerup_respawn", powerup_respawn, 0},
 };
+}  // namespace
 
-int (*action_Log)(const char* line) = util_ErrLog;
+std::span<const ActionFuncEntry, kActionFuncCount> action_Funcs() { return kActionFuncs; }
+
+ActionState action_State;
+
+void action_Reset() { action_State = ActionState{}; }
 
 namespace {
 
@@ -155,13 +161,13 @@ bool readInt(const char* text, int32_t* out) {
 void logError(const char* name, const char* what) {
     char text[192];
     std::snprintf(text, sizeof text, "Error parsing action %s: %s", name, what);
-    action_Log(text);
+    action_State.log(text);
 }
 
 int32_t notFound(const char* key, const char* value, const char* name) {
     char text[256];
     std::snprintf(text, sizeof text, "Couldn't find %s (%s) for action (%s)", key, value, name);
-    action_Log(text);
+    action_State.log(text);
     return 1;
 }
 
@@ -181,7 +187,7 @@ void packParams(ActionDef* a, const int32_t* p, int32_t n) {
 int32_t parseFunction(ActionDef* a, const TokenLine* line) {
     const char* name = wordAt(line, 1);
     const ActionFuncEntry* entry = nullptr;
-    for (const ActionFuncEntry& e : action_Funcs)
+    for (const ActionFuncEntry& e : kActionFuncs)
         if (strcasecmp(e.name, name) == 0) entry = &e;
     if (!entry) {
         a->fn = action_Null;

@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "engine/util.h"
 
 struct TokenLine;
 struct SndTrigSet;
@@ -51,10 +54,15 @@ struct ActionFuncEntry {
     int32_t minParams;
 };
 // The action functions in their fixed order ("null" first).
-extern const ActionFuncEntry action_Funcs[kActionFuncCount];
+std::span<const ActionFuncEntry, kActionFuncCount> action_Funcs();
 
-// Where the parser's error lines go (the error log unless replaced).
-extern int (*action_Log)(const char* line);
+struct ActionState {
+    // Where the parser's error lines go (the error log unless replaced).
+    int (*log)(const char* line) = util_ErrLog;
+};
+extern ActionState action_State;
+// Restores the start state of the record (the error log as the parser's output).
+void action_Reset();
 
 // The base action: swings the control register, plays the sound sets from the object, starts the
 // particle and warms a firing slot. 0.

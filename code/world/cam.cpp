@@ -19,16 +19,16 @@
 #include "weapons/rider.h"
 #include "world/dcb.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
-int32_t cam_TargetCameraMode = 0;
 CamState cam_State{};
-int32_t cam_SmoothPoint[3] = {};
-int32_t cam_SmoothYaw = 0;
-int32_t cam_LastVelocity[3] = {};
-int32_t cam_Bob[3] = {};
-int32_t cam_ShakeFilter[3] = {};
 
 namespace {
+// Kept across cam_Clear like the smoothing of the record: the target yaw at the last smoothing and
+// the shake filters (roll, pitch, yaw).
+int32_t g_smoothYaw = 0;
+int32_t g_shakeFilter[3] = {};
+
 constexpr int32_t kQuarter = 0x4000;
 constexpr int32_t kFlyByDistance = 0x60000;     // 6.0
 constexpr uint32_t kFlyByBearing = 0x71C71C0;   // 10 degrees to the right
@@ -126,7 +126,20 @@ void zeroView() {
 }
 }  // namespace
 
-void cam_Clear() { cam_State = CamState{}; }
+void cam_Clear() {
+    const CamState kept = cam_State;
+    cam_State = CamState{};
+    cam_State.targetCameraMode = kept.targetCameraMode;
+    std::memcpy(cam_State.smoothPoint, kept.smoothPoint, sizeof kept.smoothPoint);
+    std::memcpy(cam_State.lastVelocity, kept.lastVelocity, sizeof kept.lastVelocity);
+    std::memcpy(cam_State.bob, kept.bob, sizeof kept.bob);
+}
+
+void cam_Reset() {
+    cam_State = CamState{};
+    g_smoothYaw = 0;
+    std::memset(g_shakeFilter, 0, sizeof g_shakeFilter);
+}
 
 void cam_SetTarget(DCB* target, int32_t mode) {
     if (!target) return;
@@ -135,8 +148,8 @@ void cam_SetTarget(DCB* target, int32_t mode) {
         cam_State.orbit_yaw = 0;
         cam_State.orbit_pitch = kCamDefaultOrbitPitch;
         cam_State.distance = kCamDefaultDistance;
-        std::memcpy(cam_SmoothPoint, target->pos, sizeof cam_SmoothPoint);
-        cam_SmoothYaw = target->yaw;
+        std::memcpy(cam_State.smoothPoint, target->pos, sizeof cam_State.smoothPoint);
+        g_smoothYaw = target->yaw;
     }
     setMask(mode);
     if (mode == kCamFlyBy) {
@@ -157,17 +170,18 @@ void cam_SmoothTarget() {
     if (me) {
         for (int k = 0; k < 3; ++k) {
             const int32_t v = wrap((int64_t(me->pos[k]) - me->prev_pos[k]) * 256);
-            cam_Bob[k] = wrap(cam_Bob[k] + ((int64_t(cam_LastVelocity[k]) - cam_Bob[k] - v + 16) >> 5));
-            cam_LastVelocity[k] = v;
+            int32_t& bob = cam_State.bob[k];
+            bob = wrap(bob + ((int64_t(cam_State.lastVelocity[k]) - bob - v + 16) >> 5));
+            cam_State.lastVelocity[k] = v;
         }
     }
     if (cmd_Act.nudge & 0x10) cam_State.orbit_yaw = wrap(int64_t(cam_State.orbit_yaw) - kOrbitTurn);
     if (cmd_Act.nudge & 0x40) cam_State.orbit_yaw = wrap(int64_t(cam_State.orbit_yaw) + kOrbitTurn);
     for (int k = 0; k < 3; ++k) {
         const int64_t point = int64_t(target->pos[k]) + (me ? me->body_box[k] : 0);
-        cam_SmoothPoint[k] = wrap(cam_SmoothPoint[k] + ((point - cam_SmoothPoint[k] + 4) >> 2));
+        cam_State.smoothPoint[k] = wrap(cam_State.smoothPoint[k] + ((point - cam_State.smoothPoint[k] + 4) >> 2));
     }
-    cam_SmoothYaw = target->yaw;
+    g_smoothYaw = target->yaw;
 }
 
 void cam_Update() {
@@ -196,7 +210,7 @@ void cam_Update() {
         }
         if (shake != 0) {
             const int64_t a = std::min(shake, 64);
-            int32_t* f = cam_ShakeFilter;
+            int32_t* f = g_shakeFilter;
             f[0] = wrap((7 * int64_t(f[0]) + (wrap(2 * int64_t(weather)) >> 5)) >> 3);
             f[1] = wrap((7 * int64_t(f[1]) + (wrap(int64_t(weather) << 17) >> 5)) >> 3);
             f[2] = wrap((7 * int64_t(f[2]) + (wrap(int64_t(weather) << 9) >> 5)) >> 3);
@@ -207,10 +221,10 @@ void cam_Update() {
         return;
     }
     int32_t look[3];
-    std::memcpy(look, cam_SmoothPoint, sizeof look);
+    std::memcpy(look, cam_State.smoothPoint, sizeof look);
     if (cam_State.mode == kCamChase) {
         if (me->flags & 4) shrinkDeadDistance();
-        PosRecord pose{cam_SmoothPoint[0], cam_SmoothPoint[1], cam_SmoothPoint[2],
+        PosRecord pose{cam_State.smoothPoint[0], cam_State.smoothPoint[1], cam_State.smoothPoint[2],
                        wrap(int64_t(target->yaw) + cam_State.orbit_yaw),
                        wrap(int64_t(target->pitch) + cam_State.orbit_pitch), 0};
         FixMatrix m;
@@ -235,7 +249,7 @@ void cam_Update() {
     if (shake != 0) {
         const double a = shake;
         const double amp = double((int64_t(std::min<int64_t>(4 * int64_t(shake), 255)) * ((weather & 0xFF) + 64)) >> 8);
-        const double t = world_TickCount;
+        const double t = world_State.tickCount;
         cam_State.yaw = wrap(cam_State.yaw + int64_t(amp * std::sin(0.4 * a)));
         cam_State.pitch = wrap(cam_State.pitch + int64_t(amp * std::sin(0.2857143 * a)) -
                                (int64_t(amp * std::sin(0.7352941 * t)) >> 2));

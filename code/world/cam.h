@@ -19,18 +19,20 @@ struct CamState {
     int32_t orbit_yaw;  // added to the target's yaw in chase mode
     int32_t orbit_pitch;
     int32_t distance;  // 16.16 behind the pivot in chase mode
+
+    // Not cleared by cam_Clear.
+    // 1 while the view runs through the target camera (set by the view code; the view commands read it).
+    int32_t targetCameraMode;
+    // The smoothed target point, the local player's last velocity x 256 and the bob (its smoothed
+    // change x 256).
+    int32_t smoothPoint[3];
+    int32_t lastVelocity[3];
+    int32_t bob[3];
 };
 
 extern CamState cam_State;
-// 1 while the view runs through the target camera (set by the view code; the view commands read it).
-extern int32_t cam_TargetCameraMode;
-// Not cleared by cam_Clear: the smoothed target point and the target yaw at the last smoothing,
-// the local player's last velocity x 256, the bob (its smoothed change x 256) and the shake filters.
-extern int32_t cam_SmoothPoint[3];
-extern int32_t cam_SmoothYaw;
-extern int32_t cam_LastVelocity[3];
-extern int32_t cam_Bob[3];
-extern int32_t cam_ShakeFilter[3];  // roll, pitch, yaw
+// Restores the start state: the whole record and the smoothing that cam_Clear keeps.
+void cam_Reset();
 
 constexpr int32_t kCamDefaultDistance = 0x30000;  // 3.0
 constexpr int32_t kCamDefaultOrbitPitch = 0x4000000;

@@ -18,9 +18,8 @@ namespace {
 // The table slot types select the overload of the shared empty function.
 constexpr ObjEventFn kNoEvent = render_NoOp;
 constexpr ObjQueryFn kNoQuery = render_NoOp;
-}  // namespace
 
-const ObjectClass class_ObjectClasses[] = {
+const ObjectClass kObjectClasses[] = {
     {"null", class_null_event, nullptr, nullptr, nullptr},
     {"bld2", class_bld2_event, nullptr, nullptr, nullptr},
     {"cran", class_cran_event, nullptr, nullptr, nullptr},
@@ -54,9 +53,8 @@ const ObjectClass class_ObjectClasses[] = {
     {"clym", ord_ClaymoreEvent, ord_ClaymoreSpawn, nullptr, nullptr},
     {"lndm", ord_LandmineEvent, ord_LandmineSpawn, nullptr, ord_MinefieldState},
 };
-const int32_t class_ObjectClassCount = sizeof class_ObjectClasses / sizeof class_ObjectClasses[0];
 
-const ObjectClass class_VehicleClasses[] = {
+const ObjectClass kVehicleClasses[] = {
     {"tvrk", gunship_Think, gunship_FireWeapons, gunship_GetTarget, gunship_PackState},
     {"CHel", aiveh_HeloThink, aiveh_HeloInit, aiveh_GetTarget, aiveh_PackState},
     {"tgrp", class_tgrp_event, class_tgrp_spawn, nullptr, nullptr},
@@ -71,26 +69,27 @@ const ObjectClass class_VehicleClasses[] = {
     {"aflr", kNoEvent, ord_AirFlareSpawn, nullptr, nullptr},
     {"gflr", kNoEvent, ord_GroundFlareSpawn, nullptr, nullptr},
 };
-const int32_t class_VehicleClassCount = sizeof class_VehicleClasses / sizeof class_VehicleClasses[0];
 
-const DiskClass class_DiskClasses[] = {
+const DiskClass kDiskClasses[] = {
     {"GENERIC", save_GenericFixup},         {"POWERUP", powerup_SaveHook},
     {"ORGANIC", dcb_SaveFixOrganic},        {"PLAYER", dcb_SaveFixPlayer},
     {"HELO", dcb_SaveFixHelo},              {"EMPLACE", dcb_SaveFixEmplace},
     {"LANDMINE", ord_LandmineSaveFixup},    {"EXPLOSV", ord_ExplosiveSaveFixup},
     {"MARKER", dcb_SaveFixMarker},
 };
-const int32_t class_DiskClassCount = sizeof class_DiskClasses / sizeof class_DiskClasses[0];
+}  // namespace
+
+std::span<const ObjectClass> class_ObjectClasses() { return kObjectClasses; }
+std::span<const ObjectClass> class_VehicleClasses() { return kVehicleClasses; }
+std::span<const DiskClass> class_DiskClasses() { return kDiskClasses; }
 
 const ObjectClass* class_FindObjectClass(const char* tag) {
     if (!tag) tag = "";
-    for (int32_t i = 0; i < class_VehicleClassCount; ++i)
-        if (strncasecmp(class_VehicleClasses[i].tag, tag, sizeof class_VehicleClasses[i].tag) == 0)
-            return &class_VehicleClasses[i];
-    for (int32_t i = 0; i < class_ObjectClassCount; ++i)
-        if (strncasecmp(class_ObjectClasses[i].tag, tag, sizeof class_ObjectClasses[i].tag) == 0)
-            return &class_ObjectClasses[i];
-    return &class_ObjectClasses[0];
+    for (const ObjectClass& row : kVehicleClasses)
+        if (strncasecmp(row.tag, tag, sizeof row.tag) == 0) return &row;
+    for (const ObjectClass& row : kObjectClasses)
+        if (strncasecmp(row.tag, tag, sizeof row.tag) == 0) return &row;
+    return &kObjectClasses[0];
 }
 
 void class_BindItemDef(const char* tag, ItemDef* def) {
@@ -104,9 +103,8 @@ void class_BindItemDef(const char* tag, ItemDef* def) {
 
 const DiskClass* class_FindDiskClass(const char* name) {
     if (!name || !name[0]) return nullptr;
-    for (int32_t i = 0; i < class_DiskClassCount; ++i)
-        if (strncasecmp(class_DiskClasses[i].name, name, sizeof class_DiskClasses[i].name) == 0)
-            return &class_DiskClasses[i];
+    for (const DiskClass& row : kDiskClasses)
+        if (strncasecmp(row.name, name, sizeof row.name) == 0) return &row;
     return nullptr;
 }
 

@@ -29,6 +29,7 @@
 #include "world/mission_load.h"
 #include "world/services.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 namespace {
 void loopSound(const DCB* o) {
@@ -45,7 +46,7 @@ int32_t class_GetGoalBearing(DCB* o, int32_t* yaw, int32_t* distance, int32_t* r
         case 1: {
             const int32_t p = e->order_value1;
             if (p <= 0 || p >= kMarkerPaths) return 0;
-            const MarkerPath& path = world_MarkerPaths[p];
+            const MarkerPath& path = world_State.markerPaths[p];
             const int32_t i = e->order_value2;
             if (path.count <= 0 || i < 0 || i >= std::min(path.count, kMarkerPathLength)) return 0;
             const int32_t m = path.markers[i];
@@ -97,7 +98,7 @@ int32_t class_AdvanceWaypoint(DCB* o, int32_t speed) {
         const int32_t i = e->order_value2;
         event_NoteGroupAtWaypoint(o->group, p, i);
         event_NoteSsnAtWaypoint(o->mission_id, p, i);
-        const MarkerPath& path = world_MarkerPaths[p];
+        const MarkerPath& path = world_State.markerPaths[p];
         e->order_value2 = i + 1 >= std::min(path.count, kMarkerPathLength) ? 0 : i + 1;
         if (e->order_value2 == 0 && (path.flags & 1)) {
             e->order_switch = 0;
@@ -118,7 +119,7 @@ int32_t class_loco_event(DCB* o, int32_t, int32_t) {
         dcb_DetachScars(o);
         o->flags |= 0x8;
         o->class_state.decide_steps = 1024;
-        if (!o->death_tick) o->death_tick = world_TickCount;
+        if (!o->death_tick) o->death_tick = world_State.tickCount;
     }
     if (o->hit_points <= 0) {
         if (!(o->flags & 0x4)) {
@@ -135,7 +136,7 @@ int32_t class_loco_event(DCB* o, int32_t, int32_t) {
         o->class_state.decide_steps = 16;
         return 0;
     }
-    const int32_t groupSpeed = o->group >= 0 && o->group < kGroups ? world_Groups[o->group].missionWords[0] : 0;
+    const int32_t groupSpeed = o->group >= 0 && o->group < kGroups ? world_State.groups[o->group].missionWords[0] : 0;
     if (o->ammo_kind == 0 && groupSpeed != 0 && player_Object) server_SendSoundEvent(o->def ? o->def->soundSets[0] : nullptr, o->pos);
     o->ammo_kind = groupSpeed;
     o->class_state.decide_steps = 64;

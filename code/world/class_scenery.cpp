@@ -28,6 +28,7 @@
 #include "world/query.h"
 #include "world/services.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 namespace {
 constexpr int32_t kNever = 0x1000000;
@@ -41,7 +42,7 @@ void deathEffect(DCB* o) {
         pfx_SpawnOnObject(o, nullptr, o->pos[0], o->pos[1], o->pos[2], o->def->particledeath);
 }
 void stampDeath(DCB* o) {
-    if (!o->death_tick) o->death_tick = world_TickCount;
+    if (!o->death_tick) o->death_tick = world_State.tickCount;
 }
 void notify(DCB* o) {
     const HitRecord* hit = round_GetHitInfo();
@@ -110,7 +111,7 @@ int32_t collapse(DCB* o, int32_t event, bool crane) {
         dcb_DetachScars(o);
         o->flags |= kBoth;
         o->hit_points = 0;
-        o->death_tick = world_TickCount;
+        o->death_tick = world_State.tickCount;
         stopUps(o);
         releaseCrane(o, crane);
     } else if (event == 0 && !(o->flags & kBoth) && o->hit_points > 0) {
@@ -245,7 +246,7 @@ int32_t class_gnrc_event(DCB* o, int32_t event, int32_t param) {
         },
         4,
         [o] {
-            o->death_tick = world_TickCount;
+            o->death_tick = world_State.tickCount;
             credit(o);
         });
     return 0;
@@ -277,7 +278,7 @@ int32_t class_gnrl_event(DCB* o, int32_t event, int32_t) {
         dcb_DetachScars(o);
         o->flags |= kBoth;
         o->class_state.decide_steps = 32;
-        o->death_tick = world_TickCount;
+        o->death_tick = world_State.tickCount;
         credit(o);
         playDeath(o);
         deathEffect(o);
@@ -315,7 +316,7 @@ int32_t class_gnl2_event(DCB* o, int32_t event, int32_t) {
         dcb_DetachScars(o);
         o->flags |= kDestroyed;
         o->class_state.decide_steps = 32;
-        o->death_tick = world_TickCount;
+        o->death_tick = world_State.tickCount;
         credit(o);
         playDeath(o);
         deathEffect(o);
@@ -487,7 +488,7 @@ int32_t class_tgrp_event(DCB* o, int32_t event, int32_t) {
         playDeath(o);
         o->flags |= kBoth;
         if (!o->death_tick) {
-            o->death_tick = world_TickCount;
+            o->death_tick = world_State.tickCount;
             trn_AddScorch(o->pos[0], o->pos[1], 8);
         }
     };

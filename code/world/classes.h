@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 struct DCB;
 struct ItemDef;
@@ -82,25 +83,16 @@ struct DiskClass {
     DiskFixupFn fixup;
 };
 
-// The constant tables, in search order within each table, with their row counts.
-extern const ObjectClass class_ObjectClasses[];
-extern const int32_t class_ObjectClassCount;
-extern const ObjectClass class_VehicleClasses[];
-extern const int32_t class_VehicleClassCount;
-extern const ThinkClass think_MoveClasses[];
-extern const int32_t think_MoveClassCount;
-extern const ThinkClass think_ThinkClasses[];
-extern const int32_t think_ThinkClassCount;
-extern const VisualClass objdraw_VehicleVisuals[];
-extern const int32_t objdraw_VehicleVisualCount;
-extern const VisualClass objdraw_Visuals[];
-extern const int32_t objdraw_VisualCount;
-extern const InputClass itemdef_VehicleInputs[];
-extern const int32_t itemdef_VehicleInputCount;
-extern const InputClass itemdef_PersonInputs[];
-extern const int32_t itemdef_PersonInputCount;
-extern const DiskClass class_DiskClasses[];
-extern const int32_t class_DiskClassCount;
+// The constant tables, each in its search order.
+std::span<const ObjectClass> class_ObjectClasses();
+std::span<const ObjectClass> class_VehicleClasses();
+std::span<const ThinkClass> think_MoveClasses();
+std::span<const ThinkClass> think_ThinkClasses();
+std::span<const VisualClass> objdraw_VehicleVisuals();
+std::span<const VisualClass> objdraw_Visuals();
+std::span<const InputClass> itemdef_VehicleInputs();
+std::span<const InputClass> itemdef_PersonInputs();
+std::span<const DiskClass> class_DiskClasses();
 
 // The four characters of a visual class name packed as the tables hold them ("gnrc" ->
 // 0x676E7263); a name shorter than four characters packs its terminator and stops.

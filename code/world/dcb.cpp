@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -38,10 +39,10 @@
 #include "weapons/ord.h"
 #include "world/debris.h"
 #include "world/class_fns.h"
+#include "world/world_state.h"
 
 DcbArrays dcb_Arrays;
-PersonExt dcb_PersonExts[DCB_PERSON_EXTS];
-int32_t world_TerrainWord = 0;
+DcbState dcb_State;
 
 namespace {
 
@@ -69,7 +70,7 @@ int32_t g_extHigh = 0;
 
 PersonExt* freePersonExt() {
     for (int32_t i = 0; i < DCB_PERSON_EXTS; ++i)
-        if (!dcb_PersonExts[i].owner) return &dcb_PersonExts[i];
+        if (!dcb_State.personExts[i].owner) return &dcb_State.personExts[i];
     return nullptr;
 }
 
@@ -215,7 +216,7 @@ void clearReferencesTo(const DCB* gone) {
     sweep(dcb_Arrays.markers, dcb_Arrays.markerCount);
     sweep(dcb_Arrays.waypoints, DCB_WAYPOINTS);
     for (int32_t i = 0; i < g_extHigh; ++i) {
-        PersonExt& ext = dcb_PersonExts[i];
+        PersonExt& ext = dcb_State.personExts[i];
         if (!ext.owner) continue;
         if (ext.target == gone) ext.target = nullptr;
         if (ext.station_object == gone) ext.station_object = nullptr;
@@ -253,11 +254,16 @@ int dcb_AllocArrays() {
     dcb_Arrays.decorations = dcb_Arrays.items + DCB_ITEMS;
     dcb_Arrays.markers = dcb_Arrays.decorations + DCB_DECORATIONS;
     dcb_Arrays.waypoints = dcb_Arrays.markers + DCB_MARKERS;
-    std::memset(dcb_PersonExts, 0, sizeof dcb_PersonExts);
+    std::memset(dcb_State.personExts, 0, sizeof dcb_State.personExts);
     g_extHigh = 0;
     g_freeHints = {};
     g_idIndexValid = false;
     return 1;
+}
+
+void dcb_Reset() {
+    std::construct_at(&dcb_State);  // in place: the record is too large for a temporary on the stack
+    g_extHigh = 0;
 }
 
 void dcb_FreeArrays() {
@@ -269,7 +275,7 @@ void dcb_FreeArrays() {
 
 void dcb_ClearAll() {
     if (block()) std::memset(static_cast<void*>(block()), 0, sizeof(DCB) * DCB_TOTAL);
-    std::memset(dcb_PersonExts, 0, sizeof dcb_PersonExts);
+    std::memset(dcb_State.personExts, 0, sizeof dcb_State.personExts);
     g_extHigh = 0;
     g_freeHints = {};
     dcb_Arrays.peopleCount = dcb_Arrays.itemCount = dcb_Arrays.decorationCount = dcb_Arrays.markerCount = 0;
@@ -292,7 +298,7 @@ PersonExt* dcb_AttachPersonExt(DCB* object) {
     if (!ext) return nullptr;
     *ext = PersonExt{};
     ext->owner = object;
-    g_extHigh = std::max(g_extHigh, static_cast<int32_t>(ext - dcb_PersonExts) + 1);
+    g_extHigh = std::max(g_extHigh, static_cast<int32_t>(ext - dcb_State.personExts) + 1);
     object->person_ext = ext;
     ext->brain = ai_GetBrain(object);
     const ThinkFn think = object->think;
@@ -308,7 +314,7 @@ PersonExt* dcb_AttachPersonExt(DCB* object) {
 
 DCB* dcb_SpawnPerson(CharSelection* selection, int32_t kind, int32_t charClass) {
     if (!selection || !block()) return nullptr;
-    const int32_t code = world_TerrainWord == 1 ? 10 : world_TerrainWord == 2 ? 12 : 11;
+    const int32_t code = world_State.terrainWord == 1 ? 10 : world_State.terrainWord == 2 ? 12 : 11;
     const int32_t itemId = charattr_GetCammo(charClass, code);
     const int32_t defIndex = itemdef_FindById(itemId);
     ItemDef* def = itemdef_Get(defIndex);
@@ -663,7 +669,7 @@ namespace {
 void logName(const char* format, const char* name) {
     char line[128];
     std::snprintf(line, sizeof line, format, name);
-    itemdef_Log(line);
+    itemdef_State.log(line);
 }
 
 // Binds a newly loaded model's levels to their visual classes and sets its matrices function.
@@ -689,7 +695,7 @@ ModelNode* loadBound(const char* name) {
 void dcb_EnableItemType(int32_t defIndex) {
     ItemDef* def = itemdef_Get(defIndex);
     if (!def) {
-        itemdef_Log("Illegal Item Type, dcb_EnableItemType");
+        itemdef_State.log("Illegal Item Type, dcb_EnableItemType");
         return;
     }
     if (def->models[0]) return;

@@ -248,7 +248,19 @@ inline std::array<DcbSpan, 4> dcb_ObjectArrays() {
              {dcb_Arrays.decorations, dcb_Arrays.decorationCount},
              {dcb_Arrays.markers, dcb_Arrays.markerCount}}};
 }
-extern PersonExt dcb_PersonExts[DCB_PERSON_EXTS];
+
+// The module's state beside the arrays.
+struct DcbState {
+    // The local player's indoor-volume flags (bit 2 hides the terrain, 4 the sky, 8 the water).
+    uint32_t indoorFlags = 0;
+    // The object the camera and the listener belong to.
+    DCB* listenerObject = nullptr;
+    PersonExt personExts[DCB_PERSON_EXTS] = {};
+};
+extern DcbState dcb_State;
+// Restores the start state of the record (no indoor flags, no listener, every person extension
+// free); the arrays are dcb_AllocArrays' and dcb_FreeArrays'.
+void dcb_Reset();
 
 // Allocates the zero-filled block (at a start offset of 0-120 bytes from the tick count) and sets
 // the array pointers; 0 when out of memory.
@@ -305,9 +317,6 @@ ModelNode* dcb_ChooseModel(const DCB* object);
 void dcb_EnableItemType(int32_t defIndex);
 // Animation number of a weapon pose (class 0-31, stance 0-3, kind).
 int32_t dcb_GetWeaponAnim(const DCB* object, int32_t weaponClass, int32_t stance, int32_t kind);
-
-// The mission's terrain word (1 jungle, 2 arctic, other desert): the camouflage of spawned people.
-extern int32_t world_TerrainWord;
 
 // The constant placement matrices of the object drawing code.
 void objdraw_InitFixedMatrix1();

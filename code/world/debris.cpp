@@ -85,7 +85,7 @@ void* trailValue(const DebrisPiece* p) {
 
 void stopTrail(DebrisPiece* p) {
     if (!p->trail) return;
-    if (debris_Outputs.stop) debris_Outputs.stop(p->trail);
+    if (debris_State.outputs.stop) debris_State.outputs.stop(p->trail);
     p->trail = nullptr;
 }
 
@@ -96,7 +96,7 @@ void freePiece(DebrisPiece* p) {
 }
 
 void playClassSound(const char* name, const int32_t pos[3]) {
-    if (name && debris_Outputs.playNamed) debris_Outputs.playNamed(name, pos, nullptr);
+    if (name && debris_State.outputs.playNamed) debris_State.outputs.playNamed(name, pos, nullptr);
 }
 
 // Draws a piece's level with every part at `m`, first moved so that the piece's part pivot sits at
@@ -150,19 +150,20 @@ void modelPieceUpdate(DebrisPiece* p) {
     if (p->pos[2] < env_State.waterHeight) {
         if (p->pos[2] < ground) return freePiece(p);
     } else if (p->pos[2] < ground) {
-        if (debris_Outputs.scorch) debris_Outputs.scorch(p->pos[0], p->pos[1], 7);
+        if (debris_State.outputs.scorch) debris_State.outputs.scorch(p->pos[0], p->pos[1], 7);
         return freePiece(p);
     }
     for (int i = 0; i < 3; ++i) p->matrix.m[i][3] = p->pos[i];
 }
 
+constexpr DebrisOutputs kDebrisOutputs = {wsnd_PlayDistant, playWeaponSound, pfx_Spawn,
+                                          trn_AddScorch, pfx_Stop, pfx_MoveEffect};
+
 }  // namespace
 
-DebrisOutputs debris_Outputs = {wsnd_PlayDistant, playWeaponSound, pfx_Spawn, trn_AddScorch, pfx_Stop, pfx_MoveEffect};
+DebrisState debris_State = {kDebrisOutputs};
 
-void debris_ResetOutputs() {
-    debris_Outputs = {wsnd_PlayDistant, playWeaponSound, pfx_Spawn, trn_AddScorch, pfx_Stop, pfx_MoveEffect};
-}
+void debris_Reset() { debris_State = DebrisState{kDebrisOutputs}; }
 
 int32_t debris_FindClass(const char* name) {
     if (!name) return 0;
@@ -216,7 +217,7 @@ void debris_TrailEnded(ParticleSystem* effect, void* value) {
 }
 
 ParticleSystem* debris_SpawnStock(int32_t stock, const int32_t pos[3], const int32_t* dir, DCB* owner) {
-    if (stock < 0 || stock >= PFX_STOCK_COUNT || !debris_Outputs.spawn) return nullptr;
+    if (stock < 0 || stock >= PFX_STOCK_COUNT || !debris_State.outputs.spawn) return nullptr;
     EffectSpawn r{};
     r.handle = pfx_State.stockEffects.handle[stock];
     r.name = pfx_StockNames[stock];
@@ -226,7 +227,7 @@ ParticleSystem* debris_SpawnStock(int32_t stock, const int32_t pos[3], const int
         r.flags = 2;
         std::memcpy(r.dir, dir, sizeof r.dir);
     }
-    return debris_Outputs.spawn(&r, nullptr);
+    return debris_State.outputs.spawn(&r, nullptr);
 }
 
 void debris_UpdatePiece(DebrisPiece* p) {
@@ -249,7 +250,7 @@ void debris_UpdatePiece(DebrisPiece* p) {
     if (p->pos[2] < ground) {
         if (p->bouncesLeft == 0) {
             stopTrail(p);
-            if (debris_Outputs.scorch) debris_Outputs.scorch(p->pos[0], p->pos[1], 7);
+            if (debris_State.outputs.scorch) debris_State.outputs.scorch(p->pos[0], p->pos[1], 7);
             playClassSound(cls->finalSound, p->pos);
             debris_SpawnStock(cls->finalEffect, p->pos, nullptr, nullptr);
             if (cls->flags & kDebrisRests) {
@@ -273,18 +274,18 @@ void debris_UpdatePiece(DebrisPiece* p) {
         if (speed > 80.0) playClassSound(cls->bounceSound, p->pos);
         return;
     }
-    if (p->trail && debris_Outputs.move) debris_Outputs.move(p->trail, p->pos, 0);
+    if (p->trail && debris_State.outputs.move) debris_State.outputs.move(p->trail, p->pos, 0);
 }
 
 void debris_StartTrail(DebrisPiece* p) {
-    if (!p || !p->cls || p->cls->trail < 0 || !debris_Outputs.spawn) return;
+    if (!p || !p->cls || p->cls->trail < 0 || !debris_State.outputs.spawn) return;
     EffectSpawn r{};
     r.handle = pfx_State.stockEffects.handle[p->cls->trail];
     r.name = pfx_StockNames[p->cls->trail];
     std::memcpy(r.pos, p->pos, sizeof r.pos);
     r.release_callback = debris_TrailEnded;
     r.release_value = trailValue(p);
-    p->trail = debris_Outputs.spawn(&r, nullptr);
+    p->trail = debris_State.outputs.spawn(&r, nullptr);
 }
 
 DebrisPiece* debris_SpawnModelPiece(ModelNode* model, int32_t part, const int32_t vel[3], const int32_t posAngles[6]) {
@@ -306,15 +307,18 @@ DebrisPiece* debris_SpawnModelPiece(ModelNode* model, int32_t part, const int32_
     return p;
 }
 
-int32_t debris_ObjectDetail = 2;
+namespace {
+// The object detail setting (0..2) the placed pieces draw at: the highest, as no option changes it.
+constexpr int32_t kObjectDetail = 2;
+}  // namespace
 
 int32_t debris_CullForFrame() {
     g_drawCount = 0;
-    ViewFrustum* view = &view_Current;
+    ViewFrustum* view = &view_State.current;
     for (DebrisPiece& p : g_pieces) {
         if (!p.model) continue;
         DebrisDrawEntry e{&p, 1.0f, 0, 0, 0, 0};
-        if (view_CurrentValid) {
+        if (view_State.currentValid) {
             // Cheap axis bounds first, then the view-space x, then the frustum.
             const int64_t bound = int64_t{p.radius} + env_State.viewdistance;
             if (std::llabs(int64_t{p.pos[0]} - view->position[0]) > bound ||
@@ -358,7 +362,7 @@ int32_t debris_ChooseLevel(const ModelNode* model, float v) {
 }
 
 void debris_DrawPlacedModels() {
-    const float detail = 0.33f * static_cast<float>(debris_ObjectDetail) + 0.34f;
+    const float detail = 0.33f * static_cast<float>(kObjectDetail) + 0.34f;
     for (int32_t i = 0; i < g_drawCount; ++i) {
         const DebrisDrawEntry& e = g_drawList[i];
         if (!e.piece->model || detail * e.lod <= 0.75f) continue;
@@ -429,7 +433,7 @@ void objsnd_Update() {
             --s.countdown;
             continue;
         }
-        if (debris_Outputs.playSet) debris_Outputs.playSet(s.set, s.object->pos, s.object);
+        if (debris_State.outputs.playSet) debris_State.outputs.playSet(s.set, s.object->pos, s.object);
         const int64_t span = int64_t{s.maxSeconds} - s.minSeconds;
         const int64_t seconds = span > 0 ? s.minSeconds + particle_Random() % span : s.minSeconds;
         const int64_t steps = seconds * 62;

@@ -79,8 +79,7 @@ struct DebrisDrawEntry {
     int32_t depth;
 };
 
-// What the pieces, the sound slots and the wreck code send out. Tests replace the entries to
-// watch them; `debris_ResetOutputs` puts the real ones back.
+// What the pieces, the sound slots and the wreck code send out.
 struct DebrisOutputs {
     int (*playSet)(SndTrigSet* set, const int32_t* pos, const DCB* source);
     // A stock or item sound set by name at a point (the world banks look it up).
@@ -90,8 +89,14 @@ struct DebrisOutputs {
     void (*stop)(ParticleSystem* effect);
     void (*move)(ParticleSystem* effect, const int32_t position[3], int32_t unused);
 };
-extern DebrisOutputs debris_Outputs;
-void debris_ResetOutputs();
+struct DebrisState {
+    // Tests replace the entries to watch them. At start the real ones (world sound, the particle
+    // effects and the terrain's scorches), which live in debris.cpp and so have no initialiser here.
+    DebrisOutputs outputs;
+};
+extern DebrisState debris_State;
+// Restores the start state of the record: the real outputs.
+void debris_Reset();
 
 // The class index of a name (case-insensitive); 0 ("HULL") when unknown.
 int32_t debris_FindClass(const char* name);
@@ -134,7 +139,6 @@ void debris_DrawPlacedModels();
 // with two levels or more, 2 above the third with three or more, else 3; never past the last.
 int32_t debris_ChooseLevel(const ModelNode* model, float v);
 void debris_DrawPiece(const DebrisDrawEntry* entry, int32_t level);
-extern int32_t debris_ObjectDetail;
 // The draw palette of the last piece drawn (tests and tools): one matrix per part, a hidden part's
 // fourth row ending in 0.
 const struct MatrixF* debris_LastPose(int32_t* count);

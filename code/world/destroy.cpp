@@ -26,6 +26,7 @@
 #include "world/itemdef.h"
 #include "world/services.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ bool once(DCB* o, int32_t bit) {
 }
 
 void requestNamedSound(const char* name, const int32_t* pos, const DCB* o) {
-    if (name && name[0] && debris_Outputs.playNamed) debris_Outputs.playNamed(name, pos, o);
+    if (name && name[0] && debris_State.outputs.playNamed) debris_State.outputs.playNamed(name, pos, o);
 }
 
 void periodic(DCB* o, const char* name, int32_t low, int32_t high) { objsnd_Add(low, high, wpnsnd_Find(name), o); }
@@ -85,7 +86,7 @@ int32_t stockIndexOf(const char* name) {
 ParticleSystem* effectAt(EffectRef e, const int32_t pos[3], DCB* owner, PfxReleaseCallback callback = nullptr,
                          void* value = nullptr) {
     if (e.stock < 0 && (!e.name || !e.name[0])) return nullptr;
-    if (!debris_Outputs.spawn) return nullptr;
+    if (!debris_State.outputs.spawn) return nullptr;
     EffectSpawn r{};
     r.name = e.stock >= 0 ? pfx_StockNames[e.stock] : e.name;
     if (e.stock >= 0) r.handle = pfx_State.stockEffects.handle[e.stock];
@@ -93,7 +94,7 @@ ParticleSystem* effectAt(EffectRef e, const int32_t pos[3], DCB* owner, PfxRelea
     std::memcpy(r.pos, pos, sizeof r.pos);
     r.release_callback = callback;
     r.release_value = value;
-    return debris_Outputs.spawn(&r, nullptr);
+    return debris_State.outputs.spawn(&r, nullptr);
 }
 
 ParticleSystem* effectAtWater(EffectRef e, int32_t x, int32_t y, DCB* owner) {
@@ -137,7 +138,7 @@ EffectRef defEffect(const WreckLookups& l, int32_t which, const char* name) {
 
 void stopEffect(ParticleSystem** e) {
     if (!*e) return;
-    if (debris_Outputs.stop) debris_Outputs.stop(*e);
+    if (debris_State.outputs.stop) debris_State.outputs.stop(*e);
     *e = nullptr;
 }
 
@@ -164,14 +165,14 @@ void damp(DCB* o, float factor) {
 bool drifting(const DCB* o) { return o->vel[0] != 0 || o->vel[1] != 0; }
 
 void queueBlast(const int32_t pos[3], DCB* source, float radius) {
-    if (destroy_Outputs.queueBlast) destroy_Outputs.queueBlast(nullptr, pos, source, 0, radius);
+    if (destroy_State.outputs.queueBlast) destroy_State.outputs.queueBlast(nullptr, pos, source, 0, radius);
 }
 
 // Heel rate (per step) and target from degree ranges; negated on odd ticks when asked.
 void startHeel(DCB* o, float rateLow, float rateHigh, float targetLow, float targetHigh, bool oddFlips) {
     int32_t rate = debris_RandAngle(rateLow, rateHigh) / 62;
     int32_t target = debris_RandAngle(targetLow, targetHigh);
-    if (oddFlips && (world_TickCount & 1)) {
+    if (oddFlips && (world_State.tickCount & 1)) {
         rate = -rate;
         target = -target;
     }
@@ -194,7 +195,7 @@ void endHeel(DCB* o) {
 
 // Bubbles held at the water level above every "DEAD" point that went under without a death effect.
 void deadPointBubbles(DCB* o, PfxStock bubbles) {
-    WreckState* s = destroy_State(o);
+    WreckState* s = destroy_Wreck(o);
     ModelNode* model = wreckModel(o);
     if (!s || !model) return;
     const WreckLookups& l = lookupsOf(s, model, o->def);
@@ -213,7 +214,7 @@ bool hullWentUnder(const DCB* o, int32_t startZ) {
 
 // Model parts 1-8 of a large wreck: fireballs, smoke and the oil fire.
 void shipParts(DCB* o, float fireballRadius, bool smokeFollows, bool flameSounds) {
-    WreckState* s = destroy_State(o);
+    WreckState* s = destroy_Wreck(o);
     ModelNode* model = wreckModel(o);
     if (!s || !model || !model->renderModels[0]) return;
     ModelPartInfo parts[kMaxParts];
@@ -234,17 +235,18 @@ void shipParts(DCB* o, float fireballRadius, bool smokeFollows, bool flameSounds
             }
             const int32_t bit = i + count;
             const bool smoking = i <= 3 || (bit < 32 && (o->broken_parts >> bit) & 1);
-            if (smoking && (world_TickCount & 63) == 0) {
+            if (smoking && (world_State.tickCount & 63) == 0) {
                 if (!*smoke && flameSounds) requestNamedSound("FLAME_ON", at, o);
                 stopEffect(smoke);
                 *smoke = effectAt(stock(PFX_SHIPSMOKE), at, o);
-            } else if (*smoke && smokeFollows && debris_Outputs.move) {
-                debris_Outputs.move(*smoke, at, 0);
+            } else if (*smoke && smokeFollows && debris_State.outputs.move) {
+                debris_State.outputs.move(*smoke, at, 0);
             }
         } else {
             if (*smoke && flameSounds) requestNamedSound("FLAME_OFF", at, o);
             stopEffect(smoke);
-            if (flameSounds && !s->oilFire && o->pitch > 0x7000000 && (world_TickCount & 1) && particle_Random() % 4 != 0) {
+            if (flameSounds && !s->oilFire && o->pitch > 0x7000000 && (world_State.tickCount & 1) &&
+                particle_Random() % 4 != 0) {
                 s->oilFire = 1;
                 effectAtWater(named("Effect_BoatExp_OilFire"), at[0], at[1], o);
                 requestNamedSound("FLAME_ON", at, o);
@@ -254,7 +256,7 @@ void shipParts(DCB* o, float fireballRadius, bool smokeFollows, bool flameSounds
 }
 
 void alarms(DCB* o) {
-    if (world_TickCount - o->death_tick >= 496 && once(o, kAlarms)) {
+    if (world_State.tickCount - o->death_tick >= 496 && once(o, kAlarms)) {
         periodic(o, "SHIP_GNRLALARM", 4, 4);
         periodic(o, "SHIP_FIREALARM", 1, 1);
     }
@@ -265,7 +267,7 @@ void pointEffectsAt(DCB* o, const WreckLookups& l, ParticleSystem** list, int32_
         if (!list[k]) continue;
         int32_t p[3];
         if (!wreckPoint(o, l, kind, k, p)) continue;
-        if (debris_Outputs.move) debris_Outputs.move(list[k], p, 0);
+        if (debris_State.outputs.move) debris_State.outputs.move(list[k], p, 0);
         if (p[2] < waterLevel()) stopEffect(&list[k]);
     }
 }
@@ -304,9 +306,7 @@ bool settleOrRemove(DCB* o, int32_t shallowDepth) {
     return false;
 }
 
-}  // namespace
-
-const DestroyRule destroy_Rules[] = {
+const DestroyRule kRules[] = {
     {5, 0x4, destroy_SinkType5, destroy_StartType5},   {6, 0xC, destroy_SinkType6, destroy_StartType6},
     {7, 0xC, destroy_SinkType7, destroy_StartType7},   {8, 0xC, destroy_SinkType8, destroy_StartType8},
     {1, 0xC, destroy_WreckFall, destroy_StartBlast},   {2, 0xC, destroy_WreckFall, destroy_StartBlast},
@@ -314,10 +314,15 @@ const DestroyRule destroy_Rules[] = {
     {3, 0xC, aiveh_CrashThink, destroy_StartBlast},    {0, 0xC, nullptr, destroy_Generic},
 };
 
-DestroyOutputs destroy_Outputs = {round_QueueBlast, round_LaunchPreset, round_EffectAtUserPoint};
-void destroy_ResetOutputs() { destroy_Outputs = {round_QueueBlast, round_LaunchPreset, round_EffectAtUserPoint}; }
+constexpr DestroyOutputs kDestroyOutputs = {round_QueueBlast, round_LaunchPreset, round_EffectAtUserPoint};
 
-WreckState* destroy_State(const DCB* object) {
+}  // namespace
+
+DestroyState destroy_State = {kDestroyOutputs};
+
+void destroy_Reset() { destroy_State = DestroyState{kDestroyOutputs}; }
+
+WreckState* destroy_Wreck(const DCB* object) {
     const int32_t index = dcb_PersonIndex(object);
     return index >= 1 && index <= DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS ? &g_states[index - 1] : nullptr;
 }
@@ -331,7 +336,7 @@ void destroy_Object(DCB* o, int32_t mode) {
     if (o->link_group) ord_RemoveLinkedGuns(o);
     savePrev(o);
     if (!o->def) return destroy_SpawnWreck(o, mode);
-    const DestroyRule* rule = destroy_Rules;
+    const DestroyRule* rule = kRules;
     while (rule->unitType != 0 && rule->unitType != o->def->unit_type) ++rule;
     if (rule->unitType != 0) {
         rule->start(o, rule->perStep, mode);
@@ -421,7 +426,7 @@ void destroy_SpawnWreck(DCB* o, int32_t mode) {
     const bool silent = mode & kDestroySilent;
     if (!silent && o->def) requestNamedSound(o->def->sounddeath, o->pos, o);
     std::memset(o->class_state.raw, 0, 64);
-    WreckState* s = destroy_State(o);
+    WreckState* s = destroy_Wreck(o);
     if (s) *s = WreckState{};
     if (silent || !o->def || !s) return;
     ModelNode* wreck = wreckModel(o);
@@ -431,7 +436,8 @@ void destroy_SpawnWreck(DCB* o, int32_t mode) {
             o->effect = nullptr;
         }
         startAtPoints(o, lookupsOf(s, wreck, o->def), kWreckDeathEffect, kWreckDeadPoints, s->dead, true);
-        if (destroy_Outputs.effectAtUserPoint) destroy_Outputs.effectAtUserPoint(nullptr, o, wreck, "KZ", 0);
+        if (destroy_State.outputs.effectAtUserPoint)
+            destroy_State.outputs.effectAtUserPoint(nullptr, o, wreck, "KZ", 0);
     }
     if (wreck && o->def->particlefire[0])
         startAtPoints(o, lookupsOf(s, wreck, o->def), kWreckFireEffect, kWreckFirePoints, s->fire, true);
@@ -440,7 +446,7 @@ void destroy_SpawnWreck(DCB* o, int32_t mode) {
 }
 
 void destroy_StartPointEffects(DCB* o) {
-    WreckState* s = destroy_State(o);
+    WreckState* s = destroy_Wreck(o);
     ModelNode* model = o ? wreckModel(o) : nullptr;
     if (!s || !model) return;
     const WreckLookups& l = lookupsOf(s, model, o->def);
@@ -454,7 +460,7 @@ void destroy_StartPointEffects(DCB* o) {
             requestNamedSound("EXPLO_SHIP_SM", o->pos, o);
         }
         if (s->fire[k]) {
-            if (debris_Outputs.move) debris_Outputs.move(s->fire[k], p, 0);
+            if (debris_State.outputs.move) debris_State.outputs.move(s->fire[k], p, 0);
             if (!above) {
                 stopEffect(&s->fire[k]);
                 effectAt(stock(PFX_BOAT01STEAM), p, o);
@@ -470,7 +476,7 @@ void destroy_StopWreck(DCB* o) {
     if (!o) return;
     if (o->def && o->def->particlefinale[0]) {
         const char* finale = o->def->particlefinale;
-        WreckState* s = destroy_State(o);
+        WreckState* s = destroy_Wreck(o);
         const int32_t index = s ? lookupsOf(s, wreckModel(o), o->def).stock[kWreckFinaleEffect] : stockIndexOf(finale);
         effectAt(index >= 0 ? stock(static_cast<PfxStock>(index)) : named(finale), o->pos, o);
     }
@@ -478,7 +484,7 @@ void destroy_StopWreck(DCB* o) {
     std::memcpy(o->prev_pos, o->pos, sizeof o->pos);
     o->think = nullptr;
     o->think2 = nullptr;
-    if (WreckState* s = destroy_State(o)) {
+    if (WreckState* s = destroy_Wreck(o)) {
         for (ParticleSystem*& e : s->bubbles) stopEffect(&e);
         for (ParticleSystem*& e : s->fire) stopEffect(&e);
     }
@@ -552,7 +558,8 @@ void destroy_StartBridge(DCB* o, ThinkFn perStep, int32_t mode) {
     destroy_Generic(o, perStep, mode);
     ModelNode* model = wreckModel(o);
     if (!model) return;
-    if (class_IsHost() && destroy_Outputs.effectAtUserPoint) destroy_Outputs.effectAtUserPoint(nullptr, o, model, "KZ", 0);
+    if (class_IsHost() && destroy_State.outputs.effectAtUserPoint)
+        destroy_State.outputs.effectAtUserPoint(nullptr, o, model, "KZ", 0);
     for (int k = 0;; ++k) {
         int32_t p[3];
         if (!dcb_GetNamedPoint(o, model, "DEAD", p, k)) break;
@@ -564,7 +571,7 @@ void destroy_StartBridge(DCB* o, ThinkFn perStep, int32_t mode) {
             r.flags = 2;
             std::memcpy(r.dir, mp->dir, sizeof r.dir);
         }
-        if (debris_Outputs.spawn) debris_Outputs.spawn(&r, nullptr);
+        if (debris_State.outputs.spawn) debris_State.outputs.spawn(&r, nullptr);
     }
 }
 
@@ -597,7 +604,7 @@ void destroy_WreckFall(DCB* o) {
     if (next <= floor) {
         destroy_StopWreck(o);
         o->pos[2] = static_cast<int32_t>(floor);
-        if (!under && debris_Outputs.scorch) debris_Outputs.scorch(o->pos[0], o->pos[1], 7);
+        if (!under && debris_State.outputs.scorch) debris_State.outputs.scorch(o->pos[0], o->pos[1], 7);
         requestNamedSound("IMP_VCL_DROP", o->pos, o);
         if (class_IsHost()) queueBlast(o->pos, o, 0.0f);
         return;
@@ -728,7 +735,7 @@ void destroy_SinkType7(DCB* o) {
                     periodic(o, "SHIP_WATERSUCK", 2, 4);
                 }
                 o->vel[2] -= 5;
-                const int32_t t = world_TickCount;
+                const int32_t t = world_State.tickCount;
                 const bool early = t - o->death_tick < 62;
                 if (early ? (t & 7) == 7 : (t & 32) == 32) effectAtWater(stock(PFX_BOATEXP_BUB2M), o->pos[0], o->pos[1], o);
                 if ((t & 7) == 7) effectAtWater(stock(PFX_BOATEXP_BUBM), o->pos[0], o->pos[1], o);
@@ -764,7 +771,7 @@ void destroy_SinkType8(DCB* o) {
     dcb_RefreshMatrix(o);
     shipParts(o, 3.0f, true, false);
     if (drifting(o)) return;
-    if ((world_TickCount & 7) == 7) effectAtWater(stock(PFX_BOATEXP_BUBM), o->pos[0], o->pos[1], o);
+    if ((world_State.tickCount & 7) == 7) effectAtWater(stock(PFX_BOATEXP_BUBM), o->pos[0], o->pos[1], o);
     if (o->spin[2] != 0) {
         if ((o->player_index & kAlarms) && once(o, kHorn)) periodic(o, "SHIP_HORN", 12, 18);
         if (heelStep(o)) o->spin[2] = 0;
@@ -783,17 +790,18 @@ void dcb_Explode(DCB* owner, const PosRecord* at, int32_t count) {
     const int32_t pos[3] = {at->x, at->y, at->z};
     debris_SpawnStock(PFX_AIREXP, pos, nullptr, nullptr);
     queueBlast(pos, owner, 0.0f);
-    if (debris_Outputs.playSet) {
-        if (SndTrigSet* dirt = ammodef_GetDirtSound(owner ? owner->ammo_kind : 0)) debris_Outputs.playSet(dirt, pos, owner);
+    if (debris_State.outputs.playSet) {
+        if (SndTrigSet* dirt = ammodef_GetDirtSound(owner ? owner->ammo_kind : 0))
+            debris_State.outputs.playSet(dirt, pos, owner);
     }
     world_MakeNoise(pos[0], pos[1], pos[2], 200 * kFixOne, 0, 0, 0, nullptr);
-    if (server_IsNetworked() || count < 2 || !destroy_Outputs.launchPreset) return;
+    if (server_IsNetworked() || count < 2 || !destroy_State.outputs.launchPreset) return;
     for (int pass = 0; pass < 2; ++pass)
         for (int32_t i = 0; i < count / 2; ++i) {
             PosRecord r = *at;
             r.yaw = static_cast<int32_t>(static_cast<uint32_t>(at->yaw) + static_cast<uint32_t>(particle_Random()) * 65536u);
             r.pitch = static_cast<int32_t>(static_cast<uint32_t>(particle_Random()) * (pass == 0 ? 32768u : 65536u));
-            destroy_Outputs.launchPreset(&r, owner, (particle_Random() | 256) * 20);
+            destroy_State.outputs.launchPreset(&r, owner, (particle_Random() | 256) * 20);
         }
 }
 
@@ -801,16 +809,17 @@ void dcb_SprayDebris(DCB* owner, const PosRecord* at, int32_t count) {
     if (!at) return;
     const int32_t pos[3] = {at->x, at->y, at->z};
     debris_SpawnStock(PFX_DIRTEXP, pos, nullptr, nullptr);
-    if (debris_Outputs.playSet) {
-        if (SndTrigSet* dirt = ammodef_GetDirtSound(owner ? owner->ammo_kind : 0)) debris_Outputs.playSet(dirt, pos, owner);
+    if (debris_State.outputs.playSet) {
+        if (SndTrigSet* dirt = ammodef_GetDirtSound(owner ? owner->ammo_kind : 0))
+            debris_State.outputs.playSet(dirt, pos, owner);
     }
     world_MakeNoise(pos[0], pos[1], pos[2], 200 * kFixOne, 0, 0, 0, nullptr);
-    if (!destroy_Outputs.launchPreset) return;
+    if (!destroy_State.outputs.launchPreset) return;
     for (int32_t i = 0; i < count && i < 8; ++i) {
         PosRecord r = *at;
         r.yaw = static_cast<int32_t>(static_cast<uint32_t>(at->yaw) + static_cast<uint32_t>(particle_Random()) * 65536u);
         r.pitch = static_cast<int32_t>(static_cast<uint32_t>(particle_Random()) * 16384u);
-        destroy_Outputs.launchPreset(&r, owner, (particle_Random() | 256) * 30);
+        destroy_State.outputs.launchPreset(&r, owner, (particle_Random() | 256) * 30);
     }
 }
 

@@ -27,7 +27,6 @@ struct DestroyRule {
     ThinkFn perStep;
     DestroyStartFn start;
 };
-extern const DestroyRule destroy_Rules[];
 
 // What a wreck looks up by name once, for the model and definition it found them in: the model
 // points of each kind ("DEAD", "FIRE", "OTHER"; at most four each, as point numbers) and the stock
@@ -54,18 +53,24 @@ struct WreckState {
     WreckLookups lookups;
 };
 // The wreck state of a person, item or decoration; null for anything else.
-WreckState* destroy_State(const DCB* object);
+WreckState* destroy_Wreck(const DCB* object);
 void destroy_ClearStates();
 
-// What destruction hands to the round simulation (tests replace the entries to watch them).
+// What destruction hands to the round simulation.
 struct DestroyOutputs {
     void (*queueBlast)(const AmmoDef* ammo, const int32_t pos[3], DCB* source, int32_t weaponId, float radius);
     int32_t (*launchPreset)(const PosRecord* at, DCB* source, int32_t speed);
     int32_t (*effectAtUserPoint)(const AmmoDef* ammo, DCB* object, ModelNode* model, const char* pointName,
                                  int32_t weaponId);
 };
-extern DestroyOutputs destroy_Outputs;
-void destroy_ResetOutputs();
+struct DestroyState {
+    // Tests replace the entries to watch them. At start the round simulation's own functions, set
+    // in destroy.cpp.
+    DestroyOutputs outputs;
+};
+extern DestroyState destroy_State;
+// Restores the start state of the record: the round simulation's outputs.
+void destroy_Reset();
 
 void destroy_Object(DCB* object, int32_t mode);
 void destroy_Generic(DCB* object, ThinkFn perStep, int32_t mode);

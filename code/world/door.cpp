@@ -16,10 +16,17 @@
 #include "world/dcb.h"
 #include "world/digest.h"
 #include "world/element.h"
+#include "world/world_state.h"
 
-DoorOutputs door_Outputs = {server_SendObjectAnimState, client_ReportAnimState, wsnd_PlayDistant};
+namespace {
 
-void door_ResetOutputs() { door_Outputs = {server_SendObjectAnimState, client_ReportAnimState, wsnd_PlayDistant}; }
+constexpr DoorOutputs kDoorOutputs = {server_SendObjectAnimState, client_ReportAnimState, wsnd_PlayDistant};
+
+}  // namespace
+
+DoorState door_State = {kDoorOutputs};
+
+void door_Reset() { door_State = DoorState{kDoorOutputs}; }
 
 namespace {
 
@@ -32,15 +39,15 @@ int32_t doorCount(const DCB* object) { return object && object->def ? object->de
 AnimElement* elementOf(const DCB* object, int32_t i) {
     const int64_t slot = int64_t(object->class_state.words[kDoorSlotWord]) + i;
     if (slot < 0 || slot >= kAnimElementSlots) return nullptr;
-    AnimElement* e = &world_AnimElements[slot];
+    AnimElement* e = &world_State.animElements[slot];
     return e->object == object ? e : nullptr;
 }
 
 void reportDoor(DCB* object, int32_t door) {
     if (server_IsHost())
-        door_Outputs.hostSend(object, door);
+        door_State.outputs.hostSend(object, door);
     else
-        door_Outputs.clientReport(object, door);
+        door_State.outputs.clientReport(object, door);
 }
 
 // The world point of the model part's pivot (the translation of its model matrix), or the object's
@@ -82,12 +89,12 @@ void world_StepAnimElement(AnimElement* e) {
             e->position = static_cast<int32_t>(p);
         }
     }
-    if (ended && server_IsHost()) door_Outputs.hostSend(e->object, e->door);
+    if (ended && server_IsHost()) door_State.outputs.hostSend(e->object, e->door);
 }
 
 uint32_t world_DoorDigest(uint32_t crc) {
-    for (int32_t i = 0; i < world_AnimElementCount; ++i) {
-        const AnimElement& e = world_AnimElements[i];
+    for (int32_t i = 0; i < world_State.animElementCount; ++i) {
+        const AnimElement& e = world_State.animElements[i];
         if (!e.object) continue;
         for (int32_t v : {i, dcb_PersonIndex(e.object), e.door, e.state, e.position}) crc = world_DigestWord(crc, v);
     }
@@ -96,8 +103,8 @@ uint32_t world_DoorDigest(uint32_t crc) {
 
 void world_CountDoorStates(int32_t counts[4]) {
     counts[0] = counts[1] = counts[2] = counts[3] = 0;
-    for (int32_t i = 0; i < world_AnimElementCount; ++i) {
-        const AnimElement& e = world_AnimElements[i];
+    for (int32_t i = 0; i < world_State.animElementCount; ++i) {
+        const AnimElement& e = world_State.animElements[i];
         if (e.object && e.state >= 0 && e.state < 4) ++counts[e.state];
     }
 }
@@ -126,7 +133,7 @@ int32_t class_door_event(DCB* object, int32_t event, int32_t) {
             if (sound) {
                 int32_t at[3];
                 doorPivot(object, i + first, at);
-                door_Outputs.playSound(sound, at, object);
+                door_State.outputs.playSound(sound, at, object);
             }
         }
     }
@@ -185,6 +192,7 @@ void class_ele0_think(DCB* object) {
     object->orders = next;
     if (next == object->goal_id) return;
     object->goal_id = next;
-    if (next == LIFT_STOPPED && object->def) door_Outputs.playSound(object->def->soundSets[0], object->pos, object);
+    if (next == LIFT_STOPPED && object->def)
+        door_State.outputs.playSound(object->def->soundSets[0], object->pos, object);
     if (client_HasLocalPlayer) wsnd_ObjectLoop(object, 0, next == LIFT_STOPPED ? 0 : 0x10000);
 }

@@ -31,8 +31,13 @@ struct DoorOutputs {
     void (*clientReport)(DCB* object, int32_t door);
     int (*playSound)(SndTrigSet* set, const int32_t* position, const DCB* source);
 };
-extern DoorOutputs door_Outputs;
-void door_ResetOutputs();
+struct DoorState {
+    // Tests replace the entries; at start the real ones, set in door.cpp.
+    DoorOutputs outputs;
+};
+extern DoorState door_State;
+// Restores the start state of the record: the real outputs.
+void door_Reset();
 
 // The "door" event: 7 opens, 8 closes, 6 toggles the doors of the mask; every door acted on is
 // reported; any event schedules the next decision 1920 steps on.

@@ -20,9 +20,7 @@ constexpr int32_t kAnimElementSlots = 38400;
 // Word of an object's class state holding its first animated-element slot.
 constexpr int32_t kDoorSlotWord = 2;
 
-extern AnimElement world_AnimElements[kAnimElementSlots];
-// One past the highest slot in use.
-extern int32_t world_AnimElementCount;
+// The table and its count are world_State's (world/world_state.h).
 void world_ClearAnimElements();
 // One world step of one element: an opening or closing door moves by its rate and, at either end,
 // stops (world/door.cpp).

@@ -5,9 +5,11 @@
 #include "world/dcb.h"
 #include "world/tick.h"
 
-int32_t dcb_FirstPersonView = 0;
-
 namespace {
+
+// Whether the local player sees through its own eyes (the player's face is then not drawn): never,
+// until the camera modes exist.
+constexpr bool kFirstPersonView = false;
 
 bool ownerPosition(const DCB* owner, int32_t* x, int32_t* y) {
     *x = owner->pos[0];
@@ -23,11 +25,11 @@ uint32_t ownerState(const DCB* owner) {
     return state;
 }
 
-bool firstPersonView() { return dcb_FirstPersonView != 0; }
+bool firstPersonView() { return kFirstPersonView; }
 
 // The camera stands at the object it belongs to until the camera itself exists.
 bool cameraPosition(int32_t* x, int32_t* y) {
-    const DCB* camera = dcb_ListenerObject;
+    const DCB* camera = dcb_State.listenerObject;
     if (!camera) return false;
     *x = camera->pos[0];
     *y = camera->pos[1];

@@ -4,9 +4,5 @@
 
 #include <cstdint>
 
-// Set while the local player sees through its own eyes (the player's face is then not drawn).
-// Nothing sets it until the camera modes exist.
-extern int32_t dcb_FirstPersonView;
-
 // Installs the faces' hook record; called once at start-up.
 void world_InstallFaceHooks();

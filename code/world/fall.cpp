@@ -19,6 +19,7 @@
 #include "world/services.h"
 #include "world/tick.h"
 #include "world/volume.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ void think_Bounce(DCB* o) {
         o->pos[2] = trn_GetHeightSmooth(o->pos[0], o->pos[1]);
         o->vel[0] = o->vel[1] = o->vel[2] = 0;
     }
-    if ((world_StepCount & 15) == 0) world_UpdateIndoorState(o);
+    if ((world_State.stepCount & 15) == 0) world_UpdateIndoorState(o);
 }
 
 void world_BounceOffModel(DCB* o, const SegmentQuery* query, DCB* hit) {

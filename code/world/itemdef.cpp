@@ -16,6 +16,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstddef>
@@ -25,11 +26,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ai/ai.h"
 #include "character/player.h"
 #include "engine/containers.h"
+#include "engine/keywords.h"
 #include "engine/startup.h"
 #include "engine/sndtrig.h"
 #include "engine/text.h"
@@ -81,12 +84,12 @@ bool startTable() { return g_table.capacity != 0 || addChunk(kInitialCapacity); 
 void logTextLine(const char* format, const char* text, int32_t number) {
     char line[256];
     std::snprintf(line, sizeof line, format, text, number);
-    itemdef_Log(line);
+    itemdef_State.log(line);
 }
 void logNumbers(const char* format, int32_t a, int32_t b) {
     char line[256];
     std::snprintf(line, sizeof line, format, a, b);
-    itemdef_Log(line);
+    itemdef_State.log(line);
 }
 
 // Appends one zeroed record, adding a growth step of room first when the new count would reach
@@ -95,7 +98,7 @@ ItemDef* appendRecord() {
     if (!startTable()) return nullptr;
     if (g_table.count + 1 >= g_table.capacity) {
         if (!addChunk(kGrowStep)) {
-            itemdef_Log("Items: no memory for more item definitions");
+            itemdef_State.log("Items: no memory for more item definitions");
             return nullptr;
         }
         logNumbers("Items: item memory expanded, allocated %i, used %i", g_table.capacity, g_table.count);
@@ -168,68 +171,11 @@ float toFloat(const char* text) {
     return static_cast<float>(std::clamp(v, -3.0e38, 3.0e38));
 }
 
-struct TextKey {
-    const char* key;
-    size_t offset;
-    size_t size;
-};
-#define ITEM_TEXT(key, member) {key, offsetof(ItemDef, member), sizeof(ItemDef::member)}
-#define ITEM_TEXT_AT(key, member, i) \
-    {key, offsetof(ItemDef, member) + (i) * sizeof(ItemDef::member[0]), sizeof(ItemDef::member[0])}
-const TextKey kTextKeys[] = {
-    ITEM_TEXT("graphic", graphic),
-    ITEM_TEXT("husk", husk),
-    ITEM_TEXT("huskfinal", huskfinal),
-    ITEM_TEXT("graphicenemy", graphicenemy),
-    ITEM_TEXT("huskshadow", huskshadow),
-    ITEM_TEXT("anim_def", anim_def),
-    ITEM_TEXT("virtualdisplay", virtualdisplay),
-    ITEM_TEXT("textid", textid),
-    ITEM_TEXT("ups_pfx", ups_pfx),
-    ITEM_TEXT("sounddeath", sounddeath),
-    ITEM_TEXT("primary_weapon", primary_weapon),
-    ITEM_TEXT_AT("ammo_closeattack", ammo, 0),
-    ITEM_TEXT_AT("ammo_marker3", ammo, 1),
-    ITEM_TEXT_AT("ammo_easyrocket", ammo, 2),
-    ITEM_TEXT_AT("ammo_advancedrocket", ammo, 3),
-    ITEM_TEXT_AT("launchups_closeattack", launch, 0),
-    ITEM_TEXT_AT("launchups_rocket", launch, 1),
-    ITEM_TEXT_AT("launchups_marker3", launch, 2),
-    ITEM_TEXT_AT("interrupt_sound_id", interruptSound, 0),
-    ITEM_TEXT_AT("interrupt_sound_id2", interruptSound, 1),
-    ITEM_TEXT("particledeath", particledeath),
-    ITEM_TEXT("particlefinale", particlefinale),
-    ITEM_TEXT("particlefire", particlefire),
-    ITEM_TEXT("particleother", particleother),
-    ITEM_TEXT("particlespawn", particlespawn),
-    ITEM_TEXT_AT("SSNightDead", stepSounds, 0),
-    ITEM_TEXT_AT("SSFallDead", stepSounds, 1),
-    ITEM_TEXT_AT("SSFallAlive", stepSounds, 2),
-    ITEM_TEXT_AT("SSLFootGND", stepSounds, 3),
-    ITEM_TEXT_AT("SSRFootGND", stepSounds, 4),
-    ITEM_TEXT_AT("SSLFootOBJ", stepSounds, 5),
-    ITEM_TEXT_AT("SSRFootOBJ", stepSounds, 6),
-    ITEM_TEXT_AT("SSFootWater", stepSounds, 7),
-    ITEM_TEXT_AT("SSAudio1", stepSounds, 8),
-    ITEM_TEXT_AT("SSAudio2", stepSounds, 9),
-    ITEM_TEXT_AT("SSAudio3", stepSounds, 10),
-    ITEM_TEXT_AT("SSAudio4", stepSounds, 11),
-    ITEM_TEXT_AT("SSAudio5", stepSounds, 12),
-    ITEM_TEXT_AT("SSAudio6", stepSounds, 13),
-    ITEM_TEXT("ai_function", ai_function),
-    ITEM_TEXT("move_function", move_function),
-    ITEM_TEXT("disk_function", disk_function),
-    ITEM_TEXT("input_function", input_function),
-    ITEM_TEXT("sid", sid),
-};
-#undef ITEM_TEXT
-#undef ITEM_TEXT_AT
-
 struct AttributeWord {
     const char* word;
     uint32_t flag;
 };
-const AttributeWord kAttributes[] = {
+constexpr AttributeWord kAttributes[] = {
     {"Movecb", ITEMATTR_MOVECB},         {"Powerup", ITEMATTR_POWERUP},
     {"NoMoveShoot", ITEMATTR_NOMOVESHOOT}, {"NoTool", ITEMATTR_NOTOOL},
     {"Snap", ITEMATTR_SNAP},             {"EWeap", ITEMATTR_EWEAP},
@@ -247,6 +193,15 @@ const AttributeWord kAttributes[] = {
     {"NoScar", ITEMATTR_NOSCAR},         {"NoHud", ITEMATTR_NOHUD},
     {"NoDie", ITEMATTR_NODIE},
 };
+// The words of an "attrib:" line: the attribute flags in table order, then "Parent" (the parent
+// flag). Found without regard to case; any other word is passed over.
+constexpr int32_t kParentWord = static_cast<int32_t>(std::size(kAttributes));
+constexpr auto kAttributeWords = [] {
+    std::array<std::string_view, std::size(kAttributes) + 1> words{};
+    for (size_t i = 0; i < std::size(kAttributes); ++i) words[i] = kAttributes[i].word;
+    words[std::size(kAttributes)] = "Parent";
+    return words;
+}();
 
 struct CategoryWord {
     const char* word;
@@ -265,90 +220,7 @@ const char* const kFoliageEffects[8] = {"Effect_pover_cact", "Effect_pover_palm"
                                         "Effect_pover_bana", "Effect_pover_pine", "Effect_pover_cbls",
                                         "Effect_pover_spin", "Effect_pover_mrsh"};
 
-const char* const kIgnoredKeys[] = {"random_size", "max_attack_dist", "max_engagement_dist", "min_engagement_dist",
-                                    "fire_timer"};
-
 bool is(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
-
-// The keys handled by applyKey's switch, in case order.
-const char* const kOtherKeys[] = {"id", "type", "attrib:", "default_aip", "render_function", "shadow", "particlefx", "soundloop", "addeweap", "deathfx", "hp", "mana", "score", "reverb", "music", "armor", "heatsig", "radarsig", "kz", "unit_type", "destroy_timing", "debris_scale", "scale", "husk_sub_parts", "husk_sub_part_types", "husk_swap_at_sec", "husk_swap_at", "foliagedebris", "num_doors", "first_door", "door_type", "door_dir", "open_rate", "max_angle", "rotor_parts", "aux_parts", "sqb_rate", "sqb_distance", "sqb_error", "powerupdef", "basetime", "addtime", "phrase_set", "clipsize", "deathtime"};
-
-// Key lookup: lower-cased key -> text key index (0..), or -(1 + index in kOtherKeys), or
-// kIgnoredKey for an accepted and ignored key. An open-addressed table built once; every line of
-// a definition file goes through it.
-constexpr int32_t kIgnoredKey = -1000;
-constexpr int32_t kUnknownKey = -2000;
-constexpr int32_t kBeginKey = -3000;
-constexpr int32_t kEndKey = -3001;
-constexpr size_t kMaxKey = 40;
-
-struct KeyMap {
-    struct Slot {
-        char name[kMaxKey + 1];
-        int32_t code;
-        bool used;
-    };
-    Slot slots[256];
-    KeyMap();
-    explicit KeyMap(int);  // the definition file's keys
-    void add(const char* key, int32_t code);
-    int32_t find(const char* key) const;
-};
-
-// Lower-cases the key into out (at most kMaxKey characters) and hashes it; false when too long.
-bool lowerAndHash(const char* key, char* out, uint32_t* hash) {
-    uint32_t h = 2166136261u;
-    size_t n = 0;
-    for (; key[n]; ++n) {
-        if (n >= kMaxKey) return false;
-        const char c = key[n] >= 'A' && key[n] <= 'Z' ? static_cast<char>(key[n] + ('a' - 'A')) : key[n];
-        out[n] = c;
-        h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-    }
-    out[n] = 0;
-    *hash = h;
-    return true;
-}
-
-void KeyMap::add(const char* key, int32_t code) {
-    char name[kMaxKey + 1];
-    uint32_t h = 0;
-    if (!lowerAndHash(key, name, &h)) return;
-    for (uint32_t i = h;; ++i) {
-        Slot& slot = slots[i & 255];
-        if (slot.used) continue;
-        std::memcpy(slot.name, name, sizeof name);
-        slot.code = code;
-        slot.used = true;
-        return;
-    }
-}
-
-int32_t KeyMap::find(const char* key) const {
-    char name[kMaxKey + 1];
-    uint32_t h = 0;
-    if (!lowerAndHash(key, name, &h)) return kUnknownKey;
-    for (uint32_t i = h;; ++i) {
-        const Slot& slot = slots[i & 255];
-        if (!slot.used) return kUnknownKey;
-        if (std::strcmp(slot.name, name) == 0) return slot.code;
-    }
-}
-
-int32_t keyCode(const char* key) {
-    static const KeyMap keys(0);
-    return keys.find(key);
-}
-
-KeyMap::KeyMap() : slots{} {}
-
-KeyMap::KeyMap(int) : slots{} {
-    for (size_t i = 0; i < sizeof kTextKeys / sizeof kTextKeys[0]; ++i) add(kTextKeys[i].key, int32_t(i));
-    for (size_t i = 0; i < sizeof kOtherKeys / sizeof kOtherKeys[0]; ++i) add(kOtherKeys[i], -1 - int32_t(i));
-    for (const char* ignored : kIgnoredKeys) add(ignored, kIgnoredKey);
-    add("begin", kBeginKey);
-    add("end", kEndKey);
-}
 
 void setDoorAttribute(ItemDef* def) { def->attributes |= ITEMATTR_DOOR; }
 
@@ -360,19 +232,11 @@ uint32_t doorBits(const TokenLine* line) {
     return bits;
 }
 
-struct AttributeMap : KeyMap {
-    AttributeMap() {
-        for (size_t i = 0; i < sizeof kAttributes / sizeof kAttributes[0]; ++i) add(kAttributes[i].word, int32_t(i));
-        add("Parent", kParentWord);
-    }
-    static constexpr int32_t kParentWord = 100;
-};
-
 void parseAttributes(ItemDef* def, const TokenLine* line) {
-    static const AttributeMap words;
+    static const KeywordTable words(kAttributeWords.data(), static_cast<int32_t>(kAttributeWords.size()));
     for (int32_t i = 1; i < line->count; ++i) {
-        const int32_t code = words.find(line->word[i]);
-        if (code == AttributeMap::kParentWord) {
+        const int32_t code = words.Find(line->word[i]);
+        if (code == kParentWord) {
             def->parentFlag = 1;
         } else if (code >= 0) {
             def->attributes |= kAttributes[code].flag;
@@ -381,275 +245,330 @@ void parseAttributes(ItemDef* def, const TokenLine* line) {
     }
 }
 
-// Applies one key line to the open definition; false for an unknown key.
-bool applyKey(ItemDef* def, const TokenLine* line, int32_t lineNumber, int32_t code) {
-    const char* v1 = arg(line, 1);
+// What one key line does to the open definition (the line holds the key and its values; the line
+// number is for the log).
+using KeySetter = void (*)(ItemDef* def, const TokenLine* line, int32_t lineNumber);
 
-    if (code == kIgnoredKey) return true;
-    if (code < 0 && code <= kUnknownKey) return false;
-    if (code >= 0) {
-        const TextKey& t = kTextKeys[code];
-        util_StrCopy(reinterpret_cast<char*>(def) + t.offset, v1, static_cast<int32_t>(t.size));
-        return true;
-    }
-    const int32_t keyId = -1 - code;
+struct ItemKey {
+    std::string_view name;
+    KeySetter set;  // null for "begin" and "end", which frame the blocks
+};
 
-    switch (keyId) {
-    case 0: {
-        def->id = static_cast<int32_t>(static_cast<int64_t>(toInt(v1)) - kItemIdOffset);
-        break;
-    }
-    case 1: {
-        for (const CategoryWord& c : kCategories)
-            if (is(v1, c.word)) def->category = c.category;
-        break;
-    }
-    case 2: {
-        parseAttributes(def, line);
-        break;
-    }
-    case 3: {
-        def->attributes |= ITEMATTR_AIDATA;
-        break;
-    }
-    case 4: {
-        // Four characters, no terminator: the visual code is packed from them.
-        std::memset(def->render_function, 0, sizeof def->render_function);
-        for (size_t i = 0; i < sizeof def->render_function && v1[i]; ++i) def->render_function[i] = v1[i];
-        break;
-    }
-    case 5: {
-        copyField(def->shadow, v1);
-        for (int i = 0; i < 4; ++i) def->shadowValues[i] = toFloat(arg(line, 2 + i));
-        break;
-    }
-    case 6: {
-        copyField(def->particlefx, v1);
-        copyField(def->particlefx2, arg(line, 2));
-        break;
-    }
-    case 7: {
-        for (auto& slot : def->soundloop)
-            if (!slot[0]) {
-                copyField(slot, v1);
-                break;
-            }
-        break;
-    }
-    case 8: {
-        for (int i = 0; i < kItemAddWeaps; ++i)
-            if (!def->addeweapPoints[i][0] && def->addeweapIds[i] == 0) {
-                copyField(def->addeweapPoints[i], v1);
-                def->addeweapIds[i] = static_cast<int32_t>(static_cast<int64_t>(toInt(arg(line, 2))) - kItemIdOffset);
-                break;
-            }
-        break;
-    }
-    case 9: {
-        for (ItemDeathFx& fx : def->deathfx)
-            if (!fx.used) {
-                fx.used = 1;
-                copyField(fx.first, v1);
-                copyField(fx.second, arg(line, 2));
-                fx.chance = static_cast<float>(toFloat(arg(line, 3)) * 0.01);
-                break;
-            }
-        break;
-    }
-    case 10: {
-        def->hp = static_cast<int16_t>(toInt(v1));
-        break;
-    }
-    case 11: {
-        def->mana = static_cast<int16_t>(toInt(v1));
-        break;
-    }
-    case 12: {
-        def->score = static_cast<int16_t>(toInt(v1));
-        break;
-    }
-    case 13: {
-        def->reverb = static_cast<int16_t>(toInt(v1));
-        break;
-    }
-    case 14: {
-        def->music = static_cast<int16_t>(toInt(v1));
-        break;
-    }
-    case 15: {
-        def->armor1 = static_cast<int16_t>(toInt(v1));
-        def->armor2 = line->count > 2 ? static_cast<int16_t>(toInt(line->word[2])) : def->armor1;
-        break;
-    }
-    case 16: {
-        def->heatsig = static_cast<int16_t>(toInt(v1));
-        break;
-    }
-    case 17: {
-        def->radarsig = static_cast<int16_t>(toInt(v1));
-        break;
-    }
-    case 18: {
-        def->kz = toFloat(v1);
-        break;
-    }
-    case 19: {
-        def->unit_type = static_cast<uint8_t>(toInt(v1));
-        break;
-    }
-    case 20: {
-        for (int i = 0; i < 3; ++i) def->destroy_timing[i] = truncInt(toDouble(arg(line, 1 + i)) * 62.0);
-        break;
-    }
-    case 21: {
-        def->debris_scale = toFloat(v1);
-        break;
-    }
-    case 22: {
-        def->scale = truncInt(toDouble(v1) * 65536.0);
-        break;
-    }
-    case 23: {
-        def->huskSubPartCount = static_cast<uint8_t>(toInt(v1));
-        break;
-    }
-    case 24: {
-        for (int32_t i = 1; i < line->count && i <= 16; ++i) {
-            const char* word = line->word[i];
-            const char* cut = std::strchr(word, '_');
-            if (!cut) continue;
-            const long part = std::strtol(word, nullptr, 10);
-            if (part < 1 || part > 16) continue;
-            def->huskSubPartTypes[part - 1] = static_cast<uint8_t>(debris_FindClass(cut + 1));
-        }
-        break;
-    }
-    case 25: {
-        def->husk_swap_at_sec = static_cast<float>(toDouble(v1) * 62.0);
-        if (def->husk_swap_at_sec == 0.0f) def->husk_swap_at_sec = 1.0f;
-        break;
-    }
-    case 26: {
-        if (def->husk_swap_at_sec != 0.0f)
-            def->husk_swap_at = static_cast<float>(toDouble(v1) * 62.0);
-        else
-            def->husk_swap_at = static_cast<float>(toInt(v1) * 0.01);
-        break;
-    }
-    case 27: {
-        // The handle is resolved with the stock effects (itemdef_ResolveFoliageDebris).
-        for (int i = 0; i < 8; ++i)
-            if (is(v1, kFoliageWords[i])) {
-                def->foliageDebrisKind = static_cast<uint8_t>(i + 1);
-                def->foliagedebris = pfx_FindEffect(kFoliageEffects[i]);
-            }
-        break;
-    }
-    case 28: {
-        def->kind.doors.numDoors = static_cast<uint8_t>(std::clamp(toInt(v1), 0, kItemDoorMax));
-        setDoorAttribute(def);
-        break;
-    }
-    case 29: {
-        const int64_t first = static_cast<int64_t>(toInt(v1)) - 1;
-        def->kind.doors.firstDoor = static_cast<uint8_t>(std::clamp<int64_t>(first, 0, kItemDoorMax));
-        setDoorAttribute(def);
-        break;
-    }
-    case 30: {
-        def->kind.doors.doorType = doorBits(line);
-        break;
-    }
-    case 31: {
-        def->kind.doors.doorDir = doorBits(line);
-        break;
-    }
-    case 32: {
-        const double rate = toDouble(v1);
-        if (rate == 0.0) {
-            logTextLine("Items: \"%s\" open_rate 0 on line %i, opening in one step", def->name, lineNumber);
-            def->kind.doors.openRate = 65536;
-        } else {
-            def->kind.doors.openRate = truncInt(65536.0 / (rate * 62.0));
-        }
-        break;
-    }
-    case 33: {
-        const double raw = toDouble(v1) / 360.0 * 4294967295.0;
-        const double bounded = std::clamp(raw, -9.0e18, 9.0e18);
-        def->kind.doors.maxAngle = static_cast<uint32_t>(static_cast<int64_t>(bounded));
-        break;
-    }
-    case 34: {
-        ItemHeloValues& h = def->kind.helo;
-        h.rotor1 = static_cast<uint8_t>(toInt(arg(line, 1)));
-        h.rotor2 = static_cast<uint8_t>(toInt(arg(line, 2)));
-        h.rotor3 = static_cast<uint8_t>(toInt(arg(line, 3)));
-        h.rotor4 = static_cast<uint8_t>(toInt(arg(line, 4)));
-        break;
-    }
-    case 35: {
-        ItemHeloValues& h = def->kind.helo;
-        h.aux1 = static_cast<uint8_t>(toInt(arg(line, 1)));
-        h.aux2 = static_cast<uint8_t>(toInt(arg(line, 2)));
-        h.aux3 = static_cast<uint8_t>(toInt(arg(line, 3)));
-        h.aux4 = static_cast<uint8_t>(toInt(arg(line, 4)));
-        break;
-    }
-    case 36: {
-        const double rate = toDouble(v1);
-        if (rate == 0.0) {
-            logTextLine("Items: \"%s\" sqb_rate 0 on line %i, firing every step", def->name, lineNumber);
-            def->kind.squib.rate = 1;
-        } else {
-            def->kind.squib.rate = truncInt(62.0 / rate);
-        }
-        break;
-    }
-    case 37: {
-        def->kind.squib.distance = truncInt(toDouble(v1) * 65536.0);
-        break;
-    }
-    case 38: {
-        def->kind.squib.error = truncInt(toDouble(v1) * 65536.0);
-        break;
-    }
-    case 39: {
-        copyField(def->kind.powerup.name, v1);
-        def->attributes |= ITEMATTR_POWERUP;
-        break;
-    }
-    case 40: {
-        def->kind.timed.baseTime = truncInt(toDouble(v1) * 62.0);
-        break;
-    }
-    case 41: {
-        def->kind.timed.addTime = truncInt(toDouble(v1) * 62.0);
-        break;
-    }
-    case 42: {
-        def->kind.person.phraseSet = toInt(v1);
-        break;
-    }
-    case 43: {
-        def->kind.person.clipSize = toInt(v1);
-        break;
-    }
-    case 44: {
-        const int64_t seconds = toInt(v1);
-        def->kind.person.deathTime =
-            seconds == 0 ? 558 : static_cast<int32_t>(std::clamp<int64_t>(seconds * 62 + 62, INT32_MIN, INT32_MAX));
-        break;
-    }
-    default:
-        return false;
-    }
-    return true;
+// A text field: the first value, cut to the field's size.
+template <auto Field>
+void setText(ItemDef* def, const TokenLine* line, int32_t) {
+    util_StrCopy(def->*Field, arg(line, 1), static_cast<int32_t>(sizeof(def->*Field)));
 }
+// One text of a field of several.
+template <auto Field, size_t Index>
+void setTextAt(ItemDef* def, const TokenLine* line, int32_t) {
+    util_StrCopy((def->*Field)[Index], arg(line, 1), static_cast<int32_t>(sizeof((def->*Field)[Index])));
+}
+// A 16-bit number: the first value's C conversion, cut to 16 bits.
+template <auto Field>
+void setShort(ItemDef* def, const TokenLine* line, int32_t) {
+    def->*Field = static_cast<int16_t>(toInt(arg(line, 1)));
+}
+// A float: the first value, kept inside the float range.
+template <auto Field>
+void setFloat(ItemDef* def, const TokenLine* line, int32_t) {
+    def->*Field = toFloat(arg(line, 1));
+}
+// Keys that older files carry and nothing reads: accepted and passed over.
+void ignoreKey(ItemDef*, const TokenLine*, int32_t) {}
 
+constexpr int32_t kBeginKey = 0;
+constexpr int32_t kEndKey = 1;
+
+// Every word a line of a definition file may begin with, and what the line sets. Keys compare
+// without regard to case; a key found nowhere here stops the file. Each line applies on its own: a
+// key given twice sets its field again, the lists fill their next free slot, attribute bits add up.
+constexpr ItemKey kItemKeys[] = {
+    {"begin", nullptr},
+    {"end", nullptr},
+
+    {"graphic", setText<&ItemDef::graphic>},
+    {"husk", setText<&ItemDef::husk>},
+    {"huskfinal", setText<&ItemDef::huskfinal>},
+    {"graphicenemy", setText<&ItemDef::graphicenemy>},
+    {"huskshadow", setText<&ItemDef::huskshadow>},
+    {"anim_def", setText<&ItemDef::anim_def>},
+    {"virtualdisplay", setText<&ItemDef::virtualdisplay>},
+    {"textid", setText<&ItemDef::textid>},
+    {"ups_pfx", setText<&ItemDef::ups_pfx>},
+    {"sounddeath", setText<&ItemDef::sounddeath>},
+    {"primary_weapon", setText<&ItemDef::primary_weapon>},
+    {"ammo_closeattack", setTextAt<&ItemDef::ammo, 0>},
+    {"ammo_marker3", setTextAt<&ItemDef::ammo, 1>},
+    {"ammo_easyrocket", setTextAt<&ItemDef::ammo, 2>},
+    {"ammo_advancedrocket", setTextAt<&ItemDef::ammo, 3>},
+    {"launchups_closeattack", setTextAt<&ItemDef::launch, 0>},
+    {"launchups_rocket", setTextAt<&ItemDef::launch, 1>},
+    {"launchups_marker3", setTextAt<&ItemDef::launch, 2>},
+    {"interrupt_sound_id", setTextAt<&ItemDef::interruptSound, 0>},
+    {"interrupt_sound_id2", setTextAt<&ItemDef::interruptSound, 1>},
+    {"particledeath", setText<&ItemDef::particledeath>},
+    {"particlefinale", setText<&ItemDef::particlefinale>},
+    {"particlefire", setText<&ItemDef::particlefire>},
+    {"particleother", setText<&ItemDef::particleother>},
+    {"particlespawn", setText<&ItemDef::particlespawn>},
+    {"SSNightDead", setTextAt<&ItemDef::stepSounds, 0>},
+    {"SSFallDead", setTextAt<&ItemDef::stepSounds, 1>},
+    {"SSFallAlive", setTextAt<&ItemDef::stepSounds, 2>},
+    {"SSLFootGND", setTextAt<&ItemDef::stepSounds, 3>},
+    {"SSRFootGND", setTextAt<&ItemDef::stepSounds, 4>},
+    {"SSLFootOBJ", setTextAt<&ItemDef::stepSounds, 5>},
+    {"SSRFootOBJ", setTextAt<&ItemDef::stepSounds, 6>},
+    {"SSFootWater", setTextAt<&ItemDef::stepSounds, 7>},
+    {"SSAudio1", setTextAt<&ItemDef::stepSounds, 8>},
+    {"SSAudio2", setTextAt<&ItemDef::stepSounds, 9>},
+    {"SSAudio3", setTextAt<&ItemDef::stepSounds, 10>},
+    {"SSAudio4", setTextAt<&ItemDef::stepSounds, 11>},
+    {"SSAudio5", setTextAt<&ItemDef::stepSounds, 12>},
+    {"SSAudio6", setTextAt<&ItemDef::stepSounds, 13>},
+    {"ai_function", setText<&ItemDef::ai_function>},
+    {"move_function", setText<&ItemDef::move_function>},
+    {"disk_function", setText<&ItemDef::disk_function>},
+    {"input_function", setText<&ItemDef::input_function>},
+    {"sid", setText<&ItemDef::sid>},
+
+    {"id",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         def->id = static_cast<int32_t>(static_cast<int64_t>(toInt(arg(line, 1))) - kItemIdOffset);
+     }},
+    // The last of the category words the value equals wins; any other word leaves the category.
+    {"type",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         for (const CategoryWord& c : kCategories)
+             if (is(arg(line, 1), c.word)) def->category = c.category;
+     }},
+    {"attrib:", [](ItemDef* def, const TokenLine* line, int32_t) { parseAttributes(def, line); }},
+    {"default_aip", [](ItemDef* def, const TokenLine*, int32_t) { def->attributes |= ITEMATTR_AIDATA; }},
+    // Four characters, no terminator: the visual code is packed from them.
+    {"render_function",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         const char* v = arg(line, 1);
+         std::memset(def->render_function, 0, sizeof def->render_function);
+         for (size_t i = 0; i < sizeof def->render_function && v[i]; ++i) def->render_function[i] = v[i];
+     }},
+    {"shadow",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         copyField(def->shadow, arg(line, 1));
+         for (int i = 0; i < 4; ++i) def->shadowValues[i] = toFloat(arg(line, 2 + i));
+     }},
+    {"particlefx",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         copyField(def->particlefx, arg(line, 1));
+         copyField(def->particlefx2, arg(line, 2));
+     }},
+    // The lists below fill their first free slot; a full list ignores the line.
+    {"soundloop",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         for (auto& slot : def->soundloop)
+             if (!slot[0]) {
+                 copyField(slot, arg(line, 1));
+                 break;
+             }
+     }},
+    {"addeweap",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         for (int i = 0; i < kItemAddWeaps; ++i)
+             if (!def->addeweapPoints[i][0] && def->addeweapIds[i] == 0) {
+                 copyField(def->addeweapPoints[i], arg(line, 1));
+                 def->addeweapIds[i] = static_cast<int32_t>(static_cast<int64_t>(toInt(arg(line, 2))) - kItemIdOffset);
+                 break;
+             }
+     }},
+    {"deathfx",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         for (ItemDeathFx& fx : def->deathfx)
+             if (!fx.used) {
+                 fx.used = 1;
+                 copyField(fx.first, arg(line, 1));
+                 copyField(fx.second, arg(line, 2));
+                 fx.chance = static_cast<float>(toFloat(arg(line, 3)) * 0.01);
+                 break;
+             }
+     }},
+    {"hp", setShort<&ItemDef::hp>},
+    {"mana", setShort<&ItemDef::mana>},
+    {"score", setShort<&ItemDef::score>},
+    {"reverb", setShort<&ItemDef::reverb>},
+    {"music", setShort<&ItemDef::music>},
+    // One value sets both armours.
+    {"armor",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         def->armor1 = static_cast<int16_t>(toInt(arg(line, 1)));
+         def->armor2 = line->count > 2 ? static_cast<int16_t>(toInt(line->word[2])) : def->armor1;
+     }},
+    {"heatsig", setShort<&ItemDef::heatsig>},
+    {"radarsig", setShort<&ItemDef::radarsig>},
+    {"kz", setFloat<&ItemDef::kz>},
+    {"unit_type",
+     [](ItemDef* def, const TokenLine* line, int32_t) { def->unit_type = static_cast<uint8_t>(toInt(arg(line, 1))); }},
+    // Seconds, kept as steps.
+    {"destroy_timing",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         for (int i = 0; i < 3; ++i) def->destroy_timing[i] = truncInt(toDouble(arg(line, 1 + i)) * 62.0);
+     }},
+    {"debris_scale", setFloat<&ItemDef::debris_scale>},
+    {"scale",
+     [](ItemDef* def, const TokenLine* line, int32_t) { def->scale = truncInt(toDouble(arg(line, 1)) * 65536.0); }},
+    {"husk_sub_parts",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         def->huskSubPartCount = static_cast<uint8_t>(toInt(arg(line, 1)));
+     }},
+    // "<part>_<debris class>" words; a word without "_" or with a part outside 1-16 is passed over.
+    {"husk_sub_part_types",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         for (int32_t i = 1; i < line->count && i <= 16; ++i) {
+             const char* word = line->word[i];
+             const char* cut = std::strchr(word, '_');
+             if (!cut) continue;
+             const long part = std::strtol(word, nullptr, 10);
+             if (part < 1 || part > 16) continue;
+             def->huskSubPartTypes[part - 1] = static_cast<uint8_t>(debris_FindClass(cut + 1));
+         }
+     }},
+    {"husk_swap_at_sec",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         def->husk_swap_at_sec = static_cast<float>(toDouble(arg(line, 1)) * 62.0);
+         if (def->husk_swap_at_sec == 0.0f) def->husk_swap_at_sec = 1.0f;
+     }},
+    // Seconds (kept as steps) once "husk_swap_at_sec" was given, else a percentage (kept as a fraction).
+    {"husk_swap_at",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         const char* v = arg(line, 1);
+         if (def->husk_swap_at_sec != 0.0f)
+             def->husk_swap_at = static_cast<float>(toDouble(v) * 62.0);
+         else
+             def->husk_swap_at = static_cast<float>(toInt(v) * 0.01);
+     }},
+    // The handle is resolved with the stock effects (itemdef_ResolveFoliageDebris).
+    {"foliagedebris",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         for (int i = 0; i < 8; ++i)
+             if (is(arg(line, 1), kFoliageWords[i])) {
+                 def->foliageDebrisKind = static_cast<uint8_t>(i + 1);
+                 def->foliagedebris = pfx_FindEffect(kFoliageEffects[i]);
+             }
+     }},
+    {"num_doors",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         def->kind.doors.numDoors = static_cast<uint8_t>(std::clamp(toInt(arg(line, 1)), 0, kItemDoorMax));
+         setDoorAttribute(def);
+     }},
+    {"first_door",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         const int64_t first = static_cast<int64_t>(toInt(arg(line, 1))) - 1;
+         def->kind.doors.firstDoor = static_cast<uint8_t>(std::clamp<int64_t>(first, 0, kItemDoorMax));
+         setDoorAttribute(def);
+     }},
+    {"door_type", [](ItemDef* def, const TokenLine* line, int32_t) { def->kind.doors.doorType = doorBits(line); }},
+    {"door_dir", [](ItemDef* def, const TokenLine* line, int32_t) { def->kind.doors.doorDir = doorBits(line); }},
+    // Seconds for a full opening, kept as the opening step (16.16 of a full opening per step).
+    {"open_rate",
+     [](ItemDef* def, const TokenLine* line, int32_t lineNumber) {
+         const double rate = toDouble(arg(line, 1));
+         if (rate == 0.0) {
+             logTextLine("Items: \"%s\" open_rate 0 on line %i, opening in one step", def->name, lineNumber);
+             def->kind.doors.openRate = 65536;
+         } else {
+             def->kind.doors.openRate = truncInt(65536.0 / (rate * 62.0));
+         }
+     }},
+    // Degrees, kept as a binary angle.
+    {"max_angle",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         const double raw = toDouble(arg(line, 1)) / 360.0 * 4294967295.0;
+         const double bounded = std::clamp(raw, -9.0e18, 9.0e18);
+         def->kind.doors.maxAngle = static_cast<uint32_t>(static_cast<int64_t>(bounded));
+     }},
+    {"rotor_parts",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         ItemHeloValues& h = def->kind.helo;
+         h.rotor1 = static_cast<uint8_t>(toInt(arg(line, 1)));
+         h.rotor2 = static_cast<uint8_t>(toInt(arg(line, 2)));
+         h.rotor3 = static_cast<uint8_t>(toInt(arg(line, 3)));
+         h.rotor4 = static_cast<uint8_t>(toInt(arg(line, 4)));
+     }},
+    {"aux_parts",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         ItemHeloValues& h = def->kind.helo;
+         h.aux1 = static_cast<uint8_t>(toInt(arg(line, 1)));
+         h.aux2 = static_cast<uint8_t>(toInt(arg(line, 2)));
+         h.aux3 = static_cast<uint8_t>(toInt(arg(line, 3)));
+         h.aux4 = static_cast<uint8_t>(toInt(arg(line, 4)));
+     }},
+    // Shots a second, kept as the steps between shots.
+    {"sqb_rate",
+     [](ItemDef* def, const TokenLine* line, int32_t lineNumber) {
+         const double rate = toDouble(arg(line, 1));
+         if (rate == 0.0) {
+             logTextLine("Items: \"%s\" sqb_rate 0 on line %i, firing every step", def->name, lineNumber);
+             def->kind.squib.rate = 1;
+         } else {
+             def->kind.squib.rate = truncInt(62.0 / rate);
+         }
+     }},
+    {"sqb_distance",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         def->kind.squib.distance = truncInt(toDouble(arg(line, 1)) * 65536.0);
+     }},
+    {"sqb_error",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         def->kind.squib.error = truncInt(toDouble(arg(line, 1)) * 65536.0);
+     }},
+    {"powerupdef",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         copyField(def->kind.powerup.name, arg(line, 1));
+         def->attributes |= ITEMATTR_POWERUP;
+     }},
+    {"basetime",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         def->kind.timed.baseTime = truncInt(toDouble(arg(line, 1)) * 62.0);
+     }},
+    {"addtime",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         def->kind.timed.addTime = truncInt(toDouble(arg(line, 1)) * 62.0);
+     }},
+    {"phrase_set",
+     [](ItemDef* def, const TokenLine* line, int32_t) { def->kind.person.phraseSet = toInt(arg(line, 1)); }},
+    {"clipsize", [](ItemDef* def, const TokenLine* line, int32_t) { def->kind.person.clipSize = toInt(arg(line, 1)); }},
+    // Seconds, kept as steps; 0 gives the stock 558 steps.
+    {"deathtime",
+     [](ItemDef* def, const TokenLine* line, int32_t) {
+         const int64_t seconds = toInt(arg(line, 1));
+         def->kind.person.deathTime =
+             seconds == 0 ? 558 : static_cast<int32_t>(std::clamp<int64_t>(seconds * 62 + 62, INT32_MIN, INT32_MAX));
+     }},
+
+    {"random_size", ignoreKey},
+    {"max_attack_dist", ignoreKey},
+    {"max_engagement_dist", ignoreKey},
+    {"min_engagement_dist", ignoreKey},
+    {"fire_timer", ignoreKey},
+};
+static_assert(std::size(kItemKeys) <= KeywordTable::kMost, "the keyword table holds every key");
+static_assert(std::ranges::all_of(kItemKeys, [](const ItemKey& k) { return k.name.size() <= KeywordTable::kLongest; }),
+              "every key fits the keyword table");
+
+constexpr auto kItemKeyNames = [] {
+    std::array<std::string_view, std::size(kItemKeys)> names{};
+    for (size_t i = 0; i < std::size(kItemKeys); ++i) names[i] = kItemKeys[i].name;
+    return names;
+}();
+
+// The key's index in kItemKeys, or -1 for a word that is no key.
+int32_t keyCode(const char* key) {
+    static const KeywordTable keys(kItemKeyNames.data(), static_cast<int32_t>(kItemKeyNames.size()));
+    return keys.Find(key);
+}
 }  // namespace
 
-int (*itemdef_Log)(const char* line) = util_ErrLog;
+ItemDefState itemdef_State;
+
+void itemdef_Reset() { itemdef_State = ItemDefState{}; }
 
 int32_t itemdef_Count() { return g_table.count; }
 
@@ -663,7 +582,7 @@ ItemDef* itemdef_Get(int32_t index) {
 void itemdef_FreeAll() {
     g_table.count = 0;
     g_parser = Parser{};
-    itemdef_SquadMarkerIndex = -1;
+    itemdef_State.squadMarkerIndex = -1;
 }
 
 ItemDef* itemdef_Grow() { return appendRecord(); }
@@ -693,7 +612,10 @@ int32_t itemdef_ParseKeyword(const TokenLine* line, int32_t lineNumber) {
     }
     ItemDef* def = itemdef_Get(g_parser.current);
     if (!def) return 1;
-    if (applyKey(def, line, lineNumber, code)) return 0;
+    if (code >= 0) {
+        kItemKeys[code].set(def, line, lineNumber);
+        return 0;
+    }
     logTextLine("Items: unknown key \"%s\" on line %i; the rest of the file is not read", key, lineNumber);
     g_parser = Parser{};
     return 1;
@@ -752,26 +674,26 @@ int itemdef_LoadHitPointFile(const char* fileName, uint32_t seed) {
     return util_ReadTextFile(fileName, itemdef_LoadHitPoints, seed) == 0 ? 1 : 0;
 }
 
-const InputClass itemdef_VehicleInputs[] = {
+namespace {
+const InputClass kVehicleInputs[] = {
     {"pilot", gunship_PilotCommand, static_cast<InputFrameFn>(render_NoOp), gunship_GetView},
 };
-const int32_t itemdef_VehicleInputCount = sizeof itemdef_VehicleInputs / sizeof itemdef_VehicleInputs[0];
-
-const InputClass itemdef_PersonInputs[] = {
+const InputClass kPersonInputs[] = {
     {"null", wpn_std_null, wpn_std_null, player_GetView},
     {"troop", player_TroopCommand, player_TroopFrame, player_GetView},
 };
-const int32_t itemdef_PersonInputCount = sizeof itemdef_PersonInputs / sizeof itemdef_PersonInputs[0];
+}  // namespace
+
+std::span<const InputClass> itemdef_VehicleInputs() { return kVehicleInputs; }
+std::span<const InputClass> itemdef_PersonInputs() { return kPersonInputs; }
 
 const InputClass* itemdef_FindInputClass(const char* name) {
     if (!name) name = "";
-    for (int32_t i = 0; i < itemdef_VehicleInputCount; ++i)
-        if (strncasecmp(itemdef_VehicleInputs[i].tag, name, sizeof itemdef_VehicleInputs[i].tag) == 0)
-            return &itemdef_VehicleInputs[i];
-    for (int32_t i = 0; i < itemdef_PersonInputCount; ++i)
-        if (strncasecmp(itemdef_PersonInputs[i].tag, name, sizeof itemdef_PersonInputs[i].tag) == 0)
-            return &itemdef_PersonInputs[i];
-    return &itemdef_VehicleInputs[0];
+    for (const InputClass& row : kVehicleInputs)
+        if (strncasecmp(row.tag, name, sizeof row.tag) == 0) return &row;
+    for (const InputClass& row : kPersonInputs)
+        if (strncasecmp(row.tag, name, sizeof row.tag) == 0) return &row;
+    return &kVehicleInputs[0];
 }
 
 void itemdef_BindInputClass(const char* name, ItemDef* def) {
@@ -812,12 +734,10 @@ int32_t itemdef_FindByName(const char* name) {
     return -1;
 }
 
-int32_t itemdef_SquadMarkerIndex = -1;
-
 void itemdef_EnableSquadMarker() {
     const int32_t index = itemdef_FindById(1904);
     dcb_EnableItemType(index);
-    itemdef_SquadMarkerIndex = index;
+    itemdef_State.squadMarkerIndex = index;
 }
 
 void itemdef_PreloadFixed() {

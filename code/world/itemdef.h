@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "engine/util.h"
 #include "world/classes.h"
 
 struct DCB;
@@ -217,8 +218,16 @@ struct ItemDef {
     int32_t pickupWords[3];
 };
 
-// Where the definitions' error-log lines go (the error log unless replaced).
-extern int (*itemdef_Log)(const char* line);
+struct ItemDefState {
+    // Where the definitions' error-log lines go (the error log unless replaced).
+    int (*log)(const char* line) = util_ErrLog;
+    // The index of item 1904 once itemdef_EnableSquadMarker enabled it, for the object drawer; -1
+    // until then and again after itemdef_FreeAll.
+    int32_t squadMarkerIndex = -1;
+};
+extern ItemDefState itemdef_State;
+// Restores the start state of the record (the table itself is itemdef_FreeAll's).
+void itemdef_Reset();
 
 // Number of definitions and the definition of an index (null outside 0..count-1).
 int32_t itemdef_Count();
@@ -251,9 +260,8 @@ void itemdef_BindInputClass(const char* name, ItemDef* def);
 int32_t itemdef_FindById(int32_t id);
 // Index of the first definition whose name matches without regard to case; -1 when none.
 int32_t itemdef_FindByName(const char* name);
-// Enables item 1904 and remembers its index for the object drawer; -1 until enabled.
+// Enables item 1904 and remembers its index for the object drawer (itemdef_State.squadMarkerIndex).
 void itemdef_EnableSquadMarker();
-extern int32_t itemdef_SquadMarkerIndex;
 // Enables the fixed items (4500-4504, 4402, 4403), reads the gunship settings and enables the
 // arming-point pad.
 void itemdef_PreloadFixed();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ai/ai.h"
@@ -20,28 +21,20 @@
 #include "world/element.h"
 #include "world/services.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
-MissionHeader world_MissionHeader = {};
-MarkerPath world_MarkerPaths[kMarkerPaths] = {};
-GroupState world_Groups[kGroups] = {};
-MissionArea* world_Areas = nullptr;
-int32_t world_AreaCount = 0;
-MissionBox* world_Boxes = nullptr;
-int32_t world_BoxCount = 0;
-int32_t world_RatingWord = 0;
+WorldState world_State;
 
-namespace {
-// Until the program installs its message box, the boxes go to the error log.
-void logBox(const char* caption, const char* text) {
+void world_LogErrorBox(const char* caption, const char* text) {
     char line[160];
     str_Format(line, sizeof line, "%s: %s", caption ? caption : "", text ? text : "");
     util_ErrLog(line);
 }
-}  // namespace
-void (*world_ShowErrorBox)(const char* caption, const char* text) = logBox;
-int (*world_MissionLog)(const char* line) = util_ErrLog;
 
 namespace {
+
+// The rating word: low byte the divisor, next byte the factor (from header bytes 555, 556).
+int32_t g_ratingWord = 0;
 
 uint32_t g_missionCrc = kMissionCrcNone;
 int32_t g_decisionCounter = 0;
@@ -61,7 +54,7 @@ constexpr Limit kLimits[4] = {
     {"Too many organics %i (max is %i)", &MissionHeader::peopleCount, DCB_PEOPLE},
 };
 
-void log(const char* text) { world_MissionLog(text); }
+void log(const char* text) { world_State.missionLog(text); }
 
 void copyFileText(char* dst, size_t capacity, const uint8_t* src, size_t length) {
     const size_t n = std::min(capacity - 1, length);
@@ -80,7 +73,7 @@ void reportCounts(const MissionHeader& h) {
         if (count <= limit.max) continue;
         char text[96];
         str_Format(text, sizeof text, limit.format, count, limit.max);
-        world_ShowErrorBox("Error", text);
+        world_State.showErrorBox("Error", text);
     }
 }
 
@@ -152,7 +145,7 @@ void fillPersonExt(PersonExt* ext, DCB* object, const MissionObject& r) {
     for (int i = 0; i < 2; ++i) ext->accuracy[i] = std::max(0, 100 - r.skills[i]);
     ext->ratios[0] = fraction16(r.percentages[0]);
     ext->ratios[1] = fraction16(r.percentages[1]);
-    if (ext->ratios[0] > 0x4CCC && (world_MissionHeader.flags & 0x100000)) ext->ratios[0] -= 0x2666;
+    if (ext->ratios[0] > 0x4CCC && (world_State.missionHeader.flags & 0x100000)) ext->ratios[0] -= 0x2666;
     ext->distances[0] = r.distance44 ? r.distance44 : r.distance48;
     ext->distances[1] = r.distance48;
     ext->distances[2] = r.distance156 ? r.distance156 : r.distance48;
@@ -372,20 +365,25 @@ void dcb_CreateFromMission(DCB* slot, const MissionObject* record, const TextBan
             if (n < 0) continue;
             if (first) slot->class_state.words[kDoorSlotWord] = n;
             first = false;
-            world_AnimElements[n] = AnimElement{0, 0, def->kind.doors.openRate,
+            world_State.animElements[n] = AnimElement{0, 0, def->kind.doors.openRate,
                                                 static_cast<int32_t>(def->kind.doors.maxAngle), slot, door};
-            world_AnimElementCount = std::max(world_AnimElementCount, n + 1);
+            world_State.animElementCount = std::max(world_State.animElementCount, n + 1);
         }
     }
     dcb_ObjectsChanged();
 }
 
+void world_Reset() {
+    std::construct_at(&world_State);  // in place: the record is too large for a temporary on the stack
+    g_ratingWord = 0;
+}
+
 void world_ClearAll() {
     ai_FreeTeams();
-    world_MissionHeader = MissionHeader{};
+    world_State.missionHeader = MissionHeader{};
     dcb_ClearAll();
-    std::memset(world_MarkerPaths, 0, sizeof world_MarkerPaths);
-    std::memset(world_Groups, 0, sizeof world_Groups);
+    std::memset(world_State.markerPaths, 0, sizeof world_State.markerPaths);
+    std::memset(world_State.groups, 0, sizeof world_State.groups);
     world_ClearAnimElements();
     itemdef_ResetElementSlots();
     world_ClearNoiseList();
@@ -396,11 +394,11 @@ void world_ClearAll() {
     g_decisionCounter = 0;
     g_areas.clear();
     g_boxes.clear();
-    world_Areas = nullptr;
-    world_Boxes = nullptr;
-    world_AreaCount = world_BoxCount = 0;
+    world_State.areas = nullptr;
+    world_State.boxes = nullptr;
+    world_State.areaCount = world_State.boxCount = 0;
     event_Free();
-    str_Copy(world_MissionHeader.name, sizeof world_MissionHeader.name, "No Name Loaded");
+    str_Copy(world_State.missionHeader.name, sizeof world_State.missionHeader.name, "No Name Loaded");
 }
 
 uint32_t world_GetMissionCrc() { return g_missionCrc; }
@@ -470,9 +468,9 @@ int world_LoadMissionImage(const uint8_t* file, size_t size) {
         world_ClearAll();
         return 0;
     }
-    world_MissionHeader = h;
-    world_TerrainWord = h.terrainWord;
-    world_RatingWord = h.ratingDivisor | (h.ratingFactor << 8);
+    world_State.missionHeader = h;
+    world_State.terrainWord = h.terrainWord;
+    g_ratingWord = h.ratingDivisor | (h.ratingFactor << 8);
     readRecords(file + recordsAt[0], h.itemCount, dcb_Arrays.items, DCB_ITEMS, &dcb_Arrays.itemCount);
     readRecords(file + recordsAt[1], h.decorationCount, dcb_Arrays.decorations, DCB_DECORATIONS,
                 &dcb_Arrays.decorationCount);
@@ -481,7 +479,7 @@ int world_LoadMissionImage(const uint8_t* file, size_t size) {
     model_SetColorVariant(h.terrainWord);
     for (int i = 0; i < kMarkerPaths; ++i) {
         const uint8_t* p = file + pathsAt + static_cast<size_t>(i) * kMarkerPathSize;
-        MarkerPath& path = world_MarkerPaths[i];
+        MarkerPath& path = world_State.markerPaths[i];
         path.flags = get_i32le(p);
         path.count = get_i32le(p + 4);
         for (int k = 0; k < kMarkerPathLength; ++k) path.markers[k] = get_i32le(p + 8 + 4 * k);
@@ -489,14 +487,14 @@ int world_LoadMissionImage(const uint8_t* file, size_t size) {
     }
     for (int g = 0; g < kGroups; ++g) {
         const uint8_t* p = file + groupsAt + static_cast<size_t>(g) * kGroupRecordSize;
-        world_Groups[g].status = get_i32le(p);
-        world_Groups[g].valueA = get_i32le(p + 8);
-        world_Groups[g].valueB = get_i32le(p + 12);
+        world_State.groups[g].status = get_i32le(p);
+        world_State.groups[g].valueA = get_i32le(p + 8);
+        world_State.groups[g].valueB = get_i32le(p + 12);
     }
     g_areas.resize(static_cast<size_t>(h.areaCount));
     for (size_t a = 0; a < g_areas.size(); ++a) std::memcpy(g_areas[a].raw, file + areasAt + a * kMissionAreaSize, kMissionAreaSize);
-    world_Areas = g_areas.empty() ? nullptr : g_areas.data();
-    world_AreaCount = h.areaCount;
+    world_State.areas = g_areas.empty() ? nullptr : g_areas.data();
+    world_State.areaCount = h.areaCount;
     g_boxes.resize(static_cast<size_t>(boxCount));
     for (size_t b = 0; b < g_boxes.size(); ++b) {
         const uint8_t* p = file + cursor + b * kMissionBoxSize;
@@ -509,8 +507,8 @@ int world_LoadMissionImage(const uint8_t* file, size_t size) {
         box.kind = get_i32le(p + 24);
         std::memcpy(box.value, p + 28, 8);
     }
-    world_Boxes = g_boxes.empty() ? nullptr : g_boxes.data();
-    world_BoxCount = static_cast<int32_t>(boxCount);
+    world_State.boxes = g_boxes.empty() ? nullptr : g_boxes.data();
+    world_State.boxCount = static_cast<int32_t>(boxCount);
     // Sub-weapons of the objects read from the file.
     const int32_t items = dcb_Arrays.itemCount, decorations = dcb_Arrays.decorationCount;
     for (int32_t i = 0; i < items; ++i) spawnSubWeapons(&dcb_Arrays.items[i]);
@@ -611,7 +609,7 @@ int world_ReadMissionInfoFile(const char* path, uint8_t header[kMissionHeaderSiz
 
 DCB* world_MarkerPathEntry(int32_t path, int32_t i) {
     if (path < 0 || path >= kMarkerPaths) return nullptr;
-    const MarkerPath& p = world_MarkerPaths[path];
+    const MarkerPath& p = world_State.markerPaths[path];
     if (i < 0 || i >= std::min(p.count, kMarkerPathLength)) return nullptr;
     const int32_t m = p.markers[i];
     if (m < 0 || m >= dcb_Arrays.markerCount || !dcb_Arrays.markers) return nullptr;
@@ -640,33 +638,33 @@ void forGroupMembers(Fn fn) {
                 logged = true;
                 continue;
             }
-            fn(o, world_Groups[o.group]);
+            fn(o, world_State.groups[o.group]);
         }
     }
 }
 
 void setStatus(int32_t group, int32_t status) {
-    if (group >= 0 && group < kGroups) world_Groups[group].status = status;
+    if (group >= 0 && group < kGroups) world_State.groups[group].status = status;
 }
 
 }  // namespace
 
 void world_InitGroupCounts() {
-    for (GroupState& g : world_Groups) g.total = g.recount = 0;
+    for (GroupState& g : world_State.groups) g.total = g.recount = 0;
     forGroupMembers([](const DCB&, GroupState& g) { ++g.total; });
-    world_Groups[0].total = 0;
-    for (GroupState& g : world_Groups) g.alive = g.total;
+    world_State.groups[0].total = 0;
+    for (GroupState& g : world_State.groups) g.alive = g.total;
 }
 
 void world_CountGroupMembers() {
-    for (GroupState& g : world_Groups) {
+    for (GroupState& g : world_State.groups) {
         g.alive = 0;
         ++g.recount;
     }
     forGroupMembers([](const DCB& o, GroupState& g) {
         if (!(o.flags & DCB_DESTROYED) && o.hit_points > 0) ++g.alive;
     });
-    world_Groups[0].alive = 0;
+    world_State.groups[0].alive = 0;
 }
 
 void world_SetGroupStatus0(int32_t group) { setStatus(group, 0); }
@@ -714,7 +712,7 @@ double world_GetMissionScore() {
     for (int32_t c : mission_ScoreCounters) sum += c;
     double score = static_cast<double>(sum) * 0.25;
     if (score < 0) score = 0;
-    const int32_t divisor = std::clamp(world_RatingWord & 0xFF, 1, 9);
-    const int32_t factor = (world_RatingWord >> 8) & 0xFF;
+    const int32_t divisor = std::clamp(g_ratingWord & 0xFF, 1, 9);
+    const int32_t factor = (g_ratingWord >> 8) & 0xFF;
     return score * factor / divisor;
 }

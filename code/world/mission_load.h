@@ -141,20 +141,12 @@ struct MissionBox {
     uint8_t value[8];
 };
 
-extern MissionHeader world_MissionHeader;
-extern MarkerPath world_MarkerPaths[kMarkerPaths];
-extern GroupState world_Groups[kGroups];
-extern MissionArea* world_Areas;
-extern int32_t world_AreaCount;
-extern MissionBox* world_Boxes;
-extern int32_t world_BoxCount;
-// The rating word: low byte the divisor, next byte the factor (from header bytes 555, 556).
-extern int32_t world_RatingWord;
+// What the mission file brought (header, marker paths, groups, areas, boxes) and the loader's
+// outputs are world_State's (world/world_state.h).
 
-// Where the loader's "Error" boxes and log lines go: the error log until start-up installs the
-// program's message box; tests and the headless tools install their own.
-extern void (*world_ShowErrorBox)(const char* caption, const char* text);
-extern int (*world_MissionLog)(const char* line);
+// The loader's error box until start-up installs the program's message box: one error-log line,
+// "<caption>: <text>".
+void world_LogErrorBox(const char* caption, const char* text);
 
 // Parses the 616 header bytes field by field.
 void world_ParseMissionHeader(const uint8_t* bytes, MissionHeader* out);

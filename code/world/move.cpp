@@ -28,8 +28,8 @@
 #include "world/places.h"
 #include "world/tick.h"
 #include "world/volume.h"
+#include "world/world_state.h"
 
-int32_t world_MoveContact = 0;
 
 namespace {
 
@@ -108,7 +108,7 @@ void hostTouches(DCB* m, DCB* n, uint32_t touch) {
 }
 
 void ladder(DCB* m, bool player, bool onLadder, int32_t pads[2]) {
-    const VolumeQueryState& v = world_VolumeState;
+    const VolumeQueryState& v = world_State.volumeState;
     const int64_t dz = int64_t(v.ladderPoint[2]) - m->pos[2];
     if (onLadder) m->flags |= MOVER_LADDER;
     bool may = true;
@@ -227,9 +227,9 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
 
     const int32_t entry[2] = {m->pos[0], m->pos[1]};
     m->flags &= ~(DCB_IN_BUILDING | MOVER_LADDER | MOVER_ZONE_A);
-    if (m == player_Object) dcb_IndoorFlags = 0;
+    if (m == player_Object) dcb_State.indoorFlags = 0;
     world_ResetVolumeState();
-    world_MoverIsPlayer = player ? 1 : 0;
+    world_State.moverIsPlayer = player ? 1 : 0;
     bool contact = false;
 
     if (m->neighbour_count > 0 && m->neighbours) {
@@ -291,9 +291,9 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
             if (touch & TOUCH_ZONE_A) m->flags |= MOVER_ZONE_A;
             if (touch & TOUCH_INTERIOR) {
                 if (m == player_Object) {
-                    dcb_IndoorFlags |= world_VolumeState.flags;
-                    if (dcb_IndoorFlags & 2) m->flags |= DCB_IN_BUILDING;
-                } else if (world_VolumeState.flags & 2) {
+                    dcb_State.indoorFlags |= world_State.volumeState.flags;
+                    if (dcb_State.indoorFlags & 2) m->flags |= DCB_IN_BUILDING;
+                } else if (world_State.volumeState.flags & 2) {
                     m->flags |= DCB_IN_BUILDING;
                 }
             }
@@ -326,7 +326,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
             m->pos[1] = clamped(m->pos[1] + total1[1]);
         }
         m->pos[2] = clamped(m->pos[2] + total1[2]);
-        std::memcpy(m->volume_hits, world_VolumeState.hits, sizeof m->volume_hits);
+        std::memcpy(m->volume_hits, world_State.volumeState.hits, sizeof m->volume_hits);
 
         if (contact) {
             m->move_contact = 0;
@@ -340,7 +340,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
         }
     }
 
-    world_MoveContact = contact ? 1 : 0;
+    world_State.moveContact = contact ? 1 : 0;
     if (!contact && alive(m) && !seated && !keptInPlace(m->goal_id)) pushApart(m, lo);
 
     const int32_t z = m->pos[2];

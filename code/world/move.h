@@ -14,8 +14,8 @@ constexpr uint32_t MOVER_LADDER = 0x400000;
 constexpr uint32_t MOVER_ZONE_A = 0x1000000;
 constexpr uint32_t MOVER_HAZARD_KILLED = 0x2000000;
 
-// What the last move published: whether it touched a solid, and the mover's player flag.
-extern int32_t world_MoveContact;
+// What the last move published (whether it touched a solid, the mover's player flag) is
+// world_State's (world/world_state.h).
 
 // Resolves the mover's step (the caller has already moved it by its velocity and lowered it by lo)
 // against its neighbour list; lo and hi are 16.16 heights above the position. Returns the height

@@ -15,9 +15,8 @@ constexpr uint32_t code(const char (&name)[5]) {
     return (uint32_t(uint8_t(name[0])) << 24) | (uint32_t(uint8_t(name[1])) << 16) |
            (uint32_t(uint8_t(name[2])) << 8) | uint32_t(uint8_t(name[3]));
 }
-}  // namespace
 
-const VisualClass objdraw_VehicleVisuals[] = {
+const VisualClass kVehicleVisuals[] = {
     {code("tvrk"), gunship_Draw, gunship_DrawPrep, gunship_Matrices},
     {code("chel"), aiveh_HeloDraw, aiveh_HeloDrawPrep, objdraw_GenericMatrices},
     {code("cveh"), aiveh_GroundDraw, aiveh_GroundDrawPrep, objdraw_GenericMatrices},
@@ -25,9 +24,8 @@ const VisualClass objdraw_VehicleVisuals[] = {
     {code("tgrp"), objdraw_tgrp_draw, kNoPrep, objdraw_tgrp_matrices},
     {code("aitv"), gunship_AiDraw, gunship_AiDrawPrep, gunship_Matrices},
 };
-const int32_t objdraw_VehicleVisualCount = sizeof objdraw_VehicleVisuals / sizeof objdraw_VehicleVisuals[0];
 
-const VisualClass objdraw_Visuals[] = {
+const VisualClass kVisuals[] = {
     {code("gnrc"), objdraw_GenericDraw, kNoPrep, objdraw_GenericMatrices},
     {code("bldg"), objdraw_bldg_draw, kNoPrep, objdraw_bldg_matrices},
     {code("ewpn"), objdraw_ewpn_draw, kNoPrep, objdraw_ewpn_matrices},
@@ -42,7 +40,10 @@ const VisualClass objdraw_Visuals[] = {
     {code("trcr"), objdraw_GenericDraw, round_TracerDrawPrep, objdraw_GenericMatrices},
     {code("lndm"), ord_LandmineDraw, kNoPrep, objdraw_GenericMatrices},
 };
-const int32_t objdraw_VisualCount = sizeof objdraw_Visuals / sizeof objdraw_Visuals[0];
+}  // namespace
+
+std::span<const VisualClass> objdraw_VehicleVisuals() { return kVehicleVisuals; }
+std::span<const VisualClass> objdraw_Visuals() { return kVisuals; }
 
 uint32_t objdraw_PackCode(const char* name) {
     uint32_t packed = 0;
@@ -55,11 +56,11 @@ uint32_t objdraw_PackCode(const char* name) {
 }
 
 const VisualClass* objdraw_FindVisualRow(uint32_t packed) {
-    for (int32_t i = 0; i < objdraw_VehicleVisualCount; ++i)
-        if (objdraw_VehicleVisuals[i].code == packed) return &objdraw_VehicleVisuals[i];
-    for (int32_t i = 0; i < objdraw_VisualCount; ++i)
-        if (objdraw_Visuals[i].code == packed) return &objdraw_Visuals[i];
-    return &objdraw_Visuals[0];
+    for (const VisualClass& row : kVehicleVisuals)
+        if (row.code == packed) return &row;
+    for (const VisualClass& row : kVisuals)
+        if (row.code == packed) return &row;
+    return &kVisuals[0];
 }
 
 void objdraw_FindVisualClass(uint32_t packed, DrawFn* draw, DrawPrepFn* second) {

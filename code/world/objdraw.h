@@ -22,7 +22,6 @@ constexpr int32_t kObjdrawParts = 50;
 // The draw palette has room for every segment a render level may have (64); the entries from
 // kObjdrawParts on are always hidden.
 constexpr int32_t kObjdrawPaletteSlots = 64;
-extern MatrixF objdraw_DrawPalette[kObjdrawPaletteSlots];
 // The part palette as the last matrices call left it (at least kObjdrawPaletteSlots entries;
 // as many as the collision model has parts when it has more, those past kObjdrawParts hidden).
 FixMatrix* objdraw_PartPalette();
@@ -30,9 +29,15 @@ FixMatrix* objdraw_PartPalette();
 inline bool objdraw_PartHidden(const FixMatrix& m) { return (m.m[3][0] & 1) != 0; }
 inline bool objdraw_DrawHidden(const MatrixF& m) { return m.m[3][3] == 0.0f; }
 
-// The "ewpn" flash counter, shared by all manned guns: 0 at start, then 1, 2, 3, 1, ... at each
-// draw while the gunner fires.
-extern int32_t objdraw_FlashCounter;
+struct ObjdrawState {
+    MatrixF drawPalette[kObjdrawPaletteSlots] = {};
+    // The "ewpn" flash counter, shared by all manned guns: 0 at start, then 1, 2, 3, 1, ... at each
+    // draw while the gunner fires.
+    int32_t flashCounter = 0;
+};
+extern ObjdrawState objdraw_State;
+// Restores the start state of the record.
+void objdraw_Reset();
 
 // The object scale: `scale`, else the definition's "scale", else 0 (none).
 int32_t objdraw_ObjectScale(const DCB* object);

@@ -31,9 +31,11 @@
 #include "world/objdraw.h"
 #include "world/services.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
-MatrixF objdraw_DrawPalette[kObjdrawPaletteSlots];
-int32_t objdraw_FlashCounter = 0;
+ObjdrawState objdraw_State;
+
+void objdraw_Reset() { objdraw_State = ObjdrawState{}; }
 
 namespace {
 
@@ -69,14 +71,14 @@ int32_t slotsOf(const RenderModel* rm) { return rm ? std::clamp(rm->segmentCount
 void fill(const RenderModel* rm, const MatrixF& m, int32_t parts) {
     const int32_t slots = slotsOf(rm);
     for (int32_t i = 0; i < slots; ++i) {
-        objdraw_DrawPalette[i] = m;
-        if (i >= parts) objdraw_DrawPalette[i].m[3][3] = 0.0f;
+        objdraw_State.drawPalette[i] = m;
+        if (i >= parts) objdraw_State.drawPalette[i].m[3][3] = 0.0f;
     }
 }
 
 void hide(uint32_t mask, int32_t parts) {
     for (int32_t i = 0; i < parts && i < 32; ++i)
-        if (mask & (1u << i)) objdraw_DrawPalette[i].m[3][3] = 0.0f;
+        if (mask & (1u << i)) objdraw_State.drawPalette[i].m[3][3] = 0.0f;
 }
 
 uint32_t hiddenMask(const DCB* o) { return render_State.hiddenCells | o->broken_parts2; }
@@ -128,8 +130,8 @@ void sway(const RenderModel* rm, const DCB* o, int32_t shift, bool push) {
     const int32_t at[3] = {o->pos[0], o->pos[1], o->pos[2] + 2 * kFixOne};
     int32_t force = 0, dir[3] = {0, 0, 0};
     if (!env_GetDownwashForce(at, &force, dir)) return;
-    const ObjdrawSway a = objdraw_SwayAngles(world_TickCount, o->pos, force, shift);
-    MatrixF& part = objdraw_DrawPalette[1];
+    const ObjdrawSway a = objdraw_SwayAngles(world_State.tickCount, o->pos, force, shift);
+    MatrixF& part = objdraw_State.drawPalette[1];
     const float w = part.m[3][3];
     const float* p = parts[1].pivot;
     MatrixF ry, rx, rz;
@@ -140,7 +142,7 @@ void sway(const RenderModel* rm, const DCB* o, int32_t shift, bool push) {
     rotation.m[3][0] = rotation.m[3][1] = rotation.m[3][2] = 0.0f;
     rotation.m[3][3] = 1.0f;
     float world[3];
-    const MatrixF& base = objdraw_DrawPalette[0];
+    const MatrixF& base = objdraw_State.drawPalette[0];
     for (int c = 0; c < 3; ++c) world[c] = p[0] * base.m[0][c] + p[1] * base.m[1][c] + p[2] * base.m[2][c] + base.m[3][c];
     MatrixF m = mul(mul(mul(mul(translation(-p[0], -p[1], -p[2]), ry), rx), rz), rotation);
     m = mul(m, translation(world[0], world[1], world[2]));
@@ -162,7 +164,7 @@ void drawAttached(const ModelNode* node, int32_t lod, const MatrixF& m) {
     const RenderModel* rm = node->renderModels[std::min(lod, levels - 1)];
     if (!rm) return;
     fill(rm, m, paletteParts(rm));
-    render(rm, objdraw_DrawPalette);
+    render(rm, objdraw_State.drawPalette);
 }
 
 bool isFirstPersonSelf(const DCB* p) {
@@ -215,7 +217,7 @@ void objdraw_SetDoorRegisters(const DCB* o) {
     for (int32_t i = 0; i < doors && i < 16; ++i) {
         const int64_t slot = int64_t(o->class_state.words[kDoorSlotWord]) + i;
         if (o->class_state.words[kDoorSlotWord] < 0 || slot >= kAnimElementSlots) continue;
-        model_State.ctrlRegs[first + i] = world_AnimElements[slot].position;
+        model_State.ctrlRegs[first + i] = world_State.animElements[slot].position;
     }
 }
 
@@ -227,7 +229,7 @@ void objdraw_GenericDraw(RenderModel* rm, void*, DCB* o, int32_t) {
     const int32_t parts = paletteParts(rm);
     fill(rm, baseMatrix(o), parts);
     if (!o->model_husk_final) hide(hiddenMask(o), parts);
-    render(rm, objdraw_DrawPalette);
+    render(rm, objdraw_State.drawPalette);
     model_State.frameSelectors[1] = 0;
 }
 
@@ -247,7 +249,7 @@ void objdraw_bldg_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     }
     fill(rm, m, parts);
     hide(hiddenMask(o), parts);
-    model_Draw(rm, objdraw_DrawPalette);
+    model_Draw(rm, objdraw_State.drawPalette);
     model_State.frameSelectors[1] = 0;
 }
 
@@ -273,21 +275,21 @@ void objdraw_ewpn_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     fill(rm, base, parts);
     if (o->rider) {
         const MatrixF turret = mul(turretTurn(rm, o, o->rider), base);
-        for (int32_t i = 1; i <= 2 && i < parts; ++i) objdraw_DrawPalette[i] = turret;
+        for (int32_t i = 1; i <= 2 && i < parts; ++i) objdraw_State.drawPalette[i] = turret;
     }
     if (o->rider && (o->rider->flags & 0x800))
-        objdraw_FlashCounter = objdraw_FlashCounter % 3 + 1;
+        objdraw_State.flashCounter = objdraw_State.flashCounter % 3 + 1;
     else if (parts > 2)
-        objdraw_DrawPalette[2].m[3][3] = 0.0f;
-    model_State.frameSelectors[1] = objdraw_FlashCounter;
-    model_Draw(rm, objdraw_DrawPalette);
+        objdraw_State.drawPalette[2].m[3][3] = 0.0f;
+    model_State.frameSelectors[1] = objdraw_State.flashCounter;
+    model_Draw(rm, objdraw_State.drawPalette);
     model_State.frameSelectors[1] = 0;
 }
 
 void objdraw_pwp0_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     if (!rm || !o) return;
     fill(rm, baseMatrix(o), paletteParts(rm));
-    model_Draw(rm, objdraw_DrawPalette);
+    model_Draw(rm, objdraw_State.drawPalette);
 }
 
 void objdraw_tree_draw(RenderModel* rm, void*, DCB* o, int32_t) {
@@ -298,7 +300,7 @@ void objdraw_tree_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     fill(rm, baseMatrix(o), parts);
     hide(hiddenMask(o), parts);
     sway(rm, o, 2, true);
-    render(rm, objdraw_DrawPalette);
+    render(rm, objdraw_State.drawPalette);
     model_State.frameSelectors[1] = 0;
 }
 
@@ -308,7 +310,7 @@ void objdraw_tgrp_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     math_ObjectMatrixF(&m, dcb_Placement(o));
     fill(rm, m, paletteParts(rm));
     sway(rm, o, 4, false);
-    render(rm, objdraw_DrawPalette);
+    render(rm, objdraw_State.drawPalette);
 }
 
 void objdraw_door_draw(RenderModel* rm, void*, DCB* o, int32_t) {
@@ -318,7 +320,7 @@ void objdraw_door_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     fill(rm, baseMatrix(o), parts);
     hide(hiddenMask(o), parts);
     objdraw_SetDoorRegisters(o);
-    render(rm, objdraw_DrawPalette);
+    render(rm, objdraw_State.drawPalette);
     model_State.frameSelectors[1] = 0;
 }
 
@@ -350,11 +352,11 @@ void objdraw_SkinDraw(RenderModel* rm, void*, DCB* p, int32_t lod) {
     if (p->face_handle) face_UnbindTextures();
 
     // The squad marker over members of the local player's group in a single-player mission.
-    if (!server_IsNetworked() && (world_MissionHeader.flags & 0x100000) && player_Object &&
-        p->group == player_Object->group && itemdef_SquadMarkerIndex >= 0) {
+    if (!server_IsNetworked() && (world_State.missionHeader.flags & 0x100000) && player_Object &&
+        p->group == player_Object->group && itemdef_State.squadMarkerIndex >= 0) {
         static const int32_t nvgFlip = model_CtrlRegIndex("NVG_FLIP");
         model_State.ctrlRegs[nvgFlip] = objdraw_SquadMarkerRegister(p, cmd_Act.nightVision);
-        const ItemDef* marker = itemdef_Get(itemdef_SquadMarkerIndex);
+        const ItemDef* marker = itemdef_Get(itemdef_State.squadMarkerIndex);
         if (marker && marker->models[0]) drawAttached(marker->models[0], lod, g_drawPose[14]);
     }
     if (p->attach_ref) drawAttached(static_cast<const ModelNode*>(p->attach_ref), lod, hand);

@@ -81,10 +81,10 @@ FixMatrix* posedParts(const RenderModel* rm, const FixMatrix& base, int32_t part
     MatrixF f;
     math_FixToD3DMatrix(&f, &base);
     for (int32_t i = 0; i < kObjdrawPaletteSlots; ++i) {
-        objdraw_DrawPalette[i] = f;
-        if (i >= kObjdrawParts) objdraw_DrawPalette[i].m[3][3] = 0.0f;
+        objdraw_State.drawPalette[i] = f;
+        if (i >= kObjdrawParts) objdraw_State.drawPalette[i].m[3][3] = 0.0f;
     }
-    const MatrixF* bones = model_ComputeBones(rm, objdraw_DrawPalette, nullptr);
+    const MatrixF* bones = model_ComputeBones(rm, objdraw_State.drawPalette, nullptr);
     fillParts(base, parts);
     const int32_t posed = std::min({parts, rm->segmentCount, int32_t(kObjdrawPaletteSlots)});
     for (int32_t i = 0; i < posed; ++i) setPartFromFloat(i, bones[i]);

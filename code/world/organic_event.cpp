@@ -24,6 +24,7 @@
 #include "world/itemdef.h"
 #include "world/keylook.h"
 #include "world/mission_load.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ void noteWaypoints(DCB* o) {
     if (!ext || (o->side != 1 && o->side != 2)) return;
     const int32_t path = ext->order_value1;
     if (path < 0 || path >= kMarkerPaths) return;
-    const MarkerPath& mp = world_MarkerPaths[path];
+    const MarkerPath& mp = world_State.markerPaths[path];
     for (int32_t i = 0; i < mp.count && i < kMarkerPathLength; ++i) {
         const int32_t m = mp.markers[i];
         if (m < 0 || m >= DCB_MARKERS || !dcb_Arrays.markers) continue;
@@ -219,7 +220,7 @@ void class_AdvanceExtCounters(DCB* person, int32_t n) {
 
 int32_t dcb_FindNearestMarker(const DCB* object, int32_t path) {
     if (!object || !object->person_ext || path < 0 || path >= kMarkerPaths || !dcb_Arrays.markers) return 0;
-    const MarkerPath& mp = world_MarkerPaths[path];
+    const MarkerPath& mp = world_State.markerPaths[path];
     int32_t best = 0;
     int64_t bestDistance = INT64_MAX;
     for (int32_t i = 0; i < mp.count && i < kMarkerPathLength; ++i) {

@@ -29,13 +29,10 @@
 #include "world/query.h"
 #include "world/tick.h"
 #include "world/volume.h"
+#include "world/world_state.h"
 
 // The falling think that a dropped item starts with (the falling objects' module).
 void think_Fall(DCB* object);
-
-NoiseList world_NoiseA = {}, world_NoiseB = {};
-NoiseEvent world_NoiseAreas[kNoiseRecords] = {};
-const int32_t* world_ListenerOverride = nullptr;
 
 namespace {
 
@@ -123,7 +120,7 @@ int32_t saveFixPerson(DCB* object, uint8_t* record, int32_t mode) {
 NoiseEvent* world_AddNoiseArea(const int32_t point[3], int32_t radius, int32_t kind, uint32_t flags, DCB* source,
                                int32_t lifetime) {
     if (!hosting() || !point) return nullptr;
-    for (NoiseEvent& n : world_NoiseAreas) {
+    for (NoiseEvent& n : world_State.noiseAreas) {
         if (n.lifetime != 0) continue;
         fillNoise(&n, point, radius, kind, flags, source);
         n.lifetime = lifetime;
@@ -140,18 +137,18 @@ void world_MakeNoise(int32_t x, int32_t y, int32_t z, int32_t radius, int32_t ki
         world_AddNoiseArea(p, radius, kind, flags, source, kNoiseAreaLifetime);
         return;
     }
-    NoiseList& l = list ? world_NoiseB : world_NoiseA;
+    NoiseList& l = list ? world_State.noiseB : world_State.noiseA;
     if (l.count >= kNoiseRecords) return;
     NoiseEvent& n = l.records[l.count++];
     fillNoise(&n, p, radius, kind, flags, source);
     n.lifetime = 0;
 }
 
-void world_ClearNoiseList() { world_NoiseA.count = 0; }
-void world_ClearSecondNoiseList() { world_NoiseB.count = 0; }
+void world_ClearNoiseList() { world_State.noiseA.count = 0; }
+void world_ClearSecondNoiseList() { world_State.noiseB.count = 0; }
 
 void world_ClearNoiseAreas() {
-    for (NoiseEvent& n : world_NoiseAreas) n.lifetime = 0;
+    for (NoiseEvent& n : world_State.noiseAreas) n.lifetime = 0;
 }
 
 uint32_t world_NoiseDigest(uint32_t crc) {
@@ -161,11 +158,11 @@ uint32_t world_NoiseDigest(uint32_t crc) {
         for (int32_t v : n.box) crc = world_DigestWord(crc, v);
         crc = world_DigestWord(crc, dcb_PersonIndex(n.source));
     };
-    for (const NoiseList* l : {&world_NoiseA, &world_NoiseB}) {
+    for (const NoiseList* l : {&world_State.noiseA, &world_State.noiseB}) {
         crc = world_DigestWord(crc, l->count);
         for (int32_t i = 0; i < l->count; ++i) record(l->records[i]);
     }
-    for (const NoiseEvent& n : world_NoiseAreas) {
+    for (const NoiseEvent& n : world_State.noiseAreas) {
         if (n.lifetime == 0) continue;
         record(n);
         crc = world_DigestWord(crc, n.lifetime);
@@ -174,7 +171,7 @@ uint32_t world_NoiseDigest(uint32_t crc) {
 }
 
 void world_AgeNoiseAreas() {
-    for (NoiseEvent& n : world_NoiseAreas)
+    for (NoiseEvent& n : world_State.noiseAreas)
         if (n.lifetime != 0) --n.lifetime;
 }
 
@@ -311,13 +308,13 @@ int32_t world_EnemyInCone(DCB* object, int32_t distance, int32_t halfAngle) {
 
 void world_UpdateListener() {
     DCB* view = player_ViewObject ? player_ViewObject : player_Object;
-    dcb_ListenerObject = view;
+    dcb_State.listenerObject = view;
     if (!wsnd_IsEnabled()) return;
     WsndListener l{};
     if (cine_IsRunning()) {
         cine_GetCameraPosition(l.pos);
-    } else if (world_ListenerOverride) {
-        std::memcpy(l.pos, world_ListenerOverride, sizeof l.pos);
+    } else if (world_State.listenerOverride) {
+        std::memcpy(l.pos, world_State.listenerOverride, sizeof l.pos);
     } else if (view) {
         std::memcpy(l.pos, view->pos, sizeof l.pos);
         l.heading = static_cast<uint32_t>(view->yaw);
@@ -343,7 +340,7 @@ void world_BuildStaticList() {
             DCB* o = &array[i];
             if (!o->def_index || !o->def || !(o->def->attributes & ITEMATTR_SPAWNPOINT)) continue;
             if (g_static.count >= kStaticListMax) {
-                if (!fullLogged && world_MissionLog) world_MissionLog("Spawn point list full: only the first 65 spawn points are used");
+                if (!fullLogged && world_State.missionLog) world_State.missionLog("Spawn point list full: only the first 65 spawn points are used");
                 fullLogged = true;
                 return;
             }

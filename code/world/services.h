@@ -26,9 +26,7 @@ struct NoiseList {
     NoiseEvent records[kNoiseRecords];
     int32_t count;
 };
-// List A is emptied by the server every frame, list B only at mission start.
-extern NoiseList world_NoiseA, world_NoiseB;
-extern NoiseEvent world_NoiseAreas[kNoiseRecords];
+// The two lists and the area records are world_State's (world/world_state.h).
 
 // Records a noise box of the radius around (x, y, z): on the host only; with flag 0x4 as an area
 // record of lifetime 31, else in list B (list non-zero) or A; a full list ignores it.
@@ -74,8 +72,6 @@ void dcb_DetachScars(DCB* object);
 // 1 when an enemy person (or an active vehicle) is within the distance, inside the cone of the
 // half-angle around the object's yaw and in sight of its eye 0.3 above it; else 0.
 int32_t world_EnemyInCone(DCB* object, int32_t distance, int32_t halfAngle);
-// A listener position that takes precedence over the local player's object; null when none.
-extern const int32_t* world_ListenerOverride;
 // Sets the audio listener: cinematic camera, override, or the local player's view object.
 void world_UpdateListener();
 // True when the height is at least 0.5 below the water level.

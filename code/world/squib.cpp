@@ -21,6 +21,7 @@
 #include "world/itemdef.h"
 #include "world/query.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 static_assert(sizeof(SquibState) <= sizeof(DcbClassState::raw), "a squib's state fits its class-state bytes");
 
@@ -50,7 +51,7 @@ void turnByAngles(int32_t v[3], uint32_t pitch, uint32_t yaw) {
 }
 
 void playSquibSound(SndTrigSet* set, const int32_t pos[3], const DCB* source) {
-    if (set && debris_Outputs.playSet) debris_Outputs.playSet(set, pos, source);
+    if (set && debris_State.outputs.playSet) debris_State.outputs.playSet(set, pos, source);
 }
 
 SndTrigSet* fireSound(const SquibState& s, const AmmoDef* ammo) {
@@ -155,7 +156,7 @@ int32_t class_squib_event(DCB* o, int32_t event, int32_t) {
         s.shotsLeft = c / spacing;
         for (int a = 0; a < 3; ++a) s.step[a] = static_cast<int32_t>(d[a] / s.shotsLeft);
     }
-    s.lastTick = world_TickCount;
+    s.lastTick = world_State.tickCount;
     s.interval = o->def->kind.squib.rate;
     std::memcpy(s.origin, o->pos, sizeof s.origin);
     if (c == 0) {
@@ -175,7 +176,7 @@ int32_t class_squib_event(DCB* o, int32_t event, int32_t) {
     squib_SetState(o, s);
     if (o->action_state == 0 || !o->def->ammo[1][0]) return 0;
     DCB* copy = dcb_CopyToItems(o);
-    if (copy) copy->death_tick = world_TickCount > 0 ? world_TickCount : 1;
+    if (copy) copy->death_tick = world_State.tickCount > 0 ? world_State.tickCount : 1;
     return 0;
 }
 
@@ -184,7 +185,7 @@ void class_squib_think(DCB* o) {
     SquibState s = squib_GetState(o);
     const AmmoDef* ammo = ammodef_Get(o->action_state);
     const int32_t interval = s.interval > 0 ? s.interval : 1;  // a rate above 62 a second fires every step
-    int64_t e = int64_t{world_TickCount} - s.lastTick;
+    int64_t e = int64_t{world_State.tickCount} - s.lastTick;
     while (e != 0 && e >= interval) {
         int32_t dy = 0, dp = 0;
         round_RandomSpread(&dy, &dp, s.spread);
@@ -209,13 +210,13 @@ void class_squib_think(DCB* o) {
             }
             if (index >= 0 && ammo) {
                 const AmmoEffect* fx = ammodef_FindImpactEffect(ammo, index);
-                if (fx && fx->particle && debris_Outputs.spawn) {
+                if (fx && fx->particle && debris_State.outputs.spawn) {
                     EffectSpawn r{};
                     r.flags = 2;
                     r.handle = fx->particle;
                     std::memcpy(r.pos, hit, sizeof r.pos);
                     std::memcpy(r.dir, dir, sizeof r.dir);
-                    debris_Outputs.spawn(&r, nullptr);
+                    debris_State.outputs.spawn(&r, nullptr);
                 }
                 if (fx) playSquibSound(fx->sound, hit, o);
             }
@@ -236,7 +237,7 @@ void class_squib_think(DCB* o) {
             return;
         }
     }
-    s.lastTick = static_cast<int32_t>(int64_t{world_TickCount} - e);
+    s.lastTick = static_cast<int32_t>(int64_t{world_State.tickCount} - e);
     squib_SetState(o, s);
     if (s.weapon && s.weapon->fireLoopSound && wsnd_IsEnabled())
         wsnd_AddLoopEmitter(o, s.weapon->fireLoopSound, s.shooter, 10, 10, 0x10000, 0xFFFF, nullptr);

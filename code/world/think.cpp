@@ -12,9 +12,8 @@
 
 namespace {
 constexpr ThinkFn kNoThink = render_NoOp;
-}
 
-const ThinkClass think_MoveClasses[] = {
+const ThinkClass kMoveClasses[] = {
     {"tvrk", gunship_Move, gunship_Move},       {"CHel", aiveh_HeloMove, nullptr},
     {"rokt", ord_RocketMove, nullptr},          {"stng", ord_StingerMove, nullptr},
     {"hlfr", ord_HellfireMove, nullptr},        {"arty", ord_ArtilleryMove, nullptr},
@@ -24,9 +23,8 @@ const ThinkClass think_MoveClasses[] = {
     {"aflr", ord_FlareMove, nullptr},           {"gflr", ord_GroundFlareMove, nullptr},
     {"chld", kNoThink, nullptr},
 };
-const int32_t think_MoveClassCount = sizeof think_MoveClasses / sizeof think_MoveClasses[0];
 
-const ThinkClass think_ThinkClasses[] = {
+const ThinkClass kThinkClasses[] = {
     {"null", kNoThink, nullptr},
     {"envs", class_envs_think, nullptr},
     {"ewep", ord_GunThink, nullptr},
@@ -51,16 +49,18 @@ const ThinkClass think_ThinkClasses[] = {
     {"clym", ord_ClaymoreThink, nullptr},
     {"squib", class_squib_think, nullptr},
 };
-const int32_t think_ThinkClassCount = sizeof think_ThinkClasses / sizeof think_ThinkClasses[0];
+}  // namespace
+
+std::span<const ThinkClass> think_MoveClasses() { return kMoveClasses; }
+std::span<const ThinkClass> think_ThinkClasses() { return kThinkClasses; }
 
 const ThinkClass* think_FindClass(const char* tag) {
     if (!tag) tag = "";
-    for (int32_t i = 0; i < think_MoveClassCount; ++i)
-        if (strncasecmp(think_MoveClasses[i].tag, tag, sizeof think_MoveClasses[i].tag) == 0) return &think_MoveClasses[i];
-    for (int32_t i = 0; i < think_ThinkClassCount; ++i)
-        if (strncasecmp(think_ThinkClasses[i].tag, tag, sizeof think_ThinkClasses[i].tag) == 0)
-            return &think_ThinkClasses[i];
-    return &think_ThinkClasses[0];
+    for (const ThinkClass& row : kMoveClasses)
+        if (strncasecmp(row.tag, tag, sizeof row.tag) == 0) return &row;
+    for (const ThinkClass& row : kThinkClasses)
+        if (strncasecmp(row.tag, tag, sizeof row.tag) == 0) return &row;
+    return &kThinkClasses[0];
 }
 
 void think_BindItemDef(const char* tag, ItemDef* def) {

@@ -33,18 +33,12 @@
 #include "world/places.h"
 #include "world/services.h"
 #include "world/volume.h"
+#include "world/world_state.h"
 
-int32_t world_TickCount = 0;
-int32_t world_StepCount = 0;
-uint32_t dcb_IndoorFlags = 0;
-DCB* dcb_ListenerObject = nullptr;
-
-AnimElement world_AnimElements[kAnimElementSlots] = {};
-int32_t world_AnimElementCount = 0;
 
 void world_ClearAnimElements() {
-    std::memset(static_cast<void*>(world_AnimElements), 0, sizeof(AnimElement) * static_cast<size_t>(world_AnimElementCount));
-    world_AnimElementCount = 0;
+    std::memset(static_cast<void*>(world_State.animElements), 0, sizeof(AnimElement) * static_cast<size_t>(world_State.animElementCount));
+    world_State.animElementCount = 0;
 }
 
 namespace {
@@ -243,8 +237,8 @@ int32_t world_NeighbourPoolFill() { return g_poolFill; }
 void world_ResetTick() {
     g_poolFill = 0;
     g_rebuildCounter = 0;
-    world_TickCount = 0;
-    world_StepCount = 0;
+    world_State.tickCount = 0;
+    world_State.stepCount = 0;
 }
 
 void world_Tick(int32_t step) {
@@ -253,7 +247,7 @@ void world_Tick(int32_t step) {
     else
         rebuild();
     if (mission_paused || !player_Object) return;
-    world_StepCount = step;
+    world_State.stepCount = step;
     if (epilog_Running) {
         for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
             DCB* it = &dcb_Arrays.items[i];
@@ -271,7 +265,7 @@ void world_Tick(int32_t step) {
         round_TickAll();
         round_ApplyBlasts();
         stepDecorations(step);
-        for (int32_t i = 0; i < world_AnimElementCount; ++i) world_StepAnimElement(&world_AnimElements[i]);
+        for (int32_t i = 0; i < world_State.animElementCount; ++i) world_StepAnimElement(&world_State.animElements[i]);
         stepMarkers(step);
     }
     stepPeople();
@@ -279,7 +273,7 @@ void world_Tick(int32_t step) {
     if (epilog_Running)
         epilog_Run();
     else
-        ++world_TickCount;
+        ++world_State.tickCount;
 }
 
 int world_PackTileChunk(int32_t* cursor, uint8_t* message, int32_t room, int32_t* length) {

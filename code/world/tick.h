@@ -10,14 +10,7 @@ struct DCB;
 constexpr int32_t kNeighbourPoolSize = 3000;
 constexpr uint32_t kNeighbourRebuildTicks = 32;  // a rebuild on every 33rd tick
 
-// Completed world ticks (not raised while paused, without a local player or in the epilogue).
-extern int32_t world_TickCount;
-// The game step counter of the last tick (steps since the mission started).
-extern int32_t world_StepCount;
-// The local player's indoor-volume flags (bit 2 hides the terrain, 4 the sky, 8 the water).
-extern uint32_t dcb_IndoorFlags;
-// The object the camera and the listener belong to.
-extern DCB* dcb_ListenerObject;
+// The tick counters are world_State's (world/world_state.h).
 // Set on a networked host where a hazard volume only touches; the host removes expired objects
 // while server_IsHost() holds.
 

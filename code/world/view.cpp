@@ -6,8 +6,9 @@
 
 #include "terrain/env.h"
 
-ViewFrustum view_Current{};
-int32_t view_CurrentValid = 0;
+ViewState view_State;
+
+void view_Reset() { view_State = ViewState{}; }
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;

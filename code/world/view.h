@@ -57,7 +57,12 @@ void view_SetupFrustum(ViewFrustum* frustum, const ViewCamera* camera);
 // A projected sphere's point becomes its screen position (16.16 pixels) and depth.
 int32_t view_TestSphere(ViewFrustum* frustum, FixVec* point, int32_t radius);
 
-// The frustum of the view being drawn, and whether one was set up this run (nothing is culled
-// against a frustum that was never set up).
-extern ViewFrustum view_Current;
-extern int32_t view_CurrentValid;
+struct ViewState {
+    // The frustum of the view being drawn, and whether one was set up this run (nothing is culled
+    // against a frustum that was never set up).
+    ViewFrustum current{};
+    int32_t currentValid = 0;
+};
+extern ViewState view_State;
+// Restores the start state of the record: no view set up.
+void view_Reset();

@@ -14,8 +14,8 @@
 #include "world/dcb.h"
 #include "world/element.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
-VolumeQueryState world_VolumeState = {};
 
 VolumeBox world_ReadBox(const uint8_t* p) {
     VolumeBox b;
@@ -42,9 +42,8 @@ void world_ToPartSpace(const FixMatrix& m, const int32_t w[3], int64_t out[3]) {
 void world_RotateToWorld(const FixMatrix& m, const int64_t v[3], int64_t out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = (m.m[i][0] * v[0] + m.m[i][1] * v[1] + m.m[i][2] * v[2] + 0x200000) >> 22;
 }
-int32_t world_MoverIsPlayer = 0;
 
-void world_ResetVolumeState() { world_VolumeState = VolumeQueryState{}; }
+void world_ResetVolumeState() { world_State.volumeState = VolumeQueryState{}; }
 
 namespace {
 
@@ -90,13 +89,13 @@ int32_t hitWord(const DCB* building, int32_t part) {
 }
 
 void recordInterior(const DCB* building, int32_t part, int32_t ordinal, uint32_t flags) {
-    VolumeQueryState& s = world_VolumeState;
+    VolumeQueryState& s = world_State.volumeState;
     s.flags |= flags ^ 6u;
     if (s.hitCount != -1 && s.hitCount < 4 && ordinal < 16) s.hits[s.hitCount++] = hitWord(building, part);
 }
 
 void ladderGrip(const DCB* object, const FixMatrix& m, const CollisionVolume& v, const Box& box, const int64_t p[3]) {
-    VolumeQueryState& s = world_VolumeState;
+    VolumeQueryState& s = world_State.volumeState;
     const int64_t cx = (static_cast<int64_t>(box.lo[0]) + box.hi[0]) / 2, cy = (static_cast<int64_t>(box.lo[1]) + box.hi[1]) / 2;
     const int64_t grip[3] = {cx, cy, p[2]}, top[3] = {cx, cy, static_cast<int64_t>(box.hi[2]) - 0x10000};
     int64_t g[3], t[3];
@@ -152,10 +151,10 @@ int32_t world_CollideVolumes(const int32_t (*points)[4], const int32_t* pads, in
             if (get_i32le(cp.volumes[k].raw) == VOL_INTERIOR) ++ordinal;
         const int32_t partOrdinalEnd = ordinal;
         if (m.m[3][0] & 1) continue;
-        if (!world_MoverIsPlayer && numDoors && part >= firstDoor && part < firstDoor + numDoors) {
+        if (!world_State.moverIsPlayer && numDoors && part >= firstDoor && part < firstDoor + numDoors) {
             const int64_t slot = static_cast<int64_t>(object->class_state.words[kDoorSlotWord]) + part - firstDoor;
             if (slot >= 0 && slot < kAnimElementSlots) {
-                const int32_t state = world_AnimElements[slot].state;
+                const int32_t state = world_State.animElements[slot].state;
                 if (state == 1 || state == 2) continue;
             }
         }
@@ -295,7 +294,7 @@ void world_UpdateIndoorState(DCB* object) {
     world_ResetVolumeState();
     object->flags &= ~DCB_IN_BUILDING;
     const bool local = object == player_Object;
-    if (local) dcb_IndoorFlags = 0;
+    if (local) dcb_State.indoorFlags = 0;
     const bool selfBuilding = dcb_Category(object) == ITEM_BUILDING;
     const int32_t point[1][4] = {{object->pos[0], object->pos[1], object->pos[2], 0}};
     const int32_t pad[1] = {kBuildingQueryPad};
@@ -303,13 +302,13 @@ void world_UpdateIndoorState(DCB* object) {
         DCB* b = &dcb_Arrays.decorations[i];
         if (b == object || !b->def_index || dcb_Category(b) != ITEM_BUILDING) continue;
         if (selfBuilding)
-            world_VolumeState.hits[0] = object->class_state.words[kOwnVolumeWord];
+            world_State.volumeState.hits[0] = object->class_state.words[kOwnVolumeWord];
         else
             world_PointInBuildingVolume(point, pad, 1, b);
     }
-    std::memcpy(object->volume_hits, world_VolumeState.hits, sizeof object->volume_hits);
-    if (local) dcb_IndoorFlags |= world_VolumeState.flags;
-    if (world_VolumeState.flags & 2) object->flags |= DCB_IN_BUILDING;
+    std::memcpy(object->volume_hits, world_State.volumeState.hits, sizeof object->volume_hits);
+    if (local) dcb_State.indoorFlags |= world_State.volumeState.flags;
+    if (world_State.volumeState.flags & 2) object->flags |= DCB_IN_BUILDING;
 }
 
 void world_QueryBuildingVolumes(const int32_t point[3], int32_t hits[4], int32_t* count) {
@@ -320,6 +319,6 @@ void world_QueryBuildingVolumes(const int32_t point[3], int32_t hits[4], int32_t
         DCB* b = &dcb_Arrays.decorations[i];
         if (b->def_index && dcb_Category(b) == ITEM_BUILDING) world_PointInBuildingVolume(p, pad, 1, b);
     }
-    std::memcpy(hits, world_VolumeState.hits, sizeof world_VolumeState.hits);
-    *count = world_VolumeState.hitCount;
+    std::memcpy(hits, world_State.volumeState.hits, sizeof world_State.volumeState.hits);
+    *count = world_State.volumeState.hitCount;
 }

@@ -65,11 +65,8 @@ struct VolumeQueryState {
     int32_t ladderPoint[3];
     int32_t ladderYaw, ladderPitch;
 };
-extern VolumeQueryState world_VolumeState;
+// The query state (world_State.volumeState) back to its start.
 void world_ResetVolumeState();
-// The copy of the mover's player-owned flag that the movement code publishes: 0 lets AI movers
-// walk through opening and open doors.
-extern int32_t world_MoverIsPlayer;
 
 // Tests the mover's points (x, y, z, w; w unread) with their pads against the object's volumes.
 // push (x, y, z, w) gets the penetration vector (the mover moves by minus it) and touch the

@@ -26,6 +26,7 @@
 #include "world/mission_load.h"
 #include "world/tick.h"
 #include "units.h"
+#include "world/world_state.h"
 
 namespace aitest {
 
@@ -82,7 +83,7 @@ struct AiTest : ::testing::Test {
         ASSERT_EQ(1, dcb_AllocArrays());
         world_ClearAll();
         world_ResetTick();
-        world_StepCount = 0;
+        world_Reset();
         ainav_SetGraph(nullptr, 0, nullptr, 0);
         server_SetNetworked(0); server_SetHost(0);
         server_ClearOutgoing();
@@ -151,7 +152,7 @@ struct AiTest : ::testing::Test {
     // Runs world steps from..to (inclusive) of the person's think.
     static void run(DCB* p, int32_t from, int32_t to) {
         for (int32_t s = from; s <= to && p->def_index; ++s) {
-            world_StepCount = s;
+            world_State.stepCount = s;
             organic_Think(p);
         }
     }

@@ -3,6 +3,7 @@
 #include "ai_fixture.h"
 #include "character/organic_update.h"
 #include "model_seed.h"
+#include "world/world_state.h"
 
 namespace aitest {
 namespace {
@@ -15,15 +16,15 @@ struct DecideTest : AiTest {
     // A marker path (number 1) of markers at these x positions (y 0, z 0), each with reach
     // `radius` and a wait of `wait` steps at the marker of index `waitAt`.
     void markerPath(const std::vector<int32_t>& xs, int32_t radius, int32_t waitAt = -1, int32_t wait = 0) {
-        world_MarkerPaths[1] = MarkerPath{};
-        world_MarkerPaths[1].count = int32_t(xs.size());
+        world_State.markerPaths[1] = MarkerPath{};
+        world_State.markerPaths[1].count = int32_t(xs.size());
         for (size_t i = 0; i < xs.size(); ++i) {
             DCB* m = &dcb_Arrays.markers[i];
             m->def_index = 1;
             m->pos[0] = xs[i];
             m->radius = radius;
             m->timer = int32_t(i) == waitAt ? wait : 0;
-            world_MarkerPaths[1].markers[i] = int32_t(i);
+            world_State.markerPaths[1].markers[i] = int32_t(i);
         }
         dcb_Arrays.markerCount = int32_t(xs.size());
     }
@@ -34,7 +35,7 @@ struct DecideTest : AiTest {
     }
     // One decision pass (step 16: no target search) of a person with mission id 0.
     static void pass(DCB* p, int32_t step = 16) {
-        world_StepCount = step;
+        world_State.stepCount = step;
         organic_Think(p);
     }
 };
@@ -70,7 +71,7 @@ TEST_F(DecideTest, WaypointPathLoopsAndWaits) {
 
 TEST_F(DecideTest, EmptyPathSwitchesTheOrderOff) {
     writeMap({"anim_idle"});
-    world_MarkerPaths[1] = MarkerPath{};
+    world_State.markerPaths[1] = MarkerPath{};
     DCB* p = addPerson(0, 0, 0);
     orderPath(p);
     pass(p);

@@ -23,6 +23,7 @@
 #include "weapons/wpnstate.h"
 #include "world/cam.h"
 #include "world/volume.h"
+#include "world/world_state.h"
 
 namespace aitest {
 namespace {
@@ -43,16 +44,12 @@ struct PlayerTest : AiTest {
         client_HasLocalPlayer = 1;
         named.clear();
         organic_PlayNamedSound = recordNamed;
-        std::memset(&world_MissionHeader, 0, sizeof world_MissionHeader);
-        world_Boxes = nullptr;
-        world_BoxCount = 0;
         ainav_NoFallDamage = 0;
         cam_State.mode = kCamChase;
         client_ClearOutgoing();
     }
     void TearDown() override {
-        world_Boxes = nullptr;
-        world_BoxCount = 0;
+        world_Reset();
         organic_ResetPlayerOutputs();
         client_HasLocalPlayer = savedLocalPlayer;
         cam_State = savedCam;
@@ -69,13 +66,13 @@ struct PlayerTest : AiTest {
     void setBox(int32_t kind, const void* value, size_t size) {
         box = MissionBox{{-4 * U, -4 * U, -4 * U}, {4 * U, 4 * U, 4 * U}, kind, {}};
         std::memcpy(box.value, value, size);
-        world_Boxes = &box;
-        world_BoxCount = 1;
+        world_State.boxes = &box;
+        world_State.boxCount = 1;
     }
     void setBoxWord(int32_t kind, int16_t v) { setBox(kind, &v, sizeof v); }
     static void run(DCB* p, int32_t from, int32_t to) {
         for (int32_t s = from; s <= to && p->def_index; ++s) {
-            world_StepCount = s;
+            world_State.stepCount = s;
             organic_PlayerThink(p);
         }
     }
@@ -271,7 +268,7 @@ TEST_F(PlayerTest, ForwardOnALadderClimbsUpOnlyWhenLookingUp) {
         SCOPED_TRACE(pitch);
         dcb_Arrays.peopleCount = 0;
         DCB* p = addPlayer();
-        world_VolumeState.ladderPoint[2] = -U;  // the top below: no step back off the ladder
+        world_State.volumeState.ladderPoint[2] = -U;  // the top below: no step back off the ladder
         p->flags |= PERSON_ON_LADDER;
         p->person_flags = kMove;
         p->pitch = pitch;

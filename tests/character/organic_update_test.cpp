@@ -7,6 +7,7 @@
 #include "mission/mission.h"
 #include "terrain/trn.h"
 #include "world/classes.h"
+#include "world/world_state.h"
 
 namespace aitest {
 namespace {
@@ -19,7 +20,7 @@ struct UpdateTest : AiTest {
     // Steps the person until its slot is freed; the number of steps taken, or -1.
     static int32_t stepsUntilRemoved(DCB* p, int32_t from, int32_t limit) {
         for (int32_t s = from; s < from + limit; ++s) {
-            world_StepCount = s;
+            world_State.stepCount = s;
             organic_Think(p);
             if (!p->def_index) return s - from + 1;
         }
@@ -63,7 +64,7 @@ TEST_F(UpdateTest, DyingOnceWithSoundNoticeAndDeathMessage) {
         hits.clear();
         server_SetNetworked(c.networked);
         server_SetHost(1);
-        world_MissionHeader.flags = c.night ? 0x100000u : 0u;
+        world_State.missionHeader.flags = c.night ? 0x100000u : 0u;
         DCB* p = addPerson(1, 0, 0);
         if (c.water) p->flags |= PERSON_IN_WATER;
         p->goal_ref = c.chosen ? 190 : 0;
@@ -84,7 +85,7 @@ TEST_F(UpdateTest, DyingOnceWithSoundNoticeAndDeathMessage) {
         EXPECT_EQ(mission_tick, p->death_tick);
         EXPECT_EQ(299 - 4, p->timer);
     }
-    world_MissionHeader.flags = 0;
+    world_State.missionHeader.flags = 0;
 }
 
 TEST_F(UpdateTest, BrokenBodyIsSilentKeepsNoRespawnAndGoesEarlier) {
@@ -112,7 +113,7 @@ TEST_F(UpdateTest, DeathEffectStartsThreeSecondsBeforeRemovalEvenInView) {
     p->hit_points = 0;
     int32_t effectStep = -1, removedStep = -1;
     for (int32_t s = 1; s < 1000 && removedStep < 0; ++s) {
-        world_StepCount = s;
+        world_State.stepCount = s;
         organic_Think(p);
         if (effectStep < 0 && !effects.empty()) effectStep = s;
         if (!p->def_index) removedStep = s;
@@ -206,7 +207,7 @@ TEST_F(UpdateTest, TunedThinkResetsRangesAndOrderEveryStep) {
     for (int32_t s = 1; s <= 3; ++s) {
         p->person_ext->distances[0] = p->person_ext->distances[1] = p->person_ext->distances[2] = 7;
         p->person_ext->order_value1 = 5;
-        world_StepCount = s;
+        world_State.stepCount = s;
         organic_ThinkTuned(p);
         for (int32_t d : p->person_ext->distances) EXPECT_EQ(300 * U, d);
         EXPECT_EQ(ORDER_BRAIN, p->person_ext->order_value1);
@@ -238,7 +239,7 @@ TEST_F(UpdateTest, PersonWithoutExtensionMovesButDecidesNothing) {
     p->person_ext->owner = nullptr;
     p->person_ext = nullptr;
     // Every extension taken: the spawn cannot attach one.
-    for (PersonExt& x : dcb_PersonExts)
+    for (PersonExt& x : dcb_State.personExts)
         if (!x.owner) x.owner = p;
     organic_Spawn(p);
     EXPECT_EQ(nullptr, p->person_ext);
@@ -246,7 +247,7 @@ TEST_F(UpdateTest, PersonWithoutExtensionMovesButDecidesNothing) {
     run(p, 1, 64);
     EXPECT_LT(p->pos[2], 3 * U);  // falls
     EXPECT_EQ(0, p->last_move);
-    for (PersonExt& x : dcb_PersonExts)
+    for (PersonExt& x : dcb_State.personExts)
         if (x.owner == p) x.owner = nullptr;
 }
 

@@ -28,6 +28,7 @@
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ TEST_F(LocalPlayerTest, FrameKeepsTheSavedGamesElapsedStepsInSinglePlayer) {
     } cases[] = {{0, 0, 0, 4321}, {1, 0, 0, 7}, {0, 1, 0, 7}, {0, 0, 8, 7}};
     for (const auto& c : cases) {
         save_SetElapsedSteps(7);
-        world_StepCount = 4321;
+        world_State.stepCount = 4321;
         server_SetNetworked(c.networked);
         mission_gameover = c.gameover;
         mission_State = c.state;
@@ -273,7 +274,7 @@ TEST_F(LocalPlayerTest, FrameKeepsTheSavedGamesElapsedStepsInSinglePlayer) {
         EXPECT_EQ(c.expected, save_ElapsedSteps()) << c.networked << c.gameover << c.state;
     }
     server_SetNetworked(mission_gameover = mission_State = 0);
-    world_StepCount = 0;
+    world_State.stepCount = 0;
 }
 
 // The first-person weapon rolls with the person's pose roll and a quarter of its lean tilt; the

@@ -171,14 +171,14 @@ TEST_F(Scars, MarksFollowTheCellsTheWorldPassSees) {
     ASSERT_EQ(scar_AddWorldScar(&wall(), &hit, onWall[0], onWall[1], onWall[2], 1, 0), 1);
     EXPECT_EQ(scar_State.ring[0].cell, 0) << "no volume holds it: the outside";
     ASSERT_EQ(scar_AddWorldScar(&crate, &hit, onWall[0], onWall[1] + U, onWall[2], 1, 0), 1);
-    const ViewFrustum keptView = view_Current;
-    const int32_t keptValid = view_CurrentValid, keptFog = env_State.fogDistance;
+    const ViewFrustum keptView = view_State.current;
+    const int32_t keptValid = view_State.currentValid, keptFog = env_State.fogDistance;
     ViewCamera c{};
     c.x = 90 * U, c.y = 100 * U, c.z = 10 * U;  // 9 units in front, looking along +x
     c.viewport_width = c.right = 64, c.viewport_height = c.bottom = 48;
     c.fov = 60 * U;
-    view_SetupFrustum(&view_Current, &c);
-    view_CurrentValid = 1;
+    view_SetupFrustum(&view_State.current, &c);
+    view_State.currentValid = 1;
     env_State.fogDistance = 500 * U;
     const float eye[3] = {90, 100, 10};
     struct Case {
@@ -192,7 +192,7 @@ TEST_F(Scars, MarksFollowTheCellsTheWorldPassSees) {
         EXPECT_EQ(scar_CollectVisible(), k.listed) << k.wallWord << " " << k.buildingWord;
     }
     render_ResetVisibility(eye);
-    view_Current = keptView, view_CurrentValid = keptValid, env_State.fogDistance = keptFog;
+    view_State.current = keptView, view_State.currentValid = keptValid, env_State.fogDistance = keptFog;
     wall().def = nullptr;
 }
 
@@ -308,8 +308,8 @@ class ScarBuffers : public gfxtest::LayerTest {
 protected:
     void SetUp() override {
         Start(GFX_BACKEND_NULL, 16, 16);
-        savedValid = view_CurrentValid;
-        view_CurrentValid = 0;  // no view: every mark is listed
+        savedValid = view_State.currentValid;
+        view_State.currentValid = 0;  // no view: every mark is listed
         saved = dcb_Arrays;
         dcb_Arrays.decorations = decorations.data();
         decorations[0].model = &model;
@@ -328,7 +328,7 @@ protected:
         scar_SetRandom(nullptr);
         env_State.waterHeight = 0;
         dcb_Arrays = saved;
-        view_CurrentValid = savedValid;
+        view_State.currentValid = savedValid;
         LayerTest::TearDown();
     }
     // Adds a type-1 mark on texture row `row` (0..3).

@@ -398,7 +398,7 @@ TEST_F(TerrainMission, EachDynamicLightOnAPatchAddsAPass) {
     c.viewport_width = c.right = 32;
     c.viewport_height = c.bottom = 24;
     c.fov = 60 << 16;
-    view_SetupFrustum(&view_Current, &c);
+    view_SetupFrustum(&view_State.current, &c);
     ASSERT_EQ(0, ghw_BeginScene());
     trn_CullView(0);
     auto draws = [&] {
@@ -430,8 +430,8 @@ TEST_F(TerrainMission, LightModeAndPerPassSelectors) {
     c.x = 150 << 16, c.y = -250 << 16, c.z = 35 << 16;
     c.viewport_width = c.right = 32, c.viewport_height = c.bottom = 24;
     c.fov = 60 << 16;
-    view_SetupFrustum(&view_Current, &c);
-    view_CurrentValid = 1;
+    view_SetupFrustum(&view_State.current, &c);
+    view_State.currentValid = 1;
     r3d_CreateEnvCubes();
     for (int32_t setting : {1, 0}) {
         cfg_FixedLightList = setting;
@@ -443,7 +443,7 @@ TEST_F(TerrainMission, LightModeAndPerPassSelectors) {
     r3d_FreeEnvCubes();
     r3d_State.variantSel[5] = 9;
     ASSERT_EQ(0, ghw_BeginScene());
-    render_World(&view_Current);
+    render_World(&view_State.current);
     ghw_EndScene();
     EXPECT_EQ(r3d_State.variantSel[5], 0);
     Run(false);

@@ -42,14 +42,14 @@ FixVec SunDir() {
 
 // The main view at `position` (16.16) whose view axis (row 0 of the camera matrix) is `axis`.
 void SetMainView(int32_t x, int32_t y, int32_t z, const FixVec& axis) {
-    view_Current = ViewFrustum{};
-    view_Current.position[0] = x;
-    view_Current.position[1] = y;
-    view_Current.position[2] = z;
-    math_IdentityFix(&view_Current.view);
-    view_Current.view.m[0][0] = axis.x * 64;
-    view_Current.view.m[0][1] = axis.y * 64;
-    view_Current.view.m[0][2] = axis.z * 64;
+    view_State.current = ViewFrustum{};
+    view_State.current.position[0] = x;
+    view_State.current.position[1] = y;
+    view_State.current.position[2] = z;
+    math_IdentityFix(&view_State.current.view);
+    view_State.current.view.m[0][0] = axis.x * 64;
+    view_State.current.view.m[0][1] = axis.y * 64;
+    view_State.current.view.m[0][2] = axis.z * 64;
 }
 
 // A scene of one backend: the sample sky and plant as loose files, the model system, the

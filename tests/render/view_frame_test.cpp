@@ -224,13 +224,13 @@ TEST_F(EnvFace, EachCallDrawsTheNextFaceAndGoesBack) {
         EXPECT_EQ(uint32_t((face + 1) % 6), r3d_State.envCube->nextFace);
         // Render space (1, 2, 3) is the world point (3, -1, 2); 90 degrees over the whole face.
         const int32_t want[3] = {3 << 16, -1 << 16, 2 << 16};
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(want[k], view_Current.position[k], 4) << face << " " << k;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(want[k], view_State.current.position[k], 4) << face << " " << k;
         uint32_t yaw = 0, pitch = 0;
         mission_CubeFaceAngles(face, &yaw, &pitch);
-        EXPECT_EQ(yaw, view_Current.yaw) << face;
-        EXPECT_EQ(pitch, view_Current.pitch) << face;
-        EXPECT_EQ(90 << 16, view_Current.fov);
-        EXPECT_EQ(r3d_State.envCube->edge - 1, view_Current.right);
+        EXPECT_EQ(yaw, view_State.current.yaw) << face;
+        EXPECT_EQ(pitch, view_State.current.pitch) << face;
+        EXPECT_EQ(90 << 16, view_State.current.fov);
+        EXPECT_EQ(r3d_State.envCube->edge - 1, view_State.current.right);
     }
     // Without a callback the cube is filled from its lobes again: nothing is drawn.
     ClearCalls();

@@ -65,13 +65,13 @@ struct Visibility : ::testing::Test {
         const float eye[3] = {0, 0, 0};
         render_ResetVisibility(eye);
         env_State.viewdistance = 1000 << 16;
-        dcb_IndoorFlags = 2;  // no terrain re-test
+        dcb_State.indoorFlags = 2;  // no terrain re-test
     }
     void TearDown() override {
         render_ClearPortalLinks();
         dcb_FreeArrays();
-        view_CurrentValid = 0;
-        dcb_IndoorFlags = 0;
+        view_Reset();
+        dcb_Reset();
     }
     DCB* addBuilding(std::vector<MdlOccluder> records, float x, float y, float z) {
         models.push_back(boxWith(std::move(records)));
@@ -101,8 +101,8 @@ struct Visibility : ::testing::Test {
         c.viewport_width = 640, c.viewport_height = 480;
         c.right = 639, c.bottom = 479;
         c.fov = 90 << 16;
-        view_SetupFrustum(&view_Current, &c);
-        view_CurrentValid = 1;
+        view_SetupFrustum(&view_State.current, &c);
+        view_State.currentValid = 1;
     }
 };
 

@@ -36,7 +36,7 @@ protected:
         env_SetDefaults();
         env_State.waterHeight = -(5 << 16);  // five units below the camera
         env_State.fogDistance = 500 << 16;
-        view_Current = ViewFrustum{};
+        view_Reset();
         gfxtest::LookAlongZ(W, H);
     }
     void TearDown() override {
@@ -142,7 +142,7 @@ TEST_P(WaterDraw, ReflectionPassUsesItsTarget) {
         for (const GfxCall& call : Calls()) targets += call.op == GFXCALL_RENDERTARGET;
         EXPECT_EQ(c.renders, targets > 0) << c.detail << " " << c.water;
     }
-    EXPECT_EQ(0, view_Current.position[2]);  // the main view is put back
+    EXPECT_EQ(0, view_State.current.position[2]);  // the main view is put back
 }
 
 // Indoors with the terrain hidden the reflection is cleared to black in place of the sky fog.
@@ -150,9 +150,9 @@ TEST_P(WaterDraw, ReflectionIndoorsHoldsNoSky) {
     water_CreateReflectionTarget();
     water_CreateMaterial();
     env_State.skyFog.current = 0xFF336699u;
-    const uint32_t savedIndoor = dcb_IndoorFlags;
+    const uint32_t savedIndoor = dcb_State.indoorFlags;
     for (const uint32_t indoor : {0u, 2u}) {
-        dcb_IndoorFlags = indoor;
+        dcb_State.indoorFlags = indoor;
         ClearCalls();
         water_RenderMainReflection();
         const uint32_t expected = indoor ? 0u : 0x336699u;
@@ -172,7 +172,7 @@ TEST_P(WaterDraw, ReflectionIndoorsHoldsNoSky) {
         }
         EXPECT_EQ(1, clears) << indoor;
     }
-    dcb_IndoorFlags = savedIndoor;
+    dcb_State.indoorFlags = savedIndoor;
 }
 
 TEST_P(WaterDraw, CaptureMakesALargerReflection) {

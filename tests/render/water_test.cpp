@@ -11,6 +11,7 @@
 #include "render/water.h"
 #include "world/tick.h"
 #include "world/view.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -53,16 +54,16 @@ TEST(WaterWaves, OddPhasesRunTwiceAsFast) {
 
 // Frames drawn between two world ticks share one update; a new tick, or new waves, update again.
 TEST(WaterWaves, OneUpdatePerWorldTick) {
-    const int32_t savedTick = world_TickCount;
+    const int32_t savedTick = world_State.tickCount;
     water_InitWaves();
-    world_TickCount = 20;
+    world_State.tickCount = 20;
     std::memset(water_State.waves.phase, 2, sizeof water_State.waves.phase);
     water_UpdateWaves();
     EXPECT_EQ(colourOfSine(2 + 20), water_State.waves.colour[777]);
     std::memset(water_State.waves.phase, 3, sizeof water_State.waves.phase);
     water_UpdateWaves();  // the same tick: the texels stay those of the first frame
     EXPECT_EQ(colourOfSine(2 + 20), water_State.waves.colour[777]);
-    world_TickCount = 21;  // wave step 10 still, with the odd phases now
+    world_State.tickCount = 21;  // wave step 10 still, with the odd phases now
     water_UpdateWaves();
     EXPECT_EQ(colourOfSine(3 + 40), water_State.waves.colour[777]);
     // New waves at mission start update on the tick of the last update too.
@@ -70,7 +71,7 @@ TEST(WaterWaves, OneUpdatePerWorldTick) {
     std::memset(water_State.waves.phase, 2, sizeof water_State.waves.phase);
     water_UpdateWaves();
     EXPECT_EQ(colourOfSine(2 + 20), water_State.waves.colour[777]);
-    world_TickCount = savedTick;
+    world_State.tickCount = savedTick;
 }
 
 TEST(WaterWaves, BumpTextureHoldsTheSlopes) {

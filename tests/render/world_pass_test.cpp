@@ -173,13 +173,13 @@ TEST_P(WaypointLabels, StandOnNamedWaypointsAhead) {
     Start(GetParam(), 64, 48);
     ASSERT_EQ(1, dcb_AllocArrays());
     dcb_ClearAll();
-    const ViewFrustum keptView = view_Current;
-    const int32_t keptValid = view_CurrentValid;
+    const ViewFrustum keptView = view_State.current;
+    const int32_t keptValid = view_State.currentValid;
     ViewCamera c{};
     c.viewport_width = 64, c.right = 63, c.viewport_height = 48, c.bottom = 47;
     c.fov = fix(60);
-    view_SetupFrustum(&view_Current, &c);  // at the origin, looking along +x
-    view_CurrentValid = 1;
+    view_SetupFrustum(&view_State.current, &c);  // at the origin, looking along +x
+    view_State.currentValid = 1;
     struct Place {
         double x, y;
         const char* name;
@@ -222,7 +222,7 @@ TEST_P(WaypointLabels, StandOnNamedWaypointsAhead) {
         EXPECT_EQ(elsewhere, 0);
     }
     font_Free(&font_State.shared[FONT_BOLD]);
-    view_Current = keptView, view_CurrentValid = keptValid;
+    view_State.current = keptView, view_State.currentValid = keptValid;
     dcb_FreeArrays();
 }
 

@@ -46,7 +46,7 @@ uint64_t foldLoaded() {
             if (!a) continue;
             int32_t fn = -1;
             for (int32_t k = 0; k < kActionFuncCount; ++k)
-                if (action_Funcs[k].fn == a->fn) fn = k;
+                if (action_Funcs()[size_t(k)].fn == a->fn) fn = k;
             f.value(fn), f.value(a->params), f.value(a->animId), f.value(a->startDelay), f.value(a->endDelay);
             f.text(a->animName), f.text(a->particlePoint);
         }

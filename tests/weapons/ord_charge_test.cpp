@@ -14,6 +14,7 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnstate.h"
 #include "world/mission_load.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ struct ChargeTest : RoundTest {
     }
     void TearDown() override {
         wpn_State.specialAmmo = savedSpecial;
-        world_Areas = nullptr;
-        world_AreaCount = 0;
+        world_State.areas = nullptr;
+        world_State.areaCount = 0;
         RoundTest::TearDown();
     }
     // A charge dropped from 1 unit up at (x, 0); ticks until it lies placed. The item, or null.
@@ -208,8 +209,8 @@ TEST_F(ChargeTest, SatchelInAreaHonoursTheZRangeFlagAndTheAreaIndex) {
         const int32_t words[8] = {1, 0, 10 * U, -U, U, zmin, zmax, flags};
         for (int k = 0; k < 8; ++k) put_i32le(areas[0].raw + 4 * k, words[k]);
     };
-    world_Areas = areas;
-    world_AreaCount = 1;
+    world_State.areas = areas;
+    world_State.areaCount = 1;
     const struct {
         int32_t z, zmin, zmax, flags, inside;
     } cases[] = {

@@ -32,6 +32,7 @@
 #include "world/tick.h"
 #include "model_writer.h"
 #include "units.h"
+#include "world/world_state.h"
 
 namespace roundtest {
 
@@ -124,10 +125,9 @@ struct RoundTest : ::testing::Test {
         server_GameInfo = GameInfo{};
         client_HasLocalPlayer = 1;
         player_Object = nullptr;
-        world_ListenerOverride = nullptr;
-        dcb_ListenerObject = nullptr;
+        world_Reset();
+        dcb_Reset();
         env_State.waterHeight = 0;
-        world_StepCount = 0;
         mp_FireCalls = FireCalls{};
         player_CombatRecord = CombatRecord{};
         hud_DamageIndicatorCalls = 0;
@@ -141,7 +141,7 @@ struct RoundTest : ::testing::Test {
         ammodef_FreeAll();
         itemdef_FreeAll();
         player_Object = nullptr;
-        dcb_ListenerObject = nullptr;
+        dcb_Reset();
         server_SetHost(0);
     }
     static AmmoDef* ammo(int32_t i) { return ammodef_Get(i); }

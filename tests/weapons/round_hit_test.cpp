@@ -6,6 +6,7 @@
 
 #include "ai/ai.h"
 #include "round_fixture.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -330,7 +331,7 @@ TEST_F(HitTest, NearMissWhizzesOnceAndNeverAtItsOwnMuzzle) {
     DCB* me = person(3, 100, 100, 50, 2);
     player_Object = me;
     int32_t ear[3] = {5 * U, U, 50 * U};
-    world_ListenerOverride = ear;
+    world_State.listenerOverride = ear;
     Round* r = fire(kAmmoRifle, shooter, 0, 0, 50);
     round_TickAll();
     EXPECT_TRUE(r->ammoFlags & kRoundWhizzed);

@@ -9,6 +9,7 @@
 #include "box_model.h"
 #include "character/hitbones.h"
 #include "round_fixture.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -67,15 +68,15 @@ TEST_F(RoundTest, TracerEveryThirdRoundAndAgainAfterAPause) {
     ammo(kAmmoRifle)->tracerRate = 3;
     std::vector<int> shown;
     for (int n = 1; n <= 8; ++n) {
-        world_StepCount = n;
+        world_State.stepCount = n;
         Round* r = fire(kAmmoRifle, shooter, 0, 0, 50);
         if (r->obj.model) shown.push_back(n);
         EXPECT_EQ(kItemTracer, r->obj.def_index);  // bound either way
     }
     EXPECT_EQ((std::vector<int>{1, 4, 7}), shown);
-    world_StepCount = 8 + 248;  // not more than 248 frames: the count goes on (round 9 is no tracer)
+    world_State.stepCount = 8 + 248;  // not more than 248 frames: the count goes on (round 9 is no tracer)
     EXPECT_EQ(nullptr, fire(kAmmoRifle, shooter, 0, 0, 50)->obj.model);
-    world_StepCount += 249;
+    world_State.stepCount += 249;
     EXPECT_NE(nullptr, fire(kAmmoRifle, shooter, 0, 0, 50)->obj.model);
 }
 

@@ -31,7 +31,7 @@ struct ActionTest : ::testing::Test {
         action_ClearAll();
         model_CtrlRegReset();
         g_log.clear();
-        action_Log = [](const char* line) {
+        action_State.log = [](const char* line) {
             g_log.emplace_back(line);
             return 0;
         };
@@ -39,7 +39,7 @@ struct ActionTest : ::testing::Test {
     }
     void TearDown() override {
         action_ClearAll();
-        action_Log = util_ErrLog;
+        action_State.log = util_ErrLog;
         pfx_Reset();
     }
     // Reads the blocks for an owner as a definition file would; the reader's result.
@@ -70,7 +70,7 @@ TEST_F(ActionTest, FunctionParametersPack) {
         const ActionDef* a = action_FindByName("wpn_fire");
         ASSERT_NE(nullptr, a);
         EXPECT_EQ(c.params, a->params);
-        EXPECT_EQ(action_Funcs[4].fn, a->fn);
+        EXPECT_EQ(action_Funcs()[4].fn, a->fn);
     }
 }
 

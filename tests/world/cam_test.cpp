@@ -114,7 +114,7 @@ TEST_F(CamTest, ChaseStaysAboveWaterAndGround) {
     cam_State.orbit_pitch = 0x20000000;  // looking steeply down: the camera would go underground
     cam_State.distance = 0x140000;
     jeep->pos[2] = me->pos[2] = 0x8000;
-    cam_SmoothPoint[2] = 0x8000;
+    cam_State.smoothPoint[2] = 0x8000;
     cam_Update();
     EXPECT_EQ(0x4000, cam_State.position[2]);  // terrain 0 + 0.25
     me->flags |= 0x10;  // indoors: only kept at or above 0
@@ -155,10 +155,10 @@ TEST_F(CamTest, FlyByPointAndSmoothing) {
     EXPECT_NEAR(jeep->pos[0] + 6.0 * 65536 * std::cos(bearing), cam_State.position[0], 0x800);
 
     // The smoothed point moves a quarter of the way per step; intents turn the orbit.
-    const int32_t start = cam_SmoothPoint[0];
+    const int32_t start = cam_State.smoothPoint[0];
     cmd_Act.nudge = 0x40;
     cam_SmoothTarget();
-    EXPECT_EQ(start + ((jeep->pos[0] - start + 4) >> 2), cam_SmoothPoint[0]);
+    EXPECT_EQ(start + ((jeep->pos[0] - start + 4) >> 2), cam_State.smoothPoint[0]);
     EXPECT_EQ(0x1000000, cam_State.orbit_yaw);
     cmd_Act.nudge = 0x10;
     cam_SmoothTarget();
@@ -168,10 +168,10 @@ TEST_F(CamTest, FlyByPointAndSmoothing) {
 TEST_F(CamTest, BobFollowsTheVelocityChange) {
     cam_SetTarget(me, kCamEye);
     me->prev_pos[0] = me->pos[0] - 0x100;  // moving 0x100 per step from rest
-    cam_LastVelocity[0] = 0;
-    cam_Bob[0] = 0;
+    cam_State.lastVelocity[0] = 0;
+    cam_State.bob[0] = 0;
     cam_SmoothTarget();
-    EXPECT_EQ((0 - 0 - 0x10000 + 16) >> 5, cam_Bob[0]);
-    EXPECT_EQ(0x10000, cam_LastVelocity[0]);
+    EXPECT_EQ((0 - 0 - 0x10000 + 16) >> 5, cam_State.bob[0]);
+    EXPECT_EQ(0x10000, cam_State.lastVelocity[0]);
 }
 }  // namespace

@@ -32,29 +32,29 @@ const ItemDef& bindOne(const char* ai, const char* render, const char* move, con
 }
 
 TEST(ClassTables, RowsInOrder) {
-    EXPECT_EQ(32, class_ObjectClassCount);
-    EXPECT_EQ(13, class_VehicleClassCount);
-    EXPECT_EQ(15, think_MoveClassCount);
-    EXPECT_EQ(23, think_ThinkClassCount);
-    EXPECT_EQ(6, objdraw_VehicleVisualCount);
-    EXPECT_EQ(13, objdraw_VisualCount);
-    EXPECT_EQ(1, itemdef_VehicleInputCount);
-    EXPECT_EQ(2, itemdef_PersonInputCount);
-    EXPECT_EQ(9, class_DiskClassCount);
-    EXPECT_STREQ("null", class_ObjectClasses[0].tag);
-    EXPECT_STREQ("lndm", class_ObjectClasses[31].tag);
-    EXPECT_STREQ("tvrk", class_VehicleClasses[0].tag);
-    EXPECT_STREQ("chld", think_MoveClasses[14].tag);
-    EXPECT_STREQ("null", think_ThinkClasses[0].tag);
-    EXPECT_EQ(0x676E7263u, objdraw_Visuals[0].code);  // "gnrc"
-    EXPECT_EQ(objdraw_Visuals[0].code, objdraw_Visuals[3].code);
-    EXPECT_STREQ("MARKER", class_DiskClasses[8].name);
-    EXPECT_EQ(nullptr, class_ObjectClasses[28].event);  // "nade" has no event
-    EXPECT_TRUE(class_IsNoOp(think_ThinkClasses[0].think));
-    EXPECT_TRUE(class_IsNoOp(class_VehicleClasses[11].event));  // "aflr"
-    EXPECT_FALSE(class_IsNoOp(think_ThinkClasses[15].think));
-    EXPECT_TRUE(class_IsNoOp(class_ObjectClasses[12].query));  // "ewep"
-    EXPECT_TRUE(class_IsNoOp(static_cast<DrawPrepFn>(objdraw_Visuals[0].second)));
+    EXPECT_EQ(32u, class_ObjectClasses().size());
+    EXPECT_EQ(13u, class_VehicleClasses().size());
+    EXPECT_EQ(15u, think_MoveClasses().size());
+    EXPECT_EQ(23u, think_ThinkClasses().size());
+    EXPECT_EQ(6u, objdraw_VehicleVisuals().size());
+    EXPECT_EQ(13u, objdraw_Visuals().size());
+    EXPECT_EQ(1u, itemdef_VehicleInputs().size());
+    EXPECT_EQ(2u, itemdef_PersonInputs().size());
+    EXPECT_EQ(9u, class_DiskClasses().size());
+    EXPECT_STREQ("null", class_ObjectClasses()[0].tag);
+    EXPECT_STREQ("lndm", class_ObjectClasses()[31].tag);
+    EXPECT_STREQ("tvrk", class_VehicleClasses()[0].tag);
+    EXPECT_STREQ("chld", think_MoveClasses()[14].tag);
+    EXPECT_STREQ("null", think_ThinkClasses()[0].tag);
+    EXPECT_EQ(0x676E7263u, objdraw_Visuals()[0].code);  // "gnrc"
+    EXPECT_EQ(objdraw_Visuals()[0].code, objdraw_Visuals()[3].code);
+    EXPECT_STREQ("MARKER", class_DiskClasses()[8].name);
+    EXPECT_EQ(nullptr, class_ObjectClasses()[28].event);  // "nade" has no event
+    EXPECT_TRUE(class_IsNoOp(think_ThinkClasses()[0].think));
+    EXPECT_TRUE(class_IsNoOp(class_VehicleClasses()[11].event));  // "aflr"
+    EXPECT_FALSE(class_IsNoOp(think_ThinkClasses()[15].think));
+    EXPECT_TRUE(class_IsNoOp(class_ObjectClasses()[12].query));  // "ewep"
+    EXPECT_TRUE(class_IsNoOp(static_cast<DrawPrepFn>(objdraw_Visuals()[0].second)));
 }
 
 TEST(ClassBinding, Cases) {
@@ -155,7 +155,7 @@ TEST(EnableItemType, BindsModelsOnFirstLoad) {
 
     // Out of range: ignored; missing models leave the definition usable, reported once.
     static std::vector<std::string> log;
-    itemdef_Log = [](const char* line) {
+    itemdef_State.log = [](const char* line) {
         log.push_back(line);
         return 0;
     };
@@ -168,14 +168,14 @@ TEST(EnableItemType, BindsModelsOnFirstLoad) {
     const std::vector<std::string> expected = {"Illegal Item Type, dcb_EnableItemType",
                                                "Illegal Item Type, dcb_EnableItemType", "Missing 3di(s) from soldier/n"};
     EXPECT_EQ(expected, log);
-    itemdef_Log = util_ErrLog;
+    itemdef_Reset();
 
     // The squad marker is item 1904; the fixed items are enabled by id.
     std::strcpy(def->graphic, "sold01");
     itemdef_ClearRuntime();
     def->id = 1904;
     itemdef_EnableSquadMarker();
-    EXPECT_EQ(1, itemdef_SquadMarkerIndex);
+    EXPECT_EQ(1, itemdef_State.squadMarkerIndex);
     EXPECT_NE(nullptr, def->models[0]);
     itemdef_ClearRuntime();
     def->id = 4403;

@@ -14,6 +14,7 @@
 #include "hud/hud.h"
 #include "mission/mission.h"
 #include "multiplayer/server.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ struct DcbTest : ::testing::Test {
         for (CharAttr& a : charattr_Table) a = CharAttr{};
         charattr_Table[2].inUse = 1;
         charattr_Table[2].cammo[1] = 101;  // class 3 in the desert: the soldier
-        world_TerrainWord = 0;
+        world_Reset();
         player_Object = nullptr;
         player_ViewObject = nullptr;
         server_SetNetworked(0);
@@ -117,7 +118,7 @@ TEST_F(DcbTest, SpawnPerson) {
     EXPECT_EQ(-56, dcb_SpawnPerson(&sel, 0, 200)->player_index);
 
     // Terrain 2 (arctic) uses code 12, which this class lacks: refused, nothing changed.
-    world_TerrainWord = 2;
+    world_State.terrainWord = 2;
     const DCB before = dcb_Arrays.people[2];
     sel.object = nullptr;
     EXPECT_EQ(nullptr, dcb_SpawnPerson(&sel, 0, 3));
@@ -126,7 +127,7 @@ TEST_F(DcbTest, SpawnPerson) {
     EXPECT_EQ(2, dcb_Arrays.peopleCount);
 
     // A full people array: null, nothing changed.
-    world_TerrainWord = 0;
+    world_State.terrainWord = 0;
     for (int i = 2; i < DCB_PEOPLE; ++i) dcb_Arrays.people[i].def_index = 7;
     EXPECT_EQ(nullptr, dcb_SpawnPerson(&sel, 0, 3));
     EXPECT_EQ(2, dcb_Arrays.peopleCount);
@@ -185,7 +186,7 @@ TEST_F(DcbTest, AidataCopyGetsItsOwnExtensionOrNothing) {
     EXPECT_EQ(0x55u, copy->person_ext->flags);
 
     // Every extension taken: the copy is refused and its slot left as it was.
-    for (PersonExt& ext : dcb_PersonExts)
+    for (PersonExt& ext : dcb_State.personExts)
         if (!ext.owner) ext.owner = p;
     const int32_t count = dcb_Arrays.peopleCount;
     EXPECT_EQ(nullptr, dcb_CopyToPool(p));

@@ -49,8 +49,8 @@ Frame drawPieces(GfxBackend backend, const std::vector<std::array<int32_t, 2>>& 
     cam.viewport_width = W, cam.viewport_height = H;
     cam.right = W - 1, cam.bottom = H - 1;
     cam.fov = 60 << 16;
-    view_SetupFrustum(&view_Current, &cam);
-    view_CurrentValid = 1;
+    view_SetupFrustum(&view_State.current, &cam);
+    view_State.currentValid = 1;
     debris_Clear();
     for (const auto& at : places) {
         if (thrown) {
@@ -80,7 +80,7 @@ Frame drawPieces(GfxBackend backend, const std::vector<std::array<int32_t, 2>>& 
     f.pixels.assign(size_t(W) * H, 0);
     if (backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, f.pixels.data(), int32_t(f.pixels.size()), 1);
     debris_Clear();
-    view_CurrentValid = 0;
+    view_Reset();
     return f;
 }
 

@@ -41,23 +41,25 @@ struct DebrisTest : worldtest::WorldTest {
         debris_Clear();
         particle_SeedRandom(7);
         env_State.waterHeight = -1000 * U;  // no water in reach
-        debris_Outputs.playSet = [](SndTrigSet*, const int32_t*, const DCB*) {
+        debris_State.outputs.playSet = [](SndTrigSet*, const int32_t*, const DCB*) {
             g_watch.sets.push_back(g_watch.step);
             return 1;
         };
-        debris_Outputs.playNamed = [](const char* name, const int32_t*, const DCB*) { g_watch.sounds.push_back(name); };
-        debris_Outputs.spawn = [](const EffectSpawn* r, const SegmentQuery*) -> ParticleSystem* {
+        debris_State.outputs.playNamed = [](const char* name, const int32_t*, const DCB*) {
+            g_watch.sounds.push_back(name);
+        };
+        debris_State.outputs.spawn = [](const EffectSpawn* r, const SegmentQuery*) -> ParticleSystem* {
             g_watch.effects.push_back(r->name ? r->name : "");
             if (r->release_callback) g_watch.trailValues.push_back(r->release_value);
             return reinterpret_cast<ParticleSystem*>(g_fakeSet);  // a live-looking handle, never used
         };
-        debris_Outputs.scorch = [](int32_t, int32_t, int32_t kind) { g_watch.scorches += kind == 7; };
-        debris_Outputs.stop = [](ParticleSystem*) {};
-        debris_Outputs.move = [](ParticleSystem*, const int32_t*, int32_t) {};
+        debris_State.outputs.scorch = [](int32_t, int32_t, int32_t kind) { g_watch.scorches += kind == 7; };
+        debris_State.outputs.stop = [](ParticleSystem*) {};
+        debris_State.outputs.move = [](ParticleSystem*, const int32_t*, int32_t) {};
     }
     void TearDown() override {
         debris_Clear();
-        debris_ResetOutputs();
+        debris_Reset();
         env_State.waterHeight = 0;
         WorldTest::TearDown();
     }
@@ -233,8 +235,8 @@ TEST_F(DebrisTest, CullingKeepsThePiecesInView) {
     c.viewport_width = 64, c.viewport_height = 48;
     c.right = 63, c.bottom = 47;
     c.fov = 90 << 16;
-    view_SetupFrustum(&view_Current, &c);
-    view_CurrentValid = 1;
+    view_SetupFrustum(&view_State.current, &c);
+    view_State.currentValid = 1;
     const int32_t savedDistance = env_State.viewdistance;
     env_State.viewdistance = 300 * U;
     fixtures::PartsModel model(fixtures::spreadParts(3));
@@ -259,7 +261,7 @@ TEST_F(DebrisTest, CullingKeepsThePiecesInView) {
         for (int32_t e = 0; e < count; ++e) listed |= list[e].piece == pieces[i];
         EXPECT_EQ(cases[i].seen, listed) << i;
     }
-    view_CurrentValid = 0;
+    view_State.currentValid = 0;
     EXPECT_EQ(5, debris_CullForFrame());  // no view set up: nothing is culled
     env_State.viewdistance = savedDistance;
 }

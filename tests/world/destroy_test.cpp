@@ -18,6 +18,7 @@
 #include "world/debris.h"
 #include "world/itemdef.h"
 #include "world/services.h"
+#include "world/world_state.h"
 #include "world_fixture.h"
 #include "units.h"
 
@@ -41,31 +42,35 @@ struct DestroyTest : worldtest::WorldTest {
         destroy_ClearStates();
         particle_SeedRandom(3);
         env_State.waterHeight = -1000 * U;
-        debris_Outputs.playSet = [](SndTrigSet*, const int32_t*, const DCB*) { return 1; };
-        debris_Outputs.playNamed = [](const char* name, const int32_t*, const DCB*) { g_destroyWatch.sounds.push_back(name); };
-        debris_Outputs.spawn = [](const EffectSpawn* r, const SegmentQuery*) -> ParticleSystem* {
+        debris_State.outputs.playSet = [](SndTrigSet*, const int32_t*, const DCB*) { return 1; };
+        debris_State.outputs.playNamed = [](const char* name, const int32_t*, const DCB*) {
+            g_destroyWatch.sounds.push_back(name);
+        };
+        debris_State.outputs.spawn = [](const EffectSpawn* r, const SegmentQuery*) -> ParticleSystem* {
             g_destroyWatch.effects.push_back(r->name ? r->name : "");
             g_destroyWatch.handles.push_back(r->handle);
             g_destroyWatch.effectsAt.push_back({r->pos[0], r->pos[1], r->pos[2]});
             g_destroyWatch.trails += r->release_callback == debris_TrailEnded;
             return reinterpret_cast<ParticleSystem*>(g_fakeEffect);
         };
-        debris_Outputs.stop = [](ParticleSystem*) {};
-        debris_Outputs.move = [](ParticleSystem*, const int32_t*, int32_t) {};
-        debris_Outputs.scorch = [](int32_t, int32_t, int32_t) {};
-        destroy_Outputs.queueBlast = [](const AmmoDef*, const int32_t*, DCB*, int32_t, float) {
+        debris_State.outputs.stop = [](ParticleSystem*) {};
+        debris_State.outputs.move = [](ParticleSystem*, const int32_t*, int32_t) {};
+        debris_State.outputs.scorch = [](int32_t, int32_t, int32_t) {};
+        destroy_State.outputs.queueBlast = [](const AmmoDef*, const int32_t*, DCB*, int32_t, float) {
             ++g_destroyWatch.blasts;
         };
-        destroy_Outputs.launchPreset = [](const PosRecord*, DCB*, int32_t) {
+        destroy_State.outputs.launchPreset = [](const PosRecord*, DCB*, int32_t) {
             ++g_destroyWatch.launches;
             return 0;
         };
-        destroy_Outputs.effectAtUserPoint = [](const AmmoDef*, DCB*, ModelNode*, const char*, int32_t) { return 0; };
+        destroy_State.outputs.effectAtUserPoint = [](const AmmoDef*, DCB*, ModelNode*, const char*, int32_t) {
+            return 0;
+        };
     }
     void TearDown() override {
         debris_Clear();
-        debris_ResetOutputs();
-        destroy_ResetOutputs();
+        debris_Reset();
+        destroy_Reset();
         env_State.waterHeight = 0;
         WorldTest::TearDown();
     }
@@ -180,7 +185,7 @@ TEST_F(DestroyTest, ShipsHeelThenSinkOrSettle) {
         int steps = 0, mostSounds = 0;
         bool heeled = false;
         while (o->def_index && o->think && steps < 20000) {
-            ++world_TickCount;  // the alarms of the large ships start after 496 steps
+            ++world_State.tickCount;  // the alarms of the large ships start after 496 steps
             o->think(o);
             mostSounds = std::max(mostSounds, objsnd_Count(o));
             heeled |= o->spin[2] == 0;
@@ -244,7 +249,7 @@ TEST_F(DestroyTest, WreckFiresStartAtTheirPointsByTheirStockHandle) {
         EXPECT_EQ((std::vector<std::array<int32_t, 3>>{{U, 0, z + U}, {-U, 0, z + U}}), fires);
 
         // Once the fires are out and the final husk shows, the fire comes back at its one point.
-        WreckState* s = destroy_State(o);
+        WreckState* s = destroy_Wreck(o);
         ASSERT_NE(nullptr, s);
         for (ParticleSystem*& e : s->fire) e = nullptr;
         o->model_husk_final = &husk.node;

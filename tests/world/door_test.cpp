@@ -6,6 +6,7 @@
 #include "weapons/round_hit.h"
 #include "world/door.h"
 #include "world/element.h"
+#include "world/world_state.h"
 #include "world_fixture.h"
 #include "units.h"
 
@@ -35,7 +36,7 @@ SndTrigSet* const kClose = reinterpret_cast<SndTrigSet*>(g_closeSound);
 struct DoorTest : WorldTest {
     void SetUp() override {
         WorldTest::SetUp();
-        door_Outputs = {hostSend, clientReport, playSound};
+        door_State.outputs = {hostSend, clientReport, playSound};
         g_calls.clear();
         server_SetHost(1);
         ItemDef* hut = itemdef_Get(kHut);
@@ -43,7 +44,7 @@ struct DoorTest : WorldTest {
         hut->soundSets[1] = kClose;
     }
     void TearDown() override {
-        door_ResetOutputs();
+        door_Reset();
         round_GetHitInfo()->part = 0;
         WorldTest::TearDown();
     }
@@ -56,8 +57,8 @@ struct DoorTest : WorldTest {
         b->pos[2] = 3 * U;
         b->class_state.words[kDoorSlotWord] = 4;
         dcb_Arrays.decorationCount = 1;
-        for (int i = 0; i < 2; ++i) world_AnimElements[4 + i] = AnimElement{0, 0, b->def->kind.doors.openRate, 90, b, i + 1};
-        world_AnimElementCount = 6;
+        for (int i = 0; i < 2; ++i) world_State.animElements[4 + i] = AnimElement{0, 0, b->def->kind.doors.openRate, 90, b, i + 1};
+        world_State.animElementCount = 6;
         return b;
     }
 };
@@ -77,12 +78,12 @@ TEST_F(DoorTest, EventsChangeTheDoorStateByTheTable) {
     for (const auto& c : cases) {
         DCB* b = building();
         b->class_state.words[kDoorMaskWord] = 0x2;  // a toggle means the second door only
-        world_AnimElements[4].state = world_AnimElements[5].state = c.state;
+        world_State.animElements[4].state = world_State.animElements[5].state = c.state;
         g_calls.clear();
         class_door_event(b, c.event, 0);
         const int32_t first = c.event == 6 ? c.state : c.next;
-        EXPECT_EQ(first, world_AnimElements[4].state) << c.state << " " << c.event;
-        EXPECT_EQ(c.next, world_AnimElements[5].state) << c.state << " " << c.event;
+        EXPECT_EQ(first, world_State.animElements[4].state) << c.state << " " << c.event;
+        EXPECT_EQ(c.next, world_State.animElements[5].state) << c.state << " " << c.event;
         std::vector<Call> expected;
         const int32_t from = c.event == 6 ? 2 : 1;
         for (int32_t door = from; door <= 2; ++door) {
@@ -102,8 +103,8 @@ TEST_F(DoorTest, ClientsReportTheirDoorsAndOtherEventsOnlyReschedule) {
     const std::vector<Call> expected = {{'c', b, 1}, {'s', kOpen, 3 * U}, {'c', b, 2}, {'s', kOpen, 3 * U}};
     EXPECT_EQ(expected, g_calls);
     g_calls.clear();
-    for (int32_t i = 0; i < 16; ++i) world_StepAnimElement(&world_AnimElements[4]);
-    EXPECT_EQ(DOOR_OPEN, world_AnimElements[4].state);
+    for (int32_t i = 0; i < 16; ++i) world_StepAnimElement(&world_State.animElements[4]);
+    EXPECT_EQ(DOOR_OPEN, world_State.animElements[4].state);
     EXPECT_TRUE(g_calls.empty());  // a client's step ends silently
 
     b->class_state.decide_steps = 0;
@@ -113,13 +114,13 @@ TEST_F(DoorTest, ClientsReportTheirDoorsAndOtherEventsOnlyReschedule) {
     itemdef_Get(kHut)->kind.doors.numDoors = 0;
     class_door_event(b, OBJ_EVENT_CLOSE, 0);
     EXPECT_TRUE(g_calls.empty());
-    EXPECT_EQ(DOOR_OPEN, world_AnimElements[4].state);
+    EXPECT_EQ(DOOR_OPEN, world_State.animElements[4].state);
 }
 
 TEST_F(DoorTest, ARateReachesOpenAfterItsStepsWithOneReport) {
     for (int32_t rate : {0x1000, 1000, 3, 0x10000, 0x30000}) {
         DCB* b = building();
-        AnimElement& e = world_AnimElements[4];
+        AnimElement& e = world_State.animElements[4];
         e.rate = rate;
         e.state = DOOR_OPENING;
         g_calls.clear();
@@ -159,17 +160,17 @@ TEST_F(DoorTest, TargetHitChecksDoorNButSwingsDoorNMinusFirstDoor) {
     for (const auto& c : cases) {
         itemdef_Get(kHut)->kind.doors.firstDoor = c.first;
         DCB* b = building();
-        world_AnimElements[4].state = c.state1;
-        world_AnimElements[5].state = c.state2;
+        world_State.animElements[4].state = c.state1;
+        world_State.animElements[5].state = c.state2;
         round_GetHitInfo()->part = c.kind;
         class_target_event(b, OBJ_EVENT_HIT, 0);
-        EXPECT_EQ(c.expect1, world_AnimElements[4].state) << int(c.first) << " " << c.kind;
-        EXPECT_EQ(c.expect2, world_AnimElements[5].state) << int(c.first) << " " << c.kind;
+        EXPECT_EQ(c.expect1, world_State.animElements[4].state) << int(c.first) << " " << c.kind;
+        EXPECT_EQ(c.expect2, world_State.animElements[5].state) << int(c.first) << " " << c.kind;
         EXPECT_EQ(kDoorDecideSteps, b->class_state.decide_steps);
     }
     DCB* b = building();
     class_target_event(b, OBJ_EVENT_OPEN, 0);  // a target answers the door events too
-    EXPECT_EQ(DOOR_OPENING, world_AnimElements[5].state);
+    EXPECT_EQ(DOOR_OPENING, world_State.animElements[5].state);
 }
 
 TEST_F(DoorTest, OnlyAFullyOpenFirstDoorCountsAsOpen) {
@@ -180,12 +181,12 @@ TEST_F(DoorTest, OnlyAFullyOpenFirstDoorCountsAsOpen) {
     } cases[] = {{DOOR_OPEN, DOOR_CLOSED, true}, {DOOR_OPENING, DOOR_OPEN, false}, {DOOR_CLOSING, DOOR_OPEN, false},
                  {DOOR_CLOSED, DOOR_OPEN, false}};
     for (const auto& c : cases) {
-        world_AnimElements[4].state = c.first;
-        world_AnimElements[5].state = c.second;
+        world_State.animElements[4].state = c.first;
+        world_State.animElements[5].state = c.second;
         EXPECT_EQ(c.open, class_IsDoorOpen(b));
     }
     itemdef_Get(kHut)->kind.doors.numDoors = 0;
-    world_AnimElements[4].state = DOOR_OPEN;
+    world_State.animElements[4].state = DOOR_OPEN;
     EXPECT_FALSE(class_IsDoorOpen(b));
     EXPECT_FALSE(class_IsDoorOpen(nullptr));
 }

@@ -199,7 +199,7 @@ int captureLog(const char* line) {
 
 TEST_F(ItemDefTest, UnknownKeyStopsTheFileButKeepsWhatWasRead) {
     g_log.clear();
-    itemdef_Log = captureLog;
+    itemdef_State.log = captureLog;
     const std::string text = "hp 5\nbegin a\nid 100001\nend\nnonsense outside\nbegin b\nid 100002\nfrobnicate 1\nid 100009\nend\n"
                              "begin c\nid 100003\nend\n";
     ASSERT_TRUE(testutil::writeFile("items.def", text));
@@ -211,7 +211,7 @@ TEST_F(ItemDefTest, UnknownKeyStopsTheFileButKeepsWhatWasRead) {
     ASSERT_EQ(1u, g_log.size());
     EXPECT_EQ("Items: unknown key \"frobnicate\" on line 8; the rest of the file is not read", g_log[0]);
     EXPECT_NE(0, parseText("begin x\nbogus\n"));
-    itemdef_Log = util_ErrLog;
+    itemdef_Reset();
 }
 
 TEST_F(ItemDefTest, LooseNsiFilesComeFirstInNameOrder) {

@@ -11,6 +11,7 @@
 #include "scratch.h"
 #include "textbank_writer.h"
 #include "world/element.h"
+#include "world/world_state.h"
 #include "world_fixture.h"
 
 using namespace worldtest;
@@ -54,12 +55,12 @@ TEST_F(MissionTest, SmallestFileWithOneItemAndOneBox) {
     EXPECT_EQ(0x50000, o.pos[2]);
     EXPECT_EQ(0x40000000, o.yaw);
     EXPECT_EQ(77, o.mission_id);
-    EXPECT_EQ(0x1, world_MarkerPaths[0].flags);
-    EXPECT_EQ(5, world_Groups[3].status);
-    EXPECT_EQ(6, world_Groups[3].valueA);
-    EXPECT_EQ(7, world_Groups[3].valueB);
-    ASSERT_EQ(1, world_BoxCount);
-    const MissionBox& b = world_Boxes[0];
+    EXPECT_EQ(0x1, world_State.markerPaths[0].flags);
+    EXPECT_EQ(5, world_State.groups[3].status);
+    EXPECT_EQ(6, world_State.groups[3].valueA);
+    EXPECT_EQ(7, world_State.groups[3].valueB);
+    ASSERT_EQ(1, world_State.boxCount);
+    const MissionBox& b = world_State.boxes[0];
     EXPECT_EQ((std::vector<int32_t>{-10, -5, 20, 10, 5, 30, 9}),
               (std::vector<int32_t>{b.min[0], b.min[1], b.min[2], b.max[0], b.max[1], b.max[2], b.kind}));
     EXPECT_TRUE(boxes.empty());
@@ -148,7 +149,7 @@ TEST_F(MissionTest, VersionsAndMagic) {
     }
     EXPECT_EQ(0, world_LoadMissionObjects(dir.file("missing.bms").c_str(), 1));
     EXPECT_EQ(kMissionCrcNone, (world_CheckMissionFile(dir.file("missing.bms").c_str(), 1), world_GetMissionCrc()));
-    EXPECT_STREQ("No Name Loaded", world_MissionHeader.name);
+    EXPECT_STREQ("No Name Loaded", world_State.missionHeader.name);
 }
 
 TEST_F(MissionTest, InformationBlocksReadWithinTheirBuffers) {
@@ -303,9 +304,9 @@ TEST_F(MissionTest, DoorsTakeElementSlots) {
     ASSERT_EQ(1, load(m));
     EXPECT_EQ(0, dcb_Arrays.decorations[0].class_state.words[kDoorSlotWord]);
     EXPECT_EQ(2, dcb_Arrays.decorations[1].class_state.words[kDoorSlotWord]);
-    EXPECT_EQ(&dcb_Arrays.decorations[1], world_AnimElements[3].object);
-    EXPECT_EQ(2, world_AnimElements[3].door);
-    EXPECT_EQ(0x1000, world_AnimElements[3].rate);
+    EXPECT_EQ(&dcb_Arrays.decorations[1], world_State.animElements[3].object);
+    EXPECT_EQ(2, world_State.animElements[3].door);
+    EXPECT_EQ(0x1000, world_State.animElements[3].rate);
 }
 
 TEST_F(MissionTest, GroupCountsAndMarkerPaths) {
@@ -321,17 +322,17 @@ TEST_F(MissionTest, GroupCountsAndMarkerPaths) {
     for (int i = 0; i < 4; ++i) dcb_Arrays.items[i].hit_points = 5;
     dcb_Arrays.items[2].flags |= DCB_DESTROYED;
     world_InitGroupCounts();
-    EXPECT_EQ(0, world_Groups[0].total);
-    EXPECT_EQ(2, world_Groups[5].total);
-    EXPECT_EQ(2, world_Groups[5].alive);
+    EXPECT_EQ(0, world_State.groups[0].total);
+    EXPECT_EQ(2, world_State.groups[5].total);
+    EXPECT_EQ(2, world_State.groups[5].alive);
     world_CountGroupMembers();
-    EXPECT_EQ(1, world_Groups[5].alive);
-    EXPECT_EQ(0, world_Groups[0].alive);
-    EXPECT_EQ(1, world_Groups[5].recount);
+    EXPECT_EQ(1, world_State.groups[5].alive);
+    EXPECT_EQ(0, world_State.groups[0].alive);
+    EXPECT_EQ(1, world_State.groups[5].recount);
     EXPECT_FALSE(logLines.empty());
     world_SetGroupStatus2(5);
     world_SetGroupStatus1(64);
-    EXPECT_EQ(2, world_Groups[5].status);
+    EXPECT_EQ(2, world_State.groups[5].status);
     EXPECT_EQ(&dcb_Arrays.markers[1], world_MarkerPathEntry(0, 0));
     EXPECT_EQ(nullptr, world_MarkerPathEntry(0, 2));
     EXPECT_EQ(nullptr, world_MarkerPathEntry(0, 3));

@@ -11,6 +11,7 @@
 
 #include "engine/bytes.h"
 #include "gfx/model.h"
+#include "world/world_state.h"
 
 namespace {
 using worldtest::WorldTest;
@@ -26,7 +27,7 @@ struct MotionTest : WorldTest {
         return o;
     }
     void TearDown() override {
-        for (MarkerPath& p : world_MarkerPaths) p = MarkerPath{};
+        for (MarkerPath& p : world_State.markerPaths) p = MarkerPath{};
         *round_GetHitInfo() = HitRecord{};
         WorldTest::TearDown();
     }
@@ -66,7 +67,7 @@ TEST_F(MotionTest, LocomotiveRunsAlongItsRailAndFollowsItsLeader) {
 
 TEST_F(MotionTest, PathsEndOrLoop) {
     for (int32_t oneWay : {0, 1}) {
-        world_MarkerPaths[3] = MarkerPath{oneWay, 2, {0, 1}};
+        world_State.markerPaths[3] = MarkerPath{oneWay, 2, {0, 1}};
         DCB* m0 = &dcb_Arrays.markers[0];
         DCB* m1 = &dcb_Arrays.markers[1];
         *m0 = DCB{}, *m1 = DCB{};
@@ -75,8 +76,8 @@ TEST_F(MotionTest, PathsEndOrLoop) {
         m0->radius = m1->radius = 0x10000;
         dcb_Arrays.markerCount = 2;
         DCB* o = deco(0);
-        dcb_PersonExts[0] = PersonExt{};
-        o->person_ext = &dcb_PersonExts[0];
+        dcb_State.personExts[0] = PersonExt{};
+        o->person_ext = &dcb_State.personExts[0];
         o->person_ext->order_switch = 1;
         o->person_ext->order_value1 = 3;
         o->person_ext->order_value2 = 1;

@@ -11,6 +11,7 @@
 #include "world/fall.h"
 #include "world/move.h"
 #include "world/places.h"
+#include "world/world_state.h"
 #include "world_fixture.h"
 #include "units.h"
 
@@ -111,7 +112,7 @@ TEST_F(MoveTest, HeadUnderAVolumeDropsAnAirbornePerson) {
         mover->flags = c.flags;
         mover->vel[2] = c.velocity;
         world_MoveCharacter(mover, kLo, kHi);
-        EXPECT_EQ(1, world_MoveContact);
+        EXPECT_EQ(1, world_State.moveContact);
         if (c.drop) {
             EXPECT_EQ(-167, mover->vel[2]);
         } else if (!(c.flags & MOVER_IN_AIR) || c.velocity <= -167) {
@@ -137,7 +138,7 @@ TEST_F(MoveTest, CornerAveragesTheTwoPassesSideways) {
     mover->flags = DCB_PLAYER_SLOT;
     mover->pos[2] = U;
     world_MoveCharacter(mover, kLo, kHi);
-    EXPECT_EQ(1, world_MoveContact);
+    EXPECT_EQ(1, world_State.moveContact);
     EXPECT_NEAR(0, mover->pos[0], 64);
     EXPECT_EQ(U, mover->pos[2]);
     mover->neighbour_count = 1;  // one wall: pushed out by its whole reach
@@ -195,7 +196,7 @@ TEST_F(MoveTest, GrabbedLadderHoldsThePersonAtItsGrip) {
     ASSERT_TRUE(mover->flags & MOVER_LADDER);
     EXPECT_NEAR(20 * U + 0x6000 - 0x1000, mover->pos[0], 64);
     EXPECT_NEAR(5 * U, mover->pos[1], 64);
-    EXPECT_EQ(9 * U, world_VolumeState.ladderPoint[2]);  // 1.0 below the top
+    EXPECT_EQ(9 * U, world_State.volumeState.ladderPoint[2]);  // 1.0 below the top
 }
 
 TEST_F(MoveTest, HazardOnNetworkedHostTakesFiftyAStepAndMarksTheKill) {

@@ -25,6 +25,7 @@
 #include "world/element.h"
 #include "world/itemdef.h"
 #include "world/objdraw.h"
+#include "world/world_state.h"
 #include "wreck_scene.h"
 #include "units.h"
 
@@ -139,8 +140,8 @@ TEST(ObjectDrawGl, AnOpenedDoorSwingsItsLeaf) {
     hut.broken_parts2 = 0x4;
     constexpr int32_t kSlot = 40;
     hut.class_state.words[kDoorSlotWord] = kSlot;
-    world_AnimElements[kSlot] = AnimElement{};
-    world_AnimElements[kSlot].object = &hut;
+    world_State.animElements[kSlot] = AnimElement{};
+    world_State.animElements[kSlot].object = &hut;
 
     struct Shot {
         fixtures::ShotFrame frame;
@@ -156,7 +157,7 @@ TEST(ObjectDrawGl, AnOpenedDoorSwingsItsLeaf) {
         if (!device.ok() || !node) return s;
         hut.model = node;
         for (int k = 0; k < 2; ++k) {
-            world_AnimElements[kSlot].position = k * 0x10000;
+            world_State.animElements[kSlot].position = k * 0x10000;
             s[k].frame = fixtures::shot_DrawFrame(backend != GFX_BACKEND_NULL, W, H,
                                                   [&] { objdraw_door_draw(node->renderModels[0], nullptr, &hut, 0); });
             s[k].leafX = model_GetBoneMatrices()[1].m[3][0];
@@ -166,7 +167,7 @@ TEST(ObjectDrawGl, AnOpenedDoorSwingsItsLeaf) {
     };
     const auto [closed, open] = shoot(GFX_BACKEND_GL);
     const auto [closedNull, openNull] = shoot(GFX_BACKEND_NULL);
-    world_AnimElements[kSlot] = AnimElement{};
+    world_State.animElements[kSlot] = AnimElement{};
     model_CtrlRegReset();
 
     const auto c = fixtures::shot_LitHalves(closed.frame, W, H), o = fixtures::shot_LitHalves(open.frame, W, H);

@@ -23,6 +23,7 @@
 #include "world/itemdef.h"
 #include "world/objdraw.h"
 #include "units.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ struct PivotCollision {
 
 std::vector<bool> drawHidden(int32_t parts) {
     std::vector<bool> out;
-    for (int32_t i = 0; i < parts; ++i) out.push_back(objdraw_DrawHidden(objdraw_DrawPalette[i]));
+    for (int32_t i = 0; i < parts; ++i) out.push_back(objdraw_DrawHidden(objdraw_State.drawPalette[i]));
     return out;
 }
 
@@ -100,9 +101,9 @@ TEST_F(ObjectDraw, EachClassHidesWhatItShould) {
         EXPECT_EQ(c.hidden, drawHidden(4)) << c.name;
         EXPECT_EQ(c.selectorAfter, model_State.frameSelectors[1]) << c.name;
         // Part 0 sits at the object's place in renderer axes (x = -y, y = z, z = x).
-        EXPECT_FLOAT_EQ(-2.0f, objdraw_DrawPalette[0].m[3][0]) << c.name;
-        EXPECT_FLOAT_EQ(3.0f, objdraw_DrawPalette[0].m[3][1]) << c.name;
-        EXPECT_FLOAT_EQ(1.0f, objdraw_DrawPalette[0].m[3][2]) << c.name;
+        EXPECT_FLOAT_EQ(-2.0f, objdraw_State.drawPalette[0].m[3][0]) << c.name;
+        EXPECT_FLOAT_EQ(3.0f, objdraw_State.drawPalette[0].m[3][1]) << c.name;
+        EXPECT_FLOAT_EQ(1.0f, objdraw_State.drawPalette[0].m[3][2]) << c.name;
     }
 }
 
@@ -126,11 +127,11 @@ TEST_F(ObjectDraw, ATowerPieceIsDrawnAboutItsFirstSection) {
     class_TowerPiece(&piece)->first = 2;
     objdraw_bldg_draw(&model.rm, nullptr, &piece, 0);
     // Part 2's pivot (5 up) lands on the piece's place: the model is drawn 5 units lower.
-    EXPECT_FLOAT_EQ(-5.0f, objdraw_DrawPalette[0].m[3][1]);
-    EXPECT_FLOAT_EQ(10.0f, objdraw_DrawPalette[0].m[3][2]);
+    EXPECT_FLOAT_EQ(-5.0f, objdraw_State.drawPalette[0].m[3][1]);
+    EXPECT_FLOAT_EQ(10.0f, objdraw_State.drawPalette[0].m[3][2]);
     class_TowerPiece(&piece)->first = 0;
     objdraw_bldg_draw(&model.rm, nullptr, &piece, 0);
-    EXPECT_FLOAT_EQ(0.0f, objdraw_DrawPalette[0].m[3][1]);
+    EXPECT_FLOAT_EQ(0.0f, objdraw_State.drawPalette[0].m[3][1]);
 }
 
 TEST_F(ObjectDraw, AMannedGunTurnsItsTurretAndFlashesWhileFiring) {
@@ -142,14 +143,14 @@ TEST_F(ObjectDraw, AMannedGunTurnsItsTurretAndFlashesWhileFiring) {
     gunner.riding = &gun;
     gunner.yaw = 0x20000000;    // 45 degrees left of the gun
     gunner.pitch = 0x08000000;  // raised
-    objdraw_FlashCounter = 0;
+    objdraw_Reset();
     std::vector<int32_t> frames;
     std::vector<bool> flashHidden;
     for (uint32_t firing : {0x800u, 0x800u, 0x800u, 0x800u, 0u}) {
         gunner.flags = firing;
         objdraw_ewpn_draw(&model.rm, nullptr, &gun, 0);
-        frames.push_back(objdraw_FlashCounter);
-        flashHidden.push_back(objdraw_DrawHidden(objdraw_DrawPalette[2]));
+        frames.push_back(objdraw_State.flashCounter);
+        flashHidden.push_back(objdraw_DrawHidden(objdraw_State.drawPalette[2]));
     }
     EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 1, 1}), frames);
     EXPECT_EQ((std::vector<bool>{false, false, false, false, true}), flashHidden);
@@ -158,7 +159,7 @@ TEST_F(ObjectDraw, AMannedGunTurnsItsTurretAndFlashesWhileFiring) {
     // The draw and the matrices put the turret in the same place.
     objdraw_ewpn_draw(&model.rm, nullptr, &gun, 0);
     FixMatrix drawn;
-    math_D3DToFixMatrix(&drawn, &objdraw_DrawPalette[1]);
+    math_D3DToFixMatrix(&drawn, &objdraw_State.drawPalette[1]);
     const FixMatrix* parts = objdraw_ewpn_matrices(&coll.cm, &gun, 0);
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(drawn.m[r][c], parts[1].m[r][c], 64) << r << c;
@@ -184,9 +185,9 @@ TEST_F(ObjectDraw, OnlyTheFirstSixteenDoorsDriveRegisters) {
     const int32_t first = 100;
     hut.class_state.words[kDoorSlotWord] = first;
     for (int32_t i = 0; i < 18; ++i) {
-        world_AnimElements[first + i] = AnimElement{};
-        world_AnimElements[first + i].object = &hut;
-        world_AnimElements[first + i].position = 0x1000 * (i + 1);
+        world_State.animElements[first + i] = AnimElement{};
+        world_State.animElements[first + i].object = &hut;
+        world_State.animElements[first + i].position = 0x1000 * (i + 1);
     }
     const int32_t after = model_CtrlRegIndex("UPL_INTENSITY");
     model_State.ctrlRegs[after] = -7;
@@ -198,7 +199,7 @@ TEST_F(ObjectDraw, OnlyTheFirstSixteenDoorsDriveRegisters) {
     }
     EXPECT_EQ(-7, model_State.ctrlRegs[after]);
     EXPECT_EQ(-8, model_State.ctrlRegs[after + 1]);
-    for (int32_t i = 0; i < 18; ++i) world_AnimElements[first + i] = AnimElement{};
+    for (int32_t i = 0; i < 18; ++i) world_State.animElements[first + i] = AnimElement{};
 }
 
 TEST_F(ObjectDraw, ADoorsMatricesPlaceItsLeafAsTheDrawTurnsIt) {
@@ -220,21 +221,21 @@ TEST_F(ObjectDraw, ADoorsMatricesPlaceItsLeafAsTheDrawTurnsIt) {
     hut.def = &def;
     hut.model = &model.node;
     hut.class_state.words[kDoorSlotWord] = 60;
-    world_AnimElements[60] = AnimElement{};
-    world_AnimElements[60].object = &hut;
+    world_State.animElements[60] = AnimElement{};
+    world_State.animElements[60].object = &hut;
     const struct {
         int32_t position;
         int32_t leafY;  // world y of the leaf's origin (renderer -x)
     } cases[] = {{0, 0}, {0x10000, U}};
     for (const auto& c : cases) {
-        world_AnimElements[60].position = c.position;
+        world_State.animElements[60].position = c.position;
         const FixMatrix* parts = objdraw_door_matrices(&coll.cm, &hut, 0);
         EXPECT_NEAR(c.leafY, parts[1].m[1][3], 2) << c.position;
         EXPECT_NEAR(0, parts[1].m[0][3], 2) << c.position;
         EXPECT_EQ(0, parts[0].m[1][3]) << "the body stays";
         EXPECT_FALSE(objdraw_PartHidden(parts[1]));
     }
-    world_AnimElements[60] = AnimElement{};
+    world_State.animElements[60] = AnimElement{};
 }
 
 TEST_F(ObjectDraw, PartsPastFiftyAreNeitherDrawnNorPlaced) {
@@ -326,7 +327,8 @@ TEST_F(ObjectDraw, CrownsSwayOnlyUnderDownwash) {
     DCB tree1 = placed(3, 3, 0);
     objdraw_tree_draw(&model.rm, nullptr, &tree1, 0);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_EQ(objdraw_DrawPalette[0].m[r][c], objdraw_DrawPalette[1].m[r][c]);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(objdraw_State.drawPalette[0].m[r][c], objdraw_State.drawPalette[1].m[r][c]);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/mission_load.h"
+#include "world/world_state.h"
 #include "world_fixture.h"
 #include "units.h"
 
@@ -24,7 +25,7 @@ struct PersonEventTest : worldtest::WorldTest {
         WorldTest::SetUp();
         *round_GetHitInfo() = HitRecord{};
         event_ClearWaypointNotes();
-        for (MarkerPath& p : world_MarkerPaths) p = MarkerPath{};
+        for (MarkerPath& p : world_State.markerPaths) p = MarkerPath{};
     }
     void TearDown() override {
         *round_GetHitInfo() = HitRecord{};
@@ -93,8 +94,8 @@ TEST_F(PersonEventTest, APlayerHitWithoutARoundStillCountsAndNotesWaypoints) {
     m->def_index = worldtest::kMarker;
     m->radius = 2 * U;
     m->pos[0] = U;
-    world_MarkerPaths[3].count = 1;
-    world_MarkerPaths[3].markers[0] = 5;
+    world_State.markerPaths[3].count = 1;
+    world_State.markerPaths[3].markers[0] = 5;
     class_plyr_event(p, 1, 0);
     EXPECT_EQ(0, p->goal_ref);
     EXPECT_EQ(0, p->prev_pos[5]);
@@ -183,9 +184,9 @@ TEST_F(PersonEventTest, NearestMarkerPrefersTheLaterOfEquals) {
     for (int i = 0; i < 3; ++i) {
         dcb_Arrays.markers[i].def_index = worldtest::kMarker;
         dcb_Arrays.markers[i].pos[0] = xs[i] * U;
-        world_MarkerPaths[1].markers[i] = i;
+        world_State.markerPaths[1].markers[i] = i;
     }
-    world_MarkerPaths[1].count = 3;
+    world_State.markerPaths[1].count = 3;
     EXPECT_EQ(2, dcb_FindNearestMarker(p, 1));
     EXPECT_EQ(0, dcb_FindNearestMarker(p, 2));    // empty path
     EXPECT_EQ(0, dcb_FindNearestMarker(p, 500));  // outside the table

@@ -71,8 +71,8 @@ TEST_F(SceneryTest, FlagLyingStillReturnsAfterTheSetting) {
     for (int32_t setting : {0, 4, 20}) {
         server_GameInfo.flagReturnTime = setting;
         DCB* f = deco(0);
-        dcb_PersonExts[0] = PersonExt{};
-        f->person_ext = &dcb_PersonExts[0];
+        dcb_State.personExts[0] = PersonExt{};
+        f->person_ext = &dcb_State.personExts[0];
         std::memcpy(f->person_ext->sync_pos, f->pos, sizeof f->pos);
         class_flag_event(f, 0, 0);  // at its base the count stays at the setting
         class_flag_event(f, 0, 0);

@@ -13,6 +13,7 @@
 #include "world/class_fns.h"
 #include "world/keylook.h"
 #include "world/services.h"
+#include "world/world_state.h"
 #include "world_fixture.h"
 #include "units.h"
 
@@ -59,28 +60,28 @@ TEST_F(ServicesTest, NoiseIsRecordedOnlyByTheHostAndFullListsIgnoreMore) {
     server_SetHost(0);
     world_MakeNoise(U, 2 * U, 3 * U, U, 5, 0, 0, nullptr);
     world_MakeNoise(U, 2 * U, 3 * U, U, 5, kNoiseToArea, 0, nullptr);
-    EXPECT_EQ(0, world_NoiseA.count);
-    EXPECT_EQ(0, world_NoiseAreas[0].lifetime);
+    EXPECT_EQ(0, world_State.noiseA.count);
+    EXPECT_EQ(0, world_State.noiseAreas[0].lifetime);
 
     server_SetHost(1);
     world_MakeNoise(U, 2 * U, 3 * U, U / 2, 5, 0x10, 0, nullptr);
-    ASSERT_EQ(1, world_NoiseA.count);
-    const NoiseEvent& n = world_NoiseA.records[0];
+    ASSERT_EQ(1, world_State.noiseA.count);
+    const NoiseEvent& n = world_State.noiseA.records[0];
     const int32_t box[6] = {U / 2, 3 * U / 2, 3 * U / 2, 5 * U / 2, 5 * U / 2, 7 * U / 2};
     EXPECT_EQ(0, std::memcmp(box, n.box, sizeof box));
     EXPECT_EQ(5, n.kind);
     EXPECT_EQ(0x10u, n.flags);
 
     for (int i = 0; i < 256; ++i) world_MakeNoise(0, 0, 0, U, i, 0, 1, nullptr);
-    EXPECT_EQ(255, world_NoiseB.count);
-    EXPECT_EQ(254, world_NoiseB.records[254].kind);
+    EXPECT_EQ(255, world_State.noiseB.count);
+    EXPECT_EQ(254, world_State.noiseB.records[254].kind);
 
     world_MakeNoise(0, 0, 0, U, 7, kNoiseToArea, 0, nullptr);
-    EXPECT_EQ(kNoiseAreaLifetime, world_NoiseAreas[0].lifetime);
+    EXPECT_EQ(kNoiseAreaLifetime, world_State.noiseAreas[0].lifetime);
     for (int i = 0; i < kNoiseAreaLifetime; ++i) world_AgeNoiseAreas();
-    EXPECT_EQ(0, world_NoiseAreas[0].lifetime);
+    EXPECT_EQ(0, world_State.noiseAreas[0].lifetime);
     world_AgeNoiseAreas();
-    EXPECT_EQ(0, world_NoiseAreas[0].lifetime);
+    EXPECT_EQ(0, world_State.noiseAreas[0].lifetime);
 }
 
 TEST_F(ServicesTest, FlagPickUpTakesTheReturnTimeSettingOrTheDefault) {

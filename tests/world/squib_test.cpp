@@ -14,6 +14,7 @@
 #include "world/debris.h"
 #include "world/itemdef.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 #include "world_fixture.h"
 #include "units.h"
 
@@ -27,16 +28,16 @@ struct SquibTest : worldtest::WorldTest {
         ammodef_NewDef("base");
         ammodef_NewDef("AMMO_SQUIB");
         env_State.waterHeight = -1000 * U;
-        debris_Outputs.playSet = [](SndTrigSet*, const int32_t*, const DCB*) { return 1; };
-        debris_Outputs.spawn = [](const EffectSpawn*, const SegmentQuery*) -> ParticleSystem* { return nullptr; };
+        debris_State.outputs.playSet = [](SndTrigSet*, const int32_t*, const DCB*) { return 1; };
+        debris_State.outputs.spawn = [](const EffectSpawn*, const SegmentQuery*) -> ParticleSystem* { return nullptr; };
         ItemDef* squib = itemdef_Get(worldtest::kMarker);
         std::snprintf(squib->ammo[1], sizeof squib->ammo[1], "%s", "AMMO_SQUIB");
         squib->kind.squib = {2, 4 * U, 0};
-        world_TickCount = 100;
+        world_State.tickCount = 100;
     }
     void TearDown() override {
         ammodef_FreeAll();
-        debris_ResetOutputs();
+        debris_Reset();
         env_State.waterHeight = 0;
         WorldTest::TearDown();
     }
@@ -106,13 +107,13 @@ TEST_F(SquibTest, ElapsedTicksFireWholeIntervalsAndCarryTheRest) {
         SquibState st{};
         st.interval = c.interval;
         st.shotsLeft = 10;
-        st.lastTick = world_TickCount - c.elapsed;
+        st.lastTick = world_State.tickCount - c.elapsed;
         st.step[0] = U;
         squib_SetState(copy, st);
         class_squib_think(copy);
         const SquibState after = squib_GetState(copy);
         EXPECT_EQ(10 - c.shots, after.shotsLeft);
-        EXPECT_EQ(world_TickCount - c.carried, after.lastTick);
+        EXPECT_EQ(world_State.tickCount - c.carried, after.lastTick);
         EXPECT_EQ(c.shots * U, after.origin[0]);
     }
 }
@@ -125,7 +126,7 @@ TEST_F(SquibTest, AChainFiresInOrder) {
     mission_KillBySerial(10);
     std::vector<int32_t> firing;  // mission id of the squib whose copy fires, step by step
     for (int step = 0; step < 40; ++step) {
-        ++world_TickCount;
+        ++world_State.tickCount;
         for (DCB* c : copies()) {
             if (firing.empty() || firing.back() != c->mission_id) firing.push_back(c->mission_id);
             class_squib_think(c);

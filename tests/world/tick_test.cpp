@@ -4,6 +4,7 @@
 #include <map>
 
 #include "world/element.h"
+#include "world/world_state.h"
 #include "world_fixture.h"
 
 using namespace worldtest;
@@ -115,12 +116,12 @@ TEST_F(TickTest, PausedTicksStillRebuildAndPeopleWithThink2AreSkipped) {
     mission_paused = 1;
     run(0, 32);
     EXPECT_EQ(0, jeep->neighbour_count);
-    EXPECT_EQ(0, world_TickCount);
+    EXPECT_EQ(0, world_State.tickCount);
     run(32, 33);
     EXPECT_EQ(1, jeep->neighbour_count);
     mission_paused = 0;
     run(33, 36);
-    EXPECT_EQ(3, world_TickCount);
+    EXPECT_EQ(3, world_State.tickCount);
     EXPECT_EQ((std::vector<int32_t>{33, 34, 35}), stepsOf(&dcb_Arrays.people[0]));
     EXPECT_TRUE(stepsOf(person).empty());
 }
@@ -139,8 +140,8 @@ TEST_F(TickTest, EpilogueFreezesTheWorldButPeopleAndPreviousPositionsFollow) {
     EXPECT_EQ(1, it->expire_steps);
     EXPECT_TRUE(stepsOf(it).empty());
     EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), stepsOf(&dcb_Arrays.people[0]));
-    EXPECT_EQ(0, world_TickCount);
-    EXPECT_EQ(&dcb_Arrays.people[0], dcb_ListenerObject);
+    EXPECT_EQ(0, world_State.tickCount);
+    EXPECT_EQ(&dcb_Arrays.people[0], dcb_State.listenerObject);
 }
 
 TEST_F(TickTest, NeighbourReachByCategory) {

@@ -9,6 +9,7 @@
 #include "platform/bytes.h"
 #include "world/element.h"
 #include "world/volume.h"
+#include "world/world_state.h"
 #include "world_fixture.h"
 #include "units.h"
 
@@ -24,7 +25,7 @@ struct VolumeTest : WorldTest {
     DCB* building = nullptr;
     void SetUp() override {
         WorldTest::SetUp();
-        world_MoverIsPlayer = 1;
+        world_State.moverIsPlayer = 1;
         dcb_Arrays.decorationCount = 4;
         building = &dcb_Arrays.decorations[3];
         building->def_index = kHut;
@@ -93,14 +94,14 @@ TEST_F(VolumeTest, OpenDoorNeverBlocksAiMovers) {
     hut->kind.doors.firstDoor = 1;
     model->build({{}, {{VOL_SOLID, 0, {-U, -U, -U}, {U, U, U}}}});
     building->class_state.words[kDoorSlotWord] = 5;
-    world_AnimElementCount = 6;
+    world_State.animElementCount = 6;
     int32_t push[4];
     uint32_t touch;
     for (int32_t state : {0, 1, 2, 3}) {
-        world_AnimElements[5].state = state;
-        world_MoverIsPlayer = 0;
+        world_State.animElements[5].state = state;
+        world_State.moverIsPlayer = 0;
         EXPECT_EQ(state == 1 || state == 2 ? 0 : 1, collide(0, 0, 0, push, &touch)) << state;
-        world_MoverIsPlayer = 1;
+        world_State.moverIsPlayer = 1;
         EXPECT_EQ(1, collide(0, 0, MOVER_PLAYER, push, &touch)) << state;
     }
 }
@@ -151,11 +152,11 @@ TEST_F(VolumeTest, LocalPlayerCollectsTheVolumeFlags) {
     player->pos[0] = 100 * U;
     player_Object = player;
     world_UpdateIndoorState(player);
-    EXPECT_EQ(8u ^ 6u, dcb_IndoorFlags);
+    EXPECT_EQ(8u ^ 6u, dcb_State.indoorFlags);
     EXPECT_TRUE(player->flags & DCB_IN_BUILDING);
     player->pos[0] = 0;
     world_UpdateIndoorState(player);
-    EXPECT_EQ(0u, dcb_IndoorFlags);
+    EXPECT_EQ(0u, dcb_State.indoorFlags);
     EXPECT_FALSE(player->flags & DCB_IN_BUILDING);
 }
 

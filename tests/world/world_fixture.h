@@ -14,6 +14,7 @@
 #include "world/dcb.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 namespace worldtest {
 
@@ -61,8 +62,9 @@ struct WorldTest : ::testing::Test {
         ASSERT_EQ(1, dcb_AllocArrays());
         boxes.clear();
         logLines.clear();
-        world_ShowErrorBox = captureBox;
-        world_MissionLog = captureLog;
+        world_Reset();
+        world_State.showErrorBox = captureBox;
+        world_State.missionLog = captureLog;
         server_SetNetworked(0);
         server_SetHost(0);
         server_GameInfo = GameInfo{};
@@ -74,6 +76,7 @@ struct WorldTest : ::testing::Test {
     }
     void TearDown() override {
         world_ClearAll();
+        world_Reset();
         dcb_FreeArrays();
         itemdef_FreeAll();
         player_Object = nullptr;

@@ -17,6 +17,7 @@
 #include "world/mission_load.h"
 #include "weapons/ammodef.h"
 #include "world/tick.h"
+#include "world/world_state.h"
 
 namespace fixtures {
 
@@ -57,7 +58,7 @@ int keepActionLogLine(const char* line) {
 
 void tool_WatchDefinitionErrors() {
     g_actionLogLine.clear();
-    action_Log = keepActionLogLine;
+    action_State.log = keepActionLogLine;
 }
 
 std::string tool_WeaponDefProblem(int32_t result) {
@@ -82,8 +83,8 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
     animmap_Init();
     // The mission is a loose file of the folder, as a server's missions are.
     file_SetLooseFirst(1);
-    world_ShowErrorBox = printBox;
-    world_MissionLog = keepMissionLogLine;
+    world_State.showErrorBox = printBox;
+    world_State.missionLog = keepMissionLogLine;
     g_missionLogLine.clear();
     server_SetNetworked(client ? 1 : 0);
     server_SetHost(client ? 0 : 1);

@@ -63,8 +63,8 @@ void setCamera(const SceneShotOptions& o) {
     c.right = o.width - 1;
     c.bottom = o.height - 1;
     c.fov = fix(o.fovDegrees);
-    view_SetupFrustum(&view_Current, &c);
-    view_CurrentValid = 1;
+    view_SetupFrustum(&view_State.current, &c);
+    view_State.currentValid = 1;
     // The camera object too: the water's reflection looks from its position and angles.
     cam_State.position[0] = c.x, cam_State.position[1] = c.y, cam_State.position[2] = c.z;
     cam_State.yaw = int32_t(c.yaw), cam_State.pitch = int32_t(c.pitch), cam_State.roll = 0;
@@ -186,7 +186,7 @@ void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
         trn_WaterPass(0, 0);
         trn_WaterPass(1, 0);
     } else {
-        render_World(&view_Current);
+        render_World(&view_State.current);
         const DCB* people = dcb_Arrays.people;
         project(people[0].pos[0] / 65536.0, people[0].pos[1] / 65536.0, people[0].pos[2] / 65536.0 + 1.0, o, r->hiddenScreen);
         project(people[1].pos[0] / 65536.0, people[1].pos[1] / 65536.0, people[1].pos[2] / 65536.0 + 1.0, o, r->seenScreen);
