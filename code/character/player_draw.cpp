@@ -33,7 +33,6 @@ namespace {
 constexpr float kWeaponNearPlane = 0.05f;
 constexpr float kWorldNearPlane = 0.2f;
 constexpr int32_t kMaxUnanimatedBones = 48;
-constexpr uint32_t kNoMoverFlag = 0x2000;
 constexpr uint32_t kFirstFlashFlag = 0x800;
 constexpr uint32_t kSecondFlashFlag = 0x1000;
 constexpr uint32_t kOverlayColor = 0xFF808080;
@@ -86,7 +85,7 @@ const MatrixF* player_ComputeViewWeaponMatrix() {
     // 3.-5. The offset in 1/256 point units.
     int64_t offset[3];
     const bool useHip = deadOrOver();
-    const bool addMover = !(p->flags & kNoMoverFlag) && s->state != kStateReload;
+    const bool addMover = !(p->flags & PERSON_AIRBORNE) && s->state != kStateReload;
     for (int32_t i = 0; i < 3; ++i) {
         if (useHip) {
             offset[i] = int64_t{w->currentViewPos[i]} * 256;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "character/cmdact.h"
+#include "character/person_state.h"
 #include "character/player.h"
 #include "character/player_local.h"
 #include "ai/ai_frame.h"
@@ -234,12 +235,12 @@ void drawMaskRing(float cx, float cy, float d, float stretch, bool fromRingTarge
 
 bool optics_Decide(const OpticsInputs& in) {
     if (!in.player || !in.slot || !in.slot->def || in.slot->state == 4) return false;
-    if (in.flags & (0x4u | 0x2000u)) return false;
+    if (in.flags & (PERSON_DEAD | PERSON_AIRBORNE)) return false;
     if (in.cameraMode != 0 && !in.anyCamera) return false;
     if ((in.motion & 0x180000u) && !in.sighted) return false;
     if (!in.scoped && !in.sighted) return false;
     // Not while a scope is under water (a sight keeps working).
-    if (!in.sighted && (in.flags & 0x20000u) && int64_t(in.height) < int64_t(in.waterHeight) - 29491) return false;
+    if (!in.sighted && (in.flags & PERSON_IN_WATER) && int64_t(in.height) < int64_t(in.waterHeight) - 29491) return false;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ai/ai.h"
+#include "character/person_state.h"
 #include "character/player_local.h"
 #include "character/player.h"
 #include "engine/wsnd.h"
@@ -253,7 +254,7 @@ bool ord_UseEmplaced(DCB* person, DCB* gun, int32_t force) {
             player_ApplySlot(slot);
         }
     }
-    person->flags &= ~0x2000u;
+    person->flags &= ~PERSON_AIRBORNE;
     person->riding = gun;
     setUser(gun, person);
     if (slot) slot->owner = person;

@@ -7,6 +7,7 @@
 #include "character/bone.h"
 #include "character/cmd.h"
 #include "character/combat.h"
+#include "character/person_state.h"
 #include "character/player.h"
 #include "character/playerweapon.h"
 #include "engine/math.h"
@@ -41,8 +42,6 @@ constexpr int32_t kNoiseKindShot = 2;
 constexpr int32_t kNoiseTicks = 62;
 constexpr int32_t kHeadShotTrigger = 40;
 constexpr int32_t kSecondTrigger = 8;
-constexpr uint32_t kAirborne = 0x2000;
-constexpr uint32_t kSwimming = 0x20000;
 
 const ActionFn kDefaults[kWeaponStates] = {wpn_std_idle,     wpn_std_emptyidle,  wpn_std_fire,
                                            wpn_std_recoil,   wpn_std_reload,     wpn_std_empty,
@@ -487,8 +486,8 @@ void wpn_RequestSwitchRank(InventorySlot* s) {
 
 int32_t wpn_CheckFire(InventorySlot* s, DCB* shooter) {
     if (!s || !s->def) return 0;
-    if (shooter && !(s->def->flags & kWpnOkWhileJumping) && (shooter->flags & kAirborne) && shooter->vel[2] >= 1) return 0;
-    if (shooter && (shooter->flags & kSwimming) && world_IsUnderwater(shooter->pos[2]) && !(s->def->flags & kWpnUnderwater)) {
+    if (shooter && !(s->def->flags & kWpnOkWhileJumping) && (shooter->flags & PERSON_AIRBORNE) && shooter->vel[2] >= 1) return 0;
+    if (shooter && (shooter->flags & PERSON_IN_WATER) && world_IsUnderwater(shooter->pos[2]) && !(s->def->flags & kWpnUnderwater)) {
         request(s, kStateEmpty);
         return 0;
     }

@@ -7,6 +7,7 @@
 #include "ai/ai.h"
 #include "ai/person_words.h"
 #include "character/organic_move.h"
+#include "character/person_state.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "multiplayer/server.h"
@@ -23,12 +24,11 @@ constexpr int32_t kFastStep = 0x1FFFFFE;
 constexpr int64_t kPitchLimit = 0x40000000;
 constexpr int32_t kFacingAway = 0x3FFFFFC0;
 constexpr int32_t kRisingLimit = 4096;
-constexpr uint32_t kManning = 0x2;
 constexpr uint32_t kNoFriendlyShake = 0x200;
 constexpr int32_t kShakeAmount = 0xA000;
 
 
-bool manning(const DCB* o) { return o->person_ext && (o->person_ext->flags & kManning); }
+bool manning(const DCB* o) { return o->person_ext && (o->person_ext->flags & EXT_GUARD); }
 
 // Adds (cos, sin) x scale >> 22 to the horizontal velocity.
 void pushAlong(DCB* o, int32_t c, int32_t s, int32_t scale) {
