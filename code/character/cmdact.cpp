@@ -37,9 +37,7 @@
 #include "world/services.h"
 #include "world/class_fns.h"
 
-CmdActState cmd_Act;
-TuningPanel cmd_Tuning;
-CmdSounds cmd_Sounds{};
+CmdActState cmdact_State;
 
 namespace {
 
@@ -53,7 +51,7 @@ constexpr int32_t kChatGuardTicks = 9;
 constexpr int32_t kThrowFullTicks = 93;
 constexpr int32_t kVirtualKeyPageUp = 0x21, kVirtualKeyPageDown = 0x22;
 
-DCB* player() { return player_Object; }
+DCB* player() { return player_State.object; }
 void play2D(SndTrigSet* set) {
     if (set) wsnd_Play2D(set);
 }
@@ -76,7 +74,7 @@ void openChatPrompt(const char* key, ConsoleCallback callback) {
 }
 
 // The 9-tick guard after a chat line was sent.
-bool chatGuardOver() { return int64_t(mission_tick) - console_LastChatTick >= kChatGuardTicks; }
+bool chatGuardOver() { return int64_t(mission_tick) - console_State.lastChatTick >= kChatGuardTicks; }
 
 void closeOthersAndToggle(int32_t* overlay, int32_t onValue) {
     const int32_t was = *overlay;
@@ -92,9 +90,9 @@ void sendStance(int32_t stance) {
 }
 
 bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int32_t alternate) {
-    CmdActState& a = cmd_Act;
+    CmdActState& a = cmdact_State;
     const bool binoculars = a.binocularsInUse != 0;
-    const bool frozen = cmd_CheatWord & CHEAT_FROZEN;
+    const bool frozen = cmd_State.cheatWord & CHEAT_FROZEN;
     switch (command) {
         case 6: player_ToggleScope(); return true;
         case 14: a.viewSetting ^= 1; return true;
@@ -112,7 +110,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
             return true;
         case 51:
             a.nightVision = a.nightVision ? 0 : 1;
-            play2D(a.nightVision ? cmd_Sounds.nightVisionOn : cmd_Sounds.nightVisionOff);
+            play2D(a.nightVision ? cmdact_State.sounds.nightVisionOn : cmdact_State.sounds.nightVisionOff);
             return true;
         case 59:
             a.scopeScale = clampInt(param1 ? param1 : a.scopeScale + (alternate ? -16 : 16), 128, 511);
@@ -121,12 +119,12 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
         case 62: a.nightVision = 2; return true;
         case 120: player_RestockWeapons(p); return true;
         case 121:
-            cmd_CheatWord ^= CHEAT_INFINITE_AMMO;
+            cmd_State.cheatWord ^= CHEAT_INFINITE_AMMO;
             player_RestockWeapons(p);
-            if (cmd_CheatWord & CHEAT_INFINITE_AMMO) showMisc("STRMISC_INFAMMO");
+            if (cmd_State.cheatWord & CHEAT_INFINITE_AMMO) showMisc("STRMISC_INFAMMO");
             return true;
         case 122: p->hit_points = 0x4000; return true;
-        case 123: cmd_CheatWord ^= CHEAT_UNSEEN; return true;
+        case 123: cmd_State.cheatWord ^= CHEAT_UNSEEN; return true;
         case 124: server_SetFireMissionCount(8); return true;
         case 125: p->meter2 = 8192; return true;
         case 147: a.intent |= INTENT_LEAN_RIGHT; return true;
@@ -187,7 +185,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
         case 159: a.intent |= INTENT_TURN_RIGHT; return true;
         case 161: p->pitch = 0; return true;
         case 164: {
-            const int32_t high = player_ModeWords[1] ? kPronePitchLimit : kPitchLimit;
+            const int32_t high = player_State.modeWords[1] ? kPronePitchLimit : kPitchLimit;
             p->pitch = clampInt(int64_t(p->pitch) + int64_t(param1) * 65536, -kPitchLimit, high);
             return true;
         }
@@ -200,8 +198,8 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
         case 173: {
             if (ridesNoStanceItem(p)) return true;
             int32_t stance = command;
-            if (command == 170 && player_ModeWords[0]) stance = 173;
-            if (command == 171 && player_ModeWords[1]) stance = 173;
+            if (command == 170 && player_State.modeWords[0]) stance = 173;
+            if (command == 171 && player_State.modeWords[1]) stance = 173;
             sendStance(stance);
             return true;
         }
@@ -243,7 +241,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
                 a.remembered = s;
                 a.rememberedSlot = 1;
                 if (special->def) player_ApplySlot(special);
-                else play2D(cmd_Sounds.refusal);
+                else play2D(cmdact_State.sounds.refusal);
                 a.binocularsRequested = a.binocularsInUse = 0;
             }
             return true;
@@ -259,7 +257,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
                 if (remembered && remembered->def) {
                     player_ApplySlot(remembered);
                 } else {
-                    play2D(cmd_Sounds.refusal);
+                    play2D(cmdact_State.sounds.refusal);
                 }
                 a.remembered = nullptr;
                 a.rememberedSlot = 0;
@@ -278,11 +276,11 @@ constexpr int8_t kDirection[16] = {-1, 0, 4, -1, 2, 1, 3, 2, 6, 7, 5, 6, -1, 0, 
 
 void openQuitPrompt() {
     cmd_CloseOverlays();
-    cmd_Act.quitPrompt = 1;
+    cmdact_State.quitPrompt = 1;
 }
 
 void escapeCommand() {
-    CmdActState& a = cmd_Act;
+    CmdActState& a = cmdact_State;
     if (!server_Networked() && mission_gameover) return;
     if (mission_paused || cine_Hold) mission_paused = cine_Hold = 0;
     else if (a.emoteMenu) a.emoteMenu = 0;
@@ -310,8 +308,8 @@ void restartCommand(int32_t param1) {
 
 void quickSave() {
     if (server_Networked() || !mission_SavingAllowed) return;
-    if (int64_t(mission_tick) - cmd_Act.lastQuickSave <= 185) return;
-    cmd_Act.lastQuickSave = mission_tick;
+    if (int64_t(mission_tick) - cmdact_State.lastQuickSave <= 185) return;
+    cmdact_State.lastQuickSave = mission_tick;
     if (save_SlotCounters[0] == save_SlotCounters[1]) save_DeleteSlots();
     world_QuickSave(text_Get("Overlays", "VIRAVIV_SLOT"));
 }
@@ -323,8 +321,8 @@ void loadSlot(int32_t key) {
 }
 
 void cameraCommand(int32_t command) {
-    CmdActState& a = cmd_Act;
-    if (cmd_Tuning.on) return;
+    CmdActState& a = cmdact_State;
+    if (cmdact_State.tuning.on) return;
     switch (command) {
         case 410: a.nudge |= NUDGE_LEFT; break;
         case 411: a.nudge |= NUDGE_RIGHT; break;
@@ -343,16 +341,7 @@ void cameraCommand(int32_t command) {
 
 }  // namespace
 
-void cmdact_Reset() {
-    cmd_Act = CmdActState{};
-    cmd_Act.dotSize = 1;
-    cmd_Act.scopeScale = 256;
-    cmd_Act.radarScaleHud = cmd_Act.radarScaleMap = 0x10000;
-    cmd_Act.textColour = 0xFFFFFFFFu;
-    cmd_Act.lastQuickSave = INT32_MIN / 2;
-    std::memcpy(cmd_Act.promptLetters, "YNRAS", 5);
-    cmd_Tuning = TuningPanel{};
-}
+void cmdact_Reset() { cmdact_State = CmdActState{}; }
 
 void cmdact_MissionStart() {
     static const char* const keys[5] = {"STRKEYPRESS_YES", "STRKEYPRESS_NO", "STRKEYPRESS_RESTART", "STRKEYPRESS_ADVANCED",
@@ -360,16 +349,16 @@ void cmdact_MissionStart() {
     static const char defaults[5] = {'Y', 'N', 'R', 'A', 'S'};
     for (int32_t i = 0; i < 5; ++i) {
         const char* t = text_Get("KeyPress", keys[i]);
-        cmd_Act.promptLetters[i] = (t && t[0]) ? t[0] : defaults[i];
+        cmdact_State.promptLetters[i] = (t && t[0]) ? t[0] : defaults[i];
     }
     // The leave, night-vision and refusal sounds are world sound sets of these names; a bank without
     // one leaves that sound silent.
-    cmd_Sounds = {wpnsnd_Find(kCmdSoundLeave), wpnsnd_Find(kCmdSoundNightVisionOn), wpnsnd_Find(kCmdSoundNightVisionOff),
+    cmdact_State.sounds = {wpnsnd_Find(kCmdSoundLeave), wpnsnd_Find(kCmdSoundNightVisionOn), wpnsnd_Find(kCmdSoundNightVisionOff),
                   wpnsnd_Find(kCmdSoundRefusal)};
 }
 
 bool cmdact_PlayerDead() {
-    const DCB* p = player_Object;
+    const DCB* p = player_State.object;
     return !p || (p->flags & DCB_DESTROYED);
 }
 
@@ -379,7 +368,7 @@ int32_t player_TroopCommand(DCB* object, int32_t command, int32_t param1, int32_
 }
 
 void player_TroopFrame(DCB* object) {
-    CmdActState& a = cmd_Act;
+    CmdActState& a = cmdact_State;
     const uint32_t m = (a.intent >> 1) & 15;
     if (m) a.binocularsRequested = a.binocularsInUse = 0;
     player_ScopeMovement(m != 0);
@@ -389,9 +378,9 @@ void player_TroopFrame(DCB* object) {
     if (direction >= 0) speed = modifier ? 2 : 1;
     else if (modifier && m == 0) speed = 2;
     uint32_t flags = (direction >= 0 ? uint32_t(direction) : 0u) | speed << 19;
-    const bool prone = player_ModeWords[1] != 0;
+    const bool prone = player_State.modeWords[1] != 0;
     if (prone) flags |= PFLAG_PRONE;
-    if (player_ModeWords[0]) flags |= PFLAG_CROUCH;
+    if (player_State.modeWords[0]) flags |= PFLAG_CROUCH;
     if ((a.intent & INTENT_JUMP) && !prone) flags |= PFLAG_JUMP;
     if (a.intent & INTENT_LEAN_LEFT) flags |= PFLAG_LEAN_LEFT;
     if (a.intent & INTENT_LEAN_RIGHT) flags |= PFLAG_LEAN_RIGHT;
@@ -436,12 +425,12 @@ int32_t player_GetView(DCB* object, PosRecord* eye) {
 void cmdact_RightPress() {
     const WeaponDef* w = player_CurrentWeaponDef();
     InventorySlot* s = player_CurrentSlot();
-    if (w && w->weaponClass == 3 && wpn_HasAmmo(s, player()) && wpn_CanTrigger(s)) cmd_Act.throwStart = mission_tick ? mission_tick : 1;
-    else cmd_Act.throwStart = 0;
+    if (w && w->weaponClass == 3 && wpn_HasAmmo(s, player()) && wpn_CanTrigger(s)) cmdact_State.throwStart = mission_tick ? mission_tick : 1;
+    else cmdact_State.throwStart = 0;
 }
 
 int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, int32_t param3, int32_t alternate) {
-    CmdActState& a = cmd_Act;
+    CmdActState& a = cmdact_State;
     DCB* p = player();
     switch (command) {
         case 1:
@@ -451,7 +440,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         case 2: shot_TakeScreenshot(); return 1;
         case 3:
             mission_State = 1;
-            play2D(cmd_Sounds.leave);
+            play2D(cmdact_State.sounds.leave);
             return 1;
         case 4: mission_State = 2; return 1;
         case 8: a.nodeDisplay ^= 1; return 1;
@@ -524,7 +513,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         }
         case 57: client_SendOperator(57, param1, 0); return 1;
         case 58: client_SendOperator(58, 0, 0); return 1;
-        case 60: player_TryDropWeapon(player_Object); return 1;
+        case 60: player_TryDropWeapon(player_State.object); return 1;
         case 63:
             if (server_Networked()) {
                 closeOthersAndToggle(&a.briefing, 2);
@@ -574,12 +563,12 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
                                     : (word ? "STRMISC_LOCKGAME_ON" : "STRMISC_LOCKGAME_OFF"));
             return 1;
         }
-        case 126: console_ExecuteLine(console_Entry.lastLine); return 1;
+        case 126: console_ExecuteLine(console_State.entry.lastLine); return 1;
         case 127: a.debugDisplay ^= 4; return 1;
         case 128: hud_On = !hud_On; return 1;
-        case 129: client_SendOperator(56, (cmd_CheatWord & CHEAT_UNSEEN) ? 0 : 1, 0); return 1;
+        case 129: client_SendOperator(56, (cmd_State.cheatWord & CHEAT_UNSEEN) ? 0 : 1, 0); return 1;
         case 131: {
-            const int32_t v = (cmd_CheatWord & CHEAT_UNSEEN) && p && (p->flags & DCB_HELD) ? 0 : 1;
+            const int32_t v = (cmd_State.cheatWord & CHEAT_UNSEEN) && p && (p->flags & DCB_HELD) ? 0 : 1;
             client_SendOperator(56, v, v);
             return 1;
         }
@@ -654,7 +643,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
 }
 
 bool cmd_PromptKey(int32_t key) {
-    CmdActState& a = cmd_Act;
+    CmdActState& a = cmdact_State;
     const char* letters = a.promptLetters;
     auto is = [&](int32_t i) { return key == uint8_t(letters[i]) || (letters[i] >= 'a' && letters[i] <= 'z' && key == letters[i] - 32); };
     const bool slotKey = key >= 49 && key <= 58;
@@ -689,7 +678,7 @@ bool cmd_PromptKey(int32_t key) {
             if (key == 0x20) { cmd_Queue(13, 0, 0, 0, 0); return true; }
             if (key >= 'A' && key <= 'Z') {
                 const DCB* o = world_GetStaticListObject(key - 'A');
-                if (o && player_Object && o->side == player_Object->side) {
+                if (o && player_State.object && o->side == player_State.object->side) {
                     cmd_Queue(13, 0, key - 'A' + 1, 0, 0);
                     return true;
                 }
@@ -709,7 +698,7 @@ bool cmd_PromptKey(int32_t key) {
 }
 
 void tuning_Command(int32_t command) {
-    TuningPanel& t = cmd_Tuning;
+    TuningPanel& t = cmdact_State.tuning;
     if (command == 380) {
         t.on = !t.on;
         return;
@@ -737,6 +726,3 @@ void tuning_Command(int32_t command) {
     if (v < 0) v = 0;
     *value = int32_t(v);
 }
-
-// The state starts from its start values.
-static const bool g_actReset = (cmdact_Reset(), true);

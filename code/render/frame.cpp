@@ -86,7 +86,7 @@ void chooseCameraTarget(DCB* p) {
 }
 
 void drawFlashes() {
-    const LocalPlayer& f = player_Local;
+    const LocalPlayer& f = player_State.local;
     if (f.whiteFlash)
         render_DrawFade(&draw2d_Screen, draw2d_Screen.width, draw2d_Screen.height, mission_FlashColour(0, f.whiteFlash), 2);
     if (f.redFlash && cam_State.mode != kCamFlyBy)
@@ -150,7 +150,7 @@ void mission_CubeFaceAngles(int32_t face, uint32_t* yaw, uint32_t* pitch) {
 void mission_RenderFrame() {
     mission_FrameTrace.count = 0;
     FrameLatches& l = mission_FrameLatches;
-    DCB* p = player_Object;
+    DCB* p = player_State.object;
     mark(1);
     if (ghw_CheckDevice() != 0 || !p || mission_LoadPending) return;
     mark(2);
@@ -166,7 +166,7 @@ void mission_RenderFrame() {
         scoped = player_IsScopedIn();
         sighted = player_IsSightedIn() ? 1 : 0;
     }
-    const bool binoculars = cmd_Act.binocularsInUse != 0;
+    const bool binoculars = cmdact_State.binocularsInUse != 0;
     const bool dead = (p->flags & kPlayerDead) != 0;
     mark(6);
     const bool viewWeapon = cameraIs(p, kCamEye) && !scoped && !sighted && !binoculars;
@@ -183,7 +183,7 @@ void mission_RenderFrame() {
     c.right = draw2d_Screen.clipRight, c.bottom = draw2d_Screen.clipBottom;
     mark(9);
     int32_t shake[3];
-    mission_ShakeOffsets(player_Local.shake, shake);
+    mission_ShakeOffsets(player_State.local.shake, shake);
     c.x += shake[0], c.y += shake[1], c.z += shake[2];
     mark(10);
     if (binoculars) {
@@ -209,7 +209,7 @@ void mission_RenderFrame() {
         face_RenderAll();
     }
     mark(13);
-    const int32_t night = cmd_Act.nightVision;
+    const int32_t night = cmdact_State.nightVision;
     const bool nightPicture = night != 0 && cam_State.mode == kCamEye;
     if (nightPicture) {
         const int32_t changed = night != l.lastNightVision ? 1 : 0;
@@ -306,7 +306,7 @@ void mission_RenderFrame() {
     }
     mark(23);
     mark(24);
-    if (rec_Playing && (rec_CaptureFlags & 2)) shot_TakeScreenshot();
+    if (rec_State.playing && (rec_State.captureFlags & 2)) shot_TakeScreenshot();
     mark(25);
     if (client_HasLocalPlayer) {
         client_DrawEventLines();

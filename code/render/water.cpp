@@ -256,7 +256,7 @@ void water_CreateMaterial() {
 
 void water_CreateReflectionTarget() {
     if (water_Res.target) return;
-    const int32_t edge = rec_CaptureFlags != 0 ? 512 : 256;
+    const int32_t edge = rec_State.captureFlags != 0 ? 512 : 256;
     water_Res.target = ghw_TargetCreateEx(edge, edge, 1);
 }
 
@@ -705,7 +705,7 @@ void water_RenderReflection(const ViewCamera* camera) {
     const ViewFrustum saved = view_Current;
     // Indoors with the terrain hidden the reflection holds no ground and no sky.
     const bool terrain = !(dcb_IndoorFlags & 2);
-    const int32_t* offsets = cmd_Act.binocularsInUse ? mission_FrameLatches.binocularOffsets : nullptr;
+    const int32_t* offsets = cmdact_State.binocularsInUse ? mission_FrameLatches.binocularOffsets : nullptr;
     const ViewCamera mirrored = water_ReflectionCamera(*camera, env_State.waterHeight, offsets);
     const TerrainView v = terrain ? render_CullSquareView(mirrored, edge) : render_SquareView(mirrored, edge);
     const uint32_t clear = terrain ? env_State.skyFog.current : 0;

@@ -95,7 +95,7 @@ void trn_ResetSettings() {
     std::memset(&trn_Settings, 0, sizeof trn_Settings);
     trn_Settings.scale = 128;
     trn_Settings.detailDensity = 128;
-    trn_Settings.highDetail = (cfg_TerrainDetail >= 3 || rec_CaptureFlags != 0) ? 1 : 0;
+    trn_Settings.highDetail = (cfg_TerrainDetail >= 3 || rec_State.captureFlags != 0) ? 1 : 0;
     g_foliageOpen = 0;
     g_sectorLine = 0;
 }

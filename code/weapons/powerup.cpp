@@ -208,7 +208,7 @@ void sizeTable() {
     std::memset(r.table, 0, sizeof r.table);
 }
 
-DCB* localCharacter() { return player_Object; }
+DCB* localCharacter() { return player_State.object; }
 
 }  // namespace
 

@@ -206,7 +206,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
         (m->riding && m->riding->def && m->hit_points > 0) || (m->person_ext && (m->person_ext->flags & EXT_GUARD));
     const bool player = (m->flags & DCB_PLAYER_SLOT) != 0;
     const bool onLadder = (m->flags & PERSON_ON_LADDER) != 0;
-    const bool remote = server_IsNetworked() && server_IsHost() && player && m != player_Object;
+    const bool remote = server_IsNetworked() && server_IsHost() && player && m != player_State.object;
 
     if (!player) {
         if (std::memcmp(m->pos, m->prev_pos, sizeof m->pos) == 0 || idleAction(m->goal_id)) {
@@ -226,7 +226,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
 
     const int32_t entry[2] = {m->pos[0], m->pos[1]};
     m->flags &= ~(uint32_t{DCB_IN_BUILDING} | PERSON_ON_LADDER | MOVER_ZONE_A);
-    if (m == player_Object) dcb_IndoorFlags = 0;
+    if (m == player_State.object) dcb_IndoorFlags = 0;
     world_ResetVolumeState();
     world_MoverIsPlayer = player ? 1 : 0;
     bool contact = false;
@@ -289,7 +289,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
                 ladder(m, player, onLadder, pads);
             if (touch & TOUCH_ZONE_A) m->flags |= MOVER_ZONE_A;
             if (touch & TOUCH_INTERIOR) {
-                if (m == player_Object) {
+                if (m == player_State.object) {
                     dcb_IndoorFlags |= world_VolumeState.flags;
                     if (dcb_IndoorFlags & 2) m->flags |= DCB_IN_BUILDING;
                 } else if (world_VolumeState.flags & 2) {

@@ -52,7 +52,9 @@ bool personInWater(const DCB* o) { return o->def && o->def->category == ITEM_PER
 bool deadTooLong(const DCB* o) {
     return ((o->flags & DCB_DESTROYED) || o->hit_points <= 0) && int64_t(mission_tick) - o->death_tick > kScanDeadTicks;
 }
-bool hiddenPlayer(const DCB* o) { return o == player_Object && ((cmd_CheatWord & kCheatUnseen) || mission_gameover); }
+bool hiddenPlayer(const DCB* o) {
+    return o == player_State.object && ((cmd_State.cheatWord & kCheatUnseen) || mission_gameover);
+}
 bool allied(const DCB* o) { return o && o->person_ext && (o->person_ext->flags & kPersonExtAllied); }
 
 void eyePoint(DCB* scanner, int32_t eye[3]) {

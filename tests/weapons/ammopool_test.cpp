@@ -22,7 +22,7 @@ struct AmmoPoolTest : ::testing::Test {
         wpn_LocalPools = {};
         wpnslots_Clear(&wpn_LocalBlock, nullptr);
         person.def = &personDef;
-        player_Object = &person;
+        player_State.object = &person;
         main_DebugFlags = 0;
         for (int32_t& m : wpn_MaxCarry) m = 300;
         def = WeaponDef{};
@@ -33,7 +33,7 @@ struct AmmoPoolTest : ::testing::Test {
         def.rank = 2;
     }
     void TearDown() override {
-        player_Object = nullptr;
+        player_State.object = nullptr;
         main_DebugFlags = 0;
         wpnslots_Clear(&wpn_LocalBlock, nullptr);
     }

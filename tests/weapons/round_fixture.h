@@ -123,13 +123,12 @@ struct RoundTest : ::testing::Test {
         server_SetHost(1);
         server_GameInfo = GameInfo{};
         client_HasLocalPlayer = 1;
-        player_Object = nullptr;
+        player_Reset();
         world_ListenerOverride = nullptr;
         dcb_ListenerObject = nullptr;
         env_State.waterHeight = 0;
         world_StepCount = 0;
         mp_FireCalls = FireCalls{};
-        player_CombatRecord = CombatRecord{};
         hud_DamageIndicatorCalls = 0;
         event_ClearHitNotes();
     }
@@ -140,7 +139,7 @@ struct RoundTest : ::testing::Test {
         dcb_FreeArrays();
         ammodef_FreeAll();
         itemdef_FreeAll();
-        player_Object = nullptr;
+        player_State.object = nullptr;
         dcb_ListenerObject = nullptr;
         server_SetHost(0);
     }

@@ -66,7 +66,7 @@ struct WorldTest : ::testing::Test {
         server_SetNetworked(0);
         server_SetHost(0);
         server_GameInfo = GameInfo{};
-        player_Object = nullptr;
+        player_State.object = nullptr;
         mission_paused = 0;
         epilog_Running = 0;
         world_ClearAll();
@@ -76,7 +76,7 @@ struct WorldTest : ::testing::Test {
         world_ClearAll();
         dcb_FreeArrays();
         itemdef_FreeAll();
-        player_Object = nullptr;
+        player_State.object = nullptr;
         server_SetNetworked(0); server_SetHost(0);
     }
 };
