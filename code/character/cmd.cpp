@@ -26,9 +26,45 @@ CmdState cmd_State;
 
 namespace {
 
-const CommandDef kDefaults[kCommandDefaults] = {
+constexpr CommandDef kDefaults[kCommandDefaults] = {
+#define CMD_RECORD(id, number, flags, category, textId, key, mouse, joy, modKey, modMouse, modJoy, display, name) \
+    {number, flags, category, textId, key, mouse, joy, modKey, modMouse, modJoy, display, name},
+#define CMD_NUMBER(id, number)
 #include "character/cmd_table.inc"
+#undef CMD_RECORD
+#undef CMD_NUMBER
 };
+
+// True when `id` is the enumerator the name gives: "CMD_", then the name in capitals with an
+// underscore where a lower-case letter or a digit meets a capital.
+constexpr bool isEnumeratorOf(const char* id, const char* name) {
+    auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (const char* p = "CMD_"; *p; ++p)
+        if (*id++ != *p) return false;
+    for (char previous = 0; *name; previous = *name++) {
+        const char c = *name;
+        if (upper(c) && (lower(previous) || digit(previous)) && *id++ != '_') return false;
+        if (*id++ != (lower(c) ? char(c - 'a' + 'A') : c)) return false;
+    }
+    return *id == 0;
+}
+
+constexpr bool hasRecord(int32_t number) {
+    for (const CommandDef& r : kDefaults)
+        if (r.number == number) return true;
+    return false;
+}
+
+// The table and the enum cannot drift: a named record's enumerator is its name's, and a command
+// named after what it does has no record whose name it should take.
+#define CMD_RECORD(id, number, flags, category, textId, key, mouse, joy, modKey, modMouse, modJoy, display, name) \
+    static_assert(!name[0] || isEnumeratorOf(#id, name), #id " is not the enumerator of " name);
+#define CMD_NUMBER(id, number) static_assert(!hasRecord(id), #id " has a record: name it after the record");
+#include "character/cmd_table.inc"
+#undef CMD_RECORD
+#undef CMD_NUMBER
 
 // The check values of the four hidden records' words (positions 134..137: commands 120..123).
 constexpr uint32_t kHiddenWordCrc[4] = {0xB047983Cu, 0xCD3FF826u, 0xEAAC1B45u, 0x69AAD6CEu};
@@ -234,7 +270,7 @@ int32_t cmd_Queue(uint32_t command, int32_t tick, int32_t param1, int32_t param2
     }
     const GameCommand& e = g_cmd.queue[g_cmd.queueHead + g_cmd.queueCount++] = {command, tick, param1, param2, param3};
     // Next-frame entries are not written: the weapon code queues them again on playback.
-    if (number != 127 && number != 1 && param3 != kCmdNextFrameTag) rec_WriteCommand(e);
+    if (number != CMD_DEBUG_DISPLAY && number != CMD_COMMAND && param3 != kCmdNextFrameTag) rec_WriteCommand(e);
     return g_cmd.queueCount;
 }
 
@@ -251,7 +287,7 @@ void cmd_ProcessFrame(int32_t tick) {
         cmd_PollMouse();
         cmd_PollJoystick();
     }
-    if (input_IsScrollLockOn()) cmd_Queue(152, 0, 0, 1, 1);
+    if (input_IsScrollLockOn()) cmd_Queue(CMD_MOVE_FORWARD, 0, 0, 1, 1);
     if (!console_IsInputActive()) cmd_PollHeldKeys();
     moveNextFrameEntries();
     runDueEntries(tick);
@@ -409,7 +445,7 @@ int32_t cmd_Execute(int32_t command, int32_t param1, int32_t param2, int32_t par
     if (own) {
         if ((slot->flags & CMDF_GAMEPLAY) && dead) return 0;
         if ((slot->flags & CMDF_DEAD_ONLY) && !dead) return 0;
-        if (command == 252 || slot->category == 8) slot->flags &= ~CMDF_START_DELAY;
+        if (command == CMD_NO_START_DELAY || slot->category == 8) slot->flags &= ~CMDF_START_DELAY;
     }
     const uint32_t flags = own ? slot->flags : 0;
     if ((flags & CMDF_START_DELAY) && client_GetStartDelay() != 0) return 0;

@@ -32,6 +32,16 @@ enum : uint32_t {
     CMDF_REMAPPABLE = 0x04000000,
 };
 
+// The command numbers, one enumerator a row of cmd_table.inc: the default records' names made C
+// names, and the commands no default record produces (cmd_table.inc says how the names are made).
+enum CommandNumber : int32_t {
+#define CMD_RECORD(id, number, ...) id = number,
+#define CMD_NUMBER(id, number) id = number,
+#include "character/cmd_table.inc"
+#undef CMD_RECORD
+#undef CMD_NUMBER
+};
+
 // One position of the command table. The key, mouse, joystick and modifier fields are the live
 // bindings; the key-mapping screens overwrite them.
 struct CommandDef {

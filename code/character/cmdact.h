@@ -46,7 +46,7 @@ constexpr const char* kCmdSoundNightVisionOn = "CMD_NV_ON";
 constexpr const char* kCmdSoundNightVisionOff = "CMD_NV_OFF";
 constexpr const char* kCmdSoundRefusal = "CMD_REFUSE";
 
-// The developer tuning panel: commands 380..388.
+// The developer tuning panel: commands CMD_TUNING to CMD_TUNING_UP_UNIT.
 struct TuningPanel {
     int32_t on;
     int32_t kind;  // 0..17
@@ -74,13 +74,13 @@ struct CmdActState {
     char promptLetters[5] = {'Y', 'N', 'R', 'A', 'S'};  // yes, no, restart, advanced, save
     // Setting and debug words.
     int32_t viewWord;          // bit 0 cockpit / the first-person weapon is drawn, bit 2 the alternate cockpit
-    int32_t viewSetting;       // command 14
+    int32_t viewSetting;       // CMD_VIEW_SETTING
     int32_t hudDetail;         // 0..3
     int32_t scopeScale = 256;  // 128..511
     int32_t colourChoice;
     uint32_t textColour = 0xFFFFFFFFu;
     int32_t nodeDisplay, positionDisplay, verbose, saveScores, debugDisplay;
-    int32_t settingWords[4];  // commands 29, 36, 52, 389
+    int32_t settingWords[4];  // CMD_SETTING_WORD_1 .. CMD_SETTING_WORD_4
     int32_t rendererSwitches[3];
     int32_t attachedPitch, attachedYaw;
     int32_t lastQuickSave = INT32_MIN / 2;  // tick, a large negative number at start
