@@ -51,6 +51,7 @@ constexpr bool isEnumeratorOf(const char* id, const char* name) {
     return *id == 0;
 }
 
+// True when a default record produces the number.
 constexpr bool hasRecord(int32_t number) {
     for (const CommandDef& r : kDefaults)
         if (r.number == number) return true;

@@ -37,7 +37,7 @@
 #include "world/services.h"
 #include "world/class_fns.h"
 
-CmdActState cmdact_State;
+CmdActState cmdact_State{};
 
 namespace {
 

@@ -232,19 +232,20 @@ int32_t console_ExecuteLine(const char* text) {
         client_Send(kOperatorMessage, bytes, size, 1, 80);
         return 1;
     }
+    const CommandDef* table = cmd_State.table;
     const CommandDef* hit = nullptr;
     for (int32_t i = 0; i < kCommandSlots && !hit; ++i) {
-        char name[sizeof cmd_State.table[i].name + 1];
-        std::memcpy(name, cmd_State.table[i].name, sizeof cmd_State.table[i].name);
-        name[sizeof cmd_State.table[i].name] = 0;
-        if (name[0] && strcasecmp(name, words.word[0]) == 0) hit = &cmd_State.table[i];
+        char name[sizeof table[i].name + 1];
+        std::memcpy(name, table[i].name, sizeof table[i].name);
+        name[sizeof table[i].name] = 0;
+        if (name[0] && strcasecmp(name, words.word[0]) == 0) hit = &table[i];
     }
     if (!hit) {
         const uint32_t crc = util_Crc32(words.word[0], int32_t(std::strlen(words.word[0])));
         for (int32_t i = 0; i < kCommandSlots && !hit; ++i) {
-            const uint8_t* b = reinterpret_cast<const uint8_t*>(cmd_State.table[i].name);
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(table[i].name);
             const uint32_t value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-            if (cmd_State.table[i].number && value == crc) hit = &cmd_State.table[i];
+            if (table[i].number && value == crc) hit = &table[i];
         }
     }
     if (!hit || !hit->number || words.count > 4) return 0;
@@ -265,18 +266,18 @@ bool console_AddChatHistory(char* text) {
     if (!text) return false;
     if (std::strlen(text) >= 60) text[59] = 0;
     const int32_t now = mission_tick;
+    ChatRepeatEntry* sent = console_State.chatSent;
     for (int32_t i = 0; i < 16; ++i) {
-        if (std::strcmp(console_State.chatSent[i].text, text) != 0) continue;
-        if (int64_t(now) - console_State.chatSent[i].tick <= kRepeatTicks) return false;
-        std::memmove(&console_State.chatSent[i], &console_State.chatSent[i + 1],
-                     sizeof(ChatRepeatEntry) * size_t(15 - i));
-        console_State.chatSent[15].tick = now;
-        copyText(console_State.chatSent[15].text, sizeof console_State.chatSent[15].text, text);
+        if (std::strcmp(sent[i].text, text) != 0) continue;
+        if (int64_t(now) - sent[i].tick <= kRepeatTicks) return false;
+        std::memmove(&sent[i], &sent[i + 1], sizeof(ChatRepeatEntry) * size_t(15 - i));
+        sent[15].tick = now;
+        copyText(sent[15].text, sizeof sent[15].text, text);
         return true;
     }
-    std::memmove(&console_State.chatSent[0], &console_State.chatSent[1], sizeof(ChatRepeatEntry) * 15);
-    console_State.chatSent[15].tick = now;
-    copyText(console_State.chatSent[15].text, sizeof console_State.chatSent[15].text, text);
+    std::memmove(&sent[0], &sent[1], sizeof(ChatRepeatEntry) * 15);
+    sent[15].tick = now;
+    copyText(sent[15].text, sizeof sent[15].text, text);
     return true;
 }
 
