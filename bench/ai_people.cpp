@@ -78,7 +78,7 @@ struct Field : bench::SoldierWorld {
         }
         dcb_Arrays.peopleCount = DCB_PEOPLE;
         for (int32_t i = 0; i < DCB_PEOPLE; ++i) organic_Spawn(&dcb_Arrays.people[i]);
-        player_Object = &dcb_Arrays.people[0];
+        player_State.object = &dcb_Arrays.people[0];
         world_ResetTick();
         world_RebuildNeighbourLists();
     }

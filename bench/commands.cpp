@@ -43,7 +43,7 @@ struct Lists {
 Lists bindingLists() {
     Lists l;
     for (int32_t i = 0; i < kCommandSlots; ++i) {
-        const CommandDef& r = cmd_Table[i];
+        const CommandDef& r = cmd_State.table[i];
         if (!r.number) continue;
         if (r.flags & CMDF_CONTINUOUS) l.held.push_back(int16_t(i));
         if (r.mouse || (r.flags & (CMDF_MOUSE_X | CMDF_MOUSE_Y))) l.mouse.push_back(int16_t(i));
@@ -59,7 +59,7 @@ void BM_CommandFrame(benchmark::State& state) {
     def.inputFrame = player_TroopFrame;
     me.def = &def;
     me.def_index = 1;
-    player_Object = &me;
+    player_State.object = &me;
     cmd_LoadDefaultTable();
     cmd_ArrangeTable();
     fe_Controls.joyEnabled = 1;
@@ -86,12 +86,11 @@ void BM_CommandFrame(benchmark::State& state) {
     };
     auto walk = [&] {
         for (int32_t f = 0; f < kFrames; ++f) {
-            for (int16_t p : lists.held)
-                sink += sys_State.keyboard.down[cmd_Table[p].key & 0xFF] ? cmd_Table[p].number : 0;
-            for (int16_t p : lists.mouse)
-                sink += (input_State.mouse.buttons & uint32_t(cmd_Table[p].mouse)) ? cmd_Table[p].number : 0;
+            const CommandDef* table = cmd_State.table;
+            for (int16_t p : lists.held) sink += sys_State.keyboard.down[table[p].key & 0xFF] ? table[p].number : 0;
+            for (int16_t p : lists.mouse) sink += (input_State.mouse.buttons & uint32_t(table[p].mouse)) ? table[p].number : 0;
             for (int16_t p : lists.joy) {
-                const int32_t b = cmd_Table[p].joy;
+                const int32_t b = cmd_State.table[p].joy;
                 sink += b && (input_State.joy.current[((b - 1) >> 5) & 3] >> ((b - 1) & 31) & 1) ? 1 : 0;
             }
             // The same entries queued and dispatched plainly: a flag check on the way in, the
@@ -100,10 +99,10 @@ void BM_CommandFrame(benchmark::State& state) {
             int32_t n = 0;
             for (int32_t i = 0; i < kCmdQueueSize; ++i) {
                 const uint32_t c = uint32_t(201 + i % 9);
-                if (!(cmd_Table[c].flags & CMDF_NOT_NETWORKED)) queue[n++] = {c, tick, i, 0, 0};
+                if (!(cmd_State.table[c].flags & CMDF_NOT_NETWORKED)) queue[n++] = {c, tick, i, 0, 0};
             }
             for (int32_t i = 0; i < n; ++i) {
-                const CommandDef& r = cmd_Table[queue[i].command];
+                const CommandDef& r = cmd_State.table[queue[i].command];
                 if ((r.flags & CMDF_GAMEPLAY) && (me.flags & DCB_DESTROYED)) continue;
                 sink += def.inputCommand(&me, int32_t(queue[i].command), queue[i].param1, queue[i].param2, queue[i].param3);
             }
@@ -112,7 +111,7 @@ void BM_CommandFrame(benchmark::State& state) {
     bench::runPaired(state, frames, walk);
     benchmark::DoNotOptimize(sink);
     sys_State.active = 0;
-    player_Object = nullptr;
+    player_State.object = nullptr;
 }
 BENCHMARK(BM_CommandFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -129,7 +128,7 @@ void BM_AddMessage(benchmark::State& state) {
         }
         handle.font = font;
     }
-    console_MessageFont = &handle;
+    console_State.messageFont = &handle;
     std::string text;
     while (text.size() < 119) text += "word" + std::to_string(text.size() % 97) + " ";
     text.resize(119);
@@ -146,7 +145,7 @@ void BM_AddMessage(benchmark::State& state) {
     };
     bench::runPaired(state, add, wrap);
     benchmark::DoNotOptimize(sink);
-    console_MessageFont = nullptr;
+    console_State.messageFont = nullptr;
 }
 BENCHMARK(BM_AddMessage)->Unit(benchmark::kMillisecond)->Iterations(30);
 

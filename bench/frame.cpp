@@ -41,7 +41,7 @@ struct FrameScene : bench::SampleScene {
         player.def_index = 1;
         player.pos[0] = 150 << 16, player.pos[1] = -250 << 16, player.pos[2] = 59 << 16;
         player.pitch = int32_t(-0.06 * 4294967296.0);
-        player_Object = &player;
+        player_State.object = &player;
         cam_Clear();
         cam_State.target = &player;
         draw2d_State.screen = Canvas2D{W, H, 0, 0, W - 1, H - 1};
@@ -54,7 +54,7 @@ struct FrameScene : bench::SampleScene {
     ~FrameScene() {
         optics_ReleaseTargets();
         optics_ReleaseShaders();
-        player_Object = nullptr;
+        player_State.object = nullptr;
         dcb_FreeArrays();
     }
 };

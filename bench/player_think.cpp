@@ -55,7 +55,7 @@ struct Field : bench::SoldierWorld {
         dcb_Arrays.peopleCount = 1;
         animmap_Load("soldier", kAnimMapSeed, nullptr);
         animmap_CreateInstance(player);
-        player_Object = player;
+        player_State.object = player;
         organic_PlayerSpawn(player);
         world_ResetTick();
         world_RebuildNeighbourLists();

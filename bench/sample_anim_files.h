@@ -60,7 +60,7 @@ struct SoldierWorld {
         server_SetNetworked(0);
     }
     ~SoldierWorld() {
-        player_Object = nullptr;
+        player_State.object = nullptr;
         animmap_Shutdown();
         world_ClearAll();
         dcb_FreeArrays();

@@ -45,7 +45,7 @@ void ChaseCamera(benchmark::State& state) {
     dcb_Arrays.itemCount = 30;
     me->neighbours = list;
     me->neighbour_count = 30;
-    player_Object = me;
+    player_State.object = me;
     cam_Clear();
     cam_SetTarget(me, kCamChase);
     cam_State.distance = 0x78000;  // 7.5: 29 probes
@@ -54,7 +54,7 @@ void ChaseCamera(benchmark::State& state) {
         benchmark::DoNotOptimize(cam_State.position[0]);
     }
     me->neighbours = nullptr;
-    player_Object = nullptr;
+    player_State.object = nullptr;
     world_ClearAll();
 }
 BENCHMARK(ChaseCamera)->Iterations(20000);

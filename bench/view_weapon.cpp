@@ -78,7 +78,7 @@ void BM_ViewWeaponAgainstModelDrawNull(benchmark::State& state) {
         [&] {
             ghw_BeginScene();
             for (int k = 0; k < kDraws; ++k) {
-                render_DrawAttachedObject(player_Object);
+                render_DrawAttachedObject(player_State.object);
                 model_Draw(s.rm, &world);
             }
             ghw_EndScene();

@@ -75,7 +75,7 @@ void populate() {
     dcb_Arrays.peopleCount = DCB_PEOPLE;
     dcb_Arrays.itemCount = DCB_ITEMS;
     dcb_Arrays.decorationCount = DCB_DECORATIONS;
-    player_Object = &dcb_Arrays.people[0];
+    player_State.object = &dcb_Arrays.people[0];
 }
 
 void BM_WorldTick(benchmark::State& state) {
@@ -91,7 +91,7 @@ void BM_WorldTick(benchmark::State& state) {
     state.counters["tick_ms_med"] = ms[ms.size() / 2];
     state.counters["ns_per_object_med"] = ms[ms.size() / 2] * 1e6 / objects;
     state.counters["frame_share_med"] = ms[ms.size() / 2] / 16.0;
-    player_Object = nullptr;
+    player_State.object = nullptr;
 }
 BENCHMARK(BM_WorldTick)->Iterations(2000);
 
@@ -104,7 +104,7 @@ void BM_RebuildNeighbourLists(benchmark::State& state) {
     state.counters["rebuild_ms_min"] = ms.front();
     state.counters["rebuild_ms_med"] = ms[ms.size() / 2];
     state.counters["pool_fill"] = world_NeighbourPoolFill();
-    player_Object = nullptr;
+    player_State.object = nullptr;
 }
 BENCHMARK(BM_RebuildNeighbourLists)->Iterations(200);
 

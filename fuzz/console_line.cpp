@@ -12,16 +12,16 @@
 #include "multiplayer/cmdlink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    player_Object = fuzz_CommandPlayer();
+    player_State.object = fuzz_CommandPlayer();
     cmdact_Reset();
     client_ClearOutgoing();
     mission_tick = 1;
-    cmd_Reset();
+    cmd_FlushInput();
     const std::string line(reinterpret_cast<const char*>(data), size);
     console_ExecuteLine(line.c_str());
     cmd_ProcessFrame(0);
     cmd_ProcessFrame(2);
     console_InputKey(27, 27);
-    player_Object = nullptr;
+    player_State.object = nullptr;
     return 0;
 }

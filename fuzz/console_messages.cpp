@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     ovl_LayoutRight = (data[0] | data[1] << 8) % 640;
     const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
-    console_MessageFont = handle.font ? &handle : nullptr;
+    console_State.messageFont = handle.font ? &handle : nullptr;
     server_SetNetworked(0);
     console_AddMessage(text.c_str(), 1, 930);
     console_AddChatMessage(text.c_str(), 2, 930);

@@ -20,19 +20,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f) return 0;
     DCB* me = fuzz_CommandPlayer();
     fuzz_ResetPerson(me);
-    player_Object = me;
+    player_State.object = me;
     cmdact_Reset();
     client_ClearOutgoing();
-    cmd_Reset();
+    cmd_FlushInput();
     if (rec_PlayStream(f, "fuzz.rcf")) {
         for (mission_tick = 0; mission_tick < 256; ++mission_tick) {
-            if (rec_Playing) cmd_ProcessFrame(mission_tick);
+            if (rec_State.playing) cmd_ProcessFrame(mission_tick);
             world_State.stepCount = mission_tick;
             organic_PlayerThink(me);
         }
     }
     rec_StopPlayback();
     mission_State = 0;
-    player_Object = nullptr;
+    player_State.object = nullptr;
     return 0;
 }

@@ -58,7 +58,7 @@ void placePeople() {
         p->flags = i == 0 ? DCB_PLAYER_SLOT : 0;
     }
     dcb_Arrays.peopleCount = kPeople;
-    player_Object = &dcb_Arrays.people[0];  // reloads then reach the local block
+    player_State.object = &dcb_Arrays.people[0];  // reloads then reach the local block
 }
 
 }  // namespace

@@ -44,15 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     env_SetDefaults();
     trn_ResetSettings();
     env_Load("fuzz", nullptr, trn_ParseLine);
-    if (trn_ValidateSettings(trn_Settings)) return 0;  // the program stops on these at start-up
-    setName(trn_Settings.depthMap, kNames[1]);
-    setName(trn_Settings.polyData, kNames[2]);
-    setName(trn_Settings.charMap, kNames[3]);
-    setName(trn_Settings.foliageMap, kNames[4]);
-    setName(trn_Settings.tileInfo, kNames[5]);
-    setName(trn_Settings.missionTile, "");
-    trn_FillSectorMap(&trn_Settings);
-    if (trn_LoadMapData(trn_Settings) == 0) {
+    if (trn_ValidateSettings(trn_State.settings)) return 0;  // the program stops on these at start-up
+    setName(trn_State.settings.depthMap, kNames[1]);
+    setName(trn_State.settings.polyData, kNames[2]);
+    setName(trn_State.settings.charMap, kNames[3]);
+    setName(trn_State.settings.foliageMap, kNames[4]);
+    setName(trn_State.settings.tileInfo, kNames[5]);
+    setName(trn_State.settings.missionTile, "");
+    trn_FillSectorMap(&trn_State.settings);
+    if (trn_LoadMapData(trn_State.settings) == 0) {
         const int32_t points[][2] = {{0, 0}, {0x100000, -0x100000}, {-0x7FFFFFFF, 0x7FFFFFFF}, {0x2000000, 0x3000000}};
         for (const auto& p : points) {
             trn_GetHeight(p[0], p[1]);

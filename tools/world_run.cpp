@@ -361,7 +361,7 @@ bool equip(FireOrder* f) {
 // the HUD's status of it.
 bool g_printPlayer = false;
 void reportPlayer() {
-    DCB* p = player_Object;
+    DCB* p = player_State.object;
     if (!p || !p->def_index || p->think != organic_PlayerThink) return;
     hud_Draw(p);
     const HudStatus& h = hud_Status;
@@ -449,10 +449,10 @@ bool startCommands(bool record) {
         return false;
     }
     if (record) std::printf("recording %s\n", rec_RecordingName());
-    cmd_Reset();
+    cmd_FlushInput();
     // The person under control answers as a soldier whatever its definition's input class, and
     // holds the first player slot.
-    DCB* p = player_Object;
+    DCB* p = player_State.object;
     if (p && p->def) {
         p->flags |= DCB_PLAYER_SLOT;
         p->owner_slot = 0;
@@ -467,8 +467,9 @@ bool startCommands(bool record) {
 void commandFrame(int32_t t) {
     mission_tick = t;
     cmd_ProcessFrame(t);
-    if (player_Object)
-        std::printf("tick %d intent 0x%X person_flags 0x%X\n", t, cmd_Act.intent, player_Object->person_flags);
+    if (player_State.object)
+        std::printf("tick %d intent 0x%X person_flags 0x%X\n", t, cmdact_State.intent,
+                    player_State.object->person_flags);
 }
 
 struct Kill {
@@ -666,7 +667,7 @@ int main(int argc, char** argv) {
     particle_SeedRandom(static_cast<uint32_t>(seed));
     long long firstKill = 0x7FFFFFFF;
     for (const Kill& k : kills) firstKill = std::min(firstKill, k.tick);
-    if (g_hits) organic_Outputs.launch = hitTarget;
+    if (g_hits) organic_State.outputs.launch = hitTarget;
     if (networked && !client) server_SetNetworked(1);
     server_ClearOutgoing();
     report(0);
@@ -730,9 +731,9 @@ int main(int argc, char** argv) {
         if (t % 62 == 0 || t == ticks) report(t);
     }
     if (commands) {
-        if (player_Object && player_Object->def) {
-            player_Object->def->inputCommand = g_savedInput.command;
-            player_Object->def->inputFrame = g_savedInput.frame;
+        if (player_State.object && player_State.object->def) {
+            player_State.object->def->inputCommand = g_savedInput.command;
+            player_State.object->def->inputFrame = g_savedInput.frame;
         }
         rec_StopRecording();
         rec_StopPlayback();

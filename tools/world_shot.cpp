@@ -122,7 +122,7 @@ int missionShot(int argc, char** argv) {
             if (!o->model_dead) o->model_dead = o->def->models[1];
         }
     cam_Clear();
-    if (chase) cam_SetTarget(player_Object, 1);
+    if (chase) cam_SetTarget(player_State.object, 1);
     for (long t = 1; t <= ticks; ++t) {
         world_Tick(int32_t(t));
         if (chase) cam_SmoothTarget();

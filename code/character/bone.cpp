@@ -16,7 +16,9 @@
 #include <xmmintrin.h>
 #endif
 
-uint32_t anim_LastEvents = 0;
+AnimState anim_State;
+
+void anim_Reset() { anim_State = AnimState{}; }
 
 namespace {
 
@@ -427,7 +429,7 @@ void anim_Update(AnimMotion* out, AnimInstance* instance, DCB* owner) {
     if (instance->last_bottom != 0)
         out->dz = truncToInt(static_cast<double>(out->bottom) - static_cast<double>(instance->last_bottom));
     instance->last_bottom = out->bottom;
-    anim_LastEvents = root.events;
+    anim_State.lastEvents = root.events;
 }
 
 void anim_Advance(AnimInstance* instance) {

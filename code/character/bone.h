@@ -17,8 +17,13 @@ struct AnimMotion {
     int32_t bottom, top;
 };
 
-// Event flags of the last anim_Update.
-extern uint32_t anim_LastEvents;
+// What sequence playback leaves for its callers to read.
+struct AnimState {
+    uint32_t lastEvents = 0;  // event flags of the last anim_Update
+};
+extern AnimState anim_State;
+// Restores the start state (no events).
+void anim_Reset();
 
 using AnimLoopWrapFn = int32_t (*)(AnimInstance* instance, float leftover);
 

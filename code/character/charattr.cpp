@@ -8,7 +8,7 @@
 #include "engine/cfglabel.h"
 #include "engine/util.h"
 
-CharAttr charattr_Table[kCharAttrSlots];
+CharAttrState charattr_State;
 
 namespace {
 
@@ -37,7 +37,7 @@ constexpr NamedCode kWords[] = {
 };
 
 CharAttr& slotOf(int32_t character) {
-    return charattr_Table[static_cast<uint32_t>(character - 1) & (kCharAttrSlots - 1)];
+    return charattr_State.table[static_cast<uint32_t>(character - 1) & (kCharAttrSlots - 1)];
 }
 
 bool disabled(int32_t code) { return code >= 0 && code < kCharAttrCodes && g_disabled[code]; }
@@ -101,8 +101,14 @@ void readSection(const char* label, CharAttr& a, CfgLabelFile* file) {
 
 }  // namespace
 
+void charattr_Reset() {
+    charattr_State = CharAttrState{};
+    std::memset(g_disabled, 0, sizeof g_disabled);
+    g_lastMessage = "";
+}
+
 bool charattr_LoadFile(const char* path) {
-    for (int32_t i = 0; i < kCharAttrLoaded; ++i) charattr_Table[i] = CharAttr{};
+    for (int32_t i = 0; i < kCharAttrLoaded; ++i) charattr_State.table[i] = CharAttr{};
     g_lastMessage = "";
     CfgLabelFile file{};
     if (!cfglabel_Open(path, &file)) {
@@ -114,7 +120,7 @@ bool charattr_LoadFile(const char* path) {
         char label[16];
         str_Format(label, sizeof label, "CHARACTER%d", n);
         if (!cfglabel_FindLabel(label, &file)) break;
-        CharAttr& a = charattr_Table[n - 1];
+        CharAttr& a = charattr_State.table[n - 1];
         a.inUse = 1;
         readSection(label, a, &file);
         a.number = static_cast<uint8_t>(n);

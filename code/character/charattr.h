@@ -52,9 +52,14 @@ struct CharAttr {
     int32_t runModifier;
 };
 
-// The 16 slots; slot i belongs to character i + 1. Every accessor addresses slot
-// (character - 1) & 15. Writable for tests that set a class up without a file.
-extern CharAttr charattr_Table[kCharAttrSlots];
+struct CharAttrState {
+    // The 16 slots; slot i belongs to character i + 1. Every accessor addresses slot
+    // (character - 1) & 15. Writable for tests that set a class up without a file.
+    CharAttr table[kCharAttrSlots] = {};
+};
+extern CharAttrState charattr_State;
+// Restores the start state: every slot empty, every attribute switched on, no message logged.
+void charattr_Reset();
 
 // Reads "charattr.def"; false (and the log line) when it cannot be opened.
 bool charattr_Load();

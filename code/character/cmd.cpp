@@ -22,17 +22,50 @@
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
-int32_t cmd_Flags[2] = {0, 0};
-uint32_t cmd_CheatWord = 0;
-int32_t cam_Shake = 0;
-
-CommandDef cmd_Table[kCommandSlots];
+CmdState cmd_State;
 
 namespace {
 
-const CommandDef kDefaults[kCommandDefaults] = {
+constexpr CommandDef kDefaults[kCommandDefaults] = {
+#define CMD_RECORD(id, number, flags, category, textId, key, mouse, joy, modKey, modMouse, modJoy, display, name) \
+    {number, flags, category, textId, key, mouse, joy, modKey, modMouse, modJoy, display, name},
+#define CMD_NUMBER(id, number)
 #include "character/cmd_table.inc"
+#undef CMD_RECORD
+#undef CMD_NUMBER
 };
+
+// True when `id` is the enumerator the name gives: "CMD_", then the name in capitals with an
+// underscore where a lower-case letter or a digit meets a capital.
+constexpr bool isEnumeratorOf(const char* id, const char* name) {
+    auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (const char* p = "CMD_"; *p; ++p)
+        if (*id++ != *p) return false;
+    for (char previous = 0; *name; previous = *name++) {
+        const char c = *name;
+        if (upper(c) && (lower(previous) || digit(previous)) && *id++ != '_') return false;
+        if (*id++ != (lower(c) ? char(c - 'a' + 'A') : c)) return false;
+    }
+    return *id == 0;
+}
+
+// True when a default record produces the number.
+constexpr bool hasRecord(int32_t number) {
+    for (const CommandDef& r : kDefaults)
+        if (r.number == number) return true;
+    return false;
+}
+
+// The table and the enum cannot drift: a named record's enumerator is its name's, and a command
+// named after what it does has no record whose name it should take.
+#define CMD_RECORD(id, number, flags, category, textId, key, mouse, joy, modKey, modMouse, modJoy, display, name) \
+    static_assert(!name[0] || isEnumeratorOf(#id, name), #id " is not the enumerator of " name);
+#define CMD_NUMBER(id, number) static_assert(!hasRecord(id), #id " has a record: name it after the record");
+#include "character/cmd_table.inc"
+#undef CMD_RECORD
+#undef CMD_NUMBER
 
 // The check values of the four hidden records' words (positions 134..137: commands 120..123).
 constexpr uint32_t kHiddenWordCrc[4] = {0xB047983Cu, 0xCD3FF826u, 0xEAAC1B45u, 0x69AAD6CEu};
@@ -44,7 +77,8 @@ struct BindingList {
     int32_t count;
 };
 
-struct CmdState {
+// The queues, the hold counters, the binding lists and the dispatch state.
+struct CmdInput {
     GameCommand queue[kCmdQueueSize];
     int32_t queueHead;  // the waiting entries are queue[queueHead .. queueHead + queueCount)
     int32_t queueCount;
@@ -62,7 +96,7 @@ struct CmdState {
     int32_t alternate;  // of the command being dispatched
     BindingList held, mouse, joy;
 };
-CmdState g_cmd;
+CmdInput g_cmd;
 
 bool keyDown(int32_t key) { return key > 0 && key < 256 && sys_State.keyboard.down[key] != 0; }
 bool shiftHeld() { return keyDown(VK_SHIFT_KEY); }
@@ -83,8 +117,8 @@ int32_t joyCounterIndex(int32_t button) {
 
 // The record that produces command n, or null when position n holds another command.
 const CommandDef* commandRecord(int32_t n) {
-    if (n < 0 || n >= kCommandSlots || cmd_Table[n].number != n) return nullptr;
-    return &cmd_Table[n];
+    if (n < 0 || n >= kCommandSlots || cmd_State.table[n].number != n) return nullptr;
+    return &cmd_State.table[n];
 }
 
 // Categories 8 and 12 only under their own filter; every category under its filter when set.
@@ -122,7 +156,7 @@ void buildList(BindingList& list, Wanted wanted, Modified modified) {
     list.count = 0;
     for (int pass = 0; pass < 2; ++pass)
         for (int32_t i = 0; i < kCommandSlots; ++i) {
-            const CommandDef& r = cmd_Table[i];
+            const CommandDef& r = cmd_State.table[i];
             if (r.number && wanted(r) && modified(r) == (pass == 0)) addToList(list, i);
         }
 }
@@ -183,7 +217,7 @@ void emptyQueues() { g_cmd.queueHead = g_cmd.queueCount = g_cmd.nextCount = 0; }
 
 // The per-frame handler of the local player's input class.
 void playerFrame() {
-    DCB* p = player_Object;
+    DCB* p = player_State.object;
     if (p && p->def && p->def->inputFrame) p->def->inputFrame(p);
 }
 
@@ -203,21 +237,21 @@ bool mouseEventMatches(int event, const CommandDef& r) {
 }  // namespace
 
 void cmd_LoadDefaultTable() {
-    std::memset(cmd_Table, 0, sizeof cmd_Table);
-    std::memcpy(cmd_Table, kDefaults, sizeof kDefaults);
+    std::memset(cmd_State.table, 0, sizeof cmd_State.table);
+    std::memcpy(cmd_State.table, kDefaults, sizeof kDefaults);
     for (int32_t i = 0; i < 4; ++i)
-        for (int32_t b = 0; b < 4; ++b) cmd_Table[134 + i].name[b] = char(uint8_t(kHiddenWordCrc[i] >> (8 * b)));
+        for (int32_t b = 0; b < 4; ++b) cmd_State.table[134 + i].name[b] = char(uint8_t(kHiddenWordCrc[i] >> (8 * b)));
 }
 
 void cmd_ArrangeTable() {
     for (int32_t i = 0; i < kCommandSlots; ++i) {
-        const int32_t n = cmd_Table[i].number;
+        const int32_t n = cmd_State.table[i].number;
         if (n < 0 || n >= kCommandSlots || n == i) continue;
         for (int32_t j = 0; j < kCommandSlots; ++j)
-            if (cmd_Table[j].number == i) {
-                const CommandDef t = cmd_Table[i];
-                cmd_Table[i] = cmd_Table[j];
-                cmd_Table[j] = t;
+            if (cmd_State.table[j].number == i) {
+                const CommandDef t = cmd_State.table[i];
+                cmd_State.table[i] = cmd_State.table[j];
+                cmd_State.table[j] = t;
                 break;
             }
     }
@@ -237,7 +271,7 @@ int32_t cmd_Queue(uint32_t command, int32_t tick, int32_t param1, int32_t param2
     }
     const GameCommand& e = g_cmd.queue[g_cmd.queueHead + g_cmd.queueCount++] = {command, tick, param1, param2, param3};
     // Next-frame entries are not written: the weapon code queues them again on playback.
-    if (number != 127 && number != 1 && param3 != kCmdNextFrameTag) rec_WriteCommand(e);
+    if (number != CMD_DEBUG_DISPLAY && number != CMD_COMMAND && param3 != kCmdNextFrameTag) rec_WriteCommand(e);
     return g_cmd.queueCount;
 }
 
@@ -247,18 +281,18 @@ void cmd_QueueNext(uint32_t command, int32_t, int32_t param1, int32_t param2, in
 }
 
 void cmd_ProcessFrame(int32_t tick) {
-    cmd_Act.intent = 0;
-    cmd_Act.nudge = 0;
+    cmdact_State.intent = 0;
+    cmdact_State.nudge = 0;
     cmd_ProcessKeyEvents();
-    if (!rec_Playing) {
+    if (!rec_State.playing) {
         cmd_PollMouse();
         cmd_PollJoystick();
     }
-    if (input_IsScrollLockOn()) cmd_Queue(152, 0, 0, 1, 1);
+    if (input_IsScrollLockOn()) cmd_Queue(CMD_MOVE_FORWARD, 0, 0, 1, 1);
     if (!console_IsInputActive()) cmd_PollHeldKeys();
     moveNextFrameEntries();
     runDueEntries(tick);
-    if (rec_Playing) rec_FeedPlayback(mission_tick);
+    if (rec_State.playing) rec_FeedPlayback(mission_tick);
     playerFrame();
 }
 
@@ -270,7 +304,7 @@ void cmd_ProcessKeyEvents() {
         g_cmd.pressed[k] = 0;
         --g_cmd.pressedCount;
         for (int32_t i = 0; i < kCommandSlots; ++i) {
-            const CommandDef& r = cmd_Table[i];
+            const CommandDef& r = cmd_State.table[i];
             if ((r.flags & CMDF_KEY_UP) && r.key == k) {
                 if (!typing && r.number) cmd_Queue(withAlternate(r), 0, 0, g_cmd.holdKey[k], 0);
                 break;
@@ -291,7 +325,7 @@ void cmd_ProcessKeyEvents() {
         if (cmd_PromptKey(key)) continue;
         const CommandDef* hit = nullptr;
         for (int32_t i = 0; i < kCommandSlots && !hit; ++i) {
-            const CommandDef& r = cmd_Table[i];
+            const CommandDef& r = cmd_State.table[i];
             if (r.number && r.key == key && r.modKey && !(r.flags & CMDF_CONTINUOUS) && keyDown(r.modKey) && recordPasses(r))
                 hit = &r;
         }
@@ -300,7 +334,7 @@ void cmd_ProcessKeyEvents() {
             continue;
         }
         for (int32_t i = 0; i < kCommandSlots; ++i) {
-            const CommandDef& r = cmd_Table[i];
+            const CommandDef& r = cmd_State.table[i];
             if (!r.number || r.key != key || r.modKey || (r.flags & CMDF_CONTINUOUS) || !recordPasses(r)) continue;
             if ((r.flags & CMDF_EXTENDED) && !(flags & KEY_FLAG_EXTENDED)) continue;
             cmd_Queue(withAlternate(r), 0, 0, g_cmd.holdKey[key], 0);
@@ -311,7 +345,7 @@ void cmd_ProcessKeyEvents() {
 
 void cmd_PollHeldKeys() {
     for (int32_t i = 0; i < g_cmd.held.count; ++i) {
-        const CommandDef& r = cmd_Table[g_cmd.held.pos[i]];
+        const CommandDef& r = cmd_State.table[g_cmd.held.pos[i]];
         if (!keyDown(r.key)) continue;
         if ((r.flags & CMDF_ALT_HELD) && !keyDown(VK_MENU_KEY)) continue;
         if (!categoryPasses(r)) continue;
@@ -320,11 +354,11 @@ void cmd_PollHeldKeys() {
 }
 
 void cmd_PollMouse() {
-    if (!fe_Controls.mouseEnabled || !sys_State.active || !g_cmd.mouseCaptured || cmd_Act.commandMap) return;
+    if (!fe_Controls.mouseEnabled || !sys_State.active || !g_cmd.mouseCaptured || cmdact_State.commandMap) return;
     int32_t dx = input_State.mouse.dx, dy = input_State.mouse.dy;
     if (!fe_Controls.invertMouse) dy = -dy;
     int64_t scale = int64_t(fe_Controls.mouseScale) * 2048;
-    if (optics_IsActive() && player_IsSightedIn() && !cmd_Act.binocularsInUse) {
+    if (optics_IsActive() && player_IsSightedIn() && !cmdact_State.binocularsInUse) {
         const int32_t zoom = player_GetZoomLevel();
         if (zoom > 0) scale /= zoom;
     }
@@ -332,14 +366,14 @@ void cmd_PollMouse() {
     auto usable = [](const CommandDef& r) { return categoryPasses(r) && keyOrMouseModifierHolds(r); };
     if (x || y) {
         for (int32_t i = 0; i < g_cmd.held.count; ++i) {
-            const CommandDef& r = cmd_Table[g_cmd.held.pos[i]];
+            const CommandDef& r = cmd_State.table[g_cmd.held.pos[i]];
             if ((r.flags & CMDF_MOUSE_Y) && usable(r)) {
                 cmd_Queue(uint32_t(r.number), 0, (r.flags & CMDF_MOUSE_X) ? x : y, 0, 0);
                 break;
             }
         }
         for (int32_t i = 0; i < g_cmd.held.count; ++i) {
-            const CommandDef& r = cmd_Table[g_cmd.held.pos[i]];
+            const CommandDef& r = cmd_State.table[g_cmd.held.pos[i]];
             if ((r.flags & CMDF_MOUSE_X) && usable(r)) {
                 cmd_Queue(uint32_t(r.number), 0, x, 0, 0);
                 break;
@@ -347,20 +381,20 @@ void cmd_PollMouse() {
         }
     }
     for (int32_t i = 0; i < g_cmd.held.count; ++i) {
-        const CommandDef& r = cmd_Table[g_cmd.held.pos[i]];
+        const CommandDef& r = cmd_State.table[g_cmd.held.pos[i]];
         if (mouseHeld(r.mouse) && usable(r)) cmd_Queue(uint32_t(r.number), 0, 0, 0, 0);
     }
 }
 
 int cmd_OnMouseEvent(int event, uint32_t value) {
-    if (cmd_Act.commandMap) {
+    if (cmdact_State.commandMap) {
         if (event == MOUSE_EV_LDOWN || event == MOUSE_EV_MOVE) cmap_MouseEvent(event, value);
         if (event == MOUSE_EV_LDOWN || event == MOUSE_EV_MOVE || event == MOUSE_EV_RDOWN || event == MOUSE_EV_MDOWN) return 0;
     }
     if (fe_IngameMenuOpen()) return 0;
-    if (event == MOUSE_EV_RDOWN && !cmd_Act.binocularsInUse) cmdact_RightPress();
+    if (event == MOUSE_EV_RDOWN && !cmdact_State.binocularsInUse) cmdact_RightPress();
     for (int32_t i = 0; i < g_cmd.mouse.count; ++i) {
-        const CommandDef& r = cmd_Table[g_cmd.mouse.pos[i]];
+        const CommandDef& r = cmd_State.table[g_cmd.mouse.pos[i]];
         if (!keyOrMouseModifierHolds(r) || !mouseEventMatches(event, r)) continue;
         cmd_Queue(withAlternate(r), 0, 0, 0, 0);
         break;
@@ -376,7 +410,7 @@ void cmd_PollJoystick() {
 
 void cmd_MapJoystick() {
     for (int32_t i = 0; i < g_cmd.joy.count; ++i) {
-        const CommandDef& r = cmd_Table[g_cmd.joy.pos[i]];
+        const CommandDef& r = cmd_State.table[g_cmd.joy.pos[i]];
         if (r.modKey && !keyDown(r.modKey)) continue;
         if (r.modJoy && !joyDown(r.modJoy)) continue;
         if (r.flags & g_cmd.axisMask) {
@@ -406,13 +440,13 @@ void cmd_MapJoystick() {
 
 int32_t cmd_Execute(int32_t command, int32_t param1, int32_t param2, int32_t param3, int32_t alternate) {
     if (command < 0 || command >= kCommandSlots) return 0;
-    CommandDef* slot = &cmd_Table[command];
+    CommandDef* slot = &cmd_State.table[command];
     const bool own = slot->number == command;
     const bool dead = cmdact_PlayerDead();
     if (own) {
         if ((slot->flags & CMDF_GAMEPLAY) && dead) return 0;
         if ((slot->flags & CMDF_DEAD_ONLY) && !dead) return 0;
-        if (command == 252 || slot->category == 8) slot->flags &= ~CMDF_START_DELAY;
+        if (command == CMD_NO_START_DELAY || slot->category == 8) slot->flags &= ~CMDF_START_DELAY;
     }
     const uint32_t flags = own ? slot->flags : 0;
     if ((flags & CMDF_START_DELAY) && client_GetStartDelay() != 0) return 0;
@@ -424,7 +458,7 @@ int32_t cmd_Execute(int32_t command, int32_t param1, int32_t param2, int32_t par
     int32_t taken = farp_MenuInput(command, param1, param2, param3, alternate);
     if (!taken) taken = wing_HandleCommand(command, param1, param2, param3, alternate);
     if (!taken) taken = cine_FilterCommand(command, param1, param2, param3, alternate);
-    DCB* p = player_Object;
+    DCB* p = player_State.object;
     if (!taken && p && p->def && p->def->inputCommand) taken = p->def->inputCommand(p, command, param1, param2, param3);
     if (!taken) taken = cmdact_SystemCommand(command, param1, param2, param3, alternate);
     g_cmd.alternate = savedAlternate;
@@ -433,7 +467,7 @@ int32_t cmd_Execute(int32_t command, int32_t param1, int32_t param2, int32_t par
 
 int32_t cmd_CurrentAlternate() { return g_cmd.alternate; }
 
-void cmd_Reset() {
+void cmd_FlushInput() {
     emptyQueues();
     input_FlushKeys();
     input_ClearKeyTable();
@@ -444,6 +478,12 @@ void cmd_Reset() {
         sys_ReadMouseMove();
         input_State.mouse.dx = input_State.mouse.dy = 0;
     }
+}
+
+void cmd_Reset() {
+    cmd_State = CmdState{};
+    g_cmd = CmdInput{};
+    cmd_LoadDefaultTable();
 }
 
 void cmd_BuildBindingLists() {
@@ -491,7 +531,7 @@ void cmd_SetCategoryFilter(uint8_t category) { g_cmd.categoryFilter = category; 
 
 bool cmd_IsBindingHeld(int32_t position) {
     if (position < 0 || position >= kCommandSlots) return false;
-    const CommandDef& r = cmd_Table[position];
+    const CommandDef& r = cmd_State.table[position];
     return keyDown(r.key) || mouseHeld(r.mouse & 0x13) || (r.joy && joyDown(r.joy));
 }
 
@@ -504,7 +544,7 @@ void cmd_ClipCursor() {
 void cmd_SetMouseCaptured(bool captured) { g_cmd.mouseCaptured = captured; }
 
 void cmd_CloseOverlays() {
-    CmdActState& a = cmd_Act;
+    CmdActState& a = cmdact_State;
     a.quitPrompt = a.commandMap = a.helpPage = a.mapHelpPage = a.scorePage = a.briefing = 0;
     a.objectives = a.recentMessages = a.emoteMenu = 0;
 }

@@ -9,13 +9,8 @@
 #include <cstdint>
 
 // [0]: the world tick count stands still; [1]: the dynamic lights are not updated. The downwash
-// dust runs only while both are 0.
-extern int32_t cmd_Flags[2];
-// The camera shake amount; the quake sets it to 32.
-extern int32_t cam_Shake;
-// The cheat word: 0x20 movement frozen, 0x100 infinite ammunition, 0x800 the player is unseen,
-// 0x40000 ray hits test object polygons.
-extern uint32_t cmd_CheatWord;
+// dust runs only while both are 0. No command sets them.
+constexpr int32_t kCmdFlags[2] = {0, 0};
 
 // Flag bits of a command record.
 enum : uint32_t {
@@ -37,6 +32,16 @@ enum : uint32_t {
     CMDF_REMAPPABLE = 0x04000000,
 };
 
+// The command numbers, one enumerator a row of cmd_table.inc: the default records' names made C
+// names, and the commands no default record produces (cmd_table.inc says how the names are made).
+enum CommandNumber : int32_t {
+#define CMD_RECORD(id, number, ...) id = number,
+#define CMD_NUMBER(id, number) id = number,
+#include "character/cmd_table.inc"
+#undef CMD_RECORD
+#undef CMD_NUMBER
+};
+
 // One position of the command table. The key, mouse, joystick and modifier fields are the live
 // bindings; the key-mapping screens overwrite them.
 struct CommandDef {
@@ -56,7 +61,15 @@ struct CommandDef {
 
 constexpr int32_t kCommandSlots = 768;
 constexpr int32_t kCommandDefaults = 139;
-extern CommandDef cmd_Table[kCommandSlots];
+
+struct CmdState {
+    // The cheat word: 0x20 movement frozen, 0x100 infinite ammunition, 0x800 the player is unseen,
+    // 0x40000 ray hits test object polygons.
+    uint32_t cheatWord = 0;
+    int32_t camShake = 0;  // the camera shake amount; the quake sets it to 32
+    CommandDef table[kCommandSlots] = {};
+};
+extern CmdState cmd_State;
 
 // One queue entry (and one 20-byte record of a recording).
 struct GameCommand {
@@ -102,6 +115,9 @@ void cmd_MapJoystick();
 int cmd_OnMouseEvent(int event, uint32_t value);
 
 // Empties both queues, the key queue and table and the pressed bytes; re-centres a captured mouse.
+void cmd_FlushInput();
+// Restores the start state: no cheats, no shake, the default table (unarranged), empty queues and
+// binding lists, nothing held, the mouse not captured.
 void cmd_Reset();
 // Mission start: filter mode 0, the mouse listener, the hold clock, the axis mask, the cursor
 // clip, the message areas, the binding lists, the chat history and the prompt letters.

@@ -37,9 +37,7 @@
 #include "world/services.h"
 #include "world/class_fns.h"
 
-CmdActState cmd_Act;
-TuningPanel cmd_Tuning;
-CmdSounds cmd_Sounds{};
+CmdActState cmdact_State{};
 
 namespace {
 
@@ -53,7 +51,7 @@ constexpr int32_t kChatGuardTicks = 9;
 constexpr int32_t kThrowFullTicks = 93;
 constexpr int32_t kVirtualKeyPageUp = 0x21, kVirtualKeyPageDown = 0x22;
 
-DCB* player() { return player_Object; }
+DCB* player() { return player_State.object; }
 void play2D(SndTrigSet* set) {
     if (set) wsnd_Play2D(set);
 }
@@ -76,7 +74,7 @@ void openChatPrompt(const char* key, ConsoleCallback callback) {
 }
 
 // The 9-tick guard after a chat line was sent.
-bool chatGuardOver() { return int64_t(mission_tick) - console_LastChatTick >= kChatGuardTicks; }
+bool chatGuardOver() { return int64_t(mission_tick) - console_State.lastChatTick >= kChatGuardTicks; }
 
 void closeOthersAndToggle(int32_t* overlay, int32_t onValue) {
     const int32_t was = *overlay;
@@ -92,46 +90,46 @@ void sendStance(int32_t stance) {
 }
 
 bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int32_t alternate) {
-    CmdActState& a = cmd_Act;
+    CmdActState& a = cmdact_State;
     const bool binoculars = a.binocularsInUse != 0;
-    const bool frozen = cmd_CheatWord & CHEAT_FROZEN;
+    const bool frozen = cmd_State.cheatWord & CHEAT_FROZEN;
     switch (command) {
-        case 6: player_ToggleScope(); return true;
-        case 14: a.viewSetting ^= 1; return true;
-        case 17: a.viewWord = (a.viewWord + 1) & 3; return true;
-        case 27:
+        case CMD_SCOPE: player_ToggleScope(); return true;
+        case CMD_VIEW_SETTING: a.viewSetting ^= 1; return true;
+        case CMD_SHOWHUD: a.viewWord = (a.viewWord + 1) & 3; return true;
+        case CMD_HUDDETAIL:
             a.hudDetail = (a.hudDetail + 1) & 3;
             hud_SetDeclutter(a.hudDetail);
             return true;
-        case 35:
+        case CMD_BINOCULARS:
             if (!a.throwStart) a.binocularsRequested = !a.binocularsRequested;
             return true;
-        case 38:
+        case CMD_MAP_TOGGLE:
             a.commandMapMode = (a.commandMapMode + 1) % 3;
             a.commandMap = a.commandMapMode == 2;  // the full-screen map takes the mouse
             return true;
-        case 51:
+        case CMD_NVG:
             a.nightVision = a.nightVision ? 0 : 1;
-            play2D(a.nightVision ? cmd_Sounds.nightVisionOn : cmd_Sounds.nightVisionOff);
+            play2D(a.nightVision ? cmdact_State.sounds.nightVisionOn : cmdact_State.sounds.nightVisionOff);
             return true;
-        case 59:
+        case CMD_SCOPESCALE:
             a.scopeScale = clampInt(param1 ? param1 : a.scopeScale + (alternate ? -16 : 16), 128, 511);
             showMiscValue("STRMISC_SCOPESCALE", a.scopeScale);
             return true;
-        case 62: a.nightVision = 2; return true;
-        case 120: player_RestockWeapons(p); return true;
-        case 121:
-            cmd_CheatWord ^= CHEAT_INFINITE_AMMO;
+        case CMD_NIGHT_VISION_FORCED: a.nightVision = 2; return true;
+        case CMD_HIDDEN_RESTOCK: player_RestockWeapons(p); return true;
+        case CMD_HIDDEN_INFINITE_AMMO:
+            cmd_State.cheatWord ^= CHEAT_INFINITE_AMMO;
             player_RestockWeapons(p);
-            if (cmd_CheatWord & CHEAT_INFINITE_AMMO) showMisc("STRMISC_INFAMMO");
+            if (cmd_State.cheatWord & CHEAT_INFINITE_AMMO) showMisc("STRMISC_INFAMMO");
             return true;
-        case 122: p->hit_points = 0x4000; return true;
-        case 123: cmd_CheatWord ^= CHEAT_UNSEEN; return true;
-        case 124: server_SetFireMissionCount(8); return true;
-        case 125: p->meter2 = 8192; return true;
-        case 147: a.intent |= INTENT_LEAN_RIGHT; return true;
-        case 148: a.intent |= INTENT_LEAN_LEFT; return true;
-        case 149: {
+        case CMD_HIDDEN_HEALTH: p->hit_points = 0x4000; return true;
+        case CMD_HIDDEN_UNSEEN: cmd_State.cheatWord ^= CHEAT_UNSEEN; return true;
+        case CMD_FIRE_MISSIONS: server_SetFireMissionCount(8); return true;
+        case CMD_FILL_METER2: p->meter2 = 8192; return true;
+        case CMD_LEAN_ROLL_RIGHT: a.intent |= INTENT_LEAN_RIGHT; return true;
+        case CMD_LEAN_ROLL_LEFT: a.intent |= INTENT_LEAN_LEFT; return true;
+        case CMD_ATTACK_1: {
             if (binoculars) return true;
             const WeaponDef* w = player_CurrentWeaponDef();
             if (w && w->category >= 0 && w->category <= 9) {
@@ -141,7 +139,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
             wpn_RequestFire(player_CurrentSlot());
             return true;
         }
-        case 150: {
+        case CMD_ATTACK_2: {
             if (binoculars) return true;
             const WeaponDef* w = player_CurrentWeaponDef();
             if (!a.throwStart || !w || w->weaponClass != 3) return false;
@@ -149,17 +147,17 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
             strength = strength < 0.1 ? 0.1 : strength > 1.0 ? 1.0 : strength;
             a.throwStart = 0;
             a.throwStrength = int32_t(strength * 255);
-            wpn_Trigger(player_CurrentSlot(), 150, a.throwStrength);
+            wpn_Trigger(player_CurrentSlot(), CMD_ATTACK_2, a.throwStrength);
             return true;
         }
-        case 151:
+        case CMD_MOVE_BACK:
             if (!frozen) {
                 if (p->riding) seat_Use(p);
                 else a.intent |= INTENT_BACK;
             }
             input_ScrollLockOff();
             return true;
-        case 152:
+        case CMD_MOVE_FORWARD:
             if (frozen) return true;
             if (p->attach_to && ai_MayLeaveStation(p->attach_to)) seat_RequestLeave(p, p->attach_to, 0);
             if (p->riding && param3 == 0) {
@@ -170,49 +168,50 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
                 if (param3 == 0) input_ScrollLockOff();
             }
             return true;
-        case 153: a.intent |= INTENT_JUMP; return true;
-        case 154:
-        case 155:
-            if (!frozen) a.intent |= command == 154 ? INTENT_LOOK_DOWN : INTENT_LOOK_UP;
+        case CMD_MOVE_JUMP: a.intent |= INTENT_JUMP; return true;
+        case CMD_LOOK_DOWN:
+        case CMD_LOOK_UP:
+            if (!frozen) a.intent |= command == CMD_LOOK_DOWN ? INTENT_LOOK_DOWN : INTENT_LOOK_UP;
             return true;
-        case 156:
-        case 157:
+        case CMD_STRAFE_LEFT:
+        case CMD_STRAFE_RIGHT:
             if (!frozen) {
                 if (p->riding) seat_Use(p);
-                else a.intent |= command == 156 ? INTENT_LEFT : INTENT_RIGHT;
+                else a.intent |= command == CMD_STRAFE_LEFT ? INTENT_LEFT : INTENT_RIGHT;
             }
             input_ScrollLockOff();
             return true;
-        case 158: a.intent |= INTENT_TURN_LEFT; return true;
-        case 159: a.intent |= INTENT_TURN_RIGHT; return true;
-        case 161: p->pitch = 0; return true;
-        case 164: {
-            const int32_t high = player_ModeWords[1] ? kPronePitchLimit : kPitchLimit;
+        case CMD_TURN_LEFT: a.intent |= INTENT_TURN_LEFT; return true;
+        case CMD_TURN_RIGHT: a.intent |= INTENT_TURN_RIGHT; return true;
+        case CMD_LEVEL_PITCH: p->pitch = 0; return true;
+        case CMD_LOOKPITCH: {
+            const int32_t high = player_State.modeWords[1] ? kPronePitchLimit : kPitchLimit;
             p->pitch = clampInt(int64_t(p->pitch) + int64_t(param1) * 65536, -kPitchLimit, high);
             return true;
         }
-        case 165: p->pitch = int32_t(uint32_t(p->pitch) - uint32_t(param1) * 65536u); return true;
-        case 166: p->yaw = int32_t(uint32_t(p->yaw) - uint32_t(param1) * 65536u); return true;
-        case 167: p->yaw = int32_t(uint32_t(p->yaw) + uint32_t(param1) * 65536u); return true;
-        case 168: a.intent |= INTENT_SPEED; return true;
-        case 170:
-        case 171:
-        case 173: {
+        case CMD_PITCH_ABS: p->pitch = int32_t(uint32_t(p->pitch) - uint32_t(param1) * 65536u); return true;
+        case CMD_TURN_LEFT_ABS: p->yaw = int32_t(uint32_t(p->yaw) - uint32_t(param1) * 65536u); return true;
+        case CMD_TURN_RIGHT_ABS: p->yaw = int32_t(uint32_t(p->yaw) + uint32_t(param1) * 65536u); return true;
+        case CMD_SPEED: a.intent |= INTENT_SPEED; return true;
+        case CMD_CROUCH:
+        case CMD_PRONE:
+        case CMD_STAND: {
             if (ridesNoStanceItem(p)) return true;
             int32_t stance = command;
-            if (command == 170 && player_ModeWords[0]) stance = 173;
-            if (command == 171 && player_ModeWords[1]) stance = 173;
+            if (command == CMD_CROUCH && player_State.modeWords[0]) stance = CMD_STAND;
+            if (command == CMD_PRONE && player_State.modeWords[1]) stance = CMD_STAND;
             sendStance(stance);
             return true;
         }
-        case 176:
+        case CMD_USEITEM:
             input_ScrollLockOff();
             if (!binoculars) seat_Use(p);
             return true;
-        case 201: case 202: case 203: case 204: case 205: case 206: case 207: case 208: case 209:
-            if (!binoculars) player_SelectGroup((command - 200) * kRanksPerCategory);
+        case CMD_KNIFE: case CMD_SECONDARY: case CMD_PRIMARY: case CMD_FLASHBANG: case CMD_FRAG_GRENADE:
+        case CMD_SMOKE_GRENADE: case CMD_ACCESSORY: case CMD_DETONATOR: case CMD_MEDPACK:
+            if (!binoculars) player_SelectGroup((command - CMD_KNIFE + 1) * kRanksPerCategory);
             return true;
-        case 210: {
+        case CMD_MAGAZINE: {
             if (binoculars) return true;
             InventorySlot* s = player_CurrentSlot();
             const WeaponDef* w = player_CurrentWeaponDef();
@@ -222,21 +221,21 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
             if (loaded != w->clipSize && wpn_PeekAmmo(w->ammoClass, p) > 0) wpn_RequestReload(s);
             return true;
         }
-        case 211: {
+        case CMD_CYCLEWEAPON_P: {
             if (binoculars) return true;
             const WeaponDef* w = player_CurrentWeaponDef();
             if (optics_IsActive() && w && w->maxZeroStep != 0) player_ZoomStep(alternate ? 1 : -1);
             else player_CycleSlot(alternate ? -1 : 1);
             return true;
         }
-        case 212: player_AdjustScopeZero(alternate ? -1 : 1); return true;
-        case 214: player_ZoomStep(alternate ? -1 : 1); return true;
-        case 215: a.dotSize = (a.dotSize + 1) % 3; return true;
-        case 218: ai_TeamAttackRoom(p); return true;
-        case 219: {
+        case CMD_SCOPE_ZERO_DEC_MSE: player_AdjustScopeZero(alternate ? -1 : 1); return true;
+        case CMD_ZOOM_STEP: player_ZoomStep(alternate ? -1 : 1); return true;
+        case CMD_DOTSIZE: a.dotSize = (a.dotSize + 1) % 3; return true;
+        case CMD_AUTO_TAKEDOWN: ai_TeamAttackRoom(p); return true;
+        case CMD_TO_SPECIAL: {
             InventorySlot* s = player_CurrentSlot();
             if (s && s->state == kStateReload) {
-                cmd_QueueNext(219, 0, param1, 0, 0);
+                cmd_QueueNext(CMD_TO_SPECIAL, 0, param1, 0, 0);
                 return true;
             }
             InventorySlot* special = player_SpecialSlot();
@@ -244,15 +243,15 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
                 a.remembered = s;
                 a.rememberedSlot = 1;
                 if (special->def) player_ApplySlot(special);
-                else play2D(cmd_Sounds.refusal);
+                else play2D(cmdact_State.sounds.refusal);
                 a.binocularsRequested = a.binocularsInUse = 0;
             }
             return true;
         }
-        case 220: {
+        case CMD_FRM_SPECIAL: {
             InventorySlot* s = player_CurrentSlot();
             if (s && s->state == kStateReload) {
-                cmd_QueueNext(220, 0, param1, 0, 0);
+                cmd_QueueNext(CMD_FRM_SPECIAL, 0, param1, 0, 0);
                 return true;
             }
             if (a.rememberedSlot && !p->riding) {
@@ -260,7 +259,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
                 if (remembered && remembered->def) {
                     player_ApplySlot(remembered);
                 } else {
-                    play2D(cmd_Sounds.refusal);
+                    play2D(cmdact_State.sounds.refusal);
                 }
                 a.remembered = nullptr;
                 a.rememberedSlot = 0;
@@ -268,8 +267,8 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
             }
             return true;
         }
-        case 425: cmd_Queue(152, 0, 0, 0, 1); return true;
-        case 160: case 162: case 172: return true;
+        case CMD_LAST_MOVE: cmd_Queue(CMD_MOVE_FORWARD, 0, 0, 0, 1); return true;
+        case CMD_IGNORED_160: case CMD_IGNORED_162: case CMD_IGNORED_172: return true;
         default: return false;
     }
 }
@@ -279,11 +278,11 @@ constexpr int8_t kDirection[16] = {-1, 0, 4, -1, 2, 1, 3, 2, 6, 7, 5, 6, -1, 0, 
 
 void openQuitPrompt() {
     cmd_CloseOverlays();
-    cmd_Act.quitPrompt = 1;
+    cmdact_State.quitPrompt = 1;
 }
 
 void escapeCommand() {
-    CmdActState& a = cmd_Act;
+    CmdActState& a = cmdact_State;
     if (!server_Networked() && mission_gameover) return;
     if (mission_paused || cine_Hold) mission_paused = cine_Hold = 0;
     else if (a.emoteMenu) a.emoteMenu = 0;
@@ -297,7 +296,7 @@ void escapeCommand() {
 }
 
 void restartCommand(int32_t param1) {
-    if (cine_Hold) cmd_Queue(83, 0, 0, 0, 0);
+    if (cine_Hold) cmd_Queue(CMD_CINE_HOLD_RESTART, 0, 0, 0, 0);
     dlg_Reset();
     int32_t index = 0;
     if (param1 > 0) {
@@ -311,8 +310,8 @@ void restartCommand(int32_t param1) {
 
 void quickSave() {
     if (server_Networked() || !mission_SavingAllowed) return;
-    if (int64_t(mission_tick) - cmd_Act.lastQuickSave <= 185) return;
-    cmd_Act.lastQuickSave = mission_tick;
+    if (int64_t(mission_tick) - cmdact_State.lastQuickSave <= 185) return;
+    cmdact_State.lastQuickSave = mission_tick;
     if (save_SlotCounters[0] == save_SlotCounters[1]) save_DeleteSlots();
     world_QuickSave(text_Get("Overlays", "VIRAVIV_SLOT"));
 }
@@ -324,36 +323,27 @@ void loadSlot(int32_t key) {
 }
 
 void cameraCommand(int32_t command) {
-    CmdActState& a = cmd_Act;
-    if (cmd_Tuning.on) return;
+    CmdActState& a = cmdact_State;
+    if (cmdact_State.tuning.on) return;
     switch (command) {
-        case 410: a.nudge |= NUDGE_LEFT; break;
-        case 411: a.nudge |= NUDGE_RIGHT; break;
-        case 412:
-        case 413:
-            cam_State.orbit_pitch = clampInt(int64_t(cam_State.orbit_pitch) + (command == 412 ? -0x800000 : 0x800000), kCamPitchLow, kCamPitchHigh);
-            a.nudge |= command == 412 ? NUDGE_UP : NUDGE_DOWN;
+        case CMD_CAMERA_LEFT: a.nudge |= NUDGE_LEFT; break;
+        case CMD_CAMERA_RIGHT: a.nudge |= NUDGE_RIGHT; break;
+        case CMD_CAMERA_UP:
+        case CMD_CAMERA_DOWN:
+            cam_State.orbit_pitch = clampInt(int64_t(cam_State.orbit_pitch) + (command == CMD_CAMERA_UP ? -0x800000 : 0x800000), kCamPitchLow, kCamPitchHigh);
+            a.nudge |= command == CMD_CAMERA_UP ? NUDGE_UP : NUDGE_DOWN;
             break;
         default: {
             const int64_t step = cam_State.distance / 64 > 0x800 ? cam_State.distance / 64 : 0x800;
-            cam_State.distance = clampInt(int64_t(cam_State.distance) + (command == 414 ? -step : step), kCamDistanceLow, kCamDistanceHigh);
-            a.nudge |= command == 414 ? NUDGE_ZOOM_IN : NUDGE_ZOOM_OUT;
+            cam_State.distance = clampInt(int64_t(cam_State.distance) + (command == CMD_CAMERA_ZOOM_IN ? -step : step), kCamDistanceLow, kCamDistanceHigh);
+            a.nudge |= command == CMD_CAMERA_ZOOM_IN ? NUDGE_ZOOM_IN : NUDGE_ZOOM_OUT;
         }
     }
 }
 
 }  // namespace
 
-void cmdact_Reset() {
-    cmd_Act = CmdActState{};
-    cmd_Act.dotSize = 1;
-    cmd_Act.scopeScale = 256;
-    cmd_Act.radarScaleHud = cmd_Act.radarScaleMap = 0x10000;
-    cmd_Act.textColour = 0xFFFFFFFFu;
-    cmd_Act.lastQuickSave = INT32_MIN / 2;
-    std::memcpy(cmd_Act.promptLetters, "YNRAS", 5);
-    cmd_Tuning = TuningPanel{};
-}
+void cmdact_Reset() { cmdact_State = CmdActState{}; }
 
 void cmdact_MissionStart() {
     static const char* const keys[5] = {"STRKEYPRESS_YES", "STRKEYPRESS_NO", "STRKEYPRESS_RESTART", "STRKEYPRESS_ADVANCED",
@@ -361,16 +351,16 @@ void cmdact_MissionStart() {
     static const char defaults[5] = {'Y', 'N', 'R', 'A', 'S'};
     for (int32_t i = 0; i < 5; ++i) {
         const char* t = text_Get("KeyPress", keys[i]);
-        cmd_Act.promptLetters[i] = (t && t[0]) ? t[0] : defaults[i];
+        cmdact_State.promptLetters[i] = (t && t[0]) ? t[0] : defaults[i];
     }
     // The leave, night-vision and refusal sounds are world sound sets of these names; a bank without
     // one leaves that sound silent.
-    cmd_Sounds = {wpnsnd_Find(kCmdSoundLeave), wpnsnd_Find(kCmdSoundNightVisionOn), wpnsnd_Find(kCmdSoundNightVisionOff),
+    cmdact_State.sounds = {wpnsnd_Find(kCmdSoundLeave), wpnsnd_Find(kCmdSoundNightVisionOn), wpnsnd_Find(kCmdSoundNightVisionOff),
                   wpnsnd_Find(kCmdSoundRefusal)};
 }
 
 bool cmdact_PlayerDead() {
-    const DCB* p = player_Object;
+    const DCB* p = player_State.object;
     return !p || (p->flags & DCB_DESTROYED);
 }
 
@@ -380,7 +370,7 @@ int32_t player_TroopCommand(DCB* object, int32_t command, int32_t param1, int32_
 }
 
 void player_TroopFrame(DCB* object) {
-    CmdActState& a = cmd_Act;
+    CmdActState& a = cmdact_State;
     const uint32_t m = (a.intent >> 1) & 15;
     if (m) a.binocularsRequested = a.binocularsInUse = 0;
     player_ScopeMovement(m != 0);
@@ -390,9 +380,9 @@ void player_TroopFrame(DCB* object) {
     if (direction >= 0) speed = modifier ? 2 : 1;
     else if (modifier && m == 0) speed = 2;
     uint32_t flags = (direction >= 0 ? uint32_t(direction) : 0u) | speed << 19;
-    const bool prone = player_ModeWords[1] != 0;
+    const bool prone = player_State.modeWords[1] != 0;
     if (prone) flags |= PFLAG_PRONE;
-    if (player_ModeWords[0]) flags |= PFLAG_CROUCH;
+    if (player_State.modeWords[0]) flags |= PFLAG_CROUCH;
     if ((a.intent & INTENT_JUMP) && !prone) flags |= PFLAG_JUMP;
     if (a.intent & INTENT_LEAN_LEFT) flags |= PFLAG_LEAN_LEFT;
     if (a.intent & INTENT_LEAN_RIGHT) flags |= PFLAG_LEAN_RIGHT;
@@ -437,96 +427,96 @@ int32_t player_GetView(DCB* object, PosRecord* eye) {
 void cmdact_RightPress() {
     const WeaponDef* w = player_CurrentWeaponDef();
     InventorySlot* s = player_CurrentSlot();
-    if (w && w->weaponClass == 3 && wpn_HasAmmo(s, player()) && wpn_CanTrigger(s)) cmd_Act.throwStart = mission_tick ? mission_tick : 1;
-    else cmd_Act.throwStart = 0;
+    if (w && w->weaponClass == 3 && wpn_HasAmmo(s, player()) && wpn_CanTrigger(s)) cmdact_State.throwStart = mission_tick ? mission_tick : 1;
+    else cmdact_State.throwStart = 0;
 }
 
 int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, int32_t param3, int32_t alternate) {
-    CmdActState& a = cmd_Act;
+    CmdActState& a = cmdact_State;
     DCB* p = player();
     switch (command) {
-        case 1:
+        case CMD_COMMAND:
             input_CapsLockOff();
             console_BeginInput(text_Get("Misc", "STRMISC_ENTERCMD"), "", [](const char* t) { console_ExecuteLine(t); }, 60);
             return 1;
-        case 2: shot_TakeScreenshot(); return 1;
-        case 3:
+        case CMD_PRINT_SCREEN: shot_TakeScreenshot(); return 1;
+        case CMD_EXIT:
             mission_State = 1;
-            play2D(cmd_Sounds.leave);
+            play2D(cmdact_State.sounds.leave);
             return 1;
-        case 4: mission_State = 2; return 1;
-        case 8: a.nodeDisplay ^= 1; return 1;
-        case 9: closeOthersAndToggle(&a.helpPage, 1); return 1;
-        case 10: fe_Controls.invertMouse = !fe_Controls.invertMouse; return 1;
-        case 11: {
+        case CMD_QUIT: mission_State = 2; return 1;
+        case CMD_NODES: a.nodeDisplay ^= 1; return 1;
+        case CMD_HELP: closeOthersAndToggle(&a.helpPage, 1); return 1;
+        case CMD_FLIPMOUSE: fe_Controls.invertMouse = !fe_Controls.invertMouse; return 1;
+        case CMD_TEXT_COLOUR: {
             static const uint32_t colours[6] = {0xFFFFFFFFu, 0xFFFF8080u, 0xFF80FF80u, 0xFF8080FFu, 0xFFFFFF80u, 0xFF80FFFFu};
             a.colourChoice = (a.colourChoice + 1) % 6;
             a.textColour = colours[a.colourChoice];
             return 1;
         }
-        case 12: a.serverScreen ^= 1; server_ScreenShown = a.serverScreen; return 1;
-        case 13: restartCommand(param1); return 1;
-        case 20:
+        case CMD_SERVER: a.serverScreen ^= 1; server_ScreenShown = a.serverScreen; return 1;
+        case CMD_RESTART: restartCommand(param1); return 1;
+        case CMD_MOUSESCALE:
             fe_Controls.mouseScale = clampInt(param1 ? param1 : fe_Controls.mouseScale + (alternate ? -16 : 16), 1, 511);
             showMiscValue("STRMISC_MOUSESCALE", fe_Controls.mouseScale);
             return 1;
-        case 21: escapeCommand(); return 1;
-        case 29: a.settingWords[0] ^= 1; return 1;
-        case 36: a.settingWords[1] ^= 1; return 1;
-        case 52: a.settingWords[2] ^= 1; return 1;
-        case 389: a.settingWords[3] ^= 1; return 1;
-        case 32: player_CycleMarker(alternate ? -1 : 1); return 1;
-        case 33:
+        case CMD_ESCAPE: escapeCommand(); return 1;
+        case CMD_SETTING_WORD_1: a.settingWords[0] ^= 1; return 1;
+        case CMD_SETTING_WORD_2: a.settingWords[1] ^= 1; return 1;
+        case CMD_SETTING_WORD_3: a.settingWords[2] ^= 1; return 1;
+        case CMD_SETTING_WORD_4: a.settingWords[3] ^= 1; return 1;
+        case CMD_NEXT_WAYPOINT: player_CycleMarker(alternate ? -1 : 1); return 1;
+        case CMD_DROP_PLAYER:
             if (!server_Networked() && p) dcb_Drop(p);
             return 1;
-        case 34:
+        case CMD_PAUSE:
             if (server_Networked()) return 1;
             mission_paused = !mission_paused;
             a.quitPrompt = 0;
             input_FlushKeys();
             return 1;
-        case 39: a.recentMessages ^= 1; return 1;
-        case 40:
+        case CMD_OLD_MESSAGES: a.recentMessages ^= 1; return 1;
+        case CMD_SHOW_FRIENDLY:
             if (!server_Networked() || !client_HasLocalPlayer) return 1;
             a.friendlyTags = (a.friendlyTags + 1) % 3;
             showMisc(a.friendlyTags == 1 ? "STRMISC_FRIENDLYTAGS_FULL" : a.friendlyTags == 2 ? "STRMISC_FRIENDLYTAGS_BRIEF"
                                                                                               : "STRMISC_FRIENDLYTAGS_OFF");
             return 1;
-        case 41: closeOthersAndToggle(&a.objectives, 0xFF); return 1;
-        case 42: player_CycleObjective(alternate ? -1 : 1); return 1;
-        case 43:
+        case CMD_OBJECTIVES: closeOthersAndToggle(&a.objectives, 0xFF); return 1;
+        case CMD_NEXTFLAG: player_CycleObjective(alternate ? -1 : 1); return 1;
+        case CMD_AUDIO_EMOTE:
             if (!ridesNoStanceItem(p)) closeOthersAndToggle(&a.emoteMenu, 1);
             return 1;
-        case 44: client_SendOperator(44, param1, 0); return 1;
-        case 45: client_SendOperator(45, param1, param2); return 1;
-        case 46: mission_State = 5; return 1;
-        case 47:
+        case CMD_PUNT: client_SendOperator(44, param1, 0); return 1;
+        case CMD_BOZO: client_SendOperator(45, param1, param2); return 1;
+        case CMD_MISSION_STATE_5: mission_State = 5; return 1;
+        case CMD_VERBOSE:
             a.verbose ^= 1;
             showMisc(a.verbose ? "STRMISC_VERBOSE_ON" : "STRMISC_VERBOSE_OFF");
             return 1;
-        case 48:
+        case CMD_SAVESCORES:
             a.saveScores ^= 1;
             console_AddChatMessage(a.saveScores ? "Save Scores: On" : "Save Scores: Off", 0xFFFFFFFFu, 930);
             return 1;
-        case 50:
+        case CMD_OVERLAY_MENU:
             if (server_Networked()) {
                 if (param1 >= 0 && param2 >= 0 && param3 >= 0) client_SendOperator(22, param1, param2);
             } else {
                 player_ToggleOverlayMenu();
             }
             return 1;
-        case 53: a.attachedPitch -= param1; return 1;
-        case 54: a.attachedPitch += param1; return 1;
-        case 55:
-        case 56: {
+        case CMD_ATTACHED_PITCH_DEC: a.attachedPitch -= param1; return 1;
+        case CMD_ATTACHED_PITCH_INC: a.attachedPitch += param1; return 1;
+        case CMD_ATTACHED_YAW_INC:
+        case CMD_ATTACHED_YAW_DEC: {
             constexpr int32_t kYawLimit = 0x20000000;  // about 45 degrees
-            a.attachedYaw = clampInt(int64_t(a.attachedYaw) + (command == 55 ? param1 : -int64_t(param1)), -kYawLimit, kYawLimit);
+            a.attachedYaw = clampInt(int64_t(a.attachedYaw) + (command == CMD_ATTACHED_YAW_INC ? param1 : -int64_t(param1)), -kYawLimit, kYawLimit);
             return 1;
         }
-        case 57: client_SendOperator(57, param1, 0); return 1;
-        case 58: client_SendOperator(58, 0, 0); return 1;
-        case 60: player_TryDropWeapon(player_Object); return 1;
-        case 63:
+        case CMD_PUNT_CRC: client_SendOperator(57, param1, 0); return 1;
+        case CMD_PUNT_LOG: client_SendOperator(58, 0, 0); return 1;
+        case CMD_DROP_WEAPON: player_TryDropWeapon(player_State.object); return 1;
+        case CMD_BRIEFING:
             if (server_Networked()) {
                 closeOthersAndToggle(&a.briefing, 2);
             } else if (a.briefing) {
@@ -537,17 +527,17 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
                 ovl_MoveSlotCursor(0);
             }
             return 1;
-        case 100:
-        case 101:
-        case 134:
+        case CMD_STALK:
+        case CMD_TALK:
+        case CMD_SYS:
             input_CapsLockOff();
-            if (command == 100 && !server_Networked()) return 1;
+            if (command == CMD_STALK && !server_Networked()) return 1;
             if (!chatGuardOver()) return 1;
-            if (command == 100) openChatPrompt("STRMISC_TALKTEAM", console_SendTeamChat);
-            else if (command == 101) openChatPrompt("STRMISC_TALK", console_SendChat);
+            if (command == CMD_STALK) openChatPrompt("STRMISC_TALKTEAM", console_SendTeamChat);
+            else if (command == CMD_TALK) openChatPrompt("STRMISC_TALK", console_SendChat);
             else openChatPrompt("STRMISC_TALK", console_SendSysopChat);
             return 1;
-        case 102:
+        case CMD_PLAYERLIST_ALT:
             if (server_Networked() && server_IsHost() && (a.serverScreen || !client_HasLocalPlayer)) {
                 client_SendOperator(102, 0, 0);
             } else {
@@ -555,42 +545,42 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
                 if (client_PlayerListPage == 1) client_PlayerListColumn = 0;
             }
             return 1;
-        case 103: server_SetNetDelay(param1); return 1;
-        case 104:
-        case 105:
+        case CMD_NETDELAY: server_SetNetDelay(param1); return 1;
+        case CMD_TALKRED:
+        case CMD_TALKBLUE:
             if (server_Networked() && server_IsHost())
-                openChatPrompt(command == 104 ? "STRMISC_TALKRED" : "STRMISC_TALKBLUE",
-                               command == 104 ? console_SendRedChat : console_SendBlueChat);
+                openChatPrompt(command == CMD_TALKRED ? "STRMISC_TALKRED" : "STRMISC_TALKBLUE",
+                               command == CMD_TALKRED ? console_SendRedChat : console_SendBlueChat);
             return 1;
-        case 106:
+        case CMD_RESETGAMES:
             if (server_Networked() && server_IsHost()) client_SendOperator(106, 0, 0);
             return 1;
-        case 107: client_SendOperator(107, param1, 0); return 1;
-        case 108:
-        case 119: {
+        case CMD_BAN: client_SendOperator(107, param1, 0); return 1;
+        case CMD_LAST_GAME:
+        case CMD_LOCKGAME: {
             if (!server_Networked() || !server_IsHost()) return 1;
-            int32_t& word = command == 108 ? a.lastGame : a.lockGame;
+            int32_t& word = command == CMD_LAST_GAME ? a.lastGame : a.lockGame;
             word ^= 1;
-            showMisc(command == 108 ? (word ? "STRMISC_LASTGAME_ON" : "STRMISC_LASTGAME_OFF")
+            showMisc(command == CMD_LAST_GAME ? (word ? "STRMISC_LASTGAME_ON" : "STRMISC_LASTGAME_OFF")
                                     : (word ? "STRMISC_LOCKGAME_ON" : "STRMISC_LOCKGAME_OFF"));
             return 1;
         }
-        case 126: console_ExecuteLine(console_Entry.lastLine); return 1;
-        case 127: a.debugDisplay ^= 4; return 1;
-        case 128: hud_On = !hud_On; return 1;
-        case 129: client_SendOperator(56, (cmd_CheatWord & CHEAT_UNSEEN) ? 0 : 1, 0); return 1;
-        case 131: {
-            const int32_t v = (cmd_CheatWord & CHEAT_UNSEEN) && p && (p->flags & DCB_HELD) ? 0 : 1;
+        case CMD_REPEATCOMMAND: console_ExecuteLine(console_State.entry.lastLine); return 1;
+        case CMD_DEBUG_DISPLAY: a.debugDisplay ^= 4; return 1;
+        case CMD_HUDONOFF: hud_On = !hud_On; return 1;
+        case CMD_POOF: client_SendOperator(56, (cmd_State.cheatWord & CHEAT_UNSEEN) ? 0 : 1, 0); return 1;
+        case CMD_GHOST: {
+            const int32_t v = (cmd_State.cheatWord & CHEAT_UNSEEN) && p && (p->flags & DCB_HELD) ? 0 : 1;
             client_SendOperator(56, v, v);
             return 1;
         }
-        case 130: a.positionDisplay ^= 1; return 1;
-        case 132: client_SendOperator(59, param1, 0); return 1;
-        case 133: client_SendOperator(65, param1, 0); return 1;
-        case 163:
+        case CMD_GPS: a.positionDisplay ^= 1; return 1;
+        case CMD_WARP: client_SendOperator(59, param1, 0); return 1;
+        case CMD_KILL: client_SendOperator(65, param1, 0); return 1;
+        case CMD_TOGGLE_ITEM:
             if (cmdact_PlayerDead() || mission_gameover) restartCommand(param1);
             return 1;
-        case 216: {
+        case CMD_MEDIC_REQ: {
             if (!server_Networked() || !cmdact_PlayerDead() || a.medicCountdown > 0) return 1;
             uint8_t bytes[2];
             client_PackDcbIndex(bytes, 2, p);
@@ -598,33 +588,34 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
             a.medicCountdown = 310;
             return 1;
         }
-        case 217:
-        case 493:
+        case CMD_LOADOUT_MENU:
+        case CMD_LOADOUT_MENU_ALT:
             if (!client_GetStartDelay() && !(p && (p->flags & 0x1000000u))) return 1;
             if (fe_IngameMenuOpen()) fe_CloseIngameMenu();
             else fe_OpenIngameMenu("kqvovrly.mnu");
             return 1;
-        case 234:
+        case CMD_HELPMAP:
             if (!(server_IsHost() && a.serverScreen)) closeOthersAndToggle(&a.mapHelpPage, 1);
             return 1;
-        case 300: wing_OpenMenu(p); return 1;
-        case 360:
-        case 361: {
+        case CMD_TEAMMATEMENU: wing_OpenMenu(p); return 1;
+        case CMD_RADARIN:
+        case CMD_RADAROUT: {
             int32_t& scale = a.commandMap ? a.radarScaleMap : a.radarScaleHud;
-            scale = clampInt(int64_t(double(scale) * (command == 360 ? 0.98 : 1.02)), 4096, 0x40000);
+            scale = clampInt(int64_t(double(scale) * (command == CMD_RADARIN ? 0.98 : 1.02)), 4096, 0x40000);
             return 1;
         }
-        case 362: hud_FullRadar[0] ^= 1; return 1;
-        case 363: hud_FullRadar[1] ^= 1; return 1;
-        case 380: case 381: case 382: case 383: case 384: case 385: case 386: case 387: case 388:
+        case CMD_FULL_RADAR_1: hud_FullRadar[0] ^= 1; return 1;
+        case CMD_FULL_RADAR_2: hud_FullRadar[1] ^= 1; return 1;
+        case CMD_TUNING: case CMD_TUNING_UP: case CMD_TUNING_DOWN: case CMD_TUNING_UP_15: case CMD_TUNING_DOWN_15:
+        case CMD_TUNING_PREV_KIND: case CMD_TUNING_NEXT_KIND: case CMD_TUNING_DOWN_UNIT: case CMD_TUNING_UP_UNIT:
             tuning_Command(command);
             return 1;
-        case 401:
+        case CMD_VIEW1ST:
             a.viewWord &= ~1;
             if (cam_State.targetCameraMode) cam_SetTarget(p, 0);
             a.nudge |= NUDGE_FIRST_PERSON;
             return 1;
-        case 402:
+        case CMD_VIEWCOCKPIT:
             if (cam_State.targetCameraMode) {
                 a.viewWord |= 1;
                 cam_SetTarget(p, 0);
@@ -635,34 +626,39 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
             }
             a.nudge |= NUDGE_COCKPIT;
             return 1;
-        case 403:
+        case CMD_VIEWCHASE:
             if (p && !(p->flags & DCB_IN_BUILDING)) cam_SetTarget(p, 1);
             a.nudge |= NUDGE_CHASE;
             return 1;
-        case 404:
-        case 405:
-            if (p && !(p->flags & DCB_IN_BUILDING)) cam_SetTarget(p, command == 404 ? 2 : 3);
+        case CMD_VIEW_FIXED:
+        case CMD_VIEW_FLY_BY:
+            if (p && !(p->flags & DCB_IN_BUILDING)) cam_SetTarget(p, command == CMD_VIEW_FIXED ? 2 : 3);
             return 1;
-        case 410: case 411: case 412: case 413: case 414: case 415: cameraCommand(command); return 1;
-        case 416: mission_RestoreCamera(); return 1;
-        case 420: quickSave(); return 1;
-        case 422:
+        case CMD_CAMERA_LEFT: case CMD_CAMERA_RIGHT: case CMD_CAMERA_UP: case CMD_CAMERA_DOWN: case CMD_CAMERA_ZOOM_IN:
+        case CMD_CAMERA_ZOOM_OUT:
+            cameraCommand(command);
+            return 1;
+        case CMD_CAMERA_RESTORE: mission_RestoreCamera(); return 1;
+        case CMD_SAVE_GAME: quickSave(); return 1;
+        case CMD_SHOW_SCORE:
             if (!server_Networked()) closeOthersAndToggle(&a.scorePage, 1);
             return 1;
-        case 490: case 491: case 492: a.rendererSwitches[command - 490] ^= 1; return 1;
+        case CMD_RENDER_MODELS: case CMD_SEGMENTED_MODELS: case CMD_RENDERER_SWITCH_3:
+            a.rendererSwitches[command - CMD_RENDER_MODELS] ^= 1;
+            return 1;
         default: return 0;
     }
 }
 
 bool cmd_PromptKey(int32_t key) {
-    CmdActState& a = cmd_Act;
+    CmdActState& a = cmdact_State;
     const char* letters = a.promptLetters;
     auto is = [&](int32_t i) { return key == uint8_t(letters[i]) || (letters[i] >= 'a' && letters[i] <= 'z' && key == letters[i] - 32); };
     const bool slotKey = key >= 49 && key <= 58;
     if (a.quitPrompt) {
-        if (is(0)) { cmdact_SystemCommand(3, 0, 0, 0, 0); return true; }
+        if (is(0)) { cmdact_SystemCommand(CMD_EXIT, 0, 0, 0, 0); return true; }
         if (is(1)) { a.quitPrompt = 0; return true; }
-        if (is(2)) { cmd_Queue(13, 0, 0, 0, 0); return true; }
+        if (is(2)) { cmd_Queue(CMD_RESTART, 0, 0, 0, 0); return true; }
         if (slotKey) { loadSlot(key); return true; }
     } else if (a.emoteMenu) {
         if (key >= 49 && key <= 57) {
@@ -677,7 +673,7 @@ bool cmd_PromptKey(int32_t key) {
             if (is(4)) { ovl_WriteStatsFile(); return true; }
         } else {
             if (slotKey) { loadSlot(key); return true; }
-            if (is(2)) { cmd_Queue(13, 0, 0, 0, 0); return true; }
+            if (is(2)) { cmd_Queue(CMD_RESTART, 0, 0, 0, 0); return true; }
             if (key == 13) { mission_State = 1; return true; }
             if (key == 27) return true;
         }
@@ -687,11 +683,11 @@ bool cmd_PromptKey(int32_t key) {
             return true;
         }
         if (cmdact_PlayerDead()) {
-            if (key == 0x20) { cmd_Queue(13, 0, 0, 0, 0); return true; }
+            if (key == 0x20) { cmd_Queue(CMD_RESTART, 0, 0, 0, 0); return true; }
             if (key >= 'A' && key <= 'Z') {
                 const DCB* o = world_GetStaticListObject(key - 'A');
-                if (o && player_Object && o->side == player_Object->side) {
-                    cmd_Queue(13, 0, key - 'A' + 1, 0, 0);
+                if (o && player_State.object && o->side == player_State.object->side) {
+                    cmd_Queue(CMD_RESTART, 0, key - 'A' + 1, 0, 0);
                     return true;
                 }
             }
@@ -710,14 +706,14 @@ bool cmd_PromptKey(int32_t key) {
 }
 
 void tuning_Command(int32_t command) {
-    TuningPanel& t = cmd_Tuning;
-    if (command == 380) {
+    TuningPanel& t = cmdact_State.tuning;
+    if (command == CMD_TUNING) {
         t.on = !t.on;
         return;
     }
     if (!t.on) return;
-    if (command == 385) { t.kind = t.kind == 0 ? 17 : t.kind - 1; return; }
-    if (command == 386) { t.kind = t.kind == 17 ? 0 : t.kind + 1; return; }
+    if (command == CMD_TUNING_PREV_KIND) { t.kind = t.kind == 0 ? 17 : t.kind - 1; return; }
+    if (command == CMD_TUNING_NEXT_KIND) { t.kind = t.kind == 17 ? 0 : t.kind + 1; return; }
     int32_t* value = nullptr;
     int64_t limit = INT32_MAX;  // kind 5 has none
     switch (t.kind) {
@@ -731,13 +727,10 @@ void tuning_Command(int32_t command) {
         case 14: value = &t.g; limit = 2999; break;
         default: return;
     }
-    static const int32_t kSteps[] = {1, -1, 15, -15, 0, 0, -65536, 65536};  // commands 381..388
-    const int64_t step = kSteps[command - 381];
+    static const int32_t kSteps[] = {1, -1, 15, -15, 0, 0, -65536, 65536};  // CMD_TUNING_UP .. CMD_TUNING_UP_UNIT
+    const int64_t step = kSteps[command - CMD_TUNING_UP];
     int64_t v = int64_t(*value) + step;
     if (step > 0 && v > limit) v = limit;  // a list without entries: -1, then 0 below
     if (v < 0) v = 0;
     *value = int32_t(v);
 }
-
-// The state starts from its start values.
-static const bool g_actReset = (cmdact_Reset(), true);

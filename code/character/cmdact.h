@@ -31,7 +31,30 @@ enum : uint32_t {
 // Cheat-word bits the commands use.
 enum : uint32_t { CHEAT_FROZEN = 0x20, CHEAT_INFINITE_AMMO = 0x100, CHEAT_UNSEEN = 0x800 };
 
-// Everything the commands switch and step; the HUD and the other subsystems read it.
+// The sound-trigger sets the commands play: leaving the mission, night vision on and off, and the
+// refusal of a special-item switch. Chosen when the sound triggers load; null plays nothing.
+struct SndTrigSet;
+struct CmdSounds {
+    SndTrigSet* leave;
+    SndTrigSet* nightVisionOn;
+    SndTrigSet* nightVisionOff;
+    SndTrigSet* refusal;
+};
+// The world sound sets the commands play, found at each mission start.
+constexpr const char* kCmdSoundLeave = "CMD_LEAVE";
+constexpr const char* kCmdSoundNightVisionOn = "CMD_NV_ON";
+constexpr const char* kCmdSoundNightVisionOff = "CMD_NV_OFF";
+constexpr const char* kCmdSoundRefusal = "CMD_REFUSE";
+
+// The developer tuning panel: commands CMD_TUNING to CMD_TUNING_UP_UNIT.
+struct TuningPanel {
+    int32_t on;
+    int32_t kind;  // 0..17
+    int32_t a, b, c, d, e, f, g;
+};
+
+// Everything the commands switch and step; the HUD and the other subsystems read it. Fields not
+// given a start value start at 0.
 struct CmdActState {
     uint32_t intent;
     uint32_t nudge;
@@ -43,49 +66,35 @@ struct CmdActState {
     // Player toggles.
     int32_t binocularsRequested, binocularsInUse;
     int32_t nightVision;  // 0 off, 1 on, 2 forced
-    int32_t dotSize;      // 0..2
+    int32_t dotSize = 1;  // 0..2
     int32_t throwStart;   // tick of the right press on a grenade, 0 none
     int32_t throwStrength;  // of the last throw, 0..255 (the HUD's throw meter)
     int32_t medicCountdown;
-    int32_t radarScaleHud, radarScaleMap;
-    char promptLetters[5];  // yes, no, restart, advanced, save
+    int32_t radarScaleHud = 0x10000, radarScaleMap = 0x10000;
+    char promptLetters[5] = {'Y', 'N', 'R', 'A', 'S'};  // yes, no, restart, advanced, save
     // Setting and debug words.
-    int32_t viewWord;     // bit 0 cockpit / the first-person weapon is drawn, bit 2 the alternate cockpit
-    int32_t viewSetting;  // command 14
-    int32_t hudDetail;    // 0..3
-    int32_t scopeScale;   // 128..511
+    int32_t viewWord;          // bit 0 cockpit / the first-person weapon is drawn, bit 2 the alternate cockpit
+    int32_t viewSetting;       // CMD_VIEW_SETTING
+    int32_t hudDetail;         // 0..3
+    int32_t scopeScale = 256;  // 128..511
     int32_t colourChoice;
-    uint32_t textColour;
+    uint32_t textColour = 0xFFFFFFFFu;
     int32_t nodeDisplay, positionDisplay, verbose, saveScores, debugDisplay;
-    int32_t settingWords[4];  // commands 29, 36, 52, 389
+    int32_t settingWords[4];  // CMD_SETTING_WORD_1 .. CMD_SETTING_WORD_4
     int32_t rendererSwitches[3];
     int32_t attachedPitch, attachedYaw;
-    int32_t lastQuickSave;    // tick, a large negative number at start
-    int32_t rememberedSlot;   // 1 while a slot is remembered by the special switch
+    int32_t lastQuickSave = INT32_MIN / 2;  // tick, a large negative number at start
+    int32_t rememberedSlot;                 // 1 while a slot is remembered by the special switch
     void* remembered;
     int32_t serverScreen, lastGame, lockGame;
     int32_t medicPending;
+    CmdSounds sounds;
+    TuningPanel tuning;
 };
-extern CmdActState cmd_Act;
-
-// The sound-trigger sets the commands play: leaving the mission, night vision on and off, and the
-// refusal of a special-item switch. Chosen when the sound triggers load; null plays nothing.
-struct SndTrigSet;
-struct CmdSounds {
-    SndTrigSet* leave;
-    SndTrigSet* nightVisionOn;
-    SndTrigSet* nightVisionOff;
-    SndTrigSet* refusal;
-};
-extern CmdSounds cmd_Sounds;
-// The world sound sets the commands play, found at each mission start.
-constexpr const char* kCmdSoundLeave = "CMD_LEAVE";
-constexpr const char* kCmdSoundNightVisionOn = "CMD_NV_ON";
-constexpr const char* kCmdSoundNightVisionOff = "CMD_NV_OFF";
-constexpr const char* kCmdSoundRefusal = "CMD_REFUSE";
-// Sets the state to its start values (start of the program and of each mission's set-up).
+extern CmdActState cmdact_State;
+// Restores the start state.
 void cmdact_Reset();
-// The mission-start part: the prompt letters from the "KeyPress" texts.
+// The mission-start part: the prompt letters from the "KeyPress" texts and the sounds.
 void cmdact_MissionStart();
 
 // The "troop" input class (player_TroopCommand, player_TroopFrame, player_GetView) is declared
@@ -98,13 +107,7 @@ bool cmd_PromptKey(int32_t key);
 // thrown now, else clears it.
 void cmdact_RightPress();
 
-// The developer tuning panel: commands 380..388.
-struct TuningPanel {
-    int32_t on;
-    int32_t kind;  // 0..17
-    int32_t a, b, c, d, e, f, g;
-};
-extern TuningPanel cmd_Tuning;
+// The developer tuning panel's commands.
 void tuning_Command(int32_t command);
 
 // The dead, paused and ended tests the gates share.

@@ -27,17 +27,15 @@ constexpr int32_t kReloadAnimTrigger = 80;
 void player_SetAnimTrigger(DCB* character, int32_t which, int32_t value);
 int32_t player_GetAnimTrigger(const DCB* character, int32_t which);
 
-// The camera view mode (bit 0: the world view of the own character) and the second view flag.
-extern int32_t player_ViewMode;
-extern int32_t player_SecondViewFlag;
+// The second view flag; nothing sets it. (The camera view mode is player_State.viewMode.)
+constexpr int32_t kPlayerSecondViewFlag = 0;
 // The local player mans a gun.
 bool player_MansGun();
 // The local player code is told that the current weapon changed.
 void player_WeaponChanged();
 
-// Recorded calls, for tests and tools.
+// Recorded calls, for tests and tools (player_State.combatRecord).
 struct CombatRecord {
     int32_t flashes;
     int32_t weaponChanges;
 };
-extern CombatRecord player_CombatRecord;

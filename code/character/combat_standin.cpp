@@ -4,10 +4,6 @@
 #include "multiplayer/server.h"
 #include "world/dcb.h"
 
-int32_t player_ViewMode = 0;
-int32_t player_SecondViewFlag = 0;
-CombatRecord player_CombatRecord{};
-
 namespace {
 int32_t g_triggers[DCB_PEOPLE][3];
 
@@ -19,7 +15,7 @@ int32_t personIndex(const DCB* c) {
 
 bool charattr_HasFlagOf(const DCB* person, int32_t flag) {
     if (!person) return false;
-    return charattr_HasFlag(person == player_Object ? server_LocalCharClass : person->player_index, flag);
+    return charattr_HasFlag(person == player_State.object ? server_LocalCharClass : person->player_index, flag);
 }
 
 void player_SetAnimTrigger(DCB* character, int32_t which, int32_t value) {
@@ -32,6 +28,6 @@ int32_t player_GetAnimTrigger(const DCB* character, int32_t which) {
     return i >= 0 && which >= 0 && which < 3 ? g_triggers[i][which] : 0;
 }
 
-bool player_MansGun() { return player_Object && player_Object->riding; }
+bool player_MansGun() { return player_State.object && player_State.object->riding; }
 
-void player_WeaponChanged() { ++player_CombatRecord.weaponChanges; }
+void player_WeaponChanged() { ++player_State.combatRecord.weaponChanges; }

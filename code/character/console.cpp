@@ -20,12 +20,8 @@
 #include "net/netmode.h"
 #include "world/mission_load.h"
 
-MessageLine console_Messages[4][kMessageLines];
-TextEntryLine console_Entry{0, {}, {}, 100, nullptr, {}, -1, {}};
-ChatRepeatEntry console_ChatSent[16];
-int32_t console_LastChatTick = 0;
+ConsoleState console_State;
 const uint32_t console_MessageColours[6] = {0xFFFFFFFFu, 0xFFFFE080u, 0xFF80FF80u, 0xFFFFFF80u, 0xFFFF8080u, 0xFF8080FFu};
-const FontHandle* console_MessageFont = nullptr;
 
 namespace {
 
@@ -44,7 +40,7 @@ void copyText(char* out, size_t capacity, const char* text) {
 }
 
 void clearEntry() {
-    TextEntryLine& e = console_Entry;
+    TextEntryLine& e = console_State.entry;
     e.mode = 0;
     e.callback = nullptr;
     e.prompt[0] = e.text[0] = 0;
@@ -70,7 +66,7 @@ void addToArea(MessageLine* history, MessageLine* lines, const char* text, uint3
     char copy[kWrapLimit + 1];
     copyText(copy, sizeof copy, text);
     const size_t length = std::strlen(copy);
-    int32_t n = font_WrapText(console_MessageFont, copy, width, 0);
+    int32_t n = font_WrapText(console_State.messageFont, copy, width, 0);
     if (n < 1) n = 1;
     if (n > kMaxPieces) n = kMaxPieces;
 
@@ -131,7 +127,7 @@ void sendChat(const char* text, uint8_t channel, bool mayDeliver) {
     uint8_t bytes[1024];
     const int32_t size = client_PackByteString(bytes, sizeof bytes, channel, said);
     client_Send(11, bytes, size, 1, 80);
-    console_LastChatTick = mission_tick;
+    console_State.lastChatTick = mission_tick;
 }
 
 bool dedicatedHost() { return server_IsHost() && !client_HasLocalPlayer; }
@@ -140,7 +136,7 @@ bool dedicatedHost() { return server_IsHost() && !client_HasLocalPlayer; }
 
 void console_BeginInput(const char* prompt, const char* initial, ConsoleCallback callback, int32_t maxLength) {
     if (!callback || maxLength <= 0) return;
-    TextEntryLine& e = console_Entry;
+    TextEntryLine& e = console_State.entry;
     e.maxLength = maxLength > 100 ? 100 : maxLength;
     copyText(e.prompt, sizeof e.prompt, prompt);
     copyText(e.text, sizeof e.text, initial);
@@ -148,12 +144,12 @@ void console_BeginInput(const char* prompt, const char* initial, ConsoleCallback
     e.mode = 1;
 }
 
-const char* console_GetInputPrompt() { return console_Entry.mode ? console_Entry.prompt : nullptr; }
-const char* console_GetInputText() { return console_Entry.mode ? console_Entry.text : nullptr; }
-int32_t console_IsInputActive() { return console_Entry.mode; }
+const char* console_GetInputPrompt() { return console_State.entry.mode ? console_State.entry.prompt : nullptr; }
+const char* console_GetInputText() { return console_State.entry.mode ? console_State.entry.text : nullptr; }
+int32_t console_IsInputActive() { return console_State.entry.mode; }
 
 void console_InputKey(int32_t character, int32_t key) {
-    TextEntryLine& e = console_Entry;
+    TextEntryLine& e = console_State.entry;
     if (e.mode != 1) return;
     if (character == 0) {
         if (key == 38) {
@@ -236,19 +232,20 @@ int32_t console_ExecuteLine(const char* text) {
         client_Send(kOperatorMessage, bytes, size, 1, 80);
         return 1;
     }
+    const CommandDef* table = cmd_State.table;
     const CommandDef* hit = nullptr;
     for (int32_t i = 0; i < kCommandSlots && !hit; ++i) {
-        char name[sizeof cmd_Table[i].name + 1];
-        std::memcpy(name, cmd_Table[i].name, sizeof cmd_Table[i].name);
-        name[sizeof cmd_Table[i].name] = 0;
-        if (name[0] && strcasecmp(name, words.word[0]) == 0) hit = &cmd_Table[i];
+        char name[sizeof table[i].name + 1];
+        std::memcpy(name, table[i].name, sizeof table[i].name);
+        name[sizeof table[i].name] = 0;
+        if (name[0] && strcasecmp(name, words.word[0]) == 0) hit = &table[i];
     }
     if (!hit) {
         const uint32_t crc = util_Crc32(words.word[0], int32_t(std::strlen(words.word[0])));
         for (int32_t i = 0; i < kCommandSlots && !hit; ++i) {
-            const uint8_t* b = reinterpret_cast<const uint8_t*>(cmd_Table[i].name);
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(table[i].name);
             const uint32_t value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-            if (cmd_Table[i].number && value == crc) hit = &cmd_Table[i];
+            if (table[i].number && value == crc) hit = &table[i];
         }
     }
     if (!hit || !hit->number || words.count > 4) return 0;
@@ -269,23 +266,25 @@ bool console_AddChatHistory(char* text) {
     if (!text) return false;
     if (std::strlen(text) >= 60) text[59] = 0;
     const int32_t now = mission_tick;
+    ChatRepeatEntry* sent = console_State.chatSent;
     for (int32_t i = 0; i < 16; ++i) {
-        if (std::strcmp(console_ChatSent[i].text, text) != 0) continue;
-        if (int64_t(now) - console_ChatSent[i].tick <= kRepeatTicks) return false;
-        std::memmove(&console_ChatSent[i], &console_ChatSent[i + 1], sizeof(ChatRepeatEntry) * size_t(15 - i));
-        console_ChatSent[15].tick = now;
-        copyText(console_ChatSent[15].text, sizeof console_ChatSent[15].text, text);
+        if (std::strcmp(sent[i].text, text) != 0) continue;
+        if (int64_t(now) - sent[i].tick <= kRepeatTicks) return false;
+        std::memmove(&sent[i], &sent[i + 1], sizeof(ChatRepeatEntry) * size_t(15 - i));
+        sent[15].tick = now;
+        copyText(sent[15].text, sizeof sent[15].text, text);
         return true;
     }
-    std::memmove(&console_ChatSent[0], &console_ChatSent[1], sizeof(ChatRepeatEntry) * 15);
-    console_ChatSent[15].tick = now;
-    copyText(console_ChatSent[15].text, sizeof console_ChatSent[15].text, text);
+    std::memmove(&sent[0], &sent[1], sizeof(ChatRepeatEntry) * 15);
+    sent[15].tick = now;
+    copyText(sent[15].text, sizeof sent[15].text, text);
     return true;
 }
 
 void console_AddMessage(const char* text, uint32_t colour, int32_t ticks) {
     if (!text) return;
-    addToArea(console_Messages[MSG_HISTORY], console_Messages[MSG_LINES], text, colour, ticks, areaWidth(1, 2));
+    auto& m = console_State.messages;
+    addToArea(m[MSG_HISTORY], m[MSG_LINES], text, colour, ticks, areaWidth(1, 2));
 }
 
 void console_AddChatMessage(const char* text, uint32_t colour, int32_t ticks) {
@@ -294,19 +293,22 @@ void console_AddChatMessage(const char* text, uint32_t colour, int32_t ticks) {
         console_AddMessage(text, 0xFFFFE080u, ticks);
         return;
     }
-    addToArea(console_Messages[MSG_CHAT_HISTORY], console_Messages[MSG_CHAT_LINES], text, colour, ticks, areaWidth(3, 4));
+    auto& m = console_State.messages;
+    addToArea(m[MSG_CHAT_HISTORY], m[MSG_CHAT_LINES], text, colour, ticks, areaWidth(3, 4));
 }
 
 void console_TickMessages() {
-    for (auto& buffer : console_Messages)
+    for (auto& buffer : console_State.messages)
         for (MessageLine& line : buffer)
             if (line.ticks > 0) --line.ticks;
 }
 
-void console_ClearMessages() { std::memset(console_Messages, 0, sizeof console_Messages); }
+void console_Reset() { console_State = ConsoleState{}; }
+
+void console_ClearMessages() { std::memset(console_State.messages, 0, sizeof console_State.messages); }
 
 void console_MissionStart() {
-    std::memset(console_ChatSent, 0, sizeof console_ChatSent);
-    console_LastChatTick = mission_tick;
+    std::memset(console_State.chatSent, 0, sizeof console_State.chatSent);
+    console_State.lastChatTick = mission_tick;
     clearEntry();
 }

@@ -27,21 +27,27 @@ struct MessageLine {
 // The four buffers, line 0 the newest: message history, chat history, the message area's display
 // lines, the chat area's display lines.
 enum { MSG_HISTORY = 0, MSG_CHAT_HISTORY = 1, MSG_LINES = 2, MSG_CHAT_LINES = 3 };
-extern MessageLine console_Messages[4][kMessageLines];
-extern TextEntryLine console_Entry;
 
 struct ChatRepeatEntry {
     int32_t tick;
     char text[64];  // at most 59 characters
 };
-extern ChatRepeatEntry console_ChatSent[16];
-// The frame count when a chat line was last sent.
-extern int32_t console_LastChatTick;
+
+struct FontHandle;
+struct ConsoleState {
+    MessageLine messages[4][kMessageLines] = {};
+    TextEntryLine entry{0, {}, {}, 100, nullptr, {}, -1, {}};
+    ChatRepeatEntry chatSent[16] = {};
+    int32_t lastChatTick = 0;  // the frame count when a chat line was last sent
+    // The message font the areas wrap with; null until the HUD loads it (then every text is one piece).
+    const FontHandle* messageFont = nullptr;
+};
+extern ConsoleState console_State;
+// Restores the start state: empty areas and histories, the entry line idle, no font.
+void console_Reset();
+
 // Colours of the message colour table (entry 2 team chat, 3 other chat shown locally).
 extern const uint32_t console_MessageColours[6];
-// The message font the areas wrap with; null until the HUD loads it (then every text is one piece).
-struct FontHandle;
-extern const FontHandle* console_MessageFont;
 
 void console_BeginInput(const char* prompt, const char* initial, ConsoleCallback callback, int32_t maxLength);
 const char* console_GetInputPrompt();

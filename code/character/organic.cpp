@@ -35,9 +35,9 @@
 
 using namespace organic;
 
-OrganicOutputs organic_Outputs = {wsnd_PlayFrom, wpn_LaunchAmmo, pfx_Spawn};
+OrganicState organic_State;
 
-void organic_ResetOutputs() { organic_Outputs = {wsnd_PlayFrom, wpn_LaunchAmmo, pfx_Spawn}; }
+void organic_Reset() { organic_State = OrganicState{}; }
 
 namespace {
 
@@ -126,7 +126,7 @@ bool corpse(DCB* p) {
     const bool hasEffect = p->def && p->def->particledeath[0];
     if (--p->timer == kOrganicDeathEffectAt && intact && hasEffect) organic_RestartDeathEffect(p);
     if (p->timer >= 1) return true;
-    DCB* viewer = player_Object && player_Object->def_index ? player_Object : nullptr;
+    DCB* viewer = player_State.object && player_State.object->def_index ? player_State.object : nullptr;
     if (p->respawns_left < 1) {
         if (server_IsNetworked() || hasEffect || !viewer || !playerSees(p, viewer, p->pos)) {
             dcb_Delete(p);
@@ -151,7 +151,7 @@ void organic_FallDead(DCB* p, bool tellClass) {
         p->timer = deathTime;
         if (p->def) {
             SndTrigSet* set = p->def->soundSets[mission_IsNight() ? SND_NIGHT_DEAD : SND_DEATH];
-            if (set) organic_Outputs.playSound(set, p->pos, p);
+            if (set) organic_State.outputs.playSound(set, p->pos, p);
         }
     } else {
         p->respawns_left = 0;
@@ -181,7 +181,7 @@ void organic_RestartDeathEffect(DCB* p) {
     s.owner = p;
     std::memcpy(s.pos, p->pos, sizeof s.pos);
     s.dir[2] = -0x8000;
-    p->effect = organic_Outputs.spawnEffect(&s, nullptr);
+    p->effect = organic_State.outputs.spawnEffect(&s, nullptr);
 }
 
 uint32_t organic_Phase(int32_t step, int32_t missionId) {
@@ -200,9 +200,9 @@ void organic_Think(DCB* p) {
     if (mission_frozen) return;
     if (p->anim) {
         anim_Update(&u.motion, p->anim, p);
-        u.events = anim_LastEvents;
+        u.events = anim_State.lastEvents;
     }
-    if (u.x && (u.phase & 3) == 2 && !organic_NoAiMovement && p->station_stage == 0 && isMoving(p->goal_id)) {
+    if (u.x && (u.phase & 3) == 2 && !kOrganicNoAiMovement && p->station_stage == 0 && isMoving(p->goal_id)) {
         int32_t action = ACT_RUN;
         organic_FollowPath(p, &action);
         if (p->dragger == p) p->heading = addAngle(p->heading, 0x80000000u);
@@ -335,10 +335,10 @@ int32_t organic_GetTarget(DCB* p, int32_t, int32_t* pose, DCB** target) {
 }
 
 void organic_CharacterTick() {
-    if (mission_paused || !player_Object) return;
+    if (mission_paused || !player_State.object) return;
     for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
         DCB* p = &dcb_Arrays.people[i];
-        if (p == player_Object && !client_HasLocalPlayer) continue;
+        if (p == player_State.object && !client_HasLocalPlayer) continue;
         if (p->think2 && !class_IsNoOp(p->think2)) p->think2(p);
         if (p->effect) pfx_UpdateObjectEffect(p);
         if (shadow_level > 0 && p->shadow_handle) shadow_UpdateCaster(p->shadow_handle, p);

@@ -7,6 +7,9 @@
 #include <cstdint>
 
 #include "engine/math.h"
+#include "engine/wsnd.h"
+#include "particles/pfx.h"
+#include "weapons/wpnstate.h"
 
 struct DCB;
 struct PosRecord;
@@ -60,8 +63,8 @@ DCB* organic_ScanForTarget(DCB* person, int32_t range);
 
 // 1 when the person's animation map has its own sequence for the action (slot differs from 0).
 int32_t organic_HasAction(const DCB* person, int32_t action);
-// The game commands' switch that stops AI planning (people steer straight).
-extern int32_t organic_NoAiMovement;
+// The switch that stops AI planning (people steer straight); nothing sets it.
+constexpr int32_t kOrganicNoAiMovement = 0;
 
 // Where the update's sounds, launches and effects go; tests replace them to watch.
 struct OrganicOutputs {
@@ -69,6 +72,14 @@ struct OrganicOutputs {
     void (*launch)(const PosRecord* muzzle, DCB* shooter, int32_t ammo);
     ParticleSystem* (*spawnEffect)(const EffectSpawn* request, const SegmentQuery* segment);
 };
-extern OrganicOutputs organic_Outputs;
-// Puts the outputs back to the real sound, launch and effect calls.
-void organic_ResetOutputs();
+// Plays the world sound set of that name (when there is one) through outputs.playSound.
+void organic_PlayWorldSound(const char* name, const int32_t pos[3], const DCB* source);
+
+struct OrganicState {
+    OrganicOutputs outputs{wsnd_PlayFrom, wpn_LaunchAmmo, pfx_Spawn};
+    // The named sounds of the player update (stance changes); tests replace it to watch.
+    void (*playNamedSound)(const char* name, const int32_t pos[3], const DCB* source) = organic_PlayWorldSound;
+};
+extern OrganicState organic_State;
+// Restores the start state: the real sound, launch, effect and named-sound calls.
+void organic_Reset();

@@ -58,7 +58,7 @@ bool standing(int32_t a) { return organic_IsStandingAction(a); }
 
 void play(DCB* p, int32_t set, const int32_t pos[3]) {
     if (!p->def || set < 0 || set >= kItemSoundSets) return;
-    if (SndTrigSet* s = p->def->soundSets[set]) organic_Outputs.playSound(s, pos, p);
+    if (SndTrigSet* s = p->def->soundSets[set]) organic_State.outputs.playSound(s, pos, p);
 }
 
 bool hasGuard(const OrganicUpdate& u) { return u.x && (u.x->flags & EXT_GUARD); }
@@ -109,14 +109,14 @@ void launch(DCB* p, int32_t point, int32_t ammo, bool spendClip, int32_t ammo2) 
     organic_GetLaunchPoint(&muzzle, p, point);
     if (ammo) {
         p->weapon_index = ammo;
-        organic_Outputs.launch(&muzzle, p, ammo);
+        organic_State.outputs.launch(&muzzle, p, ammo);
         p->flags |= PERSON_FIRED;
         p->weapon_index = 0;
         if (spendClip) --p->clip_rounds;
     }
     if (ammo2 && ammo2 != ammo) {
         p->weapon_index = ammo2;
-        organic_Outputs.launch(&muzzle, p, ammo2);
+        organic_State.outputs.launch(&muzzle, p, ammo2);
         p->flags |= PERSON_FIRED;
         p->weapon_index = 0;
     }
@@ -198,7 +198,7 @@ void organic_SpawnWaterEffect(DCB* p, int32_t stock) {
     s.pos[1] = p->pos[1];
     s.pos[2] = env_State.waterHeight;
     s.dir[2] = -0x8000;
-    organic_Outputs.spawnEffect(&s, nullptr);
+    organic_State.outputs.spawnEffect(&s, nullptr);
 }
 
 void organic_EnterWaterSplash(DCB* p) {

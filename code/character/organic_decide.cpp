@@ -579,7 +579,7 @@ void movement(OrganicUpdate& u, Pass& s) {
     const bool dragging = p->dragger == p;
     if (dragging) person_BodyYaw(p) = addAngle(person_BodyYaw(p), 0x80000000u);
     int32_t ok = 0;
-    if (!organic_NoAiMovement && p->station_stage == 0) {
+    if (!kOrganicNoAiMovement && p->station_stage == 0) {
         if (s.kind == MOVE_LAST_SEEN || x->order_value1 != ORDER_BRAIN) {
             const int32_t hint = ainav_FindNearestNode(s.goal, 8 * kOne, nullptr);
             const int32_t mode = s.kind == MOVE_HOLD ? ((x->flags & EXT_HOLD) ? 2 : 1) : 0;
@@ -752,7 +752,7 @@ void lookAround(OrganicUpdate& u) {
             score += 4;
             p->prev_look_at = nullptr;
         }
-        if (o == player_Object) score += 2;
+        if (o == player_State.object) score += 2;
         // The bearing costs an arc tangent: it is worked out only where a test needs it.
         if (d < 2 * kOne && angleAbs(addAngle(angleDiff(bearingTo(p->pos, o->pos), o->yaw), 0x80000000u), 0) < 0x18e38e20) {
             score += 4;
@@ -873,12 +873,12 @@ void organic_Decide(OrganicUpdate& u) {
             break;
         case ORDER_FOLLOW_PLAYER:
             p->flags &= ~(PERSON_TURNING | PERSON_IGNORE_TARGETS);
-            if (player_Object && player_Object->def_index) {
-                setGoal(s, player_Object->pos);
+            if (player_State.object && player_State.object->def_index) {
+                setGoal(s, player_State.object->pos);
                 s.dist = goalDistance(p->pos, s.goal);
                 s.kind = MOVE_ORDER_GOAL;
                 s.reach = 4 * kOne;
-                if (x->target == player_Object && x->distances[1] > s.reach) s.reach = x->distances[1];
+                if (x->target == player_State.object && x->distances[1] > s.reach) s.reach = x->distances[1];
                 if (s.dist < s.reach) s.kind = MOVE_NONE, s.dist = 0;
             }
             break;
@@ -908,9 +908,9 @@ void organic_Decide(OrganicUpdate& u) {
     p->look_yaw = p->heading;
     aimOnTheMove(u, s);
     aimInPlace(u, s);
-    if ((p->goal_id == ACT_HOVER || (p->goal_id >= 7 && p->goal_id <= 12)) && player_Object && player_Object->def_index) {
-        p->look_yaw = bearingTo(p->pos, player_Object->pos);
-        p->look_pitch = elevationTo(p->pos, player_Object->pos);
+    if ((p->goal_id == ACT_HOVER || (p->goal_id >= 7 && p->goal_id <= 12)) && player_State.object && player_State.object->def_index) {
+        p->look_yaw = bearingTo(p->pos, player_State.object->pos);
+        p->look_pitch = elevationTo(p->pos, player_State.object->pos);
         p->aiming = 0;
         s.look = true;
         if (angleAbs(p->look_yaw, p->heading) > 0x1fffffe0) p->heading = p->look_yaw;

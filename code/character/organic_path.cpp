@@ -202,8 +202,6 @@ int32_t stepAlongPath(DCB* p, PersonExt* x, PathRecord* r, int32_t n, int32_t cl
 
 }  // namespace
 
-int32_t organic_NoAiMovement = 0;
-
 int32_t organic_SpeedClass(int32_t action) {
     switch (action) {
         case 31: case 32: case 33: case 44: case 48: case 71: case 73: case 83: case 102: case 109: return 1;

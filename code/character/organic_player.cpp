@@ -59,14 +59,12 @@
 
 using namespace organic;
 
-int32_t organic_AimRange = 0;
-int32_t organic_LocationValue = 0;
-
 namespace {
 
-void playNamed(const char* name, const int32_t pos[3], const DCB* source) {
-    if (SndTrigSet* set = wpnsnd_Find(name)) organic_Outputs.playSound(set, pos, source);
-}
+// The local player's aim range (16.16 distance to the aim point) and the location value the
+// mission script's "location" condition compares with.
+int32_t g_aimRange = 0;
+int32_t g_locationValue = 0;
 
 constexpr int32_t kAimDistance = 1000 * 65536;
 constexpr int32_t kSightDistance = 750 * 65536;
@@ -91,7 +89,7 @@ int32_t rounded3d(const int32_t a[3], const int32_t b[3]) {
 // told and what the person carried falls.
 void diePlayer(PlayerUpdate& u) {
     DCB* p = u.p;
-    if (server_IsNetworked() && client_HasLocalPlayer && u.local) cmd_Act.medicCountdown = 0;
+    if (server_IsNetworked() && client_HasLocalPlayer && u.local) cmdact_State.medicCountdown = 0;
     organic_FallDead(p, false);
     dcb_Drop(p);
 }
@@ -128,7 +126,7 @@ void aimRay(PlayerUpdate& u) {
         PosRecord eye{};
         player_GetEyePose(p, &eye);
         const int32_t start[3] = {eye.x, eye.y, eye.z};
-        p->look_at = query_RayHitObjects(player_Object, start, end, 1);
+        p->look_at = query_RayHitObjects(player_State.object, start, end, 1);
         std::memcpy(p->last_seen, end, sizeof end);
     } else {
         const PosRecord* sight = organic_GetSightPoint(p, 1, kSightDistance);
@@ -145,7 +143,7 @@ void aimRay(PlayerUpdate& u) {
         p->look_at = query_RayHitPerson(p, from, end);
         std::memcpy(p->last_seen, end, sizeof end);
     }
-    organic_AimRange = rounded3d(p->pos, p->last_seen);
+    g_aimRange = rounded3d(p->pos, p->last_seen);
 }
 
 // The session's next mission from a box value: eight characters cut at a zero, plus ".bms". A
@@ -253,7 +251,7 @@ void areas(PlayerUpdate& u) {
     music_SetVariable(7, max > 0 ? p->hit_points * 100 / max : 0);
     music_SetVariable(8, client_gamestate);
     audio_SetReverbPreset(reverb);
-    organic_LocationValue = buildingValue ? buildingValue : musicA;
+    g_locationValue = buildingValue ? buildingValue : musicA;
 }
 
 bool carriesSpecialKit(const DCB* p) {
@@ -269,7 +267,7 @@ void stanceAndAction(PlayerUpdate& u, int32_t startAction) {
     const int32_t stance = (u.crouch ? 1 : 0) + (u.prone ? 2 : 0);
     if (stance != p->hold_point[2]) {
         static constexpr const char* kStanceSounds[3] = {"TO_STAND", "TO_CROUCH", "TO_PRONE"};
-        if (stance < 3) organic_PlayNamedSound(kStanceSounds[stance], p->pos, p);
+        if (stance < 3) organic_State.playNamedSound(kStanceSounds[stance], p->pos, p);
         p->hold_point[2] = stance;
     }
     uint8_t& burn = ai_BurnState(p);
@@ -336,9 +334,9 @@ void ride(PlayerUpdate& u) {
 
 }  // namespace
 
-void (*organic_PlayNamedSound)(const char* name, const int32_t pos[3], const DCB* source) = playNamed;
-
-void organic_ResetPlayerOutputs() { organic_PlayNamedSound = playNamed; }
+void organic_PlayWorldSound(const char* name, const int32_t pos[3], const DCB* source) {
+    if (SndTrigSet* set = wpnsnd_Find(name)) organic_State.outputs.playSound(set, pos, source);
+}
 
 void organic_PlayerThink(DCB* p) {
     if (!p || !p->def_index) return;
@@ -346,7 +344,7 @@ void organic_PlayerThink(DCB* p) {
     u.p = p;
     u.x = p->person_ext;
     u.counter = static_cast<uint32_t>(world_State.stepCount);
-    u.local = p == player_Object;
+    u.local = p == player_State.object;
     const uint32_t f = p->person_flags;
     u.dir = static_cast<int32_t>(f & PFLAG_DIR_MASK);
     u.moving = (f & PFLAG_SPEED_MASK) != 0;
@@ -357,7 +355,7 @@ void organic_PlayerThink(DCB* p) {
     const int32_t startAction = p->goal_id;
     if (p->anim) {
         anim_Update(&u.motion, p->anim, p);
-        u.events = anim_LastEvents;
+        u.events = anim_State.lastEvents;
     }
     if (p->flags & PERSON_USE_REQUEST) {
         p->flags &= ~PERSON_USE_REQUEST;
@@ -418,17 +416,17 @@ void organic_PlayerSpawn(DCB* p) {
     // extension that tracks its nav node and guard state, and its animation instance.
     if (!p->person_ext) dcb_AttachPersonExt(p);
     organic_EnsureAnimation(p);
-    const bool local = p == player_Object || !server_IsNetworked();
+    const bool local = p == player_State.object || !server_IsNetworked();
     if (local) {
         player_ClearViewState();
         if (p->shadow_handle == 0) p->shadow_handle = shadow_AddCaster(p, 1);
     }
     p->action_state = 3;
     p->weapon_index = wpn_FindIndexByName("WPN_CAR15AUTO");
-    if (!server_IsNetworked()) player_Object = p;
+    if (!server_IsNetworked()) player_State.object = p;
     dcb_RestoreHitPoints(p);
     p->meter2 = p->def ? p->def->mana : 0;
-    if (server_IsNetworked() && !server_IsHost() && p == player_Object) {
+    if (server_IsNetworked() && !server_IsHost() && p == player_State.object) {
         uint8_t buffer[1024];
         const int32_t n = client_PackObjectEvent(buffer, sizeof buffer, p, 3);
         if (n) client_Send(kMsgObjectEvent, buffer, n, 1, -1);

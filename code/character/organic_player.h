@@ -19,12 +19,3 @@ void organic_PlayerThink(DCB* person);
 void organic_PlayerSpawn(DCB* person);
 // Fills the status record from the person (the record is not cleared first).
 void organic_FillHudStatus(HudStatus* status, DCB* person);
-
-// The local player's aim range (16.16 distance to the aim point) and the location value the
-// mission script's "location" condition compares with.
-extern int32_t organic_AimRange;
-extern int32_t organic_LocationValue;
-
-// The named sounds of the update (stance changes); tests replace it to watch.
-extern void (*organic_PlayNamedSound)(const char* name, const int32_t pos[3], const DCB* source);
-void organic_ResetPlayerOutputs();

@@ -146,7 +146,7 @@ void water(PlayerUpdate& u) {
 
 void airSteps(PlayerUpdate& u) {
     DCB* p = u.p;
-    if (!server_IsHost() || !(p->flags & DCB_PLAYER_SLOT) || p == player_Object) return;
+    if (!server_IsHost() || !(p->flags & DCB_PLAYER_SLOT) || p == player_State.object) return;
     ServerPlayerAir* rec = server_PlayerByIndex(static_cast<int8_t>(p->owner_slot));
     if (!rec) return;
     if (!(p->flags & PERSON_AIRBORNE) || (p->flags & PERSON_ON_LADDER)) server_ClearAirSteps(rec);

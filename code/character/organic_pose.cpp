@@ -21,8 +21,6 @@
 namespace {
 
 constexpr uint32_t kLockedUpper = 0x20;       // person_flags
-constexpr uint32_t kStationed = 0x2;          // PersonExt flags
-constexpr uint32_t kInWater = 0x20000;        // object flags that keep the upper body with the legs
 constexpr int32_t kSpecialHoldTilt = 0x0FA4FA40;  // 22 degrees
 constexpr int32_t kRollLeft = 95, kRollRight = 96;
 
@@ -96,7 +94,7 @@ void organic_ComputePose(MatrixF* out, DCB* person, MatrixF* hand, MatrixF* hand
     if (!person) return;
     const bool ridingAlive = person->riding && person->hit_points >= 1 && person->riding->def;
     bool locked = (person->person_flags & kLockedUpper) != 0;
-    if (locked && person->person_ext && (ridingAlive || (person->person_ext->flags & kStationed))) locked = false;
+    if (locked && person->person_ext && (ridingAlive || (person->person_ext->flags & EXT_GUARD))) locked = false;
 
     ModelNode* model = poseModel(person);
     const RenderModel* rm = model && model->renderModelCount > 0 ? model->renderModels[0] : nullptr;
@@ -137,7 +135,7 @@ void organic_ComputePose(MatrixF* out, DCB* person, MatrixF* hand, MatrixF* hand
         const int32_t upperYaw = wrap(static_cast<int64_t>(y0) + towards(prevYaw, y0, 2));
         const int32_t upperRoll = wrap(static_cast<int64_t>(tilt) + R);
         s[A] = {upperYaw, wrap(static_cast<int64_t>(p0) + kick), upperRoll};
-        if (!locked && !(person->flags & (kInWater | PERSON_ON_LADDER))) {
+        if (!locked && !(person->flags & (PERSON_IN_WATER | PERSON_ON_LADDER))) {
             s[P] = {wrap(static_cast<int64_t>(y0) + towards(prevYaw, y0, 1)),
                     wrap(static_cast<int64_t>(prevPitch) + towards(p0, prevPitch, 2) + (kick >> 1)),
                     wrap(static_cast<int64_t>(tilt >> 1) + R)};

@@ -1,6 +1,7 @@
-// What every character module reads of a person: the object flags people use, the PersonExt
-// flags, the action ids the AI update names, and the person words that live outside the named
-// DCB fields. A person's words (people only) are:
+// What every character module reads of a person: the object flags people use and the PersonExt
+// flags (world/person_flags.h, which the world and the weapons test too), the action ids the AI
+// update names, and the person words that live outside the named DCB fields. A person's words
+// (people only) are:
 //
 //   field                      meaning
 //   prev_pos[3] (body yaw)     facing of the legs, turning toward `heading`
@@ -41,32 +42,7 @@
 
 #include "ai/person_words.h"
 #include "world/dcb.h"
-
-// Object flags of people.
-enum : uint32_t {
-    PERSON_DEAD = 0x4,
-    PERSON_USE_REQUEST = 0x40,  // player only; for AI people "sitting"
-    PERSON_AIRBORNE = 0x2000,
-    PERSON_FIRED = 0x4000,
-    PERSON_IN_WATER = 0x20000,
-    PERSON_SLIDING = 0x40000,
-    PERSON_TURNING = 0x100000,
-    PERSON_IGNORE_TARGETS = 0x200000,
-    PERSON_ON_LADDER = 0x400000,
-    PERSON_UNDER_WATER = 0x800000,
-};
-
-// The person has not died (dying people and corpses carry PERSON_DEAD).
-inline bool person_Alive(const DCB* p) { return !(p->flags & PERSON_DEAD); }
-
-// PersonExt flags.
-enum : uint32_t {
-    EXT_PASSIVE = 0x1,
-    EXT_GUARD = 0x2,  // also "stationed"
-    EXT_LADDER_LINK = 0x400,
-    EXT_HOLD = 0x10000,
-    EXT_FREE_VERTICAL = 0x40000,
-};
+#include "world/person_flags.h"
 
 // Orders (PersonExt order value 1); any other value is a waypoint path number.
 enum : int32_t { ORDER_STATION = 125, ORDER_BRAIN = 126, ORDER_FOLLOW_PLAYER = 127 };

@@ -30,11 +30,6 @@ void player_InstallUtilHooks() {
     util_SetPlayerHooks(&hooks);
 }
 
-DCB* player_Object = nullptr;
-DCB* player_ViewObject = nullptr;
-uint32_t player_InputMode = 0;
-int32_t player_ModeWords[2] = {};
-uint8_t player_ModeRequests[3] = {};
+PlayerState player_State;
 
-LocalPlayer player_Local{};
-PlayerWeaponState player_Weapon{};
+void player_Reset() { player_State = PlayerState{}; }

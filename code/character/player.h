@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "character/combat.h"
+#include "character/playerweapon.h"
 #include "engine/mathf.h"
 #include "weapons/wpnslots.h"
 
@@ -25,31 +27,23 @@ int32_t player_FillHudObjectInfo(HudObjectInfo* info, DCB* object);
 // start-up calls it.
 void player_InstallUtilHooks();
 
-// The local player's object (null when there is none) and the object its view is attached to
-// (the object it rides), null when none.
-extern DCB* player_Object;
-extern DCB* player_ViewObject;
 // The troop input class: one game command for the controlled person, the per-frame input, and
 // the eye pose (non-zero when written).
 int32_t player_TroopCommand(DCB* object, int32_t command, int32_t param1, int32_t param2, int32_t param3);
 void player_TroopFrame(DCB* object);
 int32_t player_GetView(DCB* object, PosRecord* eye);
 
-// The local player's input mode word (bit 2: the look lock), its two mode words (mirrored into
-// person_flags 0x40 and 0x20 by the player input) and three one-shot requests that set them.
+// The look lock bit of the local player's input mode word.
 constexpr uint32_t kPlayerLookLock = 0x2;
-extern uint32_t player_InputMode;
-extern int32_t player_ModeWords[2];
-extern uint8_t player_ModeRequests[3];
 
 // ---------------------------------------------------------------------------------------------
 // The local-player record: one, cleared at the start of player_initPlayer. The person itself is
-// `player_Object`; the requested slot, the special slot, the scope state and the recoil offsets the
-// weapon state machine writes live in `player_Weapon` (character/playerweapon.h); the radar scales,
-// sight-dot size, view word, throw start, medic countdown, remembered special-switch slot and the
-// attached view's angle offsets are the commands' (`cmd_Act`, character/cmdact.h). Everything else
-// the local player's set-up, weapon choice, scope, first-person weapon, screen effects and markers
-// keep is here.
+// `player_State.object`; the requested slot, the special slot, the scope state and the recoil offsets
+// the weapon state machine writes live in `player_State.weapon` (character/playerweapon.h); the radar
+// scales, sight-dot size, view word, throw start, medic countdown, remembered special-switch slot
+// and the attached view's angle offsets are the commands' (`cmdact_State`, character/cmdact.h).
+// Everything else the local player's set-up, weapon choice, scope, first-person weapon, screen
+// effects and markers keep is here.
 
 constexpr int32_t kPlayerStartSlot = 75;        // category 3, rank 0
 constexpr int32_t kPlayerMarkerEntries = 769;   // entry 0 the current marker, 1..768 the listed ones
@@ -78,7 +72,7 @@ struct LocalPlayer {
     SndTrigSet* waypointReached;       // "PLR_WAYPOINT"
 
     // Scope and the first-person weapon.
-    bool scopingTarget;                // the scope state (player_Weapon.scopeState) once the mover ends
+    bool scopingTarget;                // the scope state (player_State.weapon.scopeState) once the mover ends
     bool atHip;
     bool raiseState;
     void (*scopeDone)();               // called once when the scope mover finishes
@@ -105,4 +99,21 @@ struct LocalPlayer {
     DCB* attached;                     // the object the view is tied to
 };
 
-extern LocalPlayer player_Local;
+// The local player's module state.
+struct PlayerState {
+    DCB* object = nullptr;      // the local player's person, null when there is none
+    DCB* viewObject = nullptr;  // the object the view is attached to (the object it rides), null when none
+    // The input mode word (kPlayerLookLock), the two mode words (mirrored into person_flags 0x40
+    // and 0x20 by the player input) and three one-shot requests that set them.
+    uint32_t inputMode = 0;
+    int32_t modeWords[2] = {};
+    uint8_t modeRequests[3] = {};
+    LocalPlayer local{};
+    PlayerWeaponState weapon{};
+    int32_t viewMode = 0;  // the camera view mode (bit 0: the world view of the own character)
+    CombatRecord combatRecord{};
+    int32_t refillCalls = 0;  // player_RefillAmmo calls (the refill is a stand-in)
+};
+extern PlayerState player_State;
+// Restores the start state: no person, no view object, every record cleared.
+void player_Reset();

@@ -6,7 +6,7 @@
 #include "character/organic_pose.h"
 #include "character/person_state.h"
 #include "character/player_local.h"
-#include "character/playerweapon.h"
+#include "character/player.h"
 #include "engine/math.h"
 #include "engine/mathf.h"
 #include "frontend/profile.h"
@@ -33,13 +33,12 @@ namespace {
 constexpr float kWeaponNearPlane = 0.05f;
 constexpr float kWorldNearPlane = 0.2f;
 constexpr int32_t kMaxUnanimatedBones = 48;
-constexpr uint32_t kNoMoverFlag = 0x2000;
 constexpr uint32_t kFirstFlashFlag = 0x800;
 constexpr uint32_t kSecondFlashFlag = 0x1000;
 constexpr uint32_t kOverlayColor = 0xFF808080;
 constexpr float kOverlayDepth = 0.1f;
 
-bool deadOrOver() { return !player_Object || (player_Object->flags & DCB_DESTROYED) || mission_gameover; }
+bool deadOrOver() { return !player_State.object || (player_State.object->flags & DCB_DESTROYED) || mission_gameover; }
 
 int32_t clampBob(int32_t value, int32_t limit) {
     const int32_t v = value / 128;
@@ -54,8 +53,8 @@ Vec3F toRenderer(const int64_t v[3]) {
 }  // namespace
 
 const MatrixF* player_ComputeViewWeaponMatrix() {
-    MatrixF& out = player_Local.viewWeaponMatrix;
-    DCB* p = player_Object;
+    MatrixF& out = player_State.local.viewWeaponMatrix;
+    DCB* p = player_State.object;
     InventorySlot* s = player_CurrentSlot();
     const WeaponDef* w = s ? s->def : nullptr;
     if (!p || !w) return &out;
@@ -86,14 +85,14 @@ const MatrixF* player_ComputeViewWeaponMatrix() {
     // 3.-5. The offset in 1/256 point units.
     int64_t offset[3];
     const bool useHip = deadOrOver();
-    const bool addMover = !(p->flags & kNoMoverFlag) && s->state != kStateReload;
+    const bool addMover = !(p->flags & PERSON_AIRBORNE) && s->state != kStateReload;
     for (int32_t i = 0; i < 3; ++i) {
         if (useHip) {
             offset[i] = int64_t{w->currentViewPos[i]} * 256;
             continue;
         }
-        offset[i] = int64_t{w->viewPos[i]} * 256 + player_Weapon.viewKick[i];
-        if (addMover) offset[i] += player_Local.moverOffset[i];
+        offset[i] = int64_t{w->viewPos[i]} * 256 + player_State.weapon.viewKick[i];
+        if (addMover) offset[i] += player_State.local.moverOffset[i];
     }
     if (!useHip) {
         offset[0] += clampBob(cam_State.bob[0] >= 131200 ? 131200 : cam_State.bob[0], 1024);
@@ -124,13 +123,13 @@ void player_RenderViewWeapon(float) {
     const WeaponDef* w = s ? s->def : nullptr;
     if (!w || !w->viewModel || w->viewModel->renderModelCount < 1) return;
     const MatrixF world = *player_ComputeViewWeaponMatrix();
-    if (!(w->flags & kPlayerWpnAlwaysDraw) && !(cmd_Act.viewWord & 1)) return;
+    if (!(w->flags & kPlayerWpnAlwaysDraw) && !(cmdact_State.viewWord & 1)) return;
     const RenderModel* rm = w->viewModel->renderModels[0];
     r3d_SetNearPlane(kWeaponNearPlane);
     // Lit as the world lights the person where it stands: the sun, sky and indoor light that reach
     // it and the nearest dynamic lights around it.
-    util_ApplyObjectLighting(player_Object);
-    render_DrawAttachedObject(player_Object);
+    util_ApplyObjectLighting(player_State.object);
+    render_DrawAttachedObject(player_State.object);
     // The 3D view's viewport is the camera's own (the device holds it already). The weapon's camera
     // is set unless the device still holds the one the last draw set (same view, field of view).
     static MatrixF weaponView, weaponProj;
@@ -153,10 +152,10 @@ void player_RenderViewWeapon(float) {
         for (int32_t i = 0; i < parts; ++i) pose[i] = world;
         static const int32_t firstFlash = model_CtrlRegIndex("WPN_TRIGGER");
         static const int32_t secondFlash = model_CtrlRegIndex("WPN_HAMMER");
-        const uint32_t flags = player_Object->flags;
-        if (flags & (kFirstFlashFlag | kSecondFlashFlag)) player_Local.flashVariant = (player_Local.flashVariant + 1) % 3;
-        model_State.ctrlRegs[firstFlash] = (flags & kFirstFlashFlag) ? player_Local.flashVariant + 1 : 0;
-        model_State.ctrlRegs[secondFlash] = (flags & kSecondFlashFlag) ? player_Local.flashVariant + 1 : 0;
+        const uint32_t flags = player_State.object->flags;
+        if (flags & (kFirstFlashFlag | kSecondFlashFlag)) player_State.local.flashVariant = (player_State.local.flashVariant + 1) % 3;
+        model_State.ctrlRegs[firstFlash] = (flags & kFirstFlashFlag) ? player_State.local.flashVariant + 1 : 0;
+        model_State.ctrlRegs[secondFlash] = (flags & kSecondFlashFlag) ? player_State.local.flashVariant + 1 : 0;
         model_Draw(rm, pose);
         model_State.ctrlRegs[firstFlash] = model_State.ctrlRegs[secondFlash] = 0;
     }
@@ -171,7 +170,7 @@ bool player_IsViewWeaponVisible(DCB* person) {
     const WeaponDef* w = s ? s->def : nullptr;
     const bool ammoOk = !w || !(w->flags & kPlayerWpnAmmoCheck) ||
                         wpn_HasAmmo(const_cast<InventorySlot*>(s), person);
-    if (person == player_Object) {
+    if (person == player_State.object) {
         if (!w || !ammoOk) return false;
         if (!w->viewModel) return false;
         DCB* r = person->riding;
@@ -186,7 +185,7 @@ void player_OverlayRect(const InventorySlot* s, int32_t index, int32_t rect[4]) 
     int32_t x1 = o.values[0], y1 = o.values[1], x2 = o.values[2], y2 = o.values[3];
     if (o.scale) {
         const int32_t cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-        const int32_t k = cmd_Act.dotSize + 2;
+        const int32_t k = cmdact_State.dotSize + 2;
         const int32_t hx = k * (x2 - x1) / 8, hy = k * (y2 - y1) / 8;
         x1 = cx - hx, x2 = cx + hx, y1 = cy - hy, y2 = cy + hy;
     }
@@ -194,7 +193,7 @@ void player_OverlayRect(const InventorySlot* s, int32_t index, int32_t rect[4]) 
         int64_t zero = s->zeroStep;
         if (zero < 0) {
             // The range finder's distance in zero steps; a weapon without a zero step has no shift.
-            zero = w->zeroStepLength ? player_Local.rangeDistance / (int64_t{w->zeroStepLength} * 65536) : 0;
+            zero = w->zeroStepLength ? player_State.local.rangeDistance / (int64_t{w->zeroStepLength} * 65536) : 0;
         } else if (zero == 0 && !fe_Realism) {
             zero = w->zeroStepLength ? int64_t{client_GetRangeIndex()} * 25 / w->zeroStepLength : 0;
         }

@@ -1,7 +1,7 @@
 // The local player's soldier: set-up at mission start, the choice of the weapon in hand (a block of
 // 250 slots, slot = category x 25 + rank), the scope and the first-person weapon, the screen effect
 // levels after hits, the markers the HUD points at and the waypoints team mates send. The state
-// lives in the local-player record (`player_Local`, character/player.h).
+// lives in the local-player record (`player_State.local`, character/player.h).
 #pragma once
 
 #include <cstdint>
@@ -89,8 +89,8 @@ bool player_GetSwayOffsets(int32_t* yawOffset, int32_t* pitchOffset);
 void player_ClearViewState();
 // Two new binocular offsets (yaw and pitch angle words) drawn the same way as the sway.
 void player_DrawBinocularOffsets(int32_t offsets[2]);
-// The profile option that allows optics in camera modes other than the own view.
-extern int32_t player_OpticsAnyCamera;
+// The profile option that allows optics in camera modes other than the own view; nothing sets it.
+constexpr int32_t kPlayerOpticsAnyCamera = 0;
 
 // Once per frame from the mission frame.
 void player_Frame();

@@ -4,7 +4,7 @@
 #include "character/cmdact.h"
 #include "character/person_state.h"
 #include "character/player_local.h"
-#include "character/playerweapon.h"
+#include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
 #include "engine/sndtrig.h"
@@ -41,13 +41,13 @@ void logLine(const char* text) {
     util_ErrLog(text);
 }
 
-WeaponBlock* block() { return player_Local.block ? player_Local.block : &wpn_State.localBlock; }
+WeaponBlock* block() { return player_State.local.block ? player_State.local.block : &wpn_State.localBlock; }
 
 bool filled(const InventorySlot* s) { return s && s->def; }
 
 }  // namespace
 
-InventorySlot* player_CurrentSlot() { return player_Object ? player_Object->inventory : nullptr; }
+InventorySlot* player_CurrentSlot() { return player_State.object ? player_State.object->inventory : nullptr; }
 const WeaponDef* player_CurrentWeaponDef() {
     const InventorySlot* s = player_CurrentSlot();
     return s ? s->def : nullptr;
@@ -66,8 +66,8 @@ bool usableByKey(InventorySlot* s, bool countLoaded) {
     if (!filled(s)) return false;
     const int32_t cls = s->def->weaponClass;
     if (cls == kWpnClassPrimary || cls == kWpnClassSecondary) return true;
-    return countLoaded ? wpn_GetRoundsTotal(s, player_Object, nullptr, nullptr) > 0
-                       : wpn_GetAmmo(s->def->ammoClass, player_Object) > 0;
+    return countLoaded ? wpn_GetRoundsTotal(s, player_State.object, nullptr, nullptr) > 0
+                       : wpn_GetAmmo(s->def->ammoClass, player_State.object) > 0;
 }
 
 SndTrigSet* findSound(const char* name) {
@@ -97,79 +97,79 @@ InventorySlot* player_Slot(int32_t index) {
     return &block()->slots[index];
 }
 
-InventorySlot* player_SpecialSlot() { return player_Weapon.alternateSlot; }
-bool player_SwitchPending() { return player_Weapon.pendingSlot != nullptr; }
+InventorySlot* player_SpecialSlot() { return player_State.weapon.alternateSlot; }
+bool player_SwitchPending() { return player_State.weapon.pendingSlot != nullptr; }
 
 int32_t player_initPlayer() {
     // 1. The record and the view weapon's movers.
-    const int32_t savedSlot = player_Local.savedSlot;
-    player_Local = LocalPlayer{};
-    player_Local.savedSlot = savedSlot;
-    player_Weapon = PlayerWeaponState{};
+    const int32_t savedSlot = player_State.local.savedSlot;
+    player_State.local = LocalPlayer{};
+    player_State.local.savedSlot = savedSlot;
+    player_State.weapon = PlayerWeaponState{};
     player_ResetScopeMover();
     player_ResetRaiseMover();
-    player_Local.atHip = true;
+    player_State.local.atHip = true;
 
     // 2. Radar scales from the header's radar value.
     float radar = 1.0f - mission_Session.radarValue;
     if (!(radar >= 0.0625f)) radar = 0.0625f;  // also a value that is not a number
     if (radar > 1.0f) radar = 1.0f;
-    cmd_Act.radarScaleMap = cmd_Act.radarScaleHud = static_cast<int32_t>(radar * 65536.0f);
+    cmdact_State.radarScaleMap = cmdact_State.radarScaleHud = static_cast<int32_t>(radar * 65536.0f);
     hud_FullRadar[0] = hud_FullRadar[1] = 0;
 
     // 3. Lock warning, sight dot, night vision.
-    player_Local.lockWarning = findSound("LPLOCKONME");
-    player_Local.zeroClick = findSound("PLR_ZERO");
-    player_Local.zoomClick = findSound("PLR_ZOOM");
-    player_Local.waypointReached = findSound("PLR_WAYPOINT");
-    cmd_Act.dotSize = 1;
-    if (world_State.missionHeader.flags & 0x400000) cmd_Act.nightVision = 1;
+    player_State.local.lockWarning = findSound("LPLOCKONME");
+    player_State.local.zeroClick = findSound("PLR_ZERO");
+    player_State.local.zoomClick = findSound("PLR_ZOOM");
+    player_State.local.waypointReached = findSound("PLR_WAYPOINT");
+    cmdact_State.dotSize = 1;
+    if (world_State.missionHeader.flags & 0x400000) cmdact_State.nightVision = 1;
 
     // 4. The local player's person. Without one nothing below can work: the start stops.
     DCB* p = findLocalPerson();
     if (!p) {
-        player_Object = nullptr;
+        player_State.object = nullptr;
         logLine("player_initPlayer: no person carries the local player's id");
         return 0;
     }
-    player_Object = p;
+    player_State.object = p;
 
     // 5. Identity and profile.
-    player_Local.currentIndex = kPlayerStartSlot;
+    player_State.local.currentIndex = kPlayerStartSlot;
     p->player_index = server_LocalCharClass;
     str_Copy(p->name, sizeof p->name, fe_Session.playerName);
     person_FaceNumber(p) = fe_Session.face;
-    profile_UnpackWeaponNames(player_Local.weaponList);
+    profile_UnpackWeaponNames(player_State.local.weaponList);
     p->body_box[0] = p->body_box[1] = 0;
     p->body_box[2] = 0xB333;  // 0.7
 
     // 6. The block in use.
     ServerPlayer* record = server_IsHost() ? server_FindPlayerByDcb(p) : nullptr;
     WeaponBlock* serverBlock = record ? server_PlayerBlock(record) : nullptr;
-    player_Local.block = serverBlock ? serverBlock : &wpn_State.localBlock;
+    player_State.local.block = serverBlock ? serverBlock : &wpn_State.localBlock;
     if (!serverBlock) logLine("player_initPlayer: not using net weapon slots");
 
     // 7. The weapons: kept from the last mission, or loaded from the profile's list.
     if (mission_Session.keepWeapons) {
-        if (player_Local.block != &wpn_State.localBlock) {
-            std::memcpy(player_Local.block, &wpn_State.localBlock, sizeof(WeaponBlock));
-            for (InventorySlot& s : player_Local.block->slots) s.owner = p;
+        if (player_State.local.block != &wpn_State.localBlock) {
+            std::memcpy(player_State.local.block, &wpn_State.localBlock, sizeof(WeaponBlock));
+            for (InventorySlot& s : player_State.local.block->slots) s.owner = p;
         }
-        InventorySlot* kept = player_Slot(player_Local.savedSlot);
+        InventorySlot* kept = player_Slot(player_State.local.savedSlot);
         if (filled(kept)) {
             p->inventory = kept;
             p->weapon_index = wpn_GetIndexOfDef(kept->def);
-            player_Local.currentIndex = player_Local.savedSlot;
+            player_State.local.currentIndex = player_State.local.savedSlot;
         }
     } else {
-        wpnslots_Clear(player_Local.block, p);
-        wpnslots_loadall(player_Local.block, p, player_Local.weaponList);
+        wpnslots_Clear(player_State.local.block, p);
+        wpnslots_loadall(player_State.local.block, p, player_State.local.weaponList);
         PoolSet* pools = record ? server_PlayerPools(record) : nullptr;
-        wpnslots_SumStartAmmo(player_Local.block, (pools ? pools : &wpn_State.localPools)->pools, p->player_index);
-        wpnslots_LoadClips(nullptr, player_Local.block, p);
+        wpnslots_SumStartAmmo(player_State.local.block, (pools ? pools : &wpn_State.localPools)->pools, p->player_index);
+        wpnslots_LoadClips(nullptr, player_State.local.block, p);
         player_SelectSlot(kPlayerStartSlot);
         player_SelectGroup(kPlayerStartSlot);
-        player_Local.gunshipOption = mission_Session.gunshipOption;
+        player_State.local.gunshipOption = mission_Session.gunshipOption;
         logLine("player_initplayer: loading all weapons for dev");
     }
 
@@ -188,20 +188,20 @@ bool player_SelectSlot(int32_t n) {
     }
     for (int32_t i = 0; !filled(found) && i < kBlockSlots; ++i) found = player_Slot(i);
     if (!filled(found)) return false;
-    if (player_Object) {
-        player_Object->inventory = found;
-        player_Object->weapon_index = wpn_GetIndexOfDef(found->def);
+    if (player_State.object) {
+        player_State.object->inventory = found;
+        player_State.object->weapon_index = wpn_GetIndexOfDef(found->def);
     }
     return true;
 }
 
 void player_SelectGroup(int32_t n) {
-    DCB* p = player_Object;
+    DCB* p = player_State.object;
     if (n < 0 || n >= kBlockSlots) return;
     const int32_t group = n / kRanksPerCategory, rank = n % kRanksPerCategory;
     // 1.
     if (p && p->riding) return;
-    cmd_Act.throwStart = 0;
+    cmdact_State.throwStart = 0;
     // 2.
     InventorySlot* cur = player_CurrentSlot();
     if (filled(cur)) {
@@ -212,7 +212,7 @@ void player_SelectGroup(int32_t n) {
     // 3.
     if (!p || !p->person_ext) return;
     cur = player_CurrentSlot();
-    player_Local.scopedSlot =
+    player_State.local.scopedSlot =
         filled(cur) && (cur->def->flags & (kPlayerWpnScoped | kPlayerWpnSighted)) ? cur : nullptr;
     if (p->flags & (DCB_HELD | DCB_DESTROYED)) return;
     // 4.
@@ -222,7 +222,7 @@ void player_SelectGroup(int32_t n) {
     } else {
         InventorySlot* wanted = player_Slot(group * kRanksPerCategory + rank);
         if (usableByKey(wanted, false)) {
-            player_Local.currentIndex = group * kRanksPerCategory + rank;
+            player_State.local.currentIndex = group * kRanksPerCategory + rank;
             player_ApplySlot(wanted);
             return;
         }
@@ -232,13 +232,13 @@ void player_SelectGroup(int32_t n) {
         const int32_t r = (start + step) % kRanksPerCategory;
         InventorySlot* s = player_Slot(group * kRanksPerCategory + r);
         if (usableByKey(s, true)) {
-            player_Local.currentIndex = group * kRanksPerCategory + r;
+            player_State.local.currentIndex = group * kRanksPerCategory + r;
             player_ApplySlot(s);
             return;
         }
     }
     // 6.
-    wsnd_Play2D(cmd_Sounds.refusal);
+    wsnd_Play2D(cmdact_State.sounds.refusal);
 }
 
 void player_ApplySlot(InventorySlot* slot) {
@@ -251,32 +251,32 @@ void player_ApplySlot(InventorySlot* slot) {
         if (slot->magnification > w->maxMagnification) slot->magnification = w->maxMagnification;
     }
     // 2., 3.
-    player_Weapon.pendingSlot = slot;
+    player_State.weapon.pendingSlot = slot;
     if (w->category == cur->def->category) {
-        if (!player_Local.raiseMover.active) wpn_RequestSwitchRank(cur);
+        if (!player_State.local.raiseMover.active) wpn_RequestSwitchRank(cur);
     } else if (wpn_RequestSwitchFrom(cur) && cur->requestedState == kStateSwitchFrom &&
                !mission_Session.loadingSave) {
         player_StartRaise(false);
     }
     // 4.
-    for (int32_t& r : player_Weapon.viewKick) r = 0;
-    player_Local.sway[0] = player_Local.sway[1] = 0;
+    for (int32_t& r : player_State.weapon.viewKick) r = 0;
+    player_State.local.sway[0] = player_State.local.sway[1] = 0;
     player_ComputeViewWeaponMatrix();
     // 5.
     if (w->flags & (kPlayerWpnScoped | kPlayerWpnSighted)) {
-        player_Local.scopedSlot = slot;
-        if (player_Weapon.scopeState) {
-            player_Local.scopeMover.owner = slot;
-            player_MoverStart(&player_Local.scopeMover, 1, w->currentViewPos, w->targetViewPos);
-            player_Local.scopingTarget = true;
+        player_State.local.scopedSlot = slot;
+        if (player_State.weapon.scopeState) {
+            player_State.local.scopeMover.owner = slot;
+            player_MoverStart(&player_State.local.scopeMover, 1, w->currentViewPos, w->targetViewPos);
+            player_State.local.scopingTarget = true;
         }
     } else {
-        player_Local.scopedSlot = w->category == 2 ? slot : nullptr;
+        player_State.local.scopedSlot = w->category == 2 ? slot : nullptr;
     }
 }
 
 void player_CycleSlot(int32_t d) {
-    DCB* p = player_Object;
+    DCB* p = player_State.object;
     if (!p || p->riding || !filled(player_CurrentSlot()) || d == 0) return;
     d = d > 0 ? 1 : -1;
     const int32_t start = currentWeaponIndex();
@@ -286,7 +286,7 @@ void player_CycleSlot(int32_t d) {
         if (filled(player_Slot(i))) break;
     }
     if (i == start || !filled(player_Slot(i))) return;
-    player_Local.currentIndex = i;
+    player_State.local.currentIndex = i;
     player_ApplySlot(player_Slot(i));
 }
 
@@ -308,7 +308,7 @@ void player_RestockWeapons(DCB* person) {
     WeaponBlock* b = record ? server_PlayerBlock(record) : nullptr;
     PoolSet* pools = record ? server_PlayerPools(record) : nullptr;
     if (!b || !pools) {
-        if (person != player_Object) return;
+        if (person != player_State.object) return;
         b = block();
         pools = &wpn_State.localPools;
     }
@@ -321,7 +321,8 @@ bool player_DropWeapon(DCB* p) {
     InventorySlot* cur = p ? p->inventory : nullptr;
     if (!filled(cur)) return false;
     if (p->riding) seat_RequestLeave(p, p->riding, 2);
-    InventorySlot* dropped = p == player_Object && filled(player_Weapon.pendingSlot) ? player_Weapon.pendingSlot : cur;
+    InventorySlot* pending = player_State.weapon.pendingSlot;
+    InventorySlot* dropped = p == player_State.object && filled(pending) ? pending : cur;
     const WeaponDef* w = dropped->def;
     if (w->flags & kPlayerWpnNoDrop) return false;
     int32_t sine = 0, cosine = 0;
@@ -335,7 +336,7 @@ bool player_DropWeapon(DCB* p) {
 bool player_TryDropWeapon(DCB* person) { return client_CanDropWeapon() && player_DropWeapon(person); }
 
 bool player_PickUpWeapon(DCB* person, DCB* item) {
-    if (!person || person != player_Object || (person->flags & DCB_DESTROYED) || !item ||
+    if (!person || person != player_State.object || (person->flags & DCB_DESTROYED) || !item ||
         (item->flags & DCB_HELD))
         return false;
     InventorySlot* s = wpnslots_AddWeapon(block(), person, item);
@@ -352,7 +353,7 @@ bool player_PickUpWeapon(DCB* person, DCB* item) {
 void player_SaveSlots() {
     WeaponBlock* b = block();
     const InventorySlot* cur = player_CurrentSlot();
-    player_Local.savedSlot =
+    player_State.local.savedSlot =
         cur && cur >= b->slots && cur < b->slots + kBlockSlots ? static_cast<int32_t>(cur - b->slots) : -1;
     if (b != &wpn_State.localBlock) std::memcpy(&wpn_State.localBlock, b, sizeof(WeaponBlock));
 }

@@ -13,7 +13,7 @@
 #include "character/organic.h"
 #include "character/person_state.h"
 #include "character/player_local.h"
-#include "character/playerweapon.h"
+#include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
@@ -89,30 +89,30 @@ void player_MoverStep(ViewMover* m) {
         }
     }
     for (int32_t i = 0; i < 3; ++i)
-        player_Local.moverOffset[i] = static_cast<int32_t>((m->current[i] - static_cast<float>(hipPoint(w)[i])) * 256.0f);
+        player_State.local.moverOffset[i] = static_cast<int32_t>((m->current[i] - static_cast<float>(hipPoint(w)[i])) * 256.0f);
     // Arrived: the mover is done on the step it reaches its target.
     if (m->change[0] == 0 && m->change[1] == 0 && m->change[2] == 0) m->active = false;
 }
 
 void player_ResetScopeMover() {
-    player_Local.scopeMover = player_Local.scopeMoverSaved;
-    player_Local.scopingTarget = false;
-    player_Weapon.scopeState = 0;
-    player_Local.atHip = true;
-    player_Local.scopedSlot = nullptr;
-    player_Local.scopeDone = nullptr;
+    player_State.local.scopeMover = player_State.local.scopeMoverSaved;
+    player_State.local.scopingTarget = false;
+    player_State.weapon.scopeState = 0;
+    player_State.local.atHip = true;
+    player_State.local.scopedSlot = nullptr;
+    player_State.local.scopeDone = nullptr;
 }
 
 void player_ResetRaiseMover() {
-    player_Local.raiseMover = player_Local.raiseMoverSaved;
-    player_Local.raiseDone = nullptr;
+    player_State.local.raiseMover = player_State.local.raiseMoverSaved;
+    player_State.local.raiseDone = nullptr;
 }
 
 void player_StartRaise(bool raise) {
     InventorySlot* s = player_CurrentSlot();
-    ViewMover& m = player_Local.raiseMover;
+    ViewMover& m = player_State.local.raiseMover;
     m.owner = s;
-    player_Local.raiseState = !raise;
+    player_State.local.raiseState = !raise;
     const WeaponDef* w = s ? s->def : nullptr;
     if (!w) return;
     if (raise)
@@ -129,35 +129,35 @@ namespace {
 void moveScope(bool in, int32_t steps) {
     const WeaponDef* w = player_CurrentWeaponDef();
     if (!w) return;
-    player_Local.scopeMover.owner = player_CurrentSlot();
-    if (in) player_MoverStart(&player_Local.scopeMover, steps, hipPoint(w), scopePoint(w));
-    else player_MoverStart(&player_Local.scopeMover, steps, scopePoint(w), hipPoint(w));
+    player_State.local.scopeMover.owner = player_CurrentSlot();
+    if (in) player_MoverStart(&player_State.local.scopeMover, steps, hipPoint(w), scopePoint(w));
+    else player_MoverStart(&player_State.local.scopeMover, steps, scopePoint(w), hipPoint(w));
 }
 }  // namespace
 
 void player_ToggleScope() {
     const WeaponDef* w = player_CurrentWeaponDef();
-    if (!w || !(w->flags & (kPlayerWpnScoped | kPlayerWpnSighted)) || player_Local.scopeMover.active) return;
-    if (player_Weapon.scopeState) {
-        moveScope(false, player_Local.atHip ? 1 : kScopeSteps);
-        player_Local.scopingTarget = false;
-        player_Weapon.scopeState = 0;
-        player_Local.atHip = true;
+    if (!w || !(w->flags & (kPlayerWpnScoped | kPlayerWpnSighted)) || player_State.local.scopeMover.active) return;
+    if (player_State.weapon.scopeState) {
+        moveScope(false, player_State.local.atHip ? 1 : kScopeSteps);
+        player_State.local.scopingTarget = false;
+        player_State.weapon.scopeState = 0;
+        player_State.local.atHip = true;
     } else {
-        player_Local.scopingTarget = true;
+        player_State.local.scopingTarget = true;
         moveScope(true, kScopeSteps);
-        player_Local.atHip = false;
+        player_State.local.atHip = false;
     }
 }
 
 int32_t player_IsScopedIn() {
     const WeaponDef* w = player_CurrentWeaponDef();
-    return w && (w->flags & kPlayerWpnScoped) ? player_Weapon.scopeState : 0;
+    return w && (w->flags & kPlayerWpnScoped) ? player_State.weapon.scopeState : 0;
 }
 
 int32_t player_IsSightedIn() {
     const WeaponDef* w = player_CurrentWeaponDef();
-    return w && (w->flags & kPlayerWpnSighted) ? player_Weapon.scopeState : 0;
+    return w && (w->flags & kPlayerWpnSighted) ? player_State.weapon.scopeState : 0;
 }
 
 void player_AdjustScopeZero(int32_t d) {
@@ -166,20 +166,20 @@ void player_AdjustScopeZero(int32_t d) {
 
 bool player_StepZero(InventorySlot* s, int32_t d) {
     const WeaponDef* w = s ? s->def : nullptr;
-    if (!w || w->maxZeroStep == 0 || !player_Object) return false;
+    if (!w || w->maxZeroStep == 0 || !player_State.object) return false;
     const bool automatic = !server_Networked() || (server_GameInfo.options & 0x10000);
     int32_t zero = s->zeroStep + d;
     if (zero > w->maxZeroStep) zero = w->maxZeroStep;
     if (zero < (automatic ? -1 : 0)) zero = automatic ? -1 : 0;
     if (zero == s->zeroStep) return false;
     s->zeroStep = static_cast<int8_t>(zero);
-    wsnd_Play2D(player_Local.zeroClick);
+    wsnd_Play2D(player_State.local.zeroClick);
     const int32_t before = s->zeroAngle;
     int64_t range = int64_t{w->zeroStepLength} * zero * 65536;
     if (range > INT32_MAX) range = INT32_MAX;
     if (range < 0) range = 0;
     s->zeroAngle = zero < 0 ? 0 : wpn_ElevationForRange(w, static_cast<int32_t>(range), nullptr);
-    player_Object->pitch = static_cast<int32_t>(static_cast<uint32_t>(player_Object->pitch) +
+    player_State.object->pitch = static_cast<int32_t>(static_cast<uint32_t>(player_State.object->pitch) +
                                                 static_cast<uint32_t>(s->zeroAngle - before));
     return true;
 }
@@ -194,18 +194,18 @@ void player_ZoomStep(int32_t direction) {
     else next = level >= 4 ? (level - 2 < max ? level - 2 : max) : 2;
     if (next == level) return;
     s->magnification = next;
-    wsnd_Play2D(player_Local.zoomClick);
+    wsnd_Play2D(player_State.local.zoomClick);
 }
 
 void player_ScopeMovement(bool moving) {
     const WeaponDef* w = player_CurrentWeaponDef();
-    if (!w || !(w->flags & kPlayerWpnScoped) || player_Local.scopeMover.active) return;
-    if (moving && player_Weapon.scopeState && !player_Local.atHip) {
+    if (!w || !(w->flags & kPlayerWpnScoped) || player_State.local.scopeMover.active) return;
+    if (moving && player_State.weapon.scopeState && !player_State.local.atHip) {
         moveScope(false, kScopeSteps);
-        player_Local.atHip = true;
-    } else if (!moving && player_Weapon.scopeState && player_Local.atHip) {
+        player_State.local.atHip = true;
+    } else if (!moving && player_State.weapon.scopeState && player_State.local.atHip) {
         moveScope(true, kScopeSteps);
-        player_Local.atHip = false;
+        player_State.local.atHip = false;
     }
 }
 
@@ -232,8 +232,6 @@ void player_GetEyePose(PosRecord* out, DCB* p, const PosRecord* given) {
             p->roll};
 }
 
-int32_t player_OpticsAnyCamera = 0;
-
 namespace {
 // A random direction (a 16-bit random angle) as its 10.22 sine and cosine times 8.
 void randomOffsets(int32_t out[2]) {
@@ -245,26 +243,26 @@ void randomOffsets(int32_t out[2]) {
 }
 }  // namespace
 
-void player_RandomSway() { randomOffsets(player_Local.sway); }
+void player_RandomSway() { randomOffsets(player_State.local.sway); }
 
 void player_DrawBinocularOffsets(int32_t offsets[2]) { randomOffsets(offsets); }
 
 bool player_GetSwayOffsets(int32_t* yawOffset, int32_t* pitchOffset) {
-    if (player_Local.sway[0] == 0 && player_Local.sway[1] == 0) return false;
-    *yawOffset = player_Local.sway[0];
-    *pitchOffset = player_Local.sway[1];
+    if (player_State.local.sway[0] == 0 && player_State.local.sway[1] == 0) return false;
+    *yawOffset = player_State.local.sway[0];
+    *pitchOffset = player_State.local.sway[1];
     return true;
 }
 
-void player_ClearViewState() { player_Local.sway[0] = player_Local.sway[1] = 0; }
+void player_ClearViewState() { player_State.local.sway[0] = player_State.local.sway[1] = 0; }
 
 void player_FlashDamage(const DCB* source, const int32_t position[3]) {
-    player_Local.redFlash = player_Local.redFlash + 120 > 255 ? 255 : player_Local.redFlash + 120;
-    player_Local.shake = player_Local.shake + 10 > 255 ? 255 : player_Local.shake + 10;
-    hud_AddDamageIndicator(const_cast<DCB*>(source), position, source && source == player_Object ? 255 : 0);
-    ++player_CombatRecord.flashes;
+    player_State.local.redFlash = player_State.local.redFlash + 120 > 255 ? 255 : player_State.local.redFlash + 120;
+    player_State.local.shake = player_State.local.shake + 10 > 255 ? 255 : player_State.local.shake + 10;
+    hud_AddDamageIndicator(const_cast<DCB*>(source), position, source && source == player_State.object ? 255 : 0);
+    ++player_State.combatRecord.flashes;
     // The face shows pain for a while.
-    if (FaceAttachment* face = player_Object ? face_Get(player_Object->face_handle) : nullptr) {
+    if (FaceAttachment* face = player_State.object ? face_Get(player_State.object->face_handle) : nullptr) {
         face->queued = kPainGesture;
         face->queuedCount = kPainFrames;
     }
@@ -274,14 +272,15 @@ void player_FlashDamage(const DCB* source, const int32_t position[3]) {
 // Markers
 
 void player_SetCurrentMarker(DCB* object) {
-    if (object && (object->flags & DCB_PLAYER_SLOT) && player_Object && object->side != player_Object->side) return;
-    player_Local.markers[0] = object;
+    const DCB* me = player_State.object;
+    if (object && (object->flags & DCB_PLAYER_SLOT) && me && object->side != me->side) return;
+    player_State.local.markers[0] = object;
 }
 
 namespace {
 int32_t markerPosition(const DCB* m) {
-    for (int32_t i = 1; m && i <= player_Local.markerCount; ++i)
-        if (player_Local.markers[i] == m) return i;
+    for (int32_t i = 1; m && i <= player_State.local.markerCount; ++i)
+        if (player_State.local.markers[i] == m) return i;
     return 0;
 }
 
@@ -291,49 +290,49 @@ bool hasItem(const DCB* m) { return m && m->def; }
 // null when none does.
 template <typename Accept>
 DCB* stepMarker(int32_t d, Accept accept) {
-    const int32_t n = player_Local.markerCount;
+    const int32_t n = player_State.local.markerCount;
     if (n < 1) return nullptr;
-    int32_t at = markerPosition(player_Local.markers[0]);
+    int32_t at = markerPosition(player_State.local.markers[0]);
     for (int32_t k = 0; k < n; ++k) {
         at = d > 0 ? (at >= n ? 1 : at + 1) : (at <= 1 ? n : at - 1);
-        if (accept(player_Local.markers[at])) return player_Local.markers[at];
+        if (accept(player_State.local.markers[at])) return player_State.local.markers[at];
     }
     return nullptr;
 }
 }  // namespace
 
 DCB* player_CurrentMarker(int32_t* number) {
-    DCB* current = player_Local.markers[0];
+    DCB* current = player_State.local.markers[0];
     *number = markerPosition(current);
     return *number ? current : nullptr;
 }
 
 void player_CycleMarker(int32_t d) {
-    if (player_Local.markerCount < 2 || d == 0) return;
+    if (player_State.local.markerCount < 2 || d == 0) return;
     bool any = false;
-    for (int32_t i = 1; i <= player_Local.markerCount; ++i) any = any || hasItem(player_Local.markers[i]);
+    for (int32_t i = 1; i <= player_State.local.markerCount; ++i) any = any || hasItem(player_State.local.markers[i]);
     if (!any) {
-        player_Local.markerCount = 0;
-        player_Local.markers[0] = nullptr;
+        player_State.local.markerCount = 0;
+        player_State.local.markers[0] = nullptr;
         return;
     }
     const int32_t type = server_GameInfo.gameType;
     const bool objectiveGame = server_Networked() && (type == 5 || type == 6);
     DCB* next = stepMarker(d, [&](DCB* m) {
         if (!hasItem(m)) return false;
-        if (objectiveGame && (m->def->attributes & ITEMATTR_SND) && m->hit_points <= 0 && m != player_Local.lastSteppedMarker) {
-            player_Local.lastSteppedMarker = m;
+        if (objectiveGame && (m->def->attributes & ITEMATTR_SND) && m->hit_points <= 0 && m != player_State.local.lastSteppedMarker) {
+            player_State.local.lastSteppedMarker = m;
             return false;
         }
         return true;
     });
-    if (next) player_Local.markers[0] = next;
+    if (next) player_State.local.markers[0] = next;
 }
 
 void player_CycleObjective(int32_t d) {
-    if (player_Local.markerCount < 2 || !player_Object || d == 0) return;
+    if (player_State.local.markerCount < 2 || !player_State.object || d == 0) return;
     const int32_t type = server_GameInfo.gameType;
-    const int32_t side = player_Object->side;
+    const int32_t side = player_State.object->side;
     if (side != 1 && side != 2) return;
     DCB* next = nullptr;
     if (type == 5 || type == 6) {
@@ -343,7 +342,7 @@ void player_CycleObjective(int32_t d) {
         const int32_t id = side == 1 ? 4093 : 4091;
         next = stepMarker(d, [&](DCB* m) { return hasItem(m) && m->def->id == id; });
     }
-    if (next) player_Local.markers[0] = next;
+    if (next) player_State.local.markers[0] = next;
 }
 
 namespace {
@@ -351,32 +350,32 @@ namespace {
 template <typename Accept>
 void markNearest(Accept accept) {
     const int32_t type = server_GameInfo.gameType;
-    if ((type != 7 && type != 8) || player_Local.markerCount < 2 || !player_Object) return;
+    if ((type != 7 && type != 8) || player_State.local.markerCount < 2 || !player_State.object) return;
     DCB* best = nullptr;
     int64_t bestDistance = 0;
-    for (int32_t i = 1; i <= player_Local.markerCount; ++i) {
-        DCB* m = player_Local.markers[i];
+    for (int32_t i = 1; i <= player_State.local.markerCount; ++i) {
+        DCB* m = player_State.local.markers[i];
         if (!hasItem(m) || !accept(m)) continue;
-        const int64_t dx = std::llabs(int64_t{m->pos[0]} - player_Object->pos[0]);
-        const int64_t dy = std::llabs(int64_t{m->pos[1]} - player_Object->pos[1]);
+        const int64_t dx = std::llabs(int64_t{m->pos[0]} - player_State.object->pos[0]);
+        const int64_t dy = std::llabs(int64_t{m->pos[1]} - player_State.object->pos[1]);
         const int64_t d = dx > dy ? dx + dy / 2 : dy + dx / 2;
         if (!best || d < bestDistance) best = m, bestDistance = d;
     }
-    if (best) player_Local.markers[0] = best;
+    if (best) player_State.local.markers[0] = best;
 }
 }  // namespace
 
 void player_MarkNearestBase() {
-    if (!player_Object) return;
+    if (!player_State.object) return;
     static constexpr int32_t kBase[5] = {0, 4098, 4100, 4103, 4102};
-    const int32_t side = player_Object->side;
+    const int32_t side = player_State.object->side;
     if (side < 1 || side > 4) return;
     markNearest([&](DCB* m) { return m->def->id == kBase[side]; });
 }
 
 void player_MarkNearestFlag() {
-    if (!player_Object) return;
-    const int32_t side = player_Object->side;
+    if (!player_State.object) return;
+    const int32_t side = player_State.object->side;
     if (side != 1 && side != 2) return;
     const int32_t id = side == 1 ? 4093 : 4091;
     markNearest([&](DCB* m) { return !(m->flags & DCB_HELD) && m->def->id == id; });
@@ -413,7 +412,7 @@ DCB* player_AddWaypoint(int32_t x, int32_t y, const char* name, DCB* sender) {
     w->mission_id = 3;
     w->side = 0;
     dcb_SetLiveFlag(w);
-    if (sender && sender != player_Object) {
+    if (sender && sender != player_State.object) {
         char text[128];
         str_Format(text, sizeof text, "Waypoint \"%s\" received from %s.", label, sender->name);
         console_AddChatMessage(text, 0xFFFFFFFFu, 930);
@@ -422,7 +421,7 @@ DCB* player_AddWaypoint(int32_t x, int32_t y, const char* name, DCB* sender) {
 }
 
 void player_ToggleOverlayMenu() {
-    if (!player_Object) return;
+    if (!player_State.object) return;
     if (fe_IngameMenuOpen()) fe_CloseIngameMenu();
     else fe_OpenIngameMenu("kqvovrly.mnu");
 }
@@ -446,44 +445,46 @@ bool stepMover(ViewMover& m, void (*&done)()) {
 }  // namespace
 
 void player_Frame() {
-    DCB* p = player_Object;
+    DCB* p = player_State.object;
     if (!p) return;
     // 1. A sidearm follows the aim flag.
     const WeaponDef* w = player_CurrentWeaponDef();
-    if (w && w->category == 2 && !player_Local.scopeMover.active) {
-        if ((p->flags & kAimFlag) && player_Local.atHip) {
-            player_Local.scopingTarget = true;
+    if (w && w->category == 2 && !player_State.local.scopeMover.active) {
+        if ((p->flags & kAimFlag) && player_State.local.atHip) {
+            player_State.local.scopingTarget = true;
             moveScope(true, kScopeSteps);
-            player_Local.atHip = false;
-        } else if (!(p->flags & kAimFlag) && !player_Local.atHip) {
-            player_Local.scopingTarget = false;
+            player_State.local.atHip = false;
+        } else if (!(p->flags & kAimFlag) && !player_State.local.atHip) {
+            player_State.local.scopingTarget = false;
             moveScope(false, kScopeSteps);
-            player_Local.atHip = true;
+            player_State.local.atHip = true;
         }
     }
     // 2. The movers.
-    if (stepMover(player_Local.scopeMover, player_Local.scopeDone))
-        player_Weapon.scopeState = player_Local.scopingTarget ? 1 : 0;
-    stepMover(player_Local.raiseMover, player_Local.raiseDone);
+    if (stepMover(player_State.local.scopeMover, player_State.local.scopeDone))
+        player_State.weapon.scopeState = player_State.local.scopingTarget ? 1 : 0;
+    stepMover(player_State.local.raiseMover, player_State.local.raiseDone);
     // 3. The attached object.
-    DCB* a = player_Local.attached;
-    if (a && ((a->flags & DCB_DESTROYED) || !a->def_index || !a->def || p->riding != a)) player_Local.attached = nullptr;
-    if (cmd_Act.attachedYaw < static_cast<int32_t>(0xDFFFFFFF)) cmd_Act.attachedYaw = static_cast<int32_t>(0xDFFFFFFF);
-    if (cmd_Act.attachedYaw > 0x20000000) cmd_Act.attachedYaw = 0x20000000;
+    DCB* a = player_State.local.attached;
+    if (a && ((a->flags & DCB_DESTROYED) || !a->def_index || !a->def || p->riding != a))
+        player_State.local.attached = nullptr;
+    int32_t& yaw = cmdact_State.attachedYaw;
+    if (yaw < static_cast<int32_t>(0xDFFFFFFF)) yaw = static_cast<int32_t>(0xDFFFFFFF);
+    if (yaw > 0x20000000) yaw = 0x20000000;
     // 4. Screen effects and recoil.
-    decayLevel(player_Local.shake, 2, 1);
-    decayLevel(player_Local.whiteFlash, 4, 3);
-    decayLevel(player_Local.redFlash, 2, 1);
-    if (player_Local.blueTint > 1) {
-        player_Local.blueTint -= 1;
-        if (player_Local.blueTint < 196) player_Local.blueTint = 196;
+    decayLevel(player_State.local.shake, 2, 1);
+    decayLevel(player_State.local.whiteFlash, 4, 3);
+    decayLevel(player_State.local.redFlash, 2, 1);
+    if (player_State.local.blueTint > 1) {
+        player_State.local.blueTint -= 1;
+        if (player_State.local.blueTint < 196) player_State.local.blueTint = 196;
     }
-    for (int32_t& r : player_Weapon.viewKick) r = r > 128 ? r - 128 : r < -128 ? r + 128 : 0;
+    for (int32_t& r : player_State.weapon.viewKick) r = r > 128 ? r - 128 : r < -128 ? r + 128 : 0;
     // 5. Markers.
-    DCB*& current = player_Local.markers[0];
-    if (client_Coop && player_Local.markerCount >= 2) {
+    DCB*& current = player_State.local.markers[0];
+    if (client_Coop && player_State.local.markerCount >= 2) {
         if (!current) {
-            current = player_Local.markers[1];
+            current = player_State.local.markers[1];
         } else if (!current->waypoint_link) {
             const uint32_t met = event_GetWinLoseBits();
             bool anySet = false, allMet = true;
@@ -500,18 +501,19 @@ void player_Frame() {
                 const int64_t dy = std::llabs(int64_t{current->pos[1]} - p->pos[1]);
                 const int64_t r = current->radius;
                 const int64_t near = dx > dy ? dx + dy / 2 : dy + dx / 2;
-                const bool last = markerPosition(current) == player_Local.markerCount;
+                const bool last = markerPosition(current) == player_State.local.markerCount;
                 if (!(dx > r && dy > r) && near < r && !last) {
                     player_CycleMarker(1);
-                    if (server_Networked() && !server_IsHost()) wsnd_PlayRelative(player_Local.waypointReached, p->pos);
+                    if (server_Networked() && !server_IsHost())
+                        wsnd_PlayRelative(player_State.local.waypointReached, p->pos);
                 }
             }
         }
-    } else if (!current && player_Local.markerCount >= 1) {
-        current = player_Local.markers[1];
+    } else if (!current && player_State.local.markerCount >= 1) {
+        current = player_State.local.markers[1];
     }
     // 6. The saved-game header's elapsed time follows the world while a single-player mission runs.
     action_UpdateActive();
-    if (cmd_Act.medicCountdown > 0) --cmd_Act.medicCountdown;
+    if (cmdact_State.medicCountdown > 0) --cmdact_State.medicCountdown;
     if (!server_Networked() && !mission_gameover && mission_State == 0) save_SetElapsedSteps(world_State.stepCount);
 }

@@ -14,4 +14,3 @@ struct PlayerWeaponState {
     int32_t scopeState;            // 1 in scope
     int32_t viewKick[3];
 };
-extern PlayerWeaponState player_Weapon;

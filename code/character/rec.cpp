@@ -26,19 +26,19 @@
 #include "mission/cmdlink.h"
 #include "mission/mission.h"
 
-int32_t rec_Playing = 0;
-int32_t rec_CaptureFlags = 0;
+RecState rec_State;
 
 namespace {
 
-struct RecState {
+// The open recording and playback files.
+struct RecFiles {
     std::FILE* writing;
     std::FILE* playing;
     GameCommand next;
     bool atEnd;
     char name[16];
 };
-RecState g_rec{nullptr, nullptr, {}, true, {}};
+RecFiles g_rec{nullptr, nullptr, {}, true, {}};
 
 void copyField(char* out, size_t capacity, const uint8_t* in, size_t size) {
     size_t n = 0;
@@ -51,7 +51,7 @@ bool readNext() {
     uint8_t bytes[kRecCommandSize];
     if (!g_rec.playing || std::fread(bytes, 1, sizeof bytes, g_rec.playing) != sizeof bytes) {
         g_rec.atEnd = true;
-        rec_Playing = 0;
+        rec_State.playing = 0;
         return false;
     }
     g_rec.next = rec_DecodeCommand(bytes);
@@ -134,7 +134,7 @@ int32_t rec_ReadHeader(const char* fileName) {
 int32_t rec_PlayStream(std::FILE* f, const char* fileName) {
     if (g_rec.playing) std::fclose(g_rec.playing);
     g_rec.playing = nullptr;
-    rec_Playing = 0;
+    rec_State.playing = 0;
     g_rec.atEnd = true;
     if (!f) return 0;
     uint8_t bytes[kRecHeaderSize];
@@ -157,7 +157,7 @@ int32_t rec_PlayStream(std::FILE* f, const char* fileName) {
     fe_Session.gpsIcons = h.gpsIcons;
     g_rec.playing = f;
     g_rec.atEnd = false;
-    rec_Playing = 1;
+    rec_State.playing = 1;
     readNext();
     return 1;
 }
@@ -175,9 +175,11 @@ void rec_StopPlayback() {
         mission_State = 2;
     }
     g_rec.atEnd = true;
-    rec_Playing = 0;
+    rec_State.playing = 0;
     mission_PlaybackSwitch = 0;
 }
+
+void rec_Reset() { rec_State = RecState{}; }
 
 void rec_WriteCommand(const GameCommand& command) {
     if (!g_rec.writing) return;

@@ -9,10 +9,15 @@
 
 struct GameCommand;
 
-// Non-zero while a recorded game plays back (a playback file is open and not at its end).
-extern int32_t rec_Playing;
-// Capture flags; bit value 2 writes every presented picture during playback.
-extern int32_t rec_CaptureFlags;
+// What the frame loop and the renderer read of the recordings.
+struct RecState {
+    int32_t playing = 0;       // non-zero while a recorded game plays back (a playback file is open, not at its end)
+    int32_t captureFlags = 0;  // bit value 2 writes every presented picture during playback
+};
+extern RecState rec_State;
+// Restores the start state: no playback, no capture. The files stay as they are (rec_StopRecording
+// and rec_StopPlayback close them).
+void rec_Reset();
 
 constexpr int32_t kRecHeaderSize = 68;
 constexpr int32_t kRecCommandSize = 20;

@@ -6,5 +6,5 @@
 
 struct DCB;
 
+// Counted in player_State.refillCalls.
 void player_RefillAmmo(DCB* person);
-extern int32_t player_RefillCalls;

@@ -1,5 +1,5 @@
 #include "character/refill.h"
 
-int32_t player_RefillCalls = 0;
+#include "character/player.h"
 
-void player_RefillAmmo(DCB*) { ++player_RefillCalls; }
+void player_RefillAmmo(DCB*) { ++player_State.refillCalls; }

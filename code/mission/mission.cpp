@@ -95,7 +95,7 @@ void Vudavo_Start() {
         return;
     }
     if (mission_RecordSwitch) rec_OpenNext();
-    cmd_Reset();
+    cmd_FlushInput();
     mission_FirstFrame = 1;
 }
 

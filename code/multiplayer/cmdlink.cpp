@@ -30,8 +30,8 @@ void client_Send(int32_t type, const void* data, int32_t size, int32_t flags, in
     // once until the server exists: crouched and prone states as the answer would set them.
     if (type == 29 && m.size >= 2) {
         const int32_t stance = m.data[0] | (m.data[1] << 8);
-        player_ModeWords[0] = stance == 170;
-        player_ModeWords[1] = stance == 171;
+        player_State.modeWords[0] = stance == 170;
+        player_State.modeWords[1] = stance == 171;
     }
 }
 

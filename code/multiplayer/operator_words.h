@@ -10,7 +10,7 @@ struct OperatorWord {
     uint8_t code;
 };
 constexpr int32_t kOperatorWordCount = 6;
-inline constexpr OperatorWord kOperatorWords[kOperatorWordCount] = {
+constexpr OperatorWord kOperatorWords[kOperatorWordCount] = {
     {"kick", 1}, {"banip", 2}, {"mute", 3}, {"nextmap", 4}, {"timelimit", 5}, {"say", 6},
 };
 // The client message that carries an operator word: code byte, then the rest of the line.

@@ -44,7 +44,8 @@ static void smooth() {
     LoopTiming& t = loop_Timing;
     if (t.smoothed) t.accumulated = (7 * t.smoothed + t.accumulated + 4) >> 3;
     t.smoothed = t.accumulated;
-    if (rec_Playing && (rec_CaptureFlags & 2)) t.accumulated = static_cast<uint32_t>(loop_CaptureStep) * kFrameUnits;
+    if (rec_State.playing && (rec_State.captureFlags & 2))
+        t.accumulated = static_cast<uint32_t>(loop_CaptureStep) * kFrameUnits;
 }
 
 // Adds the time since `start` and moves `start` to now.

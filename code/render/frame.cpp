@@ -105,7 +105,7 @@ struct FramePlan {
 // optics in use.
 bool openFrame(FramePlan& f) {
     frame_State.trace.count = 0;
-    DCB* p = player_Object;
+    DCB* p = player_State.object;
     mark(1);
     if (ghw_CheckDevice() != 0 || !p || mission_LoadPending) return false;
     f.player = p;
@@ -121,7 +121,7 @@ bool openFrame(FramePlan& f) {
         f.scoped = player_IsScopedIn();
         f.sighted = player_IsSightedIn() ? 1 : 0;
     }
-    f.binoculars = cmd_Act.binocularsInUse != 0;
+    f.binoculars = cmdact_State.binocularsInUse != 0;
     f.dead = (p->flags & kPlayerDead) != 0;
     mark(6);
     f.viewWeapon = cameraIs(p, kCamEye) && !f.scoped && !f.sighted && !f.binoculars;
@@ -145,7 +145,7 @@ void placeCamera(FramePlan& f) {
     c.right = draw2d_State.screen.clipRight, c.bottom = draw2d_State.screen.clipBottom;
     mark(9);
     int32_t shake[3];
-    mission_ShakeOffsets(player_Local.shake, shake);
+    mission_ShakeOffsets(player_State.local.shake, shake);
     c.x += shake[0], c.y += shake[1], c.z += shake[2];
     mark(10);
     if (f.binoculars) {
@@ -182,7 +182,7 @@ void runPrePasses(const FramePlan& f) {
 // night vision has just changed.
 void renderNightVisionView(FramePlan& f) {
     FrameLatches& l = frame_State.latches;
-    const int32_t night = cmd_Act.nightVision;
+    const int32_t night = cmdact_State.nightVision;
     f.nightPicture = night != 0 && cam_State.mode == kCamEye;
     if (f.nightPicture) {
         const int32_t changed = night != l.lastNightVision ? 1 : 0;
@@ -286,7 +286,7 @@ void drawPictureLayers(const FramePlan& f) {
 void drawFlashes(const FramePlan& f) {
     if (f.cinematic || f.commandMapOnly) return;
     mark(21);
-    const LocalPlayer& p = player_Local;
+    const LocalPlayer& p = player_State.local;
     if (p.whiteFlash)
         render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height, mission_FlashColour(0, p.whiteFlash), 2);
     if (p.redFlash && cam_State.mode != kCamFlyBy)
@@ -315,7 +315,7 @@ void drawCommandMap(const FramePlan& f) {
 void takeScreenshot() {
     mark(23);
     mark(24);
-    if (rec_Playing && (rec_CaptureFlags & 2)) shot_TakeScreenshot();
+    if (rec_State.playing && (rec_State.captureFlags & 2)) shot_TakeScreenshot();
 }
 
 // Step 25: the network's event lines and counters, and the connection icon of a client.

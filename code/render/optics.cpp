@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "character/cmdact.h"
+#include "character/person_state.h"
 #include "character/player.h"
 #include "character/player_local.h"
 #include "ai/ai_frame.h"
@@ -246,32 +247,33 @@ void drawMaskRing(float cx, float cy, float d, float stretch, bool fromRingTarge
 
 bool optics_Decide(const OpticsInputs& in) {
     if (!in.player || !in.slot || !in.slot->def || in.slot->state == 4) return false;
-    if (in.flags & (0x4u | 0x2000u)) return false;
+    if (in.flags & (PERSON_DEAD | PERSON_AIRBORNE)) return false;
     if (in.cameraMode != 0 && !in.anyCamera) return false;
     if ((in.motion & 0x180000u) && !in.sighted) return false;
     if (!in.scoped && !in.sighted) return false;
     // Not while a scope is under water (a sight keeps working).
-    if (!in.sighted && (in.flags & 0x20000u) && int64_t(in.height) < int64_t(in.waterHeight) - 29491) return false;
+    if (!in.sighted && (in.flags & PERSON_IN_WATER) && int64_t(in.height) < int64_t(in.waterHeight) - 29491)
+        return false;
     return true;
 }
 
 bool optics_IsActive() {
     OpticsInputs in{};
-    in.player = player_Object != nullptr;
+    in.player = player_State.object != nullptr;
     if (!in.player) return false;
-    in.slot = player_Object->inventory;
-    in.flags = player_Object->flags;
+    in.slot = player_State.object->inventory;
+    in.flags = player_State.object->flags;
     in.cameraMode = cam_State.mode;
-    in.anyCamera = player_OpticsAnyCamera;
-    in.motion = player_Object->person_flags;
+    in.anyCamera = kPlayerOpticsAnyCamera;
+    in.motion = player_State.object->person_flags;
     in.scoped = player_IsScopedIn();
     in.sighted = player_IsSightedIn() ? 1 : 0;
-    in.height = player_Object->pos[2];
+    in.height = player_State.object->pos[2];
     in.waterHeight = env_State.waterHeight;
     return optics_Decide(in);
 }
 
-int32_t optics_NightVisionOwnCamera() { return cmd_Act.nightVision != 0 && cam_State.mode == 0 ? 1 : 0; }
+int32_t optics_NightVisionOwnCamera() { return cmdact_State.nightVision != 0 && cam_State.mode == 0 ? 1 : 0; }
 
 NightViewSettings optics_NightViewSettings(int32_t kind, bool binoculars, int32_t plain, int32_t zoom) {
     const OpticsLook look{binoculars && kind == OPTICS_NIGHT_PLAIN, kind == OPTICS_NIGHT_SCOPE, kind == OPTICS_NIGHT_SIGHT, zoom};
@@ -359,7 +361,7 @@ void renderNight(const ViewCamera* c, int32_t changed, const NightViewSettings& 
 }  // namespace
 
 void optics_RenderNightView(const ViewCamera* c, int32_t changed, int32_t plain) {
-    renderNight(c, changed, optics_NightViewSettings(OPTICS_NIGHT_PLAIN, cmd_Act.binocularsInUse != 0, plain, 0));
+    renderNight(c, changed, optics_NightViewSettings(OPTICS_NIGHT_PLAIN, cmdact_State.binocularsInUse != 0, plain, 0));
 }
 
 void optics_RenderNightScopeView(const ViewCamera* c, int32_t changed) {

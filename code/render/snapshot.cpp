@@ -87,15 +87,15 @@ void render_DrawSnapshot(const ViewCamera* camera) {
         const Canvas2D screen = draw2d_State.screen;
         draw2d_State.screen.width = draw2d_State.screen.height = SNAPSHOT_EDGE;
         draw2d_SetClip(&draw2d_State.screen, 0, 0, SNAPSHOT_EDGE, SNAPSHOT_EDGE);
-        const bool binoculars = cmd_Act.binocularsInUse != 0;
+        const bool binoculars = cmdact_State.binocularsInUse != 0;
         const bool scoped = optics_IsActive() && player_IsScopedIn();
-        if (cmd_Act.nightVision) {
+        if (cmdact_State.nightVision) {
             optics_DrawNightView();
             if (binoculars) optics_DrawBinocularOverlay();
             else if (scoped) optics_DrawScopeMask();
         } else {
             sky_DrawDomeWithSkyFog();
-            if (player_ViewObject == player_Object && !optics_IsActive() && !binoculars) {
+            if (player_State.viewObject == player_State.object && !optics_IsActive() && !binoculars) {
                 player_RenderViewWeapon(0.75f);
                 render_SetSquareCamera(v, SNAPSHOT_EDGE);
             }

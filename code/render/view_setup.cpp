@@ -21,7 +21,7 @@ int32_t render_ZoomedFov(const OpticsLook& look, const ZoomedFovs& fovs) {
 }
 
 OpticsLook render_OffscreenOpticsLook() {
-    OpticsLook look{cmd_Act.binocularsInUse != 0, 0, 0, player_GetZoomLevel()};
+    OpticsLook look{cmdact_State.binocularsInUse != 0, 0, 0, player_GetZoomLevel()};
     if (!look.binoculars && optics_IsActive()) {
         look.scoped = player_IsScopedIn();
         look.sighted = look.scoped ? 0 : player_IsSightedIn();

@@ -262,7 +262,7 @@ void water_CreateMaterial() {
 
 void water_CreateReflectionTarget() {
     if (water_State.res.target) return;
-    const int32_t edge = rec_CaptureFlags != 0 ? 512 : 256;
+    const int32_t edge = rec_State.captureFlags != 0 ? 512 : 256;
     water_State.res.target = ghw_TargetCreateEx(edge, edge, 1);
 }
 
@@ -711,7 +711,7 @@ void water_RenderReflection(const ViewCamera* camera) {
     const ViewFrustum saved = view_State.current;
     // Indoors with the terrain hidden the reflection holds no ground and no sky.
     const bool terrain = !(dcb_State.indoorFlags & 2);
-    const int32_t* offsets = cmd_Act.binocularsInUse ? frame_State.latches.binocularOffsets : nullptr;
+    const int32_t* offsets = cmdact_State.binocularsInUse ? frame_State.latches.binocularOffsets : nullptr;
     const ViewCamera mirrored = water_ReflectionCamera(*camera, env_State.waterHeight, offsets);
     const TerrainView v = terrain ? render_CullSquareView(mirrored, edge) : render_SquareView(mirrored, edge);
     const uint32_t clear = terrain ? env_State.skyFog.current : 0;

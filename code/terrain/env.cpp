@@ -351,7 +351,7 @@ void env_Weather() {
     // 4: quake.
     if (s.quakeTicks > 0) {
         world_QuakeObjects(noiseStep);
-        cam_Shake = 32;
+        cmd_State.camShake = 32;
         --s.quakeTicks;
     }
     // 5: near flash.

@@ -131,7 +131,7 @@ void env_UpdateDownwash(int32_t handle, DCB* owner, const FixMatrix* placement, 
 }
 
 void env_TickDownwash() {
-    if (!cfg_Downwash || cmd_Flags[0] || cmd_Flags[1]) return;
+    if (!cfg_Downwash || kCmdFlags[0] || kCmdFlags[1]) return;
     const int32_t t = mission_TickCount;
     const TrnPoint& cam = trn_State.mainCamera.position;
     for (int32_t e = 0; e < g_downwashCount; ++e) {

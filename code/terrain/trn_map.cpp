@@ -95,7 +95,7 @@ void trn_ResetSettings() {
     std::memset(&trn_State.settings, 0, sizeof trn_State.settings);
     trn_State.settings.scale = 128;
     trn_State.settings.detailDensity = 128;
-    trn_State.settings.highDetail = (cfg_TerrainDetail >= 3 || rec_CaptureFlags != 0) ? 1 : 0;
+    trn_State.settings.highDetail = (cfg_TerrainDetail >= 3 || rec_State.captureFlags != 0) ? 1 : 0;
     g_foliageOpen = 0;
     g_sectorLine = 0;
 }

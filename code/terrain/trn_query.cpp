@@ -341,7 +341,7 @@ float trn_WorldToMapScale(int32_t length) { return static_cast<float>(length) / 
 void trn_FrameTick() {
     wac_Tick();
     env_Weather();
-    if (!cmd_Flags[1]) {
+    if (!kCmdFlags[1]) {
         light_FrameSwitches();
         light_FrameModes();
     }

@@ -60,7 +60,7 @@ void returnRounds(int32_t n, int32_t c, DCB* character) {
     pool = clamp64(int64_t{pool} + n);
 }
 
-InventorySlot* currentSlotOfLocalPlayer() { return player_Object ? player_Object->inventory : nullptr; }
+InventorySlot* currentSlotOfLocalPlayer() { return player_State.object ? player_State.object->inventory : nullptr; }
 
 int32_t clipOf(const InventorySlot* slot, DCB* character) {
     return slot->def->clipSlot != 0 ? wpn_GetClipSlotRounds(slot->def->clipSlot, character) : slot->clip;
@@ -235,7 +235,7 @@ int32_t wpn_ReloadClip(DCB* character, int32_t slotIndex) {
         WeaponBlock* block = nullptr;
         if (server_IsHost() && server_IsNetworked())
             if (ServerPlayer* p = server_FindPlayerByDcb(character)) block = server_PlayerBlock(p);
-        if (!block && character == player_Object) block = &wpn_State.localBlock;
+        if (!block && character == player_State.object) block = &wpn_State.localBlock;
         if (block) slot = &block->slots[slotIndex];
     }
     if (!slot || !slot->def) return 0;
@@ -251,7 +251,7 @@ namespace {
 // with a clip short of full, which asks for a reload (to be sent afresh).
 void requestReloadIfShort(InventorySlot& s, const DCB* character) {
     s.requestedState = kStateIdle;
-    if (&s == currentSlotOfLocalPlayer() && character == player_Object && s.def->clipSize != -1 && s.clip != -1 &&
+    if (&s == currentSlotOfLocalPlayer() && character == player_State.object && s.def->clipSize != -1 && s.clip != -1 &&
         s.clip < s.def->clipSize) {
         s.requestedState = kStateReload;
         s.phase = static_cast<uint8_t>(s.phase & ~kPhaseReloadSent);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ai/ai.h"
+#include "world/person_flags.h"
 #include "character/player_local.h"
 #include "character/player.h"
 #include "engine/wsnd.h"
@@ -236,8 +237,8 @@ void ord_GunDraw(RenderModel* rm, void* arg, DCB* gun, int32_t lod) {
     if (!rm || !gun) return;
     // The local gunner in first person sees the weapon's view model instead.
     const WeaponDef* w = weaponOf(gun);
-    const bool firstPerson = cam_State.mode == 0 && cam_State.target == player_Object && !cine_IsCameraActive();
-    if (player_Object && gun->rider == player_Object && seatedAt(player_Object, gun) && firstPerson && w && w->viewModel)
+    const bool firstPerson = cam_State.mode == 0 && cam_State.target == player_State.object && !cine_IsCameraActive();
+    if (player_State.object && gun->rider == player_State.object && seatedAt(player_State.object, gun) && firstPerson && w && w->viewModel)
         return;
     // The generic draw runs the pose hook (ord_GunPose), the frame selection, the gun's matrix on
     // every part and the broken parts of a gun without a husk.
@@ -249,13 +250,13 @@ bool ord_UseEmplaced(DCB* person, DCB* gun, int32_t force) {
     const bool allowed = force || (class_IsHost() && (!gun->rider || gun->rider == person));
     if (!allowed) return false;
     InventorySlot* slot = gunSlot(gun);
-    if (person == player_Object && person->inventory && slot) {
+    if (person == player_State.object && person->inventory && slot) {
         if (person->inventory != slot) {
             gun->inventory = person->inventory;
             player_ApplySlot(slot);
         }
     }
-    person->flags &= ~0x2000u;
+    person->flags &= ~PERSON_AIRBORNE;
     person->riding = gun;
     setUser(gun, person);
     if (slot) slot->owner = person;
@@ -267,7 +268,7 @@ int32_t ord_ReleaseEmplaced(DCB* person, DCB* gun) {
     InventorySlot* slot = gunSlot(gun);
     if (slot && slot->countdown) slot->countdown = kReleaseStepTicks;
     if (person && person->def_index && person->def && gun->def->netstate) {
-        if (person == player_Object && seatedAt(person, gun)) {
+        if (person == player_State.object && seatedAt(person, gun)) {
             if (gun->inventory && gun->inventory != slot) player_ApplySlot(gun->inventory);
             if (person->inventory == slot && slot) {
                 WeaponDef* own = wpn_GetDef(person->weapon_index);

@@ -406,8 +406,8 @@ int32_t ord_OnChargePlaced(const uint8_t* p, int32_t size) {
     if (!matched && friendly && foe) {
         if (dcb_Arrays.itemCount < itemSlot) dcb_Arrays.itemCount = itemSlot;
         *item = DCB{};
-        bool ownSide = !player_Object || (owner && owner->side == player_Object->side);
-        item->def_index = (ownSide && (!player_Object || (server_GameInfo.mpattrib & 0x8000))) ? friendly : foe;
+        bool ownSide = !player_State.object || (owner && owner->side == player_State.object->side);
+        item->def_index = (ownSide && (!player_State.object || (server_GameInfo.mpattrib & 0x8000))) ? friendly : foe;
         item->ammo_kind = -1;
         itemdef_BindToObject(item);
         dcb_SetupModel(item);

@@ -270,7 +270,7 @@ void ord_StingerThink(DCB* o) {
         }
     }
     ord_SetMissile(o, s);
-    if (target && target == player_Object) {
+    if (target && target == player_State.object) {
         hud_MissileWarning = kWarningTicks;
         hud_NoteIncomingMissile(o, o->pos);
     }

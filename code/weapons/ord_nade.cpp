@@ -115,7 +115,7 @@ void thrownThink(DCB* o, bool rock) {
             round_Reflect(normal, o, &t, hit);
             ++o->bounce_count;
             if (person) {
-                roundImpact(r, hit == player_Object ? kTagPlayer : kTagFlesh, bounceFlags, hit, o->pos);
+                roundImpact(r, hit == player_State.object ? kTagPlayer : kTagFlesh, bounceFlags, hit, o->pos);
                 round_HitPerson(r, o->pos[0], o->pos[1], o->pos[2], &t);
             } else if (material) {
                 roundImpact(r, material + 4, bounceFlags, hit, o->pos);

@@ -211,7 +211,7 @@ void sizeTable() {
     std::memset(g_reader.table, 0, sizeof g_reader.table);
 }
 
-DCB* localCharacter() { return player_Object; }
+DCB* localCharacter() { return player_State.object; }
 
 }  // namespace
 

@@ -205,7 +205,7 @@ void applyRecoil(DCB* shooter, const AmmoDef* ammo) {
 }
 
 void bindTracer(Round* r, const AmmoDef* ammo) {
-    const bool friendly = player_Object && r->obj.side == player_Object->side;
+    const bool friendly = player_State.object && r->obj.side == player_State.object->side;
     int32_t t = friendly ? ammo->friendlyTracer : (ammo->foeTracer ? ammo->foeTracer : ammo->friendlyTracer);
     if (wpn_State.specialAmmo.claymore == ammo && (ammo->flags & kAmmoForceTracer) && !(mpattrib() & 0x8000))
         t = ammo->foeTracer;
@@ -550,7 +550,7 @@ void round_Tick(Round* r) {
     {
         int32_t radius = r->radius;
         if (server_IsNetworked() && server_IsHost() && server_GameInfo.fatbullets && r->shooter &&
-            (r->shooter->flags & DCB_PLAYER_SLOT) && r->shooter != player_Object)
+            (r->shooter->flags & DCB_PLAYER_SLOT) && r->shooter != player_State.object)
             radius = std::max(radius, kFatBulletRadius);
         RoundTrace t = trace;
         if (round_TraceBones(&t, radius) == 0 && t.hitDistance < best) {
@@ -744,7 +744,7 @@ TracerValues round_TracerValues(const Round* r, int32_t cameraDistance, bool opt
 void round_TracerDrawPrep(DCB* object) {
     Round* r = round_FromObject(object);
     if (!r || !object->model) return;
-    const DCB* eye = player_ViewObject ? player_ViewObject : player_Object;
+    const DCB* eye = player_State.viewObject ? player_State.viewObject : player_State.object;
     int64_t c = 0;
     if (eye) {
         double sq = 0;
@@ -754,7 +754,7 @@ void round_TracerDrawPrep(DCB* object) {
         }
         c = std::llround(std::sqrt(sq));
     }
-    r->tracer = round_TracerValues(r, class_Sat(c), player_Weapon.scopeState != 0);
+    r->tracer = round_TracerValues(r, class_Sat(c), player_State.weapon.scopeState != 0);
 }
 
 uint32_t round_Digest(uint32_t crc) {

@@ -124,11 +124,11 @@ void wpnslots_loadall(WeaponBlock* block, DCB* owner, WeaponListEntry* list) {
         }
     }
     if (block == &wpn_State.localBlock) {
-        player_Weapon.alternateSlot = nullptr;
+        player_State.weapon.alternateSlot = nullptr;
         for (const char* alt : {"WPN_CAR15M203HE", "WPN_M16M203HE", "WPN_MEDPACK"}) {
             InventorySlot* s = wpnslots_FindByDef(wpn_FindDefByName(alt), block);
             if (s) {
-                player_Weapon.alternateSlot = s;
+                player_State.weapon.alternateSlot = s;
                 break;
             }
         }

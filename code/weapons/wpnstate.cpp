@@ -7,6 +7,7 @@
 #include "character/bone.h"
 #include "character/cmd.h"
 #include "character/combat.h"
+#include "world/person_flags.h"
 #include "character/player.h"
 #include "character/playerweapon.h"
 #include "engine/math.h"
@@ -35,8 +36,6 @@ constexpr int32_t kNoiseKindShot = 2;
 constexpr int32_t kNoiseTicks = 62;
 constexpr int32_t kHeadShotTrigger = 40;
 constexpr int32_t kSecondTrigger = 8;
-constexpr uint32_t kAirborne = 0x2000;
-constexpr uint32_t kSwimming = 0x20000;
 
 const ActionFn kDefaults[kWeaponStates] = {wpn_std_idle,     wpn_std_emptyidle,  wpn_std_fire,
                                            wpn_std_recoil,   wpn_std_reload,     wpn_std_empty,
@@ -58,7 +57,7 @@ void setPhase(InventorySlot* s, uint8_t phase) {
     if (replay(s)) return;  // a replayed slot stays in replay
     s->phase = static_cast<uint8_t>((s->phase & kPhaseReloadSent) | phase);
 }
-bool isLocal(const InventorySlot* s) { return s->owner && s->owner == player_Object; }
+bool isLocal(const InventorySlot* s) { return s->owner && s->owner == player_State.object; }
 bool clipWeapon(const InventorySlot* s) { return s->def->clipSize != -1; }
 
 int32_t clipRounds(InventorySlot* s, int32_t* pool) {
@@ -78,7 +77,7 @@ void playSound(SndTrigSet* set, const DCB* owner) {
 // unless the scope hides the weapon. The first-person weapon draws its own particles.
 bool worldPresentation(const InventorySlot* s) {
     if (!isLocal(s) || player_MansGun()) return true;
-    return (player_ViewMode & 1) && (player_Weapon.scopeState == 0 || player_SecondViewFlag);
+    return (player_State.viewMode & 1) && (player_State.weapon.scopeState == 0 || kPlayerSecondViewFlag);
 }
 
 // The first run of a state plays its presentation: the action's animation on the local player's
@@ -154,7 +153,7 @@ void idleCommon(InventorySlot* s, int32_t anim, bool reloadAlways) {
                     request(s, kStateReload);
             } else {
                 request(s, kStateEmptyIdle);
-                if (s->def->clipSize == 1 && !isLocal(s)) player_Weapon.scopeState = 0;
+                if (s->def->clipSize == 1 && !isLocal(s)) player_State.weapon.scopeState = 0;
             }
         }
     }
@@ -177,9 +176,9 @@ PosRecord muzzleOf(InventorySlot* s) {
 
 // The local player's slot becomes the current one.
 void makeCurrent(InventorySlot* next) {
-    if (!player_Object || !next) return;
-    player_Object->inventory = next;
-    player_Object->weapon_index = wpn_GetIndexOfDef(next->def);
+    if (!player_State.object || !next) return;
+    player_State.object->inventory = next;
+    player_State.object->weapon_index = wpn_GetIndexOfDef(next->def);
 }
 
 }  // namespace
@@ -291,7 +290,7 @@ int32_t wpn_std_recoil(ActionDef*, InventorySlot* p, DCB*) {
     present(s);
     if (!mainStep(s)) return 0;
     // The ejected case: not for the local player's own first-person weapon.
-    if (a && (!isLocal(s) || player_MansGun() || (a->particle && (player_ViewMode & 1))))
+    if (a && (!isLocal(s) || player_MansGun() || (a->particle && (player_State.viewMode & 1))))
         action_SpawnParticle(a, s, s->owner, nullptr);
     setPhase(s, kPhaseDone);
     if (isLocal(s) && clipWeapon(s)) {
@@ -307,9 +306,9 @@ int32_t wpn_std_recoil(ActionDef*, InventorySlot* p, DCB*) {
     if (isLocal(s) && kick != 0) {
         int32_t sine = 0, cosine = 0;
         math_SinCos((math_Rand3() & 0xFFFF) << 17, &sine, &cosine);
-        player_Weapon.viewKick[0] = kViewKickPitch;
-        player_Weapon.viewKick[1] = static_cast<int32_t>(int64_t(cosine) * kViewKickLength >> 22);
-        player_Weapon.viewKick[2] = static_cast<int32_t>(int64_t(sine) * kViewKickLength >> 22);
+        player_State.weapon.viewKick[0] = kViewKickPitch;
+        player_State.weapon.viewKick[1] = static_cast<int32_t>(int64_t(cosine) * kViewKickLength >> 22);
+        player_State.weapon.viewKick[2] = static_cast<int32_t>(int64_t(sine) * kViewKickLength >> 22);
     }
     s->countdown = endDelay(a);
     return 0;
@@ -348,14 +347,14 @@ int32_t wpn_std_switchto(ActionDef*, InventorySlot* p, DCB*) {
     ActionDef* a = actionOf(s);
     if (mainStep(s)) {
         s->switchProgress = kSwitchLowered;
-        if (isLocal(s)) player_Weapon.viewWeaponOffset = s->switchProgress;
+        if (isLocal(s)) player_State.weapon.viewWeaponOffset = s->switchProgress;
         request(s, s->previousState);
         finishStep(s);
         return 0;
     }
     if (phaseOf(s) != kPhaseDone) return 0;
-    if (isLocal(s) && player_Weapon.pendingSlot && player_Weapon.pendingSlot->def &&
-        (player_Weapon.pendingSlot->def->flags & kWpnEmplaced))
+    if (isLocal(s) && player_State.weapon.pendingSlot && player_State.weapon.pendingSlot->def &&
+        (player_State.weapon.pendingSlot->def->flags & kWpnEmplaced))
         s->switchProgress = kSwitchInstant;
     if (s->switchProgress > 0 || s->switchProgress == kSwitchInstant) {
         // An emplaced weapon is up at once.
@@ -365,7 +364,7 @@ int32_t wpn_std_switchto(ActionDef*, InventorySlot* p, DCB*) {
         s->switchProgress += kSwitchStep;
         s->countdown = endDelay(a);
     }
-    if (isLocal(s)) player_Weapon.viewWeaponOffset = s->switchProgress;
+    if (isLocal(s)) player_State.weapon.viewWeaponOffset = s->switchProgress;
     return 0;
 }
 
@@ -376,18 +375,19 @@ int32_t wpn_std_switchfrom(ActionDef*, InventorySlot* p, DCB*) {
     ActionDef* a = actionOf(s);
     if (mainStep(s)) {
         s->switchProgress = 0;
-        if (isLocal(s)) player_Weapon.viewWeaponOffset = 0;
+        if (isLocal(s)) player_State.weapon.viewWeaponOffset = 0;
         request(s, s->previousState);
         finishStep(s);
         return 0;
     }
     if (phaseOf(s) != kPhaseDone || s->switchProgress == kSwitchInstant) return 0;
-    if (isLocal(s) && player_Weapon.pendingSlot && (s->def->flags & kWpnEmplaced)) s->switchProgress = kSwitchInstant;
+    if (isLocal(s) && player_State.weapon.pendingSlot && (s->def->flags & kWpnEmplaced))
+        s->switchProgress = kSwitchInstant;
     if (s->switchProgress < kSwitchLowered) {
         s->countdown = 0;
         if (isLocal(s)) {
-            InventorySlot* next = player_Weapon.pendingSlot;
-            player_Weapon.pendingSlot = nullptr;
+            InventorySlot* next = player_State.weapon.pendingSlot;
+            player_State.weapon.pendingSlot = nullptr;
             if (next) {
                 makeCurrent(next);
                 if (next->state != kStateSwitchTo) {
@@ -402,7 +402,7 @@ int32_t wpn_std_switchfrom(ActionDef*, InventorySlot* p, DCB*) {
     }
     s->switchProgress -= kSwitchStep;
     s->countdown = endDelay(a);
-    if (isLocal(s)) player_Weapon.viewWeaponOffset = s->switchProgress;
+    if (isLocal(s)) player_State.weapon.viewWeaponOffset = s->switchProgress;
     return 0;
 }
 
@@ -411,14 +411,14 @@ int32_t wpn_std_switchrank(ActionDef*, InventorySlot* p, DCB*) {
     if (!s) return 0;
     present(s);
     if (!mainStep(s)) return 0;
-    if (isLocal(s) && player_Weapon.pendingSlot) {
-        InventorySlot* next = player_Weapon.pendingSlot;
-        player_Weapon.pendingSlot = nullptr;
+    if (isLocal(s) && player_State.weapon.pendingSlot) {
+        InventorySlot* next = player_State.weapon.pendingSlot;
+        player_State.weapon.pendingSlot = nullptr;
         makeCurrent(next);
         next->switchProgress = 0;
         s->switchProgress = 0;
-        player_Weapon.viewWeaponOffset = 0;
-        if (next->def && !(next->def->flags & (kWpnScoped | kWpnSighted))) player_Weapon.scopeState = 0;
+        player_State.weapon.viewWeaponOffset = 0;
+        if (next->def && !(next->def->flags & (kWpnScoped | kWpnSighted))) player_State.weapon.scopeState = 0;
     }
     request(s, kStateIdle);
     finishStep(s);
@@ -491,8 +491,8 @@ void wpn_RequestSwitchRank(InventorySlot* s) {
 
 int32_t wpn_CheckFire(InventorySlot* s, DCB* shooter) {
     if (!s || !s->def) return 0;
-    if (shooter && !(s->def->flags & kWpnOkWhileJumping) && (shooter->flags & kAirborne) && shooter->vel[2] >= 1) return 0;
-    if (shooter && (shooter->flags & kSwimming) && world_IsUnderwater(shooter->pos[2]) && !(s->def->flags & kWpnUnderwater)) {
+    if (shooter && !(s->def->flags & kWpnOkWhileJumping) && (shooter->flags & PERSON_AIRBORNE) && shooter->vel[2] >= 1) return 0;
+    if (shooter && (shooter->flags & PERSON_IN_WATER) && world_IsUnderwater(shooter->pos[2]) && !(s->def->flags & kWpnUnderwater)) {
         request(s, kStateEmpty);
         return 0;
     }
@@ -538,12 +538,12 @@ void wpn_LaunchAmmo(const PosRecord* muzzle, DCB* shooter, int32_t ammoIndex) {
 }
 
 void wpn_ChangeWeapon(InventorySlot* chosen) {
-    if (!chosen || !chosen->def || !player_Object) return;
-    InventorySlot* current = player_Object->inventory;
-    player_Weapon.pendingSlot = chosen;
+    if (!chosen || !chosen->def || !player_State.object) return;
+    InventorySlot* current = player_State.object->inventory;
+    player_State.weapon.pendingSlot = chosen;
     if (!current || !current->def) {
         makeCurrent(chosen);
-        player_Weapon.pendingSlot = nullptr;
+        player_State.weapon.pendingSlot = nullptr;
         request(chosen, kStateSwitchTo);
         return;
     }

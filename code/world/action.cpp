@@ -228,7 +228,7 @@ void writeRegister(int32_t index, int32_t value) {
 
 void playSet(SndTrigSet* set, DCB* object, const int32_t* point) {
     if (!set || !object) return;
-    const int32_t* at = (object == player_Object || !point) ? object->pos : point;
+    const int32_t* at = (object == player_State.object || !point) ? object->pos : point;
     wsnd_PlayFrom(set, at, object);
 }
 
@@ -470,7 +470,7 @@ void action_PlaySoundSetEnd(ActionDef* action, InventorySlot*, DCB* object, cons
 const ModelPoint* action_GetParticlePoint(EffectSpawn* request, DCB* object, const ActionDef* action,
                                           const WeaponDef* weapon) {
     if (!request || !object) return nullptr;
-    const bool firstPerson = object == player_Object && player_ViewObject == nullptr;
+    const bool firstPerson = object == player_State.object && player_State.viewObject == nullptr;
     const ModelNode* model = weapon ? (firstPerson ? weapon->viewModel : weapon->worldModel) : nullptr;
     const int32_t number = action ? (firstPerson ? action->viewPoint : action->worldPoint) : 0;
     const ModelPoint* point = model && number ? model_GetPoint(model, number) : nullptr;

@@ -159,14 +159,14 @@ void cam_SetTarget(DCB* target, int32_t mode) {
     }
     if (mode != cam_State.mode) {
         cam_State.mode = mode;
-        if (player_Object && (player_Object->flags & 4)) cam_State.distance = kCamDeadDistance;
+        if (player_State.object && (player_State.object->flags & 4)) cam_State.distance = kCamDeadDistance;
     }
 }
 
 void cam_SmoothTarget() {
     const DCB* target = cam_State.target;
     if (!target) return;
-    const DCB* me = player_Object;
+    const DCB* me = player_State.object;
     if (me) {
         for (int k = 0; k < 3; ++k) {
             const int32_t v = wrap((int64_t(me->pos[k]) - me->prev_pos[k]) * 256);
@@ -175,8 +175,8 @@ void cam_SmoothTarget() {
             cam_State.lastVelocity[k] = v;
         }
     }
-    if (cmd_Act.nudge & 0x10) cam_State.orbit_yaw = wrap(int64_t(cam_State.orbit_yaw) - kOrbitTurn);
-    if (cmd_Act.nudge & 0x40) cam_State.orbit_yaw = wrap(int64_t(cam_State.orbit_yaw) + kOrbitTurn);
+    if (cmdact_State.nudge & 0x10) cam_State.orbit_yaw = wrap(int64_t(cam_State.orbit_yaw) - kOrbitTurn);
+    if (cmdact_State.nudge & 0x40) cam_State.orbit_yaw = wrap(int64_t(cam_State.orbit_yaw) + kOrbitTurn);
     for (int k = 0; k < 3; ++k) {
         const int64_t point = int64_t(target->pos[k]) + (me ? me->body_box[k] : 0);
         cam_State.smoothPoint[k] = wrap(cam_State.smoothPoint[k] + ((point - cam_State.smoothPoint[k] + 4) >> 2));
@@ -186,13 +186,13 @@ void cam_SmoothTarget() {
 
 void cam_Update() {
     DCB* target = cam_State.target;
-    DCB* me = player_Object;
+    DCB* me = player_State.object;
     if (!target || !me) {
         zeroView();
         return;
     }
     const int32_t shake = gunship_shake;
-    const int32_t weather = cam_Shake;
+    const int32_t weather = cmd_State.camShake;
     if (cam_State.mode == kCamEye) {
         std::memcpy(cam_State.position, target->pos, sizeof cam_State.position);
         cam_State.yaw = target->yaw, cam_State.pitch = target->pitch, cam_State.roll = target->roll;

@@ -33,7 +33,7 @@
 
 namespace {
 void loopSound(const DCB* o) {
-    if (player_Object) wsnd_ObjectLoop(o, o->draw_flags, 0x10000);
+    if (player_State.object) wsnd_ObjectLoop(o, o->draw_flags, 0x10000);
 }
 }  // namespace
 
@@ -137,7 +137,7 @@ int32_t class_loco_event(DCB* o, int32_t, int32_t) {
         return 0;
     }
     const int32_t groupSpeed = o->group >= 0 && o->group < kGroups ? world_State.groups[o->group].missionWords[0] : 0;
-    if (o->ammo_kind == 0 && groupSpeed != 0 && player_Object) server_SendSoundEvent(o->def ? o->def->soundSets[0] : nullptr, o->pos);
+    if (o->ammo_kind == 0 && groupSpeed != 0 && player_State.object) server_SendSoundEvent(o->def ? o->def->soundSets[0] : nullptr, o->pos);
     o->ammo_kind = groupSpeed;
     o->class_state.decide_steps = 64;
     loopSound(o);

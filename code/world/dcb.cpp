@@ -436,8 +436,8 @@ void dcb_Delete(DCB* object) {
     object->owner_slot = 255;
     object->slot_number = index;
     wsnd_RemoveObject(object);
-    if (player_ViewObject == object) player_ViewObject = nullptr;
-    if (player_Object == object) player_Object = nullptr;
+    if (player_State.viewObject == object) player_State.viewObject = nullptr;
+    if (player_State.object == object) player_State.object = nullptr;
     clearReferencesTo(object);
     lowerHint(object);
     g_idIndexValid = false;
@@ -640,7 +640,7 @@ int32_t dcb_GetBoundsCentre(FixVec* out, const DCB* object) {
 int32_t dcb_GetMaxHitPoints(const DCB* object) {
     if (!object || !object->def) return 0;
     int32_t hp = object->def->hp;
-    if (object == player_Object && !server_IsNetworked()) {
+    if (object == player_State.object && !server_IsNetworked()) {
         if (server_Difficulty < 0) hp *= 2;
         if (server_Difficulty > 0) hp /= 2;
     }
@@ -659,7 +659,8 @@ void dcb_RestoreHitPoints(DCB* object) {
 
 ModelNode* dcb_ChooseModel(const DCB* object) {
     const ItemDef* def = object->def;
-    if (def && player_Object && object->side != player_Object->side && def->models[3]) return def->models[3];
+    const DCB* me = player_State.object;
+    if (def && me && object->side != me->side && def->models[3]) return def->models[3];
     if ((object->flags & DCB_SHOW_DEAD) && object->model_dead) return object->model_dead;
     return object->model;
 }

@@ -21,7 +21,7 @@ uint32_t ownerState(const DCB* owner) {
     uint32_t state = 0;
     if (owner->flags & DCB_DESTROYED) state |= FACE_OWNER_DEAD;
     if (owner->flags & DCB_HELD) state |= FACE_OWNER_HELD;
-    if (owner == player_Object) state |= FACE_OWNER_PLAYER;
+    if (owner == player_State.object) state |= FACE_OWNER_PLAYER;
     return state;
 }
 

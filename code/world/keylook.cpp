@@ -7,6 +7,7 @@
 #include "ai/ai.h"
 #include "ai/person_words.h"
 #include "character/organic_move.h"
+#include "world/person_flags.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "multiplayer/server.h"
@@ -23,12 +24,11 @@ constexpr int32_t kFastStep = 0x1FFFFFE;
 constexpr int64_t kPitchLimit = 0x40000000;
 constexpr int32_t kFacingAway = 0x3FFFFFC0;
 constexpr int32_t kRisingLimit = 4096;
-constexpr uint32_t kManning = 0x2;
 constexpr uint32_t kNoFriendlyShake = 0x200;
 constexpr int32_t kShakeAmount = 0xA000;
 
 
-bool manning(const DCB* o) { return o->person_ext && (o->person_ext->flags & kManning); }
+bool manning(const DCB* o) { return o->person_ext && (o->person_ext->flags & EXT_GUARD); }
 
 // Adds (cos, sin) x scale >> 22 to the horizontal velocity.
 void pushAlong(DCB* o, int32_t c, int32_t s, int32_t scale) {
@@ -39,9 +39,9 @@ void pushAlong(DCB* o, int32_t c, int32_t s, int32_t scale) {
 }  // namespace
 
 int32_t world_PlayerKeyLook() {
-    DCB* p = player_Object;
+    DCB* p = player_State.object;
     if (!p) return 1;
-    if (!(player_InputMode & kPlayerLookLock)) {
+    if (!(player_State.inputMode & kPlayerLookLock)) {
         const int32_t step = (p->person_flags & kLookSlow) ? kSlowStep : kFastStep;
         if (p->person_flags & kLookLeft) p->yaw = organic::addAngle(p->yaw, step);
         if (p->person_flags & kLookRight) p->yaw = organic::addAngle(p->yaw, -int64_t(step));
@@ -58,10 +58,10 @@ int32_t world_PlayerKeyLook() {
     }
     static constexpr int32_t kModes[3][2] = {{0, 1}, {1, 0}, {0, 0}};
     for (int i = 0; i < 3; ++i) {
-        if (!player_ModeRequests[i]) continue;
-        player_ModeRequests[i] = 0;
-        player_ModeWords[0] = kModes[i][0];
-        player_ModeWords[1] = kModes[i][1];
+        if (!player_State.modeRequests[i]) continue;
+        player_State.modeRequests[i] = 0;
+        player_State.modeWords[0] = kModes[i][0];
+        player_State.modeWords[1] = kModes[i][1];
     }
     return 1;
 }
@@ -97,7 +97,7 @@ void world_ApplyKnockback(DCB* object, int32_t burn, int32_t kind, int32_t x, in
             pushAlong(object, c, s, dead ? 0x0900 : 0x2400);
             return;
         case kKnockViewShake: {
-            if (object != player_Object) return;
+            if (object != player_State.object) return;
             const bool friendly =
                 attacker == object || (attacker && attacker->group == object->group && attacker->side == object->side);
             int32_t rate;
@@ -123,7 +123,7 @@ void world_ApplyKnockback(DCB* object, int32_t burn, int32_t kind, int32_t x, in
 
 void world_NoteAttacker(DCB* person, const AmmoDef* ammo, DCB* attacker) {
     if (!person) return;
-    if (ammo && ammo->knockback == kKnockViewShake && person == player_Object)
+    if (ammo && ammo->knockback == kKnockViewShake && person == player_State.object)
         render_State.hitFeedback.flash = std::max(render_State.hitFeedback.flash, 128);
     if (attacker == person) return;
     ai_InCover(person) = 1;

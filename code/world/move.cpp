@@ -14,6 +14,7 @@
 
 #include "character/ground.h"
 #include "character/organic_move.h"
+#include "world/person_flags.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "mission/mission.h"
@@ -40,8 +41,6 @@ constexpr int32_t kHeadBumpSlow = 83;
 constexpr uint32_t kLadderFacing = 0x2AAAAA80;     // 60 degrees
 constexpr uint32_t kBlockedFacing = 0x5B05B00;     // 8 degrees
 constexpr uint32_t kBlockedDirection = 0xAAAAAA0;  // 15 degrees
-constexpr uint32_t kExtManning = 0x2;
-constexpr uint32_t kExtLadders = 0x400;
 constexpr int64_t kPushDrift = 0x8000;  // how far the keep-apart pushes may carry a mover from its box
 
 
@@ -79,7 +78,7 @@ void takePush(DCB* m, int32_t push[4], bool seated, int64_t total[3]) {
             push[0] = push[1] = 0;
         push[2] = 0;
     }
-    if (!seated && push[2] > 0 && m->vel[2] > kHeadBumpVelocity && (m->flags & MOVER_IN_AIR)) {
+    if (!seated && push[2] > 0 && m->vel[2] > kHeadBumpVelocity && (m->flags & PERSON_AIRBORNE)) {
         if (push[2] > std::abs(push[0]) && push[2] > std::abs(push[1]))
             m->vel[2] = kHeadBumpVelocity;
         else
@@ -110,17 +109,17 @@ void hostTouches(DCB* m, DCB* n, uint32_t touch) {
 void ladder(DCB* m, bool player, bool onLadder, int32_t pads[2]) {
     const VolumeQueryState& v = world_State.volumeState;
     const int64_t dz = int64_t(v.ladderPoint[2]) - m->pos[2];
-    if (onLadder) m->flags |= MOVER_LADDER;
+    if (onLadder) m->flags |= PERSON_ON_LADDER;
     bool may = true;
     if (player) may = (dz < 0 || angleApart(m->yaw, v.ladderYaw) <= kLadderFacing) && ((m->pitch > 0) == (dz > 0));
     if (!onLadder && may) {
         m->pos[0] = v.ladderPoint[0];
         m->pos[1] = v.ladderPoint[1];
         pads[0] = pads[1] = kLadderPad;
-        m->flags |= MOVER_LADDER;
+        m->flags |= PERSON_ON_LADDER;
         m->pos[2] = clamped(int64_t(m->pos[2]) + (dz < 0 && m->pos[2] > env_State.waterHeight ? -kFixOne : 0x5000));
     }
-    if (!(m->flags & MOVER_LADDER)) return;
+    if (!(m->flags & PERSON_ON_LADDER)) return;
     if (player) {
         const int32_t step = static_cast<int32_t>((int64_t(organic::angleDiff(v.ladderYaw, m->prev_pos[3])) + 8) / 16);
         m->prev_pos[3] = organic::addAngle(m->prev_pos[3], step);
@@ -204,10 +203,10 @@ void pushApart(DCB* m, int32_t lo) {
 int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
     if (!m) return 0;
     const bool seated =
-        (m->riding && m->riding->def && m->hit_points > 0) || (m->person_ext && (m->person_ext->flags & kExtManning));
+        (m->riding && m->riding->def && m->hit_points > 0) || (m->person_ext && (m->person_ext->flags & EXT_GUARD));
     const bool player = (m->flags & DCB_PLAYER_SLOT) != 0;
-    const bool onLadder = (m->flags & MOVER_LADDER) != 0;
-    const bool remote = server_IsNetworked() && server_IsHost() && player && m != player_Object;
+    const bool onLadder = (m->flags & PERSON_ON_LADDER) != 0;
+    const bool remote = server_IsNetworked() && server_IsHost() && player && m != player_State.object;
 
     if (!player) {
         if (std::memcmp(m->pos, m->prev_pos, sizeof m->pos) == 0 || idleAction(m->goal_id)) {
@@ -226,8 +225,8 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
     }
 
     const int32_t entry[2] = {m->pos[0], m->pos[1]};
-    m->flags &= ~(DCB_IN_BUILDING | MOVER_LADDER | MOVER_ZONE_A);
-    if (m == player_Object) dcb_State.indoorFlags = 0;
+    m->flags &= ~(uint32_t{DCB_IN_BUILDING} | PERSON_ON_LADDER | MOVER_ZONE_A);
+    if (m == player_State.object) dcb_State.indoorFlags = 0;
     world_ResetVolumeState();
     world_State.moverIsPlayer = player ? 1 : 0;
     bool contact = false;
@@ -286,11 +285,11 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
             }
             if (host) hostTouches(m, n, touch);
             if ((touch & TOUCH_LADDER) && !(m->flags & DCB_DESTROYED) &&
-                (onLadder || player || (m->person_ext && (m->person_ext->flags & kExtLadders))))
+                (onLadder || player || (m->person_ext && (m->person_ext->flags & EXT_LADDER_LINK))))
                 ladder(m, player, onLadder, pads);
             if (touch & TOUCH_ZONE_A) m->flags |= MOVER_ZONE_A;
             if (touch & TOUCH_INTERIOR) {
-                if (m == player_Object) {
+                if (m == player_State.object) {
                     dcb_State.indoorFlags |= world_State.volumeState.flags;
                     if (dcb_State.indoorFlags & 2) m->flags |= DCB_IN_BUILDING;
                 } else if (world_State.volumeState.flags & 2) {
@@ -318,7 +317,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
                 }
             }
         }
-        if (corner && !(m->flags & MOVER_LADDER)) {
+        if (corner && !(m->flags & PERSON_ON_LADDER)) {
             m->pos[0] = clamped(m->pos[0] + (total1[0] + total2[0]) / 2);
             m->pos[1] = clamped(m->pos[1] + (total1[1] + total2[1]) / 2);
         } else {

@@ -9,8 +9,6 @@
 struct DCB;
 
 // Mover flags the movement code sets or reads besides the common object flags.
-constexpr uint32_t MOVER_IN_AIR = 0x2000;
-constexpr uint32_t MOVER_LADDER = 0x400000;
 constexpr uint32_t MOVER_ZONE_A = 0x1000000;
 constexpr uint32_t MOVER_HAZARD_KILLED = 0x2000000;
 

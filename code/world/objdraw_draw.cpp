@@ -352,10 +352,10 @@ void objdraw_SkinDraw(RenderModel* rm, void*, DCB* p, int32_t lod) {
     if (p->face_handle) face_UnbindTextures();
 
     // The squad marker over members of the local player's group in a single-player mission.
-    if (!server_IsNetworked() && (world_State.missionHeader.flags & 0x100000) && player_Object &&
-        p->group == player_Object->group && itemdef_State.squadMarkerIndex >= 0) {
+    if (!server_IsNetworked() && (world_State.missionHeader.flags & 0x100000) && player_State.object &&
+        p->group == player_State.object->group && itemdef_State.squadMarkerIndex >= 0) {
         static const int32_t nvgFlip = model_CtrlRegIndex("NVG_FLIP");
-        model_State.ctrlRegs[nvgFlip] = objdraw_SquadMarkerRegister(p, cmd_Act.nightVision);
+        model_State.ctrlRegs[nvgFlip] = objdraw_SquadMarkerRegister(p, cmdact_State.nightVision);
         const ItemDef* marker = itemdef_Get(itemdef_State.squadMarkerIndex);
         if (marker && marker->models[0]) drawAttached(marker->models[0], lod, g_drawPose[14]);
     }

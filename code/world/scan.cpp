@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "character/cmd.h"
+#include "world/person_flags.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "mission/mission.h"
@@ -32,9 +33,6 @@
 namespace {
 
 constexpr uint32_t kCheatUnseen = 0x800;
-constexpr uint32_t kTargetFiredThisStep = 0x4000;
-constexpr uint32_t kTargetInWater = 0x20000;
-constexpr uint32_t kExtNoAutoTarget = 0x10000;
 constexpr uint32_t kSixtyDegrees = 0x2AAAAA80;
 constexpr int32_t kSecondEyeAhead = 0x6000;
 constexpr int32_t kFlareCeiling = 0xB7B97;  // 11.4828
@@ -50,11 +48,13 @@ struct Candidate {
 int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, kScanReject - 1)); }
 
 bool isMissile(const DCB* o) { return o->def && (o->def->attributes & ITEMATTR_MISSILE); }
-bool personInWater(const DCB* o) { return o->def && o->def->category == ITEM_PERSON && (o->flags & kTargetInWater); }
+bool personInWater(const DCB* o) { return o->def && o->def->category == ITEM_PERSON && (o->flags & PERSON_IN_WATER); }
 bool deadTooLong(const DCB* o) {
     return ((o->flags & DCB_DESTROYED) || o->hit_points <= 0) && int64_t(mission_tick) - o->death_tick > kScanDeadTicks;
 }
-bool hiddenPlayer(const DCB* o) { return o == player_Object && ((cmd_CheatWord & kCheatUnseen) || mission_gameover); }
+bool hiddenPlayer(const DCB* o) {
+    return o == player_State.object && ((cmd_State.cheatWord & kCheatUnseen) || mission_gameover);
+}
 bool allied(const DCB* o) { return o && o->person_ext && (o->person_ext->flags & kPersonExtAllied); }
 
 void eyePoint(DCB* scanner, int32_t eye[3]) {
@@ -250,7 +250,7 @@ int32_t query_ScoreTarget(const TargetScan* scan, DCB* target, int32_t distance,
                 w = (int64_t(limit - angle) << 16) / limit;
             const int64_t g = d == 0 ? 6553600 : 6553600 / d;
             score = g * w / 65536;
-            if (target->flags & kTargetFiredThisStep) score *= 6;
+            if (target->flags & PERSON_FIRED) score *= 6;
             if (!(target->flags & DCB_PLAYER_SLOT)) score *= 2;
             break;
         }
@@ -261,7 +261,7 @@ int32_t query_ScoreTarget(const TargetScan* scan, DCB* target, int32_t distance,
         case 7:
         case 9:
             if (target->def && target->def->category == ITEM_PERSON && target->person_ext &&
-                (target->person_ext->flags & kExtNoAutoTarget))
+                (target->person_ext->flags & EXT_HOLD))
                 return kScanReject;
             score = -d;
             if (angle > kSixtyDegrees) score *= 2;

@@ -246,7 +246,7 @@ void world_Tick(int32_t step) {
         ++g_rebuildCounter;
     else
         rebuild();
-    if (mission_paused || !player_Object) return;
+    if (mission_paused || !player_State.object) return;
     world_State.stepCount = step;
     if (epilog_Running) {
         for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {

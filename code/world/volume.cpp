@@ -293,7 +293,7 @@ void world_UpdateIndoorState(DCB* object) {
     if (!object) return;
     world_ResetVolumeState();
     object->flags &= ~DCB_IN_BUILDING;
-    const bool local = object == player_Object;
+    const bool local = object == player_State.object;
     if (local) dcb_State.indoorFlags = 0;
     const bool selfBuilding = dcb_Category(object) == ITEM_BUILDING;
     const int32_t point[1][4] = {{object->pos[0], object->pos[1], object->pos[2], 0}};

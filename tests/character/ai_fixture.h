@@ -89,24 +89,24 @@ struct AiTest : ::testing::Test {
         server_ClearOutgoing();
         event_ClearNotes();
         wac_ForceAnim = 0;
-        player_Object = nullptr;
+        player_State.object = nullptr;
         mission_paused = mission_frozen = 0;
         env_State.waterHeight = -100 * U;
         sounds.clear();
         launches.clear();
         effects.clear();
         hits.clear();
-        organic_Outputs = {recordSound, recordLaunch, recordEffect};
+        organic_State.outputs = {recordSound, recordLaunch, recordEffect};
     }
     void TearDown() override {
-        organic_ResetOutputs();
+        organic_Reset();
         animmap_Shutdown();  // before the people its instances point at go
         world_ClearAll();
         dcb_FreeArrays();
         itemdef_FreeAll();
         ainav_SetGraph(nullptr, 0, nullptr, 0);
         server_SetNetworked(0); server_SetHost(0);
-        player_Object = nullptr;
+        player_State.object = nullptr;
     }
 
     // Writes the soldier's map with these actions (each a looping sequence with no root motion and

@@ -164,14 +164,14 @@ TEST_F(AnimTest, RateEndAndRootConversion) {
     EXPECT_EQ(32768, m.bottom);
     EXPECT_EQ(122880, m.top);
     EXPECT_EQ(8192, m.dz);  // no previous bottom: the sample's own
-    EXPECT_EQ(0x21u, anim_LastEvents);
+    EXPECT_EQ(0x21u, anim_State.lastEvents);
     anim_Update(&m, inst, &people[0]);
     EXPECT_EQ(0, m.dz);     // then the change of bottom
     for (int i = 0; i < 200; ++i) anim_Update(&m, inst, &people[0]);
     EXPECT_FLOAT_EQ(0.99999f, inst->track.phase);
     EXPECT_TRUE(inst->track.flags & ANIMTRACK_ENDED);
     EXPECT_EQ(0, m.dx);
-    EXPECT_EQ(0u, anim_LastEvents);
+    EXPECT_EQ(0u, anim_State.lastEvents);
     EXPECT_EQ(32768, m.bottom);
     // a climbing request takes dz from the sample again, which an ended track no longer gives
     people[0].goal_id = 300;  // out of range: no request

@@ -53,14 +53,14 @@ TEST_F(CharAttrTest, SectionsLoadUntilTheFirstMissingOneInTextAndCompiledForm) {
         const auto sections = oneTwoFour();
         ASSERT_TRUE(compiled ? load(fixtures::charAttrCompiled(sections, 0x1234567))
                              : load(fixtures::charAttrText(sections)));
-        EXPECT_EQ(1, charattr_Table[0].inUse);
-        EXPECT_EQ(1, charattr_Table[0].number);
-        EXPECT_EQ(1, charattr_Table[1].inUse);
-        EXPECT_EQ(2, charattr_Table[1].number);
-        EXPECT_EQ(0, charattr_Table[3].inUse);  // CHARACTER3 is missing: CHARACTER4 is never read
-        EXPECT_FLOAT_EQ(0.5f, charattr_Table[0].stealth);
-        EXPECT_FLOAT_EQ(2.0f, charattr_Table[1].scopeMute);
-        EXPECT_EQ(0x18, charattr_Table[0].mask);  // "Medic, AutoLob, Medc": the misspelt word adds nothing
+        EXPECT_EQ(1, charattr_State.table[0].inUse);
+        EXPECT_EQ(1, charattr_State.table[0].number);
+        EXPECT_EQ(1, charattr_State.table[1].inUse);
+        EXPECT_EQ(2, charattr_State.table[1].number);
+        EXPECT_EQ(0, charattr_State.table[3].inUse);  // CHARACTER3 is missing: CHARACTER4 is never read
+        EXPECT_FLOAT_EQ(0.5f, charattr_State.table[0].stealth);
+        EXPECT_FLOAT_EQ(2.0f, charattr_State.table[1].scopeMute);
+        EXPECT_EQ(0x18, charattr_State.table[0].mask);  // "Medic, AutoLob, Medc": the misspelt word adds nothing
         EXPECT_TRUE(charattr_HasFlag(1, kAttrMedic));
         EXPECT_FALSE(charattr_HasFlag(4, kAttrAutoScope));
         EXPECT_EQ(11, charattr_GetCammo(2, kAttrDesertCammo));
@@ -73,11 +73,11 @@ TEST_F(CharAttrTest, SectionsLoadUntilTheFirstMissingOneInTextAndCompiledForm) {
 TEST_F(CharAttrTest, KeysInAnyOrderConvertedToTheirTypes) {
     ASSERT_TRUE(load(std::string("[CHARACTER1]\nrun_modifier = 2.75\nATTRIBUTES = waterGIRL\n"
                                  "STEALTH = 3\nJUNGLE_CAMMO = -4.5\n")));
-    EXPECT_FLOAT_EQ(3.0f, charattr_Table[0].stealth);      // an integer in a float key
-    EXPECT_EQ(2, charattr_Table[0].runModifier);           // a fraction is cut off
+    EXPECT_FLOAT_EQ(3.0f, charattr_State.table[0].stealth);  // an integer in a float key
+    EXPECT_EQ(2, charattr_State.table[0].runModifier);       // a fraction is cut off
     EXPECT_EQ(-4, charattr_GetCammo(1, kAttrJungleCammo));
-    EXPECT_EQ(kAttrWaterGirl, charattr_Table[0].mask);
-    EXPECT_FLOAT_EQ(0.0f, charattr_Table[0].hpBonus);      // missing keys stay 0
+    EXPECT_EQ(kAttrWaterGirl, charattr_State.table[0].mask);
+    EXPECT_FLOAT_EQ(0.0f, charattr_State.table[0].hpBonus);  // missing keys stay 0
 }
 
 TEST_F(CharAttrTest, MissingFileLogsAndLeavesEverySlotUnused) {
@@ -85,7 +85,7 @@ TEST_F(CharAttrTest, MissingFileLogsAndLeavesEverySlotUnused) {
     file_SetMemoryFile("charattr.def", nullptr, 0);
     EXPECT_FALSE(charattr_LoadFile("no_such_charattr.def"));
     EXPECT_STREQ("Server ERROR! Could not load charattr definitions.", charattr_LastMessage());
-    EXPECT_EQ(0, charattr_Table[0].inUse);
+    EXPECT_EQ(0, charattr_State.table[0].inUse);
     EXPECT_FALSE(charattr_HasFlag(1, kAttrMedic));
     EXPECT_EQ(0u, charattr_Checksum(1, 0x55));
     // Bytes that are no label file at all fail the same way.
@@ -129,16 +129,16 @@ TEST_F(CharAttrTest, OptionWordSwitchesGroupsOff) {
 TEST_F(CharAttrTest, SetValueStoresByCodeAndRefusesTheRest) {
     ASSERT_TRUE(load(fixtures::charAttrText(oneTwoFour())));
     EXPECT_TRUE(charattr_SetValue(1, kAttrMask, 12.0f));
-    EXPECT_EQ(12, charattr_Table[0].mask);
+    EXPECT_EQ(12, charattr_State.table[0].mask);
     EXPECT_TRUE(charattr_SetValue(1, kAttrRecoilMute, 0.75f));
-    EXPECT_FLOAT_EQ(0.75f, charattr_Table[0].recoilMute);
+    EXPECT_FLOAT_EQ(0.75f, charattr_State.table[0].recoilMute);
     EXPECT_FALSE(charattr_SetValue(1, 1, 1.0f));                    // no code 1
     EXPECT_FALSE(charattr_SetValue(1, kAttrRunModifier, 1.0f));     // integer codes are read-only
     EXPECT_FALSE(charattr_SetValue(3, kAttrRecoilMute, 1.0f));      // unused slot
     charattr_SetEnabled(kAttrXhairMute, false);
     EXPECT_FALSE(charattr_SetValue(1, kAttrXhairMute, 1.0f));       // switched off
     EXPECT_TRUE(charattr_SetValue(1, kAttrMask, 1e20f));            // out of range: no mask
-    EXPECT_EQ(0, charattr_Table[0].mask);
+    EXPECT_EQ(0, charattr_State.table[0].mask);
 }
 
 TEST_F(CharAttrTest, ChecksumCoversThePackedRecordXorTheChallenge) {
@@ -154,10 +154,10 @@ TEST_F(CharAttrTest, ChecksumCoversThePackedRecordXorTheChallenge) {
     EXPECT_EQ(crc ^ 0xA5A5A5A5u, charattr_Checksum(0x101, 0xA5A5A5A5u));  // only the low byte is compared
     EXPECT_EQ(0u, charattr_Checksum(17, 0xA5A5A5A5u));                     // slot 0 holds number 1, not 17
     EXPECT_EQ(0u, charattr_Checksum(3, 7));                                // unused slot
-    charattr_Table[1].scopeMute = 2.5f;  // any field change shows
+    charattr_State.table[1].scopeMute = 2.5f;  // any field change shows
     EXPECT_NE(charattr_Checksum(2, 0), 0u);
     const uint32_t before = charattr_Checksum(2, 0);
-    charattr_Table[1].scopeMute = 2.0f;
+    charattr_State.table[1].scopeMute = 2.0f;
     EXPECT_NE(before, charattr_Checksum(2, 0));
 }
 
@@ -166,8 +166,8 @@ TEST_F(CharAttrTest, SampleFileGivesThreeCharacters) {
     fixtures::sample_AddCharAttr(entries);
     ASSERT_EQ(1u, entries.size());
     ASSERT_TRUE(load(entries[0].data));
-    EXPECT_EQ(1, charattr_Table[2].inUse);
-    EXPECT_EQ(0, charattr_Table[3].inUse);
+    EXPECT_EQ(1, charattr_State.table[2].inUse);
+    EXPECT_EQ(0, charattr_State.table[3].inUse);
     EXPECT_TRUE(charattr_HasFlag(2, kAttrMedic));
     EXPECT_EQ(11, charattr_GetCammo(3, kAttrArcticCammo));
 }

@@ -65,20 +65,20 @@ protected:
         server_SetNetworked(0); server_SetHost(0);
         client_StartDelay = 0;
         client_ClearOutgoing();
-        player_ModeWords[0] = player_ModeWords[1] = 0;
+        player_Reset();
         fe_Controls = FeControls{1, 0, 64, 0, 0, 0, 0, {0, 0, 0}};
         def.inputCommand = recordCommand;
         def.inputFrame = player_TroopFrame;
         me.def = &def;
         me.def_index = 1;
-        player_Object = &me;
+        player_State.object = &me;
         cmd_MissionStart();
         cmd_SetMouseCaptured(false);
         g_runs.clear();
         g_queueFromHandler = false;
     }
     void TearDown() override {
-        player_Object = nullptr;
+        player_State.object = nullptr;
         server_SetNetworked(0);
         input_ResetKeyboard();
     }
@@ -105,21 +105,21 @@ TEST_F(Commands, CommandSoundsAreFoundInTheWorldBankAtMissionStart) {
     testutil::writeFile("A.LWF", bytes.data(), bytes.size());
     wsnd_InitBanks("A.LWF", "NONE.LWF");
     cmd_MissionStart();
-    EXPECT_NE(nullptr, cmd_Sounds.refusal);
-    EXPECT_EQ(sndtrig_FindSet(kCmdSoundRefusal, wsnd_BankA()), cmd_Sounds.refusal);
-    EXPECT_EQ(sndtrig_FindSet(kCmdSoundNightVisionOn, wsnd_BankA()), cmd_Sounds.nightVisionOn);
-    EXPECT_EQ(nullptr, cmd_Sounds.nightVisionOff);
-    EXPECT_EQ(nullptr, cmd_Sounds.leave);
+    EXPECT_NE(nullptr, cmdact_State.sounds.refusal);
+    EXPECT_EQ(sndtrig_FindSet(kCmdSoundRefusal, wsnd_BankA()), cmdact_State.sounds.refusal);
+    EXPECT_EQ(sndtrig_FindSet(kCmdSoundNightVisionOn, wsnd_BankA()), cmdact_State.sounds.nightVisionOn);
+    EXPECT_EQ(nullptr, cmdact_State.sounds.nightVisionOff);
+    EXPECT_EQ(nullptr, cmdact_State.sounds.leave);
     sndtrig_Free(wsnd_BankA());
-    cmd_Sounds = CmdSounds{};
+    cmdact_State.sounds = CmdSounds{};
 }
 
 TEST_F(Commands, ArrangedTableKeepsThirteenRecordsOffTheirNumbers) {
     std::vector<std::string> off;
     int32_t bound = 0;
     for (int32_t i = 0; i < kCommandSlots; ++i) {
-        bound += cmd_Table[i].number != 0;
-        if (cmd_Table[i].number && cmd_Table[i].number != i) off.push_back(cmd_Table[i].name);
+        bound += cmd_State.table[i].number != 0;
+        if (cmd_State.table[i].number && cmd_State.table[i].number != i) off.push_back(cmd_State.table[i].name);
     }
     std::sort(off.begin(), off.end());
     const std::vector<std::string> expected = {"Crouch_alt", "Prone_alt", "ScopeZeroDecMse", "ScopeZeroInc", "ScopeZeroIncMse",
@@ -130,7 +130,7 @@ TEST_F(Commands, ArrangedTableKeepsThirteenRecordsOffTheirNumbers) {
     const std::pair<int32_t, const char*> at[] = {{152, "alt_move_forward"}, {34, "pause2"},           {211, "cycleweaponP"},
                                                   {212, "ScopeZeroDec"},     {156, "strafe_left_alt"}, {201, "Knife"},
                                                   {301, "wingman1"},         {1, "command"},           {0, "null"}};
-    for (const auto& [pos, name] : at) EXPECT_STREQ(name, cmd_Table[pos].name) << pos;
+    for (const auto& [pos, name] : at) EXPECT_STREQ(name, cmd_State.table[pos].name) << pos;
 }
 
 TEST_F(Commands, QueueDropsTheThirtyThirdAndWaitsForFutureTicks) {
@@ -216,14 +216,14 @@ TEST_F(Commands, HeldKeysAndScrollLockQueueEveryFrame) {
     UseSoldier();
     input_OnKeyDown(0x57, 0);  // W, held
     cmd_ProcessFrame(100);
-    EXPECT_EQ(uint32_t(INTENT_FORWARD), cmd_Act.intent);
+    EXPECT_EQ(uint32_t(INTENT_FORWARD), cmdact_State.intent);
     mission_tick = 101;
     cmd_ProcessKeyEvents();
     cmd_PollHeldKeys();
     ASSERT_EQ(1u, Queued().size());
     EXPECT_EQ(4 * 6, Queued()[0].param2);  // 3 at the press, 3 more a tick later
 
-    cmd_Reset();
+    cmd_FlushInput();
     input_SetLockKey(VK_LOCK_SCROLL, 1);
     if (!input_IsScrollLockOn()) GTEST_SKIP() << "lock keys cannot be set here";
     def.inputCommand = recordCommand;
@@ -249,7 +249,7 @@ TEST_F(Commands, MouseMovementAndEvents) {
     EXPECT_EQ(166u, q[1].command);
     EXPECT_EQ(20, q[1].param1);
     cmd_SetMouseCaptured(false);
-    cmd_Reset();
+    cmd_FlushInput();
     cmd_PollMouse();
     EXPECT_TRUE(Queued().empty());
 
@@ -328,12 +328,12 @@ TEST_F(Commands, SoldierCommandsSetIntentsAndSendStances) {
     UseSoldier();
     DCB seat{};
     cmd_Execute(152, 0, 0, 0, 0);
-    EXPECT_EQ(uint32_t(INTENT_FORWARD), cmd_Act.intent);
+    EXPECT_EQ(uint32_t(INTENT_FORWARD), cmdact_State.intent);
     // Riding: forward and strafe use the seat instead of moving.
-    cmd_Act.intent = 0;
+    cmdact_State.intent = 0;
     me.riding = &seat;
     for (int32_t c : {152, 156, 157, 151}) cmd_Execute(c, 0, 0, 0, 0);
-    EXPECT_EQ(0u, cmd_Act.intent);
+    EXPECT_EQ(0u, cmdact_State.intent);
     me.riding = nullptr;
 
     cmd_Execute(170, 0, 0, 0, 0);
@@ -351,10 +351,10 @@ TEST_F(Commands, SoldierCommandsSetIntentsAndSendStances) {
     slot.def = &grenade;
     me.inventory = &slot;
     for (const auto& [held, strength] : {std::pair{93, 255}, std::pair{200, 255}, std::pair{1, 25}}) {
-        cmd_Act.throwStart = mission_tick - held;
+        cmdact_State.throwStart = mission_tick - held;
         EXPECT_EQ(1, cmd_Execute(150, 0, 0, 0, 0));
-        EXPECT_EQ(strength, cmd_Act.throwStrength) << held;
-        EXPECT_EQ(0, cmd_Act.throwStart);
+        EXPECT_EQ(strength, cmdact_State.throwStrength) << held;
+        EXPECT_EQ(0, cmdact_State.throwStart);
     }
     me.inventory = nullptr;
 }
@@ -392,10 +392,10 @@ TEST_F(Commands, PromptKeysAnswerTheQuitPromptAndTheEndOfAMission) {
         {"nothing up", false, false, false, 'Y', false, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        cmd_Reset();
+        cmd_FlushInput();
         mission_State = 0;
         world_QuickLoads = 0;
-        cmd_Act.quitPrompt = c.quitPrompt;
+        cmdact_State.quitPrompt = c.quitPrompt;
         mission_gameover = c.ended;
         server_SetNetworked(c.networked);
         EXPECT_EQ(c.taken, cmd_PromptKey(c.key)) << c.what;
@@ -403,7 +403,7 @@ TEST_F(Commands, PromptKeysAnswerTheQuitPromptAndTheEndOfAMission) {
         EXPECT_EQ(c.loads, world_QuickLoads) << c.what;
         EXPECT_EQ(size_t(c.queued13), Queued().size()) << c.what;
         if (c.what == cases[1].what) {
-            EXPECT_EQ(0, cmd_Act.quitPrompt);
+            EXPECT_EQ(0, cmdact_State.quitPrompt);
         }
     }
     mission_State = mission_gameover = 0;
@@ -414,17 +414,17 @@ TEST_F(Commands, EscapeClosesOneThingAtATime) {
     UseSoldier();
     mission_gameover = 1;
     cmd_Execute(21, 0, 0, 0, 0);  // single player after the end: nothing
-    EXPECT_EQ(0, cmd_Act.quitPrompt);
+    EXPECT_EQ(0, cmdact_State.quitPrompt);
     mission_gameover = 0;
     cmd_Execute(9, 0, 0, 0, 0);  // the help page
-    EXPECT_EQ(1, cmd_Act.helpPage);
+    EXPECT_EQ(1, cmdact_State.helpPage);
     cmd_Execute(21, 0, 0, 0, 0);
-    EXPECT_EQ(0, cmd_Act.helpPage);
-    EXPECT_EQ(0, cmd_Act.quitPrompt);
+    EXPECT_EQ(0, cmdact_State.helpPage);
+    EXPECT_EQ(0, cmdact_State.quitPrompt);
     cmd_Execute(21, 0, 0, 0, 0);
-    EXPECT_EQ(1, cmd_Act.quitPrompt);
+    EXPECT_EQ(1, cmdact_State.quitPrompt);
     cmd_Execute(21, 0, 0, 0, 0);
-    EXPECT_EQ(0, cmd_Act.quitPrompt);
+    EXPECT_EQ(0, cmdact_State.quitPrompt);
 }
 
 TEST_F(Commands, TypingKeepsKeysFromTheTable) {
@@ -446,8 +446,8 @@ TEST_F(Commands, SettingsAndCameraStopAtTheirLimits) {
     };
     const Case cases[] = {
         {20, 1, 0, &fe_Controls.mouseScale, 10, 1},       {20, 0, 0, &fe_Controls.mouseScale, 500, 511},
-        {20, 0, 77, &fe_Controls.mouseScale, 5, 77},      {59, 1, 0, &cmd_Act.scopeScale, 130, 128},
-        {59, 0, 0, &cmd_Act.scopeScale, 505, 511},        {412, 0, 0, &cam_State.orbit_pitch, int32_t(0xD0400000u), int32_t(0xD0000000u)},
+        {20, 0, 77, &fe_Controls.mouseScale, 5, 77},      {59, 1, 0, &cmdact_State.scopeScale, 130, 128},
+        {59, 0, 0, &cmdact_State.scopeScale, 505, 511},        {412, 0, 0, &cam_State.orbit_pitch, int32_t(0xD0400000u), int32_t(0xD0000000u)},
         {413, 0, 0, &cam_State.orbit_pitch, 0x3FC00000, 0x40000000}, {414, 0, 0, &cam_State.distance, 0x8400, 0x8000},
         {415, 0, 0, &cam_State.distance, 0x1FF0000, 0x2000000},
     };
@@ -460,10 +460,10 @@ TEST_F(Commands, SettingsAndCameraStopAtTheirLimits) {
 
 TEST_F(Commands, ChatPromptWaitsNineTicksAfterTheLastLine) {
     UseSoldier();
-    console_LastChatTick = mission_tick - 5;
+    console_State.lastChatTick = mission_tick - 5;
     cmd_Execute(101, 0, 0, 0, 0);
     EXPECT_EQ(0, console_IsInputActive());
-    console_LastChatTick = mission_tick - 9;
+    console_State.lastChatTick = mission_tick - 9;
     cmd_Execute(101, 0, 0, 0, 0);
     EXPECT_EQ(1, console_IsInputActive());
     console_InputKey(27, 27);
@@ -483,12 +483,12 @@ TEST_F(Commands, TroopFrameTurnsIntentsIntoTheStateWord) {
         {INTENT_BACK | INTENT_JUMP | INTENT_LOOK_UP, 4u | 1u << 19 | PFLAG_JUMP | PFLAG_LOOK_UP},
     };
     for (const Case& c : cases) {
-        cmd_Act.intent = c.intent;
+        cmdact_State.intent = c.intent;
         player_TroopFrame(&me);
         EXPECT_EQ(c.flags, me.person_flags) << std::hex << c.intent;
     }
-    player_ModeWords[1] = 1;  // prone: no jump
-    cmd_Act.intent = INTENT_JUMP;
+    player_State.modeWords[1] = 1;  // prone: no jump
+    cmdact_State.intent = INTENT_JUMP;
     player_TroopFrame(&me);
     EXPECT_EQ(uint32_t(PFLAG_PRONE), me.person_flags);
 }
@@ -507,9 +507,10 @@ TEST_F(Commands, TuningPanelStepsWithinItsLimits) {
     for (const Case& c : cases) {
         cmdact_Reset();
         cmd_Execute(380, 0, 0, 0, 0);
-        cmd_Tuning.kind = c.kind;
-        int32_t* value = c.kind == 5 ? &cmd_Tuning.a : c.kind == 7 ? &cmd_Tuning.b : c.kind == 9 ? &cmd_Tuning.c
-                       : c.kind == 10 ? &cmd_Tuning.d : c.kind == 12 ? &cmd_Tuning.f : c.kind == 14 ? &cmd_Tuning.g : nullptr;
+        cmdact_State.tuning.kind = c.kind;
+        TuningPanel& t = cmdact_State.tuning;
+        int32_t* value = c.kind == 5 ? &t.a : c.kind == 7 ? &t.b : c.kind == 9 ? &t.c
+                       : c.kind == 10 ? &t.d : c.kind == 12 ? &t.f : c.kind == 14 ? &t.g : nullptr;
         if (value) *value = c.start;
         for (int32_t command : c.commands) cmd_Execute(command, 0, 0, 0, 0);
         EXPECT_EQ(c.expected, value ? *value : 0) << c.kind;
@@ -517,16 +518,16 @@ TEST_F(Commands, TuningPanelStepsWithinItsLimits) {
     // Kinds 12 and 13 share a value: 150, then kind 13 up by one gives 100.
     cmdact_Reset();
     cmd_Execute(380, 0, 0, 0, 0);
-    cmd_Tuning.kind = 12;
-    cmd_Tuning.f = 150;
+    cmdact_State.tuning.kind = 12;
+    cmdact_State.tuning.f = 150;
     cmd_Execute(386, 0, 0, 0, 0);
     cmd_Execute(381, 0, 0, 0, 0);
-    EXPECT_EQ(13, cmd_Tuning.kind);
-    EXPECT_EQ(100, cmd_Tuning.f);
+    EXPECT_EQ(13, cmdact_State.tuning.kind);
+    EXPECT_EQ(100, cmdact_State.tuning.f);
     // Off: the steps do nothing; the panel blocks the camera while on.
     cmd_Execute(380, 0, 0, 0, 0);
     cmd_Execute(381, 0, 0, 0, 0);
-    EXPECT_EQ(100, cmd_Tuning.f);
+    EXPECT_EQ(100, cmdact_State.tuning.f);
     cmd_Execute(380, 0, 0, 0, 0);
     cam_State.orbit_pitch = 0;
     cmd_Execute(412, 0, 0, 0, 0);

@@ -35,15 +35,14 @@ protected:
         server_SetNetworked(0); server_SetHost(0);
         client_HasLocalPlayer = 0;
         client_ClearOutgoing();
-        console_ClearMessages();
+        console_Reset();
         console_MissionStart();
-        console_MessageFont = nullptr;
-        cmd_Reset();
+        cmd_FlushInput();
     }
     void TearDown() override {
         server_SetNetworked(0);
-        console_MessageFont = nullptr;
-        cmd_Reset();
+        console_Reset();
+        cmd_FlushInput();
     }
     std::vector<GameCommand> Queued() {
         int32_t n = 0;
@@ -75,7 +74,7 @@ TEST_F(Console, LinesQueueTheirCommandWords) {
         {"view1st notanumber", true, 401, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        cmd_Reset();
+        cmd_FlushInput();
         console_ExecuteLine(c.line);
         const auto q = Queued();
         ASSERT_EQ(c.queued ? 1u : 0u, q.size()) << c.line;
@@ -87,9 +86,9 @@ TEST_F(Console, LinesQueueTheirCommandWords) {
         EXPECT_EQ(c.p3, q[0].param3) << c.line;
     }
     // The check values in the table are those of the words.
-    EXPECT_EQ(util_Crc32("supplyrun", 9), uint32_t(uint8_t(cmd_Table[120].name[0])) | uint32_t(uint8_t(cmd_Table[120].name[1])) << 8 |
-                                               uint32_t(uint8_t(cmd_Table[120].name[2])) << 16 |
-                                               uint32_t(uint8_t(cmd_Table[120].name[3])) << 24);
+    EXPECT_EQ(util_Crc32("supplyrun", 9), uint32_t(uint8_t(cmd_State.table[120].name[0])) | uint32_t(uint8_t(cmd_State.table[120].name[1])) << 8 |
+                                               uint32_t(uint8_t(cmd_State.table[120].name[2])) << 16 |
+                                               uint32_t(uint8_t(cmd_State.table[120].name[3])) << 24);
 }
 
 TEST_F(Console, OperatorWordsGoToTheServer) {
@@ -100,7 +99,7 @@ TEST_F(Console, OperatorWordsGoToTheServer) {
     EXPECT_TRUE(Queued().empty());
     // No operator word hides a command word.
     for (const OperatorWord& w : kOperatorWords)
-        for (const CommandDef& r : cmd_Table) EXPECT_NE(0, strncasecmp(w.word, r.name, sizeof r.name)) << w.word;
+        for (const CommandDef& r : cmd_State.table) EXPECT_NE(0, strncasecmp(w.word, r.name, sizeof r.name)) << w.word;
 }
 
 TEST_F(Console, EntryLineEditsAndKeepsOneHistoryLinePerText) {
@@ -119,9 +118,9 @@ TEST_F(Console, EntryLineEditsAndKeepsOneHistoryLinePerText) {
         Type(text);
     }
     EXPECT_EQ((std::vector<std::string>{"Hel", "HEL", "oth"}), done);  // cut at the maximum
-    EXPECT_STREQ("oth", console_Entry.history[0]);
-    EXPECT_STREQ("Hel", console_Entry.history[1]);
-    EXPECT_STREQ("", console_Entry.history[2]);
+    EXPECT_STREQ("oth", console_State.entry.history[0]);
+    EXPECT_STREQ("Hel", console_State.entry.history[1]);
+    EXPECT_STREQ("", console_State.entry.history[2]);
     EXPECT_EQ(nullptr, console_GetInputText());
 
     console_BeginInput("> ", "ab", callback, 60);
@@ -146,11 +145,11 @@ TEST_F(Console, ChatRepeatsAreOnlyShownLocallyWithinTheGuard) {
     EXPECT_EQ(11, client_Outgoing[0].type);
     EXPECT_EQ(1, client_Outgoing[0].data[0]);
     EXPECT_STREQ("Player: hello there", reinterpret_cast<const char*>(client_Outgoing[0].data + 1));
-    EXPECT_EQ(2000, console_LastChatTick);
+    EXPECT_EQ(2000, console_State.lastChatTick);
     mission_tick += 1280;
     console_SendChat("hello there");
     EXPECT_EQ(1, client_OutgoingCount);
-    EXPECT_STREQ("hello there", console_Messages[MSG_HISTORY][0].text);
+    EXPECT_STREQ("hello there", console_State.messages[MSG_HISTORY][0].text);
     mission_tick += 1;
     console_SendChat("hello there");
     EXPECT_EQ(2, client_OutgoingCount);
@@ -159,7 +158,7 @@ TEST_F(Console, ChatRepeatsAreOnlyShownLocallyWithinTheGuard) {
     console_SendTeamChat(longText.c_str());
     ASSERT_EQ(3, client_OutgoingCount);
     EXPECT_EQ("Player: " + std::string(59, 'x'), reinterpret_cast<const char*>(client_Outgoing[2].data + 1));
-    EXPECT_EQ(std::string(59, 'x'), console_ChatSent[15].text);
+    EXPECT_EQ(std::string(59, 'x'), console_State.chatSent[15].text);
 
     // Red and blue go out only from a host without a local player.
     console_SendRedChat("red team");
@@ -172,26 +171,26 @@ TEST_F(Console, ChatRepeatsAreOnlyShownLocallyWithinTheGuard) {
 TEST_F(Console, MessagesStaggerTheirTicksAndFallOff) {
     console_AddMessage("first", 0xFF00FF00u, 930);
     console_AddMessage("second", 0xFF00FF00u, 930);
-    EXPECT_EQ(1116, console_Messages[MSG_LINES][0].ticks);
-    EXPECT_EQ(930, console_Messages[MSG_LINES][1].ticks);
-    EXPECT_STREQ("second", console_Messages[MSG_HISTORY][0].text);
+    EXPECT_EQ(1116, console_State.messages[MSG_LINES][0].ticks);
+    EXPECT_EQ(930, console_State.messages[MSG_LINES][1].ticks);
+    EXPECT_STREQ("second", console_State.messages[MSG_HISTORY][0].text);
     console_TickMessages();
-    EXPECT_EQ(1115, console_Messages[MSG_LINES][0].ticks);
+    EXPECT_EQ(1115, console_State.messages[MSG_LINES][0].ticks);
 
     const std::string longText(300, 'y');
     console_AddMessage(longText.c_str(), 1, 930);
-    EXPECT_EQ(119u, std::strlen(console_Messages[MSG_HISTORY][0].text));
-    EXPECT_EQ(119u, std::strlen(console_Messages[MSG_LINES][0].text));
+    EXPECT_EQ(119u, std::strlen(console_State.messages[MSG_HISTORY][0].text));
+    EXPECT_EQ(119u, std::strlen(console_State.messages[MSG_LINES][0].text));
     for (int32_t i = 0; i < 50; ++i) console_AddMessage("more", 1, 10);
-    EXPECT_STREQ("more", console_Messages[MSG_LINES][39].text);
+    EXPECT_STREQ("more", console_State.messages[MSG_LINES][39].text);
 
     // Single player: chat lands in the message area in its own colour; an empty line does nothing.
     console_ClearMessages();
     console_AddChatMessage("", 5, 930);
-    EXPECT_STREQ("", console_Messages[MSG_HISTORY][0].text);
+    EXPECT_STREQ("", console_State.messages[MSG_HISTORY][0].text);
     console_AddChatMessage("hi", 5, 930);
-    EXPECT_EQ(0xFFFFE080u, console_Messages[MSG_LINES][0].colour);
-    EXPECT_STREQ("", console_Messages[MSG_CHAT_LINES][0].text);
+    EXPECT_EQ(0xFFFFE080u, console_State.messages[MSG_LINES][0].colour);
+    EXPECT_STREQ("", console_State.messages[MSG_CHAT_LINES][0].text);
 }
 
 // A block font whose characters measure 11 while wrapping; a narrow area wraps a message into
@@ -206,7 +205,7 @@ TEST_F(Console, WrappedMessagesFillLinesFromTheTop) {
         GTEST_SKIP() << "no font without a device";
     }
     FontHandle handle{font, 1, 1};
-    console_MessageFont = &handle;
+    console_State.messageFont = &handle;
     // The stand-in layout is 640 wide: a 160-character text of words wraps into several pieces.
     std::string text;
     for (int32_t i = 0; i < 40; ++i) text += "abc ";
@@ -216,11 +215,11 @@ TEST_F(Console, WrappedMessagesFillLinesFromTheTop) {
     const int32_t pieces = font_WrapText(&handle, copy, 640, 0);
     ASSERT_GE(pieces, 2);
     console_AddMessage(text.c_str(), 7, 930);
-    EXPECT_STREQ(copy, console_Messages[MSG_LINES][pieces - 1].text);
-    EXPECT_EQ(0, std::strncmp("  ", console_Messages[MSG_LINES][0].text, 2));
-    EXPECT_NE(nullptr, std::strstr(console_Messages[MSG_LINES][0].text, "end"));
-    for (int32_t i = 0; i < pieces; ++i) EXPECT_EQ(7u, console_Messages[MSG_LINES][i].colour);
-    EXPECT_EQ(text.substr(0, 119), console_Messages[MSG_HISTORY][0].text);  // the caller's text is untouched
+    EXPECT_STREQ(copy, console_State.messages[MSG_LINES][pieces - 1].text);
+    EXPECT_EQ(0, std::strncmp("  ", console_State.messages[MSG_LINES][0].text, 2));
+    EXPECT_NE(nullptr, std::strstr(console_State.messages[MSG_LINES][0].text, "end"));
+    for (int32_t i = 0; i < pieces; ++i) EXPECT_EQ(7u, console_State.messages[MSG_LINES][i].colour);
+    EXPECT_EQ(text.substr(0, 119), console_State.messages[MSG_HISTORY][0].text);  // the caller's text is untouched
 
     // Hundreds of one-letter words in a narrow area: at most 40 pieces, nothing past the buffers.
     std::string many;
@@ -228,9 +227,9 @@ TEST_F(Console, WrappedMessagesFillLinesFromTheTop) {
     ovl_LayoutRight = 40;
     console_AddMessage(many.c_str(), 1, 930);
     ovl_LayoutRight = 636;
-    EXPECT_EQ('a', console_Messages[MSG_LINES][39].text[0]);
-    EXPECT_STREQ("  a", console_Messages[MSG_LINES][0].text);
-    console_MessageFont = nullptr;
+    EXPECT_EQ('a', console_State.messages[MSG_LINES][39].text[0]);
+    EXPECT_STREQ("  a", console_State.messages[MSG_LINES][0].text);
+    console_State.messageFont = nullptr;
     font->FreePages();
     ghw_FontFree(font);
 }

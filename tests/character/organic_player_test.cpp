@@ -9,6 +9,7 @@
 #include "box_model.h"
 #include "character/cmdact.h"
 #include "character/combat.h"
+#include "character/organic.h"
 #include "character/organic_player.h"
 #include "frontend/controls.h"
 #include "hud/hud.h"
@@ -43,14 +44,18 @@ struct PlayerTest : AiTest {
         server_SetHost(1);
         client_HasLocalPlayer = 1;
         named.clear();
-        organic_PlayNamedSound = recordNamed;
+        organic_State.playNamedSound = recordNamed;
+        std::memset(&world_State.missionHeader, 0, sizeof world_State.missionHeader);
+        world_State.boxes = nullptr;
+        world_State.boxCount = 0;
         ainav_NoFallDamage = 0;
         cam_State.mode = kCamChase;
         client_ClearOutgoing();
     }
     void TearDown() override {
-        world_Reset();
-        organic_ResetPlayerOutputs();
+        world_State.boxes = nullptr;
+        world_State.boxCount = 0;
+        organic_Reset();
         client_HasLocalPlayer = savedLocalPlayer;
         cam_State = savedCam;
         client_ClearOutgoing();
@@ -59,7 +64,7 @@ struct PlayerTest : AiTest {
     DCB* addPlayer(int32_t z = 0) {
         DCB* p = addPerson(1, 0, 0, z);
         p->think = organic_PlayerThink;
-        player_Object = p;
+        player_State.object = p;
         return p;
     }
     // One mission box around the origin of the given kind and value bytes.
@@ -214,10 +219,10 @@ TEST_F(PlayerTest, LandingHarderThanTheLimitCostsHitPoints) {
         DCB* p = addPlayer(0x100);
         p->flags |= PERSON_AIRBORNE;
         p->vel[2] = c.speed + 0xd0;  // gravity is taken first
-        player_CombatRecord = {};
+        player_State.combatRecord = {};
         run(p, 1, 1);
         EXPECT_EQ(c.hp, p->hit_points);
-        EXPECT_EQ(c.flashes, player_CombatRecord.flashes);
+        EXPECT_EQ(c.flashes, player_State.combatRecord.flashes);
         EXPECT_EQ(0, p->vel[2]);
     }
 }
@@ -410,7 +415,7 @@ TEST_F(PlayerTest, HostCountsARemotePlayersStepsInTheAir) {
     writeMap({"anim_idle"});
     server_ResetAirRecords();
     DCB* remote = addPlayer(4 * U);
-    player_Object = nullptr;
+    player_State.object = nullptr;
     addPlayer();  // the local player, whose steps are not counted
     remote->flags |= DCB_PLAYER_SLOT;
     remote->owner_slot = 3;

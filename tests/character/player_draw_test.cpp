@@ -92,7 +92,7 @@ Frame drawWeapon(GfxBackend backend, int32_t bones, bool overlay, const WorldLig
     f.pixels.assign(size_t(W) * H, 0);
     if (backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, f.pixels.data(), int32_t(f.pixels.size()), 1);
 
-    player_Object = nullptr;
+    player_State.object = nullptr;
     env_State = savedEnv;
     light_ResetPool();
     rm->segmentCount = realSegments;

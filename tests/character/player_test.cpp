@@ -9,7 +9,7 @@
 #include "character/person_state.h"
 #include "character/console.h"
 #include "character/player_local.h"
-#include "character/playerweapon.h"
+#include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/mem.h"
 #include "engine/mathf.h"
@@ -41,10 +41,9 @@ protected:
     WeaponDef rifle{}, pistol{}, grenade{}, scope{};
 
     void SetUp() override {
-        player_Local = LocalPlayer{};
-        player_Weapon = PlayerWeaponState{};
-        wpn_Reset();
+        player_Reset();
         wpnslots_Clear(&wpn_State.localBlock, nullptr);
+        wpn_State.localPools = PoolSet{};
         cmdact_Reset();
         server_SetNetworked(0); server_SetHost(0);
         server_GameInfo = GameInfo{};
@@ -53,8 +52,8 @@ protected:
         me.def = &personDef;
         me.def_index = 1;
         me.person_ext = &ext;
-        player_Object = &me;
-        player_Local.block = &wpn_State.localBlock;
+        player_State.object = &me;
+        player_State.local.block = &wpn_State.localBlock;
         weapon(rifle, 3, kWpnClassPrimary, 0);
         weapon(pistol, 2, kWpnClassSecondary, 0);
         weapon(grenade, 3, kWpnClassGrenade, 0);
@@ -64,7 +63,7 @@ protected:
         scope.maxZeroStep = 4;
         scope.zeroStepLength = 100;
     }
-    void TearDown() override { player_Object = nullptr; }
+    void TearDown() override { player_Reset(); }
 
     static void weapon(WeaponDef& w, int32_t category, int32_t cls, uint32_t flags) {
         w.category = category;
@@ -84,8 +83,8 @@ protected:
     }
     // The weapon state machine's part: the requested slot becomes current.
     void completeSwitch() {
-        if (player_Weapon.pendingSlot) me.inventory = player_Weapon.pendingSlot;
-        player_Weapon.pendingSlot = nullptr;
+        if (player_State.weapon.pendingSlot) me.inventory = player_State.weapon.pendingSlot;
+        player_State.weapon.pendingSlot = nullptr;
     }
     int32_t currentIndex() const {
         return me.inventory ? static_cast<int32_t>(me.inventory - wpn_State.localBlock.slots) : -1;
@@ -100,14 +99,14 @@ TEST_F(LocalPlayerTest, WeaponKeyFallsBackAndStepsThroughTheGroup) {
     me.inventory = &wpn_State.localBlock.slots[50];
 
     player_SelectGroup(75);  // key 3: slot 75 is empty
-    EXPECT_EQ(first, player_Weapon.pendingSlot);
-    EXPECT_EQ(77, player_Local.currentIndex);
+    EXPECT_EQ(first, player_State.weapon.pendingSlot);
+    EXPECT_EQ(77, player_State.local.currentIndex);
     completeSwitch();
     player_SelectGroup(75);  // again: the next usable slot of the group
-    EXPECT_EQ(80, player_Local.currentIndex);
+    EXPECT_EQ(80, player_State.local.currentIndex);
     completeSwitch();
     player_SelectGroup(75);  // and round to the first
-    EXPECT_EQ(77, player_Local.currentIndex);
+    EXPECT_EQ(77, player_State.local.currentIndex);
 }
 
 TEST_F(LocalPlayerTest, EmptyGrenadeIsSkippedEmptyPrimaryIsNot) {
@@ -116,11 +115,11 @@ TEST_F(LocalPlayerTest, EmptyGrenadeIsSkippedEmptyPrimaryIsNot) {
     put(78, rifle);  // no rounds anywhere
     me.inventory = &wpn_State.localBlock.slots[50];
     player_SelectGroup(76);
-    EXPECT_EQ(78, player_Local.currentIndex);
+    EXPECT_EQ(78, player_State.local.currentIndex);
     completeSwitch();
     wpn_State.localPools.pools[7] = 2;  // now the grenade has rounds
     player_SelectGroup(75);
-    EXPECT_EQ(76, player_Local.currentIndex);
+    EXPECT_EQ(76, player_State.local.currentIndex);
 }
 
 TEST_F(LocalPlayerTest, KeyOfTheGroupBeingReloadedDoesNothingAndNothingUsableRefuses) {
@@ -130,11 +129,11 @@ TEST_F(LocalPlayerTest, KeyOfTheGroupBeingReloadedDoesNothingAndNothingUsableRef
     me.inventory = r;
     r->state = kStateReload;
     player_SelectGroup(75);
-    EXPECT_EQ(nullptr, player_Weapon.pendingSlot);
+    EXPECT_EQ(nullptr, player_State.weapon.pendingSlot);
     EXPECT_TRUE(player_IsReloading());
     r->state = kStateIdle;
     player_SelectGroup(125);  // group 5 is empty: the refusal, nothing requested
-    EXPECT_EQ(nullptr, player_Weapon.pendingSlot);
+    EXPECT_EQ(nullptr, player_State.weapon.pendingSlot);
 }
 
 TEST_F(LocalPlayerTest, SelectSlotFallsBackToGroupThenBlock) {
@@ -159,13 +158,13 @@ TEST_F(LocalPlayerTest, CyclingWrapsAtTheBlockEnds) {
     put(0, firstW);
     me.inventory = &wpn_State.localBlock.slots[249];
     player_CycleSlot(5);  // only the sign counts
-    EXPECT_EQ(0, player_Local.currentIndex);
+    EXPECT_EQ(0, player_State.local.currentIndex);
     completeSwitch();
     player_CycleSlot(-1);
-    EXPECT_EQ(249, player_Local.currentIndex);
-    player_Weapon.pendingSlot = nullptr;
+    EXPECT_EQ(249, player_State.local.currentIndex);
+    player_State.weapon.pendingSlot = nullptr;
     player_CycleSlot(0);
-    EXPECT_EQ(nullptr, player_Weapon.pendingSlot);
+    EXPECT_EQ(nullptr, player_State.weapon.pendingSlot);
 }
 
 TEST_F(LocalPlayerTest, ZoomLevelStaysBetweenTwoAndTheMaximum) {
@@ -196,22 +195,22 @@ TEST_F(LocalPlayerTest, SetUpFindsThePersonOrStopsTheStart) {
     p->net_word = 7;
     client_LocalPlayerId = 7;
     EXPECT_EQ(0, player_initPlayer());  // the person is not a player's
-    EXPECT_EQ(nullptr, player_Object);
+    EXPECT_EQ(nullptr, player_State.object);
     EXPECT_STREQ("player_initPlayer: no person carries the local player's id", player_Message(0));
 
     p->flags = DCB_PLAYER_SLOT | DCB_HELD;
     player_ClearMessages();
     fe_Session.face = 2;
     EXPECT_EQ(1, player_initPlayer());
-    EXPECT_EQ(p, player_Object);
+    EXPECT_EQ(p, player_State.object);
     EXPECT_EQ(2, person_FaceNumber(p));  // the profile's face
     fe_Session.face = 0;
     EXPECT_EQ(0u, p->flags & DCB_HELD);
     EXPECT_EQ(0xB333, p->body_box[2]);
-    EXPECT_EQ(&wpn_State.localBlock, player_Local.block);
+    EXPECT_EQ(&wpn_State.localBlock, player_State.local.block);
     EXPECT_STREQ("player_initPlayer: not using net weapon slots", player_Message(0));
     EXPECT_STREQ("player_initplayer: loading all weapons for dev", player_Message(1));
-    EXPECT_EQ(65536, cmd_Act.radarScaleMap);
+    EXPECT_EQ(65536, cmdact_State.radarScaleMap);
     dcb_FreeArrays();
     client_LocalPlayerId = 0;
 }
@@ -240,21 +239,21 @@ TEST_F(LocalPlayerTest, HitsFlashRedAndShakeThenDecay) {
     const int32_t calls = hud_DamageIndicatorCalls;
     player_FlashDamage(nullptr, at);
     player_FlashDamage(nullptr, at);
-    EXPECT_EQ(240, player_Local.redFlash);
-    EXPECT_EQ(20, player_Local.shake);
+    EXPECT_EQ(240, player_State.local.redFlash);
+    EXPECT_EQ(20, player_State.local.shake);
     player_FlashDamage(nullptr, at);
-    EXPECT_EQ(255, player_Local.redFlash);
+    EXPECT_EQ(255, player_State.local.redFlash);
     EXPECT_EQ(calls + 3, hud_DamageIndicatorCalls);
     player_Frame();
-    EXPECT_EQ(253, player_Local.redFlash);
-    EXPECT_EQ(28, player_Local.shake);
-    player_Local.redFlash = 1;
-    player_Local.whiteFlash = 3;
-    player_Local.blueTint = 197;
+    EXPECT_EQ(253, player_State.local.redFlash);
+    EXPECT_EQ(28, player_State.local.shake);
+    player_State.local.redFlash = 1;
+    player_State.local.whiteFlash = 3;
+    player_State.local.blueTint = 197;
     player_Frame();
-    EXPECT_EQ(0, player_Local.redFlash);
-    EXPECT_EQ(0, player_Local.whiteFlash);
-    EXPECT_EQ(196, player_Local.blueTint);
+    EXPECT_EQ(0, player_State.local.redFlash);
+    EXPECT_EQ(0, player_State.local.whiteFlash);
+    EXPECT_EQ(196, player_State.local.blueTint);
 }
 
 // The saved-game header's elapsed time follows the world's step count each frame of a running
@@ -327,21 +326,21 @@ TEST_F(LocalPlayerTest, ViewWeaponTakesThePersonsScaleOrStaticMatrix) {
 TEST_F(LocalPlayerTest, ScopeToggleIgnoredWhileTheMoverRuns) {
     me.inventory = put(100, scope);
     player_ToggleScope();
-    EXPECT_TRUE(player_Local.scopeMover.active);
-    EXPECT_TRUE(player_Local.scopingTarget);
+    EXPECT_TRUE(player_State.local.scopeMover.active);
+    EXPECT_TRUE(player_State.local.scopingTarget);
     for (int32_t i = 0; i < 14; ++i) {
         player_Frame();
         player_ToggleScope();  // ignored: still moving
-        EXPECT_TRUE(player_Local.scopingTarget);
+        EXPECT_TRUE(player_State.local.scopingTarget);
     }
     EXPECT_EQ(0, player_IsScopedIn());
     player_Frame();
-    EXPECT_FALSE(player_Local.scopeMover.active);
+    EXPECT_FALSE(player_State.local.scopeMover.active);
     EXPECT_EQ(1, player_IsScopedIn());
     EXPECT_EQ(0, player_IsSightedIn());
     // At the eye the published offset is the scope point less the hip point, x 256.
-    EXPECT_EQ((0 - 10) * 256, player_Local.moverOffset[0]);
-    EXPECT_EQ((15 - 30) * 256, player_Local.moverOffset[2]);
+    EXPECT_EQ((0 - 10) * 256, player_State.local.moverOffset[0]);
+    EXPECT_EQ((15 - 30) * 256, player_State.local.moverOffset[2]);
     player_ToggleScope();
     EXPECT_EQ(0, player_IsScopedIn());
 }
@@ -362,7 +361,7 @@ TEST_F(LocalPlayerTest, WaypointsReplaceTheirCopiesAndAFullArrayPlacesNothing) {
     int32_t live = 0;
     for (int32_t i = 0; i < DCB_WAYPOINTS; ++i) live += dcb_Arrays.waypoints[i].def_index != 0;
     EXPECT_EQ(1, live);
-    EXPECT_STREQ("Waypoint \"HILL\" received from Bravo.", console_Messages[MSG_CHAT_LINES][0].text);
+    EXPECT_STREQ("Waypoint \"HILL\" received from Bravo.", console_State.messages[MSG_CHAT_LINES][0].text);
     EXPECT_STREQ("Unknown", player_AddWaypoint(1, 2, "", &me)->name);
     for (int32_t i = 0; i < DCB_WAYPOINTS; ++i) player_AddWaypoint(i + 10, 0, "w", &me);
     EXPECT_EQ(nullptr, player_AddWaypoint(99, 99, "late", &me));
@@ -416,14 +415,14 @@ TEST_F(LocalPlayerTest, KeptWeaponsAndCurrentSlotCarryOverToTheNextMission) {
     p->flags = DCB_PLAYER_SLOT;
     p->person_ext = &ext;
     put(77, rifle);
-    player_Object = p;
+    player_State.object = p;
     p->inventory = &wpn_State.localBlock.slots[77];
     player_SaveSlots();
     mission_Session.keepWeapons = 1;
     EXPECT_EQ(1, player_initPlayer());
     EXPECT_EQ(&rifle, wpn_State.localBlock.slots[77].def);
     EXPECT_EQ(&wpn_State.localBlock.slots[77], p->inventory);
-    EXPECT_EQ(77, player_Local.currentIndex);
+    EXPECT_EQ(77, player_State.local.currentIndex);
     mission_Session.keepWeapons = 0;
     dcb_FreeArrays();
 }
@@ -433,19 +432,19 @@ TEST_F(LocalPlayerTest, MarkerCyclingSkipsEntriesWithoutAnItem) {
     DCB m[3]{};
     m[0].def = &markerDef;
     m[2].def = &markerDef;  // m[1] has no item
-    player_Local.markerCount = 3;
-    for (int32_t i = 0; i < 3; ++i) player_Local.markers[i + 1] = &m[i];
+    player_State.local.markerCount = 3;
+    for (int32_t i = 0; i < 3; ++i) player_State.local.markers[i + 1] = &m[i];
     player_Frame();  // no current marker: the first entry
-    EXPECT_EQ(&m[0], player_Local.markers[0]);
+    EXPECT_EQ(&m[0], player_State.local.markers[0]);
     player_CycleMarker(1);
-    EXPECT_EQ(&m[2], player_Local.markers[0]);
+    EXPECT_EQ(&m[2], player_State.local.markers[0]);
     player_CycleMarker(1);
-    EXPECT_EQ(&m[0], player_Local.markers[0]);
+    EXPECT_EQ(&m[0], player_State.local.markers[0]);
     player_CycleMarker(-1);
-    EXPECT_EQ(&m[2], player_Local.markers[0]);
+    EXPECT_EQ(&m[2], player_State.local.markers[0]);
     m[0].def = m[2].def = nullptr;  // nothing with an item: the list empties
     player_CycleMarker(1);
-    EXPECT_EQ(0, player_Local.markerCount);
+    EXPECT_EQ(0, player_State.local.markerCount);
 }
 
 }  // namespace
@@ -477,10 +476,10 @@ TEST_F(LocalPlayerTest, OverlaysFollowDotSizeAndZeroWithoutDividingByNothing) {
         o.scale = c.scale;
         o.slide = c.slide;
         o.slideValue = 5;
-        cmd_Act.dotSize = c.dot;
+        cmdact_State.dotSize = c.dot;
         scope.zeroStepLength = c.zeroStepLength;
         s->zeroStep = c.zero;
-        player_Local.rangeDistance = c.range * 65536;
+        player_State.local.rangeDistance = c.range * 65536;
         std::array<int32_t, 4> r{};
         player_OverlayRect(s, 0, r.data());
         EXPECT_EQ(c.rect, r) << c.scale << c.slide << c.dot << " zero " << int(c.zero) << " step " << c.zeroStepLength;

@@ -50,18 +50,18 @@ protected:
         def.inputCommand = recordCommand;
         me.def = &def;
         me.def_index = 1;
-        player_Object = &me;
+        player_State.object = &me;
         fe_Session = FeSession{"Tester", 3, 1, "sample", 7, 1};
-        cmd_Reset();
+        cmd_FlushInput();
         g_runs.clear();
     }
     void TearDown() override {
         rec_StopRecording();
         rec_StopPlayback();
-        player_Object = nullptr;
+        player_State.object = nullptr;
         mission_State = 0;
         fe_Session = session;
-        cmd_Reset();
+        cmd_FlushInput();
     }
     void Frames(int32_t from, int32_t to) {
         for (mission_tick = from; mission_tick <= to; ++mission_tick) cmd_ProcessFrame(mission_tick);
@@ -107,13 +107,13 @@ TEST_F(Recordings, PlaybackRunsCommandsAtTheirTicksPastAFullQueue) {
     ASSERT_EQ(1, rec_StartPlayback("play.rcf"));
     EXPECT_STREQ("Replayer", fe_Session.playerName);
     EXPECT_STREQ("sample", fe_Session.missionFile);
-    EXPECT_EQ(1, rec_Playing);
+    EXPECT_EQ(1, rec_State.playing);
     Frames(0, 0);
     for (int32_t i = 0; i < kCmdQueueSize; ++i) cmd_Queue(403, 1000, 0, 0, 0);  // full and waiting
     Frames(1, 20);
     const std::vector<Ran> expected = {{401, 0, 1, 0}, {401, 10, 11, 0}, {401, 10, 11, 0}, {211, 10, 0, 1}, {402, 12, 0, 0}};
     EXPECT_EQ(expected, g_runs);
-    EXPECT_EQ(0, rec_Playing);  // the player has control again
+    EXPECT_EQ(0, rec_State.playing);  // the player has control again
     rec_StopPlayback();
     EXPECT_EQ(2, mission_State);  // closing a playback ends the mission
 }
@@ -125,7 +125,7 @@ TEST_F(Recordings, RefusedFilesPlayNothing) {
     ASSERT_EQ(1, rec_StartPlayback("empty.rcf"));
     Frames(0, 3);
     EXPECT_TRUE(g_runs.empty());
-    EXPECT_EQ(0, rec_Playing);
+    EXPECT_EQ(0, rec_State.playing);
 
     struct Case {
         const char* what;
@@ -146,7 +146,7 @@ TEST_F(Recordings, RefusedFilesPlayNothing) {
     for (const Case& c : cases) {
         ASSERT_TRUE(testutil::writeFile("bad.rcf", c.bytes.data(), c.bytes.size()));
         EXPECT_EQ(0, rec_StartPlayback("bad.rcf")) << c.what;
-        EXPECT_EQ(0, rec_Playing) << c.what;
+        EXPECT_EQ(0, rec_State.playing) << c.what;
     }
     EXPECT_EQ(0, rec_StartPlayback("missing.rcf"));
     Frames(0, 2);

@@ -72,8 +72,7 @@ protected:
         g_sleepAdvances = true;
         g_script = Script{};
         sys_SetClock(fakeNow, fakeSleep);
-        rec_Playing = 0;
-        rec_CaptureFlags = 0;
+        rec_Reset();
         loop_CaptureStep = 2;
         menu_SetLoaded(false);
         server_SetHost(0); server_SetNetworked(0);
@@ -82,7 +81,7 @@ protected:
         sys_SetClock(nullptr, nullptr);
         menu_SetLoaded(false);
         server_SetHost(0); server_SetNetworked(0);
-        rec_Playing = rec_CaptureFlags = 0;
+        rec_Reset();
     }
 };
 
@@ -109,8 +108,8 @@ TEST_F(LoopTest, ElapsedTimeIsCappedAtHalfASecond) {
 }
 
 TEST_F(LoopTest, CapturedPlaybackAdvancesEightStepsEveryPass) {
-    rec_Playing = 1;
-    rec_CaptureFlags = 2;
+    rec_State.playing = 1;
+    rec_State.captureFlags = 2;
     g_script.elapsedAfterDraw = {0, 3, 500, 7};
     loop_Run(&kScripted);
     const std::vector<std::pair<int, int>> expected = {{8, 2}, {8, 2}, {8, 2}, {8, 2}};
@@ -152,8 +151,8 @@ void countTick() { ++g_endTicks; }
 void countDraw() { ++g_endDraws; }
 
 TEST_F(LoopTest, FrameResultEndsTheStateAfterThatStepsTick) {
-    rec_Playing = 1;
-    rec_CaptureFlags = 2;  // guarantees steps in the first pass
+    rec_State.playing = 1;
+    rec_State.captureFlags = 2;  // guarantees steps in the first pass
     g_endTicks = g_endDraws = 0;
     const LoopState s = {"End", scriptInit, endAtOnce, countTick, countDraw, nullptr, ""};
     loop_Run(&s);
@@ -181,8 +180,8 @@ TEST_F(LoopTest, StateWithoutFrameCallbackPassesStraightToThePendingState) {
     const LoopState a = {"A", aInit, nullptr, nullptr, nullptr, aExit, "a"};
     g_events.clear();
     g_after = &b;
-    rec_Playing = 1;
-    rec_CaptureFlags = 2;  // steps in every pass
+    rec_State.playing = 1;
+    rec_State.captureFlags = 2;  // steps in every pass
     loop_Run(&a);
     const std::vector<std::string> expected = {"A init", "A exit", "B init", "B frame", "B exit"};
     EXPECT_EQ(expected, g_events);
@@ -202,8 +201,8 @@ int historyFrame() {
 
 TEST_F(LoopTest, HistoryKeepsFiftyEntriesAndBackToMovesTheIndexOnly) {
     const LoopState h = {"H", nullptr, historyFrame, scriptTick, nullptr, nullptr, "start"};
-    rec_Playing = 1;
-    rec_CaptureFlags = 2;
+    rec_State.playing = 1;
+    rec_State.captureFlags = 2;
     loop_Run(&h);
     // Entry 0 is the first state; entries 1..48 the first 48 calls; the 49th call and every
     // later one overwrite entry 49.
@@ -253,8 +252,8 @@ TEST_F(LoopTest, ChangeMenuKeepsTheStateAndAddsOneHistoryEntry) {
     g_pendingAfterChange = reinterpret_cast<const LoopState*>(1);
     const LoopState m = {"Menu", nullptr, changeMenuFrame, noTick, nullptr, nullptr, "startup"};
     // Two frame calls in the first pass: the first changes the menu, the second ends the loop.
-    rec_Playing = 1;
-    rec_CaptureFlags = 2;
+    rec_State.playing = 1;
+    rec_State.captureFlags = 2;
     loop_Run(&m);
     EXPECT_EQ(2, g_changeFrames);  // the state kept running after the change
     EXPECT_EQ(1, loop_HistoryIndex());

@@ -465,9 +465,9 @@ TEST_F(TerrainMission, EnvironmentCubeOnTheFirstTwoFramesOnly) {
     EXPECT_EQ(trndraw_State.viewFlags.cubeFaces, 12);
     EXPECT_EQ(frame(), 0);
     EXPECT_EQ(trndraw_State.viewFlags.cubeFaces, 12);
-    rec_CaptureFlags = 2;  // capturing: every frame
+    rec_State.captureFlags = 2;  // capturing: every frame
     EXPECT_GT(frame(), 0);
-    rec_CaptureFlags = 0;
+    rec_State.captureFlags = 0;
     // Without hardware transform and lighting (or cube maps) the cube is never drawn.
     trn_ResetEnvCubeFaces();
     r3d_SetFeatureSwitches(R3D_SWITCH_NO_TNL);

@@ -253,7 +253,7 @@ protected:
         trn_StartMission({"sample", "sample", 0, 0});
         player.def_index = 1;
         player.pos[0] = 150 << 16, player.pos[1] = -250 << 16, player.pos[2] = 40 << 16;
-        player_Object = &player;
+        player_State.object = &player;
         cam_Clear();
         cam_State.target = &player;
         savedScreen = draw2d_State.screen;
@@ -265,9 +265,9 @@ protected:
     void TearDown() override {
         optics_ReleaseTargets();
         optics_ReleaseShaders();
-        player_Object = nullptr;
-        cmd_Act.nightVision = 0;
-        cmd_Act.binocularsInUse = 0;
+        player_State.object = nullptr;
+        cmdact_State.nightVision = 0;
+        cmdact_State.binocularsInUse = 0;
         server_SetNetworked(0); server_SetHost(0);
         client_HasLocalPlayer = 1;
         mission_TickCount = 0;
@@ -318,12 +318,12 @@ TEST_F(FrameOnMap, StepOrderOfEachPicture) {
     EXPECT_EQ(0, mission_FirstFrame);
     EXPECT_EQ(1, loop_Timing.drawReset);
     loop_Timing.drawReset = 0;
-    cmd_Act.nightVision = 1;
+    cmdact_State.nightVision = 1;
     EXPECT_EQ(Steps({16, 17, 21, 22}), Frame());
     EXPECT_EQ(1, Count(GFXCALL_PRESENT));
     EXPECT_EQ(1, frame_State.latches.lastNightVision);
     EXPECT_EQ(0, loop_Timing.drawReset);
-    cmd_Act.nightVision = 0;
+    cmdact_State.nightVision = 0;
     cmap_State = 2;  // the command map replaces the view, the flashes and the dazzle
     EXPECT_EQ(Steps({16, 18, 22}), Frame());
     // A dead player's map moves on without drawing: 2 closes it.
@@ -352,10 +352,10 @@ TEST_F(FrameOnMap, NetworkedHostDeathCameraAndBinoculars) {
     EXPECT_EQ(kCamEye, cam_State.mode);
     EXPECT_EQ(0, frame_State.latches.deathCamera);
     server_SetNetworked(0); server_SetHost(0);
-    cmd_Act.binocularsInUse = 1;
+    cmdact_State.binocularsInUse = 1;
     Frame();
     EXPECT_EQ(1, frame_State.latches.binoculars);
-    cmd_Act.binocularsInUse = 0;
+    cmdact_State.binocularsInUse = 0;
     Frame();
     EXPECT_EQ(0, frame_State.latches.binoculars);
 }
@@ -369,7 +369,8 @@ TEST_F(FrameOnMap, NoSceneAndNoPresentWhenTheFrameCannotBeDrawn) {
     const Case cases[] = {
         {"device lost", [](FrameOnMap&) { gfxnull_SetCooperativeLevel(ghw_GetDevice(), GFX_ERR_DEVICELOST); },
          [](FrameOnMap&) { gfxnull_SetCooperativeLevel(ghw_GetDevice(), GFX_OK); }},
-        {"no player", [](FrameOnMap&) { player_Object = nullptr; }, [](FrameOnMap& t) { player_Object = &t.player; }},
+        {"no player", [](FrameOnMap&) { player_State.object = nullptr; },
+         [](FrameOnMap& t) { player_State.object = &t.player; }},
         {"load pending", [](FrameOnMap&) { mission_LoadPending = 1; }, [](FrameOnMap&) { mission_LoadPending = 0; }},
     };
     for (const Case& c : cases) {

@@ -177,13 +177,13 @@ TEST_P(WaterDraw, ReflectionIndoorsHoldsNoSky) {
 
 TEST_P(WaterDraw, CaptureMakesALargerReflection) {
     for (const int32_t capture : {0, 1}) {
-        rec_CaptureFlags = capture;
+        rec_State.captureFlags = capture;
         water_CreateReflectionTarget();
         ASSERT_NE(nullptr, water_State.res.target);
         EXPECT_EQ(capture ? 512 : 256, water_State.res.target->width);
         water_ReleaseReflectionTarget();
     }
-    rec_CaptureFlags = 0;
+    rec_State.captureFlags = 0;
 }
 
 TEST_P(WaterDraw, BumpProgramShowsTheReflection) {

@@ -23,7 +23,7 @@ struct AmmoPoolTest : ::testing::Test {
         wpn_Reset();
         wpnslots_Clear(&wpn_State.localBlock, nullptr);
         person.def = &personDef;
-        player_Object = &person;
+        player_State.object = &person;
         main_State.debugFlags = 0;
         for (int32_t& m : wpn_State.maxCarry) m = 300;
         def = WeaponDef{};
@@ -34,7 +34,7 @@ struct AmmoPoolTest : ::testing::Test {
         def.rank = 2;
     }
     void TearDown() override {
-        player_Object = nullptr;
+        player_State.object = nullptr;
         main_State.debugFlags = 0;
         wpnslots_Clear(&wpn_State.localBlock, nullptr);
     }

@@ -56,14 +56,14 @@ struct EmplacedTest : ::testing::Test {
         ASSERT_EQ(1, dcb_AllocArrays());
         dcb_ClearAll();
         server_SetNetworked(0); server_SetHost(1);
-        player_Object = nullptr;
+        player_State.object = nullptr;
     }
     void TearDown() override {
         dcb_FreeArrays();
         ammodef_FreeAll();
         itemdef_FreeAll();
         action_ClearAll();
-        player_Object = nullptr;
+        player_State.object = nullptr;
     }
     DCB* gun(int32_t i, int32_t x = 0) {
         DCB* g = &dcb_Arrays.items[i];
@@ -137,7 +137,7 @@ TEST_F(EmplacedTest, ARefusedUseChangesNothingAndAReleaseCutsTheStep) {
     DCB* g = gun(0);
     DCB* first = person(0);
     DCB* me = person(1);
-    player_Object = me;
+    player_State.object = me;
     InventorySlot own{};
     me->inventory = &own;
     ASSERT_TRUE(ord_UseEmplaced(first, g, 0));

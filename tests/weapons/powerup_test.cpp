@@ -75,9 +75,8 @@ struct PowerupTest : ::testing::Test {
         dcb_Arrays.peopleCount = 1;
         server_SetHost(1);
         server_SetNetworked(0);
-        player_Object = nullptr;
+        player_Reset();
         mp_PickupCalls = PickupCalls{};
-        player_RefillCalls = 0;
     }
     void TearDown() override {
         powerup_FreeDefs();
@@ -86,7 +85,7 @@ struct PowerupTest : ::testing::Test {
         itemdef_FreeAll();
         action_ClearAll();
         server_SetHost(0);
-        player_Object = nullptr;
+        player_State.object = nullptr;
     }
 
     int32_t load(const std::vector<PowerupDefBlock>& blocks) {
@@ -246,14 +245,14 @@ TEST_F(PowerupTest, AmmunitionManaAndWeapons) {
                          {"mana", "7"}, {"allammo", ""}, {"weapon", "WPN_RIFLE_A"}, {"respawn_time", "1"}},
                         {}},
                        {"nothing", {{"weapon", "all"}}, {}}}));
-    player_Object = soldier;
+    player_State.object = soldier;
     place("crate");
     soldier->meter2 = 3;
     wpn_SetAmmo(0, kGrenadeClass, soldier);
     powerup_Touch(item, soldier);
     EXPECT_EQ(wpn_State.maxCarry[kGrenadeClass], wpn_GetAmmo(kGrenadeClass, soldier));  // -1 fills
     EXPECT_EQ(10, soldier->meter2);  // "mana" adds; the class-1 "ammo" count is not given
-    EXPECT_EQ(1, player_RefillCalls);
+    EXPECT_EQ(1, player_State.refillCalls);
     const WeaponDef* rifle = wpn_FindDefByName("WPN_RIFLE_A");
     EXPECT_EQ(wpn_GetIndexOfDef(rifle), item->weapon_index);
     EXPECT_NE(nullptr, wpnslots_FindByDef(rifle, &wpn_State.localBlock));

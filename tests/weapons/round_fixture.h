@@ -124,12 +124,11 @@ struct RoundTest : ::testing::Test {
         server_SetHost(1);
         server_GameInfo = GameInfo{};
         client_HasLocalPlayer = 1;
-        player_Object = nullptr;
-        world_Reset();
-        dcb_Reset();
+        player_Reset();
+        world_State.listenerOverride = nullptr;
+        dcb_State.listenerObject = nullptr;
         env_State.waterHeight = 0;
         mp_FireCalls = FireCalls{};
-        player_CombatRecord = CombatRecord{};
         hud_DamageIndicatorCalls = 0;
         event_ClearHitNotes();
     }
@@ -140,8 +139,8 @@ struct RoundTest : ::testing::Test {
         dcb_FreeArrays();
         ammodef_FreeAll();
         itemdef_FreeAll();
-        player_Object = nullptr;
-        dcb_Reset();
+        player_State.object = nullptr;
+        dcb_State.listenerObject = nullptr;
         server_SetHost(0);
     }
     static AmmoDef* ammo(int32_t i) { return ammodef_Get(i); }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ammodef_writer.h"
-#include "character/playerweapon.h"
+#include "character/player.h"
 #include "engine/startup.h"
 #include "scratch.h"
 #include "textbank_writer.h"
@@ -50,7 +50,7 @@ struct WpnSlotsTest : ::testing::Test {
         ammodef_FreeAll();
         itemdef_FreeAll();
         action_ClearAll();
-        player_Weapon = {};
+        player_Reset();
     }
     std::vector<WeaponListEntry> list(const std::vector<std::string>& names) {
         std::vector<WeaponListEntry> l(kWeaponListEntries);
@@ -107,7 +107,7 @@ TEST_F(WpnSlotsTest, LoadAllWritesIndexesAndLogsItsLines) {
     std::vector<std::string> got;
     for (int32_t i = 0; i < wpnslots_MessageCount(); ++i) got.push_back(wpnslots_Message(i));
     EXPECT_EQ(expected, got);
-    EXPECT_EQ(&wpn_State.localBlock.slots[100], player_Weapon.alternateSlot);
+    EXPECT_EQ(&wpn_State.localBlock.slots[100], player_State.weapon.alternateSlot);
     wpnslots_Clear(&wpn_State.localBlock, nullptr);
 }
 

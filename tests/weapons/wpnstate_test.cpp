@@ -47,7 +47,6 @@ struct MachineTest : RoundTest {
         wpnslots_Clear(&wpn_State.localBlock, nullptr);
         fe_WeaponSettings = FeWeaponSettings{};
         fe_WeaponSettings.autoReload = 1;
-        player_Weapon = PlayerWeaponState{};
         g_queued = 0;
         g_held = false;
         wpn_State.commandHooks = {countQueue, held};
@@ -72,8 +71,8 @@ struct MachineTest : RoundTest {
     }
     void TearDown() override {
         wpnslots_Clear(&wpn_State.localBlock, nullptr);
-        wpn_Reset();
-        player_Weapon = PlayerWeaponState{};
+        wpn_State.commandHooks = WpnCommandHooks{};
+        player_Reset();
         RoundTest::TearDown();
     }
     // Ticks until the slot is back in idle with nothing requested (at most `limit` ticks).
@@ -109,7 +108,7 @@ TEST_F(MachineTest, StartDelayZeroFiresInTheFrameOfTheTransition) {
 TEST_F(MachineTest, FireRequestedDuringAReloadWaitsForItsEndDelay) {
     actions[kStateReload].startDelay = 2;
     actions[kStateReload].endDelay = 3;
-    player_Object = owner;
+    player_State.object = owner;
     slot.clip = 0;
     // The trigger on an empty clip: fire refuses and asks for recoil, whose step asks for the reload.
     wpn_RequestFire(&slot);
@@ -145,7 +144,7 @@ TEST_F(MachineTest, BurstFiresThreeShotsPerTrigger) {
 TEST_F(MachineTest, HeldAutomaticFireRequeuesInFireAndAtTheEndOfRecoil) {
     def.flags = kWpnAuto;
     actions[kStateRecoil].endDelay = 4;
-    player_Object = owner;
+    player_State.object = owner;
     g_held = true;
     wpn_RequestFire(&slot);
     wpn_Tick(&slot);
@@ -221,7 +220,7 @@ TEST_F(MachineTest, FireChecksAirWaterClipAndPool) {
 }
 
 TEST_F(MachineTest, WeaponChangeLowersAndRaisesOver31RunsEachAndEmplacedAtOnce) {
-    player_Object = owner;
+    player_State.object = owner;
     for (WeaponDef* d : {&def, &other})
         for (int s : {kStateSwitchFrom, kStateSwitchTo}) d->actions[s]->endDelay = 1;
     for (bool emplaced : {false, true}) {
@@ -230,7 +229,7 @@ TEST_F(MachineTest, WeaponChangeLowersAndRaisesOver31RunsEachAndEmplacedAtOnce) 
         wpn_InitSlot(&otherSlot, &other, owner);
         owner->inventory = &slot;
         wpn_ChangeWeapon(&otherSlot);
-        EXPECT_EQ(&otherSlot, player_Weapon.pendingSlot);
+        EXPECT_EQ(&otherSlot, player_State.weapon.pendingSlot);
         int lowering = 0, raising = 0, ticks = 0;
         int32_t last = 0;
         while (owner->inventory == &slot && ticks < 100) {
@@ -241,8 +240,8 @@ TEST_F(MachineTest, WeaponChangeLowersAndRaisesOver31RunsEachAndEmplacedAtOnce) 
         }
         EXPECT_EQ(emplaced ? 0 : 31, lowering);
         ASSERT_EQ(&otherSlot, owner->inventory);
-        EXPECT_EQ(nullptr, player_Weapon.pendingSlot);
-        EXPECT_EQ(1, player_CombatRecord.weaponChanges - (emplaced ? 1 : 0));
+        EXPECT_EQ(nullptr, player_State.weapon.pendingSlot);
+        EXPECT_EQ(1, player_State.combatRecord.weaponChanges - (emplaced ? 1 : 0));
         last = kSwitchLowered;
         for (ticks = 0; ticks < 100 && !(otherSlot.state == kStateIdle && otherSlot.countdown == 0 && ticks > 2); ++ticks) {
             wpn_TickAll();
@@ -250,20 +249,20 @@ TEST_F(MachineTest, WeaponChangeLowersAndRaisesOver31RunsEachAndEmplacedAtOnce) 
             last = otherSlot.switchProgress;
         }
         EXPECT_EQ(31, raising);
-        EXPECT_EQ(0, player_Weapon.viewWeaponOffset);
+        EXPECT_EQ(0, player_State.weapon.viewWeaponOffset);
     }
 }
 
 TEST_F(MachineTest, SameCategoryChangesRankAtOnce) {
-    player_Object = owner;
+    player_State.object = owner;
     other.category = def.category;
     other.rank = 3;
-    player_Weapon.scopeState = 1;
+    player_State.weapon.scopeState = 1;
     wpn_ChangeWeapon(&otherSlot);
     EXPECT_EQ(kStateSwitchRank, slot.requestedState);
     wpn_Tick(&slot);
     EXPECT_EQ(&otherSlot, owner->inventory);
-    EXPECT_EQ(0, player_Weapon.scopeState);  // the new weapon has no scope
+    EXPECT_EQ(0, player_State.weapon.scopeState);  // the new weapon has no scope
     EXPECT_EQ(kStateIdle, slot.requestedState);
 }
 
@@ -283,7 +282,7 @@ TEST_F(MachineTest, EmptyClipWithoutAutomaticReloadGoesToEmptyIdleWhichStillRelo
         {90, 0, kStateEmptyIdle, kStateReload},  // empty idle asks for the reload all the same
         {0, 1, kStateEmptyIdle, kStateEmptyIdle},
     };
-    player_Object = owner;
+    player_State.object = owner;
     for (const auto& c : cases) {
         wpn_InitSlot(&slot, &def, owner);
         slot.clip = 0;
@@ -385,19 +384,19 @@ TEST_F(MachineTest, FireEffectFollowsTheWeaponInTheWorldPresentationOnly) {
 
     FlashEffect again;
     actions[kStateFire].particle = again.handle;
-    player_Object = owner;
+    player_State.object = owner;
     struct Case {
         int32_t viewMode;
         int32_t scope;
         bool spawns;
     } const cases[] = {{0, 0, false}, {1, 0, true}, {1, 1, false}};
     for (const Case& c : cases) {
-        player_ViewMode = c.viewMode;
-        player_Weapon.scopeState = c.scope;
+        player_State.viewMode = c.viewMode;
+        player_State.weapon.scopeState = c.scope;
         shoot();
         EXPECT_EQ(c.spawns, slot.liveEffect != nullptr) << c.viewMode << " " << c.scope;
         pfx_Manager()->KillAllSystems();
     }
-    player_ViewMode = 0;
-    player_Object = nullptr;
+    player_State.viewMode = 0;
+    player_State.object = nullptr;
 }

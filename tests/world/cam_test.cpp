@@ -17,11 +17,11 @@ struct CamTest : WorldTest {
     void SetUp() override {
         WorldTest::SetUp();
         cam_Clear();
-        cmd_Act.nudge = 0;
+        cmdact_State.nudge = 0;
         env_State.waterHeight = -0xA0000;
         me = place(&dcb_Arrays.people[0], worldtest::kSoldier);
         jeep = place(&dcb_Arrays.items[0], worldtest::kJeep);
-        player_Object = me;
+        player_State.object = me;
     }
     static DCB* place(DCB* o, int32_t def) {
         *o = DCB{};
@@ -136,7 +136,7 @@ TEST_F(CamTest, EyeAndMissingTarget) {
     EXPECT_EQ(me->pos[2] + 0x18000, cam_State.position[2]);
     EXPECT_EQ(0x1100, cam_State.pitch);
     EXPECT_EQ(0x40 + 0x100, cam_State.roll);
-    player_Object = nullptr;
+    player_State.object = nullptr;
     cam_Update();
     EXPECT_EQ(0, cam_State.position[0]);
     EXPECT_EQ(0, cam_State.pitch);
@@ -156,11 +156,11 @@ TEST_F(CamTest, FlyByPointAndSmoothing) {
 
     // The smoothed point moves a quarter of the way per step; intents turn the orbit.
     const int32_t start = cam_State.smoothPoint[0];
-    cmd_Act.nudge = 0x40;
+    cmdact_State.nudge = 0x40;
     cam_SmoothTarget();
     EXPECT_EQ(start + ((jeep->pos[0] - start + 4) >> 2), cam_State.smoothPoint[0]);
     EXPECT_EQ(0x1000000, cam_State.orbit_yaw);
-    cmd_Act.nudge = 0x10;
+    cmdact_State.nudge = 0x10;
     cam_SmoothTarget();
     EXPECT_EQ(0, cam_State.orbit_yaw);
 }

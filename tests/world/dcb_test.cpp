@@ -34,12 +34,11 @@ struct DcbTest : ::testing::Test {
             d->hp = 100;
         }
         ASSERT_EQ(1, dcb_AllocArrays());
-        for (CharAttr& a : charattr_Table) a = CharAttr{};
-        charattr_Table[2].inUse = 1;
-        charattr_Table[2].cammo[1] = 101;  // class 3 in the desert: the soldier
-        world_Reset();
-        player_Object = nullptr;
-        player_ViewObject = nullptr;
+        charattr_Reset();
+        charattr_State.table[2].inUse = 1;
+        charattr_State.table[2].cammo[1] = 101;  // class 3 in the desert: the soldier
+        world_State.terrainWord = 0;
+        player_Reset();
         server_SetNetworked(0);
         server_Difficulty = 0;
         mission_tick = 0;
@@ -48,7 +47,7 @@ struct DcbTest : ::testing::Test {
         dcb_FreeArrays();
         itemdef_FreeAll();
         model_SeedClear();
-        player_Object = nullptr;
+        player_State.object = nullptr;
     }
     // An object of a definition placed directly in a slot, as mission loading does.
     DCB* place(DCB* slot, int32_t defIndex, int32_t missionId = 0) {
@@ -113,8 +112,8 @@ TEST_F(DcbTest, SpawnPerson) {
     EXPECT_EQ(-1, p->person_ext->cur_node);
 
     // Character class as a sign-extended byte.
-    charattr_Table[(200 - 1) & 15].inUse = 1;
-    charattr_Table[(200 - 1) & 15].cammo[1] = 101;
+    charattr_State.table[(200 - 1) & 15].inUse = 1;
+    charattr_State.table[(200 - 1) & 15].cammo[1] = 101;
     EXPECT_EQ(-56, dcb_SpawnPerson(&sel, 0, 200)->player_index);
 
     // Terrain 2 (arctic) uses code 12, which this class lacks: refused, nothing changed.
@@ -205,7 +204,7 @@ TEST_F(DcbTest, DeleteClearsEveryReferenceAndWhatItOwns) {
     other->riding = other->rider = other->carried = other->parent = other->last_attacker = jeep;
     hut->rider = jeep;
     hud_Status.shownObject = jeep;
-    player_ViewObject = jeep;
+    player_State.viewObject = jeep;
     PersonExt* ext = dcb_AttachPersonExt(jeep);
     ASSERT_NE(nullptr, ext);
     dcb_Delete(jeep);
@@ -216,7 +215,7 @@ TEST_F(DcbTest, DeleteClearsEveryReferenceAndWhatItOwns) {
     EXPECT_EQ(nullptr, other->last_attacker);
     EXPECT_EQ(nullptr, hut->rider);
     EXPECT_EQ(nullptr, hud_Status.shownObject);
-    EXPECT_EQ(nullptr, player_ViewObject);
+    EXPECT_EQ(nullptr, player_State.viewObject);
     EXPECT_EQ(nullptr, ext->owner);  // back in the pool
     EXPECT_EQ(nullptr, dcb_FindById(1));
     EXPECT_EQ(hut, dcb_FindById(2));
@@ -231,7 +230,7 @@ TEST_F(DcbTest, HitPointsOfTheLocalPlayer) {
     const Case cases[] = {{true, 0, -1, 200}, {true, 0, 1, 50}, {true, 0, 0, 100}, {true, 1, -1, 100},
                           {true, 1, 1, 100},  {false, 0, -1, 100}};
     for (const Case& c : cases) {
-        player_Object = c.local ? p : nullptr;
+        player_State.object = c.local ? p : nullptr;
         server_SetNetworked(c.networked);
         server_Difficulty = c.difficulty;
         p->hit_points = 1;
@@ -341,7 +340,7 @@ TEST_F(DcbTest, ChooseModel) {
     EXPECT_EQ(def->models[1], dcb_ChooseModel(p));
     DCB* me = place(&dcb_Arrays.people[0], 7);
     me->side = 2;
-    player_Object = me;
+    player_State.object = me;
     EXPECT_EQ(def->models[3], dcb_ChooseModel(p));
     EXPECT_EQ(def->models[0], dcb_ChooseModel(me));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "box_model.h"
+#include "character/person_state.h"
 #include "multiplayer/flagrules.h"
 #include "world/fall.h"
 #include "world/move.h"
@@ -94,10 +95,10 @@ TEST_F(MoveTest, HeadUnderAVolumeDropsAnAirbornePerson) {
         int32_t velocity;
         bool drop;  // set to -167, else 83 off per touching pass
     } cases[] = {
-        {0, MOVER_IN_AIR | DCB_PLAYER_SLOT, 100, true},
-        {0, MOVER_IN_AIR | DCB_PLAYER_SLOT, -200, false},  // already falling faster: unchanged
-        {0, DCB_PLAYER_SLOT, 100, false},                   // on the ground: unchanged
-        {60 * kDegree, MOVER_IN_AIR | DCB_PLAYER_SLOT, 100, false},
+        {0, PERSON_AIRBORNE | uint32_t{DCB_PLAYER_SLOT}, 100, true},
+        {0, PERSON_AIRBORNE | uint32_t{DCB_PLAYER_SLOT}, -200, false},  // already falling faster: unchanged
+        {0, DCB_PLAYER_SLOT, 100, false},                               // on the ground: unchanged
+        {60 * kDegree, PERSON_AIRBORNE | uint32_t{DCB_PLAYER_SLOT}, 100, false},
     };
     for (const auto& c : cases) {
         BoxModel::partPitch = c.pitch;
@@ -115,7 +116,7 @@ TEST_F(MoveTest, HeadUnderAVolumeDropsAnAirbornePerson) {
         EXPECT_EQ(1, world_State.moveContact);
         if (c.drop) {
             EXPECT_EQ(-167, mover->vel[2]);
-        } else if (!(c.flags & MOVER_IN_AIR) || c.velocity <= -167) {
+        } else if (!(c.flags & PERSON_AIRBORNE) || c.velocity <= -167) {
             EXPECT_EQ(c.velocity, mover->vel[2]);
         } else {
             // Once for the first pass, and again when the second pass still touches.
@@ -173,7 +174,7 @@ TEST_F(MoveTest, PlayerGrabsALadderOnlyFacingItOrFromAbove) {
         mover->yaw = static_cast<int32_t>(c.yaw);
         mover->pitch = c.pitch;
         world_MoveCharacter(mover, kLo, kHi);
-        EXPECT_EQ(c.grabs, (mover->flags & MOVER_LADDER) != 0) << c.z << " " << c.yaw;
+        EXPECT_EQ(c.grabs, (mover->flags & PERSON_ON_LADDER) != 0) << c.z << " " << c.yaw;
         // A grab from below lifts the person 0.3125, one from above lowers it 1.0.
         const int32_t z = c.grabs ? (c.z < 9 * U ? c.z + 0x5000 : c.z - U) : c.z;
         EXPECT_EQ(z, mover->pos[2]) << c.z << " " << c.yaw;
@@ -193,7 +194,7 @@ TEST_F(MoveTest, GrabbedLadderHoldsThePersonAtItsGrip) {
     mover->yaw = static_cast<int32_t>(0x80000000u);
     mover->pitch = 1;
     world_MoveCharacter(mover, kLo, kHi);
-    ASSERT_TRUE(mover->flags & MOVER_LADDER);
+    ASSERT_TRUE(mover->flags & PERSON_ON_LADDER);
     EXPECT_NEAR(20 * U + 0x6000 - 0x1000, mover->pos[0], 64);
     EXPECT_NEAR(5 * U, mover->pos[1], 64);
     EXPECT_EQ(9 * U, world_State.volumeState.ladderPoint[2]);  // 1.0 below the top

@@ -5,6 +5,7 @@
 
 #include "platform/bytes.h"
 #include "ai/person_words.h"
+#include "character/player.h"
 #include "gfx/light.h"
 #include "gfx/model.h"
 #include "terrain/env.h"
@@ -31,8 +32,8 @@ struct ServicesTest : WorldTest {
         world_ClearSecondNoiseList();
         world_ClearNoiseAreas();
         env_State.waterHeight = 0;
-        render_Reset();
-        player_InputMode = 0;
+        render_State.hitFeedback = {};
+        player_Reset();
     }
     DCB* person(int32_t i, int32_t x, int32_t y, uint8_t side) {
         DCB* p = &dcb_Arrays.people[i];
@@ -237,7 +238,7 @@ TEST_F(ServicesTest, PersonFixUpWritesIndicesAndReadsThemBack) {
 
 TEST_F(ServicesTest, LookKeysTurnAndClampThePitch) {
     DCB* p = person(0, 0, 0, 1);
-    player_Object = p;
+    player_State.object = p;
     const struct {
         uint32_t keys;
         int32_t yaw, pitch;
@@ -263,16 +264,16 @@ TEST_F(ServicesTest, LookKeysTurnAndClampThePitch) {
     p->person_flags = kLookDown;
     world_PlayerKeyLook();
     EXPECT_EQ(-0x40000000, p->pitch);
-    player_InputMode = kPlayerLookLock;
+    player_State.inputMode = kPlayerLookLock;
     p->person_flags = kLookUp;
     world_PlayerKeyLook();
     EXPECT_EQ(-0x40000000, p->pitch);
 
-    player_ModeRequests[1] = 1;
+    player_State.modeRequests[1] = 1;
     world_PlayerKeyLook();
-    EXPECT_EQ(1, player_ModeWords[0]);
-    EXPECT_EQ(0, player_ModeWords[1]);
-    EXPECT_EQ(0, player_ModeRequests[1]);
+    EXPECT_EQ(1, player_State.modeWords[0]);
+    EXPECT_EQ(0, player_State.modeWords[1]);
+    EXPECT_EQ(0, player_State.modeRequests[1]);
 }
 
 TEST_F(ServicesTest, ViewShakeRatesByFacingAndFriendship) {
@@ -280,7 +281,7 @@ TEST_F(ServicesTest, ViewShakeRatesByFacingAndFriendship) {
     DCB* friendly = person(1, 0, 0, 1);
     DCB* enemy = person(2, 0, 0, 2);
     friendly->group = p->group = 3;
-    player_Object = p;
+    player_State.object = p;
     const struct {
         DCB* attacker;
         int32_t yaw, networked, options, rate;

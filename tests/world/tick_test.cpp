@@ -28,7 +28,7 @@ struct TickTest : WorldTest {
         g_calls.clear();
         g_setDecide = 0;
         DCB* player = place(&dcb_Arrays.people[0], kSoldier, 0);
-        player_Object = player;
+        player_State.object = player;
         dcb_Arrays.peopleCount = 1;
     }
     DCB* place(DCB* slot, int32_t def, int32_t x) {

@@ -150,7 +150,7 @@ TEST_F(VolumeTest, LocalPlayerCollectsTheVolumeFlags) {
     player->def_index = kSoldier;
     player->def = itemdef_Get(kSoldier);
     player->pos[0] = 100 * U;
-    player_Object = player;
+    player_State.object = player;
     world_UpdateIndoorState(player);
     EXPECT_EQ(8u ^ 6u, dcb_State.indoorFlags);
     EXPECT_TRUE(player->flags & DCB_IN_BUILDING);

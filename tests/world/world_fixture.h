@@ -68,7 +68,7 @@ struct WorldTest : ::testing::Test {
         server_SetNetworked(0);
         server_SetHost(0);
         server_GameInfo = GameInfo{};
-        player_Object = nullptr;
+        player_State.object = nullptr;
         mission_paused = 0;
         epilog_Running = 0;
         world_ClearAll();
@@ -79,7 +79,7 @@ struct WorldTest : ::testing::Test {
         world_Reset();
         dcb_FreeArrays();
         itemdef_FreeAll();
-        player_Object = nullptr;
+        player_State.object = nullptr;
         server_SetNetworked(0); server_SetHost(0);
     }
 };

@@ -54,7 +54,7 @@ std::string animDumpReport(const char* map, int32_t action, int32_t updates) {
         anim_Update(&m, instance, &person);
         add(out, "update %d action %d phase %.5f dx %d dy %d dz %d bottom %d top %d events 0x%X\n", u + 1,
             instance->action, static_cast<double>(instance->track.phase), m.dx, m.dy, m.dz, m.bottom, m.top,
-            anim_LastEvents);
+            anim_State.lastEvents);
     }
     MatrixF pose[kBoneMaxBones];
     bone_EvalPose(instance, pose);

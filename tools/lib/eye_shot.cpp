@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "character/player_local.h"
-#include "character/playerweapon.h"
+#include "character/player.h"
 #include "gfx/canvas.h"
 #include "gfx/model_cache.h"
 #include "gfx/r3d.h"
@@ -55,14 +55,14 @@ EyeWeapon::EyeWeapon(float distance) : state_(new State) {
 }
 
 EyeWeapon::~EyeWeapon() {
-    if (player_Object == &state_->me) player_Object = nullptr;
+    if (player_State.object == &state_->me) player_State.object = nullptr;
     delete state_;
 }
 
 void EyeWeapon::Hold() {
-    player_Local = LocalPlayer{};
-    player_Weapon = PlayerWeaponState{};
-    player_Object = &state_->me;
+    player_State.local = LocalPlayer{};
+    player_State.weapon = PlayerWeaponState{};
+    player_State.object = &state_->me;
 }
 
 WeaponDef& EyeWeapon::weapon() { return state_->w; }
@@ -77,7 +77,7 @@ int32_t EyeWeapon::Draw() {
     r3d_FlushTranslucent();
     player_DrawWeaponOverlays();
     r3d_GetFrameStats(&unused, &unused, &after);
-    player_Object = nullptr;
+    player_State.object = nullptr;
     return after - before;
 }
 

@@ -99,10 +99,10 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
     world_InitGroupCounts();
     world_ResetTick();
     world_BindLoadedObjects();
-    for (int32_t i = 0; i < dcb_Arrays.peopleCount && !player_Object; ++i)  // a player-driven person first
-        if (dcb_Arrays.people[i].def_index && dcb_Arrays.people[i].think == organic_PlayerThink) player_Object = &dcb_Arrays.people[i];
-    for (int32_t i = 0; i < dcb_Arrays.peopleCount && !player_Object; ++i)
-        if (dcb_Arrays.people[i].def_index) player_Object = &dcb_Arrays.people[i];
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount && !player_State.object; ++i)  // a player-driven person first
+        if (dcb_Arrays.people[i].def_index && dcb_Arrays.people[i].think == organic_PlayerThink) player_State.object = &dcb_Arrays.people[i];
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount && !player_State.object; ++i)
+        if (dcb_Arrays.people[i].def_index) player_State.object = &dcb_Arrays.people[i];
     return true;
 }
 
@@ -111,7 +111,7 @@ void tool_UnloadMission() {
     world_ClearAll();
     dcb_FreeArrays();
     ammodef_FreeAll();
-    player_Object = nullptr;
+    player_State.object = nullptr;
 }
 
 }  // namespace fixtures

@@ -220,13 +220,13 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     player.yaw = int32_t(angleWord(o.yawDegrees)), player.pitch = int32_t(angleWord(o.pitchDegrees));
     const bool scoped = o.frame == Frame::Scope || o.frame == Frame::NightScope;
     if (scoped) player.inventory = &slot;
-    player_Object = &player;
+    player_State.object = &player;
     cam_Clear();
     cam_State.target = &player;
     cam_State.mode = kCamEye;
-    cmd_Act.nightVision = o.frame == Frame::Night || o.frame == Frame::NightScope || o.frame == Frame::NightBinoculars ? 1 : 0;
-    cmd_Act.binocularsInUse = o.frame == Frame::NightBinoculars ? 1 : 0;
-    player_Weapon.scopeState = scoped ? 1 : 0;
+    cmdact_State.nightVision = o.frame == Frame::Night || o.frame == Frame::NightScope || o.frame == Frame::NightBinoculars ? 1 : 0;
+    cmdact_State.binocularsInUse = o.frame == Frame::NightBinoculars ? 1 : 0;
+    player_State.weapon.scopeState = scoped ? 1 : 0;
     draw2d_State.screen = Canvas2D{o.width, o.height, 0, 0, o.width - 1, o.height - 1};
     env_State.fov = fix(o.fovDegrees);
     optics_MissionInit();
@@ -240,10 +240,10 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     if (o.backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, r->pixels.data(), int32_t(r->pixels.size()), 1);
     optics_ReleaseTargets();
     optics_ReleaseShaders();
-    player_Object = nullptr;
-    cmd_Act.nightVision = 0;
-    cmd_Act.binocularsInUse = 0;
-    player_Weapon.scopeState = 0;
+    player_State.object = nullptr;
+    cmdact_State.nightVision = 0;
+    cmdact_State.binocularsInUse = 0;
+    player_State.weapon.scopeState = 0;
     cam_Clear();
     if (ownArrays) dcb_FreeArrays();
 }
