@@ -490,6 +490,7 @@ void round_QueueImpactBlast(const AmmoDef* ammo, const PosRecord* origin, DCB* s
     b.source = source;
     b.objectHit = objectHit;
     b.weaponId = static_cast<uint16_t>(weaponId);
+    b.roundBlast = true;
 }
 
 int32_t round_EffectAtUserPoint(const AmmoDef* ammo, DCB* object, ModelNode* model, const char* point, int32_t weaponId) {
@@ -542,7 +543,7 @@ void round_ApplyBlasts() {
                 break;
             case 4:
                 zone = round_BlastZone;
-                r = b->source ? b->source->radius : ammo->killZoneMaxRadius;
+                r = b->source && !b->roundBlast ? b->source->radius : ammo->killZoneMaxRadius;
                 break;
             case 2: case 5: case 6: case 7:
                 zone = round_BlastZone;
