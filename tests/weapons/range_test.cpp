@@ -98,7 +98,8 @@ TEST(SampleRange, APlacedClaymoreCountsDownFromItsRoundsAgeAtRest) {
         const std::string line = text.substr(at, end - at);
         at = end + 1;
         const size_t age = line.find(" age "), count = line.find(" countdown ");
-        if (line.rfind("  round ", 0) == 0 && age != std::string::npos) ages.push_back(std::atoi(line.c_str() + age + 5));
+        if (line.rfind("  round ", 0) == 0 && age != std::string::npos)
+            ages.push_back(std::atoi(line.c_str() + age + 5));
         if (line.rfind("  charge ", 0) == 0 && count != std::string::npos) {
             countdown = std::atoi(line.c_str() + count + 11);
             break;
