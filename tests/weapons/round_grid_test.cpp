@@ -22,6 +22,8 @@ int32_t gridRandom(int32_t range) {
     g_gridSeed = g_gridSeed * 1103515245u + 12345u;
     return static_cast<int32_t>((g_gridSeed >> 8) % static_cast<uint32_t>(range));
 }
+// An angle word from its high 16 bits.
+int32_t gridAngle(int32_t high) { return static_cast<int32_t>(static_cast<uint32_t>(high) << 16); }
 int32_t gridClamp(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 struct GridTest : RoundTest {
@@ -91,7 +93,7 @@ TEST_F(GridTest, ATraceInAPassFindsWhatTheWholeArrayFinds) {
                                : kind < 16 ? gridRandom(64 * U)
                                : kind < 19 ? gridRandom(400) * int64_t{U}
                                            : (1000 + gridRandom(20000)) * int64_t{U};
-        const int32_t heading = gridRandom(1 << 16) << 16, pitch = (gridRandom(1 << 12) - (1 << 11)) << 16;
+        const int32_t heading = gridAngle(gridRandom(1 << 16)), pitch = (gridRandom(1 << 12) - (1 << 11)) * 65536;
         int32_t dir[3];
         round_Direction(dir, heading, pitch);
         if (n % 7 == 0) dir[0] = 0;  // along the border
@@ -201,7 +203,7 @@ TEST_F(GridTest, APassHitsWhatSteppingEachRoundOverWholeArraysHits) {
         for (int32_t i = 0; i < kRoundSlots; ++i) {
             const int32_t base = i & 1 ? 512 : 0;
             PosRecord at{(base - 30 + gridRandom(60)) * U, (base - 30 + gridRandom(60)) * U, U + gridRandom(U),
-                         gridRandom(1 << 16) << 16, (gridRandom(1 << 10) - (1 << 9)) << 16, 0};
+                         gridAngle(gridRandom(1 << 16)), (gridRandom(1 << 10) - (1 << 9)) * 65536, 0};
             FireRecord f{};
             f.origin = &at;
             f.ammo = roundtest::kAmmoRifle;
