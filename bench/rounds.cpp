@@ -1,8 +1,14 @@
 // Rounds in flight, blasts and the weapon machine.
 //  - round_TickAll with a full table (512 rounds) among 256 people, 1,200 items and 1,200
-//    decorations against a plain loop testing the same segments' boxes against every object's box
-//    (goal: within 3x), counter us_per_round; the argument picks what the rounds meet: 0 all,
-//    1 terrain alone, 2 objects alone (rounds that skip the terrain), 3 people's bones alone;
+//    decorations (2,656 objects, the arrays full, on a square 400 units across) against the same
+//    rounds stepped one by one with each segment traced against every object (the traces without
+//    the pass's grids); goal: at least 10x faster (ratio at most 0.1). The first argument picks what
+//    the rounds meet: 0 all, 1 terrain alone, 2 objects alone (rounds that skip the terrain), 3
+//    people's bones alone; the second the objects: 4 the full arrays, 1 a quarter of them (664) on a
+//    square 200 units across, as dense. Counter us_per_round;
+//  - round_TickAll among the full arrays against the same among a quarter of them, in turn: what
+//    four times the objects costs (goal: at most 1.5x), on squares of the same density (argument 0)
+//    and on the same square (argument 1, four times as dense);
 //  - round_ApplyBlasts of 30 blasts there (goal: at most 0.5 ms), counter ms_per_pass;
 //  - wpn_TickAll of 256 armed people firing (goal: at most 50 microseconds), counter us_per_tick.
 #include <benchmark/benchmark.h>
@@ -28,7 +34,7 @@
 namespace {
 
 constexpr int32_t U = 0x10000;
-constexpr int32_t kSpan = 400;  // units of the square the objects stand in
+constexpr int32_t kSpan = 400;  // units of the square the full arrays stand in
 
 uint32_t g_seed = 1;
 int32_t nextRandom(int32_t range) {
@@ -39,9 +45,9 @@ int32_t nextRandom(int32_t range) {
 struct World {
     fixtures::BoxModel crate{{{1, {-U, -U, 0}, {U, U, 2 * U}}}, 3};
     ModelNode body{};  // the people's rig: its posed parts are the bones rounds meet
-    int32_t people = DCB_PEOPLE, items = DCB_ITEMS, decorations = DCB_DECORATIONS;
+    int32_t span = kSpan;
 
-    World(int32_t mode) {
+    explicit World(int32_t mode, int32_t quarters = 4) {
         math_InitSinTable();
         const ModelCaps caps = model_State.caps;
         model_State.caps = {1, 1, 1, 1};
@@ -56,27 +62,6 @@ struct World {
             d->hp = 100;
         }
         dcb_AllocArrays();
-        dcb_ClearAll();
-        if (mode == 1) people = items = decorations = 0;
-        if (mode == 2) people = 0;
-        if (mode == 3) items = decorations = 0;
-        g_seed = 7;
-        auto place = [&](DCB* o, int32_t def, ModelNode* model) {
-            o->def_index = def;
-            o->def = itemdef_Get(def);
-            o->radius = 2 * U;
-            o->pos[0] = nextRandom(kSpan) * U;
-            o->pos[1] = nextRandom(kSpan) * U;
-            o->pos[2] = 0;
-            o->hit_points = 100;
-            o->model = model;
-        };
-        for (int32_t i = 0; i < people; ++i) place(&dcb_Arrays.people[i], 1, &body);
-        for (int32_t i = 0; i < items; ++i) place(&dcb_Arrays.items[i], 2, &crate.node);
-        for (int32_t i = 0; i < decorations; ++i) place(&dcb_Arrays.decorations[i], 3, &crate.node);
-        dcb_Arrays.peopleCount = people;
-        dcb_Arrays.itemCount = items;
-        dcb_Arrays.decorationCount = decorations;
         ammodef_FreeAll();
         ammodef_AllocTable(2);
         for (const char* n : {"default", "bullet"}) {
@@ -92,6 +77,7 @@ struct World {
         }
         ammodef_Get(1)->killZoneType = 0;
         if (mode == 2 || mode == 3) ammodef_Get(1)->flags |= kAmmoNoCollide;
+        arrange(mode, quarters, quarters == 4 ? kSpan : kSpan / 2);
     }
     ~World() {
         round_ClearAll();
@@ -100,12 +86,40 @@ struct World {
         itemdef_FreeAll();
         model_ReleaseNode(&body);
     }
+    // Places `quarters` quarters of the full arrays (less what the mode leaves out) at random on a
+    // square `square` units across.
+    void arrange(int32_t mode, int32_t quarters, int32_t square) {
+        dcb_ClearAll();
+        span = square;
+        int32_t people = DCB_PEOPLE * quarters / 4, items = DCB_ITEMS * quarters / 4;
+        int32_t decorations = DCB_DECORATIONS * quarters / 4;
+        if (mode == 1) people = items = decorations = 0;
+        if (mode == 2) people = 0;
+        if (mode == 3) items = decorations = 0;
+        g_seed = 7;
+        auto place = [&](DCB* o, int32_t def, ModelNode* model) {
+            o->def_index = def;
+            o->def = itemdef_Get(def);
+            o->radius = 2 * U;
+            o->pos[0] = nextRandom(span) * U;
+            o->pos[1] = nextRandom(span) * U;
+            o->pos[2] = 0;
+            o->hit_points = 100;
+            o->model = model;
+        };
+        for (int32_t i = 0; i < people; ++i) place(&dcb_Arrays.people[i], 1, &body);
+        for (int32_t i = 0; i < items; ++i) place(&dcb_Arrays.items[i], 2, &crate.node);
+        for (int32_t i = 0; i < decorations; ++i) place(&dcb_Arrays.decorations[i], 3, &crate.node);
+        dcb_Arrays.peopleCount = people;
+        dcb_Arrays.itemCount = items;
+        dcb_Arrays.decorationCount = decorations;
+    }
     // A full table of rounds at the same places each time, flying level across the square.
     void fill() {
         round_ClearAll();
         g_seed = 99;
         for (int32_t i = 0; i < kRoundSlots; ++i) {
-            PosRecord at{nextRandom(kSpan) * U, nextRandom(kSpan) * U, U, nextRandom(1 << 16) << 16, 0, 0};
+            PosRecord at{nextRandom(span) * U, nextRandom(span) * U, U, nextRandom(1 << 16) << 16, 0, 0};
             FireRecord f{};
             f.origin = &at;
             f.ammo = 1;
@@ -115,33 +129,16 @@ struct World {
     }
 };
 
-// The reference: every round's segment box against every object's box.
-int32_t boxLoop() {
-    const Round* rounds = round_GetRounds();
-    int32_t hits = 0;
-    DCB* const arrays[3] = {dcb_Arrays.people, dcb_Arrays.items, dcb_Arrays.decorations};
-    const int32_t counts[3] = {dcb_Arrays.peopleCount, dcb_Arrays.itemCount, dcb_Arrays.decorationCount};
-    for (int32_t i = 0; i < kRoundSlots; ++i) {
-        const Round& r = rounds[i];
-        int32_t lo[3], hi[3];
-        for (int a = 0; a < 3; ++a) {
-            const int32_t e = r.obj.pos[a] + r.obj.vel[a];
-            lo[a] = std::min(r.obj.pos[a], e);
-            hi[a] = std::max(r.obj.pos[a], e);
-        }
-        for (int k = 0; k < 3; ++k)
-            for (int32_t n = 0; n < counts[k]; ++n) {
-                const DCB& o = arrays[k][n];
-                bool overlap = true;
-                for (int a = 0; a < 3 && overlap; ++a) overlap = o.pos[a] + o.radius >= lo[a] && o.pos[a] - o.radius <= hi[a];
-                hits += overlap;
-            }
-    }
-    return hits;
+// The reference: the same tick with every round stepped alone, each segment traced against every
+// object of the arrays.
+void stepEachRound() {
+    Round* rounds = round_GetRounds();
+    for (int32_t i = 0; i < kRoundSlots; ++i)
+        if (round_InUse()[i]) round_Tick(&rounds[i]);
 }
 
 void BM_RoundTickAll(benchmark::State& state) {
-    World world(static_cast<int32_t>(state.range(0)));
+    World world(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
     double total = 0;
     int64_t runs = 0;
     bench::runPairedTimes(
@@ -155,11 +152,30 @@ void BM_RoundTickAll(benchmark::State& state) {
         },
         [&] {
             world.fill();
-            return bench::timeMs([] { benchmark::DoNotOptimize(boxLoop()); });
+            return bench::timeMs([] { stepEachRound(); });
         });
     if (runs) state.counters["us_per_round"] = total * 1000.0 / double(runs) / kRoundSlots;
 }
-BENCHMARK(BM_RoundTickAll)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTickAll)
+    ->Args({0, 4})
+    ->Args({1, 4})
+    ->Args({2, 4})
+    ->Args({3, 4})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RoundTickAllGrowth(benchmark::State& state) {
+    const bool sameSquare = state.range(0) == 1;
+    World world(0);
+    auto tickAmong = [&](int32_t quarters, int32_t square) {
+        world.arrange(0, quarters, square);
+        world.fill();
+        return bench::timeMs([] { round_TickAll(); });
+    };
+    bench::runPairedTimes(
+        state, [&] { return tickAmong(4, kSpan); }, [&] { return tickAmong(1, sameSquare ? kSpan : kSpan / 2); });
+}
+BENCHMARK(BM_RoundTickAllGrowth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyBlasts(benchmark::State& state) {
     World world(0);

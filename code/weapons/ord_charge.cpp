@@ -138,6 +138,9 @@ void place(Round* r, int32_t limit) {
     }
     DCB* item = dcb_CopyToPool(o);
     ord_SetChargeMark(o, 0);
+    // The item's countdown is the round's remaining age at rest, so it is taken before the round
+    // is told to end.
+    if (item) item->class_state.decide_steps = r->initialAge > 0 ? r->remainingAge : 0;
     r->remainingAge = 1;
     r->ammoFlags &= ~kAmmoNoAge;
     if (!item) return;
@@ -145,7 +148,6 @@ void place(Round* r, int32_t limit) {
     item->class_state.refs[CLASSREF_32] = r->shooter;
     item->class_state.words[kWeaponIdWord] = r->weaponId;
     item->ammo_kind = r->ammoIndex;
-    item->class_state.decide_steps = r->initialAge > 0 ? r->remainingAge : 0;
     if (o->def) dcb_SetupModel(item);
     item->think = item->parent ? think_FollowParent : nullptr;
     uint8_t msg[kChargePlacedSize];

@@ -18,6 +18,7 @@
 #include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "weapons/ord.h"
+#include "weapons/round_grid.h"
 #include "weapons/round_hit.h"
 #include "weapons/round_trace.h"
 #include "weapons/weapondef.h"
@@ -473,14 +474,20 @@ void round_Tick(Round* r) {
     }
     // 4. ordnance that flies itself
     if (r->ammoFlags & kAmmoUseOwnMove) {
-        if (hasThink(&r->obj)) r->obj.think(&r->obj);
+        if (hasThink(&r->obj)) {
+            r->obj.think(&r->obj);
+            round_GridPassSettle();  // a charge that came to rest is a new item
+        }
         world_UpdateIndoorState(&r->obj);
         if (!(r->ammoFlags & kAmmoNoAge) && r->remainingAge > 0) --r->remainingAge;
         moveTrail(r, ammo, r->obj.pos);
         return;
     }
     // 5.
-    if (hasThink(&r->obj)) r->obj.think(&r->obj);
+    if (hasThink(&r->obj)) {
+        r->obj.think(&r->obj);
+        round_GridPassSettle();
+    }
     // 6. resting rounds only age
     if (r->ammoFlags & kAmmoIgnore) {
         if (r->remainingAge > 0) --r->remainingAge;
@@ -625,8 +632,11 @@ void round_Tick(Round* r) {
 }
 
 void round_TickAll() {
+    // One pass: the rounds' traces go through grids of the objects (round_grid.h).
+    round_GridPassBegin();
     for (int32_t i = 0; i < kRoundSlots; ++i)
         if (g_inUse[i]) round_Tick(&g_rounds[i]);
+    round_GridPassEnd();
     for (int32_t i = 0; i < round_State.trackedCount && i < kTrackedRounds; ++i) {
         TrackedRound& e = round_State.tracked[i];
         if (!e.object) continue;

@@ -26,6 +26,7 @@
 #include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
+#include "weapons/round_grid.h"
 #include "weapons/round_trace.h"
 #include "weapons/weapondef.h"
 #include "world/class_util.h"
@@ -79,8 +80,11 @@ bool immune(const DCB* o) { return o->spawn_protection != 0; }
 // The weapon id of the last hit an object took.
 void takeWeaponId(DCB* o, uint16_t id) { o->round_word2 = static_cast<int16_t>(id); }
 
+// An event may move, resize, free or make objects: a round pass's grids file them again.
 void raiseEvent(DCB* o, int32_t event) {
-    if (o && o->event) o->event(o, event, 0);
+    if (!o || !o->event) return;
+    o->event(o, event, 0);
+    round_GridPassTouched(o);
 }
 
 void impact(const AmmoDef* ammo, int32_t tag, const int32_t at[3], uint32_t flags, DCB* object, DCB* source,
@@ -491,6 +495,7 @@ void round_QueueImpactBlast(const AmmoDef* ammo, const PosRecord* origin, DCB* s
     b.source = source;
     b.objectHit = objectHit;
     b.weaponId = static_cast<uint16_t>(weaponId);
+    b.roundBlast = true;
 }
 
 int32_t round_EffectAtUserPoint(const AmmoDef* ammo, DCB* object, ModelNode* model, const char* point, int32_t weaponId) {
@@ -543,7 +548,7 @@ void round_ApplyBlasts() {
                 break;
             case 4:
                 zone = round_BlastZone;
-                r = b->source ? b->source->radius : ammo->killZoneMaxRadius;
+                r = b->source && !b->roundBlast ? b->source->radius : ammo->killZoneMaxRadius;
                 break;
             case 2: case 5: case 6: case 7:
                 zone = round_BlastZone;

@@ -41,6 +41,10 @@ struct BlastRecord {
     DCB* objectHit;
     uint16_t weaponId;
     float radiusOverride;  // units; 0 = the ammunition's
+    // A round's blast (round_QueueImpactBlast): its source is the shooter, thrower or placer, whose
+    // size says nothing about the blast, so a radius blast takes the ammunition's radius. Otherwise
+    // the source is the object that explodes and a radius blast is as wide as its bounding radius.
+    bool roundBlast;
 };
 
 // Penetration resistances (16.16 energy units).
@@ -61,7 +65,10 @@ int32_t round_Resistance(int32_t material);
 void round_RecordHit(Round* round, HitRecord* record);
 
 // Plain area effect; does nothing when 30 are queued (a null ammunition still takes a record).
+// The source, when given, is the object that explodes (or bites): a radius blast takes its size.
 void round_QueueBlast(const AmmoDef* ammo, const int32_t point[3], DCB* source, int32_t weaponId, float radiusOverride);
+// A round's area effect at its impact (or an instant kill zone at the muzzle): the source is the
+// round's shooter, and a radius blast takes the ammunition's radius.
 void round_QueueImpactBlast(const AmmoDef* ammo, const PosRecord* origin, DCB* source, DCB* objectHit,
                             int32_t weaponId, int32_t ox, int32_t oy, int32_t oz);
 // One area effect (radius 5.0, no source) at every model point of the object named `point`.

@@ -1,6 +1,8 @@
 // Round traces. Objects are rejected cheaply first (segment box against the object's centre and
 // radius, then the distance estimate to the line, then the sub-model and polygon boxes) before any
-// plane test; people by box and line distance before their bones are posed.
+// plane test; people by box and line distance before their bones are posed. Within a round pass
+// the world's arrays are walked through a grid's list of the slots near the segment instead of
+// whole (round_grid.h): the slots it leaves out are those the first test rejects.
 //
 // The polygons are walked as world/polywalk.h reads them (the polygon's kind byte is its
 // material); the model's radius is the int32 at byte 96 of its header.
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "character/hitbones.h"
 #include "engine/math.h"
@@ -18,6 +21,7 @@
 #include "gfx/model_cache.h"
 #include "platform/bytes.h"
 #include "weapons/ammodef.h"
+#include "weapons/round_grid.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/polywalk.h"
@@ -73,28 +77,54 @@ int32_t objectScale(const DCB* o) { return o->scale ? o->scale : (o->def ? o->de
 
 enum class Mode { kNearest, kNearestBothSides, kFirst };
 
-int32_t tracePolygons(DCB* objects, int32_t count, RoundTrace* t, Mode mode) {
+// Every slot below the count, in order.
+struct AllSlots {
+    int32_t count;
+    template <typename Visit>
+    bool walk(Visit&& visit) const {
+        for (int32_t i = 0; i < count; ++i)
+            if (visit(i)) return true;
+        return false;
+    }
+};
+
+// The listed slots (ascending) below the count: those a grid found near the segment.
+struct ListedSlots {
+    const int32_t* slots;
+    int32_t n, count;
+    template <typename Visit>
+    bool walk(Visit&& visit) const {
+        for (int32_t k = 0; k < n; ++k)
+            if (slots[k] >= 0 && slots[k] < count && visit(slots[k])) return true;
+        return false;
+    }
+};
+
+// The polygon trace over the slots the walker visits; the visit of a slot returns true to stop
+// (the first-hit mode's first crossing).
+template <typename Slots>
+int32_t tracePolygons(DCB* objects, int32_t count, RoundTrace* t, Mode mode, const Slots& slots) {
     if (!objects || count <= 0 || !t) return 1;
     int64_t best = t->length;
     t->hitFlag = 0;
     bool any = false;
     const bool first = mode == Mode::kFirst;
-    for (int32_t i = 0; i < count; ++i) {
+    const bool stopped = slots.walk([&](int32_t i) {
         DCB* o = &objects[i];
-        if (!o->def_index || (o->flags & kSkipObject) || o->radius == 0) continue;
-        if (first ? !centreNearBox(t, o, 0, kFirstHitWiden) : !centreNearBox(t, o, o->radius, 0)) continue;
-        if (isIgnored(t, o) || sameLinkGroup(t, o)) continue;
+        if (!o->def_index || (o->flags & kSkipObject) || o->radius == 0) return false;
+        if (first ? !centreNearBox(t, o, 0, kFirstHitWiden) : !centreNearBox(t, o, o->radius, 0)) return false;
+        if (isIgnored(t, o) || sameLinkGroup(t, o)) return false;
         ModelNode* model = (o->flags & DCB_SHOW_DEAD) && o->model_dead ? o->model_dead : o->model;
-        if (!model || !model->collision) continue;
+        if (!model || !model->collision) return false;
         int64_t f = get_i32le(model->header.bytes + 96);
         const int32_t scale = objectScale(o);
         if (scale) f = fix(f, scale);
-        if (!centreNearBox(t, o, f, 0)) continue;
-        if (!first && lineDistance(t, o->pos, nullptr) > f) continue;
+        if (!centreNearBox(t, o, f, 0)) return false;
+        if (!first && lineDistance(t, o->pos, nullptr) > f) return false;
         ModelMatricesFn fn = model_GetMatricesFn(model);
         const FixMatrix* m = fn ? fn(model->collision, o, 0) : nullptr;
-        if (!m) continue;
-        const bool stop = query_WalkPolygons(model->collision, m, kPartHidden, t->start, t->end, t->direction, [&](const PolyCrossing& c) {
+        if (!m) return false;
+        return query_WalkPolygons(model->collision, m, kPartHidden, t->start, t->end, t->direction, [&](const PolyCrossing& c) {
             const uint32_t pflags = get_u32le(c.poly + 36);
             if ((pflags & kPolySkip) || (first && (pflags & kPolyNoCollide))) return false;
             const int32_t material = c.poly[40];
@@ -134,10 +164,57 @@ int32_t tracePolygons(DCB* objects, int32_t count, RoundTrace* t, Mode mode) {
             t->hitPolygon = c.polyIndex;
             return first;
         });
-        if (stop) return 0;
-    }
+    });
+    if (stopped) return 0;
     return any ? 0 : 1;
 }
+
+// The bone trace over the people slots the walker visits.
+template <typename Slots>
+int32_t traceBones(RoundTrace* t, int32_t radius, const Slots& slots) {
+    if (!t || !dcb_Arrays.people) return 1;
+    int64_t best = t->length;
+    bool any = false;
+    const DCB* shooter = t->ignored[0];
+    HitBone bones[kHitBoneMax];
+    const int64_t lo[3] = {t->boxMin[0], t->boxMin[1], t->boxMin[2]}, hi[3] = {t->boxMax[0], t->boxMax[1], t->boxMax[2]};
+    const int64_t slack = int64_t(radius) + kBoneSlack;
+    slots.walk([&](int32_t i) {
+        DCB* p = &dcb_Arrays.people[i];
+        // The segment's box first: it turns away nearly everyone.
+        const int64_t reach = int64_t(p->radius) + slack;
+        if (p->pos[0] + reach < lo[0] || p->pos[0] - reach > hi[0] || p->pos[1] + reach < lo[1] ||
+            p->pos[1] - reach > hi[1] || p->pos[2] + reach < lo[2] || p->pos[2] - reach > hi[2])
+            return false;
+        if (!p->def_index || (p->flags & DCB_HELD) || p == shooter) return false;
+        if (shooter && shooter->link_group && p->link_group == shooter->link_group) return false;
+        int64_t along = 0;
+        if (lineDistance(t, p->pos, &along) > reach || along < 0) return false;
+        const int32_t n = organic_GetHitBones(p, bones, kHitBoneMax);
+        for (int32_t b = n - 1; b >= 0; --b) {
+            if (b < 32 && (p->broken_parts & (1u << b))) continue;
+            int64_t tb = 0;
+            const int64_t dist = lineDistance(t, bones[b].centre, &tb);
+            if (tb < 0 || tb > best) continue;
+            int64_t boneReach = int64_t(bones[b].radius) * 65 / 100 + radius + kBoneSlack;
+            if ((b == 15 || b == 16) && boneReach > kHandBoneReach) boneReach = kHandBoneReach;
+            if (dist > boneReach) continue;
+            best = tb - bones[b].radius / 2;
+            t->hitFlag = 1;
+            t->hitDistance = static_cast<int32_t>(best);
+            t->hitIndex = i;
+            t->hitPart = b;
+            t->hitFlags = bones[b].partCode;
+            t->hitMaterial = kMaterialFlesh;
+            any = true;
+            break;
+        }
+        return false;
+    });
+    return any ? 0 : 1;
+}
+
+int32_t peopleWalked() { return std::min<int32_t>(dcb_Arrays.peopleCount, DCB_PEOPLE); }
 
 }  // namespace
 
@@ -159,11 +236,16 @@ bool round_SetupTrace(RoundTrace* t, const int32_t start[3], const int32_t end[3
 }
 
 int32_t round_TraceObjects(DCB* objects, int32_t count, RoundTrace* trace, int32_t bothSides) {
-    return tracePolygons(objects, count, trace, bothSides ? Mode::kNearestBothSides : Mode::kNearest);
+    const Mode mode = bothSides ? Mode::kNearestBothSides : Mode::kNearest;
+    if (const std::vector<int32_t>* near = round_GridPassNear(objects, count, trace, 0)) {
+        const ListedSlots slots{near->data(), static_cast<int32_t>(near->size()), count};
+        return tracePolygons(objects, count, trace, mode, slots);
+    }
+    return tracePolygons(objects, count, trace, mode, AllSlots{count});
 }
 
 int32_t round_TraceFirstHit(DCB* objects, int32_t count, RoundTrace* trace) {
-    return tracePolygons(objects, count, trace, Mode::kFirst);
+    return tracePolygons(objects, count, trace, Mode::kFirst, AllSlots{count});
 }
 
 int32_t round_SegmentClearOfObjects(DCB* objects, int32_t count, RoundTrace* trace) {
@@ -171,43 +253,8 @@ int32_t round_SegmentClearOfObjects(DCB* objects, int32_t count, RoundTrace* tra
 }
 
 int32_t round_TraceBones(RoundTrace* t, int32_t radius) {
-    if (!t || !dcb_Arrays.people) return 1;
-    int64_t best = t->length;
-    bool any = false;
-    const DCB* shooter = t->ignored[0];
-    HitBone bones[kHitBoneMax];
-    const int64_t lo[3] = {t->boxMin[0], t->boxMin[1], t->boxMin[2]}, hi[3] = {t->boxMax[0], t->boxMax[1], t->boxMax[2]};
-    const int64_t slack = int64_t(radius) + kBoneSlack;
-    for (int32_t i = 0; i < dcb_Arrays.peopleCount && i < DCB_PEOPLE; ++i) {
-        DCB* p = &dcb_Arrays.people[i];
-        // The segment's box first: it turns away nearly everyone.
-        const int64_t reach = int64_t(p->radius) + slack;
-        if (p->pos[0] + reach < lo[0] || p->pos[0] - reach > hi[0] || p->pos[1] + reach < lo[1] ||
-            p->pos[1] - reach > hi[1] || p->pos[2] + reach < lo[2] || p->pos[2] - reach > hi[2])
-            continue;
-        if (!p->def_index || (p->flags & DCB_HELD) || p == shooter) continue;
-        if (shooter && shooter->link_group && p->link_group == shooter->link_group) continue;
-        int64_t along = 0;
-        if (lineDistance(t, p->pos, &along) > reach || along < 0) continue;
-        const int32_t n = organic_GetHitBones(p, bones, kHitBoneMax);
-        for (int32_t b = n - 1; b >= 0; --b) {
-            if (b < 32 && (p->broken_parts & (1u << b))) continue;
-            int64_t tb = 0;
-            const int64_t dist = lineDistance(t, bones[b].centre, &tb);
-            if (tb < 0 || tb > best) continue;
-            int64_t boneReach = int64_t(bones[b].radius) * 65 / 100 + radius + kBoneSlack;
-            if ((b == 15 || b == 16) && boneReach > kHandBoneReach) boneReach = kHandBoneReach;
-            if (dist > boneReach) continue;
-            best = tb - bones[b].radius / 2;
-            t->hitFlag = 1;
-            t->hitDistance = static_cast<int32_t>(best);
-            t->hitIndex = i;
-            t->hitPart = b;
-            t->hitFlags = bones[b].partCode;
-            t->hitMaterial = kMaterialFlesh;
-            any = true;
-            break;
-        }
-    }
-    return any ? 0 : 1;
+    const int64_t widen = std::max<int64_t>(int64_t{radius} + kBoneSlack, 0);
+    if (const std::vector<int32_t>* near = round_GridPassNear(dcb_Arrays.people, peopleWalked(), t, widen))
+        return traceBones(t, radius, ListedSlots{near->data(), static_cast<int32_t>(near->size()), peopleWalked()});
+    return traceBones(t, radius, AllSlots{peopleWalked()});
 }

@@ -26,10 +26,13 @@ constexpr int32_t kMaterialCloth = 16;
 constexpr int32_t kMaterialUnderwater = 7;
 
 // Nearest posed bone of any person within `radius` (16.16) of the segment: 0 on a hit (hit flag,
-// distance, person index, bone, body-part code and material 19 set), else 1.
+// distance, person index, bone, body-part code and material 19 set), else 1. In a round pass it
+// looks only at the people its grid finds near the segment (round_grid.h), with the same answer.
 int32_t round_TraceBones(RoundTrace* trace, int32_t radius);
 // Nearest polygon crossed among the objects: 0 on a hit (hit flags, material, flag 1, distance,
 // index, sub-model and polygon set), else 1; start, end, direction and length stay as they are.
+// In a round pass, over the world's decorations or items, it looks only at the objects its grid
+// finds near the segment (round_grid.h), with the same answer.
 // With bothSides a crossing from behind counts unless the polygon is one-sided (flag 0x800).
 int32_t round_TraceObjects(DCB* objects, int32_t count, RoundTrace* trace, int32_t bothSides);
 // The first polygon crossed (any side), with the objects chosen by a box widened 128 units

@@ -1,6 +1,7 @@
 // Placed charges: a resting charge becomes an item announced by message 0x56, the owner's limit
-// removes only the oldest armed charge, the detonator sets off only satchels, the area condition,
-// and a client's handling of 0x56 with hostile payloads.
+// removes only the oldest armed charge, the detonator sets off only satchels, a grenade's and a
+// satchel's blast reach as far as their ammunition says, the area condition, and a client's handling
+// of 0x56 with hostile payloads.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "charge_writer.h"
 #include "engine/bytes.h"
+#include "platform/bytes.h"
 #include "multiplayer/outgoing.h"
 #include "round_fixture.h"
 #include "weapons/ord.h"
@@ -198,6 +200,61 @@ TEST_F(ChargeTest, TheDetonatorSetsOffSatchelsOnlyAndRemovalTakesBoth) {
     ord_DetonateSatchels(owner);
     EXPECT_EQ(0, claymore->def_index);
     EXPECT_NE(0, foreign->def_index);
+}
+
+// A round's radius blast is as wide as its ammunition says: a grenade is not shrunk to its thrower's
+// size, nor a satchel's blast to nothing when its placer has no model (and so no radius).
+TEST_F(ChargeTest, AGrenadeAndASatchelBlastReachATargetSixUnitsAway) {
+    const struct {
+        const char* what;
+        int32_t placerRadius;
+        bool placerModel;
+    } cases[] = {{"grenade", 9 * U / 4, true}, {"satchel", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        AmmoDef* boom = ammo(roundtest::kAmmoBlast);  // what a placed satchel fires when it goes off
+        str_Copy(boom->name, sizeof boom->name, "satchelboom");
+        AmmoDef* grenade = ammo(roundtest::kAmmoGrenade);
+        for (AmmoDef* a : {boom, grenade}) {
+            a->killZoneType = 4;  // radius blast
+            a->killZoneMaxRadius = 8 * U;
+            a->killZoneMinRadius = 2 * U;
+            a->killZoneDamage = a->killZoneAiDamage = 100;
+        }
+        grenade->flags |= kAmmoUseOwnMove;
+        grenade->armAge = 0;
+        DCB* placer = person(3, 0, 0, 0);
+        placer->radius = c.placerRadius;
+        if (!c.placerModel) placer->model = nullptr;
+        DCB* target = person(5, 6, 0, 0, 2);
+        if (c.placerModel) {
+            // Thrown from 1 unit up with its fuse nearly out: it goes off where it falls.
+            Round* r = fire(roundtest::kAmmoGrenade, placer, 0, 0, 1);
+            ASSERT_NE(nullptr, r);
+            r->obj.think = ord_GrenadeThink;
+            ord_GrenadeSpawn(&r->obj);
+            std::memset(r->obj.vel, 0, sizeof r->obj.vel);
+            r->remainingAge = 3;
+        } else {
+            DCB* satchel = drop(kSatchelAmmo, placer, 0);
+            ASSERT_NE(nullptr, satchel);
+            ord_TriggerSatchels(placer);
+            ord_SatchelEvent(satchel, 0, 0);
+            ASSERT_EQ(0, satchel->def_index);
+        }
+        int32_t blasts = 0;
+        for (int32_t t = 0; t < 10 && liveRounds(); ++t) {
+            round_TickAll();
+            blasts += round_BlastCount();
+            round_ApplyBlasts();
+        }
+        EXPECT_EQ(1, blasts);
+        EXPECT_LT(target->hit_points, 100);
+        EXPECT_GT(target->hit_points, 0);  // 6 units out, past the full-damage radius
+        TearDown();
+    }
+    SetUp();
 }
 
 TEST_F(ChargeTest, SatchelInAreaHonoursTheZRangeFlagAndTheAreaIndex) {

@@ -1,9 +1,12 @@
 // The sample range without a display: a burst from the sample rifle hits the target person,
-// shotgun pellets spread, a grenade round's blast is applied, and one seed gives one trace.
+// shotgun pellets spread, a grenade round's blast is applied, one seed gives one trace, and a placed
+// claymore keeps its round's age as its countdown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "scratch.h"
 
@@ -79,4 +82,32 @@ TEST(SampleRange, AFlareOnItsPathDecoysTheSeeker) {
     const size_t decoyed = text.find("missile flags 0x4 phase 0 target 0 aim 40.00 140.00");
     ASSERT_NE(std::string::npos, decoyed) << text.substr(0, 2000);
     EXPECT_EQ(std::string::npos, text.find("aim 0.00 0.00 0.00", decoyed));  // it keeps the flare's place
+}
+
+// The sample claymore launched by its layer falls, comes to rest and is placed: the placed item's
+// countdown starts at the remaining age the round had when it came to rest (the age the round showed
+// on its last tick in flight; the think runs before the ageing), not at the 1 the round is left with.
+TEST(SampleRange, APlacedClaymoreCountsDownFromItsRoundsAgeAtRest) {
+    testutil::ScratchDir dir;
+    const std::string text = runSample(dir, "90 --launch 181:claymore@5 --trace");
+    std::vector<int> ages;
+    int countdown = -999;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t age = line.find(" age "), count = line.find(" countdown ");
+        if (line.rfind("  round ", 0) == 0 && age != std::string::npos)
+            ages.push_back(std::atoi(line.c_str() + age + 5));
+        if (line.rfind("  charge ", 0) == 0 && count != std::string::npos) {
+            countdown = std::atoi(line.c_str() + count + 11);
+            break;
+        }
+    }
+    ASSERT_GE(ages.size(), 2u) << text.substr(0, 2000);
+    // The round's line of the tick it came to rest shows what it is left with; the one before, its
+    // age in flight.
+    EXPECT_GT(ages[ages.size() - 2], 10);
+    EXPECT_EQ(ages[ages.size() - 2], countdown);
 }
