@@ -684,7 +684,7 @@ TEST_F(PeerUdp, AMembersRenameFloodNeverCostsTheOthersTheirSeats) {
                 rc = Udp()->setPlayerName(a, flooder, last.c_str());
                 if (i % 16 == 0) sample(true);
             }
-            EXPECT_EQ(PEER_OK, rc) << "rename " << i;
+            EXPECT_EQ(PEER_OK, rc) << i << " renames tried";
         }
         for (PeerSession* s : {h, b, c}) {
             for (int i = 0; i < 300 && nameOf(s, flooder) != last; ++i) {
