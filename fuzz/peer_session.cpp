@@ -212,7 +212,7 @@ struct Run {
         const PeerUdpCensus m = peer_UdpCensus(member.s);
         if (!h.hosting || h.orphans != 0 || h.players > h.maxPlayers) __builtin_trap();
         for (const PeerUdpCensus* c : {&h, &m}) {
-            if (!c->bytesAgree || c->mostUnacked > 1024 || c->mostUnackedBytes > (size_t{4} << 20) ||
+            if (!c->bytesAgree || c->mostQueued > 1024 || c->mostQueuedBytes > (size_t{4} << 20) ||
                 c->mostInbox > 4096 + 256 || c->mostInboxBytes > (size_t{5} << 20) || c->players > 1024 + 64)
                 __builtin_trap();
         }

@@ -164,9 +164,11 @@ struct PeerUdpCensus {
     int players, localPlayers, members;
     int maxPlayers;              // hosting: the session's
     int orphans;                 // hosting: remote players whose member is gone
-    size_t unacked, unackedBytes;          // over every link
+    size_t unacked, unackedBytes;          // sent, awaiting acknowledgement, over every link
     size_t mostUnacked, mostUnackedBytes;  // the fullest link's
-    bool bytesAgree;             // each link's byte count matches its queue
+    size_t queued, queuedBytes;            // those and the ones waiting for the window, over every link
+    size_t mostQueued, mostQueuedBytes;    // the fullest link's
+    bool bytesAgree;             // each link's byte counts match its queues
     size_t inbox, inboxBytes;    // over every local player
     size_t mostInbox, mostInboxBytes;
     size_t pendingCreates;       // player requests awaiting their answer

@@ -35,10 +35,27 @@ struct Player {
     size_t inboxBytes = 0;
 };
 
+// A guaranteed datagram sent and not yet acknowledged.
 struct Pending {
     uint32_t seq;
     std::vector<uint8_t> bytes;
     unsigned sentAt;
+};
+
+// A guaranteed datagram waiting for room in the link's window. It takes its sequence number only
+// when it goes, so a later notice that supersedes it (a newer name for the same player) can
+// still replace it or take it away.
+struct Waiting {
+    uint8_t type;
+    uint32_t player;   // names and removals: the player they concern
+    std::vector<uint8_t> body;
+};
+
+// What a member may make the host send on to the others: it refills at a steady rate up to one
+// second's worth, kept in thousandths so that a slow rate still refills between close calls.
+struct Budget {
+    unsigned at = 0;
+    uint64_t left = 0;
 };
 
 // A joined peer: the host's link to a member, or a client's link to its host.
@@ -46,10 +63,13 @@ struct Link {
     uint32_t id = 0, address = 0, joinNonce = 0;
     uint16_t port = 0;
     uint32_t nextSeq = 1, expected = 1;
-    std::deque<Pending> unacked;
+    std::deque<Pending> unacked;     // in flight: at most the window
     size_t unackedBytes = 0;
-    bool overflow = false;       // past the queue bounds: to be dropped
+    std::deque<Waiting> waiting;     // past the window, in order
+    size_t waitingBytes = 0;         // the datagrams they will make
+    bool overflow = false;           // past the queue bounds: to be dropped
     unsigned heardAt = 0, sentAt = 0;
+    Budget notices, relayBytes;      // hosting: what this member may make the host relay
 };
 
 struct Found {
@@ -115,8 +135,11 @@ namespace peerlink {
 void bad(uint32_t address, uint16_t port, const char* reason);
 // Takes one datagram that arrived from the address and port.
 void onDatagram(PeerSession* s, const uint8_t* bytes, int n, uint32_t address, uint16_t port);
-// A datagram on a link; false when it is not sent (a full queue, or the link marked to be dropped).
+// A datagram on a link; false when it is not taken (a full queue, or the link marked to be
+// dropped). A guaranteed one may wait for room in the link's window before it goes.
 bool sendOnLink(PeerSession* s, Link& link, uint8_t type, const std::vector<uint8_t>& body, bool guaranteed);
+// Sends what waits on the link while its window has room.
+void flushLink(PeerSession* s, Link& link);
 // Host: a member leaves, with its players.
 void hostDropMember(PeerSession* s, uint32_t linkId);
 // Client: the host has gone; local players hear of it.

@@ -3,7 +3,10 @@
 // delivery, enumeration, and the backend's table of calls.
 //
 // A host binds a known port and keeps the session; clients talk only to the host, which relays
-// between players (client-server). What travels is described in peerlink_wire.cpp; the worker
+// between players (client-server). What a member makes the host relay is taken only while every
+// recipient's link has room for it and within what one member may have relayed each second;
+// otherwise it goes unacknowledged and comes again, so a flood costs the member that makes it,
+// never the members it would reach. What travels is described in peerlink_wire.cpp; the worker
 // that pumps each session object's socket is in peerlink_worker.cpp.
 #include "net/peerlink_local.h"
 
@@ -18,12 +21,25 @@ namespace peerlink {
 
 namespace {
 
-constexpr size_t kSendQueueMax = 256;    // unacknowledged guaranteed data datagrams per link
+// Guaranteed datagrams queued on a link (in flight and waiting) up to which players' data, and
+// anything the host relays for a member, is taken; past them the sender hears "busy" or its
+// datagram goes unacknowledged and comes again.
+constexpr size_t kSendQueueMax = 256;
 constexpr size_t kSendBytesMax = 2u << 20;   // ... and their bytes
-// Everything unacknowledged on a link, notices about players and names included. A peer past
-// either bound has stopped acknowledging: the host drops such a member, a client loses its host.
+// Everything queued on a link, the session's own notices about players and names included. A
+// peer past either bound has stopped acknowledging: the host drops such a member, a client loses
+// its host.
 constexpr size_t kLinkQueueMax = 1024;
 constexpr size_t kLinkBytesMax = 4u << 20;
+// Guaranteed datagrams in flight per link. The rest wait in order, unnumbered, so that a newer
+// name for a player replaces the one still waiting and a peer that lags behind is sent only the
+// latest.
+constexpr size_t kWindowMax = 64;
+constexpr size_t kWindowBytesMax = 256u << 10;
+// What one member may make the host send on to the others each second: notices (players asked
+// for, removed or renamed), and bytes of data counted once per recipient.
+constexpr uint64_t kRelayNoticesPerSecond = 64;
+constexpr uint64_t kRelayBytesPerSecond = 2u << 20;
 constexpr size_t kInboxMax = 4096;       // messages waiting per local player
 constexpr size_t kInboxBytesMax = 4u << 20;   // ... and their bytes
 // System messages may pass the inbox bounds by this much, so a flood of data never hides players
@@ -66,16 +82,24 @@ bool deliver(Player& p, uint32_t from, const uint8_t* bytes, uint32_t n) {
     return true;
 }
 
-// Queues a message for the local players it is for (the one addressed, or all but its sender);
-// false, with nothing queued, when one of their inboxes is full.
-bool deliverLocal(PeerSession* s, uint32_t from, uint32_t to, const uint8_t* data, uint32_t n) {
-    auto wanted = [from, to](uint32_t id, const Player& p) {
-        return p.local && (to == PEER_ID_ALL_PLAYERS ? id != from : id == to);
-    };
+// Whether the local player is one a message is for (the one addressed, or all but its sender).
+bool wanted(uint32_t from, uint32_t to, uint32_t id, const Player& p) {
+    return p.local && (to == PEER_ID_ALL_PLAYERS ? id != from : id == to);
+}
+
+// True when every local player a message is for has room for it.
+bool localRoom(const PeerSession* s, uint32_t from, uint32_t to, uint32_t n) {
     for (const auto& [id, p] : s->players)
-        if (wanted(id, p) && !inboxRoom(p, from, n)) return false;
+        if (wanted(from, to, id, p) && !inboxRoom(p, from, n)) return false;
+    return true;
+}
+
+// Queues a message for the local players it is for; false, with nothing queued, when one of
+// their inboxes is full.
+bool deliverLocal(PeerSession* s, uint32_t from, uint32_t to, const uint8_t* data, uint32_t n) {
+    if (!localRoom(s, from, to, n)) return false;
     for (auto& [id, p] : s->players)
-        if (wanted(id, p)) deliver(p, from, data, n);
+        if (wanted(from, to, id, p)) deliver(p, from, data, n);
     return true;
 }
 
@@ -90,6 +114,35 @@ Link* memberByLink(PeerSession* s, uint32_t id) {
     for (Link& m : s->members)
         if (m.id == id) return &m;
     return nullptr;
+}
+
+size_t queuedCount(const Link& l) { return l.unacked.size() + l.waiting.size(); }
+size_t queuedBytes(const Link& l) { return l.unackedBytes + l.waitingBytes; }
+
+// True when the link takes n more bytes of guaranteed data (a datagram with an n-byte body).
+bool dataRoom(const Link& l, size_t n) {
+    return !l.overflow && queuedCount(l) < kSendQueueMax && queuedBytes(l) + kLinkHead + n <= kSendBytesMax;
+}
+
+// Host: true when every member's link but `except` takes a relayed datagram with an n-byte body.
+bool relayRoom(const PeerSession* s, uint32_t except, size_t n) {
+    for (const Link& m : s->members)
+        if (m.id != except && !dataRoom(m, n)) return false;
+    return true;
+}
+
+Budget fullBudget(unsigned t, uint64_t perSecond) { return {t, perSecond * 1000}; }
+
+// Takes `cost` from the budget when it holds that much (a cost above one second's worth needs a
+// full budget); false, taking nothing, when it does not.
+bool spend(Budget& b, unsigned t, uint64_t perSecond, uint64_t cost) {
+    const uint64_t full = perSecond * 1000;
+    b.left = std::min(full, b.left + uint64_t{t - b.at} * perSecond);
+    b.at = t;
+    const uint64_t take = std::min(cost, perSecond) * 1000;
+    if (b.left < take) return false;
+    b.left -= take;
+    return true;
 }
 
 uint32_t newPlayerId(PeerSession* s) {
@@ -178,6 +231,8 @@ void hostJoinRequest(PeerSession* s, const Datagram& d, uint32_t address, uint16
         m.port = port;
         m.joinNonce = d.nonce;
         m.heardAt = m.sentAt = now(s);
+        m.notices = fullBudget(now(s), kRelayNoticesPerSecond);
+        m.relayBytes = fullBudget(now(s), kRelayBytesPerSecond);
         s->members.push_back(m);
         for (const auto& [id, p] : s->players)   // the players already there, quietly
             sendOnLink(s, s->members.back(), T_PLAYER, playerBody(0, id, 0, p.name, p.data), true);
@@ -191,8 +246,16 @@ std::string nameOf(const uint8_t* bytes, uint32_t n) {
     return std::string(c, strnlen(c, n));
 }
 
+// Host: takes the bytes of data a member makes the host send on from what it may have relayed
+// this second; false, taking nothing, past it. The host's own sends (fromLink 0) cost nothing.
+bool relayBudget(PeerSession* s, uint32_t fromLink, uint64_t bytes) {
+    Link* sender = fromLink ? memberByLink(s, fromLink) : nullptr;
+    return !sender || spend(sender->relayBytes, now(s), kRelayBytesPerSecond, bytes);
+}
+
 // Host: a message from `from` to a player or to all; false when it cannot be taken now (a full
-// inbox or send queue), so a guaranteed one is not acknowledged and comes again.
+// inbox or send queue, or a member past what it may have relayed), so a guaranteed one is not
+// acknowledged and comes again.
 bool hostRoute(PeerSession* s, uint32_t fromLink, uint32_t from, uint32_t to, const uint8_t* data, uint32_t n,
                bool guaranteed) {
     const std::vector<uint8_t> body = dataBody(from, to, data, n);
@@ -201,11 +264,18 @@ bool hostRoute(PeerSession* s, uint32_t fromLink, uint32_t from, uint32_t to, co
         if (it == s->players.end()) return true;   // gone already: nothing to do
         if (it->second.local) return deliverLocal(s, from, to, data, n);
         Link* m = memberByLink(s, it->second.owner);
-        return !m || m->id == fromLink || sendOnLink(s, *m, T_DATA, body, guaranteed);
+        if (!m || m->id == fromLink) return true;
+        if (guaranteed && !dataRoom(*m, body.size())) return false;
+        if (!relayBudget(s, fromLink, body.size())) return false;
+        return sendOnLink(s, *m, T_DATA, body, guaranteed);
     }
-    for (const Link& m : s->members)   // all or none
-        if (guaranteed && m.id != fromLink && m.unacked.size() >= kSendQueueMax) return false;
-    if (!deliverLocal(s, from, to, data, n)) return false;
+    // All or none: every recipient's room is known before anything goes.
+    if (guaranteed && !relayRoom(s, fromLink, body.size())) return false;
+    if (!localRoom(s, from, to, n)) return false;
+    size_t copies = 0;
+    for (const Link& m : s->members) copies += m.id != fromLink;
+    if (!relayBudget(s, fromLink, copies * body.size())) return false;
+    deliverLocal(s, from, to, data, n);
     for (Link& m : s->members)
         if (m.id != fromLink) sendOnLink(s, m, T_DATA, body, guaranteed);
     return true;
@@ -216,6 +286,16 @@ bool ownedBy(PeerSession* s, uint32_t player, uint32_t linkId) {
     return it != s->players.end() && !it->second.local && it->second.owner == linkId;
 }
 
+// Host: whether a member's notice (a player asked for, removed or renamed) may be relayed now:
+// every member it goes to has room for an n-byte body and the sender has not used up what it may
+// have relayed this second. Otherwise it is not taken, so it goes unacknowledged and its sender
+// must send it again. The bound falls on the sender, never on the members it would reach: they
+// acknowledge, perhaps more slowly than one member can produce notices, and a notice they have
+// no room for would otherwise pass their link's bound and drop them for another's flood.
+bool noticeAllowed(PeerSession* s, Link& sender, uint32_t except, size_t n) {
+    return relayRoom(s, except, n) && spend(sender.notices, now(s), kRelayNoticesPerSecond, 1);
+}
+
 // Host: a datagram on a member's link. False when it could not be taken now.
 bool hostLinked(PeerSession* s, Link& m, const Datagram& d) {
     switch (d.type) {
@@ -224,6 +304,8 @@ bool hostLinked(PeerSession* s, Link& m, const Datagram& d) {
             return bad(m.address, m.port, "data from a player the member does not own"), true;
         return hostRoute(s, m.id, d.from, d.to, d.data, d.dataLength, d.seq != 0);
     case T_PLAYER: {
+        if (!noticeAllowed(s, m, 0, playerBody(d.nonce, 0, 0, {}, {}).size() + d.nameLength + d.dataLength))
+            return false;
         uint32_t id = countPlayers(s) < static_cast<int>(s->desc.maxPlayers) ? newPlayerId(s) : 0;
         if (id == 0) return sendOnLink(s, m, T_PLAYER, playerBody(d.nonce, 0, 0, "", {}), true);
         Player p;
@@ -234,10 +316,13 @@ bool hostLinked(PeerSession* s, Link& m, const Datagram& d) {
         return true;
     }
     case T_REMOVED:
-        if (ownedBy(s, d.player, m.id)) hostRemovePlayer(s, d.player);
+        if (!ownedBy(s, d.player, m.id)) return true;
+        if (!noticeAllowed(s, m, 0, wordBody(d.player).size())) return false;
+        hostRemovePlayer(s, d.player);
         return true;
     case T_NAME:
         if (!ownedBy(s, d.player, m.id)) return true;
+        if (!noticeAllowed(s, m, m.id, nameBody(d.player, {}).size() + d.nameLength)) return false;
         s->players[d.player].name = nameOf(d.name, d.nameLength);
         toMembers(s, T_NAME, nameBody(d.player, s->players[d.player].name), m.id);
         return true;
@@ -299,6 +384,7 @@ void onLink(PeerSession* s, Link& link, const Datagram& d, bool hosting) {
             link.unackedBytes -= link.unacked.front().bytes.size();
             link.unacked.pop_front();
         }
+        flushLink(s, link);
         return;
     }
     if (d.type == T_KEEPALIVE) return;
@@ -375,29 +461,65 @@ void bad(uint32_t address, uint16_t port, const char* reason) {
     if (PeerBadDatagramFn report = g_badReport.load()) report(address, port, reason);
 }
 
-// A datagram on a link: the link head, then the body; guaranteed ones wait for their
-// acknowledgement. Players' data waits for room in the link's send queue (false when it is
-// full). The session's own notices (players, names) go while the link's whole queue is within
-// its bounds, so that every member keeps the same player table; a link past them is marked to be
-// dropped (false), for a member that acknowledges nothing must not grow the host without end.
+// A datagram on a link: the link head, then the body; guaranteed ones are numbered as they go
+// and kept until acknowledged, at most a window of them in flight. Players' data waits for room
+// in the link's queue (false when it is full). The session's own notices (players, names) are
+// taken while the link's whole queue is within its bounds, so that every member keeps the same
+// player table; a link past them is marked to be dropped (false), for a member that acknowledges
+// nothing must not grow the host without end. A notice the peer has not been sent yet is dropped
+// when a newer one makes it moot: a name by the player's next name or its removal.
 bool sendOnLink(PeerSession* s, Link& link, uint8_t type, const std::vector<uint8_t>& body, bool guaranteed) {
     if (link.overflow) return false;
+    if (!guaranteed) {
+        link.sentAt = now(s);
+        sendTo(s, link.address, link.port, linkDatagram(type, link.id, 0, body));
+        return true;
+    }
     const size_t size = kLinkHead + body.size();
-    if (guaranteed && type == T_DATA &&
-        (link.unacked.size() >= kSendQueueMax || link.unackedBytes + size > kSendBytesMax))
-        return false;
-    if (guaranteed && (link.unacked.size() >= kLinkQueueMax || link.unackedBytes + size > kLinkBytesMax)) {
+    const uint32_t player = (type == T_NAME || type == T_REMOVED) && body.size() >= 4 ? get_u32le(body.data()) : 0;
+    auto moot = [player](const Waiting& w) { return w.type == T_NAME && w.player == player; };
+    auto old = player ? std::find_if(link.waiting.begin(), link.waiting.end(), moot) : link.waiting.end();
+    const bool replaces = old != link.waiting.end();
+    const size_t count = queuedCount(link) + (replaces ? 0 : 1);
+    const size_t bytes = queuedBytes(link) + size - (replaces ? kLinkHead + old->body.size() : 0);
+    if (type == T_DATA && (count > kSendQueueMax || bytes > kSendBytesMax)) return false;
+    if (count > kLinkQueueMax || bytes > kLinkBytesMax) {
         link.overflow = true;
         return false;
     }
-    std::vector<uint8_t> bytes = linkDatagram(type, link.id, guaranteed ? link.nextSeq : 0, body);
-    link.sentAt = now(s);
-    sendTo(s, link.address, link.port, bytes);
-    if (guaranteed) {
+    if (replaces) {
+        link.waitingBytes -= kLinkHead + old->body.size();
+        if (type == T_NAME) {   // the newer name takes the older one's place
+            old->body = body;
+            link.waitingBytes += size;
+            flushLink(s, link);
+            return true;
+        }
+        link.waiting.erase(old);
+    }
+    link.waiting.push_back({type, player, body});
+    link.waitingBytes += size;
+    flushLink(s, link);
+    return true;
+}
+
+// Sends the waiting datagrams, in order, while the link's window has room (always at least one
+// when nothing is in flight).
+void flushLink(PeerSession* s, Link& link) {
+    while (!link.waiting.empty()) {
+        const size_t size = kLinkHead + link.waiting.front().body.size();
+        if (!link.unacked.empty() &&
+            (link.unacked.size() >= kWindowMax || link.unackedBytes + size > kWindowBytesMax))
+            return;
+        Waiting w = std::move(link.waiting.front());
+        link.waiting.pop_front();
+        link.waitingBytes -= size;
+        std::vector<uint8_t> bytes = linkDatagram(w.type, link.id, link.nextSeq, w.body);
+        link.sentAt = now(s);
+        sendTo(s, link.address, link.port, bytes);
         link.unackedBytes += bytes.size();
         link.unacked.push_back({link.nextSeq++, std::move(bytes), link.sentAt});
     }
-    return true;
 }
 
 void hostDropMember(PeerSession* s, uint32_t linkId) {
@@ -767,13 +889,19 @@ PeerUdpCensus peer_UdpCensus(PeerSession* s) {
     c.maxPlayers = c.hosting ? static_cast<int>(s->desc.maxPlayers) : 0;
     c.bytesAgree = true;
     auto countLink = [&c](const Link& l) {
-        size_t bytes = 0;
+        size_t bytes = 0, waiting = 0;
         for (const Pending& p : l.unacked) bytes += p.bytes.size();
-        c.bytesAgree = c.bytesAgree && bytes == l.unackedBytes;
+        for (const Waiting& w : l.waiting) waiting += kLinkHead + w.body.size();
+        c.bytesAgree = c.bytesAgree && bytes == l.unackedBytes && waiting == l.waitingBytes;
         c.unacked += l.unacked.size();
         c.unackedBytes += bytes;
         c.mostUnacked = std::max(c.mostUnacked, l.unacked.size());
         c.mostUnackedBytes = std::max(c.mostUnackedBytes, bytes);
+        const size_t count = l.unacked.size() + l.waiting.size();
+        c.queued += count;
+        c.queuedBytes += bytes + waiting;
+        c.mostQueued = std::max(c.mostQueued, count);
+        c.mostQueuedBytes = std::max(c.mostQueuedBytes, bytes + waiting);
     };
     for (const Link& m : s->members) countLink(m);
     if (c.joined) countLink(s->host);

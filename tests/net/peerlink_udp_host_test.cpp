@@ -138,9 +138,9 @@ TEST_F(DetachedHost, AJoinFromAMembersAddressNeedsItsLink) {
     EXPECT_GT(join(4, 0), 0);
 }
 
-// A member that acknowledges nothing: notices to it stop at the link's bounds and the member is
-// dropped; resends per round are bounded; its data to a player who never reads stops at the
-// inbox's bytes.
+// A member that acknowledges nothing: notices to it (players coming and going, which nothing
+// supersedes) stop at the link's bounds and the member is dropped; resends per round are bounded;
+// its data to a player who never reads stops at the inbox's bytes.
 TEST_F(DetachedHost, AMemberThatNeverAcknowledgesCannotGrowTheHost) {
     uint32_t mine = 0;
     ASSERT_EQ(PEER_OK, B()->createPlayer(h, &mine, "Host", nullptr, 0, 0));
@@ -149,8 +149,10 @@ TEST_F(DetachedHost, AMemberThatNeverAcknowledgesCannotGrowTheHost) {
     const std::string longName(4000, 'n');
     size_t mostBytes = 0;
     for (int i = 0; i < 6000 && census().members == 1; ++i) {
-        ASSERT_EQ(PEER_OK, B()->setPlayerName(h, mine, (longName + std::to_string(i)).c_str()));
-        mostBytes = std::max(mostBytes, census().mostUnackedBytes);
+        uint32_t passing = 0;
+        ASSERT_EQ(PEER_OK, B()->createPlayer(h, &passing, (longName + std::to_string(i)).c_str(), nullptr, 0, 0));
+        ASSERT_EQ(PEER_OK, B()->destroyPlayer(h, passing));
+        mostBytes = std::max(mostBytes, census().mostQueuedBytes);
         peer_UdpService(h);
     }
     EXPECT_EQ(census().members, 0);
@@ -160,6 +162,9 @@ TEST_F(DetachedHost, AMemberThatNeverAcknowledgesCannotGrowTheHost) {
     // Resends: 100 notices outstanding, at most 32 go again per round.
     const int64_t link = join(2, 0, kMemberPort + 1);
     ASSERT_GT(link, 0);
+    memberPlayer(static_cast<uint32_t>(link), 1, kMemberPort + 1);
+    const uint32_t from = madePlayer();
+    ASSERT_NE(from, 0u);
     for (int i = 0; i < 100; ++i) ASSERT_EQ(PEER_OK, B()->setPlayerName(h, mine, std::to_string(i).c_str()));
     clock += cfg.resendMs;
     sent.clear();
@@ -168,9 +173,6 @@ TEST_F(DetachedHost, AMemberThatNeverAcknowledgesCannotGrowTheHost) {
 
     // The member's 32 KB messages to the host's player, who never reads: the inbox takes 4 MB,
     // and what does not fit is not acknowledged, so it comes again.
-    memberPlayer(static_cast<uint32_t>(link), 1, kMemberPort + 1);
-    const uint32_t from = madePlayer();
-    ASSERT_NE(from, 0u);
     const size_t before = census().inboxBytes;   // the notices already waiting
     const std::vector<uint8_t> body(32768, 0xAB);
     int acked = 0;

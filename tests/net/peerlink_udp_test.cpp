@@ -15,6 +15,7 @@
 #include <chrono>
 #include <mutex>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -162,7 +163,7 @@ protected:
         return t;
     }
     std::string nameOf(PeerSession* s, uint32_t id) {
-        char buffer[64] = {};
+        char buffer[4097] = {};
         int32_t size = sizeof buffer;
         return Udp()->playerName(s, id, buffer, &size) == PEER_OK ? buffer : "?";
     }
@@ -510,4 +511,202 @@ TEST_F(PeerUdp, TheDriverEnumeratesJoinsSendsAndReceivesOverUdp) {
     net_Shutdown();
     net_RegisterDriver(NET_DRIVER_DIRECTPLAY, nullptr);
     dplay_SetBackend(nullptr);
+}
+
+namespace {
+
+// A datagram of the peer wire format: its head, then little-endian words, then bytes.
+std::vector<uint8_t> floodDatagram(uint8_t type, std::initializer_list<uint32_t> words, const std::string& tail = {}) {
+    std::vector<uint8_t> d = {0x55, 0x7E, 1, type};
+    for (uint32_t w : words) {
+        d.resize(d.size() + 4);
+        put_u32le(d.data() + d.size() - 4, w);
+    }
+    d.insert(d.end(), tail.begin(), tail.end());
+    return d;
+}
+
+// A member that speaks the wire format from a socket of its own and ignores back-pressure: once
+// joined with a player it offers its renames as fast as the host takes them, always going back
+// to the first one the host has not acknowledged, as a peer that never waits would.
+class FloodingMember {
+public:
+    FloodingMember() {
+        EXPECT_EQ(UDP_OK, udp->open(&sock));
+        EXPECT_EQ(UDP_OK, udp->bind(sock, 0));
+        EXPECT_TRUE(plat_UdpParseDotted("127.0.0.1", &loopback));
+    }
+    ~FloodingMember() { udp->close(sock); }
+
+    // Finds the application's session on the host's ports, joins it and makes a player.
+    bool join(const uint8_t app[16], uint16_t basePort) {
+        std::vector<uint8_t> ask = floodDatagram(1, {}, std::string(reinterpret_cast<const char*>(app), 16));
+        ask.resize(128);
+        for (uint32_t port = basePort; port <= 65535 && port < basePort + 16u * 4096; port += 4096)
+            udp->sendTo(sock, ask.data(), static_cast<int>(ask.size()), loopback, static_cast<uint16_t>(port));
+        std::string instance;
+        if (!await([&](const uint8_t* d, int n, uint16_t port) {
+                if (n != 128 || d[3] != 2 || std::memcmp(d + 24, app, 16) != 0) return false;
+                instance.assign(reinterpret_cast<const char*>(d + 8), 16);
+                hostPort = port;
+                return true;
+            }))
+            return false;
+        send(floodDatagram(3, {77}, instance + std::string(64 + 4, '\0')));
+        if (!await([&](const uint8_t* d, int n, uint16_t) {
+                if (n != 16 || d[3] != 4 || get_u32le(d + 4) != 77 || get_u32le(d + 8) != PEER_OK) return false;
+                link = get_u32le(d + 12);
+                return true;
+            }))
+            return false;
+        send(floodDatagram(8, {link, 1, 55, 0, 0, 5, 0}, "Flood"));
+        return await([&](const uint8_t* d, int n, uint16_t) {
+            if (n < 32 || d[3] != 8 || get_u32le(d + 12) != 55) return false;
+            player = get_u32le(d + 16);
+            return player != 0;
+        });
+    }
+    // The rename with sequence seq (the first is 2): about 4 KB, each one different.
+    static std::string nameFor(uint32_t seq) {
+        return std::string(4000, static_cast<char>('a' + seq % 26)) + std::to_string(seq);
+    }
+    // Notes the host's acknowledgements that came.
+    void takeAcks() {
+        uint8_t d[64];
+        int n = 0;
+        uint32_t address = 0;
+        uint16_t port = 0;
+        while (udp->receiveFrom(sock, d, sizeof d, &n, &address, &port) != UDP_EWOULDBLOCK)
+            if (n == 12 && d[3] == 6 && get_u32le(d + 4) == link) acked = std::max(acked, get_u32le(d + 8));
+    }
+    // One round: takes the host's acknowledgements, then sends the next 64 renames from the first
+    // one not acknowledged, up to the last.
+    void flood(uint32_t last) {
+        takeAcks();
+        for (uint32_t seq = acked + 1; seq <= last && seq <= acked + 64; ++seq) {
+            const std::string name = nameFor(seq);
+            send(floodDatagram(10, {link, seq, player, static_cast<uint32_t>(name.size())}, name));
+        }
+    }
+
+    uint32_t player = 0, acked = 1;   // the player request (sequence 1) came back answered
+
+private:
+    void send(const std::vector<uint8_t>& d) {
+        udp->sendTo(sock, d.data(), static_cast<int>(d.size()), loopback, hostPort);
+    }
+    // Reads datagrams for up to two seconds until `take` accepts one.
+    template <typename Take>
+    bool await(Take take) {
+        std::vector<uint8_t> d(40000);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until) {
+            int n = 0;
+            uint32_t address = 0;
+            uint16_t port = 0;
+            const int rc = udp->receiveFrom(sock, d.data(), static_cast<int>(d.size()), &n, &address, &port);
+            if (rc == UDP_OK && take(d.data(), n, port)) return true;
+            if (rc == UDP_EWOULDBLOCK) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    const UdpBackend* udp = plat_UdpPosix();
+    UdpSocket* sock = nullptr;
+    uint32_t loopback = 0, link = 0;
+    uint16_t hostPort = 0;
+};
+
+// Polls a player's queue until a message with the text arrives (others are passed over).
+bool hears(PeerSession* s, uint32_t player, const std::string& text) {
+    for (int i = 0; i < 50; ++i)
+        for (const Received& r : receiveSome(s, player, 1, 100))
+            if (std::string(r.bytes.begin(), r.bytes.end()) == text) return true;
+    return false;
+}
+
+}  // namespace
+
+// One member renames its player 6,000 times with 4 KB names, through the layer and as a peer
+// that ignores back-pressure. The two other members acknowledge, but more slowly than the flood
+// comes: they keep their seats and links, the host never holds more for any link than a
+// recipient's relay bound, and everyone ends with the flooder's latest name.
+TEST_F(PeerUdp, AMembersRenameFloodNeverCostsTheOthersTheirSeats) {
+    constexpr uint32_t kRenames = 6000;
+    for (bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "a peer ignoring back-pressure" : "a member of the layer");
+        PeerSession* h = host(8);
+        const uint32_t ranger = player(h, "Ranger");
+        PeerSession* b = session();
+        PeerSession* c = session();
+        ASSERT_EQ(PEER_OK, join(b, ""));
+        const uint32_t gunner = player(b, "Gunner");
+        ASSERT_EQ(PEER_OK, join(c, ""));
+        const uint32_t sniper = player(c, "Sniper");
+
+        // The host's fewest members while the flood goes on, and the most it holds.
+        int fewestMembers = 3;
+        size_t mostQueued = 0, mostQueuedBytes = 0, mostInboxBytes = 0;
+        auto sample = [&](bool flooding) {
+            const PeerUdpCensus now = peer_UdpCensus(h);
+            if (flooding) fewestMembers = std::min(fewestMembers, now.members);
+            mostQueued = std::max(mostQueued, now.mostQueued);
+            mostQueuedBytes = std::max(mostQueuedBytes, now.mostQueuedBytes);
+            mostInboxBytes = std::max(mostInboxBytes, now.inboxBytes);
+        };
+        uint32_t flooder = 0;
+        std::string last;
+        FloodingMember peer;
+        if (raw) {
+            ASSERT_TRUE(peer.join(app, basePort));
+            flooder = peer.player;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+            while (std::chrono::steady_clock::now() < until && peer.acked < 1 + kRenames) {
+                peer.flood(1 + kRenames);
+                sample(true);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            for (uint32_t seen = 0; seen != peer.acked;) {   // until what was on its way is taken
+                seen = peer.acked;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                peer.takeAcks();
+            }
+            EXPECT_LT(peer.acked, 1 + kRenames / 4);   // the host took a small share of the flood
+            last = FloodingMember::nameFor(peer.acked);
+        } else {
+            PeerSession* a = session();
+            ASSERT_EQ(PEER_OK, join(a, ""));
+            flooder = player(a, "Medic");
+            int32_t rc = PEER_OK;
+            uint32_t i = 0;
+            for (; i < kRenames && rc == PEER_OK; ++i) {
+                last = FloodingMember::nameFor(i);
+                rc = Udp()->setPlayerName(a, flooder, last.c_str());
+                if (i % 16 == 0) sample(true);
+            }
+            EXPECT_EQ(PEER_OK, rc) << i << " renames tried";
+        }
+        for (PeerSession* s : {h, b, c}) {
+            for (int i = 0; i < 300 && nameOf(s, flooder) != last; ++i) {
+                sample(false);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(nameOf(s, flooder) == last) << (s == h ? "host" : s == b ? "b" : "c");
+        }
+        EXPECT_EQ(3, fewestMembers);
+        EXPECT_LE(mostQueued, 256u);
+        EXPECT_LE(mostQueuedBytes, size_t{2} << 20);
+        EXPECT_LE(mostInboxBytes, size_t{64} << 10);
+        // The others keep their players and links: guaranteed messages still go both ways.
+        EXPECT_EQ("Gunner", nameOf(h, gunner));
+        EXPECT_EQ("Sniper", nameOf(h, sniper));
+        ASSERT_EQ(PEER_OK, Udp()->send(h, ranger, PEER_ID_ALL_PLAYERS, PEER_SEND_GUARANTEED, "after", 5));
+        EXPECT_TRUE(hears(b, gunner, "after"));
+        EXPECT_TRUE(hears(c, sniper, "after"));
+        ASSERT_EQ(PEER_OK, Udp()->send(b, gunner, sniper, PEER_SEND_GUARANTEED, "still here", 10));
+        EXPECT_TRUE(hears(c, sniper, "still here"));
+
+        for (PeerSession* s : sessions) Udp()->releaseSession(s);
+        sessions.clear();
+    }
 }
