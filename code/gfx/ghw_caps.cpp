@@ -337,8 +337,10 @@ void GhwDevice::ApplyVendorWorkarounds() {
     adapterGuid = id.deviceIdentifier;
     const GfxGuid& g = adapterGuid;
     uint32_t dev = id.deviceId;
-    uint32_t vendor = GuidIs(g, "D7B70EE0-4340-11CF-7D63-0120A5C2C935") ? 0x121A : id.vendorId;
-    if (vendor == 0x121A && vendor != id.vendorId) dev = 2;
+    // This adapter's identifier names the 3dfx board of device id 2, whatever ids it reports.
+    const bool voodoo2 = GuidIs(g, "D7B70EE0-4340-11CF-7D63-0120A5C2C935");
+    uint32_t vendor = voodoo2 ? 0x121A : id.vendorId;
+    if (voodoo2) dev = 2;
     switch (vendor) {
     case 0x003D: Log("VENDOR_REAL3D\n"); break;
     case 0x1002:
@@ -360,9 +362,14 @@ void GhwDevice::ApplyVendorWorkarounds() {
     case 0x110B: Log("VENDOR_LEADTEK\n"); break;
     case 0x10DE: {
         Log("VENDOR_NVIDIA\n");
+        // The build is the low word of the version's low part (sub-version above it).
         uint32_t build = uint32_t(id.driverVersion & 0xFFFF);
-        // Old drivers once had every dynamic light switched off (multilight); the flag stays 0 so
-        // that lights keep working on them.
+        // Drivers before build 650 get no dynamic lights: light_Alloc refuses them while the
+        // multilight flag is set.
+        if (build < 650) {
+            multilight = 1;
+            Log("Multilight workaround enabled\n");
+        }
         if (build >= 4000 && build <= 4299) {
             multipass = 1;
             Log("Multipass workaround enabled\n");
