@@ -2,11 +2,15 @@
 // registry, gamma, snapshots, the interface table, capabilities and workarounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "gfx/ghw.h"
 #include "gfx/light.h"
 #include "gfx_fixture.h"
+#include "platform/cpu.h"
 #include "platform/gfxdev_null.h"
 #include "scratch.h"
 
@@ -208,11 +212,23 @@ TEST_F(GhwNull, LogStartsWithItsHeaderAndExpandsMarkers) {
     EXPECT_EQ(1, CountOf(log, "GUID:       "));
 }
 
-TEST_F(GhwNull, CpuClockIsMeasuredOnce) {
+// One short measurement, however busy the machine: start-up waits for it.
+TEST_F(GhwNull, CpuClockIsMeasuredOnceAndQuickly) {
     ghw_SetCpuClock(0);
+    const auto t0 = std::chrono::steady_clock::now();
     uint32_t first = ghw_MeasureCpuClock();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(ms, 80.0);
     EXPECT_EQ(0u, first % 1000000);
     EXPECT_EQ(first, ghw_MeasureCpuClock());
+    if (plat_ReadTsc() != 0) {
+        // The cycle counter's own rate over a longer stretch.
+        const uint64_t c0 = plat_ReadTsc(), n0 = plat_Nanoseconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const uint64_t c1 = plat_ReadTsc(), n1 = plat_Nanoseconds();
+        const double mhz = double(c1 - c0) / double(n1 - n0) * 1000.0;
+        EXPECT_NEAR(double(first) / 1e6, std::min(mhz, 4294.0), 0.01 * mhz + 2.0);
+    }
     ghw_SetCpuClock(1000000000u);
     EXPECT_EQ(1000000000u, ghw_MeasureCpuClock());
 }
