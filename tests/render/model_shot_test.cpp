@@ -162,3 +162,21 @@ TEST_F(ModelShot, ScrollingChannelMovesWithTheClock) {
     EXPECT_EQ(upper0, lower2);
     EXPECT_EQ(lower0, upper2);
 }
+
+// The shot tools on the null device load no GL or EGL library and no driver: the dynamic loader's
+// own account of what the process opened names none of them.
+TEST(ShotToolsOnTheNullDevice, OpenNoGraphicsDriver) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > make.txt 2>&1").c_str()));
+    const std::string runs[] = {"model_shot " + dir.path() + " SAMPLEPANES.3DI --null",
+                                "scene_shot " + dir.path() + " --null"};
+    for (const std::string& run : runs) {
+        const std::string cmd = "SDL_VIDEODRIVER=offscreen LD_DEBUG=files " + tools + run + " > out.txt 2> loader.txt";
+        EXPECT_EQ(0, std::system(cmd.c_str())) << run << "\n" << testutil::readText("loader.txt");
+        const std::string loader = testutil::readText("loader.txt");
+        EXPECT_NE(std::string::npos, loader.find("file=")) << "the loader reported nothing: " << run;
+        for (const char* library : {"libGL", "libEGL", "libGLX", "_dri.so", "libgallium"})
+            EXPECT_EQ(std::string::npos, loader.find(library)) << run << " opened " << library;
+    }
+}
