@@ -285,8 +285,14 @@ void ghw_SetCpuClock(uint32_t hz) {
     g_cpuClockFixed = hz != 0;
 }
 
+// The cycle counter's count over one short spin on the monotonic clock. Both clocks run on
+// through any preemption alike, so a single reading is as good as the retries a loaded machine
+// would otherwise keep asking for; the interval only has to be long against the few reads that
+// bracket it. Measured once and cached.
 uint32_t ghw_MeasureCpuClock() {
     if (g_cpuClock) return g_cpuClock;
+    // The cost of the serialising CPUID and a counter read, taken out of the count: the least of
+    // 50 back-to-back pairs, the first time only.
     static uint64_t cost = 0xFFFFFF;
     uint32_t regs[4];
     if (cost == 0xFFFFFF) {
@@ -298,26 +304,20 @@ uint32_t ghw_MeasureCpuClock() {
             if (b - a < cost) cost = b - a;
         }
     }
-    const uint64_t interval = 100000000;  // a tenth of a second, in nanoseconds
-    plat_RaisePriority();
-    uint64_t start = 0, end = 0, q0 = 0, q2 = 0;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        plat_CpuId(0, regs);
-        start = plat_ReadTsc();
-        q0 = plat_Nanoseconds();
-        uint64_t q1;
-        do q1 = plat_Nanoseconds();
-        while (q1 < q0 + interval);
-        q2 = plat_Nanoseconds();
-        plat_CpuId(0, regs);
-        end = plat_ReadTsc();
-        if (q1 - (q0 + interval) < 1000) break;  // the wait did not overshoot
-    }
-    plat_RestorePriority();
-    double seconds = double(q2 - q0) / 1e9;
-    uint32_t cycles = uint32_t(end) - uint32_t(start) - 2 * uint32_t(cost);
-    uint32_t mhz = uint32_t(double(cycles) / seconds * 0.000001 + 1.0);
-    g_cpuClock = mhz * 1000000u;
+    const uint64_t interval = 10000000;  // 10 ms, in nanoseconds
+    plat_CpuId(0, regs);
+    const uint64_t start = plat_ReadTsc();
+    const uint64_t q0 = plat_Nanoseconds();
+    uint64_t q2;
+    do q2 = plat_Nanoseconds();
+    while (q2 - q0 < interval);
+    plat_CpuId(0, regs);
+    const uint64_t end = plat_ReadTsc();
+    const double seconds = double(q2 - q0) / 1e9;
+    const uint64_t counted = end - start, cycles = counted > 2 * cost ? counted - 2 * cost : 0;
+    // The answer is in Hz in 32 bits: clocks above 4294 MHz read as that.
+    const double mhz = std::min(double(cycles) / seconds * 0.000001 + 1.0, 4294.0);
+    g_cpuClock = uint32_t(mhz) * 1000000u;
     return g_cpuClock;
 }
 
@@ -337,8 +337,10 @@ void GhwDevice::ApplyVendorWorkarounds() {
     adapterGuid = id.deviceIdentifier;
     const GfxGuid& g = adapterGuid;
     uint32_t dev = id.deviceId;
-    uint32_t vendor = GuidIs(g, "D7B70EE0-4340-11CF-7D63-0120A5C2C935") ? 0x121A : id.vendorId;
-    if (vendor == 0x121A && vendor != id.vendorId) dev = 2;
+    // This adapter's identifier names the 3dfx board of device id 2, whatever ids it reports.
+    const bool voodoo2 = GuidIs(g, "D7B70EE0-4340-11CF-7D63-0120A5C2C935");
+    uint32_t vendor = voodoo2 ? 0x121A : id.vendorId;
+    if (voodoo2) dev = 2;
     switch (vendor) {
     case 0x003D: Log("VENDOR_REAL3D\n"); break;
     case 0x1002:
@@ -360,9 +362,14 @@ void GhwDevice::ApplyVendorWorkarounds() {
     case 0x110B: Log("VENDOR_LEADTEK\n"); break;
     case 0x10DE: {
         Log("VENDOR_NVIDIA\n");
+        // The build is the low word of the version's low part (sub-version above it).
         uint32_t build = uint32_t(id.driverVersion & 0xFFFF);
-        // Old drivers once had every dynamic light switched off (multilight); the flag stays 0 so
-        // that lights keep working on them.
+        // Drivers before build 650 get no dynamic lights: light_Alloc refuses them while the
+        // multilight flag is set.
+        if (build < 650) {
+            multilight = 1;
+            Log("Multilight workaround enabled\n");
+        }
         if (build >= 4000 && build <= 4299) {
             multipass = 1;
             Log("Multipass workaround enabled\n");

@@ -1,7 +1,6 @@
 #include "platform/cpu.h"
 
 #include <ctime>
-#include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
@@ -38,15 +37,6 @@ uint64_t plat_Nanoseconds() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 }
-
-static int g_savedNice = 0;
-
-void plat_RaisePriority() {
-    g_savedNice = getpriority(PRIO_PROCESS, 0);
-    (void)setpriority(PRIO_PROCESS, 0, -20);  // best effort: refused without the right
-}
-
-void plat_RestorePriority() { (void)setpriority(PRIO_PROCESS, 0, g_savedNice); }
 
 int plat_ProcessorCount() {
     long n = sysconf(_SC_NPROCESSORS_ONLN);

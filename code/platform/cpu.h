@@ -9,9 +9,6 @@ bool plat_CpuId(uint32_t leaf, uint32_t regs[4]);  // eax, ebx, ecx, edx
 uint64_t plat_ReadTsc();
 // A monotonic clock in nanoseconds.
 uint64_t plat_Nanoseconds();
-// Raises the calling thread's scheduling priority as far as allowed, and puts it back.
-void plat_RaisePriority();
-void plat_RestorePriority();
 int plat_ProcessorCount();
 // Physical memory and swap, totals and free amounts, in bytes.
 struct PlatMemoryStatus {

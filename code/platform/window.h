@@ -23,10 +23,14 @@ enum : uint32_t {
     PLAT_WINDOW_HIDDEN = 1u << 0,
     PLAT_WINDOW_FULLSCREEN = 1u << 1,
     PLAT_WINDOW_RESIZABLE = 1u << 2,
+    // No window on any display, only its record and size: for the null graphics device, which
+    // draws nowhere. Video is not started for it, so no display or GL driver is opened.
+    PLAT_WINDOW_HEADLESS = 1u << 3,
 };
 
 // Creates the window with a client area of w x h at (x, y) on the desktop. The window is always
-// OpenGL-capable, so the graphics device can attach a context to it.
+// OpenGL-capable, so the graphics device can attach a context to it (a headless one excepted).
+// Every window call accepts a headless window: it keeps the size it is given and ignores the rest.
 PlatWindow* plat_WindowCreate(const char* title, int x, int y, int w, int h, uint32_t flags);
 void plat_WindowDestroy(PlatWindow* win);
 void plat_WindowSetTitle(PlatWindow* win, const char* title);

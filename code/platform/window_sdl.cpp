@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+// A headless window has no SDL window, only the client size it was last given.
 struct PlatWindow {
     SDL_Window* sdl = nullptr;
+    int width = 0, height = 0;
 };
 
 static bool g_videoUp = false;
@@ -81,6 +83,12 @@ int plat_DesktopBitsPerPixel() {
 }
 
 PlatWindow* plat_WindowCreate(const char* title, int x, int y, int w, int h, uint32_t flags) {
+    if (flags & PLAT_WINDOW_HEADLESS) {
+        PlatWindow* win = new PlatWindow;
+        win->width = w;
+        win->height = h;
+        return win;
+    }
     if (!plat_VideoStart()) return nullptr;
     Uint32 sdlFlags = SDL_WINDOW_OPENGL;
     if (flags & PLAT_WINDOW_HIDDEN) sdlFlags |= SDL_WINDOW_HIDDEN;
@@ -105,38 +113,47 @@ void plat_WindowDestroy(PlatWindow* win) {
 SDL_Window* plat_WindowSdl(PlatWindow* win) { return win ? win->sdl : nullptr; }
 
 void plat_WindowSetTitle(PlatWindow* win, const char* title) {
-    if (win) SDL_SetWindowTitle(win->sdl, title ? title : "");
+    if (win && win->sdl) SDL_SetWindowTitle(win->sdl, title ? title : "");
 }
 void plat_WindowSetClientSize(PlatWindow* win, int w, int h) {
-    if (win) SDL_SetWindowSize(win->sdl, w, h);
+    if (!win) return;
+    if (win->sdl) {
+        SDL_SetWindowSize(win->sdl, w, h);
+    } else {
+        win->width = w;
+        win->height = h;
+    }
 }
 void plat_WindowSetPosition(PlatWindow* win, int x, int y) {
-    if (win) SDL_SetWindowPosition(win->sdl, x, y);
+    if (win && win->sdl) SDL_SetWindowPosition(win->sdl, x, y);
 }
 void plat_WindowSetFullscreen(PlatWindow* win, bool fullscreen) {
-    if (win) SDL_SetWindowFullscreen(win->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+    if (win && win->sdl) SDL_SetWindowFullscreen(win->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
 }
 void plat_WindowShow(PlatWindow* win) {
-    if (win) SDL_ShowWindow(win->sdl);
+    if (win && win->sdl) SDL_ShowWindow(win->sdl);
 }
 void plat_WindowHide(PlatWindow* win) {
-    if (win) SDL_HideWindow(win->sdl);
+    if (win && win->sdl) SDL_HideWindow(win->sdl);
 }
 void plat_WindowRaise(PlatWindow* win) {
-    if (win) SDL_RaiseWindow(win->sdl);
+    if (win && win->sdl) SDL_RaiseWindow(win->sdl);
 }
 void plat_WindowMinimize(PlatWindow* win) {
-    if (win) SDL_MinimizeWindow(win->sdl);
+    if (win && win->sdl) SDL_MinimizeWindow(win->sdl);
 }
 void plat_WindowRestore(PlatWindow* win) {
-    if (win) SDL_RestoreWindow(win->sdl);
+    if (win && win->sdl) SDL_RestoreWindow(win->sdl);
 }
 void plat_ShowCursor(bool show) {
     if (g_videoUp) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 void plat_WindowClientSize(const PlatWindow* win, int* w, int* h) {
-    if (win) {
+    if (win && win->sdl) {
         SDL_GetWindowSize(win->sdl, w, h);
+    } else if (win) {
+        *w = win->width;
+        *h = win->height;
     } else {
         *w = 0;
         *h = 0;
@@ -255,11 +272,11 @@ bool plat_PollMouseEvent(PlatEvent* ev) {
 }
 
 void plat_WindowWarpMouse(PlatWindow* win, int x, int y) {
-    if (win) SDL_WarpMouseInWindow(win->sdl, x, y);
+    if (win && win->sdl) SDL_WarpMouseInWindow(win->sdl, x, y);
 }
 
 bool plat_WindowConfineMouse(PlatWindow* win, int width, int height) {
-    if (!g_videoUp || !win || width <= 0 || height <= 0) return false;
+    if (!g_videoUp || !win || !win->sdl || width <= 0 || height <= 0) return false;
     SDL_SetWindowGrab(win->sdl, SDL_TRUE);
     return SDL_GetWindowGrab(win->sdl) == SDL_TRUE;
 }

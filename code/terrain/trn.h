@@ -130,6 +130,9 @@ int trn_LoadMapData(const TerrainSettings& s);
 void trn_FreeMapData();
 
 // ---- map data steps (also called by the tests) ----
+// The depth file must be exactly 1024 x 1024 bytes. 0 when loaded or missing (flat ground);
+// 1 when the file is refused (flat ground, logged and a start-up error); -1 when the map cannot be
+// allocated.
 int trn_LoadDepthMap(const char* name, int32_t scale);
 int trn_BuildHeightPyramid();
 // The (min, max) byte pair of level `level` (0 = 1 x 1 .. 9 = 512 x 512), cell (row, column).

@@ -291,13 +291,29 @@ int trn_LoadDepthMap(const char* name, int32_t scale) {
     std::memset(trn_State.map.depth, 0, size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE * 2);
     if (!name || !name[0] || !file_Exists(name)) return 0;
     const size_t n = size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE;
+    // The file has no header, so its size is the only sign of a cut or foreign file: anything but
+    // exactly one byte per sample is refused whole and the ground stays flat.
+    auto refuse = [name](const char* why, long long size) {
+        std::fprintf(stderr, "Polytrn: depth map %s %s (%lld bytes, not %zu)\n", name, why, size, n);
+        main_AddStartupError(STARTUP_FILE_NOT_FOUND, "Polytrn", "depthmap");
+        return 1;
+    };
+    const int32_t size = file_FileSizeEx(name);
+    if (size < 0 || size_t(size) != n) return refuse("has the wrong size", size);
     auto* raw = static_cast<uint8_t*>(allocNamed(n, "PolyTrn raw depth"));
-    if (!raw) return 0;
-    std::memset(raw, 0, n);
-    if (file_OpenEx(name) >= 0) {
-        for (int r = 0; r < TRN_MAP_SIZE; ++r)
-            if (file_ReadEx(raw + size_t(r) * TRN_MAP_SIZE, TRN_MAP_SIZE) != TRN_MAP_SIZE) break;
+    if (!raw) {
+        main_AddStartupError(STARTUP_MEMORY_FAILED, "Polytrn", "depthmap");
+        return 1;
+    }
+    bool whole = file_OpenEx(name) >= 0;
+    if (whole) {
+        for (int r = 0; r < TRN_MAP_SIZE && whole; ++r)
+            whole = file_ReadEx(raw + size_t(r) * TRN_MAP_SIZE, TRN_MAP_SIZE) == TRN_MAP_SIZE;
         file_Close();
+    }
+    if (!whole) {
+        mem_Free(raw);
+        return refuse("cannot be read whole", size);
     }
     const uint32_t sc = static_cast<uint32_t>(std::clamp(scale, 0, TRN_MAX_SCALE));
     for (size_t i = 0; i < n; ++i) trn_State.map.depth[i] = static_cast<uint16_t>(raw[i] * sc);
@@ -587,7 +603,8 @@ int trn_LoadColorMap(const char* name) {
     trn_State.map.colorMap = nullptr;
     ImageRec img;
     image_Clear(&img);
-    if (!name || !name[0] || image_ReadTGA(&img, name) != IMAGE_OK || !img.pixels) {
+    if (int r = name && name[0] ? image_ReadTGA(&img, name) : IMAGE_NOT_FOUND; r != IMAGE_OK || !img.pixels) {
+        std::fprintf(stderr, "Polytrn: colour map %s cannot be read (%d)\n", name ? name : "", r);
         image_Free(&img);
         main_AddStartupError(STARTUP_FILE_NOT_FOUND, "Polytrn", "colormap");
         return -1;
@@ -648,7 +665,11 @@ uint8_t* newTileBlock(int32_t count) {
 }  // namespace
 
 int trn_SetMpTileData(const uint8_t* file, size_t size) {
-    if (!file || size < TRN_TIL_HEADER || get_u32le(file) != TRN_TIL_MAGIC) return -1;
+    if (!file || size < 4 || get_u32le(file) != TRN_TIL_MAGIC) return -1;
+    if (size < TRN_TIL_HEADER) {
+        std::fprintf(stderr, "Polytrn: tile file of %zu bytes ends inside its header\n", size);
+        return -1;
+    }
     int64_t count = get_i32le(file + 4);
     if (count < 0 || count > TRN_TIL_MAX_RECORDS || TRN_TIL_HEADER + count * TRN_TIL_RECORD > static_cast<int64_t>(size)) {
         std::fprintf(stderr, "Polytrn: tile file announces %lld records for %zu bytes\n", static_cast<long long>(count), size);
@@ -741,7 +762,11 @@ void loadHostTileData(const TerrainSettings& s) {
         int32_t size = file_FileSizeEx(name);
         void* data = size > 0 ? file_LoadFileEx(name) : nullptr;
         if (!data) continue;
-        int ok = trn_SetMpTileData(static_cast<const uint8_t*>(data), size_t(size)) == 0;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        int ok = trn_SetMpTileData(bytes, size_t(size)) == 0;
+        // A file without the magic is simply not a tile file; one with it but cut short is broken.
+        if (!ok && size >= 4 && get_u32le(bytes) == TRN_TIL_MAGIC)
+            main_AddStartupError(STARTUP_FILE_NOT_FOUND, "Polytrn", "tiledata");
         mem_Free(data);
         if (ok) break;
     }
@@ -768,8 +793,10 @@ int trn_LoadMapData(const TerrainSettings& s) {
     g_enhancedPath = caps.dx8Driver != 0;
     g_pixelShaderPath = caps.dx8Driver && caps.hwPixelShaders;
 
-    if (trn_LoadDepthMap(s.depthMap, trn_State.map.scale) != 0) return -1;
-    trn_InitLodStorage(TRN_MAP_SIZE, 64, trn_State.map.depth, s.polyData);
+    // A refused depth file (1) leaves flat ground and a start-up error; only a failed allocation stops.
+    if (trn_LoadDepthMap(s.depthMap, trn_State.map.scale) < 0) return -1;
+    if (trn_InitLodStorage(TRN_MAP_SIZE, 64, trn_State.map.depth, s.polyData) != 0)
+        main_AddStartupError(STARTUP_FILE_NOT_FOUND, "Polytrn", "polydata");
     trn_SetLockCorners(s.lock);
     trn_SetDetailDensity(s.detailDensity);
     if (trn_BuildHeightPyramid() != 0) return -1;

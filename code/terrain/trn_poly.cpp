@@ -171,9 +171,12 @@ void trn_FreeLodStorage() {
 
 namespace {
 
-// Scans an attached file image. 0, or -1 (a short or inconsistent file).
-int scanPolyData() {
+// Scans an attached file image. 0, or -1 (a short or inconsistent file). `depthAt` becomes the
+// offset of the depth chunk's samples, or -1; they replace the depth map only once the whole file
+// scanned, so a refused file changes nothing.
+int scanPolyData(int64_t* depthAt) {
     LodStorageStream& s = g_stream;
+    *depthAt = -1;
     if (g_lod.fileSize < 160) return -1;
     const uint8_t* b = g_lod.file;
     int32_t fileLevels = get_u16le(b + 6);
@@ -186,10 +189,7 @@ int scanPolyData() {
             if (tagIs(tag, "POLY")) break;
             if (tagIs(tag, "DPTH")) {
                 if (int64_t(s.bytePos) + 0x200000 > s.size) return -1;
-                if (g_lod.depth) {
-                    const uint8_t* p = b + s.bytePos;
-                    for (size_t i = 0; i < size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE; ++i) g_lod.depth[i] = get_u16le(p + 2 * i);
-                }
+                *depthAt = s.bytePos;
                 s.Seek(s.bytePos + 0x200000, 0);
             }
         }
@@ -262,10 +262,15 @@ int trn_ReadPolyDataMemory(const uint8_t* data, size_t size) {
     int32_t levels = 0;
     for (int32_t s = g_lod.mapSize; s >= g_lod.smallestCell && s > 0 && levels < TRN_LOD_MAX_LEVELS; s >>= 1) ++levels;
     g_lod.levelCount = levels;
-    if (scanPolyData() != 0) {
+    int64_t depthAt = -1;
+    if (scanPolyData(&depthAt) != 0) {
         std::fprintf(stderr, "Polytrn: polydata file is short or inconsistent\n");
         trn_FreeLodStorage();
         return -1;
+    }
+    if (depthAt >= 0 && g_lod.depth) {
+        const uint8_t* p = g_lod.file + depthAt;
+        for (size_t i = 0; i < size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE; ++i) g_lod.depth[i] = get_u16le(p + 2 * i);
     }
     g_lod.levelCount = std::min<int32_t>(levels, get_u16le(g_lod.file + 6));
     return 0;
@@ -276,7 +281,10 @@ int trn_ReadPolyData(const char* name) {
     if (!name || !name[0] || !file_Exists(name)) return 0;
     int32_t size = file_FileSizeEx(name);
     void* data = size >= 0 ? file_LoadFileEx(name) : nullptr;
-    if (!data) return -1;
+    if (!data) {
+        std::fprintf(stderr, "Polytrn: polydata file %s cannot be read\n", name);
+        return -1;
+    }
     int r = trn_ReadPolyDataMemory(static_cast<const uint8_t*>(data), size_t(size));
     mem_Free(data);
     return r;

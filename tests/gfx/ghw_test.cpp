@@ -2,10 +2,15 @@
 // registry, gamma, snapshots, the interface table, capabilities and workarounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "gfx/ghw.h"
+#include "gfx/light.h"
 #include "gfx_fixture.h"
+#include "platform/cpu.h"
 #include "platform/gfxdev_null.h"
 #include "scratch.h"
 
@@ -207,11 +212,23 @@ TEST_F(GhwNull, LogStartsWithItsHeaderAndExpandsMarkers) {
     EXPECT_EQ(1, CountOf(log, "GUID:       "));
 }
 
-TEST_F(GhwNull, CpuClockIsMeasuredOnce) {
+// One short measurement, however busy the machine: start-up waits for it.
+TEST_F(GhwNull, CpuClockIsMeasuredOnceAndQuickly) {
     ghw_SetCpuClock(0);
+    const auto t0 = std::chrono::steady_clock::now();
     uint32_t first = ghw_MeasureCpuClock();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(ms, 80.0);
     EXPECT_EQ(0u, first % 1000000);
     EXPECT_EQ(first, ghw_MeasureCpuClock());
+    if (plat_ReadTsc() != 0) {
+        // The cycle counter's own rate over a longer stretch.
+        const uint64_t c0 = plat_ReadTsc(), n0 = plat_Nanoseconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const uint64_t c1 = plat_ReadTsc(), n1 = plat_Nanoseconds();
+        const double mhz = double(c1 - c0) / double(n1 - n0) * 1000.0;
+        EXPECT_NEAR(double(first) / 1e6, std::min(mhz, 4294.0), 0.01 * mhz + 2.0);
+    }
     ghw_SetCpuClock(1000000000u);
     EXPECT_EQ(1000000000u, ghw_MeasureCpuClock());
 }
@@ -237,13 +254,13 @@ TEST_F(GhwNull, VendorWorkarounds) {
     } cases[] = {
         {0x10DE, 0x110, 5000, "VENDOR_NVIDIA\nStaticVB workaround enabled\n", &GhwCaps::staticVBOk, 0},
         {0x10DE, 0x101, 5000, "VENDOR_NVIDIA\n", &GhwCaps::texMatrixReflection, 0},
-        {0x10DE, 0x40, 600, "VENDOR_NVIDIA\n", &GhwCaps::multilight, 0},  // kept off: lights stay on
         {0x10DE, 0x40, 4100, "Multipass workaround enabled\n", &GhwCaps::multipass, 1},
         {0x10DE, 0x251, 5000, "VENDOR_NVIDIA\n", &GhwCaps::nvidiaGf4, 1},
         {0x10DE, 0x301, 5000, "VENDOR_NVIDIA\n", &GhwCaps::nvidiaNv30, 1},
         {0x121A, 1, 0, "VENDOR_3DFX\n", &GhwCaps::maxTexWidth, 256},
         {0x121A, 3, 0, "VENDOR_3DFX\n", &GhwCaps::texOpCaps, 0},
         {0x121A, 5, 0, "VOODOO3\n", &GhwCaps::maxTexHeight, 256},
+        {0x121A, 9, 0, "VENDOR_3DFX\n", &GhwCaps::texOpCaps, 1},  // another 3dfx board: the three flags alone
         {0x1002, 0x4742, 0, "VENDOR_ATI\n", &GhwCaps::texOpCaps, 0},
         {0x1002, 0x4C42, 0, "Tristrip workaround enabled\n", &GhwCaps::texOpCaps, 1},
         {0x1002, 0x514C, 0, "VENDOR_ATI\n", &GhwCaps::atiR200, 1},
@@ -275,6 +292,54 @@ TEST_F(GhwNull, VendorWorkarounds) {
     gfxnull_Config().adapters[0].identifier.subSysId = 0x01001092;
     ASSERT_EQ(0, Create());
     EXPECT_FALSE(ghw_Device().noCurrentFirstArg);
+    ghw_DestroyDevice();
+    // The board of this identifier is 3dfx device 2 whatever its ids say, its own vendor's included.
+    for (uint32_t vendor : {0x121Au, 0x1234u}) {
+        GfxNullAdapter& a = gfxnull_Config().adapters[0];
+        a.identifier.vendorId = vendor;
+        a.identifier.deviceId = 9;
+        a.identifier.deviceIdentifier = {0xD7B70EE0u, 0x4340, 0x11CF, {0x7D, 0x63, 0x01, 0x20, 0xA5, 0xC2, 0xC9, 0x35}};
+        ASSERT_EQ(0, Create());
+        EXPECT_TRUE(ghw_Device().noMultitexture) << std::hex << vendor;
+        EXPECT_TRUE(ghw_Device().threeStageDetail) << std::hex << vendor;
+        ghw_DestroyDevice();
+    }
+}
+
+// NVIDIA drivers before build 650 (the low word of the version's low part) turn the multilight
+// workaround on, and with it the dynamic lights off.
+TEST_F(GhwNull, OldNvidiaDriversHaveNoDynamicLights) {
+    const char* const kLine = "Multilight workaround enabled\n";
+    struct Case {
+        uint32_t vendor;
+        uint64_t driverVersion;
+        bool multilight;
+    } cases[] = {
+        {0x10DE, 600, true},
+        {0x10DE, (uint64_t(0x0006000E) << 32) | (13u << 16) | 649u, true},  // product 6.14, sub-version 13
+        {0x10DE, 650, false},
+        {0x10DE, (uint64_t(0x0006000E) << 32) | (1u << 16) | 5216u, false},
+        {0x10DE, (3u << 16) | 100u, true},  // the sub-version above the build does not count
+        {0x1002, 600, false},                // another vendor's build numbers mean nothing here
+    };
+    const int32_t at[3] = {0, 0, 0};
+    for (const Case& c : cases) {
+        GfxNullAdapter& a = gfxnull_Config().adapters[0];
+        a.identifier.vendorId = c.vendor;
+        a.identifier.deviceId = 0x40;
+        a.identifier.driverVersion = c.driverVersion;
+        const int linesBefore = CountOf(Log(), kLine);
+        ASSERT_EQ(0, Create());
+        GhwCaps caps{};
+        ghw_GetCaps(&caps);
+        EXPECT_EQ(c.multilight ? 1 : 0, caps.multilight) << std::hex << c.driverVersion;
+        EXPECT_EQ(c.multilight ? 1 : 0, CountOf(Log(), kLine) - linesBefore) << std::hex << c.driverVersion;
+        light_Reset();
+        const uint16_t handle = light_Alloc(at, 4 << 16, 0xFFFFFF, LIGHT_PERMANENT, -1);
+        EXPECT_EQ(c.multilight, handle == 0) << std::hex << c.driverVersion;
+        light_Reset();
+        ghw_DestroyDevice();
+    }
 }
 
 TEST_F(GhwNull, DisplayModeLists) {

@@ -4,6 +4,7 @@
 // draws); and the frame written as a PCX file reads back the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -161,4 +162,29 @@ TEST_F(ModelShot, ScrollingChannelMovesWithTheClock) {
     EXPECT_NE(upper0, lower0) << "two colours";
     EXPECT_EQ(upper0, lower2);
     EXPECT_EQ(lower0, upper2);
+}
+
+// The shot tools on the null device open no GL or EGL library and no driver: of what the dynamic
+// loader reports the process loading at run time, none is one of them. (The GL dispatch libraries
+// a build may link at start-up load no driver.)
+TEST(ShotToolsOnTheNullDevice, OpenNoGraphicsDriver) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > make.txt 2>&1").c_str()));
+    const std::string runs[] = {"model_shot " + dir.path() + " SAMPLEPANES.3DI --null",
+                                "scene_shot " + dir.path() + " --null"};
+    for (const std::string& run : runs) {
+        const std::string cmd = "SDL_VIDEODRIVER=offscreen LD_DEBUG=files " + tools + run + " > out.txt 2> loader.txt";
+        EXPECT_EQ(0, std::system(cmd.c_str())) << run << "\n" << testutil::readText("loader.txt");
+        const std::string loader = testutil::readText("loader.txt");
+        EXPECT_NE(std::string::npos, loader.find("file=")) << "the loader reported nothing: " << run;
+        std::string opened;
+        for (size_t at = 0, end; at < loader.size(); at = end + 1) {
+            end = std::min(loader.find('\n', at), loader.size());
+            const std::string line = loader.substr(at, end - at);
+            if (line.find("dynamically loaded by") != std::string::npos) opened += line + "\n";
+        }
+        for (const char* library : {"libGL", "libEGL", "libOpenGL", "_dri.so", "libgallium"})
+            EXPECT_EQ(std::string::npos, opened.find(library)) << run << " opened " << library << ":\n" << opened;
+    }
 }

@@ -14,6 +14,7 @@
 #include "../gfx/objects_fixture.h"
 #include "character/rec.h"
 #include "engine/file.h"
+#include "engine/startup.h"
 #include "gfx/envcube.h"
 #include "gfx/light.h"
 #include "gfx/r3d.h"
@@ -344,6 +345,77 @@ TEST_F(TerrainMission, DedicatedHostLoadsOnlyWhatItsQueriesNeed) {
     const std::vector<std::string> listen = Run(true);
     EXPECT_NE(std::find(listen.begin(), listen.end(), "trn_MissionTargets"), listen.end());
     Run(false);
+}
+
+// Each map file of the terrain cut short (or, where its size is fixed, one byte too long) is refused
+// whole with a log line naming it and a start-up error, which fails the mission start; the start
+// and the end still run through, and the intact files give no error at all.
+TEST_F(TerrainMission, CutMapFilesAreRefusedLoggedAndFailTheStart) {
+    struct Case {
+        const char* file;  // null: the intact sample
+        int64_t delta;     // bytes added (> 0) or cut (< 0); 0 cuts the file to half its size
+        const char* logged;
+        const char* error;
+        bool (*refused)();
+    };
+    const auto flat = [] {
+        return trn_State.map.depth && std::all_of(trn_State.map.depth, trn_State.map.depth + 1024 * 1024,
+                                                  [](uint16_t v) { return v == 0; });
+    };
+    const Case cases[] = {
+        {nullptr, 0, "", "", nullptr},
+        {"sample.dep", -(1024 * 1024 - 1000), "depth map sample.dep has the wrong size (1000 bytes", "depthmap", flat},
+        {"sample.dep", -1, "depth map sample.dep has the wrong size", "depthmap", flat},
+        {"sample.dep", 1, "depth map sample.dep has the wrong size (1048577 bytes", "depthmap", flat},
+        {"sample_s.pcx", 0, "charmap sample_s.pcx cannot be read", "charmap", [] { return !trn_State.map.charMap; }},
+        {"sample_f.pcx", 0, "foliagemap sample_f.pcx cannot be read", "foliagemap",
+         [] { return !trn_State.map.foliageMap; }},
+        {"sample_c.tga", 0, "colour map sample_c.tga cannot be read", "colormap",
+         [] { return !trn_State.map.colorMap; }},
+        {"sample.smp", 0, "shadow map sample.smp", "shadowmap", [] { return !trn_State.map.shadow; }},
+        {"sample.pcd", 0, "polydata file is short", "polydata", [] { return trn_LodLevelCount() == 0; }},
+        {"sample.TIL", -1, "tile file announces 2 records", "tiledata", [] { return trn_State.map.tiles.count == 0; }},
+    };
+    char savedName[sizeof mission_Name];
+    std::memcpy(savedName, mission_Name, sizeof savedName);
+    std::snprintf(mission_Name, sizeof mission_Name, "sample");  // the shadow map is "<mission>.smp"
+    for (const Case& c : cases) {
+        const std::string what = c.file ? c.file + std::string(" ") + std::to_string(c.delta) : "intact";
+        ASSERT_TRUE(AddSampleMap(dir));
+        const std::vector<uint8_t> shadow = fixtures::buildGreyPcx24(1024, 1024, std::vector<uint8_t>(1024 * 1024, 3));
+        ASSERT_TRUE(testutil::writeFile(dir.file("sample.smp"), shadow.data(), shadow.size()));
+        if (c.file) {
+            std::vector<uint8_t> bytes = testutil::readFile(dir.file(c.file));
+            ASSERT_FALSE(bytes.empty()) << what;
+            ASSERT_LT(-c.delta, int64_t(bytes.size())) << what;
+            if (c.delta > 0) bytes.insert(bytes.end(), size_t(c.delta), 7);
+            else bytes.resize(c.delta < 0 ? bytes.size() - size_t(-c.delta) : bytes.size() / 2);
+            ASSERT_TRUE(testutil::writeFile(dir.file(c.file), bytes.data(), bytes.size()));
+        }
+        file_Init();
+        main_ClearStartupErrors();
+        testing::internal::CaptureStderr();
+        Run(true);
+        const std::string log = testing::internal::GetCapturedStderr();
+        std::vector<std::string> errors;
+        for (int i = 0; i < main_GetStartupErrorCount(); ++i) errors.emplace_back(main_GetStartupErrorText(i));
+        if (!c.file) {
+            EXPECT_TRUE(errors.empty()) << what << ": " << errors.front();
+            EXPECT_EQ(std::string::npos, log.find("Polytrn")) << log;
+            EXPECT_NE(trn_State.map.shadow, nullptr);
+            EXPECT_EQ(trn_State.map.tiles.count, 2);
+        } else {
+            const std::string expected = std::string("Polytrn: Critical file not found - '") + c.error + "'";
+            EXPECT_NE(std::find(errors.begin(), errors.end(), expected), errors.end()) << what;
+            EXPECT_NE(std::string::npos, log.find(std::string("Polytrn: ") + c.logged)) << what << ": " << log;
+            EXPECT_TRUE(c.refused()) << what << ": the file's data was taken";
+        }
+        Run(false);
+        EXPECT_EQ(trn_State.map.depth, nullptr) << what;
+        terrain_fixture::clearMap();
+    }
+    main_ClearStartupErrors();
+    std::memcpy(mission_Name, savedName, sizeof savedName);
 }
 
 // The live graphics-layer objects by kind, "GTexture 3 GMaterial 5 ..." (kinds with none left out).

@@ -56,7 +56,11 @@ ShotDevice::ShotDevice(GfxBackend backend, int32_t width, int32_t height)
     if (width < 1 || height < 1 || width > 4096 || height > 4096) return;
     gfx_SetDefaultBackend(backend);
     ghw_InstallObjectHooks();
-    window_ = plat_VideoStart() ? plat_WindowCreate("model_shot", 0, 0, width, height, PLAT_WINDOW_HIDDEN) : nullptr;
+    // The null device draws nowhere: its window opens no display and no GL driver.
+    if (backend == GFX_BACKEND_NULL)
+        window_ = plat_WindowCreate("model_shot", 0, 0, width, height, PLAT_WINDOW_HEADLESS);
+    else if (plat_VideoStart())
+        window_ = plat_WindowCreate("model_shot", 0, 0, width, height, PLAT_WINDOW_HIDDEN);
     if (!window_ || ghw_Init() != 0) return;
     if (ghw_CreateDevice(nullptr, window_, 0, width, height, 1, 1, 3, 0) != 0) {
         ghw_Shutdown();
