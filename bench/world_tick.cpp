@@ -1,6 +1,9 @@
 // The world tick, the neighbour lists and mission loading.
 //  - world_Tick with 256 people, 1,200 items and 1,200 decorations holding do-nothing thinks:
 //    milliseconds per tick (goal: under 5% of a 16 ms frame, 0.8 ms) and nanoseconds per object;
+//  - world_Tick with 16, 64 and 256 people and items and decorations in the same proportion (75,
+//    300 and 1,200 of each): nanoseconds per object (goal: linear growth, at most 1.3 times the
+//    per-object cost from 64 to 256 people);
 //  - world_RebuildNeighbourLists with the same population (goal: at most 1 ms);
 //  - world_LoadMissionObjects of a full mission from the page cache against reading the same
 //    bytes plus util_Crc32 (goal: within 3x).
@@ -52,7 +55,7 @@ void setUpDefinitions() {
 
 // Positions scattered by a fixed generator over a 300 x 300 unit area, as a busy mission places
 // them (about one object per 35 square units).
-void populate() {
+void populate(int32_t people = DCB_PEOPLE, int32_t items = DCB_ITEMS, int32_t decorations = DCB_DECORATIONS) {
     world_ClearAll();
     uint32_t lcg = 12345;
     auto next = [&lcg](int32_t range) {
@@ -69,12 +72,13 @@ void populate() {
         o->pos[1] = next(300 * U);
         o->class_state.decide_steps = i % 60;
     };
-    for (int i = 0; i < DCB_PEOPLE; ++i) place(&dcb_Arrays.people[i], 1, i, 9);
-    for (int i = 0; i < DCB_ITEMS; ++i) place(&dcb_Arrays.items[i], i % 2 ? 2 : 1, i, 7);
-    for (int i = 0; i < DCB_DECORATIONS; ++i) place(&dcb_Arrays.decorations[i], 3, i, 6);
-    dcb_Arrays.peopleCount = DCB_PEOPLE;
-    dcb_Arrays.itemCount = DCB_ITEMS;
-    dcb_Arrays.decorationCount = DCB_DECORATIONS;
+    for (int i = 0; i < people; ++i) place(&dcb_Arrays.people[i], 1, i, 9);
+    for (int i = 0; i < items; ++i) place(&dcb_Arrays.items[i], i % 2 ? 2 : 1, i, 7);
+    for (int i = 0; i < decorations; ++i) place(&dcb_Arrays.decorations[i], 3, i, 6);
+    dcb_Arrays.peopleCount = people;
+    dcb_Arrays.itemCount = items;
+    dcb_Arrays.decorationCount = decorations;
+    dcb_ObjectsChanged();
     player_State.object = &dcb_Arrays.people[0];
 }
 
@@ -94,6 +98,27 @@ void BM_WorldTick(benchmark::State& state) {
     player_State.object = nullptr;
 }
 BENCHMARK(BM_WorldTick)->Iterations(2000);
+
+// The tick's cost per object as the world grows: people as given, items and decorations in the
+// full world's proportion (1,200 each to 256 people).
+void BM_WorldTickScaled(benchmark::State& state) {
+    const auto people = static_cast<int32_t>(state.range(0));
+    const int32_t others = people * DCB_ITEMS / DCB_PEOPLE;
+    setUpDefinitions();
+    populate(people, others, others);
+    world_ResetTick();
+    int32_t step = 0;
+    std::vector<double> ms;
+    for (auto _ : state) ms.push_back(bench::timeMs([&] { world_Tick(++step); }));
+    std::sort(ms.begin(), ms.end());
+    const double objects = people + 2.0 * others;
+    state.counters["objects"] = objects;
+    state.counters["tick_ms_med"] = ms[ms.size() / 2];
+    state.counters["ns_per_object_min"] = ms.front() * 1e6 / objects;
+    state.counters["ns_per_object_med"] = ms[ms.size() / 2] * 1e6 / objects;
+    player_State.object = nullptr;
+}
+BENCHMARK(BM_WorldTickScaled)->Arg(16)->Arg(64)->Arg(256)->Iterations(2000);
 
 void BM_RebuildNeighbourLists(benchmark::State& state) {
     setUpDefinitions();

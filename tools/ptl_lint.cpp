@@ -1,11 +1,12 @@
-// Checks a folder of particle definitions as the game reads them:
+// Checks the particle definitions of a data folder as the game reads them:
 //   ptl_lint <folder>
-// loads every "ptl*.ptl", "ptl*.ptu" and "ptl*.ptg" file of the folder, lists duplicate ids and
-// unresolved references, packs the textures of "tga\" into pages, lists textures that are on no
-// page, and writes "ptl_lint/canonical.ptl" (every definition in its written form) and
-// "ptl_lint/page%d.tga" (each packed page). Exit status 0 when nothing was reported, else 1.
-#include <unistd.h>
-
+// mounts the folder's packs and reads what the game reads, in its order: the loose files of the
+// "ptl" folder, then the packs' definition entries (".ptl" and ".ptu", or ".ptg" with that setting;
+// scrambled texts unscrambled). It prints each file with where it came from and the ids it
+// defined, lists duplicate ids and unresolved references, packs the textures of "tga\" into pages,
+// lists textures that are on no page, and writes "ptl_lint/canonical.ptl" (every definition in its
+// written form) and "ptl_lint/page%d.tga" (each packed page). Exit status 0 when nothing was
+// reported, else 1; 2 when the folder cannot be entered.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,8 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/scramble.h"
+#include "engine/file.h"
+#include "engine/mem.h"
+#include "engine/pff.h"
 #include "image_fixtures.h"
 #include "particles/pfx.h"
+#include "tool_folder.h"
 
 namespace {
 
@@ -50,12 +56,13 @@ void savePage(const ParticlePage* page, const uint32_t* pixels, void* user) {
     }
 }
 
-bool isParticleFile(const std::string& name) {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (lower.rfind("ptl", 0) != 0 || lower.size() < 7) return false;
-    std::string ext = lower.substr(lower.size() - 4);
-    return ext == ".ptl" || ext == ".ptu" || ext == ".ptg";
+// The ids a list gained since it held `before` entries, space-separated.
+std::string addedIds(ParticleList& list, int before) {
+    std::string ids;
+    int at = 0;
+    for (ParticleList::Node* n = list.First(); n && !n->sentinel; n = n->next)
+        if (at++ >= before) ids += std::string(" ") + static_cast<BaseDef*>(n->data)->GetId();
+    return ids;
 }
 
 }  // namespace
@@ -65,23 +72,33 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: ptl_lint <folder>\n");
         return 2;
     }
-    if (chdir(argv[1]) != 0) {
-        std::fprintf(stderr, "ptl_lint: cannot enter %s: %s\n", argv[1], std::strerror(errno));
+    fixtures::ToolFolder folder;
+    if (!folder.open("ptl_lint", argv[1])) return 2;
+    if (!mem_State.mainHeap.region && mem_Init() != 0) {  // the pack entries are read into the main heap
+        std::fprintf(stderr, "ptl_lint: no memory for the game's heaps\n");
         return 2;
     }
-    std::vector<std::string> files;
+    // The textures are loose files of the folder's "tga" folder, as the other data tools read them.
+    file_SetLooseFirst(1);
+    const std::vector<PfxDefinitionSource> sources = pfx_DefinitionSources();
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(".", ec))
-        if (e.is_regular_file() && isParticleFile(e.path().filename().string()))
-            files.push_back(e.path().filename().string());
-    std::sort(files.begin(), files.end());
     std::filesystem::create_directories("ptl_lint", ec);
 
     Lint lint;
     _ParticleManager manager;
     manager.SetCallback(report, &lint);
     manager.SetTextureFolder("tga\\");
-    for (const std::string& f : files) std::printf("%s: %d sections\n", f.c_str(), manager.LoadFile(f.c_str()));
+    for (const PfxDefinitionSource& source : sources) {
+        ParticleList* lists[] = {&manager.table_defs, &manager.particle_defs, &manager.effect_defs};
+        int before[3];
+        for (int k = 0; k < 3; ++k) before[k] = lists[k]->Count();
+        const int32_t sections = pfx_LoadDefinitionSource(&manager, source, kScrambleDefinitionSeed);
+        std::string ids;
+        for (int k = 0; k < 3; ++k) ids += addedIds(*lists[k], before[k]);
+        const PffArchive* pack = source.pack >= 0 ? file_GetArchive(source.pack) : nullptr;
+        std::printf("%s (%s%s): %d sections:%s\n", source.path.c_str(), pack ? "pack " : "loose",
+                    pack ? pack->path : "", sections, ids.c_str());
+    }
     manager.SetLoaded(1);
     manager.ResolveAll();
     for (ParticleList::Node* n = manager.particle_defs.First(); n && !n->sentinel; n = n->next) {
@@ -111,7 +128,7 @@ int main(int argc, char** argv) {
                 static_cast<BaseDef*>(n->data)->Write(out);
         std::fclose(out);
     }
-    std::printf("%d definitions files, %d textures on %d pages, %d problems\n", int(files.size()),
+    std::printf("%d definitions files, %d textures on %d pages, %d problems\n", int(sources.size()),
                 manager.textures.Count(), lint.pages, lint.problems);
     manager.ReleaseTexturePages();
     return lint.problems ? 1 : 0;

@@ -72,6 +72,8 @@
 #include "engine/pff.h"
 #include "engine/scramble.h"
 #include "engine/text.h"
+#include "engine/util.h"
+#include "engine/bytes.h"
 #include "mission/mission.h"
 #include "multiplayer/outgoing.h"
 #include "net/netmode.h"
@@ -617,6 +619,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (fe_Session.missionFile[0]) mission = fe_Session.missionFile;
+    } else if (record) {
+        // The session names its mission before the recording starts, as the game's mission start
+        // does, so the recording's header names what to play back.
+        if (std::strlen(mission) >= sizeof fe_Session.missionFile || !util_IsPlainFileName(mission)) {
+            std::fprintf(stderr, "world_run: a recording cannot name the mission %s\n", mission);
+            return 1;
+        }
+        str_Copy(fe_Session.missionFile, sizeof fe_Session.missionFile, mission);
     }
     const bool commands = record || !play.empty();
     g_printPlayer = commands;

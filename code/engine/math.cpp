@@ -84,7 +84,15 @@ uint32_t math_Rand3() { return randStep(&g_rand[2]); }
 uint32_t math_Rand4() { return randStep(&g_rand[3]); }
 void math_SeedRand1(uint32_t seed) { g_rand[0] = seed; }
 void math_SeedRand2(uint32_t seed) { g_rand[1] = seed; }
+void math_SeedRand3(uint32_t seed) { g_rand[2] = seed; }
 void math_SeedRand4(uint32_t seed) { g_rand[3] = seed; }
+
+void math_SeedMissionGenerators(uint32_t seed) {
+    math_SeedRand1(seed ^ kRand1MissionSeed);
+    math_SeedRand4(seed ^ kRand4MissionSeed);
+    math_SeedRand2(seed ^ kRand2MissionSeed);
+    math_SeedRand3(seed);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Vectors

@@ -57,7 +57,13 @@ uint32_t math_Rand3();
 uint32_t math_Rand4();
 void math_SeedRand1(uint32_t seed);
 void math_SeedRand2(uint32_t seed);
+void math_SeedRand3(uint32_t seed);
 void math_SeedRand4(uint32_t seed);
+// Seeds every generator the world reads from one mission seed, so that a mission started twice
+// with one seed draws the same numbers and another seed draws others: generators 1, 4 and 2 (in
+// that order) from the seed XOR their mission seeds, generator 3 from the seed itself. Seed 0
+// leaves generator 3 where a fresh process starts it.
+void math_SeedMissionGenerators(uint32_t seed);
 
 // Scales the vector to length 1.0 (about 0.2 per cent short); valid below 181 units.
 void math_NormalizeFix(int32_t* x, int32_t* y, int32_t* z);

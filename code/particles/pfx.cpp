@@ -94,11 +94,12 @@ std::vector<std::string> listParticleFiles(const char* ext) {
 }
 
 // Reads a pack entry whole, unscrambles a "SCR" 0x01 text and hands it to the manager.
-void loadPackEntry(const char* name, uint32_t seed) {
+int32_t loadPackEntry(_ParticleManager* manager, const char* name, uint32_t seed) {
     const int32_t size = file_FileSizeEx(name);
-    if (size <= 0) return;
+    if (size <= 0) return 0;
     auto* buffer = static_cast<uint8_t*>(mem_Alloc(size_t(size), 16));
-    if (!buffer) return;
+    if (!buffer) return 0;
+    int32_t sections = 0;
     if (file_RawLoaderEx(name, buffer) == size) {
         const uint8_t* text = buffer;
         int32_t length = size;
@@ -107,10 +108,10 @@ void loadPackEntry(const char* name, uint32_t seed) {
             text += 4;
             length -= 4;
         }
-        g_manager->LoadBuffer(reinterpret_cast<const char*>(text), length, name);
+        sections = manager->LoadBuffer(reinterpret_cast<const char*>(text), length, name);
     }
     mem_Free(buffer);
-    loadscr_Refresh();
+    return sections;
 }
 
 bool isRotorWash(int32_t handle) {
@@ -146,8 +147,34 @@ void pfx_SetProgramFolder(const char* folder) {
     if (!g_folder.empty() && g_folder.back() != '/' && g_folder.back() != '\\') g_folder += '/';
 }
 
-int32_t pfx_LoadDefinitions(uint32_t seed) {
+std::vector<PfxDefinitionSource> pfx_DefinitionSources() {
     const char* second = cfg_useptg ? ".ptg" : ".ptu";
+    std::vector<PfxDefinitionSource> sources;
+    for (const char* ext : {".ptl", second})
+        for (const std::string& name : listParticleFiles(ext)) sources.push_back({g_folder + "ptl\\" + name, -1});
+    for (int slot = 0; slot < kFileArchiveSlots; ++slot) {
+        PffArchive* archive = file_GetArchive(slot);
+        if (!archive || !archive->entries) continue;
+        for (uint32_t i = 0; i < archive->header[2]; ++i) {
+            // The table's fourth word is never written by the pack tools; a named entry is a used one.
+            char name[kPffNameSize + 1] = {};
+            std::memcpy(name, archive->entries[i].name, kPffNameSize);
+            if (!name[0]) continue;
+            const char* dot = std::strrchr(name, '.');
+            if (!dot || (strcasecmp(dot, ".ptl") != 0 && strcasecmp(dot, second) != 0)) continue;
+            sources.push_back({name, slot});
+        }
+    }
+    return sources;
+}
+
+int32_t pfx_LoadDefinitionSource(_ParticleManager* manager, const PfxDefinitionSource& source, uint32_t seed) {
+    if (!manager) return 0;
+    if (source.pack < 0) return manager->LoadFile(source.path.c_str());
+    return loadPackEntry(manager, source.path.c_str(), seed);
+}
+
+int32_t pfx_LoadDefinitions(uint32_t seed) {
     if (!g_heapMade) g_heapMade = mem_HeapCreate(&g_heap, kWrapHeapId, kWrapHeapSize) == 0;
     if (!g_manager) {
         g_manager = new _ParticleManager;
@@ -161,24 +188,9 @@ int32_t pfx_LoadDefinitions(uint32_t seed) {
         particle_RegisterTopAlignedEmitter(g_manager);
     }
     g_manager->SetTextureFolder((g_folder + "tga\\").c_str());
-    for (const char* ext : {".ptl", second}) {
-        for (const std::string& name : listParticleFiles(ext)) {
-            g_manager->LoadFile((g_folder + "ptl\\" + name).c_str());
-            loadscr_Refresh();
-        }
-    }
-    for (int slot = 0; slot < kFileArchiveSlots; ++slot) {
-        PffArchive* archive = file_GetArchive(slot);
-        if (!archive || !archive->entries) continue;
-        for (uint32_t i = 0; i < archive->header[2]; ++i) {
-            // The table's fourth word is never written by the pack tools; a named entry is a used one.
-            char name[kPffNameSize + 1] = {};
-            std::memcpy(name, archive->entries[i].name, kPffNameSize);
-            if (!name[0]) continue;
-            const char* dot = std::strrchr(name, '.');
-            if (!dot || (strcasecmp(dot, ".ptl") != 0 && strcasecmp(dot, second) != 0)) continue;
-            loadPackEntry(name, seed);
-        }
+    for (const PfxDefinitionSource& source : pfx_DefinitionSources()) {
+        pfx_LoadDefinitionSource(g_manager, source, seed);
+        loadscr_Refresh();
     }
     g_manager->SetLoaded(1);
     return 0;

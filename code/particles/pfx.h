@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "particles/ptldef.h"
 #include "particles/ptlmgr.h"
@@ -65,6 +67,19 @@ extern PfxState pfx_State;
 void pfx_Reset();
 
 // ---- loading and the device
+// One file of particle definitions as the game finds it: a loose file of the "ptl" folder (pack
+// -1, path as the manager opens it) or a named entry of the pack mounted in slot `pack`.
+struct PfxDefinitionSource {
+    std::string path;
+    int32_t pack = -1;
+};
+// Every file pfx_LoadDefinitions reads, in its order: the loose "ptl\*.ptl" files, then the loose
+// ones of the second kind (".ptg" with cfg_useptg, else ".ptu"), each by name; then the packs'
+// entries of those two kinds, slot by slot in table order.
+std::vector<PfxDefinitionSource> pfx_DefinitionSources();
+// Reads one source into `manager` as the game does (a pack's "SCR" 0x01 text unscrambled with
+// `seed`); the number of sections it added, 0 when it cannot be read.
+int32_t pfx_LoadDefinitionSource(_ParticleManager* manager, const PfxDefinitionSource& source, uint32_t seed);
 int32_t pfx_LoadDefinitions(uint32_t seed);
 void pfx_ResolveStockEffects();
 void pfx_BuildTexturePages();

@@ -52,6 +52,19 @@ void* g_blockBase = nullptr;
 std::vector<std::pair<int32_t, int32_t>> g_idIndex;
 bool g_idIndexValid = false;
 
+// The buildings among the decorations (dcb_Buildings), valid while g_buildingsValid holds and the
+// decorations' array and count are those it was built from.
+std::vector<int32_t> g_buildings;
+bool g_buildingsValid = false;
+const DCB* g_buildingsArray = nullptr;
+int32_t g_buildingsCount = 0;
+
+// A change to a decoration slot makes the building list stale.
+void touchDecoration(const DCB* object) {
+    const DCB* first = dcb_Arrays.decorations;
+    if (first && object >= first && object < first + DCB_DECORATIONS) g_buildingsValid = false;
+}
+
 DCB* block() { return dcb_Arrays.people; }
 
 bool inBlock(const DCB* object) {
@@ -173,6 +186,7 @@ bool finishCopy(DCB* copy, const DCB* source) {
     }
     copy->live = 1;
     g_idIndexValid = false;
+    touchDecoration(copy);
     return true;
 }
 
@@ -271,6 +285,7 @@ void dcb_FreeArrays() {
     g_blockBase = nullptr;
     dcb_Arrays = DcbArrays{};
     g_idIndexValid = false;
+    g_buildingsValid = false;
 }
 
 void dcb_ClearAll() {
@@ -280,6 +295,7 @@ void dcb_ClearAll() {
     g_freeHints = {};
     dcb_Arrays.peopleCount = dcb_Arrays.itemCount = dcb_Arrays.decorationCount = dcb_Arrays.markerCount = 0;
     g_idIndexValid = false;
+    g_buildingsValid = false;
 }
 
 DCB* dcb_SetLiveFlag(DCB* object) {
@@ -441,6 +457,7 @@ void dcb_Delete(DCB* object) {
     clearReferencesTo(object);
     lowerHint(object);
     g_idIndexValid = false;
+    touchDecoration(object);
 }
 
 void dcb_RefreshMatrix(DCB* object) {
@@ -548,7 +565,24 @@ DCB* dcb_FindById(int32_t missionId) {
     return nullptr;
 }
 
-void dcb_ObjectsChanged() { g_idIndexValid = false; }
+void dcb_ObjectsChanged() {
+    g_idIndexValid = false;
+    g_buildingsValid = false;
+}
+
+const std::vector<int32_t>& dcb_Buildings() {
+    if (!g_buildingsValid || g_buildingsArray != dcb_Arrays.decorations || g_buildingsCount != dcb_Arrays.decorationCount) {
+        g_buildings.clear();
+        for (int32_t i = 0; dcb_Arrays.decorations && i < dcb_Arrays.decorationCount; ++i) {
+            const DCB* b = &dcb_Arrays.decorations[i];
+            if (b->def_index && dcb_Category(b) == ITEM_BUILDING) g_buildings.push_back(i);
+        }
+        g_buildingsArray = dcb_Arrays.decorations;
+        g_buildingsCount = dcb_Arrays.decorationCount;
+        g_buildingsValid = true;
+    }
+    return g_buildings;
+}
 
 bool dcb_IsObject(const void* pointer) {
     if (!pointer || !block()) return false;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/math.h"
 #include "world/classes.h"
@@ -297,6 +298,12 @@ DCB* dcb_FindById(int32_t missionId);
 // Code that writes mission ids into records directly (not through the creators, the binding or
 // the finishing step above, which all do this) calls this before the next dcb_FindById.
 void dcb_ObjectsChanged();
+// The decorations that are buildings, as indices into dcb_Arrays.decorations in ascending order,
+// so that the indoor tests visit the buildings alone and in the order a sweep of the decorations
+// would. Kept with the objects: a copy into or a deletion from the decorations, clearing, loading
+// and binding (dcb_ObjectsChanged) mark it stale, and the next call rebuilds it in one pass. An
+// entry may have stopped being a building since (a record written directly): callers check each.
+const std::vector<int32_t>& dcb_Buildings();
 // True when the pointer is the start of a people, item or decoration slot.
 bool dcb_IsObject(const void* pointer);
 // 1-based object index over the whole block (0 for null or a pointer outside it), and back.

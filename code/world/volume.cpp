@@ -298,7 +298,7 @@ void world_UpdateIndoorState(DCB* object) {
     const bool selfBuilding = dcb_Category(object) == ITEM_BUILDING;
     const int32_t point[1][4] = {{object->pos[0], object->pos[1], object->pos[2], 0}};
     const int32_t pad[1] = {kBuildingQueryPad};
-    for (int32_t i = 0; dcb_Arrays.decorations && i < dcb_Arrays.decorationCount; ++i) {
+    for (const int32_t i : dcb_Buildings()) {
         DCB* b = &dcb_Arrays.decorations[i];
         if (b == object || !b->def_index || dcb_Category(b) != ITEM_BUILDING) continue;
         if (selfBuilding)
@@ -315,7 +315,7 @@ void world_QueryBuildingVolumes(const int32_t point[3], int32_t hits[4], int32_t
     world_ResetVolumeState();
     const int32_t p[1][4] = {{point[0], point[1], point[2], 0}};
     const int32_t pad[1] = {kBuildingQueryPad};
-    for (int32_t i = 0; dcb_Arrays.decorations && i < dcb_Arrays.decorationCount; ++i) {
+    for (const int32_t i : dcb_Buildings()) {
         DCB* b = &dcb_Arrays.decorations[i];
         if (b->def_index && dcb_Category(b) == ITEM_BUILDING) world_PointInBuildingVolume(p, pad, 1, b);
     }

@@ -97,3 +97,18 @@ TEST(SampleRecording, SamplePlayerRunsJumpsHealsClimbsCrawlsAndSwims) {
 }
 
 }  // namespace
+
+// A recording started with no recording to play names the mission it records, so the game's
+// playback can start it: the header's mission field holds the mission, and playing it back runs.
+TEST(SampleRecording, FreshRecordingNamesItsMission) {
+    testutil::ScratchDir dir;
+    ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path()).c_str()));
+    const std::string recorded = run(dir, "--record", "r.txt");
+    ASSERT_NE(std::string::npos, recorded.find("recording kqvrc001.rcf\n"));
+    const auto bytes = testutil::readFile(dir.file("kqvrc001.rcf"));
+    ASSERT_GE(bytes.size(), 60u);
+    const std::string field(bytes.begin() + 24, bytes.begin() + 60);
+    EXPECT_EQ("sample.bms", field.substr(0, field.find('\0')));
+    const std::string replayed = run(dir, "--play " + dir.file("kqvrc001.rcf"), "p.txt");
+    EXPECT_FALSE(lastReport(replayed).empty());
+}

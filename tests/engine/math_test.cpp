@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -72,7 +73,7 @@ TEST_F(MathTest, RandomGeneratorsStepIndependently) {
     const uint32_t fromZero[] = {1, 32785, 33041, 45341, 45725};
     math_SeedRand1(0);
     for (uint32_t v : fromZero) EXPECT_EQ(v, math_Rand1());
-    // Generator 3 is untouched by the others and cannot be reseeded.
+    // Generator 3 is untouched by the others and their seeds.
     const uint32_t third = math_Rand3();
     math_SeedRand1(kRand1MissionSeed);
     math_SeedRand4(kRand4MissionSeed);
@@ -87,6 +88,27 @@ TEST_F(MathTest, RandomGeneratorsStepIndependently) {
     math_SeedRand2(kRand2MissionSeed);
     EXPECT_EQ(a, math_Rand2());
     EXPECT_LE(a, 0xFFFFu);
+}
+
+// A mission's seed sets all four generators: the same seed replays every one of them wherever they
+// stood, another seed moves every one, and seed 0 starts generator 3 as a fresh process does.
+TEST_F(MathTest, MissionSeedSetsEveryGenerator) {
+    uint32_t (*const generators[])() = {math_Rand1, math_Rand2, math_Rand3, math_Rand4};
+    const auto draw = [&](uint32_t seed) {
+        for (auto* g : generators)  // wherever the previous mission left them
+            for (int i = 0; i < 7; ++i) g();
+        math_SeedMissionGenerators(seed);
+        std::vector<std::vector<uint32_t>> out;
+        for (auto* g : generators) {
+            out.emplace_back();
+            for (int i = 0; i < 4; ++i) out.back().push_back(g());
+        }
+        return out;
+    };
+    const auto a = draw(7), b = draw(7), c = draw(8);
+    EXPECT_EQ(a, b);
+    for (size_t k = 0; k < 4; ++k) EXPECT_NE(a[k], c[k]) << "generator " << k + 1;
+    EXPECT_EQ((std::vector<uint32_t>{1, 32785, 33041, 45341}), draw(0)[2]);
 }
 
 TEST_F(MathTest, NormalizeComesOutSlightlyShort) {

@@ -1,6 +1,8 @@
 // Collision volumes: the plane test, push-out, the ladder margin, hazards on host and in single
 // player, doors and AI movers, and the interior volumes behind the indoor flag and hit words.
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "box_model.h"
 #include "coll_fixture.h"
@@ -129,6 +131,7 @@ TEST_F(VolumeTest, InteriorFlagsHitWordsAndTheBuildingsOwnWord) {
     // tested against nothing.
     dcb_Arrays.decorations[0].def_index = kHut;
     dcb_Arrays.decorations[0].def = itemdef_Get(kHut);
+    dcb_ObjectsChanged();  // written into the record directly
     building->class_state.words[kOwnVolumeWord] = 0x12345000;
     world_UpdateIndoorState(building);
     EXPECT_EQ(0x12345000, building->volume_hits[0]);
@@ -142,6 +145,31 @@ TEST_F(VolumeTest, InteriorFlagsHitWordsAndTheBuildingsOwnWord) {
     const int32_t away[3] = {0, 0, 0};
     world_QueryBuildingVolumes(away, hits, &count);
     EXPECT_EQ(0, count);
+}
+
+// The indoor test visits the buildings the world holds, kept as they come and go: a copy of the
+// hut shelters the crate once the hut is deleted, and with both gone nothing does.
+TEST_F(VolumeTest, BuildingListFollowsCopiesAndDeletions) {
+    model->build({{{VOL_INTERIOR, 8, {-4 * U, -4 * U, -4 * U}, {4 * U, 4 * U, 4 * U}}}});
+    dcb_Arrays.itemCount = 1;
+    DCB* crate = &dcb_Arrays.items[0];
+    crate->def_index = kBarrel;
+    crate->def = itemdef_Get(kBarrel);
+    crate->pos[0] = 100 * U;
+    dcb_ObjectsChanged();
+    EXPECT_EQ(std::vector<int32_t>{3}, dcb_Buildings());
+    DCB* copy = dcb_CopyToPool(building);
+    ASSERT_NE(nullptr, copy);
+    const int32_t at = int32_t(copy - dcb_Arrays.decorations);
+    EXPECT_EQ((std::vector<int32_t>{std::min(at, 3), std::max(at, 3)}), dcb_Buildings());
+    dcb_Delete(building);
+    EXPECT_EQ(std::vector<int32_t>{at}, dcb_Buildings());
+    world_UpdateIndoorState(crate);
+    EXPECT_TRUE(crate->flags & DCB_IN_BUILDING);
+    dcb_Delete(copy);
+    EXPECT_TRUE(dcb_Buildings().empty());
+    world_UpdateIndoorState(crate);
+    EXPECT_FALSE(crate->flags & DCB_IN_BUILDING);
 }
 
 TEST_F(VolumeTest, LocalPlayerCollectsTheVolumeFlags) {

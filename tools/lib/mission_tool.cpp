@@ -88,9 +88,7 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
     g_missionLogLine.clear();
     server_SetNetworked(client ? 1 : 0);
     server_SetHost(client ? 0 : 1);
-    math_SeedRand1(seed ^ kRand1MissionSeed);
-    math_SeedRand4(seed ^ kRand4MissionSeed);
-    math_SeedRand2(seed ^ kRand2MissionSeed);
+    math_SeedMissionGenerators(seed);
     if (!world_CheckMissionFile(mission, 0) || !world_LoadMissionObjects(mission, 0)) {
         std::fprintf(stderr, "%s: cannot load mission %s: %s\n", tool, mission, missionProblem(mission).c_str());
         tool_UnloadMission();
