@@ -7,6 +7,7 @@
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/mission_load.h"
+#include "world/world_state.h"
 
 inline void fuzz_QuietBox(const char*, const char*) {}
 inline int fuzz_QuietLog(const char*) { return 0; }

@@ -96,8 +96,8 @@ void movePeople(int32_t step) {
 void bindClasses(uint8_t shift) {
     for (int32_t k = 0; k < itemdef_Count(); ++k) {
         ItemDef* d = itemdef_Get(k);
-        const ObjectClass& object = class_ObjectClasses[(k + shift) % class_ObjectClassCount];
-        const ThinkClass& think = think_ThinkClasses[(k + shift) % think_ThinkClassCount];
+        const ObjectClass& object = class_ObjectClasses()[size_t(k + shift) % class_ObjectClasses().size()];
+        const ThinkClass& think = think_ThinkClasses()[size_t(k + shift) % think_ThinkClasses().size()];
         class_BindItemDef(object.tag, d);
         think_BindItemDef(think.tag, d);
     }
@@ -132,7 +132,7 @@ void drawAll(uint8_t shift) {
         for (int32_t i = 0; i < span.count; ++i) {
             DCB* o = &span.array[i];
             if (!o->def_index) continue;
-            const VisualClass& row = objdraw_Visuals[k++ % objdraw_VisualCount];
+            const VisualClass& row = objdraw_Visuals()[size_t(k++) % objdraw_Visuals().size()];
             if (row.draw) row.draw(&model.rm, nullptr, o, 0);
             if (row.matrices) row.matrices(&parts, o, 0);
         }
