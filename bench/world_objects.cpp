@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/util.h"
 #include "itemdef_writer.h"
+#include "scratch.h"
 #include "textbank_writer.h"
 #include "world/dcb.h"
 
@@ -40,7 +40,7 @@ const std::string& definitionFile() {
                                {"destroy_timing", "1 2 0.5"},
                                {"soundloop", "loop_a"},
                                {"SSLFootGND", "step_l"}}});
-        const std::string p = (std::filesystem::temp_directory_path() / "bench_items.def").string();
+        const std::string p = bench::scratchPath("items.def");
         fixtures::writeBytes(p, fixtures::itemDefFile(blocks, false));
         return p;
     }();
