@@ -3,7 +3,6 @@
 // texture file reads). Live particles: the step of 20,000 against a plain integrating loop, the
 // vertex writer of 10,000 quads against a copy of the same bytes, and a 10,000-quad GL frame.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,12 +19,13 @@
 #include "particles/pfx.h"
 #include "pfx_scene.h"
 #include "ptl_writer.h"
+#include "scratch.h"
 
 namespace {
 
 std::string scratch() {
     static const std::string dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("bench_particles_" + std::to_string(getpid()));
+        const std::filesystem::path d = bench::scratchDir() / "particles";
         std::filesystem::create_directories(d / "tga");
         return d.string();
     }();

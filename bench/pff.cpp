@@ -1,22 +1,19 @@
-// Pack-file lookups by name, and whole-entry loads against a plain read of the same bytes.
+// Pack-file lookups by name, and whole-entry loads of a scrambled entry against a plain read of the
+// same bytes (goal: within 1.3x), into an existing buffer, into a new block, and from a pack just
+// opened (the first load pays for bringing the file's pages into the pack's view).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "engine/mem.h"
 #include "engine/pff.h"
 #include "paired.h"
 #include "pff_writer.h"
 #include "platform/diskfile.h"
+#include "scratch.h"
 
 namespace {
-
-std::string tempPack(const char* stem) {
-    return (std::filesystem::temp_directory_path() / (std::string(stem) + std::to_string(::getpid()) + ".pff")).string();
-}
 
 std::string entryName(int i) {
     char name[20];
@@ -38,7 +35,7 @@ void BM_PffLookup20000(benchmark::State& state) {
         entries[i] = {entryName(i), {static_cast<uint8_t>(i)}, false};
         names.push_back(entryName((i * 7919) % kEntries));  // lookups in a scattered order
     }
-    std::string path = tempPack("lookup");
+    const std::string path = bench::scratchPath("lookup.pff");
     PffArchive* a = openPack(path, entries);
     if (!a) return state.SkipWithError("pack not opened");
     size_t i = 0;
@@ -53,7 +50,7 @@ void BM_PffLookup20000(benchmark::State& state) {
 BENCHMARK(BM_PffLookup20000);
 
 // A scrambled entry loaded whole, against one plain read of the same bytes from the same file
-// into a buffer that already exists; the two alternate (bench::runPaired). Sizes in MiB.
+// into a destination of the same kind; the two alternate (bench::runPaired). Sizes in MiB.
 struct LoadCase {
     std::string path;
     PffArchive* archive = nullptr;
@@ -61,7 +58,7 @@ struct LoadCase {
     std::vector<uint8_t> loaded, plain;
     int plainHandle = -1;
 
-    explicit LoadCase(int64_t bytes) : path(tempPack("load")), loaded(bytes), plain(bytes) {
+    explicit LoadCase(int64_t bytes) : path(bench::scratchPath("load.pff")), loaded(bytes), plain(bytes) {
         std::vector<uint8_t> data(bytes);
         for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 31);
         archive = openPack(path, {{"big.bin", data, true}});
@@ -75,9 +72,10 @@ struct LoadCase {
         std::remove(path.c_str());
     }
     bool ok() const { return plainHandle >= 0; }
-    void plainRead() {
-        plat_FileSeek(plainHandle, offset, 0);
-        benchmark::DoNotOptimize(plat_FileRead(plainHandle, plain.data(), static_cast<int32_t>(plain.size())));
+    int32_t size() const { return static_cast<int32_t>(plain.size()); }
+    void plainRead(int handle, void* into) {
+        plat_FileSeek(handle, offset, 0);
+        benchmark::DoNotOptimize(plat_FileRead(handle, into, size()));
     }
 };
 
@@ -87,7 +85,7 @@ void BM_PffLoadIntoAgainstRead(benchmark::State& state) {
     if (!c.ok()) return state.SkipWithError("pack not opened");
     bench::runPaired(
         state, [&] { benchmark::DoNotOptimize(pff_LoadEntryInto("big.bin", c.loaded.data(), c.archive)); },
-        [&] { c.plainRead(); });
+        [&] { c.plainRead(c.plainHandle, c.plain.data()); });
     state.SetBytesProcessed(state.iterations() * state.range(0) << 20);
 }
 BENCHMARK(BM_PffLoadIntoAgainstRead)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
@@ -106,11 +104,30 @@ void BM_PffLoadEntryAgainstRead(benchmark::State& state) {
         },
         [&] {
             void* p = mem_AllocNamed(c.plain.size(), 0, 0, "PLAIN READ");
-            plat_FileSeek(c.plainHandle, c.offset, 0);
-            benchmark::DoNotOptimize(plat_FileRead(c.plainHandle, p, static_cast<int32_t>(c.plain.size())));
+            c.plainRead(c.plainHandle, p);
             mem_Free(p);
         });
 }
 BENCHMARK(BM_PffLoadEntryAgainstRead)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// The first load from a pack: open it, load the entry into the caller's buffer, close it, against
+// opening the file, reading the same bytes into a buffer and closing it.
+void BM_PffOpenLoadCloseAgainstRead(benchmark::State& state) {
+    LoadCase c(state.range(0) << 20);
+    if (!c.ok()) return state.SkipWithError("pack not opened");
+    bench::runPaired(
+        state,
+        [&] {
+            PffArchive* a = pff_Open(c.path.c_str());
+            benchmark::DoNotOptimize(pff_LoadEntryInto("big.bin", c.loaded.data(), a));
+            pff_Close(a);
+        },
+        [&] {
+            const int h = plat_FileOpenRead(c.path.c_str());
+            c.plainRead(h, c.plain.data());
+            plat_FileClose(h);
+        });
+}
+BENCHMARK(BM_PffOpenLoadCloseAgainstRead)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace

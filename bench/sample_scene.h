@@ -40,8 +40,8 @@ struct SampleScene {
             return true;
         }();
         (void)heaps;
-        char tmpl[] = "/tmp/bench_terrain_XXXXXX";
-        if (!mkdtemp(tmpl)) return;
+        std::string tmpl = (std::filesystem::temp_directory_path() / "bench_terrain_XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) return;
         folder = tmpl;
         oldCwd = std::filesystem::current_path().string();
         if (!fixtures::sample_AddTerrain(folder) || chdir(folder.c_str()) != 0) return;

@@ -4,12 +4,12 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/util.h"
+#include "scratch.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ BENCHMARK(BM_ZlibCrc32);
 
 // 20,000 lines of keyword and arguments, padded to 1 MiB in all.
 std::string definitionFile() {
-    const std::string path = (std::filesystem::temp_directory_path() / "bench_definitions.def").string();
+    const std::string path = bench::scratchPath("definitions.def");
     std::string text;
     const size_t lines = 20000, perLine = (1 << 20) / lines;
     for (size_t i = 0; i < lines; ++i) {

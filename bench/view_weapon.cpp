@@ -1,8 +1,9 @@
 // The first-person weapon: player_RenderViewWeapon (matrix from the eye, near plane, the person's
-// lighting, viewport, camera with the weapon's field of view, pose, flash registers, draw) against
-// model_Draw of the same model at the same matrix after the same lighting of the person, as the
-// world pass draws a person, on the null device (our CPU cost), and the headless GL frame time of
-// the weapon beside it.
+// lighting, viewport, camera with the weapon's field of view, pose, flash registers, draw) on the
+// null device (our CPU cost), against two references of the same model at the same matrix:
+// model_Draw alone, and the person's lighting as the world pass sets it up for a person
+// (render_DrawAttachedObject) followed by model_Draw. The headless GL frame time of the weapon is
+// reported beside them.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -62,7 +63,9 @@ struct WeaponScene {
     }
 };
 
-void BM_ViewWeaponAgainstModelDrawNull(benchmark::State& state) {
+// The weapon drawn kDraws times in one scene against `reference` drawn as often.
+template <typename Reference>
+void viewWeaponAgainst(benchmark::State& state, Reference reference) {
     WeaponScene s(GFX_BACKEND_NULL);
     if (!s.ok) return state.SkipWithError("no null device or model");
     GfxDevice* d = ghw_GetDevice();
@@ -77,15 +80,27 @@ void BM_ViewWeaponAgainstModelDrawNull(benchmark::State& state) {
         },
         [&] {
             ghw_BeginScene();
-            for (int k = 0; k < kDraws; ++k) {
-                render_DrawAttachedObject(player_State.object);
-                model_Draw(s.rm, &world);
-            }
+            for (int k = 0; k < kDraws; ++k) reference(s.rm, world);
             ghw_EndScene();
             gfxnull_ClearCalls(d);
         });
 }
+
+void BM_ViewWeaponAgainstModelDrawNull(benchmark::State& state) {
+    viewWeaponAgainst(state, [](const RenderModel* rm, const MatrixF& world) { model_Draw(rm, &world); });
+}
 BENCHMARK(BM_ViewWeaponAgainstModelDrawNull)->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(3);
+
+void BM_ViewWeaponAgainstPersonLightingAndModelDrawNull(benchmark::State& state) {
+    viewWeaponAgainst(state, [](const RenderModel* rm, const MatrixF& world) {
+        render_DrawAttachedObject(player_State.object);
+        model_Draw(rm, &world);
+    });
+}
+BENCHMARK(BM_ViewWeaponAgainstPersonLightingAndModelDrawNull)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60)
+    ->Repetitions(3);
 
 // A report only: the frame time of the weapon drawn 1,000 times on headless GL (a software
 // rasteriser), read back so the drawing is finished.

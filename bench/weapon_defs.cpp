@@ -4,13 +4,13 @@
 // util_ReadTextFile pass with an empty callback.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ammodef_writer.h"
 #include "engine/util.h"
 #include "paired.h"
+#include "scratch.h"
 #include "textbank_writer.h"
 #include "weapons/ammodef.h"
 #include "weapons/weapondef.h"
@@ -23,7 +23,7 @@ const std::string& ammoFile() {
     static const std::string path = [] {
         std::vector<fixtures::AmmoDefBlock> blocks;
         for (int i = 0; i < 256; ++i) blocks.push_back(fixtures::fullAmmoDef("ammo" + std::to_string(i)));
-        const std::string p = (std::filesystem::temp_directory_path() / "bench_ammo.def").string();
+        const std::string p = bench::scratchPath("ammo.def");
         fixtures::writeBytes(p, fixtures::ammoDefFile(blocks, false));
         return p;
     }();
@@ -61,7 +61,7 @@ const std::string& weaponFile() {
             b.actions = {{"fire", {"x 1"}}, {"recoil", {"x 2"}}};
             blocks.push_back(b);
         }
-        const std::string p = (std::filesystem::temp_directory_path() / "bench_weapon.def").string();
+        const std::string p = bench::scratchPath("weapon.def");
         fixtures::writeBytes(p, fixtures::weaponDefFile(fixtures::sampleMaxCarry(), blocks, false));
         return p;
     }();

@@ -7,15 +7,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/util.h"
 #include "itemdef_writer.h"
+#include "paired.h"
+#include "scratch.h"
 #include "textbank_writer.h"
 #include "world/dcb.h"
 
@@ -40,7 +40,7 @@ const std::string& definitionFile() {
                                {"destroy_timing", "1 2 0.5"},
                                {"soundloop", "loop_a"},
                                {"SSLFootGND", "step_l"}}});
-        const std::string p = (std::filesystem::temp_directory_path() / "bench_items.def").string();
+        const std::string p = bench::scratchPath("items.def");
         fixtures::writeBytes(p, fixtures::itemDefFile(blocks, false));
         return p;
     }();
@@ -68,29 +68,17 @@ void BM_ReadTextFileEmptyCallback(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTextFileEmptyCallback)->Unit(benchmark::kMicrosecond);
 
-// The two alternated in one loop, each timed on its own: min and median of both and their ratios.
+// The two alternated (bench::runPairedTimes, CPU time, the order swapping every iteration); the
+// previous load's definitions are freed before the load's clock starts.
 void BM_ItemDefLoadAgainstReader(benchmark::State& state) {
     const std::string& path = definitionFile();
-    std::vector<double> load, reference;
-    using Clock = std::chrono::steady_clock;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(util_ReadTextFile(path.c_str(), ignoreLine, 0));
-        const auto t1 = Clock::now();
-        itemdef_FreeAll();
-        itemdef_Load(path.c_str(), 0);
-        const auto t2 = Clock::now();
-        reference.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        load.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
-    }
-    std::sort(load.begin(), load.end());
-    std::sort(reference.begin(), reference.end());
-    state.counters["load_min_us"] = load.front();
-    state.counters["load_median_us"] = load[load.size() / 2];
-    state.counters["reader_min_us"] = reference.front();
-    state.counters["reader_median_us"] = reference[reference.size() / 2];
-    state.counters["ratio_min"] = load.front() / reference.front();
-    state.counters["ratio_median"] = load[load.size() / 2] / reference[reference.size() / 2];
+    bench::runPairedTimes(
+        state,
+        [&] {
+            itemdef_FreeAll();
+            return bench::timeMs([&] { itemdef_Load(path.c_str(), 0); });
+        },
+        [&] { return bench::timeMs([&] { benchmark::DoNotOptimize(util_ReadTextFile(path.c_str(), ignoreLine, 0)); }); });
     itemdef_FreeAll();
 }
 BENCHMARK(BM_ItemDefLoadAgainstReader)->Unit(benchmark::kMicrosecond)->Iterations(200);

@@ -5,14 +5,12 @@
 //    300 and 1,200 of each): nanoseconds per object (goal: linear growth, at most 1.3 times the
 //    per-object cost from 64 to 256 people);
 //  - world_RebuildNeighbourLists with the same population (goal: at most 1 ms);
-//  - world_LoadMissionObjects of a full mission from the page cache against reading the same
-//    bytes plus util_Crc32 (goal: within 3x).
+//  - world_LoadMissionObjects of a full mission from the page cache against one read of the same
+//    bytes into an existing buffer plus util_Crc32 (goal: within 3x).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,8 @@
 #include "character/player.h"
 #include "engine/util.h"
 #include "paired.h"
+#include "platform/diskfile.h"
+#include "scratch.h"
 #include "textbank_writer.h"
 #include "world/dcb.h"
 #include "world/mission_load.h"
@@ -148,21 +148,29 @@ const std::string& fullMission() {
         m.people.assign(DCB_PEOPLE, o);
         m.areaCount = 32;
         m.boxes.assign(64, {{0, 0, 0}, {U, U, U}, 1});
-        const std::string p = (std::filesystem::temp_directory_path() / "bench_full.bms").string();
+        const std::string p = bench::scratchPath("full.bms");
         fixtures::writeBytes(p, fixtures::bmsFile(m));
         return p;
     }();
     return path;
 }
 
+// The reference opens the file, reads it whole in one call into a buffer that already exists and
+// takes its CRC: the least any loader must do with the same bytes.
 void BM_LoadMission(benchmark::State& state) {
     setUpDefinitions();
     const std::string& path = fullMission();
+    const int h = plat_FileOpenRead(path.c_str());
+    const int64_t size = h >= 0 ? plat_FileSeek(h, 0, 2) : -1;
+    if (h >= 0) plat_FileClose(h);
+    if (size <= 0) return state.SkipWithError("no mission file");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
     bench::runPaired(
         state, [&] { benchmark::DoNotOptimize(world_LoadMissionObjects(path.c_str(), 1)); },
         [&] {
-            std::ifstream in(path, std::ios::binary);
-            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+            const int file = plat_FileOpenRead(path.c_str());
+            benchmark::DoNotOptimize(plat_FileRead(file, bytes.data(), static_cast<int32_t>(bytes.size())));
+            plat_FileClose(file);
             benchmark::DoNotOptimize(util_Crc32(bytes.data(), static_cast<int32_t>(bytes.size())));
         });
     world_ClearAll();

@@ -104,28 +104,98 @@ int32_t readEntry(PffArchive* a, void* buffer, int32_t count) {
     return n;
 }
 
-// Flagged entries are read in chunks this size and each is unscrambled as soon as it arrives,
-// while it is still in the last-level cache: unscrambling a large entry after reading it whole
-// would fetch it all from memory a second time. Chunks much smaller cost more in read calls than
-// they save. A multiple of the 32-byte stream period, so every chunk starts the stream afresh.
+// Rotating a 32-bit key by 7 bits returns to the start after 32 steps, so the stream is a
+// 32-byte pattern that can be applied a vector at a time.
+struct StreamPattern {
+    uint8_t bytes[32];
+};
+constexpr StreamPattern makeStreamPattern() {
+    StreamPattern p{};
+    uint32_t key = kPffKey;
+    for (uint8_t& b : p.bytes) {
+        key = (key << 7) | (key >> 25);
+        b = static_cast<uint8_t>(key);
+    }
+    return p;
+}
+constexpr StreamPattern g_streamPattern = makeStreamPattern();
+
+constexpr size_t kStreamBlock = 128;  // bytes a step of the loops below
+
+// Writes src XORed with the pattern to dst over whole blocks, a vector of V at a time (src may be
+// dst). Compiled for the baseline processor (16-byte vectors) and for AVX2 (32-byte ones), which
+// unscrambleCopy picks at run time.
+template <typename V>
+inline __attribute__((always_inline)) void xorStreamBlocks(uint8_t* dst, const uint8_t* src, size_t length) {
+    constexpr size_t kLanes = sizeof g_streamPattern.bytes / sizeof(V);
+    V k[kLanes];
+    std::memcpy(k, g_streamPattern.bytes, sizeof k);
+    for (size_t i = 0; i < length; i += kStreamBlock)
+        for (size_t v = 0; v < kStreamBlock; v += sizeof(V)) {
+            V x;
+            std::memcpy(&x, src + i + v, sizeof x);
+            x ^= k[v / sizeof(V) % kLanes];
+            std::memcpy(dst + i + v, &x, sizeof x);
+        }
+}
+using Stream16 = uint8_t __attribute__((vector_size(16)));
+void xorStream(uint8_t* dst, const uint8_t* src, size_t length) { xorStreamBlocks<Stream16>(dst, src, length); }
+#if defined(__x86_64__)
+using Stream32 = uint8_t __attribute__((vector_size(32)));
+__attribute__((target("avx2"))) void xorStreamAvx2(uint8_t* dst, const uint8_t* src, size_t length) {
+    xorStreamBlocks<Stream32>(dst, src, length);
+}
+#endif
+
+// dst gets src's length bytes unscrambled, the stream starting at src[0]; src may be dst.
+void unscrambleCopy(uint8_t* dst, const uint8_t* src, size_t length) {
+    const size_t whole = length / kStreamBlock * kStreamBlock;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        xorStreamAvx2(dst, src, whole);
+    else
+#endif
+        xorStream(dst, src, whole);
+    for (size_t i = whole; i < length; ++i) dst[i] = src[i] ^ g_streamPattern.bytes[i % 32];
+}
+
+// Without a view of the pack, flagged entries are read in chunks this size and each is
+// unscrambled in place as soon as it arrives, while it is still in the last-level cache:
+// unscrambling a large entry after reading it whole would fetch it all from memory a second
+// time. Chunks much smaller cost more in read calls than they save. A multiple of the 32-byte
+// stream period, so every chunk starts the stream afresh.
 constexpr int32_t kUnscrambleChunk = 4 << 20;
 static_assert(kUnscrambleChunk % 32 == 0);
 
 // Reads the whole current entry into buffer, unscrambled when flagged; the position ends at the
-// entry's end.
+// entry's end. A flagged entry is unscrambled on its way out of the pack's view, one pass over
+// the bytes: a read would have the system copy them into the buffer first, and the unscrambling
+// pass over the buffer after it costs a load about a quarter more than the read alone.
 bool readWhole(PffArchive* a, void* buffer) {
     const PffEntry* e = a->current;
     const bool scrambled = e->flags & 1;
     const int64_t want = e->length;
-    bool ok = want <= INT32_MAX && seekInEntry(a, 0);
     uint8_t* dst = static_cast<uint8_t*>(buffer);
-    for (int64_t done = 0; ok && done < want;) {
-        const int32_t n = static_cast<int32_t>(std::min<int64_t>(scrambled ? kUnscrambleChunk : want, want - done));
-        ok = plat_FileRead(a->handle, dst + done, n) == n;
-        if (!ok) break;
-        if (scrambled) pff_Unscramble(dst + done, static_cast<size_t>(n));
-        done += n;
-        a->position = static_cast<int32_t>(done);
+    bool ok = want <= INT32_MAX;
+    if (ok && scrambled && a->view) {
+        // The view faults on bytes the file no longer holds: it may have shrunk since it was opened.
+        ok = plat_FileSize(a->handle) >= int64_t{e->offset} + want && seekInEntry(a, want);
+        if (ok) {
+            plat_FileViewWillRead(a->view, e->offset, want);
+            unscrambleCopy(dst, a->view + e->offset, static_cast<size_t>(want));
+        }
+    } else {
+        ok = ok && seekInEntry(a, 0);
+        for (int64_t done = 0; ok && done < want;) {
+            const int32_t n =
+                static_cast<int32_t>(std::min<int64_t>(scrambled ? kUnscrambleChunk : want, want - done));
+            ok = plat_FileRead(a->handle, dst + done, n) == n;
+            if (!ok) break;
+            if (scrambled) unscrambleCopy(dst + done, dst + done, static_cast<size_t>(n));
+            done += n;
+            a->position = static_cast<int32_t>(done);
+        }
     }
     if (!ok) {
         std::fprintf(stderr, "pffmgr: Error reading %s in PFF file %s.\n", e->name, a->path);
@@ -207,6 +277,7 @@ PffArchive* pff_Open(const char* path) {
         pff_Close(a);
         return nullptr;
     }
+    a->view = plat_FileOpenView(a->handle, a->fileSize);  // loads read instead when refused
     a->open = 1;
     return a;
 }
@@ -214,6 +285,7 @@ PffArchive* pff_Open(const char* path) {
 void pff_Close(PffArchive* a) {
     if (!a) return;
     file_ForgetArchive(a);
+    plat_FileCloseView(a->view, a->fileSize);
     file_SetCurrentHandle(a->handle);
     file_CloseDisk();
     mem_FreeSys(a->entries);
@@ -277,28 +349,5 @@ int pff_CompareEntries(const PffEntry* a, const PffEntry* b) { return compareFie
 int pff_CompareName(const char* name, const PffEntry* entry) { return std::strcmp(name, entry->name); }
 
 void pff_Unscramble(void* data, size_t length) {
-    // Rotating a 32-bit key by 7 bits returns to the start after 32 steps, so the stream is a
-    // 32-byte pattern that can be applied a word at a time.
-    static const auto pattern = [] {
-        struct {
-            uint8_t bytes[32];
-        } p{};
-        uint32_t key = kPffKey;
-        for (uint8_t& b : p.bytes) {
-            key = (key << 7) | (key >> 25);
-            b = static_cast<uint8_t>(key);
-        }
-        return p;
-    }();
-    uint8_t* d = static_cast<uint8_t*>(data);
-    size_t i = 0;
-    for (; i + 32 <= length; i += 32)
-        for (int w = 0; w < 32; w += 8) {
-            uint64_t v, k;
-            std::memcpy(&v, d + i + w, 8);
-            std::memcpy(&k, pattern.bytes + w, 8);
-            v ^= k;
-            std::memcpy(d + i + w, &v, 8);
-        }
-    for (; i < length; ++i) d[i] ^= pattern.bytes[i % 32];
+    unscrambleCopy(static_cast<uint8_t*>(data), static_cast<const uint8_t*>(data), length);
 }

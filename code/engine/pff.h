@@ -17,7 +17,9 @@
 // before each byte the key (pff_key.h) is rotated left by 7 bits and the byte XORed with its low 8.
 //
 // A pack file is outside input: the header, the table and every entry's extent are checked
-// against the file's size when it is opened, and reads never leave the current entry.
+// against the file's size when it is opened, and reads never leave the current entry. Scrambled
+// entries loaded whole are copied out of a view of the file (unscrambled on the way), after a
+// check that the file still holds them.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +49,7 @@ struct PffArchive {
     int32_t open;
     int32_t notFound;
     int64_t fileSize;
+    const uint8_t* view;  // the whole file as it was opened, for whole-entry loads; null if refused
 };
 
 PffArchive* pff_Open(const char* path);

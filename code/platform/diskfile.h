@@ -20,3 +20,18 @@ int32_t plat_FileWrite(int handle, const void* buffer, int32_t count);
 int64_t plat_FileSeek(int handle, int64_t offset, int origin);
 // 0, or -1 for a bad handle.
 int plat_FileClose(int handle);
+// The file's size now, or -1 for a bad handle.
+int64_t plat_FileSize(int handle);
+
+// A read-only view of a whole disk file, for a caller that transforms bytes on their way out (a
+// read would copy them once in the system and the caller would pass over them again); pages come
+// from the system's file cache as they are first touched, and stay until the view is closed. Null
+// for a memory handle, an empty file or when the system refuses. Touching a byte past the file's
+// end faults, so a caller checks plat_FileSize covers the bytes it copies: the file may have
+// shrunk since the view was made.
+const uint8_t* plat_FileOpenView(int handle, int64_t size);
+void plat_FileCloseView(const uint8_t* view, int64_t size);
+// Brings count bytes of a view from offset in ahead of a pass over them: one call instead of a
+// page fault every few pages, which costs a first load from a view a quarter more than a read.
+// A hint: nothing where the system lacks it.
+void plat_FileViewWillRead(const uint8_t* view, int64_t offset, int64_t count);

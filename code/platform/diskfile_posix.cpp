@@ -1,6 +1,7 @@
 #include "platform/diskfile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22  // Linux 5.14; older systems refuse it, which leaves the page faults
+#endif
 
 namespace {
 
@@ -122,4 +127,32 @@ int plat_FileClose(int handle) {
         return 0;
     }
     return ::close(handle) == 0 ? 0 : -1;
+}
+
+int64_t plat_FileSize(int handle) {
+    if (isMemoryHandle(handle)) {
+        std::lock_guard<std::mutex> hold(g_memoryLock);
+        const MemoryFile* m = memoryFile(handle);
+        return m ? m->size : -1;
+    }
+    struct stat st;
+    return ::fstat(handle, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+const uint8_t* plat_FileOpenView(int handle, int64_t size) {
+    if (isMemoryHandle(handle) || size <= 0 || static_cast<uint64_t>(size) > SIZE_MAX) return nullptr;
+    void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, handle, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(p);
+}
+
+void plat_FileCloseView(const uint8_t* view, int64_t size) {
+    if (view && size > 0) ::munmap(const_cast<uint8_t*>(view), static_cast<size_t>(size));
+}
+
+void plat_FileViewWillRead(const uint8_t* view, int64_t offset, int64_t count) {
+    if (!view || offset < 0 || count <= 0) return;
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(view + offset) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(view + offset + count);
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_READ);
 }

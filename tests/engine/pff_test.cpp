@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <unistd.h>
 
 #include "engine/bytes.h"
 #include "engine/file.h"
@@ -141,34 +142,59 @@ TEST_F(Pack, ScrambledEntriesAreUnscrambledOnlyWhenLoadedWhole) {
     EXPECT_EQ("visible", load("plain"));
 }
 
-// Large entries are read and unscrambled a piece at a time: an odd length spanning several
-// pieces still loads byte for byte, through both whole-entry calls, and leaves the position at
-// the entry's end.
-TEST_F(Pack, LargeScrambledEntryLoadsWholeAcrossReadPieces) {
+// A large scrambled entry of odd length loads byte for byte through both whole-entry calls, and
+// leaves the position at the entry's end: copied out of the pack's view, and read a piece at a
+// time and unscrambled in place where the system refused a view.
+TEST_F(Pack, LargeScrambledEntryLoadsWholeWithAndWithoutAView) {
     std::vector<uint8_t> plain((9u << 20) + 37);
     for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>((i * 131) ^ (i >> 13));
     open({{"big", plain, true}});
+    ASSERT_NE(nullptr, pack->view);
+    const uint8_t* view = pack->view;
     const int32_t size = static_cast<int32_t>(plain.size());
-    std::vector<uint8_t> into(plain.size());
-    EXPECT_EQ(size, pff_LoadEntryInto("big", into.data(), pack));
-    EXPECT_TRUE(into == plain);
-    EXPECT_EQ(size, pff_Seek(0, 1, pack));
-    uint8_t* p = static_cast<uint8_t*>(pff_LoadEntry("big", pack));
-    ASSERT_NE(nullptr, p);
-    EXPECT_EQ(0, std::memcmp(p, plain.data(), plain.size()));
-    mem_Free(p);
+    for (const bool viewed : {true, false}) {
+        pack->view = viewed ? view : nullptr;
+        std::vector<uint8_t> into(plain.size());
+        EXPECT_EQ(size, pff_LoadEntryInto("big", into.data(), pack)) << viewed;
+        EXPECT_TRUE(into == plain) << viewed;
+        EXPECT_EQ(size, pff_Seek(0, 1, pack)) << viewed;
+        uint8_t* p = static_cast<uint8_t*>(pff_LoadEntry("big", pack));
+        ASSERT_NE(nullptr, p) << viewed;
+        EXPECT_EQ(0, std::memcmp(p, plain.data(), plain.size())) << viewed;
+        mem_Free(p);
+    }
+    pack->view = view;
 }
 
+// A pack cut short after it was opened: a whole load of an entry it no longer holds fails with
+// an error instead of touching the view past the file's end, and the entries still whole load.
+TEST_F(Pack, EntryCutOffAfterOpeningFailsToLoad) {
+    std::vector<uint8_t> plain(3 * 4096 + 5, 0x42);
+    open({{"kept", bytesOf("whole"), true}, {"cut", plain, true}});
+    ASSERT_NE(nullptr, pack->view);
+    ASSERT_EQ(1, pff_Exists("cut", pack));
+    ASSERT_EQ(0, ::truncate("test.pff", pack->current->offset + 100));
+    std::vector<uint8_t> into(plain.size());
+    EXPECT_EQ(-1, pff_LoadEntryInto("cut", into.data(), pack));
+    EXPECT_EQ(nullptr, pff_LoadEntry("cut", pack));
+    EXPECT_EQ("whole", load("kept"));
+}
+
+// The stream against the rotating key itself, for lengths either side of the vector steps and
+// starts at every alignment.
 TEST_F(Pack, UnscrambleFollowsTheRotatingKey) {
-    for (size_t n : {0u, 1u, 31u, 32u, 33u, 100u}) {
-        std::vector<uint8_t> data(n, 0x5A), expect(n);
-        uint32_t key = kPffKey;
-        for (size_t i = 0; i < n; ++i) {
-            key = (key << 7) | (key >> 25);
-            expect[i] = static_cast<uint8_t>(0x5A ^ (key & 0xFF));
+    for (size_t n : {0u, 1u, 31u, 32u, 33u, 100u, 127u, 128u, 129u, 255u, 256u, 300u, 4099u}) {
+        for (size_t start : {0u, 1u, 7u, 16u}) {
+            std::vector<uint8_t> buffer(start + n, 0x5A), expect(n);
+            uint32_t key = kPffKey;
+            for (size_t i = 0; i < n; ++i) {
+                key = (key << 7) | (key >> 25);
+                expect[i] = static_cast<uint8_t>(0x5A ^ (key & 0xFF));
+            }
+            pff_Unscramble(buffer.data() + start, n);
+            EXPECT_EQ(expect, std::vector<uint8_t>(buffer.begin() + static_cast<std::ptrdiff_t>(start), buffer.end()))
+                << n << " from " << start;
         }
-        pff_Unscramble(data.data(), n);
-        EXPECT_EQ(expect, data) << n;
     }
 }
 
