@@ -23,7 +23,8 @@ constexpr int kPeople = 256;
 constexpr int kSteps = 100;
 
 BonesData* makeBones(float degrees, bool positions) {
-    fixtures::BadSpec layout = fixtures::badSwing(kBones, 30, 15, true, degrees, fixtures::BadRoot{0, 0, 0.1f, 0, 1.75f, 0});
+    fixtures::BadSpec layout =
+        fixtures::badSwing(kBones, 30, 15, true, degrees, fixtures::BadRoot{0, 0, 0.1f, 0, 1.75f, 0});
     for (auto& bone : layout.bones) {  // three intervals per bone, so sampling walks a little
         bone.durations = {10, 10, 10};
         bone.keys = {{0, 0, 0, 1}, {0, 0, 0.2f, 0.98f}, {0.1f, 0, 0.3f, 0.95f}, {0, 0.1f, 0.2f, 0.97f}};
@@ -111,7 +112,8 @@ void UpdatePeople(benchmark::State& state) {
         },
         [&] {
             for (int s = 0; s < kSteps; ++s)
-                for (int p = 0; p < kPeople; ++p) sum += people[static_cast<size_t>(p)].last_bottom + owners[static_cast<size_t>(p)].goal_id;
+                for (int p = 0; p < kPeople; ++p)
+                    sum += people[static_cast<size_t>(p)].last_bottom + owners[static_cast<size_t>(p)].goal_id;
             benchmark::DoNotOptimize(sum);
         });
     state.counters["us_per_step_med"] = state.counters["measured_med"] * 1000.0 / kSteps;

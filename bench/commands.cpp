@@ -88,7 +88,8 @@ void BM_CommandFrame(benchmark::State& state) {
         for (int32_t f = 0; f < kFrames; ++f) {
             const CommandDef* table = cmd_State.table;
             for (int16_t p : lists.held) sink += sys_State.keyboard.down[table[p].key & 0xFF] ? table[p].number : 0;
-            for (int16_t p : lists.mouse) sink += (input_State.mouse.buttons & uint32_t(table[p].mouse)) ? table[p].number : 0;
+            for (int16_t p : lists.mouse)
+                sink += (input_State.mouse.buttons & uint32_t(table[p].mouse)) ? table[p].number : 0;
             for (int16_t p : lists.joy) {
                 const int32_t b = cmd_State.table[p].joy;
                 sink += b && (input_State.joy.current[((b - 1) >> 5) & 3] >> ((b - 1) & 31) & 1) ? 1 : 0;
@@ -104,7 +105,8 @@ void BM_CommandFrame(benchmark::State& state) {
             for (int32_t i = 0; i < n; ++i) {
                 const CommandDef& r = cmd_State.table[queue[i].command];
                 if ((r.flags & CMDF_GAMEPLAY) && (me.flags & DCB_DESTROYED)) continue;
-                sink += def.inputCommand(&me, int32_t(queue[i].command), queue[i].param1, queue[i].param2, queue[i].param3);
+                sink +=
+                    def.inputCommand(&me, int32_t(queue[i].command), queue[i].param1, queue[i].param2, queue[i].param3);
             }
         }
     };

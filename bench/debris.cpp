@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "paired.h"
-#include "parts_model.h"
 #include "particles/ptlmgr.h"
+#include "parts_model.h"
 #include "terrain/env.h"
 #include "world/dcb.h"
 #include "world/debris.h"
@@ -65,7 +65,8 @@ void BM_DebrisUpdate(benchmark::State& state) {
             return bench::timeMs([] { debris_Update(); });
         },
         [&] {
-            for (int32_t i = 0; i < kDebrisPieceCount; ++i) plain[size_t(i)] = {{i * U, 0, (50 + i % 20) * U}, {2000, 0, 3000}, {}, {1 << 24, 0, 0}, 5};
+            for (int32_t i = 0; i < kDebrisPieceCount; ++i)
+                plain[size_t(i)] = {{i * U, 0, (50 + i % 20) * U}, {2000, 0, 3000}, {}, {1 << 24, 0, 0}, 5};
             std::fill(countdown.begin(), countdown.end(), 30);
             return bench::timeMs([&] {
                 for (Plain& p : plain) {

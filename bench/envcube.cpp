@@ -71,7 +71,8 @@ void plainFill(GEnvCube& cube) {
         GfxLockedRect lr{};
         d->LockRect(stage, &lr, nullptr, 0);
         for (int r = 0; r < kEdge; ++r)
-            std::copy_n(&px[size_t(r) * kEdge], kEdge, reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + size_t(r) * lr.pitch));
+            std::copy_n(&px[size_t(r) * kEdge], kEdge,
+                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + size_t(r) * lr.pitch));
         d->UnlockRect(stage);
         GfxSurface* face = nullptr;
         d->GetCubeMapSurface(cube.cube, uint32_t(f), 0, &face);
@@ -90,9 +91,9 @@ void BM_FillLit256(benchmark::State& state) {
     }
     GEnvCube cube(kEdge, 0, 0);
     cube.Restore();
-    bench::runPaired(state, [&] { cube.FillLit(kLobes, 5, 1); }, [&] { plainFill(cube); });
+    bench::runPaired(
+        state, [&] { cube.FillLit(kLobes, 5, 1); }, [&] { plainFill(cube); });
 }
 BENCHMARK(BM_FillLit256)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

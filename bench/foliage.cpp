@@ -4,8 +4,8 @@
 // fastest and the median pass (goal: at least 5 million).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <time.h>
+#include <algorithm>
 #include <vector>
 
 #include "gfx/model.h"

@@ -7,8 +7,8 @@
 // time in the driver's copies; that run is kept as a report of the layer against hand-written GL.
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
 #include <GL/glcorearb.h>
+#include <SDL.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "gfx/ghw.h"
+#include "paired.h"
 #include "platform/gfxdev.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
-#include "paired.h"
 
 namespace {
 
@@ -103,11 +103,11 @@ void LayerFrame(Scene& s) {
     d->Release(rt);
 }
 
-
 // The same draws with GL calls written by hand into a target of the same kind (colour and
 // depth): one program, the texture, the blend state, the vertices, the draw.
 struct Direct {
 #define FN(type, name) type name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));
+    // clang-format off
     FN(PFNGLCREATESHADERPROC, CreateShader) FN(PFNGLSHADERSOURCEPROC, ShaderSource)
     FN(PFNGLCOMPILESHADERPROC, CompileShader) FN(PFNGLCREATEPROGRAMPROC, CreateProgram)
     FN(PFNGLATTACHSHADERPROC, AttachShader) FN(PFNGLLINKPROGRAMPROC, LinkProgram)
@@ -123,8 +123,11 @@ struct Direct {
     FN(PFNGLDEPTHFUNCPROC, DepthFunc) FN(PFNGLDEPTHMASKPROC, DepthMask)
     FN(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers) FN(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)
     FN(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage) FN(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)
+// clang-format on
 #undef FN
-    GLuint program = 0, vao = 0, vbo = 0, fbo = 0, target = 0, depth = 0, tex[2] = {};
+                                                                        GLuint program = 0,
+                                                                               vao = 0, vbo = 0, fbo = 0, target = 0,
+                                                                               depth = 0, tex[2] = {};
 
     void Setup() {
         const char* vs =
@@ -339,4 +342,3 @@ void BM_LayerAgainstDirectGl(benchmark::State& state) {
 BENCHMARK(BM_LayerAgainstDirectGl)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

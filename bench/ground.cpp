@@ -28,8 +28,9 @@ void FindGroundAmongNeighbours(benchmark::State& state) {
     for (int i = 0; i < kNeighbours; ++i) {
         models.push_back(std::make_unique<testcoll::TestModel>());
         // two parts of two volumes each: a crate and a step beside it
-        models.back()->build({{Vol{1, 0, {-U / 2, -U / 2, 0}, {U / 2, U / 2, U}}, Vol{1, 0, {U / 2, -U / 2, 0}, {U, U / 2, U / 2}}},
-                              {Vol{1, 0, {-U, -U, 0}, {U, U, U / 4}}, Vol{4, 0, {-U, -U, 0}, {U, U, 2 * U}}}});
+        models.back()->build(
+            {{Vol{1, 0, {-U / 2, -U / 2, 0}, {U / 2, U / 2, U}}, Vol{1, 0, {U / 2, -U / 2, 0}, {U, U / 2, U / 2}}},
+             {Vol{1, 0, {-U, -U, 0}, {U, U, U / 4}}, Vol{4, 0, {-U, -U, 0}, {U, U, 2 * U}}}});
         defs[size_t(i)].attributes = ITEMATTR_LANDABLE;
         DCB& t = things[size_t(i)];
         t.def_index = 1;

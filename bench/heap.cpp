@@ -3,14 +3,14 @@
 // pay for their page faults.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/mem.h"
@@ -65,12 +65,14 @@ void pass(std::vector<void*>& blocks, Alloc alloc, Free release) {
 }
 
 void heapPass(fastmemmanager* heap, std::vector<void*>& blocks) {
-    pass(blocks, [heap](size_t n) { return mem_FastAlloc(heap, static_cast<int64_t>(n), "bench", 0); },
-         [](void* p) { mem_FastFree(p); });
+    pass(
+        blocks, [heap](size_t n) { return mem_FastAlloc(heap, static_cast<int64_t>(n), "bench", 0); },
+        [](void* p) { mem_FastFree(p); });
 }
 
 void mallocPass(std::vector<void*>& blocks) {
-    pass(blocks, [](size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
+    pass(
+        blocks, [](size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
 }
 
 // Warm passes: the game heap against malloc, alternating, each warmed by one pass first.
@@ -78,7 +80,8 @@ void BM_HeapAgainstMallocWarm(benchmark::State& state) {
     static fastmemmanager heap{};
     if (!heap.region && mem_HeapCreate(&heap, 1, kHeapBytes) != 0) return state.SkipWithError("no heap");
     std::vector<void*> blocks(kAllocations);
-    bench::runPaired(state, [&] { heapPass(&heap, blocks); }, [&] { mallocPass(blocks); });
+    bench::runPaired(
+        state, [&] { heapPass(&heap, blocks); }, [&] { mallocPass(blocks); });
     state.SetItemsProcessed(state.iterations() * 2 * kAllocations);
 }
 BENCHMARK(BM_HeapAgainstMallocWarm)->Unit(benchmark::kMillisecond);
@@ -128,7 +131,8 @@ void BM_HeapAgainstMallocFirstPass(benchmark::State& state) {
         failed |= ms < 0;
         return ms;
     };
-    bench::runPairedTimes(state, [&] { return child("heap"); }, [&] { return child("malloc"); });
+    bench::runPairedTimes(
+        state, [&] { return child("heap"); }, [&] { return child("malloc"); });
     if (failed) state.SkipWithError("a first-pass child failed");
 }
 BENCHMARK(BM_HeapAgainstMallocFirstPass)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -23,8 +23,9 @@ static void mixOneSecond(benchmark::State& state) {
         for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<int16_t>(3000 * std::sin(i * 0.01 * (ch + 1)));
         // Rates from 11025 to 44100 Hz, some 8-bit, all with reverb send.
         const uint32_t rate = 11025u * (1 + ch % 4);
-        const fixtures::Bytes image = ch % 3 == 0 ? fixtures::wavPcm8(std::vector<uint8_t>(30000, uint8_t(128 + ch)), 1, rate)
-                                                  : fixtures::wavPcm16(wave, 1, rate);
+        const fixtures::Bytes image = ch % 3 == 0
+                                          ? fixtures::wavPcm8(std::vector<uint8_t>(30000, uint8_t(128 + ch)), 1, rate)
+                                          : fixtures::wavPcm16(wave, 1, rate);
         void* block = mem_AllocNamed(image.size(), 0, 0, "bench");
         std::memcpy(block, image.data(), image.size());
         sounds.push_back(audio_ConvertSoundImage(block, static_cast<int32_t>(image.size()), "bench.wav"));
@@ -37,7 +38,8 @@ static void mixOneSecond(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     // Seconds of output mixed per second of CPU time: how many times faster than real time.
-    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     audio_StopAll();
     audio_Stop();
     for (Aud1Sound* s : sounds) mem_Free(s);

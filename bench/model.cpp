@@ -126,7 +126,7 @@ struct BlendData {
     BlendData() : in(kBlend), out(kBlend) {
         for (int32_t i = 0; i < kBlend; ++i) {
             in[size_t(i)] = {float(i), 1, 2, 0.5f, 0.25f, 0.125f, {uint8_t(i % 16), uint8_t((i + 5) % 16), 3, 9},
-                             0, 0, 1, 0.5f, 0.5f, 0.25f, 0.25f};
+                             0,        0, 1, 0.5f, 0.5f,  0.25f,  0.25f};
         }
         for (int b = 0; b < 16; ++b) {
             std::memset(bones[b], 0, sizeof bones[b]);

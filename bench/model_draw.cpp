@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "box_device.h"
 #include "engine/bytes.h"
 #include "gfx/ghw.h"
 #include "gfx/model_cache.h"
@@ -17,7 +18,6 @@
 #include "gfx/texture.h"
 #include "gfx/translucent.h"
 #include "model_writer.h"
-#include "box_device.h"
 #include "paired.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
@@ -34,7 +34,7 @@ struct Skeleton {
             b[4] = uint8_t(i ? i - 1 : 0);
             b[5] = uint8_t(i);
             for (int c : {12, 20, 28}) {
-                b[c] = 24;                      // constant channels
+                b[c] = 24;  // constant channels
                 put_i16le(b + c + 4, int16_t(100 + i));
             }
             b[36] = 24;

@@ -1,9 +1,9 @@
 // Message layer figures: a reliable 64-byte message's round trip between a host's client and
 // server through the loopback queues, and the compact 16-bit number form.
 #include "multiplayer/mpnet.h"
-#include "net/netmode.h"
 #include "net/msg.h"
 #include "net/net.h"
+#include "net/netmode.h"
 #include "packet_end.h"
 
 #include <benchmark/benchmark.h>
@@ -46,8 +46,7 @@ void BM_LoopbackRoundTrip(benchmark::State& state) {
         void* player;
         int n, source;
         uint32_t sender;
-        while (msg_ServerReceive(&player, buf, sizeof buf, &n, &source) == 0)
-            server.receivePacket(buf, n, flags);
+        while (msg_ServerReceive(&player, buf, sizeof buf, &n, &source) == 0) server.receivePacket(buf, n, flags);
         server.sendPending();
         while (msg_ClientReceive(buf, sizeof buf, &n, &sender, &source) == 0) client.receivePacket(buf, n, flags);
     }

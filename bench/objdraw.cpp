@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "box_device.h"
 #include "gfx/ghw.h"
 #include "gfx/model_draw.h"
-#include "box_device.h"
 #include "paired.h"
 #include "platform/gfxdev_null.h"
 #include "world/class_fns.h"

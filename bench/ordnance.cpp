@@ -72,9 +72,9 @@ struct Range {
             if (ammo == 1) {
                 DCB* o = &round_GetRounds()[slot].obj;
                 switch (i % 4) {
-                    case 2: o->think = ord_SatchelThink, ord_SatchelSpawn(o); break;
-                    case 3: o->think = ord_ClaymoreThink, ord_ClaymoreSpawn(o); break;
-                    default: o->think = ord_GrenadeThink, ord_GrenadeSpawn(o); break;
+                case 2: o->think = ord_SatchelThink, ord_SatchelSpawn(o); break;
+                case 3: o->think = ord_ClaymoreThink, ord_ClaymoreSpawn(o); break;
+                default: o->think = ord_GrenadeThink, ord_GrenadeSpawn(o); break;
                 }
             }
         }

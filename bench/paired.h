@@ -5,8 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <time.h>
+#include <algorithm>
 #include <vector>
 
 namespace bench {
@@ -62,7 +62,8 @@ template <typename Measured, typename Reference>
 void runPaired(benchmark::State& state, Measured measured, Reference reference) {
     measured();
     reference();
-    runPairedTimes(state, [&] { return timeMs(measured); }, [&] { return timeMs(reference); });
+    runPairedTimes(
+        state, [&] { return timeMs(measured); }, [&] { return timeMs(reference); });
 }
 
 }  // namespace bench

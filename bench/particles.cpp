@@ -62,8 +62,10 @@ const std::string& definitionFile() {
         for (int e = 0; e < 400; ++e)
             s.push_back({"effectdef",
                          {{"id", {"effect" + std::to_string(e)}, {}},
-                          {"pdefs", {"particle" + std::to_string(e), "particle" + std::to_string(e + 400),
-                                     "particle" + std::to_string(e + 800)}, {}}}});
+                          {"pdefs",
+                           {"particle" + std::to_string(e), "particle" + std::to_string(e + 400),
+                            "particle" + std::to_string(e + 800)},
+                           {}}}});
         const std::string p = scratch() + "/ptl_bench.ptl";
         put(p, fixtures::makePtl(s));
         return p;
@@ -113,7 +115,8 @@ _ParticleManager* textureManager() {
         const int w = 8 << (i % 5), h = 8 << (i % 4);
         const std::string name = "pack" + std::to_string(i) + ".tga";
         if (!std::filesystem::exists(dir + name)) {
-            std::vector<uint8_t> tga = fixtures::makeTgaArgb(w, h, std::vector<uint32_t>(size_t(w * h), 0xFF808080u + uint32_t(i)));
+            std::vector<uint8_t> tga =
+                fixtures::makeTgaArgb(w, h, std::vector<uint32_t>(size_t(w * h), 0xFF808080u + uint32_t(i)));
             put(dir + name, std::string(tga.begin(), tga.end()));
         }
         m->AddTextureRef(name.c_str(), i % 2);
@@ -225,12 +228,15 @@ constexpr int kSteps = 20;
 // A manager holding one effect of `n` particles that live for ever, all born in the first step.
 _ParticleManager* liveManager(int32_t n, ParticleSystem** system) {
     auto* m = new _ParticleManager;
-    const std::string text = fixtures::makePtl(
-        {{"particledef",
-          {{"id", {"p"}, {}}, {"flags", {"NEVERAGE"}, {}}, {"emit_burst", {std::to_string(n)}, {}},
-           {"emit_maxoverride", {std::to_string(n)}, {}}, {"speed", {"3"}, {}}, {"spread", {"60"}, {}},
-           {"drag", {"5"}, {}}}},
-         {"effectdef", {{"id", {"fx"}, {}}, {"pdefs", {"p"}, {}}}}});
+    const std::string text = fixtures::makePtl({{"particledef",
+                                                 {{"id", {"p"}, {}},
+                                                  {"flags", {"NEVERAGE"}, {}},
+                                                  {"emit_burst", {std::to_string(n)}, {}},
+                                                  {"emit_maxoverride", {std::to_string(n)}, {}},
+                                                  {"speed", {"3"}, {}},
+                                                  {"spread", {"60"}, {}},
+                                                  {"drag", {"5"}, {}}}},
+                                                {"effectdef", {{"id", {"fx"}, {}}, {"pdefs", {"p"}, {}}}}});
     m->LoadBuffer(text.data(), int32_t(text.size()), "bench");
     m->ResolveAll();
     const float at[3] = {0, 0, 10}, up[3] = {0, 1, 0};
@@ -250,7 +256,10 @@ void BM_ParticleUpdate20k(benchmark::State& state) {
     std::vector<float> pos(size_t(kLive) * 3, 1.0f), vel(size_t(kLive) * 3, 0.5f);
     const float dt = 0.016f, g = -0.98f, drag = dt * 0.05f;
     bench::runPaired(
-        state, [&] { for (int i = 0; i < kSteps; ++i) m->Update(dt); },
+        state,
+        [&] {
+            for (int i = 0; i < kSteps; ++i) m->Update(dt);
+        },
         [&] {
             for (int i = 0; i < kSteps; ++i)
                 for (size_t k = 0; k < pos.size(); k += 3) {
@@ -314,12 +323,15 @@ void BM_ParticleGlFrame10k(benchmark::State& state) {
     }
     const std::string dir = scratch();
     std::filesystem::create_directories(dir + "/ptl");
-    put(dir + "/ptl/frame.ptl",
-        fixtures::makePtl({{"particledef",
-                            {{"id", {"q"}, {}}, {"flags", {"NEVERAGE"}, {}}, {"emit_burst", {"10000"}, {}},
-                             {"emit_maxoverride", {"10000"}, {}}, {"speed", {"3"}, {}}, {"spread", {"60"}, {}},
-                             {"graphic1", {"pack0.tga", "additive"}, {}}}},
-                           {"effectdef", {{"id", {"frame10k"}, {}}, {"pdefs", {"q"}, {}}}}}));
+    put(dir + "/ptl/frame.ptl", fixtures::makePtl({{"particledef",
+                                                    {{"id", {"q"}, {}},
+                                                     {"flags", {"NEVERAGE"}, {}},
+                                                     {"emit_burst", {"10000"}, {}},
+                                                     {"emit_maxoverride", {"10000"}, {}},
+                                                     {"speed", {"3"}, {}},
+                                                     {"spread", {"60"}, {}},
+                                                     {"graphic1", {"pack0.tga", "additive"}, {}}}},
+                                                   {"effectdef", {{"id", {"frame10k"}, {}}, {"pdefs", {"q"}, {}}}}}));
     fixtures::PfxShot shot;
     if (!fixtures::pfxScene_Shoot(dir, "frame10k", 1, 1, 0xFF000000u, &shot)) {
         state.SkipWithError("the effect did not start");

@@ -29,7 +29,8 @@ struct Setup {
     bool ok = false;
     std::filesystem::path dir;
     Setup() {
-        dir = std::filesystem::temp_directory_path() / ("r3d_bench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        dir = std::filesystem::temp_directory_path() /
+              ("r3d_bench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
         std::vector<uint32_t> px(size_t(kSide) * kSide);

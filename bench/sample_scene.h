@@ -17,11 +17,11 @@
 #include "gfx/r3d.h"
 #include "mission/mission_env.h"
 #include "platform/window.h"
+#include "render/trn_view.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"
 #include "terrain/trn_mission.h"
-#include "render/trn_view.h"
 #include "terrain_writer.h"
 #include "world/view.h"
 

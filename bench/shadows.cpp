@@ -19,12 +19,12 @@
 #include "gfx/model.h"
 #include "paired.h"
 #include "platform/bytes.h"
-#include "terrain/env.h"
 #include "render/objshadow.h"
 #include "render/scar.h"
 #include "render/shadow.h"
-#include "terrain/trn_render.h"
 #include "sample_scars.h"
+#include "terrain/env.h"
+#include "terrain/trn_render.h"
 #include "world/dcb.h"
 
 namespace {
@@ -75,7 +75,8 @@ void BM_ShadowGrids(benchmark::State& state) {
                 for (int32_t r = 0; r <= cells; ++r)
                     for (int32_t c = 0; c <= cells; ++c) {
                         const int32_t wx = ox + r * U, wy = oy - c * U;
-                        *v++ = {float(-wy) / U, float(rolling(wx, wy)) / U + 0.036f, float(wx) / U, 0, 1, 0, 0, 0, 0, 0};
+                        *v++ = {
+                            float(-wy) / U, float(rolling(wx, wy)) / U + 0.036f, float(wx) / U, 0, 1, 0, 0, 0, 0, 0};
                     }
             }
             sink += plain[0].y;

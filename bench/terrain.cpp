@@ -42,7 +42,8 @@ struct Map {
             int32_t x = pos(rng) / 2 + 256 * U, y = -(pos(rng) / 2 + 256 * U);
             // Segments well above the ground: every one runs its whole length.
             from.push_back({x, y, 120 * U});
-            to.push_back({x + static_cast<int32_t>(200 * U * std::cos(a)), y + static_cast<int32_t>(200 * U * std::sin(a)), 110 * U});
+            to.push_back({x + static_cast<int32_t>(200 * U * std::cos(a)),
+                          y + static_cast<int32_t>(200 * U * std::sin(a)), 110 * U});
         }
     }
 };
@@ -58,7 +59,8 @@ __attribute__((noinline)) int32_t plainBilinear(const uint16_t* d, int32_t x, in
     int32_t ny = -y;
     int32_t c = (x >> 16) & 1023, r = (ny >> 16) & 1023, c1 = (c + 1) & 1023, r1 = (r + 1) & 1023;
     uint64_t fx = uint32_t(x) & 0xFFFF, fy = uint32_t(ny) & 0xFFFF, gx = 65536 - fx, gy = 65536 - fy;
-    uint64_t v = (d[r * 1024 + c] * gx + d[r * 1024 + c1] * fx) * gy + (d[r1 * 1024 + c] * gx + d[r1 * 1024 + c1] * fx) * fy;
+    uint64_t v =
+        (d[r * 1024 + c] * gx + d[r * 1024 + c1] * fx) * gy + (d[r1 * 1024 + c] * gx + d[r1 * 1024 + c1] * fx) * fy;
     return static_cast<int32_t>(v >> 24);
 }
 
@@ -137,7 +139,8 @@ void BM_PlainMarch200(benchmark::State& state) {
     for (auto _ : state) {
         int clear = 0;
         for (size_t i = 0; i < m.from.size(); ++i) {
-            int64_t dx = int64_t(m.to[i].x) - m.from[i].x, dy = int64_t(m.from[i].y) - m.to[i].y, dz = int64_t(m.to[i].z) - m.from[i].z;
+            int64_t dx = int64_t(m.to[i].x) - m.from[i].x, dy = int64_t(m.from[i].y) - m.to[i].y,
+                    dz = int64_t(m.to[i].z) - m.from[i].z;
             int64_t len = std::max(std::llabs(dx), std::llabs(dy)), k = (int64_t{1} << 32) / len;
             int64_t x = m.from[i].x, ny = -int64_t(m.from[i].y), z = m.from[i].z, sx = dx * k >> 16, sy = dy * k >> 16,
                     sz = dz * k >> 16;

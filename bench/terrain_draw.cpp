@@ -26,15 +26,15 @@
 #include "gfx/target.h"
 #include "mission/mission_env.h"
 #include "paired.h"
-#include "sample_scene.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
+#include "render/trn_draw.h"
+#include "render/trn_view.h"
+#include "sample_scene.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
-#include "render/trn_draw.h"
 #include "terrain/trn_lod.h"
 #include "terrain/trn_mission.h"
-#include "render/trn_view.h"
 #include "terrain_writer.h"
 #include "world/view.h"
 
@@ -97,7 +97,8 @@ void BM_TerrainViewAgainstDirectCalls(benchmark::State& state) {
                 dev->SetTexture(0, d.tile);
                 for (uint32_t t = 1; t < 4; ++t) dev->SetTexture(t, nullptr);
                 dev->SetRenderState(GFXRS_TEXTUREFACTOR, d.factor);
-                const uint32_t prims = d.draw.kind == 1 ? uint32_t(d.draw.indexCount - 2) : uint32_t(d.draw.indexCount / 3);
+                const uint32_t prims =
+                    d.draw.kind == 1 ? uint32_t(d.draw.indexCount - 2) : uint32_t(d.draw.indexCount / 3);
                 dev->DrawIndexedPrimitive(d.draw.kind == 1 ? GFXPT_TRIANGLESTRIP : GFXPT_TRIANGLELIST, 0,
                                           uint32_t(std::max(d.draw.vertexSpan, 1)), uint32_t(d.draw.firstIndex), prims);
             }

@@ -14,7 +14,7 @@ namespace {
 
 const uint32_t kLocalhost = 0x0100007F;
 constexpr int kPayload = 200;
-constexpr int kBatch = 32;   // datagrams in flight per round, well inside the receive buffer
+constexpr int kBatch = 32;  // datagrams in flight per round, well inside the receive buffer
 
 // Sends with `send` (one call per datagram, then `flush`), receives through socket_Receive.
 template <class Send, class Flush>
@@ -45,14 +45,16 @@ void framedLoopback(benchmark::State& state, Send send, Flush flush) {
 
 // Each datagram sent at once, as the session's replies go.
 void BM_FramedLoopback(benchmark::State& state) {
-    framedLoopback(state, [](const uint8_t* p, uint16_t) { socket_SendShort(p, kPayload, kLocalhost); }, [] {});
+    framedLoopback(
+        state, [](const uint8_t* p, uint16_t) { socket_SendShort(p, kPayload, kLocalhost); }, [] {});
 }
 BENCHMARK(BM_FramedLoopback)->UseRealTime();
 
 // Datagrams queued and flushed together, as the session's send queues are drained.
 void BM_FramedBatchLoopback(benchmark::State& state) {
-    framedLoopback(state, [](const uint8_t* p, uint16_t port) { socket_QueueShortTo(p, kPayload, kLocalhost, port); },
-                   [] { socket_Flush(); });
+    framedLoopback(
+        state, [](const uint8_t* p, uint16_t port) { socket_QueueShortTo(p, kPayload, kLocalhost, port); },
+        [] { socket_Flush(); });
 }
 BENCHMARK(BM_FramedBatchLoopback)->UseRealTime();
 
@@ -68,7 +70,8 @@ void BM_BareLoopback(benchmark::State& state) {
     std::vector<uint8_t> datagram(kPayload + 4, 0x5A), in(70000);
     int64_t moved = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) b->sendTo(s, datagram.data(), static_cast<int>(datagram.size()), kLocalhost, port);
+        for (int i = 0; i < kBatch; ++i)
+            b->sendTo(s, datagram.data(), static_cast<int>(datagram.size()), kLocalhost, port);
         for (int got = 0, tries = 0; got < kBatch && tries < 1000000; ++tries) {
             uint32_t addr = 0;
             uint16_t from = 0;

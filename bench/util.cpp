@@ -43,7 +43,8 @@ std::string definitionFile() {
     std::string text;
     const size_t lines = 20000, perLine = (1 << 20) / lines;
     for (size_t i = 0; i < lines; ++i) {
-        std::string line = "keyword" + std::to_string(i % 97) + " \"quoted arg\", " + std::to_string(i) + " 1.5 ; note ";
+        std::string line =
+            "keyword" + std::to_string(i % 97) + " \"quoted arg\", " + std::to_string(i) + " 1.5 ; note ";
         line.resize(perLine - 2, 'x');
         text += line + "\r\n";
     }

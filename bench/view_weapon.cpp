@@ -10,11 +10,11 @@
 
 #include "character/player_local.h"
 #include "character/playerweapon.h"
+#include "eye_shot.h"
 #include "gfx/ghw.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
-#include "eye_shot.h"
 #include "paired.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"

@@ -13,8 +13,8 @@
 #include "gfx/model.h"
 #include "model_writer.h"
 #include "render/render_state.h"
-#include "terrain/env.h"
 #include "render/visibility.h"
+#include "terrain/env.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/tick.h"
@@ -56,12 +56,9 @@ void BM_BuildVisibility(benchmark::State& state) {
     for (int32_t i = 0; i < DCB_DECORATIONS; ++i) {
         DCB* o = &dcb_Arrays.decorations[dcb_Arrays.decorationCount++];
         const float x = 15.0f + float(i % 40) * 5.0f, y = -100.0f + float(i / 40) * 7.0f;
-        if (i < 8)
-            place(o, &building, portals, 30.0f + 12.0f * float(i), -20.0f, 7);
-        else if (i < 32)
-            place(o, &building, wall, 20.0f + 4.0f * float(i % 8), -8.0f + 8.0f * float(i / 8 - 1), 5);
-        else
-            place(o, &crate, box, x, y, 1);
+        if (i < 8) place(o, &building, portals, 30.0f + 12.0f * float(i), -20.0f, 7);
+        else if (i < 32) place(o, &building, wall, 20.0f + 4.0f * float(i % 8), -8.0f + 8.0f * float(i / 8 - 1), 5);
+        else place(o, &crate, box, x, y, 1);
     }
     for (int32_t i = 0; i < DCB_PEOPLE; ++i)
         place(&dcb_Arrays.people[dcb_Arrays.peopleCount++], &person, box, 40.0f + float(i % 16) * 6.0f,

@@ -25,7 +25,9 @@ void BM_WaterWaves(benchmark::State& state) {
     std::vector<int> h(N * N), b(N * N), a(N * N);
     std::vector<uint32_t> colour(N * N), bump(N * N);
     int32_t counter = 0;
-    auto at = [](const std::vector<int>& v, int y, int x) { return v[size_t(((y % N + N) % N) * N + (x % N + N) % N)]; };
+    auto at = [](const std::vector<int>& v, int y, int x) {
+        return v[size_t(((y % N + N) % N) * N + (x % N + N) % N)];
+    };
     auto measured = [&] {
         world_State.tickCount = ++counter;
         return bench::timeMs([&] { water_UpdateWaves(); });
@@ -42,7 +44,8 @@ void BM_WaterWaves(benchmark::State& state) {
                 std::vector<int>& dst = pass == 0 ? b : a;
                 for (int y = 0; y < N; ++y)
                     for (int x = 0; x < N; ++x)
-                        dst[size_t(y * N + x)] = (at(src, y + 1, x) + at(src, y, x + 1) + at(src, y + 1, x + 1) + at(src, y, x)) >> 2;
+                        dst[size_t(y * N + x)] =
+                            (at(src, y + 1, x) + at(src, y, x + 1) + at(src, y + 1, x + 1) + at(src, y, x)) >> 2;
             }
             for (int y = 0; y < N; ++y)
                 for (int x = 0; x < N; ++x) {

@@ -12,9 +12,9 @@
 #include "paired.h"
 #include "scratch.h"
 #include "textbank_writer.h"
+#include "weapondef_writer.h"
 #include "weapons/ammodef.h"
 #include "weapons/weapondef.h"
-#include "weapondef_writer.h"
 #include "world/action.h"
 
 namespace {

@@ -78,7 +78,9 @@ void BM_ItemDefLoadAgainstReader(benchmark::State& state) {
             itemdef_FreeAll();
             return bench::timeMs([&] { itemdef_Load(path.c_str(), 0); });
         },
-        [&] { return bench::timeMs([&] { benchmark::DoNotOptimize(util_ReadTextFile(path.c_str(), ignoreLine, 0)); }); });
+        [&] {
+            return bench::timeMs([&] { benchmark::DoNotOptimize(util_ReadTextFile(path.c_str(), ignoreLine, 0)); });
+        });
     itemdef_FreeAll();
 }
 BENCHMARK(BM_ItemDefLoadAgainstReader)->Unit(benchmark::kMicrosecond)->Iterations(200);

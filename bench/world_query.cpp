@@ -129,12 +129,13 @@ void BM_ScanTargets(benchmark::State& state) {
     setUp();
     uint32_t seed = 777;
     for (int i = 0; i < DCB_PEOPLE; ++i) {
-        DCB* p = target(&dcb_Arrays.people[i], 1, int32_t(nextRandom(&seed) % 200) * U, int32_t(nextRandom(&seed) % 200) * U, U / 2);
+        DCB* p = target(&dcb_Arrays.people[i], 1, int32_t(nextRandom(&seed) % 200) * U,
+                        int32_t(nextRandom(&seed) % 200) * U, U / 2);
         p->side = static_cast<uint8_t>(1 + (i & 1));
     }
     for (int i = 0; i < DCB_ITEMS; ++i) {
         DCB* it = target(&dcb_Arrays.items[i], i % 3 ? 4 : 2, int32_t(nextRandom(&seed) % 200) * U,
-                        int32_t(nextRandom(&seed) % 200) * U, U);
+                         int32_t(nextRandom(&seed) % 200) * U, U);
         it->side = i % 3 ? 0 : 2;
     }
     dcb_Arrays.peopleCount = DCB_PEOPLE;
@@ -156,7 +157,8 @@ void BM_ScanTargets(benchmark::State& state) {
         benchmark::DoNotOptimize(query_ScanTargets(&scan, nullptr, 0));
         ++n;
     }
-    state.counters["us_per_scan"] = benchmark::Counter(double(n) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_scan"] =
+        benchmark::Counter(double(n) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     dcb_FreeArrays();
 }
 BENCHMARK(BM_ScanTargets);
@@ -193,10 +195,10 @@ void BM_MoveCharacters(benchmark::State& state) {
         }
         ++n;
     }
-    state.counters["ms_per_tick"] = benchmark::Counter(double(n) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_tick"] =
+        benchmark::Counter(double(n) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     dcb_FreeArrays();
 }
 BENCHMARK(BM_MoveCharacters);
-
 
 }  // namespace

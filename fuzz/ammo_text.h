@@ -3,8 +3,8 @@
 // ends into it). False when no table could be made.
 #pragma once
 
-#include <string>
 #include <strings.h>
+#include <string>
 
 #include "engine/util.h"
 #include "weapons/ammodef.h"

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "character/cmd.h"
-#include "command_player.h"
 #include "character/cmdact.h"
 #include "character/console.h"
 #include "character/player.h"
+#include "command_player.h"
 #include "mission/mission.h"
 #include "multiplayer/cmdlink.h"
 

@@ -64,7 +64,7 @@ const PeerLinkBackend kStandIn = standIn();
 
 void onAdded(uint32_t, const void* data, int length) {
     const volatile uint8_t* p = static_cast<const uint8_t*>(data);
-    for (int i = 0; i < length; ++i) (void)p[i];   // every byte handed over must be readable
+    for (int i = 0; i < length; ++i) (void)p[i];  // every byte handed over must be readable
 }
 
 bool startHost() {

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reply.push_back(0);
     gate_Unscramble(reply.data(), static_cast<int32_t>(size), kGateKeyDefault);
     const char* text = reinterpret_cast<const char*>(reply.data());
-    static const char* const kNames[] = {"POSTIPADDRESS", "POSTIPPORT", "CUS", "PVT", "METIPADDRESS", "METIPPORT",
-                                         "METLABEL"};
+    static const char* const kNames[] = {"POSTIPADDRESS", "POSTIPPORT", "CUS",     "PVT",
+                                         "METIPADDRESS",  "METIPPORT",  "METLABEL"};
     for (const char* name : kNames) {
         char value[32];
         uint32_t number = 0;

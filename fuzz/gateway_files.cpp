@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 16384) return 0;
     netsvc_State.log = quiet;
     const GatewaySettings saved = netsvc_State.gateway;
-    const std::vector<char> file(data + 1, data + size);   // exact bounds for the sanitizer
+    const std::vector<char> file(data + 1, data + size);  // exact bounds for the sanitizer
     const int32_t n = static_cast<int32_t>(file.size());
     const GatewaySettings& g = netsvc_State.gateway;
     if (data[0] % 2 == 0) {
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if ((rc != 0 && rc != -1) || !terminated(g.hostOverride, sizeof g.hostOverride) ||
             !terminated(g.gameIdOverride, sizeof g.gameIdOverride))
             __builtin_trap();
-        if (rc == -1 && std::memcmp(&saved, &g, sizeof saved) != 0) __builtin_trap();   // nothing stored
+        if (rc == -1 && std::memcmp(&saved, &g, sizeof saved) != 0) __builtin_trap();  // nothing stored
     }
     netsvc_State.gateway = saved;
     return 0;

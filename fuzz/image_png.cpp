@@ -15,7 +15,9 @@
 
 namespace {
 
-uint32_t bigEndianWord(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t bigEndianWord(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 // Rewrites the checksum of every whole chunk after the signature (length, type, data, checksum);
 // stops at the first chunk that runs past the end.
@@ -42,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
     if (!plat_DecodePng(data, size, 256, 256 * 256, &w, &h, &px)) return 0;
     if (px.size() != size_t(w) * size_t(h)) __builtin_trap();
     if (!plat_IsPng(data, size)) return 0;  // the decoder may accept what the file path does not take for one
-    DecodedImage dec;  // the same bytes, known to be small, through the texture file path
+    DecodedImage dec;                       // the same bytes, known to be small, through the texture file path
     image_DecodeFile(&dec, data, size, 0);
     if (dec.width != w || dec.height != h) __builtin_trap();
     image_FreeDecoded(&dec);

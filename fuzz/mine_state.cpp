@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ord_MinefieldSpawn(field);
     std::vector<uint8_t> payload(data + 1, data + size);
     server_SetHost(0);
-    ObjNetContext in = objnet_Context(field, OBJNET_APPLY_CLIENT, data[0], payload.data(), static_cast<int32_t>(payload.size()));
+    ObjNetContext in =
+        objnet_Context(field, OBJNET_APPLY_CLIENT, data[0], payload.data(), static_cast<int32_t>(payload.size()));
     ord_MinefieldState(&in);
     uint8_t out[2];
     ObjNetContext back = objnet_Context(field, OBJNET_BUILD_SERVER, 11, out, sizeof out);

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ordfuzz_BecomeClient();
     Round* r = ordfuzz_FireRound(nullptr);
     std::vector<uint8_t> payload(data + 1, data + size);
-    ObjNetContext in = objnet_Context(&r->obj, OBJNET_APPLY_CLIENT, data[0], payload.data(), static_cast<int32_t>(payload.size()));
+    ObjNetContext in =
+        objnet_Context(&r->obj, OBJNET_APPLY_CLIENT, data[0], payload.data(), static_cast<int32_t>(payload.size()));
     ord_MissileState(&in);
     uint8_t out[32];
     for (int32_t code = 4; code <= 9; ++code) {

@@ -19,10 +19,20 @@ inline int fuzz_QuietLog(const char*) { return 0; }
 inline bool fuzz_MissionDefinitions() {
     if (!dcb_AllocArrays()) return false;
     itemdef_FreeAll();
-    const int32_t rows[][3] = {{0, 6, 0},    {10, 3, ITEMATTR_AIDATA}, {1200, 1, 0}, {2300, 5, ITEMATTR_DOOR},
-                               {4000, 4, 0}, {6005, 4, 0},             {6006, 4, 0}, {3100, 6, 0},
-                               {1300, 1, 0}, {1301, 6, 0},             {2310, 2, 0}, {2320, 2, 0},
-                               {3300, 6, ITEMATTR_POWERUP},            {4091, 6, ITEMATTR_MOVECB | ITEMATTR_TAKEABLE}};
+    const int32_t rows[][3] = {{0, 6, 0},
+                               {10, 3, ITEMATTR_AIDATA},
+                               {1200, 1, 0},
+                               {2300, 5, ITEMATTR_DOOR},
+                               {4000, 4, 0},
+                               {6005, 4, 0},
+                               {6006, 4, 0},
+                               {3100, 6, 0},
+                               {1300, 1, 0},
+                               {1301, 6, 0},
+                               {2310, 2, 0},
+                               {2320, 2, 0},
+                               {3300, 6, ITEMATTR_POWERUP},
+                               {4091, 6, ITEMATTR_MOVECB | ITEMATTR_TAKEABLE}};
     for (const auto& r : rows) {
         ItemDef* d = itemdef_Grow();
         d->id = r[0];

@@ -44,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t room = size ? size_t(data[size - 1]) * 8 : 0;
     std::vector<uint8_t> block1(room), block2(room + 16);
     for (int viaDisk = 0; viaDisk < 2; ++viaDisk) {
-        const int ok = viaDisk ? world_ReadMissionInfoFile("disk.bms", header, block1.data(), block1.size(), block2.data(),
-                                                            block2.size())
-                               : world_ReadMissionInfo(memory.name(), header, block1.data(), block1.size(), block2.data(),
-                                                       block2.size());
+        const int ok = viaDisk ? world_ReadMissionInfoFile("disk.bms", header, block1.data(), block1.size(),
+                                                           block2.data(), block2.size())
+                               : world_ReadMissionInfo(memory.name(), header, block1.data(), block1.size(),
+                                                       block2.data(), block2.size());
         checkHeader(ok, header, file);
     }
     world_ReadMissionInfo(memory.name(), header, nullptr, 0, nullptr, 0);

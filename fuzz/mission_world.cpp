@@ -17,16 +17,16 @@
 #include "character/organic.h"
 #include "character/player.h"
 #include "engine/file.h"
+#include "mission/mission.h"
 #include "mission_defs.h"
 #include "multiplayer/outgoing.h"
-#include "parts_model.h"
 #include "net/netmode.h"
-#include "mission/mission.h"
-#include "world/dcb.h"
+#include "parts_model.h"
 #include "world/classes.h"
+#include "world/dcb.h"
 #include "world/door.h"
-#include "world/mission_load.h"
 #include "world/fall.h"
+#include "world/mission_load.h"
 #include "world/move.h"
 #include "world/scan.h"
 #include "world/tick.h"
@@ -37,12 +37,17 @@ namespace {
 int setUp() {
     if (!fuzz_MissionDefinitions()) return 0;
     // The soldier's map and sequences as memory files.
-    static const std::vector<uint8_t> sequence =
-        fixtures::badFile(fixtures::badSwing(3, 12, 15, true, 20.0f, fixtures::BadRoot{0.0f, 0.0f, 0.1f, 0.0f, 1.75f, 0x1Fu}));
-    static const std::vector<uint8_t> map = fixtures::admFile(
-        {{"anim_reset", {"seq"}}, {"anim_idle", {"seq"}}, {"anim_walk_forward", {"seq"}}, {"anim_run_forward", {"seq"}},
-         {"anim_attack", {"seq"}}, {"anim_jump_loop", {"seq"}}, {"anim_reload", {"seq"}}, {"anim_guard", {"seq"}}},
-        false);
+    static const std::vector<uint8_t> sequence = fixtures::badFile(
+        fixtures::badSwing(3, 12, 15, true, 20.0f, fixtures::BadRoot{0.0f, 0.0f, 0.1f, 0.0f, 1.75f, 0x1Fu}));
+    static const std::vector<uint8_t> map = fixtures::admFile({{"anim_reset", {"seq"}},
+                                                               {"anim_idle", {"seq"}},
+                                                               {"anim_walk_forward", {"seq"}},
+                                                               {"anim_run_forward", {"seq"}},
+                                                               {"anim_attack", {"seq"}},
+                                                               {"anim_jump_loop", {"seq"}},
+                                                               {"anim_reload", {"seq"}},
+                                                               {"anim_guard", {"seq"}}},
+                                                              false);
     file_SetMemoryFile("failsafe.bad", sequence.data(), static_cast<int32_t>(sequence.size()));
     file_SetMemoryFile("seq.bad", sequence.data(), static_cast<int32_t>(sequence.size()));
     file_SetMemoryFile("soldier.adm", map.data(), static_cast<int32_t>(map.size()));

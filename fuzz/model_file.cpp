@@ -20,9 +20,9 @@
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
 #include "render/render_state.h"
-#include "terrain/env.h"
 #include "render/skin.h"
 #include "render/visibility.h"
+#include "terrain/env.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/tick.h"
@@ -48,7 +48,7 @@ bool startDevice() {
     view_State.currentValid = 1;
     env_State.viewdistance = 500 << 16;
     dcb_State.indoorFlags = 2;
-    model_SetSkinBlender([](const void* in, void* out, int32_t count, const float (*bones)[16], int32_t boneCount) {
+    model_SetSkinBlender([](const void* in, void* out, int32_t count, const float(*bones)[16], int32_t boneCount) {
         render_BlendSkinnedVertices(static_cast<const SkinnedVertexIn*>(in), static_cast<SkinnedVertexOut*>(out), count,
                                     bones, boneCount);
     });

@@ -24,7 +24,8 @@ int g_reported;
 
 void seen(const NetSockSessionDesc* d, void*) {
     ++g_reported;
-    if (strnlen(d->name, sizeof d->name) == sizeof d->name || strnlen(d->password, sizeof d->password) == sizeof d->password)
+    if (strnlen(d->name, sizeof d->name) == sizeof d->name ||
+        strnlen(d->password, sizeof d->password) == sizeof d->password)
         __builtin_trap();
 }
 
@@ -33,14 +34,14 @@ void seen(const NetSockSessionDesc* d, void*) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = netsock_Init() == NETSOCK_OK;
     if (!ready || size > 65536) return 0;
-    netsock_EnumFree();   // a fresh table for every input
+    netsock_EnumFree();  // a fresh table for every input
     netsock_EnumInit();
     for (size_t at = 0; at + 3 <= size;) {
         const size_t length = data[at] | size_t{data[at + 1]} << 8;
         const bool stranger = data[at + 2] != 0;
         at += 3;
         if (length > size - at) break;
-        const std::vector<uint8_t> packet(data + at, data + at + length);   // exact bounds for the sanitizer
+        const std::vector<uint8_t> packet(data + at, data + at + length);  // exact bounds for the sanitizer
         at += length;
         const uint32_t from = stranger ? 0x0300007Fu : kHost;
         const int n = static_cast<int>(packet.size());
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result != NETSOCK_JOIN_PENDING && result != NETSOCK_OK && result != NETSOCK_WRONG_PASSWORD &&
             result != NETSOCK_JOIN_REFUSED && result != NETSOCK_REFUSED_OTHER)
             __builtin_trap();
-        if (result != NETSOCK_JOIN_PENDING && stranger) __builtin_trap();   // only the chosen host ends a join
+        if (result != NETSOCK_JOIN_PENDING && stranger) __builtin_trap();  // only the chosen host ends a join
     }
     return 0;
 }

@@ -30,7 +30,7 @@ namespace {
 constexpr uint32_t kHostAddress = 0x0100007F;
 constexpr uint32_t kMemberAddress = 0x0200007F;
 constexpr uint16_t kMemberPort = 5000;
-constexpr size_t kWireMax = 512;   // datagrams in flight each way
+constexpr size_t kWireMax = 512;  // datagrams in flight each way
 
 const PeerLinkBackend* B() { return peer_LinkUdp(); }
 
@@ -52,7 +52,7 @@ void hostSends(void* context, uint32_t address, uint16_t port, const uint8_t* by
     if (address != kMemberAddress || port != kMemberPort) return;
     if (n == 16 && bytes[3] == 4 && bytes[8] == 0 && bytes[9] == 0 && bytes[10] == 0 && bytes[11] == 0)
         w->link = uint32_t{bytes[12]} | uint32_t{bytes[13]} << 8 | uint32_t{bytes[14]} << 16 |
-                  uint32_t{bytes[15]} << 24;   // the link id of an accepted join
+                  uint32_t{bytes[15]} << 24;  // the link id of an accepted join
     push(w->toMember, bytes, n);
 }
 
@@ -63,7 +63,7 @@ void memberSends(void* context, uint32_t address, uint16_t port, const uint8_t* 
 
 struct Side {
     PeerSession* s = nullptr;
-    std::vector<uint32_t> mine;   // players made through its calls
+    std::vector<uint32_t> mine;  // players made through its calls
 };
 
 struct Run {
@@ -144,8 +144,10 @@ struct Run {
             break;
         }
         case 1: B()->setPlayerName(side.s, some, text.c_str()); break;
-        case 2: B()->send(side.s, some, what & 8 ? 0 : some, what & 16 ? PEER_SEND_GUARANTEED : 0, arg.data(),
-                          static_cast<int32_t>(arg.size())); break;
+        case 2:
+            B()->send(side.s, some, what & 8 ? 0 : some, what & 16 ? PEER_SEND_GUARANTEED : 0, arg.data(),
+                      static_cast<int32_t>(arg.size()));
+            break;
         case 3: B()->destroyPlayer(side.s, some); break;
         default:
             static std::vector<uint8_t> buffer(40000);
@@ -173,9 +175,14 @@ struct Run {
         switch (op) {
         case 0: toHost(wire.toHost); break;
         case 1: toMember(wire.toMember); break;
-        case 2: if (!wire.toHost.empty()) wire.toHost.pop_front(); break;
-        case 3: if (!wire.toMember.empty()) wire.toMember.pop_front(); break;
-        case 4: case 5: {
+        case 2:
+            if (!wire.toHost.empty()) wire.toHost.pop_front();
+            break;
+        case 3:
+            if (!wire.toMember.empty()) wire.toMember.pop_front();
+            break;
+        case 4:
+        case 5: {
             std::deque<std::vector<uint8_t>> one;
             one.push_back(counted());
             op == 4 ? toHost(one) : toMember(one);
@@ -185,10 +192,11 @@ struct Run {
             const uint8_t who = byte();
             const std::vector<uint8_t> d = counted();
             peer_UdpFeed(host.s, d.data(), static_cast<int>(d.size()), 0x0300007Fu | (uint32_t{who} << 24),
-                                 static_cast<uint16_t>(6000 + who));
+                         static_cast<uint16_t>(6000 + who));
             break;
         }
-        case 7: case 8: {
+        case 7:
+        case 8: {
             const uint8_t type = byte(), seq = byte();
             std::deque<std::vector<uint8_t>> one;
             one.push_back(linked(counted(), type, seq));

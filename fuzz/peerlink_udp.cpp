@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 70000) return 0;
-    const std::vector<uint8_t> bytes(data, data + size);   // exact bounds for the sanitizer
+    const std::vector<uint8_t> bytes(data, data + size);  // exact bounds for the sanitizer
     const int n = static_cast<int>(size);
     const int type = peer_UdpReadDatagram(bytes.data(), n);
     if (type < 0 || type > 11) __builtin_trap();

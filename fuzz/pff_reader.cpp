@@ -1,12 +1,12 @@
 // Pack-file reader on arbitrary bytes: opening must refuse a bad file or give entries whose
 // loads match the file's bytes exactly.
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/file.h"
@@ -18,7 +18,7 @@ namespace {
 
 void checkEntry(PffArchive* a, const PffEntry& e, const uint8_t* file, size_t size) {
     if (uint64_t{e.offset} + e.length > size) std::abort();  // the open must have refused it
-    if (!pff_Exists(e.name, a)) return;                        // a stored name ending in blanks
+    if (!pff_Exists(e.name, a)) return;                      // a stored name ending in blanks
     std::vector<uint8_t> expect(file + e.offset, file + e.offset + e.length);
     if (e.flags & 1) pff_Unscramble(expect.data(), expect.size());
     void* p = pff_LoadEntry(e.name, a);

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "character/cmd.h"
-#include "command_player.h"
 #include "character/cmdact.h"
 #include "character/organic.h"
 #include "character/player.h"
 #include "character/rec.h"
+#include "command_player.h"
 #include "mission/mission.h"
 #include "multiplayer/cmdlink.h"
 #include "world/tick.h"

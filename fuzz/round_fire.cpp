@@ -73,11 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     round_ClearAll();
     for (size_t at = 4 + textLength; at + kRecord <= size; at += kRecord) {
         const uint8_t* r = data + at;
-        PosRecord origin{get_i32le(r + 12), get_i32le(r + 16), get_i32le(r + 20), get_i32le(r + 24), get_i32le(r + 28), 0};
+        PosRecord origin{get_i32le(r + 12), get_i32le(r + 16), get_i32le(r + 20),
+                         get_i32le(r + 24), get_i32le(r + 28), 0};
         FireRecord f{};
         f.origin = &origin;
         f.ammo = r[0];
-        f.weaponKind = r[1] % 3 == 1 ? FireWeapon::kDefinition : (r[1] % 3 == 2 ? FireWeapon::kNoSpread : FireWeapon::kNone);
+        f.weaponKind =
+            r[1] % 3 == 1 ? FireWeapon::kDefinition : (r[1] % 3 == 2 ? FireWeapon::kNoSpread : FireWeapon::kNone);
         f.weapon = f.weaponKind == FireWeapon::kDefinition ? wpn_GetDef(r[1] >> 2) : nullptr;
         if (!f.weapon && f.weaponKind == FireWeapon::kDefinition) f.weaponKind = FireWeapon::kNone;
         f.speedScale = r[2];

@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzMemoryFile file("fuzz.dep", data + 1, size - 1);
     if (trn_LoadDepthMap(file.name(), scale) != 0) return 0;
     if (trn_State.map.depth) {
-        const uint32_t top = 255u * static_cast<uint32_t>(scale < 0 ? 0 : scale < TRN_MAX_SCALE ? scale : TRN_MAX_SCALE);
+        const uint32_t top = 255u * static_cast<uint32_t>(scale < 0               ? 0
+                                                          : scale < TRN_MAX_SCALE ? scale
+                                                                                  : TRN_MAX_SCALE);
         for (size_t i = 0; i < size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE; i += 4093)
             if (trn_State.map.depth[i] > top) std::abort();
     }

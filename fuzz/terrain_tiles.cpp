@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trn_TileHasStamp(0x100000, -0x100000, 0x40000);
     std::vector<uint8_t> chunk(200);
     int32_t cursor = 0, written = 0;
-    for (int i = 0; i < 64 && trn_PackMpTileData(chunk.data(), int32_t(chunk.size()), &cursor, &written) == 0; ++i) {
-    }
+    for (int i = 0; i < 64 && trn_PackMpTileData(chunk.data(), int32_t(chunk.size()), &cursor, &written) == 0; ++i) {}
     trn_FreeMpTileData();
     return 0;
 }

@@ -12,14 +12,11 @@
 #include "anim_dump.h"
 #include "character/animmap.h"
 #include "engine/file.h"
-#include "tool_folder.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
+#include "tool_folder.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     long action = 0, updates = 10;

@@ -61,11 +61,15 @@ void say(const std::string& line) {
 std::string gatewayReply(const Endpoint& post, const Endpoint& monitor) {
     return "// fake gateway\r\n"
            "VAR POSTIPADDRESS 127.0.0.1\r\n"
-           "VAR POSTIPPORT " + std::to_string(post.port) + "\r\n"
+           "VAR POSTIPPORT " +
+           std::to_string(post.port) +
+           "\r\n"
            "VAR CUS open-games\r\n"
            "VAR PVT locked-games\r\n"
            "VAR METIPADDRESS 127.0.0.1\r\n"
-           "VAR METIPPORT " + std::to_string(monitor.port) + "\r\n"
+           "VAR METIPPORT " +
+           std::to_string(monitor.port) +
+           "\r\n"
            "VAR METLABEL fake-monitor\r\n";
 }
 
@@ -74,8 +78,8 @@ void answerGateway(Endpoint& gateway, const std::string& reply) {
     std::vector<uint8_t> answer(65536);
     while (d.take(gateway)) {
         std::string gameId;
-        const int n = svc_AnswerGateway(d.bytes.data(), d.length, reply, answer.data(),
-                                        static_cast<int>(answer.size()), &gameId);
+        const int n =
+            svc_AnswerGateway(d.bytes.data(), d.length, reply, answer.data(), static_cast<int>(answer.size()), &gameId);
         if (n < 0) continue;
         udp()->sendTo(gateway.sock, answer.data(), n, d.from, d.fromPort);
         say("request " + gameId);

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine/file.h"
-#include "tool_folder.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
 #include "engine/scramble.h"
 #include "engine/text.h"
+#include "tool_folder.h"
 #include "world/dcb.h"
 
 namespace {
@@ -60,12 +60,13 @@ int main(int argc, char** argv) {
         for (int c = 0; c < 4; ++c) code |= uint32_t(uint8_t(d.render_function[c])) << (24 - 8 * c);
         const std::string visual = d.render_function[0] ? codeName(objdraw_FindVisualRow(code)->code) : "-";
         const DiskClass* disk = class_FindDiskClass(d.disk_function);
-        std::printf("index %d id %d category %d attributes 0x%08X hp %d armor %d/%d score %d name \"%s\" "
-                    "object %s think %s visual %s input %s disk %s models %d\n",
-                    i, d.id, d.category, d.attributes, d.hp, d.armor1, d.armor2, d.score, d.name, object.c_str(),
-                    think.c_str(), visual.c_str(), input.c_str(), disk ? disk->name : "-",
-                    int(d.models[0] != nullptr) + int(d.models[1] != nullptr) + int(d.models[2] != nullptr) +
-                        int(d.models[3] != nullptr));
+        std::printf(
+            "index %d id %d category %d attributes 0x%08X hp %d armor %d/%d score %d name \"%s\" "
+            "object %s think %s visual %s input %s disk %s models %d\n",
+            i, d.id, d.category, d.attributes, d.hp, d.armor1, d.armor2, d.score, d.name, object.c_str(), think.c_str(),
+            visual.c_str(), input.c_str(), disk ? disk->name : "-",
+            int(d.models[0] != nullptr) + int(d.models[1] != nullptr) + int(d.models[2] != nullptr) +
+                int(d.models[3] != nullptr));
     }
     return 0;
 }

@@ -22,9 +22,12 @@ int main(int argc, char** argv) {
     fixtures::BadSpec once = fixtures::badSwing(2, 8, 30, false, -45.0f, root);
     once.flags |= 2;
     once.positions.assign(static_cast<size_t>(once.frames + 1) * 2 * 3, 0.25f);
-    const std::vector<fixtures::AdmLine> map = {
-        {"anim_reset", {"r"}}, {"anim_idle", {"a", "b", "/", "c"}}, {"anim_walk_forward", {"walk.bad"}},
-        {"ANIM_WPN_FIRE", {"", "fire"}}, {"anim_unknown", {"x"}}, {"anim_reset", {"r2", "r3"}}};
+    const std::vector<fixtures::AdmLine> map = {{"anim_reset", {"r"}},
+                                                {"anim_idle", {"a", "b", "/", "c"}},
+                                                {"anim_walk_forward", {"walk.bad"}},
+                                                {"ANIM_WPN_FIRE", {"", "fire"}},
+                                                {"anim_unknown", {"x"}},
+                                                {"anim_reset", {"r2", "r3"}}};
     bool ok = fixtures::writeBytes(dir + "/bonefile/loop", fixtures::badFile(loop)) &&
               fixtures::writeBytes(dir + "/bonefile/once_positions", fixtures::badFile(once)) &&
               fixtures::writeBytes(dir + "/adm_text/plain", fixtures::admFile(map, false)) &&

@@ -25,9 +25,10 @@ int main(int argc, char** argv) {
     };
     using fixtures::joinParts;
     using fixtures::textBytes;
-    const std::string earlyErrors = "This processor lacks the MMX instruction set.\r\nUnused.\r\n"
-                                    "There is not enough memory.\r\nNo game data pack file could be opened.\r\n"
-                                    "The error text bank GAMEERR.BIN is missing.\r\n";
+    const std::string earlyErrors =
+        "This processor lacks the MMX instruction set.\r\nUnused.\r\n"
+        "There is not enough memory.\r\nNo game data pack file could be opened.\r\n"
+        "The error text bank GAMEERR.BIN is missing.\r\n";
     std::vector<uint8_t> startup = {3};
     const std::vector<uint8_t> files =
         joinParts({textBytes(earlyErrors), textBytes("D:"), textBytes("US"), {'C', 'C', 0, 0, 0x78, 0x56, 0x34, 0x12}});
@@ -35,8 +36,9 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> shortLines = {5};
     const std::vector<uint8_t> shortFiles = joinParts({textBytes("one\ntwo"), textBytes("X"), {}, {1, 2, 3}});
     shortLines.insert(shortLines.end(), shortFiles.begin(), shortFiles.end());
-    const std::string reverb = "Reverb presets\r\n; small room\r\n40, -40\r\n100\r\n1FH 200\r\n200\r\n127,0\r\n>\r\n"
-                               "10 10\r\n50\r\n20 20\r\n60\r\n30 30\r\n<\r\n";
+    const std::string reverb =
+        "Reverb presets\r\n; small room\r\n40, -40\r\n100\r\n1FH 200\r\n200\r\n127,0\r\n>\r\n"
+        "10 10\r\n50\r\n20 20\r\n60\r\n30 30\r\n<\r\n";
     const bool ok = put("startup_files", "present", startup) && put("startup_files", "short", shortLines) &&
                     put("net_option_files", "numbers", joinParts({textBytes(" 45 \r\n"), textBytes("0x0F\r\n")})) &&
                     put("net_option_files", "never", joinParts({textBytes("never"), textBytes("-1")})) &&

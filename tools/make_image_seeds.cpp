@@ -5,16 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "write_bytes.h"
 #include "image_fixtures.h"
 #include "movie_writer.h"
 #include "render_textures.h"
+#include "write_bytes.h"
 
 using namespace fixtures;
 
-static bool put(const std::string& path, const std::vector<uint8_t>& bytes) {
-    return writeBytes(path, bytes);
-}
+static bool put(const std::string& path, const std::vector<uint8_t>& bytes) { return writeBytes(path, bytes); }
 
 // A ".dds" as the texture loaders find it beside a TGA of the same stem: the sample data's.
 static std::vector<uint8_t> replacementDds() {
@@ -35,7 +33,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 768; ++i) grey[i] = static_cast<uint8_t>(i / 3);
     bool ok = put(root + "/image_tga/rgb24", makeTga({2, 2, 2, 24, 0, 0, {}, {}, noiseBytes(12, 1)})) &&
               put(root + "/image_tga/mapped", makeTga({1, 2, 1, 8, 0, 24, {'i'}, noiseBytes(6, 2), {0, 1}})) &&
-              put(root + "/image_tga/rle32", makeTga({10, 4, 1, 32, 0x20, 0, {}, {}, {0x82, 1, 2, 3, 4, 0x00, 5, 6, 7, 8}})) &&
+              put(root + "/image_tga/rle32",
+                  makeTga({10, 4, 1, 32, 0x20, 0, {}, {}, {0x82, 1, 2, 3, 4, 0x00, 5, 6, 7, 8}})) &&
               put(root + "/image_pcx/rgb", makePcx({8, 0, 0, 2, 1, 3, 4, pcxRunPairs(noiseBytes(24, 3)), {}})) &&
               put(root + "/image_pcx/paletted", makePcx({8, 0, 0, 3, 1, 1, 4, {0xC4, 1, 2, 3, 4, 5}, grey})) &&
               put(root + "/image_dds/dxt1", makeDds("DXT1", 8, 4, 2, noiseBytes(dxtChainBytes(8, 4, 2, 8), 4))) &&
@@ -56,9 +55,11 @@ int main(int argc, char** argv) {
         return file;
     };
     ok = ok && put(root + "/texture_file/tga", selected(0, makeTga({2, 2, 2, 24, 0, 0, {}, {}, noiseBytes(12, 1)}))) &&
-         put(root + "/texture_file/dds_beside", selected(0x21, makeDds("DXT1", 8, 4, 2, noiseBytes(dxtChainBytes(8, 4, 2, 8), 4)))) &&
+         put(root + "/texture_file/dds_beside",
+             selected(0x21, makeDds("DXT1", 8, 4, 2, noiseBytes(dxtChainBytes(8, 4, 2, 8), 4)))) &&
          put(root + "/texture_file/pcx", selected(0x06, makePcx({8, 0, 0, 3, 1, 1, 4, {0xC4, 1, 2, 3, 4, 5}, grey}))) &&
-         put(root + "/texture_file/mdt", selected(0x03, makeTgaArgb(2, 2, {0xFF000000u, 0xFFFFFFFFu, 0x80808080u, 0x10203040u}))) &&
+         put(root + "/texture_file/mdt",
+             selected(0x03, makeTgaArgb(2, 2, {0xFF000000u, 0xFFFFFFFFu, 0x80808080u, 0x10203040u}))) &&
          put(root + "/texture_file/png", selected(0x10, makePngRgba(3, 2, noiseBytes(24, 7))));
     if (!ok) std::fprintf(stderr, "make_image_seeds: cannot write %s\n", writeFailure().c_str());
     return ok ? 0 : 1;

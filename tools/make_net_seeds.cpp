@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/bytes.h"
-#include "net/peerlink.h"
 #include "net/dplay.h"
 #include "net/gate.h"
 #include "net/netsock.h"
 #include "net/netsvc.h"
+#include "net/peerlink.h"
 #include "textbank_writer.h"
 
 namespace {
@@ -132,19 +132,16 @@ int main(int argc, char** argv) {
 
     // Peer sessions: 4 players at most; the member makes a player, both sides talk, time passes,
     // datagrams go both ways, then the member renames and the host reads.
-    const std::vector<uint8_t> talk = {3,
-                                       10, 0, 1, 'M', 'e', 'd', 'c',   // member: create "Medc"
-                                       0, 1, 0, 1,                     // deliver both ways
-                                       11, 0, 1, 'R', 'n', 'g', 'r',   // host: create "Rngr"
-                                       1, 1, 1,
-                                       10, 57, 2, 'h', 'e', 'l', 'l', 'o', '!', '!', '!',   // member: send to all, guaranteed
-                                       0, 0, 0, 1, 1,
-                                       9, 20, 0, 1,                    // time passes, resends
-                                       10, 1, 1, 'N', 'e', 'w', '!', 0, 1,
-                                       11, 4, 0};                      // host reads its inbox
+    const std::vector<uint8_t> talk = {3,   10,  0, 1,   'M', 'e', 'd', 'c',  // member: create "Medc"
+                                       0,   1,   0, 1,                        // deliver both ways
+                                       11,  0,   1, 'R', 'n', 'g', 'r',       // host: create "Rngr"
+                                       1,   1,   1, 10,  57,  2,   'h', 'e', 'l', 'l', 'o', '!',
+                                       '!', '!',                                 // member: send to all, guaranteed
+                                       0,   0,   0, 1,   1,   9,   20,  0,   1,  // time passes, resends
+                                       10,  1,   1, 'N', 'e', 'w', '!', 0,   1,   11,  4,   0};  // host reads its inbox
     write("peer_session/talk", talk);
-    const std::vector<uint8_t> linked = {8, 7, 2, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                         7, 7, 9, 1, 9, 0, 0, 0,      // out-of-order player request
+    const std::vector<uint8_t> linked = {8, 7,   2, 1,   5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                         0, 0,   0, 0,   0, 0, 7, 7, 9, 1, 9, 0, 0, 0,  // out-of-order player request
                                          9, 255, 9, 255, 0, 1};
     write("peer_session/linked", linked);
 

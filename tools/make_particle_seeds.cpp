@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "write_bytes.h"
-#include "image_fixtures.h"
-#include "ptl_writer.h"
 #include "engine/scramble.h"
 #include "fuzz_parts.h"
+#include "image_fixtures.h"
+#include "ptl_writer.h"
 #include "textbank_writer.h"
+#include "write_bytes.h"
 
 using namespace fixtures;
 
@@ -30,11 +30,18 @@ int main(int argc, char** argv) {
     std::vector<PtlSection> defs = {
         ptlTable("ramp", {0, 16, 32, 48, 64, 80, 96, 112, 128, 144}),
         {"particledef",
-         {{"id", {"smoke"}, {}}, {"flags", {"HAZE NEVERAGE"}, {}}, {"move", {"ORBIT WANDER"}, {}},
-          {"alpha_func", {"ramp reverse"}, {}}, {"color1", {"255", "128", "0"}, {}},
-          {"orbital_axis", {"1", "0"}, {}}, {"graphic1", {"Smoke.tga", "ADDITIVE"}, {}}, {"g1_flip_frames", {"3"}, {}},
-          {"graphic2", {"b.tga", "bumpadd"}, {}}, {"g2_scale_func", {"ramp invert"}, {}},
-          {"collide_sound2", {"thud"}, {}}, {"child_id", {"spark"}, {}}}},
+         {{"id", {"smoke"}, {}},
+          {"flags", {"HAZE NEVERAGE"}, {}},
+          {"move", {"ORBIT WANDER"}, {}},
+          {"alpha_func", {"ramp reverse"}, {}},
+          {"color1", {"255", "128", "0"}, {}},
+          {"orbital_axis", {"1", "0"}, {}},
+          {"graphic1", {"Smoke.tga", "ADDITIVE"}, {}},
+          {"g1_flip_frames", {"3"}, {}},
+          {"graphic2", {"b.tga", "bumpadd"}, {}},
+          {"g2_scale_func", {"ramp invert"}, {}},
+          {"collide_sound2", {"thud"}, {}},
+          {"child_id", {"spark"}, {}}}},
         {"particledef", {{"id", {"spark"}, {}}, {"emit_burst", {"-3"}, {}}, {"scale", {".5"}, {}}}},
         {"effectdef", {{"id", {"fx"}, {}}, {"pdefs", {"smoke", "spark"}, {}}}},
         {"other", {{"id", {"x"}, {"quoted, item"}}}},

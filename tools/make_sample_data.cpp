@@ -13,32 +13,32 @@
 #include <string>
 #include <vector>
 
-#include "music_writer.h"
-#include "fixed_field.h"
-#include "pff_writer.h"
+#include "bms_writer.h"
 #include "charattr_writer.h"
+#include "fixed_field.h"
+#include "music_writer.h"
+#include "pff_writer.h"
 #include "ptl_sample.h"
 #include "render_textures.h"
-#include "bms_writer.h"
 #include "sample_ai.h"
 #include "sample_anims.h"
 #include "sample_buildings.h"
 #include "sample_faces.h"
 #include "sample_items.h"
 #include "sample_models.h"
-#include "sample_player.h"
-#include "sample_sky.h"
-#include "sample_water.h"
-#include "sample_scars.h"
 #include "sample_movement.h"
 #include "sample_optics.h"
+#include "sample_ord.h"
+#include "sample_player.h"
 #include "sample_rec.h"
-#include "sample_weapons.h"
+#include "sample_scars.h"
 #include "sample_scenery.h"
+#include "sample_sky.h"
+#include "sample_water.h"
+#include "sample_weapons.h"
 #include "sample_wrecks.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
-#include "sample_ord.h"
 
 static const char kEarlyErrors[] =
     "This processor lacks the MMX instruction set; the game may run slowly.\r\n"
@@ -92,8 +92,7 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
-         fixtures::sample_AddTerrain(dir.string()) &&
-         fixtures::sample_AddParticleTextures(dir.string()) &&
+         fixtures::sample_AddTerrain(dir.string()) && fixtures::sample_AddParticleTextures(dir.string()) &&
          fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddRecording(dir.string());
     if (!ok) *problem = fixtures::writeFailure();
     return ok;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/bytes.h"
-#include "terrain/env.h"
 #include "fuzz_parts.h"
+#include "terrain/env.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
 
@@ -27,9 +27,10 @@ int main(int argc, char** argv) {
     t.sectorCount = 2;
     t.sectors = {{1, 3}, {2, 4}};
     t.extraLines = {"foliage", "graphic a.3di", "match 1 2", "attrib forceon", "stampdown_radius 2.5", "end"};
-    bool ok = put("terrain_text", "map.trn", text(fixtures::buildTrn(t))) &&
-              put("terrain_text", "map.env", text("fog_rgb 1 2 3\nterrain_rgb 0 64 255\ntimeofday dusk\nsky_map1 abc\n")) &&
-              put("terrain_text", "map.tsd", text(fixtures::buildTsd({{12, "TSD_SNOW"}, {3, "TSD_MUD"}})));
+    bool ok =
+        put("terrain_text", "map.trn", text(fixtures::buildTrn(t))) &&
+        put("terrain_text", "map.env", text("fog_rgb 1 2 3\nterrain_rgb 0 64 255\ntimeofday dusk\nsky_map1 abc\n")) &&
+        put("terrain_text", "map.tsd", text(fixtures::buildTsd({{12, "TSD_SNOW"}, {3, "TSD_MUD"}})));
     std::vector<uint8_t> til = fixtures::buildTil({{0x10000, 0x20000, 1, 0}, {0x30000, 0x40000, 2, 5}});
     std::vector<uint8_t> file = {0};
     file.insert(file.end(), til.begin(), til.end());
@@ -68,9 +69,10 @@ int main(int argc, char** argv) {
     onePatch.levelCount = 1;
     onePatch.levels = {{fixtures::gridPatch(2, 100)}};
     ok = ok && put("terrain_map", "small",
-                   fixtures::joinParts({text(fixtures::buildTrn(small)), std::vector<uint8_t>(depth.begin() + 1, depth.end()),
-                                        fixtures::buildPolyData(onePatch), fixtures::buildPcx8(16, 16, chars, grey),
-                                        fixtures::buildPcx8(16, 16, foliage, grey), fixtures::buildTil({{0x10000, 0x20000, 1, 0}})}));
+                   fixtures::joinParts(
+                       {text(fixtures::buildTrn(small)), std::vector<uint8_t>(depth.begin() + 1, depth.end()),
+                        fixtures::buildPolyData(onePatch), fixtures::buildPcx8(16, 16, chars, grey),
+                        fixtures::buildPcx8(16, 16, foliage, grey), fixtures::buildTil({{0x10000, 0x20000, 1, 0}})}));
     env_SetDefaults();
     env_State.nearFlash = 11;
     env_State.quakeTicks = 3;

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "charge_writer.h"
+#include "action_writer.h"
 #include "ammodef_writer.h"
+#include "charge_writer.h"
 #include "fire_request_writer.h"
 #include "powerup_writer.h"
 #include "textbank_writer.h"
 #include "weapondef_writer.h"
-#include "action_writer.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -64,8 +64,11 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> fire = fixtures::fireRequestInput(sampleText, shots);
     std::vector<fixtures::PowerupDefBlock> hostilePowerups(3);
     hostilePowerups[0].name = "kit";
-    hostilePowerups[0].keys = {{"hp", "99999999999"}, {"ammo", "CLASS_MANA -1"}, {"ammo", "CLASS_BOGUS 3"},
-                               {"respawn_time", "2147483647"}, {"weapon", ""}};
+    hostilePowerups[0].keys = {{"hp", "99999999999"},
+                               {"ammo", "CLASS_MANA -1"},
+                               {"ammo", "CLASS_BOGUS 3"},
+                               {"respawn_time", "2147483647"},
+                               {"weapon", ""}};
     hostilePowerups[0].actions = {{"dance", {"sound x"}}, {"pickup", {"anim y"}}};
     hostilePowerups[1].name = "open";
     hostilePowerups[1].withEnd = false;
@@ -79,27 +82,35 @@ int main(int argc, char** argv) {
                              text({fixtures::fullAmmoDef("base"), fixtures::fullAmmoDef("second")})) &&
         fixtures::writeBytes(dir + "/ammo_def/hostile", text(hostile)) &&
         fixtures::writeBytes(dir + "/weapon_def/sample", std::vector<uint8_t>(weaponText.begin(), weaponText.end())) &&
-        fixtures::writeBytes(dir + "/weapon_def/hostile", std::vector<uint8_t>(hostileText.begin(), hostileText.end())) &&
+        fixtures::writeBytes(dir + "/weapon_def/hostile",
+                             std::vector<uint8_t>(hostileText.begin(), hostileText.end())) &&
         fixtures::writeBytes(dir + "/loadout_lists/list", loadout) &&
         fixtures::writeBytes(dir + "/mine_state/mask", {12, 0xF7, 0x3F}) &&
-        fixtures::writeBytes(dir + "/charge_placed/placed", fixtures::chargePlacedMessage({0, 1, 2, 2, 257, 0, {65536, 0, 0}, {0x4000, 0, 0}})) &&
-        fixtures::writeBytes(dir + "/charge_placed/parent", fixtures::chargePlacedMessage({0, 1, 2, 0, 300, 1, {0, 0, 0}, {0, 0, 0}})) &&
+        fixtures::writeBytes(dir + "/charge_placed/placed",
+                             fixtures::chargePlacedMessage({0, 1, 2, 2, 257, 0, {65536, 0, 0}, {0x4000, 0, 0}})) &&
+        fixtures::writeBytes(dir + "/charge_placed/parent",
+                             fixtures::chargePlacedMessage({0, 1, 2, 0, 300, 1, {0, 0, 0}, {0, 0, 0}})) &&
         fixtures::writeBytes(dir + "/missile_state/locked", fixtures::missileEventPayload(6, {3})) &&
         fixtures::writeBytes(dir + "/missile_state/phase", fixtures::missileEventPayload(7, {2, 100, 200, 300})) &&
         fixtures::writeBytes(dir + "/missile_state/decoyed", fixtures::missileEventPayload(8, {1, 2, 3})) &&
-        fixtures::writeBytes(dir + "/round_event/locked", fixtures::roundEventRecord(-1, 1, fixtures::missileEventPayload(6, {0}))) &&
-        fixtures::writeBytes(dir + "/round_event/phase", fixtures::roundEventRecord(0, 1, fixtures::missileEventPayload(7, {4, 1, 2, 3}))) &&
+        fixtures::writeBytes(dir + "/round_event/locked",
+                             fixtures::roundEventRecord(-1, 1, fixtures::missileEventPayload(6, {0}))) &&
+        fixtures::writeBytes(dir + "/round_event/phase",
+                             fixtures::roundEventRecord(0, 1, fixtures::missileEventPayload(7, {4, 1, 2, 3}))) &&
         fixtures::writeBytes(dir + "/round_event/done", fixtures::roundEventRecord(0, 1, {4, 0})) &&
-        fixtures::writeBytes(dir + "/round_event/other", fixtures::roundEventRecord(0, 2, fixtures::missileEventPayload(8, {1, 2, 3}))) &&
+        fixtures::writeBytes(dir + "/round_event/other",
+                             fixtures::roundEventRecord(0, 2, fixtures::missileEventPayload(8, {1, 2, 3}))) &&
         fixtures::writeBytes(dir + "/mine_state/short", {11, 0x01}) &&
         fixtures::writeBytes(dir + "/powerup_def/sample", std::vector<uint8_t>(pupSample.begin(), pupSample.end())) &&
-        fixtures::writeBytes(dir + "/powerup_def/hostile", std::vector<uint8_t>(pupHostile.begin(), pupHostile.end())) &&
+        fixtures::writeBytes(dir + "/powerup_def/hostile",
+                             std::vector<uint8_t>(pupHostile.begin(), pupHostile.end())) &&
         fixtures::writeBytes(dir + "/loadout_lists/limits", limits);
     // Action blocks: the sample, then nesting, a missing end, a long name and one block too many.
     const std::string actions = fixtures::actionBlockText(fixtures::sampleActionBlocks());
-    std::vector<fixtures::ActionBlock> hostileActions = {{"outer", {"function wpn_std_fire 1 2 3 4 5"}, false},
-                                                         {"inner", {"delay auto", "ctrlreg NOPE"}},
-                                                         {std::string(200, 'n'), {"particleuserpoint " + std::string(40, 'p')}}};
+    std::vector<fixtures::ActionBlock> hostileActions = {
+        {"outer", {"function wpn_std_fire 1 2 3 4 5"}, false},
+        {"inner", {"delay auto", "ctrlreg NOPE"}},
+        {std::string(200, 'n'), {"particleuserpoint " + std::string(40, 'p')}}};
     for (int i = 0; i < 513; ++i) hostileActions.push_back({"a" + std::to_string(i), {}});
     const std::string hostileActionText = fixtures::actionBlockText(hostileActions);
     const bool actionsOk =

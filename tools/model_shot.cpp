@@ -27,9 +27,10 @@ bool number(const char* text, long lo, long hi, long* out) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: model_shot <folder> <model> [--null] [--programs] [--level N] [--variant N] [--clock MS] [--size WxH]"
-                 " [--distance D] [--out FILE]\n");
+    std::fprintf(
+        stderr,
+        "usage: model_shot <folder> <model> [--null] [--programs] [--level N] [--variant N] [--clock MS] [--size WxH]"
+        " [--distance D] [--out FILE]\n");
     return 2;
 }
 
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
         } else if (a == "--size" && next) {
             int w = 0, h = 0;
             char tail = 0;
-            if (std::sscanf(next, "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 4096 || h > 4096) return usage();
+            if (std::sscanf(next, "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 4096 || h > 4096)
+                return usage();
             o.width = w, o.height = h, ++i;
         } else if (a == "--distance" && next) {
             char* end = nullptr;

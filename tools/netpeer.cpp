@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
     const long port = std::strtol(argv[2], nullptr, 10);
     const double seconds = std::strtod(argv[4], nullptr);
     if (port <= 0 || port > 65535 || !(seconds > 0 && seconds < 600)) {
-        std::fprintf(stderr, "netpeer: the port must be 1 to 65535 and the run more than 0 and less than 600 seconds\n");
+        std::fprintf(stderr,
+                     "netpeer: the port must be 1 to 65535 and the run more than 0 and less than 600 seconds\n");
         return 2;
     }
     if (std::strcmp(argv[1], "client") == 0) return runClient(static_cast<int>(port), argv[3], seconds);

@@ -38,8 +38,8 @@ void report(int step) {
             auto* em = static_cast<ParticleEmitter*>(e->data);
             for (int32_t i = 0; i < em->count; ++i) {
                 const Particle* p = em->At(i);
-                const float words[] = {p->pos[0], p->pos[1], p->pos[2], p->vel[0], p->vel[1], p->vel[2],
-                                       p->life,   p->phase,  p->scale,  p->roll};
+                const float words[] = {p->pos[0], p->pos[1], p->pos[2], p->vel[0], p->vel[1],
+                                       p->vel[2], p->life,   p->phase,  p->scale,  p->roll};
                 crc = util_Crc32Continue(words, int32_t(sizeof words), crc);
                 crc = util_Crc32Continue(&p->color, 4, crc);
                 crc = util_Crc32Continue(&p->seq, 1, crc);
@@ -60,7 +60,8 @@ void report(int step) {
 
 int main(int argc, char** argv) {
     long long steps = 0, seed = 1;
-    bool ok = argc == 4 || (argc == 6 && std::strcmp(argv[4], "--seed") == 0 && readNumber(argv[5], 0, 0xFFFFFFFFll, &seed));
+    bool ok =
+        argc == 4 || (argc == 6 && std::strcmp(argv[4], "--seed") == 0 && readNumber(argv[5], 0, 0xFFFFFFFFll, &seed));
     if (!ok || !readNumber(argv[3], 0, 10000000, &steps)) {
         std::fprintf(stderr, "usage: pfx_sim <folder> <effect> <steps> [--seed N]\n");
         return 2;
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
     r.dir[2] = 1 << 16;
     if (!pfx_Spawn(&r, nullptr)) {
         std::fprintf(stderr, "pfx_sim: effect %s does not start in %s: %s\n", argv[2], argv[1],
-                     pfx_FindEffect(argv[2]) ? "it spawns no particle system" : "no effect of that name in its particle definitions");
+                     pfx_FindEffect(argv[2]) ? "it spawns no particle system"
+                                             : "no effect of that name in its particle definitions");
         pfx_Shutdown();
         return 1;
     }

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/scramble.h"
 #include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
+#include "engine/scramble.h"
 #include "image_fixtures.h"
 #include "particles/pfx.h"
 #include "tool_folder.h"

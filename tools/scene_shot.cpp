@@ -36,9 +36,11 @@ bool real(const char* text, double lo, double hi, double* out) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: scene_shot <folder> [--null] [--map NAME] [--camera X Y Z] [--yaw DEG] [--pitch DEG] [--fov DEG]"
-                 " [--size WxH] [--scorch X Y] [--water H] [--mapview] [--objects H] [--frame normal|night|scope|nightscope|binoculars] [--out FILE]\n");
+    std::fprintf(
+        stderr,
+        "usage: scene_shot <folder> [--null] [--map NAME] [--camera X Y Z] [--yaw DEG] [--pitch DEG] [--fov DEG]"
+        " [--size WxH] [--scorch X Y] [--water H] [--mapview] [--objects H] [--frame "
+        "normal|night|scope|nightscope|binoculars] [--out FILE]\n");
     return 2;
 }
 
@@ -58,10 +60,11 @@ int main(int argc, char** argv) {
             o.mapView = true;
         } else if (a == "--map" && has(1) && std::strlen(argv[i + 1]) < 60) {
             o.map = argv[++i];
-        } else if (a == "--camera" && has(3) && real(argv[i + 1], -far, far, &o.x) && real(argv[i + 2], -far, far, &o.y) &&
-                   real(argv[i + 3], -far, far, &o.z)) {
+        } else if (a == "--camera" && has(3) && real(argv[i + 1], -far, far, &o.x) &&
+                   real(argv[i + 2], -far, far, &o.y) && real(argv[i + 3], -far, far, &o.z)) {
             i += 3;
-        } else if (a == "--scorch" && has(2) && real(argv[i + 1], -far, far, &o.scorchX) && real(argv[i + 2], -far, far, &o.scorchY)) {
+        } else if (a == "--scorch" && has(2) && real(argv[i + 1], -far, far, &o.scorchX) &&
+                   real(argv[i + 2], -far, far, &o.scorchY)) {
             o.scorch = true;
             i += 2;
         } else if (a == "--yaw" && has(1) && real(argv[i + 1], -360, 360, &o.yawDegrees)) {
@@ -78,7 +81,8 @@ int main(int argc, char** argv) {
         } else if (a == "--size" && has(1)) {
             int w = 0, h = 0;
             char tail = 0;
-            if (std::sscanf(argv[++i], "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 4096 || h > 4096) return usage();
+            if (std::sscanf(argv[++i], "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 4096 || h > 4096)
+                return usage();
             o.width = w, o.height = h;
         } else if (a == "--frame" && has(1)) {
             const std::string kind = argv[++i];
@@ -105,8 +109,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scene_shot: %s\n", shot.error.c_str());
         return 1;
     }
-    std::printf("%s: %d patches, %d triangles, %d tiles, %d decals\n", o.map.c_str(), shot.patches, shot.triangles, shot.tiles,
-                shot.decals);
+    std::printf("%s: %d patches, %d triangles, %d tiles, %d decals\n", o.map.c_str(), shot.patches, shot.triangles,
+                shot.tiles, shot.decals);
     for (const std::string& name : shot.drawList) std::printf("drawn: %s\n", name.c_str());
     if (!shot.frameSteps.empty()) {
         std::printf("steps:");

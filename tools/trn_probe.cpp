@@ -9,8 +9,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,17 +38,17 @@ void probeLine(const std::string& text) {
         int32_t x = fix(v[0]), y = fix(v[1]);
         int32_t dx = 0, dy = 0;
         trn_GetSlope(x, y, &dx, &dy);
-        std::printf("point %.2f %.2f: height %.4f smooth %.4f slope %d %d surface %d %s foliage %d shadow %.4f\n", v[0], v[1],
-                    units(trn_GetHeight(x, y)), units(trn_GetHeightSmooth(x, y)), dx, dy, trn_GetSurfaceType(x, y),
-                    trn_SurfaceName(trn_GetSurfaceType(x, y)), trn_GetFoliageMask(x, y),
+        std::printf("point %.2f %.2f: height %.4f smooth %.4f slope %d %d surface %d %s foliage %d shadow %.4f\n", v[0],
+                    v[1], units(trn_GetHeight(x, y)), units(trn_GetHeightSmooth(x, y)), dx, dy,
+                    trn_GetSurfaceType(x, y), trn_SurfaceName(trn_GetSurfaceType(x, y)), trn_GetFoliageMask(x, y),
                     units(trn_ShadowFactor(x, y, trn_GetHeightSmooth(x, y))));
     } else if (v.size() == 6) {
         TrnPoint a{fix(v[0]), fix(v[1]), fix(v[2])}, b{fix(v[3]), fix(v[4]), fix(v[5])}, hit{0, 0, 0};
         if (trn_LineOfSight(&a, &b, &hit))
             std::printf("sight %.2f %.2f %.2f -> %.2f %.2f %.2f: clear\n", v[0], v[1], v[2], v[3], v[4], v[5]);
         else
-            std::printf("sight %.2f %.2f %.2f -> %.2f %.2f %.2f: blocked at %.2f %.2f %.2f\n", v[0], v[1], v[2], v[3], v[4], v[5],
-                        units(hit.x), units(hit.y), units(hit.z));
+            std::printf("sight %.2f %.2f %.2f -> %.2f %.2f %.2f: blocked at %.2f %.2f %.2f\n", v[0], v[1], v[2], v[3],
+                        v[4], v[5], units(hit.x), units(hit.y), units(hit.z));
     } else if (!v.empty()) {
         std::printf("? %s\n", text.c_str());
     }
@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
     trn_CreateTextures();
     env_ResetColors();
     env_StartMission();
-    std::printf("map %s: levels %d, water %.2f, fog %.1f\n", stem.c_str(), trn_LodLevelCount(), units(env_State.waterHeight),
-                units(env_State.fogDistance));
+    std::printf("map %s: levels %d, water %.2f, fog %.1f\n", stem.c_str(), trn_LodLevelCount(),
+                units(env_State.waterHeight), units(env_State.fogDistance));
     for (char& c : pointsText)
         if (c == ';') c = '\n';
     std::istringstream lines(pointsText);

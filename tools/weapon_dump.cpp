@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "engine/file.h"
-#include "mission_tool.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
 #include "frontend/fe_loadout.h"
+#include "mission_tool.h"
 #include "weapons/ammodef.h"
 #include "weapons/ammopool.h"
 #include "weapons/loadout.h"
@@ -38,22 +38,23 @@ void printAmmo() {
     for (int32_t i = 0; i < ammodef_Count(); ++i) {
         const AmmoDef& a = *ammodef_Get(i);
         if (!a.name[0]) continue;
-        std::printf("ammo %d \"%s\" flags 0x%08X velocity %d max_age %d arm_age %d tracers %d/%d error %d drag %d "
-                    "mass %d radius %d damage %d/%d mflight %d/%d kz %d %d/%d spread %d radii %d..%d slice %d "
-                    "turn %d/%d boresight %d climb %d/%d det %d/%d move_particle %d scorch %d scar %d "
-                    "move_light %d 0x%06X impact_light %d 0x%06X %d zip %d anim %u phys %u tracer_rate %u recoil %u "
-                    "crc 0x%08X\n",
-                    i, a.name, a.flags, a.velocity, a.maxAge, a.armAge, a.friendlyTracer, a.foeTracer, a.error, a.drag,
-                    a.mass, a.radius, a.impactDamage, a.impactAiDamage, a.muzzleLightOn, a.muzzleLightValue,
-                    a.killZoneType, a.killZoneDamage, a.killZoneAiDamage, a.spreadCount, a.killZoneMinRadius,
-                    a.killZoneMaxRadius, a.killZoneHalfSlice, a.maxPitchTurnRate, a.maxYawTurnRate,
-                    a.boresightMaxAngle, a.climbAngle, a.climbTime, a.heatDetectRange, a.radarDetectRange,
-                    a.moveParticle, a.scorchId, a.scarType, a.moveLightRadius, a.moveLightColour, a.impactLightRadius,
-                    a.impactLightColour, a.impactLightDuration, a.zipRadius, a.secondaryAnim, a.killZonePhysics,
-                    a.tracerRate, a.recoil, ammodef_GetChecksum(i));
+        std::printf(
+            "ammo %d \"%s\" flags 0x%08X velocity %d max_age %d arm_age %d tracers %d/%d error %d drag %d "
+            "mass %d radius %d damage %d/%d mflight %d/%d kz %d %d/%d spread %d radii %d..%d slice %d "
+            "turn %d/%d boresight %d climb %d/%d det %d/%d move_particle %d scorch %d scar %d "
+            "move_light %d 0x%06X impact_light %d 0x%06X %d zip %d anim %u phys %u tracer_rate %u recoil %u "
+            "crc 0x%08X\n",
+            i, a.name, a.flags, a.velocity, a.maxAge, a.armAge, a.friendlyTracer, a.foeTracer, a.error, a.drag, a.mass,
+            a.radius, a.impactDamage, a.impactAiDamage, a.muzzleLightOn, a.muzzleLightValue, a.killZoneType,
+            a.killZoneDamage, a.killZoneAiDamage, a.spreadCount, a.killZoneMinRadius, a.killZoneMaxRadius,
+            a.killZoneHalfSlice, a.maxPitchTurnRate, a.maxYawTurnRate, a.boresightMaxAngle, a.climbAngle, a.climbTime,
+            a.heatDetectRange, a.radarDetectRange, a.moveParticle, a.scorchId, a.scarType, a.moveLightRadius,
+            a.moveLightColour, a.impactLightRadius, a.impactLightColour, a.impactLightDuration, a.zipRadius,
+            a.secondaryAnim, a.killZonePhysics, a.tracerRate, a.recoil, ammodef_GetChecksum(i));
         for (int32_t e = 0; a.effects && e < a.effectCount; ++e)
-            if (a.effects[e].tag) std::printf("  effect tag %d particle %u sound %s\n", a.effects[e].tag,
-                                              a.effects[e].particle, a.effects[e].sound ? "yes" : "none");
+            if (a.effects[e].tag)
+                std::printf("  effect tag %d particle %u sound %s\n", a.effects[e].tag, a.effects[e].particle,
+                            a.effects[e].sound ? "yes" : "none");
     }
 }
 
@@ -73,13 +74,14 @@ void printWeapons() {
     for (int32_t i = 1; i < kWeaponDefMax; ++i) {
         const WeaponDef* d = wpn_GetDef(i);
         if (!d) continue;
-        std::printf("weapon %d \"%s\" category %d rank %d statid %d clip %d start %d class_rounds %d/%d/%d/%d "
-                    "round %d flags 0x%04X filter 0x%X ammo_class %d clip_slot %d rps %d pickup %d zero %d/%d/%d "
-                    "mag %d class %d fire_cycle %d crc 0x%08X\n",
-                    i, d->name, d->category, d->rank, d->statId, d->clipSize, d->startRounds, d->classRounds[0],
-                    d->classRounds[1], d->classRounds[2], d->classRounds[3], d->roundType, d->flags, d->classFilter,
-                    d->ammoClass, d->clipSlot, d->roundsPerShot, d->pickupItemId, d->maxZeroStep, d->zeroStepLength,
-                    d->defaultZeroRange, d->maxMagnification, d->weaponClass, d->fireCycle, wpn_GetDefChecksum(i));
+        std::printf(
+            "weapon %d \"%s\" category %d rank %d statid %d clip %d start %d class_rounds %d/%d/%d/%d "
+            "round %d flags 0x%04X filter 0x%X ammo_class %d clip_slot %d rps %d pickup %d zero %d/%d/%d "
+            "mag %d class %d fire_cycle %d crc 0x%08X\n",
+            i, d->name, d->category, d->rank, d->statId, d->clipSize, d->startRounds, d->classRounds[0],
+            d->classRounds[1], d->classRounds[2], d->classRounds[3], d->roundType, d->flags, d->classFilter,
+            d->ammoClass, d->clipSlot, d->roundsPerShot, d->pickupItemId, d->maxZeroStep, d->zeroStepLength,
+            d->defaultZeroRange, d->maxMagnification, d->weaponClass, d->fireCycle, wpn_GetDefChecksum(i));
         for (int32_t s = 0; s < kWeaponStates; ++s)
             if (const ActionDef* a = d->actions[s])
                 std::printf("  action %s \"%s\" delays %d/%d\n", wpn_StateName(s), a->name, a->startDelay, a->endDelay);

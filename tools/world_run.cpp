@@ -57,47 +57,45 @@
 #include "character/organic.h"
 #include "character/person_state.h"
 #include "character/player.h"
-#include "hud/hud.h"
-#include "terrain/env.h"
-#include "weapons/emplaced.h"
-#include "weapons/powerup.h"
 #include "character/rec.h"
-#include "frontend/controls.h"
-#include "mission/mission.h"
+#include "engine/bytes.h"
 #include "engine/file.h"
-#include "mission_tool.h"
-#include "tool_fixed.h"
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
 #include "engine/scramble.h"
 #include "engine/text.h"
 #include "engine/util.h"
-#include "engine/bytes.h"
+#include "frontend/controls.h"
+#include "gfx/model_cache.h"
+#include "hud/hud.h"
+#include "mission/kill.h"
 #include "mission/mission.h"
+#include "mission_tool.h"
 #include "multiplayer/outgoing.h"
 #include "net/netmode.h"
-#include "gfx/model_cache.h"
-#include "mission/kill.h"
-#include "weapons/weapons_mission.h"
 #include "particles/ptlmgr.h"
-#include "world/dcb.h"
-#include "world/debris.h"
-#include "world/destroy.h"
-#include "world/squib.h"
-#include "world/door.h"
-#include "world/mission_load.h"
-#include "world/fall.h"
-#include "world/services.h"
-#include "world/tick.h"
+#include "terrain/env.h"
+#include "tool_fixed.h"
 #include "weapons/ammodef.h"
 #include "weapons/ammopool.h"
+#include "weapons/emplaced.h"
 #include "weapons/ord.h"
+#include "weapons/powerup.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"
 #include "weapons/weapons_mission.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
+#include "world/dcb.h"
+#include "world/debris.h"
+#include "world/destroy.h"
+#include "world/door.h"
+#include "world/fall.h"
+#include "world/mission_load.h"
+#include "world/services.h"
+#include "world/squib.h"
+#include "world/tick.h"
 
 namespace {
 
@@ -132,9 +130,9 @@ void reportPeople() {
     for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
         const DCB* p = &dcb_Arrays.people[i];
         if (!p->def_index) continue;
-        std::printf("  person %d id %d action %d move %d target %d hp %d dead %d respawns %d\n", dcb_PersonIndex(p), p->mission_id,
-                    p->goal_id, p->last_move, p->person_ext ? dcb_PersonIndex(p->person_ext->target) : 0, p->hit_points,
-                    (p->flags & 4) ? 1 : 0, p->respawns_left);
+        std::printf("  person %d id %d action %d move %d target %d hp %d dead %d respawns %d\n", dcb_PersonIndex(p),
+                    p->mission_id, p->goal_id, p->last_move, p->person_ext ? dcb_PersonIndex(p->person_ext->target) : 0,
+                    p->hit_points, (p->flags & 4) ? 1 : 0, p->respawns_left);
     }
     for (int32_t i = 0; i < server_OutgoingCount(); ++i) {
         const OutgoingRecord* r = server_OutgoingAt(i);
@@ -150,7 +148,6 @@ void reportPeople() {
     if (server_OutgoingDropped()) std::printf("  out dropped %d\n", server_OutgoingDropped());
     server_ClearOutgoing();
 }
-
 
 struct FireOrder {
     long long missionId = 0, tick = 0, held = 1;
@@ -189,7 +186,8 @@ bool parseMan(const char* text, ManOrder* out) {
 // The gun's offsets and spin when they changed since the last report.
 void reportGun(ManOrder* o) {
     const GunState now = *ord_GunState(o->weapon);
-    if (now.yawOffset == o->last.yawOffset && now.pitchOffset == o->last.pitchOffset && now.spin == o->last.spin) return;
+    if (now.yawOffset == o->last.yawOffset && now.pitchOffset == o->last.pitchOffset && now.spin == o->last.spin)
+        return;
     std::printf("  gun %lld yaw %.1f pitch %.1f spin %u\n", o->gun, int16_t(now.yawOffset) * 360.0 / 65536.0,
                 int16_t(now.pitchOffset) * 360.0 / 65536.0, unsigned(now.spin));
     o->last = now;
@@ -198,16 +196,14 @@ void reportGun(ManOrder* o) {
 void printEvent(const RoundEvent* e) {
     const double x = e->position[0] / 65536.0, y = e->position[1] / 65536.0, z = e->position[2] / 65536.0;
     switch (e->kind) {
-        case RoundEventKind::kHit:
-            std::printf("  hit round %u class %d object %d material %d damage %d at %.3f %.3f %.3f\n", e->roundId,
-                        e->hitClass, dcb_PersonIndex(e->object), e->material, e->damage, x, y, z);
-            break;
-        case RoundEventKind::kBlast:
-            std::printf("  blast kind %d radius %.3f at %.3f %.3f %.3f\n", e->blastKind, e->damage / 65536.0, x, y, z);
-            break;
-        case RoundEventKind::kNearMiss:
-            std::printf("  near miss round %u at %.3f %.3f %.3f\n", e->roundId, x, y, z);
-            break;
+    case RoundEventKind::kHit:
+        std::printf("  hit round %u class %d object %d material %d damage %d at %.3f %.3f %.3f\n", e->roundId,
+                    e->hitClass, dcb_PersonIndex(e->object), e->material, e->damage, x, y, z);
+        break;
+    case RoundEventKind::kBlast:
+        std::printf("  blast kind %d radius %.3f at %.3f %.3f %.3f\n", e->blastKind, e->damage / 65536.0, x, y, z);
+        break;
+    case RoundEventKind::kNearMiss: std::printf("  near miss round %u at %.3f %.3f %.3f\n", e->roundId, x, y, z); break;
     }
 }
 
@@ -223,7 +219,8 @@ void traceRounds() {
         if (event == ord_MissileEvent && r.obj.think != ord_ArtilleryMove) {
             const MissileState m = ord_GetMissile(&r.obj);
             std::printf("    missile flags 0x%X phase %u target %d aim %.2f %.2f %.2f\n", m.flags, m.phase,
-                        dcb_PersonIndex(ord_MissileTarget(&r.obj)), m.aim[0] / 65536.0, m.aim[1] / 65536.0, m.aim[2] / 65536.0);
+                        dcb_PersonIndex(ord_MissileTarget(&r.obj)), m.aim[0] / 65536.0, m.aim[1] / 65536.0,
+                        m.aim[2] / 65536.0);
         } else if (event == ord_MissileEvent) {
             const ArtilleryState a = ord_GetArtillery(&r.obj);
             std::printf("    artillery shells left %d\n", a.shellsLeft);
@@ -235,8 +232,8 @@ void traceRounds() {
         if (!o->def_index) continue;
         if (ord_ChargeOwner(o) || o->event == ord_SatchelEvent || o->event == ord_ClaymoreEvent)
             std::printf("  charge %d owner %d ammo %d pos %.3f %.3f %.3f countdown %d hp %d\n", dcb_PersonIndex(o),
-                        dcb_PersonIndex(ord_ChargeOwner(o)), ord_ChargeAmmo(o), o->pos[0] / 65536.0, o->pos[1] / 65536.0,
-                        o->pos[2] / 65536.0, o->class_state.decide_steps, o->hit_points);
+                        dcb_PersonIndex(ord_ChargeOwner(o)), ord_ChargeAmmo(o), o->pos[0] / 65536.0,
+                        o->pos[1] / 65536.0, o->pos[2] / 65536.0, o->class_state.decide_steps, o->hit_points);
         if (o->event == ord_LandmineEvent) {
             std::string mines;
             for (int32_t k = 0; k < kMinesPerField; ++k) mines += static_cast<char>('0' + ord_MineType(o, k));
@@ -325,7 +322,8 @@ bool parseTouch(const char* text, TouchOrder* out) {
     }
     return parseInt(s.substr(0, colon).c_str(), 1, 0x7FFFFFFF, &out->person) &&
            parseInt(s.substr(colon + 1, at - colon - 1).c_str(), 1, 0x7FFFFFFF, &out->powerup) &&
-           parseInt(tick.c_str(), 1, 0x7FFFFFFF, &out->tick) && (hp.empty() || parseInt(hp.c_str(), 0, 0x7FFF, &out->hp));
+           parseInt(tick.c_str(), 1, 0x7FFFFFFF, &out->tick) &&
+           (hp.empty() || parseInt(hp.c_str(), 0, 0x7FFF, &out->hp));
 }
 
 // Prints the powerup's state when it changed: present, taken (with the ticks until it is back) or gone.
@@ -335,7 +333,10 @@ void reportTouch(TouchOrder* o, long long t) {
     const bool changed = state == -3 || state == -1 || o->lastState < 0 ? state != o->lastState : state > o->lastState;
     if (changed)
         std::printf("  powerup %lld %s tick %lld\n", o->powerup,
-                    state == -3 ? "gone" : state == -1 ? "present" : ("taken, back in " + std::to_string(state)).c_str(), t);
+                    state == -3   ? "gone"
+                    : state == -1 ? "present"
+                                  : ("taken, back in " + std::to_string(state)).c_str(),
+                    t);
     o->lastState = state;
 }
 
@@ -345,19 +346,17 @@ bool equip(FireOrder* f) {
     f->shooter = dcb_FindById(static_cast<int32_t>(f->missionId));
     WeaponDef* def = wpn_FindDefByName(f->weapon.c_str());
     if (!f->shooter || !def) {
-        std::fprintf(stderr, "world_run: --fire: %s\n", !f->shooter ? "no object with that mission id" : "no such weapon");
+        std::fprintf(stderr, "world_run: --fire: %s\n",
+                     !f->shooter ? "no object with that mission id" : "no such weapon");
         return false;
     }
     wpn_InitSlot(&f->slot, def, f->shooter);
     f->shooter->inventory = &f->slot;
     wpn_SetAmmo(300, def->ammoClass, f->shooter);
-    if (def->clipSlot)
-        wpn_SetClipSlotRounds(def->clipSlot, f->shooter, def->clipSize);
-    else
-        f->slot.clip = def->clipSize;
+    if (def->clipSlot) wpn_SetClipSlotRounds(def->clipSlot, f->shooter, def->clipSize);
+    else f->slot.clip = def->clipSize;
     return true;
 }
-
 
 // The player-driven person under the recording's control: place, action, stance, hit points and
 // the HUD's status of it.
@@ -367,10 +366,11 @@ void reportPlayer() {
     if (!p || !p->def_index || p->think != organic_PlayerThink) return;
     hud_Draw(p);
     const HudStatus& h = hud_Status;
-    std::printf("  player at %.3f %.3f %.3f action %d stance %d hp %d flags 0x%X hud speed %d stance %d health %d "
-                "magazines %d rounds %d ladder %d\n",
-                p->pos[0] / 65536.0, p->pos[1] / 65536.0, p->pos[2] / 65536.0, p->goal_id, p->hold_point[2], p->hit_points,
-                p->flags, h.speed, h.stance, h.health, h.magazines, h.rounds, (p->flags & PERSON_ON_LADDER) ? 1 : 0);
+    std::printf(
+        "  player at %.3f %.3f %.3f action %d stance %d hp %d flags 0x%X hud speed %d stance %d health %d "
+        "magazines %d rounds %d ladder %d\n",
+        p->pos[0] / 65536.0, p->pos[1] / 65536.0, p->pos[2] / 65536.0, p->goal_id, p->hold_point[2], p->hit_points,
+        p->flags, h.speed, h.stance, h.health, h.magazines, h.rounds, (p->flags & PERSON_ON_LADDER) ? 1 : 0);
 }
 
 void report(int32_t tick) {
@@ -389,7 +389,8 @@ void doorAction(int32_t event) {
     for (DCB* array : {dcb_Arrays.items, dcb_Arrays.decorations}) {
         const int32_t count = array == dcb_Arrays.items ? dcb_Arrays.itemCount : dcb_Arrays.decorationCount;
         for (int32_t i = 0; i < count; ++i)
-            if (array[i].event == class_door_event || array[i].event == class_target_event) array[i].event(&array[i], event, 0);
+            if (array[i].event == class_door_event || array[i].event == class_target_event)
+                array[i].event(&array[i], event, 0);
     }
 }
 
@@ -398,7 +399,8 @@ void reportLoose() {
     for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
         const DCB* it = &dcb_Arrays.items[i];
         if (it->def_index && it->def && (it->def->attributes & ITEMATTR_TAKEABLE))
-            std::printf("loose %d z %.3f %s\n", dcb_PersonIndex(it), it->pos[2] / 65536.0, it->think == think_Fall ? "falling" : "resting");
+            std::printf("loose %d z %.3f %s\n", dcb_PersonIndex(it), it->pos[2] / 65536.0,
+                        it->think == think_Fall ? "falling" : "resting");
     }
 }
 
@@ -407,7 +409,8 @@ void reportLoose() {
 void fallLooseTakeables() {
     for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
         DCB* it = &dcb_Arrays.items[i];
-        if (it->def_index && it->def && (it->def->attributes & ITEMATTR_TAKEABLE) && !(it->flags & DCB_HELD)) it->think = think_Fall;
+        if (it->def_index && it->def && (it->def->attributes & ITEMATTR_TAKEABLE) && !(it->flags & DCB_HELD))
+            it->think = think_Fall;
     }
 }
 
@@ -418,7 +421,8 @@ struct SavedInput {
     InputFrameFn frame;
 } g_savedInput{};
 int32_t traceCommand(DCB* object, int32_t command, int32_t p1, int32_t p2, int32_t p3) {
-    std::printf("tick %d command %d %d %d %d%s\n", mission_tick, command, p1, p2, p3, cmd_CurrentAlternate() ? " alt" : "");
+    std::printf("tick %d command %d %d %d %d%s\n", mission_tick, command, p1, p2, p3,
+                cmd_CurrentAlternate() ? " alt" : "");
     return g_playerCommand ? g_playerCommand(object, command, p1, p2, p3) : 0;
 }
 
@@ -510,7 +514,8 @@ void kill(long long id) {
         o->radius = o->model ? modelRadius(o->model) : o->radius;
     }
     mission_KillBySerial(static_cast<int32_t>(id));
-    std::printf("kill %lld %s unit %d %s\n", id, o->def->name, o->def->unit_type, breakable ? wreckState(o) : "triggered");
+    std::printf("kill %lld %s unit %d %s\n", id, o->def->name, o->def->unit_type,
+                breakable ? wreckState(o) : "triggered");
 }
 
 // One step's wrecks, pieces and sounds.
@@ -568,13 +573,15 @@ int main(int argc, char** argv) {
             if (!at) return usage();
             const std::string id(argv[i], static_cast<size_t>(at - argv[i]));
             Kill k{};
-            if (!parseInt(id.c_str(), 1, 0x7FFFFFFF, &k.id) || !parseInt(at + 1, 1, 0x7FFFFFFF, &k.tick)) return usage();
+            if (!parseInt(id.c_str(), 1, 0x7FFFFFFF, &k.id) || !parseInt(at + 1, 1, 0x7FFFFFFF, &k.tick))
+                return usage();
             kills.push_back(k);
         } else if (!std::strcmp(argv[i], "--water") && i + 1 < argc) {
             const char* at = std::strchr(argv[++i], '@');
             if (!at) return usage();
             const std::string level(argv[i], static_cast<size_t>(at - argv[i]));
-            if (!parseInt(level.c_str(), -1000, 1000, &waterLevel) || !parseInt(at + 1, 1, 0x7FFFFFFF, &waterTick)) return usage();
+            if (!parseInt(level.c_str(), -1000, 1000, &waterLevel) || !parseInt(at + 1, 1, 0x7FFFFFFF, &waterTick))
+                return usage();
         } else if (!std::strcmp(argv[i], "--crouch") && i + 1 < argc) {
             const char* at = std::strchr(argv[++i], '@');
             if (!at) return usage();
@@ -631,7 +638,8 @@ int main(int argc, char** argv) {
     const bool commands = record || !play.empty();
     g_printPlayer = commands;
     fixtures::ToolFolder folder;
-    if (!fixtures::tool_LoadMission(folder, "world_run", argv[1], mission, static_cast<uint32_t>(seed), client)) return 1;
+    if (!fixtures::tool_LoadMission(folder, "world_run", argv[1], mission, static_cast<uint32_t>(seed), client))
+        return 1;
     if (commands && !startCommands(record)) return 1;
     fallLooseTakeables();
     // The weapons fired, the squibs' weapons and ammunition, the powerups touched.
@@ -655,7 +663,8 @@ int main(int argc, char** argv) {
         o.who = dcb_FindById(static_cast<int32_t>(o.person));
         o.item = dcb_FindById(static_cast<int32_t>(o.powerup));
         if (!o.who || !o.item || !powerup_DefOf(o.item)) {
-            std::fprintf(stderr, "world_run: --touch: %s\n", !o.who ? "no person with that mission id" : "no powerup with that mission id");
+            std::fprintf(stderr, "world_run: --touch: %s\n",
+                         !o.who ? "no person with that mission id" : "no powerup with that mission id");
             fixtures::tool_UnloadMission();
             return 1;
         }
@@ -664,7 +673,8 @@ int main(int argc, char** argv) {
         o.who = dcb_FindById(static_cast<int32_t>(o.person));
         o.weapon = dcb_FindById(static_cast<int32_t>(o.gun));
         if (!o.who || !o.weapon || !ord_GetEmplacedWeapon(o.weapon)) {
-            std::fprintf(stderr, "world_run: --man: %s\n", !o.who ? "no person with that mission id" : "no gun with that mission id");
+            std::fprintf(stderr, "world_run: --man: %s\n",
+                         !o.who ? "no person with that mission id" : "no gun with that mission id");
             fixtures::tool_UnloadMission();
             return 1;
         }
@@ -707,13 +717,15 @@ int main(int argc, char** argv) {
                 int32_t pool = 0, clip = 0;
                 wpn_GetRoundsTotal(&f.slot, f.shooter, &pool, &clip);
                 std::printf("  slot %lld %s -> %s clip %d pool %d\n", f.missionId,
-                            f.lastState < 0 ? "-" : wpn_StateName(f.lastState), wpn_StateName(f.slot.state), clip, pool);
+                            f.lastState < 0 ? "-" : wpn_StateName(f.lastState), wpn_StateName(f.slot.state), clip,
+                            pool);
             }
             f.lastState = f.slot.state;
         }
         for (ManOrder& o : mans) {
             if (t == o.tick)
-                std::printf("  man %lld by %lld %s\n", o.gun, o.person, ord_UseEmplaced(o.who, o.weapon, 1) ? "seated" : "refused");
+                std::printf("  man %lld by %lld %s\n", o.gun, o.person,
+                            ord_UseEmplaced(o.who, o.weapon, 1) ? "seated" : "refused");
             if (t >= o.tick) reportGun(&o);
         }
         for (TouchOrder& o : touches) {

@@ -12,17 +12,19 @@
 // chasing the local player, on the GL device, or with
 // --null on the null device (no picture; the draws are counted all the same). Prints the objects
 // drawn, the device's draw calls and the pixels lit.
+#include <strings.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 #include "character/animmap.h"
 #include "character/bone.h"
 #include "character/organic_pose.h"
+#include "character/player.h"
 #include "engine/math.h"
+#include "eye_shot.h"
 #include "gfx/ghw.h"
 #include "gfx/ghw_objects.h"
 #include "gfx/model_cache.h"
@@ -30,39 +32,38 @@
 #include "gfx/model_pool.h"
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
-#include "eye_shot.h"
 #include "image_fixtures.h"
-#include "platform/gfxdev.h"
-#include "platform/window.h"
-#include "shot_scene.h"
-#include "tool_fixed.h"
-#include "write_bytes.h"
-#include "tool_folder.h"
 #include "mission_tool.h"
 #include "model_shot.h"
+#include "platform/gfxdev.h"
+#include "platform/window.h"
 #include "render/render_state.h"
 #include "render/world_pass.h"
-#include "character/player.h"
+#include "shot_scene.h"
+#include "tool_fixed.h"
+#include "tool_folder.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/tick.h"
+#include "write_bytes.h"
 
 namespace {
 
 constexpr int kWidth = 64, kHeight = 96;
 
-
 bool openDevice() {
     gfx_SetDefaultBackend(GFX_BACKEND_GL);
     ghw_InstallObjectHooks();
-    PlatWindow* window = plat_VideoStart() ? plat_WindowCreate("world_shot", 0, 0, kWidth, kHeight, PLAT_WINDOW_HIDDEN) : nullptr;
+    PlatWindow* window =
+        plat_VideoStart() ? plat_WindowCreate("world_shot", 0, 0, kWidth, kHeight, PLAT_WINDOW_HIDDEN) : nullptr;
     return window && ghw_Init() == 0 && ghw_CreateDevice(nullptr, window, 0, kWidth, kHeight, 1, 1, 3, 0) == 0;
 }
 
 bool openDeviceSized(GfxBackend backend, int32_t width, int32_t height) {
     gfx_SetDefaultBackend(backend);
     ghw_InstallObjectHooks();
-    PlatWindow* window = plat_VideoStart() ? plat_WindowCreate("world_shot", 0, 0, width, height, PLAT_WINDOW_HIDDEN) : nullptr;
+    PlatWindow* window =
+        plat_VideoStart() ? plat_WindowCreate("world_shot", 0, 0, width, height, PLAT_WINDOW_HIDDEN) : nullptr;
     return window && ghw_Init() == 0 && ghw_CreateDevice(nullptr, window, 0, width, height, 1, 1, 3, 0) == 0;
 }
 
@@ -81,12 +82,9 @@ int32_t drawObjects() {
             ModelNode* model = o->def_index ? dcb_ChooseModel(o) : nullptr;
             if (!model || model->renderModelCount < 1 || !model->renderModels[0]) continue;
             const ModelDrawFn own = model_GetLevelDraw(model, 0);
-            if (o->def && o->def->draw)
-                o->def->draw(model->renderModels[0], nullptr, o, 0);
-            else if (own)
-                own(model->renderModels[0], nullptr, o, 0);
-            else
-                continue;
+            if (o->def && o->def->draw) o->def->draw(model->renderModels[0], nullptr, o, 0);
+            else if (own) own(model->renderModels[0], nullptr, o, 0);
+            else continue;
             ++drawn;
         }
     return drawn;
@@ -98,8 +96,10 @@ int missionShot(int argc, char** argv) {
     double cam[5];
     const bool null = argc == 7 && std::strcmp(argv[6], "--null") == 0;
     const bool chase = argc > 4 && std::strcmp(argv[4], "chase") == 0;
-    if ((argc != 6 && !null) || !fixtures::parseCount(argv[3], 0, 100000, &ticks) || (!chase && !parseCamera(argv[4], cam))) {
-        std::fprintf(stderr, "usage: world_shot <folder> <mission.bms> <ticks> <x,y,z,yaw,pitch | chase> <out.pcx> [--null]\n");
+    if ((argc != 6 && !null) || !fixtures::parseCount(argv[3], 0, 100000, &ticks) ||
+        (!chase && !parseCamera(argv[4], cam))) {
+        std::fprintf(stderr,
+                     "usage: world_shot <folder> <mission.bms> <ticks> <x,y,z,yaw,pitch | chase> <out.pcx> [--null]\n");
         return 2;
     }
     const GfxBackend backend = null ? GFX_BACKEND_NULL : GFX_BACKEND_GL;
@@ -131,12 +131,16 @@ int missionShot(int argc, char** argv) {
     model_BuildMaterials();
 
     fixtures::shot_SetScene(W, H, 0.0f);
-    PosRecord eye{fixtures::tool_FixedUnits(cam[0]), fixtures::tool_FixedUnits(cam[1]), fixtures::tool_FixedUnits(cam[2]),
+    PosRecord eye{fixtures::tool_FixedUnits(cam[0]),
+                  fixtures::tool_FixedUnits(cam[1]),
+                  fixtures::tool_FixedUnits(cam[2]),
                   int32_t(math_RadiansToAngle(cam[3] * 3.141592653589793 / 180.0)),
-                  int32_t(math_RadiansToAngle(cam[4] * 3.141592653589793 / 180.0)), 0};
+                  int32_t(math_RadiansToAngle(cam[4] * 3.141592653589793 / 180.0)),
+                  0};
     if (chase) {
         cam_Update();
-        eye = {cam_State.position[0], cam_State.position[1], cam_State.position[2], cam_State.yaw, cam_State.pitch, cam_State.roll};
+        eye = {cam_State.position[0], cam_State.position[1], cam_State.position[2],
+               cam_State.yaw,         cam_State.pitch,       cam_State.roll};
     }
     MatrixF placed;
     math_ObjectMatrixF(&placed, &eye);
@@ -184,7 +188,8 @@ int main(int argc, char** argv) {
     long action = -1, updates = 20;
     const bool bind = argc > 3 && std::strcmp(argv[3], "-") == 0;
     if (argc < 3 || argc > 5 ||
-        (argc > 3 && !bind && !fixtures::parseCount(argv[3], 0, 255, &action) && (action = anim_GetIdByName(argv[3])) < 0) ||
+        (argc > 3 && !bind && !fixtures::parseCount(argv[3], 0, 255, &action) &&
+         (action = anim_GetIdByName(argv[3])) < 0) ||
         (argc > 4 && !fixtures::parseCount(argv[4], 0, 100000, &updates))) {
         std::fprintf(stderr, "usage: world_shot <folder> <out.tga> [action 0-255, name or -] [updates] [--eye]\n");
         return 2;

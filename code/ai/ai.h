@@ -13,8 +13,8 @@ struct RenderModel;
 
 // The AI state block of an AI vehicle; owned by its object, released by dcb_Delete.
 struct AIVehicleBlock {
-    int32_t ropeBottom;   // 16.16
-    int32_t lowestRider;  // 16.16
+    int32_t ropeBottom;      // 16.16
+    int32_t lowestRider;     // 16.16
     int32_t lightKind;       // the drawer's light slot its light levels go to (1 or 2), 0 none
     int32_t lightLevels[2];  // whole units
     int32_t lightWords[2];   // further light words (not for fast-rope helicopters)

@@ -13,8 +13,10 @@ void debris_MovePiece(DebrisPiece* piece) {
         piece->vel[2] -= 334;
     }
     for (int i = 0; i < 3; ++i) {
-        piece->pos[i] = static_cast<int32_t>(static_cast<uint32_t>(piece->pos[i]) + static_cast<uint32_t>(piece->vel[i]));
-        piece->angles[i] = static_cast<int32_t>(static_cast<uint32_t>(piece->angles[i]) + static_cast<uint32_t>(piece->spin[i]));
+        piece->pos[i] =
+            static_cast<int32_t>(static_cast<uint32_t>(piece->pos[i]) + static_cast<uint32_t>(piece->vel[i]));
+        piece->angles[i] =
+            static_cast<int32_t>(static_cast<uint32_t>(piece->angles[i]) + static_cast<uint32_t>(piece->spin[i]));
     }
 }
 

@@ -143,7 +143,9 @@ int32_t ainav_GetLinkFlags(int32_t, int32_t link) {
     return g_links[static_cast<size_t>(link)].link.flags;
 }
 
-int32_t ainav_GetNodeRadius(int32_t node) { return validNode(node) ? g_nodes[static_cast<size_t>(node)].radius * 4096 : 0; }
+int32_t ainav_GetNodeRadius(int32_t node) {
+    return validNode(node) ? g_nodes[static_cast<size_t>(node)].radius * 4096 : 0;
+}
 
 int32_t ainav_GetNodeSight(int32_t node, DCB* object) {
     if (!validNode(node) || !object) return 0;

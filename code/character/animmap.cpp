@@ -5,10 +5,10 @@
 // that name; the registry owns every record and every loaded sequence and frees each once.
 #include "character/animmap.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 #include "character/bone.h"
@@ -200,8 +200,7 @@ int32_t animmap_ParseLine(const TokenLine* line, int32_t) {
         const char* token = line->word[w];
         if (token[0] == '/') break;
         if (!token[0]) continue;
-        if (SequenceRecord* record = animmap_LoadSequence(token))
-            animmap_AddVariant(record, g_registry->current, id);
+        if (SequenceRecord* record = animmap_LoadSequence(token)) animmap_AddVariant(record, g_registry->current, id);
     }
     return 0;
 }

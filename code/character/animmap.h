@@ -39,7 +39,7 @@ struct AnimTrack {
 
 struct AnimInstance {
     AnimTrack track;
-    AnimTrack next_track;     // bones null when no cross-fade runs
+    AnimTrack next_track;  // bones null when no cross-fade runs
     int32_t fade_left;
     float fade_weight;
     float fade_step;
@@ -49,7 +49,7 @@ struct AnimInstance {
     int32_t action;
     const BonesData* bones;
     SequenceRecord* sequence;
-    SequenceRecord** slots;   // the map's 256 slots
+    SequenceRecord** slots;  // the map's 256 slots
     int32_t last_bottom;
     AnimInstance* next;
 };

@@ -164,9 +164,7 @@ struct TrackSamples {
 };
 const QuatArc kKeepArc = {1.0f, 0.0f, 0.0f, 1};
 
-void setQuat(QuatLanes* q, int32_t b, const QuatF& v) {
-    q->x[b] = v.x, q->y[b] = v.y, q->z[b] = v.z, q->w[b] = v.w;
-}
+void setQuat(QuatLanes* q, int32_t b, const QuatF& v) { q->x[b] = v.x, q->y[b] = v.y, q->z[b] = v.z, q->w[b] = v.w; }
 QuatF quatAt(const QuatLanes& q, int32_t b) { return {q.x[b], q.y[b], q.z[b], q.w[b]}; }
 
 // Fills `samples` for bones 0 .. count - 1 (and the spare lanes up to the next multiple of four)
@@ -259,9 +257,9 @@ void quatsToRotations(int32_t count) {
     for (int32_t i = 0; i < count; i += kLanes) {
         const Lanes x = load(g_bone.quat.x + i), y = load(g_bone.quat.y + i);
         const Lanes z = load(g_bone.quat.z + i), w = load(g_bone.quat.w + i);
-        const Lanes r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y),
-                            2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x),
-                            2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)};
+        const Lanes r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z),     2 * (x * z - w * y),
+                            2 * (x * y - w * z),     1 - 2 * (x * x + z * z), 2 * (y * z + w * x),
+                            2 * (x * z + w * y),     2 * (y * z - w * x),     1 - 2 * (x * x + y * y)};
         for (int e = 0; e < 9; ++e) storeFirst(g_bone.rotation[e] + i, r[e], count - i);
     }
 }
@@ -304,11 +302,22 @@ void advanceAll(AnimInstance* instance) {
 
 bool longFade(int32_t action) {
     switch (action) {
-    case 1: case 2: case 3: case 13: case 14: case 15: case 16: case 48: case 76: case 82: case 85:
-    case 86: case 94: case 108: case 110:
-        return true;
-    default:
-        return (action >= 36 && action <= 44) || (action >= 69 && action <= 74);
+    case 1:
+    case 2:
+    case 3:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 48:
+    case 76:
+    case 82:
+    case 85:
+    case 86:
+    case 94:
+    case 108:
+    case 110: return true;
+    default: return (action >= 36 && action <= 44) || (action >= 69 && action <= 74);
     }
 }
 
@@ -418,8 +427,8 @@ void anim_Update(AnimMotion* out, AnimInstance* instance, DCB* owner) {
         anim_SampleTrackRoot(&instance->next_track, &in);
         const float w = instance->fade_weight;
         auto mix = [w](float p, float q) { return (1.0f - w) * p + w * q; };
-        root = {mix(root.dy, in.dy), mix(root.dz, in.dz), mix(root.dx, in.dx), mix(root.bottom, in.bottom),
-                mix(root.top, in.top), in.events};
+        root = {mix(root.dy, in.dy),         mix(root.dz, in.dz),   mix(root.dx, in.dx),
+                mix(root.bottom, in.bottom), mix(root.top, in.top), in.events};
     }
     out->bottom = truncToInt(static_cast<double>(root.bottom) * 65536.0);
     out->top = truncToInt(8192.0 + static_cast<double>(root.top) * 65536.0);
@@ -459,8 +468,7 @@ void bone_SampleTrack(const BonesData* bones, float phase) {
 
 void bone_BlendTracks(const AnimTrack* track, const AnimTrack* next, float weight) {
     if (!track || !next || !track->bones || !next->bones) return;
-    const int32_t count =
-        std::min({track->bones->boneCount(), next->bones->boneCount(), g_bone.capacity});
+    const int32_t count = std::min({track->bones->boneCount(), next->bones->boneCount(), g_bone.capacity});
     const bool posA = track->bones->flags & BONEFILE_POSITIONS;
     const bool posB = next->bones->flags & BONEFILE_POSITIONS;
     static TrackSamples arcsA, arcsB;
@@ -507,7 +515,8 @@ void restTimesRotations(const BonesData* skeleton, int32_t count, float r[9][kBo
     const float* rest = skeleton->restT_lanes.data();
     for (int32_t i = 0; i < count; i += kLanes) {
         Lanes a[9], q[9];
-        for (int e = 0; e < 9; ++e) a[e] = load(rest + e * lanes + static_cast<size_t>(i)), q[e] = load(g_bone.rotation[e] + i);
+        for (int e = 0; e < 9; ++e)
+            a[e] = load(rest + e * lanes + static_cast<size_t>(i)), q[e] = load(g_bone.rotation[e] + i);
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col) {
                 const Lanes v = a[row * 3] * q[col] + a[row * 3 + 1] * q[3 + col] + a[row * 3 + 2] * q[6 + col];
@@ -611,7 +620,8 @@ int32_t anim_EvalPoseMatrices(const AnimInstance* instance, MatrixF* out, const 
     const int32_t bones = partPose(instance, out, offset);
     const int32_t count = std::min(partCount, kBoneMaxBones);
     Lanes previous = {};
-    for (int32_t j = 0; parts && j < count; ++j) chainPart(out, j, parts[j].pivot, parts[j].parent, offset[j], &previous);
+    for (int32_t j = 0; parts && j < count; ++j)
+        chainPart(out, j, parts[j].pivot, parts[j].parent, offset[j], &previous);
     return bones;
 }
 

@@ -38,15 +38,12 @@ struct Reader {
     const uint8_t* data;
     uint64_t size;
     const char* name;
-    bool inside(uint64_t offset, uint64_t length) const {
-        return offset <= size && length <= size - offset;
-    }
+    bool inside(uint64_t offset, uint64_t length) const { return offset <= size && length <= size - offset; }
 };
 
 bool fail(const Reader& r, const char* what) {
     char line[192];
-    std::snprintf(line, sizeof line, "bonefile_LoadBonesFile: %s is damaged (%s)", r.name ? r.name : "?",
-                  what);
+    std::snprintf(line, sizeof line, "bonefile_LoadBonesFile: %s is damaged (%s)", r.name ? r.name : "?", what);
     util_ErrLog(line);
     return false;
 }
@@ -89,8 +86,7 @@ bool readFile(const Reader& r, BonesData* out) {
     for (uint64_t b = 0; b < n; ++b) {
         const uint8_t* rec = r.data + bonesAt + b * kBoneRecordSize;
         BoneRecord& bone = out->bones[b];
-        for (int i = 0; i < 31; ++i)
-            bone.name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(rec[i])));
+        for (int i = 0; i < 31; ++i) bone.name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(rec[i])));
         bone.name[31] = 0;
         bone.part_slot = rec[35];
         if (bone.part_slot >= kBoneMaxBones) return fail(r, "part slot above 63");
@@ -154,8 +150,8 @@ bool readFile(const Reader& r, BonesData* out) {
     out->roots.resize(rootCount);
     for (uint64_t i = 0; i < rootCount; ++i) {
         const uint8_t* s = r.data + rootsAt + i * kRootSampleSize;
-        out->roots[i] = {get_f32le(s), get_f32le(s + 4), get_f32le(s + 8), get_f32le(s + 12), get_f32le(s + 16),
-                         get_u32le(s + 20)};
+        out->roots[i] = {get_f32le(s),      get_f32le(s + 4),  get_f32le(s + 8),
+                         get_f32le(s + 12), get_f32le(s + 16), get_u32le(s + 20)};
     }
 
     out->frame_table.resize(frameEntries);

@@ -17,20 +17,20 @@ enum : uint32_t {
 };
 
 struct BoneRecord {
-    char name[32];       // upper-cased, always terminated
-    uint8_t part_slot;   // model part the bone drives, below 64
-    int32_t related;     // bone index, -1 for none
-    int32_t parent;      // bone index, -1 for none (always none for bone 0)
-    Matrix3F rest;       // rest orientation, row by row
-    Matrix3F restT;      // its transpose, made at load
+    char name[32];      // upper-cased, always terminated
+    uint8_t part_slot;  // model part the bone drives, below 64
+    int32_t related;    // bone index, -1 for none
+    int32_t parent;     // bone index, -1 for none (always none for bone 0)
+    Matrix3F rest;      // rest orientation, row by row
+    Matrix3F restT;     // its transpose, made at load
 };
 
 // Where an interval lies in the sequence, as sampling needs it (made at load).
 struct BoneSpan {
-    uint64_t endFrame;   // the first frame after the interval
-    double start;        // first frame / F
-    double length;       // frames / F
-    double perLength;    // 1 / length: sampling multiplies by it
+    uint64_t endFrame;  // the first frame after the interval
+    double start;       // first frame / F
+    double length;      // frames / F
+    double perLength;   // 1 / length: sampling multiplies by it
 };
 
 struct BoneTrack {
@@ -49,27 +49,27 @@ struct BoneInterval {
 };
 
 struct BoneRootSample {
-    float dy, dz, dx;    // root displacement for the step, in half units
-    float bottom, top;   // body heights in units
+    float dy, dz, dx;   // root displacement for the step, in half units
+    float bottom, top;  // body heights in units
     uint32_t events;
 };
 
 struct BoneFrameEntry {
     uint32_t value;
-    uint32_t offset;     // inside the file
+    uint32_t offset;  // inside the file
 };
 
 // One loaded sequence. Counts are checked against the file: every table is complete.
 struct BonesData {
     uint32_t fps;
-    uint32_t frames;             // F > 0
+    uint32_t frames;  // F > 0
     uint32_t flags;
     uint32_t frames_per_sample;  // S > 0
     uint32_t frames_per_entry;
-    std::vector<BoneRecord> bones;        // N <= 64
-    std::vector<BoneTrack> tracks;        // N
-    std::vector<float> positions;         // with BONEFILE_POSITIONS: (F + 1) x N x 3
-    std::vector<BoneRootSample> roots;    // F / S + 1
+    std::vector<BoneRecord> bones;      // N <= 64
+    std::vector<BoneTrack> tracks;      // N
+    std::vector<float> positions;       // with BONEFILE_POSITIONS: (F + 1) x N x 3
+    std::vector<BoneRootSample> roots;  // F / S + 1
     std::vector<BoneFrameEntry> frame_table;
     // The rest transposes element by element, for sampling four bones at a time: element e of
     // bone b at [e * lanes + b], with lanes = N rounded up to a multiple of 4 (the spare bones 0).

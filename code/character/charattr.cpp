@@ -22,7 +22,7 @@ struct OptionBit {
     int32_t code;
 };
 constexpr OptionBit kOptionBits[] = {
-    {0x1, kAttrRunModifier}, {0x2, kAttrMask},      {0x4, kAttrXhairMute},   {0x8, kAttrRecoilMute},
+    {0x1, kAttrRunModifier}, {0x2, kAttrMask},        {0x4, kAttrXhairMute},  {0x8, kAttrRecoilMute},
     {0x10, kAttrScopeMute},  {0x20, kAttrReloadMute}, {0x1000, kAttrHpBonus}, {0x2000, kAttrManaBonus},
 };
 
@@ -45,15 +45,15 @@ bool disabled(int32_t code) { return code >= 0 && code < kCharAttrCodes && g_dis
 // The float fields by code (2..9).
 float* floatField(CharAttr& a, int32_t code) {
     switch (code) {
-        case kAttrStealth: return &a.stealth;
-        case kAttrHpBonus: return &a.hpBonus;
-        case kAttrManaBonus: return &a.manaBonus;
-        case kAttrRecoilMute: return &a.recoilMute;
-        case kAttrXhairMute: return &a.xhairMute;
-        case kAttrScopeMute: return &a.scopeMute;
-        case kAttrXhairDxMute: return &a.xhairDxMute;
-        case kAttrReloadMute: return &a.reloadMute;
-        default: return nullptr;
+    case kAttrStealth: return &a.stealth;
+    case kAttrHpBonus: return &a.hpBonus;
+    case kAttrManaBonus: return &a.manaBonus;
+    case kAttrRecoilMute: return &a.recoilMute;
+    case kAttrXhairMute: return &a.xhairMute;
+    case kAttrScopeMute: return &a.scopeMute;
+    case kAttrXhairDxMute: return &a.xhairDxMute;
+    case kAttrReloadMute: return &a.reloadMute;
+    default: return nullptr;
     }
 }
 
@@ -65,13 +65,15 @@ int32_t* intField(CharAttr& a, int32_t code) {
 }
 
 constexpr NamedCode kFloatKeys[] = {
-    {"STEALTH", kAttrStealth},       {"HPBONUS", kAttrHpBonus},       {"MANABONUS", kAttrManaBonus},
-    {"RECOIL_MUTE", kAttrRecoilMute}, {"XHAIR_MUTE", kAttrXhairMute}, {"XHAIRDX_MUTE", kAttrXhairDxMute},
-    {"SCOPE_MUTE", kAttrScopeMute},  {"RELOAD_MUTE", kAttrReloadMute},
+    {"STEALTH", kAttrStealth},        {"HPBONUS", kAttrHpBonus},        {"MANABONUS", kAttrManaBonus},
+    {"RECOIL_MUTE", kAttrRecoilMute}, {"XHAIR_MUTE", kAttrXhairMute},   {"XHAIRDX_MUTE", kAttrXhairDxMute},
+    {"SCOPE_MUTE", kAttrScopeMute},   {"RELOAD_MUTE", kAttrReloadMute},
 };
 constexpr NamedCode kIntKeys[] = {
-    {"JUNGLE_CAMMO", kAttrJungleCammo}, {"DESERT_CAMMO", kAttrDesertCammo},
-    {"ARCTIC_CAMMO", kAttrArcticCammo}, {"RUN_MODIFIER", kAttrRunModifier},
+    {"JUNGLE_CAMMO", kAttrJungleCammo},
+    {"DESERT_CAMMO", kAttrDesertCammo},
+    {"ARCTIC_CAMMO", kAttrArcticCammo},
+    {"RUN_MODIFIER", kAttrRunModifier},
 };
 
 // Reads one section (the label is current). Each key is looked up from the section's start, so
@@ -187,7 +189,7 @@ void charattr_Pack(const CharAttr& a, uint8_t out[kCharAttrRecordSize]) {
     std::memset(out, 0, kCharAttrRecordSize);
     put_i32le(out + 0, a.inUse);
     out[4] = a.number;
-    const float floats[] = {a.stealth,   a.hpBonus,   a.manaBonus,   a.recoilMute,
+    const float floats[] = {a.stealth,    a.hpBonus,   a.manaBonus,   a.recoilMute,
                             a.reloadMute, a.xhairMute, a.xhairDxMute, a.scopeMute};
     for (int32_t i = 0; i < 8; ++i) put_f32le(out + 8 + 4 * i, floats[i]);
     put_i32le(out + 40, a.mask);

@@ -26,21 +26,35 @@
 #include <cstdint>
 
 constexpr int32_t kCharAttrSlots = 16;
-constexpr int32_t kCharAttrLoaded = 14;      // sections "CHARACTER1".."CHARACTER14"
+constexpr int32_t kCharAttrLoaded = 14;  // sections "CHARACTER1".."CHARACTER14"
 constexpr int32_t kCharAttrRecordSize = 124;
 constexpr int32_t kCharAttrCodes = 14;
 
 // Attribute codes (the disabled flags and the value accessors use them).
 enum : int32_t {
-    kAttrMask = 0, kAttrStealth = 2, kAttrHpBonus = 3, kAttrManaBonus = 4, kAttrRecoilMute = 5,
-    kAttrXhairMute = 6, kAttrScopeMute = 7, kAttrXhairDxMute = 8, kAttrReloadMute = 9,
-    kAttrJungleCammo = 10, kAttrDesertCammo = 11, kAttrArcticCammo = 12, kAttrRunModifier = 13,
+    kAttrMask = 0,
+    kAttrStealth = 2,
+    kAttrHpBonus = 3,
+    kAttrManaBonus = 4,
+    kAttrRecoilMute = 5,
+    kAttrXhairMute = 6,
+    kAttrScopeMute = 7,
+    kAttrXhairDxMute = 8,
+    kAttrReloadMute = 9,
+    kAttrJungleCammo = 10,
+    kAttrDesertCammo = 11,
+    kAttrArcticCammo = 12,
+    kAttrRunModifier = 13,
 };
 
 // Bits of the "ATTRIBUTES" mask.
 enum : int32_t {
-    kAttrAutoScope = 0x1, kAttrSpreadBonus = 0x2, kAttrKnifeBonus = 0x4, kAttrMedic = 0x8,
-    kAttrAutoLob = 0x10, kAttrWaterGirl = 0x20,
+    kAttrAutoScope = 0x1,
+    kAttrSpreadBonus = 0x2,
+    kAttrKnifeBonus = 0x4,
+    kAttrMedic = 0x8,
+    kAttrAutoLob = 0x10,
+    kAttrWaterGirl = 0x20,
 };
 
 struct CharAttr {
@@ -48,7 +62,7 @@ struct CharAttr {
     uint8_t number;
     float stealth, hpBonus, manaBonus, recoilMute, reloadMute, xhairMute, xhairDxMute, scopeMute;
     int32_t mask;
-    int32_t cammo[3];        // jungle, desert, arctic
+    int32_t cammo[3];  // jungle, desert, arctic
     int32_t runModifier;
 };
 

@@ -5,8 +5,8 @@
 #include "ai/cmdlink.h"
 #include "character/cmdact.h"
 #include "character/console.h"
-#include "character/player_local.h"
 #include "character/player.h"
+#include "character/player_local.h"
 #include "character/rec.h"
 #include "engine/input.h"
 #include "engine/sys.h"
@@ -208,7 +208,8 @@ void runDueEntries(int32_t tick) {
         for (; n > 0; --n) {
             const GameCommand e = g_cmd.queue[g_cmd.queueHead++];
             if (--g_cmd.queueCount == 0) g_cmd.queueHead = 0;
-            cmd_Execute(int32_t(e.command & ~kCmdAlternate), e.param1, e.param2, e.param3, (e.command & kCmdAlternate) ? 1 : 0);
+            cmd_Execute(int32_t(e.command & ~kCmdAlternate), e.param1, e.param2, e.param3,
+                        (e.command & kCmdAlternate) ? 1 : 0);
         }
     }
 }
@@ -224,13 +225,13 @@ void playerFrame() {
 bool mouseEventMatches(int event, const CommandDef& r) {
     const bool continuous = r.flags & CMDF_CONTINUOUS;
     switch (event) {
-        case MOUSE_EV_LDOWN: return !continuous && (r.mouse & 1);
-        case MOUSE_EV_RDOWN: return !continuous && (r.mouse & 2);
-        case MOUSE_EV_MDOWN: return !continuous && (r.mouse & 0x10);
-        case MOUSE_EV_RUP: return (r.mouse & 2) && (r.flags & CMDF_RIGHT_RELEASE);
-        case MOUSE_EV_WHEEL_UP: return r.mouse & 0x400;
-        case MOUSE_EV_WHEEL_DOWN: return r.mouse & 0x800;
-        default: return false;
+    case MOUSE_EV_LDOWN: return !continuous && (r.mouse & 1);
+    case MOUSE_EV_RDOWN: return !continuous && (r.mouse & 2);
+    case MOUSE_EV_MDOWN: return !continuous && (r.mouse & 0x10);
+    case MOUSE_EV_RUP: return (r.mouse & 2) && (r.flags & CMDF_RIGHT_RELEASE);
+    case MOUSE_EV_WHEEL_UP: return r.mouse & 0x400;
+    case MOUSE_EV_WHEEL_DOWN: return r.mouse & 0x800;
+    default: return false;
     }
 }
 
@@ -326,7 +327,8 @@ void cmd_ProcessKeyEvents() {
         const CommandDef* hit = nullptr;
         for (int32_t i = 0; i < kCommandSlots && !hit; ++i) {
             const CommandDef& r = cmd_State.table[i];
-            if (r.number && r.key == key && r.modKey && !(r.flags & CMDF_CONTINUOUS) && keyDown(r.modKey) && recordPasses(r))
+            if (r.number && r.key == key && r.modKey && !(r.flags & CMDF_CONTINUOUS) && keyDown(r.modKey) &&
+                recordPasses(r))
                 hit = &r;
         }
         if (hit) {
@@ -389,7 +391,8 @@ void cmd_PollMouse() {
 int cmd_OnMouseEvent(int event, uint32_t value) {
     if (cmdact_State.commandMap) {
         if (event == MOUSE_EV_LDOWN || event == MOUSE_EV_MOVE) cmap_MouseEvent(event, value);
-        if (event == MOUSE_EV_LDOWN || event == MOUSE_EV_MOVE || event == MOUSE_EV_RDOWN || event == MOUSE_EV_MDOWN) return 0;
+        if (event == MOUSE_EV_LDOWN || event == MOUSE_EV_MOVE || event == MOUSE_EV_RDOWN || event == MOUSE_EV_MDOWN)
+            return 0;
     }
     if (fe_IngameMenuOpen()) return 0;
     if (event == MOUSE_EV_RDOWN && !cmdact_State.binocularsInUse) cmdact_RightPress();

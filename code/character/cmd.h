@@ -26,8 +26,8 @@ enum : uint32_t {
     CMDF_MOUSE_X = 0x00100000,
     CMDF_MOUSE_Y = 0x00200000,
     CMDF_RIGHT_RELEASE = 0x00400000,
-    CMDF_KEY_UP = 0x00800000,       // fires on key release only
-    CMDF_FILTERED = 0x01000000,     // refused by the queue while the filter mode is 1
+    CMDF_KEY_UP = 0x00800000,    // fires on key release only
+    CMDF_FILTERED = 0x01000000,  // refused by the queue while the filter mode is 1
     CMDF_NOT_NETWORKED = 0x02000000,
     CMDF_REMAPPABLE = 0x04000000,
 };
@@ -45,18 +45,18 @@ enum CommandNumber : int32_t {
 // One position of the command table. The key, mouse, joystick and modifier fields are the live
 // bindings; the key-mapping screens overwrite them.
 struct CommandDef {
-    int16_t number;     // the command this record produces; 0 in an empty position
+    int16_t number;  // the command this record produces; 0 in an empty position
     uint32_t flags;
-    uint8_t category;   // 8 and 12 fire only while the category filter equals them
-    uint32_t textId;    // key-help text: category x 1000 + n
-    int16_t key;        // virtual-key code, 0 none
-    int16_t mouse;      // 1 left, 2 right, 0x10 middle, 0x400 / 0x800 the wheel directions
-    uint8_t joy;        // joystick button from 1; 129..132 the hat directions; 0 none
+    uint8_t category;  // 8 and 12 fire only while the category filter equals them
+    uint32_t textId;   // key-help text: category x 1000 + n
+    int16_t key;       // virtual-key code, 0 none
+    int16_t mouse;     // 1 left, 2 right, 0x10 middle, 0x400 / 0x800 the wheel directions
+    uint8_t joy;       // joystick button from 1; 129..132 the hat directions; 0 none
     int16_t modKey;
     int16_t modMouse;
     uint8_t modJoy;
-    char display[40];   // first character a marker, "!" or "|"
-    char name[33];      // console word; the hidden records hold a CRC-32 in the first 4 bytes
+    char display[40];  // first character a marker, "!" or "|"
+    char name[33];     // console word; the hidden records hold a CRC-32 in the first 4 bytes
 };
 
 constexpr int32_t kCommandSlots = 768;

@@ -32,18 +32,18 @@
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/cam.h"
+#include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/services.h"
-#include "world/class_fns.h"
 
 CmdActState cmdact_State{};
 
 namespace {
 
-constexpr uint32_t kItemNoStance = 0x20;       // the ridden item refuses stance changes and emotes
-constexpr uint32_t kItemPlayerControl = 0x40;  // the rider's view comes from the item's camera point
-constexpr int32_t kPitchLimit = 954437120;     // 80 degrees
+constexpr uint32_t kItemNoStance = 0x20;         // the ridden item refuses stance changes and emotes
+constexpr uint32_t kItemPlayerControl = 0x40;    // the rider's view comes from the item's camera point
+constexpr int32_t kPitchLimit = 954437120;       // 80 degrees
 constexpr int32_t kPronePitchLimit = 477218560;  // 40 degrees
 constexpr int32_t kCamPitchLow = int32_t(0xD0000000u), kCamPitchHigh = 0x40000000;
 constexpr int32_t kCamDistanceLow = 0x8000, kCamDistanceHigh = 0x2000000;
@@ -94,182 +94,191 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
     const bool binoculars = a.binocularsInUse != 0;
     const bool frozen = cmd_State.cheatWord & CHEAT_FROZEN;
     switch (command) {
-        case CMD_SCOPE: player_ToggleScope(); return true;
-        case CMD_VIEW_SETTING: a.viewSetting ^= 1; return true;
-        case CMD_SHOWHUD: a.viewWord = (a.viewWord + 1) & 3; return true;
-        case CMD_HUDDETAIL:
-            a.hudDetail = (a.hudDetail + 1) & 3;
-            hud_SetDeclutter(a.hudDetail);
-            return true;
-        case CMD_BINOCULARS:
-            if (!a.throwStart) a.binocularsRequested = !a.binocularsRequested;
-            return true;
-        case CMD_MAP_TOGGLE:
-            a.commandMapMode = (a.commandMapMode + 1) % 3;
-            a.commandMap = a.commandMapMode == 2;  // the full-screen map takes the mouse
-            return true;
-        case CMD_NVG:
-            a.nightVision = a.nightVision ? 0 : 1;
-            play2D(a.nightVision ? cmdact_State.sounds.nightVisionOn : cmdact_State.sounds.nightVisionOff);
-            return true;
-        case CMD_SCOPESCALE:
-            a.scopeScale = clampInt(param1 ? param1 : a.scopeScale + (alternate ? -16 : 16), 128, 511);
-            showMiscValue("STRMISC_SCOPESCALE", a.scopeScale);
-            return true;
-        case CMD_NIGHT_VISION_FORCED: a.nightVision = 2; return true;
-        case CMD_HIDDEN_RESTOCK: player_RestockWeapons(p); return true;
-        case CMD_HIDDEN_INFINITE_AMMO:
-            cmd_State.cheatWord ^= CHEAT_INFINITE_AMMO;
-            player_RestockWeapons(p);
-            if (cmd_State.cheatWord & CHEAT_INFINITE_AMMO) showMisc("STRMISC_INFAMMO");
-            return true;
-        case CMD_HIDDEN_HEALTH: p->hit_points = 0x4000; return true;
-        case CMD_HIDDEN_UNSEEN: cmd_State.cheatWord ^= CHEAT_UNSEEN; return true;
-        case CMD_FIRE_MISSIONS: server_SetFireMissionCount(8); return true;
-        case CMD_FILL_METER2: p->meter2 = 8192; return true;
-        case CMD_LEAN_ROLL_RIGHT: a.intent |= INTENT_LEAN_RIGHT; return true;
-        case CMD_LEAN_ROLL_LEFT: a.intent |= INTENT_LEAN_LEFT; return true;
-        case CMD_ATTACK_1: {
-            if (binoculars) return true;
-            const WeaponDef* w = player_CurrentWeaponDef();
-            if (w && w->category >= 0 && w->category <= 9) {
-                mission_WeaponFired[w->category] = 1;
-                if (mission_BlockFire[w->category]) return true;
-            }
-            wpn_RequestFire(player_CurrentSlot());
-            return true;
+    case CMD_SCOPE: player_ToggleScope(); return true;
+    case CMD_VIEW_SETTING: a.viewSetting ^= 1; return true;
+    case CMD_SHOWHUD: a.viewWord = (a.viewWord + 1) & 3; return true;
+    case CMD_HUDDETAIL:
+        a.hudDetail = (a.hudDetail + 1) & 3;
+        hud_SetDeclutter(a.hudDetail);
+        return true;
+    case CMD_BINOCULARS:
+        if (!a.throwStart) a.binocularsRequested = !a.binocularsRequested;
+        return true;
+    case CMD_MAP_TOGGLE:
+        a.commandMapMode = (a.commandMapMode + 1) % 3;
+        a.commandMap = a.commandMapMode == 2;  // the full-screen map takes the mouse
+        return true;
+    case CMD_NVG:
+        a.nightVision = a.nightVision ? 0 : 1;
+        play2D(a.nightVision ? cmdact_State.sounds.nightVisionOn : cmdact_State.sounds.nightVisionOff);
+        return true;
+    case CMD_SCOPESCALE:
+        a.scopeScale = clampInt(param1 ? param1 : a.scopeScale + (alternate ? -16 : 16), 128, 511);
+        showMiscValue("STRMISC_SCOPESCALE", a.scopeScale);
+        return true;
+    case CMD_NIGHT_VISION_FORCED: a.nightVision = 2; return true;
+    case CMD_HIDDEN_RESTOCK: player_RestockWeapons(p); return true;
+    case CMD_HIDDEN_INFINITE_AMMO:
+        cmd_State.cheatWord ^= CHEAT_INFINITE_AMMO;
+        player_RestockWeapons(p);
+        if (cmd_State.cheatWord & CHEAT_INFINITE_AMMO) showMisc("STRMISC_INFAMMO");
+        return true;
+    case CMD_HIDDEN_HEALTH: p->hit_points = 0x4000; return true;
+    case CMD_HIDDEN_UNSEEN: cmd_State.cheatWord ^= CHEAT_UNSEEN; return true;
+    case CMD_FIRE_MISSIONS: server_SetFireMissionCount(8); return true;
+    case CMD_FILL_METER2: p->meter2 = 8192; return true;
+    case CMD_LEAN_ROLL_RIGHT: a.intent |= INTENT_LEAN_RIGHT; return true;
+    case CMD_LEAN_ROLL_LEFT: a.intent |= INTENT_LEAN_LEFT; return true;
+    case CMD_ATTACK_1: {
+        if (binoculars) return true;
+        const WeaponDef* w = player_CurrentWeaponDef();
+        if (w && w->category >= 0 && w->category <= 9) {
+            mission_WeaponFired[w->category] = 1;
+            if (mission_BlockFire[w->category]) return true;
         }
-        case CMD_ATTACK_2: {
-            if (binoculars) return true;
-            const WeaponDef* w = player_CurrentWeaponDef();
-            if (!a.throwStart || !w || w->weaponClass != 3) return false;
-            double strength = double(int64_t(mission_tick) - a.throwStart) / kThrowFullTicks;
-            strength = strength < 0.1 ? 0.1 : strength > 1.0 ? 1.0 : strength;
-            a.throwStart = 0;
-            a.throwStrength = int32_t(strength * 255);
-            wpn_Trigger(player_CurrentSlot(), CMD_ATTACK_2, a.throwStrength);
-            return true;
+        wpn_RequestFire(player_CurrentSlot());
+        return true;
+    }
+    case CMD_ATTACK_2: {
+        if (binoculars) return true;
+        const WeaponDef* w = player_CurrentWeaponDef();
+        if (!a.throwStart || !w || w->weaponClass != 3) return false;
+        double strength = double(int64_t(mission_tick) - a.throwStart) / kThrowFullTicks;
+        strength = strength < 0.1 ? 0.1 : strength > 1.0 ? 1.0 : strength;
+        a.throwStart = 0;
+        a.throwStrength = int32_t(strength * 255);
+        wpn_Trigger(player_CurrentSlot(), CMD_ATTACK_2, a.throwStrength);
+        return true;
+    }
+    case CMD_MOVE_BACK:
+        if (!frozen) {
+            if (p->riding) seat_Use(p);
+            else a.intent |= INTENT_BACK;
         }
-        case CMD_MOVE_BACK:
-            if (!frozen) {
-                if (p->riding) seat_Use(p);
-                else a.intent |= INTENT_BACK;
-            }
+        input_ScrollLockOff();
+        return true;
+    case CMD_MOVE_FORWARD:
+        if (frozen) return true;
+        if (p->attach_to && ai_MayLeaveStation(p->attach_to)) seat_RequestLeave(p, p->attach_to, 0);
+        if (p->riding && param3 == 0) {
+            seat_Use(p);
             input_ScrollLockOff();
+        } else {
+            a.intent |= INTENT_FORWARD;
+            if (param3 == 0) input_ScrollLockOff();
+        }
+        return true;
+    case CMD_MOVE_JUMP: a.intent |= INTENT_JUMP; return true;
+    case CMD_LOOK_DOWN:
+    case CMD_LOOK_UP:
+        if (!frozen) a.intent |= command == CMD_LOOK_DOWN ? INTENT_LOOK_DOWN : INTENT_LOOK_UP;
+        return true;
+    case CMD_STRAFE_LEFT:
+    case CMD_STRAFE_RIGHT:
+        if (!frozen) {
+            if (p->riding) seat_Use(p);
+            else a.intent |= command == CMD_STRAFE_LEFT ? INTENT_LEFT : INTENT_RIGHT;
+        }
+        input_ScrollLockOff();
+        return true;
+    case CMD_TURN_LEFT: a.intent |= INTENT_TURN_LEFT; return true;
+    case CMD_TURN_RIGHT: a.intent |= INTENT_TURN_RIGHT; return true;
+    case CMD_LEVEL_PITCH: p->pitch = 0; return true;
+    case CMD_LOOKPITCH: {
+        const int32_t high = player_State.modeWords[1] ? kPronePitchLimit : kPitchLimit;
+        p->pitch = clampInt(int64_t(p->pitch) + int64_t(param1) * 65536, -kPitchLimit, high);
+        return true;
+    }
+    case CMD_PITCH_ABS: p->pitch = int32_t(uint32_t(p->pitch) - uint32_t(param1) * 65536u); return true;
+    case CMD_TURN_LEFT_ABS: p->yaw = int32_t(uint32_t(p->yaw) - uint32_t(param1) * 65536u); return true;
+    case CMD_TURN_RIGHT_ABS: p->yaw = int32_t(uint32_t(p->yaw) + uint32_t(param1) * 65536u); return true;
+    case CMD_SPEED: a.intent |= INTENT_SPEED; return true;
+    case CMD_CROUCH:
+    case CMD_PRONE:
+    case CMD_STAND: {
+        if (ridesNoStanceItem(p)) return true;
+        int32_t stance = command;
+        if (command == CMD_CROUCH && player_State.modeWords[0]) stance = CMD_STAND;
+        if (command == CMD_PRONE && player_State.modeWords[1]) stance = CMD_STAND;
+        sendStance(stance);
+        return true;
+    }
+    case CMD_USEITEM:
+        input_ScrollLockOff();
+        if (!binoculars) seat_Use(p);
+        return true;
+    case CMD_KNIFE:
+    case CMD_SECONDARY:
+    case CMD_PRIMARY:
+    case CMD_FLASHBANG:
+    case CMD_FRAG_GRENADE:
+    case CMD_SMOKE_GRENADE:
+    case CMD_ACCESSORY:
+    case CMD_DETONATOR:
+    case CMD_MEDPACK:
+        if (!binoculars) player_SelectGroup((command - CMD_KNIFE + 1) * kRanksPerCategory);
+        return true;
+    case CMD_MAGAZINE: {
+        if (binoculars) return true;
+        InventorySlot* s = player_CurrentSlot();
+        const WeaponDef* w = player_CurrentWeaponDef();
+        if (!w) return true;
+        const bool pooledClip = w->clipSlot > 0 && w->clipSlot < kClipSlotCount;
+        const int32_t loaded = pooledClip ? wpn_State.localPools.clipSlots[w->clipSlot] : s->clip;
+        if (loaded != w->clipSize && wpn_PeekAmmo(w->ammoClass, p) > 0) wpn_RequestReload(s);
+        return true;
+    }
+    case CMD_CYCLEWEAPON_P: {
+        if (binoculars) return true;
+        const WeaponDef* w = player_CurrentWeaponDef();
+        if (optics_IsActive() && w && w->maxZeroStep != 0) player_ZoomStep(alternate ? 1 : -1);
+        else player_CycleSlot(alternate ? -1 : 1);
+        return true;
+    }
+    case CMD_SCOPE_ZERO_DEC_MSE: player_AdjustScopeZero(alternate ? -1 : 1); return true;
+    case CMD_ZOOM_STEP: player_ZoomStep(alternate ? -1 : 1); return true;
+    case CMD_DOTSIZE: a.dotSize = (a.dotSize + 1) % 3; return true;
+    case CMD_AUTO_TAKEDOWN: ai_TeamAttackRoom(p); return true;
+    case CMD_TO_SPECIAL: {
+        InventorySlot* s = player_CurrentSlot();
+        if (s && s->state == kStateReload) {
+            cmd_QueueNext(CMD_TO_SPECIAL, 0, param1, 0, 0);
             return true;
-        case CMD_MOVE_FORWARD:
-            if (frozen) return true;
-            if (p->attach_to && ai_MayLeaveStation(p->attach_to)) seat_RequestLeave(p, p->attach_to, 0);
-            if (p->riding && param3 == 0) {
-                seat_Use(p);
-                input_ScrollLockOff();
+        }
+        InventorySlot* special = player_SpecialSlot();
+        if (special && !player_SwitchPending() && !p->riding && s != special) {
+            a.remembered = s;
+            a.rememberedSlot = 1;
+            if (special->def) player_ApplySlot(special);
+            else play2D(cmdact_State.sounds.refusal);
+            a.binocularsRequested = a.binocularsInUse = 0;
+        }
+        return true;
+    }
+    case CMD_FRM_SPECIAL: {
+        InventorySlot* s = player_CurrentSlot();
+        if (s && s->state == kStateReload) {
+            cmd_QueueNext(CMD_FRM_SPECIAL, 0, param1, 0, 0);
+            return true;
+        }
+        if (a.rememberedSlot && !p->riding) {
+            auto* remembered = static_cast<InventorySlot*>(a.remembered);
+            if (remembered && remembered->def) {
+                player_ApplySlot(remembered);
             } else {
-                a.intent |= INTENT_FORWARD;
-                if (param3 == 0) input_ScrollLockOff();
+                play2D(cmdact_State.sounds.refusal);
             }
-            return true;
-        case CMD_MOVE_JUMP: a.intent |= INTENT_JUMP; return true;
-        case CMD_LOOK_DOWN:
-        case CMD_LOOK_UP:
-            if (!frozen) a.intent |= command == CMD_LOOK_DOWN ? INTENT_LOOK_DOWN : INTENT_LOOK_UP;
-            return true;
-        case CMD_STRAFE_LEFT:
-        case CMD_STRAFE_RIGHT:
-            if (!frozen) {
-                if (p->riding) seat_Use(p);
-                else a.intent |= command == CMD_STRAFE_LEFT ? INTENT_LEFT : INTENT_RIGHT;
-            }
-            input_ScrollLockOff();
-            return true;
-        case CMD_TURN_LEFT: a.intent |= INTENT_TURN_LEFT; return true;
-        case CMD_TURN_RIGHT: a.intent |= INTENT_TURN_RIGHT; return true;
-        case CMD_LEVEL_PITCH: p->pitch = 0; return true;
-        case CMD_LOOKPITCH: {
-            const int32_t high = player_State.modeWords[1] ? kPronePitchLimit : kPitchLimit;
-            p->pitch = clampInt(int64_t(p->pitch) + int64_t(param1) * 65536, -kPitchLimit, high);
-            return true;
+            a.remembered = nullptr;
+            a.rememberedSlot = 0;
+            a.binocularsRequested = a.binocularsInUse = 0;
         }
-        case CMD_PITCH_ABS: p->pitch = int32_t(uint32_t(p->pitch) - uint32_t(param1) * 65536u); return true;
-        case CMD_TURN_LEFT_ABS: p->yaw = int32_t(uint32_t(p->yaw) - uint32_t(param1) * 65536u); return true;
-        case CMD_TURN_RIGHT_ABS: p->yaw = int32_t(uint32_t(p->yaw) + uint32_t(param1) * 65536u); return true;
-        case CMD_SPEED: a.intent |= INTENT_SPEED; return true;
-        case CMD_CROUCH:
-        case CMD_PRONE:
-        case CMD_STAND: {
-            if (ridesNoStanceItem(p)) return true;
-            int32_t stance = command;
-            if (command == CMD_CROUCH && player_State.modeWords[0]) stance = CMD_STAND;
-            if (command == CMD_PRONE && player_State.modeWords[1]) stance = CMD_STAND;
-            sendStance(stance);
-            return true;
-        }
-        case CMD_USEITEM:
-            input_ScrollLockOff();
-            if (!binoculars) seat_Use(p);
-            return true;
-        case CMD_KNIFE: case CMD_SECONDARY: case CMD_PRIMARY: case CMD_FLASHBANG: case CMD_FRAG_GRENADE:
-        case CMD_SMOKE_GRENADE: case CMD_ACCESSORY: case CMD_DETONATOR: case CMD_MEDPACK:
-            if (!binoculars) player_SelectGroup((command - CMD_KNIFE + 1) * kRanksPerCategory);
-            return true;
-        case CMD_MAGAZINE: {
-            if (binoculars) return true;
-            InventorySlot* s = player_CurrentSlot();
-            const WeaponDef* w = player_CurrentWeaponDef();
-            if (!w) return true;
-            const bool pooledClip = w->clipSlot > 0 && w->clipSlot < kClipSlotCount;
-            const int32_t loaded = pooledClip ? wpn_State.localPools.clipSlots[w->clipSlot] : s->clip;
-            if (loaded != w->clipSize && wpn_PeekAmmo(w->ammoClass, p) > 0) wpn_RequestReload(s);
-            return true;
-        }
-        case CMD_CYCLEWEAPON_P: {
-            if (binoculars) return true;
-            const WeaponDef* w = player_CurrentWeaponDef();
-            if (optics_IsActive() && w && w->maxZeroStep != 0) player_ZoomStep(alternate ? 1 : -1);
-            else player_CycleSlot(alternate ? -1 : 1);
-            return true;
-        }
-        case CMD_SCOPE_ZERO_DEC_MSE: player_AdjustScopeZero(alternate ? -1 : 1); return true;
-        case CMD_ZOOM_STEP: player_ZoomStep(alternate ? -1 : 1); return true;
-        case CMD_DOTSIZE: a.dotSize = (a.dotSize + 1) % 3; return true;
-        case CMD_AUTO_TAKEDOWN: ai_TeamAttackRoom(p); return true;
-        case CMD_TO_SPECIAL: {
-            InventorySlot* s = player_CurrentSlot();
-            if (s && s->state == kStateReload) {
-                cmd_QueueNext(CMD_TO_SPECIAL, 0, param1, 0, 0);
-                return true;
-            }
-            InventorySlot* special = player_SpecialSlot();
-            if (special && !player_SwitchPending() && !p->riding && s != special) {
-                a.remembered = s;
-                a.rememberedSlot = 1;
-                if (special->def) player_ApplySlot(special);
-                else play2D(cmdact_State.sounds.refusal);
-                a.binocularsRequested = a.binocularsInUse = 0;
-            }
-            return true;
-        }
-        case CMD_FRM_SPECIAL: {
-            InventorySlot* s = player_CurrentSlot();
-            if (s && s->state == kStateReload) {
-                cmd_QueueNext(CMD_FRM_SPECIAL, 0, param1, 0, 0);
-                return true;
-            }
-            if (a.rememberedSlot && !p->riding) {
-                auto* remembered = static_cast<InventorySlot*>(a.remembered);
-                if (remembered && remembered->def) {
-                    player_ApplySlot(remembered);
-                } else {
-                    play2D(cmdact_State.sounds.refusal);
-                }
-                a.remembered = nullptr;
-                a.rememberedSlot = 0;
-                a.binocularsRequested = a.binocularsInUse = 0;
-            }
-            return true;
-        }
-        case CMD_LAST_MOVE: cmd_Queue(CMD_MOVE_FORWARD, 0, 0, 0, 1); return true;
-        case CMD_IGNORED_160: case CMD_IGNORED_162: case CMD_IGNORED_172: return true;
-        default: return false;
+        return true;
+    }
+    case CMD_LAST_MOVE: cmd_Queue(CMD_MOVE_FORWARD, 0, 0, 0, 1); return true;
+    case CMD_IGNORED_160:
+    case CMD_IGNORED_162:
+    case CMD_IGNORED_172: return true;
+    default: return false;
     }
 }
 
@@ -326,18 +335,21 @@ void cameraCommand(int32_t command) {
     CmdActState& a = cmdact_State;
     if (cmdact_State.tuning.on) return;
     switch (command) {
-        case CMD_CAMERA_LEFT: a.nudge |= NUDGE_LEFT; break;
-        case CMD_CAMERA_RIGHT: a.nudge |= NUDGE_RIGHT; break;
-        case CMD_CAMERA_UP:
-        case CMD_CAMERA_DOWN:
-            cam_State.orbit_pitch = clampInt(int64_t(cam_State.orbit_pitch) + (command == CMD_CAMERA_UP ? -0x800000 : 0x800000), kCamPitchLow, kCamPitchHigh);
-            a.nudge |= command == CMD_CAMERA_UP ? NUDGE_UP : NUDGE_DOWN;
-            break;
-        default: {
-            const int64_t step = cam_State.distance / 64 > 0x800 ? cam_State.distance / 64 : 0x800;
-            cam_State.distance = clampInt(int64_t(cam_State.distance) + (command == CMD_CAMERA_ZOOM_IN ? -step : step), kCamDistanceLow, kCamDistanceHigh);
-            a.nudge |= command == CMD_CAMERA_ZOOM_IN ? NUDGE_ZOOM_IN : NUDGE_ZOOM_OUT;
-        }
+    case CMD_CAMERA_LEFT: a.nudge |= NUDGE_LEFT; break;
+    case CMD_CAMERA_RIGHT: a.nudge |= NUDGE_RIGHT; break;
+    case CMD_CAMERA_UP:
+    case CMD_CAMERA_DOWN:
+        cam_State.orbit_pitch =
+            clampInt(int64_t(cam_State.orbit_pitch) + (command == CMD_CAMERA_UP ? -0x800000 : 0x800000), kCamPitchLow,
+                     kCamPitchHigh);
+        a.nudge |= command == CMD_CAMERA_UP ? NUDGE_UP : NUDGE_DOWN;
+        break;
+    default: {
+        const int64_t step = cam_State.distance / 64 > 0x800 ? cam_State.distance / 64 : 0x800;
+        cam_State.distance = clampInt(int64_t(cam_State.distance) + (command == CMD_CAMERA_ZOOM_IN ? -step : step),
+                                      kCamDistanceLow, kCamDistanceHigh);
+        a.nudge |= command == CMD_CAMERA_ZOOM_IN ? NUDGE_ZOOM_IN : NUDGE_ZOOM_OUT;
+    }
     }
 }
 
@@ -346,8 +358,8 @@ void cameraCommand(int32_t command) {
 void cmdact_Reset() { cmdact_State = CmdActState{}; }
 
 void cmdact_MissionStart() {
-    static const char* const keys[5] = {"STRKEYPRESS_YES", "STRKEYPRESS_NO", "STRKEYPRESS_RESTART", "STRKEYPRESS_ADVANCED",
-                                        "STRKEYPRESS_SAVE"};
+    static const char* const keys[5] = {"STRKEYPRESS_YES", "STRKEYPRESS_NO", "STRKEYPRESS_RESTART",
+                                        "STRKEYPRESS_ADVANCED", "STRKEYPRESS_SAVE"};
     static const char defaults[5] = {'Y', 'N', 'R', 'A', 'S'};
     for (int32_t i = 0; i < 5; ++i) {
         const char* t = text_Get("KeyPress", keys[i]);
@@ -355,8 +367,8 @@ void cmdact_MissionStart() {
     }
     // The leave, night-vision and refusal sounds are world sound sets of these names; a bank without
     // one leaves that sound silent.
-    cmdact_State.sounds = {wpnsnd_Find(kCmdSoundLeave), wpnsnd_Find(kCmdSoundNightVisionOn), wpnsnd_Find(kCmdSoundNightVisionOff),
-                  wpnsnd_Find(kCmdSoundRefusal)};
+    cmdact_State.sounds = {wpnsnd_Find(kCmdSoundLeave), wpnsnd_Find(kCmdSoundNightVisionOn),
+                           wpnsnd_Find(kCmdSoundNightVisionOff), wpnsnd_Find(kCmdSoundRefusal)};
 }
 
 bool cmdact_PlayerDead() {
@@ -412,22 +424,28 @@ int32_t player_GetView(DCB* object, PosRecord* eye) {
         const ModelPoint* chosen = camera ? camera : control;
         if (!chosen) return 0;
         dcb_RefreshMatrix(ridden);
-        const PosRecord placement{ridden->pos[0], ridden->pos[1], ridden->pos[2], ridden->yaw, ridden->pitch, ridden->roll};
+        const PosRecord placement{ridden->pos[0], ridden->pos[1], ridden->pos[2],
+                                  ridden->yaw,    ridden->pitch,  ridden->roll};
         FixVec at{};
         model_GetPointPos(&at, &placement, nullptr, chosen, model);
         *eye = {at.x, at.y, at.z, ridden->yaw, ridden->pitch, ridden->roll};
         return 1;
     }
     if (!optics_IsActive()) return 0;
-    *eye = {object->pos[0] + object->body_box[0], object->pos[1] + object->body_box[1], object->pos[2] + object->body_box[2],
-            object->yaw, object->pitch, object->roll};
+    *eye = {object->pos[0] + object->body_box[0],
+            object->pos[1] + object->body_box[1],
+            object->pos[2] + object->body_box[2],
+            object->yaw,
+            object->pitch,
+            object->roll};
     return 1;
 }
 
 void cmdact_RightPress() {
     const WeaponDef* w = player_CurrentWeaponDef();
     InventorySlot* s = player_CurrentSlot();
-    if (w && w->weaponClass == 3 && wpn_HasAmmo(s, player()) && wpn_CanTrigger(s)) cmdact_State.throwStart = mission_tick ? mission_tick : 1;
+    if (w && w->weaponClass == 3 && wpn_HasAmmo(s, player()) && wpn_CanTrigger(s))
+        cmdact_State.throwStart = mission_tick ? mission_tick : 1;
     else cmdact_State.throwStart = 0;
 }
 
@@ -435,231 +453,259 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     CmdActState& a = cmdact_State;
     DCB* p = player();
     switch (command) {
-        case CMD_COMMAND:
-            input_CapsLockOff();
-            console_BeginInput(text_Get("Misc", "STRMISC_ENTERCMD"), "", [](const char* t) { console_ExecuteLine(t); }, 60);
-            return 1;
-        case CMD_PRINT_SCREEN: shot_TakeScreenshot(); return 1;
-        case CMD_EXIT:
-            mission_State = 1;
-            play2D(cmdact_State.sounds.leave);
-            return 1;
-        case CMD_QUIT: mission_State = 2; return 1;
-        case CMD_NODES: a.nodeDisplay ^= 1; return 1;
-        case CMD_HELP: closeOthersAndToggle(&a.helpPage, 1); return 1;
-        case CMD_FLIPMOUSE: fe_Controls.invertMouse = !fe_Controls.invertMouse; return 1;
-        case CMD_TEXT_COLOUR: {
-            static const uint32_t colours[6] = {0xFFFFFFFFu, 0xFFFF8080u, 0xFF80FF80u, 0xFF8080FFu, 0xFFFFFF80u, 0xFF80FFFFu};
-            a.colourChoice = (a.colourChoice + 1) % 6;
-            a.textColour = colours[a.colourChoice];
-            return 1;
+    case CMD_COMMAND:
+        input_CapsLockOff();
+        console_BeginInput(
+            text_Get("Misc", "STRMISC_ENTERCMD"), "", [](const char* t) { console_ExecuteLine(t); }, 60);
+        return 1;
+    case CMD_PRINT_SCREEN: shot_TakeScreenshot(); return 1;
+    case CMD_EXIT:
+        mission_State = 1;
+        play2D(cmdact_State.sounds.leave);
+        return 1;
+    case CMD_QUIT: mission_State = 2; return 1;
+    case CMD_NODES: a.nodeDisplay ^= 1; return 1;
+    case CMD_HELP: closeOthersAndToggle(&a.helpPage, 1); return 1;
+    case CMD_FLIPMOUSE: fe_Controls.invertMouse = !fe_Controls.invertMouse; return 1;
+    case CMD_TEXT_COLOUR: {
+        static const uint32_t colours[6] = {0xFFFFFFFFu, 0xFFFF8080u, 0xFF80FF80u,
+                                            0xFF8080FFu, 0xFFFFFF80u, 0xFF80FFFFu};
+        a.colourChoice = (a.colourChoice + 1) % 6;
+        a.textColour = colours[a.colourChoice];
+        return 1;
+    }
+    case CMD_SERVER:
+        a.serverScreen ^= 1;
+        server_ScreenShown = a.serverScreen;
+        return 1;
+    case CMD_RESTART: restartCommand(param1); return 1;
+    case CMD_MOUSESCALE:
+        fe_Controls.mouseScale = clampInt(param1 ? param1 : fe_Controls.mouseScale + (alternate ? -16 : 16), 1, 511);
+        showMiscValue("STRMISC_MOUSESCALE", fe_Controls.mouseScale);
+        return 1;
+    case CMD_ESCAPE: escapeCommand(); return 1;
+    case CMD_SETTING_WORD_1: a.settingWords[0] ^= 1; return 1;
+    case CMD_SETTING_WORD_2: a.settingWords[1] ^= 1; return 1;
+    case CMD_SETTING_WORD_3: a.settingWords[2] ^= 1; return 1;
+    case CMD_SETTING_WORD_4: a.settingWords[3] ^= 1; return 1;
+    case CMD_NEXT_WAYPOINT: player_CycleMarker(alternate ? -1 : 1); return 1;
+    case CMD_DROP_PLAYER:
+        if (!server_Networked() && p) dcb_Drop(p);
+        return 1;
+    case CMD_PAUSE:
+        if (server_Networked()) return 1;
+        mission_paused = !mission_paused;
+        a.quitPrompt = 0;
+        input_FlushKeys();
+        return 1;
+    case CMD_OLD_MESSAGES: a.recentMessages ^= 1; return 1;
+    case CMD_SHOW_FRIENDLY:
+        if (!server_Networked() || !client_HasLocalPlayer) return 1;
+        a.friendlyTags = (a.friendlyTags + 1) % 3;
+        showMisc(a.friendlyTags == 1   ? "STRMISC_FRIENDLYTAGS_FULL"
+                 : a.friendlyTags == 2 ? "STRMISC_FRIENDLYTAGS_BRIEF"
+                                       : "STRMISC_FRIENDLYTAGS_OFF");
+        return 1;
+    case CMD_OBJECTIVES: closeOthersAndToggle(&a.objectives, 0xFF); return 1;
+    case CMD_NEXTFLAG: player_CycleObjective(alternate ? -1 : 1); return 1;
+    case CMD_AUDIO_EMOTE:
+        if (!ridesNoStanceItem(p)) closeOthersAndToggle(&a.emoteMenu, 1);
+        return 1;
+    case CMD_PUNT: client_SendOperator(44, param1, 0); return 1;
+    case CMD_BOZO: client_SendOperator(45, param1, param2); return 1;
+    case CMD_MISSION_STATE_5: mission_State = 5; return 1;
+    case CMD_VERBOSE:
+        a.verbose ^= 1;
+        showMisc(a.verbose ? "STRMISC_VERBOSE_ON" : "STRMISC_VERBOSE_OFF");
+        return 1;
+    case CMD_SAVESCORES:
+        a.saveScores ^= 1;
+        console_AddChatMessage(a.saveScores ? "Save Scores: On" : "Save Scores: Off", 0xFFFFFFFFu, 930);
+        return 1;
+    case CMD_OVERLAY_MENU:
+        if (server_Networked()) {
+            if (param1 >= 0 && param2 >= 0 && param3 >= 0) client_SendOperator(22, param1, param2);
+        } else {
+            player_ToggleOverlayMenu();
         }
-        case CMD_SERVER: a.serverScreen ^= 1; server_ScreenShown = a.serverScreen; return 1;
-        case CMD_RESTART: restartCommand(param1); return 1;
-        case CMD_MOUSESCALE:
-            fe_Controls.mouseScale = clampInt(param1 ? param1 : fe_Controls.mouseScale + (alternate ? -16 : 16), 1, 511);
-            showMiscValue("STRMISC_MOUSESCALE", fe_Controls.mouseScale);
-            return 1;
-        case CMD_ESCAPE: escapeCommand(); return 1;
-        case CMD_SETTING_WORD_1: a.settingWords[0] ^= 1; return 1;
-        case CMD_SETTING_WORD_2: a.settingWords[1] ^= 1; return 1;
-        case CMD_SETTING_WORD_3: a.settingWords[2] ^= 1; return 1;
-        case CMD_SETTING_WORD_4: a.settingWords[3] ^= 1; return 1;
-        case CMD_NEXT_WAYPOINT: player_CycleMarker(alternate ? -1 : 1); return 1;
-        case CMD_DROP_PLAYER:
-            if (!server_Networked() && p) dcb_Drop(p);
-            return 1;
-        case CMD_PAUSE:
-            if (server_Networked()) return 1;
-            mission_paused = !mission_paused;
-            a.quitPrompt = 0;
-            input_FlushKeys();
-            return 1;
-        case CMD_OLD_MESSAGES: a.recentMessages ^= 1; return 1;
-        case CMD_SHOW_FRIENDLY:
-            if (!server_Networked() || !client_HasLocalPlayer) return 1;
-            a.friendlyTags = (a.friendlyTags + 1) % 3;
-            showMisc(a.friendlyTags == 1 ? "STRMISC_FRIENDLYTAGS_FULL" : a.friendlyTags == 2 ? "STRMISC_FRIENDLYTAGS_BRIEF"
-                                                                                              : "STRMISC_FRIENDLYTAGS_OFF");
-            return 1;
-        case CMD_OBJECTIVES: closeOthersAndToggle(&a.objectives, 0xFF); return 1;
-        case CMD_NEXTFLAG: player_CycleObjective(alternate ? -1 : 1); return 1;
-        case CMD_AUDIO_EMOTE:
-            if (!ridesNoStanceItem(p)) closeOthersAndToggle(&a.emoteMenu, 1);
-            return 1;
-        case CMD_PUNT: client_SendOperator(44, param1, 0); return 1;
-        case CMD_BOZO: client_SendOperator(45, param1, param2); return 1;
-        case CMD_MISSION_STATE_5: mission_State = 5; return 1;
-        case CMD_VERBOSE:
-            a.verbose ^= 1;
-            showMisc(a.verbose ? "STRMISC_VERBOSE_ON" : "STRMISC_VERBOSE_OFF");
-            return 1;
-        case CMD_SAVESCORES:
-            a.saveScores ^= 1;
-            console_AddChatMessage(a.saveScores ? "Save Scores: On" : "Save Scores: Off", 0xFFFFFFFFu, 930);
-            return 1;
-        case CMD_OVERLAY_MENU:
-            if (server_Networked()) {
-                if (param1 >= 0 && param2 >= 0 && param3 >= 0) client_SendOperator(22, param1, param2);
-            } else {
-                player_ToggleOverlayMenu();
-            }
-            return 1;
-        case CMD_ATTACHED_PITCH_DEC: a.attachedPitch -= param1; return 1;
-        case CMD_ATTACHED_PITCH_INC: a.attachedPitch += param1; return 1;
-        case CMD_ATTACHED_YAW_INC:
-        case CMD_ATTACHED_YAW_DEC: {
-            constexpr int32_t kYawLimit = 0x20000000;  // about 45 degrees
-            a.attachedYaw = clampInt(int64_t(a.attachedYaw) + (command == CMD_ATTACHED_YAW_INC ? param1 : -int64_t(param1)), -kYawLimit, kYawLimit);
-            return 1;
+        return 1;
+    case CMD_ATTACHED_PITCH_DEC: a.attachedPitch -= param1; return 1;
+    case CMD_ATTACHED_PITCH_INC: a.attachedPitch += param1; return 1;
+    case CMD_ATTACHED_YAW_INC:
+    case CMD_ATTACHED_YAW_DEC: {
+        constexpr int32_t kYawLimit = 0x20000000;  // about 45 degrees
+        a.attachedYaw = clampInt(int64_t(a.attachedYaw) + (command == CMD_ATTACHED_YAW_INC ? param1 : -int64_t(param1)),
+                                 -kYawLimit, kYawLimit);
+        return 1;
+    }
+    case CMD_PUNT_CRC: client_SendOperator(57, param1, 0); return 1;
+    case CMD_PUNT_LOG: client_SendOperator(58, 0, 0); return 1;
+    case CMD_DROP_WEAPON: player_TryDropWeapon(player_State.object); return 1;
+    case CMD_BRIEFING:
+        if (server_Networked()) {
+            closeOthersAndToggle(&a.briefing, 2);
+        } else if (a.briefing) {
+            cmd_CloseOverlays();
+        } else {
+            cmd_CloseOverlays();
+            a.briefing = 2;
+            ovl_MoveSlotCursor(0);
         }
-        case CMD_PUNT_CRC: client_SendOperator(57, param1, 0); return 1;
-        case CMD_PUNT_LOG: client_SendOperator(58, 0, 0); return 1;
-        case CMD_DROP_WEAPON: player_TryDropWeapon(player_State.object); return 1;
-        case CMD_BRIEFING:
-            if (server_Networked()) {
-                closeOthersAndToggle(&a.briefing, 2);
-            } else if (a.briefing) {
-                cmd_CloseOverlays();
-            } else {
-                cmd_CloseOverlays();
-                a.briefing = 2;
-                ovl_MoveSlotCursor(0);
-            }
-            return 1;
-        case CMD_STALK:
-        case CMD_TALK:
-        case CMD_SYS:
-            input_CapsLockOff();
-            if (command == CMD_STALK && !server_Networked()) return 1;
-            if (!chatGuardOver()) return 1;
-            if (command == CMD_STALK) openChatPrompt("STRMISC_TALKTEAM", console_SendTeamChat);
-            else if (command == CMD_TALK) openChatPrompt("STRMISC_TALK", console_SendChat);
-            else openChatPrompt("STRMISC_TALK", console_SendSysopChat);
-            return 1;
-        case CMD_PLAYERLIST_ALT:
-            if (server_Networked() && server_IsHost() && (a.serverScreen || !client_HasLocalPlayer)) {
-                client_SendOperator(102, 0, 0);
-            } else {
-                client_PlayerListPage = (client_PlayerListPage + 1) % 3;
-                if (client_PlayerListPage == 1) client_PlayerListColumn = 0;
-            }
-            return 1;
-        case CMD_NETDELAY: server_SetNetDelay(param1); return 1;
-        case CMD_TALKRED:
-        case CMD_TALKBLUE:
-            if (server_Networked() && server_IsHost())
-                openChatPrompt(command == CMD_TALKRED ? "STRMISC_TALKRED" : "STRMISC_TALKBLUE",
-                               command == CMD_TALKRED ? console_SendRedChat : console_SendBlueChat);
-            return 1;
-        case CMD_RESETGAMES:
-            if (server_Networked() && server_IsHost()) client_SendOperator(106, 0, 0);
-            return 1;
-        case CMD_BAN: client_SendOperator(107, param1, 0); return 1;
-        case CMD_LAST_GAME:
-        case CMD_LOCKGAME: {
-            if (!server_Networked() || !server_IsHost()) return 1;
-            int32_t& word = command == CMD_LAST_GAME ? a.lastGame : a.lockGame;
-            word ^= 1;
-            showMisc(command == CMD_LAST_GAME ? (word ? "STRMISC_LASTGAME_ON" : "STRMISC_LASTGAME_OFF")
-                                    : (word ? "STRMISC_LOCKGAME_ON" : "STRMISC_LOCKGAME_OFF"));
-            return 1;
+        return 1;
+    case CMD_STALK:
+    case CMD_TALK:
+    case CMD_SYS:
+        input_CapsLockOff();
+        if (command == CMD_STALK && !server_Networked()) return 1;
+        if (!chatGuardOver()) return 1;
+        if (command == CMD_STALK) openChatPrompt("STRMISC_TALKTEAM", console_SendTeamChat);
+        else if (command == CMD_TALK) openChatPrompt("STRMISC_TALK", console_SendChat);
+        else openChatPrompt("STRMISC_TALK", console_SendSysopChat);
+        return 1;
+    case CMD_PLAYERLIST_ALT:
+        if (server_Networked() && server_IsHost() && (a.serverScreen || !client_HasLocalPlayer)) {
+            client_SendOperator(102, 0, 0);
+        } else {
+            client_PlayerListPage = (client_PlayerListPage + 1) % 3;
+            if (client_PlayerListPage == 1) client_PlayerListColumn = 0;
         }
-        case CMD_REPEATCOMMAND: console_ExecuteLine(console_State.entry.lastLine); return 1;
-        case CMD_DEBUG_DISPLAY: a.debugDisplay ^= 4; return 1;
-        case CMD_HUDONOFF: hud_On = !hud_On; return 1;
-        case CMD_POOF: client_SendOperator(56, (cmd_State.cheatWord & CHEAT_UNSEEN) ? 0 : 1, 0); return 1;
-        case CMD_GHOST: {
-            const int32_t v = (cmd_State.cheatWord & CHEAT_UNSEEN) && p && (p->flags & DCB_HELD) ? 0 : 1;
-            client_SendOperator(56, v, v);
-            return 1;
+        return 1;
+    case CMD_NETDELAY: server_SetNetDelay(param1); return 1;
+    case CMD_TALKRED:
+    case CMD_TALKBLUE:
+        if (server_Networked() && server_IsHost())
+            openChatPrompt(command == CMD_TALKRED ? "STRMISC_TALKRED" : "STRMISC_TALKBLUE",
+                           command == CMD_TALKRED ? console_SendRedChat : console_SendBlueChat);
+        return 1;
+    case CMD_RESETGAMES:
+        if (server_Networked() && server_IsHost()) client_SendOperator(106, 0, 0);
+        return 1;
+    case CMD_BAN: client_SendOperator(107, param1, 0); return 1;
+    case CMD_LAST_GAME:
+    case CMD_LOCKGAME: {
+        if (!server_Networked() || !server_IsHost()) return 1;
+        int32_t& word = command == CMD_LAST_GAME ? a.lastGame : a.lockGame;
+        word ^= 1;
+        showMisc(command == CMD_LAST_GAME ? (word ? "STRMISC_LASTGAME_ON" : "STRMISC_LASTGAME_OFF")
+                                          : (word ? "STRMISC_LOCKGAME_ON" : "STRMISC_LOCKGAME_OFF"));
+        return 1;
+    }
+    case CMD_REPEATCOMMAND: console_ExecuteLine(console_State.entry.lastLine); return 1;
+    case CMD_DEBUG_DISPLAY: a.debugDisplay ^= 4; return 1;
+    case CMD_HUDONOFF: hud_On = !hud_On; return 1;
+    case CMD_POOF: client_SendOperator(56, (cmd_State.cheatWord & CHEAT_UNSEEN) ? 0 : 1, 0); return 1;
+    case CMD_GHOST: {
+        const int32_t v = (cmd_State.cheatWord & CHEAT_UNSEEN) && p && (p->flags & DCB_HELD) ? 0 : 1;
+        client_SendOperator(56, v, v);
+        return 1;
+    }
+    case CMD_GPS: a.positionDisplay ^= 1; return 1;
+    case CMD_WARP: client_SendOperator(59, param1, 0); return 1;
+    case CMD_KILL: client_SendOperator(65, param1, 0); return 1;
+    case CMD_TOGGLE_ITEM:
+        if (cmdact_PlayerDead() || mission_gameover) restartCommand(param1);
+        return 1;
+    case CMD_MEDIC_REQ: {
+        if (!server_Networked() || !cmdact_PlayerDead() || a.medicCountdown > 0) return 1;
+        uint8_t bytes[2];
+        client_PackDcbIndex(bytes, 2, p);
+        client_Send(46, bytes, 2, 1, 80);
+        a.medicCountdown = 310;
+        return 1;
+    }
+    case CMD_LOADOUT_MENU:
+    case CMD_LOADOUT_MENU_ALT:
+        if (!client_GetStartDelay() && !(p && (p->flags & 0x1000000u))) return 1;
+        if (fe_IngameMenuOpen()) fe_CloseIngameMenu();
+        else fe_OpenIngameMenu("kqvovrly.mnu");
+        return 1;
+    case CMD_HELPMAP:
+        if (!(server_IsHost() && a.serverScreen)) closeOthersAndToggle(&a.mapHelpPage, 1);
+        return 1;
+    case CMD_TEAMMATEMENU: wing_OpenMenu(p); return 1;
+    case CMD_RADARIN:
+    case CMD_RADAROUT: {
+        int32_t& scale = a.commandMap ? a.radarScaleMap : a.radarScaleHud;
+        scale = clampInt(int64_t(double(scale) * (command == CMD_RADARIN ? 0.98 : 1.02)), 4096, 0x40000);
+        return 1;
+    }
+    case CMD_FULL_RADAR_1: hud_FullRadar[0] ^= 1; return 1;
+    case CMD_FULL_RADAR_2: hud_FullRadar[1] ^= 1; return 1;
+    case CMD_TUNING:
+    case CMD_TUNING_UP:
+    case CMD_TUNING_DOWN:
+    case CMD_TUNING_UP_15:
+    case CMD_TUNING_DOWN_15:
+    case CMD_TUNING_PREV_KIND:
+    case CMD_TUNING_NEXT_KIND:
+    case CMD_TUNING_DOWN_UNIT:
+    case CMD_TUNING_UP_UNIT: tuning_Command(command); return 1;
+    case CMD_VIEW1ST:
+        a.viewWord &= ~1;
+        if (cam_State.targetCameraMode) cam_SetTarget(p, 0);
+        a.nudge |= NUDGE_FIRST_PERSON;
+        return 1;
+    case CMD_VIEWCOCKPIT:
+        if (cam_State.targetCameraMode) {
+            a.viewWord |= 1;
+            cam_SetTarget(p, 0);
+        } else if (a.viewWord & 1) {
+            a.viewWord ^= 4;
+        } else {
+            a.viewWord |= 1;
         }
-        case CMD_GPS: a.positionDisplay ^= 1; return 1;
-        case CMD_WARP: client_SendOperator(59, param1, 0); return 1;
-        case CMD_KILL: client_SendOperator(65, param1, 0); return 1;
-        case CMD_TOGGLE_ITEM:
-            if (cmdact_PlayerDead() || mission_gameover) restartCommand(param1);
-            return 1;
-        case CMD_MEDIC_REQ: {
-            if (!server_Networked() || !cmdact_PlayerDead() || a.medicCountdown > 0) return 1;
-            uint8_t bytes[2];
-            client_PackDcbIndex(bytes, 2, p);
-            client_Send(46, bytes, 2, 1, 80);
-            a.medicCountdown = 310;
-            return 1;
-        }
-        case CMD_LOADOUT_MENU:
-        case CMD_LOADOUT_MENU_ALT:
-            if (!client_GetStartDelay() && !(p && (p->flags & 0x1000000u))) return 1;
-            if (fe_IngameMenuOpen()) fe_CloseIngameMenu();
-            else fe_OpenIngameMenu("kqvovrly.mnu");
-            return 1;
-        case CMD_HELPMAP:
-            if (!(server_IsHost() && a.serverScreen)) closeOthersAndToggle(&a.mapHelpPage, 1);
-            return 1;
-        case CMD_TEAMMATEMENU: wing_OpenMenu(p); return 1;
-        case CMD_RADARIN:
-        case CMD_RADAROUT: {
-            int32_t& scale = a.commandMap ? a.radarScaleMap : a.radarScaleHud;
-            scale = clampInt(int64_t(double(scale) * (command == CMD_RADARIN ? 0.98 : 1.02)), 4096, 0x40000);
-            return 1;
-        }
-        case CMD_FULL_RADAR_1: hud_FullRadar[0] ^= 1; return 1;
-        case CMD_FULL_RADAR_2: hud_FullRadar[1] ^= 1; return 1;
-        case CMD_TUNING: case CMD_TUNING_UP: case CMD_TUNING_DOWN: case CMD_TUNING_UP_15: case CMD_TUNING_DOWN_15:
-        case CMD_TUNING_PREV_KIND: case CMD_TUNING_NEXT_KIND: case CMD_TUNING_DOWN_UNIT: case CMD_TUNING_UP_UNIT:
-            tuning_Command(command);
-            return 1;
-        case CMD_VIEW1ST:
-            a.viewWord &= ~1;
-            if (cam_State.targetCameraMode) cam_SetTarget(p, 0);
-            a.nudge |= NUDGE_FIRST_PERSON;
-            return 1;
-        case CMD_VIEWCOCKPIT:
-            if (cam_State.targetCameraMode) {
-                a.viewWord |= 1;
-                cam_SetTarget(p, 0);
-            } else if (a.viewWord & 1) {
-                a.viewWord ^= 4;
-            } else {
-                a.viewWord |= 1;
-            }
-            a.nudge |= NUDGE_COCKPIT;
-            return 1;
-        case CMD_VIEWCHASE:
-            if (p && !(p->flags & DCB_IN_BUILDING)) cam_SetTarget(p, 1);
-            a.nudge |= NUDGE_CHASE;
-            return 1;
-        case CMD_VIEW_FIXED:
-        case CMD_VIEW_FLY_BY:
-            if (p && !(p->flags & DCB_IN_BUILDING)) cam_SetTarget(p, command == CMD_VIEW_FIXED ? 2 : 3);
-            return 1;
-        case CMD_CAMERA_LEFT: case CMD_CAMERA_RIGHT: case CMD_CAMERA_UP: case CMD_CAMERA_DOWN: case CMD_CAMERA_ZOOM_IN:
-        case CMD_CAMERA_ZOOM_OUT:
-            cameraCommand(command);
-            return 1;
-        case CMD_CAMERA_RESTORE: mission_RestoreCamera(); return 1;
-        case CMD_SAVE_GAME: quickSave(); return 1;
-        case CMD_SHOW_SCORE:
-            if (!server_Networked()) closeOthersAndToggle(&a.scorePage, 1);
-            return 1;
-        case CMD_RENDER_MODELS: case CMD_SEGMENTED_MODELS: case CMD_RENDERER_SWITCH_3:
-            a.rendererSwitches[command - CMD_RENDER_MODELS] ^= 1;
-            return 1;
-        default: return 0;
+        a.nudge |= NUDGE_COCKPIT;
+        return 1;
+    case CMD_VIEWCHASE:
+        if (p && !(p->flags & DCB_IN_BUILDING)) cam_SetTarget(p, 1);
+        a.nudge |= NUDGE_CHASE;
+        return 1;
+    case CMD_VIEW_FIXED:
+    case CMD_VIEW_FLY_BY:
+        if (p && !(p->flags & DCB_IN_BUILDING)) cam_SetTarget(p, command == CMD_VIEW_FIXED ? 2 : 3);
+        return 1;
+    case CMD_CAMERA_LEFT:
+    case CMD_CAMERA_RIGHT:
+    case CMD_CAMERA_UP:
+    case CMD_CAMERA_DOWN:
+    case CMD_CAMERA_ZOOM_IN:
+    case CMD_CAMERA_ZOOM_OUT: cameraCommand(command); return 1;
+    case CMD_CAMERA_RESTORE: mission_RestoreCamera(); return 1;
+    case CMD_SAVE_GAME: quickSave(); return 1;
+    case CMD_SHOW_SCORE:
+        if (!server_Networked()) closeOthersAndToggle(&a.scorePage, 1);
+        return 1;
+    case CMD_RENDER_MODELS:
+    case CMD_SEGMENTED_MODELS:
+    case CMD_RENDERER_SWITCH_3: a.rendererSwitches[command - CMD_RENDER_MODELS] ^= 1; return 1;
+    default: return 0;
     }
 }
 
 bool cmd_PromptKey(int32_t key) {
     CmdActState& a = cmdact_State;
     const char* letters = a.promptLetters;
-    auto is = [&](int32_t i) { return key == uint8_t(letters[i]) || (letters[i] >= 'a' && letters[i] <= 'z' && key == letters[i] - 32); };
+    auto is = [&](int32_t i) {
+        return key == uint8_t(letters[i]) || (letters[i] >= 'a' && letters[i] <= 'z' && key == letters[i] - 32);
+    };
     const bool slotKey = key >= 49 && key <= 58;
     if (a.quitPrompt) {
-        if (is(0)) { cmdact_SystemCommand(CMD_EXIT, 0, 0, 0, 0); return true; }
-        if (is(1)) { a.quitPrompt = 0; return true; }
-        if (is(2)) { cmd_Queue(CMD_RESTART, 0, 0, 0, 0); return true; }
-        if (slotKey) { loadSlot(key); return true; }
+        if (is(0)) {
+            cmdact_SystemCommand(CMD_EXIT, 0, 0, 0, 0);
+            return true;
+        }
+        if (is(1)) {
+            a.quitPrompt = 0;
+            return true;
+        }
+        if (is(2)) {
+            cmd_Queue(CMD_RESTART, 0, 0, 0, 0);
+            return true;
+        }
+        if (slotKey) {
+            loadSlot(key);
+            return true;
+        }
     } else if (a.emoteMenu) {
         if (key >= 49 && key <= 57) {
             client_SendOperator(19, key - 48, 0);
@@ -668,13 +714,31 @@ bool cmd_PromptKey(int32_t key) {
         }
     } else if (mission_gameover) {
         if (server_Networked() && !client_Coop) {
-            if (key == kVirtualKeyPageUp || key == kVirtualKeyPageDown) { ovl_ScorePage += key == kVirtualKeyPageUp ? -1 : 1; return true; }
-            if (is(3)) { ovl_AdvancedStats ^= 1; return true; }
-            if (is(4)) { ovl_WriteStatsFile(); return true; }
+            if (key == kVirtualKeyPageUp || key == kVirtualKeyPageDown) {
+                ovl_ScorePage += key == kVirtualKeyPageUp ? -1 : 1;
+                return true;
+            }
+            if (is(3)) {
+                ovl_AdvancedStats ^= 1;
+                return true;
+            }
+            if (is(4)) {
+                ovl_WriteStatsFile();
+                return true;
+            }
         } else {
-            if (slotKey) { loadSlot(key); return true; }
-            if (is(2)) { cmd_Queue(CMD_RESTART, 0, 0, 0, 0); return true; }
-            if (key == 13) { mission_State = 1; return true; }
+            if (slotKey) {
+                loadSlot(key);
+                return true;
+            }
+            if (is(2)) {
+                cmd_Queue(CMD_RESTART, 0, 0, 0, 0);
+                return true;
+            }
+            if (key == 13) {
+                mission_State = 1;
+                return true;
+            }
             if (key == 27) return true;
         }
     } else if (server_Networked()) {
@@ -683,7 +747,10 @@ bool cmd_PromptKey(int32_t key) {
             return true;
         }
         if (cmdact_PlayerDead()) {
-            if (key == 0x20) { cmd_Queue(CMD_RESTART, 0, 0, 0, 0); return true; }
+            if (key == 0x20) {
+                cmd_Queue(CMD_RESTART, 0, 0, 0, 0);
+                return true;
+            }
             if (key >= 'A' && key <= 'Z') {
                 const DCB* o = world_GetStaticListObject(key - 'A');
                 if (o && player_State.object && o->side == player_State.object->side) {
@@ -699,8 +766,14 @@ bool cmd_PromptKey(int32_t key) {
     }
     if (key == kVirtualKeyPageUp || key == kVirtualKeyPageDown) {
         const int32_t step = key == kVirtualKeyPageUp ? -1 : 1;
-        if (a.helpPage) { keyhelp_StepPage(step); return true; }
-        if (a.briefing) { ovl_MoveSlotCursor(step); return true; }
+        if (a.helpPage) {
+            keyhelp_StepPage(step);
+            return true;
+        }
+        if (a.briefing) {
+            ovl_MoveSlotCursor(step);
+            return true;
+        }
     }
     return false;
 }
@@ -712,20 +785,48 @@ void tuning_Command(int32_t command) {
         return;
     }
     if (!t.on) return;
-    if (command == CMD_TUNING_PREV_KIND) { t.kind = t.kind == 0 ? 17 : t.kind - 1; return; }
-    if (command == CMD_TUNING_NEXT_KIND) { t.kind = t.kind == 17 ? 0 : t.kind + 1; return; }
+    if (command == CMD_TUNING_PREV_KIND) {
+        t.kind = t.kind == 0 ? 17 : t.kind - 1;
+        return;
+    }
+    if (command == CMD_TUNING_NEXT_KIND) {
+        t.kind = t.kind == 17 ? 0 : t.kind + 1;
+        return;
+    }
     int32_t* value = nullptr;
     int64_t limit = INT32_MAX;  // kind 5 has none
     switch (t.kind) {
-        case 5: value = &t.a; break;
-        case 7: case 8: value = &t.b; limit = 1200; break;
-        case 9: value = &t.c; limit = int64_t(itemdef_Count()) - 1; break;
-        case 10: value = &t.d; limit = 256; break;
-        case 11: value = &t.e; limit = int64_t(event_Counts[0]) - 1; break;
-        case 12: value = &t.f; limit = 150; break;
-        case 13: value = &t.f; limit = 100; break;
-        case 14: value = &t.g; limit = 2999; break;
-        default: return;
+    case 5: value = &t.a; break;
+    case 7:
+    case 8:
+        value = &t.b;
+        limit = 1200;
+        break;
+    case 9:
+        value = &t.c;
+        limit = int64_t(itemdef_Count()) - 1;
+        break;
+    case 10:
+        value = &t.d;
+        limit = 256;
+        break;
+    case 11:
+        value = &t.e;
+        limit = int64_t(event_Counts[0]) - 1;
+        break;
+    case 12:
+        value = &t.f;
+        limit = 150;
+        break;
+    case 13:
+        value = &t.f;
+        limit = 100;
+        break;
+    case 14:
+        value = &t.g;
+        limit = 2999;
+        break;
+    default: return;
     }
     static const int32_t kSteps[] = {1, -1, 15, -15, 0, 0, -65536, 65536};  // CMD_TUNING_UP .. CMD_TUNING_UP_UNIT
     const int64_t step = kSteps[command - CMD_TUNING_UP];

@@ -13,19 +13,41 @@ struct PosRecord;
 
 // Movement intent bits (cleared every frame).
 enum : uint32_t {
-    INTENT_SPEED = 0x1, INTENT_FORWARD = 0x2, INTENT_BACK = 0x4, INTENT_LEFT = 0x8, INTENT_RIGHT = 0x10,
-    INTENT_LOOK_UP = 0x20, INTENT_LOOK_DOWN = 0x40, INTENT_TURN_LEFT = 0x100, INTENT_TURN_RIGHT = 0x200,
-    INTENT_JUMP = 0x1000, INTENT_LEAN_LEFT = 0x2000, INTENT_LEAN_RIGHT = 0x4000,
+    INTENT_SPEED = 0x1,
+    INTENT_FORWARD = 0x2,
+    INTENT_BACK = 0x4,
+    INTENT_LEFT = 0x8,
+    INTENT_RIGHT = 0x10,
+    INTENT_LOOK_UP = 0x20,
+    INTENT_LOOK_DOWN = 0x40,
+    INTENT_TURN_LEFT = 0x100,
+    INTENT_TURN_RIGHT = 0x200,
+    INTENT_JUMP = 0x1000,
+    INTENT_LEAN_LEFT = 0x2000,
+    INTENT_LEAN_RIGHT = 0x4000,
 };
 // View-nudge bits (cleared every frame).
 enum : uint32_t {
-    NUDGE_DOWN = 0x4, NUDGE_LEFT = 0x10, NUDGE_RIGHT = 0x40, NUDGE_ZOOM_IN = 0x80, NUDGE_UP = 0x100,
-    NUDGE_ZOOM_OUT = 0x200, NUDGE_FIRST_PERSON = 0x4000000, NUDGE_CHASE = 0x8000000, NUDGE_COCKPIT = 0x10000000,
+    NUDGE_DOWN = 0x4,
+    NUDGE_LEFT = 0x10,
+    NUDGE_RIGHT = 0x40,
+    NUDGE_ZOOM_IN = 0x80,
+    NUDGE_UP = 0x100,
+    NUDGE_ZOOM_OUT = 0x200,
+    NUDGE_FIRST_PERSON = 0x4000000,
+    NUDGE_CHASE = 0x8000000,
+    NUDGE_COCKPIT = 0x10000000,
 };
 // person_flags bits written by the soldier's frame: bits 0..2 the direction, 19..20 the speed.
 enum : uint32_t {
-    PFLAG_PRONE = 0x20, PFLAG_CROUCH = 0x40, PFLAG_TURN_LEFT = 0x1000, PFLAG_TURN_RIGHT = 0x2000,
-    PFLAG_LOOK_UP = 0x4000, PFLAG_LOOK_DOWN = 0x8000, PFLAG_JUMP = 0x10000, PFLAG_LEAN_LEFT = 0x20000,
+    PFLAG_PRONE = 0x20,
+    PFLAG_CROUCH = 0x40,
+    PFLAG_TURN_LEFT = 0x1000,
+    PFLAG_TURN_RIGHT = 0x2000,
+    PFLAG_LOOK_UP = 0x4000,
+    PFLAG_LOOK_DOWN = 0x8000,
+    PFLAG_JUMP = 0x10000,
+    PFLAG_LEAN_LEFT = 0x20000,
     PFLAG_LEAN_RIGHT = 0x40000,
 };
 // Cheat-word bits the commands use.
@@ -65,9 +87,9 @@ struct CmdActState {
     int32_t recentMessages, emoteMenu, friendlyTags;
     // Player toggles.
     int32_t binocularsRequested, binocularsInUse;
-    int32_t nightVision;  // 0 off, 1 on, 2 forced
-    int32_t dotSize = 1;  // 0..2
-    int32_t throwStart;   // tick of the right press on a grenade, 0 none
+    int32_t nightVision;    // 0 off, 1 on, 2 forced
+    int32_t dotSize = 1;    // 0..2
+    int32_t throwStart;     // tick of the right press on a grenade, 0 none
     int32_t throwStrength;  // of the last throw, 0..255 (the HUD's throw meter)
     int32_t medicCountdown;
     int32_t radarScaleHud = 0x10000, radarScaleMap = 0x10000;

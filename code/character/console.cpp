@@ -21,7 +21,8 @@
 #include "world/mission_load.h"
 
 ConsoleState console_State;
-const uint32_t console_MessageColours[6] = {0xFFFFFFFFu, 0xFFFFE080u, 0xFF80FF80u, 0xFFFFFF80u, 0xFFFF8080u, 0xFF8080FFu};
+const uint32_t console_MessageColours[6] = {0xFFFFFFFFu, 0xFFFFE080u, 0xFF80FF80u,
+                                            0xFFFFFF80u, 0xFFFF8080u, 0xFF8080FFu};
 
 namespace {
 
@@ -56,7 +57,8 @@ void shiftDown(MessageLine* lines, int32_t n) {
 }
 
 // One message into a history buffer and its display lines, wrapped to `width`.
-void addToArea(MessageLine* history, MessageLine* lines, const char* text, uint32_t colour, int32_t ticks, int32_t width) {
+void addToArea(MessageLine* history, MessageLine* lines, const char* text, uint32_t colour, int32_t ticks,
+               int32_t width) {
     shiftDown(history, 1);
     copyText(history[0].text, sizeof history[0].text, text);
     history[0].colour = colour;

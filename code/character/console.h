@@ -13,7 +13,7 @@ struct TextEntryLine {
     char text[100];
     int32_t maxLength;  // at most 100; 100 when idle
     ConsoleCallback callback;
-    char history[5][100];  // newest first
+    char history[5][100];   // newest first
     int32_t historyCursor;  // -1 when not browsing
     char lastLine[100];
 };
@@ -22,7 +22,7 @@ constexpr int32_t kMessageLines = 40;
 struct MessageLine {
     char text[120];  // at most 119 characters
     uint32_t colour;
-    int32_t ticks;   // display ticks, counted down once per frame
+    int32_t ticks;  // display ticks, counted down once per frame
 };
 // The four buffers, line 0 the newest: message history, chat history, the message area's display
 // lines, the chat area's display lines.

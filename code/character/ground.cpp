@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // The penetration of a point (a sphere of radius r) into a volume: false when outside any plane;
 // else the vector s x n of the plane with the largest s (the shortest way out, pointing inwards).
 bool penetration(const CollisionVolume& v, const int64_t p[3], int64_t r, int64_t out[3]) {
@@ -37,9 +36,7 @@ bool penetration(const CollisionVolume& v, const int64_t p[3], int64_t r, int64_
 
 bool hidden(const FixMatrix& m) { return (m.m[3][0] & 1) != 0; }
 
-int32_t clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -51,7 +48,8 @@ int32_t organic_ProbeModelHulls(const int32_t (*points)[4], int32_t radius, int3
     for (int32_t i = 0; i < count && start < 0; ++i) {
         const int64_t limit = static_cast<int64_t>(radius) + object->radius;
         bool near = true;
-        for (int a = 0; a < 3; ++a) near = near && std::llabs(static_cast<int64_t>(points[i][a]) - object->pos[a]) <= limit;
+        for (int a = 0; a < 3; ++a)
+            near = near && std::llabs(static_cast<int64_t>(points[i][a]) - object->pos[a]) <= limit;
         if (near) start = i;
     }
     if (start < 0) return 0;

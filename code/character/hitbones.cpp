@@ -93,7 +93,8 @@ int32_t organic_GetHitBones(DCB* person, HitBone* out, int32_t capacity) {
         }
         const MatrixF& m = pose[j];
         float w[3];
-        for (int c = 0; c < 3; ++c) w[c] = local[0] * m.m[0][c] + local[1] * m.m[1][c] + local[2] * m.m[2][c] + m.m[3][c];
+        for (int c = 0; c < 3; ++c)
+            w[c] = local[0] * m.m[0][c] + local[1] * m.m[1][c] + local[2] * m.m[2][c] + m.m[3][c];
         // Renderer axes to the world's: x = renderer z, y = -renderer x, z = renderer y.
         out[j].centre[0] = toFixed(w[2]);
         out[j].centre[1] = toFixed(-w[0]);

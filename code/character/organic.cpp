@@ -23,8 +23,8 @@
 #include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
-#include "terrain/env.h"
 #include "render/objshadow.h"
+#include "terrain/env.h"
 #include "weapons/ammodef.h"
 #include "weapons/emplaced.h"
 #include "weapons/wpnstate.h"
@@ -46,9 +46,21 @@ constexpr int32_t kLyingBodyHeight = 0x9000;  // the lowest body box a person ge
 
 bool isMoving(int32_t action) {
     switch (action) {
-        case 36: case 44: case 48: case 71: case 73: case 74: case 78: case 82: case 83: case 87: case 88: case 102:
-        case 103: case 109: return true;
-        default: return false;
+    case 36:
+    case 44:
+    case 48:
+    case 71:
+    case 73:
+    case 74:
+    case 78:
+    case 82:
+    case 83:
+    case 87:
+    case 88:
+    case 102:
+    case 103:
+    case 109: return true;
+    default: return false;
     }
 }
 
@@ -172,7 +184,6 @@ void organic_FallDead(DCB* p, bool tellClass) {
     if (server_IsNetworked() && server_IsHost()) server_SendDeath(p);
 }
 
-
 void organic_RestartDeathEffect(DCB* p) {
     stopOwnEffect(p);
     EffectSpawn s{};
@@ -286,9 +297,10 @@ void organic_Spawn(DCB* p) {
     if (x && x->order_value1 == ORDER_BRAIN) action = ACT_IDLE_2;
     if (x && x->order_value1 == ORDER_FOLLOW_PLAYER) action = ACT_IDLE;
     if (env_FindNearestDownwash(p->pos, 15 * 65536)) {
-        const int32_t washed = action == ACT_WALK ? ACT_WASH_WALK
-                               : (action == ACT_RUN || action == ACT_JOG) ? ACT_WASH_RUN
-                               : (action == ACT_IDLE || action == ACT_IDLE_2) ? ACT_WASH_IDLE : 0;
+        const int32_t washed = action == ACT_WALK                             ? ACT_WASH_WALK
+                               : (action == ACT_RUN || action == ACT_JOG)     ? ACT_WASH_RUN
+                               : (action == ACT_IDLE || action == ACT_IDLE_2) ? ACT_WASH_IDLE
+                                                                              : 0;
         if (washed && organic_HasAction(p, washed)) action = washed;
     }
     p->goal_id = action;
@@ -351,4 +363,3 @@ void organic_SettleAnimation(DCB* p) {
     AnimMotion m{};
     for (int32_t i = 0; i < 186; ++i) anim_Update(&m, p->anim, p);
 }
-

@@ -34,7 +34,6 @@ namespace {
 constexpr int32_t kLeanLimit = 0x271c71a0;
 constexpr int32_t kSlideLean = 0x22222200;
 
-
 // Smooths an angle toward a target by (difference + round) >> shift, the step clamped.
 void approach(int32_t& value, int32_t target, int shift, int32_t limit) {
     const int64_t step = (int64_t(angleDiff(target, value)) + (1 << (shift - 1))) >> shift;
@@ -45,10 +44,41 @@ void approach(int32_t& value, int32_t target, int shift, int32_t limit) {
 
 bool organic_IsStandingAction(int32_t a) {
     switch (a) {
-        case 1: case 119: case 15: case 70: case 72: case 77: case 93: case 2: case 16: case 17: case 18: case 19: case 20:
-        case 104: case 105: case 106: case 107: case 69: case 79: case 80: case 86: case 76: case 3: case 4: case 5:
-        case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14: return true;
-        default: return false;
+    case 1:
+    case 119:
+    case 15:
+    case 70:
+    case 72:
+    case 77:
+    case 93:
+    case 2:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 104:
+    case 105:
+    case 106:
+    case 107:
+    case 69:
+    case 79:
+    case 80:
+    case 86:
+    case 76:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14: return true;
+    default: return false;
     }
 }
 
@@ -146,7 +176,9 @@ void organic_PlayEventSounds(DCB* p, uint32_t events, int32_t bottom) {
 LeanGround organic_ProbeLeanGround(DCB* p, int32_t s, int32_t c) {
     const int32_t fx = mul22(c, 0x5800), fy = mul22(s, 0x5800);
     DCB* parent = p->parent;
-    const auto ground = [&](int32_t dx, int32_t dy) { return int64_t(organic_FindGround(p, dx, dy, 0x4000, 0x1000, 1)); };
+    const auto ground = [&](int32_t dx, int32_t dy) {
+        return int64_t(organic_FindGround(p, dx, dy, 0x4000, 0x1000, 1));
+    };
     LeanGround g;
     g.ahead = ground(fx, fy);
     g.behind = ground(-fx, -fy);
@@ -232,7 +264,8 @@ void ladderStep(OrganicUpdate& u) {
         p->pos[0] = sat(p->pos[0] + (int64_t(lc) * 0x800 >> 22));
         p->pos[1] = sat(p->pos[1] + (int64_t(ls) * 0x800 >> 22));
     }
-    p->goal_id = organic_HasAction(p, ACT_CLIMB_TOP) && int64_t(p->pos[2]) > int64_t(world_State.volumeState.ladderPoint[2]) - 0xC000
+    p->goal_id = organic_HasAction(p, ACT_CLIMB_TOP) &&
+                         int64_t(p->pos[2]) > int64_t(world_State.volumeState.ladderPoint[2]) - 0xC000
                      ? ACT_CLIMB_TOP
                      : ACT_CLIMB_UP;
 }
@@ -303,7 +336,8 @@ void spine(OrganicUpdate& u) {
         p->lower_goal = p->upper_goal = p->heading;
     }
     const int shift = landable ? 4 : 2;
-    for (auto [w, goal] : {std::pair<int32_t*, int32_t>{&p->lower_yaw, p->lower_goal}, {&p->upper_yaw, p->upper_goal}}) {
+    for (auto [w, goal] :
+         {std::pair<int32_t*, int32_t>{&p->lower_yaw, p->lower_goal}, {&p->upper_yaw, p->upper_goal}}) {
         approach(*w, goal, shift, 0x5000000);
         const int32_t off = angleDiff(*w, person_BodyYaw(p));
         if (off > 0x20000000) *w = addAngle(person_BodyYaw(p), 0x20000000);
@@ -391,7 +425,8 @@ void organic_BodyMotion(OrganicUpdate& u) {
     p->tilt_roll = sat(p->tilt_roll - ((int64_t(p->tilt_roll) - (p->goal_id == 14 ? 0 : p->roll) + 16) >> 5));
     DCB* gun = u.riding ? p->riding : nullptr;
     if (!gun) {
-        const int32_t turn = clampi((int64_t(angleDiff(p->heading, person_BodyYaw(p))) + 2) >> 2, -0x1e00000, 0x1e00000);
+        const int32_t turn =
+            clampi((int64_t(angleDiff(p->heading, person_BodyYaw(p))) + 2) >> 2, -0x1e00000, 0x1e00000);
         person_BodyYaw(p) = addAngle(person_BodyYaw(p), turn);
         p->yaw = addAngle(p->yaw, turn);
         spine(u);
@@ -423,7 +458,8 @@ void organic_BodyMotion(OrganicUpdate& u) {
     organic_SetBodyBox(p, h);
     if (gun) {
         PersonExt* x = u.x;
-        if (x && x->target && (u.phase & 3) == 0 && ((uint32_t(x->target->pos[0]) - uint32_t(x->target->pos[1]) + u.phase) & 0x40) == 0) {
+        if (x && x->target && (u.phase & 3) == 0 &&
+            ((uint32_t(x->target->pos[0]) - uint32_t(x->target->pos[1]) + u.phase) & 0x40) == 0) {
             p->weapon_index = gun->weapon_index;
             if (distance(p->pos, x->target->pos, 1) < x->distances[0] && p->inventory && p->inventory->state == 0)
                 p->inventory->requestedState = 2;

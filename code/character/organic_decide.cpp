@@ -15,9 +15,9 @@
 #include "character/person_state.h"
 #include "character/player.h"
 #include "gfx/face.h"
+#include "mission/kill.h"
 #include "mission/notes.h"
 #include "mission/wac.h"
-#include "mission/kill.h"
 #include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "terrain/env.h"
@@ -63,7 +63,8 @@ bool hostileAttacker(const DCB* p) {
     return a && a->side != p->side;
 }
 bool isDeadPerson(const DCB* o) {
-    return o && dcb_Arrays.people && o >= dcb_Arrays.people && o < dcb_Arrays.people + DCB_PEOPLE && (o->flags & PERSON_DEAD);
+    return o && dcb_Arrays.people && o >= dcb_Arrays.people && o < dcb_Arrays.people + DCB_PEOPLE &&
+           (o->flags & PERSON_DEAD);
 }
 
 // ---- orders
@@ -181,7 +182,8 @@ void stationOrder(DCB* p, PersonExt* x, Pass& s) {
                 setGoal(s, at);
                 p->station_stage = 1;
                 s.reach = 0xE000;
-                const int32_t near = math_FastDistance(absDiff(p->pos[0], st->pos[0]), absDiff(p->pos[1], st->pos[1]), 0);
+                const int32_t near =
+                    math_FastDistance(absDiff(p->pos[0], st->pos[0]), absDiff(p->pos[1], st->pos[1]), 0);
                 const int32_t e[3] = {at.x, at.y, at.z};
                 if (near <= int64_t(st->radius) + kOne && !query_LineOfSight(p, p, p->pos, e, 0x4000, 1, nullptr)) {
                     // Walk around the object rather than into it.
@@ -250,7 +252,8 @@ void stationOrder(DCB* p, PersonExt* x, Pass& s) {
     s.kind = MOVE_ORDER_GOAL;
     s.exact = true;
     auto redistance = [&]() {
-        s.dist = math_FastDistance(absDiff(p->pos[0], s.goal[0]), absDiff(p->pos[1], s.goal[1]), absDiff(p->pos[2], s.goal[2]) / 8);
+        s.dist = math_FastDistance(absDiff(p->pos[0], s.goal[0]), absDiff(p->pos[1], s.goal[1]),
+                                   absDiff(p->pos[2], s.goal[2]) / 8);
     };
     auto along = [&](int32_t angle, int64_t length) {
         int32_t sn, c;
@@ -395,7 +398,8 @@ void targets(OrganicUpdate& u, Pass& s) {
         pick(s.targetDistance < 9 * kOne, ACT_ATTACK_3);
         pick(s.targetDistance < 3 * kOne, ACT_ATTACK_2);
         pick(s.targetDistance < 3 * kOne && cover, ACT_COVER_ATTACK_2);
-        pick(p->last_move == MOVE_NONE || p->last_move == MOVE_ORDER_GOAL || p->last_move == MOVE_WAYPOINT, ACT_PRE_ATTACK);
+        pick(p->last_move == MOVE_NONE || p->last_move == MOVE_ORDER_GOAL || p->last_move == MOVE_WAYPOINT,
+             ACT_PRE_ATTACK);
         if (isDeadPerson(t) && s.targetDistance < 3 * kOne && has(p, ACT_POST_ATTACK)) {
             s.want = ACT_POST_ATTACK;
             s.attack = true;
@@ -456,16 +460,42 @@ int32_t elevationTo(const int32_t from[3], const int32_t to[3]) {
 
 bool movingAim(int32_t a) {
     switch (a) {
-        case 44: case 48: case 82: case 36: case 78: case 74: case 73: case 102: case 103: case 87: case 88: case 99:
-            return true;
-        default: return false;
+    case 44:
+    case 48:
+    case 82:
+    case 36:
+    case 78:
+    case 74:
+    case 73:
+    case 102:
+    case 103:
+    case 87:
+    case 88:
+    case 99: return true;
+    default: return false;
     }
 }
 bool placeAim(int32_t a) {
     switch (a) {
-        case 17: case 18: case 19: case 20: case 104: case 105: case 106: case 107: case 69: case 79: case 80: case 86:
-        case 76: case 4: case 5: case 6: case 97: case 98: return true;
-        default: return false;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 104:
+    case 105:
+    case 106:
+    case 107:
+    case 69:
+    case 79:
+    case 80:
+    case 86:
+    case 76:
+    case 4:
+    case 5:
+    case 6:
+    case 97:
+    case 98: return true;
+    default: return false;
     }
 }
 
@@ -487,7 +517,8 @@ void aimOnTheMove(OrganicUpdate& u, Pass& s) {
     p->look_pitch = addAngle(elevationTo(from, p->last_seen), w.pitch);
     const int32_t interval = x->delays[4];
     if (angleAbs(p->look_yaw, p->yaw) < 0x38e38e0 && p->timer < (interval >> 5) &&
-        distance(p->pos, p->last_seen, 1) < x->distances[0] && !(p->def && (p->def->attributes & ITEMATTR_NOMOVESHOOT))) {
+        distance(p->pos, p->last_seen, 1) < x->distances[0] &&
+        !(p->def && (p->def->attributes & ITEMATTR_NOMOVESHOOT))) {
         p->timer = interval >> 4;
         u.fire = true;
     }
@@ -605,16 +636,16 @@ void movement(OrganicUpdate& u, Pass& s) {
     if (s.want == ACT_IDLE) s.want = stopAction(p);
     if (!ok) {
         switch (s.kind) {
-            case MOVE_CHASE: s.want = ACT_IDLE_3; break;
-            case MOVE_LAST_SEEN:
-                s.want = ACT_IDLE_2;
-                p->focus = nullptr;
-                break;
-            case MOVE_ORDER_GOAL: steerDirect(p, s), s.kind = MOVE_FAILED_ORDER; break;
-            case MOVE_WAYPOINT:
-            case MOVE_ROPE: steerDirect(p, s), s.kind = MOVE_FAILED_ROPE; break;
-            case MOVE_HOLD: steerDirect(p, s), s.kind = MOVE_FAILED_HOLD; break;
-            default: break;
+        case MOVE_CHASE: s.want = ACT_IDLE_3; break;
+        case MOVE_LAST_SEEN:
+            s.want = ACT_IDLE_2;
+            p->focus = nullptr;
+            break;
+        case MOVE_ORDER_GOAL: steerDirect(p, s), s.kind = MOVE_FAILED_ORDER; break;
+        case MOVE_WAYPOINT:
+        case MOVE_ROPE: steerDirect(p, s), s.kind = MOVE_FAILED_ROPE; break;
+        case MOVE_HOLD: steerDirect(p, s), s.kind = MOVE_FAILED_HOLD; break;
+        default: break;
         }
     }
     if (dragging) {
@@ -681,8 +712,8 @@ bool inSet(int32_t a, std::initializer_list<int32_t> set) {
 // Idle facing: away from teammates close by and from walls ahead.
 void idleFacing(OrganicUpdate& u) {
     DCB* p = u.p;
-    if (!inSet(p->goal_id, {ACT_COVER_IDLE, ACT_IDLE_2, ACT_IDLE_2_LOOK}) || (p->def && (p->def->attributes & ITEMATTR_LANDABLE)) ||
-        (p->flags & PERSON_TURNING))
+    if (!inSet(p->goal_id, {ACT_COVER_IDLE, ACT_IDLE_2, ACT_IDLE_2_LOOK}) ||
+        (p->def && (p->def->attributes & ITEMATTR_LANDABLE)) || (p->flags & PERSON_TURNING))
         return;
     int64_t a = 0;
     int64_t count = 0;
@@ -704,8 +735,8 @@ void idleFacing(OrganicUpdate& u) {
     auto blocked = [&](int32_t angle, int32_t length, int32_t height) {
         int32_t sn, c;
         math_SinCos(static_cast<uint32_t>(angle), &sn, &c);
-        const int32_t at[3] = {sat(p->pos[0] + ((int64_t(c) * length) >> 22)), sat(p->pos[1] + ((int64_t(sn) * length) >> 22)),
-                               sat(int64_t(p->pos[2]) + 0x4000)};
+        const int32_t at[3] = {sat(p->pos[0] + ((int64_t(c) * length) >> 22)),
+                               sat(p->pos[1] + ((int64_t(sn) * length) >> 22)), sat(int64_t(p->pos[2]) + 0x4000)};
         return !query_LineOfSight(p, p, p->pos, at, height, 0, nullptr);
     };
     if (blocked(base, 3 * kOne, 0x8000)) {
@@ -742,7 +773,8 @@ void lookAround(OrganicUpdate& u) {
     for (int32_t i = near.next(0); i < dcb_Arrays.peopleCount; i = near.next(i + 1)) {
         DCB* o = &dcb_Arrays.people[i];
         if (o == p || !o->def_index) continue;
-        if (absDiff(o->pos[0], p->pos[0]) > r || absDiff(o->pos[1], p->pos[1]) > r || absDiff(o->pos[2], p->pos[2]) > r) continue;
+        if (absDiff(o->pos[0], p->pos[0]) > r || absDiff(o->pos[1], p->pos[1]) > r || absDiff(o->pos[2], p->pos[2]) > r)
+            continue;
         const int32_t d = distance(p->pos, o->pos);
         // People at the corners of the box lie farther than r: their distance term is 0.
         int64_t score = (int64_t(r) - d > 0 ? int64_t(r) - d : 0) >> 16;
@@ -754,7 +786,8 @@ void lookAround(OrganicUpdate& u) {
         }
         if (o == player_State.object) score += 2;
         // The bearing costs an arc tangent: it is worked out only where a test needs it.
-        if (d < 2 * kOne && angleAbs(addAngle(angleDiff(bearingTo(p->pos, o->pos), o->yaw), 0x80000000u), 0) < 0x18e38e20) {
+        if (d < 2 * kOne &&
+            angleAbs(addAngle(angleDiff(bearingTo(p->pos, o->pos), o->yaw), 0x80000000u), 0) < 0x18e38e20) {
             score += 4;
             p->prev_look_at = nullptr;
         }
@@ -784,7 +817,8 @@ void lookAround(OrganicUpdate& u) {
 void headLook(OrganicUpdate& u, const Pass& s) {
     DCB* p = u.p;
     bool look = s.look;
-    if ((p->goal_id == ACT_GUARD && !has(p, ACT_GUARD_LOOK)) || (p->goal_id == ACT_IDLE && !has(p, ACT_IDLE_LOOK))) look = true;
+    if ((p->goal_id == ACT_GUARD && !has(p, ACT_GUARD_LOOK)) || (p->goal_id == ACT_IDLE && !has(p, ACT_IDLE_LOOK)))
+        look = true;
     if (look || !p->look_at || (p->goal_id == ACT_IDLE_2 && !has(p, ACT_IDLE_2_LOOK))) return;
     DCB* o = p->look_at;
     int32_t at[3], from[3];
@@ -867,23 +901,23 @@ void organic_Decide(OrganicUpdate& u) {
     s.coverAtStart = ai_InCover(p) != 0;
     if (p->wait_passes != 0) --p->wait_passes;
     switch (x->order_value1) {
-        case ORDER_BRAIN:
+    case ORDER_BRAIN:
+        s.kind = MOVE_ORDER_GOAL;
+        s.dist = s.reach = 10 * kOne;
+        break;
+    case ORDER_FOLLOW_PLAYER:
+        p->flags &= ~(PERSON_TURNING | PERSON_IGNORE_TARGETS);
+        if (player_State.object && player_State.object->def_index) {
+            setGoal(s, player_State.object->pos);
+            s.dist = goalDistance(p->pos, s.goal);
             s.kind = MOVE_ORDER_GOAL;
-            s.dist = s.reach = 10 * kOne;
-            break;
-        case ORDER_FOLLOW_PLAYER:
-            p->flags &= ~(PERSON_TURNING | PERSON_IGNORE_TARGETS);
-            if (player_State.object && player_State.object->def_index) {
-                setGoal(s, player_State.object->pos);
-                s.dist = goalDistance(p->pos, s.goal);
-                s.kind = MOVE_ORDER_GOAL;
-                s.reach = 4 * kOne;
-                if (x->target == player_State.object && x->distances[1] > s.reach) s.reach = x->distances[1];
-                if (s.dist < s.reach) s.kind = MOVE_NONE, s.dist = 0;
-            }
-            break;
-        case ORDER_STATION: stationOrder(p, x, s); break;
-        default: waypointOrder(p, x, s); break;
+            s.reach = 4 * kOne;
+            if (x->target == player_State.object && x->distances[1] > s.reach) s.reach = x->distances[1];
+            if (s.dist < s.reach) s.kind = MOVE_NONE, s.dist = 0;
+        }
+        break;
+    case ORDER_STATION: stationOrder(p, x, s); break;
+    default: waypointOrder(p, x, s); break;
     }
     if (x->flags & EXT_GUARD) p->heading = s.savedHeading;
     if ((u.phase & 63) == 0 && ai_AlertPasses(p) != 0) --ai_AlertPasses(p);
@@ -908,7 +942,8 @@ void organic_Decide(OrganicUpdate& u) {
     p->look_yaw = p->heading;
     aimOnTheMove(u, s);
     aimInPlace(u, s);
-    if ((p->goal_id == ACT_HOVER || (p->goal_id >= 7 && p->goal_id <= 12)) && player_State.object && player_State.object->def_index) {
+    if ((p->goal_id == ACT_HOVER || (p->goal_id >= 7 && p->goal_id <= 12)) && player_State.object &&
+        player_State.object->def_index) {
         p->look_yaw = bearingTo(p->pos, player_State.object->pos);
         p->look_pitch = elevationTo(p->pos, player_State.object->pos);
         p->aiming = 0;
@@ -928,7 +963,8 @@ void organic_Decide(OrganicUpdate& u) {
     if (p->goal_id == ACT_RELOAD) p->clip_rounds = static_cast<int16_t>(clip);
     if (p->flags & PERSON_ON_LADDER) s.kind = MOVE_NONE, s.dist = 0;
     if (!(x->flags & EXT_GUARD)) {
-        if (has(p, ACT_GUARD_LEAVE) && inSet(p->goal_id, {ACT_GUARD_COVER, ACT_GUARD, ACT_GUARD_LOOK, ACT_GUARD_ATTACK})) {
+        if (has(p, ACT_GUARD_LEAVE) &&
+            inSet(p->goal_id, {ACT_GUARD_COVER, ACT_GUARD, ACT_GUARD_LOOK, ACT_GUARD_ATTACK})) {
             s.want = ACT_GUARD_LEAVE;
             s.kind = MOVE_NONE;
             s.dist = 0;

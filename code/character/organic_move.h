@@ -10,16 +10,24 @@
 
 namespace organic {
 
-inline int32_t addAngle(int32_t a, int64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t addAngle(int32_t a, int64_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
 // a - b as a signed angle.
-inline int32_t angleDiff(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+inline int32_t angleDiff(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
 inline int64_t angleAbs(int32_t a, int32_t b) { return std::llabs(static_cast<int64_t>(angleDiff(a, b))); }
-inline int32_t sat(int64_t v) { return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); }
+inline int32_t sat(int64_t v) {
+    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
 inline int32_t absDiff(int32_t a, int32_t b) { return sat(std::llabs(static_cast<int64_t>(a) - b)); }
 // Radians to a binary angle, truncated.
 inline int32_t toAngle(double radians) { return static_cast<int32_t>(static_cast<int64_t>(radians * kRadiansToAngle)); }
 // The bearing of (dx, dy).
-inline int32_t bearing(int64_t dx, int64_t dy) { return toAngle(std::atan2(static_cast<double>(dy), static_cast<double>(dx))); }
+inline int32_t bearing(int64_t dx, int64_t dy) {
+    return toAngle(std::atan2(static_cast<double>(dy), static_cast<double>(dx)));
+}
 inline int32_t bearingTo(const int32_t from[3], const int32_t to[3]) {
     return bearing(int64_t(to[0]) - from[0], int64_t(to[1]) - from[1]);
 }

@@ -150,7 +150,8 @@ int32_t stepAlongPath(DCB* p, PersonExt* x, PathRecord* r, int32_t n, int32_t cl
     if (const NavNode* ne = e >= 0 ? node(r->nodes[e]) : nullptr) {
         const int32_t margin = e == r->count - 1 ? 0x2000 : -0x2000;
         const int32_t at[3] = {ne->x, ne->y, ne->z};
-        if (horizontalDistance(p->pos, at) <= int64_t(ne->radius) * 4096 + margin && absDiff(p->pos[2], ne->z) <= 0x14000)
+        if (horizontalDistance(p->pos, at) <= int64_t(ne->radius) * 4096 + margin &&
+            absDiff(p->pos[2], ne->z) <= 0x14000)
             --e;
     }
     x->link_flags = e >= 0 ? linkFlags(n, r->nodes[e]) : 0;
@@ -204,10 +205,24 @@ int32_t stepAlongPath(DCB* p, PersonExt* x, PathRecord* r, int32_t n, int32_t cl
 
 int32_t organic_SpeedClass(int32_t action) {
     switch (action) {
-        case 31: case 32: case 33: case 44: case 48: case 71: case 73: case 83: case 102: case 109: return 1;
-        case 82: return 2;
-        case 36: case 74: case 78: case 87: case 88: case 103: return 3;
-        default: return 0;
+    case 31:
+    case 32:
+    case 33:
+    case 44:
+    case 48:
+    case 71:
+    case 73:
+    case 83:
+    case 102:
+    case 109: return 1;
+    case 82: return 2;
+    case 36:
+    case 74:
+    case 78:
+    case 87:
+    case 88:
+    case 103: return 3;
+    default: return 0;
     }
 }
 
@@ -271,7 +286,8 @@ int32_t organic_FollowPath(DCB* p, int32_t* action) {
     if (p->sidestep) {
         const int32_t n = nearestNode(p->pos, p);
         const int32_t e = x->path_index;
-        if (n != kNavNone && e >= 0 && e < r->count && e < kPathEntries) ainav_AddLinkDanger(n, r->nodes[e], kLinkDanger);
+        if (n != kNavNone && e >= 0 && e < r->count && e < kPathEntries)
+            ainav_AddLinkDanger(n, r->nodes[e], kLinkDanger);
         p->sidestep = 0;
         r->active = 0;
         return 1;
@@ -416,7 +432,8 @@ int32_t organic_TakeStation(DCB* p, DCB* object, int32_t point) {
         for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
             const DCB* o = &dcb_Arrays.people[i];
             if (o == p || !o->def_index || (o->flags & PERSON_DEAD)) continue;
-            if (absDiff(o->pos[0], at.x) <= 0x4000 && absDiff(o->pos[1], at.y) <= 0x4000 && absDiff(o->pos[2], at.z) < 0x4001)
+            if (absDiff(o->pos[0], at.x) <= 0x4000 && absDiff(o->pos[1], at.y) <= 0x4000 &&
+                absDiff(o->pos[2], at.z) < 0x4001)
                 return 0;
         }
     }

@@ -28,6 +28,7 @@
 #include "engine/music.h"
 #include "engine/util.h"
 #include "engine/wsnd.h"
+#include "frontend/controls.h"
 #include "gfx/face.h"
 #include "mission/mission.h"
 #include "mission/notes.h"
@@ -38,14 +39,13 @@
 #include "multiplayer/playernet.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
-#include "terrain/env.h"
 #include "render/objshadow.h"
 #include "render/optics.h"
+#include "terrain/env.h"
 #include "terrain/trn.h"
-#include "frontend/controls.h"
+#include "weapons/ammopool.h"
 #include "weapons/soundsets.h"
 #include "weapons/weapondef.h"
-#include "weapons/ammopool.h"
 #include "weapons/wpnslots.h"
 #include "world/cam.h"
 #include "world/class_fns.h"
@@ -75,10 +75,14 @@ constexpr int32_t kHealthStep = 10;
 constexpr int32_t kMissionFileState = 8;
 
 enum : int32_t {
-    ACT_IDLE_CROUCH = 13, ACT_IDLE_PRONE = 14, ACT_RUN_2 = 100, ACT_RUN_3 = 101, ACT_ROLL_LEFT = 95,
-    ACT_ROLL_RIGHT = 96, ACT_JUMP_START = 114,
+    ACT_IDLE_CROUCH = 13,
+    ACT_IDLE_PRONE = 14,
+    ACT_RUN_2 = 100,
+    ACT_RUN_3 = 101,
+    ACT_ROLL_LEFT = 95,
+    ACT_ROLL_RIGHT = 96,
+    ACT_JUMP_START = 114,
 };
-
 
 int32_t rounded3d(const int32_t a[3], const int32_t b[3]) {
     const double dx = double(a[0]) - b[0], dy = double(a[1]) - b[1], dz = double(a[2]) - b[2];
@@ -103,7 +107,8 @@ bool dead(PlayerUpdate& u) {
     if (u.x) u.x->flags &= ~EXT_GUARD;
     const bool intact = !(p->broken_parts & 1);
     if (p->def && (p->def->attributes & ITEMATTR_LEAVECORPSE) && intact) return true;
-    if (--p->timer == kOrganicDeathEffectAt && intact && p->def && p->def->particledeath[0]) organic_RestartDeathEffect(p);
+    if (--p->timer == kOrganicDeathEffectAt && intact && p->def && p->def->particledeath[0])
+        organic_RestartDeathEffect(p);
     if (p->timer < 1) {
         p->timer = 0;
         if (!intact) {
@@ -195,30 +200,32 @@ void areas(PlayerUpdate& u) {
         for (int a = 0; a < 3; ++a) inside = inside && b.min[a] < p->pos[a] && p->pos[a] < b.max[a];
         if (!inside) continue;
         switch (b.kind) {
-            case 1: hpChange = (hpChange & 0xFFFF0000u) | static_cast<uint16_t>(boxWord(b)); break;
-            case 2: meterChange = (meterChange & 0xFFFF0000u) | static_cast<uint16_t>(boxWord(b)); break;
-            case 3:
-                if (u.local) {
-                    char file[36];
-                    if (!boxMissionName(b.value, file)) {
-                        if (world_State.missionLog) world_State.missionLog("A mission box names a file outside the data folder; ignored.");
-                        break;
-                    }
-                    std::memcpy(fe_Session.missionFile, file, sizeof fe_Session.missionFile);
-                    mission_SessionOnDisk = file_ExistsOnDisk(file) ? 1 : 0;
-                    mission_State = kMissionFileState;
+        case 1: hpChange = (hpChange & 0xFFFF0000u) | static_cast<uint16_t>(boxWord(b)); break;
+        case 2: meterChange = (meterChange & 0xFFFF0000u) | static_cast<uint16_t>(boxWord(b)); break;
+        case 3:
+            if (u.local) {
+                char file[36];
+                if (!boxMissionName(b.value, file)) {
+                    if (world_State.missionLog)
+                        world_State.missionLog("A mission box names a file outside the data folder; ignored.");
+                    break;
                 }
-                break;
-            case 4: reverb = boxWord(b); break;
-            case 5: musicA = boxWord(b); break;
-            case 6: musicB = boxWord(b); break;
-            default: break;
+                std::memcpy(fe_Session.missionFile, file, sizeof fe_Session.missionFile);
+                mission_SessionOnDisk = file_ExistsOnDisk(file) ? 1 : 0;
+                mission_State = kMissionFileState;
+            }
+            break;
+        case 4: reverb = boxWord(b); break;
+        case 5: musicA = boxWord(b); break;
+        case 6: musicB = boxWord(b); break;
+        default: break;
         }
     }
     const int32_t max = dcb_GetMaxHitPoints(p);
     if (server_IsHost()) {
         const int16_t hp = static_cast<int16_t>(hpChange);
-        if (hp > 0 && p->hit_points < max) p->hit_points = static_cast<int16_t>(std::min<int32_t>(p->hit_points + hp, max));
+        if (hp > 0 && p->hit_points < max)
+            p->hit_points = static_cast<int16_t>(std::min<int32_t>(p->hit_points + hp, max));
         if (hp < 0 && p->hit_points > 0) {
             p->hit_points = static_cast<int16_t>(std::max<int32_t>(p->hit_points + hp, INT16_MIN));
             p->last_attacker = p;
@@ -237,7 +244,8 @@ void areas(PlayerUpdate& u) {
     if (!u.local) return;
     DCB* t = organic_ScanForTarget(p, env_State.viewdistance);
     if (t && t->person_ext) {
-        const double dx = double(t->pos[0]) - p->pos[0], dy = double(t->pos[1]) - p->pos[1], dz = double(t->pos[2]) - p->pos[2];
+        const double dx = double(t->pos[0]) - p->pos[0], dy = double(t->pos[1]) - p->pos[1],
+                     dz = double(t->pos[2]) - p->pos[2];
         music_SetVariable(5, (static_cast<int32_t>(std::sqrt(dx * dx + dy * dy + dz * dz)) >> 16) + 1);
         music_SetVariable(6, t->person_ext->target == p ? 1 : 0);
     } else {
@@ -263,7 +271,8 @@ bool carriesSpecialKit(const DCB* p) {
 // The local player's stance sound and its action from stance, direction and speed.
 void stanceAndAction(PlayerUpdate& u, int32_t startAction) {
     DCB* p = u.p;
-    if ((u.counter & 3) || (p->flags & PERSON_AIRBORNE) || (u.x && (u.x->flags & EXT_GUARD)) || !person_Alive(p)) return;
+    if ((u.counter & 3) || (p->flags & PERSON_AIRBORNE) || (u.x && (u.x->flags & EXT_GUARD)) || !person_Alive(p))
+        return;
     const int32_t stance = (u.crouch ? 1 : 0) + (u.prone ? 2 : 0);
     if (stance != p->hold_point[2]) {
         static constexpr const char* kStanceSounds[3] = {"TO_STAND", "TO_CROUCH", "TO_PRONE"};
@@ -324,7 +333,8 @@ void stanceAndAction(PlayerUpdate& u, int32_t startAction) {
 void ride(PlayerUpdate& u) {
     DCB* p = u.p;
     DCB* gun = p->riding;
-    p->goal_id = gun->def->kind.person.phraseSet == 1 && organic_HasAction(p, ACT_EMPLACED_2) ? ACT_EMPLACED_2 : ACT_EMPLACED;
+    p->goal_id =
+        gun->def->kind.person.phraseSet == 1 && organic_HasAction(p, ACT_EMPLACED_2) ? ACT_EMPLACED_2 : ACT_EMPLACED;
     p->parent = gun->parent;
     p->orders = 0;
     p->pos[2] = sat(int64_t(p->pos[2]) - u.motion.bottom);

@@ -5,14 +5,14 @@
 // host's count of a remote player's steps in the air.
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <cstdlib>
+#include <utility>
 
 #include "ai/ai_player.h"
+#include "character/cmdact.h"
 #include "character/combat.h"
 #include "character/ground.h"
 #include "character/organic.h"
-#include "character/cmdact.h"
 #include "character/organic_move.h"
 #include "character/organic_player.h"
 #include "character/organic_player_update.h"
@@ -39,7 +39,7 @@ using namespace organic;
 
 namespace {
 
-constexpr int32_t kSeatSnap = 0x1000;          // 1/16 unit
+constexpr int32_t kSeatSnap = 0x1000;  // 1/16 unit
 constexpr int32_t kSpineStep = 0x5000000;
 constexpr int32_t kSpineRange = 0x30000000;
 constexpr int32_t kYawRange = 0x50000000;
@@ -87,7 +87,8 @@ void slideToSeat(DCB* p) {
     math_SinCos(static_cast<uint32_t>(a->yaw), &s, &c);
     FixVec point{a->pos[0], a->pos[1], a->pos[2]};
     FixVec dir{c >> 6, s >> 6, 0};  // an object without the point faces its own yaw
-    model_GetPointPos(&point, &placement, &dir, a->model ? model_GetPoint(a->model, p->attach_point) : nullptr, a->model);
+    model_GetPointPos(&point, &placement, &dir, a->model ? model_GetPoint(a->model, p->attach_point) : nullptr,
+                      a->model);
     const int32_t bearingOfPoint = bearing(dir.x, dir.y);
     const double dx = double(point.x) - p->pos[0], dy = double(point.y) - p->pos[1];
     if (std::sqrt(dx * dx + dy * dy) <= kSeatSnap) {
@@ -180,7 +181,8 @@ void organic_PlayerFacing(PlayerUpdate& u) {
     } else {
         p->lower_goal = p->upper_goal = p->yaw;
     }
-    for (auto [w, goal] : {std::pair<int32_t*, int32_t>{&p->lower_yaw, p->lower_goal}, {&p->upper_yaw, p->upper_goal}}) {
+    for (auto [w, goal] :
+         {std::pair<int32_t*, int32_t>{&p->lower_yaw, p->lower_goal}, {&p->upper_yaw, p->upper_goal}}) {
         const int64_t step = (int64_t(angleDiff(goal, *w)) + 2) >> 2;
         *w = addAngle(*w, clampi(step, -kSpineStep, kSpineStep));
         keepNear(*w, p->yaw, kSpineRange);
@@ -195,7 +197,8 @@ void organic_PlayerCarry(PlayerUpdate& u) {
 void organic_PlayerLean(PlayerUpdate& u) {
     DCB* p = u.p;
     const bool landable = p->def && (p->def->attributes & ITEMATTR_LANDABLE);
-    if ((person_Alive(p) && !u.prone && !landable) || (p->flags & (PERSON_AIRBORNE | PERSON_IN_WATER | PERSON_ON_LADDER))) {
+    if ((person_Alive(p) && !u.prone && !landable) ||
+        (p->flags & (PERSON_AIRBORNE | PERSON_IN_WATER | PERSON_ON_LADDER))) {
         decay(person_LeanPitch(p), 4);
         decay(p->roll, 4);
     } else if (!(u.counter & 1)) {
@@ -236,18 +239,19 @@ void organic_PlayerSwimClimb(PlayerUpdate& u) {
     }
     const int32_t ladder = g_heldLadderYaw;
     switch (u.dir) {
-        case 0: case 1: case 7:
-            p->goal_id = p->pitch > 0 ? ACT_CLIMB_UP : ACT_CLIMB_DOWN;
-            p->orders = 0;
-            return;
-        case 2: case 6:
-            moveAlong(p, u.dir == 2 ? angleDiff(ladder, kQuarter) : addAngle(ladder, kQuarter), -0xE000);
-            p->pos[2] = sat(int64_t(p->pos[2]) + 0x4000);
-            moveAlong(p, ladder, -0x8000);
-            break;
-        default:
-            moveAlong(p, ladder, -0x8000);
-            break;
+    case 0:
+    case 1:
+    case 7:
+        p->goal_id = p->pitch > 0 ? ACT_CLIMB_UP : ACT_CLIMB_DOWN;
+        p->orders = 0;
+        return;
+    case 2:
+    case 6:
+        moveAlong(p, u.dir == 2 ? angleDiff(ladder, kQuarter) : addAngle(ladder, kQuarter), -0xE000);
+        p->pos[2] = sat(int64_t(p->pos[2]) + 0x4000);
+        moveAlong(p, ladder, -0x8000);
+        break;
+    default: moveAlong(p, ladder, -0x8000); break;
     }
     p->flags &= ~PERSON_ON_LADDER;
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t kLockedUpper = 0x20;       // person_flags
+constexpr uint32_t kLockedUpper = 0x20;           // person_flags
 constexpr int32_t kSpecialHoldTilt = 0x0FA4FA40;  // 22 degrees
 constexpr int32_t kRollLeft = 95, kRollRight = 96;
 
@@ -36,11 +36,20 @@ Section sectionOf(int32_t part) {
     switch (part) {
     case 1: return P;
     case 2: return Q;
-    case 3: case 4: return T;
-    case 5: case 9: case 16: return A;
-    case 6: case 10: case 15: return H;
-    case 7: case 11: case 17: return Ya;
-    case 8: case 12: case 18: return Yb;
+    case 3:
+    case 4: return T;
+    case 5:
+    case 9:
+    case 16: return A;
+    case 6:
+    case 10:
+    case 15: return H;
+    case 7:
+    case 11:
+    case 17: return Ya;
+    case 8:
+    case 12:
+    case 18: return Yb;
     case 13: return K;
     case 14: return B;
     default: return L;
@@ -143,7 +152,8 @@ void organic_ComputePose(MatrixF* out, DCB* person, MatrixF* hand, MatrixF* hand
             int32_t w, k;
             organic_RecoilSway(person->arm_dip, person->shot_steps, &w, &k);
             if (std::llabs(static_cast<int64_t>(w)) > 256)
-                s[A] = {wrap(static_cast<int64_t>(upperYaw) + k), wrap(static_cast<int64_t>(p0 >> 1) + kick + w), upperRoll};
+                s[A] = {wrap(static_cast<int64_t>(upperYaw) + k), wrap(static_cast<int64_t>(p0 >> 1) + kick + w),
+                        upperRoll};
             s[H] = s[W] = s[A];
             if (person->shot_steps)
                 s[W] = {wrap(static_cast<int64_t>(upperYaw) + 2 * static_cast<int64_t>(k)),
@@ -172,9 +182,8 @@ void organic_ComputePose(MatrixF* out, DCB* person, MatrixF* hand, MatrixF* hand
         out[j] = parts[j];
         if (j >= count) continue;
         const bool broken = j < 32 && ((person->broken_parts >> j) & 1u);
-        const bool hidden = broken ||
-                            (j == 16 && ((ridingAlive && !(person->flags & DCB_PLAYER_SLOT)) ||
-                                         ((person->flags & DCB_DESTROYED) && person->dragger)));
+        const bool hidden = broken || (j == 16 && ((ridingAlive && !(person->flags & DCB_PLAYER_SLOT)) ||
+                                                   ((person->flags & DCB_DESTROYED) && person->dragger)));
         MatrixF part = parts[j];
         if (hidden) {
             part = MatrixF{};
@@ -185,8 +194,7 @@ void organic_ComputePose(MatrixF* out, DCB* person, MatrixF* hand, MatrixF* hand
         // Turn about the pivot and hang the pivot where the parent's pose carries it (the root's
         // where its own section places it).
         const float* pivot = info[j].pivot;
-        for (int c = 0; c < 3; ++c)
-            m.m[3][c] = -(pivot[0] * m.m[0][c] + pivot[1] * m.m[1][c] + pivot[2] * m.m[2][c]);
+        for (int c = 0; c < 3; ++c) m.m[3][c] = -(pivot[0] * m.m[0][c] + pivot[1] * m.m[1][c] + pivot[2] * m.m[2][c]);
         const int32_t parent = info[j].parent;
         float carried[3];
         through(parent >= 0 && parent < j ? out[parent] : section[sectionOf(j)], pivot, carried);
@@ -205,7 +213,8 @@ int32_t anim_EvalPoseToWorld(MatrixF* out, const MatrixF* world, const RenderMod
     ModelPartInfo info[kPoseParts];
     AnimModelPart parts[kPoseParts];
     const int32_t count = std::min(model_GetParts(rm, info, kPoseParts), kPoseParts);
-    for (int32_t j = 0; j < count; ++j) parts[j] = {{info[j].pivot[0], info[j].pivot[1], info[j].pivot[2]}, info[j].parent};
+    for (int32_t j = 0; j < count; ++j)
+        parts[j] = {{info[j].pivot[0], info[j].pivot[1], info[j].pivot[2]}, info[j].parent};
     const int32_t bones = anim_EvalPoseMatrices(instance, out, parts, count);
     if (!world) return bones;
     for (int32_t j = bones; j < count; ++j) out[j] = *world;
@@ -261,7 +270,8 @@ void organic_GetWeaponFrame(DCB* person, const ModelPoint* point, FixMatrix* out
             const int32_t count = model_GetParts(rm, nullptr, 0);
             if (n > 0 && n < count && n < kPoseParts) frame = parts[n];
         } else {
-            const PosRecord own{person->pos[0], person->pos[1], person->pos[2], person->yaw, person->pitch, person->roll};
+            const PosRecord own{person->pos[0], person->pos[1], person->pos[2],
+                                person->yaw,    person->pitch,  person->roll};
             math_ObjectMatrixF(&frame, &own);
         }
     } else {

@@ -11,15 +11,15 @@ struct PersonExt;
 
 struct OrganicUpdate {
     DCB* p;
-    PersonExt* x;        // null: the person animates and moves but takes no decision
-    uint32_t phase;      // game step + 36 x mission_id
+    PersonExt* x;    // null: the person animates and moves but takes no decision
+    uint32_t phase;  // game step + 36 x mission_id
     bool riding;
-    AnimMotion motion;   // this step's root motion and body heights
-    uint32_t events;     // animation event bits of this step
-    bool fire;           // the decision pass fires this step
-    bool slopePush;      // the slope slide replaces the animation's horizontal motion
+    AnimMotion motion;  // this step's root motion and body heights
+    uint32_t events;    // animation event bits of this step
+    bool fire;          // the decision pass fires this step
+    bool slopePush;     // the slope slide replaces the animation's horizontal motion
     int32_t push[2];
-    bool rope;           // a rope attach point was found this step
+    bool rope;  // a rope attach point was found this step
     int32_t attachPos[3];
     int32_t ropeHeight;
     int32_t attachDistance;

@@ -45,58 +45,58 @@ constexpr uint32_t kPlayerLookLock = 0x2;
 // Everything else the local player's set-up, weapon choice, scope, first-person weapon, screen
 // effects and markers keep is here.
 
-constexpr int32_t kPlayerStartSlot = 75;        // category 3, rank 0
-constexpr int32_t kPlayerMarkerEntries = 769;   // entry 0 the current marker, 1..768 the listed ones
+constexpr int32_t kPlayerStartSlot = 75;       // category 3, rank 0
+constexpr int32_t kPlayerMarkerEntries = 769;  // entry 0 the current marker, 1..768 the listed ones
 
 // Moves the first-person weapon between two points of its definition (point units) in whole steps.
 struct ViewMover {
     int32_t target[3];
-    float change[3];        // per step
+    float change[3];  // per step
     float current[3];
-    InventorySlot* owner;   // the slot whose weapon it moves
+    InventorySlot* owner;  // the slot whose weapon it moves
     bool active;
 };
 
 struct LocalPlayer {
     // Weapons (set-up and selection).
-    WeaponBlock* block;                // the block in use: the server's record of the player, else the local one
-    int32_t savedSlot;                 // the current slot index kept for the next mission, -1 none
-    int32_t currentIndex;              // category x 25 + rank
+    WeaponBlock* block;    // the block in use: the server's record of the player, else the local one
+    int32_t savedSlot;     // the current slot index kept for the next mission, -1 none
+    int32_t currentIndex;  // category x 25 + rank
     InventorySlot* scopedSlot;
     WeaponListEntry weaponList[kWeaponListEntries];  // from the player profile
-    int32_t gunshipOption;             // the session's option, read by the player-flown gunship
+    int32_t gunshipOption;                           // the session's option, read by the player-flown gunship
 
-    SndTrigSet* lockWarning;           // "LPLOCKONME", the missile-lock warning
-    SndTrigSet* zeroClick;             // "PLR_ZERO"
-    SndTrigSet* zoomClick;             // "PLR_ZOOM"
-    SndTrigSet* waypointReached;       // "PLR_WAYPOINT"
+    SndTrigSet* lockWarning;      // "LPLOCKONME", the missile-lock warning
+    SndTrigSet* zeroClick;        // "PLR_ZERO"
+    SndTrigSet* zoomClick;        // "PLR_ZOOM"
+    SndTrigSet* waypointReached;  // "PLR_WAYPOINT"
 
     // Scope and the first-person weapon.
-    bool scopingTarget;                // the scope state (player_State.weapon.scopeState) once the mover ends
+    bool scopingTarget;  // the scope state (player_State.weapon.scopeState) once the mover ends
     bool atHip;
     bool raiseState;
-    void (*scopeDone)();               // called once when the scope mover finishes
-    void (*raiseDone)();               // called once when the raise mover finishes
+    void (*scopeDone)();  // called once when the scope mover finishes
+    void (*raiseDone)();  // called once when the raise mover finishes
     ViewMover scopeMover, raiseMover;
     ViewMover scopeMoverSaved, raiseMoverSaved;
-    int32_t moverOffset[3];            // 1/256 point units
+    int32_t moverOffset[3];  // 1/256 point units
     int32_t sway[2];
     MatrixF viewWeaponMatrix;
-    int32_t rangeDistance;             // the range finder's distance, 16.16
+    int32_t rangeDistance;  // the range finder's distance, 16.16
 
     // Screen effects.
-    int32_t shake;                     // 0..255
-    int32_t redFlash;                  // 0..255
+    int32_t shake;     // 0..255
+    int32_t redFlash;  // 0..255
     int32_t whiteFlash;
     int32_t blueTint;
-    int32_t flashVariant;              // muzzle-flash variant 0..2
+    int32_t flashVariant;  // muzzle-flash variant 0..2
 
     // Markers.
     int32_t markerCount;
     DCB* markers[kPlayerMarkerEntries];
     DCB* lastSteppedMarker;
 
-    DCB* attached;                     // the object the view is tied to
+    DCB* attached;  // the object the view is tied to
 };
 
 // The local player's module state.

@@ -5,8 +5,8 @@
 #include "character/cmdact.h"
 #include "character/organic_pose.h"
 #include "character/person_state.h"
-#include "character/player_local.h"
 #include "character/player.h"
+#include "character/player_local.h"
 #include "engine/math.h"
 #include "engine/mathf.h"
 #include "frontend/profile.h"
@@ -47,7 +47,8 @@ int32_t clampBob(int32_t value, int32_t limit) {
 
 // A 16.16 game-axis vector (x forward, y left, z up) as renderer axes in whole units.
 Vec3F toRenderer(const int64_t v[3]) {
-    return {static_cast<float>(-v[1] / 65536.0), static_cast<float>(v[2] / 65536.0), static_cast<float>(v[0] / 65536.0)};
+    return {static_cast<float>(-v[1] / 65536.0), static_cast<float>(v[2] / 65536.0),
+            static_cast<float>(v[0] / 65536.0)};
 }
 
 }  // namespace
@@ -60,9 +61,13 @@ const MatrixF* player_ComputeViewWeaponMatrix() {
     if (!p || !w) return &out;
     // 1. The eye's rotation (the person's own words stay as they are): the roll leans with the
     // person, its smoothed pose roll and a quarter of its lean tilt, as the eye's camera does.
-    const PosRecord eye{0, 0, 0, p->yaw,
-                        static_cast<int32_t>(static_cast<uint32_t>(p->pitch) + 2u * static_cast<uint32_t>(person_KickPitch(p))),
-                        static_cast<int32_t>(static_cast<uint32_t>(p->tilt_roll) + static_cast<uint32_t>(p->floor_word >> 2))};
+    const PosRecord eye{
+        0,
+        0,
+        0,
+        p->yaw,
+        static_cast<int32_t>(static_cast<uint32_t>(p->pitch) + 2u * static_cast<uint32_t>(person_KickPitch(p))),
+        static_cast<int32_t>(static_cast<uint32_t>(p->tilt_roll) + static_cast<uint32_t>(p->floor_word >> 2))};
     // A static matrix is the person's own as it stands; else the person's scale (its own, or its
     // definition's) sizes the eye's axes.
     MatrixF rotation;
@@ -153,7 +158,8 @@ void player_RenderViewWeapon(float) {
         static const int32_t firstFlash = model_CtrlRegIndex("WPN_TRIGGER");
         static const int32_t secondFlash = model_CtrlRegIndex("WPN_HAMMER");
         const uint32_t flags = player_State.object->flags;
-        if (flags & (kFirstFlashFlag | kSecondFlashFlag)) player_State.local.flashVariant = (player_State.local.flashVariant + 1) % 3;
+        if (flags & (kFirstFlashFlag | kSecondFlashFlag))
+            player_State.local.flashVariant = (player_State.local.flashVariant + 1) % 3;
         model_State.ctrlRegs[firstFlash] = (flags & kFirstFlashFlag) ? player_State.local.flashVariant + 1 : 0;
         model_State.ctrlRegs[secondFlash] = (flags & kSecondFlashFlag) ? player_State.local.flashVariant + 1 : 0;
         model_Draw(rm, pose);
@@ -168,8 +174,7 @@ bool player_IsViewWeaponVisible(DCB* person) {
     if (person->flags & DCB_DESTROYED) return false;
     const InventorySlot* s = person->inventory;
     const WeaponDef* w = s ? s->def : nullptr;
-    const bool ammoOk = !w || !(w->flags & kPlayerWpnAmmoCheck) ||
-                        wpn_HasAmmo(const_cast<InventorySlot*>(s), person);
+    const bool ammoOk = !w || !(w->flags & kPlayerWpnAmmoCheck) || wpn_HasAmmo(const_cast<InventorySlot*>(s), person);
     if (person == player_State.object) {
         if (!w || !ammoOk) return false;
         if (!w->viewModel) return false;

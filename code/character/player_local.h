@@ -16,8 +16,12 @@ struct WeaponDef;
 
 // WeaponDef flag bits the local player reads.
 enum : uint32_t {
-    kPlayerWpnScoped = 0x1, kPlayerWpnSighted = 0x2, kPlayerWpnRange = 0x8, kPlayerWpnAmmoCheck = 0x10,
-    kPlayerWpnNoDrop = 0x40, kPlayerWpnAlwaysDraw = 0x80,
+    kPlayerWpnScoped = 0x1,
+    kPlayerWpnSighted = 0x2,
+    kPlayerWpnRange = 0x8,
+    kPlayerWpnAmmoCheck = 0x10,
+    kPlayerWpnNoDrop = 0x40,
+    kPlayerWpnAlwaysDraw = 0x80,
 };
 // Weapon classes.
 enum : int32_t { kWpnClassAccessory = 0, kWpnClassPrimary = 1, kWpnClassSecondary = 2, kWpnClassGrenade = 3 };

@@ -1,10 +1,11 @@
 // The local player's set-up at mission start and the choice of the weapon in hand.
 #include <cstring>
 
+#include "ai/ai.h"
 #include "character/cmdact.h"
 #include "character/person_state.h"
-#include "character/player_local.h"
 #include "character/player.h"
+#include "character/player_local.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
 #include "engine/sndtrig.h"
@@ -12,7 +13,6 @@
 #include "engine/wsnd.h"
 #include "frontend/controls.h"
 #include "frontend/profile.h"
-#include "ai/ai.h"
 #include "hud/cmdlink.h"
 #include "mission/session.h"
 #include "multiplayer/cmdlink.h"
@@ -165,7 +165,8 @@ int32_t player_initPlayer() {
         wpnslots_Clear(player_State.local.block, p);
         wpnslots_loadall(player_State.local.block, p, player_State.local.weaponList);
         PoolSet* pools = record ? server_PlayerPools(record) : nullptr;
-        wpnslots_SumStartAmmo(player_State.local.block, (pools ? pools : &wpn_State.localPools)->pools, p->player_index);
+        wpnslots_SumStartAmmo(player_State.local.block, (pools ? pools : &wpn_State.localPools)->pools,
+                              p->player_index);
         wpnslots_LoadClips(nullptr, player_State.local.block, p);
         player_SelectSlot(kPlayerStartSlot);
         player_SelectGroup(kPlayerStartSlot);
@@ -254,8 +255,7 @@ void player_ApplySlot(InventorySlot* slot) {
     player_State.weapon.pendingSlot = slot;
     if (w->category == cur->def->category) {
         if (!player_State.local.raiseMover.active) wpn_RequestSwitchRank(cur);
-    } else if (wpn_RequestSwitchFrom(cur) && cur->requestedState == kStateSwitchFrom &&
-               !mission_Session.loadingSave) {
+    } else if (wpn_RequestSwitchFrom(cur) && cur->requestedState == kStateSwitchFrom && !mission_Session.loadingSave) {
         player_StartRaise(false);
     }
     // 4.

@@ -12,8 +12,8 @@
 #include "character/console.h"
 #include "character/organic.h"
 #include "character/person_state.h"
-#include "character/player_local.h"
 #include "character/player.h"
+#include "character/player_local.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
@@ -89,7 +89,8 @@ void player_MoverStep(ViewMover* m) {
         }
     }
     for (int32_t i = 0; i < 3; ++i)
-        player_State.local.moverOffset[i] = static_cast<int32_t>((m->current[i] - static_cast<float>(hipPoint(w)[i])) * 256.0f);
+        player_State.local.moverOffset[i] =
+            static_cast<int32_t>((m->current[i] - static_cast<float>(hipPoint(w)[i])) * 256.0f);
     // Arrived: the mover is done on the step it reaches its target.
     if (m->change[0] == 0 && m->change[1] == 0 && m->change[2] == 0) m->active = false;
 }
@@ -115,10 +116,8 @@ void player_StartRaise(bool raise) {
     player_State.local.raiseState = !raise;
     const WeaponDef* w = s ? s->def : nullptr;
     if (!w) return;
-    if (raise)
-        player_MoverStart(&m, (w->flags & kPlayerWpnAlwaysDraw) ? 1 : kRaiseSteps, kLoweredPoint, hipPoint(w));
-    else
-        player_MoverStart(&m, kRaiseSteps, w->viewPos, kLoweredPoint);
+    if (raise) player_MoverStart(&m, (w->flags & kPlayerWpnAlwaysDraw) ? 1 : kRaiseSteps, kLoweredPoint, hipPoint(w));
+    else player_MoverStart(&m, kRaiseSteps, w->viewPos, kLoweredPoint);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -180,7 +179,7 @@ bool player_StepZero(InventorySlot* s, int32_t d) {
     if (range < 0) range = 0;
     s->zeroAngle = zero < 0 ? 0 : wpn_ElevationForRange(w, static_cast<int32_t>(range), nullptr);
     player_State.object->pitch = static_cast<int32_t>(static_cast<uint32_t>(player_State.object->pitch) +
-                                                static_cast<uint32_t>(s->zeroAngle - before));
+                                                      static_cast<uint32_t>(s->zeroAngle - before));
     return true;
 }
 
@@ -320,7 +319,8 @@ void player_CycleMarker(int32_t d) {
     const bool objectiveGame = server_Networked() && (type == 5 || type == 6);
     DCB* next = stepMarker(d, [&](DCB* m) {
         if (!hasItem(m)) return false;
-        if (objectiveGame && (m->def->attributes & ITEMATTR_SND) && m->hit_points <= 0 && m != player_State.local.lastSteppedMarker) {
+        if (objectiveGame && (m->def->attributes & ITEMATTR_SND) && m->hit_points <= 0 &&
+            m != player_State.local.lastSteppedMarker) {
             player_State.local.lastSteppedMarker = m;
             return false;
         }
@@ -337,7 +337,8 @@ void player_CycleObjective(int32_t d) {
     DCB* next = nullptr;
     if (type == 5 || type == 6) {
         const int32_t wanted = side == 1 ? 2 : 1;
-        next = stepMarker(d, [&](DCB* m) { return hasItem(m) && (m->def->attributes & ITEMATTR_SND) && m->side == wanted; });
+        next = stepMarker(
+            d, [&](DCB* m) { return hasItem(m) && (m->def->attributes & ITEMATTR_SND) && m->side == wanted; });
     } else if (type == 7) {
         const int32_t id = side == 1 ? 4093 : 4091;
         next = stepMarker(d, [&](DCB* m) { return hasItem(m) && m->def->id == id; });
@@ -391,7 +392,8 @@ DCB* player_AddWaypoint(int32_t x, int32_t y, const char* name, DCB* sender) {
     // Earlier copies of the same waypoint go first.
     for (int32_t i = 0; i < DCB_WAYPOINTS; ++i) {
         DCB* w = &dcb_Arrays.waypoints[i];
-        if (w->def_index && w->parent == sender && w->pos[0] == x && w->pos[1] == y && strcasecmp(w->name, label) == 0) {
+        if (w->def_index && w->parent == sender && w->pos[0] == x && w->pos[1] == y &&
+            strcasecmp(w->name, label) == 0) {
             dcb_ClearLiveFlag(w);
             *w = DCB{};
         }

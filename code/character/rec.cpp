@@ -65,7 +65,8 @@ void rec_EncodeHeader(const RecordingHeader& h, uint8_t out[kRecHeaderSize]) {
     copyField(reinterpret_cast<char*>(out), 16, reinterpret_cast<const uint8_t*>(h.playerName), sizeof h.playerName);
     put_i32le(out + 16, h.face);
     put_i32le(out + 20, h.faceKind);
-    copyField(reinterpret_cast<char*>(out + 24), 36, reinterpret_cast<const uint8_t*>(h.missionFile), sizeof h.missionFile);
+    copyField(reinterpret_cast<char*>(out + 24), 36, reinterpret_cast<const uint8_t*>(h.missionFile),
+              sizeof h.missionFile);
     put_i32le(out + 60, h.progress);
     put_i32le(out + 64, h.gpsIcons);
 }
@@ -193,7 +194,8 @@ void rec_FeedPlayback(int32_t tick) {
         const GameCommand c = g_rec.next;
         rec_WriteCommand(c);
         // Numbers past the table do nothing (cmd_Execute refuses them).
-        cmd_Execute(int32_t(c.command & ~kCmdAlternate), c.param1, c.param2, c.param3, (c.command & kCmdAlternate) ? 1 : 0);
+        cmd_Execute(int32_t(c.command & ~kCmdAlternate), c.param1, c.param2, c.param3,
+                    (c.command & kCmdAlternate) ? 1 : 0);
         if (!readNext()) break;
     }
 }

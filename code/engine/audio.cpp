@@ -137,10 +137,8 @@ void audio_DSoundStart(int channels) {
     Hold hold(g_out.lock);
     g_out.channels = channels;
     if (g_out.active) return;
-    if (windowActive())
-        startLocked(hold);
-    else
-        g_out.waiting = true;
+    if (windowActive()) startLocked(hold);
+    else g_out.waiting = true;
 }
 
 void audio_DSoundRelease() {

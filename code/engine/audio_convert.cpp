@@ -33,12 +33,12 @@ bool aud1_Wide(const uint8_t* s) { return s[15] != 0; }
 bool aud1_IsSound(const void* s) { return s && std::memcmp(s, "AUD1", 4) == 0; }
 
 static const int16_t kImaStep[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 static const int8_t kImaIndex[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 int16_t audio_ImaDecode(ImaState* st, unsigned code) {
@@ -86,10 +86,8 @@ void writeGuard(uint8_t* s) {
     uint8_t* data = s + kAud1Head;
     for (uint32_t i = 0; i < 4; ++i) {
         uint8_t* g = data + (count + i) * width;
-        if (count == 0)
-            std::memset(g, 0, width);
-        else
-            std::memcpy(g, data + (i % count) * width, width);
+        if (count == 0) std::memset(g, 0, width);
+        else std::memcpy(g, data + (i % count) * width, width);
     }
 }
 
@@ -203,14 +201,14 @@ uint8_t* convertWav(uint8_t* img, size_t size, bool* known) {
     if (!*known) return nullptr;
     const bool mono = get_u16le(wav.fmt + 2) == 1;
     switch (get_u16le(wav.fmt + 14)) {
-        case 8: return convertPcm(img, size, wav, step, mono, false);
-        case 16: return convertPcm(img, size, wav, step, mono, true);
-        case 4: {
-            const uint32_t count = wav.fact ? get_u32le(wav.fact) : 0;
-            *known = mono && wav.fact && count <= adpcmCapacity(wav.dataSize);
-            return *known ? convertAdpcm(img, wav, step, count) : nullptr;
-        }
-        default: *known = false; return nullptr;
+    case 8: return convertPcm(img, size, wav, step, mono, false);
+    case 16: return convertPcm(img, size, wav, step, mono, true);
+    case 4: {
+        const uint32_t count = wav.fact ? get_u32le(wav.fact) : 0;
+        *known = mono && wav.fact && count <= adpcmCapacity(wav.dataSize);
+        return *known ? convertAdpcm(img, wav, step, count) : nullptr;
+    }
+    default: *known = false; return nullptr;
     }
 }
 

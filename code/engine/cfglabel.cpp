@@ -170,10 +170,12 @@ struct Builder {
         f->values = f->valueFill = allocArray<CfgValue>(static_cast<size_t>(f->valueCount), names.values);
         bool ok = (f->labels || !f->labelCount) && (f->elements || !f->elementRecords) && (f->values || !f->valueCount);
         if (names.labelNames) {
-            f->labelNames = f->labelNameFill = allocArray<char>(static_cast<size_t>(f->labelNameBytes), names.labelNames);
+            f->labelNames = f->labelNameFill =
+                allocArray<char>(static_cast<size_t>(f->labelNameBytes), names.labelNames);
             f->elementNames = f->elementNameFill =
                 allocArray<char>(static_cast<size_t>(f->elementNameBytes), names.elementNames);
-            f->textValues = f->textValueFill = allocArray<char>(static_cast<size_t>(f->textValueBytes), names.textValues);
+            f->textValues = f->textValueFill =
+                allocArray<char>(static_cast<size_t>(f->textValueBytes), names.textValues);
             ok = ok && (f->labelNames || !f->labelNameBytes) && (f->elementNames || !f->elementNameBytes) &&
                  (f->textValues || !f->textValueBytes);
         }
@@ -213,7 +215,10 @@ void addValues(Builder& b, const char* values, size_t length) {
         const int32_t kind = n < sizeof token ? cfglabel_ClassifyValue(token) : kCfgText;
         if (kind == kCfgInteger) {
             long v = std::strtol(token, nullptr, 10);
-            b.addValue(kCfgInteger, static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v),
+            b.addValue(kCfgInteger,
+                       static_cast<int32_t>(v < INT32_MIN   ? INT32_MIN
+                                            : v > INT32_MAX ? INT32_MAX
+                                                            : v),
                        nullptr);
         } else if (kind == kCfgFloat) {
             b.addValue(kCfgFloat, floatToBits(std::strtof(token, nullptr)), nullptr);
@@ -274,8 +279,8 @@ bool parseText(CfgLabelFile* f) {
     const char* end = text + size + 1;
     Builder b{f};
     parseLines(b, text, end);
-    if (!b.allocate({"config labels", "element structs", "data structs", "label strings", "element strings",
-                     "data strings"}))
+    if (!b.allocate(
+            {"config labels", "element structs", "data structs", "label strings", "element strings", "data strings"}))
         return false;
     parseLines(b, text, end);
     return true;
@@ -366,12 +371,14 @@ bool parseCompiled(CfgLabelFile* f) {
     const uint64_t tableAt = get_u32le(image + 4);
     const uint64_t tableEnd = tableAt + get_u32le(image + 8);
     if (tableAt < kLabelHeaderSize + 4 || tableEnd > size) return false;
-    put_u32le(image + 16, cfglabel_Unscramble(image + kLabelHeaderSize, tableEnd - kLabelHeaderSize, get_u32le(image + 16)));
+    put_u32le(image + 16,
+              cfglabel_Unscramble(image + kLabelHeaderSize, tableEnd - kLabelHeaderSize, get_u32le(image + 16)));
 
     Compiled c{image, static_cast<uint32_t>(tableAt), static_cast<uint32_t>(tableEnd), get_u32le(image + 12)};
     bool ok = c.indexStrings();
     Builder b{f};
-    ok = ok && c.walk(b) && b.allocate({"config labels", "config elements", "config elements", nullptr, nullptr, nullptr}) && c.walk(b);
+    ok = ok && c.walk(b) &&
+         b.allocate({"config labels", "config elements", "config elements", nullptr, nullptr, nullptr}) && c.walk(b);
     mem_Free(c.strings);
     return ok;
 }
@@ -453,7 +460,8 @@ int cfglabel_Open(const char* path, CfgLabelFile* file) {
     uint8_t* block;
     int32_t size;
     const int32_t extra = static_cast<int32_t>(pathBytes) + 2;
-    if (util_LoadWhole(path, extra, nullptr, &block, &size, [](size_t n, const char*) { return mem_AllocTemp(n); }) != 0)
+    if (util_LoadWhole(path, extra, nullptr, &block, &size, [](size_t n, const char*) { return mem_AllocTemp(n); }) !=
+        0)
         return 0;
     if (size == 0) {
         mem_Free(block);
@@ -522,8 +530,8 @@ int cfglabel_GetElement(const char* name, char* text, size_t textSize, int32_t* 
     return 1;
 }
 
-int cfglabel_FindValue(const char* name, char* text, size_t textSize, void* number, int32_t type,
-                       int32_t position, CfgLabelFile* file) {
+int cfglabel_FindValue(const char* name, char* text, size_t textSize, void* number, int32_t type, int32_t position,
+                       CfgLabelFile* file) {
     clearNumber(number, type);
     CfgLabel* label = file ? file->current : nullptr;
     if (!label || position < 1) return 0;
@@ -548,8 +556,8 @@ int cfglabel_GetValue(const char* name, char* text, size_t textSize, void* numbe
     return 1;
 }
 
-int cfglabel_GetLabelValue(const char* label, const char* name, char* text, size_t textSize, void* number,
-                           int32_t type, int32_t position, CfgLabelFile* file) {
+int cfglabel_GetLabelValue(const char* label, const char* name, char* text, size_t textSize, void* number, int32_t type,
+                           int32_t position, CfgLabelFile* file) {
     clearNumber(number, type);
     return cfglabel_FindLabel(label, file) && cfglabel_FindValue(name, text, textSize, number, type, position, file);
 }

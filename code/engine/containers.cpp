@@ -100,10 +100,10 @@ void util_BufTruncate(ByteBuffer* b, int32_t n) {
 int32_t util_BufSeek(ByteBuffer* b, int origin, int32_t offset) {
     int64_t base;
     switch (origin) {
-        case 0: base = 0; break;
-        case 1: base = b->position; break;
-        case 2: base = b->size; break;
-        default: return -1;
+    case 0: base = 0; break;
+    case 1: base = b->position; break;
+    case 2: base = b->size; break;
+    default: return -1;
     }
     b->position = static_cast<int32_t>(std::clamp<int64_t>(base + offset, 0, INT32_MAX - 1));
     return b->position;
@@ -197,10 +197,8 @@ void util_NodePoolFree(NodePool* pool) {
 
 PoolNode* util_NodePoolAppend(NodePool* pool) {
     PoolNode* n = pool->spare;
-    if (n)
-        pool->spare = n->next;
-    else
-        n = static_cast<PoolNode*>(std::malloc(static_cast<size_t>(pool->nodeSize)));
+    if (n) pool->spare = n->next;
+    else n = static_cast<PoolNode*>(std::malloc(static_cast<size_t>(pool->nodeSize)));
     if (!n) return nullptr;
     std::memset(n, 0, static_cast<size_t>(pool->nodeSize));
     n->prev = pool->last;
@@ -278,7 +276,7 @@ void util_RankedListSortDesc(RankedList* list) {
 struct MutexImpl {
     std::recursive_timed_mutex lock;
     std::atomic<std::thread::id> owner;  // read by threads that do not hold the lock
-    int depth = 0;                        // touched only by the holder
+    int depth = 0;                       // touched only by the holder
 };
 
 Mutex* util_MutexInit(Mutex* m) {
@@ -301,10 +299,8 @@ void util_MutexClose(Mutex* m) {
 int util_MutexWait(Mutex* m, uint32_t milliseconds) {
     MutexImpl* impl = m->handle;
     if (!impl) return -1;
-    if (milliseconds == kMutexInfinite)
-        impl->lock.lock();
-    else if (!impl->lock.try_lock_for(std::chrono::milliseconds(milliseconds)))
-        return -1;
+    if (milliseconds == kMutexInfinite) impl->lock.lock();
+    else if (!impl->lock.try_lock_for(std::chrono::milliseconds(milliseconds))) return -1;
     impl->owner = std::this_thread::get_id();
     impl->depth++;
     return 0;

@@ -33,9 +33,8 @@ void ffb_EncodeEvent(const FfbEvent& ev, uint8_t out[FFB_EVENT_SIZE]) {
     put_u32le(out + 20, ev.hitDirection);
     put_i32le(out + 24, ev.gunshipValue);
     put_i32le(out + 28, ev.rotorIntensity);
-    const uint8_t bytes[12] = {ev.hit, ev.contact, ev.flare, ev.fireA, ev.fireB, ev.baseRumble,
-                               ev.part1Moving, ev.part1Rest, ev.part2Moving, ev.part2Rest,
-                               ev.pad[0], ev.pad[1]};
+    const uint8_t bytes[12] = {ev.hit,         ev.contact,   ev.flare,       ev.fireA,     ev.fireB,  ev.baseRumble,
+                               ev.part1Moving, ev.part1Rest, ev.part2Moving, ev.part2Rest, ev.pad[0], ev.pad[1]};
     std::memcpy(out + 32, bytes, sizeof bytes);
 }
 
@@ -44,8 +43,8 @@ void ffb_EncodeEvent(const FfbEvent& ev, uint8_t out[FFB_EVENT_SIZE]) {
 static PlatEffect createdEffect(int which) {
     PlatEffect fx;
     fx.kind = which == FFB_FX_SHAKE || which == FFB_FX_PERIODIC ? PLAT_FX_SQUARE
-            : which == FFB_FX_RUMBLE                           ? PLAT_FX_SINE
-                                                               : PLAT_FX_CONSTANT;
+              : which == FFB_FX_RUMBLE                          ? PLAT_FX_SINE
+                                                                : PLAT_FX_CONSTANT;
     fx.duration = which == FFB_FX_CONSTANT ? PLAT_FX_ENDLESS : 1;
     fx.hasEnvelope = which == FFB_FX_KICK || which == FFB_FX_SHAKE || which == FFB_FX_PERIODIC;
     if (fx.kind != PLAT_FX_CONSTANT) {
@@ -98,9 +97,7 @@ int ffb_Init() {
     return dev ? 0 : -1;
 }
 
-static uint32_t durationOf(int32_t us) {
-    return us == -1 ? PLAT_FX_ENDLESS : static_cast<uint32_t>(std::max(us, 0));
-}
+static uint32_t durationOf(int32_t us) { return us == -1 ? PLAT_FX_ENDLESS : static_cast<uint32_t>(std::max(us, 0)); }
 
 static int32_t vectorLength(int32_t x, int32_t y, int32_t cap) {
     double len = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y);
@@ -232,8 +229,8 @@ void ffb_Reset() {
 }
 
 static int32_t saturate32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // A kick of `magnitude` towards `direction`: the vector is magnitude x 65536 long, worked out
@@ -255,12 +252,9 @@ static void playNewEvents() {
     const FfbEvent& e = ffb_State.event;
     if (e.hit == FFB_EVENT_START) playKick(e.hitDirection, e.hitMagnitude, 100000, true);
     static const Kick kKicks[] = {
-        {&FfbEvent::contact, 0x7FFFFF80u, 600, 100000},
-        {&FfbEvent::part2Rest, 0, 800, 100000},
-        {&FfbEvent::part1Rest, 0, 800, 100000},
-        {&FfbEvent::flare, 0, 200, 100000},
-        {&FfbEvent::fireA, 0x55555500u, 2000, 200000},
-        {&FfbEvent::fireB, 0xAAAAAB00u, 2000, 200000},
+        {&FfbEvent::contact, 0x7FFFFF80u, 600, 100000}, {&FfbEvent::part2Rest, 0, 800, 100000},
+        {&FfbEvent::part1Rest, 0, 800, 100000},         {&FfbEvent::flare, 0, 200, 100000},
+        {&FfbEvent::fireA, 0x55555500u, 2000, 200000},  {&FfbEvent::fireB, 0xAAAAAB00u, 2000, 200000},
     };
     for (const Kick& k : kKicks)
         if (e.*k.countdown == FFB_EVENT_START) playKick(k.direction, k.magnitude, k.durationUs, false);

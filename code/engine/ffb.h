@@ -70,8 +70,8 @@ enum : int {
 struct FfbDevice {
     uint8_t instanceId[16];
     PlatJoy* device;
-    int effect[FFB_FX_COUNT];         // backend effect ids, -1 none
-    PlatEffect params[FFB_FX_COUNT];  // each effect as last sent
+    int effect[FFB_FX_COUNT];                       // backend effect ids, -1 none
+    PlatEffect params[FFB_FX_COUNT];                // each effect as last sent
     bool constantOk, kickOk, rumbleOk, periodicOk;  // kickOk: the kick and its shake
 };
 

@@ -17,7 +17,7 @@ struct FileState {
     int32_t handle;     // current handle; for an archive entry the archive's handle
     int32_t inArchive;  // 1 while the current file is an archive entry
     int32_t looseFirst;
-    int32_t notFound;   // 1 after the last lookup failed
+    int32_t notFound;  // 1 after the last lookup failed
     PffArchive* slots[kFileArchiveSlots];
     int32_t currentSlotIndex;
     PffArchive** currentSlot;

@@ -21,12 +21,18 @@ void input_Reset() { input_State = InputState{}; }
 static int mouseEventCode(uint32_t message) {
     switch (message) {
     case MOUSEMSG_MOVE: return MOUSE_EV_MOVE;
-    case MOUSEMSG_LBUTTONDOWN: case MOUSEMSG_NCLBUTTONDOWN: return MOUSE_EV_LDOWN;
-    case MOUSEMSG_LBUTTONUP: case MOUSEMSG_NCLBUTTONUP: return MOUSE_EV_LUP;
-    case MOUSEMSG_RBUTTONDOWN: case MOUSEMSG_NCRBUTTONDOWN: return MOUSE_EV_RDOWN;
-    case MOUSEMSG_RBUTTONUP: case MOUSEMSG_NCRBUTTONUP: return MOUSE_EV_RUP;
-    case MOUSEMSG_MBUTTONDOWN: case MOUSEMSG_NCMBUTTONDOWN: return MOUSE_EV_MDOWN;
-    case MOUSEMSG_MBUTTONUP: case MOUSEMSG_NCMBUTTONUP: return MOUSE_EV_MUP;
+    case MOUSEMSG_LBUTTONDOWN:
+    case MOUSEMSG_NCLBUTTONDOWN: return MOUSE_EV_LDOWN;
+    case MOUSEMSG_LBUTTONUP:
+    case MOUSEMSG_NCLBUTTONUP: return MOUSE_EV_LUP;
+    case MOUSEMSG_RBUTTONDOWN:
+    case MOUSEMSG_NCRBUTTONDOWN: return MOUSE_EV_RDOWN;
+    case MOUSEMSG_RBUTTONUP:
+    case MOUSEMSG_NCRBUTTONUP: return MOUSE_EV_RUP;
+    case MOUSEMSG_MBUTTONDOWN:
+    case MOUSEMSG_NCMBUTTONDOWN: return MOUSE_EV_MDOWN;
+    case MOUSEMSG_MBUTTONUP:
+    case MOUSEMSG_NCMBUTTONUP: return MOUSE_EV_MUP;
     default: return static_cast<int>(message);
     }
 }
@@ -84,7 +90,7 @@ void sys_AddMouseHandler(MouseListener listener, uint32_t* slot) {
     if (i == input_State.mouse.listenerCount) {
         size_t bytes = (size_t{i} + 1) * sizeof(MouseListener);
         void* grown = input_State.mouse.listeners ? mem_Realloc(input_State.mouse.listeners, bytes)
-                                          : mem_AllocNamed(bytes, 0, 0, "mouse listeners");
+                                                  : mem_AllocNamed(bytes, 0, 0, "mouse listeners");
         if (!grown) return;  // the table keeps its slots
         input_State.mouse.listeners = static_cast<MouseListener*>(grown);
         input_State.mouse.listenerCount = i + 1;
@@ -256,9 +262,8 @@ static void readMultimediaCaps(InputDevice* d) {
     d->centringOffset = 0x8000 - d->rz;
 }
 
-InputDevice* input_CreateDevice(int kind, const char* name, const char* productName,
-                                const uint8_t instanceId[16], const uint8_t productId[16],
-                                int joyNumber) {
+InputDevice* input_CreateDevice(int kind, const char* name, const char* productName, const uint8_t instanceId[16],
+                                const uint8_t productId[16], int joyNumber) {
     if (kind != INPUT_KIND_DIRECT && kind != INPUT_KIND_MM) return nullptr;
     if (!name || !productName || !instanceId || !productId) return nullptr;
     PlatJoy* device = nullptr;
@@ -377,13 +382,15 @@ void input_SetPovBits(uint32_t value, int base) {
         uint8_t bits;
     };
     static const Sector kSectors[] = {
-        {2200, UP}, {6800, UP | RIGHT}, {11200, RIGHT}, {15000, DOWN | RIGHT}, {20200, DOWN},
-        {24800, DOWN | LEFT}, {29200, LEFT}, {33800, UP | LEFT}, {0xFFFFFFFF, UP},
+        {2200, UP},           {6800, UP | RIGHT}, {11200, RIGHT},     {15000, DOWN | RIGHT}, {20200, DOWN},
+        {24800, DOWN | LEFT}, {29200, LEFT},      {33800, UP | LEFT}, {0xFFFFFFFF, UP},
     };
     if (base < 0 || base + 4 > JOY_BITS) return;
     uint8_t bits = 0;
     if ((value & 0xFFFF) != 0xFFFF)
-        bits = std::find_if(std::begin(kSectors), std::end(kSectors), [&](const Sector& s) { return value <= s.upTo; })->bits;
+        bits = std::find_if(std::begin(kSectors), std::end(kSectors), [&](const Sector& s) {
+                   return value <= s.upTo;
+               })->bits;
     for (int i = 0; i < 4; i++) {
         uint32_t mask = 1u << ((base + i) % 32);
         uint32_t& word = input_State.joy.current[(base + i) / 32];

@@ -115,20 +115,20 @@ struct InputDevice {
     InputDevice* next;
     InputDevice* prev;
     int32_t kind;
-    char* name;         // both names live in the same block, behind the record
+    char* name;  // both names live in the same block, behind the record
     char* productName;
     uint8_t instanceId[16];
     uint8_t productId[16];
     int32_t joyNumber;  // multimedia joysticks: the 0-based number; -1 otherwise
     uint32_t caps;
     int32_t x, y;
-    int32_t axis3;      // slider 0, or z of a multimedia joystick
+    int32_t axis3;  // slider 0, or z of a multimedia joystick
     int32_t rx, ry;
-    int32_t rz;         // rudder
+    int32_t rz;  // rudder
     int32_t z, slider1;
-    uint32_t hats[4];   // hundredths of degrees, 0xFFFF centred
+    uint32_t hats[4];  // hundredths of degrees, 0xFFFF centred
     uint32_t buttons[4];
-    PlatJoy* device;    // the opened controller; multimedia joysticks are the same devices
+    PlatJoy* device;         // the opened controller; multimedia joysticks are the same devices
     int32_t centringOffset;  // multimedia joysticks: 0x8000 minus the r axis read at detection
 };
 
@@ -162,9 +162,8 @@ void input_ReleaseDirectInput();
 // came up (multimedia joysticks stand in for it otherwise).
 bool input_HasDirectInput();
 void input_EnumDevices();
-InputDevice* input_CreateDevice(int kind, const char* name, const char* productName,
-                                const uint8_t instanceId[16], const uint8_t productId[16],
-                                int joyNumber);
+InputDevice* input_CreateDevice(int kind, const char* name, const char* productName, const uint8_t instanceId[16],
+                                const uint8_t productId[16], int joyNumber);
 void input_FreeDevices();
 InputDevice* input_FirstUsableDevice();
 void input_SelectDevice(InputDevice* device);

@@ -204,8 +204,7 @@ void math_InvertScaledFix(const FixMatrix* m, FixMatrix* out, int32_t scale) {
     int32_t r[3][3];
     transposeRotation(m, r);
     for (auto& row : r)
-        for (int32_t& e : row)
-            e = shr22(static_cast<uint64_t>(static_cast<int64_t>(k) * static_cast<int64_t>(e)));
+        for (int32_t& e : row) e = shr22(static_cast<uint64_t>(static_cast<int64_t>(k) * static_cast<int64_t>(e)));
     storeRotationNegatedT(m, r, out);
     out->m[3][3] = kRotOne;
 }
@@ -277,8 +276,8 @@ void math_AnglesFromMatrix(PosRecord* out, const FixMatrix* m) {
     const int32_t w = sub32(shr22(mul(R[0][2], cy)), shr22(mul(negR12, sy)));
     const int32_t v = sub32(shr22(mul(R[2][2], cp)), shr22(mul(w, sp)));
     const uint32_t roll = math_RadiansToAngle(std::atan2(static_cast<double>(u), static_cast<double>(v)));
-    *out = {R[0][3], R[1][3], R[2][3], static_cast<int32_t>(yaw), static_cast<int32_t>(pitch),
-            static_cast<int32_t>(roll)};
+    *out = {
+        R[0][3], R[1][3], R[2][3], static_cast<int32_t>(yaw), static_cast<int32_t>(pitch), static_cast<int32_t>(roll)};
 }
 
 void math_PointAhead(FixVec* out, const PosRecord* pos, int32_t distance) {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-constexpr int32_t kFixOne = 0x10000;       // 1.0 in 16.16
-constexpr int32_t kRotOne = 0x400000;      // 1.0 in 10.22
+constexpr int32_t kFixOne = 0x10000;   // 1.0 in 16.16
+constexpr int32_t kRotOne = 0x400000;  // 1.0 in 10.22
 constexpr uint32_t kQuarterTurn = 0x40000000u;
 constexpr double kRadiansToAngle = 683565275.5764316;  // 2^32 / 2 pi
 

@@ -24,8 +24,8 @@ static int32_t truncToInt(double v) {
 void math_FixToD3DMatrix(MatrixF* out, const FixMatrix* fix) {
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
-            out->m[i][j] = kAxisSign[i] * kAxisSign[j] *
-                           static_cast<float>(fix->m[kGameAxis[j]][kGameAxis[i]] / kRotScale);
+            out->m[i][j] =
+                kAxisSign[i] * kAxisSign[j] * static_cast<float>(fix->m[kGameAxis[j]][kGameAxis[i]] / kRotScale);
         out->m[i][3] = 0.0f;
         out->m[3][i] = kAxisSign[i] * static_cast<float>(fix->m[kGameAxis[i]][3] / kFixScale);
     }
@@ -113,8 +113,8 @@ MatrixF math_MultiplyF(const MatrixF* a, const MatrixF* b) {
     MatrixF out;
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 3; ++c)
-            out.m[r][c] = a->m[r][0] * b->m[0][c] + a->m[r][1] * b->m[1][c] + a->m[r][2] * b->m[2][c] +
-                          a->m[r][3] * b->m[3][c];
+            out.m[r][c] =
+                a->m[r][0] * b->m[0][c] + a->m[r][1] * b->m[1][c] + a->m[r][2] * b->m[2][c] + a->m[r][3] * b->m[3][c];
         out.m[r][3] = r == 3 ? 1.0f : 0.0f;
     }
     return out;
@@ -139,8 +139,7 @@ MatrixF math_InvertF(const MatrixF* m) {
     out.m[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * k;
     out.m[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * k;
     out.m[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * k;
-    for (int c = 0; c < 3; ++c)
-        out.m[3][c] = -(a[3][0] * out.m[0][c] + a[3][1] * out.m[1][c] + a[3][2] * out.m[2][c]);
+    for (int c = 0; c < 3; ++c) out.m[3][c] = -(a[3][0] * out.m[0][c] + a[3][1] * out.m[1][c] + a[3][2] * out.m[2][c]);
     return out;
 }
 

@@ -67,7 +67,7 @@ void math_QuatSlerp(const QuatF* a, const QuatF* b, float t, QuatF* out);
 // The part of a slerp that depends only on its two ends, worked out once for many values of t;
 // math_QuatSlerpArc with it gives exactly what math_QuatSlerp gives.
 struct QuatArc {
-    float sign;      // -1 when the ends lie on opposite hemispheres
+    float sign;  // -1 when the ends lie on opposite hemispheres
     float theta;
     float sinTheta;
     int32_t linear;  // nearly equal ends: blend linearly

@@ -102,20 +102,16 @@ MemBlock* treeInsert(MemBlock* t, MemBlock* b) {
         pull(b);
         return b;
     }
-    if (addr(b) < addr(t))
-        t->left = treeInsert(t->left, b);
-    else
-        t->right = treeInsert(t->right, b);
+    if (addr(b) < addr(t)) t->left = treeInsert(t->left, b);
+    else t->right = treeInsert(t->right, b);
     pull(t);
     return t;
 }
 
 MemBlock* treeErase(MemBlock* t, MemBlock* b) {
     if (t == b) return treeJoin(t->left, t->right);
-    if (addr(b) < addr(t))
-        t->left = treeErase(t->left, b);
-    else
-        t->right = treeErase(t->right, b);
+    if (addr(b) < addr(t)) t->left = treeErase(t->left, b);
+    else t->right = treeErase(t->right, b);
     pull(t);
     return t;
 }
@@ -129,10 +125,8 @@ MemBlock* treeReplace(MemBlock* t, MemBlock* old, MemBlock* newer) {
         pull(newer);
         return newer;
     }
-    if (addr(old) < addr(t))
-        t->left = treeReplace(t->left, old, newer);
-    else
-        t->right = treeReplace(t->right, old, newer);
+    if (addr(old) < addr(t)) t->left = treeReplace(t->left, old, newer);
+    else t->right = treeReplace(t->right, old, newer);
     pull(t);
     return t;
 }
@@ -146,14 +140,10 @@ void treeRefresh(MemBlock* t, MemBlock* b) {
 // The lowest free block of at least n bytes.
 MemBlock* treeFirstFit(MemBlock* t, int32_t n) {
     while (t) {
-        if (subMax(t->left) >= n)
-            t = t->left;
-        else if (t->size >= n)
-            return t;
-        else if (subMax(t->right) >= n)
-            t = t->right;
-        else
-            return nullptr;
+        if (subMax(t->left) >= n) t = t->left;
+        else if (t->size >= n) return t;
+        else if (subMax(t->right) >= n) t = t->right;
+        else return nullptr;
     }
     return nullptr;
 }
@@ -347,10 +337,8 @@ void* mem_FastAlloc(fastmemmanager* h, int64_t size, const char* name, int32_t i
     if (rounded > h->regionSize) return nullptr;
     MemBlock* b = treeFirstFit(h->freeTree, static_cast<int32_t>(rounded));
     if (!b) return nullptr;
-    if (b->size - rounded - kH > 0)
-        freeReplace(h, b, splitTail(h, b, static_cast<int32_t>(rounded)));
-    else
-        freeRemove(h, b);
+    if (b->size - rounded - kH > 0) freeReplace(h, b, splitTail(h, b, static_cast<int32_t>(rounded)));
+    else freeRemove(h, b);
     b->name = name ? name : "";
     b->id = id ? id : h->defaultId;
     usedAppend(h, b);
@@ -459,10 +447,8 @@ ChainTotals walkChain(const fastmemmanager* h, std::FILE* out) {
             std::fprintf(out, "ptr %7lx, size = %7x, end = %7lx, next = %7lx, id = %7x", hexAddr(dataOf(b)),
                          static_cast<unsigned>(b->size), hexAddr(dataOf(b) + b->size), nextData,
                          static_cast<unsigned>(b->id));
-            if (b->name && !corrupt)
-                std::fprintf(out, ", \"%s\"\n", b->name);
-            else
-                std::fprintf(out, "\n");
+            if (b->name && !corrupt) std::fprintf(out, ", \"%s\"\n", b->name);
+            else std::fprintf(out, "\n");
             if (corrupt) std::fprintf(out, " **** Corrupt PTR %lx ****", hexAddr(dataOf(b)));
         }
         if (corrupt) return ChainTotals{};
@@ -492,14 +478,11 @@ int mem_FastDump(fastmemmanager* h, const char* file, int append, const char* pr
     std::fprintf(f, "%s# bytes (free)   :  %ld\n", p, static_cast<long>(h->freeBytes));
     std::fprintf(f, "%s#\n", p);
     dumpSection(f, p, "FREE");
-    for (MemBlock* b = h->freeFirst; b && dumpBlock(f, p, b, false); b = b->listNext) {
-    }
+    for (MemBlock* b = h->freeFirst; b && dumpBlock(f, p, b, false); b = b->listNext) {}
     dumpSection(f, p, "USED");
-    for (MemBlock* b = h->usedFirst; b && dumpBlock(f, p, b, true); b = b->listNext) {
-    }
+    for (MemBlock* b = h->usedFirst; b && dumpBlock(f, p, b, true); b = b->listNext) {}
     dumpSection(f, p, "TOTAL");
-    for (MemBlock* b = h->first; b && dumpBlock(f, p, b, !isFree(b)); b = b->next) {
-    }
+    for (MemBlock* b = h->first; b && dumpBlock(f, p, b, !isFree(b)); b = b->next) {}
     std::fprintf(f, "%s#\n%s%s\n\n", p, p, kHashLine);
     std::fclose(f);
     return 0;
@@ -532,9 +515,8 @@ int mem_DumpStatsToFile(const char* file) {
     const struct {
         const char* title;
         fastmemmanager* heap;
-    } heaps[] = {{"[MEMMGR]", &mem_State.mainHeap},
-                 {"[SYSMEM]", &mem_State.sysHeap},
-                 {"[TEMPMEM]", &mem_State.tempHeap}};
+    } heaps[] = {
+        {"[MEMMGR]", &mem_State.mainHeap}, {"[SYSMEM]", &mem_State.sysHeap}, {"[TEMPMEM]", &mem_State.tempHeap}};
     for (const auto& hp : heaps) {
         std::fprintf(f, "%s\n", hp.title);
         g_current = hp.heap;

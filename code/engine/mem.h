@@ -19,18 +19,18 @@ constexpr int32_t kMemHeaderSize = 96;
 
 struct MemBlock {
     fastmemmanager* heap;
-    MemBlock* prev;      // neighbours in address order
+    MemBlock* prev;  // neighbours in address order
     MemBlock* next;
     MemBlock* listPrev;  // neighbours on the used list (allocation order) or the free list (address order)
     MemBlock* listNext;
-    const char* name;    // null marks a free block; a used block without a name points at ""
-    int32_t size;        // data bytes; the block spans kMemHeaderSize + size bytes
+    const char* name;  // null marks a free block; a used block without a name points at ""
+    int32_t size;      // data bytes; the block spans kMemHeaderSize + size bytes
     int32_t id;
     // Free blocks only: the search tree over the free list that makes first fit logarithmic.
     MemBlock* left;
     MemBlock* right;
-    int32_t maxSize;     // largest free block in this subtree
-    uint32_t priority;   // tree balance: a parent's priority is never below its children's
+    int32_t maxSize;    // largest free block in this subtree
+    uint32_t priority;  // tree balance: a parent's priority is never below its children's
 };
 static_assert(sizeof(MemBlock) <= static_cast<size_t>(kMemHeaderSize));
 

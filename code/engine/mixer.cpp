@@ -149,7 +149,8 @@ struct PanTables {
         // Stereo: the square-root law ahead; behind the listener the far side turns negative
         // (phase-inverted).
         fillSqrtLaw(stereo, FL, FR, 64, 128, 64);
-        static const PanKey behind[] = {{64, 127, 0}, {65, 126, -11}, {80, 111, -42}, {96, 96, -56}, {112, 82, -63}, {128, 67, -67}};
+        static const PanKey behind[] = {{64, 127, 0},  {65, 126, -11}, {80, 111, -42},
+                                        {96, 96, -56}, {112, 82, -63}, {128, 67, -67}};
         fillKeyed(stereo, FL, FR, behind, 6);
         mirror(stereo);
         for (auto& row : stereo) {
@@ -335,8 +336,9 @@ void finishFrame(const int16_t sums[8], const ReverbPreset& preset, uint8_t* out
     }
     reverb_Frame(g_mixer.reverb, preset, n, w[S2], &w[FL], &w[FR]);
     if (Six) {
-        const int16_t frame[6] = {static_cast<int16_t>(w[FL]), static_cast<int16_t>(w[FR]), static_cast<int16_t>(w[CE]),
-                                  g_mixer.bassSum[LF], static_cast<int16_t>(w[RL]), static_cast<int16_t>(w[RR])};
+        const int16_t frame[6] = {static_cast<int16_t>(w[FL]), static_cast<int16_t>(w[FR]),
+                                  static_cast<int16_t>(w[CE]), g_mixer.bassSum[LF],
+                                  static_cast<int16_t>(w[RL]), static_cast<int16_t>(w[RR])};
         for (int i = 0; i < 6; ++i) put_i16le(out + 2 * i, frame[i]);
     } else {
         put_i16le(out, audio_Sat16(audio_Sat16(w[FL] - g_mixer.bassSum[FL]) + g_mixer.bassSum[LF]));
@@ -408,9 +410,11 @@ void mixChannel(int channel, int16_t (*acc)[8], uint32_t frames, int32_t* tapMea
             const bool clamp = c.tap[2] >= 4 * 512;
             int32_t* means = tapMeans ? tapMeans + f : nullptr;
             if (c.wide)
-                clamp ? mixRun<true, true>(c, gain, acc + f, inside, means) : mixRun<true, false>(c, gain, acc + f, inside, means);
+                clamp ? mixRun<true, true>(c, gain, acc + f, inside, means)
+                      : mixRun<true, false>(c, gain, acc + f, inside, means);
             else
-                clamp ? mixRun<false, true>(c, gain, acc + f, inside, means) : mixRun<false, false>(c, gain, acc + f, inside, means);
+                clamp ? mixRun<false, true>(c, gain, acc + f, inside, means)
+                      : mixRun<false, false>(c, gain, acc + f, inside, means);
             f += inside;
             continue;
         }
@@ -450,7 +454,8 @@ void mixFrames(uint8_t* out, uint32_t frames, const bool busy[AUDIO_CHANNELS], c
 
 // Channels to mix in this call: all but those idle with nothing queued.
 void busyChannels(bool busy[AUDIO_CHANNELS]) {
-    for (int i = 0; i < AUDIO_CHANNELS; ++i) busy[i] = g_mixer.ch[i].current.sound != kSilent || !g_mixer.ch[i].queueEmpty();
+    for (int i = 0; i < AUDIO_CHANNELS; ++i)
+        busy[i] = g_mixer.ch[i].current.sound != kSilent || !g_mixer.ch[i].queueEmpty();
 }
 
 // ---- music stream ----------------------------------------------------------------------------
@@ -469,7 +474,8 @@ void queuePair(const uint8_t* left, const uint8_t* right) {
     const uint8_t vol = static_cast<uint8_t>(g_mixer.streamVolume);
     for (int side = 0; side < 2; ++side) {
         Channel& c = g_mixer.ch[side == 0 ? kStreamLeft : kStreamRight];
-        if (!c.queueFull()) enqueue(c, Slot{side == 0 ? left : right, MixRegisters{0x10000, uint8_t(side ? 0xC0 : 0x40), vol, vol, 0}});
+        if (!c.queueFull())
+            enqueue(c, Slot{side == 0 ? left : right, MixRegisters{0x10000, uint8_t(side ? 0xC0 : 0x40), vol, vol, 0}});
     }
 }
 
@@ -709,10 +715,8 @@ uint32_t audio_Mix(void* dst, uint32_t bytes) {
     const ReverbPreset preset = reverb_Preset(g_mixer.preset.load(std::memory_order_relaxed));
     const uint32_t frames = bytes / static_cast<uint32_t>(g_mixer.frameBytes);
     uint8_t* out = static_cast<uint8_t*>(dst);
-    if (g_mixer.frameBytes == 12)
-        mixFrames<true>(out, frames, busy, preset);
-    else
-        mixFrames<false>(out, frames, busy, preset);
+    if (g_mixer.frameBytes == 12) mixFrames<true>(out, frames, busy, preset);
+    else mixFrames<false>(out, frames, busy, preset);
     return frames * static_cast<uint32_t>(g_mixer.frameBytes);
 }
 

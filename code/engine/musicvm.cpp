@@ -104,7 +104,7 @@ bool areaSizeOk(int32_t bytes) { return bytes >= 0 && bytes <= kMaxAreaBytes; }
 
 // Reads `count` fixed-up offsets at `table`; zero entries stay zero when `keepZero`.
 bool readScriptTable(const MusicScript& s, uint32_t block, uint32_t table, uint32_t count, bool keepZero,
-               std::vector<uint32_t>& out) {
+                     std::vector<uint32_t>& out) {
     if (count == 0) return true;
     if (!tableFits(s, table, count)) return false;
     out.resize(count);
@@ -193,8 +193,7 @@ int32_t truth(bool v) { return v ? -1 : 0; }
 
 // The bytes [address, address + n) of one region, null when the tag names no region, the range
 // leaves it, or a write is asked of the read-only script image.
-const uint8_t* resolveAddress(const MusicScript& s, const MusicInstance& in, int32_t address, uint32_t n,
-                              bool write) {
+const uint8_t* resolveAddress(const MusicScript& s, const MusicInstance& in, int32_t address, uint32_t n, bool write) {
     const uint32_t a = static_cast<uint32_t>(address);
     const uint32_t offset = a & MUSIC_ADDRESS_OFFSET_MASK;
     const uint32_t vars = uint32_t(in.block->varSize);
@@ -352,15 +351,31 @@ Flow Machine::table() {
 
 Flow Machine::exec(uint8_t op) {
     switch (op) {
-    case 0: case 13: case 14: case 31: case 38: case 39: case 44: case 45: case 46: case 47:
-    case 54: case 55: case 60:
-        break;
+    case 0:
+    case 13:
+    case 14:
+    case 31:
+    case 38:
+    case 39:
+    case 44:
+    case 45:
+    case 46:
+    case 47:
+    case 54:
+    case 55:
+    case 60: break;
     case 1: push(u8()); break;
     case 2: push(static_cast<int32_t>(u32())); break;
     case 3: pushWord(MUSIC_REGION_VARS, u8()); break;
     case 4: pushWord(MUSIC_REGION_LOCALS, u8()); break;
-    case 5: push(music_MakeAddress(MUSIC_REGION_VARS, u8())); u8(); break;
-    case 6: push(music_MakeAddress(MUSIC_REGION_LOCALS, u8())); u8(); break;
+    case 5:
+        push(music_MakeAddress(MUSIC_REGION_VARS, u8()));
+        u8();
+        break;
+    case 6:
+        push(music_MakeAddress(MUSIC_REGION_LOCALS, u8()));
+        u8();
+        break;
     case 7: {
         const uint8_t i = u8();
         if (i >= b_.pointers.size()) return fail("reads a pointer it does not have"), Flow::EndSlice;
@@ -369,7 +384,8 @@ Flow Machine::exec(uint8_t op) {
     }
     case 8: popWord(MUSIC_REGION_VARS, u8()); break;
     case 9: popWord(MUSIC_REGION_LOCALS, u8()); break;
-    case 10: case 11: {
+    case 10:
+    case 11: {
         const uint8_t off = u8();
         const uint8_t size = u8();
         copyWords(op == 10 ? MUSIC_REGION_VARS : MUSIC_REGION_LOCALS, off, size);
@@ -403,9 +419,20 @@ Flow Machine::exec(uint8_t op) {
     case 42: addByte(MUSIC_REGION_LOCALS, u8(), 1); break;
     case 43: addByte(MUSIC_REGION_LOCALS, u8(), -1); break;
     case 48: goTo(b_.codeBase + u32()); break;
-    case 49: { const uint32_t t = u32(); jumpIf(pop() == 0, t); break; }
-    case 50: { const uint32_t t = u32(); jumpIf(pop() != 0, t); break; }
-    case 51: u8(); push(0); break;
+    case 49: {
+        const uint32_t t = u32();
+        jumpIf(pop() == 0, t);
+        break;
+    }
+    case 50: {
+        const uint32_t t = u32();
+        jumpIf(pop() != 0, t);
+        break;
+    }
+    case 51:
+        u8();
+        push(0);
+        break;
     case 52: {
         const uint32_t t = u32();
         if (csp_ == MUSIC_STACK_CELLS) return fail("overflows its call stack"), Flow::EndSlice;
@@ -587,7 +614,8 @@ int music_SaveScriptState(uint8_t record[MUSIC_SAVE_BYTES]) {
 
 int music_RestoreScriptState(const uint8_t record[MUSIC_SAVE_BYTES]) {
     if (!runningInstance() || get_i32le(record) != MUSIC_SAVE_BYTES) return 0;
-    const int32_t n = std::clamp(get_i32le(record + 4), 0, std::min(g_vm.inst.block->varSize / 4, int32_t(MUSIC_SAVE_VARS)));
+    const int32_t n =
+        std::clamp(get_i32le(record + 4), 0, std::min(g_vm.inst.block->varSize / 4, int32_t(MUSIC_SAVE_VARS)));
     std::memcpy(g_vm.inst.data, record + 8, size_t(n) * 4);
     g_vm.inst.position = g_vm.inst.block->start + get_u32le(record + 136);
     g_vm.inst.state = get_i32le(record + 140);

@@ -162,7 +162,8 @@ int bmp_ReadPalette(const uint8_t* file, size_t fileSize) {
 void pcx_FlipRows(uint8_t* pixels, uint32_t rowBytes, uint32_t rows) {
     if (!pixels || rows < 2) return;
     for (uint32_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(pixels + static_cast<size_t>(top) * rowBytes, pixels + (static_cast<size_t>(top) + 1) * rowBytes,
+        std::swap_ranges(pixels + static_cast<size_t>(top) * rowBytes,
+                         pixels + (static_cast<size_t>(top) + 1) * rowBytes,
                          pixels + static_cast<size_t>(bottom) * rowBytes);
 }
 
@@ -174,9 +175,9 @@ uint8_t* pcx_Load(const char* path) {
     const size_t n = static_cast<size_t>(fileSize);
     uint8_t* pixels = nullptr;
     switch (pcx_Identify(file, n)) {
-        case 0: pixels = loadPcx(file, n); break;
-        case 1: pixels = loadBmp(file, n); break;
-        default: break;
+    case 0: pixels = loadPcx(file, n); break;
+    case 1: pixels = loadBmp(file, n); break;
+    default: break;
     }
     mem_Free(file);
     if (pixels) nameAfterFile(pixels, path);

@@ -7,12 +7,12 @@
 
 // The last image loaded (filled as far as it was read when a load fails).
 struct PcxImageInfo {
-    uint32_t width;        // PCX: bytes per scan line; BMP: the width
+    uint32_t width;  // PCX: bytes per scan line; BMP: the width
     uint32_t height;
-    int32_t size;          // bytes of pixel data: width x height x output bits / 8
-    int32_t bits;          // 8 for PCX, the BMP's bit count
-    int32_t colourEntries; // BMP colours used (256 when the file says 0), at most 256
-    int32_t outputBits;    // 8, or a BMP's own count when below 8
+    int32_t size;             // bytes of pixel data: width x height x output bits / 8
+    int32_t bits;             // 8 for PCX, the BMP's bit count
+    int32_t colourEntries;    // BMP colours used (256 when the file says 0), at most 256
+    int32_t outputBits;       // 8, or a BMP's own count when below 8
     uint8_t palette[256][3];  // red, green, blue
 };
 struct PcxState {

@@ -152,8 +152,7 @@ void unscrambleCopy(uint8_t* dst, const uint8_t* src, size_t length) {
     const size_t whole = length / kStreamBlock * kStreamBlock;
 #if defined(__x86_64__)
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide)
-        xorStreamAvx2(dst, src, whole);
+    if (wide) xorStreamAvx2(dst, src, whole);
     else
 #endif
         xorStream(dst, src, whole);
@@ -188,8 +187,7 @@ bool readWhole(PffArchive* a, void* buffer) {
     } else {
         ok = ok && seekInEntry(a, 0);
         for (int64_t done = 0; ok && done < want;) {
-            const int32_t n =
-                static_cast<int32_t>(std::min<int64_t>(scrambled ? kUnscrambleChunk : want, want - done));
+            const int32_t n = static_cast<int32_t>(std::min<int64_t>(scrambled ? kUnscrambleChunk : want, want - done));
             ok = plat_FileRead(a->handle, dst + done, n) == n;
             if (!ok) break;
             if (scrambled) unscrambleCopy(dst + done, dst + done, static_cast<size_t>(n));

@@ -44,8 +44,8 @@ struct PffArchive {
     char path[kPffPathSize];
     uint32_t header[5];  // header length, unused word, entry count, record length, table offset
     PffEntry* entries;
-    PffEntry* current;   // none before the first lookup or after a failed one
-    int32_t position;    // read position relative to the current entry's data
+    PffEntry* current;  // none before the first lookup or after a failed one
+    int32_t position;   // read position relative to the current entry's data
     int32_t open;
     int32_t notFound;
     int64_t fileSize;

@@ -20,9 +20,7 @@
 
 static ReverbPreset g_presets[AUDIO_REVERB_PRESETS];
 
-const ReverbPreset& reverb_Preset(int index) {
-    return g_presets[std::clamp(index, 0, AUDIO_REVERB_PRESETS - 1)];
-}
+const ReverbPreset& reverb_Preset(int index) { return g_presets[std::clamp(index, 0, AUDIO_REVERB_PRESETS - 1)]; }
 
 namespace {
 

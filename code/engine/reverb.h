@@ -6,9 +6,9 @@
 
 struct ReverbPreset {
     int16_t tapGain[4] = {0x2000, 0x2000, 0x1000, 0x1800};  // tap A left, right, tap B left, right
-    int32_t tapB = -2816;                                    // minus the tap's delay in frames
+    int32_t tapB = -2816;                                   // minus the tap's delay in frames
     int32_t tapA = -3960;
-    int16_t send[4] = {0, 0, 0, 0};                          // left, right, two unused
+    int16_t send[4] = {0, 0, 0, 0};  // left, right, two unused
 };
 
 struct ReverbRing {
@@ -21,8 +21,8 @@ struct ReverbRing {
 int audio_ParseReverb();
 // Parses a reverb definition text; on an error the message is written to `error` and -1 returned
 // with `presets` unchanged.
-int reverb_ParseText(const char* text, int32_t size, const char* fileName, ReverbPreset presets[20],
-                     char* error, int errorCap);
+int reverb_ParseText(const char* text, int32_t size, const char* fileName, ReverbPreset presets[20], char* error,
+                     int errorCap);
 
 // Preset `index` (0..19) as last parsed.
 const ReverbPreset& reverb_Preset(int index);

@@ -87,8 +87,7 @@ bool loadSample(const SndTrigBank& b, SndTrigSound& s) {
         void* image = allocBlock(size_t(s.imageSize), "SNDTRIG SOUND", b.owner);
         if (image && file_RawLoadBlockEx(b.path, image, int32_t(s.imageOffset), s.imageSize) == s.imageSize)
             s.sample = audio_ConvertSoundImage(image, s.imageSize, s.name);
-        else
-            mem_Free(image);
+        else mem_Free(image);
     }
     if (!s.sample) return false;
     s.loaded = 1;
@@ -137,7 +136,8 @@ bool Parser::sounds() {
     if (bank.soundCount < 0 || bank.triggerCount < 0 ||
         !fits(size, at, uint64_t(bank.soundCount) * kSoundRecord + uint64_t(bank.triggerCount) * kTriggerRecord))
         return fail("sound or trigger records outside the file");
-    bank.sounds = static_cast<SndTrigSound*>(allocBlock(sizeof(SndTrigSound) * size_t(bank.soundCount), "SNDTRIG DATA", bank.owner));
+    bank.sounds = static_cast<SndTrigSound*>(
+        allocBlock(sizeof(SndTrigSound) * size_t(bank.soundCount), "SNDTRIG DATA", bank.owner));
     if (bank.soundCount && !bank.sounds) return fail("out of memory");
     for (int32_t i = 0; i < bank.soundCount; ++i) {
         const uint8_t* r = file + at + kSoundRecord * uint32_t(i);
@@ -183,7 +183,8 @@ bool Parser::layer(uint32_t at, SndTrigLayer& l) {
     l.inner = get_u16le(r + 6);
     l.flags = get_u32le(r + 8) & ~SNDTRIG_IN_RUN;
     if (l.sequence >= l.memberCount) l.sequence = 0;
-    l.members = static_cast<SndTrigMember*>(allocBlock(sizeof(SndTrigMember) * l.memberCount, "LAYER MEMBERS", bank.owner));
+    l.members =
+        static_cast<SndTrigMember*>(allocBlock(sizeof(SndTrigMember) * l.memberCount, "LAYER MEMBERS", bank.owner));
     if (!l.members) l.memberCount = 0;
     for (uint16_t i = 0; i < l.memberCount; ++i) {
         if (!member(get_u32le(r + 16 + 4 * i), l.members[i])) return false;
@@ -200,7 +201,8 @@ bool Parser::set(uint32_t at, SndTrigSet& s) {
     s.layerCount = std::clamp(get_i32le(r + 36), 0, int32_t(SNDTRIG_MAX_LAYERS));
     s.range = get_i32le(r + 72);
     s.flags = get_u32le(r + 76);
-    s.layers = static_cast<SndTrigLayer*>(allocBlock(sizeof(SndTrigLayer) * size_t(s.layerCount), "SET LAYERS", bank.owner));
+    s.layers =
+        static_cast<SndTrigLayer*>(allocBlock(sizeof(SndTrigLayer) * size_t(s.layerCount), "SET LAYERS", bank.owner));
     if (!s.layers) s.layerCount = 0;
     for (int32_t i = 0; i < s.layerCount; ++i)
         if (!layer(get_u32le(r + 40 + 4 * i), s.layers[i])) return false;

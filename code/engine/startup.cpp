@@ -1,7 +1,7 @@
 #include "engine/startup.h"
 
-#include "engine/sys.h"
 #include "engine/bytes.h"
+#include "engine/sys.h"
 #include "platform/msgbox.h"
 
 MainState main_State;

@@ -23,9 +23,9 @@ extern MainState main_State;
 void main_Reset();
 
 enum : int32_t {
-    STARTUP_MEMORY_FAILED = 1,     // "Memory allocation failed"
-    STARTUP_FILE_NOT_FOUND = 2,    // "Critical file not found"
-    STARTUP_TOO_MUCH_MEMORY = 3,   // "Too much memory allocated"
+    STARTUP_MEMORY_FAILED = 1,    // "Memory allocation failed"
+    STARTUP_FILE_NOT_FOUND = 2,   // "Critical file not found"
+    STARTUP_TOO_MUCH_MEMORY = 3,  // "Too much memory allocated"
 };
 constexpr int kMaxStartupErrors = 64;
 // Records an error for the list shown when start-up ends; entries past the 64th are dropped.

@@ -56,7 +56,7 @@ struct PostedCall {
 static std::mutex g_queueLock;
 static std::deque<PostedMessage> g_messages;
 static std::deque<PostedCall> g_calls;
-static uintptr_t g_ncButtons = 0;     // button word of the non-client mouse messages
+static uintptr_t g_ncButtons = 0;  // button word of the non-client mouse messages
 static int g_cursorCount = 0;
 static PlatTimer* g_timer = nullptr;
 
@@ -160,8 +160,14 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
         sys_PostMessage(SYSMSG_QUIT, 0, 0);
         return 0;
     case SYSMSG_ACTIVATE: ffb_OnActivate(wParam == 0 ? 1 : 0); return 0;
-    case SYSMSG_SETFOCUS: input_ClearKeyTable(); setActive(1); return 0;
-    case SYSMSG_KILLFOCUS: input_ClearKeyTable(); setActive(0); return 0;
+    case SYSMSG_SETFOCUS:
+        input_ClearKeyTable();
+        setActive(1);
+        return 0;
+    case SYSMSG_KILLFOCUS:
+        input_ClearKeyTable();
+        setActive(0);
+        return 0;
     case SYSMSG_CLOSE:
         g_minimizeOnDeactivate = 0;
         sys_DestroyWindow();
@@ -178,27 +184,33 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
             g_appActive = 0;
         }
         return 0;
-    case MOUSEMSG_NCLBUTTONDOWN: case MOUSEMSG_NCLBUTTONUP: case MOUSEMSG_NCRBUTTONDOWN:
-    case MOUSEMSG_NCRBUTTONUP: case MOUSEMSG_NCMBUTTONDOWN: case MOUSEMSG_NCMBUTTONUP: {
+    case MOUSEMSG_NCLBUTTONDOWN:
+    case MOUSEMSG_NCLBUTTONUP:
+    case MOUSEMSG_NCRBUTTONDOWN:
+    case MOUSEMSG_NCRBUTTONUP:
+    case MOUSEMSG_NCMBUTTONDOWN:
+    case MOUSEMSG_NCMBUTTONUP: {
         const uintptr_t bit = msg <= MOUSEMSG_NCLBUTTONUP ? 0x1 : msg <= MOUSEMSG_NCRBUTTONUP ? 0x2 : 0x10;
-        const bool down = msg == MOUSEMSG_NCLBUTTONDOWN || msg == MOUSEMSG_NCRBUTTONDOWN || msg == MOUSEMSG_NCMBUTTONDOWN;
+        const bool down =
+            msg == MOUSEMSG_NCLBUTTONDOWN || msg == MOUSEMSG_NCRBUTTONDOWN || msg == MOUSEMSG_NCMBUTTONDOWN;
         g_ncButtons = down ? (g_ncButtons | bit) : (g_ncButtons & ~bit);
         dispatchMouse(g_ncButtons, lParam, msg, 0);
         return 0;
     }
-    case SYSMSG_KEYDOWN: case SYSMSG_SYSKEYDOWN:
-        input_OnKeyDown(static_cast<int>(wParam), static_cast<uint32_t>(lParam));
-        return 0;
-    case SYSMSG_KEYUP: case SYSMSG_SYSKEYUP:
-        input_OnKeyUp(static_cast<int>(wParam), static_cast<uint32_t>(lParam));
-        return 0;
+    case SYSMSG_KEYDOWN:
+    case SYSMSG_SYSKEYDOWN: input_OnKeyDown(static_cast<int>(wParam), static_cast<uint32_t>(lParam)); return 0;
+    case SYSMSG_KEYUP:
+    case SYSMSG_SYSKEYUP: input_OnKeyUp(static_cast<int>(wParam), static_cast<uint32_t>(lParam)); return 0;
     case SYSMSG_CHAR: input_OnChar(static_cast<int>(wParam)); return 0;
     case SYSMSG_COMMAND: return 0;
     case SYSMSG_SYSCOMMAND: return onSysCommand(wParam);
-    case MOUSEMSG_MOVE: case MOUSEMSG_LBUTTONDOWN: case MOUSEMSG_LBUTTONUP: case MOUSEMSG_RBUTTONDOWN:
-    case MOUSEMSG_RBUTTONUP: case MOUSEMSG_MBUTTONDOWN: case MOUSEMSG_MBUTTONUP:
-        dispatchMouse(wParam, lParam, msg, 1);
-        return 0;
+    case MOUSEMSG_MOVE:
+    case MOUSEMSG_LBUTTONDOWN:
+    case MOUSEMSG_LBUTTONUP:
+    case MOUSEMSG_RBUTTONDOWN:
+    case MOUSEMSG_RBUTTONUP:
+    case MOUSEMSG_MBUTTONDOWN:
+    case MOUSEMSG_MBUTTONUP: dispatchMouse(wParam, lParam, msg, 1); return 0;
     case MOUSEMSG_WHEEL: dispatchMouse(wParam, lParam, msg, 0); return 0;
     case SYSMSG_USER: runPostedCalls(); return 0;
     default: return 0;
@@ -369,7 +381,8 @@ uint32_t input_GetKey() {
     if (k.readPos == k.writePos) return 0;
     const KeyEntry& e = k.queue[k.readPos];
     k.readPos = (k.readPos + 1) % 128;
-    return static_cast<uint32_t>(e.key) | (static_cast<uint32_t>(e.character) << 8) | (static_cast<uint32_t>(e.flags) << 16);
+    return static_cast<uint32_t>(e.key) | (static_cast<uint32_t>(e.character) << 8) |
+           (static_cast<uint32_t>(e.flags) << 16);
 }
 
 void input_FlushKeys() {

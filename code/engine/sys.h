@@ -84,8 +84,8 @@ struct SysState {
     int32_t windowed = 0;
     int32_t screenSaverBlock = 0;
     int32_t dumpEnabled = 0;
-    const char* mapStem = nullptr;  // named in the crash report
-    const char* dumpFile = nullptr; // none means "SYSDUMP.TXT"
+    const char* mapStem = nullptr;   // named in the crash report
+    const char* dumpFile = nullptr;  // none means "SYSDUMP.TXT"
     int32_t quit = 0;
     SysHook destroyHook = nullptr;
     SysHook crashHook = nullptr;

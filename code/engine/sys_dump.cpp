@@ -170,7 +170,8 @@ const MapSymbol* preparedFind(uint64_t address) {
     long lo = 0, hi = g_sortedCount;  // first index whose address is above `address`
     while (lo < hi) {
         const long mid = lo + (hi - lo) / 2;
-        if (g_sorted[mid]->address <= address) lo = mid + 1; else hi = mid;
+        if (g_sorted[mid]->address <= address) lo = mid + 1;
+        else hi = mid;
     }
     if (lo == 0) return nullptr;
     long at = lo - 1;
@@ -198,7 +199,8 @@ void stackTrace(ReportWriter& w, uint64_t sp, long count, uint64_t ip) {
     w.text("\nStack:\n");
     for (long i = 0; i < std::min(count, kMaxStackWords); ++i) {
         uint64_t word = 0;
-        if (!plat_SafeRead(&word, reinterpret_cast<const void*>(sp + static_cast<uint64_t>(i) * sizeof word), sizeof word)) {
+        if (!plat_SafeRead(&word, reinterpret_cast<const void*>(sp + static_cast<uint64_t>(i) * sizeof word),
+                           sizeof word)) {
             w.text("\nSTACK ERROR\n");
             break;
         }
@@ -236,14 +238,16 @@ int sys_CrashPrepareMap(const char* path, const char* text) {
     if (!text) return 0;
     MapSymbolTable* table = sys_MapParse(path, text);
     if (!table) return 0;
-    auto** sorted = static_cast<const MapSymbol**>(std::malloc(sizeof(MapSymbol*) * size_t(std::max(table->count, 1L))));
+    auto** sorted =
+        static_cast<const MapSymbol**>(std::malloc(sizeof(MapSymbol*) * size_t(std::max(table->count, 1L))));
     if (!sorted) {
         sys_MapFree(table);
         return 0;
     }
     long n = 0;
     for (const MapSymbol* s = table->first; s && n < table->count; s = s->next) sorted[n++] = s;
-    std::stable_sort(sorted, sorted + n, [](const MapSymbol* a, const MapSymbol* b) { return a->address < b->address; });
+    std::stable_sort(sorted, sorted + n,
+                     [](const MapSymbol* a, const MapSymbol* b) { return a->address < b->address; });
     g_map = table;
     g_sorted = sorted;
     g_sortedCount = n;
@@ -264,7 +268,8 @@ void sys_ExceptionFilter(const PlatCrashInfo* info) {
 void sys_DumpException(const PlatCrashInfo* info, const char* file) {
     const int fd = open(file ? file : "SYSDUMP.TXT", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        plat_MessageBox(sys_State.window, "SysMgr sys_DumpException", "System Dump file could not be opened.", PLAT_MB_OK);
+        plat_MessageBox(sys_State.window, "SysMgr sys_DumpException", "System Dump file could not be opened.",
+                        PLAT_MB_OK);
         return;
     }
     {
@@ -283,10 +288,8 @@ void sys_DumpException(const PlatCrashInfo* info, const char* file) {
         } else {
             const char* known = exceptionText(info->code);
             w.text("This program has caused ");
-            if (known)
-                w.text(known);
-            else
-                w.text("an unknown exception: (").hex(info->code, 8).text("h)");
+            if (known) w.text(known);
+            else w.text("an unknown exception: (").hex(info->code, 8).text("h)");
             w.text(" exception at ").hex(info->address, 8).text("h\n");
             if (info->code == PLAT_EXC_ACCESS_VIOLATION) {
                 w.text("Attempting to ").text(info->accessWrite ? "write" : "read").text(" from ");
@@ -430,7 +433,8 @@ static bool addSymbol(MapSymbolTable* t, char** w, int n) {
     s->owner = t;
     s->address = parseHex(w[2]);
     s->prev = t->last;
-    if (t->last) t->last->next = s; else t->first = s;
+    if (t->last) t->last->next = s;
+    else t->first = s;
     t->last = s;
     ++t->count;
     return mapSetText(&s->name, w[1]) && mapSetText(&s->object, w[n == 4 ? 3 : 4]);

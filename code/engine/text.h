@@ -49,10 +49,10 @@ const char* text_GetKeyName(const TextBank* bank, uint32_t n);
 uint32_t text_GetCount(const TextBank* bank);
 
 // Lookups in the process-wide banks; they never return null.
-const char* text_Get(const char* section, const char* key);                           // game bank or ""
-const char* text_GetOr(const char* section, const char* key, const char* fallback);   // game bank or fallback
-const char* text_GetMission(const char* section, const char* key);                    // mission bank or ""
-const char* text_GetMissionAlt(const char* section, const char* key);                 // mission bank or ""
+const char* text_Get(const char* section, const char* key);                          // game bank or ""
+const char* text_GetOr(const char* section, const char* key, const char* fallback);  // game bank or fallback
+const char* text_GetMission(const char* section, const char* key);                   // mission bank or ""
+const char* text_GetMissionAlt(const char* section, const char* key);                // mission bank or ""
 // Searches the key-help bank, but only while the game bank is loaded; otherwise the fallback.
 const char* text_GetKeyHelp(const char* section, const char* key, const char* fallback);
 

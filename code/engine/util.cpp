@@ -1,10 +1,10 @@
 #include "engine/util.h"
 
+#include <cpuid.h>
 #include <algorithm>
-#include <cmath>
 #include <array>
 #include <bit>
-#include <cpuid.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -217,9 +217,7 @@ const char* util_BaseName(const char* path) {
     return base;
 }
 
-bool util_IsPlainFileName(const char* name) {
-    return name && !std::strpbrk(name, "/\\:") && !std::strstr(name, "..");
-}
+bool util_IsPlainFileName(const char* name) { return name && !std::strpbrk(name, "/\\:") && !std::strstr(name, ".."); }
 
 // ---------------------------------------------------------------------------------------------
 // CRC-32/MPEG-2, sixteen bytes a step: table k holds the CRC effect of a byte followed by k zero
@@ -260,7 +258,8 @@ uint32_t util_Crc32Continue(const void* data, int32_t length, uint32_t crc) {
     for (; length >= kCrcSlices; p += kCrcSlices, length -= kCrcSlices) {
         const uint64_t first = getU64be(p), second = getU64be(p + 8);
         // The second eight bytes do not depend on the running CRC.
-        const uint32_t tail = crcWord(static_cast<uint32_t>(second >> 32), 4) ^ crcWord(static_cast<uint32_t>(second), 0);
+        const uint32_t tail =
+            crcWord(static_cast<uint32_t>(second >> 32), 4) ^ crcWord(static_cast<uint32_t>(second), 0);
         crc = (crcWord(crc ^ static_cast<uint32_t>(first >> 32), 12) ^ crcWord(static_cast<uint32_t>(first), 8)) ^ tail;
     }
     for (; length > 0; ++p, --length) crc = (crc << 8) ^ kCrc[0][(crc >> 24) ^ *p];
@@ -364,9 +363,8 @@ static void applyCacheDescriptor(SysInfoRecord* info, uint8_t d) {
         uint8_t code;
         int kind;  // 0 code, 1 data, 2 second level
         int32_t kb;
-    } kDescriptors[] = {{0x06, 0, 8},   {0x08, 0, 16},   {0x0A, 1, 8},    {0x0C, 1, 16},
-                        {0x40, 2, 0},   {0x41, 2, 128},  {0x42, 2, 256},  {0x43, 2, 512},
-                        {0x44, 2, 1024}, {0x45, 2, 2048}};
+    } kDescriptors[] = {{0x06, 0, 8},   {0x08, 0, 16},  {0x0A, 1, 8},   {0x0C, 1, 16},   {0x40, 2, 0},
+                        {0x41, 2, 128}, {0x42, 2, 256}, {0x43, 2, 512}, {0x44, 2, 1024}, {0x45, 2, 2048}};
     for (const auto& e : kDescriptors) {
         if (e.code != d) continue;
         int32_t* field = e.kind == 0 ? &info->l1CodeCacheKb : e.kind == 1 ? &info->l1DataCacheKb : &info->l2CacheKb;
@@ -531,12 +529,16 @@ struct SortArea {
 };
 }  // namespace
 
-int util_SortRecords(void* records, void* paired, int32_t count, int32_t size, int32_t pairedSize,
-                     SortCompare compare, void* user) {
+int util_SortRecords(void* records, void* paired, int32_t count, int32_t size, int32_t pairedSize, SortCompare compare,
+                     void* user) {
     if (size > 64 || (paired && pairedSize > 64)) return 0;
     if (!records || count < 2 || size <= 0) return 1;
-    SortArea area{static_cast<uint8_t*>(records), pairedSize > 0 ? static_cast<uint8_t*>(paired) : nullptr,
-                  size,    pairedSize, compare, user};
+    SortArea area{static_cast<uint8_t*>(records),
+                  pairedSize > 0 ? static_cast<uint8_t*>(paired) : nullptr,
+                  size,
+                  pairedSize,
+                  compare,
+                  user};
     area.sort(0, count - 1);
     return 1;
 }

@@ -120,8 +120,8 @@ void sysinfo_Query(SysInfoRecord* info);
 // Orders `count` records of `size` bytes ascending by compare(a, b, user); when `paired` is given,
 // its element i (of `pairedSize` bytes) moves with record i. Not stable. 0 when a size exceeds 64.
 using SortCompare = int (*)(const void* a, const void* b, void* user);
-int util_SortRecords(void* records, void* paired, int32_t count, int32_t size, int32_t pairedSize,
-                     SortCompare compare, void* user);
+int util_SortRecords(void* records, void* paired, int32_t count, int32_t size, int32_t pairedSize, SortCompare compare,
+                     void* user);
 
 // Copies the template, replacing "$A".."$Z" by argument 0..25 (when below the count) and dropping
 // "$" with any other character; the text lives in a buffer of 4,096 characters that the next call

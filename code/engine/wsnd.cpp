@@ -32,26 +32,34 @@ constexpr int32_t kSubtitleColour = -1;
 constexpr int32_t kSubtitleTime = 930;
 
 const char* const kNames[WSND_NAMED_SOUNDS] = {
-    "TAVORK_BAY_OPEN", "TAVORK_BAY_CLOSE", "TAVORK_GEAR_DOWN", "TAVORK_GEAR_UP", "EFAMS_OFF", "GS_20MMTAIL",
-    "ENG_TAVRK_STRT", "FARP_START", "FARP_SELECT", "FARP_INCDEC", "FARP_DONE", "FARP_REPAIRDONE", "GF_SCOPE",
-    "GF_SCOPE_ZERO", "NV_ON", "NV_OFF", "DRY_CLAYSATCH", "OCV_GEARUP", "OCV_GEARDOWN", "OCV_GEARDMG", "OCV_BAYOPEN",
-    "OCV_BAYCLOSED", "OCV_BAYDMG", "OCV_CANNONDMG", "OCV_ROCKETDMG", "OCV_MISSILEDMG", "OCV_TADSDMG",
-    "OCV_TARGETINGDMG", "OCV_FANTAILDMG", "OCV_ROTORDMG", "OCV_ENGINESDMG", "OCV_PASSWAYPNT", "IMP_DEBSML_WATER",
-    "IMP_DEBSML_LAND", "IMP_DEBMED_WATER", "IMP_DEBMED_LAND", "IMP_DEBLRG_WATER", "IMP_DEBLRG_LAND", "IMP_VCL_DROP",
-    "EXPLO_SHIP_TINY", "EXPLO_SHIP_SM", "EXPLO_SHIP_MED", "EXPLO_SHIP_LG", "EXPLO_SHIP_SM", "EXPLO_VEHCL_LG",
-    "EXPLO_HELO_WATER", "EXPLO_HELO_LAND", "EXPLO_HELO_AIR", "SHIP_FIREALARM", "SHIP_GNRLALARM", "SHIP_HORN",
-    "SHIP_GONE", "SHIP_HEEL", "SHIP_WATERFLOW", "SHIP_CREAK", "SHIP_GURGLE", "SHIP_CRUSH", "SHIP_WATERSUCK",
-    "FLAME_ON", "FLAME_OFF", "SHSM_WATERFLOW", "SHSM_CREAK", "SHSM_GURGLE", "SHSM_CRUSH", "SHSM_HEEL",
-    "SHSM_WATERSUCK", "SHSM_GONE", "WING_MYTARGET", "WING_ROGER", "WING_PATROL", "WING_RTB", "WING_FOLLOWENG",
-    "WING_FOLLOWEVD", "WING_ROGER", "IMP_TAVORK_GRND", "IMP_ROTOR_THING", "TIRE_SKID", "WIN_WHOOSH", "TEXT_END",
-    "THUNDER", "FS_DIRT_L", "FS_DIRT_R", "PUP_EMPTY", "GLASS_SMASH", "MEDIC_KIT_USE", "WATER_GAG", "SURFACE_GASP",
-    "SURFACE_BREATH", "BODYWATER1", "SURFACE_WTR", "FLAG_DO_OT", "FLAG_PU_OT", "FLAG_SV_OT", "FLAG_DO_T",
-    "FLAG_PU_T", "FLAG_SV_T", "FLAG_DO_P", "FLAG_PU_P", "FLAG_SV_P", "FLAG_VXDO_OT", "FLAG_VXPU_OT", "FLAG_VXSV_OT",
-    "FLAG_VXDO_T", "FLAG_VXPU_T", "FLAG_VXSV_T", "FLAG_VXDO_P", "FLAG_VXPU_P", "FLAG_VXSV_P", "FLAG_WIN_OT",
-    "FLAG_WIN_T", "FLAG_WIN_P", "FLAG_VWIN_OT", "FLAG_VWIN_T", "FLAG_VWIN_P", "SPGOAL_PU", "NEW_GOAL",
-    "PSP_THREAT_T", "PSP_THREAT_OT", "PSP_WIN", "PSP_LOST", "PSP_LOSTVX", "PSP_THREATVX_OT", "PU_CSCREEN_BUTN",
-    "PU_CSCREEN_CLOSE", "PU_CSCREEN_OPEN", "PU_EXIT_CONFIRM", "PU_STATMESSAGE", "PROMOTION", "MEDIC_REQUEST",
-    "TO_CROUCH", "TO_PRONE", "TO_STAND", "VX_BERZERKER", "VX_BERZERKER_NEUT", "VX_WARN_TEAM", "VX_WARN_NEUT",
+    "TAVORK_BAY_OPEN",  "TAVORK_BAY_CLOSE", "TAVORK_GEAR_DOWN", "TAVORK_GEAR_UP",    "EFAMS_OFF",
+    "GS_20MMTAIL",      "ENG_TAVRK_STRT",   "FARP_START",       "FARP_SELECT",       "FARP_INCDEC",
+    "FARP_DONE",        "FARP_REPAIRDONE",  "GF_SCOPE",         "GF_SCOPE_ZERO",     "NV_ON",
+    "NV_OFF",           "DRY_CLAYSATCH",    "OCV_GEARUP",       "OCV_GEARDOWN",      "OCV_GEARDMG",
+    "OCV_BAYOPEN",      "OCV_BAYCLOSED",    "OCV_BAYDMG",       "OCV_CANNONDMG",     "OCV_ROCKETDMG",
+    "OCV_MISSILEDMG",   "OCV_TADSDMG",      "OCV_TARGETINGDMG", "OCV_FANTAILDMG",    "OCV_ROTORDMG",
+    "OCV_ENGINESDMG",   "OCV_PASSWAYPNT",   "IMP_DEBSML_WATER", "IMP_DEBSML_LAND",   "IMP_DEBMED_WATER",
+    "IMP_DEBMED_LAND",  "IMP_DEBLRG_WATER", "IMP_DEBLRG_LAND",  "IMP_VCL_DROP",      "EXPLO_SHIP_TINY",
+    "EXPLO_SHIP_SM",    "EXPLO_SHIP_MED",   "EXPLO_SHIP_LG",    "EXPLO_SHIP_SM",     "EXPLO_VEHCL_LG",
+    "EXPLO_HELO_WATER", "EXPLO_HELO_LAND",  "EXPLO_HELO_AIR",   "SHIP_FIREALARM",    "SHIP_GNRLALARM",
+    "SHIP_HORN",        "SHIP_GONE",        "SHIP_HEEL",        "SHIP_WATERFLOW",    "SHIP_CREAK",
+    "SHIP_GURGLE",      "SHIP_CRUSH",       "SHIP_WATERSUCK",   "FLAME_ON",          "FLAME_OFF",
+    "SHSM_WATERFLOW",   "SHSM_CREAK",       "SHSM_GURGLE",      "SHSM_CRUSH",        "SHSM_HEEL",
+    "SHSM_WATERSUCK",   "SHSM_GONE",        "WING_MYTARGET",    "WING_ROGER",        "WING_PATROL",
+    "WING_RTB",         "WING_FOLLOWENG",   "WING_FOLLOWEVD",   "WING_ROGER",        "IMP_TAVORK_GRND",
+    "IMP_ROTOR_THING",  "TIRE_SKID",        "WIN_WHOOSH",       "TEXT_END",          "THUNDER",
+    "FS_DIRT_L",        "FS_DIRT_R",        "PUP_EMPTY",        "GLASS_SMASH",       "MEDIC_KIT_USE",
+    "WATER_GAG",        "SURFACE_GASP",     "SURFACE_BREATH",   "BODYWATER1",        "SURFACE_WTR",
+    "FLAG_DO_OT",       "FLAG_PU_OT",       "FLAG_SV_OT",       "FLAG_DO_T",         "FLAG_PU_T",
+    "FLAG_SV_T",        "FLAG_DO_P",        "FLAG_PU_P",        "FLAG_SV_P",         "FLAG_VXDO_OT",
+    "FLAG_VXPU_OT",     "FLAG_VXSV_OT",     "FLAG_VXDO_T",      "FLAG_VXPU_T",       "FLAG_VXSV_T",
+    "FLAG_VXDO_P",      "FLAG_VXPU_P",      "FLAG_VXSV_P",      "FLAG_WIN_OT",       "FLAG_WIN_T",
+    "FLAG_WIN_P",       "FLAG_VWIN_OT",     "FLAG_VWIN_T",      "FLAG_VWIN_P",       "SPGOAL_PU",
+    "NEW_GOAL",         "PSP_THREAT_T",     "PSP_THREAT_OT",    "PSP_WIN",           "PSP_LOST",
+    "PSP_LOSTVX",       "PSP_THREATVX_OT",  "PU_CSCREEN_BUTN",  "PU_CSCREEN_CLOSE",  "PU_CSCREEN_OPEN",
+    "PU_EXIT_CONFIRM",  "PU_STATMESSAGE",   "PROMOTION",        "MEDIC_REQUEST",     "TO_CROUCH",
+    "TO_PRONE",         "TO_STAND",         "VX_BERZERKER",     "VX_BERZERKER_NEUT", "VX_WARN_TEAM",
+    "VX_WARN_NEUT",
 };
 
 // ---- The stand-in world ----
@@ -64,8 +72,8 @@ bool standinExists(const DCB* object) { return object != nullptr; }
 int32_t standinIndex(const DCB*) { return 0; }
 const int32_t* standinPosition(const DCB*) { return nullptr; }
 bool standinPaused() { return false; }
-constexpr WsndWorld kStandin = {standinFrame, standinListener, standinGroup, standinSight,
-                                standinExists, standinIndex, standinPosition, standinPaused};
+constexpr WsndWorld kStandin = {standinFrame,  standinListener, standinGroup,    standinSight,
+                                standinExists, standinIndex,    standinPosition, standinPaused};
 
 struct Delayed {
     int flags;  // bit 0 in use, bit 1 without position
@@ -167,7 +175,9 @@ Offset offsetOf(const int32_t* pos) {
 
 int32_t clampAbs(int32_t v) { return v == INT32_MIN ? INT32_MAX : std::abs(v); }
 
-int32_t fastDistance(const Offset& o) { return math_FastDistance(clampAbs(o.d[0]), clampAbs(o.d[1]), clampAbs(o.d[2])); }
+int32_t fastDistance(const Offset& o) {
+    return math_FastDistance(clampAbs(o.d[0]), clampAbs(o.d[1]), clampAbs(o.d[2]));
+}
 
 int32_t rangeOf(const SndTrigSet* set) { return int32_t(std::min<int64_t>(int64_t(set->range) << 16, INT32_MAX)); }
 
@@ -249,7 +259,8 @@ Candidate candidateOf(LoopEmitter& e) {
     const int32_t range = int32_t(l.range) << 16;
     const Offset o = offsetOf(e.pos);
     if (!sample || !o.within(range) || roundedDistance(o) > range) return c;
-    const int32_t level = loopLevel(l, l.members[0], occluded(int32_t(roundedDistance(o)), e.pos, e.object), e.level >> 8);
+    const int32_t level =
+        loopLevel(l, l.members[0], occluded(int32_t(roundedDistance(o)), e.pos, e.object), e.level >> 8);
     c.volume = ((level >> 8) * g_wsnd.loopVolume) >> 8;
     c.send = ((level & 0xFF) * g_wsnd.loopVolume) >> 8;
     if (c.volume) c.sample = sample;
@@ -274,8 +285,8 @@ struct Chosen {
 Chosen chosenOf(const Candidate& c) {
     const LoopEmitter& e = *c.entry;
     Chosen out{};
-    out.identity = static_cast<int32_t>(uint32_t(world().objectIndex(e.object)) +
-                                        (uint32_t(e.key + 16 * e.layer - 0x8000) << 16));
+    out.identity =
+        static_cast<int32_t>(uint32_t(world().objectIndex(e.object)) + (uint32_t(e.key + 16 * e.layer - 0x8000) << 16));
     out.c = c;
     out.c.volume = (c.volume * g_wsnd.effects) >> 8;
     out.c.send = (c.send * g_wsnd.effects) >> 8;
@@ -341,8 +352,12 @@ void wsnd_UnmuteEffects() {
 int wsnd_EffectsVolume() { return g_wsnd.effects; }
 
 int wsnd_PlayAt(SndTrigSet* set, const int32_t* pos) { return wsnd_PlayPositional(set, pos, nullptr, 255); }
-int wsnd_PlayAtVolume(SndTrigSet* set, const int32_t* pos, int volume) { return wsnd_PlayPositional(set, pos, nullptr, volume); }
-int wsnd_PlayFrom(SndTrigSet* set, const int32_t* pos, const DCB* source) { return wsnd_PlayPositional(set, pos, source, 255); }
+int wsnd_PlayAtVolume(SndTrigSet* set, const int32_t* pos, int volume) {
+    return wsnd_PlayPositional(set, pos, nullptr, volume);
+}
+int wsnd_PlayFrom(SndTrigSet* set, const int32_t* pos, const DCB* source) {
+    return wsnd_PlayPositional(set, pos, source, 255);
+}
 
 int wsnd_PlayPositional(SndTrigSet* set, const int32_t* pos, const DCB* source, int volume) {
     if (!g_wsnd.enabled || !set || !pos) return 0;
@@ -385,10 +400,8 @@ void wsnd_TickDelayed() {
         if (!(e.flags & 1) || --e.countdown > 0) continue;
         const Delayed due = e;
         e = Delayed{};
-        if (!(due.flags & 2))
-            wsnd_PlayPositional(due.set, due.pos, nullptr, 255);
-        else if (g_wsnd.enabled)
-            playSet(due.set, 0, g_wsnd.effects, 0);
+        if (!(due.flags & 2)) wsnd_PlayPositional(due.set, due.pos, nullptr, 255);
+        else if (g_wsnd.enabled) playSet(due.set, 0, g_wsnd.effects, 0);
     }
 }
 
@@ -448,7 +461,7 @@ void wsnd_AddLoopEmitter(const DCB* object, SndTrigSet* set, const int32_t* pos,
 }
 
 void wsnd_ObjectLoop(const DCB* object, int key, uint32_t rate) {
-    if (!object) return;   // no object: nothing of its to loop or stop (position-only loops stay)
+    if (!object) return;  // no object: nothing of its to loop or stop (position-only loops stay)
     SndTrigSet* set = world().objectLoopSet ? world().objectLoopSet(object) : nullptr;
     if (!set) return wsnd_RemoveObject(object);
     wsnd_AddLoopEmitter(object, set, world().objectPosition(object), key, kObjectLoopHold, rate, 0xFFFF, nullptr);
@@ -524,7 +537,8 @@ void wsnd_MapRange(int32_t* out, int32_t value, int32_t low, int32_t high, int32
     } else if (value >= high) {
         *out = outHigh;
     } else {
-        *out = static_cast<int32_t>(outLow + (int64_t(value) - low) * (int64_t(outHigh) - outLow) / (int64_t(high) - low));
+        *out =
+            static_cast<int32_t>(outLow + (int64_t(value) - low) * (int64_t(outHigh) - outLow) / (int64_t(high) - low));
     }
 }
 

@@ -41,7 +41,8 @@ struct WsndWorld {
     // True for the listener object and its two linked objects (carrier and seat).
     bool (*isListenerGroup)(const DCB* object);
     // 0 when the terrain cuts the line from `from` to `to` (`to` lowered by heightOffset).
-    int (*lineOfSight)(const DCB* listener, const DCB* source, const int32_t from[3], const int32_t to[3], int32_t heightOffset);
+    int (*lineOfSight)(const DCB* listener, const DCB* source, const int32_t from[3], const int32_t to[3],
+                       int32_t heightOffset);
     bool (*objectExists)(const DCB* object);
     int32_t (*objectIndex)(const DCB* object);
     const int32_t* (*objectPosition)(const DCB* object);

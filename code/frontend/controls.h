@@ -5,14 +5,14 @@
 #include <cstdint>
 
 struct FeControls {
-    int32_t mouseEnabled;   // 1: the mouse produces commands
+    int32_t mouseEnabled;  // 1: the mouse produces commands
     int32_t invertMouse;
-    int32_t mouseScale;     // 1..511
+    int32_t mouseScale;  // 1..511
     int32_t joyEnabled;
     int32_t joyThirdAxis;
     int32_t joyFourthAxis;
-    int32_t joyHat;         // the hat directions are bindable
-    int32_t joyInvert[3];   // axes 2, 3 and 4
+    int32_t joyHat;        // the hat directions are bindable
+    int32_t joyInvert[3];  // axes 2, 3 and 4
 };
 extern FeControls fe_Controls;
 // The player profile's ten chat macros.
@@ -22,10 +22,10 @@ extern char fe_ChatMacros[10][40];
 struct FeSession {
     char playerName[16];
     int32_t face;
-    int32_t faceKind;       // 0 male, 1 female
+    int32_t faceKind;  // 0 male, 1 female
     char missionFile[36];
     int32_t progress;
-    int32_t gpsIcons;       // "mp_gpsicons"
+    int32_t gpsIcons;  // "mp_gpsicons"
 };
 extern FeSession fe_Session;
 

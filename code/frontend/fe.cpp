@@ -4,15 +4,15 @@
 
 #include "engine/audio.h"
 #include "engine/file.h"
-#include "program/loop.h"
 #include "engine/music.h"
 #include "engine/sys.h"
 #include "frontend/cfg_detail.h"
 #include "frontend/menu.h"
 #include "mission/mission.h"
+#include "program/loop.h"
 #include "render/noop.h"
 
-const LoopState fe_MainMenu = {"MainMenu", fe_MainMenuInit, fe_MainMenuPump, nullptr,
+const LoopState fe_MainMenu = {"MainMenu",        fe_MainMenuInit, fe_MainMenuPump, nullptr,
                                fe_MainMenuRender, fe_MainMenuExit, "startup"};
 const LoopState fe_PreMenu = {"PreMenu", fe_PreMenuInit, fe_PreMenuPump, nullptr, render_NoOp, render_NoOp, ""};
 const LoopState fe_PostMenu = {"Post Menu", fe_PostMenuInit, fe_PostMenuPump, nullptr, nullptr, nullptr, "no menu"};

@@ -11,14 +11,14 @@ constexpr int32_t kWeaponListBytes = 600;
 constexpr int32_t kLoadoutRecords = 60;
 
 struct FeLoadoutSettings {
-    char spList[kWeaponListBytes];            // the single-player weapon list
-    char typeLists[13][kWeaponListBytes];     // the list of each character type (5..12 used)
-    char defaultList[kWeaponListBytes];       // the profile's default weapon list
-    int32_t availability[kLoadoutRecords];    // the profile's values: 1 = may be chosen in single player
+    char spList[kWeaponListBytes];          // the single-player weapon list
+    char typeLists[13][kWeaponListBytes];   // the list of each character type (5..12 used)
+    char defaultList[kWeaponListBytes];     // the profile's default weapon list
+    int32_t availability[kLoadoutRecords];  // the profile's values: 1 = may be chosen in single player
     int32_t availableSaves;
     int32_t characterType;
-    uint8_t singlePlayer;                     // the front end's single-player mode
-    uint8_t skipLoadout;                      // start the new game without the loadout screen
+    uint8_t singlePlayer;  // the front end's single-player mode
+    uint8_t skipLoadout;   // start the new game without the loadout screen
     uint8_t hasProfile;
 };
 extern FeLoadoutSettings fe_Loadout;

@@ -1,9 +1,9 @@
 // Box frames: styles made from a border, a tile and a monogram picture, and their drawing.
 #include "gfx/box.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 #include "engine/bytes.h"
 #include "engine/mem.h"
@@ -61,7 +61,8 @@ void fillCells(BoxStyle* s, int32_t w, int32_t h) {
     const int32_t c = w >> 2, d = h >> 2;
     for (int32_t i = 0; i < BOX_CELLS; ++i) {
         const int32_t col = kCellPlace[i][0], row = kCellPlace[i][1];
-        s->cells[i] = BoxCell{c, d,
+        s->cells[i] = BoxCell{c,
+                              d,
                               {(float(col * c) + 0.5f) / float(w), (float(row * d) + 0.5f) / float(h),
                                (float((col + 1) * c) + 0.5f) / float(w), (float((row + 1) * d) + 0.5f) / float(h)}};
     }

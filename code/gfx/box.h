@@ -26,8 +26,18 @@ enum {
 };
 // The cells in table order.
 enum BoxCellIndex : int32_t {
-    BOX_TOP_LEFT, BOX_TOP, BOX_TOP_RIGHT, BOX_LEFT, BOX_RIGHT, BOX_BOTTOM_LEFT, BOX_BOTTOM, BOX_BOTTOM_RIGHT,
-    BOX_TITLE_CORNER, BOX_TITLE_BAND, BOX_TITLE_END, BOX_CENTRE,
+    BOX_TOP_LEFT,
+    BOX_TOP,
+    BOX_TOP_RIGHT,
+    BOX_LEFT,
+    BOX_RIGHT,
+    BOX_BOTTOM_LEFT,
+    BOX_BOTTOM,
+    BOX_BOTTOM_RIGHT,
+    BOX_TITLE_CORNER,
+    BOX_TITLE_BAND,
+    BOX_TITLE_END,
+    BOX_CENTRE,
 };
 
 struct BoxCell {
@@ -46,7 +56,7 @@ struct BoxStyle {
     GMaterial* monogramMaterial;
     BoxCell cells[BOX_CELLS];
     float tileWidth, tileHeight;
-    int32_t margins[4];  // left, top, right, bottom at scale 1
+    int32_t margins[4];    // left, top, right, bottom at scale 1
     float monogramAspect;  // width / height; 0 without a monogram
 };
 

@@ -41,7 +41,7 @@ void moveEnd(int32_t& x, int32_t& y, int32_t ox, int32_t oy, int32_t to) {
 // inside a bound stay inside it. False when the line lies wholly outside.
 bool clip(const Bounds& b, Segment& s) {
     if (outcode(b, s.x1, s.y1) & outcode(b, s.x2, s.y2)) return false;
-    const bool left1 = s.x1 < b.left, left2 = s.x2 < b.left, right1 = s.x1 > b.right, right2 = s.x2 > b.right;
+    const bool left1 = s.x1<b.left, left2 = s.x2<b.left, right1 = s.x1> b.right, right2 = s.x2> b.right;
     if (left1 != left2) left1 ? moveEnd(s.x1, s.y1, s.x2, s.y2, b.left) : moveEnd(s.x2, s.y2, s.x1, s.y1, b.left);
     if (right1 != right2) right1 ? moveEnd(s.x1, s.y1, s.x2, s.y2, b.right) : moveEnd(s.x2, s.y2, s.x1, s.y1, b.right);
     if ((s.y1 < b.top && s.y2 < b.top) || (s.y1 > b.bottom && s.y2 > b.bottom)) return false;
@@ -81,8 +81,7 @@ void polyline(const Canvas2D* canvas, const int32_t (*points)[2], int count, uin
 
 // The lines that fill a rectangle: one along its longer side for every row or column across it,
 // leaving out `inset` of them at each edge.
-void fillLines(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t inset,
-               uint32_t color) {
+void fillLines(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t inset, uint32_t color) {
     if (std::abs(y1 - y2) < std::abs(x1 - x2)) {
         for (int32_t y = y1 + inset; y <= y2 - inset; ++y) draw2d_Line(canvas, x1, y, 0, x2, y, 0, color);
     } else {
@@ -92,8 +91,8 @@ void fillLines(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32
 
 using FontDrawFn = int32_t (*)(const FontHandle*, int32_t, int32_t, const char*, uint32_t, uint32_t);
 
-int32_t drawText(const Canvas2D* canvas, bool isVirtual, int32_t x, int32_t y, const char* text,
-                 const FontHandle* font, uint32_t color, int32_t type, uint32_t flags, bool keepAlpha) {
+int32_t drawText(const Canvas2D* canvas, bool isVirtual, int32_t x, int32_t y, const char* text, const FontHandle* font,
+                 uint32_t color, int32_t type, uint32_t flags, bool keepAlpha) {
     static const FontDrawFn opaque[3] = {font_DrawLeft, font_DrawRight, font_DrawCenter};
     static const FontDrawFn alpha[3] = {font_DrawLeftAlpha, font_DrawRightAlpha, font_DrawCenterAlpha};
     if (type < DRAW2D_LEFT || type > DRAW2D_CENTER) return -1;
@@ -114,9 +113,7 @@ void draw2d_ToVirtual(const Canvas2D* canvas, int32_t* x, int32_t* y) {
     *y = int32_t(int64_t(*y) * kVirtualHeight / canvas->height);
 }
 
-void draw2d_ResetClip(Canvas2D* canvas) {
-    draw2d_SetClip(canvas, 0, 0, canvas->width - 1, canvas->height - 1);
-}
+void draw2d_ResetClip(Canvas2D* canvas) { draw2d_SetClip(canvas, 0, 0, canvas->width - 1, canvas->height - 1); }
 
 void draw2d_SetClip(Canvas2D* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     canvas->clipLeft = left;
@@ -179,8 +176,7 @@ void draw2d_Rect(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int
     polyline(canvas, p, 5, color);
 }
 
-void draw2d_FillRect(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t,
-                     uint32_t color) {
+void draw2d_FillRect(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t, uint32_t color) {
     fillLines(canvas, x1, y1, x2, y2, 0, color);
 }
 
@@ -197,8 +193,8 @@ void draw2d_Diamond(const Canvas2D* canvas, int32_t x, int32_t y, int32_t, int32
 
 void draw2d_Octagon(const Canvas2D* canvas, int32_t x, int32_t y, int32_t, int32_t d, uint32_t color) {
     const int32_t f = int32_t((int64_t(d) * 45) >> 6);
-    const int32_t p[9][2] = {{x - d, y}, {x - f, y + f}, {x, y + d}, {x + f, y + f}, {x + d, y},
-                             {x + f, y - f}, {x, y - d}, {x - f, y - f}, {x - d, y}};
+    const int32_t p[9][2] = {{x - d, y},     {x - f, y + f}, {x, y + d},     {x + f, y + f}, {x + d, y},
+                             {x + f, y - f}, {x, y - d},     {x - f, y - f}, {x - d, y}};
     polyline(canvas, p, 9, color);
 }
 

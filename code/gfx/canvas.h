@@ -50,8 +50,8 @@ void draw2d_LineVAlpha(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x
 enum { DRAW2D_LEFT = 0, DRAW2D_RIGHT = 1, DRAW2D_CENTER = 2 };
 // Texts through the font handles (V: virtual units). Each returns the font call's result, or -1
 // when nothing was drawn.
-int32_t draw2d_TextV(const Canvas2D* canvas, int32_t x, int32_t y, int32_t z, const char* text,
-                     const FontHandle* font, uint32_t color, int32_t type);
+int32_t draw2d_TextV(const Canvas2D* canvas, int32_t x, int32_t y, int32_t z, const char* text, const FontHandle* font,
+                     uint32_t color, int32_t type);
 int32_t draw2d_Text(const Canvas2D* canvas, int32_t x, int32_t y, int32_t z, const char* text, const FontHandle* font,
                     uint32_t color, int32_t type);
 int32_t draw2d_TextVFlags(const Canvas2D* canvas, int32_t x, int32_t y, int32_t z, const char* text,
@@ -64,8 +64,7 @@ int32_t draw2d_TextVAlpha(const Canvas2D* canvas, int32_t x, int32_t y, int32_t 
 // Boxes and markers in target pixels, as clipped lines of one colour. The filled rectangles
 // expect x1 <= x2 and y1 <= y2.
 void draw2d_Rect(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t z, uint32_t color);
-void draw2d_FillRect(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t z,
-                     uint32_t color);
+void draw2d_FillRect(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t z, uint32_t color);
 void draw2d_FramedRect(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t z,
                        uint32_t outline, uint32_t fill);
 void draw2d_Diamond(const Canvas2D* canvas, int32_t x, int32_t y, int32_t z, int32_t d, uint32_t color);

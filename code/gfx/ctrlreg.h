@@ -18,4 +18,3 @@ extern const char model_CtrlRegNames[MODEL_CTRLREG_COUNT + 1][MODEL_CTRLREG_NAME
 int32_t model_CtrlRegIndex(const char* name);
 // Sets all 70 register values to 0.
 void model_CtrlRegReset();
-

@@ -74,7 +74,7 @@ int32_t main_EnumDevices() {
 }
 
 bool main_ResolutionSize(int32_t code, int32_t* width, int32_t* height) {
-    static const int32_t kSizes[][2] = {{512, 384}, {640, 480}, {800, 600}, {1024, 768},
+    static const int32_t kSizes[][2] = {{512, 384},   {640, 480},   {800, 600},   {1024, 768},
                                         {1280, 1024}, {1600, 1200}, {1920, 1440}, {2048, 1536}};
     bool known = code >= 3 && code <= 10;
     *width = known ? kSizes[code - 3][0] : 640;

@@ -10,15 +10,15 @@ struct PlatWindow;
 
 // Display words: process-wide values many subsystems read.
 struct MainDisplay {
-    PlatWindow* window;       // the main window
-    uint32_t adapter;         // 0 = first adapter ("/2" sets 1)
-    int32_t resolutionCode;   // the code last applied by main_SetVideoMode
-    int32_t width, height;    // pixels
-    int32_t colourDepth;      // from the settings
-    int32_t depthOverride;    // 16 with "/16", else 0
-    int32_t antialias;        // from the settings' "antialias_mode"
+    PlatWindow* window;      // the main window
+    uint32_t adapter;        // 0 = first adapter ("/2" sets 1)
+    int32_t resolutionCode;  // the code last applied by main_SetVideoMode
+    int32_t width, height;   // pixels
+    int32_t colourDepth;     // from the settings
+    int32_t depthOverride;   // 16 with "/16", else 0
+    int32_t antialias;       // from the settings' "antialias_mode"
     float gamma;
-    int32_t windowed;         // 1 with "/w"
+    int32_t windowed;  // 1 with "/w"
 };
 MainDisplay& main_Display();
 
@@ -51,8 +51,8 @@ void main_SetErrorBox(void (*show)(const char* caption, const char* text));
 
 // Detail record: ten settings in this order.
 struct SysDetail {
-    int32_t terrain_detail, object_detail, texture_res, water_quality, shadow_quality, particle_density,
-        antialias_mode, foliage, rotorwash, grouping;
+    int32_t terrain_detail, object_detail, texture_res, water_quality, shadow_quality, particle_density, antialias_mode,
+        foliage, rotorwash, grouping;
 };
 static_assert(sizeof(SysDetail) == 40, "the detail record is ten words");
 

@@ -37,7 +37,8 @@ int32_t reserve(Buf& b, int32_t count, int32_t elemBytes, int32_t* start, void**
         flags = LOCK_RESTART;
     }
     void* p = nullptr;
-    if (lock(static_cast<uint32_t>(b.position * elemBytes), static_cast<uint32_t>(count * elemBytes), &p, flags) != GFX_OK ||
+    if (lock(static_cast<uint32_t>(b.position * elemBytes), static_cast<uint32_t>(count * elemBytes), &p, flags) !=
+            GFX_OK ||
         !p)
         return -1;
     b.locked = 1;
@@ -60,7 +61,9 @@ int32_t reserveRest(Buf& b, int32_t elemBytes, int32_t* count, int32_t* start, v
     }
     int32_t n = b.capacity - b.position;
     void* p = nullptr;
-    if (lock(static_cast<uint32_t>(b.position * elemBytes), static_cast<uint32_t>(n * elemBytes), &p, flags) != GFX_OK || !p)
+    if (lock(static_cast<uint32_t>(b.position * elemBytes), static_cast<uint32_t>(n * elemBytes), &p, flags) !=
+            GFX_OK ||
+        !p)
         return -1;
     b.locked = 1;
     b.reserved = n;
@@ -139,9 +142,10 @@ int32_t GDynamicVB::Lock(int32_t count, int32_t* start, void** data) {
 }
 
 int32_t GDynamicVB::LockRest(int32_t* count, int32_t* start, void** data) {
-    return reserveRest(*this, stride, count, start, data, [this](uint32_t off, uint32_t size, void** p, uint32_t flags) {
-        return ghw_GetDevice()->LockVertexBuffer(buffer, off, size, p, flags);
-    });
+    return reserveRest(*this, stride, count, start, data,
+                       [this](uint32_t off, uint32_t size, void** p, uint32_t flags) {
+                           return ghw_GetDevice()->LockVertexBuffer(buffer, off, size, p, flags);
+                       });
 }
 
 int32_t GDynamicVB::Unlock() {
@@ -157,8 +161,8 @@ int32_t GDynamicVB::UnlockUsed(int32_t used) {
 int32_t GDynamicIB::Create(int32_t indexCapacity) {
     GfxDevice* dev = ghw_GetDevice();
     if (!dev || buffer || indexCapacity < 1 ||
-        dev->CreateIndexBuffer(static_cast<uint32_t>(indexCapacity * 2), DYNAMIC_USAGE, GFXFMT_INDEX16,
-                               GFXPOOL_DEFAULT, &buffer) != GFX_OK)
+        dev->CreateIndexBuffer(static_cast<uint32_t>(indexCapacity * 2), DYNAMIC_USAGE, GFXFMT_INDEX16, GFXPOOL_DEFAULT,
+                               &buffer) != GFX_OK)
         return -1;
     capacity = indexCapacity;
     position = 0;
@@ -326,8 +330,8 @@ int32_t ghw_DrawIndexedPrimitive(uint32_t type, const GScreenVertex* vertices, i
     }
     if (type == GFXPT_TRIANGLEFAN) return 0;
     dev->SetVertexShader(GHW_SCREEN_FVF);
-    return dev->DrawIndexedPrimitiveUP(type, 0, static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(prims), indices,
-                                       GFXFMT_INDEX16, vertices, sizeof(GScreenVertex));
+    return dev->DrawIndexedPrimitiveUP(type, 0, static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(prims),
+                                       indices, GFXFMT_INDEX16, vertices, sizeof(GScreenVertex));
 }
 
 int32_t ghw_DrawTexturedRect(const float* t, const float* s) {
@@ -336,8 +340,9 @@ int32_t ghw_DrawTexturedRect(const float* t, const float* s) {
     void* data = nullptr;
     if (!dev || g_vb.Lock(4, &start, &data) != 0) return 0;
     const uint32_t specular = 0xFF000000u;
-    GScreenVertex v[4] = {screenVertex(s[0], s[1], t[0], t[1], specular), screenVertex(s[2], s[1], t[2], t[1], specular),
-                          screenVertex(s[0], s[3], t[0], t[3], specular), screenVertex(s[2], s[3], t[2], t[3], specular)};
+    GScreenVertex v[4] = {
+        screenVertex(s[0], s[1], t[0], t[1], specular), screenVertex(s[2], s[1], t[2], t[1], specular),
+        screenVertex(s[0], s[3], t[0], t[3], specular), screenVertex(s[2], s[3], t[2], t[3], specular)};
     std::memcpy(data, v, sizeof v);
     g_vb.Unlock();
     bindScreenStream(dev);

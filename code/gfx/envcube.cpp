@@ -13,10 +13,8 @@ namespace {
 // The environment cube's lobes before the world is drawn into it: a blue sky from above, a warm
 // ground from below and three sharp sun-coloured highlights.
 CubeLobe g_envLobes[5] = {
-    {{0.0f, -1.0f, 0.0f}, 0x4040FF, 0.3f, 2},
-    {{0.0f, 1.0f, 0.0f}, 0xFFC000, 0.25f, 3},
-    {{-0.15f, -1.0f, -0.2f}, 0xFFF080, 1.25f, 50},
-    {{-0.5f, -1.0f, -0.65f}, 0xFFF080, 1.0f, 60},
+    {{0.0f, -1.0f, 0.0f}, 0x4040FF, 0.3f, 2},      {{0.0f, 1.0f, 0.0f}, 0xFFC000, 0.25f, 3},
+    {{-0.15f, -1.0f, -0.2f}, 0xFFF080, 1.25f, 50}, {{-0.5f, -1.0f, -0.65f}, 0xFFF080, 1.0f, 60},
     {{-0.45f, -1.0f, 0.5f}, 0xFFF080, 1.0f, 60},
 };
 

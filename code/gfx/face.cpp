@@ -2,9 +2,9 @@
 // per frame, and the face textures bound around a character's draw.
 #include "gfx/face.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdlib>
-#include <strings.h>
 
 #include "gfx/ghw_local.h"
 #include "gfx/material.h"
@@ -24,7 +24,7 @@ void face_Reset() {
 
 namespace {
 
-const char* const kGestures[FACE_GESTURE_COUNT] = {"NORMAL", "HAPPY", "SAD",  "SMIRK",     "ANGRY",
+const char* const kGestures[FACE_GESTURE_COUNT] = {"NORMAL",   "HAPPY",   "SAD",  "SMIRK",     "ANGRY",
                                                    "SURPRISE", "DISGUST", "FEAR", "AGGRESSIVE"};
 constexpr int32_t kSurprise = 5;
 constexpr int32_t kNear = 81920;  // 1.25 in 16.16: nearer faces are redrawn every frame
@@ -171,9 +171,7 @@ int32_t face_GestureIndex(const char* name) {
     return -1;
 }
 
-const char* face_GestureName(int32_t index) {
-    return index >= 0 && index < FACE_GESTURE_COUNT ? kGestures[index] : "";
-}
+const char* face_GestureName(int32_t index) { return index >= 0 && index < FACE_GESTURE_COUNT ? kGestures[index] : ""; }
 
 void face_Init() {
     face_ClearAttachments();

@@ -34,7 +34,7 @@ enum : int32_t {
     FACE_GROUP_NAME = 31,    // 30 characters and the terminator
     FACE_GESTURE_NAME = 32,  // 31 characters and the terminator
     FACE_HANDLE_BIT = 0x8000,
-    FACE_FAR = 0x40000000,   // the distance of a face that is out of reach
+    FACE_FAR = 0x40000000,  // the distance of a face that is out of reach
 };
 
 struct FaceVertex {
@@ -82,7 +82,7 @@ struct FaceRig {
     float eye1[2], eye2[2], eyeSize[2], eyeLimits[2];
     int32_t gestureA, gestureB;  // blended from and to; -1 none
     float eyeOffset[2];
-    std::vector<char> groups;    // the group list, FACE_GROUP_NAME characters an entry; entry 0 "xxx"
+    std::vector<char> groups;  // the group list, FACE_GROUP_NAME characters an entry; entry 0 "xxx"
 };
 
 // The index of the rig of a file name (folder stripped, extension ".GRM", any letter case),
@@ -106,18 +106,18 @@ bool face_MovedVertex(const FaceRig* rig, int32_t vertex, float blend, float out
 int32_t face_DrawRig(FaceRig* rig, float blend, int32_t eyes);
 
 struct FaceAttachment {
-    int32_t active;       // drawn this frame
-    int32_t sizeIndex;    // 0 (256), 1 (128), 2 (64), or -1
+    int32_t active;     // drawn this frame
+    int32_t sizeIndex;  // 0 (256), 1 (128), 2 (64), or -1
     int32_t sizeChanged;
     DCB* owner;
-    int32_t x, y;         // the owner's horizontal position, 16.16
-    int32_t distance;     // to the camera, 16.16
-    int32_t rig;          // index in the rig table
+    int32_t x, y;      // the owner's horizontal position, 16.16
+    int32_t distance;  // to the camera, 16.16
+    int32_t rig;       // index in the rig table
     int32_t previous, current;
-    float blend;          // weight of the current gesture
-    int32_t queued;       // -1 none
+    float blend;     // weight of the current gesture
+    int32_t queued;  // -1 none
     int32_t queuedCount;
-    int32_t idle;         // -1: one picked from the clock
+    int32_t idle;  // -1: one picked from the clock
     float eyeX, eyeY;
     float eyeTargetX, eyeTargetY;
     float forcedEyeX, forcedEyeY;
@@ -143,7 +143,7 @@ struct FaceWorldHooks {
     bool (*position)(const DCB* owner, int32_t* x, int32_t* y);  // false: unknown
     uint32_t (*state)(const DCB* owner);                         // FACE_OWNER_* bits
     bool (*firstPersonView)();
-    bool (*camera)(int32_t* x, int32_t* y);                      // false: unknown (the origin)
+    bool (*camera)(int32_t* x, int32_t* y);  // false: unknown (the origin)
 };
 // Null removes them. The record is copied.
 void face_SetWorldHooks(const FaceWorldHooks* hooks);

@@ -1,10 +1,10 @@
 // Face rigs: the ".GRM" reader (layout in gfx/face.h), the rig table, rig textures and the drawing
 // of one rig into the current render target.
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "engine/util.h"
 #include "gfx/draw2d.h"
@@ -309,7 +309,8 @@ void face_SetEyeOffset(FaceRig* rig, float x, float y) {
 
 bool face_MovedVertex(const FaceRig* rig, int32_t vertex, float blend, float out[2]) {
     if (!rig || vertex < 0 || vertex >= rig->vertexCount) return false;
-    moved(rig->vertices[size_t(vertex)], GroupOffsets(*rig, rig->gestureA), GroupOffsets(*rig, rig->gestureB), blend, out);
+    moved(rig->vertices[size_t(vertex)], GroupOffsets(*rig, rig->gestureA), GroupOffsets(*rig, rig->gestureB), blend,
+          out);
     return true;
 }
 

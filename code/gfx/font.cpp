@@ -451,8 +451,8 @@ int32_t ghw_FontGetTextExtent(GFont* font, const char* text, int32_t* width, int
     return font ? font->GetTextExtent(text, width, height, style) : GHW_ERR_BADHANDLE;
 }
 
-int32_t GFont::DrawText(float x, float y, uint32_t color, const char* text, float xScale, float yScale,
-                        uint32_t flags, float z, FontStyle* style) {
+int32_t GFont::DrawText(float x, float y, uint32_t color, const char* text, float xScale, float yScale, uint32_t flags,
+                        float z, FontStyle* style) {
     const FontStyle start = startStyle(*this, color, flags, style);
     if (!ghw_GetDevice() || !text) return -1;
     const uint32_t materialFlags = (flags & GFONT_ZTEST) ? 0x100000 : 0x300000;

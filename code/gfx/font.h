@@ -61,9 +61,9 @@ struct FontStyle {
 class GFont {
 public:
     GResource head;
-    char name[80] = {};           // face name of a rendered font; empty for font files
-    int32_t pointSize = 0;        // twice the requested point size (rendered fonts)
-    uint32_t styleFlags = 0;      // rendering flags of a rendered font
+    char name[80] = {};       // face name of a rendered font; empty for font files
+    int32_t pointSize = 0;    // twice the requested point size (rendered fonts)
+    uint32_t styleFlags = 0;  // rendering flags of a rendered font
     GTexture* pageTextures[GFONT_MAX_PAGES] = {};
     GMaterial* pageMaterials[GFONT_MAX_PAGES] = {};
     uint32_t* renderedPages[GFONT_MAX_PAGES] = {};  // pixel copies of rendered pages (GFONT_RENDER_KEEP)
@@ -156,7 +156,8 @@ int32_t font_Free(FontHandle* handle);
 int32_t font_DrawLeft(const FontHandle* handle, int32_t x, int32_t y, const char* text, uint32_t color, uint32_t flags);
 int32_t font_DrawCenter(const FontHandle* handle, int32_t x, int32_t y, const char* text, uint32_t color,
                         uint32_t flags);
-int32_t font_DrawRight(const FontHandle* handle, int32_t x, int32_t y, const char* text, uint32_t color, uint32_t flags);
+int32_t font_DrawRight(const FontHandle* handle, int32_t x, int32_t y, const char* text, uint32_t color,
+                       uint32_t flags);
 int32_t font_DrawLeftAlpha(const FontHandle* handle, int32_t x, int32_t y, const char* text, uint32_t color,
                            uint32_t flags);
 int32_t font_DrawCenterAlpha(const FontHandle* handle, int32_t x, int32_t y, const char* text, uint32_t color,
@@ -184,8 +185,8 @@ enum { FONT_BOX_CENTER = 4, FONT_BOX_RIGHT = 5 };
 // Draws a text word-wrapped into a box from line `firstLine` on: 0 when all of it was laid out,
 // else the number of the first line that no longer fits. The text is written to while drawing
 // and restored.
-int32_t font_DrawWrapped(char* text, const FontHandle* handle, int32_t left, int32_t top, int32_t right,
-                         int32_t bottom, int32_t type, uint32_t color, int32_t firstLine);
+int32_t font_DrawWrapped(char* text, const FontHandle* handle, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                         int32_t type, uint32_t color, int32_t firstLine);
 // The same on a bare font at its own size into its target buffer, with optional indents of one
 // tab width for the first line and for the lines after it.
 int32_t font_DrawWrappedEx(char* text, GFont* font, int32_t left, int32_t top, int32_t right, int32_t bottom,

@@ -159,8 +159,7 @@ int32_t font_DrawRightAlpha(const FontHandle* h, int32_t x, int32_t y, const cha
 int32_t font_DrawLeftV(const FontHandle* h, int32_t x, int32_t y, const char* text, uint32_t color, uint32_t flags) {
     return drawVirtual(h, x, y, text, color, flags, 0);
 }
-int32_t font_DrawCenterV(const FontHandle* h, int32_t x, int32_t y, const char* text, uint32_t color,
-                         uint32_t flags) {
+int32_t font_DrawCenterV(const FontHandle* h, int32_t x, int32_t y, const char* text, uint32_t color, uint32_t flags) {
     return drawVirtual(h, x, y, text, color, flags, GFONT_CENTER);
 }
 int32_t font_DrawRightV(const FontHandle* h, int32_t x, int32_t y, const char* text, uint32_t color, uint32_t flags) {
@@ -208,8 +207,8 @@ int32_t font_WrapText(const FontHandle* handle, char* text, int32_t width, int32
     }
 }
 
-int32_t font_DrawWrapped(char* text, const FontHandle* handle, int32_t left, int32_t top, int32_t right,
-                         int32_t bottom, int32_t type, uint32_t color, int32_t firstLine) {
+int32_t font_DrawWrapped(char* text, const FontHandle* handle, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                         int32_t type, uint32_t color, int32_t firstLine) {
     if (!handle || !handle->font || !text || handle->xScale <= 0.0f) return 0;
     const int32_t width = int32_t(float(right - left) / handle->xScale);
     if (width < 1) return 0;
@@ -252,13 +251,13 @@ int32_t font_DrawWrappedEx(char* text, GFont* font, int32_t left, int32_t top, i
                 return lineHeight >> 1;
             }
             if (font_LineWidth(f, line.start, line.end, style) + indent <= indent) {
-                drawCut(line, [&](const char* s) { f.DrawTextTabbed(float(left + indent), float(y), color, s, 0, &style); });
+                drawCut(line,
+                        [&](const char* s) { f.DrawTextTabbed(float(left + indent), float(y), color, s, 0, &style); });
                 indent = firstIndent;
                 return lineHeight >> 1;
             }
-            drawCut(line, [&](const char* s) {
-                f.DrawTextTabbed(float(indent) + x, float(y), color, s, alignment, &style);
-            });
+            drawCut(line,
+                    [&](const char* s) { f.DrawTextTabbed(float(indent) + x, float(y), color, s, alignment, &style); });
             indent = indentFollowing ? f.tabSize : 0;
             return lineHeight;
         });

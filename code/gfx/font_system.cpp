@@ -28,8 +28,8 @@ Sheet thicken(const Sheet& src) {
     for (int y = 0; y < kSheet - 1; ++y)
         for (int x = 0; x < kSheet - 1; ++x) {
             const size_t i = size_t(y) * kSheet + size_t(x);
-            const uint32_t sum = (src[i] & 0xFF) + (src[i + 1] & 0xFF) + (src[i + kSheet] & 0xFF) +
-                                 (src[i + kSheet + 1] & 0xFF);
+            const uint32_t sum =
+                (src[i] & 0xFF) + (src[i + 1] & 0xFF) + (src[i + kSheet] & 0xFF) + (src[i + kSheet + 1] & 0xFF);
             if (sum >= 255) out[i] = out[i + 1] = out[i + kSheet] = out[i + kSheet + 1] = 0xFFFFFFFFu;
         }
     return out;

@@ -99,9 +99,7 @@ bool PixelRgb(uint32_t format, const uint8_t* p, uint32_t* r, uint32_t* g, uint3
     uint16_t v;
     switch (format) {
     case GFXFMT_A8R8G8B8:
-    case GFXFMT_X8R8G8B8:
-        *b = p[0], *g = p[1], *r = p[2];
-        return true;
+    case GFXFMT_X8R8G8B8: *b = p[0], *g = p[1], *r = p[2]; return true;
     case GFXFMT_R5G6B5:
         std::memcpy(&v, p, 2);
         *r = (v >> 11) & 31, *g = (v >> 5) & 63, *b = v & 31;
@@ -113,8 +111,7 @@ bool PixelRgb(uint32_t format, const uint8_t* p, uint32_t* r, uint32_t* g, uint3
         *r = (v >> 10) & 31, *g = (v >> 5) & 31, *b = v & 31;
         *r = *r * 8 + *r / 4, *g = *g * 8 + *g / 4, *b = *b * 8 + *b / 4;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -275,7 +272,8 @@ int32_t GhwDevice::CreateDevice(PlatWindow* window, uint32_t a, int32_t width, i
     if (a >= adapterCount) return GHW_ERR_BADADAPTER;
     if (windowed) depthMode = plat_DesktopBitsPerPixel();
     ghw_Logf("CreateDevice:  device:%ld   %ldx%ld  %s  %s  %s  aa%ld\n", long(a), long(width), long(height),
-             zFlag ? "Z" : "NoZ", windowed ? "Windowed" : "Fullscreen", ghw_DepthFormatName(depthMode), long(antialias));
+             zFlag ? "Z" : "NoZ", windowed ? "Windowed" : "Fullscreen", ghw_DepthFormatName(depthMode),
+             long(antialias));
     if (antialias == 1) antialias = 0;
     GfxDeviceCaps dc{};
     if (m_pD3D->GetDeviceCaps(a, &dc) != GFX_OK) return GHW_ERR_FAILED;
@@ -342,7 +340,8 @@ int32_t GhwDevice::CreateDevice(PlatWindow* window, uint32_t a, int32_t width, i
     else if (caps.drawPrim2Ex) Log("Driver:   DX7 level\n");
     else if (caps.drawPrim2) Log("Driver:   DX6 level\n");
     ghw_Logf("Supports: T&L:%s  HWVS:%s  HWPS:%s  PALSKIN:%s\n", caps.hwTnL ? "YES" : "NO",
-             caps.hwVertexShaders ? "YES" : "NO", caps.hwPixelShaders ? "YES" : "NO", caps.paletteSkinning ? "YES" : "NO");
+             caps.hwVertexShaders ? "YES" : "NO", caps.hwPixelShaders ? "YES" : "NO",
+             caps.paletteSkinning ? "YES" : "NO");
     Log("<BREAK>");
     return 0;
 }
@@ -451,7 +450,8 @@ void ghw_GetViewport(int32_t* left, int32_t* top, int32_t* right, int32_t* botto
 
 uint32_t ghw_GetMemStat(int32_t counter) {
     switch (counter) {
-    case 1: case 2: return g_objectHooks.textureBytes ? g_objectHooks.textureBytes(counter) : 0;
+    case 1:
+    case 2: return g_objectHooks.textureBytes ? g_objectHooks.textureBytes(counter) : 0;
     case 4: return ghw_MemCounter(5);
     case 5: return ghw_MemCounter(8);
     case 6: return ghw_MemCounter(9);

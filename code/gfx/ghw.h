@@ -110,8 +110,8 @@ struct GPermRecord {
 // Where a record's leading words sit.
 enum { GPERM_W_COUNT = 0, GPERM_W_SRC = 1, GPERM_W_DEST = 2, GPERM_W_ENABLE = 3, GPERM_W_STAGE0 = 4 };
 struct GPermutation {
-    int32_t key;     // blend word bits 0..13, or -1 for a custom record
-    int32_t key2;    // the two-texture key
+    int32_t key;   // blend word bits 0..13, or -1 for a custom record
+    int32_t key2;  // the two-texture key
     GPermRecord rec;
 };
 // Forced rows: two-texture flag, two-colour form flag, blend word, variant code; blend word -1
@@ -189,17 +189,17 @@ struct GhwObjectHooks {
     void (*freeAllImages)();
     void (*freeAllMaterials)();
     void (*freeAllTextures)();
-    void (*logImages)();                        // one "GImage:" line per live picture
+    void (*logImages)();  // one "GImage:" line per live picture
     int32_t (*create2DBuffers)();
     void (*release2DBuffers)();
-    void (*discard2DBuffers)();                 // the next lock of each 2D buffer discards
-    void (*releaseTargets)();                   // render targets and cube maps before a reset
-    void (*restoreTargets)();                   // and after it
+    void (*discard2DBuffers)();  // the next lock of each 2D buffer discards
+    void (*releaseTargets)();    // render targets and cube maps before a reset
+    void (*restoreTargets)();    // and after it
     void (*setTextureLimits)(int32_t maxWidth, int32_t maxHeight);
     void (*setMaterialStages)(int32_t stages);
     void (*clearSystemTextures)();
-    void (*resetPerFrameTotals)();              // the two per-frame texture totals
-    uint32_t (*textureBytes)(int32_t which);    // 1 total, 2 used this frame
+    void (*resetPerFrameTotals)();            // the two per-frame texture totals
+    uint32_t (*textureBytes)(int32_t which);  // 1 total, 2 used this frame
     GMaterial* (*materialCreate)(GTexture* texture, uint32_t blend);
     void (*setClearDepth)(float depth);
     void (*fillInterface)(struct Ghw* table);  // fills the slots of the object Parts

@@ -38,8 +38,8 @@ struct Tables {
     GhwCombination c32d32[12];
     Tables() {
         int n = 0;
-        const uint32_t displays[3][2] = {{GFXFMT_R5G6B5, 0}, {GFXFMT_X1R5G5B5, GFXFMT_A1R5G5B5},
-                                         {GFXFMT_X4R4G4B4, GFXFMT_A4R4G4B4}};
+        const uint32_t displays[3][2] = {
+            {GFXFMT_R5G6B5, 0}, {GFXFMT_X1R5G5B5, GFXFMT_A1R5G5B5}, {GFXFMT_X4R4G4B4, GFXFMT_A4R4G4B4}};
         for (const auto& d : displays)
             for (const DeepDepth& z : kDeep) {
                 if (d[1]) c16d32[n++] = {d[0], d[1], z.format, z.stencil, false};
@@ -66,30 +66,32 @@ struct ModeList {
     const ModeEntry* entries;
     int count;
 };
-#define MODE(w, h, ok) {w, h, kAny, ok}
-constexpr ModeEntry kNvEarly[] = {MODE(512, 384, 1), MODE(640, 480, 1), MODE(800, 600, 1), MODE(1024, 768, 1),
-                                  MODE(1280, 1024, 0), MODE(1600, 1200, 0)};
+#define MODE(w, h, ok) \
+    { w, h, kAny, ok }
+constexpr ModeEntry kNvEarly[] = {MODE(512, 384, 1),  MODE(640, 480, 1),   MODE(800, 600, 1),
+                                  MODE(1024, 768, 1), MODE(1280, 1024, 0), MODE(1600, 1200, 0)};
 constexpr ModeEntry kNvMid[] = {MODE(512, 384, 1), MODE(640, 480, 1), MODE(800, 600, 1), MODE(1024, 768, 1)};
-constexpr ModeEntry kSixSizes[] = {MODE(512, 384, 1), MODE(640, 480, 1), MODE(800, 600, 1), MODE(1024, 768, 1),
-                                   MODE(1280, 1024, 1), MODE(1600, 1200, 1)};
+constexpr ModeEntry kSixSizes[] = {MODE(512, 384, 1),  MODE(640, 480, 1),   MODE(800, 600, 1),
+                                   MODE(1024, 768, 1), MODE(1280, 1024, 1), MODE(1600, 1200, 1)};
 constexpr ModeEntry k3dfx640[] = {MODE(640, 480, 1), MODE(800, 600, 0), MODE(1024, 768, 0), MODE(1280, 1024, 0),
                                   MODE(1600, 1200, 0)};
 constexpr ModeEntry k3dfx800[] = {MODE(640, 480, 1), MODE(800, 600, 1), MODE(1024, 768, 0), MODE(1280, 1024, 0),
                                   MODE(1600, 1200, 0)};
 #undef MODE
-#define LIST(v, a, b, e) {v, a, b, e, int(sizeof e / sizeof e[0])}
+#define LIST(v, a, b, e) \
+    { v, a, b, e, int(sizeof e / sizeof e[0]) }
 constexpr ModeList kModeLists[] = {
-    LIST(0x10DE, 0x28, 0xA0, kNvEarly),   LIST(0x10DE, 0x100, 0x103, kNvEarly), LIST(0x10DE, 0x110, 0x153, kNvMid),
+    LIST(0x10DE, 0x28, 0xA0, kNvEarly),    LIST(0x10DE, 0x100, 0x103, kNvEarly),  LIST(0x10DE, 0x110, 0x153, kNvMid),
     LIST(0x10DE, 0x200, 0x200, kSixSizes), LIST(0x10DE, 0x250, 0x25F, kSixSizes), LIST(0x121A, 1, 1, k3dfx640),
-    LIST(0x121A, 2, 2, k3dfx800),         LIST(0x121A, 3, 3, k3dfx640),          LIST(0x121A, 5, 5, k3dfx800),
+    LIST(0x121A, 2, 2, k3dfx800),          LIST(0x121A, 3, 3, k3dfx640),          LIST(0x121A, 5, 5, k3dfx800),
 };
 #undef LIST
 
 // ---- forced permutation tables
 
-constexpr GForcedPerm kAtiA[] = {{1, 0, 0x80600, 0x3011}, {1, 0, 0x80650, 0x3011}, {1, 0, 0x600, 0x3011},
-                                 {1, 0, 0x650, 0x3011},   {1, 0, 0x601, 0x3011},   {1, 0, 0x651, 0x3011},
-                                 {0, 0, -1, 0}};
+constexpr GForcedPerm kAtiA[] = {
+    {1, 0, 0x80600, 0x3011}, {1, 0, 0x80650, 0x3011}, {1, 0, 0x600, 0x3011}, {1, 0, 0x650, 0x3011},
+    {1, 0, 0x601, 0x3011},   {1, 0, 0x651, 0x3011},   {0, 0, -1, 0}};
 constexpr GForcedPerm kAtiB[] = {{0, 0, 0x251, 0x8}, {0, 0, 0x231, 0x8}, {0, 0, -1, 0}};
 constexpr GForcedPerm k3dfxA[] = {{0, 0, 0x631, 0x30}, {0, 0, -1, 0}};
 constexpr GForcedPerm k3dfxB[] = {{0, 0, 0x631, 0x30}, {1, 1, 0x600, 0x321000}, {1, 1, 0x650, 0x321000}, {0, 0, -1, 0}};
@@ -128,9 +130,11 @@ GfxAdapterIdentifier g_lastIdentifier{};
 
 const GhwCombination* ghw_Combinations(int32_t depthMode, int32_t* count) {
     switch (depthMode) {
-    case 1: case 16: *count = 10; return kTable16;
+    case 1:
+    case 16: *count = 10; return kTable16;
     case 2: *count = 20; return g_tables.c16d32;
-    case 3: case 32: *count = 12; return g_tables.c32d32;
+    case 3:
+    case 32: *count = 12; return g_tables.c32d32;
     default: *count = 0; return nullptr;
     }
 }
@@ -148,22 +152,27 @@ bool ghw_CombinationWorks(uint32_t adapter, const GhwCombination& row, bool wind
 
 const char* ghw_FormatName(uint32_t format) {
     switch (format) {
-#define NAME(f) case GFXFMT_##f: return "D3DFMT_" #f;
+#define NAME(f) \
+    case GFXFMT_##f: return "D3DFMT_" #f;
+        // clang-format off
     NAME(R8G8B8) NAME(A8R8G8B8) NAME(X8R8G8B8) NAME(R5G6B5) NAME(X1R5G5B5) NAME(A1R5G5B5) NAME(A4R4G4B4)
     NAME(R3G3B2) NAME(A8) NAME(A8R3G3B2) NAME(X4R4G4B4) NAME(A8P8) NAME(P8) NAME(L8) NAME(A8L8) NAME(A4L4)
     NAME(V8U8) NAME(L6V5U5) NAME(X8L8V8U8) NAME(Q8W8V8U8) NAME(V16U16) NAME(W11V11U10) NAME(D16_LOCKABLE)
     NAME(D32) NAME(D15S1) NAME(D24S8) NAME(D24X8) NAME(D24X4S4) NAME(D16) NAME(VERTEXDATA) NAME(INDEX16)
     NAME(INDEX32) NAME(DXT1) NAME(DXT2) NAME(DXT3) NAME(DXT4) NAME(DXT5) NAME(YUY2) NAME(UYVY)
+// clang-format on
 #undef NAME
-    default: return "<Unknown>";
+                            default : return "<Unknown>";
     }
 }
 
 const char* ghw_DepthFormatName(int32_t depthMode) {
     switch (depthMode) {
-    case 1: case 16: return "c16_d16";
+    case 1:
+    case 16: return "c16_d16";
     case 2: return "c16_d32";
-    case 3: case 32: return "c32_d32";
+    case 3:
+    case 32: return "c32_d32";
     default: return "<Unknown>";
     }
 }
@@ -200,8 +209,8 @@ void GhwDevice::Log(const char* text) {
         std::fputs(kDash, f);
         std::fputs("ZEdu2 Release Version\n", f);
         std::fputs(kDash, f);
-        static const char* const kOs[] = {"OS_Other\n", "Windows95\n", "Windows98\n", "WindowsNT\n", "Windows2000\n",
-                                          "WindowsXP\n"};
+        static const char* const kOs[] = {"OS_Other\n",  "Windows95\n",   "Windows98\n",
+                                          "WindowsNT\n", "Windows2000\n", "WindowsXP\n"};
         std::fputs("OS:        ", f);
         std::fputs(kOs[osKind >= 0 && osKind <= 5 ? osKind : 0], f);
         LogSystemInfo(f);
@@ -209,8 +218,9 @@ void GhwDevice::Log(const char* text) {
     }
     if (SameIgnoringCase(text, "<GUID>")) {
         const GfxGuid& g = adapterGuid;
-        std::fprintf(f, "GUID:       %08X-%04X-%04X-%02X-%02X-%02X-%02X-%02X-%02X-%02X-%02X\n", g.data1, g.data2, g.data3,
-                     g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
+        std::fprintf(f, "GUID:       %08X-%04X-%04X-%02X-%02X-%02X-%02X-%02X-%02X-%02X-%02X\n", g.data1, g.data2,
+                     g.data3, g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
+                     g.data4[7]);
     } else if (SameIgnoringCase(text, "<BREAK>")) {
         std::fputs(kDash, f);
     } else {
@@ -270,12 +280,13 @@ void GhwDevice::LogSystemInfo(void* file) {
                  plat_ProcessorCount(), mmx ? " MMX" : " -", now3d ? " 3DNOW" : " -", simd ? " SIMD" : " -");
     std::fprintf(f, "           %i/%i/%i/%i\n", type, family, model, stepping);
     if (cachesKnown)
-        std::fprintf(f, "           L1 chip cache: %iK/%iK (code/data)\n           L2 chip cache: %iK\n", l1Code, l1Data,
-                     l2);
-    else
-        std::fputs("           chip cache: unknown\n", f);
-    std::fprintf(f, "Memory:    Physical:  %4iMb  (%iMb available)\n", int(mem.physTotal >> 20), int(mem.physFree >> 20));
-    std::fprintf(f, "           Page File: %4iMb  (%iMb available)\n", int(mem.swapTotal >> 20), int(mem.swapFree >> 20));
+        std::fprintf(f, "           L1 chip cache: %iK/%iK (code/data)\n           L2 chip cache: %iK\n", l1Code,
+                     l1Data, l2);
+    else std::fputs("           chip cache: unknown\n", f);
+    std::fprintf(f, "Memory:    Physical:  %4iMb  (%iMb available)\n", int(mem.physTotal >> 20),
+                 int(mem.physFree >> 20));
+    std::fprintf(f, "           Page File: %4iMb  (%iMb available)\n", int(mem.swapTotal >> 20),
+                 int(mem.swapFree >> 20));
 }
 
 // ---- processor clock
@@ -355,9 +366,11 @@ void GhwDevice::ApplyVendorWorkarounds() {
             atiR200 = 1;
         }
         break;
-    case 0x10D9: case 0x1142: noMultitexture = 1; break;
+    case 0x10D9:
+    case 0x1142: noMultitexture = 1; break;
     case 0x102B: Log("VENDOR_MATROX\n"); break;
-    case 0x104C: case 0x1163: Log("VENDOR_DIAMOND\n"); break;
+    case 0x104C:
+    case 0x1163: Log("VENDOR_DIAMOND\n"); break;
     case 0x105D: Log("VENDOR_NUMBER9\n"); break;
     case 0x110B: Log("VENDOR_LEADTEK\n"); break;
     case 0x10DE: {
@@ -402,8 +415,10 @@ void GhwDevice::ApplyVendorWorkarounds() {
         if (dev == 1 || dev == 3) {
             noMultitexture = threeStageDetail = 1;
         } else if (dev == 2) {
-            bool b = GuidIs(g, "D7B71CFA-4342-11CF-7D63-0120A7C2C935") || GuidIs(g, "D7B71CFA-4342-11CF-CF67-0120A6C2C935") ||
-                     GuidIs(g, "D7B71CFA-4342-11CF-7D63-0120A5C2C935") || GuidIs(g, "D7B71CFA-4342-11CF-EE62-0120A6C2C935");
+            bool b = GuidIs(g, "D7B71CFA-4342-11CF-7D63-0120A7C2C935") ||
+                     GuidIs(g, "D7B71CFA-4342-11CF-CF67-0120A6C2C935") ||
+                     GuidIs(g, "D7B71CFA-4342-11CF-7D63-0120A5C2C935") ||
+                     GuidIs(g, "D7B71CFA-4342-11CF-EE62-0120A6C2C935");
             forcedPerms = b ? k3dfxB : k3dfxA;
             noMultitexture = threeStageDetail = 1;
         } else if (dev == 5) {
@@ -454,7 +469,8 @@ int32_t GhwDevice::GetCaps(GhwCaps* caps, uint32_t a) {
     }
     caps->hwTnL = (c.devCaps & GFXDEVCAPS_HWTRANSFORMANDLIGHT) != 0;
     caps->hwPixelShaders = (c.pixelShaderVersion & 0xFFFF) != 0;
-    caps->hwVertexShaders = (c.vertexShaderVersion & 0xFFFF) != 0 && caps->hwPixelShaders && c.maxVertexShaderConst != 0;
+    caps->hwVertexShaders =
+        (c.vertexShaderVersion & 0xFFFF) != 0 && caps->hwPixelShaders && c.maxVertexShaderConst != 0;
     caps->paletteSkinning = c.maxVertexBlendMatrixIndex > 0 && c.maxVertexBlendMatrices >= 24;
     caps->texMatrixReflection = noTextureMatrix ? 0 : 1;
     if (inUse) caps->aaModes = int32_t(CheckAAModes(a, present.backBufferFormat, present.windowed != 0));

@@ -11,14 +11,21 @@ namespace {
 
 enum {
     W_VARIANT = 40,
-    S_ALPHAOP = 0, S_ALPHAARG0, S_ALPHAARG1, S_ALPHAARG2, S_COLOROP, S_COLORARG0, S_COLORARG1, S_COLORARG2, S_TEMP,
+    S_ALPHAOP = 0,
+    S_ALPHAARG0,
+    S_ALPHAARG1,
+    S_ALPHAARG2,
+    S_COLOROP,
+    S_COLORARG0,
+    S_COLORARG1,
+    S_COLORARG2,
+    S_TEMP,
 };
 int32_t& StageWord(GPermRecord* rec, int32_t stage, int word) { return rec->w[GPERM_W_STAGE0 + stage * 9 + word]; }
 
 // ---- variant tables
 constexpr int32_t T = 0x100;  // the stage input: TEXTURE in stage 0, CURRENT later
-constexpr int32_t D = GFXTA_DIFFUSE, C = GFXTA_CURRENT, X = GFXTA_TEXTURE, F = GFXTA_TFACTOR,
-                  AR = GFXTA_ALPHAREPLICATE;
+constexpr int32_t D = GFXTA_DIFFUSE, C = GFXTA_CURRENT, X = GFXTA_TEXTURE, F = GFXTA_TFACTOR, AR = GFXTA_ALPHAREPLICATE;
 constexpr int32_t S1 = GFXTOP_SELECTARG1, S2 = GFXTOP_SELECTARG2, MO = GFXTOP_MODULATE, M2 = GFXTOP_MODULATE2X,
                   AD = GFXTOP_ADD, SU = GFXTOP_SUBTRACT, DP = GFXTOP_DOTPRODUCT3;
 
@@ -50,7 +57,9 @@ constexpr VariantList kColor[] = {
     {0x1000, {{MO, C, C}}, 1},
     {int32_t(0x80000001u), {{MO, X, X | AR}}, 1},
     {0x100, {{S1, F, D}, {S2, D, F}}, 2},
-    {0x200, {{S2, F, D}, {S1, D, F}, {S1, D, D}, {S2, D, D}, {MO, D, D}, {MO, D, F}, {MO, F, D}, {MO, D, X}, {MO, X, D}}, 9},
+    {0x200,
+     {{S2, F, D}, {S1, D, F}, {S1, D, D}, {S2, D, D}, {MO, D, D}, {MO, D, F}, {MO, F, D}, {MO, D, X}, {MO, X, D}},
+     9},
     {0x300, {{M2, D, F}, {M2, F, D}}, 2},
     {0x400, {{S1, T, C}, {S2, C, T}, {S1, T, D}, {S2, D, T}, {MO, F, T}, {MO, T, F}, {MO, D, T}, {MO, T, D}}, 8},
     {0x500, {{M2, T, F}, {M2, F, T}}, 2},
@@ -68,15 +77,23 @@ struct BlendRow {
     int32_t src, dest, enable;
 };
 constexpr BlendRow kBlend[14] = {
-    {GFXBLEND_ONE, GFXBLEND_ZERO, 0},          {GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA, 1},
-    {GFXBLEND_ONE, GFXBLEND_ONE, 1},           {GFXBLEND_ZERO, GFXBLEND_INVSRCALPHA, 1},
-    {GFXBLEND_DESTCOLOR, GFXBLEND_ONE, 1},     {GFXBLEND_SRCALPHA, GFXBLEND_ZERO, 1},
-    {GFXBLEND_ZERO, GFXBLEND_SRCCOLOR, 1},     {GFXBLEND_ZERO, GFXBLEND_ONE, 1},
-    {GFXBLEND_DESTCOLOR, GFXBLEND_SRCCOLOR, 1}, {GFXBLEND_SRCCOLOR, GFXBLEND_ZERO, 1},
-    {GFXBLEND_SRCCOLOR, GFXBLEND_ONE, 1},      {GFXBLEND_ONE, GFXBLEND_SRCALPHA, 1},
-    {GFXBLEND_ONE, GFXBLEND_INVSRCALPHA, 1},   {GFXBLEND_SRCALPHA, GFXBLEND_SRCCOLOR, 1},
+    {GFXBLEND_ONE, GFXBLEND_ZERO, 0},
+    {GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA, 1},
+    {GFXBLEND_ONE, GFXBLEND_ONE, 1},
+    {GFXBLEND_ZERO, GFXBLEND_INVSRCALPHA, 1},
+    {GFXBLEND_DESTCOLOR, GFXBLEND_ONE, 1},
+    {GFXBLEND_SRCALPHA, GFXBLEND_ZERO, 1},
+    {GFXBLEND_ZERO, GFXBLEND_SRCCOLOR, 1},
+    {GFXBLEND_ZERO, GFXBLEND_ONE, 1},
+    {GFXBLEND_DESTCOLOR, GFXBLEND_SRCCOLOR, 1},
+    {GFXBLEND_SRCCOLOR, GFXBLEND_ZERO, 1},
+    {GFXBLEND_SRCCOLOR, GFXBLEND_ONE, 1},
+    {GFXBLEND_ONE, GFXBLEND_SRCALPHA, 1},
+    {GFXBLEND_ONE, GFXBLEND_INVSRCALPHA, 1},
+    {GFXBLEND_SRCALPHA, GFXBLEND_SRCCOLOR, 1},
 };
-constexpr BlendRow kBlendCode2[3] = {{GFXBLEND_ONE, GFXBLEND_ONE, 1}, {GFXBLEND_SRCALPHA, GFXBLEND_ONE, 1},
+constexpr BlendRow kBlendCode2[3] = {{GFXBLEND_ONE, GFXBLEND_ONE, 1},
+                                     {GFXBLEND_SRCALPHA, GFXBLEND_ONE, 1},
                                      {GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA, 1}};
 
 const VariantList* FindList(const VariantList* lists, int n, int32_t exact, int32_t field) {
@@ -297,12 +314,13 @@ void ghw_BuildPermutation1(uint32_t blendWord, GPermRecord* out) {
     Dim passDims[2][3] = {{{BLEND, blend, 0}, {ALPHA, blend, 0}, {COLOR, blend, 0}},
                           {{BLEND, blend, 0}, {ALPHA, blend, 0}, {COLOR, plain, 0}}};
     int32_t v[3];
-    bool ok = TwoPasses([&](int pass) { return passDims[pass]; }, 3, v, out, [&](int pass) {
-        ghw_ApplyPermutation(*out);
-        if (!Validates(false)) return false;
-        out->w[W_VARIANT] = int32_t(uint32_t(pass) * 0x80000000u) + HexDigits(v, 3);
-        return true;
-    });
+    bool ok = TwoPasses([&](int pass) { return passDims[pass]; }, 3, v, out,
+                        [&](int pass) {
+                            ghw_ApplyPermutation(*out);
+                            if (!Validates(false)) return false;
+                            out->w[W_VARIANT] = int32_t(uint32_t(pass) * 0x80000000u) + HexDigits(v, 3);
+                            return true;
+                        });
     if (ok) return;
     BuildFromCode(forcedDims, 3, 0, out);
     ghw_ApplyPermutation(*out);
@@ -333,24 +351,26 @@ static void BuildSubtractive(int32_t blend, GPermRecord* out) {
         out->w[GPERM_W_COUNT] = 2;
         int32_t c0 = (blend & 0x400) ? plain : 0x400, c1 = (blend & 0x400) ? 0xE00 : blend;
         const Dim dims[5] = {{BLEND, blend, 0}, {ALPHA, 0xD0, 0}, {COLOR, c0, 0}, {ALPHA, 0xE0, 1}, {COLOR, c1, 1}};
-        if (TwoPasses([&](int) { return dims; }, 5, v, out, [&](int) {
-                ghw_ApplyPermutation(*out);
-                if (!Validates(false)) return false;
-                out->w[W_VARIANT] = HexDigits(v, 5);
-                return true;
-            }))
+        if (TwoPasses([&](int) { return dims; }, 5, v, out,
+                      [&](int) {
+                          ghw_ApplyPermutation(*out);
+                          if (!Validates(false)) return false;
+                          out->w[W_VARIANT] = HexDigits(v, 5);
+                          return true;
+                      }))
             return;
     }
     out->w[GPERM_W_COUNT] = 3;
-    const Dim dims[7] = {{BLEND, blend, 0}, {ALPHA, 0x30, 0}, {COLOR, 0x400, 0}, {ALPHA, 0xE0, 1},
+    const Dim dims[7] = {{BLEND, blend, 0}, {ALPHA, 0x30, 0},  {COLOR, 0x400, 0}, {ALPHA, 0xE0, 1},
                          {COLOR, 0xE00, 1}, {ALPHA, blend, 2}, {COLOR, plain, 2}};
-    if (TwoPasses([&](int) { return dims; }, 7, v, out, [&](int) {
-            ForceAll();
-            ghw_ApplyPermutation(*out);
-            if (!Validates(false)) return false;
-            out->w[W_VARIANT] = HexDigits(v, 7);
-            return true;
-        }))
+    if (TwoPasses([&](int) { return dims; }, 7, v, out,
+                  [&](int) {
+                      ForceAll();
+                      ghw_ApplyPermutation(*out);
+                      if (!Validates(false)) return false;
+                      out->w[W_VARIANT] = HexDigits(v, 7);
+                      return true;
+                  }))
         return;
     SingleStageFallback(blend, out);
 }
@@ -360,15 +380,18 @@ static void ApplyForced2(const GForcedPerm& row, int32_t blend, GPermRecord* out
     if (row.twoColor) {
         ghw_Log("Forced Permutation Match DC\n");
         out->w[GPERM_W_COUNT] = 3;
-        const Dim dims[7] = {{BLEND, blend, 0}, {ALPHA, 0x30, 0}, {COLOR, 0x400, 0}, {ALPHA, 0xF0, 1},
+        const Dim dims[7] = {{BLEND, blend, 0}, {ALPHA, 0x30, 0},  {COLOR, 0x400, 0}, {ALPHA, 0xF0, 1},
                              {COLOR, 0xF00, 1}, {ALPHA, blend, 2}, {COLOR, plain, 2}};
         BuildFromCode(dims, 7, row.variant, out);
     } else {
         ghw_Log("Forced Permutation Match DS\n");
         out->w[GPERM_W_COUNT] = 2;
         int32_t c0 = (row.blend & 0x80000) && (blend & 0x80000) ? blend : plain;
-        const Dim dims[5] = {{BLEND, blend, 0}, {ALPHA, blend, 0}, {COLOR, c0, 0},
-                             {ALPHA, (blend & 0xF0) == 0x20 ? -1 : 0xF0, 1}, {COLOR, 0xF00, 1}};
+        const Dim dims[5] = {{BLEND, blend, 0},
+                             {ALPHA, blend, 0},
+                             {COLOR, c0, 0},
+                             {ALPHA, (blend & 0xF0) == 0x20 ? -1 : 0xF0, 1},
+                             {COLOR, 0xF00, 1}};
         BuildFromCode(dims, 5, row.variant, out);
     }
     ghw_ApplyPermutation(*out);
@@ -380,8 +403,8 @@ static bool TwoStageSearch(int32_t blend, int32_t key, bool forced, GPermRecord*
     const int32_t plain = int32_t(uint32_t(blend) & ~0x80000u);
     GhwDevice& dev = ghw_Device();
     int32_t alphaCode = blend & 0xF0;
-    int32_t a1 = key == 7 ? int32_t(uint32_t(blend) | 0x80000000u)
-                 : key == 8 ? -1
+    int32_t a1 = key == 7            ? int32_t(uint32_t(blend) | 0x80000000u)
+                 : key == 8          ? -1
                  : alphaCode == 0x60 ? 0x60
                  : alphaCode == 0x20 ? -1
                                      : 0xF0;
@@ -393,37 +416,38 @@ static bool TwoStageSearch(int32_t blend, int32_t key, bool forced, GPermRecord*
     }
     int32_t v[5];
     out->w[GPERM_W_COUNT] = 2;
-    return TwoPasses([&](int pass) { return passDims[pass]; }, 5, v, out, [&](int) {
-        int32_t index = HexDigits(v, 5);
-        auto take = [&] {
-            out->w[W_VARIANT] = index;
-            return true;
-        };
-        if (forced) {
-            ghw_ApplyPermutation(*out);
-            return take();
-        }
-        if (blend & 0x2000) {
-            out->w[GPERM_W_COUNT] = 3;
-            const Dim extra[2] = {{COLOR, 0x2000, 2}, {ALPHA, -1, 2}};
-            int32_t ev[2];
-            auto trial = [&] {
-                ghw_ApplyPermutation(*out);
-                return Validates(false);
-            };
-            return Nest(extra, 2, 0, ev, out, trial) && take();
-        }
-        if (blend & 0x1000) {
-            out->w[GPERM_W_COUNT] = 2;
-            ghw_BuildColorVariant(0x1000, 0, 1, out);
-            ghw_ApplyPermutation(*out);
-            return take();
-        }
-        ghw_ApplyPermutation(*out);
-        if (!Validates(false)) return false;
-        if (dev.noCurrentFirstArg && Stage1TakesCurrent(*out, true)) return false;
-        return take();
-    });
+    return TwoPasses([&](int pass) { return passDims[pass]; }, 5, v, out,
+                     [&](int) {
+                         int32_t index = HexDigits(v, 5);
+                         auto take = [&] {
+                             out->w[W_VARIANT] = index;
+                             return true;
+                         };
+                         if (forced) {
+                             ghw_ApplyPermutation(*out);
+                             return take();
+                         }
+                         if (blend & 0x2000) {
+                             out->w[GPERM_W_COUNT] = 3;
+                             const Dim extra[2] = {{COLOR, 0x2000, 2}, {ALPHA, -1, 2}};
+                             int32_t ev[2];
+                             auto trial = [&] {
+                                 ghw_ApplyPermutation(*out);
+                                 return Validates(false);
+                             };
+                             return Nest(extra, 2, 0, ev, out, trial) && take();
+                         }
+                         if (blend & 0x1000) {
+                             out->w[GPERM_W_COUNT] = 2;
+                             ghw_BuildColorVariant(0x1000, 0, 1, out);
+                             ghw_ApplyPermutation(*out);
+                             return take();
+                         }
+                         ghw_ApplyPermutation(*out);
+                         if (!Validates(false)) return false;
+                         if (dev.noCurrentFirstArg && Stage1TakesCurrent(*out, true)) return false;
+                         return take();
+                     });
 }
 
 void ghw_BuildPermutation2(uint32_t blendWord, int32_t key, GPermRecord* out) {
@@ -440,17 +464,20 @@ void ghw_BuildPermutation2(uint32_t blendWord, int32_t key, GPermRecord* out) {
     GhwDevice& dev = ghw_Device();
     if (!dev.threeStageDetail && TwoStageSearch(blend, key, false, out)) return;
     out->w[GPERM_W_COUNT] = 3;
-    const Dim dims[7] = {{BLEND, blend, 0}, {ALPHA, 0x30, 0}, {COLOR, (blend & 0x2000) ? int32_t(0x80000001u) : 0x400, 0},
-                         {ALPHA, 0xF0, 1}, {COLOR, 0xF00, 1}, {ALPHA, blend, 2}, {COLOR, blend, 2}};
+    const Dim dims[7] = {
+        {BLEND, blend, 0}, {ALPHA, 0x30, 0},  {COLOR, (blend & 0x2000) ? int32_t(0x80000001u) : 0x400, 0},
+        {ALPHA, 0xF0, 1},  {COLOR, 0xF00, 1}, {ALPHA, blend, 2},
+        {COLOR, blend, 2}};
     int32_t v[7];
-    if (TwoPasses([&](int) { return dims; }, 7, v, out, [&](int) {
-            ForceAll();
-            ghw_ApplyPermutation(*out);
-            if (!Validates(true)) return false;
-            if (dev.noCurrentFirstArg && Stage1TakesCurrent(*out, false)) return false;
-            out->w[W_VARIANT] = HexDigits(v, 7);
-            return true;
-        }))
+    if (TwoPasses([&](int) { return dims; }, 7, v, out,
+                  [&](int) {
+                      ForceAll();
+                      ghw_ApplyPermutation(*out);
+                      if (!Validates(true)) return false;
+                      if (dev.noCurrentFirstArg && Stage1TakesCurrent(*out, false)) return false;
+                      out->w[W_VARIANT] = HexDigits(v, 7);
+                      return true;
+                  }))
         return;
     Clear(out);
     TwoStageSearch(blend, key, true, out);

@@ -25,14 +25,20 @@ void WriteState(GfxDevice* d, int index, const GhwStateBlock& b, int32_t stencil
     case 4: d->SetRenderState(GFXRS_SPECULARENABLE, b.specular ? 1 : 0); break;
     case 5: d->SetRenderState(GFXRS_TEXTUREFACTOR, b.textureFactor); break;
     case 6: d->SetRenderState(GFXRS_CULLMODE, b.cullMode); break;
-    case 7: case 8: case 9: case 10: {
+    case 7:
+    case 8:
+    case 9:
+    case 10: {
         uint32_t s = uint32_t(index - 7), f = b.filter[s] ? GFXTEXF_LINEAR : GFXTEXF_POINT;
         d->SetTextureStageState(s, GFXTSS_MINFILTER, f);
         d->SetTextureStageState(s, GFXTSS_MAGFILTER, f);
         d->SetTextureStageState(s, GFXTSS_MIPFILTER, GFXTEXF_POINT);
         break;
     }
-    case 11: case 12: case 13: case 14: {
+    case 11:
+    case 12:
+    case 13:
+    case 14: {
         uint32_t s = uint32_t(index - 11), a = b.clamp[s] ? GFXTADDRESS_CLAMP : GFXTADDRESS_WRAP;
         d->SetTextureStageState(s, GFXTSS_ADDRESSU, a);
         d->SetTextureStageState(s, GFXTSS_ADDRESSV, a);
@@ -74,8 +80,14 @@ bool StateDiffers(int index, const GhwStateBlock& a, const GhwStateBlock& b) {
     case 4: return a.specular != b.specular;
     case 5: return a.textureFactor != b.textureFactor;
     case 6: return a.cullMode != b.cullMode;
-    case 7: case 8: case 9: case 10: return a.filter[index - 7] != b.filter[index - 7];
-    case 11: case 12: case 13: case 14: return a.clamp[index - 11] != b.clamp[index - 11];
+    case 7:
+    case 8:
+    case 9:
+    case 10: return a.filter[index - 7] != b.filter[index - 7];
+    case 11:
+    case 12:
+    case 13:
+    case 14: return a.clamp[index - 11] != b.clamp[index - 11];
     case 15: return a.stencilMode != b.stencilMode;
     default: return a.fogColor != b.fogColor;
     }
@@ -196,15 +208,45 @@ int32_t ghw_SetTexGen(int32_t stage, int32_t mode, const GfxMatrix* matrix) {
         uint32_t index = s, flags = GFXTTFF_DISABLE;
         bool flagsFirst = true;
         switch (mode) {
-        case 2: case 3: case 4: case 5: index = uint32_t(mode - 2); flagsFirst = false; break;
-        case 8: flags = GFXTTFF_COUNT2; flagsFirst = false; break;
-        case 9: flags = GFXTTFF_COUNT3; flagsFirst = false; break;
-        case 12: index = GFXTSS_TCI_CAMERASPACEPOSITION; flags = GFXTTFF_COUNT2; break;
-        case 13: index = GFXTSS_TCI_CAMERASPACEPOSITION; flags = GFXTTFF_COUNT3; break;
-        case 14: index = GFXTSS_TCI_CAMERASPACEPOSITION; flags = GFXTTFF_COUNT3 | GFXTTFF_PROJECTED; break;
-        case 16: index = GFXTSS_TCI_CAMERASPACEREFLECTIONVECTOR; flags = GFXTTFF_COUNT2; break;
-        case 17: index = GFXTSS_TCI_CAMERASPACEREFLECTIONVECTOR; flags = GFXTTFF_COUNT3; break;
-        case 18: index = GFXTSS_TCI_CAMERASPACEREFLECTIONVECTOR; flags = GFXTTFF_COUNT3 | GFXTTFF_PROJECTED; break;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+            index = uint32_t(mode - 2);
+            flagsFirst = false;
+            break;
+        case 8:
+            flags = GFXTTFF_COUNT2;
+            flagsFirst = false;
+            break;
+        case 9:
+            flags = GFXTTFF_COUNT3;
+            flagsFirst = false;
+            break;
+        case 12:
+            index = GFXTSS_TCI_CAMERASPACEPOSITION;
+            flags = GFXTTFF_COUNT2;
+            break;
+        case 13:
+            index = GFXTSS_TCI_CAMERASPACEPOSITION;
+            flags = GFXTTFF_COUNT3;
+            break;
+        case 14:
+            index = GFXTSS_TCI_CAMERASPACEPOSITION;
+            flags = GFXTTFF_COUNT3 | GFXTTFF_PROJECTED;
+            break;
+        case 16:
+            index = GFXTSS_TCI_CAMERASPACEREFLECTIONVECTOR;
+            flags = GFXTTFF_COUNT2;
+            break;
+        case 17:
+            index = GFXTSS_TCI_CAMERASPACEREFLECTIONVECTOR;
+            flags = GFXTTFF_COUNT3;
+            break;
+        case 18:
+            index = GFXTSS_TCI_CAMERASPACEREFLECTIONVECTOR;
+            flags = GFXTTFF_COUNT3 | GFXTTFF_PROJECTED;
+            break;
         default: flagsFirst = false; break;
         }
         if (flagsFirst) {

@@ -27,8 +27,8 @@ void recordCall(const void* caller, const void* first) {
 void reportBadHandle(const char* message) {
     char text[256];
     str_Format(text, sizeof text, "%s\r\n%s\r\n\r\n%s%08" PRIXPTR " %08" PRIXPTR, message,
-               "QA - Please include the following data when reporting the problem", "Call stack: ",
-               ghw_State.imageDiag.caller, ghw_State.imageDiag.handle);
+               "QA - Please include the following data when reporting the problem",
+               "Call stack: ", ghw_State.imageDiag.caller, ghw_State.imageDiag.handle);
     ghw_ShowMessage("ZEdu", text);
 }
 

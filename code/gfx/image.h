@@ -34,7 +34,7 @@ public:
     GResource head;
     int32_t hasTiles = 0;
     int32_t width = 0, height = 0;
-    int32_t cellHeight = 0;  // 0 after ghw_ImageSetPixels
+    int32_t cellHeight = 0;              // 0 after ghw_ImageSetPixels
     GImageTile tiles[GIMAGE_MAX_TILES];  // row by row, left to right
     int32_t tilesAcross = 0, tilesDown = 0;
     uintptr_t createdAt = 0;  // code that made the picture (diagnostics)

@@ -140,9 +140,7 @@ TgaHeader tgaHeader(const uint8_t* d) {
 }
 
 // Reads one pixel of 3 or 4 bytes (blue, green, red, alpha).
-inline uint32_t tgaPixel(const uint8_t* p, int bytes) {
-    return argb(bytes == 4 ? p[3] : 255, p[2], p[1], p[0]);
-}
+inline uint32_t tgaPixel(const uint8_t* p, int bytes) { return argb(bytes == 4 ? p[3] : 255, p[2], p[1], p[0]); }
 
 // Run-length true colour; false when the data end before the picture is complete.
 bool tgaRunLength(uint32_t* out, size_t count, const uint8_t* p, const uint8_t* end, int bytes) {
@@ -167,8 +165,7 @@ bool tgaRunLength(uint32_t* out, size_t count, const uint8_t* p, const uint8_t* 
 
 // Fills `out` (zeroed, width x height) from the pixel data in file row order. Depths and types
 // the format allows but the program does not use leave the picture zero.
-int tgaPixels(const TgaHeader& h, uint32_t* out, const uint8_t* data, const uint8_t* map,
-              const uint8_t* end) {
+int tgaPixels(const TgaHeader& h, uint32_t* out, const uint8_t* data, const uint8_t* map, const uint8_t* end) {
     size_t n = static_cast<size_t>(h.width) * h.height;
     size_t avail = static_cast<size_t>(end - data);
     int bytes = h.bits / 8;
@@ -238,8 +235,7 @@ int tgaDecode(const uint8_t* data, size_t size, bool honourOrigin, int* width, i
     size_t mapBytes = h.mapType == 1 ? static_cast<size_t>(h.mapLength) * ((h.mapBits + 7) / 8) : 0;
     size_t start = 18 + static_cast<size_t>(h.idLength);
     if (start + mapBytes > size || size - start - mapBytes < tgaMinimumData(h)) return IMAGE_BAD_FILE;
-    uint32_t* out = static_cast<uint32_t*>(
-        allocZeroed(static_cast<size_t>(h.width) * h.height * 4, "TGA PIXELS"));
+    uint32_t* out = static_cast<uint32_t*>(allocZeroed(static_cast<size_t>(h.width) * h.height * 4, "TGA PIXELS"));
     if (!out) return IMAGE_NO_MEMORY;
     int r = tgaPixels(h, out, data + start + mapBytes, data + start, data + size);
     if (r != IMAGE_OK) {
@@ -665,8 +661,7 @@ inline uint32_t expand565(uint32_t c) {
 // Blends two opaque colours channel by channel: (wa * a + wb * b) / (wa + wb).
 inline uint32_t mix(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb) {
     uint32_t d = wa + wb, out = 0xFF000000;
-    for (int s = 0; s < 24; s += 8)
-        out |= (((a >> s & 0xFF) * wa + (b >> s & 0xFF) * wb) / d) << s;
+    for (int s = 0; s < 24; s += 8) out |= (((a >> s & 0xFF) * wa + (b >> s & 0xFF) * wb) / d) << s;
     return out;
 }
 
@@ -758,8 +753,8 @@ int image_DecodeDDS(DecodedImage* out, const uint8_t* data, size_t size, int max
     size_t need = DDS_HEADER;
     for (int i = 0; i < levels; ++i) need += ddsLevelBytes(f, std::max(width >> i, 1), std::max(height >> i, 1));
     if (need > size) return IMAGE_BAD_FILE;
-    out->pixels = static_cast<uint32_t*>(
-        mem_AllocNamed(image_ChainPixels(width, height, levels) * 4, 0, 0, "DDS PIXELS"));
+    out->pixels =
+        static_cast<uint32_t*>(mem_AllocNamed(image_ChainPixels(width, height, levels) * 4, 0, 0, "DDS PIXELS"));
     if (!out->pixels) return IMAGE_NO_MEMORY;
     out->width = width;
     out->height = height;

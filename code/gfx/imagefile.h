@@ -22,10 +22,10 @@ constexpr uint32_t IMAGE_FLAG_POW2 = 0x10;        // width and height are both p
 // Results of the readers and the writer.
 enum ImageResult : int {
     IMAGE_OK = 0,
-    IMAGE_NOT_FOUND = 1,    // readers: no such file; writer: file cannot be created or written
-    IMAGE_NO_MEMORY = 2,    // readers: out of memory; writer: record has no pixels
-    IMAGE_NOT_8BIT = 3,     // PCX readers: not 8 bits per pixel; writer: no scan-line buffer
-    IMAGE_BAD_FILE = 4,     // readers: truncated, inconsistent or oversized file
+    IMAGE_NOT_FOUND = 1,  // readers: no such file; writer: file cannot be created or written
+    IMAGE_NO_MEMORY = 2,  // readers: out of memory; writer: record has no pixels
+    IMAGE_NOT_8BIT = 3,   // PCX readers: not 8 bits per pixel; writer: no scan-line buffer
+    IMAGE_BAD_FILE = 4,   // readers: truncated, inconsistent or oversized file
 };
 
 // Largest picture the readers accept: sides fit the record's 16-bit fields and the pixel

@@ -72,8 +72,10 @@ bool lit(const LightRec& r) { return (r.flags & LIGHT_IN_USE) && !(r.flags & LIG
 
 void setBox(LightRec* r) {
     for (int a = 0; a < 3; ++a) {
-        r->boxMin[a] = static_cast<int32_t>(std::clamp<int64_t>(int64_t(r->position[a]) - r->radius, INT32_MIN, INT32_MAX));
-        r->boxMax[a] = static_cast<int32_t>(std::clamp<int64_t>(int64_t(r->position[a]) + r->radius, INT32_MIN, INT32_MAX));
+        r->boxMin[a] =
+            static_cast<int32_t>(std::clamp<int64_t>(int64_t(r->position[a]) - r->radius, INT32_MIN, INT32_MAX));
+        r->boxMax[a] =
+            static_cast<int32_t>(std::clamp<int64_t>(int64_t(r->position[a]) + r->radius, INT32_MIN, INT32_MAX));
     }
 }
 
@@ -174,7 +176,8 @@ void collect(const int32_t boxMin[3], const int32_t boxMax[3]) {
     int32_t found = 0;
     const int64_t reach = int64_t(boxMin[0]) - g_live.widest;
     const int32_t* loX = g_live.lo[0];
-    int32_t j = int32_t(std::lower_bound(loX, loX + g_live.count, reach, [](int32_t v, int64_t k) { return v < k; }) - loX);
+    int32_t j =
+        int32_t(std::lower_bound(loX, loX + g_live.count, reach, [](int32_t v, int64_t k) { return v < k; }) - loX);
     for (; j < g_live.count && loX[j] <= boxMax[0]; ++j) {
         if (g_live.hi[0][j] < boxMin[0]) continue;
         if (g_live.lo[1][j] > boxMax[1] || g_live.hi[1][j] < boxMin[1]) continue;
@@ -277,9 +280,7 @@ void setTerrainMatrices(const Vec3F& light, float d) {
     ghw_State.texMatrices[18] = r3d_ToGfx(math_MultiplyF(&toWorld, &height));
 }
 
-void packInto(float out[4], const float c[3], float a) {
-    out[0] = c[0], out[1] = c[1], out[2] = c[2], out[3] = a;
-}
+void packInto(float out[4], const float c[3], float a) { out[0] = c[0], out[1] = c[1], out[2] = c[2], out[3] = a; }
 
 }  // namespace
 
@@ -400,7 +401,8 @@ const float* light_TerrainScale() { return g_terrainScale; }
 void light_AttachModelLights(void* object) {
     const ModelNode* model = nullptr;
     MatrixF placement{};
-    if (!object || !g_lightHooks.modelOf || !g_lightHooks.modelOf(object, &model, &placement) || !model || !model->lightPoints)
+    if (!object || !g_lightHooks.modelOf || !g_lightHooks.modelOf(object, &model, &placement) || !model ||
+        !model->lightPoints)
         return;
     const bool building = g_lightHooks.isBuilding && g_lightHooks.isBuilding(object);
     uint16_t* field = g_lightHooks.handleField ? g_lightHooks.handleField(object) : nullptr;
@@ -423,7 +425,8 @@ void light_AttachModelLights(void* object) {
         const void* owner = nullptr;
         int32_t key = 0;
         if (p[32] != 0) owner = object, key = p[32];
-        else if (!building && g_lightHooks.buildingAt && !g_lightHooks.buildingAt(at, &owner, &key)) owner = nullptr, key = 0;
+        else if (!building && g_lightHooks.buildingAt && !g_lightHooks.buildingAt(at, &owner, &key))
+            owner = nullptr, key = 0;
         light_SetOwner(h, owner, key);
         if (field) *field = h;
     }
@@ -696,7 +699,8 @@ void light_DrawPass(int32_t ownerCheck) {
         int64_t q = 0;
         for (int a = 0; a < 3; ++a) q += (p[a] - camera[a]) * (p[a] - camera[a]);
         q >>= 16;
-        const int64_t dist = q > 0x800000 ? int64_t(std::sqrt(double(q))) * 256 : int64_t(std::sqrt(double(q) * 256.0)) * 16;
+        const int64_t dist =
+            q > 0x800000 ? int64_t(std::sqrt(double(q))) * 256 : int64_t(std::sqrt(double(q) * 256.0)) * 16;
         if (dist == 0 || dist > 0x640000) continue;
         const int32_t pi[3] = {int32_t(p[0]), int32_t(p[1]), int32_t(p[2])};
         const Vec3F at = renderPosition(pi);
@@ -799,4 +803,3 @@ void light_BuildTextures() {
         g_shaderMat[k]->SetTexGen(3, 12, 18);
     }
 }
-

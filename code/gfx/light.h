@@ -17,17 +17,17 @@ struct ImmediateVertex;
 
 enum : int32_t {
     LIGHT_POOL_SIZE = 4096,
-    LIGHT_SELECT_MAX = 64,     // lights considered per object
-    LIGHT_DEVICE_MAX = 4,      // lights on the device at once
-    LIGHT_DEVICE_FIRST = 6,    // device light numbers 6..9; 0..3 are the scene lights
+    LIGHT_SELECT_MAX = 64,       // lights considered per object
+    LIGHT_DEVICE_MAX = 4,        // lights on the device at once
+    LIGHT_DEVICE_FIRST = 6,      // device light numbers 6..9; 0..3 are the scene lights
     LIGHT_SWITCH_REGISTER = 32,  // control registers "LIGHTSWITCH0".."LIGHTSWITCH3"
-    LIGHT_GLOW_BATCH = 192,    // glow vertices sent at a time
+    LIGHT_GLOW_BATCH = 192,      // glow vertices sent at a time
 };
 enum : uint32_t {
     LIGHT_HANDLE_BIT = 0x8000,
     LIGHT_IN_USE = 0x1,
     LIGHT_OFF = 0x2,
-    LIGHT_GLOW_LOW = 0x100,    // the glow sits half a radius below the light
+    LIGHT_GLOW_LOW = 0x100,  // the glow sits half a radius below the light
 };
 // Behaviour over time.
 enum : int32_t {
@@ -39,21 +39,20 @@ enum : int32_t {
 };
 
 struct LightRec {
-    int32_t flags;         // 0: free
-    int32_t position[3];   // 16.16 world axes (z up)
-    int32_t boxMin[3];     // position - radius
-    int32_t boxMax[3];     // position + radius
-    int32_t radius;        // 16.16
-    float color[3];        // byte / 256
+    int32_t flags;        // 0: free
+    int32_t position[3];  // 16.16 world axes (z up)
+    int32_t boxMin[3];    // position - radius
+    int32_t boxMax[3];    // position + radius
+    int32_t radius;       // 16.16
+    float color[3];       // byte / 256
     float intensity;
     int32_t mode;
-    int32_t timer;         // ticks left; 0 or less does not count
+    int32_t timer;  // ticks left; 0 or less does not count
     int32_t timerTotal;
     const uint8_t* colorChannel;  // a 12-byte model colour channel multiplied in, or none
     const void* owner;
-    int32_t key;           // a segment number or a building cell
+    int32_t key;  // a segment number or a building cell
 };
-
 
 // ---- what the lights need of the game, installed at start-up
 // Until installed every slot answers "nothing": objects have no model and no light field, no

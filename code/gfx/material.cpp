@@ -4,7 +4,6 @@
 #include "gfx/draw2d.h"
 #include "gfx/texture.h"
 
-
 namespace {
 GMaterial* g_materials = nullptr;
 int32_t g_stages = 2;

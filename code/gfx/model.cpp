@@ -52,7 +52,6 @@
 #include "gfx/ctrlreg.h"
 #include "gfx/model_local.h"
 
-
 namespace {
 
 constexpr int kChunkVertices = 4096;
@@ -262,7 +261,10 @@ void decidePaths(ModelNode* node) {
                 }
                 seg.raw[68] = 1;
             }
-            rm->skinPath = (node->shaderBatches || caps.vertexShaders) ? 1 : caps.paletteSkinning ? 3 : caps.hwTnL ? 2 : 3;
+            rm->skinPath = (node->shaderBatches || caps.vertexShaders) ? 1
+                           : caps.paletteSkinning                      ? 3
+                           : caps.hwTnL                                ? 2
+                                                                       : 3;
             put_i32le(rm->head + 116, rm->skinPath);
         }
         for (int32_t m = 0; m < rm->meshCount; ++m)
@@ -450,7 +452,9 @@ int32_t model_ByteSum(const uint8_t* p, int64_t n) {
     // 16 bytes a step: the sum of absolute differences against zero adds them into two lanes.
     const __m128i zero = _mm_setzero_si128();
     __m128i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
-    auto sad = [&](int64_t at) { return _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), zero); };
+    auto sad = [&](int64_t at) {
+        return _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), zero);
+    };
     for (; i + 64 <= n; i += 64) {
         a0 = _mm_add_epi64(a0, sad(i));
         a1 = _mm_add_epi64(a1, sad(i + 16));

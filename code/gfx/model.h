@@ -22,7 +22,7 @@ enum : int32_t {
     MODEL_LIGHTPOINT_SIZE = 48,
     MODEL_LIGHTPOINT_FIRST = 60,  // block offset of the first light point
     MODEL_TANGENT_HEAD = 16,
-    MODEL_TANGENT_SIZE = 24,      // bytes of tangent data per vertex
+    MODEL_TANGENT_SIZE = 24,  // bytes of tangent data per vertex
     MODEL_MAX_LEVELS = 4,
     MODEL_LIMIT_WORD_MAX = 259,
     MODEL_VERSION = 2,
@@ -38,10 +38,10 @@ enum : int32_t {
     RMODEL_BONE_SIZE = 92,
     RMODEL_EXTRA_SIZE = 88,
     RMODEL_OVERLAY_SIZE = 232,
-    RMODEL_MAX_SEGMENTS = 64,      // the drawing code's bone array
-    RMODEL_MAX_BATCH_BONES = 16,   // the drawing palette
-    RMODEL_SKINNED = 1,            // layout flag: one skin head instead of per-segment groups
-    RMODEL_HAS_BONES = 2,          // layout flag: bone records present
+    RMODEL_MAX_SEGMENTS = 64,     // the drawing code's bone array
+    RMODEL_MAX_BATCH_BONES = 16,  // the drawing palette
+    RMODEL_SKINNED = 1,           // layout flag: one skin head instead of per-segment groups
+    RMODEL_HAS_BONES = 2,         // layout flag: bone records present
 
     COLL_HEAD_SIZE = 136,
     COLL_REC8_SIZE = 8,
@@ -82,53 +82,53 @@ struct VBSlot {
 // Slot 0 serves the primary mode, slot 1 the secondary mode; equal modes fill both alike.
 struct VBBinding {
     VBSlot slot[2];
-    uint32_t format;             // flexible vertex format or vertex declaration id
-    const uint8_t* vertices;     // the model's converted vertex array
+    uint32_t format;          // flexible vertex format or vertex declaration id
+    const uint8_t* vertices;  // the model's converted vertex array
 };
 
 // ---- render models (model_rmodel.cpp)
 
 struct ModelMesh {
-    uint8_t* raw;              // the 152-byte record inside the render model's data block
-    const uint8_t* texture;    // its `TextureRecord` (60 bytes) or none
-    void* passSet[3];          // normal, shadow and water-line pass sets (model materials)
-    void* sysTexture[4];       // textures of the four system-texture slots
+    uint8_t* raw;            // the 152-byte record inside the render model's data block
+    const uint8_t* texture;  // its `TextureRecord` (60 bytes) or none
+    void* passSet[3];        // normal, shadow and water-line pass sets (model materials)
+    void* sysTexture[4];     // textures of the four system-texture slots
 };
 
 // A rigid (40-byte head) or skinned (48-byte head) index batch.
 struct IndexBatch {
     uint8_t* head;
     ModelMesh* mesh;
-    int32_t firstIndex;        // in the model's whole index run, across levels
+    int32_t firstIndex;  // in the model's whole index run, across levels
     int32_t indexCount;
-    const uint8_t* indices;    // indexCount little-endian u16, relative to the batch's first vertex
-    int32_t vertexCount;       // skinned batches: the i32 at 20
-    int32_t boneCount;         // skinned batches: byte 47
-    const uint8_t* bones;      // skinned batches: boneCount bone numbers (segments) at 24
+    const uint8_t* indices;  // indexCount little-endian u16, relative to the batch's first vertex
+    int32_t vertexCount;     // skinned batches: the i32 at 20
+    int32_t boneCount;       // skinned batches: byte 47
+    const uint8_t* bones;    // skinned batches: boneCount bone numbers (segments) at 24
 };
 
 struct BatchGroup {
-    uint8_t* raw;              // 32 bytes
-    IndexBatch* list[2];       // first and second list
+    uint8_t* raw;         // 32 bytes
+    IndexBatch* list[2];  // first and second list
     int32_t count[2];
 };
 
 struct ModelSegment {
-    uint8_t* raw;              // 72 bytes; byte 68 fixed-function batches, byte 69 shader batches
+    uint8_t* raw;  // 72 bytes; byte 68 fixed-function batches, byte 69 shader batches
     BatchGroup* groups;
     int32_t groupCount;
     VBBinding* binding;
 };
 
 struct SkinHead {
-    uint8_t* raw;              // 28 bytes
+    uint8_t* raw;  // 28 bytes
     BatchGroup* groups;
     int32_t groupCount;
     VBBinding* binding;
 };
 
 struct ExtraBatch {
-    uint8_t* head;             // 88 bytes
+    uint8_t* head;  // 88 bytes
     VBBinding* binding;
     ModelMesh* mesh;
     int32_t firstIndex;
@@ -137,7 +137,7 @@ struct ExtraBatch {
 };
 
 struct MeshOverlay {
-    uint8_t* raw;              // 232 bytes
+    uint8_t* raw;  // 232 bytes
     ModelMesh* mesh;
     void* texture;
     void* material;
@@ -146,7 +146,7 @@ struct MeshOverlay {
 
 struct RenderModel {
     uint8_t head[RMODEL_HEAD_SIZE];
-    uint8_t* data;             // heap block "GPM RModel"
+    uint8_t* data;  // heap block "GPM RModel"
     int32_t dataSize;
     int32_t meshCount;
     ModelMesh* meshes;
@@ -155,16 +155,16 @@ struct RenderModel {
     int32_t leadCount;
     uint8_t* leads;
     uint32_t layoutFlags;
-    SkinHead* skin;            // skinned layout only
-    uint8_t* bones;            // segmentCount 92-byte `BoneRecord`s or none
-    const uint8_t* matrices;   // the model's matrix array
+    SkinHead* skin;           // skinned layout only
+    uint8_t* bones;           // segmentCount 92-byte `BoneRecord`s or none
+    const uint8_t* matrices;  // the model's matrix array
     int32_t matrixCount;
     int32_t extraCount;
     ExtraBatch* extras;
     int32_t overlayCount;
     MeshOverlay* overlays;
     int32_t kind;
-    int32_t skinPath;          // kind 3: 1 shader, 2 processor blend, 3 palette
+    int32_t skinPath;  // kind 3: 1 shader, 2 processor blend, 3 palette
 
     // storage of the side records
     std::vector<ModelMesh> meshStore;
@@ -179,18 +179,18 @@ struct RenderModel {
 // ---- collision models and occluders (model_coll.cpp)
 
 struct CollisionVolume {
-    uint8_t* raw;              // 96 bytes
-    uint8_t* planes;           // its run of 16-byte planes
+    uint8_t* raw;     // 96 bytes
+    uint8_t* planes;  // its run of 16-byte planes
     int32_t planeCount;
 };
 
 struct CollisionPart {
-    uint8_t* raw;              // 128 bytes; the box at 64 includes its volumes' boxes
-    uint8_t* points;           // first-kind 8-byte records
+    uint8_t* raw;     // 128 bytes; the box at 64 includes its volumes' boxes
+    uint8_t* points;  // first-kind 8-byte records
     int32_t pointCount;
-    uint8_t* polygons;         // 44-byte records
+    uint8_t* polygons;  // 44-byte records
     int32_t polygonCount;
-    uint8_t* normals;          // second-kind 8-byte records
+    uint8_t* normals;  // second-kind 8-byte records
     int32_t normalCount;
     CollisionVolume* volumes;
     int32_t volumeCount;
@@ -198,30 +198,37 @@ struct CollisionPart {
 
 struct CollisionModel {
     uint8_t head[COLL_HEAD_SIZE];
-    uint8_t* data;             // heap block "GPM CModel"
+    uint8_t* data;  // heap block "GPM CModel"
     int32_t dataSize;
-    uint8_t* rec8a;            int32_t rec8aCount;
-    uint8_t* rec8b;            int32_t rec8bCount;
-    uint8_t* polygons;         int32_t polygonCount;
-    CollisionPart* parts;      int32_t partCount;
-    uint8_t* rec12;            int32_t rec12Count;
-    uint8_t* planes;           int32_t planeCount;
-    CollisionVolume* volumes;  int32_t volumeCount;
+    uint8_t* rec8a;
+    int32_t rec8aCount;
+    uint8_t* rec8b;
+    int32_t rec8bCount;
+    uint8_t* polygons;
+    int32_t polygonCount;
+    CollisionPart* parts;
+    int32_t partCount;
+    uint8_t* rec12;
+    int32_t rec12Count;
+    uint8_t* planes;
+    int32_t planeCount;
+    CollisionVolume* volumes;
+    int32_t volumeCount;
     std::vector<CollisionPart> partStore;
     std::vector<CollisionVolume> volumeStore;
 };
 
 struct Occluder {
-    uint8_t* raw;              // 60 bytes; centre, radius and flatness are stored there too
+    uint8_t* raw;  // 60 bytes; centre, radius and flatness are stored there too
     float centre[3];
     float radius;
     float flatness;
     int32_t vertexCount;
-    const float* vertices;     // 3 floats each
+    const float* vertices;  // 3 floats each
     int32_t planeCount;
-    const float* planes;       // 4 floats each
+    const float* planes;  // 4 floats each
     int32_t faceCount;
-    const uint8_t* faces;      // 12 bytes each
+    const uint8_t* faces;  // 12 bytes each
 };
 
 // ---- the model node
@@ -235,13 +242,13 @@ using ModelMatricesFn = FixMatrix* (*)(void* renderData, DCB* object, int32_t ze
 struct ModelNode {
     ModelNode* next;
     ModelHeader header;
-    uint8_t* textures;         // textureCount 60-byte `TextureRecord`s
+    uint8_t* textures;  // textureCount 60-byte `TextureRecord`s
     int32_t textureCount;
-    int32_t rigid;             // 0 kind 1, 1 kinds 2 and 3
+    int32_t rigid;  // 0 kind 1, 1 kinds 2 and 3
     int32_t kind;
     int32_t shaderBatches;
     int32_t twoLayer;
-    int32_t indexTotal;        // running index total across all levels
+    int32_t indexTotal;  // running index total across all levels
     char name[32];
     int32_t excludeBuffers;
     int32_t excludeChecksums;
@@ -259,23 +266,23 @@ struct ModelNode {
     // native side of the header's slots
     CollisionModel* collision;
     int32_t vertexCount;
-    int32_t vertexSize;        // 40, 44 or 56 bytes in memory
-    uint8_t* vertices;         // "GPM RVerts" / "GPM RPSVerts"
+    int32_t vertexSize;  // 40, 44 or 56 bytes in memory
+    uint8_t* vertices;   // "GPM RVerts" / "GPM RPSVerts"
     int32_t renderModelCount;
     RenderModel* renderModels[MODEL_MAX_LEVELS];
     int32_t pointCount;
     uint8_t* points;
-    uint8_t* lightPoints;      // "GPM Lightinfo" or none
+    uint8_t* lightPoints;  // "GPM Lightinfo" or none
     int32_t lightPointBytes;
     int32_t lightPointCount;
     int32_t ctrlBindCount;
-    uint8_t* ctrlBinds;        // "GPM CtrlReg"
+    uint8_t* ctrlBinds;  // "GPM CtrlReg"
     int32_t matrixCount;
-    uint8_t* matrices;         // "GPM RMatrix"
-    uint8_t* tangents;         // "GPM VStream": 16-byte head, then 24 bytes per vertex
-    int32_t tangentBytes;      // data bytes after the head
+    uint8_t* matrices;     // "GPM RMatrix"
+    uint8_t* tangents;     // "GPM VStream": 16-byte head, then 24 bytes per vertex
+    int32_t tangentBytes;  // data bytes after the head
     int32_t occluderCount;
-    uint8_t* occluderData;     // "GPM OccData"
+    uint8_t* occluderData;  // "GPM OccData"
     Occluder* occluders;
 
     // the loaded textures of each texture record (the record's slots 44, 48, 52), not owned

@@ -81,7 +81,7 @@ float fixToFloat(int32_t v) { return static_cast<float>(v) / 65536.0f; }
 
 void model_SetCaps(const GhwCaps& caps) {
     model_State.caps = {caps.hwTnL ? 1 : 0, caps.hwVertexShaders ? 1 : 0, caps.hwPixelShaders ? 1 : 0,
-                  caps.paletteSkinning ? 1 : 0, caps.cubeMaps ? 1 : 0};
+                        caps.paletteSkinning ? 1 : 0, caps.cubeMaps ? 1 : 0};
 }
 
 void model_SetColorVariant(int32_t index) { g_colorVariant = index < 0 || index > 2 ? 0 : index; }
@@ -147,7 +147,7 @@ void model_BuildChecksums() {
     for (const ModelNode* m = model_State.list; m; m = m->next) {
         if (m->excludeChecksums) continue;
         g_checksums[i++] = uint32_t(m->checksumVertices) + uint32_t(m->checksumTextures) +
-                          uint32_t(m->checksumCollision) + uint32_t(m->checksumRender);
+                           uint32_t(m->checksumCollision) + uint32_t(m->checksumRender);
     }
     g_checksumCount = count;
 }
@@ -255,9 +255,7 @@ void model_GetBounds(const ModelNode* model, float min[3], float max[3]) {
     }
 }
 
-float model_GetRadius(const ModelNode* model) {
-    return model ? fixToFloat(get_i32le(model->header.bytes + 96)) : 0.0f;
-}
+float model_GetRadius(const ModelNode* model) { return model ? fixToFloat(get_i32le(model->header.bytes + 96)) : 0.0f; }
 
 int32_t model_LevelCount(const ModelNode* model) {
     if (!model) return 0;

@@ -29,9 +29,9 @@ ModelNode* model_Load(const char* name, int32_t* loadedNow);
 // Load switches. The colour variant (0..2, model.h) stays until changed; the blend-word masks
 // and the placeholder clamp apply to the next successful load only.
 void model_SetLoadOptions(uint32_t orMask, uint32_t clearMask);
-void model_SetTextureDetail(int32_t level);      // 2: 0x20000, 1: 0x10000, else 0
+void model_SetTextureDetail(int32_t level);  // 2: 0x20000, 1: 0x10000, else 0
 void model_SetEnvOption(int32_t on);
-void model_SetPlaceholderClamp(int32_t value);   // stores ~value; non-zero clamps placeholders to 256
+void model_SetPlaceholderClamp(int32_t value);  // stores ~value; non-zero clamps placeholders to 256
 void model_MarkNoChecksum(ModelNode* model);
 // The switches as they stand (for the materials and the tests).
 uint32_t model_LoadOrMask();

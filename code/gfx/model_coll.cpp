@@ -215,8 +215,8 @@ uint8_t* model_ReadOccluders(ModelNode* node, ModelInput& in) {
     return block;
 }
 
-void model_OccluderPlanes(const Occluder* o, const float m[16], const float eye[3], float side[][4],
-                          int32_t* sideCount, float cap[][4], int32_t* capCount) {
+void model_OccluderPlanes(const Occluder* o, const float m[16], const float eye[3], float side[][4], int32_t* sideCount,
+                          float cap[][4], int32_t* capCount) {
     // Faces and edges name vertices 0 to 255: those are moved to world space once.
     float world[256][3];
     const int32_t used = o->vertexCount < 256 ? o->vertexCount : 256;

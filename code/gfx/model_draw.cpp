@@ -7,11 +7,11 @@
 
 #include "engine/bytes.h"
 #include "gfx/ctrlreg.h"
+#include "gfx/draw2d.h"
+#include "gfx/envcube.h"
 #include "gfx/ghw.h"
 #include "gfx/light.h"
 #include "gfx/material.h"
-#include "gfx/draw2d.h"
-#include "gfx/envcube.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_local.h"
 #include "gfx/model_pool.h"
@@ -22,9 +22,9 @@
 namespace {
 
 uint32_t (*g_clockSource)() = nullptr;
-uint32_t g_animClock = 0;       // 1/256 s
-int32_t g_blendMode = 0;    // the mode requested last
-int32_t g_deviceBlend = -1; // the mode the device holds (-1: unknown)
+uint32_t g_animClock = 0;    // 1/256 s
+int32_t g_blendMode = 0;     // the mode requested last
+int32_t g_deviceBlend = -1;  // the mode the device holds (-1: unknown)
 const uint8_t* g_curRecord = nullptr;
 
 uint32_t packColor(const GfxColorValue& c) {
@@ -32,7 +32,9 @@ uint32_t packColor(const GfxColorValue& c) {
     return ch(c.a) << 24 | ch(c.r) << 16 | ch(c.g) << 8 | ch(c.b);
 }
 
-GfxColorValue add(const GfxColorValue& a, const GfxColorValue& b) { return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a}; }
+GfxColorValue add(const GfxColorValue& a, const GfxColorValue& b) {
+    return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a};
+}
 
 int32_t sourceIndex(uint8_t b, int32_t count) { return b < count ? b : 0; }
 
@@ -428,9 +430,9 @@ const MatrixF* model_ComputeBones(const RenderModel* rm, const MatrixF* pose, co
             // (scale about the pivot) x rot x (the pose's rotation): the scale's rows pick rot's
             // rows, its last row is the pivot moved through rot; the pose's last row is
             // (0, 0, 0, w). The pivot placed by the parent bone (or the pose) moves the result.
-            const Row4 local[4] = {scale[0] * rot[0], scale[1] * rot[1], scale[2] * rot[2],
-                                   -p[0] * scale[0] * rot[0] + -p[1] * scale[1] * rot[1] +
-                                       -p[2] * scale[2] * rot[2] + rot[3]};
+            const Row4 local[4] = {
+                scale[0] * rot[0], scale[1] * rot[1], scale[2] * rot[2],
+                -p[0] * scale[0] * rot[0] + -p[1] * scale[1] * rot[1] + -p[2] * scale[2] * rot[2] + rot[3]};
             const Row4 p0 = rowOf(pose[b], 0), p1 = rowOf(pose[b], 1), p2 = rowOf(pose[b], 2);
             const float w = pose[b].m[3][3];
             const Row4 p3 = {0.0f, 0.0f, 0.0f, w};
@@ -542,7 +544,8 @@ void model_Draw(const RenderModel* rm, const MatrixF* pose) {
                 if (!slot.vb || !slot.ib) continue;
                 uint32_t vs = bind.format;
                 if (useShader) {
-                    vs = (pass->flags[2] & 4) && r3d_SceneLights().sunOn && pass->shader[1] ? pass->shader[1] : pass->shader[0];
+                    vs = (pass->flags[2] & 4) && r3d_SceneLights().sunOn && pass->shader[1] ? pass->shader[1]
+                                                                                            : pass->shader[0];
                     static const float zero[4] = {0, 0, 0, 0};
                     ghw_GetDevice()->SetPixelShaderConstant(5, layer == 0 ? &r3d_State.colorSrc[6].r : zero, 1);
                     if (multipass) r3d_SetWorldConstants(bones[i], r3d_State.depthVP[st.shadowPass ? 3 : layer]);
@@ -560,7 +563,8 @@ void model_Draw(const RenderModel* rm, const MatrixF* pose) {
             if (bones[i].m[3][3] == 0 || !seg.binding || seg.groupCount < 1) continue;
             const BatchGroup& g = seg.groups[0];
             const MatrixF& v = cam.view;
-            const float d = bones[i].m[3][0] * v.m[0][2] + bones[i].m[3][1] * v.m[1][2] + bones[i].m[3][2] * v.m[2][2] + v.m[3][2];
+            const float d =
+                bones[i].m[3][0] * v.m[0][2] + bones[i].m[3][1] * v.m[1][2] + bones[i].m[3][2] * v.m[2][2] + v.m[3][2];
             GfxVertexBuffer* lastVB = nullptr;
             for (int32_t b = 0; b < g.count[1]; ++b) {
                 const IndexBatch& batch = g.list[1][b];

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "gfx/model.h"
 #include "engine/mathf.h"
+#include "gfx/model.h"
 #include "gfx/model_material.h"
 
 // The animation clock: milliseconds of the system clock (at its tick's resolution) unless a test
@@ -104,7 +104,8 @@ bool model_GetPointMatrix(MatrixF* out, const PosRecord* placement, const ModelP
 // Processor skinning, which the game installs (render_BlendSkinnedVertices): `count` 56-byte
 // skinned vertices blended by `boneCount` bone matrices into 44-byte vertices of format 0x252.
 // Until installed, method-2 batches are not drawn.
-using ModelSkinBlender = void (*)(const void* in, void* out, int32_t count, const float (*bones)[16], int32_t boneCount);
+using ModelSkinBlender = void (*)(const void* in, void* out, int32_t count, const float (*bones)[16],
+                                  int32_t boneCount);
 void model_SetSkinBlender(ModelSkinBlender blender);
 
 // Draws a skinned level at a pose, placed by `world` (none: the identity): kind 2 through two

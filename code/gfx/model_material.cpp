@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <new>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine/bytes.h"
@@ -23,10 +23,19 @@ std::vector<PassSet> g_passSets;  // reserved once: pointers into it stay valid 
 // ---- shared materials and system pass sets
 
 enum SharedMaterial {
-    SH_ENV17, SH_ENV18, SH_ENV17_BLEND, SH_ENV18_BLEND,
-    SH_TWO17, SH_TWO18, SH_TWO17_ADD, SH_TWO18_ADD,
-    SH_SHADOW, SH_PROJECTED,
-    SH_WATER1, SH_WATER2, SH_WATER3,
+    SH_ENV17,
+    SH_ENV18,
+    SH_ENV17_BLEND,
+    SH_ENV18_BLEND,
+    SH_TWO17,
+    SH_TWO18,
+    SH_TWO17_ADD,
+    SH_TWO18_ADD,
+    SH_SHADOW,
+    SH_PROJECTED,
+    SH_WATER1,
+    SH_WATER2,
+    SH_WATER3,
     SH_COUNT
 };
 GMaterial* g_shared[SH_COUNT] = {};
@@ -133,11 +142,28 @@ void model_DemoteMesh(uint8_t* mesh, int32_t rigid, const ModelCaps& caps) {
     } else if (!caps.pixelShaders) {
         if (rigid) {
             switch (k) {
-            case 0: case 14: break;
-            case 4: k = 0; put_u32le(mesh + 44, 0xFFC0C0C0u); mesh[48] = 66; mesh[49] = 1; clearShader(); break;
-            case 5: k = 0; put_u32le(mesh + 44, 0xFFFFFFFFu); mesh[48] = 1; mesh[49] = 1; clearShader(); break;
-            case 6: k = 0; clearShader(); break;
-            case 11: case 12: k = 8; break;
+            case 0:
+            case 14: break;
+            case 4:
+                k = 0;
+                put_u32le(mesh + 44, 0xFFC0C0C0u);
+                mesh[48] = 66;
+                mesh[49] = 1;
+                clearShader();
+                break;
+            case 5:
+                k = 0;
+                put_u32le(mesh + 44, 0xFFFFFFFFu);
+                mesh[48] = 1;
+                mesh[49] = 1;
+                clearShader();
+                break;
+            case 6:
+                k = 0;
+                clearShader();
+                break;
+            case 11:
+            case 12: k = 8; break;
             default: k = 1; break;
             }
         } else {
@@ -201,8 +227,8 @@ GPermRecord passRecord(PassRecord kind, uint32_t pixelShader) {
         const bool sun = kind == REC_DOT3_SUN;
         r = sun ? blendRecord(GFXBLEND_ONE, GFXBLEND_ZERO, 0, 2) : blendRecord(GFXBLEND_ONE, GFXBLEND_ONE, 1, 2);
         stage(r, 0, GFXTOP_DOTPRODUCT3, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_DOTPRODUCT3, GFXTA_TEXTURE, GFXTA_DIFFUSE);
-        stage(r, 1, GFXTOP_MODULATE, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_MODULATE, sun ? GFXTA_TFACTOR : GFXTA_SPECULAR,
-              GFXTA_CURRENT);
+        stage(r, 1, GFXTOP_MODULATE, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_MODULATE,
+              sun ? GFXTA_TFACTOR : GFXTA_SPECULAR, GFXTA_CURRENT);
         break;
     }
     }
@@ -224,7 +250,7 @@ struct PassRow {
     uint32_t shader;  // vertex program
     uint8_t byte6;
     uint8_t fog;
-    bool base;        // a plain base pass on slots[0] (with slot 2 for a companion)
+    bool base;  // a plain base pass on slots[0] (with slot 2 for a companion)
     uint32_t sunShader = 0;
 };
 
@@ -251,12 +277,12 @@ int32_t rigidEffectRows(uint8_t k, uint32_t word, bool companion, PassRow out[4]
     const int32_t two = companion ? 2 : 0;
     const int32_t pick4 = companion ? PS_PB : PS_PA;
     switch (k) {
-    case 0: case 1: case 8:
+    case 0:
+    case 1:
+    case 8:
     case 12:  // kind 12 is drawn as without pixel programs, where it becomes 8
-        if (k == 8 || k == 12)
-            out[0] = {{3, 2, 0, 0}, 0x30000, REC_DOT3_SUN, -1, rigidShader(8), 0, 9, false};
-        else
-            out[0] = {{3, 2, 0, 0}, 0x30000, REC_DOT3_SUN, -1, rigidShader(2), 4, 9, false, rigidShader(1)};
+        if (k == 8 || k == 12) out[0] = {{3, 2, 0, 0}, 0x30000, REC_DOT3_SUN, -1, rigidShader(8), 0, 9, false};
+        else out[0] = {{3, 2, 0, 0}, 0x30000, REC_DOT3_SUN, -1, rigidShader(2), 4, 9, false, rigidShader(1)};
         out[1] = {{3, 2, 0, 0}, 0x20000, REC_DOT3_LIGHT, -1, rigidShader(7), 1, 10, false};
         out[2] = {{1, 0, 0, 0}, base, REC_OPAQUE, -1, rigidShader(13), 0, 8, true};
         return 3;
@@ -283,12 +309,8 @@ int32_t rigidEffectRows(uint8_t k, uint32_t word, bool companion, PassRow out[4]
         out[0] = {{3, 0, 0, 17}, word, REC_OPAQUE, PS_PF, rigidShader(16), 0, 9, false};
         out[1] = {{3, 2, 0, 0}, bump, REC_ALPHA_ADD, PS_PA, rigidShader(11), 0, 8, false};
         return 2;
-    case 11:
-        out[0] = {{3, 0, 21, 2}, 0, REC_OPAQUE, PS_PK, rigidShader(9), 0, 8, false};
-        return 1;
-    case 14:
-        out[0] = {{1, 0, 0, 0}, word, REC_OPAQUE, -1, rigidShader(17), 0, 8, true};
-        return 1;
+    case 11: out[0] = {{3, 0, 21, 2}, 0, REC_OPAQUE, PS_PK, rigidShader(9), 0, 8, false}; return 1;
+    case 14: out[0] = {{1, 0, 0, 0}, word, REC_OPAQUE, -1, rigidShader(17), 0, 8, true}; return 1;
     default: return 0;
     }
 }
@@ -301,15 +323,14 @@ int32_t skinnedEffectRows(uint8_t k, uint32_t word, bool companion, bool tangent
         return tangent ? shader_State.handles.skinnedTangent[i - 1] : shader_State.handles.skinned[i - 1];
     };
     switch (k) {
-    case 7:
-        out[0] = {{16, 16, 16, two}, skin, REC_OPAQUE, PS_PM, K(8), 0, 8, false};
-        return 1;
+    case 7: out[0] = {{16, 16, 16, two}, skin, REC_OPAQUE, PS_PM, K(8), 0, 8, false}; return 1;
     case 8:
         out[0] = {{20, 1, 0, 0}, skin | 0x10000, REC_DOT3_SUN, -1, K(6), 0, 9, false};
         out[1] = {{20, 1, 0, 0}, skin, REC_DOT3_LIGHT, -1, K(7), 1, 10, false};
         out[2] = {{19, 0, 0, 0}, base, REC_OPAQUE, -1, K(5), 0, 8, true};
         return 3;
-    case 11: case 12:
+    case 11:
+    case 12:
         out[0] = {{20, 16, 16, 19}, skin, REC_OPAQUE, PS_PH, K(10), 0, 8, false};
         out[1] = {{20, 0, 21, 19}, skin, REC_ADDITIVE, PS_PK, K(11), 0, 10, false};
         out[2] = {{20, 0, 21, 19}, skin, REC_ADDITIVE, PS_PK, K(12), 1, 10, false};
@@ -448,10 +469,11 @@ void model_CreateSharedMaterials() {
     }
     // two-stage environment layers: the cube modulated by the base texture's alpha
     for (int i = 0; i < 4; ++i) {
-        GPermRecord rec = i < 2 ? blendRecord(GFXBLEND_ONE, GFXBLEND_ZERO, 0, 2) : blendRecord(GFXBLEND_ONE, GFXBLEND_ONE, 1, 2);
+        GPermRecord rec =
+            i < 2 ? blendRecord(GFXBLEND_ONE, GFXBLEND_ZERO, 0, 2) : blendRecord(GFXBLEND_ONE, GFXBLEND_ONE, 1, 2);
         stage(rec, 0, GFXTOP_MODULATE, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_MODULATE, GFXTA_TEXTURE, GFXTA_DIFFUSE);
-        stage(rec, 1, GFXTOP_MODULATE, GFXTA_TEXTURE, GFXTA_CURRENT, GFXTOP_MODULATE, GFXTA_TEXTURE | GFXTA_ALPHAREPLICATE,
-              GFXTA_CURRENT);
+        stage(rec, 1, GFXTOP_MODULATE, GFXTA_TEXTURE, GFXTA_CURRENT, GFXTOP_MODULATE,
+              GFXTA_TEXTURE | GFXTA_ALPHAREPLICATE, GFXTA_CURRENT);
         const int32_t slots[4] = {17 + (i & 1), 1, 0, 0};
         GMaterial* m = ghw_MaterialCreateSysCustom(slots, &rec, 0x120000);
         if (m) {

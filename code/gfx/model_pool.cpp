@@ -17,7 +17,7 @@
 namespace {
 
 const ModelPoolInfo kPools[MODEL_LAYOUT_COUNT] = {
-    {"Segmented1", 32, 1}, {"Segmented2", 40, 1}, {"SegTangent", 64, 2},
+    {"Segmented1", 32, 1}, {"Segmented2", 40, 1},  {"SegTangent", 64, 2},
     {"Skinned", 56, 4},    {"SkinTangent", 80, 5}, {"Skinned Old", 44, 3},
 };
 
@@ -66,10 +66,8 @@ void writeVertices(const ModelNode* m, int32_t layout, uint8_t* out) {
     for (int32_t i = 0; i < m->vertexCount; ++i, src += m->vertexSize, out += stride) {
         std::memcpy(out, src, size_t(copy));
         if (!tangent) continue;
-        if (tan)
-            std::memcpy(out + copy, tan + i * MODEL_TANGENT_SIZE, MODEL_TANGENT_SIZE);
-        else
-            std::memset(out + copy, 0, MODEL_TANGENT_SIZE);
+        if (tan) std::memcpy(out + copy, tan + i * MODEL_TANGENT_SIZE, MODEL_TANGENT_SIZE);
+        else std::memset(out + copy, 0, MODEL_TANGENT_SIZE);
     }
 }
 
@@ -85,8 +83,9 @@ void buildPool(std::vector<ModelNode*>& pool, int32_t layout, int32_t mode) {
         if (big->vertexCount > MODEL_POOL_MAX_VERTICES || big->vertexCount == 0) {
             if (big->vertexCount) {
                 char line[160];
-                std::snprintf(line, sizeof line, "model_BuildPools: \"%.31s\" has %d vertices, more than %d: not drawn\n",
-                              big->name, big->vertexCount, MODEL_POOL_MAX_VERTICES);
+                std::snprintf(line, sizeof line,
+                              "model_BuildPools: \"%.31s\" has %d vertices, more than %d: not drawn\n", big->name,
+                              big->vertexCount, MODEL_POOL_MAX_VERTICES);
                 ghw_Log(line);
             }
             ++head;
@@ -112,8 +111,8 @@ void buildPool(std::vector<ModelNode*>& pool, int32_t layout, int32_t mode) {
             for (ModelNode* m : taken) m->hasBuffers = 0;
             return;
         }
-        g_table.push_back({vb, ib, int32_t(vbBytes), int32_t(ibBytes), mode == MODEL_MODE_HARDWARE ? 1 : 0,
-                          info.tableLayout});
+        g_table.push_back(
+            {vb, ib, int32_t(vbBytes), int32_t(ibBytes), mode == MODEL_MODE_HARDWARE ? 1 : 0, info.tableLayout});
         void* vdata = nullptr;
         void* idata = nullptr;
         const bool vLocked = dev->LockVertexBuffer(vb, 0, 0, &vdata, 0) == GFX_OK;
@@ -151,8 +150,7 @@ int32_t model_LayoutOf(const ModelNode* m) {
     switch (m->kind) {
     case MODEL_KIND_SKINNED: return tangent ? MODEL_LAYOUT_SKINTANGENT : MODEL_LAYOUT_SKINNED;
     case MODEL_KIND_SKINNED_OLD: return MODEL_LAYOUT_SKINNED_OLD;
-    default:
-        return tangent ? MODEL_LAYOUT_SEGTANGENT : m->twoLayer ? MODEL_LAYOUT_SEGMENTED2 : MODEL_LAYOUT_SEGMENTED1;
+    default: return tangent ? MODEL_LAYOUT_SEGTANGENT : m->twoLayer ? MODEL_LAYOUT_SEGMENTED2 : MODEL_LAYOUT_SEGMENTED1;
     }
 }
 
@@ -171,12 +169,22 @@ void model_AssignPools() {
     }
 }
 
-void model_BuildSegmented1(std::vector<ModelNode*>& pool, int32_t mode) { buildPool(pool, MODEL_LAYOUT_SEGMENTED1, mode); }
-void model_BuildSegmented2(std::vector<ModelNode*>& pool, int32_t mode) { buildPool(pool, MODEL_LAYOUT_SEGMENTED2, mode); }
-void model_BuildSegTangent(std::vector<ModelNode*>& pool, int32_t mode) { buildPool(pool, MODEL_LAYOUT_SEGTANGENT, mode); }
+void model_BuildSegmented1(std::vector<ModelNode*>& pool, int32_t mode) {
+    buildPool(pool, MODEL_LAYOUT_SEGMENTED1, mode);
+}
+void model_BuildSegmented2(std::vector<ModelNode*>& pool, int32_t mode) {
+    buildPool(pool, MODEL_LAYOUT_SEGMENTED2, mode);
+}
+void model_BuildSegTangent(std::vector<ModelNode*>& pool, int32_t mode) {
+    buildPool(pool, MODEL_LAYOUT_SEGTANGENT, mode);
+}
 void model_BuildSkinned(std::vector<ModelNode*>& pool, int32_t mode) { buildPool(pool, MODEL_LAYOUT_SKINNED, mode); }
-void model_BuildSkinTangent(std::vector<ModelNode*>& pool, int32_t mode) { buildPool(pool, MODEL_LAYOUT_SKINTANGENT, mode); }
-void model_BuildSkinnedOld(std::vector<ModelNode*>& pool, int32_t mode) { buildPool(pool, MODEL_LAYOUT_SKINNED_OLD, mode); }
+void model_BuildSkinTangent(std::vector<ModelNode*>& pool, int32_t mode) {
+    buildPool(pool, MODEL_LAYOUT_SKINTANGENT, mode);
+}
+void model_BuildSkinnedOld(std::vector<ModelNode*>& pool, int32_t mode) {
+    buildPool(pool, MODEL_LAYOUT_SKINNED_OLD, mode);
+}
 
 void model_BuildPools() {
     model_AssignPools();
@@ -207,8 +215,8 @@ int32_t model_WriteIndices(const ModelNode* model, uint16_t* dest, int32_t* coun
     return n;
 }
 
-void model_SetBinding(ModelNode* model, GfxVertexBuffer* vb, int32_t baseVertex, GfxIndexBuffer* ib,
-                      int32_t firstIndex, int32_t stride, uint32_t format, int32_t mode) {
+void model_SetBinding(ModelNode* model, GfxVertexBuffer* vb, int32_t baseVertex, GfxIndexBuffer* ib, int32_t firstIndex,
+                      int32_t stride, uint32_t format, int32_t mode) {
     const VBSlot slot = {vb, ib, baseVertex, firstIndex, stride, mode == MODEL_MODE_SOFTWARE ? 1 : 0};
     if (model->primaryMode == mode) model->binding.slot[0] = slot;
     if (model->secondaryMode == mode) model->binding.slot[1] = slot;

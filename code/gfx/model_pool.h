@@ -69,8 +69,8 @@ void model_BuildSkinnedOld(std::vector<ModelNode*>& pool, int32_t mode);
 // first index is its place in the copy) and returns the count; `dest` may be none to count only.
 int32_t model_WriteIndices(const ModelNode* model, uint16_t* dest, int32_t* count);
 // Fills the binding slot or slots of `mode` and stores the format and the vertex array.
-void model_SetBinding(ModelNode* model, GfxVertexBuffer* vb, int32_t baseVertex, GfxIndexBuffer* ib,
-                      int32_t firstIndex, int32_t stride, uint32_t format, int32_t mode);
+void model_SetBinding(ModelNode* model, GfxVertexBuffer* vb, int32_t baseVertex, GfxIndexBuffer* ib, int32_t firstIndex,
+                      int32_t stride, uint32_t format, int32_t mode);
 // Creates the dynamic buffers of processor skinning: format 0x252, the largest skinned batch but
 // at least 200 vertices, and the largest skinned batch's indices.
 int32_t model_CreateSkinBuffers();

@@ -241,7 +241,8 @@ void numberBatches(ModelNode* node, RenderModel* rm) {
             if (b.indexCount > model_State.maxSkinIndices) model_State.maxSkinIndices = b.indexCount;
         }
     }
-    for (int32_t e = 0; e < rm->extraCount; ++e) number(rm->extras[e].head, rm->extras[e].firstIndex, rm->extras[e].indexCount);
+    for (int32_t e = 0; e < rm->extraCount; ++e)
+        number(rm->extras[e].head, rm->extras[e].firstIndex, rm->extras[e].indexCount);
 }
 
 // Scaled value, colour variant and texture record of every mesh.

@@ -41,9 +41,18 @@ GMaterial* g_material = nullptr;
 GPermRecord movieRecord() {
     GPermRecord rec{};
     const int32_t words[] = {
-        1, GFXBLEND_ONE, GFXBLEND_ZERO, 0,                        // one stage, no blending
-        GFXTOP_SELECTARG2, 0, GFXTA_TEXTURE, GFXTA_DIFFUSE,  // alpha
-        GFXTOP_SELECTARG1, 0, GFXTA_TEXTURE, GFXTA_DIFFUSE,  // colour
+        1,
+        GFXBLEND_ONE,
+        GFXBLEND_ZERO,
+        0,  // one stage, no blending
+        GFXTOP_SELECTARG2,
+        0,
+        GFXTA_TEXTURE,
+        GFXTA_DIFFUSE,  // alpha
+        GFXTOP_SELECTARG1,
+        0,
+        GFXTA_TEXTURE,
+        GFXTA_DIFFUSE,  // colour
     };
     std::memcpy(rec.w, words, sizeof words);
     return rec;
@@ -94,8 +103,7 @@ void releaseTexture() {
 bool chooseFormat() {
     GhwDevice& gd = ghw_Device();
     for (const MovieFormat& f : kFormats)
-        if (gd.m_pD3D &&
-            gd.m_pD3D->CheckDeviceFormat(0, gd.displayFormat, 0, GFXRTYPE_TEXTURE, f.format) == GFX_OK) {
+        if (gd.m_pD3D && gd.m_pD3D->CheckDeviceFormat(0, gd.displayFormat, 0, GFXRTYPE_TEXTURE, f.format) == GFX_OK) {
             movie_State.format = f.format;
             movie_State.surfaceType = f.surfaceType;
             movie_State.bytesPerPixel = plat_MovieSurfaceBytes(f.surfaceType);
@@ -157,7 +165,8 @@ int32_t movie_CreateTexture() {
         return 0;
     movie_State.texture = tex;
     withLockedTexture([](uint8_t* bits, int32_t pitch, uint32_t width, uint32_t height) {
-        for (uint32_t y = 0; y < height; ++y) std::memset(bits + size_t(y) * pitch, 0, width * movie_State.bytesPerPixel);
+        for (uint32_t y = 0; y < height; ++y)
+            std::memset(bits + size_t(y) * pitch, 0, width * movie_State.bytesPerPixel);
     });
     return 1;
 }

@@ -17,11 +17,11 @@ struct MovieState {
     PlatMovie* movie;
     GfxTexture* texture;
     GMaterial* material;
-    uint32_t format;         // the texture's device format
-    uint32_t surfaceType;    // the decoder's layout of that format
+    uint32_t format;       // the texture's device format
+    uint32_t surfaceType;  // the decoder's layout of that format
     uint32_t bytesPerPixel;
-    float textureRect[4];    // left, top, right, bottom texture coordinates
-    float screenRect[4];     // x, y, width, height
+    float textureRect[4];  // left, top, right, bottom texture coordinates
+    float screenRect[4];   // x, y, width, height
     int32_t active;
 };
 extern MovieState movie_State;

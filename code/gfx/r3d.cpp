@@ -113,9 +113,9 @@ void finishCamera(float fovY, float aspect, bool perspectiveDepth) {
         r3d_State.depthVP[0] = g_cam.viewProj;
         for (int k = 1; k < 4; ++k)
             r3d_State.depthVP[k] = perspectiveDepth
-                                 ? matMul(g_cam.view, perspective(fovY, aspect, g_cam.nearPlane + k * kDepthStep,
-                                                               g_cam.farPlane + k * kDepthStep))
-                                 : g_cam.viewProj;
+                                       ? matMul(g_cam.view, perspective(fovY, aspect, g_cam.nearPlane + k * kDepthStep,
+                                                                        g_cam.farPlane + k * kDepthStep))
+                                       : g_cam.viewProj;
     }
     setCameraRotationSlot();
 }
@@ -196,7 +196,8 @@ int32_t r3d_StateOverflow() { return g_overflow; }
 // land on the top state, the least harm a runaway nesting can do.
 static R3dState* pushCopy() {
     if (g_top + 1 >= R3D_STATE_DEPTH) {
-        if (!g_overflowLogged) ghw_Logf("r3d: render-state stack full (%d states), deeper pushes ignored\n", R3D_STATE_DEPTH);
+        if (!g_overflowLogged)
+            ghw_Logf("r3d: render-state stack full (%d states), deeper pushes ignored\n", R3D_STATE_DEPTH);
         g_overflowLogged = true;
         ++g_overflow;
         return &g_stack[g_top];
@@ -287,8 +288,7 @@ static MatrixF shadowFrame(const Vec3F* look, float a, const Vec3F* origin, int3
     MatrixF m = math_LookMatrixF(look);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) m.m[r][c] *= a;
-    for (int c = 0; c < 3; ++c)
-        m.m[3][c] = -(origin->x * m.m[0][c] + origin->y * m.m[1][c] + origin->z * m.m[2][c]);
+    for (int c = 0; c < 3; ++c) m.m[3][c] = -(origin->x * m.m[0][c] + origin->y * m.m[1][c] + origin->z * m.m[2][c]);
     return cameraSpace ? matMul(g_cam.viewInverse, m) : m;
 }
 

@@ -47,21 +47,21 @@ inline GfxColorValue r3d_UnpackRgb(uint32_t c) {
 
 // How models are drawn now; special passes push a changed copy and pop it when done.
 struct R3dState {
-    uint32_t excludeMask;         // a mesh sharing any bit with this mask is not drawn
-    uint32_t requireMask;         // a mesh is drawn only when it holds all these bits
-    int32_t useVariants;          // colour variants through r3d_State.variantSel
-    int32_t useMeshMaterial;      // the mesh's own material (else overrideMaterial)
+    uint32_t excludeMask;     // a mesh sharing any bit with this mask is not drawn
+    uint32_t requireMask;     // a mesh is drawn only when it holds all these bits
+    int32_t useVariants;      // colour variants through r3d_State.variantSel
+    int32_t useMeshMaterial;  // the mesh's own material (else overrideMaterial)
     GMaterial* overrideMaterial;
-    int32_t meshAlphaTest;        // alpha-test reference from the mesh
-    int32_t texAnim;              // animated texture matrices
-    int32_t colorAnim;            // animated colour and alpha
-    GTexture* overrideTexture;    // when set: system-texture slots 1, 2 and 19 for every mesh
-    int32_t fixedFunction;        // no vertex programs, plain world transform
-    int32_t shadowPass;           // second material set, no translucent pass
-    int32_t translucentNow;       // translucent parts drawn at once, not queued
-    int32_t waterLineMode;        // third material set, stage-1 texture matrix slot 12
-    int32_t firstLayerOnly;       // material layer 0 only
-    int32_t alphaRef;             // non-zero: forced alpha-test reference (sign as ghw_SetAlphaRef)
+    int32_t meshAlphaTest;      // alpha-test reference from the mesh
+    int32_t texAnim;            // animated texture matrices
+    int32_t colorAnim;          // animated colour and alpha
+    GTexture* overrideTexture;  // when set: system-texture slots 1, 2 and 19 for every mesh
+    int32_t fixedFunction;      // no vertex programs, plain world transform
+    int32_t shadowPass;         // second material set, no translucent pass
+    int32_t translucentNow;     // translucent parts drawn at once, not queued
+    int32_t waterLineMode;      // third material set, stage-1 texture matrix slot 12
+    int32_t firstLayerOnly;     // material layer 0 only
+    int32_t alphaRef;           // non-zero: forced alpha-test reference (sign as ghw_SetAlphaRef)
 };
 
 enum : int { R3D_STATE_DEPTH = 256 };
@@ -87,17 +87,16 @@ void r3d_PopState();
 // ---- camera
 
 struct R3dCamera {
-    MatrixF view;          // world to camera
-    MatrixF viewInverse;   // camera to world
+    MatrixF view;         // world to camera
+    MatrixF viewInverse;  // camera to world
     MatrixF proj;
-    MatrixF viewProj;      // view x projection
-    MatrixF viewProjT;     // transposed, the form vertex-program constants take
+    MatrixF viewProj;   // view x projection
+    MatrixF viewProjT;  // transposed, the form vertex-program constants take
     float nearPlane, farPlane;
-    GfxViewport viewport;  // as last set by r3d_SetViewport or r3d_SetViewportFront
+    GfxViewport viewport;    // as last set by r3d_SetViewport or r3d_SetViewportFront
     float fogStart, fogEnd;  // as r3d_SetFog left them, for the program constants
 };
 const R3dCamera& r3d_Camera();
-
 
 void r3d_SetCamera(const MatrixF* view, float fovDegrees);
 // The left-handed perspective projection of a vertical field of view in radians.
@@ -139,26 +138,26 @@ int32_t r3d_CullClockwise();
 struct SceneLightSetup {
     int32_t sunOn;
     float sun[3];
-    float sunReserved;   // forced to 0
+    float sunReserved;  // forced to 0
     int32_t fillOn;
     float fill[3];
-    float fillReserved;  // forced to 0
-    float ambient[4];    // output: the mean of sky and ground
-    float sky[4];        // alpha forced to 0
-    float ground[4];     // alpha forced to 0
-    float hemiStrength;  // > 0: hemisphere lights, at most 1
+    float fillReserved;     // forced to 0
+    float ambient[4];       // output: the mean of sky and ground
+    float sky[4];           // alpha forced to 0
+    float ground[4];        // alpha forced to 0
+    float hemiStrength;     // > 0: hemisphere lights, at most 1
     int32_t flatMaterials;  // mesh materials keep only their alpha
 };
 static_assert(sizeof(SceneLightSetup) == 24 * 4, "the scene light setup is 24 words");
 
 // What the scene lights leave for the model programs and materials.
 struct R3dLightData {
-    float sun[4];         // sun colour (0 with the sun off)
-    float sky[4];         // effective sky colour
-    float ground[4];      // effective ground colour
+    float sun[4];     // sun colour (0 with the sun off)
+    float sky[4];     // effective sky colour
+    float ground[4];  // effective ground colour
     float ambient[4];
-    uint32_t sunFactor;   // sun x 255 as 0x00RRGGBB
-    uint32_t skyFactor;   // (effective sky - ambient) x 255 as 0x00RRGGBB
+    uint32_t sunFactor;  // sun x 255 as 0x00RRGGBB
+    uint32_t skyFactor;  // (effective sky - ambient) x 255 as 0x00RRGGBB
 };
 const R3dLightData& r3d_LightData();
 const SceneLightSetup& r3d_SceneLights();
@@ -289,7 +288,12 @@ void r3d_RegisterDeviceCallbacks();
 
 // The shared dynamic buffers of immediate drawing: vertex format 0x2C2 (36 bytes), 1024 vertices
 // and 1024 indices, made by r3d_DeviceRestored (and r3d_CreateSharedBuffers).
-enum : uint32_t { R3D_SHARED_FVF = 0x2C2, R3D_SHARED_STRIDE = 36, R3D_SHARED_VERTICES = 1024, R3D_SHARED_INDICES = 1024 };
+enum : uint32_t {
+    R3D_SHARED_FVF = 0x2C2,
+    R3D_SHARED_STRIDE = 36,
+    R3D_SHARED_VERTICES = 1024,
+    R3D_SHARED_INDICES = 1024
+};
 // One vertex of immediate drawing in that buffer: position, diffuse and specular colours (ARGB),
 // two texture-coordinate pairs.
 struct ImmediateVertex {
@@ -318,9 +322,9 @@ uint32_t r3d_PixelChecksum(const void* bytes, size_t size);
 // "ReflectRamp" with its material, "GSysClip" (slot 25), "GSysGray", "gsys_phong" (slot 21).
 void r3d_BuildSysTextures();
 enum : uint32_t {
-    R3D_TEX_TGA = 0x100000,       // pixels read from a TGA
-    R3D_TEX_DDS = 0x80100000u,    // a whole ".dds" file image
+    R3D_TEX_TGA = 0x100000,     // pixels read from a TGA
+    R3D_TEX_DDS = 0x80100000u,  // a whole ".dds" file image
     R3D_TEX_NORMALMAP = 0x1000000,
-    R3D_TEX_INVERT_ALPHA = 0x100, // r3d_LoadTextureAlphaOnly
+    R3D_TEX_INVERT_ALPHA = 0x100,  // r3d_LoadTextureAlphaOnly
 };
 enum : int { R3D_SYS_PHONG_SLOT = 21, R3D_SYS_CLIP_SLOT = 25 };

@@ -106,8 +106,8 @@ GTexture* loadDds(const char* name, const std::string& key, int32_t mip, uint32_
     *tried = true;
     std::vector<uint8_t> bytes;
     if (!ghw_LoadFile(dds.c_str(), &bytes) || bytes.size() > size_t(INT32_MAX)) return nullptr;
-    GTexture* t = ghw_TextureCreateFromFileInMemory(key.c_str(), bytes.data(), int32_t(bytes.size()), mip,
-                                                    flags | R3D_TEX_DDS);
+    GTexture* t =
+        ghw_TextureCreateFromFileInMemory(key.c_str(), bytes.data(), int32_t(bytes.size()), mip, flags | R3D_TEX_DDS);
     if (t) t->checksum = r3d_PixelChecksum(bytes.data(), bytes.size());
     return t;
 }
@@ -333,7 +333,8 @@ void r3d_BuildSysTextures() {
     std::vector<uint32_t> px(64 * 8);
     for (int y = 0; y < 8; ++y)
         for (int k = 0; k < 64; ++k) px[size_t(y) * 64 + k] = 0xFF000000u + uint32_t(4 * k) * 0x010101u;
-    if (GTexture* ramp = ghw_TextureCreateFromPixels("ReflectRamp", px.data(), 64, 8, 0, 1)) ghw_MaterialCreate(ramp, 0x606);
+    if (GTexture* ramp = ghw_TextureCreateFromPixels("ReflectRamp", px.data(), 64, 8, 0, 1))
+        ghw_MaterialCreate(ramp, 0x606);
 
     px.assign(16, 0);
     for (int i = 0; i < 16; ++i) px[size_t(i)] = (i % 4 >= 2 ? 0xFF000000u : 0u) | 0x7F7F7Fu;

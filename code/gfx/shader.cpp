@@ -31,19 +31,69 @@ const char kVertexHelpers[] =
     "vec3 rows3(vec3 v, int b) { return vec3(dot(v, c[b].xyz), dot(v, c[b + 1].xyz), dot(v, c[b + 2].xyz)); }\r\n"
     "vec3 nrm(vec3 v) { float l = dot(v, v); return l > 0.0 ? v * inversesqrt(l) : vec3(0.0); }\r\n"
     "vec3 tangentOf(vec3 v) { return vec3(dot(v, r1.xyz), dot(v, r2.xyz), dot(v, r0.xyz)); }\r\n"
-    "float atten(vec3 d, vec4 k) { float l = length(d); float q = k.x + k.y * l + k.z * l * l; return q != 0.0 ? 1.0 / q : 0.0; }\r\n"
+    "float atten(vec3 d, vec4 k) { float l = length(d); float q = k.x + k.y * l + k.z * l * l; return q != 0.0 ? 1.0 / "
+    "q : 0.0; }\r\n"
     "int pal(float f) { return clamp(int(f + 0.5), 0, 60); }\r\n"
     "vec4 hemiSkinned() { float t = r11.y * 0.5 + 0.5; return t * c[12] + (1.0 - t) * c[11]; }\r\n"
     "vec3 skinRow(vec4 p, int o) { return vec3(dot(p, c[32 + o]), dot(p, c[33 + o]), dot(p, c[34 + o])); }\r\n";
 
 enum Frag {
-    TRANSFORM, TANGENT_FRAME, SUN_TANGENT, SKY_TANGENT, PACK, PACK_ATTEN, HEMI, HEMI_SKINNED, SPEC_AMBIENT,
-    SPEC_WHITE, SPEC_BLACK, SPEC_LIGHT, WORLD_VIEW, HALF_TANGENT, HALF_OBJECT, SUN_OBJECT, POINT_TANGENT,
-    POINT_TANGENT_SCALED, POINT_HALF, SUN_COLOR, LIGHT_COLOR, ATTEN_GREY, GREY, BLACK, ATTEN_COORDS, PROJECTED,
-    POINT_DIFFUSE_WORLD, FACING, ENV_FRAME, FOG, FOG_STEEP, SKIN, SKIN_SUN_HEMI, SKIN_POINT1, SKIN_POINT2,
-    SKIN_POINT3, SKIN_LIT, SKIN_SUN_OBJECT, SKIN_POINT_OBJECT, SKIN_VIEW, SKIN_HALF_OBJECT, SKIN_POINT_HALF_OBJECT,
-    SKIN_BONE_ROW, SKIN_SUN_TANGENT, SKIN_POINT_TANGENT, SKIN_HALF_TANGENT, SKIN_SELF_SHADOW,
-    UV0_TWICE, UV0_UV0_UV1, UV0_UV1, LH_UV0, LH_UV1, UV0_L, UV0_LH_UV1, NLH_UV0, END
+    TRANSFORM,
+    TANGENT_FRAME,
+    SUN_TANGENT,
+    SKY_TANGENT,
+    PACK,
+    PACK_ATTEN,
+    HEMI,
+    HEMI_SKINNED,
+    SPEC_AMBIENT,
+    SPEC_WHITE,
+    SPEC_BLACK,
+    SPEC_LIGHT,
+    WORLD_VIEW,
+    HALF_TANGENT,
+    HALF_OBJECT,
+    SUN_OBJECT,
+    POINT_TANGENT,
+    POINT_TANGENT_SCALED,
+    POINT_HALF,
+    SUN_COLOR,
+    LIGHT_COLOR,
+    ATTEN_GREY,
+    GREY,
+    BLACK,
+    ATTEN_COORDS,
+    PROJECTED,
+    POINT_DIFFUSE_WORLD,
+    FACING,
+    ENV_FRAME,
+    FOG,
+    FOG_STEEP,
+    SKIN,
+    SKIN_SUN_HEMI,
+    SKIN_POINT1,
+    SKIN_POINT2,
+    SKIN_POINT3,
+    SKIN_LIT,
+    SKIN_SUN_OBJECT,
+    SKIN_POINT_OBJECT,
+    SKIN_VIEW,
+    SKIN_HALF_OBJECT,
+    SKIN_POINT_HALF_OBJECT,
+    SKIN_BONE_ROW,
+    SKIN_SUN_TANGENT,
+    SKIN_POINT_TANGENT,
+    SKIN_HALF_TANGENT,
+    SKIN_SELF_SHADOW,
+    UV0_TWICE,
+    UV0_UV0_UV1,
+    UV0_UV1,
+    LH_UV0,
+    LH_UV1,
+    UV0_L,
+    UV0_LH_UV1,
+    NLH_UV0,
+    END
 };
 
 // The statements of each fragment, indexed by Frag.
@@ -186,23 +236,25 @@ static_assert(sizeof kFragments / sizeof kFragments[0] == END, "one text per fra
 using Recipe = std::vector<Frag>;
 
 const Recipe kRigid[SHADER_RIGID] = {
-    {TRANSFORM, TANGENT_FRAME, SUN_TANGENT, PACK, HEMI, FOG_STEEP, UV0_TWICE},                           // R1
-    {TRANSFORM, TANGENT_FRAME, SKY_TANGENT, PACK, SPEC_AMBIENT, FOG_STEEP, UV0_TWICE},                   // R2
+    {TRANSFORM, TANGENT_FRAME, SUN_TANGENT, PACK, HEMI, FOG_STEEP, UV0_TWICE},                                    // R1
+    {TRANSFORM, TANGENT_FRAME, SKY_TANGENT, PACK, SPEC_AMBIENT, FOG_STEEP, UV0_TWICE},                            // R2
     {TRANSFORM, TANGENT_FRAME, SUN_TANGENT, WORLD_VIEW, HALF_TANGENT, LH_UV0, SUN_COLOR, SPEC_WHITE, FOG_STEEP},  // R3
     {TRANSFORM, TANGENT_FRAME, SUN_TANGENT, WORLD_VIEW, HALF_TANGENT, LH_UV1, SUN_COLOR, SPEC_WHITE, FOG_STEEP},  // R4
-    {TRANSFORM, TANGENT_FRAME, POINT_TANGENT, WORLD_VIEW, POINT_HALF, LH_UV0, LIGHT_COLOR, SPEC_WHITE, FOG_STEEP},  // R5
-    {TRANSFORM, TANGENT_FRAME, POINT_TANGENT, WORLD_VIEW, POINT_HALF, LH_UV1, LIGHT_COLOR, SPEC_WHITE, FOG_STEEP},  // R6
-    {TRANSFORM, TANGENT_FRAME, POINT_TANGENT_SCALED, PACK, SPEC_LIGHT, FOG_STEEP, UV0_TWICE},            // R7
-    {TRANSFORM, SUN_OBJECT, PACK, HEMI, FOG_STEEP, UV0_TWICE},                                           // R8
-    {TRANSFORM, SUN_OBJECT, WORLD_VIEW, HALF_OBJECT, LH_UV0, SUN_COLOR, SPEC_WHITE, FOG_STEEP},          // R9
-    {TRANSFORM, TANGENT_FRAME, POINT_TANGENT, ATTEN_GREY, SPEC_LIGHT, FOG_STEEP, UV0_L, ATTEN_COORDS},   // R10
-    {TRANSFORM, TANGENT_FRAME, SUN_TANGENT, PACK, HEMI, FOG, UV0_TWICE},                                 // R11
-    {TRANSFORM, TANGENT_FRAME, SUN_TANGENT, PACK, HEMI, FOG, UV0_UV0_UV1},                               // R12
-    {TRANSFORM, FOG, GREY, SPEC_BLACK, UV0_UV1},                                                         // R13
-    {TRANSFORM, FOG, BLACK, SPEC_BLACK, PROJECTED, POINT_DIFFUSE_WORLD},                                 // R14
-    {TRANSFORM, TANGENT_FRAME, WORLD_VIEW, HALF_TANGENT, SUN_TANGENT, UV0_LH_UV1},                       // R15
-    {TRANSFORM, ENV_FRAME, FOG},                                                                         // R16
-    {TRANSFORM, FOG, FACING, SPEC_BLACK, UV0_UV1},                                                       // R17
+    {TRANSFORM, TANGENT_FRAME, POINT_TANGENT, WORLD_VIEW, POINT_HALF, LH_UV0, LIGHT_COLOR, SPEC_WHITE,
+     FOG_STEEP},  // R5
+    {TRANSFORM, TANGENT_FRAME, POINT_TANGENT, WORLD_VIEW, POINT_HALF, LH_UV1, LIGHT_COLOR, SPEC_WHITE,
+     FOG_STEEP},                                                                                        // R6
+    {TRANSFORM, TANGENT_FRAME, POINT_TANGENT_SCALED, PACK, SPEC_LIGHT, FOG_STEEP, UV0_TWICE},           // R7
+    {TRANSFORM, SUN_OBJECT, PACK, HEMI, FOG_STEEP, UV0_TWICE},                                          // R8
+    {TRANSFORM, SUN_OBJECT, WORLD_VIEW, HALF_OBJECT, LH_UV0, SUN_COLOR, SPEC_WHITE, FOG_STEEP},         // R9
+    {TRANSFORM, TANGENT_FRAME, POINT_TANGENT, ATTEN_GREY, SPEC_LIGHT, FOG_STEEP, UV0_L, ATTEN_COORDS},  // R10
+    {TRANSFORM, TANGENT_FRAME, SUN_TANGENT, PACK, HEMI, FOG, UV0_TWICE},                                // R11
+    {TRANSFORM, TANGENT_FRAME, SUN_TANGENT, PACK, HEMI, FOG, UV0_UV0_UV1},                              // R12
+    {TRANSFORM, FOG, GREY, SPEC_BLACK, UV0_UV1},                                                        // R13
+    {TRANSFORM, FOG, BLACK, SPEC_BLACK, PROJECTED, POINT_DIFFUSE_WORLD},                                // R14
+    {TRANSFORM, TANGENT_FRAME, WORLD_VIEW, HALF_TANGENT, SUN_TANGENT, UV0_LH_UV1},                      // R15
+    {TRANSFORM, ENV_FRAME, FOG},                                                                        // R16
+    {TRANSFORM, FOG, FACING, SPEC_BLACK, UV0_UV1},                                                      // R17
 };
 
 const Recipe kSkinned[SHADER_SKINNED] = {

@@ -23,8 +23,7 @@ const char kPixelHelpers[] =
     "float sat(float x) { return clamp(x, 0.0, 1.0); }\r\n";
 
 // The 3x2 dependent lookup of stage 2 by the normal n.
-const char kLookup32[] =
-    " vec4 s2 = texture(t2, vec2(dot(v_tex[1].xyz, n.xyz), dot(v_tex[2].xyz, n.xyz)));\r\n";
+const char kLookup32[] = " vec4 s2 = texture(t2, vec2(dot(v_tex[1].xyz, n.xyz), dot(v_tex[2].xyz, n.xyz)));\r\n";
 // The 3x3 reflection lookup of stage 3 by the normal n.
 const char kLookup33[] =
     " vec3 N = vec3(dot(v_tex[1].xyz, n.xyz), dot(v_tex[2].xyz, n.xyz), dot(v_tex[3].xyz, n.xyz));\r\n"
@@ -103,7 +102,8 @@ const PixelProgram kPrograms[SHADER_PIXEL] = {
 };
 
 void replaceAll(std::string* s, const std::string& from, const std::string& to) {
-    for (size_t at = s->find(from); at != std::string::npos; at = s->find(from, at + to.size())) s->replace(at, from.size(), to);
+    for (size_t at = s->find(from); at != std::string::npos; at = s->find(from, at + to.size()))
+        s->replace(at, from.size(), to);
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ uint32_t byteChannel(double sum) { return uint32_t(std::clamp(sum, 0.0, 255.0));
 
 // ---- GTarget
 
-GTarget::GTarget(int32_t w, int32_t h, int32_t own) : head(GHW_KIND_TARGET), width(w), height(h), ownDepth(own ? 1 : 0) {
+GTarget::GTarget(int32_t w, int32_t h, int32_t own)
+    : head(GHW_KIND_TARGET), width(w), height(h), ownDepth(own ? 1 : 0) {
     next = g_targets;
     g_targets = this;
 }
@@ -159,8 +160,8 @@ int32_t GTarget::Restore() {
     GfxDevice* d = ghw_GetDevice();
     if (!d) return GHW_ERR_TARGET_TEXTURE;
     const uint32_t format = targetFormat();
-    if (!m_pTex && d->CreateTexture(uint32_t(width), uint32_t(height), 1, GFXUSAGE_RENDERTARGET, format, GFXPOOL_DEFAULT,
-                                    &m_pTex) != GFX_OK)
+    if (!m_pTex && d->CreateTexture(uint32_t(width), uint32_t(height), 1, GFXUSAGE_RENDERTARGET, format,
+                                    GFXPOOL_DEFAULT, &m_pTex) != GFX_OK)
         m_pTex = nullptr;
     texture.texture = m_pTex;
     texture.width = width;
@@ -203,8 +204,8 @@ int32_t GTarget::Select(uint32_t clearColor, float clearDepth) {
     }
     const bool keepColor = clearColor == GHW_TARGET_KEEP_COLOR;
     if (ownDepth) {
-        d->Clear(0, nullptr, keepColor ? GFXCLEAR_ZBUFFER : GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, keepColor ? 0 : clearColor,
-                 clearDepth, 0);
+        d->Clear(0, nullptr, keepColor ? GFXCLEAR_ZBUFFER : GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER,
+                 keepColor ? 0 : clearColor, clearDepth, 0);
     } else {
         d->SetRenderState(GFXRS_ZENABLE, GFXZB_FALSE);
         if (!keepColor) d->Clear(0, nullptr, GFXCLEAR_TARGET, clearColor, clearDepth, 0);
@@ -327,7 +328,8 @@ int32_t GEnvCube::Restore() {
     GfxDevice* d = ghw_GetDevice();
     if (!d || edge < 1 || edge > kMaxCubeEdge) return -1;
     const uint32_t format = ghw_Device().present.backBufferFormat;
-    if (!cube && d->CreateCubeTexture(uint32_t(edge), 1, GFXUSAGE_RENDERTARGET, format, GFXPOOL_DEFAULT, &cube) != GFX_OK)
+    if (!cube &&
+        d->CreateCubeTexture(uint32_t(edge), 1, GFXUSAGE_RENDERTARGET, format, GFXPOOL_DEFAULT, &cube) != GFX_OK)
         cube = nullptr;
     texture.texture = cube;
     texture.width = texture.height = edge;
@@ -383,7 +385,8 @@ static void fillCube(GEnvCube& cube, bool centre, Shade shade) {
         GfxLockedRect lr{};
         if (d->LockRect(stage, &lr, nullptr, 0) != GFX_OK) break;
         for (int32_t r = 0; r < n; ++r)
-            ghw_PackPixels(stage->format, &pixels[size_t(r) * n], n, static_cast<uint8_t*>(lr.bits) + size_t(r) * lr.pitch);
+            ghw_PackPixels(stage->format, &pixels[size_t(r) * n], n,
+                           static_cast<uint8_t*>(lr.bits) + size_t(r) * lr.pitch);
         d->UnlockRect(stage);
         GfxSurface* face = nullptr;
         if (d->GetCubeMapSurface(cube.cube, uint32_t(f), 0, &face) == GFX_OK) {

@@ -29,12 +29,12 @@ public:
     GfxTexture* m_pTex = nullptr;  // none while released
     int32_t width = 0;
     int32_t height = 0;
-    GfxSurface* depth = nullptr;   // the target's own depth surface, or none
+    GfxSurface* depth = nullptr;  // the target's own depth surface, or none
     GfxViewport savedViewport{};
     GfxSurface* savedTarget = nullptr;
     GfxSurface* savedDepth = nullptr;
     int32_t ownDepth = 0;
-    int32_t bytes = 0;             // counted in memory category 5
+    int32_t bytes = 0;                     // counted in memory category 5
     GTexture texture{GTexture::ViewOf{}};  // what materials sample of it
     GTarget* next = nullptr;
 
@@ -83,13 +83,13 @@ public:
     using FaceDraw = void (*)(const MatrixF* view, int32_t face, int32_t edge);
 
     GResource head;
-    GfxTexture* cube = nullptr;   // none while released
+    GfxTexture* cube = nullptr;  // none while released
     int32_t edge = 0;
-    int32_t bytes = 0;            // edge x edge x 26, counted in memory category 4
+    int32_t bytes = 0;  // edge x edge x 26, counted in memory category 4
     GfxSurface* depth = nullptr;
-    int32_t depthBits = 0;        // 16 or 32 when asked for, else 0
+    int32_t depthBits = 0;  // 16 or 32 when asked for, else 0
     uint32_t nextFace = 0;
-    int32_t isStatic = 0;         // set: this layer neither releases, restores, fills nor draws it
+    int32_t isStatic = 0;  // set: this layer neither releases, restores, fills nor draws it
     GTexture texture{GTexture::ViewOf{}};
     GEnvCube* next = nullptr;
 

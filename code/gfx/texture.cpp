@@ -64,10 +64,16 @@ void packRow(uint32_t format, const uint32_t* src, int n, uint8_t* dst) {
         uint32_t p = src[x];
         uint32_t a = p >> 24, r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
         switch (format) {
-        case GFXFMT_R5G6B5: put_u16le(dst + 2 * x, static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3)); break;
-        case GFXFMT_A4R4G4B4: put_u16le(dst + 2 * x, static_cast<uint16_t>((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4)); break;
+        case GFXFMT_R5G6B5:
+            put_u16le(dst + 2 * x, static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3));
+            break;
+        case GFXFMT_A4R4G4B4:
+            put_u16le(dst + 2 * x, static_cast<uint16_t>((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4));
+            break;
         case GFXFMT_X1R5G5B5:
-        case GFXFMT_A1R5G5B5: put_u16le(dst + 2 * x, static_cast<uint16_t>((a >> 7) << 15 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3)); break;
+        case GFXFMT_A1R5G5B5:
+            put_u16le(dst + 2 * x, static_cast<uint16_t>((a >> 7) << 15 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3));
+            break;
         default: put_u32le(dst + 4 * x, p); break;
         }
     }
@@ -423,7 +429,8 @@ static bool readLevelInto(GfxTexture* tex, int32_t level, int w, int h, uint32_t
         // Pixels beyond the level (a picture cropped at the size limit) read as transparent black.
         const int lw = static_cast<int>(s->width), lh = static_cast<int>(s->height);
         for (int y = 0; y < h; ++y) {
-            const uint8_t* row = y < lh ? static_cast<const uint8_t*>(lr.bits) + static_cast<size_t>(y) * lr.pitch : nullptr;
+            const uint8_t* row =
+                y < lh ? static_cast<const uint8_t*>(lr.bits) + static_cast<size_t>(y) * lr.pitch : nullptr;
             for (int x = 0; x < w; ++x)
                 pixels[static_cast<size_t>(y) * w + x] = row && x < lw ? unpackTexel(tex->format, row, x) : 0;
         }
@@ -463,8 +470,7 @@ GTexture* ghw_TextureCreateFromFile(const char* name, int32_t, uint32_t flags) {
     });
 }
 
-GTexture* ghw_TextureCreateFromFileInMemory(const char* name, const void* data, int32_t size, int32_t,
-                                            uint32_t flags) {
+GTexture* ghw_TextureCreateFromFileInMemory(const char* name, const void* data, int32_t size, int32_t, uint32_t flags) {
     if (!name) return nullptr;
     if (GTexture* t = findByName(name)) return t;
     GTexture* t = new GTexture(name);
@@ -477,16 +483,16 @@ GTexture* ghw_TextureCreateFromFileInMemory(const char* name, const void* data, 
     return t;
 }
 
-GTexture* ghw_TextureCreateFromPixels(const char* name, const uint32_t* pixels, int32_t width, int32_t height,
-                                      int32_t, uint32_t flags) {
+GTexture* ghw_TextureCreateFromPixels(const char* name, const uint32_t* pixels, int32_t width, int32_t height, int32_t,
+                                      uint32_t flags) {
     return createNamed(name, [&](GTexture* t) {
         t->flags = flags;
         t->InitFromPixels(width, height, pixels, flags);
     });
 }
 
-GTexture* ghw_TextureCreateFromIndexed(const char* name, const uint8_t* indices, const uint8_t* palette,
-                                       int32_t width, int32_t height, int32_t, uint32_t flags) {
+GTexture* ghw_TextureCreateFromIndexed(const char* name, const uint8_t* indices, const uint8_t* palette, int32_t width,
+                                       int32_t height, int32_t, uint32_t flags) {
     return createNamed(name, [&](GTexture* t) {
         t->flags = flags;
         t->InitFromIndexed(width, height, indices, palette, flags);

@@ -9,20 +9,20 @@
 
 // Creation flags.
 enum : uint32_t {
-    GTEX_CLAMP = 0x1,             // clamp addressing when bound
-    GTEX_POINT = 0x2,             // point filtering when bound
-    GTEX_MAX512 = 0x1000,         // limit the size to 512
-    GTEX_MAX256 = 0x2000,         // ... to 256
-    GTEX_MAX128 = 0x4000,         // ... to 128
-    GTEX_HALVE = 0x10000,         // halve the size once
-    GTEX_HALVE2 = 0x20000,        // halve it twice (wins over GTEX_HALVE)
-    GTEX_ONE_LEVEL = 0x40000,     // one mip level only
-    GTEX_MAX3_LEVELS = 0x80000,   // at most three mip levels
-    GTEX_16_A4R4G4B4 = 0x100000,  // with 16-bit textures: A4R4G4B4
-    GTEX_16_A8R8G8B8 = 0x200000,  // with 16-bit textures: A8R8G8B8 anyway (else R5G6B5)
-    GTEX_DEFERRED = 0x10000000,   // the object without a device texture
-    GTEX_READBACK = 0x40000000,   // (memory images with GTEX_OWN_FORMAT) kept for reading back
-    GTEX_OWN_FORMAT = 0x80000000, // (files and memory images) the file's own chain
+    GTEX_CLAMP = 0x1,              // clamp addressing when bound
+    GTEX_POINT = 0x2,              // point filtering when bound
+    GTEX_MAX512 = 0x1000,          // limit the size to 512
+    GTEX_MAX256 = 0x2000,          // ... to 256
+    GTEX_MAX128 = 0x4000,          // ... to 128
+    GTEX_HALVE = 0x10000,          // halve the size once
+    GTEX_HALVE2 = 0x20000,         // halve it twice (wins over GTEX_HALVE)
+    GTEX_ONE_LEVEL = 0x40000,      // one mip level only
+    GTEX_MAX3_LEVELS = 0x80000,    // at most three mip levels
+    GTEX_16_A4R4G4B4 = 0x100000,   // with 16-bit textures: A4R4G4B4
+    GTEX_16_A8R8G8B8 = 0x200000,   // with 16-bit textures: A8R8G8B8 anyway (else R5G6B5)
+    GTEX_DEFERRED = 0x10000000,    // the object without a device texture
+    GTEX_READBACK = 0x40000000,    // (memory images with GTEX_OWN_FORMAT) kept for reading back
+    GTEX_OWN_FORMAT = 0x80000000,  // (files and memory images) the file's own chain
 };
 
 class GTexture {
@@ -32,13 +32,13 @@ public:
     int32_t width = 0;              // level 0, after any reduction
     int32_t height = 0;
     uint32_t flags = 0;
-    int32_t bytes = 0;              // width x height x 4, whatever the format
-    uint32_t lastFrame = 0;         // frame counter of the last frame the texture was bound in
-    uint32_t checksum = 0;          // stored by the texture loaders
+    int32_t bytes = 0;       // width x height x 4, whatever the format
+    uint32_t lastFrame = 0;  // frame counter of the last frame the texture was bound in
+    uint32_t checksum = 0;   // stored by the texture loaders
     char name[64];
-    int32_t levels = 0;             // mip levels asked for (0 = full chain)
+    int32_t levels = 0;  // mip levels asked for (0 = full chain)
     GTexture* next = nullptr;
-    bool view = false;              // shows a device texture owned by a target or a cube map
+    bool view = false;  // shows a device texture owned by a target or a cube map
 
     explicit GTexture(const char* name);
     // A view: what materials and the system-texture slots sample of a render target or a cube
@@ -53,8 +53,7 @@ public:
     void InitFromFile(const char* file, uint32_t flags);
     void InitFromMemory(const void* data, int32_t size, uint32_t flags);
     void InitFromPixels(int32_t width, int32_t height, const uint32_t* pixels, uint32_t flags);
-    void InitFromIndexed(int32_t width, int32_t height, const uint8_t* indices, const uint8_t* palette,
-                         uint32_t flags);
+    void InitFromIndexed(int32_t width, int32_t height, const uint8_t* indices, const uint8_t* palette, uint32_t flags);
     void Update(const uint32_t* pixels);
     void ReadLevel(uint32_t* pixels, int32_t level);
     void MarkUsed(uint32_t frame);
@@ -85,8 +84,8 @@ GTexture* ghw_TextureCreateFromFileInMemory(const char* name, const void* data, 
                                             uint32_t flags);
 GTexture* ghw_TextureCreateFromPixels(const char* name, const uint32_t* pixels, int32_t width, int32_t height,
                                       int32_t ignored, uint32_t flags);
-GTexture* ghw_TextureCreateFromIndexed(const char* name, const uint8_t* indices, const uint8_t* palette,
-                                       int32_t width, int32_t height, int32_t ignored, uint32_t flags);
+GTexture* ghw_TextureCreateFromIndexed(const char* name, const uint8_t* indices, const uint8_t* palette, int32_t width,
+                                       int32_t height, int32_t ignored, uint32_t flags);
 int32_t ghw_TextureUpdate(GTexture* texture, const uint32_t* pixels);
 int32_t ghw_TextureFree(GTexture* texture);
 GTexture* ghw_TextureFind(const char* name);

@@ -17,10 +17,10 @@ struct TranslucentEntry {
     MatrixF world;
     const VBBinding* binding;
     const IndexBatch* batch;
-    float key;                // camera-space depth of the segment origin - 0.00001 x list position
-    const ModelMesh* mesh;    // the batch's mesh, with the colour variant chosen at queue time
-    GfxColorValue color;      // colour channel (colour source 4)
-    float alpha;              // scalar channel (scalar source 3)
+    float key;              // camera-space depth of the segment origin - 0.00001 x list position
+    const ModelMesh* mesh;  // the batch's mesh, with the colour variant chosen at queue time
+    GfxColorValue color;    // colour channel (colour source 4)
+    float alpha;            // scalar channel (scalar source 3)
 };
 
 // Appends one entry; a full queue drops it. `meshEnd` bounds the colour variants of the batch's

@@ -23,7 +23,9 @@ void hud_NoteIncomingMissile(DCB* missile, const int32_t pos[3]) {
 }
 
 int32_t hud_IncomingCount() { return g_count; }
-const IncomingMissile* hud_IncomingAt(int32_t index) { return index >= 0 && index < g_count ? &g_list[index] : nullptr; }
+const IncomingMissile* hud_IncomingAt(int32_t index) {
+    return index >= 0 && index < g_count ? &g_list[index] : nullptr;
+}
 void hud_ClearIncoming() {
     g_count = 0;
     hud_MissileWarning = 0;

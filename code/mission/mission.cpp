@@ -3,8 +3,8 @@
 #include "character/player_local.h"
 #include "character/rec.h"
 #include "mission/cine.h"
-#include "mission/event.h"
 #include "mission/cmdlink.h"
+#include "mission/event.h"
 #include "world/action.h"
 #include "world/cam.h"
 #include "world/debris.h"
@@ -12,22 +12,22 @@
 
 #include "character/organic.h"
 
-#include "program/loop.h"
 #include "engine/music.h"
+#include "engine/scramble.h"
 #include "engine/sys.h"
 #include "engine/util.h"
 #include "frontend/fe.h"
-#include "engine/scramble.h"
 #include "mission/loadscr.h"
+#include "mission/mission_frame.h"
+#include "net/netmode.h"
 #include "particles/pfx.h"
 #include "particles/pfx_device.h"
-#include "world/itemdef.h"
-#include "net/netmode.h"
+#include "program/loop.h"
+#include "render/optics.h"
 #include "render/render_mission.h"
 #include "render/wavetable.h"
+#include "world/itemdef.h"
 #include "world/mission_load.h"
-#include "render/optics.h"
-#include "mission/mission_frame.h"
 #include "world/world_state.h"
 
 int32_t mission_State = 0;
@@ -36,12 +36,10 @@ int32_t loadscr_ShowBar = 0;
 int32_t mission_DrawnFrames = 0;
 uint32_t mission_AnimClock = 0;
 
-const LoopState mission_GameLoop = {"Game Loop", mission_InitLoop, mission_Frame, mission_Tick,
-                                    mission_Draw, Vudavo_Clear, "no menu"};
+const LoopState mission_GameLoop = {"Game Loop",  mission_InitLoop, mission_Frame, mission_Tick,
+                                    mission_Draw, Vudavo_Clear,     "no menu"};
 
-void mission_StartServer() {
-    server_SetHost(1);
-}
+void mission_StartServer() { server_SetHost(1); }
 
 void mission_InitLoop() {
     mission_DrawnFrames = 0;

@@ -13,8 +13,8 @@ extern int32_t mission_SessionOnDisk;
 struct MissionSession {
     int32_t keepWeapons;
     int32_t gunshipOption;
-    float radarValue;       // 0..1 of the header; 0 the full scale
-    int32_t loadingSave;    // a saved game is being loaded
+    float radarValue;     // 0..1 of the header; 0 the full scale
+    int32_t loadingSave;  // a saved game is being loaded
 };
 extern MissionSession mission_Session;
 

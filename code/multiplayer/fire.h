@@ -26,8 +26,8 @@ void server_MedicRevive(DCB* patient, DCB* medic);
 
 // What the stand-ins recorded.
 struct FireCalls {
-    int32_t fired;       // client_FireRound calls
-    int32_t recorded;    // of those, shots a pure client only recorded
+    int32_t fired;     // client_FireRound calls
+    int32_t recorded;  // of those, shots a pure client only recorded
     int32_t reloads;
     int32_t kills;
     int32_t heals;

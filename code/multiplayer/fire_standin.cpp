@@ -8,8 +8,8 @@
 
 FireCalls mp_FireCalls{};
 
-void client_FireRound(const PosRecord* muzzle, DCB* shooter, DCB*, int32_t fireFlags, int32_t index,
-                      int32_t speedScale, DCB* associated) {
+void client_FireRound(const PosRecord* muzzle, DCB* shooter, DCB*, int32_t fireFlags, int32_t index, int32_t speedScale,
+                      DCB* associated) {
     ++mp_FireCalls.fired;
     if (!muzzle) return;
     if (server_IsNetworked() && !server_IsHost()) {

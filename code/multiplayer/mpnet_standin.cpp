@@ -1,7 +1,7 @@
 #include "multiplayer/mpnet.h"
 
-#include "net/netmode.h"
 #include "net/net.h"
+#include "net/netmode.h"
 
 static int g_lanMode = 0;
 static MpnetPlayerLookup g_lookup = nullptr;

@@ -21,10 +21,10 @@ enum : int32_t {
 // field missing from the payload reads as 0 and sets `overrun`, so a codec reads its whole record
 // and tests `overrun` once before it changes anything.
 struct ObjNetContext {
-    uint8_t* start = nullptr;  // first byte of the payload
-    int32_t capacity = 0;      // bytes available (build) or the payload's length (apply)
-    uint8_t* end = nullptr;    // start + capacity
-    uint8_t* cursor = nullptr; // next byte to write or read
+    uint8_t* start = nullptr;   // first byte of the payload
+    int32_t capacity = 0;       // bytes available (build) or the payload's length (apply)
+    uint8_t* end = nullptr;     // start + capacity
+    uint8_t* cursor = nullptr;  // next byte to write or read
     DCB* object = nullptr;
     int32_t mode = 0;
     int32_t code = 0;

@@ -12,12 +12,13 @@ int32_t objnet_BuildRoundEvent(Round* round, uint8_t* record, int32_t capacity, 
     const ObjNetStateFn codec = round->obj.def ? round->obj.def->netstate : nullptr;
     if (!codec) return -1;
     const DCB* shooter = round->shooter;
-    const bool person = shooter && dcb_Arrays.people && shooter >= dcb_Arrays.people && shooter < dcb_Arrays.people + DCB_PEOPLE;
+    const bool person =
+        shooter && dcb_Arrays.people && shooter >= dcb_Arrays.people && shooter < dcb_Arrays.people + DCB_PEOPLE;
     put_i16le(record, static_cast<int16_t>(person ? shooter - dcb_Arrays.people : -1));
     put_u16le(record + 2, round->id);
     record[4] = static_cast<uint8_t>(code);
-    ObjNetContext c = objnet_Context(&round->obj, OBJNET_BUILD_SERVER, code, record + kRoundEventHead,
-                                     capacity - kRoundEventHead);
+    ObjNetContext c =
+        objnet_Context(&round->obj, OBJNET_BUILD_SERVER, code, record + kRoundEventHead, capacity - kRoundEventHead);
     if (codec(&c) < 0 || c.overrun) return -1;
     if (length) *length = kRoundEventHead + objnet_Used(&c);
     return 0;

@@ -30,7 +30,9 @@ OutgoingRecord* append(int32_t kind, const DCB* object) {
 }  // namespace
 
 int32_t server_OutgoingCount() { return g_count; }
-const OutgoingRecord* server_OutgoingAt(int32_t index) { return index >= 0 && index < g_count ? &g_list[index] : nullptr; }
+const OutgoingRecord* server_OutgoingAt(int32_t index) {
+    return index >= 0 && index < g_count ? &g_list[index] : nullptr;
+}
 int32_t server_OutgoingDropped() { return g_dropped; }
 void server_ClearOutgoing() {
     g_count = 0;

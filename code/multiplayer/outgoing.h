@@ -9,19 +9,19 @@ struct DCB;
 struct SndTrigSet;
 
 enum OutgoingKind : int32_t {
-    OUT_DEATH = 1,         // message 0x0e: object index, low half of goal_ref
-    OUT_SOUND_EVENT = 2,   // message 0x31: the sound name and the point
-    OUT_BROADCAST = 3,     // a packed message for every player passing the recipient filter
-    OUT_RESPAWN = 4,       // a unit re-entering play, counted in the host's statistics
+    OUT_DEATH = 1,        // message 0x0e: object index, low half of goal_ref
+    OUT_SOUND_EVENT = 2,  // message 0x31: the sound name and the point
+    OUT_BROADCAST = 3,    // a packed message for every player passing the recipient filter
+    OUT_RESPAWN = 4,      // a unit re-entering play, counted in the host's statistics
 };
 
 struct OutgoingRecord {
     int32_t kind;
-    int32_t object;       // 1-based object index, 0 none
-    int32_t values[4];    // death: goal_ref; sound: x, y, z; broadcast: type, flags, lifetime, filter
-    char name[24];        // sound name, or empty
-    int32_t length;       // broadcast: the payload's length
-    uint8_t bytes[40];    // broadcast: its first bytes
+    int32_t object;     // 1-based object index, 0 none
+    int32_t values[4];  // death: goal_ref; sound: x, y, z; broadcast: type, flags, lifetime, filter
+    char name[24];      // sound name, or empty
+    int32_t length;     // broadcast: the payload's length
+    uint8_t bytes[40];  // broadcast: its first bytes
 };
 
 constexpr int32_t kOutgoingCapacity = 256;

@@ -216,10 +216,8 @@ int32_t ban_SplitWords(const char* text, char* buffer, int32_t bufferSize, const
         words[count++] = buffer + used;
         bool quoted = false;
         for (; *p && (quoted || !std::isspace(static_cast<unsigned char>(*p))); ++p) {
-            if (*p == '"')
-                quoted = !quoted;
-            else if (used < bufferSize - 1)
-                buffer[used++] = *p;
+            if (*p == '"') quoted = !quoted;
+            else if (used < bufferSize - 1) buffer[used++] = *p;
         }
         buffer[used++] = '\0';
     }

@@ -54,7 +54,7 @@ BanList* ban_ReadFile(const char* fileName);
 int32_t ban_WriteFile(const BanList* list, int32_t mode, const char* fileName);
 
 struct BanState {
-    BanList* serverList = nullptr;   // the running server's list (null while no server runs)
+    BanList* serverList = nullptr;  // the running server's list (null while no server runs)
 };
 extern BanState ban_State;
 // Back to the start state: the server's list, if any, is freed.

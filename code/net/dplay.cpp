@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kNameBufferMax = 4096;   // a longer player name is refused
-constexpr int kReceiveRounds = 4096;   // system messages handled per receive call at most
+constexpr int kNameBufferMax = 4096;  // a longer player name is refused
+constexpr int kReceiveRounds = 4096;  // system messages handled per receive call at most
 
 struct DplayState {
     PeerLobby* lobby = nullptr;
@@ -119,7 +119,7 @@ int enumCallback(const PeerSessionDesc* d, void* context) {
     if (!d) return 1;
     char name[sizeof d->name + 1];
     std::memcpy(name, d->name, sizeof d->name);
-    name[sizeof d->name] = '\0';   // a peer's name need not be terminated
+    name[sizeof d->name] = '\0';  // a peer's name need not be terminated
     net_ListFoundSession(static_cast<NetApiState*>(context), name, d->instanceId, d->applicationId,
                          (d->flags & PEER_SESSION_PASSWORD_REQUIRED) ? 1 : 0, static_cast<int>(d->currentPlayers),
                          static_cast<int>(d->maxPlayers), d->user);
@@ -130,8 +130,8 @@ int enumerate(uint32_t extraFlags) {
     if (!g_dp.session) return -1;
     PeerSessionDesc filter{};
     std::memcpy(filter.applicationId, net_State.applicationId, 16);
-    const uint32_t flags = PEER_ENUM_AVAILABLE | PEER_ENUM_ASYNC | PEER_ENUM_PASSWORD_REQUIRED |
-                           PEER_ENUM_RETURN_STATUS | extraFlags;
+    const uint32_t flags =
+        PEER_ENUM_AVAILABLE | PEER_ENUM_ASYNC | PEER_ENUM_PASSWORD_REQUIRED | PEER_ENUM_RETURN_STATUS | extraFlags;
     switch (layer()->enumSessions(g_dp.session, &filter, 0, flags, enumCallback, &net_State)) {
     case PEER_OK: return 0;
     case PEER_CONNECTING: return 1;
@@ -233,7 +233,7 @@ const char* dpPlayerName(uint32_t player) {
     if (!name) return nullptr;
     int32_t got = size;
     const bool ok = layer()->playerName(g_dp.session, player, name, &got) == PEER_OK;
-    if (ok) str_Copy(g_dp.playerName, sizeof g_dp.playerName, name);   // the extra byte keeps it terminated
+    if (ok) str_Copy(g_dp.playerName, sizeof g_dp.playerName, name);  // the extra byte keeps it terminated
     net_Free(name);
     return ok ? g_dp.playerName : nullptr;
 }
@@ -361,11 +361,39 @@ void dplay_SetBackend(const PeerLinkBackend* backend) { g_peerBackend = backend;
 int dplay_CurrentPlayers() { return g_dp.currentPlayers; }
 
 const NetApiDriver* dplay_Driver() {
-    static const NetApiDriver driver = {
-        dpInit, dpShutdown, dpOpenTcpip, dpOpenModem, dpOpenSerial, dpOpenIpx, dpCloseKind, dpEnumSessions,
-        dpStopEnum, dpJoinSession, dpHostSession, dpCloseSession, dpCreatePlayer, dpDestroyPlayer,
-        dpCountMessages, dpReceive, dpSendToHost, dpSendToHostGuaranteed, dpSendToPlayer, dpSendToPlayerGuaranteed,
-        dpSendToAll, dpPlayerName, dpSetPlayerName, dpWaitHostId, dpNothing, dpZeroPorts, dpZeroInt,
-        dpZeroLocalPort, dpZeroInt, dpPlayerAddress, dpZeroRaw, dpZero, dpPlayerAddressPort, dpNothing};
+    static const NetApiDriver driver = {dpInit,
+                                        dpShutdown,
+                                        dpOpenTcpip,
+                                        dpOpenModem,
+                                        dpOpenSerial,
+                                        dpOpenIpx,
+                                        dpCloseKind,
+                                        dpEnumSessions,
+                                        dpStopEnum,
+                                        dpJoinSession,
+                                        dpHostSession,
+                                        dpCloseSession,
+                                        dpCreatePlayer,
+                                        dpDestroyPlayer,
+                                        dpCountMessages,
+                                        dpReceive,
+                                        dpSendToHost,
+                                        dpSendToHostGuaranteed,
+                                        dpSendToPlayer,
+                                        dpSendToPlayerGuaranteed,
+                                        dpSendToAll,
+                                        dpPlayerName,
+                                        dpSetPlayerName,
+                                        dpWaitHostId,
+                                        dpNothing,
+                                        dpZeroPorts,
+                                        dpZeroInt,
+                                        dpZeroLocalPort,
+                                        dpZeroInt,
+                                        dpPlayerAddress,
+                                        dpZeroRaw,
+                                        dpZero,
+                                        dpPlayerAddressPort,
+                                        dpNothing};
     return &driver;
 }

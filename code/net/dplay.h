@@ -25,7 +25,7 @@ int dplay_CurrentPlayers();
 struct DplaySystemMessage {
     uint32_t type;
     uint32_t player;
-    const uint8_t* data;   // user data of an added player (inside the message), or null
+    const uint8_t* data;  // user data of an added player (inside the message), or null
     int32_t dataLength;
 };
 // Reads a system message of the peer layer; false when it is shorter than its type's fields or

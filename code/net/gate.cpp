@@ -82,8 +82,8 @@ static UdpSocket* openSocket(uint16_t firstPort, uint16_t* bound) {
     return nullptr;
 }
 
-GateQuery* gate_CreateQuery(const char* host, uint16_t port, const char* request, int32_t resendMs,
-                            int32_t timeoutMs, uint16_t firstLocalPort) {
+GateQuery* gate_CreateQuery(const char* host, uint16_t port, const char* request, int32_t resendMs, int32_t timeoutMs,
+                            uint16_t firstLocalPort) {
     if (!host || !*host || !request || port == 0 || resendMs <= 0 || timeoutMs <= 0) return nullptr;
     uint16_t first = std::max(firstLocalPort, kGateFirstLocalPort);
     UdpSocket* sock = nullptr;
@@ -140,8 +140,7 @@ static int receiveReply(GateQuery* q, uint32_t address) {
     if (rc == UDP_EWOULDBLOCK) return -1;
     if (rc != UDP_OK) return 0;
     if (from != address || fromPort != q->port) return 0;
-    if (socket_Decode(q->datagram, got, q->reply, kGateReplyCapacity - 1, &payload, &compressed) != 0 ||
-        compressed)
+    if (socket_Decode(q->datagram, got, q->reply, kGateReplyCapacity - 1, &payload, &compressed) != 0 || compressed)
         return 0;
     gate_Unscramble(q->reply, payload, kGateKeyDefault);
     q->reply[payload] = 0;

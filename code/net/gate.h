@@ -25,8 +25,8 @@ void gate_SetBackend(const UdpBackend* backend);
 
 // Null for a bad argument, no memory or no socket. The local port is the first free one of
 // p, p + 4096, ... (p the larger of firstLocalPort and 4096), never past 65535.
-GateQuery* gate_CreateQuery(const char* host, uint16_t port, const char* request, int32_t resendMs,
-                            int32_t timeoutMs, uint16_t firstLocalPort);
+GateQuery* gate_CreateQuery(const char* host, uint16_t port, const char* request, int32_t resendMs, int32_t timeoutMs,
+                            uint16_t firstLocalPort);
 // Starts the query's thread and waits until it runs; 0 or -1.
 int32_t gate_StartQuery(GateQuery* query);
 // 1 while running, 0 when answered, -1 on time-out or without a query. Read under the mutex.

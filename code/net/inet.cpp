@@ -213,7 +213,7 @@ const uint8_t* inet_Receive(int* length, uint32_t* sender) {
         int n = kMessageBufferSize;
         uint32_t from = 0;
         const int rc = netsock_Receive(g_inet.buffer, &n, &from);
-        if (rc == NETSOCK_BAD_ARGUMENT) continue;   // too large for the buffer: dropped
+        if (rc == NETSOCK_BAD_ARGUMENT) continue;  // too large for the buffer: dropped
         if (rc != NETSOCK_OK) return nullptr;
         if (from == 0) {
             inetHandleSystem(g_inet.buffer, n);
@@ -239,12 +239,39 @@ int inet_SendToPlayer(uint32_t player, const void* data, int length) {
 int inet_CurrentPlayers() { return g_inet.currentPlayers; }
 
 const NetApiDriver* inet_Driver() {
-    static const NetApiDriver driver = {
-        inet_Init, inet_Shutdown, inetOpenTcpip, nullptr, nullptr, nullptr, inetCloseKind, inetEnumSessions,
-        inetStopEnum, inet_JoinSession, inet_HostSession, inetCloseSession, inetCreatePlayer, inetDestroyPlayer,
-        inetCountMessages, inet_Receive, inet_SendToHost, inet_SendToHost, inet_SendToPlayer, inet_SendToPlayer,
-        inetSendToAll, inetPlayerName, inetSetPlayerName, inetWaitHostId, inetCancelJoin, inetSetPorts,
-        inetSetHostMode, inetGetLocalPort, inetSetCompression, inetPlayerAddress, inetSendRaw, inetTickActivity,
-        inetPlayerAddressPort, inetService};
+    static const NetApiDriver driver = {inet_Init,
+                                        inet_Shutdown,
+                                        inetOpenTcpip,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        inetCloseKind,
+                                        inetEnumSessions,
+                                        inetStopEnum,
+                                        inet_JoinSession,
+                                        inet_HostSession,
+                                        inetCloseSession,
+                                        inetCreatePlayer,
+                                        inetDestroyPlayer,
+                                        inetCountMessages,
+                                        inet_Receive,
+                                        inet_SendToHost,
+                                        inet_SendToHost,
+                                        inet_SendToPlayer,
+                                        inet_SendToPlayer,
+                                        inetSendToAll,
+                                        inetPlayerName,
+                                        inetSetPlayerName,
+                                        inetWaitHostId,
+                                        inetCancelJoin,
+                                        inetSetPorts,
+                                        inetSetHostMode,
+                                        inetGetLocalPort,
+                                        inetSetCompression,
+                                        inetPlayerAddress,
+                                        inetSendRaw,
+                                        inetTickActivity,
+                                        inetPlayerAddressPort,
+                                        inetService};
     return &driver;
 }

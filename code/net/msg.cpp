@@ -91,8 +91,7 @@ static MsgNode* msg_StealableNode(MsgConnection* c) {
     return best;
 }
 
-int msg_Queue(MsgConnection* c, int type, uint32_t sendFlags, int16_t lifetime, const void* payload,
-              int length) {
+int msg_Queue(MsgConnection* c, int type, uint32_t sendFlags, int16_t lifetime, const void* payload, int length) {
     if (c->overflowed) return 0;
     if (type < 0 || type > 255 || length < 0) return -1;
     bool reliable = lifetime == MSG_LIFETIME_RELIABLE;
@@ -212,9 +211,8 @@ static bool msg_ShouldHandle(uint8_t flags, int passFlags) {
     return !(early && (passFlags & MSGP_EARLY_DONE));
 }
 
-int msg_Dispatch(MsgConnection* c, const MsgHandler* const* index, int indexLength,
-                 MsgHandlerFn defaultHandler, void* context, const uint8_t* messages, int length,
-                 int passFlags) {
+int msg_Dispatch(MsgConnection* c, const MsgHandler* const* index, int indexLength, MsgHandlerFn defaultHandler,
+                 void* context, const uint8_t* messages, int length, int passFlags) {
     if (!messages || length <= 0) return 0;
     ByteReader r(messages, static_cast<size_t>(length));
     while (r.remaining() > 0) {

@@ -14,15 +14,15 @@
 
 // Header flag bits of a framed message (see msg.cpp for the byte layout).
 enum : uint8_t {
-    MSGH_LEN8 = 0x80,        // a one-byte length follows the type
-    MSGH_LEN16 = 0x40,       // a two-byte length follows the type
-    MSGH_RELIABLE = 0x10,    // the receiver owes an acknowledgement
-    MSGH_OUT_OF_ORDER = 0x08 // may be handled before the packets ahead of it
+    MSGH_LEN8 = 0x80,         // a one-byte length follows the type
+    MSGH_LEN16 = 0x40,        // a two-byte length follows the type
+    MSGH_RELIABLE = 0x10,     // the receiver owes an acknowledgement
+    MSGH_OUT_OF_ORDER = 0x08  // may be handled before the packets ahead of it
 };
 
 // Send flags given to msg_Queue and kept in the node.
 enum : uint32_t {
-    MSGF_DEFAULT = 0x01,     // set by most callers; no effect in this layer
+    MSGF_DEFAULT = 0x01,  // set by most callers; no effect in this layer
     MSGF_RELIABLE = 0x02,
     MSGF_OUT_OF_ORDER = 0x04
 };
@@ -40,7 +40,7 @@ enum : int {
 constexpr int MSG_MAX_PAYLOAD = 640;
 constexpr int MSG_NODE_COUNT = 1024;
 constexpr int MSG_MAX_HEADER = 4;
-constexpr int MSG_PACKET_MAX = 8192;   // largest game packet, its 8-byte head included
+constexpr int MSG_PACKET_MAX = 8192;  // largest game packet, its 8-byte head included
 constexpr int16_t MSG_LIFETIME_RELIABLE = -1;
 constexpr unsigned MSG_RECEIVE_TIMEOUT_MS = 10000;
 
@@ -83,8 +83,8 @@ struct MsgNode {
     MsgConnection* owner;
     MsgNode* prev;
     MsgNode* next;
-    uint32_t sequence;   // packet that carried it; 0 = not sent yet
-    int16_t lifetime;    // server frames left; -1 = reliable (kept until acknowledged)
+    uint32_t sequence;  // packet that carried it; 0 = not sent yet
+    int16_t lifetime;   // server frames left; -1 = reliable (kept until acknowledged)
     uint16_t length;
     uint8_t type;
     uint8_t inUse;
@@ -100,14 +100,14 @@ struct MsgNodeList {
 
 struct MsgConnection {
     MsgNodeList freeList;
-    MsgNodeList queue;             // queued and not yet released, in queueing order
-    uint8_t overflowed;            // a reliable message found no node: the link is dead
-    uint8_t ackOwed;               // a reliable message was walked by msg_Dispatch
-    uint8_t hasQueued;             // set by msg_Queue, cleared by the sender
+    MsgNodeList queue;   // queued and not yet released, in queueing order
+    uint8_t overflowed;  // a reliable message found no node: the link is dead
+    uint8_t ackOwed;     // a reliable message was walked by msg_Dispatch
+    uint8_t hasQueued;   // set by msg_Queue, cleared by the sender
     uint32_t lastSequenceSent;
-    uint32_t lastInOrder;          // sent back as the acknowledgement
+    uint32_t lastInOrder;  // sent back as the acknowledgement
     uint32_t highestReceived;
-    uint32_t receiveDeadline;      // millisecond tick after which the link counts as silent
+    uint32_t receiveDeadline;  // millisecond tick after which the link counts as silent
     MsgNode nodes[MSG_NODE_COUNT];
     NetCounters counters;
 };
@@ -119,8 +119,7 @@ unsigned msg_Now();
 
 void msg_InitConnection(MsgConnection* c);
 // 0 when queued (or silently dropped on an overflowed connection), -1 when refused.
-int msg_Queue(MsgConnection* c, int type, uint32_t sendFlags, int16_t lifetime, const void* payload,
-              int length);
+int msg_Queue(MsgConnection* c, int type, uint32_t sendFlags, int16_t lifetime, const void* payload, int length);
 // Frees every sent node acknowledged by `ack`. An acknowledgement of a sequence never sent is
 // rejected (-1) and frees nothing; otherwise the number of nodes freed.
 int msg_ReleaseAcked(MsgConnection* c, uint32_t ack);
@@ -138,7 +137,7 @@ using MsgHandlerFn = void (*)(void* context, const uint8_t* payload, int length)
 
 struct MsgHandler {
     int32_t type;
-    const char* name;   // a null name ends the table
+    const char* name;  // a null name ends the table
     MsgHandlerFn handler;
 };
 
@@ -148,9 +147,8 @@ int msg_BuildHandlerIndex(const MsgHandler*** index, int* indexLength, const Msg
 
 // Walks the framed messages and calls their handlers. Stops at the end of the bytes; a message
 // whose header or payload runs past the end is not handled. 0, or -1 for a truncated tail.
-int msg_Dispatch(MsgConnection* c, const MsgHandler* const* index, int indexLength,
-                 MsgHandlerFn defaultHandler, void* context, const uint8_t* messages, int length,
-                 int passFlags);
+int msg_Dispatch(MsgConnection* c, const MsgHandler* const* index, int indexLength, MsgHandlerFn defaultHandler,
+                 void* context, const uint8_t* messages, int length, int passFlags);
 
 // ---- Loopback queues -------------------------------------------------------------------------
 
@@ -196,7 +194,7 @@ struct StoredPacket {
     StoredPacket* next;
     uint32_t sequence;
     int32_t length;
-    uint8_t* data;   // the whole packet, header included (held in the same allocation)
+    uint8_t* data;  // the whole packet, header included (held in the same allocation)
 };
 
 struct PendingStore {
@@ -208,14 +206,13 @@ struct PendingStore {
 void msg_InitPendingLists(PendingStore* s);
 // Keeps a copy of a packet that is ahead of `lastInOrder`. Null when it is not ahead, too far
 // ahead, the store is full, the length is bad or memory runs out: the packet is then not kept.
-StoredPacket* msg_StorePending(PendingStore* s, uint32_t lastInOrder, uint32_t sequence,
-                               const void* packet, int length);
+StoredPacket* msg_StorePending(PendingStore* s, uint32_t lastInOrder, uint32_t sequence, const void* packet,
+                               int length);
 StoredPacket* msg_FindPending(const PendingStore* s, uint32_t sequence);
 void msg_DropPending(StoredPacket** p);
 void msg_FreePendingLists(PendingStore* s);
 // Writes the sequence numbers of a resend request; returns how many were written.
-int msg_ListMissing(uint32_t* out, int capacity, const MsgConnection* c, const PendingStore* s,
-                    int keepAlive);
+int msg_ListMissing(uint32_t* out, int capacity, const MsgConnection* c, const PendingStore* s, int keepAlive);
 
 // ---- Numbers and tables ----------------------------------------------------------------------
 

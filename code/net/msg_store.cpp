@@ -54,12 +54,11 @@ void msg_InitPendingLists(PendingStore* s) {
     s->count = 0;
 }
 
-StoredPacket* msg_StorePending(PendingStore* s, uint32_t lastInOrder, uint32_t sequence,
-                               const void* packet, int length) {
+StoredPacket* msg_StorePending(PendingStore* s, uint32_t lastInOrder, uint32_t sequence, const void* packet,
+                               int length) {
     if (!packet || length <= 0 || length > MSG_PACKET_MAX) return nullptr;
     if (s->count >= MSG_PENDING_MAX_COUNT) return nullptr;
-    if (!msg_SeqAfter(sequence, lastInOrder) || sequence - lastInOrder > MSG_PENDING_MAX_AHEAD)
-        return nullptr;
+    if (!msg_SeqAfter(sequence, lastInOrder) || sequence - lastInOrder > MSG_PENDING_MAX_AHEAD) return nullptr;
     size_t bytes = sizeof(StoredPacket) + static_cast<size_t>(length);
     auto* p = static_cast<StoredPacket*>(mem_AllocNamed(bytes, 0, 0, "StoredPacket"));
     if (!p) return nullptr;
@@ -100,8 +99,7 @@ void msg_FreePendingLists(PendingStore* s) {
     }
 }
 
-int msg_ListMissing(uint32_t* out, int capacity, const MsgConnection* c, const PendingStore* s,
-                    int keepAlive) {
+int msg_ListMissing(uint32_t* out, int capacity, const MsgConnection* c, const PendingStore* s, int keepAlive) {
     if (capacity <= 0) return 0;
     int written = 0;
     out[written++] = c->lastInOrder + 1;
@@ -111,8 +109,7 @@ int msg_ListMissing(uint32_t* out, int capacity, const MsgConnection* c, const P
     for (const StoredPacket* p = s->first; p; p = p->next)
         if (msg_SeqAfter(p->sequence, highest->sequence)) highest = p;
     if (!highest) return written;
-    for (uint32_t seq = c->lastInOrder + 2; msg_SeqAfter(highest->sequence, seq) && written < capacity;
-         ++seq)
+    for (uint32_t seq = c->lastInOrder + 2; msg_SeqAfter(highest->sequence, seq) && written < capacity; ++seq)
         if (!msg_FindPending(s, seq)) out[written++] = seq;
     return written;
 }

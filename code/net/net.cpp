@@ -19,7 +19,7 @@ NetApiState net_State;
 
 void net_Reset() { net_State = NetApiState{}; }
 
-static const NetApiDriver* g_drivers[3];   // registered tables by kind (1 and 2)
+static const NetApiDriver* g_drivers[3];  // registered tables by kind (1 and 2)
 static const NetApiDriver* g_currentDriver;
 
 // ---- Forwarding --------------------------------------------------------------------------------
@@ -84,17 +84,14 @@ void net_Shutdown() {
 void net_Service() { net_CallVoid(&NetApiDriver::service); }
 int net_Open(const char* address) { return net_Call(&NetApiDriver::openTcpip, 1, address); }
 int net_OpenModem(const char* phoneNumber) { return net_Call(&NetApiDriver::openModem, 1, phoneNumber); }
-int net_OpenSerial(const NetSerialSettings* settings) {
-    return net_Call(&NetApiDriver::openSerial, 1, settings);
-}
+int net_OpenSerial(const NetSerialSettings* settings) { return net_Call(&NetApiDriver::openSerial, 1, settings); }
 int net_OpenIpx() { return net_Call(&NetApiDriver::openIpx, 1); }
 void net_Close() { net_CallVoid(&NetApiDriver::closeKind); }
 int net_EnumSessions() { return net_Call(&NetApiDriver::enumSessions, -1); }
 int net_JoinSession(NetAPISession* session, const char* password) {
     return net_Call(&NetApiDriver::joinSession, -1, session, password);
 }
-int net_HostSession(const char* name, int unused, int maxPlayers, const char* password,
-                    const uint32_t userWords[4]) {
+int net_HostSession(const char* name, int unused, int maxPlayers, const char* password, const uint32_t userWords[4]) {
     return net_Call(&NetApiDriver::hostSession, -1, name, unused, maxPlayers, password, userWords);
 }
 void net_CloseSession() { net_CallVoid(&NetApiDriver::closeSession); }
@@ -126,9 +123,7 @@ const char* net_PlayerName(uint32_t player) {
     return net_Call(&NetApiDriver::playerName, static_cast<const char*>(nullptr), player);
 }
 int net_WaitHostId(int seconds) { return net_Call(&NetApiDriver::waitHostId, 0, seconds); }
-int net_SetPorts(int remotePort, int localPort) {
-    return net_Call(&NetApiDriver::setPorts, 0, remotePort, localPort);
-}
+int net_SetPorts(int remotePort, int localPort) { return net_Call(&NetApiDriver::setPorts, 0, remotePort, localPort); }
 int net_SetOption(int option) { return net_Call(&NetApiDriver::setHostMode, 0, option); }
 int net_GetLocalPort(int* port) { return net_Call(&NetApiDriver::getLocalPort, 0, port); }
 int net_SetCompression(int option) { return net_Call(&NetApiDriver::setCompression, 0, option); }
@@ -198,9 +193,7 @@ void* net_Alloc(int size, int flags, const char* name) {
     return data;
 }
 
-static NetBlock* net_BlockOf(const void* data) {
-    return reinterpret_cast<NetBlock*>(const_cast<void*>(data)) - 1;
-}
+static NetBlock* net_BlockOf(const void* data) { return reinterpret_cast<NetBlock*>(const_cast<void*>(data)) - 1; }
 
 void net_Free(void* data) {
     if (!data) return;
@@ -250,9 +243,8 @@ static void net_RenumberSessions(NetApiState* net) {
 }
 
 NetAPISession* net_AddSession(NetApiState* net, const char* name, const uint8_t instanceId[16],
-                              const uint8_t applicationId[16], int passwordRequired,
-                              int currentPlayers, int maxPlayers, const uint32_t userWords[4],
-                              int* count) {
+                              const uint8_t applicationId[16], int passwordRequired, int currentPlayers, int maxPlayers,
+                              const uint32_t userWords[4], int* count) {
     if (!name) name = "";
     size_t nameLen = std::strlen(name) + 1;
     auto* s = static_cast<NetAPISession*>(
@@ -280,8 +272,8 @@ NetAPISession* net_AddSession(NetApiState* net, const char* name, const uint8_t 
 }
 
 void net_ListFoundSession(NetApiState* net, const char* name, const uint8_t instanceId[16],
-                          const uint8_t applicationId[16], int passwordRequired, int currentPlayers,
-                          int maxPlayers, const uint32_t userWords[4]) {
+                          const uint8_t applicationId[16], int passwordRequired, int currentPlayers, int maxPlayers,
+                          const uint32_t userWords[4]) {
     if (!net || std::memcmp(applicationId, net->applicationId, 16) != 0) return;
     std::lock_guard<std::recursive_mutex> hold(g_sessionLock);
     int count = 0;
@@ -419,8 +411,8 @@ void msg_SetDrawTextHook(NetDrawTextFn draw) { g_drawText = draw; }
 
 void msg_FormatNetCounters(char* dst, int capacity) {
     if (!dst || capacity <= 0) return;
-    str_Format(dst, static_cast<size_t>(capacity), "S: %ld    C:%ld",
-               static_cast<long>(net_State.unknownHostPackets), static_cast<long>(net_State.unknownClientPackets));
+    str_Format(dst, static_cast<size_t>(capacity), "S: %ld    C:%ld", static_cast<long>(net_State.unknownHostPackets),
+               static_cast<long>(net_State.unknownClientPackets));
 }
 
 void msg_DrawNetCounters() {

@@ -21,43 +21,43 @@ struct NetSerialSettings {
 
 // The 34 operations of a network driver, in slot order. A null slot answers the front's default.
 struct NetApiDriver {
-    int (*initialise)();                                                            // 0
-    void (*shutdown)();                                                             // 1
-    int (*openTcpip)(const char* address);                                          // 2
-    int (*openModem)(const char* phoneNumber);                                      // 3
-    int (*openSerial)(const NetSerialSettings* settings);                           // 4
-    int (*openIpx)();                                                               // 5
-    void (*closeKind)();                                                            // 6
-    int (*enumSessions)();                                                          // 7
-    void (*stopEnum)();                                                             // 8
-    int (*joinSession)(NetAPISession* session, const char* password);               // 9
+    int (*initialise)();                                               // 0
+    void (*shutdown)();                                                // 1
+    int (*openTcpip)(const char* address);                             // 2
+    int (*openModem)(const char* phoneNumber);                         // 3
+    int (*openSerial)(const NetSerialSettings* settings);              // 4
+    int (*openIpx)();                                                  // 5
+    void (*closeKind)();                                               // 6
+    int (*enumSessions)();                                             // 7
+    void (*stopEnum)();                                                // 8
+    int (*joinSession)(NetAPISession* session, const char* password);  // 9
     int (*hostSession)(const char* name, int unused, int maxPlayers, const char* password,
-                       const uint32_t userWords[4]);                                // 10
-    void (*closeSession)();                                                         // 11
+                       const uint32_t userWords[4]);                                     // 10
+    void (*closeSession)();                                                              // 11
     int (*createPlayer)(const char* name, int ownPlayer, const void* data, int length);  // 12
-    void (*destroyPlayer)();                                                        // 13
-    int (*countMessages)();                                                         // 14
+    void (*destroyPlayer)();                                                             // 13
+    int (*countMessages)();                                                              // 14
     // Next message from a player: its bytes (held by the driver until the next receive), its
     // length and sender; null when nothing waits.
-    const uint8_t* (*receive)(int* length, uint32_t* sender);                       // 15
-    int (*sendToHost)(const void* data, int length);                                // 16
-    int (*sendToHostGuaranteed)(const void* data, int length);                      // 17
-    int (*sendToPlayer)(uint32_t player, const void* data, int length);             // 18
-    int (*sendToPlayerGuaranteed)(uint32_t player, const void* data, int length);   // 19
-    int (*sendToAll)(const void* data, int length);                                 // 20
-    const char* (*playerName)(uint32_t player);                                     // 21
-    int (*setPlayerName)(const char* name);                                         // 22
-    int (*waitHostId)(int seconds);                                                 // 23
-    void (*cancelJoin)();                                                           // 24
-    int (*setPorts)(int remotePort, int localPort);                                 // 25
-    int (*setHostMode)(int option);                                                 // 26
-    int (*getLocalPort)(int* port);                                                 // 27
-    int (*setCompression)(int option);                                              // 28
-    int (*playerAddress)(uint32_t player, uint32_t* address);                       // 29
-    int (*sendRaw)(const void* data, int length, uint32_t address, int port);       // 30
-    int (*tickActivity)();                                                          // 31
-    int (*playerAddressPort)(uint32_t player, uint32_t* address, int* port);        // 32
-    void (*service)();                                                              // 33
+    const uint8_t* (*receive)(int* length, uint32_t* sender);                      // 15
+    int (*sendToHost)(const void* data, int length);                               // 16
+    int (*sendToHostGuaranteed)(const void* data, int length);                     // 17
+    int (*sendToPlayer)(uint32_t player, const void* data, int length);            // 18
+    int (*sendToPlayerGuaranteed)(uint32_t player, const void* data, int length);  // 19
+    int (*sendToAll)(const void* data, int length);                                // 20
+    const char* (*playerName)(uint32_t player);                                    // 21
+    int (*setPlayerName)(const char* name);                                        // 22
+    int (*waitHostId)(int seconds);                                                // 23
+    void (*cancelJoin)();                                                          // 24
+    int (*setPorts)(int remotePort, int localPort);                                // 25
+    int (*setHostMode)(int option);                                                // 26
+    int (*getLocalPort)(int* port);                                                // 27
+    int (*setCompression)(int option);                                             // 28
+    int (*playerAddress)(uint32_t player, uint32_t* address);                      // 29
+    int (*sendRaw)(const void* data, int length, uint32_t address, int port);      // 30
+    int (*tickActivity)();                                                         // 31
+    int (*playerAddressPort)(uint32_t player, uint32_t* address, int* port);       // 32
+    void (*service)();                                                             // 33
 };
 
 enum { NET_DRIVER_DIRECTPLAY = 1, NET_DRIVER_SOCKETS = 2 };
@@ -101,8 +101,8 @@ struct NetAPISession {
     NetApiState* owner;
     NetAPISession* prev;
     NetAPISession* next;
-    int32_t index;               // position in the list, renumbered after every change
-    const char* name;            // held in the same allocation, after the record
+    int32_t index;     // position in the list, renumbered after every change
+    const char* name;  // held in the same allocation, after the record
     uint8_t instanceId[16];
     uint8_t applicationId[16];
     int32_t passwordRequired;
@@ -173,15 +173,15 @@ void net_Shutdown();
 // 0 where none is named.
 
 void net_Service();
-int net_Open(const char* address);                    // default 1
-int net_OpenModem(const char* phoneNumber);           // default 1
+int net_Open(const char* address);                      // default 1
+int net_OpenModem(const char* phoneNumber);             // default 1
 int net_OpenSerial(const NetSerialSettings* settings);  // default 1
-int net_OpenIpx();                                    // default 1
+int net_OpenIpx();                                      // default 1
 void net_Close();
-int net_EnumSessions();                               // default -1
+int net_EnumSessions();                                             // default -1
 int net_JoinSession(NetAPISession* session, const char* password);  // default -1
 int net_HostSession(const char* name, int unused, int maxPlayers, const char* password,
-                    const uint32_t userWords[4]);     // default -1
+                    const uint32_t userWords[4]);  // default -1
 void net_CloseSession();
 int net_CreatePlayer(const char* name, int ownPlayer, const void* data, int length);
 // The next message from a player (also kept as the front's last message), or null.
@@ -189,7 +189,7 @@ const uint8_t* net_Receive(int* length, uint32_t* sender);
 int net_SendToHost(const void* data, int length);
 int net_SendToPlayer(uint32_t player, const void* data, int length);
 int net_SendToPlayerGuaranteed(uint32_t player, const void* data, int length);
-const char* net_PlayerName(uint32_t player);          // default null
+const char* net_PlayerName(uint32_t player);  // default null
 int net_WaitHostId(int seconds);
 int net_SetPorts(int remotePort, int localPort);
 int net_SetOption(int option);
@@ -207,14 +207,13 @@ void net_LockSessions();
 void net_UnlockSessions();
 // Appends a record (null when memory runs out); *count gets the new count.
 NetAPISession* net_AddSession(NetApiState* net, const char* name, const uint8_t instanceId[16],
-                              const uint8_t applicationId[16], int passwordRequired,
-                              int currentPlayers, int maxPlayers, const uint32_t userWords[4],
-                              int* count);
+                              const uint8_t applicationId[16], int passwordRequired, int currentPlayers, int maxPlayers,
+                              const uint32_t userWords[4], int* count);
 // A session found by enumeration, as both drivers list it: ignored when its application id is not
 // the state's or its instance id is listed already (a listed session keeps its first counts).
 void net_ListFoundSession(NetApiState* net, const char* name, const uint8_t instanceId[16],
-                          const uint8_t applicationId[16], int passwordRequired, int currentPlayers,
-                          int maxPlayers, const uint32_t userWords[4]);
+                          const uint8_t applicationId[16], int passwordRequired, int currentPlayers, int maxPlayers,
+                          const uint32_t userWords[4]);
 void net_RemoveSession(NetAPISession* session);
 // The record with that instance id, or null; hold the session lock while using it.
 NetAPISession* net_FindSession(const uint8_t instanceId[16]);
@@ -260,7 +259,7 @@ int msg_SetPlayerData(const uint8_t* playerBlock, uint32_t sessionFlags, const N
 const uint8_t* msg_PlayerData(int* length);
 
 struct NetPlayerData {
-    const uint8_t* playerBlock;   // 64 bytes
+    const uint8_t* playerBlock;  // 64 bytes
     const uint8_t* extra;
     int extraLength;
 };

@@ -71,14 +71,32 @@ int net_GetConnectionRate(int connectionType, int* second) {
     int interval = 1, tuning = 1;
     switch (connectionType) {
     case 0: tuning = 0; break;
-    case 1: case 4: case 5: case 6: interval = 12; tuning = 1; break;
-    case 2:
-        if (!net_GameIsHost()) { interval = 6; tuning = 2; }
-        else if (net_GameLanMode() == 1) { interval = 12; tuning = 1; }
-        else if (net_GameLanMode() == 2) { interval = 6; tuning = 2; }
-        else { interval = 3; tuning = 4; }
+    case 1:
+    case 4:
+    case 5:
+    case 6:
+        interval = 12;
+        tuning = 1;
         break;
-    case 3: interval = 6; tuning = 2; break;
+    case 2:
+        if (!net_GameIsHost()) {
+            interval = 6;
+            tuning = 2;
+        } else if (net_GameLanMode() == 1) {
+            interval = 12;
+            tuning = 1;
+        } else if (net_GameLanMode() == 2) {
+            interval = 6;
+            tuning = 2;
+        } else {
+            interval = 3;
+            tuning = 4;
+        }
+        break;
+    case 3:
+        interval = 6;
+        tuning = 2;
+        break;
     default: break;
     }
     if (second) *second = tuning;
@@ -130,8 +148,7 @@ int net_SplitArgs(const char* text, char* buffer, int bufferSize, char** words, 
 int net_StrEqualNoCase(const char* a, const char* b) {
     if (!a || !b) return 0;
     for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return 0;
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return 0;
     return *a == *b;
 }
 

@@ -6,11 +6,11 @@
 // network front has set its relay fields:
 //   +0 u32 0  +4 u16 0x40  +6 u16 game server port  +8 u32 game server address  +12 u32 key
 //   +16 32 bytes 0
+#include "engine/bytes.h"
 #include "net/net.h"
 #include "net/netsock.h"
 #include "net/netsock_local.h"
 #include "net/socket.h"
-#include "engine/bytes.h"
 #include "platform/crash.h"
 
 #include <atomic>
@@ -48,7 +48,7 @@ struct EnumTarget {
 struct EnumState {
     EnumEntry* table = nullptr;
     EnumTarget target;
-    std::mutex lock;   // the table, between the thread and StartEnum/ClientConnect
+    std::mutex lock;  // the table, between the thread and StartEnum/ClientConnect
     NetSockEnumCallback callback = nullptr;
     void* context = nullptr;
     uint8_t filter[16] = {};
@@ -64,7 +64,7 @@ struct ConnectState {
     uint32_t clientId = 0;
     uint32_t hostAddress = 0;
     uint16_t hostPort = 0;
-    uint32_t key = 0;            // of an accepted join, published by `result`
+    uint32_t key = 0;  // of an accepted join, published by `result`
     uint32_t hostPlayerId = 0;
     std::thread thread;
     std::atomic<int> started{0};
@@ -122,7 +122,7 @@ void collectAnswer(const uint8_t* data, int length, uint32_t address, uint16_t p
     }
     for (int i = 0; i < kEnumEntries && !slot; ++i)
         if (!g_enum.table[i].inUse) slot = &g_enum.table[i];
-    if (!slot) return;   // a 33rd session is not collected
+    if (!slot) return;  // a 33rd session is not collected
     slot->address = address;
     slot->port = port;
     netsock_UnpackDesc(p.description, &slot->desc);
@@ -170,9 +170,8 @@ void sendConnectRequest() {
 // Handles one datagram: a connect answer from the chosen host that echoes our id ends the join.
 void takeConnectAnswer(const uint8_t* data, int length, uint32_t address, uint16_t port) {
     NetSockPacket p;
-    if (address != g_connect.hostAddress || port != g_connect.hostPort ||
-        netsock_ParsePacket(data, length, &p) != 0 || p.type != NSP_CONNECT_ANSWER ||
-        p.clientId != g_connect.clientId) {
+    if (address != g_connect.hostAddress || port != g_connect.hostPort || netsock_ParsePacket(data, length, &p) != 0 ||
+        p.type != NSP_CONNECT_ANSWER || p.clientId != g_connect.clientId) {
         ++netsock_State.stats.packetsIgnored;
         return;
     }
@@ -233,9 +232,9 @@ int netsock_StartEnum(NetSockEnumCallback callback, void* context, const uint8_t
     if (g_enum.thread.joinable()) g_enum.thread.join();
     g_enum.callback = callback;
     g_enum.context = context;
-    g_enum.target = EnumTarget{netsock_State.address, netsock_State.remotePort, net_State.relayEnabled,
+    g_enum.target = EnumTarget{netsock_State.address,  netsock_State.remotePort,    net_State.relayEnabled,
                                net_State.relayAddress, net_State.gameServerAddress, net_State.relayKey,
-                               net_State.relayPort, net_State.gameServerPort};
+                               net_State.relayPort,    net_State.gameServerPort};
     if (applicationId) std::memcpy(g_enum.filter, applicationId, 16);
     else std::memset(g_enum.filter, 0, 16);
     {
@@ -293,8 +292,8 @@ int netsock_ClientConnect(const NetSockSessionDesc* join) {
     return NETSOCK_JOIN_PENDING;
 }
 
-void netsock_EnumFeed(const uint8_t applicationId[16], NetSockEnumCallback callback, void* context,
-                      const uint8_t* data, int length, uint32_t address, uint16_t port) {
+void netsock_EnumFeed(const uint8_t applicationId[16], NetSockEnumCallback callback, void* context, const uint8_t* data,
+                      int length, uint32_t address, uint16_t port) {
     if (!g_enum.table || g_enum.thread.joinable() || !callback) return;
     std::memcpy(g_enum.filter, applicationId, 16);
     g_enum.callback = callback;

@@ -69,7 +69,7 @@ struct RateLimit {
     int perBlock;
     unsigned second = 0;
     int used = 0;
-    int held = 0;   // events refused in the current second
+    int held = 0;  // events refused in the current second
     KeyCounts<2048> addresses{};
     KeyCounts<512> blocks{};
 };
@@ -172,8 +172,7 @@ void netsock_SetPrivilegedBlock(uint32_t address, uint32_t mask, uint16_t port) 
 }
 
 int netsock_IsPrivileged(uint32_t address, uint16_t port) {
-    return g_privileged.mask != 0 && (address & g_privileged.mask) == g_privileged.address &&
-           port == g_privileged.port;
+    return g_privileged.mask != 0 && (address & g_privileged.mask) == g_privileged.address && port == g_privileged.port;
 }
 
 void netsock_SetReplyLimits(int overall, int perAddress, int perBlock) {
@@ -222,7 +221,7 @@ void netsock_DropPacket(const uint8_t* data, int length, int parsed, uint32_t ad
 
 NetSockStats netsock_Stats() {
     const NetSockCounters& c = netsock_State.stats;
-    return {c.datagramsBad.load(), c.packetsBad.load(), c.packetsIgnored.load(),
+    return {c.datagramsBad.load(),  c.packetsBad.load(),   c.packetsIgnored.load(),
             c.datagramsLost.load(), c.queueRefused.load(), c.repliesLimited.load()};
 }
 
@@ -242,8 +241,8 @@ int netsock_CurrentPlayers() { return static_cast<int>(netsock_State.desc.curren
 
 int netsock_QueOpen(NetQue* q) {
     std::lock_guard<std::mutex> hold(q->lock);
-    q->ring = static_cast<NetQueEntry*>(net_Alloc(kNetQueSize * static_cast<int>(sizeof(NetQueEntry)),
-                                                  NET_ALLOC_ZERO, "que->QueBuffer"));
+    q->ring = static_cast<NetQueEntry*>(
+        net_Alloc(kNetQueSize * static_cast<int>(sizeof(NetQueEntry)), NET_ALLOC_ZERO, "que->QueBuffer"));
     q->read = q->write = q->count = 0;
     return q->ring != nullptr;
 }

@@ -108,21 +108,21 @@ void netsock_PackPlayerDesc(const NetSockPlayerDesc* desc, uint8_t out[kNetSockP
 struct NetSockPacket {
     uint16_t type;
     uint16_t length;
-    const uint8_t* applicationId;     // 0x1010, 0x1011, 0x1020
-    uint32_t version;                 // 0x1010, 0x1011
-    const uint8_t* description;       // 0x1011: the 256 description bytes
-    uint32_t sessionRandom;           // 0x1011
-    uint32_t clientId;                // 0x1020, 0x1021, 0x1031, 0x1033, 0x1041, 0x1081 (destination)
-    char password[64];                // 0x1020
-    uint32_t result;                  // 0x1021 (16-bit), 0x1031, 0x1033, 0x1041
-    uint32_t reason;                  // 0x1021
-    uint32_t key;                     // connection key: 0x1021, 0x1030, 0x1032, 0x1040, 0x1052, 0x1080; probe key 0x1071
-    int hasKey;                       // 0x1052: the 8-byte form, which carries the key
-    uint32_t playerId;                // 0x1021 host player, 0x1031, 0x1032, 0x1050, 0x1051
-    uint32_t requestNumber;           // 0x1030
-    NetSockPlayerDesc player;         // 0x1030 (userData points at the packet's user data)
-    uint32_t seconds;                 // 0x1053
-    const uint8_t* payload;           // 0x1080, 0x1081
+    const uint8_t* applicationId;  // 0x1010, 0x1011, 0x1020
+    uint32_t version;              // 0x1010, 0x1011
+    const uint8_t* description;    // 0x1011: the 256 description bytes
+    uint32_t sessionRandom;        // 0x1011
+    uint32_t clientId;             // 0x1020, 0x1021, 0x1031, 0x1033, 0x1041, 0x1081 (destination)
+    char password[64];             // 0x1020
+    uint32_t result;               // 0x1021 (16-bit), 0x1031, 0x1033, 0x1041
+    uint32_t reason;               // 0x1021
+    uint32_t key;                  // connection key: 0x1021, 0x1030, 0x1032, 0x1040, 0x1052, 0x1080; probe key 0x1071
+    int hasKey;                    // 0x1052: the 8-byte form, which carries the key
+    uint32_t playerId;             // 0x1021 host player, 0x1031, 0x1032, 0x1050, 0x1051
+    uint32_t requestNumber;        // 0x1030
+    NetSockPlayerDesc player;      // 0x1030 (userData points at the packet's user data)
+    uint32_t seconds;              // 0x1053
+    const uint8_t* payload;        // 0x1080, 0x1081
     int payloadLength;
 };
 
@@ -205,12 +205,12 @@ void netsock_SetLossRandom(uint32_t (*random)());
 // The session protocol's counters. The enumeration and connect threads count too, so the
 // counters are kept atomic and read here as one snapshot.
 struct NetSockStats {
-    int32_t datagramsBad;     // refused by the datagram layer (checksum, size, compression)
-    int32_t packetsBad;       // unknown type or a layout that does not check out
-    int32_t packetsIgnored;   // well formed, but wrong key, id, state or source
-    int32_t datagramsLost;    // dropped by the "LOSEPCKT.NFO" rule
-    int32_t queueRefused;     // messages a full receive queue refused
-    int32_t repliesLimited;   // replies held back by the reply limits
+    int32_t datagramsBad;    // refused by the datagram layer (checksum, size, compression)
+    int32_t packetsBad;      // unknown type or a layout that does not check out
+    int32_t packetsIgnored;  // well formed, but wrong key, id, state or source
+    int32_t datagramsLost;   // dropped by the "LOSEPCKT.NFO" rule
+    int32_t queueRefused;    // messages a full receive queue refused
+    int32_t repliesLimited;  // replies held back by the reply limits
 };
 NetSockStats netsock_Stats();
 void netsock_ResetStats();
@@ -218,5 +218,5 @@ void netsock_ResetStats();
 int netsock_IsHosting();
 int netsock_IsClient();
 int netsock_SessionActive();
-int netsock_Timeout();          // link time-out in seconds, 0 for none
+int netsock_Timeout();  // link time-out in seconds, 0 for none
 int netsock_CurrentPlayers();

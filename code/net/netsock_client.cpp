@@ -1,10 +1,10 @@
 // The client side of the session protocol: the session with one host, player creation and
 // removal with their awaited answers, user data to the host, and the silence watch.
+#include "engine/bytes.h"
 #include "net/net.h"
 #include "net/netsock.h"
 #include "net/netsock_local.h"
 #include "net/socket.h"
-#include "engine/bytes.h"
 
 #include <chrono>
 #include <cstdio>
@@ -18,7 +18,7 @@ constexpr int kDestroyResend = 500;      // ... of 0x1032
 constexpr int kDisconnectResend = 250;   // ... of 0x1040
 constexpr int kAnswerWaitCalls = 15000;  // about 15 s of 1 ms waits for a create or destroy answer
 constexpr int kDisconnectWaitCalls = 750;
-constexpr int kSilentNotice = 15;        // seconds between host-silent notices
+constexpr int kSilentNotice = 15;  // seconds between host-silent notices
 
 // "CUST_ID.DAT": the first line, at most 15 characters; empty when the file is missing.
 void readCustomerId(char* out, size_t cap) {

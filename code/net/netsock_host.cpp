@@ -1,10 +1,10 @@
 // The host side of the session protocol: the session, its connection and player tables, the
 // dispatch of client packets, the send queue and the ageing of silent connections.
+#include "engine/bytes.h"
 #include "net/net.h"
 #include "net/netsock.h"
 #include "net/netsock_local.h"
 #include "net/socket.h"
-#include "engine/bytes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -323,9 +323,9 @@ int netsock_HostOpen(const NetSockSessionDesc* desc) {
     netsock_State.desc.currentPlayers = 0;
     if (netsock_State.desc.password[0]) netsock_State.desc.flags |= kNetSockFlagPassword;
     netsock_State.maxPlayers = static_cast<int>(desc->maxPlayers);
-    netsock_State.players = static_cast<NetSockPlayer*>(
-        net_Alloc(netsock_State.maxPlayers * static_cast<int>(sizeof(NetSockPlayer)), NET_ALLOC_ZERO,
-                  "NetSock.serverthread.netsockplayerarray"));
+    netsock_State.players =
+        static_cast<NetSockPlayer*>(net_Alloc(netsock_State.maxPlayers * static_cast<int>(sizeof(NetSockPlayer)),
+                                              NET_ALLOC_ZERO, "NetSock.serverthread.netsockplayerarray"));
     netsock_State.connections = static_cast<NetSockConnection*>(
         net_Alloc(netsock_State.maxPlayers * static_cast<int>(sizeof(NetSockConnection)), NET_ALLOC_ZERO,
                   "NetSock.serverthread.netsockconnectionarray"));
@@ -350,7 +350,7 @@ void netsock_HostClose() {
         if (c.inUse && c.hasPlayer) {
             uint8_t m[8];
             netsock_Header(m, NSP_SESSION_LOST, 8);
-            put_u32le(m + 4, c.key);   // the proof that the host, not a stranger, ends the session
+            put_u32le(m + 4, c.key);  // the proof that the host, not a stranger, ends the session
             socket_QueueShortTo(m, 8, c.address, c.port);
         }
     }
@@ -390,9 +390,8 @@ void netsock_HostService() {
     while (netsock_QueTake(&netsock_State.send, netsock_State.userBuffer, kNetSockBufferSize, &length, &address,
                            &port) != 0) {
         if (length <= 0) continue;
-        if (!netsock_State.compression ||
-            socket_QueueCompressedTo(netsock_State.userBuffer, length, address, static_cast<uint16_t>(port)) ==
-                SOCKET_NO_COMPRESSOR)
+        if (!netsock_State.compression || socket_QueueCompressedTo(netsock_State.userBuffer, length, address,
+                                                                   static_cast<uint16_t>(port)) == SOCKET_NO_COMPRESSOR)
             socket_QueueShortTo(netsock_State.userBuffer, length, address, static_cast<uint16_t>(port));
     }
     socket_Flush();

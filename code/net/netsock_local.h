@@ -8,14 +8,14 @@
 #include <mutex>
 
 constexpr int kNetQueSize = 4096;
-constexpr int kNetQueLowLimit = 2048;    // low-priority puts refused from here
-constexpr int kNetQueLimit = 4086;       // every put refused from here
+constexpr int kNetQueLowLimit = 2048;  // low-priority puts refused from here
+constexpr int kNetQueLimit = 4086;     // every put refused from here
 
 struct NetQueEntry {
     uint8_t* data;
     int length;
-    uint32_t value;    // address when sending; sender player id when receiving (0 system)
-    uint32_t value2;   // port when sending
+    uint32_t value;   // address when sending; sender player id when receiving (0 system)
+    uint32_t value2;  // port when sending
 };
 
 // A ring of copied messages, safe between the main thread and the worker threads.
@@ -28,11 +28,11 @@ struct NetQue {
 };
 
 struct NetSockPlayer {
-    NetSockPlayerDesc desc;   // userData points at the entry's own copy
+    NetSockPlayerDesc desc;  // userData points at the entry's own copy
     int remote;
     int inUse;
     uint32_t id;
-    int connection;           // index in the connection table, -1 for none
+    int connection;  // index in the connection table, -1 for none
     int secondsAlive;
     int packetsReceived;
     int activityTicks;
@@ -40,16 +40,16 @@ struct NetSockPlayer {
 
 struct NetSockConnection {
     int inUse;
-    uint32_t address;         // 0xFFFFFFFF for the host's own pseudo-connection
+    uint32_t address;  // 0xFFFFFFFF for the host's own pseudo-connection
     int silentSeconds;
     int hasPlayer;
     int remote;
     uint16_t port;
     uint32_t clientId;
     uint32_t key;
-    int pending;              // accepted, no player created yet
-    unsigned acceptedAt;      // when the join was accepted (ms)
-    uint32_t acceptOrder;     // joins accepted before it, so the oldest is known within a millisecond
+    int pending;           // accepted, no player created yet
+    unsigned acceptedAt;   // when the join was accepted (ms)
+    uint32_t acceptOrder;  // joins accepted before it, so the oldest is known within a millisecond
 };
 
 // Half-open joins: an accepted join that has created no player within this time frees its slot,
@@ -62,10 +62,10 @@ enum { NETSOCK_MODE_HOST = 1, NETSOCK_MODE_CLIENT = 2 };
 // A client request awaiting its answer: resent by the client service, given up after a bound.
 struct NetSockRequest {
     int active;
-    uint16_t answer;          // the packet type that ends it
+    uint16_t answer;  // the packet type that ends it
     uint8_t* packet;
     int length;
-    int period;               // service calls between resends
+    int period;  // service calls between resends
     int calls;
     int done;
     uint32_t result;
@@ -102,7 +102,7 @@ struct NetSockState {
     uint32_t clientId;
     uint32_t connectionKey;
     uint32_t hostPlayerId;
-    int ownPlayer;            // host: index of its own player, -1 for none
+    int ownPlayer;  // host: index of its own player, -1 for none
     uint32_t sessionRandom;
     // option files
     int timeout;
@@ -175,7 +175,7 @@ void netsock_EnumFree();
 // the enumeration's collector under the given filter, then every collected session to the
 // callback; and one datagram to the connect thread's handler for a join of the given id and host,
 // answering the join's result (NETSOCK_OK for an accepted join, whose session is not started).
-void netsock_EnumFeed(const uint8_t applicationId[16], NetSockEnumCallback callback, void* context,
-                      const uint8_t* data, int length, uint32_t address, uint16_t port);
+void netsock_EnumFeed(const uint8_t applicationId[16], NetSockEnumCallback callback, void* context, const uint8_t* data,
+                      int length, uint32_t address, uint16_t port);
 int netsock_ConnectFeed(uint32_t clientId, uint32_t hostAddress, uint16_t hostPort, const uint8_t* data, int length,
                         uint32_t address, uint16_t port);

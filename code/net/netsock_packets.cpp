@@ -84,12 +84,18 @@ static int layoutLength(uint16_t type, bool* variable) {
     case NSP_CONNECT_ANSWER: return 20;
     case NSP_CREATE_PLAYER: *variable = true; return 12 + kNetSockPlayerDescSize;
     case NSP_CREATE_ANSWER: return 16;
-    case NSP_DESTROY_PLAYER: case NSP_DESTROY_ANSWER: case NSP_DISCONNECT_ANSWER: return 12;
-    case NSP_DISCONNECT: case NSP_PLAYER_ADDED: case NSP_PLAYER_REMOVED: case NSP_HOST_SILENT: return 8;
+    case NSP_DESTROY_PLAYER:
+    case NSP_DESTROY_ANSWER:
+    case NSP_DISCONNECT_ANSWER: return 12;
+    case NSP_DISCONNECT:
+    case NSP_PLAYER_ADDED:
+    case NSP_PLAYER_REMOVED:
+    case NSP_HOST_SILENT: return 8;
     case NSP_SESSION_LOST: *variable = true; return 4;
     case NSP_PROBE_ANSWER: return 4;
     case NSP_PROBE: return 48;
-    case NSP_TO_HOST: case NSP_TO_CLIENT: *variable = true; return kNetSockUserOverhead;
+    case NSP_TO_HOST:
+    case NSP_TO_CLIENT: *variable = true; return kNetSockUserOverhead;
     default: return 0;
     }
 }

@@ -35,7 +35,7 @@ constexpr int32_t kOverrideTextMax = 2047;
 constexpr int32_t kCheckBytes = 4;
 
 struct FieldPasses {
-    uint32_t gen;        // generator state
+    uint32_t gen;  // generator state
     uint8_t rampStart;
     uint8_t rampStep;
     bool reverse;
@@ -60,7 +60,7 @@ uint8_t nextGen(uint32_t& state) {
 std::vector<std::string> keyFields(const char* key) {
     std::vector<std::string> fields;
     std::string field;
-    for (const char* p = key; ; ++p) {
+    for (const char* p = key;; ++p) {
         if (*p == ':' || *p == '\0') {
             fields.push_back(field);
             field.clear();

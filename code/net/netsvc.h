@@ -11,11 +11,11 @@
 // built-in address: with none set, queries fail.
 struct GatewaySettings {
     char host[64];
-    uint16_t port;          // 7597
+    uint16_t port;  // 7597
     char gameId[32];
-    int32_t idOverridden;   // 1 after "gt.ssc" supplied the game identifier
-    int32_t resendMs;       // 2000
-    int32_t timeoutMs;      // 20000
+    int32_t idOverridden;  // 1 after "gt.ssc" supplied the game identifier
+    int32_t resendMs;      // 2000
+    int32_t timeoutMs;     // 20000
     // Stored by the command-line stage; empty / 0 when not given.
     char hostOverride[64];
     uint16_t portOverride;
@@ -24,11 +24,11 @@ struct GatewaySettings {
 
 // What the gateway answered, kept for the server.
 struct GatewayResults {
-    uint32_t postAddress;   // network order
+    uint32_t postAddress;  // network order
     uint16_t postPort;
     char cus[32];
     char pvt[32];
-    char label[32];         // cus without a game password, else pvt
+    char label[32];  // cus without a game password, else pvt
     char monitorHost[32];
     uint16_t monitorPort;
     char monitorLabel[32];

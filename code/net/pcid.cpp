@@ -90,9 +90,7 @@ void pcid_Scramble(uint8_t* bytes, int32_t length, const char* key) {
     }
 }
 
-uint32_t pcid_Crc32(const uint8_t* bytes, int32_t count) {
-    return bytes && count >= 1 ? util_Crc32(bytes, count) : 0;
-}
+uint32_t pcid_Crc32(const uint8_t* bytes, int32_t count) { return bytes && count >= 1 ? util_Crc32(bytes, count) : 0; }
 
 int32_t pcid_Verify(const char* pubpcid, const int32_t* keys, int32_t keyCount, char* pcid, int32_t capacity) {
     if (!pcid || capacity <= 0) return -1;

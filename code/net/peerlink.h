@@ -27,15 +27,15 @@ struct PeerSession;
 
 enum PeerResult : int32_t {
     PEER_OK = 0,
-    PEER_CONNECTING = 1,         // the operation goes on in the background; ask again
+    PEER_CONNECTING = 1,  // the operation goes on in the background; ask again
     PEER_INVALID_PASSWORD = 2,
-    PEER_NO_NEW_PLAYERS = 3,     // the session is full or closed to joins
-    PEER_BUSY = 4,               // the send queue is full; try again
+    PEER_NO_NEW_PLAYERS = 3,  // the session is full or closed to joins
+    PEER_BUSY = 4,            // the send queue is full; try again
     PEER_ACCESS_DENIED = 5,
-    PEER_BUFFER_TOO_SMALL = 6,   // a size query answers this with the size needed
+    PEER_BUFFER_TOO_SMALL = 6,  // a size query answers this with the size needed
     PEER_NO_SESSION = 7,
     PEER_FAILED = 8,
-    PEER_UNAVAILABLE = 9,        // the facility is absent
+    PEER_UNAVAILABLE = 9,  // the facility is absent
 };
 
 enum PeerProvider : int32_t { PEER_TCPIP = 1, PEER_IPX = 2, PEER_MODEM = 3, PEER_SERIAL = 4 };
@@ -69,10 +69,10 @@ constexpr int32_t kPeerSysHead = 12;
 // Where a connection kind reaches: the provider and its fields.
 struct PeerAddress {
     int32_t provider;
-    char inet[256];      // TCP/IP: host text, may be empty
-    char modem[128];     // modem: the modem's name
-    char phone[64];      // modem: the number
-    uint32_t comPort[5]; // serial: port, baud rate, stop bits, parity, flow control
+    char inet[256];       // TCP/IP: host text, may be empty
+    char modem[128];      // modem: the modem's name
+    char phone[64];       // modem: the number
+    uint32_t comPort[5];  // serial: port, baud rate, stop bits, parity, flow control
 };
 
 struct PeerSessionDesc {
@@ -99,20 +99,19 @@ struct PeerLinkBackend {
     int32_t (*createSession)(PeerSession** out);
     void (*releaseSession)(PeerSession* session);
     int32_t (*initializeConnection)(PeerSession* session, const PeerAddress* address);
-    int32_t (*enumSessions)(PeerSession* session, const PeerSessionDesc* filter, uint32_t timeoutMs,
-                            uint32_t flags, PeerEnumFn callback, void* context);
+    int32_t (*enumSessions)(PeerSession* session, const PeerSessionDesc* filter, uint32_t timeoutMs, uint32_t flags,
+                            PeerEnumFn callback, void* context);
     int32_t (*open)(PeerSession* session, const PeerSessionDesc* desc, uint32_t flags);
     int32_t (*close)(PeerSession* session);
-    int32_t (*createPlayer)(PeerSession* session, uint32_t* id, const char* name, const void* data,
-                            int32_t length, uint32_t flags);
+    int32_t (*createPlayer)(PeerSession* session, uint32_t* id, const char* name, const void* data, int32_t length,
+                            uint32_t flags);
     int32_t (*destroyPlayer)(PeerSession* session, uint32_t id);
     int32_t (*messageCount)(PeerSession* session, uint32_t player, int32_t* count);
     // Takes the next message for the player: its sender (PEER_ID_SYSTEM for system messages) and
     // length. A message longer than *length is consumed and answered PEER_BUFFER_TOO_SMALL.
     int32_t (*receive)(PeerSession* session, uint32_t player, uint32_t flags, uint32_t* from, void* buffer,
                        int32_t* length);
-    int32_t (*send)(PeerSession* session, uint32_t from, uint32_t to, uint32_t flags, const void* data,
-                    int32_t length);
+    int32_t (*send)(PeerSession* session, uint32_t from, uint32_t to, uint32_t flags, const void* data, int32_t length);
     // The player's name with its terminating zero. With a buffer smaller than *size (or none) it
     // answers PEER_BUFFER_TOO_SMALL and sets *size to the bytes needed.
     int32_t (*playerName)(PeerSession* session, uint32_t id, char* buffer, int32_t* size);
@@ -128,11 +127,11 @@ const PeerLinkBackend* peer_LinkUdp();
 
 // Ports, timings and a loss hook of the UDP backend; a session object copies them when made.
 struct PeerUdpSettings {
-    uint16_t basePort;      // 3878: a host binds the first free of basePort + k * 4096 (16 tries)
-    uint32_t keepAliveMs;   // a link silent for this long on our side gets a keep-alive
-    uint32_t timeoutMs;     // a peer silent for this long is gone
-    uint32_t resendMs;      // unacknowledged guaranteed datagrams go again after this long
-    uint32_t waitMs;        // the longest a call waits for an answer (join, player creation)
+    uint16_t basePort;     // 3878: a host binds the first free of basePort + k * 4096 (16 tries)
+    uint32_t keepAliveMs;  // a link silent for this long on our side gets a keep-alive
+    uint32_t timeoutMs;    // a peer silent for this long is gone
+    uint32_t resendMs;     // unacknowledged guaranteed datagrams go again after this long
+    uint32_t waitMs;       // the longest a call waits for an answer (join, player creation)
     // Answers true to lose a datagram about to leave (tests of loss); null loses nothing.
     bool (*drop)(uint16_t fromPort, uint16_t toPort, const uint8_t* datagram, int length, void* context);
     void* dropContext;
@@ -154,23 +153,22 @@ int peer_UdpReadDatagram(const uint8_t* bytes, int length);
 // on it as on any session (call waits answer at once). Released with the backend's
 // releaseSession.
 using PeerUdpSink = void (*)(void* context, uint32_t address, uint16_t port, const uint8_t* bytes, int length);
-PeerSession* peer_UdpDetached(const PeerUdpSettings& settings, PeerUdpSink sink, void* context,
-                                      unsigned (*clock)());
+PeerSession* peer_UdpDetached(const PeerUdpSettings& settings, PeerUdpSink sink, void* context, unsigned (*clock)());
 void peer_UdpFeed(PeerSession* session, const uint8_t* bytes, int length, uint32_t address, uint16_t port);
 void peer_UdpService(PeerSession* session);
 // What a session holds, for checks of its consistency and its memory.
 struct PeerUdpCensus {
     int hosting, joined;
     int players, localPlayers, members;
-    int maxPlayers;              // hosting: the session's
-    int orphans;                 // hosting: remote players whose member is gone
+    int maxPlayers;                        // hosting: the session's
+    int orphans;                           // hosting: remote players whose member is gone
     size_t unacked, unackedBytes;          // sent, awaiting acknowledgement, over every link
     size_t mostUnacked, mostUnackedBytes;  // the fullest link's
     size_t queued, queuedBytes;            // those and the ones waiting for the window, over every link
     size_t mostQueued, mostQueuedBytes;    // the fullest link's
-    bool bytesAgree;             // each link's byte counts match its queues
-    size_t inbox, inboxBytes;    // over every local player
+    bool bytesAgree;                       // each link's byte counts match its queues
+    size_t inbox, inboxBytes;              // over every local player
     size_t mostInbox, mostInboxBytes;
-    size_t pendingCreates;       // player requests awaiting their answer
+    size_t pendingCreates;  // player requests awaiting their answer
 };
 PeerUdpCensus peer_UdpCensus(PeerSession* session);

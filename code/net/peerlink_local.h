@@ -29,9 +29,9 @@ struct Message {
 struct Player {
     std::string name;
     std::vector<uint8_t> data;
-    uint32_t owner = 0;    // link id of the member that owns it; 0 on the host for its own players
+    uint32_t owner = 0;  // link id of the member that owns it; 0 on the host for its own players
     bool local = false;
-    std::deque<Message> inbox;   // local players only
+    std::deque<Message> inbox;  // local players only
     size_t inboxBytes = 0;
 };
 
@@ -47,7 +47,7 @@ struct Pending {
 // still replace it or take it away.
 struct Waiting {
     uint8_t type;
-    uint32_t player;   // names and removals: the player they concern
+    uint32_t player;  // names and removals: the player they concern
     std::vector<uint8_t> body;
 };
 
@@ -63,13 +63,13 @@ struct Link {
     uint32_t id = 0, address = 0, joinNonce = 0;
     uint16_t port = 0;
     uint32_t nextSeq = 1, expected = 1;
-    std::deque<Pending> unacked;     // in flight: at most the window
+    std::deque<Pending> unacked;  // in flight: at most the window
     size_t unackedBytes = 0;
-    std::deque<Waiting> waiting;     // past the window, in order
-    size_t waitingBytes = 0;         // the datagrams they will make
-    bool overflow = false;           // past the queue bounds: to be dropped
+    std::deque<Waiting> waiting;  // past the window, in order
+    size_t waitingBytes = 0;      // the datagrams they will make
+    bool overflow = false;        // past the queue bounds: to be dropped
     unsigned heardAt = 0, sentAt = 0;
-    Budget notices, relayBytes;      // hosting: what this member may make the host relay
+    Budget notices, relayBytes;  // hosting: what this member may make the host relay
 };
 
 struct Found {
@@ -100,11 +100,11 @@ struct PeerSession {
     bool connected = false;
     char hostText[256] = {};
     peerlink::Role role = peerlink::Role::Idle;
-    PeerSessionDesc desc{};           // hosting: with its password
-    std::vector<peerlink::Link> members;   // hosting
-    peerlink::Link host;              // joined
+    PeerSessionDesc desc{};               // hosting: with its password
+    std::vector<peerlink::Link> members;  // hosting
+    peerlink::Link host;                  // joined
     std::map<uint32_t, peerlink::Player> players;
-    std::map<uint32_t, uint32_t> created;   // nonce -> id answered (or kAwaiting) to our player requests
+    std::map<uint32_t, uint32_t> created;  // nonce -> id answered (or kAwaiting) to our player requests
     bool enumerating = false;
     uint8_t enumApp[16] = {};
     uint32_t enumFlags = 0, enumAddress = 0;

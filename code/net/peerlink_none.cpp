@@ -52,9 +52,22 @@ int32_t noSetPlayerName(PeerSession*, uint32_t, const char*) { return PEER_UNAVA
 }  // namespace
 
 const PeerLinkBackend* peer_LinkNone() {
-    static const PeerLinkBackend backend = {
-        "none",        noLobby,      noReleaseLobby, noModem,   noSession,   noReleaseSession,
-        noInitializeConnection, noEnumSessions, noOpen, noClose, noCreatePlayer, noDestroyPlayer,
-        noMessageCount, noReceive,   noSend,         noPlayerName, noSetPlayerName};
+    static const PeerLinkBackend backend = {"none",
+                                            noLobby,
+                                            noReleaseLobby,
+                                            noModem,
+                                            noSession,
+                                            noReleaseSession,
+                                            noInitializeConnection,
+                                            noEnumSessions,
+                                            noOpen,
+                                            noClose,
+                                            noCreatePlayer,
+                                            noDestroyPlayer,
+                                            noMessageCount,
+                                            noReceive,
+                                            noSend,
+                                            noPlayerName,
+                                            noSetPlayerName};
     return &backend;
 }

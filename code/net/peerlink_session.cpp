@@ -25,7 +25,7 @@ namespace {
 // anything the host relays for a member, is taken; past them the sender hears "busy" or its
 // datagram goes unacknowledged and comes again.
 constexpr size_t kSendQueueMax = 256;
-constexpr size_t kSendBytesMax = 2u << 20;   // ... and their bytes
+constexpr size_t kSendBytesMax = 2u << 20;  // ... and their bytes
 // Everything queued on a link, the session's own notices about players and names included. A
 // peer past either bound has stopped acknowledging: the host drops such a member, a client loses
 // its host.
@@ -40,18 +40,18 @@ constexpr size_t kWindowBytesMax = 256u << 10;
 // for, removed or renamed), and bytes of data counted once per recipient.
 constexpr uint64_t kRelayNoticesPerSecond = 64;
 constexpr uint64_t kRelayBytesPerSecond = 2u << 20;
-constexpr size_t kInboxMax = 4096;       // messages waiting per local player
-constexpr size_t kInboxBytesMax = 4u << 20;   // ... and their bytes
+constexpr size_t kInboxMax = 4096;           // messages waiting per local player
+constexpr size_t kInboxBytesMax = 4u << 20;  // ... and their bytes
 // System messages may pass the inbox bounds by this much, so a flood of data never hides players
 // coming and going.
 constexpr size_t kInboxSystemReserve = 256;
 constexpr size_t kInboxSystemBytes = 1u << 20;
-constexpr size_t kClientPlayersMax = 1024;   // players a client keeps, whatever its host says
-constexpr size_t kFoundMax = 64;         // sessions remembered by an enumeration
+constexpr size_t kClientPlayersMax = 1024;  // players a client keeps, whatever its host says
+constexpr size_t kFoundMax = 64;            // sessions remembered by an enumeration
 constexpr int kPortTries = 16;
 constexpr uint16_t kPortStep = 4096;
-constexpr int kAnswersPerSecond = 64;    // enumeration and join answers to strangers
-constexpr uint32_t kAwaiting = 0xFFFFFFFFu;   // a player request not answered yet
+constexpr int kAnswersPerSecond = 64;        // enumeration and join answers to strangers
+constexpr uint32_t kAwaiting = 0xFFFFFFFFu;  // a player request not answered yet
 
 constexpr PeerUdpSettings kDefaults = {3878, 1000, 15000, 200, 3000, nullptr, nullptr};
 PeerUdpSettings g_settings = kDefaults;
@@ -212,7 +212,7 @@ void hostJoinRequest(PeerSession* s, const Datagram& d, uint32_t address, uint16
         if (m.address == address && m.port == port) again = &m;
     const bool rejoin = again != nullptr;
     if (rejoin && again->joinNonce == d.nonce) {
-        linkId = again->id;   // our answer was lost: the same one again
+        linkId = again->id;  // our answer was lost: the same one again
     } else if (rejoin && d.proof != again->id) {
         return bad(address, port, "join from a member's address without its link");
     } else if (std::memcmp(d.id16, s->desc.instanceId, 16) != 0) {
@@ -234,7 +234,7 @@ void hostJoinRequest(PeerSession* s, const Datagram& d, uint32_t address, uint16
         m.notices = fullBudget(now(s), kRelayNoticesPerSecond);
         m.relayBytes = fullBudget(now(s), kRelayBytesPerSecond);
         s->members.push_back(m);
-        for (const auto& [id, p] : s->players)   // the players already there, quietly
+        for (const auto& [id, p] : s->players)  // the players already there, quietly
             sendOnLink(s, s->members.back(), T_PLAYER, playerBody(0, id, 0, p.name, p.data), true);
     }
     if (!rejoin && result != PEER_OK && !answerAllowed(s)) return;
@@ -261,7 +261,7 @@ bool hostRoute(PeerSession* s, uint32_t fromLink, uint32_t from, uint32_t to, co
     const std::vector<uint8_t> body = dataBody(from, to, data, n);
     if (to != PEER_ID_ALL_PLAYERS) {
         auto it = s->players.find(to);
-        if (it == s->players.end()) return true;   // gone already: nothing to do
+        if (it == s->players.end()) return true;  // gone already: nothing to do
         if (it->second.local) return deliverLocal(s, from, to, data, n);
         Link* m = memberByLink(s, it->second.owner);
         if (!m || m->id == fromLink) return true;
@@ -300,7 +300,7 @@ bool noticeAllowed(PeerSession* s, Link& sender, uint32_t except, size_t n) {
 bool hostLinked(PeerSession* s, Link& m, const Datagram& d) {
     switch (d.type) {
     case T_DATA:
-        if (!ownedBy(s, d.from, m.id))   // nobody speaks for another's player
+        if (!ownedBy(s, d.from, m.id))  // nobody speaks for another's player
             return bad(m.address, m.port, "data from a player the member does not own"), true;
         return hostRoute(s, m.id, d.from, d.to, d.data, d.dataLength, d.seq != 0);
     case T_PLAYER: {
@@ -336,7 +336,7 @@ bool clientLinked(PeerSession* s, const Datagram& d) {
     switch (d.type) {
     case T_DATA: return deliverLocal(s, d.from, d.to, d.data, d.dataLength);
     case T_PLAYER: {
-        if (d.nonce) {   // the answer to one of our requests, or nothing
+        if (d.nonce) {  // the answer to one of our requests, or nothing
             auto asked = s->created.find(d.nonce);
             if (asked == s->created.end() || asked->second != kAwaiting) {
                 // A late answer to a request that timed out: the player made for it goes again,
@@ -389,7 +389,7 @@ void onLink(PeerSession* s, Link& link, const Datagram& d, bool hosting) {
     }
     if (d.type == T_KEEPALIVE) return;
     if (d.seq != 0) {
-        if (d.seq > link.expected) return;   // a later one: it comes again after the gap is filled
+        if (d.seq > link.expected) return;  // a later one: it comes again after the gap is filled
         if (d.seq == link.expected) {
             const uint32_t linkId = link.id;
             if (!(hosting ? hostLinked(s, link, d) : clientLinked(s, d))) return;
@@ -399,7 +399,7 @@ void onLink(PeerSession* s, Link& link, const Datagram& d, bool hosting) {
             sendAck(s, *still, d.seq);
             return;
         }
-        sendAck(s, link, d.seq);   // a duplicate: acknowledged again, not taken
+        sendAck(s, link, d.seq);  // a duplicate: acknowledged again, not taken
         return;
     }
     hosting ? hostLinked(s, link, d) : clientLinked(s, d);
@@ -419,7 +419,7 @@ void onEnumAnswer(PeerSession* s, const Datagram& d, uint32_t address, uint16_t 
 }
 
 void onJoinAnswer(PeerSession* s, const Datagram& d, uint32_t address, uint16_t port) {
-    if (s->join != Join::Waiting) return;   // a late copy
+    if (s->join != Join::Waiting) return;  // a late copy
     if (d.nonce != s->joinNonce || address != s->joinTarget.address || port != s->joinTarget.port)
         return bad(address, port, "join answer from elsewhere");
     s->join = Join::Done;
@@ -489,7 +489,7 @@ bool sendOnLink(PeerSession* s, Link& link, uint8_t type, const std::vector<uint
     }
     if (replaces) {
         link.waitingBytes -= kLinkHead + old->body.size();
-        if (type == T_NAME) {   // the newer name takes the older one's place
+        if (type == T_NAME) {  // the newer name takes the older one's place
             old->body = body;
             link.waitingBytes += size;
             flushLink(s, link);
@@ -508,8 +508,7 @@ bool sendOnLink(PeerSession* s, Link& link, uint8_t type, const std::vector<uint
 void flushLink(PeerSession* s, Link& link) {
     while (!link.waiting.empty()) {
         const size_t size = kLinkHead + link.waiting.front().body.size();
-        if (!link.unacked.empty() &&
-            (link.unacked.size() >= kWindowMax || link.unackedBytes + size > kWindowBytesMax))
+        if (!link.unacked.empty() && (link.unacked.size() >= kWindowMax || link.unackedBytes + size > kWindowBytesMax))
             return;
         Waiting w = std::move(link.waiting.front());
         link.waiting.pop_front();
@@ -545,9 +544,13 @@ void onDatagram(PeerSession* s, const uint8_t* bytes, int n, uint32_t address, u
     if (!readDatagram(bytes, n, d)) return bad(address, port, "malformed");
     const bool hosting = s->role == Role::Hosting;
     switch (d.type) {
-    case T_ENUM_REQUEST: if (hosting) hostEnumRequest(s, d, address, port); return;
+    case T_ENUM_REQUEST:
+        if (hosting) hostEnumRequest(s, d, address, port);
+        return;
     case T_ENUM_ANSWER: onEnumAnswer(s, d, address, port); return;
-    case T_JOIN_REQUEST: if (hosting) hostJoinRequest(s, d, address, port); return;
+    case T_JOIN_REQUEST:
+        if (hosting) hostJoinRequest(s, d, address, port);
+        return;
     case T_JOIN_ANSWER: onJoinAnswer(s, d, address, port); return;
     default: break;
     }
@@ -642,7 +645,7 @@ int32_t udpEnumSessions(PeerSession* s, const PeerSessionDesc* filter, uint32_t 
         std::memcpy(s->enumApp, filter->applicationId, 16);
         s->enumerating = true;
         s->enumStartedAt = now(s);
-        s->enumAddress = targetAddress(s);   // looked up once, not on the worker's every round
+        s->enumAddress = targetAddress(s);  // looked up once, not on the worker's every round
         sendEnumRequests(s);
     }
     s->enumFlags = flags;
@@ -656,7 +659,7 @@ int32_t udpEnumSessions(PeerSession* s, const PeerSessionDesc* filter, uint32_t 
         s->enumerating = false;
     }
     const std::vector<Found> found = s->found;
-    held.unlock();   // the callback may call back into the layer
+    held.unlock();  // the callback may call back into the layer
     for (const Found& f : found)
         if (!callback(&f.desc, context)) break;
     return PEER_OK;
@@ -669,12 +672,12 @@ void endJoin(PeerSession* s) {
 }
 
 int32_t openJoin(PeerSession* s, std::unique_lock<std::mutex>& held, const PeerSessionDesc* d, uint32_t flags) {
-    if (s->role == Role::Joined) {   // the answer came in between two polls
+    if (s->role == Role::Joined) {  // the answer came in between two polls
         endJoin(s);
         return PEER_OK;
     }
     if (s->role == Role::Hosting) return PEER_FAILED;
-    if (s->role == Role::Lost) leave(s);   // what was left of the lost session goes
+    if (s->role == Role::Lost) leave(s);  // what was left of the lost session goes
     const bool same = s->join != Join::None && std::memcmp(s->joinInstance, d->instanceId, 16) == 0;
     if (!same) {
         const Found* target = nullptr;
@@ -739,8 +742,7 @@ int32_t udpClose(PeerSession* s) {
 
 bool inSession(const PeerSession* s) { return s->role == Role::Hosting || s->role == Role::Joined; }
 
-int32_t udpCreatePlayer(PeerSession* s, uint32_t* id, const char* name, const void* data, int32_t length,
-                        uint32_t) {
+int32_t udpCreatePlayer(PeerSession* s, uint32_t* id, const char* name, const void* data, int32_t length, uint32_t) {
     if (!s || !id || length < 0 || static_cast<uint32_t>(length) > kMaxUserData || (length > 0 && !data))
         return PEER_FAILED;
     *id = 0;
@@ -861,10 +863,23 @@ int32_t udpSetPlayerName(PeerSession* s, uint32_t id, const char* name) {
     return PEER_OK;
 }
 
-const PeerLinkBackend kUdpBackend = {
-    "udp",          udpCreateLobby, udpReleaseLobby, udpFirstModem,     udpCreateSession, udpReleaseSession,
-    udpInitializeConnection, udpEnumSessions, udpOpen, udpClose, udpCreatePlayer, udpDestroyPlayer,
-    udpMessageCount, udpReceive,     udpSend,         udpPlayerName,     udpSetPlayerName};
+const PeerLinkBackend kUdpBackend = {"udp",
+                                     udpCreateLobby,
+                                     udpReleaseLobby,
+                                     udpFirstModem,
+                                     udpCreateSession,
+                                     udpReleaseSession,
+                                     udpInitializeConnection,
+                                     udpEnumSessions,
+                                     udpOpen,
+                                     udpClose,
+                                     udpCreatePlayer,
+                                     udpDestroyPlayer,
+                                     udpMessageCount,
+                                     udpReceive,
+                                     udpSend,
+                                     udpPlayerName,
+                                     udpSetPlayerName};
 
 }  // namespace
 

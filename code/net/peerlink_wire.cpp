@@ -52,7 +52,7 @@ bool readBody(ByteReader& r, Datagram& d) {
     switch (d.type) {
     case T_ENUM_REQUEST:
         if (!takeBytes(r, 16, 16, &d.id16) || r.remaining() != kEnumSize - 20) return false;
-        r.pos = r.size;   // padding
+        r.pos = r.size;  // padding
         return true;
     case T_ENUM_ANSWER: {
         const uint8_t *instance, *app, *name;
@@ -94,14 +94,15 @@ bool readBody(ByteReader& r, Datagram& d) {
         d.flags = r.u32();
         d.nameLength = r.u32();
         d.dataLength = r.u32();
-        return r.ok() && takeBytes(r, d.nameLength, kMaxName, &d.name) && takeBytes(r, d.dataLength, kMaxUserData, &d.data);
+        return r.ok() && takeBytes(r, d.nameLength, kMaxName, &d.name) &&
+               takeBytes(r, d.dataLength, kMaxUserData, &d.data);
     }
     case T_REMOVED: d.player = r.u32(); return r.ok();
     case T_NAME:
         d.player = r.u32();
         d.nameLength = r.u32();
         return r.ok() && takeBytes(r, d.nameLength, kMaxName, &d.name);
-    default: return r.ok();   // acknowledgement, keep-alive, leaving: the link head alone
+    default: return r.ok();  // acknowledgement, keep-alive, leaving: the link head alone
     }
 }
 
@@ -122,7 +123,7 @@ namespace {
 // Writes a datagram field by field.
 struct Writer {
     std::vector<uint8_t> bytes;
-    Writer() = default;   // a body without a head
+    Writer() = default;  // a body without a head
     explicit Writer(uint8_t type) {
         u16(kPeerMagic);
         bytes.push_back(kVersion);

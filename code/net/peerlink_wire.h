@@ -15,11 +15,21 @@ namespace peerlink {
 constexpr uint16_t kPeerMagic = 0x7E55;
 constexpr uint8_t kVersion = 1;
 enum : uint8_t {
-    T_ENUM_REQUEST = 1, T_ENUM_ANSWER, T_JOIN_REQUEST, T_JOIN_ANSWER, T_DATA, T_ACK, T_KEEPALIVE, T_PLAYER,
-    T_REMOVED, T_NAME, T_LEAVE, T_LAST = T_LEAVE
+    T_ENUM_REQUEST = 1,
+    T_ENUM_ANSWER,
+    T_JOIN_REQUEST,
+    T_JOIN_ANSWER,
+    T_DATA,
+    T_ACK,
+    T_KEEPALIVE,
+    T_PLAYER,
+    T_REMOVED,
+    T_NAME,
+    T_LEAVE,
+    T_LAST = T_LEAVE
 };
 constexpr int kHead = 4;
-constexpr int kLinkHead = kHead + 8;     // the head, the link id and the sequence
+constexpr int kLinkHead = kHead + 8;  // the head, the link id and the sequence
 constexpr int kEnumSize = 128;
 constexpr int kDataHead = 24;
 constexpr uint32_t kMaxMessage = 32768;
@@ -31,7 +41,7 @@ constexpr int kMaxDatagram = kDataHead + static_cast<int>(kMaxMessage);
 struct Datagram {
     uint8_t type = 0;
     uint32_t link = 0, seq = 0;
-    const uint8_t* id16 = nullptr;   // application id (enumeration request) or instance id (join)
+    const uint8_t* id16 = nullptr;  // application id (enumeration request) or instance id (join)
     const uint8_t* password = nullptr;
     PeerSessionDesc desc{};
     uint32_t nonce = 0, result = 0, player = 0, from = 0, to = 0, flags = 0, proof = 0;
@@ -48,8 +58,7 @@ bool readDatagram(const uint8_t* bytes, int length, Datagram& d);
 std::vector<uint8_t> enumRequest(const uint8_t applicationId[16]);
 // The session's description as an answer; its password stays behind.
 std::vector<uint8_t> enumAnswer(const PeerSessionDesc& desc, uint32_t currentPlayers);
-std::vector<uint8_t> joinRequest(uint32_t nonce, const uint8_t instanceId[16], const char password[64],
-                                 uint32_t proof);
+std::vector<uint8_t> joinRequest(uint32_t nonce, const uint8_t instanceId[16], const char password[64], uint32_t proof);
 std::vector<uint8_t> joinAnswer(uint32_t nonce, uint32_t result, uint32_t linkId);
 
 // ---- Datagrams on a link: the link head, then a body made by one of the calls after it ----

@@ -15,8 +15,8 @@ namespace peerlink {
 
 namespace {
 
-constexpr int kResendBurst = 32;         // oldest unacknowledged datagrams resent per link per round
-constexpr int kPumpMax = 4096;           // datagrams read per worker round
+constexpr int kResendBurst = 32;  // oldest unacknowledged datagrams resent per link per round
+constexpr int kPumpMax = 4096;    // datagrams read per worker round
 constexpr uint32_t kBroadcast = 0xFFFFFFFFu;
 
 void pump(PeerSession* s) {
@@ -26,7 +26,8 @@ void pump(PeerSession* s) {
         int n = 0;
         uint32_t address = 0;
         uint16_t port = 0;
-        const int rc = s->udp->receiveFrom(s->sock, buffer.data(), static_cast<int>(buffer.size()), &n, &address, &port);
+        const int rc =
+            s->udp->receiveFrom(s->sock, buffer.data(), static_cast<int>(buffer.size()), &n, &address, &port);
         if (rc == UDP_EWOULDBLOCK) return;
         if (rc != UDP_OK) {
             if (rc == UDP_EMSGSIZE) bad(address, port, "too large");
@@ -92,7 +93,7 @@ void service(PeerSession* s) {
     }
     if (s->enumerating && now(s) - s->enumSentAt >= 1000) sendEnumRequests(s);
     if (s->join == Join::Waiting && now(s) - s->joinStartedAt >= s->cfg.waitMs) {
-        s->join = Join::Done;   // no answer in time
+        s->join = Join::Done;  // no answer in time
         s->joinResult = PEER_FAILED;
     }
     if (s->join == Join::Waiting && now(s) - s->joinSentAt >= s->cfg.resendMs) sendJoinRequest(s);
@@ -101,7 +102,7 @@ void service(PeerSession* s) {
 bool startWorker(PeerSession* s) {
     try {
         s->worker = std::thread(workerLoop, s);
-    } catch (const std::system_error&) {   // no thread to be had
+    } catch (const std::system_error&) {  // no thread to be had
         return false;
     }
     return true;
@@ -137,8 +138,7 @@ uint32_t targetAddress(PeerSession* s) {
 
 }  // namespace peerlink
 
-PeerSession* peer_UdpDetached(const PeerUdpSettings& settings, PeerUdpSink sink, void* context,
-                                      unsigned (*clock)()) {
+PeerSession* peer_UdpDetached(const PeerUdpSettings& settings, PeerUdpSink sink, void* context, unsigned (*clock)()) {
     PeerSession* s = new (std::nothrow) PeerSession;
     if (!s) return nullptr;
     s->cfg = settings;

@@ -29,21 +29,21 @@ struct SocketState {
     int mode = 0;
     uint16_t localPort = 0;
     uint16_t remotePort = 0;
-    int bufferSize = 0;          // the largest datagram, header included
-    uint8_t* buffer = nullptr;   // send batch: 2 x bufferSize; receive batch: kSocketBatch x bufferSize
+    int bufferSize = 0;         // the largest datagram, header included
+    uint8_t* buffer = nullptr;  // send batch: 2 x bufferSize; receive batch: kSocketBatch x bufferSize
     uint8_t* outgoing = nullptr;
     int outgoingUsed = 0;
     UdpDatagram queued[kSocketBatch] = {};
     int queuedCount = 0;
-    int sendError = 0;   // the first error of a flush that a full batch forced, for the next flush
+    int sendError = 0;  // the first error of a flush that a full batch forced, for the next flush
     uint8_t* slots = nullptr;
     UdpDatagram got[kSocketBatch] = {};
     int gotCount = 0;
     int gotNext = 0;
     const SocketCompressor* builtin = nullptr;
-    const SocketCompressor* compressor = nullptr;   // loaded
+    const SocketCompressor* compressor = nullptr;  // loaded
     uint8_t* scratch = nullptr;
-    uint32_t lastAddress = 0;   // sender of the last datagram taken
+    uint32_t lastAddress = 0;  // sender of the last datagram taken
     uint16_t lastPort = 0;
 };
 
@@ -144,7 +144,8 @@ int socket_Open(int mode, uint16_t* port) {
     int rc = UDP_EADDRINUSE;
     if (mode != SOCKET_MODE_CLIENT) {
         uint16_t p = *port;
-        for (int i = 0; i < kSocketHostPortTries && rc == UDP_EADDRINUSE; ++i, p = static_cast<uint16_t>(p + kSocketPortStep)) {
+        for (int i = 0; i < kSocketHostPortTries && rc == UDP_EADDRINUSE;
+             ++i, p = static_cast<uint16_t>(p + kSocketPortStep)) {
             rc = b->bind(sock, p);
             if (rc == UDP_OK) *port = p;
         }
@@ -201,8 +202,8 @@ int socket_Init(int mode, uint16_t* localPort, uint16_t remotePort) {
 
 int socket_Reopen() {
     if (g_socket.localPort == 0 || !g_socket.sock) return 0;
-    socket_Flush();               // what was queued leaves by the old socket
-    g_socket.gotCount = g_socket.gotNext = 0;   // what waited on the old socket goes with it
+    socket_Flush();                            // what was queued leaves by the old socket
+    g_socket.gotCount = g_socket.gotNext = 0;  // what waited on the old socket goes with it
     int rc = socketBackend()->close(g_socket.sock);
     g_socket.sock = nullptr;
     if (rc != UDP_OK) return rc;
@@ -281,7 +282,7 @@ int socket_Flush() {
     int rc = g_socket.sendError;
     g_socket.sendError = 0;
     if (g_socket.queuedCount == 0) return rc;
-    if (!g_socket.sock) {   // a reopen that failed: nothing can leave
+    if (!g_socket.sock) {  // a reopen that failed: nothing can leave
         g_socket.queuedCount = g_socket.outgoingUsed = 0;
         return UDP_ENOTSOCK;
     }
@@ -330,7 +331,7 @@ static int socket_FillBatch() {
     if (b->receiveMany) return b->receiveMany(g_socket.sock, g_socket.got, kSocketBatch, &g_socket.gotCount);
     UdpDatagram& d = g_socket.got[0];
     d.error = b->receiveFrom(g_socket.sock, d.data, g_socket.bufferSize, &d.length, &d.address, &d.port);
-    if (d.error != UDP_OK && d.error != UDP_EMSGSIZE) return d.error;   // a datagram too long is still one
+    if (d.error != UDP_OK && d.error != UDP_EMSGSIZE) return d.error;  // a datagram too long is still one
     g_socket.gotCount = 1;
     return UDP_OK;
 }

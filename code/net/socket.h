@@ -14,17 +14,17 @@ struct UdpBackend;
 enum { SOCKET_MODE_CLIENT = 1, SOCKET_MODE_HOST = 2 };
 
 enum {
-    SOCKET_NO_PLUGIN_FILE = 103,     // no compressor available
+    SOCKET_NO_PLUGIN_FILE = 103,  // no compressor available
     SOCKET_PLUGIN_LOAD = 104,
     SOCKET_PLUGIN_EXPORT = 105,
-    SOCKET_NO_COMPRESSOR = 106,      // compression requested or received without a compressor
+    SOCKET_NO_COMPRESSOR = 106,  // compression requested or received without a compressor
 };
 
 constexpr int kSocketShortHeader = 4;
 constexpr int kSocketLongHeader = 12;
-constexpr int kSocketExchangeBytes = 32;   // payloads this long carry the CRC in their low bits
+constexpr int kSocketExchangeBytes = 32;  // payloads this long carry the CRC in their low bits
 constexpr uint16_t kSocketPortStep = 4096;
-constexpr int kSocketHostPortTries = 16;   // distinct ports of the 4096-step sequence
+constexpr int kSocketHostPortTries = 16;  // distinct ports of the 4096-step sequence
 constexpr int kSocketClientPortTries = 32;
 constexpr int kSocketScratchSize = 65536;
 

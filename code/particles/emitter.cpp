@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/mem.h"
-#include "particles/pfx.h"
 #include "particles/emitter_local.h"
+#include "particles/pfx.h"
 #include "particles/ptlmgr.h"
 
 namespace {
@@ -61,10 +61,8 @@ void ParticleEmitter::Init(const EmitterSpawn& spawn, ParticleSystem* owner) {
     std::memcpy(prev_pos, pos, sizeof pos);
     std::memcpy(bounds_min, pos, sizeof pos);
     std::memcpy(bounds_max, pos, sizeof pos);
-    if (flags & PTL_EMITVECTOR)
-        std::memcpy(dir, spawn.direction, sizeof dir);
-    else
-        dir[0] = 0, dir[1] = 1, dir[2] = 0;
+    if (flags & PTL_EMITVECTOR) std::memcpy(dir, spawn.direction, sizeof dir);
+    else dir[0] = 0, dir[1] = 1, dir[2] = 0;
     ptl::identity(orient);
     ptl::identity(orient_inv);
     use_gravity_mask = !(d.gravity_mask[0] == 1.0f && d.gravity_mask[1] == 1.0f && d.gravity_mask[2] == 1.0f);
@@ -75,10 +73,8 @@ void ParticleEmitter::Init(const EmitterSpawn& spawn, ParticleSystem* owner) {
     float rate = d.emit_rate + ptl::drawS() * d.emit_rate_adj;
     gravity_accel = d.gravity * -0.098f;
     drag_factor = d.drag * 0.01f;
-    if ((flags & PTL_FOREVEREMIT) || !self_emitting)
-        emissions_left = ptl::kForever;
-    else
-        emissions_left = ptl::clampToInt(double(ptl::clampToInt(double(rate) * duration)) * d.emit_burst);
+    if ((flags & PTL_FOREVEREMIT) || !self_emitting) emissions_left = ptl::kForever;
+    else emissions_left = ptl::clampToInt(double(ptl::clampToInt(double(rate) * duration)) * d.emit_burst);
     countdown = d.emit_delay;
     const uint8_t* rateTable = d.emit_rate_func.table;
     interval = rateTable ? ptl::safeRecip(rate * rateTable[0] / 128.0f) : ptl::safeRecip(rate);
@@ -162,15 +158,14 @@ int32_t ParticleEmitter::Update(float dt) {
             std::memcpy(bounds_max, pos, sizeof pos);
         }
         float c[3], half[3];
-        for (int k = 0; k < 3; ++k) c[k] = (bounds_min[k] + bounds_max[k]) * 0.5f, half[k] = (bounds_max[k] - bounds_min[k]);
+        for (int k = 0; k < 3; ++k)
+            c[k] = (bounds_min[k] + bounds_max[k]) * 0.5f, half[k] = (bounds_max[k] - bounds_min[k]);
         float radius = 0.5f * std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
         if (radius == 0) radius = 0.01f;
         if (!system || !system->visible || !pfx_SphereVisible(c, radius)) return IsAlive();
     }
-    if (flags & PTL_AMBIENTCOLOR)
-        light = (system && system->volumes[0]) ? manager->ambient[0] : manager->ambient[1];
-    else
-        light = manager->ambient[2];
+    if (flags & PTL_AMBIENTCOLOR) light = (system && system->volumes[0]) ? manager->ambient[0] : manager->ambient[1];
+    else light = manager->ambient[2];
 
     if (child && count > 0) ChildEmit(dt);
     if (count > peak) peak = count;
@@ -227,10 +222,8 @@ void ParticleEmitter::ChildEmit(float dt) {
                 }
                 offset += ce->interval;
             } while (t - ce->countdown > 0);
-            if (n > 0)
-                ce->remaining -= n;
-            else
-                ce->countdown -= t;
+            if (n > 0) ce->remaining -= n;
+            else ce->countdown -= t;
         } else {
             ce->countdown -= dt;
         }
@@ -294,7 +287,8 @@ void ParticleEmitter::EmitOverTime(float dt) {
         for (int32_t j = 0; j < d.emit_burst; ++j) {
             int distribute = j > 0 && (flags & PTL_BURSTDISTRIBUTE);
             if (count >= max_particles) {  // the rest of the burst adds nothing: spend it at once
-                if (!(flags & PTL_FOREVEREMIT)) emissions_left = ptl::clampToInt(double(emissions_left) - (d.emit_burst - j));
+                if (!(flags & PTL_FOREVEREMIT))
+                    emissions_left = ptl::clampToInt(double(emissions_left) - (d.emit_burst - j));
                 break;
             }
             SpawnParticle(pos, dir, acc - countdown, offset, -1, nullptr, distribute);
@@ -320,8 +314,8 @@ int32_t ParticleEmitter::SpawnParticle(const float at[3], const float axis[3], f
     const ParticleGraphic& g = d.graphics[particle_Random() % gcount];
     p->graphic = &g;
     p->table_flags = (g.alpha_func.table ? 0x1u : 0) | (g.red_func.table ? 0x2u : 0) | (g.green_func.table ? 0x4u : 0) |
-                     (g.blue_func.table ? 0x8u : 0) | (g.scale_func.table ? 0x10u : 0) | (g.flip_frames > 1 ? 0x20u : 0) |
-                     ((g.blend_kind == 3 || g.blend_kind == 6) ? 0x80u : 0);
+                     (g.blue_func.table ? 0x8u : 0) | (g.scale_func.table ? 0x10u : 0) |
+                     (g.flip_frames > 1 ? 0x20u : 0) | ((g.blend_kind == 3 || g.blend_kind == 6) ? 0x80u : 0);
     p->scale = g.scale + ptl::drawS() * g.scale_adj;
     const uint32_t colors[4] = {g.color1, g.color2, g.color3, g.color4};
     uint32_t alpha = uint32_t(ptl::clampToInt(g.alpha * 255.0f)) & 255;
@@ -340,12 +334,9 @@ int32_t ParticleEmitter::SpawnParticle(const float at[3], const float axis[3], f
         int k = particle_Random() % 3;
         o[k] += ptl::drawSign(flags) * skip[k] / 2;
         for (int i = 0; i < 3; ++i) {
-            if (i != k)
-                o[i] += ptl::drawS() * size[i] / 2;
-            else if (o[k] > 0)
-                o[k] += ptl::drawU() * (size[k] - skip[k]) / 2;
-            else
-                o[k] -= ptl::drawU() * (size[k] - skip[k]) / 2;
+            if (i != k) o[i] += ptl::drawS() * size[i] / 2;
+            else if (o[k] > 0) o[k] += ptl::drawU() * (size[k] - skip[k]) / 2;
+            else o[k] -= ptl::drawU() * (size[k] - skip[k]) / 2;
         }
         break;
     }
@@ -363,14 +354,11 @@ int32_t ParticleEmitter::SpawnParticle(const float at[3], const float axis[3], f
         o[1] += ptl::drawSign(flags) * (skip[1] + ptl::drawU() * (size[1] - skip[1]));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 
-    if (distribute)
-        BurstDirection(p->vel, axis, d.spread, d.spread_skip);
-    else
-        RandomDirection(p->vel, axis, d.spread, d.spread_skip);
+    if (distribute) BurstDirection(p->vel, axis, d.spread, d.spread_skip);
+    else RandomDirection(p->vel, axis, d.spread, d.spread_skip);
     float speed = d.speed + ptl::drawS() * d.speed_adj;
     for (int k = 0; k < 3; ++k) p->vel[k] *= speed;
 

@@ -117,8 +117,8 @@ inline uint32_t graphicTables(const ParticleGraphic* g) {
 }
 // particle_CurrentLook with graphicTables(p.graphic) given: the vertex writer keeps it while the
 // graphic stays the same.
-[[gnu::always_inline]] inline void lookWithTables(const Particle& p, uint32_t tables, uint32_t light, uint32_t* colorOut,
-                                                  float* scaleOut) {
+[[gnu::always_inline]] inline void lookWithTables(const Particle& p, uint32_t tables, uint32_t light,
+                                                  uint32_t* colorOut, float* scaleOut) {
     const ParticleGraphic* g = p.graphic;
     uint32_t a = p.color >> 24, r = (p.color >> 16) & 255, gr = (p.color >> 8) & 255, b = p.color & 255;
     float s = p.scale;

@@ -43,8 +43,9 @@ int32_t readInt(std::string_view t) {
     const UtilInt n = util_ReadInt(t.data(), t.size());
     if (n.form == UtilIntForm::OutOfRange) {
         char line[200];
-        std::snprintf(line, sizeof line, "particle item \"%.*s\": %s, kept to %d", static_cast<int>(std::min<size_t>(t.size(), 64)),
-                      t.data(), util_IntProblem(n.form), static_cast<int>(n.value));
+        std::snprintf(line, sizeof line, "particle item \"%.*s\": %s, kept to %d",
+                      static_cast<int>(std::min<size_t>(t.size(), 64)), t.data(), util_IntProblem(n.form),
+                      static_cast<int>(n.value));
         util_ErrLog(line);
     }
     return n.value;
@@ -89,7 +90,6 @@ float readReal(std::string_view t) {
     }
     return neg ? -v : v;
 }
-
 
 // a < b byte for byte (as unsigned characters), a shorter text first on a tie: the order of
 // std::string_view, without a library call for the few bytes a key has.
@@ -227,7 +227,8 @@ void DefSection::Read(std::string_view header, DefStream& in, DefText& store) {
     size_t count = store.values.size() - firstValue;
     std::memset(slots, 0, sizeof slots);
     if (count > kSlots / 2) {
-        std::stable_sort(read, read + count, [](const DefValue& a, const DefValue& b) { return keyLess(a.name, b.name); });
+        std::stable_sort(read, read + count,
+                         [](const DefValue& a, const DefValue& b) { return keyLess(a.name, b.name); });
         size_t kept = 0;
         for (size_t k = 0; k < count; ++k)
             if (k + 1 == count || read[k + 1].name != read[k].name) read[kept++] = read[k];
@@ -368,7 +369,9 @@ bool ptlvColor(const DefValue* v, uint32_t* out) {
 
 }  // namespace
 
-bool DefSection::Text(const DefKey& key, char* out, size_t capacity) const { return ptlvText(Value(key), out, capacity); }
+bool DefSection::Text(const DefKey& key, char* out, size_t capacity) const {
+    return ptlvText(Value(key), out, capacity);
+}
 bool DefSection::Real(const DefKey& key, float* out) const { return ptlvReal(Value(key), out); }
 bool DefSection::Integer(const DefKey& key, int32_t* out) const { return ptlvInteger(Value(key), out); }
 bool DefSection::Reals3(const DefKey& key, float out[3]) const { return ptlvReals3(Value(key), out); }
@@ -383,15 +386,33 @@ struct Word {
     const char* name;
 };
 const Word kFlagWords[] = {
-    {0x1, "NOVISNOUPDATE"},        {0x2, "INITIALYCLIP"},        {0x4, "NEVERAGE"},
-    {0x8, "TOPALIGN"},             {0x10, "ONMYDEATH"},          {0x20, "USEPARENTSCALE"},
-    {0x40, "USEPARENTCOLOR"},      {0x80, "USEPARENTALPHA"},     {0x100, "YAWANDPITCH"},
-    {0x200, "HAZE"},               {0x400, "GLOBALWIND"},        {0x800, "FOCALWIND"},
-    {0x1000, "FOCALWINDFORCEAGING"}, {0x2000, "COLLIDEBOUNCE"},  {0x4000, "COLLIDESLIDE"},
-    {0x8000, "COLLIDEKILL"},       {0x10000, "EMITVECTOR"},      {0x20000, "POSITIONINTERPOLATE"},
-    {0x40000, "FOREVEREMIT"},      {0x80000, "POSITIONRELATIVE"}, {0x100000, "USEPARENTROTATIONS"},
-    {0x200000, "GFXFLIPRAND"},     {0x400000, "CONTROLEDALLIGNMENT"}, {0x800000, "SIGNEDROTATIONS"},
-    {0x1000000, "ONEFRAME"},       {0x2000000, "BURSTDISTRIBUTE"}, {0x4000000, "AMBIENTCOLOR"},
+    {0x1, "NOVISNOUPDATE"},
+    {0x2, "INITIALYCLIP"},
+    {0x4, "NEVERAGE"},
+    {0x8, "TOPALIGN"},
+    {0x10, "ONMYDEATH"},
+    {0x20, "USEPARENTSCALE"},
+    {0x40, "USEPARENTCOLOR"},
+    {0x80, "USEPARENTALPHA"},
+    {0x100, "YAWANDPITCH"},
+    {0x200, "HAZE"},
+    {0x400, "GLOBALWIND"},
+    {0x800, "FOCALWIND"},
+    {0x1000, "FOCALWINDFORCEAGING"},
+    {0x2000, "COLLIDEBOUNCE"},
+    {0x4000, "COLLIDESLIDE"},
+    {0x8000, "COLLIDEKILL"},
+    {0x10000, "EMITVECTOR"},
+    {0x20000, "POSITIONINTERPOLATE"},
+    {0x40000, "FOREVEREMIT"},
+    {0x80000, "POSITIONRELATIVE"},
+    {0x100000, "USEPARENTROTATIONS"},
+    {0x200000, "GFXFLIPRAND"},
+    {0x400000, "CONTROLEDALLIGNMENT"},
+    {0x800000, "SIGNEDROTATIONS"},
+    {0x1000000, "ONEFRAME"},
+    {0x2000000, "BURSTDISTRIBUTE"},
+    {0x4000000, "AMBIENTCOLOR"},
 };
 const Word kMoveWords[] = {
     {0x1, "NORMAL"}, {0x2, "GRAVITATE"}, {0x8, "WANDER"}, {0x10, "BUBBLE"}, {0x4, "ORBIT"},
@@ -463,8 +484,7 @@ int32_t particle_ParseBlendKind(const char* word) {
     static const struct {
         const char* name;
         int32_t kind;
-    } order[] = {{"additive", 1}, {"blend", 0}, {"premult", 2}, {"bumpadd", 6},
-                 {"bump", 3},     {"mod2x", 5}, {"mod", 4}};
+    } order[] = {{"additive", 1}, {"blend", 0}, {"premult", 2}, {"bumpadd", 6}, {"bump", 3}, {"mod2x", 5}, {"mod", 4}};
     for (const auto& o : order)
         if (std::strstr(word, o.name)) return o.kind;
     return 0;
@@ -506,7 +526,7 @@ public:
     // the set are passed over.
     template <size_t N>
     struct Found {
-        const DefValue* value[N];                // set where `present` says so
+        const DefValue* value[N];  // set where `present` says so
         uint64_t present[(N + 63) / 64] = {};
         const DefValue* operator[](size_t i) const { return (present[i / 64] >> (i % 64)) & 1 ? value[i] : nullptr; }
     };
@@ -527,28 +547,50 @@ private:
 // The particle reader's keys. First those read one by one, then the plain reals and three-real
 // keys of the tables below, "collide_sound0".."collide_sound19", "graphic1".."graphic4", and the
 // look keys of the particle (graphic 0: "scale", "alpha", ...) and of each graphic ("g1_scale", ...).
-enum PtlOwnKey { pkId, pkChildId, pkFlags, pkMove, pkEmitRateFunc, pkEmitBurst, pkEmitMaxOverride, pkEmitShape,
-                 pkOrbitalAxis, pkOwnKeys };
-const char* const kPtlOwnKeyNames[pkOwnKeys] = {"id",        "child_id",         "flags",
-                                                "move",      "emit_rate_func",   "emit_burst",
-                                                "emit_maxoverride", "emit_shape", "orbital_axis"};
+enum PtlOwnKey {
+    pkId,
+    pkChildId,
+    pkFlags,
+    pkMove,
+    pkEmitRateFunc,
+    pkEmitBurst,
+    pkEmitMaxOverride,
+    pkEmitShape,
+    pkOrbitalAxis,
+    pkOwnKeys
+};
+const char* const kPtlOwnKeyNames[pkOwnKeys] = {
+    "id",         "child_id",         "flags",      "move",        "emit_rate_func",
+    "emit_burst", "emit_maxoverride", "emit_shape", "orbital_axis"};
 
 const struct {
     const char* name;
     float ParticleDefData::*field;
 } kPtlRealKeys[] = {
-    {"emit_dur", &ParticleDefData::emit_dur},       {"emit_dur_adj", &ParticleDefData::emit_dur_adj},
-    {"emit_rate", &ParticleDefData::emit_rate},     {"emit_rate_adj", &ParticleDefData::emit_rate_adj},
-    {"emit_delay", &ParticleDefData::emit_delay},   {"y_offset", &ParticleDefData::y_offset},
-    {"z_offset", &ParticleDefData::z_offset},       {"age", &ParticleDefData::age},
-    {"age_adj", &ParticleDefData::age_adj},         {"bump_scale", &ParticleDefData::bump_scale},
-    {"spread", &ParticleDefData::spread},           {"spread_skip", &ParticleDefData::spread_skip},
-    {"yaw_rot", &ParticleDefData::yaw_rot},         {"pitch_rot", &ParticleDefData::pitch_rot},
-    {"roll_rot", &ParticleDefData::roll_rot},       {"yaw_rot_adj", &ParticleDefData::yaw_rot_adj},
-    {"pitch_rot_adj", &ParticleDefData::pitch_rot_adj}, {"roll_rot_adj", &ParticleDefData::roll_rot_adj},
-    {"speed", &ParticleDefData::speed},             {"speed_adj", &ParticleDefData::speed_adj},
-    {"elastic", &ParticleDefData::elastic},         {"gravity", &ParticleDefData::gravity},
-    {"drag", &ParticleDefData::drag},               {"orbitalspeed", &ParticleDefData::orbitalspeed},
+    {"emit_dur", &ParticleDefData::emit_dur},
+    {"emit_dur_adj", &ParticleDefData::emit_dur_adj},
+    {"emit_rate", &ParticleDefData::emit_rate},
+    {"emit_rate_adj", &ParticleDefData::emit_rate_adj},
+    {"emit_delay", &ParticleDefData::emit_delay},
+    {"y_offset", &ParticleDefData::y_offset},
+    {"z_offset", &ParticleDefData::z_offset},
+    {"age", &ParticleDefData::age},
+    {"age_adj", &ParticleDefData::age_adj},
+    {"bump_scale", &ParticleDefData::bump_scale},
+    {"spread", &ParticleDefData::spread},
+    {"spread_skip", &ParticleDefData::spread_skip},
+    {"yaw_rot", &ParticleDefData::yaw_rot},
+    {"pitch_rot", &ParticleDefData::pitch_rot},
+    {"roll_rot", &ParticleDefData::roll_rot},
+    {"yaw_rot_adj", &ParticleDefData::yaw_rot_adj},
+    {"pitch_rot_adj", &ParticleDefData::pitch_rot_adj},
+    {"roll_rot_adj", &ParticleDefData::roll_rot_adj},
+    {"speed", &ParticleDefData::speed},
+    {"speed_adj", &ParticleDefData::speed_adj},
+    {"elastic", &ParticleDefData::elastic},
+    {"gravity", &ParticleDefData::gravity},
+    {"drag", &ParticleDefData::drag},
+    {"orbitalspeed", &ParticleDefData::orbitalspeed},
     {"orbitalspeed_adj", &ParticleDefData::orbitalspeed_adj},
 };
 constexpr size_t kPtlReals = std::size(kPtlRealKeys);
@@ -565,17 +607,29 @@ const struct {
 };
 constexpr size_t kPtlReals3 = std::size(kPtlReals3Keys);
 
-enum PtlLookKey { lkFlipFrames, lkFlipRate, lkScale, lkScaleAdj, lkScaleFunc, lkAlphaFunc, lkRedFunc, lkGreenFunc,
-                  lkBlueFunc, lkAlpha, lkColor1, lkLookKeys = lkColor1 + 4 };
-const char* const kPtlLookKeyNames[lkLookKeys] = {
-    "flip_frames", "flip_rate", "scale", "scale_adj", "scale_func", "alpha_func", "red_func",
-    "green_func", "blue_func", "alpha", "color1", "color2", "color3", "color4"};
+enum PtlLookKey {
+    lkFlipFrames,
+    lkFlipRate,
+    lkScale,
+    lkScaleAdj,
+    lkScaleFunc,
+    lkAlphaFunc,
+    lkRedFunc,
+    lkGreenFunc,
+    lkBlueFunc,
+    lkAlpha,
+    lkColor1,
+    lkLookKeys = lkColor1 + 4
+};
+const char* const kPtlLookKeyNames[lkLookKeys] = {"flip_frames", "flip_rate", "scale",      "scale_adj", "scale_func",
+                                                  "alpha_func",  "red_func",  "green_func", "blue_func", "alpha",
+                                                  "color1",      "color2",    "color3",     "color4"};
 
 constexpr size_t kPkReals = pkOwnKeys;
 constexpr size_t kPkReals3 = kPkReals + kPtlReals;
 constexpr size_t kPkSounds = kPkReals3 + kPtlReals3;
 constexpr size_t kPkGraphics = kPkSounds + kParticleSounds;  // graphic n at kPkGraphics + n - 1
-constexpr size_t kPkLooks = kPkGraphics + 4;                  // graphic n's look keys (n 0..4)
+constexpr size_t kPkLooks = kPkGraphics + 4;                 // graphic n's look keys (n 0..4)
 constexpr size_t kPkCount = kPkLooks + 5 * lkLookKeys;
 
 const PtlKeySet& ptlParticleKeys() {
@@ -638,7 +692,8 @@ void particle_ReadParticleSection(const DefSection& s, ParticleDefData* r) {
         r->orbital_axis[1] = 1.0f;
         r->orbital_axis[2] = 0.0f;
     }
-    for (int i = 0; i < kParticleSounds; ++i) ptlvText(k[kPkSounds + i], r->collide_sound[i], sizeof r->collide_sound[i]);
+    for (int i = 0; i < kParticleSounds; ++i)
+        ptlvText(k[kPkSounds + i], r->collide_sound[i], sizeof r->collide_sound[i]);
 
     // Graphics last: each starts from the particle-level look read above. The count is the number
     // of graphic keys present, so a gap leaves the last present graphic beyond the count.

@@ -4,12 +4,12 @@
 // per-frame step and drawing.
 #include "particles/pfx.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "engine/file.h"
@@ -26,8 +26,8 @@
 #include "mission/loadscr.h"
 #include "particles/emitter_local.h"
 #include "particles/pfx_device.h"
-#include "terrain/env.h"
 #include "render/visibility.h"
+#include "terrain/env.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/query.h"
@@ -38,23 +38,81 @@ PfxState pfx_State;
 
 void pfx_Reset() { pfx_State = PfxState{}; }
 
-const char pfx_StockNames[PFX_STOCK_COUNT][PFX_STOCK_NAME_SIZE] = {
-    "Effect_AirExp", "Effect_BigSplash", "Effect_BullVDirt", "Effect_BullVFlesh", "Effect_BullVGrass",
-    "Effect_BullVMetal", "Effect_BullVMud", "Effect_BullVSand", "Effect_BullVSnow", "Effect_BullVStone",
-    "Effect_DirtExp", "Effect_pover_bana", "Effect_pover_cact", "Effect_pover_cbls", "Effect_pover_mrsh",
-    "Effect_pover_palm", "Effect_pover_pine", "Effect_pover_scrb", "Effect_pover_spin", "Effect_SmokePuff",
-    "Effect_TreeFoliageExp", "Effect_TreeWoodExp", "Effect_WaterExp", "Effect_sboatwake", "Effect_sboatwakef",
-    "Effect_snowmobilewake", "Effect_DirtWake", "Effect_WaterSplash", "Effect_Boatexp_Bub2m",
-    "Effect_Boatexp_Bub2s", "Effect_Boatexp_Bubm", "Effect_Boatexp_Bubs", "Effect_Boatexp_Lastbubm",
-    "Effect_Boatexp_Lastbubs", "Effect_Boatexp_Oilm", "Effect_Boatexp_Shockm", "Effect_Boatexp_Shocks",
-    "Effect_DebrisExp", "Effect_DebrisFlamel", "Effect_DebrisFlamem", "Effect_DebrisFlames",
-    "Effect_DebrisSmokel", "Effect_DebrisSmokem", "Effect_DebrisSmokes", "Effect_DemoDust", "Effect_DemoDustM",
-    "Effect_GiantExp", "Effect_ManFire", "Effect_ManFires", "Effect_MedSplash", "Effect_LargeSplash",
-    "Effect_RwDust", "Effect_RwWater", "Effect_RwSnow", "Effect_RwGrass", "Effect_RwSand", "Effect_ShipSmoke",
-    "Effect_SmlSplash", "Effect_VexpS", "Effect_VexpM", "Effect_VexpL", "Effect_VexpSL", "Effect_BurnScar",
-    "Effect_DustBounce", "Effect_DustBounceS", "Effect_DustBounceF", "Effect_HeloGroundHit",
-    "Effect_Type5Bubs", "Effect_Type6Bubs", "Effect_Boat01Steam", "Effect_BoatExpSec", "Effect_PDust_S",
-    "Effect_PDust_M", "Effect_PDust_L", "Effect_ShockWater"};
+const char pfx_StockNames[PFX_STOCK_COUNT][PFX_STOCK_NAME_SIZE] = {"Effect_AirExp",
+                                                                   "Effect_BigSplash",
+                                                                   "Effect_BullVDirt",
+                                                                   "Effect_BullVFlesh",
+                                                                   "Effect_BullVGrass",
+                                                                   "Effect_BullVMetal",
+                                                                   "Effect_BullVMud",
+                                                                   "Effect_BullVSand",
+                                                                   "Effect_BullVSnow",
+                                                                   "Effect_BullVStone",
+                                                                   "Effect_DirtExp",
+                                                                   "Effect_pover_bana",
+                                                                   "Effect_pover_cact",
+                                                                   "Effect_pover_cbls",
+                                                                   "Effect_pover_mrsh",
+                                                                   "Effect_pover_palm",
+                                                                   "Effect_pover_pine",
+                                                                   "Effect_pover_scrb",
+                                                                   "Effect_pover_spin",
+                                                                   "Effect_SmokePuff",
+                                                                   "Effect_TreeFoliageExp",
+                                                                   "Effect_TreeWoodExp",
+                                                                   "Effect_WaterExp",
+                                                                   "Effect_sboatwake",
+                                                                   "Effect_sboatwakef",
+                                                                   "Effect_snowmobilewake",
+                                                                   "Effect_DirtWake",
+                                                                   "Effect_WaterSplash",
+                                                                   "Effect_Boatexp_Bub2m",
+                                                                   "Effect_Boatexp_Bub2s",
+                                                                   "Effect_Boatexp_Bubm",
+                                                                   "Effect_Boatexp_Bubs",
+                                                                   "Effect_Boatexp_Lastbubm",
+                                                                   "Effect_Boatexp_Lastbubs",
+                                                                   "Effect_Boatexp_Oilm",
+                                                                   "Effect_Boatexp_Shockm",
+                                                                   "Effect_Boatexp_Shocks",
+                                                                   "Effect_DebrisExp",
+                                                                   "Effect_DebrisFlamel",
+                                                                   "Effect_DebrisFlamem",
+                                                                   "Effect_DebrisFlames",
+                                                                   "Effect_DebrisSmokel",
+                                                                   "Effect_DebrisSmokem",
+                                                                   "Effect_DebrisSmokes",
+                                                                   "Effect_DemoDust",
+                                                                   "Effect_DemoDustM",
+                                                                   "Effect_GiantExp",
+                                                                   "Effect_ManFire",
+                                                                   "Effect_ManFires",
+                                                                   "Effect_MedSplash",
+                                                                   "Effect_LargeSplash",
+                                                                   "Effect_RwDust",
+                                                                   "Effect_RwWater",
+                                                                   "Effect_RwSnow",
+                                                                   "Effect_RwGrass",
+                                                                   "Effect_RwSand",
+                                                                   "Effect_ShipSmoke",
+                                                                   "Effect_SmlSplash",
+                                                                   "Effect_VexpS",
+                                                                   "Effect_VexpM",
+                                                                   "Effect_VexpL",
+                                                                   "Effect_VexpSL",
+                                                                   "Effect_BurnScar",
+                                                                   "Effect_DustBounce",
+                                                                   "Effect_DustBounceS",
+                                                                   "Effect_DustBounceF",
+                                                                   "Effect_HeloGroundHit",
+                                                                   "Effect_Type5Bubs",
+                                                                   "Effect_Type6Bubs",
+                                                                   "Effect_Boat01Steam",
+                                                                   "Effect_BoatExpSec",
+                                                                   "Effect_PDust_S",
+                                                                   "Effect_PDust_M",
+                                                                   "Effect_PDust_L",
+                                                                   "Effect_ShockWater"};
 
 namespace {
 constexpr int64_t kWrapHeapSize = 0x100000;
@@ -127,10 +185,8 @@ const FixMatrix& objectMatrix(DCB* object) {
     if (!(object->flags & DCB_STATIC_MATRIX)) {
         const PosRecord* pos = reinterpret_cast<const PosRecord*>(object->pos);
         const int32_t scale = object->scale ? object->scale : (object->def ? object->def->scale : 0);
-        if (scale)
-            math_MatrixFromPositionScaled(&object->matrix, pos, scale);
-        else
-            math_MatrixFromPosition(&object->matrix, pos);
+        if (scale) math_MatrixFromPositionScaled(&object->matrix, pos, scale);
+        else math_MatrixFromPosition(&object->matrix, pos);
     }
     return object->matrix;
 }
@@ -282,15 +338,11 @@ ParticleSystem* pfx_Spawn(const EffectSpawn* r, const SegmentQuery* segment) {
     if (pfx_State.disabled || !r || !g_manager) return nullptr;
     float p[3], d[3] = {0, 0, 0};
     ptl::fromFix(p, r->pos);
-    if (segment)
-        ptl::fromFix(d, segment->direction);
-    else if (r->flags & 3)
-        ptl::fromFix(d, r->dir);
+    if (segment) ptl::fromFix(d, segment->direction);
+    else if (r->flags & 3) ptl::fromFix(d, r->dir);
     EffectDef* def = nullptr;
-    if (r->handle > 0)
-        def = pfx_HandleEffect(r->handle);  // a handle past the table names nothing
-    else if (r->name)
-        def = g_manager->FindEffectDef(r->name);
+    if (r->handle > 0) def = pfx_HandleEffect(r->handle);  // a handle past the table names nothing
+    else if (r->name) def = g_manager->FindEffectDef(r->name);
     if (!def) return nullptr;
     const int32_t selfEmitting = isRotorWash(r->handle) ? 0 : 1;
     ParticleSystem* s = g_manager->CreateSystem(def, p, d, selfEmitting);
@@ -320,8 +372,8 @@ ParticleSystem* pfx_SpawnOnObject(DCB* owner, const SegmentQuery* segment, int32
     return pfx_Spawn(&r, segment);
 }
 
-int32_t pfx_SpawnAtModelPointsList(DCB* object, const ModelNode* model, const char* pointName,
-                                   const char* effectName, ParticleSystem** out, int32_t maximum) {
+int32_t pfx_SpawnAtModelPointsList(DCB* object, const ModelNode* model, const char* pointName, const char* effectName,
+                                   ParticleSystem** out, int32_t maximum) {
     if (!object || !model || !pointName) return 0;
     EffectSpawn r{};
     r.name = effectName;

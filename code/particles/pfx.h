@@ -23,30 +23,94 @@ using PfxReleaseCallback = void (*)(ParticleSystem* effect, void* value);
 
 // What every caller fills (zero-filled first) to start an effect.
 struct EffectSpawn {
-    uint32_t flags;       // bits 0 and 1: `dir` is the direction when no segment is given
-    int32_t handle;       // 1-based effect handle; 0 or less: use `name`
-    const char* name;     // effect definition id
-    DCB* owner;           // stored in the live effect; may be null
-    int32_t pos[3];       // 16.16
-    int32_t dir[3];       // 16.16, any length
+    uint32_t flags;    // bits 0 and 1: `dir` is the direction when no segment is given
+    int32_t handle;    // 1-based effect handle; 0 or less: use `name`
+    const char* name;  // effect definition id
+    DCB* owner;        // stored in the live effect; may be null
+    int32_t pos[3];    // 16.16
+    int32_t dir[3];    // 16.16, any length
     PfxReleaseCallback release_callback;
     void* release_value;
 };
 
 // The 75 stock effects, in the order they are resolved.
 enum PfxStock : int32_t {
-    PFX_AIREXP, PFX_BIGSPLASH, PFX_BULLVDIRT, PFX_BULLVFLESH, PFX_BULLVGRASS, PFX_BULLVMETAL, PFX_BULLVMUD,
-    PFX_BULLVSAND, PFX_BULLVSNOW, PFX_BULLVSTONE, PFX_DIRTEXP, PFX_POVER_BANA, PFX_POVER_CACT, PFX_POVER_CBLS,
-    PFX_POVER_MRSH, PFX_POVER_PALM, PFX_POVER_PINE, PFX_POVER_SCRB, PFX_POVER_SPIN, PFX_SMOKEPUFF,
-    PFX_TREEFOLIAGEEXP, PFX_TREEWOODEXP, PFX_WATEREXP, PFX_SBOATWAKE, PFX_SBOATWAKEF, PFX_SNOWMOBILEWAKE,
-    PFX_DIRTWAKE, PFX_WATERSPLASH, PFX_BOATEXP_BUB2M, PFX_BOATEXP_BUB2S, PFX_BOATEXP_BUBM, PFX_BOATEXP_BUBS,
-    PFX_BOATEXP_LASTBUBM, PFX_BOATEXP_LASTBUBS, PFX_BOATEXP_OILM, PFX_BOATEXP_SHOCKM, PFX_BOATEXP_SHOCKS,
-    PFX_DEBRISEXP, PFX_DEBRISFLAMEL, PFX_DEBRISFLAMEM, PFX_DEBRISFLAMES, PFX_DEBRISSMOKEL, PFX_DEBRISSMOKEM,
-    PFX_DEBRISSMOKES, PFX_DEMODUST, PFX_DEMODUSTM, PFX_GIANTEXP, PFX_MANFIRE, PFX_MANFIRES, PFX_MEDSPLASH,
-    PFX_LARGESPLASH, PFX_RWDUST, PFX_RWWATER, PFX_RWSNOW, PFX_RWGRASS, PFX_RWSAND, PFX_SHIPSMOKE, PFX_SMLSPLASH,
-    PFX_VEXPS, PFX_VEXPM, PFX_VEXPL, PFX_VEXPSL, PFX_BURNSCAR, PFX_DUSTBOUNCE, PFX_DUSTBOUNCES, PFX_DUSTBOUNCEF,
-    PFX_HELOGROUNDHIT, PFX_TYPE5BUBS, PFX_TYPE6BUBS, PFX_BOAT01STEAM, PFX_BOATEXPSEC, PFX_PDUST_S, PFX_PDUST_M,
-    PFX_PDUST_L, PFX_SHOCKWATER, PFX_STOCK_COUNT
+    PFX_AIREXP,
+    PFX_BIGSPLASH,
+    PFX_BULLVDIRT,
+    PFX_BULLVFLESH,
+    PFX_BULLVGRASS,
+    PFX_BULLVMETAL,
+    PFX_BULLVMUD,
+    PFX_BULLVSAND,
+    PFX_BULLVSNOW,
+    PFX_BULLVSTONE,
+    PFX_DIRTEXP,
+    PFX_POVER_BANA,
+    PFX_POVER_CACT,
+    PFX_POVER_CBLS,
+    PFX_POVER_MRSH,
+    PFX_POVER_PALM,
+    PFX_POVER_PINE,
+    PFX_POVER_SCRB,
+    PFX_POVER_SPIN,
+    PFX_SMOKEPUFF,
+    PFX_TREEFOLIAGEEXP,
+    PFX_TREEWOODEXP,
+    PFX_WATEREXP,
+    PFX_SBOATWAKE,
+    PFX_SBOATWAKEF,
+    PFX_SNOWMOBILEWAKE,
+    PFX_DIRTWAKE,
+    PFX_WATERSPLASH,
+    PFX_BOATEXP_BUB2M,
+    PFX_BOATEXP_BUB2S,
+    PFX_BOATEXP_BUBM,
+    PFX_BOATEXP_BUBS,
+    PFX_BOATEXP_LASTBUBM,
+    PFX_BOATEXP_LASTBUBS,
+    PFX_BOATEXP_OILM,
+    PFX_BOATEXP_SHOCKM,
+    PFX_BOATEXP_SHOCKS,
+    PFX_DEBRISEXP,
+    PFX_DEBRISFLAMEL,
+    PFX_DEBRISFLAMEM,
+    PFX_DEBRISFLAMES,
+    PFX_DEBRISSMOKEL,
+    PFX_DEBRISSMOKEM,
+    PFX_DEBRISSMOKES,
+    PFX_DEMODUST,
+    PFX_DEMODUSTM,
+    PFX_GIANTEXP,
+    PFX_MANFIRE,
+    PFX_MANFIRES,
+    PFX_MEDSPLASH,
+    PFX_LARGESPLASH,
+    PFX_RWDUST,
+    PFX_RWWATER,
+    PFX_RWSNOW,
+    PFX_RWGRASS,
+    PFX_RWSAND,
+    PFX_SHIPSMOKE,
+    PFX_SMLSPLASH,
+    PFX_VEXPS,
+    PFX_VEXPM,
+    PFX_VEXPL,
+    PFX_VEXPSL,
+    PFX_BURNSCAR,
+    PFX_DUSTBOUNCE,
+    PFX_DUSTBOUNCES,
+    PFX_DUSTBOUNCEF,
+    PFX_HELOGROUNDHIT,
+    PFX_TYPE5BUBS,
+    PFX_TYPE6BUBS,
+    PFX_BOAT01STEAM,
+    PFX_BOATEXPSEC,
+    PFX_PDUST_S,
+    PFX_PDUST_M,
+    PFX_PDUST_L,
+    PFX_SHOCKWATER,
+    PFX_STOCK_COUNT
 };
 // The stock effect names, in PfxStock order.
 constexpr int PFX_STOCK_NAME_SIZE = 24;
@@ -105,8 +169,8 @@ ParticleSystem* pfx_SpawnAt(DCB* owner, const SegmentQuery* segment, const int32
 ParticleSystem* pfx_SpawnOnObject(DCB* owner, const SegmentQuery* segment, int32_t x, int32_t y, int32_t z,
                                   const char* name);
 int32_t pfx_SpawnAtModelPoints(DCB* object, const ModelNode* model, const char* pointName, const char* effectName);
-int32_t pfx_SpawnAtModelPointsList(DCB* object, const ModelNode* model, const char* pointName,
-                                   const char* effectName, ParticleSystem** out, int32_t maximum);
+int32_t pfx_SpawnAtModelPointsList(DCB* object, const ModelNode* model, const char* pointName, const char* effectName,
+                                   ParticleSystem** out, int32_t maximum);
 void pfx_SetCallback(ParticleSystem* effect, PfxReleaseCallback callback, void* value);
 // These four accept a null effect and then do nothing.
 void pfx_SetPosition(ParticleSystem* effect, const int32_t position[3], int32_t unused);

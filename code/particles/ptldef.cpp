@@ -1,18 +1,15 @@
 // Particle, effect and table definitions, with the list and pool containers of the particle code.
+#include <strings.h>
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <strings.h>
 
 #include "engine/mem.h"
 #include "engine/namemap.h"
+#include "particles/pfx.h"
 #include "particles/ptldef.h"
 #include "particles/ptlmgr.h"
-#include "particles/pfx.h"
 #include "particles/ptltex.h"
-
-
-
 
 // ---- ParticleList
 
@@ -286,7 +283,8 @@ void ParticleDef::AddTextureRefs() {
     if (!manager_) return;
     for (int i = 0; i < data.graphic_count && i < 4; ++i) {
         ParticleGraphic& g = data.graphics[i];
-        int32_t frames = g.flip_frames < 1 ? 1 : (g.flip_frames > kParticleMaxFrames ? kParticleMaxFrames : g.flip_frames);
+        int32_t frames =
+            g.flip_frames < 1 ? 1 : (g.flip_frames > kParticleMaxFrames ? kParticleMaxFrames : g.flip_frames);
         if (frames == 1) {
             if (g.frames[0]) manager_->ReleaseTextureRef(g.frames[0]);
             g.frames[0] = manager_->AddTextureRef(g.file, g.blend_kind);
@@ -388,17 +386,17 @@ int ParticleDef::Write(std::FILE* out) const {
     if (d.green_func.table_id[0]) writeFunc(out, "\t", "green_func", d.green_func);
     if (d.blue_func.table_id[0]) writeFunc(out, "\t", "blue_func", d.blue_func);
     std::fprintf(out, "\n");
-    std::fprintf(out, "\torientation\t= %5.3f, %5.3f, %5.3f;\n", d.orientation[0], d.orientation[1],
-                 d.orientation[2]);
+    std::fprintf(out, "\torientation\t= %5.3f, %5.3f, %5.3f;\n", d.orientation[0], d.orientation[1], d.orientation[2]);
     std::fprintf(out, "\torientationadj\t= %5.3f, %5.3f, %5.3f;\n", d.orientationadj[0], d.orientationadj[1],
                  d.orientationadj[2]);
     const struct {
         const char* key;
         float value;
-    } reals[] = {{"yaw_rot", d.yaw_rot},     {"yaw_rot_adj", d.yaw_rot_adj},   {"pitch_rot", d.pitch_rot},
-                 {"pitch_rot_adj", d.pitch_rot_adj}, {"roll_rot", d.roll_rot}, {"roll_rot_adj", d.roll_rot_adj},
-                 {"speed", d.speed},         {"speed_adj", d.speed_adj},       {"elastic", d.elastic},
-                 {"gravity", d.gravity}};
+    } reals[] = {{"yaw_rot", d.yaw_rot},     {"yaw_rot_adj", d.yaw_rot_adj},
+                 {"pitch_rot", d.pitch_rot}, {"pitch_rot_adj", d.pitch_rot_adj},
+                 {"roll_rot", d.roll_rot},   {"roll_rot_adj", d.roll_rot_adj},
+                 {"speed", d.speed},         {"speed_adj", d.speed_adj},
+                 {"elastic", d.elastic},     {"gravity", d.gravity}};
     for (const auto& r : reals) std::fprintf(out, "\t%s\t= %5.3f;\n", r.key, r.value);
     std::fprintf(out, "\tgravity_mask\t= %5.3f, %5.3f, %5.3f;\n", d.gravity_mask[0], d.gravity_mask[1],
                  d.gravity_mask[2]);

@@ -58,9 +58,7 @@ public:
             if (slots_[at].hash == hash && slots_[at].key == key) return &slots_[at].value;
         return nullptr;
     }
-    T* Find(std::string_view key, uint64_t hash) {
-        return const_cast<T*>(std::as_const(*this).Find(key, hash));
-    }
+    T* Find(std::string_view key, uint64_t hash) { return const_cast<T*>(std::as_const(*this).Find(key, hash)); }
     T* Find(std::string_view key) { return Find(key, Hash(key)); }
 
     // The value under `key`, made from `value` when the key is absent (an existing value stays).

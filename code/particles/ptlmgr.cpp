@@ -1,11 +1,11 @@
 // The particle manager: loading with the duplicate rule, lookups, the emitter class registry and
 // the live systems.
+#include <strings.h>
 #include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstdarg>
 #include <cstring>
-#include <strings.h>
 
 #include "engine/file.h"
 #include "engine/mem.h"
@@ -55,7 +55,6 @@ void ParticleSystem::SetOwner(void* ownerObject, OwnerRelease fn) {
     owner = ownerObject;
     owner_release = fn;
 }
-
 
 // ---- the manager
 
@@ -175,15 +174,11 @@ int _ParticleManager::AddSections(const std::vector<DefSection>& sections, const
         // The report hook may have changed the id it was shown; otherwise its index key is made.
         if (list == &particle_defs) {
             static_cast<ParticleDef*>(def)->AddTextureRefs();
-            if (inUse)
-                ListParticleDef(static_cast<ParticleDef*>(def));
-            else
-                ListParticleDef(static_cast<ParticleDef*>(def), low.view(), hash);
+            if (inUse) ListParticleDef(static_cast<ParticleDef*>(def));
+            else ListParticleDef(static_cast<ParticleDef*>(def), low.view(), hash);
         } else if (list == &effect_defs) {
-            if (inUse)
-                ListEffectDef(static_cast<EffectDef*>(def));
-            else
-                ListEffectDef(static_cast<EffectDef*>(def), low.view(), hash);
+            if (inUse) ListEffectDef(static_cast<EffectDef*>(def));
+            else ListEffectDef(static_cast<EffectDef*>(def), low.view(), hash);
         } else {
             ListTableDef(static_cast<TableDef*>(def));
         }

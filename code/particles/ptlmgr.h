@@ -9,8 +9,8 @@
 
 #include "engine/mem.h"
 #include "engine/namemap.h"
-#include "particles/ptlindex.h"
 #include "particles/ptldef.h"
+#include "particles/ptlindex.h"
 
 class ParticleEmitter;
 class ParticleSystem;
@@ -43,13 +43,32 @@ struct EmitterSpawn {
 
 // Flag words of a particle definition's `flags`.
 enum : uint32_t {
-    PTL_NOVISNOUPDATE = 0x1, PTL_INITIALYCLIP = 0x2, PTL_NEVERAGE = 0x4, PTL_TOPALIGN = 0x8, PTL_ONMYDEATH = 0x10,
-    PTL_USEPARENTSCALE = 0x20, PTL_USEPARENTCOLOR = 0x40, PTL_USEPARENTALPHA = 0x80, PTL_YAWANDPITCH = 0x100,
-    PTL_HAZE = 0x200, PTL_GLOBALWIND = 0x400, PTL_FOCALWIND = 0x800, PTL_FOCALWINDFORCEAGING = 0x1000,
-    PTL_COLLIDEBOUNCE = 0x2000, PTL_COLLIDESLIDE = 0x4000, PTL_COLLIDEKILL = 0x8000, PTL_EMITVECTOR = 0x10000,
-    PTL_POSITIONINTERPOLATE = 0x20000, PTL_FOREVEREMIT = 0x40000, PTL_POSITIONRELATIVE = 0x80000,
-    PTL_USEPARENTROTATIONS = 0x100000, PTL_GFXFLIPRAND = 0x200000, PTL_CONTROLEDALLIGNMENT = 0x400000,
-    PTL_SIGNEDROTATIONS = 0x800000, PTL_ONEFRAME = 0x1000000, PTL_BURSTDISTRIBUTE = 0x2000000,
+    PTL_NOVISNOUPDATE = 0x1,
+    PTL_INITIALYCLIP = 0x2,
+    PTL_NEVERAGE = 0x4,
+    PTL_TOPALIGN = 0x8,
+    PTL_ONMYDEATH = 0x10,
+    PTL_USEPARENTSCALE = 0x20,
+    PTL_USEPARENTCOLOR = 0x40,
+    PTL_USEPARENTALPHA = 0x80,
+    PTL_YAWANDPITCH = 0x100,
+    PTL_HAZE = 0x200,
+    PTL_GLOBALWIND = 0x400,
+    PTL_FOCALWIND = 0x800,
+    PTL_FOCALWINDFORCEAGING = 0x1000,
+    PTL_COLLIDEBOUNCE = 0x2000,
+    PTL_COLLIDESLIDE = 0x4000,
+    PTL_COLLIDEKILL = 0x8000,
+    PTL_EMITVECTOR = 0x10000,
+    PTL_POSITIONINTERPOLATE = 0x20000,
+    PTL_FOREVEREMIT = 0x40000,
+    PTL_POSITIONRELATIVE = 0x80000,
+    PTL_USEPARENTROTATIONS = 0x100000,
+    PTL_GFXFLIPRAND = 0x200000,
+    PTL_CONTROLEDALLIGNMENT = 0x400000,
+    PTL_SIGNEDROTATIONS = 0x800000,
+    PTL_ONEFRAME = 0x1000000,
+    PTL_BURSTDISTRIBUTE = 0x2000000,
     PTL_AMBIENTCOLOR = 0x4000000,
 };
 // Move words of a particle definition's `move`.
@@ -185,9 +204,7 @@ public:
     void WriteVertices(int32_t pass, const uint32_t* indices, int32_t count) override;
     static ParticleEmitter* Create(_ParticleManager* manager, ParticleDef* def);
 
-    ParticleOrient* OrientAt(int32_t i) {
-        return reinterpret_cast<ParticleOrient*>(extras + int64_t(i) * record_size);
-    }
+    ParticleOrient* OrientAt(int32_t i) { return reinterpret_cast<ParticleOrient*>(extras + int64_t(i) * record_size); }
 
     uint8_t* extras = nullptr;
     float wind[3] = {};
@@ -288,7 +305,7 @@ public:
     ParticleDef* FindParticleDef(const char* id);
     EffectDef* FindEffectDef(const char* id);
     TableDef* FindTable(const char* id, int32_t modifier);
-    TableDef* FindTable(std::string_view lowerId, int32_t modifier);  // an id already lower-cased
+    TableDef* FindTable(std::string_view lowerId, int32_t modifier);                 // an id already lower-cased
     TableDef* FindTable(std::string_view lowerId, uint64_t hash, int32_t modifier);  // and its index hash
     int ResolveFunction(ParticleFunc* func);
     // Append a definition to the list of its kind and to the id lookup (ids are fixed once listed).

@@ -33,7 +33,8 @@ void project(const _ParticleManager& m, const float p[3], float out[3]) {
     ptl::transformPoint(v, m.view, p);
     float clip[4];
     for (int c = 0; c < 4; ++c)
-        clip[c] = v[0] * m.projection[c] + v[1] * m.projection[4 + c] + v[2] * m.projection[8 + c] + m.projection[12 + c];
+        clip[c] =
+            v[0] * m.projection[c] + v[1] * m.projection[4 + c] + v[2] * m.projection[8 + c] + m.projection[12 + c];
     const float w = std::fabs(clip[3]) < 1e-6f ? 1e-6f : clip[3];
     out[0] = float(m.viewport[0]) + (1.0f + clip[0] / w) * float(m.viewport[2]) * 0.5f;
     out[1] = float(m.viewport[1]) + (1.0f - clip[1] / w) * float(m.viewport[3]) * 0.5f;
@@ -74,7 +75,8 @@ void writeQuadIndices(uint16_t* out, int32_t first, int32_t quads) {
         std::memcpy(out + 16, &v2, 16);
     }
     for (; q < quads; ++q, out += 6, base = uint16_t(base + 4)) {
-        const uint16_t six[6] = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 2), uint16_t(base + 3), base};
+        const uint16_t six[6] = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 2), uint16_t(base + 3),
+                                 base};
         std::memcpy(out, six, sizeof six);
     }
 }
@@ -100,7 +102,8 @@ void writeQuadIndices(uint16_t* out, int32_t first, int32_t quads) {
 
 void ParticleEmitter::BoundsSphere(float centre[3], float* radius) const {
     float half[3];
-    for (int k = 0; k < 3; ++k) centre[k] = (bounds_min[k] + bounds_max[k]) * 0.5f, half[k] = bounds_max[k] - bounds_min[k];
+    for (int k = 0; k < 3; ++k)
+        centre[k] = (bounds_min[k] + bounds_max[k]) * 0.5f, half[k] = bounds_max[k] - bounds_min[k];
     float r = 0.5f * std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
     *radius = r == 0 ? 0.01f : r;
 }
@@ -138,10 +141,8 @@ void ParticleEmitter::WriteQuads(int32_t drawPass, const uint32_t* indices, int3
     const int32_t step = std::max(1, ptl::clampToInt(1.0 / double(lod)));
     // The usual case (camera-facing quads, every particle drawn, none ending with the frame) runs
     // a copy of the loop with those tests taken out.
-    if (!corner && step == 1 && !(flags & PTL_ONEFRAME))
-        WriteQuadsAs<true>(indices, n, nullptr, 1);
-    else
-        WriteQuadsAs<false>(indices, n, corner, step);
+    if (!corner && step == 1 && !(flags & PTL_ONEFRAME)) WriteQuadsAs<true>(indices, n, nullptr, 1);
+    else WriteQuadsAs<false>(indices, n, corner, step);
 }
 
 template <bool kPlain>
@@ -320,7 +321,8 @@ void _ParticleManager::InitGfx() {
         return;
     }
     for (ParticleList::Node* n = systems.First(); n && !n->sentinel; n = n->next)
-        for (ParticleList::Node* e = static_cast<ParticleSystem*>(n->data)->emitters.First(); e && !e->sentinel; e = e->next)
+        for (ParticleList::Node* e = static_cast<ParticleSystem*>(n->data)->emitters.First(); e && !e->sentinel;
+             e = e->next)
             static_cast<ParticleEmitter*>(e->data)->OnGfxInit();
 }
 
@@ -335,7 +337,8 @@ void _ParticleManager::ReleaseGfx() {
     ib = nullptr;
     if (!had) return;
     for (ParticleList::Node* n = systems.First(); n && !n->sentinel; n = n->next)
-        for (ParticleList::Node* e = static_cast<ParticleSystem*>(n->data)->emitters.First(); e && !e->sentinel; e = e->next)
+        for (ParticleList::Node* e = static_cast<ParticleSystem*>(n->data)->emitters.First(); e && !e->sentinel;
+             e = e->next)
             static_cast<ParticleEmitter*>(e->data)->OnGfxRelease();
 }
 
@@ -354,7 +357,8 @@ void _ParticleManager::BeginFrame() {
     std::memcpy(projection, &p.m[0][0], sizeof projection);
     GfxViewport vp{};
     dev->GetViewport(&vp);
-    viewport[0] = int32_t(vp.x), viewport[1] = int32_t(vp.y), viewport[2] = int32_t(vp.width), viewport[3] = int32_t(vp.height);
+    viewport[0] = int32_t(vp.x), viewport[1] = int32_t(vp.y), viewport[2] = int32_t(vp.width),
+    viewport[3] = int32_t(vp.height);
     depth_range[0] = vp.minZ, depth_range[1] = vp.maxZ;
     // View x projection, transposed, into program constants 0..3.
     const MatrixF* mv = reinterpret_cast<const MatrixF*>(view);
@@ -415,11 +419,13 @@ void _ParticleManager::SortAndDraw() {
         ptrs[i] = e;
         float c[3], a[3], b[3], pa[3], pb[3];
         project(*this, e->centre, c);
-        for (int k = 0; k < 3; ++k) a[k] = e->centre[k] - e->radius * right[k], b[k] = e->centre[k] + e->radius * right[k];
+        for (int k = 0; k < 3; ++k)
+            a[k] = e->centre[k] - e->radius * right[k], b[k] = e->centre[k] + e->radius * right[k];
         project(*this, a, pa);
         project(*this, b, pb);
         const float rho = std::fabs(pb[0] - pa[0]) / 2;
-        for (int k = 0; k < 3; ++k) a[k] = e->centre[k] - e->radius * forward[k], b[k] = e->centre[k] + e->radius * forward[k];
+        for (int k = 0; k < 3; ++k)
+            a[k] = e->centre[k] - e->radius * forward[k], b[k] = e->centre[k] + e->radius * forward[k];
         project(*this, a, pa);
         project(*this, b, pb);
         const float delta = std::fabs(pb[2] - pa[2]) / 2;
@@ -609,7 +615,8 @@ void drawLines(const float* points, int32_t count, uint32_t color, bool screen) 
 
 void _ParticleManager::DebugRect(float left, float top, float right, float bottom, uint32_t color) {
     if (!debug_outlines) return;
-    const float p[16] = {left, top, right, top, right, top, right, bottom, right, bottom, left, bottom, left, bottom, left, top};
+    const float p[16] = {left,  top,    right, top,    right, top,    right, bottom,
+                         right, bottom, left,  bottom, left,  bottom, left,  top};
     drawLines(p, 8, color, true);
 }
 
@@ -646,7 +653,9 @@ int32_t _ParticleManager::SelectPage(ParticlePage* page, int32_t spare) {
         ghw_SetTexGen(1, 3, nullptr);
         int32_t fog = 0;
         switch (page->blend_kind) {
-        case 1: case 2: case 6: fog = 2; break;
+        case 1:
+        case 2:
+        case 6: fog = 2; break;
         case 4: fog = 3; break;
         case 5: fog = 1; break;
         default: fog = 0; break;

@@ -199,9 +199,7 @@ void particle_MakeNormalMap(uint32_t* p, int32_t w, int32_t h, float scale) {
 
 // ---- pages
 
-ParticlePage::ParticlePage(int32_t kind) : blend_kind(kind) {
-    column_heights = new int32_t[kParticlePageSize]();
-}
+ParticlePage::ParticlePage(int32_t kind) : blend_kind(kind) { column_heights = new int32_t[kParticlePageSize](); }
 
 ParticlePage::~ParticlePage() { Clear(); }
 

@@ -74,6 +74,6 @@ static void nullUnlock(AudioOutDevice* base) {
 
 const AudioOutBackend* plat_AudioOutNull() {
     static const AudioOutBackend backend = {"null",         nullAudioOpen, nullCreateBuffer, nullAudioClose,
-                                            nullPlayCursor, nullLock, nullUnlock};
+                                            nullPlayCursor, nullLock,      nullUnlock};
     return &backend;
 }

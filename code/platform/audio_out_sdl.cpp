@@ -113,6 +113,6 @@ static void sdlUnlock(AudioOutDevice* base) {
 
 const AudioOutBackend* plat_AudioOutSdl() {
     static const AudioOutBackend backend = {"sdl",         sdlAudioOpen, sdlCreateBuffer, sdlAudioClose,
-                                            sdlPlayCursor, sdlLock, sdlUnlock};
+                                            sdlPlayCursor, sdlLock,      sdlUnlock};
     return &backend;
 }

@@ -18,8 +18,8 @@ inline uint16_t get_u16le(const void* p) {
 }
 inline uint32_t get_u32le(const void* p) {
     const uint8_t* b = static_cast<const uint8_t*>(p);
-    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+           (static_cast<uint32_t>(b[3]) << 24);
 }
 inline int16_t get_i16le(const void* p) { return static_cast<int16_t>(get_u16le(p)); }
 inline int32_t get_i32le(const void* p) { return static_cast<int32_t>(get_u32le(p)); }
@@ -137,8 +137,7 @@ struct ByteReader {
 };
 
 // Bounded formatting: always terminates, never writes past cap, returns the length written.
-inline size_t str_Format(char* dst, size_t cap, const char* fmt, ...)
-    __attribute__((format(printf, 3, 4)));
+inline size_t str_Format(char* dst, size_t cap, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 inline size_t str_VFormat(char* dst, size_t cap, const char* fmt, va_list ap) {
     if (cap == 0) return 0;
     int n = std::vsnprintf(dst, cap, fmt, ap);

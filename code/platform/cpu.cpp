@@ -1,8 +1,8 @@
 #include "platform/cpu.h"
 
-#include <ctime>
 #include <sys/sysinfo.h>
 #include <unistd.h>
+#include <ctime>
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <x86intrin.h>

@@ -36,10 +36,10 @@ enum : uint32_t {
 // One fault: its code, where it happened and the x86-64 registers at that moment.
 struct PlatCrashInfo {
     uint32_t code = 0;
-    int signal = 0;              // the signal number
-    int sent = 0;                // 1 when another process (kill) or the program itself sent the signal
-    int senderPid = 0;           // sent signals: the sender's process id
-    uint64_t stackLow = 0;       // the faulting thread's stack [stackLow, stackHigh); 0, 0 when unknown
+    int signal = 0;         // the signal number
+    int sent = 0;           // 1 when another process (kill) or the program itself sent the signal
+    int senderPid = 0;      // sent signals: the sender's process id
+    uint64_t stackLow = 0;  // the faulting thread's stack [stackLow, stackHigh); 0, 0 when unknown
     uint64_t stackHigh = 0;
     uint64_t address = 0;        // the faulting instruction
     int accessWrite = 0;         // access violations: 1 for a write, 0 for a read

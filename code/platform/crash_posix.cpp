@@ -157,7 +157,7 @@ void plat_CrashInstall(PlatCrashHandler handler) {
     g_handler = handler;
     plat_CrashThreadStart();
     if (g_installed) return;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_sigaction = onFault;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);

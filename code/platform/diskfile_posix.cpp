@@ -62,9 +62,7 @@ int plat_FileOpenRead(const char* path) {
     return h;
 }
 
-int plat_FileCreate(const char* path) {
-    return path ? ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-}
+int plat_FileCreate(const char* path) { return path ? ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1; }
 
 int32_t plat_FileRead(int handle, void* buffer, int32_t count) {
     if (count < 0 || (count > 0 && !buffer)) return -1;

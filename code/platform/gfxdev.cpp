@@ -15,26 +15,42 @@ GfxDriver* gfx_CreateDriver(GfxBackend backend) {
 
 uint32_t gfx_FormatBytes(uint32_t format) {
     switch (format) {
-    case GFXFMT_A8R8G8B8: case GFXFMT_X8R8G8B8: case GFXFMT_D32: case GFXFMT_D24S8:
-    case GFXFMT_D24X8: case GFXFMT_D24X4S4: case GFXFMT_INDEX32:
-        return 4;
-    case GFXFMT_R8G8B8:
-        return 3;
-    case GFXFMT_R5G6B5: case GFXFMT_X1R5G5B5: case GFXFMT_A1R5G5B5: case GFXFMT_A4R4G4B4:
-    case GFXFMT_X4R4G4B4: case GFXFMT_A8P8: case GFXFMT_A8L8: case GFXFMT_D16: case GFXFMT_D15S1:
-    case GFXFMT_D16_LOCKABLE: case GFXFMT_INDEX16: case GFXFMT_A8R3G3B2:
-        return 2;
-    case GFXFMT_P8: case GFXFMT_L8: case GFXFMT_A8: case GFXFMT_A4L4: case GFXFMT_R3G3B2:
-        return 1;
-    default:
-        return 0;
+    case GFXFMT_A8R8G8B8:
+    case GFXFMT_X8R8G8B8:
+    case GFXFMT_D32:
+    case GFXFMT_D24S8:
+    case GFXFMT_D24X8:
+    case GFXFMT_D24X4S4:
+    case GFXFMT_INDEX32: return 4;
+    case GFXFMT_R8G8B8: return 3;
+    case GFXFMT_R5G6B5:
+    case GFXFMT_X1R5G5B5:
+    case GFXFMT_A1R5G5B5:
+    case GFXFMT_A4R4G4B4:
+    case GFXFMT_X4R4G4B4:
+    case GFXFMT_A8P8:
+    case GFXFMT_A8L8:
+    case GFXFMT_D16:
+    case GFXFMT_D15S1:
+    case GFXFMT_D16_LOCKABLE:
+    case GFXFMT_INDEX16:
+    case GFXFMT_A8R3G3B2: return 2;
+    case GFXFMT_P8:
+    case GFXFMT_L8:
+    case GFXFMT_A8:
+    case GFXFMT_A4L4:
+    case GFXFMT_R3G3B2: return 1;
+    default: return 0;
     }
 }
 
 static uint32_t BlockBytes(uint32_t format) {
     switch (format) {
     case GFXFMT_DXT1: return 8;
-    case GFXFMT_DXT2: case GFXFMT_DXT3: case GFXFMT_DXT4: case GFXFMT_DXT5: return 16;
+    case GFXFMT_DXT2:
+    case GFXFMT_DXT3:
+    case GFXFMT_DXT4:
+    case GFXFMT_DXT5: return 16;
     default: return 0;
     }
 }
@@ -79,7 +95,8 @@ uint32_t gfx_PrimitiveVertexCount(uint32_t type, uint32_t primCount) {
     case GFXPT_LINELIST: return primCount * 2;
     case GFXPT_LINESTRIP: return primCount + 1;
     case GFXPT_TRIANGLELIST: return primCount * 3;
-    case GFXPT_TRIANGLESTRIP: case GFXPT_TRIANGLEFAN: return primCount + 2;
+    case GFXPT_TRIANGLESTRIP:
+    case GFXPT_TRIANGLEFAN: return primCount + 2;
     default: return 0;
     }
 }
@@ -229,8 +246,8 @@ void GfxDeviceBase::Release(GfxObject* object) {
     delete object;
 }
 
-GfxResult GfxDeviceBase::MakeTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                     uint32_t format, uint32_t pool, bool cube, GfxTexture** out) {
+GfxResult GfxDeviceBase::MakeTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                                     uint32_t pool, bool cube, GfxTexture** out) {
     if (!out) return GFX_ERR_INVALIDCALL;
     *out = nullptr;
     uint32_t pitch;
@@ -285,8 +302,8 @@ GfxResult GfxDeviceBase::CreateDepthStencilSurface(uint32_t width, uint32_t heig
     return NewMemSurface(width, height, format, GFXPOOL_DEFAULT, GFXUSAGE_DEPTHSTENCIL, out);
 }
 
-GfxResult GfxDeviceBase::NewMemSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
-                                       uint32_t usage, GfxSurface** out) {
+GfxResult GfxDeviceBase::NewMemSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool, uint32_t usage,
+                                       GfxSurface** out) {
     if (!out) return GFX_ERR_INVALIDCALL;
     *out = nullptr;
     auto* s = new MemSurface;
@@ -345,11 +362,12 @@ GfxResult GfxDeviceBase::UnlockRect(GfxSurface* surface) {
     return GFX_OK;
 }
 
-GfxResult GfxDeviceBase::CopyRects(GfxSurface* srcSurface, const GfxRect* rects, uint32_t count,
-                                   GfxSurface* dstSurface, const GfxPoint* points) {
+GfxResult GfxDeviceBase::CopyRects(GfxSurface* srcSurface, const GfxRect* rects, uint32_t count, GfxSurface* dstSurface,
+                                   const GfxPoint* points) {
     auto* src = static_cast<MemSurface*>(srcSurface);
     auto* dst = static_cast<MemSurface*>(dstSurface);
-    if (!src || !dst || src == dst || src->format != dst->format || src->locked || dst->locked) return GFX_ERR_INVALIDCALL;
+    if (!src || !dst || src == dst || src->format != dst->format || src->locked || dst->locked)
+        return GFX_ERR_INVALIDCALL;
     uint32_t bpp = gfx_FormatBytes(src->format);
     if (bpp == 0) return GFX_ERR_INVALIDCALL;
     GfxRect whole{0, 0, int32_t(src->width), int32_t(src->height)};
@@ -463,8 +481,7 @@ GfxResult GfxDeviceBase::CreateIndexBuffer(uint32_t length, uint32_t usage, uint
     return GFX_OK;
 }
 
-GfxResult GfxDeviceBase::LockVertexBuffer(GfxVertexBuffer* vb, uint32_t offset, uint32_t size, void** data,
-                                          uint32_t) {
+GfxResult GfxDeviceBase::LockVertexBuffer(GfxVertexBuffer* vb, uint32_t offset, uint32_t size, void** data, uint32_t) {
     return LockBuffer(static_cast<MemVertexBuffer*>(vb), offset, size, data);
 }
 

@@ -124,8 +124,8 @@ enum GfxRenderState : uint32_t {
     GFXRS_SPECULARENABLE = 29,
     GFXRS_FOGCOLOR = 34,
     GFXRS_FOGTABLEMODE = 35,
-    GFXRS_FOGSTART = 36,  // float bits
-    GFXRS_FOGEND = 37,    // float bits
+    GFXRS_FOGSTART = 36,    // float bits
+    GFXRS_FOGEND = 37,      // float bits
     GFXRS_FOGDENSITY = 38,  // float bits
     GFXRS_ZBIAS = 47,
     GFXRS_RANGEFOGENABLE = 48,
@@ -158,18 +158,49 @@ enum GfxRenderState : uint32_t {
 };
 
 enum : uint32_t {
-    GFXZB_FALSE = 0, GFXZB_TRUE = 1,
-    GFXCMP_NEVER = 1, GFXCMP_LESS = 2, GFXCMP_EQUAL = 3, GFXCMP_LESSEQUAL = 4, GFXCMP_GREATER = 5,
-    GFXCMP_NOTEQUAL = 6, GFXCMP_GREATEREQUAL = 7, GFXCMP_ALWAYS = 8,
-    GFXBLEND_ZERO = 1, GFXBLEND_ONE = 2, GFXBLEND_SRCCOLOR = 3, GFXBLEND_INVSRCCOLOR = 4,
-    GFXBLEND_SRCALPHA = 5, GFXBLEND_INVSRCALPHA = 6, GFXBLEND_DESTALPHA = 7, GFXBLEND_INVDESTALPHA = 8,
-    GFXBLEND_DESTCOLOR = 9, GFXBLEND_INVDESTCOLOR = 10, GFXBLEND_SRCALPHASAT = 11,
-    GFXCULL_NONE = 1, GFXCULL_CW = 2, GFXCULL_CCW = 3,
-    GFXFOG_NONE = 0, GFXFOG_EXP = 1, GFXFOG_EXP2 = 2, GFXFOG_LINEAR = 3,
-    GFXSTENCILOP_KEEP = 1, GFXSTENCILOP_ZERO = 2, GFXSTENCILOP_REPLACE = 3, GFXSTENCILOP_INCRSAT = 4,
-    GFXSTENCILOP_DECRSAT = 5, GFXSTENCILOP_INVERT = 6, GFXSTENCILOP_INCR = 7, GFXSTENCILOP_DECR = 8,
-    GFXMCS_MATERIAL = 0, GFXMCS_COLOR1 = 1, GFXMCS_COLOR2 = 2,
-    GFXVBF_DISABLE = 0, GFXVBF_1WEIGHTS = 1, GFXVBF_2WEIGHTS = 2, GFXVBF_3WEIGHTS = 3,
+    GFXZB_FALSE = 0,
+    GFXZB_TRUE = 1,
+    GFXCMP_NEVER = 1,
+    GFXCMP_LESS = 2,
+    GFXCMP_EQUAL = 3,
+    GFXCMP_LESSEQUAL = 4,
+    GFXCMP_GREATER = 5,
+    GFXCMP_NOTEQUAL = 6,
+    GFXCMP_GREATEREQUAL = 7,
+    GFXCMP_ALWAYS = 8,
+    GFXBLEND_ZERO = 1,
+    GFXBLEND_ONE = 2,
+    GFXBLEND_SRCCOLOR = 3,
+    GFXBLEND_INVSRCCOLOR = 4,
+    GFXBLEND_SRCALPHA = 5,
+    GFXBLEND_INVSRCALPHA = 6,
+    GFXBLEND_DESTALPHA = 7,
+    GFXBLEND_INVDESTALPHA = 8,
+    GFXBLEND_DESTCOLOR = 9,
+    GFXBLEND_INVDESTCOLOR = 10,
+    GFXBLEND_SRCALPHASAT = 11,
+    GFXCULL_NONE = 1,
+    GFXCULL_CW = 2,
+    GFXCULL_CCW = 3,
+    GFXFOG_NONE = 0,
+    GFXFOG_EXP = 1,
+    GFXFOG_EXP2 = 2,
+    GFXFOG_LINEAR = 3,
+    GFXSTENCILOP_KEEP = 1,
+    GFXSTENCILOP_ZERO = 2,
+    GFXSTENCILOP_REPLACE = 3,
+    GFXSTENCILOP_INCRSAT = 4,
+    GFXSTENCILOP_DECRSAT = 5,
+    GFXSTENCILOP_INVERT = 6,
+    GFXSTENCILOP_INCR = 7,
+    GFXSTENCILOP_DECR = 8,
+    GFXMCS_MATERIAL = 0,
+    GFXMCS_COLOR1 = 1,
+    GFXMCS_COLOR2 = 2,
+    GFXVBF_DISABLE = 0,
+    GFXVBF_1WEIGHTS = 1,
+    GFXVBF_2WEIGHTS = 2,
+    GFXVBF_3WEIGHTS = 3,
 };
 
 // ---- texture-stage states (SetTextureStageState), four stages
@@ -200,38 +231,86 @@ enum GfxStageState : uint32_t {
 enum : int { GFX_MAX_STAGES = 4 };
 
 enum : uint32_t {
-    GFXTOP_DISABLE = 1, GFXTOP_SELECTARG1 = 2, GFXTOP_SELECTARG2 = 3, GFXTOP_MODULATE = 4,
-    GFXTOP_MODULATE2X = 5, GFXTOP_MODULATE4X = 6, GFXTOP_ADD = 7, GFXTOP_ADDSIGNED = 8,
-    GFXTOP_ADDSIGNED2X = 9, GFXTOP_SUBTRACT = 10, GFXTOP_ADDSMOOTH = 11,
-    GFXTOP_BLENDDIFFUSEALPHA = 12, GFXTOP_BLENDTEXTUREALPHA = 13, GFXTOP_BLENDFACTORALPHA = 14,
-    GFXTOP_BLENDTEXTUREALPHAPM = 15, GFXTOP_BLENDCURRENTALPHA = 16, GFXTOP_PREMODULATE = 17,
-    GFXTOP_MODULATEALPHA_ADDCOLOR = 18, GFXTOP_MODULATECOLOR_ADDALPHA = 19,
-    GFXTOP_MODULATEINVALPHA_ADDCOLOR = 20, GFXTOP_MODULATEINVCOLOR_ADDALPHA = 21,
-    GFXTOP_BUMPENVMAP = 22, GFXTOP_BUMPENVMAPLUMINANCE = 23, GFXTOP_DOTPRODUCT3 = 24,
-    GFXTOP_MULTIPLYADD = 25, GFXTOP_LERP = 26,
+    GFXTOP_DISABLE = 1,
+    GFXTOP_SELECTARG1 = 2,
+    GFXTOP_SELECTARG2 = 3,
+    GFXTOP_MODULATE = 4,
+    GFXTOP_MODULATE2X = 5,
+    GFXTOP_MODULATE4X = 6,
+    GFXTOP_ADD = 7,
+    GFXTOP_ADDSIGNED = 8,
+    GFXTOP_ADDSIGNED2X = 9,
+    GFXTOP_SUBTRACT = 10,
+    GFXTOP_ADDSMOOTH = 11,
+    GFXTOP_BLENDDIFFUSEALPHA = 12,
+    GFXTOP_BLENDTEXTUREALPHA = 13,
+    GFXTOP_BLENDFACTORALPHA = 14,
+    GFXTOP_BLENDTEXTUREALPHAPM = 15,
+    GFXTOP_BLENDCURRENTALPHA = 16,
+    GFXTOP_PREMODULATE = 17,
+    GFXTOP_MODULATEALPHA_ADDCOLOR = 18,
+    GFXTOP_MODULATECOLOR_ADDALPHA = 19,
+    GFXTOP_MODULATEINVALPHA_ADDCOLOR = 20,
+    GFXTOP_MODULATEINVCOLOR_ADDALPHA = 21,
+    GFXTOP_BUMPENVMAP = 22,
+    GFXTOP_BUMPENVMAPLUMINANCE = 23,
+    GFXTOP_DOTPRODUCT3 = 24,
+    GFXTOP_MULTIPLYADD = 25,
+    GFXTOP_LERP = 26,
 
-    GFXTA_SELECTMASK = 0x0F, GFXTA_DIFFUSE = 0, GFXTA_CURRENT = 1, GFXTA_TEXTURE = 2,
-    GFXTA_TFACTOR = 3, GFXTA_SPECULAR = 4, GFXTA_TEMP = 5, GFXTA_COMPLEMENT = 0x10,
+    GFXTA_SELECTMASK = 0x0F,
+    GFXTA_DIFFUSE = 0,
+    GFXTA_CURRENT = 1,
+    GFXTA_TEXTURE = 2,
+    GFXTA_TFACTOR = 3,
+    GFXTA_SPECULAR = 4,
+    GFXTA_TEMP = 5,
+    GFXTA_COMPLEMENT = 0x10,
     GFXTA_ALPHAREPLICATE = 0x20,
 
-    GFXTEXF_NONE = 0, GFXTEXF_POINT = 1, GFXTEXF_LINEAR = 2, GFXTEXF_ANISOTROPIC = 3,
-    GFXTADDRESS_WRAP = 1, GFXTADDRESS_MIRROR = 2, GFXTADDRESS_CLAMP = 3, GFXTADDRESS_BORDER = 4,
+    GFXTEXF_NONE = 0,
+    GFXTEXF_POINT = 1,
+    GFXTEXF_LINEAR = 2,
+    GFXTEXF_ANISOTROPIC = 3,
+    GFXTADDRESS_WRAP = 1,
+    GFXTADDRESS_MIRROR = 2,
+    GFXTADDRESS_CLAMP = 3,
+    GFXTADDRESS_BORDER = 4,
 
-    GFXTSS_TCI_PASSTHRU = 0x00000, GFXTSS_TCI_CAMERASPACENORMAL = 0x10000,
-    GFXTSS_TCI_CAMERASPACEPOSITION = 0x20000, GFXTSS_TCI_CAMERASPACEREFLECTIONVECTOR = 0x30000,
-    GFXTTFF_DISABLE = 0, GFXTTFF_COUNT1 = 1, GFXTTFF_COUNT2 = 2, GFXTTFF_COUNT3 = 3,
-    GFXTTFF_COUNT4 = 4, GFXTTFF_PROJECTED = 256,
+    GFXTSS_TCI_PASSTHRU = 0x00000,
+    GFXTSS_TCI_CAMERASPACENORMAL = 0x10000,
+    GFXTSS_TCI_CAMERASPACEPOSITION = 0x20000,
+    GFXTSS_TCI_CAMERASPACEREFLECTIONVECTOR = 0x30000,
+    GFXTTFF_DISABLE = 0,
+    GFXTTFF_COUNT1 = 1,
+    GFXTTFF_COUNT2 = 2,
+    GFXTTFF_COUNT3 = 3,
+    GFXTTFF_COUNT4 = 4,
+    GFXTTFF_PROJECTED = 256,
 };
 
 // ---- primitives and vertex formats
 enum : uint32_t {
-    GFXPT_POINTLIST = 1, GFXPT_LINELIST = 2, GFXPT_LINESTRIP = 3, GFXPT_TRIANGLELIST = 4,
-    GFXPT_TRIANGLESTRIP = 5, GFXPT_TRIANGLEFAN = 6,
+    GFXPT_POINTLIST = 1,
+    GFXPT_LINELIST = 2,
+    GFXPT_LINESTRIP = 3,
+    GFXPT_TRIANGLELIST = 4,
+    GFXPT_TRIANGLESTRIP = 5,
+    GFXPT_TRIANGLEFAN = 6,
 
-    GFXFVF_XYZ = 0x002, GFXFVF_XYZRHW = 0x004, GFXFVF_XYZB1 = 0x006, GFXFVF_XYZB2 = 0x008,
-    GFXFVF_XYZB3 = 0x00A, GFXFVF_POSITION_MASK = 0x00E, GFXFVF_NORMAL = 0x010,
-    GFXFVF_DIFFUSE = 0x040, GFXFVF_SPECULAR = 0x080, GFXFVF_TEXCOUNT_MASK = 0xF00,
-    GFXFVF_TEXCOUNT_SHIFT = 8, GFXFVF_TEX1 = 0x100, GFXFVF_TEX2 = 0x200,
+    GFXFVF_XYZ = 0x002,
+    GFXFVF_XYZRHW = 0x004,
+    GFXFVF_XYZB1 = 0x006,
+    GFXFVF_XYZB2 = 0x008,
+    GFXFVF_XYZB3 = 0x00A,
+    GFXFVF_POSITION_MASK = 0x00E,
+    GFXFVF_NORMAL = 0x010,
+    GFXFVF_DIFFUSE = 0x040,
+    GFXFVF_SPECULAR = 0x080,
+    GFXFVF_TEXCOUNT_MASK = 0xF00,
+    GFXFVF_TEXCOUNT_SHIFT = 8,
+    GFXFVF_TEX1 = 0x100,
+    GFXFVF_TEX2 = 0x200,
     GFXFVF_LASTBETA_UBYTE4 = 0x1000,
     // Bits 16 + 2 i of a format give the size of texture-coordinate set i: 0 two floats, 1 three,
     // 2 four, 3 one.
@@ -251,15 +330,30 @@ uint32_t gfx_PrimitiveVertexCount(uint32_t type, uint32_t primCount);
 
 // ---- resources
 enum : uint32_t {
-    GFXUSAGE_RENDERTARGET = 0x1, GFXUSAGE_DEPTHSTENCIL = 0x2, GFXUSAGE_WRITEONLY = 0x8,
-    GFXUSAGE_SOFTWAREPROCESSING = 0x10, GFXUSAGE_DYNAMIC = 0x200,
-    GFXPOOL_DEFAULT = 0, GFXPOOL_MANAGED = 1, GFXPOOL_SYSTEMMEM = 2,
-    GFXLOCK_READONLY = 0x10, GFXLOCK_NOSYSLOCK = 0x800, GFXLOCK_NOOVERWRITE = 0x1000,
+    GFXUSAGE_RENDERTARGET = 0x1,
+    GFXUSAGE_DEPTHSTENCIL = 0x2,
+    GFXUSAGE_WRITEONLY = 0x8,
+    GFXUSAGE_SOFTWAREPROCESSING = 0x10,
+    GFXUSAGE_DYNAMIC = 0x200,
+    GFXPOOL_DEFAULT = 0,
+    GFXPOOL_MANAGED = 1,
+    GFXPOOL_SYSTEMMEM = 2,
+    GFXLOCK_READONLY = 0x10,
+    GFXLOCK_NOSYSLOCK = 0x800,
+    GFXLOCK_NOOVERWRITE = 0x1000,
     GFXLOCK_DISCARD = 0x2000,
-    GFXRTYPE_SURFACE = 1, GFXRTYPE_TEXTURE = 3, GFXRTYPE_CUBETEXTURE = 5,
-    GFXCLEAR_TARGET = 1, GFXCLEAR_ZBUFFER = 2, GFXCLEAR_STENCIL = 4,
-    GFXCUBE_POSITIVE_X = 0, GFXCUBE_NEGATIVE_X = 1, GFXCUBE_POSITIVE_Y = 2,
-    GFXCUBE_NEGATIVE_Y = 3, GFXCUBE_POSITIVE_Z = 4, GFXCUBE_NEGATIVE_Z = 5,
+    GFXRTYPE_SURFACE = 1,
+    GFXRTYPE_TEXTURE = 3,
+    GFXRTYPE_CUBETEXTURE = 5,
+    GFXCLEAR_TARGET = 1,
+    GFXCLEAR_ZBUFFER = 2,
+    GFXCLEAR_STENCIL = 4,
+    GFXCUBE_POSITIVE_X = 0,
+    GFXCUBE_NEGATIVE_X = 1,
+    GFXCUBE_POSITIVE_Y = 2,
+    GFXCUBE_NEGATIVE_Y = 3,
+    GFXCUBE_POSITIVE_Z = 4,
+    GFXCUBE_NEGATIVE_Z = 5,
 };
 
 enum GfxObjectKind : uint32_t {
@@ -357,8 +451,12 @@ struct GfxGammaRamp {
 // A vertex declaration lists, for stream 0, which input register reads which element of a
 // vertex, in vertex order. Types keep the classic numbering.
 enum : uint32_t {
-    GFXVSDT_FLOAT1 = 0, GFXVSDT_FLOAT2 = 1, GFXVSDT_FLOAT3 = 2, GFXVSDT_FLOAT4 = 3,
-    GFXVSDT_D3DCOLOR = 4, GFXVSDT_UBYTE4 = 5,
+    GFXVSDT_FLOAT1 = 0,
+    GFXVSDT_FLOAT2 = 1,
+    GFXVSDT_FLOAT3 = 2,
+    GFXVSDT_FLOAT4 = 3,
+    GFXVSDT_D3DCOLOR = 4,
+    GFXVSDT_UBYTE4 = 5,
 };
 struct GfxVertexElement {
     uint32_t reg;   // input register v0..v15
@@ -423,9 +521,13 @@ enum : uint32_t {
 
 // ---- device creation
 enum : uint32_t {
-    GFXSWAPEFFECT_DISCARD = 1, GFXSWAPEFFECT_FLIP = 2, GFXSWAPEFFECT_COPY = 3,
-    GFXPRESENT_INTERVAL_DEFAULT = 0, GFXPRESENT_INTERVAL_IMMEDIATE = 0x80000000u,
-    GFXCREATE_SOFTWARE_VERTEXPROCESSING = 0x20, GFXCREATE_HARDWARE_VERTEXPROCESSING = 0x40,
+    GFXSWAPEFFECT_DISCARD = 1,
+    GFXSWAPEFFECT_FLIP = 2,
+    GFXSWAPEFFECT_COPY = 3,
+    GFXPRESENT_INTERVAL_DEFAULT = 0,
+    GFXPRESENT_INTERVAL_IMMEDIATE = 0x80000000u,
+    GFXCREATE_SOFTWARE_VERTEXPROCESSING = 0x20,
+    GFXCREATE_HARDWARE_VERTEXPROCESSING = 0x40,
     GFXCREATE_MIXED_VERTEXPROCESSING = 0x80,
     GFXMULTISAMPLE_NONE = 0,
     GFXSGR_NO_CALIBRATION = 0,
@@ -453,21 +555,18 @@ public:
     virtual void Release(GfxObject* object) = 0;  // drops one reference; none is ignored
 
     // Textures and surfaces.
-    virtual GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                    uint32_t format, uint32_t pool, GfxTexture** out) = 0;
-    virtual GfxResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
-                                        uint32_t pool, GfxTexture** out) = 0;
-    virtual GfxResult CreateImageSurface(uint32_t width, uint32_t height, uint32_t format,
-                                         GfxSurface** out) = 0;
-    virtual GfxResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
-                                                uint32_t multiSample, GfxSurface** out) = 0;
+    virtual GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                                    uint32_t pool, GfxTexture** out) = 0;
+    virtual GfxResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                                        GfxTexture** out) = 0;
+    virtual GfxResult CreateImageSurface(uint32_t width, uint32_t height, uint32_t format, GfxSurface** out) = 0;
+    virtual GfxResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                                                GfxSurface** out) = 0;
     virtual GfxResult GetSurfaceLevel(GfxTexture* texture, uint32_t level, GfxSurface** out) = 0;
-    virtual GfxResult GetCubeMapSurface(GfxTexture* cube, uint32_t face, uint32_t level,
-                                        GfxSurface** out) = 0;
+    virtual GfxResult GetCubeMapSurface(GfxTexture* cube, uint32_t face, uint32_t level, GfxSurface** out) = 0;
     // Locks a rectangle (or the whole surface) of a surface; flags GFXLOCK_*. The bytes written
     // reach the texture at `UnlockRect`.
-    virtual GfxResult LockRect(GfxSurface* surface, GfxLockedRect* out, const GfxRect* rect,
-                               uint32_t flags) = 0;
+    virtual GfxResult LockRect(GfxSurface* surface, GfxLockedRect* out, const GfxRect* rect, uint32_t flags) = 0;
     virtual GfxResult UnlockRect(GfxSurface* surface) = 0;
     // Copies rectangles between surfaces of the same format (the whole source when `rects` is
     // none), to the given points of the destination (the same places when `points` is none).
@@ -533,13 +632,12 @@ public:
     virtual GfxResult BeginScene() = 0;
     virtual GfxResult EndScene() = 0;
     virtual GfxResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primCount) = 0;
-    virtual GfxResult DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t numVertices,
-                                           uint32_t startIndex, uint32_t primCount) = 0;
-    virtual GfxResult DrawPrimitiveUP(uint32_t type, uint32_t primCount, const void* vertices,
-                                      uint32_t stride) = 0;
-    virtual GfxResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertices,
-                                             uint32_t primCount, const void* indices, uint32_t indexFormat,
-                                             const void* vertices, uint32_t stride) = 0;
+    virtual GfxResult DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
+                                           uint32_t primCount) = 0;
+    virtual GfxResult DrawPrimitiveUP(uint32_t type, uint32_t primCount, const void* vertices, uint32_t stride) = 0;
+    virtual GfxResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertices, uint32_t primCount,
+                                             const void* indices, uint32_t indexFormat, const void* vertices,
+                                             uint32_t stride) = 0;
 };
 
 // The device factory and adapter queries (one per run).
@@ -551,10 +649,10 @@ public:
     virtual GfxResult GetDeviceCaps(uint32_t adapter, GfxDeviceCaps* out) = 0;
     virtual GfxResult CheckDeviceType(uint32_t adapter, uint32_t displayFormat, uint32_t backBufferFormat,
                                       bool windowed) = 0;
-    virtual GfxResult CheckDeviceFormat(uint32_t adapter, uint32_t displayFormat, uint32_t usage,
-                                        uint32_t resourceType, uint32_t format) = 0;
-    virtual GfxResult CheckDepthStencilMatch(uint32_t adapter, uint32_t displayFormat,
-                                             uint32_t renderTargetFormat, uint32_t depthFormat) = 0;
+    virtual GfxResult CheckDeviceFormat(uint32_t adapter, uint32_t displayFormat, uint32_t usage, uint32_t resourceType,
+                                        uint32_t format) = 0;
+    virtual GfxResult CheckDepthStencilMatch(uint32_t adapter, uint32_t displayFormat, uint32_t renderTargetFormat,
+                                             uint32_t depthFormat) = 0;
     virtual GfxResult CheckDeviceMultiSampleType(uint32_t adapter, uint32_t surfaceFormat, bool windowed,
                                                  uint32_t type) = 0;
     virtual GfxResult CreateDevice(uint32_t adapter, PlatWindow* focusWindow, uint32_t behaviour,

@@ -16,14 +16,14 @@
 #include "platform/gfxdev_glsl.h"
 #include "platform/gfxdev_local.h"
 
-#include <SDL.h>
 #include <GL/glcorearb.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <initializer_list>
+#include <string>
 #include <unordered_map>
 
 #include "platform/window_sdl_local.h"
@@ -33,6 +33,7 @@ namespace {
 void (*g_capsFilter)(GfxDeviceCaps*) = nullptr;
 
 // ---- GL entry points, loaded through SDL once a context is current
+// clang-format off
 #define GL_FUNCS(X)                                                                                 \
     X(PFNGLGETSTRINGPROC, GetString) X(PFNGLGETINTEGERVPROC, GetIntegerv)                            \
     X(PFNGLENABLEPROC, Enable) X(PFNGLDISABLEPROC, Disable) X(PFNGLVIEWPORTPROC, Viewport)            \
@@ -74,6 +75,7 @@ void (*g_capsFilter)(GfxDeviceCaps*) = nullptr;
     X(PFNGLUNIFORM1IPROC, Uniform1i) X(PFNGLUNIFORM1FPROC, Uniform1f) X(PFNGLUNIFORM4FVPROC, Uniform4fv) \
     X(PFNGLUNIFORM1IVPROC, Uniform1iv) X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                \
     X(PFNGLFINISHPROC, Finish)
+// clang-format on
 
 struct GlFuncs {
 #define GL_DECLARE(type, name) type name = nullptr;
@@ -81,7 +83,7 @@ struct GlFuncs {
 #undef GL_DECLARE
     bool Load() {
         bool ok = true;
-#define GL_LOAD(type, name) \
+#define GL_LOAD(type, name)                                           \
     name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name)); \
     ok = ok && name;
         GL_FUNCS(GL_LOAD)
@@ -130,8 +132,8 @@ bool GlFormatOf(uint32_t format, GlFormat* out) {
 }
 
 bool IsDepthFormat(uint32_t f) {
-    return f == GFXFMT_D16 || f == GFXFMT_D15S1 || f == GFXFMT_D24S8 || f == GFXFMT_D24X8 ||
-           f == GFXFMT_D24X4S4 || f == GFXFMT_D32 || f == GFXFMT_D16_LOCKABLE;
+    return f == GFXFMT_D16 || f == GFXFMT_D15S1 || f == GFXFMT_D24S8 || f == GFXFMT_D24X8 || f == GFXFMT_D24X4S4 ||
+           f == GFXFMT_D32 || f == GFXFMT_D16_LOCKABLE;
 }
 bool IsDisplayFormat(uint32_t f) {
     return f == GFXFMT_X8R8G8B8 || f == GFXFMT_R5G6B5 || f == GFXFMT_X1R5G5B5 || f == GFXFMT_X4R4G4B4;
@@ -145,8 +147,8 @@ bool IsBackBufferFormat(uint32_t f) {
 struct GlProgram {
     GLuint program = 0;
     uint64_t uniformVersion = 0;  // the device's uniform version this program last received
-    GLint uWorld[2], uView, uProj, uTexMat[GFX_MAX_STAGES], uViewport, uTFactor, uFogColor, uFogParams,
-        uAlphaRef, uAmbient, uMaterial, uLightCount, uLights, uConst, uPsConst, uPalette;
+    GLint uWorld[2], uView, uProj, uTexMat[GFX_MAX_STAGES], uViewport, uTFactor, uFogColor, uFogParams, uAlphaRef,
+        uAmbient, uMaterial, uLightCount, uLights, uConst, uPsConst, uPalette;
 };
 
 // Lights the fixed-function program takes: its u_lights holds five vectors for each.
@@ -220,16 +222,30 @@ void ColorToVec(uint32_t argb, float out[4]) {
 enum StateUse { USE_KEY = 1, USE_UNIFORM = 2, USE_FIXED = 4 };
 int StateUses(uint32_t state) {
     switch (state) {
-    case GFXRS_TEXTUREFACTOR: case GFXRS_FOGCOLOR: case GFXRS_FOGSTART: case GFXRS_FOGEND: case GFXRS_FOGDENSITY:
-    case GFXRS_ALPHAREF: case GFXRS_AMBIENT:
-        return USE_UNIFORM;
-    case GFXRS_ZENABLE: case GFXRS_ZWRITEENABLE: case GFXRS_ZFUNC: case GFXRS_ALPHABLENDENABLE: case GFXRS_SRCBLEND:
-    case GFXRS_DESTBLEND: case GFXRS_CULLMODE: case GFXRS_STENCILENABLE: case GFXRS_STENCILFAIL:
-    case GFXRS_STENCILZFAIL: case GFXRS_STENCILPASS: case GFXRS_STENCILFUNC: case GFXRS_STENCILREF:
-    case GFXRS_STENCILMASK: case GFXRS_STENCILWRITEMASK: case GFXRS_COLORWRITEENABLE:
-        return USE_FIXED;
-    default:
-        return USE_KEY;
+    case GFXRS_TEXTUREFACTOR:
+    case GFXRS_FOGCOLOR:
+    case GFXRS_FOGSTART:
+    case GFXRS_FOGEND:
+    case GFXRS_FOGDENSITY:
+    case GFXRS_ALPHAREF:
+    case GFXRS_AMBIENT: return USE_UNIFORM;
+    case GFXRS_ZENABLE:
+    case GFXRS_ZWRITEENABLE:
+    case GFXRS_ZFUNC:
+    case GFXRS_ALPHABLENDENABLE:
+    case GFXRS_SRCBLEND:
+    case GFXRS_DESTBLEND:
+    case GFXRS_CULLMODE:
+    case GFXRS_STENCILENABLE:
+    case GFXRS_STENCILFAIL:
+    case GFXRS_STENCILZFAIL:
+    case GFXRS_STENCILPASS:
+    case GFXRS_STENCILFUNC:
+    case GFXRS_STENCILREF:
+    case GFXRS_STENCILMASK:
+    case GFXRS_STENCILWRITEMASK:
+    case GFXRS_COLORWRITEENABLE: return USE_FIXED;
+    default: return USE_KEY;
     }
 }
 
@@ -496,9 +512,8 @@ protected:
         GlFormat f;
         if (!name || !GlFormatOf(s->format, &f)) return;
         uint32_t bpp = gfx_FormatBytes(s->format);
-        gl_.BindTexture(s->container && static_cast<MemTexture*>(s->container)->cube ? GL_TEXTURE_CUBE_MAP
-                                                                                    : GL_TEXTURE_2D,
-                        name);
+        gl_.BindTexture(
+            s->container && static_cast<MemTexture*>(s->container)->cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
         gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, GLint(s->pitch / bpp));
         gl_.TexSubImage2D(FaceTarget(s), GLint(s->level), r.left, r.top, r.right - r.left, r.bottom - r.top, f.format,
                           f.type, &s->bytes[size_t(r.top) * s->pitch + size_t(r.left) * bpp]);
@@ -537,9 +552,7 @@ protected:
             gl_.DeleteBuffers(1, &static_cast<MemVertexBuffer*>(object)->glName);
             attribsDirty_ = true;
             break;
-        case GFXOBJ_INDEXBUFFER:
-            gl_.DeleteBuffers(1, &static_cast<MemIndexBuffer*>(object)->glName);
-            break;
+        case GFXOBJ_INDEXBUFFER: gl_.DeleteBuffers(1, &static_cast<MemIndexBuffer*>(object)->glName); break;
         }
         ForgetTextureBindings();
     }
@@ -586,8 +599,8 @@ private:
         gl_.GenTextures(1, &backBuffer_->glName);
         gl_.BindTexture(GL_TEXTURE_2D, backBuffer_->glName);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        gl_.TexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), GLsizei(backBuffer_->width), GLsizei(backBuffer_->height), 0,
-                       f.format, f.type, nullptr);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), GLsizei(backBuffer_->width), GLsizei(backBuffer_->height),
+                       0, f.format, f.type, nullptr);
         attachedColor_ = attachedDepth_ = nullptr;
         attachedValid_ = false;
         ForgetTextureBindings();
@@ -672,7 +685,8 @@ private:
             s.sampler = SamplerKind(tex);
             s.texIndex = uint8_t(t[GFXTSS_TEXCOORDINDEX] & 0xFFFF);
             s.tciMode = uint8_t(t[GFXTSS_TEXCOORDINDEX] >> 16);
-            s.ttff = uint8_t((t[GFXTSS_TEXTURETRANSFORMFLAGS] & 0xFF) | ((t[GFXTSS_TEXTURETRANSFORMFLAGS] & GFXTTFF_PROJECTED) >> 4));
+            s.ttff = uint8_t((t[GFXTSS_TEXTURETRANSFORMFLAGS] & 0xFF) |
+                             ((t[GFXTSS_TEXTURETRANSFORMFLAGS] & GFXTTFF_PROJECTED) >> 4));
         }
         return k;
     }
@@ -717,7 +731,8 @@ private:
                 gl_.BindAttribLocation(prog, GLuint(r), name);
             }
         } else {
-            const char* names[] = {"a_pos", "a_beta", "a_normal", "a_diffuse", "a_specular", "a_tex0", "a_tex1", "a_tex2", "a_tex3"};
+            const char* names[] = {"a_pos",  "a_beta", "a_normal", "a_diffuse", "a_specular",
+                                   "a_tex0", "a_tex1", "a_tex2",   "a_tex3"};
             for (GLuint i = 0; i < 9; ++i) gl_.BindAttribLocation(prog, i, names[i]);
         }
         gl_.LinkProgram(prog);
@@ -792,9 +807,26 @@ private:
         ColorToVec(renderStates_[GFXRS_AMBIENT], ambient);
         gl_.Uniform4fv(p.uAmbient, 1, ambient);
         const GfxMaterial& m = material_;
-        float mat[20] = {m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a, m.ambient.r, m.ambient.g,
-                         m.ambient.b, m.ambient.a, m.specular.r, m.specular.g, m.specular.b, m.specular.a,
-                         m.emissive.r, m.emissive.g, m.emissive.b, m.emissive.a, m.power, 0, 0, 0};
+        float mat[20] = {m.diffuse.r,
+                         m.diffuse.g,
+                         m.diffuse.b,
+                         m.diffuse.a,
+                         m.ambient.r,
+                         m.ambient.g,
+                         m.ambient.b,
+                         m.ambient.a,
+                         m.specular.r,
+                         m.specular.g,
+                         m.specular.b,
+                         m.specular.a,
+                         m.emissive.r,
+                         m.emissive.g,
+                         m.emissive.b,
+                         m.emissive.a,
+                         m.power,
+                         0,
+                         0,
+                         0};
         gl_.Uniform4fv(p.uMaterial, 5, mat);
         float data[kMaxGlLights * 20];
         int n = 0;
@@ -812,9 +844,11 @@ private:
             float dz = dir.x * view.m[0][2] + dir.y * view.m[1][2] + dir.z * view.m[2][2];
             float len = std::sqrt(dx * dx + dy * dy + dz * dz);
             if (len > 0) dx /= len, dy /= len, dz /= len;
-            float vals[20] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, l.attenuation2, l.specular.r, l.specular.g,
-                              l.specular.b, l.attenuation1, l.ambient.r, l.ambient.g, l.ambient.b, l.attenuation0,
-                              px, py, pz, float(l.type), dx, dy, dz, l.range};
+            float vals[20] = {l.diffuse.r,  l.diffuse.g,  l.diffuse.b,  l.attenuation2,
+                              l.specular.r, l.specular.g, l.specular.b, l.attenuation1,
+                              l.ambient.r,  l.ambient.g,  l.ambient.b,  l.attenuation0,
+                              px,           py,           pz,           float(l.type),
+                              dx,           dy,           dz,           l.range};
             std::memcpy(d, vals, sizeof vals);
             ++n;
         }
@@ -845,8 +879,14 @@ private:
         uint32_t fvf = vertexShader_;
         size_t off = 0;
         switch (fvf & GFXFVF_POSITION_MASK) {
-        case GFXFVF_XYZRHW: attr(ATTR_POS, 4, GL_FLOAT, GL_FALSE, 0); off = 16; break;
-        case GFXFVF_XYZ: attr(ATTR_POS, 3, GL_FLOAT, GL_FALSE, 0); off = 12; break;
+        case GFXFVF_XYZRHW:
+            attr(ATTR_POS, 4, GL_FLOAT, GL_FALSE, 0);
+            off = 16;
+            break;
+        case GFXFVF_XYZ:
+            attr(ATTR_POS, 3, GL_FLOAT, GL_FALSE, 0);
+            off = 12;
+            break;
         default: {
             GLint betas = GLint(((fvf & GFXFVF_POSITION_MASK) - GFXFVF_XYZB1) / 2 + 1);
             attr(ATTR_POS, 3, GL_FLOAT, GL_FALSE, 0);
@@ -899,15 +939,21 @@ private:
         // clockwise faces are GL's counter-clockwise ones.
         if (Changed(FG_CULL, {rs[GFXRS_CULLMODE]})) {
             switch (rs[GFXRS_CULLMODE]) {
-            case GFXCULL_CW: gl_.Enable(GL_CULL_FACE); gl_.CullFace(GL_FRONT); break;
-            case GFXCULL_CCW: gl_.Enable(GL_CULL_FACE); gl_.CullFace(GL_BACK); break;
+            case GFXCULL_CW:
+                gl_.Enable(GL_CULL_FACE);
+                gl_.CullFace(GL_FRONT);
+                break;
+            case GFXCULL_CCW:
+                gl_.Enable(GL_CULL_FACE);
+                gl_.CullFace(GL_BACK);
+                break;
             default: gl_.Disable(GL_CULL_FACE); break;
             }
         }
         bool stencil = hasDepth_ && rs[GFXRS_STENCILENABLE];
-        if (Changed(FG_STENCIL, {stencil, rs[GFXRS_STENCILFUNC], rs[GFXRS_STENCILREF], rs[GFXRS_STENCILMASK],
-                                 rs[GFXRS_STENCILFAIL], rs[GFXRS_STENCILZFAIL], rs[GFXRS_STENCILPASS],
-                                 rs[GFXRS_STENCILWRITEMASK]})) {
+        if (Changed(FG_STENCIL,
+                    {stencil, rs[GFXRS_STENCILFUNC], rs[GFXRS_STENCILREF], rs[GFXRS_STENCILMASK], rs[GFXRS_STENCILFAIL],
+                     rs[GFXRS_STENCILZFAIL], rs[GFXRS_STENCILPASS], rs[GFXRS_STENCILWRITEMASK]})) {
             if (stencil) {
                 gl_.Enable(GL_STENCIL_TEST);
                 gl_.StencilFunc(GlCompare(rs[GFXRS_STENCILFUNC]), GLint(rs[GFXRS_STENCILREF] & 0xFF),
@@ -960,9 +1006,9 @@ private:
             }
             const uint32_t* st = stageStates_[i];
             bool mipmapped = t && t->levels > 1;
-            const uint32_t wanted[8] = {st[GFXTSS_MINFILTER], st[GFXTSS_MAGFILTER], st[GFXTSS_MIPFILTER], mipmapped,
-                                        st[GFXTSS_ADDRESSU],  st[GFXTSS_ADDRESSV],  st[GFXTSS_ADDRESSW],
-                                        st[GFXTSS_MAXMIPLEVEL]};
+            const uint32_t wanted[8] = {
+                st[GFXTSS_MINFILTER], st[GFXTSS_MAGFILTER], st[GFXTSS_MIPFILTER], mipmapped,
+                st[GFXTSS_ADDRESSU],  st[GFXTSS_ADDRESSV],  st[GFXTSS_ADDRESSW],  st[GFXTSS_MAXMIPLEVEL]};
             if (samplerValid_[i] && std::memcmp(wanted, samplerState_[i], sizeof wanted) == 0 &&
                 samplerBias_[i] == st[GFXTSS_MIPMAPLODBIAS])
                 continue;
@@ -973,7 +1019,8 @@ private:
             bool linearMin = st[GFXTSS_MINFILTER] >= GFXTEXF_LINEAR, linearMag = st[GFXTSS_MAGFILTER] >= GFXTEXF_LINEAR;
             GLint minf;
             if (st[GFXTSS_MIPFILTER] == GFXTEXF_NONE || !mipmapped) minf = linearMin ? GL_LINEAR : GL_NEAREST;
-            else if (st[GFXTSS_MIPFILTER] == GFXTEXF_POINT) minf = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+            else if (st[GFXTSS_MIPFILTER] == GFXTEXF_POINT)
+                minf = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
             else minf = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
             gl_.SamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, minf);
             gl_.SamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
@@ -1090,8 +1137,8 @@ public:
         c.caps2 = GFXCAPS2_FULLSCREENGAMMA;
         c.devCaps = GFXDEVCAPS_DRAWPRIMTLVERTEX | GFXDEVCAPS_DRAWPRIMITIVES2 | GFXDEVCAPS_DRAWPRIMITIVES2EX |
                     GFXDEVCAPS_HWTRANSFORMANDLIGHT;
-        c.rasterCaps = GFXPRASTERCAPS_FOGVERTEX | GFXPRASTERCAPS_FOGTABLE | GFXPRASTERCAPS_FOGRANGE |
-                       GFXPRASTERCAPS_WFOG;
+        c.rasterCaps =
+            GFXPRASTERCAPS_FOGVERTEX | GFXPRASTERCAPS_FOGTABLE | GFXPRASTERCAPS_FOGRANGE | GFXPRASTERCAPS_WFOG;
         c.textureCaps = GFXPTEXTURECAPS_CUBEMAP;
         c.textureOpCaps = (1u << GFXTOP_LERP) - 1;
         c.maxTextureWidth = c.maxTextureHeight = maxTexture_;
@@ -1142,7 +1189,8 @@ public:
             params->backBufferWidth = uint32_t(std::max(cw, 1));
             params->backBufferHeight = uint32_t(std::max(ch, 1));
         }
-        if (params->backBufferWidth > maxTexture_ || params->backBufferHeight > maxTexture_) return GFX_ERR_NOTAVAILABLE;
+        if (params->backBufferWidth > maxTexture_ || params->backBufferHeight > maxTexture_)
+            return GFX_ERR_NOTAVAILABLE;
         SetContextAttributes();
         SDL_Window* home = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         SDL_GLContext c = home ? SDL_GL_CreateContext(home) : nullptr;

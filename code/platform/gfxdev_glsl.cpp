@@ -90,8 +90,8 @@ std::string CompareExpr(uint32_t func, const char* a, const char* b) {
 // drops the ones a fragment program does not read.
 std::string Varyings(const char* direction) {
     std::string s;
-    for (const char* v : {"vec4 v_diffuse", "vec4 v_specular", "vec4 v_tex0", "vec4 v_tex1", "vec4 v_tex2", "vec4 v_tex3",
-                          "float v_fog", "float v_fogdist"})
+    for (const char* v : {"vec4 v_diffuse", "vec4 v_specular", "vec4 v_tex0", "vec4 v_tex1", "vec4 v_tex2",
+                          "vec4 v_tex3", "float v_fog", "float v_fogdist"})
         s += std::string(direction) + " " + v + ";\n";
     return s;
 }
@@ -169,9 +169,15 @@ std::string gfxgl_VertexSource(const GlProgramKey& k, const VertexProgram* custo
             const int matrices = std::min(int(k.weights), 3) + 1;
             s += " float w[4] = float[4](a_beta.x, a_beta.y, a_beta.z, 0.0);\n"
                  " float rest = 1.0; vec4 wp = vec4(0.0); vec3 wn = vec3(0.0);\n"
-                 " for (int i = 0; i < " + std::to_string(matrices) + "; ++i) {\n"
-                 "  float wi = i == " + std::to_string(matrices - 1) + " ? rest : w[i]; rest -= wi;\n"
-                 "  mat4 m = u_palette[clamp(int(a_index[i] + 0.5), 0, " + std::to_string(kGlPalette - 1) + ")];\n"
+                 " for (int i = 0; i < " +
+                 std::to_string(matrices) +
+                 "; ++i) {\n"
+                 "  float wi = i == " +
+                 std::to_string(matrices - 1) +
+                 " ? rest : w[i]; rest -= wi;\n"
+                 "  mat4 m = u_palette[clamp(int(a_index[i] + 0.5), 0, " +
+                 std::to_string(kGlPalette - 1) +
+                 ")];\n"
                  "  wp += pos * m * wi; wn += (vec4(a_normal, 0.0) * m).xyz * wi;\n }\n";
         } else if (betas > 0 && k.blend) {
             s += " vec4 wp = pos * u_world[0] * a_beta.x + pos * u_world[1] * (1.0 - a_beta.x);\n"
@@ -181,7 +187,8 @@ std::string gfxgl_VertexSource(const GlProgramKey& k, const VertexProgram* custo
             s += " vec4 wp = pos * u_world[0];\n vec3 wn = (vec4(a_normal, 0.0) * u_world[0]).xyz;\n";
         }
         s += " vec4 ep = wp * u_view;\n vec3 eye = ep.xyz;\n";
-        s += std::string(" vec3 normal = ") + ((fvf & GFXFVF_NORMAL) ? "(vec4(wn, 0.0) * u_view).xyz" : "vec3(0.0)") + ";\n";
+        s += std::string(" vec3 normal = ") + ((fvf & GFXFVF_NORMAL) ? "(vec4(wn, 0.0) * u_view).xyz" : "vec3(0.0)") +
+             ";\n";
         if (k.normalize) s += " if (dot(normal, normal) > 0.0) normal = normalize(normal);\n";
         s += " vec4 cp = ep * u_proj;\n"
              " gl_Position = vec4(cp.x, -cp.y, 2.0 * cp.z - cp.w, cp.w);\n";
@@ -302,8 +309,8 @@ std::string gfxgl_FragmentSource(const GlProgramKey& k, const std::string* custo
             } else if (alphaOp.empty()) {
                 s += " r.a = cur.a;\n";
             } else {
-                s += " a0 = " + ArgExpr(st.alphaArg0) + "; a1 = " +
-                     ArgExpr(st.alphaArg1) + "; a2 = " + ArgExpr(st.alphaArg2) + ";\n";
+                s += " a0 = " + ArgExpr(st.alphaArg0) + "; a1 = " + ArgExpr(st.alphaArg1) +
+                     "; a2 = " + ArgExpr(st.alphaArg2) + ";\n";
                 s += " r.a = clamp((" + alphaOp + ").a, 0.0, 1.0);\n";
             }
             s += st.resultTemp ? " temp = r;\n" : " cur = r;\n";

@@ -98,8 +98,7 @@ public:
     GfxResult LockVertexBuffer(GfxVertexBuffer* vb, uint32_t offset, uint32_t size, void** data,
                                uint32_t flags) override;
     GfxResult UnlockVertexBuffer(GfxVertexBuffer* vb) override;
-    GfxResult LockIndexBuffer(GfxIndexBuffer* ib, uint32_t offset, uint32_t size, void** data,
-                              uint32_t flags) override;
+    GfxResult LockIndexBuffer(GfxIndexBuffer* ib, uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
     GfxResult UnlockIndexBuffer(GfxIndexBuffer* ib) override;
     GfxResult SetStreamSource(uint32_t stream, GfxVertexBuffer* vb, uint32_t stride) override;
     GfxResult SetIndices(GfxIndexBuffer* ib, uint32_t baseVertex) override;

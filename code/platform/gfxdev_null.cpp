@@ -132,7 +132,7 @@ public:
                                 uint32_t format) override {
         if (adapter >= GetAdapterCount()) return GFX_ERR_INVALIDCALL;
         return !Config().deviceFormat || Config().deviceFormat(display, usage, type, format) ? GFX_OK
-                                                                                          : GFX_ERR_NOTAVAILABLE;
+                                                                                             : GFX_ERR_NOTAVAILABLE;
     }
     GfxResult CheckDepthStencilMatch(uint32_t adapter, uint32_t display, uint32_t back, uint32_t depth) override {
         if (adapter >= GetAdapterCount()) return GFX_ERR_INVALIDCALL;

@@ -40,29 +40,29 @@ GfxNullAdapter gfxnull_DefaultAdapter();
 // One recorded device call. `op` names the call; a..d carry its numeric arguments in order
 // (floats as their bits, objects as 0/1 for none/some).
 enum GfxCallOp : uint32_t {
-    GFXCALL_RENDERSTATE = 1,   // a state, b value
-    GFXCALL_STAGESTATE,        // a stage, b type, c value
-    GFXCALL_TEXTURE,           // a stage, b 1 when a texture was set
-    GFXCALL_TRANSFORM,         // a type
-    GFXCALL_LIGHT,             // a index
-    GFXCALL_LIGHTENABLE,       // a index, b enable
+    GFXCALL_RENDERSTATE = 1,  // a state, b value
+    GFXCALL_STAGESTATE,       // a stage, b type, c value
+    GFXCALL_TEXTURE,          // a stage, b 1 when a texture was set
+    GFXCALL_TRANSFORM,        // a type
+    GFXCALL_LIGHT,            // a index
+    GFXCALL_LIGHTENABLE,      // a index, b enable
     GFXCALL_MATERIAL,
     GFXCALL_VALIDATE,
-    GFXCALL_CLEAR,             // a flags, b colour, c z bits, d stencil
-    GFXCALL_VIEWPORT,          // a x, b y, c width, d height
+    GFXCALL_CLEAR,     // a flags, b colour, c z bits, d stencil
+    GFXCALL_VIEWPORT,  // a x, b y, c width, d height
     GFXCALL_RENDERTARGET,
-    GFXCALL_STREAMSOURCE,      // a stream, b stride
-    GFXCALL_INDICES,           // a base vertex
-    GFXCALL_VERTEXSHADER,      // a fvf or handle
-    GFXCALL_PIXELSHADER,       // a handle
+    GFXCALL_STREAMSOURCE,  // a stream, b stride
+    GFXCALL_INDICES,       // a base vertex
+    GFXCALL_VERTEXSHADER,  // a fvf or handle
+    GFXCALL_PIXELSHADER,   // a handle
     GFXCALL_BEGINSCENE,
     GFXCALL_ENDSCENE,
-    GFXCALL_DRAW,              // a type, b primitive count (all four draw calls)
+    GFXCALL_DRAW,  // a type, b primitive count (all four draw calls)
     GFXCALL_PRESENT,
-    GFXCALL_RESET,             // a width, b height
-    GFXCALL_GAMMA,             // a red[255]
-    GFXCALL_CREATEVS,          // a handle, b element count, c stride, d 1 for a software program
-    GFXCALL_CREATEPS,          // a handle
+    GFXCALL_RESET,     // a width, b height
+    GFXCALL_GAMMA,     // a red[255]
+    GFXCALL_CREATEVS,  // a handle, b element count, c stride, d 1 for a software program
+    GFXCALL_CREATEPS,  // a handle
 };
 struct GfxCall {
     GfxCallOp op;

@@ -14,7 +14,7 @@ bool plat_IsJpeg(const void* data, size_t size);
 // Decode into 0xAARRGGBB pixels, rows from the top (JPEG pixels are opaque). Pictures whose sides
 // exceed maxSide, or whose pixel count exceeds maxPixels, are refused before any pixel is decoded.
 // False for a damaged or refused file; the outputs are then untouched.
-bool plat_DecodePng(const void* data, size_t size, int maxSide, int64_t maxPixels, int* width,
-                    int* height, std::vector<uint32_t>* pixels);
-bool plat_DecodeJpeg(const void* data, size_t size, int maxSide, int64_t maxPixels, int* width,
-                     int* height, std::vector<uint32_t>* pixels);
+bool plat_DecodePng(const void* data, size_t size, int maxSide, int64_t maxPixels, int* width, int* height,
+                    std::vector<uint32_t>* pixels);
+bool plat_DecodeJpeg(const void* data, size_t size, int maxSide, int64_t maxPixels, int* width, int* height,
+                     std::vector<uint32_t>* pixels);

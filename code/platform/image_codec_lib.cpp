@@ -23,8 +23,8 @@ static bool sizeAllowed(uint64_t w, uint64_t h, int maxSide, int64_t maxPixels) 
            w * h <= static_cast<uint64_t>(maxPixels);
 }
 
-bool plat_DecodePng(const void* data, size_t size, int maxSide, int64_t maxPixels, int* width,
-                    int* height, std::vector<uint32_t>* pixels) {
+bool plat_DecodePng(const void* data, size_t size, int maxSide, int64_t maxPixels, int* width, int* height,
+                    std::vector<uint32_t>* pixels) {
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
@@ -52,9 +52,7 @@ struct JpegError {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void jpegFail(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
+[[noreturn]] void jpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void jpegQuiet(j_common_ptr) {}
 
 // Decodes into a plain buffer: nothing with a destructor may live between setjmp and longjmp.
@@ -82,7 +80,8 @@ bool jpegDecode(const void* data, size_t size, int maxSide, int64_t maxPixels, i
     out->resize(static_cast<size_t>(cinfo.output_width) * cinfo.output_height);
     uint32_t* base = out->data();
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(base + static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width);
+        JSAMPROW row =
+            reinterpret_cast<JSAMPROW>(base + static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width);
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     *width = static_cast<int>(cinfo.output_width);
@@ -93,8 +92,8 @@ bool jpegDecode(const void* data, size_t size, int maxSide, int64_t maxPixels, i
 }
 }  // namespace
 
-bool plat_DecodeJpeg(const void* data, size_t size, int maxSide, int64_t maxPixels, int* width,
-                     int* height, std::vector<uint32_t>* pixels) {
+bool plat_DecodeJpeg(const void* data, size_t size, int maxSide, int64_t maxPixels, int* width, int* height,
+                     std::vector<uint32_t>* pixels) {
     std::vector<uint32_t> out;
     int w = 0, h = 0;
     if (!jpegDecode(data, size, maxSide, maxPixels, &w, &h, &out)) return false;

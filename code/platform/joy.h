@@ -16,8 +16,14 @@ struct PlatJoy {};
 
 // Axis slots of a reading, in the order a device reports them.
 enum PlatJoyAxis : int {
-    PLAT_AXIS_X, PLAT_AXIS_Y, PLAT_AXIS_Z, PLAT_AXIS_RX, PLAT_AXIS_RY, PLAT_AXIS_RZ,
-    PLAT_AXIS_SLIDER0, PLAT_AXIS_SLIDER1,
+    PLAT_AXIS_X,
+    PLAT_AXIS_Y,
+    PLAT_AXIS_Z,
+    PLAT_AXIS_RX,
+    PLAT_AXIS_RY,
+    PLAT_AXIS_RZ,
+    PLAT_AXIS_SLIDER0,
+    PLAT_AXIS_SLIDER1,
     PLAT_AXIS_COUNT
 };
 constexpr int PLAT_JOY_HATS = 4;
@@ -42,8 +48,8 @@ struct PlatJoyCaps {
 };
 
 struct PlatJoyReading {
-    int32_t axis[PLAT_AXIS_COUNT];   // 0..65535; absent axes read 0x8000
-    uint32_t hat[PLAT_JOY_HATS];     // absent hats read PLAT_HAT_CENTRED
+    int32_t axis[PLAT_AXIS_COUNT];  // 0..65535; absent axes read 0x8000
+    uint32_t hat[PLAT_JOY_HATS];    // absent hats read PLAT_HAT_CENTRED
     bool button[PLAT_JOY_BUTTONS];
 };
 
@@ -57,15 +63,15 @@ struct PlatEnvelope {
 // One effect's full description; `changed` bits of an update say which parts are new.
 struct PlatEffect {
     PlatEffectKind kind = PLAT_FX_CONSTANT;
-    uint32_t duration = 0;      // microseconds or PLAT_FX_ENDLESS
+    uint32_t duration = 0;  // microseconds or PLAT_FX_ENDLESS
     uint32_t gain = 10000;
-    int32_t dirX = 0, dirY = 0; // Cartesian direction over the x and y axes
+    int32_t dirX = 0, dirY = 0;  // Cartesian direction over the x and y axes
     bool hasEnvelope = false;
     PlatEnvelope envelope{};
-    int32_t magnitude = 0;      // constant force: -10000..10000; periodic: 0..10000
-    int32_t offset = 0;         // periodic only
+    int32_t magnitude = 0;  // constant force: -10000..10000; periodic: 0..10000
+    int32_t offset = 0;     // periodic only
     uint32_t phase = 0;
-    uint32_t period = 0;        // microseconds
+    uint32_t period = 0;  // microseconds
 };
 enum : unsigned {
     PLAT_FXP_DURATION = 1u << 0,

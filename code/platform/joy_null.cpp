@@ -19,9 +19,9 @@ static void nullEffectCall(PlatJoy*, int) {}
 
 const PlatJoyBackend* plat_JoyBackendNull() {
     static const PlatJoyBackend backend = {
-        nullStart, nullStop, nullCount, nullDescribe, nullJoyOpen, nullJoyClose, nullCaps, nullAcquire,
-        nullUnacquire, nullRead, nullSetAutocenter, nullCreateEffect, nullUpdateEffect,
-        nullStartEffect, nullEffectCall, nullEffectCall,
+        nullStart,        nullStop,        nullCount,      nullDescribe,   nullJoyOpen,       nullJoyClose,
+        nullCaps,         nullAcquire,     nullUnacquire,  nullRead,       nullSetAutocenter, nullCreateEffect,
+        nullUpdateEffect, nullStartEffect, nullEffectCall, nullEffectCall,
     };
     return &backend;
 }

@@ -104,9 +104,9 @@ static void recDestroyEffect(PlatJoy* p, int id) { record(JOYREC_DESTROY, p, id)
 
 const PlatJoyBackend* plat_JoyBackendRecord() {
     static const PlatJoyBackend backend = {
-        recStart, recStop, recCount, recDescribe, recOpen, recClose, recCaps, recAcquire,
-        recUnacquire, recRead, recSetAutocenter, recCreateEffect, recUpdateEffect, recStartEffect,
-        recStopEffect, recDestroyEffect,
+        recStart,        recStop,        recCount,      recDescribe,      recOpen,          recClose,
+        recCaps,         recAcquire,     recUnacquire,  recRead,          recSetAutocenter, recCreateEffect,
+        recUpdateEffect, recStartEffect, recStopEffect, recDestroyEffect,
     };
     return &backend;
 }

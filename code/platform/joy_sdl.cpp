@@ -85,7 +85,8 @@ static bool sdlCaps(PlatJoy* p, PlatJoyCaps* out) {
 }
 
 static SDL_Haptic* haptic(PlatJoy* p) {
-    if (!sdlJoy(p)->haptic && SDL_WasInit(SDL_INIT_HAPTIC)) sdlJoy(p)->haptic = SDL_HapticOpenFromJoystick(sdlJoy(p)->joy);
+    if (!sdlJoy(p)->haptic && SDL_WasInit(SDL_INIT_HAPTIC))
+        sdlJoy(p)->haptic = SDL_HapticOpenFromJoystick(sdlJoy(p)->joy);
     return sdlJoy(p)->haptic;
 }
 
@@ -132,7 +133,9 @@ static bool sdlSetAutocenter(PlatJoy* p, bool on) {
 static Sint16 level16(int32_t v) {
     return static_cast<Sint16>(std::clamp<int64_t>(int64_t{v} * 32767 / 10000, -32767, 32767));
 }
-static Uint16 ulevel16(uint32_t v) { return static_cast<Uint16>(std::min<uint64_t>(uint64_t{v} * 32767 / 10000, 32767)); }
+static Uint16 ulevel16(uint32_t v) {
+    return static_cast<Uint16>(std::min<uint64_t>(uint64_t{v} * 32767 / 10000, 32767));
+}
 static Uint32 millis(uint32_t us) { return us == PLAT_FX_ENDLESS ? SDL_HAPTIC_INFINITY : (us + 999) / 1000; }
 static Uint16 millis16(uint32_t us) { return static_cast<Uint16>(std::min<Uint32>(millis(us), 0xFFFF)); }
 
@@ -202,9 +205,9 @@ static void sdlDestroyEffect(PlatJoy* p, int id) {
 
 const PlatJoyBackend* plat_JoyBackendSdl() {
     static const PlatJoyBackend backend = {
-        sdlStart, sdlStop, sdlCount, sdlDescribe, sdlJoyOpen, sdlJoyClose, sdlCaps, sdlAcquire,
-        sdlUnacquire, sdlRead, sdlSetAutocenter, sdlCreateEffect, sdlUpdateEffect, sdlStartEffect,
-        sdlStopEffect, sdlDestroyEffect,
+        sdlStart,        sdlStop,        sdlCount,      sdlDescribe,      sdlJoyOpen,       sdlJoyClose,
+        sdlCaps,         sdlAcquire,     sdlUnacquire,  sdlRead,          sdlSetAutocenter, sdlCreateEffect,
+        sdlUpdateEffect, sdlStartEffect, sdlStopEffect, sdlDestroyEffect,
     };
     return &backend;
 }

@@ -19,12 +19,12 @@ struct PlatMovie {
 // Surface layouts of the copy (the numbers callers store with the texture format they chose),
 // and the flag that asks for every pixel of the rectangle rather than the changed ones only.
 enum : uint32_t {
-    PLAT_MOVIE_SURFACE_32 = 3,     // X8R8G8B8
-    PLAT_MOVIE_SURFACE_32A = 5,    // A8R8G8B8, alpha 255
-    PLAT_MOVIE_SURFACE_4444 = 7,   // A4R4G4B4, alpha 15
-    PLAT_MOVIE_SURFACE_5551 = 8,   // A1R5G5B5, alpha 1
-    PLAT_MOVIE_SURFACE_555 = 9,    // X1R5G5B5
-    PLAT_MOVIE_SURFACE_565 = 10,   // R5G6B5
+    PLAT_MOVIE_SURFACE_32 = 3,    // X8R8G8B8
+    PLAT_MOVIE_SURFACE_32A = 5,   // A8R8G8B8, alpha 255
+    PLAT_MOVIE_SURFACE_4444 = 7,  // A4R4G4B4, alpha 15
+    PLAT_MOVIE_SURFACE_5551 = 8,  // A1R5G5B5, alpha 1
+    PLAT_MOVIE_SURFACE_555 = 9,   // X1R5G5B5
+    PLAT_MOVIE_SURFACE_565 = 10,  // R5G6B5
     PLAT_MOVIE_COPY_ALL = 0x80000000u,
 };
 

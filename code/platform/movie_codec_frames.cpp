@@ -31,7 +31,7 @@ struct FrameMovie : PlatMovie {
     uint32_t frameBytes = 0;
     bool clockStarted = false;
     uint32_t startMs = 0;
-    uint32_t decoded = 0;  // frame number held in `pixels`, 0 for none
+    uint32_t decoded = 0;               // frame number held in `pixels`, 0 for none
     std::unique_ptr<uint8_t[]> pixels;  // one frame
 };
 

@@ -5,8 +5,8 @@
 struct PlatWindow;
 
 enum : int {
-    PLAT_MB_OK = 0,   // the only button style the program uses
-    PLAT_IDOK = 1,    // the answer of an OK box
+    PLAT_MB_OK = 0,  // the only button style the program uses
+    PLAT_IDOK = 1,   // the answer of an OK box
 };
 
 // Shows the box (owned by `owner` when given) and returns the button pressed.

@@ -15,7 +15,7 @@ enum {
     UDP_EACCES = 10013,
     UDP_EFAULT = 10014,
     UDP_EINVAL = 10022,
-    UDP_EWOULDBLOCK = 10035,   // nothing waiting
+    UDP_EWOULDBLOCK = 10035,  // nothing waiting
     UDP_ENOTSOCK = 10038,
     UDP_EMSGSIZE = 10040,
     UDP_EADDRINUSE = 10048,
@@ -58,8 +58,7 @@ struct UdpBackend {
     // Takes one datagram: 0 with its length (0 is a datagram of no bytes), sender address and
     // port; UDP_EWOULDBLOCK when none waits; UDP_EMSGSIZE with the sender (and length 0) when it
     // was longer than the capacity (the datagram is consumed).
-    int (*receiveFrom)(UdpSocket* sock, void* buffer, int capacity, int* length, uint32_t* address,
-                       uint16_t* port);
+    int (*receiveFrom)(UdpSocket* sock, void* buffer, int capacity, int* length, uint32_t* address, uint16_t* port);
     // Bytes of the next waiting datagram (0 when none or on error).
     int (*pendingBytes)(UdpSocket* sock);
     int (*close)(UdpSocket* sock);

@@ -5,7 +5,6 @@
 
 #include <new>
 
-
 static int nullUdpOpen(UdpSocket** out) {
     *out = new (std::nothrow) UdpSocket{-1, 0};
     return *out ? UDP_OK : UDP_ENOBUFS;
@@ -38,8 +37,20 @@ static int nullUdpClose(UdpSocket* s) {
 static uint32_t nullLookupHost(const char*) { return 0; }
 
 const UdpBackend* plat_UdpNull() {
-    static const UdpBackend backend = {"null", nullUdpOpen, nullBind, nullLocalPort, nullSetBroadcast,
-                                       nullSetBufferSize, nullGetBufferSize, nullSendTo, nullReceiveFrom,
-                                       nullPendingBytes, nullUdpClose, nullLookupHost, nullptr, nullptr, nullptr};
+    static const UdpBackend backend = {"null",
+                                       nullUdpOpen,
+                                       nullBind,
+                                       nullLocalPort,
+                                       nullSetBroadcast,
+                                       nullSetBufferSize,
+                                       nullGetBufferSize,
+                                       nullSendTo,
+                                       nullReceiveFrom,
+                                       nullPendingBytes,
+                                       nullUdpClose,
+                                       nullLookupHost,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};
     return &backend;
 }

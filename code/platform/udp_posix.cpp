@@ -3,34 +3,38 @@
 #include "platform/udp_local.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <new>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
 
 static int udpError(int err) {
     switch (err) {
     case EAGAIN: return UDP_EWOULDBLOCK;
-    case EACCES: case EPERM: return UDP_EACCES;
+    case EACCES:
+    case EPERM: return UDP_EACCES;
     case EFAULT: return UDP_EFAULT;
     case EINVAL: return UDP_EINVAL;
-    case EBADF: case ENOTSOCK: return UDP_ENOTSOCK;
+    case EBADF:
+    case ENOTSOCK: return UDP_ENOTSOCK;
     case EMSGSIZE: return UDP_EMSGSIZE;
     case EADDRINUSE: return UDP_EADDRINUSE;
     case EADDRNOTAVAIL: return UDP_EADDRNOTAVAIL;
     case ENETDOWN: return UDP_ENETDOWN;
-    case ENETUNREACH: case EHOSTUNREACH: return UDP_ENETUNREACH;
-    case ECONNREFUSED: case ECONNRESET: return UDP_ECONNRESET;
-    case ENOBUFS: case ENOMEM: return UDP_ENOBUFS;
+    case ENETUNREACH:
+    case EHOSTUNREACH: return UDP_ENETUNREACH;
+    case ECONNREFUSED:
+    case ECONNRESET: return UDP_ECONNRESET;
+    case ENOBUFS:
+    case ENOMEM: return UDP_ENOBUFS;
     default: return UDP_EOTHER;
     }
 }
@@ -76,8 +80,7 @@ static int posixSetBroadcast(UdpSocket* s) {
 static int bufferOption(int which) { return which == UDP_BUFFER_SEND ? SO_SNDBUF : SO_RCVBUF; }
 
 static int posixSetBufferSize(UdpSocket* s, int which, int bytes) {
-    return setsockopt(s->fd, SOL_SOCKET, bufferOption(which), &bytes, sizeof bytes) == 0 ? UDP_OK
-                                                                                       : udpError(errno);
+    return setsockopt(s->fd, SOL_SOCKET, bufferOption(which), &bytes, sizeof bytes) == 0 ? UDP_OK : udpError(errno);
 }
 
 static int posixGetBufferSize(UdpSocket* s, int which, int* bytes) {
@@ -92,16 +95,15 @@ static int posixSendTo(UdpSocket* s, const void* data, int length, uint32_t addr
     return n < 0 ? udpError(errno) : UDP_OK;
 }
 
-static int posixReceiveFrom(UdpSocket* s, void* buffer, int capacity, int* length, uint32_t* address,
-                            uint16_t* port) {
+static int posixReceiveFrom(UdpSocket* s, void* buffer, int capacity, int* length, uint32_t* address, uint16_t* port) {
     *length = 0;
     *address = 0;
     *port = 0;
     if (capacity < 0) return UDP_EINVAL;
     sockaddr_in a{};
     socklen_t alen = sizeof a;
-    ssize_t n = recvfrom(s->fd, buffer, static_cast<size_t>(capacity), MSG_TRUNC,
-                         reinterpret_cast<sockaddr*>(&a), &alen);
+    ssize_t n =
+        recvfrom(s->fd, buffer, static_cast<size_t>(capacity), MSG_TRUNC, reinterpret_cast<sockaddr*>(&a), &alen);
     if (n < 0) return udpError(errno);
     *address = a.sin_addr.s_addr;
     *port = ntohs(a.sin_port);
@@ -142,7 +144,7 @@ static int posixSendMany(UdpSocket* s, const UdpDatagram* list, int count) {
         for (int i = 0; i < n; ++i) b.names[i] = toSockaddr(list[i].address, list[i].port);
         int sent = sendmmsg(s->fd, b.m, static_cast<unsigned>(n), 0);
         if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) {   // the first of the list failed: note it and go on after it
+        if (sent <= 0) {  // the first of the list failed: note it and go on after it
             if (first == UDP_OK) first = sent < 0 ? udpError(errno) : UDP_EOTHER;
             sent = 1;
         }
@@ -202,10 +204,10 @@ static uint32_t posixLookupHost(const char* name) {
 }
 
 const UdpBackend* plat_UdpPosix() {
-    static const UdpBackend backend = {"posix", posixOpen, posixBind, posixLocalPort, posixSetBroadcast,
-                                       posixSetBufferSize, posixGetBufferSize, posixSendTo, posixReceiveFrom,
-                                       posixPendingBytes, posixClose, posixLookupHost,
-                                       posixSendMany, posixReceiveMany, posixWaitReadable};
+    static const UdpBackend backend = {"posix",           posixOpen,          posixBind,          posixLocalPort,
+                                       posixSetBroadcast, posixSetBufferSize, posixGetBufferSize, posixSendTo,
+                                       posixReceiveFrom,  posixPendingBytes,  posixClose,         posixLookupHost,
+                                       posixSendMany,     posixReceiveMany,   posixWaitReadable};
     return &backend;
 }
 
@@ -238,7 +240,7 @@ bool plat_UdpParseDotted(const char* text, uint32_t* address) {
         if (i < 3 && *p++ != '.') return false;
     }
     if (*p != '\0') return false;
-    std::memcpy(address, parts, 4);   // network byte order in memory
+    std::memcpy(address, parts, 4);  // network byte order in memory
     return true;
 }
 

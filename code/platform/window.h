@@ -49,11 +49,11 @@ void plat_ShowCursor(bool show);
 // Events, already translated into the program's terms: keys carry Windows virtual-key codes.
 enum PlatEventType : int {
     PLAT_EV_NONE = 0,
-    PLAT_EV_QUIT,          // the process was asked to end (SIGINT, SIGTERM, last window gone)
-    PLAT_EV_CLOSE,         // the window's close button
+    PLAT_EV_QUIT,   // the process was asked to end (SIGINT, SIGTERM, last window gone)
+    PLAT_EV_CLOSE,  // the window's close button
     PLAT_EV_KEYDOWN,
     PLAT_EV_KEYUP,
-    PLAT_EV_CHAR,          // one character of typed text (Latin-1 when it fits, else '?')
+    PLAT_EV_CHAR,  // one character of typed text (Latin-1 when it fits, else '?')
     PLAT_EV_MOUSEMOVE,
     PLAT_EV_MOUSEDOWN,
     PLAT_EV_MOUSEUP,
@@ -68,16 +68,16 @@ enum PlatEventType : int {
 
 struct PlatEvent {
     PlatEventType type = PLAT_EV_NONE;
-    int vk = 0;            // keys: Windows virtual-key code (0 when the key has none)
-    int scancode = 0;      // keys: SDL scancode
-    bool repeat = false;   // keys: auto-repeat
-    bool extended = false; // keys: the extended-key bit of the key data
-    unsigned ch = 0;       // PLAT_EV_CHAR
-    int x = 0, y = 0;      // mouse position in client pixels; PLAT_EV_RESIZED: new size
-    int dx = 0, dy = 0;    // mouse motion
-    int button = 0;        // 1 left, 2 middle, 3 right
-    int wheel = 0;         // wheel rotation, 120 per notch (less on smooth wheels), positive away
-                           // from the user
+    int vk = 0;             // keys: Windows virtual-key code (0 when the key has none)
+    int scancode = 0;       // keys: SDL scancode
+    bool repeat = false;    // keys: auto-repeat
+    bool extended = false;  // keys: the extended-key bit of the key data
+    unsigned ch = 0;        // PLAT_EV_CHAR
+    int x = 0, y = 0;       // mouse position in client pixels; PLAT_EV_RESIZED: new size
+    int dx = 0, dy = 0;     // mouse motion
+    int button = 0;         // 1 left, 2 middle, 3 right
+    int wheel = 0;          // wheel rotation, 120 per notch (less on smooth wheels), positive away
+                            // from the user
     // Mouse events: the Windows key-state word after the event (1 left, 2 right, 4 Shift,
     // 8 Ctrl, 0x10 middle).
     unsigned keyState = 0;

@@ -21,7 +21,7 @@ static void onQuitSignal(int) { g_quitSignal = true; }
 // SIGINT and SIGTERM ask the program to quit through the event queue, also when the process was
 // started with them ignored or blocked (as a background job or under a test runner).
 void plat_CatchQuitSignals() {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onQuitSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
@@ -195,8 +195,10 @@ static void fillButton(PlatEvent* ev, const SDL_MouseButtonEvent& b) {
     else g_mouseHeld &= ~SDL_BUTTON(b.button);
     ev->x = b.x;
     ev->y = b.y;
-    ev->button = b.button == SDL_BUTTON_LEFT ? 1 : b.button == SDL_BUTTON_MIDDLE ? 2
-               : b.button == SDL_BUTTON_RIGHT ? 3 : b.button;
+    ev->button = b.button == SDL_BUTTON_LEFT     ? 1
+                 : b.button == SDL_BUTTON_MIDDLE ? 2
+                 : b.button == SDL_BUTTON_RIGHT  ? 3
+                                                 : b.button;
     ev->keyState = mouseKeyState();
 }
 
@@ -229,15 +231,24 @@ static bool translate(const SDL_Event& e, PlatEvent* ev) {
     *ev = PlatEvent{};
     switch (e.type) {
     case SDL_QUIT: ev->type = PLAT_EV_QUIT; return true;
-    case SDL_KEYDOWN: ev->type = PLAT_EV_KEYDOWN; fillKey(ev, e.key); return true;
-    case SDL_KEYUP: ev->type = PLAT_EV_KEYUP; fillKey(ev, e.key); return true;
+    case SDL_KEYDOWN:
+        ev->type = PLAT_EV_KEYDOWN;
+        fillKey(ev, e.key);
+        return true;
+    case SDL_KEYUP:
+        ev->type = PLAT_EV_KEYUP;
+        fillKey(ev, e.key);
+        return true;
     case SDL_TEXTINPUT:
         ev->type = PLAT_EV_CHAR;
         ev->ch = firstChar(e.text.text);
         return true;
     case SDL_MOUSEMOTION:
         ev->type = PLAT_EV_MOUSEMOVE;
-        ev->x = e.motion.x; ev->y = e.motion.y; ev->dx = e.motion.xrel; ev->dy = e.motion.yrel;
+        ev->x = e.motion.x;
+        ev->y = e.motion.y;
+        ev->dx = e.motion.xrel;
+        ev->dy = e.motion.yrel;
         g_mouseHeld = e.motion.state;
         ev->keyState = mouseKeyState();
         return true;
@@ -281,9 +292,7 @@ bool plat_WindowConfineMouse(PlatWindow* win, int width, int height) {
     return SDL_GetWindowGrab(win->sdl) == SDL_TRUE;
 }
 
-bool plat_MouseSetRelative(bool on) {
-    return g_videoUp && SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0;
-}
+bool plat_MouseSetRelative(bool on) { return g_videoUp && SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0; }
 
 void plat_PushQuit() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;

@@ -6,8 +6,8 @@
 
 #include "character/rec.h"
 #include "engine/bytes.h"
-#include "engine/sys.h"
 #include "engine/music.h"
+#include "engine/sys.h"
 #include "frontend/fe.h"
 #include "frontend/menu.h"
 #include "net/netmode.h"
@@ -22,10 +22,10 @@ static LoopState g_history[kLoopHistorySize];
 static int g_historyIndex = 0;
 
 constexpr uint32_t kUnitsPerMs = 16;
-constexpr uint32_t kStepUnits = 64;     // 4 ms
-constexpr uint32_t kFrameUnits = 256;   // 16 ms: one frame period
-constexpr uint32_t kMaxUnits = 8000;    // 500 ms
-constexpr unsigned kMaxSleepMs = 500;  // the most a pass waits for its frame period
+constexpr uint32_t kStepUnits = 64;       // 4 ms
+constexpr uint32_t kFrameUnits = 256;     // 16 ms: one frame period
+constexpr uint32_t kMaxUnits = 8000;      // 500 ms
+constexpr unsigned kMaxSleepMs = 500;     // the most a pass waits for its frame period
 constexpr uint32_t kStatsWindow = 32000;  // 2 s
 
 // A history copy: every field but the tick callback.
@@ -142,8 +142,7 @@ static void runState(const LoopState* s) {
     }
     unsigned start = sys_TickCount();
     int frameResult = 0;
-    while ((frameResult = runPass(s, &start, frameResult)) == 0) {
-    }
+    while ((frameResult = runPass(s, &start, frameResult)) == 0) {}
     if (s->exit) s->exit();
 }
 

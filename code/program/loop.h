@@ -7,12 +7,12 @@
 
 struct LoopState {
     char name[32];
-    void (*init)();   // once when the state becomes current; may be none
-    int (*frame)();   // every fourth step; non-zero ends the state; none ends it at once
-    void (*tick)();   // every step after that step's frame call; may be none
-    void (*draw)();   // once per pass when no change is pending and the last frame gave 0
-    void (*exit)();   // once when the state ends; may be none
-    char menu[32];    // the menu screen of the state
+    void (*init)();  // once when the state becomes current; may be none
+    int (*frame)();  // every fourth step; non-zero ends the state; none ends it at once
+    void (*tick)();  // every step after that step's frame call; may be none
+    void (*draw)();  // once per pass when no change is pending and the last frame gave 0
+    void (*exit)();  // once when the state ends; may be none
+    char menu[32];   // the menu screen of the state
 };
 
 struct LoopStats {
@@ -27,14 +27,14 @@ struct LoopTiming {
     uint32_t accumulated;  // 1/16 ms units
     uint32_t smoothed;     // 0 after a state's init
     int32_t throttle;
-    int32_t stepCounter;   // 0 after a state's init
-    int32_t stepClock;     // ms, +4 a step, never reset
-    int32_t framesDue;     // frame calls the current pass will make
-    int32_t firstFrame;    // 1 until the pass's first frame call
-    int32_t lastSteps;     // 1 while less than one frame period is left in the pass
-    int32_t drawReset;     // set by a draw callback: its time is not counted
+    int32_t stepCounter;  // 0 after a state's init
+    int32_t stepClock;    // ms, +4 a step, never reset
+    int32_t framesDue;    // frame calls the current pass will make
+    int32_t firstFrame;   // 1 until the pass's first frame call
+    int32_t lastSteps;    // 1 while less than one frame period is left in the pass
+    int32_t drawReset;    // set by a draw callback: its time is not counted
     LoopStats stats;
-    int32_t totalTime;     // ms, taken by loop_TakeTotalTime
+    int32_t totalTime;  // ms, taken by loop_TakeTotalTime
 };
 
 constexpr int kLoopHistorySize = 50;

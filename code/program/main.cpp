@@ -1,20 +1,18 @@
 #include "program/main.h"
 
+#include <strings.h>
 #include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <type_traits>
-#include <strings.h>
 
 #include "character/charattr.h"
 #include "character/cmd.h"
-#include "mission/cmdlink.h"
 #include "character/player.h"
 #include "engine/audio.h"
 #include "engine/bytes.h"
-#include "engine/startup.h"
 #include "engine/containers.h"
 #include "engine/ffb.h"
 #include "engine/file.h"
@@ -25,8 +23,8 @@
 #include "engine/music.h"
 #include "engine/pff.h"
 #include "engine/scramble.h"
+#include "engine/startup.h"
 #include "engine/sys.h"
-#include "engine/scramble.h"
 #include "engine/text.h"
 #include "engine/util.h"
 #include "engine/wsnd.h"
@@ -36,6 +34,7 @@
 #include "gfx/font.h"
 #include "gfx/ghw.h"
 #include "hud/hud.h"
+#include "mission/cmdlink.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/mpnet.h"
@@ -48,17 +47,17 @@
 #include "net/netsvc.h"
 #include "particles/pfx.h"
 #include "particles/pfx_device.h"
-#include "render/device_steps.h"
 #include "platform/crash.h"
 #include "platform/keydevice.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "program/loop.h"
+#include "render/device_steps.h"
 #include "render/noop.h"
 #include "weapons/loadout.h"
-#include "world/mission_load.h"
 #include "world/dcb.h"
 #include "world/faceowner.h"
+#include "world/mission_load.h"
 #include "world/world_state.h"
 
 char main_VersionShort[16];
@@ -66,8 +65,8 @@ char main_VersionLong[16];
 char main_MapStem[16];
 const uint32_t main_VersionNumber = 0x01050005;
 
-
-char main_PackList[kPackSlots][16] = {"", "exp4.pff", "exp3.pff", "exp2.pff", "exp1.pff", "localres.pff", "resource.pff"};
+char main_PackList[kPackSlots][16] = {"",         "exp4.pff",     "exp3.pff",    "exp2.pff",
+                                      "exp1.pff", "localres.pff", "resource.pff"};
 char main_AssetFolder[4];
 char main_CodeText[4];
 uint32_t main_CodeWord = 0;
@@ -245,31 +244,88 @@ void main_ShowSysInfo() {
 
 // --- Command line ----------------------------------------------------------------------------------
 
-static int sw_LooseFirst() { main_State.looseFirst = 1; return 1; }
-static int sw_Frisk() { file_SetOpenLog(1); return 1; }
-static int sw_NoReload() { main_State.noReload = 1; return 1; }
-static int sw_Windowed() { main_State.windowed = 1; return 1; }
-static int sw_AutoRestart() { fe_AutoRestart = 1; return 1; }
-static int sw_BadPackets() { msg_State.showCounters = 1; return 1; }
+static int sw_LooseFirst() {
+    main_State.looseFirst = 1;
+    return 1;
+}
+static int sw_Frisk() {
+    file_SetOpenLog(1);
+    return 1;
+}
+static int sw_NoReload() {
+    main_State.noReload = 1;
+    return 1;
+}
+static int sw_Windowed() {
+    main_State.windowed = 1;
+    return 1;
+}
+static int sw_AutoRestart() {
+    fe_AutoRestart = 1;
+    return 1;
+}
+static int sw_BadPackets() {
+    msg_State.showCounters = 1;
+    return 1;
+}
 static int sw_PuntLog() {
     std::remove("_PUNT.TXT");
     server_PuntLogOn = 1;
     server_LogPunt(nullptr, "START", "");
     return 1;
 }
-static int sw_ShadowMap() { main_State.shadowMap = 1; return 1; }
-static int sw_SaveScores() { ovl_SaveScores = 1; return 1; }
-static int sw_Sys() { main_ShowSysInfo(); return 0; }
-static int sw_Help() { main_ShowHelp(); return 0; }
-static int sw_SecondAdapter() { main_State.adapter = 1; return 1; }
-static int sw_NoParticles() { pfx_State.disabled = 1; return 1; }
-static int sw_VidTest() { main_State.vidTest = 1; return 1; }
-static int sw_NoHud() { hud_SetMode(0); return 1; }
-static int sw_StackTrace() { sys_State.stackTraceOn = 1; return 1; }
-static int sw_NoStackTrace() { sys_State.stackTraceOn = 0; return 1; }
-static int sw_LoadBar() { loadscr_ShowBar = 1; return 1; }
-static int sw_Colour16() { main_State.colorDepth = 16; return 1; }
-static int sw_Record() { mission_RecordSwitch = 1; return 1; }
+static int sw_ShadowMap() {
+    main_State.shadowMap = 1;
+    return 1;
+}
+static int sw_SaveScores() {
+    ovl_SaveScores = 1;
+    return 1;
+}
+static int sw_Sys() {
+    main_ShowSysInfo();
+    return 0;
+}
+static int sw_Help() {
+    main_ShowHelp();
+    return 0;
+}
+static int sw_SecondAdapter() {
+    main_State.adapter = 1;
+    return 1;
+}
+static int sw_NoParticles() {
+    pfx_State.disabled = 1;
+    return 1;
+}
+static int sw_VidTest() {
+    main_State.vidTest = 1;
+    return 1;
+}
+static int sw_NoHud() {
+    hud_SetMode(0);
+    return 1;
+}
+static int sw_StackTrace() {
+    sys_State.stackTraceOn = 1;
+    return 1;
+}
+static int sw_NoStackTrace() {
+    sys_State.stackTraceOn = 0;
+    return 1;
+}
+static int sw_LoadBar() {
+    loadscr_ShowBar = 1;
+    return 1;
+}
+static int sw_Colour16() {
+    main_State.colorDepth = 16;
+    return 1;
+}
+static int sw_Record() {
+    mission_RecordSwitch = 1;
+    return 1;
+}
 
 // The switches in the order every word is compared with them; a null effect marks "/mod" and "/p",
 // which take the next word as their value.
@@ -277,12 +333,28 @@ static const struct {
     const char* name;
     int (*effect)();  // 0 ends the program
 } kSwitches[] = {
-    {"/D", sw_LooseFirst}, {"/FRISK", sw_Frisk}, {"/mod", nullptr}, {"/noreload", sw_NoReload},
-    {"/w", sw_Windowed}, {"/autorestart", sw_AutoRestart}, {"/BADPACKETS", sw_BadPackets},
-    {"/PUNT.TXT", sw_PuntLog}, {"/shadowmap", sw_ShadowMap}, {"/S", sw_SaveScores}, {"/sys", sw_Sys},
-    {"/?", sw_Help}, {"/2", sw_SecondAdapter}, {"/NOPARTICLES", sw_NoParticles}, {"/VIDTEST", sw_VidTest},
-    {"/NOHUD", sw_NoHud}, {"/STACKTRACE", sw_StackTrace}, {"/NOSTACKTRACE", sw_NoStackTrace},
-    {"/LOADBAR", sw_LoadBar}, {"/16", sw_Colour16}, {"/r", sw_Record}, {"/p", nullptr},
+    {"/D", sw_LooseFirst},
+    {"/FRISK", sw_Frisk},
+    {"/mod", nullptr},
+    {"/noreload", sw_NoReload},
+    {"/w", sw_Windowed},
+    {"/autorestart", sw_AutoRestart},
+    {"/BADPACKETS", sw_BadPackets},
+    {"/PUNT.TXT", sw_PuntLog},
+    {"/shadowmap", sw_ShadowMap},
+    {"/S", sw_SaveScores},
+    {"/sys", sw_Sys},
+    {"/?", sw_Help},
+    {"/2", sw_SecondAdapter},
+    {"/NOPARTICLES", sw_NoParticles},
+    {"/VIDTEST", sw_VidTest},
+    {"/NOHUD", sw_NoHud},
+    {"/STACKTRACE", sw_StackTrace},
+    {"/NOSTACKTRACE", sw_NoStackTrace},
+    {"/LOADBAR", sw_LoadBar},
+    {"/16", sw_Colour16},
+    {"/r", sw_Record},
+    {"/p", nullptr},
 };
 
 static void setModName(const char* name) {
@@ -477,7 +549,7 @@ static int setHooks() {
     sys_SetStopHook(render_NoOp);
     // The foundation reaches the game only through these; until now they answered "nothing".
     player_InstallUtilHooks();
-    world_InstallFaceHooks();  // the animated faces read their owners through it
+    world_InstallFaceHooks();                  // the animated faces read their owners through it
     world_State.showErrorBox = main_DebugBox;  // the mission loader's "Error" boxes
     mpnet_InstallNetHooks();
     return 1;
@@ -493,52 +565,109 @@ int main_Init(const char*) {
     }
     step("mem_InitTemp", [] { return mem_InitTemp() == 0 ? 1 : 0; });
     step("mem_InitSys", [] { return mem_InitSys() == 0 ? 1 : 0; });
-    step("math_InitSinTable", [] { math_InitSinTable(); return 1; });
-    step("input_ResetKeyboard", [] { input_ResetKeyboard(); return 1; });
-    step("file_Init", [] { file_Init(); return 1; });
+    step("math_InitSinTable", [] {
+        math_InitSinTable();
+        return 1;
+    });
+    step("input_ResetKeyboard", [] {
+        input_ResetKeyboard();
+        return 1;
+    });
+    step("file_Init", [] {
+        file_Init();
+        return 1;
+    });
     render_InstallDeviceHooks();  // the render core's device callbacks reach the world renderers
     pfx_InstallDeviceHooks();
     step("input_InitDirectInput", [] { return input_InitDirectInput(sys_State.instance, sys_State.window); });
     if (step("ffb_Init", ffb_Init) == -1) ffb_State.switchOn = 0;
-    step("ffb_OpenSharedBlock", [] { ffb_OpenSharedBlock(); return 1; });
+    step("ffb_OpenSharedBlock", [] {
+        ffb_OpenSharedBlock();
+        return 1;
+    });
     step("keyboard device", startKeyDevice);
-    step("pump_messages", [] { pump_messages(); return 1; });
-    step("server_Start", [] { server_Start(); return 1; });
-    step("client_Start", [] { client_Start(); return 1; });
-    step("objdraw_InitFixedMatrix1", [] { objdraw_InitFixedMatrix1(); return 1; });
-    step("objdraw_InitFixedMatrix2", [] { objdraw_InitFixedMatrix2(); return 1; });
+    step("pump_messages", [] {
+        pump_messages();
+        return 1;
+    });
+    step("server_Start", [] {
+        server_Start();
+        return 1;
+    });
+    step("client_Start", [] {
+        client_Start();
+        return 1;
+    });
+    step("objdraw_InitFixedMatrix1", [] {
+        objdraw_InitFixedMatrix1();
+        return 1;
+    });
+    step("objdraw_InitFixedMatrix2", [] {
+        objdraw_InitFixedMatrix2();
+        return 1;
+    });
     step("assets.cd and CC.BIN", readAssetAndCodeFiles);
-    step("cmd_ArrangeTable", [] { cmd_ArrangeTable(); return 1; });
+    step("cmd_ArrangeTable", [] {
+        cmd_ArrangeTable();
+        return 1;
+    });
     sys_State.screenSaverBlock = 1;
     step("main_OpenPackFiles", openPackFilesOrExit);
     if (main_State.looseFirst) step("file_SetLooseFirst", [] { return file_SetLooseFirst(1); });
     loadTextBanks();
-    step("keymap_Init", [] { keymap_Init(main_KeySetFlag); return 1; });
-    step("netsvc_ReadGatewayOverride", [] { netsvc_ReadGatewayOverride(); return 1; });
-    step("loadout_LoadWeaponDefs", [] { loadout_LoadWeaponDefs(); return 1; });
+    step("keymap_Init", [] {
+        keymap_Init(main_KeySetFlag);
+        return 1;
+    });
+    step("netsvc_ReadGatewayOverride", [] {
+        netsvc_ReadGatewayOverride();
+        return 1;
+    });
+    step("loadout_LoadWeaponDefs", [] {
+        loadout_LoadWeaponDefs();
+        return 1;
+    });
     step("cfg_Read", readSettings);
     step("swap-file warning", warnShortSwapFile);
     if (!step("main_EnumDevices", enumDevices)) return 0;
     if (main_State.vidTest || vidtest_MatchDevice()) {
         if (!step("vidtest_Run", vidtest_Run)) return 0;
     }
-    step("cfg_BuildResolutionList", [] { cfg_BuildResolutionList(); return 1; });
-    step("world-sound start values", [] { wsnd_ResetVolumes(); return 1; });
+    step("cfg_BuildResolutionList", [] {
+        cfg_BuildResolutionList();
+        return 1;
+    });
+    step("world-sound start values", [] {
+        wsnd_ResetVolumes();
+        return 1;
+    });
     stepCall("itemdef_Load", itemdef_Load, "items.def", kScrambleDefinitionSeed);
     stepCall("itemdef_LoadNames", itemdef_LoadNames, text_State.gameBank);
     stepCall("itemdef_LoadHitPointFile", itemdef_LoadHitPointFile, "hparmdta.csv", kScrambleDefinitionSeed);
     step("font_Init", initFonts);
-    step("itemdef_BindClasses", [] { itemdef_BindClasses(); return 1; });
-    step("server_LoadTeamNames", [] { server_LoadTeamNames(); return 1; });
+    step("itemdef_BindClasses", [] {
+        itemdef_BindClasses();
+        return 1;
+    });
+    step("server_LoadTeamNames", [] {
+        server_LoadTeamNames();
+        return 1;
+    });
     step("hooks", setHooks);
     if (!step("main_SetVideoMode", setVideoMode)) return 0;
-    step("sys_HideCursor", [] { sys_HideCursor(); return 1; });
+    step("sys_HideCursor", [] {
+        sys_HideCursor();
+        return 1;
+    });
     step("audio_Start", [] {
         audio_SetOutputChannels(cfg_Settings.soundOutputMode);
         audio_Start();
         return 1;
     });
-    step("input_ScrollLockOff", [] { input_ScrollLockOff(); return 1; });
+    step("input_ScrollLockOff", [] {
+        input_ScrollLockOff();
+        return 1;
+    });
     return 1;
 }
 
@@ -551,32 +680,89 @@ static int settle() {
 
 void main_Shutdown() {
     sys_SetDestroyHook(nullptr);
-    step("powerup_FreeDefs", [] { powerup_FreeDefs(); return 1; });
-    step("ammodef_FreeAll", [] { ammodef_FreeAll(); return 1; });
-    step("audio_StopAll", [] { audio_StopAll(); return 1; });
-    step("music_Stop", [] { music_Stop(); return 1; });
+    step("powerup_FreeDefs", [] {
+        powerup_FreeDefs();
+        return 1;
+    });
+    step("ammodef_FreeAll", [] {
+        ammodef_FreeAll();
+        return 1;
+    });
+    step("audio_StopAll", [] {
+        audio_StopAll();
+        return 1;
+    });
+    step("music_Stop", [] {
+        music_Stop();
+        return 1;
+    });
     settle();
     // The timer thread refills the sound output: it is stopped and joined before the output goes.
-    step("sys_StopTimer", [] { sys_StopTimer(); return 1; });
-    step("audio_Stop", [] { audio_Stop(); return 1; });
+    step("sys_StopTimer", [] {
+        sys_StopTimer();
+        return 1;
+    });
+    step("audio_Stop", [] {
+        audio_Stop();
+        return 1;
+    });
     settle();
-    step("pfx_Shutdown", [] { pfx_Shutdown(); return 1; });
-    step("ffb_Reset", [] { ffb_Reset(); return 1; });
-    step("ffb_CloseSharedBlock", [] { ffb_CloseSharedBlock(); return 1; });
-    step("ffb_Release", [] { ffb_Release(); return 1; });
-    step("input_ReleaseDirectInput", [] { input_ReleaseDirectInput(); return 1; });
+    step("pfx_Shutdown", [] {
+        pfx_Shutdown();
+        return 1;
+    });
+    step("ffb_Reset", [] {
+        ffb_Reset();
+        return 1;
+    });
+    step("ffb_CloseSharedBlock", [] {
+        ffb_CloseSharedBlock();
+        return 1;
+    });
+    step("ffb_Release", [] {
+        ffb_Release();
+        return 1;
+    });
+    step("input_ReleaseDirectInput", [] {
+        input_ReleaseDirectInput();
+        return 1;
+    });
     step("ghw_DestroyDevice", [] { return ghw_DestroyDevice() == 0 ? 1 : 0; });
-    step("ghw_Shutdown", [] { ghw_Shutdown(); return 1; });
-    step("pump_messages", [] { pump_messages(); return 1; });
+    step("ghw_Shutdown", [] {
+        ghw_Shutdown();
+        return 1;
+    });
+    step("pump_messages", [] {
+        pump_messages();
+        return 1;
+    });
     settle();
-    step("net_Shutdown", [] { net_Shutdown(); return 1; });
-    step("server_WriteBannedFile", [] { server_WriteBannedFile(); return 1; });
-    step("sys_ShowCursor", [] { sys_ShowCursor(); return 1; });
+    step("net_Shutdown", [] {
+        net_Shutdown();
+        return 1;
+    });
+    step("server_WriteBannedFile", [] {
+        server_WriteBannedFile();
+        return 1;
+    });
+    step("sys_ShowCursor", [] {
+        sys_ShowCursor();
+        return 1;
+    });
     mission_ShutdownFlag = 1;
     std::remove("lstartup.htm");
-    step("input_ScrollLockOff", [] { input_ScrollLockOff(); return 1; });
-    step("input_SetNumLock", [] { input_SetNumLock(g_numLockAtStart); return 1; });
-    step("input_CapsLockOff", [] { input_CapsLockOff(); return 1; });
+    step("input_ScrollLockOff", [] {
+        input_ScrollLockOff();
+        return 1;
+    });
+    step("input_SetNumLock", [] {
+        input_SetNumLock(g_numLockAtStart);
+        return 1;
+    });
+    step("input_CapsLockOff", [] {
+        input_CapsLockOff();
+        return 1;
+    });
     step("pff_Close", closePackFiles);
 }
 
@@ -584,33 +770,61 @@ void main_Shutdown() {
 
 static const LoopState* firstState() {
     if (!fe_AutoRestart || !file_ExistsOnDisk("autores.bin")) return &fe_MainMenu;
-    step("fe_Restart", [] { fe_Restart(); return 1; });
-    step("profile_Read", [] { profile_Read(); return 1; });
+    step("fe_Restart", [] {
+        fe_Restart();
+        return 1;
+    });
+    step("profile_Read", [] {
+        profile_Read();
+        return 1;
+    });
     if (!step("fe_LoadAutoRestart", [] { return fe_LoadAutoRestart("autores.bin"); })) return &fe_MainMenu;
     fe_GameCounter = 0;
-    step("mission_StartServer", [] { mission_StartServer(); return 1; });
-    step("fe_Stop", [] { fe_Stop(); return 1; });
+    step("mission_StartServer", [] {
+        mission_StartServer();
+        return 1;
+    });
+    step("fe_Stop", [] {
+        fe_Stop();
+        return 1;
+    });
     return &fe_PreMenu;
 }
 
 void main_GameMain(char* cmdLine) {
     main_SetProgramErrorHook(tearDownBeforeErrorBox);
-    step("score_LoadTable", [] { score_LoadTable(); return 1; });
+    step("score_LoadTable", [] {
+        score_LoadTable();
+        return 1;
+    });
     step("dcb_AllocArrays", dcb_AllocArrays);
     sys_SetDumpFile("SYSDUMP.TXT");
     for (char* p = cmdLine; p && *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     main_SettingsRead = 0;
     if (main_Init(cmdLine) == 1) {
-        step("charattr_Load", [] { charattr_Load(); return 1; });
+        step("charattr_Load", [] {
+            charattr_Load();
+            return 1;
+        });
         const LoopState* first = firstState();
         step(first == &fe_PreMenu ? "loop_Run PreMenu" : "loop_Run MainMenu", [] { return 1; });
         loop_Run(first);
     }
     // Settings that were never read are not written over the player's file.
-    if (main_SettingsRead) step("cfg_Write", [] { cfg_Write(); return 1; });
+    if (main_SettingsRead)
+        step("cfg_Write", [] {
+            cfg_Write();
+            return 1;
+        });
     main_Shutdown();
-    step("dcb_FreeArrays", [] { dcb_FreeArrays(); return 1; });
-    step("score_FreeTable", [] { score_FreeTable(); return 1; });
+    step("dcb_FreeArrays", [] {
+        dcb_FreeArrays();
+        return 1;
+    });
+    step("score_FreeTable", [] {
+        score_FreeTable();
+        return 1;
+    });
 }
 
 int WinMain(const char* cmdLine) {

@@ -35,7 +35,6 @@ void main_DebugBox(const char* caption, const char* text);
 // Line `line` (from 1) of "earlyerr.txt" in an OK box with an empty caption.
 void main_EarlyError(int line);
 
-
 void main_ShowSysInfo();
 void main_ShowHelp();
 // Up to two characters of "CC.BIN" in the product folder, NUL-terminated, bounded by size.
@@ -55,15 +54,14 @@ extern char main_VersionLong[16];
 extern char main_MapStem[16];
 extern const uint32_t main_VersionNumber;
 
-
 constexpr int kPackSlots = 7;
 // Pack list: slot 0 is the "/mod" pack (empty otherwise); lower slots are searched first.
 extern char main_PackList[kPackSlots][16];
-extern char main_AssetFolder[4];     // from "assets.cd"
-extern char main_CodeText[4];        // from "CC.BIN" in the product folder
-extern uint32_t main_CodeWord;       // second word of "CC.BIN" in the working folder
-extern int32_t main_KeySetFlag;      // the keyboard device reported its key set
-extern int32_t main_SettingsRead;    // the settings file was read this run
+extern char main_AssetFolder[4];   // from "assets.cd"
+extern char main_CodeText[4];      // from "CC.BIN" in the product folder
+extern uint32_t main_CodeWord;     // second word of "CC.BIN" in the working folder
+extern int32_t main_KeySetFlag;    // the keyboard device reported its key set
+extern int32_t main_SettingsRead;  // the settings file was read this run
 
 // Sees every named start-up and shutdown step before it runs; answering 0 makes that step fail
 // as if its module had failed. `args` holds the step's arguments as text where they matter (file

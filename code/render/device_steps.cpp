@@ -26,7 +26,7 @@ void render_InstallDeviceHooks() {
     h.skyCreateDomeBuffers = sky_CreateDomeBuffers;
     h.trnResetEnvCubeFaces = trn_ResetEnvCubeFaces;
     render_InstallLightHooks();  // the dynamic lights reach objects, environment and immediate drawing
-    model_SetSkinBlender([](const void* in, void* out, int32_t count, const float (*bones)[16], int32_t boneCount) {
+    model_SetSkinBlender([](const void* in, void* out, int32_t count, const float(*bones)[16], int32_t boneCount) {
         render_BlendSkinnedVertices(static_cast<const SkinnedVertexIn*>(in), static_cast<SkinnedVertexOut*>(out), count,
                                     bones, boneCount);
     });

@@ -25,7 +25,6 @@
 #include "terrain/trn.h"
 #include "terrain/trn_local.h"
 
-
 namespace {
 
 constexpr uint32_t kEmpty = 0xFFFFFFFFu;
@@ -54,7 +53,8 @@ inline int32_t sectorOf(uint32_t bits5) { return static_cast<int32_t>(bits5 << 2
 // The average of four colours per byte (rounded down), high and low nibbles summed apart so
 // nothing carries into the next byte.
 inline uint32_t average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    const uint32_t high = ((a >> 2) & 0x3C3C3C3Cu) + ((b >> 2) & 0x3C3C3C3Cu) + ((c >> 2) & 0x3C3C3C3Cu) + ((d >> 2) & 0x3C3C3C3Cu);
+    const uint32_t high =
+        ((a >> 2) & 0x3C3C3C3Cu) + ((b >> 2) & 0x3C3C3C3Cu) + ((c >> 2) & 0x3C3C3C3Cu) + ((d >> 2) & 0x3C3C3C3Cu);
     const uint32_t low = (a & 0x0F0F0F0Fu) + (b & 0x0F0F0F0Fu) + (c & 0x0F0F0F0Fu) + (d & 0x0F0F0F0Fu);
     return high + ((low >> 2) & 0x0F0F0F0Fu);
 }
@@ -78,7 +78,8 @@ inline uint32_t tintedBlock(const uint32_t* map, size_t r0, size_t r1, size_t c0
     const __m128i avg = _mm_srli_epi16(sum, 2);
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(avg, avg)));
 #else
-    return average4(trn_TintColour(a[c0], tint), trn_TintColour(a[c1], tint), trn_TintColour(b[c0], tint), trn_TintColour(b[c1], tint));
+    return average4(trn_TintColour(a[c0], tint), trn_TintColour(a[c1], tint), trn_TintColour(b[c0], tint),
+                    trn_TintColour(b[c1], tint));
 #endif
 }
 
@@ -144,7 +145,8 @@ int32_t trn_SetFoliageModel(int32_t kind, ModelNode* model) {
     if (low < 0 || high >= model->vertexCount || high - low >= TRN_FOLIAGE_VERTEX_LIMIT) return -1;
     k.vertexCount = static_cast<int32_t>(high - low + 1);
     k.indexCount = static_cast<int32_t>(whole.size());
-    k.vertices.assign(model->vertices + low * TRN_MODEL_VERTEX_SIZE, model->vertices + (high + 1) * TRN_MODEL_VERTEX_SIZE);
+    k.vertices.assign(model->vertices + low * TRN_MODEL_VERTEX_SIZE,
+                      model->vertices + (high + 1) * TRN_MODEL_VERTEX_SIZE);
     k.indices.reserve(whole.size());
     for (int64_t v : whole) k.indices.push_back(static_cast<uint16_t>(v - low));
     for (int32_t i = 0; i < k.vertexCount; ++i) {
@@ -265,8 +267,8 @@ void trn_FillFoliageKind(int32_t kind, const uint32_t* keys, int32_t count) {
         if (dev->LockVertexBuffer(k.vb, uint32_t(victim) * uint32_t(k.verticesPerBatch) * vStride,
                                   uint32_t(k.verticesPerBatch) * vStride, &v, flags) != GFX_OK)
             continue;
-        if (dev->LockIndexBuffer(k.ib, uint32_t(victim) * uint32_t(k.indicesPerBatch) * 2u, uint32_t(k.indicesPerBatch) * 2u,
-                                 &ix, flags) != GFX_OK) {
+        if (dev->LockIndexBuffer(k.ib, uint32_t(victim) * uint32_t(k.indicesPerBatch) * 2u,
+                                 uint32_t(k.indicesPerBatch) * 2u, &ix, flags) != GFX_OK) {
             dev->UnlockVertexBuffer(k.vb);
             continue;
         }
@@ -323,7 +325,8 @@ void trn_PlaceFoliage(int32_t kind, uint32_t key, FoliageVertex* out, uint16_t* 
             Spot& sp = spot[q];
             sp.row = localRow + p2;
             sp.col = localCol + o2;
-            sp.height = float(trn_GetHeightMap(toFix(float(mapCol) + o2), toFix(float(mapRow) + p2))) * (1.0f / 65536.0f);
+            sp.height =
+                float(trn_GetHeightMap(toFix(float(mapCol) + o2), toFix(float(mapRow) + p2))) * (1.0f / 65536.0f);
             // The tinted colours at (x +- 0.5, y +- 0.5) around the world point: a 2 x 2 block of
             // the colour map, as trn_GetTintedColour reads it.
             sp.colour = 0;
@@ -377,7 +380,8 @@ int32_t trn_GetFoliageBatch(int32_t kind, uint32_t key, FoliageBatch* out) {
 void trn_SetFoliageColours(uint32_t sun, uint32_t sky) {
     uint32_t out = 0;
     for (int sh = 0; sh <= 16; sh += 8) {
-        const float f = (float((sky >> sh) & 255) / 255.0f + float((sun >> sh) & 255) / 255.0f * 0.707f) * 0.6666667f * 255.0f;
+        const float f =
+            (float((sky >> sh) & 255) / 255.0f + float((sun >> sh) & 255) / 255.0f * 0.707f) * 0.6666667f * 255.0f;
         out |= uint32_t(std::min(f, 255.0f)) << sh;
     }
     g_lightFactor = out;

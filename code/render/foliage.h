@@ -13,7 +13,7 @@ struct GfxIndexBuffer;
 struct ModelNode;
 struct ModelMesh;
 
-constexpr int TRN_FOLIAGE_INSTANCES = 36;   // a 6 x 6 grid per tile
+constexpr int TRN_FOLIAGE_INSTANCES = 36;  // a 6 x 6 grid per tile
 constexpr int TRN_FOLIAGE_SLOTS = 128;
 constexpr int32_t TRN_FOLIAGE_VERTEX_LIMIT = 65534;
 constexpr uint32_t TRN_FOLIAGE_FVF = 0x152;  // position, normal, diffuse, one texture pair
@@ -29,28 +29,28 @@ struct FoliageVertex {
 static_assert(sizeof(FoliageVertex) == 36, "foliage vertices are 36 bytes");
 
 struct FoliageSlot {
-    uint32_t key;         // 0xFFFFFFFF when empty
-    int32_t lastUse;      // request frame of last use
+    uint32_t key;     // 0xFFFFFFFF when empty
+    int32_t lastUse;  // request frame of last use
     int32_t usedThisFrame;
-    int32_t firstIndex;   // slot x indices per batch
+    int32_t firstIndex;  // slot x indices per batch
     int32_t vertexCount;
     int32_t indexCount;
 };
 
 struct FoliageKind {
     ModelNode* model;
-    const ModelMesh* mesh;            // the first mesh, whose material the batches draw with
-    std::vector<uint8_t> vertices;    // its 40-byte model vertices (position, normal, uv, uv)
-    std::vector<uint16_t> indices;    // its triangle list, relative to `vertices`
+    const ModelMesh* mesh;          // the first mesh, whose material the batches draw with
+    std::vector<uint8_t> vertices;  // its 40-byte model vertices (position, normal, uv, uv)
+    std::vector<uint16_t> indices;  // its triangle list, relative to `vertices`
     // The vertices' distinct ground spots (x, z): height and colour depend on nothing else, so
     // each spot is looked up once per instance.
-    std::vector<float> spots;         // x, z pairs
-    std::vector<uint16_t> spotOf;     // per vertex
+    std::vector<float> spots;      // x, z pairs
+    std::vector<uint16_t> spotOf;  // per vertex
     int32_t vertexCount, indexCount;
     int32_t verticesPerBatch, indicesPerBatch;
     GfxVertexBuffer* vb;
     GfxIndexBuffer* ib;
-    int32_t dynamic;                  // locked with no-overwrite
+    int32_t dynamic;  // locked with no-overwrite
     int32_t slotCount;
     int32_t frame;
     FoliageSlot slots[TRN_FOLIAGE_SLOTS];

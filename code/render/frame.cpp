@@ -24,27 +24,27 @@
 #include "hud/hud_frame.h"
 #include "mission/cine.h"
 #include "mission/cmdlink.h"
-#include "mission/mission_frame.h"
 #include "mission/mission.h"
 #include "mission/mission_env.h"
+#include "mission/mission_frame.h"
 #include "multiplayer/client.h"
 #include "multiplayer/mp_frame.h"
 #include "multiplayer/server.h"
 #include "net/net.h"
 #include "particles/pfx.h"
 #include "program/loop.h"
-#include "render/render_state.h"
-#include "terrain/env.h"
 #include "render/envface.h"
 #include "render/fade.h"
 #include "render/optics.h"
+#include "render/render_state.h"
 #include "render/render_util.h"
 #include "render/scar.h"
 #include "render/sky.h"
-#include "terrain/trn_lod.h"
 #include "render/trn_view.h"
 #include "render/view_setup.h"
 #include "render/world_pass.h"
+#include "terrain/env.h"
+#include "terrain/trn_lod.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/cam.h"
@@ -288,11 +288,14 @@ void drawFlashes(const FramePlan& f) {
     mark(21);
     const LocalPlayer& p = player_State.local;
     if (p.whiteFlash)
-        render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height, mission_FlashColour(0, p.whiteFlash), 2);
+        render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height,
+                        mission_FlashColour(0, p.whiteFlash), 2);
     if (p.redFlash && cam_State.mode != kCamFlyBy)
-        render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height, mission_FlashColour(1, p.redFlash), 0);
+        render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height,
+                        mission_FlashColour(1, p.redFlash), 0);
     if (p.blueTint)
-        render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height, mission_FlashColour(2, p.blueTint), 0);
+        render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height,
+                        mission_FlashColour(2, p.blueTint), 0);
     sky_UpdateSunDazzle();
 }
 
@@ -360,7 +363,8 @@ void drawIngameMenu() {
     mark(28);
     if (fe_IsIngameMenuOpen()) {
         if (fe_LoadoutOpen) {
-            mission_DrawCaptionBox(&draw2d_State.screen, 256, 64, 768, 704, text_Get("Overlays", "VIRAVIV_WNDTITLE_LOADOUT"), 255);
+            mission_DrawCaptionBox(&draw2d_State.screen, 256, 64, 768, 704,
+                                   text_Get("Overlays", "VIRAVIV_WNDTITLE_LOADOUT"), 255);
             if (server_IsNetworked()) mission_DrawClientStatus();
         }
         fe_IngameMenuFrame();
@@ -407,8 +411,8 @@ float mission_ParticleLodScale(int32_t detail) {
 }
 
 void mission_CubeFaceAngles(int32_t face, uint32_t* yaw, uint32_t* pitch) {
-    static const uint32_t kAngles[6][2] = {{0xC0000000u, 0},          {0x40000000u, 0}, {0, 0x40000000u},
-                                           {0, 0xC0000000u}, {0, 0}, {0x80000000u, 0}};
+    static const uint32_t kAngles[6][2] = {{0xC0000000u, 0}, {0x40000000u, 0}, {0, 0x40000000u},
+                                           {0, 0xC0000000u}, {0, 0},           {0x80000000u, 0}};
     const int32_t f = face >= 0 && face < 6 ? face : 4;
     *yaw = kAngles[f][0];
     *pitch = kAngles[f][1];

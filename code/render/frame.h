@@ -11,10 +11,10 @@
 
 // What the frame keeps between frames.
 struct FrameLatches {
-    int32_t deathCamera;        // the chase camera of a dead player is shown
-    int32_t binoculars;         // the binoculars were raised last frame
+    int32_t deathCamera;          // the chase camera of a dead player is shown
+    int32_t binoculars;           // the binoculars were raised last frame
     int32_t binocularOffsets[2];  // yaw and pitch offsets of the current raise (angle words)
-    int32_t lastNightVision;    // the night-vision state of the last frame
+    int32_t lastNightVision;      // the night-vision state of the last frame
 };
 
 // The numbered steps the last frame passed through, in order (a step reached twice is listed

@@ -4,8 +4,8 @@
 #include "engine/mathf.h"
 #include "gfx/light.h"
 #include "render/cellvis.h"
-#include "terrain/env.h"
 #include "render/immediate.h"
+#include "terrain/env.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/volume.h"
@@ -55,7 +55,7 @@ bool cellVisible(const void* owner, int32_t key) { return render_IsCellVisible(s
 }  // namespace
 
 void render_InstallLightHooks() {
-    const LightObjectHooks hooks{modelOf, isBuilding, buildingAt, handleField, flicker, terrainLightColor,
-                                 cellVisible, render_DrawImmediate};
+    const LightObjectHooks hooks{modelOf, isBuilding,        buildingAt,  handleField,
+                                 flicker, terrainLightColor, cellVisible, render_DrawImmediate};
     light_SetObjectHooks(&hooks);
 }

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/ai_frame.h"
 #include "character/cmdact.h"
 #include "character/person_state.h"
 #include "character/player.h"
 #include "character/player_local.h"
-#include "ai/ai_frame.h"
 #include "frontend/cfg_detail.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
@@ -19,16 +19,16 @@
 #include "gfx/target.h"
 #include "gfx/texture.h"
 #include "particles/pfx.h"
-#include "terrain/env.h"
 #include "render/render_util.h"
 #include "render/sky.h"
 #include "render/stage_record.h"
 #include "render/trn_draw.h"
-#include "terrain/trn_lod.h"
-#include "terrain/trn_render.h"
 #include "render/trn_view.h"
 #include "render/view_setup.h"
 #include "render/world_pass.h"
+#include "terrain/env.h"
+#include "terrain/trn_lod.h"
+#include "terrain/trn_render.h"
 #include "weapons/wpnslots.h"
 #include "world/cam.h"
 #include "world/dcb.h"
@@ -69,8 +69,8 @@ const char kGlowProgram[] =
 
 // Blend words of the plain materials and draw flags.
 constexpr uint32_t kBinocularBlend = 1073, kMaskBlend = 2097697, kLensBlend = 1569, kGlowAddBlend = 1538;
-constexpr uint32_t kOverlayFlags = 0x300000;   // no depth write or test
-constexpr uint32_t kNightFlags = 0x1700000;    // and no culling, clamped stage 0
+constexpr uint32_t kOverlayFlags = 0x300000;  // no depth write or test
+constexpr uint32_t kNightFlags = 0x1700000;   // and no culling, clamped stage 0
 
 struct OpticsModule {
     GDynamicVB viewVB;
@@ -87,13 +87,13 @@ OpticsModule g_optics;
 
 // The targets and pixel programs the module holds.
 struct OpticsResources {
-    int32_t shaders;     // pixel programs in use
-    int32_t weakDevice;  // the fixed-function tint is the weak one: brighter colours
+    int32_t shaders;       // pixel programs in use
+    int32_t weakDevice;    // the fixed-function tint is the weak one: brighter colours
     int32_t fixedVariant;  // 0 with programs, else 1..3
     GTarget* view;
     GTarget* glow;
     GTarget* ring;
-    float aspect;  // view width / height
+    float aspect;          // view width / height
     uint32_t programs[3];  // ring, night colour, glow; 0 none
 };
 OpticsResources g_resources;
@@ -190,7 +190,8 @@ void drawGlowPasses() {
         for (int i = 0; i < 4; ++i) {
             q[i].x = corner[i][0], q[i].y = corner[i][1], q[i].z = 0.5f, q[i].rhw = 1.0f;
             q[i].diffuse = 0xFFFFFFFFu;
-            for (int s = 0; s < 4; ++s) q[i].uv[s][0] = corner[i][2] + off[s][0], q[i].uv[s][1] = corner[i][3] + off[s][1];
+            for (int s = 0; s < 4; ++s)
+                q[i].uv[s][0] = corner[i][2] + off[s][0], q[i].uv[s][1] = corner[i][3] + off[s][1];
         }
         int32_t start = 0;
         void* data = nullptr;
@@ -276,7 +277,8 @@ bool optics_IsActive() {
 int32_t optics_NightVisionOwnCamera() { return cmdact_State.nightVision != 0 && cam_State.mode == 0 ? 1 : 0; }
 
 NightViewSettings optics_NightViewSettings(int32_t kind, bool binoculars, int32_t plain, int32_t zoom) {
-    const OpticsLook look{binoculars && kind == OPTICS_NIGHT_PLAIN, kind == OPTICS_NIGHT_SCOPE, kind == OPTICS_NIGHT_SIGHT, zoom};
+    const OpticsLook look{binoculars && kind == OPTICS_NIGHT_PLAIN, kind == OPTICS_NIGHT_SCOPE,
+                          kind == OPTICS_NIGHT_SIGHT, zoom};
     const float fov = float(render_ZoomedFov(look, {80 << 16, 60 << 16, 64 << 16})) / 65536.0f;
     if (kind == OPTICS_NIGHT_SCOPE) return {fov, 1.0f, 1, 0, 0};
     if (kind == OPTICS_NIGHT_SIGHT) return {fov, 0.75f, 0, 0, 1};
@@ -417,8 +419,11 @@ void optics_DrawScopeView() {
     const int32_t ch = clipHeight();
     const int32_t d = (ch >> 1) + (ch >> 3);
     const float df = float(d);
-    const RingEdge edges[5] = {{0.0f, 0.0f, 0, 0}, {0.5f * df, 0.324f, 8, 0}, {0.7f * df, 0.475f, 26, 0},
-                               {0.705f * df, 0.4775f, 32, 0}, {0.71f * df, 0.48f, 36, 0}};
+    const RingEdge edges[5] = {{0.0f, 0.0f, 0, 0},
+                               {0.5f * df, 0.324f, 8, 0},
+                               {0.7f * df, 0.475f, 26, 0},
+                               {0.705f * df, 0.4775f, 32, 0},
+                               {0.71f * df, 0.48f, 36, 0}};
     const float h = r.view ? float(r.view->height) : 256.0f;
     const int32_t passes = r.shaders ? 5 : 4;
     const uint32_t factor = ghw_TextureFactor();
@@ -495,8 +500,8 @@ void optics_DrawReticle(int32_t d, int32_t cx, int32_t cy, float stretch) {
     selectMaterial(ghw_GetSysMaterial(2), kOverlayFlags);
     const float w = float(draw2d_State.screen.width);
     const float df = float(d), x0 = float(cx), y0 = float(cy);
-    const float thin = w * 0.0015625f * 2.0f;   // half-width of the inner part
-    const float thick = thin * 2.0f;             // half-width of the outer part
+    const float thin = w * 0.0015625f * 2.0f;  // half-width of the inner part
+    const float thick = thin * 2.0f;           // half-width of the outer part
     const float axes[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (const auto& a : axes) {
         const float sx = a[0] * stretch, sy = a[1];
@@ -518,11 +523,10 @@ void optics_DrawReticle(int32_t d, int32_t cx, int32_t cy, float stretch) {
         const float step = w * 10.0f * 0.0015625f, half = w * 2.0f * 0.0015625f;
         for (int m = 1; m <= 4; ++m) {
             const float mx = x0 + sx * step * float(m), my = y0 + sy * step * float(m);
-            GScreenVertex dm[5] = {vertex(mx, my, 0.5f, 0xFF000000u, 0, 0),
-                                   vertex(mx - half, my, 0.5f, 0xFF000000u, 0, 0),
-                                   vertex(mx, my - half, 0.5f, 0xFF000000u, 0, 0),
-                                   vertex(mx + half, my, 0.5f, 0xFF000000u, 0, 0),
-                                   vertex(mx, my + half, 0.5f, 0xFF000000u, 0, 0)};
+            GScreenVertex dm[5] = {
+                vertex(mx, my, 0.5f, 0xFF000000u, 0, 0), vertex(mx - half, my, 0.5f, 0xFF000000u, 0, 0),
+                vertex(mx, my - half, 0.5f, 0xFF000000u, 0, 0), vertex(mx + half, my, 0.5f, 0xFF000000u, 0, 0),
+                vertex(mx, my + half, 0.5f, 0xFF000000u, 0, 0)};
             const uint16_t di[12] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1};
             ghw_DrawIndexedPrimitive(GFXPT_TRIANGLELIST, dm, 5, di, 12);
         }
@@ -581,12 +585,14 @@ void optics_CreateShaders() {
         return;
     }
     // Without programs: the view picture modulated green, from what the stages can do.
-    const StageOps doubled{GFXTOP_MODULATE2X, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_CURRENT};
+    const StageOps doubled{GFXTOP_MODULATE2X, GFXTA_TEXTURE, GFXTA_DIFFUSE,
+                           GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_CURRENT};
     GPermRecord rec;
     if (caps.texOpCaps && caps.maxTextures >= 2) {
         rec = render_StageRecord(
             2, true, GFXBLEND_ONE, GFXBLEND_ONE,
-            {doubled, {GFXTOP_MODULATE, GFXTA_CURRENT, GFXTA_TFACTOR, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT}});
+            {doubled,
+             {GFXTOP_MODULATE, GFXTA_CURRENT, GFXTA_TFACTOR, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT}});
         r.fixedVariant = 1;
     } else if (caps.texOpCaps) {
         rec = render_StageRecord(1, true, GFXBLEND_ONE, GFXBLEND_ONE, {doubled});

@@ -20,9 +20,9 @@ struct OpticsInputs {
     const InventorySlot* slot;  // its current weapon slot, null none
     uint32_t flags;             // the player's object flags
     int32_t cameraMode;
-    int32_t anyCamera;          // the profile allows optics in other camera modes
-    uint32_t motion;            // the motion-state word
-    int32_t scoped, sighted;    // scope states of the current weapon
+    int32_t anyCamera;            // the profile allows optics in other camera modes
+    uint32_t motion;              // the motion-state word
+    int32_t scoped, sighted;      // scope states of the current weapon
     int32_t height, waterHeight;  // 16.16
 };
 bool optics_Decide(const OpticsInputs& in);

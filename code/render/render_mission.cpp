@@ -21,7 +21,8 @@ TrnMissionInfo render_TerrainInfo(const MissionHeader& h) {
     const bool terrain = !(h.flags & kNoTerrain) && h.terrain[0];
     info.settingsName = terrain ? h.terrain : nullptr;
     info.environmentName = terrain ? h.terrain2 : nullptr;
-    if (h.flags & kHeaderGivesWater) info.waterOverride = 0x80000000u | uint32_t(get_u16le(h.raw + kWaterLevelAt)) << 15;
+    if (h.flags & kHeaderGivesWater)
+        info.waterOverride = 0x80000000u | uint32_t(get_u16le(h.raw + kWaterLevelAt)) << 15;
     info.nightFlag = (h.flags & kNightMission) ? 1 : 0;
     return info;
 }

@@ -2,10 +2,10 @@
 // the drawing of the visible world scars as quads in the plane of the hit.
 #include "render/scar.h"
 
+#include <strings.h>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 #include "engine/math.h"
 #include "gfx/draw2d.h"
@@ -20,11 +20,11 @@
 #include "platform/gfxdev.h"
 #include "render/cellvis.h"
 #include "render/device_steps.h"
-#include "terrain/env.h"
 #include "render/objshadow.h"
 #include "render/scar_local.h"
 #include "render/view_setup.h"
 #include "render/world_pass.h"
+#include "terrain/env.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/view.h"
@@ -34,8 +34,8 @@
 namespace {
 
 const ScarType kTypes[] = {
-    {1, 0, 3, 8192},      {2, 4, 4, 131072},     {3, 5, 8, 249036},    {4, 9, 10, 170393},
-    {7, 11, 12, 498073},  {8, 13, 14, 209715},   {9, 15, 16, 144179},  {10, 17, 18, 288358},
+    {1, 0, 3, 8192},       {2, 4, 4, 131072},    {3, 5, 8, 249036},    {4, 9, 10, 170393},
+    {7, 11, 12, 498073},   {8, 13, 14, 209715},  {9, 15, 16, 144179},  {10, 17, 18, 288358},
     {11, 19, 20, 1310720}, {12, 21, 22, 838860}, {13, 23, 23, 734003}, {14, 17, 18, 309329},
     {15, 24, 25, 1101004}, {16, 24, 25, 922746}, {17, 26, 26, 262144}, {0, 0, 0, 0},
 };
@@ -47,7 +47,8 @@ const GlassEffect kEffects[] = {
     {"Effect_BldDustExp", 0.33f, 0.1f},
 };
 
-#define SCAR_FX {"Effect_BldGlassExp", "Effect_BldPaperExp", "Effect_BldFireExp", "Effect_BldDustExp"}
+#define SCAR_FX \
+    { "Effect_BldGlassExp", "Effect_BldPaperExp", "Effect_BldFireExp", "Effect_BldDustExp" }
 const GlassPane kPanes[] = {
     {"GLASS1", "GLASS", "eurhr2", SCAR_FX, 3, 131072, 1, 1},
     {"GLASS1", "GLASS", "eurhr2a", SCAR_FX, 3, 131072, 1, 1},
@@ -160,7 +161,6 @@ int32_t matchPanes(DCB* o, const char* set, const int32_t hitPos[3], const ScarH
 }
 
 }  // namespace
-
 
 ScarState scar_State;
 
@@ -442,8 +442,8 @@ void scar_DrawAll() {
                 for (int a = 0; a < 3; ++a)
                     w[a] = float(s.position[a]) +
                            (kSign[i][0] * float(s.tangent[a]) + kSign[i][1] * float(s.bitangent[a])) * sz;
-                out[quads * 4 + i] = {-w[1] / 65536.0f, w[2] / 65536.0f, w[0] / 65536.0f, 0xFF7F7F7Fu,
-                                      float(i & 1), float(i >> 1)};
+                out[quads * 4 + i] = {-w[1] / 65536.0f, w[2] / 65536.0f, w[0] / 65536.0f,
+                                      0xFF7F7F7Fu,      float(i & 1),    float(i >> 1)};
             }
             for (int i = 0; i < 6; ++i) idx[quads * 6 + i] = uint16_t(quads * 4 + kQuad[i]);
             ++quads;

@@ -15,10 +15,10 @@
 #include "gfx/texture.h"
 #include "platform/bytes.h"
 #include "platform/gfxdev.h"
-#include "terrain/env.h"
 #include "render/scar.h"
 #include "render/scar_local.h"
 #include "render/world_pass.h"
+#include "terrain/env.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
@@ -58,7 +58,6 @@ int64_t g_used = 0;
 int64_t g_meshStep = 0;
 bool g_heap = false;
 int64_t g_limit = kHeapBytes;
-
 
 void freeObject(const DCB* o) {
     auto it = g_objects.find(o);
@@ -254,8 +253,7 @@ struct Builder {
 
 }  // namespace
 
-int32_t scar_AddMeshScar(DCB* o, const ScarHit* hit, int32_t x, int32_t y, int32_t z, int32_t type,
-                         int32_t listSize) {
+int32_t scar_AddMeshScar(DCB* o, const ScarHit* hit, int32_t x, int32_t y, int32_t z, int32_t type, int32_t listSize) {
     const ScarType* st = scar_FindType(type);
     if (!g_heap || !st || !o || !hit || !dcb_Arrays.decorations || o < dcb_Arrays.decorations ||
         o >= dcb_Arrays.decorations + DCB_DECORATIONS)
@@ -265,8 +263,7 @@ int32_t scar_AddMeshScar(DCB* o, const ScarHit* hit, int32_t x, int32_t y, int32
         return 0;
     const RenderModel* first = model->renderModelCount > 0 ? model->renderModels[0] : nullptr;
     // Rigid 40-byte vertices only, addressed by 16-bit indices.
-    if (!first || (first->layoutFlags & 1) || model->vertexSize != 40 || !model->vertices ||
-        model->vertexCount > 65536)
+    if (!first || (first->layoutFlags & 1) || model->vertexSize != 40 || !model->vertices || model->vertexCount > 65536)
         return 0;
     ObjectScars& mine = g_objects[o];
     for (const MeshScar& s : mine.list)
@@ -413,7 +410,8 @@ void scar_DrawObject(DCB* o, int32_t level) {
         if (first == list.size()) break;
         ScarFill locked;
         if (!scar_LockFill(vb, ib, &locked)) break;
-        fill.vertices = static_cast<ScarVertex*>(locked.vertices), fill.indices = static_cast<uint16_t*>(locked.indices);
+        fill.vertices = static_cast<ScarVertex*>(locked.vertices),
+        fill.indices = static_cast<uint16_t*>(locked.indices);
         fill.vertexRoom = locked.vertexRoom, fill.indexRoom = locked.indexRoom;
         fill.vertexCount = fill.indexCount = 0;
         const ScarTexture* row = list[first].texture;
@@ -423,7 +421,8 @@ void scar_DrawObject(DCB* o, int32_t level) {
             done[i] += copied;
             if (!finished(i)) break;  // the rest of this record goes into the next fill
         }
-        scar_DrawFill(vb, ib, locked, fill.vertexCount, fill.indexCount, row, 0x100000u, SCAR_MESH_FVF, sizeof(ScarVertex));
+        scar_DrawFill(vb, ib, locked, fill.vertexCount, fill.indexCount, row, 0x100000u, SCAR_MESH_FVF,
+                      sizeof(ScarVertex));
         if (!fill.indexCount) break;
     }
 }

@@ -152,7 +152,8 @@ void shadow_UpdateCaster(int16_t handle, DCB* object) {
     for (int32_t k = 0; k < count; ++k) {
         float pos[4], colour[4], att[4];
         if (!light_PassesFilter(lights[k]) || light_GetParams(lights[k], pos, colour, att) != 0) continue;
-        const float d[3] = {c->renderPosition[0] - pos[0], c->renderPosition[1] - pos[1], c->renderPosition[2] - pos[2]};
+        const float d[3] = {c->renderPosition[0] - pos[0], c->renderPosition[1] - pos[1],
+                            c->renderPosition[2] - pos[2]};
         const float len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
         const float denom = att[0] + att[2] * len2;
         if (!(denom > 0.0f)) continue;
@@ -286,7 +287,8 @@ void shadow_BuildGroundMesh(ShadowCaster* caster) {
     // A buffer that does not lock keeps the old grid; the origin stays unset so the next frame
     // tries again.
     if (!shadow_UploadSlot(caster->meshSlot, grid, count)) return;
-    std::memcpy(&shadow_State.gridVertices[caster->meshSlot * SHADOW_SLOT_VERTICES], grid, sizeof(ShadowVertex) * size_t(count));
+    std::memcpy(&shadow_State.gridVertices[caster->meshSlot * SHADOW_SLOT_VERTICES], grid,
+                sizeof(ShadowVertex) * size_t(count));
     caster->gridOrigin[0] = originY, caster->gridOrigin[1] = originX;
 }
 

@@ -106,7 +106,6 @@ void shadow_BeginReceiver();
 int32_t shadow_NextForReceiver(DCB** object, int32_t* lit);
 void shadow_EndReceiver();
 
-
 // ---- device half (shadow_draw.cpp)
 
 class GTarget;

@@ -34,8 +34,8 @@
 #include "render/shadow.h"
 #include "render/shadow_local.h"
 #include "render/stage_record.h"
-#include "terrain/trn_render.h"
 #include "render/world_pass.h"
+#include "terrain/trn_render.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -96,27 +96,29 @@ GMaterial* groundMaterial(GMaterial* m, int32_t stages) {
 // The projected and receiver materials: silhouette (slot 8) plus the lit colour, then plus
 // "shadowztex" (slot 9); the frame is multiplied by the result.
 GMaterial* projectionMaterial() {
-    const GPermRecord r = render_StageRecord(2, true, GFXBLEND_ZERO, GFXBLEND_SRCCOLOR,
-                                             {{GFXTOP_ADD, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE},
-                                              {GFXTOP_ADD, GFXTA_TEXTURE, GFXTA_CURRENT, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT}});
+    const GPermRecord r = render_StageRecord(
+        2, true, GFXBLEND_ZERO, GFXBLEND_SRCCOLOR,
+        {{GFXTOP_ADD, GFXTA_TEXTURE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE},
+         {GFXTOP_ADD, GFXTA_TEXTURE, GFXTA_CURRENT, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT}});
     const int32_t slots[4] = {SHADOW_CASTER_SLOT, SHADOW_ZTEX_SLOT, -1, -1};
     return groundMaterial(ghw_MaterialCreateSysCustom(slots, &r, kClampStages | kNoCulling | kFog), 2);
 }
 
 // The blob material: the lit colour (black) blended over the ground by the blob texture's alpha.
 GMaterial* blobMaterial() {
-    const GPermRecord r = render_StageRecord(1, true, GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA,
-                                             {{GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_TEXTURE, GFXTA_DIFFUSE}});
+    const GPermRecord r = render_StageRecord(
+        1, true, GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA,
+        {{GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE, GFXTOP_SELECTARG1, GFXTA_TEXTURE, GFXTA_DIFFUSE}});
     return groundMaterial(ghw_MaterialCreateCustom(nullptr, &r, kClampStages | kNoCulling | kFog), 1);
 }
 
 // Objects baked into terrain tiles: the texture factor alone.
 GMaterial* flatMaterial() {
-    const GPermRecord r = render_StageRecord(1, false, GFXBLEND_ONE, GFXBLEND_ZERO,
-                                             {{GFXTOP_SELECTARG1, GFXTA_TFACTOR, GFXTA_TFACTOR, GFXTOP_SELECTARG1, GFXTA_TFACTOR, GFXTA_TFACTOR}});
+    const GPermRecord r = render_StageRecord(
+        1, false, GFXBLEND_ONE, GFXBLEND_ZERO,
+        {{GFXTOP_SELECTARG1, GFXTA_TFACTOR, GFXTA_TFACTOR, GFXTOP_SELECTARG1, GFXTA_TFACTOR, GFXTA_TFACTOR}});
     return ghw_MaterialCreateCustom(nullptr, &r, kNoCulling);
 }
-
 
 // Draws a caster's grid from its slot: from the device buffers when they exist, else straight
 // from the grid kept in memory.
@@ -162,10 +164,8 @@ void shadow_DrawObjectAt(DCB* object, ModelNode* model, int32_t level, const int
         object->pos[i] = object->matrix.m[3][i] = at[i];
     }
     RenderModel* rm = model && level < model_LevelCount(model) ? model->renderModels[level] : nullptr;
-    if (object->def && object->def->draw)
-        object->def->draw(rm, nullptr, object, level);
-    else if (ModelDrawFn draw = model_GetLevelDraw(model, level); draw && rm)
-        draw(rm, nullptr, object, level);
+    if (object->def && object->def->draw) object->def->draw(rm, nullptr, object, level);
+    else if (ModelDrawFn draw = model_GetLevelDraw(model, level); draw && rm) draw(rm, nullptr, object, level);
     for (int i = 0; i < 3; ++i) object->pos[i] = savedPos[i], object->matrix.m[3][i] = savedMove[i];
 }
 
@@ -191,7 +191,8 @@ void shadow_ResetFrameCount() {
 void shadow_CreateTargets() {
     shadow_ReleaseTargets();
     if (!device()) return;
-    for (int32_t i = 0; i < SHADOW_TEXTURES; ++i) g_targets[i] = ghw_TargetCreateEx(shadow_TargetEdge(i), shadow_TargetEdge(i), 1);
+    for (int32_t i = 0; i < SHADOW_TEXTURES; ++i)
+        g_targets[i] = ghw_TargetCreateEx(shadow_TargetEdge(i), shadow_TargetEdge(i), 1);
 }
 
 // The targets go at mission end, and with them the mission's "shadowztex" and materials.
@@ -245,8 +246,10 @@ void shadow_CreateGridBuffers() {
     int32_t count = 0;
     const uint16_t* indices = shadow_GridIndices(&count);
     const uint32_t vbBytes = uint32_t(sizeof(ShadowVertex)) * SHADOW_MESH_SLOTS * SHADOW_SLOT_VERTICES;
-    if (dev->CreateIndexBuffer(uint32_t(count) * 2, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_DEFAULT, &g_ib) != GFX_OK ||
-        dev->CreateVertexBuffer(vbBytes, GFXUSAGE_WRITEONLY | GFXUSAGE_DYNAMIC, SHADOW_FVF, GFXPOOL_DEFAULT, &g_vb) != GFX_OK) {
+    if (dev->CreateIndexBuffer(uint32_t(count) * 2, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_DEFAULT, &g_ib) !=
+            GFX_OK ||
+        dev->CreateVertexBuffer(vbBytes, GFXUSAGE_WRITEONLY | GFXUSAGE_DYNAMIC, SHADOW_FVF, GFXPOOL_DEFAULT, &g_vb) !=
+            GFX_OK) {
         shadow_ReleaseGridBuffers();
         return;
     }
@@ -400,7 +403,8 @@ void shadow_DrawProjected(const ShadowCaster* caster) {
     if (caster->object->def && caster->object->def->category == ITEM_PERSON) depthLook.y *= 4.0f;
     const Vec3F origin{caster->renderPosition[0], caster->renderPosition[1], caster->renderPosition[2]};
     MatrixF a, b;
-    r3d_ShadowMatrices(&a, &b, &look, caster->projectionSize > 0.0f ? caster->projectionSize : 1.0f, &origin, &depthLook, 1);
+    r3d_ShadowMatrices(&a, &b, &look, caster->projectionSize > 0.0f ? caster->projectionSize : 1.0f, &origin,
+                       &depthLook, 1);
     ghw_State.texMatrices[kCasterMatrix] = toGfx(a);
     ghw_State.texMatrices[kDepthMatrix] = toGfx(b);
     ghw_State.sysTextures[SHADOW_CASTER_SLOT] = &target->texture;
@@ -497,8 +501,9 @@ int32_t shadow_CollectForReceiver(const float p[3], float r) {
             bool outside = false;
             for (int k = 1; k < 5 && !outside; ++k) {
                 const float* pl = view_State.current.float_planes[k];
-                outside = pl[0] * c.renderPosition[0] + pl[1] * c.renderPosition[1] + pl[2] * c.renderPosition[2] +
-                              pl[3] < -slack;
+                outside =
+                    pl[0] * c.renderPosition[0] + pl[1] * c.renderPosition[1] + pl[2] * c.renderPosition[2] + pl[3] <
+                    -slack;
             }
             if (outside) continue;
         }

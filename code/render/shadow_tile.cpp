@@ -11,8 +11,8 @@
 #include "gfx/target.h"
 #include "render/shadow.h"
 #include "render/shadow_local.h"
-#include "terrain/trn.h"
 #include "render/trn_draw.h"
+#include "terrain/trn.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
@@ -20,7 +20,6 @@ namespace {
 
 // The dynamic objects that bake into tiles: the fixed bases of the flag games.
 bool bakesFromItems(const ItemDef* def) { return def && (def->id == 4098 || (def->id >= 4100 && def->id <= 4103)); }
-
 
 bool casts(const DCB& o) {
     return o.def_index && o.def && !(o.draw_flags & DCB_DRAW_HIDDEN) && !(o.def->attributes & ITEMATTR_NOSHADOW) &&

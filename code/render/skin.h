@@ -7,7 +7,7 @@
 // The 56-byte palette-skinned vertex as the model reader keeps it.
 struct SkinnedVertexIn {
     float x, y, z;
-    float w0, w1, w2;        // the fourth weight is 1 - w0 - w1 - w2
+    float w0, w1, w2;  // the fourth weight is 1 - w0 - w1 - w2
     uint8_t bone[4];
     float nx, ny, nz;
     float u0, v0, u1, v1;

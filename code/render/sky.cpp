@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
 #include "engine/mathf.h"
@@ -21,10 +22,9 @@
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
 #include "gfx/texture.h"
-#include "character/player.h"
 #include "mission/mission.h"
-#include "terrain/env.h"
 #include "render/fade.h"
+#include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/round_trace.h"
 #include "world/dcb.h"
@@ -38,10 +38,10 @@ void sky_Reset() { sky_State = SkyState{}; }
 
 namespace {
 
-constexpr double kCapRadiusSq = 14745600.0;  // 3840^2
+constexpr double kCapRadiusSq = 14745600.0;      // 3840^2
 constexpr double kRimBase = 3620.3867196751235;  // sqrt(13107200): the cap's height at the rim
-constexpr int32_t kGlowReach = 0x300000;     // 48 units
-constexpr int32_t kViewNear = 2048;          // the main view's near distance
+constexpr int32_t kGlowReach = 0x300000;         // 48 units
+constexpr int32_t kViewNear = 2048;              // the main view's near distance
 
 inline int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return std::min(std::max(v, lo), hi); }
 
@@ -64,7 +64,8 @@ FixVec cameraPosition() {
 
 // C + k d for a 16.16 point and a unit direction, in 64 bits then kept to 32.
 FixVec along(const FixVec& c, const FixVec& d, int64_t k) {
-    return {static_cast<int32_t>(c.x + k * d.x), static_cast<int32_t>(c.y + k * d.y), static_cast<int32_t>(c.z + k * d.z)};
+    return {static_cast<int32_t>(c.x + k * d.x), static_cast<int32_t>(c.y + k * d.y),
+            static_cast<int32_t>(c.z + k * d.z)};
 }
 
 MatrixF translationAt(const FixVec& p) {
@@ -88,7 +89,8 @@ void drawModelAt(ModelNode* model, const MatrixF& world) {
 // The object part of the glare tests: clear when the segment from C to E' is too short to test
 // or passes the decorations, items and people (the local player's character ignored).
 bool objectsClear(const FixVec& c, const FixVec& e, int32_t counter) {
-    const int32_t end[3] = {e.x + ((counter & 1) ? 0x20000 : -0x20000), e.y + ((counter & 2) ? 0x20000 : -0x20000), e.z};
+    const int32_t end[3] = {e.x + ((counter & 1) ? 0x20000 : -0x20000), e.y + ((counter & 2) ? 0x20000 : -0x20000),
+                            e.z};
     const int32_t start[3] = {c.x, c.y, c.z};
     SegmentQuery q{};
     if (query_InitSegment(&q, start, end, 0) != 0) return true;
@@ -146,8 +148,8 @@ void sky_CreateDomeBuffers() {
     if (dev->CreateIndexBuffer(SKY_DOME_INDICES * 2, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_DEFAULT,
                                &sky_State.dome.ib) != GFX_OK)
         sky_State.dome.ib = nullptr;
-    if (dev->CreateVertexBuffer(SKY_DOME_VERTICES * sizeof(ImmediateVertex), GFXUSAGE_WRITEONLY, SKY_DOME_FVF, GFXPOOL_DEFAULT,
-                                &sky_State.dome.vb) != GFX_OK)
+    if (dev->CreateVertexBuffer(SKY_DOME_VERTICES * sizeof(ImmediateVertex), GFXUSAGE_WRITEONLY, SKY_DOME_FVF,
+                                GFXPOOL_DEFAULT, &sky_State.dome.vb) != GFX_OK)
         sky_State.dome.vb = nullptr;
     sky_BuildDome();
 }
@@ -231,7 +233,8 @@ void sky_DrawDome() {
     const uint32_t cloud = env_State.cloud.current;
     GfxMaterial m{};
     m.diffuse = {0, 0, 0, 1.0f};
-    m.ambient = {float((cloud >> 16) & 255) / 255.0f, float((cloud >> 8) & 255) / 255.0f, float(cloud & 255) / 255.0f, 0};
+    m.ambient = {float((cloud >> 16) & 255) / 255.0f, float((cloud >> 8) & 255) / 255.0f, float(cloud & 255) / 255.0f,
+                 0};
     dev->SetMaterial(m);
     dev->SetRenderState(GFXRS_AMBIENT, 0xFFFFFF);
     ghw_MaterialSelect(sky_State.dome.material, 0x300000);
@@ -351,7 +354,8 @@ int32_t sky_SunReflectionPoint(int32_t a, int32_t out[3]) {
     // A ray level with the water never meets it: no point.
     if (rise == 0) return 0;
     const double t = double(w - mirrored) / double(rise);
-    const double p[3] = {double(c.x) + std::trunc(t * double(2048 * int64_t{d.x})), double(c.y) + std::trunc(t * double(2048 * int64_t{d.y})),
+    const double p[3] = {double(c.x) + std::trunc(t * double(2048 * int64_t{d.x})),
+                         double(c.y) + std::trunc(t * double(2048 * int64_t{d.y})),
                          double(mirrored) + std::trunc(t * double(rise))};
     for (double v : p)
         if (!(std::fabs(v) < 2147483647.0)) return 0;  // beyond the world's coordinates
@@ -388,7 +392,8 @@ void sky_SunDazzleTerms(int32_t which, int32_t* flash, int32_t* gain) {
         if (!sky_SunReflectionPoint(0, r)) return;
         const FixVec c = cameraPosition();
         const int64_t dv[3] = {int64_t(r[0]) - c.x, int64_t(r[1]) - c.y, int64_t(r[2]) - c.z};
-        const int64_t length = static_cast<int64_t>(std::sqrt(double(dv[0]) * dv[0] + double(dv[1]) * dv[1] + double(dv[2]) * dv[2]));
+        const int64_t length =
+            static_cast<int64_t>(std::sqrt(double(dv[0]) * dv[0] + double(dv[1]) * dv[1] + double(dv[2]) * dv[2]));
         v = {0, 0, 0};
         if (length != 0)
             v = {static_cast<int32_t>((dv[0] << 16) / length), static_cast<int32_t>((dv[1] << 16) / length),
@@ -437,12 +442,13 @@ void sky_DrawStars() {
     const FixVec d = starNormal(d0.x, d0.y, d0.z);
     const FixVec c = cameraPosition();
     for (const StarRec& s : sky_State.stars) {
-        const int64_t dot = (int64_t(s.direction[0]) * d.x + int64_t(s.direction[1]) * d.y + int64_t(s.direction[2]) * d.z) >> 16;
+        const int64_t dot =
+            (int64_t(s.direction[0]) * d.x + int64_t(s.direction[1]) * d.y + int64_t(s.direction[2]) * d.z) >> 16;
         if (dot > 64225) continue;
-        const PosRecord rec{static_cast<int32_t>(int64_t(c.x) + s.offset[0]), static_cast<int32_t>(int64_t(c.y) + s.offset[1]),
-                            static_cast<int32_t>(int64_t(c.z) + s.offset[2]),
-                            static_cast<int32_t>(view_State.current.yaw),
-                            static_cast<int32_t>(view_State.current.pitch), 0};
+        const PosRecord rec{
+            static_cast<int32_t>(int64_t(c.x) + s.offset[0]), static_cast<int32_t>(int64_t(c.y) + s.offset[1]),
+            static_cast<int32_t>(int64_t(c.z) + s.offset[2]), static_cast<int32_t>(view_State.current.yaw),
+            static_cast<int32_t>(view_State.current.pitch),   0};
         MatrixF m;
         math_ObjectMatrixScaledF(&m, &rec, s.scale);
         drawModelAt(sky_State.models.star, math_MultiplyF(&view_State.current.float_matrix, &m));

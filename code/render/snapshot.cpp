@@ -9,8 +9,8 @@
 #include <string>
 
 #include "character/cmdact.h"
-#include "character/player_local.h"
 #include "character/player.h"
+#include "character/player_local.h"
 #include "engine/mem.h"
 #include "engine/path.h"
 #include "engine/util.h"
@@ -21,16 +21,16 @@
 #include "gfx/r3d.h"
 #include "gfx/target.h"
 #include "platform/bytes.h"
-#include "render/render_state.h"
-#include "terrain/env.h"
 #include "render/optics.h"
+#include "render/render_state.h"
 #include "render/sky.h"
 #include "render/trn_draw.h"
-#include "terrain/trn_lod.h"
-#include "terrain/trn_render.h"
 #include "render/trn_view.h"
 #include "render/view_setup.h"
 #include "render/world_pass.h"
+#include "terrain/env.h"
+#include "terrain/trn_lod.h"
+#include "terrain/trn_render.h"
 #include "world/view.h"
 
 void render_Snapshot() {
@@ -127,7 +127,8 @@ int32_t render_WriteSnapshotPcx(const char* name) {
     const ViewCamera c = render_MainCamera();
     render_DrawSnapshot(&c);
     int32_t result = target->GetSnapshot(nullptr, pixels, count, 1);
-    if (result == 0) result = render_WriteSnapshotFile(path_Resolve(file).c_str(), pixels, target->width, target->height);
+    if (result == 0)
+        result = render_WriteSnapshotFile(path_Resolve(file).c_str(), pixels, target->width, target->height);
     mem_Free(pixels);
     return result == 0 ? 0 : -1;
 }

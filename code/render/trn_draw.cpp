@@ -45,7 +45,8 @@ constexpr uint32_t kGrey = 0xFF808080u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kFoliageFvf = 0x152;  // position, normal, diffuse, one texture pair: 36 bytes
 
-const char* const kScorchFiles[TRN_SCORCH_KINDS] = {"trscrch1.tga", "trscrch2.tga", "trscrch3.tga", nullptr, "qburn01.tga"};
+const char* const kScorchFiles[TRN_SCORCH_KINDS] = {"trscrch1.tga", "trscrch2.tga", "trscrch3.tga", nullptr,
+                                                    "qburn01.tga"};
 
 struct Textures {
     GTexture* colormap[4] = {};
@@ -70,9 +71,10 @@ uint32_t decalRandom() { return g_decalSource ? g_decalSource() : math_Rand1(); 
 
 // ---- permutation records: one stage of our own choosing, the texture its first arguments
 
-GPermRecord stageRecord(uint32_t src, uint32_t dest, bool blend, uint32_t colourOp, uint32_t alphaOp, uint32_t colourArg2,
-                        uint32_t alphaArg2) {
-    return render_StageRecord(1, blend, src, dest, {{colourOp, GFXTA_TEXTURE, colourArg2, alphaOp, GFXTA_TEXTURE, alphaArg2}});
+GPermRecord stageRecord(uint32_t src, uint32_t dest, bool blend, uint32_t colourOp, uint32_t alphaOp,
+                        uint32_t colourArg2, uint32_t alphaArg2) {
+    return render_StageRecord(1, blend, src, dest,
+                              {{colourOp, GFXTA_TEXTURE, colourArg2, alphaOp, GFXTA_TEXTURE, alphaArg2}});
 }
 
 // The colour operation of the passes whose colour is 0xFF808080 on devices with texOpCaps
@@ -81,8 +83,8 @@ uint32_t halfColourOp() { return ghw_CurrentCaps().texOpCaps ? GFXTOP_MODULATE2X
 uint32_t halfColour() { return ghw_CurrentCaps().texOpCaps ? kGrey : kWhite; }
 
 GMaterial* copyMaterial(GTexture* t) {
-    const GPermRecord r = stageRecord(GFXBLEND_ONE, GFXBLEND_ZERO, false, GFXTOP_MODULATE, GFXTOP_SELECTARG1, GFXTA_DIFFUSE,
-                                      GFXTA_DIFFUSE);
+    const GPermRecord r = stageRecord(GFXBLEND_ONE, GFXBLEND_ZERO, false, GFXTOP_MODULATE, GFXTOP_SELECTARG1,
+                                      GFXTA_DIFFUSE, GFXTA_DIFFUSE);
     return ghw_MaterialCreateCustom(t, &r, kNoDepthBlend | 0x1000000);
 }
 GMaterial* blendedMaterial(GTexture* t, bool alphaTest) {
@@ -92,17 +94,17 @@ GMaterial* blendedMaterial(GTexture* t, bool alphaTest) {
 }
 // Multiplies what is there by twice the texture: mid-grey leaves it as it was.
 GMaterial* modulateMaterial(GTexture* t, bool twice) {
-    const GPermRecord r = stageRecord(GFXBLEND_DESTCOLOR, twice ? GFXBLEND_SRCCOLOR : GFXBLEND_ZERO, true, halfColourOp(),
-                                      GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE);
+    const GPermRecord r = stageRecord(GFXBLEND_DESTCOLOR, twice ? GFXBLEND_SRCCOLOR : GFXBLEND_ZERO, true,
+                                      halfColourOp(), GFXTOP_SELECTARG1, GFXTA_DIFFUSE, GFXTA_DIFFUSE);
     return ghw_MaterialCreateCustom(t, &r, kNoDepthBlend);
 }
 // The patches: tile texture x the level's terrain colour (texture factor), then the detail
 // texture doubled over it through the second coordinate pair.
 GMaterial* terrainMaterial() {
-    const GPermRecord r =
-        render_StageRecord(2, false, GFXBLEND_ONE, GFXBLEND_ZERO,
-                           {{GFXTOP_MODULATE, GFXTA_TEXTURE, GFXTA_TFACTOR, GFXTOP_SELECTARG1, GFXTA_TFACTOR, GFXTA_DIFFUSE},
-                            {GFXTOP_MODULATE2X, GFXTA_TEXTURE, GFXTA_CURRENT, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT}});
+    const GPermRecord r = render_StageRecord(
+        2, false, GFXBLEND_ONE, GFXBLEND_ZERO,
+        {{GFXTOP_MODULATE, GFXTA_TEXTURE, GFXTA_TFACTOR, GFXTOP_SELECTARG1, GFXTA_TFACTOR, GFXTA_DIFFUSE},
+         {GFXTOP_MODULATE2X, GFXTA_TEXTURE, GFXTA_CURRENT, GFXTOP_SELECTARG1, GFXTA_CURRENT, GFXTA_CURRENT}});
     GTexture* textures[4] = {nullptr, g_tex.detail, g_tex.bump, g_tex.clip};
     // Patch strips alternate their winding, so the terrain is drawn without culling.
     return ghw_MaterialCreateCustom3(textures, &r, 0, 0x400000);
@@ -237,8 +239,8 @@ void drawStamps(const TileCacheEntry& e, float size) {
         const float s[4] = {float((x0 - lx) * perUnit) - 0.5f, float((hy - y1) * perUnit) - 0.5f,
                             float((x1 - lx) * perUnit) - 0.5f, float((hy - y0) * perUnit) - 0.5f};
         const float cu = 1.0f / float(columns), cv = 1.0f / float(rows);
-        const float t[4] = {float(rec.tile % columns) * cu, float(rec.tile / columns) * cv, float(rec.tile % columns + 1) * cu,
-                            float(rec.tile / columns + 1) * cv};
+        const float t[4] = {float(rec.tile % columns) * cu, float(rec.tile / columns) * cv,
+                            float(rec.tile % columns + 1) * cu, float(rec.tile / columns + 1) * cv};
         ghw_MaterialSelect(g_tex.stripMat, 0);
         trn_DrawTileStamp(t, s, colour, rec.flags);
     }
@@ -295,11 +297,13 @@ void trn_CreateDeviceTextures() {
             const int rowHalf = q & 1, colHalf = q >> 1;
             for (int r = 0; r < TRN_QUADRANT_SIZE; ++r)
                 std::memcpy(&quarter[size_t(r) * TRN_QUADRANT_SIZE],
-                            &source[size_t(rowHalf * TRN_QUADRANT_SIZE + r) * TRN_MAP_SIZE + size_t(colHalf) * TRN_QUADRANT_SIZE],
+                            &source[size_t(rowHalf * TRN_QUADRANT_SIZE + r) * TRN_MAP_SIZE +
+                                    size_t(colHalf) * TRN_QUADRANT_SIZE],
                             TRN_QUADRANT_SIZE * 4);
             char name[24];
             std::snprintf(name, sizeof name, "Colormap%d", q);
-            g_tex.colormap[q] = ghw_TextureCreateFromPixels(name, quarter.data(), TRN_QUADRANT_SIZE, TRN_QUADRANT_SIZE, 0, GTEX_ONE_LEVEL);
+            g_tex.colormap[q] = ghw_TextureCreateFromPixels(name, quarter.data(), TRN_QUADRANT_SIZE, TRN_QUADRANT_SIZE,
+                                                            0, GTEX_ONE_LEVEL);
             g_tex.colormapMat[q] = copyMaterial(g_tex.colormap[q]);
         }
     }
@@ -344,14 +348,16 @@ int32_t trn_LoadTileStrip(const char* name) {
     }
     g_tex.stripColumns = img.width / 64;
     g_tex.stripCells = g_tex.stripColumns * (img.height / 64);
-    g_tex.strip = ghw_TextureCreateFromPixels("PolyTrn tilestrip", img.pixels, img.width, img.height, 0, GTEX_ONE_LEVEL);
+    g_tex.strip =
+        ghw_TextureCreateFromPixels("PolyTrn tilestrip", img.pixels, img.width, img.height, 0, GTEX_ONE_LEVEL);
     image_Free(&img);
     g_tex.stripMat = blendedMaterial(g_tex.strip, false);
     return g_tex.strip ? 0 : -1;
 }
 
 void trn_ReleaseTextures() {
-    for (GMaterial** m : {&g_tex.noiseMat, &g_tex.compositeMat, &g_tex.terrainMat, &g_tex.stripMat}) render_FreeMaterial(*m);
+    for (GMaterial** m : {&g_tex.noiseMat, &g_tex.compositeMat, &g_tex.terrainMat, &g_tex.stripMat})
+        render_FreeMaterial(*m);
     for (int q = 0; q < 4; ++q) {
         render_FreeMaterial(g_tex.colormapMat[q]);
         freeTexture(g_tex.colormap[q]);
@@ -360,7 +366,8 @@ void trn_ReleaseTextures() {
         render_FreeMaterial(g_tex.scorchMat[k]);
         freeTexture(g_tex.scorch[k]);
     }
-    for (GTexture** t : {&g_tex.detail, &g_tex.bump, &g_tex.clip, &g_tex.temp, &g_tex.noise, &g_tex.strip}) freeTexture(*t);
+    for (GTexture** t : {&g_tex.detail, &g_tex.bump, &g_tex.clip, &g_tex.temp, &g_tex.noise, &g_tex.strip})
+        freeTexture(*t);
     g_tex.stripColumns = g_tex.stripCells = 0;
 }
 
@@ -456,7 +463,8 @@ void trn_RenderTile(int32_t level, uint32_t key, int32_t rowBase, int32_t colBas
     if (GMaterial* m = g_tex.colormapMat[flat ? 0 : quadrant]) {
         const float span = float(tileSpan(level));
         const float t[4] = {flat ? 0.0f : float(col & 511) / 512.0f, flat ? 0.0f : float(row & 511) / 512.0f,
-                            flat ? 0.0f : (float(col & 511) + span) / 512.0f, flat ? 0.0f : (float(row & 511) + span) / 512.0f};
+                            flat ? 0.0f : (float(col & 511) + span) / 512.0f,
+                            flat ? 0.0f : (float(row & 511) + span) / 512.0f};
         ghw_MaterialSelect(m, 0);
         drawRect(screen, t, kWhite);
     }
@@ -611,8 +619,8 @@ void trn_DrawPatches(const TerrainView* view) {
             dev->SetTransform(GFXTS_WORLD, world);
             dev->SetStreamSource(0, batch.vb, 36);
             dev->SetIndices(batch.ib, uint32_t(batch.firstVertex));
-            dev->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, uint32_t(std::max(batch.vertexCount, 1)), uint32_t(batch.firstIndex),
-                                      uint32_t(batch.indexCount / 3));
+            dev->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, uint32_t(std::max(batch.vertexCount, 1)),
+                                      uint32_t(batch.firstIndex), uint32_t(batch.indexCount / 3));
         }
     }
     ghw_SetTextureFactor(oldFactor);
@@ -651,23 +659,17 @@ void trn_InvalidateRect(const int32_t low[2], const int32_t high[2]) {
 
 void trn_ScorchForEvent(int32_t x, int32_t y, int32_t eventKind) {
     switch (eventKind) {
-    case 1:
-        trn_AddDecal(int32_t(decalRandom() % 3), x, y, 0x4000, 0x4000);
-        break;
+    case 1: trn_AddDecal(int32_t(decalRandom() % 3), x, y, 0x4000, 0x4000); break;
     case 2:
-    case 7:
-        trn_AddDecal(int32_t(decalRandom() % 3), x, y, 0x40000, 0x40000);
-        break;
-    case 8:
-        trn_AddDecal(4, x, y, 0xC0000, 0x140000);
-        break;
-    default:
-        break;
+    case 7: trn_AddDecal(int32_t(decalRandom() % 3), x, y, 0x40000, 0x40000); break;
+    case 8: trn_AddDecal(4, x, y, 0xC0000, 0x140000); break;
+    default: break;
     }
 }
 
 void trn_ScorchSizedForEvent(int32_t x, int32_t y, int32_t eventKind, int32_t halfSize) {
-    if (eventKind == 1 || eventKind == 2 || eventKind == 7) trn_AddDecal(int32_t(decalRandom() % 3), x, y, halfSize, halfSize);
+    if (eventKind == 1 || eventKind == 2 || eventKind == 7)
+        trn_AddDecal(int32_t(decalRandom() % 3), x, y, halfSize, halfSize);
     else if (eventKind == 8) trn_AddDecal(4, x, y, halfSize, halfSize);
 }
 
@@ -724,7 +726,8 @@ int32_t trn_DrawMapView(const TrnMapViewRecord* v) {
             for (int k = 0; k < 4; ++k) {
                 const int64_t wx = (int64_t(sc) * 512 + (k & 1) * 512) << 16;
                 const int64_t wy = -((int64_t(sr) * 512 + (k >> 1) * 512) << 16);
-                TrnPoint p{int32_t(std::clamp<int64_t>(wx, INT32_MIN, INT32_MAX)), int32_t(std::clamp<int64_t>(wy, INT32_MIN, INT32_MAX)), 0};
+                TrnPoint p{int32_t(std::clamp<int64_t>(wx, INT32_MIN, INT32_MAX)),
+                           int32_t(std::clamp<int64_t>(wy, INT32_MIN, INT32_MAX)), 0};
                 float out[3];
                 trn_WorldToMapView(out, &p);
                 GScreenVertex& o = verts[k];

@@ -20,16 +20,16 @@ constexpr int TRN_LIGHT_LEVELS = 7;
 constexpr int32_t TRN_TILE_EMPTY_BASE = 0x12345678;  // the bases of an empty entry: no lookup matches
 
 struct TileCacheEntry {
-    int32_t level;       // -1 when empty
-    int32_t key;         // patch key, -1 when empty
-    int32_t rowBase;     // sector row base (sector index x 512)
+    int32_t level;    // -1 when empty
+    int32_t key;      // patch key, -1 when empty
+    int32_t rowBase;  // sector row base (sector index x 512)
     int32_t colBase;
-    int32_t lastUse;     // main-cull counter
-    GTarget* target;     // square, the tile size
+    int32_t lastUse;  // main-cull counter
+    GTarget* target;  // square, the tile size
 };
 
 struct TerrainDecal {
-    int32_t kind;        // 0..4, the scorch texture
+    int32_t kind;                      // 0..4, the scorch texture
     int32_t lowX, lowY, highX, highY;  // 16.16 world rectangle
 };
 
@@ -38,18 +38,18 @@ struct TerrainDecal {
 // (trn_view.h).
 struct TrnDrawState {
     TileCacheEntry tiles[TRN_TILE_CACHE] = {};
-    int32_t tileSize = 128;            // 128, or 256 with high detail
-    GTarget* shadowTarget = nullptr;   // twice the tile size
+    int32_t tileSize = 128;           // 128, or 256 with high detail
+    GTarget* shadowTarget = nullptr;  // twice the tile size
     TerrainDecal decals[TRN_MAX_DECALS] = {};
     int32_t decalCount = 0;
-    int32_t cullCounter = 0;           // raised once per main cull
-    int32_t noiseOn = 1;               // the tile noise switch, starts on
+    int32_t cullCounter = 0;                 // raised once per main cull
+    int32_t noiseOn = 1;                     // the tile noise switch, starts on
     float colour[TRN_LIGHT_LEVELS][4] = {};  // terrain light colour per level
     float white[TRN_LIGHT_LEVELS][4] = {};
-    uint32_t shadedGround = 0;         // 0xFFRRGGBB
-    int32_t tilesRendered = 0;         // tile textures drawn since the mission start
-    int32_t patchesDrawn[8] = {};      // per level, the last trn_DrawPatches
-    int32_t triangles = 0;             // the last trn_DrawPatches
+    uint32_t shadedGround = 0;     // 0xFFRRGGBB
+    int32_t tilesRendered = 0;     // tile textures drawn since the mission start
+    int32_t patchesDrawn[8] = {};  // per level, the last trn_DrawPatches
+    int32_t triangles = 0;         // the last trn_DrawPatches
     FoliageKind foliageKinds[4] = {};
     TrnViewFlags viewFlags{};
 };
@@ -110,7 +110,7 @@ struct TrnMapViewRecord {
     float scale;            // world units per screen unit
     uint32_t heading;       // angle word
     int32_t flag;
-    uint32_t colour;        // vertex colour
+    uint32_t colour;  // vertex colour
 };
 // Draws the colour map into the rectangle, sector by sector, clipped; stores the view transform.
 // The number of triangles drawn.

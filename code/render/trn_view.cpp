@@ -14,17 +14,17 @@
 #include "gfx/light.h"
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
-#include "terrain/env.h"
 #include "render/envface.h"
+#include "render/foliage.h"
 #include "render/noop.h"
 #include "render/optics.h"
-#include "render/foliage.h"
 #include "render/sky.h"
-#include "terrain/trn.h"
 #include "render/trn_draw.h"
+#include "render/view_setup.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 #include "terrain/trn_lod.h"
 #include "terrain/trn_render.h"
-#include "render/view_setup.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/view.h"
@@ -100,9 +100,13 @@ void trn_CullView(int32_t wide) {
     trn_CullViewRecord(&v);
 }
 
-void trn_DrawView(int32_t zoomed) { drawView(render_MainTerrainView(zoomed ? 1.66f : 1.0f, 0.0f, 1, 0), false, 1, 1, true); }
+void trn_DrawView(int32_t zoomed) {
+    drawView(render_MainTerrainView(zoomed ? 1.66f : 1.0f, 0.0f, 1, 0), false, 1, 1, true);
+}
 void trn_DrawCineView() { drawView(render_MainTerrainView(1.0f, 0.0f, 1, 1), false, 1, 1, true); }
-void trn_DrawSnapshotView(float xf, float yf) { drawView(render_MainTerrainView(1.0f, 0.0f, 1, 0), true, xf, yf, true); }
+void trn_DrawSnapshotView(float xf, float yf) {
+    drawView(render_MainTerrainView(1.0f, 0.0f, 1, 0), true, xf, yf, true);
+}
 void trn_DrawCineViewEx(float xf, float yf) { drawView(render_MainTerrainView(1.0f, 0.0f, 1, 1), true, xf, yf, true); }
 
 void trn_CullEnvCubeView() {
@@ -117,7 +121,9 @@ void trn_DrawEnvCubeView() {
     trn_DrawViewRecord(&v);
 }
 
-void render_SetMainCamera(float xf, float yf) { setViewportAndCamera(render_MainTerrainView(1.0f, 0.0f, 1, 0), true, xf, yf); }
+void render_SetMainCamera(float xf, float yf) {
+    setViewportAndCamera(render_MainTerrainView(1.0f, 0.0f, 1, 0), true, xf, yf);
+}
 
 void render_SetView() {
     r3d_EndModelDraw();
@@ -156,7 +162,8 @@ void render_UpdateEnvCube() {
     for (int32_t i = 0; i < faces; ++i) {
         if (!trndraw_State.viewFlags.cubeFrozen && player_State.object) {
             const int32_t* p = player_State.object->pos;
-            const int64_t eye = std::max<int64_t>(int64_t(p[2]) + 0x10000, int64_t(trn_GetHeight(p[0], p[1])) + 0xA0000);
+            const int64_t eye =
+                std::max<int64_t>(int64_t(p[2]) + 0x10000, int64_t(trn_GetHeight(p[0], p[1])) + 0xA0000);
             trndraw_State.viewFlags.cubePosition[0] = float(-(double(p[1]) / 65536.0));
             trndraw_State.viewFlags.cubePosition[1] = float(double(eye) / 65536.0);
             trndraw_State.viewFlags.cubePosition[2] = float(double(p[0]) / 65536.0);

@@ -6,11 +6,11 @@
 #include "character/cmdact.h"
 #include "character/player_local.h"
 #include "gfx/r3d.h"
-#include "terrain/env.h"
 #include "render/optics.h"
+#include "render/trn_view.h"
+#include "terrain/env.h"
 #include "terrain/trn_lod.h"
 #include "terrain/trn_render.h"
-#include "render/trn_view.h"
 #include "world/view.h"
 
 int32_t render_ZoomedFov(const OpticsLook& look, const ZoomedFovs& fovs) {

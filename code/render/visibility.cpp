@@ -8,23 +8,23 @@
 #include <cstring>
 #include <new>
 
+#include "character/handweapon.h"
 #include "engine/math.h"
 #include "gfx/ghw.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "render/cellvis.h"
 #include "render/render_state.h"
-#include "terrain/env.h"
 #include "render/render_util.h"
-#include "terrain/trn.h"
 #include "render/scar.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"
-#include "character/handweapon.h"
-#include "world/debris.h"
-#include "world/tick.h"
 #include "world/dcb.h"
+#include "world/debris.h"
 #include "world/itemdef.h"
+#include "world/tick.h"
 #include "world/view.h"
 #include "world/volume.h"
 
@@ -444,10 +444,8 @@ int32_t render_VPT(int32_t key, const float (*planes)[4], int32_t np) {
                 const uint16_t edge = uint16_t(fp[0] | fp[1] << 8);
                 int32_t i = 0;
                 while (i < ne && (edges[i] & 0x7FFF) != (edge & 0x7FFF)) ++i;
-                if (i < ne)
-                    edges[i] = edges[--ne];
-                else if (ne < OCC_MAX_EDGES)
-                    edges[ne++] = edge;
+                if (i < ne) edges[i] = edges[--ne];
+                else if (ne < OCC_MAX_EDGES) edges[ne++] = edge;
             }
         for (int32_t i = 0; i < ne; ++i) {
             const float* A = world[edges[i] & 0xFF];
@@ -636,10 +634,8 @@ void render_ComputeCellVisibility() {
             if (!b || own || bi < 0 || (v.cellWords[bi] & VIS_ALL_CELLS)) continue;
             DrawListEntry probe = entry;
             if (render_TOC(&probe)) continue;
-            if (entry.hasPortals)
-                walkBuilding(b, 0, true, false, false);
-            else
-                v.cellWords[bi] = VIS_ALL_CELLS;
+            if (entry.hasPortals) walkBuilding(b, 0, true, false, false);
+            else v.cellWords[bi] = VIS_ALL_CELLS;
         }
         return;
     }
@@ -821,10 +817,10 @@ void render_LinkPortals() {
             if (std::sqrt(dot3(d, d)) > 0.8f) continue;
             Occluder& oa = list[i].building->model->occluders[list[i].record];
             Occluder& ob = list[j].building->model->occluders[list[j].record];
-            render_State.portalLinks[render_State.portalLinkCount++] = {list[i].building, oa.raw[1], list[i].record,
-                                                            list[j].building, list[j].record, ob.raw[1]};
-            render_State.portalLinks[render_State.portalLinkCount++] = {list[j].building, ob.raw[1], list[j].record,
-                                                            list[i].building, list[i].record, oa.raw[1]};
+            render_State.portalLinks[render_State.portalLinkCount++] = {
+                list[i].building, oa.raw[1], list[i].record, list[j].building, list[j].record, ob.raw[1]};
+            render_State.portalLinks[render_State.portalLinkCount++] = {
+                list[j].building, ob.raw[1], list[j].record, list[i].building, list[i].record, oa.raw[1]};
             oa.raw[0] = 5;
             ob.raw[0] = 5;
             // Both leave the list: the last entries move into their places (j first, it is later).

@@ -29,11 +29,11 @@ uint32_t render_VisibilityWord(int32_t objectNumber);
 
 struct DrawListEntry {
     DCB* object;
-    int32_t size;      // apparent size, 16.16
-    int32_t result;    // 0 inside the view, 2.. crossing its border
-    int16_t depth;     // camera-space depth, integer part
-    int16_t offset;    // camera-space horizontal offset, integer part
-    int32_t height;    // camera-space vertical offset, 16.16
+    int32_t size;    // apparent size, 16.16
+    int32_t result;  // 0 inside the view, 2.. crossing its border
+    int16_t depth;   // camera-space depth, integer part
+    int16_t offset;  // camera-space horizontal offset, integer part
+    int32_t height;  // camera-space vertical offset, 16.16
     uint8_t hasPortals;
 };
 
@@ -62,8 +62,8 @@ enum : int32_t {
     VIS_MAX_CELL = 27,
     VIS_OCCLUDERS_GATHERED = 128,
     VIS_OCCLUDERS_KEPT = 14,
-    VIS_PORTAL_PLANES = 64,   // one portal frustum
-    VIS_OCCLUDER_PLANES = 31, // side or cap planes of one occluder
+    VIS_PORTAL_PLANES = 64,    // one portal frustum
+    VIS_OCCLUDER_PLANES = 31,  // side or cap planes of one occluder
     VIS_GLOBAL_VIEWS = 511,
     VIS_GLOBAL_PLANES = 2047,
     VIS_LINK_TARGETS = 16,
@@ -102,7 +102,7 @@ struct VisibilityState {
     float exitPoint[3], exitNormal[3];
     int32_t waterInBuilding;
     int32_t eyeInBuilding;
-    float eye[3];  // world units
+    float eye[3];   // world units
     int32_t tests;  // render_TOC calls that left the object visible
     // The hidden volume of each kept occluder, computed once a build on its first test (the eye
     // and the buildings stand still during a frame); counts -1 until computed.

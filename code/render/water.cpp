@@ -31,17 +31,17 @@
 #include "gfx/target.h"
 #include "gfx/texture.h"
 #include "gfx/translucent.h"
-#include "terrain/env.h"
 #include "render/frame.h"
 #include "render/optics.h"
 #include "render/sky.h"
 #include "render/stage_record.h"
 #include "render/trn_draw.h"
-#include "terrain/trn_lod.h"
 #include "render/trn_view.h"
 #include "render/view_setup.h"
 #include "render/visibility.h"
 #include "render/world_pass.h"
+#include "terrain/env.h"
+#include "terrain/trn_lod.h"
 #include "world/cam.h"
 #include "world/tick.h"
 #include "world/view.h"
@@ -159,7 +159,9 @@ float waterDepthAt(float sx, float sy) {
     return t > 0.0f ? std::min(t, kWaterFarDepth) : kWaterFarDepth;
 }
 
-float stepFromAbove(float depth) { return float(std::clamp(int32_t(std::min(500.0f / std::max(depth, 1e-3f), 1e6f)), 2, 9)); }
+float stepFromAbove(float depth) {
+    return float(std::clamp(int32_t(std::min(500.0f / std::max(depth, 1e-3f), 1e6f)), 2, 9));
+}
 float stepFromBelow(float) { return 4.0f; }
 
 // One grid point: its world position on the plane, camera depth, view factor and the ray.
@@ -213,7 +215,8 @@ int32_t loadGrid(int32_t height, bool below) {
     loadFrame(float(height) / 65536.0f);
     const WaterHorizon h = water_ComputeHorizon(g_waterFrame.waterY);
     if (!h.visible) return 0;
-    return water_WalkRows(h, g_waterFrame.vp, below ? stepFromBelow : stepFromAbove, waterDepthAt, g_rows, WATER_GRID_ROWS);
+    return water_WalkRows(h, g_waterFrame.vp, below ? stepFromBelow : stepFromAbove, waterDepthAt, g_rows,
+                          WATER_GRID_ROWS);
 }
 
 }  // namespace
@@ -410,7 +413,8 @@ uint32_t water_ShaderColour(float share, int32_t below) {
 
 float water_CloudScroll(int32_t skyScroll) { return float(skyScroll >> 10) / 1048576.0f; }
 
-void water_SkyCoords(const float world[3], const float ray[3], float skyOffset, float skyScale, float scroll, float out[2]) {
+void water_SkyCoords(const float world[3], const float ray[3], float skyOffset, float skyScale, float scroll,
+                     float out[2]) {
     const float s = skyOffset != 0.0f && ray[1] != 0.0f ? std::fabs(skyOffset / ray[1]) : 0.0f;
     out[0] = (world[2] + ray[2] * s) * skyScale + scroll;
     out[1] = (-world[0] - ray[0] * s) * skyScale;
@@ -738,7 +742,8 @@ void water_RenderReflection(const ViewCamera* camera) {
             GScreenVertex q[4];
             const float e = float(edge);
             const float xy[4][2] = {{0, 0}, {e, 0}, {0, e}, {e, e}};
-            for (int i = 0; i < 4; ++i) q[i] = GScreenVertex{xy[i][0], xy[i][1], 0.1f, 1.0f, 0xFF404040u, 0, 0, 0, 0, 0};
+            for (int i = 0; i < 4; ++i)
+                q[i] = GScreenVertex{xy[i][0], xy[i][1], 0.1f, 1.0f, 0xFF404040u, 0, 0, 0, 0, 0};
             ghw_MaterialSelect(ghw_GetSysMaterial(2), 0);
             if (GfxDevice* dev = ghw_GetDevice()) {
                 dev->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);

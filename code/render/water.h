@@ -18,7 +18,7 @@ struct ViewCamera;
 
 constexpr int WATER_WAVE_SIZE = 128;
 constexpr int WATER_WAVE_TEXELS = WATER_WAVE_SIZE * WATER_WAVE_SIZE;
-constexpr int WATER_GRID_ROWS = 1024;       // rows of three vertices the grid storage holds
+constexpr int WATER_GRID_ROWS = 1024;  // rows of three vertices the grid storage holds
 constexpr int WATER_DYNAMIC_VERTICES = 1000;
 constexpr uint32_t WATER_SHADER_FVF = 0x1404C4;  // 64 bytes: two 3D sets between 2D sets
 constexpr uint32_t WATER_SCREEN_FVF = 0x2C4;     // 40 bytes
@@ -104,7 +104,8 @@ float water_CloudScroll(int32_t skyScroll);
 // The sky reflection's texture coordinates of a grid point: with a sky offset, where its view ray
 // goes on to meet the plane that much further (else the point itself), in render-space Z and -X
 // times the scale, the first moved by `scroll`.
-void water_SkyCoords(const float world[3], const float ray[3], float skyOffset, float skyScale, float scroll, float out[2]);
+void water_SkyCoords(const float world[3], const float ray[3], float skyOffset, float skyScale, float scroll,
+                     float out[2]);
 
 // Whether a pass draws: never without water; pass 0 only with the camera above the water, pass 1
 // only below it (a camera exactly at the water height draws neither).
@@ -112,10 +113,10 @@ bool water_PassDraws(int32_t pass, int32_t cameraHeight, int32_t waterHeight);
 
 // The horizon of the view on screen and the way towards the water.
 struct WaterHorizon {
-    float x, y;          // a point of the horizon line (or the corner the rows start from)
-    float dx, dy;        // the line's direction
-    float wx, wy;        // unit direction across the line towards the water
-    int32_t visible;     // 0: no surface on screen
+    float x, y;       // a point of the horizon line (or the corner the rows start from)
+    float dx, dy;     // the line's direction
+    float wx, wy;     // unit direction across the line towards the water
+    int32_t visible;  // 0: no surface on screen
 };
 WaterHorizon water_ComputeHorizon(float waterY);
 // Clips the line through (x, y) along (dx, dy) to the viewport; false when none of it is inside.

@@ -13,8 +13,8 @@
 #include "gfx/material.h"
 #include "gfx/r3d.h"
 #include "gfx/texture.h"
-#include "terrain/env.h"
 #include "render/water.h"
+#include "terrain/env.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -102,8 +102,8 @@ void water_BuildWakeMesh() {
     if (dev->CreateVertexBuffer(WATER_WAKE_VERTICES * sizeof(ImmediateVertex), GFXUSAGE_WRITEONLY, R3D_SHARED_FVF,
                                 GFXPOOL_DEFAULT, &g_mesh.vb) != GFX_OK)
         g_mesh.vb = nullptr;
-    if (dev->CreateIndexBuffer(WATER_WAKE_INDICES * 2, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_DEFAULT, &g_mesh.ib) !=
-        GFX_OK)
+    if (dev->CreateIndexBuffer(WATER_WAKE_INDICES * 2, GFXUSAGE_WRITEONLY, GFXFMT_INDEX16, GFXPOOL_DEFAULT,
+                               &g_mesh.ib) != GFX_OK)
         g_mesh.ib = nullptr;
     void* data = nullptr;
     if (g_mesh.vb && dev->LockVertexBuffer(g_mesh.vb, 0, 0, &data, 0) == GFX_OK) {
@@ -129,7 +129,8 @@ void water_LoadWakeTextures() {
     water_FreeWakeTextures();
     g_mesh.wake = r3d_LoadTexture("wake5.tga", 0, 0x100000);
     g_mesh.gradient = r3d_LoadTexture("wakegrad.tga", 0, 0x100000);
-    if (g_mesh.wake && g_mesh.gradient) g_mesh.material = ghw_MaterialCreate2Plain(g_mesh.wake, g_mesh.gradient, 1617, 2);
+    if (g_mesh.wake && g_mesh.gradient)
+        g_mesh.material = ghw_MaterialCreate2Plain(g_mesh.wake, g_mesh.gradient, 1617, 2);
 }
 
 void water_FreeWakeTextures() {

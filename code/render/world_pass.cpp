@@ -18,19 +18,19 @@
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
-#include "platform/gfxdev.h"
 #include "particles/pfx.h"
+#include "platform/gfxdev.h"
+#include "render/optics.h"
 #include "render/render_state.h"
-#include "terrain/env.h"
+#include "render/render_util.h"
 #include "render/scar.h"
 #include "render/shadow.h"
 #include "render/sky.h"
-#include "terrain/trn.h"
-#include "render/optics.h"
-#include "render/render_util.h"
-#include "terrain/trn_render.h"
 #include "render/trn_view.h"
 #include "render/visibility.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
+#include "terrain/trn_render.h"
 #include "world/dcb.h"
 #include "world/debris.h"
 #include "world/itemdef.h"
@@ -63,10 +63,10 @@ int32_t worldStep() { return world_State.stepCount; }
 // Last frame's shadow figures and this frame's running counters.
 int32_t g_shadowVertices = 0, g_shadowPasses = 0;
 
-
 // Gathers the silhouette casters that shadow the object, from its render-space position (-y, z, x).
 bool collectReceiver(const DCB* o) {
-    const float p[3] = {-o->pos[1] * kRenderUnitsPerFix, o->pos[2] * kRenderUnitsPerFix, o->pos[0] * kRenderUnitsPerFix};
+    const float p[3] = {-o->pos[1] * kRenderUnitsPerFix, o->pos[2] * kRenderUnitsPerFix,
+                        o->pos[0] * kRenderUnitsPerFix};
     return shadow_CollectForReceiver(p, o->radius * kRenderUnitsPerFix) != 0;
 }
 
@@ -111,7 +111,8 @@ void selectLightsAround(const DCB* o) {
 float colourFraction(uint32_t colour, int shift) { return float((colour >> shift) & 0xFF) / 255.0f; }
 
 void fill(float out[4], uint32_t colour) {
-    out[0] = colourFraction(colour, 16), out[1] = colourFraction(colour, 8), out[2] = colourFraction(colour, 0), out[3] = 1.0f;
+    out[0] = colourFraction(colour, 16), out[1] = colourFraction(colour, 8), out[2] = colourFraction(colour, 0),
+    out[3] = 1.0f;
 }
 
 // Night vision turns the two hemisphere colours into a dim green-free grey from the ground tint.
@@ -151,10 +152,8 @@ void drawLevel(DCB* o, ModelNode* model, int32_t apparent, int32_t result) {
     RenderModel* level = model->renderModels[c.level];
     if (!level || !draw) return;
     void* arg = reinterpret_cast<void*>(intptr_t(result));
-    if (o->def && o->def->draw)
-        o->def->draw(level, arg, o, c.level);
-    else
-        draw(level, arg, o, c.level);
+    if (o->def && o->def->draw) o->def->draw(level, arg, o, c.level);
+    else draw(level, arg, o, c.level);
 }
 
 float blendBetween(int32_t v, int32_t lower, int32_t upper) {
@@ -224,15 +223,13 @@ float render_FadeStrength(int32_t kind, float distance, int32_t foliage, bool* i
     return std::sin(l * h * 1.570795f) * strength;
 }
 
-bool render_CameraUnderwater(int32_t cameraZ, int32_t waterHeight) { return waterHeight != 0 && cameraZ <= waterHeight; }
-
-void render_SetOutdoorLight() {
-    setLights(true, 1.0f, env_State.sky.current, env_State.ambient.current, 0.0015625f);
+bool render_CameraUnderwater(int32_t cameraZ, int32_t waterHeight) {
+    return waterHeight != 0 && cameraZ <= waterHeight;
 }
 
-void render_SetIndoorLight() {
-    setLights(false, 1.0f, env_State.ceiling.current, env_State.floor.current, 0.0015625f);
-}
+void render_SetOutdoorLight() { setLights(true, 1.0f, env_State.sky.current, env_State.ambient.current, 0.0015625f); }
+
+void render_SetIndoorLight() { setLights(false, 1.0f, env_State.ceiling.current, env_State.floor.current, 0.0015625f); }
 
 void render_SetObjectLight(DCB* o, int32_t shade) {
     int32_t n = 4;
@@ -306,7 +303,8 @@ void render_DrawAttachedObject(DCB* o) {
     const uint32_t w = uint32_t(o->volume_hits[0]);
     if (w) {
         const int32_t index = int32_t(w >> 20);
-        DCB* b = dcb_Arrays.decorations && index < dcb_Arrays.decorationCount ? &dcb_Arrays.decorations[index] : nullptr;
+        DCB* b =
+            dcb_Arrays.decorations && index < dcb_Arrays.decorationCount ? &dcb_Arrays.decorations[index] : nullptr;
         if (b && b->model) {
             render_SetIndoorLight();
             light_SetOwnerFilter(b, int32_t((w >> 12) & 31));
@@ -345,7 +343,8 @@ void render_DrawBuildings() {
             }
             float lo[3], hi[3];
             model_GetBounds(b->model, lo, hi);
-            const bool pushed = pushWaterLine(b->pos[2] * kRenderUnitsPerFix + lo[2] < env_State.waterHeight * kRenderUnitsPerFix - 0.25f);
+            const bool pushed = pushWaterLine(b->pos[2] * kRenderUnitsPerFix + lo[2] <
+                                              env_State.waterHeight * kRenderUnitsPerFix - 0.25f);
             g_buildingDrawHook = render_DrawPlayerInBuilding;
             selectLightsAround(b);
             if (render_State.shadowDetail >= 2 && !pushed && collectReceiver(b)) {
@@ -405,7 +404,8 @@ void render_DrawObjectLists() {
             const int32_t h = 0x8000, q = 0xC000;
             const int32_t pts[8][2] = {{-h, -h}, {-h, h}, {h, h}, {h, -h}, {q, 0}, {-q, 0}, {0, q}, {0, -q}};
             for (const auto& pt : pts) foliage += trn_GetFoliageMask(o->pos[0] + pt[0], o->pos[1] + pt[1]) != 0;
-            const int32_t d = math_FastDistance(o->pos[0] - view_State.current.position[0], o->pos[1] - view_State.current.position[1],
+            const int32_t d = math_FastDistance(o->pos[0] - view_State.current.position[0],
+                                                o->pos[1] - view_State.current.position[1],
                                                 o->pos[2] - view_State.current.position[2]);
             bool inBand = false;
             const float k = render_FadeStrength(o->orders, d * kRenderUnitsPerFix, foliage, &inBand);

@@ -17,11 +17,11 @@
 //   2748 fog level; 2752 field-of-view default; 2756 sky height; 2760 sky speed (file)
 #include "terrain/env.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "character/cmd.h"
 #include "engine/bytes.h"
@@ -71,12 +71,14 @@ uint8_t colourByte(uint32_t v, int i) { return static_cast<uint8_t>(v >> (8 * i)
 
 uint32_t flashColour(uint32_t lightning, int32_t factor) {
     uint32_t out = 0;
-    for (int i = 0; i < 3; ++i) out |= static_cast<uint32_t>(std::min<uint32_t>(colourByte(lightning, i) * uint32_t(factor) / 512u, 255u)) << (8 * i);
+    for (int i = 0; i < 3; ++i)
+        out |= static_cast<uint32_t>(std::min<uint32_t>(colourByte(lightning, i) * uint32_t(factor) / 512u, 255u))
+               << (8 * i);
     return out;
 }
 
-EnvColorRecord* const kTickOrder[] = {&env_State.gainTint, &env_State.groundTint, &env_State.sun,     &env_State.sky,
-                                      &env_State.ambient,  &env_State.fog,        &env_State.skyFog,  &env_State.ceiling,
+EnvColorRecord* const kTickOrder[] = {&env_State.gainTint, &env_State.groundTint, &env_State.sun,    &env_State.sky,
+                                      &env_State.ambient,  &env_State.fog,        &env_State.skyFog, &env_State.ceiling,
                                       &env_State.cloud,    &env_State.floor};
 
 void setFlash(int32_t factor) {
@@ -168,9 +170,9 @@ int32_t env_ParseLine(const TokenLine* line, int32_t lineNumber) {
         const char* key;
         EnvColorRecord* record;
     };
-    const RecordKey records[] = {{"sun_rgb", &s.sun},         {"ambient_rgb", &s.ambient}, {"ground_rgb", &s.ambient},
-                                 {"sky_rgb", &s.sky},         {"cloud_rgb", &s.cloud},     {"ceiling_rgb", &s.ceiling},
-                                 {"floor_rgb", &s.floor},     {"skyfog_rgb", &s.skyFog}};
+    const RecordKey records[] = {{"sun_rgb", &s.sun},     {"ambient_rgb", &s.ambient}, {"ground_rgb", &s.ambient},
+                                 {"sky_rgb", &s.sky},     {"cloud_rgb", &s.cloud},     {"ceiling_rgb", &s.ceiling},
+                                 {"floor_rgb", &s.floor}, {"skyfog_rgb", &s.skyFog}};
     for (const RecordKey& r : records)
         if (is(r.key)) {
             r.record->fileValue = rgb(line);
@@ -180,8 +182,10 @@ int32_t env_ParseLine(const TokenLine* line, int32_t lineNumber) {
         const char* key;
         uint32_t* value;
     };
-    const PackedKey packed[] = {{"lightning_rgb", &s.lightningColour}, {"vertex_rgb", &s.vertexColour},
-                                {"water_rgb", &s.waterColour},         {"murk_rgb", &s.murkColour}};
+    const PackedKey packed[] = {{"lightning_rgb", &s.lightningColour},
+                                {"vertex_rgb", &s.vertexColour},
+                                {"water_rgb", &s.waterColour},
+                                {"murk_rgb", &s.murkColour}};
     for (const PackedKey& p : packed)
         if (is(p.key)) {
             *p.value = rgb(line);
@@ -192,8 +196,11 @@ int32_t env_ParseLine(const TokenLine* line, int32_t lineNumber) {
         char* field;
         bool pcx;
     };
-    const NameKey names[] = {{"sky_map1", s.cloudMap1, true}, {"sky_map2", s.cloudMap2, true}, {"sun_3di", s.sunModel, false},
-                             {"glare_3di", s.glareModel, false}, {"star_3di", s.starModel, false}};
+    const NameKey names[] = {{"sky_map1", s.cloudMap1, true},
+                             {"sky_map2", s.cloudMap2, true},
+                             {"sun_3di", s.sunModel, false},
+                             {"glare_3di", s.glareModel, false},
+                             {"star_3di", s.starModel, false}};
     for (const NameKey& n : names)
         if (is(n.key)) {
             str_Copy(n.field, ENV_NAME_SIZE, a1);
@@ -272,8 +279,8 @@ void env_ResetColors() {
 
 void env_StartMission() {
     EnvState& s = env_State;
-    for (EnvColorRecord* r : {&s.fog, &s.skyFog, &s.sun, &s.sky, &s.ambient, &s.ceiling, &s.cloud, &s.floor, &s.groundTint,
-                              &s.gainTint})
+    for (EnvColorRecord* r :
+         {&s.fog, &s.skyFog, &s.sun, &s.sky, &s.ambient, &s.ceiling, &s.cloud, &s.floor, &s.groundTint, &s.gainTint})
         env_InitColorRecord(r);
     s.fov = s.fovTarget;
     s.domeHeight = s.domeHeightTarget;
@@ -298,7 +305,8 @@ void env_SunFade(int32_t percent, int32_t seconds) {
     s.sunFadeTarget = static_cast<int32_t>(std::min<int64_t>(int64_t(percent) * 65536, 0x640000));
     int64_t n = int64_t(seconds) * 62;
     if (n == 0) n = 1;
-    s.sunFadeStep = static_cast<int32_t>(std::min<int64_t>(std::llabs((int64_t(s.sunFadeTarget) - s.sunFade + n / 2) / n), INT32_MAX));
+    s.sunFadeStep = static_cast<int32_t>(
+        std::min<int64_t>(std::llabs((int64_t(s.sunFadeTarget) - s.sunFade + n / 2) / n), INT32_MAX));
 }
 
 void env_TickColorRecord(EnvColorRecord* r, uint32_t tint) {
@@ -371,14 +379,14 @@ void env_Weather() {
         if (s.farFlash == 32) setFlash(200);
         --s.farFlash;
         switch (s.farFlash) {
-            case 28: setFlash(150); break;
-            case 26: setFlash(200); break;
-            case 24: setFlash(150); break;
-            case 23: setFlash(100); break;
-            case 22: setFlash(50); break;
-            case 20: clearFlash(); break;
-            case 0: g_farThunderDelay = 100; break;
-            default: break;
+        case 28: setFlash(150); break;
+        case 26: setFlash(200); break;
+        case 24: setFlash(150); break;
+        case 23: setFlash(100); break;
+        case 22: setFlash(50); break;
+        case 20: clearFlash(); break;
+        case 0: g_farThunderDelay = 100; break;
+        default: break;
         }
     }
     if (g_farThunderDelay > 0 && --g_farThunderDelay == 0) playThunder(0xA0000);
@@ -399,7 +407,9 @@ void env_Weather() {
         w = std::clamp<int64_t>(w, 0, 65536);
         uint32_t out = s.skyFog.current & 0xFF000000u;
         for (int i = 0; i < 3; ++i) {
-            int64_t v = (int64_t(colourByte(s.skyFog.current, i)) * w + int64_t(colourByte(s.fog.current, i)) * (65536 - w)) >> 16;
+            int64_t v =
+                (int64_t(colourByte(s.skyFog.current, i)) * w + int64_t(colourByte(s.fog.current, i)) * (65536 - w)) >>
+                16;
             out |= uint32_t(v) << (8 * i);
         }
         s.skyFog.current = out;
@@ -440,22 +450,29 @@ namespace {
 template <class Op>
 void visitFields(EnvSettings& s, Op& op) {
     for (char* n : {s.cloudMap1, s.cloudMap2, s.sunModel, s.glareModel, s.starModel}) op.name(n);
-    for (void* w : {static_cast<void*>(&s.sunSlope), static_cast<void*>(&s.waterHeight), static_cast<void*>(&s.waterOpacity),
-                    static_cast<void*>(&s.lightningColour)})
+    for (void* w : {static_cast<void*>(&s.sunSlope), static_cast<void*>(&s.waterHeight),
+                    static_cast<void*>(&s.waterOpacity), static_cast<void*>(&s.lightningColour)})
         op.word(w);
-    for (EnvColorRecord* r : {&s.ceiling, &s.cloud, &s.floor, &s.fog, &s.skyFog, &s.sun, &s.sky, &s.ambient, &s.groundTint,
-                              &s.gainTint}) {
+    for (EnvColorRecord* r :
+         {&s.ceiling, &s.cloud, &s.floor, &s.fog, &s.skyFog, &s.sun, &s.sky, &s.ambient, &s.groundTint, &s.gainTint}) {
         for (uint32_t* w : {&r->target, &r->current, &r->flashAdd, &r->fileValue}) op.word(w);
         for (int32_t& w : r->accum) op.word(&w);
         for (int32_t& w : r->maxStep) op.word(&w);
     }
-    for (uint32_t* w : {&s.sunLightA, &s.sunLightB, &s.terrainColour, &s.terrainInverse, &s.vertexColour, &s.waterColour,
-                        &s.murkColour})
+    for (uint32_t* w : {&s.sunLightA, &s.sunLightB, &s.terrainColour, &s.terrainInverse, &s.vertexColour,
+                        &s.waterColour, &s.murkColour})
         op.word(w);
-    for (int32_t* w : {&s.fogType, &s.skyScroll, &s.fogDistance, &s.fogDistanceTarget, &s.fogDistanceStep, &s.sunFade,
-                       &s.sunFadeTarget, &s.sunFadeStep, &s.sunFadeDefault, &s.fov, &s.fovTarget, &s.domeHeight,
-                       &s.domeHeightTarget, &s.skySpeed, &s.skySpeedTarget, &s.fogDistanceDefault, &s.quakeTicks, &s.darkening,
-                       &s.darkeningDecay, &s.nearFlash, &s.farFlash, &s.flickerAmplitude})
+    for (int32_t* w : {&s.fogType,          &s.skyScroll,
+                       &s.fogDistance,      &s.fogDistanceTarget,
+                       &s.fogDistanceStep,  &s.sunFade,
+                       &s.sunFadeTarget,    &s.sunFadeStep,
+                       &s.sunFadeDefault,   &s.fov,
+                       &s.fovTarget,        &s.domeHeight,
+                       &s.domeHeightTarget, &s.skySpeed,
+                       &s.skySpeedTarget,   &s.fogDistanceDefault,
+                       &s.quakeTicks,       &s.darkening,
+                       &s.darkeningDecay,   &s.nearFlash,
+                       &s.farFlash,         &s.flickerAmplitude})
         op.word(w);
     op.word(&s.noiseState);
     op.word(&s.flickerIndex);

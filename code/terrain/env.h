@@ -54,8 +54,8 @@ struct EnvSettings {
     char glareModel[ENV_NAME_SIZE];
     char starModel[ENV_NAME_SIZE];
     int32_t sunSlope;
-    int32_t waterHeight;    // 16.16
-    int32_t waterOpacity;   // 16.16
+    int32_t waterHeight;   // 16.16
+    int32_t waterOpacity;  // 16.16
     uint32_t lightningColour;
     EnvColorRecord ceiling, cloud, floor, fog, skyFog, sun, sky, ambient, groundTint, gainTint;
     uint32_t sunLightA, sunLightB;
@@ -69,7 +69,7 @@ struct EnvSettings {
     int32_t fogDistance, fogDistanceTarget, fogDistanceStep;  // 16.16
     int32_t sunFade, sunFadeTarget, sunFadeStep;              // 16.16 percent
     int32_t sunFadeDefault;
-    int32_t fov, fovTarget;                                   // 16.16 degrees
+    int32_t fov, fovTarget;  // 16.16 degrees
     int32_t domeHeight, domeHeightTarget;
     int32_t skySpeed, skySpeedTarget;
     int32_t fogDistanceDefault;
@@ -81,10 +81,10 @@ struct EnvSettings {
     int32_t flickerIndex;
     int32_t flicker[ENV_FLICKER];
     int32_t flickerSmooth[ENV_FLICKER];
-    int32_t fogLevel;        // 16.16
-    int32_t fovDefault;      // 16.16
-    int32_t skyHeight;       // 16.16
-    int32_t skySpeedFile;    // value x 1024
+    int32_t fogLevel;      // 16.16
+    int32_t fovDefault;    // 16.16
+    int32_t skyHeight;     // 16.16
+    int32_t skySpeedFile;  // value x 1024
 };
 
 // The environment's record: the saved settings and fades, then what the mission keeps beside
@@ -95,7 +95,7 @@ struct EnvState : EnvSettings {
     // 1000 units until the mission sets it.
     int32_t viewdistance = 0x3E80000;
     DownwashVolume downwash[ENV_DOWNWASH_VOLUMES] = {};  // the first ones in use
-    int32_t wind[3] = {0, 0, 0};  // 16.16 units per tick
+    int32_t wind[3] = {0, 0, 0};                         // 16.16 units per tick
 };
 
 extern EnvState env_State;

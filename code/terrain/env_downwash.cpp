@@ -28,11 +28,11 @@ enum DustKind : int32_t { DUST_NONE = -1, DUST_DIRT, DUST_WATER, DUST_GRASS, DUS
 int32_t stockHandle(int32_t kind) {
     const PfxStockEffects& s = pfx_State.stockEffects;
     switch (kind) {
-        case DUST_WATER: return s.handle[PFX_RWWATER];
-        case DUST_GRASS: return s.handle[PFX_RWGRASS];
-        case DUST_SNOW: return s.handle[PFX_RWSNOW];
-        case DUST_SAND: return s.handle[PFX_RWSAND];
-        default: return s.handle[PFX_RWDUST];
+    case DUST_WATER: return s.handle[PFX_RWWATER];
+    case DUST_GRASS: return s.handle[PFX_RWGRASS];
+    case DUST_SNOW: return s.handle[PFX_RWSNOW];
+    case DUST_SAND: return s.handle[PFX_RWSAND];
+    default: return s.handle[PFX_RWDUST];
     }
 }
 
@@ -183,10 +183,10 @@ void env_TickDownwash() {
                 kind = DUST_WATER;
             } else {
                 switch (trn_GetSurfaceType(at[0], at[1])) {
-                    case TSD_GRASS: kind = DUST_GRASS; break;
-                    case TSD_SNOW: kind = DUST_SNOW; break;
-                    case TSD_SAND: kind = DUST_SAND; break;
-                    default: break;
+                case TSD_GRASS: kind = DUST_GRASS; break;
+                case TSD_SNOW: kind = DUST_SNOW; break;
+                case TSD_SAND: kind = DUST_SAND; break;
+                default: break;
                 }
             }
             if (kind != v.dustEffectKind) {

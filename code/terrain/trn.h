@@ -36,35 +36,51 @@ struct TerrainFoliageEntry {
 };
 
 struct TerrainSettings {
-    char depthMap[TRN_NAME_SIZE];          // "polytrn_depthmap"
-    char colorMap[TRN_NAME_SIZE];          // "polytrn_colormap"
-    char detailMap[TRN_NAME_SIZE];         // "polytrn_detailmap"
-    char charMap[TRN_NAME_SIZE];           // "polytrn_charmap"
-    char polyData[TRN_NAME_SIZE];          // "polytrn_polydata"
-    char tileStrip[TRN_NAME_SIZE];         // "polytrn_tilestrip"
-    char tileStripSurface[TRN_NAME_SIZE];  // the same with ".TSD"
-    char tileInfo[TRN_NAME_SIZE];          // "polytrn_tileinfo" (".TIL" at load)
-    char missionTile[TRN_NAME_SIZE];       // the mission's name with ".TIL"
-    char foliageMap[TRN_NAME_SIZE];        // "polytrn_foliagemap"
-    int32_t wrapX, wrapY;                  // "polytrn_wrapx", "polytrn_wrapy"
+    char depthMap[TRN_NAME_SIZE];               // "polytrn_depthmap"
+    char colorMap[TRN_NAME_SIZE];               // "polytrn_colormap"
+    char detailMap[TRN_NAME_SIZE];              // "polytrn_detailmap"
+    char charMap[TRN_NAME_SIZE];                // "polytrn_charmap"
+    char polyData[TRN_NAME_SIZE];               // "polytrn_polydata"
+    char tileStrip[TRN_NAME_SIZE];              // "polytrn_tilestrip"
+    char tileStripSurface[TRN_NAME_SIZE];       // the same with ".TSD"
+    char tileInfo[TRN_NAME_SIZE];               // "polytrn_tileinfo" (".TIL" at load)
+    char missionTile[TRN_NAME_SIZE];            // the mission's name with ".TIL"
+    char foliageMap[TRN_NAME_SIZE];             // "polytrn_foliagemap"
+    int32_t wrapX, wrapY;                       // "polytrn_wrapx", "polytrn_wrapy"
     int32_t sectors[TRN_SECTORS][TRN_SECTORS];  // [y sector][x sector]
-    int32_t originX, originY;              // "polytrn_origin"
-    int32_t scale;                         // "polytrn_scale", default 128
-    int32_t lock[4][2];                    // top-left, top-right, bottom-left, bottom-right: (x, y)
-    int32_t detailDensity;                 // "polytrn_detaildensity", default 128
+    int32_t originX, originY;                   // "polytrn_origin"
+    int32_t scale;                              // "polytrn_scale", default 128
+    int32_t lock[4][2];                         // top-left, top-right, bottom-left, bottom-right: (x, y)
+    int32_t detailDensity;                      // "polytrn_detaildensity", default 128
     int32_t highDetail;
-    int32_t sectorCount;                   // "polytrn_sectorcount"
-    int32_t sectorLines;                   // "polytrn_sectors" lines read
+    int32_t sectorCount;  // "polytrn_sectorcount"
+    int32_t sectorLines;  // "polytrn_sectors" lines read
     TerrainFoliageEntry foliage[TRN_FOLIAGE_KINDS];
-    int32_t foliageCount;                  // closed "foliage" blocks, 0..4
+    int32_t foliageCount;  // closed "foliage" blocks, 0..4
 };
-
 
 // Surface types: the palette index of the char map and the entries of the surface table.
 enum TerrainSurface : int32_t {
-    TSD_NULL = 0, TSD_DIRT, TSD_GRASS, TSD_SNOW, TSD_CEMENT, TSD_SAND, TSD_PACKEDDIRT, TSD_UNDERWATER,
-    TSD_RAILROAD, TSD_MUD, TSD_ICE, TSD_QUICKSAND, TSD_STONE, TSD_WOOD, TSD_METAL, TSD_GLASS, TSD_CLOTH,
-    TSD_FOLIAGE, TSD_HMETAL, TSD_FLESH,
+    TSD_NULL = 0,
+    TSD_DIRT,
+    TSD_GRASS,
+    TSD_SNOW,
+    TSD_CEMENT,
+    TSD_SAND,
+    TSD_PACKEDDIRT,
+    TSD_UNDERWATER,
+    TSD_RAILROAD,
+    TSD_MUD,
+    TSD_ICE,
+    TSD_QUICKSAND,
+    TSD_STONE,
+    TSD_WOOD,
+    TSD_METAL,
+    TSD_GLASS,
+    TSD_CLOTH,
+    TSD_FOLIAGE,
+    TSD_HMETAL,
+    TSD_FLESH,
     TSD_COUNT
 };
 // The name of a surface type ("TSD_SNOW"), or null outside the table.
@@ -74,8 +90,8 @@ const char* trn_SurfaceName(int32_t type);
 constexpr uint32_t TRN_TIL_MAGIC = 0x74696C30u;  // "0lit"
 constexpr int TRN_TIL_HEADER = 16;
 constexpr int TRN_TIL_RECORD = 12;
-constexpr int32_t TRN_TIL_MAX_RECORDS = 262144;   // largest block a peer may announce
-constexpr int32_t TRN_TIL_MAX_SENT = 32767;       // the chunk indices are signed 16-bit
+constexpr int32_t TRN_TIL_MAX_RECORDS = 262144;  // largest block a peer may announce
+constexpr int32_t TRN_TIL_MAX_SENT = 32767;      // the chunk indices are signed 16-bit
 struct MpTileRecord {
     int32_t x;      // 16.16, the square's low x
     int32_t y;      // 16.16, negated: the square covers world y from -y to -y + 16 units
@@ -83,30 +99,30 @@ struct MpTileRecord {
     uint8_t flags;  // 1 mirror u, 2 mirror v, 4 quarter turn
 };
 struct MpTileData {
-    uint8_t* block;   // header + records, the file layout
-    int32_t count;    // records the header announces
-    int32_t loaded;   // records stored so far (a client counts what arrived)
+    uint8_t* block;  // header + records, the file layout
+    int32_t count;   // records the header announces
+    int32_t loaded;  // records stored so far (a client counts what arrived)
 };
 MpTileRecord trn_TileRecord(const MpTileData& data, int32_t index);
 
 // The map data of the loaded mission. Every pointer may be null: the queries answer without it.
 struct TerrainMapData {
-    uint16_t* depth;                    // 1024 x 1024
-    uint8_t* pyramid;                   // TRN_PYRAMID_BYTES: (min, max) byte pairs
-    uint8_t* charMap;                   // surface types
+    uint16_t* depth;   // 1024 x 1024
+    uint8_t* pyramid;  // TRN_PYRAMID_BYTES: (min, max) byte pairs
+    uint8_t* charMap;  // surface types
     int32_t charWidth, charLog2;
-    uint8_t* foliageMap;                // foliage kind masks
+    uint8_t* foliageMap;  // foliage kind masks
     int32_t foliageWidth, foliageLog2;
-    uint16_t* shadow;                   // 1024 x 1024, shadow line height in sample units
-    uint32_t* colorMap;                 // 1024 x 1024 premultiplied 0xAARRGGBB
-    uint8_t surface[256];               // tile index -> surface type
+    uint16_t* shadow;      // 1024 x 1024, shadow line height in sample units
+    uint32_t* colorMap;    // 1024 x 1024 premultiplied 0xAARRGGBB
+    uint8_t surface[256];  // tile index -> surface type
     MpTileData tiles;
     int32_t sectors[TRN_SECTORS][TRN_SECTORS];
     int32_t originX, originY;
-    int32_t wrapMaskX, wrapMaskY;       // 0 when wrapping, else -16
+    int32_t wrapMaskX, wrapMaskY;  // 0 when wrapping, else -16
     int32_t scale;
     int32_t lock[4][2];
-    uint32_t tint, tintHalf;            // terrain colour with alpha 0xFF, and its half-bright form
+    uint32_t tint, tintHalf;  // terrain colour with alpha 0xFF, and its half-bright form
 };
 
 // ---- settings ----

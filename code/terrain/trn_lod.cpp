@@ -16,10 +16,10 @@
 
 #include "engine/mathf.h"
 #include "gfx/ghw.h"
+#include "render/foliage.h"
+#include "render/trn_draw.h"
 #include "terrain/trn.h"
 #include "terrain/trn_local.h"
-#include "render/trn_draw.h"
-#include "render/foliage.h"
 #include "terrain/trn_render.h"
 
 namespace {
@@ -102,7 +102,8 @@ float boxDistance(const TerrainNode* n, const float cam[3]) {
 }
 
 uint32_t patchKey(const TerrainNode* n) {
-    return static_cast<uint32_t>(n->row) | (static_cast<uint32_t>(n->col) << 16) | (g_lodWalk.flat ? TRN_KEY_NO_TERRAIN : 0u);
+    return static_cast<uint32_t>(n->row) | (static_cast<uint32_t>(n->col) << 16) |
+           (g_lodWalk.flat ? TRN_KEY_NO_TERRAIN : 0u);
 }
 
 // Adds a key to a level's wanted list once, at most 32; true when added.
@@ -116,7 +117,8 @@ bool addWanted(int32_t level, uint32_t key) {
     return true;
 }
 
-void addEntry(TerrainPatchEntry* list, int32_t* count, int32_t capacity, const TerrainNode* n, uint32_t key, int32_t morph) {
+void addEntry(TerrainPatchEntry* list, int32_t* count, int32_t capacity, const TerrainNode* n, uint32_t key,
+              int32_t morph) {
     if (*count >= capacity) return;
     list[(*count)++] = {key, n->level, morph, g_lodWalk.rowBaseI, g_lodWalk.colBaseI, n};
 }
@@ -154,9 +156,7 @@ void resetBounds() {
     }
 }
 
-void clearWanted() {
-    std::memset(trn_State.walk.wantedCount, 0, sizeof trn_State.walk.wantedCount);
-}
+void clearWanted() { std::memset(trn_State.walk.wantedCount, 0, sizeof trn_State.walk.wantedCount); }
 
 void setViewParameters(const TerrainView* view) {
     trn_SetFieldOfView(view->fov);
@@ -174,7 +174,8 @@ bool requestOnePrefetched() {
 }
 
 void renderTiles(const TerrainPatchEntry* entries, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) trn_RenderTile(entries[i].level, entries[i].key, entries[i].rowBase, entries[i].colBase);
+    for (int32_t i = 0; i < count; ++i)
+        trn_RenderTile(entries[i].level, entries[i].key, entries[i].rowBase, entries[i].colBase);
 }
 
 void prefetchWalk(const TerrainView* view) {
@@ -201,7 +202,9 @@ void releaseLevel(PatchLevel& l) {
     l = PatchLevel{};
 }
 
-bool slotProtected(const PatchSlot& s) { return s.usedThisFrame || (s.key != TRN_SLOT_EMPTY && s.drawFrame == g_patchFrame); }
+bool slotProtected(const PatchSlot& s) {
+    return s.usedThisFrame || (s.key != TRN_SLOT_EMPTY && s.drawFrame == g_patchFrame);
+}
 
 int32_t requestPatches(int32_t level, const uint32_t* keys, int32_t count, int32_t limit, bool drawing) {
     if (level < 0 || level >= TRN_CACHE_LEVELS || !keys || count <= 0) return 0;
@@ -350,7 +353,8 @@ void trn_WalkNode(const TerrainNode* node, const TerrainView* view, int32_t pref
     // A view of what lies above a plane (the water's reflection) has no use for ground under it.
     if (view->clip && (g_lodWalk.flat ? 0.0f : node->box[4]) < view->clipHeight) return;
     const float cy = g_lodWalk.flat ? 0.0f : node->centre[1];
-    const Vec3F c = toCamera(view->matrix, node->centre[0] + g_lodWalk.rowBase, cy, node->centre[2] + g_lodWalk.colBase);
+    const Vec3F c =
+        toCamera(view->matrix, node->centre[0] + g_lodWalk.rowBase, cy, node->centre[2] + g_lodWalk.colBase);
     const float r = node->radius, d = c.z;
     if (d - r > g_far || d + r < 0) return;
     bool force = (node->level == 0 && d > g_far) || (node->level == 1 && r * 0.25f < d - g_far);
@@ -403,7 +407,8 @@ void trn_CollectFoliageTiles(const TerrainNode* node) {
     float f = boxDistance(node, g_lodWalk.view->position);
     if (trn_FoliageMode() == 1 || g_lodWalk.view->nearFoliage) f *= 2.0f;
     if (f > kFoliageReach) return;
-    const int32_t sectorRow = g_lodWalk.rowBaseI / TRN_QUADRANT_SIZE, sectorCol = g_lodWalk.colBaseI / TRN_QUADRANT_SIZE;
+    const int32_t sectorRow = g_lodWalk.rowBaseI / TRN_QUADRANT_SIZE,
+                  sectorCol = g_lodWalk.colBaseI / TRN_QUADRANT_SIZE;
     // Unsigned sums: only the low 15 bits are kept, whatever the sector.
     const uint32_t key = ((uint32_t(node->row) + uint32_t(sectorRow) * 1024u) & 0x7FFF) |
                          (((uint32_t(node->col) + uint32_t(sectorCol) * 1024u) & 0x7FFF) << 16) |
@@ -442,7 +447,8 @@ void trn_CullMain(const TerrainView* view) {
             TerrainView ahead = *view;
             for (int j = 1; j <= 7; ++j) {
                 for (int a = 0; a < 3; ++a) ahead.position[a] = view->position[a] + j * move[a];
-                for (int e = 0; e < 16; ++e) ahead.matrix[e] = view->matrix[e] + j * (view->matrix[e] - g_last.matrix[e]);
+                for (int e = 0; e < 16; ++e)
+                    ahead.matrix[e] = view->matrix[e] + j * (view->matrix[e] - g_last.matrix[e]);
                 prefetchWalk(&ahead);
                 if (requestOnePrefetched()) break;
             }
@@ -501,7 +507,8 @@ int32_t trn_InitPatchLevel(int32_t level) {
     if (maxV <= 0 || maxI <= 0) return -1;
     const int64_t wanted = std::min<int64_t>(g_slotCap, int64_t{3} << (2 * level));
     int64_t slots = 0;
-    while (slots < wanted && (slots + 1) * maxV <= TRN_SLOT_VERTEX_LIMIT && (slots + 1) * maxI <= kMaxLevelIndices) ++slots;
+    while (slots < wanted && (slots + 1) * maxV <= TRN_SLOT_VERTEX_LIMIT && (slots + 1) * maxI <= kMaxLevelIndices)
+        ++slots;
     // Patches too large for one 16-bit indexed buffer get no buffer at all, never an empty one.
     if (slots == 0) return -1;
     GfxDevice* dev = ghw_GetDevice();
@@ -541,15 +548,15 @@ int32_t trn_FillPatchLevel(int32_t level, int32_t slotIndex, uint32_t key) {
     const uint32_t flags = l.dynamic ? GFXLOCK_NOOVERWRITE : 0u;
     const uint32_t stride = sizeof(TerrainVertex);
     void* data = nullptr;
-    if (dev->LockVertexBuffer(l.vb, uint32_t(slotIndex) * uint32_t(l.maxVertices) * stride, uint32_t(l.maxVertices) * stride,
-                              &data, flags) != GFX_OK)
+    if (dev->LockVertexBuffer(l.vb, uint32_t(slotIndex) * uint32_t(l.maxVertices) * stride,
+                              uint32_t(l.maxVertices) * stride, &data, flags) != GFX_OK)
         return -1;
     const int32_t vertices = trn_DecodePatchVertices(level, key, static_cast<TerrainVertex*>(data), l.maxVertices);
     dev->UnlockVertexBuffer(l.vb);
     const int32_t strips = vertices < 0 ? -1 : trn_BeginPatchStrips(level, key);
     if (strips < 0) return -1;
-    if (dev->LockIndexBuffer(l.ib, uint32_t(slotIndex) * uint32_t(l.maxIndices) * 2u, uint32_t(l.maxIndices) * 2u, &data,
-                             flags) != GFX_OK)
+    if (dev->LockIndexBuffer(l.ib, uint32_t(slotIndex) * uint32_t(l.maxIndices) * 2u, uint32_t(l.maxIndices) * 2u,
+                             &data, flags) != GFX_OK)
         return -1;
     auto* indices = static_cast<uint16_t*>(data);
     int32_t used = 0;
@@ -584,7 +591,8 @@ int32_t trn_GetPatch(int32_t level, uint32_t key, int32_t morph, PatchDraw* out)
         const PatchSlot& slot = l.slots[s];
         if (slot.key != key) continue;
         const PatchStrip& strip = slot.strips[TRN_PATCH_STRIPS * std::clamp(morph, 0, 15) / 16];
-        if (out) *out = {l.vb, l.ib, s * l.maxVertices, strip.vertexSpan, strip.firstIndex, strip.indexCount, strip.kind};
+        if (out)
+            *out = {l.vb, l.ib, s * l.maxVertices, strip.vertexSpan, strip.firstIndex, strip.indexCount, strip.kind};
         return 0;
     }
     return -1;

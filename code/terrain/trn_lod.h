@@ -23,14 +23,14 @@ constexpr int32_t TRN_SLOT_VERTEX_LIMIT = 65534;  // one level's buffer stays wi
 constexpr uint32_t kTerrainFvf = 0x242;
 
 struct TerrainNode {
-    int32_t patch;      // 1 for nodes of size 64 or less
-    int32_t leaf;       // 1 for nodes of size 16
-    int32_t level;      // root 0 .. 6 (size 16)
-    int32_t row, col;   // first sample row and column in the 1024 map
-    int32_t size;       // samples per side
-    float box[6];       // low row, low height, low column, high row, high height, high column
+    int32_t patch;     // 1 for nodes of size 64 or less
+    int32_t leaf;      // 1 for nodes of size 16
+    int32_t level;     // root 0 .. 6 (size 16)
+    int32_t row, col;  // first sample row and column in the 1024 map
+    int32_t size;      // samples per side
+    float box[6];      // low row, low height, low column, high row, high height, high column
     float centre[3];
-    float radius;       // low corner to centre
+    float radius;              // low corner to centre
     TerrainNode* children[4];  // (row, col), (row + h, col), (row, col + h), (row + h, col + h)
 };
 
@@ -38,22 +38,22 @@ struct TerrainNode {
 // translation in elements 12..14) into camera space: x right, y up, z the depth ahead.
 struct TerrainView {
     float matrix[16];
-    float position[3];   // camera in render space, world units
-    float fov;           // degrees
-    float lodScale;      // 1.0, 1.33 wide, 1.66 zoomed, 0.1 environment cube
-    float farDistance;   // above 0 replaces the far distance in use
+    float position[3];  // camera in render space, world units
+    float fov;          // degrees
+    float lodScale;     // 1.0, 1.33 wide, 1.66 zoomed, 0.1 environment cube
+    float farDistance;  // above 0 replaces the far distance in use
     int32_t foliage;
-    int32_t maxLevel;    // 100 in every view
+    int32_t maxLevel;  // 100 in every view
     int32_t nearFoliage;
-    int32_t clip;        // 1: nodes whose boxes lie wholly below clipHeight are left out
-    float clipHeight;    // world units (render-space height)
+    int32_t clip;      // 1: nodes whose boxes lie wholly below clipHeight are left out
+    float clipHeight;  // world units (render-space height)
 };
 
 // An entry of the visible or prefetch list.
 struct TerrainPatchEntry {
     uint32_t key;
     int32_t level;
-    int32_t morph;       // 0..15
+    int32_t morph;  // 0..15
     int32_t rowBase, colBase;
     const TerrainNode* node;
 };
@@ -79,7 +79,7 @@ struct TerrainWalkLists {
     int32_t foliageCount;
     uint32_t foliageKeys[TRN_FOLIAGE_TILES_MAX];
     int32_t foliageKeyCount;
-    float bounds[6];     // lowest row, height, column; highest row, height, column
+    float bounds[6];  // lowest row, height, column; highest row, height, column
     int32_t prefetchBudget;
 };
 
@@ -120,7 +120,7 @@ struct PatchStrip {
     int32_t firstIndex;  // in the level's index buffer
     int32_t indexCount;
     int32_t vertexSpan;
-    int32_t kind;        // 1 strip, 0 list
+    int32_t kind;  // 1 strip, 0 list
 };
 constexpr uint32_t TRN_SLOT_EMPTY = 0xFFFFFFFFu;
 struct PatchSlot {
@@ -129,7 +129,7 @@ struct PatchSlot {
     int32_t stripCount;  // 8
     int32_t usedThisFrame;
     PatchStrip strips[8];
-    int32_t drawFrame;   // patch frame in which a drawing request last listed the slot
+    int32_t drawFrame;  // patch frame in which a drawing request last listed the slot
 };
 struct PatchLevel {
     GfxVertexBuffer* vb;
@@ -138,7 +138,7 @@ struct PatchLevel {
     int32_t maxVertices, maxIndices;
     int32_t slotCount;
     int32_t frame;
-    int32_t dynamic;     // locked with no-overwrite
+    int32_t dynamic;  // locked with no-overwrite
     PatchSlot* slots;
 };
 struct PatchDraw {

@@ -16,6 +16,7 @@
 // the records start at 0), s16 end index, [header], (end - first) records of 12 bytes.
 //
 // Shadow map "<mission>.smp": a 24-bit PCX of 1024 x 1024, each pixel grey = shadow height / 128.
+#include <strings.h>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -23,24 +24,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <strings.h>
 
+#include "character/rec.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
-#include "engine/startup.h"
 #include "engine/mem.h"
+#include "engine/startup.h"
 #include "engine/util.h"
 #include "frontend/cfg_detail.h"
-#include "character/rec.h"
 #include "gfx/ghw.h"
 #include "gfx/imagefile.h"
 #include "mission/mission_env.h"
 #include "net/netmode.h"
+#include "render/trn_draw.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_local.h"
 #include "terrain/trn_lod.h"
-#include "render/trn_draw.h"
 #include "terrain/trn_render.h"
 
 TrnState trn_State;
@@ -52,9 +52,9 @@ namespace {
 int32_t g_nightLighting = 0;
 
 constexpr const char* kSurfaceNames[TSD_COUNT] = {
-    "TSD_NULL", "TSD_DIRT", "TSD_GRASS", "TSD_SNOW", "TSD_CEMENT", "TSD_SAND", "TSD_PACKEDDIRT",
-    "TSD_UNDERWATER", "TSD_RAILROAD", "TSD_MUD", "TSD_ICE", "TSD_QUICKSAND", "TSD_STONE", "TSD_WOOD",
-    "TSD_METAL", "TSD_GLASS", "TSD_CLOTH", "TSD_FOLIAGE", "TSD_HMETAL", "TSD_FLESH"};
+    "TSD_NULL",       "TSD_DIRT",     "TSD_GRASS", "TSD_SNOW",    "TSD_CEMENT",    "TSD_SAND",  "TSD_PACKEDDIRT",
+    "TSD_UNDERWATER", "TSD_RAILROAD", "TSD_MUD",   "TSD_ICE",     "TSD_QUICKSAND", "TSD_STONE", "TSD_WOOD",
+    "TSD_METAL",      "TSD_GLASS",    "TSD_CLOTH", "TSD_FOLIAGE", "TSD_HMETAL",    "TSD_FLESH"};
 
 // Parse state of the settings reader.
 int32_t g_foliageOpen = 0;
@@ -129,7 +129,8 @@ int32_t trn_ParseLine(const TokenLine* line, int32_t) {
         } else if (is("stampdown_radius")) {
             f.stampdownRadius = parseFix(arg(line, 1));
         } else if (is("match")) {
-            for (int i = 0; i < 4 && i + 1 < line->count; ++i) f.match[i] = static_cast<uint8_t>(util_ReadInt(line->word[i + 1]).value);
+            for (int i = 0; i < 4 && i + 1 < line->count; ++i)
+                f.match[i] = static_cast<uint8_t>(util_ReadInt(line->word[i + 1]).value);
         } else if (is("attrib")) {
             for (int i = 1; i <= 7 && i < line->count; ++i)
                 if (strcasecmp(line->word[i], "forceon") == 0) f.attrib |= 1;
@@ -142,8 +143,8 @@ int32_t trn_ParseLine(const TokenLine* line, int32_t) {
         char* field;
     };
     const NameKey names[] = {
-        {"polytrn_depthmap", s.depthMap},   {"polytrn_colormap", s.colorMap}, {"polytrn_detailmap", s.detailMap},
-        {"polytrn_charmap", s.charMap},     {"polytrn_polydata", s.polyData}, {"polytrn_tileinfo", s.tileInfo},
+        {"polytrn_depthmap", s.depthMap},     {"polytrn_colormap", s.colorMap}, {"polytrn_detailmap", s.detailMap},
+        {"polytrn_charmap", s.charMap},       {"polytrn_polydata", s.polyData}, {"polytrn_tileinfo", s.tileInfo},
         {"polytrn_foliagemap", s.foliageMap},
     };
     for (const NameKey& n : names)
@@ -202,9 +203,11 @@ void trn_FillSectorMap(TerrainSettings* s) {
     int32_t c = std::clamp(s->sectorCount, 1, TRN_SECTORS);
     int32_t l = std::clamp(s->sectorLines, 1, TRN_SECTORS);
     for (int r = 0; r < l; ++r)
-        for (int col = c; col < TRN_SECTORS; ++col) s->sectors[r][col] = s->wrapX ? s->sectors[r][col - c] : s->sectors[r][col - 1];
+        for (int col = c; col < TRN_SECTORS; ++col)
+            s->sectors[r][col] = s->wrapX ? s->sectors[r][col - c] : s->sectors[r][col - 1];
     for (int r = l; r < TRN_SECTORS; ++r)
-        for (int col = 0; col < TRN_SECTORS; ++col) s->sectors[r][col] = s->wrapY ? s->sectors[r - l][col] : s->sectors[r - 1][col];
+        for (int col = 0; col < TRN_SECTORS; ++col)
+            s->sectors[r][col] = s->wrapY ? s->sectors[r - l][col] : s->sectors[r - 1][col];
 }
 
 void trn_LoadConfig(const char* settingsName, const char* environmentName) {
@@ -625,7 +628,8 @@ int trn_LoadColorMap(const char* name) {
     }
     for (size_t i = 0; i < n; ++i) {
         const uint32_t p = img.pixels[i], a = p >> 24;
-        const uint32_t red = ((p >> 16) & 0xFF) * a / 256, green = ((p >> 8) & 0xFF) * a / 256, blue = (p & 0xFF) * a / 256;
+        const uint32_t red = ((p >> 16) & 0xFF) * a / 256, green = ((p >> 8) & 0xFF) * a / 256,
+                       blue = (p & 0xFF) * a / 256;
         trn_State.map.colorMap[i] = (a << 24) | (red << 16) | (green << 8) | blue;
     }
     image_Free(&img);
@@ -671,8 +675,10 @@ int trn_SetMpTileData(const uint8_t* file, size_t size) {
         return -1;
     }
     int64_t count = get_i32le(file + 4);
-    if (count < 0 || count > TRN_TIL_MAX_RECORDS || TRN_TIL_HEADER + count * TRN_TIL_RECORD > static_cast<int64_t>(size)) {
-        std::fprintf(stderr, "Polytrn: tile file announces %lld records for %zu bytes\n", static_cast<long long>(count), size);
+    if (count < 0 || count > TRN_TIL_MAX_RECORDS ||
+        TRN_TIL_HEADER + count * TRN_TIL_RECORD > static_cast<int64_t>(size)) {
+        std::fprintf(stderr, "Polytrn: tile file announces %lld records for %zu bytes\n", static_cast<long long>(count),
+                     size);
         return -1;
     }
     uint8_t* block = newTileBlock(static_cast<int32_t>(count));

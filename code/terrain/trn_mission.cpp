@@ -12,17 +12,17 @@
 #include "multiplayer/client.h"
 #include "net/netmode.h"
 #include "render/device_steps.h"
-#include "terrain/env.h"
-#include "render/noop.h"
 #include "render/foliage.h"
+#include "render/noop.h"
 #include "render/sky.h"
 #include "render/snapshot.h"
-#include "terrain/trn.h"
 #include "render/trn_draw.h"
-#include "terrain/trn_lod.h"
-#include "terrain/trn_render.h"
 #include "render/trn_view.h"
 #include "render/water.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
+#include "terrain/trn_lod.h"
+#include "terrain/trn_render.h"
 
 namespace {
 
@@ -77,7 +77,9 @@ void trn_MissionBuffers() {
 void trn_MissionTextures(int32_t n) {
     switch (n) {
     case 0: TRN_STEP(trn_CreateTextures()); break;
-    case 1: if (shadowsOn()) TRN_STEP(shadow_CreateMaterials()); break;
+    case 1:
+        if (shadowsOn()) TRN_STEP(shadow_CreateMaterials());
+        break;
     case 2:
         TRN_STEP(sky_LoadCloudTextures());
         TRN_STEP(water_CreateMaterial());

@@ -13,7 +13,7 @@ class GImage;
 
 // What the mission header gives the terrain.
 struct TrnMissionInfo {
-    const char* settingsName;     // terrain settings, empty or null for a mission without terrain
+    const char* settingsName;  // terrain settings, empty or null for a mission without terrain
     const char* environmentName;
     uint32_t waterOverride;
     int32_t nightFlag;

@@ -201,8 +201,8 @@ int scanPolyData(int64_t* depthAt) {
         int32_t side = g_lod.mapSize / cell;
         int64_t cells = int64_t(side) * side;
         if (cells > TRN_LOD_MAX_CELLS) {
-            std::fprintf(stderr, "Polytrn: polydata level %d has %lld cells, more than %d\n", L, static_cast<long long>(cells),
-                         TRN_LOD_MAX_CELLS);
+            std::fprintf(stderr, "Polytrn: polydata level %d has %lld cells, more than %d\n", L,
+                         static_cast<long long>(cells), TRN_LOD_MAX_CELLS);
             return -1;
         }
         lv = LodLevel{};
@@ -331,7 +331,9 @@ int32_t cellOf(int level, uint32_t key) {
     return r * side + c;
 }
 
-uint16_t lodDepthAt(int32_t row, int32_t col) { return g_lod.depth ? g_lod.depth[size_t(row) * TRN_MAP_SIZE + col] : 0; }
+uint16_t lodDepthAt(int32_t row, int32_t col) {
+    return g_lod.depth ? g_lod.depth[size_t(row) * TRN_MAP_SIZE + col] : 0;
+}
 
 // The stream at a patch record's vertex count (after its 20-bit head); null for a patch the
 // level does not hold.

@@ -10,11 +10,11 @@
 #include "gfx/light.h"
 #include "gfx/r3d.h"
 #include "mission/mission_env.h"
+#include "render/sky.h"
+#include "render/trn_draw.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_local.h"
-#include "render/trn_draw.h"
-#include "render/sky.h"
 #include "terrain/trn_render.h"
 
 namespace {
@@ -44,12 +44,15 @@ inline int32_t smoothAt(const uint16_t* table, int32_t e, int32_t x, int32_t ny)
     if ((c.col & 511) == 511) c1 = trn_NextCol(c.row, c.col, 1);
     if ((c.row & 511) == 511) r1 = trn_NextRow(c.row, c.col, 1);
     auto t = [table](int32_t r, int32_t col) -> uint32_t { return table[size_t(r) * TRN_MAP_SIZE + col]; };
-    uint64_t v = blend(t(c.row, c.col), t(c.row, c1), t(r1, c.col), t(r1, c1), uint32_t(x) & 0xFFFF, uint32_t(ny) & 0xFFFF);
+    uint64_t v =
+        blend(t(c.row, c.col), t(c.row, c1), t(r1, c.col), t(r1, c1), uint32_t(x) & 0xFFFF, uint32_t(ny) & 0xFFFF);
     return static_cast<int32_t>(v >> 24);
 }
 
 // The lock-rule path of the smooth height, kept out of the hot path.
-__attribute__((noinline, cold)) int32_t smoothAtEdge(int32_t e, int32_t x, int32_t ny) { return smoothAt(trn_State.map.depth, e, x, ny); }
+__attribute__((noinline, cold)) int32_t smoothAtEdge(int32_t e, int32_t x, int32_t ny) {
+    return smoothAt(trn_State.map.depth, e, x, ny);
+}
 
 // The step vector of the last march that hit, kept for the refinement (x, -y, z).
 int64_t g_hitStep[3] = {0, 0, 0};
@@ -88,8 +91,8 @@ int32_t trn_GetHeightMap(int32_t column, int32_t row) {
     if (!trn_State.map.depth) return 0;
     int32_t c = (column >> 16) & 1023, r = (row >> 16) & 1023;
     int32_t c1 = (c + 1) & 1023, r1 = (r + 1) & 1023;
-    uint64_t v = blend(mapDepthAt(r, c), mapDepthAt(r, c1), mapDepthAt(r1, c), mapDepthAt(r1, c1), uint32_t(column) & 0xFFFF,
-                       uint32_t(row) & 0xFFFF);
+    uint64_t v = blend(mapDepthAt(r, c), mapDepthAt(r, c1), mapDepthAt(r1, c), mapDepthAt(r1, c1),
+                       uint32_t(column) & 0xFFFF, uint32_t(row) & 0xFFFF);
     return static_cast<int32_t>(v >> 24);
 }
 
@@ -332,7 +335,9 @@ void trn_WorldToMapViewRotated(float out[3], const TrnPoint* p, float cosine, fl
     out[2] = static_cast<float>(p->z) / v.scale / 65536.0f;
 }
 
-void trn_WorldToMapView(float out[3], const TrnPoint* p) { trn_WorldToMapViewRotated(out, p, g_mapView.cosine, g_mapView.sine); }
+void trn_WorldToMapView(float out[3], const TrnPoint* p) {
+    trn_WorldToMapViewRotated(out, p, g_mapView.cosine, g_mapView.sine);
+}
 
 float trn_WorldToMapScale(int32_t length) { return static_cast<float>(length) / g_mapView.scale / 65536.0f; }
 

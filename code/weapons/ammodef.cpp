@@ -21,13 +21,13 @@
 //   u8 secondaryAnim, killZonePhysics, tracerRate, recoil.
 #include "weapons/ammodef.h"
 
+#include <strings.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <strings.h>
 #include <vector>
 
 #include "engine/bytes.h"
@@ -41,9 +41,9 @@
 #include "gfx/light.h"
 #include "particles/pfx.h"
 #include "render/scar.h"
+#include "weapons/soundsets.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
-#include "weapons/soundsets.h"
 #include "world/world_env.h"
 
 namespace {
@@ -51,12 +51,13 @@ namespace {
 constexpr int32_t kAmmoMaxMessages = 64;
 
 constexpr std::string_view kTagNames[kAmmoSurfaceTags] = {
-    "null", "move", "player", "zip", "obj", "dirt", "grass", "snow", "cement", "sand", "packeddirt", "water",
-    "railroad", "mud", "ice", "quicksand", "stone", "wood", "metal", "glass", "cloth", "foliage", "hmetal", "flesh"};
+    "null",   "move", "player",     "zip",   "obj",      "dirt",    "grass",  "snow",
+    "cement", "sand", "packeddirt", "water", "railroad", "mud",     "ice",    "quicksand",
+    "stone",  "wood", "metal",      "glass", "cloth",    "foliage", "hmetal", "flesh"};
 
-const char* const kKillZoneNames[8] = {"rounds_kz_null",        "rounds_kz_Knife", "rounds_kz_Standard",
-                                       "rounds_kz_Medic",       "rounds_kz_RadiusBlast", "rounds_kz_C4",
-                                       "rounds_kz_Bullets",     "rounds_kz_Slash"};
+const char* const kKillZoneNames[8] = {"rounds_kz_null",    "rounds_kz_Knife",       "rounds_kz_Standard",
+                                       "rounds_kz_Medic",   "rounds_kz_RadiusBlast", "rounds_kz_C4",
+                                       "rounds_kz_Bullets", "rounds_kz_Slash"};
 
 struct FlagName {
     const char* name;
@@ -64,40 +65,126 @@ struct FlagName {
 };
 // In the order the names are searched.
 const FlagName kAmmoFlagNames[] = {
-    {"ignoredmg", kAmmoIgnoreDmg},     {"ignore", kAmmoIgnore},
-    {"muzzle1", kAmmoMuzzle1},         {"muzzle2", kAmmoMuzzle2},
-    {"shrapnel", kAmmoShrapnel},       {"silenced", kAmmoSilenced},
-    {"water", kAmmoWater},             {"forcetracer", kAmmoForceTracer},
-    {"nosmoke", kAmmoNoSmoke},         {"nocollide", kAmmoNoCollide},
-    {"nogravity", kAmmoNoGravity},     {"hasitem", kAmmoHasItem},
-    {"instantkillzone", kAmmoInstantKillZone}, {"ownerimmune", kAmmoOwnerImmune},
-    {"useownmove", kAmmoUseOwnMove},   {"noage", kAmmoNoAge},
-    {"shotgun", kAmmoShotgun},         {"Detonatesatchels", kAmmoDetonateSatchels},
-    {"claymore", kAmmoClaymore},       {"NoOItems", kAmmoNoOItems},
-    {"NoMItems", kAmmoNoMItems},       {"NoDItems", kAmmoNoDItems},
-    {"IgnorFoilage", kAmmoIgnorFoilage}, {"Priority", kAmmoPriority},
-    {"lawr", kAmmoLawr},               {"fgrenade", kAmmoFGrenade},
+    {"ignoredmg", kAmmoIgnoreDmg},
+    {"ignore", kAmmoIgnore},
+    {"muzzle1", kAmmoMuzzle1},
+    {"muzzle2", kAmmoMuzzle2},
+    {"shrapnel", kAmmoShrapnel},
+    {"silenced", kAmmoSilenced},
+    {"water", kAmmoWater},
+    {"forcetracer", kAmmoForceTracer},
+    {"nosmoke", kAmmoNoSmoke},
+    {"nocollide", kAmmoNoCollide},
+    {"nogravity", kAmmoNoGravity},
+    {"hasitem", kAmmoHasItem},
+    {"instantkillzone", kAmmoInstantKillZone},
+    {"ownerimmune", kAmmoOwnerImmune},
+    {"useownmove", kAmmoUseOwnMove},
+    {"noage", kAmmoNoAge},
+    {"shotgun", kAmmoShotgun},
+    {"Detonatesatchels", kAmmoDetonateSatchels},
+    {"claymore", kAmmoClaymore},
+    {"NoOItems", kAmmoNoOItems},
+    {"NoMItems", kAmmoNoMItems},
+    {"NoDItems", kAmmoNoDItems},
+    {"IgnorFoilage", kAmmoIgnorFoilage},
+    {"Priority", kAmmoPriority},
+    {"lawr", kAmmoLawr},
+    {"fgrenade", kAmmoFGrenade},
     {"tgrenade", kAmmoTGrenade},
 };
 
 // The words a line may begin with: the keys of a definition, then the words that frame the blocks.
 enum AmmoWord : int32_t {
-    AW_flag, AW_velocity, AW_max_age, AW_arm_age, AW_frndlyTrcrID, AW_foeTrcrID, AW_error, AW_drag,
-    AW_bullet_mass, AW_bullet_radius, AW_impact_damage, AW_impact_AI_damage, AW_MF_Light, AW_kztype,
-    AW_kz_damage, AW_kz_AI_damage, AW_spread_count, AW_kz_minradius, AW_kz_maxradius, AW_kz_pieslice,
-    AW_ai_launch, AW_ai_launcheffect, AW_secondary_effect, AW_kz_sound, AW_turnrate_maxpit, AW_turnrate_maxyaw,
-    AW_boresight_maxang, AW_climb_angle, AW_climb_time, AW_heat_det_range, AW_radar_det_range, AW_scorch_id,
-    AW_scar_type, AW_light_move, AW_light_impact, AW_secondary_anim, AW_kz_physics, AW_recoil, AW_tracerRate,
+    AW_flag,
+    AW_velocity,
+    AW_max_age,
+    AW_arm_age,
+    AW_frndlyTrcrID,
+    AW_foeTrcrID,
+    AW_error,
+    AW_drag,
+    AW_bullet_mass,
+    AW_bullet_radius,
+    AW_impact_damage,
+    AW_impact_AI_damage,
+    AW_MF_Light,
+    AW_kztype,
+    AW_kz_damage,
+    AW_kz_AI_damage,
+    AW_spread_count,
+    AW_kz_minradius,
+    AW_kz_maxradius,
+    AW_kz_pieslice,
+    AW_ai_launch,
+    AW_ai_launcheffect,
+    AW_secondary_effect,
+    AW_kz_sound,
+    AW_turnrate_maxpit,
+    AW_turnrate_maxyaw,
+    AW_boresight_maxang,
+    AW_climb_angle,
+    AW_climb_time,
+    AW_heat_det_range,
+    AW_radar_det_range,
+    AW_scorch_id,
+    AW_scar_type,
+    AW_light_move,
+    AW_light_impact,
+    AW_secondary_anim,
+    AW_kz_physics,
+    AW_recoil,
+    AW_tracerRate,
     AW_keyCount,  // the keys end here
-    AW_debug = AW_keyCount, AW_ammo, AW_end, AW_effects_table, AW_count
+    AW_debug = AW_keyCount,
+    AW_ammo,
+    AW_end,
+    AW_effects_table,
+    AW_count
 };
-constexpr std::string_view kAmmoWords[AW_count] = {
-    "flag", "velocity", "max_age", "arm_age", "frndlyTrcrID", "foeTrcrID", "error", "drag", "bullet_mass",
-    "bullet_radius", "impact_damage", "impact_AI_damage", "MF_Light", "kztype", "kz_damage", "kz_AI_damage",
-    "spread_count", "kz_minradius", "kz_maxradius", "kz_pieslice", "ai_launch", "ai_launcheffect",
-    "secondary_effect", "kz_sound", "turnrate_maxpit", "turnrate_maxyaw", "boresight_maxang", "climb_angle",
-    "climb_time", "heat_det_range", "radar_det_range", "scorch_id", "scar_type", "light_move", "light_impact",
-    "secondary_anim", "kz_physics", "recoil", "tracerRate", "debug", "ammo", "end", "effects_table"};
+constexpr std::string_view kAmmoWords[AW_count] = {"flag",
+                                                   "velocity",
+                                                   "max_age",
+                                                   "arm_age",
+                                                   "frndlyTrcrID",
+                                                   "foeTrcrID",
+                                                   "error",
+                                                   "drag",
+                                                   "bullet_mass",
+                                                   "bullet_radius",
+                                                   "impact_damage",
+                                                   "impact_AI_damage",
+                                                   "MF_Light",
+                                                   "kztype",
+                                                   "kz_damage",
+                                                   "kz_AI_damage",
+                                                   "spread_count",
+                                                   "kz_minradius",
+                                                   "kz_maxradius",
+                                                   "kz_pieslice",
+                                                   "ai_launch",
+                                                   "ai_launcheffect",
+                                                   "secondary_effect",
+                                                   "kz_sound",
+                                                   "turnrate_maxpit",
+                                                   "turnrate_maxyaw",
+                                                   "boresight_maxang",
+                                                   "climb_angle",
+                                                   "climb_time",
+                                                   "heat_det_range",
+                                                   "radar_det_range",
+                                                   "scorch_id",
+                                                   "scar_type",
+                                                   "light_move",
+                                                   "light_impact",
+                                                   "secondary_anim",
+                                                   "kz_physics",
+                                                   "recoil",
+                                                   "tracerRate",
+                                                   "debug",
+                                                   "ammo",
+                                                   "end",
+                                                   "effects_table"};
 
 // The first word of a line as an AmmoWord, -1 for any other word.
 int32_t ammoWord(const char* word) {
@@ -195,8 +282,7 @@ void effectLine(const TokenLine* t) {
         const int32_t particle = pfx_FindEffect(t->word[1]);
         if (particle <= 0 || particle > 0xFFFF)
             ammoLogLine("effects_table", t->word[1], nullptr, "unknown particle id");
-        else
-            e.particle = static_cast<uint16_t>(particle);
+        else e.particle = static_cast<uint16_t>(particle);
     }
     e.sound = wpnsnd_Find(t->word[2]);
     g_ammo.scratch[tag] = e;
@@ -236,9 +322,9 @@ int applyKey(AmmoDef* d, const TokenLine* t, int32_t word) {
         const bool friendly = word == AW_frndlyTrcrID;
         const int32_t index = findTracer(v, d);
         if (index < 0)
-            ammoLogLine(key, v, nullptr, friendly ? "couldn't find ammodef frndlyTrcrID" : "couldn't find ammodef type_id");
-        else
-            (friendly ? d->friendlyTracer : d->foeTracer) = index;
+            ammoLogLine(key, v, nullptr,
+                        friendly ? "couldn't find ammodef frndlyTrcrID" : "couldn't find ammodef type_id");
+        else (friendly ? d->friendlyTracer : d->foeTracer) = index;
         break;
     }
     case AW_MF_Light: d->muzzleLightOn = 1, d->muzzleLightValue = toI32(v); break;
@@ -328,8 +414,8 @@ int ammodef_AllocTable(int32_t count) {
     if (count <= 0) count = 0;
     g_ammo.count = 0;
     if (count == 0) return 0;
-    g_ammo.table = static_cast<AmmoDef*>(
-        mem_AllocNamed(sizeof(AmmoDef) * static_cast<size_t>(count), 16, 0, "Ammo Defs"));
+    g_ammo.table =
+        static_cast<AmmoDef*>(mem_AllocNamed(sizeof(AmmoDef) * static_cast<size_t>(count), 16, 0, "Ammo Defs"));
     if (!g_ammo.table) {
         ammoLog("ammodef: Could not allocate memory for Ammo Defs");
         return 0;
@@ -358,7 +444,8 @@ int32_t ammodef_LoadAll(const char* fileName) {
 void ammodef_FreeAll() {
     if (g_ammo.table) {
         for (int32_t i = 1; i < g_ammo.count; ++i)
-            if (g_ammo.table[i].effects && g_ammo.table[i].effects != g_ammo.defaults) mem_Free(g_ammo.table[i].effects);
+            if (g_ammo.table[i].effects && g_ammo.table[i].effects != g_ammo.defaults)
+                mem_Free(g_ammo.table[i].effects);
         mem_Free(g_ammo.table);
     }
     g_ammo.table = nullptr;
@@ -520,8 +607,8 @@ int32_t ammodef_PlayImpact(const AmmoDef* def, int32_t tag, const ImpactInfo* im
         const int32_t at[3] = {impact->position[0],
                                util_SaturateInt(static_cast<double>(impact->position[1]) + def->impactLightRadius / 2),
                                impact->position[2]};
-        const uint16_t light = light_Alloc(at, def->impactLightRadius, def->impactLightColour, LIGHT_FADE_FREE,
-                                           def->impactLightDuration);
+        const uint16_t light =
+            light_Alloc(at, def->impactLightRadius, def->impactLightColour, LIGHT_FADE_FREE, def->impactLightDuration);
         if (light) light_SetFlags(light, LIGHT_GLOW_LOW, 0);
     }
     if (e->noise) world_AddNoiseArea(impact->position, e->noise, impact->flags, 186);
@@ -534,9 +621,8 @@ uint32_t ammodef_GetChecksum(int32_t index) {
     std::vector<uint8_t> b;
     b.reserve(256);
     append_u32le(b, d->flags);
-    for (int32_t v : {d->velocity, d->maxAge, d->armAge, d->friendlyTracer, d->foeTracer, d->error, d->drag,
-                      d->mass, d->radius, d->impactDamage, d->impactAiDamage, d->muzzleLightOn,
-                      d->muzzleLightValue})
+    for (int32_t v : {d->velocity, d->maxAge, d->armAge, d->friendlyTracer, d->foeTracer, d->error, d->drag, d->mass,
+                      d->radius, d->impactDamage, d->impactAiDamage, d->muzzleLightOn, d->muzzleLightValue})
         append_u32le(b, static_cast<uint32_t>(v));
     for (int16_t v : {d->killZoneType, d->killZoneDamage, d->killZoneAiDamage})
         append_u16le(b, static_cast<uint16_t>(v));

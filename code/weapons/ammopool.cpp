@@ -70,8 +70,7 @@ void storeClip(InventorySlot* slot, DCB* character, int32_t rounds) {
     const int32_t index = slot->def->clipSlot;
     if (index != 0 && index < kClipSlotCount && !character->riding && !isArmed(character))
         wpn_SetClipSlotRounds(index, character, rounds);
-    else
-        slot->clip = rounds;
+    else slot->clip = rounds;
 }
 
 // Steps 2 to 4 of loading one clip: return the clip's rounds, take a full clip's worth from the pool
@@ -159,7 +158,9 @@ int32_t wpn_AddAmmo(int32_t n, int32_t c, DCB* character) {
     if (c == kClassMana) {
         const int32_t v = clamp64(int64_t{character->meter2} + n);
         const int32_t capped = v > cap ? cap : v;
-        character->meter2 = static_cast<int16_t>(capped > INT16_MAX ? INT16_MAX : capped < INT16_MIN ? INT16_MIN : capped);
+        character->meter2 = static_cast<int16_t>(capped > INT16_MAX   ? INT16_MAX
+                                                 : capped < INT16_MIN ? INT16_MIN
+                                                                      : capped);
         return character->meter2;
     }
     int32_t& pool = poolsFor(character)->pools[c];

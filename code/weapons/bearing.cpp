@@ -8,7 +8,9 @@
 namespace {
 
 // v >= 0, rounded half up to whole units, at most 32767.
-int32_t wholeUnits(double v) { return static_cast<int32_t>(std::min(static_cast<int64_t>(v / kFixOne + 0.5), int64_t(32767)) * kFixOne); }
+int32_t wholeUnits(double v) {
+    return static_cast<int32_t>(std::min(static_cast<int64_t>(v / kFixOne + 0.5), int64_t(32767)) * kFixOne);
+}
 
 void offset(const FixMatrix* m, const int32_t point[3], double d[3]) {
     for (int i = 0; i < 3; ++i) d[i] = double(point[i]) - m->m[i][3];

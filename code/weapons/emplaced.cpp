@@ -6,16 +6,15 @@
 #include <cstring>
 
 #include "ai/ai.h"
-#include "world/person_flags.h"
-#include "character/player_local.h"
 #include "character/player.h"
+#include "character/player_local.h"
 #include "engine/wsnd.h"
 #include "gfx/ctrlreg.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "mission/cine.h"
-#include "net/netmode.h"
 #include "multiplayer/wreck_net.h"
+#include "net/netmode.h"
 #include "particles/pfx.h"
 #include "weapons/ammopool.h"
 #include "weapons/round.h"
@@ -28,6 +27,7 @@
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/person_flags.h"
 #include "world/services.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -63,9 +63,7 @@ void setUser(DCB* gun, DCB* user) {
 
 const PosRecord* placement(const DCB* o) { return reinterpret_cast<const PosRecord*>(o->pos); }
 
-void copyPrevious(DCB* gun) {
-    std::memcpy(gun->prev_pos, placement(gun), sizeof(PosRecord));
-}
+void copyPrevious(DCB* gun) { std::memcpy(gun->prev_pos, placement(gun), sizeof(PosRecord)); }
 
 // The place of a point of a model placed at `at`, with its part's orientation: position and
 // angles of the point's matrix.
@@ -124,12 +122,15 @@ void ord_GunSpawn(DCB* gun) {
             slot->magnification = w->maxMagnification;
         }
         gun->ammo_kind = w->startRounds;
-        s->cameraPoint = uint8_t(std::clamp(model_PointNumber(gun->model, model_FindPoint(gun->model, "CAMERA")), 0, 255));
-        s->usegunPoint = uint8_t(std::clamp(model_PointNumber(gun->model, model_FindPoint(gun->model, "USEGUN")), 0, 255));
+        s->cameraPoint =
+            uint8_t(std::clamp(model_PointNumber(gun->model, model_FindPoint(gun->model, "CAMERA")), 0, 255));
+        s->usegunPoint =
+            uint8_t(std::clamp(model_PointNumber(gun->model, model_FindPoint(gun->model, "USEGUN")), 0, 255));
     }
     if (gun->parent) {
         const ItemDef* pd = gun->parent->def;
-        if (pd && gun->subweapon_slot < kItemAddWeaps) ord_GunState(gun)->mountPoint = pd->addeweapPointNumbers[gun->subweapon_slot];
+        if (pd && gun->subweapon_slot < kItemAddWeaps)
+            ord_GunState(gun)->mountPoint = pd->addeweapPointNumbers[gun->subweapon_slot];
         ord_GunThink(gun);
     }
 }
@@ -238,7 +239,8 @@ void ord_GunDraw(RenderModel* rm, void* arg, DCB* gun, int32_t lod) {
     // The local gunner in first person sees the weapon's view model instead.
     const WeaponDef* w = weaponOf(gun);
     const bool firstPerson = cam_State.mode == 0 && cam_State.target == player_State.object && !cine_IsCameraActive();
-    if (player_State.object && gun->rider == player_State.object && seatedAt(player_State.object, gun) && firstPerson && w && w->viewModel)
+    if (player_State.object && gun->rider == player_State.object && seatedAt(player_State.object, gun) && firstPerson &&
+        w && w->viewModel)
         return;
     // The generic draw runs the pose hook (ord_GunPose), the frame selection, the gun's matrix on
     // every part and the broken parts of a gun without a husk.
@@ -294,7 +296,8 @@ InventorySlot* ord_FindNearbyEmplaced(DCB* person) {
         if (!ord_GunState(gun)->usegunPoint || !use) continue;
         FixVec at{};
         model_GetPointPos(&at, placement(gun), nullptr, use, gun->model);
-        const int64_t d[3] = {int64_t(at.x) - person->pos[0], int64_t(at.y) - person->pos[1], int64_t(at.z) - person->pos[2]};
+        const int64_t d[3] = {int64_t(at.x) - person->pos[0], int64_t(at.y) - person->pos[1],
+                              int64_t(at.z) - person->pos[2]};
         if (std::llabs(d[0]) > kUseReach || std::llabs(d[1]) > kUseReach || std::llabs(d[2]) > kUseReach) continue;
         const int64_t distance = int64_t(std::sqrt(double(d[0]) * d[0] + double(d[1]) * d[1] + double(d[2]) * d[2]));
         if (distance > kUseReach) continue;

@@ -19,13 +19,13 @@ struct InventorySlot;
 struct RenderModel;
 
 struct GunState {
-    uint16_t yawOffset;    // the user's aim relative to the gun (high halves of angle words)
+    uint16_t yawOffset;  // the user's aim relative to the gun (high halves of angle words)
     uint16_t pitchOffset;
-    uint16_t spin;         // barrel angle
+    uint16_t spin;  // barrel angle
     uint8_t spinCountdown;
-    uint8_t cameraPoint;   // 1-based model points "CAMERA" and "USEGUN", 0 none
+    uint8_t cameraPoint;  // 1-based model points "CAMERA" and "USEGUN", 0 none
     uint8_t usegunPoint;
-    uint8_t mountPoint;    // 1-based point of the parent's model, 0 none
+    uint8_t mountPoint;  // 1-based point of the parent's model, 0 none
     uint8_t pad[2];
     int32_t roundType;
 };

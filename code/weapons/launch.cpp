@@ -26,7 +26,8 @@ void wpn_GetLaunchPoint(PosRecord* out, int32_t, FixMatrix* matrix, DCB* object,
                 at.x = where.x, at.y = where.y, at.z = where.z;
                 if (dir.x || dir.y || dir.z) {
                     at.yaw = int32_t(math_RadiansToAngle(std::atan2(double(dir.y), double(dir.x))));
-                    at.pitch = int32_t(math_RadiansToAngle(std::atan2(double(dir.z), std::hypot(double(dir.x), double(dir.y)))));
+                    at.pitch = int32_t(
+                        math_RadiansToAngle(std::atan2(double(dir.z), std::hypot(double(dir.x), double(dir.y)))));
                 }
             }
         }

@@ -4,10 +4,10 @@
 // Limit list: entries of a name, a zero byte and a signed value byte, ended by an empty name.
 #include "weapons/loadout.h"
 
+#include <strings.h>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <strings.h>
 
 #include "engine/bytes.h"
 #include "engine/scramble.h"
@@ -20,9 +20,9 @@ LoadoutState loadout_State{};
 
 namespace {
 
-const char* const kLoadoutFlagNames[] = {"Scoped",   "Sighted",     "Underwater", "AutoLob", "NoClipsNoDraw",
-                                  "Burst",    "NotDropable", "Emplaced",   "Auto",    "norangecheck",
-                                  "Primary",  "Secondary",   "Vudavo",     "OkWhileJumping", "grimward"};
+const char* const kLoadoutFlagNames[] = {"Scoped",  "Sighted",     "Underwater", "AutoLob",        "NoClipsNoDraw",
+                                         "Burst",   "NotDropable", "Emplaced",   "Auto",           "norangecheck",
+                                         "Primary", "Secondary",   "Vudavo",     "OkWhileJumping", "grimward"};
 constexpr uint32_t kGrimward = 0x4000;
 const char* const kFixedNames[4] = {"WPN_GRENADEFB", "WPN_GRENADEHE", "WPN_GRENADESM", "WPN_KNIFE"};
 
@@ -31,13 +31,12 @@ struct LoadoutReader {
     int32_t count = 1;
     bool inBlock = false;
     bool inAction = false;
-    bool inRun = false;     // the open block belongs to a subclass run
-    int32_t runLeft = 0;    // blocks of the run still to come
+    bool inRun = false;   // the open block belongs to a subclass run
+    int32_t runLeft = 0;  // blocks of the run still to come
 };
 LoadoutReader g_loadout;
 
 bool loadoutSame(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
-
 
 // The weapon loader's reading of a number, without its line: this reader is silent, and the weapon
 // loader has logged any bad number of the same file already.
@@ -55,7 +54,7 @@ bool allowed(int32_t index, int32_t weaponClass, uint32_t mask, bool checkAvaila
 }
 
 int32_t* choiceOf(int32_t weaponClass) {
-    return weaponClass == 1 ? &loadout_State.screen.primary
+    return weaponClass == 1   ? &loadout_State.screen.primary
            : weaponClass == 2 ? &loadout_State.screen.secondary
                               : &loadout_State.screen.accessory;
 }
@@ -108,9 +107,7 @@ void applyAndRefresh() {
     loadout_RefreshTexts();
 }
 
-char* typeList(int32_t type) {
-    return type >= 5 && type <= 12 ? fe_Loadout.typeLists[type] : fe_Loadout.spList;
-}
+char* typeList(int32_t type) { return type >= 5 && type <= 12 ? fe_Loadout.typeLists[type] : fe_Loadout.spList; }
 
 int32_t cmdInitSP(MenuElement*, int32_t, int32_t) {
     if (fe_Loadout.skipLoadout) {
@@ -131,7 +128,7 @@ int32_t cmdInitMP(MenuElement*, int32_t, int32_t) {
 
 int32_t cmdShowIcon(MenuElement* e, int32_t, int32_t) {
     if (!e) return 0;
-    const int32_t choice = e->tag == 'P' ? loadout_State.screen.primary
+    const int32_t choice = e->tag == 'P'   ? loadout_State.screen.primary
                            : e->tag == 'S' ? loadout_State.screen.secondary
                            : e->tag == 'A' ? loadout_State.screen.accessory
                                            : -1;
@@ -214,10 +211,8 @@ int32_t loadout_ParseLine(const TokenLine* line, int32_t) {
     }
     LoadoutWeapon& w = g_loadout.table[g_loadout.count];
     if (loadoutSame(key, "end")) {
-        if (g_loadout.runLeft > 0)
-            --g_loadout.runLeft;
-        else if (w.subclasses > 0)
-            g_loadout.runLeft = w.subclasses;
+        if (g_loadout.runLeft > 0) --g_loadout.runLeft;
+        else if (w.subclasses > 0) g_loadout.runLeft = w.subclasses;
         if ((w.flags & kGrimward) && !netsvc_State.gateway.idOverridden) w.classFilter = 0;
         ++g_loadout.count;
         g_loadout.inBlock = false;
@@ -349,4 +344,3 @@ void loadout_BindMenuCommands() {
     menu_BindCallback("UseDefaultLoadout", cmdUseDefault, 1);
     menu_BindCallback("LOchangecharacter", cmdChangeCharacter, 1);
 }
-

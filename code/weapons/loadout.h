@@ -13,21 +13,21 @@ constexpr int32_t kLoadoutListBytes = 600;
 
 struct LoadoutWeapon {
     char name[32];
-    int32_t selectable;        // 1 after "loadout_selectable"
-    int32_t subclasses;        // following blocks that travel with this weapon
-    const char* menuText;      // "loadout_menu_textid" in "WepDes"; null none
-    char tooltipName[64];      // "loadout_menu_ttdesc": a menu string's name
-    int32_t weaponClass;       // accessory 0, primary 1, secondary 2, grenade 3
-    uint32_t flags;            // weapon flag bits
-    uint32_t classFilter;      // cqb 0x20, medic 0x40, vudavo 0x80, gunner 0x100
+    int32_t selectable;    // 1 after "loadout_selectable"
+    int32_t subclasses;    // following blocks that travel with this weapon
+    const char* menuText;  // "loadout_menu_textid" in "WepDes"; null none
+    char tooltipName[64];  // "loadout_menu_ttdesc": a menu string's name
+    int32_t weaponClass;   // accessory 0, primary 1, secondary 2, grenade 3
+    uint32_t flags;        // weapon flag bits
+    uint32_t classFilter;  // cqb 0x20, medic 0x40, vudavo 0x80, gunner 0x100
 };
 
 // The screen's state: the three choices (table indexes, 0 none), the current list and the display
 // texts of each choice.
 struct LoadoutScreen {
     int32_t primary, secondary, accessory;
-    char* list;                // the current weapon list (600 bytes), null none
-    const char* names[3];      // primary, secondary, accessory
+    char* list;            // the current weapon list (600 bytes), null none
+    const char* names[3];  // primary, secondary, accessory
     const char* descriptions[3];
 };
 struct LoadoutState {

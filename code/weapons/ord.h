@@ -41,7 +41,8 @@ void ord_MinePosition(const DCB* field, int32_t mine, int32_t out[3]);
 // The lead of a moving target: v (per tick) times the whole ticks a round of the ammunition needs
 // from `from` to `target`; no lead (zeros) for a round without speed or without a definition.
 struct AmmoDef;
-void ord_AimVector(int32_t out[3], const int32_t target[3], const int32_t v[3], const int32_t from[3], const AmmoDef* ammo);
+void ord_AimVector(int32_t out[3], const int32_t target[3], const int32_t v[3], const int32_t from[3],
+                   const AmmoDef* ammo);
 
 int32_t ord_LandmineEvent(DCB* object, int32_t event, int32_t param);
 
@@ -53,7 +54,6 @@ uint32_t ord_BounceImpactFlags(int32_t bounceCount);
 void ord_SatchelSpawn(DCB* object);
 void ord_ClaymoreSpawn(DCB* object);
 void ord_LandmineSpawn(DCB* object);
-
 
 void ord_RocketMove(DCB* object);
 void ord_StingerMove(DCB* object);

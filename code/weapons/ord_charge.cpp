@@ -50,14 +50,13 @@
 namespace {
 
 constexpr int32_t kMarkWord = 0, kWeaponIdWord = 1;
-constexpr int32_t kStill = 256;               // 1/256 unit per tick
-constexpr int32_t kProbeDepth = 0x50000;      // 5 units
-constexpr int32_t kRestLift = 4096;           // 1/16 unit
+constexpr int32_t kStill = 256;           // 1/256 unit per tick
+constexpr int32_t kProbeDepth = 0x50000;  // 5 units
+constexpr int32_t kRestLift = 4096;       // 1/16 unit
 constexpr int32_t kSettleBounces = 6;
 constexpr int32_t kFlatPitch = static_cast<int32_t>(0xC0000040u);
 constexpr uint32_t kSoundParticlePass = 0xC0000200u;
-constexpr int32_t kAreaNoZ = 16384;           // whole units either way when the area has no z range
-
+constexpr int32_t kAreaNoZ = 16384;  // whole units either way when the area has no z range
 
 int32_t ammoIndexOf(const AmmoDef* a) {
     if (!a) return -1;
@@ -75,7 +74,8 @@ void layAlong(DCB* o, const int32_t n[3]) {
 }
 
 int32_t lengthOf(const int32_t v[3]) {
-    return static_cast<int32_t>(std::llround(std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2])));
+    return static_cast<int32_t>(
+        std::llround(std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2])));
 }
 
 void keepPrevious(DCB* o) {
@@ -107,7 +107,8 @@ void enforceLimit(const DCB* item, int32_t limit) {
         DCB* o = &dcb_Arrays.items[i];
         if (!o->def_index || !o->def || o->def->id != id || ord_ChargeOwner(o) != owner) continue;
         ++count;
-        if (o->class_state.decide_steps < 0 && (!oldest || o->class_state.decide_steps < oldest->class_state.decide_steps))
+        if (o->class_state.decide_steps < 0 &&
+            (!oldest || o->class_state.decide_steps < oldest->class_state.decide_steps))
             oldest = o;
     }
     if (count > limit && oldest) server_RemoveObject(oldest);
@@ -191,7 +192,8 @@ void chargeThink(DCB* o, bool satchel) {
         probed = true;
     }
     // 5: water.
-    if (water >= o->pos[2] && water < o->prev_pos[2]) ord_RoundImpact(r, kTagWater, kOrdSoundAndParticle, nullptr, o->pos);
+    if (water >= o->pos[2] && water < o->prev_pos[2])
+        ord_RoundImpact(r, kTagWater, kOrdSoundAndParticle, nullptr, o->pos);
     if (water >= o->pos[2]) {
         if (satchel) {
             for (int k = 0; k < 3; ++k) {
@@ -377,8 +379,10 @@ int32_t ord_OnChargePlaced(const uint8_t* p, int32_t size) {
     if (!p || size < kChargePlacedSize) return refuseCharge("short payload");
     const int32_t owner1 = get_u16le(p + 2), friendly = get_u16le(p + 4), foe = get_u16le(p + 6);
     const int32_t item1 = get_u16le(p + 8), parent1 = get_u16le(p + 10);
-    if (item1 <= DCB_PEOPLE || item1 > DCB_PEOPLE + DCB_ITEMS || !dcb_Arrays.items) return refuseCharge("item index outside the items");
-    if ((owner1 && !objectAt(owner1)) || (parent1 && !objectAt(parent1))) return refuseCharge("owner or parent outside the objects");
+    if (item1 <= DCB_PEOPLE || item1 > DCB_PEOPLE + DCB_ITEMS || !dcb_Arrays.items)
+        return refuseCharge("item index outside the items");
+    if ((owner1 && !objectAt(owner1)) || (parent1 && !objectAt(parent1)))
+        return refuseCharge("owner or parent outside the objects");
     if (!tracerValid(friendly) || !tracerValid(foe)) return refuseCharge("tracer item is no item definition");
     DCB* item = &dcb_Arrays.items[item1 - 1 - DCB_PEOPLE];
     DCB* owner = objectAt(owner1);

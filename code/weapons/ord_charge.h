@@ -10,9 +10,9 @@ struct DCB;
 
 constexpr int32_t kChargePlacedType = 0x56;
 constexpr int32_t kChargePlacedSize = 32;
-constexpr int32_t kClaymoreLimit = 2;     // placed claymores per owner
-constexpr int32_t kSatchelLimit = 8;      // placed satchels per owner
-constexpr int32_t kClientChargeAge = 124; // a client's resting charge waits this long for 0x56
+constexpr int32_t kClaymoreLimit = 2;      // placed claymores per owner
+constexpr int32_t kSatchelLimit = 8;       // placed satchels per owner
+constexpr int32_t kClientChargeAge = 124;  // a client's resting charge waits this long for 0x56
 
 // What a placed charge (or a charge round) keeps besides its object record.
 // The placement mark: non-zero turns the round into a placed item when it comes to rest.

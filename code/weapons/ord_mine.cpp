@@ -8,16 +8,16 @@
 //   u8 type[14]               0 gone, 1 small marked, 2 small, 3 large marked, 4 large,
 //   u8 random[14]             the drawn mine's turn.
 // Live mask (network codes 11 and 12): u16, bit i set while mine i has a type.
+#include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "engine/math.h"
 #include "engine/mathf.h"
-#include "gfx/model.h"
 #include "engine/util.h"
+#include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "multiplayer/objnet.h"
@@ -73,7 +73,10 @@ int32_t objectIndex(const DCB* o) {
 int32_t fieldRadius(const DCB* o) { return o->bounds_radius ? o->bounds_radius : o->radius; }
 
 bool near(int64_t dx, int64_t dy, int64_t dz) {
-    auto clamp = [](int64_t v) { v = v < 0 ? -v : v; return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v); };
+    auto clamp = [](int64_t v) {
+        v = v < 0 ? -v : v;
+        return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v);
+    };
     return math_FastDistance(clamp(dx), clamp(dy), clamp(dz)) < kTriggerDistance;
 }
 
@@ -156,7 +159,7 @@ int32_t ord_MinefieldEvent(DCB* o, int32_t, int32_t) {
     for (int32_t k = 0; dcb_Arrays.people && k < dcb_Arrays.peopleCount && k < DCB_PEOPLE; ++k) {
         const DCB* p = &dcb_Arrays.people[k];
         if (!p->def_index || (p->flags & DCB_HELD) || !inField(p)) continue;
-        const int32_t foot = (p->person_flags & kPostureHalf) ? p->pos[2] - 0x8000
+        const int32_t foot = (p->person_flags & kPostureHalf)  ? p->pos[2] - 0x8000
                              : (p->person_flags & kPostureLow) ? p->pos[2]
                                                                : p->pos[2] - 0x10000;
         for (int32_t i = 0; i < kMinesPerField; ++i)
@@ -166,7 +169,8 @@ int32_t ord_MinefieldEvent(DCB* o, int32_t, int32_t) {
     }
     for (int32_t k = 0; dcb_Arrays.items && k < dcb_Arrays.itemCount && k < DCB_ITEMS; ++k) {
         DCB* v = &dcb_Arrays.items[k];
-        if (!v->def_index || v == o || (v->flags & DCB_HELD) || !v->def || v->def->category != 1 || !inField(v)) continue;
+        if (!v->def_index || v == o || (v->flags & DCB_HELD) || !v->def || v->def->category != 1 || !inField(v))
+            continue;
         const int32_t probe[3] = {v->pos[0], v->pos[1], v->pos[2] + 4096};
         const int32_t floor = world_GetFloorHeight(probe, v, nullptr, 0);
         for (int32_t i = 0; i < kMinesPerField; ++i)
@@ -229,14 +233,19 @@ void ord_MinefieldDraw(RenderModel*, void*, DCB* field, int32_t lod) {
     static MatrixF pose[MODEL_MAX_BONES];
     for (int32_t i = 0; i < kMinesPerField; ++i) {
         // Marked small mines show the husk model, marked large ones the destroyed model.
-        const ModelNode* model = s.type[i] == 1 ? field->model_husk_final : s.type[i] == 3 ? field->model_dead : nullptr;
+        const ModelNode* model = s.type[i] == 1   ? field->model_husk_final
+                                 : s.type[i] == 3 ? field->model_dead
+                                                  : nullptr;
         if (!model || model->renderModelCount < 1) continue;
         const RenderModel* rm = model->renderModels[std::clamp(lod, 0, model->renderModelCount - 1)];
         if (!rm) continue;
         const int32_t turn = static_cast<int8_t>(s.random[i]);
-        const PosRecord at{field->pos[0] + s.x[i] * 256, field->pos[1] + s.y[i] * 256, field->pos[2] + s.z[i] * 256,
+        const PosRecord at{field->pos[0] + s.x[i] * 256,
+                           field->pos[1] + s.y[i] * 256,
+                           field->pos[2] + s.z[i] * 256,
                            static_cast<int32_t>(static_cast<uint32_t>(turn) << 26),
-                           static_cast<int32_t>(static_cast<uint32_t>(turn) << 20), 0};
+                           static_cast<int32_t>(static_cast<uint32_t>(turn) << 20),
+                           0};
         MatrixF m;
         if (field->scale) math_ObjectMatrixScaledF(&m, &at, field->scale);
         else math_ObjectMatrixF(&m, &at);

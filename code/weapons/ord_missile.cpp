@@ -36,22 +36,22 @@
 
 namespace {
 
-constexpr int32_t kDefaultTurn = 6734910;          // about 35 degrees a second
-constexpr int64_t kTurning = 23860928;             // 2 degrees
-constexpr int64_t kMiss = 0x3FFFFFC0;              // just under 90 degrees
-constexpr int64_t kPassed = 1193046400;            // 100 degrees
-constexpr int32_t kHit = 0x8000;                   // 0.5 unit
+constexpr int32_t kDefaultTurn = 6734910;  // about 35 degrees a second
+constexpr int64_t kTurning = 23860928;     // 2 degrees
+constexpr int64_t kMiss = 0x3FFFFFC0;      // just under 90 degrees
+constexpr int64_t kPassed = 1193046400;    // 100 degrees
+constexpr int32_t kHit = 0x8000;           // 0.5 unit
 constexpr int32_t kStartTicks = 6;
 constexpr int32_t kApproachMin = 300 << 16, kApproachMax = 1000 << 16;
 constexpr int32_t kDown = static_cast<int32_t>(0xC0000040u);
 constexpr int32_t kShellHeight = 700 << 16;
-constexpr int32_t kShellSpread = 50 << 16;         // x (r & 0x1FFFF): up to 100 units
-constexpr int32_t kFlareDrag = 62914;              // x 0.96
+constexpr int32_t kShellSpread = 50 << 16;  // x (r & 0x1FFFF): up to 100 units
+constexpr int32_t kFlareDrag = 62914;       // x 0.96
 constexpr int32_t kFlareEject = 31211, kFlareLift = 6689, kFlarePush = 1336;
 constexpr int32_t kFlareBounces = 7;
 constexpr int32_t kDecoyLife = 10;
 constexpr int32_t kWarningTicks = 31;
-constexpr int32_t kEventFlags = 0x4 | 0x8;         // in-game players other than the host
+constexpr int32_t kEventFlags = 0x4 | 0x8;  // in-game players other than the host
 
 // {threshold, climb} of the lofted approach phases 0-4 (16.16).
 constexpr int32_t kPhaseThreshold[5] = {0x10000, 0x8CCC, 0x8000, 0x4CCC, 0x2666};
@@ -126,9 +126,11 @@ ArtilleryState ord_GetArtillery(const DCB* o) {
     if (o) std::memcpy(&a, o->class_state.raw, sizeof a);
     return a;
 }
-static_assert(sizeof(MissileState) <= sizeof(DcbClassState::raw) && sizeof(ArtilleryState) <= sizeof(DcbClassState::raw));
+static_assert(sizeof(MissileState) <= sizeof(DcbClassState::raw) &&
+              sizeof(ArtilleryState) <= sizeof(DcbClassState::raw));
 
-void ord_AimVector(int32_t out[3], const int32_t target[3], const int32_t v[3], const int32_t from[3], const AmmoDef* ammo) {
+void ord_AimVector(int32_t out[3], const int32_t target[3], const int32_t v[3], const int32_t from[3],
+                   const AmmoDef* ammo) {
     const int64_t s = ammo ? (int64_t(ammo->velocity) << 16) / 62 : 0;
     int64_t sum = 0;
     for (int k = 0; k < 3; ++k) {
@@ -367,8 +369,8 @@ void ord_HellfireThink(DCB* o) {
     if (steered) s.previousRange = b[BEARING_DISTANCE];
     ord_SetMissile(o, s);
     const int64_t base = baseSpeed(a);
-    const int64_t length = std::llround(std::sqrt(double(o->vel[0]) * o->vel[0] + double(o->vel[1]) * o->vel[1] +
-                                                  double(o->vel[2]) * o->vel[2]));
+    const int64_t length = std::llround(
+        std::sqrt(double(o->vel[0]) * o->vel[0] + double(o->vel[1]) * o->vel[1] + double(o->vel[2]) * o->vel[2]));
     const int32_t speed = static_cast<int32_t>(std::clamp<int64_t>(length, base * 3 / 8, base * 3 / 2));
     const int32_t offsets[2] = {steered ? b[BEARING_ELEVATION] : 0, steered ? b[BEARING_YAW] : 0};
     ord_Steer(o, offsets, speed);
@@ -521,9 +523,9 @@ void ord_FlareThink(DCB* o) {
 
 int32_t ord_MissileEventLifetime(int32_t code) {
     switch (code) {
-        case 4: return 32;
-        case 8: return 16;
-        default: return 80;
+    case 4: return 32;
+    case 8: return 16;
+    default: return 80;
     }
 }
 
@@ -540,70 +542,66 @@ int32_t ord_MissileState(ObjNetContext* c) {
     };
     if (c->mode == OBJNET_BUILD_SERVER || c->mode == OBJNET_BUILD_CLIENT) {
         switch (c->code) {
-            case 4:
-            case 5:
-                objnet_PutU8(c, 0);
-                break;
-            case 6: {
-                const int32_t index = dcb_PersonIndex(ord_MissileTarget(o));
-                objnet_PutU32(c, static_cast<uint32_t>(index > 0 ? index - 1 : 0));
-                break;
-            }
-            case 7:
-                objnet_PutU32(c, s.phase);
-                putAim(s.aim);
-                break;
-            case 8:
-                putAim(s.aim);
-                break;
-            default:
-                if (c->mode == OBJNET_BUILD_CLIENT) putAim(s.stored);  // a client tells its stored aim point
-                break;
+        case 4:
+        case 5: objnet_PutU8(c, 0); break;
+        case 6: {
+            const int32_t index = dcb_PersonIndex(ord_MissileTarget(o));
+            objnet_PutU32(c, static_cast<uint32_t>(index > 0 ? index - 1 : 0));
+            break;
+        }
+        case 7:
+            objnet_PutU32(c, s.phase);
+            putAim(s.aim);
+            break;
+        case 8: putAim(s.aim); break;
+        default:
+            if (c->mode == OBJNET_BUILD_CLIENT) putAim(s.stored);  // a client tells its stored aim point
+            break;
         }
         return c->overrun ? -1 : 0;
     }
     // A client follows the host. Every field is read before anything changes.
     Round* r = round_FromObject(o);
     switch (c->code) {
-        case 4:
-            s.flags |= kMissileDone;
-            if (r) r->ammoFlags |= kRoundEndNow;
-            break;
-        case 5:
-            s.flags &= ~kMissileLocked;
-            setTarget(o, nullptr);
-            s.retarget = -1;
-            break;
-        case 6: {
-            const uint32_t index = objnet_GetU32(c);
-            DCB* target = !c->overrun && index < uint32_t(DCB_TOTAL) ? dcb_PersonFromIndex(static_cast<int32_t>(index) + 1) : nullptr;
-            if (!target) return -1;
-            s.flags |= kMissileLocked;
-            setTarget(o, target);
-            s.retarget = -1;
-            break;
-        }
-        case 7: {
-            const uint32_t phase = objnet_GetU32(c);
-            int32_t aim[3];
-            getAim(aim);
-            if (c->overrun || phase > 4) return -1;
-            s.phase = static_cast<uint16_t>(phase);
-            std::memcpy(s.aim, aim, sizeof aim);
-            break;
-        }
-        case 8: {
-            int32_t aim[3];
-            getAim(aim);
-            if (c->overrun) return -1;
-            std::memcpy(s.aim, aim, sizeof aim);
-            s.flags &= ~kMissileLocked;
-            setTarget(o, nullptr);
-            s.retarget = -1;
-            break;
-        }
-        default:
-            return 0;
+    case 4:
+        s.flags |= kMissileDone;
+        if (r) r->ammoFlags |= kRoundEndNow;
+        break;
+    case 5:
+        s.flags &= ~kMissileLocked;
+        setTarget(o, nullptr);
+        s.retarget = -1;
+        break;
+    case 6: {
+        const uint32_t index = objnet_GetU32(c);
+        DCB* target =
+            !c->overrun && index < uint32_t(DCB_TOTAL) ? dcb_PersonFromIndex(static_cast<int32_t>(index) + 1) : nullptr;
+        if (!target) return -1;
+        s.flags |= kMissileLocked;
+        setTarget(o, target);
+        s.retarget = -1;
+        break;
+    }
+    case 7: {
+        const uint32_t phase = objnet_GetU32(c);
+        int32_t aim[3];
+        getAim(aim);
+        if (c->overrun || phase > 4) return -1;
+        s.phase = static_cast<uint16_t>(phase);
+        std::memcpy(s.aim, aim, sizeof aim);
+        break;
+    }
+    case 8: {
+        int32_t aim[3];
+        getAim(aim);
+        if (c->overrun) return -1;
+        std::memcpy(s.aim, aim, sizeof aim);
+        s.flags &= ~kMissileLocked;
+        setTarget(o, nullptr);
+        s.retarget = -1;
+        break;
+    }
+    default: return 0;
     }
     ord_SetMissile(o, s);
     return 0;

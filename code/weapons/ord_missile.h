@@ -27,16 +27,16 @@ constexpr int32_t kScanFilter = 1634;
 // A guided round's state, kept in its class-state area.
 struct MissileState {
     uint16_t flags;
-    uint16_t phase;          // lofted approach phase 0-4; a rocket sets 1
-    int32_t aim[6];          // point steered at (x, y, z used)
-    int32_t retarget;        // ticks to the next scan, -1 never; the lofted missile's start-up count
-    int32_t approach;        // 16.16, lofted missile: 300 to 1000 units
-    int32_t stored[3];       // lofted missile: the designated point at the start
-    int32_t previousRange;   // 16.16
+    uint16_t phase;         // lofted approach phase 0-4; a rocket sets 1
+    int32_t aim[6];         // point steered at (x, y, z used)
+    int32_t retarget;       // ticks to the next scan, -1 never; the lofted missile's start-up count
+    int32_t approach;       // 16.16, lofted missile: 300 to 1000 units
+    int32_t stored[3];      // lofted missile: the designated point at the start
+    int32_t previousRange;  // 16.16
 };
 // The artillery holder's state (same area); the shell ammunition index is its weapon-index word.
 struct ArtilleryState {
-    int32_t startTick;   // mission tick at the spawn, 0 inactive
+    int32_t startTick;  // mission tick at the spawn, 0 inactive
     int32_t lifetime;
     int32_t shellsLeft;
     int32_t armDelay;

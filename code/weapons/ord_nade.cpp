@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "character/player.h"
+#include "particles/ptlmgr.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/ammodef.h"
@@ -12,20 +14,18 @@
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
 #include "weapons/round_trace.h"
-#include "character/player.h"
 #include "world/dcb.h"
 #include "world/fall.h"
-#include "particles/ptlmgr.h"
 
 namespace {
 
-constexpr int32_t kRollingSpeed = 2048;        // below: no longer rolling
-constexpr int32_t kLyingRoll = 0x3FFFFFC0;     // just under 90 degrees
-constexpr int32_t kGroundDamp = 52428;         // x 0.8
-constexpr int32_t kBounceBack = -13107;        // x -0.2
-constexpr int32_t kRockWaterDamp = 13107;      // x 0.2 once
-constexpr int32_t kFloorProbe = 8192;          // 1/8 unit above the previous position
-constexpr int32_t kTraceBackOff = 2048;        // 1/32 unit short of the surface hit
+constexpr int32_t kRollingSpeed = 2048;     // below: no longer rolling
+constexpr int32_t kLyingRoll = 0x3FFFFFC0;  // just under 90 degrees
+constexpr int32_t kGroundDamp = 52428;      // x 0.8
+constexpr int32_t kBounceBack = -13107;     // x -0.2
+constexpr int32_t kRockWaterDamp = 13107;   // x 0.2 once
+constexpr int32_t kFloorProbe = 8192;       // 1/8 unit above the previous position
+constexpr int32_t kTraceBackOff = 2048;     // 1/32 unit short of the surface hit
 constexpr int32_t kSilentBounces = 6;
 
 constexpr auto mul = ord_Mul;
@@ -48,7 +48,8 @@ void thrownThink(DCB* o, bool rock) {
     o->yaw += o->spin[0];
     o->pitch += o->spin[1];
     // 4: horizontal speed.
-    int32_t speed = static_cast<int32_t>(std::lround(std::sqrt(double(o->vel[0]) * o->vel[0] + double(o->vel[1]) * o->vel[1])));
+    int32_t speed =
+        static_cast<int32_t>(std::lround(std::sqrt(double(o->vel[0]) * o->vel[0] + double(o->vel[1]) * o->vel[1])));
     if (speed < kRollingSpeed) speed = 0;
     // 5: water.
     if (water >= o->pos[2] && water < o->prev_pos[2]) {
@@ -140,7 +141,8 @@ void thrownThink(DCB* o, bool rock) {
     if (r->remainingAge == 2) r->ammoFlags |= kRoundEndNow;
     dcb_RefreshMatrix(o);
     // 13: the arming effect.
-    if (a->armAge && r->initialAge - r->remainingAge == a->armAge) roundImpact(r, kTagObj, kOrdSoundAndParticle, nullptr, o->pos);
+    if (a->armAge && r->initialAge - r->remainingAge == a->armAge)
+        roundImpact(r, kTagObj, kOrdSoundAndParticle, nullptr, o->pos);
     // 14.
     std::memcpy(o->prev_pos, o->pos, sizeof o->pos);
     o->prev_pos[3] = o->yaw, o->prev_pos[4] = o->pitch, o->prev_pos[5] = o->roll;
@@ -172,7 +174,8 @@ DCB* ord_TraceScenery(RoundTrace* t, int32_t* material) {
     DCB* hit = nullptr;
     RoundTrace best = *t;
     int32_t bestDistance = INT32_MAX;
-    const DcbSpan sets[2] = {{dcb_Arrays.decorations, dcb_Arrays.decorationCount}, {dcb_Arrays.items, dcb_Arrays.itemCount}};
+    const DcbSpan sets[2] = {{dcb_Arrays.decorations, dcb_Arrays.decorationCount},
+                             {dcb_Arrays.items, dcb_Arrays.itemCount}};
     for (const DcbSpan& s : sets) {
         if (!s.array) continue;
         RoundTrace probe = *t;

@@ -15,12 +15,12 @@
 // Lines other than "powerup" and "end" outside a definition are ignored.
 #include "weapons/powerup.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "character/player.h"
 #include "character/refill.h"
@@ -50,7 +50,7 @@ constexpr uint32_t kDefSeed = kScrambleDefinitionSeed;  // shared with "ammo.def
 
 struct PowerupReader {
     PowerupDef table[kPowerupMaxDefs];
-    int32_t count = 0;   // records counted ("powerup" lines, at most 64)
+    int32_t count = 0;  // records counted ("powerup" lines, at most 64)
     int32_t stored = 0;
     const char* fileName = "powerup.def";
     int32_t line = 0;
@@ -386,8 +386,8 @@ int32_t powerup_pickup(ActionDef* action, InventorySlot*, DCB* object) {
         if (a->action->startSound) wsnd_PlayAt(a->action->startSound, t->pos);
     }
     if (d->respawnTime > 0 && w[kPupWordLeft] != 0) {
-        w[kPupWordCountdown] = static_cast<int32_t>(
-            std::min<int64_t>(int64_t(d->respawnTime) * kPowerupTicksPerSecond, INT32_MAX));
+        w[kPupWordCountdown] =
+            static_cast<int32_t>(std::min<int64_t>(int64_t(d->respawnTime) * kPowerupTicksPerSecond, INT32_MAX));
         p->model = nullptr;
         if (p->effect) {
             pfx_Stop(p->effect);

@@ -17,16 +17,16 @@ constexpr int32_t kPowerupEmptyCooldown = 186;  // ticks between two "PUP_EMPTY"
 
 // One definition, fields in file order.
 struct PowerupDef {
-    char name[32];          // at most 16 characters read; the rest stays 0
-    ActionDef* pickup;      // the "pickup" block, else the action "powerup_pickup"
-    ActionDef* respawn;     // the "respawn" block, else the action "powerup_respawn"
-    int32_t respawnTime;    // seconds; 0 = removed when taken
-    int32_t hp;             // -1 restore to the maximum, above 0 add
-    int32_t mana;           // -1 fill the second meter, other non-zero values add
-    int32_t weapon;         // weapon index; 0 none, -1 ("all") none
-    int32_t allAmmo;        // 1: the toucher's ammunition is restocked
+    char name[32];                      // at most 16 characters read; the rest stays 0
+    ActionDef* pickup;                  // the "pickup" block, else the action "powerup_pickup"
+    ActionDef* respawn;                 // the "respawn" block, else the action "powerup_respawn"
+    int32_t respawnTime;                // seconds; 0 = removed when taken
+    int32_t hp;                         // -1 restore to the maximum, above 0 add
+    int32_t mana;                       // -1 fill the second meter, other non-zero values add
+    int32_t weapon;                     // weapon index; 0 none, -1 ("all") none
+    int32_t allAmmo;                    // 1: the toucher's ammunition is restocked
     int32_t ammo[kPowerupAmmoClasses];  // per class; -1 fills; only classes 3..29 are given
-    int32_t appearances;    // "max_respawns"; 0 = without limit
+    int32_t appearances;                // "max_respawns"; 0 = without limit
 };
 
 // The powerup state of an item (its class-state words).

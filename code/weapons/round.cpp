@@ -75,7 +75,6 @@ uint32_t mpattrib() { return server_GameInfo.mpattrib; }
 
 bool hasThink(const DCB* o) { return o->think && !class_IsNoOp(o->think); }
 
-
 int64_t speedOf(const int32_t v[3]) {
     const double s = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
     return std::llround(s);
@@ -202,7 +201,8 @@ void shotgunFan(const FireRecord* f, const AmmoDef* ammo) {
 
 void applyRecoil(DCB* shooter, const AmmoDef* ammo) {
     if (shooter && shooter->def && shooter->def->category == ITEM_PERSON)
-        shooter->arm_dip = static_cast<int32_t>(static_cast<uint32_t>(shooter->arm_dip) + (uint32_t(ammo->recoil) << 20));
+        shooter->arm_dip =
+            static_cast<int32_t>(static_cast<uint32_t>(shooter->arm_dip) + (uint32_t(ammo->recoil) << 20));
 }
 
 void bindTracer(Round* r, const AmmoDef* ammo) {
@@ -373,8 +373,9 @@ int32_t round_Fire(FireRecord* f) {
     // 1. sight range
     const int32_t step = f->aim & 0x3F;
     if (shooter && step && !round_State.options.rangeCompensationOff && shooter->inventory && shooter->inventory->def)
-        origin->pitch = static_cast<int32_t>(static_cast<uint32_t>(origin->pitch) +
-                                             static_cast<uint32_t>(shooter->inventory->def->zeroTable[std::min(step, 39)]));
+        origin->pitch =
+            static_cast<int32_t>(static_cast<uint32_t>(origin->pitch) +
+                                 static_cast<uint32_t>(shooter->inventory->def->zeroTable[std::min(step, 39)]));
     // 2. tracer count
     const bool tracer = tracerShown(ammo, shooter);
     // 3. special ammunitions
@@ -431,7 +432,8 @@ int32_t round_Fire(FireRecord* f) {
     applyRecoil(shooter, ammo);
     // 12. move light
     if (ammo->moveLightRadius > 0) {
-        const int32_t at[3] = {r->obj.pos[0], r->obj.pos[1], class_Sat(int64_t(r->obj.pos[2]) + ammo->moveLightRadius / 2)};
+        const int32_t at[3] = {r->obj.pos[0], r->obj.pos[1],
+                               class_Sat(int64_t(r->obj.pos[2]) + ammo->moveLightRadius / 2)};
         r->light = light_Alloc(at, ammo->moveLightRadius, ammo->moveLightColour, LIGHT_PERMANENT, -1);
     }
     // 13. no tracer this time
@@ -577,11 +579,11 @@ void round_Tick(Round* r) {
         for (int a = 0; a < 3; ++a) at[a] = class_Sat(start[a] + best * trace.direction[a] / 65536);
         hit.ammoFlags = trace.ammoFlags;
         switch (cls) {
-            case 0: round_HitGround(r, at[0], at[1], at[2]); break;
-            case 1:
-            case 2: round_HitObject(r, at[0], at[1], at[2], cls, &hit, trace.direction); break;
-            case 3: round_HitPerson(r, at[0], at[1], at[2], &hit); break;
-            default: round_HitWater(r, at[0], at[1], at[2], trace.direction); break;
+        case 0: round_HitGround(r, at[0], at[1], at[2]); break;
+        case 1:
+        case 2: round_HitObject(r, at[0], at[1], at[2], cls, &hit, trace.direction); break;
+        case 3: round_HitPerson(r, at[0], at[1], at[2], &hit); break;
+        default: round_HitWater(r, at[0], at[1], at[2], trace.direction); break;
         }
         if (round_State.eventHook) {
             RoundEvent e{};
@@ -734,19 +736,13 @@ TracerValues round_TracerValues(const Round* r, int32_t cameraDistance, bool opt
         moved = std::llround(std::sqrt(sq));
     }
     const int64_t streak = std::min(moved, speedOf(r->obj.vel));
-    if (streak <= 2114)
-        v.streak = 0;
-    else if (streak >= 1353001)
-        v.streak = 0xFFFF;
-    else
-        v.streak = static_cast<int32_t>((streak - 2114) * 65536 / 1353001);
+    if (streak <= 2114) v.streak = 0;
+    else if (streak >= 1353001) v.streak = 0xFFFF;
+    else v.streak = static_cast<int32_t>((streak - 2114) * 65536 / 1353001);
     const int64_t c = cameraDistance;
-    if (c <= (10 << 16))
-        v.distance = 0;
-    else if (c >= (1280LL << 16))
-        v.distance = 0xFFFF;
-    else
-        v.distance = static_cast<int32_t>((c - (10 << 16)) * 65536 / (1280LL << 16));
+    if (c <= (10 << 16)) v.distance = 0;
+    else if (c >= (1280LL << 16)) v.distance = 0xFFFF;
+    else v.distance = static_cast<int32_t>((c - (10 << 16)) * 65536 / (1280LL << 16));
     if (optics) v.distance /= 4;
     return v;
 }

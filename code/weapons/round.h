@@ -20,14 +20,14 @@ struct WeaponDef;
 constexpr int32_t kRoundSlots = 512;
 constexpr uint16_t kRoundIdGenerate = 0xFFFF;
 constexpr int32_t kRoundCounterMask = 0x1FF;
-constexpr int32_t kRoundGravity = 167;        // 16.16 units per tick squared
-constexpr int32_t kRoundSinkGravity = 20;     // a thrown grenade under water
-constexpr int32_t kTracerResetFrames = 248;   // a longer pause restarts the tracer count
+constexpr int32_t kRoundGravity = 167;       // 16.16 units per tick squared
+constexpr int32_t kRoundSinkGravity = 20;    // a thrown grenade under water
+constexpr int32_t kTracerResetFrames = 248;  // a longer pause restarts the tracer count
 
 // Run-time bits the round code adds to the ammunition flag word it copies.
 enum : uint32_t {
     kRoundWaterHit = 0x1,
-    kRoundRest = 0x402,            // ignore + no gravity: a bouncing round came to rest
+    kRoundRest = 0x402,  // ignore + no gravity: a bouncing round came to rest
     kRoundEndNow = 0x4000,
     kRoundWhizzed = 0x800000,
 };
@@ -49,21 +49,21 @@ struct TracerValues {
 struct Round {
     DCB obj;
     uint16_t id;
-    uint16_t weaponId;        // the weapon's statistic id (0 none); never an index
-    uint32_t ammoFlags;       // the ammunition's flag word plus the run-time bits above
-    uint32_t hiddenParts;     // 3 at firing, halved each tick
+    uint16_t weaponId;     // the weapon's statistic id (0 none); never an index
+    uint32_t ammoFlags;    // the ammunition's flag word plus the run-time bits above
+    uint32_t hiddenParts;  // 3 at firing, halved each tick
     DCB* shooter;
     DCB* ignored;
-    uint16_t light;           // 0 none
-    TrackedRound* decoy;      // decoy ring entry, or null
-    int32_t radius;           // 16.16
-    int32_t initialAge;       // ticks
+    uint16_t light;       // 0 none
+    TrackedRound* decoy;  // decoy ring entry, or null
+    int32_t radius;       // 16.16
+    int32_t initialAge;   // ticks
     int32_t ammoIndex;
-    int32_t mass;             // 16.16
+    int32_t mass;  // 16.16
     int32_t lethalHits;
-    int32_t remainingAge;     // ticks; 0 or less ends the round
-    ParticleSystem* trail;    // live move effect, or null
-    TracerValues tracer;      // the drawing's streak and distance values, set each frame
+    int32_t remainingAge;   // ticks; 0 or less ends the round
+    ParticleSystem* trail;  // live move effect, or null
+    TracerValues tracer;    // the drawing's streak and distance values, set each frame
 };
 
 // What a fire record says about the weapon behind the shot.
@@ -75,9 +75,9 @@ enum class FireWeapon : uint8_t {
 
 // A request to fire one round (or one pellet fan).
 struct FireRecord {
-    PosRecord* origin;        // heading and pitch are changed in place by the spread
-    DCB* shooter;             // or null
-    int32_t ammo;             // ammunition index
+    PosRecord* origin;  // heading and pitch are changed in place by the spread
+    DCB* shooter;       // or null
+    int32_t ammo;       // ammunition index
     FireWeapon weaponKind;
     const WeaponDef* weapon;  // with kDefinition
     int32_t aim;              // bits 0-5 sight range step, bit 7 aimed
@@ -146,11 +146,11 @@ enum class RoundEventKind : uint8_t { kHit, kBlast, kNearMiss };
 struct RoundEvent {
     RoundEventKind kind;
     uint16_t roundId;
-    int32_t hitClass;     // kHit
-    DCB* object;          // kHit: the object hit, or null
-    int32_t material;     // kHit
-    int32_t damage;       // kHit: the damage the hit record holds; kBlast: the radius (16.16)
-    int32_t blastKind;    // kBlast
+    int32_t hitClass;   // kHit
+    DCB* object;        // kHit: the object hit, or null
+    int32_t material;   // kHit
+    int32_t damage;     // kHit: the damage the hit record holds; kBlast: the radius (16.16)
+    int32_t blastKind;  // kBlast
     int32_t position[3];
 };
 
@@ -168,9 +168,9 @@ struct RoundState {
     // Stored by a caller that knows the round's id (a relayed or validated round); kRoundIdGenerate
     // lets firing make one. A state change of a weapon slot and round_ClearAll put it back.
     uint16_t presetId = kRoundIdGenerate;
-    int32_t presetFragmentAmmo = 0;  // round_LaunchPreset's ammunition index
-    TrackedRound tracked[kTrackedRounds] = {};  // the decoy ring
-    int32_t trackedCount = 0;                   // entries used so far, at most kTrackedRounds
+    int32_t presetFragmentAmmo = 0;                        // round_LaunchPreset's ammunition index
+    TrackedRound tracked[kTrackedRounds] = {};             // the decoy ring
+    int32_t trackedCount = 0;                              // entries used so far, at most kTrackedRounds
     void (*eventHook)(const RoundEvent* event) = nullptr;  // null unless a tool or test listens
 };
 extern RoundState round_State;

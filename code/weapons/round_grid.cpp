@@ -91,10 +91,8 @@ void RoundGrid::settle(int32_t count) {
     size_t kept = 0;
     for (size_t k = 0; k < free_.size(); ++k) {
         const int32_t slot = free_[k];
-        if (array_[slot].def_index)
-            file(slot);
-        else
-            free_[kept++] = slot;
+        if (array_[slot].def_index) file(slot);
+        else free_[kept++] = slot;
     }
     free_.resize(kept);
     for (int32_t slot = count_; slot < count; ++slot) file(slot);

@@ -31,10 +31,10 @@ struct RoundTrace;
 // One array's grid.
 class RoundGrid {
 public:
-    static constexpr int32_t kCellShift = 19;     // 8 units
-    static constexpr int32_t kSide = 64;          // cells along each axis before the grid wraps
-    static constexpr int32_t kWideCells = 64;     // an object covering more cells is kept apart
-    static constexpr int32_t kQueryCells = 256;   // a box covering more cells asks for every slot
+    static constexpr int32_t kCellShift = 19;    // 8 units
+    static constexpr int32_t kSide = 64;         // cells along each axis before the grid wraps
+    static constexpr int32_t kWideCells = 64;    // an object covering more cells is kept apart
+    static constexpr int32_t kQueryCells = 256;  // a box covering more cells asks for every slot
 
     // Files slots 0 .. count - 1 of the array as they stand now.
     void build(const DCB* array, int32_t count);
@@ -62,9 +62,9 @@ private:
     std::vector<int32_t> heads_;      // first entry of each cell, -1 none
     std::vector<int32_t> entrySlot_;  // an entry: the slot and the next entry of its cell
     std::vector<int32_t> entryNext_;
-    std::vector<int32_t> wide_;       // slots handed to every query
-    std::vector<int32_t> free_;       // slots that were free when last seen
-    std::vector<uint32_t> seen_;      // per slot: the query that listed it last
+    std::vector<int32_t> wide_;   // slots handed to every query
+    std::vector<int32_t> free_;   // slots that were free when last seen
+    std::vector<uint32_t> seen_;  // per slot: the query that listed it last
     uint32_t query_ = 0;
 };
 

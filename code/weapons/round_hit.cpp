@@ -1,11 +1,11 @@
 // Hit handlers, penetration, damage, near misses and the area-effect queue with its zones.
 #include "weapons/round_hit.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "ai/ai.h"
 #include "character/combat.h"
@@ -21,8 +21,8 @@
 #include "multiplayer/server.h"
 #include "particles/pfx.h"
 #include "platform/bytes.h"
-#include "terrain/env.h"
 #include "render/glass.h"
+#include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
@@ -30,8 +30,8 @@
 #include "weapons/round_trace.h"
 #include "weapons/weapondef.h"
 #include "world/class_util.h"
-#include "world/destroy.h"
 #include "world/dcb.h"
+#include "world/destroy.h"
 #include "world/itemdef.h"
 #include "world/query.h"
 #include "world/reaction.h"
@@ -45,14 +45,14 @@ BlastRecord g_blasts[kBlastQueueMax];
 int32_t g_blastCount = 0;
 DCB g_scratch{};
 
-constexpr uint32_t kImpactFull = 0xC0000200u;   // sound, particle, noise 0x200
-constexpr uint32_t kImpactQuiet = 0x200u;       // noise only
+constexpr uint32_t kImpactFull = 0xC0000200u;  // sound, particle, noise 0x200
+constexpr uint32_t kImpactQuiet = 0x200u;      // noise only
 constexpr uint32_t kImpactNoNoise = 0xC0000000u;
 constexpr uint32_t kImpactBlast = 0xC0000001u;
 constexpr int32_t kOneShotDamage = 500;
-constexpr int32_t kRestSpeed = 33;              // 1/256 units per tick
-constexpr int32_t kWaterSplashAhead = 0x6000;   // 0.375
-constexpr int32_t kRaise = 0x4000;              // 0.25
+constexpr int32_t kRestSpeed = 33;             // 1/256 units per tick
+constexpr int32_t kWaterSplashAhead = 0x6000;  // 0.375
+constexpr int32_t kRaise = 0x4000;             // 0.25
 constexpr int32_t kBlastNoiseRadius = 20 << 16;
 constexpr int32_t kKnifeBonus = 65536;
 constexpr int32_t kOverrideUnits = 65536;
@@ -63,8 +63,6 @@ constexpr uint32_t kFlagHeadShot = 0x8000, kFlagKnifeHit = 0x10000, kFlagSecondK
 constexpr uint32_t kExtNoFriendlyShield = 0x200;
 constexpr uint32_t kAttribNoCTool = 0x20;
 constexpr uint32_t kMpFriendlyFire = 0x200;
-
-
 
 const AmmoDef* ammoOf(const Round* r) { return ammodef_Get(r->ammoIndex); }
 
@@ -100,10 +98,8 @@ void impact(const AmmoDef* ammo, int32_t tag, const int32_t at[3], uint32_t flag
 
 // The scratch record stands in for the round at an impact point.
 DCB* scratchAt(const Round* r, const int32_t at[3], bool copy) {
-    if (copy)
-        g_scratch = r->obj;
-    else
-        g_scratch = DCB{};
+    if (copy) g_scratch = r->obj;
+    else g_scratch = DCB{};
     std::memcpy(g_scratch.pos, at, sizeof g_scratch.pos);
     return &g_scratch;
 }
@@ -200,12 +196,12 @@ bool round_IsArmed(const Round* r) {
 
 int32_t round_Resistance(int32_t material) {
     switch (material) {
-        case kMaterialFlesh: return kResistFlesh;
-        case kMaterialCloth: return kResistSoft;
-        case kMaterialGlass: return kResistFlesh;
-        case kMaterialFoliage: return kResistSoft;
-        case kMaterialUnderwater: return kResistSoft;
-        default: return 0;
+    case kMaterialFlesh: return kResistFlesh;
+    case kMaterialCloth: return kResistSoft;
+    case kMaterialGlass: return kResistFlesh;
+    case kMaterialFoliage: return kResistSoft;
+    case kMaterialUnderwater: return kResistSoft;
+    default: return 0;
     }
 }
 
@@ -253,7 +249,8 @@ void round_HitGround(Round* r, int32_t x, int32_t y, int32_t z) {
     round_Remove(r);
 }
 
-void round_HitObject(Round* r, int32_t x, int32_t y, int32_t z, int32_t cls, RoundTrace* trace, const int32_t* /*direction*/) {
+void round_HitObject(Round* r, int32_t x, int32_t y, int32_t z, int32_t cls, RoundTrace* trace,
+                     const int32_t* /*direction*/) {
     const AmmoDef* ammo = ammoOf(r);
     if (!round_IsArmed(r)) {
         round_Remove(r);
@@ -282,10 +279,12 @@ void round_HitObject(Round* r, int32_t x, int32_t y, int32_t z, int32_t cls, Rou
         const double speed = std::sqrt(double(r->obj.vel[0]) * r->obj.vel[0] + double(r->obj.vel[1]) * r->obj.vel[1] +
                                        double(r->obj.vel[2]) * r->obj.vel[2]);
         for (int a = 0; a < 3; ++a)
-            back[a] = class_Sat(int64_t(r->obj.pos[a]) - (speed > 0 ? std::llround(r->obj.vel[a] * 65536.0 / speed) : 0));
+            back[a] =
+                class_Sat(int64_t(r->obj.pos[a]) - (speed > 0 ? std::llround(r->obj.vel[a] * 65536.0 / speed) : 0));
         DCB* scratch = scratchAt(r, back, true);
         world_UpdateIndoorState(scratch);
-        impact(ammo, m + 4, at, kImpactFull, o, scratch, (o->flags & kFlagShowDead) && o->model_dead ? o->model_dead : o->model);
+        impact(ammo, m + 4, at, kImpactFull, o, scratch,
+               (o->flags & kFlagShowDead) && o->model_dead ? o->model_dead : o->model);
         if (o == player_State.object) impact(ammo, kTagPlayer, at, kImpactFull, o, scratch);
     }
     if (round_ApplyHit(r, o, trace) == 1) {
@@ -365,10 +364,10 @@ int32_t round_ApplyHit(Round* r, DCB* t, const RoundTrace* trace) {
     // 2. base damage
     int32_t d = 0;
     if (!server_IsClient()) {
-        if (isAiPerson(shooter))
-            d = ammo->impactAiDamage;
+        if (isAiPerson(shooter)) d = ammo->impactAiDamage;
         else
-            d = (server_IsNetworked() && server_IsHost() && server_GameInfo.oneshotonekill) ? kOneShotDamage : ammo->impactDamage;
+            d = (server_IsNetworked() && server_IsHost() && server_GameInfo.oneshotonekill) ? kOneShotDamage
+                                                                                            : ammo->impactDamage;
     }
     // 3. armour and immunity
     const int32_t armour = t->def->armor1;
@@ -395,8 +394,8 @@ int32_t round_ApplyHit(Round* r, DCB* t, const RoundTrace* trace) {
         const AmmoDef* charge = index > 0 ? ammodef_Get(index) : nullptr;
         if (charge && (t->def_index == charge->friendlyTracer || t->def_index == charge->foeTracer)) exempt = true;
     }
-    if (shooter && !exempt && t->side == shooter->side && (server_GameInfo.mpattrib & kMpFriendlyFire) && t->person_ext &&
-        !(t->person_ext->flags & kExtNoFriendlyShield)) {
+    if (shooter && !exempt && t->side == shooter->side && (server_GameInfo.mpattrib & kMpFriendlyFire) &&
+        t->person_ext && !(t->person_ext->flags & kExtNoFriendlyShield)) {
         if (server_IsNetworked() || shooter != player_State.object) return 0;
     }
     // 8. mission events
@@ -431,7 +430,8 @@ int32_t round_ApplyHit(Round* r, DCB* t, const RoundTrace* trace) {
     g_hit.part = part;
     g_hit.object = t;
     raiseEvent(t, 1);
-    if (t == player_State.object && !(t->flags & (kFlagDead | kFlagShowDead)) && d > 5) player_FlashDamage(&r->obj, r->obj.pos);
+    if (t == player_State.object && !(t->flags & (kFlagDead | kFlagShowDead)) && d > 5)
+        player_FlashDamage(&r->obj, r->obj.pos);
     // 12.
     const int32_t m = trace ? trace->hitMaterial : 0;
     return (m == kMaterialUnderwater || m == kMaterialCloth || m == kMaterialFoliage || m == kMaterialFlesh) ? 0 : 1;
@@ -465,7 +465,8 @@ void round_NearMiss(const RoundTrace* trace, Round* r) {
 
 // ---- the area-effect queue
 
-void round_QueueBlast(const AmmoDef* ammo, const int32_t point[3], DCB* source, int32_t weaponId, float radiusOverride) {
+void round_QueueBlast(const AmmoDef* ammo, const int32_t point[3], DCB* source, int32_t weaponId,
+                      float radiusOverride) {
     if (g_blastCount >= kBlastQueueMax) return;
     BlastRecord& b = g_blasts[g_blastCount++];
     b = BlastRecord{};
@@ -498,7 +499,8 @@ void round_QueueImpactBlast(const AmmoDef* ammo, const PosRecord* origin, DCB* s
     b.roundBlast = true;
 }
 
-int32_t round_EffectAtUserPoint(const AmmoDef* ammo, DCB* object, ModelNode* model, const char* point, int32_t weaponId) {
+int32_t round_EffectAtUserPoint(const AmmoDef* ammo, DCB* object, ModelNode* model, const char* point,
+                                int32_t weaponId) {
     if (!object || !model || !point || !model->points || model->pointCount <= 0) return 0;
     if (!(object->flags & DCB_STATIC_MATRIX)) dcb_RefreshMatrix(object);
     int32_t n = 0;
@@ -536,25 +538,28 @@ void round_ApplyBlasts() {
         ZoneFn zone = nullptr;
         int64_t r = 0;
         switch (b->kind) {
-            case 1:
-                zone = round_KnifeZone;
-                r = ammo->killZoneMaxRadius + (charattr_HasFlagOf(b->source, kCharKnifeBonus) ? kKnifeBonus : 0);
-                break;
-            case 3:
-                if (charattr_HasFlagOf(b->source, kCharMedic)) {
-                    zone = round_MedicZone;
-                    r = ammo->killZoneMaxRadius;
-                }
-                break;
-            case 4:
-                zone = round_BlastZone;
-                r = b->source && !b->roundBlast ? b->source->radius : ammo->killZoneMaxRadius;
-                break;
-            case 2: case 5: case 6: case 7:
-                zone = round_BlastZone;
+        case 1:
+            zone = round_KnifeZone;
+            r = ammo->killZoneMaxRadius + (charattr_HasFlagOf(b->source, kCharKnifeBonus) ? kKnifeBonus : 0);
+            break;
+        case 3:
+            if (charattr_HasFlagOf(b->source, kCharMedic)) {
+                zone = round_MedicZone;
                 r = ammo->killZoneMaxRadius;
-                break;
-            default: break;
+            }
+            break;
+        case 4:
+            zone = round_BlastZone;
+            r = b->source && !b->roundBlast ? b->source->radius : ammo->killZoneMaxRadius;
+            break;
+        case 2:
+        case 5:
+        case 6:
+        case 7:
+            zone = round_BlastZone;
+            r = ammo->killZoneMaxRadius;
+            break;
+        default: break;
         }
         if (b->radiusOverride != 0.0f) r = static_cast<int64_t>(double(b->radiusOverride) * kOverrideUnits);
         if (round_State.eventHook) {
@@ -582,22 +587,23 @@ void round_ApplyBlasts() {
                 if (!immune(p)) {
                     const bool knifeNear = b->kind == 1 && server_IsNetworked() && d <= ammo->killZoneMinRadius;
                     if (sliceTest && !knifeNear && outsideSlice(b, p->pos, slice)) continue;
-                    if (b->kind == 7 && (p == b->source || !b->source || !b->source->person_ext ||
-                                         b->source->person_ext->target != p))
+                    if (b->kind == 7 &&
+                        (p == b->source || !b->source || !b->source->person_ext || b->source->person_ext->target != p))
                         continue;
                     if (b->kind == 1 && p == b->source) continue;
                     const int32_t dd = std::max<int32_t>(0, d - p->radius);
                     if (isPersonDef(p)) world_BlastReaction(p, ammo, b->source);
                     if (dd > radius) continue;
-                    if (server_IsNetworked() && (server_GameInfo.mpattrib & kMpFriendlyFire) && b->kind != 3 && b->source &&
-                        p != b->source && p->side == b->source->side)
+                    if (server_IsNetworked() && (server_GameInfo.mpattrib & kMpFriendlyFire) && b->kind != 3 &&
+                        b->source && p != b->source && p->side == b->source->side)
                         continue;
                     const bool plain = b->kind == 1 || b->kind == 3;
                     if ((plain || radius > 65536) && !blastSight(p, p->pos, b, plain)) continue;
                 }
                 takeWeaponId(p, b->weaponId);
                 if (!immune(p)) {
-                    if (isPersonDef(p)) world_SecondaryReaction(p, ammo->secondaryAnim, ammo->killZonePhysics, b->position, b->source);
+                    if (isPersonDef(p))
+                        world_SecondaryReaction(p, ammo->secondaryAnim, ammo->killZonePhysics, b->position, b->source);
                     if (ammo->killZoneSound) wsnd_PlayFrom(ammo->killZoneSound, p->pos, p);
                     if (ammo->secondaryEffect > 0) {
                         if (p->effect) pfx_Stop(p->effect);
@@ -632,7 +638,8 @@ void round_ApplyBlasts() {
                 const int64_t reach = int64_t(radius) + o->radius;
                 if (!withinAxes(o->pos, b->position, reach) || fastDistance(o->pos, b->position) > reach) continue;
                 if (radius > 65536 && !blastSight(o, o->pos, b, false)) continue;
-                if (server_IsNetworked() && o->def && (o->def->attributes & ITEMATTR_SND) && b->source && o->side == b->source->side)
+                if (server_IsNetworked() && o->def && (o->def->attributes & ITEMATTR_SND) && b->source &&
+                    o->side == b->source->side)
                     continue;
                 if (sliceTest && outsideSlice(b, o->pos, slice)) continue;
                 if (o->radius == 0) continue;
@@ -647,7 +654,8 @@ void round_ApplyBlasts() {
                 if (!o->def_index || (o->flags & DCB_HELD) || !o->model) continue;
                 const int64_t reach = int64_t(radius) + o->radius;
                 if (!withinAxes(o->pos, b->position, reach) || fastDistance(o->pos, b->position) > reach) continue;
-                if (server_IsNetworked() && o->def && (o->def->attributes & ITEMATTR_SND) && b->source && o->side == b->source->side)
+                if (server_IsNetworked() && o->def && (o->def->attributes & ITEMATTR_SND) && b->source &&
+                    o->side == b->source->side)
                     continue;
                 if (sliceTest && outsideSlice(b, o->pos, slice)) continue;
                 // The distance to the model's box: half sizes from the object's body box.
@@ -696,10 +704,8 @@ void round_BlastZone(DCB* t, const BlastRecord* b, int32_t d, int32_t r) {
         // 5.
         const int32_t q = quadrant(t, b->position);
         int32_t variant = 2;
-        if (b->kind == 7)
-            variant = 4;
-        else if (d >= (4 << 16) && d < (8 << 16))
-            variant = (math_Rand3() & 0xFFFF) < 0x4000 ? 3 : 2;
+        if (b->kind == 7) variant = 4;
+        else if (d >= (4 << 16) && d < (8 << 16)) variant = (math_Rand3() & 0xFFFF) < 0x4000 ? 3 : 2;
         const int32_t anim = dcb_GetWeaponAnim(t, 1, q, variant);
         if (damage > 0 && !(t->flags & (kFlagDead | kFlagShowDead)) && t->hit_points > 0) {
             const int32_t before = t->hit_points;
@@ -761,7 +767,8 @@ void round_Reflect(int32_t n[3], DCB* mover, const RoundTrace* trace, DCB* objec
     if (len > 0)
         for (int a = 0; a < 3; ++a) nn[a] = -v[a] / len;
     if (objectHit && trace) {
-        ModelNode* model = (objectHit->flags & kFlagShowDead) && objectHit->model_dead ? objectHit->model_dead : objectHit->model;
+        ModelNode* model =
+            (objectHit->flags & kFlagShowDead) && objectHit->model_dead ? objectHit->model_dead : objectHit->model;
         const CollisionModel* cm = model ? model->collision : nullptr;
         ModelMatricesFn fn = cm ? model_GetMatricesFn(model) : nullptr;
         const FixMatrix* mats = fn ? fn(model->collision, objectHit, 0) : nullptr;

@@ -24,7 +24,7 @@ struct HitRecord {
     int32_t position[6];  // the round's position and three angle words
     int32_t velocity[6];  // velocity and the three words after it
     int32_t damage;
-    int32_t part;         // bone or sub-model hit
+    int32_t part;  // bone or sub-model hit
     Round* round;
     DCB* shooter;
     DCB* object;
@@ -52,7 +52,8 @@ constexpr int32_t kResistFlesh = 20 << 16;
 constexpr int32_t kResistSoft = 4 << 16;
 
 void round_HitGround(Round* round, int32_t x, int32_t y, int32_t z);
-void round_HitObject(Round* round, int32_t x, int32_t y, int32_t z, int32_t cls, RoundTrace* trace, const int32_t direction[3]);
+void round_HitObject(Round* round, int32_t x, int32_t y, int32_t z, int32_t cls, RoundTrace* trace,
+                     const int32_t direction[3]);
 void round_HitPerson(Round* round, int32_t x, int32_t y, int32_t z, RoundTrace* trace);
 void round_HitWater(Round* round, int32_t x, int32_t y, int32_t z, const int32_t direction[3]);
 void round_Penetrate(int32_t resistance, Round* round);
@@ -69,10 +70,11 @@ void round_RecordHit(Round* round, HitRecord* record);
 void round_QueueBlast(const AmmoDef* ammo, const int32_t point[3], DCB* source, int32_t weaponId, float radiusOverride);
 // A round's area effect at its impact (or an instant kill zone at the muzzle): the source is the
 // round's shooter, and a radius blast takes the ammunition's radius.
-void round_QueueImpactBlast(const AmmoDef* ammo, const PosRecord* origin, DCB* source, DCB* objectHit,
-                            int32_t weaponId, int32_t ox, int32_t oy, int32_t oz);
+void round_QueueImpactBlast(const AmmoDef* ammo, const PosRecord* origin, DCB* source, DCB* objectHit, int32_t weaponId,
+                            int32_t ox, int32_t oy, int32_t oz);
 // One area effect (radius 5.0, no source) at every model point of the object named `point`.
-int32_t round_EffectAtUserPoint(const AmmoDef* ammo, DCB* object, ModelNode* model, const char* point, int32_t weaponId);
+int32_t round_EffectAtUserPoint(const AmmoDef* ammo, DCB* object, ModelNode* model, const char* point,
+                                int32_t weaponId);
 void round_ApplyBlasts();
 int32_t round_BlastCount();
 const BlastRecord* round_GetBlast(int32_t index);

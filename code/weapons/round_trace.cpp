@@ -36,7 +36,7 @@ constexpr uint32_t kPolySkip = 0x100;
 constexpr uint32_t kPolyOneSided = 0x800;
 constexpr uint32_t kPartHidden = 0x3;  // placement bits of a hidden part
 constexpr int32_t kFirstHitWiden = 128 << 16;
-constexpr int32_t kBoneSlack = 3276;       // 0.05
+constexpr int32_t kBoneSlack = 3276;        // 0.05
 constexpr int32_t kHandBoneReach = 0x3000;  // 0.1875
 
 int64_t fix(int64_t a, int64_t b) { return a * b / 65536; }
@@ -124,46 +124,47 @@ int32_t tracePolygons(DCB* objects, int32_t count, RoundTrace* t, Mode mode, con
         ModelMatricesFn fn = model_GetMatricesFn(model);
         const FixMatrix* m = fn ? fn(model->collision, o, 0) : nullptr;
         if (!m) return false;
-        return query_WalkPolygons(model->collision, m, kPartHidden, t->start, t->end, t->direction, [&](const PolyCrossing& c) {
-            const uint32_t pflags = get_u32le(c.poly + 36);
-            if ((pflags & kPolySkip) || (first && (pflags & kPolyNoCollide))) return false;
-            const int32_t material = c.poly[40];
-            if (material == kMaterialFoliage && (t->ammoFlags & kAmmoIgnorFoilage)) return false;
-            const int64_t a = c.a, b = c.b;
-            const bool crosses = (a > 0 && b < 1) || (a <= 0 && b > 0);
-            if (!crosses) return false;
-            if (!first) {
-                const bool counts = (pflags & kPolyTwoSided) ||
-                                    (mode == Mode::kNearestBothSides && !(pflags & kPolyOneSided)) || a > 0;
-                if (!counts) return false;
-            }
-            const int64_t aa = std::llabs(a), sum = aa + std::llabs(b);
-            int64_t hitT;
-            if (sum <= 0) {
-                hitT = 0;
-            } else if (!first && (sum > INT32_MAX || aa > INT32_MAX)) {
-                // Plane values this far apart overflow the 32-bit sum the distance rule takes.
-                char line[80];
-                std::snprintf(line, sizeof line, "Rounds Divide Error: %i / %i", static_cast<int>(aa),
-                              static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(sum))));
-                util_ErrLog(line);
-                hitT = kOverflowHitDistance;
-            } else {
-                hitT = int64_t(t->length) * aa / sum;
-            }
-            if (!first && hitT > best) return false;
-            if (!query_CrossingInTriangle(c, hitT)) return false;
-            any = true;
-            best = hitT;
-            t->hitFlags = pflags;
-            t->hitMaterial = material;
-            t->hitFlag = 1;
-            t->hitDistance = static_cast<int32_t>(hitT);
-            t->hitIndex = i;
-            t->hitPart = c.partIndex;
-            t->hitPolygon = c.polyIndex;
-            return first;
-        });
+        return query_WalkPolygons(
+            model->collision, m, kPartHidden, t->start, t->end, t->direction, [&](const PolyCrossing& c) {
+                const uint32_t pflags = get_u32le(c.poly + 36);
+                if ((pflags & kPolySkip) || (first && (pflags & kPolyNoCollide))) return false;
+                const int32_t material = c.poly[40];
+                if (material == kMaterialFoliage && (t->ammoFlags & kAmmoIgnorFoilage)) return false;
+                const int64_t a = c.a, b = c.b;
+                const bool crosses = (a > 0 && b < 1) || (a <= 0 && b > 0);
+                if (!crosses) return false;
+                if (!first) {
+                    const bool counts = (pflags & kPolyTwoSided) ||
+                                        (mode == Mode::kNearestBothSides && !(pflags & kPolyOneSided)) || a > 0;
+                    if (!counts) return false;
+                }
+                const int64_t aa = std::llabs(a), sum = aa + std::llabs(b);
+                int64_t hitT;
+                if (sum <= 0) {
+                    hitT = 0;
+                } else if (!first && (sum > INT32_MAX || aa > INT32_MAX)) {
+                    // Plane values this far apart overflow the 32-bit sum the distance rule takes.
+                    char line[80];
+                    std::snprintf(line, sizeof line, "Rounds Divide Error: %i / %i", static_cast<int>(aa),
+                                  static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(sum))));
+                    util_ErrLog(line);
+                    hitT = kOverflowHitDistance;
+                } else {
+                    hitT = int64_t(t->length) * aa / sum;
+                }
+                if (!first && hitT > best) return false;
+                if (!query_CrossingInTriangle(c, hitT)) return false;
+                any = true;
+                best = hitT;
+                t->hitFlags = pflags;
+                t->hitMaterial = material;
+                t->hitFlag = 1;
+                t->hitDistance = static_cast<int32_t>(hitT);
+                t->hitIndex = i;
+                t->hitPart = c.partIndex;
+                t->hitPolygon = c.polyIndex;
+                return first;
+            });
     });
     if (stopped) return 0;
     return any ? 0 : 1;
@@ -177,7 +178,8 @@ int32_t traceBones(RoundTrace* t, int32_t radius, const Slots& slots) {
     bool any = false;
     const DCB* shooter = t->ignored[0];
     HitBone bones[kHitBoneMax];
-    const int64_t lo[3] = {t->boxMin[0], t->boxMin[1], t->boxMin[2]}, hi[3] = {t->boxMax[0], t->boxMax[1], t->boxMax[2]};
+    const int64_t lo[3] = {t->boxMin[0], t->boxMin[1], t->boxMin[2]},
+                  hi[3] = {t->boxMax[0], t->boxMax[1], t->boxMax[2]};
     const int64_t slack = int64_t(radius) + kBoneSlack;
     slots.walk([&](int32_t i) {
         DCB* p = &dcb_Arrays.people[i];

@@ -11,9 +11,9 @@ struct RoundTrace {
     int32_t length;                          // 16.16
     uint32_t ammoFlags;
     int32_t boxMin[3], boxMax[3];
-    DCB* ignored[4];       // shooter, the object it is seated at, that object's parent, one more
-    uint32_t hitFlags;     // the polygon's flags, or a bone's body-part code
-    int32_t hitMaterial;   // surface number; 19 for a bone
+    DCB* ignored[4];      // shooter, the object it is seated at, that object's parent, one more
+    uint32_t hitFlags;    // the polygon's flags, or a bone's body-part code
+    int32_t hitMaterial;  // surface number; 19 for a bone
     int32_t moverAngles[3];
     int32_t moverVelocity[3];
     int32_t hitFlag, hitDistance, hitIndex, hitPart, hitPolygon;

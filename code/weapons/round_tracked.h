@@ -12,5 +12,5 @@ struct TrackedRound {
     DCB* object;     // null: free
     int32_t radius;  // 16.16: the object's bounding radius at creation, 2.0 after a refresh
     int32_t pos[3];
-    int32_t life;    // ticks left
+    int32_t life;  // ticks left
 };

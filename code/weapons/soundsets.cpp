@@ -1,7 +1,7 @@
 #include "weapons/soundsets.h"
 
-#include <initializer_list>
 #include <strings.h>
+#include <initializer_list>
 
 #include "engine/sndtrig.h"
 #include "engine/wsnd.h"

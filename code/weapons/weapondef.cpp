@@ -24,6 +24,7 @@
 //   zeroTable[40], fireCycle.
 #include "weapons/weapondef.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -32,9 +33,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <strings.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "character/animmap.h"
@@ -87,10 +87,8 @@ bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 // The slot of the next message: the oldest one's once the ring is full.
 std::string& nextMessage() {
     const int32_t slot = (g_defs.messageHead + g_defs.messageCount) % kMaxMessages;
-    if (g_defs.messageCount == kMaxMessages)
-        g_defs.messageHead = (g_defs.messageHead + 1) % kMaxMessages;
-    else
-        ++g_defs.messageCount;
+    if (g_defs.messageCount == kMaxMessages) g_defs.messageHead = (g_defs.messageHead + 1) % kMaxMessages;
+    else ++g_defs.messageCount;
     return g_defs.messages[static_cast<size_t>(slot)];
 }
 
@@ -304,10 +302,8 @@ void parseKey(WeaponDef* d, const TokenLine* t, WpnKey id) {
     } else if (id == K_classrounds || id == K_charfilter) {
         const int32_t c = wpn_CharacterClassIndex(v);
         if (c < 0) return logLine(d->name, key, v, "unrecognized character type");
-        if (id == K_charfilter)
-            d->classFilter |= 1u << c;
-        else
-            d->classRounds[c] = integer(t->word[2]);
+        if (id == K_charfilter) d->classFilter |= 1u << c;
+        else d->classRounds[c] = integer(t->word[2]);
     } else if (id == K_error_hip) {
         d->errorHip = fixed(v);
     } else if (id == K_error_up) {
@@ -623,8 +619,8 @@ void wpn_ComputeFireCycles() {
         if (!d.name[0]) continue;
         const ActionDef* fire = d.actions[kStateFire];
         const ActionDef* recoil = d.actions[kStateRecoil];
-        const int64_t cycle = int64_t{fire ? fire->endDelay : 0} + (recoil ? recoil->startDelay : 0) +
-                              (recoil ? recoil->endDelay : 0);
+        const int64_t cycle =
+            int64_t{fire ? fire->endDelay : 0} + (recoil ? recoil->startDelay : 0) + (recoil ? recoil->endDelay : 0);
         d.fireCycle = util_SaturateInt(static_cast<double>(cycle));
     }
 }
@@ -705,9 +701,7 @@ WeaponDef* wpn_GetDef(int32_t index) {
     return &g_defs.table[index];
 }
 
-WeaponDef* wpn_GetRecord(int32_t index) {
-    return index >= 0 && index < kWeaponDefMax ? &g_defs.table[index] : nullptr;
-}
+WeaponDef* wpn_GetRecord(int32_t index) { return index >= 0 && index < kWeaponDefMax ? &g_defs.table[index] : nullptr; }
 
 int32_t wpn_FindIndexByName(const char* name) {
     if (!name) return -1;
@@ -760,9 +754,9 @@ uint32_t wpn_GetDefChecksum(int32_t index) {
     append_u32le(b, static_cast<uint32_t>(d->roundType));
     append_u32le(b, d->flags);
     append_u32le(b, d->classFilter);
-    const int32_t scalars[] = {d->maxZeroStep, d->maxMagnification, d->zeroStepLength, d->defaultZeroRange,
-                               d->specialHold, d->attackAnim,       d->runAnim,        d->errorUp,
-                               d->errorHip,    d->pickupItemId,     d->ammoClass,      d->clipSlot,
+    const int32_t scalars[] = {d->maxZeroStep,  d->maxMagnification, d->zeroStepLength, d->defaultZeroRange,
+                               d->specialHold,  d->attackAnim,       d->runAnim,        d->errorUp,
+                               d->errorHip,     d->pickupItemId,     d->ammoClass,      d->clipSlot,
                                d->roundsPerShot};
     putInts(b, scalars, 13);
     putInts(b, d->viewPos, 6);

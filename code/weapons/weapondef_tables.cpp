@@ -3,39 +3,61 @@
 // and sight blends.
 #include "weapons/weapondef_local.h"
 
-#include <cstring>
 #include <strings.h>
+#include <cstring>
 
 #include "engine/keywords.h"
 #include "weapons/wpnstate.h"
 
 namespace {
 
-constexpr std::string_view kStateNames[kWeaponStates] = {"idle",     "emptyidle", "fire",
-                                                         "recoil",   "reload",    "empty",
-                                                         "switchto", "switchfrom", "switchrank"};
-const ActionFn kStateFns[kWeaponStates] = {wpn_std_idle,     wpn_std_emptyidle, wpn_std_fire,
-                                           wpn_std_recoil,   wpn_std_reload,    wpn_std_empty,
+constexpr std::string_view kStateNames[kWeaponStates] = {"idle",  "emptyidle", "fire",       "recoil",    "reload",
+                                                         "empty", "switchto",  "switchfrom", "switchrank"};
+const ActionFn kStateFns[kWeaponStates] = {wpn_std_idle,     wpn_std_emptyidle,  wpn_std_fire,
+                                           wpn_std_recoil,   wpn_std_reload,     wpn_std_empty,
                                            wpn_std_switchto, wpn_std_switchfrom, wpn_std_switchrank};
 
-constexpr std::string_view kFlagNames[] = {"Scoped",   "Sighted",     "Underwater", "AutoLob", "NoClipsNoDraw",
-                                           "Burst",    "NotDropable", "Emplaced",   "Auto",    "norangecheck",
-                                           "Primary",  "Secondary",   "Vudavo",     "OkWhileJumping", "grimward"};
+constexpr std::string_view kFlagNames[] = {"Scoped",  "Sighted",     "Underwater", "AutoLob",        "NoClipsNoDraw",
+                                           "Burst",   "NotDropable", "Emplaced",   "Auto",           "norangecheck",
+                                           "Primary", "Secondary",   "Vudavo",     "OkWhileJumping", "grimward"};
 constexpr std::string_view kClassNames[4] = {"cqb", "medic", "vudavo", "gunner"};
-constexpr std::string_view kAmmoClasses[kAmmoClassCount] = {
-    "",              "CLASS_MANA",      "CLASS_HP",        "CLASS_45cal",     "CLASS_RGRENADE",
-    "CLASS_SGSHELL", "CLASS_556MM",     "CLASS_556MMSAW",  "CLASS_762HPBT",   "CLASS_9mm",
-    "CLASS_GRENADEHE", "CLASS_GRENADEFB", "CLASS_GRENADESM", "CLASS_GRENADECS", "CLASS_9MMSMG",
-    "CLASS_762MMAUTO", "CLASS_50CAL",   "CLASS_300MAG",    "CLASS_40MMNADE",  "CLASS_SATCHEL",
-    "CLASS_CLAYMORE", "CLASS_AT4",      "CLASS_POWER1",    "CLASS_POWER2",    "CLASS_POWER3",
-    "CLASS_POWER4",  "CLASS_POWER5",    "CLASS_POWER6",    "CLASS_POWER7",    "CLASS_POWER8"};
+constexpr std::string_view kAmmoClasses[kAmmoClassCount] = {"",
+                                                            "CLASS_MANA",
+                                                            "CLASS_HP",
+                                                            "CLASS_45cal",
+                                                            "CLASS_RGRENADE",
+                                                            "CLASS_SGSHELL",
+                                                            "CLASS_556MM",
+                                                            "CLASS_556MMSAW",
+                                                            "CLASS_762HPBT",
+                                                            "CLASS_9mm",
+                                                            "CLASS_GRENADEHE",
+                                                            "CLASS_GRENADEFB",
+                                                            "CLASS_GRENADESM",
+                                                            "CLASS_GRENADECS",
+                                                            "CLASS_9MMSMG",
+                                                            "CLASS_762MMAUTO",
+                                                            "CLASS_50CAL",
+                                                            "CLASS_300MAG",
+                                                            "CLASS_40MMNADE",
+                                                            "CLASS_SATCHEL",
+                                                            "CLASS_CLAYMORE",
+                                                            "CLASS_AT4",
+                                                            "CLASS_POWER1",
+                                                            "CLASS_POWER2",
+                                                            "CLASS_POWER3",
+                                                            "CLASS_POWER4",
+                                                            "CLASS_POWER5",
+                                                            "CLASS_POWER6",
+                                                            "CLASS_POWER7",
+                                                            "CLASS_POWER8"};
 constexpr std::string_view kWeaponClasses[4] = {"accessory", "primary", "secondary", "grenade"};
 
 struct Blend {
     const char* name;
     uint32_t word;
 };
-const Blend kBlends[] = {{"blend", 0x631},  {"add", 0x632},     {"multiply", 0x608},
+const Blend kBlends[] = {{"blend", 0x631},     {"add", 0x632},     {"multiply", 0x608},
                          {"blendat", 0x40631}, {"addat", 0x40632}, {"multiplyat", 0x40638}};
 
 constexpr std::string_view kKeyNames[K_count] = {

@@ -10,8 +10,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "character/playerweapon.h"
 #include "character/player.h"
+#include "character/playerweapon.h"
 #include "engine/util.h"
 #include "platform/bytes.h"
 #include "weapons/weapondef.h"
@@ -27,7 +27,6 @@ void slotLog(const std::string& text) {
     g_slotMessages.push_back(text);
     util_ErrLog(text.c_str());
 }
-
 
 }  // namespace
 

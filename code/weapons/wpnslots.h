@@ -14,33 +14,39 @@ constexpr int32_t kScopeRecordSize = 12;
 constexpr int32_t kScopeStateSize = kBlockSlots * kScopeRecordSize;  // 3000 bytes
 
 // Phase values of a slot's step; bit 0x80 marks a reload request already sent.
-enum : uint8_t { kPhaseFree = 0, kPhaseEntered = 1, kPhaseRunning = 2, kPhaseDone = 4, kPhaseReplay = 0x40,
-                 kPhaseReloadSent = 0x80 };
+enum : uint8_t {
+    kPhaseFree = 0,
+    kPhaseEntered = 1,
+    kPhaseRunning = 2,
+    kPhaseDone = 4,
+    kPhaseReplay = 0x40,
+    kPhaseReloadSent = 0x80
+};
 
 class ParticleSystem;
 
 struct InventorySlot {
-    int32_t countdown;        // ticks left in the current step
-    int32_t burstCount;       // shots left in a burst
-    int32_t zeroAngle;        // angle added for the zero range
-    int8_t zeroStep;          // range = step x the weapon's zero step length
+    int32_t countdown;   // ticks left in the current step
+    int32_t burstCount;  // shots left in a burst
+    int32_t zeroAngle;   // angle added for the zero range
+    int8_t zeroStep;     // range = step x the weapon's zero step length
     int32_t magnification;
-    int32_t switchProgress;   // -900 lowered .. 0 raised; -901 an instant change
-    int32_t clip;             // rounds in the own clip; -1 for clipless weapons after loading
-    int32_t effect;           // handle of the live effect's definition, 0 none
-    int32_t effectState;      // the state whose action started it
+    int32_t switchProgress;      // -900 lowered .. 0 raised; -901 an instant change
+    int32_t clip;                // rounds in the own clip; -1 for clipless weapons after loading
+    int32_t effect;              // handle of the live effect's definition, 0 none
+    int32_t effectState;         // the state whose action started it
     ParticleSystem* liveEffect;  // the live effect that follows the weapon, null none
     int32_t state;
     int32_t requestedState;
     int32_t previousState;
-    WeaponDef* def;           // null: an empty slot
+    WeaponDef* def;  // null: an empty slot
     DCB* owner;
     int32_t presetMuzzle[6];  // x, y, z (16.16), yaw, pitch, roll
     uint8_t usePresetMuzzle;
     uint8_t phase;
-    uint8_t heat;             // 0..20
+    uint8_t heat;  // 0..20
     uint8_t speedScale;
-    DCB* associated;          // handed to every round fired from the slot
+    DCB* associated;  // handed to every round fired from the slot
 };
 
 struct WeaponBlock {

@@ -7,7 +7,6 @@
 #include "character/bone.h"
 #include "character/cmd.h"
 #include "character/combat.h"
-#include "world/person_flags.h"
 #include "character/player.h"
 #include "character/playerweapon.h"
 #include "engine/math.h"
@@ -24,6 +23,7 @@
 #include "weapons/wpnslots.h"
 #include "world/action.h"
 #include "world/dcb.h"
+#include "world/person_flags.h"
 #include "world/services.h"
 #include "world/tick.h"
 
@@ -41,9 +41,7 @@ const ActionFn kDefaults[kWeaponStates] = {wpn_std_idle,     wpn_std_emptyidle, 
                                            wpn_std_recoil,   wpn_std_reload,     wpn_std_empty,
                                            wpn_std_switchto, wpn_std_switchfrom, wpn_std_switchrank};
 
-InventorySlot* slotOf(InventorySlot* s) {
-    return s && s->def ? s : nullptr;
-}
+InventorySlot* slotOf(InventorySlot* s) { return s && s->def ? s : nullptr; }
 
 ActionDef* actionOf(const InventorySlot* s) {
     return s->state >= 0 && s->state < kWeaponStates ? s->def->actions[s->state] : nullptr;
@@ -169,7 +167,8 @@ PosRecord muzzleOf(InventorySlot* s) {
     } else if (o && o->riding) {
         wpn_GetLaunchPoint(&m, 0, nullptr, o->riding, nullptr, nullptr);
     } else if (o) {
-        m = {o->pos[0], o->pos[1], static_cast<int32_t>(int64_t(o->pos[2]) + o->body_box[2] / 2), o->yaw, o->pitch, o->roll};
+        m = {o->pos[0], o->pos[1], static_cast<int32_t>(int64_t(o->pos[2]) + o->body_box[2] / 2),
+             o->yaw,    o->pitch,  o->roll};
     }
     return m;
 }
@@ -258,7 +257,8 @@ int32_t wpn_std_fire(ActionDef*, InventorySlot* p, DCB*) {
         if (s->def->attackAnim == 1) player_SetAnimTrigger(shooter, 0, kHeadShotTrigger);
         if (s->def->attackAnim == 2) player_SetAnimTrigger(shooter, 1, kSecondTrigger);
         const PosRecord muzzle = muzzleOf(s);
-        client_FireRound(&muzzle, shooter, nullptr, kFireWeapon, wpn_GetIndexOfDef(s->def), s->speedScale, s->associated);
+        client_FireRound(&muzzle, shooter, nullptr, kFireWeapon, wpn_GetIndexOfDef(s->def), s->speedScale,
+                         s->associated);
         if (clipWeapon(s)) wpn_TakeClipRound(s, shooter);
         if (s->def->flags & kWpnBurst) s->burstCount = s->burstCount == 0 ? 2 : s->burstCount - 1;
         request(s, kStateRecoil);
@@ -431,14 +431,14 @@ int32_t wpn_Trigger(InventorySlot* s, int32_t command, int32_t speedScale) {
     if (!s->def) return 0;
     if (s->def->flags & kWpnAuto) {
         switch (s->state) {
-            case kStateIdle:
-            case kStateRecoil: request(s, kStateFire); return 1;
-            case kStateEmptyIdle: request(s, kStateEmpty); return 0;
-            case kStateFire:
-                if (wpn_State.commandHooks.queueNext)
-                    wpn_State.commandHooks.queueNext(command, round_MissionFrame(), speedScale);
-                return 1;
-            default: return 0;
+        case kStateIdle:
+        case kStateRecoil: request(s, kStateFire); return 1;
+        case kStateEmptyIdle: request(s, kStateEmpty); return 0;
+        case kStateFire:
+            if (wpn_State.commandHooks.queueNext)
+                wpn_State.commandHooks.queueNext(command, round_MissionFrame(), speedScale);
+            return 1;
+        default: return 0;
         }
     }
     if (s->state == kStateIdle) {
@@ -491,8 +491,10 @@ void wpn_RequestSwitchRank(InventorySlot* s) {
 
 int32_t wpn_CheckFire(InventorySlot* s, DCB* shooter) {
     if (!s || !s->def) return 0;
-    if (shooter && !(s->def->flags & kWpnOkWhileJumping) && (shooter->flags & PERSON_AIRBORNE) && shooter->vel[2] >= 1) return 0;
-    if (shooter && (shooter->flags & PERSON_IN_WATER) && world_IsUnderwater(shooter->pos[2]) && !(s->def->flags & kWpnUnderwater)) {
+    if (shooter && !(s->def->flags & kWpnOkWhileJumping) && (shooter->flags & PERSON_AIRBORNE) && shooter->vel[2] >= 1)
+        return 0;
+    if (shooter && (shooter->flags & PERSON_IN_WATER) && world_IsUnderwater(shooter->pos[2]) &&
+        !(s->def->flags & kWpnUnderwater)) {
         request(s, kStateEmpty);
         return 0;
     }
@@ -547,8 +549,6 @@ void wpn_ChangeWeapon(InventorySlot* chosen) {
         request(chosen, kStateSwitchTo);
         return;
     }
-    if (chosen->def->category == current->def->category)
-        wpn_RequestSwitchRank(current);
-    else
-        wpn_RequestSwitchFrom(current);
+    if (chosen->def->category == current->def->category) wpn_RequestSwitchRank(current);
+    else wpn_RequestSwitchFrom(current);
 }

@@ -70,8 +70,8 @@ bool wpn_FireCommandHeld();
 // What the weapon code keeps for the whole process besides the definition table: the local player's
 // slots and rounds, what the definition file and the bound resources set, and the command hooks.
 struct WpnState {
-    WeaponBlock localBlock{};   // the process's local player block
-    PoolSet localPools{};       // the process's own pool set
+    WeaponBlock localBlock{};  // the process's local player block
+    PoolSet localPools{};      // the process's own pool set
     // The maximum carry of each ammunition class (index 0 unused), from the definition file; kept for
     // the whole run.
     int32_t maxCarry[kAmmoClassCount] = {};

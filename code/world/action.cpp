@@ -1,12 +1,12 @@
 #include "world/action.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <strings.h>
 
 #include "ai/ai.h"
 #include "character/organic_pose.h"
@@ -23,12 +23,12 @@
 #include "particles/pfx.h"
 #include "weapons/ammodef.h"
 #include "weapons/launch.h"
-#include "weapons/weapondef.h"
 #include "weapons/powerup.h"
-#include "weapons/tvrk.h"
-#include "weapons/wpnstate.h"
-#include "weapons/wpnslots.h"
 #include "weapons/soundsets.h"
+#include "weapons/tvrk.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 #include "world/dcb.h"
 
 namespace {
@@ -176,11 +176,11 @@ void packParams(ActionDef* a, const int32_t* p, int32_t n) {
     const uint32_t u[4] = {static_cast<uint32_t>(p[0]), static_cast<uint32_t>(p[1]), static_cast<uint32_t>(p[2]),
                            static_cast<uint32_t>(p[3])};
     switch (n) {
-        case 1: a->params = u[0]; break;
-        case 2: a->params = (u[0] << 16) + (u[1] & 0xFFFF); break;
-        case 3: a->params = (u[0] << 16) + ((u[1] & 0xFF) << 8) + (u[2] & 0xFF); break;
-        case 4: a->params = (u[0] << 24) + ((u[1] & 0xFF) << 16) + ((u[2] & 0xFF) << 8) + (u[3] & 0xFF); break;
-        default: break;
+    case 1: a->params = u[0]; break;
+    case 2: a->params = (u[0] << 16) + (u[1] & 0xFFFF); break;
+    case 3: a->params = (u[0] << 16) + ((u[1] & 0xFF) << 8) + (u[2] & 0xFF); break;
+    case 4: a->params = (u[0] << 24) + ((u[1] & 0xFF) << 16) + ((u[2] & 0xFF) << 8) + (u[3] & 0xFF); break;
+    default: break;
     }
 }
 
@@ -355,8 +355,8 @@ enum ActionKey : int32_t {
     AK_count
 };
 constexpr std::string_view kActionKeys[AK_count] = {
-    "action", "end", "particle", "particleuserpoint", "soundset", "soundsetend", "delaystart",
-    "delay", "delayend", "ctrlreginc", "ctrlreg", "anim", "function"};
+    "action", "end",      "particle",   "particleuserpoint", "soundset", "soundsetend", "delaystart",
+    "delay",  "delayend", "ctrlreginc", "ctrlreg",           "anim",     "function"};
 
 // The line's key, looked up once without regard to case; -1 for a word that is none of them.
 int32_t actionKey(const char* word) {
@@ -405,9 +405,7 @@ int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
         a->particle = static_cast<int16_t>(handle > INT16_MAX || handle < 0 ? 0 : handle);
         break;
     }
-    case AK_particleuserpoint:
-        std::snprintf(a->particlePoint, sizeof a->particlePoint, "%s", value);
-        break;
+    case AK_particleuserpoint: std::snprintf(a->particlePoint, sizeof a->particlePoint, "%s", value); break;
     case AK_soundset:
     case AK_soundsetend: {
         SndTrigSet* set = wpnsnd_Find(value);
@@ -434,11 +432,8 @@ int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
         a->ctrlReg = index;
         break;
     }
-    case AK_anim:
-        std::snprintf(a->animName, sizeof a->animName, "%s", value);
-        break;
-    case AK_function:
-        return parseFunction(a, line);
+    case AK_anim: std::snprintf(a->animName, sizeof a->animName, "%s", value); break;
+    case AK_function: return parseFunction(a, line);
     }
     return 0;
 }

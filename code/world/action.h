@@ -26,21 +26,21 @@ using ActionFn = int32_t (*)(ActionDef* action, InventorySlot* slot, DCB* object
 using ActionParticleCallback = void (*)(ParticleSystem* effect, void* value);
 
 struct ActionDef {
-    ActionFn fn;              // never null once cleared: action_Null by default
-    uint32_t params;          // packed parameters of the "function" line
-    SndTrigSet* startSound;   // "soundset"
-    SndTrigSet* endSound;     // "soundsetend"
-    int16_t particle;         // 1-based effect handle, 0 none
-    int32_t animId;           // -1; the weapon code keeps the animation id of `animName` here
-    int32_t ctrlReg;          // model control register, 0 none
-    int32_t ctrlRegStep;      // change per frame of the register swing (8192)
-    int32_t startDelay;       // "delaystart": steps, -1 = from the animation
-    int32_t endDelay;         // "delay" / "delayend": steps, -1 = from the animation
-    uint8_t viewPoint;        // 1-based point on the first-person weapon model, 0 none
-    uint8_t worldPoint;       // the same on the third-person model
+    ActionFn fn;             // never null once cleared: action_Null by default
+    uint32_t params;         // packed parameters of the "function" line
+    SndTrigSet* startSound;  // "soundset"
+    SndTrigSet* endSound;    // "soundsetend"
+    int16_t particle;        // 1-based effect handle, 0 none
+    int32_t animId;          // -1; the weapon code keeps the animation id of `animName` here
+    int32_t ctrlReg;         // model control register, 0 none
+    int32_t ctrlRegStep;     // change per frame of the register swing (8192)
+    int32_t startDelay;      // "delaystart": steps, -1 = from the animation
+    int32_t endDelay;        // "delay" / "delayend": steps, -1 = from the animation
+    uint8_t viewPoint;       // 1-based point on the first-person weapon model, 0 none
+    uint8_t worldPoint;      // the same on the third-person model
     char animName[64];
-    char name[64];            // owner name, "_", action name
-    char particlePoint[18];   // "particleuserpoint"
+    char name[64];           // owner name, "_", action name
+    char particlePoint[18];  // "particleuserpoint"
 };
 
 constexpr int32_t kActionMax = 512;

@@ -6,16 +6,16 @@
 
 #include "ai/gunship_shake.h"
 #include "character/cmd.h"
+#include "character/cmdact.h"
 #include "character/ground.h"
 #include "character/player.h"
-#include "character/cmdact.h"
 #include "engine/math.h"
 #include "engine/sndtrig.h"
 #include "engine/wsnd.h"
 #include "mission/cine.h"
+#include "render/render_state.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
-#include "render/render_state.h"
 #include "weapons/rider.h"
 #include "world/dcb.h"
 #include "world/tick.h"
@@ -30,10 +30,10 @@ int32_t g_smoothYaw = 0;
 int32_t g_shakeFilter[3] = {};
 
 constexpr int32_t kQuarter = 0x4000;
-constexpr int32_t kFlyByDistance = 0x60000;     // 6.0
-constexpr uint32_t kFlyByBearing = 0x71C71C0;   // 10 degrees to the right
-constexpr int32_t kFlyByLeash = 0x140000;       // 20.0
-constexpr int32_t kProbeLimit = 0x80000;        // 8.0
+constexpr int32_t kFlyByDistance = 0x60000;    // 6.0
+constexpr uint32_t kFlyByBearing = 0x71C71C0;  // 10 degrees to the right
+constexpr int32_t kFlyByLeash = 0x140000;      // 20.0
+constexpr int32_t kProbeLimit = 0x80000;       // 8.0
 constexpr int32_t kOrbitTurn = 0x1000000;
 constexpr int32_t kDeadFastDistance = 0x70000;  // 7.0
 constexpr double kTwoPi = 6.283185307179586;
@@ -100,7 +100,8 @@ FixVec chasePosition(const FixMatrix& m, const FixVec& pivot, const DCB* target)
                                    double(sum[2]) * double(sum[2]));
         if (l <= 0.0) return probe;
         const double along = (double(m.m[0][0]) * double(sum[0]) + double(m.m[1][0]) * double(sum[1]) +
-                              double(m.m[2][0]) * double(sum[2])) / 4194304.0;
+                              double(m.m[2][0]) * double(sum[2])) /
+                             4194304.0;
         const double h = std::max(std::fabs(along / l), 0.01);
         const int64_t offset = std::min<int64_t>(int64_t(l / h) - c, -kQuarter);
         return apply(m, int32_t(std::max<int64_t>(offset, INT32_MIN)), 0, 0);
@@ -224,9 +225,12 @@ void cam_Update() {
     std::memcpy(look, cam_State.smoothPoint, sizeof look);
     if (cam_State.mode == kCamChase) {
         if (me->flags & 4) shrinkDeadDistance();
-        PosRecord pose{cam_State.smoothPoint[0], cam_State.smoothPoint[1], cam_State.smoothPoint[2],
+        PosRecord pose{cam_State.smoothPoint[0],
+                       cam_State.smoothPoint[1],
+                       cam_State.smoothPoint[2],
                        wrap(int64_t(target->yaw) + cam_State.orbit_yaw),
-                       wrap(int64_t(target->pitch) + cam_State.orbit_pitch), 0};
+                       wrap(int64_t(target->pitch) + cam_State.orbit_pitch),
+                       0};
         FixMatrix m;
         math_MatrixFromPosition(&m, &pose);
         const FixVec pivot = apply(m, 0x2000, 0x2000, 0x2000);
@@ -235,8 +239,7 @@ void cam_Update() {
         look[0] = pivot.x, look[1] = pivot.y, look[2] = pivot.z;
         const int64_t waterFloor = int64_t(env_State.waterHeight) + kQuarter;
         if (me->pos[2] > waterFloor && cam_State.position[2] < waterFloor) cam_State.position[2] = int32_t(waterFloor);
-        const int64_t ground = (me->flags & 0x10) ? 0
-                                                  : int64_t(trn_GetHeightSmooth(p.x, p.y)) + kQuarter;
+        const int64_t ground = (me->flags & 0x10) ? 0 : int64_t(trn_GetHeightSmooth(p.x, p.y)) + kQuarter;
         if (cam_State.position[2] < ground) cam_State.position[2] = wrap(ground);
     } else if (cam_State.mode == kCamFlyBy) {
         const int32_t d = math_FastDistance(wrap(int64_t(target->pos[0]) - cam_State.flyby[0]),

@@ -14,9 +14,9 @@ struct CamState {
     DCB* target;
     int32_t position[3];  // 16.16, produced by cam_Update
     int32_t yaw, pitch, roll;
-    int32_t flyby[3];  // standing point of the fly-by mode
+    int32_t flyby[3];         // standing point of the fly-by mode
     int32_t flyby_angles[3];  // never set, so 0
-    int32_t orbit_yaw;  // added to the target's yaw in chase mode
+    int32_t orbit_yaw;        // added to the target's yaw in chase mode
     int32_t orbit_pitch;
     int32_t distance;  // 16.16 behind the pivot in chase mode
 

@@ -71,11 +71,9 @@ const ObjectClass kVehicleClasses[] = {
 };
 
 const DiskClass kDiskClasses[] = {
-    {"GENERIC", save_GenericFixup},         {"POWERUP", powerup_SaveHook},
-    {"ORGANIC", dcb_SaveFixOrganic},        {"PLAYER", dcb_SaveFixPlayer},
-    {"HELO", dcb_SaveFixHelo},              {"EMPLACE", dcb_SaveFixEmplace},
-    {"LANDMINE", ord_LandmineSaveFixup},    {"EXPLOSV", ord_ExplosiveSaveFixup},
-    {"MARKER", dcb_SaveFixMarker},
+    {"GENERIC", save_GenericFixup},      {"POWERUP", powerup_SaveHook},       {"ORGANIC", dcb_SaveFixOrganic},
+    {"PLAYER", dcb_SaveFixPlayer},       {"HELO", dcb_SaveFixHelo},           {"EMPLACE", dcb_SaveFixEmplace},
+    {"LANDMINE", ord_LandmineSaveFixup}, {"EXPLOSV", ord_ExplosiveSaveFixup}, {"MARKER", dcb_SaveFixMarker},
 };
 }  // namespace
 

@@ -12,16 +12,16 @@
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "mission/notes.h"
-#include "net/netmode.h"
-#include "multiplayer/wreck_net.h"
 #include "multiplayer/scenery_net.h"
+#include "multiplayer/wreck_net.h"
+#include "net/netmode.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "weapons/round_hit.h"
-#include "world/class_motion.h"
 #include "world/class_animal.h"
 #include "world/class_fns.h"
+#include "world/class_motion.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/query.h"
@@ -105,7 +105,8 @@ int32_t class_sgul_event(DCB* o, int32_t, int32_t) {
         const int64_t tx = leader->pos[0] + 16 * vx + 64 * (vy * s - vx * k);
         const int64_t ty = leader->pos[1] + 16 * vy - 64 * (vy * k + vx * s);
         const int64_t dx = tx - o->pos[0], dy = ty - o->pos[1], dz = int64_t(leader->pos[2]) - o->pos[2];
-        const int32_t d = math_FastDistance(class_Sat(std::llabs(dx)), class_Sat(std::llabs(dy)), class_Sat(std::llabs(dz)));
+        const int32_t d =
+            math_FastDistance(class_Sat(std::llabs(dx)), class_Sat(std::llabs(dy)), class_Sat(std::llabs(dz)));
         if (d < 3 * kFixOne) {
             o->heading = leader->yaw;
             o->ammo_kind = leader->orders - leader->orders / 64;
@@ -153,7 +154,8 @@ void class_sgul_think(DCB* o) {
     const int32_t cruise = classWord(o, kCruise);
     for (int pass = 0; pass < (leader ? 2 : 1); ++pass) {
         if (o->pos[2] < cruise) o->pos[2] = class_Sat(int64_t(o->pos[2]) + std::abs(climb));
-        else if (pass == 0 && int64_t(o->pos[2]) > int64_t(cruise) + o->orders) o->pos[2] = class_Sat(int64_t(o->pos[2]) - std::abs(climb));
+        else if (pass == 0 && int64_t(o->pos[2]) > int64_t(cruise) + o->orders)
+            o->pos[2] = class_Sat(int64_t(o->pos[2]) - std::abs(climb));
     }
     const int32_t limit = leader ? 0x80000 : 0x800000;
     o->yaw = int32_t(uint32_t(o->yaw) + uint32_t(std::clamp(angleDiff(o->heading, o->yaw), -limit, limit)));
@@ -250,11 +252,13 @@ int32_t class_slgt_event(DCB* o, int32_t, int32_t) {
             const int64_t dz = int64_t(t->pos[2]) - o->pos[2];
             const int32_t home = classWord(o, kHomeYaw), homePitch = classWord(o, kHomePitch);
             const int64_t j1 = int64_t(rand16()) * 64 - 0x200000, j2 = int64_t(rand16()) * 64 - 0x200000;
-            o->heading = int32_t(uint32_t(home) + uint32_t(std::clamp<int64_t>(
-                                                      int64_t(angleDiff(class_Bearing(dx, dy), home)) + j1, -0x20000000, 0x20000000)));
+            o->heading = int32_t(uint32_t(home) +
+                                 uint32_t(std::clamp<int64_t>(int64_t(angleDiff(class_Bearing(dx, dy), home)) + j1,
+                                                              -0x20000000, 0x20000000)));
             const int32_t elev = class_Bearing(int64_t(std::sqrt(double(dx) * dx + double(dy) * dy)), dz);
-            classWord(o, kWantPitch) = int32_t(uint32_t(homePitch) + uint32_t(std::clamp<int64_t>(
-                                                                    int64_t(angleDiff(elev, homePitch)) + j2, -0x8000000, 0x8000000)));
+            classWord(o, kWantPitch) =
+                int32_t(uint32_t(homePitch) +
+                        uint32_t(std::clamp<int64_t>(int64_t(angleDiff(elev, homePitch)) + j2, -0x8000000, 0x8000000)));
         }
         o->class_state.decide_steps = 32;
         return 0;
@@ -338,7 +342,8 @@ int32_t class_peng_event(DCB* o, int32_t event, int32_t) {
     int32_t s = 0, c = 0;
     math_SinCosFast(uint32_t(o->yaw), &s, &c);
     const int64_t ahead = int64_t(o->orders) * (state == 2 ? 3 : 4) / 2;
-    const int32_t aheadGround = trn_GetHeight(class_Sat(o->pos[0] + ((ahead * c) >> 28)), class_Sat(o->pos[1] + ((ahead * s) >> 28)));
+    const int32_t aheadGround =
+        trn_GetHeight(class_Sat(o->pos[0] + ((ahead * c) >> 28)), class_Sat(o->pos[1] + ((ahead * s) >> 28)));
     const int32_t ground = trn_GetHeight(o->pos[0], o->pos[1]);
     const int64_t water = env_State.waterHeight;
     SndTrigSet* splash0 = o->def ? o->def->soundSets[0] : nullptr;
@@ -359,7 +364,8 @@ int32_t class_peng_event(DCB* o, int32_t event, int32_t) {
             classWord(o, kVertical) = 7168;
         }
     } else if (state == 3) {
-        if (classWord(o, kVertical) <= 0 && int64_t(o->pos[2]) - ground <= 4096) state = 4, o->pitch = int32_t(0xC4000000u);
+        if (classWord(o, kVertical) <= 0 && int64_t(o->pos[2]) - ground <= 4096)
+            state = 4, o->pitch = int32_t(0xC4000000u);
     }
     if (e) e->step_counters[0] = class_Sat(int64_t(e->step_counters[0]) + 8);
     return 0;
@@ -376,48 +382,48 @@ void class_peng_think(DCB* o) {
     const int64_t ground = trn_GetHeight(o->pos[0], o->pos[1]);
     const int64_t water = env_State.waterHeight;
     switch (w[kState]) {
-        case 0:
-            o->orders = speedToward(o, 0x8000);
-            setVelocity(o, o->orders), move(o), turnLimited(o, turn);
-            o->pos[2] = class_Sat(ground + 4096);
-            advance(w[kPhase0], 0x40000), advance(w[kPhase1], (int64_t(o->orders) + 0x4000) * 16);
-            advance(w[kPhase2], 0x60000);
-            o->pitch = 0;
-            break;
-        case 1:
-            o->orders = 0x24000;
-            setVelocity(o, o->orders), move(o);
-            o->pos[2] = class_Sat(int64_t(o->pos[2]) + w[kVertical]);
-            w[kVertical] = class_Sat(int64_t(w[kVertical]) - 167);
-            if (o->pos[2] <= water - 4096) w[kVertical] = 0;
-            o->pitch = int32_t(uint32_t(o->pitch) - 0x2000000u);
-            break;
-        case 2:
-            o->orders = speedToward(o, 0x24000);
-            setVelocity(o, o->orders), move(o), turnLimited(o, turn);
-            advance(w[kPhase0], int64_t(o->orders) * 4 + 0x40000);
-            advance(w[kPhase1], int64_t(o->orders) * 8 + 0x40000);
-            w[kPhase2] = 0;
-            o->pitch = int32_t(0xC8000000u);
-            break;
-        case 3:
-            o->orders = 0x30000;
-            setVelocity(o, o->orders), move(o);
-            o->pos[2] = class_Sat(int64_t(o->pos[2]) + w[kVertical]);
-            w[kVertical] = class_Sat(int64_t(w[kVertical]) - 167);
-            if (ground >= o->pos[2]) {
-                if (w[kVertical] < 0) w[kVertical] = 0;
-                o->pos[2] = class_Sat(ground);
-            }
-            o->pitch = int32_t(0xE0000000u);
-            break;
-        default:
-            o->orders = speedToward(o, 0x8000);
-            setVelocity(o, o->orders), move(o);
-            o->pos[2] = class_Sat(ground + 8192);
-            if (o->orders <= 0x8000 && o->pitch < 0) o->pitch = std::min<int64_t>(int64_t(o->pitch) + 0xC000000, 0);
-            else if (o->pitch > 0) o->pitch = 0;
-            break;
+    case 0:
+        o->orders = speedToward(o, 0x8000);
+        setVelocity(o, o->orders), move(o), turnLimited(o, turn);
+        o->pos[2] = class_Sat(ground + 4096);
+        advance(w[kPhase0], 0x40000), advance(w[kPhase1], (int64_t(o->orders) + 0x4000) * 16);
+        advance(w[kPhase2], 0x60000);
+        o->pitch = 0;
+        break;
+    case 1:
+        o->orders = 0x24000;
+        setVelocity(o, o->orders), move(o);
+        o->pos[2] = class_Sat(int64_t(o->pos[2]) + w[kVertical]);
+        w[kVertical] = class_Sat(int64_t(w[kVertical]) - 167);
+        if (o->pos[2] <= water - 4096) w[kVertical] = 0;
+        o->pitch = int32_t(uint32_t(o->pitch) - 0x2000000u);
+        break;
+    case 2:
+        o->orders = speedToward(o, 0x24000);
+        setVelocity(o, o->orders), move(o), turnLimited(o, turn);
+        advance(w[kPhase0], int64_t(o->orders) * 4 + 0x40000);
+        advance(w[kPhase1], int64_t(o->orders) * 8 + 0x40000);
+        w[kPhase2] = 0;
+        o->pitch = int32_t(0xC8000000u);
+        break;
+    case 3:
+        o->orders = 0x30000;
+        setVelocity(o, o->orders), move(o);
+        o->pos[2] = class_Sat(int64_t(o->pos[2]) + w[kVertical]);
+        w[kVertical] = class_Sat(int64_t(w[kVertical]) - 167);
+        if (ground >= o->pos[2]) {
+            if (w[kVertical] < 0) w[kVertical] = 0;
+            o->pos[2] = class_Sat(ground);
+        }
+        o->pitch = int32_t(0xE0000000u);
+        break;
+    default:
+        o->orders = speedToward(o, 0x8000);
+        setVelocity(o, o->orders), move(o);
+        o->pos[2] = class_Sat(ground + 8192);
+        if (o->orders <= 0x8000 && o->pitch < 0) o->pitch = std::min<int64_t>(int64_t(o->pitch) + 0xC000000, 0);
+        else if (o->pitch > 0) o->pitch = 0;
+        break;
     }
     o->roll = class_WaddleRoll(w[kPhase1]);
 }
@@ -476,12 +482,9 @@ void class_prnh_SetDepth(DCB* o, int32_t a, int32_t b, int32_t fast) {
     if (z > a) delta = z > int64_t(a) + b ? delta + b : 0;
     const int32_t v = classWord(o, kVSpeed);
     int32_t change = 0;
-    if (delta > 0)
-        change = v < 256 ? 64 : 0;
-    else if (delta < 0)
-        change = v >= -255 ? -64 : 0;
-    else if (v != 0)
-        change = v > 0 ? -32 : 32;
+    if (delta > 0) change = v < 256 ? 64 : 0;
+    else if (delta < 0) change = v >= -255 ? -64 : 0;
+    else if (v != 0) change = v > 0 ? -32 : 32;
     classWord(o, kVChange) = fast ? change : change / 8;
 }
 
@@ -510,7 +513,8 @@ void class_prnh_Chase(DCB* o) {
         classWord(o, kBurst) = std::min(classWord(o, kBurst) + 32, 112);
     o->heading = int32_t(uint32_t(b) + ((e->flags & kCircleOther) ? uint32_t(-0x11000000) : 0x11000000u));
     if (d < 0xC000 && cooldown(e) <= 0) {
-        const int32_t mid[3] = {class_Sat((int64_t(o->pos[0]) + t->pos[0]) / 2), class_Sat((int64_t(o->pos[1]) + t->pos[1]) / 2),
+        const int32_t mid[3] = {class_Sat((int64_t(o->pos[0]) + t->pos[0]) / 2),
+                                class_Sat((int64_t(o->pos[1]) + t->pos[1]) / 2),
                                 class_Sat((int64_t(o->pos[2]) + t->pos[2]) / 2)};
         if ((rand16() & 7) == 0) {
             const int32_t bite = ammodef_FindByName("kz_Bite");

@@ -7,23 +7,23 @@
 #include <cmath>
 #include <cstring>
 
+#include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
-#include "character/player.h"
 #include "mission/kill.h"
 #include "multiplayer/scenery_net.h"
-#include "net/netmode.h"
 #include "multiplayer/wreck_net.h"
+#include "net/netmode.h"
 #include "particles/pfx.h"
 #include "terrain/trn.h"
 #include "weapons/round.h"
 #include "world/class_fns.h"
-#include "world/class_util.h"
 #include "world/class_scenery.h"
+#include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/fall.h"
 #include "world/mission_load.h"
@@ -43,41 +43,39 @@ int32_t class_GetGoalBearing(DCB* o, int32_t* yaw, int32_t* distance, int32_t* r
     const DCB* goal = nullptr;
     int64_t dx = 0, dy = 0, dz = 0;
     switch (e->order_switch) {
-        case 1: {
-            const int32_t p = e->order_value1;
-            if (p <= 0 || p >= kMarkerPaths) return 0;
-            const MarkerPath& path = world_State.markerPaths[p];
-            const int32_t i = e->order_value2;
-            if (path.count <= 0 || i < 0 || i >= std::min(path.count, kMarkerPathLength)) return 0;
-            const int32_t m = path.markers[i];
-            if (!dcb_Arrays.markers || m < 0 || m >= dcb_Arrays.markerCount) return 0;
-            const DCB* mk = &dcb_Arrays.markers[m];
-            dx = int64_t(mk->pos[0]) - o->pos[0], dy = int64_t(mk->pos[1]) - o->pos[1];
-            const int64_t ax = std::llabs(dx), ay = std::llabs(dy);
-            *distance = class_Sat(std::max(ax, ay) + std::min(ax, ay) / 2);
-            *radius = mk->radius;
-            *markerYaw = mk->yaw;
-            *yaw = class_Bearing(dx, dy);
-            return 1;
-        }
-        case 3:
-            goal = e->target && e->target->mission_id == e->order_value2 ? e->target : nullptr;
-            if (!goal) return 0;
-            *radius = 16 * kFixOne;
-            break;
-        case 5:
-        case 7:
-            goal = e->target;
-            if (!goal) return 0;
-            *radius = kFixOne;
-            break;
-        case 6:
-            *distance = 0, *radius = kFixOne, *yaw = o->yaw;
-            return 1;
-        default:
-            return 0;
+    case 1: {
+        const int32_t p = e->order_value1;
+        if (p <= 0 || p >= kMarkerPaths) return 0;
+        const MarkerPath& path = world_State.markerPaths[p];
+        const int32_t i = e->order_value2;
+        if (path.count <= 0 || i < 0 || i >= std::min(path.count, kMarkerPathLength)) return 0;
+        const int32_t m = path.markers[i];
+        if (!dcb_Arrays.markers || m < 0 || m >= dcb_Arrays.markerCount) return 0;
+        const DCB* mk = &dcb_Arrays.markers[m];
+        dx = int64_t(mk->pos[0]) - o->pos[0], dy = int64_t(mk->pos[1]) - o->pos[1];
+        const int64_t ax = std::llabs(dx), ay = std::llabs(dy);
+        *distance = class_Sat(std::max(ax, ay) + std::min(ax, ay) / 2);
+        *radius = mk->radius;
+        *markerYaw = mk->yaw;
+        *yaw = class_Bearing(dx, dy);
+        return 1;
     }
-    dx = int64_t(goal->pos[0]) - o->pos[0], dy = int64_t(goal->pos[1]) - o->pos[1], dz = int64_t(goal->pos[2]) - o->pos[2];
+    case 3:
+        goal = e->target && e->target->mission_id == e->order_value2 ? e->target : nullptr;
+        if (!goal) return 0;
+        *radius = 16 * kFixOne;
+        break;
+    case 5:
+    case 7:
+        goal = e->target;
+        if (!goal) return 0;
+        *radius = kFixOne;
+        break;
+    case 6: *distance = 0, *radius = kFixOne, *yaw = o->yaw; return 1;
+    default: return 0;
+    }
+    dx = int64_t(goal->pos[0]) - o->pos[0], dy = int64_t(goal->pos[1]) - o->pos[1],
+    dz = int64_t(goal->pos[2]) - o->pos[2];
     *distance = math_FastDistance(class_Sat(std::llabs(dx)), class_Sat(std::llabs(dy)), class_Sat(std::llabs(dz)));
     *yaw = class_Bearing(dx, dy);
     return 1;
@@ -137,7 +135,8 @@ int32_t class_loco_event(DCB* o, int32_t, int32_t) {
         return 0;
     }
     const int32_t groupSpeed = o->group >= 0 && o->group < kGroups ? world_State.groups[o->group].missionWords[0] : 0;
-    if (o->ammo_kind == 0 && groupSpeed != 0 && player_State.object) server_SendSoundEvent(o->def ? o->def->soundSets[0] : nullptr, o->pos);
+    if (o->ammo_kind == 0 && groupSpeed != 0 && player_State.object)
+        server_SendSoundEvent(o->def ? o->def->soundSets[0] : nullptr, o->pos);
     o->ammo_kind = groupSpeed;
     o->class_state.decide_steps = 64;
     loopSound(o);
@@ -248,7 +247,8 @@ int32_t class_towr_event(DCB* o, int32_t event, int32_t) {
     if (event == 0 && o->def && o->def->soundSets[0]) {
         class_PlayInterrupt(o);
         const ItemTimedValues& t = o->def->kind.timed;
-        o->class_state.decide_steps = class_Sat(int64_t(t.baseTime) + ((int64_t(math_Rand3() & 0xFFFF) * t.addTime) >> 16));
+        o->class_state.decide_steps =
+            class_Sat(int64_t(t.baseTime) + ((int64_t(math_Rand3() & 0xFFFF) * t.addTime) >> 16));
     }
     return 0;
 }
@@ -263,7 +263,8 @@ bool partPivot(const DCB* o, int32_t part, int32_t out[3]) {
     const int32_t n = rm ? model_GetParts(rm, parts, RMODEL_MAX_SEGMENTS) : 0;
     if (part < 0 || part >= std::min(n, int32_t(RMODEL_MAX_SEGMENTS))) return false;
     const float* p = parts[part].pivot;
-    const FixVec local{class_Sat(int64_t(p[2] * 65536.0f)), class_Sat(int64_t(-p[0] * 65536.0f)), class_Sat(int64_t(p[1] * 65536.0f))};
+    const FixVec local{class_Sat(int64_t(p[2] * 65536.0f)), class_Sat(int64_t(-p[0] * 65536.0f)),
+                       class_Sat(int64_t(p[1] * 65536.0f))};
     FixVec world{};
     math_TransformFix(&o->matrix, &local, &world);
     out[0] = world.x, out[1] = world.y, out[2] = world.z;
@@ -329,8 +330,9 @@ void class_TowerPieceBreak(DCB* tower, int32_t n, const HitRecord*) {
     // whole number of degrees from -10 to +9.
     const HitRecord* hit = round_GetHitInfo();
     const DCB* from = hit ? hit->shooter : nullptr;
-    uint32_t heading = from ? uint32_t(class_Bearing(int64_t(tower->pos[0]) - from->pos[0], int64_t(tower->pos[1]) - from->pos[1]))
-                            : uint32_t(tower->yaw);
+    uint32_t heading =
+        from ? uint32_t(class_Bearing(int64_t(tower->pos[0]) - from->pos[0], int64_t(tower->pos[1]) - from->pos[1]))
+             : uint32_t(tower->yaw);
     heading += uint32_t(int32_t((math_Rand3() & 0xFFFF) % 20) - 10) * 0xB60B60u;
     int32_t sn = 0, cs = 0;
     math_SinCos(heading, &sn, &cs);

@@ -19,11 +19,11 @@ void class_TowerPieceFlash(DCB* piece);
 
 // The state of a falling tower piece, kept in its class state.
 struct TowerPieceState {
-    uint8_t flags;  // bit 0 landed this step, bit 1 tip on the ground, high nibble: spin the other way
-    uint8_t first;  // first section of the piece
-    int32_t rate;   // tipping rate
-    int32_t push;   // tipping push, later the effect cursor
-    int32_t height; // summed height of the piece's sections
+    uint8_t flags;   // bit 0 landed this step, bit 1 tip on the ground, high nibble: spin the other way
+    uint8_t first;   // first section of the piece
+    int32_t rate;    // tipping rate
+    int32_t push;    // tipping push, later the effect cursor
+    int32_t height;  // summed height of the piece's sections
 };
 TowerPieceState* class_TowerPiece(DCB* piece);
 // The summed heights (highest minus lowest z of each collision part's box) of the piece's parts

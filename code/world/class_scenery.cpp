@@ -15,14 +15,14 @@
 #include "multiplayer/server.h"
 #include "multiplayer/wreck_net.h"
 #include "particles/pfx.h"
-#include "terrain/trn.h"
 #include "render/wreck.h"
+#include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
 #include "world/class_fns.h"
-#include "world/class_util.h"
 #include "world/class_scenery.h"
+#include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/destroy.h"
 #include "world/query.h"
@@ -33,7 +33,6 @@
 namespace {
 constexpr int32_t kNever = 0x1000000;
 constexpr uint32_t kDestroyed = 0x4, kShown = 0x8, kBoth = 0xC;
-
 
 void playDeath(const DCB* o) { class_PlaySound(o, 2); }
 
@@ -116,7 +115,8 @@ int32_t collapse(DCB* o, int32_t event, bool crane) {
         releaseCrane(o, crane);
     } else if (event == 0 && !(o->flags & kBoth) && o->hit_points > 0) {
         class_PlayInterrupt(o);
-        o->class_state.decide_steps = crane ? randomSecondsSteps(310) : 64 * (5 + int32_t((math_Rand3() & 0xFFFF) >> 14));
+        o->class_state.decide_steps =
+            crane ? randomSecondsSteps(310) : 64 * (5 + int32_t((math_Rand3() & 0xFFFF) >> 14));
         return 0;
     }
     if (o->flags & kDestroyed) {
@@ -197,9 +197,9 @@ int32_t class_flag_event(DCB* o, int32_t, int32_t) {
     // Without a kept base position the flag is never at base.
     const int32_t* base = o->person_ext ? o->person_ext->sync_pos : nullptr;
     auto gap = [](int64_t d) { return int32_t(std::min<int64_t>(d < 0 ? -d : d, INT32_MAX)); };
-    const bool atBase = base && math_FastDistance(gap(int64_t(o->pos[0]) - base[0]), gap(int64_t(o->pos[1]) - base[1]),
-                                                  0) <= 0x1FFFF &&
-                        gap(int64_t(o->pos[2]) - base[2]) < 2 * kFixOne;
+    const bool atBase =
+        base && math_FastDistance(gap(int64_t(o->pos[0]) - base[0]), gap(int64_t(o->pos[1]) - base[1]), 0) <= 0x1FFFF &&
+        gap(int64_t(o->pos[2]) - base[2]) < 2 * kFixOne;
     const bool still = !atBase && o->orders == o->pos[0] && o->goal_id == o->pos[1];
     const bool onVehicle = o->parent && (!o->parent->def || o->parent->def->category == 1);
     if ((!atBase && onVehicle) || still) {
@@ -449,8 +449,8 @@ void class_CranePieceFall(DCB* o) {
     const DCB* other = static_cast<const DCB*>(o->seat_link);
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     model_GetBounds(other ? other->model : nullptr, lo, hi);
-    const int64_t rest = int64_t(trn_GetHeight(o->pos[0], o->pos[1])) +
-                         int64_t((std::fabs(lo[2]) - std::fabs(hi[2])) * 65536.0f);
+    const int64_t rest =
+        int64_t(trn_GetHeight(o->pos[0], o->pos[1])) + int64_t((std::fabs(lo[2]) - std::fabs(hi[2])) * 65536.0f);
     o->vel[2] = int32_t(int64_t(o->vel[2]) - kFixOne);
     const int64_t z = int64_t(o->pos[2]) + o->vel[2];
     if (z <= rest) {
@@ -524,7 +524,8 @@ void class_tgrp_spawn(DCB* o) {
 
 void class_AttachToBelow(DCB* o) {
     if (o->parent) return;
-    const int32_t end[3] = {o->pos[0], o->pos[1], int32_t(std::max<int64_t>(int64_t(o->pos[2]) - 10 * kFixOne, INT32_MIN))};
+    const int32_t end[3] = {o->pos[0], o->pos[1],
+                            int32_t(std::max<int64_t>(int64_t(o->pos[2]) - 10 * kFixOne, INT32_MIN))};
     o->parent = query_RayHitDecoration(o, o->pos, end);
 }
 

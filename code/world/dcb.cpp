@@ -37,8 +37,8 @@
 #include "render/objshadow.h"
 #include "weapons/emplaced.h"
 #include "weapons/ord.h"
-#include "world/debris.h"
 #include "world/class_fns.h"
+#include "world/debris.h"
 #include "world/world_state.h"
 
 DcbArrays dcb_Arrays;
@@ -95,12 +95,12 @@ struct ArrayRef {
 };
 bool arrayForCategory(int32_t category, ArrayRef* out) {
     switch (category) {
-        case ITEM_VEHICLE:
-        case ITEM_OBJECT: *out = {dcb_Arrays.items, DCB_ITEMS, &dcb_Arrays.itemCount}; return true;
-        case ITEM_DECORATION:
-        case ITEM_BUILDING: *out = {dcb_Arrays.decorations, DCB_DECORATIONS, &dcb_Arrays.decorationCount}; return true;
-        case ITEM_PERSON: *out = {dcb_Arrays.people, DCB_PEOPLE, &dcb_Arrays.peopleCount}; return true;
-        default: return false;
+    case ITEM_VEHICLE:
+    case ITEM_OBJECT: *out = {dcb_Arrays.items, DCB_ITEMS, &dcb_Arrays.itemCount}; return true;
+    case ITEM_DECORATION:
+    case ITEM_BUILDING: *out = {dcb_Arrays.decorations, DCB_DECORATIONS, &dcb_Arrays.decorationCount}; return true;
+    case ITEM_PERSON: *out = {dcb_Arrays.people, DCB_PEOPLE, &dcb_Arrays.peopleCount}; return true;
+    default: return false;
     }
 }
 
@@ -133,10 +133,8 @@ DCB* firstFreeSlot(const ArrayRef& array, bool neverUsed) {
 void lowerHint(const DCB* object) {
     const int32_t index = dcb_PersonIndex(object) - 1;
     if (index < 0) return;
-    if (index < DCB_PEOPLE)
-        g_freeHints.hint[0] = std::min(g_freeHints.hint[0], index);
-    else if (index < DCB_PEOPLE + DCB_ITEMS)
-        g_freeHints.hint[1] = std::min(g_freeHints.hint[1], index - DCB_PEOPLE);
+    if (index < DCB_PEOPLE) g_freeHints.hint[0] = std::min(g_freeHints.hint[0], index);
+    else if (index < DCB_PEOPLE + DCB_ITEMS) g_freeHints.hint[1] = std::min(g_freeHints.hint[1], index - DCB_PEOPLE);
     else if (index < DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS)
         g_freeHints.hint[2] = std::min(g_freeHints.hint[2], index - DCB_PEOPLE - DCB_ITEMS);
 }
@@ -144,10 +142,8 @@ void lowerHint(const DCB* object) {
 void buildMatrix(DCB* object, FixMatrix* out) {
     const int32_t scale = object->scale ? object->scale : (object->def ? object->def->scale : 0);
     const PosRecord* pos = reinterpret_cast<const PosRecord*>(object->pos);
-    if (scale && scale != kFixOne)
-        math_MatrixFromPositionScaled(out, pos, scale);
-    else
-        math_MatrixFromPosition(out, pos);
+    if (scale && scale != kFixOne) math_MatrixFromPositionScaled(out, pos, scale);
+    else math_MatrixFromPosition(out, pos);
 }
 
 void refreshMatrix(DCB* object) {
@@ -179,8 +175,7 @@ bool finishCopy(DCB* copy, const DCB* source) {
             ext->brain = nullptr;  // made on demand
         }
     }
-    if (def && def->category == ITEM_PERSON && def->anim_def[0])
-    {
+    if (def && def->category == ITEM_PERSON && def->anim_def[0]) {
         animmap_Load(def->anim_def, kAnimMapSeed, nullptr);
         copy->anim = animmap_CreateInstance(copy);
     }
@@ -319,8 +314,7 @@ PersonExt* dcb_AttachPersonExt(DCB* object) {
     ext->brain = ai_GetBrain(object);
     const ThinkFn think = object->think;
     if (ext->brain) {
-        if (think == organic_PlayerThink)
-            ai_AddToTeam(1, ext->brain);
+        if (think == organic_PlayerThink) ai_AddToTeam(1, ext->brain);
         else if ((think == organic_Think || think == organic_ThinkTuned) && object->group != 0)
             ai_AddToTeam(object->group, ext->brain);
     }
@@ -477,12 +471,15 @@ void dcb_SetupModel(DCB* object) {
 
     if (object->model && def) {
         if (!def->pointsResolved) {
-            def->targetPoint = static_cast<uint8_t>(model_PointNumber(object->model, model_FindPoint(object->model, "TARGET")));
-            def->lookPoint = static_cast<uint8_t>(model_PointNumber(object->model, model_FindPoint(object->model, "LOOK")));
+            def->targetPoint =
+                static_cast<uint8_t>(model_PointNumber(object->model, model_FindPoint(object->model, "TARGET")));
+            def->lookPoint =
+                static_cast<uint8_t>(model_PointNumber(object->model, model_FindPoint(object->model, "LOOK")));
             for (int i = 0; i < kItemAddWeaps; ++i)
                 def->addeweapPointNumbers[i] =
                     def->addeweapPoints[i][0]
-                        ? static_cast<uint8_t>(model_PointNumber(object->model, model_FindPoint(object->model, def->addeweapPoints[i])))
+                        ? static_cast<uint8_t>(
+                              model_PointNumber(object->model, model_FindPoint(object->model, def->addeweapPoints[i])))
                         : 0;
             def->pointsResolved = 1;
         }
@@ -571,7 +568,8 @@ void dcb_ObjectsChanged() {
 }
 
 const std::vector<int32_t>& dcb_Buildings() {
-    if (!g_buildingsValid || g_buildingsArray != dcb_Arrays.decorations || g_buildingsCount != dcb_Arrays.decorationCount) {
+    if (!g_buildingsValid || g_buildingsArray != dcb_Arrays.decorations ||
+        g_buildingsCount != dcb_Arrays.decorationCount) {
         g_buildings.clear();
         for (int32_t i = 0; dcb_Arrays.decorations && i < dcb_Arrays.decorationCount; ++i) {
             const DCB* b = &dcb_Arrays.decorations[i];
@@ -607,7 +605,8 @@ DCB* dcb_PersonFromIndex(int32_t index) {
 int32_t dcb_GetAimPoint(FixVec* out, DCB* object) {
     const ItemDef* def = object->def;
     if (def && def->category == ITEM_PERSON) {
-        const uint32_t v = (static_cast<uint32_t>(mission_tick) + 36u * static_cast<uint32_t>(object->mission_id)) & 0xFF;
+        const uint32_t v =
+            (static_cast<uint32_t>(mission_tick) + 36u * static_cast<uint32_t>(object->mission_id)) & 0xFF;
         int64_t x, y, z;
         if (v & 0x80) {
             x = object->pos[0] + object->body_box[0] / 4;
@@ -758,8 +757,9 @@ void dcb_EnableItemType(int32_t defIndex) {
         def->huskShadowModel = model_Load(def->huskshadow, &now);
         if (def->huskShadowModel && now) {
             const uint32_t org0 = objdraw_PackCode("org0");
-            const uint32_t code = def->models[0] && model_LevelTag(def->models[0], 0) == org0 ? objdraw_PackCode("shd2")
-                                                                                             : objdraw_PackCode("shdw");
+            const uint32_t code = def->models[0] && model_LevelTag(def->models[0], 0) == org0
+                                      ? objdraw_PackCode("shd2")
+                                      : objdraw_PackCode("shdw");
             for (int32_t l = 0; l < 4; ++l) {
                 DrawFn draw = nullptr;
                 objdraw_FindVisualClass(code, &draw, nullptr);
@@ -779,16 +779,16 @@ void dcb_EnableItemType(int32_t defIndex) {
 }
 
 int32_t dcb_GetWeaponAnim(const DCB*, int32_t weaponClass, int32_t stance, int32_t kind) {
-    static const uint8_t kGroup[32] = {0, 1, 1, 1, 1, 3,  4,  9, 10, 5, 6, 11, 12, 2, 2, 8,
+    static const uint8_t kGroup[32] = {0, 1,  1,  1, 1, 3, 4, 9, 10, 5, 6, 11, 12, 2, 2, 8,
                                        7, 13, 14, 7, 7, 7, 8, 8, 8,  7, 7, 8,  8,  1, 1, 1};
     if (weaponClass < 0 || weaponClass > 31) weaponClass = 0;
     if (stance < 0 || stance > 3) stance = 0;
     switch (kind) {
-        case 1: return weaponClass == 0 ? 178 + stance : 178 + 4 * kGroup[weaponClass] + stance;
-        case 2: return 238 + stance;
-        case 3: return 242;
-        case 4: return 243;
-        case 5: return 244;
-        default: return 178;
+    case 1: return weaponClass == 0 ? 178 + stance : 178 + 4 * kGroup[weaponClass] + stance;
+    case 2: return 238 + stance;
+    case 3: return 242;
+    case 4: return 243;
+    case 5: return 244;
+    default: return 178;
     }
 }

@@ -33,10 +33,10 @@ enum : int {
 
 // Object flags.
 enum : uint32_t {
-    DCB_PLAYER_SLOT = 0x1,    // owner_slot is valid
-    DCB_HELD = 0x2,           // carried, ridden or being placed
+    DCB_PLAYER_SLOT = 0x1,  // owner_slot is valid
+    DCB_HELD = 0x2,         // carried, ridden or being placed
     DCB_DESTROYED = 0x4,
-    DCB_SHOW_DEAD = 0x8,      // draw the destroyed model
+    DCB_SHOW_DEAD = 0x8,  // draw the destroyed model
     DCB_IN_BUILDING = 0x10,
     DCB_STATIC_MATRIX = 0x80000,
     DCB_NO_HIT_POINTS = 0x40000000,
@@ -126,26 +126,26 @@ struct DCB {
     // Person state words (people only). The angle words of prev_pos hold, for people, the body
     // yaw (prev_pos[3]), the body lean pitch ([4]) and the kick pitch of the upper body ([5]).
     int32_t wait_passes;
-    int32_t heading;                 // wanted facing
-    int32_t look_pitch, look_yaw;    // wanted pitch and yaw of head and weapon
-    int32_t lower_yaw, upper_yaw;    // lower and upper spine yaw of the pose
+    int32_t heading;               // wanted facing
+    int32_t look_pitch, look_yaw;  // wanted pitch and yaw of head and weapon
+    int32_t lower_yaw, upper_yaw;  // lower and upper spine yaw of the pose
     int32_t lower_goal, upper_goal;
-    int32_t tilt_roll;               // smoothed roll of the pose
+    int32_t tilt_roll;  // smoothed roll of the pose
     // (Alert, cover and burn words and the noted attacker: the class state, ai/person_words.h.)
     DCB* fired_at;
     int32_t hold_point[3];
     int32_t last_seen[3];
     int32_t spawn_pos[3];
     int32_t spawn_yaw;
-    int32_t spawn_protection;        // steps of spawn protection left
-    int32_t revive_word;             // set by the server when a medic revives the downed person
+    int32_t spawn_protection;  // steps of spawn protection left
+    int32_t revive_word;       // set by the server when a medic revives the downed person
     DCB* focus;
     DCB* attach_to;
     DCB* look_at;
     DCB* prev_look_at;
-    DCB* dragger;                    // who drags this body; the person itself while it drags one
+    DCB* dragger;  // who drags this body; the person itself while it drags one
     int32_t close_ammo, fire_ammo, fire_ammo2, marker_ammo;
-    int32_t arm_dip;                 // weapon arm dip angle
+    int32_t arm_dip;  // weapon arm dip angle
     int16_t clip_rounds;
     int16_t respawns_left;
     uint8_t aiming;
@@ -153,10 +153,10 @@ struct DCB {
     uint8_t attach_point;
     uint8_t close_point, fire_point, marker_point;
     uint8_t sidestep;
-    uint8_t last_move;               // MoveKind of the previous decision pass
+    uint8_t last_move;  // MoveKind of the previous decision pass
     uint8_t shown_weapon, dip_steps;
-    uint8_t shot_steps;              // firing-pose countdown
-    uint8_t move_contact;            // the mover's contact byte
+    uint8_t shot_steps;    // firing-pose countdown
+    uint8_t move_contact;  // the mover's contact byte
     DcbClassState class_state;
     DCB** neighbours;
     int32_t neighbour_count;
@@ -177,7 +177,7 @@ struct DCB {
     uint8_t link_group;
     uint8_t mission_bytes[4];
     int32_t server_state[3];
-    int32_t slot_number;  // own 1-based object index, written on deletion
+    int32_t slot_number;     // own 1-based object index, written on deletion
     uint8_t terrain_retest;  // frames until the renderer asks the terrain again
     uint8_t portal_flags;    // has occluder records of kind 1 (bit 0), 2 (bit 1), 5 (bit 2)
     ModelNode* hand_model;   // people: the weapon model the renderer draws in the hand this frame

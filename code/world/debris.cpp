@@ -1,22 +1,22 @@
 #include "world/debris.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "ai/debris_move.h"
 #include "engine/mathf.h"
 #include "engine/wsnd.h"
-#include "gfx/model_draw.h"
 #include "gfx/model_cache.h"
+#include "gfx/model_draw.h"
 #include "particles/pfx.h"
 #include "particles/ptlmgr.h"
+#include "render/world_pass.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
-#include "render/world_pass.h"
 #include "weapons/soundsets.h"
 #include "world/dcb.h"
 #include "world/digest.h"
@@ -31,22 +31,22 @@ const DebrisClass kClasses[kDebrisClassCount] = {
      "IMP_DEBMED_LAND", "IMP_DEBMED_WATER", nullptr, kDebrisRests},
     {"CHUNK_S", 0.5f, 0.75f, 2.5f, 16.0f, 1.0f, 12, 0.35f, PFX_VEXPS, PFX_DUSTBOUNCES, PFX_SMLSPLASH, N,
      "IMP_DEBSML_LAND", "IMP_DEBSML_WATER", nullptr, 0},
-    {"CHUNK_M", 0.4f, 0.5f, 1.5f, 4.0f, 1.0f, 6, 0.25f, PFX_VEXPM, PFX_DUSTBOUNCES, PFX_MEDSPLASH, N,
-     "IMP_DEBMED_LAND", "IMP_DEBMED_WATER", nullptr, 0},
+    {"CHUNK_M", 0.4f, 0.5f, 1.5f, 4.0f, 1.0f, 6, 0.25f, PFX_VEXPM, PFX_DUSTBOUNCES, PFX_MEDSPLASH, N, "IMP_DEBMED_LAND",
+     "IMP_DEBMED_WATER", nullptr, 0},
     {"CHUNK_L", 0.15f, 0.25f, 0.5f, 1.5f, 1.0f, 1, 0.1f, PFX_VEXPL, PFX_DUSTBOUNCEF, PFX_LARGESPLASH, N,
      "IMP_DEBLRG_LAND", "IMP_DEBLRG_WATER", nullptr, kDebrisRests},
-    {"ROCK_S", 0.2f, 0.5f, 1.5f, 4.0f, 1.0f, 12, 0.2f, PFX_PDUST_S, PFX_DUSTBOUNCE, PFX_SMLSPLASH, N,
-     "IMP_DEBSML_LAND", "IMP_DEBSML_WATER", nullptr, 0},
+    {"ROCK_S", 0.2f, 0.5f, 1.5f, 4.0f, 1.0f, 12, 0.2f, PFX_PDUST_S, PFX_DUSTBOUNCE, PFX_SMLSPLASH, N, "IMP_DEBSML_LAND",
+     "IMP_DEBSML_WATER", nullptr, 0},
     {"ROCK_M", 0.1f, 0.25f, 1.5f, 3.0f, 1.0f, 6, 0.15f, PFX_PDUST_M, PFX_DUSTBOUNCE, PFX_MEDSPLASH, N,
      "IMP_DEBMED_LAND", "IMP_DEBMED_WATER", nullptr, 0},
     {"ROCK_L", 0.05f, 0.1f, 0.5f, 1.5f, 1.0f, 2, 0.1f, N, PFX_DUSTBOUNCE, PFX_LARGESPLASH, N, "IMP_DEBLRG_LAND",
      "IMP_DEBLRG_WATER", nullptr, kDebrisRests},
-    {"CHUNKNP_S", 0.5f, 0.75f, 2.5f, 16.0f, 1.0f, 12, 0.35f, N, PFX_DUSTBOUNCES, PFX_SMLSPLASH, N,
-     "IMP_DEBSML_LAND", "IMP_DEBSML_WATER", nullptr, 0},
+    {"CHUNKNP_S", 0.5f, 0.75f, 2.5f, 16.0f, 1.0f, 12, 0.35f, N, PFX_DUSTBOUNCES, PFX_SMLSPLASH, N, "IMP_DEBSML_LAND",
+     "IMP_DEBSML_WATER", nullptr, 0},
     {"CHUNKNP_M", 0.4f, 0.5f, 1.5f, 4.0f, 1.0f, 6, 0.25f, N, PFX_DUSTBOUNCES, PFX_MEDSPLASH, N, "IMP_DEBMED_LAND",
      "IMP_DEBMED_WATER", nullptr, 0},
-    {"CHUNKNP_L", 0.15f, 0.25f, 0.5f, 1.5f, 1.0f, 1, 0.1f, N, PFX_DUSTBOUNCEF, PFX_LARGESPLASH, N,
-     "IMP_DEBLRG_LAND", "IMP_DEBLRG_WATER", nullptr, kDebrisRests},
+    {"CHUNKNP_L", 0.15f, 0.25f, 0.5f, 1.5f, 1.0f, 1, 0.1f, N, PFX_DUSTBOUNCEF, PFX_LARGESPLASH, N, "IMP_DEBLRG_LAND",
+     "IMP_DEBLRG_WATER", nullptr, kDebrisRests},
     {"CHUNKSF_M", 0.4f, 0.5f, 1.5f, 4.0f, 1.0f, 6, 0.25f, PFX_VEXPSL, PFX_DUSTBOUNCES, PFX_MEDSPLASH, N,
      "IMP_DEBMED_LAND", "IMP_DEBMED_WATER", nullptr, 0},
 };
@@ -157,7 +157,7 @@ void modelPieceUpdate(DebrisPiece* p) {
 }
 
 constexpr DebrisOutputs kDebrisOutputs = {wsnd_PlayDistant, playWeaponSound, pfx_Spawn,
-                                          trn_AddScorch, pfx_Stop, pfx_MoveEffect};
+                                          trn_AddScorch,    pfx_Stop,        pfx_MoveEffect};
 
 }  // namespace
 
@@ -269,8 +269,8 @@ void debris_UpdatePiece(DebrisPiece* p) {
         p->vel[2] = static_cast<int32_t>(-static_cast<float>(p->vel[2]) * cls->restitution);
         p->pos[2] = static_cast<int32_t>(ground);
         debris_SpawnStock(cls->bounceEffect, p->pos, nullptr, nullptr);
-        const double speed = std::sqrt(double(p->vel[0]) * p->vel[0] + double(p->vel[1]) * p->vel[1] +
-                                       double(p->vel[2]) * p->vel[2]);
+        const double speed =
+            std::sqrt(double(p->vel[0]) * p->vel[0] + double(p->vel[1]) * p->vel[1] + double(p->vel[2]) * p->vel[2]);
         if (speed > 80.0) playClassSound(cls->bounceSound, p->pos);
         return;
     }
@@ -352,12 +352,9 @@ int32_t debris_ChooseLevel(const ModelNode* model, float v) {
     const double fixed = double(v) * 65536.0;
     const auto above = [&](int32_t level) { return fixed > double(render_LevelThreshold(model, level)); };
     int32_t level = 3;
-    if (levels == 1 || above(0))
-        level = 0;
-    else if (above(1))
-        level = 1;
-    else if (levels >= 3 && above(2))
-        level = 2;
+    if (levels == 1 || above(0)) level = 0;
+    else if (above(1)) level = 1;
+    else if (levels >= 3 && above(2)) level = 2;
     return std::min(level, levels - 1);
 }
 
@@ -368,10 +365,8 @@ void debris_DrawPlacedModels() {
         if (!e.piece->model || detail * e.lod <= 0.75f) continue;
         if (e.piece->model->renderModelCount <= 0) continue;
         const int32_t level = debris_ChooseLevel(e.piece->model, detail * e.lod);
-        if (e.piece->draw)
-            e.piece->draw(&e, level);
-        else
-            debris_DrawPiece(&e, level);
+        if (e.piece->draw) e.piece->draw(&e, level);
+        else debris_DrawPiece(&e, level);
     }
 }
 

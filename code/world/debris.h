@@ -24,10 +24,10 @@ constexpr uint8_t kDebrisRests = 0x1;  // the piece stays where it landed instea
 
 struct DebrisClass {
     char name[16];
-    float speed;    // scales the launch velocity
-    float inherit;  // share of the object's push direction
+    float speed;             // scales the launch velocity
+    float inherit;           // share of the object's push direction
     float spinMin, spinMax;  // degrees per step
-    float chance;   // of a part flying off at all
+    float chance;            // of a part flying off at all
     int32_t bounces;
     float restitution;  // share of the upward speed kept at a bounce
     // Stock effect indices (PfxStock), -1 none, and stock sound set names, null none.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/debris_move.h"
+#include "engine/math.h"
 #include "gfx/light.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
@@ -19,7 +20,6 @@
 #include "weapons/round_hit.h"
 #include "weapons/soundsets.h"
 #include "world/class_util.h"
-#include "engine/math.h"
 #include "world/dcb.h"
 #include "world/debris.h"
 #include "world/fall.h"
@@ -46,7 +46,6 @@ enum : int32_t {
 };
 
 WreckState g_states[DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS];
-
 
 ModelNode* wreckModel(const DCB* o) { return o->model_husk_final ? o->model_husk_final : o->model_dead; }
 
@@ -116,7 +115,8 @@ const WreckLookups& lookupsOf(WreckState* s, const ModelNode* model, const ItemD
     for (int32_t i = 1; model && i <= model->pointCount; ++i) {
         const ModelPoint* point = model_GetPoint(model, i);
         for (int32_t kind = 0; kind < kWreckPointKinds; ++kind)
-            if (dcb_PointNamed(point, kPointNames[kind]) && l.pointCount[kind] < 4) l.points[kind][l.pointCount[kind]++] = i;
+            if (dcb_PointNamed(point, kPointNames[kind]) && l.pointCount[kind] < 4)
+                l.points[kind][l.pointCount[kind]++] = i;
     }
     const char* names[kWreckEffects] = {def ? def->particledeath : nullptr, def ? def->particlefire : nullptr,
                                         def ? def->particleother : nullptr, def ? def->particlefinale : nullptr};
@@ -221,7 +221,8 @@ void shipParts(DCB* o, float fireballRadius, bool smokeFollows, bool flameSounds
     const int32_t count = model_GetParts(model->renderModels[0], parts, kMaxParts);
     dcb_RefreshMatrix(o);
     for (int32_t i = 1; i <= 8 && i < count && i < kMaxParts; ++i) {
-        const FixVec local{static_cast<int32_t>(parts[i].pivot[2] * kFixOne), static_cast<int32_t>(-parts[i].pivot[0] * kFixOne),
+        const FixVec local{static_cast<int32_t>(parts[i].pivot[2] * kFixOne),
+                           static_cast<int32_t>(-parts[i].pivot[0] * kFixOne),
                            static_cast<int32_t>(parts[i].pivot[1] * kFixOne)};
         FixVec w{};
         math_TransformFix(&o->matrix, &local, &w);
@@ -307,11 +308,11 @@ bool settleOrRemove(DCB* o, int32_t shallowDepth) {
 }
 
 const DestroyRule kRules[] = {
-    {5, 0x4, destroy_SinkType5, destroy_StartType5},   {6, 0xC, destroy_SinkType6, destroy_StartType6},
-    {7, 0xC, destroy_SinkType7, destroy_StartType7},   {8, 0xC, destroy_SinkType8, destroy_StartType8},
-    {1, 0xC, destroy_WreckFall, destroy_StartBlast},   {2, 0xC, destroy_WreckFall, destroy_StartBlast},
-    {10, 0xC, destroy_WreckFall, destroy_StartBlast},  {11, 0xC, nullptr, destroy_StartBridge},
-    {3, 0xC, aiveh_CrashThink, destroy_StartBlast},    {0, 0xC, nullptr, destroy_Generic},
+    {5, 0x4, destroy_SinkType5, destroy_StartType5},  {6, 0xC, destroy_SinkType6, destroy_StartType6},
+    {7, 0xC, destroy_SinkType7, destroy_StartType7},  {8, 0xC, destroy_SinkType8, destroy_StartType8},
+    {1, 0xC, destroy_WreckFall, destroy_StartBlast},  {2, 0xC, destroy_WreckFall, destroy_StartBlast},
+    {10, 0xC, destroy_WreckFall, destroy_StartBlast}, {11, 0xC, nullptr, destroy_StartBridge},
+    {3, 0xC, aiveh_CrashThink, destroy_StartBlast},   {0, 0xC, nullptr, destroy_Generic},
 };
 
 constexpr DestroyOutputs kDestroyOutputs = {round_QueueBlast, round_LaunchPreset, round_EffectAtUserPoint};
@@ -383,7 +384,8 @@ void destroy_Generic(DCB* o, ThinkFn perStep, int32_t mode) {
         p->part = static_cast<uint8_t>(i);
         p->radius = radiusFix;
         p->update = debris_UpdatePiece;
-        const FixVec centre{static_cast<int32_t>(parts[i].pivot[2] * kFixOne), static_cast<int32_t>(-parts[i].pivot[0] * kFixOne),
+        const FixVec centre{static_cast<int32_t>(parts[i].pivot[2] * kFixOne),
+                            static_cast<int32_t>(-parts[i].pivot[0] * kFixOne),
                             static_cast<int32_t>(parts[i].pivot[1] * kFixOne)};
         FixVec turned{};
         math_RotateFix(&o->matrix, &centre, &turned);
@@ -399,7 +401,8 @@ void destroy_Generic(DCB* o, ThinkFn perStep, int32_t mode) {
         if (len > 0.0f) h[0] /= len, h[1] /= len;
         p->vel[0] = static_cast<int32_t>(h[0] * cls->speed * kFixOne);
         p->vel[1] = static_cast<int32_t>(h[1] * cls->speed * kFixOne);
-        p->vel[2] = static_cast<int32_t>(static_cast<float>(particle_Random()) / 32767.0f * cls->speed * 1.25f * kFixOne);
+        p->vel[2] =
+            static_cast<int32_t>(static_cast<float>(particle_Random()) / 32767.0f * cls->speed * 1.25f * kFixOne);
         p->spin[0] = debris_RandAngle(cls->spinMin, cls->spinMax);
         p->spin[1] = debris_RandAngle(cls->spinMin, cls->spinMax);
         if (!(mode & kDestroySilent)) debris_StartTrail(p);
@@ -415,10 +418,8 @@ void destroy_Generic(DCB* o, ThinkFn perStep, int32_t mode) {
     o->broken_parts2 = flew;
     o->think = perStep;
     o->bounce_count = 1;
-    if (o->def && o->def->category == 2)
-        o->vel[2] -= 16182;
-    else
-        o->vel[2] += 4096 + static_cast<int32_t>(math_Rand2() / 16);
+    if (o->def && o->def->category == 2) o->vel[2] -= 16182;
+    else o->vel[2] += 4096 + static_cast<int32_t>(math_Rand2() / 16);
 }
 
 void destroy_SpawnWreck(DCB* o, int32_t mode) {
@@ -466,7 +467,8 @@ void destroy_StartPointEffects(DCB* o) {
                 effectAt(stock(PFX_BOAT01STEAM), p, o);
             }
         } else if (above && o->def && o->def->particlefire[0]) {
-            s->fire[k] = effectAt(defEffect(l, kWreckFireEffect, o->def->particlefire), p, o, debris_EffectEnded, &s->fire[k]);
+            s->fire[k] =
+                effectAt(defEffect(l, kWreckFireEffect, o->def->particlefire), p, o, debris_EffectEnded, &s->fire[k]);
         }
     }
     pointEffectsAt(o, l, s->other, kWreckOtherPoints);
@@ -523,8 +525,10 @@ void destroy_StartType7(DCB* o, ThinkFn perStep, int32_t mode) {
     dcb_RefreshMatrix(o);
     const int64_t quarter = static_cast<int64_t>(model_GetRadius(wreckModel(o)) * kFixOne / 4);
     for (int sign = -1; sign <= 1; sign += 2) {
-        const int64_t dx = sign * quarter * o->matrix.m[0][0] / 0x400000, dy = sign * quarter * o->matrix.m[1][0] / 0x400000;
-        effectAtWater(stock(PFX_BOATEXP_BUBM), static_cast<int32_t>(o->pos[0] + dx), static_cast<int32_t>(o->pos[1] + dy), o);
+        const int64_t dx = sign * quarter * o->matrix.m[0][0] / 0x400000,
+                      dy = sign * quarter * o->matrix.m[1][0] / 0x400000;
+        effectAtWater(stock(PFX_BOATEXP_BUBM), static_cast<int32_t>(o->pos[0] + dx),
+                      static_cast<int32_t>(o->pos[1] + dy), o);
     }
     requestNamedSound("EXPLO_VEHCL_LG", o->pos, o);
     o->vel[2] = 0;
@@ -737,7 +741,8 @@ void destroy_SinkType7(DCB* o) {
                 o->vel[2] -= 5;
                 const int32_t t = world_State.tickCount;
                 const bool early = t - o->death_tick < 62;
-                if (early ? (t & 7) == 7 : (t & 32) == 32) effectAtWater(stock(PFX_BOATEXP_BUB2M), o->pos[0], o->pos[1], o);
+                if (early ? (t & 7) == 7 : (t & 32) == 32)
+                    effectAtWater(stock(PFX_BOATEXP_BUB2M), o->pos[0], o->pos[1], o);
                 if ((t & 7) == 7) effectAtWater(stock(PFX_BOATEXP_BUBM), o->pos[0], o->pos[1], o);
             }
         }
@@ -799,7 +804,8 @@ void dcb_Explode(DCB* owner, const PosRecord* at, int32_t count) {
     for (int pass = 0; pass < 2; ++pass)
         for (int32_t i = 0; i < count / 2; ++i) {
             PosRecord r = *at;
-            r.yaw = static_cast<int32_t>(static_cast<uint32_t>(at->yaw) + static_cast<uint32_t>(particle_Random()) * 65536u);
+            r.yaw = static_cast<int32_t>(static_cast<uint32_t>(at->yaw) +
+                                         static_cast<uint32_t>(particle_Random()) * 65536u);
             r.pitch = static_cast<int32_t>(static_cast<uint32_t>(particle_Random()) * (pass == 0 ? 32768u : 65536u));
             destroy_State.outputs.launchPreset(&r, owner, (particle_Random() | 256) * 20);
         }
@@ -817,7 +823,8 @@ void dcb_SprayDebris(DCB* owner, const PosRecord* at, int32_t count) {
     if (!destroy_State.outputs.launchPreset) return;
     for (int32_t i = 0; i < count && i < 8; ++i) {
         PosRecord r = *at;
-        r.yaw = static_cast<int32_t>(static_cast<uint32_t>(at->yaw) + static_cast<uint32_t>(particle_Random()) * 65536u);
+        r.yaw =
+            static_cast<int32_t>(static_cast<uint32_t>(at->yaw) + static_cast<uint32_t>(particle_Random()) * 65536u);
         r.pitch = static_cast<int32_t>(static_cast<uint32_t>(particle_Random()) * 16384u);
         destroy_State.outputs.launchPreset(&r, owner, (particle_Random() | 256) * 30);
     }

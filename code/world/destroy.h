@@ -32,7 +32,13 @@ struct DestroyRule {
 // points of each kind ("DEAD", "FIRE", "OTHER"; at most four each, as point numbers) and the stock
 // effect of each of the definition's death, fire, other and finale effect names (-1: not stock).
 enum WreckPointKind : int32_t { kWreckDeadPoints, kWreckFirePoints, kWreckOtherPoints, kWreckPointKinds };
-enum WreckEffect : int32_t { kWreckDeathEffect, kWreckFireEffect, kWreckOtherEffect, kWreckFinaleEffect, kWreckEffects };
+enum WreckEffect : int32_t {
+    kWreckDeathEffect,
+    kWreckFireEffect,
+    kWreckOtherEffect,
+    kWreckFinaleEffect,
+    kWreckEffects
+};
 struct WreckLookups {
     bool ready;
     const ModelNode* model;

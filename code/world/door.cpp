@@ -44,10 +44,8 @@ AnimElement* elementOf(const DCB* object, int32_t i) {
 }
 
 void reportDoor(DCB* object, int32_t door) {
-    if (server_IsHost())
-        door_State.outputs.hostSend(object, door);
-    else
-        door_State.outputs.clientReport(object, door);
+    if (server_IsHost()) door_State.outputs.hostSend(object, door);
+    else door_State.outputs.clientReport(object, door);
 }
 
 // The world point of the model part's pivot (the translation of its model matrix), or the object's
@@ -147,7 +145,8 @@ int32_t class_target_event(DCB* object, int32_t event, int32_t param) {
         // The hit kind names the door checked, but the door swung is n - first door.
         const HitRecord* hit = round_GetHitInfo();
         const int32_t n = hit ? hit->part : 0;
-        const AnimElement* e = n > 0 && n <= kItemDoorMax && n <= doorCount(object) ? elementOf(object, n - 1) : nullptr;
+        const AnimElement* e =
+            n > 0 && n <= kItemDoorMax && n <= doorCount(object) ? elementOf(object, n - 1) : nullptr;
         if (e && e->state == DOOR_CLOSED) {
             const int32_t first = object->def->kind.doors.firstDoor;
             object->class_state.words[kDoorMaskWord] = static_cast<int32_t>(1u << ((n - first) & 31));

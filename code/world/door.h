@@ -21,8 +21,8 @@ constexpr int32_t kDoorMaskWord = 0;
 constexpr int32_t kDoorDecideSteps = 1920;
 constexpr int32_t kLiftDecideHost = 62;
 constexpr int32_t kLiftDecideClient = 15;
-constexpr int32_t kLiftStep = 1024;       // 1/64 unit a step
-constexpr int32_t kLiftTop = 0x7FFFF;     // a rising lift stops once its offset passes this
+constexpr int32_t kLiftStep = 1024;    // 1/64 unit a step
+constexpr int32_t kLiftTop = 0x7FFFF;  // a rising lift stops once its offset passes this
 
 // Where door and lift state and sounds go; tests replace them. By default the network calls of the
 // multiplayer game and world sound's distance-delayed play.

@@ -8,12 +8,12 @@
 struct DCB;
 
 struct AnimElement {
-    int32_t state;      // 0 closed, 1 opening, 2 open, 3 closing
-    int32_t position;   // 16.16 fraction open: 0 closed, 0x10000 fully open
-    int32_t rate;       // opening step per world step (16.16 of a full opening)
+    int32_t state;     // 0 closed, 1 opening, 2 open, 3 closing
+    int32_t position;  // 16.16 fraction open: 0 closed, 0x10000 fully open
+    int32_t rate;      // opening step per world step (16.16 of a full opening)
     int32_t maxAngle;
-    DCB* object;        // null: unused slot
-    int32_t door;       // 1-based door number
+    DCB* object;   // null: unused slot
+    int32_t door;  // 1-based door number
 };
 
 constexpr int32_t kAnimElementSlots = 38400;

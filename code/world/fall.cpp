@@ -40,10 +40,8 @@ int32_t objectScale(const DCB* o) { return o->scale ? o->scale : (o->def ? o->de
 void rebuildMatrix(DCB* o) {
     const PosRecord* pos = reinterpret_cast<const PosRecord*>(o->pos);
     const int32_t scale = objectScale(o);
-    if (scale && scale != kFixOne)
-        math_MatrixFromPositionScaled(&o->matrix, pos, scale);
-    else
-        math_MatrixFromPosition(&o->matrix, pos);
+    if (scale && scale != kFixOne) math_MatrixFromPositionScaled(&o->matrix, pos, scale);
+    else math_MatrixFromPosition(&o->matrix, pos);
 }
 
 // The nearer of a trace through one array and the best so far.
@@ -151,12 +149,9 @@ void think_Fall(DCB* o) {
         o->pos[2] = floor;
         o->parent = under;
         o->vel[0] = o->vel[1] = o->vel[2] = 0;
-        if (!o->def)
-            o->think = nullptr;
-        else if (world_IsFlagItem(o))
-            o->think = under ? think_RideParent : nullptr;
-        else
-            o->think = under && (under->flags & DCB_DESTROYED) ? think_FollowParent : think_RideParent;
+        if (!o->def) o->think = nullptr;
+        else if (world_IsFlagItem(o)) o->think = under ? think_RideParent : nullptr;
+        else o->think = under && (under->flags & DCB_DESTROYED) ? think_FollowParent : think_RideParent;
     } else {
         std::memcpy(o->pos, candidate, sizeof candidate);
     }

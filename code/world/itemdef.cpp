@@ -33,8 +33,8 @@
 #include "character/player.h"
 #include "engine/containers.h"
 #include "engine/keywords.h"
-#include "engine/startup.h"
 #include "engine/sndtrig.h"
+#include "engine/startup.h"
 #include "engine/text.h"
 #include "engine/util.h"
 #include "engine/wsnd.h"
@@ -125,7 +125,8 @@ int32_t toInt(const char* text) {
     int64_t quick = 0;
     int digits = 0;
     for (; *p >= '0' && *p <= '9' && digits < 12; ++p, ++digits) quick = quick * 10 + (*p - '0');
-    if (*p == 0 && digits > 0) return static_cast<int32_t>(std::clamp<int64_t>(negative ? -quick : quick, INT32_MIN, INT32_MAX));
+    if (*p == 0 && digits > 0)
+        return static_cast<int32_t>(std::clamp<int64_t>(negative ? -quick : quick, INT32_MIN, INT32_MAX));
     const long long v = std::strtoll(text, nullptr, 10);
     return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
@@ -176,21 +177,36 @@ struct AttributeWord {
     uint32_t flag;
 };
 constexpr AttributeWord kAttributes[] = {
-    {"Movecb", ITEMATTR_MOVECB},         {"Powerup", ITEMATTR_POWERUP},
-    {"NoMoveShoot", ITEMATTR_NOMOVESHOOT}, {"NoTool", ITEMATTR_NOTOOL},
-    {"Snap", ITEMATTR_SNAP},             {"EWeap", ITEMATTR_EWEAP},
-    {"PlayerControl", ITEMATTR_PLAYERCONTROL}, {"Door", ITEMATTR_DOOR},
-    {"NoTarget", ITEMATTR_NOTARGET},     {"Landable", ITEMATTR_LANDABLE},
-    {"Missile", ITEMATTR_MISSILE},       {"Tire", ITEMATTR_TIRE},
-    {"FastRope", ITEMATTR_FASTROPE},     {"Takeable", ITEMATTR_TAKEABLE},
-    {"Easy", ITEMATTR_EASY},             {"S&D", ITEMATTR_SND},
-    {"4Team", ITEMATTR_4TEAM},           {"ChangeTeam", ITEMATTR_CHANGETEAM},
-    {"SpawnPoint", ITEMATTR_SPAWNPOINT}, {"Armory", ITEMATTR_ARMORY},
-    {"Aidata", ITEMATTR_AIDATA},         {"PFoil", ITEMATTR_PFOIL},
-    {"LeaveCorpse", ITEMATTR_LEAVECORPSE}, {"NoDismember", ITEMATTR_NODISMEMBER},
-    {"NoWeapon", ITEMATTR_NOWEAPON},     {"Reflect", ITEMATTR_REFLECT},
-    {"NoShadow", ITEMATTR_NOSHADOW},     {"Concave", ITEMATTR_CONCAVE},
-    {"NoScar", ITEMATTR_NOSCAR},         {"NoHud", ITEMATTR_NOHUD},
+    {"Movecb", ITEMATTR_MOVECB},
+    {"Powerup", ITEMATTR_POWERUP},
+    {"NoMoveShoot", ITEMATTR_NOMOVESHOOT},
+    {"NoTool", ITEMATTR_NOTOOL},
+    {"Snap", ITEMATTR_SNAP},
+    {"EWeap", ITEMATTR_EWEAP},
+    {"PlayerControl", ITEMATTR_PLAYERCONTROL},
+    {"Door", ITEMATTR_DOOR},
+    {"NoTarget", ITEMATTR_NOTARGET},
+    {"Landable", ITEMATTR_LANDABLE},
+    {"Missile", ITEMATTR_MISSILE},
+    {"Tire", ITEMATTR_TIRE},
+    {"FastRope", ITEMATTR_FASTROPE},
+    {"Takeable", ITEMATTR_TAKEABLE},
+    {"Easy", ITEMATTR_EASY},
+    {"S&D", ITEMATTR_SND},
+    {"4Team", ITEMATTR_4TEAM},
+    {"ChangeTeam", ITEMATTR_CHANGETEAM},
+    {"SpawnPoint", ITEMATTR_SPAWNPOINT},
+    {"Armory", ITEMATTR_ARMORY},
+    {"Aidata", ITEMATTR_AIDATA},
+    {"PFoil", ITEMATTR_PFOIL},
+    {"LeaveCorpse", ITEMATTR_LEAVECORPSE},
+    {"NoDismember", ITEMATTR_NODISMEMBER},
+    {"NoWeapon", ITEMATTR_NOWEAPON},
+    {"Reflect", ITEMATTR_REFLECT},
+    {"NoShadow", ITEMATTR_NOSHADOW},
+    {"Concave", ITEMATTR_CONCAVE},
+    {"NoScar", ITEMATTR_NOSCAR},
+    {"NoHud", ITEMATTR_NOHUD},
     {"NoDie", ITEMATTR_NODIE},
 };
 // The words of an "attrib:" line: the attribute flags in table order, then "Parent" (the parent
@@ -208,9 +224,9 @@ struct CategoryWord {
     int32_t category;
 };
 const CategoryWord kCategories[] = {
-    {"person", ITEM_PERSON}, {"vehicle", ITEM_VEHICLE},   {"building", ITEM_BUILDING},
+    {"person", ITEM_PERSON},         {"vehicle", ITEM_VEHICLE},    {"building", ITEM_BUILDING},
     {"decoration", ITEM_DECORATION}, {"foliage", ITEM_DECORATION}, {"powerup", ITEM_OBJECT},
-    {"marker", ITEM_MARKER}, {"object", ITEM_OBJECT},     {"effect", ITEM_EFFECT},
+    {"marker", ITEM_MARKER},         {"object", ITEM_OBJECT},      {"effect", ITEM_EFFECT},
 };
 
 // "foliagedebris" words and the stock effects they stand for, in kind order 1-8.
@@ -811,8 +827,8 @@ uint32_t itemdef_Checksum(uint32_t start) {
         sum += firstWord(d->move_function, 8);
         sum += firstWord(d->disk_function, 8);
         sum += firstWord(d->input_function, 8);
-        for (const char* t : {d->particlefx, d->particledeath, d->particlefire, d->particleother, d->particlefinale,
-                              d->particlespawn})
+        for (const char* t :
+             {d->particlefx, d->particledeath, d->particlefire, d->particleother, d->particlefinale, d->particlespawn})
             sum += firstWord(t, 32);
         sum += firstWord(d->sounddeath, 24);
         sum += firstWord(d->primary_weapon, 32);

@@ -66,7 +66,7 @@ enum : uint32_t {
 };
 
 constexpr int32_t kItemDoorMax = 30;
-constexpr int32_t kItemIdOffset = 100000;         // "items.def" ids
+constexpr int32_t kItemIdOffset = 100000;           // "items.def" ids
 constexpr int32_t kItemHitPointIdOffset = 1000000;  // "hparmdta.csv" ids
 
 // Doors: counts, the per-door bit sets (bit i for door i, from 1), the opening step per world step
@@ -147,7 +147,7 @@ struct ItemDef {
     GTexture* shadowTexture;     // runtime
     ModelNode* huskShadowModel;  // runtime
     float shadowValues[4];
-    int32_t runtimeWord;  // runtime, cleared with the models
+    int32_t runtimeWord;             // runtime, cleared with the models
     ModelNode* virtualDisplayModel;  // runtime
     char ai_function[8];
     ObjEventFn event;
@@ -188,8 +188,8 @@ struct ItemDef {
     char addeweapPoints[kItemAddWeaps][11];
     int32_t addeweapIds[kItemAddWeaps];
     uint8_t addeweapPointNumbers[kItemAddWeaps];  // runtime, 1-based, 0 none
-    int32_t foliagedebris;  // stock effect handle; resolved with the stock effects
-    uint8_t foliageDebrisKind;  // 1-8 for "cactdeb" .. "mrshdeb", 0 none
+    int32_t foliagedebris;                        // stock effect handle; resolved with the stock effects
+    uint8_t foliageDebrisKind;                    // 1-8 for "cactdeb" .. "mrshdeb", 0 none
     char particlefx[32];
     char particlefx2[16];
     char particledeath[32];

@@ -7,7 +7,6 @@
 #include "ai/ai.h"
 #include "ai/person_words.h"
 #include "character/organic_move.h"
-#include "world/person_flags.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "multiplayer/server.h"
@@ -16,6 +15,7 @@
 #include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "world/dcb.h"
+#include "world/person_flags.h"
 
 namespace {
 
@@ -26,7 +26,6 @@ constexpr int32_t kFacingAway = 0x3FFFFFC0;
 constexpr int32_t kRisingLimit = 4096;
 constexpr uint32_t kNoFriendlyShake = 0x200;
 constexpr int32_t kShakeAmount = 0xA000;
-
 
 bool manning(const DCB* o) { return o->person_ext && (o->person_ext->flags & EXT_GUARD); }
 
@@ -51,10 +50,8 @@ int32_t world_PlayerKeyLook() {
         p->pitch = static_cast<int32_t>(std::clamp(pitch, -kPitchLimit, kPitchLimit));
     }
     if (DCB* ridden = p->riding; ridden && ridden->def) {
-        if (ridden->def->attributes & ITEMATTR_EWEAP)
-            ord_PlaceGunner(p, ridden);
-        else if (ridden->def->attributes & ITEMATTR_PLAYERCONTROL)
-            dcb_PlaceOnGun(p, ridden);
+        if (ridden->def->attributes & ITEMATTR_EWEAP) ord_PlaceGunner(p, ridden);
+        else if (ridden->def->attributes & ITEMATTR_PLAYERCONTROL) dcb_PlaceOnGun(p, ridden);
     }
     static constexpr int32_t kModes[3][2] = {{0, 1}, {1, 0}, {0, 0}};
     for (int i = 0; i < 3; ++i) {
@@ -76,48 +73,46 @@ void world_ApplyKnockback(DCB* object, int32_t burn, int32_t kind, int32_t x, in
     const bool dead = (object->flags & DCB_DESTROYED) != 0;
     if (burn != 0 && !dead) {
         ai_BurnState(object) = static_cast<uint8_t>(burn);
-        if (object->flags & DCB_PLAYER_SLOT)
-            object->timer = 1;
-        else if (attacker && attacker->group == object->group)
-            object->timer = f / 2;
-        else
-            object->timer = 12 * f;
+        if (object->flags & DCB_PLAYER_SLOT) object->timer = 1;
+        else if (attacker && attacker->group == object->group) object->timer = f / 2;
+        else object->timer = 12 * f;
     }
     int32_t s = 0, c = 0;
     math_SinCosFast(a, &s, &c);
     switch (kind) {
-        case kKnockBlast:
-            if (object->vel[2] >= kRisingLimit || manning(object)) return;
-            object->vel[2] += dead ? 0x0A00 : 0x1400;
-            pushAlong(object, c, s, dead ? 0x1200 : 0x2400);
+    case kKnockBlast:
+        if (object->vel[2] >= kRisingLimit || manning(object)) return;
+        object->vel[2] += dead ? 0x0A00 : 0x1400;
+        pushAlong(object, c, s, dead ? 0x1200 : 0x2400);
+        return;
+    case kKnockPush:
+        if (std::llabs(int64_t(object->vel[0])) + std::llabs(int64_t(object->vel[1])) >= kRisingLimit ||
+            manning(object))
             return;
-        case kKnockPush:
-            if (std::llabs(int64_t(object->vel[0])) + std::llabs(int64_t(object->vel[1])) >= kRisingLimit || manning(object))
-                return;
-            pushAlong(object, c, s, dead ? 0x0900 : 0x2400);
-            return;
-        case kKnockViewShake: {
-            if (object != player_State.object) return;
-            const bool friendly =
-                attacker == object || (attacker && attacker->group == object->group && attacker->side == object->side);
-            int32_t rate;
-            if (friendly) {
-                if (server_IsNetworked() && (server_GameInfo.options & kNoFriendlyShake)) return;
-                rate = 32768 / (31 * f);
-            } else {
-                rate = (8192 * f) / ((310 * f) / 4);
-            }
-            render_State.hitFeedback.flash = 255;
-            render_State.hitFeedback.shakeAmount = kShakeAmount;
-            render_State.hitFeedback.shakeRate = rate;
-            return;
+        pushAlong(object, c, s, dead ? 0x0900 : 0x2400);
+        return;
+    case kKnockViewShake: {
+        if (object != player_State.object) return;
+        const bool friendly =
+            attacker == object || (attacker && attacker->group == object->group && attacker->side == object->side);
+        int32_t rate;
+        if (friendly) {
+            if (server_IsNetworked() && (server_GameInfo.options & kNoFriendlyShake)) return;
+            rate = 32768 / (31 * f);
+        } else {
+            rate = (8192 * f) / ((310 * f) / 4);
         }
-        case kKnockLightPush:
-            if (object->vel[2] >= kRisingLimit || manning(object)) return;
-            pushAlong(object, c, s, 0x0400);
-            object->vel[2] += 0x0400;
-            return;
-        default: return;
+        render_State.hitFeedback.flash = 255;
+        render_State.hitFeedback.shakeAmount = kShakeAmount;
+        render_State.hitFeedback.shakeRate = rate;
+        return;
+    }
+    case kKnockLightPush:
+        if (object->vel[2] >= kRisingLimit || manning(object)) return;
+        pushAlong(object, c, s, 0x0400);
+        object->vel[2] += 0x0400;
+        return;
+    default: return;
     }
 }
 

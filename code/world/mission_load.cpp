@@ -122,10 +122,10 @@ int32_t fraction16(int32_t percent) { return static_cast<int32_t>(static_cast<in
 
 uint32_t personOptions(uint32_t f) {
     static constexpr uint32_t kMap[][2] = {
-        {0x1, 0x1},         {0x2, 0x2},         {0x4, 0x8},           {0x8, 0x4},          {0x100, 0x10},
-        {0x200, 0x20},      {0x400, 0x100},     {0x800, 0x200},       {0x1000, 0x400},     {0x2000, 0x800},
-        {0x8000, 0x8000},   {0x10000, 0x10000}, {0x4000, 0x40000},    {0x40000, 0x80000},  {0x80000, 0x100000},
-        {0x100000, 0x200000}};
+        {0x1, 0x1},        {0x2, 0x2},         {0x4, 0x8},          {0x8, 0x4},
+        {0x100, 0x10},     {0x200, 0x20},      {0x400, 0x100},      {0x800, 0x200},
+        {0x1000, 0x400},   {0x2000, 0x800},    {0x8000, 0x8000},    {0x10000, 0x10000},
+        {0x4000, 0x40000}, {0x40000, 0x80000}, {0x80000, 0x100000}, {0x100000, 0x200000}};
     uint32_t out = 0;
     for (const auto& m : kMap)
         if (f & m[0]) out |= m[1];
@@ -365,8 +365,8 @@ void dcb_CreateFromMission(DCB* slot, const MissionObject* record, const TextBan
             if (n < 0) continue;
             if (first) slot->class_state.words[kDoorSlotWord] = n;
             first = false;
-            world_State.animElements[n] = AnimElement{0, 0, def->kind.doors.openRate,
-                                                static_cast<int32_t>(def->kind.doors.maxAngle), slot, door};
+            world_State.animElements[n] =
+                AnimElement{0, 0, def->kind.doors.openRate, static_cast<int32_t>(def->kind.doors.maxAngle), slot, door};
             world_State.animElementCount = std::max(world_State.animElementCount, n + 1);
         }
     }
@@ -492,7 +492,8 @@ int world_LoadMissionImage(const uint8_t* file, size_t size) {
         world_State.groups[g].valueB = get_i32le(p + 12);
     }
     g_areas.resize(static_cast<size_t>(h.areaCount));
-    for (size_t a = 0; a < g_areas.size(); ++a) std::memcpy(g_areas[a].raw, file + areasAt + a * kMissionAreaSize, kMissionAreaSize);
+    for (size_t a = 0; a < g_areas.size(); ++a)
+        std::memcpy(g_areas[a].raw, file + areasAt + a * kMissionAreaSize, kMissionAreaSize);
     world_State.areas = g_areas.empty() ? nullptr : g_areas.data();
     world_State.areaCount = h.areaCount;
     g_boxes.resize(static_cast<size_t>(boxCount));
@@ -600,8 +601,8 @@ int world_ReadMissionInfo(const char* path, uint8_t header[kMissionHeaderSize], 
     return readInfoFrom(bytes, ok, header, block1, capacity1, block2, capacity2);
 }
 
-int world_ReadMissionInfoFile(const char* path, uint8_t header[kMissionHeaderSize], uint8_t* block1,
-                              size_t capacity1, uint8_t* block2, size_t capacity2) {
+int world_ReadMissionInfoFile(const char* path, uint8_t header[kMissionHeaderSize], uint8_t* block1, size_t capacity1,
+                              uint8_t* block2, size_t capacity2) {
     std::vector<uint8_t> bytes;
     const bool ok = readWholeFile(path, 1, &bytes);
     return readInfoFrom(bytes, ok, header, block1, capacity1, block2, capacity2);
@@ -692,10 +693,8 @@ int world_WriteObjectReport(const char* fileName) {
             const DCB& o = a.array[i];
             const char* fn = o.def ? o.def->ai_function : "";
             if (o.person_ext) {
-                if (o.person_ext->ai_name[0])
-                    std::fprintf(f, "Item AI (new):\t%.8s\t%s\n", fn, o.person_ext->ai_name);
-                else
-                    std::fprintf(f, "Item AI (old):\t%.8s\n", fn);
+                if (o.person_ext->ai_name[0]) std::fprintf(f, "Item AI (new):\t%.8s\t%s\n", fn, o.person_ext->ai_name);
+                else std::fprintf(f, "Item AI (old):\t%.8s\n", fn);
             } else if (o.def_index && o.def) {
                 std::fprintf(f, "Item Static:\t%10.8s %s\n", fn, o.def->name);
             } else {

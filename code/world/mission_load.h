@@ -181,8 +181,8 @@ int world_ReadMissionHeader(const char* path, uint8_t header[kMissionHeaderSize]
 int world_ReadMissionHeaderFile(const char* path, uint8_t header[kMissionHeaderSize]);
 int world_ReadMissionInfo(const char* path, uint8_t header[kMissionHeaderSize], uint8_t* block1, size_t capacity1,
                           uint8_t* block2, size_t capacity2);
-int world_ReadMissionInfoFile(const char* path, uint8_t header[kMissionHeaderSize], uint8_t* block1,
-                              size_t capacity1, uint8_t* block2, size_t capacity2);
+int world_ReadMissionInfoFile(const char* path, uint8_t header[kMissionHeaderSize], uint8_t* block1, size_t capacity1,
+                              uint8_t* block2, size_t capacity2);
 
 // Marker `i` of marker path `path`: null when the path, the position or the marker index is
 // outside what was loaded.

@@ -14,7 +14,6 @@
 
 #include "character/ground.h"
 #include "character/organic_move.h"
-#include "world/person_flags.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "mission/mission.h"
@@ -22,15 +21,15 @@
 #include "multiplayer/server.h"
 #include "terrain/env.h"
 #include "weapons/powerup.h"
-#include "world/services.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/fall.h"
+#include "world/person_flags.h"
 #include "world/places.h"
+#include "world/services.h"
 #include "world/tick.h"
 #include "world/volume.h"
 #include "world/world_state.h"
-
 
 namespace {
 
@@ -41,8 +40,7 @@ constexpr int32_t kHeadBumpSlow = 83;
 constexpr uint32_t kLadderFacing = 0x2AAAAA80;     // 60 degrees
 constexpr uint32_t kBlockedFacing = 0x5B05B00;     // 8 degrees
 constexpr uint32_t kBlockedDirection = 0xAAAAAA0;  // 15 degrees
-constexpr int64_t kPushDrift = 0x8000;  // how far the keep-apart pushes may carry a mover from its box
-
+constexpr int64_t kPushDrift = 0x8000;             // how far the keep-apart pushes may carry a mover from its box
 
 // "anim_idle", "anim_idle_2", "anim_idle_look", "anim_idle_2_look", "anim_guard", "anim_guard_attack"
 // and "anim_guard_look".
@@ -79,10 +77,8 @@ void takePush(DCB* m, int32_t push[4], bool seated, int64_t total[3]) {
         push[2] = 0;
     }
     if (!seated && push[2] > 0 && m->vel[2] > kHeadBumpVelocity && (m->flags & PERSON_AIRBORNE)) {
-        if (push[2] > std::abs(push[0]) && push[2] > std::abs(push[1]))
-            m->vel[2] = kHeadBumpVelocity;
-        else
-            m->vel[2] -= kHeadBumpSlow;
+        if (push[2] > std::abs(push[0]) && push[2] > std::abs(push[1])) m->vel[2] = kHeadBumpVelocity;
+        else m->vel[2] -= kHeadBumpSlow;
     }
     for (int a = 0; a < 3; ++a) total[a] -= push[a];
 }
@@ -333,8 +329,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
             const int32_t heading = m->heading;
             if (ex + ey != 0 && angleApart(heading, m->prev_pos[3]) <= kBlockedFacing) {
                 const int32_t direction = static_cast<int32_t>(math_RadiansToAngle(std::atan2(double(ey), double(ex))));
-                if (angleApart(direction, heading) <= kBlockedDirection)
-                    ++m->sidestep;
+                if (angleApart(direction, heading) <= kBlockedDirection) ++m->sidestep;
             }
         }
     }
@@ -384,21 +379,14 @@ void world_FlagTouch(DCB* person, DCB* object) {
     DCB* carried = person->carried;
     const int32_t flag = carried && carried->def ? carried->def->id : 0;
     switch (id) {
-        case kFlagBaseSide1:
-            scores = (side == 1 || server_GameInfo.gameType == GAMETYPE_FLAGMATCH) &&
-                     (flag == kFlagSide2 || flag == kFlagNeutral);
-            break;
-        case kFlagBaseSide2:
-            scores = side == 2 && (flag == kFlagSide1 || flag == kFlagNeutral);
-            break;
-        case kFlagBaseSide3:
-            scores = side == 3 && flag == kFlagNeutral;
-            break;
-        case kFlagBaseSide4:
-            scores = side == 4 && flag == kFlagNeutral;
-            break;
-        default:
-            return;
+    case kFlagBaseSide1:
+        scores = (side == 1 || server_GameInfo.gameType == GAMETYPE_FLAGMATCH) &&
+                 (flag == kFlagSide2 || flag == kFlagNeutral);
+        break;
+    case kFlagBaseSide2: scores = side == 2 && (flag == kFlagSide1 || flag == kFlagNeutral); break;
+    case kFlagBaseSide3: scores = side == 3 && flag == kFlagNeutral; break;
+    case kFlagBaseSide4: scores = side == 4 && flag == kFlagNeutral; break;
+    default: return;
     }
     if (carried && !carried->def) {
         carried->rider = nullptr;

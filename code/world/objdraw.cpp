@@ -12,8 +12,8 @@ constexpr DrawPrepFn kNoPrep = render_NoOp;
 constexpr MatricesFn kNoMatrices = wpn_std_null;
 
 constexpr uint32_t code(const char (&name)[5]) {
-    return (uint32_t(uint8_t(name[0])) << 24) | (uint32_t(uint8_t(name[1])) << 16) |
-           (uint32_t(uint8_t(name[2])) << 8) | uint32_t(uint8_t(name[3]));
+    return (uint32_t(uint8_t(name[0])) << 24) | (uint32_t(uint8_t(name[1])) << 16) | (uint32_t(uint8_t(name[2])) << 8) |
+           uint32_t(uint8_t(name[3]));
 }
 
 const VisualClass kVehicleVisuals[] = {

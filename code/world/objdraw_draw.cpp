@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "character/bone.h"
 #include "character/cmdact.h"
 #include "character/organic_pose.h"
-#include "character/bone.h"
 #include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/util.h"
@@ -19,8 +19,8 @@
 #include "mission/cine.h"
 #include "mission/mission.h"
 #include "net/netmode.h"
-#include "terrain/env.h"
 #include "render/world_pass.h"
+#include "terrain/env.h"
 #include "world/cam.h"
 #include "world/class_fns.h"
 #include "world/class_motion.h"
@@ -40,13 +40,12 @@ void objdraw_Reset() { objdraw_State = ObjdrawState{}; }
 namespace {
 
 constexpr float kAngleToRadians = 6.283185307179586f / 65536.0f;  // 16-bit angle units
-MatrixF g_drawPose[kPoseParts];  // the people's and animated objects' own pose array
+MatrixF g_drawPose[kPoseParts];                                   // the people's and animated objects' own pose array
 // The constant placements (objdraw_InitFixedMatrix1 and 2 build them at start-up): the half turn
 // about the vertical that carried objects are held at, and the identity of the parts past an
 // animation's bones.
 MatrixF g_halfTurn;
 MatrixF g_identity;
-
 
 // The render level's part count as the palettes hold it; a level with more parts is logged once.
 int32_t paletteParts(const RenderModel* rm) {
@@ -65,7 +64,9 @@ int32_t paletteParts(const RenderModel* rm) {
 }
 
 // The palette slots the renderer reads for a level: one per segment.
-int32_t slotsOf(const RenderModel* rm) { return rm ? std::clamp(rm->segmentCount, 0, int32_t(kObjdrawPaletteSlots)) : 0; }
+int32_t slotsOf(const RenderModel* rm) {
+    return rm ? std::clamp(rm->segmentCount, 0, int32_t(kObjdrawPaletteSlots)) : 0;
+}
 
 // Every usable part of the level takes `m`; its segments past the usable parts are hidden.
 void fill(const RenderModel* rm, const MatrixF& m, int32_t parts) {
@@ -86,27 +87,21 @@ uint32_t hiddenMask(const DCB* o) { return render_State.hiddenCells | o->broken_
 // The base matrix: the static matrix when the object has one, else its placement without scale.
 MatrixF baseMatrix(const DCB* o) {
     MatrixF m;
-    if (o->flags & DCB_STATIC_MATRIX)
-        math_FixToD3DMatrix(&m, &o->matrix);
-    else
-        math_ObjectMatrixF(&m, dcb_Placement(o));
+    if (o->flags & DCB_STATIC_MATRIX) math_FixToD3DMatrix(&m, &o->matrix);
+    else math_ObjectMatrixF(&m, dcb_Placement(o));
     return m;
 }
 
 MatrixF placedMatrix(const PosRecord& pos, int32_t scale) {
     MatrixF m;
-    if (scale && scale != kFixOne)
-        math_ObjectMatrixScaledF(&m, &pos, scale);
-    else
-        math_ObjectMatrixF(&m, &pos);
+    if (scale && scale != kFixOne) math_ObjectMatrixScaledF(&m, &pos, scale);
+    else math_ObjectMatrixF(&m, &pos);
     return m;
 }
 
 void render(const RenderModel* rm, const MatrixF* palette) {
-    if (rm->layoutFlags & RMODEL_SKINNED)
-        model_DrawRenderModel(rm, palette);
-    else
-        model_Draw(rm, palette);
+    if (rm->layoutFlags & RMODEL_SKINNED) model_DrawRenderModel(rm, palette);
+    else model_Draw(rm, palette);
 }
 
 void frameSelection(const RenderModel* rm) {
@@ -143,7 +138,8 @@ void sway(const RenderModel* rm, const DCB* o, int32_t shift, bool push) {
     rotation.m[3][3] = 1.0f;
     float world[3];
     const MatrixF& base = objdraw_State.drawPalette[0];
-    for (int c = 0; c < 3; ++c) world[c] = p[0] * base.m[0][c] + p[1] * base.m[1][c] + p[2] * base.m[2][c] + base.m[3][c];
+    for (int c = 0; c < 3; ++c)
+        world[c] = p[0] * base.m[0][c] + p[1] * base.m[1][c] + p[2] * base.m[2][c] + base.m[3][c];
     MatrixF m = mul(mul(mul(mul(translation(-p[0], -p[1], -p[2]), ry), rx), rz), rotation);
     m = mul(m, translation(world[0], world[1], world[2]));
     if (push) {
@@ -167,9 +163,7 @@ void drawAttached(const ModelNode* node, int32_t lod, const MatrixF& m) {
     render(rm, objdraw_State.drawPalette);
 }
 
-bool isFirstPersonSelf(const DCB* p) {
-    return cam_State.target == p && cam_State.mode == 0 && !cine_IsCameraActive();
-}
+bool isFirstPersonSelf(const DCB* p) { return cam_State.target == p && cam_State.mode == 0 && !cine_IsCameraActive(); }
 
 }  // namespace
 
@@ -259,8 +253,12 @@ MatrixF turretTurn(const RenderModel* rm, const DCB* gun, const DCB* rider) {
     ModelPartInfo info[2];
     float p[3] = {0, 0, 0};
     if (model_GetParts(rm, info, 2) >= 2) std::memcpy(p, info[1].pivot, sizeof p);
-    const PosRecord turn{0, 0, 0, int32_t(uint32_t(rider->yaw) - uint32_t(gun->yaw)),
-                         int32_t(uint32_t(rider->pitch) + uint32_t(rider->prev_pos[5])), 0};
+    const PosRecord turn{0,
+                         0,
+                         0,
+                         int32_t(uint32_t(rider->yaw) - uint32_t(gun->yaw)),
+                         int32_t(uint32_t(rider->pitch) + uint32_t(rider->prev_pos[5])),
+                         0};
     MatrixF r;
     math_ObjectMatrixF(&r, &turn);
     return mul(mul(translation(-p[0], -p[1], -p[2]), r), translation(p[0], p[1], p[2]));
@@ -277,10 +275,8 @@ void objdraw_ewpn_draw(RenderModel* rm, void*, DCB* o, int32_t) {
         const MatrixF turret = mul(turretTurn(rm, o, o->rider), base);
         for (int32_t i = 1; i <= 2 && i < parts; ++i) objdraw_State.drawPalette[i] = turret;
     }
-    if (o->rider && (o->rider->flags & 0x800))
-        objdraw_State.flashCounter = objdraw_State.flashCounter % 3 + 1;
-    else if (parts > 2)
-        objdraw_State.drawPalette[2].m[3][3] = 0.0f;
+    if (o->rider && (o->rider->flags & 0x800)) objdraw_State.flashCounter = objdraw_State.flashCounter % 3 + 1;
+    else if (parts > 2) objdraw_State.drawPalette[2].m[3][3] = 0.0f;
     model_State.frameSelectors[1] = objdraw_State.flashCounter;
     model_Draw(rm, objdraw_State.drawPalette);
     model_State.frameSelectors[1] = 0;
@@ -329,7 +325,8 @@ void objdraw_bfst_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     AnimModelPart parts[kPoseParts];
     ModelPartInfo info[kPoseParts];
     const int32_t count = model_GetParts(rm, info, kPoseParts);
-    for (int32_t i = 0; i < count; ++i) parts[i] = {{info[i].pivot[0], info[i].pivot[1], info[i].pivot[2]}, info[i].parent};
+    for (int32_t i = 0; i < count; ++i)
+        parts[i] = {{info[i].pivot[0], info[i].pivot[1], info[i].pivot[2]}, info[i].parent};
     const int32_t n = std::clamp(anim_EvalPoseMatrices(o->anim, g_drawPose, parts, count), 0, int32_t(kPoseParts));
     const PosRecord at{o->pos[0], o->pos[1], o->pos[2], o->prev_pos[3], o->prev_pos[4], o->roll};
     MatrixF world;

@@ -19,7 +19,6 @@ namespace {
 std::vector<FixMatrix> g_parts(kObjdrawPaletteSlots);
 MatrixF g_matrixPose[kPoseParts];
 
-
 // The part count of the render data as the palette serves it: the palette grows (rarely) to hold
 // every part of a larger collision model, whose parts past kObjdrawParts stay hidden.
 int32_t partsOf(const void* renderData) {
@@ -127,8 +126,12 @@ FixMatrix* objdraw_ewpn_matrices(void* renderData, DCB* o, int32_t) {
     if (o->rider) {
         const FixVec pivot = collisionPivot(renderData, 1);
         const FixVec back{-pivot.x, -pivot.y, -pivot.z};
-        const PosRecord turn{0, 0, 0, int32_t(uint32_t(o->rider->yaw) - uint32_t(o->yaw)),
-                             int32_t(uint32_t(o->rider->pitch) + uint32_t(o->rider->prev_pos[5])), 0};
+        const PosRecord turn{0,
+                             0,
+                             0,
+                             int32_t(uint32_t(o->rider->yaw) - uint32_t(o->yaw)),
+                             int32_t(uint32_t(o->rider->pitch) + uint32_t(o->rider->prev_pos[5])),
+                             0};
         FixMatrix r;
         math_MatrixFromPosition(&r, &turn);
         const FixMatrix turret = fixMul(fixMul(fixMul(base, fixTranslation(pivot)), r), fixTranslation(back));
@@ -143,10 +146,8 @@ FixMatrix* scaledParts(void* renderData, DCB* o) {
     if (!o) return fillParts(FixMatrix{}, 0);
     FixMatrix m;
     const int32_t scale = objdraw_ObjectScale(o);
-    if (scale && scale != kFixOne)
-        math_MatrixFromPositionScaled(&m, dcb_Placement(o), scale);
-    else
-        math_MatrixFromPosition(&m, dcb_Placement(o));
+    if (scale && scale != kFixOne) math_MatrixFromPositionScaled(&m, dcb_Placement(o), scale);
+    else math_MatrixFromPosition(&m, dcb_Placement(o));
     return fillParts(m, parts);
 }
 }  // namespace
@@ -158,10 +159,8 @@ FixMatrix* objdraw_door_matrices(void* renderData, DCB* o, int32_t) {
     const int32_t parts = partsOf(renderData);
     if (!o) return fillParts(FixMatrix{}, 0);
     FixMatrix base;
-    if (o->flags & DCB_STATIC_MATRIX)
-        base = o->matrix;
-    else
-        math_MatrixFromPosition(&base, dcb_Placement(o));
+    if (o->flags & DCB_STATIC_MATRIX) base = o->matrix;
+    else math_MatrixFromPosition(&base, dcb_Placement(o));
     const RenderModel* rm = levelZero(o);
     if (!rm) return fillParts(base, parts);
     objdraw_SetDoorRegisters(o);
@@ -189,10 +188,8 @@ FixMatrix* objdraw_bfst_matrices(void* renderData, DCB* o, int32_t) {
     fillParts(FixMatrix{}, parts);
     for (int32_t i = 0; i < parts && i < kPoseParts; ++i) {
         MatrixF m;
-        if (i < n)
-            m = g_matrixPose[i];
-        else
-            math_IdentityF(&m);
+        if (i < n) m = g_matrixPose[i];
+        else math_IdentityF(&m);
         setPartFromFloat(i, math_MultiplyF(&m, &world));
     }
     return g_parts.data();

@@ -56,10 +56,8 @@ int32_t hitEffect(const AmmoDef* ammo) {
 void leaveSeat(DCB* person, bool ask) {
     DCB* seat = person->riding;
     if (!seat) return;
-    if (ask)
-        seat_RequestLeave(person, seat, class_SeatLeaveKind(seat));
-    else
-        seat_DoLeave(person, seat, class_SeatLeaveKind(seat));
+    if (ask) seat_RequestLeave(person, seat, class_SeatLeaveKind(seat));
+    else seat_DoLeave(person, seat, class_SeatLeaveKind(seat));
 }
 
 // The severed body: a copy that shows only the parts the hit took off.
@@ -108,8 +106,8 @@ void organicHit(DCB* o) {
         if (q == 2) o->prev_pos[5] = kLeanRight;
     }
     world_NoteAttacker(o, ammo, shooter);
-    if (class_IsHost() && !playerOwned(o) && info->part > 0 && !(o->def && (o->def->attributes & ITEMATTR_NODISMEMBER)) &&
-        o->hit_points <= 0 && !dead(o))
+    if (class_IsHost() && !playerOwned(o) && info->part > 0 &&
+        !(o->def && (o->def->attributes & ITEMATTR_NODISMEMBER)) && o->hit_points <= 0 && !dead(o))
         sever(o, round, info->part);
     if (effect) o->goal_ref = kHitEffectAnim;
 }
@@ -159,7 +157,7 @@ uint32_t class_HitQuadrant(const DCB* person, const DCB* round) {
 }
 
 uint32_t class_SeverMask(int32_t kind) {
-    static const uint32_t extra[14] = {0,      0x1E67C, 0x1E678, 0x1E670, 0x1E668, 0x10200, 0x8400,
+    static const uint32_t extra[14] = {0,       0x1E67C, 0x1E678, 0x1E670, 0x1E668, 0x10200, 0x8400,
                                        0x20800, 0x41000, 0x10000, 0x8000,  0x20000, 0x40000, 0x4000};
     if (kind <= 0 || kind >= 32) return 0;
     return (1u << kind) | (kind <= 13 ? extra[kind] : 0);
@@ -167,12 +165,9 @@ uint32_t class_SeverMask(int32_t kind) {
 
 int32_t class_organic_event(DCB* o, int32_t event, int32_t) {
     if (!o) return 0;
-    if (event == 4)
-        killedByWord(o);
-    else if (event == 1)
-        organicHit(o);
-    else
-        o->class_state.decide_steps = 62;
+    if (event == 4) killedByWord(o);
+    else if (event == 1) organicHit(o);
+    else o->class_state.decide_steps = 62;
     return 0;
 }
 

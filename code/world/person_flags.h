@@ -27,8 +27,8 @@ inline bool person_Alive(const DCB* p) { return !(p->flags & PERSON_DEAD); }
 // PersonExt flags.
 enum : uint32_t {
     EXT_PASSIVE = 0x1,
-    EXT_GUARD = 0x2,  // also "stationed": at a station or manning a gun
+    EXT_GUARD = 0x2,          // also "stationed": at a station or manning a gun
     EXT_LADDER_LINK = 0x400,  // climbs the ladders it touches
-    EXT_HOLD = 0x10000,  // holds its ground; the nearest-target scans pass over it
+    EXT_HOLD = 0x10000,       // holds its ground; the nearest-target scans pass over it
     EXT_FREE_VERTICAL = 0x40000,
 };

@@ -16,8 +16,8 @@ PersonPlace g_places[DCB_PEOPLE];
 int32_t g_kept = 0;  // people slots the copy holds; 0 while none is kept
 int32_t g_widestRadius = INT32_MIN;
 int32_t g_widestAimSlack = 0;
-PlaceSet g_usedPlaces;   // entries with used set
-PlaceSet g_loosePlaces;  // free entries and unbounded aim points, below g_kept
+PlaceSet g_usedPlaces;            // entries with used set
+PlaceSet g_loosePlaces;           // free entries and unbounded aim points, below g_kept
 PlaceSet g_sidePlaces[256];       // used entries by side
 PlaceSet g_alliedPlaces;          // used entries with the allied flag
 int16_t g_filedSide[DCB_PEOPLE];  // 1 + the side set a slot is filed in; 0 none
@@ -43,10 +43,8 @@ PersonPlace placeOf(const DCB& p) {
 
 void setPlaceBit(PlaceSet& set, int32_t slot, bool on) {
     const uint64_t bit = uint64_t(1) << (slot & 63);
-    if (on)
-        set.words[slot >> 6] |= bit;
-    else
-        set.words[slot >> 6] &= ~bit;
+    if (on) set.words[slot >> 6] |= bit;
+    else set.words[slot >> 6] &= ~bit;
 }
 
 // A grid of square cells 2^shift raw units across, folded onto 32 x 32 buckets (cells 32 apart on
@@ -99,8 +97,8 @@ PlaceGrid makePlaceGrid(int32_t shift) {
     return g;
 }
 
-PlaceGrid g_fineGrid = makePlaceGrid(18);     // 4 units: the keep-apart reach
-PlaceGrid g_coarseGrid = makePlaceGrid(20);   // 16 units: target scan reaches
+PlaceGrid g_fineGrid = makePlaceGrid(18);    // 4 units: the keep-apart reach
+PlaceGrid g_coarseGrid = makePlaceGrid(20);  // 16 units: target scan reaches
 
 bool g_placesFiled = false;  // whether the grids and sets hold the copy of this tick
 

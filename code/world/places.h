@@ -23,7 +23,7 @@ struct PersonPlace {
     // How far the person's aim point (dcb_GetAimPoint) can lie from its position on any axis; -1
     // when the slot is free or the object is no person, whose aim point is not bounded so.
     int32_t aimSlack;
-    uint8_t used;    // the slot holds an object
+    uint8_t used;  // the slot holds an object
     uint8_t side;
     uint8_t allied;  // its person extension has the allied flag 0x200 (scans may waive the side)
 };

@@ -25,9 +25,9 @@ struct PolyCrossing {
     const uint8_t* poly;    // the 44-byte record
     const uint8_t* normal;  // its 8-byte normal
     int32_t partIndex, polyIndex;
-    int64_t a, b;           // plane values of the segment's start and end (16.16)
-    int64_t start[3];       // the segment's start in the part's frame
-    int64_t dir[3];         // its unit direction in the part's frame
+    int64_t a, b;      // plane values of the segment's start and end (16.16)
+    int64_t start[3];  // the segment's start in the part's frame
+    int64_t dir[3];    // its unit direction in the part's frame
 };
 
 namespace polywalk {

@@ -29,7 +29,6 @@
 
 namespace {
 
-
 int32_t roundedDistance(const int32_t a[3], const int32_t b[3]) {
     const double dx = double(b[0]) - a[0], dy = double(b[1]) - a[1], dz = double(b[2]) - a[2];
     return static_cast<int32_t>(std::llround(std::sqrt(dx * dx + dy * dy + dz * dz)));
@@ -108,10 +107,8 @@ bool clipPadded(const CollisionVolume& v, int64_t s[3], int64_t e[3], int64_t pa
         const double f = (u + w) == 0 ? 1.0 : double(u) / double(u + w);
         int64_t c[3];
         for (int a = 0; a < 3; ++a) c[a] = s[a] + static_cast<int64_t>((e[a] - s[a]) * f);
-        if (ds < 0)
-            std::memcpy(e, c, sizeof c);
-        else
-            std::memcpy(s, c, sizeof c);
+        if (ds < 0) std::memcpy(e, c, sizeof c);
+        else std::memcpy(s, c, sizeof c);
     }
     return true;
 }
@@ -130,10 +127,8 @@ bool clipQuarter(const CollisionVolume& v, int64_t s[3], int64_t e[3]) {
         if (sum == 0) return false;
         int64_t c[3];
         for (int a = 0; a < 3; ++a) c[a] = s[a] + (e[a] - s[a]) * qd / sum;
-        if (ds >= 0)
-            std::memcpy(s, c, sizeof c);
-        else
-            std::memcpy(e, c, sizeof c);
+        if (ds >= 0) std::memcpy(s, c, sizeof c);
+        else std::memcpy(e, c, sizeof c);
     }
     return true;
 }
@@ -197,7 +192,8 @@ int32_t sweep(DCB* objects, int32_t count, SegmentQuery* q, int32_t include, boo
             hit = entered;
         }
         if (!hit) continue;
-        const bool quiet = !include && ((o->flags & DCB_NOT_TARGETABLE) || ((o->flags & DCB_SHOW_DEAD) && o->model_dead));
+        const bool quiet =
+            !include && ((o->flags & DCB_NOT_TARGETABLE) || ((o->flags & DCB_SHOW_DEAD) && o->model_dead));
         result = 0;
         for (int a = 0; a < 3; ++a) q->end[a] = static_cast<int32_t>(q->start[a] + t * q->direction[a] / 65536);
         setBox(q);
@@ -228,34 +224,37 @@ int32_t polySweep(DCB* objects, int32_t count, SegmentQuery* q, bool first, int3
         if (!model || !model->collision) continue;
         const FixMatrix* m = partMatrices(model, o);
         if (!m) continue;
-        const bool stop = query_WalkPolygons(model->collision, m, 1, q->start, q->end, q->direction, [&](const PolyCrossing& c) {
-            const uint32_t flags = get_u32le(c.poly + 36);
-            if (flags & kPolygonNoCollide) return false;
-            const int32_t kind = c.poly[40];
-            if (kind == kPolygonKindSecondOnly && !q->ignored[1]) return false;
-            if (!((c.a > 0 && c.b <= 0) || (c.a <= 0 && c.b > 0))) return false;
-            const int64_t a = std::llabs(c.a), sum32 = static_cast<int32_t>(static_cast<uint32_t>(a + std::llabs(c.b)));
-            int64_t hitT;
-            if (sum32 < a || sum32 <= 0) {
-                char line[80];
-                std::snprintf(line, sizeof line, "Check Divide Error: %i / %i", static_cast<int>(a), static_cast<int>(sum32));
-                util_ErrLog(line);
-                hitT = kOverflowHitDistance;
-            } else {
-                hitT = int64_t(q->length) * a / sum32;
-            }
-            if (!query_CrossingInTriangle(c, hitT)) return false;
-            if (!first && any && hitT >= q->hitDistance) return false;
-            any = true;
-            q->hitPolygonFlags = flags;
-            q->hitPolygonKind = kind;
-            q->hitFlag = 1;
-            q->hitDistance = static_cast<int32_t>(hitT);
-            q->hitIndex = i;
-            q->hitPart = c.partIndex;
-            if (polygonOut) *polygonOut = c.polyIndex;
-            return first;
-        });
+        const bool stop =
+            query_WalkPolygons(model->collision, m, 1, q->start, q->end, q->direction, [&](const PolyCrossing& c) {
+                const uint32_t flags = get_u32le(c.poly + 36);
+                if (flags & kPolygonNoCollide) return false;
+                const int32_t kind = c.poly[40];
+                if (kind == kPolygonKindSecondOnly && !q->ignored[1]) return false;
+                if (!((c.a > 0 && c.b <= 0) || (c.a <= 0 && c.b > 0))) return false;
+                const int64_t a = std::llabs(c.a),
+                              sum32 = static_cast<int32_t>(static_cast<uint32_t>(a + std::llabs(c.b)));
+                int64_t hitT;
+                if (sum32 < a || sum32 <= 0) {
+                    char line[80];
+                    std::snprintf(line, sizeof line, "Check Divide Error: %i / %i", static_cast<int>(a),
+                                  static_cast<int>(sum32));
+                    util_ErrLog(line);
+                    hitT = kOverflowHitDistance;
+                } else {
+                    hitT = int64_t(q->length) * a / sum32;
+                }
+                if (!query_CrossingInTriangle(c, hitT)) return false;
+                if (!first && any && hitT >= q->hitDistance) return false;
+                any = true;
+                q->hitPolygonFlags = flags;
+                q->hitPolygonKind = kind;
+                q->hitFlag = 1;
+                q->hitDistance = static_cast<int32_t>(hitT);
+                q->hitIndex = i;
+                q->hitPart = c.partIndex;
+                if (polygonOut) *polygonOut = c.polyIndex;
+                return first;
+            });
         if (stop) return 0;
     }
     if (first) return 1;
@@ -270,10 +269,8 @@ struct TerrainPoints {
 // -1 go on with the query.
 int32_t sightSetup(SegmentQuery* q, DCB* a, DCB* b, const int32_t from[3], const int32_t to[3], int32_t pad) {
     bool test;
-    if (!a || !b)
-        test = from[2] >= trn_GetHeight(from[0], from[1]) && to[2] >= trn_GetHeight(to[0], to[1]);
-    else
-        test = !((a->flags & DCB_IN_BUILDING) && (b->flags & DCB_IN_BUILDING));
+    if (!a || !b) test = from[2] >= trn_GetHeight(from[0], from[1]) && to[2] >= trn_GetHeight(to[0], to[1]);
+    else test = !((a->flags & DCB_IN_BUILDING) && (b->flags & DCB_IN_BUILDING));
     if (test) {
         const TrnPoint p = {from[0], from[1], static_cast<int32_t>(int64_t(from[2]) - pad)};
         const TrnPoint r = {to[0], to[1], static_cast<int32_t>(int64_t(to[2]) - pad)};
@@ -410,7 +407,8 @@ int32_t query_SegmentVsModelPolys2(DCB* objects, int32_t count, SegmentQuery* q)
     return polySweep(objects, count, q, true, nullptr);
 }
 
-int32_t query_PointInTriangle(const int32_t point[3], const int16_t indices[3], const int16_t* vertices, int32_t projection) {
+int32_t query_PointInTriangle(const int32_t point[3], const int16_t indices[3], const int16_t* vertices,
+                              int32_t projection) {
     int ua, va;
     if (projection & 1) ua = 0, va = 1;
     else if (projection & 2) ua = 0, va = 2;
@@ -590,7 +588,8 @@ int32_t query_TraceBetween(DCB* looker, const int32_t from[3], int32_t to[3]) {
     RoundTrace kept{};
     bool have = false;
     int32_t bound = trace.length;
-    if (round_TraceObjects(dcb_Arrays.decorations, dcb_Arrays.decorationCount, &trace, 1) == 0 && trace.hitDistance < bound) {
+    if (round_TraceObjects(dcb_Arrays.decorations, dcb_Arrays.decorationCount, &trace, 1) == 0 &&
+        trace.hitDistance < bound) {
         kept = trace;
         have = true;
         bound = trace.hitDistance;

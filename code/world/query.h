@@ -16,8 +16,8 @@ struct SegmentQuery {
     int32_t length;
     int32_t boxMin[3];
     int32_t boxMax[3];
-    int32_t pad;           // widens every object in the volume sweeps
-    DCB* ignored[4];       // ignored[0] is the looker; ignored[1] empty: polygons of kind 16 are skipped
+    int32_t pad;      // widens every object in the volume sweeps
+    DCB* ignored[4];  // ignored[0] is the looker; ignored[1] empty: polygons of kind 16 are skipped
     uint32_t hitPolygonFlags;
     int32_t hitPolygonKind;
     int32_t hitFlag;
@@ -55,7 +55,8 @@ int32_t query_SegmentVsModelPolys(DCB* objects, int32_t count, SegmentQuery* q);
 int32_t query_SegmentVsModelPolys2(DCB* objects, int32_t count, SegmentQuery* q);
 // 1 when the 16.16 point lies inside the triangle of 8.8 vertices (four int16 words each: x, y,
 // z, unused) in the given projection (1: x-y, 2: x-z, 4: y-z).
-int32_t query_PointInTriangle(const int32_t point[3], const int16_t indices[3], const int16_t* vertices, int32_t projection);
+int32_t query_PointInTriangle(const int32_t point[3], const int16_t indices[3], const int16_t* vertices,
+                              int32_t projection);
 // query_SegmentVsModelPolys that also gives the index of the nearest polygon hit (round traces).
 int32_t query_SegmentVsModelPolysAt(DCB* objects, int32_t count, SegmentQuery* q, int32_t* polygon);
 

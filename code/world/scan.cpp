@@ -15,7 +15,6 @@
 #include <cstring>
 
 #include "character/cmd.h"
-#include "world/person_flags.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "mission/mission.h"
@@ -27,6 +26,7 @@
 #include "weapons/ord.h"
 #include "weapons/round.h"
 #include "world/dcb.h"
+#include "world/person_flags.h"
 #include "world/places.h"
 #include "world/query.h"
 
@@ -231,63 +231,56 @@ int32_t query_ScoreTarget(const TargetScan* scan, DCB* target, int32_t distance,
     const int64_t d = distance;
     int64_t score;
     switch (scan->type) {
-        case 0:
-            score = 0;
-            break;
-        case 2:
-        case 4:
-            if (personInWater(target)) return kScanReject;
-            score = isMissile(target) ? (-d >> 4) : -d;
-            break;
-        case 5: {
-            const uint32_t limit = scan->proximityCone;
-            int64_t w;
-            if (limit == 0)
-                w = angle;
-            else if (angle >= limit)
-                w = 0;
-            else
-                w = (int64_t(limit - angle) << 16) / limit;
-            const int64_t g = d == 0 ? 6553600 : 6553600 / d;
-            score = g * w / 65536;
-            if (target->flags & PERSON_FIRED) score *= 6;
-            if (!(target->flags & DCB_PLAYER_SLOT)) score *= 2;
-            break;
-        }
-        case 6:
-            if (personInWater(target)) return kScanReject;
-            score = -int64_t(angle);
-            break;
-        case 7:
-        case 9:
-            if (target->def && target->def->category == ITEM_PERSON && target->person_ext &&
-                (target->person_ext->flags & EXT_HOLD))
-                return kScanReject;
-            score = -d;
-            if (angle > kSixtyDegrees) score *= 2;
-            if (target->hit_points < 0) score *= 2;
-            if (personInWater(target)) score *= 2;
-            break;
-        case 8:
-            score = -d;
-            if (angle > kSixtyDegrees) score *= 2;
-            if (target->hit_points < 0) score *= 2;
-            if (target->def && target->def->category == ITEM_VEHICLE) score >>= 1;
-            if (personInWater(target)) score *= 2;
-            break;
-        case 10:
-            if (!isMissile(target) || personInWater(target)) return kScanReject;
-            score = -d;
-            break;
-        case 11: {
-            int64_t heat = static_cast<uint16_t>(target->heat_sig);
-            if (!flareHeat(scan, target, &heat) || personInWater(target)) return kScanReject;
-            score = heat - int64_t(angle / 4096);
-            break;
-        }
-        default:
-            score = -d;
-            break;
+    case 0: score = 0; break;
+    case 2:
+    case 4:
+        if (personInWater(target)) return kScanReject;
+        score = isMissile(target) ? (-d >> 4) : -d;
+        break;
+    case 5: {
+        const uint32_t limit = scan->proximityCone;
+        int64_t w;
+        if (limit == 0) w = angle;
+        else if (angle >= limit) w = 0;
+        else w = (int64_t(limit - angle) << 16) / limit;
+        const int64_t g = d == 0 ? 6553600 : 6553600 / d;
+        score = g * w / 65536;
+        if (target->flags & PERSON_FIRED) score *= 6;
+        if (!(target->flags & DCB_PLAYER_SLOT)) score *= 2;
+        break;
+    }
+    case 6:
+        if (personInWater(target)) return kScanReject;
+        score = -int64_t(angle);
+        break;
+    case 7:
+    case 9:
+        if (target->def && target->def->category == ITEM_PERSON && target->person_ext &&
+            (target->person_ext->flags & EXT_HOLD))
+            return kScanReject;
+        score = -d;
+        if (angle > kSixtyDegrees) score *= 2;
+        if (target->hit_points < 0) score *= 2;
+        if (personInWater(target)) score *= 2;
+        break;
+    case 8:
+        score = -d;
+        if (angle > kSixtyDegrees) score *= 2;
+        if (target->hit_points < 0) score *= 2;
+        if (target->def && target->def->category == ITEM_VEHICLE) score >>= 1;
+        if (personInWater(target)) score *= 2;
+        break;
+    case 10:
+        if (!isMissile(target) || personInWater(target)) return kScanReject;
+        score = -d;
+        break;
+    case 11: {
+        int64_t heat = static_cast<uint16_t>(target->heat_sig);
+        if (!flareHeat(scan, target, &heat) || personInWater(target)) return kScanReject;
+        score = heat - int64_t(angle / 4096);
+        break;
+    }
+    default: score = -d; break;
     }
     // A target that is not the preferred one scores worse by a factor of 4 for each preference it
     // misses, whatever the sign of its score.
@@ -349,7 +342,8 @@ DCB* query_ScanTargets(TargetScan* scan, DCB** list, int32_t max) {
         for (const Pass& pass : passes) {
             if (!(saved & pass.flag) || !pass.objects) continue;
             int32_t kept = 0;
-            const PersonPlace* places = pass.objects == dcb_Arrays.people ? world_PeoplePlaces(&kept, nullptr) : nullptr;
+            const PersonPlace* places =
+                pass.objects == dcb_Arrays.people ? world_PeoplePlaces(&kept, nullptr) : nullptr;
             const bool scannerAllied = allied(scanner);
             // With the copy, only the entries the grid files near the scan's origin and those no
             // box can settle: every other one is out of reach by placeOutOfReach's test. Nor the
@@ -360,7 +354,8 @@ DCB* query_ScanTargets(TargetScan* scan, DCB** list, int32_t max) {
                 walk = world_PeopleNear(m.m[0][3], m.m[1][3], span);
                 if (!(saved & SCAN_ANY_SIDE) && !((saved & SCAN_ALLIED_WAIVER) && scannerAllied)) {
                     PlaceSet turnedAway = world_PlacesOfSide(0);
-                    if (scan->side > 0 && scan->side <= UINT8_MAX) turnedAway |= world_PlacesOfSide(uint8_t(scan->side));
+                    if (scan->side > 0 && scan->side <= UINT8_MAX)
+                        turnedAway |= world_PlacesOfSide(uint8_t(scan->side));
                     if (saved & SCAN_ALLIED_WAIVER) turnedAway.remove(world_PlacesAllied());
                     walk.set.remove(turnedAway);
                 }

@@ -16,8 +16,8 @@
 #include "multiplayer/server.h"
 #include "particles/pfx.h"
 #include "platform/bytes.h"
-#include "terrain/env.h"
 #include "render/objshadow.h"
+#include "terrain/env.h"
 #include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "weapons/weapondef.h"
@@ -36,10 +36,10 @@ void think_Fall(DCB* object);
 
 namespace {
 
-constexpr int32_t kEyeRise = 0x4CCC;         // 0.3
-constexpr int32_t kDropRise = 0x4000;        // 0.25
-constexpr int32_t kSyncLimit = 2 * kFixOne;    // a carried item this far off is put back
-constexpr int32_t kUnderwaterDepth = 0x8000; // 0.5
+constexpr int32_t kEyeRise = 0x4CCC;            // 0.3
+constexpr int32_t kDropRise = 0x4000;           // 0.25
+constexpr int32_t kSyncLimit = 2 * kFixOne;     // a carried item this far off is put back
+constexpr int32_t kUnderwaterDepth = 0x8000;    // 0.5
 constexpr int32_t kActiveVehicleOrders = 6552;  // 0.1
 constexpr uint32_t kSameSideSafe = 0x8000;
 constexpr uint32_t kTargetRememberedFlag = 0x40;
@@ -72,11 +72,13 @@ StaticList g_static{};
 
 // The binary angle of the direction (dx, dy): radians x 2^31 / pi, truncated.
 uint32_t bearing(int64_t dx, int64_t dy) {
-    return static_cast<uint32_t>(static_cast<int64_t>(std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * kRadiansToAngle));
+    return static_cast<uint32_t>(
+        static_cast<int64_t>(std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * kRadiansToAngle));
 }
 
 // One candidate of the enemy scan: in range, inside the cone and in sight of the eye.
-bool seenInCone(DCB* object, const int32_t eye[3], DCB* other, const int32_t aim[3], int32_t distance, int32_t halfAngle) {
+bool seenInCone(DCB* object, const int32_t eye[3], DCB* other, const int32_t aim[3], int32_t distance,
+                int32_t halfAngle) {
     const int64_t dx = int64_t(aim[0]) - object->pos[0], dy = int64_t(aim[1]) - object->pos[1];
     const int64_t dz = int64_t(aim[2]) - object->pos[2];
     if (math_FastDistance(absClamped(dx), absClamped(dy), absClamped(dz)) > distance) return false;
@@ -257,8 +259,10 @@ int32_t dcb_SyncPosition(DCB* object) {
     for (int a = 0; a < 3; ++a) object->pos[a] = sync[a];
     object->yaw = sync[3];
     dcb_RefreshMatrix(object);
-    const int32_t from[3] = {object->pos[0], object->pos[1], static_cast<int32_t>(std::min<int64_t>(int64_t(object->pos[2]) + kFixOne / 2, INT32_MAX))};
-    const int32_t to[3] = {object->pos[0], object->pos[1], static_cast<int32_t>(std::max<int64_t>(int64_t(object->pos[2]) - 10 * kFixOne, INT32_MIN))};
+    const int32_t from[3] = {object->pos[0], object->pos[1],
+                             static_cast<int32_t>(std::min<int64_t>(int64_t(object->pos[2]) + kFixOne / 2, INT32_MAX))};
+    const int32_t to[3] = {object->pos[0], object->pos[1],
+                           static_cast<int32_t>(std::max<int64_t>(int64_t(object->pos[2]) - 10 * kFixOne, INT32_MIN))};
     object->parent = query_RayHitDecoration(object, from, to);
     world_UpdateIndoorState(object);
     if (networkedHost()) server_SendFlagState(object);
@@ -299,8 +303,10 @@ int32_t world_EnemyInCone(DCB* object, int32_t distance, int32_t halfAngle) {
     for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
         DCB* v = &dcb_Arrays.items[i];
         if (v == object || !v->def_index || !v->def || v->def->category != ITEM_VEHICLE || !v->model) continue;
-        if ((v->flags & (DCB_HELD | DCB_DESTROYED)) || v->orders <= kActiveVehicleOrders || !sideCounts(object, v)) continue;
-        const int32_t aim[3] = {v->pos[0], v->pos[1], static_cast<int32_t>(std::min<int64_t>(int64_t(v->pos[2]) + kFixOne, INT32_MAX))};
+        if ((v->flags & (DCB_HELD | DCB_DESTROYED)) || v->orders <= kActiveVehicleOrders || !sideCounts(object, v))
+            continue;
+        const int32_t aim[3] = {v->pos[0], v->pos[1],
+                                static_cast<int32_t>(std::min<int64_t>(int64_t(v->pos[2]) + kFixOne, INT32_MAX))};
         if (seenInCone(object, eye, v, aim, distance, halfAngle)) return 1;
     }
     return 0;
@@ -340,7 +346,8 @@ void world_BuildStaticList() {
             DCB* o = &array[i];
             if (!o->def_index || !o->def || !(o->def->attributes & ITEMATTR_SPAWNPOINT)) continue;
             if (g_static.count >= kStaticListMax) {
-                if (!fullLogged && world_State.missionLog) world_State.missionLog("Spawn point list full: only the first 65 spawn points are used");
+                if (!fullLogged && world_State.missionLog)
+                    world_State.missionLog("Spawn point list full: only the first 65 spawn points are used");
                 fullLogged = true;
                 return;
             }
@@ -370,7 +377,8 @@ void util_ApplyObjectLighting(DCB* object) {
     if (!object) return;
     ObjectLighting& l = light_State.objects;
     const uint32_t index =
-        static_cast<uint32_t>(l.frameLight + (object->pos[1] >> 14) + (object->pos[2] >> 15) + (object->pos[0] >> 14)) & 255;
+        static_cast<uint32_t>(l.frameLight + (object->pos[1] >> 14) + (object->pos[2] >> 15) + (object->pos[0] >> 14)) &
+        255;
     l.values[0] = l.tables[0][index];
     l.values[1] = l.tables[1][index];
     const AIVehicleBlock* v = object->vehicle_ai;

@@ -6,8 +6,8 @@
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "mission/kill.h"
-#include "net/netmode.h"
 #include "multiplayer/wreck_net.h"
+#include "net/netmode.h"
 #include "particles/pfx.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
@@ -76,7 +76,8 @@ int32_t nearestHit(SegmentQuery* q, int32_t hit[3], DCB** person, DCB* self) {
     SegmentQuery w = *q;
     if (query_SegmentVsWater(&w) == 0 && w.hitDistance < best) {
         best = w.hitDistance;
-        for (int i = 0; i < 3; ++i) hit[i] = static_cast<int32_t>(q->start[i] + int64_t{q->direction[i]} * best / kFixOne);
+        for (int i = 0; i < 3; ++i)
+            hit[i] = static_cast<int32_t>(q->start[i] + int64_t{q->direction[i]} * best / kFixOne);
         index = 11;
     }
     struct Pass {
@@ -146,7 +147,8 @@ int32_t class_squib_event(DCB* o, int32_t event, int32_t) {
     s.nextSerial = target->def && target->def->ammo[1][0] ? target->mission_id : target->goal_id;
     int64_t d[3];
     for (int a = 0; a < 3; ++a) d[a] = int64_t{target->pos[a]} - o->pos[a];
-    const int32_t c = math_FastDistance(static_cast<int32_t>(d[0]), static_cast<int32_t>(d[1]), static_cast<int32_t>(d[2]));
+    const int32_t c =
+        math_FastDistance(static_cast<int32_t>(d[0]), static_cast<int32_t>(d[1]), static_cast<int32_t>(d[2]));
     const int32_t spacing = o->def->kind.squib.distance;
     // A spacing of 0 or less (or a target nearer than it) gives one shot at the squib.
     if (spacing <= 0 || c < spacing) {
@@ -170,7 +172,8 @@ int32_t class_squib_event(DCB* o, int32_t event, int32_t) {
         turnByAngles(s.aim, g, 0u - angle - static_cast<uint32_t>(o->yaw));
     }
     for (int a = 0; a < 3; ++a)
-        s.shooter[a] = static_cast<int32_t>((int64_t{o->pos[a]} + target->pos[a]) / 2 - 2 * int64_t{c} * s.aim[a] / kFixOne);
+        s.shooter[a] =
+            static_cast<int32_t>((int64_t{o->pos[a]} + target->pos[a]) / 2 - 2 * int64_t{c} * s.aim[a] / kFixOne);
     if (o->def->ammo[1][0]) o->action_state = static_cast<int16_t>(ammodef_FindByName(o->def->ammo[1]));
     s.weapon = o->weapon_index ? wpn_GetDef(o->weapon_index) : nullptr;
     squib_SetState(o, s);
@@ -230,10 +233,8 @@ void class_squib_think(DCB* o) {
             const WeaponDef* weapon = s.weapon;
             const int32_t shooter[3] = {s.shooter[0], s.shooter[1], s.shooter[2]};
             dcb_Delete(o);  // the copy is gone: nothing more is written into its slot
-            if (next)
-                mission_KillBySerial(next);
-            else if (weapon)
-                playSquibSound(weapon->trailOffSound, shooter, nullptr);
+            if (next) mission_KillBySerial(next);
+            else if (weapon) playSquibSound(weapon->trailOffSound, shooter, nullptr);
             return;
         }
     }

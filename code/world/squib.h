@@ -10,8 +10,8 @@ struct WeaponDef;
 
 // The squib's own state, kept in its class-state bytes.
 struct SquibState {
-    int32_t interval;    // steps between shots (at least 1 when firing)
-    int32_t lastTick;    // game tick up to which shots are accounted
+    int32_t interval;  // steps between shots (at least 1 when firing)
+    int32_t lastTick;  // game tick up to which shots are accounted
     int32_t shotsLeft;
     int32_t nextSerial;  // squib to trigger after the burst, 0 none
     int32_t spread;      // 16.16 degrees

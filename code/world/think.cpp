@@ -14,14 +14,11 @@ namespace {
 constexpr ThinkFn kNoThink = render_NoOp;
 
 const ThinkClass kMoveClasses[] = {
-    {"tvrk", gunship_Move, gunship_Move},       {"CHel", aiveh_HeloMove, nullptr},
-    {"rokt", ord_RocketMove, nullptr},          {"stng", ord_StingerMove, nullptr},
-    {"hlfr", ord_HellfireMove, nullptr},        {"arty", ord_ArtilleryMove, nullptr},
-    {"cveh", aiveh_GroundMove, nullptr},        {"cbot", aiveh_BoatMove, nullptr},
-    {"cbbt", aiveh_CbbtMove, nullptr},          {"cjbt", aiveh_CjbtMove, nullptr},
-    {"cpln", aiveh_PlaneMove, nullptr},         {"ctrn", aiveh_TrainMove, nullptr},
-    {"aflr", ord_FlareMove, nullptr},           {"gflr", ord_GroundFlareMove, nullptr},
-    {"chld", kNoThink, nullptr},
+    {"tvrk", gunship_Move, gunship_Move}, {"CHel", aiveh_HeloMove, nullptr},      {"rokt", ord_RocketMove, nullptr},
+    {"stng", ord_StingerMove, nullptr},   {"hlfr", ord_HellfireMove, nullptr},    {"arty", ord_ArtilleryMove, nullptr},
+    {"cveh", aiveh_GroundMove, nullptr},  {"cbot", aiveh_BoatMove, nullptr},      {"cbbt", aiveh_CbbtMove, nullptr},
+    {"cjbt", aiveh_CjbtMove, nullptr},    {"cpln", aiveh_PlaneMove, nullptr},     {"ctrn", aiveh_TrainMove, nullptr},
+    {"aflr", ord_FlareMove, nullptr},     {"gflr", ord_GroundFlareMove, nullptr}, {"chld", kNoThink, nullptr},
 };
 
 const ThinkClass kThinkClasses[] = {

@@ -20,10 +20,10 @@
 #include "multiplayer/server.h"
 #include "particles/pfx.h"
 #include "platform/bytes.h"
-#include "terrain/env.h"
 #include "render/objshadow.h"
-#include "terrain/trn.h"
 #include "render/water.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 #include "weapons/round.h"
 #include "weapons/wpndigest.h"
 #include "world/dcb.h"
@@ -35,9 +35,9 @@
 #include "world/volume.h"
 #include "world/world_state.h"
 
-
 void world_ClearAnimElements() {
-    std::memset(static_cast<void*>(world_State.animElements), 0, sizeof(AnimElement) * static_cast<size_t>(world_State.animElementCount));
+    std::memset(static_cast<void*>(world_State.animElements), 0,
+                sizeof(AnimElement) * static_cast<size_t>(world_State.animElementCount));
     world_State.animElementCount = 0;
 }
 
@@ -82,7 +82,8 @@ struct GridIndex {
         const int64_t ny = std::min<int64_t>(((y + window) >> kShift) - cy0 + 1, kCells);
         for (int64_t j = 0; j < ny; ++j)
             for (int64_t i = 0; i < nx; ++i) {
-                const int32_t c = static_cast<int32_t>(((cy0 + j) & (kCells - 1)) * kCells + ((cx0 + i) & (kCells - 1)));
+                const int32_t c =
+                    static_cast<int32_t>(((cy0 + j) & (kCells - 1)) * kCells + ((cx0 + i) & (kCells - 1)));
                 for (int32_t s = heads[c]; s >= 0; s = next[s]) out->push_back(s);
             }
         std::sort(out->begin(), out->end());
@@ -109,7 +110,8 @@ bool gather(DCB* object, DCB* array, const GridIndex& index, int64_t reach) {
         const int64_t dy = std::llabs(static_cast<int64_t>(other->pos[1]) - object->pos[1]);
         const int64_t dz = std::llabs(static_cast<int64_t>(other->pos[2]) - object->pos[2]);
         if (dx > limit || dy > limit || dz > limit) continue;
-        const double d = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy + static_cast<double>(dz) * dz);
+        const double d =
+            std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy + static_cast<double>(dz) * dz);
         if (static_cast<int64_t>(d) > limit) continue;
         if (g_poolFill >= kNeighbourPoolSize) {
             if (!g_poolFullLogged) util_ErrLog("Neighbour pool full: later objects get empty lists");
@@ -172,10 +174,8 @@ void stepDecorations(int32_t step) {
             decide -= 8;
         } else {
             world_UpdateIndoorState(d);
-            if (d->event)
-                d->event(d, OBJ_EVENT_DECIDE, 0);
-            else
-                decide = 62;
+            if (d->event) d->event(d, OBJ_EVENT_DECIDE, 0);
+            else decide = 62;
         }
         if (d->def && runnable(d->think)) {
             d->think(d);
@@ -189,10 +189,8 @@ void stepMarkers(int32_t step) {
         DCB* m = &dcb_Arrays.markers[i];
         if (!m->def_index) continue;
         if (m->event) {
-            if (m->class_state.decide_steps > 0)
-                m->class_state.decide_steps -= 64;
-            else
-                m->event(m, OBJ_EVENT_DECIDE, 0);
+            if (m->class_state.decide_steps > 0) m->class_state.decide_steps -= 64;
+            else m->event(m, OBJ_EVENT_DECIDE, 0);
         }
         if (m->think) m->think(m);
     }
@@ -218,10 +216,10 @@ void world_GatherNeighbours(DCB* object) {
     if (!object || !object->def) return;
     int64_t reach;
     switch (object->def->category) {
-        case ITEM_VEHICLE: reach = 5 * 65536; break;
-        case ITEM_PERSON:
-        case ITEM_OBJECT: reach = 2 * 65536; break;
-        default: return;
+    case ITEM_VEHICLE: reach = 5 * 65536; break;
+    case ITEM_PERSON:
+    case ITEM_OBJECT: reach = 2 * 65536; break;
+    default: return;
     }
     object->neighbours = &g_pool[g_poolFill];
     object->neighbour_count = 0;
@@ -242,10 +240,8 @@ void world_ResetTick() {
 }
 
 void world_Tick(int32_t step) {
-    if (g_rebuildCounter < kNeighbourRebuildTicks)
-        ++g_rebuildCounter;
-    else
-        rebuild();
+    if (g_rebuildCounter < kNeighbourRebuildTicks) ++g_rebuildCounter;
+    else rebuild();
     if (mission_paused || !player_State.object) return;
     world_State.stepCount = step;
     if (epilog_Running) {
@@ -270,10 +266,8 @@ void world_Tick(int32_t step) {
     }
     stepPeople();
     world_UpdateListener();
-    if (epilog_Running)
-        epilog_Run();
-    else
-        ++world_State.tickCount;
+    if (epilog_Running) epilog_Run();
+    else ++world_State.tickCount;
 }
 
 int world_PackTileChunk(int32_t* cursor, uint8_t* message, int32_t room, int32_t* length) {

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int32_t kEyeHeight = 19660;         // 0.3 unit
-constexpr int32_t kVehicleAim = 0x10000;      // 1.0 above a vehicle's position
+constexpr int32_t kEyeHeight = 19660;     // 0.3 unit
+constexpr int32_t kVehicleAim = 0x10000;  // 1.0 above a vehicle's position
 constexpr int32_t kMovingSpeed = 6552;
 constexpr uint32_t kFriendlyFireOption = 0x8000;
 
@@ -45,7 +45,8 @@ int32_t dcb_TripTest(DCB* object, int32_t radius, int32_t halfAngle) {
     const int32_t eye[3] = {object->pos[0], object->pos[1], object->pos[2] + kEyeHeight};
     for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount && i < DCB_PEOPLE; ++i) {
         DCB* p = &dcb_Arrays.people[i];
-        if (!p->def_index || !p->def || !p->model || (p->flags & DCB_HELD) || p->riding || !hostile(object, p)) continue;
+        if (!p->def_index || !p->def || !p->model || (p->flags & DCB_HELD) || p->riding || !hostile(object, p))
+            continue;
         if (watched(object, p, eye, p->pos[2], radius, halfAngle)) return 1;
     }
     for (int32_t i = 0; dcb_Arrays.items && i < dcb_Arrays.itemCount && i < DCB_ITEMS; ++i) {

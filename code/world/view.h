@@ -38,10 +38,10 @@ struct ViewFrustum {
     int32_t fov;
     int32_t focal;  // pixels
     int32_t centre_x, centre_y;
-    int32_t centre_x16, centre_y16;  // 16.16
+    int32_t centre_x16, centre_y16;                                      // 16.16
     int32_t cos_yaw, sin_yaw, cos_pitch, sin_pitch, cos_roll, sin_roll;  // 10.22
-    ViewPlane planes[5];  // near, left, right, top, bottom
-    FixMatrix view;       // world to camera
+    ViewPlane planes[5];                                                 // near, left, right, top, bottom
+    FixMatrix view;                                                      // world to camera
     MatrixF float_matrix;
     float float_planes[5][4];  // normal x, y, z, distance in world space
     int32_t result;

@@ -16,7 +16,6 @@
 #include "world/tick.h"
 #include "world/world_state.h"
 
-
 VolumeBox world_ReadBox(const uint8_t* p) {
     VolumeBox b;
     for (int a = 0; a < 3; ++a) {
@@ -35,8 +34,7 @@ bool world_NearBox(const VolumeBox& b, const int64_t p[3], int64_t pad) {
 void world_ToPartSpace(const FixMatrix& m, const int32_t w[3], int64_t out[3]) {
     const int64_t d[3] = {static_cast<int64_t>(w[0]) - m.m[0][3], static_cast<int64_t>(w[1]) - m.m[1][3],
                           static_cast<int64_t>(w[2]) - m.m[2][3]};
-    for (int i = 0; i < 3; ++i)
-        out[i] = (d[0] * m.m[0][i] + d[1] * m.m[1][i] + d[2] * m.m[2][i] + 0x200000) >> 22;
+    for (int i = 0; i < 3; ++i) out[i] = (d[0] * m.m[0][i] + d[1] * m.m[1][i] + d[2] * m.m[2][i] + 0x200000) >> 22;
 }
 
 void world_RotateToWorld(const FixMatrix& m, const int64_t v[3], int64_t out[3]) {
@@ -55,7 +53,6 @@ bool nearBox(const Box& b, const int64_t p[3], int64_t pad) { return world_NearB
 
 void toPart(const FixMatrix& m, const int32_t w[3], int64_t out[3]) { world_ToPartSpace(m, w, out); }
 void rotate(const FixMatrix& m, const int64_t v[3], int64_t out[3]) { world_RotateToWorld(m, v, out); }
-
 
 struct Posed {
     CollisionModel* cm;
@@ -85,7 +82,8 @@ bool pose(DCB* object, const int32_t (*points)[4], const int32_t* pads, int32_t 
 
 int32_t hitWord(const DCB* building, int32_t part) {
     const int32_t index = dcb_Arrays.decorations ? static_cast<int32_t>(building - dcb_Arrays.decorations) : 0;
-    return static_cast<int32_t>((static_cast<uint32_t>(index) & 0xFFF) << 20 | (static_cast<uint32_t>(part) & 0x1F) << 12);
+    return static_cast<int32_t>((static_cast<uint32_t>(index) & 0xFFF) << 20 | (static_cast<uint32_t>(part) & 0x1F)
+                                                                                   << 12);
 }
 
 void recordInterior(const DCB* building, int32_t part, int32_t ordinal, uint32_t flags) {
@@ -96,16 +94,19 @@ void recordInterior(const DCB* building, int32_t part, int32_t ordinal, uint32_t
 
 void ladderGrip(const DCB* object, const FixMatrix& m, const CollisionVolume& v, const Box& box, const int64_t p[3]) {
     VolumeQueryState& s = world_State.volumeState;
-    const int64_t cx = (static_cast<int64_t>(box.lo[0]) + box.hi[0]) / 2, cy = (static_cast<int64_t>(box.lo[1]) + box.hi[1]) / 2;
+    const int64_t cx = (static_cast<int64_t>(box.lo[0]) + box.hi[0]) / 2,
+                  cy = (static_cast<int64_t>(box.lo[1]) + box.hi[1]) / 2;
     const int64_t grip[3] = {cx, cy, p[2]}, top[3] = {cx, cy, static_cast<int64_t>(box.hi[2]) - 0x10000};
     int64_t g[3], t[3];
     rotate(m, grip, g);
     rotate(m, top, t);
     const double nx = get_i32le(v.planes) / 65536.0, ny = get_i32le(v.planes + 4) / 65536.0,
                  nz = get_i32le(v.planes + 8) / 65536.0;
-    const int32_t yaw = object->yaw + static_cast<int32_t>(static_cast<int64_t>(std::atan2(-ny, -nx) * kRadiansToAngle));
+    const int32_t yaw =
+        object->yaw + static_cast<int32_t>(static_cast<int64_t>(std::atan2(-ny, -nx) * kRadiansToAngle));
     const int32_t pitch =
-        object->pitch + static_cast<int32_t>(static_cast<int64_t>(std::atan2(nz, std::sqrt(nx * nx + ny * ny)) * kRadiansToAngle));
+        object->pitch +
+        static_cast<int32_t>(static_cast<int64_t>(std::atan2(nz, std::sqrt(nx * nx + ny * ny)) * kRadiansToAngle));
     const double a = static_cast<uint32_t>(yaw) * (2 * 3.14159265358979323846 / 4294967296.0);
     // The part matrix already places the part in the world: its translation is the whole offset.
     s.ladderPoint[0] = static_cast<int32_t>(g[0] + m.m[0][3] - static_cast<int64_t>(0x6000 * std::cos(a)));
@@ -170,7 +171,8 @@ int32_t world_CollideVolumes(const int32_t (*points)[4], const int32_t* pads, in
                 const CollisionVolume& v = cp.volumes[k];
                 const int32_t kind = get_i32le(v.raw);
                 if (kind == VOL_INTERIOR) ++ordinal;
-                const int64_t margin = kind == VOL_LADDER && (mode & (MOVER_ON_LADDER | MOVER_REMOTE_ON_HOST)) ? kLadderMargin : 0;
+                const int64_t margin =
+                    kind == VOL_LADDER && (mode & (MOVER_ON_LADDER | MOVER_REMOTE_ON_HOST)) ? kLadderMargin : 0;
                 const Box box = readBox(v.raw + 48);
                 if (!nearBox(box, p, pads[i] + margin) || v.planeCount <= 0) continue;
                 int64_t best = INT64_MIN, second = INT64_MIN;
@@ -178,8 +180,9 @@ int32_t world_CollideVolumes(const int32_t (*points)[4], const int32_t* pads, in
                 bool inside = true;
                 for (int32_t n = 0; n < v.planeCount; ++n) {
                     const uint8_t* pl = v.planes + 16 * n;
-                    const int64_t s = (get_i32le(pl) * p[0] + get_i32le(pl + 4) * p[1] + get_i32le(pl + 8) * p[2]) / 2048 +
-                                      (get_i32le(pl + 12) - pads[i] - margin) * 32;
+                    const int64_t s =
+                        (get_i32le(pl) * p[0] + get_i32le(pl + 4) * p[1] + get_i32le(pl + 8) * p[2]) / 2048 +
+                        (get_i32le(pl + 12) - pads[i] - margin) * 32;
                     if (s >= 0) {
                         inside = false;
                         break;
@@ -197,28 +200,35 @@ int32_t world_CollideVolumes(const int32_t (*points)[4], const int32_t* pads, in
                 if (!inside) continue;
                 bool isSolid = false;
                 switch (kind) {
-                    case VOL_LADDER: *touch |= TOUCH_LADDER; ladderGrip(object, m, v, box, p); break;
-                    case VOL_CONTACT: result = 1; break;
-                    case VOL_ZONE_A: *touch |= TOUCH_ZONE_A; break;
-                    case VOL_ZONE_B: *touch |= TOUCH_ZONE_B; break;
-                    case VOL_INTERIOR:
-                        *touch |= TOUCH_INTERIOR;
-                        if (building) recordInterior(object, part, ordinal, get_u32le(v.raw + 4));
-                        break;
-                    case VOL_PART_TRIGGER:
-                        *touch |= TOUCH_PART;
-                        object->class_state.words[kPartTriggerWord] |= 1 << ((part - (def ? def->kind.doors.firstDoor : 0)) & 31);
-                        break;
-                    case VOL_CAPTURE: *touch |= TOUCH_CAPTURE; break;
-                    case VOL_HAZARD_HEAVY: networkedHost ? void(*touch |= TOUCH_HAZARD_HEAVY) : void(isSolid = true); break;
-                    case VOL_HAZARD_MEDIUM: networkedHost ? void(*touch |= TOUCH_HAZARD_MEDIUM) : void(isSolid = true); break;
-                    case VOL_HAZARD_LIGHT: networkedHost ? void(*touch |= TOUCH_HAZARD_LIGHT) : void(isSolid = true); break;
-                    case VOL_PLAYER_CLIP: isSolid = (mode & MOVER_PLAYER) != 0; break;
-                    default: isSolid = true; break;
+                case VOL_LADDER:
+                    *touch |= TOUCH_LADDER;
+                    ladderGrip(object, m, v, box, p);
+                    break;
+                case VOL_CONTACT: result = 1; break;
+                case VOL_ZONE_A: *touch |= TOUCH_ZONE_A; break;
+                case VOL_ZONE_B: *touch |= TOUCH_ZONE_B; break;
+                case VOL_INTERIOR:
+                    *touch |= TOUCH_INTERIOR;
+                    if (building) recordInterior(object, part, ordinal, get_u32le(v.raw + 4));
+                    break;
+                case VOL_PART_TRIGGER:
+                    *touch |= TOUCH_PART;
+                    object->class_state.words[kPartTriggerWord] |=
+                        1 << ((part - (def ? def->kind.doors.firstDoor : 0)) & 31);
+                    break;
+                case VOL_CAPTURE: *touch |= TOUCH_CAPTURE; break;
+                case VOL_HAZARD_HEAVY: networkedHost ? void(*touch |= TOUCH_HAZARD_HEAVY) : void(isSolid = true); break;
+                case VOL_HAZARD_MEDIUM:
+                    networkedHost ? void(*touch |= TOUCH_HAZARD_MEDIUM) : void(isSolid = true);
+                    break;
+                case VOL_HAZARD_LIGHT: networkedHost ? void(*touch |= TOUCH_HAZARD_LIGHT) : void(isSolid = true); break;
+                case VOL_PLAYER_CLIP: isSolid = (mode & MOVER_PLAYER) != 0; break;
+                default: isSolid = true; break;
                 }
                 if (!isSolid || ((mode & MOVER_ON_LADDER) && solid)) continue;
                 const uint8_t* near = v.planes + 16 * bestPlane;
-                if (secondPlane >= 0 && second != INT64_MIN && second + 32LL * pads[i] > 0 && !(mode & MOVER_ON_LADDER)) {
+                if (secondPlane >= 0 && second != INT64_MIN && second + 32LL * pads[i] > 0 &&
+                    !(mode & MOVER_ON_LADDER)) {
                     const uint8_t* sp = v.planes + 16 * secondPlane;
                     for (int a = 0; a < 3; ++a) secondary[a] += get_i32le(sp + 4 * a) * best / 65536;
                 }
@@ -275,8 +285,9 @@ int32_t world_PointInBuildingVolume(const int32_t (*points)[4], const int32_t* p
                 bool inside = v.planeCount > 0;
                 for (int32_t n = 0; n < v.planeCount && inside; ++n) {
                     const uint8_t* pl = v.planes + 16 * n;
-                    const int64_t s = (get_i32le(pl) * p[0] + get_i32le(pl + 4) * p[1] + get_i32le(pl + 8) * p[2]) / 65536 +
-                                      get_i32le(pl + 12) - pads[i];
+                    const int64_t s =
+                        (get_i32le(pl) * p[0] + get_i32le(pl + 4) * p[1] + get_i32le(pl + 8) * p[2]) / 65536 +
+                        get_i32le(pl + 12) - pads[i];
                     inside = s < 0;
                 }
                 if (!inside) continue;
@@ -301,10 +312,8 @@ void world_UpdateIndoorState(DCB* object) {
     for (const int32_t i : dcb_Buildings()) {
         DCB* b = &dcb_Arrays.decorations[i];
         if (b == object || !b->def_index || dcb_Category(b) != ITEM_BUILDING) continue;
-        if (selfBuilding)
-            world_State.volumeState.hits[0] = object->class_state.words[kOwnVolumeWord];
-        else
-            world_PointInBuildingVolume(point, pad, 1, b);
+        if (selfBuilding) world_State.volumeState.hits[0] = object->class_state.words[kOwnVolumeWord];
+        else world_PointInBuildingVolume(point, pad, 1, b);
     }
     std::memcpy(object->volume_hits, world_State.volumeState.hits, sizeof object->volume_hits);
     if (local) dcb_State.indoorFlags |= world_State.volumeState.flags;

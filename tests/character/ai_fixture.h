@@ -20,12 +20,12 @@
 #include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
-#include "terrain/env.h"
 #include "scratch.h"
+#include "terrain/env.h"
+#include "units.h"
 #include "world/dcb.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
-#include "units.h"
 #include "world/world_state.h"
 
 namespace aitest {
@@ -56,7 +56,9 @@ inline int32_t recordEvent(DCB*, int32_t event, int32_t) {
 // A model matrices function: part 0 stands where its object does, unturned.
 inline FixMatrix* matricesAtObject(void*, DCB* object, int32_t) {
     static FixMatrix parts[1];
-    parts[0] = FixMatrix{{{1 << 22, 0, 0, object->pos[0]}, {0, 1 << 22, 0, object->pos[1]}, {0, 0, 1 << 22, object->pos[2]},
+    parts[0] = FixMatrix{{{1 << 22, 0, 0, object->pos[0]},
+                          {0, 1 << 22, 0, object->pos[1]},
+                          {0, 0, 1 << 22, object->pos[2]},
                           {0, 0, 0, 1 << 22}}};
     return parts;
 }
@@ -85,7 +87,8 @@ struct AiTest : ::testing::Test {
         world_ResetTick();
         world_Reset();
         ainav_SetGraph(nullptr, 0, nullptr, 0);
-        server_SetNetworked(0); server_SetHost(0);
+        server_SetNetworked(0);
+        server_SetHost(0);
         server_ClearOutgoing();
         event_ClearNotes();
         wac_ForceAnim = 0;
@@ -105,7 +108,8 @@ struct AiTest : ::testing::Test {
         dcb_FreeArrays();
         itemdef_FreeAll();
         ainav_SetGraph(nullptr, 0, nullptr, 0);
-        server_SetNetworked(0); server_SetHost(0);
+        server_SetNetworked(0);
+        server_SetHost(0);
         player_State.object = nullptr;
     }
 

@@ -10,8 +10,8 @@
 #include "character/animmap.h"
 #include "character/bone.h"
 #include "character/bonefile.h"
-#include "scratch.h"
 #include "model_seed.h"
+#include "scratch.h"
 #include "world/classes.h"
 #include "world/dcb.h"
 
@@ -50,16 +50,35 @@ struct AnimTest : ::testing::Test {
 };
 
 TEST(AnimNames, IdsAndDisplayNames) {
-    const struct { const char* name; int32_t id; } ids[] = {
-        {"ANIM_WALK_FORWARD", 44}, {"anim_walk_forward", 44}, {"anim_walk", -1}, {"", -1}, {nullptr, -1},
-        {"anim_wpn_fire", 3}, {"anim_walk_crouch_backleft", 57}, {"anim_death_bullet_head_back", 188},
-        {"anim_crawl_die", 245}, {"anim_reset", 0}, {"anim_stop", 119}, {"anim_death_bullet_hip_forward", 178},
-        {"anim_wpn_switchrank", 9}, {"anim_idle_12", 12}, {"anim_jump_start", 114}, {"walk_forward", -1},
+    const struct {
+        const char* name;
+        int32_t id;
+    } ids[] = {
+        {"ANIM_WALK_FORWARD", 44},
+        {"anim_walk_forward", 44},
+        {"anim_walk", -1},
+        {"", -1},
+        {nullptr, -1},
+        {"anim_wpn_fire", 3},
+        {"anim_walk_crouch_backleft", 57},
+        {"anim_death_bullet_head_back", 188},
+        {"anim_crawl_die", 245},
+        {"anim_reset", 0},
+        {"anim_stop", 119},
+        {"anim_death_bullet_hip_forward", 178},
+        {"anim_wpn_switchrank", 9},
+        {"anim_idle_12", 12},
+        {"anim_jump_start", 114},
+        {"walk_forward", -1},
     };
     for (const auto& c : ids) EXPECT_EQ(c.id, anim_GetIdByName(c.name)) << (c.name ? c.name : "null");
-    const struct { int32_t id; const char* name; } names[] = {
-        {13, "?unlisted?"}, {0, "reset"}, {44, "walk_forward"}, {245, "crawl_die"}, {114, "?unlisted?"},
-        {188, "death_bullet_head_back"}, {150, "?unlisted?"}, {-1, "?unlisted?"}, {119, "stop"},
+    const struct {
+        int32_t id;
+        const char* name;
+    } names[] = {
+        {13, "?unlisted?"},  {0, "reset"},        {44, "walk_forward"},
+        {245, "crawl_die"},  {114, "?unlisted?"}, {188, "death_bullet_head_back"},
+        {150, "?unlisted?"}, {-1, "?unlisted?"},  {119, "stop"},
     };
     for (const auto& c : names) EXPECT_STREQ(c.name, anim_GetName(c.id)) << c.id;
 }
@@ -166,7 +185,7 @@ TEST_F(AnimTest, RateEndAndRootConversion) {
     EXPECT_EQ(8192, m.dz);  // no previous bottom: the sample's own
     EXPECT_EQ(0x21u, anim_State.lastEvents);
     anim_Update(&m, inst, &people[0]);
-    EXPECT_EQ(0, m.dz);     // then the change of bottom
+    EXPECT_EQ(0, m.dz);  // then the change of bottom
     for (int i = 0; i < 200; ++i) anim_Update(&m, inst, &people[0]);
     EXPECT_FLOAT_EQ(0.99999f, inst->track.phase);
     EXPECT_TRUE(inst->track.flags & ANIMTRACK_ENDED);
@@ -180,13 +199,22 @@ TEST_F(AnimTest, RateEndAndRootConversion) {
 }
 
 TEST_F(AnimTest, FadeLengthsQueuedActionsAndVariantWraps) {
-    writeMap("m", {{"anim_reset", {"r"}}, {"anim_walk_forward", {"walk"}}, {"anim_run_forward", {"run"}},
-                   {"anim_idle", {"i1", "i2"}}, {"anim_reload", {"reload"}}});
+    writeMap("m", {{"anim_reset", {"r"}},
+                   {"anim_walk_forward", {"walk"}},
+                   {"anim_run_forward", {"run"}},
+                   {"anim_idle", {"i1", "i2"}},
+                   {"anim_reload", {"reload"}}});
     AnimInstance* inst = bind(&people[0], "m");
     ASSERT_NE(nullptr, inst);
     AnimMotion m;
-    const struct { uint32_t flags; int32_t from, to, fade; } fades[] = {
-        {0, 44, 36, 13}, {DCB_PLAYER_SLOT, 44, 36, 9}, {0, 36, 75, 9}, {0, 75, 44, 13},
+    const struct {
+        uint32_t flags;
+        int32_t from, to, fade;
+    } fades[] = {
+        {0, 44, 36, 13},
+        {DCB_PLAYER_SLOT, 44, 36, 9},
+        {0, 36, 75, 9},
+        {0, 75, 44, 13},
     };
     for (const auto& c : fades) {
         people[0].flags = c.flags;
@@ -240,7 +268,10 @@ TEST_F(AnimTest, SizeLimitAndHostileFiles) {
     using P = std::pair<uint32_t, uint32_t>;
     const std::vector<uint8_t> good = fixtures::badFile(swing());
     const uint32_t tracks = 80 + 300;
-    const struct { const char* what; std::vector<P> patches; } cases[] = {
+    const struct {
+        const char* what;
+        std::vector<P> patches;
+    } cases[] = {
         {"65 bones", {{fixtures::BAD_AT_BONES, 65}}},
         {"no frames", {{fixtures::BAD_AT_FRAMES, 0}}},
         {"no frames per sample", {{fixtures::BAD_AT_PER_SAMPLE, 0}}},
@@ -318,7 +349,10 @@ TEST(AnimPose, CrossFadeTurnsEachBoneByItsBlendedAngle) {
         return bonefile_ParseBones(bytes.data(), bytes.size(), "rig.bad");
     };
     auto angleOf = [](const MatrixF& m) { return std::atan2(m.m[1][0], m.m[0][0]); };
-    const struct { int32_t bones; float weight; } cases[] = {{1, 0.4f}, {4, 0.0f}, {5, 0.4f}, {7, 1.0f}, {9, 0.75f}};
+    const struct {
+        int32_t bones;
+        float weight;
+    } cases[] = {{1, 0.4f}, {4, 0.0f}, {5, 0.4f}, {7, 1.0f}, {9, 0.75f}};
     for (const auto& c : cases) {
         BonesData* walk = rig(c.bones, 1.0f);
         BonesData* run = rig(c.bones, -1.0f);

@@ -71,8 +71,9 @@ TEST_F(CharAttrTest, SectionsLoadUntilTheFirstMissingOneInTextAndCompiledForm) {
 }
 
 TEST_F(CharAttrTest, KeysInAnyOrderConvertedToTheirTypes) {
-    ASSERT_TRUE(load(std::string("[CHARACTER1]\nrun_modifier = 2.75\nATTRIBUTES = waterGIRL\n"
-                                 "STEALTH = 3\nJUNGLE_CAMMO = -4.5\n")));
+    ASSERT_TRUE(
+        load(std::string("[CHARACTER1]\nrun_modifier = 2.75\nATTRIBUTES = waterGIRL\n"
+                         "STEALTH = 3\nJUNGLE_CAMMO = -4.5\n")));
     EXPECT_FLOAT_EQ(3.0f, charattr_State.table[0].stealth);  // an integer in a float key
     EXPECT_EQ(2, charattr_State.table[0].runModifier);       // a fraction is cut off
     EXPECT_EQ(-4, charattr_GetCammo(1, kAttrJungleCammo));
@@ -94,7 +95,7 @@ TEST_F(CharAttrTest, MissingFileLogsAndLeavesEverySlotUnused) {
 
 TEST_F(CharAttrTest, CharacterNumbersWrapAtSixteenSlots) {
     ASSERT_TRUE(load(fixtures::charAttrText(oneTwoFour())));
-    EXPECT_TRUE(charattr_HasFlag(17, kAttrMedic));  // 17 addresses slot 0
+    EXPECT_TRUE(charattr_HasFlag(17, kAttrMedic));   // 17 addresses slot 0
     EXPECT_TRUE(charattr_HasFlag(-15, kAttrMedic));  // so does any number congruent to 1
     EXPECT_EQ(0, charattr_GetCammo(15, kAttrDesertCammo));
     EXPECT_EQ(0, charattr_GetCammo(16, kAttrDesertCammo));
@@ -132,12 +133,12 @@ TEST_F(CharAttrTest, SetValueStoresByCodeAndRefusesTheRest) {
     EXPECT_EQ(12, charattr_State.table[0].mask);
     EXPECT_TRUE(charattr_SetValue(1, kAttrRecoilMute, 0.75f));
     EXPECT_FLOAT_EQ(0.75f, charattr_State.table[0].recoilMute);
-    EXPECT_FALSE(charattr_SetValue(1, 1, 1.0f));                    // no code 1
-    EXPECT_FALSE(charattr_SetValue(1, kAttrRunModifier, 1.0f));     // integer codes are read-only
-    EXPECT_FALSE(charattr_SetValue(3, kAttrRecoilMute, 1.0f));      // unused slot
+    EXPECT_FALSE(charattr_SetValue(1, 1, 1.0f));                 // no code 1
+    EXPECT_FALSE(charattr_SetValue(1, kAttrRunModifier, 1.0f));  // integer codes are read-only
+    EXPECT_FALSE(charattr_SetValue(3, kAttrRecoilMute, 1.0f));   // unused slot
     charattr_SetEnabled(kAttrXhairMute, false);
-    EXPECT_FALSE(charattr_SetValue(1, kAttrXhairMute, 1.0f));       // switched off
-    EXPECT_TRUE(charattr_SetValue(1, kAttrMask, 1e20f));            // out of range: no mask
+    EXPECT_FALSE(charattr_SetValue(1, kAttrXhairMute, 1.0f));  // switched off
+    EXPECT_TRUE(charattr_SetValue(1, kAttrMask, 1e20f));       // out of range: no mask
     EXPECT_EQ(0, charattr_State.table[0].mask);
 }
 
@@ -152,9 +153,9 @@ TEST_F(CharAttrTest, ChecksumCoversThePackedRecordXorTheChallenge) {
     const uint32_t crc = util_Crc32(packed, kCharAttrRecordSize);
     EXPECT_EQ(crc ^ 0xA5A5A5A5u, charattr_Checksum(1, 0xA5A5A5A5u));
     EXPECT_EQ(crc ^ 0xA5A5A5A5u, charattr_Checksum(0x101, 0xA5A5A5A5u));  // only the low byte is compared
-    EXPECT_EQ(0u, charattr_Checksum(17, 0xA5A5A5A5u));                     // slot 0 holds number 1, not 17
-    EXPECT_EQ(0u, charattr_Checksum(3, 7));                                // unused slot
-    charattr_State.table[1].scopeMute = 2.5f;  // any field change shows
+    EXPECT_EQ(0u, charattr_Checksum(17, 0xA5A5A5A5u));                    // slot 0 holds number 1, not 17
+    EXPECT_EQ(0u, charattr_Checksum(3, 7));                               // unused slot
+    charattr_State.table[1].scopeMute = 2.5f;                             // any field change shows
     EXPECT_NE(charattr_Checksum(2, 0), 0u);
     const uint32_t before = charattr_Checksum(2, 0);
     charattr_State.table[1].scopeMute = 2.0f;

@@ -15,22 +15,22 @@
 #include "character/player.h"
 #include "engine/input.h"
 #include "engine/sndtrig.h"
-#include "engine/wsnd.h"
 #include "engine/sys.h"
+#include "engine/wsnd.h"
 #include "frontend/controls.h"
 #include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "multiplayer/cmdlink.h"
 #include "net/netmode.h"
+#include "scratch.h"
+#include "sndtrig_writer.h"
+#include "wav_writer.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
-#include "scratch.h"
-#include "sndtrig_writer.h"
-#include "wav_writer.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ protected:
         input_State.mouse.buttons = 0;
         mission_tick = 100;
         mission_gameover = mission_paused = 0;
-        server_SetNetworked(0); server_SetHost(0);
+        server_SetNetworked(0);
+        server_SetHost(0);
         client_StartDelay = 0;
         client_ClearOutgoing();
         player_Reset();
@@ -122,14 +123,16 @@ TEST_F(Commands, ArrangedTableKeepsThirteenRecordsOffTheirNumbers) {
         if (cmd_State.table[i].number && cmd_State.table[i].number != i) off.push_back(cmd_State.table[i].name);
     }
     std::sort(off.begin(), off.end());
-    const std::vector<std::string> expected = {"Crouch_alt", "Prone_alt", "ScopeZeroDecMse", "ScopeZeroInc", "ScopeZeroIncMse",
-                                               "Stand_alt", "alt_move_back", "cycleweaponN", "move_forward", "pause",
-                                               "rudder_alt", "strafe_left", "strafe_right"};
+    const std::vector<std::string> expected = {"Crouch_alt",      "Prone_alt", "ScopeZeroDecMse", "ScopeZeroInc",
+                                               "ScopeZeroIncMse", "Stand_alt", "alt_move_back",   "cycleweaponN",
+                                               "move_forward",    "pause",     "rudder_alt",      "strafe_left",
+                                               "strafe_right"};
     EXPECT_EQ(expected, off);
     EXPECT_EQ(kCommandDefaults - 1, bound);  // every default row but the null one
-    const std::pair<int32_t, const char*> at[] = {{152, "alt_move_forward"}, {34, "pause2"},           {211, "cycleweaponP"},
-                                                  {212, "ScopeZeroDec"},     {156, "strafe_left_alt"}, {201, "Knife"},
-                                                  {301, "wingman1"},         {1, "command"},           {0, "null"}};
+    const std::pair<int32_t, const char*> at[] = {
+        {152, "alt_move_forward"}, {34, "pause2"},           {211, "cycleweaponP"},
+        {212, "ScopeZeroDec"},     {156, "strafe_left_alt"}, {201, "Knife"},
+        {301, "wingman1"},         {1, "command"},           {0, "null"}};
     for (const auto& [pos, name] : at) EXPECT_STREQ(name, cmd_State.table[pos].name) << pos;
 }
 
@@ -272,9 +275,9 @@ TEST_F(Commands, MouseMovementAndEvents) {
 TEST_F(Commands, JoystickButtonsLatchAndAxesFollowTheMask) {
     fe_Controls.joyEnabled = 1;
     cmd_BuildBindingLists();
-    EXPECT_EQ(0xF3000u, cmd_AxisMask());  // no third or fourth axis
+    EXPECT_EQ(0xF3000u, cmd_AxisMask());   // no third or fourth axis
     input_State.joy.current[0] = 1u << 0;  // button 1: fire, once per press
-    input_State.joy.axis[1] = 300;          // axis 2: the pitch record
+    input_State.joy.axis[1] = 300;         // axis 2: the pitch record
     cmd_MapJoystick();
     cmd_MapJoystick();
     auto q = Queued();
@@ -428,7 +431,8 @@ TEST_F(Commands, EscapeClosesOneThingAtATime) {
 }
 
 TEST_F(Commands, TypingKeepsKeysFromTheTable) {
-    console_BeginInput("> ", "", [](const char*) {}, 60);
+    console_BeginInput(
+        "> ", "", [](const char*) {}, 60);
     input_OnKeyDown(0x57, 0);  // W: held and typed
     input_OnChar('w');
     cmd_ProcessFrame(100);
@@ -445,10 +449,14 @@ TEST_F(Commands, SettingsAndCameraStopAtTheirLimits) {
         int32_t start, expected;
     };
     const Case cases[] = {
-        {20, 1, 0, &fe_Controls.mouseScale, 10, 1},       {20, 0, 0, &fe_Controls.mouseScale, 500, 511},
-        {20, 0, 77, &fe_Controls.mouseScale, 5, 77},      {59, 1, 0, &cmdact_State.scopeScale, 130, 128},
-        {59, 0, 0, &cmdact_State.scopeScale, 505, 511},        {412, 0, 0, &cam_State.orbit_pitch, int32_t(0xD0400000u), int32_t(0xD0000000u)},
-        {413, 0, 0, &cam_State.orbit_pitch, 0x3FC00000, 0x40000000}, {414, 0, 0, &cam_State.distance, 0x8400, 0x8000},
+        {20, 1, 0, &fe_Controls.mouseScale, 10, 1},
+        {20, 0, 0, &fe_Controls.mouseScale, 500, 511},
+        {20, 0, 77, &fe_Controls.mouseScale, 5, 77},
+        {59, 1, 0, &cmdact_State.scopeScale, 130, 128},
+        {59, 0, 0, &cmdact_State.scopeScale, 505, 511},
+        {412, 0, 0, &cam_State.orbit_pitch, int32_t(0xD0400000u), int32_t(0xD0000000u)},
+        {413, 0, 0, &cam_State.orbit_pitch, 0x3FC00000, 0x40000000},
+        {414, 0, 0, &cam_State.distance, 0x8400, 0x8000},
         {415, 0, 0, &cam_State.distance, 0x1FF0000, 0x2000000},
     };
     for (const Case& c : cases) {
@@ -476,8 +484,8 @@ TEST_F(Commands, TroopFrameTurnsIntentsIntoTheStateWord) {
         uint32_t flags;
     };
     const Case cases[] = {
-        {INTENT_FORWARD | INTENT_LEFT, 1u | 1u << 19},          // m = 5
-        {INTENT_FORWARD | INTENT_BACK, 0},                       // m = 3: no direction
+        {INTENT_FORWARD | INTENT_LEFT, 1u | 1u << 19},  // m = 5
+        {INTENT_FORWARD | INTENT_BACK, 0},              // m = 3: no direction
         {INTENT_RIGHT | INTENT_SPEED, 6u | 2u << 19},
         {INTENT_SPEED, 2u << 19},
         {INTENT_BACK | INTENT_JUMP | INTENT_LOOK_UP, 4u | 1u << 19 | PFLAG_JUMP | PFLAG_LOOK_UP},
@@ -501,16 +509,26 @@ TEST_F(Commands, TuningPanelStepsWithinItsLimits) {
         int32_t expected;
     };
     const Case cases[] = {
-        {14, 2990, {383}, 2999}, {10, 250, {383}, 256}, {12, 0, {383, 383, 383, 383, 383, 383, 383, 383, 383, 383, 383}, 150},
-        {5, 0, {388, 388, 388}, 196608}, {7, 10, {384}, 0}, {3, 0, {383}, 0}, {9, 0, {381}, 0},
+        {14, 2990, {383}, 2999},
+        {10, 250, {383}, 256},
+        {12, 0, {383, 383, 383, 383, 383, 383, 383, 383, 383, 383, 383}, 150},
+        {5, 0, {388, 388, 388}, 196608},
+        {7, 10, {384}, 0},
+        {3, 0, {383}, 0},
+        {9, 0, {381}, 0},
     };
     for (const Case& c : cases) {
         cmdact_Reset();
         cmd_Execute(380, 0, 0, 0, 0);
         cmdact_State.tuning.kind = c.kind;
         TuningPanel& t = cmdact_State.tuning;
-        int32_t* value = c.kind == 5 ? &t.a : c.kind == 7 ? &t.b : c.kind == 9 ? &t.c
-                       : c.kind == 10 ? &t.d : c.kind == 12 ? &t.f : c.kind == 14 ? &t.g : nullptr;
+        int32_t* value = c.kind == 5    ? &t.a
+                         : c.kind == 7  ? &t.b
+                         : c.kind == 9  ? &t.c
+                         : c.kind == 10 ? &t.d
+                         : c.kind == 12 ? &t.f
+                         : c.kind == 14 ? &t.g
+                                        : nullptr;
         if (value) *value = c.start;
         for (int32_t command : c.commands) cmd_Execute(command, 0, 0, 0, 0);
         EXPECT_EQ(c.expected, value ? *value : 0) << c.kind;

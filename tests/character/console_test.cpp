@@ -32,7 +32,8 @@ protected:
         cmd_ArrangeTable();
         cmdact_Reset();
         mission_tick = 2000;
-        server_SetNetworked(0); server_SetHost(0);
+        server_SetNetworked(0);
+        server_SetHost(0);
         client_HasLocalPlayer = 0;
         client_ClearOutgoing();
         console_Reset();
@@ -86,9 +87,10 @@ TEST_F(Console, LinesQueueTheirCommandWords) {
         EXPECT_EQ(c.p3, q[0].param3) << c.line;
     }
     // The check values in the table are those of the words.
-    EXPECT_EQ(util_Crc32("supplyrun", 9), uint32_t(uint8_t(cmd_State.table[120].name[0])) | uint32_t(uint8_t(cmd_State.table[120].name[1])) << 8 |
-                                               uint32_t(uint8_t(cmd_State.table[120].name[2])) << 16 |
-                                               uint32_t(uint8_t(cmd_State.table[120].name[3])) << 24);
+    EXPECT_EQ(util_Crc32("supplyrun", 9), uint32_t(uint8_t(cmd_State.table[120].name[0])) |
+                                              uint32_t(uint8_t(cmd_State.table[120].name[1])) << 8 |
+                                              uint32_t(uint8_t(cmd_State.table[120].name[2])) << 16 |
+                                              uint32_t(uint8_t(cmd_State.table[120].name[3])) << 24);
 }
 
 TEST_F(Console, OperatorWordsGoToTheServer) {

@@ -7,13 +7,13 @@
 #include "character/ground.h"
 #include "coll_fixture.h"
 #include "terrain/trn.h"
+#include "units.h"
 #include "world/dcb.h"
 #include "world/volume.h"
-#include "units.h"
 
 namespace {
 
- using Vol = testcoll::TestModel::Vol;
+using Vol = testcoll::TestModel::Vol;
 
 // A box volume of kind `kind`, `half` wide around the object and from 0 up to `top`.
 Vol box(int32_t kind, int32_t top, int32_t half = U / 2) { return {kind, 0, {-half, -half, 0}, {half, half, top}}; }

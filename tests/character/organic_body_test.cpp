@@ -40,7 +40,8 @@ TEST_F(BodyTest, LedgeFallPlaysTheJumpLoopAndLandsWithASound) {
 
 TEST_F(BodyTest, FallIntoWaterSplashesOnceAndBobs) {
     writeMap({"anim_idle"});
-    server_SetNetworked(1); server_SetHost(1);
+    server_SetNetworked(1);
+    server_SetHost(1);
     env_State.waterHeight = 3 * U;  // deeper than the body is tall
     DCB* p = addPerson(1, 0, 0, 6 * U);
     run(p, 1, 300);

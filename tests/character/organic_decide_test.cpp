@@ -84,7 +84,8 @@ TEST_F(DecideTest, SearchRangesCycle) {
     const struct {
         int32_t distance;
         bool found[4];
-    } cases[] = {{5 * U, {true, true, true, true}}, {10 * U, {true, false, true, false}}, {20 * U, {true, false, false, false}}};
+    } cases[] = {
+        {5 * U, {true, true, true, true}}, {10 * U, {true, false, true, false}}, {20 * U, {true, false, false, false}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.distance);
         dcb_Arrays.peopleCount = 0;
@@ -111,8 +112,8 @@ TEST_F(DecideTest, AttackChoiceAtCloseRange) {
         bool cover;
         uint8_t lastMove;
         int32_t action;
-    } cases[] = {{false, MOVE_CHASE, ACT_ATTACK_2}, {true, MOVE_CHASE, ACT_COVER_ATTACK_2},
-                 {false, MOVE_NONE, ACT_PRE_ATTACK}, {true, MOVE_ORDER_GOAL, ACT_PRE_ATTACK},
+    } cases[] = {{false, MOVE_CHASE, ACT_ATTACK_2},      {true, MOVE_CHASE, ACT_COVER_ATTACK_2},
+                 {false, MOVE_NONE, ACT_PRE_ATTACK},     {true, MOVE_ORDER_GOAL, ACT_PRE_ATTACK},
                  {false, MOVE_WAYPOINT, ACT_PRE_ATTACK}, {false, MOVE_LAST_SEEN, ACT_ATTACK_2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cover << " " << int(c.lastMove));
@@ -180,13 +181,15 @@ TEST_F(DecideTest, StartNowOrQueue) {
     const struct {
         int32_t current, wanted, now;
     } cases[] = {
-        {ACT_WALK, ACT_RUN, 0},  {ACT_WALK, ACT_JOG, 0}, {ACT_JOG, ACT_RUN, 0},   {ACT_RUN, ACT_IDLE, 1},
-        {ACT_RUN, ACT_JOG, 1},   {ACT_JOG, ACT_WALK, 1}, {ACT_WALK, ACT_IDLE, 1}, {ACT_IDLE, ACT_WALK, 1},
-        {ACT_IDLE, ACT_IDLE_3, 0}, {ACT_WALK, ACT_WALK_BACK, 0}, {ACT_RUN, ACT_WOUNDED_RUN, 0},
-        {ACT_GUARD, ACT_GUARD, 1}, {ACT_JUMP_LOOP, ACT_WALK, 1}, {ACT_WALK, ACT_JUMP_LOOP, 1},
-        {ACT_ATTACK, 178, 1},      {ACT_ATTACK, 177, 0},     {ACT_ATTACK, ACT_ATTACK_2, 0}, {0, ACT_ATTACK, 1},
+        {ACT_WALK, ACT_RUN, 0},       {ACT_WALK, ACT_JOG, 0},        {ACT_JOG, ACT_RUN, 0},
+        {ACT_RUN, ACT_IDLE, 1},       {ACT_RUN, ACT_JOG, 1},         {ACT_JOG, ACT_WALK, 1},
+        {ACT_WALK, ACT_IDLE, 1},      {ACT_IDLE, ACT_WALK, 1},       {ACT_IDLE, ACT_IDLE_3, 0},
+        {ACT_WALK, ACT_WALK_BACK, 0}, {ACT_RUN, ACT_WOUNDED_RUN, 0}, {ACT_GUARD, ACT_GUARD, 1},
+        {ACT_JUMP_LOOP, ACT_WALK, 1}, {ACT_WALK, ACT_JUMP_LOOP, 1},  {ACT_ATTACK, 178, 1},
+        {ACT_ATTACK, 177, 0},         {ACT_ATTACK, ACT_ATTACK_2, 0}, {0, ACT_ATTACK, 1},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.now, organic_StartsNow(c.current, c.wanted)) << c.current << " -> " << c.wanted;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.now, organic_StartsNow(c.current, c.wanted)) << c.current << " -> " << c.wanted;
 }
 
 TEST_F(DecideTest, WalkingPersonQueuesTheRun) {

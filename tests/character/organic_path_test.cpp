@@ -52,10 +52,9 @@ TEST_F(PathTest, SpeedWithoutPathEntryAhead) {
     } cases[] = {
         {0x16666, 0, 3, 1, false},  // 1.4 away: run slows to a walk
         {0x1999A, 0, 3, 3, false},  // 1.6 away: keeps running
-        {0x16666, 0, 2, 1, false},
-        {0x16666, 0, 1, 1, false},
-        {-2 * U, 0, 3, 0, true},    // behind: turn in place first
-        {0, 2 * U, 3, 0, true},     // 90 degrees off
+        {0x16666, 0, 2, 1, false},     {0x16666, 0, 1, 1, false},
+        {-2 * U, 0, 3, 0, true},        // behind: turn in place first
+        {0, 2 * U, 3, 0, true},         // 90 degrees off
         {2 * U, 0x18000, 3, 3, false},  // about 37 degrees off: fine
     };
     for (const auto& c : cases) {

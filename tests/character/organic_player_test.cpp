@@ -90,8 +90,14 @@ TEST_F(PlayerTest, StanceAndDirectionChooseTheAction) {
         int32_t action;
     };
     const Case cases[] = {
-        {kMove | PFLAG_CROUCH | 3, 57}, {kMove | PFLAG_PRONE | 7, 61}, {kMove | 1, 43}, {kMove, 36},
-        {kMove | PFLAG_PRONE, 60},      {PFLAG_CROUCH, 13},           {PFLAG_PRONE, 14}, {0, 1},
+        {kMove | PFLAG_CROUCH | 3, 57},
+        {kMove | PFLAG_PRONE | 7, 61},
+        {kMove | 1, 43},
+        {kMove, 36},
+        {kMove | PFLAG_PRONE, 60},
+        {PFLAG_CROUCH, 13},
+        {PFLAG_PRONE, 14},
+        {0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -161,8 +167,12 @@ TEST_F(PlayerTest, MissionFileBoxesTakeOnlyPlainNames) {
         const char* value;
         const char* file;  // null: ignored
     };
-    const Case cases[] = {{"MISSN001", "MISSN001.bms"}, {"ab", "ab.bms"}, {"../x", nullptr},
-                          {"a/b", nullptr},             {"C:x", nullptr}, {"a\\b", nullptr}};
+    const Case cases[] = {{"MISSN001", "MISSN001.bms"},
+                          {"ab", "ab.bms"},
+                          {"../x", nullptr},
+                          {"a/b", nullptr},
+                          {"C:x", nullptr},
+                          {"a\\b", nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         dcb_Arrays.peopleCount = 0;
@@ -373,11 +383,11 @@ TEST_F(PlayerTest, HudStatusCountsMagazinesAndRoundsByTheWeaponsMode) {
         int32_t magazines, rounds;
     };
     const Case cases[] = {
-        {0, 0, 0, 3, 12},    // 90 rounds in the pool: three magazines, the slot's own clip
-        {1, 0, 0, 15, 12},   // the rounds added to the magazines
-        {-1, 0, 0, 3, -1},   // no rounds shown
-        {0, 2, 0, 3, 25},    // a shared clip slot
-        {0, 0, 7, -1, -1},   // reloading: nothing shown
+        {0, 0, 0, 3, 12},   // 90 rounds in the pool: three magazines, the slot's own clip
+        {1, 0, 0, 15, 12},  // the rounds added to the magazines
+        {-1, 0, 0, 3, -1},  // no rounds shown
+        {0, 2, 0, 3, 25},   // a shared clip slot
+        {0, 0, 7, -1, -1},  // reloading: nothing shown
     };
     const PoolSet saved = wpn_State.localPools;
     wpn_State.localPools.pools[5] = 90;

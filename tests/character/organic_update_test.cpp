@@ -1,8 +1,8 @@
 // The AI update frame: spawn pre-roll and cadence, dying, the corpse countdown with its effect,
 // respawns out of the player's sight, the tuned think, the character tick and people without a
 // person extension.
-#include "ai_fixture.h"
 #include "character/organic_update.h"
+#include "ai_fixture.h"
 #include "engine/mem.h"
 #include "mission/mission.h"
 #include "terrain/trn.h"
@@ -34,9 +34,7 @@ struct UpdateTest : AiTest {
 };
 
 TEST(UpdateCadence, PrerollAndDecisionSteps) {
-    const struct {
-        int32_t id, updates;
-    } prerolls[] = {{0, 10}, {1, 266}, {2, 138}, {4, 42}, {15, 490}};
+    const struct { int32_t id, updates; } prerolls[] = {{0, 10}, {1, 266}, {2, 138}, {4, 42}, {15, 490}};
     for (const auto& c : prerolls) EXPECT_EQ(c.updates, organic_PrerollUpdates(c.id)) << c.id;
     // Decision passes (phase & 15 == 0): ids 4 apart share their steps, 1 to 3 apart never do;
     // the path step (phase & 3 == 2) falls on the same steps for everybody.
@@ -54,7 +52,10 @@ TEST(UpdateCadence, PrerollAndDecisionSteps) {
 TEST_F(UpdateTest, DyingOnceWithSoundNoticeAndDeathMessage) {
     const struct {
         bool night, water, chosen, networked;
-    } cases[] = {{false, false, false, true}, {true, false, false, true}, {false, true, true, true}, {false, false, false, false}};
+    } cases[] = {{false, false, false, true},
+                 {true, false, false, true},
+                 {false, true, true, true},
+                 {false, false, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.night << c.water << c.chosen << c.networked);
         world_ClearAll();
@@ -161,7 +162,8 @@ struct Ridge {
         clear();
         const size_t n = size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE;
         trn_State.map.depth = static_cast<uint16_t*>(mem_AllocNamed(n * 2, 16, 0, "test depth"));
-        for (size_t i = 0; i < n; ++i) trn_State.map.depth[i] = (i % TRN_MAP_SIZE) >= 4 && (i % TRN_MAP_SIZE) <= 8 ? 256 * 4 : 0;
+        for (size_t i = 0; i < n; ++i)
+            trn_State.map.depth[i] = (i % TRN_MAP_SIZE) >= 4 && (i % TRN_MAP_SIZE) <= 8 ? 256 * 4 : 0;
         for (auto& row : trn_State.map.sectors)
             for (int32_t& e : row) e = 1;
         trn_State.map.wrapMaskX = trn_State.map.wrapMaskY = -16;
@@ -256,7 +258,10 @@ TEST_F(UpdateTest, SpawnFacesSetsAmmoAndStartingAction) {
         int32_t order, orderSwitch;
         uint32_t extFlags;
         int32_t action;
-    } cases[] = {{0, 0, 0, ACT_IDLE}, {3, 1, 0, ACT_WALK}, {ORDER_BRAIN, 1, 0, ACT_IDLE_2}, {ORDER_FOLLOW_PLAYER, 1, 0, ACT_IDLE}};
+    } cases[] = {{0, 0, 0, ACT_IDLE},
+                 {3, 1, 0, ACT_WALK},
+                 {ORDER_BRAIN, 1, 0, ACT_IDLE_2},
+                 {ORDER_FOLLOW_PLAYER, 1, 0, ACT_IDLE}};
     for (const auto& c : cases) {
         DCB* p = addPerson(0, 0, 0, 0, 0x10000000);
         p->person_ext->order_value1 = c.order;

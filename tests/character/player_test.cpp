@@ -6,13 +6,13 @@
 
 #include "character/cmdact.h"
 #include "character/combat.h"
-#include "character/person_state.h"
 #include "character/console.h"
-#include "character/player_local.h"
+#include "character/person_state.h"
 #include "character/player.h"
+#include "character/player_local.h"
 #include "engine/bytes.h"
-#include "engine/mem.h"
 #include "engine/mathf.h"
+#include "engine/mem.h"
 #include "frontend/controls.h"
 #include "hud/hud.h"
 #include "mission/mission.h"
@@ -45,7 +45,8 @@ protected:
         wpnslots_Clear(&wpn_State.localBlock, nullptr);
         wpn_State.localPools = PoolSet{};
         cmdact_Reset();
-        server_SetNetworked(0); server_SetHost(0);
+        server_SetNetworked(0);
+        server_SetHost(0);
         server_GameInfo = GameInfo{};
         client_ClearOutgoing();
         player_ClearMessages();
@@ -385,11 +386,10 @@ TEST_F(LocalPlayerTest, ZeroStepsStopAtTheirLimits) {
         bool changed;
     };
     const Case cases[] = {
-        {0, 0, 4, 1, 4, false},        // at the maximum: nothing, no click
-        {0, 0, 2, 1, 3, true},
-        {0, 0, 0, -1, -1, true},       // single player may go automatic
-        {1, 0, 0, -1, 0, false},       // networked without automatic zero: 0 stays
-        {1, 0x10000, 0, -1, -1, true}, // unless the server allows it
+        {0, 0, 4, 1, 4, false},                                  // at the maximum: nothing, no click
+        {0, 0, 2, 1, 3, true},         {0, 0, 0, -1, -1, true},  // single player may go automatic
+        {1, 0, 0, -1, 0, false},                                 // networked without automatic zero: 0 stays
+        {1, 0x10000, 0, -1, -1, true},                           // unless the server allows it
         {0, 0, -1, -1, -1, false},
     };
     for (const Case& c : cases) {
@@ -464,13 +464,13 @@ TEST_F(LocalPlayerTest, OverlaysFollowDotSizeAndZeroWithoutDividingByNothing) {
     };
     const Case cases[] = {
         {0, 0, 0, 100, 0, 0, {100, 200, 180, 280}},
-        {1, 0, 0, 100, 0, 0, {120, 220, 160, 260}},    // dot size 0: half the size
-        {1, 0, 2, 100, 0, 0, {100, 200, 180, 280}},    // dot size 2: all of it
-        {0, 1, 0, 100, 3, 0, {100, 215, 180, 295}},    // zero 3 x step 5
-        {0, 1, 0, 100, -1, 250, {100, 210, 180, 290}}, // automatic: 250 / 100 = 2 steps
-        {0, 1, 0, 0, -1, 250, {100, 200, 180, 280}},   // no zero step: no shift
+        {1, 0, 0, 100, 0, 0, {120, 220, 160, 260}},     // dot size 0: half the size
+        {1, 0, 2, 100, 0, 0, {100, 200, 180, 280}},     // dot size 2: all of it
+        {0, 1, 0, 100, 3, 0, {100, 215, 180, 295}},     // zero 3 x step 5
+        {0, 1, 0, 100, -1, 250, {100, 210, 180, 290}},  // automatic: 250 / 100 = 2 steps
+        {0, 1, 0, 0, -1, 250, {100, 200, 180, 280}},    // no zero step: no shift
         {0, 1, 0, 0, 0, 0, {100, 200, 180, 280}},
-        {0, 1, 0, 100, 9, 0, {100, 220, 180, 300}},    // limited to the maximum zero (4)
+        {0, 1, 0, 100, 9, 0, {100, 220, 180, 300}},  // limited to the maximum zero (4)
     };
     for (const Case& c : cases) {
         o.scale = c.scale;

@@ -41,8 +41,8 @@ TEST_F(PointsTest, UserPointsByNameThroughThePartMatrices) {
     int32_t heading = 0;
     EXPECT_EQ(1, organic_GetUserPoint(&person, "MUZZLE", nullptr, nullptr));  // the name alone
     EXPECT_EQ(0, organic_GetUserPoint(&person, "nothing", nullptr, nullptr));
-    EXPECT_EQ(0, organic_GetUserPoint(&person, "muzzle", &at, nullptr));       // no matrices function
-    EXPECT_EQ(5 << 16, at.x);                                                  // the object's position
+    EXPECT_EQ(0, organic_GetUserPoint(&person, "muzzle", &at, nullptr));  // no matrices function
+    EXPECT_EQ(5 << 16, at.x);                                             // the object's position
     model_SetMatricesFn(person.model, partMatrices);
     ASSERT_EQ(1, organic_GetUserPoint(&person, "Muzzle", &at, &heading));
     EXPECT_EQ(0x20000000, heading);  // direction (1, 1, 0)

@@ -11,8 +11,8 @@
 #include "character/organic_pose.h"
 #include "gfx/model.h"
 #include "model_writer.h"
-#include "world/dcb.h"
 #include "units.h"
+#include "world/dcb.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST_F(PoseTest, PivotsHangWhereTheChainCarriesThem) {
     float foot[3], head[3];
     carry(out[17], fixtures::kPersonPivots[17], foot);
     carry(out[5], fixtures::kPersonPivots[5], head);
-    EXPECT_NEAR(origin[0] + 0.0f, foot[0], 1e-4f);   // 0.1 to the left (game y) turns to behind
+    EXPECT_NEAR(origin[0] + 0.0f, foot[0], 1e-4f);  // 0.1 to the left (game y) turns to behind
     EXPECT_NEAR(origin[2] - 0.1f, foot[2], 1e-4f);
     EXPECT_NEAR(origin[1] + 1.6f, head[1], 1e-4f);
 }
@@ -131,14 +131,15 @@ TEST_F(PoseTest, RecoilSwayIsLargestTwentyStepsAfterTheShot) {
     int32_t w = 0, k = 0, largest = 0, at = 0;
     for (int32_t c = 1; c <= 40; ++c) {
         organic_RecoilSway(0, c, &w, &k);
-        if (std::abs(static_cast<int64_t>(w)) > largest) largest = static_cast<int32_t>(std::abs(static_cast<int64_t>(w))), at = c;
+        if (std::abs(static_cast<int64_t>(w)) > largest)
+            largest = static_cast<int32_t>(std::abs(static_cast<int64_t>(w))), at = c;
     }
     EXPECT_EQ(20, at);
     EXPECT_NEAR(2 * 178956960, largest, 4);  // 15 degrees, doubled as the sway is downwards
     organic_RecoilSway(0, 20, &w, &k);
-    EXPECT_NEAR(-238609280, k, 2);           // 20 degrees to the side, not halved as it is negative
+    EXPECT_NEAR(-238609280, k, 2);  // 20 degrees to the side, not halved as it is negative
     organic_RecoilSway(0x1000, 0, &w, &k);
-    EXPECT_EQ(0x1000, w);               // no shot: the arm dip alone
+    EXPECT_EQ(0x1000, w);  // no shot: the arm dip alone
     EXPECT_EQ(0, k);
     // The sway moves the arms (section A) and leaves the legs alone.
     MatrixF still[kPoseParts];
@@ -167,8 +168,9 @@ TEST_F(PoseTest, LaunchPointsAndTheirFallbacks) {
     const struct {
         int32_t point;
         int32_t x, y, z;
-    } cases[] = {{1, 0x3333, -0x4CCC, U},   {0x101, 0x3333, -0x4CCC, U}, {3, 0x1999, 0, 0x19999},
-                 {0, 0, 0, 0},               {4, 0, 0, 0},                {255, 0, 0, 0}};
+    } cases[] = {
+        {1, 0x3333, -0x4CCC, U}, {0x101, 0x3333, -0x4CCC, U}, {3, 0x1999, 0, 0x19999}, {0, 0, 0, 0}, {4, 0, 0, 0},
+        {255, 0, 0, 0}};
     PosRecord p{};
     for (const auto& c : cases) {
         organic_GetLaunchPoint(&p, &person, c.point);
@@ -234,7 +236,7 @@ TEST_F(PoseTest, NetworkStepNeedsAnAnimatedPerson) {
     organic_NetAnimStep(&person);  // from now on the rise is the change of the body bottom: none
     EXPECT_EQ(z + 0x4000, person.pos[2]);
     bonefile_Free(rise);
-    person.last_move = 0x37;       // a failed plan's odd kind is reported as kept
+    person.last_move = 0x37;  // a failed plan's odd kind is reported as kept
     EXPECT_EQ(0x37, organic_GetMoveKind(&person));
     EXPECT_EQ(0, organic_GetMoveKind(nullptr));
 }

@@ -111,7 +111,8 @@ TEST_F(Recordings, PlaybackRunsCommandsAtTheirTicksPastAFullQueue) {
     Frames(0, 0);
     for (int32_t i = 0; i < kCmdQueueSize; ++i) cmd_Queue(403, 1000, 0, 0, 0);  // full and waiting
     Frames(1, 20);
-    const std::vector<Ran> expected = {{401, 0, 1, 0}, {401, 10, 11, 0}, {401, 10, 11, 0}, {211, 10, 0, 1}, {402, 12, 0, 0}};
+    const std::vector<Ran> expected = {
+        {401, 0, 1, 0}, {401, 10, 11, 0}, {401, 10, 11, 0}, {211, 10, 0, 1}, {402, 12, 0, 0}};
     EXPECT_EQ(expected, g_runs);
     EXPECT_EQ(0, rec_State.playing);  // the player has control again
     rec_StopPlayback();

@@ -41,7 +41,8 @@ TEST(SampleRecording, ReplaysToOneTraceAndRecordsWhatRan) {
     const std::string recorded = run(dir, play + " --record", "c.txt");
     EXPECT_NE(std::string::npos, recorded.find("recording kqvrc001.rcf\n"));
     // The 60 ticks run record the sample recording's commands up to tick 60: its beginning.
-    const auto original = testutil::readFile(dir.file("kqvrc000.rcf")), copy = testutil::readFile(dir.file("kqvrc001.rcf"));
+    const auto original = testutil::readFile(dir.file("kqvrc000.rcf")),
+               copy = testutil::readFile(dir.file("kqvrc001.rcf"));
     ASSERT_LT(copy.size(), original.size());
     EXPECT_TRUE(std::equal(copy.begin(), copy.end(), original.begin()));
     const std::string replayed = run(dir, "--play " + dir.file("kqvrc001.rcf"), "d.txt");
@@ -60,7 +61,8 @@ TEST(SampleRecording, SamplePlayerRunsJumpsHealsClimbsCrawlsAndSwims) {
     const std::string tools = testutil::buildDir() + "/tools/";
     ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
     const auto runLong = [&](const std::string& args, const std::string& out) {
-        const std::string line = tools + "world_run " + dir.path() + " sample.bms 372 --water 2@300 " + args + " > " + dir.file(out);
+        const std::string line =
+            tools + "world_run " + dir.path() + " sample.bms 372 --water 2@300 " + args + " > " + dir.file(out);
         return std::system(line.c_str()) == 0 ? testutil::readText(dir.file(out)) : std::string();
     };
     const std::string play = "--play " + dir.file("kqvrc000.rcf");
@@ -78,7 +80,8 @@ TEST(SampleRecording, SamplePlayerRunsJumpsHealsClimbsCrawlsAndSwims) {
     EXPECT_NE(std::string::npos, playerAt(62).find(" ladder 0"));
     EXPECT_NE(std::string::npos, playerAt(124).find("action 36 stance 0 hp 100 "));  // running, healed
     // Climbing up the ladder (looking up), held at its grip above the ground.
-    EXPECT_NE(std::string::npos, playerAt(186).find("player at 51.707 50.500 0.799 action 31 stance 0 hp 100 flags 0x400001"));
+    EXPECT_NE(std::string::npos,
+              playerAt(186).find("player at 51.707 50.500 0.799 action 31 stance 0 hp 100 flags 0x400001"));
     EXPECT_NE(std::string::npos, playerAt(186).find(" ladder 1"));
     EXPECT_NE(std::string::npos, playerAt(248).find("0.000 action 60 stance 2 "));  // stepped off, crawling
     EXPECT_NE(std::string::npos, playerAt(248).find("hud speed 0 stance 2 "));

@@ -1,11 +1,11 @@
 #include "scratch.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 namespace testutil {
 
@@ -34,9 +34,7 @@ bool writeFile(const std::string& path, const void* data, size_t size) {
     return static_cast<bool>(f);
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
-    return writeFile(path, text.data(), text.size());
-}
+bool writeFile(const std::string& path, const std::string& text) { return writeFile(path, text.data(), text.size()); }
 
 std::vector<uint8_t> readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

@@ -1,9 +1,9 @@
 // Test helpers shared by every suite.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
-#include <cstdint>
 
 namespace testutil {
 

@@ -121,7 +121,9 @@ TEST(SoundConvert, ChunkWalk) {
 }
 
 TEST(SoundConvert, RejectsImagesThatDoNotHoldWhatTheyClaim) {
-    auto fmtOf = [](uint16_t tag, uint16_t ch, uint32_t rate, uint16_t bits) { return fixtures::wavFmtChunk({tag, ch, rate, bits}); };
+    auto fmtOf = [](uint16_t tag, uint16_t ch, uint32_t rate, uint16_t bits) {
+        return fixtures::wavFmtChunk({tag, ch, rate, bits});
+    };
     const Bytes data = fixtures::wavChunk("data", pcm16Data(ramp(4)));
     Bytes truncated = fixtures::wavFile({fmtOf(1, 1, 22050, 16), data});
     truncated.resize(truncated.size() - 1);  // data claims one byte more than the file has
@@ -140,9 +142,11 @@ TEST(SoundConvert, RejectsImagesThatDoNotHoldWhatTheyClaim) {
         {"sample rate 0", fixtures::wavFile({fmtOf(1, 1, 0, 16), data})},
         {"sample rate too high for the step", fixtures::wavFile({fmtOf(1, 1, 400000, 16), data})},
         {"24-bit", fixtures::wavFile({fmtOf(1, 1, 22050, 24), data})},
-        {"ADPCM stereo", fixtures::wavFile({fmtOf(0x11, 2, 22050, 4), fixtures::wavFactChunk(100), fixtures::wavChunk("data", adpcm)})},
+        {"ADPCM stereo",
+         fixtures::wavFile({fmtOf(0x11, 2, 22050, 4), fixtures::wavFactChunk(100), fixtures::wavChunk("data", adpcm)})},
         {"ADPCM without fact", fixtures::wavFile({fmtOf(0x11, 1, 22050, 4), fixtures::wavChunk("data", adpcm)})},
-        {"ADPCM count beyond its data", fixtures::wavFile({fmtOf(0x11, 1, 22050, 4), fixtures::wavFactChunk(102), fixtures::wavChunk("data", adpcm)})},
+        {"ADPCM count beyond its data",
+         fixtures::wavFile({fmtOf(0x11, 1, 22050, 4), fixtures::wavFactChunk(102), fixtures::wavChunk("data", adpcm)})},
         {"RIFF that is not WAVE", notWave},
         {"AUD1 count beyond the image", longAud},
         {"SAMP count beyond the image", longSamp},

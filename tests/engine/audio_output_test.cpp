@@ -36,7 +36,9 @@ const AudioOutBackend* recorder() {
             plat_AudioOutNull()->close(d);
         },
         [](AudioOutDevice* d, uint32_t* at) { return !g_rec.cursorFails && plat_AudioOutNull()->playCursor(d, at); },
-        [](AudioOutDevice* d, uint32_t at, uint32_t n, AudioOutRegion r[2]) { return plat_AudioOutNull()->lock(d, at, n, r); },
+        [](AudioOutDevice* d, uint32_t at, uint32_t n, AudioOutRegion r[2]) {
+            return plat_AudioOutNull()->lock(d, at, n, r);
+        },
         [](AudioOutDevice* d) { plat_AudioOutNull()->unlock(d); },
     };
     return &b;
@@ -191,7 +193,8 @@ TEST_F(AudioOutput, StartWaitsForTheWindowToBecomeActive) {
 
 TEST_F(AudioOutput, RingThatCannotBeMadeEndsTheProgram) {
     g_rec.refuseBuffer = true;
-    EXPECT_EXIT(start(2), testing::ExitedWithCode(255), "Software Error: DirectSound unable to Create Secondary buffer");
+    EXPECT_EXIT(start(2), testing::ExitedWithCode(255),
+                "Software Error: DirectSound unable to Create Secondary buffer");
 }
 
 TEST_F(AudioOutput, RestartOnlyWhenOpenAndAfterALostCursor) {

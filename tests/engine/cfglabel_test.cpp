@@ -51,16 +51,17 @@ TEST(CfgLabelClassify, Tokens) {
         const char* token;
         int32_t type;
     } cases[] = {
-        {"12", kCfgInteger}, {"-12", kCfgInteger}, {"+3", kCfgInteger}, {"-.5", kCfgFloat}, {"7.", kCfgFloat},
-        {"2.5", kCfgFloat},  {"+-1", kCfgText},   {"1e5", kCfgText},   {"1.2.3", kCfgText}, {"abc", kCfgText},
-        {"-", kCfgText},     {".", kCfgText},     {"  42", kCfgInteger}, {"4 2", kCfgText},
+        {"12", kCfgInteger}, {"-12", kCfgInteger}, {"+3", kCfgInteger},   {"-.5", kCfgFloat},  {"7.", kCfgFloat},
+        {"2.5", kCfgFloat},  {"+-1", kCfgText},    {"1e5", kCfgText},     {"1.2.3", kCfgText}, {"abc", kCfgText},
+        {"-", kCfgText},     {".", kCfgText},      {"  42", kCfgInteger}, {"4 2", kCfgText},
     };
     for (const auto& c : cases) EXPECT_EQ(c.type, cfglabel_ClassifyValue(c.token)) << c.token;
 }
 
 TEST_F(LabelFixture, LabelsAreUpperCaseRunsFoundInAnyCase) {
     open(kLabels);
-    const MemBlock* image = reinterpret_cast<const MemBlock*>(reinterpret_cast<const uint8_t*>(file.text) - kMemHeaderSize);
+    const MemBlock* image =
+        reinterpret_cast<const MemBlock*>(reinterpret_cast<const uint8_t*>(file.text) - kMemHeaderSize);
     EXPECT_EQ(&mem_State.tempHeap, image->heap);
     EXPECT_STREQ("labels.def", image->name);
     EXPECT_EQ(2, file.labelCount);
@@ -86,9 +87,8 @@ TEST_F(LabelFixture, TablesAndStringBuffersAreNamedSysmemBlocksSizedExactly) {
         const void* table;
         const char* name;
     } tables[] = {
-        {file.labels, "config labels"},        {file.labelNames, "label strings"},
-        {file.elements, "element structs"},    {file.elementNames, "element strings"},
-        {file.values, "data structs"},         {file.textValues, "data strings"},
+        {file.labels, "config labels"},         {file.labelNames, "label strings"}, {file.elements, "element structs"},
+        {file.elementNames, "element strings"}, {file.values, "data structs"},      {file.textValues, "data strings"},
     };
     for (const auto& t : tables) {
         ASSERT_NE(nullptr, t.table) << t.name;
@@ -247,7 +247,7 @@ TEST_F(LabelFixture, MalformedCompiledFilesAreRefused) {
     const uint32_t table = get_u32le(good.data() + 4);
     const struct {
         const char* what;
-        size_t at;       // word to overwrite, or SIZE_MAX to cut the file
+        size_t at;  // word to overwrite, or SIZE_MAX to cut the file
         uint32_t value;
     } cases[] = {
         {"header only", SIZE_MAX, 20},

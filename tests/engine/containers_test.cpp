@@ -146,7 +146,8 @@ TEST(RankedList, ShellSortBothWays) {
     } cases[] = {{{3, 1, 2}}, {{}}, {{5}}, {{-7, 100, 0, 3, 3, -2147483647 - 1, 2147483647, 9, 8, 1, 4}}};
     for (const auto& c : cases) {
         std::vector<int32_t> in = c.in;
-        for (int i = 0; i < 60 && in.size() > 3; ++i) in.push_back((i * 7919) % 301 - 150);  // passes with gaps 13 and 4
+        for (int i = 0; i < 60 && in.size() > 3; ++i)
+            in.push_back((i * 7919) % 301 - 150);  // passes with gaps 13 and 4
         RankedList* l = util_RankedListCreate(static_cast<int32_t>(in.size()));
         for (int32_t k : in) ASSERT_NE(nullptr, util_RankedListPush(l, k, nullptr, 0, 0));
         std::vector<int32_t> up = in, down = in;
@@ -225,9 +226,7 @@ TEST(BoundedStrings, CopyAndAppendStayWithinTheSize) {
         const char* copy;    // util_StrCopy(buf, src, size)
         const char* concat;  // util_StrCat on start
     } cases[] = {
-        {"", "abcdef", 4, "abc", "abc"},
-        {"", "abcdef", 1, "", ""},
-        {"xy", "abcdef", 6, "abcde", "xyabc"},
+        {"", "abcdef", 4, "abc", "abc"}, {"", "abcdef", 1, "", ""}, {"xy", "abcdef", 6, "abcde", "xyabc"},
         {"wxyz", "ab", 5, "ab", "wxyz"},  // already full: nothing appended
         {"x", nullptr, 8, "", "x"},
     };

@@ -50,8 +50,8 @@ TEST(FfbEventRecord, LayoutIsFieldByField) {
     ev.hitDirection = 0xC0000000;
     ev.gunshipValue = 77;
     ev.rotorIntensity = 65535;
-    uint8_t* bytes[] = {&ev.hit, &ev.contact, &ev.flare, &ev.fireA, &ev.fireB, &ev.baseRumble,
-                        &ev.part1Moving, &ev.part1Rest, &ev.part2Moving, &ev.part2Rest};
+    uint8_t* bytes[] = {&ev.hit,        &ev.contact,     &ev.flare,     &ev.fireA,       &ev.fireB,
+                        &ev.baseRumble, &ev.part1Moving, &ev.part1Rest, &ev.part2Moving, &ev.part2Rest};
     for (int i = 0; i < 10; i++) *bytes[i] = static_cast<uint8_t>(0xA0 + i);
     uint8_t out[FFB_EVENT_SIZE + 1];
     std::memset(out, 0xEE, sizeof out);
@@ -213,13 +213,11 @@ TEST_F(Feedback, UpdateTurnsEventsIntoKicks) {
     };
     // Every kick is about magnitude x 65536 long, so it plays at full strength.
     const Case cases[] = {
-        {&FfbEvent::hit, 0, 1, 50000, true},           // hit from direction 0
-        {&FfbEvent::contact, 0, -1, 50000, false},     // half a turn
-        {&FfbEvent::part2Rest, 0, 1, 50000, false},
-        {&FfbEvent::part1Rest, 0, 1, 50000, false},
-        {&FfbEvent::flare, 0, 1, 50000, false},
-        {&FfbEvent::fireA, 1, -1, 100000, false},      // a third of a turn
-        {&FfbEvent::fireB, -1, -1, 100000, false},     // two thirds
+        {&FfbEvent::hit, 0, 1, 50000, true},        // hit from direction 0
+        {&FfbEvent::contact, 0, -1, 50000, false},  // half a turn
+        {&FfbEvent::part2Rest, 0, 1, 50000, false}, {&FfbEvent::part1Rest, 0, 1, 50000, false},
+        {&FfbEvent::flare, 0, 1, 50000, false},     {&FfbEvent::fireA, 1, -1, 100000, false},  // a third of a turn
+        {&FfbEvent::fireB, -1, -1, 100000, false},                                             // two thirds
     };
     initEffects();
     uint32_t tick = 100;
@@ -249,8 +247,8 @@ TEST_F(Feedback, HitMagnitudeEdges) {
         int dirYSign;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},                   // no hit strength: a zero kick
-        {32768, 0, 10000, 1},           // 32768 x 65536 no longer wraps negative
+        {0, 0, 0, 0},          // no hit strength: a zero kick
+        {32768, 0, 10000, 1},  // 32768 x 65536 no longer wraps negative
         {40000, 0x80000000u, 10000, -1},
         {-70000, 0, 10000, -1},
         {0x7FFFFFFF, 0x40000000u, 10000, 0},

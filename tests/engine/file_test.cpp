@@ -57,8 +57,8 @@ TEST_F(Files, LookupOrderFollowsLooseFirstAndSlots) {
         const char* name;
         std::string content;
     } cases[] = {
-        {0, "shared.txt", "slot 1"},    {0, "diskonly.txt", "<null>"}, {0, "five.txt", "5"},
-        {1, "shared.txt", "disk"},      {1, "diskonly.txt", "only on disk"}, {1, "five.txt", "5"},
+        {0, "shared.txt", "slot 1"},  {0, "diskonly.txt", "<null>"},       {0, "five.txt", "5"},
+        {1, "shared.txt", "disk"},    {1, "diskonly.txt", "only on disk"}, {1, "five.txt", "5"},
         {1, "nowhere.txt", "<null>"},
     };
     for (const auto& c : cases) {

@@ -43,10 +43,10 @@ uint32_t wheelWord(int16_t delta) { return static_cast<uint32_t>(static_cast<uin
 
 TEST_F(Mouse, MessagesBecomeEventCodes) {
     const std::pair<uint32_t, int> cases[] = {
-        {MOUSEMSG_MOVE, 1},          {MOUSEMSG_LBUTTONDOWN, 2},   {MOUSEMSG_NCLBUTTONDOWN, 2},
-        {MOUSEMSG_LBUTTONUP, 4},     {MOUSEMSG_NCLBUTTONUP, 4},   {MOUSEMSG_RBUTTONDOWN, 8},
-        {MOUSEMSG_NCRBUTTONDOWN, 8}, {MOUSEMSG_RBUTTONUP, 16},    {MOUSEMSG_NCRBUTTONUP, 16},
-        {MOUSEMSG_MBUTTONDOWN, 32},  {MOUSEMSG_NCMBUTTONDOWN, 32}, {MOUSEMSG_MBUTTONUP, 64},
+        {MOUSEMSG_MOVE, 1},          {MOUSEMSG_LBUTTONDOWN, 2},       {MOUSEMSG_NCLBUTTONDOWN, 2},
+        {MOUSEMSG_LBUTTONUP, 4},     {MOUSEMSG_NCLBUTTONUP, 4},       {MOUSEMSG_RBUTTONDOWN, 8},
+        {MOUSEMSG_NCRBUTTONDOWN, 8}, {MOUSEMSG_RBUTTONUP, 16},        {MOUSEMSG_NCRBUTTONUP, 16},
+        {MOUSEMSG_MBUTTONDOWN, 32},  {MOUSEMSG_NCMBUTTONDOWN, 32},    {MOUSEMSG_MBUTTONUP, 64},
         {MOUSEMSG_NCMBUTTONUP, 64},  {MOUSEMSG_LBUTTONDBLCLK, 0x203}, {MOUSEMSG_MBUTTONDBLCLK, 0x209},
     };
     sys_SetMouseHandler(listenerA);
@@ -179,8 +179,8 @@ bool joyBit(int bit) { return (input_State.joy.current[bit / 32] >> (bit % 32)) 
 
 TEST(JoyScaling, AxesHaveADeadBandAndFullScale) {
     const std::pair<int32_t, int32_t> cases[] = {
-        {0x8000, 0},      {0x8000 + 0x800, 0}, {0x8000 - 0x800, 0}, {0x8000 + 0x801, 0},
-        {0, 0xFC01},      {0xFFFF, 1023},      {0xC000, 477},       {0x4000, 0xFE23},
+        {0x8000, 0}, {0x8000 + 0x800, 0}, {0x8000 - 0x800, 0}, {0x8000 + 0x801, 0},
+        {0, 0xFC01}, {0xFFFF, 1023},      {0xC000, 477},       {0x4000, 0xFE23},
     };
     for (auto [value, expected] : cases) EXPECT_EQ(expected, input_ScaleAxis(value)) << value;
 }
@@ -188,11 +188,10 @@ TEST(JoyScaling, AxesHaveADeadBandAndFullScale) {
 TEST(JoyScaling, HatSectorsSetTheirBits) {
     enum { U = 1, D = 2, L = 4, R = 8 };
     const std::pair<uint32_t, int> cases[] = {
-        {0, U},         {2200, U},      {2201, U | R},  {4500, U | R},  {6800, U | R},
-        {6801, R},      {11200, R},     {11201, D | R}, {15000, D | R}, {15001, D},
-        {18000, D},     {20200, D},     {20201, D | L}, {24800, D | L}, {24801, L},
-        {29200, L},     {29201, U | L}, {33800, U | L}, {33801, U},     {35999, U},
-        {0xFFFF, 0},    {0x1FFFF, 0},
+        {0, U},         {2200, U},      {2201, U | R},  {4500, U | R}, {6800, U | R},  {6801, R},
+        {11200, R},     {11201, D | R}, {15000, D | R}, {15001, D},    {18000, D},     {20200, D},
+        {20201, D | L}, {24800, D | L}, {24801, L},     {29200, L},    {29201, U | L}, {33800, U | L},
+        {33801, U},     {35999, U},     {0xFFFF, 0},    {0x1FFFF, 0},
     };
     for (auto [value, bits] : cases) {
         input_State.joy = JoyState{};
@@ -214,11 +213,11 @@ TEST_F(Controllers, SelectedDeviceIsPolledIntoJoyState) {
     r.axis[PLAT_AXIS_RZ] = 0x4000;
     r.axis[PLAT_AXIS_RX] = 0x8400;
     r.axis[PLAT_AXIS_RY] = 0xC000;
-    r.axis[PLAT_AXIS_Z] = 0x18000;       // raw axes keep their low 16 bits, sign-extended
+    r.axis[PLAT_AXIS_Z] = 0x18000;  // raw axes keep their low 16 bits, sign-extended
     r.axis[PLAT_AXIS_SLIDER1] = 0x7FFF;
     r.hat[0] = 4500;
     r.hat[1] = 18000;
-    r.hat[2] = 0;                         // the device has two hats: ignored
+    r.hat[2] = 0;  // the device has two hats: ignored
     r.button[0] = r.button[19] = true;
 
     ASSERT_EQ(0, input_InitDirectInput(nullptr, nullptr));

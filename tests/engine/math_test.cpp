@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <vector>
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -24,23 +24,23 @@ TEST_F(MathTest, SineTableTellingEntries) {
     const struct {
         int index;
         int32_t value;
-    } cases[] = {{0, 0},      {1, 25735},   {128, 2965820}, {255, 4194225}, {256, 4194304},
-                 {512, 0},    {768, -4194304}, {1024, 0},   {1280, 4194304}};
+    } cases[] = {{0, 0},   {1, 25735},      {128, 2965820}, {255, 4194225}, {256, 4194304},
+                 {512, 0}, {768, -4194304}, {1024, 0},      {1280, 4194304}};
     for (const auto& c : cases) EXPECT_EQ(c.value, math_SinTable()[c.index]) << c.index;
 }
 
 TEST_F(MathTest, SinCosInterpolatesAndFastTakesTheNearestEntry) {
     const struct {
         uint32_t angle;
-        int32_t sine, cosine;            // interpolated
-        int32_t fastSine, fastCosine;    // nearest entry
+        int32_t sine, cosine;          // interpolated
+        int32_t fastSine, fastCosine;  // nearest entry
     } cases[] = {
         {0, 0, 4194304, 0, 4194304},
         {0x40000000u, 4194304, 0, 4194304, 0},
         {0x20000000u, 2965820, 2965820, 2965820, 2965820},
-        {0x00200000u, 12867, 4194264, 25735, 4194225},   // half a step rounds up to entry 1
+        {0x00200000u, 12867, 4194264, 25735, 4194225},  // half a step rounds up to entry 1
         {0x001FFFFFu, 12867, 4194264, 0, 4194304},
-        {0xFFFFFFFFu, -1, 4194303, 0, 4194304},           // wraps to entry 0
+        {0xFFFFFFFFu, -1, 4194303, 0, 4194304},  // wraps to entry 0
         {0xFFE00000u, -12868, 4194264, 0, 4194304},
         {0xFFDFFFFFu, -12868, 4194264, -25735, 4194225},
     };

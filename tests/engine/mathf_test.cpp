@@ -20,7 +20,7 @@ TEST_F(MathFTest, FixToD3DFollowsTheAxisMap) {
     FixMatrix fix{};
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) fix.m[r][c] = (r * 3 + c + 1) * (kRotOne / 16);  // R_rc = (3r + c + 1) / 16
-        fix.m[r][3] = (r + 1) * kFixOne;                                            // T = (1, 2, 3)
+        fix.m[r][3] = (r + 1) * kFixOne;                                             // T = (1, 2, 3)
     }
     MatrixF d;
     math_FixToD3DMatrix(&d, &fix);
@@ -61,9 +61,12 @@ TEST_F(MathFTest, VectorConversions) {
 TEST_F(MathFTest, ObjectMatrixMatchesTheFixedPointPlacement) {
     std::mt19937 rng(5);
     for (int i = 0; i < 50; ++i) {
-        const PosRecord pos{static_cast<int32_t>(rng() % 0x1000000), -static_cast<int32_t>(rng() % 0x1000000),
-                            static_cast<int32_t>(rng() % 0x100000), static_cast<int32_t>(rng()),
-                            static_cast<int32_t>(rng()), static_cast<int32_t>(rng())};
+        const PosRecord pos{static_cast<int32_t>(rng() % 0x1000000),
+                            -static_cast<int32_t>(rng() % 0x1000000),
+                            static_cast<int32_t>(rng() % 0x100000),
+                            static_cast<int32_t>(rng()),
+                            static_cast<int32_t>(rng()),
+                            static_cast<int32_t>(rng())};
         FixMatrix fix;
         math_MatrixFromPosition(&fix, &pos);
         MatrixF expect, got;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <cctype>
+#include <cstring>
 
 #include "heap_check.h"
 #include "scratch.h"
@@ -129,11 +129,11 @@ TEST_F(Heap, ReallocGrowsInPlaceOrMovesKeepingTheContents) {
 
 TEST_F(Heap, ReallocIntoAFreeNeighbourSplitsOrAbsorbsIt) {
     const struct {
-        int64_t grow;        // new size for a 64-byte block followed by a free 256-byte block
+        int64_t grow;  // new size for a 64-byte block followed by a free 256-byte block
         int32_t sizeAfter;
         int32_t blocksAfter;
     } cases[] = {
-        {96, 96, 3},                          // a free block of 224 bytes remains behind it
+        {96, 96, 3},                           // a free block of 224 bytes remains behind it
         {64 + H + 256 - 32, 64 + H + 256, 2},  // 32 bytes to spare: the neighbour is absorbed whole
     };
     for (const auto& c : cases) {
@@ -198,12 +198,14 @@ TEST_F(Heap, DumpListsFreeUsedAndAllBlocks) {
     const std::string box = "  # +-----------+\n";
     const std::string used = "  # USED $X-$X : $X : 96+128 bytes : id=$X, \"model\"\n";
     const std::string free = "  # FREE $X-$X : $X : 96+3776 bytes\n";
-    const std::string expect = "\n  " + hashes + "\n  # \n  # fastmemmanager :  $X\n  # Buffer:        :  $X\n"
+    const std::string expect =
+        "\n  " + hashes +
+        "\n  # \n  # fastmemmanager :  $X\n  # Buffer:        :  $X\n"
         "  # Master ID      :  7\n  # chunks (total) :  2\n  # chunks (used)  :  1\n  # chunks (free)  :  1\n"
         "  # bytes (total)  :  4096\n  # bytes (used)   :  128\n  # bytes (free)   :  3776\n  #\n"
-        "  #\n" + box + "  # | FREE      |\n" + box + free +
-        "  #\n" + box + "  # | USED      |\n" + box + used +
-        "  #\n" + box + "  # | TOTAL     |\n" + box + used + free + "  #\n  " + hashes + "\n\n";
+        "  #\n" +
+        box + "  # | FREE      |\n" + box + free + "  #\n" + box + "  # | USED      |\n" + box + used + "  #\n" + box +
+        "  # | TOTAL     |\n" + box + used + free + "  #\n  " + hashes + "\n\n";
     std::string d = testutil::readText("dump.txt");
     EXPECT_EQ(expect, maskAddresses(d));
     EXPECT_NE(std::string::npos, d.find("id=$00001234"));
@@ -244,7 +246,7 @@ TEST_F(Heap, HeapWithoutMemoryRefusesEveryAllocation) {
 
 #if defined(__SANITIZE_ADDRESS__)  // gcc
 #define MEM_TEST_ASAN 1
-#elif defined(__has_feature)     // clang
+#elif defined(__has_feature)  // clang
 #if __has_feature(address_sanitizer)
 #define MEM_TEST_ASAN 1
 #endif

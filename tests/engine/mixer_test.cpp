@@ -46,10 +46,10 @@ TEST(MixerPan, SixChannelTellingRows) {
         int pan;
         int v[5];
     } rows[] = {
-        {0, {0, 0, 127, 0, 0}},    {16, {90, 0, 90, 0, 0}},   {32, {127, 0, 0, 0, 0}},  {40, {116, 0, 52, 0, 0}},
-        {48, {110, 0, 64, 0, 0}},  {49, {109, 0, 0, 65, 0}},  {64, {90, 0, 0, 90, 0}},  {80, {64, 0, 0, 110, 0}},
-        {96, {0, 0, 0, 127, 0}},   {112, {0, 0, 0, 110, 64}}, {128, {0, 0, 0, 90, 90}}, {160, {0, 0, 0, 0, 127}},
-        {192, {0, 90, 0, 0, 90}},  {224, {0, 127, 0, 0, 0}},  {240, {0, 90, 90, 0, 0}},
+        {0, {0, 0, 127, 0, 0}},   {16, {90, 0, 90, 0, 0}},   {32, {127, 0, 0, 0, 0}},  {40, {116, 0, 52, 0, 0}},
+        {48, {110, 0, 64, 0, 0}}, {49, {109, 0, 0, 65, 0}},  {64, {90, 0, 0, 90, 0}},  {80, {64, 0, 0, 110, 0}},
+        {96, {0, 0, 0, 127, 0}},  {112, {0, 0, 0, 110, 64}}, {128, {0, 0, 0, 90, 90}}, {160, {0, 0, 0, 0, 127}},
+        {192, {0, 90, 0, 0, 90}}, {224, {0, 127, 0, 0, 0}},  {240, {0, 90, 90, 0, 0}},
     };
     for (const auto& r : rows)
         for (int i = 0; i < 5; ++i) EXPECT_EQ(r.v[i], panValue(12, r.pan, cols[i])) << r.pan << " column " << cols[i];
@@ -88,7 +88,8 @@ TEST(MixerGains, QuadraticLevelTimesPanWord) {
         int32_t g[8];
         mix(1);  // the sound becomes current at the first frame
         audio_ChannelGains(5, g);
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(c.gains[i], g[i]) << "volume " << c.volume << " pan " << c.pan << " gain " << i;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(c.gains[i], g[i]) << "volume " << c.volume << " pan " << c.pan << " gain " << i;
         audio_StopAll();
         mem_Free(s);
     }
@@ -132,7 +133,8 @@ TEST(MixerOutput, FixtureWavThroughTheRefillMatchesTheFormulas) {
     for (size_t i = 0; i < x.size(); ++i) x8[i] = static_cast<uint8_t>(128 + x[i] / 256);
     const Case cases[] = {
         // 22050 Hz: every tap lands on sample f.
-        {"16-bit 22050 Hz", fixtures::wavPcm16(x16, 1, 22050), 0, [](const std::vector<int>& v, size_t f) { return v[f]; }, 600},
+        {"16-bit 22050 Hz", fixtures::wavPcm16(x16, 1, 22050), 0,
+         [](const std::vector<int>& v, size_t f) { return v[f]; }, 600},
         // 44100 Hz: step 1024, taps at f*2, f*2 + 1/2, + 1, + 3/2: a two-sample box.
         {"16-bit 44100 Hz", fixtures::wavPcm16(x44, 1, 44100), 0,
          [](const std::vector<int>& v, size_t f) { return (2 * v[f] + 2 * (v[f] + 40)) >> 2; }, 600},
@@ -142,7 +144,8 @@ TEST(MixerOutput, FixtureWavThroughTheRefillMatchesTheFormulas) {
         // 22050 Hz played sixteen times faster, 597 samples: step 8192, taps at 16f, + 4, + 8, + 12 samples, so the
         // last frame's taps pass the end: past it every tap reads the guard (a copy of the first
         // four samples), whose last word stands for everything further on.
-        {"16-bit 22050 Hz, rate x16", fixtures::wavPcm16(std::vector<int16_t>(x16.begin(), x16.begin() + 597), 1, 22050), 0,
+        {"16-bit 22050 Hz, rate x16",
+         fixtures::wavPcm16(std::vector<int16_t>(x16.begin(), x16.begin() + 597), 1, 22050), 0,
          [](const std::vector<int>& v, size_t f) {
              auto at = [&](size_t i) { return v[i < 597 ? i : std::min<size_t>(i - 597, 3)]; };
              return (at(16 * f) + at(16 * f + 4) + at(16 * f + 8) + at(16 * f + 12)) >> 2;
@@ -338,7 +341,8 @@ TEST(MixerStream, Pcm8AndAdpcmBuffersQueueOnChannelsOneAndTwo) {
     EXPECT_EQ(0, audio_StreamDepth());
     audio_StreamPcm8(pcm.data(), 2 * 100, 0, 0);
     EXPECT_EQ(1, audio_StreamDepth());
-    const fixtures::Bytes blocks = fixtures::imaEncodeStereo(std::vector<int16_t>(2034, 1000), std::vector<int16_t>(2034, -1000));
+    const fixtures::Bytes blocks =
+        fixtures::imaEncodeStereo(std::vector<int16_t>(2034, 1000), std::vector<int16_t>(2034, -1000));
     audio_StreamAdpcm(blocks.data(), static_cast<int32_t>(blocks.size()) - 1, 2000);  // short data: ignored
     audio_StreamAdpcm(blocks.data(), static_cast<int32_t>(blocks.size()), 0);
     audio_StreamAdpcm(blocks.data(), static_cast<int32_t>(blocks.size()), 4069);

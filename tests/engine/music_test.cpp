@@ -13,8 +13,8 @@
 #include "sound_fixture.h"
 
 using namespace musictest;
-using fixtures::ScriptCode;
 using fixtures::SbfSegmentSpec;
+using fixtures::ScriptCode;
 
 namespace {
 
@@ -22,7 +22,7 @@ namespace {
 struct StreamLog {
     std::vector<int> frames;  // per ADPCM chunk
     std::vector<int32_t> bytes;
-    std::vector<int> volumes;  // the volume set before each chunk
+    std::vector<int> volumes;                 // the volume set before each chunk
     std::vector<std::pair<int, int>> shifts;  // per 8-bit chunk
     int depth = 0;
     int stops = 0;
@@ -44,7 +44,8 @@ const MusicStreamOut kRecorder = {
 };
 
 // Imports of every script here, in the natives' order.
-const std::vector<std::string> kImports = {"GEcho", "GGRnd", "GSV", "GSDV", "GFB", "FSet", "FClear", "FIsSet", "FIsClear"};
+const std::vector<std::string> kImports = {"GEcho", "GGRnd",  "GSV",    "GSDV",    "GFB",
+                                           "FSet",  "FClear", "FIsSet", "FIsClear"};
 enum { kEcho, kRnd, kGsv, kGsdv, kGfb, kFSet, kFClear, kFIsSet, kFIsClear };
 
 SbfSegmentSpec segment(int32_t chunks, int32_t chunkSize, int32_t frames) {
@@ -189,8 +190,8 @@ TEST_F(MusicPlayer, RandomAndFlagNatives) {
 
 TEST_F(MusicPlayer, SegmentChoiceEventsAndVariables) {
     ScriptCode c;
-    c.op(62).u8(9);                              // past the end: segment 0
-    c.op(58).op(62).u8(1).op(58);                // a chunk size beyond the read buffer: empty
+    c.op(62).u8(9);                // past the end: segment 0
+    c.op(58).op(62).u8(1).op(58);  // a chunk size beyond the read buffer: empty
     c.label("event").op(64).u8(kGfb).op(8).u8(0).op(8).u8(4).op(8).u8(8).op(57);
     fixtures::ScriptBlockSpec layout = block(c);
     layout.eventLabel = "event";
@@ -208,7 +209,7 @@ TEST_F(MusicPlayer, SegmentChoiceEventsAndVariables) {
     music_PostEvent(7);  // the handler finishes the segment now
     EXPECT_EQ(0, music_BytesLeft());
     EXPECT_EQ(7, var(2));  // below the native's result and the 0 pushed with the event
-    music_Stream();  // a slice: the next instruction plays segment 1
+    music_Stream();        // a slice: the next instruction plays segment 1
     EXPECT_EQ(1, music_CurrentSegment());
     EXPECT_EQ(0, music_BytesLeft());
 
@@ -266,7 +267,8 @@ TEST_F(MusicPlayer, MenuMusicAdaptsToItsVariable) {
 // The whole path on the mixer: the bank's ADPCM blocks fill the stream queue up to its limit.
 TEST_F(MusicPlayer, StreamsIntoTheMixer) {
     music_SetStreamOut(nullptr);
-    const fixtures::Bytes blocks = fixtures::imaEncodeStereo(std::vector<int16_t>(4068, 800), std::vector<int16_t>(4068, -800));
+    const fixtures::Bytes blocks =
+        fixtures::imaEncodeStereo(std::vector<int16_t>(4068, 800), std::vector<int16_t>(4068, -800));
     ASSERT_EQ(4096u, blocks.size());
     ASSERT_EQ(1, start(fixtures::sbfBank(2, {SbfSegmentSpec{blocks, 4096, 4068}}), playForever(0)));
     for (int i = 0; i < 4; ++i) music_Update();  // one chunk a segment: a slice before each

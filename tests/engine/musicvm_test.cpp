@@ -23,16 +23,35 @@ TEST(MusicScriptOps, BinaryOperationsTakeTheCellBelowTheTopFirst) {
         int32_t a, b, want;
     };
     const Case cases[] = {
-        {16, 7, -9, -2},          {16, INT32_MAX, 1, INT32_MIN}, {17, 3, 5, -2},
-        {18, 0x10000, 0x10001, 0x10000},                          {19, -7, 2, -3},
-        {19, 5, 0, 0},            {19, INT32_MIN, -1, INT32_MIN}, {20, -7, 2, -1},
-        {20, 5, 0, 0},            {20, INT32_MIN, -1, 0},         {21, 2, 1, -1},
-        {21, 2, 0, 0},            {22, 0, 0, 0},                  {22, 0, -5, -1},
-        {23, 0xC, 0xA, 0x8},      {24, 0xC, 0xA, 0xE},            {25, 0xC, 0xA, 0x6},
-        {28, 1, 4, 16},           {28, 1, 32, 0},                 {29, -8, 1, -4},
-        {29, -8, 40, -1},         {29, 8, -1, 0},                 {32, 4, 4, -1},
-        {33, 4, 4, 0},            {34, 3, 3, -1},                 {34, 2, 3, 0},
-        {35, 2, 3, -1},           {36, 3, 3, 0},                  {37, -1, 1, -1},
+        {16, 7, -9, -2},
+        {16, INT32_MAX, 1, INT32_MIN},
+        {17, 3, 5, -2},
+        {18, 0x10000, 0x10001, 0x10000},
+        {19, -7, 2, -3},
+        {19, 5, 0, 0},
+        {19, INT32_MIN, -1, INT32_MIN},
+        {20, -7, 2, -1},
+        {20, 5, 0, 0},
+        {20, INT32_MIN, -1, 0},
+        {21, 2, 1, -1},
+        {21, 2, 0, 0},
+        {22, 0, 0, 0},
+        {22, 0, -5, -1},
+        {23, 0xC, 0xA, 0x8},
+        {24, 0xC, 0xA, 0xE},
+        {25, 0xC, 0xA, 0x6},
+        {28, 1, 4, 16},
+        {28, 1, 32, 0},
+        {29, -8, 1, -4},
+        {29, -8, 40, -1},
+        {29, 8, -1, 0},
+        {32, 4, 4, -1},
+        {33, 4, 4, 0},
+        {34, 3, 3, -1},
+        {34, 2, 3, 0},
+        {35, 2, 3, -1},
+        {36, 3, 3, 0},
+        {37, -1, 1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "op " << int(c.op) << " a " << c.a << " b " << c.b);
@@ -68,23 +87,23 @@ TEST(MusicScriptOps, UnaryOperationsAndPushes) {
 // Variables, locals, their addresses, block copies, byte counters, pointers and parameters.
 TEST(MusicScriptOps, VariablesLocalsAndCopiesStayInTheDataBlock) {
     ScriptCode c;
-    c.push(0);                                 // held, so the slice runs to the end
-    c.push(11).op(8).u8(4);                    // var 1 = 11
-    c.push(22).op(9).u8(0);                    // local 0 = 22
-    c.push(33).op(9).u8(4);                    // local 1 = 33
-    c.op(3).u8(4).op(8).u8(8);                 // var 2 = var 1
-    c.op(4).u8(4).op(8).u8(12);                // var 3 = local 1
-    c.op(6).u8(0).u8(0).op(10).u8(16).u8(8);   // vars 4, 5 = locals 0, 1
-    c.op(5).u8(4).u8(0).op(8).u8(24);          // var 6 = address of var 1
-    c.op(6).u8(8).u8(0).op(8).u8(28);          // var 7 = address of local 2
-    c.op(7).u8(1).op(8).u8(32);                // var 8 = pointer 1
-    c.op(40).u8(44).op(41).u8(48);             // var 11 byte += 1, var 12 byte -= 1
-    c.op(42).u8(12).op(43).u8(16);             // local 3 byte += 1, local 4 byte -= 1
-    c.op(4).u8(12).op(8).u8(52);               // var 13 = local 3
-    c.op(4).u8(16).op(8).u8(56);               // var 14 = local 4
-    c.op(5).u8(16).u8(0).op(11).u8(20).u8(8);  // locals 5, 6 = vars 4, 5
-    c.op(4).u8(24).op(8).u8(60);               // var 15 = local 6
-    c.push(1).push(2).push(3).op(56).u8(3);    // parameters at local 32: 1, 2, 3
+    c.push(0);                                       // held, so the slice runs to the end
+    c.push(11).op(8).u8(4);                          // var 1 = 11
+    c.push(22).op(9).u8(0);                          // local 0 = 22
+    c.push(33).op(9).u8(4);                          // local 1 = 33
+    c.op(3).u8(4).op(8).u8(8);                       // var 2 = var 1
+    c.op(4).u8(4).op(8).u8(12);                      // var 3 = local 1
+    c.op(6).u8(0).u8(0).op(10).u8(16).u8(8);         // vars 4, 5 = locals 0, 1
+    c.op(5).u8(4).u8(0).op(8).u8(24);                // var 6 = address of var 1
+    c.op(6).u8(8).u8(0).op(8).u8(28);                // var 7 = address of local 2
+    c.op(7).u8(1).op(8).u8(32);                      // var 8 = pointer 1
+    c.op(40).u8(44).op(41).u8(48);                   // var 11 byte += 1, var 12 byte -= 1
+    c.op(42).u8(12).op(43).u8(16);                   // local 3 byte += 1, local 4 byte -= 1
+    c.op(4).u8(12).op(8).u8(52);                     // var 13 = local 3
+    c.op(4).u8(16).op(8).u8(56);                     // var 14 = local 4
+    c.op(5).u8(16).u8(0).op(11).u8(20).u8(8);        // locals 5, 6 = vars 4, 5
+    c.op(4).u8(24).op(8).u8(60);                     // var 15 = local 6
+    c.push(1).push(2).push(3).op(56).u8(3);          // parameters at local 32: 1, 2, 3
     c.op(4).u8(32).op(4).u8(40).op(17).op(8).u8(0);  // var 0 = param 0 - param 2
     c.op(15).op(58);
     fixtures::ScriptBlockSpec b = block(c);
@@ -95,8 +114,22 @@ TEST(MusicScriptOps, VariablesLocalsAndCopiesStayInTheDataBlock) {
     music_SetScriptVar(11, 255);
     music_SetScriptVar(12, 0x100);
     ASSERT_EQ(MUSIC_SLICE_DONE, music_RunSlice());
-    const int32_t want[16] = {-2, 11, 11, 33, 22, 33, music_MakeAddress(MUSIC_REGION_VARS, 4),
-                              music_MakeAddress(MUSIC_REGION_LOCALS, 8), 0, 0, 0, 0, 0x1FF, 1, 255, 33};
+    const int32_t want[16] = {-2,
+                              11,
+                              11,
+                              33,
+                              22,
+                              33,
+                              music_MakeAddress(MUSIC_REGION_VARS, 4),
+                              music_MakeAddress(MUSIC_REGION_LOCALS, 8),
+                              0,
+                              0,
+                              0,
+                              0,
+                              0x1FF,
+                              1,
+                              255,
+                              33};
     for (int i = 0; i < 16; ++i) {
         if (i == 8) continue;
         EXPECT_EQ(want[i], var(i)) << "var " << i;
@@ -109,13 +142,13 @@ TEST(MusicScriptOps, VariablesLocalsAndCopiesStayInTheDataBlock) {
 // too. Copies leaving their region and writes into the script image are refused.
 TEST(MusicScriptOps, CopiesReachEveryAddressRegion) {
     ScriptCode c;
-    c.push(0);                                  // held, so the slice runs to the end
-    c.op(7).u8(0).op(10).u8(8).u8(4);           // var 2 = the constant
-    c.op(7).u8(0).op(11).u8(4).u8(4);           // local 1 = the constant
-    c.op(6).u8(4).u8(0).op(10).u8(12).u8(4);    // var 3 = local 1
-    c.push(77).op(8).u8(0);                     // var 0 = 77
-    c.op(12).op(10).u8(16).u8(4);               // var 4 = the instance's first word (var 0)
-    c.op(7).u8(1).op(10).u8(20).u8(8);          // vars 5, 6 = both constant words
+    c.push(0);                                // held, so the slice runs to the end
+    c.op(7).u8(0).op(10).u8(8).u8(4);         // var 2 = the constant
+    c.op(7).u8(0).op(11).u8(4).u8(4);         // local 1 = the constant
+    c.op(6).u8(4).u8(0).op(10).u8(12).u8(4);  // var 3 = local 1
+    c.push(77).op(8).u8(0);                   // var 0 = 77
+    c.op(12).op(10).u8(16).u8(4);             // var 4 = the instance's first word (var 0)
+    c.op(7).u8(1).op(10).u8(20).u8(8);        // vars 5, 6 = both constant words
     c.op(15).op(58);
     c.label("const").u32(0xC0FFEE42).u32(0x01020304);
     fixtures::ScriptBlockSpec b = block(c);
@@ -150,13 +183,12 @@ TEST(MusicScriptOps, CopiesReachEveryAddressRegion) {
         ScriptCode code;
     };
     std::vector<Refused> refused;
-    refused.push_back({"variable copy running into the locals",
-                       ScriptCode().op(5).u8(60).u8(0).op(10).u8(0).u8(8)});
+    refused.push_back({"variable copy running into the locals", ScriptCode().op(5).u8(60).u8(0).op(10).u8(0).u8(8)});
     refused.push_back({"copy into the variables past their end", ScriptCode().op(12).op(10).u8(60).u8(8)});
     refused.push_back({"untagged address", ScriptCode().push(4).op(10).u8(0).u8(4)});
     refused.push_back({"unknown region", ScriptCode().push(music_MakeAddress(7, 0)).op(10).u8(0).u8(4)});
-    refused.push_back({"image copy past its end", ScriptCode().push(music_MakeAddress(MUSIC_REGION_SCRIPT,
-                                                                                        0x0FFFFFFC)).op(11).u8(0).u8(8)});
+    refused.push_back({"image copy past its end",
+                       ScriptCode().push(music_MakeAddress(MUSIC_REGION_SCRIPT, 0x0FFFFFFC)).op(11).u8(0).u8(8)});
     for (const Refused& k : refused) {
         SCOPED_TRACE(k.what);
         ASSERT_TRUE(begin(k.code));
@@ -283,10 +315,10 @@ TEST(MusicScriptNatives, ImportsBindByExactNameAndMissingOnesGiveZero) {
     music_RegisterNatives(natives, 2);
     ScriptCode c;
     c.push(10).push(3).op(64).u8(0).op(8).u8(0).op(15);  // 10 - 3, arguments left below
-    c.op(64).u8(1).op(8).u8(4);                           // "sub2" is not "Sub2"
-    c.op(64).u8(2).op(8).u8(8);                           // empty stack
+    c.op(64).u8(1).op(8).u8(4);                          // "sub2" is not "Sub2"
+    c.op(64).u8(2).op(8).u8(8);                          // empty stack
     c.push(1).push(2).op(64).u8(2).op(8).u8(12).op(15);
-    c.op(64).u8(9).op(8).u8(16).op(58);                   // no such import
+    c.op(64).u8(9).op(8).u8(16).op(58);  // no such import
     ASSERT_TRUE(begin(c, {"Sub2", "sub2", "Depth"}));
     EXPECT_EQ(MUSIC_SLICE_DONE, music_RunSlice());
     EXPECT_EQ(7, var(0));
@@ -378,13 +410,12 @@ TEST(MusicScriptLoad, MalformedFilesAreRefused) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         fixtures::Bytes bad = good;
-        if (k.width == 1)
-            bad[k.at] = static_cast<uint8_t>(k.value);
-        else
-            put_u32le(bad.data() + k.at, k.value);
+        if (k.width == 1) bad[k.at] = static_cast<uint8_t>(k.value);
+        else put_u32le(bad.data() + k.at, k.value);
         EXPECT_EQ(nullptr, load(bad));
     }
-    for (size_t cut : {size_t(0), size_t(20), size_t(60)}) EXPECT_EQ(nullptr, load(fixtures::Bytes(good.begin(), good.begin() + cut)));
+    for (size_t cut : {size_t(0), size_t(20), size_t(60)})
+        EXPECT_EQ(nullptr, load(fixtures::Bytes(good.begin(), good.begin() + cut)));
 }
 
 TEST(MusicScriptLoad, FromTheFileLayer) {

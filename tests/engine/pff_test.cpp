@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstring>
 #include <functional>
-#include <unistd.h>
 
 #include "engine/bytes.h"
 #include "engine/file.h"
@@ -72,13 +72,16 @@ TEST_F(Pack, LayoutIsHeaderDataThenTable) {
 }
 
 TEST_F(Pack, LookupIgnoresCaseAndTrailingBlanks) {
-    open({{"zeta.txt", bytesOf("z")}, {"Alpha.def", bytesOf("a")}, {"\xE9t\xE9.bin", bytesOf("e")},
+    open({{"zeta.txt", bytesOf("z")},
+          {"Alpha.def", bytesOf("a")},
+          {"\xE9t\xE9.bin", bytesOf("e")},
           {"mid", bytesOf("m")}});
     const struct {
         const char* name;
         int found;
-    } cases[] = {{"alpha.def", 1}, {"ALPHA.DEF   ", 1}, {"zeta.TXT", 1}, {"\xE9T\xE9.BIN", 1}, {"MID", 1},
-                 {"alpha", 0},     {" alpha.def", 0},  {"", 0},         {" ", 0}};
+    } cases[] = {{"alpha.def", 1}, {"ALPHA.DEF   ", 1}, {"zeta.TXT", 1},   {"\xE9T\xE9.BIN", 1},
+                 {"MID", 1},       {"alpha", 0},        {" alpha.def", 0}, {"", 0},
+                 {" ", 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.found, pff_Exists(c.name, pack)) << c.name;
         EXPECT_EQ(!c.found, pack->notFound) << c.name;

@@ -23,7 +23,8 @@ struct Parsed {
 Parsed parse(const std::string& text) {
     Parsed p;
     char error[256] = "";
-    p.rc = reverb_ParseText(text.data(), static_cast<int32_t>(text.size()), "reverb.def", p.presets, error, sizeof error);
+    p.rc =
+        reverb_ParseText(text.data(), static_cast<int32_t>(text.size()), "reverb.def", p.presets, error, sizeof error);
     p.error = error;
     return p;
 }
@@ -37,7 +38,8 @@ void expectBuiltIn(const ReverbPreset& p) {
 
 TEST(ReverbParse, PresetLinesInOrder) {
     // send 40, -40; tap A delay 100; tap B gains 1FH, 200; tap B delay 200; tap A gains 127, 0.
-    const Parsed p = parse("Reverb presets\r\n; comment\r\n\r\n40, -40\r\n100\r\n> note\r\n  1FH 200\r\n200 trailing words\r\n127,0\r\n");
+    const Parsed p = parse(
+        "Reverb presets\r\n; comment\r\n\r\n40, -40\r\n100\r\n> note\r\n  1FH 200\r\n200 trailing words\r\n127,0\r\n");
     ASSERT_EQ(0, p.rc) << p.error;
     const ReverbPreset& r = p.presets[0];
     EXPECT_EQ(word(40), r.send[0]);
@@ -80,7 +82,8 @@ TEST(ReverbParse, ErrorsNameTheLineAndLeaveThePresets) {
         {"a letter", "t\r1 2\r3\r4 x5\r", "REVERB: \"x\" Bad Number - Line #0004\r\n"},
         {"hex digits without H", "t\r1F 2\r", "REVERB: \"F\" Bad Number - Line #0002\r\n"},
         {"a lone minus", "t\r- 2\r", "REVERB: \" \" Bad Number - Line #0002\r\n"},
-        {"a line of 161 characters", "t\r" + std::string(161, '1') + "\r", "REVERB: Error L - Line #0002 in reverb.def\r\n"},
+        {"a line of 161 characters", "t\r" + std::string(161, '1') + "\r",
+         "REVERB: Error L - Line #0002 in reverb.def\r\n"},
         {"a long title", std::string(161, 'x') + "\r1 2\r", "REVERB: Error L - Line #0001 in reverb.def\r\n"},
         {"a missing last line", "t\r1 2\r3\r4 5\r6\r", "REVERB: \"!\" Bad Number - Line #0005\r\n"},
     };

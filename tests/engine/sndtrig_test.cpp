@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/bytes.h"
@@ -42,7 +42,9 @@ protected:
         audio_StopAll();
         sndtrig_Free(&bank_);
     }
-    void writeBytes(const std::string& name, const fixtures::Bytes& b) { testutil::writeFile(dir_.file(name), b.data(), b.size()); }
+    void writeBytes(const std::string& name, const fixtures::Bytes& b) {
+        testutil::writeFile(dir_.file(name), b.data(), b.size());
+    }
     // Writes the bank and loads it; the load's result.
     int load(const SndTrigBankSpec& layout) {
         sndtrig_Free(&bank_);
@@ -73,10 +75,14 @@ TEST(SndTrigAttenuate, FallsWithTheSquareOfDistance) {
         int32_t d, r, v, c, want;
     };
     const Case cases[] = {
-        {32768, 65536, 255, 255, (63 << 8) | 254}, {49152, 65536, 255, 255, (15 << 8) | 127},
-        {0, 65536, 255, 255, (254 << 8) | 255},   {0, 65536, 255, 100, (100 << 8) | 100},
-        {65536, 65536, 255, 255, 0},              {70000, 65536, 255, 255, 0},
-        {65000, 65536, 255, 255, 0},              {-5, 65536, 255, 255, (254 << 8) | 255},
+        {32768, 65536, 255, 255, (63 << 8) | 254},
+        {49152, 65536, 255, 255, (15 << 8) | 127},
+        {0, 65536, 255, 255, (254 << 8) | 255},
+        {0, 65536, 255, 100, (100 << 8) | 100},
+        {65536, 65536, 255, 255, 0},
+        {70000, 65536, 255, 255, 0},
+        {65000, 65536, 255, 255, 0},
+        {-5, 65536, 255, 255, (254 << 8) | 255},
         {10, 0, 255, 255, 0},
     };
     for (const Case& k : cases) EXPECT_EQ(k.want, sndtrig_Attenuate(k.d, k.r, k.v, k.c)) << k.d << " of " << k.r;
@@ -181,7 +187,7 @@ TEST_F(SndTrig, FreeingABankStopsItsSoundsFirst) {
 TEST_F(SndTrig, ViewCategoriesFollowTheMask) {
     SndTrigBankSpec layout = threeSounds();
     layout.sets = {{"a", 0x10000, 0, 0, 0, {layer(0x02 | SNDTRIG_PAN, 1)}},
-                 {"b", 0x10000, 0, 0, 1, {layer(0x06 | SNDTRIG_VIEW_BIT, 1), layer(0x06, 1)}}};
+                   {"b", 0x10000, 0, 0, 1, {layer(0x06 | SNDTRIG_VIEW_BIT, 1), layer(0x06, 1)}}};
     ASSERT_EQ(1, load(layout));
     EXPECT_EQ(6, sndtrig_SetFlagMask(4));
     EXPECT_EQ(0, sndtrig_PlaySetByName("a", &params_, &bank_));
@@ -198,7 +204,8 @@ TEST_F(SndTrig, ViewCategoriesFollowTheMask) {
 
 TEST_F(SndTrig, SequentialAndRunLayers) {
     SndTrigBankSpec layout = threeSounds();
-    layout.sets = {{"seq", 0x10000, 0, 0, 0, {layer(6 | SNDTRIG_IN_ORDER, 3)}}, {"run", 0x10000, 0, 0, 0, {layer(6 | SNDTRIG_RUNS, 4)}}};
+    layout.sets = {{"seq", 0x10000, 0, 0, 0, {layer(6 | SNDTRIG_IN_ORDER, 3)}},
+                   {"run", 0x10000, 0, 0, 0, {layer(6 | SNDTRIG_RUNS, 4)}}};
     ASSERT_EQ(1, load(layout));
     std::vector<int> order;
     for (int i = 0; i < 5; ++i) {
@@ -245,7 +252,8 @@ TEST_F(SndTrig, DistanceRateAndVolume) {
     const int32_t inner5 = sndtrig_Attenuate(5 << 16, 10 << 16, v, 180) >> 8;
     const Case cases[] = {
         {0, 0, 0},  // inside the inner radius at its centre: silent
-        {5 << 16, sndtrig_Attenuate(5 << 16, 100 << 16, inner5, 180) >> 8, sndtrig_Attenuate(5 << 16, 100 << 16, inner5, 180) & 0xFF},
+        {5 << 16, sndtrig_Attenuate(5 << 16, 100 << 16, inner5, 180) >> 8,
+         sndtrig_Attenuate(5 << 16, 100 << 16, inner5, 180) & 0xFF},
         {50 << 16, 49, 179},
         {100 << 16, 0, 0},  // at the range: the slot still starts
     };
@@ -279,8 +287,8 @@ TEST_F(SndTrig, OlderFormImagesPreloadAndSoundIndexes) {
     SndTrigBankSpec layout;
     layout.newer = false;
     layout.sounds = {{"One", 1, "", fixtures::wavPcm16(std::vector<int16_t>(32, 500), 1, 22050)},
-                   {"Empty", 2, "", {}},
-                   {"Two", 3, "", fixtures::wavPcm16(std::vector<int16_t>(32, -500), 1, 22050)}};
+                     {"Empty", 2, "", {}},
+                     {"Two", 3, "", fixtures::wavPcm16(std::vector<int16_t>(32, -500), 1, 22050)}};
     SndTrigLayerSpec pre = layer(6 | SNDTRIG_PRELOAD, 1);
     pre.members[0].sound = 2;
     SndTrigLayerSpec past = layer(6, 1);

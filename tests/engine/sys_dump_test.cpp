@@ -26,10 +26,10 @@ const char kMap[] =
     "  Address         Publics by Value              Rva+Base     Lib:Object\n"
     "\n"
     " 0001:00000000       \"first symbol(int)\"       00001000 f   main.o\n"
-    " 0001:00000100       second       00001100   sys.o\n"  // four words: the object is word 4
-    " 0001:00000200       Third        00001aBc f   loop.o\n"   // hexadecimal of either case
-    " 0001:00000200       twin         00001ABC f   loop.o\n"   // same address: the first one wins
-    " 0002:00000000       too many words here now\n"            // other shapes are skipped
+    " 0001:00000100       second       00001100   sys.o\n"     // four words: the object is word 4
+    " 0001:00000200       Third        00001aBc f   loop.o\n"  // hexadecimal of either case
+    " 0001:00000200       twin         00001ABC f   loop.o\n"  // same address: the first one wins
+    " 0002:00000000       too many words here now\n"           // other shapes are skipped
     "no colon here        x            00009000 f   a.o\n"
     " 0003:00000000       last         00010000 f   end.o";  // no line end at the end
 
@@ -43,8 +43,11 @@ TEST(MapFile, ParsesModuleAndSymbolLines) {
         const char* name;
         uint64_t address;
         const char* object;
-    } expected[] = {{"first symbol(int)", 0x1000, "main.o"}, {"second", 0x1100, "sys.o"}, {"Third", 0x1ABC, "loop.o"},
-                    {"twin", 0x1ABC, "loop.o"}, {"last", 0x10000, "end.o"}};
+    } expected[] = {{"first symbol(int)", 0x1000, "main.o"},
+                    {"second", 0x1100, "sys.o"},
+                    {"Third", 0x1ABC, "loop.o"},
+                    {"twin", 0x1ABC, "loop.o"},
+                    {"last", 0x10000, "end.o"}};
     const MapSymbol* s = t->first;
     for (const auto& e : expected) {
         ASSERT_NE(nullptr, s);
@@ -60,10 +63,10 @@ TEST(MapFile, ParsesModuleAndSymbolLines) {
         uint64_t address;
         const char* symbol;  // null: none
     } lookups[] = {
-        {0x0FFF, nullptr},        // below every symbol
+        {0x0FFF, nullptr},  // below every symbol
         {0x1000, "first symbol(int)"},
         {0x10FF, "first symbol(int)"},
-        {0x1ABC, "Third"},        // equal distance: the first in file order
+        {0x1ABC, "Third"},  // equal distance: the first in file order
         {0x1ABC + 0x3FFF, "Third"},
         {0x1ABC + 0x4000, nullptr},  // 0x4000 or more past the nearest symbol
         {0x10000, "last"},
@@ -72,7 +75,8 @@ TEST(MapFile, ParsesModuleAndSymbolLines) {
     ASSERT_EQ(1, sys_CrashPrepareMap("prog.map", kMap));
     for (const auto& l : lookups) {
         const MapSymbol* prepared = sys_CrashFindSymbol(l.address);
-        EXPECT_EQ(l.symbol ? std::string(l.symbol) : "", prepared ? std::string(prepared->name) : "") << std::hex << l.address;
+        EXPECT_EQ(l.symbol ? std::string(l.symbol) : "", prepared ? std::string(prepared->name) : "")
+            << std::hex << l.address;
         const MapSymbol* found = sys_MapFind(t, l.address);
         if (l.symbol) {
             ASSERT_NE(nullptr, found) << std::hex << l.address;
@@ -151,20 +155,17 @@ TEST_F(CrashReport, WritesEveryLineInItsFormat) {
         snprintf(b, sizeof b, i % 16 == 0 ? "%02x\n" : "%02x ", i + 127);
         bytesAt += b;
     }
-    const std::string expected = std::string("Use map file R1_5_0_5.map \n\n") +
-                                 "This program has caused an access violation exception at " + rip + "h\n" +
-                                 "Attempting to write from 00000010h\n\n" +
-                                 "RAX: 00000001h\tRBX:00000002h\n"
-                                 "RCX: 00000003h\tRDX:00000004h\n"
-                                 "RSI: 00000005h\tRDI:00000006h\n\n" +
-                                 "RBP: 00000007h\tRSP:" + rsp + "h\n" +
-                                 "RIP: " + rip + "h\tEFlags:00000246h\n" +
-                                 "SegCS: 00000033h\nSegSs: 0000002bh\n\n" +
-                                 "Message = \"---\"\n\n" +
-                                 "Code bytes before EIP:\n" + bytesBefore + "\n" +
-                                 "Code bytes at EIP:\n" + bytesAt + "\n\n" +
-                                 "Stack:\n00001111 00002222 00003333 00004444 00005555 00006666 00007777 00008888 "
-                                 "\n00009999 \n\n";
+    const std::string expected =
+        std::string("Use map file R1_5_0_5.map \n\n") + "This program has caused an access violation exception at " +
+        rip + "h\n" + "Attempting to write from 00000010h\n\n" +
+        "RAX: 00000001h\tRBX:00000002h\n"
+        "RCX: 00000003h\tRDX:00000004h\n"
+        "RSI: 00000005h\tRDI:00000006h\n\n" +
+        "RBP: 00000007h\tRSP:" + rsp + "h\n" + "RIP: " + rip + "h\tEFlags:00000246h\n" +
+        "SegCS: 00000033h\nSegSs: 0000002bh\n\n" + "Message = \"---\"\n\n" + "Code bytes before EIP:\n" + bytesBefore +
+        "\n" + "Code bytes at EIP:\n" + bytesAt + "\n\n" +
+        "Stack:\n00001111 00002222 00003333 00004444 00005555 00006666 00007777 00008888 "
+        "\n00009999 \n\n";
     const size_t firstLineEnd = text.find('\n');
     ASSERT_NE(std::string::npos, firstLineEnd);
     EXPECT_EQ(0u, text.find("Context dump of Brannoch,  (V1.5.0.5) on "));
@@ -186,13 +187,14 @@ TEST_F(CrashReport, NamesEveryExceptionAndSurvivesUnreadableMemory) {
     for (const auto& c : cases) {
         PlatCrashInfo info;
         info.code = c.code;
-        info.rip = info.address = 0x10;   // no code there
-        info.rsp = 0x1000;                // no stack there
+        info.rip = info.address = 0x10;  // no code there
+        info.rsp = 0x1000;               // no stack there
         sys_SetStackBase(reinterpret_cast<const void*>(0x1000 + 16));
         sys_DumpException(&info, "dump.txt");
         const std::string text = testutil::readText("dump.txt");
         EXPECT_NE(std::string::npos, text.find(std::string("has caused ") + c.text + " at 00000010h\n\n")) << text;
-        EXPECT_NE(std::string::npos, text.find("Code bytes before EIP:\n<IP ERROR>\nCode bytes at EIP:\n<IP ERROR>\n\n"));
+        EXPECT_NE(std::string::npos,
+                  text.find("Code bytes before EIP:\n<IP ERROR>\nCode bytes at EIP:\n<IP ERROR>\n\n"));
         EXPECT_NE(std::string::npos, text.find("Stack:\nSTACK ERROR\n\n\n"));
     }
 }

@@ -37,8 +37,7 @@ TEST_F(KeyboardQueue, EntriesCarryKeyCharacterAndModifierFlags) {
     for (const Case& c : cases) {
         input_ResetKeyboard();
         for (int k : c.held) keyDown(k);
-        while (input_GetKey()) {
-        }
+        while (input_GetKey()) {}
         keyDown(c.vk, c.data);
         if (c.ch) sys_WindowProc(nullptr, SYSMSG_CHAR, static_cast<uintptr_t>(c.ch), 0);
         EXPECT_EQ(c.expected, input_GetKey()) << c.vk;
@@ -111,8 +110,7 @@ void countDestroy() { ++g_destroyCalls; }
 
 // Runs the queue empty: a quit an earlier test in this process left there is not ours.
 void drainQueue() {
-    while (pump_messages() != 0) {
-    }
+    while (pump_messages() != 0) {}
 }
 
 TEST(WindowProc, DestroyStopsTheTimerCallsTheHookAndPostsQuit) {
@@ -196,7 +194,8 @@ TEST(Timer, TicksFollowThePeriodAgainstTheClock) {
         const auto until = start + std::chrono::seconds(10);
         while (sys_GetTickCounter() < kTicks * c.step && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double elapsedMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         sys_StopTimer();
         const int32_t ticks = sys_GetTickCounter();
         EXPECT_EQ(0, ticks % c.step);

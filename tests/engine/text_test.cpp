@@ -52,7 +52,7 @@ TEST_F(BankFixture, FindsKeysInAnyCaseInTheFirstSectionOfAName) {
         const char* key;
         const char* expect;  // null: not found
     } cases[] = {
-        {"Menu", "START", "Start Game"}, {"MENU", "quit", "Quit"}, {"misc", "Hello", "Hello $A and $B"},
+        {"Menu", "START", "Start Game"}, {"MENU", "quit", "Quit"},  {"misc", "Hello", "Hello $A and $B"},
         {"Menu", "HIDDEN", nullptr},     {"Menu", "NONE", nullptr}, {"Other", "START", nullptr},
     };
     for (const auto& c : cases) {
@@ -88,8 +88,8 @@ TEST_F(BankFixture, MalformedBanksAreRefused) {
     const uint32_t table = get_u32le(good.data() + 4);
     const struct {
         const char* what;
-        size_t at;        // word to overwrite (SIZE_MAX: truncate instead)
-        uint32_t value;   // new word, or the truncated length
+        size_t at;       // word to overwrite (SIZE_MAX: truncate instead)
+        uint32_t value;  // new word, or the truncated length
     } cases[] = {
         {"file shorter than its header", SIZE_MAX, 10},
         {"string count past the end", 12, 0x10000000},

@@ -162,8 +162,7 @@ TEST(ReadTextFileStdio, ReadsDiskFilesAlike) {
     testutil::writeFile("kqv.cfg", "key = 1\r\n\n; c\nlast 2");
     g_lineCalls.clear();
     EXPECT_EQ(0, util_ReadTextFileStdio("kqv.cfg", record));
-    const std::vector<Call> expect = {
-        {{"key", "=", "1"}, 1, false}, {{"last", "2"}, 4, false}, {{}, 5, true}};
+    const std::vector<Call> expect = {{{"key", "=", "1"}, 1, false}, {{"last", "2"}, 4, false}, {{}, 5, true}};
     EXPECT_EQ(expect, g_lineCalls);
     EXPECT_EQ(1, util_ReadTextFileStdio("missing.cfg", record));
 }
@@ -185,11 +184,12 @@ TEST(Extensions, HasExtension) {
         int expect;
     } cases[] = {
         {"model.3DI", ".3di", 1}, {"MODEL.3di", ".3DI", 1}, {"model.3di", ".tga", 0}, {"a.b.3di", ".3di", 0},
-        {"a.b.3di", ".b.3di", 1}, {"noext", "", 1},        {"noext", ".3di", 0},    {nullptr, nullptr, 1},
-        {nullptr, ".x", 0},      {"a.x", nullptr, 0},
+        {"a.b.3di", ".b.3di", 1}, {"noext", "", 1},         {"noext", ".3di", 0},     {nullptr, nullptr, 1},
+        {nullptr, ".x", 0},       {"a.x", nullptr, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.expect, util_HasExtension(c.name, c.ext)) << (c.name ? c.name : "null") << " " << (c.ext ? c.ext : "null");
+        EXPECT_EQ(c.expect, util_HasExtension(c.name, c.ext))
+            << (c.name ? c.name : "null") << " " << (c.ext ? c.ext : "null");
 }
 
 TEST(Extensions, SetExtensionReplacesAppendsAndTruncates) {
@@ -199,11 +199,8 @@ TEST(Extensions, SetExtensionReplacesAppendsAndTruncates) {
         size_t cap;
         const char* expect;
     } cases[] = {
-        {"mission", "bin", 32, "mission.bin"},
-        {"mission.bms", "cin", 32, "mission.cin"},
-        {"a.b.c", "x", 32, "a.x"},
-        {"mission", "bin", 10, "mission.b"},
-        {"mission.bms", "longer", 12, "mission.lon"},
+        {"mission", "bin", 32, "mission.bin"}, {"mission.bms", "cin", 32, "mission.cin"},    {"a.b.c", "x", 32, "a.x"},
+        {"mission", "bin", 10, "mission.b"},   {"mission.bms", "longer", 12, "mission.lon"},
     };
     for (const auto& c : cases) {
         char buffer[32] = {};
@@ -226,8 +223,10 @@ TEST(SaturateInt, TruncatesTowardZeroAndStopsAtTheLimits) {
     const struct {
         double in;
         int32_t out;
-    } cases[] = {{2.7, 2},           {-2.7, -2},           {0.0, 0},           {2147483647.0, INT32_MAX},
-                 {1e10, INT32_MAX},  {-2147483648.0, INT32_MIN}, {-1e10, INT32_MIN}, {std::nan(""), 0}};
+    } cases[] = {{2.7, 2},           {-2.7, -2},
+                 {0.0, 0},           {2147483647.0, INT32_MAX},
+                 {1e10, INT32_MAX},  {-2147483648.0, INT32_MIN},
+                 {-1e10, INT32_MIN}, {std::nan(""), 0}};
     for (const auto& c : cases) EXPECT_EQ(util_SaturateInt(c.in), c.out) << c.in;
 }
 
@@ -236,10 +235,14 @@ TEST(FileNames, BaseNameAndPlainNames) {
         const char* path;
         const char* base;
         bool plain;
-    } cases[] = {{"m1.bms", "m1.bms", true},      {"", "", true},
-                 {"data/m1.bms", "m1.bms", false}, {"c:\\game\\m1.bms", "m1.bms", false},
-                 {"c:m1", "m1", false},            {"..m1", "..m1", false},
-                 {"m1..bms", "m1..bms", false},    {"folder/", "", false}};
+    } cases[] = {{"m1.bms", "m1.bms", true},
+                 {"", "", true},
+                 {"data/m1.bms", "m1.bms", false},
+                 {"c:\\game\\m1.bms", "m1.bms", false},
+                 {"c:m1", "m1", false},
+                 {"..m1", "..m1", false},
+                 {"m1..bms", "m1..bms", false},
+                 {"folder/", "", false}};
     for (const auto& c : cases) {
         EXPECT_STREQ(util_BaseName(c.path), c.base) << c.path;
         EXPECT_EQ(util_IsPlainFileName(c.path), c.plain) << c.path;
@@ -271,8 +274,8 @@ TEST(ReadInt, FormsAndValues) {
         {"12", 12, F::Whole},
         {"-7", -7, F::Whole},
         {"+5", 5, F::Whole},
-        {"  \t42", 42, F::Whole},         // leading blanks, as the C conversion takes them
-        {"42 \t", 42, F::Whole},          // trailing blanks are no trailing text
+        {"  \t42", 42, F::Whole},  // leading blanks, as the C conversion takes them
+        {"42 \t", 42, F::Whole},   // trailing blanks are no trailing text
         {"007", 7, F::Whole},
         {"2147483647", INT32_MAX, F::Whole},
         {"-2147483648", INT32_MIN, F::Whole},
@@ -284,7 +287,7 @@ TEST(ReadInt, FormsAndValues) {
         {"+-5", 0, F::NoNumber},
         {"12x", 12, F::Trailing},
         {"2.5", 2, F::Trailing},
-        {"0x1F", 0, F::Trailing},          // no hexadecimal in these files
+        {"0x1F", 0, F::Trailing},  // no hexadecimal in these files
         {"1e3", 1, F::Trailing},
         {"12 13", 12, F::Trailing},
         {"2147483648", INT32_MAX, F::OutOfRange},
@@ -306,9 +309,29 @@ TEST(ReadInt, FormsAndValues) {
 }
 
 TEST(ReadReal, ReadsAsTheLibraryConversion) {
-    const char* texts[] = {"30", "-0", "+5", "-17", "007", "123456789012345", "-999999999999999",
-                           "1234567890123456", "99999999999999999999", "2.5", "-.5", "1e3", "12x", " 8", "",
-                           "-", "+", "abc", "0x1F", "inf", "nan", "4 ", "1,5"};
+    const char* texts[] = {"30",
+                           "-0",
+                           "+5",
+                           "-17",
+                           "007",
+                           "123456789012345",
+                           "-999999999999999",
+                           "1234567890123456",
+                           "99999999999999999999",
+                           "2.5",
+                           "-.5",
+                           "1e3",
+                           "12x",
+                           " 8",
+                           "",
+                           "-",
+                           "+",
+                           "abc",
+                           "0x1F",
+                           "inf",
+                           "nan",
+                           "4 ",
+                           "1,5"};
     for (const char* t : texts) {
         const double expect = std::strtod(t, nullptr), got = util_ReadReal(t);
         if (std::isnan(expect)) {
@@ -326,8 +349,17 @@ TEST(ParseHex, ValuesAndFaults) {
         const char* text;
         uint32_t expect;
     } cases[] = {
-        {"0x1F", 31},    {" ff ", 255},   {"7", 0},          {"12G4", 0},          {"123456789", 0x23456789},
-        {"0X", 0},       {"  0xAbC", 0xABC}, {"\t1F", 0},    {"deadBEEF", 0xDEADBEEF}, {"", 0}, {nullptr, 0},
+        {"0x1F", 31},
+        {" ff ", 255},
+        {"7", 0},
+        {"12G4", 0},
+        {"123456789", 0x23456789},
+        {"0X", 0},
+        {"  0xAbC", 0xABC},
+        {"\t1F", 0},
+        {"deadBEEF", 0xDEADBEEF},
+        {"", 0},
+        {nullptr, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(c.expect, util_ParseHex(c.text)) << (c.text ? c.text : "null");
 }
@@ -345,9 +377,11 @@ TEST(SortRecords, SortsAndCarriesThePairedArray) {
         std::vector<int> paired = keys;
         for (int& p : paired) p = p * 1000 + 1;  // remembers its key
         int calls = 0;
-        ASSERT_EQ(1, util_SortRecords(keys.data(), paired.data(), count, sizeof(int), sizeof(int), compareInts, &calls));
+        ASSERT_EQ(1,
+                  util_SortRecords(keys.data(), paired.data(), count, sizeof(int), sizeof(int), compareInts, &calls));
         EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
-        for (int i = 0; i < count; ++i) EXPECT_EQ(keys[static_cast<size_t>(i)] * 1000 + 1, paired[static_cast<size_t>(i)]);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(keys[static_cast<size_t>(i)] * 1000 + 1, paired[static_cast<size_t>(i)]);
         EXPECT_GT(calls, 0);
     }
     // Already sorted and reversed inputs.
@@ -379,11 +413,7 @@ TEST(ExpandArgs, ReplacesDropsAndTruncates) {
         const char* templ;
         const char* expect;
     } cases[] = {
-        {"$A and $B", "first and second"},
-        {"[$C]", "[]"},
-        {"$a $$x", " x"},
-        {"cost 5$", "cost 5"},
-        {"", ""},
+        {"$A and $B", "first and second"}, {"[$C]", "[]"}, {"$a $$x", " x"}, {"cost 5$", "cost 5"}, {"", ""},
     };
     for (const auto& c : cases) EXPECT_STREQ(c.expect, util_ExpandArgs(c.templ, args, 2)) << c.templ;
     EXPECT_STREQ("", util_ExpandArgs(nullptr, args, 2));

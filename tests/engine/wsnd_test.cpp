@@ -98,8 +98,10 @@ protected:
         ranged.members = {{0, 0x10000, 0, 255, 255}};
         SndTrigLayerSpec flat = ranged;
         flat.range = 0;
-        a.sets = {{"BOOM", 0x10000, 0, 100, 0, {ranged}}, {"FAR", 0x10000, 0, 1000, 0, {ranged}},
-                  {"RADIO", 0x10000, 0, 1000, 0, {flat}}, {"NV_ON", 0x10000, 0, 100, 0, {ranged}},
+        a.sets = {{"BOOM", 0x10000, 0, 100, 0, {ranged}},
+                  {"FAR", 0x10000, 0, 1000, 0, {ranged}},
+                  {"RADIO", 0x10000, 0, 1000, 0, {flat}},
+                  {"NV_ON", 0x10000, 0, 100, 0, {ranged}},
                   {"THUNDER", 0x10000, 0, 100, 0, {ranged}}};
         SndTrigBankSpec b = a;
         b.sets = {{"thunder", 0x10000, 0, 100, 0, {ranged}}};
@@ -207,7 +209,7 @@ TEST_F(WorldSound, CooldownsAndMapRange) {
         int32_t value, low, high, outLow, outHigh, want;
     };
     const Case cases[] = {{5, 0, 10, 100, 200, 150}, {-1, 0, 10, 100, 200, 100}, {11, 0, 10, 100, 200, 200},
-                          {5, 0, 10, 200, 100, 150}, {5, 5, 5, 1, 2, -7},         {5, 6, 5, 1, 2, -7}};
+                          {5, 0, 10, 200, 100, 150}, {5, 5, 5, 1, 2, -7},        {5, 6, 5, 1, 2, -7}};
     for (const Case& k : cases) {
         int32_t out = -7;
         wsnd_MapRange(&out, k.value, k.low, k.high, k.outLow, k.outHigh);
@@ -306,8 +308,7 @@ TEST_F(WorldSound, DopplerAndListenerVelocity) {
         double factor;
     };
     // d1 - d2 with (L - E) + (Lv - Ev): an emitter velocity of -v shortens it by v.
-    const Case cases[] = {{0, 1.0}, {-U, (h + 65536.0 / 65535) / h},
-                          {10 * U, 0.5}, {-10 * U, 1.5}};
+    const Case cases[] = {{0, 1.0}, {-U, (h + 65536.0 / 65535) / h}, {10 * U, 0.5}, {-10 * U, 1.5}};
     for (const Case& k : cases) {
         const int32_t vel[3] = {k.emitterVel, 0, 0};
         const uint32_t want = k.emitterVel == 0 ? 0x10000u : uint32_t(65536.0 * k.factor);
@@ -391,8 +392,8 @@ TEST_F(WorldSound, DialogLinesTakeTheVoiceVolumeAndSubtitlesGoToTheConsole) {
         int voice, lineVolume;
         int accepted, volume;
     } cases[] = {
-        {0, 200, 0, 200},    // voices off: refused, untouched
-        {200, 0, 1, 199},    // a line volume of 0 counts as 255
+        {0, 200, 0, 200},  // voices off: refused, untouched
+        {200, 0, 1, 199},  // a line volume of 0 counts as 255
         {200, 128, 1, 100},
         {255, 255, 1, 254},
     };

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "engine/audio.h"
-#include "program/loop.h"
 #include "engine/mixer.h"
 #include "engine/music.h"
 #include "engine/sys.h"
 #include "frontend/fe.h"
 #include "platform/audio_out.h"
+#include "program/loop.h"
 #include "scratch.h"
 
 namespace {

@@ -37,7 +37,9 @@ void writeBorder(const char* name, int cell) {
     writeTga(name, side, side, px);
 }
 
-void writeSolid(const char* name, int w, int h, uint32_t color) { writeTga(name, w, h, std::vector<uint32_t>(size_t(w) * h, color)); }
+void writeSolid(const char* name, int w, int h, uint32_t color) {
+    writeTga(name, w, h, std::vector<uint32_t>(size_t(w) * h, color));
+}
 
 class Boxes : public gfxtest::LayerTest {
 protected:
@@ -171,9 +173,21 @@ TEST_F(BoxPixels, FramesTitlesInsideAndMonogramLandWhereTheyBelong) {
         {"plain",
          0,
          1.0f,
-         {{5, 5, 0xFF0000}, {40, 5, 0x00FF00}, {90, 5, 0x0000FF}, {5, 30, 0xFFFF00}, {90, 30, 0x00FFFF},
-          {5, 66, 0xFF00FF}, {40, 66, 0x808000}, {90, 66, 0x008080}, {10, 10, 0}, {22, 36, inside},
-          {48, 36, withMonogram}, {20, 28, inside}, {19, 28, 0}, {75, 43, inside}, {76, 43, 0}}},
+         {{5, 5, 0xFF0000},
+          {40, 5, 0x00FF00},
+          {90, 5, 0x0000FF},
+          {5, 30, 0xFFFF00},
+          {90, 30, 0x00FFFF},
+          {5, 66, 0xFF00FF},
+          {40, 66, 0x808000},
+          {90, 66, 0x008080},
+          {10, 10, 0},
+          {22, 36, inside},
+          {48, 36, withMonogram},
+          {20, 28, inside},
+          {19, 28, 0},
+          {75, 43, inside},
+          {76, 43, 0}}},
         {"title",
          20,
          1.0f,

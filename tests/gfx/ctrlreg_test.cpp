@@ -11,12 +11,24 @@ TEST(CtrlReg, NamesAndLookup) {
         const char* name;
         int32_t index;
     } cases[] = {
-        {"LOD_FRAC", 0},           {"nosuch", 0},          {"", 0},
-        {"lod_fade_in", 1},        {"LOD_FADE_OUT", 2},    {"ORG_GUNPITCH", 14},
-        {"DOOR_00", 15},           {"door_15", 30},        {"UPL_INTENSITY", 31},
-        {"PARTICLE_RGB", 37},      {"HELO_REAR_GEAR", 38}, {"HELO_GUNPITCH", 52},
-        {"EWEAP_GUNPITCH", 54},    {"VEHICLE_GUNPITCH", 61}, {"OBJECT_DESTROY", 62},
-        {"OBJECT_DESTROY05", 67},  {"VEHICLE_SPECIAL1", 68}, {"Vehicle_Special2", 69},
+        {"LOD_FRAC", 0},
+        {"nosuch", 0},
+        {"", 0},
+        {"lod_fade_in", 1},
+        {"LOD_FADE_OUT", 2},
+        {"ORG_GUNPITCH", 14},
+        {"DOOR_00", 15},
+        {"door_15", 30},
+        {"UPL_INTENSITY", 31},
+        {"PARTICLE_RGB", 37},
+        {"HELO_REAR_GEAR", 38},
+        {"HELO_GUNPITCH", 52},
+        {"EWEAP_GUNPITCH", 54},
+        {"VEHICLE_GUNPITCH", 61},
+        {"OBJECT_DESTROY", 62},
+        {"OBJECT_DESTROY05", 67},
+        {"VEHICLE_SPECIAL1", 68},
+        {"Vehicle_Special2", 69},
         {"LOD_FRAC ", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(c.index, model_CtrlRegIndex(c.name)) << c.name;

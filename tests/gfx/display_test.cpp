@@ -60,8 +60,8 @@ TEST_F(Display, ResolutionCodes) {
     struct Case {
         int32_t code, w, h;
         bool known;
-    } cases[] = {{3, 512, 384, true},    {6, 1024, 768, true}, {10, 2048, 1536, true},
-                 {11, 640, 480, false},  {2, 640, 480, false}, {-5, 640, 480, false}};
+    } cases[] = {{3, 512, 384, true},   {6, 1024, 768, true}, {10, 2048, 1536, true},
+                 {11, 640, 480, false}, {2, 640, 480, false}, {-5, 640, 480, false}};
     for (const Case& c : cases) {
         int32_t w, h;
         EXPECT_EQ(c.known, main_ResolutionSize(c.code, &w, &h)) << c.code;
@@ -132,9 +132,9 @@ TEST_F(Display, DetailFromTheHardware) {
         ASSERT_EQ(1, main_SetVideoMode(4));
         SysDetail live, defaults;
         EXPECT_EQ(c.liveResult, sysinfo_InitialDetail(&live)) << c.mhz;
-        EXPECT_EQ(0, std::memcmp(&c.live, &live, sizeof live)) << c.mhz << " " << live.terrain_detail << live.object_detail
-                                                                << live.texture_res << live.water_quality
-                                                                << live.shadow_quality << live.particle_density;
+        EXPECT_EQ(0, std::memcmp(&c.live, &live, sizeof live))
+            << c.mhz << " " << live.terrain_detail << live.object_detail << live.texture_res << live.water_quality
+            << live.shadow_quality << live.particle_density;
         EXPECT_EQ(c.defaultResult, sysinfo_DefaultDetail(&defaults));
         EXPECT_EQ(0, std::memcmp(&c.defaults, &defaults, sizeof defaults)) << c.mhz;
         ghw_DestroyDevice();

@@ -27,7 +27,8 @@ protected:
         ASSERT_NE(nullptr, m);
         ghw_MaterialSelect(m, 0x700000);
         // A picture from an image file fills only the top left of its power-of-two device texture.
-        const float uv[4] = {0, 0, float(t->width) / float(t->texture->width), float(t->height) / float(t->texture->height)};
+        const float uv[4] = {0, 0, float(t->width) / float(t->texture->width),
+                             float(t->height) / float(t->texture->height)};
         // Pixel centres lie on integers: the rectangle starts half a pixel up and left.
         const float screen[4] = {-0.5f, -0.5f, t->width - 0.5f, t->height - 0.5f};
         ghw_DrawTexturedRect(uv, screen);
@@ -39,7 +40,8 @@ bool haveConvert() { return std::system("convert -version >/dev/null 2>&1") == 0
 std::vector<uint32_t> pattern(int w, int h) {
     std::vector<uint32_t> px;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) px.push_back(0xFF000000u | uint32_t(x * 19) << 16 | uint32_t(y * 37) << 8 | uint32_t((x + y) * 11));
+        for (int x = 0; x < w; ++x)
+            px.push_back(0xFF000000u | uint32_t(x * 19) << 16 | uint32_t(y * 37) << 8 | uint32_t((x + y) * 11));
     return px;
 }
 

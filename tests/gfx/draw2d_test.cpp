@@ -22,7 +22,9 @@ protected:
     }
 };
 
-GScreenVertex vtx(float x, float y, float u = 0, float rhw = 1) { return GScreenVertex{x, y, 0.5f, rhw, 0xFF102030, 0, u, 0, u, 0}; }
+GScreenVertex vtx(float x, float y, float u = 0, float rhw = 1) {
+    return GScreenVertex{x, y, 0.5f, rhw, 0xFF102030, 0, u, 0, u, 0};
+}
 
 }  // namespace
 

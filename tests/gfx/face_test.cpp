@@ -145,7 +145,8 @@ TEST_F(Faces, RigFileCases) {
              EXPECT_STREQ("brow", r.vertices[2].group);
              EXPECT_FLOAT_EQ(0.0f, r.vertices[3].x);  // index 4 is not below the count
          }},
-        {"/vertices 4\n/ comment\n// comment\nvertices 2\n", true, [](const FaceRig& r) { EXPECT_EQ(2, r.vertexCount); }},
+        {"/vertices 4\n/ comment\n// comment\nvertices 2\n", true,
+         [](const FaceRig& r) { EXPECT_EQ(2, r.vertexCount); }},
         {"eyetexture onlyone\neyesize 0.1 0.2\neye1center x 0.3\n", true,
          [](const FaceRig& r) {
              EXPECT_STREQ("", r.eye1Path);
@@ -223,9 +224,10 @@ TEST_F(Faces, AFullRigTableFailsCleanly) {
 }
 
 TEST_F(Faces, GesturesBlendTheirGroupsAndFallBackToEachOther) {
-    Write("blend.GRM",
-          "vertices 2\nvertex 0 0.5 0.5 lid\nvertex 1 0.5 0.5 none\ngestures 2\n"
-          "gesture 0 A\nparameters 2\nparm 0 0.02 0 lid\nparm 1 1 1 lid\ngesture 1 B\nparameters 1\nparm 0 0 0.04 LID\n");
+    Write(
+        "blend.GRM",
+        "vertices 2\nvertex 0 0.5 0.5 lid\nvertex 1 0.5 0.5 none\ngestures 2\n"
+        "gesture 0 A\nparameters 2\nparm 0 0.02 0 lid\nparm 1 1 1 lid\ngesture 1 B\nparameters 1\nparm 0 0 0.04 LID\n");
     FaceRig* rig = face_Rig(face_FindOrLoadRig("blend"));
     ASSERT_NE(nullptr, rig);
     float at[2];
@@ -240,7 +242,8 @@ TEST_F(Faces, GesturesBlendTheirGroupsAndFallBackToEachOther) {
         const char *a, *b;
         int32_t ia, ib;
     };
-    for (const Case& c : {Case{"A", "missing", 0, 0}, Case{"missing", "b", 1, 1}, Case{"x", "y", -1, -1}, Case{"B", "A", 1, 0}}) {
+    for (const Case& c :
+         {Case{"A", "missing", 0, 0}, Case{"missing", "b", 1, 1}, Case{"x", "y", -1, -1}, Case{"B", "A", 1, 0}}) {
         face_SetGesturePair(rig, c.a, c.b);
         EXPECT_EQ(c.ia, rig->gestureA) << c.a << " " << c.b;
         EXPECT_EQ(c.ib, rig->gestureB) << c.a << " " << c.b;
@@ -252,8 +255,8 @@ TEST_F(Faces, GestureNames) {
         const char* name;
         int32_t index;
     };
-    for (const Case& c : {Case{"angry", 4}, Case{"NORMAL", 0}, Case{"Aggressive", 8}, Case{"surprise", 5}, Case{"calm", -1},
-                          Case{"", -1}, Case{nullptr, -1}})
+    for (const Case& c : {Case{"angry", 4}, Case{"NORMAL", 0}, Case{"Aggressive", 8}, Case{"surprise", 5},
+                          Case{"calm", -1}, Case{"", -1}, Case{nullptr, -1}})
         EXPECT_EQ(c.index, face_GestureIndex(c.name)) << (c.name ? c.name : "null");
     EXPECT_STREQ("FEAR", face_GestureName(7));
     EXPECT_STREQ("", face_GestureName(9));
@@ -262,7 +265,8 @@ TEST_F(Faces, GestureNames) {
 TEST_F(Faces, HandlesNameLiveAttachmentsOnly) {
     AttachRow(2);
     EXPECT_EQ(&face_State.attachments[1], face_Get(int16_t(1 | FACE_HANDLE_BIT)));
-    for (int32_t h : {0, 1, 2 | FACE_HANDLE_BIT, 300 | FACE_HANDLE_BIT, 0xFFFF}) EXPECT_EQ(nullptr, face_Get(int16_t(h))) << h;
+    for (int32_t h : {0, 1, 2 | FACE_HANDLE_BIT, 300 | FACE_HANDLE_BIT, 0xFFFF})
+        EXPECT_EQ(nullptr, face_Get(int16_t(h))) << h;
     face_SetPosition(int16_t(300 | FACE_HANDLE_BIT), Object(0));  // ignored, no crash
     face_Detach(Object(0));
     EXPECT_EQ(nullptr, face_State.attachments[0].owner);
@@ -311,7 +315,7 @@ TEST_F(Faces, EyesFollowForcedTargetsThenSaccades) {
     a.forcedEyeY = -1.0f;
     a.forcedEyeCount = 2;
     face_State.frameCounter = 64;  // saccade targets are drawn on every 64th frame
-    g_randomValue = 24576;   // 0.5
+    g_randomValue = 24576;         // 0.5
     face_UpdateAll();
     EXPECT_FLOAT_EQ(0.25f, a.eyeX);
     EXPECT_FLOAT_EQ(-0.25f, a.eyeY);

@@ -163,10 +163,10 @@ TEST_F(Fonts, ExtentsFollowTagsTabsAndLines) {
         {"AB", 20, 12},
         {"A\nBCD", 30, 24},
         {"<B>A", 10, 12},
-        {"<B", 20, 12},               // no closing bracket: both are characters
+        {"<B", 20, 12},                 // no closing bracket: both are characters
         {"\x7f\x80\x81\x01\r", 0, 12},  // take no room
-        {"A\tB", 74, 12},             // the tab moves 10 to 64
-        {"A\t\tB", 138, 12},         // and 64 to 128
+        {"A\tB", 74, 12},               // the tab moves 10 to 64
+        {"A\t\tB", 138, 12},            // and 64 to 128
         {"<T32>A\tB", 42, 12},
         {"", 0, 12},
     };
@@ -233,8 +233,8 @@ TEST_F(Fonts, DrawingKeepsTheStyleItEndsIn) {
 }
 
 TEST_F(Fonts, HandlesHalveTheColourAndKeepOrForceTheAlpha) {
-    ASSERT_TRUE(testutil::writeFile("blocks.fnt", fixtures::makeFont(blocks()).data(),
-                                    fixtures::makeFont(blocks()).size()));
+    ASSERT_TRUE(
+        testutil::writeFile("blocks.fnt", fixtures::makeFont(blocks()).data(), fixtures::makeFont(blocks()).size()));
     FontHandle h;
     font_Init(&h);
     EXPECT_EQ(-1, font_DrawLeft(&h, 0, 0, "A", 0xFFFFFFFF, 1));  // no font: nothing drawn
@@ -247,8 +247,8 @@ TEST_F(Fonts, HandlesHalveTheColourAndKeepOrForceTheAlpha) {
         uint32_t color, drawn;
     };
     const Case cases[] = {
-        {font_DrawLeft, 0x00FFFFFFu, 0xFF7F7F7Fu},       {font_DrawCenter, 0x80FF0000u, 0xFF7F0000u},
-        {font_DrawRight, 0xFF00FF00u, 0xFF007F00u},      {font_DrawLeftAlpha, 0x80FFFFFFu, 0x807F7F7Fu},
+        {font_DrawLeft, 0x00FFFFFFu, 0xFF7F7F7Fu},        {font_DrawCenter, 0x80FF0000u, 0xFF7F0000u},
+        {font_DrawRight, 0xFF00FF00u, 0xFF007F00u},       {font_DrawLeftAlpha, 0x80FFFFFFu, 0x807F7F7Fu},
         {font_DrawCenterAlpha, 0x00FFFFFFu, 0x007F7F7Fu}, {font_DrawRightAlpha, 0x40FF00FFu, 0x407F007Fu},
         {font_DrawLeftV, 0x01020304u, 0xFF010102u},
     };
@@ -294,7 +294,8 @@ TEST_F(Fonts, WrapTextBreaksAtTheLastSpaceThatFits) {
         std::vector<char> text(c.text, c.text + std::strlen(c.text) + 1);
         EXPECT_EQ(c.lines, font_WrapText(&h, text.data(), c.width, 0)) << c.text;
         std::vector<std::string> pieces;
-        for (const char* p = text.data(); p < text.data() + text.size() - 1; p += std::strlen(p) + 1) pieces.push_back(p);
+        for (const char* p = text.data(); p < text.data() + text.size() - 1; p += std::strlen(p) + 1)
+            pieces.push_back(p);
         EXPECT_EQ(c.pieces, pieces) << c.text;
     }
     FontHandle none{nullptr, 1, 1};
@@ -335,7 +336,9 @@ TEST_F(Fonts, InstalledFacesRenderIntoGlyphPages) {
         uint32_t flags;
         int32_t spacing;
     };
-    const Case cases[] = {{32, 0, 0}, {32, GFONT_RENDER_ITALIC, -2}, {12, GFONT_RENDER_OUTLINE, -3},
+    const Case cases[] = {{32, 0, 0},
+                          {32, GFONT_RENDER_ITALIC, -2},
+                          {12, GFONT_RENDER_OUTLINE, -3},
                           {32, GFONT_RENDER_ITALIC | GFONT_RENDER_OUTLINE | GFONT_RENDER_THICK, -5}};
     for (const Case& c : cases) {
         ASSERT_EQ(0, f->CreateFromSystemFont("DejaVu Sans", c.size, c.flags)) << c.flags;
@@ -360,8 +363,8 @@ protected:
         font->targetPitch = 200;
         font->targetRows = 120;
     }
-    int32_t Box(const char* text, int32_t right, int32_t bottom, int32_t type, int32_t firstLine, bool indentFirst = false,
-                bool indentFollowing = false) {
+    int32_t Box(const char* text, int32_t right, int32_t bottom, int32_t type, int32_t firstLine,
+                bool indentFirst = false, bool indentFollowing = false) {
         std::fill(pixels.begin(), pixels.end(), 0);
         std::vector<char> copy(text, text + std::strlen(text) + 1);
         int32_t r = font_DrawWrappedEx(copy.data(), font, 0, 0, right, bottom, type, 0xFFFFFFFF, firstLine, indentFirst,
@@ -389,10 +392,10 @@ protected:
 TEST_F(TextBoxes, TextIsBlendedIntoThePixelBuffer) {
     std::fill(pixels.begin(), pixels.end(), 0x00204060u);
     font->DrawTextTabbed(3, 4, 0xFFFFFFFF, "A", 0, nullptr);
-    EXPECT_EQ(0x00FDFDFDu, pixels[4 * 200 + 3]);       // white over the background
+    EXPECT_EQ(0x00FDFDFDu, pixels[4 * 200 + 3]);  // white over the background
     EXPECT_EQ(0x00FDFDFDu, pixels[(4 + 10) * 200 + 10]);
     EXPECT_EQ(0x00204060u, pixels[(4 + 11) * 200 + 10]);  // the clear bottom row
-    EXPECT_EQ(0x00204060u, pixels[4 * 200 + 11]);       // the clear texels leave it
+    EXPECT_EQ(0x00204060u, pixels[4 * 200 + 11]);         // the clear texels leave it
     EXPECT_EQ(0x00204060u, pixels[3 * 200 + 3]);
     font->DrawTextTabbed(195, 115, 0xFFFFFFFF, "AAAA", 0, nullptr);  // clipped at the buffer's edge
     EXPECT_EQ(0x00FDFDFDu, pixels[119 * 200 + 199]);

@@ -28,9 +28,7 @@ protected:
     }
     // The last value written to a render state, or -1 when none was written.
     int64_t Written(uint32_t state) const { return gfxtest::lastRenderState(Calls(), state); }
-    int64_t WrittenStage(uint32_t stage, uint32_t type) const {
-        return gfxtest::lastStageState(Calls(), stage, type);
-    }
+    int64_t WrittenStage(uint32_t stage, uint32_t type) const { return gfxtest::lastStageState(Calls(), stage, type); }
     void Clear() { gfxnull_ClearCalls(ghw_GetDevice()); }
 };
 
@@ -212,7 +210,8 @@ TEST_F(GhwState, SearchTakesTheFirstVariantTheDeviceAccepts) {
     // The device refuses the texture factor as first colour argument: colour variant 0,
     // SELECTARG2(TFACTOR, DIFFUSE), fails and variant 1, SELECTARG1(DIFFUSE, TFACTOR), is taken.
     gfxnull_Config().validate = [](GfxDevice* d, uint32_t*) {
-        return d->GetTextureStageState(0, GFXTSS_COLORARG1) == GFXTA_TFACTOR ? GFX_ERR_UNSUPPORTEDCOLOROPERATION : GFX_OK;
+        return d->GetTextureStageState(0, GFXTSS_COLORARG1) == GFXTA_TFACTOR ? GFX_ERR_UNSUPPORTEDCOLOROPERATION
+                                                                             : GFX_OK;
     };
     GPermutation* p = ghw_FindPermutation1(0x221);
     ASSERT_NE(nullptr, p);
@@ -295,8 +294,8 @@ TEST_F(GhwState, BuildersAnswerLastAndLeaveUnknownCodesAlone) {
         bool (*build)(int32_t, int32_t, int32_t, GPermRecord*);
         int32_t code, variants;
     } cases[] = {
-        {ghw_BuildAlphaVariant, 0x00, 4},   {ghw_BuildAlphaVariant, 0xE0, 1}, {ghw_BuildAlphaVariant, -1, 2},
-        {ghw_BuildAlphaVariant, 0x70, 0},   {ghw_BuildColorVariant, 0x200, 9}, {ghw_BuildColorVariant, 0xA00, 0},
+        {ghw_BuildAlphaVariant, 0x00, 4},   {ghw_BuildAlphaVariant, 0xE0, 1},   {ghw_BuildAlphaVariant, -1, 2},
+        {ghw_BuildAlphaVariant, 0x70, 0},   {ghw_BuildColorVariant, 0x200, 9},  {ghw_BuildColorVariant, 0xA00, 0},
         {ghw_BuildColorVariant, 0x1000, 1}, {ghw_BuildColorVariant, 0x2000, 1},
     };
     for (const Case& c : cases) {

@@ -320,7 +320,7 @@ TEST_F(GhwNull, OldNvidiaDriversHaveNoDynamicLights) {
         {0x10DE, 650, false},
         {0x10DE, (uint64_t(0x0006000E) << 32) | (1u << 16) | 5216u, false},
         {0x10DE, (3u << 16) | 100u, true},  // the sub-version above the build does not count
-        {0x1002, 600, false},                // another vendor's build numbers mean nothing here
+        {0x1002, 600, false},               // another vendor's build numbers mean nothing here
     };
     const int32_t at[3] = {0, 0, 0};
     for (const Case& c : cases) {

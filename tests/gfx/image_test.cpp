@@ -33,9 +33,8 @@ protected:
     }
     // The null device with a texture limit of `maxTex` in both directions.
     void StartNull(uint32_t maxTex) {
-        Start(GFX_BACKEND_NULL, 64, 48, [maxTex](GfxNullAdapter& a) {
-            a.caps.maxTextureWidth = a.caps.maxTextureHeight = maxTex;
-        });
+        Start(GFX_BACKEND_NULL, 64, 48,
+              [maxTex](GfxNullAdapter& a) { a.caps.maxTextureWidth = a.caps.maxTextureHeight = maxTex; });
     }
 };
 
@@ -43,7 +42,8 @@ protected:
 std::vector<uint32_t> pattern(int w, int h) {
     std::vector<uint32_t> px;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) px.push_back(0xFF000000u | uint32_t(x * 6) << 16 | uint32_t(y * 7) << 8 | uint32_t(x + y));
+        for (int x = 0; x < w; ++x)
+            px.push_back(0xFF000000u | uint32_t(x * 6) << 16 | uint32_t(y * 7) << 8 | uint32_t(x + y));
     return px;
 }
 

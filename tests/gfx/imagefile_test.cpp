@@ -59,15 +59,11 @@ TEST(ImageTga, DecodesEachTypeBottomRowsFirst) {
         {"24-bit true colour gets alpha 255",
          {2, 2, 2, 24, 0, 0, {}, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
          {0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}},
-        {"32-bit keeps its alpha",
-         {2, 1, 2, 32, 0, 0, {}, {}, {1, 2, 3, 4, 5, 6, 7, 8}},
-         {0x08070605, 0x04030201}},
+        {"32-bit keeps its alpha", {2, 1, 2, 32, 0, 0, {}, {}, {1, 2, 3, 4, 5, 6, 7, 8}}, {0x08070605, 0x04030201}},
         {"colour map of 24-bit entries",
          {1, 2, 1, 8, 0, 24, {}, {10, 20, 30, 40, 50, 60}, {1, 0}},
          {0xFF3C3228, 0xFF1E140A}},
-        {"8-bit grey",
-         {3, 2, 1, 8, 0, 0, {}, {}, {0x40, 0x80}},
-         {0xFF404040, 0xFF808080}},
+        {"8-bit grey", {3, 2, 1, 8, 0, 0, {}, {}, {0x40, 0x80}}, {0xFF404040, 0xFF808080}},
         {"run packet 0x85 writes its pixel six times, then a literal packet",
          {10, 7, 1, 24, 0, 0, {}, {}, {0x85, 1, 2, 3, 0x00, 9, 9, 9}},
          {0xFF030201, 0xFF030201, 0xFF030201, 0xFF030201, 0xFF030201, 0xFF030201, 0xFF090909}},
@@ -99,10 +95,15 @@ TEST(ImageTga, HostileFilesAreErrors) {
     std::vector<uint8_t> huge = makeTga({9, 65535, 65535, 8, 0, 0, {}, {}, {}});
     std::vector<uint8_t> header(truncated.begin(), truncated.begin() + 17);
     const std::pair<const char*, std::vector<uint8_t>*> cases[] = {
-        {"truncated pixels", &truncated}, {"truncated run packet", &shortRun},
-        {"truncated literal packet", &shortLiteral}, {"index beyond the map", &indexPastMap},
-        {"map beyond the file", &mapPastEnd}, {"zero width", &zeroWidth},
-        {"unknown type", &unknownType}, {"oversized picture", &huge}, {"short header", &header},
+        {"truncated pixels", &truncated},
+        {"truncated run packet", &shortRun},
+        {"truncated literal packet", &shortLiteral},
+        {"index beyond the map", &indexPastMap},
+        {"map beyond the file", &mapPastEnd},
+        {"zero width", &zeroWidth},
+        {"unknown type", &unknownType},
+        {"oversized picture", &huge},
+        {"short header", &header},
     };
     for (auto& [what, file] : cases) {
         Decoded d = decodeTga(*file);
@@ -152,9 +153,12 @@ TEST(ImagePcx, BadFilesAreErrors) {
     PcxLayout inverted{8, 5, 0, 1, 0, 3, 2, std::vector<uint8_t>(6), {}};
     PcxLayout huge{8, 0, 0, 3999, 3999, 3, 4000, std::vector<uint8_t>(64, 0xFF), {}};
     const std::pair<const char*, PcxLayout*> cases[] = {
-        {"truncated scan lines", &truncated}, {"run count without its byte", &runPastEnd},
-        {"bytes per line below the width", &narrowLines}, {"two planes", &twoPlanes},
-        {"no room for the palette", &noPalette}, {"xmax below xmin", &inverted},
+        {"truncated scan lines", &truncated},
+        {"run count without its byte", &runPastEnd},
+        {"bytes per line below the width", &narrowLines},
+        {"two planes", &twoPlanes},
+        {"no room for the palette", &noPalette},
+        {"xmax below xmin", &inverted},
         {"header far larger than the data", &huge},
     };
     for (auto& [what, layout] : cases) {
@@ -355,16 +359,31 @@ TEST(ImageDds, DecodesDxtBlocks) {
     // Alpha 10..20: pixel 0 index 6 (alpha 0), pixel 1 index 7 (alpha 255), the rest index 0.
     const std::vector<uint8_t> dxt5Six = {10, 20, 6 | (7 << 3), 0, 0, 0, 0, 0};
     const Case cases[] = {
-        {"DXT1 four colours", "DXT1", dxt1Block(0xF800, 0x001F), {red, blue, 0xFFAA0055, 0xFF5500AA},
+        {"DXT1 four colours",
+         "DXT1",
+         dxt1Block(0xF800, 0x001F),
+         {red, blue, 0xFFAA0055, 0xFF5500AA},
          {255, 255, 255, 255}},
-        {"DXT1 three colours and transparent", "DXT1", dxt1Block(0x001F, 0xF800),
-         {blue, red, 0xFF7F007F, 0x00000000}, {255, 255, 255, 0}},
-        {"DXT3 four-bit alpha, always four colours", "DXT3", cat(dxt3Alpha, dxt1Block(0x001F, 0xF800)),
-         {0x000000FF, 0x11FF0000, 0x225500AA, 0x33AA0055}, {0, 85, 170, 255}},
-        {"DXT5 eight-step alpha", "DXT5", cat(dxt5Eight, dxt1Block(0xF800, 0x001F)),
-         {red, 0x000000FF, 0xDAAA0055, 0xB65500AA}, {255, 255, 255, 255}},
-        {"DXT5 six-step alpha with 0 and 255", "DXT5", cat(dxt5Six, dxt1Block(0xF800, 0x001F)),
-         {0x00FF0000, blue, 0x0AAA0055, 0x0A5500AA}, {0, 10, 10, 10}},
+        {"DXT1 three colours and transparent",
+         "DXT1",
+         dxt1Block(0x001F, 0xF800),
+         {blue, red, 0xFF7F007F, 0x00000000},
+         {255, 255, 255, 0}},
+        {"DXT3 four-bit alpha, always four colours",
+         "DXT3",
+         cat(dxt3Alpha, dxt1Block(0x001F, 0xF800)),
+         {0x000000FF, 0x11FF0000, 0x225500AA, 0x33AA0055},
+         {0, 85, 170, 255}},
+        {"DXT5 eight-step alpha",
+         "DXT5",
+         cat(dxt5Eight, dxt1Block(0xF800, 0x001F)),
+         {red, 0x000000FF, 0xDAAA0055, 0xB65500AA},
+         {255, 255, 255, 255}},
+        {"DXT5 six-step alpha with 0 and 255",
+         "DXT5",
+         cat(dxt5Six, dxt1Block(0xF800, 0x001F)),
+         {0x00FF0000, blue, 0x0AAA0055, 0x0A5500AA},
+         {0, 10, 10, 10}},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> file = fixtures::makeDds(c.code, 4, 4, 1, c.block);
@@ -405,7 +424,8 @@ TEST(ImageDds, MipChainEdgesAndUncompressed) {
 }
 
 TEST(ImageDds, HostileFilesAreErrors) {
-    std::vector<uint8_t> good = fixtures::makeDds("DXT5", 8, 8, 4, std::vector<uint8_t>(fixtures::dxtChainBytes(8, 8, 4, 16)));
+    std::vector<uint8_t> good =
+        fixtures::makeDds("DXT5", 8, 8, 4, std::vector<uint8_t>(fixtures::dxtChainBytes(8, 8, 4, 16)));
     auto with = [&](size_t offset, uint32_t value) {
         std::vector<uint8_t> f = good;
         put_u32le(&f[offset], value);

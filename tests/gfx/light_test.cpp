@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "camera_fixture.h"
 #include "engine/math.h"
 #include "gfx/ctrlreg.h"
 #include "gfx/light.h"
@@ -15,7 +16,6 @@
 #include "gfx/model.h"
 #include "gfx/r3d.h"
 #include "gfx/texture.h"
-#include "camera_fixture.h"
 #include "objects_fixture.h"
 
 namespace {
@@ -269,10 +269,10 @@ TEST_F(Lights, OwnerFilters) {
         int32_t segment;
         bool free, seg3, wholeA, cell2;
     } cases[] = {
-        {nullptr, 0, &objectA, 3, true, true, true, false},    // A drawn, segment 3
-        {nullptr, 0, &objectA, 1, true, false, true, false},   // A drawn, segment 1
-        {nullptr, 0, &objectB, 3, true, false, false, false},  // another object
-        {&building, 2, &objectB, 0, true, false, false, true}, // inside the building's cell 2
+        {nullptr, 0, &objectA, 3, true, true, true, false},     // A drawn, segment 3
+        {nullptr, 0, &objectA, 1, true, false, true, false},    // A drawn, segment 1
+        {nullptr, 0, &objectB, 3, true, false, false, false},   // another object
+        {&building, 2, &objectB, 0, true, false, false, true},  // inside the building's cell 2
         {&building, 1, &objectB, 0, true, false, false, false},
         {&building, 0, nullptr, 2, true, false, false, true},  // key 0 compares with the segment
     };
@@ -385,7 +385,10 @@ const LightObjectHooks kThingHooks = {
         return true;
     },
     [](void* o) { return &static_cast<Thing*>(o)->light; },
-    nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 TEST_F(Lights, MuzzleFlashFadesAndIsKept) {
@@ -471,7 +474,7 @@ TEST_F(Lights, LightTextures) {
     const struct {
         int row, texel;
         uint32_t want;
-    } cases[] = {{0, 0, 0xFFFFFFFF}, {7, 63, 0xFFFFFFFF}, {0, 1, 0xFF000000}, {0, 10, 0xFF050505},
+    } cases[] = {{0, 0, 0xFFFFFFFF},  {7, 63, 0xFFFFFFFF}, {0, 1, 0xFF000000}, {0, 10, 0xFF050505},
                  {3, 10, 0xFF141414}, {7, 62, 0xFFF8F8F8}, {5, 33, 0xFF636363}};
     for (const auto& c : cases) EXPECT_EQ(c.want, px[size_t(c.row * 64 + c.texel)]) << c.row << " " << c.texel;
     px.assign(64 * 64, 0);
@@ -539,10 +542,16 @@ TEST_P(LightPixels, PointLightFollowsTheAttenuation) {
     const int32_t lo[3] = {2 * ONE - 1, -ONE, -ONE}, hi[3] = {2 * ONE, ONE, ONE};
     GfxDevice* dev = ghw_GetDevice();
     BeginCleared();
-    for (auto [state, value] : {std::pair{GFXRS_LIGHTING, 1u}, {GFXRS_CULLMODE, GFXCULL_NONE}, {GFXRS_ZENABLE, 0u},
-                                {GFXRS_ALPHABLENDENABLE, 0u}, {GFXRS_FOGENABLE, 0u}, {GFXRS_AMBIENT, 0u},
-                                {GFXRS_SPECULARENABLE, 0u}, {GFXRS_DIFFUSEMATERIALSOURCE, 0u},
-                                {GFXRS_AMBIENTMATERIALSOURCE, 0u}, {GFXRS_EMISSIVEMATERIALSOURCE, 0u}})
+    for (auto [state, value] : {std::pair{GFXRS_LIGHTING, 1u},
+                                {GFXRS_CULLMODE, GFXCULL_NONE},
+                                {GFXRS_ZENABLE, 0u},
+                                {GFXRS_ALPHABLENDENABLE, 0u},
+                                {GFXRS_FOGENABLE, 0u},
+                                {GFXRS_AMBIENT, 0u},
+                                {GFXRS_SPECULARENABLE, 0u},
+                                {GFXRS_DIFFUSEMATERIALSOURCE, 0u},
+                                {GFXRS_AMBIENTMATERIALSOURCE, 0u},
+                                {GFXRS_EMISSIVEMATERIALSOURCE, 0u}})
         dev->SetRenderState(state, value);
     dev->SetTexture(0, nullptr);
     dev->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
@@ -556,8 +565,8 @@ TEST_P(LightPixels, PointLightFollowsTheAttenuation) {
     light_SelectNearest(lo, hi);
     struct V {
         float x, y, z, nx, ny, nz;
-    } quad[4] = {{-0.5f, 0.5f, 2, 0, 0, -1}, {0.5f, 0.5f, 2, 0, 0, -1}, {-0.5f, -0.5f, 2, 0, 0, -1},
-                 {0.5f, -0.5f, 2, 0, 0, -1}};
+    } quad[4] = {
+        {-0.5f, 0.5f, 2, 0, 0, -1}, {0.5f, 0.5f, 2, 0, 0, -1}, {-0.5f, -0.5f, 2, 0, 0, -1}, {0.5f, -0.5f, 2, 0, 0, -1}};
     dev->SetVertexShader(GFXFVF_XYZ | GFXFVF_NORMAL);
     ASSERT_EQ(GFX_OK, dev->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, quad, sizeof(V)));
     const std::vector<GfxCall> calls = GetParam() == GFX_BACKEND_NULL ? Calls() : std::vector<GfxCall>{};
@@ -582,7 +591,9 @@ TEST_P(LightPixels, PointLightFollowsTheAttenuation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LightPixels, ::testing::Values(GFX_BACKEND_GL, GFX_BACKEND_NULL),
-                         [](const auto& info) { return info.param == GFX_BACKEND_GL ? std::string("GL") : std::string("Null"); });
+                         [](const auto& info) {
+                             return info.param == GFX_BACKEND_GL ? std::string("GL") : std::string("Null");
+                         });
 
 }  // namespace
 
@@ -606,8 +617,12 @@ TEST_F(LightProgram, FullFacingLightGivesTheConstantColour) {
     GTexture* w = ghw_TextureCreateFromPixels("test_white", white.data(), 4, 4, 0, 0x40001);
     ASSERT_TRUE(n && w);
     BeginCleared();
-    for (auto [state, value] : {std::pair{GFXRS_LIGHTING, 0u}, {GFXRS_CULLMODE, GFXCULL_NONE}, {GFXRS_ZENABLE, 0u},
-                                {GFXRS_ALPHABLENDENABLE, 0u}, {GFXRS_FOGENABLE, 0u}, {GFXRS_ALPHATESTENABLE, 0u}})
+    for (auto [state, value] : {std::pair{GFXRS_LIGHTING, 0u},
+                                {GFXRS_CULLMODE, GFXCULL_NONE},
+                                {GFXRS_ZENABLE, 0u},
+                                {GFXRS_ALPHABLENDENABLE, 0u},
+                                {GFXRS_FOGENABLE, 0u},
+                                {GFXRS_ALPHATESTENABLE, 0u}})
         dev->SetRenderState(state, value);
     GfxTexture* stages[4] = {n->texture, n->texture, w->texture, w->texture};
     for (uint32_t s = 0; s < 4; ++s) dev->SetTexture(s, stages[s]);

@@ -196,10 +196,14 @@ TEST_F(Materials, InterfaceTableSlots) {
     for (void*& s : table.slot) s = &keep;
     ASSERT_EQ(0, ghw_GetInterface(&table, GHW_INTERFACE_VERSION));
     const std::pair<int, void*> filled[] = {
-        {15, reinterpret_cast<void*>(&ghw_TextureCreateFromFile)}, {20, reinterpret_cast<void*>(&ghw_TextureFree)},
-        {21, reinterpret_cast<void*>(&ghw_MaterialCreate)},        {23, reinterpret_cast<void*>(&ghw_MaterialCreate2)},
-        {25, reinterpret_cast<void*>(&ghw_MaterialSelect)},        {29, reinterpret_cast<void*>(&ghw_SetDrawColor)},
-        {39, reinterpret_cast<void*>(&ghw_DrawLine)},              {42, reinterpret_cast<void*>(&ghw_DrawPrimitive)},
+        {15, reinterpret_cast<void*>(&ghw_TextureCreateFromFile)},
+        {20, reinterpret_cast<void*>(&ghw_TextureFree)},
+        {21, reinterpret_cast<void*>(&ghw_MaterialCreate)},
+        {23, reinterpret_cast<void*>(&ghw_MaterialCreate2)},
+        {25, reinterpret_cast<void*>(&ghw_MaterialSelect)},
+        {29, reinterpret_cast<void*>(&ghw_SetDrawColor)},
+        {39, reinterpret_cast<void*>(&ghw_DrawLine)},
+        {42, reinterpret_cast<void*>(&ghw_DrawPrimitive)},
         {44, reinterpret_cast<void*>(&ghw_DrawTexturedRect)},
     };
     for (auto [slot, fn] : filled) EXPECT_EQ(fn, table.slot[slot]) << "slot " << slot;

@@ -68,10 +68,10 @@ TEST(Occluder, CentreRadiusAndFlatness) {
         {5, 2, 2, 6, 5.0f / 6},  // x-z and y-z equal and below x-y: x-y
         {5, 3, 2, 6, 2.0f / 6},  // y-z smallest
         {5, 2, 3, 6, 2.0f / 6},  // x-z smallest
-        {1, 2, 3, 4, 1.0f / 4},
-        {2, 2, 2, 0, 0.0f},
+        {1, 2, 3, 4, 1.0f / 4}, {2, 2, 2, 0, 0.0f},
     };
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(c.want, model_OccluderFlatness(c.xy, c.xz, c.yz, c.radius)) << c.xy << c.xz << c.yz;
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(c.want, model_OccluderFlatness(c.xy, c.xz, c.yz, c.radius)) << c.xy << c.xz << c.yz;
 
     fixtures::MdlFile f = fixtures::mdl_SampleBox(1, "T.TGA");
     fixtures::MdlOccluder box = fixtures::mdl_CubeOccluder(1);
@@ -114,7 +114,7 @@ TEST(Occluder, CubePlanesFromInFrontOfAFace) {
     const Occluder& cube = n->occluders[0];
     struct Case {
         const char* what;
-        float tz;           // world translation along z
+        float tz;  // world translation along z
         float eye[3];
         int32_t sides, caps;
     } cases[] = {
@@ -130,12 +130,14 @@ TEST(Occluder, CubePlanesFromInFrontOfAFace) {
         EXPECT_EQ(c.sides, p.sides) << c.what;
         EXPECT_EQ(c.caps, p.caps) << c.what;
         for (int i = 0; i < p.sides; ++i) {
-            EXPECT_NEAR(0, dot(p.side[i], c.eye[0], c.eye[1], c.eye[2]), 1e-5) << c.what << " side planes pass through the eye";
+            EXPECT_NEAR(0, dot(p.side[i], c.eye[0], c.eye[1], c.eye[2]), 1e-5)
+                << c.what << " side planes pass through the eye";
             EXPECT_NEAR(1, std::hypot(p.side[i][0], p.side[i][1], p.side[i][2]), 1e-5) << c.what;
         }
         for (int i = 0; i < p.caps; ++i) {
             EXPECT_NEAR(1, std::hypot(p.cap[i][0], p.cap[i][1], p.cap[i][2]), 1e-6);
-            EXPECT_NEAR(0, dot(p.cap[i], p.cap[i][0], p.cap[i][1], p.cap[i][2] + c.tz), 1e-5) << c.what << " caps touch the cube's sides";
+            EXPECT_NEAR(0, dot(p.cap[i], p.cap[i][0], p.cap[i][1], p.cap[i][2] + c.tz), 1e-5)
+                << c.what << " caps touch the cube's sides";
         }
     }
     // All side planes face the same way: the cube's centre is on one side of every one.
@@ -152,7 +154,9 @@ TEST(Occluder, FullListsAreReportedAsTooManyPlanes) {
     std::vector<uint8_t> faces(200 * 12, 0);
     for (int i = 0; i < 200; ++i) {
         faces[size_t(i) * 12 + 3] = uint8_t(i);
-        for (int e = 0; e < 3; ++e) put_u16le(&faces[size_t(i) * 12 + 4 + 2 * size_t(e)], uint16_t(((3 * i + e) & 0xFF) | (1 + (3 * i + e) / 256) << 8));
+        for (int e = 0; e < 3; ++e)
+            put_u16le(&faces[size_t(i) * 12 + 4 + 2 * size_t(e)],
+                      uint16_t(((3 * i + e) & 0xFF) | (1 + (3 * i + e) / 256) << 8));
     }
     uint8_t raw[OCC_RECORD_SIZE] = {};
     Occluder o{raw, {0, 0, 0}, 1, 1, 256, vertices.data(), 200, planes.data(), 200, faces.data()};

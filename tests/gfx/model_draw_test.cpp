@@ -12,8 +12,8 @@
 #include "gfx/model_cache.h"
 #include "gfx/model_device.h"
 #include "gfx/model_draw.h"
-#include "gfx/r3d.h"
 #include "gfx/model_pool.h"
+#include "gfx/r3d.h"
 #include "gfx/shader.h"
 #include "gfx/texture.h"
 #include "model_fixture.h"
@@ -84,8 +84,8 @@ protected:
                     const Draw d = {uint32_t(slot.baseVertex + get_i32le(batch.head + 16)),
                                     uint32_t(slot.firstIndex + batch.firstIndex), uint32_t(batch.indexCount / 3)};
                     dev->SetIndices(slot.ib, d.baseVertex);
-                    dev->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, uint32_t(get_i32le(batch.head + 20) + 1), d.startIndex,
-                                              d.primCount);
+                    dev->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, uint32_t(get_i32le(batch.head + 20) + 1),
+                                              d.startIndex, d.primCount);
                     draws.push_back(d);
                 }
         }
@@ -116,22 +116,24 @@ TEST_P(ModelDraw, PoolBuffersHoldTheConvertedModel) {
     void* i = nullptr;
     ASSERT_EQ(GFX_OK, dev->LockVertexBuffer(slot.vb, 0, 0, &v, GFXLOCK_READONLY));
     std::vector<uint8_t> want;
-    for (int32_t k = 0; k < node->vertexCount; ++k) want.insert(want.end(), node->vertices + k * 40, node->vertices + k * 40 + 32);
+    for (int32_t k = 0; k < node->vertexCount; ++k)
+        want.insert(want.end(), node->vertices + k * 40, node->vertices + k * 40 + 32);
     EXPECT_EQ(want, std::vector<uint8_t>(static_cast<uint8_t*>(v), static_cast<uint8_t*>(v) + want.size()));
     EXPECT_EQ(want.size(), size_t(slot.vb->length));
     dev->UnlockVertexBuffer(slot.vb);
     ASSERT_EQ(GFX_OK, dev->LockIndexBuffer(slot.ib, 0, 0, &i, GFXLOCK_READONLY));
     std::vector<uint8_t> indices;
     for (int32_t l = 0; l < node->renderModelCount; ++l)
-        for (const IndexBatch& b : node->renderModels[l]->batchStore) indices.insert(indices.end(), b.indices, b.indices + 2 * b.indexCount);
+        for (const IndexBatch& b : node->renderModels[l]->batchStore)
+            indices.insert(indices.end(), b.indices, b.indices + 2 * b.indexCount);
     ASSERT_EQ(size_t(72 * 2), indices.size());
     EXPECT_EQ(indices, std::vector<uint8_t>(static_cast<uint8_t*>(i), static_cast<uint8_t*>(i) + indices.size()));
     dev->UnlockIndexBuffer(slot.ib);
 }
 
 TEST_P(ModelDraw, Level0BatchesDrawTheBox) {
-    GTexture* t = ghw_TextureCreateFromPixels("SAMPLEBOX.TGA", std::vector<uint32_t>(64, fixtures::kSampleBoxColor).data(),
-                                              8, 8, 1, GTEX_POINT);
+    GTexture* t = ghw_TextureCreateFromPixels(
+        "SAMPLEBOX.TGA", std::vector<uint32_t>(64, fixtures::kSampleBoxColor).data(), 8, 8, 1, GTEX_POINT);
     ASSERT_NE(nullptr, t);
     BeginCleared(0xFF000000);
     const std::vector<Draw> draws = DrawLevel0(t);
@@ -279,7 +281,9 @@ TEST_P(ModelDrawPath, RigidBoxThroughTheCache) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ModelDrawPath, ::testing::Values(GFX_BACKEND_GL, GFX_BACKEND_NULL),
-                         [](const auto& info) { return info.param == GFX_BACKEND_GL ? std::string("GL") : std::string("Null"); });
+                         [](const auto& info) {
+                             return info.param == GFX_BACKEND_GL ? std::string("GL") : std::string("Null");
+                         });
 
 // Parts turned by their bone records: a door leaf by its control register, a barrel by the clock.
 // The bone matrices agree on both devices; on GL the turned part lights other pixels.

@@ -24,15 +24,19 @@ const std::vector<uint8_t>& fileBytes(bool skinned) {
     static const std::vector<uint8_t> skin = fixtures::mdl_Write(fixtures::mdl_SampleSkinned("SKIN.TGA"));
     return skinned ? skin : box;
 }
-int32_t readBox(ModelNode* n, const char*) { return model_ReadMemory(n, fileBytes(false).data(), fileBytes(false).size()); }
-int32_t readSkin(ModelNode* n, const char*) { return model_ReadMemory(n, fileBytes(true).data(), fileBytes(true).size()); }
+int32_t readBox(ModelNode* n, const char*) {
+    return model_ReadMemory(n, fileBytes(false).data(), fileBytes(false).size());
+}
+int32_t readSkin(ModelNode* n, const char*) {
+    return model_ReadMemory(n, fileBytes(true).data(), fileBytes(true).size());
+}
 
 // What one pass of a set is expected to hold; slot 0 of -1 means "no material".
 struct WantPass {
     int32_t slots[4];
     uint32_t blend;
-    int pixel;        // ShaderPixel or -1
-    int shader;       // R or K number (1-based), 0 for none
+    int pixel;   // ShaderPixel or -1
+    int shader;  // R or K number (1-based), 0 for none
     uint8_t byte6, fog;
 };
 
@@ -124,15 +128,22 @@ TEST_F(ModelPasses, RigidKindsWithPixelPrograms) {
         std::vector<WantPass> passes;
     };
     const Case cases[] = {
-        {0, 3, {{{3, 2, 0, 0}, 0x30000, -1, 2, 4, 9}, {{3, 2, 0, 0}, 0x20000, -1, 7, 1, 10}, {{1, 0, 0, 0}, base, -1, 13, 0, 8}}},
+        {0,
+         3,
+         {{{3, 2, 0, 0}, 0x30000, -1, 2, 4, 9},
+          {{3, 2, 0, 0}, 0x20000, -1, 7, 1, 10},
+          {{1, 0, 0, 0}, base, -1, 13, 0, 8}}},
         {8, 3, {{{3, 2, 0, 0}, 0x30000, -1, 8, 0, 9}, {{3, 2, 0, 0}, 0x20000, -1, 7, 1, 10}}},
         // kind 12 gets the passes it has without pixel programs (those of kind 8), not two empty ones
         {12, 3, {{{3, 2, 0, 0}, 0x30000, -1, 8, 0, 9}, {{3, 2, 0, 0}, 0x20000, -1, 7, 1, 10}}},
         // the second pass of kind 32 binds nothing on its third slot
         {32, 3, {{{3, 2, 0, 0}, bump | 0x10000, -1, 1, 0, 9}, {{3, 16, 0, 0}, bump, PS_PC, 10, 1, 10}}},
         {2, 2, {{{3, 16, 16, 2}, bump, PS_PI, 3, 0, 8}, {{3, 16, 16, 2}, bump, PS_PI, 5, 1, 10}}},
-        {4, 3, {{{3, 1, 0, 0}, bump, PS_PA, 11, 0, 8}, {{3, 0, 0, 18}, (word & ~0xDu) | 2, PS_PE, 16, 0, 10},
-                {{3, 16, 16, 2}, bump, PS_PI, 5, 1, 10}}},
+        {4,
+         3,
+         {{{3, 1, 0, 0}, bump, PS_PA, 11, 0, 8},
+          {{3, 0, 0, 18}, (word & ~0xDu) | 2, PS_PE, 16, 0, 10},
+          {{3, 16, 16, 2}, bump, PS_PI, 5, 1, 10}}},
         {5, 2, {{{3, 0, 0, 17}, word, PS_PF, 16, 0, 9}, {{3, 0, 0, 0}, word, PS_PG, 16, 0, 8}}},
         {6, 2, {{{3, 0, 0, 17}, word, PS_PF, 16, 0, 9}, {{3, 2, 0, 0}, bump, PS_PA, 11, 0, 8}}},
         {11, 1, {{{3, 0, 21, 2}, 0, PS_PK, 9, 0, 8}}},
@@ -189,18 +200,18 @@ TEST_F(ModelPasses, PlainMeshExtraLayerAndShadowSets) {
         uint8_t extra, twoStage;
         int32_t cubeMaps;
         int count;
-        int32_t slot0;       // environment slot of the second pass, 0 for none
+        int32_t slot0;  // environment slot of the second pass, 0 for none
         uint32_t blend;
         uint8_t src33, src37;
     };
     const Case cases[] = {
-        {1, 0, 1, 2, 17, 0x120600, 1, 10},     // f & 3 = 1 below 64: slot 17
-        {0x41, 0, 1, 2, 18, 0x120600, 9, 1},   // top bits 01: slot 18
-        {2, 0, 1, 2, 17, 0x120622, 1, 10},     // f & 3 = 2: the blended material
-        {0x42, 1, 1, 2, 18, 0x120000, 9, 1},   // two-stage, second pair
-        {3, 0, 1, 2, 0, 0, 1, 10},             // no material for f & 3 = 3
-        {0x81, 0, 1, 2, 0, 0, 1, 10},          // nor for top bits 10
-        {1, 0, 0, 1, 0, 0, 1, 10},             // no cube maps: one pass
+        {1, 0, 1, 2, 17, 0x120600, 1, 10},    // f & 3 = 1 below 64: slot 17
+        {0x41, 0, 1, 2, 18, 0x120600, 9, 1},  // top bits 01: slot 18
+        {2, 0, 1, 2, 17, 0x120622, 1, 10},    // f & 3 = 2: the blended material
+        {0x42, 1, 1, 2, 18, 0x120000, 9, 1},  // two-stage, second pair
+        {3, 0, 1, 2, 0, 0, 1, 10},            // no material for f & 3 = 3
+        {0x81, 0, 1, 2, 0, 0, 1, 10},         // nor for top bits 10
+        {1, 0, 0, 1, 0, 0, 1, 10},            // no cube maps: one pass
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.extra));
@@ -277,8 +288,11 @@ TEST_F(ModelPasses, SkinnedKinds) {
     const Case cases[] = {
         {7, 1, {{{16, 16, 16, 1}, skin, PS_PM, 8, 0, 8}}},
         {8, 3, {{{20, 1, 0, 0}, skin | 0x10000, -1, 6, 0, 9}, {{20, 1, 0, 0}, skin, -1, 7, 1, 10}}},
-        {11, 3, {{{20, 16, 16, 19}, skin, PS_PH, 10, 0, 8}, {{20, 0, 21, 19}, skin, PS_PK, 11, 0, 10},
-                 {{20, 0, 21, 19}, skin, PS_PK, 12, 1, 10}}},
+        {11,
+         3,
+         {{{20, 16, 16, 19}, skin, PS_PH, 10, 0, 8},
+          {{20, 0, 21, 19}, skin, PS_PK, 11, 0, 10},
+          {{20, 0, 21, 19}, skin, PS_PK, 12, 1, 10}}},
         // K13 exists only in the tangent form: handle 0 without a tangent stream
         {15, 3, {{{3, 1, 0, 0}, skin | 0x10000, -1, 0, 0, 9}}},
         {16, 2, {{{3, 16, 16, 1}, skin, PS_PJ, 0, 0, 8}, {{3, 16, 16, 1}, skin, PS_PI, 0, 1, 10}}},
@@ -309,8 +323,7 @@ TEST_F(ModelPasses, FullTableLeavesTheMeshUndrawn) {
     if (HasFatalFailure()) return;
     model_ClearPassSets();
     PassSet filler{};
-    while (model_AppendPassSet(filler)) {
-    }
+    while (model_AppendPassSet(filler)) {}
     ASSERT_EQ(PASSSET_MAX, model_PassSetCount());
     model_BuildMeshPasses(node);
     const RenderModel* rm = node->renderModels[0];

@@ -83,9 +83,9 @@ protected:
 
 TEST_F(ModelPool, PacksAtMost32766VerticesPerPair) {
     struct Case {
-        std::vector<int32_t> sizes;      // in list order
-        std::vector<int32_t> pairs;      // vertices of each pair made
-        std::vector<int32_t> bases;      // base vertex of each model (-1: no binding)
+        std::vector<int32_t> sizes;  // in list order
+        std::vector<int32_t> pairs;  // vertices of each pair made
+        std::vector<int32_t> bases;  // base vertex of each model (-1: no binding)
     } cases[] = {
         {{20000, 10000, 5000}, {30000, 5000}, {0, 20000, 0}},
         {{16383, 16383}, {32766}, {0, 16383}},
@@ -141,8 +141,10 @@ TEST_F(ModelPool, PoolChoiceBufferKindsAndSlots) {
         {"M (2, 1)", MODEL_KIND_SEGMENTED, 2, 1, false, false, true, 2, 32, 0x112, 8, GFXPOOL_DEFAULT},
         {"M two layers (2, 0)", MODEL_KIND_SEGMENTED, 2, 0, false, true, true, 1, 40, 0x212, 8, GFXPOOL_DEFAULT},
         {"M tangents", MODEL_KIND_SEGMENTED, 2, 2, true, true, true, 1, 64, 0x1001, 8, GFXPOOL_DEFAULT},
-        {"M tangents, no T&L (1, 1)", MODEL_KIND_SEGMENTED, 1, 1, true, false, false, 1, 32, 0x112, 0x18, GFXPOOL_SYSTEMMEM},
-        {"P tangents, no T&L (1, 1)", MODEL_KIND_SKINNED, 1, 1, true, false, false, 1, 56, 0x1003, 0x10, GFXPOOL_SYSTEMMEM},
+        {"M tangents, no T&L (1, 1)", MODEL_KIND_SEGMENTED, 1, 1, true, false, false, 1, 32, 0x112, 0x18,
+         GFXPOOL_SYSTEMMEM},
+        {"P tangents, no T&L (1, 1)", MODEL_KIND_SKINNED, 1, 1, true, false, false, 1, 56, 0x1003, 0x10,
+         GFXPOOL_SYSTEMMEM},
         {"P (2, 2)", MODEL_KIND_SKINNED, 2, 2, false, false, true, 1, 56, 0x1003, 8, GFXPOOL_DEFAULT},
         {"P tangents (2, 2)", MODEL_KIND_SKINNED, 2, 2, true, false, true, 1, 80, 0x1005, 8, GFXPOOL_DEFAULT},
         {"S (2, 2)", MODEL_KIND_SKINNED_OLD, 2, 2, false, false, true, 1, 44, 0x216, 0x18, GFXPOOL_SYSTEMMEM},

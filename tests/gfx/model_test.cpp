@@ -39,10 +39,9 @@ TEST_F(ModelRead, HeaderChecks) {
         uint8_t bone;
         int32_t want;
     } cases[] = {
-        {"limit 259", 259, 'M', 2, 0, 0},    {"limit 260", 260, 'M', 2, 0, -1},
-        {"limit -5", -5, 'M', 2, 0, 0},      {"kind X", 0, 'X', 2, 0, -1},
-        {"version 1", 0, 'M', 1, 0, -1},     {"kind S", 0, 'S', 2, 0, 0},
-        {"P bone 15", 0, 'P', 2, 15, 0},     {"P bone 16", 0, 'P', 2, 16, -1},
+        {"limit 259", 259, 'M', 2, 0, 0}, {"limit 260", 260, 'M', 2, 0, -1}, {"limit -5", -5, 'M', 2, 0, 0},
+        {"kind X", 0, 'X', 2, 0, -1},     {"version 1", 0, 'M', 1, 0, -1},   {"kind S", 0, 'S', 2, 0, 0},
+        {"P bone 15", 0, 'P', 2, 15, 0},  {"P bone 16", 0, 'P', 2, 16, -1},
     };
     for (const Case& c : cases) {
         MdlFile f = c.kind == 'P' ? fixtures::mdl_SampleSkinned("T.TGA") : fixtures::mdl_SampleBox(1, "T.TGA");
@@ -142,8 +141,9 @@ TEST_F(ModelRead, EveryBlockOfARichModel) {
     EXPECT_EQ(9, n->lightPoints[60 + 48 + 1]);  // kind 5: untouched
     // tangents: head kept, then vertex count x 24 bytes
     EXPECT_EQ(72 * 24, n->tangentBytes);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(off.tangents), bytes.begin() + long(off.tangents + 16 + 72 * 24)),
-              std::vector<uint8_t>(n->tangents, n->tangents + 16 + 72 * 24));
+    EXPECT_EQ(
+        std::vector<uint8_t>(bytes.begin() + long(off.tangents), bytes.begin() + long(off.tangents + 16 + 72 * 24)),
+        std::vector<uint8_t>(n->tangents, n->tangents + 16 + 72 * 24));
     // collision and render-model checksums: byte sums of the blocks as stored
     EXPECT_EQ(ByteSum(bytes.data() + off.collisionData, size_t(n->collision->dataSize)), n->checksumCollision);
     EXPECT_EQ(ByteSum(bytes.data() + off.levelData[1], size_t(n->renderModels[1]->dataSize)), n->checksumRender);
@@ -229,10 +229,10 @@ TEST_F(ModelRead, MeshVariantsTexturesAndScaling) {
         int16_t want;
     } cases[] = {
         {100, 2, 0, 1, 0x00102030, "T.TGA", 62},
-        {50, 2, 0, 2, 0x00AB0000, "V2.TGA", 31},  // the id from byte 42; the first record with it
-        {-50, 0, 2, 1, 0x00102030, "T.TGA", -31}, // byte 57 = 2: the id at 43
-        {7, 0, 0, 1, 0x00102030, nullptr, 4},     // no texture id
-        {7, 2, 0, 0, 0x00000000, nullptr, 4},     // id 0 has no record
+        {50, 2, 0, 2, 0x00AB0000, "V2.TGA", 31},   // the id from byte 42; the first record with it
+        {-50, 0, 2, 1, 0x00102030, "T.TGA", -31},  // byte 57 = 2: the id at 43
+        {7, 0, 0, 1, 0x00102030, nullptr, 4},      // no texture id
+        {7, 2, 0, 0, 0x00000000, nullptr, 4},      // id 0 has no record
     };
     for (const Case& c : cases) {
         m.scaled = c.scaled;
@@ -245,10 +245,8 @@ TEST_F(ModelRead, MeshVariantsTexturesAndScaling) {
         const ModelMesh& mesh = n->renderModels[0]->meshes[0];
         EXPECT_EQ(c.colour, get_u32le(mesh.raw + 24)) << c.scaled;
         EXPECT_EQ(c.want, get_i16le(mesh.raw + 20)) << c.scaled;
-        if (c.texture)
-            EXPECT_STREQ(c.texture, reinterpret_cast<const char*>(mesh.texture)) << c.scaled;
-        else
-            EXPECT_EQ(nullptr, mesh.texture) << c.scaled;
+        if (c.texture) EXPECT_STREQ(c.texture, reinterpret_cast<const char*>(mesh.texture)) << c.scaled;
+        else EXPECT_EQ(nullptr, mesh.texture) << c.scaled;
     }
     m.flags = 0;
     m.scaled = 100;
@@ -295,16 +293,11 @@ TEST_F(ModelRead, ModesSegmentBytesAndSkinningPath) {
         bool bumpMesh;  // flag bit 9 (rigid) / effect kind (skinned)
         int32_t primary, secondary, shader, byte68, byte69, path;
     } cases[] = {
-        {'M', {1, 1, 1, 1}, false, 2, 2, 0, 1, 0, 0},
-        {'M', {1, 0, 1, 1}, true, 2, 1, 1, 1, 1, 0},
-        {'M', {1, 0, 1, 1}, false, 2, 0, 0, 1, 0, 0},
-        {'M', {0, 0, 0, 0}, true, 1, 1, 0, 1, 0, 0},
-        {'M', {1, 1, 1, 1}, true, 2, 2, 1, 0, 1, 0},
-        {'P', {1, 1, 1, 1}, false, 2, 2, 1, 0, 1, 1},
-        {'P', {1, 0, 1, 1}, false, 2, 1, 0, 1, 0, 3},
-        {'P', {1, 0, 1, 0}, false, 1, 1, 0, 1, 0, 2},
-        {'P', {1, 0, 1, 0}, true, 1, 1, 1, 1, 1, 1},
-        {'P', {0, 0, 0, 0}, false, 1, 1, 0, 1, 0, 3},
+        {'M', {1, 1, 1, 1}, false, 2, 2, 0, 1, 0, 0}, {'M', {1, 0, 1, 1}, true, 2, 1, 1, 1, 1, 0},
+        {'M', {1, 0, 1, 1}, false, 2, 0, 0, 1, 0, 0}, {'M', {0, 0, 0, 0}, true, 1, 1, 0, 1, 0, 0},
+        {'M', {1, 1, 1, 1}, true, 2, 2, 1, 0, 1, 0},  {'P', {1, 1, 1, 1}, false, 2, 2, 1, 0, 1, 1},
+        {'P', {1, 0, 1, 1}, false, 2, 1, 0, 1, 0, 3}, {'P', {1, 0, 1, 0}, false, 1, 1, 0, 1, 0, 2},
+        {'P', {1, 0, 1, 0}, true, 1, 1, 1, 1, 1, 1},  {'P', {0, 0, 0, 0}, false, 1, 1, 0, 1, 0, 3},
     };
     for (const Case& c : cases) {
         model_State.caps = c.caps;

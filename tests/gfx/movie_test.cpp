@@ -143,14 +143,17 @@ TEST_F(Movies, MoviesThatCannotPlayShowOnlyTheBlackFrame) {
         EXPECT_EQ(1, Count(GFXCALL_PRESENT)) << file;
         EXPECT_EQ(0, Count(GFXCALL_DRAW)) << file;
         const std::vector<GfxCall> calls = Calls();
-        const auto clear = std::find_if(calls.begin(), calls.end(), [](const GfxCall& c) { return c.op == GFXCALL_CLEAR; });
+        const auto clear =
+            std::find_if(calls.begin(), calls.end(), [](const GfxCall& c) { return c.op == GFXCALL_CLEAR; });
         ASSERT_NE(calls.end(), clear);
         EXPECT_EQ(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, clear->a & 3);
         EXPECT_EQ(0u, clear->b) << "black";
         EXPECT_EQ(0x3F7FFE00u, clear->c) << "depth";
     }
     // A texture the device cannot make skips the movie the same way.
-    gfxnull_Config().deviceFormat = [](uint32_t, uint32_t, uint32_t type, uint32_t) { return type != GFXRTYPE_TEXTURE; };
+    gfxnull_Config().deviceFormat = [](uint32_t, uint32_t, uint32_t type, uint32_t) {
+        return type != GFXRTYPE_TEXTURE;
+    };
     WriteMovie(8, 8, {kRed});
     ClearCalls();
     EXPECT_EQ(0, movie_Play("MOVIE.FRM"));

@@ -48,7 +48,8 @@ protected:
     // One hidden window for the whole test program: the device sizes it, and making a window per
     // test would only repeat the platform's start-up work.
     static PlatWindow* SharedWindow() {
-        static PlatWindow* shared = plat_VideoStart() ? plat_WindowCreate("gfx", 0, 0, 64, 48, PLAT_WINDOW_HIDDEN) : nullptr;
+        static PlatWindow* shared =
+            plat_VideoStart() ? plat_WindowCreate("gfx", 0, 0, 64, 48, PLAT_WINDOW_HIDDEN) : nullptr;
         return shared;
     }
     std::vector<GfxCall> Calls() const { return *gfxnull_Calls(ghw_GetDevice()); }

@@ -41,9 +41,14 @@ protected:
     // SetUp takes straight from the diffuse output); fog when asked for, towards black.
     void Begin() {
         BeginCleared();
-        for (auto [state, value] : {std::pair{GFXRS_LIGHTING, 0u}, {GFXRS_CULLMODE, GFXCULL_NONE}, {GFXRS_ZENABLE, 0u},
-                                    {GFXRS_ALPHABLENDENABLE, 0u}, {GFXRS_ALPHATESTENABLE, 0u}, {GFXRS_FOGENABLE, 0u},
-                                    {GFXRS_SPECULARENABLE, 0u}, {GFXRS_FOGTABLEMODE, 0u}})
+        for (auto [state, value] : {std::pair{GFXRS_LIGHTING, 0u},
+                                    {GFXRS_CULLMODE, GFXCULL_NONE},
+                                    {GFXRS_ZENABLE, 0u},
+                                    {GFXRS_ALPHABLENDENABLE, 0u},
+                                    {GFXRS_ALPHATESTENABLE, 0u},
+                                    {GFXRS_FOGENABLE, 0u},
+                                    {GFXRS_SPECULARENABLE, 0u},
+                                    {GFXRS_FOGTABLEMODE, 0u}})
             dev->SetRenderState(state, value);
         dev->SetRenderState(GFXRS_FOGENABLE, fog);
         dev->SetRenderState(GFXRS_FOGCOLOR, 0);
@@ -80,8 +85,10 @@ struct ColorVertex {
     float x, y, z;
     uint32_t color;
 };
-const ColorVertex kQuad[4] = {{-2.5f, 1.5f, 0, 0xFFFF8000}, {2.5f, 1.5f, 0, 0xFFFF8000},
-                              {-2.5f, -1.5f, 0, 0xFFFF8000}, {2.5f, -1.5f, 0, 0xFFFF8000}};
+const ColorVertex kQuad[4] = {{-2.5f, 1.5f, 0, 0xFFFF8000},
+                              {2.5f, 1.5f, 0, 0xFFFF8000},
+                              {-2.5f, -1.5f, 0, 0xFFFF8000},
+                              {2.5f, -1.5f, 0, 0xFFFF8000}};
 
 TEST_P(Drawing, QuadPlacedByCameraAndWorldMatrixCoversItsProjection) {
     MatrixF view;
@@ -96,7 +103,8 @@ TEST_P(Drawing, QuadPlacedByCameraAndWorldMatrixCoversItsProjection) {
     if (!gl()) {
         int transforms = 0;
         for (const GfxCall& c : Calls())
-            if (c.op == GFXCALL_TRANSFORM && (c.a == GFXTS_VIEW || c.a == GFXTS_PROJECTION || c.a == GFXTS_WORLD)) ++transforms;
+            if (c.op == GFXCALL_TRANSFORM && (c.a == GFXTS_VIEW || c.a == GFXTS_PROJECTION || c.a == GFXTS_WORLD))
+                ++transforms;
         EXPECT_EQ(3, transforms);
         return;
     }
@@ -189,7 +197,8 @@ protected:
     uint32_t DrawRigid(uint32_t handle, float z, Vec3F n) {
         RigidVertex q[4];
         const float xy[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
-        for (int i = 0; i < 4; ++i) q[i] = {{xy[i][0], xy[i][1], z}, {n.x, n.y, n.z}, {0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}};
+        for (int i = 0; i < 4; ++i)
+            q[i] = {{xy[i][0], xy[i][1], z}, {n.x, n.y, n.z}, {0, 0}, {0, 0}, {1, 0, 0}, {0, 1, 0}};
         EXPECT_EQ(GFX_OK, dev->SetVertexShader(handle));
         return Draw(q, sizeof q[0]);
     }
@@ -220,8 +229,7 @@ TEST_P(Programs, TheFortyEightHandlesAndTheirForms) {
     EXPECT_NE(shader_State.handles.skinned[7], shader_State.handles.skinned[8]) << "K9 is a handle of its own";
     EXPECT_EQ(shader_SkinnedText(7), shader_SkinnedText(8));
     const ShaderHandles& handles = shader_State.handles;
-    for (uint32_t h : {handles.declRigid, handles.declSkinnedFixed, handles.declSkinnedTangentFixed})
-        EXPECT_NE(0u, h);
+    for (uint32_t h : {handles.declRigid, handles.declSkinnedFixed, handles.declSkinnedTangentFixed}) EXPECT_NE(0u, h);
     for (int i = 0; i < SHADER_RIGID + SHADER_SKINNED; ++i) {
         const std::string t = i < SHADER_RIGID ? shader_RigidText(i) : shader_SkinnedText(i - SHADER_RIGID);
         EXPECT_EQ(0u, t.find("\r\n\t// vs.1.1\r\n"));
@@ -244,7 +252,9 @@ TEST_P(Programs, TheFortyEightHandlesAndTheirForms) {
         const bool tangent = !rigid && std::find(tangents, tangents + SHADER_SKINNED, h) != tangents + SHADER_SKINNED;
         std::vector<uint8_t> bytes(3 * 80);
         std::memcpy(bytes.data(), rigid ? static_cast<const void*>(rtri) : tri, rigid ? sizeof rtri : sizeof tri);
-        const uint32_t stride = rigid ? SHADER_RIGID_STRIDE : tangent ? SHADER_SKINNED_TANGENT_STRIDE : SHADER_SKINNED_STRIDE;
+        const uint32_t stride = rigid     ? SHADER_RIGID_STRIDE
+                                : tangent ? SHADER_SKINNED_TANGENT_STRIDE
+                                          : SHADER_SKINNED_STRIDE;
         EXPECT_EQ(GFX_OK, dev->DrawPrimitiveUP(GFXPT_TRIANGLELIST, 1, bytes.data(), stride)) << "handle " << h;
     }
     dev->SetVertexShader(shader_State.handles.rigid[2]);
@@ -301,14 +311,26 @@ TEST_P(Programs, VertexProgramsGiveWhatTheirFormulasGive) {
     const Case cases[] = {
         {"R13 grey, fogged at depth 0.25", 12, 0.25f, {0, 0, -1}, {{20, {0, 1, 1, 1.1f}}}, true, 0x606060},
         {"R13 grey, fogged at depth 0.75", 12, 0.75f, {0, 0, -1}, {{20, {0, 1, 1, 1.1f}}}, true, 0x202020},
-        {"R1 steep fog at depth 0.5", 0, 0.5f, {0, 0, -1}, {{16, {0, 0, 1, 0.8f}}, {20, {0, 1, 1, 1.1f}}}, true, 0x3A3A73},
+        {"R1 steep fog at depth 0.5",
+         0,
+         0.5f,
+         {0, 0, -1},
+         {{16, {0, 0, 1, 0.8f}}, {20, {0, 1, 1, 1.1f}}},
+         true,
+         0x3A3A73},
         {"R1 sun along the normal", 0, 0.5f, {0, 0, -1}, {{16, {0, 0, 1, 0.8f}}}, false, 0x8080FF},
         {"R1 sun along the tangent", 0, 0.5f, {0, 0, -1}, {{16, {1, 0, 0, 0.8f}}}, false, 0x008080},
         {"R8 sun in object space, x mirrored", 7, 0.5f, {0, 0, -1}, {{16, {1, 0, 0, 0.8f}}}, false, 0xFF8080},
         // Vertex programs light the corners, (+-1, +-1) off the axis, and the colour is spread
         // between them: the light 2 in front lies sqrt 6 from each corner.
         {"R10 attenuation 1/d", 9, 0.1f, {0, 0, -1}, {{21, {0, 0, -1.9f, 0.5f}}, {23, {0, 1, 0, 0}}}, false, 0x686868},
-        {"R10 attenuation 1/d^2", 9, 0.1f, {0, 0, -1}, {{21, {0, 0, -1.9f, 0.5f}}, {23, {0, 0, 1, 0}}}, false, 0x2B2B2B},
+        {"R10 attenuation 1/d^2",
+         9,
+         0.1f,
+         {0, 0, -1},
+         {{21, {0, 0, -1.9f, 0.5f}}, {23, {0, 0, 1, 0}}},
+         false,
+         0x2B2B2B},
         {"R17 facing straight on (the far camera)", 16, 0.1f, {0, 0, -1}, {{17, {0, 0, -500, 1}}}, false, 0xFFFFFF},
         {"R17 facing at 60 degrees", 16, 0.1f, {0, s, -0.5f}, {{17, {0, 0, -500, 1}}}, false, 0x404040},
     };
@@ -379,8 +401,9 @@ TEST_P(Programs, PixelProgramsGiveWhatTheirFormulasGive) {
     // A vertex program that hands the pixel program fixed inputs: v0 = c[0], v1 = c[1],
     // coordinates c[2..5].
     const GfxVertexElement decl[] = {{0, GFXVSDT_FLOAT3}};
-    const GfxShaderProgram feed{"void gfx_vs() { o_pos = vec4(v0.xyz, 1.0); o_diffuse = c[0]; o_specular = c[1];"
-                                " for (int i = 0; i < 4; ++i) o_tex[i] = c[2 + i]; }"};
+    const GfxShaderProgram feed{
+        "void gfx_vs() { o_pos = vec4(v0.xyz, 1.0); o_diffuse = c[0]; o_specular = c[1];"
+        " for (int i = 0; i < 4; ++i) o_tex[i] = c[2 + i]; }"};
     uint32_t vs = 0;
     ASSERT_EQ(GFX_OK, dev->CreateVertexShader(decl, 1, &feed, &vs));
     for (uint32_t r = 2; r < 6; ++r) SetC(r, 0.5f, 0.5f, 0, 1);
@@ -389,9 +412,9 @@ TEST_P(Programs, PixelProgramsGiveWhatTheirFormulasGive) {
         std::snprintf(name, sizeof name, "px%08X", argb);
         return ghw_TextureCreateFromPixels(name, &argb, 1, 1, 0, 0);
     };
-    const uint32_t up = 0xFF8080FF;                 // (0, 0, 1) as a signed colour
-    const uint32_t at60 = 0xFFEE80BF;               // (sin 60, 0, cos 60)
-    const uint32_t side = 0xFFFF8080;               // (1, 0, 0)
+    const uint32_t up = 0xFF8080FF;    // (0, 0, 1) as a signed colour
+    const uint32_t at60 = 0xFFEE80BF;  // (sin 60, 0, cos 60)
+    const uint32_t side = 0xFFFF8080;  // (1, 0, 0)
     struct Case {
         const char* what;
         int program;

@@ -124,8 +124,11 @@ TEST_F(RenderCore, FogTypesChooseTheStart) {
         float start, end;
         bool linear;
     };
-    const Case cases[] = {{3, 100.0f, 400.0f, true}, {2, 200.0f, 400.0f, true}, {5, 10.0f, 400.0f, true},
-                          {1, 10.0f, 400.0f, true}, {0, 10.0f, 400.0f, false}};
+    const Case cases[] = {{3, 100.0f, 400.0f, true},
+                          {2, 200.0f, 400.0f, true},
+                          {5, 10.0f, 400.0f, true},
+                          {1, 10.0f, 400.0f, true},
+                          {0, 10.0f, 400.0f, false}};
     for (const Case& c : cases) {
         r3d_SetFog(10.0f, 400.0f, c.type);
         const GhwFogSet& set = ghw_FogSet(0);
@@ -155,7 +158,8 @@ TEST_F(RenderCore, SceneLightsFillDeviceLightsAndSources) {
         bool hemi;
         float sky;  // effective sky channel
     };
-    for (const Case& c : {Case{5.0f, true, 0.8f}, Case{0.5f, true, 0.65f}, Case{0.0f, false, 0.5f}, Case{-1.0f, false, 0.5f}}) {
+    for (const Case& c :
+         {Case{5.0f, true, 0.8f}, Case{0.5f, true, 0.65f}, Case{0.0f, false, 0.5f}, Case{-1.0f, false, 0.5f}}) {
         s.hemiStrength = c.strength;
         r3d_SetSceneLights(s);
         EXPECT_EQ(c.hemi, LightOn(2)) << c.strength;
@@ -286,7 +290,9 @@ TEST_F(RenderCoreMultipass, OrthoCamerasAndShadowProjections) {
     const Vec3F look{0.0f, 0.0f, 1.0f}, origin{3.0f, 4.0f, 5.0f};
     MatrixF a, b;
     r3d_ShadowMatrices(&a, &b, &look, 2.0f, &origin, &look, 0);
-    auto apply = [](const MatrixF& m, Vec3F p, int c) { return p.x * m.m[0][c] + p.y * m.m[1][c] + p.z * m.m[2][c] + m.m[3][c]; };
+    auto apply = [](const MatrixF& m, Vec3F p, int c) {
+        return p.x * m.m[0][c] + p.y * m.m[1][c] + p.z * m.m[2][c] + m.m[3][c];
+    };
     EXPECT_NEAR(0.5f, apply(a, origin, 0), 1e-6);
     EXPECT_NEAR(0.5f, apply(a, origin, 1), 1e-6);
     EXPECT_NEAR(1.0f, apply(a, {5.0f, 4.0f, 5.0f}, 0), 1e-6);
@@ -392,26 +398,40 @@ TEST_F(RenderCore, DeviceCallbacksRunTheirStepsInOrder) {
     const R3dDeviceHooks saved = r3d_DeviceHooks();
     R3dDeviceHooks& h = r3d_DeviceHooks();
 #define STEP(slot) h.slot = [] { note(#slot); }
-    STEP(skyReleaseDomeBuffers); STEP(waterReleaseDynamicBuffer); STEP(shadowReleaseGridBuffers);
-    STEP(wakeReleaseMesh); STEP(scarReleaseBuffers); STEP(pfxReleaseGfx); STEP(trnDeviceLost);
-    STEP(opticsReleaseTargets); STEP(opticsCreateTargets); STEP(trnDeviceRestored); STEP(pfxInitGfx);
-    STEP(scarCreateBuffers); STEP(waterBuildWakeMesh); STEP(shadowDeviceRestored); STEP(waterCreateDynamicBuffer);
-    STEP(skyCreateDomeBuffers); STEP(trnResetEnvCubeFaces);
+    STEP(skyReleaseDomeBuffers);
+    STEP(waterReleaseDynamicBuffer);
+    STEP(shadowReleaseGridBuffers);
+    STEP(wakeReleaseMesh);
+    STEP(scarReleaseBuffers);
+    STEP(pfxReleaseGfx);
+    STEP(trnDeviceLost);
+    STEP(opticsReleaseTargets);
+    STEP(opticsCreateTargets);
+    STEP(trnDeviceRestored);
+    STEP(pfxInitGfx);
+    STEP(scarCreateBuffers);
+    STEP(waterBuildWakeMesh);
+    STEP(shadowDeviceRestored);
+    STEP(waterCreateDynamicBuffer);
+    STEP(skyCreateDomeBuffers);
+    STEP(trnResetEnvCubeFaces);
 #undef STEP
     g_steps.clear();
     r3d_RegisterDeviceCallbacks();
     r3d_DeviceRestored();  // mission start: the shared buffers are made among the steps
     const std::vector<std::string> restored = {
-        "opticsCreateTargets", "trnDeviceRestored", "pfxInitGfx", "scarCreateBuffers", "waterBuildWakeMesh",
-        "shadowDeviceRestored+", "waterCreateDynamicBuffer+", "skyCreateDomeBuffers+", "trnResetEnvCubeFaces+"};
+        "opticsCreateTargets",       "trnDeviceRestored",     "pfxInitGfx",
+        "scarCreateBuffers",         "waterBuildWakeMesh",    "shadowDeviceRestored+",
+        "waterCreateDynamicBuffer+", "skyCreateDomeBuffers+", "trnResetEnvCubeFaces+"};
     EXPECT_EQ(restored, g_steps);
     g_steps.clear();
     // A lost device reset by the layer runs both callbacks around the reset.
     gfxnull_SetCooperativeLevel(ghw_GetDevice(), GFX_ERR_DEVICENOTRESET);
     ghw_CheckDevice();
     const std::vector<std::string> lost = {
-        "skyReleaseDomeBuffers+", "waterReleaseDynamicBuffer+", "shadowReleaseGridBuffers+", "wakeReleaseMesh",
-        "scarReleaseBuffers", "pfxReleaseGfx", "trnDeviceLost", "opticsReleaseTargets"};
+        "skyReleaseDomeBuffers+", "waterReleaseDynamicBuffer+", "shadowReleaseGridBuffers+",
+        "wakeReleaseMesh",        "scarReleaseBuffers",         "pfxReleaseGfx",
+        "trnDeviceLost",          "opticsReleaseTargets"};
     ASSERT_GE(g_steps.size(), lost.size());
     EXPECT_EQ(lost, std::vector<std::string>(g_steps.begin(), g_steps.begin() + long(lost.size())));
     EXPECT_EQ(restored, std::vector<std::string>(g_steps.begin() + long(lost.size()), g_steps.end()));

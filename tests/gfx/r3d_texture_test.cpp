@@ -21,7 +21,8 @@ namespace {
 class TextureLoading : public gfxtest::LayerTest {
 protected:
     void SetUp() override {
-        Start(GFX_BACKEND_NULL, 64, 48, [](GfxNullAdapter& a) { a.caps.maxTextureWidth = a.caps.maxTextureHeight = 2048; });
+        Start(GFX_BACKEND_NULL, 64, 48,
+              [](GfxNullAdapter& a) { a.caps.maxTextureWidth = a.caps.maxTextureHeight = 2048; });
         file_SetLooseFirst(0);
     }
     static void put(const std::string& name, const std::vector<uint8_t>& bytes) {

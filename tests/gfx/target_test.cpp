@@ -84,7 +84,7 @@ TEST_F(Targets, SelectClearsAsAskedAndDeselectGoesBack) {
         uint32_t color;
         int64_t clearFlags;  // -1: no clear
         uint32_t clearColor;
-        int64_t zenable;     // ZENABLE written by the select, -1 none
+        int64_t zenable;  // ZENABLE written by the select, -1 none
     };
     const Case cases[] = {
         {1, GHW_TARGET_KEEP_COLOR, GFXCLEAR_ZBUFFER, 0, -1},
@@ -221,7 +221,7 @@ TEST_F(Targets, SnapshotCopiesTheClippedRectangle) {
         {{}, 20, 12},             // the whole target
         {{2, 1, 10, 10}, 20, 4},  // clipped to 2 x 2
         {{-5, -5, 1, 1}, 20, 1},
-        {{}, 5, 5},               // stops at the count
+        {{}, 5, 5},  // stops at the count
     };
     for (const Case& c : cases) {
         std::fill(px.begin(), px.end(), 0xDEADBEEF);

@@ -128,7 +128,7 @@ TEST_P(Screen, WrappedBoxesMeasureAndBreakAtTheHandlesScale) {
     EXPECT_TRUE(Near(left + 1, top + line / 2, 0xFEFEFE));         // A on line 1
     EXPECT_TRUE(Near(left + 1, top + line + line / 2, 0xFEFEFE));  // E on line 2
     EXPECT_TRUE(Near(left + 1, top + 2 * line + line / 2, BLACK));
-    EXPECT_TRUE(Near(300 + 1, top + line + line / 2, 0xFEFEFE));      // B
+    EXPECT_TRUE(Near(300 + 1, top + line + line / 2, 0xFEFEFE));   // B
     EXPECT_TRUE(Near(300 + 1, top + 2 * line + line / 2, BLACK));  // C did not fit
 }
 
@@ -160,9 +160,9 @@ TEST_P(Screen, InstalledFaceTextStaysInsideItsMeasuredBox) {
 
 TEST_P(Screen, LinesAndCirclesStayInsideTheClipRectangle) {
     draw2d_SetClip(&draw2d_State.screen, 10, 10, 20, 20);
-    draw2d_Line(&draw2d_State.screen, 0, 15, 0, 40, 15, 0, 0xFFFF0000);   // across both side bounds
-    draw2d_Line(&draw2d_State.screen, 0, 0, 0, 5, 30, 0, 0xFFFF0000);     // wholly left
-    draw2d_Line(&draw2d_State.screen, 5, 12, 0, 12, 5, 0, 0xFFFF0000);    // passes the top-left corner outside
+    draw2d_Line(&draw2d_State.screen, 0, 15, 0, 40, 15, 0, 0xFFFF0000);  // across both side bounds
+    draw2d_Line(&draw2d_State.screen, 0, 0, 0, 5, 30, 0, 0xFFFF0000);    // wholly left
+    draw2d_Line(&draw2d_State.screen, 5, 12, 0, 12, 5, 0, 0xFFFF0000);   // passes the top-left corner outside
     const Circle2D circle{15, 15, 0, 8, 0xFF00FF00, 0xFF0000FF};
     draw2d_Circle(&draw2d_State.screen, &circle);
     draw2d_ResetClip(&draw2d_State.screen);

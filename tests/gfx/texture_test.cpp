@@ -67,8 +67,16 @@ TEST(TextureRules, MipCountsAndLimits) {
         int levels;
     };
     const Case cases[] = {
-        {3, 3, 0, 1}, {8, 8, 0, 2}, {16, 16, 0, 3}, {32, 32, 0, 4}, {1024, 64, 0, 4}, {2, 2, 0, 0}, {1, 64, 0, 0},
-        {256, 256, GTEX_ONE_LEVEL, 1}, {256, 256, GTEX_MAX3_LEVELS, 3}, {8, 8, GTEX_MAX3_LEVELS, 2},
+        {3, 3, 0, 1},
+        {8, 8, 0, 2},
+        {16, 16, 0, 3},
+        {32, 32, 0, 4},
+        {1024, 64, 0, 4},
+        {2, 2, 0, 0},
+        {1, 64, 0, 0},
+        {256, 256, GTEX_ONE_LEVEL, 1},
+        {256, 256, GTEX_MAX3_LEVELS, 3},
+        {8, 8, GTEX_MAX3_LEVELS, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.levels, GTexture::MipCount(c.w, c.h, c.flags)) << c.w << "x" << c.h << " flags " << c.flags;
@@ -211,15 +219,16 @@ TEST_F(Textures, DdsImagesKeepTheirChainAndSkipLevels) {
     EXPECT_EQ(8, whole->width);
     EXPECT_EQ(4u, whole->texture->levels);
     EXPECT_EQ(0xFF00FF00u, levelPixels(whole, 1)[0]);
-    GTexture* half = ghw_TextureCreateFromFileInMemory("half", file.data(), int32_t(file.size()), 0,
-                                                       GTEX_OWN_FORMAT | GTEX_HALVE);
+    GTexture* half =
+        ghw_TextureCreateFromFileInMemory("half", file.data(), int32_t(file.size()), 0, GTEX_OWN_FORMAT | GTEX_HALVE);
     ASSERT_NE(nullptr, half);
     EXPECT_EQ(4, half->width);
     EXPECT_EQ(3u, half->texture->levels);
     EXPECT_EQ(0xFF00FF00u, levelPixels(half, 0)[0]) << "level 1 of the file is the new level 0";
     EXPECT_EQ(64, half->bytes);
     // A file without a chain to skip into is reduced from its only level, and gets a full chain.
-    std::vector<uint8_t> single = fixtures::makeDds("DXT1", 8, 8, 1, std::vector<uint8_t>(payload.begin(), payload.begin() + 32));
+    std::vector<uint8_t> single =
+        fixtures::makeDds("DXT1", 8, 8, 1, std::vector<uint8_t>(payload.begin(), payload.begin() + 32));
     GTexture* reduced = ghw_TextureCreateFromFileInMemory("reduced", single.data(), int32_t(single.size()), 0,
                                                           GTEX_OWN_FORMAT | GTEX_HALVE);
     ASSERT_NE(nullptr, reduced);

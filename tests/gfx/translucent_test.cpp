@@ -77,12 +77,12 @@ TEST(ModelVariants, SelectorPicksTheRecordAndStaysInside) {
         int want;  // mesh index drawn
     };
     const Case cases[] = {
-        {4, 3, 6, false, 2},    // 6 mod 4 = 2 records on
-        {4, 3, -1, false, 3},   // a negative selector wraps to a record after the mesh
-        {0, 3, 6, false, 0},    // no variants: the base record
-        {4, 3, 6, true, 4},     // with a companion a record is two meshes
-        {4, 16, 6, false, 0},   // slot 16 is past the selectors
-        {4, 3, 7, true, 0},     // 3 records of 2 = mesh 6: past the array, the base record
+        {4, 3, 6, false, 2},   // 6 mod 4 = 2 records on
+        {4, 3, -1, false, 3},  // a negative selector wraps to a record after the mesh
+        {0, 3, 6, false, 0},   // no variants: the base record
+        {4, 3, 6, true, 4},    // with a companion a record is two meshes
+        {4, 16, 6, false, 0},  // slot 16 is past the selectors
+        {4, 3, 7, true, 0},    // 3 records of 2 = mesh 6: past the array, the base record
     };
     R3dState* st = r3d_CurState();
     const R3dState saved = *st;
@@ -136,8 +136,8 @@ TEST(ModelMaterials, TextureMatrices) {
     channel(u, 17, 64, 0, 0, 0);
     const float* m = model_TexAnimMatrix(0, u, v);
     EXPECT_FLOAT_EQ(1.0f, m[0]);
-    EXPECT_FLOAT_EQ(-0.25f, m[8]);   // (2, 0)
-    EXPECT_FLOAT_EQ(1.0f, m[5]);     // v off: (1, 1) = 1
+    EXPECT_FLOAT_EQ(-0.25f, m[8]);  // (2, 0)
+    EXPECT_FLOAT_EQ(1.0f, m[5]);    // v off: (1, 1) = 1
     EXPECT_FLOAT_EQ(1.0f, m[10]);
     channel(u, 16, 64, 0, 0, 0);
     EXPECT_FLOAT_EQ(0.25f, model_TexAnimMatrix(0, u, v)[8]);
@@ -270,7 +270,10 @@ TEST_F(Translucent, SceneConstants) {
         float want[4];
     };
     const Case cases[] = {
-        {9, {1023, 1, 255, 0}}, {10, {0, 0.5f, 1, 0.25f}}, {13, {10, 0.5f, 0, 0}}, {14, {-1, 1, 1, 1}},
+        {9, {1023, 1, 255, 0}},
+        {10, {0, 0.5f, 1, 0.25f}},
+        {13, {10, 0.5f, 0, 0}},
+        {14, {-1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         float got[4] = {};

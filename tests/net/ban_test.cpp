@@ -87,9 +87,8 @@ TEST(BanList, ReadLineEndsAndLongLines) {
         int32_t consumed;
     };
     const Case cases[] = {
-        {"abc\ndef", 64, "abc", 4},   {"abc\r\ndef", 64, "abc", 5}, {"abc\rdef", 64, "abc", 4},
-        {"abc", 64, "abc", 3},        {"\n", 64, "", 1},            {"abcdef\n", 4, "abc", 3},
-        {"", 64, "", -2},
+        {"abc\ndef", 64, "abc", 4}, {"abc\r\ndef", 64, "abc", 5}, {"abc\rdef", 64, "abc", 4}, {"abc", 64, "abc", 3},
+        {"\n", 64, "", 1},          {"abcdef\n", 4, "abc", 3},    {"", 64, "", -2},
     };
     for (const Case& k : cases) {
         char line[64] = "junk";
@@ -172,19 +171,11 @@ TEST(BanFile, ReadsWhatTheServerHostMayHaveEdited) {
 TEST(BanFile, HostileNamesRoundTripWithoutInjectingLines) {
     testutil::ScratchDir dir;
     const Pairs written = {
-        {"P1", "quote\" \"HACK"},
-        {"P2", "line\r\nVERSION 2\r\nBAN \"HACK\""},
-        {"P3", "slash//comment"},
-        {"P4", "\"\""},
-        {"P\"5", "tab\tname"},
-        {"\r\n", "only a line break as pcid"},
+        {"P1", "quote\" \"HACK"}, {"P2", "line\r\nVERSION 2\r\nBAN \"HACK\""}, {"P3", "slash//comment"}, {"P4", "\"\""},
+        {"P\"5", "tab\tname"},    {"\r\n", "only a line break as pcid"},
     };
     const Pairs expected = {
-        {"P1", "quote HACK"},
-        {"P2", "lineVERSION 2BAN HACK"},
-        {"P3", "slash/comment"},
-        {"P4", ""},
-        {"P5", "tabname"},
+        {"P1", "quote HACK"}, {"P2", "lineVERSION 2BAN HACK"}, {"P3", "slash/comment"}, {"P4", ""}, {"P5", "tabname"},
     };
     BanList* list = listOf(written);
     ASSERT_EQ(0, ban_WriteFile(list, 0644, "banlist.txt"));

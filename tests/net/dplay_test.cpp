@@ -1,8 +1,8 @@
 // The peer-session driver: its 34 slots run against an in-process fake of the peer session layer,
 // which can give every answer the driver handles (the UDP layer has tests of its own).
+#include "net/dplay.h"
 #include "engine/bytes.h"
 #include "engine/sys.h"
-#include "net/dplay.h"
 #include "net/net.h"
 #include "net/peerlink.h"
 
@@ -47,7 +47,7 @@ struct FakePeer {
     std::string playerName;
     std::deque<InboxMessage> inbox;
     std::vector<SentMessage> sent;
-    int busySends = 0;   // sends answered busy before the next succeeds
+    int busySends = 0;  // sends answered busy before the next succeeds
     int32_t sendResult = PEER_OK;
     std::map<uint32_t, std::string> names;
     uint32_t renamed = 0;
@@ -151,7 +151,8 @@ std::vector<uint8_t> systemMessage(uint32_t type, uint32_t player, const std::st
     std::vector<uint8_t> m(kPeerSysHead + data.size());
     put_u32le(m.data(), type);
     put_u32le(m.data() + 4, player);
-    put_u32le(m.data() + 8, claimedLength >= 0 ? static_cast<uint32_t>(claimedLength) : static_cast<uint32_t>(data.size()));
+    put_u32le(m.data() + 8,
+              claimedLength >= 0 ? static_cast<uint32_t>(claimedLength) : static_cast<uint32_t>(data.size()));
     std::memcpy(m.data() + kPeerSysHead, data.data(), data.size());
     return m;
 }
@@ -228,7 +229,7 @@ TEST(PeerDriverAbsent, SelectingItFailsAsAFailedInitialisation) {
     const int blocks = net_AllocCount();
     EXPECT_EQ(1, net_SelectDriver(NET_DRIVER_DIRECTPLAY));
     EXPECT_EQ(0, net_State.initialised);
-    EXPECT_EQ(blocks, net_AllocCount());   // nothing left behind
+    EXPECT_EQ(blocks, net_AllocCount());  // nothing left behind
     net_Shutdown();
     net_RegisterDriver(NET_DRIVER_DIRECTPLAY, nullptr);
     dplay_SetBackend(nullptr);
@@ -298,8 +299,9 @@ TEST_F(PeerDriver, ConnectionKindsOpenTheirProviderAndReplaceTheSessionObject) {
 
 TEST_F(PeerDriver, EnumerationListsEachSessionOfTheApplicationOnce) {
     g_peer.found = {sessionDesc(1, kApp, "Alpha"), sessionDesc(1, kApp, "Alpha again"),
-                    sessionDesc(2, kOtherApp, "Other game"), sessionDesc(3, kApp, "Locked", PEER_SESSION_PASSWORD_REQUIRED)};
-    std::memset(g_peer.found[3].name, 'L', sizeof g_peer.found[3].name);   // not terminated
+                    sessionDesc(2, kOtherApp, "Other game"),
+                    sessionDesc(3, kApp, "Locked", PEER_SESSION_PASSWORD_REQUIRED)};
+    std::memset(g_peer.found[3].name, 'L', sizeof g_peer.found[3].name);  // not terminated
     ASSERT_EQ(0, net_EnumSessions());
     EXPECT_EQ(0, std::memcmp(kApp, g_peer.enumFilter.applicationId, 16));
     EXPECT_EQ(PEER_ENUM_AVAILABLE | PEER_ENUM_ASYNC | PEER_ENUM_PASSWORD_REQUIRED | PEER_ENUM_RETURN_STATUS,
@@ -332,10 +334,7 @@ TEST_F(PeerDriver, JoinAndHostMapTheLayersAnswers) {
         int32_t layer;
         int join, host;
     } cases[] = {
-        {PEER_OK, 0, 0},
-        {PEER_CONNECTING, 1, 1},
-        {PEER_INVALID_PASSWORD, -2, -2},
-        {PEER_NO_NEW_PLAYERS, -3, -1},
+        {PEER_OK, 0, 0},       {PEER_CONNECTING, 1, 1}, {PEER_INVALID_PASSWORD, -2, -2}, {PEER_NO_NEW_PLAYERS, -3, -1},
         {PEER_FAILED, -1, -1},
     };
     for (const auto& k : cases) {
@@ -372,8 +371,8 @@ TEST_F(PeerDriver, HostGreetsJoiningPlayersAndReportsPlayersComingAndGoing) {
     EXPECT_EQ(5u, net_State.hostPlayerId);
 
     g_peer.inbox = {{PEER_ID_SYSTEM, systemMessage(PEER_SYS_PLAYER_ADDED, 7, "join-data")},
-                    {PEER_ID_SYSTEM, systemMessage(PEER_SYS_PLAYER_ADDED, 8, "xy", 3)},   // data runs past the end
-                    {PEER_ID_SYSTEM, {1, 0}},                                             // too short
+                    {PEER_ID_SYSTEM, systemMessage(PEER_SYS_PLAYER_ADDED, 8, "xy", 3)},  // data runs past the end
+                    {PEER_ID_SYSTEM, {1, 0}},                                            // too short
                     {7, {'h', 'i'}},
                     {PEER_ID_SYSTEM, systemMessage(PEER_SYS_PLAYER_REMOVED, 7)},
                     {PEER_ID_SYSTEM, systemMessage(PEER_SYS_SESSION_LOST, 0)},
@@ -402,7 +401,7 @@ TEST_F(PeerDriver, HostGreetsJoiningPlayersAndReportsPlayersComingAndGoing) {
     EXPECT_EQ(1, g_events.sessionLost);
     EXPECT_EQ(0, g_events.hostLost);
 
-    g_peer.inbox = {{3, std::vector<uint8_t>(kDplayBufferSize + 1, 0)}};   // too long for the buffer
+    g_peer.inbox = {{3, std::vector<uint8_t>(kDplayBufferSize + 1, 0)}};  // too long for the buffer
     EXPECT_EQ(nullptr, net_Receive(&n, &from));
     EXPECT_TRUE(g_peer.inbox.empty());
 }
@@ -426,7 +425,7 @@ TEST_F(PeerDriver, ClientLearnsTheHostFromItsGreetingAndNoticesItLeaving) {
     g_peer.inbox = {{PEER_ID_SYSTEM, systemMessage(PEER_SYS_PLAYER_ADDED, 9, "")}, {5, greeting(5)}};
     EXPECT_EQ(0, net_WaitHostId(2));
     EXPECT_EQ(5u, net_State.hostPlayerId);
-    EXPECT_TRUE(g_peer.sent.empty());   // only the host greets
+    EXPECT_TRUE(g_peer.sent.empty());  // only the host greets
 
     g_peer.inbox = {{PEER_ID_SYSTEM, systemMessage(PEER_SYS_PLAYER_REMOVED, 9)},
                     {PEER_ID_SYSTEM, systemMessage(PEER_SYS_PLAYER_REMOVED, 5)}};
@@ -445,8 +444,9 @@ TEST_F(PeerDriver, SendsRetryWhileBusyAndReachTheirTargets) {
         int (*NetApiDriver::*slot)(const void*, int);
         uint32_t to, flags;
     };
-    for (const Case& k : {Case{&NetApiDriver::sendToHost, 40, 0}, Case{&NetApiDriver::sendToHostGuaranteed, 40, PEER_SEND_GUARANTEED},
-                          Case{&NetApiDriver::sendToAll, PEER_ID_ALL_PLAYERS, 0}}) {
+    for (const Case& k :
+         {Case{&NetApiDriver::sendToHost, 40, 0}, Case{&NetApiDriver::sendToHostGuaranteed, 40, PEER_SEND_GUARANTEED},
+          Case{&NetApiDriver::sendToAll, PEER_ID_ALL_PLAYERS, 0}}) {
         g_peer.sent.clear();
         EXPECT_EQ(0, (d()->*k.slot)(data, 3));
         ASSERT_EQ(1u, g_peer.sent.size());
@@ -488,7 +488,7 @@ TEST_F(PeerDriver, NamesAndTheSlotsWithoutWork) {
     EXPECT_STREQ("Gunner", net_PlayerName(7));
     EXPECT_EQ(nullptr, net_PlayerName(8));
     g_peer.names[9] = std::string(5000, 'n');
-    EXPECT_EQ(nullptr, net_PlayerName(9));   // refused rather than allocated
+    EXPECT_EQ(nullptr, net_PlayerName(9));  // refused rather than allocated
     EXPECT_EQ(0, d()->setPlayerName("Vudavo"));
     EXPECT_EQ(5u, g_peer.renamed);
 

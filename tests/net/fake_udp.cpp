@@ -64,8 +64,8 @@ static int fakeClose(UdpSocket* s) {
 static uint32_t fakeLookup(const char*) { return 0; }
 
 const UdpBackend* FakeUdp::backend() {
-    static const UdpBackend b = {"fake", fakeOpen, fakeBind, fakeLocalPort, fakeOk, fakeSetBuffer, fakeGetBuffer,
-                                 fakeSendTo, fakeReceiveFrom, fakePending, fakeClose, fakeLookup, nullptr, nullptr,
-                                 nullptr};
+    static const UdpBackend b = {"fake",        fakeOpen,      fakeBind,   fakeLocalPort,   fakeOk,
+                                 fakeSetBuffer, fakeGetBuffer, fakeSendTo, fakeReceiveFrom, fakePending,
+                                 fakeClose,     fakeLookup,    nullptr,    nullptr,         nullptr};
     return &b;
 }

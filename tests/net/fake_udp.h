@@ -20,11 +20,11 @@ struct FakeUdp {
     std::vector<FakeDatagram> sent;
     std::deque<FakeDatagram> inbound;
     std::vector<uint16_t> bindAttempts;
-    int busyPorts = 0;           // binds answer "in use" while this is above 0 (counts down)
+    int busyPorts = 0;  // binds answer "in use" while this is above 0 (counts down)
     bool allBusy = false;
     uint16_t boundPort = 0;
 
-    std::mutex lock;   // the session threads send and receive too
+    std::mutex lock;  // the session threads send and receive too
 
     static FakeUdp& get();
     static const UdpBackend* backend();

@@ -1,8 +1,8 @@
 // Gateway queries: number and reply parsing, the scrambler, the query against a fake gateway on
 // 127.0.0.1, and the "gt.ssc" override.
+#include "net/gate.h"
 #include "engine/bytes.h"
 #include "engine/mem.h"
-#include "net/gate.h"
 #include "net/netsvc.h"
 #include "net/socket.h"
 #include "online_service.h"
@@ -24,7 +24,6 @@
 namespace {
 
 const uint32_t kLoopback = 0x0100007F;  // 127.0.0.1 in network order
-
 
 // A gateway on 127.0.0.1 that answers each request with `reply`, sending from a second socket
 // when `wrongSender` is set. Runs for at most `lifetime` and 50 datagrams.
@@ -88,7 +87,7 @@ private:
     uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
-    mutable std::mutex lock_;   // lastRequest_ is written by the gateway's thread, read by the test's
+    mutable std::mutex lock_;  // lastRequest_ is written by the gateway's thread, read by the test's
     std::string lastRequest_;
     std::thread thread_;
 };
@@ -133,9 +132,9 @@ TEST(GateNumber, AllForms) {
         int32_t used;
     };
     const Case cases[] = {
-        {"0x1F", 1, 31, 4}, {"$1F", 1, 31, 3},   {"1Fh", 1, 31, 3},  {"017", 1, 15, 3},  {"17o", 1, 15, 3},
-        {"%101", 1, 5, 4},  {"101b", 1, 5, 4},   {"'A'", 1, 65, 3},  {"1234", 1, 1234, 4}, {"42d", 1, 42, 3},
-        {"0", 1, 0, 1},     {"x12", 0, 0, 0},    {"", 0, 0, 0},      {"99999999999", 0, 0, 0},
+        {"0x1F", 1, 31, 4}, {"$1F", 1, 31, 3}, {"1Fh", 1, 31, 3}, {"017", 1, 15, 3},        {"17o", 1, 15, 3},
+        {"%101", 1, 5, 4},  {"101b", 1, 5, 4}, {"'A'", 1, 65, 3}, {"1234", 1, 1234, 4},     {"42d", 1, 42, 3},
+        {"0", 1, 0, 1},     {"x12", 0, 0, 0},  {"", 0, 0, 0},     {"99999999999", 0, 0, 0},
     };
     for (const Case& k : cases) {
         uint32_t value = 0;
@@ -251,7 +250,7 @@ TEST_F(GatewayFixture, JunkFloodFromAnotherSourceDoesNotDelayTheReply) {
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));   // the socket's buffer is full of junk
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the socket's buffer is full of junk
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(0, gate_StartQuery(q));
     while (gate_GetStatus(q) == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -260,7 +259,7 @@ TEST_F(GatewayFixture, JunkFloodFromAnotherSourceDoesNotDelayTheReply) {
     flood.join();
     b->close(junk);
     EXPECT_EQ(0, gate_GetStatus(q));
-    EXPECT_LT(took, std::chrono::milliseconds(3000));   // about 100 ms unloaded; the time-out is 5 s
+    EXPECT_LT(took, std::chrono::milliseconds(3000));  // about 100 ms unloaded; the time-out is 5 s
     gate_StopQuery(q);
     int32_t length = 0;
     char* reply = gate_CopyReply(q, &length);
@@ -312,7 +311,7 @@ TEST(GatewayOverride, ReadsGtSscAndAppliesCommandLineOverrides) {
         {std::string(letters) + "\r\n", "MYGAME"},
         {tampered, "QRVX-MP"},
         {"ABZ", "QRVX-MP"},
-        {std::string(8192, ' ') , "QRVX-MP"},  // over 8191 bytes
+        {std::string(8192, ' '), "QRVX-MP"},  // over 8191 bytes
     };
     for (const Case& k : cases) {
         netsvc_State.gateway = saved;
@@ -338,7 +337,7 @@ TEST(GatewayOverride, DeveloperFileStoresTheOverrides) {
     g_log.clear();
     netsvc_State.log = captureLog;
     struct Case {
-        const char* file;   // null: no file
+        const char* file;  // null: no file
         int32_t result;
         const char* host;
         uint16_t port;

@@ -99,12 +99,8 @@ std::vector<uint32_t> upTo(uint32_t n) {
 
 TEST(LoopbackHarness, ReliableMessagesArriveOnceAndInOrderOverAnImpairedLink) {
     const Impairment cases[] = {
-        {"clean", 0, 0, 0, 1},
-        {"loss", 0.25, 0, 0, 2},
-        {"duplicates", 0, 0.3, 0, 3},
-        {"reordering", 0, 0, 4, 4},
-        {"everything", 0.2, 0.2, 3, 5},
-        {"harsh", 0.4, 0.3, 6, 6},
+        {"clean", 0, 0, 0, 1},      {"loss", 0.25, 0, 0, 2},        {"duplicates", 0, 0.3, 0, 3},
+        {"reordering", 0, 0, 4, 4}, {"everything", 0.2, 0.2, 3, 5}, {"harsh", 0.4, 0.3, 6, 6},
     };
     constexpr uint32_t kMessages = 300;
     for (const Impairment& imp : cases) {

@@ -48,8 +48,7 @@ std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
 // Dispatches with the call log as context; the handlers record what they got.
 int dispatch(Walk& w, MsgConnection* c, const std::vector<uint8_t>& bytes, int pass, MsgHandlerFn def) {
     g_calls.clear();
-    return msg_Dispatch(c, w.index, w.length, def, &g_calls, bytes.data(), static_cast<int>(bytes.size()),
-                        pass);
+    return msg_Dispatch(c, w.index, w.length, def, &g_calls, bytes.data(), static_cast<int>(bytes.size()), pass);
 }
 
 }  // namespace
@@ -84,8 +83,8 @@ TEST(MsgDispatch, HandlersAndDefaultByType) {
     ASSERT_EQ(4u, g_calls.size());
     EXPECT_EQ('h', g_calls[0].who);
     EXPECT_EQ((std::vector<uint8_t>{1, 2}), g_calls[0].payload);
-    EXPECT_EQ('d', g_calls[1].who);   // no entry for 7
-    EXPECT_EQ('d', g_calls[2].who);   // 200 is past the index
+    EXPECT_EQ('d', g_calls[1].who);  // no entry for 7
+    EXPECT_EQ('d', g_calls[2].who);  // 200 is past the index
     EXPECT_EQ('h', g_calls[3].who);
     EXPECT_EQ(3u, g_calls[3].payload.size());
     EXPECT_EQ(0, c->ackOwed);

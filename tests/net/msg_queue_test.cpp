@@ -46,10 +46,10 @@ TEST(MsgQueue, SendFlagsAndLifetimeAreSettled) {
         uint8_t wantHeader;
     };
     const Case cases[] = {
-        {1, 5, 1, 5, 0x80},                  // plain unreliable
-        {0, -1, 3, -1, 0x90},                // lifetime -1 alone makes it reliable
-        {2, 7, 3, -1, 0x90},                 // reliable flag forces lifetime -1
-        {1 | 2 | 4, -1, 4, 0, 0x88},         // out-of-order safe beats both
+        {1, 5, 1, 5, 0x80},           // plain unreliable
+        {0, -1, 3, -1, 0x90},         // lifetime -1 alone makes it reliable
+        {2, 7, 3, -1, 0x90},          // reliable flag forces lifetime -1
+        {1 | 2 | 4, -1, 4, 0, 0x88},  // out-of-order safe beats both
         {4, -1, 4, 0, 0x88},
     };
     for (const Case& k : cases) {
@@ -118,8 +118,8 @@ TEST(MsgQueue, ReleaseAckedFreesSentNodesUpToTheAcknowledgement) {
     // Nodes 0..5 went out in packets 1..6; 6 and 7 are unsent. Each case starts afresh.
     struct Case {
         uint32_t ack;
-        int freed;       // the call's answer
-        int left;        // nodes still queued
+        int freed;  // the call's answer
+        int left;   // nodes still queued
     } const cases[] = {
         {0, 0, 8},
         {5, 5, 3},
@@ -171,11 +171,9 @@ TEST(MsgQueue, NodeTickCountsDownOnlySentUnreliableNodes) {
         int16_t wantLifetime;
     };
     const Case cases[] = {
-        {0, 5, 3, 0, 5},     // unsent: untouched
-        {4, -1, 3, 0, -1},   // reliable: untouched
-        {4, 5, 3, 0, 2},
-        {4, 5, 5, 1, 0},
-        {4, 0, 1, 1, 0},     // lifetime 0: kept only until the next send
+        {0, 5, 3, 0, 5},                                      // unsent: untouched
+        {4, -1, 3, 0, -1},                                    // reliable: untouched
+        {4, 5, 3, 0, 2},   {4, 5, 5, 1, 0}, {4, 0, 1, 1, 0},  // lifetime 0: kept only until the next send
         {4, 2, 12, 1, 0},
     };
     for (const Case& k : cases) {

@@ -16,8 +16,7 @@ TEST(Loopback, PacketsComeOutOldestFirst) {
     EXPECT_EQ(3, q->count);
     EXPECT_EQ(4 + 3 + 4 + 1 + 4, q->used);
     // The stored form: a little-endian length before each packet.
-    EXPECT_EQ((std::vector<uint8_t>{3, 0, 0, 0, 1, 2, 3, 1, 0, 0, 0, 9}),
-              std::vector<uint8_t>(q->data, q->data + 12));
+    EXPECT_EQ((std::vector<uint8_t>{3, 0, 0, 0, 1, 2, 3, 1, 0, 0, 0, 9}), std::vector<uint8_t>(q->data, q->data + 12));
 
     uint8_t out[8];
     int n = -7;
@@ -40,9 +39,9 @@ TEST(Loopback, RoomAndRefusals) {
     std::vector<uint8_t> big(8200, 0x11);
     EXPECT_EQ(-1, msg_LoopbackPut(q.get(), big.data(), 8188));  // 0 + 4 + 8188 reaches 8192
     ASSERT_EQ(0, msg_LoopbackPut(q.get(), big.data(), 8187));
-    EXPECT_EQ(-1, msg_LoopbackPut(q.get(), big.data(), 0));     // 8191 + 4 reaches 8192 too
+    EXPECT_EQ(-1, msg_LoopbackPut(q.get(), big.data(), 0));  // 8191 + 4 reaches 8192 too
     msg_ClearLoopback(q.get());
-    ASSERT_EQ(0, msg_LoopbackPut(q.get(), big.data(), 8183));   // 8187 bytes in use
+    ASSERT_EQ(0, msg_LoopbackPut(q.get(), big.data(), 8183));  // 8187 bytes in use
     EXPECT_EQ(-1, msg_LoopbackPut(q.get(), big.data(), 1));
     EXPECT_EQ(-1, msg_LoopbackPut(q.get(), nullptr, 5));
     EXPECT_EQ(-1, msg_LoopbackPut(q.get(), big.data(), -1));
@@ -107,11 +106,11 @@ TEST(PendingStore, StoreFindDropKeepOrderAndCopies) {
 TEST(PendingStore, RefusesWhatIsNotAheadTooFarAheadOrTooMany) {
     Store st;
     uint8_t packet[4] = {};
-    EXPECT_EQ(nullptr, st.put(10, 10));                            // not ahead
-    EXPECT_EQ(nullptr, st.put(10, 3));                             // behind
+    EXPECT_EQ(nullptr, st.put(10, 10));  // not ahead
+    EXPECT_EQ(nullptr, st.put(10, 3));   // behind
     EXPECT_EQ(nullptr, st.put(10, 10 + MSG_PENDING_MAX_AHEAD + 1));
     EXPECT_NE(nullptr, st.put(10, 10 + MSG_PENDING_MAX_AHEAD));
-    EXPECT_NE(nullptr, st.put(0xFFFFFFF0u, 5));                    // ahead across the wrap
+    EXPECT_NE(nullptr, st.put(0xFFFFFFF0u, 5));  // ahead across the wrap
     EXPECT_EQ(nullptr, msg_StorePending(&st.s, 10, 12, nullptr, 4));
     EXPECT_EQ(nullptr, msg_StorePending(&st.s, 10, 12, packet, 0));
     EXPECT_EQ(nullptr, msg_StorePending(&st.s, 10, 12, packet, MSG_PACKET_MAX + 1));
@@ -138,7 +137,10 @@ TEST(PendingStore, ListMissing) {
         {10, {11}, 32, 0, {11}},
         {10, {20}, 4, 0, {11, 12, 13, 14}},
         // The highest stored packet is found modulo 2^32, not by a signed comparison.
-        {0x7FFFFFF0u, {0x7FFFFFF3u, 0x80000002u}, 5, 0,
+        {0x7FFFFFF0u,
+         {0x7FFFFFF3u, 0x80000002u},
+         5,
+         0,
          {0x7FFFFFF1u, 0x7FFFFFF2u, 0x7FFFFFF4u, 0x7FFFFFF5u, 0x7FFFFFF6u}},
         {10, {13}, 0, 0, {}},
     };

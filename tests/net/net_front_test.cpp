@@ -19,7 +19,7 @@ struct Fake {
     std::vector<std::string> calls;
     int initResult = 0;
     int sendResult = 0;
-    std::vector<std::vector<uint8_t>> inbox;   // messages receive() hands out
+    std::vector<std::vector<uint8_t>> inbox;  // messages receive() hands out
     uint32_t inboxSender = 0;
     std::vector<uint8_t> current;
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> sent;  // (player or ~0 for host, bytes)
@@ -30,15 +30,33 @@ void log(const char* what) { g_fake.calls.emplace_back(what); }
 
 NetApiDriver fakeDriver() {
     NetApiDriver d{};
-    d.initialise = [] { log("init"); return g_fake.initResult; };
+    d.initialise = [] {
+        log("init");
+        return g_fake.initResult;
+    };
     d.shutdown = [] { log("shutdown"); };
-    d.openTcpip = [](const char*) { log("open"); return 0; };
+    d.openTcpip = [](const char*) {
+        log("open");
+        return 0;
+    };
     d.closeKind = [] { log("close"); };
-    d.enumSessions = [] { log("enum"); return 0; };
-    d.joinSession = [](NetAPISession*, const char*) { log("join"); return 1; };
-    d.hostSession = [](const char*, int, int, const char*, const uint32_t*) { log("host"); return 0; };
+    d.enumSessions = [] {
+        log("enum");
+        return 0;
+    };
+    d.joinSession = [](NetAPISession*, const char*) {
+        log("join");
+        return 1;
+    };
+    d.hostSession = [](const char*, int, int, const char*, const uint32_t*) {
+        log("host");
+        return 0;
+    };
     d.closeSession = [] { log("closeSession"); };
-    d.createPlayer = [](const char*, int, const void*, int) { log("createPlayer"); return 0; };
+    d.createPlayer = [](const char*, int, const void*, int) {
+        log("createPlayer");
+        return 0;
+    };
     d.receive = [](int* length, uint32_t* sender) -> const uint8_t* {
         log("receive");
         if (g_fake.inbox.empty()) return nullptr;
@@ -58,16 +76,49 @@ NetApiDriver fakeDriver() {
         g_fake.sent.push_back({player, std::vector<uint8_t>((const uint8_t*)p, (const uint8_t*)p + n)});
         return g_fake.sendResult;
     };
-    d.sendToPlayerGuaranteed = [](uint32_t, const void*, int) { log("sendToPlayerGuaranteed"); return 0; };
-    d.playerName = [](uint32_t) { log("playerName"); return "Ranger"; };
-    d.waitHostId = [](int) { log("waitHostId"); return -2; };
-    d.setPorts = [](int, int) { log("setPorts"); return 0; };
-    d.setHostMode = [](int) { log("setHostMode"); return 0; };
-    d.getLocalPort = [](int* port) { log("getLocalPort"); *port = 17479; return 0; };
-    d.setCompression = [](int) { log("setCompression"); return 0; };
-    d.sendRaw = [](const void*, int, uint32_t, int) { log("sendRaw"); return 512; };
-    d.tickActivity = [] { log("tickActivity"); return 0; };
-    d.playerAddressPort = [](uint32_t, uint32_t* a, int* p) { log("playerAddressPort"); *a = 0x0100007F; *p = 99; return 0; };
+    d.sendToPlayerGuaranteed = [](uint32_t, const void*, int) {
+        log("sendToPlayerGuaranteed");
+        return 0;
+    };
+    d.playerName = [](uint32_t) {
+        log("playerName");
+        return "Ranger";
+    };
+    d.waitHostId = [](int) {
+        log("waitHostId");
+        return -2;
+    };
+    d.setPorts = [](int, int) {
+        log("setPorts");
+        return 0;
+    };
+    d.setHostMode = [](int) {
+        log("setHostMode");
+        return 0;
+    };
+    d.getLocalPort = [](int* port) {
+        log("getLocalPort");
+        *port = 17479;
+        return 0;
+    };
+    d.setCompression = [](int) {
+        log("setCompression");
+        return 0;
+    };
+    d.sendRaw = [](const void*, int, uint32_t, int) {
+        log("sendRaw");
+        return 512;
+    };
+    d.tickActivity = [] {
+        log("tickActivity");
+        return 0;
+    };
+    d.playerAddressPort = [](uint32_t, uint32_t* a, int* p) {
+        log("playerAddressPort");
+        *a = 0x0100007F;
+        *p = 99;
+        return 0;
+    };
     d.service = [] { log("service"); };
     return d;
 }
@@ -150,10 +201,25 @@ TEST_F(NetFront, SelectionInitialisesForwardsAndShutsTheOldDriverDown) {
     net_Service();
     net_CloseSession();
     net_Close();
-    const std::vector<std::string> want = {
-        "init", "open", "enum", "join", "host", "createPlayer", "playerName", "waitHostId", "setPorts",
-        "setHostMode", "getLocalPort", "setCompression", "sendRaw", "tickActivity", "playerAddressPort",
-        "sendToPlayerGuaranteed", "service", "closeSession", "close"};
+    const std::vector<std::string> want = {"init",
+                                           "open",
+                                           "enum",
+                                           "join",
+                                           "host",
+                                           "createPlayer",
+                                           "playerName",
+                                           "waitHostId",
+                                           "setPorts",
+                                           "setHostMode",
+                                           "getLocalPort",
+                                           "setCompression",
+                                           "sendRaw",
+                                           "tickActivity",
+                                           "playerAddressPort",
+                                           "sendToPlayerGuaranteed",
+                                           "service",
+                                           "closeSession",
+                                           "close"};
     EXPECT_EQ(want, g_fake.calls);
 
     // The network frame calls the service only in a networked game.
@@ -211,7 +277,7 @@ TEST_F(NetFront, HostRoutesItsOwnTrafficThroughTheLoopbackQueues) {
     const uint8_t up[] = {1, 2, 3}, down[] = {4, 5};
     ASSERT_EQ(0, msg_ClientSend(up, 3));
     ASSERT_EQ(0, msg_ServerSend(77, down, 2));
-    ASSERT_EQ(0, msg_ServerSend(5, down, 2));   // a remote player goes to the driver
+    ASSERT_EQ(0, msg_ServerSend(5, down, 2));  // a remote player goes to the driver
     EXPECT_EQ(std::vector<std::string>({"init", "sendToPlayer"}), g_fake.calls);
     EXPECT_EQ(5u, g_fake.sent.at(0).first);
 
@@ -371,8 +437,13 @@ TEST(PlayerData, ExtraChosenBySessionFlags) {
         uint8_t first;
     };
     const Case cases[] = {
-        {0, 0, 0}, {0x1, 0, 0}, {0x400 | 0x800 | 0x1, 0, 0},
-        {0x400 | 0x1, 1, 0xA0}, {0x400 | 0x1 | 0x1000, 1, 0xA0}, {0x400 | 0x1000, 2, 0xB0}, {0x400, 3, 0xC0},
+        {0, 0, 0},
+        {0x1, 0, 0},
+        {0x400 | 0x800 | 0x1, 0, 0},
+        {0x400 | 0x1, 1, 0xA0},
+        {0x400 | 0x1 | 0x1000, 1, 0xA0},
+        {0x400 | 0x1000, 2, 0xB0},
+        {0x400, 3, 0xC0},
     };
     for (const Case& k : cases) {
         ASSERT_EQ(0, msg_SetPlayerData(block, k.flags, extras));
@@ -421,9 +492,9 @@ TEST(NetCounterDisplay, DrawsOnlyWhenNetworkedAndSwitchedOn) {
     });
     net_State.unknownHostPackets = 12;
     net_State.unknownClientPackets = 3;
-    msg_DrawNetCounters();            // not networked, switch off
+    msg_DrawNetCounters();  // not networked, switch off
     msg_State.showCounters = 1;
-    msg_DrawNetCounters();            // not networked
+    msg_DrawNetCounters();  // not networked
     fakegame::isNetworked = 1;
     fakegame::isHost = 0;
     msg_DrawNetCounters();

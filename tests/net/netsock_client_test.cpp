@@ -28,7 +28,8 @@ const auto packet = sessionPacket;
 
 void push(const std::vector<uint8_t>& p, uint32_t address = kHost, uint16_t port = kHostPort) {
     std::vector<uint8_t> d(p.size() + 12);
-    d.resize(static_cast<size_t>(socket_EncodeShort(p.data(), static_cast<int>(p.size()), d.data(), static_cast<int>(d.size()))));
+    d.resize(static_cast<size_t>(
+        socket_EncodeShort(p.data(), static_cast<int>(p.size()), d.data(), static_cast<int>(d.size()))));
     FakeUdp::get().push(d, address, port);
 }
 
@@ -38,7 +39,8 @@ std::vector<std::vector<uint8_t>> sentPackets() {
     for (const FakeDatagram& s : FakeUdp::get().sentCopy()) {
         std::vector<uint8_t> b(s.bytes.size());
         int n = 0, c = 0;
-        if (socket_Decode(s.bytes.data(), static_cast<int>(s.bytes.size()), b.data(), static_cast<int>(b.size()), &n, &c) == 0) {
+        if (socket_Decode(s.bytes.data(), static_cast<int>(s.bytes.size()), b.data(), static_cast<int>(b.size()), &n,
+                          &c) == 0) {
             b.resize(static_cast<size_t>(n));
             out.push_back(b);
         }
@@ -125,7 +127,7 @@ TEST_F(ClientSide, SessionLostNeedsTheConnectionKey) {
     auto userData = packet(NSP_TO_CLIENT, 16 + 1);
     put_u32le(userData.data() + 4, 0xABCD);
     push(userData);
-    EXPECT_EQ(drain().size(), 1u);   // the session still carries data
+    EXPECT_EQ(drain().size(), 1u);  // the session still carries data
     push(keyed(0x1234));
     EXPECT_EQ(lostCount(), 1);
 }
@@ -197,7 +199,7 @@ TEST_F(ClientSide, DisconnectGivesUpWhenTheHostIsGone) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(netsock_SessionActive());
     auto sent = sentPackets();
-    ASSERT_GE(sent.size(), 2u);   // the request and its resends
+    ASSERT_GE(sent.size(), 2u);  // the request and its resends
     for (const auto& m : sent) EXPECT_EQ(get_u16le(m.data()), NSP_DISCONNECT);
 }
 
@@ -225,7 +227,7 @@ TEST_F(ClientSide, BroadcastEnumerationCoversSixteenPortsAndStoresEachHostOnce) 
     open("255.255.255.255");
     g_seen.clear();
     push(enumAnswer("first", nullptr));
-    push(enumAnswer("again", nullptr));          // the same host answering twice
+    push(enumAnswer("again", nullptr));  // the same host answering twice
     auto otherApp = enumAnswer("other", nullptr);
     otherApp[4] = 1;
     push(otherApp, kHost, 7970);
@@ -266,7 +268,8 @@ TEST_F(ClientSide, EnumerationThreadCountsWhileTheMainThreadReadsAndChangesSetti
     int seen = 0;
     for (int i = 0; i < 20000 && seen < kJunk; ++i) {
         seen = netsock_Stats().packetsIgnored;
-        ASSERT_EQ(netsock_SetPorts(static_cast<uint16_t>(4000 + i % 7), static_cast<uint16_t>(5000 + i % 5)), NETSOCK_OK);
+        ASSERT_EQ(netsock_SetPorts(static_cast<uint16_t>(4000 + i % 7), static_cast<uint16_t>(5000 + i % 5)),
+                  NETSOCK_OK);
         net_State.relayPort = 27900 + i % 3;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -309,7 +312,7 @@ TEST_F(ClientSide, RelayRequestGoesToTheRelayBeforeEnumerationOnlyWithSoundField
         const auto packets = sentPackets();
         ASSERT_EQ(packets.size(), c.sent ? 2u : 1u) << c.name;
         EXPECT_EQ(get_u16le(packets.back().data()), NSP_ENUM_REQUEST) << c.name;
-        EXPECT_EQ(sent.back().address, 0x0200007Fu);   // the enumeration still goes to the game address
+        EXPECT_EQ(sent.back().address, 0x0200007Fu);  // the enumeration still goes to the game address
         if (c.sent) {
             const std::vector<uint8_t>& r = packets[0];
             ASSERT_EQ(r.size(), 48u);
@@ -321,7 +324,7 @@ TEST_F(ClientSide, RelayRequestGoesToTheRelayBeforeEnumerationOnlyWithSoundField
             EXPECT_EQ(std::vector<uint8_t>(r.begin() + 16, r.end()), std::vector<uint8_t>(32, 0));
             EXPECT_EQ(sent[0].address, kRelay);
             EXPECT_EQ(sent[0].port, 27900);
-            EXPECT_EQ(sent[0].bytes.size(), 52u);   // behind the short header
+            EXPECT_EQ(sent[0].bytes.size(), 52u);  // behind the short header
         }
         netsock_Shutdown();
     }
@@ -364,7 +367,7 @@ TEST_F(ClientSide, JoinPollsUntilTheHostAnswersAndMapsRefusals) {
         put_u16le(answer.data() + 10, static_cast<uint16_t>(c.reason));
         put_u32le(answer.data() + 12, 0x55);
         put_u32le(answer.data() + 16, 0x10000);
-        push(answer, kHost, kHostPort + 1);   // from the wrong port: ignored
+        push(answer, kHost, kHostPort + 1);  // from the wrong port: ignored
         push(answer);
         int rc = NETSOCK_JOIN_PENDING;
         for (int i = 0; i < 300 && rc == NETSOCK_JOIN_PENDING; ++i) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-const uint32_t kClientA = 0x0A00007F;   // 127.0.0.10
+const uint32_t kClientA = 0x0A00007F;  // 127.0.0.10
 const uint32_t kClientB = 0x0B00007F;
 const uint8_t kApp[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
@@ -121,7 +121,8 @@ protected:
             a.bytes.resize(s.bytes.size());
             int n = 0, c = 0;
             EXPECT_EQ(socket_Decode(s.bytes.data(), static_cast<int>(s.bytes.size()), a.bytes.data(),
-                                    static_cast<int>(a.bytes.size()), &n, &c), 0);
+                                    static_cast<int>(a.bytes.size()), &n, &c),
+                      0);
             a.bytes.resize(static_cast<size_t>(n));
             EXPECT_EQ(netsock_ParsePacket(a.bytes.data(), n, &a.p), 0);
             a.address = s.address;
@@ -191,17 +192,17 @@ TEST_F(HostSession, RepeatedConnectGetsTheSameAcceptAndAnotherIdGetsNothing) {
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].p.key, key);
     EXPECT_TRUE(deliver(connectRequest(78, "secret")).empty());
-    EXPECT_EQ(again[0].p.playerId, 0xFFFFFFFFu);   // the host has no player of its own yet
+    EXPECT_EQ(again[0].p.playerId, 0xFFFFFFFFu);  // the host has no player of its own yet
 }
 
 TEST_F(HostSession, FullSessionRefusesAndOnlyTheConfiguredBlockMayEvictSlotOne) {
-    host("secret", 2);   // slot 0 is the host's own; one connection
+    host("secret", 2);  // slot 0 is the host's own; one connection
     deliver(createRequest(join(kClientA, 5000, 1), "Alice"));
     auto full = deliver(connectRequest(2, "secret"), kClientB, 5001);
     ASSERT_EQ(full.size(), 1u);
     EXPECT_EQ(full[0].p.reason, static_cast<uint32_t>(NSR_CLOSED));
 
-    netsock_SetPrivilegedBlock(0x0000007F, 0x000000FF, 5001);   // 127.x.x.x from port 5001
+    netsock_SetPrivilegedBlock(0x0000007F, 0x000000FF, 5001);  // 127.x.x.x from port 5001
     auto a = deliver(connectRequest(2, "secret"), kClientB, 5001);
     ASSERT_EQ(a.size(), 2u);
     EXPECT_EQ(a[0].p.type, NSP_DISCONNECT_ANSWER);
@@ -215,7 +216,7 @@ TEST_F(HostSession, FullSessionRefusesAndOnlyTheConfiguredBlockMayEvictSlotOne) 
 // lock a session: a client that completes at once still gets in, one address holds at most two
 // of them, and each frees its slot after 5 seconds.
 TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
-    host("", 8);   // seven connections
+    host("", 8);  // seven connections
     for (uint32_t i = 0; i < 40; ++i)
         deliver(connectRequest(1000 + i, ""), 0x0000007F | ((i + 1) << 16), static_cast<uint16_t>(6000 + i));
     auto inUse = [] {
@@ -249,7 +250,7 @@ TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
     EXPECT_EQ(inUse(), 7);
     g_hostNow += 1000;
     netsock_HostService();
-    EXPECT_EQ(inUse(), 1);   // only the connection with a player is left
+    EXPECT_EQ(inUse(), 1);  // only the connection with a player is left
     EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
 }
 
@@ -291,7 +292,8 @@ TEST_F(HostSession, PlayersAreCreatedOnlyWithTheConnectionKey) {
     ASSERT_EQ(sent.size(), 1u);
     uint8_t lost[16];
     int n = 0, c = 0;
-    ASSERT_EQ(socket_Decode(sent[0].bytes.data(), static_cast<int>(sent[0].bytes.size()), lost, sizeof lost, &n, &c), 0);
+    ASSERT_EQ(socket_Decode(sent[0].bytes.data(), static_cast<int>(sent[0].bytes.size()), lost, sizeof lost, &n, &c),
+              0);
     NetSockPacket p;
     ASSERT_EQ(netsock_ParsePacket(lost, n, &p), 0);
     EXPECT_EQ(p.type, NSP_SESSION_LOST);
@@ -327,7 +329,7 @@ TEST_F(HostSession, UserDataIsTakenOnlyWithTheRightKey) {
     auto good = userData(key, 100);
     EXPECT_EQ(get_u16le(good.data() + 2), 116);
     deliver(userData(key ^ 0x5A5A, 100));
-    deliver(userData(key, 100), kClientA, 5001);   // the right key from another port
+    deliver(userData(key, 100), kClientA, 5001);  // the right key from another port
     deliver(good);
     auto messages = drain();
     ASSERT_EQ(messages.size(), 1u);
@@ -346,11 +348,11 @@ TEST_F(HostSession, UserDataIsTakenOnlyWithTheRightKey) {
 
 TEST_F(HostSession, SilentConnectionsAreDroppedAfterTheTimeOut) {
     struct Case {
-        const char* file;   // "_nstmout.txt" contents, null for none
+        const char* file;  // "_nstmout.txt" contents, null for none
         int seconds;
         bool dropped;
-    } cases[] = {{nullptr, 120, false}, {nullptr, 121, true}, {"never", 1000, false}, {"NONE\r\n", 1000, false},
-                 {"5", 6, true}, {"-3", 121, true}};
+    } cases[] = {{nullptr, 120, false},     {nullptr, 121, true}, {"never", 1000, false},
+                 {"NONE\r\n", 1000, false}, {"5", 6, true},       {"-3", 121, true}};
     for (const Case& c : cases) {
         if (c.file) testutil::writeFile("_nstmout.txt", c.file);
         host();
@@ -377,7 +379,7 @@ TEST_F(HostSession, SilentConnectionsAreDroppedAfterTheTimeOut) {
 TEST_F(HostSession, FullReceiveQueueDropsUserDataButKeepsPlayerNotices) {
     host();
     const uint32_t key = join(kClientA, 5000, 77);
-    deliver(createRequest(key, "Alice"));   // one message: player added
+    deliver(createRequest(key, "Alice"));  // one message: player added
     for (int i = 0; i < 2047; ++i) deliver(userData(key, 8));
     EXPECT_EQ(netsock_Stats().queueRefused, 0);
     deliver(userData(key, 8));
@@ -394,7 +396,7 @@ TEST_F(HostSession, StatusProbeAnswersTheSenderOnly) {
     net_State.probeAnswering = 1;
     net_State.probeKey = 0xC0FFEE;
     auto probe = sessionPacket(NSP_PROBE, 48);
-    put_u32le(probe.data() + 4, 0x01020304);   // a third party's address
+    put_u32le(probe.data() + 4, 0x01020304);  // a third party's address
     put_u16le(probe.data() + 8, 9999);
     put_u32le(probe.data() + 12, 0xC0FFEE);
     auto a = deliver(probe, kClientB, 6000);
@@ -446,7 +448,8 @@ TEST_F(HostSession, EnumerationFloodFromManyAddressesLeavesOthersAnswered) {
     std::memcpy(request.data() + 4, kApp, 16);
     put_u32le(request.data() + 20, kNetSockVersion);
     std::vector<uint8_t> framed(request.size() + 4);
-    socket_EncodeShort(request.data(), static_cast<int>(request.size()), framed.data(), static_cast<int>(framed.size()));
+    socket_EncodeShort(request.data(), static_cast<int>(request.size()), framed.data(),
+                       static_cast<int>(framed.size()));
     // 127.0.b.h for 20 blocks of 100 hosts, each asking twice (4000 requests: one pump takes them).
     for (uint32_t b = 0; b < 20; ++b)
         for (uint32_t h = 1; h <= 100; ++h)
@@ -479,12 +482,11 @@ TEST_F(HostSession, InvisibleSessionAnswersNoEnumeration) {
 
 TEST_F(HostSession, LossRuleDropsWhenTheMaskMeetsTheRandomNumberShiftedBy4) {
     struct Case {
-        const char* file;   // "LOSEPCKT.NFO", null for none
+        const char* file;  // "LOSEPCKT.NFO", null for none
         uint32_t random;
         bool dropped;
-    } cases[] = {{nullptr, 0xFFFFFFFF, false}, {"0\n", 0xFFFFFFFF, false}, {"1\n", 0x10, true},
-                 {"1\n", 0x0F, false},         {"0x100", 0x1000, true},    {"0x100", 0x0FF0, false},
-                 {"6\r\n", 0x20, true},       {"6", 0x10, false}};
+    } cases[] = {{nullptr, 0xFFFFFFFF, false}, {"0\n", 0xFFFFFFFF, false}, {"1\n", 0x10, true},   {"1\n", 0x0F, false},
+                 {"0x100", 0x1000, true},      {"0x100", 0x0FF0, false},   {"6\r\n", 0x20, true}, {"6", 0x10, false}};
     netsock_SetLossRandom(fixedRandom);
     for (const Case& c : cases) {
         if (c.file) testutil::writeFile("LOSEPCKT.NFO", c.file);
@@ -545,9 +547,9 @@ TEST_F(HostSession, MalformedPacketsAreCountedAndDropped) {
     shortConnect.resize(60);
     put_u16le(shortConnect.data() + 2, 60);
     auto create = createRequest(key, "Alice");
-    put_u32le(create.data() + 12 + 132, 6);   // user-data length past the packet
-    const std::vector<uint8_t> cases[] = {longField, shortConnect, create, sessionPacket(0x2222, 8), sessionPacket(NSP_PLAYER_ADDED, 8),
-                                          {0x10, 0x10}};
+    put_u32le(create.data() + 12 + 132, 6);  // user-data length past the packet
+    const std::vector<uint8_t> cases[] = {
+        longField, shortConnect, create, sessionPacket(0x2222, 8), sessionPacket(NSP_PLAYER_ADDED, 8), {0x10, 0x10}};
     for (const auto& c : cases) EXPECT_TRUE(deliver(c).empty());
     EXPECT_EQ(netsock_Stats().packetsBad, 6);
     EXPECT_EQ(net_State.unknownHostPackets, 6);
@@ -561,9 +563,9 @@ TEST_F(HostSession, FloodOfBadDatagramsIsCountedExactlyAndLoggedWithinBudget) {
     int bad = 0, unknown = 0, malformed = 0;
     std::vector<uint8_t> d(64);
     for (int i = 0; i < 3000; ++i) {
-        const uint32_t from = i < 500 ? kClientA : senders[i % 7];   // one sender alone first
+        const uint32_t from = i < 500 ? kClientA : senders[i % 7];  // one sender alone first
         switch (i % 3) {
-        case 0: {   // a checksum that does not check out
+        case 0: {  // a checksum that does not check out
             auto p = userData(key, 20);
             socket_EncodeShort(p.data(), 36, d.data(), 64);
             d[10] ^= 0x40;
@@ -577,7 +579,7 @@ TEST_F(HostSession, FloodOfBadDatagramsIsCountedExactlyAndLoggedWithinBudget) {
             break;
         default: {
             auto p = userData(key, 20);
-            put_u16le(p.data() + 2, 35);   // the length field disagrees
+            put_u16le(p.data() + 2, 35);  // the length field disagrees
             deliver(p, from);
             ++malformed;
             break;
@@ -604,7 +606,8 @@ TEST_F(HostSession, FloodOfBadDatagramsIsCountedExactlyAndLoggedWithinBudget) {
     g_hostNow += 1000;
     deliver(sessionPacket(0x3FFF, 8));
     ASSERT_EQ(g_lines.size(), static_cast<size_t>(kNetSockBadLinesPerSecond) + 2);
-    EXPECT_EQ(g_lines[10], "netsock: " + std::to_string(3000 - kNetSockBadLinesPerSecond) + " more bad packets not logged");
+    EXPECT_EQ(g_lines[10],
+              "netsock: " + std::to_string(3000 - kNetSockBadLinesPerSecond) + " more bad packets not logged");
     EXPECT_EQ(g_lines[11], "netsock: bad packet from 127.0.0.10:5000: unknown type 0x3fff");
     // The session is untouched: the joined client still sends user data.
     deliver(createRequest(key, "Alice"));
@@ -640,8 +643,8 @@ TEST(SessionPackets, LayoutSizes) {
     const struct {
         uint16_t type;
         int length;
-    } sizes[] = {{0x1010, 24}, {0x1011, 284}, {0x1012, 8}, {0x1020, 88}, {0x1021, 20}, {0x1031, 16}, {0x1032, 12},
-                 {0x1033, 12}, {0x1040, 8}, {0x1041, 12}, {0x1052, 4}, {0x1052, 8}, {0x1071, 48}, {0x1072, 4}};
+    } sizes[] = {{0x1010, 24}, {0x1011, 284}, {0x1012, 8},  {0x1020, 88}, {0x1021, 20}, {0x1031, 16}, {0x1032, 12},
+                 {0x1033, 12}, {0x1040, 8},   {0x1041, 12}, {0x1052, 4},  {0x1052, 8},  {0x1071, 48}, {0x1072, 4}};
     for (const auto& s : sizes) {
         NetSockPacket p;
         for (int delta : {-1, 0, 1}) {

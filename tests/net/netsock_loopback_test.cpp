@@ -70,7 +70,7 @@ TEST(SessionProcesses, HostEnumerateJoinWithPasswordAndExchangeUserData) {
     const uint16_t port = freePort();
     ASSERT_NE(port, 0);
     Peer host, good, bad;
-    host.start("host " + std::to_string(port) + " secret 20");   // ends once its player has left
+    host.start("host " + std::to_string(port) + " secret 20");  // ends once its player has left
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     good.start("client " + std::to_string(port) + " secret 2");
     bad.start("client " + std::to_string(port) + " wrong 1");
@@ -165,8 +165,9 @@ TEST(SessionProcesses, MalformedFloodDropsNoClientAndCountsEveryBadDatagram) {
         for (int j = 0; j < kBurst; ++j) {
             const int kind = (i + j) % 4;
             auto d = malformed(rng, kind);
-            ASSERT_EQ(udp->sendTo(attacker, d.data(), static_cast<int>(d.size()), kLocalhost, static_cast<uint16_t>(bound)),
-                      UDP_OK);
+            ASSERT_EQ(
+                udp->sendTo(attacker, d.data(), static_cast<int>(d.size()), kLocalhost, static_cast<uint16_t>(bound)),
+                UDP_OK);
             ++sentByKind[kind];
         }
         serve();
@@ -190,7 +191,7 @@ TEST(SessionProcesses, MalformedFloodDropsNoClientAndCountsEveryBadDatagram) {
         EXPECT_EQ(p->value("echoed="), p->value("sent=")) << p->output;
         EXPECT_EQ(p->value("lost="), 0) << p->output;
     }
-    EXPECT_EQ(g_removed, 2);   // both left at their end, none before
+    EXPECT_EQ(g_removed, 2);  // both left at their end, none before
     net_Shutdown();
 }
 

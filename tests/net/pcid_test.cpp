@@ -18,9 +18,9 @@ TEST(Pcid, DecodeNibbles) {
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
-        {"BA", 4, 1, {0x01}},     {"AB", 4, 1, {0x10}},   {"PPAA", 4, 2, {0xFF, 0x00}},
-        {"", 4, 0, {}},           {"AQ", 4, -1, {}},      {"ab", 4, -1, {}},
-        {"ABC", 4, -1, {}},       {"ABAB", 1, -1, {}},    {"A\x01", 4, -1, {}},
+        {"BA", 4, 1, {0x01}}, {"AB", 4, 1, {0x10}}, {"PPAA", 4, 2, {0xFF, 0x00}},
+        {"", 4, 0, {}},       {"AQ", 4, -1, {}},    {"ab", 4, -1, {}},
+        {"ABC", 4, -1, {}},   {"ABAB", 1, -1, {}},  {"A\x01", 4, -1, {}},
     };
     for (const Case& k : cases) {
         uint8_t out[4] = {};
@@ -44,7 +44,7 @@ TEST(Pcid, VerifyFindsTheKeyWhoseCheckWordMatches) {
         {svc_IssuePubPcid("ABCD1234", 777), 0, "ABCD1234"},
         {svc_IssuePubPcid("NEG", -42), 0, "NEG"},
         {svc_IssuePubPcid("0123456789ABCDEFXYZ", 12345), 0, "0123456789ABCDE"},  // 15 at most
-        {svc_IssuePubPcid("ABCD1234", 778), -1, ""},                              // no listing key
+        {svc_IssuePubPcid("ABCD1234", 778), -1, ""},                             // no listing key
         {tampered, -1, ""},
         {"ABQ", -1, ""},
         {"AAAAAAAA", -1, ""},  // only a check word

@@ -17,7 +17,7 @@ namespace {
 
 const PeerLinkBackend* B() { return peer_LinkUdp(); }
 
-const uint32_t kMember = 0x0A00007F;   // 127.0.0.10
+const uint32_t kMember = 0x0A00007F;  // 127.0.0.10
 const uint16_t kMemberPort = 4100;
 
 struct Sent {
@@ -45,7 +45,15 @@ struct Dg {
     }
 };
 
-enum : uint8_t { T_ENUM_REQUEST = 1, T_JOIN_REQUEST = 3, T_JOIN_ANSWER = 4, T_DATA = 5, T_ACK = 6, T_PLAYER = 8, T_NAME = 10 };
+enum : uint8_t {
+    T_ENUM_REQUEST = 1,
+    T_JOIN_REQUEST = 3,
+    T_JOIN_ANSWER = 4,
+    T_DATA = 5,
+    T_ACK = 6,
+    T_PLAYER = 8,
+    T_NAME = 10
+};
 
 class DetachedHost : public ::testing::Test {
 protected:
@@ -123,13 +131,13 @@ TEST_F(DetachedHost, AJoinFromAMembersAddressNeedsItsLink) {
         EXPECT_EQ(census().members, 1);
         EXPECT_EQ(census().players, 1);
     }
-    EXPECT_EQ(join(1, 0), link);   // the member's own request again: the same answer
+    EXPECT_EQ(join(1, 0), link);  // the member's own request again: the same answer
 
     const int64_t again = join(3, static_cast<uint32_t>(link));
     ASSERT_GT(again, 0);
     EXPECT_NE(again, link);
     EXPECT_EQ(census().members, 1);
-    EXPECT_EQ(census().players, 0);   // the old member's player went with it
+    EXPECT_EQ(census().players, 0);  // the old member's player went with it
 
     // Once the member has been silent past its time-out, anyone may join from there.
     clock += cfg.timeoutMs;
@@ -173,7 +181,7 @@ TEST_F(DetachedHost, AMemberThatNeverAcknowledgesCannotGrowTheHost) {
 
     // The member's 32 KB messages to the host's player, who never reads: the inbox takes 4 MB,
     // and what does not fit is not acknowledged, so it comes again.
-    const size_t before = census().inboxBytes;   // the notices already waiting
+    const size_t before = census().inboxBytes;  // the notices already waiting
     const std::vector<uint8_t> body(32768, 0xAB);
     int acked = 0;
     for (uint32_t seq = 2; seq < 2 + 200; ++seq) {

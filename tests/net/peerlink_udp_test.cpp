@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -30,7 +30,7 @@ struct Loss {
     std::atomic<uint16_t> silenced{0};
     std::atomic<int> everyNth{0};
     std::atomic<int> counter{0};
-    std::atomic<uint16_t> lastJoiner{0};   // the port of the last join request seen
+    std::atomic<uint16_t> lastJoiner{0};  // the port of the last join request seen
 } g_loss;
 
 bool dropHook(uint16_t fromPort, uint16_t, const uint8_t* datagram, int length, void*) {
@@ -86,7 +86,7 @@ protected:
         ASSERT_TRUE(plat_RandomBytes(&r, sizeof r));
         ASSERT_TRUE(plat_RandomBytes(app, sizeof app));
         PeerUdpSettings cfg = peer_UdpDefaults();
-        cfg.basePort = basePort = static_cast<uint16_t>(1024 + r % 3000);   // tests run side by side
+        cfg.basePort = basePort = static_cast<uint16_t>(1024 + r % 3000);  // tests run side by side
         cfg.keepAliveMs = 50;
         cfg.timeoutMs = 1500;
         cfg.resendMs = 30;
@@ -193,7 +193,7 @@ TEST_F(PeerUdp, EnumerationFindsTheHostsOfTheApplicationWithTheirDescription) {
     int locks = 0;
     for (const PeerSessionDesc& d : all) {
         locks += (d.flags & PEER_SESSION_PASSWORD_REQUIRED) ? 1 : 0;
-        EXPECT_STREQ("", d.password);   // never sent
+        EXPECT_STREQ("", d.password);  // never sent
     }
     EXPECT_EQ(1, locks);
 
@@ -238,7 +238,7 @@ TEST_F(PeerUdp, JoinChecksThePasswordAndTheRoomLeft) {
     EXPECT_EQ(PEER_INVALID_PASSWORD, join(a, "wrong"));
     EXPECT_EQ(PEER_INVALID_PASSWORD, join(a, ""));
     EXPECT_EQ(PEER_OK, join(a, "secret"));
-    EXPECT_EQ(PEER_NO_NEW_PLAYERS, join(b, "secret"));   // the joined member takes the last seat
+    EXPECT_EQ(PEER_NO_NEW_PLAYERS, join(b, "secret"));  // the joined member takes the last seat
     player(a, "Medic");
     uint32_t id = 0;
     EXPECT_EQ(PEER_NO_SESSION, Udp()->createPlayer(b, &id, "late", nullptr, 0, 0));
@@ -276,7 +276,7 @@ TEST_F(PeerUdp, EveryMemberHearsOfPlayersComingAndGoing) {
     EXPECT_EQ((std::vector<E>{{PEER_SYS_PLAYER_REMOVED, gunner}}), systemEvents(receiveSome(h, ranger, 1)));
     EXPECT_EQ((std::vector<E>{{PEER_SYS_PLAYER_REMOVED, gunner}}), systemEvents(receiveSome(a, medic, 1)));
     EXPECT_EQ("Doc", nameOf(h, medic));
-    EXPECT_EQ(PEER_FAILED, Udp()->destroyPlayer(a, ranger));   // not its own
+    EXPECT_EQ(PEER_FAILED, Udp()->destroyPlayer(a, ranger));  // not its own
     EXPECT_EQ(PEER_FAILED, Udp()->send(a, ranger, medic, 0, "x", 1));
 }
 
@@ -294,7 +294,7 @@ TEST_F(PeerUdp, GuaranteedMessagesArriveOnceAndInOrderThroughALossyHost) {
     for (auto [s, p, from] : {std::tuple{b, gunner, medic}, std::tuple{a, medic, ranger}}) {
         const std::vector<Received> got = receiveSome(s, p, kCount, 4000);
         ASSERT_EQ(size_t{kCount}, got.size());
-        EXPECT_TRUE(receiveSome(s, p, 1, 200).empty());   // no duplicate follows
+        EXPECT_TRUE(receiveSome(s, p, 1, 200).empty());  // no duplicate follows
         for (int i = 0; i < kCount; ++i) {
             EXPECT_EQ(from, got[i].from);
             ASSERT_EQ(4u, got[i].bytes.size());
@@ -331,7 +331,7 @@ TEST_F(PeerUdp, SilentMembersAreRemovedAndAGoneHostLosesTheSession) {
             Udp()->releaseSession(h);
             sessions.erase(std::find(sessions.begin(), sessions.end(), h));
         } else {
-            g_loss.everyNth = 1;   // nothing gets through any more
+            g_loss.everyNth = 1;  // nothing gets through any more
         }
         EXPECT_EQ((std::vector<E>{{PEER_SYS_SESSION_LOST, 0}}), systemEvents(receiveSome(a, medic, 1, 3000)));
         EXPECT_EQ(PEER_NO_SESSION, Udp()->send(a, medic, ranger, 0, "x", 1));
@@ -365,14 +365,40 @@ TEST(PeerUdpWire, DatagramsAreReadOnlyWhenEveryLengthAgrees) {
         std::vector<uint8_t> bytes;
         int type;
     } cases[] = {
-        {head(1, 128), 1}, {head(1, 127), 0}, {head(1, 129), 0}, {badMagic, 0}, {badVersion, 0},
-        {head(12, 12), 0}, {head(0, 12), 0}, {head(2, 128), 2}, {head(2, 127), 0}, {head(3, 88), 3},
-        {head(3, 87), 0}, {head(4, 16), 4}, {head(4, 17), 0}, {data(5, 5), 5}, {data(6, 5), 0},
-        {data(4, 5), 0}, {data(0xFFFFFFFF, 5), 0}, {data(32768, 32768), 5}, {data(32769, 32769), 0},
-        {head(6, 12), 6}, {head(7, 12), 7}, {head(7, 11), 0}, {head(11, 12), 11}, {head(9, 16), 9},
-        {head(9, 15), 0}, {playerRecord(3, 4, 7), 8}, {playerRecord(3, 4, 8), 0}, {playerRecord(3, 5, 7), 0},
-        {playerRecord(4097, 0, 4097), 0}, {playerRecord(0, 4097, 4097), 0}, {playerRecord(0xFFFFFFFF, 8, 7), 0},
-        {head(10, 20), 10}, {head(10, 19), 0}, {{0x55, 0x7E, 1}, 0},
+        {head(1, 128), 1},
+        {head(1, 127), 0},
+        {head(1, 129), 0},
+        {badMagic, 0},
+        {badVersion, 0},
+        {head(12, 12), 0},
+        {head(0, 12), 0},
+        {head(2, 128), 2},
+        {head(2, 127), 0},
+        {head(3, 88), 3},
+        {head(3, 87), 0},
+        {head(4, 16), 4},
+        {head(4, 17), 0},
+        {data(5, 5), 5},
+        {data(6, 5), 0},
+        {data(4, 5), 0},
+        {data(0xFFFFFFFF, 5), 0},
+        {data(32768, 32768), 5},
+        {data(32769, 32769), 0},
+        {head(6, 12), 6},
+        {head(7, 12), 7},
+        {head(7, 11), 0},
+        {head(11, 12), 11},
+        {head(9, 16), 9},
+        {head(9, 15), 0},
+        {playerRecord(3, 4, 7), 8},
+        {playerRecord(3, 4, 8), 0},
+        {playerRecord(3, 5, 7), 0},
+        {playerRecord(4097, 0, 4097), 0},
+        {playerRecord(0, 4097, 4097), 0},
+        {playerRecord(0xFFFFFFFF, 8, 7), 0},
+        {head(10, 20), 10},
+        {head(10, 19), 0},
+        {{0x55, 0x7E, 1}, 0},
     };
     for (const auto& k : cases)
         EXPECT_EQ(k.type, peer_UdpReadDatagram(k.bytes.data(), static_cast<int>(k.bytes.size())))
@@ -425,16 +451,14 @@ TEST_F(PeerUdp, StrangersDatagramsAreDroppedCountedAndReported) {
     put_u32le(forged.data() + 20, 2);
     const std::vector<uint8_t> garbage = {1, 2, 3, 4, 5};
     for (const auto& d : {garbage, forged})
-        for (int k = 0; k < 16; ++k)
-            udp->sendTo(sock, d.data(), static_cast<int>(d.size()), loopback,
-                        basePort);
+        for (int k = 0; k < 16; ++k) udp->sendTo(sock, d.data(), static_cast<int>(d.size()), loopback, basePort);
     udp->close(sock);
     EXPECT_TRUE(receiveSome(h, ranger, 1, 200).empty());
     EXPECT_GE(peer_UdpBadDatagrams() - before, 32u);
     EXPECT_TRUE(noted(stranger + " malformed"));
     EXPECT_TRUE(noted(stranger + " no link of ours"));
     peer_UdpOnBadDatagram(nullptr);
-    ASSERT_EQ(PEER_OK, Udp()->send(a, medic, ranger, 0, "ok", 2));   // the session goes on
+    ASSERT_EQ(PEER_OK, Udp()->send(a, medic, ranger, 0, "ok", 2));  // the session goes on
     EXPECT_EQ(1u, receiveSome(h, ranger, 1).size());
 }
 
@@ -496,8 +520,8 @@ TEST_F(PeerUdp, TheDriverEnumeratesJoinsSendsAndReceivesOverUdp) {
     UdpSocket* sock = nullptr;
     ASSERT_EQ(UDP_OK, plat_UdpPosix()->open(&sock));
     ASSERT_EQ(UDP_OK, plat_UdpPosix()->bind(sock, 0));
-    const std::string line = "dplay: bad packet from 127.0.0.1:" + std::to_string(plat_UdpPosix()->localPort(sock)) +
-                             ": malformed";
+    const std::string line =
+        "dplay: bad packet from 127.0.0.1:" + std::to_string(plat_UdpPosix()->localPort(sock)) + ": malformed";
     uint32_t loopback = 0;
     ASSERT_TRUE(plat_UdpParseDotted("127.0.0.1", &loopback));
     const uint8_t garbage[3] = {1, 2, 3};
@@ -589,7 +613,7 @@ public:
         }
     }
 
-    uint32_t player = 0, acked = 1;   // the player request (sequence 1) came back answered
+    uint32_t player = 0, acked = 1;  // the player request (sequence 1) came back answered
 
 private:
     void send(const std::vector<uint8_t>& d) {
@@ -666,12 +690,12 @@ TEST_F(PeerUdp, AMembersRenameFloodNeverCostsTheOthersTheirSeats) {
                 sample(true);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-            for (uint32_t seen = 0; seen != peer.acked;) {   // until what was on its way is taken
+            for (uint32_t seen = 0; seen != peer.acked;) {  // until what was on its way is taken
                 seen = peer.acked;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 peer.takeAcks();
             }
-            EXPECT_LT(peer.acked, 1 + kRenames / 4);   // the host took a small share of the flood
+            EXPECT_LT(peer.acked, 1 + kRenames / 4);  // the host took a small share of the flood
             last = FloodingMember::nameFor(peer.acked);
         } else {
             PeerSession* a = session();

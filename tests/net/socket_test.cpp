@@ -66,7 +66,7 @@ TEST(DatagramFraming, LongPayloadsExchangeTheirLowBitsWithTheCrc) {
 }
 
 TEST(DatagramFraming, EvenPayloadWithZeroFirstWordReadsThroughTheShortRetry) {
-    auto p = pattern(40, 2, 0);   // the first 32 bytes are all even
+    auto p = pattern(40, 2, 0);  // the first 32 bytes are all even
     auto d = encodeShort(p);
     ASSERT_EQ(get_u32le(d.data()), 0u);
     std::vector<uint8_t> out;
@@ -227,7 +227,7 @@ TEST_F(FakeSocket, CompressedSendPicksTheSmallerForm) {
     ASSERT_EQ(socket_LoadCompressor(nullptr), 0);
     struct Case {
         uint32_t bits;
-        size_t datagram;   // 12 + compressed bytes when sent compressed, else 4 + 100
+        size_t datagram;  // 12 + compressed bytes when sent compressed, else 4 + 100
     } cases[] = {{480, 72}, {760, 104}, {1, 13}, {8, 13}, {9, 14}, {0, 104}};
     FakeUdp& f = FakeUdp::get();
     for (const Case& c : cases) {
@@ -247,9 +247,9 @@ TEST_F(FakeSocket, ReceiveDropsBadDatagramsAndTakesTheNext) {
     auto p = pattern(40);
     std::vector<uint8_t> compressed(52);
     socket_EncodeLong(p.data(), 40, 1, compressed.data(), 52);
-    f.push({}, kLocalhost, 5000);                                  // zero-length datagram
-    f.push({9, 9, 9, 9, 9}, kLocalhost, 5000);                    // bad checksum
-    f.push(compressed, kLocalhost, 5000);                          // compressed, no compressor
+    f.push({}, kLocalhost, 5000);               // zero-length datagram
+    f.push({9, 9, 9, 9, 9}, kLocalhost, 5000);  // bad checksum
+    f.push(compressed, kLocalhost, 5000);       // compressed, no compressor
     f.push(encodeShort(p), kLocalhost, 5001);
     uint8_t dst[64];
     uint32_t addr = 1;
@@ -282,8 +282,8 @@ TEST_F(FakeSocket, QueuedSendsGoOutInOrderWhenTheBatchFillsAndOnFlush) {
     ASSERT_EQ(socket_Init(SOCKET_MODE_HOST, &port, 3874), 0);
     FakeUdp& f = FakeUdp::get();
     struct Step {
-        int length;     // payload bytes queued
-        size_t sent;    // datagrams out after the call
+        int length;   // payload bytes queued
+        size_t sent;  // datagrams out after the call
     };
     // Two 60000-byte frames fill most of the batch's bytes; the third sends them first. With it
     // and 15 small ones the batch's slots are full; the next small one sends those 16 first.
@@ -299,7 +299,7 @@ TEST_F(FakeSocket, QueuedSendsGoOutInOrderWhenTheBatchFillsAndOnFlush) {
     const std::vector<uint8_t> tooBig(65536 + kSocketLongHeader - kSocketShortHeader + 1);
     EXPECT_EQ(socket_QueueShortTo(tooBig.data(), static_cast<int>(tooBig.size()), kLocalhost, 6000), UDP_EMSGSIZE);
     EXPECT_EQ(socket_Flush(), 0);
-    EXPECT_EQ(socket_Flush(), 0);   // nothing left
+    EXPECT_EQ(socket_Flush(), 0);  // nothing left
     ASSERT_EQ(f.sent.size(), payloads.size());
     for (size_t i = 0; i < payloads.size(); ++i) {
         std::vector<uint8_t> out;
@@ -346,7 +346,7 @@ TEST(DatagramSocketLoopback, BatchesKeepOrderSendersAndBadDatagramsApart) {
             EXPECT_EQ(rc, UDP_EFAULT);
             socket_LastSender(&addr, &from);
             EXPECT_EQ(from, otherPort);
-            EXPECT_EQ(good, 21);   // they arrive where they were sent
+            EXPECT_EQ(good, 21);  // they arrive where they were sent
             ++bad;
         } else if (len > 0) {
             EXPECT_EQ(from, port);
@@ -363,13 +363,13 @@ TEST(DatagramSocketLoopback, BatchesKeepOrderSendersAndBadDatagramsApart) {
 
 TEST(DatagramSocketLoopback, SendAndReceiveOn127001) {
     socket_SetBackend(plat_UdpPosix());
-    uint16_t port = 0;   // any free port
+    uint16_t port = 0;  // any free port
     ASSERT_EQ(socket_Init(SOCKET_MODE_CLIENT, &port, 0), 0);
     socket_SetRemotePort(port);
     const uint16_t sendPort = port;
     auto p = pattern(200);
     ASSERT_EQ(socket_SendShort(p.data(), 200, kLocalhost), 0);
-    EXPECT_EQ(socket_SendShort(p.data(), 0, kLocalhost), 0);   // nothing sent
+    EXPECT_EQ(socket_SendShort(p.data(), 0, kLocalhost), 0);  // nothing sent
     uint8_t dst[256];
     uint32_t addr = 0;
     uint16_t from = 0;

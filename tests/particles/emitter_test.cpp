@@ -165,9 +165,10 @@ TEST(ParticleSystem, StopEmittingLetsParticlesFinishRemoveAllEndsAtOnce) {
     for (int remove = 0; remove < 2; ++remove) {
         particle_SeedRandom(5);
         _ParticleManager m;
-        std::string text = fixtures::makePtl({{"particledef", {{"id", {"a"}, {}}, {"flags", {"FOREVEREMIT"}, {}},
-                                                               {"emit_rate", {"20"}, {}}, {"age", {"0.5"}, {}}}},
-                                              {"effectdef", {{"id", {"fx"}, {}}, {"pdefs", {"a"}, {}}}}});
+        std::string text = fixtures::makePtl(
+            {{"particledef",
+              {{"id", {"a"}, {}}, {"flags", {"FOREVEREMIT"}, {}}, {"emit_rate", {"20"}, {}}, {"age", {"0.5"}, {}}}},
+             {"effectdef", {{"id", {"fx"}, {}}, {"pdefs", {"a"}, {}}}}});
         m.LoadBuffer(text.data(), int32_t(text.size()), "s");
         m.ResolveAll();
         const float pos[3] = {0, 0, 0}, dir[3] = {0, 1, 0};

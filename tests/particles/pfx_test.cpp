@@ -2,11 +2,11 @@
 // GL device) and the effect calls the game uses.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "engine/file.h"
@@ -21,8 +21,8 @@
 #include "pfx_scene.h"
 #include "ptl_sample.h"
 #include "ptl_writer.h"
-#include "terrain/env.h"
 #include "scratch.h"
+#include "terrain/env.h"
 #include "textbank_writer.h"
 #include "world/dcb.h"
 
@@ -35,7 +35,9 @@ using fixtures::PtlStatement;
 PtlSection particle(const std::string& id, std::vector<PtlStatement> more) {
     return fixtures::ptlParticle(id, std::move(more));
 }
-PtlSection effect(const std::string& id, std::vector<std::string> pdefs) { return fixtures::ptlEffect(id, std::move(pdefs)); }
+PtlSection effect(const std::string& id, std::vector<std::string> pdefs) {
+    return fixtures::ptlEffect(id, std::move(pdefs));
+}
 
 // A manager with both kinds registered, loaded from sections.
 std::unique_ptr<_ParticleManager> kindsManager(const std::vector<PtlSection>& sections) {
@@ -60,11 +62,18 @@ TEST(EmitterKinds, ClassChoice) {
         const char* move;
         int kind;  // 0 base, 1 oriented, 2 top-aligned, -1 none
     } cases[] = {
-        {"NEVERAGE", "NORMAL", 0},          {"GLOBALWIND", "NORMAL", 1},  {"YAWANDPITCH", "NORMAL", 1},
-        {"COLLIDEKILL", "NORMAL", 1},       {"POSITIONRELATIVE", "NORMAL", 1}, {"", "ORBIT", 1},
-        {"TOPALIGN", "NORMAL", 2},          {"TOPALIGN YAWANDPITCH", "NORMAL", 2},
-        {"HAZE", "NORMAL", -1},             {"FOCALWINDFORCEAGING", "NORMAL", -1},
-        {"", "WANDER", -1},                 {"", "BUBBLE", -1},
+        {"NEVERAGE", "NORMAL", 0},
+        {"GLOBALWIND", "NORMAL", 1},
+        {"YAWANDPITCH", "NORMAL", 1},
+        {"COLLIDEKILL", "NORMAL", 1},
+        {"POSITIONRELATIVE", "NORMAL", 1},
+        {"", "ORBIT", 1},
+        {"TOPALIGN", "NORMAL", 2},
+        {"TOPALIGN YAWANDPITCH", "NORMAL", 2},
+        {"HAZE", "NORMAL", -1},
+        {"FOCALWINDFORCEAGING", "NORMAL", -1},
+        {"", "WANDER", -1},
+        {"", "BUBBLE", -1},
     };
     auto m = kindsManager({});
     for (const Case& c : cases) {
@@ -85,13 +94,20 @@ TEST(EmitterKinds, ClassChoice) {
 
 TEST(EmitterKinds, OrbitWindAndCarriedParticles) {
     particle_SeedRandom(2);
-    auto m = kindsManager({particle("orb", {{"move", {"NORMAL ORBIT"}, {}}, {"flags", {"SIGNEDROTATIONS NEVERAGE"}, {}},
-                                            {"orbitalspeed", {"90"}, {}}, {"speed", {"0"}, {}}, {"gravity", {"0"}, {}},
+    auto m = kindsManager({particle("orb", {{"move", {"NORMAL ORBIT"}, {}},
+                                            {"flags", {"SIGNEDROTATIONS NEVERAGE"}, {}},
+                                            {"orbitalspeed", {"90"}, {}},
+                                            {"speed", {"0"}, {}},
+                                            {"gravity", {"0"}, {}},
                                             {"emit_maxoverride", {"1"}, {}}}),
-                           particle("wind", {{"flags", {"GLOBALWIND NEVERAGE"}, {}}, {"speed", {"0"}, {}},
-                                             {"gravity", {"0"}, {}}, {"emit_maxoverride", {"1"}, {}}}),
-                           particle("rel", {{"flags", {"POSITIONRELATIVE NEVERAGE"}, {}}, {"speed", {"0"}, {}},
-                                            {"gravity", {"0"}, {}}, {"emit_maxoverride", {"1"}, {}}}),
+                           particle("wind", {{"flags", {"GLOBALWIND NEVERAGE"}, {}},
+                                             {"speed", {"0"}, {}},
+                                             {"gravity", {"0"}, {}},
+                                             {"emit_maxoverride", {"1"}, {}}}),
+                           particle("rel", {{"flags", {"POSITIONRELATIVE NEVERAGE"}, {}},
+                                            {"speed", {"0"}, {}},
+                                            {"gravity", {"0"}, {}},
+                                            {"emit_maxoverride", {"1"}, {}}}),
                            effect("o", {"orb"}), effect("w", {"wind"}), effect("r", {"rel"})});
     m->wind[0] = 2.0f;
     const float origin[3] = {0, 0, 0}, up[3] = {0, 1, 0}, side[3] = {1, 0, 0};
@@ -109,7 +125,7 @@ TEST(EmitterKinds, OrbitWindAndCarriedParticles) {
     EXPECT_NEAR(std::hypot(po->pos[0], po->pos[2]), 1.0, 1e-4);
     const Particle* pw = firstEmitter(w)->At(0);
     EXPECT_NEAR(pw->pos[0], 2.0f * 62 * kFrameSeconds, 1e-4);  // drifts with the wind ...
-    EXPECT_EQ(pw->vel[0], 0.0f);                     // ... without changing its velocity
+    EXPECT_EQ(pw->vel[0], 0.0f);                               // ... without changing its velocity
     // A carried particle follows its effect's move in the same step.
     const float moved[3] = {0, 0, 5};
     r->SetPosition(moved);
@@ -122,8 +138,8 @@ TEST(EmitterKinds, TopAlignedAngleFollowsScreenMotion) {
         float vel[3];
         float roll;
     } cases[] = {{{0, 1, 0}, 0}, {{1, 0, 0}, -90}, {{-1, 0, 0}, 90}, {{0, -1, 0}, 180}, {{0, 0, 3}, 0}};
-    auto m = kindsManager({particle("t", {{"flags", {"TOPALIGN NEVERAGE"}, {}}, {"emit_maxoverride", {"1"}, {}}}),
-                           effect("fx", {"t"})});
+    auto m = kindsManager(
+        {particle("t", {{"flags", {"TOPALIGN NEVERAGE"}, {}}, {"emit_maxoverride", {"1"}, {}}}), effect("fx", {"t"})});
     for (int k = 0; k < 16; k += 5) m->view[k] = 1.0f;  // the camera at the origin looking along +z
     const float at[3] = {0, 0, 10}, up[3] = {0, 1, 0};
     for (const Case& c : cases) {
@@ -161,9 +177,12 @@ protected:
     // Effects whose particles stay where they were born: a burst of `burst` in one step.
     static PtlSection still(const std::string& id, int burst, const std::string& graphic, const std::string& blend,
                             std::vector<PtlStatement> more = {}) {
-        PtlSection s = particle(id, {{"flags", {"NEVERAGE"}, {}}, {"emit_burst", {std::to_string(burst)}, {}},
-                                     {"emit_maxoverride", {std::to_string(burst)}, {}}, {"speed", {"0"}, {}},
-                                     {"gravity", {"0"}, {}}, {"graphic1", {graphic, blend}, {}}});
+        PtlSection s = particle(id, {{"flags", {"NEVERAGE"}, {}},
+                                     {"emit_burst", {std::to_string(burst)}, {}},
+                                     {"emit_maxoverride", {std::to_string(burst)}, {}},
+                                     {"speed", {"0"}, {}},
+                                     {"gravity", {"0"}, {}},
+                                     {"graphic1", {graphic, blend}, {}}});
         s.statements.insert(s.statements.end(), more.begin(), more.end());
         return s;
     }
@@ -197,8 +216,10 @@ TEST_F(ParticleDrawing, QuadsIndicesOrderAndPages) {
     folder.Tga("flat.tga", 8, 0xFF000000);
     folder.Ptl("a.ptl", {still("pa", 3, "a.tga", "additive"), still("pb", 3, "b.tga", "additive"),
                          still("bump", 1, "flat.tga", "bump",
-                               {{"bump_scale", {"1.0"}, {}}, {"color1", {"10", "20", "30"}, {}},
-                                {"color2", {"10", "20", "30"}, {}}, {"color3", {"10", "20", "30"}, {}},
+                               {{"bump_scale", {"1.0"}, {}},
+                                {"color1", {"10", "20", "30"}, {}},
+                                {"color2", {"10", "20", "30"}, {}},
+                                {"color3", {"10", "20", "30"}, {}},
                                 {"color4", {"10", "20", "30"}, {}}}),
                          effect("pair", {"pa", "pb"}), effect("one", {"pa"}), effect("bumpy", {"bump"})});
 
@@ -321,7 +342,9 @@ TEST_F(ParticleDrawing, GlPixelsAndTheSameQuadsOnBothDevices) {
                                                  b == GFX_BACKEND_GL ? &r.gl : &r.null));
         fixtures::pfxScene_Close();
     }
-    auto centre = [](const fixtures::PfxShot& s) { return s.pixels[size_t(s.height / 2) * size_t(s.width) + size_t(s.width / 2)]; };
+    auto centre = [](const fixtures::PfxShot& s) {
+        return s.pixels[size_t(s.height / 2) * size_t(s.width) + size_t(s.width / 2)];
+    };
     auto corner = [](const fixtures::PfxShot& s) { return s.pixels[0]; };
     auto green = [](uint32_t c) { return int((c >> 8) & 0xFF); };
     for (const Run& r : runs) {
@@ -331,8 +354,8 @@ TEST_F(ParticleDrawing, GlPixelsAndTheSameQuadsOnBothDevices) {
         EXPECT_GT(r.gl.quads, 0) << r.effect;
         EXPECT_EQ(green(corner(r.gl)), green(r.background)) << r.effect;  // the corners stay clear
     }
-    EXPECT_GT(green(centre(runs[0].gl)), 0x20 + 100);  // additive sparks brighten
-    EXPECT_LT(green(centre(runs[1].gl)), 0xC0 - 60);   // blended smoke darkens
+    EXPECT_GT(green(centre(runs[0].gl)), 0x20 + 100);                      // additive sparks brighten
+    EXPECT_LT(green(centre(runs[1].gl)), 0xC0 - 60);                       // blended smoke darkens
     EXPECT_GT(green(centre(runs[2].gl)), green(centre(runs[3].gl)) + 24);  // lit from the front, or not
 }
 
@@ -342,12 +365,15 @@ class EffectCalls : public ::testing::Test {
 protected:
     void SetUp() override {
         pfx_Shutdown();
-        folder.Ptl("ptl_a.ptl", {particle("p", {{"flags", {"EMITVECTOR NEVERAGE"}, {}}, {"speed", {"1"}, {}}, {"spread", {"0"}, {}},
-                                                {"gravity", {"0"}, {}}, {"emit_burst", {"3"}, {}}}),
-                                 effect("stockeffect", {"p"}), effect("Effect_RwDust", {"p"}),
-                                 effect("Effect_RwWater", {"p"}), effect("Effect_RwSnow", {"p"}),
-                                 effect("Effect_RwGrass", {"p"}), effect("Effect_RwSand", {"p"}),
-                                 effect("loose", {"p"})});
+        folder.Ptl("ptl_a.ptl",
+                   {particle("p", {{"flags", {"EMITVECTOR NEVERAGE"}, {}},
+                                   {"speed", {"1"}, {}},
+                                   {"spread", {"0"}, {}},
+                                   {"gravity", {"0"}, {}},
+                                   {"emit_burst", {"3"}, {}}}),
+                    effect("stockeffect", {"p"}), effect("Effect_RwDust", {"p"}), effect("Effect_RwWater", {"p"}),
+                    effect("Effect_RwSnow", {"p"}), effect("Effect_RwGrass", {"p"}), effect("Effect_RwSand", {"p"}),
+                    effect("loose", {"p"})});
         folder.Ptl("ptl_b.ptu", {effect("fromptu", {"p"})});
         folder.Ptl("ptl_b.ptg", {effect("fromptg", {"p"})});
     }
@@ -387,8 +413,8 @@ TEST_F(EffectCalls, LoadingOrderKindsAndPacks) {
         int useptg;
         const char* name;
         bool found;
-    } cases[] = {{0, "loose", true},    {0, "fromptu", true}, {0, "fromptg", false}, {0, "frompack", true},
-                 {0, "fromscr", true},  {0, "fromtxt", false}, {1, "fromptg", true}, {1, "fromptu", false}};
+    } cases[] = {{0, "loose", true},   {0, "fromptu", true},  {0, "fromptg", false}, {0, "frompack", true},
+                 {0, "fromscr", true}, {0, "fromtxt", false}, {1, "fromptg", true},  {1, "fromptu", false}};
     for (const Case& c : cases) {
         pfx_Shutdown();
         cfg_useptg = c.useptg;
@@ -511,7 +537,8 @@ TEST(ParticleSample, FolderLoadsEveryStockEffectAndOneSeedOneRun) {
 
     // The simulation tool prints the same lines for one seed, other lines for another.
     auto run = [&](const char* seed) {
-        const std::string cmd = testutil::buildDir() + "/tools/pfx_sim " + dir.path() + " Effect_Fire 130 --seed " + seed;
+        const std::string cmd =
+            testutil::buildDir() + "/tools/pfx_sim " + dir.path() + " Effect_Fire 130 --seed " + seed;
         std::string out;
         if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
             char line[256];

@@ -41,8 +41,8 @@ struct Fold : testutil::Fold {
         value(d.has_child), value(d.flags), value(d.move), value(d.graphic_count);
         for (const ParticleGraphic& g : d.graphics) graphic(g);
         value(d.alpha);
-        for (const ParticleFunc* f : {&d.alpha_func, &d.red_func, &d.green_func, &d.blue_func, &d.emit_rate_func,
-                                      &d.scale_func})
+        for (const ParticleFunc* f :
+             {&d.alpha_func, &d.red_func, &d.green_func, &d.blue_func, &d.emit_rate_func, &d.scale_func})
             func(*f);
         value(d.color1), value(d.color2), value(d.color3), value(d.color4), value(d.bump_scale);
         value(d.emit_dur), value(d.emit_dur_adj), value(d.emit_rate), value(d.emit_rate_adj), value(d.emit_delay);
@@ -55,7 +55,8 @@ struct Fold : testutil::Fold {
         value(d.spread), value(d.spread_skip), value(d.speed), value(d.speed_adj), value(d.elastic), value(d.gravity);
         bytes(d.gravity_mask, sizeof d.gravity_mask);
         value(d.drag), value(d.emit_shape);
-        bytes(d.emit_shape_size, sizeof d.emit_shape_size), bytes(d.emit_shape_size_skip, sizeof d.emit_shape_size_skip);
+        bytes(d.emit_shape_size, sizeof d.emit_shape_size),
+            bytes(d.emit_shape_size_skip, sizeof d.emit_shape_size_skip);
         for (const auto& s : d.collide_sound) text(s);
         for (const ParticleSoundSet* s : d.sounds) value<uint8_t>(s != nullptr);
         text(p.GetSource(), kParticlePathLen);
@@ -99,42 +100,53 @@ std::string variedText() {
     std::vector<int> ramp(256);
     for (int i = 0; i < 256; ++i) ramp[size_t(i)] = (i * 37) & 0xFF;
     s.push_back(fixtures::ptlTable("Ramp", ramp));
-    s.push_back({"tabledef", {{"id", {"short"}, {}}, {"tl1", {"1", "-2", "+3", "300", "4.9", "x", "07", "1e2"}, {}},
-                              {"tl2", {"99999999999", " 5", "-"}, {}}}});
-    const char* numbers[] = {"12",   "-7",  "+5",   "2.5", ".5",   "-.25", "1e3",  "12x",  "",  "-",
-                             "abc",  "0x1F", "2147483648", "-2147483649", "99999999999", "3.4e39", "1e-50",
-                             " 8",   "0.0000001", "16777217", "1.5e", "nan", "inf", "007"};
+    s.push_back({"tabledef",
+                 {{"id", {"short"}, {}},
+                  {"tl1", {"1", "-2", "+3", "300", "4.9", "x", "07", "1e2"}, {}},
+                  {"tl2", {"99999999999", " 5", "-"}, {}}}});
+    const char* numbers[] = {"12",          "-7",     "+5",    "2.5", ".5",        "-.25",       "1e3",
+                             "12x",         "",       "-",     "abc", "0x1F",      "2147483648", "-2147483649",
+                             "99999999999", "3.4e39", "1e-50", " 8",  "0.0000001", "16777217",   "1.5e",
+                             "nan",         "inf",    "007"};
     int k = 0;
     for (const char* n : numbers) {
         const std::string id = "num" + std::to_string(k++);
-        s.push_back(fixtures::ptlParticle(
-            id, {{"emit_burst", {n}, {}}, {"emit_maxoverride", {n}, {}}, {"emit_shape", {n}, {}}, {"age", {n}, {}},
-                 {"color1", {n, n, n}, {}}, {"color2", {n}, {}}, {"orientation", {n, n}, {}}, {"speed", {n}, {}},
-                 {"graphic1", {std::string("Tex") + std::to_string(k) + ".TGA", "mod2x"}, {}},
-                 {"g1_flip_frames", {n}, {}}, {"g1_flip_rate", {n}, {}}, {"g1_color3", {n, "1", n}, {}}}));
+        s.push_back(
+            fixtures::ptlParticle(id, {{"emit_burst", {n}, {}},
+                                       {"emit_maxoverride", {n}, {}},
+                                       {"emit_shape", {n}, {}},
+                                       {"age", {n}, {}},
+                                       {"color1", {n, n, n}, {}},
+                                       {"color2", {n}, {}},
+                                       {"orientation", {n, n}, {}},
+                                       {"speed", {n}, {}},
+                                       {"graphic1", {std::string("Tex") + std::to_string(k) + ".TGA", "mod2x"}, {}},
+                                       {"g1_flip_frames", {n}, {}},
+                                       {"g1_flip_rate", {n}, {}},
+                                       {"g1_color3", {n, "1", n}, {}}}));
     }
-    s.push_back(fixtures::ptlParticle(
-        "Full", {{"child_id", {"num1"}, {}},
-                 {"flags", {"HAZE NEVERAGE FOCALWINDFORCEAGING COLLIDEKILL AMBIENTCOLOR"}, {}},
-                 {"move", {"ORBIT WANDER"}, {}},
-                 {"emit_rate_func", {"Ramp invert reverse"}, {}},
-                 {"scale_func", {"ramp reverse"}, {}},
-                 {"alpha_func", {"RAMP"}, {}},
-                 {"red_func", {"short invert"}, {}},
-                 {"gravity_mask", {"0.5", "1", "2"}, {}},
-                 {"orbital_axis", {"1"}, {}},
-                 {"collide_sound3", {"clank"}, {}},
-                 {"collide_sound19", {std::string(40, 's')}, {}},
-                 {"graphic1", {"Fire.TGA", "ADDITIVE"}, {}},
-                 {"g1_flip_frames", {"12"}, {}},
-                 {"graphic2", {"smoke.tga", "bumpadd"}, {}},
-                 {"g2_flip_frames", {"40"}, {}},
-                 {"g2_scale_func", {"short"}, {}},
-                 {"graphic4", {"lost.tga"}, {}},
-                 {"g4_alpha", {"0.25"}, {}},
-                 {"bump_scale", {"1.25"}, {}},
-                 {"note", {}, "quoted, with commas"},
-                 {"id", {"Full"}, {}}}));
+    s.push_back(
+        fixtures::ptlParticle("Full", {{"child_id", {"num1"}, {}},
+                                       {"flags", {"HAZE NEVERAGE FOCALWINDFORCEAGING COLLIDEKILL AMBIENTCOLOR"}, {}},
+                                       {"move", {"ORBIT WANDER"}, {}},
+                                       {"emit_rate_func", {"Ramp invert reverse"}, {}},
+                                       {"scale_func", {"ramp reverse"}, {}},
+                                       {"alpha_func", {"RAMP"}, {}},
+                                       {"red_func", {"short invert"}, {}},
+                                       {"gravity_mask", {"0.5", "1", "2"}, {}},
+                                       {"orbital_axis", {"1"}, {}},
+                                       {"collide_sound3", {"clank"}, {}},
+                                       {"collide_sound19", {std::string(40, 's')}, {}},
+                                       {"graphic1", {"Fire.TGA", "ADDITIVE"}, {}},
+                                       {"g1_flip_frames", {"12"}, {}},
+                                       {"graphic2", {"smoke.tga", "bumpadd"}, {}},
+                                       {"g2_flip_frames", {"40"}, {}},
+                                       {"g2_scale_func", {"short"}, {}},
+                                       {"graphic4", {"lost.tga"}, {}},
+                                       {"g4_alpha", {"0.25"}, {}},
+                                       {"bump_scale", {"1.25"}, {}},
+                                       {"note", {}, "quoted, with commas"},
+                                       {"id", {"Full"}, {}}}));
     s.push_back(fixtures::ptlParticle(std::string(90, 'L'), {{"graphic1", {std::string(300, 'p') + ".tga"}, {}}}));
     std::vector<std::string> many;
     for (int i = 0; i < 40; ++i) many.push_back("num" + std::to_string(i % 24));

@@ -86,8 +86,16 @@ TEST(ParticleText, IntegerReadings) {
         const char* text;
         int32_t value;
     } cases[] = {
-        {"12", 12},     {"+5", 5},  {"-7", -7},     {"2.5", 2},    {"12x", 12},
-        {"1e3", 1},     {"-", 0},   {"abc", 0},     {"0x1F", 0},   {"4294967308", INT32_MAX},
+        {"12", 12},
+        {"+5", 5},
+        {"-7", -7},
+        {"2.5", 2},
+        {"12x", 12},
+        {"1e3", 1},
+        {"-", 0},
+        {"abc", 0},
+        {"0x1F", 0},
+        {"4294967308", INT32_MAX},
         {"-99999999999", INT32_MIN},
     };
     for (const auto& c : cases) {
@@ -124,8 +132,9 @@ TEST(ParticleText, BlendWordsAndGraphics) {
         EXPECT_EQ(r.graphics[0].blend_kind, c.kind) << c.value;
         EXPECT_EQ(r.graphic_count, 1);
     }
-    ParticleDefData gap = readParticle("alpha = 0.25; graphic1 = a.tga; graphic2 = b.tga; graphic4 = d.tga;"
-                                       "g2_scale = 3; g2_flip_frames = 40; g1_flip_frames = 0; g4_alpha = 0.5;");
+    ParticleDefData gap = readParticle(
+        "alpha = 0.25; graphic1 = a.tga; graphic2 = b.tga; graphic4 = d.tga;"
+        "g2_scale = 3; g2_flip_frames = 40; g1_flip_frames = 0; g4_alpha = 0.5;");
     EXPECT_EQ(gap.graphic_count, 3);
     EXPECT_STREQ(gap.graphics[2].file, "");
     EXPECT_STREQ(gap.graphics[3].file, "d.tga");
@@ -215,20 +224,26 @@ TEST(ParticleText, GrammarEdges) {
 
 TEST(ParticleDefs, WriterFormsAndRoundTrip) {
     _ParticleManager m;
-    const std::string text = fixtures::makePtl(
-        {{"particledef",
-          {{"id", {"spark"}, {}}, {"flags", {"HAZE NEVERAGE"}, {}}, {"move", {"ORBIT"}, {}},
-           {"alpha_func", {"t invert"}, {}}, {"graphic1", {"spark.tga", "additive"}, {}},
-           {"g1_flip_frames", {"2"}, {}}, {"collide_sound3", {"ping"}, {}}}},
-         {"effectdef", {{"id", {"fx"}, {}}, {"pdefs", {"spark", "spark"}, {}}}},
-         fixtures::ptlTable("t", std::vector<int>(256, 7))},
-        fixtures::PtlSpacing::Hostile);
+    const std::string text = fixtures::makePtl({{"particledef",
+                                                 {{"id", {"spark"}, {}},
+                                                  {"flags", {"HAZE NEVERAGE"}, {}},
+                                                  {"move", {"ORBIT"}, {}},
+                                                  {"alpha_func", {"t invert"}, {}},
+                                                  {"graphic1", {"spark.tga", "additive"}, {}},
+                                                  {"g1_flip_frames", {"2"}, {}},
+                                                  {"collide_sound3", {"ping"}, {}}}},
+                                                {"effectdef", {{"id", {"fx"}, {}}, {"pdefs", {"spark", "spark"}, {}}}},
+                                                fixtures::ptlTable("t", std::vector<int>(256, 7))},
+                                               fixtures::PtlSpacing::Hostile);
     ASSERT_EQ(m.LoadBuffer(text.data(), int32_t(text.size()), "mem"), 3);
     ParticleDef* p = m.FindParticleDef("spark");
     ASSERT_NE(p, nullptr);
     std::string w = writeToText(*p);
     EXPECT_EQ(w.rfind("\n[particledef]\n{\nid\t= spark;\nflags\t=  NEVERAGE HAZE ;\nmove\t=  ORBIT ;\n\n"
-                      "\temit_dur\t= 10.000;\n", 0), 0u) << w;
+                      "\temit_dur\t= 10.000;\n",
+                      0),
+              0u)
+        << w;
     EXPECT_NE(w.find("\talpha_func\t= t invert;\n"), std::string::npos);
     EXPECT_NE(w.find("\tgraphic1 =\tspark.tga, additive;\n\tg1_flip_frames\t= 2;\n"), std::string::npos);
     EXPECT_NE(w.find("collide_sound3\t= ping;\n"), std::string::npos);
@@ -257,11 +272,13 @@ TEST(ParticleDefs, DerivedTablesFramesAndTextureRefs) {
     _ParticleManager m;
     std::vector<int> ramp(256);
     for (int i = 0; i < 256; ++i) ramp[size_t(i)] = i / 2;
-    std::string text = fixtures::makePtl(
-        {fixtures::ptlTable("T", ramp),
-         {"particledef",
-          {{"id", {"fire"}, {}}, {"graphic1", {"Fire.TGA"}, {}}, {"g1_flip_frames", {"12"}, {}},
-           {"graphic2", {"Smoke.tga", "mod"}, {}}, {"graphic3", {"SMOKE.TGA", "MOD"}, {}}}}});
+    std::string text = fixtures::makePtl({fixtures::ptlTable("T", ramp),
+                                          {"particledef",
+                                           {{"id", {"fire"}, {}},
+                                            {"graphic1", {"Fire.TGA"}, {}},
+                                            {"g1_flip_frames", {"12"}, {}},
+                                            {"graphic2", {"Smoke.tga", "mod"}, {}},
+                                            {"graphic3", {"SMOKE.TGA", "MOD"}, {}}}}});
     m.LoadBuffer(text.data(), int32_t(text.size()), "x");
     for (int mod = 1; mod <= 3; ++mod) {
         TableDef* d = m.FindTable("t", mod);
@@ -300,18 +317,22 @@ TEST(ParticleDefs, FrameNamesAndTheirReferences) {
         int frames, j;
         std::string name;
         int textures;  // names cut to a path field's length are all one
-    } cases[] = {{"Fire.TGA", 12, 1, "fire_01.tga", 12},  {"Fire.TGA", 12, 12, "fire_12.tga", 12},
-                 {"a.tga.bak", 3, 2, "a_02.tga", 3},      {"NoExt", 2, 2, "noext_02.tga", 2},
-                 {"Solo.TGA", 1, 1, "Solo.TGA", 1},       {"x.tga", 9, 9, "x_09.tga", 9},
+    } cases[] = {{"Fire.TGA", 12, 1, "fire_01.tga", 12},
+                 {"Fire.TGA", 12, 12, "fire_12.tga", 12},
+                 {"a.tga.bak", 3, 2, "a_02.tga", 3},
+                 {"NoExt", 2, 2, "noext_02.tga", 2},
+                 {"Solo.TGA", 1, 1, "Solo.TGA", 1},
+                 {"x.tga", 9, 9, "x_09.tga", 9},
                  {std::string(300, 'P') + ".tga", 16, 16, std::string(259, 'p'), 1}};
     for (const auto& c : cases) {
         char name[kParticlePathLen];
         particle_FrameName(name, sizeof name, c.file.c_str(), c.frames, c.j);
         EXPECT_EQ(std::string(name), c.name) << c.file << " " << c.j;
         _ParticleManager m;
-        const std::string text = fixtures::makePtl(
-            {{"particledef",
-              {{"id", {"p"}, {}}, {"graphic1", {c.file, "additive"}, {}}, {"g1_flip_frames", {std::to_string(c.frames)}, {}}}}});
+        const std::string text = fixtures::makePtl({{"particledef",
+                                                     {{"id", {"p"}, {}},
+                                                      {"graphic1", {c.file, "additive"}, {}},
+                                                      {"g1_flip_frames", {std::to_string(c.frames)}, {}}}}});
         m.LoadBuffer(text.data(), int32_t(text.size()), "x");
         ParticleDef* p = m.FindParticleDef("p");
         ASSERT_NE(p, nullptr);
@@ -329,10 +350,10 @@ TEST(ParticleDefs, ResolutionAndMessages) {
     _ParticleManager m;
     Messages msg;
     m.SetCallback(&Messages::hook, &msg);
-    std::string first = fixtures::makePtl({{"effectdef", {{"id", {"boom"}, {}}, {"pdefs", {"flash"}, {}}}},
-                                           {"effectdef", {{"id", {"empty"}, {}}}},
-                                           {"particledef", {{"id", {"late"}, {}}, {"alpha_func", {"gone"}, {}},
-                                                            {"red_func", {"gone2"}, {}}}}});
+    std::string first = fixtures::makePtl(
+        {{"effectdef", {{"id", {"boom"}, {}}, {"pdefs", {"flash"}, {}}}},
+         {"effectdef", {{"id", {"empty"}, {}}}},
+         {"particledef", {{"id", {"late"}, {}}, {"alpha_func", {"gone"}, {}}, {"red_func", {"gone2"}, {}}}}});
     m.LoadBuffer(first.data(), int32_t(first.size()), "a");
     EXPECT_EQ(m.ResolveAll(), 0);
     EXPECT_EQ(msg.lines, (std::vector<std::string>{"UNRESOLVED: EFFDEF boom missing PARDEF flash",
@@ -353,12 +374,12 @@ TEST(ParticleDefs, SharedDefinitionsResolveOncePerPassAndFailuresReportEachTime)
     _ParticleManager m;
     Messages msg;
     m.SetCallback(&Messages::hook, &msg);
-    const std::string text = fixtures::makePtl(
-        {{"tabledef", {{"id", {"t"}, {}}, {"tl1", {"10", "20"}, {}}}},
-         {"particledef", {{"id", {"good"}, {}}, {"alpha_func", {"t invert"}, {}}}},
-         {"particledef", {{"id", {"bad"}, {}}, {"alpha_func", {"nope"}, {}}}},
-         {"effectdef", {{"id", {"e1"}, {}}, {"pdefs", {"good", "bad"}, {}}}},
-         {"effectdef", {{"id", {"e2"}, {}}, {"pdefs", {"good", "bad"}, {}}}}});
+    const std::string text =
+        fixtures::makePtl({{"tabledef", {{"id", {"t"}, {}}, {"tl1", {"10", "20"}, {}}}},
+                           {"particledef", {{"id", {"good"}, {}}, {"alpha_func", {"t invert"}, {}}}},
+                           {"particledef", {{"id", {"bad"}, {}}, {"alpha_func", {"nope"}, {}}}},
+                           {"effectdef", {{"id", {"e1"}, {}}, {"pdefs", {"good", "bad"}, {}}}},
+                           {"effectdef", {{"id", {"e2"}, {}}, {"pdefs", {"good", "bad"}, {}}}}});
     m.LoadBuffer(text.data(), int32_t(text.size()), "a");
     EXPECT_EQ(m.ResolveAll(), 0);
     EXPECT_EQ(msg.lines, std::vector<std::string>(3, "UNRESOLVED: missing TBLDEF nope"));
@@ -399,8 +420,8 @@ TEST(ParticleManager, LoadingDuplicatesAndSections) {
     EXPECT_EQ(m.SetTextureFolder("tga\\"), 5);
 
     _ParticleManager fresh;
-    std::string three = fixtures::makePtl({{"unknown", {}}, {"particledef", {{"id", {"p1"}, {}}}},
-                                           {"particledef", {{"id", {"p2"}, {}}}}});
+    std::string three = fixtures::makePtl(
+        {{"unknown", {}}, {"particledef", {{"id", {"p1"}, {}}}}, {"particledef", {{"id", {"p2"}, {}}}}});
     EXPECT_EQ(fresh.LoadBuffer(three.data(), int32_t(three.size()), "three"), 3);
     EXPECT_EQ(fresh.particle_defs.Count(), 2);
 }
@@ -436,7 +457,7 @@ TEST(ParticleManager, EmitterClassChoice) {
     m.RegisterEmitterClass(makeTestEmitter, acceptUser, 0x200, 0x1, 7);
     m.RegisterEmitterClass(makeTestEmitter, acceptUser, 0x200, 0x1, 8);  // its test refuses
     m.RegisterEmitterClass(makeTestEmitter, nullptr, 0x600, 0x1, 0);     // one bit more
-    EXPECT_EQ(m.FindEmitterClass(0x4, 1), base);  // the narrower classes lack NEVERAGE
+    EXPECT_EQ(m.FindEmitterClass(0x4, 1), base);                         // the narrower classes lack NEVERAGE
     const EmitterClass* hazeClass = m.FindEmitterClass(0x200, 1);
     ASSERT_NE(hazeClass, nullptr);
     EXPECT_EQ(hazeClass->user, 7);

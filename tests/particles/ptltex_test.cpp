@@ -2,8 +2,8 @@
 // headless GL device and recorded on the null device.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <sys/stat.h>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -125,10 +125,11 @@ struct Kind {
     const char* word;
     uint32_t src, dest;
 };
-const Kind kKinds[7] = {{0, "blend", GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA}, {1, "additive", GFXBLEND_ONE, GFXBLEND_ONE},
-                        {2, "premult", GFXBLEND_ONE, GFXBLEND_INVSRCALPHA},    {3, "bump", GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA},
-                        {4, "mod", GFXBLEND_DESTCOLOR, GFXBLEND_ZERO},         {5, "mod2x", GFXBLEND_DESTCOLOR, GFXBLEND_SRCCOLOR},
-                        {6, "bumpadd", GFXBLEND_SRCALPHA, GFXBLEND_ONE}};
+const Kind kKinds[7] = {
+    {0, "blend", GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA}, {1, "additive", GFXBLEND_ONE, GFXBLEND_ONE},
+    {2, "premult", GFXBLEND_ONE, GFXBLEND_INVSRCALPHA},    {3, "bump", GFXBLEND_SRCALPHA, GFXBLEND_INVSRCALPHA},
+    {4, "mod", GFXBLEND_DESTCOLOR, GFXBLEND_ZERO},         {5, "mod2x", GFXBLEND_DESTCOLOR, GFXBLEND_SRCCOLOR},
+    {6, "bumpadd", GFXBLEND_SRCALPHA, GFXBLEND_ONE}};
 
 constexpr uint32_t kTexel = 0x80C06020;  // alpha 0.5, red 0.75, green 0.375, blue 0.125
 constexpr uint32_t kBackground = 0xFF4080C0;
@@ -189,7 +190,8 @@ uint32_t blendExpected(int kind, uint32_t src, uint32_t dst) {
     for (int s : {16, 8, 0}) {
         double sc = channel(src, s) / 255.0, dc = channel(dst, s) / 255.0, r = 0;
         switch (kind) {
-        case 0: case 3: r = sc * a + dc * (1 - a); break;
+        case 0:
+        case 3: r = sc * a + dc * (1 - a); break;
         case 1: r = sc + dc; break;
         case 2: r = sc + dc * (1 - a); break;
         case 4: r = sc * dc; break;
@@ -269,11 +271,13 @@ TEST(ParticleSample, SampleDataResolvesAndEveryTextureIsPacked) {
     m.SetTextureFolder("tga\\");
     EXPECT_EQ(m.LoadFile("ptl/ptl_sample.ptl"), 2 + 5 + 6 + 75);  // tables, particles, effects, stock effects
     EXPECT_EQ(m.ResolveAll(), 1);
-    for (const std::string& name : fixtures::stockEffectNames()) EXPECT_NE(m.FindEffectDef(name.c_str()), nullptr) << name;
+    for (const std::string& name : fixtures::stockEffectNames())
+        EXPECT_NE(m.FindEffectDef(name.c_str()), nullptr) << name;
     m.BuildTexturePages();
     EXPECT_EQ(m.textures.Count(), 8);
     for (ParticleList::Node* n = m.textures.First(); n && !n->sentinel; n = n->next)
-        EXPECT_NE(static_cast<ParticleTexture*>(n->data)->page, nullptr) << static_cast<ParticleTexture*>(n->data)->file;
+        EXPECT_NE(static_cast<ParticleTexture*>(n->data)->page, nullptr)
+            << static_cast<ParticleTexture*>(n->data)->file;
     EXPECT_EQ(m.pages.Count(), 3);  // blend, additive and bump
     m.ReleaseTexturePages();
 }

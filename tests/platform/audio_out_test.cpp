@@ -22,7 +22,7 @@ TEST(AudioOutNull, CursorFollowsTheClockAndLocksSplitAtTheRingEnd) {
     EXPECT_FALSE(b->lock(dev, 0, 12, r));
     EXPECT_FALSE(b->createBuffer(dev, 0));
     EXPECT_FALSE(b->createBuffer(dev, 100));  // not whole frames
-    ASSERT_TRUE(b->createBuffer(dev, 120));  // ten frames of twelve bytes
+    ASSERT_TRUE(b->createBuffer(dev, 120));   // ten frames of twelve bytes
     const struct {
         unsigned ms;
         uint32_t cursor;

@@ -74,7 +74,8 @@ protected:
         EXPECT_EQ(GFX_OK, dev_->LockRect(copy, &lr, nullptr, GFXLOCK_READONLY));
         std::vector<uint32_t> px(size_t(target->width) * target->height);
         for (uint32_t y = 0; y < target->height; ++y)
-            std::memcpy(&px[y * target->width], static_cast<uint8_t*>(lr.bits) + size_t(y) * lr.pitch, target->width * 4);
+            std::memcpy(&px[y * target->width], static_cast<uint8_t*>(lr.bits) + size_t(y) * lr.pitch,
+                        target->width * 4);
         dev_->UnlockRect(copy);
         dev_->Release(copy);
         return px;
@@ -89,9 +90,12 @@ protected:
     uint32_t Pixel(int x, int y) { return ReadBack()[size_t(y) * W + x] & 0xFFFFFF; }
 
     // A pre-transformed rectangle from (x0, y0) to (x1, y1), as a triangle strip.
-    void Rect(float x0, float y0, float x1, float y1, uint32_t diffuse, float z = 0.5f, uint32_t specular = 0xFF000000u) {
-        TLVertex v[4] = {{x0, y0, z, 1, diffuse, specular, 0, 0, 0, 0}, {x1, y0, z, 1, diffuse, specular, 1, 0, 1, 0},
-                         {x0, y1, z, 1, diffuse, specular, 0, 1, 0, 1}, {x1, y1, z, 1, diffuse, specular, 1, 1, 1, 1}};
+    void Rect(float x0, float y0, float x1, float y1, uint32_t diffuse, float z = 0.5f,
+              uint32_t specular = 0xFF000000u) {
+        TLVertex v[4] = {{x0, y0, z, 1, diffuse, specular, 0, 0, 0, 0},
+                         {x1, y0, z, 1, diffuse, specular, 1, 0, 1, 0},
+                         {x0, y1, z, 1, diffuse, specular, 0, 1, 0, 1},
+                         {x1, y1, z, 1, diffuse, specular, 1, 1, 1, 1}};
         ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex)));
     }
 
@@ -101,8 +105,10 @@ protected:
         GfxMatrix proj = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.1f, 1}, {0, 0, 0, 0}}};
         dev_->SetTransform(GFXTS_PROJECTION, proj);
         dev_->SetVertexShader(kL);
-        LVertex q[4] = {{-5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
-                        {-5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}};
+        LVertex q[4] = {{-5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+                        {5, 5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+                        {-5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+                        {5, -5, 5, 0xFFFFFFFFu, 0, 0, 0, 0, 0}};
         ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, q, sizeof(LVertex)));
     }
 
@@ -220,8 +226,8 @@ TEST_F(GlDevice, AlphaTestComparesEightBitAlphaWithReference) {
     dev_->SetRenderState(GFXRS_ALPHATESTENABLE, 1);
     dev_->SetRenderState(GFXRS_ALPHAREF, 128);
     dev_->SetRenderState(GFXRS_ALPHAFUNC, GFXCMP_GREATER);
-    Rect(0, 0, 8, H, 0x80FFFFFFu);   // alpha 128: not greater, dropped
-    Rect(8, 0, W, H, 0x81FFFFFFu);   // alpha 129: drawn
+    Rect(0, 0, 8, H, 0x80FFFFFFu);  // alpha 128: not greater, dropped
+    Rect(8, 0, W, H, 0x81FFFFFFu);  // alpha 129: drawn
     EXPECT_EQ(0u, Pixel(2, 2));
     EXPECT_EQ(0xFFFFFFu, Pixel(12, 2));
 }
@@ -240,7 +246,8 @@ TEST_F(GlDevice, DepthTestKeepsNearerSurface) {
 
 TEST_F(GlDevice, CullingFollowsScreenWinding) {
     // Clockwise on screen (y down): (0,0) (16,0) (0,16).
-    TLVertex cw[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0, 0, 0}, {16, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+    TLVertex cw[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
+                      {16, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0, 0, 0},
                       {0, 16, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0, 0, 0}};
     struct Case {
         uint32_t cull;
@@ -281,7 +288,7 @@ TEST_F(GlDevice, RenderTargetSampledAfterwardsIsUpright) {
     dev_->GetDepthStencilSurface(&depth);
     ASSERT_EQ(GFX_OK, dev_->SetRenderTarget(surface, nullptr));
     dev_->Clear(0, nullptr, GFXCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);  // bottom half green
-    Rect(0, 0, 8, 4, 0xFFFF0000u);                                     // top half red
+    Rect(0, 0, 8, 4, 0xFFFF0000u);                                   // top half red
     std::vector<uint32_t> inTarget = Read(surface);
     EXPECT_EQ(0xFFFF0000u, inTarget[0]);
     EXPECT_EQ(0xFF00FF00u, inTarget[7 * 8]);
@@ -339,10 +346,12 @@ TEST_F(GlDevice, VertexAndPixelProgramsOfOurOwn) {
     struct V {
         float x, y, z;
         uint32_t c;
-    } quad[4] = {{-0.5f, 0.5f, 0.5f, 0xFFFFFFFFu}, {0.5f, 0.5f, 0.5f, 0xFFFFFFFFu},
-                 {-0.5f, -0.5f, 0.5f, 0xFFFFFFFFu}, {0.5f, -0.5f, 0.5f, 0xFFFFFFFFu}};
+    } quad[4] = {{-0.5f, 0.5f, 0.5f, 0xFFFFFFFFu},
+                 {0.5f, 0.5f, 0.5f, 0xFFFFFFFFu},
+                 {-0.5f, -0.5f, 0.5f, 0xFFFFFFFFu},
+                 {0.5f, -0.5f, 0.5f, 0xFFFFFFFFu}};
     ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, quad, sizeof(V)));
-    EXPECT_TRUE(Near(0xFF8000, Pixel(1, 1)));    // scaled by 2: the whole target
+    EXPECT_TRUE(Near(0xFF8000, Pixel(1, 1)));  // scaled by 2: the whole target
     EXPECT_TRUE(Near(0xFF8000, Pixel(14, 14)));
     float back[4] = {};
     ASSERT_EQ(GFX_OK, dev_->GetVertexShaderConstant(0, back, 1));
@@ -360,8 +369,8 @@ TEST_F(GlDevice, DirectionalLightOnTransformedVertices) {
     struct V {
         float x, y, z, nx, ny, nz;
         float u, v;
-    } quad[4] = {{-1, 1, 1, 0, 0, -1, 0, 0}, {1, 1, 1, 0, 0, -1, 0, 0}, {-1, -1, 1, 0, 0, -1, 0, 0},
-                 {1, -1, 1, 0, 0, -1, 0, 0}};
+    } quad[4] = {
+        {-1, 1, 1, 0, 0, -1, 0, 0}, {1, 1, 1, 0, 0, -1, 0, 0}, {-1, -1, 1, 0, 0, -1, 0, 0}, {1, -1, 1, 0, 0, -1, 0, 0}};
     dev_->SetVertexShader(GFXFVF_XYZ | GFXFVF_NORMAL | GFXFVF_TEX1);
     dev_->SetRenderState(GFXRS_LIGHTING, 1);
     dev_->SetRenderState(GFXRS_AMBIENT, 0xFF202020u);
@@ -468,10 +477,20 @@ TEST_F(GlDevice, TextureSetsOfThreeFloatsAndFourSets) {
     };
     static_assert(sizeof(Wide) == 64);
     auto wide = [](float x, float y, const float s1[3], const float s3[2]) {
-        Wide v{x, y, 0.5f, 1, 0xFFFFFFFFu, 0xFF000000u, {0.25f, 0.5f}, {s1[0], s1[1], s1[2]}, {0.25f, 0.5f, 1}, {s3[0], s3[1]}};
+        Wide v{x,
+               y,
+               0.5f,
+               1,
+               0xFFFFFFFFu,
+               0xFF000000u,
+               {0.25f, 0.5f},
+               {s1[0], s1[1], s1[2]},
+               {0.25f, 0.5f, 1},
+               {s3[0], s3[1]}};
         return v;
     };
-    const float red3[3] = {0.25f, 0.5f, 1}, green3[3] = {0.75f, 0.5f, 1}, red2[2] = {0.25f, 0.5f}, green2[2] = {0.75f, 0.5f};
+    const float red3[3] = {0.25f, 0.5f, 1}, green3[3] = {0.75f, 0.5f, 1}, red2[2] = {0.25f, 0.5f},
+                green2[2] = {0.75f, 0.5f};
     dev_->SetVertexShader(0x1404C4);
     for (uint32_t set : {1u, 3u}) {
         dev_->SetTextureStageState(0, GFXTSS_TEXCOORDINDEX, set);
@@ -503,7 +522,9 @@ TEST_F(GlDevice, TextureSetsOfThreeFloatsAndFourSets) {
     static_assert(sizeof(Four) == 52);
     dev_->SetVertexShader(0x444);
     dev_->SetTextureStageState(0, GFXTSS_TEXCOORDINDEX, 3);
-    auto four = [](float x, float y) { return Four{x, y, 0.5f, 1, 0xFF808080u, {{0.25f, 0.5f}, {0.25f, 0.5f}, {0.25f, 0.5f}, {0.75f, 0.5f}}}; };
+    auto four = [](float x, float y) {
+        return Four{x, y, 0.5f, 1, 0xFF808080u, {{0.25f, 0.5f}, {0.25f, 0.5f}, {0.25f, 0.5f}, {0.75f, 0.5f}}};
+    };
     Four q[4] = {four(0, 0), four(W, 0), four(0, H), four(W, H)};
     ASSERT_EQ(GFX_OK, dev_->DrawPrimitiveUP(GFXPT_TRIANGLESTRIP, 2, q, sizeof(Four)));
     EXPECT_TRUE(Near(0x008000u, Pixel(8, 8)));

@@ -33,14 +33,14 @@ TEST(VertexFormat, StrideCountsEachTextureSetBySize) {
     struct Case {
         uint32_t fvf, stride;
     } cases[] = {
-        {0x1C4, 32},       // screen position, diffuse, specular, one 2D set
-        {0x2C2, 36},       // position, diffuse, specular, two 2D sets
-        {0x444, 52},       // screen position, diffuse, four 2D sets
-        {0x1404C4, 64},    // four sets, the middle two of three floats
-        {0x30104, 16 + 4},      // one set of one float (size code 3)
-        {0x20104, 16 + 16},     // one set of four floats (size code 2)
-        {0x500, 0},        // no position
-        {0x504, 0},        // five sets
+        {0x1C4, 32},         // screen position, diffuse, specular, one 2D set
+        {0x2C2, 36},         // position, diffuse, specular, two 2D sets
+        {0x444, 52},         // screen position, diffuse, four 2D sets
+        {0x1404C4, 64},      // four sets, the middle two of three floats
+        {0x30104, 16 + 4},   // one set of one float (size code 3)
+        {0x20104, 16 + 16},  // one set of four floats (size code 2)
+        {0x500, 0},          // no position
+        {0x504, 0},          // five sets
     };
     for (const Case& c : cases) EXPECT_EQ(c.stride, gfx_FvfStride(c.fvf)) << std::hex << c.fvf;
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bytes.h"
 #include "movie_writer.h"
+#include "platform/bytes.h"
 #include "scratch.h"
 
 namespace {
@@ -64,7 +64,7 @@ TEST_F(MovieCodec, RefusesAnythingButAWellFormedContainer) {
 
 TEST_F(MovieCodec, FramesFallDueAtTheRateFromTheFirstWait) {
     for (uint32_t start : {1000u, 0xFFFFFFF0u}) {  // also across the wrap of the millisecond clock
-        PlatMovie* m = Open(good());  // 10 frames per second
+        PlatMovie* m = Open(good());               // 10 frames per second
         ASSERT_NE(nullptr, m);
         EXPECT_FALSE(plat_MovieWait(m, start));
         plat_MovieNextFrame(m);
@@ -90,16 +90,15 @@ TEST_F(MovieCodec, CopiesTheDecodedFrameInEachSurfaceLayout) {
         uint32_t value;  // the pixel as a little-endian word of the layout's size
     };
     const Case cases[] = {
-        {PLAT_MOVIE_SURFACE_32, 0x00FF8040},
-        {PLAT_MOVIE_SURFACE_32A, 0xFFFF8040},
-        {PLAT_MOVIE_SURFACE_565, 0xFC08},   // 11111 100000 01000
-        {PLAT_MOVIE_SURFACE_555, 0x7E08},   // 0 11111 10000 01000
-        {PLAT_MOVIE_SURFACE_5551, 0xFE08},
-        {PLAT_MOVIE_SURFACE_4444, 0xFF84},
+        {PLAT_MOVIE_SURFACE_32, 0x00FF8040}, {PLAT_MOVIE_SURFACE_32A, 0xFFFF8040},
+        {PLAT_MOVIE_SURFACE_565, 0xFC08},  // 11111 100000 01000
+        {PLAT_MOVIE_SURFACE_555, 0x7E08},  // 0 11111 10000 01000
+        {PLAT_MOVIE_SURFACE_5551, 0xFE08},   {PLAT_MOVIE_SURFACE_4444, 0xFF84},
     };
     for (const Case& c : cases) {
         uint8_t px[4] = {};
-        ASSERT_TRUE(plat_MovieCopyToBuffer(m, px, 4, 1, 0, 0, 0, 0, 1, 1, c.surface | PLAT_MOVIE_COPY_ALL)) << c.surface;
+        ASSERT_TRUE(plat_MovieCopyToBuffer(m, px, 4, 1, 0, 0, 0, 0, 1, 1, c.surface | PLAT_MOVIE_COPY_ALL))
+            << c.surface;
         const uint32_t got = plat_MovieSurfaceBytes(c.surface) == 4 ? get_u32le(px) : get_u16le(px);
         EXPECT_EQ(c.value, got) << c.surface;
     }

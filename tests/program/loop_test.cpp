@@ -75,12 +75,14 @@ protected:
         rec_Reset();
         loop_CaptureStep = 2;
         menu_SetLoaded(false);
-        server_SetHost(0); server_SetNetworked(0);
+        server_SetHost(0);
+        server_SetNetworked(0);
     }
     void TearDown() override {
         sys_SetClock(nullptr, nullptr);
         menu_SetLoaded(false);
-        server_SetHost(0); server_SetNetworked(0);
+        server_SetHost(0);
+        server_SetNetworked(0);
         rec_Reset();
     }
 };
@@ -122,9 +124,9 @@ TEST_F(LoopTest, ThrottledPassSleepsUntilOneFramePeriodInOneCall) {
         int expectedSleeps;
         unsigned expectedMs;  // asked for in all
     } cases[] = {
-        {true, false, false, true, 1, 15},     // 16 units + 15 ms x 16 = 256: one sleep for all of it
-        {false, true, true, true, 1, 15},      // a networked host throttles too
-        {false, true, false, true, 0, 0},      // a host that is not networked does not
+        {true, false, false, true, 1, 15},  // 16 units + 15 ms x 16 = 256: one sleep for all of it
+        {false, true, true, true, 1, 15},   // a networked host throttles too
+        {false, true, false, true, 0, 0},   // a host that is not networked does not
         {false, false, false, true, 0, 0},
         {true, false, false, false, 34, 500},  // a clock that stands still: at most 500 ms in all
     };
@@ -217,12 +219,11 @@ TEST_F(LoopTest, HistoryKeepsFiftyEntriesAndBackToMovesTheIndexOnly) {
         int indexBefore;
         int indexAfter;
     } cases[] = {
-        {"M10", 49, 9},     // found at 10 (any letter case): the index goes to the entry before it
-        {"start", 20, 0},   // found at 0: stays 0
+        {"M10", 49, 9},       // found at 10 (any letter case): the index goes to the entry before it
+        {"start", 20, 0},     // found at 0: stays 0
         {"nowhere", 30, 29},  // not in the history: one back from the current entry
-        {"m40", 20, 19},    // only entries up to the current index count
-        {nullptr, 5, 4},
-        {nullptr, 0, 0},
+        {"m40", 20, 19},      // only entries up to the current index count
+        {nullptr, 5, 4},     {nullptr, 0, 0},
     };
     for (const Case& c : cases) {
         loop_Run(&h);

@@ -10,17 +10,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/file.h"
 #include "engine/mem.h"
-#include "engine/scramble.h"
 #include "engine/path.h"
 #include "engine/pff.h"
+#include "engine/scramble.h"
 #include "engine/sys.h"
 #include "engine/text.h"
 #include "font_writer.h"
@@ -28,7 +28,6 @@
 #include "gfx/canvas.h"
 #include "gfx/font.h"
 #include "gfx/ghw.h"
-#include "platform/gfxdev_null.h"
 #include "hud/hud.h"
 #include "mission/cmdlink.h"
 #include "mission/mission.h"
@@ -39,6 +38,7 @@
 #include "particles/pfx.h"
 #include "pff_writer.h"
 #include "platform/gfxdev.h"
+#include "platform/gfxdev_null.h"
 #include "platform/window.h"
 #include "scratch.h"
 #include "textbank_writer.h"
@@ -86,10 +86,10 @@ TEST(CommandLine, SwitchTable) {
          "noreload autorestart BADPACKETS shadowmap S 2 NOPARTICLES VIDTEST LOADBAR 16"},
         {"prog /NOSTACKTRACE", "NOSTACKTRACE"},
         {"prog /NOSTACKTRACE /STACKTRACE", ""},
-        {"prog /w ; /nohud", "w"},       // ";" ends the line
-        {"prog /w // /nohud", "w"},      // so does "//"
-        {"prog /w,/nohud", "w NOHUD"},   // commas separate
-        {"prog \"/nohud\"", "NOHUD"},    // quotes group and are removed
+        {"prog /w ; /nohud", "w"},      // ";" ends the line
+        {"prog /w // /nohud", "w"},     // so does "//"
+        {"prog /w,/nohud", "w NOHUD"},  // commas separate
+        {"prog \"/nohud\"", "NOHUD"},   // quotes group and are removed
         {"prog /mod ctf", "mod=ctf"},
         {"prog /mod abcdefghijkl /w", "w"},  // 12 characters: consumed, nothing changes
         {"prog /mod abcdefghijk", "mod=abcdefghijk"},
@@ -160,15 +160,16 @@ TEST(CommandLine, FillsVersionTitleAndHeapSizes) {
 TEST(CommandLine, HelpAndSystemBoxesEndTheProgram) {
     CaptureStderr();
     EXPECT_EQ(0, parse("prog /?"));
-    EXPECT_EQ("Command Line Parameters: "
-              "/d             - Read resources form directory instead of pff.\n"
-              "/r             - Record demo (single player only)\n"
-              "/p filename    - Playback demo.\n"
-              "/l             - Turn on error log.\n"
-              "/s             - Turn on save scores mode.\n"
-              "/vt\t\t\t- record tgas of playback./sys           - Get system information.\n"
-              "/?             - Show this list.\n",
-              GetCapturedStderr());
+    EXPECT_EQ(
+        "Command Line Parameters: "
+        "/d             - Read resources form directory instead of pff.\n"
+        "/r             - Record demo (single player only)\n"
+        "/p filename    - Playback demo.\n"
+        "/l             - Turn on error log.\n"
+        "/s             - Turn on save scores mode.\n"
+        "/vt\t\t\t- record tgas of playback./sys           - Get system information.\n"
+        "/?             - Show this list.\n",
+        GetCapturedStderr());
 
     CaptureStderr();
     EXPECT_EQ(0, parse("prog /sys /?"));
@@ -246,7 +247,7 @@ TEST(EarlyError, ShowsTheLineOrSaysWhatIsMissing) {
 // lands in the archive slot of its list position (0 the mod, then exp4 .. exp1, localres,
 // resource). Files are placed on disk; each slot is checked for the path that was mounted.
 TEST(PackFiles, OpensTheListAndReportsWhenNoneOpened) {
-    ASSERT_EQ(0, mem_InitSys());  // pack records live in "SYSMEM"
+    ASSERT_EQ(0, mem_InitSys());       // pack records live in "SYSMEM"
     const char* kAsset = "D:\\kqamr";  // the drive stands for the asset root below
     struct Case {
         const char* what;
@@ -257,13 +258,21 @@ TEST(PackFiles, OpensTheListAndReportsWhenNoneOpened) {
     } cases[] = {
         {"nothing anywhere", {}, "", {"", "", "", "", "", "", ""}, 1},
         {"bare names", {"resource.pff", "exp4.pff"}, "", {"", "exp4.pff", "", "", "", "", "resource.pff"}, 0},
-        {"the mod first, from MOD", {"MOD/ctf.pff", "MOD/exp1.pff"}, "ctf.pff",
-         {"MOD\\ctf.pff", "", "", "", "MOD\\exp1.pff", "", ""}, 0},
-        {"the asset folder last", {"root/kqamr/localres.pff", "root/kqamr/exp3.pff", "exp2.pff"}, "",
-         {"", "", "D:\\kqamr\\exp3.pff", "exp2.pff", "", "D:\\kqamr\\localres.pff", ""}, 0},
+        {"the mod first, from MOD",
+         {"MOD/ctf.pff", "MOD/exp1.pff"},
+         "ctf.pff",
+         {"MOD\\ctf.pff", "", "", "", "MOD\\exp1.pff", "", ""},
+         0},
+        {"the asset folder last",
+         {"root/kqamr/localres.pff", "root/kqamr/exp3.pff", "exp2.pff"},
+         "",
+         {"", "", "D:\\kqamr\\exp3.pff", "exp2.pff", "", "D:\\kqamr\\localres.pff", ""},
+         0},
         {"bare before MOD before the asset folder",
-         {"exp4.pff", "MOD/exp4.pff", "root/kqamr/exp4.pff", "MOD/exp3.pff", "root/kqamr/exp3.pff"}, "",
-         {"", "exp4.pff", "MOD\\exp3.pff", "", "", "", ""}, 0},
+         {"exp4.pff", "MOD/exp4.pff", "root/kqamr/exp4.pff", "MOD/exp3.pff", "root/kqamr/exp3.pff"},
+         "",
+         {"", "exp4.pff", "MOD\\exp3.pff", "", "", "", ""},
+         0},
         {"other names open nothing", {"other.pff", "MOD/other.pff"}, "", {"", "", "", "", "", "", ""}, 1},
         {"a mod name not on disk", {"resource.pff"}, "gone.pff", {"", "", "", "", "", "", "resource.pff"}, 0},
     };
@@ -351,23 +360,37 @@ protected:
 
 const std::vector<std::string> kInitOrder = {
     "mem_Init", "mem_InitTemp", "mem_InitSys", "math_InitSinTable", "input_ResetKeyboard", "file_Init",
-    "input_InitDirectInput", "ffb_Init", "ffb_OpenSharedBlock", "keyboard device", "pump_messages",
-    "server_Start", "client_Start", "objdraw_InitFixedMatrix1", "objdraw_InitFixedMatrix2",
-    "assets.cd and CC.BIN", "cmd_ArrangeTable", "main_OpenPackFiles", "text_LoadBank gameerr.bin 4096",
-    "text_LoadBank gametext.bin 4096", "text_LoadBank keyhelp.bin 4096", "keymap_Init",
-    "netsvc_ReadGatewayOverride", "loadout_LoadWeaponDefs", "cfg_Read", "swap-file warning",
-    "main_EnumDevices", "cfg_BuildResolutionList", "world-sound start values",
+    "input_InitDirectInput", "ffb_Init", "ffb_OpenSharedBlock", "keyboard device", "pump_messages", "server_Start",
+    "client_Start", "objdraw_InitFixedMatrix1", "objdraw_InitFixedMatrix2", "assets.cd and CC.BIN", "cmd_ArrangeTable",
+    "main_OpenPackFiles", "text_LoadBank gameerr.bin 4096", "text_LoadBank gametext.bin 4096",
+    "text_LoadBank keyhelp.bin 4096", "keymap_Init", "netsvc_ReadGatewayOverride", "loadout_LoadWeaponDefs", "cfg_Read",
+    "swap-file warning", "main_EnumDevices", "cfg_BuildResolutionList", "world-sound start values",
     // The definitions are read with the definition files' seed; names come from the game text bank
     // (none in this run: its check with a bank is below).
     "itemdef_Load items.def " + hex32(kScrambleDefinitionSeed), "itemdef_LoadNames null",
     "itemdef_LoadHitPointFile hparmdta.csv " + hex32(kScrambleDefinitionSeed), "font_Init", "itemdef_BindClasses",
-    "server_LoadTeamNames", "hooks", "main_SetVideoMode", "sys_HideCursor", "audio_Start",
-    "input_ScrollLockOff"};
-const std::vector<std::string> kShutdownOrder = {
-    "powerup_FreeDefs", "ammodef_FreeAll", "audio_StopAll", "music_Stop", "sys_StopTimer", "audio_Stop",
-    "pfx_Shutdown", "ffb_Reset", "ffb_CloseSharedBlock", "ffb_Release", "input_ReleaseDirectInput",
-    "ghw_DestroyDevice", "ghw_Shutdown", "pump_messages", "net_Shutdown", "server_WriteBannedFile",
-    "sys_ShowCursor", "input_ScrollLockOff", "input_SetNumLock", "input_CapsLockOff", "pff_Close"};
+    "server_LoadTeamNames", "hooks", "main_SetVideoMode", "sys_HideCursor", "audio_Start", "input_ScrollLockOff"};
+const std::vector<std::string> kShutdownOrder = {"powerup_FreeDefs",
+                                                 "ammodef_FreeAll",
+                                                 "audio_StopAll",
+                                                 "music_Stop",
+                                                 "sys_StopTimer",
+                                                 "audio_Stop",
+                                                 "pfx_Shutdown",
+                                                 "ffb_Reset",
+                                                 "ffb_CloseSharedBlock",
+                                                 "ffb_Release",
+                                                 "input_ReleaseDirectInput",
+                                                 "ghw_DestroyDevice",
+                                                 "ghw_Shutdown",
+                                                 "pump_messages",
+                                                 "net_Shutdown",
+                                                 "server_WriteBannedFile",
+                                                 "sys_ShowCursor",
+                                                 "input_ScrollLockOff",
+                                                 "input_SetNumLock",
+                                                 "input_CapsLockOff",
+                                                 "pff_Close"};
 
 std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> all;
@@ -377,13 +400,15 @@ std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> 
 
 TEST_F(StartupOrder, FullRunInitialisesRunsTheLoopAndShutsDownInOrder) {
     const std::string out = run();
-    const auto expected = concat({{"score_LoadTable", "dcb_AllocArrays"}, kInitOrder,
-                                  {"charattr_Load", "loop_Run MainMenu", "cfg_Write"}, kShutdownOrder,
+    const auto expected = concat({{"score_LoadTable", "dcb_AllocArrays"},
+                                  kInitOrder,
+                                  {"charattr_Load", "loop_Run MainMenu", "cfg_Write"},
+                                  kShutdownOrder,
                                   {"dcb_FreeArrays", "score_FreeTable"}});
     EXPECT_EQ(expected, g_trace);
     EXPECT_STREQ("SYSDUMP.TXT", sys_State.dumpFile);
     EXPECT_EQ(1, mission_ShutdownFlag);
-    EXPECT_EQ(nullptr, sys_State.destroyHook);  // cleared first by the shutdown
+    EXPECT_EQ(nullptr, sys_State.destroyHook);                // cleared first by the shutdown
     EXPECT_NE(std::string::npos, out.find(": line five\n"));  // no "gameerr.bin" yet
 }
 
@@ -468,8 +493,10 @@ TEST_F(StartupOrder, FailingStepsEndInitialisationButShutdownStillRuns) {
         const auto last = std::find(g_trace.begin(), g_trace.end(), c.lastInitStep);
         ASSERT_NE(g_trace.end(), last) << c.failing;
         std::vector<std::string> after(last + 1, g_trace.end());
-        const auto expected = concat({c.settingsWritten ? std::vector<std::string>{"cfg_Write"} : std::vector<std::string>{},
-                                      kShutdownOrder, {"dcb_FreeArrays", "score_FreeTable"}});
+        const auto expected =
+            concat({c.settingsWritten ? std::vector<std::string>{"cfg_Write"} : std::vector<std::string>{},
+                    kShutdownOrder,
+                    {"dcb_FreeArrays", "score_FreeTable"}});
         EXPECT_EQ(expected, after) << c.failing;
         if (c.shown) {
             EXPECT_NE(std::string::npos, out.find(c.shown)) << out;
@@ -488,8 +515,9 @@ TEST_F(StartupOrder, AutoRestartResumesInPreMenuOnlyWithItsFile) {
     run();
     const auto from = std::find(g_trace.begin(), g_trace.end(), "charattr_Load");
     ASSERT_NE(g_trace.end(), from);
-    const std::vector<std::string> expected = {"charattr_Load", "fe_Restart", "profile_Read", "fe_LoadAutoRestart",
-                                               "mission_StartServer", "fe_Stop", "loop_Run PreMenu"};
+    const std::vector<std::string> expected = {"charattr_Load",      "fe_Restart",          "profile_Read",
+                                               "fe_LoadAutoRestart", "mission_StartServer", "fe_Stop",
+                                               "loop_Run PreMenu"};
     EXPECT_EQ(expected, std::vector<std::string>(from, from + 7));
 }
 

@@ -10,8 +10,8 @@
 #include "engine/file.h"
 #include "engine/util.h"
 #include "gfx/draw2d.h"
-#include "gfx/material.h"
 #include "gfx/light.h"
+#include "gfx/material.h"
 #include "gfx/r3d.h"
 #include "terrain/env.h"
 #include "terrain_writer.h"
@@ -37,7 +37,9 @@ protected:
     // A quad over the whole screen far away (w = 1000 units) whose fog factor is 0: all fog.
     void DrawFarQuad() {
         ghw_SetFogMode(0);
-        auto v = [](float x, float y) { return GScreenVertex{x, y, 0.99f, 0.001f, 0xFFFF0000u, 0x00000000u, 0, 0, 0, 0}; };
+        auto v = [](float x, float y) {
+            return GScreenVertex{x, y, 0.99f, 0.001f, 0xFFFF0000u, 0x00000000u, 0, 0, 0, 0};
+        };
         GScreenVertex quad[4] = {v(-0.5f, -0.5f), v(W - 0.5f, -0.5f), v(W - 0.5f, H - 0.5f), v(-0.5f, H - 0.5f)};
         ghw_MaterialSelect(ghw_GetSysMaterial(1), 0x700000 | 0x20000);  // bit 0x20000: fog on
         ASSERT_EQ(0, ghw_DrawPrimitive(GFXPT_TRIANGLEFAN, quad, 4));
@@ -66,6 +68,8 @@ TEST_P(EnvFog, SampleFogColourAndRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, EnvFog, ::testing::Values(GFX_BACKEND_NULL, GFX_BACKEND_GL),
-                         [](const ::testing::TestParamInfo<GfxBackend>& p) { return p.param == GFX_BACKEND_GL ? "Gl" : "Null"; });
+                         [](const ::testing::TestParamInfo<GfxBackend>& p) {
+                             return p.param == GFX_BACKEND_GL ? "Gl" : "Null";
+                         });
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include "gfx/light.h"
 #include "gfx/r3d.h"
 #include "mission/mission_env.h"
+#include "scratch.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
-#include "scratch.h"
 #include "terrain_fixture.h"
 
 namespace {
@@ -55,25 +55,25 @@ TEST(EnvState, SavedLayoutOffsetsAndDefaults) {
         size_t offset;
         uint32_t value;
     } cases[] = {
-        {80, 60},                 // sun slope
-        {92, 0x808080},           // lightning
-        {96, 0x333640},           // ceiling target
+        {80, 60},                       // sun slope
+        {92, 0x808080},                 // lightning
+        {96, 0x333640},                 // ceiling target
         {96 + 3 * 48 + 4, 0x11223344},  // fog current
-        {96 + 4 * 48, 0xC0C0FF},  // sky fog target
-        {96 + 9 * 48 + 44, 0x55}, // gain tint, alpha step
-        {584, 0xFFFFFF},          // terrain colour
-        {588, 0x808080},          // terrain inverse
-        {596, 0x4080C0},          // water
-        {600, 0x308080},          // murk
-        {604, 1},                 // fog type
-        {664, 0x4000000},         // fog distance default
-        {688, 256},               // flicker amplitude
-        {692, 0x12333333},        // noise
-        {700 + 255 * 4, 0x88},    // last flicker entry
-        {2748, 0x66},             // fog level
-        {2752, 0x500000},         // field of view default
-        {2756, 200},              // sky height
-        {2760, 0x77},             // sky speed
+        {96 + 4 * 48, 0xC0C0FF},        // sky fog target
+        {96 + 9 * 48 + 44, 0x55},       // gain tint, alpha step
+        {584, 0xFFFFFF},                // terrain colour
+        {588, 0x808080},                // terrain inverse
+        {596, 0x4080C0},                // water
+        {600, 0x308080},                // murk
+        {604, 1},                       // fog type
+        {664, 0x4000000},               // fog distance default
+        {688, 256},                     // flicker amplitude
+        {692, 0x12333333},              // noise
+        {700 + 255 * 4, 0x88},          // last flicker entry
+        {2748, 0x66},                   // fog level
+        {2752, 0x500000},               // field of view default
+        {2756, 200},                    // sky height
+        {2760, 0x77},                   // sky speed
     };
     for (const Case& c : cases) EXPECT_EQ(word(b, c.offset), c.value) << c.offset;
 
@@ -90,8 +90,9 @@ TEST(EnvState, SavedLayoutOffsetsAndDefaults) {
 }
 
 TEST(EnvFile, Keywords) {
-    parseEnv("terrain_rgb 0 64 255\nwater_height 10\nwater_opacity 0.5\nsky_map1 clouds_with_a_long_name\n"
-             "fog_level 0\nsky_height 300\nsky_speed 2\nsun_3di mysun.3di\nlightning_rgb 1 2 3\nground_rgb 9 9 9\n");
+    parseEnv(
+        "terrain_rgb 0 64 255\nwater_height 10\nwater_opacity 0.5\nsky_map1 clouds_with_a_long_name\n"
+        "fog_level 0\nsky_height 300\nsky_speed 2\nsun_3di mysun.3di\nlightning_rgb 1 2 3\nground_rgb 9 9 9\n");
     EXPECT_EQ(env_State.terrainColour, 0x0040FFu);
     EXPECT_EQ(env_State.terrainInverse, 0x80FF80u);  // 128 for 0, 510 capped at 255, 128
     EXPECT_EQ(env_State.waterHeight, 0x50000);
@@ -271,7 +272,8 @@ TEST(EnvDownwash, DecayAfterSixteenTicks) {
 TEST(EnvDownwash, TableLimitForcesAndFinders) {
     env_ResetDownwash();
     DCB* owner = reinterpret_cast<DCB*>(0x1000);
-    for (int i = 0; i < ENV_DOWNWASH_VOLUMES; ++i) EXPECT_EQ(env_AddDownwash(owner, 12 << 16, 15 << 16, 0x10000), i | 0x8000);
+    for (int i = 0; i < ENV_DOWNWASH_VOLUMES; ++i)
+        EXPECT_EQ(env_AddDownwash(owner, 12 << 16, 15 << 16, 0x10000), i | 0x8000);
     EXPECT_EQ(env_AddDownwash(owner, 12 << 16, 15 << 16, 0x10000), 0);  // the 129th is refused
     env_ResetDownwash();
     int32_t h = env_AddDownwash(owner, 12 << 16, 15 << 16, 0x10000);

@@ -85,8 +85,8 @@ protected:
         std::vector<FoliageVertex> out(size_t(b.vertexCount));
         void* data = nullptr;
         GfxDevice* dev = ghw_GetDevice();
-        EXPECT_EQ(GFX_OK, dev->LockVertexBuffer(b.vb, uint32_t(b.firstVertex) * 36u, uint32_t(b.vertexCount) * 36u, &data,
-                                                GFXLOCK_READONLY));
+        EXPECT_EQ(GFX_OK, dev->LockVertexBuffer(b.vb, uint32_t(b.firstVertex) * 36u, uint32_t(b.vertexCount) * 36u,
+                                                &data, GFXLOCK_READONLY));
         std::memcpy(out.data(), data, out.size() * sizeof(FoliageVertex));
         dev->UnlockVertexBuffer(b.vb);
         return out;
@@ -154,16 +154,13 @@ TEST_F(Foliage, SkipRules) {
     struct Case {
         const char* what;
         uint32_t key;
-        uint8_t mask;        // foliage-map value everywhere
+        uint8_t mask;  // foliage-map value everywhere
         bool stamp, forceOn;
         size_t instances;
     } cases[] = {
-        {"plain tile", 0, 1, false, false, 36},
-        {"flat ground", 0x80000000u, 1, false, false, 0},
-        {"another kind's bit", 0, 2, false, false, 0},
-        {"under a tile stamp", 0, 1, true, false, 0},
-        {"under a stamp, forceon", 0, 1, true, true, 36},
-        {"stamp elsewhere", TileKey(64, 64), 1, true, false, 36},
+        {"plain tile", 0, 1, false, false, 36},           {"flat ground", 0x80000000u, 1, false, false, 0},
+        {"another kind's bit", 0, 2, false, false, 0},    {"under a tile stamp", 0, 1, true, false, 0},
+        {"under a stamp, forceon", 0, 1, true, true, 36}, {"stamp elsewhere", TileKey(64, 64), 1, true, false, 36},
     };
     // The stamp covers x 0..16 and y -16..0: tile key 0 with its 2-unit margin.
     const std::vector<uint8_t> til = fixtures::buildTil({{0, 0x100000, 1, 0}});
@@ -202,7 +199,8 @@ TEST_F(Foliage, ColourModesAndTheLowerBoundary) {
     // The four-point average keeps each channel apart: bytes 0xFF, 0xFF, 0x01, 0x01 average to
     // 0x80 without carrying into the next channel.
     for (int32_t row = 0; row < 64; ++row)
-        for (int32_t col = 0; col < 64; ++col) colour[size_t(row) * TRN_MAP_SIZE + col] = (row + col) % 2 ? 0xFF0101FFu : 0xFFFFFF01u;
+        for (int32_t col = 0; col < 64; ++col)
+            colour[size_t(row) * TRN_MAP_SIZE + col] = (row + col) % 2 ? 0xFF0101FFu : 0xFFFFFF01u;
     trn_State.settings.foliage[0].colorLower = 0;
     trn_State.settings.foliage[0].colorUpper = 0;
     Plant(fixtures::mdl_FoliagePlant(0.5f, 1.0f, "bush.tga"));
@@ -223,8 +221,9 @@ TEST_F(Foliage, VertexColourIsTheAverageOfTheFourTintedPoints) {
         for (const FoliageVertex& v : Place(TileKey(48, 96))) {
             // Tile key (48, 96) in sector 0: world x = Z, world y = -X.
             const int32_t x = int32_t(v.z * 65536.0f), y = -int32_t(v.x * 65536.0f);
-            const uint32_t p[4] = {trn_GetTintedColour(x - 0x8000, y - 0x8000), trn_GetTintedColour(x + 0x8000, y - 0x8000),
-                                   trn_GetTintedColour(x - 0x8000, y + 0x8000), trn_GetTintedColour(x + 0x8000, y + 0x8000)};
+            const uint32_t p[4] = {
+                trn_GetTintedColour(x - 0x8000, y - 0x8000), trn_GetTintedColour(x + 0x8000, y - 0x8000),
+                trn_GetTintedColour(x - 0x8000, y + 0x8000), trn_GetTintedColour(x + 0x8000, y + 0x8000)};
             uint32_t avg = 0;
             for (int sh = 0; sh < 32; sh += 8) {
                 uint32_t sum = 0;

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "gfx/light.h"
-#include "gfx/r3d.h"
 #include "../gfx/camera_fixture.h"
 #include "../gfx/objects_fixture.h"
+#include "gfx/light.h"
+#include "gfx/r3d.h"
 #include "render/immediate.h"
 #include "render/light_hooks.h"
 
@@ -39,9 +39,15 @@ TEST_F(Immediate, PrimitiveCountsAndBounds) {
         int32_t type, count;
         uint32_t primitives;  // 0: nothing drawn
     } cases[] = {
-        {GFXPT_LINELIST, 7, 3},  {GFXPT_LINESTRIP, 7, 6},    {GFXPT_TRIANGLELIST, 7, 2},
-        {GFXPT_TRIANGLESTRIP, 7, 5}, {GFXPT_TRIANGLESTRIP, 4, 2}, {GFXPT_TRIANGLEFAN, 7, 5},
-        {7, 7, 0},               {GFXPT_POINTLIST, 7, 0},    {GFXPT_TRIANGLESTRIP, 2, 0},
+        {GFXPT_LINELIST, 7, 3},
+        {GFXPT_LINESTRIP, 7, 6},
+        {GFXPT_TRIANGLELIST, 7, 2},
+        {GFXPT_TRIANGLESTRIP, 7, 5},
+        {GFXPT_TRIANGLESTRIP, 4, 2},
+        {GFXPT_TRIANGLEFAN, 7, 5},
+        {7, 7, 0},
+        {GFXPT_POINTLIST, 7, 0},
+        {GFXPT_TRIANGLESTRIP, 2, 0},
         {GFXPT_TRIANGLELIST, R3D_SHARED_VERTICES, R3D_SHARED_VERTICES / 3},
     };
     for (const auto& c : cases) {

@@ -94,7 +94,8 @@ TEST_F(ModelShot, BoxAtBothLevelsAndBadRequests) {
     EXPECT_EQ(12, l1.triangles);
     // The textured box fills the centre; both levels cover the same pixels in the same colours.
     EXPECT_NE(0u, At(l0, kShotW / 2, kShotH / 2));
-    EXPECT_GT(Channel(At(l0, kShotW / 2, kShotH / 2), 2), Channel(At(l0, kShotW / 2, kShotH / 2), 0)) << "the box texture is blue";
+    EXPECT_GT(Channel(At(l0, kShotW / 2, kShotH / 2), 2), Channel(At(l0, kShotW / 2, kShotH / 2), 0))
+        << "the box texture is blue";
     EXPECT_EQ(0u, At(l0, 0, 0));
     EXPECT_EQ(l0.pixels, l1.pixels);
 
@@ -118,7 +119,8 @@ TEST_F(ModelShot, BoxAtBothLevelsAndBadRequests) {
     ASSERT_EQ(0, image_DecodePCX(&back, pcx.data(), pcx.size()));
     ASSERT_EQ(kShotW, back.width);
     ASSERT_EQ(kShotH, back.height);
-    for (int i = 0; i < kShotW * kShotH; ++i) ASSERT_EQ(l0.pixels[size_t(i)] & 0xFFFFFF, back.pixels[i] & 0xFFFFFF) << i;
+    for (int i = 0; i < kShotW * kShotH; ++i)
+        ASSERT_EQ(l0.pixels[size_t(i)] & 0xFFFFFF, back.pixels[i] & 0xFFFFFF) << i;
     image_Free(&back);
     EXPECT_FALSE(fixtures::shot_WritePcx(l0, kShotW + 1, kShotH, "bad.pcx"));
 }
@@ -126,7 +128,8 @@ TEST_F(ModelShot, BoxAtBothLevelsAndBadRequests) {
 TEST_F(ModelShot, ColourVariantsChangeTheTexture) {
     const std::vector<ShotResult> s =
         Shots({Opt("SAMPLEVARIANT.3DI", 0, 0), Opt("SAMPLEVARIANT.3DI", 0, 1), Opt("SAMPLEVARIANT.3DI", 0, 2)});
-    const uint32_t v0 = At(s[0], kShotW / 2, kShotH / 2), v1 = At(s[1], kShotW / 2, kShotH / 2), v2 = At(s[2], kShotW / 2, kShotH / 2);
+    const uint32_t v0 = At(s[0], kShotW / 2, kShotH / 2), v1 = At(s[1], kShotW / 2, kShotH / 2),
+                   v2 = At(s[2], kShotW / 2, kShotH / 2);
     EXPECT_GT(Channel(v0, 2), Channel(v0, 0)) << std::hex << v0;
     EXPECT_GT(Channel(v1, 0), Channel(v1, 1)) << "variant 1 is red " << std::hex << v1;
     EXPECT_GT(Channel(v2, 1), Channel(v2, 0)) << "variant 2 is green " << std::hex << v2;
@@ -137,7 +140,8 @@ TEST_F(ModelShot, ColourVariantsChangeTheTexture) {
 TEST_F(ModelShot, TranslucentPanesBlendOverTheBoxInKeyOrder) {
     const ShotResult s = Shots({Opt("SAMPLEPANES.3DI")})[0];
     EXPECT_EQ(3, s.draws);
-    const uint32_t box = At(s, kShotW / 2, 12), far = At(s, 22, kShotH / 2), near = At(s, 41, kShotH / 2), both = At(s, kShotW / 2, kShotH / 2);
+    const uint32_t box = At(s, kShotW / 2, 12), far = At(s, 22, kShotH / 2), near = At(s, 41, kShotH / 2),
+                   both = At(s, kShotW / 2, kShotH / 2);
     int wantBoth[3], wrongBoth[3];
     for (int i = 0; i < 3; ++i) {
         // far = (red + box) / 2 and near = (green + box) / 2 give the pane colours

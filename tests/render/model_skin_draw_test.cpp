@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "../gfx/model_fixture.h"
+#include "../gfx/objects_fixture.h"
 #include "gfx/light.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "gfx/model_material.h"
 #include "gfx/model_pool.h"
 #include "gfx/r3d.h"
-#include "../gfx/model_fixture.h"
-#include "../gfx/objects_fixture.h"
 #include "model_shot.h"
 #include "render/skin.h"
 #include "sample_models.h"
@@ -158,14 +158,14 @@ TEST_F(SkinDraw, EveryMethodDrawsFromItsOwnBufferAndFormat) {
     EXPECT_EQ(1, DrawNull(3).draws);
 }
 
-
 // Vertex-program skinning with dynamic lights: the batch's program is the pass's variant for the
 // number of lights on the device (at most three, registers 21..29).
 TEST_F(SkinDraw, LightCountPicksTheProgramVariant) {
     Open(GFX_BACKEND_NULL);
     if (HasFatalFailure()) return;
     light_Init();
-    const IndexBatch& batch = rm->skin->groups[0].count[0] > 0 ? rm->skin->groups[0].list[0][0] : rm->skin->groups[0].list[1][0];
+    const IndexBatch& batch =
+        rm->skin->groups[0].count[0] > 0 ? rm->skin->groups[0].list[0][0] : rm->skin->groups[0].list[1][0];
     ModelPass& pass = static_cast<PassSet*>(batch.mesh->passSet[0])->pass[0];
     for (uint32_t k = 0; k < 4; ++k) pass.shader[k] = 0x5000 + 2 * k;  // even: the null device takes them as formats
     pass.flags[2] |= 2;
@@ -193,7 +193,8 @@ TEST_F(SkinDraw, PerLightDrawsPutTheLightInBoneSpace) {
     if (!r3d_Caps().hwTnL) GTEST_SKIP() << "the device has no hardware transform";
     light_Init();
     light_ResetPool();
-    const IndexBatch& batch = rm->skin->groups[0].count[0] > 0 ? rm->skin->groups[0].list[0][0] : rm->skin->groups[0].list[1][0];
+    const IndexBatch& batch =
+        rm->skin->groups[0].count[0] > 0 ? rm->skin->groups[0].list[0][0] : rm->skin->groups[0].list[1][0];
     ModelPass& pass = static_cast<PassSet*>(batch.mesh->passSet[0])->pass[0];
     pass.shader[0] = 0x5000;
     pass.flags[2] |= 1;

@@ -48,7 +48,7 @@ protected:
         ASSERT_NE(nullptr, person.model);
         model_CreateBuffers();
         model_BuildMaterials();
-        fixtures::shot_SetScene(kPoseW, kPoseH, 3.0f);  // the person stands 3 ahead of the camera
+        fixtures::shot_SetScene(kPoseW, kPoseH, 3.0f);        // the person stands 3 ahead of the camera
         person.pos[2] = -static_cast<int32_t>(0.85 * 65536);  // the body centred on the screen
         person.hit_points = 100;
 
@@ -84,8 +84,7 @@ protected:
         const MatrixF* drawn = model_GetBoneMatrices();
         for (int j = 0; j < fixtures::kPersonParts; ++j)
             for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c)
-                    EXPECT_NEAR(pose[j].m[r][c], drawn[j].m[r][c], 1e-5f) << "part " << j;
+                for (int c = 0; c < 4; ++c) EXPECT_NEAR(pose[j].m[r][c], drawn[j].m[r][c], 1e-5f) << "part " << j;
         int draws = 0;
         if (ghw_GetDevice() && gfxnull_Calls(ghw_GetDevice()))
             for (const GfxCall& call : Calls()) draws += call.op == GFXCALL_DRAW;

@@ -8,23 +8,23 @@
 
 #include "../gfx/model_fixture.h"
 #include "../gfx/objects_fixture.h"
-#include "top_view.h"
 #include "gfx/material.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "render/render_state.h"
-#include "terrain/env.h"
 #include "render/scar.h"
 #include "render/visibility.h"
 #include "sample_scars.h"
+#include "terrain/env.h"
+#include "top_view.h"
+#include "units.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/view.h"
-#include "units.h"
 
 namespace {
 
- uint32_t g_next = 0;
+uint32_t g_next = 0;
 uint32_t fixedRandom() { return g_next; }
 std::vector<std::string> g_spawned;
 void recordSpawn(const char* name, const int32_t*, const int32_t*) { g_spawned.push_back(name); }
@@ -67,11 +67,15 @@ protected:
 
 TEST_F(Scars, HitCases) {
     const int32_t away[3] = {110 * U, 100 * U, 12 * U};  // far from the pane
-    struct Row { const char* what; int32_t type; uint32_t flags; int32_t waterHeight; int32_t added; } rows[] = {
-        {"a bullet on a plain wall", 5, 0, 0, 1},
-        {"type 2 leaves nothing", 2, 0, 0, 0},
-        {"type 0 leaves nothing", 0, 0, 0, 0},
-        {"a carried object takes no scars", 5, DCB_HELD, 0, 0},
+    struct Row {
+        const char* what;
+        int32_t type;
+        uint32_t flags;
+        int32_t waterHeight;
+        int32_t added;
+    } rows[] = {
+        {"a bullet on a plain wall", 5, 0, 0, 1},   {"type 2 leaves nothing", 2, 0, 0, 0},
+        {"type 0 leaves nothing", 0, 0, 0, 0},      {"a carried object takes no scars", 5, DCB_HELD, 0, 0},
         {"below the water level", 5, 0, 12 * U, 0},
     };
     for (const Row& r : rows) {
@@ -109,10 +113,10 @@ TEST_F(Scars, HitCases) {
 }
 
 TEST_F(Scars, GlassPaneBreaksNearItsPoint) {
-    const int32_t near[3] = {100 * U + 2 * U, 100 * U, 10 * U};   // exactly 2.0 units off
+    const int32_t near[3] = {100 * U + 2 * U, 100 * U, 10 * U};  // exactly 2.0 units off
     const int32_t far[3] = {100 * U + 2 * U + 1, 100 * U, 10 * U};
     hit.normal[0] = -U;  // a shot along -x onto the box's +x face
-    g_next = 65535;  // the largest draw: only certain effects spawn
+    g_next = 65535;      // the largest draw: only certain effects spawn
     scar_AddHitRecord(&wall(), &hit, near, 5);
     EXPECT_EQ(Count(), 0) << "the pane breaks as a mesh scar, not a world scar";
     ASSERT_EQ(scar_MeshScarCount(&wall()), 1);
@@ -246,11 +250,14 @@ TEST_P(ScarDraw, ScorchMarkDrawnWhereTheHitWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ScarDraw, ::testing::Values(GFX_BACKEND_NULL, GFX_BACKEND_GL),
-                         [](const ::testing::TestParamInfo<GfxBackend>& p) { return p.param == GFX_BACKEND_GL ? "Gl" : "Null"; });
+                         [](const ::testing::TestParamInfo<GfxBackend>& p) {
+                             return p.param == GFX_BACKEND_GL ? "Gl" : "Null";
+                         });
 
 TEST(ScarTables, TypesPanesEffectsAndTheDecalFrame) {
-    struct TypeRow { int32_t type, first, last, size; } types[] = {
-        {1, 0, 3, 8192}, {2, 4, 4, 131072}, {3, 5, 8, 249036}, {11, 19, 20, 1310720}, {17, 26, 26, 262144}};
+    struct TypeRow {
+        int32_t type, first, last, size;
+    } types[] = {{1, 0, 3, 8192}, {2, 4, 4, 131072}, {3, 5, 8, 249036}, {11, 19, 20, 1310720}, {17, 26, 26, 262144}};
     for (const TypeRow& t : types) {
         const ScarType* row = scar_FindType(t.type);
         ASSERT_NE(row, nullptr) << t.type;
@@ -262,9 +269,15 @@ TEST(ScarTables, TypesPanesEffectsAndTheDecalFrame) {
     EXPECT_STREQ(scar_State.textures[26].fileName, "atgls6a.tga");
     EXPECT_EQ(scar_State.textures[27].fileName[0], '\0');
 
-    struct PaneRow { const char* set; const char* model; const char* point; } panes[] = {
-        {"GLASS1", "eurhr2", "GLASS"}, {"glass1", "EURHR2B.3di", "GLASS"}, {"GLASS2", "eurhr3c.3DI", "GLASS02"},
-        {"GLASS3", "atrm2a", "GLASS3"}, {"GLASS1", "atrm2a.3di", "GLASS1"}};
+    struct PaneRow {
+        const char* set;
+        const char* model;
+        const char* point;
+    } panes[] = {{"GLASS1", "eurhr2", "GLASS"},
+                 {"glass1", "EURHR2B.3di", "GLASS"},
+                 {"GLASS2", "eurhr3c.3DI", "GLASS02"},
+                 {"GLASS3", "atrm2a", "GLASS3"},
+                 {"GLASS1", "atrm2a.3di", "GLASS1"}};
     for (const PaneRow& p : panes) {
         const GlassPane* row = scar_FindPane(p.set, p.model);
         ASSERT_NE(row, nullptr) << p.model;
@@ -274,8 +287,11 @@ TEST(ScarTables, TypesPanesEffectsAndTheDecalFrame) {
         EXPECT_EQ(scar_FindPane("GLASS1", model), nullptr) << model;
     EXPECT_EQ(scar_FindPane("GLASS4", "atrm2a"), nullptr);
 
-    struct Chance { float chance; uint32_t r; bool spawns; } chances[] = {
-        {1.0f, 65535, true}, {0.1f, 6553, true}, {0.1f, 6554, false}, {0.33f, 0, true}, {0.0f, 0, false}};
+    struct Chance {
+        float chance;
+        uint32_t r;
+        bool spawns;
+    } chances[] = {{1.0f, 65535, true}, {0.1f, 6553, true}, {0.1f, 6554, false}, {0.33f, 0, true}, {0.0f, 0, false}};
     for (const Chance& c : chances) EXPECT_EQ(scar_EffectSpawns(c.chance, c.r), c.spawns) << c.chance << " " << c.r;
     ASSERT_NE(scar_FindEffect("Effect_BldDustExp"), nullptr);
     EXPECT_FLOAT_EQ(scar_FindEffect("Effect_BldDustExp")->hitChance, 0.33f);
@@ -388,7 +404,7 @@ TEST_F(ScarBuffers, MeshScarsSplitOverFillsAndSkipBlendedMeshes) {
         o = DCB{};
         o.model = wall.get();
         o.pos[2] = 10 * U;
-        const ScarHit hit = {0, 0, {-U, 0, 0}, 0};  // a shot along -x onto the wall's face
+        const ScarHit hit = {0, 0, {-U, 0, 0}, 0};        // a shot along -x onto the wall's face
         scar_AddMeshScar(&o, &hit, 0, 0, 10 * U, 11, 1);  // type 11: 20 units, over the whole wall
         EXPECT_EQ(scar_MeshScarTriangles(&o, 0, 0), c.triangles);
         ClearCalls();

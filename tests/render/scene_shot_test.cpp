@@ -15,31 +15,30 @@
 #include "character/rec.h"
 #include "engine/file.h"
 #include "engine/startup.h"
+#include "frontend/cfg_detail.h"
 #include "gfx/envcube.h"
 #include "gfx/light.h"
+#include "gfx/material.h"
 #include "gfx/r3d.h"
 #include "gfx/texture.h"
 #include "mission/mission_env.h"
 #include "multiplayer/client.h"
 #include "net/netmode.h"
+#include "pff_writer.h"
 #include "platform/gfxdev_null.h"
-#include "frontend/cfg_detail.h"
-#include "gfx/material.h"
 #include "render/render_mission.h"
 #include "render/scar.h"
 #include "render/shadow.h"
 #include "render/trn_draw.h"
-#include "terrain/trn.h"
-#include "terrain/trn_mission.h"
 #include "render/trn_view.h"
 #include "render/world_pass.h"
-#include "frontend/cfg_detail.h"
-#include "pff_writer.h"
+#include "sample_optics.h"
 #include "sample_scars.h"
 #include "sample_sky.h"
-#include "sample_optics.h"
 #include "scene_shot.h"
 #include "scratch.h"
+#include "terrain/trn.h"
+#include "terrain/trn_mission.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
 #include "world/mission_load.h"
@@ -120,7 +119,8 @@ TEST_F(SceneShot, WorldPassHidesAPersonBehindTheBuilding) {
         if (x < 0 || y < 0 || x >= o.width || y >= o.height) return false;
         return At(gl, o, x, y) == (fixtures::kSceneMarkerColor & 0xFFFFFF);
     };
-    EXPECT_TRUE(magenta(gl.seenScreen)) << gl.seenScreen[0] << " " << gl.seenScreen[1] << " " << std::hex << At(gl, o, int(gl.seenScreen[0]), int(gl.seenScreen[1]));
+    EXPECT_TRUE(magenta(gl.seenScreen)) << gl.seenScreen[0] << " " << gl.seenScreen[1] << " " << std::hex
+                                        << At(gl, o, int(gl.seenScreen[0]), int(gl.seenScreen[1]));
     EXPECT_TRUE(magenta(gl.insideScreen)) << gl.insideScreen[0] << " " << gl.insideScreen[1];
     ASSERT_GE(gl.hiddenScreen[0], 0);
     EXPECT_FALSE(magenta(gl.hiddenScreen)) << gl.hiddenScreen[0] << " " << gl.hiddenScreen[1];
@@ -138,7 +138,8 @@ TEST_F(SceneShot, GroundColoursScorchAndMapView) {
     EXPECT_GT(s.tiles, 0);
     EXPECT_EQ(s.decals, 1);
     // The colour map's green on the ground below the map view.
-    for (int x : {4, o.width / 2, o.width - 5}) EXPECT_TRUE(Green(At(s, o, x, o.height - 3))) << std::hex << At(s, o, x, o.height - 3);
+    for (int x : {4, o.width / 2, o.width - 5})
+        EXPECT_TRUE(Green(At(s, o, x, o.height - 3))) << std::hex << At(s, o, x, o.height - 3);
     // The scorch darkens its spot against the ground a little to either side of it.
     const int sx = int(s.scorchScreen[0]), sy = int(s.scorchScreen[1]);
     ASSERT_TRUE(sx > 12 && sx < o.width - 12 && sy > 0 && sy < o.height) << sx << " " << sy;
@@ -194,7 +195,6 @@ TEST_F(SceneShot, CloudsOverheadAndPlantsNearTheCamera) {
     EXPECT_EQ(sky_, 0);
 }
 
-
 // Looking down into the sample's hollow: the lake at its water height shows the reflection where
 // the ground lies below it, bluer than the grass it covers, and nowhere else (the banks above the
 // water hide it); without water the same pixels are grass. The null device draws the same passes.
@@ -246,23 +246,27 @@ TEST_F(SceneShot, WholeFramesOrdinaryNightVisionAndScope) {
     const SceneShotResult& night = gl.more[0];
     const SceneShotResult& scope = gl.more[1];
     const SceneShotResult& binoculars = gl.more[2];
-    for (const SceneShotResult* r : {&plain, &night, &scope, &binoculars}) EXPECT_EQ(29, r->frameSteps.empty() ? 0 : r->frameSteps.back());
+    for (const SceneShotResult* r : {&plain, &night, &scope, &binoculars})
+        EXPECT_EQ(29, r->frameSteps.empty() ? 0 : r->frameSteps.back());
 
     const int cx = o.width / 2, cy = o.height / 2;
     EXPECT_FALSE(Green(At(plain, o, cx, 4))) << std::hex << At(plain, o, cx, 4);
     EXPECT_TRUE(Green(At(plain, o, cx, o.height - 6))) << std::hex << At(plain, o, cx, o.height - 6);
 
     for (int y : {4, o.height - 6})
-        for (int x : {6, cx, o.width - 6}) EXPECT_TRUE(Green(At(night, o, x, y))) << x << "," << y << " " << std::hex << At(night, o, x, y);
+        for (int x : {6, cx, o.width - 6})
+            EXPECT_TRUE(Green(At(night, o, x, y))) << x << "," << y << " " << std::hex << At(night, o, x, y);
 
-    for (int x : {2, cx, o.width - 3}) EXPECT_LT(Sum(At(scope, o, x, 2)), 120) << x << " " << std::hex << At(scope, o, x, 2);
+    for (int x : {2, cx, o.width - 3})
+        EXPECT_LT(Sum(At(scope, o, x, 2)), 120) << x << " " << std::hex << At(scope, o, x, 2);
     EXPECT_LT(Sum(At(scope, o, cx + 40, cy)), 60) << std::hex << At(scope, o, cx + 40, cy);  // the reticle's right bar
     EXPECT_TRUE(Green(At(scope, o, cx + 20, cy + 20))) << std::hex << At(scope, o, cx + 20, cy + 20);
 
     // The overlay's black frame over the green picture, which shows through its lenses.
     EXPECT_EQ(0u, At(binoculars, o, 1, 1));
     EXPECT_EQ(0u, At(binoculars, o, cx, 2));
-    EXPECT_TRUE(Green(At(binoculars, o, int(o.width * 0.3), cy))) << std::hex << At(binoculars, o, int(o.width * 0.3), cy);
+    EXPECT_TRUE(Green(At(binoculars, o, int(o.width * 0.3), cy)))
+        << std::hex << At(binoculars, o, int(o.width * 0.3), cy);
 }
 
 std::vector<std::string> g_steps;
@@ -284,7 +288,8 @@ protected:
     }
     void TearDown() override {
         trn_SetStepListener(nullptr);
-        server_SetNetworked(0); server_SetHost(0);
+        server_SetNetworked(0);
+        server_SetHost(0);
         client_HasLocalPlayer = 1;
         terrain_fixture::clearMap();
         LayerTest::TearDown();
@@ -309,27 +314,31 @@ protected:
 
 TEST_F(TerrainMission, StartAndEndCallOrders) {
     const std::vector<std::string> start = Run(true);
-    const std::vector<std::string> tops = {"trn_LoadConfig",
-                                           "trn_Load", "trn_MissionTargets", "trn_MissionBuffers",
+    const std::vector<std::string> tops = {"trn_LoadConfig",      "trn_Load",
+                                           "trn_MissionTargets",  "trn_MissionBuffers",
                                            "trn_MissionTextures", "trn_FinishMissionLoad"};
-    EXPECT_EQ(Top(start, tops), (std::vector<std::string>{tops[0], tops[1], tops[2], tops[3], tops[4], tops[4], tops[4], tops[4],
-                                                          tops[4], tops[5]}));
-    const std::vector<std::string> inner = {"trn_CreateTileTargets", "trn_RecreateBuffers", "sky_CreateDomeBuffers",
-                                            "trn_CreateTextures", "sky_LoadCloudTextures", "light_Init", "trn_LoadMapIcon",
-                                            "env_ResetColors", "wac_Load", "env_ApplyChanges"};
+    EXPECT_EQ(Top(start, tops), (std::vector<std::string>{tops[0], tops[1], tops[2], tops[3], tops[4], tops[4], tops[4],
+                                                          tops[4], tops[4], tops[5]}));
+    const std::vector<std::string> inner = {"trn_CreateTileTargets", "trn_RecreateBuffers",   "sky_CreateDomeBuffers",
+                                            "trn_CreateTextures",    "sky_LoadCloudTextures", "light_Init",
+                                            "trn_LoadMapIcon",       "env_ResetColors",       "wac_Load",
+                                            "env_ApplyChanges"};
     EXPECT_EQ(Top(start, inner), inner);
     EXPECT_NE(trn_MapIcon(), nullptr);
 
     const std::vector<std::string> end = Run(false);
-    const std::vector<std::string> endSteps = {"light_Release", "sky_FreeCloudTextures", "trn_ReleaseTextures",
-                                               "sky_ReleaseDomeBuffers", "trn_ReleaseBuffers", "render_NoOp",
-                                               "trn_FreeTileTargets", "trn_FreeMapData", "wac_Unload", "render_NoOp"};
+    const std::vector<std::string> endSteps = {"light_Release",       "sky_FreeCloudTextures",
+                                               "trn_ReleaseTextures", "sky_ReleaseDomeBuffers",
+                                               "trn_ReleaseBuffers",  "render_NoOp",
+                                               "trn_FreeTileTargets", "trn_FreeMapData",
+                                               "wac_Unload",          "render_NoOp"};
     EXPECT_EQ(Top(end, endSteps), endSteps);
     EXPECT_EQ(trn_State.map.depth, nullptr);
 }
 
 TEST_F(TerrainMission, DedicatedHostLoadsOnlyWhatItsQueriesNeed) {
-    server_SetNetworked(1); server_SetHost(1);
+    server_SetNetworked(1);
+    server_SetHost(1);
     client_HasLocalPlayer = 0;
     const std::vector<std::string> start = Run(true);
     for (const char* absent : {"trn_MissionTargets", "trn_MissionBuffers", "trn_CreateTileTargets", "light_Init"})
@@ -359,8 +368,8 @@ TEST_F(TerrainMission, CutMapFilesAreRefusedLoggedAndFailTheStart) {
         bool (*refused)();
     };
     const auto flat = [] {
-        return trn_State.map.depth && std::all_of(trn_State.map.depth, trn_State.map.depth + 1024 * 1024,
-                                                  [](uint16_t v) { return v == 0; });
+        return trn_State.map.depth &&
+               std::all_of(trn_State.map.depth, trn_State.map.depth + 1024 * 1024, [](uint16_t v) { return v == 0; });
     };
     const Case cases[] = {
         {nullptr, 0, "", "", nullptr},
@@ -561,7 +570,7 @@ TEST(MissionHeaderTerrain, NamesWaterAndNight) {
     } cases[] = {
         {"sample", 0, 20, true, 0, 0},
         {"sample", 0x1, 20, true, 0x80000000u | (20u << 15), 0},  // 20 half units: water at 10.0
-        {"sample", 0x10, 0, false, 0, 0},                          // the mission has no terrain
+        {"sample", 0x10, 0, false, 0, 0},                         // the mission has no terrain
         {"", 0, 0, false, 0, 0},
         {"sample", 0x100000, 0, true, 0, 1},
     };

@@ -7,34 +7,34 @@
 #include <vector>
 
 #include "../gfx/objects_fixture.h"
-#include "top_view.h"
-#include "gfx/light.h"
-#include "render/objshadow.h"
-#include "render/render_state.h"
-#include "render/shadow.h"
-#include "terrain/trn_render.h"
-#include "world/dcb.h"
-#include "world/itemdef.h"
 #include "character/player.h"
 #include "frontend/cfg_detail.h"
+#include "gfx/light.h"
 #include "gfx/material.h"
 #include "gfx/model.h"
 #include "gfx/r3d.h"
+#include "gfx/target.h"
 #include "gfx/texture.h"
+#include "platform/bytes.h"
 #include "platform/gfxdev.h"
 #include "render/device_steps.h"
+#include "render/objshadow.h"
+#include "render/render_state.h"
+#include "render/shadow.h"
 #include "render/trn_draw.h"
 #include "render/trn_view.h"
-#include "terrain/trn.h"
-#include "platform/bytes.h"
-#include "gfx/target.h"
 #include "render/world_pass.h"
-#include "world/cam.h"
+#include "terrain/trn.h"
+#include "terrain/trn_render.h"
+#include "top_view.h"
 #include "units.h"
+#include "world/cam.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
 
 namespace {
 
- int32_t flatGround(int32_t, int32_t) { return 0; }
+int32_t flatGround(int32_t, int32_t) { return 0; }
 int32_t deepGround(int32_t, int32_t) { return -(1 << 30); }
 
 class Shadows : public ::testing::Test {
@@ -70,7 +70,10 @@ TEST_F(Shadows, HandlesAreNeverReusedAndRunOutAfter256) {
 }
 
 TEST_F(Shadows, GridCellsByKindAndBlobSize) {
-    struct Row { float size; int32_t cells; } rows[] = {{0.5f, 7}, {30.0f, 20}, {0.0f, 7}, {-9.0f, 2}, {13.9f, 20}, {5.0f, 12}};
+    struct Row {
+        float size;
+        int32_t cells;
+    } rows[] = {{0.5f, 7}, {30.0f, 20}, {0.0f, 7}, {-9.0f, 2}, {13.9f, 20}, {5.0f, 12}};
     for (const Row& r : rows) EXPECT_EQ(shadow_BlobCells(r.size), r.cells) << r.size;
     ItemDef def = {};
     def.shadowValues[0] = 0.5f, def.shadowValues[1] = 0.25f;
@@ -145,7 +148,10 @@ TEST_F(Shadows, SilhouetteCentreMarchIsCappedAndVerticalLightStays) {
 }
 
 TEST(ShadowTables, ProjectedFadeAdaptCountAndZTexture) {
-    struct Fade { int32_t d; float f; } fades[] = {{39 * U, 0.0f}, {40 * U, 0.0f}, {60 * U, 0.5f}, {80 * U, 1.0f}};
+    struct Fade {
+        int32_t d;
+        float f;
+    } fades[] = {{39 * U, 0.0f}, {40 * U, 0.0f}, {60 * U, 0.5f}, {80 * U, 1.0f}};
     for (const Fade& f : fades) EXPECT_FLOAT_EQ(shadow_ProjectedFade(f.d), f.f) << f.d;
 
     shadow_MissionInit();
@@ -159,9 +165,11 @@ TEST(ShadowTables, ProjectedFadeAdaptCountAndZTexture) {
     for (int i = 0; i < 20; ++i) shadow_AdaptCount(20000, 0);
     EXPECT_EQ(shadow_State.textureCount, 1);
 
-    struct Texel { int32_t column, row; uint32_t value; } texels[] = {
-        {0, 0, 0xFFFFFFFF}, {15, 2, 0xFFFFFFFF}, {16, 1, 0xFF808080}, {17, 0, 0xFF000000},
-        {31, 2, 0xFF000000}, {31, 3, 0xFFFFFFFF}, {32, 0, 0}, {0, 4, 0}};
+    struct Texel {
+        int32_t column, row;
+        uint32_t value;
+    } texels[] = {{0, 0, 0xFFFFFFFF},  {15, 2, 0xFFFFFFFF}, {16, 1, 0xFF808080}, {17, 0, 0xFF000000},
+                  {31, 2, 0xFF000000}, {31, 3, 0xFFFFFFFF}, {32, 0, 0},          {0, 4, 0}};
     for (const Texel& t : texels) EXPECT_EQ(shadow_ZTexel(t.column, t.row), t.value) << t.column << "," << t.row;
 
     EXPECT_EQ(shadow_GridFirstIndex(1), 0);
@@ -188,10 +196,15 @@ void drawBox(RenderModel*, void*, DCB* o, int32_t) {
     gBoxFlags = o->draw_flags;
     GfxDevice* dev = ghw_GetDevice();
     const float x = -float(o->pos[1]) / U, y = float(o->pos[2]) / U, z = float(o->pos[0]) / U;
-    struct V { float x, y, z; uint32_t c; };
+    struct V {
+        float x, y, z;
+        uint32_t c;
+    };
     std::vector<V> tris;
     const float lo[3] = {x - 0.5f, y - 1.0f, z - 0.5f}, hi[3] = {x + 0.5f, y + 1.0f, z + 0.5f};
-    auto corner = [&](int bits) { return V{bits & 1 ? hi[0] : lo[0], bits & 2 ? hi[1] : lo[1], bits & 4 ? hi[2] : lo[2], 0xFF000000u}; };
+    auto corner = [&](int bits) {
+        return V{bits & 1 ? hi[0] : lo[0], bits & 2 ? hi[1] : lo[1], bits & 4 ? hi[2] : lo[2], 0xFF000000u};
+    };
     const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
     for (const auto& f : faces)
         for (int k : {0, 1, 2, 0, 2, 3}) tris.push_back(corner(f[k]));
@@ -309,7 +322,11 @@ TEST_P(ShadowDraw, SilhouetteAndBlobDarkenTheGround) {
 TEST_P(ShadowDraw, ProjectedShadowFadesWithDistance) {
     const int16_t h = shadow_AddCaster(&person, 1);
     shadow_UpdateCaster(h, &person);
-    struct Row { int32_t distance; uint32_t red; int grids; } rows[] = {{40, 191, 1}, {60, 223, 1}, {80, 255, 0}};
+    struct Row {
+        int32_t distance;
+        uint32_t red;
+        int grids;
+    } rows[] = {{40, 191, 1}, {60, 223, 1}, {80, 255, 0}};
     for (const Row& r : rows) {
         const int32_t eye[3] = {r.distance * U, 0, U};
         shadow_SetCamera(eye, 1.0f, 0.0f);
@@ -337,7 +354,11 @@ TEST_P(ShadowDraw, ProjectedShadowFadesWithDistance) {
 TEST_P(ShadowDraw, SilhouetteRefreshRate) {
     const int16_t h = shadow_AddCaster(&person, 1);
     shadow_UpdateCaster(h, &person);
-    struct Row { int32_t detail; bool own; int draws; } rows[] = {{2, false, 3}, {1, false, 2}, {3, true, 8}};
+    struct Row {
+        int32_t detail;
+        bool own;
+        int draws;
+    } rows[] = {{2, false, 3}, {1, false, 2}, {3, true, 8}};
     for (const Row& r : rows) {
         shadow_MissionInit();
         ASSERT_EQ(shadow_AddCaster(&person, 1), h);
@@ -383,7 +404,11 @@ TEST_P(ShadowDraw, TileShadowsBakeStandingObjects) {
     quiet.attributes = ITEMATTR_NOSHADOW;
     // A level-6 tile of sector 0 covers x 0..16 and y -16..0: 16 target pixels a unit.
     TileCacheEntry tile{6, 0, 0, 0, 0, nullptr};
-    struct Place { ItemDef* def; double x, y; int32_t drawFlags; };
+    struct Place {
+        ItemDef* def;
+        double x, y;
+        int32_t drawFlags;
+    };
     auto run = [&](std::initializer_list<Place> places) {
         dcb_ClearAll();
         for (const Place& p : places) {
@@ -460,7 +485,8 @@ TEST_P(ShadowDraw, TargetsZTextureResetAndReceivers) {
         std::vector<std::pair<uint32_t, uint32_t>> switches;
         for (const GfxCall& c : Calls())
             if (c.op == GFXCALL_LIGHTENABLE) switches.emplace_back(c.a, c.b);
-        const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 0}, {2, 0}, {3, 0}, {4, 1}, {0, 1}, {2, 1}, {3, 1}, {4, 0}};
+        const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0, 0}, {2, 0}, {3, 0}, {4, 1},
+                                                                     {0, 1}, {2, 1}, {3, 1}, {4, 0}};
         EXPECT_EQ(switches, expected);
     }
     const float far[3] = {0.0f, 0.0f, 40.0f};
@@ -527,8 +553,10 @@ TEST_P(ShadowDraw, NegativeLightDarkens) {
     for (uint32_t i = 0; i < 8; ++i) dev->LightEnable(i, false);
     dev->SetLight(4, l);
     dev->LightEnable(4, true);
-    const ShadowVertex quad[4] = {{-40, 0, -40, 0, 1, 0, 0, 0, 0, 0}, {40, 0, -40, 0, 1, 0, 0, 0, 0, 0},
-                                  {-40, 0, 40, 0, 1, 0, 0, 0, 0, 0}, {40, 0, 40, 0, 1, 0, 0, 0, 0, 0}};
+    const ShadowVertex quad[4] = {{-40, 0, -40, 0, 1, 0, 0, 0, 0, 0},
+                                  {40, 0, -40, 0, 1, 0, 0, 0, 0, 0},
+                                  {-40, 0, 40, 0, 1, 0, 0, 0, 0, 0},
+                                  {40, 0, 40, 0, 1, 0, 0, 0, 0, 0}};
     const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
     dev->DrawIndexedPrimitiveUP(GFXPT_TRIANGLELIST, 0, 4, 2, idx, GFXFMT_INDEX16, quad, sizeof(ShadowVertex));
     std::vector<uint32_t> shot = EndAndSnapshot();
@@ -539,6 +567,8 @@ TEST_P(ShadowDraw, NegativeLightDarkens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ShadowDraw, ::testing::Values(GFX_BACKEND_NULL, GFX_BACKEND_GL),
-                         [](const ::testing::TestParamInfo<GfxBackend>& p) { return p.param == GFX_BACKEND_GL ? "Gl" : "Null"; });
+                         [](const ::testing::TestParamInfo<GfxBackend>& p) {
+                             return p.param == GFX_BACKEND_GL ? "Gl" : "Null";
+                         });
 
 }  // namespace

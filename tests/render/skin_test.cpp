@@ -40,10 +40,13 @@ SkinnedVertexIn vertex(float w0, float w1, float w2, uint8_t b0, uint8_t b1, uin
 TEST(SkinBlend, WeightsBonesAndNormals) {
     float bones[4][16];
     for (auto& b : bones) identity(b);
-    bones[0][12] = 10;             // bone 0: move +10 x
-    bones[1][13] = 20;             // bone 1: move +20 y
-    bones[2][0] = 0; bones[2][1] = 1; bones[2][4] = -1; bones[2][5] = 0;  // bone 2: turn 90° about z
-    bones[3][15] = 2;              // bone 3: w = 2 halves the point
+    bones[0][12] = 10;  // bone 0: move +10 x
+    bones[1][13] = 20;  // bone 1: move +20 y
+    bones[2][0] = 0;
+    bones[2][1] = 1;
+    bones[2][4] = -1;
+    bones[2][5] = 0;   // bone 2: turn 90° about z
+    bones[3][15] = 2;  // bone 3: w = 2 halves the point
     struct Case {
         const char* what;
         SkinnedVertexIn in;
@@ -53,7 +56,8 @@ TEST(SkinBlend, WeightsBonesAndNormals) {
         {"fourth weight 1 - the others", vertex(0, 0, 0, 1, 1, 1, 3), 0.5f, 1, 1.5f, 0, 0, 1},
         {"half and half", vertex(0.5f, 0.5f, 0, 0, 1, 2, 2), 6, 12, 3, 0, 0, 1},
         {"no weight on b0: position from b1", vertex(0, 1, 0, 2, 0, 0, 0), 11, 2, 3, 0, 0, 1},
-        {"weights above 1 give a negative fourth", vertex(1, 1, 0, 0, 0, 0, 3), 2 * 11 - 0.5f, 4 - 1, 6 - 1.5f, 0, 0, 1},
+        {"weights above 1 give a negative fourth", vertex(1, 1, 0, 0, 0, 0, 3), 2 * 11 - 0.5f, 4 - 1, 6 - 1.5f, 0, 0,
+         1},
         {"bone beyond the count uses bone 0", vertex(1, 0, 0, 9, 0, 0, 0), 11, 2, 3, 0, 0, 1},
     };
     for (const Case& c : cases) {

@@ -19,13 +19,13 @@
 #include "gfx/r3d.h"
 #include "mission/mission.h"
 #include "model_writer.h"
-#include "terrain/env.h"
 #include "render/device_steps.h"
 #include "render/foliage.h"
 #include "render/sky.h"
+#include "sample_sky.h"
+#include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"
-#include "sample_sky.h"
 #include "terrain_fixture.h"
 #include "world/dcb.h"
 #include "world/view.h"
@@ -144,7 +144,8 @@ TEST_F(SkyNull, DomeGeometryAndBuffers) {
     GfxDevice* dev = ghw_GetDevice();
     void* data = nullptr;
     ASSERT_EQ(GFX_OK, dev->LockVertexBuffer(sky_State.dome.vb, 0, 0, &data, GFXLOCK_READONLY));
-    std::vector<ImmediateVertex> v(static_cast<ImmediateVertex*>(data), static_cast<ImmediateVertex*>(data) + SKY_DOME_VERTICES);
+    std::vector<ImmediateVertex> v(static_cast<ImmediateVertex*>(data),
+                                   static_cast<ImmediateVertex*>(data) + SKY_DOME_VERTICES);
     dev->UnlockVertexBuffer(sky_State.dome.vb);
     ASSERT_EQ(GFX_OK, dev->LockIndexBuffer(sky_State.dome.ib, 0, 0, &data, GFXLOCK_READONLY));
     std::vector<uint16_t> ix(static_cast<uint16_t*>(data), static_cast<uint16_t*>(data) + SKY_DOME_INDICES);
@@ -154,11 +155,11 @@ TEST_F(SkyNull, DomeGeometryAndBuffers) {
         int vertex;
         float x, y, z, u0, u1;
     } cases[] = {
-        {0, 0, 500.0f, 0, 0, 0},                                  // centre
-        {17 * 8, 0, 377.72f, 640.0f, 0, 0},                       // ring 8 at angle 0
-        {17 * 16, 0, 0, 1280.0f, 0, 0},                           // rim
-        {17 * 16 + 4, 1280.0f, 0, 0, 1280.0f / 480, 1.25f},      // rim a quarter turn on
-        {17 * 16 + 16, 0, 0, 1280.0f, 0, 0},                      // the seam repeats angle 0
+        {0, 0, 500.0f, 0, 0, 0},                             // centre
+        {17 * 8, 0, 377.72f, 640.0f, 0, 0},                  // ring 8 at angle 0
+        {17 * 16, 0, 0, 1280.0f, 0, 0},                      // rim
+        {17 * 16 + 4, 1280.0f, 0, 0, 1280.0f / 480, 1.25f},  // rim a quarter turn on
+        {17 * 16 + 16, 0, 0, 1280.0f, 0, 0},                 // the seam repeats angle 0
     };
     for (const Case& c : cases) {
         const ImmediateVertex& o = v[size_t(c.vertex)];
@@ -247,8 +248,7 @@ TEST_F(SkyNull, WaterGlareNeedsTheCameraAboveTheWater) {
         int32_t cameraZ;
         int32_t intensity;  // after 16 calls
     } cases[] = {
-        {10 << 16, 256},
-        {(3 << 16) - 0xC001, 0},  // more than 0.75 units below the water: every test fails
+        {10 << 16, 256}, {(3 << 16) - 0xC001, 0},  // more than 0.75 units below the water: every test fails
     };
     for (const Case& c : cases) {
         SetMainView(0, 0, c.cameraZ, mirrored);
@@ -427,13 +427,10 @@ TEST(SkyGlow, BrightnessByDepth) {
     struct Case {
         int32_t depth, intensity;
     } cases[] = {
-        {1, 65536},            // clamped; 0x80000000 / 1 needs more than 31 bits
-        {0x8000, 65536},       // half a unit: still full
-        {0x10000, 48960},      // one unit: about 0.75
-        {0x30000, 16065},
-        {0x7FFFFFFF, 0},
-        {0, 0},
-        {-5, 0},
+        {1, 65536},        // clamped; 0x80000000 / 1 needs more than 31 bits
+        {0x8000, 65536},   // half a unit: still full
+        {0x10000, 48960},  // one unit: about 0.75
+        {0x30000, 16065}, {0x7FFFFFFF, 0}, {0, 0}, {-5, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(c.intensity, sky_GlowIntensity(c.depth)) << c.depth;
 }
@@ -528,4 +525,6 @@ TEST_P(SkyDraw, CloudsAboveTheHorizonAndFoliageNearTheCamera) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SkyDraw, ::testing::Values(GFX_BACKEND_NULL, GFX_BACKEND_GL),
-                         [](const ::testing::TestParamInfo<GfxBackend>& p) { return p.param == GFX_BACKEND_GL ? "Gl" : "Null"; });
+                         [](const ::testing::TestParamInfo<GfxBackend>& p) {
+                             return p.param == GFX_BACKEND_GL ? "Gl" : "Null";
+                         });

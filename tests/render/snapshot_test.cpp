@@ -2,10 +2,10 @@
 // read back by the picture reader, and folders that cannot take the file.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <vector>
 
@@ -13,16 +13,18 @@
 #include "../gfx/objects_fixture.h"
 #include "gfx/draw2d.h"
 #include "gfx/imagefile.h"
+#include "gfx/light.h"
 #include "gfx/material.h"
 #include "gfx/target.h"
-#include "gfx/light.h"
 #include "render/render_state.h"
-#include "terrain/env.h"
 #include "render/snapshot.h"
+#include "terrain/env.h"
 
 namespace {
 
-std::vector<uint32_t> Flat(int32_t w, int32_t h, uint32_t colour) { return std::vector<uint32_t>(size_t(w) * h, colour); }
+std::vector<uint32_t> Flat(int32_t w, int32_t h, uint32_t colour) {
+    return std::vector<uint32_t>(size_t(w) * h, colour);
+}
 
 TEST(SnapshotPcx, HeaderBytes) {
     const std::vector<uint32_t> px = Flat(128, 128, 0);
@@ -56,7 +58,11 @@ TEST(SnapshotPcx, RunsSpanThePlanesOfARowAndEndWithIt) {
         // Width 1 pads to 2: red 5 and a zero pad, green 7 and a pad, blue 0 and a pad running on.
         {"small values", {0x050700u}, 1, 1, {0x05, 0x00, 0x07, 0xC3, 0x00}},
         // 128 equal red bytes: 63, 63, 2; the blue plane runs on from the green one.
-        {"red row", Flat(128, 1, 0x400000u), 128, 1, {0xFF, 0x40, 0xFF, 0x40, 0xC2, 0x40, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xC4, 0x00}},
+        {"red row",
+         Flat(128, 1, 0x400000u),
+         128,
+         1,
+         {0xFF, 0x40, 0xFF, 0x40, 0xC2, 0x40, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xC4, 0x00}},
         // Two rows of zeros: each row's 6 bytes are a run of their own.
         {"rows", Flat(2, 2, 0), 2, 2, {0xC6, 0x00, 0xC6, 0x00}},
     };

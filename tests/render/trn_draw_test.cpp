@@ -7,9 +7,9 @@
 
 #include "engine/file.h"
 #include "image_fixtures.h"
-#include "terrain/trn.h"
 #include "render/trn_draw.h"
 #include "scratch.h"
+#include "terrain/trn.h"
 #include "terrain_fixture.h"
 #include "textbank_writer.h"
 
@@ -76,8 +76,12 @@ TEST_F(TerrainTileCache, ImpactEventsAddTheirScorchAndRedrawTheTilesUnderIt) {
         int count, kind, halfW, halfH;
     };
     const Row rows[] = {
-        {1, 7, 1, 1, 0x4000, 0x4000},  {2, 5, 1, 2, 0x40000, 0x40000}, {7, 3, 1, 0, 0x40000, 0x40000},
-        {8, 1, 1, 4, 0xC0000, 0x140000}, {5, 0, 0, 0, 0, 0},             {0, 0, 0, 0, 0, 0},
+        {1, 7, 1, 1, 0x4000, 0x4000},
+        {2, 5, 1, 2, 0x40000, 0x40000},
+        {7, 3, 1, 0, 0x40000, 0x40000},
+        {8, 1, 1, 4, 0xC0000, 0x140000},
+        {5, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0},
         {3, 0, 0, 0, 0, 0},
     };
     for (const Row& r : rows) {
@@ -144,7 +148,8 @@ TEST(TerrainTextures, ColourMapMustBe1024Square) {
     testutil::ScratchDir dir;
     file_Init();
     terrain_fixture::clearMap();
-    ASSERT_TRUE(fixtures::writeBytes(dir.file("small.tga"), fixtures::makeTgaArgb(512, 512, std::vector<uint32_t>(512 * 512, 0xFF102030u))));
+    ASSERT_TRUE(fixtures::writeBytes(dir.file("small.tga"),
+                                     fixtures::makeTgaArgb(512, 512, std::vector<uint32_t>(512 * 512, 0xFF102030u))));
     EXPECT_EQ(trn_LoadColorMap("small.tga"), -1);
     EXPECT_EQ(trn_State.map.colorMap, nullptr);
     std::vector<uint32_t> px(1024 * 1024, 0xFF204060u);

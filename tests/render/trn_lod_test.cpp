@@ -60,8 +60,8 @@ TEST_F(TerrainLodWalk, QuadrantSplitsOnlyInsideSevenTenthsOfItsSize) {
         bool whole;
         int32_t morph;
     } cases[] = {
-        {-374.4f, true, 0},               // g exactly 0.7 x 512
-        {-374.0f, false, 0},              // just inside: split
+        {-374.4f, true, 0},                    // g exactly 0.7 x 512
+        {-374.0f, false, 0},                   // just inside: split
         {-(358.4f * 1.55f + 16.0f), true, 8},  // (1.55 - 1) x 16 = 8.8
         {-(358.4f * 3.0f + 16.0f), true, 15},  // beyond twice the step: clamped
     };
@@ -104,7 +104,7 @@ TEST_F(TerrainLodWalk, ClipHeightLeavesOutTheGroundBelowIt) {
 }
 
 TEST_F(TerrainLodWalk, SectorWithoutTerrainWalksQuadrantOneFlat) {
-    makeFlatMap(25600, 2);  // height 100 everywhere, every sector showing the bottom-left quadrant
+    makeFlatMap(25600, 2);            // height 100 everywhere, every sector showing the bottom-left quadrant
     trn_State.map.sectors[5][5] = 0;  // [row][column]; the walk around sector (5, 5) stays inside the map
     trn_SetQuality(1.0f, 1, 0, 2);
     ASSERT_NE(nullptr, trn_BuildQuadtree(1024, 64, 0, 0));
@@ -196,7 +196,7 @@ TEST_F(TerrainPatchCache, SlotCountsByDetailAndVertexCap) {
     } cases[] = {
         {0.0f, {25, 25, 25, 25, 25}, {3, 12, 12, 12, 12}},
         {1.0f, {25, 25, 25, 25, 25}, {3, 12, 44, 44, 44}},
-        {7.0f, {25, 25, 25, 25, 25}, {3, 12, 44, 44, 44}},     // the detail is clamped to 1
+        {7.0f, {25, 25, 25, 25, 25}, {3, 12, 44, 44, 44}},  // the detail is clamped to 1
         {1.0f, {65534, 32767, 2000, 32768, 3}, {1, 2, 32, 1, 44}},
     };
     baseline = gfxnull_LiveObjects(ghw_GetDevice());

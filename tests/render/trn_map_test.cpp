@@ -11,9 +11,9 @@
 #include "engine/util.h"
 #include "image8_writer.h"
 #include "mission/mission_env.h"
+#include "scratch.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
-#include "scratch.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
@@ -58,8 +58,10 @@ TEST(TerrainSettings, ValidationMessagesInOrder) {
         {"polytrn_colormap c.tga\n", "!Polytrn Detail Map not specified"},
         {"polytrn_colormap c.tga\npolytrn_detailmap d.tga\n", "!Polytrn PolyData not specified"},
         {names + "polytrn_sectorcount 1\n" + std::string(17 * 0, ' ') +
-             "polytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\n"
-             "polytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\n"
+             "polytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors "
+             "1\npolytrn_sectors 1\n"
+             "polytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors "
+             "1\npolytrn_sectors 1\n"
              "polytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\n",
          "!Polytrn Sectors exceed 16 lines"},
         {names + "polytrn_sectorcount 32\npolytrn_sectors 1\npolytrn_sectors 1\npolytrn_sectors 1\n",
@@ -108,8 +110,8 @@ TEST(TerrainSettings, SurfaceLines) {
         const char* line;
         int index;
         int expect;
-    } cases[] = {{"INDEX_12 TSD_SNOW", 12, 3}, {"index_12 tsd_flesh", 12, 19}, {"INDEX_12 SNOWY", 12, 0},
-                 {"INDEX_255 TSD_MUD", 255, 9}, {"INDEX_256 TSD_MUD", 0, 0}, {"INDEX_x TSD_MUD", 0, 0}};
+    } cases[] = {{"INDEX_12 TSD_SNOW", 12, 3},  {"index_12 tsd_flesh", 12, 19}, {"INDEX_12 SNOWY", 12, 0},
+                 {"INDEX_255 TSD_MUD", 255, 9}, {"INDEX_256 TSD_MUD", 0, 0},    {"INDEX_x TSD_MUD", 0, 0}};
     for (const Case& c : cases) {
         std::memset(trn_State.map.surface, 0, sizeof trn_State.map.surface);
         TokenLine t = util_Tokenize(c.line);
@@ -179,7 +181,8 @@ TEST(TerrainMap, CharAndFoliagePicturesMustBeSquarePowersOfTwo) {
     EXPECT_EQ(trn_Log2Width(1), 0);
     // Foliage values become kind masks: kinds 0 and 2 both match value 5, kind 1 has no graphic.
     parseSettings("foliage\ngraphic a\nmatch 5\nend\nfoliage\nmatch 5\nend\nfoliage\ngraphic c\nmatch 9 5\nend\n");
-    fixtures::writeBytes("f.pcx", fixtures::buildPcx8(4, 4, std::vector<uint8_t>{5, 0, 9, 7, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, pal));
+    fixtures::writeBytes(
+        "f.pcx", fixtures::buildPcx8(4, 4, std::vector<uint8_t>{5, 0, 9, 7, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, pal));
     ASSERT_EQ(trn_LoadFoliageMap("f.pcx"), 0);
     EXPECT_EQ(trn_State.map.foliageMap[0], 0b101);
     EXPECT_EQ(trn_State.map.foliageMap[1], 0);
@@ -204,7 +207,8 @@ TEST(TerrainMap, ShadowMapComputedWrittenAndReadBack) {
     std::vector<uint16_t> computed(trn_State.map.shadow, trn_State.map.shadow + 1024 * 1024);
     ASSERT_TRUE(testutil::fileExists("m.smp"));
     ASSERT_EQ(trn_BuildShadowMap("m.smp"), 0);  // read back: 128 x grey
-    for (int c : {499, 510, 520, 600}) EXPECT_EQ(trn_State.map.shadow[10 * 1024 + c], computed[10 * 1024 + c] / 128 * 128) << c;
+    for (int c : {499, 510, 520, 600})
+        EXPECT_EQ(trn_State.map.shadow[10 * 1024 + c], computed[10 * 1024 + c] / 128 * 128) << c;
     // A picture of the wrong size is an error and leaves no shadow map.
     fixtures::writeBytes("bad.smp", fixtures::buildGreyPcx24(512, 512, std::vector<uint8_t>(512 * 512, 9)));
     EXPECT_EQ(trn_BuildShadowMap("bad.smp"), -1);
@@ -258,7 +262,8 @@ TEST(TerrainMap, ShadowSweepsMatchTheMarchOnEveryKindOfRow) {
     std::vector<uint16_t> marched = marchedShadowRows(depth, rows);
     for (int row = 0; row < rows; ++row)
         for (int i = 0; i < 1024; ++i)
-            ASSERT_EQ(shadow[size_t(row) * 1024 + i], marched[size_t(row) * 1024 + i]) << "row " << row << " column " << i;
+            ASSERT_EQ(shadow[size_t(row) * 1024 + i], marched[size_t(row) * 1024 + i])
+                << "row " << row << " column " << i;
     // The rows past the last filled one are flat at 0: no ray meets them.
     EXPECT_EQ(shadow[size_t(rows) * 1024 + 5], 0);
     // No depth map: an all-zero shadow.
@@ -284,7 +289,8 @@ TEST(TerrainTiles, FileCountsCheckedAgainstTheFile) {
 
 TEST(TerrainTiles, ThreeRecordChunkBytesAndRoundTrip) {
     clearMap();
-    std::vector<uint8_t> til = fixtures::buildTil({{0x10000, 0x20000, 1, 0}, {0x30000, 0x40000, 2, 1}, {0x50000, 0x60000, 3, 6}});
+    std::vector<uint8_t> til =
+        fixtures::buildTil({{0x10000, 0x20000, 1, 0}, {0x30000, 0x40000, 2, 1}, {0x50000, 0x60000, 3, 6}});
     ASSERT_EQ(trn_SetMpTileData(til.data(), til.size()), 0);
     std::vector<uint8_t> chunk(4 + 16 + 3 * 12);
     int32_t cursor = 0, written = 0;
@@ -329,7 +335,8 @@ TEST(TerrainTiles, PeerChunksAreCheckedAndABadOneChangesNothing) {
         {"end beyond count", chunk(0, 3, 3)},
         {"end before first", chunk(2, 1, 0)},
         {"first below -1", chunk(-2, 1, 3)},
-        {"too short for its records", [&] {
+        {"too short for its records",
+         [&] {
              auto c = chunk(0, 2, 2);
              c.pop_back();
              return c;
@@ -369,7 +376,7 @@ TEST(TerrainSettings, LoadConfigReadsBothFilesAndTakesTheMissionTileStrip) {
     EXPECT_STREQ(trn_State.settings.depthMap, "sample.dep");
     EXPECT_EQ(trn_State.settings.foliageCount, 1);
     EXPECT_EQ(trn_State.settings.sectors[15][15], 1);  // one sector line, one value: the whole map
-    EXPECT_EQ(env_State.waterHeight, 0x50000);   // from the environment file
+    EXPECT_EQ(env_State.waterHeight, 0x50000);         // from the environment file
     EXPECT_EQ(env_State.fog.fileValue, 0x8090A0u);
     EXPECT_EQ(env_State.timeOfDay, 2);
 }

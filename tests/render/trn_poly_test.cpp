@@ -82,8 +82,8 @@ TEST(TerrainPolyData, ChunkedFileSkipsUnknownTagsAndReplacesTheDepth) {
     TerrainVertex v[8];
     uint32_t key = (512u << 16) | 512u;
     ASSERT_EQ(trn_DecodePatchVertices(1, key, v, 8), 4);
-    EXPECT_FLOAT_EQ(v[3].x, 90.0f);    // (row & 511) + r
-    EXPECT_FLOAT_EQ(v[3].z, 100.0f);   // (col & 511) + c
+    EXPECT_FLOAT_EQ(v[3].x, 90.0f);   // (row & 511) + r
+    EXPECT_FLOAT_EQ(v[3].z, 100.0f);  // (col & 511) + c
     EXPECT_FLOAT_EQ(v[3].u0, 100.0f / 512.0f);
     EXPECT_EQ(v[3].diffuse, 0xFFFFFFFFu);
     // The shared level decodes the same patch at every cell, placed at the cell.

@@ -6,16 +6,15 @@
 #include <string>
 
 #include "engine/mem.h"
-#include "terrain/trn.h"
 #include "scratch.h"
+#include "terrain/trn.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
 #include "units.h"
 
 using namespace terrain_fixture;
 
-namespace {
- }
+namespace {}
 
 TEST(TerrainQueries, HeightsOnASampleAndBetweenSamples) {
     makeFlatMap(256 * 10);
@@ -45,9 +44,9 @@ TEST(TerrainQueries, SectorsWithoutTerrainAndTheSectorLookup) {
         int32_t wrapMask;
         int32_t height;
     } cases[] = {
-        {5 * U, -16, 0},                                  // entry 0: no terrain
-        {-3 * 512 * U + 5 * U, -16, 0},                   // sx = -3 clamps to column 0
-        {-3 * 512 * U + 5 * U, 0, 40 * U},                // with wrap, column 13
+        {5 * U, -16, 0},                    // entry 0: no terrain
+        {-3 * 512 * U + 5 * U, -16, 0},     // sx = -3 clamps to column 0
+        {-3 * 512 * U + 5 * U, 0, 40 * U},  // with wrap, column 13
         {600 * U, -16, 10 * U},
     };
     for (const Case& c : cases) {
@@ -96,7 +95,7 @@ TEST(TerrainQueries, ShadowFactorAndColour) {
 }
 
 TEST(TerrainSegments, MarchCases) {
-    makeFlatMap(256 * 20);  // flat at 20 units
+    makeFlatMap(256 * 20);            // flat at 20 units
     trn_State.map.sectors[0][2] = 0;  // x 1024..1536: no terrain
     struct Case {
         const char* what;
@@ -105,12 +104,22 @@ TEST(TerrainSegments, MarchCases) {
         TrnPoint hit;
         bool checkHit;
     } cases[] = {
-        {"vertical down through the ground", {100 * U, -50 * U, 30 * U}, {100 * U, -50 * U, 10 * U}, 0, {100 * U, -50 * U, 20 * U}, true},
+        {"vertical down through the ground",
+         {100 * U, -50 * U, 30 * U},
+         {100 * U, -50 * U, 10 * U},
+         0,
+         {100 * U, -50 * U, 20 * U},
+         true},
         {"vertical, both ends above", {100 * U, -50 * U, 30 * U}, {100 * U, -50 * U, 25 * U}, 1, {}, false},
         {"vertical, both ends below", {100 * U, -50 * U, 5 * U}, {100 * U, -50 * U, 2 * U}, 0, {}, false},
         {"one unit above for its length", {100 * U, -50 * U, 21 * U}, {300 * U, -80 * U, 21 * U}, 1, {}, false},
         {"into the ground", {100 * U, -50 * U, 30 * U}, {300 * U, -50 * U, 10 * U}, 0, {}, false},
-        {"into a sector without terrain, below 0", {1000 * U, -50 * U, 30 * U}, {1200 * U, -50 * U, -50 * U}, 0, {}, false},
+        {"into a sector without terrain, below 0",
+         {1000 * U, -50 * U, 30 * U},
+         {1200 * U, -50 * U, -50 * U},
+         0,
+         {},
+         false},
     };
     for (const Case& c : cases) {
         TrnPoint hit{};
@@ -172,8 +181,9 @@ TEST(TerrainMapView, Transforms) {
 TEST(TerrainProbe, SampleMapHeightsAndSightLines) {
     testutil::ScratchDir dir;
     ASSERT_TRUE(fixtures::sample_AddTerrain(dir.path()));
-    std::string cmd = testutil::buildDir() + "/tools/trn_probe " + dir.file("sample") +
-                      " '10 -10;100.5 -100.5;305 -20;264 -250;150 -30;10 -10 30 400 -10 30;10 -10 150 400 -10 150' > probe.txt 2>&1";
+    std::string cmd =
+        testutil::buildDir() + "/tools/trn_probe " + dir.file("sample") +
+        " '10 -10;100.5 -100.5;305 -20;264 -250;150 -30;10 -10 30 400 -10 30;10 -10 150 400 -10 150' > probe.txt 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::string out = testutil::readText(dir.file("probe.txt"));
     for (const char* line : {

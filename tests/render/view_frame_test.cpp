@@ -11,25 +11,25 @@
 #include <vector>
 
 #include "../gfx/objects_fixture.h"
-#include "character/player.h"
 #include "character/cmdact.h"
+#include "character/player.h"
 #include "character/player_local.h"
 #include "engine/file.h"
 #include "gfx/canvas.h"
 #include "gfx/envcube.h"
 #include "gfx/r3d.h"
 #include "hud/hud_frame.h"
-#include "mission/mission_frame.h"
 #include "mission/mission_env.h"
+#include "mission/mission_frame.h"
 #include "multiplayer/client.h"
 #include "net/netmode.h"
 #include "platform/gfxdev_null.h"
 #include "program/loop.h"
-#include "terrain/env.h"
 #include "render/envface.h"
 #include "render/frame.h"
 #include "render/optics.h"
 #include "render/view_setup.h"
+#include "terrain/env.h"
 #include "terrain/trn_mission.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
@@ -69,10 +69,15 @@ TEST(Optics, ActiveOnlyThroughAUsableScopeOrSight) {
         {"moving, scoped", [](OpticsInputs& i) { i.motion = 0x80000; }, false},
         {"moving, sighted", [](OpticsInputs& i) { i.motion = 0x100000, i.scoped = 0, i.sighted = 1; }, true},
         {"neither scoped nor sighted", [](OpticsInputs& i) { i.scoped = 0; }, false},
-        {"scope half a unit under water", [](OpticsInputs& i) { i.flags = 0x20000, i.height = i.waterHeight - 0x8000; }, false},
-        {"scope at the water limit", [](OpticsInputs& i) { i.flags = 0x20000, i.height = i.waterHeight - 29491; }, true},
-        {"scope just below the limit", [](OpticsInputs& i) { i.flags = 0x20000, i.height = i.waterHeight - 29492; }, false},
-        {"sight under water", [](OpticsInputs& i) { i.flags = 0x20000, i.height = i.waterHeight - 0x8000, i.scoped = 0, i.sighted = 1; }, true},
+        {"scope half a unit under water", [](OpticsInputs& i) { i.flags = 0x20000, i.height = i.waterHeight - 0x8000; },
+         false},
+        {"scope at the water limit", [](OpticsInputs& i) { i.flags = 0x20000, i.height = i.waterHeight - 29491; },
+         true},
+        {"scope just below the limit", [](OpticsInputs& i) { i.flags = 0x20000, i.height = i.waterHeight - 29492; },
+         false},
+        {"sight under water",
+         [](OpticsInputs& i) { i.flags = 0x20000, i.height = i.waterHeight - 0x8000, i.scoped = 0, i.sighted = 1; },
+         true},
         {"low but out of the water", [](OpticsInputs& i) { i.height = i.waterHeight - 0x8000; }, true},
     };
     for (const Case& c : cases) {
@@ -155,7 +160,8 @@ TEST(Frame, FieldsOfViewFlashesAndParticleScale) {
     };
     const Flash flashes[] = {{0, 128, 0x80FFFFFFu}, {0, 255, 0xFFFFFFFFu}, {1, 255, 0xFFFF8080u},
                              {1, 1, 0xFFFFFFFFu},   {2, 255, 0xFF8080FFu}, {2, 100, 0xFFCDCDFFu}};
-    for (const Flash& f : flashes) EXPECT_EQ(f.want, mission_FlashColour(f.which, f.amount)) << f.which << " " << f.amount;
+    for (const Flash& f : flashes)
+        EXPECT_EQ(f.want, mission_FlashColour(f.which, f.amount)) << f.which << " " << f.amount;
     EXPECT_FLOAT_EQ(0.25f, mission_ParticleLodScale(0));
     EXPECT_FLOAT_EQ(0.5f, mission_ParticleLodScale(1));
     EXPECT_FLOAT_EQ(1.0f, mission_ParticleLodScale(2));
@@ -268,7 +274,8 @@ protected:
         player_State.object = nullptr;
         cmdact_State.nightVision = 0;
         cmdact_State.binocularsInUse = 0;
-        server_SetNetworked(0); server_SetHost(0);
+        server_SetNetworked(0);
+        server_SetHost(0);
         client_HasLocalPlayer = 1;
         mission_TickCount = 0;
         mission_LoadPending = 0;
@@ -337,7 +344,8 @@ TEST_F(FrameOnMap, StepOrderOfEachPicture) {
 // binocular latch holds for a raise only.
 TEST_F(FrameOnMap, NetworkedHostDeathCameraAndBinoculars) {
     client_HasLocalPlayer = 1;
-    server_SetNetworked(1); server_SetHost(1);
+    server_SetNetworked(1);
+    server_SetHost(1);
     EXPECT_EQ(Steps({16, 18, 19, 20, 21, 22}), Frame());
     EXPECT_EQ(1, Count(GFXCALL_PRESENT));
     player.flags = 0x4;
@@ -351,7 +359,8 @@ TEST_F(FrameOnMap, NetworkedHostDeathCameraAndBinoculars) {
     Frame();
     EXPECT_EQ(kCamEye, cam_State.mode);
     EXPECT_EQ(0, frame_State.latches.deathCamera);
-    server_SetNetworked(0); server_SetHost(0);
+    server_SetNetworked(0);
+    server_SetHost(0);
     cmdact_State.binocularsInUse = 1;
     Frame();
     EXPECT_EQ(1, frame_State.latches.binoculars);

@@ -9,10 +9,10 @@
 
 #include "engine/math.h"
 #include "gfx/model.h"
-#include "render/render_state.h"
-#include "terrain/env.h"
-#include "render/visibility.h"
 #include "model_writer.h"
+#include "render/render_state.h"
+#include "render/visibility.h"
+#include "terrain/env.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/tick.h"
@@ -137,8 +137,9 @@ TEST_F(Visibility, PortalsOfDifferentBuildingsLinkWithinFourFifthsOfAUnit) {
 }
 
 TEST_F(Visibility, PortalsOfOneBuildingNeverLink) {
-    DCB* a = addBuilding({fixtures::mdl_QuadPortal(0, -1, 1, 0, 2, 2, 1, 0), fixtures::mdl_QuadPortal(0, -1, 1, 0, 2, 2, 2, 0)},
-                         10, 0, 0);
+    DCB* a = addBuilding(
+        {fixtures::mdl_QuadPortal(0, -1, 1, 0, 2, 2, 1, 0), fixtures::mdl_QuadPortal(0, -1, 1, 0, 2, 2, 2, 0)}, 10, 0,
+        0);
     render_LinkPortals();
     EXPECT_EQ(0, render_State.portalLinkCount);
     EXPECT_EQ(2, a->model->occluders[1].raw[0]);
@@ -227,8 +228,7 @@ TEST_F(Visibility, CellWordsWithTheEyeOutsideEveryBuilding) {
     DCB* portal = addBuilding({fixtures::mdl_QuadPortal(-1, -1, 1, 0, 2, 2, 1, 0)}, 30, 10, 0);
     MdlOccluder screen = fixtures::mdl_BoxOccluder({-1, -3, 0}, {-0.5f, 3, 4});
     screen.kind = 1;
-    DCB* withOpenings =
-        addBuilding({screen, fixtures::mdl_QuadPortal(-1.5f, -1, 1, 0, 2, 2, 3, 0, -1)}, 20, 0, 0);
+    DCB* withOpenings = addBuilding({screen, fixtures::mdl_QuadPortal(-1.5f, -1, 1, 0, 2, 2, 3, 0, -1)}, 20, 0, 0);
     render_LinkPortals();
     render_BuildVisibility();
     ASSERT_EQ(3, render_State.vis.buildingCount);
@@ -312,9 +312,9 @@ TEST_F(Visibility, FromInsideACellOnlyWhatTheDoorFramesIsSeen) {
 TEST_F(Visibility, AWalkStopsBelowElevenPortals) {
     // Two portals in one plane, 1 -> 2 and 2 -> 1, both facing away from the eye: each step of
     // the walk passes into the other cell, for ever but for the depth limit.
-    DCB* b = addBuilding({fixtures::mdl_QuadPortal(0, -1, 1, 0, 2, 3, 1, 2, 1),
-                          fixtures::mdl_QuadPortal(0, -1, 1, 0, 2, 3, 2, 1, 1)},
-                         10, 0, 0);
+    DCB* b = addBuilding(
+        {fixtures::mdl_QuadPortal(0, -1, 1, 0, 2, 3, 1, 2, 1), fixtures::mdl_QuadPortal(0, -1, 1, 0, 2, 3, 2, 1, 1)},
+        10, 0, 0);
     const float eye[3] = {0, 0, 1};
     render_ResetVisibility(eye);
     const float ahead[1][4] = {{1, 0, 0, 0}};

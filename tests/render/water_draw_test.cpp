@@ -15,8 +15,8 @@
 #include "gfx/light.h"
 #include "gfx/r3d.h"
 #include "gfx/target.h"
-#include "terrain/env.h"
 #include "render/water.h"
+#include "terrain/env.h"
 #include "world/tick.h"
 #include "world/view.h"
 
@@ -117,7 +117,8 @@ TEST_P(WaterDraw, HorizonOutsideTheView) {
         const std::vector<uint32_t> shot = EndAndSnapshot();
         const bool down = pitch > 0;  // forward (0, -sin, cos): a positive angle looks down
         if (Gl()) {
-            for (int i : {0, W - 1, W * H / 2, W * H - 1}) EXPECT_EQ(down, (shot[size_t(i)] & 0xFFFFFF) != 0) << pitch << " " << i;
+            for (int i : {0, W - 1, W * H / 2, W * H - 1})
+                EXPECT_EQ(down, (shot[size_t(i)] & 0xFFFFFF) != 0) << pitch << " " << i;
         } else {
             EXPECT_EQ(down, !DrawFormats().empty()) << pitch;
         }
@@ -211,6 +212,8 @@ TEST_P(WaterDraw, BumpProgramShowsTheReflection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, WaterDraw, ::testing::Values(GFX_BACKEND_NULL, GFX_BACKEND_GL),
-                         [](const ::testing::TestParamInfo<GfxBackend>& p) { return p.param == GFX_BACKEND_GL ? "Gl" : "Null"; });
+                         [](const ::testing::TestParamInfo<GfxBackend>& p) {
+                             return p.param == GFX_BACKEND_GL ? "Gl" : "Null";
+                         });
 
 }  // namespace

@@ -93,12 +93,13 @@ TEST(WaterSurface, WhichPassDraws) {
         int32_t pass, camera, water;
         bool draws;
     } cases[] = {
-        {0, 10 << 16, 0, false},        {1, -(10 << 16), 0, false},   // no water
-        {0, 5 << 16, 5 << 16, false},   {1, 5 << 16, 5 << 16, false}, // camera exactly at the water
-        {0, 6 << 16, 5 << 16, true},    {1, 6 << 16, 5 << 16, false},
-        {0, 4 << 16, 5 << 16, false},   {1, 4 << 16, 5 << 16, true},
+        {0, 10 << 16, 0, false},      {1, -(10 << 16), 0, false},    // no water
+        {0, 5 << 16, 5 << 16, false}, {1, 5 << 16, 5 << 16, false},  // camera exactly at the water
+        {0, 6 << 16, 5 << 16, true},  {1, 6 << 16, 5 << 16, false},
+        {0, 4 << 16, 5 << 16, false}, {1, 4 << 16, 5 << 16, true},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.draws, water_PassDraws(c.pass, c.camera, c.water)) << c.pass << " " << c.camera;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.draws, water_PassDraws(c.pass, c.camera, c.water)) << c.pass << " " << c.camera;
 }
 
 TEST(WaterSurface, DepthTermsAndScreenDepth) {
@@ -148,8 +149,9 @@ TEST(WaterSurface, SkyReflectionFollowsTheRayAndTheClouds) {
     const struct {
         int32_t skyScroll;
         float scroll;
-    } scrolls[] = {{0, 0.0f}, {1023, 0.0f}, {1024, 1.0f / 1048576.0f}, {0x20000000, 0.5f}, {-1, -1.0f / 1048576.0f},
-                   {INT32_MIN, -2.0f}};
+    } scrolls[] = {
+        {0, 0.0f},         {1023, 0.0f}, {1024, 1.0f / 1048576.0f}, {0x20000000, 0.5f}, {-1, -1.0f / 1048576.0f},
+        {INT32_MIN, -2.0f}};
     for (const auto& c : scrolls) EXPECT_FLOAT_EQ(c.scroll, water_CloudScroll(c.skyScroll)) << c.skyScroll;
 
     const float world[3] = {1.0f, 0.0f, 2.0f}, down[3] = {0.5f, -1.0f, 0.25f}, flat[3] = {0.5f, 0.0f, 0.25f};
@@ -195,7 +197,8 @@ TEST(WaterSurface, RowWalkCoversTheViewAndStopsAtItsStorage) {
     // storage's 1,024 (an exact-size array, so any overrun is caught).
     const float tall[4] = {0, 0, 63, 2999};
     std::vector<WaterRow> exact(WATER_GRID_ROWS);
-    EXPECT_EQ(WATER_GRID_ROWS, water_WalkRows(topHorizon(), tall, stepTwo, constantDepth, exact.data(), WATER_GRID_ROWS));
+    EXPECT_EQ(WATER_GRID_ROWS,
+              water_WalkRows(topHorizon(), tall, stepTwo, constantDepth, exact.data(), WATER_GRID_ROWS));
 
     // A horizon that never enters the view draws nothing; so does a hidden one.
     WaterHorizon below = topHorizon();
@@ -285,8 +288,8 @@ TEST_F(Wakes, OpacityRisesFadesAndTheRingDiesAt32) {
 }
 
 TEST_F(Wakes, CellsOfTwoUnitsAndAFullPool) {
-    water_AddWake(0x40000, 0x10000, 1.0f);         // x 4.0
-    water_AddWake(0x58000, -0x18000, 1.0f);        // x 5.5, y -1.5
+    water_AddWake(0x40000, 0x10000, 1.0f);   // x 4.0
+    water_AddWake(0x58000, -0x18000, 1.0f);  // x 5.5, y -1.5
     EXPECT_EQ(0x40000, water_State.wakes[0].x);
     EXPECT_EQ(0x40000, water_State.wakes[1].x);
     EXPECT_EQ(0, water_State.wakes[0].y);

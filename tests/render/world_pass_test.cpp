@@ -15,8 +15,8 @@
 #include "render/render_state.h"
 #include "render/visibility.h"
 #include "render/world_pass.h"
-#include "world/dcb.h"
 #include "weapons/weapondef.h"
+#include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/view.h"
 
@@ -109,8 +109,8 @@ TEST(WorldPass, DistanceFadeBands) {
         float k;
     };
     const Case cases[] = {
-        {14, 140, 8, true, 0.6010f},  {14, 80, 0, true, 0.0f},     {62, 79.9f, 8, false, 0.0f},
-        {13, 600, 8, true, 0.7f},     {55, 199, 8, false, 0.0f},   {0, 1000, 3, true, 0.28284f},
+        {14, 140, 8, true, 0.6010f}, {14, 80, 0, true, 0.0f},   {62, 79.9f, 8, false, 0.0f},
+        {13, 600, 8, true, 0.7f},    {55, 199, 8, false, 0.0f}, {0, 1000, 3, true, 0.28284f},
         {0, 5000, 8, true, 0.4f},
     };
     for (const Case& c : cases) {
@@ -227,7 +227,9 @@ TEST_P(WaypointLabels, StandOnNamedWaypointsAhead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, WaypointLabels, ::testing::Values(GFX_BACKEND_NULL, GFX_BACKEND_GL),
-                         [](const ::testing::TestParamInfo<GfxBackend>& p) { return p.param == GFX_BACKEND_GL ? "Gl" : "Null"; });
+                         [](const ::testing::TestParamInfo<GfxBackend>& p) {
+                             return p.param == GFX_BACKEND_GL ? "Gl" : "Null";
+                         });
 
 // A person's hand holds its current weapon's world model only while the weapon is shown.
 TEST(WorldPass, HandWeaponModelOnlyWhenShown) {

@@ -34,7 +34,8 @@ TEST(WorldShot, TheSamplePersonMidWalkCoversNewPixels) {
     ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
     const std::string shot = "SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() + " ";
     ASSERT_EQ(0, std::system((shot + dir.file("bind.tga") + " - > " + dir.file("bind.txt")).c_str()));
-    ASSERT_EQ(0, std::system((shot + dir.file("walk.tga") + " anim_walk_forward 20 > " + dir.file("walk.txt")).c_str()));
+    ASSERT_EQ(0,
+              std::system((shot + dir.file("walk.tga") + " anim_walk_forward 20 > " + dir.file("walk.txt")).c_str()));
     EXPECT_EQ(0u, testutil::readText(dir.file("bind.txt")).find("action -1 parts 19 lit "));
     EXPECT_EQ(0u, testutil::readText(dir.file("walk.txt")).find("action 44 parts 19 lit "));
     int w = 0, h = 0, w2 = 0, h2 = 0;
@@ -61,13 +62,15 @@ TEST(WorldShot, TheSampleSceneryDrawsTheSameOnBothDevices) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
     ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
-    const std::string shot = "SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() + " sample.bms 10 185,-40,25,0,0 ";
+    const std::string shot =
+        "SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() + " sample.bms 10 185,-40,25,0,0 ";
     ASSERT_EQ(0, std::system((shot + dir.file("gl.pcx") + " > " + dir.file("gl.txt")).c_str()));
     ASSERT_EQ(0, std::system((shot + dir.file("null.pcx") + " --null > " + dir.file("null.txt")).c_str()));
     int objects = 0, draws = 0, lit = 0, nullObjects = 0, nullDraws = 0, nullLit = 0;
-    ASSERT_EQ(3, std::sscanf(testutil::readText(dir.file("gl.txt")).c_str(), "objects %d draws %d lit %d", &objects, &draws, &lit));
-    ASSERT_EQ(3, std::sscanf(testutil::readText(dir.file("null.txt")).c_str(), "objects %d draws %d lit %d", &nullObjects,
-                             &nullDraws, &nullLit));
+    ASSERT_EQ(3, std::sscanf(testutil::readText(dir.file("gl.txt")).c_str(), "objects %d draws %d lit %d", &objects,
+                             &draws, &lit));
+    ASSERT_EQ(3, std::sscanf(testutil::readText(dir.file("null.txt")).c_str(), "objects %d draws %d lit %d",
+                             &nullObjects, &nullDraws, &nullLit));
     EXPECT_GT(objects, 20);
     EXPECT_GT(draws, objects);
     EXPECT_GT(lit, 100);
@@ -75,15 +78,17 @@ TEST(WorldShot, TheSampleSceneryDrawsTheSameOnBothDevices) {
     EXPECT_EQ(draws, nullDraws);
     EXPECT_EQ(0, nullLit);
     // The target camera chasing the local player sees it (and what lies beyond).
-    const std::string chase = "SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() + " sample.bms 10 chase ";
+    const std::string chase =
+        "SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() + " sample.bms 10 chase ";
     ASSERT_EQ(0, std::system((chase + dir.file("chase.pcx") + " > " + dir.file("chase.txt")).c_str()));
     int chaseObjects = 0, chaseDraws = 0, chaseLit = 0;
-    ASSERT_EQ(3, std::sscanf(testutil::readText(dir.file("chase.txt")).c_str(), "objects %d draws %d lit %d", &chaseObjects,
-                             &chaseDraws, &chaseLit));
+    ASSERT_EQ(3, std::sscanf(testutil::readText(dir.file("chase.txt")).c_str(), "objects %d draws %d lit %d",
+                             &chaseObjects, &chaseDraws, &chaseLit));
     EXPECT_EQ(objects, chaseObjects);
     EXPECT_GT(chaseLit, 50);
     // A bad camera is refused.
-    EXPECT_NE(0, std::system((tools + "world_shot " + dir.path() + " sample.bms 10 nowhere x.pcx 2> /dev/null").c_str()));
+    EXPECT_NE(0,
+              std::system((tools + "world_shot " + dir.path() + " sample.bms 10 nowhere x.pcx 2> /dev/null").c_str()));
 }
 
 }  // namespace

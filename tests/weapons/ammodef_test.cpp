@@ -46,8 +46,13 @@ struct AmmoDefTest : ::testing::Test {
 TEST_F(AmmoDefTest, ConversionsAndDefaultsOfTheWorkedExample) {
     load({{"base", {{"velocity", "900"}, {"max_age", "2.0"}, {"bullet_mass", "0.01"}}, {}},
           {"M16", {{"kz_pieslice", "90"}, {"light_impact", "2.0 255 128 0 0"}}, {}},
-          {"M4", {{"kz_pieslice", "91"}, {"turnrate_maxpit", "30"}, {"boresight_maxang", "1.5"},
-                  {"heat_det_range", "300.7"}, {"climb_time", "0.5"}}, {}}},
+          {"M4",
+           {{"kz_pieslice", "91"},
+            {"turnrate_maxpit", "30"},
+            {"boresight_maxang", "1.5"},
+            {"heat_det_range", "300.7"},
+            {"climb_time", "0.5"}},
+           {}}},
          true);
     ASSERT_EQ(3, ammodef_Count());
     const AmmoDef& m16 = *ammodef_Get(1);
@@ -111,21 +116,22 @@ TEST_F(AmmoDefTest, ValuesBeyondTheirFieldsSaturate) {
 }
 
 TEST_F(AmmoDefTest, FailureLinesNameFileLineAndWords) {
-    loadText("ammo M16\r\n"
-             "flag bogus\r\n"
-             "flag NoMItems\r\n"
-             "kztype rounds_kz_null\r\n"
-             "wobble 3\r\n"
-             "velocity\r\n"
-             "debug\r\n"
-             "light_impact 2.0 255\r\n"
-             "effects_table\r\n"
-             "null none none 0\r\n"
-             "dirt none none\r\n"
-             "dirt none none 0\r\n"
-             "dirt none none 0\r\n"
-             "end\r\n"
-             "end\r\n");
+    loadText(
+        "ammo M16\r\n"
+        "flag bogus\r\n"
+        "flag NoMItems\r\n"
+        "kztype rounds_kz_null\r\n"
+        "wobble 3\r\n"
+        "velocity\r\n"
+        "debug\r\n"
+        "light_impact 2.0 255\r\n"
+        "effects_table\r\n"
+        "null none none 0\r\n"
+        "dirt none none\r\n"
+        "dirt none none 0\r\n"
+        "dirt none none 0\r\n"
+        "end\r\n"
+        "end\r\n");
     const std::vector<std::string> expected = {
         "ammo.def(2): M16 at flag with param bogus: unrecognized flag",
         "ammo.def(4): M16 at kztype with param rounds_kz_null: bad kill zone type",
@@ -205,7 +211,8 @@ TEST_F(AmmoDefTest, ZipRadiusComesFromTheSoundSetRangeAtMost50) {
     a.sounds = {{"S", 1, "s.wav", {}}};
     fixtures::SndTrigLayerSpec layer;
     layer.members = {{0, 0x10000, 0, 255, 255}};
-    a.sets = {{"ZIPFAR", 0x10000, 0, 80, 0, {layer}}, {"ZIPNEAR", 0x10000, 0, 20, 0, {layer}},
+    a.sets = {{"ZIPFAR", 0x10000, 0, 80, 0, {layer}},
+              {"ZIPNEAR", 0x10000, 0, 20, 0, {layer}},
               {"THUD", 0x10000, 0, 20, 0, {layer}}};
     const fixtures::Bytes bank = fixtures::sndtrigBank(a);
     testutil::writeFile("A.LWF", bank.data(), bank.size());

@@ -46,10 +46,10 @@ TEST_F(AmmoPoolTest, ReloadMovesWholeClipsFromThePool) {
         int32_t clipSize, rps, clip, pool, poolAfter, clipAfter;
     };
     const Case cases[] = {
-        {30, 1, 12, 20, 2, 30},   // 12 back (32), 30 out
-        {30, 1, 0, 10, 0, 10},    // what there is
-        {10, 3, 0, 20, 0, 6},     // 20 units give 6 rounds; 2 units are lost
-        {30, 1, 10, 300, 280, 30} // at a full pool the returned rounds are not capped away
+        {30, 1, 12, 20, 2, 30},    // 12 back (32), 30 out
+        {30, 1, 0, 10, 0, 10},     // what there is
+        {10, 3, 0, 20, 0, 6},      // 20 units give 6 rounds; 2 units are lost
+        {30, 1, 10, 300, 280, 30}  // at a full pool the returned rounds are not capped away
     };
     for (const Case& c : cases) {
         def.clipSize = c.clipSize;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "ammodef_writer.h"
-#include "powerup_writer.h"
-#include "textbank_writer.h"
 #include "engine/startup.h"
 #include "fold.h"
+#include "powerup_writer.h"
 #include "scratch.h"
+#include "textbank_writer.h"
 #include "weapondef_writer.h"
 #include "weapons/ammodef.h"
 #include "weapons/powerup.h"
@@ -32,7 +32,8 @@ uint64_t foldLoaded() {
         f.value(ammodef_GetChecksum(i));
         f.value(a->effectCount);
         for (int32_t e = 0; e < a->effectCount && a->effects; ++e)
-            f.value(a->effects[e].tag), f.value(a->effects[e].particle), f.value<uint8_t>(a->effects[e].sound != nullptr);
+            f.value(a->effects[e].tag), f.value(a->effects[e].particle),
+                f.value<uint8_t>(a->effects[e].sound != nullptr);
     }
     for (int32_t i = 0; i < kWeaponDefMax; ++i) {
         const WeaponDef* d = wpn_GetDef(i);
@@ -62,14 +63,16 @@ uint64_t foldLoaded() {
     return f.h;
 }
 
-uint64_t loadAndFold(const std::vector<fixtures::AmmoDefBlock>& ammo, const std::vector<fixtures::WeaponDefBlock>& weapons) {
+uint64_t loadAndFold(const std::vector<fixtures::AmmoDefBlock>& ammo,
+                     const std::vector<fixtures::WeaponDefBlock>& weapons) {
     ammodef_FreeAll();
     itemdef_FreeAll();
     action_ClearAll();
     wpn_ResetRun();
     wpn_InitTable();
     EXPECT_TRUE(fixtures::writeBytes("ammo.def", fixtures::ammoDefFile(ammo, true)));
-    EXPECT_TRUE(fixtures::writeBytes("weapon.def", fixtures::weaponDefFile(fixtures::sampleMaxCarry(), weapons, false)));
+    EXPECT_TRUE(
+        fixtures::writeBytes("weapon.def", fixtures::weaponDefFile(fixtures::sampleMaxCarry(), weapons, false)));
     ammodef_LoadAll("ammo.def");
     wpn_LoadDefs("weapon.def");
     const uint64_t h = foldLoaded();
@@ -87,13 +90,15 @@ TEST(WeaponDigest, LoadedDefinitionsStayTheSame) {
     // Numbers in every form a file may hold, in integer and real keys of both files.
     std::vector<fixtures::AmmoDefBlock> ammo = {fixtures::fullAmmoDef("base")};
     std::vector<fixtures::WeaponDefBlock> weapons;
-    const char* numbers[] = {"12", "-7", "+5", "2.5", "12x", "", "-", "abc", "0x1F", "2147483648", "-2147483649",
-                             "99999999999", "1e3", " 8", "007"};
+    const char* numbers[] = {"12",   "-7",         "+5",          "2.5",         "12x", "",   "-",  "abc",
+                             "0x1F", "2147483648", "-2147483649", "99999999999", "1e3", " 8", "007"};
     int k = 0;
     for (const char* n : numbers) {
         const std::string name = "N" + std::to_string(k++);
-        ammo.push_back({name, {{"velocity", n}, {"kz_damage", n}, {"spread_count", n}, {"recoil", n}, {"max_age", n},
-                               {"tracerRate", n}}, {}});
+        ammo.push_back(
+            {name,
+             {{"velocity", n}, {"kz_damage", n}, {"spread_count", n}, {"recoil", n}, {"max_age", n}, {"tracerRate", n}},
+             {}});
         fixtures::WeaponDefBlock b = fixtures::sampleWeaponDefs()[0];
         b.name = "WPN_" + name;
         b.keys.push_back({"clipsize", n});
@@ -121,7 +126,9 @@ TEST(WeaponDigest, LoadedDefinitionsStayTheSame) {
         a.keys.push_back({std::string(40, 'k'), "1"});
         a.keys.push_back({recase("kz_damage", upper), ""});
         a.keys.push_back({recase("light_impact", upper), "1 2"});
-        a.effects = {{recase("dirt", upper), "none", "none"}, {"null", "none", "none"}, {"bogus", "none", "none"},
+        a.effects = {{recase("dirt", upper), "none", "none"},
+                     {"null", "none", "none"},
+                     {"bogus", "none", "none"},
                      {recase("flesh", upper), "none", "none"}};
         ammo.push_back(a);
         fixtures::WeaponDefBlock w = fixtures::sampleWeaponDefs()[1];
@@ -165,11 +172,13 @@ TEST(DefinitionNumbers, BadTextIsLoggedAndReadAsTheLibraryConversionReadsIt) {
         const std::string param = std::string(" with param ") + c.text + ": " + (c.problem ? c.problem : "");
 
         ammodef_FreeAll();
-        ASSERT_TRUE(fixtures::writeBytes("ammo.def", fixtures::ammoDefFile({{"base", {{"velocity", c.text}}, {}}}, false)));
+        ASSERT_TRUE(
+            fixtures::writeBytes("ammo.def", fixtures::ammoDefFile({{"base", {{"velocity", c.text}}, {}}}, false)));
         ammodef_LoadAll("ammo.def");
         ASSERT_EQ(1, ammodef_Count());
         EXPECT_EQ(c.value, ammodef_Get(0)->velocity);
-        EXPECT_EQ(c.problem != nullptr, has(ammodef_MessageCount(), ammodef_Message, "ammo.def(3): base at velocity" + param));
+        EXPECT_EQ(c.problem != nullptr,
+                  has(ammodef_MessageCount(), ammodef_Message, "ammo.def(3): base at velocity" + param));
 
         fixtures::WeaponDefBlock b = fixtures::sampleWeaponDefs()[0];
         b.keys.push_back({"clipsize", c.text});
@@ -182,14 +191,17 @@ TEST(DefinitionNumbers, BadTextIsLoggedAndReadAsTheLibraryConversionReadsIt) {
         const WeaponDef* d = wpn_FindDefByName(b.name.c_str());
         ASSERT_NE(nullptr, d);
         EXPECT_EQ(c.value, d->clipSize);
-        EXPECT_EQ(c.problem != nullptr, has(wpn_MessageCount(), wpn_Message, "weapon.def: " + b.name + " in item clipsize" + param));
+        EXPECT_EQ(c.problem != nullptr,
+                  has(wpn_MessageCount(), wpn_Message, "weapon.def: " + b.name + " in item clipsize" + param));
 
         powerup_FreeDefs();
-        ASSERT_TRUE(fixtures::writeBytes("powerup.def", fixtures::powerupDefFile({{"kit", {{"hp", c.text}}, {}}}, false)));
+        ASSERT_TRUE(
+            fixtures::writeBytes("powerup.def", fixtures::powerupDefFile({{"kit", {{"hp", c.text}}, {}}}, false)));
         ASSERT_EQ(0, powerup_AllocDefs("powerup.def"));
         ASSERT_EQ(1, powerup_DefCount());
         EXPECT_EQ(c.value, powerup_GetDef(0)->hp);
-        EXPECT_EQ(c.problem != nullptr, has(powerup_MessageCount(), powerup_Message, "powerup.def(3): kit at hp" + param));
+        EXPECT_EQ(c.problem != nullptr,
+                  has(powerup_MessageCount(), powerup_Message, "powerup.def(3): kit at hp" + param));
     }
     ammodef_FreeAll();
     itemdef_FreeAll();

@@ -15,6 +15,7 @@
 #include "parts_model.h"
 #include "scratch.h"
 #include "textbank_writer.h"
+#include "units.h"
 #include "weapondef_writer.h"
 #include "weapons/ammodef.h"
 #include "weapons/weapondef.h"
@@ -22,11 +23,10 @@
 #include "world/action.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
-#include "units.h"
 
 namespace {
 
- constexpr int32_t kDegree = 0xB60B60;
+constexpr int32_t kDegree = 0xB60B60;
 
 struct EmplacedTest : ::testing::Test {
     testutil::ScratchDir dir;
@@ -41,11 +41,16 @@ struct EmplacedTest : ::testing::Test {
         wpn_InitTable();
         fixtures::writeBytes("ammo.def", fixtures::ammoDefFile({{"base", {{"velocity", "620"}}, {}}}, false));
         ammodef_LoadAll("ammo.def");
-        fixtures::writeBytes("weapon.def",
-                             fixtures::weaponDefFile({}, {{"MG", {{"category", "1"}, {"rank", "2"}, {"startrounds", "250"},
-                                                                  {"targetyawrange", "45"}, {"targetpitchmax", "20"},
-                                                                  {"targetpitchmin", "10"}}, {}}},
-                                                     false));
+        fixtures::writeBytes("weapon.def", fixtures::weaponDefFile({},
+                                                                   {{"MG",
+                                                                     {{"category", "1"},
+                                                                      {"rank", "2"},
+                                                                      {"startrounds", "250"},
+                                                                      {"targetyawrange", "45"},
+                                                                      {"targetpitchmax", "20"},
+                                                                      {"targetpitchmin", "10"}},
+                                                                     {}}},
+                                                                   false));
         wpn_LoadDefs("weapon.def");
         itemdef_Grow();  // definition 0 stays unused
         gunDef = itemdef_Grow();
@@ -55,7 +60,8 @@ struct EmplacedTest : ::testing::Test {
         gunDef->attributes = ITEMATTR_EWEAP;
         ASSERT_EQ(1, dcb_AllocArrays());
         dcb_ClearAll();
-        server_SetNetworked(0); server_SetHost(1);
+        server_SetNetworked(0);
+        server_SetHost(1);
         player_State.object = nullptr;
     }
     void TearDown() override {

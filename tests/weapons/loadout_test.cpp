@@ -75,8 +75,8 @@ TEST_F(LoadoutTest, SubclassRunsTravelWithTheirWeapon) {
     EXPECT_EQ(4, loadout_State.screen.secondary);
     EXPECT_EQ(0, loadout_State.screen.accessory);
     loadout_RebuildList();
-    const std::vector<std::string> expected = {"RIFLE", "RIFLE_GL", "RIFLE_SCOPE", "PISTOL", "WPN_GRENADEFB",
-                                               "WPN_GRENADEHE", "WPN_GRENADESM", "WPN_KNIFE"};
+    const std::vector<std::string> expected = {"RIFLE",         "RIFLE_GL",      "RIFLE_SCOPE",   "PISTOL",
+                                               "WPN_GRENADEFB", "WPN_GRENADEHE", "WPN_GRENADESM", "WPN_KNIFE"};
     EXPECT_EQ(expected, names(list));
 }
 

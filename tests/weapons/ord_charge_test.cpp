@@ -9,8 +9,8 @@
 
 #include "charge_writer.h"
 #include "engine/bytes.h"
-#include "platform/bytes.h"
 #include "multiplayer/outgoing.h"
+#include "platform/bytes.h"
 #include "round_fixture.h"
 #include "weapons/ord.h"
 #include "weapons/weapondef.h"
@@ -271,10 +271,9 @@ TEST_F(ChargeTest, SatchelInAreaHonoursTheZRangeFlagAndTheAreaIndex) {
     const struct {
         int32_t z, zmin, zmax, flags, inside;
     } cases[] = {
-        {16384 * U, 0, 0, 0, 1},        // no z range: up to 16384 inclusive
-        {16384 * U + 1, 0, 0, 0, 0},
-        {-16384 * U, 0, 0, 0, 1},
-        {5 * U, 0, 4 * U, 0x2, 0},      // with the flag its own range counts
+        {16384 * U, 0, 0, 0, 1},  // no z range: up to 16384 inclusive
+        {16384 * U + 1, 0, 0, 0, 0}, {-16384 * U, 0, 0, 0, 1},
+        {5 * U, 0, 4 * U, 0x2, 0},  // with the flag its own range counts
         {4 * U, 0, 4 * U, 0x2, 1},
     };
     for (const auto& c : cases) {
@@ -319,9 +318,9 @@ TEST_F(ChargeClientTest, HostileIndicesAreDroppedAndChangeNothing) {
         {ownerIndex, ownerIndex, 0, tracer, tracer, kChargePlacedSize},     // a person's slot
         {0, ownerIndex, 0, tracer, tracer, kChargePlacedSize},
         {DCB_PEOPLE + DCB_ITEMS + 1, ownerIndex, 0, tracer, tracer, kChargePlacedSize},
-        {firstItem, 0xFFFF, 0, tracer, tracer, kChargePlacedSize},          // owner outside the block
-        {firstItem, ownerIndex, 0xFFFF, tracer, tracer, kChargePlacedSize}, // parent outside
-        {firstItem, ownerIndex, 0, 999, tracer, kChargePlacedSize},         // no item definition
+        {firstItem, 0xFFFF, 0, tracer, tracer, kChargePlacedSize},           // owner outside the block
+        {firstItem, ownerIndex, 0xFFFF, tracer, tracer, kChargePlacedSize},  // parent outside
+        {firstItem, ownerIndex, 0, 999, tracer, kChargePlacedSize},          // no item definition
         {firstItem, ownerIndex, 0, tracer, 999, kChargePlacedSize},
     };
     for (const auto& b : bad) {

@@ -14,14 +14,14 @@
 #include "model_shot.h"
 #include "model_writer.h"
 #include "shot_scene.h"
+#include "units.h"
 #include "weapons/ord.h"
 #include "world/dcb.h"
 #include "world/view.h"
-#include "units.h"
 
 namespace {
 
- constexpr int32_t W = 64, H = 48;
+constexpr int32_t W = 64, H = 48;
 
 std::vector<uint8_t> g_fieldBytes;
 
@@ -49,7 +49,8 @@ Frame drawField(GfxBackend backend, const char* leftName, const char* rightName)
     dcb_Arrays.itemCount = 1;
     math_SeedRand2(kRand2MissionSeed);  // the same turns in every frame
     ord_MinefieldSpawn(field);
-    f = fixtures::shot_DrawFrame(backend != GFX_BACKEND_NULL, W, H, [field] { ord_MinefieldDraw(nullptr, nullptr, field, 0); });
+    f = fixtures::shot_DrawFrame(backend != GFX_BACKEND_NULL, W, H,
+                                 [field] { ord_MinefieldDraw(nullptr, nullptr, field, 0); });
     dcb_FreeArrays();
     fixtures::shot_FreeModels();
     return f;

@@ -69,12 +69,10 @@ TEST_F(MinefieldTest, FeetByPostureSetOffTheMine) {
         int32_t z;  // 16.16 above the mine
         bool fires;
     } cases[] = {
-        {0x00, U, true},          // feet 1.0 below the position
-        {0x00, 2 * U, false},
-        {0x20, 0, true},          // low: the position itself
-        {0x20, U, false},
-        {0x40, U / 2, true},      // half: 0.5 below
-        {0x60, U / 2, true},      // 0x40 decides over 0x20
+        {0x00, U, true},                                // feet 1.0 below the position
+        {0x00, 2 * U, false},     {0x20, 0, true},      // low: the position itself
+        {0x20, U, false},         {0x40, U / 2, true},  // half: 0.5 below
+        {0x60, U / 2, true},                            // 0x40 decides over 0x20
         {0x40, U + U / 4, false},
     };
     for (const auto& c : cases) {
@@ -127,7 +125,8 @@ TEST_F(MinefieldTest, TheLiveMaskBothWays) {
     } cases[] = {{1, 13, 2, -1}, {1, 11, 1, -1}, {2, 12, 1, -1}, {2, 13, 0, 0}, {4, 11, 2, -1}, {0, 11, 2, -1}};
     for (const auto& c : cases) {
         uint8_t zero[2] = {};
-        EXPECT_EQ(c.result, roundtest::runCodec(ord_MinefieldState, field, c.mode, c.code, zero, c.size)) << c.mode << " " << c.code;
+        EXPECT_EQ(c.result, roundtest::runCodec(ord_MinefieldState, field, c.mode, c.code, zero, c.size))
+            << c.mode << " " << c.code;
     }
     EXPECT_EQ(4, liveMines());  // the short and the foreign payloads changed nothing
 }

@@ -40,11 +40,10 @@ TEST_F(MissileTest, EventPayloadSizesAndRefusals) {
     const struct {
         int32_t mode, code, size, result;
     } cases[] = {
-        {1, 4, 32, 1}, {1, 5, 32, 1}, {1, 6, 32, 4}, {1, 7, 32, 16}, {1, 8, 32, 12}, {1, 9, 32, 0},
-        {3, 9, 32, 12},                  // a client sends its stored aim point with code 9
-        {1, 3, 32, -1}, {1, 10, 32, -1}, {2, 11, 32, -1}, {4, 3, 32, -1},
-        {4, 6, 32, 0},                   // the host takes nothing
-        {1, 7, 15, -1}, {2, 6, 3, -1}, {2, 7, 15, -1}, {2, 8, 11, -1},  // short
+        {1, 4, 32, 1},  {1, 5, 32, 1},   {1, 6, 32, 4},   {1, 7, 32, 16}, {1, 8, 32, 12},
+        {1, 9, 32, 0},  {3, 9, 32, 12},  // a client sends its stored aim point with code 9
+        {1, 3, 32, -1}, {1, 10, 32, -1}, {2, 11, 32, -1}, {4, 3, 32, -1}, {4, 6, 32, 0},  // the host takes nothing
+        {1, 7, 15, -1}, {2, 6, 3, -1},   {2, 7, 15, -1},  {2, 8, 11, -1},                 // short
         {0, 6, 32, -1}, {5, 6, 32, -1},
     };
     for (const auto& c : cases) {
@@ -83,10 +82,10 @@ TEST_F(MissileTest, ASeekerEndsWhenItsAimIsNinetyOneDegreesOffOrWithinHalfAUnit)
         int32_t x, y;
         bool ends;
     } cases[] = {
-        {0, 100 * U, true},                  // 90 degrees to the side... and a little behind: 91
-        {U / 4, 0, true},                    // within 0.5
-        {100 * U, 0, false},                 // straight ahead
-        {100 * U, 10 * U, false},            // a turn
+        {0, 100 * U, true},        // 90 degrees to the side... and a little behind: 91
+        {U / 4, 0, true},          // within 0.5
+        {100 * U, 0, false},       // straight ahead
+        {100 * U, 10 * U, false},  // a turn
     };
     for (const auto& c : cases) {
         round_ClearAll();
@@ -113,9 +112,7 @@ int32_t designate(DCB*, int32_t code, int32_t* pose, DCB** target) {
 }
 
 TEST_F(MissileTest, TheLoftedApproachIsTheRangeClampedTo300To1000Units) {
-    const struct {
-        int32_t range, approach;
-    } cases[] = {{150, 300}, {600, 600}, {2000, 1000}};
+    const struct { int32_t range, approach; } cases[] = {{150, 300}, {600, 600}, {2000, 1000}};
     for (const auto& c : cases) {
         round_ClearAll();
         DCB* gunship = person(1, 0, 0, 10);
@@ -187,8 +184,6 @@ TEST_F(MissileTest, AFlareEndsAtTheGroundContactAfterEightBounces) {
     EXPECT_EQ(8, contacts);
     EXPECT_EQ(-1, r->remainingAge);
 }
-
-
 
 // A seeker locked on a target beyond the reach of its heat sees a flare dropped on its path at its
 // next scan: it steers for the flare's place and gives up the target; the scan a turn away sees none.

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "particles/ptlmgr.h"
 #include "round_fixture.h"
 #include "weapons/ord.h"
-#include "particles/ptlmgr.h"
 
 namespace {
 
@@ -117,10 +117,10 @@ TEST(AimVector, LeadIsTheTargetsMotionOverTheFlightTicks) {
         int32_t distance;  // whole units along x
         int32_t ticks;     // the whole ticks of flight expected
     } cases[] = {
-        {620, 100, 10},     // 10 units a tick
-        {620, 105, 10},     // whole ticks only
-        {62, 30000, 30000}, // far: D << 16 needs 64 bits
-        {0, 100, 0},        // a round that does not move: no lead, no division by zero
+        {620, 100, 10},      // 10 units a tick
+        {620, 105, 10},      // whole ticks only
+        {62, 30000, 30000},  // far: D << 16 needs 64 bits
+        {0, 100, 0},         // a round that does not move: no lead, no division by zero
     };
     for (const auto& c : cases) {
         ammo.velocity = c.velocity;

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 constexpr int32_t kNetGuided = roundtest::kAmmoRifle;
 
 struct RoundEventTest : roundtest::RoundTest {
@@ -32,8 +31,14 @@ struct RoundEventTest : roundtest::RoundTest {
         client_HasLocalPlayer = 1;
         RoundTest::TearDown();
     }
-    static void host() { server_SetNetworked(1); server_SetHost(1); }
-    static void client() { server_SetNetworked(1); server_SetHost(0); }
+    static void host() {
+        server_SetNetworked(1);
+        server_SetHost(1);
+    }
+    static void client() {
+        server_SetNetworked(1);
+        server_SetHost(0);
+    }
     static Round* missile() {
         Round* r = fire(kNetGuided, nullptr, 0, 0, 10);
         EXPECT_NE(nullptr, r);
@@ -54,8 +59,8 @@ TEST_F(RoundEventTest, WhatTheHostPacksAClientApplies) {
         int32_t retarget, phase;
         bool aim;
     } cases[] = {
-        {4, 6, true, false, 0, 0, false},   {5, 6, false, false, -1, 0, false}, {6, 9, false, true, -1, 0, false},
-        {7, 21, false, false, 0, 3, true},  {8, 17, false, false, -1, 0, true}, {9, 5, false, false, 0, 0, false},
+        {4, 6, true, false, 0, 0, false},  {5, 6, false, false, -1, 0, false}, {6, 9, false, true, -1, 0, false},
+        {7, 21, false, false, 0, 3, true}, {8, 17, false, false, -1, 0, true}, {9, 5, false, false, 0, 0, false},
     };
     for (const auto& c : cases) {
         round_ClearAll();
@@ -93,7 +98,7 @@ TEST_F(RoundEventTest, WhatTheHostPacksAClientApplies) {
     int32_t length = 0;
     EXPECT_EQ(-1, objnet_BuildRoundEvent(missile(), record, sizeof record, 6, &length));
     host();
-    EXPECT_EQ(-1, objnet_BuildRoundEvent(missile(), record, sizeof record, 3, &length));  // no such code
+    EXPECT_EQ(-1, objnet_BuildRoundEvent(missile(), record, sizeof record, 3, &length));         // no such code
     EXPECT_EQ(-1, objnet_BuildRoundEvent(missile(), record, kRoundEventHead + 15, 7, &length));  // does not fit
 }
 
@@ -149,12 +154,12 @@ TEST_F(RoundEventTest, BadRecordsChangeNothing) {
     const uint16_t id = r->id;
     std::vector<int32_t> tooMany(31, 1);  // 4 + 1 + 124 bytes: one more than a round event holds
     const std::vector<uint8_t> bad[] = {
-        fixtures::roundEventRecord(0, id, {}),                                    // no code
+        fixtures::roundEventRecord(0, id, {}),  // no code
         fixtures::roundEventRecord(0, id, missileEventPayload(8, tooMany)),
         fixtures::roundEventRecord(0, static_cast<uint16_t>(id + 1), missileEventPayload(8, {1, 2, 3})),
-        fixtures::roundEventRecord(0, id, missileEventPayload(3, {})),            // no such code
-        fixtures::roundEventRecord(0, id, missileEventPayload(6, {})),            // short
-        fixtures::roundEventRecord(0, id, missileEventPayload(6, {DCB_TOTAL})),   // outside the block
+        fixtures::roundEventRecord(0, id, missileEventPayload(3, {})),           // no such code
+        fixtures::roundEventRecord(0, id, missileEventPayload(6, {})),           // short
+        fixtures::roundEventRecord(0, id, missileEventPayload(6, {DCB_TOTAL})),  // outside the block
         fixtures::roundEventRecord(0, id, missileEventPayload(6, {-1})),
         fixtures::roundEventRecord(0, id, missileEventPayload(7, {5, 1, 2, 3})),  // no phase 5
         fixtures::roundEventRecord(0, id, missileEventPayload(7, {1, 1, 2})),     // short

@@ -33,8 +33,8 @@ namespace {
 
 using fixtures::PowerupDefBlock;
 
-constexpr int32_t kRifleClass = 6;    // CLASS_556MM
-constexpr int32_t kGrenadeClass = 10; // CLASS_GRENADEHE
+constexpr int32_t kRifleClass = 6;     // CLASS_556MM
+constexpr int32_t kGrenadeClass = 10;  // CLASS_GRENADEHE
 
 struct PowerupTest : ::testing::Test {
     testutil::ScratchDir dir;
@@ -117,8 +117,13 @@ struct PowerupTest : ::testing::Test {
 
 TEST_F(PowerupTest, ReadsEveryKeyAndDefaultsTheActions) {
     ASSERT_EQ(0, load({{"full",
-                        {{"respawn_time", "10"}, {"max_respawns", "3"}, {"hp", "-1"}, {"mana", "5"},
-                         {"weapon", "WPN_RIFLE_B"}, {"allammo", ""}, {"ammo", "CLASS_556MM -1"},
+                        {{"respawn_time", "10"},
+                         {"max_respawns", "3"},
+                         {"hp", "-1"},
+                         {"mana", "5"},
+                         {"weapon", "WPN_RIFLE_B"},
+                         {"allammo", ""},
+                         {"ammo", "CLASS_556MM -1"},
                          {"ammo", "CLASS_GRENADEHE 4"}},
                         {}},
                        {"longer_than_sixteen_chars", {{"weapon", "all"}}, {}}}));
@@ -151,12 +156,14 @@ TEST_F(PowerupTest, RefusedLinesAreLoggedAndIgnored) {
         {"powerup a\r\npowerup b\r\nend\r\n", "powerup.def(2): a at powerup: definition missing end", 1},
         {"powerup a\r\nbogus 1\r\nend\r\n", "powerup.def(2): a at bogus: unrecognized token", 1},
         {"powerup a\r\nammo CLASS_NOPE 3\r\nend\r\n", "powerup.def(2): a at ammo: ammo class error", 1},
-        {"powerup a\r\nweapon WPN_NOPE\r\nend\r\n", "powerup.def(2): a at weapon with param WPN_NOPE: Weapon not found", 1},
+        {"powerup a\r\nweapon WPN_NOPE\r\nend\r\n", "powerup.def(2): a at weapon with param WPN_NOPE: Weapon not found",
+         1},
         {"end\r\n", "powerup.def(1):  at end: definition missing start", 0},
         {"powerup a\r\nend\r\n", "powerup.def(2): a at : loaded", 1},
         {"powerup a\r\naction pickup\r\nend\r\nend\r\n", "powerup.def(3): a at a_pickup: loaded action", 1},
         // A refused action block: its lines are keys of the definition, its "end" closes the definition.
-        {"powerup a\r\naction touch\r\nsound x\r\nend\r\nhp 5\r\n", "powerup.def(2): a at action with param touch: Invalid for powerup", 1},
+        {"powerup a\r\naction touch\r\nsound x\r\nend\r\nhp 5\r\n",
+         "powerup.def(2): a at action with param touch: Invalid for powerup", 1},
         {"powerup a\r\naction\r\nend\r\n", "powerup.def(2): a at action with param : Invalid for powerup", 1},
         {"hp 5\r\nweapon x\r\n", "", 0},  // keys outside a definition are ignored silently
     };
@@ -217,12 +224,10 @@ TEST_F(PowerupTest, HealthDecidesBeforeAnythingIsGiven) {
         int16_t before, after;
         bool taken;
     } cases[] = {
-        {"25", 90, 115, true},    // the sum may pass the maximum
-        {"25", 100, 100, false},  // already at full health
-        {"-1", 40, 100, true},
-        {"-1", 100, 100, false},
-        {"0", 100, 100, true},    // no health: always taken
-        {"32700", 99, 32767, true},  // saturates at its field
+        {"25", 90, 115, true},                                                       // the sum may pass the maximum
+        {"25", 100, 100, false},                                                     // already at full health
+        {"-1", 40, 100, true},      {"-1", 100, 100, false}, {"0", 100, 100, true},  // no health: always taken
+        {"32700", 99, 32767, true},                                                  // saturates at its field
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.hp) + " at " + std::to_string(c.before));
@@ -241,8 +246,13 @@ TEST_F(PowerupTest, HealthDecidesBeforeAnythingIsGiven) {
 
 TEST_F(PowerupTest, AmmunitionManaAndWeapons) {
     ASSERT_EQ(0, load({{"crate",
-                        {{"ammo", "CLASS_GRENADEHE -1"}, {"ammo", "CLASS_MANA 50"}, {"ammo", "CLASS_HP 50"},
-                         {"mana", "7"}, {"allammo", ""}, {"weapon", "WPN_RIFLE_A"}, {"respawn_time", "1"}},
+                        {{"ammo", "CLASS_GRENADEHE -1"},
+                         {"ammo", "CLASS_MANA 50"},
+                         {"ammo", "CLASS_HP 50"},
+                         {"mana", "7"},
+                         {"allammo", ""},
+                         {"weapon", "WPN_RIFLE_A"},
+                         {"respawn_time", "1"}},
                         {}},
                        {"nothing", {{"weapon", "all"}}, {}}}));
     player_State.object = soldier;

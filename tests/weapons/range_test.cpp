@@ -35,7 +35,7 @@ TEST(SampleRange, FireTracesAgreeAndHit) {
         const char* expect;
     } cases[] = {
         {"30:WPN_RIFLE_B@2", 8, "hit round 3 class 3 object 7 material 19 damage 45"},  // the burst's third round
-        {"30:WPN_SHOTGUN@2", 3, "  round 8 pos"},                                        // eight pellets in flight
+        {"30:WPN_SHOTGUN@2", 3, "  round 8 pos"},                                       // eight pellets in flight
         {"30:WPN_MARKSMAN_GL@2", 60, "blast kind 4"},
     };
     for (const auto& c : cases) {
@@ -67,11 +67,12 @@ TEST(SampleRange, PowerupIsRefusedTakenAndBack) {
     testutil::ScratchDir dir;
     const std::string text = runSample(dir, "625 --touch 30:22@2:100 --touch 30:22@3:90");
     const std::string tools = testutil::buildDir() + "/tools/";
-    for (const char* expect : {"touch 22 by 30 hp 100 -> 100 of 100\n  powerup 22 present tick 2",
-                               "touch 22 by 30 hp 90 -> 115 of 100\n  powerup 22 taken, back in 620 tick 3",
-                               "powerup 22 present tick 624"})
+    for (const char* expect :
+         {"touch 22 by 30 hp 100 -> 100 of 100\n  powerup 22 present tick 2",
+          "touch 22 by 30 hp 90 -> 115 of 100\n  powerup 22 taken, back in 620 tick 3", "powerup 22 present tick 624"})
         EXPECT_NE(std::string::npos, text.find(expect)) << expect << "\n" << text.substr(0, 400);
-    EXPECT_NE(0, std::system((tools + "world_run " + dir.path() + " sample.bms 5 --touch 30:31@2 > /dev/null 2>&1").c_str()));
+    EXPECT_NE(
+        0, std::system((tools + "world_run " + dir.path() + " sample.bms 5 --touch 30:31@2 > /dev/null 2>&1").c_str()));
 }
 
 // The sample seeker flies along its crew's heading; a flare sent up on its path by the flare source

@@ -13,12 +13,14 @@
 #include "gfx/model.h"
 #include "hud/hud.h"
 #include "mission/hitnotes.h"
+#include "model_writer.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_ordnance.h"
 #include "multiplayer/fire.h"
 #include "multiplayer/objnet.h"
 #include "multiplayer/server.h"
 #include "terrain/env.h"
+#include "units.h"
 #include "weapons/ammodef.h"
 #include "weapons/ammopool.h"
 #include "weapons/round.h"
@@ -30,8 +32,6 @@
 #include "world/itemdef.h"
 #include "world/services.h"
 #include "world/tick.h"
-#include "model_writer.h"
-#include "units.h"
 #include "world/world_state.h"
 
 namespace roundtest {

@@ -202,8 +202,8 @@ TEST_F(GridTest, APassHitsWhatSteppingEachRoundOverWholeArraysHits) {
         round_ClearAll();
         for (int32_t i = 0; i < kRoundSlots; ++i) {
             const int32_t base = i & 1 ? 512 : 0;
-            PosRecord at{(base - 30 + gridRandom(60)) * U, (base - 30 + gridRandom(60)) * U, U + gridRandom(U),
-                         gridAngle(gridRandom(1 << 16)), (gridRandom(1 << 10) - (1 << 9)) * 65536, 0};
+            PosRecord at{(base - 30 + gridRandom(60)) * U, (base - 30 + gridRandom(60)) * U,         U + gridRandom(U),
+                         gridAngle(gridRandom(1 << 16)),   (gridRandom(1 << 10) - (1 << 9)) * 65536, 0};
             FireRecord f{};
             f.origin = &at;
             f.ammo = roundtest::kAmmoRifle;

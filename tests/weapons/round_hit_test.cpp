@@ -52,15 +52,15 @@ TEST_F(HitTest, DamageByArmourHeadShotsNoDieAndOneShot) {
         bool headShot;
     } cases[] = {
         {0, 0, 0, 100, false, false, 70, false},
-        {40, 0, 0, 100, false, false, 100, false},       // below the armour: nothing
-        {-1, 0, 0, 100, false, false, 100, false},       // immune to rounds
-        {0, 0, 14, 100, false, false, 10, true},         // head x3
+        {40, 0, 0, 100, false, false, 100, false},               // below the armour: nothing
+        {-1, 0, 0, 100, false, false, 100, false},               // immune to rounds
+        {0, 0, 14, 100, false, false, 10, true},                 // head x3
         {0, ITEMATTR_LANDABLE, 3, 200, false, false, 20, true},  // x6
         {0, ITEMATTR_LANDABLE, 14, 100, false, false, 70, false},
         {0, ITEMATTR_NODIE, 0, 20, false, false, 1, false},
-        {0, 0, 0, 1000, true, false, 500, false},        // 500 before multipliers
+        {0, 0, 0, 1000, true, false, 500, false},  // 500 before multipliers
         {0, 0, 14, 2000, true, false, 500, true},
-        {0, 0, 0, 100, true, true, 90, false},           // an AI round does its own damage
+        {0, 0, 0, 100, true, true, 90, false},  // an AI round does its own damage
     };
     for (const auto& c : cases) {
         def->armor1 = c.armour;
@@ -193,9 +193,7 @@ TEST_F(HitTest, BuildingGlassBreaksAndStopsTheRound) {
 TEST_F(HitTest, AVehicleBlockKeepsTheLastImpact) {
     DCB* truck = building(dcb_Arrays.items, &dcb_Arrays.itemCount);
     AIVehicleBlock block{};
-    const struct {
-        bool block, armed;
-    } cases[] = {{true, true}, {true, false}, {false, true}};
+    const struct { bool block, armed; } cases[] = {{true, true}, {true, false}, {false, true}};
     for (const auto& c : cases) {
         round_ClearAll();
         block = AIVehicleBlock{};
@@ -236,10 +234,8 @@ TEST_F(HitTest, KillZoneRoundsOnGroundAndWater) {
         Round* r = fire(kAmmoGrenade, shooter, 0, 0, 1);
         r->remainingAge -= c.elapsed;
         const int32_t dir[3] = {0, 0, -U};
-        if (c.water)
-            round_HitWater(r, 0, 0, 0, dir);
-        else
-            round_HitGround(r, 0, 0, 0);
+        if (c.water) round_HitWater(r, 0, 0, 0, dir);
+        else round_HitGround(r, 0, 0, 0);
         EXPECT_EQ(c.blasts, round_BlastCount()) << c.water << " " << c.elapsed;
         if (c.water || !c.elapsed) {
             EXPECT_FALSE(round_InUse()[round_IndexOf(r)]);
@@ -260,10 +256,10 @@ TEST_F(HitTest, BlastFallsOffAndStopsAtZeroWhileAKnifeGoesBelow) {
     const struct {
         int32_t ammo, distanceTenths, hp, hpAfter;
     } cases[] = {
-        {kAmmoBlast, 15, 40, 0},     // inside the minimum radius: full damage, stops at 0
-        {kAmmoBlast, 65, 100, 50},   // 6.0 past the body: 1 - 4/8 of 100
-        {kAmmoBlast, 125, 100, 100}, // beyond 10.0
-        {kAmmoKnife, 15, 100, -50},  // a knife takes hit points below 0
+        {kAmmoBlast, 15, 40, 0},      // inside the minimum radius: full damage, stops at 0
+        {kAmmoBlast, 65, 100, 50},    // 6.0 past the body: 1 - 4/8 of 100
+        {kAmmoBlast, 125, 100, 100},  // beyond 10.0
+        {kAmmoKnife, 15, 100, -50},   // a knife takes hit points below 0
     };
     for (const auto& c : cases) {
         target->hit_points = static_cast<int16_t>(c.hp);
@@ -297,14 +293,14 @@ TEST_F(HitTest, MedicZoneHealsTheHurtAndRevivesTheDownedOnce) {
         int32_t reviveWord, networked, host;
         int32_t heals, revives;
     } cases[] = {
-        {50, 0, 0, 1, 0, 0, 1, 1, 0},             // hurt: healed
-        {100, 0, 0, 1, 0, 0, 1, 0, 0},            // at full health: nothing
-        {0, DCB_DESTROYED, 0, 1, 0, 0, 1, 0, 1},      // downed: revived
-        {0, DCB_DESTROYED, 0, 1, 1, 0, 1, 0, 0},      // already revived
-        {50, 0, 0, 2, 0, 0, 1, 0, 0},             // the other side
-        {50, 0, DCB_DESTROYED, 1, 0, 0, 1, 0, 0},     // a dead medic
-        {0, DCB_DESTROYED, 0, 1, 0, 1, 0, 0, 0},      // a networked client decides nothing
-        {0, DCB_DESTROYED, 0, 1, 0, 1, 1, 0, 1},      // a networked host does
+        {50, 0, 0, 1, 0, 0, 1, 1, 0},              // hurt: healed
+        {100, 0, 0, 1, 0, 0, 1, 0, 0},             // at full health: nothing
+        {0, DCB_DESTROYED, 0, 1, 0, 0, 1, 0, 1},   // downed: revived
+        {0, DCB_DESTROYED, 0, 1, 1, 0, 1, 0, 0},   // already revived
+        {50, 0, 0, 2, 0, 0, 1, 0, 0},              // the other side
+        {50, 0, DCB_DESTROYED, 1, 0, 0, 1, 0, 0},  // a dead medic
+        {0, DCB_DESTROYED, 0, 1, 0, 1, 0, 0, 0},   // a networked client decides nothing
+        {0, DCB_DESTROYED, 0, 1, 0, 1, 1, 0, 1},   // a networked host does
     };
     for (const auto& c : cases) {
         mp_FireCalls = FireCalls{};

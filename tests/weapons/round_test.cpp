@@ -129,8 +129,8 @@ TEST_F(RoundTest, IdsComeFromThePresetOrTheCounterAndLookUpsFindLiveRoundsOnly) 
 
 TEST_F(RoundTest, BulletThroughAPersonGoesOnPastItsRadius) {
     DCB* target = tallPerson(1, 10, 0, 50);
-    ammo(kAmmoRifle)->velocity = 620 * 2;  // 20 units a tick: reaches the target in one tick
-    ammo(kAmmoRifle)->mass = U / 10;       // 40.0 energy: 20.0 left after the person
+    ammo(kAmmoRifle)->velocity = 620 * 2;            // 20 units a tick: reaches the target in one tick
+    ammo(kAmmoRifle)->mass = U / 10;                 // 40.0 energy: 20.0 left after the person
     Round* r = fire(kAmmoRifle, nullptr, 0, 0, 51);  // at the hips
     const int32_t speed = r->obj.vel[0];
     round_TickAll();
@@ -149,13 +149,13 @@ TEST_F(RoundTest, BulletThroughAPersonGoesOnPastItsRadius) {
 TEST_F(RoundTest, PosedBonesDecideWhatARoundMeets) {
     DCB* target = tallPerson(1, 10, 0, 50);
     const struct {
-        int32_t z;         // height of a trace along x through the target, 1/10 units
-        uint32_t broken;   // broken-part mask
+        int32_t z;        // height of a trace along x through the target, 1/10 units
+        uint32_t broken;  // broken-part mask
         bool model;
-        int32_t part;      // bone hit, -1 none
-    } cases[] = {{495, 0, true, -1},      // where a body centred on the position had its legs
-                 {516, 0, true, 5},       // the head
-                 {516, 1u << 5, true, 4}, // the head shot away: the neck below it
+        int32_t part;                      // bone hit, -1 none
+    } cases[] = {{495, 0, true, -1},       // where a body centred on the position had its legs
+                 {516, 0, true, 5},        // the head
+                 {516, 1u << 5, true, 4},  // the head shot away: the neck below it
                  {510, 0, false, -1}};
     for (const auto& c : cases) {
         target->broken_parts = c.broken;
@@ -370,20 +370,22 @@ TEST_F(RoundTest, ObjectTracesBySideMaterialAndMode) {
         uint8_t material;
         int32_t hit, distance;
     } cases[] = {
-        {5, -1, 0, 0, 0, 0, 3 * U},                     // from the front
-        {-1, 5, 0, 0, 0, 1, 0},                         // from behind, one side only
-        {-1, 5, 1, 0, 0, 0, 3 * U},                     // from behind with both sides
+        {5, -1, 0, 0, 0, 0, 3 * U},  // from the front
+        {-1, 5, 0, 0, 0, 1, 0},      // from behind, one side only
+        {-1, 5, 1, 0, 0, 0, 3 * U},  // from behind with both sides
         {5, -1, 0, kAmmoIgnorFoilage, kMaterialFoliage, 1, 0},
         {5, -1, 0, 0, kMaterialFoliage, 0, 3 * U},
-        {5, 3, 0, 0, 0, 1, 0},                          // stops short
+        {5, 3, 0, 0, 0, 1, 0},  // stops short
     };
     for (const auto& c : cases) {
-        for (int32_t n = 0; n < crate.cm.partStore[0].polygonCount; ++n) crate.cm.partStore[0].polygons[44 * n + 40] = c.material;
+        for (int32_t n = 0; n < crate.cm.partStore[0].polygonCount; ++n)
+            crate.cm.partStore[0].polygons[44 * n + 40] = c.material;
         RoundTrace t{};
         const int32_t from[3] = {U / 4, U / 4, c.fromZ * U}, to[3] = {U / 4, U / 4, c.toZ * U};
         ASSERT_TRUE(round_SetupTrace(&t, from, to));
         t.ammoFlags = c.ammoFlags;
-        EXPECT_EQ(c.hit, round_TraceObjects(dcb_Arrays.decorations, 1, &t, c.bothSides)) << c.fromZ << " " << c.material;
+        EXPECT_EQ(c.hit, round_TraceObjects(dcb_Arrays.decorations, 1, &t, c.bothSides))
+            << c.fromZ << " " << c.material;
         if (c.hit == 0) {
             EXPECT_NEAR(c.distance, t.hitDistance, 64);
             EXPECT_EQ(c.material, t.hitMaterial);
@@ -394,7 +396,8 @@ TEST_F(RoundTest, ObjectTracesBySideMaterialAndMode) {
         first.ammoFlags = c.ammoFlags;
         // the first-hit trace takes any crossing
         const bool crosses = (c.fromZ > 2) != (c.toZ > 2) && !(c.ammoFlags && c.material == kMaterialFoliage);
-        EXPECT_EQ(crosses ? 1 : 0, round_SegmentClearOfObjects(dcb_Arrays.decorations, 1, &first) == 0 ? 1 : 0) << c.fromZ;
+        EXPECT_EQ(crosses ? 1 : 0, round_SegmentClearOfObjects(dcb_Arrays.decorations, 1, &first) == 0 ? 1 : 0)
+            << c.fromZ;
     }
     box->flags |= 0x20000000;  // not hit by rounds
     RoundTrace t{};

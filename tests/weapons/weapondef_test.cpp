@@ -34,9 +34,9 @@ struct WeaponDefTest : ::testing::Test {
         action_ClearAll();
         wpn_ResetRun();
         wpn_InitTable();
-        fixtures::writeBytes("ammo.def", fixtures::ammoDefFile({{"base", {{"velocity", "620"}}, {}},
-                                                               {"AMMO_RIFLE", {{"velocity", "900"}}, {}}},
-                                                              false));
+        fixtures::writeBytes(
+            "ammo.def", fixtures::ammoDefFile(
+                            {{"base", {{"velocity", "620"}}, {}}, {"AMMO_RIFLE", {{"velocity", "900"}}, {}}}, false));
         ammodef_LoadAll("ammo.def");
     }
     void TearDown() override {
@@ -66,19 +66,35 @@ struct WeaponDefTest : ::testing::Test {
 
 TEST_F(WeaponDefTest, KeysAndTheirConversions) {
     ASSERT_EQ(0, load({{"M16",
-                        {{"pos", "1 2 3 90 10 5"}, {"tpos", "4 5 6 1 2 3"}, {"targetyawrange", "30"},
-                         {"targetpitchmin", "20"}, {"targetpitchmax", "15"}, {"category", "12"}, {"rank", "24"},
-                         {"ammoclass", "CLASS_556MM 0"}, {"clipslot", "-3"}, {"error_hip", "0.5"},
-                         {"classrounds", "medic 40"}, {"charfilter", "gunner"}, {"flags", "Burst"},
-                         {"flags", "grimward"}, {"round_type", "AMMO_RIFLE"}, {"renderfov", "65"},
-                         {"weapon_class", "secondary"}, {"scope_max_zero", "8 25 100"},
+                        {{"pos", "1 2 3 90 10 5"},
+                         {"tpos", "4 5 6 1 2 3"},
+                         {"targetyawrange", "30"},
+                         {"targetpitchmin", "20"},
+                         {"targetpitchmax", "15"},
+                         {"category", "12"},
+                         {"rank", "24"},
+                         {"ammoclass", "CLASS_556MM 0"},
+                         {"clipslot", "-3"},
+                         {"error_hip", "0.5"},
+                         {"classrounds", "medic 40"},
+                         {"charfilter", "gunner"},
+                         {"flags", "Burst"},
+                         {"flags", "grimward"},
+                         {"round_type", "AMMO_RIFLE"},
+                         {"renderfov", "65"},
+                         {"weapon_class", "secondary"},
+                         {"scope_max_zero", "8 25 100"},
                          {"launchuserpoint", "muzzle_point_with_a_long_name"}},
                         {}}},
                       true, {{"CLASS_556MM", -300}}));
     const WeaponDef* d = wpn_GetDef(1);
     ASSERT_NE(nullptr, d);
     const int32_t deg = 11930464;
-    const int32_t pos[6] = {1, 2, 3, static_cast<int32_t>(90.0f * deg), static_cast<int32_t>(10.0f * deg),
+    const int32_t pos[6] = {1,
+                            2,
+                            3,
+                            static_cast<int32_t>(90.0f * deg),
+                            static_cast<int32_t>(10.0f * deg),
                             static_cast<int32_t>(5.0f * deg)};
     EXPECT_EQ(0, std::memcmp(pos, d->viewPos, sizeof pos));
     EXPECT_EQ(0, std::memcmp(pos, d->currentViewPos, sizeof pos));
@@ -111,9 +127,15 @@ TEST_F(WeaponDefTest, KeysAndTheirConversions) {
 
 TEST_F(WeaponDefTest, FailureLines) {
     EXPECT_EQ(1, load({{"A",
-                        {{"round_type", "nothing"}, {"flags", "bogus"}, {"ammoclass", "CLASS_NONE 2"},
-                         {"charfilter", "pilot"}, {"pos", "1 2 3"}, {"rank", "-1"}, {"statid", ""},
-                         {"crosshair", "nofile.tga"}, {"gfx3", "nomodel"}},
+                        {{"round_type", "nothing"},
+                         {"flags", "bogus"},
+                         {"ammoclass", "CLASS_NONE 2"},
+                         {"charfilter", "pilot"},
+                         {"pos", "1 2 3"},
+                         {"rank", "-1"},
+                         {"statid", ""},
+                         {"crosshair", "nofile.tga"},
+                         {"gfx3", "nomodel"}},
                         {{"dance", {}}}},
                        {"B", {}, {}, false},
                        {"C", {}, {}}},

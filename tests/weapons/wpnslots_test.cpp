@@ -36,14 +36,19 @@ struct WpnSlotsTest : ::testing::Test {
         wpnslots_ClearMessages();
         fixtures::writeBytes("ammo.def", fixtures::ammoDefFile({{"base", {{"velocity", "620"}}, {}}}, false));
         ammodef_LoadAll("ammo.def");
-        fixtures::writeBytes("weapon.def",
-                             fixtures::weaponDefFile({}, {{"RIFLE", {{"category", "1"}, {"rank", "2"}}, {}},
-                                                          {"SCOPED", {{"category", "1"}, {"rank", "3"}, {"flags", "Scoped"},
-                                                                      {"scope_max_zero", "8 25 100"}, {"scope_max_mag", "4"}}, {}},
-                                                          {"OTHER", {{"category", "1"}, {"rank", "2"}}, {}},
-                                                          {"WPN_MEDPACK", {{"category", "4"}}, {}},
-                                                          {"KNIFE", {}, {}}},
-                                                     false));
+        fixtures::writeBytes("weapon.def", fixtures::weaponDefFile({},
+                                                                   {{"RIFLE", {{"category", "1"}, {"rank", "2"}}, {}},
+                                                                    {"SCOPED",
+                                                                     {{"category", "1"},
+                                                                      {"rank", "3"},
+                                                                      {"flags", "Scoped"},
+                                                                      {"scope_max_zero", "8 25 100"},
+                                                                      {"scope_max_mag", "4"}},
+                                                                     {}},
+                                                                    {"OTHER", {{"category", "1"}, {"rank", "2"}}, {}},
+                                                                    {"WPN_MEDPACK", {{"category", "4"}}, {}},
+                                                                    {"KNIFE", {}, {}}},
+                                                                   false));
         wpn_LoadDefs("weapon.def");
     }
     void TearDown() override {

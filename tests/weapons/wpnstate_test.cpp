@@ -10,12 +10,12 @@
 #include "character/player.h"
 #include "character/playerweapon.h"
 #include "engine/mathf.h"
+#include "frontend/settings.h"
 #include "particles/pfx.h"
 #include "particles/ptlmgr.h"
 #include "ptl_writer.h"
-#include "scratch.h"
-#include "frontend/settings.h"
 #include "round_fixture.h"
+#include "scratch.h"
 #include "weapons/weapondef.h"
 #include "world/action.h"
 
@@ -167,10 +167,14 @@ TEST_F(MachineTest, TriggerByWeaponKindAndState) {
         uint32_t flags;
         int32_t state, result, requested;
     } cases[] = {
-        {0, kStateIdle, 1, kStateFire},          {0, kStateEmptyIdle, 1, kStateEmpty},
-        {0, kStateRecoil, 0, kStateIdle},        {0, kStateReload, 0, kStateIdle},
-        {kWpnAuto, kStateIdle, 1, kStateFire},   {kWpnAuto, kStateRecoil, 1, kStateFire},
-        {kWpnAuto, kStateEmptyIdle, 0, kStateEmpty}, {kWpnAuto, kStateReload, 0, kStateIdle},
+        {0, kStateIdle, 1, kStateFire},
+        {0, kStateEmptyIdle, 1, kStateEmpty},
+        {0, kStateRecoil, 0, kStateIdle},
+        {0, kStateReload, 0, kStateIdle},
+        {kWpnAuto, kStateIdle, 1, kStateFire},
+        {kWpnAuto, kStateRecoil, 1, kStateFire},
+        {kWpnAuto, kStateEmptyIdle, 0, kStateEmpty},
+        {kWpnAuto, kStateReload, 0, kStateIdle},
     };
     for (const auto& c : cases) {
         def.flags = c.flags;
@@ -179,7 +183,8 @@ TEST_F(MachineTest, TriggerByWeaponKindAndState) {
         EXPECT_EQ(c.result, wpn_Trigger(&slot, kFireCommand, 7)) << c.flags << " " << c.state;
         EXPECT_EQ(c.requested, slot.requestedState) << c.flags << " " << c.state;
         EXPECT_EQ(7, slot.speedScale);
-        EXPECT_EQ(c.state == kStateIdle || ((c.flags & kWpnAuto) && c.state == kStateRecoil), wpn_CanTrigger(&slot) != 0);
+        EXPECT_EQ(c.state == kStateIdle || ((c.flags & kWpnAuto) && c.state == kStateRecoil),
+                  wpn_CanTrigger(&slot) != 0);
     }
     InventorySlot empty{};
     EXPECT_EQ(0, wpn_Trigger(&empty, kFireCommand, 0));
@@ -193,15 +198,15 @@ TEST_F(MachineTest, FireChecksAirWaterClipAndPool) {
         int32_t ok, requested;
     } cases[] = {
         {30, 5, 0, 0, 0, 1, kStateIdle},
-        {30, 0, 10, 0, 0, 0, kStateRecoil},       // recoil's step then asks for the reload
+        {30, 0, 10, 0, 0, 0, kStateRecoil},  // recoil's step then asks for the reload
         {30, 0, 0, 0, 0, 0, kStateEmptyIdle},
-        {30, 5, 0, 0x2000, 0, 0, kStateIdle},     // in the air and rising
+        {30, 5, 0, 0x2000, 0, 0, kStateIdle},  // in the air and rising
         {30, 5, 0, 0x2000, kWpnOkWhileJumping, 1, kStateIdle},
-        {30, 5, 0, 0x20000, 0, 0, kStateEmpty},   // swimming under water
+        {30, 5, 0, 0x20000, 0, 0, kStateEmpty},  // swimming under water
         {30, 5, 0, 0x20000, kWpnUnderwater, 1, kStateIdle},
-        {-1, 0, 3, 0, 0, 1, kStateIdle},          // clipless: a pool of one shot fires
+        {-1, 0, 3, 0, 0, 1, kStateIdle},  // clipless: a pool of one shot fires
         {-1, 0, 2, 0, 0, 0, kStateEmptyIdle},
-        {-1, 0, -1, 0, 0, 1, kStateIdle},         // a pool below 0 never runs out
+        {-1, 0, -1, 0, 0, 1, kStateIdle},  // a pool below 0 never runs out
     };
     env_State.waterHeight = 60 * U;
     owner->vel[2] = 1;
@@ -213,7 +218,8 @@ TEST_F(MachineTest, FireChecksAirWaterClipAndPool) {
         wpn_State.localPools.pools[6] = c.pool;
         owner->flags = c.ownerFlags;
         slot.requestedState = kStateIdle;
-        EXPECT_EQ(c.ok, wpn_CheckFire(&slot, owner)) << c.clipSize << " " << c.clip << " " << c.pool << " " << c.ownerFlags;
+        EXPECT_EQ(c.ok, wpn_CheckFire(&slot, owner))
+            << c.clipSize << " " << c.clip << " " << c.pool << " " << c.ownerFlags;
         EXPECT_EQ(c.requested, slot.requestedState) << c.clipSize << " " << c.clip << " " << c.pool;
     }
     EXPECT_EQ(0, wpn_CheckFire(nullptr, owner));
@@ -243,7 +249,8 @@ TEST_F(MachineTest, WeaponChangeLowersAndRaisesOver31RunsEachAndEmplacedAtOnce) 
         EXPECT_EQ(nullptr, player_State.weapon.pendingSlot);
         EXPECT_EQ(1, player_State.combatRecord.weaponChanges - (emplaced ? 1 : 0));
         last = kSwitchLowered;
-        for (ticks = 0; ticks < 100 && !(otherSlot.state == kStateIdle && otherSlot.countdown == 0 && ticks > 2); ++ticks) {
+        for (ticks = 0; ticks < 100 && !(otherSlot.state == kStateIdle && otherSlot.countdown == 0 && ticks > 2);
+             ++ticks) {
             wpn_TickAll();
             if (otherSlot.state == kStateSwitchTo && otherSlot.switchProgress > last) ++raising;
             last = otherSlot.switchProgress;
@@ -326,12 +333,11 @@ struct FlashEffect {
         pfx_Shutdown();
         ::mkdir(dir.file("ptl").c_str(), 0755);
         ::mkdir(dir.file("tga").c_str(), 0755);
-        const std::string text = fixtures::makePtl(
-            {fixtures::ptlParticle("p", {{"flags", {"EMITVECTOR NEVERAGE"}, {}},
-                                     {"emit_burst", {"1"}, {}},
-                                     {"speed", {"0"}, {}},
-                                     {"gravity", {"0"}, {}}}),
-             fixtures::ptlEffect("flash", {"p"})});
+        const std::string text = fixtures::makePtl({fixtures::ptlParticle("p", {{"flags", {"EMITVECTOR NEVERAGE"}, {}},
+                                                                                {"emit_burst", {"1"}, {}},
+                                                                                {"speed", {"0"}, {}},
+                                                                                {"gravity", {"0"}, {}}}),
+                                                    fixtures::ptlEffect("flash", {"p"})});
         EXPECT_TRUE(testutil::writeFile(dir.file("ptl/a.ptl"), text));
         pfx_SetProgramFolder(dir.path().c_str());
         pfx_LoadDefinitions(0);

@@ -60,7 +60,7 @@ TEST_F(ActionTest, FunctionParametersPack) {
         {"function wpn_std_fire 2 3", 0x20003},
         {"function wpn_std_fire 1 2 3", 0x10203},
         {"function wpn_std_fire 1 2 3 4", 0x01020304},
-        {"function wpn_std_fire 1 2 3 4 5", 0},       // more than four: left as it was
+        {"function wpn_std_fire 1 2 3 4 5", 0},        // more than four: left as it was
         {"function wpn_std_fire 1 131071", 0x1FFFF},   // the second of two keeps its low 16 bits
         {"function wpn_std_fire 1 300 301", 0x12C2D},  // the others their low bytes
     };
@@ -116,7 +116,8 @@ TEST_F(ActionTest, ErrorsStopTheFileOrFallBack) {
         {{{"fire", {"ctrlreg NOT_A_REGISTER"}}}, 1, "Couldn't find ctrlreg (NOT_A_REGISTER) for action (WPN_fire)"},
         {{{"fire", {"soundset NOSUCHSET"}}}, 1, "Couldn't find soundset (NOSUCHSET) for action (WPN_fire)"},
         {{{"fire", {"particle NoEffect"}}}, 1, "Couldn't find particle (NoEffect) for action (WPN_fire)"},
-        {{{"fire", {"function no_such_fn 1", "delay 3"}}}, 0,
+        {{{"fire", {"function no_such_fn 1", "delay 3"}}},
+         0,
          "Couldn't find function (no_such_fn) for action (WPN_fire)"},
         {{{"fire", {"unknownkey 1", "delay 3"}}}, 0, ""},
     };
@@ -308,7 +309,9 @@ TEST_F(ActionTest, BaseActionWarmsOnlyAFiringSlot) {
         int32_t countdown;
         uint8_t expected;
     } const cases[] = {
-        {kStateFire, true, 0, 1, 10}, {kStateFire, true, 15, 0, 20}, {kStateIdle, true, 0, 1, 0},
+        {kStateFire, true, 0, 1, 10},
+        {kStateFire, true, 15, 0, 20},
+        {kStateIdle, true, 0, 1, 0},
         {kStateFire, false, 7, 1, 7},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // The bird flock, the searchlight, the diving animal and the underwater predator.
-#include "world/class_animal.h"
 #include "character/person_state.h"
-#include "weapons/round_hit.h"
 #include "terrain/env.h"
+#include "weapons/round_hit.h"
+#include "world/class_animal.h"
 #include "world/class_fns.h"
 #include "world_fixture.h"
 
@@ -67,7 +67,8 @@ TEST_F(AnimalTest, SearchlightSkipsItsOwnSideAndClientsOnlyTurn) {
     EXPECT_EQ(1, light->class_state.words[0]);
     EXPECT_EQ(0x20000001, light->heading);
 
-    server_SetNetworked(1); server_SetHost(0);
+    server_SetNetworked(1);
+    server_SetHost(0);
     DCB* remote = item(1, worldtest::kBarrel);
     remote->def->kind.timed.addTime = 0x100;
     remote->heading = 0x10000000;  // the host's heading
@@ -116,9 +117,9 @@ TEST_F(AnimalTest, PredatorHuntsSwimmersOnlyNearTheWater) {
         int32_t z;
         uint32_t flags;
         bool found;
-    } cases[] = {{0x120000, 0, false},                 // 2.0 above the water
-                 {0x110000, 0, true},                  // exactly 1.0 above: still hunted
-                 {0xE0000, PERSON_IN_WATER, true}};    // swimming
+    } cases[] = {{0x120000, 0, false},               // 2.0 above the water
+                 {0x110000, 0, true},                // exactly 1.0 above: still hunted
+                 {0xE0000, PERSON_IN_WATER, true}};  // swimming
     int32_t lastChance = 0;
     for (const Case& c : cases) {
         DCB* p = person(0, 2, 0x80000);
@@ -142,9 +143,9 @@ TEST_F(AnimalTest, PredatorDepthKeeping) {
     DCB* fish = item(0, worldtest::kBarrel);
     struct Case {
         int32_t z, vspeed, fast, change;
-    } cases[] = {{0, 0, 1, 64},        {0, 256, 1, 0},       {0x30000, 0, 1, -64}, {0x30000, -256, 1, 0},
-                 {0x18000, 40, 1, -32}, {0x18000, -40, 1, 32}, {0x18000, 0, 1, 0},  {0, 0, 0, 8},
-                 {0x30000, 0, 0, -8}};
+    } cases[] = {{0, 0, 1, 64},         {0, 256, 1, 0},        {0x30000, 0, 1, -64},
+                 {0x30000, -256, 1, 0}, {0x18000, 40, 1, -32}, {0x18000, -40, 1, 32},
+                 {0x18000, 0, 1, 0},    {0, 0, 0, 8},          {0x30000, 0, 0, -8}};
     for (const Case& c : cases) {
         fish->pos[2] = c.z;
         fish->class_state.words[0] = c.vspeed;

@@ -69,12 +69,9 @@ TEST_F(CamTest, DeadPlayerChasePullsIn) {
     cam_SetTarget(jeep, kCamChase);
     int32_t expected = kCamDeadDistance;
     for (int call = 0; call < 120; ++call) {
-        if (expected > 0x70000)
-            expected -= 0x10000;
-        else if (expected - kCamDefaultDistance <= 8)
-            expected = kCamDefaultDistance;
-        else
-            expected -= (expected - kCamDefaultDistance) / 8;
+        if (expected > 0x70000) expected -= 0x10000;
+        else if (expected - kCamDefaultDistance <= 8) expected = kCamDefaultDistance;
+        else expected -= (expected - kCamDefaultDistance) / 8;
         cam_Update();
         ASSERT_EQ(expected, cam_State.distance) << "call " << call;
     }
@@ -92,8 +89,10 @@ TEST_F(CamTest, ChaseDistanceBehindTheTarget) {
     struct Case {
         bool neighbours;
         int32_t distance, behind;
-    } cases[] = {{false, 0x30000, 0x30000}, {true, 0x30000, 0x2C000},  // last probe: 2.75
-                 {true, 0x80000, 0x80000},  {true, 0x4000, -0x2000}};  // below 0.5: the pivot
+    } cases[] = {{false, 0x30000, 0x30000},
+                 {true, 0x30000, 0x2C000},  // last probe: 2.75
+                 {true, 0x80000, 0x80000},
+                 {true, 0x4000, -0x2000}};  // below 0.5: the pivot
     DCB* list[1] = {me};
     for (const Case& c : cases) {
         jeep->neighbours = c.neighbours ? list : nullptr;
@@ -117,7 +116,7 @@ TEST_F(CamTest, ChaseStaysAboveWaterAndGround) {
     cam_State.smoothPoint[2] = 0x8000;
     cam_Update();
     EXPECT_EQ(0x4000, cam_State.position[2]);  // terrain 0 + 0.25
-    me->flags |= 0x10;  // indoors: only kept at or above 0
+    me->flags |= 0x10;                         // indoors: only kept at or above 0
     cam_Update();
     EXPECT_EQ(0, cam_State.position[2]);
 }

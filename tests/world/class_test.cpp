@@ -166,7 +166,8 @@ TEST(EnableItemType, BindsModelsOnFirstLoad) {
     dcb_EnableItemType(1);
     EXPECT_EQ(nullptr, def->models[0]);
     const std::vector<std::string> expected = {"Illegal Item Type, dcb_EnableItemType",
-                                               "Illegal Item Type, dcb_EnableItemType", "Missing 3di(s) from soldier/n"};
+                                               "Illegal Item Type, dcb_EnableItemType",
+                                               "Missing 3di(s) from soldier/n"};
     EXPECT_EQ(expected, log);
     itemdef_Reset();
 

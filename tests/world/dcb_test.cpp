@@ -10,9 +10,9 @@
 
 #include "character/charattr.h"
 #include "character/player.h"
-#include "model_seed.h"
 #include "hud/hud.h"
 #include "mission/mission.h"
+#include "model_seed.h"
 #include "multiplayer/server.h"
 #include "world/world_state.h"
 
@@ -22,9 +22,9 @@ namespace {
 struct DcbTest : ::testing::Test {
     void SetUp() override {
         itemdef_FreeAll();
-        const char* kinds[][3] = {{"unused", "6", ""},  {"soldier", "3", "Aidata"}, {"jeep", "1", ""},
-                                  {"hut", "5", ""},     {"marker", "4", ""},        {"effect", "8", ""},
-                                  {"barrel", "6", ""},  {"civilian", "3", ""}};
+        const char* kinds[][3] = {{"unused", "6", ""}, {"soldier", "3", "Aidata"}, {"jeep", "1", ""},
+                                  {"hut", "5", ""},    {"marker", "4", ""},        {"effect", "8", ""},
+                                  {"barrel", "6", ""}, {"civilian", "3", ""}};
         for (int i = 0; i < 8; ++i) {
             ItemDef* d = itemdef_Grow();
             std::strcpy(d->name, kinds[i][0]);
@@ -68,7 +68,8 @@ TEST_F(DcbTest, ObjectIndicesCoverTheWholeBlock) {
     EXPECT_EQ(0, dcb_PersonIndex(nullptr));
     DCB outside{};
     EXPECT_EQ(0, dcb_PersonIndex(&outside));
-    for (int32_t index : {1, 256, 257, 1457, 2657, 3425, 3552}) EXPECT_EQ(index, dcb_PersonIndex(dcb_PersonFromIndex(index)));
+    for (int32_t index : {1, 256, 257, 1457, 2657, 3425, 3552})
+        EXPECT_EQ(index, dcb_PersonIndex(dcb_PersonFromIndex(index)));
     EXPECT_EQ(nullptr, dcb_PersonFromIndex(0));
     EXPECT_EQ(nullptr, dcb_PersonFromIndex(3553));
     EXPECT_TRUE(dcb_IsObject(&dcb_Arrays.people[0]));
@@ -138,8 +139,12 @@ TEST_F(DcbTest, CopyChoosesTheArrayByCategory) {
         int32_t defIndex;
         DCB* expected;
     };
-    const Case cases[] = {{2, &dcb_Arrays.items[0]},       {6, &dcb_Arrays.items[1]}, {3, &dcb_Arrays.decorations[0]},
-                          {7, &dcb_Arrays.people[0]},      {4, nullptr},              {5, nullptr}};
+    const Case cases[] = {{2, &dcb_Arrays.items[0]},
+                          {6, &dcb_Arrays.items[1]},
+                          {3, &dcb_Arrays.decorations[0]},
+                          {7, &dcb_Arrays.people[0]},
+                          {4, nullptr},
+                          {5, nullptr}};
     for (const Case& c : cases) {
         place(&source, c.defIndex);
         DCB* copy = dcb_CopyToPool(&source);
@@ -165,7 +170,7 @@ TEST_F(DcbTest, DeletedSlotsAreReusedByThePoolCopyOnly) {
     EXPECT_EQ(257, a->slot_number);
     EXPECT_EQ(0, a->live);
     EXPECT_EQ(&dcb_Arrays.items[2], dcb_CopyToItems(&source));  // the freed slot is skipped
-    EXPECT_EQ(a, dcb_CopyToPool(&source));                       // but reused here
+    EXPECT_EQ(a, dcb_CopyToPool(&source));                      // but reused here
     EXPECT_EQ(&dcb_Arrays.people[0], dcb_CopyToPeople(&source));
     DCB empty{};
     EXPECT_EQ(nullptr, dcb_CopyToItems(&empty));
@@ -227,8 +232,8 @@ TEST_F(DcbTest, HitPointsOfTheLocalPlayer) {
         bool local;
         int32_t networked, difficulty, expected;
     };
-    const Case cases[] = {{true, 0, -1, 200}, {true, 0, 1, 50}, {true, 0, 0, 100}, {true, 1, -1, 100},
-                          {true, 1, 1, 100},  {false, 0, -1, 100}};
+    const Case cases[] = {{true, 0, -1, 200}, {true, 0, 1, 50},  {true, 0, 0, 100},
+                          {true, 1, -1, 100}, {true, 1, 1, 100}, {false, 0, -1, 100}};
     for (const Case& c : cases) {
         player_State.object = c.local ? p : nullptr;
         server_SetNetworked(c.networked);

@@ -9,23 +9,23 @@
 #include <vector>
 
 #include "engine/bytes.h"
-#include "gfx/model_cache.h"
-#include "gfx/r3d.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
 #include "gfx/ghw_objects.h"
+#include "gfx/model_cache.h"
+#include "gfx/r3d.h"
 #include "gfx/translucent.h"
 #include "model_shot.h"
 #include "sample_wrecks.h"
 #include "shot_scene.h"
+#include "units.h"
 #include "world/debris.h"
 #include "world/view.h"
 #include "wreck_scene.h"
-#include "units.h"
 
 namespace {
 
- constexpr int32_t W = 64, H = 48;
+constexpr int32_t W = 64, H = 48;
 
 struct Frame {
     std::vector<uint32_t> pixels;
@@ -94,8 +94,8 @@ TEST(DebrisDraw, LevelBySwitchValuesAndLevelCount) {
         float v;
         int32_t level;
     } const cases[] = {
-        {4, 2.5f, 0}, {4, 1.75f, 1}, {4, 1.25f, 2}, {4, 0.9f, 3}, {4, 2.0f, 1},  // equal is not above
-        {1, 0.9f, 0}, {2, 0.9f, 1}, {3, 0.9f, 2}, {2, 1.25f, 1},
+        {4, 2.5f, 0}, {4, 1.75f, 1}, {4, 1.25f, 2}, {4, 0.9f, 3},  {4, 2.0f, 1},  // equal is not above
+        {1, 0.9f, 0}, {2, 0.9f, 1},  {3, 0.9f, 2},  {2, 1.25f, 1},
     };
     for (const Case& c : cases) {
         ModelNode m{};

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/mathf.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
+#include "gfx/model_draw.h"
 #include "particles/pfx.h"
 #include "particles/ptlmgr.h"
-#include "terrain/env.h"
-#include "engine/mathf.h"
-#include "gfx/model_draw.h"
 #include "parts_model.h"
+#include "terrain/env.h"
+#include "units.h"
 #include "world/dcb.h"
 #include "world/view.h"
 #include "world_fixture.h"
-#include "units.h"
 
 namespace {
 

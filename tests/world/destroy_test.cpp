@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "ai/debris_move.h"
-#include "parts_model.h"
 #include "particles/pfx.h"
 #include "particles/ptlmgr.h"
+#include "parts_model.h"
 #include "terrain/env.h"
+#include "units.h"
 #include "world/debris.h"
 #include "world/itemdef.h"
 #include "world/services.h"
 #include "world/world_state.h"
 #include "world_fixture.h"
-#include "units.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST_F(DestroyTest, UnitTypeChoosesTheRow) {
         ThinkFn think;
         bool staticKept;
     } cases[] = {
-        {4, 0xC, nullptr, false},          {9, 0xC, nullptr, false},        {1, 0xC, destroy_WreckFall, true},
+        {4, 0xC, nullptr, false},           {9, 0xC, nullptr, false},         {1, 0xC, destroy_WreckFall, true},
         {10, 0xC, destroy_WreckFall, true}, {3, 0xC, aiveh_CrashThink, true}, {5, 0x4, destroy_SinkType5, true},
         {11, 0xC, nullptr, true},
     };
@@ -158,10 +158,8 @@ TEST_F(DestroyTest, ABoatRestsInShallowWaterAndIsRemovedInDeep) {
         }
         ASSERT_LT(steps, 5000);
         EXPECT_EQ(c.removed, o->def_index == 0);
-        if (c.removed)
-            EXPECT_LT(lowest, -24 * U);  // removed on the step that took it past 25 under
-        else
-            EXPECT_EQ(0, o->pos[2]);  // on the bottom
+        if (c.removed) EXPECT_LT(lowest, -24 * U);  // removed on the step that took it past 25 under
+        else EXPECT_EQ(0, o->pos[2]);               // on the bottom
     }
 }
 
@@ -171,7 +169,8 @@ TEST_F(DestroyTest, ShipsHeelThenSinkOrSettle) {
         int32_t water;
         bool removed;
         const char* sound;  // played once on the way down
-    } cases[] = {{6, 40, true, "SHSM_HEEL"}, {6, 8, false, nullptr}, {7, 40, true, "SHIP_HEEL"}, {8, 40, false, nullptr}};
+    } cases[] = {
+        {6, 40, true, "SHSM_HEEL"}, {6, 8, false, nullptr}, {7, 40, true, "SHIP_HEEL"}, {8, 40, false, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unitType * 100 + c.water);
         g_destroyWatch = DestroyWatch{};

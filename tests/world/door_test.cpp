@@ -2,13 +2,13 @@
 // element steps, the target's hit rule, the open test and the elevator's ride.
 #include <cmath>
 
+#include "units.h"
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
 #include "world/door.h"
 #include "world/element.h"
 #include "world/world_state.h"
 #include "world_fixture.h"
-#include "units.h"
 
 using namespace worldtest;
 
@@ -57,7 +57,8 @@ struct DoorTest : WorldTest {
         b->pos[2] = 3 * U;
         b->class_state.words[kDoorSlotWord] = 4;
         dcb_Arrays.decorationCount = 1;
-        for (int i = 0; i < 2; ++i) world_State.animElements[4 + i] = AnimElement{0, 0, b->def->kind.doors.openRate, 90, b, i + 1};
+        for (int i = 0; i < 2; ++i)
+            world_State.animElements[4 + i] = AnimElement{0, 0, b->def->kind.doors.openRate, 90, b, i + 1};
         world_State.animElementCount = 6;
         return b;
     }
@@ -155,7 +156,7 @@ TEST_F(DoorTest, TargetHitChecksDoorNButSwingsDoorNMinusFirstDoor) {
         {1, 1, DOOR_CLOSED, DOOR_OPEN, DOOR_OPENING, DOOR_OPEN},
         {0, 0, DOOR_CLOSED, DOOR_CLOSED, DOOR_CLOSED, DOOR_CLOSED},
         {0, 31, DOOR_CLOSED, DOOR_CLOSED, DOOR_CLOSED, DOOR_CLOSED},
-        {0, 3, DOOR_CLOSED, DOOR_CLOSED, DOOR_CLOSED, DOOR_CLOSED},   // beyond the doors
+        {0, 3, DOOR_CLOSED, DOOR_CLOSED, DOOR_CLOSED, DOOR_CLOSED},  // beyond the doors
     };
     for (const auto& c : cases) {
         itemdef_Get(kHut)->kind.doors.firstDoor = c.first;
@@ -178,7 +179,9 @@ TEST_F(DoorTest, OnlyAFullyOpenFirstDoorCountsAsOpen) {
     const struct {
         int32_t first, second;
         bool open;
-    } cases[] = {{DOOR_OPEN, DOOR_CLOSED, true}, {DOOR_OPENING, DOOR_OPEN, false}, {DOOR_CLOSING, DOOR_OPEN, false},
+    } cases[] = {{DOOR_OPEN, DOOR_CLOSED, true},
+                 {DOOR_OPENING, DOOR_OPEN, false},
+                 {DOOR_CLOSING, DOOR_OPEN, false},
                  {DOOR_CLOSED, DOOR_OPEN, false}};
     for (const auto& c : cases) {
         world_State.animElements[4].state = c.first;

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "box_model.h"
+#include "units.h"
 #include "world/fall.h"
 #include "world/query.h"
 #include "world_fixture.h"
-#include "units.h"
 
 using namespace worldtest;
 using namespace fixtures;
@@ -16,7 +16,8 @@ namespace {
 struct FallTest : WorldTest {
     // A crate: a solid box 2.0 wide and 1.0 high standing on the ground, with its top face and its
     // -x face as collision polygons (the top face first).
-    std::unique_ptr<BoxModel> crate = std::make_unique<BoxModel>(std::vector<BoxVolume>{{VOL_SOLID, {-U, -U, -U / 2}, {U, U, U / 2}}}, 3);
+    std::unique_ptr<BoxModel> crate =
+        std::make_unique<BoxModel>(std::vector<BoxVolume>{{VOL_SOLID, {-U, -U, -U / 2}, {U, U, U / 2}}}, 3);
     int32_t flagDef = 0;
     void SetUp() override {
         WorldTest::SetUp();
@@ -36,11 +37,11 @@ TEST_F(FallTest, FloorIsTheHighestSurfaceUnderThePoint) {
         int32_t height;
         DCB* on;
     } cases[] = {
-        {0, 3 * U / 2, 0, U, box},          // above the crate's top (within its reach)
+        {0, 3 * U / 2, 0, U, box},  // above the crate's top (within its reach)
         {0, 3 * U / 2, 1, U, box},
         {5 * U, 3 * U / 2, 0, 0, nullptr},  // beside it: the terrain
         {5 * U, 3 * U / 2, 1, 3 * U / 2, nullptr},
-        {0, 20 * U, 0, 0, nullptr},         // far above: out of its reach
+        {0, 20 * U, 0, 0, nullptr},  // far above: out of its reach
     };
     for (const auto& c : cases) {
         const int32_t point[3] = {c.x, 0, c.z};
@@ -118,7 +119,7 @@ TEST_F(FallTest, BounceReflectsOffThePolygonHitAndStopsShortOfIt) {
     o->bounce_count = 16;
     o->vel[0] = 4 * U;
     think_Bounce(o);
-    EXPECT_LT(o->pos[0], 2 * U);   // short of the wall's face at 2.0
+    EXPECT_LT(o->pos[0], 2 * U);  // short of the wall's face at 2.0
     EXPECT_GT(o->pos[0], U + U / 2);
     EXPECT_EQ(5 * U, o->pos[2]);  // stopped where it met the wall: z keeps the full share
     // v - n (v . n) 1.37, then 0.9: about -0.333 of the speed, straight back.

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/startup.h"
 #include "engine/scramble.h"
 #include "engine/sndtrig.h"
+#include "engine/startup.h"
 #include "engine/text.h"
 #include "engine/util.h"
 #include "engine/wsnd.h"
@@ -66,12 +66,20 @@ TEST_F(ItemDefTest, ScrambledFileNamesAndHitPointsGiveTheWorkedExample) {
     const std::vector<ItemDefBlock> blocks = {
         {"first", {{"id", "100001"}}},
         {"trooper",
-         {{"id", "104500"}, {"type", "person"}, {"attrib:", "Aidata NoTarget Door Good"}, {"scale", "1.5"},
-          {"destroy_timing", "1 2 0.5"}, {"deathtime", "0"}, {"husk_swap_at", "50"}, {"armor", "5"},
-          {"graphic", "trp01"}, {"sid", "TRP"}}},
+         {{"id", "104500"},
+          {"type", "person"},
+          {"attrib:", "Aidata NoTarget Door Good"},
+          {"scale", "1.5"},
+          {"destroy_timing", "1 2 0.5"},
+          {"deathtime", "0"},
+          {"husk_swap_at", "50"},
+          {"armor", "5"},
+          {"graphic", "trp01"},
+          {"sid", "TRP"}}},
     };
     ASSERT_TRUE(fixtures::writeBytes("items.def", fixtures::itemDefFile(blocks, true)));
-    ASSERT_TRUE(fixtures::writeBytes("hparmdta.csv", fixtures::hitPointFile({{4500, 250, 3, 4, 10}, {7777, 1, 1, 1, 1}}, false)));
+    ASSERT_TRUE(fixtures::writeBytes("hparmdta.csv",
+                                     fixtures::hitPointFile({{4500, 250, 3, 4, 10}, {7777, 1, 1, 1, 1}}, false)));
     ASSERT_TRUE(fixtures::writeTextBank("text.bin", {{"Item Names", {{"STR_ITM4500", "Trooper"}}}}));
 
     EXPECT_EQ(1, itemdef_Load("items.def", kScrambleDefinitionSeed));
@@ -119,29 +127,37 @@ TEST_F(ItemDefTest, KeyConversions) {
     };
     const Case cases[] = {
         {"deathtime 3", [](const ItemDef& d) { return d.kind.person.deathTime == 248; }},
-        {"num_doors 40", [](const ItemDef& d) { return d.kind.doors.numDoors == 30 && (d.attributes & ITEMATTR_DOOR); }},
+        {"num_doors 40",
+         [](const ItemDef& d) { return d.kind.doors.numDoors == 30 && (d.attributes & ITEMATTR_DOOR); }},
         {"num_doors -4", [](const ItemDef& d) { return d.kind.doors.numDoors == 0; }},
-        {"first_door 0", [](const ItemDef& d) { return d.kind.doors.firstDoor == 0 && (d.attributes & ITEMATTR_DOOR); }},
+        {"first_door 0",
+         [](const ItemDef& d) { return d.kind.doors.firstDoor == 0 && (d.attributes & ITEMATTR_DOOR); }},
         {"first_door 5", [](const ItemDef& d) { return d.kind.doors.firstDoor == 4; }},
         {"attrib: Door", [](const ItemDef& d) { return d.kind.doors.numDoors == 1 && d.attributes == ITEMATTR_DOOR; }},
         {"num_doors 3\nattrib: Door", [](const ItemDef& d) { return d.kind.doors.numDoors == 3; }},
-        {"attrib: Parent Evil Unknown s&d", [](const ItemDef& d) { return d.parentFlag == 1 && d.attributes == ITEMATTR_SND; }},
+        {"attrib: Parent Evil Unknown s&d",
+         [](const ItemDef& d) { return d.parentFlag == 1 && d.attributes == ITEMATTR_SND; }},
         {"armor 5 7", [](const ItemDef& d) { return d.armor1 == 5 && d.armor2 == 7; }},
         {"husk_swap_at 50", [](const ItemDef& d) { return d.husk_swap_at == 0.5f; }},
-        {"husk_swap_at_sec 2\nhusk_swap_at 50", [](const ItemDef& d) { return d.husk_swap_at == 3100.0f && d.husk_swap_at_sec == 124.0f; }},
+        {"husk_swap_at_sec 2\nhusk_swap_at 50",
+         [](const ItemDef& d) { return d.husk_swap_at == 3100.0f && d.husk_swap_at_sec == 124.0f; }},
         {"husk_swap_at_sec 0", [](const ItemDef& d) { return d.husk_swap_at_sec == 1.0f; }},
         {"open_rate 2", [](const ItemDef& d) { return d.kind.doors.openRate == 65536 / 124; }},
         {"open_rate 0", [](const ItemDef& d) { return d.kind.doors.openRate == 65536; }},
         {"sqb_rate 0", [](const ItemDef& d) { return d.kind.squib.rate == 1; }},
         {"sqb_rate 2\nsqb_distance 1.5\nsqb_error 0.25",
-         [](const ItemDef& d) { return d.kind.squib.rate == 31 && d.kind.squib.distance == 0x18000 && d.kind.squib.error == 0x4000; }},
+         [](const ItemDef& d) {
+             return d.kind.squib.rate == 31 && d.kind.squib.distance == 0x18000 && d.kind.squib.error == 0x4000;
+         }},
         {"max_angle 90", [](const ItemDef& d) { return d.kind.doors.maxAngle == 1073741823u; }},
         {"max_angle 180", [](const ItemDef& d) { return d.kind.doors.maxAngle == 2147483647u; }},
         {"max_angle 720", [](const ItemDef& d) { return d.kind.doors.maxAngle == 0xFFFFFFFEu; }},
         {"max_angle -90", [](const ItemDef& d) { return d.kind.doors.maxAngle == uint32_t(-1073741823); }},
         {"door_dir 1 0 1", [](const ItemDef& d) { return d.kind.doors.doorDir == 0xAu; }},
         {"door_type 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1",
-         [](const ItemDef& d) { return d.kind.doors.doorType == 0x3FFFFFFEu; }},  // the 30th word is the rest of the line
+         [](const ItemDef& d) {
+             return d.kind.doors.doorType == 0x3FFFFFFEu;
+         }},  // the 30th word is the rest of the line
         {"rotor_parts 1 2 3 4\naux_parts 5 6 7 8",
          [](const ItemDef& d) {
              const ItemHeloValues& h = d.kind.helo;
@@ -156,29 +172,48 @@ TEST_F(ItemDefTest, KeyConversions) {
         {"type vehicle\ntype spaceship", [](const ItemDef& d) { return d.category == ITEM_VEHICLE; }},
         {"type FOLIAGE", [](const ItemDef& d) { return d.category == ITEM_DECORATION; }},
         {"default_aip", [](const ItemDef& d) { return d.attributes == ITEMATTR_AIDATA; }},
-        {"powerupdef medkit_large", [](const ItemDef& d) { return !std::strcmp(d.kind.powerup.name, "medkit_large") && d.attributes == ITEMATTR_POWERUP; }},
-        {"basetime 2\naddtime 0.5", [](const ItemDef& d) { return d.kind.timed.baseTime == 124 && d.kind.timed.addTime == 31; }},
-        {"hp 70000\nunit_type 260", [](const ItemDef& d) { return d.hp == int16_t(70000 - 65536) && d.unit_type == 4; }},
+        {"powerupdef medkit_large",
+         [](const ItemDef& d) {
+             return !std::strcmp(d.kind.powerup.name, "medkit_large") && d.attributes == ITEMATTR_POWERUP;
+         }},
+        {"basetime 2\naddtime 0.5",
+         [](const ItemDef& d) { return d.kind.timed.baseTime == 124 && d.kind.timed.addTime == 31; }},
+        {"hp 70000\nunit_type 260",
+         [](const ItemDef& d) { return d.hp == int16_t(70000 - 65536) && d.unit_type == 4; }},
         {"id 100042\nheatsig 7\nradarsig 8\nkz 2.5\nmana 9\nscore 3\nreverb 4\nmusic 5",
          [](const ItemDef& d) {
              return d.id == 42 && d.heatsig == 7 && d.radarsig == 8 && d.kz == 2.5f && d.mana == 9 && d.score == 3 &&
                     d.reverb == 4 && d.music == 5;
          }},
-        {"shadow shd01 1 2.5 3 4", [](const ItemDef& d) { return !std::strcmp(d.shadow, "shd01") && d.shadowValues[1] == 2.5f && d.shadowValues[3] == 4.0f; }},
-        {"particlefx first second", [](const ItemDef& d) { return !std::strcmp(d.particlefx, "first") && !std::strcmp(d.particlefx2, "second"); }},
+        {"shadow shd01 1 2.5 3 4",
+         [](const ItemDef& d) {
+             return !std::strcmp(d.shadow, "shd01") && d.shadowValues[1] == 2.5f && d.shadowValues[3] == 4.0f;
+         }},
+        {"particlefx first second",
+         [](const ItemDef& d) { return !std::strcmp(d.particlefx, "first") && !std::strcmp(d.particlefx2, "second"); }},
         {"soundloop a\nsoundloop b\nsoundloop c\nsoundloop d\nsoundloop e\nsoundloop f\nsoundloop g\nsoundloop h",
          [](const ItemDef& d) { return !std::strcmp(d.soundloop[0], "a") && !std::strcmp(d.soundloop[6], "g"); }},
         {"addeweap gun1 104500\naddeweap gun2 104501\naddeweap g3 1\naddeweap g4 2\naddeweap g5 3",
-         [](const ItemDef& d) { return d.addeweapIds[0] == 4500 && !std::strcmp(d.addeweapPoints[1], "gun2") && !std::strcmp(d.addeweapPoints[3], "g4"); }},
+         [](const ItemDef& d) {
+             return d.addeweapIds[0] == 4500 && !std::strcmp(d.addeweapPoints[1], "gun2") &&
+                    !std::strcmp(d.addeweapPoints[3], "g4");
+         }},
         {"deathfx a b 25\ndeathfx c d 50\ndeathfx e f 1\ndeathfx g h 1\ndeathfx i j 1\ndeathfx k l 1",
-         [](const ItemDef& d) { return d.deathfx[0].used && d.deathfx[0].chance == 0.25f && !std::strcmp(d.deathfx[4].first, "i"); }},
-        {"graphic abcdefghijklmnopqrstuvwxyz", [](const ItemDef& d) { return !std::strcmp(d.graphic, "abcdefghijklmno"); }},
+         [](const ItemDef& d) {
+             return d.deathfx[0].used && d.deathfx[0].chance == 0.25f && !std::strcmp(d.deathfx[4].first, "i");
+         }},
+        {"graphic abcdefghijklmnopqrstuvwxyz",
+         [](const ItemDef& d) { return !std::strcmp(d.graphic, "abcdefghijklmno"); }},
         {"sid ABCDEFGHIJ", [](const ItemDef& d) { return !std::strcmp(d.sid, "ABCDEFG"); }},
         {"render_function org0xyz", [](const ItemDef& d) { return !std::memcmp(d.render_function, "org0", 4); }},
         {"ai_function targetlong", [](const ItemDef& d) { return !std::strcmp(d.ai_function, "targetl"); }},
         {"SSAudio6 last\nammo_marker3 mk\nlaunchups_rocket lr\ninterrupt_sound_id2 i2",
-         [](const ItemDef& d) { return !std::strcmp(d.stepSounds[13], "last") && !std::strcmp(d.ammo[1], "mk") && !std::strcmp(d.launch[1], "lr") && !std::strcmp(d.interruptSound[1], "i2"); }},
-        {"foliagedebris pinedeb\nfoliagedebris nothing", [](const ItemDef& d) { return d.foliageDebrisKind == 5 && d.foliagedebris == 0; }},
+         [](const ItemDef& d) {
+             return !std::strcmp(d.stepSounds[13], "last") && !std::strcmp(d.ammo[1], "mk") &&
+                    !std::strcmp(d.launch[1], "lr") && !std::strcmp(d.interruptSound[1], "i2");
+         }},
+        {"foliagedebris pinedeb\nfoliagedebris nothing",
+         [](const ItemDef& d) { return d.foliageDebrisKind == 5 && d.foliagedebris == 0; }},
         {"random_size 3\nfire_timer 2\nhp 9", [](const ItemDef& d) { return d.hp == 9; }},
         {"hp", [](const ItemDef& d) { return d.hp == 0; }},
         {"scale 1e30", [](const ItemDef& d) { return d.scale == INT32_MAX; }},
@@ -200,8 +235,9 @@ int captureLog(const char* line) {
 TEST_F(ItemDefTest, UnknownKeyStopsTheFileButKeepsWhatWasRead) {
     g_log.clear();
     itemdef_State.log = captureLog;
-    const std::string text = "hp 5\nbegin a\nid 100001\nend\nnonsense outside\nbegin b\nid 100002\nfrobnicate 1\nid 100009\nend\n"
-                             "begin c\nid 100003\nend\n";
+    const std::string text =
+        "hp 5\nbegin a\nid 100001\nend\nnonsense outside\nbegin b\nid 100002\nfrobnicate 1\nid 100009\nend\n"
+        "begin c\nid 100003\nend\n";
     ASSERT_TRUE(testutil::writeFile("items.def", text));
     itemdef_Load("items.def", kScrambleDefinitionSeed);
     ASSERT_EQ(2, itemdef_Count());
@@ -217,14 +253,15 @@ TEST_F(ItemDefTest, UnknownKeyStopsTheFileButKeepsWhatWasRead) {
 TEST_F(ItemDefTest, LooseNsiFilesComeFirstInNameOrder) {
     ASSERT_TRUE(testutil::writeFile("b.nsi", "begin from_b\nid 100007\nend\nbegin unterminated\nid 100008\n"));
     ASSERT_TRUE(testutil::writeFile("a.NSI", "begin from_a\nid 100007\nend\n"));
-    ASSERT_TRUE(testutil::writeFile("items.def", "hp 3\nbegin main\nid 100007\nend\nbegin only_main\nid 100009\nend\n"));
+    ASSERT_TRUE(
+        testutil::writeFile("items.def", "hp 3\nbegin main\nid 100007\nend\nbegin only_main\nid 100009\nend\n"));
     main_State.looseFirst = 1;
     itemdef_Load("items.def", kScrambleDefinitionSeed);
     ASSERT_EQ(5, itemdef_Count());
     EXPECT_STREQ("from_a", itemdef_Get(0)->name);
     EXPECT_STREQ("from_b", itemdef_Get(1)->name);
     EXPECT_STREQ("main", itemdef_Get(3)->name);
-    EXPECT_EQ(0, itemdef_Get(3)->hp);  // each file starts with no open block
+    EXPECT_EQ(0, itemdef_Get(3)->hp);   // each file starts with no open block
     EXPECT_EQ(0, itemdef_FindById(7));  // the first of equal ids wins
     EXPECT_EQ(4, itemdef_FindById(9));
 
@@ -236,14 +273,15 @@ TEST_F(ItemDefTest, LooseNsiFilesComeFirstInNameOrder) {
 
 TEST_F(ItemDefTest, HitPointFileRows) {
     parseText("begin a\nid 100001\nhp 9\nend\nbegin b\nid 100002\nend\nbegin c\nid 100002\nend\n");
-    ASSERT_TRUE(testutil::writeFile("hparmdta.csv",
-                                    "ITEM,HP,A1,A2,SCORE\r\n1000002,250,3,4,10\r\n1009999,1,1,1,1\r\n0,5,5,5,5\r\n1000001,70000\r\n"));
+    ASSERT_TRUE(testutil::writeFile(
+        "hparmdta.csv",
+        "ITEM,HP,A1,A2,SCORE\r\n1000002,250,3,4,10\r\n1009999,1,1,1,1\r\n0,5,5,5,5\r\n1000001,70000\r\n"));
     EXPECT_EQ(1, itemdef_LoadHitPointFile("hparmdta.csv", kScrambleDefinitionSeed));
     EXPECT_EQ(250, itemdef_Get(1)->hp);
     EXPECT_EQ(3, itemdef_Get(1)->armor1);
     EXPECT_EQ(4, itemdef_Get(1)->armor2);
     EXPECT_EQ(10, itemdef_Get(1)->score);
-    EXPECT_EQ(0, itemdef_Get(2)->hp);  // only the first definition of the id
+    EXPECT_EQ(0, itemdef_Get(2)->hp);                       // only the first definition of the id
     EXPECT_EQ(int16_t(70000 - 65536), itemdef_Get(0)->hp);  // missing values read as 0
     EXPECT_EQ(0, itemdef_Get(0)->score);
     EXPECT_EQ(0, itemdef_LoadHitPointFile("missing.csv", 0));
@@ -251,7 +289,8 @@ TEST_F(ItemDefTest, HitPointFileRows) {
 
 TEST_F(ItemDefTest, GrowthKeepsEveryDefinitionInPlace) {
     std::string text;
-    for (int i = 0; i < 1100; ++i) text += "begin d" + std::to_string(i) + "\nid " + std::to_string(100000 + i) + "\nend\n";
+    for (int i = 0; i < 1100; ++i)
+        text += "begin d" + std::to_string(i) + "\nid " + std::to_string(100000 + i) + "\nend\n";
     parseText(text.substr(0, text.find("begin d500\n")));
     ASSERT_EQ(500, itemdef_Count());
     ItemDef* early = itemdef_Get(3);
@@ -290,9 +329,9 @@ TEST(WeaponAnim, Table) {
     struct Case {
         int32_t kind, weaponClass, stance, expected;
     };
-    const Case cases[] = {{1, 5, 2, 192}, {1, 0, 3, 181}, {1, 40, 0, 178}, {1, 17, 1, 231}, {1, 31, 9, 182},
-                          {2, 7, 1, 239}, {2, 0, 5, 238}, {3, 0, 0, 242},  {4, 9, 9, 243},  {5, 1, 1, 244},
-                          {9, 3, 3, 178}, {0, 1, 1, 178}};
+    const Case cases[] = {{1, 5, 2, 192},  {1, 0, 3, 181}, {1, 40, 0, 178}, {1, 17, 1, 231},
+                          {1, 31, 9, 182}, {2, 7, 1, 239}, {2, 0, 5, 238},  {3, 0, 0, 242},
+                          {4, 9, 9, 243},  {5, 1, 1, 244}, {9, 3, 3, 178},  {0, 1, 1, 178}};
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, dcb_GetWeaponAnim(nullptr, c.weaponClass, c.stance, c.kind))
             << c.kind << " " << c.weaponClass << " " << c.stance;
@@ -318,8 +357,9 @@ TEST_F(ItemDefTest, SoundNamesResolveToLoadedSets) {
     testutil::writeFile("B.LWF", bankB.data(), bankB.size());
     wsnd_InitBanks("A.LWF", "B.LWF");
 
-    parseText("begin t\nsoundloop ENGINE\nsoundloop NOSUCH\nsounddeath DEATH\nSSLFootGND STEP_L\n"
-              "interrupt_sound_id ENGINE\nend\n");
+    parseText(
+        "begin t\nsoundloop ENGINE\nsoundloop NOSUCH\nsounddeath DEATH\nSSLFootGND STEP_L\n"
+        "interrupt_sound_id ENGINE\nend\n");
     itemdef_ResolveSounds();
     const ItemDef& d = *itemdef_Get(0);
     EXPECT_NE(nullptr, d.soundloopSets[0]);

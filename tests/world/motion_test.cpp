@@ -102,7 +102,8 @@ TEST_F(MotionTest, CargoRocksWithTravel) {
 
 TEST_F(MotionTest, TowerDamageChecksTheSectionAndWraps) {
     for (int32_t networked : {0, 1}) {
-        server_SetNetworked(networked); server_SetHost(0);
+        server_SetNetworked(networked);
+        server_SetHost(0);
         DCB* t = deco(0);
         t->def->huskSubPartCount = 3;
         HitRecord* hit = round_GetHitInfo();
@@ -170,8 +171,8 @@ TEST_F(MotionTest, ALandedPieceLiesFromItsBaseToItsTipsGroundPoint) {
     SectionModel model({8 * kFixOne});
     DCB* piece = deco(0);
     piece->model = &model.node;
-    piece->pos[2] = 0x4000;     // resting on the ground (0.25 above the empty terrain)
-    piece->yaw = 0x40000000;    // facing +y
+    piece->pos[2] = 0x4000;               // resting on the ground (0.25 above the empty terrain)
+    piece->yaw = 0x40000000;              // facing +y
     piece->pitch = int32_t(0xBF000000u);  // tipped over forward, its top below the ground
     piece->think = class_TowerPieceFall;
     class_TowerPieceFall(piece);

@@ -9,19 +9,19 @@
 #include "box_model.h"
 #include "character/person_state.h"
 #include "multiplayer/flagrules.h"
+#include "units.h"
 #include "world/fall.h"
 #include "world/move.h"
 #include "world/places.h"
 #include "world/world_state.h"
 #include "world_fixture.h"
-#include "units.h"
 
 using namespace worldtest;
 using namespace fixtures;
 
 namespace {
 
- constexpr int32_t kLo = U / 4, kHi = 7 * U / 4;
+constexpr int32_t kLo = U / 4, kHi = 7 * U / 4;
 constexpr uint32_t kDegree = 0xB60B61;
 
 struct MoveTest : WorldTest {
@@ -44,7 +44,8 @@ struct MoveTest : WorldTest {
     }
     // One decoration of a single volume in the mover's neighbour list.
     void volume(int32_t kind, const int32_t lo[3], const int32_t hi[3], int32_t x = 0) {
-        model = std::make_unique<BoxModel>(std::vector<BoxVolume>{{kind, {lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}}});
+        model =
+            std::make_unique<BoxModel>(std::vector<BoxVolume>{{kind, {lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}}});
         neighbour = placeObject(&dcb_Arrays.decorations[0], kHut, model.get(), x, 0, 0, 20 * U);
         list[0] = neighbour;
         mover->neighbours = list;
@@ -232,8 +233,8 @@ TEST_F(MoveTest, CaptureZoneTouchIsNotedOnlyInTeamGamesOnceStarted) {
     const struct {
         int32_t gameType, countdown, hp;
         bool noted;
-    } cases[] = {{1, 0, 10, true}, {0, 0, 10, false}, {4, 0, 10, false}, {9, 0, 10, false},
-                 {1, 5, 10, false}, {1, 0, 0, false}};
+    } cases[] = {{1, 0, 10, true},  {0, 0, 10, false}, {4, 0, 10, false},
+                 {9, 0, 10, false}, {1, 5, 10, false}, {1, 0, 0, false}};
     for (const auto& c : cases) {
         server_LastFlagEvent = FlagEvent{};
         server_GameInfo.gameType = c.gameType;
@@ -241,7 +242,8 @@ TEST_F(MoveTest, CaptureZoneTouchIsNotedOnlyInTeamGamesOnceStarted) {
         mover->hit_points = static_cast<int16_t>(c.hp);
         mover->prev_pos[0] = 1;
         world_MoveCharacter(mover, kLo, kHi);
-        EXPECT_EQ(c.noted ? FLAGEVENT_TEAM_TOUCH : FLAGEVENT_NONE, server_LastFlagEvent.kind) << c.gameType << " " << c.countdown;
+        EXPECT_EQ(c.noted ? FLAGEVENT_TEAM_TOUCH : FLAGEVENT_NONE, server_LastFlagEvent.kind)
+            << c.gameType << " " << c.countdown;
         if (c.noted) {
             EXPECT_EQ(neighbour, server_LastFlagEvent.object);
             EXPECT_EQ(3, server_LastFlagEvent.side);
@@ -260,9 +262,9 @@ TEST_F(MoveTest, PeopleCloserThanThirtyPercentArePushedApartByAQuarter) {
     } cases[] = {
         {U / 5, 0, 36, 10, U, U / 5 + (39321 - U / 5) / 4, 0},
         {0, U / 4, 36, 10, U, 0, U / 4 + (39321 - U / 4) / 4},
-        {7 * U / 10, 0, 36, 10, U, 7 * U / 10, 0},  // beyond the limit
-        {U / 5, 0, 110, 10, U, U / 5, 0},           // being dragged
-        {U / 5, 0, 36, 0, U, U / 5, 0},             // the other one is dead
+        {7 * U / 10, 0, 36, 10, U, 7 * U / 10, 0},      // beyond the limit
+        {U / 5, 0, 110, 10, U, U / 5, 0},               // being dragged
+        {U / 5, 0, 36, 0, U, U / 5, 0},                 // the other one is dead
         {U, 0, 36, 10, 3 * U, U + (78643 - U) / 4, 0},  // a wide other one: limit 1.2
     };
     // The same pushes from the people's records and from the tick's packed copy of their places.
@@ -296,7 +298,8 @@ TEST_F(MoveTest, CrowdPushesMatchBetweenRecordsAndCopyAlsoWhenTheyCarryTheMoverF
     // Where the mover ends from a layout, read from the records (copy false) or from the copy.
     auto moverEnd = [&](const Layout& l, bool copy) {
         for (int i = 1; i < 16; ++i)
-            placeObject(&dcb_Arrays.people[i], kSoldier, nullptr, l.place[i][0], l.place[i][1], 0, l.radius[i])->hit_points = 10;
+            placeObject(&dcb_Arrays.people[i], kSoldier, nullptr, l.place[i][0], l.place[i][1], 0, l.radius[i])
+                ->hit_points = 10;
         mover->pos[0] = mover->pos[1] = mover->pos[2] = 0;
         mover->prev_pos[0] = -1;
         mover->goal_id = 36;
@@ -335,7 +338,8 @@ struct FlagTest : MoveTest {
     int32_t defs[7];
     void SetUp() override {
         MoveTest::SetUp();
-        const int32_t ids[7] = {kFlagSide1, kFlagSide2, kFlagNeutral, kFlagBaseSide1, kFlagBaseSide2, kFlagBaseSide4, kFlagBaseSide3};
+        const int32_t ids[7] = {kFlagSide1,     kFlagSide2,     kFlagNeutral,  kFlagBaseSide1,
+                                kFlagBaseSide2, kFlagBaseSide4, kFlagBaseSide3};
         for (int i = 0; i < 7; ++i) {
             ItemDef* d = itemdef_Grow();
             d->id = ids[i];
@@ -349,7 +353,8 @@ struct FlagTest : MoveTest {
     }
     DCB* object(int slot, int32_t id) {
         for (int i = 0; i < 7; ++i)
-            if (itemdef_Get(defs[i])->id == id) return placeObject(&dcb_Arrays.items[slot], defs[i], nullptr, 0, 0, 0, U);
+            if (itemdef_Get(defs[i])->id == id)
+                return placeObject(&dcb_Arrays.items[slot], defs[i], nullptr, 0, 0, 0, U);
         return nullptr;
     }
 };

@@ -20,6 +20,7 @@
 #include "render/world_pass.h"
 #include "sample_wrecks.h"
 #include "shot_scene.h"
+#include "units.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/element.h"
@@ -27,11 +28,10 @@
 #include "world/objdraw.h"
 #include "world/world_state.h"
 #include "wreck_scene.h"
-#include "units.h"
 
 namespace {
 
- constexpr int32_t W = 64, H = 48;
+constexpr int32_t W = 64, H = 48;
 
 struct Frame {
     std::vector<uint32_t> pixels;
@@ -77,7 +77,8 @@ std::array<int32_t, 2> litHalves(const Frame& f) { return worldtest::LitHalves(f
 
 int32_t changed(const Frame& a, const Frame& b) {
     int32_t n = 0;
-    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) n += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF);
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+        n += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF);
     return n;
 }
 

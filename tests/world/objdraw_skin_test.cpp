@@ -26,8 +26,8 @@ TEST(SkinRegisters, GunPitchStaysWithinItsRange) {
     struct Case {
         uint32_t pitch;
         int32_t value;
-    } cases[] = {{0, 0x7FFF}, {0x40000000u, 0xFFFF}, {0xC0000000u, 0}, {0xBF000000u, 0}, {0x41000000u, 0xFFFF},
-                 {0xE0000000u, 0x3FFF}};
+    } cases[] = {{0, 0x7FFF},      {0x40000000u, 0xFFFF}, {0xC0000000u, 0},
+                 {0xBF000000u, 0}, {0x41000000u, 0xFFFF}, {0xE0000000u, 0x3FFF}};
     for (const Case& c : cases) EXPECT_EQ(c.value, objdraw_GunPitchRegister(int32_t(c.pitch))) << std::hex << c.pitch;
 }
 

@@ -14,6 +14,7 @@
 #include "parts_model.h"
 #include "render/render_state.h"
 #include "render/world_pass.h"
+#include "units.h"
 #include "world/cam.h"
 #include "world/class_fns.h"
 #include "world/class_motion.h"
@@ -22,7 +23,6 @@
 #include "world/element.h"
 #include "world/itemdef.h"
 #include "world/objdraw.h"
-#include "units.h"
 #include "world/world_state.h"
 
 namespace {
@@ -93,7 +93,7 @@ TEST_F(ObjectDraw, EachClassHidesWhatItShould) {
     };
     for (const Case& c : cases) {
         DCB o = placed(1, 2, 3);
-        o.broken_parts2 = 0x4;  // part 2 broken
+        o.broken_parts2 = 0x4;           // part 2 broken
         render_State.hiddenCells = 0x2;  // part 1 hidden in this pass
         o.model_husk_final = c.withHusk ? &husk : nullptr;
         model_State.frameSelectors[1] = 7;

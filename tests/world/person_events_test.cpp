@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "mission/kill.h"
+#include "units.h"
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
 #include "world/class_fns.h"
@@ -15,7 +16,6 @@
 #include "world/mission_load.h"
 #include "world/world_state.h"
 #include "world_fixture.h"
-#include "units.h"
 
 namespace {
 
@@ -111,8 +111,8 @@ TEST_F(PersonEventTest, ClientEventsCountTwice) {
         bool inSight;
         int32_t sight, blind;
     } cases[] = {
-        {0, 0, 64, false, 0, 64},   {1, 1, 64, false, 0, 64},  {1, 0, 128, false, 0, 128},
-        {0, 0, 64, true, 48, 0},    {1, 1, 64, true, 48, 0},   {1, 0, 128, true, 96, 0},
+        {0, 0, 64, false, 0, 64}, {1, 1, 64, false, 0, 64}, {1, 0, 128, false, 0, 128},
+        {0, 0, 64, true, 48, 0},  {1, 1, 64, true, 48, 0},  {1, 0, 128, true, 96, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.networked << c.host << c.inSight);
@@ -138,7 +138,8 @@ TEST_F(PersonEventTest, SeatKindsOfAKilledRider) {
     struct Case {
         uint32_t attributes;
         int32_t kind;
-    } cases[] = {{ITEMATTR_EWEAP, 2}, {ITEMATTR_PLAYERCONTROL, 1}, {0, 0}, {ITEMATTR_EWEAP | ITEMATTR_PLAYERCONTROL, 2}};
+    } cases[] = {
+        {ITEMATTR_EWEAP, 2}, {ITEMATTR_PLAYERCONTROL, 1}, {0, 0}, {ITEMATTR_EWEAP | ITEMATTR_PLAYERCONTROL, 2}};
     DCB ridden{};
     ridden.def = def;
     for (const Case& c : cases) {

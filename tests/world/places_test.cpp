@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "box_model.h"
+#include "units.h"
 #include "world/places.h"
 #include "world_fixture.h"
-#include "units.h"
 
 using namespace worldtest;
 using namespace fixtures;
@@ -37,18 +37,25 @@ TEST_F(PlacesTest, NearQueriesFindEveryEntryInTheirBox) {
     // Places around cell borders of both grids, on both sides of zero, and far away.
     const struct {
         int32_t x, y;
-    } places[] = {{0, 0},           {4 * U - 1, 4 * U},      {-1, -1},         {-4 * U, 4 * U - 1},
-                  {16 * U, -16 * U}, {-40 * U, 3 * U},        {70 * U, 70 * U}, {INT32_MAX, INT32_MIN},
-                  {INT32_MIN, 0},    {300 * U, -300 * U}};
+    } places[] = {{0, 0},
+                  {4 * U - 1, 4 * U},
+                  {-1, -1},
+                  {-4 * U, 4 * U - 1},
+                  {16 * U, -16 * U},
+                  {-40 * U, 3 * U},
+                  {70 * U, 70 * U},
+                  {INT32_MAX, INT32_MIN},
+                  {INT32_MIN, 0},
+                  {300 * U, -300 * U}};
     const int32_t n = int32_t(std::size(places));
     for (int32_t i = 0; i < n; ++i) at(i, places[i].x, places[i].y);
     world_TakePeoplePlaces();
     const struct {
         int64_t x0, y0, x1, y1;
     } boxes[] = {
-        {-U, -U, U, U},                          // fine grid, one cell or four
-        {-5 * U, -5 * U, 5 * U, 5 * U},          // fine grid
-        {-50 * U, -20 * U, 20 * U, 20 * U},      // coarse grid
+        {-U, -U, U, U},                      // fine grid, one cell or four
+        {-5 * U, -5 * U, 5 * U, 5 * U},      // fine grid
+        {-50 * U, -20 * U, 20 * U, 20 * U},  // coarse grid
         {60 * U, 60 * U, 80 * U, 80 * U},
         {int64_t(INT32_MAX) - U, int64_t(INT32_MIN) - U, int64_t(INT32_MAX) + U, int64_t(INT32_MIN) + U},
         {int64_t(INT32_MIN), -U, int64_t(INT32_MIN) + U, U},
@@ -57,7 +64,8 @@ TEST_F(PlacesTest, NearQueriesFindEveryEntryInTheirBox) {
     for (const auto& b : boxes) {
         const PlaceSet near = world_PlacesNear(b.x0, b.y0, b.x1, b.y1);
         for (int32_t i = 0; i < n; ++i) {
-            const bool inside = places[i].x >= b.x0 && places[i].x <= b.x1 && places[i].y >= b.y0 && places[i].y <= b.y1;
+            const bool inside =
+                places[i].x >= b.x0 && places[i].x <= b.x1 && places[i].y >= b.y0 && places[i].y <= b.y1;
             if (inside) {
                 EXPECT_TRUE(placeHas(near, i)) << i << " in box " << b.x0 << "," << b.y0;
             }
@@ -98,8 +106,8 @@ TEST_F(PlacesTest, WalksVisitNearPeopleLooseSlotsAndSlotsBeyondTheCopyInOrder) {
     at(0, 0, 0);
     at(1, 50 * U, 0);  // out of reach
     at(2, 2 * U, -2 * U);
-    at(3, 0, 0)->def_index = 0;             // free slot inside the copy
-    at(4, 50 * U, 50 * U)->def = nullptr;   // no definition: its aim point is not bounded
+    at(3, 0, 0)->def_index = 0;            // free slot inside the copy
+    at(4, 50 * U, 50 * U)->def = nullptr;  // no definition: its aim point is not bounded
     at(5, -3 * U, U);
     world_TakePeoplePlaces();
     at(6, 90 * U, 0);  // joined after the copy was taken

@@ -8,11 +8,11 @@
 #include "gfx/model_cache.h"
 #include "platform/bytes.h"
 #include "terrain/env.h"
+#include "units.h"
 #include "world/itemdef.h"
 #include "world/query.h"
 #include "world/volume.h"
 #include "world_fixture.h"
-#include "units.h"
 
 using namespace worldtest;
 
@@ -142,7 +142,11 @@ TEST_F(QueryTest, PointInTriangleWithFarCoordinates) {
     const int16_t idx[3] = {0, 1, 2};
     const struct {
         int32_t x, y, inside;
-    } cases[] = {{0, 0, 1}, {90 * U, -90 * U, 1}, {90 * U, 90 * U, 0}, {-101 * U, 0, 0}, {0, -100 * U, 0}};  // the lowest edge is outside
+    } cases[] = {{0, 0, 1},
+                 {90 * U, -90 * U, 1},
+                 {90 * U, 90 * U, 0},
+                 {-101 * U, 0, 0},
+                 {0, -100 * U, 0}};  // the lowest edge is outside
     for (const auto& c : cases) {
         const int32_t p[3] = {c.x, c.y, 0};
         EXPECT_EQ(c.inside, query_PointInTriangle(p, idx, v, 1)) << c.x << "," << c.y;

@@ -11,8 +11,7 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
     testutil::ScratchDir dir;
     const std::string builder = testutil::buildDir() + "/tools/make_sample_data " + dir.path();
     ASSERT_EQ(0, std::system(builder.c_str()));
-    const std::string dump =
-        testutil::buildDir() + "/tools/itemdef_dump " + dir.path() + " > " + dir.file("dump.txt");
+    const std::string dump = testutil::buildDir() + "/tools/itemdef_dump " + dir.path() + " > " + dir.file("dump.txt");
     ASSERT_EQ(0, std::system(dump.c_str()));
     const std::string text = testutil::readText(dir.file("dump.txt"));
     EXPECT_NE(std::string::npos, text.find("definitions 39 "));
@@ -22,8 +21,11 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
     EXPECT_NE(std::string::npos,
               text.find("index 2 id 11 category 3 attributes 0x00000040 hp 100 armor 3/4 score 0 name \"Player\" "
                         "object plyr think org2 visual org0 input troop disk PLAYER"));
-    EXPECT_NE(std::string::npos, text.find("hp 450 armor 6/6 score 50 name \"Jeep\" object cveh think cveh visual cveh input pilot"));
-    EXPECT_NE(std::string::npos, text.find("attributes 0x00000180 hp 0 armor 0/0 score 0 name \"Hut\" object bldg think door visual door"));
+    EXPECT_NE(std::string::npos,
+              text.find("hp 450 armor 6/6 score 50 name \"Jeep\" object cveh think cveh visual cveh input pilot"));
+    EXPECT_NE(
+        std::string::npos,
+        text.find("attributes 0x00000180 hp 0 armor 0/0 score 0 name \"Hut\" object bldg think door visual door"));
 }
 
 // The sample mission with no display: the probe's three sections, and two runs of the world with one
@@ -104,7 +106,9 @@ TEST(SampleMission, SoldiersWalkFightAndRespawn) {
     std::string runs[2];
     for (int i = 0; i < 2; ++i) {
         const std::string out = dir.file("ai" + std::to_string(i) + ".txt");
-        ASSERT_EQ(0, std::system((tools + "world_run " + dir.path() + " sample.bms 4960 --seed 3 --networked --hits 30 > " + out).c_str()));
+        ASSERT_EQ(0, std::system((tools + "world_run " + dir.path() +
+                                  " sample.bms 4960 --seed 3 --networked --hits 30 > " + out)
+                                     .c_str()));
         runs[i] = testutil::readText(out);
     }
     const std::string& a = runs[0];
@@ -114,10 +118,10 @@ TEST(SampleMission, SoldiersWalkFightAndRespawn) {
         for (size_t at = a.find(what); at != std::string::npos; at = a.find(what, at + 1)) ++n;
         return n;
     };
-    EXPECT_GT(count("person 1 id 1 action 44 move 3"), 0u);  // the patrol walks its path
-    EXPECT_GT(count("id 94 action 17"), 0u);                  // the enemy attacks
-    EXPECT_GT(count("out 3 object 2 values 18 1 80 12"), 0u);  // its target changes are broadcast
-    EXPECT_EQ(3u, count("out 1 object 2 "));                  // three deaths of the enemy
-    EXPECT_EQ(2u, count("out 4 object 2 "));                  // two respawns
+    EXPECT_GT(count("person 1 id 1 action 44 move 3"), 0u);               // the patrol walks its path
+    EXPECT_GT(count("id 94 action 17"), 0u);                              // the enemy attacks
+    EXPECT_GT(count("out 3 object 2 values 18 1 80 12"), 0u);             // its target changes are broadcast
+    EXPECT_EQ(3u, count("out 1 object 2 "));                              // three deaths of the enemy
+    EXPECT_EQ(2u, count("out 4 object 2 "));                              // two respawns
     EXPECT_EQ(std::string::npos, a.find("id 94", a.find("tick 4960 ")));  // then gone for good
 }

@@ -8,11 +8,11 @@
 #include "character/cmd.h"
 #include "character/player.h"
 #include "mission/mission.h"
+#include "units.h"
 #include "weapons/ord.h"
 #include "world/places.h"
 #include "world/scan.h"
 #include "world_fixture.h"
-#include "units.h"
 
 using namespace worldtest;
 using namespace fixtures;
@@ -70,7 +70,7 @@ TEST_F(ScanTest, KilledTargetStaysACandidateForSixteenTicks) {
 TEST_F(ScanTest, SensorsAndSides) {
     const struct {
         uint32_t flags;
-        int32_t x;          // target position (the scanner looks along +x)
+        int32_t x;  // target position (the scanner looks along +x)
         int16_t radar, side;
         uint32_t proximityCone;
         bool found;
@@ -106,15 +106,30 @@ TEST_F(ScanTest, SensorsAndSides) {
 }
 
 TEST_F(ScanTest, FiltersOnTargetAndScanner) {
-    enum Setup { kPlain, kNoArmour, kOneArmour, kOtherGroup, kSameGroup, kOtherId, kUntargetable, kHeld,
-                 kRiderExcluded, kRiderAllowed, kCheatHidesPlayer, kGameOverHidesPlayer, kMutedScanner, kAlliedScanner };
+    enum Setup {
+        kPlain,
+        kNoArmour,
+        kOneArmour,
+        kOtherGroup,
+        kSameGroup,
+        kOtherId,
+        kUntargetable,
+        kHeld,
+        kRiderExcluded,
+        kRiderAllowed,
+        kCheatHidesPlayer,
+        kGameOverHidesPlayer,
+        kMutedScanner,
+        kAlliedScanner
+    };
     const struct {
         Setup setup;
         bool found;
-    } cases[] = {{kPlain, true},         {kNoArmour, false},      {kOneArmour, true},           {kOtherGroup, false},
-                 {kSameGroup, true},     {kOtherId, false},       {kUntargetable, false},       {kHeld, false},
-                 {kRiderExcluded, false}, {kRiderAllowed, true},  {kCheatHidesPlayer, false},  {kGameOverHidesPlayer, false},
-                 {kMutedScanner, false}, {kAlliedScanner, true}};
+    } cases[] = {
+        {kPlain, true},          {kNoArmour, false},    {kOneArmour, true},         {kOtherGroup, false},
+        {kSameGroup, true},      {kOtherId, false},     {kUntargetable, false},     {kHeld, false},
+        {kRiderExcluded, false}, {kRiderAllowed, true}, {kCheatHidesPlayer, false}, {kGameOverHidesPlayer, false},
+        {kMutedScanner, false},  {kAlliedScanner, true}};
     ItemDef* def = itemdef_Get(kSoldier);
     PersonExt ext{};
     for (const auto& c : cases) {
@@ -128,20 +143,20 @@ TEST_F(ScanTest, FiltersOnTargetAndScanner) {
         scan.flags = SCAN_VISUAL | SCAN_PEOPLE;
         scan.side = 1;
         switch (c.setup) {
-            case kNoArmour: def->armor1 = def->armor2 = -1; break;
-            case kOneArmour: def->armor1 = -1; break;
-            case kOtherGroup: scanner->scan_words[2] = 5; break;
-            case kSameGroup: scanner->scan_words[2] = 4; break;
-            case kOtherId: scanner->scan_words[0] = 8; break;
-            case kUntargetable: t->flags |= DCB_NOT_TARGETABLE; break;
-            case kHeld: t->flags |= DCB_HELD; break;
-            case kRiderExcluded: scanner->rider = t, scan.flags |= SCAN_NOT_RIDER; break;
-            case kRiderAllowed: scanner->rider = t; break;
-            case kCheatHidesPlayer: player_State.object = t, cmd_State.cheatWord = 0x800; break;
-            case kGameOverHidesPlayer: player_State.object = t, mission_gameover = 1; break;
-            case kMutedScanner: scanner->person_ext = &ext, ext.flags = 0, scan.side = 0; break;
-            case kAlliedScanner: scanner->person_ext = &ext, ext.flags = 0x200, scan.side = 0; break;
-            case kPlain: break;
+        case kNoArmour: def->armor1 = def->armor2 = -1; break;
+        case kOneArmour: def->armor1 = -1; break;
+        case kOtherGroup: scanner->scan_words[2] = 5; break;
+        case kSameGroup: scanner->scan_words[2] = 4; break;
+        case kOtherId: scanner->scan_words[0] = 8; break;
+        case kUntargetable: t->flags |= DCB_NOT_TARGETABLE; break;
+        case kHeld: t->flags |= DCB_HELD; break;
+        case kRiderExcluded: scanner->rider = t, scan.flags |= SCAN_NOT_RIDER; break;
+        case kRiderAllowed: scanner->rider = t; break;
+        case kCheatHidesPlayer: player_State.object = t, cmd_State.cheatWord = 0x800; break;
+        case kGameOverHidesPlayer: player_State.object = t, mission_gameover = 1; break;
+        case kMutedScanner: scanner->person_ext = &ext, ext.flags = 0, scan.side = 0; break;
+        case kAlliedScanner: scanner->person_ext = &ext, ext.flags = 0x200, scan.side = 0; break;
+        case kPlain: break;
         }
         EXPECT_EQ(c.found ? t : nullptr, query_ScanTargets(&scan, nullptr, 0)) << c.setup;
         player_State.object = nullptr;
@@ -196,7 +211,7 @@ TEST_F(ScanTest, BestCandidateBehindAWallIsPassedOver) {
     EXPECT_EQ(seen, query_ScanTargets(&scan, list, 4));
     EXPECT_EQ(1, scan.found);
     EXPECT_EQ(seen, list[0]);
-    EXPECT_EQ(nullptr, list[1]);  // cleared
+    EXPECT_EQ(nullptr, list[1]);                       // cleared
     EXPECT_EQ(SCAN_VISUAL | SCAN_PEOPLE, scan.flags);  // restored
     int32_t bearing[6];
     EXPECT_EQ(0, query_IsTargetVisible(&scan, hidden, bearing));
@@ -264,16 +279,16 @@ TEST_F(ScanTest, ScoresByType) {
         int16_t preferredGroup, group;
         int32_t score;
     } cases[] = {
-        {5, t, 10 * U, 0x08000000, 0x10000000, 0, 0, 0, 0, 10},              // w 0.5, g 10, x 2 not a player
-        {5, t, 10 * U, 0x08000000, 0x10000000, 0x4001, 0, 0, 0, 30},         // fired this step, player-owned
-        {5, t, 0, 0xFFFFFFFF, 0, 0, 0, 0, 0, kScanReject - 1},               // saturates below the reject value
-        {5, t, 10 * U, 0x10000000, 0x10000000, 0, 0, 0, 0, 0},               // at the cone's edge
-        {5, t, 10 * U, 0x08000000, 0x10000000, 0, 0, 5, 6, 2},               // not the preferred group
-        {1, t, 8 * U, 0, 0, 0, 0, 5, 6, -32 * U},                            // ... scores worse either sign
+        {5, t, 10 * U, 0x08000000, 0x10000000, 0, 0, 0, 0, 10},       // w 0.5, g 10, x 2 not a player
+        {5, t, 10 * U, 0x08000000, 0x10000000, 0x4001, 0, 0, 0, 30},  // fired this step, player-owned
+        {5, t, 0, 0xFFFFFFFF, 0, 0, 0, 0, 0, kScanReject - 1},        // saturates below the reject value
+        {5, t, 10 * U, 0x10000000, 0x10000000, 0, 0, 0, 0, 0},        // at the cone's edge
+        {5, t, 10 * U, 0x08000000, 0x10000000, 0, 0, 5, 6, 2},        // not the preferred group
+        {1, t, 8 * U, 0, 0, 0, 0, 5, 6, -32 * U},                     // ... scores worse either sign
         {2, missile, 8 * U, 0, 0, 0, 0, 0, 0, -U / 2},
-        {2, t, 8 * U, 0, 0, 0x20000, 0, 0, 0, kScanReject},                  // a person in water
+        {2, t, 8 * U, 0, 0, 0x20000, 0, 0, 0, kScanReject},  // a person in water
         {6, t, 8 * U, 0x1000, 0, 0, 0, 0, 0, -0x1000},
-        {7, t, 8 * U, 0x30000000, 0, 0x20000, 0, 0, 0, -32 * U},             // wide angle, in water
+        {7, t, 8 * U, 0x30000000, 0, 0x20000, 0, 0, 0, -32 * U},  // wide angle, in water
         {7, t, 8 * U, 0, 0, 0, 0x10000, 0, 0, kScanReject},
         {10, t, 8 * U, 0, 0, 0, 0, 0, 0, kScanReject},
         {10, missile, 8 * U, 0, 0, 0, 0, 0, 0, -8 * U},

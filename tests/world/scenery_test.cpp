@@ -20,7 +20,10 @@ struct SceneryTest : WorldTest {
         dcb_Arrays.decorationCount = std::max(dcb_Arrays.decorationCount, i + 1);
         return o;
     }
-    void client() { server_SetNetworked(1); server_SetHost(0); }
+    void client() {
+        server_SetNetworked(1);
+        server_SetHost(0);
+    }
 };
 
 TEST_F(SceneryTest, NullAndBuildingDecisions) {

@@ -3,20 +3,20 @@
 // the person save fix-up round trip, the look keys and the knockback and attacker reactions.
 #include <cstring>
 
-#include "platform/bytes.h"
 #include "ai/person_words.h"
 #include "character/player.h"
 #include "gfx/light.h"
 #include "gfx/model.h"
-#include "terrain/env.h"
+#include "platform/bytes.h"
 #include "render/render_state.h"
+#include "terrain/env.h"
+#include "units.h"
 #include "weapons/ammodef.h"
 #include "world/class_fns.h"
 #include "world/keylook.h"
 #include "world/services.h"
 #include "world/world_state.h"
 #include "world_fixture.h"
-#include "units.h"
 
 void think_Fall(DCB* object);
 
@@ -87,10 +87,9 @@ TEST_F(ServicesTest, NoiseIsRecordedOnlyByTheHostAndFullListsIgnoreMore) {
 
 TEST_F(ServicesTest, FlagPickUpTakesTheReturnTimeSettingOrTheDefault) {
     itemdef_Get(kFlag)->id = 4091;
-    server_SetNetworked(1); server_SetHost(1);
-    const struct {
-        int32_t setting, expected;
-    } cases[] = {{3, 210}, {4, 210}, {5, 5}, {300, 300}};
+    server_SetNetworked(1);
+    server_SetHost(1);
+    const struct { int32_t setting, expected; } cases[] = {{3, 210}, {4, 210}, {5, 5}, {300, 300}};
     for (const auto& c : cases) {
         DCB* carrier = person(0, 0, 0, 1);
         DCB* flag = item(0, kFlag);
@@ -167,13 +166,13 @@ TEST_F(ServicesTest, EnemyInConeUsesTheSignedBearingDifference) {
         uint32_t options;
         int32_t expected;
     } cases[] = {
-        {10 * U, 2 * U, 2, 0, 1},        // about 11 degrees to the left
-        {10 * U, -2 * U, 2, 0, 1},       // about 11 degrees to the right
-        {10 * U, -8 * U, 2, 0, 0},       // 39 degrees to the right
-        {-10 * U, 0, 2, 0, 0},           // behind
-        {30 * U, 0, 2, 0, 0},            // beyond the distance
-        {10 * U, 0, 1, 0, 1},            // same side counts...
-        {10 * U, 0, 1, 0x8000, 0},       // ...unless the game keeps it safe
+        {10 * U, 2 * U, 2, 0, 1},   // about 11 degrees to the left
+        {10 * U, -2 * U, 2, 0, 1},  // about 11 degrees to the right
+        {10 * U, -8 * U, 2, 0, 0},  // 39 degrees to the right
+        {-10 * U, 0, 2, 0, 0},      // behind
+        {30 * U, 0, 2, 0, 0},       // beyond the distance
+        {10 * U, 0, 1, 0, 1},       // same side counts...
+        {10 * U, 0, 1, 0x8000, 0},  // ...unless the game keeps it safe
         {10 * U, 0, 2, 0x8000, 1},
     };
     for (const auto& c : cases) {
@@ -243,10 +242,8 @@ TEST_F(ServicesTest, LookKeysTurnAndClampThePitch) {
         uint32_t keys;
         int32_t yaw, pitch;
     } cases[] = {
-        {kLookLeft, 0x1FFFFFE, 0},
-        {kLookRight | kLookSlow, -0xFFFFFF, 0},
-        {kLookLeft | kLookRight, 0, 0},
-        {kLookUp, 0, 0x1FFFFFE},
+        {kLookLeft, 0x1FFFFFE, 0},      {kLookRight | kLookSlow, -0xFFFFFF, 0},
+        {kLookLeft | kLookRight, 0, 0}, {kLookUp, 0, 0x1FFFFFE},
         {kLookDown | kLookUp, 0, 0},
     };
     for (const auto& c : cases) {
@@ -286,12 +283,12 @@ TEST_F(ServicesTest, ViewShakeRatesByFacingAndFriendship) {
         DCB* attacker;
         int32_t yaw, networked, options, rate;
     } cases[] = {
-        {friendly, 0, 0, 0, 352},            // source behind: facing away
-        {friendly, 0x7FFFFFFF, 0, 0, 264},   // facing the source
+        {friendly, 0, 0, 0, 352},           // source behind: facing away
+        {friendly, 0x7FFFFFFF, 0, 0, 264},  // facing the source
         {p, 0, 1, 0, 352},
         {enemy, 0, 0, 0, 105},
         {enemy, 0x7FFFFFFF, 0, 0, 105},
-        {friendly, 0, 1, 0x200, 0},          // no friendly shake in this game
+        {friendly, 0, 1, 0x200, 0},  // no friendly shake in this game
     };
     for (const auto& c : cases) {
         render_Reset();
@@ -313,7 +310,7 @@ TEST_F(ServicesTest, BlastPushesUnlessRisingOrManningButBurnsAnyway) {
         uint32_t extFlags, objFlags;
         int32_t expectVx, expectVz, burnTimer;
     } cases[] = {
-        {0, 0, 0, 0x2400, 0x1400, 36},          // facing away (yaw 0, pushed along +x)
+        {0, 0, 0, 0x2400, 0x1400, 36},            // facing away (yaw 0, pushed along +x)
         {0, 0, DCB_DESTROYED, 0x1200, 0xA00, 0},  // dead: smaller push, no burning
         {4096, 0, 0, 0, 4096, 36},
         {0, 2, 0, 0, 0, 36},

@@ -9,6 +9,7 @@
 
 #include "mission/kill.h"
 #include "terrain/env.h"
+#include "units.h"
 #include "weapons/ammodef.h"
 #include "world/dcb.h"
 #include "world/debris.h"
@@ -16,7 +17,6 @@
 #include "world/tick.h"
 #include "world/world_state.h"
 #include "world_fixture.h"
-#include "units.h"
 
 namespace {
 

@@ -151,8 +151,9 @@ TEST_F(TickTest, NeighbourReachByCategory) {
         int32_t decoX, itemX;
         int32_t expect;
     } cases[] = {
-        {kJeep, 5 * U, 10 * U, 2},      {kJeep, 5 * U + 1, 10 * U + 1, 0}, {kBarrel, 2 * U, 7 * U, 2},
-        {kBarrel, 2 * U + 1, 7 * U + 1, 0}, {kHut, 0, 0, -1},
+        {kJeep, 5 * U, 10 * U, 2},  {kJeep, 5 * U + 1, 10 * U + 1, 0},
+        {kBarrel, 2 * U, 7 * U, 2}, {kBarrel, 2 * U + 1, 7 * U + 1, 0},
+        {kHut, 0, 0, -1},
     };
     for (const auto& c : cases) {
         dcb_Arrays.itemCount = 2;
@@ -209,7 +210,8 @@ TEST_F(TickTest, ListsEqualAFullScan) {
                 const DCB* c = &array[k];
                 if (c == o || (c->flags & DCB_HELD)) continue;
                 const int64_t limit = c->radius + reach + extra;
-                const double dx = double(c->pos[0]) - o->pos[0], dy = double(c->pos[1]) - o->pos[1], dz = double(c->pos[2]) - o->pos[2];
+                const double dx = double(c->pos[0]) - o->pos[0], dy = double(c->pos[1]) - o->pos[1],
+                             dz = double(c->pos[2]) - o->pos[2];
                 if (std::abs(dx) > limit || std::abs(dy) > limit || std::abs(dz) > limit) continue;
                 if (int64_t(std::sqrt(dx * dx + dy * dy + dz * dz)) <= limit) expect.push_back(c);
             }

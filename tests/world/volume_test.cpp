@@ -9,11 +9,11 @@
 #include "gfx/model.h"
 #include "model_seed.h"
 #include "platform/bytes.h"
+#include "units.h"
 #include "world/element.h"
 #include "world/volume.h"
 #include "world/world_state.h"
 #include "world_fixture.h"
-#include "units.h"
 
 using namespace worldtest;
 using fixtures::writeBoxVolume;
@@ -74,17 +74,21 @@ TEST_F(VolumeTest, HazardsSolidInSinglePlayerTouchOnNetworkedHost) {
     const struct {
         int32_t kind;
         uint32_t touch;
-    } kinds[] = {{VOL_HAZARD_HEAVY, TOUCH_HAZARD_HEAVY}, {VOL_HAZARD_MEDIUM, TOUCH_HAZARD_MEDIUM}, {VOL_HAZARD_LIGHT, TOUCH_HAZARD_LIGHT}};
+    } kinds[] = {{VOL_HAZARD_HEAVY, TOUCH_HAZARD_HEAVY},
+                 {VOL_HAZARD_MEDIUM, TOUCH_HAZARD_MEDIUM},
+                 {VOL_HAZARD_LIGHT, TOUCH_HAZARD_LIGHT}};
     for (const auto& k : kinds) {
         model = std::make_unique<TestModel>();
         building->model = &model->node;
         model->build({{{k.kind, 0, {-U, -U, -U}, {U, U, U}}}});
         int32_t push[4];
         uint32_t touch;
-        server_SetNetworked(0); server_SetHost(0);
+        server_SetNetworked(0);
+        server_SetHost(0);
         EXPECT_EQ(1, collide(0, 0, 0, push, &touch));
         EXPECT_EQ(0u, touch);
-        server_SetNetworked(1); server_SetHost(1);
+        server_SetNetworked(1);
+        server_SetHost(1);
         EXPECT_EQ(0, collide(0, 0, 0, push, &touch));
         EXPECT_EQ(k.touch, touch);
     }

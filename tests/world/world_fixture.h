@@ -37,11 +37,16 @@ struct WorldTest : ::testing::Test {
             int32_t id, category;
             uint32_t attributes;
         };
-        const Row rows[kDefCount] = {{"unused", 0, 6, 0},          {"soldier", 10, 3, ITEMATTR_AIDATA},
-                                     {"jeep", 1200, 1, 0},         {"hut", 2300, 5, ITEMATTR_DOOR},
-                                     {"marker", 4000, 4, 0},       {"waypoint", 6005, 4, 0},
-                                     {"area", 6006, 4, 0},         {"barrel", 3100, 6, 0},
-                                     {"flag", 3200, 6, ITEMATTR_4TEAM}, {"carrier", 1300, 1, 0},
+        const Row rows[kDefCount] = {{"unused", 0, 6, 0},
+                                     {"soldier", 10, 3, ITEMATTR_AIDATA},
+                                     {"jeep", 1200, 1, 0},
+                                     {"hut", 2300, 5, ITEMATTR_DOOR},
+                                     {"marker", 4000, 4, 0},
+                                     {"waypoint", 6005, 4, 0},
+                                     {"area", 6006, 4, 0},
+                                     {"barrel", 3100, 6, 0},
+                                     {"flag", 3200, 6, ITEMATTR_4TEAM},
+                                     {"carrier", 1300, 1, 0},
                                      {"gun", 1301, 6, 0}};
         for (const Row& r : rows) {
             ItemDef* d = itemdef_Grow();
@@ -80,7 +85,8 @@ struct WorldTest : ::testing::Test {
         dcb_FreeArrays();
         itemdef_FreeAll();
         player_State.object = nullptr;
-        server_SetNetworked(0); server_SetHost(0);
+        server_SetNetworked(0);
+        server_SetHost(0);
     }
 };
 

@@ -62,8 +62,9 @@ std::string animDumpReport(const char* map, int32_t action, int32_t updates) {
     for (int32_t b = 0; skeleton && b < skeleton->boneCount(); ++b) {
         add(out, "bone %2d %-12s", b, skeleton->bones[static_cast<size_t>(b)].name);
         for (int i = 0; i < 4; ++i)
-            add(out, " [%.4f %.4f %.4f %.4f]", static_cast<double>(pose[b].m[i][0]), static_cast<double>(pose[b].m[i][1]),
-                static_cast<double>(pose[b].m[i][2]), static_cast<double>(pose[b].m[i][3]));
+            add(out, " [%.4f %.4f %.4f %.4f]", static_cast<double>(pose[b].m[i][0]),
+                static_cast<double>(pose[b].m[i][1]), static_cast<double>(pose[b].m[i][2]),
+                static_cast<double>(pose[b].m[i][3]));
         out += "\n";
     }
     animmap_Shutdown();

@@ -70,7 +70,8 @@ std::vector<uint8_t> badFile(const BadSpec& layout) {
         const size_t r = bonesAt + 100 * b;
         putFixedField(&out[r], "bone name", bone.name, 31);
         out[r + 35] = bone.part_slot;
-        if (bone.parent >= 0) put_u32le(&out[r + 44], static_cast<uint32_t>(bonesAt + 100 * static_cast<size_t>(bone.parent)));
+        if (bone.parent >= 0)
+            put_u32le(&out[r + 44], static_cast<uint32_t>(bonesAt + 100 * static_cast<size_t>(bone.parent)));
         for (int i = 0; i < 9; ++i) putF(out, r + 64 + 4 * static_cast<size_t>(i), bone.rest[i]);
         const size_t t = tracksAt + 12 * b;
         put_u16le(&out[t], static_cast<uint16_t>(bone.durations.size()));

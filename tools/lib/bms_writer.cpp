@@ -7,19 +7,18 @@
 #include <cstring>
 
 #include "fixed_field.h"
-#include "textbank_writer.h"
+#include "platform/bytes.h"
 #include "sample_movement.h"
+#include "sample_ord.h"
 #include "sample_range.h"
 #include "sample_scenery.h"
 #include "sample_units.h"
 #include "sample_wrecks.h"
-#include "platform/bytes.h"
-#include "sample_ord.h"
+#include "textbank_writer.h"
 
 namespace fixtures {
 
 namespace {
-
 
 void putObject(std::vector<uint8_t>& out, const BmsObject& o) {
     uint8_t r[176] = {};
@@ -87,7 +86,8 @@ std::vector<uint8_t> bmsFile(const BmsMission& m) {
     }
     std::vector<uint8_t> groups(2048, 0);
     for (const auto& [g, rec] : m.groups) {
-        if (g < 0 || g >= 64) throw FieldTooLong("mission group " + std::to_string(g) + ": the table holds groups 0 to 63");
+        if (g < 0 || g >= 64)
+            throw FieldTooLong("mission group " + std::to_string(g) + ": the table holds groups 0 to 63");
         put_i32le(&groups[32 * g], rec.status);
         put_i32le(&groups[32 * g + 8], rec.valueA);
         put_i32le(&groups[32 * g + 12], rec.valueB);

@@ -83,7 +83,8 @@ struct BoxModel {
         double sq = 0;
         for (int a = 0; a < 3; ++a) {
             double reach = 0;
-            for (const BoxVolume& b : boxes) reach = std::max({reach, std::fabs(double(b.lo[a])), std::fabs(double(b.hi[a]))});
+            for (const BoxVolume& b : boxes)
+                reach = std::max({reach, std::fabs(double(b.lo[a])), std::fabs(double(b.hi[a]))});
             sq += reach * reach;
         }
         put_i32le(node.header.bytes + 96, static_cast<int32_t>(std::sqrt(sq)));

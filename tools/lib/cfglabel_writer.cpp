@@ -41,8 +41,8 @@ std::vector<uint8_t> compileLabels(const CfgLabelFile& parsed, uint32_t key) {
             appendPair(elements, strings.number(element.name), static_cast<uint32_t>(element.valueCount));
             for (int32_t v = 0; v < element.valueCount; ++v) {
                 const CfgValue& value = element.values[v];
-                const uint32_t word = value.type == kCfgString ? strings.number(value.text)
-                                                               : static_cast<uint32_t>(value.bits);
+                const uint32_t word =
+                    value.type == kCfgString ? strings.number(value.text) : static_cast<uint32_t>(value.bits);
                 appendPair(values, word, static_cast<uint32_t>(value.type));
             }
         }

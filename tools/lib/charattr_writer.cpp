@@ -22,14 +22,16 @@ std::string charAttrText(const std::vector<CharAttrSection>& sections) {
     for (const CharAttrSection& s : sections) {
         out += "[CHARACTER" + std::to_string(s.number) + "]\n";
         const std::pair<const char*, float> floats[] = {
-            {"STEALTH", s.stealth},         {"HPBONUS", s.hpBonus},         {"MANABONUS", s.manaBonus},
-            {"RECOIL_MUTE", s.recoilMute},  {"XHAIR_MUTE", s.xhairMute},    {"XHAIRDX_MUTE", s.xhairDxMute},
-            {"SCOPE_MUTE", s.scopeMute},    {"RELOAD_MUTE", s.reloadMute},
+            {"STEALTH", s.stealth},        {"HPBONUS", s.hpBonus},        {"MANABONUS", s.manaBonus},
+            {"RECOIL_MUTE", s.recoilMute}, {"XHAIR_MUTE", s.xhairMute},   {"XHAIRDX_MUTE", s.xhairDxMute},
+            {"SCOPE_MUTE", s.scopeMute},   {"RELOAD_MUTE", s.reloadMute},
         };
         for (const auto& [name, value] : floats) out += std::string(name) + " = " + number(value) + "\n";
         const std::pair<const char*, int32_t> ints[] = {
-            {"JUNGLE_CAMMO", s.jungleCammo}, {"DESERT_CAMMO", s.desertCammo},
-            {"ARCTIC_CAMMO", s.arcticCammo}, {"RUN_MODIFIER", s.runModifier},
+            {"JUNGLE_CAMMO", s.jungleCammo},
+            {"DESERT_CAMMO", s.desertCammo},
+            {"ARCTIC_CAMMO", s.arcticCammo},
+            {"RUN_MODIFIER", s.runModifier},
         };
         for (const auto& [name, value] : ints) out += std::string(name) + " = " + std::to_string(value) + "\n";
         if (!s.attributes.empty()) {

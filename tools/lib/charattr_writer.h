@@ -12,9 +12,9 @@ namespace fixtures {
 
 struct CharAttrSection {
     explicit CharAttrSection(int32_t n = 0) : number(n) {}
-    int32_t number;                  // n of "CHARACTERn"
-    float stealth = 0, hpBonus = 0, manaBonus = 0, recoilMute = 0, xhairMute = 0, xhairDxMute = 0,
-          scopeMute = 0, reloadMute = 0;
+    int32_t number;  // n of "CHARACTERn"
+    float stealth = 0, hpBonus = 0, manaBonus = 0, recoilMute = 0, xhairMute = 0, xhairDxMute = 0, scopeMute = 0,
+          reloadMute = 0;
     int32_t jungleCammo = 0, desertCammo = 0, arcticCammo = 0, runModifier = 0;
     std::vector<std::string> attributes;  // the "ATTRIBUTES" words; none writes no such line
 };

@@ -10,10 +10,10 @@ namespace fixtures {
 
 struct ChargePlacedRecord {
     uint16_t definition = 0;
-    uint16_t owner = 0;      // 1-based object index, 0 none
+    uint16_t owner = 0;  // 1-based object index, 0 none
     uint16_t friendly = 0, foe = 0;
-    uint16_t item = 0;       // 1-based object index
-    uint16_t parent = 0;     // 1-based object index, 0 none
+    uint16_t item = 0;    // 1-based object index
+    uint16_t parent = 0;  // 1-based object index, 0 none
     int32_t pos[3] = {0, 0, 0};
     uint16_t angles[3] = {0, 0, 0};  // high halves of heading, pitch, roll
 };

@@ -42,7 +42,8 @@ struct TestModel {
             part.volumes = &cm.volumeStore[v];
             part.volumeCount = static_cast<int32_t>(parts[i].size());
             for (const Vol& d : parts[i])
-                fixtures::writeBoxVolume(cm.volumeStore[v++], [this](size_t n) { return buffer(n); }, d.kind, d.flags, d.lo, d.hi);
+                fixtures::writeBoxVolume(
+                    cm.volumeStore[v++], [this](size_t n) { return buffer(n); }, d.kind, d.flags, d.lo, d.hi);
         }
         cm.parts = cm.partStore.data();
         cm.partCount = static_cast<int32_t>(parts.size());

@@ -25,12 +25,12 @@ struct GrmGesture {
     std::vector<GrmParm> parms;
 };
 struct GrmRig {
-    std::string base;        // "basetexture"; empty: no line
+    std::string base;                      // "basetexture"; empty: no line
     std::string eyeTexture1, eyeTexture2;  // "eyetexture" when both are set
     std::vector<GrmVertex> vertices;
     std::vector<std::array<int, 3>> triangles;
     std::vector<GrmGesture> gestures;
-    bool eyeLines = false;   // "eyesize", "eye1center", "eye2center" and "eyelimits" with these
+    bool eyeLines = false;  // "eyesize", "eye1center", "eye2center" and "eyelimits" with these
     float eyeSize[2] = {0.04f, 0.06f};
     float eye1[2] = {0.35f, 0.5f};
     float eye2[2] = {0.65f, 0.5f};

@@ -46,8 +46,8 @@ FontLayout blockFont(int cellWidth, int cellHeight, int secondPageFrom) {
         const int n = slot[page]++;
         const int x = 1 + (n % perRow) * stepX, y = 1 + (n / perRow) * stepY;
         if (y + cellHeight >= side) continue;  // the page is full: the character stays empty
-        f.glyphs[size_t(ch - GFONT_FIRST_CHAR)] = GGlyph{page, float(x) / side, float(y) / side,
-                                                         float(x + cellWidth) / side, float(y + cellHeight) / side};
+        f.glyphs[size_t(ch - GFONT_FIRST_CHAR)] =
+            GGlyph{page, float(x) / side, float(y) / side, float(x + cellWidth) / side, float(y + cellHeight) / side};
         if (ch == ' ') continue;
         for (int r = y; r < y + cellHeight - 1; ++r)
             for (int c = x; c < x + cellWidth; ++c) f.pages[size_t(page)][size_t(r) * side + size_t(c)] = 0xFFFFFFFFu;

@@ -25,8 +25,8 @@ std::vector<uint8_t> buildPcx(uint16_t bytesPerLine, uint16_t height, const std:
     const uint8_t mark[4] = {0x0A, 0x05, 0x01, 0x08};
     std::memcpy(out.data(), mark, 4);
     put_u16le(out.data() + 8, static_cast<uint16_t>(bytesPerLine - 1));  // xmax
-    put_u16le(out.data() + 10, static_cast<uint16_t>(height - 1));        // ymax
-    out[65] = 1;                                                          // planes
+    put_u16le(out.data() + 10, static_cast<uint16_t>(height - 1));       // ymax
+    out[65] = 1;                                                         // planes
     put_u16le(out.data() + 66, bytesPerLine);
     const std::vector<uint8_t> runs = encodePcxRuns(pixels);
     out.insert(out.end(), runs.begin(), runs.end());

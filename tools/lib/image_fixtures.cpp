@@ -245,8 +245,11 @@ std::vector<uint8_t> makeFlatJpeg(int width, int height, int components) {
     std::vector<uint8_t> dqt = {0x00};
     dqt.insert(dqt.end(), 64, 1);
     jpegSegment(out, 0xDB, dqt);
-    std::vector<uint8_t> sof = {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
-                                static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width),
+    std::vector<uint8_t> sof = {8,
+                                static_cast<uint8_t>(height >> 8),
+                                static_cast<uint8_t>(height),
+                                static_cast<uint8_t>(width >> 8),
+                                static_cast<uint8_t>(width),
                                 static_cast<uint8_t>(components)};
     for (int c = 1; c <= components; ++c) sof.insert(sof.end(), {static_cast<uint8_t>(c), 0x11, 0x00});
     jpegSegment(out, 0xC0, sof);

@@ -14,11 +14,11 @@ struct TgaLayout {
     int width = 1;
     int height = 1;
     int bits = 32;
-    int descriptor = 0;           // bit 5: rows from the top
-    int mapBits = 0;              // with a non-empty map: colour-map type 1
+    int descriptor = 0;  // bit 5: rows from the top
+    int mapBits = 0;     // with a non-empty map: colour-map type 1
     std::vector<uint8_t> id;
-    std::vector<uint8_t> map;     // raw map entries
-    std::vector<uint8_t> data;    // raw pixel data, rows as the file stores them
+    std::vector<uint8_t> map;   // raw map entries
+    std::vector<uint8_t> data;  // raw pixel data, rows as the file stores them
 };
 std::vector<uint8_t> makeTga(const TgaLayout& layout);
 // A 32-bit TGA of 0xAARRGGBB pixels given top row first, stored bottom row first (the usual

@@ -12,10 +12,10 @@
 #include "engine/math.h"
 #include "engine/scramble.h"
 #include "net/netmode.h"
+#include "weapons/ammodef.h"
 #include "world/action.h"
 #include "world/dcb.h"
 #include "world/mission_load.h"
-#include "weapons/ammodef.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -98,7 +98,8 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
     world_ResetTick();
     world_BindLoadedObjects();
     for (int32_t i = 0; i < dcb_Arrays.peopleCount && !player_State.object; ++i)  // a player-driven person first
-        if (dcb_Arrays.people[i].def_index && dcb_Arrays.people[i].think == organic_PlayerThink) player_State.object = &dcb_Arrays.people[i];
+        if (dcb_Arrays.people[i].def_index && dcb_Arrays.people[i].think == organic_PlayerThink)
+            player_State.object = &dcb_Arrays.people[i];
     for (int32_t i = 0; i < dcb_Arrays.peopleCount && !player_State.object; ++i)
         if (dcb_Arrays.people[i].def_index) player_State.object = &dcb_Arrays.people[i];
     return true;

@@ -1,7 +1,7 @@
 #include "model_shot.h"
 
-#include "gfx/ghw.h"
 #include "gfx/draw2d.h"
+#include "gfx/ghw.h"
 #include "gfx/ghw_objects.h"
 #include "gfx/imagefile.h"
 #include "gfx/model_cache.h"
@@ -59,8 +59,7 @@ ShotDevice::ShotDevice(GfxBackend backend, int32_t width, int32_t height)
     // The null device draws nowhere: its window opens no display and no GL driver.
     if (backend == GFX_BACKEND_NULL)
         window_ = plat_WindowCreate("model_shot", 0, 0, width, height, PLAT_WINDOW_HEADLESS);
-    else if (plat_VideoStart())
-        window_ = plat_WindowCreate("model_shot", 0, 0, width, height, PLAT_WINDOW_HIDDEN);
+    else if (plat_VideoStart()) window_ = plat_WindowCreate("model_shot", 0, 0, width, height, PLAT_WINDOW_HIDDEN);
     if (!window_ || ghw_Init() != 0) return;
     if (ghw_CreateDevice(nullptr, window_, 0, width, height, 1, 1, 3, 0) != 0) {
         ghw_Shutdown();

@@ -15,21 +15,21 @@ struct PlatWindow;
 namespace fixtures {
 
 struct ShotOptions {
-    std::string model;             // the ".3DI" name as the game gives it
+    std::string model;  // the ".3DI" name as the game gives it
     GfxBackend backend = GFX_BACKEND_GL;
-    int32_t level = 0;             // level of detail
-    int32_t variant = 0;           // colour variant 0..2
-    uint32_t clockMs = 0;          // the animation clock
+    int32_t level = 0;     // level of detail
+    int32_t variant = 0;   // colour variant 0..2
+    uint32_t clockMs = 0;  // the animation clock
     int32_t width = 64, height = 48;
-    float distance = 5.0f;         // the camera looks along +z at the origin from this far
-    uint32_t switches = 0x6;       // device features left out (model_InitSystem): programs off
+    float distance = 5.0f;    // the camera looks along +z at the origin from this far
+    uint32_t switches = 0x6;  // device features left out (model_InitSystem): programs off
 };
 
 struct ShotResult {
     std::vector<uint32_t> pixels;  // 0x00RRGGBB, row 0 at the top (all 0 on the null device)
     int32_t draws = 0;             // indexed draws made, translucent ones included
     int32_t triangles = 0;
-    std::string error;             // why nothing was drawn
+    std::string error;  // why nothing was drawn
 };
 
 // A hidden window and a device of one backend and frame size that several shots share (so a
@@ -52,7 +52,6 @@ private:
     PlatWindow* window_ = nullptr;
     bool ok_ = false;
 };
-
 
 // One shot on a device of its own.
 bool shot_Render(const ShotOptions& options, ShotResult* result);

@@ -30,7 +30,9 @@ struct Out {
     void i32(size_t at, int32_t v) { put_i32le(&b[at], v); }
     void u16(size_t at, uint16_t v) { put_u16le(&b[at], v); }
     void f32(size_t at, float v) { put_f32le(&b[at], v); }
-    void raw(const void* p, size_t n) { b.insert(b.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); }
+    void raw(const void* p, size_t n) {
+        b.insert(b.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+    }
 };
 
 void writeBox(Out& o, size_t at, const std::array<int32_t, 6>& box) {
@@ -77,7 +79,8 @@ void writeLevel(Out& o, const MdlRenderModel& rm, MdlOffsets* off) {
     for (int32_t s = 0; s < rm.segmentCount; ++s) {
         const size_t p = d.pattern(72, uint8_t(0x30 + s));
         d.i32(p, int32_t(0xCDCDCDCD));
-        const size_t groups = !rm.skinned && size_t(s) < rm.segmentGroups.size() ? rm.segmentGroups[size_t(s)].size() : 0;
+        const size_t groups =
+            !rm.skinned && size_t(s) < rm.segmentGroups.size() ? rm.segmentGroups[size_t(s)].size() : 0;
         d.i32(p + 4, int32_t(groups));
         d.i32(p + 8, int32_t(0xCDCDCDCD));
         d.b[p + 68] = 0x77;
@@ -291,10 +294,8 @@ std::vector<uint8_t> mdl_Write(const MdlFile& f, MdlOffsets* off) {
         if (off) off->tangents = o.at();
         const size_t h = o.zeros(16);
         o.i32(h + 4, f.tangentSizeWord);
-        if (f.tangentData.empty())
-            o.pattern(f.vertices.size() * 24, 0xD1);
-        else
-            o.raw(f.tangentData.data(), f.tangentData.size());
+        if (f.tangentData.empty()) o.pattern(f.vertices.size() * 24, 0xD1);
+        else o.raw(f.tangentData.data(), f.tangentData.size());
     }
     if (!f.occluders.empty()) {
         if (off) off->occluders = o.at();
@@ -379,7 +380,8 @@ std::vector<uint8_t> boxVertices(float h, float cy, int32_t side, const uint8_t*
     for (int s = 0; s < 6; ++s) {
         const auto c = sideCorners(s);
         for (int k = 0; k < 4; ++k) {
-            const float pos[3] = {(c[size_t(k)] & 1) ? h : -h, ((c[size_t(k)] & 2) ? h : -h) + cy, (c[size_t(k)] & 4) ? h : -h};
+            const float pos[3] = {(c[size_t(k)] & 1) ? h : -h, ((c[size_t(k)] & 2) ? h : -h) + cy,
+                                  (c[size_t(k)] & 4) ? h : -h};
             std::vector<uint8_t> v;
             if (skinned) {
                 const float w[3] = {1, 0, 0};
@@ -401,15 +403,16 @@ std::vector<uint16_t> boxIndices(uint16_t base) {
 }
 
 void splitVertices(MdlFile& f, const std::vector<uint8_t>& bytes, size_t size) {
-    for (size_t at = 0; at < bytes.size(); at += size) f.vertices.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + size));
+    for (size_t at = 0; at < bytes.size(); at += size)
+        f.vertices.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + size));
 }
 
 }  // namespace
 
 MdlOccluder mdl_CubeOccluder(float h) { return mdl_BoxOccluder({-h, -h, -h}, {h, h, h}); }
 
-MdlOccluder mdl_QuadPortal(float x, float y0, float y1, float z0, float z1, uint8_t kind, uint8_t cellA,
-                           uint8_t cellB, float nx) {
+MdlOccluder mdl_QuadPortal(float x, float y0, float y1, float z0, float z1, uint8_t kind, uint8_t cellA, uint8_t cellB,
+                           float nx) {
     MdlOccluder o;
     o.kind = kind;
     o.cellA = cellA;
@@ -424,7 +427,8 @@ MdlOccluder mdl_QuadPortal(float x, float y0, float y1, float z0, float z1, uint
 
 MdlOccluder mdl_BoxOccluder(const std::array<float, 3>& lo, const std::array<float, 3>& hi) {
     MdlOccluder o;
-    for (int i = 0; i < 8; ++i) o.vertices.push_back({(i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]});
+    for (int i = 0; i < 8; ++i)
+        o.vertices.push_back({(i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]});
     const float normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int s = 0; s < 6; ++s) {
         const float d = (s % 2 == 0) ? -hi[size_t(s / 2)] : lo[size_t(s / 2)];
@@ -692,10 +696,10 @@ MdlFile mdl_SampleRich() {
 namespace fixtures {
 
 const float kPersonPivots[kPersonParts][3] = {
-    {0, 1.0f, 0},      {0, 1.15f, 0},     {0, 1.3f, 0},      {0, 1.45f, 0},  {0, 1.5f, 0},
-    {0, 1.6f, 0},      {0.2f, 1.45f, 0},  {-0.1f, 0.95f, 0}, {-0.1f, 0.5f, 0}, {-0.2f, 1.45f, 0},
-    {-0.3f, 1.2f, 0},  {0.1f, 0.95f, 0},  {0.1f, 0.5f, 0},   {0, 1.0f, 0.1f}, {0, 1.3f, 0.1f},
-    {0.3f, 1.2f, 0},   {0.3f, 1.0f, 0.1f}, {-0.1f, 0.1f, 0}, {0.1f, 0.1f, 0}};
+    {0, 1.0f, 0},     {0, 1.15f, 0},      {0, 1.3f, 0},      {0, 1.45f, 0},    {0, 1.5f, 0},
+    {0, 1.6f, 0},     {0.2f, 1.45f, 0},   {-0.1f, 0.95f, 0}, {-0.1f, 0.5f, 0}, {-0.2f, 1.45f, 0},
+    {-0.3f, 1.2f, 0}, {0.1f, 0.95f, 0},   {0.1f, 0.5f, 0},   {0, 1.0f, 0.1f},  {0, 1.3f, 0.1f},
+    {0.3f, 1.2f, 0},  {0.3f, 1.0f, 0.1f}, {-0.1f, 0.1f, 0},  {0.1f, 0.1f, 0}};
 const int kPersonParents[kPersonParts] = {-1, 0, 1, 2, 3, 4, 2, 0, 7, 2, 9, 0, 11, 0, 2, 6, 15, 8, 12};
 
 MdlFile mdl_SamplePerson(const std::string& textureName) {
@@ -726,7 +730,8 @@ MdlFile mdl_SamplePerson(const std::string& textureName) {
                 pos[axis] = centre[axis] + side * half[axis];
                 pos[u] = centre[u] + corners[k][0] * half[u];
                 pos[v] = centre[v] + corners[k][1] * half[v] * side;
-                f.vertices.push_back(mdl_VertexM(pos, normals[s], corners[k][0] > 0 ? 1.0f : 0.0f, corners[k][1] > 0 ? 1.0f : 0.0f));
+                f.vertices.push_back(
+                    mdl_VertexM(pos, normals[s], corners[k][0] > 0 ? 1.0f : 0.0f, corners[k][1] > 0 ? 1.0f : 0.0f));
             }
         }
         MdlBatch batch;
@@ -749,7 +754,8 @@ MdlFile mdl_SamplePerson(const std::string& textureName) {
     f.collision.parts.push_back(part);
     f.collision.box = part.box;
     // Model-space places (game axes): ahead of the right hand, at the chest, before the eyes.
-    f.points = {{0x3333, -0x4CCC, 0x10000, 16, "muzzle"}, {0, 0, 0x14CCC, 2, "attach"}, {0x1999, 0, 0x19999, 5, "camera"}};
+    f.points = {
+        {0x3333, -0x4CCC, 0x10000, 16, "muzzle"}, {0, 0, 0x14CCC, 2, "attach"}, {0x1999, 0, 0x19999, 5, "camera"}};
     return f;
 }
 

@@ -26,20 +26,20 @@ struct MdlGroup {
 };
 
 struct MdlMesh {
-    uint32_t flags = 0;                // 16
-    int16_t scaled = 0;                // 20
+    uint32_t flags = 0;  // 16
+    int16_t scaled = 0;  // 20
     uint8_t variantCount = 0, variantSlot = 0;
-    uint8_t variants[3][3] = {};       // 31: R, G, B of variants 0..2
-    uint8_t variantTextures[3] = {};   // 40
-    uint8_t texture2 = 0;              // 43
-    uint8_t effect = 0;                // 50
-    uint8_t textureMode = 0;           // 56
-    uint8_t textureMode2 = 0;          // 57
-    uint8_t alpha = 255;               // 58
-    uint8_t blendMode = 0;             // 60 (2: blended by alpha)
-    uint8_t companion = 0;             // 61
+    uint8_t variants[3][3] = {};             // 31: R, G, B of variants 0..2
+    uint8_t variantTextures[3] = {};         // 40
+    uint8_t texture2 = 0;                    // 43
+    uint8_t effect = 0;                      // 50
+    uint8_t textureMode = 0;                 // 56
+    uint8_t textureMode2 = 0;                // 57
+    uint8_t alpha = 255;                     // 58
+    uint8_t blendMode = 0;                   // 60 (2: blended by alpha)
+    uint8_t companion = 0;                   // 61
     std::array<uint8_t, 2> channel[4] = {};  // (kind, register) pairs at 80, 88, 96, 108
-    uint8_t channelSpeed[4] = {};      // byte 2 of each channel
+    uint8_t channelSpeed[4] = {};            // byte 2 of each channel
 };
 
 struct MdlExtra {
@@ -49,20 +49,20 @@ struct MdlExtra {
 
 struct MdlRenderModel {
     int32_t leadCount = 0;
-    bool skinned = false;                 // one skin head instead of per-segment groups
+    bool skinned = false;  // one skin head instead of per-segment groups
     int32_t segmentCount = 1;
     std::vector<std::vector<MdlGroup>> segmentGroups;  // rigid: per segment
-    std::vector<MdlGroup> skinGroups;     // skinned
+    std::vector<MdlGroup> skinGroups;                  // skinned
     std::vector<MdlMesh> meshes;
     std::vector<std::array<uint8_t, 92>> bones;  // present when not empty (one per segment)
-    std::vector<std::array<float, 3>> pivots;     // segment offset 28, one per segment when given
+    std::vector<std::array<float, 3>> pivots;    // segment offset 28, one per segment when given
     std::vector<MdlExtra> extras;
-    std::vector<int32_t> overlays;        // mesh index of each overlay
+    std::vector<int32_t> overlays;  // mesh index of each overlay
 };
 
 struct MdlVolume {
     int32_t type = 0;
-    std::array<int32_t, 6> box{};         // min x, max x, min y, max y, min z, max z (16.16)
+    std::array<int32_t, 6> box{};  // min x, max x, min y, max y, min z, max z (16.16)
     int32_t planes = 0;
     // The planes' words (normal x, y, z, distance; 16.16; a point p is inside when normal . p +
     // distance < 0 for every plane). Empty: `planes` records of filler bytes.
@@ -123,8 +123,8 @@ struct MdlFile {
     int32_t lightVersion = 256;
     std::vector<std::array<uint8_t, 2>> lightChannels;  // one light point per entry
     bool tangents = false;
-    int32_t tangentSizeWord = 0;          // 0: vertex count x 24
-    std::vector<uint8_t> tangentData;     // written as given (vertex count x 24 when empty)
+    int32_t tangentSizeWord = 0;       // 0: vertex count x 24
+    std::vector<uint8_t> tangentData;  // written as given (vertex count x 24 when empty)
     std::vector<MdlOccluder> occluders;
 };
 
@@ -152,8 +152,8 @@ MdlOccluder mdl_CubeOccluder(float h);
 MdlOccluder mdl_BoxOccluder(const std::array<float, 3>& lo, const std::array<float, 3>& hi);
 // A rectangular portal of two triangles in the plane x = `x`, spanning [y0, y1] x [z0, z1]; its
 // plane's normal, (nx, 0, 0) with nx = 1 or -1, points out of cell A.
-MdlOccluder mdl_QuadPortal(float x, float y0, float y1, float z0, float z1, uint8_t kind, uint8_t cellA,
-                           uint8_t cellB, float nx = 1);
+MdlOccluder mdl_QuadPortal(float x, float y0, float y1, float z0, float z1, uint8_t kind, uint8_t cellA, uint8_t cellB,
+                           float nx = 1);
 
 // A box model ('M') of half-size h with 24 vertices (4 per side, uv 0..1), one segment and two
 // levels: level 0 draws the 12 triangles with mesh 0 (texture id 1), level 1 the same triangles as

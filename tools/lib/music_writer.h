@@ -31,10 +31,10 @@ public:
     ScriptCode& u8(uint8_t v);
     ScriptCode& u16(uint16_t v);
     ScriptCode& u32(uint32_t v);
-    ScriptCode& push(int32_t v);               // 2 v
+    ScriptCode& push(int32_t v);  // 2 v
     ScriptCode& label(const std::string& name);
     ScriptCode& jump(uint8_t opcode, const std::string& target);  // 48, 49 or 50
-    ScriptCode& call(const std::string& target);                   // 52
+    ScriptCode& call(const std::string& target);                  // 52
 
     const Bytes& bytes() const { return code_; }
     // Offset of a label from the code base; -1 when unknown.
@@ -59,9 +59,9 @@ struct ScriptBlockSpec {
     ScriptCode code;
     std::vector<std::string> states;  // entry labels; "" writes a zero entry
     int32_t startState = 0;
-    std::vector<uint32_t> pointers;   // block offsets
+    std::vector<uint32_t> pointers;  // block offsets
     uint32_t paramOffset = 0;
-    std::string eventLabel;           // "" = the block takes no events
+    std::string eventLabel;  // "" = the block takes no events
 };
 
 struct ScriptFileSpec {

@@ -107,7 +107,8 @@ int PacketEnd::receivePacket(const uint8_t* packet, int length, int flags) {
     if ((flags & MSGP_FRESH) && !loopback) {
         if (!msg_SeqAfter(sequence, c->lastInOrder)) return 0;  // duplicate
         if (sequence != c->lastInOrder + 1) {
-            if (!msg_FindPending(&store_, sequence)) msg_StorePending(&store_, c->lastInOrder, sequence, packet, length);
+            if (!msg_FindPending(&store_, sequence))
+                msg_StorePending(&store_, c->lastInOrder, sequence, packet, length);
             gap_ = true;
             if (msg_SeqAfter(sequence, c->highestReceived)) {
                 dispatch(packet, length, flags | MSGP_EARLY);

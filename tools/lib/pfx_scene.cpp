@@ -137,7 +137,8 @@ void pfxScene_Draw(uint32_t background, float lodScale, PfxShot* out) {
     out->vertices.clear();
     const int32_t quads = std::min(m->quads_drawn, m->capacity);
     void* bytes = nullptr;
-    if (m->ib && quads > 0 && dev->LockIndexBuffer(m->ib, 0, uint32_t(quads) * 12, &bytes, GFXLOCK_READONLY) == GFX_OK) {
+    if (m->ib && quads > 0 &&
+        dev->LockIndexBuffer(m->ib, 0, uint32_t(quads) * 12, &bytes, GFXLOCK_READONLY) == GFX_OK) {
         out->indices.resize(size_t(quads) * 6);
         std::memcpy(out->indices.data(), bytes, out->indices.size() * 2);
         dev->UnlockIndexBuffer(m->ib);
@@ -151,8 +152,8 @@ void pfxScene_Draw(uint32_t background, float lodScale, PfxShot* out) {
     }
 }
 
-bool pfxScene_Shoot(const std::string& folder, const std::string& effect, int steps, uint32_t seed,
-                    uint32_t background, PfxShot* out) {
+bool pfxScene_Shoot(const std::string& folder, const std::string& effect, int steps, uint32_t seed, uint32_t background,
+                    PfxShot* out) {
     if (!g_open || !out) return false;
     pfxScene_Load(folder, seed);
     if (!pfxScene_Start(effect)) return false;
@@ -170,8 +171,7 @@ std::vector<uint8_t> pfxScene_Pcx(const PfxShot& shot) {
     }
     std::vector<uint8_t> px;
     px.reserve(shot.pixels.size());
-    for (uint32_t c : shot.pixels)
-        px.push_back(uint8_t(((c >> 21) & 7) << 5 | ((c >> 13) & 7) << 2 | ((c >> 6) & 3)));
+    for (uint32_t c : shot.pixels) px.push_back(uint8_t(((c >> 21) & 7) << 5 | ((c >> 13) & 7) << 2 | ((c >> 6) & 3)));
     return buildPcx(uint16_t(shot.width), uint16_t(shot.height), px, palette);
 }
 

@@ -14,8 +14,8 @@ namespace fixtures {
 
 struct PfxShot {
     int width = 0, height = 0;
-    std::vector<uint32_t> pixels;   // 0x00RRGGBB, top row first (zeros on the null device)
-    std::vector<uint16_t> indices;  // the index buffer after the frame, quads_drawn x 6
+    std::vector<uint32_t> pixels;          // 0x00RRGGBB, top row first (zeros on the null device)
+    std::vector<uint16_t> indices;         // the index buffer after the frame, quads_drawn x 6
     std::vector<ParticleVertex> vertices;  // the vertex buffer after the frame, quads_drawn x 4
     int32_t quads = 0, drawCalls = 0;
     int32_t live = 0;  // particles alive when drawn
@@ -38,8 +38,8 @@ void pfxScene_Draw(uint32_t background, float lodScale, PfxShot* out);
 // units ahead of the camera (which looks along +x of the game, field of view 90 degrees), steps
 // it `steps` times with the seed, draws one frame over `background` and photographs it. False
 // when the effect does not start.
-bool pfxScene_Shoot(const std::string& folder, const std::string& effect, int steps, uint32_t seed,
-                    uint32_t background, PfxShot* out);
+bool pfxScene_Shoot(const std::string& folder, const std::string& effect, int steps, uint32_t seed, uint32_t background,
+                    PfxShot* out);
 // The photograph as an 8-bit PCX (3-3-2 palette).
 std::vector<uint8_t> pfxScene_Pcx(const PfxShot& shot);
 

@@ -37,7 +37,8 @@ PtlSection ptlTable(const std::string& id, const std::vector<int>& entries) {
     PtlSection s{"tabledef", {{"id", {id}, {}}}};
     for (size_t line = 0; line * 8 < entries.size() && line < 32; ++line) {
         PtlStatement st{"tl" + std::to_string(line + 1), {}, {}};
-        for (size_t i = line * 8; i < entries.size() && i < line * 8 + 8; ++i) st.items.push_back(std::to_string(entries[i]));
+        for (size_t i = line * 8; i < entries.size() && i < line * 8 + 8; ++i)
+            st.items.push_back(std::to_string(entries[i]));
         s.statements.push_back(st);
     }
     return s;

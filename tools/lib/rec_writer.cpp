@@ -38,8 +38,6 @@ std::vector<uint8_t> makeRecording(const Recording& r) {
     return out;
 }
 
-bool writeRecording(const std::string& path, const Recording& r) {
-    return writeBytes(path, makeRecording(r));
-}
+bool writeRecording(const std::string& path, const Recording& r) { return writeBytes(path, makeRecording(r)); }
 
 }  // namespace fixtures

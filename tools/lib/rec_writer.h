@@ -19,7 +19,7 @@ struct Recording {
     std::string playerName = "Player";  // up to 15 characters are written
     int32_t face = 0;
     int32_t faceKind = 0;
-    std::string missionFile;           // up to 35 characters are written
+    std::string missionFile;  // up to 35 characters are written
     int32_t progress = 0;
     int32_t gpsIcons = 0;
     std::vector<RecCommand> commands;

@@ -24,7 +24,8 @@ std::vector<uint8_t> makePcx24(int width, int height, const std::vector<uint32_t
     std::vector<uint8_t> lines;
     for (int y = 0; y < height; ++y)
         for (int shift : {16, 8, 0})
-            for (int x = 0; x < pitch; ++x) lines.push_back(x < width ? uint8_t(pixels[size_t(y) * width + x] >> shift) : 0);
+            for (int x = 0; x < pitch; ++x)
+                lines.push_back(x < width ? uint8_t(pixels[size_t(y) * width + x] >> shift) : 0);
     return makePcx({8, 0, 0, width - 1, height - 1, 3, pitch, pcxRunPairs(lines), {}});
 }
 

@@ -41,14 +41,10 @@ void sample_AddAnimations(std::vector<PffWriterEntry>& entries) {
     entries.push_back({"SOLDIER_DEATH.BAD", sequence(24, false, 80.0f, 0.0f, 0.0f, 0.4f), false});
     entries.push_back({"SOLDIER_FIRE.BAD", fireSequence(), false});
     const std::vector<AdmLine> map = {
-        {"anim_reset", {"soldier_idle_a"}},
-        {"anim_idle", {"soldier_idle_a", "soldier_idle_b"}},
-        {"anim_walk_forward", {"soldier_walk"}},
-        {"anim_run_forward", {"soldier_run"}},
-        {"anim_idle_crouch", {"soldier_crouch"}},
-        {"anim_idle_prone", {"soldier_prone"}},
-        {"anim_jump_start", {"soldier_jump"}},
-        {"anim_death_bullet_torso_forward", {"soldier_death"}},
+        {"anim_reset", {"soldier_idle_a"}},       {"anim_idle", {"soldier_idle_a", "soldier_idle_b"}},
+        {"anim_walk_forward", {"soldier_walk"}},  {"anim_run_forward", {"soldier_run"}},
+        {"anim_idle_crouch", {"soldier_crouch"}}, {"anim_idle_prone", {"soldier_prone"}},
+        {"anim_jump_start", {"soldier_jump"}},    {"anim_death_bullet_torso_forward", {"soldier_death"}},
         {"anim_attack", {"soldier_fire"}},
     };
     entries.push_back({"SOLDIER.ADM", admFile(map, true), false});

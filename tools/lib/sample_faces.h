@@ -11,5 +11,4 @@ namespace fixtures {
 // "EYE01L.TGA" and "EYE01R.TGA".
 void sample_AddFaceRigs(std::vector<PffWriterEntry>& entries);
 
-
 }  // namespace fixtures

@@ -15,10 +15,12 @@ void sample_AddModels(std::vector<PffWriterEntry>& entries) {
     for (const char* name : {"SOLD01.3DI", "PLYR01.3DI"})
         entries.push_back({name, mdl_Write(mdl_SamplePerson("SOLD01.TGA")), false});
     entries.push_back({"SOLD01.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSamplePersonColor)), false});
-    entries.push_back({"SAMPLEVARIANT.3DI", mdl_Write(mdl_SampleVariantBox("SAMPLEBOX.TGA", "SAMPLERED.TGA", "SAMPLEGREEN.TGA")), false});
+    entries.push_back({"SAMPLEVARIANT.3DI",
+                       mdl_Write(mdl_SampleVariantBox("SAMPLEBOX.TGA", "SAMPLERED.TGA", "SAMPLEGREEN.TGA")), false});
     entries.push_back({"SAMPLERED.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSampleRedColor)), false});
     entries.push_back({"SAMPLEGREEN.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSampleGreenColor)), false});
-    entries.push_back({"SAMPLEPANES.3DI", mdl_Write(mdl_SampleTranslucent("SAMPLEBOX.TGA", "SAMPLERED.TGA", "SAMPLEGREEN.TGA")), false});
+    entries.push_back({"SAMPLEPANES.3DI",
+                       mdl_Write(mdl_SampleTranslucent("SAMPLEBOX.TGA", "SAMPLERED.TGA", "SAMPLEGREEN.TGA")), false});
     entries.push_back({"SAMPLESCROLL.3DI", mdl_Write(mdl_SampleScrollBox("SAMPLESPLIT.TGA", 64)), false});
     std::vector<uint32_t> split(64);
     for (size_t i = 0; i < split.size(); ++i) split[i] = i % 8 < 4 ? kSampleRedColor : kSampleBlueColor;

@@ -23,17 +23,38 @@ MdlFile boxWithVolume(int32_t kind, bool bounded) {
 std::vector<ItemDefBlock> sampleMovementItemDefs() {
     return {
         {"ladder",
-         {{"id", "102330"}, {"type", "decoration"}, {"attrib:", "NoTarget"}, {"graphic", "SAMPLELADDER"},
-          {"ai_function", "null"}, {"render_function", "gnrc"}, {"hp", "0"}}},
+         {{"id", "102330"},
+          {"type", "decoration"},
+          {"attrib:", "NoTarget"},
+          {"graphic", "SAMPLELADDER"},
+          {"ai_function", "null"},
+          {"render_function", "gnrc"},
+          {"hp", "0"}}},
         {"hazard",
-         {{"id", "102340"}, {"type", "decoration"}, {"attrib:", "NoTarget NoShadow"}, {"graphic", "SAMPLEHAZARD"},
-          {"ai_function", "null"}, {"render_function", "gnrc"}, {"hp", "0"}}},
+         {{"id", "102340"},
+          {"type", "decoration"},
+          {"attrib:", "NoTarget NoShadow"},
+          {"graphic", "SAMPLEHAZARD"},
+          {"ai_function", "null"},
+          {"render_function", "gnrc"},
+          {"hp", "0"}}},
         {"medkit",
-         {{"id", "103300"}, {"type", "object"}, {"attrib:", "Powerup"}, {"graphic", "SAMPLEBOX"},
-          {"powerupdef", "health"}, {"ai_function", "null"}, {"render_function", "gnrc"}, {"hp", "0"}}},
+         {{"id", "103300"},
+          {"type", "object"},
+          {"attrib:", "Powerup"},
+          {"graphic", "SAMPLEBOX"},
+          {"powerupdef", "health"},
+          {"ai_function", "null"},
+          {"render_function", "gnrc"},
+          {"hp", "0"}}},
         {"redflag",
-         {{"id", "104091"}, {"type", "object"}, {"attrib:", "Takeable Movecb"}, {"graphic", "SAMPLEBOX"},
-          {"ai_function", "null"}, {"render_function", "gnrc"}, {"hp", "0"}}},
+         {{"id", "104091"},
+          {"type", "object"},
+          {"attrib:", "Takeable Movecb"},
+          {"graphic", "SAMPLEBOX"},
+          {"ai_function", "null"},
+          {"render_function", "gnrc"},
+          {"hp", "0"}}},
     };
 }
 
@@ -55,7 +76,7 @@ void sample_AddMovementObjects(BmsMission& m) {
     ladder.itemId = kSampleLadderId;
     ladder.missionId = 20;
     ladder.pos[0] = 52 * U, ladder.pos[1] = 50 * U, ladder.pos[2] = U / 2;  // half sunk: a person walking in grabs it
-    ladder.heading = 90;                                                  // its face looks along +x
+    ladder.heading = 90;                                                    // its face looks along +x
     BmsObject hazard;
     hazard.itemId = kSampleHazardId;
     hazard.missionId = 21;

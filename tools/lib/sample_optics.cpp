@@ -19,11 +19,13 @@ std::vector<uint32_t> optics_BinocularPixels() {
 }
 
 void sample_AddOptics(std::vector<PffWriterEntry>& entries) {
-    entries.push_back({"Binoculr.tga", makeTgaArgb(kBinocularWidth, kBinocularHeight, optics_BinocularPixels()), false});
+    entries.push_back(
+        {"Binoculr.tga", makeTgaArgb(kBinocularWidth, kBinocularHeight, optics_BinocularPixels()), false});
 }
 
 bool sample_WriteOptics(const std::string& folder) {
-    return writeBytes(folder + "/Binoculr.tga", makeTgaArgb(kBinocularWidth, kBinocularHeight, optics_BinocularPixels()));
+    return writeBytes(folder + "/Binoculr.tga",
+                      makeTgaArgb(kBinocularWidth, kBinocularHeight, optics_BinocularPixels()));
 }
 
 }  // namespace fixtures

@@ -12,8 +12,14 @@ constexpr int32_t kSoldierItem = 10;  // the sample soldier's item id
 std::vector<ItemDefBlock> sampleOrdnanceItemDefs() {
     auto body = [](const char* name, const char* id, const char* cls) {
         return ItemDefBlock{name,
-                            {{"id", id}, {"type", "object"}, {"graphic", "samplebox"}, {"ai_function", cls},
-                             {"move_function", cls}, {"render_function", "gnrc"}, {"hp", "10"}, {"heatsig", "120"}}};
+                            {{"id", id},
+                             {"type", "object"},
+                             {"graphic", "samplebox"},
+                             {"ai_function", cls},
+                             {"move_function", cls},
+                             {"render_function", "gnrc"},
+                             {"hp", "10"},
+                             {"heatsig", "120"}}};
     };
     return {
         body("satchelbody", "103600", "schl"),
@@ -22,9 +28,16 @@ std::vector<ItemDefBlock> sampleOrdnanceItemDefs() {
         body("flarebody", "103603", "gflr"),
         body("artilleryholder", "103604", "arty"),
         {"minefield",
-         {{"id", "103605"}, {"type", "object"}, {"graphic", "minefld"}, {"husk", "samplevariant"},
-          {"huskfinal", "samplebox"}, {"ai_function", "lndm"}, {"render_function", "lndm"}, {"hp", "0"},
-          {"ammo_closeattack", "AMMO_MINE"}, {"ammo_marker3", "AMMO_MINE"}}},
+         {{"id", "103605"},
+          {"type", "object"},
+          {"graphic", "minefld"},
+          {"husk", "samplevariant"},
+          {"huskfinal", "samplebox"},
+          {"ai_function", "lndm"},
+          {"render_function", "lndm"},
+          {"hp", "0"},
+          {"ammo_closeattack", "AMMO_MINE"},
+          {"ammo_marker3", "AMMO_MINE"}}},
     };
 }
 
@@ -36,18 +49,44 @@ void sample_PatchOrdnanceAmmo(std::vector<AmmoDefBlock>& ammo) {
                 return;
             }
     };
-    add("satchel", {{"frndlyTrcrID", "3600"}, {"foeTrcrID", "3600"}, {"flag", "useownmove"}, {"flag", "forcetracer"},
-                    {"velocity", "6"}, {"max_age", "4.0"}, {"drag", "0.98"}});
-    add("claymore", {{"frndlyTrcrID", "3601"}, {"foeTrcrID", "3601"}, {"flag", "useownmove"}, {"flag", "forcetracer"},
-                     {"velocity", "4"}, {"max_age", "1.0"}, {"drag", "0.98"}, {"kz_minradius", "6"}, {"kz_pieslice", "45"}});
+    add("satchel", {{"frndlyTrcrID", "3600"},
+                    {"foeTrcrID", "3600"},
+                    {"flag", "useownmove"},
+                    {"flag", "forcetracer"},
+                    {"velocity", "6"},
+                    {"max_age", "4.0"},
+                    {"drag", "0.98"}});
+    add("claymore", {{"frndlyTrcrID", "3601"},
+                     {"foeTrcrID", "3601"},
+                     {"flag", "useownmove"},
+                     {"flag", "forcetracer"},
+                     {"velocity", "4"},
+                     {"max_age", "1.0"},
+                     {"drag", "0.98"},
+                     {"kz_minradius", "6"},
+                     {"kz_pieslice", "45"}});
     add("AMMO_SEEKER", {{"frndlyTrcrID", "3602"}, {"foeTrcrID", "3602"}, {"flag", "forcetracer"}, {"max_age", "4.0"}});
-    add("AMMO_FLARE", {{"frndlyTrcrID", "3603"}, {"foeTrcrID", "3603"}, {"flag", "useownmove"}, {"flag", "forcetracer"},
+    add("AMMO_FLARE", {{"frndlyTrcrID", "3603"},
+                       {"foeTrcrID", "3603"},
+                       {"flag", "useownmove"},
+                       {"flag", "forcetracer"},
                        {"max_age", "8.0"}});
-    ammo.push_back({"ARTYRND", {{"velocity", "60"}, {"kztype", "rounds_kz_RadiusBlast"}, {"kz_damage", "150"},
-                                {"kz_maxradius", "8"}, {"max_age", "6.0"}}, {}});
-    ammo.push_back({"AMMO_ARTILLERY", {{"frndlyTrcrID", "3604"}, {"foeTrcrID", "3604"}, {"flag", "useownmove"},
-                                       {"flag", "forcetracer"}, {"velocity", "0"}, {"max_age", "12.0"},
-                                       {"arm_age", "1.0"}}, {}});
+    ammo.push_back({"ARTYRND",
+                    {{"velocity", "60"},
+                     {"kztype", "rounds_kz_RadiusBlast"},
+                     {"kz_damage", "150"},
+                     {"kz_maxradius", "8"},
+                     {"max_age", "6.0"}},
+                    {}});
+    ammo.push_back({"AMMO_ARTILLERY",
+                    {{"frndlyTrcrID", "3604"},
+                     {"foeTrcrID", "3604"},
+                     {"flag", "useownmove"},
+                     {"flag", "forcetracer"},
+                     {"velocity", "0"},
+                     {"max_age", "12.0"},
+                     {"arm_age", "1.0"}},
+                    {}});
 }
 
 void sample_AddOrdnanceModels(std::vector<PffWriterEntry>& entries) {
@@ -82,7 +121,7 @@ void sample_AddOrdnanceObjects(BmsMission& m) {
     field.pos[0] = 100 * U, field.pos[1] = 40 * U, field.pos[2] = 0;
     m.items.push_back(field);
     soldier(kOrdMineWalkerId, 100, 40, 0, 2);  // in the middle of the field, its feet on the ground
-    m.people.back().pos[1] = 40 * U + U / 2;     // on a marked small mine
+    m.people.back().pos[1] = 40 * U + U / 2;   // on a marked small mine
     m.people.back().pos[2] = 0;
 }
 

@@ -18,7 +18,8 @@ void sample_AddRangeObjects(BmsMission& m) {
         BmsObject t;
         t.itemId = kSoldierId;
         t.missionId = kRangeTargetIds[i];
-        t.pos[0] = targets[i][0] * U, t.pos[1] = targets[i][1] * U, t.pos[2] = 2 * U;  // on the shooter's ground: hips level with the muzzle
+        t.pos[0] = targets[i][0] * U, t.pos[1] = targets[i][1] * U,
+        t.pos[2] = 2 * U;  // on the shooter's ground: hips level with the muzzle
         t.heading = 180;
         t.side = 2;
         t.group = 3;

@@ -13,7 +13,10 @@ ItemDefBlock scenery(const std::string& name, int32_t id, const std::string& typ
                      const std::string& ai, const std::string& render, const std::string& move,
                      std::vector<std::pair<std::string, std::string>> more = {}) {
     ItemDefBlock b{name,
-                   {{"id", std::to_string(100000 + id)}, {"type", type}, {"graphic", graphic}, {"ai_function", ai},
+                   {{"id", std::to_string(100000 + id)},
+                    {"type", type},
+                    {"graphic", graphic},
+                    {"ai_function", ai},
                     {"render_function", render}}};
     if (!move.empty()) b.keys.push_back({"move_function", move});
     for (auto& k : more) b.keys.push_back(k);
@@ -29,11 +32,14 @@ std::vector<ItemDefBlock> sampleSceneryItemDefs() {
         scenery("crane_top", 8192, "building", "scrane2", "cran", "bldg", "", {{"hp", "100"}}),
         scenery("watchtower", 8193, "building", "SAMPLEWRECK", "towr", "bldg", "towr",
                 {{"hp", "100"}, {"husk_sub_parts", "4"}, {"particledeath", "Effect_AirExp"}}),
-        scenery("locomotive", 8194, "vehicle", "SAMPLEBOX", "loco", "gnrc", "loco", {{"hp", "200"}, {"basetime", "64"}}),
+        scenery("locomotive", 8194, "vehicle", "SAMPLEBOX", "loco", "gnrc", "loco",
+                {{"hp", "200"}, {"basetime", "64"}}),
         scenery("railcar", 8195, "vehicle", "SAMPLEBOX", "null", "gnrc", "carg", {{"hp", "0"}}),
         scenery("gull", 8196, "object", "SAMPLEBOX", "sgul", "gnrc", "sgul", {{"hp", "1"}}),
-        scenery("diver", 8197, "object", "SAMPLEBOX", "peng", "gnrc", "peng", {{"hp", "5"}, {"basetime", "256"}, {"addtime", "512"}}),
-        scenery("predator", 8198, "object", "SAMPLEBOX", "prnh", "gnrc", "prnh", {{"hp", "5"}, {"basetime", "256"}, {"addtime", "256"}}),
+        scenery("diver", 8197, "object", "SAMPLEBOX", "peng", "gnrc", "peng",
+                {{"hp", "5"}, {"basetime", "256"}, {"addtime", "512"}}),
+        scenery("predator", 8198, "object", "SAMPLEBOX", "prnh", "gnrc", "prnh",
+                {{"hp", "5"}, {"basetime", "256"}, {"addtime", "256"}}),
         scenery("searchlight", 8199, "object", "SAMPLEBOX", "slgt", "gnrc", "slgt", {{"hp", "10"}, {"addtime", "256"}}),
         scenery("mg_nest", 8200, "object", "SAMPLEBOX", "ewep", "ewep", "ewep",
                 {{"attrib:", "EWeap"}, {"hp", "40"}, {"primary_weapon", "WPN_RIFLE_A"}, {"disk_function", "EMPLACE"}}),

@@ -5,38 +5,38 @@
 #include "model_shot.h"
 #include "model_writer.h"
 
+#include "character/cmdact.h"
+#include "character/player.h"
+#include "character/player_local.h"
+#include "character/playerweapon.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/util.h"
+#include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
 #include "gfx/material.h"
+#include "gfx/model.h"
+#include "gfx/model_cache.h"
 #include "gfx/r3d.h"
 #include "mission/mission_env.h"
-#include "character/player.h"
-#include "character/cmdact.h"
-#include "character/player_local.h"
-#include "character/playerweapon.h"
-#include "gfx/canvas.h"
-#include "terrain/env.h"
-#include "render/render_mission.h"
-#include "render/scar.h"
 #include "render/frame.h"
 #include "render/optics.h"
+#include "render/render_mission.h"
+#include "render/scar.h"
+#include "render/trn_draw.h"
+#include "render/trn_view.h"
+#include "render/visibility.h"
+#include "render/world_pass.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
+#include "terrain/trn_lod.h"
+#include "terrain/trn_mission.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/cam.h"
-#include "terrain/trn.h"
-#include "render/trn_draw.h"
-#include "terrain/trn_lod.h"
-#include "terrain/trn_mission.h"
-#include "render/trn_view.h"
-#include "gfx/model.h"
-#include "gfx/model_cache.h"
-#include "render/visibility.h"
-#include "render/world_pass.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/mission_load.h"
@@ -115,10 +115,12 @@ void drawMarker(RenderModel*, void*, DCB* object, int32_t) {
     g_objects->result->drawList.push_back(object->name);
     if (object->def != &g_objects->personDef) return;
     float at[2] = {-1, -1};
-    project(object->pos[0] / 65536.0, object->pos[1] / 65536.0, object->pos[2] / 65536.0 + 1.0, *g_objects->options, at);
+    project(object->pos[0] / 65536.0, object->pos[1] / 65536.0, object->pos[2] / 65536.0 + 1.0, *g_objects->options,
+            at);
     const float h = float(g_objects->options->markerSize) / 2;
     GScreenVertex quad[4] = {};
-    const float xs[4] = {at[0] - h, at[0] + h, at[0] - h, at[0] + h}, ys[4] = {at[1] - h, at[1] - h, at[1] + h, at[1] + h};
+    const float xs[4] = {at[0] - h, at[0] + h, at[0] - h, at[0] + h},
+                ys[4] = {at[1] - h, at[1] - h, at[1] + h, at[1] + h};
     for (int i = 0; i < 4; ++i) {
         quad[i].x = xs[i], quad[i].y = ys[i], quad[i].z = 0.0f, quad[i].rhw = 1.0f;
         quad[i].diffuse = kSceneMarkerColor;
@@ -127,7 +129,8 @@ void drawMarker(RenderModel*, void*, DCB* object, int32_t) {
     ghw_DrawPrimitive(GFXPT_TRIANGLESTRIP, quad, 4);
 }
 
-DCB* placeObject(DCB* o, const char* name, ItemDef* def, ModelNode* model, double x, double y, double z, int32_t radius) {
+DCB* placeObject(DCB* o, const char* name, ItemDef* def, ModelNode* model, double x, double y, double z,
+                 int32_t radius) {
     o->def_index = 1;
     o->def = def;
     o->model = model;
@@ -188,11 +191,16 @@ void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
     } else {
         render_World(&view_State.current);
         const DCB* people = dcb_Arrays.people;
-        project(people[0].pos[0] / 65536.0, people[0].pos[1] / 65536.0, people[0].pos[2] / 65536.0 + 1.0, o, r->hiddenScreen);
-        project(people[1].pos[0] / 65536.0, people[1].pos[1] / 65536.0, people[1].pos[2] / 65536.0 + 1.0, o, r->seenScreen);
-        project(people[2].pos[0] / 65536.0, people[2].pos[1] / 65536.0, people[2].pos[2] / 65536.0 + 1.0, o, r->insideScreen);
+        project(people[0].pos[0] / 65536.0, people[0].pos[1] / 65536.0, people[0].pos[2] / 65536.0 + 1.0, o,
+                r->hiddenScreen);
+        project(people[1].pos[0] / 65536.0, people[1].pos[1] / 65536.0, people[1].pos[2] / 65536.0 + 1.0, o,
+                r->seenScreen);
+        project(people[2].pos[0] / 65536.0, people[2].pos[1] / 65536.0, people[2].pos[2] / 65536.0 + 1.0, o,
+                r->insideScreen);
     }
-    if (o.scorch) project(o.scorchX, o.scorchY, double(trn_GetHeight(fix(o.scorchX), fix(o.scorchY))) / 65536.0, o, r->scorchScreen);
+    if (o.scorch)
+        project(o.scorchX, o.scorchY, double(trn_GetHeight(fix(o.scorchX), fix(o.scorchY))) / 65536.0, o,
+                r->scorchScreen);
     if (o.mapView) {
         const int32_t centre[3] = {fix(o.x), fix(o.y), 0};
         TrnMapViewRecord mv{centre, o.mapRect, o.mapScale, 0x40000000u, 0, 0xFFFFFFFFu};
@@ -216,7 +224,8 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     slot.def = &scope;
     player.def_index = 1;
     player.pos[0] = fix(o.x), player.pos[1] = fix(o.y);
-    player.pos[2] = (o.aboveGround > 0 ? trn_GetHeight(player.pos[0], player.pos[1]) + fix(o.aboveGround) : fix(o.z)) - 0x10000;
+    player.pos[2] =
+        (o.aboveGround > 0 ? trn_GetHeight(player.pos[0], player.pos[1]) + fix(o.aboveGround) : fix(o.z)) - 0x10000;
     player.yaw = int32_t(angleWord(o.yawDegrees)), player.pitch = int32_t(angleWord(o.pitchDegrees));
     const bool scoped = o.frame == Frame::Scope || o.frame == Frame::NightScope;
     if (scoped) player.inventory = &slot;
@@ -224,7 +233,8 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     cam_Clear();
     cam_State.target = &player;
     cam_State.mode = kCamEye;
-    cmdact_State.nightVision = o.frame == Frame::Night || o.frame == Frame::NightScope || o.frame == Frame::NightBinoculars ? 1 : 0;
+    cmdact_State.nightVision =
+        o.frame == Frame::Night || o.frame == Frame::NightScope || o.frame == Frame::NightBinoculars ? 1 : 0;
     cmdact_State.binocularsInUse = o.frame == Frame::NightBinoculars ? 1 : 0;
     player_State.weapon.scopeState = scoped ? 1 : 0;
     draw2d_State.screen = Canvas2D{o.width, o.height, 0, 0, o.width - 1, o.height - 1};

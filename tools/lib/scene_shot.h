@@ -14,20 +14,20 @@
 namespace fixtures {
 
 struct SceneShotOptions {
-    std::string map = "sample";    // settings and environment name, read from the current folder
+    std::string map = "sample";  // settings and environment name, read from the current folder
     GfxBackend backend = GFX_BACKEND_GL;
     int32_t width = 96, height = 72;
     double x = 150, y = -250, z = 35;  // camera, world units
     double yawDegrees = 0;             // 0 looks along +x, 90 along +y
     double pitchDegrees = -20;         // negative looks down
     double fovDegrees = 60;
-    double aboveGround = 0;            // above 0: the camera stands this high over the ground, z unused
-    double waterHeight = -1;           // 0 or above: replaces the environment's water height (units; 0: none)
-    bool scorch = false;               // an impact of event 2 at (scorchX, scorchY) first
+    double aboveGround = 0;   // above 0: the camera stands this high over the ground, z unused
+    double waterHeight = -1;  // 0 or above: replaces the environment's water height (units; 0: none)
+    bool scorch = false;      // an impact of event 2 at (scorchX, scorchY) first
     double scorchX = 180, scorchY = -250;
-    bool mapView = false;              // the colour map into mapRect after the scene
+    bool mapView = false;  // the colour map into mapRect after the scene
     float mapRect[4] = {48, 8, 88, 40};
-    float mapScale = 8.0f;             // world units per pixel
+    float mapScale = 8.0f;  // world units per pixel
     // Objects drawn through the world pass: the sample building 30 units ahead of the camera on
     // the ground, a person 20 units behind it (behind its occluder), one 30 ahead and 10 to the
     // left, and one in the building's front room (seen through its open door). People show as magenta squares of `markerSize` pixels at their screen position (the
@@ -50,8 +50,8 @@ struct SceneShotResult {
     int32_t tiles = 0;             // tile textures rendered
     int32_t mapTriangles = 0;      // map-view triangles drawn
     int32_t decals = 0;
-    int32_t foliageTiles = 0;      // plant tiles the terrain view listed
-    float scorchScreen[2] = {-1, -1};  // where the scorch's centre lands on the screen
+    int32_t foliageTiles = 0;           // plant tiles the terrain view listed
+    float scorchScreen[2] = {-1, -1};   // where the scorch's centre lands on the screen
     std::vector<std::string> drawList;  // names of the objects the world pass drew, in order
     float hiddenScreen[2] = {-1, -1};   // where the person behind the building would be
     float seenScreen[2] = {-1, -1};     // where the person beside it is

@@ -1,11 +1,11 @@
 // The shared scene of the model and person shots.
 #include "shot_scene.h"
 
+#include "engine/math.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
 #include "gfx/material.h"
 #include "gfx/model_cache.h"
-#include "engine/math.h"
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
 

@@ -17,7 +17,6 @@ constexpr uint32_t kLayer = 48;
 constexpr uint32_t kMember = 28;
 constexpr uint32_t kPath = 256;
 
-
 }  // namespace
 
 uint32_t sndtrigSetsHeaderAt(const SndTrigBankSpec& layout) {

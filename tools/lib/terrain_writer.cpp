@@ -124,7 +124,8 @@ PolyPatch drawablePatch(int n, int step) {
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) {
             const auto at = [n](int row, int col) { return static_cast<uint16_t>(row * (n + 1) + col); };
-            list.indices.insert(list.indices.end(), {at(r, c), at(r + 1, c), at(r, c + 1), at(r, c + 1), at(r + 1, c), at(r + 1, c + 1)});
+            list.indices.insert(list.indices.end(),
+                                {at(r, c), at(r + 1, c), at(r, c + 1), at(r, c + 1), at(r + 1, c), at(r + 1, c + 1)});
         }
     p.strips.assign(8, list);
     return p;
@@ -201,7 +202,8 @@ std::vector<uint8_t> buildGreyPcx24(int width, int height, const std::vector<uin
     return makePcx(l);
 }
 
-std::vector<uint8_t> buildPcx8(int width, int height, const std::vector<uint8_t>& indices, const std::vector<uint8_t>& palette) {
+std::vector<uint8_t> buildPcx8(int width, int height, const std::vector<uint8_t>& indices,
+                               const std::vector<uint8_t>& palette) {
     PcxLayout l;
     l.bits = 8;
     l.planes = 1;
@@ -209,7 +211,8 @@ std::vector<uint8_t> buildPcx8(int width, int height, const std::vector<uint8_t>
     l.ymax = height - 1;
     l.bytesPerLine = width;
     for (int r = 0; r < height; ++r) {
-        std::vector<uint8_t> runs = encodePcxRuns(std::vector<uint8_t>(indices.begin() + long(r) * width, indices.begin() + long(r + 1) * width));
+        std::vector<uint8_t> runs = encodePcxRuns(
+            std::vector<uint8_t>(indices.begin() + long(r) * width, indices.begin() + long(r + 1) * width));
         l.data.insert(l.data.end(), runs.begin(), runs.end());
     }
     l.palette = palette;
@@ -252,8 +255,9 @@ bool sample_AddTerrain(const std::string& dir) {
     t.tileInfo = "sample.til";
     t.foliageMap = "sample_f.pcx";
     t.extraLines = {"foliage", "graphic bush.3di", "match 1", "attrib forceon", "end"};
-    std::string env = "fog_rgb 128 144 160\r\nfog_level 300\r\nfog_type 1\r\nwater_height 10\r\n"
-                      "water_rgb 32 64 96\r\nsky_rgb 64 64 100\r\nsky_height 150\r\ntimeofday day\r\n";
+    std::string env =
+        "fog_rgb 128 144 160\r\nfog_level 300\r\nfog_type 1\r\nwater_height 10\r\n"
+        "water_rgb 32 64 96\r\nsky_rgb 64 64 100\r\nsky_height 150\r\ntimeofday day\r\n";
 
     // Surface types: grass, a band of sand over rows 200..255 and snow on the ridge.
     std::vector<uint8_t> chars(256 * 256, 2), foliage(256 * 256, 0);
@@ -278,7 +282,8 @@ bool sample_AddTerrain(const std::string& dir) {
     poly.levels = {{whole}, {half}, {quarter}, {eighth}, {sixteenth}};
 
     return writeText(at("sample.trn"), buildTrn(t)) && writeText(at("sample.env"), env) &&
-           writeBytes(at("sample.dep"), buildDepthMap(sampleHeight)) && writeBytes(at("sample.pcd"), buildPolyData(poly)) &&
+           writeBytes(at("sample.dep"), buildDepthMap(sampleHeight)) &&
+           writeBytes(at("sample.pcd"), buildPolyData(poly)) &&
            writeBytes(at("sample_s.pcx"), buildPcx8(256, 256, chars, greyPalette())) &&
            writeBytes(at("sample_f.pcx"), buildPcx8(256, 256, foliage, greyPalette())) &&
            sample_AddTerrainPictures(dir) &&

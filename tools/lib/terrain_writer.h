@@ -26,16 +26,16 @@ private:
 };
 
 struct PolyStrip {
-    int kind = 1;                 // 1 triangle strip, 0 list
-    int span = 0;                 // vertex span given to the draw call
+    int kind = 1;  // 1 triangle strip, 0 list
+    int span = 0;  // vertex span given to the draw call
     std::vector<uint16_t> indices;
 };
 struct PolyPatch {
     int coordBits = 7;                          // W
     std::vector<std::pair<int, int>> vertices;  // (column offset, row offset)
     std::vector<PolyStrip> strips;
-    int runLength = 8;                          // N
-    bool shared = false;                        // F: this record serves every cell of its level
+    int runLength = 8;    // N
+    bool shared = false;  // F: this record serves every cell of its level
 };
 // Appends one patch record (from a 4-byte boundary), indices as runs of a base and the smallest
 // width that holds the run.
@@ -44,8 +44,8 @@ void encodePatch(BitWriter& w, const PolyPatch& patch);
 struct PolyDataFile {
     bool chunked = true;
     int levelCount = 5;
-    std::vector<std::string> extraTags;   // tags without payload written before the depth chunk
-    std::vector<uint16_t> depth;          // a "DPTH" chunk when not empty (1024 x 1024)
+    std::vector<std::string> extraTags;          // tags without payload written before the depth chunk
+    std::vector<uint16_t> depth;                 // a "DPTH" chunk when not empty (1024 x 1024)
     std::vector<std::vector<PolyPatch>> levels;  // per level, cells row-major
 };
 std::vector<uint8_t> buildPolyData(const PolyDataFile& file);
@@ -58,7 +58,7 @@ PolyPatch drawablePatch(int n, int step);
 // The settings text of a map.
 struct TrnText {
     std::string depthMap, colorMap = "map.tga", detailMap = "detail.tga", charMap, polyData = "map.pcd", tileStrip,
-                tileInfo, foliageMap;
+                          tileInfo, foliageMap;
     int sectorCount = 1;
     std::vector<std::vector<int>> sectors = {{1}};
     int wrapX = 0, wrapY = 0, originX = 0, originY = 0, scale = 128;
@@ -76,7 +76,8 @@ struct TilRecord {
 std::vector<uint8_t> buildTil(const std::vector<TilRecord>& records);
 
 // An 8-bit paletted PCX (runs never cross a scan line), top row first; palette of 768 bytes.
-std::vector<uint8_t> buildPcx8(int width, int height, const std::vector<uint8_t>& indices, const std::vector<uint8_t>& palette);
+std::vector<uint8_t> buildPcx8(int width, int height, const std::vector<uint8_t>& indices,
+                               const std::vector<uint8_t>& palette);
 // A 24-bit PCX of grey pixels, top row first.
 std::vector<uint8_t> buildGreyPcx24(int width, int height, const std::vector<uint8_t>& grey);
 

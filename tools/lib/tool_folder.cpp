@@ -1,13 +1,13 @@
 #include "tool_folder.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "engine/file.h"
 #include "engine/mem.h"

@@ -149,7 +149,8 @@ Bytes imaEncodeStereo(const std::vector<int16_t>& left, const std::vector<int16_
 Bytes aud1Sound16(const std::vector<int16_t>& samples, uint32_t step) {
     Bytes out = aud1Head("AUD1", static_cast<uint32_t>(samples.size()), step, true);
     for (int16_t s : samples) appendU16(out, static_cast<uint16_t>(s));
-    for (size_t i = 0; i < 4; ++i) appendU16(out, static_cast<uint16_t>(samples.empty() ? 0 : samples[i % samples.size()]));
+    for (size_t i = 0; i < 4; ++i)
+        appendU16(out, static_cast<uint16_t>(samples.empty() ? 0 : samples[i % samples.size()]));
     return out;
 }
 
