@@ -11,6 +11,7 @@
 
 #include "gfx/ghw.h"
 #include "gfx/ghw_objects.h"
+#include "null_device.h"
 #include "particles/pfx.h"
 #include "platform/gfxdev.h"
 #include "platform/window.h"
@@ -37,20 +38,6 @@ std::string roundTrip(const std::string& text) {
     return writeAll(m);
 }
 
-// The null device, made once: drawing writes real vertex and index buffers.
-bool nullDevice() {
-    static const bool ready = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        gfx_SetDefaultBackend(GFX_BACKEND_NULL);
-        ghw_InstallObjectHooks();
-        ghw_SetLogFile(nullptr);
-        if (!plat_VideoStart()) return false;
-        PlatWindow* window = plat_WindowCreate("fuzz", 0, 0, 64, 48, PLAT_WINDOW_HIDDEN);
-        return window && ghw_Init() == 0 && ghw_CreateDevice(nullptr, window, 0, 64, 48, 1, 1, 3, 0) == 0;
-    }();
-    return ready;
-}
-
 void simulate(const std::string& text) {
     particle_SeedRandom(1);
     _ParticleManager m;
@@ -62,7 +49,7 @@ void simulate(const std::string& text) {
     for (ParticleList::Node* n = m.effect_defs.First(); n && !n->sentinel; n = n->next)
         m.CreateSystem(static_cast<EffectDef*>(n->data), at, up, 1);
     for (int step = 0; step < 62; ++step) m.Update(0.016f);
-    if (!nullDevice()) return;
+    if (!fuzz_NullDevice()) return;
     m.capacity = 64;  // small buffers: cheap to make per input, and the ring wraps often
     m.InitGfx();
     m.BeginFrame();

@@ -15,30 +15,18 @@
 #include "gfx/r3d.h"
 #include "gfx/texture.h"
 #include "input_file.h"
+#include "null_device.h"
 #include "platform/gfxdev.h"
 #include "platform/window.h"
 
 namespace {
-
-bool nullDevice() {
-    static const bool ready = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        gfx_SetDefaultBackend(GFX_BACKEND_NULL);
-        ghw_InstallObjectHooks();
-        ghw_SetLogFile(nullptr);
-        if (!plat_VideoStart()) return false;
-        PlatWindow* window = plat_WindowCreate("fuzz", 0, 0, 64, 48, PLAT_WINDOW_HIDDEN);
-        return window && ghw_Init() == 0 && ghw_CreateDevice(nullptr, window, 0, 64, 48, 1, 1, 3, 0) == 0;
-    }();
-    return ready;
-}
 
 constexpr const char* kNames[4] = {"fuzz.tga", "fuzz.dds", "fuzz.pcx", "fuzz.mdt"};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > (1u << 20) || !nullDevice()) return 0;
+    if (size < 1 || size > (1u << 20) || !fuzz_NullDevice()) return 0;
     const uint8_t selector = data[0];
     const uint8_t* file = data + 1;
     const size_t length = size - 1;
