@@ -8,9 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang-format >/dev/null || { echo "check_format: clang-format is not installed (./setup)" >&2; exit 2; }
 mapfile -t files < <(git ls-files -- 'code/*' 'tests/*' 'tools/*' 'bench/*' 'fuzz/*' | grep -E '\.(cpp|h|c)$')
+# One clang-format process checks many files (its start-up costs more than most files); each
+# difference is a "file:line:col: ..." warning on standard error.
 bad=$(printf '%s\0' "${files[@]}" |
-  xargs -0 -P"$(nproc)" -n 16 sh -c 'for f; do clang-format --style=file "$f" | cmp -s - "$f" || echo "$f"; done' sh |
-  sort)
+  xargs -0 -P"$(nproc)" -n 64 clang-format --style=file --dry-run 2>&1 |
+  sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: .*clang-format-violations.*/\1/p' | sort -u)
 [ -z "$bad" ] && exit 0
 echo "Not as clang-format leaves them (run clang-format -i on each):"
 sed 's/^/  /' <<<"$bad"
