@@ -13,7 +13,8 @@
 // ticks the doors are opened (tick 1) and closed (tick 62) as the mission script's door actions would,
 // so a door cycles. With --client the world steps as a
 // client does (expired items wait for the host's word). Takeable items start loose and fall onto
-// what is below them; where they ended is printed last. With --play <file> the recording's
+// what is below them; where they ended is printed last. With --play <file> (a recording of the
+// data folder, or an absolute path) the recording's
 // commands go through the command processing, a frame a step, and every command executed, the
 // player's movement intents and person_flags are printed, and every 62 ticks the player-driven
 // person's place, action, stance, hit points, HUD status and whether it holds a ladder; with
@@ -545,6 +546,16 @@ void reportWrecks(int32_t tick) {
                 world_StateDigest(), list.c_str());
 }
 
+// Starts playing the recording as the program's playback finds it: a name is looked for in the
+// data folder (its case matched by the file layer), an absolute path is taken as it is.
+bool startPlayback(const char* folder, const std::string& recording) {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (ec || chdir(folder) != 0) return false;
+    const bool playing = rec_StartPlayback(recording.c_str()) != 0;
+    return chdir(here.c_str()) == 0 && playing;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -566,8 +577,7 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--record")) {
             record = true;
         } else if (!std::strcmp(argv[i], "--play") && i + 1 < argc) {
-            std::error_code ec;
-            play = std::filesystem::absolute(argv[++i], ec).string();
+            play = argv[++i];
         } else if (!std::strcmp(argv[i], "--kill") && i + 1 < argc) {
             const char* at = std::strchr(argv[++i], '@');
             if (!at) return usage();
@@ -620,8 +630,8 @@ int main(int argc, char** argv) {
     if (!play.empty()) {
         // Playback begins before the mission loads: the recording names the mission.
         errno = 0;
-        if (!rec_StartPlayback(play.c_str())) {
-            std::fprintf(stderr, "world_run: cannot play %s: %s\n", play.c_str(),
+        if (!startPlayback(argv[1], play)) {
+            std::fprintf(stderr, "world_run: cannot play %s in %s: %s\n", play.c_str(), argv[1],
                          errno ? std::strerror(errno) : "not a recording the game plays");
             return 1;
         }

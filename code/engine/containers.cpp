@@ -1,8 +1,8 @@
 #include "engine/containers.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -273,10 +273,15 @@ void util_RankedListSortDesc(RankedList* list) {
 // ---------------------------------------------------------------------------------------------
 // Mutex
 
+// The recursive, timed mutex is built from a plain mutex and a condition variable: the owner and
+// the depth live under the plain mutex, and a waiter sleeps on the condition until the owner lets
+// go. (A recursive_timed_mutex waits through a call that the thread checker does not see, so it
+// reported every timed wait's release as the release of a mutex nobody held.)
 struct MutexImpl {
-    std::recursive_timed_mutex lock;
-    std::atomic<std::thread::id> owner;  // read by threads that do not hold the lock
-    int depth = 0;                       // touched only by the holder
+    std::mutex guard;
+    std::condition_variable freed;
+    std::thread::id owner;  // guarded
+    int depth = 0;          // guarded
 };
 
 Mutex* util_MutexInit(Mutex* m) {
@@ -299,18 +304,27 @@ void util_MutexClose(Mutex* m) {
 int util_MutexWait(Mutex* m, uint32_t milliseconds) {
     MutexImpl* impl = m->handle;
     if (!impl) return -1;
-    if (milliseconds == kMutexInfinite) impl->lock.lock();
-    else if (!impl->lock.try_lock_for(std::chrono::milliseconds(milliseconds))) return -1;
-    impl->owner = std::this_thread::get_id();
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> hold(impl->guard);
+    if (impl->owner != self) {
+        const auto free = [impl] { return impl->owner == std::thread::id(); };
+        if (milliseconds == kMutexInfinite) impl->freed.wait(hold, free);
+        else if (!impl->freed.wait_for(hold, std::chrono::milliseconds(milliseconds), free)) return -1;
+        impl->owner = self;
+    }
     impl->depth++;
     return 0;
 }
 
 int util_MutexRelease(Mutex* m) {
     MutexImpl* impl = m->handle;
-    if (!impl || impl->owner != std::this_thread::get_id()) return -1;
-    if (--impl->depth == 0) impl->owner = std::thread::id();
-    impl->lock.unlock();
+    if (!impl) return -1;
+    std::lock_guard<std::mutex> hold(impl->guard);
+    if (impl->owner != std::this_thread::get_id()) return -1;
+    if (--impl->depth == 0) {
+        impl->owner = std::thread::id();
+        impl->freed.notify_one();  // under the guard: a woken waiter may close the mutex at once
+    }
     return 0;
 }
 

@@ -218,6 +218,30 @@ TEST(Mutex, OnlyTheHolderReleasesAndOthersTimeOut) {
     EXPECT_EQ(-1, util_MutexRelease(&m));
 }
 
+// Threads taking the mutex with timed waits, and again inside (recursively), keep a plain counter
+// consistent; under the thread checker every take and release is seen as such.
+TEST(Mutex, TimedWaitsExcludeEachOther) {
+    Mutex m;
+    util_MutexInit(&m);
+    constexpr int kThreads = 4, kRounds = 2000;
+    int counter = 0, failures = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                if (util_MutexWait(&m, 10000) != 0) continue;
+                const int seen = counter;
+                if (util_MutexWait(&m, 0) != 0) ++failures;
+                counter = seen + 1;
+                if (util_MutexRelease(&m) != 0 || util_MutexRelease(&m) != 0) ++failures;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(kThreads * kRounds, counter);
+    EXPECT_EQ(0, failures);
+    util_MutexClose(&m);
+}
+
 TEST(BoundedStrings, CopyAndAppendStayWithinTheSize) {
     const struct {
         const char* start;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -380,6 +381,10 @@ TEST(MixerThreads, MainThreadChangesWhileTheTimerMixes) {
             audio_TimerRefill();
             audio_Mix(buf.data(), static_cast<uint32_t>(buf.size()));
             audio_SpeechLevel1();
+            // A pause between mixes, as the timer has: a thread that takes the mixer's lock again
+            // at once can keep a waiting thread from it for minutes (seen under the thread
+            // checker, where a mix is slow).
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
     for (int i = 0; i < 2000; ++i) {

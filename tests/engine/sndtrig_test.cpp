@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -164,6 +165,7 @@ TEST_F(SndTrig, FreeingABankStopsItsSoundsFirst) {
         while (!stop) {
             audio_TimerRefill();
             audio_Mix(buf.data(), static_cast<uint32_t>(buf.size()));
+            std::this_thread::sleep_for(std::chrono::microseconds(100));  // paced, so the loader gets the lock
         }
     });
     for (int i = 0; i < 200; ++i) {

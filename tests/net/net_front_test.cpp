@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -396,6 +397,7 @@ TEST_F(NetFront, SessionListIsSafeWhileAnEnumerationThreadAppends) {
         for (NetAPISession* s = net_State.sessionFirst; s; s = s->next) consistent &= s->index == walked++;
         consistent &= walked == net_State.sessionCount;
         net_UnlockSessions();
+        std::this_thread::sleep_for(std::chrono::microseconds(50));  // so the enumerator gets the lock
     }
     enumerator.join();
     EXPECT_TRUE(consistent);

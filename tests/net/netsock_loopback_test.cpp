@@ -38,11 +38,18 @@ uint16_t freePort() {
     return port;
 }
 
-// Runs netpeer on a thread and collects its output.
+// Runs netpeer on a thread and collects its output. The thread writes into the record, so the
+// record waits for it when it goes: a failed assertion leaves the test early, and the peer
+// process runs to its own end.
 struct Peer {
     std::thread thread;
     std::string output;
     std::atomic<bool> finished{false};
+
+    Peer() = default;
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    ~Peer() { wait(); }
 
     void start(const std::string& args) {
         thread = std::thread([this, args] {
