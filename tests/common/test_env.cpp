@@ -2,8 +2,18 @@
 // chose otherwise, set before any test starts SDL.
 //
 // Under the leak checker the check runs when the last test has finished, while the process is
-// still quiet: left to the checker's own exit hook it would stop the world while the software GL
-// driver's worker threads are being torn down, and the stop sometimes faults on a dying thread.
+// still quiet, rather than from the checker's exit hook while the software GL driver's worker
+// threads are being torn down.
+//
+// The sanitizer runtime's watch over the dynamic thread-local blocks is off by default here. It
+// guesses a block's extent from its address: a block the C library allocates 16 bytes past a page
+// boundary is taken for one with a header in front, and the 16 bytes before it (the sanitizer
+// allocator's chunk header) are read as its start and size. The leak checker then scans that range and its
+// tracer faults ("Tracer caught signal 11"). Whether the GL driver's block lands there depends only
+// on the heap's history, so one graphics test program crashed every time under ctest (whose
+// environment shifts the heap) and never when run by hand. Without the watch the blocks are
+// ordinary heap chunks reached from the thread's vector of blocks, so nothing they hold is
+// reported as leaked. ASAN_OPTIONS given at run time still override this.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +28,10 @@
 #endif
 #if BRANNOCH_LEAK_CHECK
 #include <sanitizer/lsan_interface.h>
+#endif
+
+#if BRANNOCH_LEAK_CHECK
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif
 
 namespace {
