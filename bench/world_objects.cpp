@@ -3,7 +3,8 @@
 //    empty line callback (the reference: same file, same reader, no parsing);
 //  - dcb_FindById on full arrays (all 3,552 slots in use, ids looked up in a shuffled order);
 //  - dcb_CopyToPool + dcb_Delete pairs in worlds with 10, 50 and 90 per cent of every array in
-//    use (the deletion sweeps every object for references to the freed slot).
+//    use (goal: at least 1 million pairs a second at 90 per cent; a deletion clears only the links
+//    that point at the freed slot, so the figure does not fall as the world fills).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -13,4 +13,4 @@ inline uint8_t& ai_InCover(DCB* person) { return person->class_state.raw[40]; }
 // Burning animation 1 to 4, 0 not burning.
 inline uint8_t& ai_BurnState(DCB* person) { return person->class_state.raw[41]; }
 // The last attacker noted by a hit (an object reference saved with the person).
-inline DCB*& ai_NotedAttacker(DCB* person) { return person->class_state.refs[CLASSREF_32]; }
+inline DcbLink& ai_NotedAttacker(DCB* person) { return person->class_state.refs[CLASSREF_32]; }

@@ -326,7 +326,7 @@ void targetSearch(OrganicUpdate& u) {
     if ((x->flags & EXT_HOLD) && side == 0) p->side = 2;
     DCB* t = organic_ScanForTarget(p, range);
     p->side = side;
-    DCB*& attacker = ai_NotedAttacker(p);
+    DcbLink& attacker = ai_NotedAttacker(p);
     if (!t && (sel == 0 || !x->target) && attacker && attacker->side != p->side && !(x->flags & EXT_PASSIVE) &&
         query_LineOfSight(p, attacker, p->pos, attacker->pos, 0, 0, nullptr))
         t = attacker;

@@ -117,6 +117,9 @@ struct State {
     SndTrigSet* named[WSND_NAMED_SOUNDS] = {};
     LoopSlot slots[WSND_LOOP_SLOTS] = {};
     LoopEmitter emitters[WSND_EMITTERS] = {};
+    // One past the highest emitter handed out since the emitters were last all freed: an emitter
+    // above it has no object, so a search for an object's emitters stops there.
+    int emitterHigh = 0;
     SndTrigSet* radio[WSND_RADIO_QUEUE] = {};
     int radioCount = 0;
     uint32_t radioFrame = 0;
@@ -208,8 +211,10 @@ int playSet(SndTrigSet* set, int pan, int volume, int32_t distance) {
 void freeEmitter(LoopEmitter& e) { e = LoopEmitter{}; }
 
 void removeEmitters(const DCB* object, bool anyKey, int key) {
-    for (LoopEmitter& e : g_wsnd.emitters)
+    for (int i = 0; i < g_wsnd.emitterHigh; ++i) {
+        LoopEmitter& e = g_wsnd.emitters[i];
         if (e.set && e.object == object && (anyKey || e.key == key)) freeEmitter(e);
+    }
 }
 
 LoopEmitter* emitterFor(const DCB* object, int key, int layer) {
@@ -218,7 +223,10 @@ LoopEmitter* emitterFor(const DCB* object, int key, int layer) {
         if (e.set && e.object == object && e.key == key && e.layer == layer) return &e;
         if (!e.set && !free) free = &e;
     }
-    if (free) free->object = object;
+    if (free) {
+        free->object = object;
+        g_wsnd.emitterHigh = std::max(g_wsnd.emitterHigh, static_cast<int>(free - g_wsnd.emitters) + 1);
+    }
     return free;
 }
 
@@ -321,6 +329,7 @@ void assignSlots(Chosen* chosen, int n) {
 
 void clearLoops() {
     for (LoopEmitter& e : g_wsnd.emitters) freeEmitter(e);
+    g_wsnd.emitterHigh = 0;
     for (LoopSlot& slot : g_wsnd.slots) slot = LoopSlot{};
 }
 

@@ -3,6 +3,7 @@
 #include "render/scar.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -84,6 +85,9 @@ void (*g_spawn)(const char*, const int32_t*, const int32_t*) = defaultSpawn;
 
 WorldScar* g_visible[SCAR_RING];
 int32_t g_visibleCount = 0;
+// One past the highest ring entry given an owner since the ring was last cleared: the entries above
+// it own nothing, so forgetting an object stops there.
+int32_t g_scarRingHigh = 0;
 
 GDynamicVB g_worldVB, g_meshVB;
 GDynamicIB g_worldIB, g_meshIB;
@@ -256,6 +260,7 @@ int32_t scar_AddWorldScar(DCB* o, const ScarHit* hit, int32_t x, int32_t y, int3
     s.size = st->size;
     s.texture = tex;
     s.owner = o;
+    g_scarRingHigh = std::max(g_scarRingHigh, scar_State.ringNext + 1);
     s.building = o->def && o->def->category == ITEM_BUILDING;
     s.cell = s.building ? cellAt(o, s.position) : 0;
     scar_State.ringNext = (scar_State.ringNext + 1) % SCAR_RING;
@@ -287,14 +292,15 @@ void scar_AddBlast(DCB*, const int32_t*, int32_t, const char*) {}
 
 void scar_ForgetObject(const DCB* o) {
     if (!o) return;
-    for (WorldScar& s : scar_State.ring)
-        if (s.owner == o) s = WorldScar{};
+    for (int32_t i = 0; i < g_scarRingHigh; ++i)
+        if (scar_State.ring[i].owner == o) scar_State.ring[i] = WorldScar{};
     scar_FreeMeshScars(const_cast<DCB*>(o));
 }
 
 void scar_Init() {
     for (WorldScar& s : scar_State.ring) s = WorldScar{};
     scar_State.ringNext = 0;
+    g_scarRingHigh = 0;
     g_visibleCount = 0;
     scar_CreateMeshHeap();
 }

@@ -86,7 +86,7 @@ void ord_MinefieldSpawn(DCB* o) {
     if (!o) return;
     dcb_RefreshMatrix(o);
     o->flags |= DCB_STATIC_MATRIX;
-    std::memset(&o->class_state, 0, sizeof o->class_state);
+    o->class_state = DcbClassState{};
     if (!o->model) return;
     o->class_state.decide_steps = objectIndex(o) + kFirstCheckDelay;
     MineState s{};

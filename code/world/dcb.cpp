@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -202,22 +203,147 @@ DCB* copyInto(const ArrayRef& array, const DCB* source, bool neverUsed) {
     return slot;
 }
 
-// The one sweep that forgets a deleted object everywhere: the object links of every record and
-// the person extensions' targets. Other tables that hold objects (object sounds, effect owners)
-// join it here. It reads two cache lines per record up to each array's high-water count, which is
-// what a deletion costs in a full world.
-void clearReferencesTo(const DCB* gone) {
-    auto sweep = [gone](DCB* first, int32_t count) {
-        for (int32_t i = 0; i < count; ++i) {
-            DCB& o = first[i];
-            if (o.riding == gone) o.riding = nullptr;
-            if (o.rider == gone) o.rider = nullptr;
-            if (o.carried == gone) o.carried = nullptr;
-            if (o.parent == gone) o.parent = nullptr;
-            if (o.last_attacker == gone) o.last_attacker = nullptr;
-            for (DCB*& ref : o.class_state.refs)
-                if (ref == gone) ref = nullptr;
+// Who links to whom. Every link field of every slot and person extension is a node; a node is in
+// the list of object T exactly while its field points at T (the lists are doubly linked through
+// g_links, headed per slot by g_linkHeads). Links to anything outside the block are only counted,
+// since the sweep that clears them is needed only when such an object is deleted (tests place
+// records outside the block). The invariant holds because links are written only by dcb_SetLink,
+// and the block and pool are cleared only here (dcb_ClearAll, dcb_AllocArrays, dcb_Reset), which
+// rebuild the lists.
+constexpr int32_t kDcbLinkFields = 5 + CLASSREF_COUNT;
+constexpr int32_t kExtLinkFields = 2;
+constexpr int32_t kExtLinkBase = DCB_TOTAL * kDcbLinkFields;
+constexpr int32_t kLinkNodes = kExtLinkBase + DCB_PERSON_EXTS * kExtLinkFields;
+struct LinkNode {
+    int32_t prev, next;  // -1: none (prev -1: first of its list)
+};
+LinkNode g_links[kLinkNodes];
+int32_t g_linkHeads[DCB_TOTAL];
+int32_t g_outsideLinks = 0;
+
+// The link fields of a record and of an extension, in node order.
+DcbLink* dcbLinkField(DCB& o, int32_t field) {
+    switch (field) {
+    case 0: return &o.riding;
+    case 1: return &o.rider;
+    case 2: return &o.last_attacker;
+    case 3: return &o.parent;
+    case 4: return &o.carried;
+    default: return &o.class_state.refs[field - 5];
+    }
+}
+DcbLink* extLinkField(PersonExt& e, int32_t field) { return field == 0 ? &e.target : &e.station_object; }
+
+// The node of a link field, or -1 for a link outside the block and the pool.
+int32_t linkNodeOf(const DcbLink* link) {
+    const uintptr_t p = reinterpret_cast<uintptr_t>(link);
+    if (block()) {
+        const uintptr_t first = reinterpret_cast<uintptr_t>(block());
+        if (p >= first && p < first + sizeof(DCB) * DCB_TOTAL) {
+            const int32_t slot = static_cast<int32_t>((p - first) / sizeof(DCB));
+            const size_t offset = (p - first) % sizeof(DCB);
+            int32_t field;
+            switch (offset) {
+            case offsetof(DCB, riding): field = 0; break;
+            case offsetof(DCB, rider): field = 1; break;
+            case offsetof(DCB, last_attacker): field = 2; break;
+            case offsetof(DCB, parent): field = 3; break;
+            case offsetof(DCB, carried): field = 4; break;
+            default: field = 5 + static_cast<int32_t>((offset - offsetof(DCB, class_state.refs)) / sizeof(DcbLink));
+            }
+            return slot * kDcbLinkFields + field;
         }
+    }
+    const uintptr_t exts = reinterpret_cast<uintptr_t>(dcb_State.personExts);
+    if (p >= exts && p < exts + sizeof dcb_State.personExts) {
+        const int32_t ext = static_cast<int32_t>((p - exts) / sizeof(PersonExt));
+        const size_t offset = (p - exts) % sizeof(PersonExt);
+        return kExtLinkBase + ext * kExtLinkFields + (offset == offsetof(PersonExt, target) ? 0 : 1);
+    }
+    return -1;
+}
+
+// The 0-based slot of an object the block holds, or -1.
+int32_t linkTargetSlot(const DCB* to) { return dcb_PersonIndex(to) - 1; }
+
+void linkAttach(int32_t node, const DCB* to) {
+    if (!to) return;
+    const int32_t slot = linkTargetSlot(to);
+    if (slot < 0) {
+        ++g_outsideLinks;
+        return;
+    }
+    const int32_t head = g_linkHeads[slot];
+    g_links[node] = {-1, head};
+    if (head >= 0) g_links[head].prev = node;
+    g_linkHeads[slot] = node;
+}
+
+void linkDetach(int32_t node, const DCB* from) {
+    if (!from) return;
+    const int32_t slot = linkTargetSlot(from);
+    if (slot < 0) {
+        --g_outsideLinks;
+        return;
+    }
+    const LinkNode n = g_links[node];
+    if (n.prev >= 0) g_links[n.prev].next = n.next;
+    else g_linkHeads[slot] = n.next;
+    if (n.next >= 0) g_links[n.next].prev = n.prev;
+}
+
+// The lists once every link is null (the block and the pool cleared).
+void clearLinks() {
+    std::fill(std::begin(g_linkHeads), std::end(g_linkHeads), -1);
+    g_outsideLinks = 0;
+}
+
+// Lists every link the block and the pool hold, from nothing.
+void rebuildLinks() {
+    clearLinks();
+    for (int32_t slot = 0; block() && slot < DCB_TOTAL; ++slot)
+        for (int32_t field = 0; field < kDcbLinkFields; ++field)
+            linkAttach(slot * kDcbLinkFields + field, dcbLinkField(block()[slot], field)->get());
+    for (int32_t ext = 0; ext < DCB_PERSON_EXTS; ++ext)
+        for (int32_t field = 0; field < kExtLinkFields; ++field)
+            linkAttach(kExtLinkBase + ext * kExtLinkFields + field,
+                       extLinkField(dcb_State.personExts[ext], field)->get());
+}
+
+// The referrers a deletion clears are those the sweep over the arrays up to their high-water
+// counts (all waypoints) and over the extensions handed out and still owned would visit.
+bool linkNodeSwept(int32_t node) {
+    if (node >= kExtLinkBase) {
+        const int32_t ext = (node - kExtLinkBase) / kExtLinkFields;
+        return ext < g_extHigh && dcb_State.personExts[ext].owner;
+    }
+    int32_t slot = node / kDcbLinkFields;
+    const int32_t counts[] = {dcb_Arrays.peopleCount, dcb_Arrays.itemCount, dcb_Arrays.decorationCount,
+                              dcb_Arrays.markerCount};
+    const int32_t sizes[] = {DCB_PEOPLE, DCB_ITEMS, DCB_DECORATIONS, DCB_MARKERS};
+    for (int32_t a = 0; a < 4; ++a) {
+        if (slot < sizes[a]) return slot < counts[a];
+        slot -= sizes[a];
+    }
+    return true;  // a waypoint
+}
+
+DcbLink* linkAt(int32_t node) {
+    if (node >= kExtLinkBase)
+        return extLinkField(dcb_State.personExts[(node - kExtLinkBase) / kExtLinkFields],
+                            (node - kExtLinkBase) % kExtLinkFields);
+    return dcbLinkField(block()[node / kDcbLinkFields], node % kDcbLinkFields);
+}
+
+// Every record's sweep for an object outside the block: the object links of every record up to
+// each array's high-water count and the person extensions' targets.
+void sweepReferencesTo(const DCB* gone) {
+    auto sweep = [gone](DCB* first, int32_t count) {
+        for (int32_t i = 0; i < count; ++i)
+            for (int32_t field = 0; field < kDcbLinkFields; ++field) {
+                DcbLink* link = dcbLinkField(first[i], field);
+                if (*link == gone) *link = nullptr;
+            }
     };
     sweep(dcb_Arrays.people, dcb_Arrays.peopleCount);
     sweep(dcb_Arrays.items, dcb_Arrays.itemCount);
@@ -229,6 +355,22 @@ void clearReferencesTo(const DCB* gone) {
         if (!ext.owner) continue;
         if (ext.target == gone) ext.target = nullptr;
         if (ext.station_object == gone) ext.station_object = nullptr;
+    }
+}
+
+// Forgets a deleted object everywhere: the object links of the records and the person
+// extensions' targets. Other tables that hold objects (object sounds, effect owners) are cleared
+// by their own modules in dcb_Delete.
+void clearReferencesTo(const DCB* gone) {
+    const int32_t slot = linkTargetSlot(gone);
+    if (slot < 0) {
+        if (g_outsideLinks > 0) sweepReferencesTo(gone);
+        return;
+    }
+    for (int32_t node = g_linkHeads[slot]; node >= 0;) {
+        const int32_t next = g_links[node].next;
+        if (linkNodeSwept(node)) *linkAt(node) = nullptr;
+        node = next;
     }
 }
 
@@ -249,6 +391,15 @@ void rebuildIdIndex() {
 
 }  // namespace
 
+void dcb_SetLink(DcbLink* link, DCB* to) {
+    const int32_t node = linkNodeOf(link);
+    if (node >= 0) {
+        linkDetach(node, link->to_);
+        linkAttach(node, to);
+    }
+    link->to_ = to;
+}
+
 int dcb_AllocArrays() {
     // Made before the heaps exist, so the block comes from the C library, zeroed: every slot free.
     // The records start 0 to 120 bytes into the allocation, varying with the tick count.
@@ -263,16 +414,18 @@ int dcb_AllocArrays() {
     dcb_Arrays.decorations = dcb_Arrays.items + DCB_ITEMS;
     dcb_Arrays.markers = dcb_Arrays.decorations + DCB_DECORATIONS;
     dcb_Arrays.waypoints = dcb_Arrays.markers + DCB_MARKERS;
-    std::memset(dcb_State.personExts, 0, sizeof dcb_State.personExts);
+    std::memset(static_cast<void*>(dcb_State.personExts), 0, sizeof dcb_State.personExts);
     g_extHigh = 0;
     g_freeHints = {};
     g_idIndexValid = false;
+    rebuildLinks();
     return 1;
 }
 
 void dcb_Reset() {
     std::construct_at(&dcb_State);  // in place: the record is too large for a temporary on the stack
     g_extHigh = 0;
+    rebuildLinks();
 }
 
 void dcb_FreeArrays() {
@@ -281,16 +434,32 @@ void dcb_FreeArrays() {
     dcb_Arrays = DcbArrays{};
     g_idIndexValid = false;
     g_buildingsValid = false;
+    rebuildLinks();
 }
 
 void dcb_ClearAll() {
-    if (block()) std::memset(static_cast<void*>(block()), 0, sizeof(DCB) * DCB_TOTAL);
-    std::memset(dcb_State.personExts, 0, sizeof dcb_State.personExts);
+    // Only what was used is cleared: the slots below each array's count (a slot above it has never
+    // been written since the block was made or last cleared, as every creator and loader raises the
+    // count over the slots it fills), every waypoint (they have no count) and the extensions ever
+    // handed out. A mission load on a small mission clears kilobytes instead of the whole block.
+    if (block()) {
+        for (const DcbSpan& span : dcb_ObjectArrays()) {
+            const int32_t slots = span.array == dcb_Arrays.people        ? DCB_PEOPLE
+                                  : span.array == dcb_Arrays.items       ? DCB_ITEMS
+                                  : span.array == dcb_Arrays.decorations ? DCB_DECORATIONS
+                                                                         : DCB_MARKERS;
+            const size_t used = static_cast<size_t>(std::clamp(span.count, 0, slots));
+            std::memset(static_cast<void*>(span.array), 0, sizeof(DCB) * used);
+        }
+        std::memset(static_cast<void*>(dcb_Arrays.waypoints), 0, sizeof(DCB) * DCB_WAYPOINTS);
+    }
+    std::memset(static_cast<void*>(dcb_State.personExts), 0, sizeof(PersonExt) * static_cast<size_t>(g_extHigh));
     g_extHigh = 0;
     g_freeHints = {};
     dcb_Arrays.peopleCount = dcb_Arrays.itemCount = dcb_Arrays.decorationCount = dcb_Arrays.markerCount = 0;
     g_idIndexValid = false;
     g_buildingsValid = false;
+    clearLinks();
 }
 
 DCB* dcb_SetLiveFlag(DCB* object) {

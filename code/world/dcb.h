@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct AnimInstance;
 struct InventorySlot;
 struct CharSelection;
 class ParticleSystem;
+class DcbLink;
+
+// The one writer of object links (DcbLink's assignments call it): stores the pointer and moves
+// the link from the list of the object it pointed at to that of the new one.
+void dcb_SetLink(DcbLink* link, DCB* to);
 
 enum : int {
     DCB_PEOPLE = 256,
@@ -45,6 +51,31 @@ enum : uint32_t {
 // Drawer flags (`draw_flags`): the object is not drawn while this is set.
 enum : int32_t { DCB_DRAW_HIDDEN = 0x1 };
 
+// A link from one object (or person extension) to another object. Reads are a plain pointer;
+// every write goes through dcb_SetLink, which keeps for each object the list of the links that
+// point at it, so that a deletion clears exactly its referrers without reading every record.
+// Links inside the object block and the person extension pool are listed; a link anywhere else
+// (a copy of a record on the stack) is a plain pointer. Whole-record copies and clears assign
+// field by field, so they keep the lists too; nothing may write a link with memcpy or memset.
+class DcbLink {
+public:
+    DcbLink() = default;
+    DcbLink(const DcbLink& other) : to_(other.to_) {}
+    DcbLink(std::nullptr_t) {}  // so that `cond ? link : nullptr` reads as a pointer
+    DcbLink& operator=(const DcbLink& other) { return *this = other.to_; }
+    DcbLink& operator=(DCB* to) {
+        if (to != to_) dcb_SetLink(this, to);
+        return *this;
+    }
+    operator DCB*() const { return to_; }
+    DCB* operator->() const { return to_; }
+    DCB* get() const { return to_; }
+
+private:
+    friend void dcb_SetLink(DcbLink* link, DCB* to);
+    DCB* to_ = nullptr;
+};
+
 // The per-class state area. Classes keep their own state in it; a marker keeps its name at the
 // start; the decision countdown is always the last word. Object references that belong at
 // class-state bytes 32, 80, 84, 88 and 96 are held in `refs` (the words at those bytes stay
@@ -58,7 +89,7 @@ struct DcbClassState {
         int32_t words[35];
     };
     int32_t decide_steps;
-    DCB* refs[CLASSREF_COUNT];
+    DcbLink refs[CLASSREF_COUNT];
 };
 
 struct DCB {
@@ -102,10 +133,10 @@ struct DCB {
     uint8_t owner_slot;  // 255 = none
     uint8_t bounce_count;
     int32_t scale;  // 16.16; 0 = the definition's
-    DCB* riding;
-    DCB* rider;
-    DCB* last_attacker;
-    DCB* parent;
+    DcbLink riding;
+    DcbLink rider;
+    DcbLink last_attacker;
+    DcbLink parent;
     void* seat_link;
     uint8_t seat_number;
     int16_t heat_sig;
@@ -121,7 +152,7 @@ struct DCB {
     int32_t goal_ref;
     int32_t ammo_kind;
     void* attach_ref;
-    DCB* carried;
+    DcbLink carried;
     int32_t weapon_index;
     // Person state words (people only). The angle words of prev_pos hold, for people, the body
     // yaw (prev_pos[3]), the body lean pitch ([4]) and the kick pitch of the upper body ([5]).
@@ -199,9 +230,9 @@ struct PersonExt {
     // when it steers straight, a jump's take-off or landing node); cleared with the node state.
     int32_t steer_point[3];
     int32_t firing_node, jump_state, jump_from, jump_to;
-    DCB* station_object;
+    DcbLink station_object;
     uint32_t flags;
-    DCB* target;
+    DcbLink target;
     int32_t sync_pos[4];  // x, y, z, yaw
     uint8_t option_bytes[2];
     int32_t accuracy[2];
@@ -268,7 +299,9 @@ void dcb_Reset();
 int dcb_AllocArrays();
 // Frees the block and clears the pointers; safe when nothing was allocated.
 void dcb_FreeArrays();
-// Zeroes all five arrays, the person extensions and the counts (before each mission load).
+// Zeroes all five arrays, the person extensions and the counts (before each mission load). It
+// clears only the slots below each array's count, so whatever writes a record directly raises
+// that array's count over it first (as the creators, copies and the mission loader do).
 void dcb_ClearAll();
 
 // A new person for a character selection in the first free people slot; null (nothing changed)

@@ -67,6 +67,9 @@ void hidePastParts(int32_t count) {
 }
 int32_t g_poseCount = 0;
 ObjectSoundSlot g_sounds[kObjSoundSlots];
+// One past the highest sound slot taken since the slots were last cleared: the slots above it hold
+// no object, so removing an object's sounds stops there.
+int32_t g_soundHigh = 0;
 int32_t g_next = 0;
 
 void playWeaponSound(const char* name, const int32_t* pos, const DCB* source) {
@@ -185,6 +188,7 @@ void debris_Clear() {
         p.generation = generation;
     }
     for (ObjectSoundSlot& s : g_sounds) s = ObjectSoundSlot{};
+    g_soundHigh = 0;
     g_next = 0;
 }
 
@@ -405,14 +409,15 @@ void objsnd_Add(int32_t minSeconds, int32_t maxSeconds, SndTrigSet* set, DCB* ob
         s.countdown = particle_Random() % 62;
         s.object = object;
         s.set = set;
+        g_soundHigh = std::max(g_soundHigh, static_cast<int32_t>(&s - g_sounds) + 1);
         return;
     }
 }
 
 void objsnd_RemoveAll(const DCB* object) {
     if (!object) return;
-    for (ObjectSoundSlot& s : g_sounds)
-        if (s.object == object) s = ObjectSoundSlot{};
+    for (int32_t i = 0; i < g_soundHigh; ++i)
+        if (g_sounds[i].object == object) g_sounds[i] = ObjectSoundSlot{};
 }
 
 void objsnd_Remove(const DCB* object, const SndTrigSet* set) {

@@ -105,7 +105,7 @@ void attachMissingExt(DCB* object) {
 
 int32_t saveFixPerson(DCB* object, uint8_t* record, int32_t mode) {
     if (!object || !record) return 0;
-    DCB** refs = object->class_state.refs;
+    DcbLink* refs = object->class_state.refs;
     if (mode == kSaveBeforeWrite) {
         for (int32_t k = 0; k < CLASSREF_COUNT; ++k) put_i32le(record + kClassRefOffsets[k], dcb_PersonIndex(refs[k]));
         return 0;
@@ -411,7 +411,7 @@ int32_t dcb_SaveFixHelo(DCB* object, uint8_t* record, int32_t mode) {
 
 int32_t dcb_SaveFixEmplace(DCB* object, uint8_t* record, int32_t mode) {
     if (!object || !record) return 0;
-    DCB*& gunner = object->class_state.refs[CLASSREF_84];
+    DcbLink& gunner = object->class_state.refs[CLASSREF_84];
     if (mode == kSaveBeforeWrite) {
         const InventorySlot* slot = object->inventory;
         const int32_t n = slot && slot->def ? slot->def->category * 25 + slot->def->rank : 0;

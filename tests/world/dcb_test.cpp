@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "character/charattr.h"
 #include "character/player.h"
@@ -119,11 +120,12 @@ TEST_F(DcbTest, SpawnPerson) {
 
     // Terrain 2 (arctic) uses code 12, which this class lacks: refused, nothing changed.
     world_State.terrainWord = 2;
-    const DCB before = dcb_Arrays.people[2];
+    unsigned char before[sizeof(DCB)];  // the slot's bytes, padding included
+    std::memcpy(before, &dcb_Arrays.people[2], sizeof before);
     sel.object = nullptr;
     EXPECT_EQ(nullptr, dcb_SpawnPerson(&sel, 0, 3));
     EXPECT_EQ(nullptr, sel.object);
-    EXPECT_EQ(0, std::memcmp(&before, &dcb_Arrays.people[2], sizeof(DCB)));
+    EXPECT_EQ(0, std::memcmp(before, &dcb_Arrays.people[2], sizeof before));
     EXPECT_EQ(2, dcb_Arrays.peopleCount);
 
     // A full people array: null, nothing changed.
@@ -224,6 +226,140 @@ TEST_F(DcbTest, DeleteClearsEveryReferenceAndWhatItOwns) {
     EXPECT_EQ(nullptr, ext->owner);  // back in the pool
     EXPECT_EQ(nullptr, dcb_FindById(1));
     EXPECT_EQ(hut, dcb_FindById(2));
+}
+
+// Every object link of the block and the extension pool, in one order: the five record links and
+// the class-state references of each slot, then each extension's target and station object.
+std::vector<DcbLink*> allDcbLinks() {
+    std::vector<DcbLink*> links;
+    for (int32_t i = 0; i < DCB_TOTAL; ++i) {
+        DCB& o = dcb_Arrays.people[i];
+        for (DcbLink* l : {&o.riding, &o.rider, &o.last_attacker, &o.parent, &o.carried}) links.push_back(l);
+        for (DcbLink& l : o.class_state.refs) links.push_back(&l);
+    }
+    for (PersonExt& e : dcb_State.personExts) {
+        links.push_back(&e.target);
+        links.push_back(&e.station_object);
+    }
+    return links;
+}
+
+// A deletion clears exactly the links that point at the deleted object from the records up to each
+// array's count (every waypoint) and from the extensions in use, whichever way the links were
+// written (one by one, by copying a record, by placing a record over one) and whatever happened to
+// the slots before (deleted and taken again); every other link and record stays as it was.
+TEST_F(DcbTest, DeleteClearsItsReferrersAndNothingElse) {
+    // Objects in every array; one barrel placed beyond the items' count, which no deletion visits.
+    std::vector<DCB*> objects;
+    for (int32_t i = 0; i < 6; ++i) objects.push_back(place(&dcb_Arrays.people[i], 7));
+    for (int32_t i = 0; i < 10; ++i) objects.push_back(place(&dcb_Arrays.items[i], 6));
+    for (int32_t i = 0; i < 6; ++i) objects.push_back(place(&dcb_Arrays.decorations[i], 3));
+    for (int32_t i = 0; i < 4; ++i) objects.push_back(place(&dcb_Arrays.markers[i], 4));
+    for (int32_t i = 0; i < 3; ++i) objects.push_back(place(&dcb_Arrays.waypoints[i], 4));
+    DCB* beyond = place(&dcb_Arrays.items[20], 6);
+    dcb_Arrays.peopleCount = 6;
+    dcb_Arrays.itemCount = 10;
+    dcb_Arrays.decorationCount = 6;
+    dcb_Arrays.markerCount = 4;
+    for (int32_t i = 0; i < 3; ++i) ASSERT_NE(nullptr, dcb_AttachPersonExt(objects[size_t(i)]));
+    PersonExt* unowned = &dcb_State.personExts[5];  // not in use: no deletion visits it
+    const std::vector<DcbLink*> links = allDcbLinks();
+    DCB outside{};  // a record outside the block links too
+
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    auto anyObject = [&]() -> DCB* { return next(8) == 0 ? nullptr : objects[next(uint32_t(objects.size()))]; };
+    // Links of the objects, the one beyond the count, the unowned extension and the outside record.
+    auto someLink = [&]() -> DcbLink* {
+        const uint32_t pick = next(20);
+        if (pick == 0) return &beyond->class_state.refs[next(CLASSREF_COUNT)];
+        if (pick == 1) return next(2) ? &unowned->target : &unowned->station_object;
+        if (pick == 2) return &outside.rider;
+        DCB* o = objects[next(uint32_t(objects.size()))];
+        switch (next(7)) {
+        case 0: return &o->riding;
+        case 1: return &o->rider;
+        case 2: return &o->last_attacker;
+        case 3: return &o->parent;
+        case 4: return &o->carried;
+        case 5: return o->person_ext ? &o->person_ext->target : &o->riding;
+        default: return &o->class_state.refs[next(CLASSREF_COUNT)];
+        }
+    };
+
+    for (int32_t step = 0; step < 3000; ++step) {
+        const uint32_t op = next(10);
+        if (op < 6) {
+            *someLink() = anyObject();
+        } else if (op == 6) {
+            // Place a copy of a record over a live item: all its links change at once.
+            DCB* to = objects[6 + next(10)];
+            DCB copy = *objects[next(uint32_t(objects.size()))];
+            copy.def_index = 6;
+            copy.person_ext = nullptr;
+            *to = copy;
+            itemdef_BindToObject(to);
+        } else {
+            // Delete an item or a decoration and take its slot again with a pool copy.
+            const size_t k = 6 + next(16);
+            DCB* gone = objects[k];
+            std::vector<DCB*> before;
+            for (DcbLink* l : links) before.push_back(*l);
+            const DCB outsideBefore = outside;
+            const DCB beyondBefore = *beyond;
+            dcb_Delete(gone);
+            for (size_t i = 0; i < links.size(); ++i) {
+                const DCB* owner = i < size_t(DCB_TOTAL) * 10 ? &dcb_Arrays.people[i / 10] : nullptr;
+                const bool ownsExt = i >= size_t(DCB_TOTAL) * 10 &&
+                                     dcb_State.personExts[(i - size_t(DCB_TOTAL) * 10) / 2].owner != nullptr;
+                DCB* expected = before[i];
+                if (owner == gone) expected = nullptr;  // the freed record itself
+                else if (expected == gone && owner != beyond && (owner || ownsExt)) expected = nullptr;
+                ASSERT_EQ(expected, links[i]->get()) << "link " << i << " at step " << step;
+            }
+            EXPECT_EQ(outsideBefore.rider.get(), outside.rider.get());
+            EXPECT_EQ(0, std::memcmp(beyondBefore.class_state.refs, beyond->class_state.refs,
+                                     sizeof beyond->class_state.refs));
+            DCB source{};
+            place(&source, k < 16 ? 6 : 3);
+            ASSERT_EQ(gone, dcb_CopyToPool(&source)) << "the freed slot is taken again";
+        }
+    }
+}
+
+// Clearing before a mission load leaves the block and the extension pool as a fresh allocation
+// leaves them, however the previous mission used them (creators, copies, deletions, records placed
+// below the counts, waypoints).
+TEST_F(DcbTest, ClearAllLeavesNothingOfTheLastMission) {
+    CharSelection sel{1, 1, 0, nullptr};
+    DCB* person = dcb_SpawnPerson(&sel, 0, 3);
+    ASSERT_NE(nullptr, person);
+    DCB source{};
+    place(&source, 6, 9);
+    for (int32_t i = 0; i < 40; ++i) ASSERT_NE(nullptr, dcb_CopyToPool(&source));
+    place(&source, 3, 10);
+    DCB* hut = dcb_CopyToPool(&source);
+    ASSERT_NE(nullptr, hut);
+    dcb_Delete(&dcb_Arrays.items[7]);  // a freed slot keeps its index and owner byte
+    place(&dcb_Arrays.markers[0], 4, 11);
+    dcb_Arrays.markerCount = 1;
+    place(&dcb_Arrays.waypoints[DCB_WAYPOINTS - 1], 4, 12);
+    dcb_Arrays.items[3].rider = hut;
+    person->person_ext->target = hut;
+
+    dcb_ClearAll();
+    const std::vector<unsigned char> zeros(sizeof(DCB) * DCB_TOTAL, 0);
+    EXPECT_EQ(0, std::memcmp(zeros.data(), dcb_Arrays.people, zeros.size()));
+    const std::vector<unsigned char> noExts(sizeof dcb_State.personExts, 0);
+    EXPECT_EQ(0, std::memcmp(noExts.data(), dcb_State.personExts, noExts.size()));
+    EXPECT_EQ(0, dcb_Arrays.peopleCount + dcb_Arrays.itemCount + dcb_Arrays.decorationCount + dcb_Arrays.markerCount);
+    EXPECT_EQ(nullptr, dcb_FindById(9));
+    // The freed slots are taken in order again.
+    place(&source, 6, 9);
+    EXPECT_EQ(&dcb_Arrays.items[0], dcb_CopyToPool(&source));
 }
 
 TEST_F(DcbTest, HitPointsOfTheLocalPlayer) {

@@ -225,7 +225,7 @@ TEST_F(ServicesTest, PersonFixUpWritesIndicesAndReadsThemBack) {
     EXPECT_EQ(DCB_PEOPLE + 8, get_i32le(record + 88));
     EXPECT_EQ(0, get_i32le(record + 84));
 
-    std::memset(p->class_state.refs, 0, sizeof p->class_state.refs);
+    for (DcbLink& ref : p->class_state.refs) ref = nullptr;
     p->person_ext = nullptr;
     put_i32le(record + 80, DCB_TOTAL + 1);  // outside the block
     put_i32le(record + 84, 9);              // a free people slot
@@ -359,7 +359,7 @@ TEST_F(ServicesTest, HeloEmplaceAndMarkerFixUps) {
     DCB* helo = item(0, kJeep);
     std::memset(helo->class_state.raw, 0x5A, sizeof helo->class_state.raw);
     DCB* someone = person(2, 0, 0, 1);
-    for (DCB*& ref : helo->class_state.refs) ref = someone;
+    for (DcbLink& ref : helo->class_state.refs) ref = someone;
     uint8_t record[kSaveRecordBytes] = {};
     dcb_SaveFixHelo(helo, record, kSaveBeforeWrite);
     EXPECT_EQ(0x5A, helo->class_state.raw[84]);
