@@ -18,8 +18,18 @@
 //   0x0f text:           byte kind; string text
 //   0x1a admission:      s32 reason; when above 0: 4 x u32 link values; s8 difficulty; byte slot;
 //                        byte table size (23 bytes in all)
-//   0x1d part broken:    s32 value; s32 part; s32 object index (-1 none); s32 x, y, z; s32 yaw
-//   0x23 effect:         s32 x, y, z; s32 effect id; string sound-set name
+//   0x1d part broken:    byte kind (0 explosion, 2 debris); byte strength; s16 object index;
+//                        s32 x, y, z; s16 heading (high half) (18 bytes)
+//   0x23 effect:         s32 x, y, z; u16 particle id; string sound-set name
+//   0x10 respawn:        s16 person index; s16 orders; s32 x, y, z; s32 yaw, pitch, roll (28 bytes)
+//   0x19 notice:         byte code; s8 person A; s8 person B; s16 x; s16 y (7 bytes)
+//   0x2b flag state:     s16 person index; byte flags; s32 x, y, z; u16 carrier; u16 parent (19 bytes)
+//   0x30 map marker:     string name; s32 a, b, c; s16 person index
+//   0x31 sound event:    byte kind; string set name; with kind 1 s16 x, y, z (high halves)
+//   0x3d HUD mark:       u16 object index; byte type; byte colour; byte flags
+//   0x49 own info:       0x43's layout with code 1
+//   0x4b object list:    u16 next index; up to 33 u16 object indices
+//   0x50 capture:        u16 object index; byte side; byte capturing side; byte done; byte needed
 //   0x2f player notice:  byte kind (1 joined, 2 left); string name; byte team
 //   0x3a parked:         u32 parked value
 //   0x3e option on:      byte option

@@ -65,3 +65,30 @@ int server_FireWatchReady(const ServerPlayer* player, uint32_t clientFireTime);
 void server_SendTextTo(ServerPlayer* player, int kind, const char* text);
 // The start-delay countdown in frames (0 once the game runs).
 int32_t server_GetStartDelay();
+
+struct PosRecord;
+// 0x23 {s32 x, y, z; u16 particle id; sound-set name}.
+int server_PackEffect(uint8_t* dst, int capacity, const int32_t position[3], int32_t particleId, const char* sound);
+// 0x1d {byte kind (0 explosion, 2 debris); byte strength; s16 object index; s32 x, y, z; s16 heading}.
+int server_PackPartBroken(uint8_t* dst, int capacity, int32_t kind, int32_t strength, int32_t objectIndex,
+                          const PosRecord* at);
+// 0x31 {byte kind; name; for kind 1 s16 x, y, z (high halves)}.
+int server_PackSound(uint8_t* dst, int capacity, int32_t kind, const char* name, const int32_t point[3]);
+// 0x10 {s16 person index; s16 orders; s32 x, y, z; s32 yaw, pitch, roll}.
+int server_PackRespawn(uint8_t* dst, int capacity, const DCB* person, int32_t orders);
+// 0x19 {byte code; s8 person A; s8 person B; s16 x; s16 y}.
+int server_PackNotice(uint8_t* dst, int capacity, int32_t code, int32_t personA, int32_t personB, int32_t x, int32_t y);
+// 0x30 {name; s32 a, b, c; s16 person index}.
+int server_PackMarker(uint8_t* dst, int capacity, const char* name, int32_t a, int32_t b, int32_t c, int32_t person);
+// 0x3d {u16 object index; byte type; byte colour; byte flags}.
+int server_PackHudMark(uint8_t* dst, int capacity, int32_t objectIndex, int32_t type, int32_t colour, int32_t flags);
+// 0x50 {u16 object index; byte side; byte capturing side; byte seconds done; byte seconds needed}.
+int server_PackCaptureProgress(uint8_t* dst, int capacity, int32_t objectIndex, int32_t side, int32_t capturing,
+                               int32_t done, int32_t needed);
+// 0x2b {s16 person index; byte flags; s32 x, y, z; u16 1-based carrier; u16 1-based parent}.
+int server_PackPersonEvent(uint8_t* dst, int capacity, const DCB* object, int32_t flags, int32_t carrier,
+                           int32_t parent);
+// 0x4b {u16 next index; up to 33 u16 object indices}.
+int server_PackObjectList(uint8_t* dst, int capacity, int32_t next, const int32_t* indices, int32_t count);
+// 0x49: the asker's own information (0x43's layout, code 1).
+int server_PackOwnInfo(uint8_t* dst, int capacity, const ServerPlayer* player);

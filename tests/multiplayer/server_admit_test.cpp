@@ -215,3 +215,41 @@ TEST_F(AdmitTest, ProbeLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ServerPackers, NeverWritePastTheCapacity) {
+    const int32_t point[3] = {0x10000, 0x20000, 0x30000};
+    const PosRecord at{1, 2, 3, 0x40000000, 0, 0};
+    const int32_t list[40] = {};
+    uint8_t b[128];
+    struct Case {
+        const char* what;
+        int full;
+        std::function<int(uint8_t*, int)> pack;
+    };
+    const Case cases[] = {
+        {"effect", 20, [&](uint8_t* d, int n) { return server_PackEffect(d, n, point, 7, "BOOM1"); }},
+        {"part broken", 18, [&](uint8_t* d, int n) { return server_PackPartBroken(d, n, 2, 60, 300, &at); }},
+        {"sound", 11, [&](uint8_t* d, int n) { return server_PackSound(d, n, 1, "SND", point); }},
+        {"notice", 7, [&](uint8_t* d, int n) { return server_PackNotice(d, n, 5, 1, -1, 10, 20); }},
+        {"marker", 17, [&](uint8_t* d, int n) { return server_PackMarker(d, n, "wp", 1, 2, 3, 4); }},
+        {"hud mark", 5, [&](uint8_t* d, int n) { return server_PackHudMark(d, n, 9, 1, 2, 3); }},
+        {"capture", 6, [&](uint8_t* d, int n) { return server_PackCaptureProgress(d, n, 9, 1, 2, 3, 4); }},
+        {"object list", 68, [&](uint8_t* d, int n) { return server_PackObjectList(d, n, 77, list, 40); }},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.full, k.pack(b, sizeof b)) << k.what;
+        for (int cap = 0; cap < k.full; ++cap) {
+            std::memset(b, 0xEE, sizeof b);
+            const int n = k.pack(b, cap);
+            EXPECT_LE(n, cap) << k.what;
+            for (int i = cap; i < int(sizeof b); ++i) ASSERT_EQ(0xEE, b[i]) << k.what << " " << cap;
+        }
+    }
+    server_PackPartBroken(b, sizeof b, 2, 60, 300, &at);
+    EXPECT_EQ((std::vector<uint8_t>{2, 60, 0x2c, 0x01, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0x00, 0x40}),
+              std::vector<uint8_t>(b, b + 18));
+}
+
+}  // namespace

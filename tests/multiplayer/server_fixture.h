@@ -2,6 +2,7 @@
 // packets handed to inject() come back from the driver's receive in order.
 #pragma once
 
+#include "engine/math.h"
 #include "multiplayer/client.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/mpwire.h"
@@ -19,6 +20,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
