@@ -34,7 +34,12 @@ void BM_LoopbackRoundTrip(benchmark::State& state) {
     PacketEnd client(kClientTable, nullptr, [](const uint8_t* p, int n) { return msg_ClientSend(p, n); });
     PacketEnd server(kServerTable, nullptr, [](const uint8_t* p, int n) { return msg_ServerSend(0, p, n); });
     g_server = &server;
-    mpnet_SetPlayerLookup([](uint32_t) -> void* { return g_server; });
+    // The server's packets come back matched to this endpoint rather than to a player record.
+    NetGameHooks hooks{};
+    hooks.isHost = [] { return 1; };
+    hooks.isNetworked = [] { return 0; };
+    hooks.findPlayer = [](uint32_t) -> void* { return g_server; };
+    net_SetGameHooks(&hooks);
 
     uint8_t payload[64] = {1, 2, 3};
     uint8_t buf[MSG_PACKET_MAX];
@@ -53,7 +58,7 @@ void BM_LoopbackRoundTrip(benchmark::State& state) {
     if (g_replies != static_cast<int>(state.iterations())) state.SkipWithError("a reply went missing");
     state.SetItemsProcessed(state.iterations());
     state.counters["messages/s"] = benchmark::Counter(2.0 * state.iterations(), benchmark::Counter::kIsRate);
-    mpnet_SetPlayerLookup(nullptr);
+    mpnet_InstallNetHooks();
     server_SetNetworked(0);
     server_SetHost(0);
 }

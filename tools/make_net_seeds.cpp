@@ -6,12 +6,16 @@
 // the gateway replies from the gateway's scrambler.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/bytes.h"
+#include "multiplayer/mpwire.h"
 #include "net/dplay.h"
 #include "net/gate.h"
+#include "net/msg.h"
+#include "net/msg_link.h"
 #include "net/netsock.h"
 #include "net/netsvc.h"
 #include "net/peerlink.h"
@@ -99,6 +103,40 @@ std::string gatewayReplyText() {
            "VAR METLABEL monitor\r\n";
 }
 
+// One record of the server receive target: {u8 sender, u16 length, a game packet of one message}.
+void serverPacket(std::vector<uint8_t>& out, uint8_t sender, uint32_t seq, uint32_t ack, int type,
+                  const uint8_t* payload, int length) {
+    std::vector<uint8_t> p(MSG_PACKET_HEAD + MSG_MAX_HEADER + static_cast<size_t>(length));
+    put_u32le(p.data(), seq);
+    put_u32le(p.data() + 4, ack);
+    const int n = MSG_PACKET_HEAD + msg_PackHeader(p.data() + MSG_PACKET_HEAD, MSGF_RELIABLE, type, payload, length);
+    out.push_back(sender);
+    out.push_back(static_cast<uint8_t>(n));
+    out.push_back(static_cast<uint8_t>(n >> 8));
+    out.insert(out.end(), p.begin(), p.begin() + n);
+}
+
+void serverSeeds(const std::function<void(const std::string&, const std::vector<uint8_t>&)>& write) {
+    uint8_t join[128];
+    const int joinLength = wire_WriteJoin(join, sizeof join, wire_DefaultJoin());
+    uint8_t echo[256];
+    const int echoLength = wire_WriteProbe(echo, sizeof echo, WireProbe{1, 0, 0}, 256, nullptr, nullptr);
+    std::vector<uint8_t> seed;
+    serverPacket(seed, 0, 1, 0, WIRE_JOIN, join, joinLength);
+    serverPacket(seed, 1, 1, 0, WIRE_PROBE_ECHO, echo, echoLength);
+    write("server_receive/join_and_echo", seed);
+    seed.clear();
+    for (uint32_t s : {3u, 1u, 2u}) serverPacket(seed, 2, s, 0, WIRE_SETUP_REQUEST, nullptr, 0);
+    write("server_receive/out_of_order", seed);
+    seed.clear();
+    const uint8_t request[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    seed.push_back(2);
+    seed.push_back(sizeof request);
+    seed.push_back(0);
+    seed.insert(seed.end(), request, request + sizeof request);
+    write("server_receive/resend_request", seed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +149,8 @@ int main(int argc, char** argv) {
     auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
         ok = fixtures::writeBytes(dir + "/" + name, bytes) && ok;
     };
+
+    serverSeeds(write);
 
     std::vector<uint8_t> answers;
     record(answers, enumAnswer("First"));

@@ -9,8 +9,8 @@
 //       hosts a session and echoes every user message to its sender, for <seconds> at most: it
 //       ends earlier once every player that joined has left.
 //       Prints "port <bound port>" once open and "done players=<n> echoed=<n>".
-#include "net/inet.h"
 #include "net/net.h"
+#include "net_session.h"
 
 #include <chrono>
 #include <cstdio>
@@ -30,40 +30,11 @@ void onPlayerAdded(uint32_t, const void*, int) { ++g_added; }
 void onPlayerRemoved(uint32_t, const void*, int) { ++g_removed; }
 
 bool setUp(int localPort, int remotePort, int hostMode) {
-    net_RegisterDriver(NET_DRIVER_SOCKETS, inet_Driver());
-    if (net_SelectDriver(NET_DRIVER_SOCKETS) != 0) return false;
-    net_State.hostLost = onHostLost;
-    net_State.playerAdded = onPlayerAdded;
-    net_State.playerRemoved = onPlayerRemoved;
-    net_SetPorts(remotePort, localPort);
-    net_SetOption(hostMode);
-    return net_Open("127.0.0.1") == 0;
+    return fixtures::netsession_Open("127.0.0.1", localPort, remotePort, hostMode, onHostLost, onPlayerAdded,
+                                     onPlayerRemoved);
 }
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-NetAPISession* waitForSession(double limit) {
-    const auto start = Clock::now();
-    while (secondsSince(start) < limit) {
-        net_LockSessions();
-        NetAPISession* s = net_State.sessionFirst;
-        net_UnlockSessions();
-        if (s) return s;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return nullptr;
-}
-
-int join(NetAPISession* session, const char* password) {
-    const auto start = Clock::now();
-    int rc = 1;
-    while (rc == 1 && secondsSince(start) < 10) {
-        rc = net_JoinSession(session, password);
-        if (rc == 1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (rc == 1) net_CurrentDriver()->cancelJoin();
-    return rc;
-}
 
 int runClient(int port, const char* password, double seconds) {
     if (!setUp(0, port, 0)) {
@@ -71,8 +42,8 @@ int runClient(int port, const char* password, double seconds) {
         return std::puts("join -1"), 1;
     }
     net_EnumSessions();
-    NetAPISession* session = waitForSession(5);
-    const int rc = session ? join(session, password) : -1;
+    NetAPISession* session = fixtures::netsession_WaitForSession(5);
+    const int rc = session ? fixtures::netsession_Join(session, password) : -1;
     std::printf("join %d\n", rc);
     std::fflush(stdout);
     if (rc != 0 || net_CreatePlayer("peer", 0, "data", 4) != 0) {

@@ -8,9 +8,7 @@
 void mpnet_SetLanMode(int lanMode);
 int mpnet_LanMode();
 
-// The server's record of an in-use player with this network id, or null.
-using MpnetPlayerLookup = void* (*)(uint32_t networkId);
-void mpnet_SetPlayerLookup(MpnetPlayerLookup lookup);
+// The server's record of an in-use player with this network id, or null (server_FindPlayerByNetId).
 void* mpnet_FindPlayerByNetId(uint32_t networkId);
 
 // Hands the network front the game's answers (hosting, networked, LAN mode, player records);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "multiplayer/server_player.h"
+#include "multiplayer/server_send.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
@@ -60,9 +62,18 @@ int32_t server_PackObjectEvent(uint8_t* buffer, int32_t capacity, DCB* object, i
     return 4;
 }
 
-void server_Broadcast(int32_t type, int32_t flags, int32_t lifetime, const uint8_t* buffer, int32_t length) {
+int server_Broadcast(int32_t type, int32_t flags, int32_t lifetime, const uint8_t* buffer, int32_t length) {
+    int result = 0;
+    if (ServerPlayerTable* t = server_Table())
+        for (int32_t i = 0; i < t->count; ++i) {
+            ServerPlayer* p = &t->players[i];
+            if (!server_PassesFilter(p)) continue;
+            if (msg_Queue(&p->connection, type, static_cast<uint32_t>(flags), static_cast<int16_t>(lifetime), buffer,
+                          length) != 0)
+                result = -1;
+        }
     OutgoingRecord* r = append(OUT_BROADCAST, nullptr);
-    if (!r) return;
+    if (!r) return result;
     r->values[0] = type;
     r->values[1] = flags;
     r->values[2] = lifetime;
@@ -70,6 +81,7 @@ void server_Broadcast(int32_t type, int32_t flags, int32_t lifetime, const uint8
     if (buffer && length >= 2) r->object = get_u16le(buffer);
     r->length = buffer && length > 0 ? length : 0;
     if (r->length) std::memcpy(r->bytes, buffer, std::min<size_t>(size_t(r->length), sizeof r->bytes));
+    return result;
 }
 
 void server_CountRespawn(DCB* person) {

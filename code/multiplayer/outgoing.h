@@ -1,6 +1,7 @@
 // What the character code asks the host to send: deaths, sound events, object events and
-// respawn counts. (Stand-in until the server's messages exist: each call appends one record to a
-// bounded outgoing list that tools and tests read; nothing is transmitted.)
+// respawn counts, and the broadcast every server message leaves through. Each call also appends
+// one record to a bounded outgoing list that tools and tests read (deaths, sound events and respawn
+// counts are only recorded there until their messages exist).
 #pragma once
 
 #include <cstdint>
@@ -36,12 +37,15 @@ void server_ClearOutgoing();
 void server_SendDeath(DCB* person);
 // On a networked host: a sound event with the set's name (`name`) at the point; nothing otherwise.
 void server_SendSoundEvent(const char* name, const int32_t point[3]);
-// The recipient filter word the next server_Broadcast uses.
+// The recipient filter word the next server_Broadcast uses: the send buffer's flags
+// (multiplayer/server_send.h).
 extern int32_t server_RecipientFilter;
 // Packs object event `kind` of the object: {u16 object index, u8 kind, u8 hit points clamped to
 // 0..255}; the length, 0 when the object is null or the buffer too small.
 int32_t server_PackObjectEvent(uint8_t* buffer, int32_t capacity, DCB* object, int32_t kind);
-// Queues a message for every player passing the recipient filter.
-void server_Broadcast(int32_t type, int32_t flags, int32_t lifetime, const uint8_t* buffer, int32_t length);
+// Queues a message (send flags and lifetime as msg_Queue's: -1 reliable, 0 once) on the connection of
+// every player record passing the recipient filter. Never to free, overflowed or robot records, nor
+// to parked records in states 8 and 9. 0, or -1 when the queue of at least one recipient refused it.
+int server_Broadcast(int32_t type, int32_t flags, int32_t lifetime, const uint8_t* buffer, int32_t length);
 // On the host: one unit of the person's kind re-entered play.
 void server_CountRespawn(DCB* person);

@@ -1,8 +1,7 @@
 // What the player-driven person update needs of the multiplayer client and server: the client's
 // slot and game state, the jump and object-event packers, the server's players by index and their
-// airborne-step counts, and the poof mode. (Stand-in until the client and server exist: the client
-// has no slot, the game state is 0, the host keeps a small record per player slot that only these
-// calls touch.)
+// airborne-step counts, and the poof mode. (The client's part is a stand-in until the client
+// exists: it has no slot and the game state is 0.)
 #pragma once
 
 #include <cstdint>
@@ -24,15 +23,15 @@ int32_t client_PackJump(uint8_t* buffer, int32_t capacity);
 // not fit or the object is null.
 int32_t client_PackObjectEvent(uint8_t* buffer, int32_t capacity, DCB* object, int32_t kind);
 
-// The host's record of one player as the air-step check reads it.
+// The part of the host's player record (ServerPlayer, multiplayer/server_player.h) the air-step
+// check reads.
 struct ServerPlayerAir {
     int16_t airSteps;
     uint8_t resetAirSteps;
 };
-constexpr int32_t kServerAirPlayers = 32;
-// The record of a player slot; null outside 0..31.
+// The air-step record of a slot of the player table; null outside the table or without one.
 ServerPlayerAir* server_PlayerByIndex(int32_t index);
 void server_CountAirStep(ServerPlayerAir* player);
 void server_ClearAirSteps(ServerPlayerAir* player);
-// Zeroes every record (tests, a new game).
+// Zeroes the air-step record of every slot (tests, a new game).
 void server_ResetAirRecords();

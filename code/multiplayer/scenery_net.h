@@ -13,6 +13,6 @@ void server_AnnounceFlagReturn(DCB* flag);
 struct SndTrigSet;
 // On a networked host broadcasts a sound event with the set's name and the point (no message yet).
 void server_SendSoundEvent(SndTrigSet* set, const int32_t point[3]);
-// Broadcasts an effect with a sound and plays it locally; until the messages exist it only plays
-// the effect here.
+// On a networked host tells the in-game players other than the host (message 0x23, sent once);
+// then starts the effect and plays the sound here.
 void server_SendEffect(const int32_t position[3], const char* effect, SndTrigSet* sound);

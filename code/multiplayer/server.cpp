@@ -11,7 +11,6 @@
 int32_t server_PuntLogOn = 0;
 char server_ModName[16] = {};
 
-void server_Start() {}
 void server_LoadTeamNames() {}
 void server_WriteBannedFile() {}
 
@@ -42,8 +41,3 @@ void server_RemoveObject(DCB* object) {
     if (object && (object->flags & DCB_PLAYER_SLOT)) ord_DetonateSatchels(object);
     dcb_Delete(object);
 }
-ServerPlayer* server_FindPlayerByDcb(const DCB*) { return nullptr; }
-
-PoolSet* server_PlayerPools(ServerPlayer*) { return nullptr; }
-
-WeaponBlock* server_PlayerBlock(ServerPlayer*) { return nullptr; }

@@ -1,5 +1,5 @@
-// The multiplayer server: what start-up, shutdown and the main loop use of it.
-// (Placeholder until the server exists.)
+// The multiplayer server: what start-up, shutdown, the main loop and the game subsystems use of it.
+// The player table and its packets: multiplayer/server_player.h.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,9 @@ extern int32_t server_PuntLogOn;
 // The mod name that "/mod" stored (fewer than 12 characters).
 extern char server_ModName[16];
 
-// Sets up the server module (handler tables, player table, counters); no game yet.
+// Builds the server for a new session or mission: handler index, ban lists, keys, and while hosting
+// the player table (maximum players, + 1 on a dedicated server, 1..51 records) with record 0 the
+// host's own.
 void server_Start();
 // Reads the team names from the game text bank.
 void server_LoadTeamNames();
@@ -60,10 +62,9 @@ void server_RemoveObject(DCB* object);
 // The local player's character class (chooses the single-player start place's person).
 extern int32_t server_LocalCharClass;
 
-// The player record of a character, or null. (Stand-in until the player table exists: no record, so
-// every character uses the local pool set.)
+// The in-use player record whose person the character is, or null (then the local pool set is used).
 ServerPlayer* server_FindPlayerByDcb(const DCB* object);
-// A player record's pool set and weapon block. (Stand-in: a record has none.)
+// A player record's pool set and weapon block (null for a null record).
 struct PoolSet;
 struct WeaponBlock;
 PoolSet* server_PlayerPools(ServerPlayer* player);

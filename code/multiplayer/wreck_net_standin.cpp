@@ -1,13 +1,27 @@
 #include "multiplayer/wreck_net.h"
 
+#include "multiplayer/mpwire.h"
+#include "multiplayer/outgoing.h"
+#include "multiplayer/server_send.h"
+#include "net/netmode.h"
+#include "world/dcb.h"
 #include "world/destroy.h"
 
-// Until these messages exist nothing is broadcast; the local part still happens.
+// Until these messages exist nothing is broadcast but the part broken; the local part still happens.
 void server_SendDebris(DCB* source, const int32_t pos[3]) {
     if (!pos) return;
     PosRecord at{pos[0], pos[1], pos[2], 0, 0, 0};
     dcb_SprayDebris(source, &at, 8);
 }
-void server_BreakObjectPart(DCB* source, const PosRecord* at, int32_t count) { dcb_SprayDebris(source, at, count); }
+void server_BreakObjectPart(DCB* source, const PosRecord* at, int32_t count) {
+    if (server_IsNetworked() && server_IsHost() && at) {
+        uint8_t b[32];
+        const int32_t index = source ? dcb_PersonIndex(source) : -1;
+        const int n = server_PackPartBroken(b, sizeof b, 2, count, index, at);
+        server_SetRecipients(SRF_IN_GAME | SRF_NOT_HOST);
+        server_Broadcast(WIRE_PART_BROKEN, 1, -1, b, n);
+    }
+    dcb_SprayDebris(source, at, count);
+}
 void server_SendObjectDestroyed(DCB*, int32_t) {}
 void server_ObjectDestroyedBy(DCB*, DCB*) {}

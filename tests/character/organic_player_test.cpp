@@ -18,6 +18,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/playernet.h"
+#include "multiplayer/server_player.h"
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
@@ -423,6 +424,8 @@ TEST_F(PlayerTest, DyingPlayerTellsNoClassAndTheHostSendsTheDeath) {
 
 TEST_F(PlayerTest, HostCountsARemotePlayersStepsInTheAir) {
     writeMap({"anim_idle"});
+    server_State.table = server_AllocPlayerTable(8);  // the host's player table
+    ASSERT_NE(nullptr, server_State.table);
     server_ResetAirRecords();
     DCB* remote = addPlayer(4 * U);
     player_State.object = nullptr;
@@ -442,6 +445,7 @@ TEST_F(PlayerTest, HostCountsARemotePlayersStepsInTheAir) {
     run(remote, 201, 201);
     EXPECT_EQ(0, server_PlayerByIndex(3)->airSteps);
     EXPECT_EQ(nullptr, server_PlayerByIndex(static_cast<int8_t>(200)));  // a slot byte past 127: no record
+    server_FreePlayerTable(&server_State.table);
 }
 
 }  // namespace

@@ -1,16 +1,12 @@
 // A small game-packet endpoint over the message layer, for tests, benchmarks and fuzzers.
 //
-// It numbers the packets of one direction, acknowledges what arrived in order, keeps packets
-// that arrive ahead of a gap, asks for missing ones and resends them, and dispatches the
-// messages through a handler table. It follows the packet rules of the game so the message
-// layer can be exercised end to end before the multiplayer modules exist; it never gives a
-// gap up, so every reliable message must arrive.
-//
-// Game packet: u32 sequence (0 = resend request), u32 acknowledgement (highest sequence received
-// in order), then framed messages, or for a resend request u32 sequence numbers.
+// It runs the game's packet rules (net/msg_link.h, the same code as the server and the client) on
+// one connection of its own and dispatches the messages through a handler table; a silence of one
+// second (the game waits ten) makes it ask again.
 #pragma once
 
 #include "net/msg.h"
+#include "net/msg_link.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,13 +36,12 @@ public:
     void endReceivePass();
 
 private:
-    void resendPacket(uint32_t sequence);
-    void sendResendRequest(int mode);
-    void dispatch(const uint8_t* packet, int length, int flags);
+    struct End;
 
     std::unique_ptr<MsgConnection> conn_;
     PendingStore store_{};
-    bool gap_ = false;
+    int32_t gap_ = 0;
+    MsgLinkBudget budget_{};
     const MsgHandler** index_ = nullptr;
     int indexLength_ = 0;
     void* context_;

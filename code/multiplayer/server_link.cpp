@@ -1,0 +1,133 @@
+// The server's end of the game packet rules (net/msg_link.h) for each player record, the receive
+// pass over all records and the send pacing.
+#include "multiplayer/server_player.h"
+
+#include "net/net.h"
+#include "net/netmode.h"
+
+namespace {
+
+// Packets one receive pass takes at most; the rest wait for the next frame.
+constexpr int kReceivePassLimit = 4096;
+// A denied record leaves once its answer is acknowledged, or after this long.
+constexpr uint32_t kDeniedLingerMs = 10000;
+
+// The record as the packet rules see it.
+struct ServerEnd {
+    ServerPlayer* p;
+    MsgConnection* conn;
+    PendingStore* store;
+    int32_t* gap;
+    MsgLinkBudget* budget;
+
+    explicit ServerEnd(ServerPlayer* player)
+        : p(player),
+          conn(&player->connection),
+          store(&player->pending),
+          gap(&player->gap),
+          budget(&player->resendBudget) {}
+
+    int send(const uint8_t* packet, int length) { return msg_ServerSend(p->networkId, packet, length); }
+    void dispatch(const uint8_t* messages, int length, int flags) {
+        // A denied or parked record's packets are acknowledged; its messages are not handled.
+        const bool handles = p->state != SPS_DENIED && !server_IsParked(p);
+        msg_Dispatch(conn, handles ? server_State.handlerIndex : nullptr, handles ? server_State.handlerIndexLength : 0,
+                     nullptr, p, messages, length, flags);
+    }
+    bool parked() const { return server_IsParked(p) && (p->state == SPS_IN_GAME || p->state == SPS_STATISTICS); }
+    uint32_t parkedValue() const { return p->parkedValue; }
+    void accepted() { p->secondsSinceLastPacket = 0; }
+    void countResendRequest() { ++p->resendRequests; }
+    bool freeRunOut() const { return true; }
+    unsigned silenceMs() const { return MSG_RECEIVE_TIMEOUT_MS; }
+};
+
+void server_DropDenied(ServerPlayer* p) {
+    if (p->state != SPS_DENIED) return;
+    if (p->connection.queue.count == 0 || msg_Now() - p->stateStartTick > kDeniedLingerMs) server_RemovePlayer(p);
+}
+
+}  // namespace
+
+int server_ReceivePacket(ServerPlayer* player, const uint8_t* packet, int length, int flags) {
+    if (!player || !player->inUse) return 0;
+    ServerEnd e(player);
+    return msg_LinkReceivePacket(e, packet, length, flags);
+}
+
+StoredPacket* server_NextPendingPacket(ServerPlayer* player, uint32_t sequence) {
+    if (!player) return nullptr;
+    ServerEnd e(player);
+    return msg_LinkNextPending(e, sequence);
+}
+
+void server_SendPending(ServerPlayer* player) {
+    if (!player || !player->inUse || player->robot) return;
+    ServerEnd e(player);
+    msg_LinkSendPending(e);
+}
+
+void server_ResendPacket(ServerPlayer* player, uint32_t sequence) {
+    if (!player || !player->inUse) return;
+    ServerEnd e(player);
+    msg_LinkResendPacket(e, sequence);
+}
+
+void server_SendResendRequest(ServerPlayer* player, int mode) {
+    if (!player || !player->inUse) return;
+    ServerEnd e(player);
+    msg_LinkSendResendRequest(e, mode);
+}
+
+void server_ReceiveAll() {
+    ServerPlayerTable* t = server_State.table;
+    if (!t) return;
+    for (ServerPlayer* p = t->inUse.first; p; p = p->next) p->gap = 0;
+    static uint8_t buffer[MSG_PACKET_MAX];
+    for (int taken = 0; taken < kReceivePassLimit; ++taken) {
+        void* record = nullptr;
+        int length = 0, source = 0;
+        const int rc = msg_ServerReceive(&record, buffer, sizeof buffer, &length, &source);
+        if (rc == -2) break;
+        // A packet too long, or from a sender in no in-use record, is skipped; the pass goes on.
+        if (rc != 0 || !record) {
+            ++server_State.unknownPackets;
+            continue;
+        }
+        auto* p = static_cast<ServerPlayer*>(record);
+        if (p->robot) continue;
+        server_ReceivePacket(p, buffer, length, source | MSGP_FRESH);
+    }
+    for (ServerPlayer* p = t->inUse.first; p;) {
+        ServerPlayer* next = p->next;
+        if (!p->robot) {
+            ServerEnd e(p);
+            msg_LinkEndReceivePass(e, !p->hostOwn);
+        }
+        p = next;
+    }
+}
+
+void server_PaceSends() {
+    ServerPlayerTable* t = server_State.table;
+    if (!t) return;
+    for (ServerPlayer* p = t->inUse.first; p;) {
+        ServerPlayer* next = p->next;
+        if (!p->robot && --p->sendCountdown <= 0) {
+            p->sendCountdown = p->sendInterval > 0 ? p->sendInterval : 1;
+            ServerEnd e(p);
+            msg_LinkSendPending(e);
+            msg_LinkCountDown(e, p->sendCountdown);
+            server_DropDenied(p);
+        }
+        p = next;
+    }
+}
+
+void server_Frame() {
+    if (!server_State.table) return;
+    ++server_State.frameCount;
+    for (ServerPlayer* p = server_State.table->free.first; p; p = p->next) ++p->framesFree;
+    server_ReceiveAll();
+    server_PaceSends();
+}

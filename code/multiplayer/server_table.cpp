@@ -1,0 +1,479 @@
+// The player table: allocation, records taken and freed, connection states with their time
+// totals, server start and stop, and the per-mission resets.
+#include "multiplayer/server.h"
+#include "multiplayer/server_player.h"
+#include "multiplayer/server_send.h"
+#include "multiplayer/server_standin.h"
+
+#include "engine/mem.h"
+#include "engine/text.h"
+#include "multiplayer/client.h"
+#include "multiplayer/mpnet.h"
+#include "multiplayer/mpwire.h"
+#include "net/net.h"
+#include "platform/bytes.h"
+#include "platform/udp.h"
+#include "weapons/ord_charge.h"
+#include "world/dcb.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+ServerState server_State;
+
+namespace {
+
+void table_Unlink(ServerPlayerList* l, ServerPlayer* p) {
+    (p->prev ? p->prev->next : l->first) = p->next;
+    (p->next ? p->next->prev : l->last) = p->prev;
+    p->prev = p->next = nullptr;
+    l->count -= 1;
+}
+
+// Keeps both lists in slot order.
+void table_Insert(ServerPlayerList* l, ServerPlayer* p) {
+    ServerPlayer* after = l->last;
+    while (after && after->slot > p->slot) after = after->prev;
+    p->prev = after;
+    p->next = after ? after->next : l->first;
+    (p->next ? p->next->prev : l->last) = p;
+    (after ? after->next : l->first) = p;
+    l->count += 1;
+}
+
+void table_MarkInUse(ServerPlayer* p, bool inUse) {
+    ServerPlayerTable* t = p->table;
+    if (bool(p->inUse) == inUse) return;
+    table_Unlink(inUse ? &t->free : &t->inUse, p);
+    p->inUse = inUse ? 1 : 0;
+    table_Insert(inUse ? &t->inUse : &t->free, p);
+}
+
+void table_FreeProbe(ServerPlayer* p) {
+    mem_Free(p->probe.samples);
+    p->probe.samples = nullptr;
+}
+
+// Zeroes the record but for its table, list links, in-use mark and slot, after freeing what it
+// holds (stored packets, probe samples).
+void table_ClearRecord(ServerPlayer* p) {
+    msg_FreePendingLists(&p->pending);
+    table_FreeProbe(p);
+    ServerPlayerTable* table = p->table;
+    ServerPlayer* prev = p->prev;
+    ServerPlayer* next = p->next;
+    const int32_t slot = p->slot;
+    const uint8_t inUse = p->inUse;
+    std::memset(static_cast<void*>(p), 0, sizeof *p);
+    p->table = table;
+    p->prev = prev;
+    p->next = next;
+    p->slot = slot;
+    p->inUse = inUse;
+    msg_InitPendingLists(&p->pending);
+    msg_InitConnection(&p->connection);
+    msg_LinkRefillBudget(&p->resendBudget);
+}
+
+void server_CountHighWater() {
+    int32_t n = 0;
+    for (ServerPlayer* p = server_State.table ? server_State.table->inUse.first : nullptr; p; p = p->next)
+        if ((!p->hostOwn || client_HasLocalPlayer) && !p->robot) ++n;
+    if (n > server_State.playersHighWater) server_State.playersHighWater = n;
+}
+
+// Reads "banned.txt": each line an address and a name (server_ReadBanLine).
+void server_LoadBanFile() {
+    server_State.bannedAddressCount = 0;
+    server_State.bannedNameCount = 0;
+    FILE* f = std::fopen("banned.txt", "rb");
+    if (!f) return;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        uint32_t address = 0;
+        char name[16] = {};
+        if (!server_ReadBanLine(line, &address, name, sizeof name)) continue;
+        if (address && server_State.bannedAddressCount < kServerBanEntries)
+            server_State.bannedAddresses[server_State.bannedAddressCount++] = address;
+        if (name[0] && server_State.bannedNameCount < kServerBanEntries)
+            str_Copy(server_State.bannedNames[server_State.bannedNameCount++], 16, name);
+    }
+    std::fclose(f);
+}
+
+// The session's random values: a draw from the OS source added to the tick.
+uint32_t server_OsRandom() {
+    uint32_t v = 0;
+    if (!plat_RandomBytes(&v, sizeof v)) v = msg_Now() * 2654435761u;
+    return v;
+}
+
+void server_ChooseKeys() {
+    const uint32_t tick = msg_Now();
+    server_State.appId = static_cast<int32_t>((tick + server_OsRandom()) % 9000u + 1000u);
+    server_State.gameServerBaffleKey = static_cast<int32_t>((tick + server_OsRandom()) % 900000u + 100000u);
+    server_State.pcidKeys[0] = static_cast<int32_t>(((tick + server_OsRandom()) & 0xFFFFFFu) | 0x1000000u);
+    server_State.randomState = server_OsRandom() | 1u;
+}
+
+void server_WriteLog() {
+    if (server_State.logLineCount == 0) return;
+    for (int32_t i = 0; i < server_State.logLineCount; ++i) net_AppendLogLine("_svrlog.txt", server_State.logLines[i]);
+    server_State.logLineCount = 0;
+}
+
+}  // namespace
+
+void server_Reset() {
+    server_FreePlayerTable(&server_State.table);
+    msg_BuildHandlerIndex(&server_State.handlerIndex, &server_State.handlerIndexLength, nullptr);
+    server_State = ServerState{};
+}
+
+void server_QueueLog(const char* line) {
+    if (!line || server_State.logLineCount >= kServerLogLines) return;
+    str_Copy(server_State.logLines[server_State.logLineCount++], 128, line);
+}
+
+uint32_t server_Random() {
+    // xorshift32: the filler and keys need no more, and a seeded run repeats.
+    uint32_t x = server_State.randomState ? server_State.randomState : 0x9E3779B9u;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    server_State.randomState = x;
+    return x;
+}
+
+ServerPlayerTable* server_AllocPlayerTable(int32_t count) {
+    if (count < 1 || count > kServerMaxPlayers) return nullptr;
+    // Each record holds its connection's 1024 message nodes (about 0.7 MB): the table comes from the
+    // system allocator rather than the game's fixed heaps.
+    const size_t bytes = sizeof(ServerPlayerTable) + sizeof(ServerPlayer) * static_cast<size_t>(count);
+    auto* t = static_cast<ServerPlayerTable*>(std::calloc(1, bytes));
+    if (!t) return nullptr;
+    t->count = count;
+    t->players = reinterpret_cast<ServerPlayer*>(t + 1);
+    for (int32_t i = 0; i < count; ++i) {
+        ServerPlayer* p = &t->players[i];
+        p->table = t;
+        p->slot = i;
+        msg_InitConnection(&p->connection);
+        msg_InitPendingLists(&p->pending);
+        msg_LinkRefillBudget(&p->resendBudget);
+        p->state = SPS_FREE;
+        p->probe.startTick = msg_Now();
+        table_Insert(&t->free, p);
+    }
+    return t;
+}
+
+void server_FreePlayerTable(ServerPlayerTable** table) {
+    ServerPlayerTable* t = table ? *table : nullptr;
+    if (!t) return;
+    for (int32_t i = 0; i < t->count; ++i) {
+        t->players[i].eventHook = 0;
+        msg_FreePendingLists(&t->players[i].pending);
+        table_FreeProbe(&t->players[i]);
+    }
+    std::free(t);
+    *table = nullptr;
+}
+
+ServerPlayerTable* server_Table() { return server_State.table; }
+
+ServerPlayer* server_GetPlayer(int32_t slot) {
+    ServerPlayerTable* t = server_State.table;
+    return t && slot >= 0 && slot < t->count ? &t->players[slot] : nullptr;
+}
+
+ServerPlayer* server_FindPlayerByNetId(uint32_t networkId) {
+    ServerPlayerTable* t = server_State.table;
+    if (!t) return nullptr;
+    // Id 0 is the host's own record's (robots share it but have no link).
+    for (ServerPlayer* p = t->inUse.first; p; p = p->next)
+        if (p->networkId == networkId && (networkId != 0 || p->hostOwn)) return p;
+    return nullptr;
+}
+
+ServerPlayer* server_FindPlayerByDcb(const DCB* object) {
+    ServerPlayerTable* t = server_State.table;
+    if (!t || !object) return nullptr;
+    for (ServerPlayer* p = t->inUse.first; p; p = p->next)
+        if (p->person == object) return p;
+    return nullptr;
+}
+
+PoolSet* server_PlayerPools(ServerPlayer* player) { return player ? &player->pools : nullptr; }
+WeaponBlock* server_PlayerBlock(ServerPlayer* player) { return player ? &player->weapons : nullptr; }
+
+void server_SetPlayerState(ServerPlayer* p, int32_t state) {
+    if (!p || state < SPS_DENIED || state > SPS_STATISTICS || state == p->state) return;
+    const uint32_t now = msg_Now();
+    const uint32_t elapsed = now - p->stateStartTick;
+    if (p->state == SPS_FREE) {
+        p->timeBetweenMissions = p->timeInGame = p->timeInStatistics = 0;
+    } else if (p->state >= SPS_MEASURED && p->state <= SPS_SYNCHRONISED) {
+        p->timeBetweenMissions += elapsed;
+    } else if (p->state == SPS_IN_GAME) {
+        p->timeInGame += elapsed;
+        p->entryFrame = 0;
+    } else if (p->state == SPS_STATISTICS) {
+        p->timeInStatistics += elapsed;
+    }
+    p->stateStartTick = now;
+    p->state = state;
+    if (state == SPS_SETUP_REQUESTED || state == SPS_LOADED) p->statusTimes.kind = 1;
+    if (state == SPS_IN_GAME) {
+        p->statusTimes.kind = server_State.startDelay > 0 ? 2 : 3;
+        p->playFlags |= 1;
+        p->entryFrame = server_State.frameCount - 1;
+    }
+    if (state == SPS_STATISTICS) p->statusTimes.kind = 4;
+    p->statusTimes.since = now;
+}
+
+namespace {
+
+// The free record counted free the longest (the first in slot order on a tie); when none is free,
+// the first robot makes room. Null when there is neither.
+ServerPlayer* server_ChooseSlot() {
+    ServerPlayerTable* t = server_State.table;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ServerPlayer* best = nullptr;
+        for (ServerPlayer* p = t->free.first; p; p = p->next)
+            if (!best || p->framesFree > best->framesFree) best = p;
+        if (best) return best;
+        ServerPlayer* robot = nullptr;
+        for (ServerPlayer* p = t->inUse.first; p && !robot; p = p->next)
+            if (p->robot) robot = p;
+        if (!robot) break;
+        server_RemovePlayer(robot);
+    }
+    return nullptr;
+}
+
+bool server_TeamPasswordsSet() {
+    for (const char* pw : server_State.settings.teamPasswords)
+        if (pw[0]) return true;
+    return false;
+}
+
+}  // namespace
+
+ServerPlayer* server_PlayerAdd(const ServerAddRecord* add) {
+    if (!add || !server_IsHost() || !server_State.table) return nullptr;
+    uint8_t team = add->team;
+    if (server_State.settings.gameType == 1 && server_TeamPasswordsSet()) team = 0;
+    int32_t charClass = add->charClass ? add->charClass : (server_IsNetworked() ? 5 : 1);
+    ServerPlayer* p = server_ChooseSlot();
+    if (!p) {
+        server_QueueLog("server_PlayerAdd(): Unable to find empty slot!?");
+        return nullptr;
+    }
+    server_LeaveUnit(p);
+    table_MarkInUse(p, true);
+    table_ClearRecord(p);
+    p->state = SPS_FREE;
+    p->connectionKind = add->robot ? SCK_ROBOT : SCK_NETWORK;
+    p->sendInterval = p->secondInterval = 1;
+    p->firstEntry = 1;
+    p->joinTick = msg_Now();
+    p->loginResult = server_CheckOnlineId(add->extra, add->extraLength);
+    if (add->robot) {
+        str_Format(p->name, sizeof p->name, "Robot #%ld", static_cast<long>(p->slot));
+    } else {
+        const char* name = net_PlayerName(add->networkId);
+        str_Copy(p->name, sizeof p->name, name ? name : "NULL ptr");
+    }
+    p->networkId = add->robot ? 0 : add->networkId;
+    p->hostOwn = 0;
+    server_SetPlayerState(p, SPS_CONNECTED);
+    p->team = team;
+    p->spawnChoice[0] = add->spawnChoice & 0x7F;
+    p->spawnChoice[1] = add->spawnChoice >> 7;
+    p->robot = add->robot;
+    str_Copy(p->teamPassword, sizeof p->teamPassword, add->teamPassword);
+    if (server_AssignTeam(p, team, p->teamPassword) == 0) p->admissionNote = 1;
+    if (!net_StrEqualNoCase(add->modName, server_ModName)) p->admissionNote = 2;
+    p->charClass = charClass >= 5 && charClass <= 12 ? charClass : 5;
+    p->lastTextTick = msg_Now() - 1000;
+    server_LogPunt(p, "ADD", p->name);
+    // A robot needs no admission: it enters at once. A network player is announced, and gets a
+    // person, only once admitted (server_AdmitClient).
+    if (p->robot) server_AnnouncePlayer(p);
+    server_CountHighWater();
+    return p;
+}
+
+ServerPlayer* server_AddRobot() {
+    ServerAddRecord add{};
+    add.robot = 1;
+    return server_PlayerAdd(&add);
+}
+
+void server_AnnouncePlayer(ServerPlayer* p) {
+    if (server_State.gameOn && !p->person) {
+        CharSelection selection{};
+        selection.slot = static_cast<uint8_t>(p->slot);
+        selection.side = p->team;
+        selection.spawnIndex = p->spawnChoice[0];
+        p->person = dcb_SpawnPerson(&selection, p->spawnChoice[1], p->charClass);
+    }
+    server_SendPlayerNotice(1, p);
+    if (p->robot) server_ClientReady(p, "", 0, 0, 0);
+}
+
+void PlayerAddedCB(uint32_t player, const void* userData, int length) {
+    ServerAddRecord add{};
+    add.networkId = player;
+    NetPlayerData data{};
+    WirePlayerBlock block{};
+    if (msg_ParsePlayerData(userData, length, &data) == 0 &&
+        wire_ReadPlayerBlock(data.playerBlock, NET_PLAYER_BLOCK, &block) == 0) {
+        str_Copy(add.teamPassword, sizeof add.teamPassword, block.teamPassword);
+        add.spawnChoice = block.spawnChoice;
+        add.team = block.team;
+        add.charClass = block.charClass;
+        str_Copy(add.modName, sizeof add.modName, block.modName);
+        add.extra = data.extra;
+        add.extraLength = data.extraLength;
+    }
+    server_PlayerAdd(&add);
+}
+
+void PlayerRemovedCB(uint32_t player, const void*, int) {
+    ServerPlayer* p = player ? server_FindPlayerByNetId(player) : nullptr;
+    if (!p) {
+        server_QueueLog("PlayerRemovedCB(): Unable to find player!?");
+        return;
+    }
+    server_RemovePlayer(p);
+}
+
+void server_RemovePlayer(ServerPlayer* p) {
+    if (!p || !p->inUse || !server_IsHost() || p->hostOwn) return;
+    server_LogPunt(p, "REM", p->name);
+    p->statusTimes.kind = 0;
+    // Only an admitted player was announced.
+    const bool announced = p->robot || (p->state >= SPS_ADMITTED);
+    if (announced) server_SendPlayerNotice(2, p);
+    if (p->person) {
+        server_SendObjectRemoved(p->person);
+        if (p->person->flags & DCB_PLAYER_SLOT) ord_DetonateSatchels(p->person);
+        dcb_Delete(p->person);
+        p->person = nullptr;
+    }
+    ServerPlayerTable* t = p->table;
+    for (ServerPlayer* q = t->inUse.first; q; q = q->next) q->mute[p->slot] = 0;
+    server_LeaveUnit(p);
+    table_MarkInUse(p, false);
+    table_ClearRecord(p);
+    p->state = SPS_FREE;
+    if (announced) server_SendPlayerInfo(p);
+}
+
+void server_Start() {
+    ServerState& s = server_State;
+    msg_BuildHandlerIndex(&s.handlerIndex, &s.handlerIndexLength, server_MessageTable());
+    server_FreePlayerTable(&s.table);
+    s.probeCounter = 0;
+    s.frameCount = 0;
+    s.unknownPackets = 0;
+    s.playersHighWater = 0;
+    if (server_IsHost()) {
+        int32_t count = s.settings.maxPlayers + (client_HasLocalPlayer ? 0 : 1);
+        count = count < 1 ? 1 : count > kServerMaxPlayers ? kServerMaxPlayers : count;
+        s.settings.sessionSlots = count;
+        s.table = server_AllocPlayerTable(count);
+    }
+    msg_ClearLoopback(&msg_State.loopbackToServer);
+    if (ServerPlayer* host = server_GetPlayer(0)) {
+        table_MarkInUse(host, true);
+        host->connectionKind = client_HasLocalPlayer ? SCK_HOST_LOCAL : SCK_HOST;
+        host->sendInterval = host->secondInterval = 1;
+        str_Copy(host->name, sizeof host->name, text_GetOr("Server", "STRSRV19", "Server"));
+        host->hostOwn = 1;
+        host->state = SPS_FREE;
+        host->team = static_cast<uint8_t>(server_AssignTeam(host, s.settings.sessionTeam, ""));
+        s.settings.sessionTeam = host->team;
+        host->charClass = s.settings.sessionClass ? s.settings.sessionClass : (server_IsNetworked() ? 5 : 1);
+    }
+    s.startDelay = s.secondTimer = s.gameClosed = 0;
+    net_State.playerAdded = PlayerAddedCB;
+    net_State.playerRemoved = PlayerRemovedCB;
+    server_LoadBanFile();
+    server_ChooseKeys();
+    s.startTick = msg_Now();
+}
+
+void server_Stop() {
+    server_FreePlayerTable(&server_State.table);
+    msg_BuildHandlerIndex(&server_State.handlerIndex, &server_State.handlerIndexLength, nullptr);
+    if (net_State.playerAdded == PlayerAddedCB) net_State.playerAdded = nullptr;
+    if (net_State.playerRemoved == PlayerRemovedCB) net_State.playerRemoved = nullptr;
+    server_WriteLog();
+}
+
+void server_ResetPlayers() {
+    ServerPlayerTable* t = server_State.table;
+    if (!t) return;
+    for (int32_t i = 0; i < t->count; ++i) {
+        ServerPlayer* p = &t->players[i];
+        if (!p->inUse) {
+            table_ClearRecord(p);
+            continue;
+        }
+        if (p->state >= SPS_SETUP_REQUESTED) {
+            server_SendTo(p, WIRE_MISSION_END, -1, nullptr, 0);
+            server_SetPlayerState(p, SPS_MEASURED);
+        } else if (p->state == SPS_FREE) {
+            server_SetPlayerState(p, SPS_MEASURED);
+        }
+        p->person = nullptr;
+        std::memset(p->stats, 0, sizeof p->stats);
+        p->pingLimitCounts[0] = p->pingLimitCounts[1] = 0;
+    }
+}
+
+void server_ResetMissionCounters() {
+    ServerState& s = server_State;
+    s.startDelay = s.secondTimer = 0;
+    s.gameClosed = 0;
+    if (server_IsHost() && server_IsNetworked()) {
+        s.startDelay = s.settings.startDelaySeconds * 60;
+        s.secondTimer = s.startDelay + 30 * 60;
+    }
+}
+
+void server_SpawnPlayers() {
+    ServerPlayerTable* t = server_State.table;
+    if (!t) return;
+    for (ServerPlayer* p = t->inUse.first; p; p = p->next) {
+        if (p->person || p->state < SPS_ADMITTED) continue;
+        CharSelection selection{};
+        selection.slot = static_cast<uint8_t>(p->slot);
+        selection.side = p->team;
+        selection.spawnIndex = p->spawnChoice[0];
+        p->person = dcb_SpawnPerson(&selection, p->spawnChoice[1], p->charClass);
+    }
+}
+
+ServerPlayerAir* server_PlayerByIndex(int32_t index) {
+    ServerPlayer* p = server_GetPlayer(index);
+    return p ? &p->air : nullptr;
+}
+
+void server_CountAirStep(ServerPlayerAir* air) {
+    if (air && air->airSteps < INT16_MAX) ++air->airSteps;
+}
+
+void server_ClearAirSteps(ServerPlayerAir* air) {
+    if (air) air->airSteps = 0;
+}
+
+void server_ResetAirRecords() {
+    ServerPlayerTable* t = server_State.table;
+    for (int32_t i = 0; t && i < t->count; ++i) t->players[i].air = ServerPlayerAir{};
+}

@@ -1,0 +1,109 @@
+// A dedicated server process admits three peer processes over UDP on 127.0.0.1 while a hostile peer
+// and a storm of malformed datagrams from an unjoined socket hit the same port.
+#include "engine/bytes.h"
+#include "platform/udp.h"
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string mpNodeTool() { return testutil::buildDir() + "/tools/mp_node"; }
+
+uint16_t mpNodeFreePort() {
+    const UdpBackend* b = plat_UdpPosix();
+    UdpSocket* s = nullptr;
+    if (b->open(&s) != UDP_OK) return 0;
+    b->bind(s, 0);
+    const uint16_t port = b->localPort(s);
+    b->close(s);
+    return port;
+}
+
+// Runs mp_node on a thread and keeps its output; the record waits for the thread when it goes.
+struct MpNodeRun {
+    std::thread thread;
+    std::string output;
+
+    MpNodeRun() = default;
+    MpNodeRun(const MpNodeRun&) = delete;
+    MpNodeRun& operator=(const MpNodeRun&) = delete;
+    ~MpNodeRun() { wait(); }
+
+    void start(const std::string& args) {
+        thread = std::thread([this, args] {
+            std::FILE* p = popen((mpNodeTool() + " " + args + " 2>&1").c_str(), "r");
+            if (!p) return;
+            char line[256];
+            while (std::fgets(line, sizeof line, p)) output += line;
+            pclose(p);
+        });
+    }
+    void wait() {
+        if (thread.joinable()) thread.join();
+    }
+    int value(const char* key) const {
+        const size_t at = output.find(key);
+        return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + std::strlen(key));
+    }
+};
+
+TEST(MpNodeProcesses, ServerAdmitsThreePeersThroughAStorm) {
+    testutil::ScratchDir dir;
+    const uint16_t port = mpNodeFreePort();
+    ASSERT_NE(0, port);
+    const std::string hostile = dir.path() + "/hostile.txt";
+    std::ofstream(hostile)
+        << "# a joined peer that misbehaves\ngarbage 1000\nresend 300\njump 300\nbadlen 300\nstay 1\n";
+    MpNodeRun server, peers[3], bad;
+    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 13");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::string at = " 127.0.0.1:" + std::to_string(port);
+    // One after the other: the session takes at most two half-open joins from one address.
+    for (int i = 0; i < 3; ++i) {
+        peers[i].start("peer" + at + " --name p" + std::to_string(i));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    bad.start("peer" + at + " --name bad --script " + hostile);
+    // The storm starts once the peers are in, and runs while they stay.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+
+    // Malformed datagrams from a socket that never joined.
+    const UdpBackend* udp = plat_UdpPosix();
+    UdpSocket* storm = nullptr;
+    ASSERT_EQ(UDP_OK, udp->open(&storm));
+    ASSERT_EQ(UDP_OK, udp->bind(storm, 0));
+    std::mt19937 rng(4901);
+    std::vector<uint8_t> d(600);
+    for (int i = 0; i < 30000; ++i) {
+        const int n = static_cast<int>(rng() % d.size());
+        for (int k = 0; k < n; ++k) d[size_t(k)] = static_cast<uint8_t>(rng());
+        udp->sendTo(storm, d.data(), n, 0x0100007F, port);
+        if (i % 200 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    udp->close(storm);
+    for (MpNodeRun& p : peers) p.wait();
+    bad.wait();
+    server.wait();
+    for (const MpNodeRun& p : peers) {
+        EXPECT_NE(std::string::npos, p.output.find("join 0\n")) << p.output;
+        EXPECT_NE(std::string::npos, p.output.find("probe 512\n")) << p.output;
+        EXPECT_NE(std::string::npos, p.output.find("admission 1 23\n")) << p.output;
+        EXPECT_EQ(1, p.value("done admission=")) << p.output;
+        EXPECT_EQ(0, p.value("lost=")) << p.output;
+    }
+    EXPECT_GE(server.value("admitted="), 3) << server.output;
+    EXPECT_EQ(0, server.value("left=")) << server.output;
+    EXPECT_NE(std::string::npos, server.output.find("state 3 name p")) << server.output;
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The player table and admission: a join request, its probe and echo, the denials, the table's
+// limits and the state totals.
+#include "server_fixture.h"
+
+namespace {
+
+using AdmitTest = MpServer;
+
+std::vector<uint8_t> admitEcho(const std::vector<uint8_t>& probe) { return probe; }
+
+TEST_F(AdmitTest, TableLimits) {
+    EXPECT_EQ(nullptr, server_AllocPlayerTable(0));
+    EXPECT_EQ(nullptr, server_AllocPlayerTable(52));
+    ServerPlayerTable* t = server_AllocPlayerTable(51);
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(51, t->free.count);
+    server_FreePlayerTable(&t);
+    server_State.settings.maxPlayers = 50;
+    server_Start();
+    EXPECT_EQ(51, server_Table()->count);
+    EXPECT_TRUE(server_GetPlayer(0)->hostOwn);
+    EXPECT_EQ(1, server_Table()->inUse.count);
+}
+
+TEST_F(AdmitTest, JoinProbeEchoAdmits) {
+    ServerPlayer* p = add(7, "alice");
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(SPS_CONNECTED, p->state);
+    const auto join = joinPayload(wire_DefaultJoin());
+    mpFake().inbox.push_back({7, packet(1, 0, WIRE_JOIN, join.data(), int(join.size()))});
+    frames(1);
+    EXPECT_EQ(SPS_ADMITTED, p->state);
+    auto got = drain(7);
+    ASSERT_EQ(1u, got.size());
+    ASSERT_EQ(WIRE_PROBE, got[0].first);
+    ASSERT_EQ(512u, got[0].second.size());
+    EXPECT_EQ(256u, get_u32le(got[0].second.data() + 8));
+    mpFake().now += 40;
+    auto echo = admitEcho(got[0].second);
+    mpFake().inbox.push_back({7, packet(2, 1, WIRE_PROBE_ECHO, echo.data(), int(echo.size()))});
+    frames(3);
+    EXPECT_EQ(SPS_MEASURED, p->state);
+    got = drain(7);
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(WIRE_ADMISSION, got[0].first);
+    EXPECT_EQ(23u, got[0].second.size());
+    EXPECT_EQ(1u, get_u32le(got[0].second.data()));
+    EXPECT_EQ(WIRE_INTERVALS, got[1].first);
+    EXPECT_EQ(40u, p->probe.minRoundTrip);
+}
+
+TEST_F(AdmitTest, DenialsByReason) {
+    struct Case {
+        const char* what;
+        int field;  // index into values, -1 none
+        uint32_t value;
+        int32_t reason;
+    };
+    const Case cases[] = {{"newer", 1, 2, -5},       {"older", 1, 0, -2},  {"protocol", 4, 58, -2},
+                          {"sub-version", 2, 3, -2}, {"kind 2", 0, 2, -6}, {"kind 1", 0, 1, -6}};
+    uint32_t id = 100;
+    for (const Case& k : cases) {
+        ServerPlayer* p = add(++id, "bob");
+        ASSERT_NE(nullptr, p) << k.what;
+        WireJoin j = wire_DefaultJoin();
+        j.values[k.field] = k.value;
+        const auto join = joinPayload(j);
+        server_ReceivePacket(p, packet(1, 0, WIRE_JOIN, join.data(), int(join.size())).data(),
+                             int(packet(1, 0, WIRE_JOIN, join.data(), int(join.size())).size()),
+                             MSGP_NETWORK | MSGP_FRESH);
+        EXPECT_EQ(SPS_DENIED, p->state) << k.what;
+        server_SendPending(p);
+        auto got = drain(id);
+        ASSERT_EQ(1u, got.size()) << k.what;
+        EXPECT_EQ(WIRE_ADMISSION, got[0].first);
+        ASSERT_EQ(4u, got[0].second.size());
+        EXPECT_EQ(k.reason, int32_t(get_u32le(got[0].second.data()))) << k.what;
+    }
+    EXPECT_STREQ("bob was denied entry because client is incompatible with server.", server_State.lastDenialLine);
+    ServerPlayer* p = add(200, "carol");
+    WireJoin j = wire_DefaultJoin();
+    j.values[1] = 2;
+    const auto join = joinPayload(j);
+    server_AdmitClient(p, join.data(), int(join.size()));
+    EXPECT_STREQ("carol was denied entry because client has a newer version. (2)", server_State.lastDenialLine);
+}
+
+TEST_F(AdmitTest, TeamPasswordBeatsBan) {
+    str_Copy(server_State.bannedNames[0], 16, "dave");
+    server_State.bannedNameCount = 1;
+    ServerPlayer* p = add(9, "dave", "wrong");
+    p->admissionNote = 1;  // the team assignment refused the password
+    const auto join = joinPayload(wire_DefaultJoin());
+    server_AdmitClient(p, join.data(), int(join.size()));
+    server_SendPending(p);
+    auto got = drain(9);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(-7, int32_t(get_u32le(got[0].second.data())));
+    ServerPlayer* q = add(10, "dave");
+    server_AdmitClient(q, join.data(), int(join.size()));
+    server_SendPending(q);
+    got = drain(10);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(-8, int32_t(get_u32le(got[0].second.data())));
+}
+
+TEST_F(AdmitTest, MalformedJoinAndEarlyEchoGainNothing) {
+    ServerPlayer* p = add(11, "eve");
+    const auto join = joinPayload(wire_DefaultJoin());
+    for (size_t cut = 0; cut < join.size(); cut += 7) {
+        ServerPlayer* q = add(1000 + uint32_t(cut), "cut");
+        server_AdmitClient(q, join.data(), int(cut));
+        EXPECT_EQ(SPS_DENIED, q->state) << cut;
+        server_RemovePlayer(q);
+    }
+    uint8_t probe[512] = {};
+    server_MeasureLink(p, probe, sizeof probe);  // before admission
+    EXPECT_EQ(SPS_CONNECTED, p->state);
+    EXPECT_EQ(nullptr, p->probe.samples);
+}
+
+TEST_F(AdmitTest, StateTotalsAndRepeatedState) {
+    ServerPlayer* p = add(12, "fay");
+    server_SetPlayerState(p, SPS_MEASURED);
+    mpFake().now += 500;
+    server_SetPlayerState(p, SPS_IN_GAME);
+    EXPECT_EQ(500u, p->timeBetweenMissions);
+    mpFake().now += 300;
+    server_SetPlayerState(p, SPS_IN_GAME);
+    EXPECT_EQ(0u, p->timeInGame);
+    server_SetPlayerState(p, SPS_STATISTICS);
+    EXPECT_EQ(300u, p->timeInGame);
+    server_SetPlayerState(p, 10);
+    EXPECT_EQ(SPS_STATISTICS, p->state);
+}
+
+TEST_F(AdmitTest, FullTableReplacesRobotAndLogsWhenFull) {
+    server_State.settings.maxPlayers = 2;  // dedicated: 3 records, one the host's
+    server_Start();
+    ASSERT_NE(nullptr, server_AddRobot());
+    ASSERT_NE(nullptr, add(21, "gil"));
+    ServerPlayer* p = add(22, "hal");
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(1, p->slot);
+    EXPECT_EQ(nullptr, add(23, "ivy"));
+    EXPECT_STREQ("server_PlayerAdd(): Unable to find empty slot!?", server_State.logLines[0]);
+}
+
+TEST_F(AdmitTest, SlotChoiceTakesLongestFreeThenFirst) {
+    server_GetPlayer(3)->framesFree = 5;
+    server_GetPlayer(5)->framesFree = 5;
+    EXPECT_EQ(3, add(31, "a")->slot);
+    EXPECT_EQ(5, add(32, "b")->slot);
+    EXPECT_EQ(1, add(33, "c")->slot);
+}
+
+TEST_F(AdmitTest, UnknownSenderIsSkippedAndCounted) {
+    ServerPlayer* p = add(40, "joe");
+    const auto join = joinPayload(wire_DefaultJoin());
+    mpFake().inbox.push_back({999, packet(1, 0, WIRE_JOIN, join.data(), int(join.size()))});
+    mpFake().inbox.push_back({40, packet(1, 0, WIRE_JOIN, join.data(), int(join.size()))});
+    frames(1);
+    EXPECT_EQ(1u, server_State.unknownPackets);
+    EXPECT_EQ(SPS_ADMITTED, p->state);
+}
+
+TEST_F(AdmitTest, BroadcastFilters) {
+    ServerPlayer* a = add(51, "a");
+    ServerPlayer* b = add(52, "b");
+    ServerPlayer* c = add(53, "c");
+    ServerPlayer* robot = server_AddRobot();
+    for (ServerPlayer* p : {a, b, c}) server_SetPlayerState(p, SPS_IN_GAME);
+    server_SetPlayerState(server_GetPlayer(0), SPS_IN_GAME);
+    auto queued = [](ServerPlayer* p) { return p->connection.queue.count; };
+    auto clearAll = [&] {
+        for (ServerPlayer* p : {server_GetPlayer(0), a, b, c, robot}) msg_InitConnection(&p->connection);
+    };
+    clearAll();
+    server_SetRecipients(SRF_IN_GAME | SRF_NOT_HOST);
+    EXPECT_EQ(0, server_Broadcast(0x0f, 1, 0, reinterpret_cast<const uint8_t*>("x"), 1));
+    EXPECT_EQ(0, queued(server_GetPlayer(0)));
+    EXPECT_EQ(1, queued(a));
+    EXPECT_EQ(1, queued(b));
+    EXPECT_EQ(1, queued(c));
+    EXPECT_EQ(0, queued(robot));
+    clearAll();
+    server_SetRecipients(SRF_TARGET);
+    server_Broadcast(0x0f, 1, 0, nullptr, 0);
+    EXPECT_EQ(0, queued(a) + queued(b) + queued(c) + queued(server_GetPlayer(0)));
+    clearAll();
+    b->mute[3] = 2;
+    server_SetRecipients(SRF_NOT_MUTING);
+    server_SendBuffer()->muteIndex = 3;
+    server_SendBuffer()->muteBit = 2;
+    server_Broadcast(0x0f, 1, 0, nullptr, 0);
+    EXPECT_EQ(1, queued(a));
+    EXPECT_EQ(0, queued(b));
+    EXPECT_EQ(0, queued(robot));
+}
+
+TEST_F(AdmitTest, ProbeLayout) {
+    uint8_t b[600];
+    EXPECT_EQ(512, server_PackProbe(b, sizeof b, 77, 3, 256, 512));
+    EXPECT_EQ(77u, get_u32le(b));
+    EXPECT_EQ(3u, get_u32le(b + 4));
+    EXPECT_EQ(256u, get_u32le(b + 8));
+    // The filler comes from the server's seeded draw: one seed, one probe.
+    uint8_t again[600];
+    server_State.randomState = 12345;
+    server_PackProbe(b, sizeof b, 77, 3, 256, 512);
+    server_State.randomState = 12345;
+    server_PackProbe(again, sizeof again, 77, 3, 256, 512);
+    EXPECT_EQ(0, std::memcmp(b, again, 512));
+    EXPECT_EQ(100, server_PackProbe(b, 100, 77, 3, 256, 512));  // never past the capacity
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ServerPackers, NeverWritePastTheCapacity) {
+    const int32_t point[3] = {0x10000, 0x20000, 0x30000};
+    const PosRecord at{1, 2, 3, 0x40000000, 0, 0};
+    const int32_t list[40] = {};
+    uint8_t b[128];
+    struct Case {
+        const char* what;
+        int full;
+        std::function<int(uint8_t*, int)> pack;
+    };
+    const Case cases[] = {
+        {"effect", 20, [&](uint8_t* d, int n) { return server_PackEffect(d, n, point, 7, "BOOM1"); }},
+        {"part broken", 18, [&](uint8_t* d, int n) { return server_PackPartBroken(d, n, 2, 60, 300, &at); }},
+        {"sound", 11, [&](uint8_t* d, int n) { return server_PackSound(d, n, 1, "SND", point); }},
+        {"notice", 7, [&](uint8_t* d, int n) { return server_PackNotice(d, n, 5, 1, -1, 10, 20); }},
+        {"marker", 17, [&](uint8_t* d, int n) { return server_PackMarker(d, n, "wp", 1, 2, 3, 4); }},
+        {"hud mark", 5, [&](uint8_t* d, int n) { return server_PackHudMark(d, n, 9, 1, 2, 3); }},
+        {"capture", 6, [&](uint8_t* d, int n) { return server_PackCaptureProgress(d, n, 9, 1, 2, 3, 4); }},
+        {"object list", 68, [&](uint8_t* d, int n) { return server_PackObjectList(d, n, 77, list, 40); }},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.full, k.pack(b, sizeof b)) << k.what;
+        for (int cap = 0; cap < k.full; ++cap) {
+            std::memset(b, 0xEE, sizeof b);
+            const int n = k.pack(b, cap);
+            EXPECT_LE(n, cap) << k.what;
+            for (int i = cap; i < int(sizeof b); ++i) ASSERT_EQ(0xEE, b[i]) << k.what << " " << cap;
+        }
+    }
+    server_PackPartBroken(b, sizeof b, 2, 60, 300, &at);
+    EXPECT_EQ((std::vector<uint8_t>{2, 60, 0x2c, 0x01, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0x00, 0x40}),
+              std::vector<uint8_t>(b, b + 18));
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The game packet rules on one endpoint: order, early messages, resend requests and answers, and
+// giving a gap up.
+#include "net/msg_link.h"
+#include "net/msg.h"
+#include "packet_end.h"
+
+#include "engine/bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<int> g_linkHandled;  // payload byte of each handled message, in order
+void linkOnMessage(void*, const uint8_t* p, int n) { g_linkHandled.push_back(n > 0 ? p[0] : -1); }
+const MsgHandler kLinkTable[] = {{1, "m", linkOnMessage}, {0, nullptr, nullptr}};
+unsigned g_linkNow = 5000;
+unsigned linkClock() { return g_linkNow; }
+
+struct LinkEnd {
+    std::vector<std::vector<uint8_t>> sent;
+    PacketEnd end{kLinkTable, nullptr, [this](const uint8_t* p, int n) {
+                      sent.emplace_back(p, p + n);
+                      return 0;
+                  }};
+};
+
+// A packet with an in-order message (payload seq*10) and an early one (seq*10 + 1).
+std::vector<uint8_t> linkPacket(uint32_t seq) {
+    std::vector<uint8_t> p(64);
+    put_u32le(p.data(), seq);
+    put_u32le(p.data() + 4, 0);
+    uint8_t a = static_cast<uint8_t>(seq * 10), b = static_cast<uint8_t>(seq * 10 + 1);
+    int pos = 8;
+    pos += msg_PackHeader(p.data() + pos, MSGF_RELIABLE, 1, &a, 1);
+    pos += msg_PackHeader(p.data() + pos, MSGF_OUT_OF_ORDER, 1, &b, 1);
+    p.resize(pos);
+    return p;
+}
+
+class MsgLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        msg_SetClock(linkClock);
+        g_linkHandled.clear();
+    }
+    void TearDown() override { msg_SetClock(nullptr); }
+    void deliver(LinkEnd& e, uint32_t seq) {
+        auto p = linkPacket(seq);
+        e.end.receivePacket(p.data(), static_cast<int>(p.size()), MSGP_NETWORK | MSGP_FRESH);
+    }
+    void inOrderTo(LinkEnd& e, uint32_t last) {
+        for (uint32_t s = 1; s <= last; ++s) deliver(e, s);
+        g_linkHandled.clear();
+    }
+};
+
+TEST_F(MsgLink, OrdersWithEarlyMessages) {
+    {
+        LinkEnd e;
+        inOrderTo(e, 4);
+        deliver(e, 5);
+        deliver(e, 7);
+        deliver(e, 6);
+        e.end.endReceivePass();
+        // 5 whole; 7's early message at once; 6 without its early one (7 was newer); then 7's rest.
+        EXPECT_EQ((std::vector<int>{50, 51, 71, 60, 70}), g_linkHandled);
+    }
+    g_linkHandled.clear();
+    {
+        LinkEnd e;
+        inOrderTo(e, 4);
+        deliver(e, 7);
+        deliver(e, 6);
+        deliver(e, 5);
+        e.end.endReceivePass();
+        EXPECT_EQ((std::vector<int>{71, 50, 60, 70}), g_linkHandled);
+    }
+}
+
+TEST_F(MsgLink, DuplicateIsDroppedAndFreesNothing) {
+    LinkEnd e;
+    inOrderTo(e, 3);
+    deliver(e, 2);
+    EXPECT_TRUE(g_linkHandled.empty());
+    EXPECT_EQ(3u, e.end.connection()->lastInOrder);
+}
+
+TEST_F(MsgLink, ResendRequestListsWhatIsMissing) {
+    LinkEnd e;
+    inOrderTo(e, 10);
+    deliver(e, 13);
+    deliver(e, 15);
+    e.sent.clear();
+    e.end.endReceivePass();  // after a gap: mode 1
+    ASSERT_EQ(1u, e.sent.size());
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0, 10, 0, 0, 0, 11, 0, 0, 0, 12, 0, 0, 0, 14, 0, 0, 0}), e.sent[0]);
+    g_linkNow += 1001;  // then a silence: mode 2 adds the next-sequence entry
+    e.end.endReceivePass();
+    ASSERT_EQ(2u, e.sent.size());
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0, 10, 0, 0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 12, 0, 0, 0, 14, 0, 0, 0}),
+              e.sent[1]);
+}
+
+TEST_F(MsgLink, EntryZeroSendsEmptyNextPackets) {
+    LinkEnd e;
+    MsgConnection* c = e.end.connection();
+    for (int i = 0; i < 3; ++i) {
+        msg_Queue(c, 1, MSGF_DEFAULT, 0, "x", 1);
+        e.end.sendPending();
+    }
+    const uint32_t n = c->lastSequenceSent + 1;  // 4
+    e.sent.clear();
+    uint8_t req[16];
+    put_u32le(req, 0);
+    put_u32le(req + 4, 0);
+    put_u32le(req + 8, n);
+    put_u32le(req + 12, 0);
+    e.end.receivePacket(req, sizeof req, MSGP_NETWORK | MSGP_FRESH);
+    ASSERT_EQ(2u, e.sent.size());
+    EXPECT_EQ(8u, e.sent[0].size());
+    EXPECT_EQ(n, get_u32le(e.sent[0].data()));
+    EXPECT_EQ(8u, e.sent[1].size());
+    EXPECT_EQ(n + 1, get_u32le(e.sent[1].data()));
+    msg_Queue(c, 1, MSGF_DEFAULT, 0, "y", 1);
+    e.end.sendPending();
+    EXPECT_EQ(n + 3, get_u32le(e.sent.back().data()));
+}
+
+TEST_F(MsgLink, EmptyResendRequestResendsNothing) {
+    LinkEnd e;
+    uint8_t req[8] = {};
+    EXPECT_EQ(0, e.end.receivePacket(req, sizeof req, MSGP_NETWORK | MSGP_FRESH));
+    EXPECT_TRUE(e.sent.empty());
+}
+
+TEST_F(MsgLink, ResendAnswersAreBounded) {
+    LinkEnd e;
+    MsgConnection* c = e.end.connection();
+    msg_Queue(c, 1, MSGF_DEFAULT, 0, "x", 1);
+    e.end.sendPending();
+    e.sent.clear();
+    // Entries far ahead of the next sequence are not answered; a second request before the next
+    // send step is not answered at all.
+    uint8_t req[136] = {};
+    for (int i = 0; i < 32; ++i) put_u32le(req + 8 + 4 * i, 1000u + static_cast<uint32_t>(i));
+    e.end.receivePacket(req, sizeof req, MSGP_NETWORK | MSGP_FRESH);
+    EXPECT_TRUE(e.sent.empty());
+    put_u32le(req + 8, 1);
+    e.end.receivePacket(req, 12, MSGP_NETWORK | MSGP_FRESH);
+    EXPECT_TRUE(e.sent.empty());
+    e.end.sendPending();
+    e.end.receivePacket(req, 12, MSGP_NETWORK | MSGP_FRESH);
+    EXPECT_EQ(1u, e.sent.size());
+    EXPECT_EQ(1u, get_u32le(e.sent[0].data()));
+}
+
+TEST_F(MsgLink, GapIsGivenUpOnlyPastItsLimits) {
+    struct Case {
+        int stored;
+        uint32_t gap;
+        bool givesUp;
+    };
+    for (Case k : {Case{6, 33, true}, Case{5, 33, false}, Case{6, 32, false}}) {
+        LinkEnd e;
+        inOrderTo(e, 1);
+        // Stored: the top sequence and the ones just below it, leaving 2 missing.
+        const uint32_t top = 1 + k.gap;
+        for (int i = 0; i < k.stored; ++i) deliver(e, top - static_cast<uint32_t>(i));
+        e.end.endReceivePass();
+        const uint32_t lowest = top - static_cast<uint32_t>(k.stored - 1);
+        EXPECT_EQ(k.givesUp ? top : 1u, e.end.connection()->lastInOrder) << k.stored << " " << k.gap;
+        if (k.givesUp) {
+            EXPECT_EQ(static_cast<int>(lowest * 10 % 256), g_linkHandled.at(1));
+        }
+        g_linkHandled.clear();
+    }
+}
+
+TEST_F(MsgLink, LoopbackSequenceZeroIsOrdinary) {
+    LinkEnd e;
+    auto p = linkPacket(0);
+    EXPECT_EQ(1, e.end.receivePacket(p.data(), static_cast<int>(p.size()), MSGP_LOOPBACK | MSGP_FRESH));
+    // Accepted without an order check; not newer than the newest seen, so its early message is
+    // taken as handled already.
+    EXPECT_EQ((std::vector<int>{0}), g_linkHandled);
+}
+
+}  // namespace

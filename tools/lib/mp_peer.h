@@ -1,0 +1,84 @@
+// A scripted game peer: the client's side of joining a server (join request, probe echo,
+// admission, send intervals) over the game packet rules, through any way of carrying packets
+// (the socket driver, or an in-memory driver in tests). Hostile steps send what a broken or
+// hostile client might: forged sequence numbers, bad lengths, resend storms, floods.
+#pragma once
+
+#include "multiplayer/mpwire.h"
+#include "packet_end.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+class MpPeer {
+public:
+    using SendFn = std::function<int(const uint8_t* packet, int length)>;
+
+    explicit MpPeer(SendFn send);
+    MpPeer(const MpPeer&) = delete;
+    MpPeer& operator=(const MpPeer&) = delete;
+
+    // Queues the join request (reliable) and sends it.
+    void join(const WireJoin& request);
+    // One packet from the server.
+    void receive(const uint8_t* packet, int length);
+    // One client frame: the end of the receive pass, and the send step when the interval is due.
+    void frame();
+
+    // What the server said: 0 until the admission message, then its reason.
+    int32_t admission() const { return admission_; }
+    int32_t admissionLength() const { return admissionLength_; }
+    int32_t probes() const { return probes_; }
+    int32_t probeLength() const { return probeLength_; }
+    int16_t interval() const { return interval_; }
+    PacketEnd& end() { return end_; }
+
+    // Hostile steps: each sends `count` packets straight through the send function.
+    // Random bytes of random lengths (0 to 9000).
+    void sendGarbage(int count, uint32_t seed);
+    // Resend requests of 32 entries asking for everything up to the server's next sequence.
+    void sendResendStorm(int count);
+    // Packets far ahead of the expected sequence (0xFFFFFFF0 and around it).
+    void sendSequenceJumps(int count);
+    // Messages whose length runs past the end of the packet.
+    void sendBadLengths(int count);
+
+private:
+    static void onProbe(void* self, const uint8_t* payload, int length);
+    static void onAdmission(void* self, const uint8_t* payload, int length);
+    static void onIntervals(void* self, const uint8_t* payload, int length);
+    static const MsgHandler* table();
+
+    SendFn send_;
+    PacketEnd end_;
+    int32_t admission_ = 0;
+    int32_t admissionLength_ = 0;
+    int32_t probes_ = 0;
+    int32_t probeLength_ = 0;
+    int32_t rounds_ = 0;
+    int16_t interval_ = 1;
+    int16_t countdown_ = 0;
+    static constexpr int kRepeatFrames = 62;
+    std::vector<uint8_t> lastPacket_;
+    int sinceRepeat_ = 0;
+};
+
+// A peer script: one step a line, "#" starts a comment.
+//   stay <seconds>      keep the link alive
+//   garbage <n>         n datagrams of random bytes
+//   resend <n>          n resend-request storms
+//   jump <n>            n packets with forged far sequences
+//   badlen <n>          n packets with message lengths past their end
+//   leave               leave at once
+struct MpPeerStep {
+    std::string verb;
+    double value;
+};
+// The steps of a script text; false (with the line number in *badLine) for an unknown step.
+bool mppeer_ParseScript(const std::string& text, std::vector<MpPeerStep>* steps, int* badLine);
+
+}  // namespace fixtures
