@@ -11,6 +11,7 @@
 #include "engine/sys.h"
 #include "frontend/menu.h"
 #include "menu_writer.h"
+#include "textbank_writer.h"
 
 namespace {
 
@@ -362,6 +363,33 @@ TEST_F(MenuSystem, ScrollRangesAndMisalignedArrows) {
     menu_SetScrollRange("list", 255);
     EXPECT_EQ(bar->maximum, 254);
     g_range = 30;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuSystem, StringsHotLettersAndPercentSigns) {
+    const std::vector<uint8_t> bank =
+        fixtures::buildTextBank({{"Menu", {{"back", "{hot}Back"}, {"pct", "100%% sure"}, {"plain", "Quit"}}}});
+    file_SetMemoryFile("menutext.bin", bank.data(), static_cast<int32_t>(bank.size()));
+    ASSERT_EQ(load({{"STRING_RESOURCE", "", {{"FILE", "menutext.bin"}}},
+                    wnd("W"),
+                    button("B", "rec", 0, 0, {{"STRING", "back"}}),
+                    {"SCREEN", "S", {{"WND", "W"}}}}),
+              1);
+    file_SetMemoryFile("menutext.bin", nullptr, 0);
+    EXPECT_EQ(menu_GetStringRecord("back")->hot, 0);
+    EXPECT_STREQ(menu_GetStringRecord("back")->text, "Back");
+    EXPECT_STREQ(menu_GetStringRecord("pct")->text, "100% sure");
+    EXPECT_EQ(menu_GetStringRecord("plain")->hot, -1);
+    menu_ActivateScreen("S", 0);
+    menu_Render();  // the first draw lays the button out and finds its hot key
+    EXPECT_EQ(menu_FindButton("B")->hotKey, 'B');
+    input_OnKeyDown('B', 0);
+    input_OnChar('b');
+    menu_Update();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"B:7"}));
 }
 
 }  // namespace
