@@ -178,8 +178,8 @@ int32_t menu_LoadImage(MenuImage* im) {
         return im->state;
     }
     ImageRec rec{};
-    const int ok = tga ? image_ReadTGA(&rec, im->file) : image_ReadPCX(&rec, im->file);
-    if (!ok) {
+    const int result = tga ? image_ReadTGA(&rec, im->file) : image_ReadPCX(&rec, im->file);
+    if (result != 0) {
         menu_Trace("ERROR - [IMAGE] primative %s could not be loaded.", im->name);
         image_Free(&rec);
         return 0;

@@ -46,13 +46,16 @@ int32_t menuLoadoutRoute(void* element, int32_t value) {
 }  // namespace
 
 int32_t menu_PendingCallback(void* element, int32_t value) {
-    // The entry's name is found again through the primitive that holds the callback.
-    (void)value;
+    // A button's refresh calls (value 0, twice a frame) are not reported: only calls that ask for
+    // the screen's work. The entry's name is found again through the primitive holding it.
     const char* name = "?";
     if (element) {
         for (int32_t i = 0; i < menu_State.button.count; ++i) {
             auto* b = static_cast<MenuButton*>(menu_State.button.entries[i].record);
-            if (b == element) name = b->callback;
+            if (b == element) {
+                if (value == 0) return 0;
+                name = b->callback;
+            }
         }
         for (int32_t i = 0; i < menu_State.screen.count; ++i) {
             auto* e = static_cast<MenuScreenElement*>(menu_State.screen.entries[i].record);
