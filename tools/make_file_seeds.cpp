@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz_parts.h"
+#include "menu_writer.h"
 #include "write_bytes.h"
 
 int main(int argc, char** argv) {
@@ -39,7 +40,26 @@ int main(int argc, char** argv) {
     const std::string reverb =
         "Reverb presets\r\n; small room\r\n40, -40\r\n100\r\n1FH 200\r\n200\r\n127,0\r\n>\r\n"
         "10 10\r\n50\r\n20 20\r\n60\r\n30 30\r\n<\r\n";
-    const bool ok = put("startup_files", "present", startup) && put("startup_files", "short", shortLines) &&
+    const std::vector<fixtures::MenuFileBlock> menuBlocks = {
+        {"RGB", "white", {{"RED", "255"}, {"GREEN", "255"}, {"BLUE", "255"}}},
+        {"WND", "main", {{"X", "100"}, {"Y", "80"}, {"ZORDER", "1"}}},
+        {"BUTTON", "go", {{"WND", "main"}, {"CALLBACK", "change_screen"}, {"X", "10"}, {"FLAGS", "LEFT+CHECKBOX"}}},
+        {"BUTTON", "up", {{"WND", "main"}, {"X", "200"}, {"Y", "0"}}},
+        {"BUTTON", "dn", {{"WND", "main"}, {"X", "200"}, {"Y", "150"}}},
+        {"TEXT", "name", {{"WND", "main"}, {"WIDTH", "120"}, {"ALIGNMENT", "MULTI_CENTER"}}},
+        {"SCROLL", "bar", {{"UP_BTN", "up"}, {"DN_BTN", "dn"}, {"ITEMS", "3"}, {"COLOR1", "white"}}},
+        {"LIST", "opts", {{"TYPE", "TEXT"}, {"ON", "1"}, {"OFF", "0"}}},
+        {"SCREEN", "Startup", {{"WND", "main"}, {"SCROLL", "bar"}, {"GROUP", "1"}, {"GROUP_DEFAULT_BUTTON", "go"}}},
+    };
+    auto menuSeed = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+    using fixtures::MenuHostile;
+    const bool menusOk =
+        put("menu_parse", "screen", menuSeed(fixtures::buildMenuFile(menuBlocks))) &&
+        put("menu_parse", "pairs", menuSeed(fixtures::buildMenuFile({}, 1, MenuHostile::TooManyPairs))) &&
+        put("menu_parse", "quote", menuSeed(fixtures::buildMenuFile({}, 1, MenuHostile::QuoteNewLine))) &&
+        put("menu_load", "screen", menuSeed(fixtures::buildMenuFile(menuBlocks))) &&
+        put("menu_load", "open", menuSeed(fixtures::buildMenuFile(menuBlocks, 1, MenuHostile::OpenAtEnd)));
+    const bool ok = menusOk && put("startup_files", "present", startup) && put("startup_files", "short", shortLines) &&
                     put("net_option_files", "numbers", joinParts({textBytes(" 45 \r\n"), textBytes("0x0F\r\n")})) &&
                     put("net_option_files", "never", joinParts({textBytes("never"), textBytes("-1")})) &&
                     put("reverb_file", "presets", textBytes(reverb));

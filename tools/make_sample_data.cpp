@@ -25,6 +25,7 @@
 #include "sample_buildings.h"
 #include "sample_faces.h"
 #include "sample_items.h"
+#include "sample_menus.h"
 #include "sample_models.h"
 #include "sample_movement.h"
 #include "sample_optics.h"
@@ -93,7 +94,8 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
          fixtures::sample_AddTerrain(dir.string()) && fixtures::sample_AddParticleTextures(dir.string()) &&
-         fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddRecording(dir.string());
+         fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddRecording(dir.string()) &&
+         fixtures::sample_AddMenus(dir.string());
     if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }

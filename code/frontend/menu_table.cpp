@@ -1,0 +1,307 @@
+#include <cstring>
+
+#include "engine/bytes.h"
+#include "frontend/fe_loadout.h"
+#include "frontend/menu.h"
+#include "frontend/menu_local.h"
+#include "render/noop.h"
+
+// The front end's callback table. Entries whose screens are not built yet hold
+// menu_PendingCallback, which traces its entry's name and answers 0; the loadout screen's entries
+// hand over to the weapons' callbacks kept by name.
+
+namespace {
+
+// The shared empty function and the shared function that answers 1.
+int32_t menuTableEmpty(void*, int32_t) {
+    render_NoOp();
+    return 0;
+}
+int32_t menuTableOne(void*, int32_t) { return 1; }
+
+const char* const kMenuLoadoutNames[] = {"initLoadoutSP", "initLoadoutMP",     "Primary_UP",       "Primary_DN",
+                                         "Secondary_UP",  "Secondary_DN",      "Accessory_UP",     "Accessory_DN",
+                                         "ShowIcon",      "UseDefaultLoadout", "LOchangecharacter"};
+
+// Calls the weapons' callback of that name with a loadout element made from the button: its tag is
+// the first character of PARAM1, its picture the button's IMAGE name; a changed picture and state
+// are copied back.
+template <int N>
+int32_t menuLoadoutRoute(void* element, int32_t value) {
+    MenuButton* button = static_cast<MenuButton*>(element);
+    MenuElement e{};
+    if (button) {
+        e.tag = button->param1[0];
+        str_Copy(e.picture, sizeof e.picture, button->image);
+        e.state = button->state;
+    }
+    const int32_t result = menu_RunCallback(kMenuLoadoutNames[N], button ? &e : nullptr, value);
+    if (button) {
+        str_Copy(button->image, sizeof button->image, e.picture);
+        button->state = e.state;
+    }
+    return result;
+}
+
+}  // namespace
+
+int32_t menu_PendingCallback(void* element, int32_t value) {
+    // A button's refresh calls (value 0, twice a frame) are not reported: only calls that ask for
+    // the screen's work. The entry's name is found again through the primitive holding it.
+    const char* name = "?";
+    if (element) {
+        for (int32_t i = 0; i < menu_State.button.count; ++i) {
+            auto* b = static_cast<MenuButton*>(menu_State.button.entries[i].record);
+            if (b == element) {
+                if (value == 0) return 0;
+                name = b->callback;
+            }
+        }
+        for (int32_t i = 0; i < menu_State.screen.count; ++i) {
+            auto* e = static_cast<MenuScreenElement*>(menu_State.screen.entries[i].record);
+            if (e == element) name = e->callbackName;
+        }
+        for (int32_t i = 0; i < menu_State.scrollbar.count; ++i) {
+            auto* s = static_cast<MenuScrollBar*>(menu_State.scrollbar.entries[i].record);
+            if (s == element) name = s->name;
+        }
+    }
+    menu_Trace("menu callback %s is not built yet", name);
+    return 0;
+}
+
+namespace {
+
+const MenuCallbackEntry kMenuCallbackTable[kMenuCallbackCount + 1] = {
+    {"disable", menu_PendingCallback, 0},
+    {"initbms", menu_PendingCallback, 0},
+    {"initcine", menuTableEmpty, 0},
+    {"initloadgame", menu_PendingCallback, 0},
+    {"change_screen", menu_PendingCallback, 1},
+    {"menus_Back", menu_PendingCallback, 1},
+    {"menus_BackNR", menu_PendingCallback, 1},
+    {"menus_exit", menu_PendingCallback, 1},
+    {"menus_BackAccept", menu_PendingCallback, 1},
+    {"menus_accept", menu_PendingCallback, 1},
+    {"loadgame_slct", menu_PendingCallback, 3},
+    {"loadgame_del", menu_PendingCallback, 1},
+    {"loadgame_play", menu_PendingCallback, 1},
+    {"update_game", menu_PendingCallback, 1},
+    {"splash_init", menu_PendingCallback, 0},
+    {"mp_change_screen", menu_PendingCallback, 1},
+    {"textentry", menu_PendingCallback, 1},
+    {"PostAccept", menu_PendingCallback, 1},
+    {"hostgame_use_stat_srvr", menu_PendingCallback, 1},
+    {"initEULA", menu_PendingCallback, 0},
+    {"eula_accept", menu_PendingCallback, 1},
+    {"EULA_UP", menu_PendingCallback, -1},
+    {"EULA_DN", menu_PendingCallback, 1},
+    {"scroll_EULA", menu_PendingCallback, 1},
+    {"initPreGame", menu_PendingCallback, 0},
+    {"pumpPreGame", menu_PendingCallback, 0},
+    {"preAccept", menu_PendingCallback, 1},
+    {"initSP", menu_PendingCallback, 0},
+    {"uninitnewgame", menu_PendingCallback, 0},
+    {"newgame_LoadGame", menu_PendingCallback, 1},
+    {"briefing_scroll", menu_PendingCallback, 1},
+    {"briefing_adjust", menu_PendingCallback, 1},
+    {"misScrollUp_ia", menu_PendingCallback, -1},
+    {"misScrollUp_camp", menu_PendingCallback, -1},
+    {"misScrollUp", menu_PendingCallback, -1},
+    {"misScrollDown_ia", menu_PendingCallback, 1},
+    {"misScrollDown_camp", menu_PendingCallback, 1},
+    {"misScrollDown", menu_PendingCallback, 1},
+    {"misScroll_ia", menu_PendingCallback, 1},
+    {"misScroll_camp", menu_PendingCallback, 1},
+    {"misScroll", menu_PendingCallback, 1},
+    {"SetCampaign_chooser", menu_PendingCallback, 1},
+    {"Chooser_UP", menu_PendingCallback, 1},
+    {"Chooser_DN", menu_PendingCallback, -1},
+    {"SetMission_camp", menu_PendingCallback, 1},
+    {"SetMission_ia", menu_PendingCallback, 1},
+    {"MissionHoverIn_ia", menu_PendingCallback, 1},
+    {"MissionHoverIn_camp", menu_PendingCallback, 1},
+    {"newgame_HoverOut", menu_PendingCallback, 1},
+    {"newgame_Start", menu_PendingCallback, 1},
+    {"loadsavedgame", menu_PendingCallback, 1},
+    {"newgame_PreStartJump", menu_PendingCallback, 1},
+    {"SP_changeloadout", menu_PendingCallback, 1},
+    {"mis_UseDefaultLoadout", menu_PendingCallback, 1},
+    {"initLoadGameSP", menu_PendingCallback, 0},
+    {"exitLoadGameSP", menu_PendingCallback, 1},
+    {"SetLoadGame", menu_PendingCallback, 1},
+    {"loadgame_Start", menu_PendingCallback, 1},
+    {"loadgame_image", menu_PendingCallback, 1},
+    {"menus_backloadout", menu_PendingCallback, 1},
+    {"initLoadoutSP", menuLoadoutRoute<0>, 0},
+    {"initLoadoutMP", menuLoadoutRoute<1>, 0},
+    {"Primary_UP", menuLoadoutRoute<2>, 1},
+    {"Primary_DN", menuLoadoutRoute<3>, -1},
+    {"Secondary_UP", menuLoadoutRoute<4>, 1},
+    {"Secondary_DN", menuLoadoutRoute<5>, -1},
+    {"Accessory_UP", menuLoadoutRoute<6>, 1},
+    {"Accessory_DN", menuLoadoutRoute<7>, -1},
+    {"ShowIcon", menuLoadoutRoute<8>, -1},
+    {"UseDefaultLoadout", menuLoadoutRoute<9>, 1},
+    {"LOchangecharacter", menuLoadoutRoute<10>, 1},
+    {"exitOptions", menuTableOne, 1},
+    {"CB_Vidretest", menuTableEmpty, 1},
+    {"CB_Resolution", menu_PendingCallback, 1},
+    {"CB_FSAntiAlias", menu_PendingCallback, 1},
+    {"CB_BitDepth", menu_PendingCallback, 1},
+    {"CB_Gamma", menu_PendingCallback, 1},
+    {"Gamma_slider", menu_PendingCallback, 1},
+    {"CB_TerrainDetail", menu_PendingCallback, 1},
+    {"CB_ObjectDetail", menu_PendingCallback, 1},
+    {"CB_TextureQuality", menu_PendingCallback, -1},
+    {"CB_WaterQuality", menu_PendingCallback, 1},
+    {"CB_ShadowQuality", menu_PendingCallback, 1},
+    {"CB_ParticleDensity", menu_PendingCallback, 1},
+    {"MainVol_slider", menu_PendingCallback, 1},
+    {"Main_Volup", menu_PendingCallback, 1},
+    {"Main_Voldn", menu_PendingCallback, -1},
+    {"FxVol_slider", menu_PendingCallback, 1},
+    {"FxVolup", menu_PendingCallback, 1},
+    {"FxVoldn", menu_PendingCallback, -1},
+    {"MusVol_slider", menu_PendingCallback, 1},
+    {"MusVolup", menu_PendingCallback, 1},
+    {"MusVoldn", menu_PendingCallback, -1},
+    {"DialVol_slider", menu_PendingCallback, 1},
+    {"DialVolup", menu_PendingCallback, 1},
+    {"DialVoldn", menu_PendingCallback, -1},
+    {"RotorVol_slider", menu_PendingCallback, 1},
+    {"RotorVolup", menu_PendingCallback, 1},
+    {"RotorVoldn", menu_PendingCallback, -1},
+    {"wdmsound", menu_PendingCallback, 1},
+    {"MSense_slider", menu_PendingCallback, 1},
+    {"MSense_up", menu_PendingCallback, 1},
+    {"MSense_dn", menu_PendingCallback, -1},
+    {"init_controls", menu_PendingCallback, 0},
+    {"flightctrl_set", menu_PendingCallback, 1},
+    {"view_set", menu_PendingCallback, 1},
+    {"targeting_set", menu_PendingCallback, 1},
+    {"flight_control", menu_PendingCallback, 1},
+    {"target_device", menu_PendingCallback, 1},
+    {"joyforcefeedback", menu_PendingCallback, 1},
+    {"slip_control", menu_PendingCallback, 1},
+    {"limit_cyclic", menu_PendingCallback, 1},
+    {"rotor_damage", menu_PendingCallback, 1},
+    {"difficulty", menu_PendingCallback, 1},
+    {"SMSense_slider", menu_PendingCallback, 1},
+    {"SMSense_up", menu_PendingCallback, 1},
+    {"SMSense_dn", menu_PendingCallback, -1},
+    {"mouseonoff", menu_PendingCallback, 1},
+    {"joystickonoff", menu_PendingCallback, 1},
+    {"flipmouse", menu_PendingCallback, 1},
+    {"flipjoystick", menu_PendingCallback, 1},
+    {"throttleonoff", menu_PendingCallback, 1},
+    {"rudderonoff", menu_PendingCallback, 1},
+    {"reverse_throttle", menu_PendingCallback, 1},
+    {"reverse_rudder", menu_PendingCallback, 1},
+    {"mix_fantail", menu_PendingCallback, 1},
+    {"hat_switch", menu_PendingCallback, 1},
+    {"altaslagl", menu_PendingCallback, 1},
+    {"altlckonoff", menu_PendingCallback, 1},
+    {"target_friendlies", menu_PendingCallback, 1},
+    {"playcredits", menu_PendingCallback, 1},
+    {"playcreditsnow", menu_PendingCallback, 1},
+    {"playintro", menu_PendingCallback, 1},
+    {"play_bink_now", menu_PendingCallback, 1},
+    {"initkeyremap", menu_PendingCallback, 0},
+    {"select_control", menu_PendingCallback, 1},
+    {"Input_remap", menu_PendingCallback, 1},
+    {"keylist_scroll", menu_PendingCallback, 1},
+    {"Key_listUP", menu_PendingCallback, -1},
+    {"Key_listDOWN", menu_PendingCallback, 1},
+    {"Key_default", menu_PendingCallback, 1},
+    {"pumpctrlremap", menu_PendingCallback, 0},
+    {"Input_remapKM", menu_PendingCallback, 4},
+    {"Input_remapMB", menu_PendingCallback, 5},
+    {"Input_remapJB", menu_PendingCallback, 6},
+    {"Input_remapJBO", menu_PendingCallback, 7},
+    {"Input_remapJAX", menu_PendingCallback, 8},
+    {"Maplist_scroll", menu_PendingCallback, 1},
+    {"Map_listUP", menu_PendingCallback, 1},
+    {"Map_listDOWN", menu_PendingCallback, -1},
+    {"menus_Backmp", menu_PendingCallback, 1},
+    {"mp_joingame", menu_PendingCallback, 1},
+    {"select_team", menu_PendingCallback, 1},
+    {"connecttype", menu_PendingCallback, 1},
+    {"searchgames", menu_PendingCallback, 1},
+    {"joingame_slct", menu_PendingCallback, 1},
+    {"pumpmpgamesearch", menu_PendingCallback, 0},
+    {"hostgame_inc_BulletSprd", menu_PendingCallback, 16},
+    {"starthosting", menu_PendingCallback, 1},
+    {"hostgame_SelMisson", menu_PendingCallback, 1},
+    {"set_delay", menu_PendingCallback, 1},
+    {"set_replay", menu_PendingCallback, 1},
+    {"hostgame_OptionTab", menu_PendingCallback, 1},
+    {"hostgame_inc_players", menu_PendingCallback, 1},
+    {"hostgame_inc_time", menu_PendingCallback, 2},
+    {"hostgame_inc_score", menu_PendingCallback, 3},
+    {"hostgame_inc_ff", menu_PendingCallback, 4},
+    {"hostgame_inc_ft", menu_PendingCallback, 5},
+    {"hostgame_inc_ct", menu_PendingCallback, 6},
+    {"hostgame_inc_warn", menu_PendingCallback, 7},
+    {"hostgame_inc_lives", menu_PendingCallback, 8},
+    {"hostgame_ff_kills", menu_PendingCallback, 9},
+    {"hostgame_tracers", menu_PendingCallback, 10},
+    {"hostgame_clayff", menu_PendingCallback, 11},
+    {"hostgame_autorange", menu_PendingCallback, 12},
+    {"hostgame_respawn", menu_PendingCallback, 16},
+    {"hostgame_internet_speed", menu_PendingCallback, 1},
+    {"hostgame_connect_mode", menuTableEmpty, 1},
+    {"hostgame_lk_login", menu_PendingCallback, 1},
+    {"hostgame_skins", menu_PendingCallback, 1},
+    {"hostsrvplay", menu_PendingCallback, 1},
+    {"mpgame_scroll", menu_PendingCallback, 1},
+    {"hostslcttype_up", menu_PendingCallback, 1},
+    {"hostslcttype_dn", menu_PendingCallback, -1},
+    {"hostgame_diff", menu_PendingCallback, 1},
+    {"ScrollListUp", menu_PendingCallback, -1},
+    {"ScrollListDown", menu_PendingCallback, 1},
+    {"hostgame_weapavail", menu_PendingCallback, 1},
+    {"hostgame_weap_scroll", menu_PendingCallback, 1},
+    {"hostgame_WeapUp", menu_PendingCallback, -1},
+    {"hostgame_WeapDn", menu_PendingCallback, 1},
+    {"inithostgame", menu_PendingCallback, 0},
+    {"uninitmp", menu_PendingCallback, 0},
+    {"initmp", menu_PendingCallback, 0},
+    {"initibrowse", menu_PendingCallback, 0},
+    {"uninitibrowse", menu_PendingCallback, 0},
+    {"browser", menuTableEmpty, 1},
+    {"pchange_screen", menu_PendingCallback, 1},
+    {"player_changescreen", menu_PendingCallback, 1},
+    {"initChangePlayer", menu_PendingCallback, 0},
+    {"uninitChangePlayer", menuTableEmpty, 0},
+    {"change_player", menu_PendingCallback, 1},
+    {"delete_player", menu_PendingCallback, 1},
+    {"changeface", menu_PendingCallback, 1},
+    {"changecharacter", menu_PendingCallback, 1},
+    {"autoreload", menu_PendingCallback, 1},
+    {"autocry", menu_PendingCallback, 1},
+    {"changeloadout", menu_PendingCallback, 1},
+    {"credits_pump", menuTableEmpty, 0},
+    {"credits_init", menu_PendingCallback, 0},
+    {"credits_back", menu_PendingCallback, 1},
+    {"credits_render", menu_PendingCallback, 1},
+    {"render_3di", menu_PendingCallback, 0},
+    {"init_3di", menu_PendingCallback, 0},
+    {"uninit_3di", menu_PendingCallback, 0},
+    {"wd_cancel", menu_PendingCallback, 1},
+    {"wd_accept", menu_PendingCallback, 2},
+    {"wd_frag_grenade", menu_PendingCallback, 1},
+    {"wd_flashbang_grenade", menu_PendingCallback, 2},
+    {"wd_smoke_grenade", menu_PendingCallback, 3},
+    {"wd_cs_grenade", menu_PendingCallback, 4},
+    {"wd_primary_wep_change", menu_PendingCallback, 1},
+    {"wd_secondary_wep_change", menu_PendingCallback, 2},
+    {"wd_accessory_wep_change", menu_PendingCallback, 3},
+    {"wd_charactertypechange", menu_PendingCallback, 1},
+    {"render_wep", menu_PendingCallback, 0},
+    {"", nullptr, 0},
+};
+
+}  // namespace
+
+const MenuCallbackEntry* menu_CallbackTable() { return kMenuCallbackTable; }

@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/file.h"
+#include "engine/input.h"
+#include "engine/sys.h"
+#include "frontend/menu.h"
+#include "menu_writer.h"
+#include "textbank_writer.h"
+
+namespace {
+
+std::vector<std::string> g_menuTrace;
+void menuSysTrace(const char* line) { g_menuTrace.emplace_back(line); }
+unsigned g_menuMs = 1000;
+unsigned menuSysMs() { return g_menuMs; }
+int32_t g_menuTick = 100;
+int32_t menuSysTick() { return g_menuTick; }
+
+std::vector<std::string> g_calls;
+int32_t menuSysRecord(void* element, int32_t value) {
+    if (value == 0) return 1;  // refresh calls are not activations
+    auto* b = static_cast<MenuButton*>(element);
+    g_calls.push_back(std::string(b ? b->name : "-") + ":" + std::to_string(value));
+    return 1;
+}
+int32_t menuSysRefuse(void* element, int32_t value) {
+    if (value == 0) return 0;
+    return menuSysRecord(element, value);
+}
+int32_t menuSysScreenInit(void*, int32_t) {
+    g_calls.push_back("init");
+    return 0;
+}
+int32_t menuSysSwitch(void*, int32_t) {
+    g_calls.push_back("switch");
+    menu_ActivateScreen("Other", 0);
+    menu_State.stop = 1;
+    return 0;
+}
+int32_t g_pumps = 0;
+int32_t menuSysPump(void*, int32_t) {
+    ++g_pumps;
+    return 0;
+}
+std::string g_menuText;
+int32_t menuSysReload(void*, int32_t value) {
+    if (value == 0) return 1;
+    g_calls.push_back("reload");
+    file_SetMemoryFile("menus.mnu", g_menuText.data(), static_cast<int32_t>(g_menuText.size()));
+    menu_LoadFile("menus.mnu");
+    return 1;
+}
+int32_t g_range = 30;
+int32_t menuSysSlider(void* element, int32_t value) {
+    auto* bar = static_cast<MenuScrollBar*>(element);
+    if (value == -1) {
+        bar->position = 0;
+        return g_range;
+    }
+    g_calls.push_back("slider:" + std::to_string(value));
+    return 0;
+}
+
+const MenuCallbackEntry kTestTable[] = {
+    {"rec", menuSysRecord, 7},       {"rec2", menuSysRecord, 9},
+    {"rec2", menuSysRecord, 11},     {"refuse", menuSysRefuse, 1},
+    {"sinit", menuSysScreenInit, 0}, {"switch", menuSysSwitch, 0},
+    {"pump", menuSysPump, 0},        {"reload", menuSysReload, 1},
+    {"slider", menuSysSlider, 0},    {"", nullptr, 0},
+};
+
+using fixtures::MenuFileBlock;
+
+class MenuSystem : public ::testing::Test {
+protected:
+    void SetUp() override {
+        menu_Reset();
+        menu_State.draw = 0;
+        menu_State.msTick = menuSysMs;
+        menu_State.timerTick = menuSysTick;
+        menu_SetTraceHook(menuSysTrace);
+        input_ResetKeyboard();
+        input_State.mouse = MouseState{};
+        g_menuTrace.clear();
+        g_calls.clear();
+        g_pumps = 0;
+        menu_Init(800, 600);
+        menu_State.msTick = menuSysMs;
+        menu_State.timerTick = menuSysTick;
+        menu_State.draw = 0;
+    }
+    void TearDown() override {
+        menu_Reset();
+        menu_SetTraceHook(nullptr);
+        file_SetMemoryFile("menus.mnu", nullptr, 0);
+        input_ResetKeyboard();
+    }
+    int load(const std::vector<MenuFileBlock>& blocks, int version = 1) {
+        g_menuText = fixtures::buildMenuFile(blocks, version);
+        file_SetMemoryFile("menus.mnu", g_menuText.data(), static_cast<int32_t>(g_menuText.size()));
+        const int ok = menu_LoadFile("menus.mnu");
+        menu_BindCallbacks(kTestTable);
+        return ok;
+    }
+    // Buttons have no pictures here: give each its rectangle from X, Y, WIDTH, HEIGHT.
+    static void hotRects() {
+        for (int32_t i = 0; i < menu_State.button.count; ++i) {
+            auto* b = static_cast<MenuButton*>(menu_State.button.entries[i].record);
+            b->hotLeft = b->x;
+            b->hotTop = b->y;
+            b->hotRight = b->x + b->width;
+            b->hotBottom = b->y + b->height;
+            b->laidOut = 1;
+        }
+    }
+    static void mouse(int x, int y, bool down) {
+        input_State.mouse.x = x;
+        input_State.mouse.y = y;
+        input_State.mouse.buttons = down ? 1 : 0;
+        menu_Update();
+    }
+    static bool traced(const std::string& line) {
+        for (const auto& t : g_menuTrace) {
+            if (t == line) return true;
+        }
+        return false;
+    }
+};
+
+MenuFileBlock wnd(const char* name, int z = 0) {
+    return {"WND", name, {{"X", "100"}, {"Y", "100"}, {"ZORDER", std::to_string(z)}}};
+}
+MenuFileBlock button(const char* name, const char* cb, int x, int y,
+                     std::vector<std::pair<std::string, std::string>> more = {}) {
+    MenuFileBlock b{"BUTTON",
+                    name,
+                    {{"WND", "W"},
+                     {"CALLBACK", cb},
+                     {"X", std::to_string(x)},
+                     {"Y", std::to_string(y)},
+                     {"WIDTH", "50"},
+                     {"HEIGHT", "20"}}};
+    b.pairs.insert(b.pairs.end(), more.begin(), more.end());
+    return b;
+}
+
+TEST_F(MenuSystem, CallbackTableHas226UniqueNames) {
+    std::set<std::string> names;
+    int i = 0;
+    for (; menu_CallbackTable()[i].name[0]; ++i) names.insert(menu_CallbackTable()[i].name);
+    EXPECT_EQ(i, kMenuCallbackCount);
+    EXPECT_EQ(names.size(), 226u);
+    for (int k = 0; k < i; ++k) {
+        if (std::strcmp(menu_CallbackTable()[k].name, "exitOptions") == 0) {
+            EXPECT_EQ(menu_CallbackTable()[k].fn(nullptr, 1), 1);
+        }
+        if (std::strcmp(menu_CallbackTable()[k].name, "hostgame_inc_time") == 0) {
+            EXPECT_EQ(menu_CallbackTable()[k].integer, 2);
+        }
+    }
+}
+
+TEST_F(MenuSystem, LoadingReplacesVersionHaltsAndBindingTraces) {
+    ASSERT_EQ(load({wnd("W"), button("A", "xyz", 0, 0), button("B", "rec2", 0, 0), {"MYSTERY", "m", {{"Q", "1"}}}}), 1);
+    EXPECT_TRUE(traced("ERROR - [BUTTON] activate callback function (xyz) not found."));
+    EXPECT_EQ(menu_FindButton("b")->param, 11);  // the later entry of a name wins
+    EXPECT_EQ(menu_State.button.count, 2);
+    ASSERT_EQ(load({wnd("W"), button("C", "rec", 0, 0)}), 1);
+    EXPECT_EQ(menu_State.button.count, 1);
+    EXPECT_TRUE(traced("[BUTTON] - 2 primatives were destroyed."));
+    g_menuTrace.clear();
+    EXPECT_EQ(load({wnd("W"), button("C", "rec", 0, 0)}, 2), 0);
+    EXPECT_EQ(menu_State.button.count, 0);
+    EXPECT_EQ(menu_State.wnd.count, 0);
+    EXPECT_TRUE(traced("Client halted parsing at line 5\n"));
+    EXPECT_TRUE(traced("ERROR - Menu resource file (menus.mnu) could not be opened."));
+}
+
+TEST_F(MenuSystem, ReleaseInsideActivatesOnceOutsideNeverAndUnboundStillPresses) {
+    ASSERT_EQ(load({wnd("W"), button("A", "rec", 0, 0), button("U", "xyz", 0, 40), {"SCREEN", "S", {{"WND", "W"}}}}),
+              1);
+    menu_ActivateScreen("S", 0);
+    hotRects();
+    mouse(110, 105, true);
+    mouse(110, 105, false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"A:7"}));
+    EXPECT_EQ(menu_FindButton("A")->state, 2);
+    g_menuMs += 300;
+    mouse(110, 105, true);
+    mouse(300, 300, false);
+    EXPECT_EQ(g_calls.size(), 1u);
+    mouse(110, 145, true);
+    mouse(110, 145, false);
+    EXPECT_EQ(menu_FindButton("U")->state, 2);  // no function, yet pressed
+}
+
+TEST_F(MenuSystem, ActiveOnDownRepeatsEvery250ms) {
+    ASSERT_EQ(
+        load({wnd("W"), button("A", "rec", 0, 0, {{"FLAGS", "ACTIVE_ON_DOWN"}}), {"SCREEN", "S", {{"WND", "W"}}}}), 1);
+    menu_ActivateScreen("S", 0);
+    hotRects();
+    for (int ms = 0; ms <= 1000; ms += 25) {
+        g_menuMs = 5000 + static_cast<unsigned>(ms);
+        mouse(110, 105, true);
+    }
+    EXPECT_EQ(g_calls.size(), 5u);
+}
+
+TEST_F(MenuSystem, GroupsDefaultsDependentsAndFlags) {
+    ASSERT_EQ(load({wnd("W"),
+                    button("G1a", "rec", 0, 0, {{"GROUP", "1"}}),
+                    button("G1b", "rec", 0, 30, {{"GROUP", "1"}, {"FLAGS", "CENTER"}}),
+                    button("G2a", "refuse", 60, 0, {{"GROUP", "2"}}),
+                    button("D2", "", 60, 30, {{"GROUP", "-2"}}),
+                    {"SCREEN",
+                     "S",
+                     {{"WND", "W"},
+                      {"GROUP", "1"},
+                      {"GROUP_DEFAULT_BUTTON", "G1b"},
+                      {"GROUP", "2"},
+                      {"GROUP_DEFAULT_BUTTON", "G2a"}}}}),
+              1);
+    menu_ActivateScreen("S", 0);
+    EXPECT_EQ(menu_FindButton("G1b")->state, 2);
+    EXPECT_EQ(menu_FindButton("G1a")->state, 0);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "G1b:7"), 0);  // FLAGS CENTER: selected, not activated
+    EXPECT_EQ(menu_FindButton("G2a")->state, 2);
+    EXPECT_EQ(menu_FindButton("D2")->state, 3);  // the default's refresh answered 0
+    EXPECT_EQ(static_cast<uint32_t>(menu_FindButton("D2")->group), 0x80000002u);
+    // Selecting through the group: a callback answering 0 leaves state 0 and disables dependents.
+    hotRects();
+    menu_FindButton("G2a")->state = 0;
+    mouse(170, 105, true);
+    mouse(170, 105, false);
+    EXPECT_EQ(menu_FindButton("G2a")->state, 0);
+    EXPECT_EQ(menu_FindButton("D2")->state, 3);
+}
+
+TEST_F(MenuSystem, PumpPeriodInitSwitchAndReloadStop) {
+    ASSERT_EQ(load({wnd("W"),
+                    wnd("W2"),
+                    button("R", "reload", 0, 0),
+                    {"SCROLL", "bar", {{"UP_BTN", "R"}, {"DN_BTN", "R"}}},
+                    {"SCREEN", "S", {{"WND", "W"}, {"PUMP", "pump"}, {"PUMP_RATE", "0.5"}}},
+                    {"SCREEN", "Sw", {{"INIT_CALLBACK", "switch"}, {"SCROLL", "bar"}}},
+                    {"SCREEN", "Other", {{"WND", "W2"}}}}),
+              1);
+    menu_ActivateScreen("S", 0);
+    EXPECT_EQ(menu_State.pumpPeriod, 30);
+    menu_Update();
+    EXPECT_EQ(g_pumps, 1);
+    g_menuTick += 30;
+    menu_Update();
+    EXPECT_EQ(g_pumps, 1);
+    g_menuTick += 1;
+    menu_Update();
+    EXPECT_EQ(g_pumps, 2);
+    // A callback that reloads the menus ends the update: the pump does not run after it.
+    hotRects();
+    mouse(110, 105, true);
+    input_State.mouse.buttons = 0;
+    g_menuTick += 100;
+    menu_Update();
+    EXPECT_EQ(g_calls.back(), "reload");
+    EXPECT_EQ(g_pumps, 2);
+    EXPECT_EQ(menu_State.stop, 1);
+    // An INIT that switches screens: no scroll bars are built for the first screen.
+    menu_BindCallbacks(kTestTable);
+    menu_ActivateScreen("Sw", 0);
+    EXPECT_EQ(menu_State.scrollbar.count, 0);
+    EXPECT_TRUE(menu_FindWindow("W2")->shown);
+}
+
+TEST_F(MenuSystem, TextFieldEditing) {
+    ASSERT_EQ(load({wnd("W"),
+                    {"TEXT", "F", {{"WND", "W"}, {"WIDTH", "0"}}},
+                    {"TEXT", "G", {{"WND", "W"}, {"WIDTH", "500"}}},
+                    {"ESCAPECB", "esc", {{"WND", "W"}, {"CALLBACK", "rec"}}},
+                    {"SCREEN", "S", {{"WND", "W"}}}}),
+              1);
+    menu_ActivateScreen("S", 0);
+    char a[16] = "hello";
+    char b[8] = "abc";
+    static int cancels = 0;
+    ASSERT_TRUE(menu_BindTextField("F", a, sizeof a, nullptr, [] { ++cancels; }));
+    ASSERT_TRUE(menu_BindTextField("G", b, sizeof b, nullptr, nullptr));
+    menu_FocusText("F");
+    menu_TextKey('x' << 8);  // replaces the selection, then measures wider than 0: taken back
+    EXPECT_STREQ(a, "");
+    std::strcpy(menu_State.clipboard, "paste");
+    menu_TextKey(22 << 8);
+    EXPECT_STREQ(a, "paste");
+    menu_TextKey(26 << 8);
+    EXPECT_STREQ(a, "");
+    menu_TextKey(26 << 8);
+    EXPECT_STREQ(a, "paste");
+    menu_TextKey(27);  // Escape with a cancel callback restores the text from the focus
+    EXPECT_STREQ(a, "hello");
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(menu_IsTextFocused());
+    menu_FocusText("G");
+    for (int c : {'1', '2', '3', '4', '5', '6', '7', '8'}) menu_TextKey(static_cast<uint32_t>(c) << 8);
+    EXPECT_STREQ(b, "1234567");  // capacity - 1
+    menu_TextKey(0x24);
+    menu_TextKey(8);
+    EXPECT_STREQ(b, "1234567");  // Backspace at 0
+    menu_TextKey(0x23);
+    menu_TextKey(0x2E);
+    EXPECT_STREQ(b, "1234567");  // Delete at the end
+    // Escape goes to the field, not to the ESCAPECB button.
+    input_OnKeyDown(27, 0);
+    menu_Update();
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_FALSE(menu_IsTextFocused());
+    input_OnKeyDown(27, 0);
+    input_OnChar(27);
+    menu_Update();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"esc:7"}));
+}
+
+TEST_F(MenuSystem, ListsFallBackToTheirOwnName) {
+    ASSERT_EQ(load({{"IMAGE", "pic", {{"FILE", "none.tga"}}},
+                    {"IMAGE", "one", {{"FILE", "one.tga"}}},
+                    {"LIST", "pic", {{"TYPE", "IMAGE"}, {"zero", "0"}, {"one", "1"}}},
+                    {"IMAGE", "toolongname", {{"FILE", "a_very_long_name.tga"}}}}),
+              1);
+    EXPECT_EQ(menu_ListImage("pic", 1), menu_FindImage("one"));
+    EXPECT_EQ(menu_ListImage("pic", 2), menu_FindImage("pic"));
+    EXPECT_STREQ(menu_FindImage("toolongname")->file, "");
+    EXPECT_EQ(menu_MaterialFlag("standard_transparent"), 0x300651u);
+}
+
+TEST_F(MenuSystem, ScrollRangesAndMisalignedArrows) {
+    ASSERT_EQ(load({wnd("W"),
+                    button("up", "", 0, 0),
+                    button("dn", "", 0, 226),
+                    button("side", "", 60, 300),
+                    {"SCROLL", "list", {{"UP_BTN", "up"}, {"DN_BTN", "dn"}, {"ITEMS", "10"}, {"CALLBACK", "slider"}}},
+                    {"SCROLL", "skew", {{"UP_BTN", "up"}, {"DN_BTN", "side"}}},
+                    {"SCREEN", "S", {{"WND", "W"}, {"SCROLL", "list"}, {"SCROLL", "skew"}}}}),
+              1);
+    hotRects();
+    menu_ActivateScreen("S", 0);
+    MenuScrollBar* bar = menu_FindScrollBar("list");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum, 20);
+    EXPECT_EQ(bar->bottom - bar->top, 200);
+    EXPECT_EQ(bar->thumbH, 66);  // a third of the track
+    EXPECT_EQ(menu_FindScrollBar("skew"), nullptr);
+    EXPECT_TRUE(
+        traced("ERROR - [SCROLLBAR] primative could not be registered because btn coordinates did not "
+               "line-up vertically or horizontally."));
+    menu_ScrollBy(bar, 100);
+    EXPECT_EQ(bar->position, 20);
+    g_range = 255;
+    bar->items = 1;
+    menu_SetScrollRange("list", 255);
+    EXPECT_EQ(bar->maximum, 254);
+    g_range = 30;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuSystem, StringsHotLettersAndPercentSigns) {
+    const std::vector<uint8_t> bank =
+        fixtures::buildTextBank({{"Menu", {{"back", "{hot}Back"}, {"pct", "100%% sure"}, {"plain", "Quit"}}}});
+    file_SetMemoryFile("menutext.bin", bank.data(), static_cast<int32_t>(bank.size()));
+    ASSERT_EQ(load({{"STRING_RESOURCE", "", {{"FILE", "menutext.bin"}}},
+                    wnd("W"),
+                    button("B", "rec", 0, 0, {{"STRING", "back"}}),
+                    {"SCREEN", "S", {{"WND", "W"}}}}),
+              1);
+    file_SetMemoryFile("menutext.bin", nullptr, 0);
+    EXPECT_EQ(menu_GetStringRecord("back")->hot, 0);
+    EXPECT_STREQ(menu_GetStringRecord("back")->text, "Back");
+    EXPECT_STREQ(menu_GetStringRecord("pct")->text, "100% sure");
+    EXPECT_EQ(menu_GetStringRecord("plain")->hot, -1);
+    menu_ActivateScreen("S", 0);
+    menu_Render();  // the first draw lays the button out and finds its hot key
+    EXPECT_EQ(menu_FindButton("B")->hotKey, 'B');
+    input_OnKeyDown('B', 0);
+    input_OnChar('b');
+    menu_Update();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"B:7"}));
+}
+
+}  // namespace

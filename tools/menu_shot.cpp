@@ -1,0 +1,269 @@
+// Loads a menu file on the offscreen GL device (or the null device), activates a screen, feeds
+// input steps through the input layer's queues and prints the menu state after each step: the
+// active screen, the shown windows, every button's state, value and checked bit, the focused field
+// and its text, the scroll positions, the callbacks called and the trace lines; then writes the
+// picture. Time is the steps' own (33 ms and one timer tick a frame), so a run is repeatable.
+//   menu_shot <folder> <menu file> <screen> [--step "click X Y" | "press X Y" | "release X Y" |
+//             "key NAME" | "type TEXT" | "frames N"]... [--size WxH] [--out shot.pcx] [--null]
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/input.h"
+#include "engine/sys.h"
+#include "frontend/menu.h"
+#include "gfx/canvas.h"
+#include "gfx/draw2d.h"
+#include "gfx/ghw.h"
+#include "pfx_scene.h"
+#include "write_bytes.h"
+
+namespace {
+
+unsigned g_shotMs = 10000;
+int32_t g_shotTick = 1000;
+unsigned shotMs() { return g_shotMs; }
+int32_t shotTick() { return g_shotTick; }
+std::vector<std::string> g_shotLines;
+char g_shotName[32] = "Pilot";
+
+void shotTrace(const char* line) {
+    std::string s(line);
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    g_shotLines.push_back("trace " + s);
+}
+
+int32_t shotSound(const char* name, SndTrigBank*) {
+    g_shotLines.push_back(std::string("sound ") + (name ? name : ""));
+    return 1;
+}
+
+// The program's screens that this tool stands in for: the name field takes the focus, the volume
+// slider runs over 0..100 and its arrows move it.
+int32_t shotTextEntry(void* element, int32_t value) {
+    if (value == 0) return 1;
+    g_shotLines.push_back(std::string("callback textentry ") + static_cast<MenuButton*>(element)->name);
+    menu_FocusText("NameField");
+    return 1;
+}
+int32_t g_shotVolume = 50;
+int32_t shotVolume(void* element, int32_t value) {
+    auto* bar = static_cast<MenuScrollBar*>(element);
+    if (value == -1) {
+        bar->position = g_shotVolume;
+        return 101;
+    }
+    if (value != g_shotVolume) g_shotLines.push_back("callback MainVol_slider " + std::to_string(value));
+    g_shotVolume = value;
+    return 0;
+}
+int32_t shotVolumeStep(void* element, int32_t value) {
+    auto* b = static_cast<MenuButton*>(element);
+    if (value == 0 || !b->scrollBar) return 1;
+    g_shotLines.push_back(std::string("callback ") + (value > 0 ? "Main_Volup" : "Main_Voldn"));
+    menu_ScrollBy(b->scrollBar, value > 0 ? 1 : -1);
+    return 1;
+}
+const MenuCallbackEntry kShotTable[] = {
+    {"textentry", shotTextEntry, 1},
+    {"MainVol_slider", shotVolume, 0},
+    {"Main_Volup", shotVolumeStep, 1},
+    {"Main_Voldn", shotVolumeStep, -1},
+    {"", nullptr, 0},
+};
+
+void shotPrintState(const char* step) {
+    std::printf("== %s\n", step);
+    for (const std::string& l : g_shotLines) std::printf("  %s\n", l.c_str());
+    g_shotLines.clear();
+    std::printf("  screen %s\n", menu_ActiveScreen());
+    for (int32_t i = 0; i < menu_State.wnd.count; ++i) {
+        auto* w = static_cast<MenuWindow*>(menu_State.wnd.entries[i].record);
+        if (w->shown) std::printf("  window %s shown\n", w->name);
+    }
+    for (int32_t i = 0; i < menu_State.button.count; ++i) {
+        auto* b = static_cast<MenuButton*>(menu_State.button.entries[i].record);
+        std::printf("  button %s state %d value %d checked %d\n", b->name, b->state, b->value,
+                    (b->input & MENU_IN_CHECKED) ? 1 : 0);
+    }
+    if (MenuText* t = menu_GetFocusedText()) {
+        std::printf("  focus %s \"%s\" caret %d anchor %d\n", t->name, t->text ? t->text : "", t->caret, t->anchor);
+    } else {
+        std::printf("  focus none\n");
+    }
+    for (int32_t i = 0; i < menu_State.scrollbar.count; ++i) {
+        auto* s = static_cast<MenuScrollBar*>(menu_State.scrollbar.entries[i].record);
+        std::printf("  scroll %s position %d of 0..%d\n", s->name, s->position, s->maximum);
+    }
+}
+
+void shotFrame(int width, int height, fixtures::PfxShot* shot) {
+    g_shotMs += 33;
+    ++g_shotTick;
+    menu_Update();
+    ghw_BeginScene();
+    ghw_SetClearColor(0xFF000000u);
+    ghw_Clear(nullptr, 3);
+    menu_Render();
+    ghw_EndScene();
+    shot->width = width;
+    shot->height = height;
+    shot->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    if (gfx_DefaultBackend() == GFX_BACKEND_GL) {
+        ghw_GetSnapshot(nullptr, shot->pixels.data(), static_cast<int32_t>(shot->pixels.size()), 1);
+    }
+}
+
+struct ShotKey {
+    const char* name;
+    int vk;
+    int ch;
+};
+const ShotKey kShotKeys[] = {{"Escape", 27, 27}, {"Enter", 13, 13},   {"Backspace", 8, 8}, {"Delete", 0x2E, 0},
+                             {"Left", 0x25, 0},  {"Right", 0x27, 0},  {"Home", 0x24, 0},   {"End", 0x23, 0},
+                             {"Tab", 9, 9},      {"CtrlZ", 0x5A, 26}, {"CtrlC", 0x43, 3},  {"CtrlV", 0x56, 22},
+                             {"CtrlX", 0x58, 24}};
+
+void shotKey(int vk, int ch) {
+    input_OnKeyDown(vk, 0);
+    if (ch) input_OnChar(ch);
+    input_OnKeyUp(vk, 0);
+}
+
+// One step; false when it cannot be read.
+bool shotStep(const std::string& step, int width, int height, fixtures::PfxShot* shot) {
+    char word[16] = {};
+    int x = 0, y = 0;
+    if (std::sscanf(step.c_str(), "%15s %d %d", word, &x, &y) >= 1) {
+        const std::string w = word;
+        if (w == "click" || w == "press" || w == "release") {
+            input_State.mouse.x = x;
+            input_State.mouse.y = y;
+            if (w != "release") {
+                input_State.mouse.buttons = 1;
+                shotFrame(width, height, shot);
+            }
+            if (w != "press") {
+                input_State.mouse.buttons = 0;
+                shotFrame(width, height, shot);
+            }
+            return true;
+        }
+        if (w == "frames") {
+            for (int i = 0; i < x && i < 100000; ++i) shotFrame(width, height, shot);
+            return true;
+        }
+        const std::string rest = step.size() > w.size() + 1 ? step.substr(w.size() + 1) : "";
+        if (w == "key") {
+            for (const ShotKey& k : kShotKeys) {
+                if (rest == k.name) {
+                    shotKey(k.vk, k.ch);
+                    shotFrame(width, height, shot);
+                    return true;
+                }
+            }
+            if (rest.size() == 1) {
+                shotKey(std::toupper(static_cast<unsigned char>(rest[0])), static_cast<unsigned char>(rest[0]));
+                shotFrame(width, height, shot);
+                return true;
+            }
+            return false;
+        }
+        if (w == "type") {
+            for (char c : rest) shotKey(std::toupper(static_cast<unsigned char>(c)), static_cast<unsigned char>(c));
+            shotFrame(width, height, shot);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr,
+                     "usage: menu_shot <folder> <menu file> <screen> [--step STEP]... [--size WxH] [--out shot.pcx] "
+                     "[--null]\n");
+        return 2;
+    }
+    GfxBackend backend = GFX_BACKEND_GL;
+    std::string out = "menu.pcx";
+    int width = 800, height = 600;
+    std::vector<std::string> steps;
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--null") == 0) {
+            backend = GFX_BACKEND_NULL;
+        } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+            out = argv[++i];
+        } else if (std::strcmp(argv[i], "--step") == 0 && i + 1 < argc) {
+            steps.emplace_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
+                   std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 && width >= 64 && height >= 48 &&
+                   width <= 4096 && height <= 4096) {
+            ++i;
+        } else {
+            std::fprintf(stderr, "menu_shot: bad option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    char cwd[4096];
+    const std::string here = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "";
+    if (!fixtures::pfxScene_Open(backend, width, height)) {
+        std::fprintf(stderr, "menu_shot: the graphics device does not start\n");
+        return 1;
+    }
+    fixtures::pfxScene_MountPack(argv[1]);
+    if (chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "menu_shot: cannot enter %s\n", argv[1]);
+        return 1;
+    }
+    draw2d_State.screen = Canvas2D{width, height, 0, 0, width - 1, height - 1};
+    menu_SetTraceHook(shotTrace);
+    menu_SetSoundCallback(shotSound);
+    menu_Init(width, height);
+    menu_State.msTick = shotMs;
+    menu_State.timerTick = shotTick;
+    input_State.mouse.x = width / 2;
+    input_State.mouse.y = height / 2;
+    const int loaded = menu_LoadFile(argv[2]);
+    if (!loaded) {
+        shotPrintState("load");
+        std::fprintf(stderr, "menu_shot: %s does not load\n", argv[2]);
+        fixtures::pfxScene_Close();
+        return 1;
+    }
+    menu_BindCallbacks(menu_CallbackTable());
+    menu_BindCallbacks(kShotTable);
+    menu_BindTextField("NameField", g_shotName, sizeof g_shotName, nullptr, nullptr);
+    menu_ActivateScreen(argv[3], 0);
+    menu_PlayNewScreenSound();
+    fixtures::PfxShot shot;
+    shotFrame(width, height, &shot);
+    shotPrintState((std::string("activate ") + argv[3]).c_str());
+    int rc = 0;
+    for (const std::string& step : steps) {
+        if (!shotStep(step, width, height, &shot)) {
+            std::fprintf(stderr, "menu_shot: bad step \"%s\"\n", step.c_str());
+            rc = 2;
+            break;
+        }
+        shotPrintState(step.c_str());
+    }
+    uint32_t digest = 2166136261u;
+    for (uint32_t p : shot.pixels) digest = (digest ^ (p & 0xFFFFFF)) * 16777619u;
+    menu_Shutdown();
+    fixtures::pfxScene_Close();
+    const std::string path = out[0] == '/' ? out : here + out;
+    if (!fixtures::writeBytes(path, fixtures::pfxScene_Pcx(shot))) {
+        std::fprintf(stderr, "menu_shot: cannot write %s\n", fixtures::writeFailure().c_str());
+        return 1;
+    }
+    std::printf("%s: %dx%d, picture digest %08x\n", out.c_str(), width, height, digest);
+    return rc;
+}
