@@ -264,7 +264,9 @@ struct HudState {
     int32_t lastLogLines = 0;
     // The canvas rectangle and colour of the last marker picture placed (what a test reads back).
     int32_t lastQuad[4] = {};
-    uint32_t lastQuadColor = 0;  // refused definition lines seen by the last load
+    uint32_t lastQuadColor = 0;
+    // The last read-out text the frame formatted (the digests of the headless tools print it).
+    char lastText[64] = {};  // refused definition lines seen by the last load
 };
 extern HudState hud_State;
 // Back to the program's start: mode 3, empty layout, no models, empty tables.
