@@ -4,7 +4,7 @@
 // music "MENUMUS.SBF" with its script "MENUMUS.BIN", the ammunition definitions "ammo.def"
 // (scrambled), and the item definitions "items.def"
 // (scrambled) with "hparmdta.csv", and the particle definitions "ptl_sample.ptl", "ptl_extra.ptu"
-// (scrambled) and "ptl_extra.ptg" (their textures loose in "tga/") (with a pack file mounted, game data is read from the packs
+// (scrambled) and "ptl_extra.ptg", the HUD definitions "hudpos.def" and "hudfx.def" (scrambled) (their textures loose in "tga/") (with a pack file mounted, game data is read from the packs
 // only; the music is also left loose beside it).
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "bms_writer.h"
 #include "charattr_writer.h"
 #include "fixed_field.h"
+#include "hud_writer.h"
 #include "music_writer.h"
 #include "pff_writer.h"
 #include "ptl_sample.h"
@@ -90,6 +91,7 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     fixtures::sample_AddOptics(entries);
     fixtures::sample_AddCharAttr(entries);
     fixtures::sample_AddWater(entries);
+    for (auto& [name, bytes] : fixtures::sampleHudDefs()) entries.push_back({name, std::move(bytes), false});
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&

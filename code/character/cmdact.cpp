@@ -592,7 +592,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     }
     case CMD_REPEATCOMMAND: console_ExecuteLine(console_State.entry.lastLine); return 1;
     case CMD_DEBUG_DISPLAY: a.debugDisplay ^= 4; return 1;
-    case CMD_HUDONOFF: hud_On = !hud_On; return 1;
+    case CMD_HUDONOFF: hud_ToggleMode(); return 1;
     case CMD_POOF: client_SendOperator(56, (cmd_State.cheatWord & CHEAT_UNSEEN) ? 0 : 1, 0); return 1;
     case CMD_GHOST: {
         const int32_t v = (cmd_State.cheatWord & CHEAT_UNSEEN) && p && (p->flags & DCB_HELD) ? 0 : 1;

@@ -59,3 +59,10 @@ const char* text_GetKeyHelp(const char* section, const char* key, const char* fa
 // The template with "$A", "$B" and "$C" replaced by a, b and c (a null argument removes the two
 // characters), cut to 255 characters, in a buffer that the next call overwrites.
 const char* text_FillTemplate(const char* templ, const char* a, const char* b, const char* c);
+
+// Formats data values with a format that comes from data (a text bank): the format is used only
+// when its conversions are exactly those the caller lists in `expected` ('d' an int32_t, matching
+// %d or %i; 's' a text, matching %s; each with flags, width and precision), else `fallback` (the
+// caller's own format for the same values). Writes at most size - 1 characters and the end; the
+// length written.
+int32_t text_FormatData(char* out, int32_t size, const char* format, const char* expected, const char* fallback, ...);

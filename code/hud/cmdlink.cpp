@@ -4,12 +4,9 @@ int32_t hud_Declutter = 0;
 int32_t ovl_LayoutRight = 636;
 int32_t ovl_SlotCursor = 0;
 int32_t keyhelp_Page = 0;
-int32_t hud_On = 1;
 int32_t ovl_AdvancedStats = 0;
 int32_t ovl_ScorePage = 0;
 int32_t hud_FullRadar[2] = {0, 0};
-
-void hud_SetDeclutter(int32_t level) { hud_Declutter = level; }
 
 void ovl_GetLayoutPos(int32_t point, int32_t* x, int32_t* y) {
     if (x) *x = (point == 2 || point == 4) ? ovl_LayoutRight : 0;

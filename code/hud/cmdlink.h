@@ -16,8 +16,9 @@ extern int32_t ovl_SlotCursor;
 void ovl_WriteStatsFile();
 void keyhelp_StepPage(int32_t delta);
 extern int32_t keyhelp_Page;
-// The HUD on or off (command 128); the advanced statistics page; the score page.
-extern int32_t hud_On;
+// Command 128: the HUD mode between 0 and 3; the new mode.
+uint32_t hud_ToggleMode();
+// The advanced statistics page; the score page.
 extern int32_t ovl_AdvancedStats;
 extern int32_t ovl_ScorePage;
 // The command map takes left-down and movement events while open.

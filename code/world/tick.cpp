@@ -21,7 +21,6 @@
 #include "particles/pfx.h"
 #include "platform/bytes.h"
 #include "render/objshadow.h"
-#include "render/water.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/round.h"
@@ -255,9 +254,8 @@ void world_Tick(int32_t step) {
     } else {
         stepItems();
         debris_Update();
-        hud_StepUpdate();
+        hud_WorldTickStep();
         env_TickDownwash();
-        water_TickWakes();
         round_TickAll();
         round_ApplyBlasts();
         stepDecorations(step);

@@ -1,0 +1,290 @@
+// The direction-of-danger display and the marked objects: damage markers and the two twelve-sector
+// rings built from them, guided weapons homing on the player, the HudMarker tables that server
+// messages 61 and 59 fill, the edge-clipped marker projection and the threat ring.
+#include <cmath>
+#include <cstring>
+
+#include "character/player.h"
+#include "engine/bytes.h"
+#include "engine/math.h"
+#include "gfx/canvas.h"
+#include "gfx/draw2d.h"
+#include "gfx/material.h"
+#include "hud/hud.h"
+#include "hud/hud_marks.h"
+#include "hud/hud_state.h"
+#include "hud/incoming.h"
+#include "multiplayer/hud_client_standin.h"
+#include "world/dcb.h"
+
+int32_t hud_DamageIndicatorCalls = 0;
+
+namespace {
+
+// The 24-entry marker colour list; code 23 is transparent and stored as such.
+constexpr uint32_t kHudMarkerColors[24] = {
+    0xff707070u, 0xff204080u, 0xff204080u, 0xff204080u, 0xff802020u, 0xff802020u, 0xff808000u, 0xff008000u,
+    0xff907000u, 0xff802020u, 0xff304080u, 0xff208020u, 0xff208020u, 0x7fffffffu, 0xffffffffu, 0xff000000u,
+    0xff208020u, 0xff304080u, 0xffffff00u, 0xff802020u, 0xffff027fu, 0xff7f4000u, 0xff3f3f3fu, 0x00000000u};
+
+void hudMarkersReady() {
+    if (hud_State.markersReady) return;
+    for (HudMarker& m : hud_State.markers) m = HudMarker{-1, {}, 0, 0, 0, 0};
+    hud_State.markersReady = true;
+}
+
+bool hudDamageDisplayOff() { return (client_GameOptionWord() & 1) != 0; }
+
+void hudPoseOf(const DCB* o, int32_t pose[6]) {
+    pose[0] = o->pos[0], pose[1] = o->pos[1], pose[2] = o->pos[2];
+    pose[3] = o->yaw, pose[4] = o->pitch, pose[5] = o->roll;
+}
+
+}  // namespace
+
+// ---- sectors and damage markers ----
+
+uint32_t hud_BearingTo(int32_t px, int32_t py, int32_t x, int32_t y) {
+    // The arctangent in turns, through a signed 32-bit word: never an out-of-range conversion.
+    const double a = std::atan2(double(x) - px, double(py) - y) / (2.0 * M_PI);
+    const double word = std::fmod(a * 4294967296.0, 4294967296.0);
+    const int64_t w = int64_t(word);
+    return uint32_t(w);
+}
+
+int32_t hud_SectorOf(uint32_t bearing, uint32_t heading) {
+    const uint32_t rel = bearing - heading - 0x0AAAA800u;
+    return int32_t((((rel >> 16) * 12u) >> 16));
+}
+
+void hud_AddDamageIndicator(DCB* shooter, const int32_t position[3], int32_t kind) {
+    ++hud_DamageIndicatorCalls;
+    if (hudDamageDisplayOff() || !position) return;
+    for (HudDamageMarker& d : hud_State.damage)
+        if (d.life == 0) {
+            d = HudDamageMarker{shooter, {position[0], position[1], position[2]}, kHudDamageLife, kind};
+            return;
+        }
+}
+
+void hud_TickDamageMarkers(int32_t tick) {
+    if (tick == hud_State.damageStamp) return;
+    const int32_t elapsed = tick - hud_State.damageStamp;
+    hud_State.damageStamp = tick;
+    std::memset(hud_State.ringA, 0, sizeof hud_State.ringA);
+    std::memset(hud_State.ringB, 0, sizeof hud_State.ringB);
+    const DCB* p = player_State.object;
+    for (HudDamageMarker& d : hud_State.damage) {
+        if (d.life <= 0) continue;
+        if (d.life <= elapsed) {
+            d = HudDamageMarker{};
+            continue;
+        }
+        d.life -= elapsed;
+        if (d.kind == 255) {
+            std::memset(hud_State.ringA, 1, sizeof hud_State.ringA);
+            continue;
+        }
+        if (!p || (d.kind != 0 && d.kind != 1)) continue;
+        const int32_t s = hud_SectorOf(hud_BearingTo(p->pos[0], p->pos[1], d.pos[0], d.pos[1]), uint32_t(p->yaw));
+        (d.kind == 0 ? hud_State.ringA : hud_State.ringB)[s] |= 1;
+    }
+    hud_TickMarkers(elapsed);
+}
+
+// ---- tracked objects ----
+
+void hud_TrackObject(DCB* object) {
+    if (!object) return;
+    for (int32_t i = 0; i < hud_State.trackedCount; ++i)
+        if (hud_State.tracked[i].object == object) {
+            std::memcpy(hud_State.tracked[i].pos, object->pos, sizeof object->pos);
+            return;
+        }
+    if (hud_State.trackedCount >= kHudTracked) return;
+    HudTrackedObject& t = hud_State.tracked[hud_State.trackedCount++];
+    t.object = object;
+    std::memcpy(t.pos, object->pos, sizeof object->pos);
+}
+
+// ---- marked objects ----
+
+bool hud_MarkerColor(int32_t code, uint32_t* color) {
+    if (code >= 0 && code <= 23) return *color = kHudMarkerColors[code], true;
+    if (code >= 33 && code <= 41) return *color = kHudMarkerColors[14 + (code - 33)], true;
+    return false;  // 24-32 and 42 up: refused
+}
+
+const DCB* hud_ObjectAt(int32_t index) {
+    if (index < 0 || index >= DCB_TOTAL || !dcb_Arrays.people) return nullptr;
+    const DCB* o = dcb_Arrays.people + index;
+    return o->def_index ? o : nullptr;
+}
+
+HudMarker* hud_MarkerAt(int32_t slot) {
+    hudMarkersReady();
+    return slot >= 0 && slot < 2 * kHudMarkersPerTable ? &hud_State.markers[slot] : nullptr;
+}
+
+void hud_SetMarker(int32_t index, int32_t icon, int32_t code, int32_t flags) {
+    hudMarkersReady();
+    uint32_t color;
+    if (!hud_MarkerColor(code, &color)) return;
+    const DCB* object = hud_ObjectAt(index);
+    for (HudMarker& m : hud_State.markers) {
+        if (m.object != index) continue;
+        if (flags & 0x20) {
+            m.object = -1, m.life = 0;
+            return;
+        }
+        if (object) hudPoseOf(object, m.pose);
+        m.color = color, m.icon = uint8_t(icon), m.flags = uint8_t(flags), m.life = kHudMarkerLife;
+        return;
+    }
+    if ((flags & 0x20) || !object) return;
+    HudMarker* table = hud_State.markers + ((flags & 0x10) ? kHudMarkersPerTable : 0);
+    for (int32_t i = 0; i < kHudMarkersPerTable; ++i) {
+        HudMarker& m = table[i];
+        if (m.object != -1) continue;
+        m.object = index;
+        hudPoseOf(object, m.pose);
+        m.color = color, m.icon = uint8_t(icon), m.flags = uint8_t(flags), m.life = kHudMarkerLife;
+        return;
+    }
+}
+
+void hud_ClearMarkers() {
+    for (HudMarker& m : hud_State.markers) m = HudMarker{-1, {}, 0, 0, 0, 0};
+    hud_State.markersReady = true;
+}
+
+void hud_TickMarkers(int32_t elapsed) {
+    hudMarkersReady();
+    for (int32_t i = 0; i < kHudMarkersPerTable; ++i) {
+        HudMarker& m = hud_State.markers[i];
+        if (m.object == -1) continue;
+        m.life -= elapsed;
+        if (m.life <= 0) m = HudMarker{-1, {}, 0, 0, 0, 0};
+    }
+}
+
+int32_t hud_OnMarkerMessage(const uint8_t* payload, int32_t size) {
+    if (!payload || size < 5) return 0;
+    const int32_t index = get_u16le(payload);
+    if (!hud_ObjectAt(index)) {
+        // An index outside the object block or of an unused slot may only remove an entry.
+        if (!(payload[4] & 0x20)) return 0;
+    }
+    hud_SetMarker(index, payload[2], payload[3], payload[4]);
+    return 1;
+}
+
+int32_t hud_OnClearMarkersMessage(const uint8_t*, int32_t) {
+    hud_ClearMarkers();
+    return 1;
+}
+
+// ---- projection and marker pictures ----
+
+int32_t hud_ProjectMarker(int32_t point[3]) {
+    const HudView& v = hud_State.view;
+    int32_t result = 0;
+    auto dot = [](const int32_t n[3], const int32_t p[3], int32_t d) {
+        int64_t s = 0;
+        for (int i = 0; i < 3; ++i) s += (int64_t(n[i]) * p[i] + (1 << 21)) >> 22;
+        return s + d;
+    };
+    for (int32_t k = 0; k < 4; ++k) {
+        const int64_t dE = dot(v.planeNormal[k], v.eye, v.planeDistance[k]);
+        if (dE <= 0) continue;
+        const int64_t dP = dot(v.planeNormal[k], point, v.planeDistance[k]);
+        if (dP >= 0) continue;
+        for (int i = 0; i < 3; ++i) point[i] = int32_t(v.eye[i] + (int64_t(point[i]) - v.eye[i]) * dE / (dE - dP));
+        result = 1;
+    }
+    if (point[0] < v.nearDepth || point[0] <= 0) return 1;
+    const int64_t s = (int64_t(v.focal) >> 15) < point[0] ? (int64_t(v.focal) << 16) / point[0] : INT32_MAX;
+    const int64_t sx = v.cx - ((int64_t(point[1]) * s) >> 16);
+    const int64_t sy = v.cy - ((int64_t(point[2]) * s) >> 16);
+    point[0] = int32_t(sx >> 16);
+    point[1] = int32_t(sy >> 16);
+    return result;
+}
+
+int32_t hud_DrawMarkerQuad(int32_t x, int32_t y, int32_t width, int32_t height, GMaterial* material, uint32_t color) {
+    int32_t l = x - width / 2, t = y - height / 2, r = l + width, b = t + height;
+    bool moved = false;
+    if (l < 0) r += 1 - l, l = 1, moved = true;
+    if (r > 1024) l -= r - 1023, r = 1023, moved = true;
+    if (t < 0) b += 1 - t, t = 1, moved = true;
+    if (b > 768) t -= b - 767, b = 767, moved = true;
+    if (moved) color = 0xffff6000u;
+    hud_State.lastQuad[0] = l, hud_State.lastQuad[1] = t, hud_State.lastQuad[2] = r, hud_State.lastQuad[3] = b;
+    hud_State.lastQuadColor = color;
+    if (!material) return 0;
+    const Canvas2D* screen = &draw2d_State.screen;
+    draw2d_ToScreen(screen, &l, &t);
+    draw2d_ToScreen(screen, &r, &b);
+    GScreenVertex v[4] = {};
+    const float xs[4] = {float(l), float(r), float(r), float(l)}, ys[4] = {float(t), float(t), float(b), float(b)};
+    const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i)
+        v[i] = GScreenVertex{xs[i] - 0.5f, ys[i] - 0.5f, 0.9f, 1.0f, color, 0, us[i], vs[i], us[i], vs[i]};
+    ghw_MaterialSelect(material, 0x300000);
+    ghw_DrawPrimitive(GFXPT_TRIANGLEFAN, v, 4);
+    return 1;
+}
+
+// ---- the threat ring ----
+
+void hud_DrawThreatRing(int32_t cx, int32_t cy, int32_t radius) {
+    uint8_t state[kHudSectors] = {};
+    const DCB* p = player_State.object;
+    for (int32_t i = 0; p && i < hud_State.trackedCount; ++i) {
+        const HudTrackedObject& t = hud_State.tracked[i];
+        state[hud_SectorOf(hud_BearingTo(p->pos[0], p->pos[1], t.pos[0], t.pos[1]), uint32_t(p->yaw))] = 2;
+    }
+    if (!hudDamageDisplayOff() && (hud_State.damageStamp & 8))
+        for (int32_t k = 0; k < kHudSectors; ++k)
+            if (hud_State.ringA[k] & 1) state[k] = 2;
+    int32_t g = 2, gy = 0;
+    draw2d_ToScreen(&draw2d_State.screen, &g, &gy);
+    const int32_t r0 = radius - g;
+    static const uint32_t kBand[2][3][2] = {
+        {{0x000f0f0fu, 0x807f7f7fu}, {0x807f7f7fu, 0x807f7f7fu}, {0x807f7f7fu, 0x000f0f0fu}},
+        {{0x00800f0fu, 0xffff4040u}, {0xffff4040u, 0xffff4040u}, {0xffff4040u, 0x00800f0fu}}};
+    ghw_MaterialSelect(ghw_GetSysMaterial(2), 0x700000);
+    for (int32_t k = 0; k < kHudSectors; ++k) {
+        const int32_t s = state[k];
+        const int32_t radii[4] = {r0 - 1 - 2 * s, r0, r0 + g, r0 + g + 1 + 2 * s};
+        const uint32_t start = 0x0AAAA800u + uint32_t(k) * 0x15555000u;
+        for (int32_t band = 0; band < 3; ++band) {
+            GScreenVertex v[10] = {};
+            for (int32_t i = 0; i < 5; ++i) {
+                int32_t sn, cs;
+                math_SinCosFast(start + uint32_t(i) * 0x05555400u, &sn, &cs);
+                for (int32_t e = 0; e < 2; ++e) {
+                    const double rr = radii[band + e];
+                    v[2 * i + e] = GScreenVertex{float(cx + rr * cs / 4194304.0) - 0.5f,
+                                                 float(cy - rr * sn / 4194304.0) - 0.5f,
+                                                 0.1f,
+                                                 1.0f,
+                                                 kBand[s ? 1 : 0][band][e],
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0};
+                }
+            }
+            ghw_DrawPrimitive(GFXPT_TRIANGLESTRIP, v, 10);
+        }
+    }
+}
+
+void hud_DrawThreatRingAt(int32_t l, int32_t t, int32_t r, int32_t b) {
+    int32_t cx = (l + r) / 2, cy = (t + b) / 2, radius = (r - l) / 2 - 4, dummy = 0;
+    draw2d_ToScreen(&draw2d_State.screen, &cx, &cy);
+    draw2d_ToScreen(&draw2d_State.screen, &radius, &dummy);
+    hud_DrawThreatRing(cx, cy, radius);
+}

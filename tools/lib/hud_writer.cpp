@@ -1,0 +1,131 @@
+#include "hud_writer.h"
+
+#include "hud/hud_state.h"  // links nothing: constants and key names only
+#include "textbank_writer.h"
+
+namespace fixtures {
+
+std::string hudDefText(const std::vector<HudDefLine>& lines) {
+    std::string text = "; HUD definitions\r\n";
+    for (const HudDefLine& l : lines) {
+        text += l.key;
+        for (const std::string& v : l.values) text += " " + v;
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::vector<uint8_t> hudDefFile(const std::vector<HudDefLine>& lines, bool scrambled) {
+    const std::string text = hudDefText(lines);
+    if (scrambled) return scrambleText(text, kHudFileSeed);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+namespace {
+
+HudDefLine hudLine(const std::string& key, std::vector<std::string> values) { return {key, std::move(values)}; }
+
+}  // namespace
+
+std::vector<HudDefLine> hudPosLines(bool hostile) {
+    std::vector<HudDefLine> l = {hudLine("HUDSPINMAPX1", {"844"}),
+                                 hudLine("HUDSPINMAPY1", {"20"}),
+                                 hudLine("HUDSPINMAPX2", {"1004"}),
+                                 hudLine("HUDSPINMAPY2", {"180"}),
+                                 hudLine("HUDWIPX", {"800", "742"}),
+                                 hudLine("AMMOCOUNTX", {"960"}),
+                                 hudLine("AMMOCOUNTY", {"700"}),
+                                 hudLine("HUDTIMECLOCK", {"20", "40"}),
+                                 hudLine("HUDWPDX", {"1004"}),
+                                 hudLine("HUDWPDY", {"200"}),
+                                 hudLine("HUDTITLEX", {"1004"}),
+                                 hudLine("HUDTITLEY", {"2"}),
+                                 hudLine("HUDPINGX", {"20"}),
+                                 hudLine("HUDPINGY", {"60"}),
+                                 hudLine("HUDPINGRIGHT", {"0"}),
+                                 hudLine("mapcoords", {"1004", "186"}),
+                                 hudLine("HUDCLIPDX", {"0"}),
+                                 hudLine("HUDCLIPDY", {"0"}),
+                                 hudLine("HUDWPNICON", {"880", "660"}),
+                                 hudLine("HUDCHATTEXT", {"20", "560"}),
+                                 hudLine("HUDSYSTEXT", {"20", "620"}),
+                                 hudLine("HUDSTANCEPOS", {"20", "600"}),
+                                 hudLine("cargopos", {"200", "690"}),
+                                 hudLine("roomtkpos", {"480", "500"}),
+                                 hudLine("roomtktxtpos", {"480", "560"}),
+                                 hudLine("HUDSCOPERANGEXY", {"600", "400"}),
+                                 hudLine("HUDSCOPEZEROXY", {"600", "420"}),
+                                 hudLine("HUDSCOPEMAGXY", {"600", "440"}),
+                                 hudLine("HUDBINOCSRANGEXY", {"600", "400"}),
+                                 hudLine("HUDTEAMXY", {"20", "80"}),
+                                 hudLine("HUDHLTHX", {"20"}),
+                                 hudLine("HUDHLTHY", {"720"}),
+                                 hudLine("HUDHLTHXS", {"200"}),
+                                 hudLine("HUDHLTHYS", {"14"}),
+                                 hudLine("HUDPWRX", {"20"}),
+                                 hudLine("HUDPWRY", {"690"}),
+                                 hudLine("HUDPWRXS", {"200"}),
+                                 hudLine("HUDPWRYS", {"8"}),
+                                 hudLine("basealphavalue", {"50"}),
+                                 hudLine("highalphavalue", {"100"}),
+                                 hudLine("alphafadetime", {"0.5"}),
+                                 hudLine("stancecolor_good", {"0", "255", "0"}),
+                                 hudLine("stancecolor_middle", {"255", "255", "0"}),
+                                 hudLine("stancecolor_bad", {"255", "0", "0"}),
+                                 hudLine("AHZFRONT", {"ahzfrnt.tga"}),
+                                 hudLine("AHZBACK", {"ahzback.tga"})};
+    const char* stances[kHudStances] = {"stand.tga", "crouch.tga", "prone.tga", "guard.tga", "ride.tga"};
+    for (int i = 0; i < kHudStances; ++i) l.push_back(hudLine("HUDSTANCE", {std::to_string(i), "0", "0", stances[i]}));
+    for (int i = 0; i < kHudStatePlates; ++i)
+        l.push_back(hudLine("Stateplate", {std::to_string(i), std::to_string(10 + 40 * i), "740",
+                                           "plate" + std::to_string(i) + ".tga"}));
+    for (int g = 0; g < kHudDeclutterGroups; ++g) {
+        const bool always = g == HDG_SPINMAP || g == HDG_XHAIRS || g == HDG_WPNGRP || g == HDG_DMGBAR;
+        l.push_back(hudLine(std::string("HUDDECLUT_") + kHudDeclutterNames[g],
+                            {"1", "1", always ? "1" : "0", always ? "1" : "0"}));
+    }
+    // The keys the HUD only keeps.
+    int n = 0;
+#define HUD_WRITER_STORED(ident, text, count)                                            \
+    {                                                                                    \
+        std::vector<std::string> v;                                                      \
+        for (int i = 0; i < (count); ++i) v.push_back(std::to_string(100 + (n++ % 50))); \
+        l.push_back(hudLine(text, v));                                                   \
+    }
+    HUD_STORED_KEYS(HUD_WRITER_STORED)
+#undef HUD_WRITER_STORED
+    if (hostile) {
+        l.push_back(hudLine("HUDSTANCE", {"5", "1", "1", "bad.tga"}));
+        l.push_back(hudLine("HUDSTANCE", {"-1", "1", "1", "bad.tga"}));
+        l.push_back(hudLine("Stateplate", {"8", "1", "1", "bad.tga"}));
+        l.push_back(hudLine("HUDSTANCE", {"0", "1", "1", "waytoolongname.tga"}));
+        l.push_back(hudLine("AHZFRONT", {"muchtoolongname.tga"}));
+        l.push_back(hudLine("HUDDECLUT_CLOCK", {"1"}));
+        l.push_back(hudLine("HUDDECLUT_NOSUCHGROUP", {"1", "1", "1", "1"}));
+        l.push_back(hudLine("HUDHLTHXS", {"1e300"}));
+        l.push_back(hudLine("HUDHLTHYS", {"-1e300"}));
+        l.push_back(hudLine("AMMOCOUNTX", {"nan"}));
+        l.push_back(hudLine("basealphavalue", {"zz"}));
+        l.push_back(hudLine("HUDSTANCE", {}));
+        l.push_back(hudLine("unknownkey", {"1", "2"}));
+    }
+    return l;
+}
+
+std::vector<HudDefLine> hudFxLines(bool hostile) {
+    std::vector<HudDefLine> l = {hudLine("3DIHud", {"hud"})};
+    for (int i = 1; i <= 8; ++i) l.push_back(hudLine("3DIPower" + std::to_string(i), {"invul"}));
+    if (hostile) {
+        l.push_back(hudLine("3DIPower9", {"nine"}));
+        l.push_back(hudLine("3DIPower0", {"zero"}));
+        l.push_back(hudLine("3DIPower1", {"averyveryverylongname"}));
+        l.push_back(hudLine("3DIHud", {}));
+    }
+    return l;
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> sampleHudDefs() {
+    return {{"hudpos.def", hudDefFile(hudPosLines(false), true)}, {"hudfx.def", hudDefFile(hudFxLines(false), true)}};
+}
+
+}  // namespace fixtures
