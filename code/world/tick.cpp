@@ -194,7 +194,6 @@ void stepMarkers(int32_t step) {
         }
         if (m->think) m->think(m);
     }
-    if ((step & 63) == 0) ainav_AgeLinkDanger();
 }
 
 void stepPeople() {
@@ -256,6 +255,7 @@ void world_Tick(int32_t step) {
         stepItems();
         debris_Update();
         hud_StepUpdate();
+        ainav_AgeLinkDanger();
         env_TickDownwash();
         water_TickWakes();
         round_TickAll();
@@ -328,5 +328,6 @@ uint32_t world_StateDigest() {
             put(o.anim->last_bottom);
         }
     }
-    return ainav_PathDigest(debris_Digest(wpn_Digest(round_Digest(world_NoiseDigest(world_DoorDigest(crc))))));
+    return ai_BrainDigest(
+        ainav_PathDigest(debris_Digest(wpn_Digest(round_Digest(world_NoiseDigest(world_DoorDigest(crc)))))));
 }
