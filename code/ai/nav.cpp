@@ -316,10 +316,12 @@ int32_t navgScore(const NavNode& n, const int32_t p[3]) {
     return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(h, 0) + std::max<int64_t>(v, 0), 0x7FFFFFFF));
 }
 
+// The viewer is also the query's second object: with none there, a viewer inside a building would
+// have the sight query read a missing object's flags.
 bool navgSeen(DCB* viewer, int32_t node) {
     const NavNode& n = g_navGraph.nodes[node];
     const int32_t at[3] = {n.x, n.y, n.z};
-    return query_LineOfSight(viewer, nullptr, viewer->pos, at, 0x2000, 1, nullptr) != 0;
+    return query_LineOfSight(viewer, viewer, viewer->pos, at, 0x2000, 1, nullptr) != 0;
 }
 
 }  // namespace
