@@ -178,12 +178,13 @@ int32_t navpSearch(DCB* person, NavPath& path, int32_t start, int32_t goal) {
         }
         g_navPaths.visited[cur.node] = 1;
         const NavNode* n = ainav_GetNode(cur.node);
+        const int32_t h = ainav_NodeDistance(cur.node, goal);  // from the expanded node, for every link
+        const bool dangerous = !g_navPaths.buckets[(cur.node >> 4) & 0xFF].empty();
         for (int32_t l = 0; l < n->linkCount; ++l) {
             const int32_t m = n->links[l];
             if (!navpNodeOk(m) || g_navPaths.visited[size_t(m)]) continue;
             const int32_t step = ainav_NodeDistance(cur.node, m);
-            const int32_t h = ainav_NodeDistance(cur.node, goal);
-            const int32_t danger = ainav_GetLinkDanger(cur.node, m);
+            const int32_t danger = dangerous ? ainav_GetLinkDanger(cur.node, m) : 0;
             const int32_t base = navpClamp(int64_t(h) + cur.length + step);
             const int32_t priority = ainav_PathCost(cur.node, c, step, base, weight, danger);
             navpPush({c, static_cast<uint16_t>(m), navpClamp(int64_t(cur.length) + step), priority});
