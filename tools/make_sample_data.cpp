@@ -96,8 +96,8 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
          fixtures::sample_AddTerrain(dir.string()) && fixtures::sample_AddParticleTextures(dir.string()) &&
-         fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddRecording(dir.string()) &&
-         fixtures::sample_AddMenus(dir.string());
+         fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddNavGraph(dir.string()) &&
+         fixtures::sample_AddRecording(dir.string()) && fixtures::sample_AddMenus(dir.string());
     if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }

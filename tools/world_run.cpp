@@ -1,7 +1,8 @@
 // world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record]
 //           [--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace]
 //           [--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>]
-//           [--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]...
+//           [--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]... [--guard ID@TICK]...
+//           [--route ID:NODE@TICK]... [--danger A:B@TICK]...
 // Loads a mission headless (null device, no window) from a data folder as a dedicated server
 // would, runs the world ticks and
 // prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
@@ -37,7 +38,14 @@
 // position along its heading (a satchel, a claymore, a seeker, a flare, an artillery holder, or the
 // detonator that sets off its satchels); --trace then also prints placed charges, guided rounds'
 // states, the minefields' mines and each broadcast's bytes in hex. Each --crouch <id>@<tick> keeps
-// that person crouched (posture bit 0x20) from the tick on, as its own orders would.
+// that person crouched (posture bit 0x20) from the tick on, as its own orders would. Each
+// --guard <id>@<tick> hands that person to its brain with a guard task at the tick (it turns to the
+// nearest watch point of its node's group). The navigation graph "<mission>.ain" of the folder is
+// loaded with the mission; every report lists each brain's task, team, move, formation, heading
+// and route, and --trace prints every path search (start, goal, expansions, result). Each --route
+// <id>:<node>@<tick> plans that person's route from its nearest node to the goal node at the tick
+// and prints it with each link's attribute byte (1 jump, 8 ladder); each --danger <a>:<b>@<tick>
+// marks the link a -> b as one where someone got stuck (400.0, fading over 100 steps).
 // Each --kill <mission id>@<tick> kills that
 // object at that tick as a mission action does; from the first kill on every step prints the
 // wrecks, debris pieces and periodic sounds beside the digest.
@@ -53,6 +61,9 @@
 #include <string>
 #include <vector>
 
+#include "ai/brain.h"
+#include "ai/nav.h"
+#include "ai/team.h"
 #include "character/cmd.h"
 #include "character/cmdact.h"
 #include "character/organic.h"
@@ -105,7 +116,8 @@ int usage() {
                  "usage: world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record] "
                  "[--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace] "
                  "[--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>] "
-                 "[--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]...\n");
+                 "[--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]... [--guard ID@TICK]... [--route "
+                 "ID:NODE@TICK]... [--danger A:B@TICK]...\n");
     return 2;
 }
 
@@ -148,6 +160,28 @@ void reportPeople() {
     }
     if (server_OutgoingDropped()) std::printf("  out dropped %d\n", server_OutgoingDropped());
     server_ClearOutgoing();
+}
+
+// Each brain: its task, team, move and formation, and its route (current node, path position and
+// count, goal node and goal point in whole units).
+void reportBrains() {
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
+        DCB* p = &dcb_Arrays.people[i];
+        const AIBrain* b = p->def_index && p->person_ext ? p->person_ext->brain : nullptr;
+        if (!b) continue;
+        const NavPath* path = ainav_GetPath(p);
+        std::printf(
+            "  brain %d task %s team %d move %d formation %d heading 0x%08X node %d path %d/%d valid %d goal "
+            "node %d at %d,%d,%d\n",
+            dcb_PersonIndex(p), b->task ? b->task->GetName() : "-", b->team ? b->team->id : -1, b->move, b->formation,
+            static_cast<uint32_t>(p->heading), p->person_ext->cur_node, p->person_ext->path_index,
+            path ? path->count : 0, path ? path->valid : 0, ainav_GetPathNode(p), path ? path->goal[0] >> 16 : 0,
+            path ? path->goal[1] >> 16 : 0, path ? path->goal[2] >> 16 : 0);
+    }
+}
+
+void traceSearch(const NavSearchTrace& t) {
+    std::printf("  search start %d goal %d expansions %d result %d\n", t.start, t.goal, t.expansions, t.result);
 }
 
 struct FireOrder {
@@ -381,6 +415,7 @@ void report(int32_t tick) {
                 tick, dcb_Arrays.peopleCount, dcb_Arrays.itemCount, dcb_Arrays.decorationCount, dcb_Arrays.markerCount,
                 world_GetMissionCrc(), world_StateDigest(), doors[0], doors[1], doors[2], doors[3]);
     reportPeople();
+    reportBrains();
     if (g_printPlayer) reportPlayer();
 }
 
@@ -519,6 +554,54 @@ void kill(long long id) {
                 breakable ? wreckState(o) : "triggered");
 }
 
+struct RouteOrder {
+    long long id = 0, a = 0, b = 0, tick = 0;  // --route: person, goal node; --danger: link a -> b
+};
+
+bool parseRoute(const char* text, RouteOrder* out) {
+    const char* colon = std::strchr(text, ':');
+    const char* at = colon ? std::strchr(colon, '@') : nullptr;
+    if (!colon || !at) return false;
+    const std::string first(text, static_cast<size_t>(colon - text)),
+        second(colon + 1, static_cast<size_t>(at - colon - 1));
+    return parseInt(first.c_str(), 0, 0x7FFFFFFF, &out->a) && parseInt(second.c_str(), 0, 0xFFFF, &out->b) &&
+           parseInt(at + 1, 1, 0x7FFFFFFF, &out->tick);
+}
+
+// Plans the person's route from the node nearest it to a goal node, as its motion code would,
+// and prints the route with each link's attribute byte (1 jump, 8 ladder).
+void route(const RouteOrder& r) {
+    DCB* p = dcb_FindById(static_cast<int32_t>(r.a));
+    if (!p || !ainav_GetPath(p)) {
+        std::printf("route %lld: no such person\n", r.a);
+        return;
+    }
+    const int32_t start = ainav_FindNearestNode(p->pos, 0x80000, nullptr);
+    const int32_t found = ainav_FindPath(p, start, static_cast<int32_t>(r.b));
+    const NavPath* path = ainav_GetPath(p);
+    std::printf("route %lld start %d goal %lld result %d:", r.a, start, r.b, found);
+    int32_t from = start;
+    for (int32_t i = path->count - 1; found && i >= 0; --i) {
+        const int32_t to = path->entries[i];
+        std::printf(" %d(%d)", to, ainav_GetLinkFlags(from, ainav_FindLink(from, to)));
+        from = to;
+    }
+    std::printf("\n");
+    ainav_GetPath(p)->valid = 0;  // the person plans its own moves again
+}
+
+// Hands the person over to its brain with a guard task, as a squad order would.
+void guard(long long id) {
+    DCB* p = dcb_FindById(static_cast<int32_t>(id));
+    AIBrain* b = p ? ai_GetBrain(p) : nullptr;
+    if (!b) return;
+    p->person_ext->order_value1 = ORDER_BRAIN;
+    auto* task = new _AITaskGuard(b, b->team);
+    std::memcpy(task->pos, p->pos, sizeof task->pos);
+    b->SetTask(task);
+    std::printf("guard %lld at node %d\n", id, p->person_ext->cur_node);
+}
+
 // One step's wrecks, pieces and sounds.
 void reportWrecks(int32_t tick) {
     int32_t wrecks = 0, sounds = 0;
@@ -570,6 +653,8 @@ int main(int argc, char** argv) {
     std::vector<ManOrder> mans;
     std::vector<LaunchOrder> launches;
     std::vector<Kill> crouches;
+    std::vector<Kill> guards;
+    std::vector<RouteOrder> routes, dangers;
     if (!parseInt(argv[3], 0, 0x7FFFFFFF, &ticks)) return usage();
     for (int i = 4; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--client")) {
@@ -600,6 +685,20 @@ int main(int argc, char** argv) {
                 !parseInt(at + 1, 1, 0x7FFFFFFF, &c.tick))
                 return usage();
             crouches.push_back(c);
+        } else if (!std::strcmp(argv[i], "--guard") && i + 1 < argc) {
+            const char* at = std::strchr(argv[++i], '@');
+            if (!at) return usage();
+            Kill g{};
+            if (!parseInt(std::string(argv[i], static_cast<size_t>(at - argv[i])).c_str(), 1, 0x7FFFFFFF, &g.id) ||
+                !parseInt(at + 1, 1, 0x7FFFFFFF, &g.tick))
+                return usage();
+            guards.push_back(g);
+        } else if (!std::strcmp(argv[i], "--route") && i + 1 < argc) {
+            routes.emplace_back();
+            if (!parseRoute(argv[++i], &routes.back())) return usage();
+        } else if (!std::strcmp(argv[i], "--danger") && i + 1 < argc) {
+            dangers.emplace_back();
+            if (!parseRoute(argv[++i], &dangers.back())) return usage();
         } else if (!std::strcmp(argv[i], "--networked")) {
             networked = true;
         } else if (!std::strcmp(argv[i], "--hits") && i + 1 < argc) {
@@ -692,6 +791,14 @@ int main(int argc, char** argv) {
     }
     armMinefields();
     if (g_trace) round_State.eventHook = printEvent;
+    if (g_trace) ainav_State.onSearch = traceSearch;
+    std::printf("ai nodes %d\n", ainav_GetNodeCount());
+    for (const Kill& g : guards)
+        if (DCB* p = dcb_FindById(static_cast<int32_t>(g.id)); !p || !p->person_ext || !ai_GetBrain(p)) {
+            std::fprintf(stderr, "world_run: --guard: no person with that mission id\n");
+            fixtures::tool_UnloadMission();
+            return 1;
+        }
     debris_Clear();
     destroy_ClearStates();
     particle_SeedRandom(static_cast<uint32_t>(seed));
@@ -717,6 +824,16 @@ int main(int argc, char** argv) {
             if (k.tick == t) kill(k.id);
         for (const LaunchOrder& l : launches)
             if (l.tick == t) launch(l);
+        for (const Kill& g : guards)
+            if (g.tick == t) guard(g.id);
+        for (const RouteOrder& d : dangers)
+            if (d.tick == t) {
+                ainav_AddLinkDanger(static_cast<int32_t>(d.a), static_cast<int32_t>(d.b), 0x1900000);
+                std::printf("danger %lld -> %lld: %d\n", d.a, d.b,
+                            ainav_GetLinkDanger(static_cast<int32_t>(d.a), static_cast<int32_t>(d.b)));
+            }
+        for (const RouteOrder& r : routes)
+            if (r.tick == t) route(r);
         for (const Kill& c : crouches)
             if (t >= c.tick)
                 if (DCB* p = dcb_FindById(static_cast<int32_t>(c.id))) p->person_flags |= 0x20;
@@ -772,6 +889,7 @@ int main(int argc, char** argv) {
     }
     reportLoose();
     round_State.eventHook = nullptr;
+    ainav_State.onSearch = nullptr;
     fixtures::tool_UnloadMission();
     return 0;
 }

@@ -2,12 +2,7 @@
 #include "ai/person_words.h"
 #include "world/dcb.h"
 
-int32_t AIBrain::Update(int32_t*) { return 0; }
 void ai_ReleaseVehicleBlock(AIVehicleBlock*) {}
-void ai_ForgetObject(const DCB*) {}
-AIBrain* ai_GetBrain(DCB*) { return nullptr; }
-void ai_FreeBrain(DCB*) {}
-void ai_AddToTeam(int32_t, AIBrain*) {}
 void seat_RequestLeave(DCB*, DCB*, int32_t) {}
 void seat_DoLeave(DCB*, DCB*, int32_t) {}
 void seat_RequestEnter(DCB* person, DCB* seat, int32_t, int32_t) {
@@ -65,6 +60,3 @@ int32_t gunship_PilotCommand(DCB*, int32_t, int32_t, int32_t, int32_t) { return 
 int32_t gunship_GetView(DCB*, PosRecord*) { return 0; }
 void gunship_LoadCtrl() {}
 void farp_EnableTypes() {}
-void ai_ResetTeams() {}
-void ai_FreeTeams() {}
-void ainav_AgeLinkDanger() {}

@@ -1,9 +1,11 @@
-// AI, vehicles and seats as the object world uses them. (Stand-in until the AI exists: no brain
-// is made, forgetting and leaving do nothing, vehicle rows do nothing, draw nothing and carry no
+// AI, vehicles and seats as the object world uses them. (Stand-in until the AI vehicles exist:
+// leaving a seat does nothing, vehicle rows do nothing, draw nothing and carry no
 // network state.)
 #pragma once
 
 #include <cstdint>
+
+#include "ai/brain.h"
 
 struct DCB;
 struct AIBrain;
@@ -25,19 +27,8 @@ void ai_ReleaseVehicleBlock(AIVehicleBlock* block);
 
 // Every person and item drops its AI references to the object.
 void ai_ForgetObject(const DCB* object);
-// The person's brain, created when missing; null when none can be made.
-AIBrain* ai_GetBrain(DCB* person);
-// Destroys the person's brain when it has one.
-void ai_FreeBrain(DCB* person);
-// Adds a brain to the AI team of that id.
+// Adds a brain to the AI team of that id (ai_GetTeam, then AITeam::AddMember).
 void ai_AddToTeam(int32_t teamId, AIBrain* brain);
-
-// A person's AI brain. (Stand-in: a brain has no task, so Update answers 0 and leaves the action.)
-struct AIBrain {
-    // Team update, then the current task's update, which may replace the action word; 1 while a
-    // task runs, 0 when there is none or it has just ended.
-    int32_t Update(int32_t* action);
-};
 
 // A person leaves its seat: asking the host first, or at once.
 void seat_RequestLeave(DCB* person, DCB* seat, int32_t mode);
@@ -102,5 +93,5 @@ void farp_EnableTypes();
 // The AI teams of a mission: reset before a load, destroyed when the world is cleared.
 void ai_ResetTeams();
 void ai_FreeTeams();
-// Lets the danger marks of the navigation graph's links age (once every 64 world steps).
+// Lets the danger marks of the navigation graph's links age (once every world step).
 void ainav_AgeLinkDanger();

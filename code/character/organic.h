@@ -46,12 +46,16 @@ int32_t organic_PathSpeed(DCB* person, int32_t wanted);
 // Plans a move to the goal: mode 0 a path to it, 1 and 2 a path to a firing position on `focus`.
 // `hint` is the goal's node or kNavNone. Non-zero when a move is set.
 int32_t organic_SetMoveGoal(DCB* person, const int32_t goal[3], int32_t mode, int32_t hint);
-void organic_ClearNavState(DCB* person);
+// Releases the person's navigation node and clears its navigation fields (no current or previous
+// node, path position 0); the graph's loader calls it for every person.
+void organic_ResetNavState(DCB* person);
 // Back to a fresh start at the current place (respawn, mission actions); `notify` counts the
 // respawn in the host's statistics.
 void organic_ResetState(DCB* person, int32_t notify);
 // Stores and returns the heading toward the point.
 int32_t organic_HeadingTo(DCB* person, const int32_t point[3]);
+// Makes the point the person's look-at point (its last-seen point) and turns the person to it.
+void organic_SetLookPoint(DCB* person, const int32_t point[3]);
 int32_t organic_TakeStation(DCB* person, DCB* object, int32_t point);
 int32_t organic_LeaveStation(DCB* person, DCB* object);
 DCB* organic_GetStation(DCB* person);

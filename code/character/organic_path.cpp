@@ -29,7 +29,7 @@ constexpr int32_t kLookAhead = 0xA0000;       // 10.0
 constexpr int32_t kLinkDanger = 400 * 65536;  // added to a blocked link
 constexpr uint32_t kTurnLimit = 0x38000000;   // 78.75 degrees
 
-PathRecord* recordOf(DCB* p) { return ainav_GetPathRecord(p); }
+NavPath* recordOf(DCB* p) { return ainav_GetPath(p); }
 
 const NavNode* node(int32_t n) { return ainav_GetNode(n); }
 
@@ -98,7 +98,7 @@ bool jumpStep(DCB* p, PersonExt* x, int32_t* action) {
     const int32_t fromRadius = ainav_GetNodeRadius(x->jump_from);
     if (x->jump_state == 1) {
         x->path_index = 0;
-        if (PathRecord* r = recordOf(p)) r->active = 0;
+        if (NavPath* r = recordOf(p)) r->valid = 0;
         if (!ainav_FindPath(p, n, x->jump_from)) {
             endJump(x);
         } else if (from) {
@@ -133,7 +133,7 @@ bool jumpStep(DCB* p, PersonExt* x, int32_t* action) {
         }
     } else if (x->jump_state == 4 && n != x->jump_from) {
         endJump(x);
-        if (PathRecord* r = recordOf(p)) r->active = 0;
+        if (NavPath* r = recordOf(p)) r->valid = 0;
     } else if (x->jump_state >= 4 && x->jump_state <= 7) {
         if (!(p->flags & PERSON_AIRBORNE)) ++x->jump_state;
     } else if (x->jump_state == 8) {
@@ -143,30 +143,29 @@ bool jumpStep(DCB* p, PersonExt* x, int32_t* action) {
 }
 
 // The entry of the path the person steers for next, with look-ahead (steps 7.1 to 7.5).
-int32_t stepAlongPath(DCB* p, PersonExt* x, PathRecord* r, int32_t n, int32_t cls) {
+int32_t stepAlongPath(DCB* p, PersonExt* x, NavPath* r, int32_t n, int32_t cls) {
     int32_t e = x->path_index;
     if (e >= r->count) e = r->count - 1;
-    if (e >= kPathEntries) e = kPathEntries - 1;
-    if (const NavNode* ne = e >= 0 ? node(r->nodes[e]) : nullptr) {
+    if (const NavNode* ne = e >= 0 ? node(r->entries[e]) : nullptr) {
         const int32_t margin = e == r->count - 1 ? 0x2000 : -0x2000;
         const int32_t at[3] = {ne->x, ne->y, ne->z};
         if (horizontalDistance(p->pos, at) <= int64_t(ne->radius) * 4096 + margin &&
             absDiff(p->pos[2], ne->z) <= 0x14000)
             --e;
     }
-    x->link_flags = e >= 0 ? linkFlags(n, r->nodes[e]) : 0;
+    x->link_flags = e >= 0 ? linkFlags(n, r->entries[e]) : 0;
     int32_t chosen = e;
     if (e >= 0 && !(x->link_flags & 9)) {
         int32_t best = e;
         int32_t j = e;
         bool allPassed = true;
         for (; j > 0; --j) {
-            const NavNode* nj = node(r->nodes[j]);
-            const NavNode* nb = node(r->nodes[best]);
+            const NavNode* nj = node(r->entries[j]);
+            const NavNode* nb = node(r->entries[best]);
             bool ok = nj && nb && !(nb->flags & 1);
             if (ok) {
                 const int32_t at[3] = {nj->x, nj->y, nj->z};
-                ok = !(linkFlags(r->nodes[best], r->nodes[j]) & 9) && distance(p->pos, at) <= kLookAhead &&
+                ok = !(linkFlags(r->entries[best], r->entries[j]) & 9) && distance(p->pos, at) <= kLookAhead &&
                      query_LineOfSight(p, p, p->pos, at, 0x8000, 1, nullptr);
             }
             if (!ok) {
@@ -180,11 +179,11 @@ int32_t stepAlongPath(DCB* p, PersonExt* x, PathRecord* r, int32_t n, int32_t cl
     if (e < 0) {
         x->path_index = 0;
         x->direct = 1;
-        r->active = 0;
+        r->valid = 0;
         return -1;
     }
     x->path_index = chosen;
-    const int32_t target = r->nodes[chosen];
+    const int32_t target = r->entries[chosen];
     if (const NavNode* nt = node(target)) headTo(p, nt);
     x->link_flags = linkFlags(n, target);
     if (x->link_flags & 1) {
@@ -235,7 +234,7 @@ int32_t organic_HeadingTo(DCB* person, const int32_t point[3]) {
 int32_t organic_PathSpeed(DCB* p, int32_t k) {
     if (!p || (p->flags & PERSON_DEAD)) return -1;
     PersonExt* x = p->person_ext;
-    PathRecord* r = recordOf(p);
+    NavPath* r = recordOf(p);
     if (!x || !r) return k;
     if (x->path_index < 1) {
         const int32_t d = horizontalDistance(p->pos, r->goal);
@@ -249,7 +248,7 @@ int32_t organic_PathSpeed(DCB* p, int32_t k) {
         return k;
     }
     const int32_t a = nearestNode(p->pos, p);
-    const int32_t bi = x->path_index < r->count && x->path_index < kPathEntries ? r->nodes[x->path_index] : kNavNone;
+    const int32_t bi = x->path_index >= 0 && x->path_index < r->count ? r->entries[x->path_index] : kNavNone;
     const NavNode* b = node(bi);
     if (!b) return k;
     const NavNode* an = node(a);
@@ -280,16 +279,15 @@ int32_t organic_PathSpeed(DCB* p, int32_t k) {
 int32_t organic_FollowPath(DCB* p, int32_t* action) {
     if (!p || !action) return 1;
     PersonExt* x = p->person_ext;
-    PathRecord* r = recordOf(p);
+    NavPath* r = recordOf(p);
     if (!x || !r) return 1;
     const int32_t c = organic_SpeedClass(*action);
     if (p->sidestep) {
         const int32_t n = nearestNode(p->pos, p);
         const int32_t e = x->path_index;
-        if (n != kNavNone && e >= 0 && e < r->count && e < kPathEntries)
-            ainav_AddLinkDanger(n, r->nodes[e], kLinkDanger);
+        if (n != kNavNone && e >= 0 && e < r->count) ainav_AddLinkDanger(n, r->entries[e], kLinkDanger);
         p->sidestep = 0;
-        r->active = 0;
+        r->valid = 0;
         return 1;
     }
     if (x->jump_state != 0) {
@@ -317,7 +315,7 @@ int32_t organic_FollowPath(DCB* p, int32_t* action) {
     if (both && n == g && !x->direct) {
         s = organic_PathSpeed(p, c);
         if (s > 0 || goalFar) steerFor(p, r->goal);
-    } else if (!(both && n == g) && !x->direct && r->active) {
+    } else if (!(both && n == g) && !x->direct && r->valid) {
         s = stepAlongPath(p, x, r, n, c);
         if (s == -1 && x->direct) {  // the path is used up: steer straight
             s = organic_PathSpeed(p, c);
@@ -337,12 +335,12 @@ int32_t organic_FollowPath(DCB* p, int32_t* action) {
 int32_t organic_SetMoveGoal(DCB* p, const int32_t goal[3], int32_t mode, int32_t hint) {
     if (!p || !goal) return 0;
     PersonExt* x = p->person_ext;
-    PathRecord* r = recordOf(p);
+    NavPath* r = recordOf(p);
     if (!x || !r) return 0;
-    if (r->active) {
+    if (r->valid) {
         const int32_t g0 = nearestNode(r->goal, nullptr);
         if ((mode == 1 || mode == 2) && g0 != kNavNone && p->focus && ainav_GetNodeSight(g0, p->focus) &&
-            r->count > 0 && r->nodes[0] == g0)
+            r->count > 0 && r->entries[0] == g0)
             return 1;
         if (g0 != kNavNone && goalBelongs(goal, g0) && g0 == hint) {
             std::memcpy(r->goal, goal, sizeof r->goal);
@@ -353,7 +351,7 @@ int32_t organic_SetMoveGoal(DCB* p, const int32_t goal[3], int32_t mode, int32_t
     const int32_t g = goalNode(goal);
     x->path_index = 0;
     std::memcpy(r->goal, goal, sizeof r->goal);
-    r->active = 0;
+    r->valid = 0;
     x->direct = 0;
     if (g != kNavNone && atNode(p, g)) n = g;
     int32_t found = 0;
@@ -367,13 +365,13 @@ int32_t organic_SetMoveGoal(DCB* p, const int32_t goal[3], int32_t mode, int32_t
         found = ainav_FindPath(p, n, g);
     } else {
         if (n == kNavNone) return 0;
-        found = ainav_FindFiringPath(p, n, p->focus);
+        found = ainav_FindCoverPath(p, n, p->focus);
         if (found && ainav_GetPathNode(p) == n) {
             x->firing_node = n;
             if (p->focus && ainav_GetNodeSight(n, p->focus)) organic_HeadingTo(p, p->last_seen);
         }
     }
-    r->active = found;
+    r->valid = found;
     if (!found && !x->direct) {
         x->direct = query_LineOfSight(p, p, p->pos, goal, 0x4000, 1, nullptr);
         return x->direct;
@@ -390,7 +388,7 @@ void organic_ReleaseRide(DCB* p) {
     p->attach_ref = nullptr;
 }
 
-void organic_ClearNavState(DCB* p) {
+void organic_ResetNavState(DCB* p) {
     if (!p) return;
     ainav_ReleaseNode(p);
     if (PersonExt* x = p->person_ext) {
@@ -418,7 +416,7 @@ void organic_ResetState(DCB* p, int32_t notify) {
         pfx_SpawnOnObject(p, nullptr, p->pos[0], p->pos[1], p->pos[2], p->def->particlespawn);
     ainav_ReleaseNode(p);
     if (p->person_ext) p->person_ext->path_index = 0;
-    if (PathRecord* r = recordOf(p)) r->active = 0;
+    if (NavPath* r = recordOf(p)) r->valid = 0;
     if (server_IsHost() && notify) server_CountRespawn(p);
 }
 

@@ -383,7 +383,7 @@ void organic_PlayerThink(DCB* p) {
     if (u.x) {
         if (u.riding || (u.x->flags & EXT_GUARD)) u.prone = false;
         const int32_t node = ainav_FindNearestNode(p->pos, kNodeLimit, nullptr);
-        if (node != kNavNone && node < ainav_NodeCount() && node != u.x->cur_node) {
+        if (node != kNavNone && node < ainav_GetNodeCount() && node != u.x->cur_node) {
             u.x->prev_node = u.x->cur_node;
             u.x->cur_node = static_cast<int16_t>(node);
         }

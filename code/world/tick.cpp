@@ -193,7 +193,6 @@ void stepMarkers(int32_t step) {
         }
         if (m->think) m->think(m);
     }
-    if ((step & 63) == 0) ainav_AgeLinkDanger();
 }
 
 void stepPeople() {
@@ -255,6 +254,7 @@ void world_Tick(int32_t step) {
         stepItems();
         debris_Update();
         hud_WorldTickStep();
+        ainav_AgeLinkDanger();
         env_TickDownwash();
         round_TickAll();
         round_ApplyBlasts();
@@ -326,5 +326,6 @@ uint32_t world_StateDigest() {
             put(o.anim->last_bottom);
         }
     }
-    return ainav_PathDigest(debris_Digest(wpn_Digest(round_Digest(world_NoiseDigest(world_DoorDigest(crc))))));
+    return ai_BrainDigest(
+        ainav_PathDigest(debris_Digest(wpn_Digest(round_Digest(world_NoiseDigest(world_DoorDigest(crc)))))));
 }

@@ -40,5 +40,6 @@ int world_UnpackTileChunk(const uint8_t* message, size_t length);
 // action, heading, body yaw, look yaw, last move kind, respawns left, station stage, focus and
 // target indices and order value 2 and, when animated, the playing action, the phase bits of both
 // tracks and last_bottom; then the door elements (world_DoorDigest), the noise records
-// (world_NoiseDigest) and the path records (ainav_PathDigest); all as little-endian int32. Network play and saves compare it.
+// (world_NoiseDigest), the navigation state with the path records (ainav_PathDigest) and the brain
+// records as saved (ai_BrainDigest); all as little-endian int32. Network play and saves compare it.
 uint32_t world_StateDigest();

@@ -11,7 +11,10 @@ struct PathTest : AiTest {
         std::vector<NavNode> nodes;
         std::vector<NavLink> links = extra;
         for (int32_t i = 0; i < count; ++i) {
-            nodes.push_back({i * 2 * U, 0, 2 * U, static_cast<uint8_t>(i < int32_t(flags.size()) ? flags[i] : 0), 8});
+            NavNode n{};
+            n.x = i * 2 * U, n.z = 2 * U, n.radius = 8;
+            n.flags = static_cast<uint8_t>(i < int32_t(flags.size()) ? flags[i] : 0);
+            nodes.push_back(n);
             if (i > 0 && extra.empty()) {
                 links.push_back({uint16_t(i - 1), uint16_t(i), 0});
                 links.push_back({uint16_t(i), uint16_t(i - 1), 0});
@@ -44,7 +47,7 @@ TEST_F(PathTest, HeadingToPoints) {
 
 TEST_F(PathTest, SpeedWithoutPathEntryAhead) {
     DCB* p = addPerson(0, 0, 0);
-    PathRecord* r = ainav_GetPathRecord(p);
+    NavPath* r = ainav_GetPath(p);
     ASSERT_NE(nullptr, r);
     const struct {
         int32_t goalX, goalY, wanted, allowed;
@@ -76,10 +79,10 @@ TEST_F(PathTest, LookAheadSkipsNodesInViewUntilAPinnedOne) {
         DCB* p = addPerson(0, 0, 0, 2 * U);
         const int32_t goal[3] = {8 * U, 0, 2 * U};
         ASSERT_EQ(1, organic_SetMoveGoal(p, goal, 0, 4));
-        PathRecord* r = ainav_GetPathRecord(p);
-        ASSERT_EQ(5, r->count);
-        EXPECT_EQ(4, p->person_ext->path_index);  // the start end
-        EXPECT_EQ(4, r->nodes[0]);
+        NavPath* r = ainav_GetPath(p);
+        ASSERT_EQ(4, r->count);                   // the start node is not stored
+        EXPECT_EQ(3, p->person_ext->path_index);  // the start end
+        EXPECT_EQ(4, r->entries[0]);
         int32_t action = ACT_RUN;
         organic_FollowPath(p, &action);
         // All in view within 10.0 along plain links: straight for the goal end; a pinned node
@@ -147,7 +150,7 @@ TEST_F(PathTest, BlockedPersonMakesItsLinkDearAndDropsThePath) {
     EXPECT_EQ(400 * U, ainav_GetLinkDanger(0, 1));
     EXPECT_EQ(0, ainav_GetLinkDanger(1, 2));
     EXPECT_EQ(0, p->sidestep);
-    EXPECT_EQ(0, ainav_GetPathRecord(p)->active);
+    EXPECT_EQ(0, ainav_GetPath(p)->valid);
 }
 
 TEST_F(PathTest, PlanningWithoutAGraphSteersStraight) {
@@ -162,8 +165,8 @@ TEST_F(PathTest, PlanningWithoutAGraphSteersStraight) {
     EXPECT_EQ(0x20000000, p->heading);
     EXPECT_EQ(0, std::memcmp(goal, p->person_ext->steer_point, sizeof goal));
     EXPECT_EQ(ACT_RUN, action);
-    ainav_GetPathRecord(p)->goal[0] = 0x8000;  // nearer than 1.0: stop
-    ainav_GetPathRecord(p)->goal[1] = 0;
+    ainav_GetPath(p)->goal[0] = 0x8000;  // nearer than 1.0: stop
+    ainav_GetPath(p)->goal[1] = 0;
     organic_FollowPath(p, &action);
     EXPECT_EQ(ACT_IDLE, action);
 }
@@ -177,7 +180,7 @@ TEST_F(PathTest, ClearingTheNodeStateKeepsOnlyTheJumpNodesAndFiringNode) {
     x->cur_node = 1, x->prev_node = 0, x->link_flags = 8, x->direct = 1, x->jump_state = 5;
     x->jump_from = 1, x->jump_to = 2, x->firing_node = 2;
     p->flags |= PERSON_ON_LADDER;
-    organic_ClearNavState(p);
+    organic_ResetNavState(p);
     EXPECT_EQ(-1, x->cur_node);
     EXPECT_EQ(-1, x->prev_node);
     for (int32_t v : {x->link_flags, x->path_index, x->direct, x->jump_state, x->steer_point[0], x->steer_point[1],

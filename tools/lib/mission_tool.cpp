@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/nav.h"
 #include "character/animmap.h"
 #include "character/organic.h"
 #include "character/player.h"
@@ -97,6 +98,11 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
     world_InitGroupCounts();
     world_ResetTick();
     world_BindLoadedObjects();
+    // The mission's navigation graph and the people's path buffers, as the mission start sets
+    // them up after the objects.
+    ainav_Clear();
+    ainav_LoadForMission(mission);
+    ainav_InitPaths();
     for (int32_t i = 0; i < dcb_Arrays.peopleCount && !player_State.object; ++i)  // a player-driven person first
         if (dcb_Arrays.people[i].def_index && dcb_Arrays.people[i].think == organic_PlayerThink)
             player_State.object = &dcb_Arrays.people[i];
@@ -106,6 +112,8 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
 }
 
 void tool_UnloadMission() {
+    ainav_FreeAll();
+    ainav_FreePaths();
     animmap_Shutdown();  // before the objects its instances belong to
     world_ClearAll();
     dcb_FreeArrays();

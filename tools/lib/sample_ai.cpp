@@ -2,6 +2,7 @@
 
 #include "model_writer.h"
 #include "sample_units.h"
+#include "write_bytes.h"
 
 namespace fixtures {
 
@@ -101,5 +102,93 @@ void sample_AddAiPeople(BmsMission& m) {
     post.pos[0] = 44 * U, post.pos[1] = 64 * U, post.pos[2] = 2 * U;
     m.items.push_back(post);
 }
+
+namespace {
+
+// Nodes stand 1.0 above the markers' ground level, so that both a marker's point (at 0) and a
+// person standing at 2.0 count as on the node.
+AinNode navNode(int32_t x, int32_t y, uint8_t type = 0, uint8_t group = 0, int32_t z = 1) {
+    AinNode n;
+    n.x = x * U, n.y = y * U, n.z = z * U;
+    n.type = type;
+    n.group = group;
+    n.roomEntered = group;
+    n.radius = 16;  // 1.0
+    return n;
+}
+
+void navBoth(AinFile& f, uint16_t a, uint16_t b, uint8_t attr = 0) {
+    f.nodes[a].link(b, attr);
+    f.nodes[b].link(a, attr);
+}
+
+}  // namespace
+
+AinFile sampleNavGraph() {
+    AinFile f;
+    f.version = AinVersion::Nai2;
+    // 0-8: the patrol line (30,30)-(70,30), 5.0 apart; 6 -> 7 is jumped.
+    for (int32_t i = 0; i < 9; ++i) f.nodes.push_back(navNode(30 + 5 * i, 30));
+    for (uint16_t i = 0; i + 1 < 9; ++i) navBoth(f, i, uint16_t(i + 1), i == 6 ? 0x01 : 0);
+    // 9-13: the crossing path at x = 50, through node 4 at (50,30).
+    const int32_t ys[] = {12, 18, 24, 36, 42};
+    for (int32_t y : ys) f.nodes.push_back(navNode(50, y));
+    navBoth(f, 9, 10);
+    navBoth(f, 10, 11);
+    navBoth(f, 11, 4);
+    navBoth(f, 4, 12);
+    navBoth(f, 12, 13);
+    // 14: the hut's entrance, leading into room 1; 15-16 clearing positions, 17 the grenade
+    // target, 18 the marker (facing north); 19-20 watch points at the door.
+    f.nodes.push_back(navNode(50, 45, 2));
+    f.nodes.back().roomEntered = 1;
+    f.nodes.push_back(navNode(48, 48, 6, 1));
+    f.nodes.push_back(navNode(52, 48, 6, 1));
+    f.nodes.push_back(navNode(50, 50, 8, 1));
+    f.nodes.push_back(navNode(50, 47, 9, 1));
+    f.nodes.back().sectors = 0x40;
+    f.nodes.push_back(navNode(47, 44, 7));
+    f.nodes.push_back(navNode(53, 44, 7));
+    navBoth(f, 13, 14);
+    navBoth(f, 14, 15);
+    navBoth(f, 14, 16);
+    navBoth(f, 15, 16);
+    navBoth(f, 15, 17);
+    navBoth(f, 16, 17);
+    navBoth(f, 13, 19);
+    navBoth(f, 13, 20);
+    // 21-22: two-sided cover behind the hut's west and east walls (exposed north and south).
+    f.nodes.push_back(navNode(45, 52));
+    f.nodes.back().sectors = 0x53;
+    f.nodes.back().flags = 0x02;
+    f.nodes.push_back(navNode(55, 52));
+    f.nodes.back().sectors = 0x53;
+    f.nodes.back().flags = 0x02;
+    navBoth(f, 19, 21);
+    navBoth(f, 20, 22);
+    // 23-24: the ladder's foot and its top, joined by ladder links; 23 is pinned (path smoothing
+    // never skips it).
+    f.nodes.push_back(navNode(52, 49));
+    f.nodes.back().flags = 0x01;
+    f.nodes.push_back(navNode(52, 51, 0, 0, 4));
+    navBoth(f, 23, 24, 0x08);
+    navBoth(f, 16, 23);
+    // 25: the post, 26: the water's edge.
+    f.nodes.push_back(navNode(40, 60));
+    f.nodes.push_back(navNode(22, 68));
+    navBoth(f, 21, 25);
+    navBoth(f, 25, 26);
+    // 27: a longer way round from the patrol line to the crossing path, taken when 4 -> 11 is
+    // marked as a link where someone got stuck.
+    f.nodes.push_back(navNode(40, 18));
+    navBoth(f, 3, 27);
+    navBoth(f, 27, 10);
+    f.trailer = true;
+    f.rooms.resize(2);
+    f.rooms[1].flags = 0x03;  // a room that may be offered for clearing
+    return f;
+}
+
+bool sample_AddNavGraph(const std::string& dir) { return writeBytes(dir + "/sample.ain", ainFile(sampleNavGraph())); }
 
 }  // namespace fixtures

@@ -1,11 +1,14 @@
 // The sample data's AI people: the enemy soldier definition (no corpse left, so it respawns) and a
 // guard post with three stations, the post's model, and the people of the sample mission: the
 // patrol's second path crossing the first, a respawning enemy on it, a person ordered to the post,
-// one by the water and one at the ladder.
+// one by the water and one at the ladder, and the navigation graph they route over.
 #pragma once
 
 #include <vector>
 
+#include <string>
+
+#include "ain_writer.h"
 #include "bms_writer.h"
 #include "itemdef_writer.h"
 #include "pff_writer.h"
@@ -27,5 +30,12 @@ void sample_AddAiModels(std::vector<PffWriterEntry>& entries);
 // Gives the mission's first soldier its path and ranges and adds the other people, the crossing
 // path's markers and the post.
 void sample_AddAiPeople(BmsMission& mission);
+// The mission's navigation graph ("sample.ain"): nodes along the patrol's and the crossing path,
+// a jump link on the patrol line, the hut as room 1 (an entrance, two clearing positions, a grenade
+// target, a marker) with watch points at its door, two-sided cover nodes behind its walls, the
+// ladder's foot and top joined by ladder links, the post and the water's edge, and a longer way
+// from the patrol line to the crossing path.
+AinFile sampleNavGraph();
+bool sample_AddNavGraph(const std::string& dir);
 
 }  // namespace fixtures

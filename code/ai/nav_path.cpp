@@ -1,0 +1,419 @@
+// Route search over the navigation graph: the people's path buffers, the best-first search that
+// spreads people over routes and avoids links where someone got stuck, the outward search for
+// cover from a threat, and the link-danger cache that ages every world step.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "ai/brain.h"
+#include "ai/nav.h"
+#include "engine/math.h"
+#include "world/dcb.h"
+#include "world/digest.h"
+
+NavTraceState ainav_State;
+
+namespace {
+
+constexpr int32_t kNavpGrowPath = 100;
+constexpr size_t kNavpGrowSearch = 1000;
+constexpr int32_t kNavpCrowdReach = 0x320000;  // 50.0: crowding fades out over a route's first 50 units
+constexpr int32_t kNavpCrowdCap = 20;
+constexpr int32_t kNavpCrowdWeight = 0x8000;
+constexpr int32_t kNavpDangerAge = 0x40000;
+constexpr int32_t kNavpBuckets = 256;
+
+// One entry of the open heap and the closed list. The parent is an index into the closed list;
+// it is held in 32 bits so that a search over a large graph never wraps it.
+struct NavSearchEntry {
+    int32_t parent;
+    uint16_t node;
+    int32_t length;
+    int32_t priority;
+};
+
+// Node indices are kept unsigned so that graphs above 32767 nodes keep their danger too.
+struct NavLinkDanger {
+    uint16_t from, to;
+    int32_t danger;
+};
+
+struct NavPathData {
+    std::vector<NavSearchEntry> heap;
+    std::vector<NavSearchEntry> closed;
+    std::vector<uint8_t> visited;
+    NavPath paths[DCB_PEOPLE] = {};
+    std::vector<NavLinkDanger> buckets[kNavpBuckets];
+    int32_t expansions = 0;
+};
+NavPathData g_navPaths;
+
+int32_t navpClamp(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+void navpReserve(std::vector<NavSearchEntry>& v) {
+    if (v.size() + 1 >= v.capacity()) v.reserve(v.capacity() + kNavpGrowSearch);
+}
+
+// Sift-up is strict: a new entry never rises above an equal one.
+void navpPush(const NavSearchEntry& e) {
+    std::vector<NavSearchEntry>& h = g_navPaths.heap;
+    navpReserve(h);
+    h.push_back(e);
+    size_t i = h.size() - 1;
+    while (i > 0) {
+        const size_t parent = (i - 1) / 2;
+        if (h[parent].priority <= e.priority) break;
+        h[i] = h[parent];
+        i = parent;
+    }
+    h[i] = e;
+}
+
+// Moves the top entry to the closed list and returns its closed index. Sifting down takes the
+// right child when both children are equal and moves a child up when it is not greater.
+int32_t navpPop() {
+    std::vector<NavSearchEntry>& h = g_navPaths.heap;
+    navpReserve(g_navPaths.closed);
+    g_navPaths.closed.push_back(h.front());
+    const NavSearchEntry last = h.back();
+    h.pop_back();
+    if (!h.empty()) {
+        size_t i = 0;
+        for (;;) {
+            const size_t l = 2 * i + 1, r = l + 1;
+            if (l >= h.size()) break;
+            size_t c = l;
+            if (r < h.size() && h[r].priority <= h[l].priority) c = r;
+            if (h[c].priority > last.priority) break;
+            h[i] = h[c];
+            i = c;
+        }
+        h[i] = last;
+    }
+    ++g_navPaths.expansions;
+    return static_cast<int32_t>(g_navPaths.closed.size() - 1);
+}
+
+void navpResetSearch() {
+    g_navPaths.heap.clear();
+    g_navPaths.closed.clear();
+    g_navPaths.expansions = 0;
+}
+
+void navpClearVisited() {
+    const size_t n = size_t(ainav_GetNodeCount());
+    if (g_navPaths.visited.size() != n) g_navPaths.visited.assign(n, 0);
+    else std::fill(g_navPaths.visited.begin(), g_navPaths.visited.end(), 0);
+}
+
+// Room for one more entry; false (the path unchanged) when the buffer cannot grow.
+bool navpRoom(NavPath& p) {
+    if (p.entries && p.count + 1 < p.capacity) return true;
+    void* grown = std::realloc(p.entries, sizeof(uint16_t) * size_t(p.capacity + kNavpGrowPath));
+    if (!grown) return false;
+    p.entries = static_cast<uint16_t*>(grown);
+    p.capacity += kNavpGrowPath;
+    return true;
+}
+
+// The route from the start to closed entry `at`, goal first; the start entry is not stored.
+bool navpWalkBack(NavPath& p, int32_t at) {
+    p.count = 0;
+    while (at > 0) {
+        if (!navpRoom(p)) {
+            p.count = 0;
+            return false;
+        }
+        const NavSearchEntry& e = g_navPaths.closed[size_t(at)];
+        p.entries[p.count++] = e.node;
+        at = e.parent;
+    }
+    return true;
+}
+
+bool navpSingle(NavPath& p, int32_t node) {
+    p.count = 0;
+    if (!navpRoom(p)) return false;
+    p.entries[0] = static_cast<uint16_t>(node);
+    p.count = 1;
+    return true;
+}
+
+void navpSetPosition(DCB* person, const NavPath& p) {
+    if (person->person_ext) person->person_ext->path_index = p.count - 1;
+}
+
+std::vector<NavLinkDanger>& navpBucket(int32_t from) { return g_navPaths.buckets[(from >> 4) & 0xFF]; }
+
+int32_t navpWeight(const DCB* person) {
+    const AIBrain* b = person->person_ext ? person->person_ext->brain : nullptr;
+    return b && b->formation == 0 ? kNavpCrowdWeight : 0;
+}
+
+void navpTrace(int32_t start, int32_t goal, int32_t result) {
+    if (ainav_State.onSearch) ainav_State.onSearch(NavSearchTrace{start, goal, g_navPaths.expansions, result});
+}
+
+bool navpNodeOk(int32_t n) { return n >= 0 && n < ainav_GetNodeCount(); }
+
+int32_t navpPointDistance(const NavNode& n, const int32_t p[3]) {
+    auto d = [](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v < 0 ? -v : v, INT32_MAX)); };
+    return math_FastDistance(d(int64_t(n.x) - p[0]), d(int64_t(n.y) - p[1]), d(int64_t(n.z) - p[2]));
+}
+
+int32_t navpSearch(DCB* person, NavPath& path, int32_t start, int32_t goal) {
+    ainav_ReleaseNode(person);  // the person's own presence does not count against its node
+    navpClearVisited();
+    const int32_t weight = navpWeight(person);
+    navpPush({0, static_cast<uint16_t>(start), 0, 0});
+    int32_t found = -1;
+    while (!g_navPaths.heap.empty()) {
+        const int32_t c = navpPop();
+        const NavSearchEntry cur = g_navPaths.closed[size_t(c)];
+        if (g_navPaths.visited[cur.node]) continue;
+        if (cur.node == goal) {
+            found = c;
+            break;
+        }
+        g_navPaths.visited[cur.node] = 1;
+        const NavNode* n = ainav_GetNode(cur.node);
+        const int32_t h = ainav_NodeDistance(cur.node, goal);  // from the expanded node, for every link
+        const bool dangerous = !g_navPaths.buckets[(cur.node >> 4) & 0xFF].empty();
+        for (int32_t l = 0; l < n->linkCount; ++l) {
+            const int32_t m = n->links[l];
+            if (!navpNodeOk(m) || g_navPaths.visited[size_t(m)]) continue;
+            const int32_t step = ainav_NodeDistance(cur.node, m);
+            const int32_t danger = dangerous ? ainav_GetLinkDanger(cur.node, m) : 0;
+            const int32_t base = navpClamp(int64_t(h) + cur.length + step);
+            const int32_t priority = ainav_PathCost(cur.node, c, step, base, weight, danger);
+            navpPush({c, static_cast<uint16_t>(m), navpClamp(int64_t(cur.length) + step), priority});
+        }
+    }
+    int32_t result = 0;
+    if (found >= 0 && navpWalkBack(path, found)) {
+        navpSetPosition(person, path);
+        path.valid = 1;
+        result = 1;
+    } else {
+        path.count = 0;
+        path.valid = 0;
+    }
+    ainav_OccupyNode(person);
+    return result;
+}
+
+}  // namespace
+
+void ainav_Reset() { ainav_State = NavTraceState{}; }
+
+int32_t ainav_InitPaths() {
+    for (std::vector<NavLinkDanger>& b : g_navPaths.buckets) b.clear();
+    for (NavPath& p : g_navPaths.paths) {
+        void* grown = std::realloc(p.entries, sizeof(uint16_t) * size_t(p.capacity + kNavpGrowPath));
+        if (grown) {
+            p.entries = static_cast<uint16_t*>(grown);
+            p.capacity += kNavpGrowPath;
+        }
+        p.valid = 0;
+    }
+    return 1;
+}
+
+void ainav_FreePaths() {
+    for (std::vector<NavLinkDanger>& b : g_navPaths.buckets) std::vector<NavLinkDanger>().swap(b);
+    for (NavPath& p : g_navPaths.paths) {
+        std::free(p.entries);
+        p = NavPath{};
+    }
+}
+
+NavPath* ainav_GetPath(const DCB* person) {
+    if (!person || !dcb_Arrays.people) return nullptr;
+    const DCB* base = dcb_Arrays.people;
+    if (person < base || person >= base + DCB_PEOPLE) return nullptr;
+    return &g_navPaths.paths[person - base];
+}
+
+void ainav_ClearPaths() {
+    for (NavPath& p : g_navPaths.paths) {
+        p.count = p.valid = 0;
+        p.goal[0] = p.goal[1] = p.goal[2] = 0;
+    }
+}
+
+int32_t ainav_FindPath(DCB* person, int32_t start, int32_t goal) {
+    NavPath* path = ainav_GetPath(person);
+    navpResetSearch();
+    if (!path) return 0;
+    path->count = 0;
+    if (!navpNodeOk(start) || !navpNodeOk(goal)) {
+        path->valid = 0;
+        navpTrace(start, goal, 0);
+        return 0;
+    }
+    if (start == goal) {
+        path->valid = navpSingle(*path, goal) ? 1 : 0;
+        navpTrace(start, goal, path->valid);
+        return path->valid;
+    }
+    const int32_t result = navpSearch(person, *path, start, goal);
+    navpTrace(start, goal, result);
+    return result;
+}
+
+int32_t ainav_PathCost(int32_t node, int32_t closed, int32_t step, int32_t base, int32_t weight, int32_t danger) {
+    if (closed == 0xFFFF || closed < 0 || size_t(closed) >= g_navPaths.closed.size())
+        return navpClamp(int64_t(base) + danger);
+    int64_t length = int64_t(g_navPaths.closed[size_t(closed)].length) + step;
+    const NavNode* n = ainav_GetNode(node);
+    const int32_t occupancy = n ? n->occupancy : 0;
+    if (weight != 0 && length < kNavpCrowdReach && occupancy != 0) {
+        const int64_t remaining = (kNavpCrowdReach - length) >> 16;
+        const int64_t o = occupancy > kNavpCrowdCap ? kNavpCrowdCap : occupancy;
+        length += remaining * o * weight / 50;
+    }
+    return navpClamp(length + base + danger);
+}
+
+int32_t ainav_CoverPathCost(int32_t node, int32_t closed, int32_t cost, const int32_t threat[3]) {
+    if (closed == 0xFFFF || closed < 0 || size_t(closed) >= g_navPaths.closed.size() || !threat) return 0;
+    const NavSearchEntry& c = g_navPaths.closed[size_t(closed)];
+    int64_t k = int64_t(c.length) + cost;
+    const NavNode* n = ainav_GetNode(node);
+    if (!n) return navpClamp(k);
+    if (n->occupancy > 3) k *= n->occupancy - 3;
+    // The reference is the expanded node's predecessor, so steps towards the threat cost more.
+    const NavNode* r = ainav_GetNode(g_navPaths.closed[size_t(c.parent)].node);
+    if (!r) r = n;
+    const int64_t dot = (((int64_t(threat[0]) - r->x) * (int64_t(r->x) - n->x)) >> 16) +
+                        (((int64_t(threat[1]) - r->y) * (int64_t(r->y) - n->y)) >> 16) +
+                        (((int64_t(threat[2]) - r->z) * (int64_t(r->z) - n->z)) >> 16);
+    return navpClamp(dot < 0 ? k - dot : k);
+}
+
+int32_t ainav_FindCoverPath(DCB* person, int32_t start, DCB* threat) {
+    NavPath* path = ainav_GetPath(person);
+    if (!threat || !path) return 0;
+    navpResetSearch();
+    path->count = 0;
+    if (!navpNodeOk(start)) {
+        path->valid = 0;
+        return 0;
+    }
+    const NavNode* s = ainav_GetNode(start);
+    if (person->person_ext && person->person_ext->firing_node == start && ainav_GetNodeCover(start, threat) > 0.0f) {
+        path->valid = navpSingle(*path, start) ? 1 : 0;
+        path->goal[0] = s->x, path->goal[1] = s->y, path->goal[2] = s->z;
+        navpSetPosition(person, *path);
+        return path->valid;
+    }
+    navpClearVisited();
+    navpPush({0, static_cast<uint16_t>(start), 0, 0});
+    const int32_t half =
+        math_FastDistance(std::min<int64_t>(std::llabs(int64_t(person->pos[0]) - threat->pos[0]), INT32_MAX),
+                          std::min<int64_t>(std::llabs(int64_t(person->pos[1]) - threat->pos[1]), INT32_MAX),
+                          std::min<int64_t>(std::llabs(int64_t(person->pos[2]) - threat->pos[2]), INT32_MAX)) >>
+        1;
+    int32_t best = -1;
+    float value = 0.0f;
+    while (!g_navPaths.heap.empty() && value < 1.0f) {
+        const int32_t c = navpPop();
+        const NavSearchEntry cur = g_navPaths.closed[size_t(c)];
+        const float cover = ainav_GetNodeCover(cur.node, threat);
+        if (cover > value) {
+            best = cur.node;
+            value = cover;
+        }
+        if (best >= 0) value += 0.1f;  // a later node must be clearly better to win
+        if (g_navPaths.visited[cur.node]) continue;
+        g_navPaths.visited[cur.node] = 1;
+        const NavNode* n = ainav_GetNode(cur.node);
+        for (int32_t l = 0; l < n->linkCount; ++l) {
+            const int32_t m = n->links[l];
+            if (!navpNodeOk(m) || g_navPaths.visited[size_t(m)]) continue;
+            if (navpPointDistance(*ainav_GetNode(m), threat->pos) < half) break;
+            const int32_t step = ainav_NodeDistance(cur.node, m);
+            const int32_t danger = ainav_GetLinkDanger(cur.node, m);
+            const int32_t priority = ainav_CoverPathCost(cur.node, c, navpClamp(int64_t(step) + danger), threat->pos);
+            navpPush({c, static_cast<uint16_t>(m), navpClamp(int64_t(cur.length) + step), priority});
+        }
+    }
+    if (!navpNodeOk(best)) {
+        path->valid = 0;
+        navpTrace(start, -1, 0);
+        return 0;
+    }
+    int32_t at = 0;
+    for (int32_t i = static_cast<int32_t>(g_navPaths.closed.size()) - 1; i >= 1 && at == 0; --i)
+        if (g_navPaths.closed[size_t(i)].node == best) at = i;
+    const bool ok = at == 0 ? navpSingle(*path, start) : navpWalkBack(*path, at);
+    if (!ok) {
+        path->valid = 0;
+        navpTrace(start, best, 0);
+        return 0;
+    }
+    const NavNode* g = ainav_GetNode(path->entries[0]);
+    path->goal[0] = g->x, path->goal[1] = g->y, path->goal[2] = g->z;
+    navpSetPosition(person, *path);
+    path->valid = 1;
+    navpTrace(start, best, 1);
+    return 1;
+}
+
+int32_t ainav_GetPathNode(DCB* person) {
+    const NavPath* p = ainav_GetPath(person);
+    if (!p || !p->valid || p->count <= 0 || !p->entries) return kNavNone;
+    return p->entries[0];
+}
+
+void ainav_AddLinkDanger(int32_t from, int32_t to, int32_t amount) {
+    if (from == kNavNone || to == kNavNone || from < 0 || to < 0 || from > 0xFFFF || to > 0xFFFF) return;
+    std::vector<NavLinkDanger>& b = navpBucket(from);
+    for (NavLinkDanger& d : b)
+        if (d.from == from && d.to == to) {
+            d.danger = navpClamp(int64_t(d.danger) + amount);
+            return;
+        }
+    if (b.size() == b.capacity()) b.reserve(b.size() * 2 + 2);
+    b.push_back({static_cast<uint16_t>(from), static_cast<uint16_t>(to), amount});
+}
+
+int32_t ainav_GetLinkDanger(int32_t from, int32_t to) {
+    if (from == kNavNone || to == kNavNone || from < 0 || to < 0) return 0;
+    for (const NavLinkDanger& d : navpBucket(from))
+        if (d.from == from && d.to == to) return d.danger;
+    return 0;
+}
+
+void ainav_AgeLinkDanger() {
+    for (std::vector<NavLinkDanger>& b : g_navPaths.buckets) {
+        for (NavLinkDanger& d : b) d.danger = navpClamp(int64_t(d.danger) - kNavpDangerAge);
+        b.erase(std::remove_if(b.begin(), b.end(), [](const NavLinkDanger& d) { return d.danger <= 0; }), b.end());
+    }
+}
+
+uint32_t ainav_PathDigest(uint32_t crc) {
+    uint8_t flags[kNavFlagBytes];
+    ainav_SaveFlags(flags);
+    for (int32_t r = 0; r < kNavRooms; ++r) crc = world_DigestWord(crc, get_i32le(flags + 4 * r));
+    for (int32_t i = 0; i < ainav_GetNodeCount(); ++i) {
+        const NavNode* n = ainav_GetNode(i);
+        crc = world_DigestWord(crc, n->occupancy | ((n->flags & NAVNODE_CLAIMED) << 8));
+    }
+    for (const std::vector<NavLinkDanger>& b : g_navPaths.buckets)
+        for (const NavLinkDanger& d : b) {
+            crc = world_DigestWord(crc, static_cast<int32_t>(d.from | (uint32_t(d.to) << 16)));
+            crc = world_DigestWord(crc, d.danger);
+        }
+    if (!dcb_Arrays.people) return crc;
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount && i < DCB_PEOPLE; ++i) {
+        if (!dcb_Arrays.people[i].def_index) continue;
+        const NavPath& p = g_navPaths.paths[i];
+        crc = world_DigestWord(crc, p.count);
+        crc = world_DigestWord(crc, p.valid);
+        for (int32_t n = 0; n < p.count; ++n) crc = world_DigestWord(crc, p.entries[n]);
+        for (int32_t g : p.goal) crc = world_DigestWord(crc, g);
+    }
+    return crc;
+}

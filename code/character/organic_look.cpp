@@ -1,0 +1,11 @@
+// The point a person looks at: its last-seen point, with the person turned towards it.
+#include <cstring>
+
+#include "character/organic.h"
+#include "world/dcb.h"
+
+void organic_SetLookPoint(DCB* person, const int32_t point[3]) {
+    if (!person || !point) return;
+    std::memcpy(person->last_seen, point, sizeof person->last_seen);
+    organic_HeadingTo(person, point);
+}

@@ -1,0 +1,69 @@
+// Writes the seed corpora of the navigation fuzz targets: make_nav_seeds <fuzz/corpus folder>.
+// nav_graph gets the sample graph in each layout, a graph with rooms and the hostile cases (257
+// rooms, a node with 11 links, a link to node N, more nodes than bytes); nav_brains gets the saved
+// brains of the fuzz world with and without tasks, and a room flag block.
+#include <cstdio>
+#include <string>
+
+#include "engine/math.h"
+#include "nav_world.h"
+#include "write_bytes.h"
+
+namespace {
+
+bool navSeedsGraph(const std::string& dir) {
+    using fixtures::AinFile;
+    using fixtures::AinVersion;
+    const AinFile sample = fixtures::sampleNavGraph();
+    bool ok = fixtures::writeBytes(dir + "/sample_nai2", fixtures::ainFile(sample));
+    for (AinVersion v : {AinVersion::Nai1, AinVersion::Nai0, AinVersion::Legacy}) {
+        AinFile f = sample;
+        f.version = v;
+        f.trailer = false;
+        ok = ok && fixtures::writeBytes(dir + "/sample_v" + std::to_string(int(v)), fixtures::ainFile(f));
+    }
+    AinFile rooms = sample;
+    rooms.rooms.resize(257);
+    ok = ok && fixtures::writeBytes(dir + "/rooms_257", fixtures::ainFile(rooms));
+    AinFile links = sample;
+    links.nodes[0].linkCount = 11;
+    links.nodes[1].links[0] = static_cast<uint16_t>(links.nodes.size());
+    ok = ok && fixtures::writeBytes(dir + "/links_11_and_n", fixtures::ainFile(links));
+    AinFile big = sample;
+    big.declaredNodes = 100000;
+    ok = ok && fixtures::writeBytes(dir + "/nodes_beyond_file", fixtures::ainFile(big));
+    return ok;
+}
+
+bool navSeedsBrains(const std::string& dir) {
+    if (!fixtures::navFuzzWorld()) return false;
+    std::vector<uint8_t> plain(static_cast<size_t>(ai_SaveBrains(nullptr)));
+    ai_SaveBrains(plain.data());
+    AIBrain* b = dcb_Arrays.people[0].person_ext->brain;
+    auto* go = new _AITaskGoTo(b, b->team);
+    const int32_t target[3] = {50 << 16, 12 << 16, 1 << 16};
+    go->SetTarget(target);
+    b->SetTask(go);
+    const int32_t points[2][3] = {{50 << 16, 50 << 16, 1 << 16}, {48 << 16, 48 << 16, 1 << 16}};
+    dcb_Arrays.people[1].person_ext->brain->ThrowGrenade(points, 2, 1, 0);
+    std::vector<uint8_t> tasks(plain.size());
+    ai_SaveBrains(tasks.data());
+    std::vector<uint8_t> flags(static_cast<size_t>(ainav_SaveFlags(nullptr)));
+    ainav_SaveFlags(flags.data());
+    return fixtures::writeBytes(dir + "/brains_plain", plain) && fixtures::writeBytes(dir + "/brains_tasks", tasks) &&
+           fixtures::writeBytes(dir + "/room_flags", flags);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_nav_seeds <corpus folder>\n");
+        return 2;
+    }
+    math_InitSinTable();
+    const std::string dir = argv[1];
+    const bool ok = navSeedsGraph(dir + "/nav_graph") && navSeedsBrains(dir + "/nav_brains");
+    if (!ok) std::fprintf(stderr, "make_nav_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
+    return ok ? 0 : 1;
+}
