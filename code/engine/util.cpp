@@ -223,19 +223,25 @@ bool util_IsPlainFileName(const char* name) { return name && !std::strpbrk(name,
 // CRC-32/MPEG-2, sixteen bytes a step: table k holds the CRC effect of a byte followed by k zero
 // bytes, so the sixteen table lookups of a step are independent of each other.
 
+// Plain arrays: every index below is a byte, so the lookups need no bounds checks (which the
+// sanitizer build would otherwise make, and instrument, sixteen times a step).
+
 constexpr int kCrcSlices = 16;
-using CrcTables = std::array<std::array<uint32_t, 256>, kCrcSlices>;
+struct CrcTables {
+    uint32_t t[kCrcSlices][256];
+    constexpr const uint32_t* operator[](int k) const { return t[k]; }
+};
 
 static constexpr CrcTables makeCrcTables() {
-    CrcTables t{};
+    CrcTables c{};
     for (uint32_t b = 0; b < 256; ++b) {
         uint32_t crc = b << 24;
         for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-        t[0][b] = crc;
+        c.t[0][b] = crc;
     }
     for (int k = 1; k < kCrcSlices; ++k)
-        for (uint32_t b = 0; b < 256; ++b) t[k][b] = (t[k - 1][b] << 8) ^ t[0][t[k - 1][b] >> 24];
-    return t;
+        for (uint32_t b = 0; b < 256; ++b) c.t[k][b] = (c.t[k - 1][b] << 8) ^ c.t[0][c.t[k - 1][b] >> 24];
+    return c;
 }
 static constexpr CrcTables kCrc = makeCrcTables();
 

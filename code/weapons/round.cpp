@@ -39,6 +39,9 @@ namespace {
 
 Round g_rounds[kRoundSlots];
 uint8_t g_inUse[kRoundSlots];
+// One past the highest slot handed out since the table was last cleared: the slots above it are
+// still as the clear left them, so the next clear stops there.
+int32_t g_roundHigh = kRoundSlots;
 int32_t g_cursor = 0;
 int32_t g_counter = 0;
 int32_t g_decoyNext = 0;
@@ -351,6 +354,7 @@ Round* round_AllocSlot() {
         }
     }
     Round* r = &g_rounds[g_cursor];
+    g_roundHigh = std::max(g_roundHigh, g_cursor + 1);
     *r = Round{};
     r->id = id;
     dcb_SetLiveFlag(&r->obj);
@@ -672,7 +676,8 @@ Round* round_FindById(int32_t id) {
 void round_Reset() { round_State = RoundState{}; }
 
 void round_ClearAll() {
-    for (int32_t i = 0; i < kRoundSlots; ++i) g_rounds[i] = Round{};
+    for (int32_t i = 0; i < g_roundHigh; ++i) g_rounds[i] = Round{};
+    g_roundHigh = 0;
     std::memset(g_inUse, 0, sizeof g_inUse);
     resetTracers();
     for (TrackedRound& e : round_State.tracked) e = TrackedRound{};
