@@ -83,6 +83,7 @@ protected:
         server_ClearOutgoing();
     }
     void TearDown() override {
+        server_State.logLineCount = 0;  // nothing goes to "_svrlog.txt"
         server_Stop();
         server_Reset();
         net_RegisterDriver(NET_DRIVER_SOCKETS, nullptr);
