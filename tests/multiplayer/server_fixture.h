@@ -15,6 +15,7 @@
 #include "net/net.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
+#include "world/dcb.h"
 
 #include <gtest/gtest.h>
 
