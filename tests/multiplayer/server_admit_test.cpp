@@ -318,3 +318,45 @@ TEST_F(ServerFlowTest, FloodFromOnePeerDelaysNoAdmission) {
 }
 
 }  // namespace
+
+namespace {
+
+using ServerReplayTest = MpServer;
+
+// The bytes a peer receives for one scripted join, from a fresh server each time.
+std::vector<uint8_t> replayJoin(std::vector<uint8_t> (*joinBytes)(const WireJoin&)) {
+    server_Reset();
+    server_State.settings.maxPlayers = 4;
+    server_Start();
+    server_State.randomState = 99;
+    mpFake() = MpFakeNet{};
+    mpFake().names[5] = "rex";
+    ServerAddRecord add{};
+    add.networkId = 5;
+    server_PlayerAdd(&add);
+    const auto join = joinBytes(wire_DefaultJoin());
+    std::vector<uint8_t> out;
+    for (int f = 0; f < 40; ++f) {
+        if (f == 1) {
+            std::vector<uint8_t> p(64);
+            put_u32le(p.data(), 1);
+            put_u32le(p.data() + 4, 0);
+            p.resize(8 + msg_PackHeader(p.data() + 8, MSGF_RELIABLE, WIRE_JOIN, join.data(), int(join.size())));
+            mpFake().inbox.push_back({5, p});
+        }
+        mpFake().now += 16;
+        server_Frame();
+    }
+    for (auto& pkt : mpFake().sent[5]) out.insert(out.end(), pkt.begin(), pkt.end());
+    return out;
+}
+
+TEST_F(ServerReplayTest, OneScriptOneByteStream) {
+    // A fresh server and clock each time, the same seed: the same bytes.
+    const auto first = replayJoin(&MpServer::joinPayload);
+    const auto second = replayJoin(&MpServer::joinPayload);
+    EXPECT_GT(first.size(), 512u);
+    EXPECT_EQ(first, second);
+}
+
+}  // namespace
