@@ -42,9 +42,13 @@ struct ServerEnd {
     unsigned silenceMs() const { return MSG_RECEIVE_TIMEOUT_MS; }
 };
 
-void server_DropDenied(ServerPlayer* p) {
-    if (p->state != SPS_DENIED) return;
-    if (p->connection.queue.count == 0 || msg_Now() - p->stateStartTick > kDeniedLingerMs) server_RemovePlayer(p);
+// A denied record goes once its answer is acknowledged (or it waited too long): it sends nothing
+// after that, not even an acknowledgement. True when it went.
+bool server_DropDenied(ServerPlayer* p) {
+    if (p->state != SPS_DENIED) return false;
+    if (p->connection.queue.count != 0 && msg_Now() - p->stateStartTick <= kDeniedLingerMs) return false;
+    server_RemovePlayer(p);
+    return true;
 }
 
 }  // namespace
@@ -113,12 +117,11 @@ void server_PaceSends() {
     if (!t) return;
     for (ServerPlayer* p = t->inUse.first; p;) {
         ServerPlayer* next = p->next;
-        if (!p->robot && --p->sendCountdown <= 0) {
+        if (!p->robot && --p->sendCountdown <= 0 && !server_DropDenied(p)) {
             p->sendCountdown = p->sendInterval > 0 ? p->sendInterval : 1;
             ServerEnd e(p);
             msg_LinkSendPending(e);
             msg_LinkCountDown(e, p->sendCountdown);
-            server_DropDenied(p);
         }
         p = next;
     }

@@ -49,7 +49,7 @@ int server_PackSound(uint8_t* dst, int capacity, int32_t kind, const char* name,
 int server_PackRespawn(uint8_t* dst, int capacity, const DCB* person, int32_t orders) {
     WireWriter w = wire_Writer(dst, capacity);
     if (!person) return 0;
-    wire_PutU16(&w, static_cast<uint32_t>(dcb_PersonIndex(person)));
+    wire_PutU16(&w, static_cast<uint32_t>(dcb_PersonIndex(person) - 1));
     wire_PutU16(&w, static_cast<uint32_t>(orders));
     pack_Point(&w, person->pos);
     wire_PutU32(&w, static_cast<uint32_t>(person->yaw));
@@ -103,7 +103,7 @@ int server_PackPersonEvent(uint8_t* dst, int capacity, const DCB* object, int32_
                            int32_t parent) {
     WireWriter w = wire_Writer(dst, capacity);
     if (!object) return 0;
-    wire_PutU16(&w, static_cast<uint32_t>(dcb_PersonIndex(object)));
+    wire_PutU16(&w, static_cast<uint32_t>(dcb_PersonIndex(object) - 1));
     wire_PutU8(&w, static_cast<uint32_t>(flags));
     pack_Point(&w, object->pos);
     wire_PutU16(&w, static_cast<uint32_t>(carrier));

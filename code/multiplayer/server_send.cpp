@@ -98,7 +98,7 @@ int server_PackPlayerInfo(uint8_t* dst, int capacity, const ServerPlayer* p, int
         return w.length;
     }
     wire_PutU8(&w, static_cast<uint32_t>(code));
-    const int32_t index = dcb_PersonIndex(p->person);
+    const int32_t index = dcb_PersonIndex(p->person) - 1;  // 0-based; -1 outside the block
     wire_PutU8(&w, index >= 0 && index < 255 ? static_cast<uint32_t>(index) : 255);
     if (code & 0x01) wire_PutString(&w, p->name, 15);
     if (code & 0x02) wire_PutString(&w, p->secondName, 15);
@@ -139,7 +139,7 @@ void server_SendPlayerInfo(ServerPlayer* p) {
 }
 
 void server_SendObjectRemoved(DCB* object) {
-    const int32_t index = dcb_PersonIndex(object);
+    const int32_t index = dcb_PersonIndex(object) - 1;
     if (index < 0) return;
     const int n = wire_WriteU16Message(g_sendBuffer.payload, kServerSendBufferSize, static_cast<uint16_t>(index));
     server_SetRecipients(kInGameNotHost);

@@ -16,7 +16,7 @@ void server_SendDebris(DCB* source, const int32_t pos[3]) {
 void server_BreakObjectPart(DCB* source, const PosRecord* at, int32_t count) {
     if (server_IsNetworked() && server_IsHost() && at) {
         uint8_t b[32];
-        const int32_t index = source ? dcb_PersonIndex(source) : -1;
+        const int32_t index = dcb_PersonIndex(source) - 1;  // -1: none
         const int n = server_PackPartBroken(b, sizeof b, 2, count, index, at);
         server_SetRecipients(SRF_IN_GAME | SRF_NOT_HOST);
         server_Broadcast(WIRE_PART_BROKEN, 1, -1, b, n);

@@ -226,6 +226,14 @@ const uint8_t* inet_Receive(int* length, uint32_t* sender) {
     return nullptr;
 }
 
+int inet_HostWait(int timeoutMs) {
+    if (!netsock_State.initialised || !netsock_IsHosting() || !socket_IsOpen()) return 0;
+    const int rc = socket_WaitReadable(timeoutMs);
+    if (rc < 0) return 0;
+    if (rc == 1) netsock_HostPump();
+    return 1;
+}
+
 int inet_SendToHost(const void* data, int length) {
     if (!netsock_State.initialised) return 0;
     return netsock_SendToHost(data, length) == NETSOCK_OK ? 0 : 1;

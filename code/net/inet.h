@@ -21,3 +21,7 @@ int inet_SendToHost(const void* data, int length);
 int inet_SendToPlayer(uint32_t player, const void* data, int length);
 // Players counted by the driver from the player-added and player-removed messages.
 int inet_CurrentPlayers();
+// A host's idle wait: up to timeoutMs on the game socket, moving what arrives into the session's
+// receive queue at once (so a burst does not overflow the socket while the frame waits). 1 when it
+// waited; 0 when no hosted session has a socket that can wait (the caller sleeps instead).
+int inet_HostWait(int timeoutMs);

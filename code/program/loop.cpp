@@ -10,6 +10,7 @@
 #include "engine/sys.h"
 #include "frontend/fe.h"
 #include "frontend/menu.h"
+#include "net/inet.h"
 #include "net/netmode.h"
 
 LoopTiming loop_Timing;
@@ -93,13 +94,16 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
     smooth();
     t.throttle = (menu_IsLoaded() || (server_IsHost() && server_IsNetworked())) ? 1 : 0;
     // A throttled pass waits for one frame period, in one sleep for the whole missing time (the
-    // clock may wake it early: it then sleeps again for what is left), at most 500 ms in all.
+    // clock may wake it early: it then sleeps again for what is left), at most 500 ms in all. A
+    // networked host waits on the game socket instead, draining what arrives, then waits again.
     const uint32_t due = static_cast<uint32_t>(t.throttle) * kFrameUnits;
     for (unsigned slept = 0; t.accumulated < due && slept < kMaxSleepMs;) {
         const unsigned missing = (due - t.accumulated + kUnitsPerMs - 1) / kUnitsPerMs;
         const unsigned ms = std::min(missing, kMaxSleepMs - slept);
-        sys_Sleep(ms);
-        slept += ms;
+        const unsigned before = sys_TickCount();
+        if (server_IsHost() && server_IsNetworked() && inet_HostWait(static_cast<int>(ms)))
+            slept += std::max(1u, sys_TickCount() - before);
+        else sys_Sleep(ms), slept += ms;
         accumulate(start);
     }
     smooth();

@@ -253,3 +253,110 @@ TEST(ServerPackers, NeverWritePastTheCapacity) {
 }
 
 }  // namespace
+
+namespace {
+
+using ServerFlowTest = MpServer;
+
+TEST_F(ServerFlowTest, ClientReadyEntersTheGame) {
+    ASSERT_EQ(1, dcb_AllocArrays());
+    ServerPlayer* p = add(60, "kim");
+    server_SetPlayerState(p, SPS_SYNCHRONISED);
+    DCB* person = &dcb_Arrays.people[4];
+    person->pos[0] = 0x50000;
+    p->person = person;
+    server_State.settings.options[1] = 1;
+    server_ClientReady(p, "sample", 0, 0, 7);
+    EXPECT_EQ(SPS_IN_GAME, p->state);
+    EXPECT_EQ(620, person->spawn_protection);
+    EXPECT_STREQ("None", p->tagText);
+    EXPECT_EQ(7u, p->checkValue3);
+    EXPECT_TRUE(p->fireWatch.on);
+    EXPECT_NE(0u, p->fireWatch.key);
+    server_SendPending(p);
+    std::vector<int> types;
+    for (auto& m : drain(60)) types.push_back(m.first);
+    EXPECT_EQ((std::vector<int>{WIRE_OPTION, WIRE_CLASS_MASK, WIRE_GAME_STATE, WIRE_ENTERED, WIRE_FIRE_KEY}), types);
+    server_ClientReady(p, "sample", 0, 0, 0);  // already in the game: nothing
+    server_SendPending(p);
+    EXPECT_TRUE(drain(60).empty());
+    p->person = nullptr;
+    dcb_FreeArrays();
+}
+
+TEST_F(ServerFlowTest, DeniedPeerLeavesOnceAnsweredAndGetsNothingMore) {
+    ServerPlayer* p = add(61, "lee");
+    WireJoin j = wire_DefaultJoin();
+    j.values[4] = 58;
+    const auto join = joinPayload(j);
+    mpFake().inbox.push_back({61, packet(1, 0, WIRE_JOIN, join.data(), int(join.size()))});
+    frames(1);
+    EXPECT_EQ(SPS_DENIED, p->state);
+    ASSERT_EQ(1u, drain(61).size());
+    // Its acknowledgement of the answer frees the record; what it sends later is nobody's.
+    mpFake().inbox.push_back({61, packet(2, 1, WIRE_PROBE_ECHO, join.data(), 12)});
+    frames(2);
+    EXPECT_EQ(nullptr, server_FindPlayerByNetId(61));
+    mpFake().inbox.push_back({61, packet(3, 1, WIRE_JOIN, join.data(), int(join.size()))});
+    frames(700);
+    EXPECT_TRUE(mpFake().sent[61].empty());
+    EXPECT_GE(server_State.unknownPackets, 1u);
+}
+
+TEST_F(ServerFlowTest, FloodFromOnePeerDelaysNoAdmission) {
+    ServerPlayer* flooder = add(70, "flood");
+    ServerPlayer* p = add(71, "joiner");
+    std::vector<uint8_t> junk(40, 0xAB);
+    for (int i = 0; i < 10000; ++i) mpFake().inbox.push_back({70, junk});
+    const auto join = joinPayload(wire_DefaultJoin());
+    mpFake().inbox.push_back({71, packet(1, 0, WIRE_JOIN, join.data(), int(join.size()))});
+    int frameCount = 0;
+    while (p->state != SPS_ADMITTED && frameCount < 62) frames(1), ++frameCount;
+    EXPECT_EQ(SPS_ADMITTED, p->state);
+    EXPECT_LE(frameCount, 62);
+    EXPECT_EQ(SPS_CONNECTED, flooder->state);
+}
+
+}  // namespace
+
+namespace {
+
+using ServerReplayTest = MpServer;
+
+// The bytes a peer receives for one scripted join, from a fresh server each time.
+std::vector<uint8_t> replayJoin(std::vector<uint8_t> (*joinBytes)(const WireJoin&)) {
+    server_Reset();
+    server_State.settings.maxPlayers = 4;
+    server_Start();
+    server_State.randomState = 99;
+    mpFake() = MpFakeNet{};
+    mpFake().names[5] = "rex";
+    ServerAddRecord add{};
+    add.networkId = 5;
+    server_PlayerAdd(&add);
+    const auto join = joinBytes(wire_DefaultJoin());
+    std::vector<uint8_t> out;
+    for (int f = 0; f < 40; ++f) {
+        if (f == 1) {
+            std::vector<uint8_t> p(64);
+            put_u32le(p.data(), 1);
+            put_u32le(p.data() + 4, 0);
+            p.resize(8 + msg_PackHeader(p.data() + 8, MSGF_RELIABLE, WIRE_JOIN, join.data(), int(join.size())));
+            mpFake().inbox.push_back({5, p});
+        }
+        mpFake().now += 16;
+        server_Frame();
+    }
+    for (auto& pkt : mpFake().sent[5]) out.insert(out.end(), pkt.begin(), pkt.end());
+    return out;
+}
+
+TEST_F(ServerReplayTest, OneScriptOneByteStream) {
+    // A fresh server and clock each time, the same seed: the same bytes.
+    const auto first = replayJoin(&MpServer::joinPayload);
+    const auto second = replayJoin(&MpServer::joinPayload);
+    EXPECT_GT(first.size(), 512u);
+    EXPECT_EQ(first, second);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "net/net.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
+#include "world/dcb.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,7 @@ protected:
         server_ClearOutgoing();
     }
     void TearDown() override {
+        server_State.logLineCount = 0;  // nothing goes to "_svrlog.txt"
         server_Stop();
         server_Reset();
         net_RegisterDriver(NET_DRIVER_SOCKETS, nullptr);
