@@ -63,7 +63,6 @@ void gunship_AiDraw(RenderModel*, void*, DCB*, int32_t) {}
 void gunship_AiDrawPrep(DCB*) {}
 int32_t gunship_PilotCommand(DCB*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t gunship_GetView(DCB*, PosRecord*) { return 0; }
-void gunship_LoadCtrl() {}
 void farp_EnableTypes() {}
 void ai_ResetTeams() {}
 void ai_FreeTeams() {}
