@@ -4,6 +4,7 @@
 
 #include "engine/bytes.h"
 #include "gunship_fixture.h"
+#include "gunship_net_writer.h"
 #include "multiplayer/objnet.h"
 
 namespace {
@@ -97,6 +98,31 @@ TEST_F(GunshipNet, HostAppliesPendingDamageFromTheSendersOwnGunshipOnly) {
     EXPECT_EQ(-1, runState(g, OBJNET_APPLY_SERVER, 10, buf, 43, &used, nullptr));
     EXPECT_EQ(-1, runState(g, OBJNET_APPLY_SERVER, 10, buf, 42, &used, kSender));
     EXPECT_EQ(100, g->hit_points);
+}
+
+TEST_F(GunshipNet, AWrittenClientMotionSetsTheTargetWithSignExtendedAngles) {
+    fixtures::GunshipMotion m;
+    m.pos[0] = 12 * U;
+    m.angles[0] = 0xC0;  // yaw -0x40000000
+    m.vel[1] = 300;
+    m.aim[2] = 7;
+    m.pendingDamage = 10;
+    std::vector<uint8_t> p = fixtures::gunshipMotionPayload(m);
+    ASSERT_EQ(43u, p.size());
+    int32_t used = 0;
+    EXPECT_EQ(0, runState(g, OBJNET_APPLY_SERVER, 10, p.data(), 43, &used, kSender));
+    EXPECT_EQ(12 * U, st()->netTarget[0]);
+    EXPECT_EQ(-0x40000000, st()->netTarget[3]);
+    EXPECT_EQ(300, g->vel[1]);
+    EXPECT_EQ(7 * U, st()->aimPoint[2]);
+    EXPECT_EQ(990, g->hit_points);
+    m.fromClient = false;
+    m.vel[1] = 999;
+    p = fixtures::gunshipMotionPayload(m);
+    ASSERT_EQ(41u, p.size());
+    gunship_State.hooks.gameOver = [] { return true; };
+    EXPECT_EQ(0, runState(g, OBJNET_APPLY_CLIENT, 11, p.data(), 41, &used));
+    EXPECT_EQ(300, g->vel[1]);  // ignored once the mission is over
 }
 
 TEST_F(GunshipNet, HostCapsLoadoutsAndRefusesHealthRaisesOffThePad) {
