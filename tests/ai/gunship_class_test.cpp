@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/bytes.h"
+#include "frontend/pilot_settings.h"
 #include "gunship_fixture.h"
 #include "gunship_net_writer.h"
 #include "multiplayer/objnet.h"
@@ -45,6 +46,17 @@ TEST_F(GunshipTest, SpawnState) {
     gunship_State.options.altLockType = 1;
     gunship_Spawn(g);
     EXPECT_EQ(GS_SPAWN_FLAGS, st()->flags);
+}
+
+TEST_F(GunshipTest, ThePlayersSettingsReachTheGunshipAtSpawn) {
+    fepilot_State.settings.altLockType = 1;
+    fepilot_State.settings.difficulty = -1;
+    fe_ApplyPilotSettings();
+    fepilot_Reset();
+    gunship_Spawn(g);
+    EXPECT_TRUE(st()->flags & GS_ALT_LOCK);
+    EXPECT_EQ(999, st()->cannonRounds);  // the easiest difficulty's full cannon
+    EXPECT_EQ(0, fepilot_State.settings.altLockType);
 }
 
 TEST_F(GunshipNet, MotionIs41BytesFromTheHostAnd43FromAClient) {

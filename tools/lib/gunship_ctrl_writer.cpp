@@ -1,6 +1,6 @@
 #include "gunship_ctrl_writer.h"
 
-#include <cstdio>
+#include "write_bytes.h"
 
 namespace fixtures {
 
@@ -59,10 +59,7 @@ std::vector<GunshipCtrlLine> sampleGunshipCtrl() {
 
 bool writeGunshipCtrl(const std::string& path, const std::vector<GunshipCtrlLine>& lines) {
     const std::string text = gunshipCtrlText(lines);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
+    return writeBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 }  // namespace fixtures

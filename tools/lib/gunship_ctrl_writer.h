@@ -1,6 +1,7 @@
 // Writer of the gunship flight settings file "t4ctrl.cfg" for tests, fuzz seeds and the sample data.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
