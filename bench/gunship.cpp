@@ -1,6 +1,6 @@
 // Gunship flight model cost: one frame of gunship_FlightModel for a gunship hovering among 30
-// neighbours (crates of two parts around and below it, in reach of the ground probes and the
-// rotor and body probes), in microseconds a frame (the goal at most 20), against the same frames
+// neighbours (crates of two parts below it, in reach of the ground probes and of the rotor and body
+// probes), in microseconds a frame (the goal at most 20), against the same frames
 // with no neighbours; the difference is the cost of the neighbour probes (rotor strikes and the
 // ground probes' object tests), reported apart as probe_us_med.
 #include <benchmark/benchmark.h>
@@ -47,6 +47,7 @@ void GunshipFlightAmongNeighbours(benchmark::State& state) {
         t.radius = 2 * U;
         t.pos[0] = (i % 6) * 2 * U - 5 * U;  // a 6 x 5 block of crates under the gunship, 2.0 apart
         t.pos[1] = (i / 6) * 2 * U - 4 * U;
+        t.pos[2] = 2 * U;  // the crates' tops 3.0 below the hovering gunship: every probe runs
         near.push_back(&t);
     }
     ItemDef def{};
@@ -64,6 +65,8 @@ void GunshipFlightAmongNeighbours(benchmark::State& state) {
         g.neighbours = withNeighbours ? near.data() : nullptr;
         g.neighbour_count = withNeighbours ? kGsNeighbours : 0;
         *s = start;
+        for (int a = 0; a < 3; ++a) g.vel[a] = g.spin[a] = 0;
+        g.hit_points = 1000;
         const auto t0 = std::chrono::steady_clock::now();
         for (int f = 0; f < kGsFrames; ++f) {
             gunship_State.pilot.controlBits = f == 0 ? 14u : 0u;

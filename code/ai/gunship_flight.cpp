@@ -344,6 +344,19 @@ void gsRotorStrike(GsFrame& f, const int32_t point[3], const int32_t push[3], ui
     if (gunship_State.hooks.fireRound) gunship_State.hooks.fireRound(g, "ROTOR_BLADE", point, yaw);
 }
 
+// Whether any body or rotor probe can touch the object: its bounding radius reaches the probes'
+// box (9.0 to either side, 3.0 below and 1.25 above the matrix position). Objects out of reach are
+// never handed to the collision test.
+bool gsWithinReach(const GsFrame& f, const DCB* other) {
+    const int64_t r = std::max(other->radius, 0);
+    const int64_t dx = static_cast<int64_t>(other->pos[0]) - *f.m[0];
+    const int64_t dy = static_cast<int64_t>(other->pos[1]) - *f.m[1];
+    const int64_t dz = static_cast<int64_t>(other->pos[2]) - *f.m[2];
+    constexpr int64_t kSide = 9 * kGsUnit, kBelow = 3 * kGsUnit, kAbove = 0x14000;
+    return dx <= kSide + r && dx >= -kSide - r && dy <= kSide + r && dy >= -kSide - r && dz <= kAbove + r &&
+           dz >= -kBelow - r;
+}
+
 void gsStrikes(GsFrame& f) {
     DCB* g = f.g;
     if (!g->neighbours || g->neighbour_count <= 0) return;
@@ -370,7 +383,7 @@ void gsStrikes(GsFrame& f) {
                                         {0, 0, -0x4000, 0x14000, 0}};
     for (int32_t n = 0; n < g->neighbour_count; ++n) {
         DCB* other = g->neighbours[n];
-        if (!other || other == g || !other->def_index) continue;
+        if (!other || other == g || !other->def_index || !gsWithinReach(f, other)) continue;
         for (const Probe& p : kBody) {
             int32_t point[3], push[3];
             at(p.ahead, p.left, p.up, point);
