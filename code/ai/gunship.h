@@ -163,8 +163,9 @@ struct GunshipHooks {
     void (*announce)(DCB* gunship, int32_t kind) = nullptr;
     // Fires one round of the named ammunition from a point along an angle (rotor-blade strikes).
     void (*fireRound)(DCB* owner, const char* ammo, const int32_t point[3], uint32_t yaw) = nullptr;
-    // The AI vehicle wreck routine: starts the wreck (airborne or not).
-    void (*startWreck)(DCB* gunship, int32_t airborne) = nullptr;
+    // The mission's event recorders: the gunship targets an object (its locked target, else what
+    // its aim ray hit), by group and by mission id both ways.
+    void (*noteTargeted)(DCB* gunship, DCB* target) = nullptr;
 };
 
 struct GunshipModuleState {
@@ -182,7 +183,7 @@ struct GunshipModuleState {
         int32_t yaw, pitch, roll;
         uint8_t cannon, gearMotion, bayMotion;
         uint8_t gearDone, bayDone, jettison, hit;
-        int32_t hitStrength;
+        int32_t hitDirection, hitStrength;  // the last hit: its heading relative to the nose, damage x 64
     } feedback = {};
     // Counters of what the flight model asked for, for the headless tools and tests.
     int32_t radioCalls = 0, soundCalls = 0;

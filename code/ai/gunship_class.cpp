@@ -25,6 +25,8 @@
 #include "net/netmode.h"
 #include "render/objshadow.h"
 #include "terrain/env.h"
+#include "weapons/round.h"
+#include "weapons/round_hit.h"
 #include "weapons/weapondef.h"
 #include "world/cam.h"
 #include "world/dcb.h"
@@ -257,7 +259,14 @@ int32_t gunship_Event(DCB* g, int32_t event, int32_t param) {
         return 0;
     }
     if (event == OBJ_EVENT_HIT) {
-        if (local) gunship_State.feedback.hit = 1;
+        if (!local) return 0;
+        auto& fb = gunship_State.feedback;
+        fb.hit = 1;
+        if (const HitRecord* hit = round_GetHitInfo()) {
+            fb.hitDirection = gs_Wrap(static_cast<int64_t>(hit->position[3]) - g->yaw);
+            fb.hitStrength =
+                static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(hit->damage) * 64, 0, INT32_MAX));
+        }
         return 0;
     }
     const bool running = !gunship_State.hooks.gameRunning || gunship_State.hooks.gameRunning();
@@ -281,6 +290,8 @@ int32_t gunship_Event(DCB* g, int32_t event, int32_t param) {
     gunship_MissileWarning(g);
     if (gunship_LockedTarget(g) && gunship_TargetUpkeep(g) && gunship_State.hooks.announce)
         gunship_State.hooks.announce(g, 1);
+    DCB* targeted = gunship_LockedTarget(g) ? gunship_LockedTarget(g) : gunship_AimObject(g);
+    if (targeted && gunship_State.hooks.noteTargeted) gunship_State.hooks.noteTargeted(g, targeted);
     return 0;
 }
 
