@@ -70,6 +70,14 @@ TEST(SampleAir, PilotFliesTheSameFlightTwiceAndLands) {
     const std::string networked = run(" --networked", "air3.txt");
     EXPECT_NE(std::string::npos, networked.find("  copy gap "));
     EXPECT_NE(std::string::npos, networked.find("  motion 41 "));
+    // The picture tool frames the flying gunship from outside and from its cockpit (null device).
+    for (const char* camera : {"gunship", "cockpit"}) {
+        const std::string shot = "cd " + dir.path() + " && " + tools + "world_shot " + dir.path() +
+                                 " sample_air.bms 1600 " + camera + " " + dir.file("air.pcx") +
+                                 " --null --pilot sample_air.pilot > " + dir.file("shot.txt");
+        EXPECT_EQ(0, std::system(shot.c_str())) << camera;
+        EXPECT_NE(std::string::npos, testutil::readText(dir.file("shot.txt")).find("objects ")) << camera;
+    }
 }
 
 // The sample mission with no display: the probe's three sections, and two runs of the world with one
