@@ -4,8 +4,11 @@
 // music "MENUMUS.SBF" with its script "MENUMUS.BIN", the ammunition definitions "ammo.def"
 // (scrambled), and the item definitions "items.def"
 // (scrambled) with "hparmdta.csv", and the particle definitions "ptl_sample.ptl", "ptl_extra.ptu"
-// (scrambled) and "ptl_extra.ptg", the HUD definitions "hudpos.def" and "hudfx.def" (scrambled) (their textures loose in "tga/") (with a pack file mounted, game data is read from the packs
-// only; the music is also left loose beside it).
+// (scrambled) and "ptl_extra.ptg", the HUD definitions "hudpos.def" and "hudfx.def" (scrambled) (their textures
+// loose in "tga/") (with a pack file mounted, game data is read from the packs only; the music is also left loose
+// beside it). Beside the sample mission "sample.bms" it writes the
+// air mission "sample_air.bms" with the gunship's loose flight settings "t4ctrl.cfg" and the sample
+// flight's controls "sample_air.pilot".
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +25,7 @@
 #include "ptl_sample.h"
 #include "render_textures.h"
 #include "sample_ai.h"
+#include "sample_air.h"
 #include "sample_anims.h"
 #include "sample_buildings.h"
 #include "sample_faces.h"
@@ -96,8 +100,9 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
          fixtures::sample_AddTerrain(dir.string()) && fixtures::sample_AddParticleTextures(dir.string()) &&
-         fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddNavGraph(dir.string()) &&
-         fixtures::sample_AddRecording(dir.string()) && fixtures::sample_AddMenus(dir.string());
+         fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddAirMission(dir.string()) &&
+         fixtures::sample_AddNavGraph(dir.string()) && fixtures::sample_AddRecording(dir.string()) &&
+         fixtures::sample_AddMenus(dir.string());
     if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }

@@ -2,7 +2,7 @@
 //           [--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace]
 //           [--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>]
 //           [--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]... [--guard ID@TICK]...
-//           [--route ID:NODE@TICK]... [--danger A:B@TICK]...
+//           [--route ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE]
 // Loads a mission headless (null device, no window) from a data folder as a dedicated server
 // would, runs the world ticks and
 // prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
@@ -49,6 +49,11 @@
 // Each --kill <mission id>@<tick> kills that
 // object at that tick as a mission action does; from the first kill on every step prints the
 // wrecks, debris pieces and periodic sounds beside the digest.
+// --pilot FILE flies the mission's first gunship as the local one from a controls file (format in
+// tools/lib/pilot_run.h; "sample_air.pilot" of the sample data flies "sample_air.bms"); every 62
+// ticks its position, velocity, collective, rotor speed, flags, hit points and signatures print
+// beside the digest. With --networked or --client a client copy takes the gunship's motion state
+// every frame (its gap to the gunship is printed) and the motion states are traced in hex.
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,6 +92,7 @@
 #include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "particles/ptlmgr.h"
+#include "pilot_run.h"
 #include "terrain/env.h"
 #include "tool_fixed.h"
 #include "weapons/ammodef.h"
@@ -117,7 +123,7 @@ int usage() {
                  "[--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace] "
                  "[--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>] "
                  "[--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]... [--guard ID@TICK]... [--route "
-                 "ID:NODE@TICK]... [--danger A:B@TICK]...\n");
+                 "ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE]\n");
     return 2;
 }
 
@@ -645,7 +651,7 @@ int main(int argc, char** argv) {
     if (argc < 4) return usage();
     long long ticks = 0, seed = 0, waterLevel = 0, waterTick = -1;
     bool client = false, record = false, networked = false;
-    std::string play;
+    std::string play, pilotFile;
     std::vector<FireOrder> fires;
     fires.reserve(kMaxFireOrders);
     std::vector<Kill>& kills = g_kills;
@@ -699,6 +705,8 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--danger") && i + 1 < argc) {
             dangers.emplace_back();
             if (!parseRoute(argv[++i], &dangers.back())) return usage();
+        } else if (!std::strcmp(argv[i], "--pilot") && i + 1 < argc) {
+            pilotFile = argv[++i];
         } else if (!std::strcmp(argv[i], "--networked")) {
             networked = true;
         } else if (!std::strcmp(argv[i], "--hits") && i + 1 < argc) {
@@ -790,6 +798,17 @@ int main(int argc, char** argv) {
         ord_GunSpawn(o.weapon);  // the weapon definitions are loaded now
     }
     armMinefields();
+    if (!pilotFile.empty()) {
+        std::vector<fixtures::PilotLine> lines;
+        std::string problem;
+        if (!fixtures::pilot_ReadFile(pilotFile, &lines, &problem) ||
+            !fixtures::pilot_Start(lines, networked || client)) {
+            std::fprintf(stderr, "world_run: --pilot: %s\n",
+                         problem.empty() ? "the mission has no gunship" : problem.c_str());
+            fixtures::tool_UnloadMission();
+            return 1;
+        }
+    }
     if (g_trace) round_State.eventHook = printEvent;
     if (g_trace) ainav_State.onSearch = traceSearch;
     std::printf("ai nodes %d\n", ainav_GetNodeCount());
@@ -837,7 +856,9 @@ int main(int argc, char** argv) {
         for (const Kill& c : crouches)
             if (t >= c.tick)
                 if (DCB* p = dcb_FindById(static_cast<int32_t>(c.id))) p->person_flags |= 0x20;
+        if (!pilotFile.empty()) fixtures::pilot_BeforeTick(t);
         world_Tick(t);
+        if (!pilotFile.empty()) fixtures::pilot_AfterTick(t);
         wpn_TickAll();
         for (FireOrder& f : fires) {
             if (g_trace && f.slot.state != f.lastState) {
@@ -877,7 +898,10 @@ int main(int argc, char** argv) {
         if (t >= firstKill) reportWrecks(t);
         if (g_trace && g_printPlayer) reportPlayer();
         if (t == waterTick) env_State.waterHeight = static_cast<int32_t>(waterLevel * 65536);
-        if (t % 62 == 0 || t == ticks) report(t);
+        if (t % 62 == 0 || t == ticks) {
+            report(t);
+            if (!pilotFile.empty()) fixtures::pilot_Report(t, networked || client);
+        }
     }
     if (commands) {
         if (player_State.object && player_State.object->def) {

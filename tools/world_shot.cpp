@@ -11,16 +11,21 @@
 // from a fixed camera (world units and degrees; yaw 0 looks along +x) or the target camera
 // chasing the local player, on the GL device, or with
 // --null on the null device (no picture; the draws are counted all the same). Prints the objects
-// drawn, the device's draw calls and the pixels lit.
+// drawn, the device's draw calls and the pixels lit. With --pilot FILE the mission's gunship flies
+// from a controls file (tools/lib/pilot_run.h) for the ticks, and the camera "gunship" chases it
+// from outside while "cockpit" looks from its pilot's eye (the cockpit model alone is drawn).
 #include <strings.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "ai/gunship.h"
 #include "character/animmap.h"
 #include "character/bone.h"
+#include "character/cmdact.h"
 #include "character/organic_pose.h"
 #include "character/player.h"
 #include "engine/math.h"
@@ -35,6 +40,7 @@
 #include "image_fixtures.h"
 #include "mission_tool.h"
 #include "model_shot.h"
+#include "pilot_run.h"
 #include "platform/gfxdev.h"
 #include "platform/window.h"
 #include "render/render_state.h"
@@ -94,12 +100,21 @@ int missionShot(int argc, char** argv) {
     constexpr int32_t W = 160, H = 120;
     long ticks = 0;
     double cam[5];
-    const bool null = argc == 7 && std::strcmp(argv[6], "--null") == 0;
+    bool null = false, optionsOk = argc >= 6;
+    const char* pilotFile = nullptr;
+    for (int i = 6; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--null") == 0) null = true;
+        else if (std::strcmp(argv[i], "--pilot") == 0 && i + 1 < argc) pilotFile = argv[++i];
+        else optionsOk = false;
+    }
     const bool chase = argc > 4 && std::strcmp(argv[4], "chase") == 0;
-    if ((argc != 6 && !null) || !fixtures::parseCount(argv[3], 0, 100000, &ticks) ||
-        (!chase && !parseCamera(argv[4], cam))) {
+    const bool gunshipCam = argc > 4 && pilotFile && std::strcmp(argv[4], "gunship") == 0;
+    const bool cockpitCam = argc > 4 && pilotFile && std::strcmp(argv[4], "cockpit") == 0;
+    if (!optionsOk || !fixtures::parseCount(argv[3], 0, 100000, &ticks) ||
+        (!chase && !gunshipCam && !cockpitCam && !parseCamera(argv[4], cam))) {
         std::fprintf(stderr,
-                     "usage: world_shot <folder> <mission.bms> <ticks> <x,y,z,yaw,pitch | chase> <out.pcx> [--null]\n");
+                     "usage: world_shot <folder> <mission.bms> <ticks> <x,y,z,yaw,pitch | chase | gunship | cockpit> "
+                     "<out.pcx> [--null] [--pilot FILE]\n");
         return 2;
     }
     const GfxBackend backend = null ? GFX_BACKEND_NULL : GFX_BACKEND_GL;
@@ -122,10 +137,23 @@ int missionShot(int argc, char** argv) {
             if (!o->model_dead) o->model_dead = o->def->models[1];
         }
     cam_Clear();
+    if (pilotFile) {
+        std::vector<fixtures::PilotLine> lines;
+        std::string problem;
+        if (!fixtures::pilot_ReadFile(pilotFile, &lines, &problem) || !fixtures::pilot_Start(lines, false)) {
+            std::fprintf(stderr, "world_shot: --pilot: %s\n",
+                         problem.empty() ? "the mission has no gunship" : problem.c_str());
+            fixtures::tool_UnloadMission();
+            return 1;
+        }
+    }
     if (chase) cam_SetTarget(player_State.object, 1);
+    if (gunshipCam) cam_SetTarget(gunship_State.localGunship, 1);
     for (long t = 1; t <= ticks; ++t) {
+        if (pilotFile) fixtures::pilot_BeforeTick(int32_t(t));
         world_Tick(int32_t(t));
-        if (chase) cam_SmoothTarget();
+        if (pilotFile) fixtures::pilot_AfterTick(int32_t(t));
+        if (chase || gunshipCam) cam_SmoothTarget();
     }
     model_CreateBuffers();
     model_BuildMaterials();
@@ -137,10 +165,16 @@ int missionShot(int argc, char** argv) {
                   int32_t(math_RadiansToAngle(cam[3] * 3.141592653589793 / 180.0)),
                   int32_t(math_RadiansToAngle(cam[4] * 3.141592653589793 / 180.0)),
                   0};
-    if (chase) {
+    if (chase || gunshipCam) {
         cam_Update();
         eye = {cam_State.position[0], cam_State.position[1], cam_State.position[2],
                cam_State.yaw,         cam_State.pitch,       cam_State.roll};
+    }
+    if (cockpitCam) {
+        // The pilot's own view: the gunship draws its cockpit model alone.
+        cam_State.mode = kCamEye;
+        cmdact_State.viewWord |= 1;
+        gunship_EyePoint(gunship_State.localGunship, &eye);
     }
     MatrixF placed;
     math_ObjectMatrixF(&placed, &eye);

@@ -43,20 +43,5 @@ void aiveh_GroundDrawPrep(DCB*) {}
 void aiveh_PlaneDraw(RenderModel*, void*, DCB*, int32_t) {}
 void aiveh_PlaneDrawPrep(DCB*) {}
 
-int32_t gunship_Think(DCB*, int32_t, int32_t) { return 0; }
-void gunship_FireWeapons(DCB*) {}
-int32_t gunship_GetTarget(DCB*, int32_t, int32_t*, DCB** target) {
-    if (target) *target = nullptr;
-    return 0;
-}
-int32_t gunship_PackState(ObjNetContext*) { return -1; }
-void gunship_Move(DCB*) {}
-void gunship_Draw(RenderModel*, void*, DCB*, int32_t) {}
-void gunship_DrawPrep(DCB*) {}
-FixMatrix* gunship_Matrices(void*, DCB*, int32_t) { return nullptr; }
-void gunship_AiDraw(RenderModel*, void*, DCB*, int32_t) {}
-void gunship_AiDrawPrep(DCB*) {}
 int32_t gunship_PilotCommand(DCB*, int32_t, int32_t, int32_t, int32_t) { return 0; }
-int32_t gunship_GetView(DCB*, PosRecord*) { return 0; }
-void gunship_LoadCtrl() {}
 void farp_EnableTypes() {}

@@ -72,21 +72,9 @@ void aiveh_GroundDrawPrep(DCB* object);
 void aiveh_PlaneDraw(RenderModel* level, void* rendererArg, DCB* object, int32_t lod);
 void aiveh_PlaneDrawPrep(DCB* object);
 
-// The gunship rows.
-int32_t gunship_Think(DCB* object, int32_t event, int32_t param);
-void gunship_FireWeapons(DCB* object);
-int32_t gunship_GetTarget(DCB* object, int32_t unused, int32_t* pose, DCB** target);
-int32_t gunship_PackState(ObjNetContext* context);
-void gunship_Move(DCB* object);
-void gunship_Draw(RenderModel* level, void* rendererArg, DCB* object, int32_t lod);
-void gunship_DrawPrep(DCB* object);
-FixMatrix* gunship_Matrices(void* renderData, DCB* object, int32_t zero);
-void gunship_AiDraw(RenderModel* level, void* rendererArg, DCB* object, int32_t lod);
-void gunship_AiDrawPrep(DCB* object);
+// The gunship rows (the player's gunship: ai/gunship.h).
+#include "ai/gunship.h"
 int32_t gunship_PilotCommand(DCB* object, int32_t command, int32_t param1, int32_t param2, int32_t param3);
-int32_t gunship_GetView(DCB* object, PosRecord* eye);
-// Reads the gunship flight settings file.
-void gunship_LoadCtrl();
 // Enables the arming-point pad item type.
 void farp_EnableTypes();
 

@@ -16,8 +16,8 @@
 #include "engine/sndtrig.h"
 #include "frontend/menu_parse.h"
 
-struct GImage;
-struct GFont;
+class GImage;
+class GFont;
 struct TextBank;
 
 // A callback of the table: the primitive (button, scroll bar, screen element or image) and an

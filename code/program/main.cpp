@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "ai/gunship.h"
 #include "character/charattr.h"
 #include "character/cmd.h"
 #include "character/player.h"
@@ -37,6 +38,7 @@
 #include "mission/cmdlink.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
+#include "multiplayer/gunship_net.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
@@ -552,6 +554,8 @@ static int setHooks() {
     world_InstallFaceHooks();                  // the animated faces read their owners through it
     world_State.showErrorBox = main_DebugBox;  // the mission loader's "Error" boxes
     mpnet_InstallNetHooks();
+    gunshipnet_Install();  // the gunship announces its states, its destruction and blade strikes
+    gunship_State.hooks.gameOver = [] { return mission_gameover != 0; };
     return 1;
 }
 

@@ -55,7 +55,7 @@ const ObjectClass kObjectClasses[] = {
 };
 
 const ObjectClass kVehicleClasses[] = {
-    {"tvrk", gunship_Think, gunship_FireWeapons, gunship_GetTarget, gunship_PackState},
+    {"tvrk", gunship_Event, gunship_Spawn, gunship_Query, gunship_NetState},
     {"CHel", aiveh_HeloThink, aiveh_HeloInit, aiveh_GetTarget, aiveh_PackState},
     {"tgrp", class_tgrp_event, class_tgrp_spawn, nullptr, nullptr},
     {"rokt", ord_MissileEvent, ord_MissileSpawn, nullptr, ord_MissileState},

@@ -429,6 +429,7 @@ void dcb_Reset() {
 }
 
 void dcb_FreeArrays() {
+    ai_FreeTeams();  // the brains and teams point into the block: they go first
     std::free(g_blockBase);
     g_blockBase = nullptr;
     dcb_Arrays = DcbArrays{};

@@ -692,7 +692,7 @@ int itemdef_LoadHitPointFile(const char* fileName, uint32_t seed) {
 
 namespace {
 const InputClass kVehicleInputs[] = {
-    {"pilot", gunship_PilotCommand, static_cast<InputFrameFn>(render_NoOp), gunship_GetView},
+    {"pilot", gunship_PilotCommand, static_cast<InputFrameFn>(render_NoOp), gunship_EyePoint},
 };
 const InputClass kPersonInputs[] = {
     {"null", wpn_std_null, wpn_std_null, player_GetView},

@@ -17,12 +17,12 @@ constexpr uint32_t code(const char (&name)[5]) {
 }
 
 const VisualClass kVehicleVisuals[] = {
-    {code("tvrk"), gunship_Draw, gunship_DrawPrep, gunship_Matrices},
+    {code("tvrk"), gunship_Draw, gunship_SetModelControls, gunship_RenderMatrix},
     {code("chel"), aiveh_HeloDraw, aiveh_HeloDrawPrep, objdraw_GenericMatrices},
     {code("cveh"), aiveh_GroundDraw, aiveh_GroundDrawPrep, objdraw_GenericMatrices},
     {code("cpln"), aiveh_PlaneDraw, aiveh_PlaneDrawPrep, objdraw_GenericMatrices},
     {code("tgrp"), objdraw_tgrp_draw, kNoPrep, objdraw_tgrp_matrices},
-    {code("aitv"), gunship_AiDraw, gunship_AiDrawPrep, gunship_Matrices},
+    {code("aitv"), aigunship_Draw, aigunship_SetModelControls, gunship_RenderMatrix},
 };
 
 const VisualClass kVisuals[] = {

@@ -91,7 +91,7 @@ TEST(ClassBinding, Cases) {
     EXPECT_EQ(round_TracerDrawPrep, bindOne("", "trcr", "", "").second);
     EXPECT_EQ(nullptr, bindOne("", "", "", "").draw);
     EXPECT_EQ(objdraw_GetMatrixFn(objdraw_PackCode("zzzz")), objdraw_GetMatrixFn(objdraw_PackCode("gnrc")));
-    EXPECT_EQ(gunship_Matrices, objdraw_GetMatrixFn(objdraw_PackCode("aitv")));
+    EXPECT_EQ(gunship_RenderMatrix, objdraw_GetMatrixFn(objdraw_PackCode("aitv")));
     EXPECT_EQ(static_cast<MatricesFn>(wpn_std_null), objdraw_GetMatrixFn(objdraw_PackCode("pwp0")));
 
     // Input: vehicle table, person table, "pilot" when nothing matches; empty looks up "Null".

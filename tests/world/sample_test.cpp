@@ -2,8 +2,10 @@
 // names from the game text bank, hit points from "hparmdta.csv", classes bound.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "scratch.h"
 
@@ -14,7 +16,7 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
     const std::string dump = testutil::buildDir() + "/tools/itemdef_dump " + dir.path() + " > " + dir.file("dump.txt");
     ASSERT_EQ(0, std::system(dump.c_str()));
     const std::string text = testutil::readText(dir.file("dump.txt"));
-    EXPECT_NE(std::string::npos, text.find("definitions 39 "));
+    EXPECT_NE(std::string::npos, text.find("definitions 41 "));
     EXPECT_NE(std::string::npos,
               text.find("index 1 id 10 category 3 attributes 0x00500000 hp 100 armor 2/2 score 10 name \"Soldier\" "
                         "object org1 think org1 visual org0 input null disk ORGANIC"));
@@ -26,6 +28,56 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
     EXPECT_NE(
         std::string::npos,
         text.find("attributes 0x00000180 hp 0 armor 0/0 score 0 name \"Hut\" object bldg think door visual door"));
+    EXPECT_NE(std::string::npos, text.find("name \"gunship\" object tvrk think tvrk visual tvrk input pilot"));
+}
+
+// The air mission flown from the sample controls file: one printout for two runs; the gunship stays
+// on the ground until its rotor is at full speed and the collective comes up, climbs, flies and turns,
+// and ends landed. A networked run traces the host's 41-byte motion states and the client copy.
+TEST(SampleAir, PilotFliesTheSameFlightTwiceAndLands) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    auto run = [&](const std::string& extra, const std::string& out) {
+        const std::string command = "cd " + dir.path() + " && " + tools + "world_run " + dir.path() +
+                                    " sample_air.bms 4200 --pilot sample_air.pilot" + extra + " > " + dir.file(out);
+        EXPECT_EQ(0, std::system(command.c_str()));
+        return testutil::readText(dir.file(out));
+    };
+    const std::string first = run("", "air1.txt"), second = run("", "air2.txt");
+    EXPECT_EQ(first, second);
+    std::vector<std::string> lines;
+    for (size_t at = first.find("  gunship tick "); at != std::string::npos; at = first.find("  gunship tick ", at + 1))
+        lines.push_back(first.substr(at, first.find('\n', at) - at));
+    ASSERT_GT(lines.size(), 60u);
+    int32_t liftOff = -1;
+    for (const std::string& l : lines) {
+        int tick = 0, x = 0, y = 0, z = 0;
+        unsigned rotor = 0;
+        ASSERT_EQ(4, std::sscanf(l.c_str(), "  gunship tick %d pos %d %d %d", &tick, &x, &y, &z)) << l;
+        const size_t r = l.find(" rotor ");
+        ASSERT_NE(std::string::npos, r);
+        std::sscanf(l.c_str() + r, " rotor 0x%X", &rotor);
+        if (liftOff < 0 && z > 0x20000) {
+            liftOff = tick;
+            EXPECT_EQ(0x11C71C60u, rotor) << l;
+        }
+    }
+    EXPECT_GT(liftOff, 992);
+    unsigned flags = 0;
+    std::sscanf(lines.back().c_str() + lines.back().find(" flags "), " flags 0x%X", &flags);
+    EXPECT_TRUE(flags & 0x10000) << lines.back();
+    const std::string networked = run(" --networked", "air3.txt");
+    EXPECT_NE(std::string::npos, networked.find("  copy gap "));
+    EXPECT_NE(std::string::npos, networked.find("  motion 41 "));
+    // The picture tool frames the flying gunship from outside and from its cockpit (null device).
+    for (const char* camera : {"gunship", "cockpit"}) {
+        const std::string shot = "cd " + dir.path() + " && " + tools + "world_shot " + dir.path() +
+                                 " sample_air.bms 1600 " + camera + " " + dir.file("air.pcx") +
+                                 " --null --pilot sample_air.pilot > " + dir.file("shot.txt");
+        EXPECT_EQ(0, std::system(shot.c_str())) << camera;
+        EXPECT_NE(std::string::npos, testutil::readText(dir.file("shot.txt")).find("objects ")) << camera;
+    }
 }
 
 // The sample mission with no display: the probe's three sections, and two runs of the world with one

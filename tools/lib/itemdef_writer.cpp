@@ -2,6 +2,7 @@
 
 #include "engine/scramble.h"
 #include "sample_ai.h"
+#include "sample_air.h"
 #include "sample_movement.h"
 #include "sample_ord.h"
 #include "sample_scenery.h"
@@ -159,6 +160,7 @@ std::vector<ItemDefBlock> sampleItemDefs() {
     for (ItemDefBlock& b : sampleSceneryItemDefs()) blocks.push_back(b);
     for (ItemDefBlock& b : sampleAiItemDefs()) blocks.push_back(b);
     for (ItemDefBlock& b : sampleOrdnanceItemDefs()) blocks.push_back(b);
+    for (ItemDefBlock& b : sampleAirItemDefs()) blocks.push_back(b);
     return blocks;
 }
 

@@ -1,0 +1,21 @@
+#include <cstring>
+
+#include "ai/gunship.h"
+#include "ai/gunship_shake.h"
+#include "world/dcb.h"
+
+GunshipModuleState gunship_State;
+
+void gunship_Reset() {
+    gunship_State = GunshipModuleState{};
+    gunship_shake = 0;
+}
+
+GunshipState* gunship_StateOf(DCB* gunship) {
+    return gunship ? reinterpret_cast<GunshipState*>(gunship->class_state.raw) : nullptr;
+}
+const GunshipState* gunship_StateOf(const DCB* gunship) {
+    return gunship ? reinterpret_cast<const GunshipState*>(gunship->class_state.raw) : nullptr;
+}
+DcbLink& gunship_AimObject(DCB* gunship) { return gunship->class_state.refs[CLASSREF_32]; }
+DcbLink& gunship_LockedTarget(DCB* gunship) { return gunship->class_state.refs[CLASSREF_80]; }

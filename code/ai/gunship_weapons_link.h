@@ -1,0 +1,37 @@
+// What the flight model, the object class and the network state need of the gunship's weapons,
+// stations and loadouts and of the arming point (FARP). (Stand-ins until those exist: see
+// gunship_weapons_standin.cpp.)
+#pragma once
+
+#include <cstdint>
+
+struct DCB;
+
+// The object's firing flag (its firing light is on while the cannon fires).
+constexpr uint32_t kGunshipFiringFlag = 0x800;
+
+// The point under the pilot's look and the object the aim ray hit (null when none).
+void gunship_AimPoint(DCB* gunship, int32_t out[3], DCB** hit);
+// The current weapon's turret limits as 16-bit angles: yaw high, yaw low, pitch high, pitch low.
+void gunship_TurretLimits(const DCB* gunship, int32_t limits[4]);
+// The turret bits of the person extension (1 on target, 2 at a limit).
+void gunship_SetTurretBits(DCB* gunship, uint32_t bits);
+// The stub wings (model parts 12 and 13) fall off as debris.
+void gunship_DropStubWings(DCB* gunship);
+// The loadout of a new local gunship (the mission's loadout file or the default one).
+void gunship_ApplyLoadout(DCB* gunship);
+// The server's weapon rules: cannon rounds and the stations it allows.
+void gunship_ClearHardpoints(DCB* gunship);
+// The arming point's reset of a new gunship, its menu check and quick service on a pad, and the
+// pad marked used on take-off.
+void farp_ResetGunship(DCB* gunship);
+void farp_CheckLanded(DCB* gunship, int32_t quickService);
+void farp_MarkPadUsed(DCB* gunship);
+void farp_CloseMenu(DCB* gunship);
+// The pad distance of a landed gunship (16.16); a large value when it stands on none.
+int32_t farp_PadDistance(const DCB* gunship);
+// Missile warning with the automatic flares, and the upkeep of a locked target (1 when it dropped).
+void gunship_MissileWarning(DCB* gunship);
+int32_t gunship_TargetUpkeep(DCB* gunship);
+// The squad-order menu closes for the object.
+void wing_CloseMenu(DCB* object);

@@ -1,0 +1,182 @@
+// The gunship's flight model: collective commands and holds, the lift demand, the rotor spin,
+// touchdowns (bounce, landing, belly landing, tilted contact), sinking with the engine off.
+#include "gunship_fixture.h"
+
+namespace {
+
+using gunshiptest::GunshipTest;
+using gunshiptest::U;
+
+TEST_F(GunshipTest, CollectiveCommands) {
+    const struct {
+        int32_t from;
+        uint32_t command;
+        int32_t collective, hold;
+    } cases[] = {
+        {0, 4, 2457, 0},      {0, 1, 0, 0},    {8186, 9, 8191, 0},        {100, 9, 115, 0},
+        {600, 9, 625, 0},     {10, 10, 0, 0},  {600, 10, 575, 0},         {100, 11, 97, 0},
+        {100, 12, 103, 0},    {0, 8, 5733, 0}, {5000, 13, 5000 - 3, 409}, {100, 14, 103, 546},
+        {100, 15, 103, 2048},
+    };
+    for (const auto& c : cases) {
+        st()->collective = c.from;
+        st()->holdTarget = 0;
+        st()->flags &= ~GS_ENGINE;  // stays on the ground
+        frame(c.command);
+        EXPECT_EQ(c.collective, st()->collective) << "command " << c.command << " from " << c.from;
+        EXPECT_EQ(c.hold, st()->holdTarget) << "command " << c.command;
+    }
+}
+
+TEST_F(GunshipTest, AHoldOneUnitAboveContactMovesThreeAFrame) {
+    st()->flags &= ~GS_ENGINE;
+    g->pos[2] = g->matrix.m[2][3] = 3 * U;  // contact height 2.0 (no model)
+    st()->collective = 100;
+    gunship_State.pilot.controlBits = 14;
+    gunship_FlightModel(g);
+    EXPECT_EQ(103, st()->collective);
+    EXPECT_EQ(546, st()->holdTarget);
+    gunship_State.pilot = PilotControls{};
+    g->vel[2] = 0;
+    gunship_FlightModel(g);
+    EXPECT_EQ(106, st()->collective);
+}
+
+TEST_F(GunshipTest, AnalogCollectiveEngagesPastADeadBandThenSteers) {
+    st()->collective = 1000;
+    gunship_State.pilot.controlBits = PILOT_ANALOG;
+    gunship_State.pilot.analogCollective = 50;
+    gunship_FlightModel(g);
+    EXPECT_EQ(1000, st()->collective);
+    EXPECT_FALSE(st()->flags & GS_ANALOG);
+    gunship_State.pilot.analogCollective = -500;
+    gunship_FlightModel(g);
+    EXPECT_TRUE(st()->flags & GS_ANALOG);
+    EXPECT_EQ(1000, st()->collective);  // the engaging frame changes nothing else
+    gunship_FlightModel(g);
+    EXPECT_EQ(1000 + (500 - 62) / 125, st()->collective);  // -(v + d / 2) / d with d = 125
+}
+
+TEST_F(GunshipTest, LiftDemand) {
+    EXPECT_EQ(0, gunship_LiftDemand(8191, false, false, 2 * U, 2 * U));  // engine off
+    EXPECT_EQ(0, gunship_LiftDemand(8191, true, true, 500 * U, 2 * U));  // exactly 500.0
+    EXPECT_EQ(2400, gunship_LiftDemand(8191, false, true, 200 * U, 0));  // 2560 x 300 / 320
+    EXPECT_EQ(2560, gunship_LiftDemand(4000, false, true, 2 * U, 2 * U));
+    // Low collective: the wanted height blends toward the terrain (200 x 2400 x 158 / 160 = 474000).
+    EXPECT_EQ(474000 >> 8, gunship_LiftDemand(200, false, true, 2 * U, 2 * U));
+    // Over high ground the blended demand is small and the ground cushion (15.0 / 512, at most 1280) takes over.
+    EXPECT_EQ(1280, gunship_LiftDemand(410, false, true, 150 * U, 150 * U));
+}
+
+TEST_F(GunshipTest, RotorSpinsUpByTheSettingAndRunsDownToZero) {
+    for (int frameNo = 1; frameNo <= 435; ++frameNo) {
+        gunship_AnimateParts(g);
+        if (frameNo == 1) {
+            EXPECT_EQ(687238u, st()->rotorSpeed);
+        }
+        if (frameNo == 434) {
+            EXPECT_LT(st()->rotorSpeed, kGunshipRotorFull);
+        }
+    }
+    EXPECT_EQ(kGunshipRotorFull, st()->rotorSpeed);
+    g->hit_points = 0;
+    server_SetHost(0);  // a client never destroys it itself
+    for (int i = 0; i < 16 * 62 + 5; ++i) gunship_AnimateParts(g);
+    EXPECT_EQ(0u, st()->rotorSpeed);
+    gunship_AnimateParts(g);
+    EXPECT_EQ(0u, st()->rotorSpeed);
+}
+
+TEST_F(GunshipTest, LevelTouchdownBouncesOrLands) {
+    GunshipGround ground{};
+    ground.contact = 2 * U;
+    g->vel[2] = -0x3000;
+    gunship_Touchdown(g, ground, nullptr);
+    EXPECT_EQ(0x1800, g->vel[2]);
+    EXPECT_FALSE(st()->flags & GS_LANDED);
+    st()->flags |= GS_GEAR_CHANGED;
+    g->vel[2] = -0x1000;
+    gunship_Touchdown(g, ground, nullptr);
+    EXPECT_EQ(0, g->vel[2]);
+    EXPECT_TRUE(st()->flags & GS_LANDED);
+    EXPECT_FALSE(st()->flags & GS_GEAR_CHANGED);
+    EXPECT_EQ(1000, g->hit_points);
+}
+
+TEST_F(GunshipTest, GearUpTouchdownCostsHitPointsOnTheHostAndPendingDamageOnAClient) {
+    GunshipGround ground{};
+    ground.contact = 2 * U;
+    st()->flags &= ~(GS_GEAR_DOWN | GS_LANDED);
+    gunship_Touchdown(g, ground, nullptr);
+    EXPECT_EQ(975, g->hit_points);
+    EXPECT_EQ(100, gunship_shake);
+    g->hit_points = 10;
+    st()->flags &= ~GS_LANDED;
+    gunship_Touchdown(g, ground, nullptr);
+    EXPECT_EQ(0, g->hit_points);
+    g->hit_points = 500;
+    server_SetNetworked(1);
+    server_SetHost(0);
+    st()->flags &= ~GS_LANDED;
+    gunship_Touchdown(g, ground, nullptr);
+    EXPECT_EQ(500, g->hit_points);
+    EXPECT_EQ(25, gunship_State.pendingSelfDamage);
+}
+
+TEST_F(GunshipTest, TiltedContactKeepsTheSignsOfTheHorizontalSpeeds) {
+    GunshipGround ground{};
+    ground.contact = 2 * U;
+    g->roll = 0x20000000;
+    g->vel[0] = -1280;
+    g->vel[1] = 640;
+    g->vel[2] = -256;
+    gunship_Touchdown(g, ground, nullptr);
+    EXPECT_EQ(-1200, g->vel[0]);
+    EXPECT_EQ(600, g->vel[1]);
+    EXPECT_EQ(240, g->vel[2]);
+}
+
+TEST_F(GunshipTest, EngineOffSinksAtGravityLessTheVerticalDrag) {
+    st()->flags &= ~GS_ENGINE;
+    g->pos[2] = g->matrix.m[2][3] = 50 * U;
+    gunship_FlightModel(g);
+    EXPECT_EQ((-1336 * 240) >> 8, g->vel[2]);
+    EXPECT_EQ((-1336 * 240) >> 8, st()->frameMove[2]);
+    EXPECT_EQ(50 * U, g->matrix.m[2][3]);  // the frame's move waits for the think
+}
+
+TEST_F(GunshipTest, SignaturesFollowStoresBayGearAndHeight) {
+    st()->flags &= ~(GS_STORES | GS_BAY_OPEN);
+    gunship_UpdateSignatures(g);
+    EXPECT_EQ(350, g->heat_sig);  // gear down
+    EXPECT_EQ(350, g->radar_sig);
+    st()->flags |= GS_STORES | GS_BAY_OPEN;
+    st()->launchCountdown = 2;
+    g->pos[2] = 200 * U;
+    gunship_UpdateSignatures(g);
+    EXPECT_EQ(400 + 150 + 50 + 50, g->heat_sig);
+    EXPECT_EQ(std::min(800 + 150 + 50 + 50 + 400 + 400, 1500), g->radar_sig);
+    EXPECT_EQ(1, st()->launchCountdown);
+}
+
+TEST_F(GunshipTest, SlewToward) {
+    int32_t v = 0;
+    EXPECT_EQ(0, gunship_SlewToward(&v, 100, 30, 1000, -1000));
+    EXPECT_EQ(30, v);
+    EXPECT_EQ(1, gunship_SlewToward(&v, 40, 0x7FFFFF80, 1000, -1000));
+    EXPECT_EQ(40, v);
+    EXPECT_EQ(-1, gunship_SlewToward(&v, 2000, 0x7FFFFF80, 1000, -1000));
+    EXPECT_EQ(1000, v);
+}
+
+TEST_F(GunshipTest, LiftOffOnlyAtFullRotorThenClimbsOnAHold) {
+    st()->rotorSpeed = 0;
+    for (int i = 0; i < 200; ++i) frame(i == 0 ? 14u : 0u);
+    EXPECT_LE(g->pos[2], 2 * U + 0x100);  // half-spun rotor: still on the ground
+    for (int i = 0; i < 600; ++i) frame(i % 60 == 0 ? 15u : 0u);
+    EXPECT_EQ(kGunshipRotorFull, st()->rotorSpeed);
+    EXPECT_GT(g->pos[2], 20 * U);
+    EXPECT_FALSE(st()->flags & GS_LANDED);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#include "sample_air.h"
+
+#include "gunship_ctrl_writer.h"
+#include "pilot_file.h"
+#include "sample_units.h"
+#include "write_bytes.h"
+
+namespace fixtures {
+
+std::vector<ItemDefBlock> sampleAirItemDefs() {
+    return {
+        {"gunship",
+         {{"id", "104600"},
+          {"type", "vehicle"},
+          {"attrib:", "Landable"},
+          {"graphic", "SAMPLEBOX"},
+          {"virtualdisplay", "SAMPLEBOX"},
+          {"ai_function", "tvrk"},
+          {"move_function", "tvrk"},
+          {"render_function", "tvrk"},
+          {"input_function", "pilot"},
+          {"hp", "1000"}}},
+        {"ai_gunship",
+         {{"id", "104610"},
+          {"type", "vehicle"},
+          {"graphic", "SAMPLEBOX"},
+          {"ai_function", "null"},
+          {"render_function", "aitv"},
+          {"hp", "600"}}},
+    };
+}
+
+BmsMission sampleAirMission() {
+    BmsMission m = sampleMission();
+    m.name = "sample_air";
+    m.items.push_back(bmsObjectAt(kSampleGunshipId, kSampleGunshipMission, 20, 20, 2));
+    m.items.push_back(bmsObjectAt(kSampleAiGunshipId, kSampleAiGunshipMission, 60, 20, 40));
+    return m;
+}
+
+bool sample_AddAirMission(const std::string& dir) {
+    const std::string pilot = pilot_Text(samplePilotLines());
+    return writeBytes(dir + "/sample_air.bms", bmsFile(sampleAirMission())) &&
+           writeGunshipCtrl(dir + "/t4ctrl.cfg", sampleGunshipCtrl()) &&
+           writeBytes(dir + "/sample_air.pilot", std::vector<uint8_t>(pilot.begin(), pilot.end()));
+}
+
+}  // namespace fixtures

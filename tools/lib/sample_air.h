@@ -1,0 +1,25 @@
+// The sample data's air mission "sample_air.bms": the sample mission with the player's gunship (item
+// "gunship", class tvrk, input class "pilot") on the ground and an AI helicopter drawn as "aitv"
+// in the air, the loose flight settings "t4ctrl.cfg" beside the data, and the sample flight's
+// controls file "sample_air.pilot" for world_run --pilot.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bms_writer.h"
+#include "itemdef_writer.h"
+
+namespace fixtures {
+
+constexpr int32_t kSampleGunshipId = 4600;
+constexpr int32_t kSampleAiGunshipId = 4610;
+constexpr int32_t kSampleGunshipMission = 460;
+constexpr int32_t kSampleAiGunshipMission = 461;
+
+std::vector<ItemDefBlock> sampleAirItemDefs();
+BmsMission sampleAirMission();
+// Writes "sample_air.bms", "t4ctrl.cfg" and "sample_air.pilot" into the folder.
+bool sample_AddAirMission(const std::string& dir);
+
+}  // namespace fixtures
