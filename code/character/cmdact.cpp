@@ -812,7 +812,7 @@ void tuning_Command(int32_t command) {
         break;
     case 11:
         value = &t.e;
-        limit = int64_t(event_Counts[0]) - 1;
+        limit = int64_t(event_Count()) - 1;
         break;
     case 12:
         value = &t.f;

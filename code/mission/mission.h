@@ -33,6 +33,8 @@ void mission_Draw();
 // their order among the mission steps that exist.)
 void Vudavo_Start();
 void Vudavo_Clear();
+// Shows the mission text bank's "ID%03i" of section "Triggered Text" in the message console.
+void mission_ShowTriggeredText(int32_t id);
 // The seed the particle definition files are scrambled with.
 extern const uint32_t mission_ParticleSeed;
 
