@@ -518,5 +518,6 @@ void player_Frame() {
     // 6. The saved-game header's elapsed time follows the world while a single-player mission runs.
     action_UpdateActive();
     if (cmdact_State.medicCountdown > 0) --cmdact_State.medicCountdown;
-    if (!server_Networked() && !mission_gameover && mission_State == 0) save_SetElapsedSteps(world_State.stepCount);
+    if (!server_Networked() && !mission_gameover && mission_State.exitCode == 0)
+        save_SetElapsedSteps(world_State.stepCount);
 }

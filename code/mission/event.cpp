@@ -8,6 +8,7 @@
 #include "engine/util.h"
 #include "mission/hitnotes.h"
 #include "mission/kill.h"
+#include "mission/mission.h"
 #include "mission/notes.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
@@ -31,7 +32,10 @@ void recordText(const char* text) {
 
 // The stand-in hooks: what the HUD, the overlays and the server are asked is recorded; the AI's
 // answers are "none".
-void hookMissionOver(int32_t winner) { event_State.calls.missionOverWinner = winner; }
+void hookMissionOver(int32_t winner) {
+    event_State.calls.missionOverWinner = winner;
+    mission_MissionOver(winner);
+}
 void hookTally(int32_t points) { event_State.calls.scriptPoints += points; }
 void hookRemove(DCB* object) {
     ++event_State.calls.removed;

@@ -179,6 +179,32 @@ std::vector<uint8_t> bmsFile(const BmsMission& m) {
     return out;
 }
 
+void sample_AddEvents(BmsMission& m) {
+    // Area 1 around the patrol's start, area 2 a boundary around the whole map.
+    m.areas = {{1, 20 * U, 44 * U, 20 * U, 44 * U, 0, 0, 0}, {2, -2000 * U, 2000 * U, -2000 * U, 2000 * U, 0, 0, 1}};
+    const auto add = [&m](BmsEvent e, std::vector<BmsCondition> conditions, std::vector<BmsAction> actions) {
+        e.firstCondition = static_cast<uint32_t>(m.conditionRecords.size());
+        e.firstAction = static_cast<uint32_t>(m.actionRecords.size());
+        e.conditions = static_cast<int8_t>(conditions.size());
+        e.actions = static_cast<int8_t>(actions.size());
+        m.conditionRecords.insert(m.conditionRecords.end(), conditions.begin(), conditions.end());
+        m.actionRecords.insert(m.actionRecords.end(), actions.begin(), actions.end());
+        m.eventRecords.push_back(e);
+    };
+    BmsEvent start, delayed, plain, repeating, end;
+    start.flags = 2;
+    delayed.delay = 200;
+    repeating.flags = 1;
+    repeating.rearmTime = 124;
+    end.flags = 4;
+    add(start, {}, {{5, 1, 1, 1}, {6, 0, 1}});                           // V1 = 1, triggered text 1
+    add(delayed, {{0, 4, 5, 1, 1, 0}}, {{2, 0, 3}});                     // V1 >= 1: kill group 3, later
+    add(plain, {{0, 1, 4, 3, 0, 0}}, {{14, 0, 0}, {35, 0, 0, 1}, {8}});  // group 3 dead: win 0, directive, end
+    add(plain, {{0, 1, 10, 1, 1, 0}}, {{5, 1, 2, 1}});                   // group 1 inside area 1: V2 = 1
+    add(repeating, {}, {{5, 4, 3}});                                     // V3 + 1 every 128 frames
+    add(end, {}, {{5, 1, 4, 1}});                                        // at the end: V4 = 1
+}
+
 BmsObject bmsObjectAt(int32_t itemId, int32_t missionId, int32_t x, int32_t y, int32_t z) {
     BmsObject o;
     o.itemId = itemId;
@@ -250,6 +276,7 @@ BmsMission sampleMission() {
     sample_AddWreckObjects(m);
     sample_AddPlayer(m);
     sample_AddSceneryObjects(m);
+    sample_AddEvents(m);
     return m;
 }
 

@@ -105,6 +105,10 @@ std::vector<uint8_t> bmsFile(const BmsMission& mission);
 // An object of the item at a place given in whole world units.
 BmsObject bmsObjectAt(int32_t itemId, int32_t missionId, int32_t x, int32_t y, int32_t z);
 
+// The sample mission's events: a start event (V1, triggered text 1), a delayed kill of group 3,
+// "group 3 dead" (win 0, a directive, the end for team 1), an area condition, a repeating and an
+// end event, over an area and a boundary area.
+void sample_AddEvents(BmsMission& m);
 // The sample data's mission on the sample terrain map ("sample.bms").
 BmsMission sampleMission();
 bool sample_AddMission(const std::string& dir);
