@@ -63,33 +63,25 @@ void hookPostMenu() { loop_SetNextState(&fe_PostMenu); }
 
 void missionLog(const char* text) { util_ErrLog(text); }
 
-// Step 1: the batch's mouse movement spread over its frames, so a low frame rate turns as far as
-// a high one. The movement handed on is this frame's share plus the previous frame's.
+// Step 1: reads the mouse on the batch's first frame and spreads it (mission_ShareMouse).
 void splitMouse() {
-    MissionState& s = mission_State;
     const bool focus = sys_State.active != 0;
     const int32_t n = loop_Timing.framesDue > 0 ? loop_Timing.framesDue : 1;
+    int32_t moved[2] = {0, 0};
+    bool menu = false;
     if (loop_Timing.firstFrame && focus) {
         pump_messages();
-        if (s.hooks.menuOpen()) {
-            s.share[0] = s.share[1] = s.lastShare[0] = s.lastShare[1] = 0;
-        } else {
+        menu = mission_State.hooks.menuOpen() != 0;
+        if (!menu) {
             sys_ReadMouseMove();
-            const int32_t moved[2] = {input_State.mouse.dx * 4, input_State.mouse.dy * 4};
-            for (int i = 0; i < 2; ++i) {
-                s.share[i] = moved[i] / n;
-                s.lastShare[i] = moved[i] - (n - 1) * s.share[i];
-            }
+            moved[0] = input_State.mouse.dx;
+            moved[1] = input_State.mouse.dy;
         }
-    } else if (loop_Timing.lastSteps && focus) {
-        s.share[0] = s.lastShare[0];
-        s.share[1] = s.lastShare[1];
     }
-    for (int i = 0; i < 2; ++i) {
-        const int32_t handed = s.share[i] + s.previousShare[i];
-        (i == 0 ? input_State.mouse.dx : input_State.mouse.dy) = handed;
-        s.previousShare[i] = s.share[i];
-    }
+    int32_t handed[2];
+    mission_ShareMouse(moved, n, loop_Timing.firstFrame != 0, loop_Timing.lastSteps != 0, focus, menu, handed);
+    input_State.mouse.dx = handed[0];
+    input_State.mouse.dy = handed[1];
 }
 
 // Step 12: the player's value that follows its target in steps of 10.
@@ -130,8 +122,9 @@ void restartInPlace() {
     Vudavo_Start(1);
 }
 
-// Step 23: what the exit code asks for. Returns the frame's result.
-int endOfMissionCheck() {
+}  // namespace
+
+int mission_EndOfMissionCheck() {
     const int32_t code = mission_State.exitCode;
     if (code == MISSION_LINK) {
         loop_SetNextState(&mission_GameLoop);
@@ -154,6 +147,8 @@ int endOfMissionCheck() {
     return 1;
 }
 
+namespace {
+
 bool localPlayerDead() {
     const DCB* p = player_State.object;
     return p && ((p->flags & DCB_DESTROYED) || p->hit_points <= 0);
@@ -169,6 +164,26 @@ MissionHooks mission_DefaultHooks() {
 }
 
 void mission_Reset() { mission_State = MissionState{}; }
+
+void mission_ShareMouse(const int32_t moved[2], int32_t n, bool first, bool last, bool focus, bool menu,
+                        int32_t handed[2]) {
+    MissionState& s = mission_State;
+    if (n < 1) n = 1;
+    if (first && focus) {
+        for (int i = 0; i < 2; ++i) {
+            const int32_t whole = menu ? 0 : moved[i] * 4;
+            s.share[i] = whole / n;
+            s.lastShare[i] = whole - (n - 1) * s.share[i];
+        }
+    } else if (last && focus) {
+        s.share[0] = s.lastShare[0];
+        s.share[1] = s.lastShare[1];
+    }
+    for (int i = 0; i < 2; ++i) {
+        handed[i] = s.share[i] + s.previousShare[i];
+        s.previousShare[i] = s.share[i];
+    }
+}
 
 void mission_ServerFrame() {
     const int32_t frame = mission_State.frameCounter;
@@ -235,7 +250,7 @@ int mission_Frame() {
         wsnd_MixLoops(uint32_t(s.frameCounter));
         ffb_Update(uint32_t(s.frameCounter));
     }
-    return endOfMissionCheck();
+    return mission_EndOfMissionCheck();
 }
 
 void mission_Tick() {

@@ -105,6 +105,13 @@ void mission_InitLoop();
 int mission_Frame();
 void mission_Tick();
 void mission_Draw();
+// The frame's mouse split: on a batch's first frame (window focused) the movement times 4 is spread
+// over its n frames, the last frame taking the remainder (nothing while the in-game menu is open);
+// the value handed on is this frame's share plus the previous frame's.
+void mission_ShareMouse(const int32_t moved[2], int32_t n, bool first, bool last, bool focus, bool menu,
+                        int32_t handed[2]);
+// The frame's last step: acts on the exit code; non-zero ends the loop state.
+int mission_EndOfMissionCheck();
 // The command helpers of the in-game commands.
 void mission_ToggleMapScreen();
 void mission_CycleMapMode();
