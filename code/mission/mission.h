@@ -139,6 +139,11 @@ void Vudavo_Start(int32_t restart);
 void Vudavo_Clear();
 // Shows the mission text bank's "ID%03i" of section "Triggered Text" in the message console.
 void mission_ShowTriggeredText(int32_t id);
+// The four mission fonts by screen width (regular, bold, "Impac22b.fnt", "Impac38b.fnt" into
+// font_State.shared): their files and 16.16 scales; loading frees the old ones first.
+void mission_FontPlan(int32_t width, const char* names[4], int32_t scales[4]);
+void mission_LoadFonts(int32_t screenWidth);
+void mission_FreeFonts();
 // The seed the particle definition files are scrambled with.
 extern const uint32_t mission_ParticleSeed;
 

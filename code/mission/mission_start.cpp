@@ -216,6 +216,7 @@ void Vudavo_Start(int32_t restart) {
         optics_MissionInit();
         optics_CreateShaders();
         optics_CreateTargets();
+        mission_LoadFonts(sys_State.width > 0 ? sys_State.width : 640);
         if (main_GetStartupErrorCount() > 0) {
             for (int i = 0; i < main_GetStartupErrorCount(); ++i) util_ErrLog(main_GetStartupErrorText(i));
             s.exitCode = MISSION_TO_MENUS;
@@ -289,6 +290,7 @@ void Vudavo_Clear() {
     if (server_IsHost()) event_RunEndEvents();
     s.hooks.missionStatsToProfile();
     if (server_IsHost()) s.hooks.resetServerPlayers();
+    mission_FreeFonts();
     cine_Clear();
     wac_Unload();
     for (int a = 0; a < 3; ++a) {

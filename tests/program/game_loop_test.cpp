@@ -85,4 +85,27 @@ TEST_F(GameLoopTest, CommandHelpersCycleTheirSettings) {
     EXPECT_EQ(0x10000, mission_State.shakeScale);
 }
 
+TEST_F(GameLoopTest, MissionFontsFollowTheScreenWidth) {
+    struct Case {
+        int32_t width;
+        const char *regular, *bold;
+        int32_t arialScale, impactScale;
+    } cases[] = {{640, "Arial14n.fnt", "Arial12b.fnt", 0x10000, 640 * 65536 / 800},
+                 {800, "Arial14n.fnt", "Arial14b.fnt", 0x10000, 0x10000},
+                 {1024, "Arial16n.fnt", "Arial16b.fnt", 0x10000, 1024 * 65536 / 800},
+                 {1280, "Arial16n.fnt", "Arial16b.fnt", 1280 * 65536 / 1024, 1280 * 65536 / 800},
+                 {720, "Arial14n.fnt", "Arial12b.fnt", 720 * 65536 / 640, 720 * 65536 / 800}};
+    for (const Case& c : cases) {
+        const char* names[4];
+        int32_t scales[4];
+        mission_FontPlan(c.width, names, scales);
+        EXPECT_STREQ(c.regular, names[0]) << c.width;
+        EXPECT_STREQ(c.bold, names[1]) << c.width;
+        EXPECT_STREQ("Impac22b.fnt", names[2]);
+        EXPECT_STREQ("Impac38b.fnt", names[3]);
+        EXPECT_EQ(c.arialScale, scales[1]) << c.width;
+        EXPECT_EQ(c.impactScale, scales[3]) << c.width;
+    }
+}
+
 }  // namespace
