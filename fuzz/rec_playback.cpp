@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     rec_StopPlayback();
-    mission_State = 0;
+    mission_State.exitCode = 0;
     player_State.object = nullptr;
     return 0;
 }

@@ -24,6 +24,30 @@ int main(int argc, char** argv) {
     carriers.events = 1;
     carriers.triggers = 1;
     carriers.actions = 1;
+    // Events of every condition and action kind over two areas (one flat), and a block whose
+    // ranges leave its tables.
+    fixtures::BmsMission events = sample;
+    events.areas = {{1, -0x100000, 0x100000, -0x100000, 0x100000, 0, 0, 1}, {2, 0, 0, 0, 0x10000, 0, 0, 2}};
+    for (uint32_t kind = 0; kind <= 7; ++kind)
+        for (uint32_t sub = 0; sub <= 37; ++sub)
+            events.conditionRecords.push_back({sub & 6, kind, sub, int32_t(sub % 3), int32_t(sub % 2 + 1), 1});
+    for (uint32_t kind = 1; kind <= 49; ++kind)
+        events.actionRecords.push_back({kind, kind % 47, int32_t(kind % 3), 36, 1, 0x10000, 0});
+    for (uint32_t i = 0; i < 16; ++i) {
+        fixtures::BmsEvent e;
+        e.flags = i % 8;
+        e.firstCondition = i * 19;
+        e.firstAction = (i * 3) % 49;
+        e.conditions = int8_t(i % 7);
+        e.actions = int8_t(i % 5);
+        e.delay = int16_t(i * 40);
+        e.rearmTime = int16_t(i * 30);
+        events.eventRecords.push_back(e);
+    }
+    events.headerBytes = {{251, 1}, {262, 0xFF}, {263, 0xFF}};
+    fixtures::BmsMission ranges = events;
+    ranges.eventRecords[0].firstAction = 1000;
+    ranges.eventRecords[1].conditions = -3;
     fixtures::BmsMission hostile = sample;
     hostile.boxCountOverride = 100;
     // The header readers' target: a small mission with both information blocks.
@@ -38,7 +62,9 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(seeds, ec);
         ok = ok && fixtures::writeBytes((seeds / "sample").string(), fixtures::bmsFile(sample)) &&
              fixtures::writeBytes((seeds / "carriers").string(), fixtures::bmsFile(carriers)) &&
-             fixtures::writeBytes((seeds / "hostile_boxes").string(), fixtures::bmsFile(hostile));
+             fixtures::writeBytes((seeds / "hostile_boxes").string(), fixtures::bmsFile(hostile)) &&
+             fixtures::writeBytes((seeds / "events").string(), fixtures::bmsFile(events)) &&
+             fixtures::writeBytes((seeds / "event_ranges").string(), fixtures::bmsFile(ranges));
     }
     if (!ok) {
         std::fprintf(stderr, "make_mission_seeds: cannot write %s\n", fixtures::writeFailure().c_str());

@@ -460,10 +460,10 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         return 1;
     case CMD_PRINT_SCREEN: shot_TakeScreenshot(); return 1;
     case CMD_EXIT:
-        mission_State = 1;
+        mission_State.exitCode = 1;
         play2D(cmdact_State.sounds.leave);
         return 1;
-    case CMD_QUIT: mission_State = 2; return 1;
+    case CMD_QUIT: mission_State.exitCode = 2; return 1;
     case CMD_NODES: a.nodeDisplay ^= 1; return 1;
     case CMD_HELP: closeOthersAndToggle(&a.helpPage, 1); return 1;
     case CMD_FLIPMOUSE: fe_Controls.invertMouse = !fe_Controls.invertMouse; return 1;
@@ -513,7 +513,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         return 1;
     case CMD_PUNT: client_SendOperator(44, param1, 0); return 1;
     case CMD_BOZO: client_SendOperator(45, param1, param2); return 1;
-    case CMD_MISSION_STATE_5: mission_State = 5; return 1;
+    case CMD_MISSION_STATE_5: mission_State.exitCode = 5; return 1;
     case CMD_VERBOSE:
         a.verbose ^= 1;
         showMisc(a.verbose ? "STRMISC_VERBOSE_ON" : "STRMISC_VERBOSE_OFF");
@@ -736,7 +736,7 @@ bool cmd_PromptKey(int32_t key) {
                 return true;
             }
             if (key == 13) {
-                mission_State = 1;
+                mission_State.exitCode = 1;
                 return true;
             }
             if (key == 27) return true;
@@ -812,7 +812,7 @@ void tuning_Command(int32_t command) {
         break;
     case 11:
         value = &t.e;
-        limit = int64_t(event_Counts[0]) - 1;
+        limit = int64_t(event_Count()) - 1;
         break;
     case 12:
         value = &t.f;

@@ -488,7 +488,8 @@ void player_Frame() {
         if (!current) {
             current = player_State.local.markers[1];
         } else if (!current->waypoint_link) {
-            const uint32_t met = event_GetWinLoseBits();
+            uint32_t met = 0;
+            event_GetWinLoseBits(&met, nullptr);
             bool anySet = false, allMet = true;
             for (int32_t i = 0; i < 4; ++i) {
                 const uint8_t objective = current->mission_bytes[i];
@@ -517,5 +518,6 @@ void player_Frame() {
     // 6. The saved-game header's elapsed time follows the world while a single-player mission runs.
     action_UpdateActive();
     if (cmdact_State.medicCountdown > 0) --cmdact_State.medicCountdown;
-    if (!server_Networked() && !mission_gameover && mission_State == 0) save_SetElapsedSteps(world_State.stepCount);
+    if (!server_Networked() && !mission_gameover && mission_State.exitCode == 0)
+        save_SetElapsedSteps(world_State.stepCount);
 }

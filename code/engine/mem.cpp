@@ -609,3 +609,10 @@ void* mem_HeapRealloc(fastmemmanager* heap, void* p, size_t size) {
 }
 
 #undef MEM_ASAN  // the next file of a unity batch decides for itself
+
+void mem_GetHeapFigures(int32_t* blocks, int64_t* size, int64_t* freeBytes) {
+    const fastmemmanager& h = mem_State.mainHeap;
+    if (blocks) *blocks = h.blocks;
+    if (size) *size = h.region ? int64_t(h.regionSize) : 0;
+    if (freeBytes) *freeBytes = h.freeBytes;
+}

@@ -109,6 +109,9 @@ void* mem_HeapRealloc(fastmemmanager* heap, void* p, size_t size);
 // Totals of the short listing's chain on the current heap: blocks, data bytes and bytes between
 // linked blocks.
 void mem_GetUsage(int32_t* count, int64_t* total, int64_t* gaps);
+// The main heap's figures: its blocks, its size and its free remainder (size 0 while it is not
+// created); mission start refuses a mission that leaves less than 12 MB free.
+void mem_GetHeapFigures(int32_t* blocks, int64_t* size, int64_t* freeBytes);
 // Short listing of the current heap into an open file.
 void mem_ListHeap(std::FILE* out);
 // Block lists of the main heap appended to a file.

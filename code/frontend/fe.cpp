@@ -55,7 +55,7 @@ void fe_StopMenuMusic() {
 
 // The program is to end: the window was destroyed (also before the destroy hook existed), or the
 // destroy hook asked for it.
-bool fe_QuitRequested() { return mission_State == 2 || sys_State.quit; }
+bool fe_QuitRequested() { return mission_State.exitCode == 2 || sys_State.quit; }
 
 void fe_MainMenuInit() {
     menu_SetLoaded(true);

@@ -1,5 +1,5 @@
 // The cinematics as the rest of the game sees them. (Stand-in until the cinematics exist: none
-// ever runs.)
+// ever runs; the victory and defeat endings end the mission at once with exit code 1.)
 #pragma once
 
 #include <cstdint>
@@ -10,3 +10,8 @@ bool cine_IsRunning();
 bool cine_IsCameraActive();
 // Writes the cinematic camera's position (16.16); unchanged when none runs.
 void cine_GetCameraPosition(int32_t position[3]);
+// Clears the cinematic.
+void cine_Clear();
+// The mission endings that follow a mission end in single play.
+void cine_StartVictory();
+void cine_StartDefeat();

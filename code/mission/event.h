@@ -1,22 +1,181 @@
-// What the object world uses of the mission flow: the event block of a mission file, the pause
-// and freeze words, the epilogue and the local player's score counters.
-// (Stand-in until the mission flow exists: events are checked and skipped, never run; the game is
-// never paused; no epilogue runs; the score counters stay as their writers set them.)
+// The mission's events: a table of rules read from the mission file, each a list of conditions
+// and a list of actions, evaluated a quarter at a time by the host's server frame. Game code
+// reports sightings, target acquisitions, hits and waypoint arrivals through the recorders below;
+// the conditions read those tables, the groups, characters, areas, mission variables, the player's
+// command signals and the dialog progress; the actions give orders, change variables, show texts
+// and end the mission. The module also keeps the pause and freeze words the world reads.
+//
+// Event block of a ".bms" file (after the areas, before the boxes), little-endian:
+//   0          u32 E, u32 C, u32 A
+//   12         E x 24  MissionEvent: u32 flags (1 repeat, 2 start event, 4 end event); u32 first
+//                      condition; u32 first action; s16 re-arm countdown; s16 re-arm time; s16 delay
+//                      countdown; s16 delay; u8 fired; s8 conditions; s8 actions; u8 reserved
+//   12+24E     C x 32  EventCondition: u32 flags (1 negate, 2 OR next, 4 XOR next); u32 kind; u32
+//                      sub-kind; s32 subject; s32 object; s32 waypoint; 8 reserved
+//   12+24E+32C A x 32  EventAction: u32 reserved; u32 kind; u32 sub-kind; s32 target; s32 value;
+//                      s32 second; s32 third; s32 fourth
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-// Reads the event block at *offset of a mission file image: three int32 counts E, T, A, then E
-// 24-byte events, T 32-byte triggers and A 32-byte actions. Advances *offset past the block and
-// returns 1; returns 0 (offset unchanged) when a count is negative or the block runs past the end.
-int event_Load(const uint8_t* file, size_t size, size_t* offset);
-// Releases the mission's events.
-void event_Free();
-// Counts of the loaded block (0 after event_Free).
-extern int32_t event_Counts[3];
-
+struct DCB;
+struct SndTrigSet;
 class ParticleSystem;
+
+constexpr int32_t kEventRecordSize = 24;
+constexpr int32_t kEventConditionSize = 32;
+constexpr int32_t kEventActionSize = 32;
+constexpr int32_t kEventGroups = 64;
+constexpr int32_t kEventCharacters = 128;
+constexpr int32_t kEventPaths = 128;
+constexpr int32_t kEventWaypoints = 32;
+constexpr int32_t kMissionVars = 256;
+// Server frames one visit of an event takes from its countdowns.
+constexpr int32_t kEventVisitFrames = 64;
+
+enum : uint32_t { EVENT_REPEAT = 0x1, EVENT_START = 0x2, EVENT_END = 0x4 };
+enum : uint32_t { COND_NEGATE = 0x1, COND_OR_NEXT = 0x2, COND_XOR_NEXT = 0x4 };
+
+struct EventCondition {
+    uint32_t flags, kind, subKind;
+    int32_t subject, object, waypoint;
+    uint8_t reserved[8];
+};
+
+struct EventAction {
+    uint32_t reserved, kind, subKind;
+    int32_t target, value, second, third, fourth;
+};
+
+struct MissionEvent {
+    uint32_t flags;
+    uint32_t firstCondition, firstAction;  // indices as read
+    int16_t rearmCountdown, rearmTime, delayCountdown, delay;
+    uint8_t fired;
+    int8_t conditionCount, actionCount;
+    uint8_t reserved;
+    // The resolved references; `bound` is 0 when the event's ranges leave the tables (it never fires).
+    EventCondition* conditions;
+    EventAction* actions;
+    uint8_t bound;
+};
+
+// What the stand-in hooks below recorded (the HUD, the overlays and the server keep the calls they
+// have not got yet here, so tests and tools can see them).
+struct EventCallRecord {
+    int32_t elementTimer[2] = {};  // last element switch: number, value
+    int32_t waypointFlag = 0;
+    int32_t indicators[4] = {};  // 16.16
+    int32_t messages = 0, endMessages = 0, endReasons = 0;
+    char lastMessage[128] = {};
+    int32_t missionOverWinner = -1;  // -1 none
+    int32_t scriptPoints = 0;
+    int32_t removed = 0;
+    int32_t vehicleMessages = 0;
+};
+
+// What the events reach in the folders above the mission flow (server, HUD, overlays, AI). The
+// program installs the real ones at start-up; until then each answers "nothing" and the HUD,
+// overlay and server calls are recorded in event_State.calls.
+struct EventHooks {
+    void (*missionOver)(int32_t winner);
+    void (*tallyScriptPoints)(int32_t points);
+    void (*removeObject)(DCB* object);
+    void (*setElementTimer)(int32_t element, int32_t value);
+    void (*setWaypointFlag)(int32_t value);
+    void (*setIndicator)(int32_t indicator, int32_t value);
+    int32_t (*hudStatusFlag)();  // the first field of the HUD's status record
+    void (*showMessage)(const char* text, int32_t win);
+    void (*setEndMessage)(const char* text, int32_t win);
+    void (*setEndReason)(const char* text);
+    void (*changeTeam)(DCB* person, int32_t group, int32_t newGroup);
+    void (*dropTasks)(DCB* person);  // team task, brain task, navigation node
+    void (*setVehicleOrder)(DCB* object, int32_t mode, int32_t path, int32_t waypoint);
+    void (*postVehicleMessage)(DCB* object, int32_t kind, int32_t argument);
+    void (*setVehicleHold)(DCB* object, int32_t on);
+    void (*setVehicleChannel)(DCB* object, int32_t channel, int32_t direction, int32_t step);
+    void (*clearVehicleTarget)(DCB* object);
+    int32_t (*hasVehicleBlock)(const DCB* object);
+    int32_t (*wingmenPresent)();
+    int32_t (*evacActive)();
+    void (*startEvac)(int32_t dropoff, int32_t group, int32_t marker);
+    int32_t (*farpMenuOpen)();
+    uint32_t (*sessionOptionFlags)();
+    int32_t (*missionDialogOn)();
+};
+// The stand-in answers and recorders.
+EventHooks event_DefaultHooks();
+
+struct EventState {
+    std::vector<MissionEvent> events;
+    std::vector<EventCondition> conditions;
+    std::vector<EventAction> actions;
+    int32_t phase = 0;
+    int32_t outsideCount = 0;
+    uint32_t signalSnapshot = 0;
+    uint32_t winBits = 0, loseBits = 0, winDirectiveBits = 0, loseDirectiveBits = 0;
+    int32_t squadOrdersLocked = 0;
+    int32_t loadParity = 1;
+    int32_t missionVars[kMissionVars] = {};
+    uint32_t groupWaypoints[kEventGroups][kEventPaths] = {};
+    uint32_t ssnWaypoints[kEventCharacters][kEventPaths] = {};
+    // Row a, bit b: a did it to b. Group rows are 64 bits of groups, character rows of characters.
+    uint64_t groupSawGroup[kEventGroups] = {}, groupTargetedGroup[kEventGroups] = {}, groupHitGroup[kEventGroups] = {};
+    uint64_t ssnSawGroup[kEventCharacters] = {}, ssnTargetedGroup[kEventCharacters] = {},
+             ssnHitGroup[kEventCharacters] = {};
+    // Row: the character it was done to; bit: the group that did it.
+    uint64_t groupSawSsn[kEventCharacters] = {}, groupTargetedSsn[kEventCharacters] = {},
+             groupHitSsn[kEventCharacters] = {};
+    uint64_t ssnSawSsn[kEventCharacters][2] = {}, ssnTargetedSsn[kEventCharacters][2] = {},
+             ssnHitSsn[kEventCharacters][2] = {};
+    // Evaluations and firings since the last load (for the tools' read-outs).
+    int32_t firedCount = 0;
+    EventCallRecord calls{};
+    EventHooks hooks = event_DefaultHooks();
+    // The sound set a new win directive plays at the player (bound at mission start; none: silent).
+    SndTrigSet* newObjectiveSound = nullptr;
+};
+extern EventState event_State;
+// Everything back to the program's start state (load parity 1, variables 0, the stand-in hooks).
+void event_Reset();
+
+// Reads the event block at *offset of a mission file image (the areas already loaded: area
+// references resolve against world_State.areas). Advances *offset past the block and returns 1;
+// returns 0 (offset unchanged, nothing loaded) when the counts leave the file.
+int event_Load(const uint8_t* file, size_t size, size_t* offset);
+// Frees the tables and clears every count, bit set, counter and the squad-order lock (not the load
+// parity, not the mission variables).
+void event_Clear();
+void event_Evaluate();
+void event_Run(int32_t index);
+void event_RunStartEvents();
+void event_RunEndEvents();
+int32_t event_HasEvacAction();
+void event_GetWinLoseBits(uint32_t* win, uint32_t* lose);
+void event_GetObjectiveBits(uint32_t* win, uint32_t* lose);
+int32_t event_Count();
+// 1 when the event exists and has fired with its delay run out (the script's "event").
+int32_t event_HasFired(int32_t index);
+int32_t event_TestConditions(MissionEvent* event);
+int32_t event_TestCondition(EventCondition* condition);
+void event_DoAction(EventAction* action);
+// One order sub-kind with value v (and the action's second and third values) on one object.
+void event_ApplyOrder(DCB* object, int32_t subKind, int32_t v, int32_t second, int32_t third);
+// Mission variable access for the script (0 / nothing outside 0-255).
+int32_t event_GetVar(int32_t index);
+void event_SetVar(int32_t index, int32_t value);
+// Folds the events' countdowns and fired bytes, the bits, parity, boundary counter, recorder and
+// waypoint tables and the variables into a CRC.
+uint32_t event_Digest(uint32_t crc);
+// The speed conversion of the speed actions: km/h to 16.16 units a second, in 64 bits, saturated.
+int32_t event_SpeedFromKmh(int32_t kmh);
+
+// Recorders: one bit each; out-of-range arguments set nothing.
+void event_NoteGroupAtWaypoint(int32_t group, int32_t path, int32_t waypoint);
+void event_NoteSsnAtWaypoint(int32_t character, int32_t path, int32_t waypoint);
+
 // Release callback of a marker's effect: clears the marker's (`value`) effect field when it still
 // names the ending effect.
 void event_MarkerEffectEnded(ParticleSystem* effect, void* value);

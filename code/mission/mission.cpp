@@ -1,116 +1,333 @@
 #include "mission/mission.h"
+
 #include "character/cmd.h"
+#include "character/organic.h"
+#include "character/player.h"
 #include "character/player_local.h"
 #include "character/rec.h"
-#include "mission/cine.h"
-#include "mission/cmdlink.h"
-#include "mission/event.h"
-#include "world/action.h"
-#include "world/cam.h"
-#include "world/debris.h"
-#include "world/destroy.h"
-
-#include "character/organic.h"
-
+#include "engine/audio.h"
+#include "engine/ffb.h"
+#include "engine/input.h"
 #include "engine/music.h"
 #include "engine/scramble.h"
 #include "engine/sys.h"
 #include "engine/util.h"
+#include "engine/wsnd.h"
 #include "frontend/fe.h"
+#include "gfx/face.h"
+#include "mission/cine.h"
+#include "mission/cmdlink.h"
+#include "mission/dlg.h"
+#include "mission/event.h"
 #include "mission/loadscr.h"
+#include "mission/mission_env.h"
 #include "mission/mission_frame.h"
+#include "net/net.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
-#include "particles/pfx_device.h"
 #include "program/loop.h"
-#include "render/optics.h"
-#include "render/render_mission.h"
-#include "render/wavetable.h"
-#include "world/itemdef.h"
+#include "terrain/env.h"
+#include "weapons/wpnstate.h"
+#include "world/cam.h"
+#include "world/dcb.h"
 #include "world/mission_load.h"
+#include "world/tick.h"
 #include "world/world_state.h"
 
-int32_t mission_State = 0;
+MissionState mission_State;
 int32_t mission_ShutdownFlag = 0;
 int32_t loadscr_ShowBar = 0;
 int32_t mission_DrawnFrames = 0;
 uint32_t mission_AnimClock = 0;
+int32_t mission_tick = 0;
+int32_t mission_gameover = 0;
+int32_t save_loading = 0;
 
 const LoopState mission_GameLoop = {"Game Loop",  mission_InitLoop, mission_Frame, mission_Tick,
                                     mission_Draw, Vudavo_Clear,     "no menu"};
+const uint32_t mission_ParticleSeed = kScrambleDefinitionSeed;
 
-void mission_StartServer() { server_SetHost(1); }
+namespace {
+
+constexpr int32_t kStatsFrames = 62;
+constexpr int32_t kEventFrames = 16;
+
+int32_t hookZero() { return 0; }
+void hookCounters(int32_t, int32_t) {}
+void hookNothing() {}
+void hookDrawn(int32_t) {}
+void hookMap(int32_t, int32_t) {}
+int32_t hookRoute(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+const char* hookMissionFile() { return mission_State.missionFile; }
+void hookPostMenu() { loop_SetNextState(&fe_PostMenu); }
+
+void missionLog(const char* text) { util_ErrLog(text); }
+
+// Step 1: reads the mouse on the batch's first frame and spreads it (mission_ShareMouse).
+void splitMouse() {
+    const bool focus = sys_State.active != 0;
+    const int32_t n = loop_Timing.framesDue > 0 ? loop_Timing.framesDue : 1;
+    int32_t moved[2] = {0, 0};
+    bool menu = false;
+    if (loop_Timing.firstFrame && focus) {
+        pump_messages();
+        menu = mission_State.hooks.menuOpen() != 0;
+        if (!menu) {
+            sys_ReadMouseMove();
+            moved[0] = input_State.mouse.dx;
+            moved[1] = input_State.mouse.dy;
+        }
+    }
+    int32_t handed[2];
+    mission_ShareMouse(moved, n, loop_Timing.firstFrame != 0, loop_Timing.lastSteps != 0, focus, menu, handed);
+    input_State.mouse.dx = handed[0];
+    input_State.mouse.dy = handed[1];
+}
+
+// Step 12: the player's value that follows its target in steps of 10.
+void followTarget() {
+    MissionState& s = mission_State;
+    if (s.followTarget - s.followValue >= 10) s.followValue += 10;
+    else if (s.followValue - s.followTarget >= 10) s.followValue -= 10;
+}
+
+void stopMissionSounds() {
+    dlg_Reset();
+    audio_StopAll();
+    wsnd_StopAll();
+    dlg_PurgeFinished();
+}
+
+void deleteAllObjects() {
+    for (int a = 0; a < 3; ++a) {
+        const DcbSpan span = dcb_ObjectArrays()[size_t(a)];
+        const int32_t slots = a == 0 ? DCB_PEOPLE : DCB_ITEMS;
+        for (int32_t i = 0; span.array && i < slots; ++i)
+            if (span.array[i].def_index) dcb_Delete(&span.array[i]);
+    }
+}
+
+// Exit code 4 in single play: the mission starts again in place, the loop state stays.
+void restartInPlace() {
+    MissionState& s = mission_State;
+    s.restartCounter = 0;
+    stopMissionSounds();
+    music_Stop();
+    deleteAllObjects();
+    world_ClearAll();
+    pfx_KillAll();
+    if (server_IsHost()) event_RunEndEvents();
+    s.hooks.missionStatsToProfile();
+    s.hooks.resetServerPlayers();
+    Vudavo_Start(1);
+}
+
+}  // namespace
+
+int mission_EndOfMissionCheck() {
+    const int32_t code = mission_State.exitCode;
+    if (code == MISSION_LINK) {
+        loop_SetNextState(&mission_GameLoop);
+        return 1;
+    }
+    if (code == MISSION_OVER && !server_Networked()) {
+        restartInPlace();
+        return 0;
+    }
+    if (code == MISSION_OVER && !server_IsHost()) {
+        loop_SetNextState(&mission_GameLoop);
+        return 1;
+    }
+    if (mission_ShutdownFlag) {
+        loop_SetNextState(nullptr);
+        return 1;
+    }
+    if (code == MISSION_RUNNING) return 0;
+    loop_SetNextState(&fe_PostMenu);
+    return 1;
+}
+
+namespace {
+
+bool localPlayerDead() {
+    const DCB* p = player_State.object;
+    return p && ((p->flags & DCB_DESTROYED) || p->hit_points <= 0);
+}
+
+}  // namespace
+
+MissionHooks mission_DefaultHooks() {
+    return MissionHooks{hookZero,        hookCounters, hookZero,    hookZero,    hookNothing, mission_ServerFrame,
+                        hookNothing,     hookNothing,  hookDrawn,   hookNothing, hookZero,    hookNothing,
+                        hookNothing,     hookNothing,  hookMap,     hookRoute,   hookNothing, hookNothing,
+                        hookMissionFile, hookPostMenu, hookNothing, hookNothing, hookNothing};
+}
+
+void mission_Reset() { mission_State = MissionState{}; }
+
+void mission_ShareMouse(const int32_t moved[2], int32_t n, bool first, bool last, bool focus, bool menu,
+                        int32_t handed[2]) {
+    MissionState& s = mission_State;
+    if (n < 1) n = 1;
+    if (first && focus) {
+        for (int i = 0; i < 2; ++i) {
+            const int32_t whole = menu ? 0 : moved[i] * 4;
+            s.share[i] = whole / n;
+            s.lastShare[i] = whole - (n - 1) * s.share[i];
+        }
+    } else if (last && focus) {
+        s.share[0] = s.lastShare[0];
+        s.share[1] = s.lastShare[1];
+    }
+    for (int i = 0; i < 2; ++i) {
+        handed[i] = s.share[i] + s.previousShare[i];
+        s.previousShare[i] = s.share[i];
+    }
+}
+
+void mission_ServerFrame() {
+    const int32_t frame = mission_State.frameCounter;
+    if (frame % kEventFrames == 0 && !mission_State.cinematic) event_Evaluate();
+    if (frame % kStatsFrames != 0) return;
+    world_CountGroupMembers();
+    if (!server_Networked() && !mission_gameover && localPlayerDead()) {
+        missionLog("person dead: winner 2");
+        event_State.hooks.missionOver(2);
+    }
+}
 
 void mission_InitLoop() {
     mission_DrawnFrames = 0;
     loadscr_Install();
-    Vudavo_Start();
-    wave_Install();
+    Vudavo_Start(0);
+    mission_State.hooks.clearHudToggle();
 }
 
 int mission_Frame() {
+    MissionState& s = mission_State;
+    splitMouse();
+    if (loop_GetNextState()) return 1;
+    net_NetworkFrame();
+    if (!mission_paused) {
+        dlg_Update(s.drawnSinceFrame);
+        s.drawnSinceFrame = 0;
+        ++s.frameCounter;
+    }
+    mission_tick = s.frameCounter;
+    mission_TickCount = s.frameCounter;
+    ++s.restartCounter;
+    s.hooks.clientCounters(mission_paused, s.cinematic);
+    if (server_IsHost() && !mission_paused && !s.cinematic && !s.hooks.serverStartDelay() && s.timeLimit > 0)
+        --s.timeLimit;
     pump_messages();
-    // No mission runs yet: the game is over at once, unless the program is quitting.
-    loop_SetNextState(fe_QuitRequested() ? nullptr : &fe_PostMenu);
-    return 1;
+    if (!s.hooks.menuOpen()) cmd_ProcessFrame(s.frameCounter);
+    s.hooks.clientFrame();
+    wsnd_TickDelayed();
+    wsnd_TickCooldowns();
+    followTarget();
+    player_Frame();
+    if (server_IsHost() && !mission_paused) s.hooks.serverFrame();
+    if (s.hooks.clientStartDelay() == 0 && (!server_Networked() || !mission_gameover)) {
+        world_Tick(s.frameCounter);
+        s.hooks.helievacUpdate();
+    }
+    face_UpdateAll();
+    if (const DCB* p = player_State.object) env_UpdateWind(p->pos[0], p->pos[1], p->pos[2]);
+    s.hooks.sendPosition();
+    cam_SmoothTarget();
+    if (!mission_paused) {
+        wpn_TickAll();
+        pfx_Update();
+        wac_Tick();
+    }
+    if (++s.statsCounter >= kStatsFrames) {
+        s.hooks.publishDrawnFrames(s.drawnInPeriod);
+        s.drawnInPeriod = 0;
+        s.hooks.resetClientBytes();
+        s.statsCounter -= kStatsFrames;
+    }
+    if (loop_Timing.lastSteps) {
+        wsnd_MixLoops(uint32_t(s.frameCounter));
+        ffb_Update(uint32_t(s.frameCounter));
+    }
+    return mission_EndOfMissionCheck();
 }
 
 void mission_Tick() {
+    if (mission_paused || !player_State.object) return;
     organic_CharacterTick();
-    cam_SmoothTarget();
 }
 
 void mission_Draw() {
-    music_Update();
-    cam_Update();
-    cam_SetListener();
+    MissionState& s = mission_State;
+    if (!mission_paused) music_Update();
+    if (server_Networked() && server_IsHost() && (!s.localPlayer || s.hooks.statusDisplayOn()))
+        s.hooks.drawServerStatus();
+    else s.hooks.renderFrame();
+    for (int a = 0; a < 2; ++a) {
+        const DcbSpan span = dcb_ObjectArrays()[size_t(a)];
+        for (int32_t i = 0; span.array && i < span.count; ++i)
+            if (span.array[i].def_index) span.array[i].draw_flags &= ~0x6;
+    }
     ++mission_DrawnFrames;
+    ++s.drawnInPeriod;
+    s.drawnSinceFrame = 1;
     if (!mission_paused && !cine_IsRunning()) ++mission_AnimClock;
 }
 
-const uint32_t mission_ParticleSeed = kScrambleDefinitionSeed;
+void mission_ToggleMapScreen() {
+    MissionState& s = mission_State;
+    s.mapOpen = !s.mapOpen;
+    const DCB* p = player_State.object;
+    const int32_t mode = (p && (p->flags & 0x1000000u)) || s.hooks.clientStartDelay() ? 4 : 0;
+    s.hooks.toggleMapScreen(s.mapOpen, mode);
+    sys_ReadMouseMove();
+    input_State.mouse.dx = input_State.mouse.dy = 0;
+}
 
-void Vudavo_Start() {
-    cam_Clear();
-    action_ClearAll();
-    debris_Clear();
-    destroy_ClearStates();
-    if (mission_PlaybackSwitch) rec_StartPlayback(mission_PlaybackFile);
-    pfx_LoadDefinitions(mission_ParticleSeed);
-    pfx_ResolveStockEffects();
-    itemdef_ResolveFoliageDebris();
-    pfx_BuildTexturePages();
-    pfx_InitGfx();
-    pfx_Prepare();
-    render_MissionStart(world_State.missionHeader);
-    optics_MissionInit();
-    optics_CreateShaders();
-    optics_CreateTargets();
-    cmd_MissionStart();
-    // Without the local player's person nothing after this can run: the start stops here.
-    if (!player_initPlayer()) {
-        util_ErrLog("Vudavo_Start: the local player cannot be set up; the mission does not start");
+void mission_CycleMapMode() { mission_State.mapMode = (mission_State.mapMode + 1) % 3; }
+
+void mission_CycleViewSetting() {
+    MissionState& s = mission_State;
+    if (s.opticsActive) {
+        s.opticsSetting = s.opticsSetting >= 10 ? 0 : s.opticsSetting + 1;
         return;
     }
-    if (mission_RecordSwitch) rec_OpenNext();
-    cmd_FlushInput();
-    mission_FirstFrame = 1;
+    if (++s.viewSetting <= 10) return;
+    if (s.viewFlag) {
+        s.viewFlag = 0;
+    } else {
+        s.viewFlag = 1;
+        s.viewSetting = 0;
+    }
 }
 
-void Vudavo_Clear() {
-    rec_StopRecording();
-    rec_StopPlayback();
-    pfx_ReleaseDefinitions();
-    pfx_ReleaseGfx();
-    pfx_ReleaseDefinitions();
-    pfx_KillAll();
-    optics_ReleaseTargets();
-    optics_ReleaseShaders();
-    render_MissionEnd();
+int32_t mission_ResetViewShake() {
+    mission_State.shakeScale = 0x10000;
+    mission_State.shakeOffset[0] = mission_State.shakeOffset[1] = 0;
+    return 0;
 }
 
-int32_t mission_tick = 0;
-int32_t mission_gameover = 0;
-int32_t save_loading = 0;
-// (Stand-in until the save games exist: nothing to prepare or restore.)
+void mission_MissionOver(int32_t winner) {
+    if (mission_gameover) return;
+    mission_State.winner = winner;
+    mission_gameover = 1;
+    if (server_Networked()) return;
+    dlg_Reset();
+    if (winner == 1) cine_StartVictory();
+    else cine_StartDefeat();
+}
+
+int32_t mission_RouteMenuCommand(int32_t command, int32_t a, int32_t b, int32_t c, int32_t d) {
+    if (mission_State.hooks.routeCommand(command, a, b, c, d)) return 1;
+    return cine_FilterCommand(command, a, b, c, d) ? 1 : 0;
+}
+
+void mission_CineUpdate() {}
+void mission_CineRender() { cine_RenderViews(); }
+void mission_CineEndCheck() {}
+void mission_CineDrawOverlay() { cine_Draw2D(); }
+int32_t mission_CineIsRunning() { return cine_IsRunning() ? 1 : 0; }
+
+// (Stand-in until save games exist: nothing to prepare or restore.)
 int32_t save_GenericFixup(DCB*, uint8_t*, int32_t) { return 0; }

@@ -1,14 +1,90 @@
-// Mission flow: the "Game Loop" state and the values start-up and shutdown use.
-// (Placeholder until the mission flow exists: the state runs no mission and passes on to
-// "Post Menu".)
+// Mission flow: the "Game Loop" loop state. Its init starts the mission, its frame runs every
+// frame's work in a fixed order and then acts on the mission exit code (the same mission again in
+// place or through the loop state, another mission, "Post Menu" or the end of the program), its tick
+// steps the characters and its draw draws the mission's picture. The same state serves single play,
+// a networked client, a listen host and a dedicated server.
 #pragma once
 
 #include <cstdint>
 
 struct LoopState;
 
-// The program's request word tested by the loop states; 2 means: quit the program.
-extern int32_t mission_State;
+// Exit codes: whoever ends a mission sets one; the frame acts on it at its end.
+enum : int32_t {
+    MISSION_RUNNING = 0,
+    MISSION_TO_MENUS = 1,
+    MISSION_QUIT = 2,
+    MISSION_GAME_OVER = 3,
+    MISSION_OVER = 4,  // next mission, or a single-player restart in place
+    MISSION_CLOCK_CHECK = 6,
+    MISSION_LINK = 8,  // the mission file name is already replaced
+    MISSION_PING_LOW = 9,
+    MISSION_PING_HIGH = 10,
+    MISSION_BROADBAND_ONLY = 11,
+};
+
+// What the loop reaches in the folders above or beside the mission flow (server, client, HUD,
+// menus, AI, profiles). The program installs the real ones; until then they are single play's
+// one-slot host: no start delay, no menu, the server frame runs the events (mission_ServerFrame).
+struct MissionHooks {
+    int32_t (*menuOpen)();  // the in-game menu is open
+    void (*clientCounters)(int32_t paused, int32_t cinematic);
+    int32_t (*serverStartDelay)();  // the server is in its start delay
+    int32_t (*clientStartDelay)();  // the client's copy of the start delay
+    void (*clientFrame)();
+    void (*serverFrame)();
+    void (*sendPosition)();
+    void (*helievacUpdate)();
+    void (*publishDrawnFrames)(int32_t frames);
+    void (*resetClientBytes)();
+    int32_t (*statusDisplayOn)();  // the host shows its server status screen
+    void (*drawServerStatus)();
+    void (*renderFrame)();  // the mission's picture
+    void (*clearHudToggle)();
+    void (*toggleMapScreen)(int32_t open, int32_t mode);
+    int32_t (*routeCommand)(int32_t command, int32_t a, int32_t b, int32_t c, int32_t d);
+    void (*missionStatsToProfile)();
+    void (*resetServerPlayers)();
+    const char* (*missionFile)();  // the mission file name the menus chose
+    void (*toPostMenu)();          // names "Post Menu" as the next loop state
+    void (*startServer)();
+    void (*initHostPlayer)();
+    void (*spawnPlayers)();
+};
+MissionHooks mission_DefaultHooks();
+
+// The loop's record. The pause flag (mission_paused), the game-over flag (mission_gameover), the
+// shutdown flag and the frames drawn keep their own names.
+struct MissionState {
+    int32_t exitCode = 0;
+    int32_t localPlayer = 1;  // a local player is present (not on a dedicated server)
+    int32_t cinematic = 0;    // set by the endings' picture part
+    int32_t timeLimit = -1;   // frames; -1 none
+    int32_t frameCounter = 0;
+    int32_t drawnSinceFrame = 0;
+    int32_t share[2] = {}, lastShare[2] = {}, previousShare[2] = {};
+    int32_t statsCounter = 0;
+    int32_t drawnInPeriod = 0;
+    int32_t restartCounter = 0;
+    int32_t followValue = 0, followTarget = 0;  // the player's value that follows its target
+    int32_t mapOpen = 0, mapMode = 0;
+    int32_t opticsActive = 0, opticsSetting = 0, viewSetting = 0, viewFlag = 0;
+    int32_t keepHostPlayer = 0;
+    int32_t abort = 0, starting = 0, errorsShown = 0, running = 0;
+    uint32_t seed = 0;          // XORed into the mission's generator seeds (0 in the program)
+    char missionFile[36] = {};  // the stand-in hook's mission file name
+    int32_t missionOnDisk = 0;  // the file is read from disk, not through the packs
+    int32_t gameType = 2, timeLimitMinutes = 0;
+    int32_t attackDefendRole = 0;
+    int32_t savesAllowed = 0, savesLeft = 0;
+    int32_t hudColour = 0;
+    uint32_t colours[15] = {};                          // the colour table of the messages for the player
+    int32_t shakeScale = 0x10000, shakeOffset[2] = {};  // the view shake
+    int32_t winner = -1;                                // the last mission end's winning team (stand-in server)
+    MissionHooks hooks = mission_DefaultHooks();
+};
+extern MissionState mission_State;
+void mission_Reset();
 // Set to 1 by main_Shutdown; the mission frame tests it.
 extern int32_t mission_ShutdownFlag;
 // 1 after "/LOADBAR": the loading screen draws its progress bar.
@@ -29,10 +105,45 @@ void mission_InitLoop();
 int mission_Frame();
 void mission_Tick();
 void mission_Draw();
-// Mission start and tear-down. (Stand-ins: they run the particle and world-renderer steps, in
-// their order among the mission steps that exist.)
-void Vudavo_Start();
+// The frame's mouse split: on a batch's first frame (window focused) the movement times 4 is spread
+// over its n frames, the last frame taking the remainder (nothing while the in-game menu is open);
+// the value handed on is this frame's share plus the previous frame's.
+void mission_ShareMouse(const int32_t moved[2], int32_t n, bool first, bool last, bool focus, bool menu,
+                        int32_t handed[2]);
+// The frame's last step: acts on the exit code; non-zero ends the loop state.
+int mission_EndOfMissionCheck();
+// The command helpers of the in-game commands.
+void mission_ToggleMapScreen();
+void mission_CycleMapMode();
+void mission_CycleViewSetting();
+int32_t mission_ResetViewShake();
+int32_t mission_RouteMenuCommand(int32_t command, int32_t a, int32_t b, int32_t c, int32_t d);
+// The cinematic forwarders: per-step update, 3D frame, end check, 2D pass, running test.
+void mission_CineUpdate();
+void mission_CineRender();
+void mission_CineEndCheck();
+void mission_CineDrawOverlay();
+int32_t mission_CineIsRunning();
+// Resets the target camera onto the local player and the view shake.
+void util_ResetViewShake();
+// The attack-and-defend role of the local player: 0, 1 defender, 2 attacker.
+void mission_SetAttackDefendRole();
+// The stand-in server's end of a mission in single play: remembers the winner, sets the game-over
+// flag and starts the victory (winner 1) or defeat ending.
+void mission_MissionOver(int32_t winner);
+// The stand-in server's frame in single play: the event step every 16th frame and, once a second,
+// the group recount and the end when the local player's person is dead (winner 2).
+void mission_ServerFrame();
+// Mission start (restart 0 first start, 1 single-player restart in place) and tear-down.
+void Vudavo_Start(int32_t restart);
 void Vudavo_Clear();
+// Shows the mission text bank's "ID%03i" of section "Triggered Text" in the message console.
+void mission_ShowTriggeredText(int32_t id);
+// The four mission fonts by screen width (regular, bold, "Impac22b.fnt", "Impac38b.fnt" into
+// font_State.shared): their files and 16.16 scales; loading frees the old ones first.
+void mission_FontPlan(int32_t width, const char* names[4], int32_t scales[4]);
+void mission_LoadFonts(int32_t screenWidth);
+void mission_FreeFonts();
 // The seed the particle definition files are scrambled with.
 extern const uint32_t mission_ParticleSeed;
 

@@ -1,8 +1,7 @@
 // What the mission conditions learn from the AI and what the mission script tells every AI person:
 // who saw or targeted whom, the forced action, the night flag and the per-action face
-// expressions. (Stand-in until the mission conditions and the script run: the notes keep their
-// bits for conditions that nothing reads yet; the forced action and the expression table stay as
-// their writers set them.)
+// expressions. (The forced action and the expression table stay as their writers set them until
+// the mission script runs.)
 #pragma once
 
 #include <cstdint>
@@ -19,10 +18,8 @@ enum NoteKind : int32_t {
     NOTE_SSN_TARGETED_SSN,
     NOTE_KINDS
 };
-// Groups and mission ids from this on are not recorded.
-constexpr int32_t kNoteSubjects = 128;
-
-// Record that group or character a saw / targeted group or character b.
+// Record that group (0-63) or character (0-127) a saw / targeted group or character b; anything
+// outside those ranges is ignored. The tables are event_State's (mission/event.h).
 void event_NoteGroupSawGroup(int32_t a, int32_t b);
 void event_NoteSsnSawGroup(int32_t a, int32_t b);
 void event_NoteGroupSawSsn(int32_t a, int32_t b);
@@ -31,7 +28,7 @@ void event_NoteGroupTargetedGroup(int32_t a, int32_t b);
 void event_NoteSsnTargetedGroup(int32_t a, int32_t b);
 void event_NoteGroupTargetedSsn(int32_t a, int32_t b);
 void event_NoteSsnTargetedSsn(int32_t a, int32_t b);
-// 1 when that note was recorded since the last clear (0 for subjects out of range).
+// 1 when that note was recorded since the last clear (0 for arguments out of range).
 int32_t event_HasNote(int32_t kind, int32_t a, int32_t b);
 // Clears every note (mission start).
 void event_ClearNotes();

@@ -1,9 +1,9 @@
 // The mission flow's session values that the local player reads and writes. The player update
 // writes the next mission's file name into fe_Session.missionFile and beside it the flag that the
 // file exists on disk; the player's set-up reads the keep-weapons flag set at the end of the
-// previous mission, the gunship option, the mission header's radar value, the saved-game load in
-// progress and the met objective bits. (Stand-in until the session exists: plain values a test or
-// tool sets; no objective is met.)
+// previous mission, the gunship option, the mission header's radar value,, the saved-game load in
+// progress and the met win conditions. (Stand-in until the session exists: plain values a test or
+// tool sets.)
 #pragma once
 
 #include <cstdint>
@@ -18,5 +18,5 @@ struct MissionSession {
 };
 extern MissionSession mission_Session;
 
-// The objective bits met so far (one per objective number 1..32); none.
-uint32_t event_GetWinLoseBits();
+// The win and lose condition bits met so far (bit n: condition n), from the mission events.
+void event_GetWinLoseBits(uint32_t* win, uint32_t* lose);

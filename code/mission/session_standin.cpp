@@ -2,5 +2,3 @@
 
 int32_t mission_SessionOnDisk = 0;
 MissionSession mission_Session{};
-
-uint32_t event_GetWinLoseBits() { return 0; }

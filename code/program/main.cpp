@@ -1,4 +1,5 @@
 #include "program/main.h"
+#include "program/mission_hooks.h"
 
 #include <strings.h>
 #include <cctype>
@@ -481,7 +482,7 @@ static int closePackFiles() {
 
 // --- Hooks and keyboard device ---------------------------------------------------------------------------
 
-void main_OnDestroy() { mission_State = 2; }
+void main_OnDestroy() { mission_State.exitCode = 2; }
 
 void main_OnCrash() {
     sys_ShowCursor();
@@ -551,6 +552,7 @@ static int setHooks() {
     sys_SetStopHook(render_NoOp);
     // The foundation reaches the game only through these; until now they answered "nothing".
     player_InstallUtilHooks();
+    program_InstallMissionHooks();             // the mission flow reaches the server's start steps through it
     world_InstallFaceHooks();                  // the animated faces read their owners through it
     world_State.showErrorBox = main_DebugBox;  // the mission loader's "Error" boxes
     mpnet_InstallNetHooks();

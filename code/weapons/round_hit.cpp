@@ -401,9 +401,9 @@ int32_t round_ApplyHit(Round* r, DCB* t, const RoundTrace* trace) {
     // 8. mission events
     if (class_IsHost() && shooter) {
         event_NoteGroupHitGroup(shooter->group, t->group);
-        event_NoteIdHitGroup(shooter->mission_id, t->group);
-        event_NoteGroupHitId(shooter->group, t->mission_id);
-        event_NoteIdHitId(shooter->mission_id, t->mission_id);
+        event_NoteSsnHitGroup(shooter->mission_id, t->group);
+        event_NoteGroupHitSsn(shooter->group, t->mission_id);
+        event_NoteSsnHitSsn(shooter->mission_id, t->mission_id);
     }
     // 9. lethal hit
     if (t->hit_points > 0 && d >= t->hit_points && !immune(t)) {

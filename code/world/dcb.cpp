@@ -575,7 +575,7 @@ void dcb_Delete(DCB* object) {
     // 2. A person drops what it carries and leaves its seat.
     if (def && def->category == ITEM_PERSON) {
         if (!mission_gameover) dcb_Drop(object);
-        if (mission_State != 4 && !save_loading) seat_RequestLeave(object, object->riding, 2);
+        if (mission_State.exitCode != 4 && !save_loading) seat_RequestLeave(object, object->riding, 2);
     }
 
     // 3. Scars, effect, shadow, light, AI references.

@@ -212,6 +212,9 @@ struct DCB {
     uint8_t terrain_retest;  // frames until the renderer asks the terrain again
     uint8_t portal_flags;    // has occluder records of kind 1 (bit 0), 2 (bit 1), 5 (bit 2)
     ModelNode* hand_model;   // people: the weapon model the renderer draws in the hand this frame
+    // Set by the mission's orders: the target-selection words (0 none): only / preferably this
+    // mission id or group.
+    uint16_t only_target_id, prefer_target_id, only_target_group, prefer_target_group;
 };
 
 // The model an object shows: its destroyed one once DCB_SHOW_DEAD is set and it has one.
@@ -254,6 +257,10 @@ struct PersonExt {
     int32_t sight_steps, blind_steps;
     uint8_t alert;
     char team_order_text[32];
+    // Values the mission's orders store for the AI (ticks, 16.16, angle bytes as given).
+    int32_t order_arg, reluctance, ratio, arc, hold_time, wait_time, delay_time;
+    int32_t attack_max, engage_min, engage_max;
+    int32_t alert_timer;
 };
 // PersonExt::flags: the person is on the player's side.
 constexpr uint32_t kPersonExtAllied = 0x200;

@@ -397,7 +397,7 @@ void world_ClearAll() {
     world_State.areas = nullptr;
     world_State.boxes = nullptr;
     world_State.areaCount = world_State.boxCount = 0;
-    event_Free();
+    event_Clear();
     str_Copy(world_State.missionHeader.name, sizeof world_State.missionHeader.name, "No Name Loaded");
 }
 
@@ -455,6 +455,13 @@ int world_LoadMissionImage(const uint8_t* file, size_t size) {
         world_ClearAll();
         return 0;
     }
+    // The areas first: the events name them.
+    g_areas.resize(static_cast<size_t>(h.areaCount));
+    for (size_t a = 0; a < g_areas.size(); ++a)
+        std::memcpy(g_areas[a].raw, file + areasAt + a * kMissionAreaSize, kMissionAreaSize);
+    world_State.areas = g_areas.empty() ? nullptr : g_areas.data();
+    world_State.areaCount = h.areaCount;
+    world_State.missionHeader = h;
     size_t cursor = static_cast<size_t>(eventsAt);
     if (!event_Load(file, size, &cursor) || size - cursor < 4) {
         log("Mission file: the event block runs past the end");
@@ -491,11 +498,6 @@ int world_LoadMissionImage(const uint8_t* file, size_t size) {
         world_State.groups[g].valueA = get_i32le(p + 8);
         world_State.groups[g].valueB = get_i32le(p + 12);
     }
-    g_areas.resize(static_cast<size_t>(h.areaCount));
-    for (size_t a = 0; a < g_areas.size(); ++a)
-        std::memcpy(g_areas[a].raw, file + areasAt + a * kMissionAreaSize, kMissionAreaSize);
-    world_State.areas = g_areas.empty() ? nullptr : g_areas.data();
-    world_State.areaCount = h.areaCount;
     g_boxes.resize(static_cast<size_t>(boxCount));
     for (size_t b = 0; b < g_boxes.size(); ++b) {
         const uint8_t* p = file + cursor + b * kMissionBoxSize;

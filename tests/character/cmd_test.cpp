@@ -396,20 +396,20 @@ TEST_F(Commands, PromptKeysAnswerTheQuitPromptAndTheEndOfAMission) {
     };
     for (const Case& c : cases) {
         cmd_FlushInput();
-        mission_State = 0;
+        mission_State.exitCode = 0;
         world_QuickLoads = 0;
         cmdact_State.quitPrompt = c.quitPrompt;
         mission_gameover = c.ended;
         server_SetNetworked(c.networked);
         EXPECT_EQ(c.taken, cmd_PromptKey(c.key)) << c.what;
-        EXPECT_EQ(c.state, mission_State) << c.what;
+        EXPECT_EQ(c.state, mission_State.exitCode) << c.what;
         EXPECT_EQ(c.loads, world_QuickLoads) << c.what;
         EXPECT_EQ(size_t(c.queued13), Queued().size()) << c.what;
         if (c.what == cases[1].what) {
             EXPECT_EQ(0, cmdact_State.quitPrompt);
         }
     }
-    mission_State = mission_gameover = 0;
+    mission_State.exitCode = mission_gameover = 0;
     server_SetNetworked(0);
 }
 

@@ -45,7 +45,7 @@ protected:
         cmdact_Reset();
         server_SetNetworked(0);
         mission_tick = 0;
-        mission_State = 0;
+        mission_State.exitCode = 0;
         mission_paused = mission_gameover = 0;  // whatever an earlier test left
         def.inputCommand = recordCommand;
         me.def = &def;
@@ -59,7 +59,7 @@ protected:
         rec_StopRecording();
         rec_StopPlayback();
         player_State.object = nullptr;
-        mission_State = 0;
+        mission_State.exitCode = 0;
         fe_Session = session;
         cmd_FlushInput();
     }
@@ -116,7 +116,7 @@ TEST_F(Recordings, PlaybackRunsCommandsAtTheirTicksPastAFullQueue) {
     EXPECT_EQ(expected, g_runs);
     EXPECT_EQ(0, rec_State.playing);  // the player has control again
     rec_StopPlayback();
-    EXPECT_EQ(2, mission_State);  // closing a playback ends the mission
+    EXPECT_EQ(2, mission_State.exitCode);  // closing a playback ends the mission
 }
 
 TEST_F(Recordings, RefusedFilesPlayNothing) {

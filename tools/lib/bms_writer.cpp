@@ -65,9 +65,12 @@ std::vector<uint8_t> bmsFile(const BmsMission& m) {
         put_i32le(h + 164 + 4 * i, m.countOverride[i].value_or(static_cast<int32_t>(arrays[i]->size())));
     h[555] = m.ratingDivisor;
     h[556] = m.ratingFactor;
-    put_i16le(h + 576, m.areaCountOverride.value_or(static_cast<int16_t>(m.areaCount)));
+    const int32_t areaCount = std::max<int32_t>(m.areaCount, static_cast<int32_t>(m.areas.size()));
+    put_i16le(h + 576, m.areaCountOverride.value_or(static_cast<int16_t>(areaCount)));
     put_i16le(h + 578, m.info1LengthOverride.value_or(static_cast<int16_t>(m.info1.size())));
     put_i16le(h + 582, m.info2LengthOverride.value_or(static_cast<int16_t>(m.info2.size())));
+    for (const auto& [at, value] : m.headerBytes)
+        if (at >= 0 && at < 616) h[at] = value;
     out.insert(out.end(), m.info1.begin(), m.info1.end());
     out.insert(out.end(), m.info2.begin(), m.info2.end());
     for (const auto* a : arrays)
@@ -94,17 +97,71 @@ std::vector<uint8_t> bmsFile(const BmsMission& m) {
     }
     out.insert(out.end(), groups.begin(), groups.end());
     out.insert(out.end(), 640, 0);
-    for (int a = 0; a < m.areaCount; ++a) {
+    for (int a = 0; a < areaCount; ++a) {
         uint8_t r[32] = {};
-        put_i32le(r, a + 1);
+        if (a < static_cast<int>(m.areas.size())) {
+            const BmsArea& area = m.areas[a];
+            const int32_t words[8] = {area.id,   area.xMin, area.xMax, area.yMin,
+                                      area.yMax, area.zMin, area.zMax, static_cast<int32_t>(area.flags)};
+            for (int k = 0; k < 8; ++k) put_i32le(r + 4 * k, words[k]);
+        } else {
+            put_i32le(r, a + 1);
+        }
         out.insert(out.end(), r, r + sizeof r);
     }
+    const int32_t events = std::max<int32_t>(m.events, static_cast<int32_t>(m.eventRecords.size()));
+    const int32_t conditions = std::max<int32_t>(m.triggers, static_cast<int32_t>(m.conditionRecords.size()));
+    const int32_t actions = std::max<int32_t>(m.actions, static_cast<int32_t>(m.actionRecords.size()));
     uint8_t counts[12];
-    put_i32le(counts, m.eventCountOverride.value_or(m.events));
-    put_i32le(counts + 4, m.triggers);
-    put_i32le(counts + 8, m.actions);
+    put_i32le(counts, m.eventCountOverride.value_or(events));
+    put_i32le(counts + 4, m.conditionCountOverride.value_or(conditions));
+    put_i32le(counts + 8, m.actionCountOverride.value_or(actions));
     out.insert(out.end(), counts, counts + 12);
-    out.insert(out.end(), 24 * static_cast<size_t>(m.events) + 32 * static_cast<size_t>(m.triggers + m.actions), 0);
+    for (int32_t i = 0; i < events; ++i) {
+        uint8_t r[24] = {};
+        if (i < static_cast<int32_t>(m.eventRecords.size())) {
+            const BmsEvent& e = m.eventRecords[i];
+            put_u32le(r, e.flags);
+            put_u32le(r + 4, e.firstCondition);
+            put_u32le(r + 8, e.firstAction);
+            put_i16le(r + 12, e.rearmCountdown);
+            put_i16le(r + 14, e.rearmTime);
+            put_i16le(r + 16, e.delayCountdown);
+            put_i16le(r + 18, e.delay);
+            r[20] = e.fired;
+            r[21] = static_cast<uint8_t>(e.conditions);
+            r[22] = static_cast<uint8_t>(e.actions);
+        }
+        out.insert(out.end(), r, r + sizeof r);
+    }
+    for (int32_t i = 0; i < conditions; ++i) {
+        uint8_t r[32] = {};
+        if (i < static_cast<int32_t>(m.conditionRecords.size())) {
+            const BmsCondition& c = m.conditionRecords[i];
+            put_u32le(r, c.flags);
+            put_u32le(r + 4, c.kind);
+            put_u32le(r + 8, c.subKind);
+            put_i32le(r + 12, c.subject);
+            put_i32le(r + 16, c.object);
+            put_i32le(r + 20, c.waypoint);
+        }
+        out.insert(out.end(), r, r + sizeof r);
+    }
+    for (int32_t i = 0; i < actions; ++i) {
+        uint8_t r[32] = {};
+        if (i < static_cast<int32_t>(m.actionRecords.size())) {
+            const BmsAction& a = m.actionRecords[i];
+            const int32_t words[7] = {static_cast<int32_t>(a.kind),
+                                      static_cast<int32_t>(a.subKind),
+                                      a.target,
+                                      a.value,
+                                      a.second,
+                                      a.third,
+                                      a.fourth};
+            for (int k = 0; k < 7; ++k) put_i32le(r + 4 + 4 * k, words[k]);
+        }
+        out.insert(out.end(), r, r + sizeof r);
+    }
     uint8_t n[4];
     put_i32le(n, m.boxCountOverride.value_or(static_cast<int32_t>(m.boxes.size())));
     out.insert(out.end(), n, n + 4);
@@ -120,6 +177,32 @@ std::vector<uint8_t> bmsFile(const BmsMission& m) {
     }
     out.resize(out.size() - std::min(m.truncate, out.size()));
     return out;
+}
+
+void sample_AddEvents(BmsMission& m) {
+    // Area 1 around the patrol's start, area 2 a boundary around the whole map.
+    m.areas = {{1, 20 * U, 44 * U, 20 * U, 44 * U, 0, 0, 0}, {2, -2000 * U, 2000 * U, -2000 * U, 2000 * U, 0, 0, 1}};
+    const auto add = [&m](BmsEvent e, std::vector<BmsCondition> conditions, std::vector<BmsAction> actions) {
+        e.firstCondition = static_cast<uint32_t>(m.conditionRecords.size());
+        e.firstAction = static_cast<uint32_t>(m.actionRecords.size());
+        e.conditions = static_cast<int8_t>(conditions.size());
+        e.actions = static_cast<int8_t>(actions.size());
+        m.conditionRecords.insert(m.conditionRecords.end(), conditions.begin(), conditions.end());
+        m.actionRecords.insert(m.actionRecords.end(), actions.begin(), actions.end());
+        m.eventRecords.push_back(e);
+    };
+    BmsEvent start, delayed, plain, repeating, end;
+    start.flags = 2;
+    delayed.delay = 200;
+    repeating.flags = 1;
+    repeating.rearmTime = 124;
+    end.flags = 4;
+    add(start, {}, {{5, 1, 1, 1}, {6, 0, 1}});                           // V1 = 1, triggered text 1
+    add(delayed, {{0, 4, 5, 1, 1, 0}}, {{2, 0, 3}});                     // V1 >= 1: kill group 3, later
+    add(plain, {{0, 1, 4, 3, 0, 0}}, {{14, 0, 0}, {35, 0, 0, 1}, {8}});  // group 3 dead: win 0, directive, end
+    add(plain, {{0, 1, 10, 1, 1, 0}}, {{5, 1, 2, 1}});                   // group 1 inside area 1: V2 = 1
+    add(repeating, {}, {{5, 4, 3}});                                     // V3 + 1 every 128 frames
+    add(end, {}, {{5, 1, 4, 1}});                                        // at the end: V4 = 1
 }
 
 BmsObject bmsObjectAt(int32_t itemId, int32_t missionId, int32_t x, int32_t y, int32_t z) {
@@ -193,6 +276,7 @@ BmsMission sampleMission() {
     sample_AddWreckObjects(m);
     sample_AddPlayer(m);
     sample_AddSceneryObjects(m);
+    sample_AddEvents(m);
     return m;
 }
 

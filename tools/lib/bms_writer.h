@@ -48,6 +48,30 @@ struct BmsBox {
     uint8_t value[8] = {};
 };
 
+// An area: {id, x min, x max, y min, y max, z min, z max (16.16), flags 1 boundary, 2 z range}.
+struct BmsArea {
+    int32_t id = 0;
+    int32_t xMin = 0, xMax = 0, yMin = 0, yMax = 0, zMin = 0, zMax = 0;
+    uint32_t flags = 0;
+};
+
+// The event records as the file holds them (code/mission/event.h).
+struct BmsEvent {
+    uint32_t flags = 0;
+    uint32_t firstCondition = 0, firstAction = 0;
+    int16_t rearmCountdown = 0, rearmTime = 0, delayCountdown = 0, delay = 0;
+    uint8_t fired = 0;
+    int8_t conditions = 0, actions = 0;
+};
+struct BmsCondition {
+    uint32_t flags = 0, kind = 0, subKind = 0;
+    int32_t subject = 0, object = 0, waypoint = 0;
+};
+struct BmsAction {
+    uint32_t kind = 0, subKind = 0;
+    int32_t target = 0, value = 0, second = 0, third = 0, fourth = 0;
+};
+
 struct BmsMission {
     int8_t version = 17;
     std::string name = "sample";
@@ -59,14 +83,20 @@ struct BmsMission {
     std::vector<BmsObject> items, decorations, markers, people;
     std::vector<BmsPath> paths;  // the first ones of the 128
     std::vector<std::pair<int, BmsGroup>> groups;
-    int32_t areaCount = 0;
-    int32_t events = 0, triggers = 0, actions = 0;
+    int32_t areaCount = 0;                          // records written; the first ones from `areas`, the rest id n + 1
+    std::vector<BmsArea> areas;                     // raises areaCount to its size
+    int32_t events = 0, triggers = 0, actions = 0;  // zeroed records after the ones below
+    std::vector<BmsEvent> eventRecords;
+    std::vector<BmsCondition> conditionRecords;
+    std::vector<BmsAction> actionRecords;
+    // Header bytes set after the fields above (win and lose text numbers, scores, flags).
+    std::vector<std::pair<int, uint8_t>> headerBytes;
     std::vector<BmsBox> boxes;
     // Hostile files: header values written in place of the true ones, and bytes cut off the end.
     std::optional<int32_t> countOverride[4];  // items, decorations, markers, people
     std::optional<int16_t> areaCountOverride, info1LengthOverride, info2LengthOverride;
     std::optional<int32_t> boxCountOverride;
-    std::optional<int32_t> eventCountOverride;
+    std::optional<int32_t> eventCountOverride, conditionCountOverride, actionCountOverride;
     size_t truncate = 0;
 };
 
@@ -75,6 +105,10 @@ std::vector<uint8_t> bmsFile(const BmsMission& mission);
 // An object of the item at a place given in whole world units.
 BmsObject bmsObjectAt(int32_t itemId, int32_t missionId, int32_t x, int32_t y, int32_t z);
 
+// The sample mission's events: a start event (V1, triggered text 1), a delayed kill of group 3,
+// "group 3 dead" (win 0, a directive, the end for team 1), an area condition, a repeating and an
+// end event, over an area and a boundary area.
+void sample_AddEvents(BmsMission& m);
 // The sample data's mission on the sample terrain map ("sample.bms").
 BmsMission sampleMission();
 bool sample_AddMission(const std::string& dir);

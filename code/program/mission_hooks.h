@@ -1,0 +1,5 @@
+// Connects the mission flow to the folders above and beside it (the server's start steps), which it
+// may not include. The program calls it at start-up; the headless mission tool too.
+#pragma once
+
+void program_InstallMissionHooks();

@@ -1,0 +1,111 @@
+// "Game Loop": the batch's mouse split, the exit code's next state and the command helpers.
+#include <gtest/gtest.h>
+
+#include "frontend/fe.h"
+#include "mission/mission.h"
+#include "net/netmode.h"
+#include "program/loop.h"
+
+namespace {
+
+struct GameLoopTest : ::testing::Test {
+    void SetUp() override {
+        mission_Reset();
+        mission_ShutdownFlag = 0;
+        netmode_Reset();
+        loop_SetNextState(nullptr);
+    }
+    void TearDown() override {
+        mission_Reset();
+        mission_ShutdownFlag = 0;
+        netmode_Reset();
+        loop_SetNextState(nullptr);
+    }
+};
+
+TEST_F(GameLoopTest, MouseIsSpreadOverTheBatchAndHandedOnWithThePreviousShare) {
+    const int32_t moved[2] = {5, -1};
+    int32_t handed[2];
+    mission_ShareMouse(moved, 1, true, true, true, false, handed);
+    EXPECT_EQ(20, handed[0]);  // one frame: first and last, the whole 4 dx
+    EXPECT_EQ(-4, handed[1]);
+    mission_Reset();
+    const int32_t expected[3] = {6, 12, 14};  // shares 6, 6, 8
+    for (int f = 0; f < 3; ++f) {
+        mission_ShareMouse(moved, 3, f == 0, f == 2, true, false, handed);
+        EXPECT_EQ(expected[f], handed[0]) << f;
+    }
+    mission_Reset();
+    mission_ShareMouse(moved, 3, true, false, true, true, handed);  // the in-game menu is open
+    EXPECT_EQ(0, handed[0]);
+    EXPECT_EQ(0, handed[1]);
+}
+
+TEST_F(GameLoopTest, ExitCodeChoosesTheNextState) {
+    struct Case {
+        int32_t code, networked, host, shutdown;
+        int result;
+        const char* next;  // null: none named
+    } cases[] = {
+        {0, 0, 1, 0, 0, nullptr},     {8, 0, 1, 0, 1, "Game Loop"},  {8, 1, 0, 1, 1, "Game Loop"},
+        {4, 1, 0, 0, 1, "Game Loop"}, {4, 1, 1, 0, 1, "Post Menu"},  {1, 0, 1, 0, 1, "Post Menu"},
+        {2, 0, 1, 0, 1, "Post Menu"}, {11, 1, 0, 0, 1, "Post Menu"}, {0, 0, 1, 1, 1, nullptr},
+        {3, 1, 1, 1, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        loop_SetNextState(nullptr);
+        server_SetNetworked(c.networked);
+        server_SetHost(c.host);
+        mission_ShutdownFlag = c.shutdown;
+        mission_State.exitCode = c.code;
+        EXPECT_EQ(c.result, mission_EndOfMissionCheck()) << c.code;
+        const LoopState* next = loop_GetNextState();
+        if (c.next) EXPECT_STREQ(c.next, next ? next->name : "none") << c.code;
+        else EXPECT_EQ(nullptr, next) << c.code;
+    }
+}
+
+TEST_F(GameLoopTest, CommandHelpersCycleTheirSettings) {
+    for (int32_t want : {1, 2, 0}) {
+        mission_CycleMapMode();
+        EXPECT_EQ(want, mission_State.mapMode);
+    }
+    for (int i = 0; i < 11; ++i) mission_CycleViewSetting();
+    EXPECT_EQ(0, mission_State.viewSetting);  // passed 10: the flag is set and the setting restarts
+    EXPECT_EQ(1, mission_State.viewFlag);
+    for (int i = 0; i < 11; ++i) mission_CycleViewSetting();
+    EXPECT_EQ(11, mission_State.viewSetting);  // passed 10 again: the flag clears, the setting stays
+    EXPECT_EQ(0, mission_State.viewFlag);
+    mission_State.opticsActive = 1;
+    mission_State.opticsSetting = 10;
+    mission_CycleViewSetting();
+    EXPECT_EQ(0, mission_State.opticsSetting);
+    mission_State.shakeScale = 3;
+    EXPECT_EQ(0, mission_ResetViewShake());
+    EXPECT_EQ(0x10000, mission_State.shakeScale);
+}
+
+TEST_F(GameLoopTest, MissionFontsFollowTheScreenWidth) {
+    struct Case {
+        int32_t width;
+        const char *regular, *bold;
+        int32_t arialScale, impactScale;
+    } cases[] = {{640, "Arial14n.fnt", "Arial12b.fnt", 0x10000, 640 * 65536 / 800},
+                 {800, "Arial14n.fnt", "Arial14b.fnt", 0x10000, 0x10000},
+                 {1024, "Arial16n.fnt", "Arial16b.fnt", 0x10000, 1024 * 65536 / 800},
+                 {1280, "Arial16n.fnt", "Arial16b.fnt", 1280 * 65536 / 1024, 1280 * 65536 / 800},
+                 {720, "Arial14n.fnt", "Arial12b.fnt", 720 * 65536 / 640, 720 * 65536 / 800}};
+    for (const Case& c : cases) {
+        const char* names[4];
+        int32_t scales[4];
+        mission_FontPlan(c.width, names, scales);
+        EXPECT_STREQ(c.regular, names[0]) << c.width;
+        EXPECT_STREQ(c.bold, names[1]) << c.width;
+        EXPECT_STREQ("Impac22b.fnt", names[2]);
+        EXPECT_STREQ("Impac38b.fnt", names[3]);
+        EXPECT_EQ(c.arialScale, scales[1]) << c.width;
+        EXPECT_EQ(c.impactScale, scales[3]) << c.width;
+    }
+}
+
+}  // namespace

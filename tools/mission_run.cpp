@@ -1,0 +1,119 @@
+// Runs "Game Loop" headless on a data folder: mission_run <folder> <mission> [--seed N] [--frames N]
+// [--flags n,h,l]. The real mission start, then one frame, four ticks and one draw a pass (the
+// clock is the pass count), on the null device with no sound. Every 62 frames it prints the frame
+// counter, the events fired, the win, lose and directive bits and V0-V7; at the end the exit code,
+// the winner, the next state and the mission digest (the world's digest with the events', the
+// frame counter and the exit code). The flags are the kind of game: networked, host, local player
+// (default 0,1,1: single play).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/file.h"
+#include "engine/scramble.h"
+#include "gfx/ghw.h"
+#include "mission/event.h"
+#include "mission/mission.h"
+#include "model_shot.h"
+#include "net/netmode.h"
+#include "program/loop.h"
+#include "program/mission_hooks.h"
+#include "tool_folder.h"
+#include "world/dcb.h"
+#include "world/digest.h"
+#include "world/itemdef.h"
+#include "world/tick.h"
+
+namespace {
+
+void printStatus() {
+    const MissionState& s = mission_State;
+    uint32_t win = 0, lose = 0, winDirective = 0, loseDirective = 0;
+    event_GetWinLoseBits(&win, &lose);
+    event_GetObjectiveBits(&winDirective, &loseDirective);
+    std::printf("frame %d fired %d win %08x lose %08x directives %08x %08x V", s.frameCounter, event_State.firedCount,
+                win, lose, winDirective, loseDirective);
+    for (int v = 0; v < 8; ++v) std::printf(" %d", event_GetVar(v));
+    std::printf("\n");
+}
+
+uint32_t missionDigest() {
+    uint32_t crc = world_StateDigest();
+    crc = event_Digest(crc);
+    crc = world_DigestWord(crc, mission_State.frameCounter);
+    return world_DigestWord(crc, mission_State.exitCode);
+}
+
+bool parseFlags(const char* text, int32_t flags[3]) {
+    return std::sscanf(text, "%d,%d,%d", &flags[0], &flags[1], &flags[2]) == 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l]\n");
+        return 2;
+    }
+    long seed = 0, frames = 62 * 60;
+    int32_t flags[3] = {0, 1, 1};
+    for (int i = 3; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--seed" && more && fixtures::parseCount(argv[i + 1], 0, 0x7FFFFFFF, &seed)) {
+            ++i;
+        } else if (a == "--frames" && more && fixtures::parseCount(argv[i + 1], 1, 1000000, &frames)) {
+            ++i;
+        } else if (a == "--flags" && more && parseFlags(argv[i + 1], flags)) {
+            ++i;
+        } else {
+            std::fprintf(stderr, "mission_run: bad argument %s\n", argv[i]);
+            return 2;
+        }
+    }
+    fixtures::ToolFolder folder;
+    if (!folder.open("mission_run", argv[1])) return 1;
+    fixtures::ShotDevice device(GFX_BACKEND_NULL, 640, 480);
+    if (!device.ok()) {
+        std::fprintf(stderr, "mission_run: no null device\n");
+        return 1;
+    }
+    if (dcb_AllocArrays() != 1) {
+        std::fprintf(stderr, "mission_run: no memory\n");
+        return 1;
+    }
+    file_SetLooseFirst(1);  // the mission is a loose file of the folder, as a server's missions are
+    itemdef_Load("items.def", kScrambleDefinitionSeed);
+    itemdef_LoadHitPointFile("hparmdta.csv", kScrambleDefinitionSeed);
+    itemdef_BindClasses();
+    server_SetNetworked(flags[0]);
+    server_SetHost(flags[1]);
+    mission_Reset();
+    event_Reset();
+    program_InstallMissionHooks();
+    mission_State.localPlayer = flags[2];
+    mission_State.seed = uint32_t(seed);
+    mission_State.missionOnDisk = 1;
+    std::snprintf(mission_State.missionFile, sizeof mission_State.missionFile, "%s", argv[2]);
+    mission_InitLoop();
+    long frame = 0;
+    bool ended = loop_GetNextState() != nullptr;  // the start itself ended the state
+    while (!ended && frame < frames) {
+        loop_Timing.firstFrame = 1;
+        loop_Timing.lastSteps = 1;
+        loop_Timing.framesDue = 1;
+        ended = mission_Frame() != 0;
+        ++frame;
+        if (ended) break;
+        for (int t = 0; t < 4; ++t) mission_Tick();
+        mission_Draw();
+        if (mission_State.frameCounter % 62 == 0) printStatus();
+    }
+    const LoopState* next = loop_GetNextState();
+    std::printf("end frame %d exit %d winner %d next %s digest %08x\n", mission_State.frameCounter,
+                mission_State.exitCode, mission_State.winner, next ? next->name : "none", missionDigest());
+    Vudavo_Clear();
+    dcb_FreeArrays();
+    return 0;
+}
