@@ -3,8 +3,7 @@
 #include "world/dcb.h"
 
 int32_t AIBrain::Update(int32_t*) { return 0; }
-void ai_ReleaseVehicleBlock(AIVehicleBlock*) {}
-void ai_ForgetObject(const DCB*) {}
+void ai_ForgetObject(const DCB* object) { aiveh_ForgetTarget(object); }
 AIBrain* ai_GetBrain(DCB*) { return nullptr; }
 void ai_FreeBrain(DCB*) {}
 void ai_AddToTeam(int32_t, AIBrain*) {}
@@ -21,18 +20,8 @@ void wpn_std_null(DCB*) {}
 FixMatrix* wpn_std_null(void*, DCB*, int32_t) { return nullptr; }
 int32_t wpn_std_null(ActionDef*, InventorySlot*, DCB*) { return 0; }
 
-int32_t aiveh_HeloThink(DCB*, int32_t, int32_t) { return 0; }
-int32_t aiveh_GroundThink(DCB*, int32_t, int32_t) { return 0; }
-int32_t aiveh_BoatThink(DCB*, int32_t, int32_t) { return 0; }
-int32_t aiveh_PlaneThink(DCB*, int32_t, int32_t) { return 0; }
-void aiveh_HeloInit(DCB*) {}
-void aiveh_GroundInit(DCB*) {}
 void aiveh_BoatInit(DCB*) {}
 void aiveh_PlaneInit(DCB*) {}
-int32_t aiveh_GetTarget(DCB*, int32_t, int32_t*, DCB** target) {
-    if (target) *target = nullptr;
-    return 0;
-}
 int32_t aiveh_PackState(ObjNetContext*) { return -1; }
 void aiveh_HeloMove(DCB*) {}
 void aiveh_GroundMove(DCB*) {}

@@ -1,6 +1,7 @@
 // The object block: the five DCB arrays, the person extension pool, creation, copying, deletion,
 // finishing, lookups, aim points, hit points, model choice and enabling of item types.
 #include "world/dcb.h"
+#include "world/dcb_handle.h"
 
 #include <strings.h>
 
@@ -415,6 +416,7 @@ void dcb_Delete(DCB* object) {
     shadow_RemoveCaster(object->shadow_handle);
     light_Free(object->light_handle);
     ai_ForgetObject(object);
+    dcb_BumpGeneration(object);
 
     // 4. Vehicle block, the client's slot entry, brain, person extension.
     if (object->vehicle_ai) {

@@ -110,6 +110,7 @@ struct DCB {
     uint8_t seat_number;
     int16_t heat_sig;
     int16_t radar_sig;
+    int16_t attacker_count;  // AI vehicles that have it as their target; never below 0
     int32_t death_tick;
     int32_t destroy_timing;
     uint16_t light_handle;  // index | 0x8000, 0 = none

@@ -253,6 +253,7 @@ void world_Tick(int32_t step) {
             it->prev_pos[5] = it->roll;
         }
     } else {
+        aiveh_PumpMessages();
         stepItems();
         debris_Update();
         hud_StepUpdate();
