@@ -338,6 +338,8 @@ struct AivehState {
     // or the high floor for a ring of -1.
     int32_t (*floorProbe)(DCB* vehicle, int32_t ring);
     AivehHooks hooks;
+    // Test seam for launching a round (null: wpn_LaunchAmmo).
+    void (*launch)(const PosRecord* muzzle, DCB* shooter, int32_t ammoIndex);
 };
 extern AivehState aiveh_State;
 // Empties everything, as aiveh_ClearAll, and drops the trace hook and the floor seam (the hooks stay).

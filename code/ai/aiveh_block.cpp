@@ -259,15 +259,18 @@ void aiveh_ClearAll() {
     const auto trace = aiveh_State.trace;
     const auto floorProbe = aiveh_State.floorProbe;
     const AivehHooks hooks = aiveh_State.hooks;
+    const auto launch = aiveh_State.launch;
     std::memset(static_cast<void*>(&aiveh_State), 0, sizeof aiveh_State);
     aiveh_State.trace = trace;
     aiveh_State.floorProbe = floorProbe;
     aiveh_State.hooks = hooks;
+    aiveh_State.launch = launch;
 }
 
 void aiveh_Reset() {
     aiveh_State.trace = nullptr;
     aiveh_State.floorProbe = nullptr;
+    aiveh_State.launch = nullptr;
     aiveh_ClearAll();
 }
 

@@ -26,6 +26,11 @@ constexpr int32_t kAivehBurstStep = 10918;       // about 0.167 m
 constexpr uint32_t kAivehScanFlags = 0x6F;
 constexpr uint32_t kAivehTrackingFlag = 0x8000;
 
+void aivehLaunch(const PosRecord* muzzle, DCB* shooter, int32_t ammo) {
+    if (aiveh_State.launch) aiveh_State.launch(muzzle, shooter, ammo);
+    else wpn_LaunchAmmo(muzzle, shooter, ammo);
+}
+
 PosRecord aivehPlacement(const DCB* v) { return PosRecord{v->pos[0], v->pos[1], v->pos[2], v->yaw, v->pitch, v->roll}; }
 
 // The vehicle's matrix, scaled when it has a scale.
@@ -99,7 +104,7 @@ int32_t aivehShoot(DCB* v, AIVehicleBlock* b, int32_t w, int32_t tracking) {
         launch.yaw -= static_cast<int32_t>(math_Rand3() % spread) * kAivehAimErrorStep;
         launch.pitch -= static_cast<int32_t>(math_Rand3() % spread) * kAivehAimErrorStep;
     }
-    wpn_LaunchAmmo(&launch, v, wp.ammo);
+    aivehLaunch(&launch, v, wp.ammo);
     if (b->rounds[w] > 0) --b->rounds[w];
     b->readiness = aivehRestartHalf(b->readiness, w);
     b->lastWeapon = w + 1;
@@ -128,7 +133,7 @@ void aivehRemoteFire(DCB* v, AIVehicleBlock* b, bool decisionTick) {
                 PosRecord launch{};
                 if (!aiveh_AimWeapon(v, &launch, b->mountCount[w], b->mounts[w], &wp, b->rounds[w], 0)) continue;
                 if (b->rounds[w] > 0) --b->rounds[w];
-                wpn_LaunchAmmo(&launch, v, wp.ammo);
+                aivehLaunch(&launch, v, wp.ammo);
                 b->readiness = aivehRestartHalf(b->readiness, w);
                 b->lastWeapon = w + 1;
                 if (w == 0) b->lastFired |= 0x40;
@@ -162,7 +167,7 @@ void aivehLockedBurst(DCB* v, AIVehicleBlock* b) {
         const int32_t* s = &self.x;
         int32_t* l = &launch.x;
         for (int32_t i = 0; i < 6; ++i) l[i] = static_cast<int32_t>(static_cast<uint32_t>(s[i]) + b->lead[w][i]);
-        wpn_LaunchAmmo(&launch, v, wp.ammo);
+        aivehLaunch(&launch, v, wp.ammo);
         if (b->rounds[w] > 0) --b->rounds[w];
         b->readiness = aivehRestartHalf(b->readiness, w);
         b->lastFired = static_cast<uint8_t>(0x80 | (w == 0 ? 0x40 : 0));
@@ -343,7 +348,7 @@ void aiveh_DropFlares(DCB* v) {
     const int32_t ammo = cached;
     PosRecord launch = aivehPlacement(v);
     if (b->flareCount <= 0) {
-        wpn_LaunchAmmo(&launch, v, ammo);
+        aivehLaunch(&launch, v, ammo);
         return;
     }
     const int32_t saved = v->weapon_index;
@@ -355,7 +360,7 @@ void aiveh_DropFlares(DCB* v) {
         launch.x = at.x;
         launch.y = at.y;
         launch.z = at.z;
-        wpn_LaunchAmmo(&launch, v, ammo);
+        aivehLaunch(&launch, v, ammo);
     }
     if (++b->nextFlare >= b->flareCount) b->nextFlare = 0;
     v->weapon_index = saved;
