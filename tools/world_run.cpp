@@ -1,7 +1,7 @@
 // world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record]
 //           [--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace]
 //           [--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>]
-//           [--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]...
+//           [--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]... [--vhit ID@TICK]...
 // Loads a mission headless (null device, no window) from a data folder as a dedicated server
 // would, runs the world ticks and
 // prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
@@ -37,7 +37,11 @@
 // position along its heading (a satchel, a claymore, a seeker, a flare, an artillery holder, or the
 // detonator that sets off its satchels); --trace then also prints placed charges, guided rounds'
 // states, the minefields' mines and each broadcast's bytes in hex. Each --crouch <id>@<tick> keeps
-// that person crouched (posture bit 0x20) from the tick on, as its own orders would.
+// that person crouched (posture bit 0x20) from the tick on, as its own orders would. Each
+// --vhit <id>@<tick> hits that AI vehicle (its event 1, the local player the attacker). Every report
+// lists each AI vehicle's states, alert levels, route point, target, attackers, rounds and
+// readiness with the vehicle module's digest; --trace adds each vehicle message posted and
+// delivered with its pump number.
 // Each --kill <mission id>@<tick> kills that
 // object at that tick as a mission action does; from the first kill on every step prints the
 // wrecks, debris pieces and periodic sounds beside the digest.
@@ -53,6 +57,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/aiveh.h"
 #include "character/cmd.h"
 #include "character/cmdact.h"
 #include "character/organic.h"
@@ -105,7 +110,7 @@ int usage() {
                  "usage: world_run <folder> <mission> <ticks> [--seed N] [--client] [--play FILE] [--record] "
                  "[--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace] "
                  "[--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>] "
-                 "[--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]...\n");
+                 "[--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]... [--vhit ID@TICK]...\n");
     return 2;
 }
 
@@ -374,6 +379,32 @@ void reportPlayer() {
         p->flags, h.speed, h.stance, h.health, h.magazines, h.rounds, (p->flags & PERSON_ON_LADDER) ? 1 : 0);
 }
 
+// Every AI vehicle's block: states, alert levels, route point, target, attackers, rounds and
+// readiness, then the vehicle module's digest.
+void reportVehicles() {
+    int32_t count = 0;
+    for (const AIVehicleBlock& b : aiveh_State.blocks) {
+        if (!b.owner) continue;
+        ++count;
+        const DCB* v = b.owner;
+        std::printf(
+            "  vehicle %d %s state %d/%d/%d alert %d/%d route %d:%d:%d target %d attackers %d rounds %d/%d "
+            "ready 0x%08X mounts %d/%d/%d guns %d period %d\n",
+            v->mission_id, b.params ? b.params->name : "-", b.state, b.nextState, b.homeState, b.requestedAlert,
+            b.alert, b.route.kind, b.route.path, b.route.point, b.target ? b.target->mission_id : 0, v->attacker_count,
+            b.rounds[0], b.rounds[1], b.readiness, b.mountCount[0], b.mountCount[1], b.flareCount, b.gunCount,
+            b.period);
+    }
+    if (count)
+        std::printf("  vehicles %d queue %d params %d digest 0x%08X\n", count, aiveh_State.queueCount,
+                    aiveh_State.cacheCount, aiveh_Digest());
+}
+
+void traceVehicleMessage(const AIVehMessage* m, int32_t delivered, uint32_t pump) {
+    std::printf("  aiveh %s kind %d code %d block %d delay %.3f arg %d pump %u\n", delivered ? "deliver" : "post",
+                m->kind, m->code, m->block, static_cast<double>(m->delay), m->argument, pump);
+}
+
 void report(int32_t tick) {
     int32_t doors[4];
     world_CountDoorStates(doors);
@@ -381,6 +412,7 @@ void report(int32_t tick) {
                 tick, dcb_Arrays.peopleCount, dcb_Arrays.itemCount, dcb_Arrays.decorationCount, dcb_Arrays.markerCount,
                 world_GetMissionCrc(), world_StateDigest(), doors[0], doors[1], doors[2], doors[3]);
     reportPeople();
+    reportVehicles();
     if (g_printPlayer) reportPlayer();
 }
 
@@ -570,6 +602,7 @@ int main(int argc, char** argv) {
     std::vector<ManOrder> mans;
     std::vector<LaunchOrder> launches;
     std::vector<Kill> crouches;
+    std::vector<Kill> vehicleHits;
     if (!parseInt(argv[3], 0, 0x7FFFFFFF, &ticks)) return usage();
     for (int i = 4; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--client")) {
@@ -592,6 +625,14 @@ int main(int argc, char** argv) {
             const std::string level(argv[i], static_cast<size_t>(at - argv[i]));
             if (!parseInt(level.c_str(), -1000, 1000, &waterLevel) || !parseInt(at + 1, 1, 0x7FFFFFFF, &waterTick))
                 return usage();
+        } else if (!std::strcmp(argv[i], "--vhit") && i + 1 < argc) {
+            const char* at = std::strchr(argv[++i], '@');
+            if (!at) return usage();
+            Kill c{};
+            if (!parseInt(std::string(argv[i], static_cast<size_t>(at - argv[i])).c_str(), 1, 0x7FFFFFFF, &c.id) ||
+                !parseInt(at + 1, 1, 0x7FFFFFFF, &c.tick))
+                return usage();
+            vehicleHits.push_back(c);
         } else if (!std::strcmp(argv[i], "--crouch") && i + 1 < argc) {
             const char* at = std::strchr(argv[++i], '@');
             if (!at) return usage();
@@ -692,6 +733,7 @@ int main(int argc, char** argv) {
     }
     armMinefields();
     if (g_trace) round_State.eventHook = printEvent;
+    if (g_trace) aiveh_State.trace = traceVehicleMessage;
     debris_Clear();
     destroy_ClearStates();
     particle_SeedRandom(static_cast<uint32_t>(seed));
@@ -717,6 +759,13 @@ int main(int argc, char** argv) {
             if (k.tick == t) kill(k.id);
         for (const LaunchOrder& l : launches)
             if (l.tick == t) launch(l);
+        for (const Kill& h : vehicleHits) {
+            DCB* v = h.tick == t ? dcb_FindById(static_cast<int32_t>(h.id)) : nullptr;
+            if (!v || !v->vehicle_ai || !v->event) continue;
+            v->last_attacker = player_State.object;
+            std::printf("  vhit %lld\n", h.id);
+            v->event(v, OBJ_EVENT_HIT, 0);
+        }
         for (const Kill& c : crouches)
             if (t >= c.tick)
                 if (DCB* p = dcb_FindById(static_cast<int32_t>(c.id))) p->person_flags |= 0x20;
@@ -772,6 +821,7 @@ int main(int argc, char** argv) {
     }
     reportLoose();
     round_State.eventHook = nullptr;
+    aiveh_State.trace = nullptr;
     fixtures::tool_UnloadMission();
     return 0;
 }

@@ -26,6 +26,7 @@
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
 #include "world/fall.h"
+#include "world/itemdef.h"
 #include "world/mission_load.h"
 
 AivehState aiveh_State;
@@ -153,9 +154,11 @@ int32_t aivehThink(DCB* v, int32_t event, const AivehKindStates& k) {
         ++b->decisions;
         v->class_state.decide_steps = b->period;
     } else if (event == 1) {
+        // The shooter of the current hit record; a hit dealt outside a round (a blast, a script) names
+        // the object's last attacker.
         const HitRecord* hit = round_GetHitInfo();
-        AIVehMessage m{
-            AIVEH_MSG_HIT, 9, static_cast<uint16_t>(index), 0.0f, dcb_Handle(hit ? hit->shooter : nullptr), 0};
+        DCB* attacker = hit && hit->shooter ? hit->shooter : v->last_attacker;
+        AIVehMessage m{AIVEH_MSG_HIT, 9, static_cast<uint16_t>(index), 0.0f, dcb_Handle(attacker), 0};
         aiveh_PostMessage(&m);
     } else if (event == 4 && server_IsClient()) {
         v->hit_points = 0;
@@ -328,7 +331,7 @@ AIVehicleBlock* aiveh_AllocBlock(DCB* vehicle, const char* paramFile) {
     b->netGoal[3] = vehicle->yaw;
     b->netGoal[4] = vehicle->pitch;
     b->netGoal[5] = vehicle->roll;
-    aivehCollectMounts(b, vehicle->model);
+    aivehCollectMounts(b, vehicle->model ? vehicle->model : (vehicle->def ? vehicle->def->models[0] : nullptr));
     return b;
 }
 
@@ -614,9 +617,12 @@ void aiveh_SetWingman(DCB* vehicle) {
 namespace {
 
 // Sets a vehicle up: its block from the parameter file its mission record names ("XYZ.txt" when
-// it names none), its first decision staggered over 16 steps.
+// it names none), its first decision staggered over 16 steps, the path its orders name (path
+// number and start point, as a person's) and the guns of its link group.
 void aivehInitVehicle(DCB* object) {
     if (!object || object->vehicle_ai) return;
+    // The mounts come from the model, which the item type loads on first use.
+    if (!object->model && object->def && object->def->graphic[0]) dcb_EnableItemType(object->def_index);
     char name[kAivehParamNameMax + 1];
     if (object->person_ext && object->person_ext->ai_name[0])
         str_Format(name, sizeof name, "%s.aip", object->person_ext->ai_name);
@@ -625,6 +631,12 @@ void aivehInitVehicle(DCB* object) {
     if (!b) return;
     object->class_state.decide_steps = aiveh_State.stagger;
     aiveh_State.stagger = (aiveh_State.stagger + 1) & 15;
+    if (const PersonExt* ext = object->person_ext; ext && ext->order_switch && ext->order_value1 > 0) {
+        b->route.kind = AIVEH_ROUTE_PATH;
+        b->route.path = ext->order_value1;
+        b->route.point = std::max(ext->order_value2, 0);
+    }
+    if (object->link_group) aiveh_SetupGun(object);
     if (b->params->defaultState == AIVEH_HELO_WINGMAN) aiveh_SetWingman(object);
 }
 

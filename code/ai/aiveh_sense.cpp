@@ -318,6 +318,7 @@ DCB* aiveh_ChooseTargetGround(DCB* vehicle) { return aivehChoose(vehicle, false)
 
 void aiveh_AlarmNeighbours(DCB* v) {
     if (!v || !v->person_ext) return;
+    v->person_ext->alert = 2;
     for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
         DCB* it = &dcb_Arrays.items[i];
         if (!it->def_index || it == v || it->side != v->side) continue;

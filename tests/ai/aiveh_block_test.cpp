@@ -6,6 +6,7 @@
 
 #include "ai/ai.h"
 #include "aiveh_fixture.h"
+#include "character/player.h"
 #include "world/dcb_handle.h"
 
 namespace {
@@ -176,6 +177,65 @@ TEST_F(AivehBlockTest, TargetsCountAttackersAndHitsUseHandles) {
     aiveh_Post(w, AIVEH_MSG_HIT, 0.0f, handle);
     aiveh_PumpMessages();
     EXPECT_EQ(nullptr, w->vehicle_ai->lastAttacker);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AivehBlockTest, WingmanOrders) {
+    DCB* v = vehicle(0, "h.aip", aivehHelo());
+    DCB* other = vehicle(1, "h.aip", aivehHelo());
+    AIVehicleBlock* b = v->vehicle_ai;
+    const AIVehMessage follow{14, 0, 0, 0.0f, 0, 0};
+    EXPECT_EQ(0, aiveh_HandleWingmanOrder(other, &follow));  // no wingman record
+    v->pos[0] = 7 * 65536;
+    aiveh_SetWingman(v);
+    DCB* player = person(0, 30, 40, 5, 1);
+    player_State.object = player;
+    const AIVehMessage cancel{13, 0, 0, 0.0f, 0, 0};
+    EXPECT_EQ(1, aiveh_HandleWingmanOrder(v, &cancel));
+    EXPECT_EQ(0, aiveh_State.wingman.type);
+    EXPECT_EQ(AIVEH_HELO_FOLLOWWP, b->nextState);
+    const AIVehMessage escort{15, 0, 0, 0.0f, 0, 0};
+    EXPECT_EQ(1, aiveh_HandleWingmanOrder(v, &escort));
+    EXPECT_EQ(player, aiveh_State.wingman.escorted);
+    EXPECT_EQ(AIVEH_HELO_WINGMAN, b->nextState);
+    b->nextState = b->state;
+    EXPECT_EQ(1, aiveh_HandleWingmanOrder(v, &escort));  // already escorting the player
+    EXPECT_EQ(b->state, b->nextState);
+    const AIVehMessage attack{17, 0, 0, 0.0f, 0, 0};  // nothing designated
+    EXPECT_EQ(1, aiveh_HandleWingmanOrder(v, &attack));
+    EXPECT_EQ(2, aiveh_State.wingman.type);
+    EXPECT_EQ(b->state, b->nextState);
+    const AIVehMessage hold{18, 0, 0, 0.0f, 0, 0};
+    aiveh_HandleWingmanOrder(v, &hold);
+    EXPECT_EQ(30 * 65536, aiveh_State.wingman.hold[0]);
+    EXPECT_EQ(nullptr, aiveh_State.wingman.escorted);
+    const AIVehMessage home{19, 0, 0, 0.0f, 0, 0};
+    aiveh_HandleWingmanOrder(v, &home);
+    EXPECT_EQ(7 * 65536, aiveh_State.wingman.hold[0]);
+    EXPECT_EQ(AIVEH_HELO_WINGMAN, b->nextState);
+    const AIVehMessage other12{12, 0, 0, 0.0f, 0, 0};
+    EXPECT_EQ(0, aiveh_HandleWingmanOrder(v, &other12));
+    player_State.object = nullptr;
+}
+
+TEST_F(AivehBlockTest, MissileWarningWithCounter) {
+    fixtures::AipFile f = aivehGround();
+    f.add("EVADE_FLAGS", "COUNTER");
+    DCB* v = vehicle(0, "c.aip", f);
+    fixtures::AipFile n = aivehGround();
+    n.add("EVADE_FLAGS", "COUNTER NO_ACTION");
+    DCB* calm = vehicle(1, "n.aip", n);
+    const AIVehMessage warn{AIVEH_MSG_MISSILE_WARNING, 0, 0, 0.0f, 0, 0};
+    EXPECT_EQ(1, aiveh_HandleCommonMessage(v, &warn));
+    EXPECT_EQ(93, v->vehicle_ai->flareCountdown);
+    EXPECT_EQ(AIVEH_GROUND_EVADE, v->vehicle_ai->nextState);
+    EXPECT_EQ(2, v->vehicle_ai->alert);
+    EXPECT_EQ(2, calm->vehicle_ai->requestedAlert);  // alarmed as a neighbour
+    EXPECT_EQ(1, aiveh_HandleCommonMessage(calm, &warn));
+    EXPECT_EQ(0, calm->vehicle_ai->flareCountdown);
 }
 
 }  // namespace

@@ -137,6 +137,20 @@ TEST_F(AivehSenseTest, ChooseTargetSkipsAndCaps) {
     EXPECT_EQ(b, aiveh_ChooseTargetAir(v));  // nearer scores more
     b->attacker_count = 17;
     EXPECT_EQ(a, aiveh_ChooseTargetAir(v));
+    fixtures::AipFile nc = f;
+    nc.add("COMBAT_FLAGS", "NO_CAP");
+    DCB* w = vehicle(1, "nc.aip", nc);
+    w->pos[2] = 20 * 65536;
+    a->flags |= DCB_NOT_TARGETABLE;
+    // Over the cap a target is passed over even when commanded; with NO_CAP it stays a candidate
+    // (scoring 0, so chosen only as the commanded target).
+    v->vehicle_ai->commandedTarget = w->vehicle_ai->commandedTarget = b;
+    EXPECT_EQ(nullptr, aiveh_ChooseTargetAir(v));
+    EXPECT_EQ(b, aiveh_ChooseTargetAir(w));
+    w->vehicle_ai->commandedTarget = nullptr;
+    EXPECT_EQ(nullptr, aiveh_ChooseTargetAir(w));
+    v->vehicle_ai->commandedTarget = nullptr;
+    a->flags = 0;
     b->attacker_count = 16;  // a candidate, but scores 0
     EXPECT_EQ(a, aiveh_ChooseTargetAir(v));
     a->attacker_count = 1;
@@ -170,7 +184,7 @@ TEST_F(AivehSenseTest, AlarmRaisesNeighboursNotPeople) {
     EXPECT_EQ(2, near->person_ext->alert);
     EXPECT_EQ(0, far->vehicle_ai->requestedAlert);
     EXPECT_EQ(0, foe->vehicle_ai->requestedAlert);
-    EXPECT_EQ(0, v->person_ext->alert);
+    EXPECT_EQ(2, v->person_ext->alert);
     EXPECT_EQ(0, man->person_ext->alert);
 }
 

@@ -28,8 +28,8 @@ std::string aipText(const AipFile& file);
 // Writes the file; false when it cannot be written (writeFailure says why).
 bool writeAip(const std::string& path, const AipFile& file);
 
-// The sample's helicopter: HELO, patrolling its path, a turret gun ("MG762") and rockets
-// ("HYDRA"), RED, two flare points on its model.
+// The sample's helicopter: HELO, patrolling its path, a turret gun ("AMMO_RIFLE") and rockets
+// ("AMMO_ROCKET"), RED, two flare points on its model.
 AipFile sampleHeliAip();
 // The sample's jeep: GROUND, driving its road, a turret gun, YELLOW.
 AipFile sampleJeepAip();
