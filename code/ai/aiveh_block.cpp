@@ -303,6 +303,17 @@ AIVehicleBlock* aiveh_AllocBlock(DCB* vehicle, const char* paramFile) {
         util_ErrLog("AI vehicle blocks exhausted: the vehicle runs without AI");
         return nullptr;
     }
+    // Messages still queued for the block's previous owner must not reach the new one.
+    for (int32_t k = 0; k < s.queueCount;) {
+        if (s.queue[k].block != i) {
+            ++k;
+            continue;
+        }
+        const int32_t last = --s.queueCount;
+        s.queue[k] = s.queue[last];
+        g_aivehMarked[k] = g_aivehMarked[last];
+        g_aivehMarked[last] = false;
+    }
     AIVehicleBlock* b = &s.blocks[i];
     *b = AIVehicleBlock{};
     s.sides[i] = AIVehSideRecord{};

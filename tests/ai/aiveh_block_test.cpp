@@ -177,6 +177,16 @@ TEST_F(AivehBlockTest, TargetsCountAttackersAndHitsUseHandles) {
     aiveh_Post(w, AIVEH_MSG_HIT, 0.0f, handle);
     aiveh_PumpMessages();
     EXPECT_EQ(nullptr, w->vehicle_ai->lastAttacker);
+    // A block freed and taken again drops what was still queued for its previous owner.
+    aiveh_Post(w, AIVEH_MSG_AIM_SKILL, 1.0f, 0);
+    ASSERT_EQ(1, aiveh_State.queueCount);
+    DCB* third = vehicle(2, "h.aip", aivehHelo());
+    EXPECT_EQ(1, aiveh_State.queueCount);  // block 2 is a new one
+    dcb_Delete(w);
+    DCB* fourth = vehicle(3, "h.aip", aivehHelo());
+    EXPECT_EQ(1, aiveh_BlockIndex(fourth->vehicle_ai));
+    EXPECT_EQ(0, aiveh_State.queueCount);
+    EXPECT_NE(nullptr, third->vehicle_ai);
 }
 
 }  // namespace
