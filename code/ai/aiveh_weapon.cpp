@@ -9,13 +9,16 @@
 
 #include "ai/aiveh.h"
 #include "engine/math.h"
+#include "engine/mathf.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
+#include "gfx/model_draw.h"
 #include "platform/bytes.h"
 #include "weapons/ammodef.h"
 #include "weapons/bearing.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
+#include "world/itemdef.h"
 #include "world/scan.h"
 
 namespace {
@@ -47,6 +50,28 @@ FixVec aivehPointWorld(const FixMatrix& m, const ModelPoint* p) {
     FixVec out{};
     math_TransformFix(&m, &local, &out);
     return out;
+}
+
+// Where a mount is in the world: through its bone when the vehicle's model has parts (a turret
+// fires from the origin of its part), else the point moved by the vehicle's matrix.
+FixVec aivehMountWorld(const DCB* v, const ModelPoint* p, bool turret) {
+    const ModelNode* model = v->model ? v->model : (v->def ? v->def->models[0] : nullptr);
+    const PosRecord place = aivehPlacement(v);
+    MatrixF bone{};
+    if (model && model_PointBone(&bone, &place, p, model)) {
+        FixVec out{};
+        if (!turret) {
+            model_GetPointPos(&out, &place, nullptr, p, model);
+            return out;
+        }
+        const Vec3F zero{0.0f, 0.0f, 0.0f};
+        float r[4];
+        math_TransformVec4F(&bone, &zero, r);
+        const Vec3F origin{r[0], r[1], r[2]};
+        math_D3DToFixVector(&out, &origin);
+        return out;
+    }
+    return aivehPointWorld(aivehMatrix(v), p);
 }
 
 // Angle folded to 0..128 in 1/256 turns.
@@ -205,8 +230,7 @@ int32_t aiveh_AimWeapon(DCB* v, PosRecord* launch, int32_t mountCount, const Mod
         }
         b->lastFired = static_cast<uint8_t>(0x80 | index);
         if (const ModelPoint* p = mounts[index]) {
-            const FixMatrix m = aivehMatrix(v);
-            const FixVec at = aivehPointWorld(m, p);
+            const FixVec at = aivehMountWorld(v, p, (w->flags & AIVEH_WEAPON_TURRET) != 0);
             launch->x = at.x;
             launch->y = at.y;
             launch->z = at.z;

@@ -2,9 +2,23 @@
 // readiness and the mounted guns.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "aiveh_fixture.h"
+#include "model_writer.h"
+
+namespace {
+
+// The block's mounts from a model read after the block was taken.
+void aivehCollectForTest(AIVehicleBlock* b, ModelNode* model) {
+    b->mountCount[0] = 0;
+    for (int32_t n = 1; n <= model->pointCount; ++n)
+        if (const ModelPoint* p = model_GetPoint(model, n); p && std::strncmp(p->name, "prim", 4) == 0)
+            b->mounts[0][b->mountCount[0]++] = p;
+}
+
+}  // namespace
 
 namespace {
 
@@ -157,6 +171,43 @@ TEST_F(AivehWeaponTest, GunsTakeTheNearestFreePoint) {
     EXPECT_EQ(110 * 65536, g2->pos[0]);
     EXPECT_EQ(0, g2->vel[0]);
     EXPECT_EQ(0, g3->pos[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// A model with parts: mounts are placed through their bone; a turret fires from its part's origin.
+TEST_F(AivehWeaponTest, MountsOfAModelWithPartsFollowTheirBone) {
+    fixtures::MdlFile f = fixtures::mdl_SampleBox(0.5f, "SAMPLEBOX.TGA");
+    f.points.push_back({2 * 65536, 0, 65536, 0, "prim"});
+    const std::vector<uint8_t> bytes = fixtures::mdl_Write(f);
+    ModelNode node{};
+    const ModelCaps caps = model_State.caps;
+    model_State.caps = {1, 1, 1, 1};
+    ASSERT_EQ(0, model_ReadMemory(&node, bytes.data(), bytes.size()));
+    model_State.caps = caps;
+    fixtures::AipFile a = aivehHelo();
+    a.add("primary_flags", "WEAPON_PITCHLOCKED");
+    DCB* v = vehicle(0, "b.aip", a);
+    v->model = &node;
+    v->pos[0] = 100 * 65536;
+    v->pos[2] = 10 * 65536;
+    AIVehicleBlock* b = v->vehicle_ai;
+    aivehCollectForTest(b, &node);
+    ASSERT_EQ(1, b->mountCount[0]);
+    PosRecord l{};
+    ASSERT_EQ(1, aiveh_AimWeapon(v, &l, 1, b->mounts[0], &b->params->weapons[0], 1, 0));
+    EXPECT_NEAR(102.0, l.x / 65536.0, 0.05);
+    EXPECT_NEAR(0.0, l.y / 65536.0, 0.05);
+    EXPECT_NEAR(11.0, l.z / 65536.0, 0.05);
+    AIWeaponParams turret = b->params->weapons[0];
+    turret.flags |= AIVEH_WEAPON_TURRET;
+    ASSERT_EQ(1, aiveh_AimWeapon(v, &l, 1, b->mounts[0], &turret, 1, 0));
+    EXPECT_NEAR(100.0, l.x / 65536.0, 1.0);
+    EXPECT_NEAR(10.0, l.z / 65536.0, 1.0);
+    v->model = nullptr;
+    model_ReleaseNode(&node);
 }
 
 }  // namespace
