@@ -277,6 +277,7 @@ void dcb_Reset() {
 }
 
 void dcb_FreeArrays() {
+    aiveh_ClearAll();  // the vehicle blocks point into the arrays: they go with them
     std::free(g_blockBase);
     g_blockBase = nullptr;
     dcb_Arrays = DcbArrays{};
@@ -285,6 +286,7 @@ void dcb_FreeArrays() {
 }
 
 void dcb_ClearAll() {
+    aiveh_ClearAll();  // the vehicle blocks point into the arrays: they go with them
     if (block()) std::memset(static_cast<void*>(block()), 0, sizeof(DCB) * DCB_TOTAL);
     std::memset(dcb_State.personExts, 0, sizeof dcb_State.personExts);
     g_extHigh = 0;

@@ -269,7 +269,8 @@ void dcb_Reset();
 int dcb_AllocArrays();
 // Frees the block and clears the pointers; safe when nothing was allocated.
 void dcb_FreeArrays();
-// Zeroes all five arrays, the person extensions and the counts (before each mission load).
+// Zeroes all five arrays, the person extensions and the counts (before each mission load), and
+// empties the AI vehicle module, whose blocks point into the arrays.
 void dcb_ClearAll();
 
 // A new person for a character selection in the first free people slot; null (nothing changed)

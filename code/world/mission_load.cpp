@@ -380,7 +380,6 @@ void world_Reset() {
 
 void world_ClearAll() {
     ai_FreeTeams();
-    aiveh_ClearAll();
     world_State.missionHeader = MissionHeader{};
     dcb_ClearAll();
     std::memset(world_State.markerPaths, 0, sizeof world_State.markerPaths);
