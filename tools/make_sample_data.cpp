@@ -3,11 +3,11 @@
 // holding the start-up text banks "gameerr.bin", "gametext.bin" and "keyhelp.bin" and the menu
 // music "MENUMUS.SBF" with its script "MENUMUS.BIN", the ammunition definitions "ammo.def"
 // (scrambled), and the item definitions "items.def"
-// (scrambled) with "hparmdta.csv", and the particle definitions "ptl_sample.ptl", "ptl_extra.ptu"
-// (scrambled) and "ptl_extra.ptg", the HUD definitions "hudpos.def" and "hudfx.def" (scrambled) (their textures
-// loose in "tga/") (with a pack file mounted, game data is read from the packs only; the music is also left loose
-// beside it). Beside the sample mission "sample.bms" it writes the
-// air mission "sample_air.bms" with the gunship's loose flight settings "t4ctrl.cfg" and the sample
+// (scrambled) with "hparmdta.csv", the AI vehicle parameter files "smp_heli.aip" and "smp_jeep.aip", and the
+// particle definitions "ptl_sample.ptl", "ptl_extra.ptu" (scrambled) and "ptl_extra.ptg", the HUD definitions
+// "hudpos.def" and "hudfx.def" (scrambled) (their textures loose in "tga/") (with a pack file mounted, game data
+// is read from the packs only; the music is also left loose beside it). Beside the sample mission "sample.bms" it
+// writes the air mission "sample_air.bms" with the gunship's loose flight settings "t4ctrl.cfg" and the sample
 // flight's controls "sample_air.pilot".
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +40,7 @@
 #include "sample_scars.h"
 #include "sample_scenery.h"
 #include "sample_sky.h"
+#include "sample_vehicles.h"
 #include "sample_water.h"
 #include "sample_weapons.h"
 #include "sample_wrecks.h"
@@ -84,6 +85,8 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     fixtures::sample_AddScarData(entries);
     fixtures::sample_AddMovementModels(entries);
     fixtures::sample_AddWreckModels(entries);
+    fixtures::sample_AddVehicleModels(entries);
+    fixtures::sample_AddVehicleParams(entries);
     fixtures::sample_AddSceneryModels(entries);
     fixtures::sample_AddAiModels(entries);
     fixtures::sample_AddAnimations(entries);

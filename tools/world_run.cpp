@@ -2,7 +2,7 @@
 //           [--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace]
 //           [--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>]
 //           [--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]... [--guard ID@TICK]...
-//           [--route ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE]
+//           [--route ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE] [--vhit ID@TICK]...
 // Loads a mission headless (null device, no window) from a data folder as a dedicated server
 // would, runs the world ticks and
 // prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
@@ -46,6 +46,10 @@
 // <id>:<node>@<tick> plans that person's route from its nearest node to the goal node at the tick
 // and prints it with each link's attribute byte (1 jump, 8 ladder); each --danger <a>:<b>@<tick>
 // marks the link a -> b as one where someone got stuck (400.0, fading over 100 steps).
+// --vhit <id>@<tick> hits that AI vehicle (its event 1, the local player the attacker). Every report
+// lists each AI vehicle's states, alert levels, route point, target, attackers, rounds and
+// readiness with the vehicle module's digest; --trace adds each vehicle message posted and
+// delivered with its pump number.
 // Each --kill <mission id>@<tick> kills that
 // object at that tick as a mission action does; from the first kill on every step prints the
 // wrecks, debris pieces and periodic sounds beside the digest.
@@ -66,6 +70,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/aiveh.h"
 #include "ai/brain.h"
 #include "ai/nav.h"
 #include "ai/team.h"
@@ -123,7 +128,7 @@ int usage() {
                  "[--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace] "
                  "[--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>] "
                  "[--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]... [--guard ID@TICK]... [--route "
-                 "ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE]\n");
+                 "ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE] [--vhit ID@TICK]...\n");
     return 2;
 }
 
@@ -414,6 +419,32 @@ void reportPlayer() {
         p->flags, h.speed, h.stance, h.health, h.magazines, h.rounds, (p->flags & PERSON_ON_LADDER) ? 1 : 0);
 }
 
+// Every AI vehicle's block: states, alert levels, route point, target, attackers, rounds and
+// readiness, then the vehicle module's digest.
+void reportVehicles() {
+    int32_t count = 0;
+    for (const AIVehicleBlock& b : aiveh_State.blocks) {
+        if (!b.owner) continue;
+        ++count;
+        const DCB* v = b.owner;
+        std::printf(
+            "  vehicle %d %s state %d/%d/%d alert %d/%d route %d:%d:%d target %d attackers %d rounds %d/%d "
+            "ready 0x%08X mounts %d/%d/%d guns %d period %d\n",
+            v->mission_id, b.params ? b.params->name : "-", b.state, b.nextState, b.homeState, b.requestedAlert,
+            b.alert, b.route.kind, b.route.path, b.route.point, b.target ? b.target->mission_id : 0, v->attacker_count,
+            b.rounds[0], b.rounds[1], b.readiness, b.mountCount[0], b.mountCount[1], b.flareCount, b.gunCount,
+            b.period);
+    }
+    if (count)
+        std::printf("  vehicles %d queue %d params %d digest 0x%08X\n", count, aiveh_State.queueCount,
+                    aiveh_State.cacheCount, aiveh_Digest());
+}
+
+void traceVehicleMessage(const AIVehMessage* m, int32_t delivered, uint32_t pump) {
+    std::printf("  aiveh %s kind %d code %d block %d delay %.3f arg %d pump %u\n", delivered ? "deliver" : "post",
+                m->kind, m->code, m->block, static_cast<double>(m->delay), m->argument, pump);
+}
+
 void report(int32_t tick) {
     int32_t doors[4];
     world_CountDoorStates(doors);
@@ -422,6 +453,7 @@ void report(int32_t tick) {
                 world_GetMissionCrc(), world_StateDigest(), doors[0], doors[1], doors[2], doors[3]);
     reportPeople();
     reportBrains();
+    reportVehicles();
     if (g_printPlayer) reportPlayer();
 }
 
@@ -661,6 +693,7 @@ int main(int argc, char** argv) {
     std::vector<Kill> crouches;
     std::vector<Kill> guards;
     std::vector<RouteOrder> routes, dangers;
+    std::vector<Kill> vehicleHits;
     if (!parseInt(argv[3], 0, 0x7FFFFFFF, &ticks)) return usage();
     for (int i = 4; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--client")) {
@@ -683,6 +716,14 @@ int main(int argc, char** argv) {
             const std::string level(argv[i], static_cast<size_t>(at - argv[i]));
             if (!parseInt(level.c_str(), -1000, 1000, &waterLevel) || !parseInt(at + 1, 1, 0x7FFFFFFF, &waterTick))
                 return usage();
+        } else if (!std::strcmp(argv[i], "--vhit") && i + 1 < argc) {
+            const char* at = std::strchr(argv[++i], '@');
+            if (!at) return usage();
+            Kill c{};
+            if (!parseInt(std::string(argv[i], static_cast<size_t>(at - argv[i])).c_str(), 1, 0x7FFFFFFF, &c.id) ||
+                !parseInt(at + 1, 1, 0x7FFFFFFF, &c.tick))
+                return usage();
+            vehicleHits.push_back(c);
         } else if (!std::strcmp(argv[i], "--crouch") && i + 1 < argc) {
             const char* at = std::strchr(argv[++i], '@');
             if (!at) return usage();
@@ -818,6 +859,7 @@ int main(int argc, char** argv) {
             fixtures::tool_UnloadMission();
             return 1;
         }
+    if (g_trace) aiveh_State.trace = traceVehicleMessage;
     debris_Clear();
     destroy_ClearStates();
     particle_SeedRandom(static_cast<uint32_t>(seed));
@@ -853,6 +895,13 @@ int main(int argc, char** argv) {
             }
         for (const RouteOrder& r : routes)
             if (r.tick == t) route(r);
+        for (const Kill& h : vehicleHits) {
+            DCB* v = h.tick == t ? dcb_FindById(static_cast<int32_t>(h.id)) : nullptr;
+            if (!v || !v->vehicle_ai || !v->event) continue;
+            v->last_attacker = player_State.object;
+            std::printf("  vhit %lld\n", h.id);
+            v->event(v, OBJ_EVENT_HIT, 0);
+        }
         for (const Kill& c : crouches)
             if (t >= c.tick)
                 if (DCB* p = dcb_FindById(static_cast<int32_t>(c.id))) p->person_flags |= 0x20;
@@ -914,6 +963,7 @@ int main(int argc, char** argv) {
     reportLoose();
     round_State.eventHook = nullptr;
     ainav_State.onSearch = nullptr;
+    aiveh_State.trace = nullptr;
     fixtures::tool_UnloadMission();
     return 0;
 }

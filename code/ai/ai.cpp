@@ -2,7 +2,6 @@
 #include "ai/person_words.h"
 #include "world/dcb.h"
 
-void ai_ReleaseVehicleBlock(AIVehicleBlock*) {}
 void seat_RequestLeave(DCB*, DCB*, int32_t) {}
 void seat_DoLeave(DCB*, DCB*, int32_t) {}
 void seat_RequestEnter(DCB* person, DCB* seat, int32_t, int32_t) {
@@ -16,18 +15,8 @@ void wpn_std_null(DCB*) {}
 FixMatrix* wpn_std_null(void*, DCB*, int32_t) { return nullptr; }
 int32_t wpn_std_null(ActionDef*, InventorySlot*, DCB*) { return 0; }
 
-int32_t aiveh_HeloThink(DCB*, int32_t, int32_t) { return 0; }
-int32_t aiveh_GroundThink(DCB*, int32_t, int32_t) { return 0; }
-int32_t aiveh_BoatThink(DCB*, int32_t, int32_t) { return 0; }
-int32_t aiveh_PlaneThink(DCB*, int32_t, int32_t) { return 0; }
-void aiveh_HeloInit(DCB*) {}
-void aiveh_GroundInit(DCB*) {}
 void aiveh_BoatInit(DCB*) {}
 void aiveh_PlaneInit(DCB*) {}
-int32_t aiveh_GetTarget(DCB*, int32_t, int32_t*, DCB** target) {
-    if (target) *target = nullptr;
-    return 0;
-}
 int32_t aiveh_PackState(ObjNetContext*) { return -1; }
 void aiveh_HeloMove(DCB*) {}
 void aiveh_GroundMove(DCB*) {}

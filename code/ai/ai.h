@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "ai/aiveh.h"
 #include "ai/brain.h"
 
 struct DCB;
@@ -13,15 +14,7 @@ struct FixMatrix;
 struct PosRecord;
 struct RenderModel;
 
-// The AI state block of an AI vehicle; owned by its object, released by dcb_Delete.
-struct AIVehicleBlock {
-    int32_t ropeBottom;      // 16.16
-    int32_t lowestRider;     // 16.16
-    int32_t lightKind;       // the drawer's light slot its light levels go to (1 or 2), 0 none
-    int32_t lightLevels[2];  // whole units
-    int32_t lightWords[2];   // further light words (not for fast-rope helicopters)
-    int32_t lastImpact[6];   // the last round to strike the object: its velocity and the three words after it
-};
+// The AI state block of an AI vehicle (ai/aiveh.h); owned by its object, released by dcb_Delete.
 // Releases a vehicle block (after dcb_Delete has zeroed it).
 void ai_ReleaseVehicleBlock(AIVehicleBlock* block);
 

@@ -156,6 +156,7 @@ void ai_FreeAllBrains() {
 
 void ai_ForgetObject(const DCB* object) {
     if (!object) return;
+    aiveh_ForgetTarget(object);
     for (AIBrain* b : g_brainLive) {
         if (!b->task || ai_TaskType(b->task) != AITASK_FOLLOW) continue;
         auto* f = static_cast<_AITaskFollow*>(b->task);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ai/aiveh.h"
 #include "ai/aiveh_hud_standin.h"
 #include "character/player.h"
 #include "engine/math.h"

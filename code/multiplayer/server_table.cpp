@@ -5,6 +5,7 @@
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_standin.h"
 
+#include "character/organic.h"
 #include "engine/mem.h"
 #include "engine/text.h"
 #include "multiplayer/client.h"
@@ -447,9 +448,23 @@ void server_ResetMissionCounters() {
     }
 }
 
+// With no player table (single play's one-slot host) the host's own slot takes the mission's
+// player-driven person, else its first person, and marks it as the local player's.
+static void spawnHostSlot() {
+    DCB* chosen = nullptr;
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount && !chosen; ++i)
+        if (dcb_Arrays.people[i].def_index && dcb_Arrays.people[i].think == organic_PlayerThink)
+            chosen = &dcb_Arrays.people[i];
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount && !chosen; ++i)
+        if (dcb_Arrays.people[i].def_index) chosen = &dcb_Arrays.people[i];
+    if (!chosen) return;
+    chosen->flags |= DCB_PLAYER_SLOT;
+    chosen->net_word = client_LocalPlayerId;
+}
+
 void server_SpawnPlayers() {
     ServerPlayerTable* t = server_State.table;
-    if (!t) return;
+    if (!t) return spawnHostSlot();
     for (ServerPlayer* p = t->inUse.first; p; p = p->next) {
         if (p->person || p->state < SPS_ADMITTED) continue;
         CharSelection selection{};

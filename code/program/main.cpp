@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include "ai/aiveh.h"
 #include "ai/gunship.h"
 #include "character/charattr.h"
 #include "character/cmd.h"
@@ -37,10 +38,12 @@
 #include "gfx/ghw.h"
 #include "hud/hud.h"
 #include "mission/cmdlink.h"
+#include "mission/kill.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/gunship_net.h"
 #include "multiplayer/mpnet.h"
+#include "multiplayer/outgoing.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
 #include "net/dplay.h"
@@ -546,6 +549,19 @@ static int readSettings() {
     return 1;
 }
 
+// The AI vehicles' way to the network and the mission conditions.
+static void main_SendVehicleTarget(DCB* vehicle) {
+    uint8_t buffer[1024];
+    const int32_t length = server_PackObjectEvent(buffer, sizeof buffer, vehicle, 1);
+    if (length <= 0) return;
+    server_RecipientFilter = 0x0C;
+    server_Broadcast(0x12, 1, 0x50, buffer, length);
+}
+static void main_NoteVehicleWaypoint(DCB* vehicle, int32_t path, int32_t point) {
+    event_NoteGroupAtWaypoint(vehicle->group, path, point);
+    event_NoteSsnAtWaypoint(vehicle->mission_id, path, point);
+}
+
 static int setHooks() {
     sys_SetDestroyHook(main_OnDestroy);
     sys_SetCrashHook(main_OnCrash);
@@ -558,6 +574,7 @@ static int setHooks() {
     mpnet_InstallNetHooks();
     gunshipnet_Install();  // the gunship announces its states, its destruction and blade strikes
     gunship_State.hooks.gameOver = [] { return mission_gameover != 0; };
+    aiveh_State.hooks = {main_SendVehicleTarget, main_NoteVehicleWaypoint};
     return 1;
 }
 

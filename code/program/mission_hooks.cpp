@@ -1,6 +1,7 @@
 #include "program/mission_hooks.h"
 
 #include "mission/mission.h"
+#include "multiplayer/server_player.h"
 #include "multiplayer/server_spawn.h"
 
 void program_InstallMissionHooks() {

@@ -1,6 +1,7 @@
 // The object block: the five DCB arrays, the person extension pool, creation, copying, deletion,
 // finishing, lookups, aim points, hit points, model choice and enabling of item types.
 #include "world/dcb.h"
+#include "world/dcb_handle.h"
 
 #include <strings.h>
 
@@ -429,7 +430,8 @@ void dcb_Reset() {
 }
 
 void dcb_FreeArrays() {
-    ai_FreeTeams();  // the brains and teams point into the block: they go first
+    aiveh_ClearAll();  // the vehicle blocks point into the arrays: they go with them
+    ai_FreeTeams();    // so do the brains and teams
     std::free(g_blockBase);
     g_blockBase = nullptr;
     dcb_Arrays = DcbArrays{};
@@ -439,6 +441,7 @@ void dcb_FreeArrays() {
 }
 
 void dcb_ClearAll() {
+    aiveh_ClearAll();  // the vehicle blocks point into the arrays: they go with them
     // Only what was used is cleared: the slots below each array's count (a slot above it has never
     // been written since the block was made or last cleared, as every creator and loader raises the
     // count over the slots it fills), every waypoint (they have no count) and the extensions ever
@@ -585,6 +588,7 @@ void dcb_Delete(DCB* object) {
     shadow_RemoveCaster(object->shadow_handle);
     light_Free(object->light_handle);
     ai_ForgetObject(object);
+    dcb_BumpGeneration(object);
 
     // 4. Vehicle block, the client's slot entry, brain, person extension.
     if (object->vehicle_ai) {

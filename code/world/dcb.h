@@ -141,6 +141,7 @@ struct DCB {
     uint8_t seat_number;
     int16_t heat_sig;
     int16_t radar_sig;
+    int16_t attacker_count;  // AI vehicles that have it as their target; never below 0
     int32_t death_tick;
     int32_t destroy_timing;
     uint16_t light_handle;  // index | 0x8000, 0 = none
@@ -306,9 +307,10 @@ void dcb_Reset();
 int dcb_AllocArrays();
 // Frees the block and clears the pointers; safe when nothing was allocated.
 void dcb_FreeArrays();
-// Zeroes all five arrays, the person extensions and the counts (before each mission load). It
-// clears only the slots below each array's count, so whatever writes a record directly raises
-// that array's count over it first (as the creators, copies and the mission loader do).
+// Zeroes all five arrays, the person extensions and the counts (before each mission load), and
+// empties the AI vehicle module, whose blocks point into the arrays. It clears only the slots below
+// each array's count, so whatever writes a record directly raises that array's count over it first
+// (as the creators, copies and the mission loader do).
 void dcb_ClearAll();
 
 // A new person for a character selection in the first free people slot; null (nothing changed)

@@ -13,6 +13,7 @@
 #include "sample_range.h"
 #include "sample_scenery.h"
 #include "sample_units.h"
+#include "sample_vehicles.h"
 #include "sample_wrecks.h"
 #include "textbank_writer.h"
 
@@ -277,6 +278,7 @@ BmsMission sampleMission() {
     sample_AddPlayer(m);
     sample_AddSceneryObjects(m);
     sample_AddEvents(m);
+    sample_AddVehicleObjects(m);
     return m;
 }
 

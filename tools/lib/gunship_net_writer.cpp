@@ -1,5 +1,7 @@
 #include "gunship_net_writer.h"
 
+#include <cstddef>
+
 namespace fixtures {
 
 namespace {

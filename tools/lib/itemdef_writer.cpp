@@ -6,6 +6,7 @@
 #include "sample_movement.h"
 #include "sample_ord.h"
 #include "sample_scenery.h"
+#include "sample_vehicles.h"
 #include "sample_wrecks.h"
 #include "textbank_writer.h"
 
@@ -80,7 +81,7 @@ std::vector<ItemDefBlock> sampleItemDefs() {
         {"jeep",
          {{"id", "101200"},
           {"type", "vehicle"},
-          {"attrib:", "Landable Tire"},
+          {"attrib:", "Landable Tire Aidata"},
           {"graphic", "jeep01"},
           {"husk", "jeep01xa"},
           {"ai_function", "cveh"},
@@ -161,6 +162,7 @@ std::vector<ItemDefBlock> sampleItemDefs() {
     for (ItemDefBlock& b : sampleAiItemDefs()) blocks.push_back(b);
     for (ItemDefBlock& b : sampleOrdnanceItemDefs()) blocks.push_back(b);
     for (ItemDefBlock& b : sampleAirItemDefs()) blocks.push_back(b);
+    for (ItemDefBlock& b : sampleVehicleItemDefs()) blocks.push_back(b);
     return blocks;
 }
 
