@@ -19,9 +19,12 @@ MenuState menu_State;
 bool menu_SameName(const char* a, const char* b) {
     if (!a) a = "";
     if (!b) b = "";
+    // ASCII folding: names are looked up many times a frame, and the locale's tolower costs a call
+    // a character.
     for (;; ++a, ++b) {
-        const int ca = std::tolower(static_cast<unsigned char>(*a));
-        const int cb = std::tolower(static_cast<unsigned char>(*b));
+        unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca | 0x20);
+        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb | 0x20);
         if (ca != cb) return false;
         if (!ca) return true;
     }
