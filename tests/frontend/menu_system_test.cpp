@@ -393,3 +393,40 @@ TEST_F(MenuSystem, StringsHotLettersAndPercentSigns) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t g_doubles = 0;
+int32_t menuSysDouble(void*, int32_t) {
+    ++g_doubles;
+    return 1;
+}
+
+TEST_F(MenuSystem, DoubleClickAndCheckBox) {
+    ASSERT_EQ(load({wnd("W"),
+                    button("A", "rec", 0, 0, {{"DOUBLECLICK_CALLBACK", "dbl"}}),
+                    button("C", "rec", 0, 40, {{"FLAGS", "CHECKBOX"}}),
+                    {"SCREEN", "S", {{"WND", "W"}}}}),
+              1);
+    const MenuCallbackEntry dbl[] = {{"dbl", menuSysDouble, 3}, {"", nullptr, 0}};
+    menu_BindCallbacks(dbl);
+    menu_ActivateScreen("S", 0);
+    hotRects();
+    mouse(110, 105, true);
+    mouse(110, 105, false);
+    g_menuMs += 300;
+    mouse(110, 105, true);  // a fresh press within 30 updates: the double-click function only
+    mouse(110, 105, false);
+    EXPECT_EQ(g_doubles, 1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"A:7"}));
+    for (int i = 0; i < 2; ++i) {
+        g_menuMs += 300;
+        mouse(110, 145, true);
+        mouse(110, 145, false);
+        EXPECT_EQ((menu_FindButton("C")->input & MENU_IN_CHECKED) != 0, i == 0);
+        mouse(300, 300, false);
+        EXPECT_EQ(menu_FindButton("C")->state, i == 0 ? 2 : 0);  // a checked box stays pressed
+    }
+}
+
+}  // namespace
