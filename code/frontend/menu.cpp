@@ -380,9 +380,9 @@ void menu_BindCallbacks(const MenuCallbackEntry* table) {
         for (int32_t i = 0; i < s.image.count; ++i) {
             auto* im = static_cast<MenuImage*>(s.image.entries[i].record);
             if (im->renderCb[0]) {
-                if (menu_SameName(im->renderCb, t->name)) im->renderFn = reinterpret_cast<void*>(t->fn);
+                if (menu_SameName(im->renderCb, t->name)) im->renderFn = t->fn;
             } else if (im->initCb[0]) {
-                if (menu_SameName(im->initCb, t->name)) im->initFn = reinterpret_cast<void*>(t->fn);
+                if (menu_SameName(im->initCb, t->name)) im->initFn = t->fn;
             } else if (im->uninitCb[0]) {
                 if (menu_SameName(im->uninitCb, t->name)) im->uninitFn = t->fn;
             }

@@ -430,3 +430,41 @@ TEST_F(MenuSystem, DoubleClickAndCheckBox) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_imageCalls;
+int32_t menuSysImageInit(void* element, int32_t value) {
+    auto* im = static_cast<MenuImage*>(element);
+    g_imageCalls.push_back("init " + std::string(im->file) + " " + std::to_string(value) + " " +
+                           (value > 1 ? im->initData[1] : ""));
+    return 1;
+}
+int32_t menuSysImageRender(void* element, int32_t value) {
+    auto* im = static_cast<MenuImage*>(element);
+    g_imageCalls.push_back("render " + std::to_string(value) + " " + std::to_string(im->drawRect[0]) + "," +
+                           std::to_string(im->drawRect[3]) + " inside " + std::to_string(im->drawInside));
+    return 1;
+}
+
+TEST_F(MenuSystem, CallbackDrawnImagesAndCells) {
+    ASSERT_EQ(
+        load({wnd("W"),
+              {"IMAGE", "page", {{"FILE", "browser"}, {"INITCB", "pinit"}, {"INIT_DATA", "a"}, {"INIT_DATA", "b b"}}},
+              {"IMAGE", "drawn", {{"FILE", "canvas"}, {"RENDERCB", "pdraw"}}}}),
+        1);
+    const MenuCallbackEntry images[] = {
+        {"pinit", menuSysImageInit, 0}, {"pdraw", menuSysImageRender, 0}, {"", nullptr, 0}};
+    menu_BindCallbacks(images);
+    g_imageCalls.clear();
+    EXPECT_NE(menu_AcquireImage("page"), nullptr);
+    input_State.mouse.x = 20;
+    input_State.mouse.y = 20;
+    MenuImage* drawn = menu_FindImage("drawn");
+    drawn->width = 40;
+    drawn->height = 30;
+    menu_DrawImageCell(drawn, 10, 10, 0, 0, 5, 1);
+    EXPECT_EQ(g_imageCalls, (std::vector<std::string>{"init browser 2 b b", "render 1 10,40 inside 1"}));
+}
+
+}  // namespace
