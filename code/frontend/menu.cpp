@@ -226,6 +226,7 @@ void menu_Shutdown() {
     s.render = nullptr;
     s.loaded = 0;
     s.stop = 1;
+    ++s.generation;
 }
 
 void menu_Reset() {

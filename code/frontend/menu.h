@@ -304,6 +304,7 @@ struct MenuState {
     char sNewScreen[24] = {};
     uint32_t updates = 0, renders = 0;
     int32_t stop = 0;
+    uint32_t generation = 0;  // one more at every menu_Shutdown: walks end when it changes under them
     MenuFn pump = nullptr;
     int32_t pumpPeriod = 0, nextPump = 0;
     MenuFn render = nullptr;

@@ -211,7 +211,8 @@ void menu_ScrollBy(MenuScrollBar* b, int32_t amount) { menu_ScrollMove(b, amount
 
 void menu_ScrollBarsMouse(MenuWindow* w) {
     const bool leftDown = (input_State.mouse.buttons & 1) != 0;
-    for (int32_t i = 0; i < w->children.count && !menu_State.stop; ++i) {
+    const uint32_t generation = menu_State.generation;
+    for (int32_t i = 0; i < w->children.count && !menu_State.stop && menu_State.generation == generation; ++i) {
         if (w->children.entries[i].type != MENU_SCROLLBAR) continue;
         auto* b = static_cast<MenuScrollBar*>(w->children.entries[i].record);
         if (b->inactive) continue;

@@ -468,3 +468,26 @@ TEST_F(MenuSystem, CallbackDrawnImagesAndCells) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuSystem, ShutdownWithPressedPictureButtonsAndHoverReload) {
+    // Buttons holding pictures are destroyed after the pictures: nothing reads a freed picture.
+    ASSERT_EQ(load({wnd("W"),
+                    {"IMAGE", "pic", {{"FILE", "canvas"}, {"RENDERCB", "rec"}}},
+                    button("A", "rec", 0, 0, {{"IMAGE", "pic"}, {"IN_HOVER_CALLBACK", "reload"}}),
+                    {"SCREEN", "S", {{"WND", "W"}}}}),
+              1);
+    menu_ActivateScreen("S", 0);
+    menu_Render();
+    EXPECT_NE(menu_FindButton("A")->picture, nullptr);
+    // A hover-in function that reloads the menus ends the walk over the old buttons.
+    hotRects();
+    mouse(110, 105, false);
+    EXPECT_EQ(g_calls.back(), "reload");
+    EXPECT_EQ(menu_State.button.count, 1);
+    menu_Shutdown();
+    EXPECT_EQ(menu_State.button.count, 0);
+}
+
+}  // namespace
