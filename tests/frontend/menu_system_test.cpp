@@ -9,6 +9,7 @@
 #include "engine/file.h"
 #include "engine/input.h"
 #include "engine/sys.h"
+#include "font_writer.h"
 #include "frontend/menu.h"
 #include "menu_writer.h"
 #include "textbank_writer.h"
@@ -488,6 +489,33 @@ TEST_F(MenuSystem, ShutdownWithPressedPictureButtonsAndHoverReload) {
     EXPECT_EQ(menu_State.button.count, 1);
     menu_Shutdown();
     EXPECT_EQ(menu_State.button.count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuSystem, WrappedLinesBreakAtBlanksAndCutLongWords) {
+    const std::vector<uint8_t> font = fixtures::makeFont(fixtures::blockFont(8, 12));
+    file_SetMemoryFile("wrap.fnt", font.data(), static_cast<int32_t>(font.size()));
+    ASSERT_EQ(load({{"FONT", "f", {{"FILE", "wrap.fnt"}}}}), 1);
+    file_SetMemoryFile("wrap.fnt", nullptr, 0);
+    MenuFont* f = menu_FindFont("f");
+    int32_t cw = 0, ch = 0;
+    menu_MeasureText("a", f, 1.0f, &cw, &ch);
+    ASSERT_GT(cw, 0);
+    const char* text = "aaaa bbbb\ncccccccccc dd";
+    int32_t starts[16], lengths[16];
+    const int32_t n = menu_WrapLines(text, f, 5 * cw, 1.0f, starts, lengths, 16);
+    std::vector<std::string> lines;
+    for (int32_t i = 0; i < n; ++i) lines.emplace_back(text + starts[i], static_cast<size_t>(lengths[i]));
+    // "aaaa" breaks at its blank; the long word is cut where it overflows and that character is
+    // not drawn (the text itself is untouched).
+    EXPECT_EQ(lines, (std::vector<std::string>{"aaaa", "bbbb", "ccccc", "cccc", "dd"}));
+    int32_t total = 0, fitting = 0;
+    menu_MeasureWrapped(text, f, 5 * cw, 3 * ch, 1.0f, &total, &fitting);
+    EXPECT_EQ(total, 5);
+    EXPECT_EQ(fitting, 2);
 }
 
 }  // namespace
