@@ -519,3 +519,22 @@ TEST_F(MenuSystem, WrappedLinesBreakAtBlanksAndCutLongWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuSystem, HugeNumbersSaturate) {
+    EXPECT_EQ(load({{"VERSION", "", {{"VERSION", "99999999999"}}}}, -1), 0);  // not read as 0
+    ASSERT_EQ(load({{"WND", "W", {{"X", "99999999999"}, {"ZORDER", "0"}}},
+                    {"BUTTON", "B", {{"WND", "W"}, {"X", "2147483647"}, {"SCALE", "1e30"}, {"INTENSITY", "1e30"}}},
+                    {"SCREEN", "S", {{"WND", "W"}, {"PUMP", "pump"}, {"PUMP_RATE", "1e30"}}}},
+                   -1),
+              1);
+    EXPECT_EQ(menu_FindWindow("W")->x, 1 << 24);
+    menu_ActivateScreen("S", 0);
+    EXPECT_EQ(menu_State.pumpPeriod, 1800000);
+    input_State.mouse.x = 100;
+    menu_Update();
+    menu_Render();
+}
+
+}  // namespace
