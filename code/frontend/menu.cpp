@@ -1,7 +1,7 @@
 #include "frontend/menu.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,9 +19,12 @@ MenuState menu_State;
 bool menu_SameName(const char* a, const char* b) {
     if (!a) a = "";
     if (!b) b = "";
+    // ASCII folding: names are looked up many times a frame, and the locale's tolower costs a call
+    // a character.
     for (;; ++a, ++b) {
-        const int ca = std::tolower(static_cast<unsigned char>(*a));
-        const int cb = std::tolower(static_cast<unsigned char>(*b));
+        unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca | 0x20);
+        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb | 0x20);
         if (ca != cb) return false;
         if (!ca) return true;
     }
@@ -33,18 +36,21 @@ void menu_CopyName(char* dst, int32_t cap, const char* src) { str_Copy(dst, stat
 
 bool menu_NoName(const char* name) { return !name || !name[0] || menu_SameName(name, "NULL"); }
 
+// File numbers saturate at these bounds, far beyond any screen position or count a menu needs, so
+// that sums of positions and their scaling to pixels never overflow (and a huge VERSION stays huge).
+constexpr long long kMenuIntLimit = 1 << 24;
+constexpr float kMenuFloatLimit = 30000.0f;
+
 int32_t menu_ValueInt(const char* value) {
     if (!value) return 0;
-    errno = 0;
-    const long long v = std::strtoll(value, nullptr, 10);
-    if (errno || v > INT32_MAX || v < INT32_MIN) return 0;
-    return static_cast<int32_t>(v);
+    const long long v = std::strtoll(value, nullptr, 10);  // saturates at the long long range
+    return static_cast<int32_t>(std::clamp(v, -kMenuIntLimit, kMenuIntLimit));
 }
 
 float menu_ValueFloat(const char* value) {
     if (!value) return 0.0f;
     const float v = std::strtof(value, nullptr);
-    return v == v && v < 1e9f && v > -1e9f ? v : 0.0f;  // NaN and huge values read as 0
+    return v == v ? std::clamp(v, -kMenuFloatLimit, kMenuFloatLimit) : 0.0f;  // NaN reads as 0
 }
 
 void menu_ForEachFlagWord(const char* value, void (*fn)(const char* word, void* user), void* user) {
@@ -70,8 +76,9 @@ void* menu_NewRecord(uint64_t size) { return std::calloc(1, static_cast<size_t>(
 
 // ---- coordinates
 
-int32_t menu_ToPixelX(float v) { return static_cast<int32_t>(v * menu_State.xScale + 0.5f); }
-int32_t menu_ToPixelY(float v) { return static_cast<int32_t>(v * menu_State.yScale + 0.5f); }
+// Pixels stay within +-2^30 whatever the sums of file positions come to.
+int32_t menu_ToPixelX(float v) { return static_cast<int32_t>(std::clamp(v * menu_State.xScale + 0.5f, -1e9f, 1e9f)); }
+int32_t menu_ToPixelY(float v) { return static_cast<int32_t>(std::clamp(v * menu_State.yScale + 0.5f, -1e9f, 1e9f)); }
 int32_t menu_MouseX() {
     return menu_State.width > 0
                ? static_cast<int32_t>(static_cast<int64_t>(input_State.mouse.x) * 800 / menu_State.width)
@@ -223,6 +230,7 @@ void menu_Shutdown() {
     s.render = nullptr;
     s.loaded = 0;
     s.stop = 1;
+    ++s.generation;
 }
 
 void menu_Reset() {
@@ -377,9 +385,9 @@ void menu_BindCallbacks(const MenuCallbackEntry* table) {
         for (int32_t i = 0; i < s.image.count; ++i) {
             auto* im = static_cast<MenuImage*>(s.image.entries[i].record);
             if (im->renderCb[0]) {
-                if (menu_SameName(im->renderCb, t->name)) im->renderFn = reinterpret_cast<void*>(t->fn);
+                if (menu_SameName(im->renderCb, t->name)) im->renderFn = t->fn;
             } else if (im->initCb[0]) {
-                if (menu_SameName(im->initCb, t->name)) im->initFn = reinterpret_cast<void*>(t->fn);
+                if (menu_SameName(im->initCb, t->name)) im->initFn = t->fn;
             } else if (im->uninitCb[0]) {
                 if (menu_SameName(im->uninitCb, t->name)) im->uninitFn = t->fn;
             }

@@ -108,16 +108,17 @@ struct MenuImage {
     char** initData;
     uint8_t initCount;
     char uninitCb[32];
-    // render: (image, phase, inside, mouse buttons, rect, flags) through MenuImageRenderFn.
-    void* renderFn;
-    void* initFn;
+    // The callbacks of a callback-drawn image are table functions, called with the image: the
+    // render function with the phase (0 windows and buttons, 1 sprites) and the draw fields below
+    // filled (the rectangle in pixels, whether the mouse is inside it, the mouse buttons); the
+    // init function with the INIT_DATA count (the file name and the list are the record's).
+    MenuFn renderFn;
+    MenuFn initFn;
     MenuFn uninitFn;
+    int32_t drawRect[4];
+    int32_t drawInside;
+    uint32_t drawButtons;
 };
-// The render function of a callback-drawn image.
-using MenuImageRenderFn = int32_t (*)(int32_t phase, int32_t inside, uint32_t buttons, MenuImage* image,
-                                      const int32_t* rect, uint32_t flags);
-// The init function: (image, file name, INIT_DATA count, INIT_DATA list).
-using MenuImageInitFn = int32_t (*)(MenuImage* image, const char* file, int32_t count, char** data);
 
 struct MenuSprite {
     char name[32], wnd[32], image[32];
@@ -303,6 +304,7 @@ struct MenuState {
     char sNewScreen[24] = {};
     uint32_t updates = 0, renders = 0;
     int32_t stop = 0;
+    uint32_t generation = 0;  // one more at every menu_Shutdown: walks end when it changes under them
     MenuFn pump = nullptr;
     int32_t pumpPeriod = 0, nextPump = 0;
     MenuFn render = nullptr;

@@ -89,9 +89,17 @@ void menuCopyKey(MenuButton* b, const MenuPair& p, bool full) {
         b->intensity = static_cast<int32_t>(menu_ValueFloat(p.value) * 65536.0f);
 }
 
+// Releases the button's picture while the IMAGE registry still holds it (at shutdown the images
+// go first: the pointer is then only compared, never followed).
 void menuReleaseButton(void* record) {
     auto* b = static_cast<MenuButton*>(record);
-    if (b->picture && b->picture->uses > 0) menu_ReleaseImage(b->picture->name);
+    if (!b->picture) return;
+    for (int32_t i = 0; i < menu_State.image.count; ++i) {
+        if (menu_State.image.entries[i].record != b->picture) continue;
+        if (b->picture->uses > 0) menu_ReleaseImage(menu_State.image.entries[i].name);
+        break;
+    }
+    b->picture = nullptr;
 }
 
 int32_t menuBuildAnyButton(const MenuBlock* block, bool full, int32_t hotKey) {
@@ -228,7 +236,8 @@ void menu_ButtonsMouse(MenuWindow* w) {
     const int32_t mx = menu_MouseX(), my = menu_MouseY();
     const bool leftDown = (input_State.mouse.buttons & 1) != 0;
     const bool leftWasDown = (s.lastMouseButtons & 1) != 0;
-    for (int32_t i = 0; i < w->children.count && !s.stop; ++i) {
+    const uint32_t generation = s.generation;
+    for (int32_t i = 0; i < w->children.count && !s.stop && s.generation == generation; ++i) {
         if (w->children.entries[i].type != MENU_BUTTON) continue;
         auto* b = static_cast<MenuButton*>(w->children.entries[i].record);
         const bool inside = menuInside(b, w, mx, my);
@@ -245,6 +254,8 @@ void menu_ButtonsMouse(MenuWindow* w) {
                 if (ob && ob->activate) {
                     menu_UnfocusText();
                     ob->activate(ob, ob->param);
+                    s.stop = 1;  // an activate function ran from input
+                    return;
                 }
             }
             s.lastPressed = b;
@@ -262,6 +273,7 @@ void menu_ButtonsMouse(MenuWindow* w) {
                 menuButtonSound(b->inSound, s.sHoverIn);
                 b->input |= MENU_IN_INSIDE;
                 if (b->hoverIn) b->hoverIn(b, b->param);
+                if (s.generation != generation) return;
             }
             if (!(b->input & MENU_IN_CHECKED)) b->state = 1;
             if (leftDown) {
@@ -276,6 +288,7 @@ void menu_ButtonsMouse(MenuWindow* w) {
             if (b->input & MENU_IN_INSIDE) {
                 menuButtonSound(b->outSound, s.sHoverOut);
                 if (b->hoverOut) b->hoverOut(b, b->param);
+                if (s.generation != generation) return;
                 b->input &= ~MENU_IN_INSIDE;
             }
         }
@@ -415,12 +428,14 @@ void menuDrawButtonText(MenuButton* b, int32_t x, int32_t y, const char* text) {
 }  // namespace
 
 void menu_DrawButtons(MenuWindow* w) {
-    for (int32_t i = 0; i < w->children.count; ++i) {
+    const uint32_t generation = menu_State.generation;
+    for (int32_t i = 0; i < w->children.count && menu_State.generation == generation; ++i) {
         if (w->children.entries[i].type != MENU_BUTTON) continue;
         auto* b = static_cast<MenuButton*>(w->children.entries[i].record);
         if (b->activate) {
             b->input = (b->input | MENU_IN_PRE_DRAW) & ~MENU_IN_POST_DRAW;
             b->activate(b, 0);
+            if (menu_State.generation != generation) return;
         }
         const int32_t x = w->x + b->x, y = w->y + b->y;
         if (!menu_NoName(b->image)) {
@@ -435,6 +450,7 @@ void menu_DrawButtons(MenuWindow* w) {
                 if (t && t->bound && t->text) str_Copy(b->display, sizeof b->display, t->text);
             } else if (b->group == 0) {
                 if (b->activate) b->activate(b, 0);
+                if (menu_State.generation != generation) return;
                 b->str = menu_ListString(b->string, b->value);
             } else if (!b->str) {
                 b->str = menu_GetStringRecord(b->string);

@@ -108,8 +108,10 @@ void menuDrawPicture(MenuImage* im, int32_t x, int32_t y, int32_t width, int32_t
     } else if (im->state == 2 && im->renderFn) {
         const int32_t mx = input_State.mouse.x, my = input_State.mouse.y;
         const int32_t inside = mx >= rect[0] && my >= rect[1] && mx < rect[2] && my < rect[3] ? 1 : 0;
-        reinterpret_cast<MenuImageRenderFn>(im->renderFn)(phase, inside, input_State.mouse.buttons, im, rect,
-                                                          im->flags);
+        for (int k = 0; k < 4; ++k) im->drawRect[k] = rect[k];
+        im->drawInside = inside;
+        im->drawButtons = input_State.mouse.buttons;
+        im->renderFn(im, phase);
     }
 }
 
@@ -173,7 +175,7 @@ int32_t menu_LoadImage(MenuImage* im) {
         if (!im->file[0] && !im->initCb[0] && !im->renderCb[0]) return 0;  // nothing to load or draw
         im->state = 2;
         if (im->initFn) {
-            reinterpret_cast<MenuImageInitFn>(im->initFn)(im, im->file, im->initCount, im->initData);
+            im->initFn(im, im->initCount);
         }
         return im->state;
     }

@@ -1,5 +1,6 @@
 #include "frontend/menu_parse.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdio>
@@ -9,6 +10,15 @@ namespace {
 MenuTraceHook g_menuTraceHook = nullptr;
 
 enum MenuParseStage { kExpectType = 0, kAfterType = 1, kAfterName = 2, kInBlock = 3, kAfterKey = 4 };
+
+// Character kinds: plain characters belong to tokens; the others need the full tests below.
+enum : uint8_t { kCharPlain = 0, kCharSpecial = 1 };
+constexpr std::array<uint8_t, 256> menuCharKinds() {
+    std::array<uint8_t, 256> k{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r', ';', '=', '{', '}', '"', '/'}) k[c] = kCharSpecial;
+    return k;
+}
+constexpr std::array<uint8_t, 256> kMenuCharKind = menuCharKinds();
 
 bool menuParseSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool menuParseMark(char c) { return c == ';' || c == '=' || c == '{' || c == '}'; }
@@ -95,8 +105,9 @@ struct MenuParser {
             menu_Trace("Client halted parsing at line %d\n", line);
             return 0;
         }
+        // Only the pairs this block used hold anything: the rest are still clear.
+        std::fill(pairs.begin(), pairs.begin() + block.count, MenuPair{});
         block = MenuBlock{};
-        pairs.fill(MenuPair{});
         stage = kExpectType;
         pending = nullptr;
         return 1;
@@ -106,6 +117,11 @@ struct MenuParser {
         menu_Trace("Starting MN2 Parse\n");
         for (size_t i = 0; i < len; ++i) {
             const char c = buf[i];
+            const uint8_t kind = kMenuCharKind[static_cast<unsigned char>(c)];
+            if (kind == kCharPlain) {  // the common case: a character inside a token
+                if (!pending && !inQuote) pending = buf + i;
+                continue;
+            }
             if (c == '\n') ++line;
             if (c == '/' && i + 1 < len && buf[i + 1] == '/') {
                 buf[i] = '\0';  // the comment cuts a pending token, also a quoted one

@@ -165,6 +165,7 @@ void menu_WindowRelease(MenuWindow* window) {
 
 void menu_ActivateScreen(const char* name, int32_t total) {
     MenuState& s = menu_State;
+    const uint32_t generation = s.generation;
     s.stop = 0;
     menu_CopyName(s.activeScreen, sizeof s.activeScreen, name);
     menuForScreen(name, [](MenuScreenElement* e) {
@@ -190,8 +191,9 @@ void menu_ActivateScreen(const char* name, int32_t total) {
         if (e->kind == MENU_EL_INIT && e->fn) e->fn(e, 0);
         return !menu_State.stop;
     });
-    if (s.stop) return;
+    if (s.stop || s.generation != generation) return;
     menuRefreshShownButtons();
+    if (s.generation != generation) return;
     menuForScreen(name, [](MenuScreenElement* e) {
         if (e->kind == MENU_EL_GROUP) menu_InitGroup(e->number, e->name[0] ? e->name : nullptr);
         return true;
@@ -229,7 +231,8 @@ void menu_DeactivateScreen(const char* name) {
 
 void menu_UpdateWindows() {
     MenuState& s = menu_State;
-    for (int32_t w = 0; w < s.wnd.count && !s.stop; ++w) {
+    const uint32_t generation = s.generation;
+    for (int32_t w = 0; w < s.wnd.count && !s.stop && s.generation == generation; ++w) {
         auto* win = static_cast<MenuWindow*>(s.wnd.entries[w].record);
         if (!win->shown) continue;
         for (int32_t i = 0; i < win->children.count; ++i) {
@@ -238,9 +241,9 @@ void menu_UpdateWindows() {
             }
         }
         menu_ButtonsMouse(win);
-        if (!s.stop) menu_ScrollBarsMouse(win);
+        if (!s.stop && s.generation == generation) menu_ScrollBarsMouse(win);
     }
-    if (s.stop) return;
+    if (s.stop || s.generation != generation) return;
     if (s.focus) menu_TextKeys();
     else if (!s.keysSuspended) menu_ButtonsKeys();
 }
@@ -252,8 +255,9 @@ void menu_DrawWindow(MenuWindow* window) {
 
 void menu_RenderWindows() {
     MenuState& s = menu_State;
-    for (int32_t z = 0; z <= 10; ++z) {
-        for (int32_t w = 0; w < s.wnd.count; ++w) {
+    const uint32_t generation = s.generation;
+    for (int32_t z = 0; z <= 10 && s.generation == generation; ++z) {
+        for (int32_t w = 0; w < s.wnd.count && s.generation == generation; ++w) {
             auto* win = static_cast<MenuWindow*>(s.wnd.entries[w].record);
             if (!win->shown || win->zorder != z) continue;
             menu_DrawWindow(win);
@@ -263,6 +267,7 @@ void menu_RenderWindows() {
                 }
             }
             menu_DrawButtons(win);
+            if (s.generation != generation) return;  // a refresh call reloaded the menus
             menu_DrawTexts(win);
             menu_DrawScrollBars(win);
         }

@@ -14,6 +14,9 @@ constexpr int32_t kMenuTrackInset = 3;
 constexpr int32_t kMenuThumbMin = 15;
 constexpr int32_t kMenuDragSlack = 10;
 
+// Truncation that saturates: the products of positions and steps stay in range whatever a callback answers.
+int32_t menuScrollTrunc(double v) { return static_cast<int32_t>(std::clamp(v, -2147483520.0, 2147483520.0)); }
+
 void menuScrollFlagWord(const char* word, void* user) {
     if (std::strstr(word, "NO_BORDER")) *static_cast<uint32_t*>(user) |= MENU_SCROLL_NO_BORDER;
 }
@@ -28,7 +31,7 @@ void menuSetThumbLength(MenuScrollBar* b, int32_t v) { (b->orientation ? b->thum
 void menuPlaceThumb(MenuScrollBar* b) {
     const int32_t start = menuTrackStart(b);
     const int32_t end = start + menuTrackLength(b) - menuThumbLength(b);
-    int32_t t = start + static_cast<int32_t>(static_cast<float>(b->position) * b->step);
+    int32_t t = start + menuScrollTrunc(static_cast<double>(b->position) * b->step);
     t = std::max(start, std::min(t, end));
     menuSetThumbStart(b, t);
 }
@@ -40,9 +43,8 @@ void menuFollowMouse(MenuScrollBar* b, int32_t along) {
     menuSetThumbStart(b, t);
     const int32_t room = length - thumb;
     // A thumb as long as its track has nowhere to go: the position stays 0.
-    const int32_t pos = room > 0 ? static_cast<int32_t>(static_cast<float>(t - start) / static_cast<float>(room) *
-                                                        static_cast<float>(b->maximum))
-                                 : 0;
+    const int32_t pos =
+        room > 0 ? menuScrollTrunc(static_cast<double>(t - start) / static_cast<double>(room) * b->maximum) : 0;
     if (pos != b->position) {
         b->position = pos;
         if (b->callback) b->callback(b, pos);
@@ -195,7 +197,7 @@ void menu_SetScrollRange(const char* name, int32_t total) {
         menuSetThumbLength(b, thumb);
         b->step = static_cast<float>(length - thumb);
     }
-    b->margin = static_cast<int32_t>(static_cast<float>(b->items - 1) * b->step);
+    b->margin = menuScrollTrunc(static_cast<double>(b->items - 1) * b->step);
     menu_ScrollMove(b, 0, 1);
 }
 
@@ -211,7 +213,8 @@ void menu_ScrollBy(MenuScrollBar* b, int32_t amount) { menu_ScrollMove(b, amount
 
 void menu_ScrollBarsMouse(MenuWindow* w) {
     const bool leftDown = (input_State.mouse.buttons & 1) != 0;
-    for (int32_t i = 0; i < w->children.count && !menu_State.stop; ++i) {
+    const uint32_t generation = menu_State.generation;
+    for (int32_t i = 0; i < w->children.count && !menu_State.stop && menu_State.generation == generation; ++i) {
         if (w->children.entries[i].type != MENU_SCROLLBAR) continue;
         auto* b = static_cast<MenuScrollBar*>(w->children.entries[i].record);
         if (b->inactive) continue;

@@ -25,6 +25,11 @@ void menuFreeFont(void* record) {
     f->font = nullptr;
 }
 
+// A font size times a text scale, saturated: a long text at a large scale stays in range.
+int32_t menuTextScaled(int32_t v, float scale) {
+    return static_cast<int32_t>(std::clamp(static_cast<double>(v) * scale, -1e9, 1e9));
+}
+
 const char* const kMenuFontColourKeys[6] = {"NORM_FG", "NORM_BG", "LIT_FG", "LIT_BG", "DIS_FG", "DIS_BG"};
 
 }  // namespace
@@ -110,8 +115,8 @@ void menu_DrawTextRaw(const char* text, MenuFont* font, int32_t x, int32_t y, ui
 void menu_MeasureText(const char* text, MenuFont* font, float scale, int32_t* width, int32_t* height) {
     int32_t w = 0, h = 0;
     if (text && font && font->font) ghw_FontGetTextExtent(font->font, text, &w, &h, nullptr);
-    *width = static_cast<int32_t>(static_cast<float>(w) * scale);
-    *height = static_cast<int32_t>(static_cast<float>(h) * scale);
+    *width = menuTextScaled(w, scale);
+    *height = menuTextScaled(h, scale);
 }
 
 void menu_DrawTextAligned(const char* text, MenuFont* font, int32_t x, int32_t y, int32_t colourIndex,
@@ -128,7 +133,7 @@ namespace {
 int32_t menuCharWidth(MenuFont* font, char c, float scale) {
     int32_t w = 0, h = 0;
     if (font && font->font && ghw_FontGetCharSize(font->font, static_cast<unsigned char>(c), &w, &h) < 0) w = 0;
-    return static_cast<int32_t>(static_cast<float>(w) * scale);
+    return menuTextScaled(w, scale);
 }
 
 int32_t menuLineHeight(MenuFont* font, float scale) {

@@ -9,6 +9,7 @@
 #include "engine/file.h"
 #include "engine/input.h"
 #include "engine/sys.h"
+#include "font_writer.h"
 #include "frontend/menu.h"
 #include "menu_writer.h"
 #include "textbank_writer.h"
@@ -427,6 +428,113 @@ TEST_F(MenuSystem, DoubleClickAndCheckBox) {
         mouse(300, 300, false);
         EXPECT_EQ(menu_FindButton("C")->state, i == 0 ? 2 : 0);  // a checked box stays pressed
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_imageCalls;
+int32_t menuSysImageInit(void* element, int32_t value) {
+    auto* im = static_cast<MenuImage*>(element);
+    g_imageCalls.push_back("init " + std::string(im->file) + " " + std::to_string(value) + " " +
+                           (value > 1 ? im->initData[1] : ""));
+    return 1;
+}
+int32_t menuSysImageRender(void* element, int32_t value) {
+    auto* im = static_cast<MenuImage*>(element);
+    g_imageCalls.push_back("render " + std::to_string(value) + " " + std::to_string(im->drawRect[0]) + "," +
+                           std::to_string(im->drawRect[3]) + " inside " + std::to_string(im->drawInside));
+    return 1;
+}
+
+TEST_F(MenuSystem, CallbackDrawnImagesAndCells) {
+    ASSERT_EQ(
+        load({wnd("W"),
+              {"IMAGE", "page", {{"FILE", "browser"}, {"INITCB", "pinit"}, {"INIT_DATA", "a"}, {"INIT_DATA", "b b"}}},
+              {"IMAGE", "drawn", {{"FILE", "canvas"}, {"RENDERCB", "pdraw"}}}}),
+        1);
+    const MenuCallbackEntry images[] = {
+        {"pinit", menuSysImageInit, 0}, {"pdraw", menuSysImageRender, 0}, {"", nullptr, 0}};
+    menu_BindCallbacks(images);
+    g_imageCalls.clear();
+    EXPECT_NE(menu_AcquireImage("page"), nullptr);
+    input_State.mouse.x = 20;
+    input_State.mouse.y = 20;
+    MenuImage* drawn = menu_FindImage("drawn");
+    drawn->width = 40;
+    drawn->height = 30;
+    menu_DrawImageCell(drawn, 10, 10, 0, 0, 5, 1);
+    EXPECT_EQ(g_imageCalls, (std::vector<std::string>{"init browser 2 b b", "render 1 10,40 inside 1"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuSystem, ShutdownWithPressedPictureButtonsAndHoverReload) {
+    // Buttons holding pictures are destroyed after the pictures: nothing reads a freed picture.
+    ASSERT_EQ(load({wnd("W"),
+                    {"IMAGE", "pic", {{"FILE", "canvas"}, {"RENDERCB", "rec"}}},
+                    button("A", "rec", 0, 0, {{"IMAGE", "pic"}, {"IN_HOVER_CALLBACK", "reload"}}),
+                    {"SCREEN", "S", {{"WND", "W"}}}}),
+              1);
+    menu_ActivateScreen("S", 0);
+    menu_Render();
+    EXPECT_NE(menu_FindButton("A")->picture, nullptr);
+    // A hover-in function that reloads the menus ends the walk over the old buttons.
+    hotRects();
+    mouse(110, 105, false);
+    EXPECT_EQ(g_calls.back(), "reload");
+    EXPECT_EQ(menu_State.button.count, 1);
+    menu_Shutdown();
+    EXPECT_EQ(menu_State.button.count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuSystem, WrappedLinesBreakAtBlanksAndCutLongWords) {
+    const std::vector<uint8_t> font = fixtures::makeFont(fixtures::blockFont(8, 12));
+    file_SetMemoryFile("wrap.fnt", font.data(), static_cast<int32_t>(font.size()));
+    ASSERT_EQ(load({{"FONT", "f", {{"FILE", "wrap.fnt"}}}}), 1);
+    file_SetMemoryFile("wrap.fnt", nullptr, 0);
+    MenuFont* f = menu_FindFont("f");
+    int32_t cw = 0, ch = 0;
+    menu_MeasureText("a", f, 1.0f, &cw, &ch);
+    ASSERT_GT(cw, 0);
+    const char* text = "aaaa bbbb\ncccccccccc dd";
+    int32_t starts[16], lengths[16];
+    const int32_t n = menu_WrapLines(text, f, 5 * cw, 1.0f, starts, lengths, 16);
+    std::vector<std::string> lines;
+    for (int32_t i = 0; i < n; ++i) lines.emplace_back(text + starts[i], static_cast<size_t>(lengths[i]));
+    // "aaaa" breaks at its blank; the long word is cut where it overflows and that character is
+    // not drawn (the text itself is untouched).
+    EXPECT_EQ(lines, (std::vector<std::string>{"aaaa", "bbbb", "ccccc", "cccc", "dd"}));
+    int32_t total = 0, fitting = 0;
+    menu_MeasureWrapped(text, f, 5 * cw, 3 * ch, 1.0f, &total, &fitting);
+    EXPECT_EQ(total, 5);
+    EXPECT_EQ(fitting, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuSystem, HugeNumbersSaturate) {
+    EXPECT_EQ(load({{"VERSION", "", {{"VERSION", "99999999999"}}}}, -1), 0);  // not read as 0
+    ASSERT_EQ(load({{"WND", "W", {{"X", "99999999999"}, {"ZORDER", "0"}}},
+                    {"BUTTON", "B", {{"WND", "W"}, {"X", "2147483647"}, {"SCALE", "1e30"}, {"INTENSITY", "1e30"}}},
+                    {"SCREEN", "S", {{"WND", "W"}, {"PUMP", "pump"}, {"PUMP_RATE", "1e30"}}}},
+                   -1),
+              1);
+    EXPECT_EQ(menu_FindWindow("W")->x, 1 << 24);
+    menu_ActivateScreen("S", 0);
+    EXPECT_EQ(menu_State.pumpPeriod, 1800000);
+    input_State.mouse.x = 100;
+    menu_Update();
+    menu_Render();
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+// Parsing a 2,000-block menu file with menu_ParseFile against one pass of a plain splitter over the
+// same delimiters (cutting tokens in place the same way), both over a fresh copy of the text; and
+// menu_Update + menu_Render of the sample "Startup" screen on the null device against the same
+// pictures and texts drawn through the graphics layer directly (what the difference costs is the
+// linear name searches, the refresh calls and the state machine).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend/menu.h"
+#include "frontend/menu_parse.h"
+#include "gfx/canvas.h"
+#include "gfx/font.h"
+#include "gfx/ghw.h"
+#include "gfx/image.h"
+#include "menu_writer.h"
+#include "paired.h"
+#include "pfx_scene.h"
+#include "sample_menus.h"
+#include "scratch.h"
+
+namespace {
+
+const std::string& menuBenchText() {
+    static const std::string text = [] {
+        std::vector<fixtures::MenuFileBlock> blocks;
+        for (int i = 0; i < 2000; ++i) {
+            blocks.push_back({"BUTTON",
+                              "btn" + std::to_string(i),
+                              {{"WND", "main"},
+                               {"IMAGE", "button"},
+                               {"STRING", "TEXT_" + std::to_string(i)},
+                               {"X", std::to_string(i % 800)},
+                               {"Y", std::to_string(i % 600)},
+                               {"FLAGS", "LEFT+CHECKBOX"},
+                               {"CALLBACK", "change_screen"},
+                               {"PARAM1", "two words"}}});
+        }
+        return fixtures::buildMenuFile(blocks);
+    }();
+    return text;
+}
+
+int menuBenchClient(const MenuBlock* block, void* user) {
+    *static_cast<uint32_t*>(user) += block->count;
+    return 1;
+}
+
+// The reference: one pass cutting tokens at the same delimiters, counting them.
+uint32_t menuBenchSplit(char* p, size_t n) {
+    uint32_t tokens = 0;
+    bool in = false;
+    for (size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        const bool delim = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ';' ||
+                           c == '=' || c == '{' || c == '}';
+        if (delim) {
+            if (in) ++tokens;
+            p[i] = '\0';
+        }
+        in = !delim;
+    }
+    return tokens;
+}
+
+void BM_MenuParseVsSplitter(benchmark::State& state) {
+    const std::string& text = menuBenchText();
+    std::vector<char> buf(text.size());
+    bench::runPaired(
+        state,
+        [&] {
+            buf.assign(text.begin(), text.end());
+            uint32_t pairs = 0;
+            menu_ParseFile(buf.data(), buf.size(), menuBenchClient, &pairs);
+            benchmark::DoNotOptimize(pairs);
+        },
+        [&] {
+            buf.assign(text.begin(), text.end());
+            benchmark::DoNotOptimize(menuBenchSplit(buf.data(), buf.size()));
+        });
+}
+BENCHMARK(BM_MenuParseVsSplitter)->Iterations(60);
+
+// The sample menus loaded on the null device with "Startup" active.
+struct MenuBenchScreen {
+    bool ok = false;
+    MenuBenchScreen() {
+        const std::string dir = bench::scratchPath("menus");
+        std::filesystem::create_directories(dir);
+        if (!fixtures::sample_AddMenus(dir) || !fixtures::pfxScene_Open(GFX_BACKEND_NULL, 800, 600)) return;
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd) || chdir(dir.c_str()) != 0) return;
+        draw2d_State.screen = Canvas2D{800, 600, 0, 0, 799, 599};
+        menu_Init(800, 600);
+        ok = menu_LoadFile("kqvmenus.mnu") == 1;
+        menu_BindCallbacks(menu_CallbackTable());
+        menu_ActivateScreen("Startup", 0);
+        menu_Update();
+        menu_Render();
+        ok = ok && chdir(cwd) == 0;
+    }
+    ~MenuBenchScreen() {
+        menu_Reset();
+        fixtures::pfxScene_Close();
+    }
+};
+
+// The same draws straight: every shown window's picture, each button's cell and text, each text.
+void menuBenchDirect() {
+    for (int32_t w = 0; w < menu_State.wnd.count; ++w) {
+        auto* win = static_cast<MenuWindow*>(menu_State.wnd.entries[w].record);
+        if (!win->shown) continue;
+        menu_DrawImage(win->picture, win->x, win->y, win->width, win->height, 0);
+        for (int32_t i = 0; i < win->children.count; ++i) {
+            const MenuRegEntry& e = win->children.entries[i];
+            if (e.type == MENU_BUTTON) {
+                auto* b = static_cast<MenuButton*>(e.record);
+                if (b->picture) menu_DrawImageCell(b->picture, win->x + b->x, win->y + b->y, 0, 0, b->state, 0);
+                if (b->str && b->fnt)
+                    menu_DrawTextAligned(b->str->text, b->fnt, win->x + b->x, win->y + b->y, 0, 1, 1.0f);
+            } else if (e.type == MENU_TEXT) {
+                auto* t = static_cast<MenuText*>(e.record);
+                if (t->text && t->fnt)
+                    menu_DrawTextAligned(t->text, t->fnt, win->x + t->x, win->y + t->y, 0, t->alignment, 1.0f);
+            }
+        }
+    }
+}
+
+void BM_MenuStartupVsDirectDraws(benchmark::State& state) {
+    MenuBenchScreen screen;
+    if (!screen.ok) {
+        state.SkipWithError("the sample menus do not load");
+        return;
+    }
+    bench::runPaired(
+        state,
+        [] {
+            for (int i = 0; i < 20; ++i) {
+                menu_Update();
+                menu_Render();
+            }
+        },
+        [] {
+            for (int i = 0; i < 20; ++i) menuBenchDirect();
+        });
+}
+BENCHMARK(BM_MenuStartupVsDirectDraws)->Iterations(60);
+
+}  // namespace
