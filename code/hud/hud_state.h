@@ -272,6 +272,13 @@ extern HudState hud_State;
 // Back to the program's start: mode 3, empty layout, no models, empty tables.
 void hud_ResetState();
 
+// ---- resources (mission start and end) ----
+// The HUD font "arial12.fnt" (scale 1.0).
+void hud_LoadTextures();
+void hud_FreeTextures();
+// Forgets the model handles (the model cache owns the models).
+void hud_ClearModels();
+
 // ---- definitions and state ----
 int32_t hud_ParseFxLine(const TokenLine* line, int32_t lineNumber);
 int32_t hud_ParsePosLine(const TokenLine* line, int32_t lineNumber);
