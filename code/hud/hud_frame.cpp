@@ -90,7 +90,7 @@ void hud_DrawPing() {
     hudText(L[HL_HUDPINGX], L[HL_HUDPINGY], text, hud_State.color, L[HL_HUDPINGRIGHT] ? DRAW2D_RIGHT : DRAW2D_LEFT);
 }
 
-void hud_DrawTextLines() {}
+void hud_DrawMessageLines() {}
 
 void hud_Draw2D(DCB* player) {
     (void)player;
@@ -129,7 +129,7 @@ int32_t hud_DrawFrame() {
     if (!(hud_State.mode & 2)) return 0;
     hud_Draw2D(player);
     if (hudSwitch(HDG_MSNTITLE)) hud_DrawPing();
-    hud_DrawTextLines();
+    hud_DrawMessageLines();
     if (hud_TimerShows(7) && hudSwitch(HDG_SPINMAP) && cmap_State == 0) hud_DrawSpinMapFrame();
     hud_State.trackedCount = 0;
     return 1;

@@ -13,7 +13,7 @@ void hud_Draw();
 // while the mode word hides it (the timers and the damage rings still run).
 int32_t hud_DrawFrame();
 // The chat and system lines (networked frames draw them without the rest of the HUD).
-void hud_DrawTextLines();
+void hud_DrawMessageLines();
 void cmap_Draw();
 // 0 closed, 1 and 2 open (2 replaces the 3D view).
 extern int32_t cmap_State;

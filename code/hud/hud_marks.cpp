@@ -94,17 +94,17 @@ void hud_TickDamageMarkers(int32_t tick) {
 
 // ---- tracked objects ----
 
-void hud_TrackObject(DCB* object) {
-    if (!object) return;
+void hud_NoteIncomingMissile(DCB* missile, const int32_t pos[3]) {
+    if (!missile || !pos) return;
     for (int32_t i = 0; i < hud_State.trackedCount; ++i)
-        if (hud_State.tracked[i].object == object) {
-            std::memcpy(hud_State.tracked[i].pos, object->pos, sizeof object->pos);
+        if (hud_State.tracked[i].object == missile) {
+            std::memcpy(hud_State.tracked[i].pos, pos, sizeof hud_State.tracked[i].pos);
             return;
         }
     if (hud_State.trackedCount >= kHudTracked) return;
     HudTrackedObject& t = hud_State.tracked[hud_State.trackedCount++];
-    t.object = object;
-    std::memcpy(t.pos, object->pos, sizeof object->pos);
+    t.object = missile;
+    std::memcpy(t.pos, pos, sizeof t.pos);
 }
 
 // ---- marked objects ----

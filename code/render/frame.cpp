@@ -272,7 +272,7 @@ void drawPictureLayers(const FramePlan& f) {
     else if (f.sighted) player_DrawWeaponOverlays();
     else if (f.scoped) optics_DrawScopeMask();
     if (server_IsNetworked()) {
-        hud_DrawTextLines();
+        hud_DrawMessageLines();
         if (f.dead) mission_DrawOverlays();
     } else if (cam_State.mode == kCamEye && !f.dead && !hud_Hidden) {
         hud_Draw();

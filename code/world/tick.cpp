@@ -254,7 +254,7 @@ void world_Tick(int32_t step) {
     } else {
         stepItems();
         debris_Update();
-        hud_WorldTickStep();
+        hud_StepUpdate();
         env_TickDownwash();
         round_TickAll();
         round_ApplyBlasts();
