@@ -4,12 +4,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include <cctype>
+#include <string>
 #include "ai/aiveh_hud_standin.h"
 #include "character/organic_player.h"
 #include "character/player.h"
+#include "engine/file.h"
 #include "engine/text.h"
 #include "gfx/canvas.h"
 #include "gfx/font.h"
+#include "gfx/imagefile.h"
+#include "gfx/material.h"
+#include "gfx/texture.h"
 #include "hud/hud.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_frame.h"
@@ -58,7 +64,38 @@ void hudText(int32_t x, int32_t y, const char* text, uint32_t color, int32_t ali
 
 // ---- resources ----
 
-void hud_LoadTextures() { font_Load("arial12.fnt", &g_hudFont, 0x10000); }
+GTexture* hud_LoadTexture(const char* name, int32_t* width, int32_t* height) {
+    if (!name) return nullptr;
+    std::string upper(name);
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    ImageRec image{};
+    const bool tga = upper.find(".TGA") != std::string::npos;
+    if (!tga && upper.find(".PCX") == std::string::npos) return nullptr;
+    if ((tga ? image_ReadTGA(&image, name) : image_ReadPCX(&image, name)) != 0 || !image.pixels) {
+        image_Free(&image);
+        return nullptr;
+    }
+    // A PCX picture is white with its value as alpha.
+    if (!tga)
+        for (int32_t i = 0; i < int32_t(image.width) * image.height; ++i)
+            image.pixels[i] = image.pixels[i] << 24 | 0xffffff;
+    GTexture* t = ghw_TextureCreateFromPixels(name, image.pixels, image.width, image.height, 0, 0);
+    if (width) *width = image.width;
+    if (height) *height = image.height;
+    image_Free(&image);
+    return t;
+}
+
+void hud_LoadTextures() {
+    for (int32_t i = 0; i < kHudPictures; ++i) {
+        HudPictureSlot& s = hud_State.picture[i];
+        s = HudPictureSlot{};
+        if (!file_Exists(kHudPictureFiles[i])) continue;
+        if (GTexture* t = hud_LoadTexture(kHudPictureFiles[i], &s.width, &s.height))
+            s.material = ghw_MaterialCreate(t, 0x4000);
+    }
+    font_Load("arial12.fnt", &g_hudFont, 0x10000);
+}
 
 void hud_FreeTextures() {
     if (g_hudFont.font) font_Free(&g_hudFont);
@@ -66,6 +103,7 @@ void hud_FreeTextures() {
 }
 
 void hud_ClearModels() {
+    for (int32_t i : {HUDPIC_CENTRE, HUDPIC_TARGET, HUDPIC_TARGET_OWN}) hud_State.picture[i] = HudPictureSlot{};
     for (ModelNode*& m : hud_State.model) m = nullptr;
     hud_State.afterModels[0] = hud_State.afterModels[1] = 0;
 }
@@ -111,6 +149,7 @@ void hud_Draw2D(DCB* player) {
 // The map inside the HUD: the threat ring around the HUDSPINMAP rectangle.
 void hud_DrawSpinMapFrame() {
     const int32_t* L = hud_State.layout.values;
+    hud_DrawDamageSectors(L[HL_HUDSPINMAPX1], L[HL_HUDSPINMAPY1], L[HL_HUDSPINMAPX2], L[HL_HUDSPINMAPY2]);
     hud_DrawThreatRingAt(L[HL_HUDSPINMAPX1], L[HL_HUDSPINMAPY1], L[HL_HUDSPINMAPX2], L[HL_HUDSPINMAPY2]);
 }
 

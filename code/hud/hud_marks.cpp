@@ -288,3 +288,32 @@ void hud_DrawThreatRingAt(int32_t l, int32_t t, int32_t r, int32_t b) {
     draw2d_ToScreen(&draw2d_State.screen, &radius, &dummy);
     hud_DrawThreatRing(cx, cy, radius);
 }
+
+// The damage slices over the map inside the HUD: each sector lit in ring A (red) or ring B (olive)
+// while bit 3 of the game tick is set gets the slice picture turned to its direction.
+int32_t hud_DrawDamageSectors(int32_t l, int32_t t, int32_t r, int32_t b) {
+    const HudPictureSlot& slice = hud_State.picture[HUDPIC_DAMAGE_SLICE];
+    if (!slice.material || hudDamageDisplayOff() || !(hud_State.damageStamp & 8)) return 0;
+    int32_t cx = (l + r) / 2, cy = (t + b) / 2, half = (r - l) / 2, dummy = 0;
+    draw2d_ToScreen(&draw2d_State.screen, &cx, &cy);
+    draw2d_ToScreen(&draw2d_State.screen, &half, &dummy);
+    const float h = 1.25f * float(half);
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < kHudSectors; ++i) {
+        const bool a = hud_State.ringA[i] & 1, bLit = hud_State.ringB[i] & 1;
+        if (!a && !bLit) continue;
+        const double ang = (30.0 * (i + 1) - 90.0) * M_PI / 180.0;
+        const float c = float(0.45 * std::cos(ang)), s = float(0.45 * std::sin(ang));
+        const float us[4] = {0.5f - c + s, 0.5f + c + s, 0.5f + c - s, 0.5f - c - s};
+        const float vs[4] = {0.5f - s - c, 0.5f + s - c, 0.5f + s + c, 0.5f - s + c};
+        const float xs[4] = {cx - h, cx + h, cx + h, cx - h}, ys[4] = {cy - h, cy - h, cy + h, cy + h};
+        GScreenVertex v[4];
+        for (int32_t k = 0; k < 4; ++k)
+            v[k] = GScreenVertex{xs[k] - 0.5f, ys[k] - 0.5f, 0.9f,  1.0f, a ? 0xffff2020u : 0xff808020u, 0,
+                                 us[k],        vs[k],        us[k], vs[k]};
+        ghw_MaterialSelect(slice.material, 0x300000);
+        ghw_DrawPrimitive(GFXPT_TRIANGLEFAN, v, 4);
+        ++drawn;
+    }
+    return drawn;
+}

@@ -12,6 +12,7 @@ struct DCB;
 struct TokenLine;
 struct ModelNode;
 class GMaterial;
+class GTexture;
 
 // The seed of the HUD's definition files in their scrambled form.
 constexpr uint32_t kHudFileSeed = 0x48554446u;
@@ -189,6 +190,20 @@ struct HudPictureSlot {
     GMaterial* material;
     int32_t width, height;
 };
+// The named pictures of the HUD, in their load order.
+enum HudPictureIndex : int32_t {
+    HUDPIC_TARGET,
+    HUDPIC_TARGET_OWN,
+    HUDPIC_COMPASS,
+    HUDPIC_DAMAGE_SLICE,
+    HUDPIC_FLAG,
+    HUDPIC_DOCUMENT,
+    HUDPIC_ROOM,
+    HUDPIC_CENTRE,
+    kHudPictures
+};
+constexpr const char* kHudPictureFiles[kHudPictures] = {"tavolck2.tga", "tavlck2x.tga", "tavpring.tga", "dmgslice.tga",
+                                                        "H_flag.tga",   "H_docmnt.tga", "H_roomtd.tga", "tavocent.tga"};
 
 // ---- the direction display and marked objects ----
 constexpr int32_t kHudDamageMarkers = 128;
@@ -245,6 +260,7 @@ struct HudState {
     DCB* mapOrigin = nullptr;
     uint32_t mapFlip = 0;
     HudView view{};
+    HudPictureSlot picture[kHudPictures] = {};
     // The direction display.
     HudDamageMarker damage[kHudDamageMarkers] = {};
     int32_t damageStamp = 0;
@@ -273,7 +289,10 @@ extern HudState hud_State;
 void hud_ResetState();
 
 // ---- resources (mission start and end) ----
-// The HUD font "arial12.fnt" (scale 1.0).
+// A ".TGA" or ".PCX" file (the extension in any case) as a texture named after the file, with its
+// size; null for another extension or a failed read.
+GTexture* hud_LoadTexture(const char* name, int32_t* width, int32_t* height);
+// The named pictures that exist and the HUD font "arial12.fnt" (scale 1.0).
 void hud_LoadTextures();
 void hud_FreeTextures();
 // Forgets the model handles (the model cache owns the models).

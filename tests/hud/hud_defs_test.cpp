@@ -165,6 +165,18 @@ TEST_F(HudDefs, SaveChunkRoundTripsAndAShortOrMisshapenChunkFailsKeepingTheFlag)
     file_CloseDisk();
 }
 
+TEST_F(HudDefs, PicturesLoadOnlyFromTargaAndPcxFiles) {
+    int32_t w = -1, h = -1;
+    EXPECT_EQ(nullptr, hud_LoadTexture("picture.bmp", &w, &h));
+    EXPECT_EQ(nullptr, hud_LoadTexture("missing.tga", &w, &h));
+    EXPECT_EQ(nullptr, hud_LoadTexture("missing.PcX", &w, &h));
+    EXPECT_EQ(nullptr, hud_LoadTexture(nullptr, &w, &h));
+    EXPECT_EQ(-1, w);
+    hud_LoadTextures();  // nothing there: every slot stays empty
+    for (const HudPictureSlot& s : hud_State.picture) EXPECT_EQ(nullptr, s.material);
+    hud_FreeTextures();
+}
+
 TEST_F(HudDefs, ResetClearsTheDirectionDisplayAndSetsTheFlag) {
     hud_SetWaypointFlag(0);
     hud_State.trackedCount = 3;
