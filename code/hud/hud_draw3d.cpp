@@ -100,8 +100,6 @@ int32_t hud_DrawCircle3D(const int32_t centre[3], int32_t radius, uint32_t color
 
 // ---- the world tick ----
 
-void hud_MeterStep(float health, float second);
-
 void hud_StepUpdate() {
     aiveh_PumpMessages();
     water_TickWakes();  // the world renderer's short-lived effects age once a tick

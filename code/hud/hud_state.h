@@ -319,6 +319,8 @@ void hud_SetIndicator(int32_t index, int32_t value);
 // Respawn: empties the direction display and the fades, the switches from the level, flag 1.
 void hud_Reset();
 void hud_SetMeterRegisters();
+// One tick of the smoothed meters: each moves an eighth of the way to its value.
+void hud_MeterStep(float health, float second);
 // Finds the map origin (first marker object of id 2043) and the flip from the mission flags.
 void hud_FindMapOrigin(uint32_t missionFlags);
 

@@ -2,6 +2,7 @@
 
 #include "character/player.h"
 #include "multiplayer/server.h"
+#include "world/dcb.h"
 
 uint32_t client_GameOptionWord() { return 0; }
 int32_t client_GetPing() { return 0; }
