@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "character/player.h"
 #include "engine/file.h"
+#include "gfx/ctrlreg.h"
 #include "hud/cmdlink.h"
 #include "hud/hud.h"
 #include "hud/hud_state.h"
 #include "hud_writer.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
 
 namespace {
 
@@ -185,4 +189,26 @@ TEST_F(HudDefs, ResetClearsTheDirectionDisplayAndSetsTheFlag) {
     EXPECT_EQ(1, hud_GetWaypointFlag());
     EXPECT_EQ(0, hud_State.trackedCount);
     EXPECT_EQ(0, hud_State.damage[5].life);
+}
+
+TEST_F(HudDefs, MetersFollowTheirValuesAnEighthATickIntoTheModelRegisters) {
+    hud_MeterStep(80.0f, 0.0f);
+    EXPECT_FLOAT_EQ(10.0f, hud_State.healthMeter);
+    hud_MeterStep(80.0f, 0.0f);
+    EXPECT_FLOAT_EQ(18.75f, hud_State.healthMeter);
+    ItemDef def{};
+    def.hp = 100;
+    def.mana = 50;
+    DCB person{};
+    person.def = &def;
+    player_State.object = &person;
+    hud_State.healthMeter = 50.0f, hud_State.secondMeter = 75.0f;  // above the maximum: 1.0
+    hud_SetMeterRegisters();
+    EXPECT_EQ(0x8000, model_State.ctrlRegs[model_CtrlRegIndex("HUD_HEALTH")]);
+    EXPECT_EQ(0x10000, model_State.ctrlRegs[model_CtrlRegIndex("HUD_MANA")]);
+    hud_State.healthMeter = -5.0f;
+    hud_SetMeterRegisters();
+    EXPECT_EQ(0, model_State.ctrlRegs[model_CtrlRegIndex("HUD_HEALTH")]);
+    player_State.object = nullptr;
+    model_CtrlRegReset();
 }
