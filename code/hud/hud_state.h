@@ -233,6 +233,15 @@ struct HudMarker {
     int32_t life;
 };
 
+// One corner of a multi-function display: the model point's position (float), colours, texture
+// coordinates.
+struct HudMfdCorner {
+    float pos[3];
+    uint32_t color, color2;
+    float u, v;
+};
+constexpr int32_t kHudMfdDisplays = 4;
+
 // The HUD's per-frame projection: what hud_Draw copies from the view being drawn.
 struct HudView {
     FixMatrix worldToCamera;
@@ -261,6 +270,7 @@ struct HudState {
     uint32_t mapFlip = 0;
     HudView view{};
     HudPictureSlot picture[kHudPictures] = {};
+    HudMfdCorner mfd[kHudMfdDisplays][4] = {};
     // The direction display.
     HudDamageMarker damage[kHudDamageMarkers] = {};
     int32_t damageStamp = 0;
@@ -297,6 +307,9 @@ void hud_LoadTextures();
 void hud_FreeTextures();
 // Forgets the model handles (the model cache owns the models).
 void hud_ClearModels();
+// The display corners from the local player's model points "MFD_d_c" (d, c 1..4); a missing point
+// is the origin. Nothing without a player, definition or model.
+void hud_InitMfdCorners();
 
 // ---- definitions and state ----
 int32_t hud_ParseFxLine(const TokenLine* line, int32_t lineNumber);
