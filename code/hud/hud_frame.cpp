@@ -86,7 +86,42 @@ GTexture* hud_LoadTexture(const char* name, int32_t* width, int32_t* height) {
     return t;
 }
 
+namespace {
+
+// The textures' own generator, so they never depend on or disturb another random sequence.
+struct HudTexelRandom {
+    uint32_t state;
+    uint32_t Next() {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7fff;
+    }
+};
+
+}  // namespace
+
+void hud_MakeNoisePixels(uint32_t pixels[32 * 32]) {
+    HudTexelRandom r{0x4e7au};
+    for (int32_t i = 0; i < 32 * 32; ++i) {
+        const uint32_t v = r.Next() & 0xff;
+        pixels[i] = (v * v * v / 65536) * 0x01010101u;
+    }
+}
+
+void hud_MakeScanPixels(uint32_t pixels[32 * 32]) {
+    HudTexelRandom r{0x5c4eu};
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            pixels[y * 32 + x] = (y & 1) ? 0xffc0c0c0u + (r.Next() & 0x3f) * 0x010101u : 0xff000000u;
+}
+
 void hud_LoadTextures() {
+    uint32_t texels[32 * 32];
+    hud_MakeNoisePixels(texels);
+    GTexture* noise = ghw_TextureCreateFromPixels("HudNz", texels, 32, 32, 0, 0);
+    hud_State.noise = noise ? ghw_MaterialCreate(noise, 0x4000) : nullptr;
+    hud_MakeScanPixels(texels);
+    GTexture* scan = ghw_TextureCreateFromPixels("HudScn", texels, 32, 32, 0, 0);
+    hud_State.scan = scan ? ghw_MaterialCreate(scan, 0x4000) : nullptr;
     for (int32_t i = 0; i < kHudPictures; ++i) {
         HudPictureSlot& s = hud_State.picture[i];
         s = HudPictureSlot{};

@@ -271,6 +271,8 @@ struct HudState {
     HudView view{};
     HudPictureSlot picture[kHudPictures] = {};
     HudMfdCorner mfd[kHudMfdDisplays][4] = {};
+    GMaterial* noise = nullptr;  // "HudNz"
+    GMaterial* scan = nullptr;   // "HudScn"
     // The direction display.
     HudDamageMarker damage[kHudDamageMarkers] = {};
     int32_t damageStamp = 0;
@@ -302,7 +304,12 @@ void hud_ResetState();
 // A ".TGA" or ".PCX" file (the extension in any case) as a texture named after the file, with its
 // size; null for another extension or a failed read.
 GTexture* hud_LoadTexture(const char* name, int32_t* width, int32_t* height);
-// The named pictures that exist and the HUD font "arial12.fnt" (scale 1.0).
+// The 32x32 run-time textures from a generator of fixed seed (the same texels every mission):
+// "HudNz", alpha and grey n = (r & 0xff)^3 / 65536; "HudScn", even rows opaque black, odd rows grey
+// 0xffc0c0c0 + (r & 0x3f) x 0x010101.
+void hud_MakeNoisePixels(uint32_t pixels[32 * 32]);
+void hud_MakeScanPixels(uint32_t pixels[32 * 32]);
+// The named pictures that exist, "HudNz", "HudScn" and the HUD font "arial12.fnt" (scale 1.0).
 void hud_LoadTextures();
 void hud_FreeTextures();
 // Forgets the model handles (the model cache owns the models).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -211,4 +212,24 @@ TEST_F(HudDefs, MetersFollowTheirValuesAnEighthATickIntoTheModelRegisters) {
     EXPECT_EQ(0, model_State.ctrlRegs[model_CtrlRegIndex("HUD_HEALTH")]);
     player_State.object = nullptr;
     model_CtrlRegReset();
+}
+
+TEST_F(HudDefs, RunTimeTexturesAreTheSameEveryTime) {
+    uint32_t a[32 * 32], b[32 * 32];
+    hud_MakeNoisePixels(a);
+    hud_MakeNoisePixels(b);
+    EXPECT_EQ(0, std::memcmp(a, b, sizeof a));
+    int32_t dark = 0;
+    for (uint32_t p : a) {
+        EXPECT_EQ(p >> 24, p & 0xff);  // alpha and grey alike
+        EXPECT_LE(p & 0xff, 254u);
+        dark += (p & 0xff) < 64;
+    }
+    EXPECT_GT(dark, 32 * 32 / 2);  // mostly dark
+    hud_MakeScanPixels(a);
+    for (int32_t x = 0; x < 32; ++x) {
+        EXPECT_EQ(0xff000000u, a[2 * 32 + x]);
+        EXPECT_GE(a[3 * 32 + x], 0xffc0c0c0u);
+        EXPECT_LE(a[3 * 32 + x], 0xffffffffu);
+    }
 }
