@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         default:
             if (n > 0) dcb_Arrays.people[payload[0] % 4].def_index = 1;
-            hud_TrackObject(&dcb_Arrays.people[n % 4]);
+            hud_NoteIncomingMissile(&dcb_Arrays.people[n % 4], dcb_Arrays.people[n % 4].pos);
             break;
         }
         tick += 1 + (length & 31);

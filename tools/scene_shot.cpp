@@ -8,7 +8,8 @@
 // of the colour map over the top right), --objects H (a building and two people through the world
 // pass, the camera H units over the ground), --frame normal|night|scope|nightscope|binoculars
 // (a whole mission frame from a local player's own view: plain, with night vision, through a raised
-// scope without or with night vision, or night vision through binoculars), --out FILE
+// scope without or with night vision, or night vision through binoculars), --hud (the HUD over the
+// frame, laid out by the folder's "hudpos.def"), --out FILE
 // (default "<map>.pcx" in the folder).
 // Prints "<map>: P patches, T triangles, N tiles, D decals", and for a frame "steps: ..." in order.
 // The sample map's lake fills the hollow around (100, -100): "--camera 100 -140 60 --yaw 90
@@ -40,7 +41,7 @@ int usage() {
         stderr,
         "usage: scene_shot <folder> [--null] [--map NAME] [--camera X Y Z] [--yaw DEG] [--pitch DEG] [--fov DEG]"
         " [--size WxH] [--scorch X Y] [--water H] [--mapview] [--objects H] [--frame "
-        "normal|night|scope|nightscope|binoculars] [--out FILE]\n");
+        "normal|night|scope|nightscope|binoculars] [--hud] [--out FILE]\n");
     return 2;
 }
 
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
             if (std::sscanf(argv[++i], "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 4096 || h > 4096)
                 return usage();
             o.width = w, o.height = h;
+        } else if (a == "--hud") {
+            o.hud = true;
         } else if (a == "--frame" && has(1)) {
             const std::string kind = argv[++i];
             using Frame = fixtures::SceneShotOptions::Frame;

@@ -2,7 +2,7 @@
 //           [--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace]
 //           [--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>]
 //           [--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]... [--guard ID@TICK]...
-//           [--route ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE] [--vhit ID@TICK]...
+//           [--route ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE] [--vhit ID@TICK]... [--hud]
 // Loads a mission headless (null device, no window) from a data folder as a dedicated server
 // would, runs the world ticks and
 // prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
@@ -26,6 +26,8 @@
 // the weapons run after every world tick.
 // --touch <person>:<powerup>@<tick>[:<hp>] makes the person (a mission id) touch the powerup item (a
 // mission id) at the tick, with its hit points set first when given; its answer (taken, refused, back after N ticks, gone) is printed.
+// --hud prints the HUD's damage rings, blink timers and marks every 62 ticks (the HUD frame's timer
+// and ring step runs after every world tick).
 // --water <level>@<tick> raises the water to that height (whole units) at the tick: a headless run
 // loads no terrain, so this is how the player gets into water. With --play or --record, --trace
 // also prints the player every tick.
@@ -91,6 +93,8 @@
 #include "frontend/controls.h"
 #include "gfx/model_cache.h"
 #include "hud/hud.h"
+#include "hud/hud_marks.h"
+#include "hud/hud_state.h"
 #include "mission/kill.h"
 #include "mission/mission.h"
 #include "mission_tool.h"
@@ -128,7 +132,7 @@ int usage() {
                  "[--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace] "
                  "[--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>] "
                  "[--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]... [--guard ID@TICK]... [--route "
-                 "ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE] [--vhit ID@TICK]...\n");
+                 "ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE] [--vhit ID@TICK]... [--hud]\n");
     return 2;
 }
 
@@ -445,6 +449,23 @@ void traceVehicleMessage(const AIVehMessage* m, int32_t delivered, uint32_t pump
                 m->kind, m->code, m->block, static_cast<double>(m->delay), m->argument, pump);
 }
 
+// The HUD's direction display and marks: rings A and B (lit sectors as 0/1 digits), the running
+// blink timers, the used damage markers, tracked objects and marker-table entries.
+bool g_printHud = false;
+void reportHud() {
+    char ringA[kHudSectors + 1] = {}, ringB[kHudSectors + 1] = {};
+    for (int32_t k = 0; k < kHudSectors; ++k) {
+        ringA[k] = char('0' + (hud_State.ringA[k] & 1));
+        ringB[k] = char('0' + (hud_State.ringB[k] & 1));
+    }
+    int32_t damage = 0, marks = 0;
+    for (const HudDamageMarker& d : hud_State.damage) damage += d.life > 0;
+    for (int32_t i = 0; i < 2 * kHudMarkersPerTable; ++i) marks += hud_MarkerAt(i)->object != -1;
+    std::printf("  hud rings %s %s timers", ringA, ringB);
+    for (int32_t t : hud_State.timer) std::printf(" %d", t);
+    std::printf(" damage %d tracked %d marks %d\n", damage, hud_State.trackedCount, marks);
+}
+
 void report(int32_t tick) {
     int32_t doors[4];
     world_CountDoorStates(doors);
@@ -455,6 +476,7 @@ void report(int32_t tick) {
     reportBrains();
     reportVehicles();
     if (g_printPlayer) reportPlayer();
+    if (g_printHud) reportHud();
 }
 
 // The mission script's "opendoors" / "closedoors" on every object whose event is the door's or
@@ -748,6 +770,8 @@ int main(int argc, char** argv) {
             if (!parseRoute(argv[++i], &dangers.back())) return usage();
         } else if (!std::strcmp(argv[i], "--pilot") && i + 1 < argc) {
             pilotFile = argv[++i];
+        } else if (!std::strcmp(argv[i], "--hud")) {
+            g_printHud = true;
         } else if (!std::strcmp(argv[i], "--networked")) {
             networked = true;
         } else if (!std::strcmp(argv[i], "--hits") && i + 1 < argc) {
@@ -908,6 +932,11 @@ int main(int argc, char** argv) {
         if (!pilotFile.empty()) fixtures::pilot_BeforeTick(t);
         world_Tick(t);
         if (!pilotFile.empty()) fixtures::pilot_AfterTick(t);
+        // What the HUD frame runs each frame: the blink timers and the damage rings.
+        if (g_printHud) {
+            hud_RunTimers(int32_t(t));
+            hud_TickDamageMarkers(int32_t(t));
+        }
         wpn_TickAll();
         for (FireOrder& f : fires) {
             if (g_trace && f.slot.state != f.lastState) {

@@ -47,7 +47,7 @@ extern HudStatus hud_Status;
 void hud_Draw(DCB* player);
 // The HUD's once-a-world-tick work: the AI vehicles' messages, the ageing of the world renderer's
 // short-lived effects, and the smoothed health and second meters.
-void hud_WorldTickStep();
+void hud_StepUpdate();
 
 // A HUD picture loaded from a file. (Stand-in until the HUD pictures exist: none is loaded.)
 struct HudPicture;

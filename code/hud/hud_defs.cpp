@@ -13,6 +13,7 @@
 #include "engine/file.h"
 #include "engine/util.h"
 #include "gfx/model_cache.h"
+#include "hud/cmdlink.h"
 #include "hud/hud.h"
 #include "hud/hud_state.h"
 #include "render/render_state.h"

@@ -3,12 +3,15 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <cstdio>
+
 #include "ai/aiveh.h"
 #include "ai/aiveh_hud_standin.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "gfx/canvas.h"
 #include "gfx/ctrlreg.h"
+#include "gfx/model_cache.h"
 #include "hud/hud.h"
 #include "hud/hud_state.h"
 #include "render/water.h"
@@ -101,9 +104,7 @@ int32_t hud_DrawCircle3D(const int32_t centre[3], int32_t radius, uint32_t color
 
 // ---- the world tick ----
 
-void hud_MeterStep(float health, float second);
-
-void hud_WorldTickStep() {
+void hud_StepUpdate() {
     aiveh_PumpMessages();
     water_TickWakes();  // the world renderer's short-lived effects age once a tick
     const DCB* p = player_State.object;
@@ -117,4 +118,22 @@ void hud_SetMeterRegisters() {
     auto reg = [](float q) { return q < 0 ? 0 : q > 1.0f ? 0x10000 : int32_t(q * 65536.0f); };
     model_State.ctrlRegs[model_CtrlRegIndex("HUD_HEALTH")] = reg(hud_State.healthMeter / m1);
     model_State.ctrlRegs[model_CtrlRegIndex("HUD_MANA")] = reg(hud_State.secondMeter / m2);
+}
+
+void hud_InitMfdCorners() {
+    const DCB* p = player_State.object;
+    const ModelNode* model = p && p->def ? p->def->models[0] : nullptr;
+    if (!model) return;
+    for (int32_t d = 1; d <= kHudMfdDisplays; ++d)
+        for (int32_t c = 1; c <= 4; ++c) {
+            char name[16];
+            std::snprintf(name, sizeof name, "MFD_%1ld_%1ld", long(d), long(c));
+            const ModelPoint* point = model_FindPoint(model, name);
+            HudMfdCorner& k = hud_State.mfd[d - 1][c - 1];
+            for (int32_t i = 0; i < 3; ++i) k.pos[i] = point ? float(point->pos[i]) / 65536.0f : 0.0f;
+            k.color = d == 1 ? 0xff0f7f1fu : 0xff7f7f7fu;
+            k.color2 = 0xff000000u;
+            k.u = (c == 2 || c == 3) ? 1.0f : 0.0f;
+            k.v = (c == 3 || c == 4) ? 0.90625f : 0.09375f;
+        }
 }

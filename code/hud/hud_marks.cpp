@@ -94,17 +94,17 @@ void hud_TickDamageMarkers(int32_t tick) {
 
 // ---- tracked objects ----
 
-void hud_TrackObject(DCB* object) {
-    if (!object) return;
+void hud_NoteIncomingMissile(DCB* missile, const int32_t pos[3]) {
+    if (!missile || !pos) return;
     for (int32_t i = 0; i < hud_State.trackedCount; ++i)
-        if (hud_State.tracked[i].object == object) {
-            std::memcpy(hud_State.tracked[i].pos, object->pos, sizeof object->pos);
+        if (hud_State.tracked[i].object == missile) {
+            std::memcpy(hud_State.tracked[i].pos, pos, sizeof hud_State.tracked[i].pos);
             return;
         }
     if (hud_State.trackedCount >= kHudTracked) return;
     HudTrackedObject& t = hud_State.tracked[hud_State.trackedCount++];
-    t.object = object;
-    std::memcpy(t.pos, object->pos, sizeof object->pos);
+    t.object = missile;
+    std::memcpy(t.pos, pos, sizeof t.pos);
 }
 
 // ---- marked objects ----
@@ -287,4 +287,33 @@ void hud_DrawThreatRingAt(int32_t l, int32_t t, int32_t r, int32_t b) {
     draw2d_ToScreen(&draw2d_State.screen, &cx, &cy);
     draw2d_ToScreen(&draw2d_State.screen, &radius, &dummy);
     hud_DrawThreatRing(cx, cy, radius);
+}
+
+// The damage slices over the map inside the HUD: each sector lit in ring A (red) or ring B (olive)
+// while bit 3 of the game tick is set gets the slice picture turned to its direction.
+int32_t hud_DrawDamageSectors(int32_t l, int32_t t, int32_t r, int32_t b) {
+    const HudPictureSlot& slice = hud_State.picture[HUDPIC_DAMAGE_SLICE];
+    if (!slice.material || hudDamageDisplayOff() || !(hud_State.damageStamp & 8)) return 0;
+    int32_t cx = (l + r) / 2, cy = (t + b) / 2, half = (r - l) / 2, dummy = 0;
+    draw2d_ToScreen(&draw2d_State.screen, &cx, &cy);
+    draw2d_ToScreen(&draw2d_State.screen, &half, &dummy);
+    const float h = 1.25f * float(half);
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < kHudSectors; ++i) {
+        const bool a = hud_State.ringA[i] & 1, bLit = hud_State.ringB[i] & 1;
+        if (!a && !bLit) continue;
+        const double ang = (30.0 * (i + 1) - 90.0) * M_PI / 180.0;
+        const float c = float(0.45 * std::cos(ang)), s = float(0.45 * std::sin(ang));
+        const float us[4] = {0.5f - c + s, 0.5f + c + s, 0.5f + c - s, 0.5f - c - s};
+        const float vs[4] = {0.5f - s - c, 0.5f + s - c, 0.5f + s + c, 0.5f - s + c};
+        const float xs[4] = {cx - h, cx + h, cx + h, cx - h}, ys[4] = {cy - h, cy - h, cy + h, cy + h};
+        GScreenVertex v[4];
+        for (int32_t k = 0; k < 4; ++k)
+            v[k] = GScreenVertex{xs[k] - 0.5f, ys[k] - 0.5f, 0.9f,  1.0f, a ? 0xffff2020u : 0xff808020u, 0,
+                                 us[k],        vs[k],        us[k], vs[k]};
+        ghw_MaterialSelect(slice.material, 0x300000);
+        ghw_DrawPrimitive(GFXPT_TRIANGLEFAN, v, 4);
+        ++drawn;
+    }
+    return drawn;
 }

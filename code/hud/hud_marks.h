@@ -34,4 +34,6 @@ int32_t hud_ProjectMarker(int32_t point[3]);
 // the material is null and nothing was drawn.
 int32_t hud_DrawMarkerQuad(int32_t x, int32_t y, int32_t width, int32_t height, GMaterial* material, uint32_t color);
 void hud_DrawThreatRing(int32_t cx, int32_t cy, int32_t radius);
+// The damage slices over the map inside the HUD (canvas rectangle); the number drawn.
+int32_t hud_DrawDamageSectors(int32_t l, int32_t t, int32_t r, int32_t b);
 void hud_DrawThreatRingAt(int32_t l, int32_t t, int32_t r, int32_t b);

@@ -12,6 +12,7 @@ struct DCB;
 struct TokenLine;
 struct ModelNode;
 class GMaterial;
+class GTexture;
 
 // The seed of the HUD's definition files in their scrambled form.
 constexpr uint32_t kHudFileSeed = 0x48554446u;
@@ -189,6 +190,20 @@ struct HudPictureSlot {
     GMaterial* material;
     int32_t width, height;
 };
+// The named pictures of the HUD, in their load order.
+enum HudPictureIndex : int32_t {
+    HUDPIC_TARGET,
+    HUDPIC_TARGET_OWN,
+    HUDPIC_COMPASS,
+    HUDPIC_DAMAGE_SLICE,
+    HUDPIC_FLAG,
+    HUDPIC_DOCUMENT,
+    HUDPIC_ROOM,
+    HUDPIC_CENTRE,
+    kHudPictures
+};
+constexpr const char* kHudPictureFiles[kHudPictures] = {"tavolck2.tga", "tavlck2x.tga", "tavpring.tga", "dmgslice.tga",
+                                                        "H_flag.tga",   "H_docmnt.tga", "H_roomtd.tga", "tavocent.tga"};
 
 // ---- the direction display and marked objects ----
 constexpr int32_t kHudDamageMarkers = 128;
@@ -218,6 +233,15 @@ struct HudMarker {
     int32_t life;
 };
 
+// One corner of a multi-function display: the model point's position (float), colours, texture
+// coordinates.
+struct HudMfdCorner {
+    float pos[3];
+    uint32_t color, color2;
+    float u, v;
+};
+constexpr int32_t kHudMfdDisplays = 4;
+
 // The HUD's per-frame projection: what hud_Draw copies from the view being drawn.
 struct HudView {
     FixMatrix worldToCamera;
@@ -245,6 +269,10 @@ struct HudState {
     DCB* mapOrigin = nullptr;
     uint32_t mapFlip = 0;
     HudView view{};
+    HudPictureSlot picture[kHudPictures] = {};
+    HudMfdCorner mfd[kHudMfdDisplays][4] = {};
+    GMaterial* noise = nullptr;  // "HudNz"
+    GMaterial* scan = nullptr;   // "HudScn"
     // The direction display.
     HudDamageMarker damage[kHudDamageMarkers] = {};
     int32_t damageStamp = 0;
@@ -272,6 +300,24 @@ extern HudState hud_State;
 // Back to the program's start: mode 3, empty layout, no models, empty tables.
 void hud_ResetState();
 
+// ---- resources (mission start and end) ----
+// A ".TGA" or ".PCX" file (the extension in any case) as a texture named after the file, with its
+// size; null for another extension or a failed read.
+GTexture* hud_LoadTexture(const char* name, int32_t* width, int32_t* height);
+// The 32x32 run-time textures from a generator of fixed seed (the same texels every mission):
+// "HudNz", alpha and grey n = (r & 0xff)^3 / 65536; "HudScn", even rows opaque black, odd rows grey
+// 0xffc0c0c0 + (r & 0x3f) x 0x010101.
+void hud_MakeNoisePixels(uint32_t pixels[32 * 32]);
+void hud_MakeScanPixels(uint32_t pixels[32 * 32]);
+// The named pictures that exist, "HudNz", "HudScn" and the HUD font "arial12.fnt" (scale 1.0).
+void hud_LoadTextures();
+void hud_FreeTextures();
+// Forgets the model handles (the model cache owns the models).
+void hud_ClearModels();
+// The display corners from the local player's model points "MFD_d_c" (d, c 1..4); a missing point
+// is the origin. Nothing without a player, definition or model.
+void hud_InitMfdCorners();
+
 // ---- definitions and state ----
 int32_t hud_ParseFxLine(const TokenLine* line, int32_t lineNumber);
 int32_t hud_ParsePosLine(const TokenLine* line, int32_t lineNumber);
@@ -293,6 +339,8 @@ void hud_SetIndicator(int32_t index, int32_t value);
 // Respawn: empties the direction display and the fades, the switches from the level, flag 1.
 void hud_Reset();
 void hud_SetMeterRegisters();
+// One tick of the smoothed meters: each moves an eighth of the way to its value.
+void hud_MeterStep(float health, float second);
 // Finds the map origin (first marker object of id 2043) and the flip from the mission flags.
 void hud_FindMapOrigin(uint32_t missionFlags);
 

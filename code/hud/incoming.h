@@ -10,5 +10,5 @@ struct DCB;
 // Ticks the warning still shows; set to 31 by a seeker homing on the local player.
 extern int32_t hud_MissileWarning;
 
-// Enters the object at its position, or refreshes its entry; a full list takes nothing new.
-void hud_TrackObject(DCB* object);
+// Enters the missile at the position, or refreshes its entry; a full list takes nothing new.
+void hud_NoteIncomingMissile(DCB* missile, const int32_t pos[3]);

@@ -274,7 +274,7 @@ void ord_StingerThink(DCB* o) {
     ord_SetMissile(o, s);
     if (target && target == player_State.object) {
         hud_MissileWarning = kWarningTicks;
-        hud_TrackObject(o);
+        hud_NoteIncomingMissile(o, o->pos);
     }
     const int32_t offsets[2] = {p, h};
     ord_Steer(o, offsets, baseSpeed(a));

@@ -253,7 +253,7 @@ void world_Tick(int32_t step) {
     } else {
         stepItems();
         debris_Update();
-        hud_WorldTickStep();
+        hud_StepUpdate();
         ainav_AgeLinkDanger();
         env_TickDownwash();
         round_TickAll();

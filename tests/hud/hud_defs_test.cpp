@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "character/player.h"
 #include "engine/file.h"
+#include "gfx/ctrlreg.h"
 #include "hud/cmdlink.h"
 #include "hud/hud.h"
 #include "hud/hud_state.h"
 #include "hud_writer.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
 
 namespace {
 
@@ -165,6 +170,18 @@ TEST_F(HudDefs, SaveChunkRoundTripsAndAShortOrMisshapenChunkFailsKeepingTheFlag)
     file_CloseDisk();
 }
 
+TEST_F(HudDefs, PicturesLoadOnlyFromTargaAndPcxFiles) {
+    int32_t w = -1, h = -1;
+    EXPECT_EQ(nullptr, hud_LoadTexture("picture.bmp", &w, &h));
+    EXPECT_EQ(nullptr, hud_LoadTexture("missing.tga", &w, &h));
+    EXPECT_EQ(nullptr, hud_LoadTexture("missing.PcX", &w, &h));
+    EXPECT_EQ(nullptr, hud_LoadTexture(nullptr, &w, &h));
+    EXPECT_EQ(-1, w);
+    hud_LoadTextures();  // nothing there: every slot stays empty
+    for (const HudPictureSlot& s : hud_State.picture) EXPECT_EQ(nullptr, s.material);
+    hud_FreeTextures();
+}
+
 TEST_F(HudDefs, ResetClearsTheDirectionDisplayAndSetsTheFlag) {
     hud_SetWaypointFlag(0);
     hud_State.trackedCount = 3;
@@ -173,4 +190,46 @@ TEST_F(HudDefs, ResetClearsTheDirectionDisplayAndSetsTheFlag) {
     EXPECT_EQ(1, hud_GetWaypointFlag());
     EXPECT_EQ(0, hud_State.trackedCount);
     EXPECT_EQ(0, hud_State.damage[5].life);
+}
+
+TEST_F(HudDefs, MetersFollowTheirValuesAnEighthATickIntoTheModelRegisters) {
+    hud_MeterStep(80.0f, 0.0f);
+    EXPECT_FLOAT_EQ(10.0f, hud_State.healthMeter);
+    hud_MeterStep(80.0f, 0.0f);
+    EXPECT_FLOAT_EQ(18.75f, hud_State.healthMeter);
+    ItemDef def{};
+    def.hp = 100;
+    def.mana = 50;
+    DCB person{};
+    person.def = &def;
+    player_State.object = &person;
+    hud_State.healthMeter = 50.0f, hud_State.secondMeter = 75.0f;  // above the maximum: 1.0
+    hud_SetMeterRegisters();
+    EXPECT_EQ(0x8000, model_State.ctrlRegs[model_CtrlRegIndex("HUD_HEALTH")]);
+    EXPECT_EQ(0x10000, model_State.ctrlRegs[model_CtrlRegIndex("HUD_MANA")]);
+    hud_State.healthMeter = -5.0f;
+    hud_SetMeterRegisters();
+    EXPECT_EQ(0, model_State.ctrlRegs[model_CtrlRegIndex("HUD_HEALTH")]);
+    player_State.object = nullptr;
+    model_CtrlRegReset();
+}
+
+TEST_F(HudDefs, RunTimeTexturesAreTheSameEveryTime) {
+    uint32_t a[32 * 32], b[32 * 32];
+    hud_MakeNoisePixels(a);
+    hud_MakeNoisePixels(b);
+    EXPECT_EQ(0, std::memcmp(a, b, sizeof a));
+    int32_t dark = 0;
+    for (uint32_t p : a) {
+        EXPECT_EQ(p >> 24, p & 0xff);  // alpha and grey alike
+        EXPECT_LE(p & 0xff, 254u);
+        dark += (p & 0xff) < 64;
+    }
+    EXPECT_GT(dark, 32 * 32 / 2);  // mostly dark
+    hud_MakeScanPixels(a);
+    for (int32_t x = 0; x < 32; ++x) {
+        EXPECT_EQ(0xff000000u, a[2 * 32 + x]);
+        EXPECT_GE(a[3 * 32 + x], 0xffc0c0c0u);
+        EXPECT_LE(a[3 * 32 + x], 0xffffffffu);
+    }
 }

@@ -84,7 +84,7 @@ TEST_F(HudPixels, TheThreatRingLightsTheTrackedSectorInRed) {
     player_State.object = self;
     DCB* missile = &dcb_Arrays.items[0];
     missile->pos[0] = M(20);  // straight ahead: the top of the ring
-    hud_TrackObject(missile);
+    hud_NoteIncomingMissile(missile, missile->pos);
     BeginCleared();
     hud_DrawThreatRing(32, 24, 20);
     const std::vector<uint32_t> px = EndAndSnapshot();

@@ -141,12 +141,12 @@ TEST_F(HudMarks, MessagesSixtyOneAndFiftyNine) {
 
 TEST_F(HudMarks, TrackedObjectsRefreshInPlaceAndStopAtSixtyFour) {
     DCB* m = &dcb_Arrays.items[0];
-    hud_TrackObject(m);
+    hud_NoteIncomingMissile(m, m->pos);
     m->pos[0] = 77;
-    hud_TrackObject(m);
+    hud_NoteIncomingMissile(m, m->pos);
     EXPECT_EQ(1, hud_State.trackedCount);
     EXPECT_EQ(77, hud_State.tracked[0].pos[0]);
-    for (int32_t i = 1; i < 70; ++i) hud_TrackObject(&dcb_Arrays.items[i]);
+    for (int32_t i = 1; i < 70; ++i) hud_NoteIncomingMissile(&dcb_Arrays.items[i], dcb_Arrays.items[i].pos);
     EXPECT_EQ(64, hud_State.trackedCount);
 }
 

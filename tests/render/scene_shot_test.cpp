@@ -21,6 +21,7 @@
 #include "gfx/material.h"
 #include "gfx/r3d.h"
 #include "gfx/texture.h"
+#include "hud_writer.h"
 #include "mission/mission_env.h"
 #include "multiplayer/client.h"
 #include "net/netmode.h"
@@ -593,3 +594,39 @@ TEST(MissionHeaderTerrain, NamesWaterAndNight) {
 }
 
 }  // namespace
+
+// The HUD over a whole frame, laid out by the folder's "hudpos.def": the damage bar filled to the
+// player's 3/4 health in the HUD colour and the threat ring around the map inside the HUD; the null
+// device runs the same frame steps.
+TEST_F(SceneShot, WholeFrameWithTheHudAtItsLayoutPlaces) {
+    using Frame = SceneShotOptions::Frame;
+    const std::vector<uint8_t> pos = fixtures::hudDefFile(fixtures::hudPosLines(false), true);
+    std::FILE* f = std::fopen(dir.file("hudpos.def").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    ASSERT_EQ(pos.size(), std::fwrite(pos.data(), 1, pos.size(), f));
+    std::fclose(f);
+    SceneShotOptions o;
+    o.width = 256, o.height = 192;
+    o.frame = Frame::Normal;
+    o.hud = true;
+    SceneShotResult gl, null, plain;
+    ASSERT_TRUE(fixtures::scene_Render(o, &gl)) << gl.error;
+    SceneShotOptions n = o;
+    n.backend = GFX_BACKEND_NULL;
+    ASSERT_TRUE(fixtures::scene_Render(n, &null)) << null.error;
+    EXPECT_EQ(gl.frameSteps, null.frameSteps);
+    SceneShotOptions h = o;
+    h.hud = false;
+    ASSERT_TRUE(fixtures::scene_Render(h, &plain)) << plain.error;
+    // Damage bar: canvas (20, 720) 200 x 14 is screen (5, 180) to (55, 183); filled to 3/4.
+    EXPECT_EQ(0xFFFFFFu, At(gl, o, 30, 181)) << std::hex << At(gl, o, 30, 181);
+    EXPECT_NE(0xFFFFFFu, At(plain, o, 30, 181));
+    EXPECT_NE(0xFFFFFFu, At(gl, o, 50, 181)) << std::hex << At(gl, o, 50, 181);
+    EXPECT_EQ(0xFFFFFFu, At(gl, o, 55, 182)) << std::hex << At(gl, o, 55, 182);  // the outline's right edge
+    // Threat ring: canvas (844, 20) to (1004, 180) is screen (211, 5) to (251, 45), radius 19.
+    int changed = 0;
+    for (int x = 211; x <= 251; ++x)
+        for (int y = 5; y <= 45; ++y) changed += At(gl, o, x, y) != At(plain, o, x, y);
+    EXPECT_GT(changed, 40);
+    EXPECT_EQ(At(gl, o, 231, 25), At(plain, o, 231, 25));  // the ring's middle is left alone
+}

@@ -21,6 +21,8 @@
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "gfx/r3d.h"
+#include "hud/hud.h"
+#include "hud/hud_state.h"
 #include "mission/mission_env.h"
 #include "render/frame.h"
 #include "render/optics.h"
@@ -229,6 +231,16 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     player.yaw = int32_t(angleWord(o.yawDegrees)), player.pitch = int32_t(angleWord(o.pitchDegrees));
     const bool scoped = o.frame == Frame::Scope || o.frame == Frame::NightScope;
     if (scoped) player.inventory = &slot;
+    ItemDef person{};
+    person.hp = 100;
+    player.def = &person;
+    player.hit_points = 75;
+    const uint32_t hudMode = hud_GetMode();
+    hud_SetMode(o.hud ? 3 : 0);
+    if (o.hud) {
+        hud_LoadDefs();
+        hud_LoadTextures();
+    }
     player_State.object = &player;
     cam_Clear();
     cam_State.target = &player;
@@ -250,6 +262,11 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     if (o.backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, r->pixels.data(), int32_t(r->pixels.size()), 1);
     optics_ReleaseTargets();
     optics_ReleaseShaders();
+    if (o.hud) {
+        hud_FreeTextures();
+        hud_ClearModels();
+    }
+    hud_SetMode(hudMode);
     player_State.object = nullptr;
     cmdact_State.nightVision = 0;
     cmdact_State.binocularsInUse = 0;

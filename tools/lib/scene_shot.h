@@ -39,6 +39,9 @@ struct SceneShotOptions {
     // both, or night vision through raised binoculars (the folder holds "Binoculr.tga").
     enum class Frame { None, Normal, Night, Scope, NightScope, NightBinoculars };
     Frame frame = Frame::None;
+    // The HUD over the whole frames, laid out by the folder's "hudpos.def" (the player at 3/4
+    // health); without it the HUD is hidden.
+    bool hud = false;
     // Whole frames drawn after it on the same device and map, each with its own result.
     std::vector<Frame> moreFrames;
 };
