@@ -1,6 +1,8 @@
 // The direction-of-danger display and the marked objects: damage markers and the two twelve-sector
 // rings built from them, guided weapons homing on the player, the HudMarker tables that server
 // messages 61 and 59 fill, the edge-clipped marker projection and the threat ring.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -212,21 +214,25 @@ int32_t hud_ProjectMarker(int32_t point[3]) {
 }
 
 int32_t hud_DrawMarkerQuad(int32_t x, int32_t y, int32_t width, int32_t height, GMaterial* material, uint32_t color) {
-    int32_t l = x - width / 2, t = y - height / 2, r = l + width, b = t + height;
+    // In 64 bits: sizes from the definition files may be anything, and the corners stay in range.
+    int64_t l = int64_t(x) - width / 2, t = int64_t(y) - height / 2, r = l + width, b = t + height;
     bool moved = false;
     if (l < 0) r += 1 - l, l = 1, moved = true;
     if (r > 1024) l -= r - 1023, r = 1023, moved = true;
     if (t < 0) b += 1 - t, t = 1, moved = true;
     if (b > 768) t -= b - 767, b = 767, moved = true;
     if (moved) color = 0xffff6000u;
-    hud_State.lastQuad[0] = l, hud_State.lastQuad[1] = t, hud_State.lastQuad[2] = r, hud_State.lastQuad[3] = b;
+    const auto corner = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    int32_t q[4] = {corner(l), corner(t), corner(r), corner(b)};
+    std::copy(q, q + 4, hud_State.lastQuad);
     hud_State.lastQuadColor = color;
     if (!material) return 0;
     const Canvas2D* screen = &draw2d_State.screen;
-    draw2d_ToScreen(screen, &l, &t);
-    draw2d_ToScreen(screen, &r, &b);
+    draw2d_ToScreen(screen, &q[0], &q[1]);
+    draw2d_ToScreen(screen, &q[2], &q[3]);
     GScreenVertex v[4] = {};
-    const float xs[4] = {float(l), float(r), float(r), float(l)}, ys[4] = {float(t), float(t), float(b), float(b)};
+    const float xs[4] = {float(q[0]), float(q[2]), float(q[2]), float(q[0])};
+    const float ys[4] = {float(q[1]), float(q[1]), float(q[3]), float(q[3])};
     const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
     for (int i = 0; i < 4; ++i)
         v[i] = GScreenVertex{xs[i] - 0.5f, ys[i] - 0.5f, 0.9f, 1.0f, color, 0, us[i], vs[i], us[i], vs[i]};

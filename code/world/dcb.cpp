@@ -401,12 +401,19 @@ void dcb_SetLink(DcbLink* link, DCB* to) {
     link->to_ = to;
 }
 
+// The AI vehicle blocks, brains and teams point into the block: they go before it does.
+static void releaseBlockDependents() {
+    aiveh_ClearAll();
+    ai_FreeTeams();
+}
+
 int dcb_AllocArrays() {
     // Made before the heaps exist, so the block comes from the C library, zeroed: every slot free.
     // The records start 0 to 120 bytes into the allocation, varying with the tick count.
     const size_t offset = static_cast<size_t>((static_cast<uint32_t>(sys_GetTickCounter()) / 4) % 16) * 8;
     void* base = std::calloc(1, sizeof(DCB) * DCB_TOTAL + 128);
     if (!base) return 0;
+    if (g_blockBase) releaseBlockDependents();
     std::free(g_blockBase);
     g_blockBase = base;
     dcb_Arrays = DcbArrays{};
@@ -430,8 +437,7 @@ void dcb_Reset() {
 }
 
 void dcb_FreeArrays() {
-    aiveh_ClearAll();  // the vehicle blocks point into the arrays: they go with them
-    ai_FreeTeams();    // so do the brains and teams
+    releaseBlockDependents();
     std::free(g_blockBase);
     g_blockBase = nullptr;
     dcb_Arrays = DcbArrays{};
