@@ -767,7 +767,7 @@ bool cmd_PromptKey(int32_t key) {
     if (key == kVirtualKeyPageUp || key == kVirtualKeyPageDown) {
         const int32_t step = key == kVirtualKeyPageUp ? -1 : 1;
         if (a.helpPage) {
-            keyhelp_StepPage(step);
+            keyhelp_StepPage(key == kVirtualKeyPageUp ? 0 : 1);
             return true;
         }
         if (a.briefing) {

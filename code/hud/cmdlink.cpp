@@ -3,7 +3,6 @@
 int32_t hud_Declutter = 0;
 int32_t ovl_LayoutRight = 636;
 int32_t ovl_SlotCursor = 0;
-int32_t keyhelp_Page = 0;
 int32_t ovl_AdvancedStats = 0;
 int32_t ovl_ScorePage = 0;
 int32_t hud_FullRadar[2] = {0, 0};
@@ -15,5 +14,4 @@ void ovl_GetLayoutPos(int32_t point, int32_t* x, int32_t* y) {
 
 void ovl_MoveSlotCursor(int32_t delta) { ovl_SlotCursor = delta == 0 ? 0 : ovl_SlotCursor + delta; }
 void ovl_WriteStatsFile() {}
-void keyhelp_StepPage(int32_t delta) { keyhelp_Page = (keyhelp_Page + delta + 4) % 4; }
 void cmap_MouseEvent(int32_t, uint32_t) {}

@@ -14,8 +14,8 @@ extern int32_t ovl_LayoutRight;
 void ovl_MoveSlotCursor(int32_t delta);
 extern int32_t ovl_SlotCursor;
 void ovl_WriteStatsFile();
-void keyhelp_StepPage(int32_t delta);
-extern int32_t keyhelp_Page;
+// The help pages: 0 the previous page, any other value the next (hud/keyhelp.h).
+void keyhelp_StepPage(int32_t direction);
 // Command 128: the HUD mode between 0 and 3; the new mode.
 uint32_t hud_ToggleMode();
 // The advanced statistics page; the score page.

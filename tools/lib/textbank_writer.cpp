@@ -55,6 +55,33 @@ bool writeTextBank(const std::string& path, const std::vector<TextBankSection>& 
     return writeBytes(path, buildTextBank(sections));
 }
 
+std::vector<TextBankSection> keyHelpSections() {
+    return {
+        {"Keys",
+         {{"KEY", "Key"},
+          {"SPACE", "Space"},
+          {"ENTER", "Enter"},
+          {"ESCAPE", "Esc"},
+          {"Ctrl-", "Ctrl-"},
+          {"Alt-", "Alt-"},
+          {"OR", " or "},
+          {"LBUTTON", "Left Mouse"},
+          {"RBUTTON", "Right Mouse"}}},
+        {"Text",
+         {{"MOVEMENT", "Movement"},
+          {"WEAPONS", "Weapons"},
+          {"CAMERA", "Camera"},
+          {"MAP", "Map"},
+          {"COMMUNICATIONS", "Communications"},
+          {"SYSTEM", "System"},
+          {"HELPTITLE", "Help - %s"},
+          {"PAGE", "Page %i of %i"},
+          {"CHANGE_SCREEN", "PgUp and PgDn to change pages"},
+          {"view1st", "First person view"},
+          {"escape", "Menu"}}},
+    };
+}
+
 bool writeStartupTextBanks(const std::string& folder) {
     const std::vector<TextBankSection> errors = {
         {"MP Errors",
@@ -77,9 +104,7 @@ bool writeStartupTextBanks(const std::string& folder) {
           {"VIRAVIV_ARMORY_INFO", "Press %s to change weapons."}}},
     };
     game.push_back({"Item Names", sampleItemNames()});
-    const std::vector<TextBankSection> keyHelp = {
-        {"Keys", {{"KEY", "Key"}, {"SPACE", "Space"}, {"ENTER", "Enter"}, {"ESCAPE", "Esc"}}},
-    };
+    const std::vector<TextBankSection> keyHelp = keyHelpSections();
     return writeTextBank(folder + "/gameerr.bin", errors) && writeTextBank(folder + "/gametext.bin", game) &&
            writeTextBank(folder + "/keyhelp.bin", keyHelp);
 }

@@ -19,6 +19,10 @@ struct TextBankSection {
 std::vector<uint8_t> buildTextBank(const std::vector<TextBankSection>& sections);
 bool writeTextBank(const std::string& path, const std::vector<TextBankSection>& sections);
 
+// The sections "Keys" and "Text" of the sample "keyhelp.bin": key names, binding pieces, help page
+// titles and a few command descriptions.
+std::vector<TextBankSection> keyHelpSections();
+
 // Writes "gameerr.bin", "gametext.bin" and "keyhelp.bin" with the texts the program looks up at
 // start-up and in its menus into the folder.
 bool writeStartupTextBanks(const std::string& folder);
