@@ -314,6 +314,10 @@ struct AivehHooks {
     void (*sendTargetEvent)(DCB* vehicle);
     // The vehicle reached point `point` of path `path` (the mission's waypoint conditions).
     void (*noteWaypoint)(DCB* vehicle, int32_t path, int32_t point);
+    // The vehicle saw (targeted 0) or targeted (1) the object: the mission's sighting conditions.
+    void (*noteSighting)(DCB* vehicle, DCB* target, int32_t targeted);
+    // On a networked host: the vehicle was destroyed (cause 0), for every player.
+    void (*sendDestroyed)(DCB* vehicle);
 };
 
 // The module's state: the pool, the side records, the queue, the parameter cache and the counters.
@@ -406,6 +410,46 @@ void aiveh_SetupGun(DCB* vehicle);
 void aiveh_GunCarrierThink(DCB* vehicle);
 // Adds ticks to both readiness halves, each stopping at 65535.
 uint32_t aiveh_AgeReadiness(uint32_t readiness, int32_t ticks);
+
+// ---- state handlers -----------------------------------------------------------------------
+
+// Pieces every vehicle state shares. Alarm: alert byte and both alert levels 2, the group marked as
+// attacked, the neighbours alarmed. Calm: alert byte and both levels 0.
+void aiveh_StateAlarm(DCB* vehicle);
+void aiveh_StateCalm(DCB* vehicle);
+// With the evade flag COUNTER and the flare countdown running: flares; the countdown falls by the period.
+void aiveh_FlarePulse(DCB* vehicle);
+// Reports the sighting, takes the target, starts the reaction countdown and requests `combatState`.
+void aiveh_Acquire(DCB* vehicle, DCB* target, int32_t combatState);
+// math_FastDistance of the horizontal velocity (16.16 metres per tick).
+int32_t aiveh_GroundSpeed(const DCB* vehicle);
+
+// The helicopter states without combat (LAND, FOLLOWWP, FORMATION, PRETTY, DYING, DEAD).
+void aiveh_HeloLandEnter(DCB* vehicle);
+void aiveh_HeloLandUpdate(DCB* vehicle);
+void aiveh_HeloFollowEnter(DCB* vehicle);
+void aiveh_HeloFollowUpdate(DCB* vehicle);  // also FORMATION's
+void aiveh_HeloFormationEnter(DCB* vehicle);
+void aiveh_HeloPrettyEnter(DCB* vehicle);
+void aiveh_HeloPrettyUpdate(DCB* vehicle);
+void aiveh_HeloDyingEnter(DCB* vehicle);
+void aiveh_HeloDyingUpdate(DCB* vehicle);
+void aiveh_HeloDeadEnter(DCB* vehicle);
+
+// The ground states 17 to 24 (21 has no handlers).
+void aiveh_GroundFollowEnter(DCB* vehicle);
+void aiveh_GroundFollowUpdate(DCB* vehicle);  // also FORMATION's
+void aiveh_GroundFormationEnter(DCB* vehicle);
+void aiveh_GroundCombatEnter(DCB* vehicle);
+void aiveh_GroundCombatUpdate(DCB* vehicle);
+void aiveh_GroundCombatExit(DCB* vehicle);
+void aiveh_GroundEvadeEnter(DCB* vehicle);
+void aiveh_GroundEvadeUpdate(DCB* vehicle);
+void aiveh_GroundDyingEnter(DCB* vehicle);
+void aiveh_GroundDyingUpdate(DCB* vehicle);
+void aiveh_GroundPrettyEnter(DCB* vehicle);
+void aiveh_GroundPrettyUpdate(DCB* vehicle);
+void aiveh_GroundDeadEnter(DCB* vehicle);
 
 // ---- digest ---------------------------------------------------------------------------------
 

@@ -213,25 +213,25 @@ const AIVehStateHandlers g_aivehStateHandlers[AIVEH_STATE_COUNT] = {
     {aivehNone, aivehNone, aivehNone, aivehDefaultMessage},        // 3
     {aivehNone, aivehNone, aivehNone, aivehDefaultMessage},        // 4
     {aivehNone, aivehNone, aivehNone, aivehDefaultMessage},        // 5
-    {aivehNone, aivehNone, aivehNone, aivehLandMessage},           // 6 HELO_LAND
-    {aivehNone, aivehNone, aivehNone, aivehHeloCommon},            // 7 HELO_FOLLOWWP
+    {aiveh_HeloLandEnter, aiveh_HeloLandUpdate, aivehNone, aivehLandMessage},  // 6 HELO_LAND
+    {aiveh_HeloFollowEnter, aiveh_HeloFollowUpdate, aivehNone, aivehHeloCommon},  // 7 HELO_FOLLOWWP
     {aivehAlarmEnter, aivehNone, aivehNone, aivehHeloCommon},      // 8 HELO_COMBAT
     {aivehNone, aivehNone, aivehNone, aivehDefaultMessage},        // 9 HELO_HUNT
     {aivehAlarmEnter, aivehNone, aivehNone, aivehHeloCommon},      // 10 HELO_EVADE
-    {aivehNone, aivehNone, aivehNone, aivehHeloCommon},            // 11 HELO_FORMATION
+    {aiveh_HeloFormationEnter, aiveh_HeloFollowUpdate, aivehNone, aivehHeloCommon},  // 11 HELO_FORMATION
     {aivehNone, aivehNone, aivehNone, aivehDefaultMessage},        // 12 HELO_RETURNTOBASE
-    {aivehAlarmEnter, aivehNone, aivehNone, aivehHeloDyingMessage},  // 13 HELO_DYING
-    {aivehNone, aivehNone, aivehNone, aivehHeloPrettyMessage},     // 14 HELO_PRETTY
-    {aivehNone, aivehNone, aivehNone, aivehAcceptAll},             // 15 HELO_DEAD
+    {aiveh_HeloDyingEnter, aiveh_HeloDyingUpdate, aivehNone, aivehHeloDyingMessage},  // 13 HELO_DYING
+    {aiveh_HeloPrettyEnter, aiveh_HeloPrettyUpdate, aivehNone, aivehHeloPrettyMessage},  // 14 HELO_PRETTY
+    {aiveh_HeloDeadEnter, aivehNone, aivehNone, aivehAcceptAll},  // 15 HELO_DEAD
     {aivehNone, aivehNone, aivehNone, aivehHeloCommon},            // 16 HELO_WINGMAN
-    {aivehNone, aivehNone, aivehNone, aivehGroundCommon},          // 17 GROUND_FOLLOWWP
-    {aivehAlarmEnter, aivehNone, aivehNone, aivehGroundCommon},    // 18 GROUND_COMBAT
-    {aivehAlarmEnter, aivehNone, aivehNone, aivehGroundCommon},    // 19 GROUND_EVADE
-    {aivehNone, aivehNone, aivehNone, aivehGroundCommon},          // 20 GROUND_FORMATION
-    {aivehNone, aivehNone, aivehNone, aivehDefaultMessage},        // 21 GROUND_RETURNTOBASE
-    {aivehAlarmEnter, aivehNone, aivehNone, aivehGroundDyingMessage},  // 22 GROUND_DYING
-    {aivehNone, aivehNone, aivehNone, aivehGroundPrettyMessage},   // 23 GROUND_PRETTY
-    {aivehNone, aivehNone, aivehNone, aivehAcceptAll},             // 24 GROUND_DEAD
+    {aiveh_GroundFollowEnter, aiveh_GroundFollowUpdate, aivehNone, aivehGroundCommon},      // 17 GROUND_FOLLOWWP
+    {aiveh_GroundCombatEnter, aiveh_GroundCombatUpdate, aiveh_GroundCombatExit, aivehGroundCommon},  // 18
+    {aiveh_GroundEvadeEnter, aiveh_GroundEvadeUpdate, aivehNone, aivehGroundCommon},        // 19 GROUND_EVADE
+    {aiveh_GroundFormationEnter, aiveh_GroundFollowUpdate, aivehNone, aivehGroundCommon},   // 20 GROUND_FORMATION
+    {aivehNone, aivehNone, aivehNone, aivehDefaultMessage},                                 // 21 GROUND_RETURNTOBASE
+    {aiveh_GroundDyingEnter, aiveh_GroundDyingUpdate, aivehNone, aivehGroundDyingMessage},  // 22 GROUND_DYING
+    {aiveh_GroundPrettyEnter, aiveh_GroundPrettyUpdate, aivehNone, aivehGroundPrettyMessage},  // 23 GROUND_PRETTY
+    {aiveh_GroundDeadEnter, aivehNone, aivehNone, aivehAcceptAll},                          // 24 GROUND_DEAD
 };
 // clang-format on
 

@@ -40,12 +40,14 @@
 #include "mission/cmdlink.h"
 #include "mission/kill.h"
 #include "mission/mission.h"
+#include "mission/notes.h"
 #include "multiplayer/client.h"
 #include "multiplayer/gunship_net.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
+#include "multiplayer/wreck_net.h"
 #include "net/dplay.h"
 #include "net/inet.h"
 #include "net/msg.h"
@@ -562,6 +564,25 @@ static void main_NoteVehicleWaypoint(DCB* vehicle, int32_t path, int32_t point) 
     event_NoteSsnAtWaypoint(vehicle->mission_id, path, point);
 }
 
+// A vehicle's sighting (targeted 0) or targeting (1) of an object, for the mission's conditions.
+static void main_NoteVehicleSighting(DCB* vehicle, DCB* target, int32_t targeted) {
+    const int32_t g = vehicle->group, s = vehicle->mission_id;
+    const int32_t tg = target->group, ts = target->mission_id;
+    if (targeted) {
+        event_NoteGroupTargetedGroup(g, tg);
+        event_NoteSsnTargetedGroup(s, tg);
+        event_NoteGroupTargetedSsn(g, ts);
+        event_NoteSsnTargetedSsn(s, ts);
+    } else {
+        event_NoteGroupSawGroup(g, tg);
+        event_NoteSsnSawGroup(s, tg);
+        event_NoteGroupSawSsn(g, ts);
+        event_NoteSsnSawSsn(s, ts);
+    }
+}
+
+static void main_SendVehicleDestroyed(DCB* vehicle) { server_SendObjectDestroyed(vehicle, 0); }
+
 static int setHooks() {
     sys_SetDestroyHook(main_OnDestroy);
     sys_SetCrashHook(main_OnCrash);
@@ -574,7 +595,8 @@ static int setHooks() {
     mpnet_InstallNetHooks();
     gunshipnet_Install();  // the gunship announces its states, its destruction and blade strikes
     gunship_State.hooks.gameOver = [] { return mission_gameover != 0; };
-    aiveh_State.hooks = {main_SendVehicleTarget, main_NoteVehicleWaypoint};
+    aiveh_State.hooks = {main_SendVehicleTarget, main_NoteVehicleWaypoint, main_NoteVehicleSighting,
+                         main_SendVehicleDestroyed};
     return 1;
 }
 
