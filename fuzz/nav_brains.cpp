@@ -1,4 +1,5 @@
-// Arbitrary bytes as the brain records and the room flag block of a save game, loaded over a
+// Arbitrary bytes as the team records (the largest whole number of them), the brain records and the
+// room flag block of a save game, loaded over a
 // world of three people on the sample graph; then every brain runs a step. No brain outlives its
 // person, no task holds more points than it has room for, and nothing is read past the block.
 #include <cstddef>
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ready || size > 0x7FFFFFFF || !fixtures::navFuzzWorld()) return 0;
     std::vector<uint8_t> bytes(data, data + size);
     const int32_t n = static_cast<int32_t>(bytes.size());
+    ai_LoadTeams(bytes.empty() ? nullptr : bytes.data(), n - n % kAiTeamRecord);
     ai_LoadBrains(bytes.empty() ? nullptr : bytes.data(), n);
     ainav_LoadFlags(bytes.empty() ? nullptr : bytes.data(), n);
     for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
@@ -25,5 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         p->person_ext->brain->Update(&move);
     }
     ai_SaveBrains(nullptr);
+    std::vector<uint8_t> teams(static_cast<size_t>(ai_SaveTeams(nullptr)));
+    if (!teams.empty()) ai_SaveTeams(teams.data());
     return 0;
 }

@@ -139,8 +139,8 @@ int32_t ai_FreeBrain(DCB* person) {
     AIBrain* b = person && person->person_ext ? person->person_ext->brain : nullptr;
     if (!b) return 1;
     if (AITeam* t = b->team) {
-        for (int32_t i = t->memberCount - 1; i >= 1; --i) {
-            AIBrain* m = t->members[i];
+        for (int32_t i = t->MemberCount() - 1; i >= 1; --i) {
+            AIBrain* m = t->members[size_t(i)];
             if (m == b || !m->person || brainIsPlayer(m->person)) continue;
             m->SetTask(new _AITaskGuardTeammate(m, t, person->pos));
             break;
@@ -224,7 +224,7 @@ void ai_LoadBrains(const uint8_t* buffer, int32_t size) {
         const int32_t teamId = get_i32le(r + 4);
         // Team 0 is joined only when the loaded teams hold one: a brain saved without a team
         // (written as id 0) otherwise stays teamless.
-        AITeam* t = teamId == 0 ? ai_TeamFromId(0) : ai_GetTeam(teamId);
+        AITeam* t = teamId == 0 ? ai_FindTeam(0) : ai_GetTeam(teamId);
         if (b->team && b->team != t) b->team->RemoveMember(b);
         if (t && b->team != t) t->AddMember(b);
         b->formation = get_i32le(r + 8);

@@ -74,6 +74,7 @@ struct NavFixture : ::testing::Test {
         p->mission_id = 100 + slot;
         dcb_Arrays.peopleCount = std::max(dcb_Arrays.peopleCount, slot + 1);
         dcb_AttachPersonExt(p);
+        p->person_ext->order_value1 = 126;  // driven by its brain, as an AI soldier is
         return p;
     }
     // A wall 2.0 thick and 8.0 long (along y) centred on the point.
