@@ -45,7 +45,7 @@ const WacKeyword wac_Actions[WAC_ACTION_COUNT] = {
     {"ssnface", 2},  {"squadclear", 0}, {"ssnturn", 2},    {"ssnguard", 2},    {"blockfire", 2},
 };
 
-const char* const wac_VariableNames[WAC_VARIABLE_COUNT] = {
+const char wac_VariableNames[WAC_VARIABLE_COUNT][12] = {
     "result",    "ticks",     "GameOver",   "Win",      "Lose",      "SquadSSN",  "SquadWho",  "wind",
     "NearTSSN",  "NearDist",  "NearType",   "NearSSN",  "NearAtMax", "NearEDMax", "NearEDMin", "NearFlying",
     "NearGuard", "NearBlind", "NearCoward", "NearWP",   "NearSubWP", "NearGroup", "NearTeam",  "NearMode",

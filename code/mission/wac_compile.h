@@ -49,13 +49,13 @@ enum WacArgKind : uint32_t {
 
 // A built-in as the compiler knows it: its name (matched in any case) and its argument count.
 struct WacKeyword {
-    const char* name;
+    char name[12];
     int32_t argCount;
 };
 
 extern const WacKeyword wac_Conditions[WAC_CONDITION_COUNT];
 extern const WacKeyword wac_Actions[WAC_ACTION_COUNT];
-extern const char* const wac_VariableNames[WAC_VARIABLE_COUNT];
+extern const char wac_VariableNames[WAC_VARIABLE_COUNT][12];
 
 // The name lookups of game resources; tests install fixed answers. Each gets the upper-cased text
 // after its prefix as the compiler documents it and returns the value the script sees.
