@@ -1,11 +1,14 @@
 // Writes the seed corpora of the mission fuzz targets: make_mission_seeds <corpus folder>. The
-// loader's target and the world's target share their seeds; the header readers' target has its own.
+// loader's target and the world's target share their seeds; the header readers' target and the script
+// compiler's have their own.
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bms_writer.h"
 #include "textbank_writer.h"
+#include "wac_writer.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -54,6 +57,16 @@ int main(int argc, char** argv) {
     fixtures::BmsMission informed;
     informed.info1 = {'b', 'r', 'i', 'e', 'f', 0};
     informed.info2 = std::vector<uint8_t>(40, 0x41);
+    // The script compiler's seeds: the common script and the scripts of every rule and built-in.
+    const std::filesystem::path scripts = std::filesystem::path(argv[1]) / "wac_compile";
+    std::filesystem::create_directories(scripts, ec);
+    const std::string wacGame = fixtures::wacGameScript(), wacSyntax = fixtures::wacSyntaxScript(),
+                      wacBuiltins = fixtures::wacBuiltinsScript();
+    bool wacOk =
+        fixtures::writeBytes((scripts / "game").string(), std::vector<uint8_t>(wacGame.begin(), wacGame.end())) &&
+        fixtures::writeBytes((scripts / "syntax").string(), std::vector<uint8_t>(wacSyntax.begin(), wacSyntax.end())) &&
+        fixtures::writeBytes((scripts / "builtins").string(),
+                             std::vector<uint8_t>(wacBuiltins.begin(), wacBuiltins.end()));
     const std::filesystem::path headers = std::filesystem::path(argv[1]) / "mission_header";
     std::filesystem::create_directories(headers, ec);
     bool ok = fixtures::writeBytes((headers / "informed").string(), fixtures::bmsFile(informed));
@@ -66,6 +79,7 @@ int main(int argc, char** argv) {
              fixtures::writeBytes((seeds / "events").string(), fixtures::bmsFile(events)) &&
              fixtures::writeBytes((seeds / "event_ranges").string(), fixtures::bmsFile(ranges));
     }
+    ok = ok && wacOk;
     if (!ok) {
         std::fprintf(stderr, "make_mission_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
         return 1;

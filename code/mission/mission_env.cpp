@@ -5,5 +5,3 @@ char mission_TileStripName[64] = "";
 int32_t mission_TickCount = 0;
 
 void wac_Tick() {}
-void wac_Load() {}
-void wac_Unload() {}
