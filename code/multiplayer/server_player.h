@@ -11,6 +11,8 @@
 #include <cstdint>
 
 struct DCB;
+#include "multiplayer/stats.h"
+
 struct ServerPlayerTable;
 struct ServerUnit;
 
@@ -133,7 +135,8 @@ struct ServerPlayer {
     uint32_t linkValues[4];
     uint8_t punted;
     uint8_t playFlags;
-    uint32_t stats[kServerStatsWords];
+    PlayerStats stats;  // kServerStatsWords words
+    uint8_t zoneBits;   // bit 0 inside a hill zone, bit n inside side n's zone
     uint32_t lastPing;
     uint32_t pingRing[10];
     uint32_t pingIndex;

@@ -433,7 +433,8 @@ void server_ResetPlayers() {
             server_SetPlayerState(p, SPS_MEASURED);
         }
         p->person = nullptr;
-        std::memset(p->stats, 0, sizeof p->stats);
+        stats_Clear(&p->stats);
+        p->zoneBits = 0;
         p->pingLimitCounts[0] = p->pingLimitCounts[1] = 0;
     }
 }
