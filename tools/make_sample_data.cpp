@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "bms_writer.h"
+#include "cfg_writer.h"
 #include "charattr_writer.h"
 #include "fixed_field.h"
+#include "frontend/cfg.h"
 #include "hud_writer.h"
 #include "music_writer.h"
 #include "pff_writer.h"
@@ -59,11 +61,23 @@ namespace {
 // Writes the whole data set into `dir`; false when a file cannot be written or read back, with the
 // file and the reason in `problem`. A writer that refuses an entry (a name too long for its field)
 // throws fixtures::FieldTooLong.
+// The settings file in the working folder: the defaults with the detail the terrain and the
+// downwash run at in the sample, and 640x480 and 800x600 allowed.
+bool writeSampleSettings(const std::filesystem::path& dir) {
+    cfg_Settings.player_index = 0;
+    cfg_SetDefaults();
+    cfg_Settings.detail.terrain_detail = 2;
+    cfg_Settings.detail.foliage = 1;
+    cfg_Settings.detail.rotorwash = 1;
+    cfg_Settings.resolution_bits = 0x6;
+    return fixtures::writeSettings((dir / "kqv.cfg").string(), fixtures::settingsText(cfg_Settings));
+}
+
 bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     std::error_code ec;
     const std::string text(kEarlyErrors);
     bool ok = fixtures::writeBytes((dir / "earlyerr.txt").string(), std::vector<uint8_t>(text.begin(), text.end())) &&
-              fixtures::writeStartupTextBanks(dir.string());
+              fixtures::writeStartupTextBanks(dir.string()) && writeSampleSettings(dir);
     // The banks move from loose files into the pack.
     std::vector<fixtures::PffWriterEntry> entries;
     for (const char* name : {"gameerr.bin", "gametext.bin", "keyhelp.bin"}) {

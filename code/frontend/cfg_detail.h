@@ -1,5 +1,6 @@
-// The detail and game options of the settings that the terrain and the downwash read.
-// (Placeholder until the settings file is read: the defaults below.)
+// The detail and game options of the settings that the terrain and the downwash read. cfg_Read
+// fills them from "kqv.cfg" (terrain_detail, shadow_quality, foliage, rotorwash; the fixed light
+// list keeps its start value); programs that never read the settings run with the start values.
 #pragma once
 
 #include <cstdint>

@@ -17,19 +17,11 @@ const LoopState fe_MainMenu = {"MainMenu",        fe_MainMenuInit, fe_MainMenuPu
 const LoopState fe_PreMenu = {"PreMenu", fe_PreMenuInit, fe_PreMenuPump, nullptr, render_NoOp, render_NoOp, ""};
 const LoopState fe_PostMenu = {"Post Menu", fe_PostMenuInit, fe_PostMenuPump, nullptr, nullptr, nullptr, "no menu"};
 
-GameSettings cfg_Settings;
-int32_t cfg_MemoryMB = 0;
 int32_t fe_AutoRestart = 0;
 int32_t fe_GameCounter = 0;
 int32_t profile_Current = 0;
 int32_t fe_MenuMusicOn = 0;
 
-void cfg_Read() {
-    cfg_Settings = GameSettings{32, 0, 0, 2, 0, 192};
-    cfg_useptg = file_Exists("fgn2.bin") ? 1 : 0;
-}
-void cfg_Write() {}
-void cfg_BuildResolutionList() {}
 void keymap_Init(int) {}
 int vidtest_MatchDevice() { return 0; }
 int vidtest_Run() { return 1; }
@@ -44,7 +36,7 @@ int fe_LoadAutoRestart(const char* fileName) { return file_ExistsOnDisk(fileName
 void fe_PlayMenuMusic() {
     if (fe_MenuMusicOn) return;
     music_Start("MENUMUS.SBF", "MENUMUS.BIN", "kqvmusic");
-    music_SetVolume(cfg_Settings.musicVolume);
+    music_SetVolume(cfg_Settings.music_volume);
     fe_MenuMusicOn = 1;
 }
 

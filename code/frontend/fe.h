@@ -5,28 +5,14 @@
 
 #include <cstdint>
 
+#include "frontend/cfg.h"
+
 struct LoopState;
 
 extern const LoopState fe_MainMenu;  // "MainMenu"
 extern const LoopState fe_PreMenu;   // "PreMenu"
 extern const LoopState fe_PostMenu;  // "Post Menu"
 
-// The settings of "kqv.cfg" that start-up and the sound read.
-struct GameSettings {
-    int32_t colorDepth;
-    int32_t antialiasMode;
-    int32_t resolution;
-    int32_t soundOutputMode;  // "audio_channels": 2 or 6 output channels
-    int32_t deviceNo;
-    int32_t musicVolume;  // "music_volume", 0..255
-};
-extern GameSettings cfg_Settings;
-// Physical memory in MB, stored by the command line; the settings defaults read it.
-extern int32_t cfg_MemoryMB;
-
-void cfg_Read();
-void cfg_Write();
-void cfg_BuildResolutionList();
 // Loads the key bindings ("zboard.key" when the keyboard device reported its key set).
 void keymap_Init(int keySetFlag);
 // Non-zero when the configured 3D device does not match the device list.

@@ -106,12 +106,12 @@ static int enumDevices() {
 // a device start-up cannot go on.
 static int setVideoMode() {
     MainDisplay& d = main_Display();
-    if (!main_State.adapter && cfg_Settings.deviceNo > 0 && cfg_Settings.deviceNo < main_DeviceList().count)
-        d.adapter = uint32_t(cfg_Settings.deviceNo);
-    if (ghw_DepthFormatName(cfg_Settings.colorDepth)[0] != '<') d.colourDepth = cfg_Settings.colorDepth;
+    if (!main_State.adapter && cfg_State.deviceNo > 0 && cfg_State.deviceNo < main_DeviceList().count)
+        d.adapter = uint32_t(cfg_State.deviceNo);
+    if (ghw_DepthFormatName(cfg_Settings.bit_depth)[0] != '<') d.colourDepth = cfg_Settings.bit_depth;
     d.depthOverride = main_State.colorDepth;
-    d.antialias = cfg_Settings.antialiasMode;
-    if (!main_SetVideoMode(cfg_Settings.resolution)) return 0;
+    d.antialias = cfg_Settings.detail.antialias_mode;
+    if (!main_SetVideoMode(cfg_Settings.game_res)) return 0;
     sys_State.windowed = d.windowed;
     sys_State.width = d.width;
     sys_State.height = d.height;
@@ -705,7 +705,7 @@ int main_Init(const char*) {
         return 1;
     });
     step("audio_Start", [] {
-        audio_SetOutputChannels(cfg_Settings.soundOutputMode);
+        audio_SetOutputChannels(cfg_Settings.audio_channels);
         audio_Start();
         return 1;
     });

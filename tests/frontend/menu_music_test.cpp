@@ -57,7 +57,7 @@ TEST(MenuMusic, SampleDataPlaysAndFollowsItsScript) {
     sys_State.active = 1;
     audio_SetOutputBackend(plat_AudioOutNull());
     cfg_Read();
-    audio_SetOutputChannels(cfg_Settings.soundOutputMode);
+    audio_SetOutputChannels(cfg_Settings.audio_channels);
     audio_Start();
     g_now = 1000;
     sys_SetClock(fakeNow, fakeSleep);
