@@ -236,13 +236,26 @@ void cfgApply(const CfgKey& k, const char* value) {
     }
 }
 
+// The value the line gives `key`: word 2 of "key = value", or word 1 when the key is glued to its
+// "=" as the writer spells a few keys ("mp_NoWeaponRecoil= 1"), so that what it writes reads back;
+// null when the line is about another key.
+const char* cfgValueFor(const TokenLine* line, const char* key) {
+    const char* word = line->word[0];
+    if (strcasecmp(key, word) == 0) return line->word[2];
+    const size_t n = std::strlen(key);
+    if (strncasecmp(key, word, n) == 0 && word[n] == '=' && word[n + 1] == '\0') return line->word[1];
+    return nullptr;
+}
+
 // Hands the line to the table entry of its key read by the given callback; false when none is.
 bool cfgParseWith(const TokenLine* line, bool second) {
     if (!line || line->count < 1) return false;
     for (const CfgKey& k : kCfgKeys) {
-        if (k.kind == CfgKind::Section || k.second != second || strcasecmp(k.key, line->word[0]) != 0) continue;
-        cfgApply(k, line->word[2]);
-        return true;
+        if (k.kind == CfgKind::Section || k.second != second) continue;
+        if (const char* value = cfgValueFor(line, k.key)) {
+            cfgApply(k, value);
+            return true;
+        }
     }
     return false;
 }

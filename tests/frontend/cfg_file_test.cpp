@@ -236,7 +236,8 @@ TEST_F(CfgFile, WriteReadRoundTrip) {
     std::snprintf(cfg_Settings.servermsg, sizeof cfg_Settings.servermsg, "%s", "say \"hi\"\r\nnow, ok");
     std::snprintf(cfg_Settings.host_password, sizeof cfg_Settings.host_password, "%s", "p;w//x");
     cfg_State.deviceNo = 2;
-    cfg_Clamp();  // a record as the reader leaves it
+    cfg_Settings.mp_NoWeaponRecoil = 1;  // written glued to its "=" ("mp_NoWeaponRecoil= 1")
+    cfg_Clamp();                         // a record as the reader leaves it
     cfg_BuildResolutionList();
     cfg_Write();
     GameSettings written = cfg_Settings;
@@ -247,6 +248,7 @@ TEST_F(CfgFile, WriteReadRoundTrip) {
     EXPECT_STREQ(cfg_Settings.servermsg, "say 'hi'  now, ok");
     EXPECT_STREQ(cfg_Settings.host_password, "p;w//x");
     EXPECT_EQ(cfg_State.deviceNo, 2);
+    EXPECT_EQ(cfg_Settings.mp_NoWeaponRecoil, 1);
     std::snprintf(written.servermsg, sizeof written.servermsg, "%s", cfg_Settings.servermsg);
     EXPECT_EQ(fixtures::settingsText(written), fixtures::settingsText(cfg_Settings));
 }
