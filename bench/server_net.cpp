@@ -1,6 +1,7 @@
 // Server packet figures: bundling 1,024 messages into game packets and receiving them through the
 // packet rules against msg_Dispatch over the same bytes; and one receive pass of a full table of 51
 // records, each with a packet waiting, over an in-memory network driver.
+#include "mp_peer.h"
 #include "multiplayer/client.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/server.h"
@@ -80,15 +81,7 @@ void BM_ReceivePass51(benchmark::State& state) {
     driver.initialise = [] { return 0; };
     driver.receive = benchReceive;
     driver.sendToPlayer = [](uint32_t, const void*, int) { return 0; };
-    net_RegisterDriver(NET_DRIVER_SOCKETS, &driver);
-    net_SelectDriver(NET_DRIVER_SOCKETS);
-    server_SetNetworked(1);
-    server_SetHost(1);
-    client_HasLocalPlayer = 0;
-    mpnet_InstallNetHooks();
-    server_Reset();
-    server_State.settings.maxPlayers = 50;
-    server_Start();
+    fixtures::mppeer_StartHost(&driver, 50);
     for (uint32_t id = 1; id <= 50; ++id) {
         ServerAddRecord add{};
         add.networkId = id;

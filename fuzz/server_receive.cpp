@@ -2,6 +2,7 @@
 // robot; the input's packets arrive from three senders through server_ReceiveAll, then 8 server
 // frames run. After each input the table must be consistent and no record that started unadmitted
 // may be past state 2 without having echoed its probe.
+#include "mp_peer.h"
 #include "multiplayer/client.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/server.h"
@@ -55,15 +56,7 @@ void setUpServer() {
     driver.sendToPlayer = fuzzSend;
     driver.playerName = fuzzName;
     msg_SetClock(fuzzClock);
-    net_RegisterDriver(NET_DRIVER_SOCKETS, &driver);
-    net_SelectDriver(NET_DRIVER_SOCKETS);
-    server_SetNetworked(1);
-    server_SetHost(1);
-    client_HasLocalPlayer = 0;
-    mpnet_InstallNetHooks();
-    server_Reset();
-    server_State.settings.maxPlayers = 14;
-    server_Start();
+    fixtures::mppeer_StartHost(&driver, 14);
     server_State.randomState = 1;
     // Senders 1..3 are network players in states 1 (joining), 2 (probed) and 8 (in game); the
     // others fill the states from -1 to 9.

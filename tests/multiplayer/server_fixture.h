@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/math.h"
+#include "mp_peer.h"
 #include "multiplayer/client.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/mpwire.h"
@@ -72,15 +73,7 @@ protected:
     void SetUp() override {
         mpFake() = MpFakeNet{};
         msg_SetClock(mpFakeClock);
-        net_RegisterDriver(NET_DRIVER_SOCKETS, mpFakeDriver());
-        net_SelectDriver(NET_DRIVER_SOCKETS);
-        server_SetNetworked(1);
-        server_SetHost(1);
-        client_HasLocalPlayer = 0;
-        mpnet_InstallNetHooks();
-        server_Reset();
-        server_State.settings.maxPlayers = 8;
-        server_Start();
+        fixtures::mppeer_StartHost(mpFakeDriver(), 8);
         server_ClearOutgoing();
     }
     void TearDown() override {

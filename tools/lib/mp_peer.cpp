@@ -1,6 +1,12 @@
 #include "mp_peer.h"
 
 #include "engine/bytes.h"
+#include "multiplayer/client.h"
+#include "multiplayer/mpnet.h"
+#include "multiplayer/server.h"
+#include "multiplayer/server_player.h"
+#include "net/net.h"
+#include "net/netmode.h"
 
 #include <cstring>
 #include <random>
@@ -145,6 +151,18 @@ bool mppeer_ParseScript(const std::string& text, std::vector<MpPeerStep>* steps,
         steps->push_back(step);
     }
     return true;
+}
+
+void mppeer_StartHost(const NetApiDriver* driver, int32_t maxPlayers) {
+    net_RegisterDriver(NET_DRIVER_SOCKETS, driver);
+    net_SelectDriver(NET_DRIVER_SOCKETS);
+    server_SetNetworked(1);
+    server_SetHost(1);
+    client_HasLocalPlayer = 0;
+    mpnet_InstallNetHooks();
+    server_Reset();
+    server_State.settings.maxPlayers = maxPlayers;
+    server_Start();
 }
 
 }  // namespace fixtures

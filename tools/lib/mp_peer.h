@@ -7,6 +7,8 @@
 #include "multiplayer/mpwire.h"
 #include "packet_end.h"
 
+struct NetApiDriver;
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -80,5 +82,10 @@ struct MpPeerStep {
 };
 // The steps of a script text; false (with the line number in *badLine) for an unknown step.
 bool mppeer_ParseScript(const std::string& text, std::vector<MpPeerStep>* steps, int* badLine);
+
+// Starts this process as a dedicated networked host over the given packet carrier (registered as
+// the socket driver and selected): no local player, the network hooks installed, the server reset
+// and started with room for `maxPlayers`.
+void mppeer_StartHost(const NetApiDriver* driver, int32_t maxPlayers);
 
 }  // namespace fixtures
