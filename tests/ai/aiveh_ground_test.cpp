@@ -178,7 +178,8 @@ TEST_F(AivehGroundTest, EvadeTurnsRoundAndReturnsToCombat) {
     EXPECT_EQ(16, b->period);
     decide(v);  // not turned yet
     EXPECT_EQ(AIVEH_GROUND_EVADE, b->state);
-    v->yaw = b->goal.heading - b->params->ground.turnRate + 1;
+    // Angles wrap: the heading is past half a turn here.
+    v->yaw = static_cast<int32_t>(uint32_t(b->goal.heading) - uint32_t(b->params->ground.turnRate) + 1u);
     decide(v);
     EXPECT_EQ(AIVEH_GROUND_COMBAT, b->state);
 }
