@@ -30,6 +30,8 @@ void farp_MarkPadUsed(DCB* gunship);
 void farp_CloseMenu(DCB* gunship);
 // The pad distance of a landed gunship (16.16); a large value when it stands on none.
 int32_t farp_PadDistance(const DCB* gunship);
+// Draws the arming-point menu when it is up; 1 when drawn.
+int32_t farp_DrawMenu();
 // Missile warning with the automatic flares, and the upkeep of a locked target (1 when it dropped).
 void gunship_MissileWarning(DCB* gunship);
 int32_t gunship_TargetUpkeep(DCB* gunship);

@@ -47,6 +47,7 @@ void farp_CheckLanded(DCB*, int32_t) {}
 void farp_MarkPadUsed(DCB*) {}
 void farp_CloseMenu(DCB*) {}
 int32_t farp_PadDistance(const DCB*) { return INT32_MAX; }
+int32_t farp_DrawMenu() { return 0; }
 void gunship_MissileWarning(DCB*) {}
 int32_t gunship_TargetUpkeep(DCB*) { return 0; }
 void wing_CloseMenu(DCB*) {}

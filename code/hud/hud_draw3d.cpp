@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "ai/aiveh.h"
-#include "ai/aiveh_hud_standin.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "gfx/canvas.h"

@@ -6,7 +6,7 @@
 
 #include <cctype>
 #include <string>
-#include "ai/aiveh_hud_standin.h"
+#include "ai/gunship_weapons_link.h"
 #include "character/organic_player.h"
 #include "character/player.h"
 #include "engine/file.h"
