@@ -7,8 +7,11 @@
 
 #include "gfx/ghw.h"
 #include "gfx/model_cache.h"
+#include "gfx/model_draw.h"
 #include "gfx/r3d.h"
 #include "model_writer.h"
+#include "paired.h"
+#include "platform/gfxdev_null.h"
 #include "platform/window.h"
 
 namespace bench {
@@ -61,5 +64,51 @@ struct BoxDevice {
     BoxDevice(const BoxDevice&) = delete;
     BoxDevice& operator=(const BoxDevice&) = delete;
 };
+
+// One frame of model_Draw with each matrix a visual class draws with: the reference the class
+// draw benches are timed against.
+inline void drawDirectFrame(RenderModel* rm, const std::vector<MatrixF>& matrices) {
+    ghw_BeginScene();
+    for (const MatrixF& m : matrices) model_Draw(rm, &m);
+    ghw_EndScene();
+}
+
+// Times classFrame() (one frame of class draws) against drawDirectFrame on the null device. The
+// call counters show both sides make the same device calls, or the ratio would compare different
+// work.
+template <typename ClassFrame>
+void runClassAgainstModelDrawNull(benchmark::State& state, RenderModel* rm, const std::vector<MatrixF>& matrices,
+                                  ClassFrame classFrame) {
+    GfxDevice* d = ghw_GetDevice();
+    gfxnull_ClearCalls(d);
+    classFrame();
+    state.counters["class_calls"] = double(gfxnull_Calls(d)->size());
+    gfxnull_ClearCalls(d);
+    drawDirectFrame(rm, matrices);
+    state.counters["direct_calls"] = double(gfxnull_Calls(d)->size());
+    gfxnull_ClearCalls(d);
+    runPaired(
+        state,
+        [&] {
+            classFrame();
+            gfxnull_ClearCalls(d);
+        },
+        [&] {
+            drawDirectFrame(rm, matrices);
+            gfxnull_ClearCalls(d);
+        });
+}
+
+// A report only: the frame time of classFrame() on the headless GL device, read back.
+template <typename ClassFrame>
+void runGlFrames(benchmark::State& state, ClassFrame classFrame) {
+    std::vector<uint32_t> px(256 * 256);
+    auto frame = [&] {
+        classFrame();
+        ghw_GetSnapshot(nullptr, px.data(), int32_t(px.size()), 1);
+    };
+    frame();
+    for (auto _ : state) frame();
+}
 
 }  // namespace bench

@@ -11,9 +11,6 @@
 #include "box_device.h"
 #include "engine/mathf.h"
 #include "gfx/ghw.h"
-#include "gfx/model_draw.h"
-#include "paired.h"
-#include "platform/gfxdev_null.h"
 #include "world/dcb.h"
 
 namespace {
@@ -70,37 +67,12 @@ struct GunshipScene {
         for (DCB& g : gunships) gunship_Draw(rm, nullptr, &g, 0);
         ghw_EndScene();
     }
-    void DirectFrame() {
-        ghw_BeginScene();
-        for (const MatrixF& m : matrices) model_Draw(rm, &m);
-        ghw_EndScene();
-    }
 };
 
 void BM_GunshipDrawAgainstModelDrawNull(benchmark::State& state) {
     GunshipScene s(GFX_BACKEND_NULL);
     if (!s.ok) return state.SkipWithError("no null device or model");
-    GfxDevice* d = ghw_GetDevice();
-    // The same device calls on both sides, or the ratio would compare different work.
-    gfxnull_ClearCalls(d);
-    s.ClassFrame();
-    const size_t classCalls = gfxnull_Calls(d)->size();
-    gfxnull_ClearCalls(d);
-    s.DirectFrame();
-    const size_t directCalls = gfxnull_Calls(d)->size();
-    gfxnull_ClearCalls(d);
-    state.counters["class_calls"] = double(classCalls);
-    state.counters["direct_calls"] = double(directCalls);
-    bench::runPaired(
-        state,
-        [&] {
-            s.ClassFrame();
-            gfxnull_ClearCalls(d);
-        },
-        [&] {
-            s.DirectFrame();
-            gfxnull_ClearCalls(d);
-        });
+    bench::runClassAgainstModelDrawNull(state, s.rm, s.matrices, [&] { s.ClassFrame(); });
 }
 BENCHMARK(BM_GunshipDrawAgainstModelDrawNull)->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(3);
 
@@ -108,13 +80,7 @@ BENCHMARK(BM_GunshipDrawAgainstModelDrawNull)->Unit(benchmark::kMillisecond)->It
 void BM_GunshipDrawGl(benchmark::State& state) {
     GunshipScene s(GFX_BACKEND_GL);
     if (!s.ok) return state.SkipWithError("no GL device or model");
-    std::vector<uint32_t> px(256 * 256);
-    auto frame = [&] {
-        s.ClassFrame();
-        ghw_GetSnapshot(nullptr, px.data(), int32_t(px.size()), 1);
-    };
-    frame();
-    for (auto _ : state) frame();
+    bench::runGlFrames(state, [&] { s.ClassFrame(); });
 }
 BENCHMARK(BM_GunshipDrawGl)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 

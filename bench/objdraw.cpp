@@ -7,9 +7,6 @@
 
 #include "box_device.h"
 #include "gfx/ghw.h"
-#include "gfx/model_draw.h"
-#include "paired.h"
-#include "platform/gfxdev_null.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/objdraw.h"
@@ -45,27 +42,12 @@ struct ObjectScene {
         for (DCB& o : objects) objdraw_GenericDraw(rm, nullptr, &o, 0);
         ghw_EndScene();
     }
-    void DirectFrame() {
-        ghw_BeginScene();
-        for (const MatrixF& m : matrices) model_Draw(rm, &m);
-        ghw_EndScene();
-    }
 };
 
 void BM_ObjectDrawAgainstModelDrawNull(benchmark::State& state) {
     ObjectScene s(GFX_BACKEND_NULL);
     if (!s.ok) return state.SkipWithError("no null device or model");
-    GfxDevice* d = ghw_GetDevice();
-    bench::runPaired(
-        state,
-        [&] {
-            s.ClassFrame();
-            gfxnull_ClearCalls(d);
-        },
-        [&] {
-            s.DirectFrame();
-            gfxnull_ClearCalls(d);
-        });
+    bench::runClassAgainstModelDrawNull(state, s.rm, s.matrices, [&] { s.ClassFrame(); });
 }
 BENCHMARK(BM_ObjectDrawAgainstModelDrawNull)->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(3);
 
@@ -73,13 +55,7 @@ BENCHMARK(BM_ObjectDrawAgainstModelDrawNull)->Unit(benchmark::kMillisecond)->Ite
 void BM_ObjectDrawGl(benchmark::State& state) {
     ObjectScene s(GFX_BACKEND_GL);
     if (!s.ok) return state.SkipWithError("no GL device or model");
-    std::vector<uint32_t> px(256 * 256);
-    auto frame = [&] {
-        s.ClassFrame();
-        ghw_GetSnapshot(nullptr, px.data(), int32_t(px.size()), 1);
-    };
-    frame();
-    for (auto _ : state) frame();
+    bench::runGlFrames(state, [&] { s.ClassFrame(); });
 }
 BENCHMARK(BM_ObjectDrawGl)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
