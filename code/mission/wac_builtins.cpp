@@ -52,8 +52,9 @@ constexpr int32_t kBiRadioVolume = 100 * kBiUnit;
 // The arguments of one call: their words and cells.
 struct WacArgs {
     const uint32_t* words;
-    int32_t* cell(int i) const { return wac_Cell(words[i]); }
-    int32_t operator[](int i) const { return *wac_Cell(words[i]); }
+    int32_t* const* cells;
+    int32_t* cell(int i) const { return cells && cells[i] ? cells[i] : wac_Cell(words[i]); }
+    int32_t operator[](int i) const { return *cell(i); }
     const char* text(int i) const { return wac_Text(words[i]); }
 };
 using WacOp = int32_t (*)(const WacArgs& a);
@@ -749,9 +750,9 @@ static_assert(sizeof kWacActionOps / sizeof kWacActionOps[0] == WAC_ACTION_COUNT
 
 }  // namespace
 
-int32_t wac_CallBuiltin(uint32_t callWord, const uint32_t* argWords) {
+int32_t wac_CallBuiltin(uint32_t callWord, const uint32_t* argWords, int32_t* const* argCells) {
     const uint32_t index = callWord & 0x7FFFu;
-    const WacArgs args{argWords};
+    const WacArgs args{argWords, argCells};
     if (callWord & WAC_CALL_ACTION) return index < uint32_t(WAC_ACTION_COUNT) ? kWacActionOps[index](args) : 1;
     return index < uint32_t(WAC_CONDITION_COUNT) ? kWacConditionOps[index](args) : 0;
 }

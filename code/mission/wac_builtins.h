@@ -8,8 +8,9 @@ struct DCB;
 struct SndTrigSet;
 
 // Calls the built-in a call word names with the argument words that follow it (already checked
-// against the tables); the value it returns joins the script's result.
-int32_t wac_CallBuiltin(uint32_t callWord, const uint32_t* argWords);
+// against the tables) and their resolved cells (null: look the word up); the value it returns
+// joins the script's result.
+int32_t wac_CallBuiltin(uint32_t callWord, const uint32_t* argWords, int32_t* const* argCells);
 // The running music script's variable n, or null when there is none.
 int32_t* wac_MusicCell(int32_t n);
 // The sound set a script value names (as the compiler resolved it), or null.

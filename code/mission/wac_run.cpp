@@ -137,6 +137,26 @@ void wacCopyNear(const DCB* o, int32_t* vars) {
     vars[WACV_NEARTSSN] = target ? target->mission_id : 0;
 }
 
+// Checks the loaded code and resolves the cells of its arguments once, so a run indexes nothing.
+void wacCheckLoaded() {
+    WacRunState& s = wac_State;
+    const uint32_t* code = wacc_State.code;
+    s.checked = code ? wac_CheckCode(code, wacc_State.codeWords) : 0;
+    s.checkedCode = s.checked ? code : nullptr;
+    s.cells.assign(size_t(WAC_BUFFER_WORDS), nullptr);
+    for (int32_t i = 0; s.checked && code[i] != WAC_END_WORD;) {
+        const uint32_t w = code[i], top = w >> 24;
+        if (top == kWacTopIf || top == kWacTopThen || top == kWacTopElse) {
+            ++i;
+            continue;
+        }
+        const int32_t args = int32_t(w >> 16 & 0xFF);
+        for (int32_t a = 1; a <= args; ++a)
+            if (code[i + a] >> 24 != WAC_ARG_MUSIC) s.cells[size_t(i + a)] = wac_Cell(code[i + a]);
+        i += 1 + args;
+    }
+}
+
 }  // namespace
 
 WacHooks wac_DefaultHooks() { return {wacReportBox, wacFatalExit}; }
@@ -265,7 +285,7 @@ void wac_UpdateContext() {
 }
 
 void wac_Run(const uint32_t* code) {
-    if (!code || !wac_State.checked) return;
+    if (!code || !wac_State.checked || code != wac_State.checkedCode) return;
     wac_UpdateContext();
     WacRunState& s = wac_State;
     int32_t& result = s.vars[WACV_RESULT];
@@ -288,7 +308,7 @@ void wac_Run(const uint32_t* code) {
             i = int32_t(w & 0xFFFFFFu);
         } else {
             const int32_t args = int32_t(w >> 16 & 0xFF);
-            int32_t value = wac_CallBuiltin(w, code + i + 1) ? 1 : 0;
+            int32_t value = wac_CallBuiltin(w, code + i + 1, s.cells.data() + i + 1) ? 1 : 0;
             ++s.calls;
             if (w & WAC_CALL_NOT) value ^= 1;
             switch (w >> 24 & 0x7F) {
@@ -323,7 +343,7 @@ void wac_Start() {
     b.tickCalls = b.ticks = -1;
     ++b.tickCalls;
     ++b.ticks;
-    wac_State.checked = wacc_State.code ? wac_CheckCode(wacc_State.code, wacc_State.codeWords) : 0;
+    wacCheckLoaded();
     wac_Run(wacc_State.code);
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "mission/wac_compile.h"
 
@@ -129,8 +130,12 @@ struct WacRunState {
     // The exit code the last mission ended with, noted when its script was unloaded: a load runs
     // after the start has set the running code 0, and still has to know whether a link led here.
     int32_t endCode = 0;
-    int32_t checked = 0;  // the loaded code passed its check (runs only then)
-    int32_t checkedWords = -1;
+    int32_t checked = 0;                    // the loaded code passed its check (runs only then)
+    const uint32_t* checkedCode = nullptr;  // the code that passed
+    // For each argument word of the checked code, the cell it refers to, resolved once at the check
+    // (null for music variables, whose cells belong to the running music script and are looked up
+    // at each use).
+    std::vector<int32_t*> cells;
     WacSpeech speech{};
     WacHooks hooks = wac_DefaultHooks();
     // Counts of IF blocks that passed and calls made, for the tools' read-outs.
